@@ -1,0 +1,122 @@
+#include "runtime/error.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "runtime/thread.h"
+
+namespace zolf {
+namespace {
+
+[[noreturn]] void KSFrameHandlerThrow(KSExceptionFrame*, KSErrorCode code, void* data) {
+  throw _KSExceptionInfo{code, data};
+}
+
+void KCExceptionFrameHandler(KSExceptionFrame* frame, KSErrorCode code, void* data) {
+  current_thread->exceptions.last_code = code;
+  current_thread->exceptions.last_data = data;
+  const auto* color_frame = reinterpret_cast<ColorFrame*>(frame);
+  color_frame->restore(color_frame->context);
+}
+
+void TellObserver(KSErrorCode code, void* data) {
+  if (current_thread && current_thread->exceptions.observer) {
+    current_thread->exceptions.observer(code, data);
+  }
+}
+
+}  // namespace
+
+LibraryFrame::LibraryFrame() noexcept {
+  if (!current_thread) return;
+  KSExceptionFrame*& head = current_thread->exceptions.chain_head;
+  if (head && head->handler == KSFrameHandlerThrow) return;
+  frame_.next = std::exchange(head, &frame_);
+  frame_.handler = KSFrameHandlerThrow;
+  chain_head_ = &head;
+}
+
+void Raise(KSErrorCode code) {
+  TellObserver(code, nullptr);
+  throw _KSExceptionInfo{code, nullptr};
+}
+
+void KSRaiseWithData(KSErrorCode code, void* data) {
+  if (!current_thread) throw _miExceptionInfo{};
+  ExceptionBlock& block = current_thread->exceptions;
+  while (KSExceptionFrame* frame = block.chain_head) {
+    TellObserver(code, data);
+    if (!frame->handler) {
+      block.chain_head = frame->next;
+      frame->errorCode = code;
+      frame->errorData = data;
+      longjmp(frame->jumpBuffer, 1);
+    }
+    frame->handler(frame, code, data);
+    // A raise never returns, even when a handler does: the next frame gets it.
+    KSAssertFailed(__FILE_NAME__, __LINE__, "0");
+    block.chain_head = frame->next;
+  }
+  block.last_code = code;
+  block.last_data = data;
+  throw _miExceptionInfo{};
+}
+
+KSErrorCode CaughtErrorCode() {
+  try {
+    throw;
+  } catch (const _KSExceptionInfo& raise) {
+    return raise.code;
+  } catch (const std::bad_alloc&) {
+    return kErrNoMemory;
+  } catch (const std::length_error&) {
+    return kErrNoMemory;
+  } catch (const std::out_of_range&) {
+    return kErrInternal;
+  }
+}
+
+void KSAssertFailed(const char* file, int32_t line, const char* expression) {
+  if (current_thread && current_thread->globals->assert_hook) {
+    current_thread->globals->assert_hook(file, line, expression);
+  }
+}
+
+}  // namespace zolf
+
+using namespace zolf;
+
+void KSPushExceptionFrame(KSExceptionFrame* frame, KSExceptionHandler handler) {
+  frame->handler = handler;
+  frame->next =
+      current_thread ? std::exchange(current_thread->exceptions.chain_head, frame) : nullptr;
+}
+
+void KSPopExceptionFrame() {
+  if (!current_thread) return;
+  KSExceptionFrame*& head = current_thread->exceptions.chain_head;
+  if (head) head = head->next;
+}
+
+void KSRaise(KSErrorCode code) { KSRaiseWithData(code, nullptr); }
+
+void KCPushExceptionFrame(void* context, void (*restore)(void*)) {
+  if (!current_thread) return;
+  List<ColorFrame>& frames = current_thread->exceptions.color_frames;
+  Guard([&] { frames.push_back({{}, context, restore}); });
+  KSPushExceptionFrame(&frames.back().frame, KCExceptionFrameHandler);
+}
+
+void KCPopExceptionFrame() {
+  if (!current_thread) return;
+  ExceptionBlock& block = current_thread->exceptions;
+  if (block.color_frames.empty()) return;
+  block.chain_head = block.color_frames.back().frame.next;
+  block.color_frames.pop_back();
+}
+
+KSErrorCode KCGetExceptionErrorCode() {
+  return current_thread ? current_thread->exceptions.last_code : kNoError;
+}
+
+void RestorePlugInFrame(jmp_buf** (*locate)()) { longjmp(**locate(), 1); }

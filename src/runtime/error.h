@@ -1,0 +1,135 @@
+// Raising and catching errors inside the library, and the guard at its boundary.
+#pragma once
+
+#include <utility>
+
+#include "zolf/base.h"
+#include "zolf/exception.h"
+
+// What a raise is inside the library. Catch it with Try.
+struct _KSExceptionInfo {
+  KSErrorCode code;
+  void* data;
+};
+
+namespace zolf {
+
+// Costs microseconds: probes and repair loops use forms that give std::optional.
+[[noreturn, gnu::cold]] void Raise(KSErrorCode code);
+
+template <class Condition>
+void Require(const Condition& condition, KSErrorCode code = kErrBadParameter) {
+  if (!condition) [[unlikely]] {
+    Raise(code);
+  }
+}
+
+inline void RaiseIfError(KSErrorCode code) { Require(code == kNoError, code); }
+
+// Sends a raise to the thread's top frame, whoever owns it.
+[[noreturn]] void KSRaiseWithData(KSErrorCode code, void* data);
+
+// Inside a catch block: the code of what was caught, with a failed allocation as kErrNoMemory.
+// Anything else, such as a host's own exception, is thrown on.
+KSErrorCode CaughtErrorCode();
+
+// Tells the thread's assert hook, if a host has set one, and goes on.
+void KSAssertFailed(const char* file, int32_t line, const char* expression);
+
+// While one lives, the top frame is the library's: a raise by a host's callback unwinds to here.
+class LibraryFrame {
+ public:
+  LibraryFrame() noexcept;
+  ~LibraryFrame() {
+    if (chain_head_) *chain_head_ = frame_.next;
+  }
+  LibraryFrame(const LibraryFrame&) = delete;
+  LibraryFrame& operator=(const LibraryFrame&) = delete;
+
+  // False when a library frame was on top already.
+  bool is_outermost() const { return chain_head_ != nullptr; }
+
+ private:
+  KSExceptionFrame** chain_head_ = nullptr;
+  KSExceptionFrame frame_;
+};
+
+// The body of every exported function. A raise reaches the host's frame only after the library's
+// own stack has unwound, so no long jump crosses a destructor.
+template <class Body>
+auto Guard(Body&& body) -> decltype(body()) {
+  KSErrorCode code;
+  {
+    const LibraryFrame frame;
+    try {
+      return body();
+    } catch (...) {
+      if (!frame.is_outermost()) throw;
+      code = CaughtErrorCode();
+    }
+  }
+  KSRaise(code);
+}
+
+// Guarded<Function> is Function inside a guard, for tables and records that hosts call through.
+template <auto Function>
+struct GuardedCall;
+template <class Result, class... Args, bool kNoExcept,
+          Result (*Function)(Args...) noexcept(kNoExcept)>
+struct GuardedCall<Function> {
+  static Result Call(Args... args) {
+    return Guard([&] { return Function(args...); });
+  }
+};
+template <auto Function>
+inline constexpr auto Guarded = &GuardedCall<Function>::Call;
+
+// Runs the body and gives the code that it raised, or 0.
+template <class Body>
+KSErrorCode Try(Body&& body) {
+  const LibraryFrame frame;
+  try {
+    body();
+    return kNoError;
+  } catch (const _KSExceptionInfo& raise) {
+    return raise.code;
+  } catch (...) {
+    return CaughtErrorCode();
+  }
+}
+
+// Runs a clean-up when the scope ends, unless dismissed. A raise in the clean-up is swallowed.
+template <class Action>
+class [[nodiscard]] ScopeExit {
+ public:
+  explicit ScopeExit(Action action) : action_(std::move(action)) {}
+  ~ScopeExit() {
+    if (armed_) Try(action_);
+  }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+  void Dismiss() { armed_ = false; }
+
+ private:
+  Action action_;
+  bool armed_ = true;
+};
+
+// Gives a variable a value until the scope ends.
+template <class T>
+class [[nodiscard]] ScopedValue {
+ public:
+  template <class U>
+  ScopedValue(T& variable, U&& value)
+      : variable_(variable), saved_(std::exchange(variable, std::forward<U>(value))) {}
+  ~ScopedValue() { variable_ = std::move(saved_); }
+  ScopedValue(const ScopedValue&) = delete;
+  ScopedValue& operator=(const ScopedValue&) = delete;
+
+ private:
+  T& variable_;
+  T saved_;
+};
+
+}  // namespace zolf

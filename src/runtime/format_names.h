@@ -1,0 +1,18 @@
+// Strings that public standards fix, as real files carry them. Each is spelled only here.
+#pragma once
+
+namespace zolf::format_names {
+
+// The catalog's key for the interactive form dictionary (ISO 32000-1, Table 28).
+inline constexpr char kFormKey[] = "AcroForm";
+
+// The Registry of the predefined CJK character collections (ISO 32000-1, 9.7.5.2).
+inline constexpr char kRegistry[] = "Adobe";
+
+// The developer prefix under which files state their extension level (ISO 32000-1, 7.12).
+inline constexpr char kExtensionPrefix[] = "ADBE";
+
+// The identifier of a JPEG APP14 segment (ITU-T T.872, 6.5.3).
+inline constexpr char kApp14Id[] = "Adobe";
+
+}  // namespace zolf::format_names

@@ -1,0 +1,144 @@
+#include "runtime/host_memory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "runtime/thread.h"
+
+namespace zolf {
+
+bool host_memory_installed = false;
+
+namespace {
+
+constexpr size_t kAlignment = 16;
+constexpr size_t kLargestSmallBlock = 128;
+constexpr size_t kBlocksPerPage = 128;
+constexpr size_t kShards = 16;
+
+#ifdef ZOLF_SANITIZED
+constexpr bool kPoolSmallBlocks = false;  // pooling would hide errors from the sanitizer
+#else
+constexpr bool kPoolSmallBlocks = true;
+#endif
+
+struct Page;
+
+// Stands in front of every block.
+struct alignas(kAlignment) Header {
+  Page* page;  // null for a block that the host gave directly
+  Header* next_free;
+};
+
+// The pages of one block size that still have room. Threads use different shards.
+struct alignas(64) SizeClass {
+  std::mutex lock;
+  Page* open_pages = nullptr;
+};
+
+struct alignas(kAlignment) Page {
+  SizeClass* owner;
+  size_t block_size;
+  Page* previous = nullptr;
+  Page* next = nullptr;
+  Header* free_blocks = nullptr;
+  size_t in_use = 0;
+
+  void Link() {
+    previous = nullptr;
+    next = std::exchange(owner->open_pages, this);
+    if (next) next->previous = this;
+  }
+
+  void Unlink() {
+    (previous ? previous->next : owner->open_pages) = next;
+    if (next) next->previous = previous;
+  }
+
+  Header* Take() {
+    // With no freed block, the blocks in use are the first ones.
+    std::byte* fresh =
+        reinterpret_cast<std::byte*>(this + 1) + in_use * (sizeof(Header) + block_size);
+    Header* header = free_blocks ? std::exchange(free_blocks, free_blocks->next_free)
+                                 : new (fresh) Header{this, nullptr};
+    if (++in_use == kBlocksPerPage) Unlink();
+    return header;
+  }
+};
+
+ZolfMemProcs host;
+SizeClass size_classes[kShards][kLargestSmallBlock / kAlignment];
+
+Header* AllocateSmall(size_t size) {
+  const size_t shard = current_thread ? current_thread->own_globals.serial % kShards : 0;
+  const size_t index = size ? (size - 1) / kAlignment : 0;
+  SizeClass& size_class = size_classes[shard][index];
+  const std::lock_guard lock(size_class.lock);
+  if (!size_class.open_pages) {
+    const size_t block_size = (index + 1) * kAlignment;
+    void* page =
+        host.malloc(host.clientData, sizeof(Page) + kBlocksPerPage * (sizeof(Header) + block_size));
+    if (!page) return nullptr;
+    (new (page) Page{&size_class, block_size})->Link();
+  }
+  return size_class.open_pages->Take();
+}
+
+void FreeSmall(Header* header) {
+  Page& page = *header->page;
+  const std::lock_guard lock(page.owner->lock);
+  header->next_free = std::exchange(page.free_blocks, header);
+  if (page.in_use-- == kBlocksPerPage) page.Link();
+  if (page.in_use == 0) {
+    page.Unlink();
+    host.free(host.clientData, &page);
+  }
+}
+
+Header* HeaderOf(void* block) { return static_cast<Header*>(block) - 1; }
+void* BlockOf(void* header) { return header ? static_cast<Header*>(header) + 1 : nullptr; }
+
+}  // namespace
+
+KSErrorCode KSSetClientMemoryProcs(const ZolfMemProcs& procs) {
+  if (host_memory_installed || !procs.malloc || !procs.realloc || !procs.free) {
+    return kErrBadParameter;
+  }
+  host = procs;
+  host_memory_installed = true;
+  return kNoError;
+}
+
+void KSResetMemoryProcs() {
+  host_memory_installed = false;
+  // Pages that remain hold blocks which the host never freed; the next allocator must not get them.
+  for (auto& shard : size_classes) {
+    for (SizeClass& size_class : shard) size_class.open_pages = nullptr;
+  }
+}
+
+void* HostAllocate(size_t size) {
+  if (kPoolSmallBlocks && size <= kLargestSmallBlock) return BlockOf(AllocateSmall(size));
+  void* memory = host.malloc(host.clientData, sizeof(Header) + size);
+  return memory ? BlockOf(new (memory) Header{}) : nullptr;
+}
+
+void* HostResize(void* block, size_t size) {
+  Header* header = HeaderOf(block);
+  if (!header->page) return BlockOf(host.realloc(host.clientData, header, sizeof(Header) + size));
+  const size_t old_size = header->page->block_size;
+  if (size <= old_size) return block;
+  void* larger = HostAllocate(size);
+  if (!larger) return nullptr;
+  std::memcpy(larger, block, old_size);
+  FreeSmall(header);
+  return larger;
+}
+
+void HostFree(void* block) {
+  Header* header = HeaderOf(block);
+  header->page ? FreeSmall(header) : host.free(host.clientData, header);
+}
+
+}  // namespace zolf

@@ -1,0 +1,23 @@
+// The host's allocator, with a pool of small blocks on top so that it is not called for each one.
+#pragma once
+
+#include <cstddef>
+
+#include "zolf/init.h"
+
+namespace zolf {
+
+inline constexpr size_t kLargestBlock = 0xFFFFFFC0;
+
+// Changes only in the first start-up and the last shut-down.
+extern bool host_memory_installed;
+
+// Gives kErrBadParameter when a procedure is missing or a set is installed already.
+KSErrorCode KSSetClientMemoryProcs(const ZolfMemProcs& procs);
+void KSResetMemoryProcs();
+
+void* HostAllocate(size_t size);
+void* HostResize(void* block, size_t size);
+void HostFree(void* block);
+
+}  // namespace zolf

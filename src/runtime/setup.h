@@ -1,0 +1,40 @@
+// What the host asked for when it started the library, and work for the last shut-down.
+#pragma once
+
+#include "runtime/containers.h"
+#include "runtime/slots.h"
+#include "zolf/init.h"
+
+namespace zolf {
+
+// A folder of fonts or CMaps. Paths are the system's bytes.
+struct ResourceFolder {
+  String path;
+  String secondary;         // empty when there is none
+  bool is_default = false;  // one of the system's folders, not one that the host named
+};
+
+// A thread's copy of its init record.
+struct ThreadSetup {
+  static constexpr Layer kLayer = Layer::kRuntime;
+
+  uint32_t flags = 0;                       // kZolfInit..., as ZolfGetFlags reports them
+  bool fixed_time = false;                  // also in a reduced start-up, which hides the flag
+  bool ram_files_may_spill = false;         // likewise
+  Vector<ResourceFolder> resource_folders;  // the host's, then the system's
+  String font_library_path_a;
+  String font_library_path_b;
+  Vector<String> plug_in_folders;
+};
+
+inline const ThreadSetup& CurrentSetup() { return ThreadSlot<ThreadSetup>(); }
+
+// Has the next last shut-down call `release`, after every thread's state is gone and before the
+// host's allocator is. The newest runs first; registering a function twice runs it once.
+void AtLastShutdown(void (*release)());
+void RunLastShutdownWork();
+
+// A thread's configuration values; see KSGetConfiguration.
+void KSSetConfiguration(KSAtom key, void* value);
+
+}  // namespace zolf

@@ -1,0 +1,40 @@
+#include "runtime/slots.h"
+
+#include <algorithm>
+
+#include "runtime/error.h"
+
+namespace zolf {
+
+// Runs only while the library is being loaded.
+size_t SlotSet::NextIndex() {
+  static size_t count = 0;
+  return count++;
+}
+
+void SlotSet::Adopt(const Entry& entry) {
+  ScopeExit discard([&] {
+    entry.destruct(entry.slot);
+    KSfree(entry.slot);
+  });
+  if (by_index_.size() <= entry.index) by_index_.resize(entry.index + 1);
+  entries_.insert(std::ranges::upper_bound(entries_, entry.layer, {}, &Entry::layer), entry);
+  by_index_[entry.index] = entry.slot;
+  discard.Dismiss();
+}
+
+void SlotSet::Destroy(size_t index) {
+  const auto found = std::ranges::find(entries_, index, &Entry::index);
+  if (found == entries_.end()) return;
+  const Entry entry = *found;
+  entries_.erase(found);
+  Try([&] { entry.destruct(entry.slot); });
+  by_index_[index] = nullptr;
+  KSfree(entry.slot);
+}
+
+void SlotSet::Clear(Layer lowest) {
+  while (!entries_.empty() && entries_.back().layer >= lowest) Destroy(entries_.back().index);
+}
+
+}  // namespace zolf
