@@ -1,0 +1,76 @@
+// Broadcasting notifications, and subscribing to them from inside the library.
+#pragma once
+
+#include <type_traits>
+
+#include "runtime/function_ref.h"
+#include "zolf/notifications.h"
+
+namespace zolf {
+
+// A place in one of the three client tables; the type of a selector tells which.
+struct Notification {
+  static constexpr int32_t kMainSlots = 137;
+  static constexpr int32_t kSecondSlots = 28;
+  static constexpr int32_t kAllSlots = kMainSlots + kSecondSlots + 1;
+
+  constexpr Notification(KVNotification selector) : index(selector) {}
+  constexpr Notification(KVPrivateNotification selector) : index(kMainSlots + selector) {}
+  constexpr Notification(KVFontNotification) : index(kAllSlots - 1) {}
+
+  int32_t index;
+};
+
+// Takes no lock. Ask before preparing costly arguments.
+bool HasClients(Notification notification);
+
+// Calls `call` for each client in order; a raise in one is swallowed.
+void CallClients(Notification notification, FunctionRef<void(KVNotificationProc, void*)> call);
+
+// The arguments must have the widths that zolf/notifications.h lists for the selector.
+template <class... Args>
+void Broadcast(Notification notification, Args... args) {
+  if (!HasClients(notification)) return;
+  CallClients(notification, [&](KVNotificationProc proc, void* client_data) {
+    reinterpret_cast<void (*)(Args..., void*)>(proc)(args..., client_data);
+  });
+}
+
+// Clients are called in ascending priority. They hear the events of every thread, under one lock
+// for the process, so the library's own upkeep prefers a hook or a slot's destructor.
+void AddClient(Notification notification, KSExtension owner, KVNotificationProc proc,
+               void* client_data, int32_t priority);
+void RemoveClient(Notification notification, KSExtension owner, KVNotificationProc proc,
+                  void* client_data);
+
+template <class... Args>
+void Subscribe(Notification notification, void (*proc)(Args...), void* client_data = nullptr,
+               int32_t priority = 0) {
+  AddClient(notification, nullptr, reinterpret_cast<KVNotificationProc>(proc), client_data,
+            priority);
+}
+
+template <class... Args>
+void Unsubscribe(Notification notification, void (*proc)(Args...), void* client_data = nullptr) {
+  RemoveClient(notification, nullptr, reinterpret_cast<KVNotificationProc>(proc), client_data);
+}
+
+// Function-table entries. A selector outside its table raises kErrBadParameter.
+void PINotifyRegisterMain(int32_t selector, KSExtension owner, KVNotificationProc proc,
+                          void* client_data, int32_t priority);
+void PINotifyRegisterSecond(int32_t selector, KSExtension owner, KVNotificationProc proc,
+                            void* client_data, int32_t priority);
+void PINotifyUnregisterSecond(int32_t selector, KSExtension owner, KVNotificationProc proc,
+                              void* client_data);
+void PINotifyRegisterSingle(int32_t selector, KSExtension owner, KVNotificationProc proc,
+                            void* client_data, int32_t priority);
+void PINotifyUnregisterSingle(int32_t selector, KSExtension owner, KVNotificationProc proc,
+                              void* client_data);
+uint16_t PINotifyCountMainClients(int32_t selector);
+
+// The tables exist from the first start-up to the last shut-down.
+void PINotifyInitTables();
+void PINotifyFreeTables();
+void PINotifyRemoveOwner(KSExtension owner);
+
+}  // namespace zolf

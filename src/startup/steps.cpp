@@ -1,0 +1,11 @@
+#include "startup/steps.h"
+
+namespace zolf::startup {
+
+void StartProcessServices() {}
+
+void StartThreadServices() {}
+
+void CloseThreadDocuments() {}
+
+}  // namespace zolf::startup
