@@ -80,4 +80,11 @@ ZOLF_API void* ZolfInitThreadLocalData(uint32_t* index, uint32_t size);
 /* A configuration value of this thread, such as "Product"; all bits set when there is none. */
 ZOLF_API void* KSGetConfiguration(KSAtom key);
 
+/* Writes `size` unpredictable bytes. It must not call the library. */
+typedef void (*ZolfRNGProc)(uint32_t size, uint8_t* bytes);
+
+/* Has keys, salts and initialisation vectors come from a generator that `proc` seeds, in place of
+ * the system's; NULL undoes that. A generator that is seeded already lasts until a thread stops. */
+ZOLF_API void ZolfLibraryRegisterRNG(ZolfRNGProc proc);
+
 #endif /* ZOLF_INIT_H_ */

@@ -1,0 +1,75 @@
+// AES with the instructions that x86 processors have for it.
+#include "crypto/aes_kernels.h"
+
+#if defined(__x86_64__)
+
+#include <wmmintrin.h>
+
+namespace zolf::crypto {
+namespace {
+
+__m128i Load(const uint8_t* block) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+}
+
+void Store(__m128i value, uint8_t* block) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(block), value);
+}
+
+// Decrypts kCount blocks side by side, which hides the instructions' latency, and gives the last
+// ciphertext block.
+template <size_t kCount>
+[[gnu::target("aes")]] __m128i DecryptBlocks(const AesRoundKeys& schedule, __m128i previous,
+                                             const uint8_t* in, uint8_t* out) {
+  __m128i state[kCount];
+#pragma GCC unroll 8
+  for (size_t i = 0; i < kCount; ++i)
+    state[i] = Load(in + i * kAesBlockSize) ^ Load(schedule.keys[0].data());
+  for (size_t round = 1; round < schedule.rounds; ++round) {
+    const __m128i key = Load(schedule.keys[round].data());
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kCount; ++i) state[i] = _mm_aesdec_si128(state[i], key);
+  }
+  const __m128i last_key = Load(schedule.keys[schedule.rounds].data());
+#pragma GCC unroll 8
+  for (size_t i = 0; i < kCount; ++i) {
+    const __m128i ciphertext = Load(in + i * kAesBlockSize);
+    Store(_mm_aesdeclast_si128(state[i], last_key) ^ previous, out + i * kAesBlockSize);
+    previous = ciphertext;
+  }
+  return previous;
+}
+
+}  // namespace
+
+[[gnu::target("aes")]] void EncryptCbcAesNi(const AesRoundKeys& schedule, AesBlock& chain,
+                                            std::span<const uint8_t> in, uint8_t* out) {
+  __m128i state = Load(chain.data());
+  for (size_t at = 0; at < in.size(); at += kAesBlockSize) {
+    state ^= Load(&in[at]) ^ Load(schedule.keys[0].data());
+    for (size_t round = 1; round < schedule.rounds; ++round) {
+      state = _mm_aesenc_si128(state, Load(schedule.keys[round].data()));
+    }
+    state = _mm_aesenclast_si128(state, Load(schedule.keys[schedule.rounds].data()));
+    Store(state, out + at);
+  }
+  Store(state, chain.data());
+}
+
+void DecryptCbcAesNi(const AesRoundKeys& schedule, AesBlock& chain, std::span<const uint8_t> in,
+                     uint8_t* out) {
+  constexpr size_t kBatch = 8;
+  __m128i previous = Load(chain.data());
+  size_t at = 0;
+  for (; in.size() - at >= kBatch * kAesBlockSize; at += kBatch * kAesBlockSize) {
+    previous = DecryptBlocks<kBatch>(schedule, previous, &in[at], out + at);
+  }
+  for (; at < in.size(); at += kAesBlockSize) {
+    previous = DecryptBlocks<1>(schedule, previous, &in[at], out + at);
+  }
+  Store(previous, chain.data());
+}
+
+}  // namespace zolf::crypto
+
+#endif
