@@ -38,6 +38,17 @@ inline constexpr uint64_t kJbig2WorkPerByte = 2048;
 // ---- graphics
 
 // ---- cos
+// Objects being read from the file at once, each needed to read the one before.
+inline constexpr int kCosLoadDepth = 32;
+// Streams being opened at once, each named by the filter parameters of the one before.
+inline constexpr int kFilterNesting = 4;
+inline constexpr int kFiltersPerStream = 64;
+// The decoded data of a stream that is read into memory whole.
+inline constexpr size_t kWholeStreamBytes = size_t{1} << 30;
+// Resources within resources, such as a form that draws another.
+inline constexpr int kResourceDepth = 512;
+// Parents followed from a page in search of its resources.
+inline constexpr int kResourceAncestors = 4096;
 
 // ---- document
 

@@ -1,0 +1,47 @@
+// A document's temporary file for the contents that exceed the storage limit.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "cos/objects/body.h"
+#include "cos/objects/temporary_file.h"
+#include "runtime/containers.h"
+#include "runtime/memory.h"
+
+namespace zolf {
+
+// Only contents leave; their records stay in memory, so nothing else about an object can be lost.
+// The file is written a page at a time, and a page is used again once all on it has been read back.
+class BodyCache : public KSAlloc {
+ public:
+  explicit BodyCache(CosDoc doc) : doc_(doc) {}
+  // Makes the document's cache on first use.
+  static BodyCache& Of(CosDoc doc);
+
+  TemporaryFile& File();
+
+  // Sends away a third of the contents, or all that have not been used since the last call.
+  void Trim();
+  void ReadBack(CosBody& body);
+
+ private:
+  static constexpr size_t kPageSize = 32 * 1024;
+
+  // Visits the records of both stores in turn, round and round.
+  CosBody& AdvanceHand();
+  void Add(CosBody& body);
+  void WriteBatch();
+  size_t FindFreePages(size_t count);
+  void CountOnPages(const CosBody& body, int change);
+
+  CosDoc doc_;
+  std::optional<TemporaryFile> file_;
+  Vector<int32_t> bodies_on_page_;
+  size_t first_free_page_ = 0;  // none before it is free
+  uint64_t hand_ = 0;
+  Vector<CosBody*> batch_;
+  Bytes batch_bytes_;
+};
+
+}  // namespace zolf

@@ -1,0 +1,69 @@
+// What can be asked of an object as a whole, beyond zolf/cos.h.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "cos/objects/views.h"
+#include "zolf/cos.h"
+
+namespace zolf {
+
+// Orders handles by their low word, then by their high word.
+struct CosObjLess {
+  bool operator()(CosObj a, CosObj b) const { return std::rotl(a, 32) < std::rotl(b, 32); }
+};
+
+// The procedures of a KSHashTable whose keys are objects.
+KSBool CosObjHashEqual(const void* a, const void* b);
+uint16_t CosObjHashMod(const void* key, uint16_t size);
+
+// Keeps an object acquired.
+class CosRef {
+ public:
+  CosRef() = default;
+  explicit CosRef(CosValue value) : value_(value) { CosObjAcquire(value_); }
+  CosRef(const CosRef& other) : CosRef(other.value_) {}
+  CosRef(CosRef&& other) noexcept : value_(std::exchange(other.value_, {})) {}
+  CosRef& operator=(CosRef other) noexcept {
+    std::swap(value_, other.value_);
+    return *this;
+  }
+  ~CosRef();
+
+  CosValue get() const { return value_; }
+
+ private:
+  CosValue value_;
+};
+
+bool CosObjIsAcquired(CosObj obj);
+// As CosObjRelease, and destroys the object if that was its last acquisition.
+void CosObjReleaseAndDestroy(CosObj obj);
+void CosObjDestroyAlt(CosObj obj);
+// Also destroys the indirect objects that it and its direct contents refer to, but not what those
+// refer to.
+void CosObjDestroyDeep(CosObj obj);
+
+// The container that a direct object is in; null for any other object.
+CosObj CosObjGetContainer(CosObj obj);
+// The indirect object that it is, or is inside of; null if there is none.
+CosObj CosObjGetIndirectContainer(CosObj obj);
+
+// These three raise for a direct object. The first gives the index in the document's store, and
+// the second the number in the file; each gives 0 if there is none.
+uint32_t CosObjGetObjNum(CosObj obj);
+uint32_t CosObjGetFileObjNum(CosObj obj);
+// Whether an incremental save would write it.
+KSBool CosObjMustBeSaved(CosObj obj);
+// The same for any object; a direct one always counts as changed.
+KSBool CosObjIsChanged(CosObj obj);
+// Zeros and null for an object that is not in the file. Any output may be null.
+void CosObjGetFilePosition(CosObj obj, uint64_t* offset, uint64_t* length, CosObj* object_stream);
+// Drops the changes to an indirect object that the file has, and reads it again.
+KSBool CosObjRevertToFile(CosObj obj);
+// Asks the next save to report where it puts the object. Returns `mark`.
+KSBool CosObjSetSaveMark(CosObj obj, KSBool mark);
+void CosObjRefreshAfterLinearizedSave(CosObj obj, CosDoc doc);
+
+}  // namespace zolf

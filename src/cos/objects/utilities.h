@@ -1,0 +1,61 @@
+// Small conveniences over the C interface. Unlike the views, they raise for a wrong type.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "cos/objects/views.h"
+#include "zolf/cos.h"
+
+namespace zolf {
+
+// The text of a name, and the bytes of a string, borrowed from the object.
+std::string_view CosNameObjGetString(CosObj name);
+std::string_view CosStringBytes(CosObj string);
+// A terminated copy of a string up to its first zero byte, to be freed with KSfree.
+char* CosStringToCString(CosObj string);
+CosObj CosNewNameFromBytes(CosDoc doc, bool indirect, std::string_view text);
+// One name as itself; any other number of them as a direct array.
+CosObj CosNewNameOrNameArray(CosDoc doc, std::span<const KSAtom> names);
+
+KSFixed CosNumberToFixedSaturating(CosObj number);
+int32_t CosNonNegIntegerValue(CosObj number);
+
+// The index of the first equal element, or -1.
+int32_t CosArrayFind(CosObj array, CosObj obj);
+// Cuts the array, or pads it with nulls.
+void CosArrayTruncate(CosObj array, int32_t length);
+// Reads as many as the array has.
+void CosArrayGetFixeds(CosObj array, std::span<KSFixed> numbers);
+// The array must have exactly that many.
+void CosArrayGetFloats(CosObj array, std::span<float> numbers);
+
+int32_t CosDictCountEntries(CosObj dict);
+KSBool CosDictIsWeakReferenceKey(CosObj dict, CosObj key);
+// Stores the value, and tells whether it is other than null.
+bool CosDictGetValue(CosObj dict, CosKey key, CosObj* value);
+// These are false for an absent key; the rectangle is then all zero.
+bool CosDictGetFixedMatrix(CosObj dict, KSAtom key, KSFixedMatrix* matrix);
+bool CosDictGetRect(CosObj dict, KSAtom key, KSFixedRect* rect);
+void CosDictPutFixedRect(CosDoc doc, CosObj dict, KSAtom key, const KSFixedRect& rect);
+// Replaces an indirect /Length by a direct one.
+void CosDictInlineLength(CosObj dict);
+
+// Returns 0 and stores the value if it has that type, or is an integer where a real is wanted;
+// otherwise returns 1. `value` is an int32_t, a KSFixed, a KSBool, a KSAtom, or else a CosObj.
+int32_t CosDictGetTyped(CosObj dict, KSAtom key, CosType type, void* value);
+// Compares scalars, strings and arrays by value, and dictionaries and streams by identity.
+bool CosObjEqualValue(CosObj a, CosObj b);
+
+// Gives an indirect `target` each entry of `source` that it lacks. `copy(value)` returns the value
+// as an object of the target's document.
+template <typename Copy>
+void CosDictCopyMissingEntries(CosDict source, CosDict target, Copy copy) {
+  if (!target.IsIndirect()) return;
+  for (const CosEntry& entry : source.Entries()) {
+    if (!target.Has(entry.key)) target.Put(entry.key, copy(entry.value));
+  }
+}
+
+}  // namespace zolf

@@ -1,0 +1,47 @@
+// The data of stream objects, beyond zolf/cos.h and CosStream: reading it in pieces, and what the
+// savers and copiers need.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "cos/objects/loading.h"
+#include "cos/objects/stm_ptr.h"
+#include "zolf/cos.h"
+
+namespace zolf {
+
+// As CosStreamOpenStm.
+StmPtr CosStreamOpenInternal(CosObj stream, CosStreamOpenMode mode = kCosOpenFiltered);
+// Opens a page's /Contents, a stream or an array of them, as one decoded stream with a space
+// between its parts (ISO 32000-1, 7.7.3.3).
+StmPtr CosOpenMultiStreamReader(CosObj contents);
+
+// A stream with an empty dictionary and no data yet.
+CosObj CosNewEmptyStream(CosDoc doc);
+// Replaces the data by bytes that are already encoded, and the dictionary by `dict`, which may be
+// the present one.
+void CosStreamSetEncoded(CosObj stream, CosObj dict, ByteSpan data);
+// Gives `target` the data of `source`, decrypted but still encoded, under the dictionary `dict`.
+// The streams may belong to different documents.
+void CosStreamCopy(CosObj source, CosObj target, CosObj dict);
+
+// With `allow` false, a save leaves the data uncompressed.
+void CosStreamSetNoCompress(CosObj stream, KSBool allow);
+bool CosStreamMayCompress(CosObj stream);
+// Whether the data lies in a byte stream of the caller's.
+bool CosStreamIsReference(CosObj stream);
+
+// Where the stored bytes are, verified, if they are in the document's file. They are encrypted if
+// the file is.
+std::optional<CosStreamExtent> CosStreamFileExtent(CosObj stream);
+// After a save: the stored bytes are now these. The caller sees to it that the dictionary fits.
+void CosStreamMoveToFile(CosObj stream, const CosStreamExtent& extent);
+// Points every stream whose data is in `from` at the same place in `to`.
+void CosDocReplaceStreamFile(CosDoc doc, KSFile from, KSFile to);
+// Copies the data out of the document's file, decrypted but still encoded.
+void CosStreamRefilterData(CosObj stream);
+// The same, if the data is in `file`.
+void CosStreamPrivatise(CosObj stream, KSFile file);
+
+}  // namespace zolf
