@@ -8,6 +8,7 @@
 #include "runtime/containers.h"
 #include "runtime/error.h"
 #include "runtime/extension.h"
+#include "runtime/immortal.h"
 
 namespace zolf {
 namespace {
@@ -35,12 +36,7 @@ struct Slot {
 std::recursive_mutex notification_lock;
 bool tables_exist = false;
 
-// Never destroyed: a host may exit without stopping the library.
-union Tables {
-  Tables() : slots() {}
-  ~Tables() {}
-  std::array<Slot, Notification::kAllSlots> slots;
-} tables;
+Immortal<std::array<Slot, Notification::kAllSlots>> slots;
 
 // Within a priority, clients without an owner come first, then the others by descending owner name.
 bool IsCalledBefore(const Client& old, const Client& added) {
@@ -50,8 +46,8 @@ bool IsCalledBefore(const Client& old, const Client& added) {
 }
 
 template <class Selector>
-Notification Checked(int32_t selector, int32_t slots) {
-  Require(selector >= 0 && selector < slots);
+Notification Checked(int32_t selector, int32_t count) {
+  Require(selector >= 0 && selector < count);
   return static_cast<Selector>(selector);
 }
 
@@ -66,12 +62,12 @@ Notification InSingle(int32_t selector) { return Checked<KVFontNotification>(sel
 }  // namespace
 
 bool HasClients(Notification notification) {
-  return tables.slots[notification.index].count.load(std::memory_order_relaxed) != 0;
+  return (*slots)[notification.index].count.load(std::memory_order_relaxed) != 0;
 }
 
 void CallClients(Notification notification, FunctionRef<void(KVNotificationProc, void*)> call) {
   const std::lock_guard lock(notification_lock);
-  Slot& slot = tables.slots[notification.index];
+  Slot& slot = (*slots)[notification.index];
   for (auto client = slot.clients.begin(); client != slot.clients.end();) {
     if (!client->removed) {
       const ScopedValue running(client->running_calls, client->running_calls + 1);
@@ -85,7 +81,7 @@ void AddClient(Notification notification, KSExtension owner, KVNotificationProc 
                void* client_data, int32_t priority) {
   const std::lock_guard lock(notification_lock);
   Require(tables_exist && proc);
-  Slot& slot = tables.slots[notification.index];
+  Slot& slot = (*slots)[notification.index];
   const Client added{proc, owner, client_data, priority};
   const auto place = std::ranges::find_if_not(
       slot.clients, [&](const Client& old) { return IsCalledBefore(old, added); });
@@ -96,7 +92,7 @@ void AddClient(Notification notification, KSExtension owner, KVNotificationProc 
 void RemoveClient(Notification notification, KSExtension owner, KVNotificationProc proc,
                   void* client_data) {
   const std::lock_guard lock(notification_lock);
-  Slot& slot = tables.slots[notification.index];
+  Slot& slot = (*slots)[notification.index];
   const auto found = std::ranges::find_if(slot.clients, [&](const Client& client) {
     return !client.removed && client.owner == owner && client.proc == proc &&
            client.client_data == client_data;
@@ -131,7 +127,7 @@ void PINotifyUnregisterSingle(int32_t selector, KSExtension owner, KVNotificatio
 
 uint16_t PINotifyCountMainClients(int32_t selector) {
   if (selector < 0 || selector >= Notification::kMainSlots) return 0;
-  return static_cast<uint16_t>(std::min<uint32_t>(tables.slots[selector].count, UINT16_MAX));
+  return static_cast<uint16_t>(std::min<uint32_t>((*slots)[selector].count, UINT16_MAX));
 }
 
 void PINotifyInitTables() {
@@ -142,7 +138,7 @@ void PINotifyInitTables() {
 void PINotifyFreeTables() {
   const std::lock_guard lock(notification_lock);
   tables_exist = false;
-  for (Slot& slot : tables.slots) {
+  for (Slot& slot : *slots) {
     slot.clients.clear();
     slot.count = 0;
   }
@@ -150,7 +146,7 @@ void PINotifyFreeTables() {
 
 void PINotifyRemoveOwner(KSExtension owner) {
   const std::lock_guard lock(notification_lock);
-  for (Slot& slot : tables.slots) {
+  for (Slot& slot : *slots) {
     for (auto client = slot.clients.begin(); client != slot.clients.end();) {
       client = client->owner == owner ? slot.Remove(client) : std::next(client);
     }

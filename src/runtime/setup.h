@@ -25,6 +25,7 @@ struct ThreadSetup {
   String font_library_path_a;
   String font_library_path_b;
   Vector<String> plug_in_folders;
+  Vector<String> color_profile_folders;
 };
 
 inline const ThreadSetup& CurrentSetup() { return ThreadSlot<ThreadSetup>(); }

@@ -1,0 +1,69 @@
+#include "startup/init_record.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "runtime/error.h"
+
+namespace zolf::startup {
+namespace {
+
+// Installed fonts are found through fontconfig, so only CMap folders need naming.
+constexpr const char* kDefaultFolders[] = {"/usr/local/share/poppler/cMap",
+                                           "/usr/share/poppler/cMap"};
+
+String PathBytes(const KSUTF16* path) {
+  if (!path) return {};
+  try {
+    return std::filesystem::path(path).c_str();
+  } catch (const std::filesystem::filesystem_error&) {
+    Raise(kErrBadParameter);  // a lone surrogate
+  }
+}
+
+Vector<String> PathList(const KSUTF16* const* paths, int32_t count) {
+  Vector<String> list;
+  for (int32_t i = 0; paths && i < count; ++i) list.push_back(PathBytes(paths[i]));
+  return list;
+}
+
+Vector<ResourceFolder> ResourceFolders(const ZolfInitData& record, bool with_defaults) {
+  Vector<ResourceFolder> folders;
+  const KSUTF16* const* secondaries = record.resourceFolderSecondaries;
+  for (String& path : PathList(record.resourceFolders, record.resourceFolderCount)) {
+    folders.push_back({std::move(path), PathBytes(secondaries ? *secondaries++ : nullptr)});
+  }
+  for (const char* path : kDefaultFolders) {
+    std::error_code error;
+    if (with_defaults && std::filesystem::is_directory(path, error))
+      folders.push_back({path, {}, true});
+  }
+  return folders;
+}
+
+}  // namespace
+
+ZolfInitData CompleteRecord(const ZolfInitData& given) {
+  // Every field has eight bytes to itself.
+  ZolfInitData record{};
+  std::memcpy(&record, &given, std::min<uint64_t>(given.size / 8 * 8, sizeof record));
+  return record;
+}
+
+ThreadSetup MakeThreadSetup(const ZolfInitData& record) {
+  ThreadSetup setup;
+  setup.flags = record.flags & kZolfInitReduced ? uint32_t{kZolfInitNoPlugIns} : record.flags;
+  setup.fixed_time = record.flags & kZolfInitFixedTime;
+  setup.ram_files_may_spill = record.flags & kZolfInitRamFilesMaySpill;
+  setup.resource_folders = ResourceFolders(record, !(setup.flags & kZolfInitNoDefaultFolders));
+  setup.font_library_path_a = PathBytes(record.fontLibraryPathA);
+  setup.font_library_path_b = PathBytes(record.fontLibraryPathB);
+  setup.color_profile_folders =
+      PathList(record.colorProfileFolders, record.colorProfileFolderCount);
+  if (!(setup.flags & kZolfInitNoPlugIns)) {
+    setup.plug_in_folders = PathList(record.plugInFolders, record.plugInFolderCount);
+  }
+  return setup;
+}
+
+}  // namespace zolf::startup

@@ -1,0 +1,68 @@
+#include "startup/plug_ins.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "runtime/extension.h"
+
+namespace zolf::startup {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kDefaultFolder[] = "pdfplug_ins";
+constexpr char kFileExtension[] = ".ppi";
+constexpr char kBuiltInPlugIn[] = "zolfpi.ppi";  // starts first and stops last
+
+KSExtensionPhaseProcs phase_observer;
+std::string built_in_file_name;
+
+std::string Lowered(std::string text) {
+  for (char& letter : text) {
+    if (letter >= 'A' && letter <= 'Z') letter += 'a' - 'A';
+  }
+  return text;
+}
+
+void Scan(const fs::path& folder, bool with_subfolders, Vector<fs::path>& files) {
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; entry != end; entry.increment(error)) {
+    if (entry->is_directory(error)) {
+      if (with_subfolders) Scan(entry->path(), false, files);
+    } else if (Lowered(entry->path().extension()) == kFileExtension) {
+      files.push_back(entry->path());
+    }
+  }
+}
+
+auto StartOrder(const fs::path& file) {
+  const std::string name = Lowered(file.filename());
+  return std::pair(name != kBuiltInPlugIn, name);
+}
+
+// A file that does not load, or has no entry point, is simply not a plug-in.
+void ZolfLoadPlugIn(const fs::path& file) {
+  _t_KSExtension plug_in;
+  plug_in.module = platform::Module(file.c_str());
+  plug_in.entry_point = plug_in.module.Find<KSPlugInMainProc>("PlugInMain");
+  if (!plug_in.entry_point) return;
+  plug_in.file_name = file.filename().c_str();
+  if (Lowered(file.filename()) == kBuiltInPlugIn) built_in_file_name = file.filename();
+  KSExtensionAdd(std::move(plug_in));
+}
+
+}  // namespace
+
+void ZolfLoadPlugIns(std::span<const String> folders, const KSExtensionPhaseProcs& observer) {
+  phase_observer = observer;
+  Vector<fs::path> files;
+  if (folders.empty()) Scan(fs::path(platform::ExecutableFolder()) / kDefaultFolder, true, files);
+  for (const String& folder : folders) Scan(folder.c_str(), true, files);
+  std::ranges::stable_sort(files, {}, StartOrder);
+  for (const fs::path& file : files) ZolfLoadPlugIn(file);
+  KSExtensionsRunPhases(observer);
+}
+
+void ZolfUnloadPlugIns() { KSExtensionsUnload(phase_observer, built_in_file_name); }
+
+}  // namespace zolf::startup

@@ -1,0 +1,43 @@
+// How the library's own function tables are described. Each is built on its first request.
+#pragma once
+
+#include <span>
+
+#include "runtime/error.h"
+#include "zolf/hft.h"
+
+namespace zolf::startup {
+
+struct TableEntry {
+  int32_t selector;
+  HFTEntry proc;
+  uint32_t flags = 0;
+};
+using TableEntries = std::span<const TableEntry>;
+
+// An entry for a function that has a guard of its own, as exports do, or must not have one.
+template <class Proc>
+TableEntry Direct(int32_t selector, Proc* proc) {
+  return {selector, reinterpret_cast<HFTEntry>(proc)};
+}
+
+// An entry for an internal function, which gets its guard here.
+template <auto Function>
+TableEntry Internal(int32_t selector, uint32_t flags = 0) {
+  return {selector, reinterpret_cast<HFTEntry>(Guarded<Function>), flags};
+}
+
+// The bodies of entries that the interface defines as having no effect.
+inline void DoNothing() {}
+inline uint64_t ReturnZero() { return 0; }
+inline uint64_t ReturnOne() { return 1; }
+inline uint64_t ReturnArgument(uint64_t argument) { return argument; }
+
+// Registers a server for every table, whether or not any of its entries is built.
+void RegisterBuiltInTables(bool with_private_table);
+
+// Each table's entries. Selectors that are not listed raise kErrUnfilledSelector.
+TableEntries CoreEntries();
+TableEntries WarningHandlerEntries();
+
+}  // namespace zolf::startup
