@@ -29,6 +29,8 @@ inline constexpr uint64_t kJbig2WorkPerByte = 2048;
 
 // ---- syntax
 
+inline constexpr int kObjectNesting = 128;
+
 // ---- cmap
 
 // ---- color
@@ -49,6 +51,20 @@ inline constexpr size_t kWholeStreamBytes = size_t{1} << 30;
 inline constexpr int kResourceDepth = 512;
 // Parents followed from a page in search of its resources.
 inline constexpr int kResourceAncestors = 4096;
+// How far into a file its header may stand, and how far from its end the last "%%EOF".
+inline constexpr size_t kHeaderWindow = 1024;
+inline constexpr size_t kTailWindow = 1024;
+// The cross-reference entries of all of a file's sections are bounded by the sum of these.
+inline constexpr uint64_t kXrefEntriesInAnyFile = uint64_t{1} << 20;
+inline constexpr uint64_t kXrefEntriesPerByte = 4;
+// How far /Size may exceed the numbers that a file lists.
+inline constexpr uint32_t kUnlistedObjectNumbers = 65536;
+// How often a repair may read a file in vain before it makes do with what it has found.
+inline constexpr uint64_t kRepairPasses = 64;
+// Direct objects within direct objects, as a host may build them and a save must write them.
+inline constexpr int kWrittenNesting = 1024;
+// What a record of open or save parameters may give as its size.
+inline constexpr size_t kParamsRecordBytes = 65536;
 
 // ---- document
 

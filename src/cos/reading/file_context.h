@@ -1,0 +1,121 @@
+// The file behind a document: its structure, and the reading of each object on first use.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "cos/objects/backing.h"
+#include "cos/objects/version.h"
+#include "cos/reading/file_cursor.h"
+#include "cos/reading/object_builder.h"
+#include "cos/reading/object_table.h"
+#include "cos/reading/xref_chain.h"
+
+namespace zolf {
+
+struct FileLayout {
+  uint32_t base_offset = 0;  // where the header is
+  PdfVersion header_version;
+  // Absent when there is no cross-reference data that an update could build on.
+  std::optional<EOFSectionRec> last_marker;
+  uint32_t highest_number = 0;  // that its cross-reference data covers
+  bool newest_is_stream = false;
+  bool hybrid = false;
+  bool rebuilt = false;   // the objects were found by scanning
+  bool repaired = false;  // and so was the catalog
+};
+
+// What a PDF file is taken for when its header does not say.
+inline constexpr PdfVersion kUnknownPdfVersion = {1, 7, 11};
+
+inline bool HaveSameNumbers(PdfVersion a, PdfVersion b) {
+  return a.major == b.major && a.minor == b.minor;
+}
+
+// Whether the file is encrypted and its key unknown, so that data is read just as it is stored.
+inline bool IsStillLocked(const CosCryptParams& file) {
+  return file.encrypt_dict != kCosNullObj && !file.cipher;
+}
+
+class CosFileContext final : public CosBacking {
+ public:
+  using Record = InfoForObjInFile;
+
+  // Raises kErrBadParameter for null.
+  static CosFileContext& Of(CosDoc doc);
+
+  explicit CosFileContext(CosDoc doc) : doc_(doc) {}
+  ~CosFileContext() override;
+
+  void Load(CosObj obj) override;
+  void WillFree(CosObj obj) override;
+  FileObjNumAndGen AssignNumber(CosObj obj) override;
+  FileObjNumAndGen NumberOf(CosObj obj) override;
+  CosObj ObjectNumbered(uint32_t number) override;
+  void DeclareAll() override;
+  std::optional<CosFilePlace> PlaceOf(CosObj obj, bool with_length) override;
+  bool NeedsSaving(CosObj obj, uint64_t change_stamp) override;
+  KSFile File() const override { return file_; }
+  uint32_t HeaderVersion() const override { return layout.header_version.Pack(); }
+  uint32_t MinimumVersion() const override;
+
+  CosDoc doc() const { return doc_; }
+
+  // Closes the previous file if it was owned.
+  void SetFile(KSFile file);
+  // The file is now closed when the context is done with it.
+  void OwnFile() { owns_file_ = true; }
+  FileCursor& Input();
+  // Must follow a write to the file, or a change of the layout.
+  void DropBuffers();
+
+  // Reads the chain that `last_marker` begins, and settles the records from it.
+  void ReadCrossReferences(const EOFSectionRec& last_marker);
+  // Empty for a file without cross-reference data.
+  const XrefChain& Sections();
+  // Forgets the file's structure and destroys every object, so that it can be read afresh.
+  void Reset();
+
+  // Null for a number that the file does not list.
+  Record* FindRecord(uint32_t number);
+  // With every record settled.
+  ObjectTable& Objects();
+  // What a reference stands for: an object, which may be unread, or null.
+  CosObj ObjectFor(FileObjNumAndGen id);
+  // As AssignNumber, but prefers a number from the file's free list.
+  FileObjNumAndGen AssignFreeNumber(CosObj obj);
+  // Whether the file holds the object in a way that can still be read.
+  bool IsReadable(const Record& record);
+
+  // A repair found these object streams. Their members are entered as soon as they can be read,
+  // which in an encrypted file is once the key is known.
+  void IndexObjectStreamsLater(Vector<uint32_t> numbers);
+  bool HasUnindexedStreams() const { return !unindexed_streams_.empty(); }
+
+  FileLayout layout;
+
+ private:
+  void Settle(const XrefEntry& entry);
+  void SettleDeferred(uint32_t skip, uint32_t count);
+  void IndexObjectStreamsIfPossible();
+  CosObj Declare(uint32_t number, Record& record);
+  FileObjNumAndGen GiveNumber(CosObj obj, uint32_t number);
+
+  // Leaves the input after the object, or at its stream data.
+  IndirectObject ParseAt(uint32_t number, const Record& record, ParsedTree& tree);
+  void LoadAt(uint32_t number, Record& record);
+
+  const CosDoc doc_;
+  KSFile file_ = nullptr;
+  bool owns_file_ = false;
+  std::optional<FileCursor> input_;
+  std::optional<XrefChain> sections_;
+  ObjectTable objects_;
+  // A large oldest table is read a window at a time, as its numbers are asked for.
+  std::optional<XrefSubsection> deferred_;
+  Vector<uint32_t> unindexed_streams_;
+  // Spare buffers of finished loads. One load can start another, so there may be several.
+  Vector<LoadBuffers> spare_buffers_;
+};
+
+}  // namespace zolf

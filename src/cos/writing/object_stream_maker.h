@@ -1,0 +1,31 @@
+// Packing objects into one object stream (ISO 32000-1, 7.5.7).
+#pragma once
+
+#include <cstdint>
+
+#include "cos/writing/object_writer.h"
+
+namespace zolf {
+
+// The stream exists only in the file, not as an object of the document.
+class ObjStmMaker {
+ public:
+  // `number` is the stream's, in the file being written.
+  ObjStmMaker(SaveContext& context, uint32_t number)
+      : context_(context), number_(number), writer_(context, values_) {}
+
+  // Takes an indirect object of generation 0 that is not a stream.
+  void Add(CosObj obj);
+  // Writes the stream's definition. `extends` is the number of its group's first stream, or 0.
+  void Finish(SaveOutput& output, uint32_t extends = 0);
+
+ private:
+  SaveContext& context_;
+  const uint32_t number_;
+  String header_;
+  SaveOutput values_;
+  ObjectWriter writer_;
+  uint32_t count_ = 0;
+};
+
+}  // namespace zolf

@@ -1,0 +1,43 @@
+// How a save learns which encryption to write.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "runtime/containers.h"
+#include "runtime/hook.h"
+#include "zolf/cos.h"
+
+namespace zolf {
+
+struct CosCryptParams;
+
+// The key of the file to be written. The rest of its encryption is the document's `next_crypt`.
+struct CosSaveCrypt {
+  ByteSpan key = {};
+  int32_t version = 1;
+};
+
+// The longest file key of an encryption version, or -1 for an unknown version.
+int32_t MaxFileKeyBytes(int32_t version);
+
+// cos/encryption/ answers these.
+// Gives the parameters of a full save the cipher for a key that is not empty.
+inline Hook<void(CosDoc, const CosSaveCrypt&, CosCryptParams&)> prepare_save_cipher_hook;
+// Whether the next save's key, version or crypt filters differ from those of an encrypted file.
+inline Hook<bool(CosDoc, const CosSaveCrypt&)> save_crypt_changed_hook;
+// Whether the file's crypt filter of that name has a key; nothing if it has no such filter.
+inline Hook<std::optional<bool>(CosDoc, KSAtom)> crypt_filter_has_key_hook;
+
+// Raises for a key or an encryption dictionary that no version allows, and returns `crypt` with the
+// key cut to size where that is tolerated.
+CosSaveCrypt CosSaveCheckCryptData(CosDoc doc, CosSaveCrypt crypt);
+// Whether the next save would be encrypted otherwise than the document's file.
+bool CosSaveCryptChanged(CosDoc doc, const CosSaveCrypt& crypt);
+// The encryption that a full save writes.
+CosCryptParams CryptForFullSave(CosDoc doc, const CosSaveCrypt& crypt);
+
+// Whether the file has a crypt filter for embedded files whose key is not known.
+bool CosDocEmbeddedFilesInClear(CosDoc doc);
+
+}  // namespace zolf

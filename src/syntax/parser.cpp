@@ -1,0 +1,231 @@
+#include "syntax/parser.h"
+
+#include <limits>
+
+#include "runtime/error.h"
+#include "runtime/limits.h"
+
+namespace zolf {
+
+class ObjectParser {
+ public:
+  enum class References { kAllowed, kRefused };
+
+  ObjectParser(CosTokenSource& source, ParsedTree& tree, References nested)
+      : source_(source), nodes_(tree.nodes_), text_(tree.text_), nested_(nested) {}
+
+  void Parse() {
+    nodes_.clear();
+    text_.clear();
+    // Containers that were never closed must not be seen.
+    ScopeExit discard([this] { nodes_.clear(); });
+    ParseValue(References::kRefused, 0);
+    discard.Dismiss();
+  }
+
+ private:
+  using Node = ParsedTree::Node;
+
+  Node& Add(ParsedType type) {
+    Node& node = nodes_.emplace_back();
+    node.type = type;
+    return node;
+  }
+
+  void AddText(ParsedType type, std::string_view text) {
+    Require(text.size() <= size_t{std::numeric_limits<int32_t>::max()}, kErrNumberOutOfRange);
+    Node& node = Add(type);
+    node.size = static_cast<uint32_t>(text.size());
+    node.text_offset = text_.size();
+    text_.append(text);
+  }
+
+  void ParseValue(References references, int depth) {
+    Require(depth <= limits::kObjectNesting, kErrCosTooComplex);
+    const Token& token = source_.Next();
+    switch (token.kind) {
+      case TokenKind::kEnd:
+        Raise(kErrUnexpectedEndOfFile);
+      case TokenKind::kInteger:
+        return ParseIntegerOrReference(token.integer, references);
+      case TokenKind::kReal: {
+        Node& node = Add(ParsedType::kReal);
+        node.real = token.real;
+        node.digits = token.digits;
+        return;
+      }
+      case TokenKind::kString:
+        return AddText(ParsedType::kString, token.text);
+      case TokenKind::kText:
+        return ParseText(token, depth);
+    }
+  }
+
+  void ParseIntegerOrReference(int64_t value, References references) {
+    Node& node = Add(ParsedType::kInteger);
+    node.integer = value;
+    if (references == References::kAllowed && value >= 0 && value <= kMaxObjectNumber &&
+        source_.Peek().IsIntegerIn(0, kMaxGeneration) && source_.Peek(1).Is("R")) {
+      node.type = ParsedType::kReference;
+      node.generation = static_cast<uint16_t>(source_.Next().integer);
+      source_.Next();
+    }
+  }
+
+  void ParseText(const Token& token, int depth) {
+    if (token.IsName()) {
+      AddText(ParsedType::kName, token.Name());
+    } else if (token.Is("<<")) {
+      ParseDict(depth);
+    } else if (token.Is("[")) {
+      ParseArray(depth);
+    } else if (token.Is("true") || token.Is("false")) {
+      Add(ParsedType::kBoolean).integer = token.Is("true");
+    } else {
+      Require(token.Is("null"), kErrUnknownObjectName);
+      Add(ParsedType::kNull);
+    }
+  }
+
+  void ParseArray(int depth) {
+    const size_t array = nodes_.size();
+    Add(ParsedType::kArray);
+    uint32_t count = 0;
+    for (; !source_.Peek().Is("]"); ++count) ParseValue(nested_, depth + 1);
+    Close(array, count);
+  }
+
+  void ParseDict(int depth) {
+    const size_t dict = nodes_.size();
+    Add(ParsedType::kDict);
+    uint32_t count = 0;
+    while (!source_.Peek().Is(">>")) {
+      const Token& key = source_.Next();
+      Require(key.IsName(), kErrBadDictKey);
+      const size_t entry = nodes_.size();
+      AddText(ParsedType::kName, key.Name());
+      ParseValue(nested_, depth + 1);
+      if (nodes_[entry + 1].type == ParsedType::kNull) {
+        nodes_.resize(entry);
+      } else {
+        ++count;
+      }
+    }
+    Close(dict, count);
+  }
+
+  // Takes the closing delimiter.
+  void Close(size_t container, uint32_t count) {
+    source_.Next();
+    nodes_[container].size = count;
+    nodes_[container].descendants = nodes_.size() - container - 1;
+  }
+
+  CosTokenSource& source_;
+  Vector<Node>& nodes_;
+  String& text_;
+  const References nested_;
+};
+
+namespace {
+
+constexpr std::string_view kEndstream = "endstream";
+
+// The standard asks for CR LF or LF (ISO 32000-1, 7.3.8.1); blanks and a lone CR occur too.
+void TakeLineEndAfterStream(ByteCursor& input) {
+  while (input.Accept(' ') || input.Accept('\t')) {
+  }
+  const bool has_return = input.Accept('\r');
+  Require(input.Accept('\n') || has_return, kErrNoLineEndAfterStream);
+}
+
+// The data itself may mention the keyword; the real one begins a line or stands before "endobj".
+bool ClosesStream(ByteCursor& input, uint64_t data_start, uint64_t keyword) {
+  if (keyword == data_start) return true;
+  input.Seek(keyword - 1);
+  if (input.Accept('\r') || input.Accept('\n')) return true;
+  input.Seek(keyword + kEndstream.size());
+  input.SkipWhiteSpace();
+  return input.Accept("endobj");
+}
+
+}  // namespace
+
+Obj CosParseObject(CosTokenSource& source, ParsedTree& tree) {
+  ObjectParser(source, tree, ObjectParser::References::kAllowed).Parse();
+  return tree.Root();
+}
+
+void CosSkipObject(CosTokenSource& source) {
+  ParsedTree discarded;
+  ObjectParser(source, discarded, ObjectParser::References::kRefused).Parse();
+}
+
+IndirectObject CosParseIndirectObject(CosTokenSource& source, ParsedTree& tree) {
+  Require(source.Peek().IsIntegerIn(1, kMaxObjectNumber) &&
+              source.Peek(1).IsIntegerIn(0, kMaxGeneration) && source.Peek(2).Is("obj"),
+          kErrBadObjectLabel);
+  IndirectObject object;
+  object.start = source.Tell();
+  object.id.number = static_cast<uint32_t>(source.Next().integer);
+  object.id.generation = static_cast<uint16_t>(source.Next().integer);
+  source.Next();
+  object.value = CosParseObject(source, tree);
+
+  const Token& following = source.Peek();
+  if (following.Is("endobj")) {
+    object.end = source.Next().end;
+    return object;
+  }
+  Require(object.value.Is(ParsedType::kDict), kErrBadObjectLabel);
+  if (following.Is("stream")) {
+    source.Next();
+    TakeLineEndAfterStream(source.input());
+    object.data_start = source.Tell();
+  } else {
+    object.end = following.start;
+  }
+  return object;
+}
+
+std::optional<uint64_t> DirectLength(Obj dict) {
+  const Obj length = dict.Find("Length");
+  if (!length.Is(ParsedType::kInteger) || length.GetInt64() < 0) return std::nullopt;
+  return length.GetUns64();
+}
+
+bool EndstreamFollows(ByteCursor& input, uint64_t offset) {
+  input.Seek(offset);
+  input.SkipWhiteSpace();
+  return input.Accept(kEndstream);
+}
+
+std::optional<uint64_t> MeasureStreamData(ByteCursor& input, uint64_t data_start) {
+  input.Seek(data_start);
+  while (const std::optional<uint64_t> keyword = SkipPastKeyword(input, kEndstream)) {
+    const bool closes = ClosesStream(input, data_start, *keyword);
+    input.Seek(*keyword + kEndstream.size());
+    if (closes) return *keyword - data_start;
+  }
+  return std::nullopt;
+}
+
+std::optional<uint64_t> FindStreamLength(ByteCursor& input, const IndirectObject& stream) {
+  const std::optional<uint64_t> stated = DirectLength(stream.value);
+  if (stated && EndstreamFollows(input, *stream.data_start + *stated)) return stated;
+  return MeasureStreamData(input, *stream.data_start);
+}
+
+std::optional<uint64_t> SkipStreamObject(ByteCursor& input, const IndirectObject& stream) {
+  if (!FindStreamLength(input, stream)) return std::nullopt;
+  input.SkipWhiteSpace();
+  const uint64_t next_token = input.Tell();
+  if (!input.Accept("endobj")) {
+    input.Seek(next_token);
+  } else if (HasClass(input.Peek(), kWhiteSpace)) {
+    input.Advance(1);
+  }
+  return input.Tell();
+}
+
+}  // namespace zolf

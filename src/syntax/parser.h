@@ -1,0 +1,49 @@
+// The parser of PDF objects (ISO 32000-1, 7.3). It knows nothing of documents or cross-references.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "syntax/parsed_object.h"
+#include "syntax/token_source.h"
+
+namespace zolf {
+
+// Parses one direct object into `tree`, replacing what it held, and returns its root. References
+// are recognised inside containers only, so no token after the object is read. A dictionary entry
+// whose value is null is dropped.
+Obj CosParseObject(CosTokenSource& source, ParsedTree& tree);
+
+// Steps over one direct object that holds no references, such as an operand in a content stream.
+void CosSkipObject(CosTokenSource& source);
+
+struct IndirectObject {
+  FileObjNumAndGen id;
+  Obj value;           // for a stream, its dictionary
+  uint64_t start = 0;  // of the object number
+  uint64_t end = 0;    // past "endobj"; 0 for a stream, whose data has not been read
+  std::optional<uint64_t> data_start;  // only a stream has one
+};
+
+// Parses "n g obj", the object, and "endobj" or the keyword "stream" with its line end. A
+// dictionary may lack "endobj".
+IndirectObject CosParseIndirectObject(CosTokenSource& source, ParsedTree& tree);
+
+// A stream dictionary's /Length, if that is a direct integer and not negative.
+std::optional<uint64_t> DirectLength(Obj dict);
+
+// Whether "endstream" is the next token at `offset`. The input is then left just after it.
+bool EndstreamFollows(ByteCursor& input, uint64_t offset);
+
+// The length of a stream whose /Length is missing or wrong: everything up to its "endstream", the
+// line end before the keyword included. The input is left just after the keyword.
+std::optional<uint64_t> MeasureStreamData(ByteCursor& input, uint64_t data_start);
+
+// A stream's direct /Length if "endstream" follows that many bytes, or else its measured length.
+// The input is left just after the keyword.
+std::optional<uint64_t> FindStreamLength(ByteCursor& input, const IndirectObject& stream);
+
+// Moves past a stream's data, "endstream" and, if it is there, "endobj". Returns that position.
+std::optional<uint64_t> SkipStreamObject(ByteCursor& input, const IndirectObject& stream);
+
+}  // namespace zolf

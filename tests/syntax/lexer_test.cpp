@@ -1,0 +1,112 @@
+#include "syntax/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "support/library.h"
+
+namespace zolf {
+namespace {
+
+using namespace std::string_view_literals;
+
+// Slides a tiny window over the text, so that every token straddles a refill. Each refill
+// overwrites the last window, as a file's buffer would.
+class SlidingCursor : public ByteCursor {
+ public:
+  SlidingCursor(std::string_view text, size_t window_size) : text_(text), buffer_(window_size) {}
+
+ private:
+  bool Refill() override {
+    const uint64_t offset = Tell();
+    const size_t size = text_.copy(reinterpret_cast<char*>(buffer_.data()), buffer_.size(), offset);
+    SetWindow({buffer_.data(), size}, offset);
+    return size > 0;
+  }
+
+  std::string_view text_;
+  std::vector<uint8_t> buffer_;
+};
+
+std::string Describe(ByteCursor& input, Comments comments = Comments::kSkip) {
+  std::ostringstream out;
+  CosToken token;
+  for (CosReadToken(input, token, comments); !token.IsEnd(); CosReadToken(input, token, comments)) {
+    if (token.IsInteger()) out << "i:" << token.integer;
+    if (token.kind == TokenKind::kReal) out << "r:" << token.real << '/' << int{token.digits};
+    if (token.kind == TokenKind::kString) out << (token.is_hex ? "h:" : "s:");
+    out << token.text << '|';
+  }
+  return out.str();
+}
+
+TEST(LexerTest, GivesTheSameTokensWhateverTheWindow) {
+  const std::pair<std::string_view, std::string_view> kCases[] = {
+      {" % only a comment\r\n", ""},
+      {"[1 2]<</A/B>>> >{}", "[|i:1|i:2|]|<<|/A|/B|>>|>|>|{|}|"},
+      {"+ - 1-2 --5 +17 007 1e5 12abc", "i:0|i:0|i:1|i:0|i:17|i:7|1e5|12abc|"},
+      {"9223372036854775807 -9223372036854775808", "i:9223372036854775807|i:-9223372036854775808|"},
+      {". -.5 --1.5 1.5-2 1.50 100. 0.001",
+       "r:0/0|r:-0.5/1|r:-1.5/2|r:1.5/2|r:1.5/2|r:100/1|r:0.001/1|"},
+      {"0.000000000000000000000000123 10.01", "r:1.23e-25/3|r:10.01/4|"},
+      {"12\f34 a%b\nc", "i:12|i:34|a|c|"},
+      {"/A#42 /A#4 /A#G1 / //x abc#41", "/AB|/A#4|/A#G1|/|/|/x|abc#41|"},
+      {"()<>< 41 42 ><417>", "s:|h:|h:AB|h:Ap|"},
+      {"(a(b)c)(a\\)b)(\\101\\0531)(x\\777)", "s:a(b)c|s:a)b|s:A+1|s:x\xff|"},
+      {"(a\\\r\nb\r\nc\rd\\n\\q)", "s:ab\nc\nd\nq|"},
+  };
+  for (const auto& [text, tokens] : kCases) {
+    ByteCursor whole(text);
+    EXPECT_EQ(Describe(whole), tokens);
+    for (size_t window_size : {1, 2, 3, 7}) {
+      SlidingCursor sliding(text, window_size);
+      EXPECT_EQ(Describe(sliding), tokens) << "window of " << window_size;
+    }
+  }
+}
+
+TEST(LexerTest, RefusesMalformedTokens) {
+  const std::pair<std::string_view, KSErrorCode> kCases[] = {
+      {"9223372036854775808", kErrNumberOutOfRange},
+      {"1.2.3", kErrUnknownTokenType},
+      {"1-2.5", kErrUnknownTokenType},
+      {"(open", kErrUnterminatedString},
+      {"(open\\", kErrUnterminatedString},
+      {"<4G>", kErrBadHexString},
+      {"<41", kErrBadHexString},
+      {"/#00", kErrBadName},
+  };
+  for (const auto& bad : kCases) {
+    ByteCursor input(bad.first);
+    EXPECT_EQ(Try([&] { Describe(input); }), bad.second) << bad.first;
+  }
+}
+
+TEST(LexerTest, KeepsCommentsOnRequest) {
+  ByteCursor input("startxref 123 %%EOF % two words"sv);
+  EXPECT_EQ(Describe(input, Comments::kKeep), "startxref|i:123|%%EOF|%|two|words|");
+}
+
+TEST(LexerTest, ConsumesOneEndingSpaceExceptAfterStream) {
+  ByteCursor input("  %c\nID  stream\r\n"sv);
+  CosToken token;
+  EXPECT_EQ(CosReadToken(input, token), 5u);
+  EXPECT_EQ(input.Tell(), 8u);
+  CosReadToken(input, token);
+  EXPECT_EQ(input.Peek(), '\r');
+}
+
+TEST(LexerTest, ACopyOutlivesTheWindow) {
+  SlidingCursor input("/First /Other ", 7);
+  CosToken token;
+  CosReadToken(input, token);
+  const CosToken copy = token;
+  CosReadToken(input, token);
+  EXPECT_EQ(copy.Name(), "First");
+}
+
+}  // namespace
+}  // namespace zolf

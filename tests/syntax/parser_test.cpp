@@ -1,0 +1,98 @@
+#include "syntax/parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "support/library.h"
+
+namespace zolf {
+namespace {
+
+class ParserTest : public testing::Test {
+ protected:
+  Obj Parse(std::string_view text) {
+    ByteCursor input(text);
+    CosTokenSource source(input);
+    return CosParseObject(source, tree_);
+  }
+
+  IndirectObject ParseIndirect(std::string_view text) {
+    ByteCursor input(text);
+    CosTokenSource source(input);
+    return CosParseIndirectObject(source, tree_);
+  }
+
+ private:
+  ParsedTree tree_;
+};
+
+TEST_F(ParserTest, TellsReferencesFromRunsOfIntegers) {
+  const Obj array = Parse("[7 1 2 R [3 4] 5 null (s)]");
+  ASSERT_EQ(array.GetCount(), 6u);
+  EXPECT_EQ(array.GetElement(0).GetInt32(), 7);
+  EXPECT_EQ(array.GetElement(1).GetReference(), (FileObjNumAndGen{1, 2}));
+  EXPECT_EQ(array.GetElement(2).GetCount(), 2u);
+  EXPECT_FALSE(array.GetElement(4).IsValid());
+  EXPECT_EQ(array.GetElement(5).GetString(), "s");
+  EXPECT_RAISES(kErrArrayBoundsClass4, array.GetElement(6));
+}
+
+TEST_F(ParserTest, TheLastValueOfAKeyThatIsNotNullWins) {
+  const Obj dict = Parse("<</A 1/A null/B 1/C<</B 9>>/B 2/D null>>");
+  EXPECT_EQ(dict.Find("A").GetInt32(), 1);
+  EXPECT_EQ(dict.Find("B").GetInt32(), 2);
+  EXPECT_FALSE(dict.Find("D").IsValid());
+}
+
+TEST_F(ParserTest, ChecksNumbersBeforeNarrowingThem) {
+  EXPECT_EQ(Parse("-3.99").GetInt32(), -3);
+  EXPECT_EQ(Parse("16777217").GetDouble(), 16777217.0);
+  EXPECT_RAISES(kErrNumberOutOfRange, Parse("-1").GetUns32());
+  EXPECT_RAISES(kErrNumberOutOfRange, Parse("2147483647.5").GetInt32());
+  EXPECT_RAISES(kErrNumberOutOfRange, Parse("9223372036854775808.0").GetInt64());
+  EXPECT_RAISES(kErrSyntaxExpectedString, Parse("/N").GetString());
+}
+
+TEST_F(ParserTest, RefusesMalformedObjects) {
+  const std::pair<std::string, KSErrorCode> kCases[] = {
+      {"[-1 0 R]", kErrUnknownObjectName},
+      {"[1 70000 R]", kErrUnknownObjectName},
+      {"<< 1 2 >>", kErrBadDictKey},
+      {"<< /A 1", kErrBadDictKey},
+      {"[1 2", kErrUnexpectedEndOfFile},
+      {std::string(128, '[') + "1" + std::string(128, ']'), 0},
+      {std::string(129, '[') + "1" + std::string(129, ']'), kErrCosTooComplex},
+  };
+  for (const auto& bad : kCases) {
+    EXPECT_EQ(Try([&] { Parse(bad.first); }), bad.second) << bad.first;
+  }
+}
+
+TEST_F(ParserTest, FindsTheExtentOfAnIndirectObject) {
+  const IndirectObject integer = ParseIndirect(" 1 3 obj 5 endobj 2 0 obj");
+  EXPECT_EQ(integer.id, (FileObjNumAndGen{1, 3}));
+  EXPECT_EQ(integer.start, 1u);
+  EXPECT_EQ(integer.end, 18u);
+  EXPECT_EQ(ParseIndirect("1 0 obj<<>> 2 0 obj").end, 12u);
+  EXPECT_EQ(ParseIndirect("1 0 obj<<>>stream \r\rdata").data_start, 19u);
+
+  for (const char* bad : {"0 0 obj null endobj", "1 65536 obj null endobj", "1 0 obj 5 6 endobj"}) {
+    EXPECT_RAISES(kErrBadObjectLabel, ParseIndirect(bad));
+  }
+  EXPECT_RAISES(kErrNoLineEndAfterStream, ParseIndirect("1 0 obj<<>>stream data"));
+}
+
+TEST_F(ParserTest, MeasuresStreamDataUpToTheRealEndstream) {
+  auto measure = [](std::string_view text) {
+    ByteCursor input(text);
+    return MeasureStreamData(input, 0);
+  };
+  EXPECT_EQ(measure("abc\r\nendstream\n"), 5u);
+  EXPECT_EQ(measure("(endstream)Tjendstream endobj"), 13u);
+  EXPECT_EQ(measure("abc endstrea"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zolf
