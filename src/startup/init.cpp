@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "crypto/random.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/extension.h"
@@ -53,6 +54,7 @@ KSErrorCode StartProcess(ZolfInitData& data) {
 
 void StopProcess() {
   GXThreading::DestroyThreadPool();
+  KSCryptTerm();
   RunLastShutdownWork();
   HFTServersTerminate();
   PINotifyFreeTables();

@@ -37,7 +37,7 @@ Table private_table = {"ZolfPriv", 0xB0000, 67};
 
 Table tables[] = {
     {"Core", 0x50000, 14, Forms::kOne, CoreEntries},
-    {"KestSupport", 0xA0000, 130},
+    {"KestSupport", 0xA0000, 130, Forms::kOne, SupportEntries},
     {"KSExternalWarningHandler", 0x70000, 4, Forms::kOne, WarningHandlerEntries},
     {"Cos", 0x90000, 109},
     {"PDModel", kPrivate13, 670, Forms::kTwo, nullptr, nullptr, kPrivate12},

@@ -1,0 +1,70 @@
+#include <stdexcept>
+
+#include "runtime/thread.h"
+#include "support/library.h"
+
+namespace zolf {
+namespace {
+
+std::string MessageOf(KSErrorCode code, int32_t size = 200) {
+  char buffer[200] = "untouched";
+  return KSGetErrorString(code, buffer, size);
+}
+
+TEST(Frames, TheGuardUnwindsBeforeTheHostHearsAndRestoresTheChain) {
+  const KSScopedFrame frame;
+  const KSExceptionFrame* top = current_thread->exceptions.chain_head;
+  static int observed;
+  observed = 0;
+  KSSetRaiseObserver([](KSErrorCode, void*) { ++observed; });
+  try {
+    Guard([] { Guard([] { Raise(kErrTooComplex); }); });
+    ADD_FAILURE();
+  } catch (const KSException& raise) {
+    EXPECT_EQ(raise.code, kErrTooComplex);
+  }
+  EXPECT_EQ(observed, 2);
+  EXPECT_THROW(Guard([] { throw std::runtime_error("the host's own"); }), std::runtime_error);
+  EXPECT_EQ(current_thread->exceptions.chain_head, top);
+  EXPECT_RAISES(kErrNoMemory, throw std::bad_alloc());
+}
+
+TEST(Frames, AHandlerThatReturnsPassesTheRaiseOn) {
+  KSPopExceptionFrame();
+  KSExceptionFrame frame;
+  KSPushExceptionFrame(&frame, [](KSExceptionFrame*, KSErrorCode, void*) {});
+  EXPECT_THROW(KSRaise(kErrInternal), _miExceptionInfo);
+  EXPECT_EQ(KCGetExceptionErrorCode(), kErrInternal);
+}
+
+TEST(Frames, ColorFramesCallTheirRestoreProcedure) {
+  jmp_buf target;
+  KCPushExceptionFrame(&target, [](void* buffer) { longjmp(*static_cast<jmp_buf*>(buffer), 1); });
+  if (setjmp(target) == 0) KSRaise(kErrBadParameter);
+  KCPopExceptionFrame();
+  EXPECT_EQ(KCGetExceptionErrorCode(), kErrBadParameter);
+  EXPECT_EQ(current_thread->exceptions.chain_head, nullptr);
+}
+
+TEST(Messages, ComeFromTheCatalogue) {
+  EXPECT_EQ(MessageOf(kErrFileNotFound), "This file cannot be found.");
+  EXPECT_EQ(MessageOf(kErrNoMemory, 5), "Out ");
+  EXPECT_EQ(MessageOf(0x400D0005), "Access denied.");
+  EXPECT_EQ(MessageOf(0x00140001), "Bad error code");
+  EXPECT_EQ(MessageOf(0x40000018), "untouched");
+  EXPECT_EQ(MessageOf(0x400C0007), "");
+}
+
+TEST(Messages, CanBeRegisteredInBytesOrUtf16) {
+  EXPECT_EQ(KSRegisterErrorString(4, "Mine"), 0x400C0000u);
+  const KSErrorCode wide = KSRegisterErrorString(2, "\xFE\xFF\0A\x01\0\0");
+  EXPECT_EQ(wide, 0x200C0001u);
+  EXPECT_EQ(MessageOf(0x400C0000), "Mine");
+  char buffer[8];
+  KSGetErrorString(wide, buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, 8), std::string("\xFE\xFF\0A\x01\0\0\0", 8));
+  EXPECT_EQ(MessageOf(wide, 1), "");
+}
+
+}  // namespace
+}  // namespace zolf

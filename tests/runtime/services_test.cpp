@@ -1,0 +1,171 @@
+#include "runtime/atoms.h"
+#include "runtime/containers.h"
+#include "runtime/hash_table.h"
+#include "runtime/hft.h"
+#include "runtime/notifications.h"
+#include "runtime/purge.h"
+#include "runtime/slots.h"
+#include "runtime/warnings.h"
+#include "runtime/workers.h"
+#include "support/failing_allocator.h"
+#include "support/library.h"
+
+namespace zolf {
+namespace {
+
+class Runtime : public testing::Test {
+ public:
+  static inline std::string trace;
+  static void Note(void* letter) { trace += *static_cast<const char*>(letter); }
+  static void* Letter(char letter) {
+    static char letters[] = "abcd";
+    return &letters[letter - 'a'];
+  }
+
+  Runtime() { trace.clear(); }
+};
+
+TEST_F(Runtime, AtomsKeepTheirNumbers) {
+  const std::pair<const char*, KSAtom> pinned[] = {
+      {"", 0},        {"startxref", 1},       {"F", 7},
+      {"f", 8},       {"Type0", 258},         {"C", 556},
+      {"space", 663}, {"daggerdbl", 740},     {"Euro", 1925},
+      {"OC", 2045},   {"VRNL_FT_Annot", 3571}};
+  for (const auto& [name, atom] : pinned) EXPECT_EQ(KSAtomFromString(name), atom) << name;
+  for (KSAtom atom = 1; atom < kFirstRunTimeAtom; ++atom) ASSERT_EQ(FindAtom(AtomName(atom)), atom);
+
+  const KSAtom next = KSAtomGetCount();
+  EXPECT_EQ(KSAtomGetString(next), nullptr);
+  EXPECT_FALSE(KSAtomExistsForString("startXref", nullptr));
+  EXPECT_EQ(KSAtomFromString("startXref"), next);
+  EXPECT_STREQ(KSAtomGetString(KSAtomNull), "");
+}
+
+TEST_F(Runtime, BlocksOfAHostsAllocatorAreAlignedAndKeepTheirBytes) {
+  test::FailEachAllocation([] {
+    Vector<Bytes> blocks(300);
+    for (size_t size = 1; size < blocks.size(); size += 7) {
+      for (Bytes& block : std::span(blocks).first(size < 20 ? blocks.size() : 2)) {
+        block.reserve(size);
+        block.resize(size, 7);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(block.data()) % 16, 0u);
+        ASSERT_EQ(std::count(block.begin(), block.end(), 7), static_cast<ptrdiff_t>(size));
+      }
+    }
+    EXPECT_EQ(KScalloc(0x10000, 0x10000), nullptr);
+    EXPECT_EQ(KScalloc((size_t{1} << 32) + 1, 1), nullptr);
+  });
+}
+
+TEST_F(Runtime, PurgeProceduresRunByPriorityAndMayRaise) {
+  const KSPurgeProc purge = [](uint64_t, void* letter) -> KSBool {
+    Note(letter);
+    KSPurgeMemory(UINT64_MAX);
+    Raise(kErrInternal);
+  };
+  KSMemoryRegisterPurgeProc(purge, Letter('b'), 5);
+  KSMemoryRegisterPurgeProc(purge, Letter('a'), 9);
+  KSMemoryRegisterPurgeProc(purge, Letter('c'), 5);
+  KSPurgeMemory(1 << 20);
+  KSPurgeMemory(UINT64_MAX);
+  EXPECT_EQ(trace, "abc");
+}
+
+template <Layer kOfLayer, char kLetter>
+struct Noted {
+  static constexpr Layer kLayer = kOfLayer;
+  ~Noted() { Runtime::trace += kLetter; }
+};
+
+TEST_F(Runtime, SlotsGoFromTheHighestLayerDown) {
+  SlotSet slots;
+  slots.Get<Noted<Layer::kCos, 'c'>>();
+  slots.Get<Noted<Layer::kWords, 'a'>>();
+  slots.Get<Noted<Layer::kCos, 'b'>>();
+  slots.Clear();
+  EXPECT_EQ(trace, "abc");
+}
+
+void LeaveAndRaise(void* letter) {
+  Runtime::Note(letter);
+  Unsubscribe(kPDDocDidOpen, LeaveAndRaise, letter);
+  Unsubscribe(kPDDocDidOpen, Runtime::Note, Runtime::Letter('d'));
+  KSRaise(kErrInternal);
+}
+
+TEST_F(Runtime, ClientsAreCalledInOrderWhateverOneOfThemDoes) {
+  Subscribe(kPDDocDidOpen, Note, Letter('c'), 5);
+  Subscribe(kPDDocDidOpen, Note, Letter('a'), -3);
+  Subscribe(kPDDocDidOpen, Note, Letter('d'));
+  Subscribe(kPDDocDidOpen, LeaveAndRaise, Letter('b'));
+  Broadcast(kPDDocDidOpen);
+  Broadcast(kPDDocDidOpen);
+  EXPECT_EQ(trace, "abcac");
+  EXPECT_RAISES(kErrBadParameter, PINotifyRegisterMain(
+                                      137, nullptr, [] {}, nullptr, 0));
+}
+
+TEST_F(Runtime, ReplacementsChainAndReachBothFormsOfATable) {
+  static HFT forms[2];
+  HFTServer server = HFTServerNewEx(
+      "Twins", [](HFTServer, uint32_t, void*) { return forms[0]; }, nullptr,
+      [](HFTServer, uint32_t, void*) { return forms[1]; }, nullptr, nullptr);
+  for (HFT& form : forms) form = HFTNew(server, 1);
+  const HFTEntry stub = forms[0][1], a = [] { trace += 'a'; }, b = [] { trace += 'b'; };
+  HFTReplaceEntry(forms[0], 1, a, kHFTEntryReplaceable);
+  HFTReplaceEntry(forms[1], 1, b, 0);
+  EXPECT_RAISES(kErrNotReplaceable, HFTReplaceEntry(forms[0], 1, a, 0));
+  EXPECT_EQ(HFTGetReplacedEntry(forms[0], 1, b), a);
+  HFTUnreplaceEntry(forms[0], 1, a, nullptr);
+  HFTUnreplaceEntry(forms[0], 2, b, nullptr);
+  EXPECT_EQ(forms[1][1], b);
+  EXPECT_EQ(HFTGetReplacedEntry(forms[1], 1, b), stub);
+
+  HFTDestroy(forms[0]);
+  EXPECT_EQ(HFTGetReplacedEntry(forms[0], 1, b), nullptr);
+  EXPECT_RAISES(kErrUnfilledSelector, forms[0][1]());
+}
+
+TEST_F(Runtime, AWorkersFirstFailureStays) {
+  using namespace GXThreading;
+  for (const WorkerKind kind : {WorkerKind::kGeneric, WorkerKind::kInline}) {
+    const auto worker = CreateWorker(kind);
+    worker->Schedule({nullptr, [](void*) { return 7u; }, "fails"});
+    for (int i = 0; i < 50; ++i) worker->Schedule({nullptr, [](void*) { return 0u; }, "succeeds"});
+    worker->Wait();
+    EXPECT_EQ(worker->GetStatus(), 7u);
+  }
+  std::atomic<size_t> sum = 0;
+  ParallelFor(1000, [&](size_t index) { sum += index; });
+  EXPECT_EQ(sum, 499500u);
+  EXPECT_RAISES(kErrTooComplex,
+                ParallelFor(99, [](size_t index) { Require(index != 50, kErrTooComplex); }));
+}
+
+TEST_F(Runtime, WarningsReachTheHandlersThatWantThem) {
+  const KSExternalWarningProc handler = [](uint32_t, uint32_t, void*, uint32_t, uint16_t, void*,
+                                           void* letter) { Note(letter); };
+  KSExternalWarningAddHandler(handler, kKSWarningFont, Letter('b'));
+  KSExternalWarningAddHandler(handler, kKSWarningOpening, Letter('a'));
+  KSExternalWarningAddHandler(handler, kKSWarningFont, Letter('a'));
+  KSExternalWarningReport(kKSWarningFont, 0, nullptr, 0, 0, nullptr);
+  KSExternalWarningSetFlags(handler, kKSWarningFont, Letter('a'));
+  KSExternalWarningReport(kKSWarningFont, 0, nullptr, 0, 0, nullptr);
+  EXPECT_EQ(trace, "bab");
+}
+
+TEST_F(Runtime, APlugInsHashTableKeepsItsWalkOrder) {
+  KSHashTable* table = KSHashTableNew(1, 1, 0, nullptr, nullptr);
+  for (const char* key : {"a", "b", "c", "d"}) KSHashTableAdd(table, key, nullptr);
+  EXPECT_NE(KSHashTableFind(table, "c"), nullptr);
+  EXPECT_TRUE(KSHashTableRemove(table, "c"));
+  EXPECT_EQ(KSHashTableFind(table, "c"), nullptr);
+  KSHashTableEnum(
+      table, [](void*, void* key, void*) -> KSBool { return Note(key), true; }, nullptr);
+  EXPECT_EQ(trace, "adb");
+  EXPECT_EQ(KSHashTableHashKey("\1\2", 2, 7), 6);
+  KSHashTableDestroy(table);
+}
+
+}  // namespace
+}  // namespace zolf

@@ -1,0 +1,131 @@
+#include <pthread.h>
+
+#include <cstring>
+#include <thread>
+
+#include "runtime/atoms.h"
+#include "runtime/hft.h"
+#include "runtime/notifications.h"
+#include "runtime/setup.h"
+#include "runtime/thread.h"
+#include "support/failing_allocator.h"
+#include "support/library.h"
+
+namespace zolf {
+namespace {
+
+TEST(Init, ChecksTheRecordOnEveryCall) {
+  ZolfInitData data = test::InitData();
+  for (const bool started : {true, false}) {
+    if (!started) test::StopLibrary();
+    data.size = 80;
+    EXPECT_EQ(ZolfInit(&data), kErrBadParameter);
+    EXPECT_EQ(ZolfInit(nullptr), kErrBadParameter);
+  }
+  data.size = 137;
+  EXPECT_EQ(ZolfInit(&data), kErrBadParameter);
+  EXPECT_EQ(ZolfGetInitCount(), 0u);
+  EXPECT_EQ(ZolfGetCoreHFT(), nullptr);
+
+  data.size = 81;
+  data.fontLibraryPathB = reinterpret_cast<const KSUTF16*>(1);  // not covered whole, so not read
+  EXPECT_EQ(ZolfInit(&data), kNoError);
+  EXPECT_NE(data.resourceModule, nullptr);
+}
+
+TEST(Init, NestsAndIgnoresAStopOnAThreadThatHasNotStarted) {
+  static int quits;
+  quits = 0;
+  Subscribe(
+      kKVAppWillQuit, +[](void*) { ++quits; });
+  const KSAtom atom = Intern("kept until the last shut-down");
+  {
+    const test::StartedLibrary nested;
+    EXPECT_EQ(ZolfGetInitCount(), 2u);
+    std::thread(ZolfTerm).join();
+    std::thread([] { const test::StartedLibrary other; }).join();
+  }
+  EXPECT_EQ(AtomName(atom), "kept until the last shut-down");
+  EXPECT_EQ(quits, 0);
+  test::RestartLibrary(test::InitData());
+  EXPECT_EQ(quits, 1);
+  EXPECT_FALSE(FindAtom("kept until the last shut-down"));
+}
+
+TEST(Init, CopiesTheHostsFoldersInFrontOfTheSystems) {
+  const KSUTF16* const folders[] = {u"/fonts/\u00e9"};
+  ZolfInitData data = test::InitData(kZolfInitNoDefaultFolders);
+  data.resourceFolders = folders;
+  data.resourceFolderCount = 1;
+  test::RestartLibrary(data);
+  ASSERT_EQ(CurrentSetup().resource_folders.size(), 1u);
+  EXPECT_EQ(CurrentSetup().resource_folders[0].path, "/fonts/\xC3\xA9");
+}
+
+TEST(Init, EightThreadsShareAtomsClientsAndTheHostsAllocator) {
+  test::StopLibrary();
+  test::FailingAllocator allocator;
+  const ZolfMemProcs procs = allocator.procs();
+  ZolfInitData data = test::InitData();
+  data.memProcs = &procs;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([data] {
+      const test::StartedLibrary library(data);
+      std::atomic<int> heard = 0;
+      const auto count = +[](void* counter) { ++*static_cast<std::atomic<int>*>(counter); };
+      Subscribe(kPDPageDirectDrawToPlatform, count, &heard);
+      for (int n = 0; n < 2000; ++n) {
+        const std::string name = "name " + std::to_string(n);
+        EXPECT_EQ(AtomName(Intern(name)), name);
+        if (n % 100 == 0) Broadcast(kPDPageDirectDrawToPlatform);
+      }
+      EXPECT_NE(KSGetHFTByNameAndVersion(atoms::PDModel, 0), nullptr);
+      Unsubscribe(kPDPageDirectDrawToPlatform, count, &heard);
+      EXPECT_GE(heard, 20);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_GT(allocator.requests(), 0);
+  EXPECT_EQ(allocator.live_blocks(), 0);
+}
+
+TEST(Init, AWorkerGetsTheGlobalsButNotTheFrames) {
+  uint32_t key = 0;
+  void* block = ZolfInitThreadLocalData(&key, 16);
+  EXPECT_EQ(ZolfInitThreadLocalData(&key, 64), block);
+  KSSetConfiguration(atoms::Subproduct, block);
+  const KSScopedFrame frame;
+  std::thread([&, context = KSThreadContextCapture()] {
+    KSThreadContextApply(context);
+    EXPECT_EQ(KSGetConfiguration(atoms::Subproduct), block);
+    EXPECT_EQ(pthread_getspecific(key), block);
+    EXPECT_THROW(KSRaise(kErrInternal), _miExceptionInfo);
+    KSThreadContextFree(context);
+  }).join();
+  EXPECT_EQ(KSGetConfiguration(atoms::Subproduct), block);
+}
+
+TEST(BuiltInTables, ServeTheirVersions) {
+  const struct {
+    const char* name;
+    uint32_t asked;
+    uint32_t served;
+  } cases[] = {{"PDModel", 0xC0000, 0x800D0000},
+               {"PDModel", 0x800C0000, 0x800D0000},
+               {"PDModel", 0xE0000, kHFTNoVersion},
+               {"PDModel", 0x800E0000, kHFTNoVersion},
+               {"PDAlternatesPrivate", 0x800C0000, kHFTNoVersion},
+               {"ZEZOvodPrivate", 5, kHFTNoVersion},
+               {"ZEZOvodPrivate", 6, 0x80000},
+               {"ExtPrint", 0x60000, 0x50000},
+               {"Core", 0x80000000, kHFTNoVersion}};
+  for (const auto& [name, asked, served] : cases) {
+    EXPECT_EQ(HFTGetVersion(KSGetHFTByNameAndVersion(Intern(name), asked)), served) << name;
+  }
+  EXPECT_RAISES(kErrUnfilledSelector, KSGetHFTByNameAndVersion(Intern("KestColorHFT"), 0)[12]());
+  EXPECT_RAISES(kErrNotReplaceable, HFTReplaceEntry(ZolfGetCoreHFT(), 1, nullptr, 0));
+}
+
+}  // namespace
+}  // namespace zolf

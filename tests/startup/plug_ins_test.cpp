@@ -1,0 +1,84 @@
+#include <filesystem>
+
+#include "runtime/extension.h"
+#include "runtime/hft.h"
+#include "support/failing_allocator.h"
+#include "support/library.h"
+#include "zolf/atom.h"
+
+namespace zolf {
+namespace {
+
+using Log = std::vector<std::string>;
+
+int Greet() { return 100; }
+HFT greeting = nullptr;
+
+std::string NameOf(KSExtension extension) {
+  char name[100];
+  KSExtensionGetName(extension, name, sizeof name);
+  return name;
+}
+
+// The first plug-in's handshake is the host's chance to offer a table.
+void Progress(KSExtension extension, int32_t phase, void* log) {
+  if (!KSGetHFTByNameAndVersion(KSAtomFromString("Greeting"), 0)) {
+    greeting = nullptr;
+    greeting = HFTNew(
+        HFTServerNew(
+            "Greeting", [](HFTServer, uint32_t, void*) { return greeting; }, nullptr, nullptr),
+        1);
+    HFTSetEntry(greeting, 1, reinterpret_cast<HFTEntry>(Greet), kHFTEntryReplaceable);
+  }
+  static_cast<Log*>(log)->push_back(std::to_string(phase) + " " + NameOf(extension));
+}
+
+void Failure(KSExtension, int32_t, KSErrorCode code, void* log) {
+  char message[100] = "";
+  static_cast<Log*>(log)->push_back(KSGetErrorString(code, message, sizeof message));
+}
+
+class PlugIns : public testing::Test {
+ protected:
+  ZolfInitData Record(uint32_t flags = 0) {
+    ZolfInitData data = test::InitData(flags);
+    data.phaseProcs = &observer_;
+    data.plugInFolderCount = 1;
+    data.plugInFolders = folders_;
+    return data;
+  }
+
+  Log log_;
+  const KSExtensionPhaseProcs observer_{Progress, Failure, &log_};
+  // The files lie one level below the folder that is named.
+  const std::u16string folder_ = std::filesystem::path(platform::ExecutableFolder()).u16string();
+  const KSUTF16* const folders_[1] = {folder_.c_str()};
+};
+
+TEST_F(PlugIns, GoThroughAllPhasesInOrder) {
+  test::RestartLibrary(Record());
+  // Three replaced the entry, and the one that failed its init was taken out of the chain.
+  EXPECT_EQ(reinterpret_cast<int (*)()>(greeting[1])(), 102);
+  test::StopLibrary();
+  EXPECT_EQ(log_, (Log{"0 zolfpi.ppi", "0 alpha.ppi", "0 Broken.ppi", "0 copy.ppi",
+                       "Two plug-ins are attempting to register with the same name.",
+                       "1 zolfpi.ppi", "1 alpha.ppi", "1 Broken.ppi", "2 zolfpi.ppi", "2 alpha.ppi",
+                       "2 Broken.ppi", "3 zolfpi.ppi", "3 alpha.ppi", "3 Broken.ppi",
+                       "The plug-in failed to initialize.", "4 alpha.ppi", "4 zolfpi.ppi"}));
+}
+
+TEST_F(PlugIns, AreLeftAloneWhenTheFlagsSaySo) {
+  for (const uint32_t flags : {kZolfInitNoPlugIns, kZolfInitReduced}) {
+    test::RestartLibrary(Record(flags));
+    EXPECT_EQ(ZolfGetFlags(), kZolfInitNoPlugIns);
+  }
+  test::StopLibrary();
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(PlugIns, StartAndStopSurviveEachFailedAllocation) {
+  test::FailEachAllocation([] { KSAtomFromString("a name of the host's"); }, Record());
+}
+
+}  // namespace
+}  // namespace zolf

@@ -1,0 +1,45 @@
+#include "support/failing_allocator.h"
+
+#include <cstdlib>
+
+#include "support/library.h"
+
+namespace zolf::test {
+
+ZolfMemProcs FailingAllocator::procs() {
+  const auto allocate = [](void* self, size_t size) -> void* {
+    auto& allocator = *static_cast<FailingAllocator*>(self);
+    if (allocator.Refuses()) return nullptr;
+    ++allocator.live_blocks_;
+    return std::malloc(size);
+  };
+  const auto resize = [](void* self, void* block, size_t size) {
+    return static_cast<FailingAllocator*>(self)->Refuses() ? nullptr : std::realloc(block, size);
+  };
+  const auto release = [](void* self, void* block) {
+    --static_cast<FailingAllocator*>(self)->live_blocks_;
+    std::free(block);
+  };
+  return {allocate, resize, release, nullptr, this};
+}
+
+void FailEachAllocation(const std::function<void()>& work, ZolfInitData data) {
+  StopLibrary();
+  for (long n = 1;; ++n) {
+    FailingAllocator allocator(n);
+    const ZolfMemProcs procs = allocator.procs();
+    data.memProcs = &procs;
+    KSErrorCode code = ZolfInit(&data);
+    if (!code) {
+      code = Try(work);
+      ZolfTerm();
+    }
+    ASSERT_EQ(allocator.live_blocks(), 0) << "leaked after failing allocation " << n;
+    if (!allocator.has_failed()) {
+      ASSERT_EQ(code, kNoError);
+      return;
+    }
+  }
+}
+
+}  // namespace zolf::test
