@@ -33,9 +33,22 @@ inline constexpr int kObjectNesting = 128;
 
 // ---- cmap
 
+// The entries of a CMap, and the runs of consecutive codes that they come to.
+inline constexpr size_t kCMapRanges = 1 << 20;
+// The ranges with too many rows to be split, and the codespace ranges: a look-up may test them all.
+inline constexpr size_t kCMapWholeRanges = 256;
+inline constexpr size_t kCMapCodespaces = 1024;
+inline constexpr size_t kCMapStringBytes = 16 << 20;
+// "usecmap": how often in one CMap, and how deeply nested.
+inline constexpr size_t kCMapUseCount = 16;
+inline constexpr int kCMapUseDepth = 8;
+
 // ---- color
 
 // ---- glyphs
+
+// The entries of a font's GSUB table that are read for its vertical forms.
+inline constexpr size_t kGlyphSubstitutionSteps = 1 << 20;
 
 // ---- graphics
 
@@ -75,6 +88,13 @@ inline constexpr size_t kParamsRecordBytes = 65536;
 // ---- interactive
 
 // ---- fonts
+
+// Type 0 fonts as descendants of Type 0 fonts.
+inline constexpr int kFontDescendantDepth = 8;
+// The widths that a /W or /W2 array sets, counting those that overlapping ranges set again.
+inline constexpr size_t kCIDWidthEntries = 1 << 20;
+// The pages of reference XObjects whose fonts one enumeration lists.
+inline constexpr size_t kReferencedFontPages = 50;
 
 // ---- render
 

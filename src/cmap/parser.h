@@ -1,0 +1,16 @@
+// Reads the text of a CMap file or stream (ISO 32000-1, 9.7.5 and 9.10.3).
+#pragma once
+
+#include "cmap/cmap.h"
+#include "runtime/containers.h"
+
+namespace zolf {
+
+// Only the mappings are read; the CMap's dictionary entries are passed over. Raises
+// kErrCorruptCMap, or the lexer's error, for malformed text.
+//
+// `sample`, when given, receives the first destinations beyond ASCII as big-endian UTF-16. They
+// hint at the script of a ToUnicode CMap's text.
+Ref<PDCMap> PDCMapParse(ByteSpan text, Bytes* sample = nullptr);
+
+}  // namespace zolf

@@ -1,0 +1,44 @@
+// The fonts that the process has installed for printing, and the handles by which a printer driver
+// would select them. Any thread may call these.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "runtime/containers.h"
+
+namespace zolf {
+
+// Describes a font to the system.
+struct LogicalFont {
+  bool operator==(const LogicalFont&) const = default;
+
+  int32_t height = 0;
+  int32_t width = 0;
+  int32_t weight = 0;
+  bool italic = false;
+  uint8_t out_precision = 0;
+  uint8_t clip_precision = 0;
+  String face_name;
+};
+
+// Installs a TrueType file, and describes it. None when it cannot be read or has no name.
+std::optional<LogicalFont> WinInstallTempFont(const String& path);
+void WinRemoveTempFont(const String& path);
+
+// It stays usable after its font has been removed.
+class SystemFontHandle : public RefCounted {
+ public:
+  explicit SystemFontHandle(String path) : path_(std::move(path)) {}
+
+  // The whole font; none once its file is gone.
+  std::optional<Bytes> ReadFontData() const;
+
+ private:
+  String path_;
+};
+
+// A handle on the installed font of that face name; null when there is none.
+Ref<SystemFontHandle> CreateSystemFont(const LogicalFont& font);
+
+}  // namespace zolf

@@ -1,0 +1,28 @@
+// What the font server keeps for one document.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "cos/objects/views.h"
+#include "glyphs/font.h"
+#include "runtime/containers.h"
+
+namespace zolf {
+
+struct ServerDocumentState {
+  struct EmbeddedFont {
+    Ref<GXFontDict> font;
+    size_t bindings = 0;
+  };
+
+  // By the stream of their program.
+  CosObjMap<EmbeddedFont> embedded_fonts;
+  // By the unique names under which they are registered.
+  Map<String, Ref<GXFontDict>> fonts_by_name;
+
+  // By encoding index and all else that goes into them; see font_encodings.cpp.
+  Map<std::pair<int32_t, uint32_t>, Ref<GXEncoding>> encodings;
+};
+
+}  // namespace zolf

@@ -1,0 +1,13 @@
+// Fonts made from the programs that a document embeds. PDF fonts that share a program share one.
+#pragma once
+
+#include "fonts/font.h"
+#include "glyphs/font.h"
+
+namespace zolf {
+
+// Marks the PDF font as extracted or failed. Raises kErrCannotExtractFont for a damaged program.
+Ref<GXFontDict> AcquireEmbeddedFont(PDFont font, CosStream program);
+void ReleaseEmbeddedFont(PDFont font, CosStream program);
+
+}  // namespace zolf

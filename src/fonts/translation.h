@@ -1,0 +1,44 @@
+// The characters behind a font's codes, beyond the translations of zolf/font.h.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "fonts/font.h"
+
+namespace zolf {
+
+// As PDFontXlateToUCS, but a simple font's ligatures become their letters, and a code that has no
+// PDFDocEncoding code is taken for one.
+int32_t PDFontXlateToUCSEx(PDFont font, const uint8_t* codes, int32_t length, uint8_t* out,
+                           int32_t out_size);
+
+// One byte for each code; a space for a code without one. Raises kErrBadParameter for
+// kPDBuiltInEncoding.
+Bytes PDFontXlateToPDFDoc(PDFont font, ByteSpan codes);
+
+struct HostRun {
+  Bytes text;
+  Vector<KSFixedPoint> advances;  // One for each byte.
+  bool had_unmapped = false;      // Such codes became spaces.
+};
+
+// Translates a simple font's codes, each with its advance, into host text. The ligatures fi and fl
+// become two letters that share the advance. None for a Type 0 font or kPDBuiltInEncoding.
+std::optional<HostRun> PDFontXlateRunToHost(PDFont font, ByteSpan codes,
+                                            std::span<const KSFixedPoint> advances);
+
+// A script code for text that is Unicode.
+inline constexpr KSScript kScriptUnicode = 32;
+
+// The script of the font's codes; kKSScriptUnknown when nothing tells.
+KSScript PDFontComputeScript(PDFont font);
+// The same with Roman for unknown, also for a null font.
+KSScript PDFontGetScript(PDFont font);
+
+// Gives the bytes produced or, when `out` is null, needed. Unicode has its low bytes first. Raises
+// kErrBadParameter when there is no way from the font's script to the target, or no room.
+int32_t PDFontXlateToScript(PDFont font, KSScript target, ByteSpan codes, MutableByteSpan out);
+
+}  // namespace zolf

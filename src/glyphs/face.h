@@ -1,0 +1,118 @@
+// An open font program. This is the only class that calls FreeType.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+
+#include "glyphs/outline.h"
+#include "runtime/containers.h"
+#include "runtime/memory.h"
+
+struct FT_FaceRec_;
+struct FT_LibraryRec_;
+
+namespace zolf {
+
+enum class FontTechnology : uint32_t {
+  kType1 = 0,  // Glyphs have names: Type 1, and CFF that is not CID-keyed.
+  kTrueType = 1,
+  kCIDKeyed = 2,
+  kOther = 3,
+  kComposite = 4,
+  kAny = 0x40000000,  // Only in a search.
+};
+
+enum class ProgramFormat { kType1, kCFF, kCIDKeyed, kTrueType };
+
+// Script codes, as KSScript numbers them.
+inline constexpr int32_t kWritingScriptRoman = 0;
+inline constexpr int32_t kWritingScriptJapanese = 1;
+inline constexpr int32_t kWritingScriptTraditionalChinese = 2;
+inline constexpr int32_t kWritingScriptKorean = 3;
+inline constexpr int32_t kWritingScriptSimplifiedChinese = 25;
+inline constexpr int32_t kWritingScriptNone = 0x40000000;
+
+// In UTF-8; empty where the font has none.
+struct FontNames {
+  String postscript;
+  String family;
+  String style;
+  String full;
+};
+
+// The tables through which a program finds a glyph for a code.
+enum class CharMap {
+  kUnicode,   // For a program whose glyphs have names, derived from them.
+  kSymbol,    // The (3, 0) cmap.
+  kMacRoman,  // The (1, 0) cmap.
+  kBuiltIn,   // The encoding of a Type 1 or CFF program.
+  kFirst,     // Whichever cmap comes first.
+};
+
+struct FaceInfo {
+  FontNames names;
+  ProgramFormat format = ProgramFormat::kType1;
+  uint32_t glyph_count = 0;
+  uint32_t design_axes = 0;
+  int32_t script = kWritingScriptRoman;
+  uint16_t weight = 400;
+  bool bold = false;
+  bool italic = false;
+  bool embeddable = true;
+  KSFloatRect bbox{};  // At font size 1, with y pointing up.
+  String collection;   // "Registry-Ordering" of a CID-keyed program.
+  int32_t supplement = 0;
+};
+
+// Any thread may use a face. Look-ups give kNotdefGlyph for what the program lacks.
+class Face : public RefCounted {
+ public:
+  // Null when the data is not a font with outlines.
+  static Ref<Face> FromBytes(Bytes program);
+  // `design` chooses an instance of a multiple-master or variable font.
+  static Ref<Face> FromFile(const char* path, int32_t index, std::span<const float> design = {});
+
+  Face();
+  ~Face() override;
+
+  const FaceInfo& info() const { return info_; }
+  FontTechnology technology() const;
+  // The number of faces in the file that this one came from.
+  int32_t faces_in_file() const;
+
+  bool HasCharMap(CharMap map) const { return char_maps_[static_cast<size_t>(map)] >= 0; }
+  // Whether the file has this cmap; -1 matches anything.
+  bool HasCmap(int platform, int encoding) const;
+
+  GlyphID GlyphOfCode(CharMap map, uint32_t code) const;
+  GlyphID GlyphOfName(const char* name) const;
+  // In a program that is not CID-keyed, the CID is the glyph's index.
+  GlyphID GlyphOfCID(uint32_t cid) const;
+  // The form of a glyph for vertical writing, or the glyph itself.
+  GlyphID VerticalForm(GlyphID glyph) const;
+  String GlyphName(GlyphID glyph) const;
+
+  // Unhinted; empty for a damaged glyph. `embolden` widens the stems by that much of the size.
+  GlyphOutline LoadOutline(GlyphID glyph, float embolden = 0) const;
+
+ private:
+  bool Prepare();
+  void FindCharMaps();
+  void ReadInfo();
+  void ReadOS2Info();
+
+  Bytes program_;
+  // A library for each face spares a process-wide lock.
+  FT_LibraryRec_* library_ = nullptr;
+  FT_FaceRec_* face_ = nullptr;
+  FaceInfo info_;
+  int char_maps_[5] = {-1, -1, -1, -1, -1};  // FreeType's index of each CharMap.
+
+  mutable std::mutex mutex_;  // An FT_Face is not thread-safe.
+  mutable std::optional<Vector<uint16_t>> glyphs_by_cid_;
+  mutable std::optional<HashMap<GlyphID, GlyphID>> vertical_forms_;
+};
+
+}  // namespace zolf

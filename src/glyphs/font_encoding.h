@@ -1,0 +1,41 @@
+// A recipe for finding the glyph of a code. It names no font, so fonts can share it.
+#pragma once
+
+#include <cstdint>
+
+#include "glyphs/encodings.h"
+#include "glyphs/outline.h"
+#include "runtime/containers.h"
+#include "runtime/memory.h"
+
+namespace zolf {
+
+class Face;
+
+// Fill in the fields before sharing it. As it is made, it stands for the font's own encoding.
+struct GXEncoding : RefCounted {
+  static Ref<GXEncoding> NewFromGlyphNames(const GlyphNames& names);
+  // Codes are CIDs. With a table (a CIDToGIDMap) they are looked up there.
+  static Ref<GXEncoding> NewForCIDs(Vector<uint16_t> glyphs_by_cid = {});
+
+  // The name by which a font without an encoding of its own knows the code; may be null.
+  const char* NameOf(uint8_t code) const;
+
+  // Follows ISO 32000-1, 9.6.6 and 9.7.4.2, and goes on looking where those rules find nothing.
+  GlyphID FindGlyph(const Face& face, uint32_t code) const;
+
+  // The strings must outlive the encoding. A code without a name takes the font's own glyph.
+  GlyphNames names{};
+  // For the codes that neither `names` nor the font's own encoding have; may be null.
+  const GlyphNames* default_names = nullptr;
+  // A TrueType program is asked for the code before it is asked for the name.
+  bool symbolic = false;
+
+  bool codes_are_cids = false;
+  Vector<uint16_t> glyphs_by_cid;
+};
+
+// The glyph of this name or, failing that, of the character that the name stands for.
+GlyphID FindGlyphByName(const Face& face, const char* name);
+
+}  // namespace zolf
