@@ -1,0 +1,64 @@
+// Buffered streams over open files. All streams over one file see each other's writes.
+#pragma once
+
+#include "io/files/file_client.h"
+#include "io/streams/stream.h"
+
+namespace zolf {
+
+inline constexpr size_t kDefaultStreamBuffer = 4096;
+inline constexpr size_t kLargeStreamBuffer = 65536;
+
+struct FileStreamOptions {
+  // Position 0 of the stream is this offset of the file.
+  uint64_t start = 0;
+  // A reader ends after so many bytes, and its buffer is no larger.
+  std::optional<uint64_t> length = std::nullopt;
+  size_t buffer_size = kDefaultStreamBuffer;
+  // Closing the stream closes the file.
+  bool owns_file = false;
+  // Failures of the file are raised with their own codes.
+  bool raising = false;
+};
+
+// Derive from it to add behaviour or to keep something alive; otherwise use OpenFileReader.
+class FileReadStream : public Stream, private KSFileReadClient {
+ public:
+  FileReadStream(KSFile file, const FileStreamOptions& options);
+
+  KSFile File() const override { return file_; }
+
+ protected:
+  ~FileReadStream() override;
+
+  ByteSpan Underflow() override;
+  size_t ReadDirect(MutableByteSpan out) override;
+  bool MoveTo(int64_t) override { return true; }
+  std::optional<int64_t> Length() override;
+  bool LengthIsFree() const override { return true; }
+  KSErrorCode Release() override;
+
+  void set_length(uint64_t length) { options_.length = length; }
+
+ private:
+  void RangeWillChange(uint64_t offset, uint64_t count) override;
+  size_t Wanted(size_t room) const;
+
+  KSFile file_;
+  FileStreamOptions options_;
+  Bytes buffer_;
+  uint64_t buffer_offset_ = 0;  // where in the file the buffer's bytes lie
+};
+
+StmPtr OpenFileReader(KSFile file, const FileStreamOptions& options = {});
+
+// Starts at the file's end. Any byte that cannot be written fails the stream and its close.
+StmPtr OpenFileWriter(KSFile file, const FileStreamOptions& options = {});
+
+// As KSFileStmRdOpen, but closing the stream closes the file.
+KSStm KSFileStmRdOpenAndOwn(KSFile file, uint16_t buffer_size);
+
+// Reads a file while another thread writes it through a KSFileStreamingWriter.
+KSStm KSFileStmRdOpenMT(KSFile file, uint16_t buffer_size);
+
+}  // namespace zolf
