@@ -3,8 +3,9 @@
 #ifndef ZOLF_STREAM_H_
 #define ZOLF_STREAM_H_
 
-#include "zolf/file_sys_record.h"
+#include "zolf/base.h"
 
+typedef struct _t_KSFile* KSFile;
 typedef struct _t_KSStmRec* KSStm;
 
 /* Reads or writes up to `count` bytes, and gives how many: 0 at the end, less on failure. */

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cos/objects/stm_ptr.h"
+#include "io/streams/stream.h"
 #include "runtime/atoms.h"
 #include "runtime/containers.h"
 #include "runtime/memory.h"

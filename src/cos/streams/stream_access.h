@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "cos/objects/loading.h"
-#include "cos/objects/stm_ptr.h"
+#include "io/streams/stream.h"
 #include "zolf/cos.h"
 
 namespace zolf {
