@@ -14,12 +14,12 @@ namespace zolf::limits {
 
 inline constexpr size_t kJpegScans = 100;
 // The coefficients of an image that comes in several scans, which are held all at once.
-inline constexpr uint64_t kJpegHeldBytes = uint64_t{2} << 30;
+inline constexpr uint64_t kJpegHeldBytes = uint64_t{1} << 30;
 // How many bytes of scan data, for each block, are searched ahead for restart markers.
 inline constexpr size_t kJpegLookAheadPerBlock = 256;
 
 inline constexpr uint64_t kJbig2BitmapBytes = uint64_t{256} << 20;
-inline constexpr size_t kJbig2Segments = size_t{1} << 20;
+inline constexpr size_t kJbig2Segments = size_t{1} << 18;
 inline constexpr size_t kJbig2References = size_t{1} << 16;  // of one segment
 inline constexpr size_t kJbig2Symbols = size_t{1} << 22;     // that one segment can use
 // The work that one image may take, in decoded pixels and allocated bits, is the sum of these.

@@ -1,0 +1,30 @@
+// The arithmetic generic region decoding procedure (ITU-T T.88, 6.2.5).
+#pragma once
+
+#include "codecs/jbig2/byte_reader.h"
+#include "codecs/jbig2/generic_template.h"
+#include "codecs/jbig2/mq_decoder.h"
+
+namespace zolf::jbig2 {
+
+struct GenericParams {
+  // Starts with the template's nominal adaptive pixels.
+  explicit GenericParams(size_t number) : template_number(number), adaptive(shape().nominal) {}
+
+  const GenericTemplate& shape() const { return kGenericTemplates[template_number]; }
+  void ReadAdaptivePixels(ByteReader& reader);
+
+  size_t template_number;
+  std::array<Offset, 4> adaptive;
+  bool typical_prediction = false;
+  const Bitmap* skip = nullptr;  // pixels that are white without being coded
+};
+
+Offset ReadOffset(ByteReader& reader);
+MqContexts NewContexts(size_t count, Budget& budget);
+
+// `region` starts out white.
+void DecodeGeneric(MqDecoder& decoder, MqContexts& contexts, const GenericParams& params,
+                   Bitmap& region);
+
+}  // namespace zolf::jbig2

@@ -1,0 +1,190 @@
+#include "codecs/jpeg/decode_filter.h"
+
+#include "codecs/filter.h"
+#include "codecs/jpeg/decoder.h"
+#include "runtime/error.h"
+
+namespace zolf {
+namespace jpeg {
+namespace {
+
+enum Transform : uint8_t { kNoTransform, kYCbCr, kYcck };
+enum UpsamplingChoice { kReplicateChoice = 1, kSmoothChoice = 2, kLinearChoice = 3 };
+
+// The failures of a source that the caller must hear of. Any other just ends the data.
+bool IsPassedOn(KSErrorCode code) {
+  constexpr KSErrorCode kInterrupted = 8;
+  return code == kErrBytesNotReady || code == kErrStreamRead || code == kInterrupted;
+}
+
+size_t ReadSome(Stream& source, uint8_t* bytes, size_t size) {
+  const ByteSpan window = source.Window();
+  if (window.empty() && IsPassedOn(source.error())) Raise(source.error());
+  size = std::min(size, window.size());
+  std::copy_n(window.begin(), size, bytes);
+  source.Consume(size);
+  return size;
+}
+
+template <typename Body>
+auto RaisingCodecErrors(Body body) {
+  try {
+    return body();
+  } catch (const Exception&) {
+    Raise(kErrJpegCodec);
+  }
+}
+
+// Undoes the way in which the DCTEncode filter scales its luminance table.
+float EstimateQualityFactor(const QuantSpec& table) {
+  using Known = std::pair<int, float>;
+  constexpr Known kByLastStep[] = {{1, 0.0f},  {3, 0.025f}, {8, 0.075f}, {12, 0.15f}, {20, 0.25f},
+                                   {31, 0.4f}, {39, 0.5f},  {50, 0.65f}, {59, 0.76f}};
+  constexpr Known kByFirstStep[] = {{16, 1.0f}, {18, 1.3f}, {20, 1.5f}, {27, 2.4f}, {32, 3.0f}};
+  const int first = table.front();
+  const int last = table.back();
+  if (last < 64) {
+    for (const auto& [step, factor] : kByLastStep) {
+      if (step == last) return factor;
+    }
+    return static_cast<float>((last >= 12 ? (4 * last + 1) / 3 : last) / 103.0);
+  }
+  for (const auto& [step, factor] : kByFirstStep) {
+    if (step == first) return factor;
+  }
+  return static_cast<float>(first >= 16 ? (first - 8) * 0.125 : first * 0.0625);
+}
+
+Bytes WholeSegment(uint8_t marker, ByteSpan body) {
+  const size_t length = body.size() + 2;
+  Bytes segment = {kMarkerPrefix, marker, static_cast<uint8_t>(length >> 8),
+                   static_cast<uint8_t>(length)};
+  segment.Append(body);
+  return segment;
+}
+
+// The parameters, as the image's application segments amend them.
+class Choices {
+ public:
+  Choices(const DCTDecodeParams& params, DCTDecodeInfo* info)
+      : params_(params),
+        info_(info),
+        transform_(params.color_transform),
+        upsampling_(params.upsampling) {}
+
+  void OnAppMarker(uint8_t marker, ByteSpan body) {
+    if (marker == kApp14 && body.size() >= App14::kSize) {
+      if (const std::optional<App14> app14 = App14::Parse(body)) Amend(*app14);
+    } else if (info_ && params_.keep_marker && params_.keep_marker(marker, body)) {
+      info_->saved_markers.push_back(WholeSegment(marker, body));
+    }
+  }
+
+  Upsampling ChooseUpsampling(const Frame& frame) const {
+    const bool forced = params_.upsampling < 0 && params_.upsampling >= -kLinearChoice &&
+                        frame.components[0].h == 2;
+    const int choice = forced ? -params_.upsampling : upsampling_;
+    if (choice == kSmoothChoice) return Upsampling::kSmooth;
+    return choice == kLinearChoice ? Upsampling::kLinear : Upsampling::kReplicate;
+  }
+
+  Transform ChooseTransform(const Frame& frame) const {
+    const bool given = transform_ != DCTDecodeParams::kTransformNotGiven;
+    Require(!given || (transform_ >= kNoTransform && transform_ <= kYcck), kErrJpegCodec);
+    if (transform_ == kNoTransform) return kNoTransform;
+    if (frame.component_count == 3) return kYCbCr;
+    return frame.component_count == 4 && given ? kYcck : kNoTransform;
+  }
+
+ private:
+  void Amend(App14 app14) {
+    if ((app14.flags & App14::kNoUpsamplingChoice) == 0) {
+      upsampling_ = app14.flags & App14::kReplicateChroma ? kReplicateChoice : kSmoothChoice;
+    }
+    if ((app14.flags & App14::kNoTransformChoice) == 0) transform_ = app14.transform;
+  }
+
+  const DCTDecodeParams& params_;
+  DCTDecodeInfo* info_;
+  int transform_;
+  int upsampling_;
+};
+
+void Describe(const MarkerReader& header, Transform transform, DCTDecodeInfo& info) {
+  const Frame& frame = header.frame();
+  info.quality_factor = EstimateQualityFactor(header.quant_table(0).value_or(QuantSpec{}));
+  info.width = static_cast<uint16_t>(frame.width);
+  info.height = static_cast<uint16_t>(frame.height);
+  info.component_count = static_cast<uint8_t>(frame.component_count);
+  info.color_transform = transform;
+  info.process =
+      static_cast<uint8_t>(static_cast<int>(frame.process) - static_cast<int>(Process::kBaseline));
+}
+
+class DCTDecodeFilter final : public DecodeFilter {
+ public:
+  DCTDecodeFilter(StmPtr encoded, Choices choices, DCTDecodeInfo* info, bool uncached)
+      : DecodeFilter(std::move(encoded)),
+        decoder_([this](uint8_t* bytes, size_t size) { return ReadSome(source(), bytes, size); },
+                 {.read_ahead = !uncached},
+                 [&](uint8_t marker, ByteSpan body) { choices.OnAppMarker(marker, body); }) {
+    const Frame& frame = decoder_.header().frame();
+    const Transform transform = choices.ChooseTransform(frame);
+    decoder_.SetChromaUpsampling(choices.ChooseUpsampling(frame));
+    decoder_.SetOutputColorSpace(transform == kNoTransform ? ColorKind::kNative
+                                                           : ColorKind::kAutomatic);
+    if (transform != kNoTransform) decoder_.AssumeColorTransform(ColorTransform::kLuminanceChroma);
+    if (info) Describe(decoder_.header(), transform, *info);
+  }
+
+ private:
+  size_t Decode(MutableByteSpan out) override {
+    size_t count = 0;
+    if (undelivered_.empty()) count = RaisingCodecErrors([&] { return DecodeBand(out); });
+    if (count == 0) {
+      count = std::min(out.size(), undelivered_.size());
+      std::copy_n(undelivered_.begin(), count, out.begin());
+      undelivered_ = undelivered_.subspan(count);
+    }
+    if (undelivered_.empty() && !decoder_.HasMoreRows()) EndData();
+    return count;
+  }
+
+  // Decodes straight into `out` if the band fits there, and then gives its size.
+  size_t DecodeBand(MutableByteSpan out) {
+    const JPEGImageInfo image = decoder_.GetInfo();
+    const size_t row_size = image.width * image.channel_count;
+    const size_t size = decoder_.GetCurrentBand().rows * row_size;
+    const bool fits = size <= out.size();
+    if (!fits) band_.ResizeForOverwrite(size);
+    decoder_.DecodeRows(OutputDescriptor::Interleaved(fits ? out.data() : band_.data(),
+                                                      image.channel_count, row_size));
+    if (fits) return size;
+    undelivered_ = band_;
+    return 0;
+  }
+
+  JPEGDecoder decoder_;
+  Bytes band_;
+  ByteSpan undelivered_;
+};
+
+}  // namespace
+}  // namespace jpeg
+
+StmPtr DCTDecodeStmOpen(StmPtr source, const DCTDecodeParams& params, DCTDecodeInfo* info,
+                        bool uncached) {
+  if (!source) return nullptr;
+  if (info) *info = {};
+  StmPtr filter;
+  const KSErrorCode code = Try([&] {
+    filter = jpeg::RaisingCodecErrors([&] {
+      return MakeStream<jpeg::DCTDecodeFilter>(std::move(source), jpeg::Choices(params, info), info,
+                                               uncached);
+    });
+  });
+  if (jpeg::IsPassedOn(code)) Raise(code);
+  return filter;
+}
+
+}  // namespace zolf

@@ -1,0 +1,198 @@
+#include "codecs/jpeg/decoder.h"
+
+#include <algorithm>
+
+#include "codecs/jpeg/shared_work.h"
+#include "runtime/error.h"
+
+namespace zolf::jpeg {
+namespace {
+
+// Below this many blocks, waking the workers costs more than it saves.
+constexpr size_t kBlocksWorthSharing = 16 * 1024;
+// A band of about this many blocks stays in the cache between the threads.
+constexpr size_t kBlocksPerBand = 8 * 1024;
+constexpr size_t kMinRowsPerSharedBand = 4;
+// Reconstruction takes less time than reading the next band, so more threads would only idle.
+constexpr size_t kReconstructingThreads = 3;
+
+size_t BlockSide(OutputMode mode) {
+  switch (mode) {
+    case OutputMode::kThreeQuarters:
+      return 6;
+    case OutputMode::kHalf:
+      return 4;
+    case OutputMode::kQuarter:
+      return 2;
+    case OutputMode::kEighth:
+      return 1;
+    default:
+      return kBlockSide;
+  }
+}
+
+// The chunks must not depend on the number of threads, since their ends affect the rounding.
+size_t McusPerChunk(const Frame& frame, const Scan& first_scan) {
+  constexpr size_t kNarrowest = 768;
+  constexpr size_t kWidest = 4608;
+  if (frame.process != Process::kProgressive && first_scan.component_count < frame.component_count)
+    return 1;
+  bool chroma_differs = false;
+  for (size_t c = 2; c < frame.component_count; ++c) {
+    chroma_differs |= frame.components[c].h != frame.components[1].h ||
+                      frame.components[c].v != frame.components[1].v;
+  }
+  const size_t mcu_width = kBlockSide * frame.max_h;
+  const size_t unit = chroma_differs ? kNarrowest : mcu_width;
+  const size_t width = std::clamp(DivideRoundingUp(frame.width, 4), kNarrowest, kWidest);
+  return DivideRoundingUp(width, unit) * unit / mcu_width;
+}
+
+void CopyCoefficients(const Frame& frame, std::span<const Block> blocks, size_t row_in_band,
+                      const OutputDescriptor& out) {
+  const size_t columns = frame.McuColumns();
+  for (size_t c = 0; c < std::min(frame.component_count, out.plane_count); ++c) {
+    const size_t h = frame.components[c].h;
+    for (size_t column = 0; column < columns; ++column) {
+      const size_t mcu = (row_in_band * columns + column) * frame.max_h * frame.max_v;
+      for (size_t y = 0; y < frame.components[c].v; ++y) {
+        const Block* from = &blocks[frame.FirstBlock(c) + y * frame.BlocksPerLine(c) + column * h];
+        std::memcpy(out.planes[c] + (mcu + y * h) * sizeof(Block), from, h * sizeof(Block));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+JPEGDecoder::JPEGDecoder(JPEGSource source, DecoderOptions options,
+                         const AppMarkerHandler& on_app_marker)
+    : options_(std::move(options)), stream_(std::move(source), options_.read_ahead) {
+  if (options_.tables) {
+    JPEGStreamReader tables(options_.tables, /*read_ahead=*/false);
+    markers_.ReadTables(tables);
+  }
+  markers_.ReadToScan(stream_, on_app_marker);
+  Expect(frame().width <= options_.max_width && frame().height <= options_.max_height,
+         eGXJPEGErrorImageTooLarge);
+
+  reconstruction_.block_side = BlockSide(options_.mode);
+  reconstruction_.simd = options_.performance.simd;
+  reconstruction_.coarse_transform = options_.performance.coarse_transform;
+  reconstruction_.chunk_mcus = McusPerChunk(frame(), markers_.scan());
+  if (const std::optional<App14>& app14 = markers_.app14()) {
+    reconstruction_.transform =
+        app14->transform == 0 ? ColorTransform::kNone : ColorTransform::kLuminanceChroma;
+  }
+}
+
+JPEGImageInfo JPEGDecoder::GetInfo() const {
+  const size_t count = frame().component_count;
+  const ColorKind kind = ResolveColorKind(reconstruction_.color_kind, count);
+  JPEGImageInfo info = {DivideRoundingUp(frame().width * reconstruction_.block_side, kBlockSide),
+                        DivideRoundingUp(frame().height * reconstruction_.block_side, kBlockSide),
+                        count, kind, ChannelCount(kind, count)};
+  if (options_.mode == OutputMode::kEighth) {
+    info.width = frame().McuColumns() * frame().max_h;
+    info.height = frame().McuRows() * frame().max_v;
+  }
+  return info;
+}
+
+bool JPEGDecoder::IsSimpleLayout() const {
+  const auto is_square = [&](size_t c, int side) {
+    return frame().components[c].h == side && frame().components[c].v == side;
+  };
+  const ColorKind kind = GetInfo().color_kind;
+  return (is_square(0, 1) || is_square(0, 2)) && is_square(1, 1) && is_square(2, 1) &&
+         (kind == ColorKind::kRgb || kind == ColorKind::kGray || kind == ColorKind::kCmyk) &&
+         frame().process != Process::kProgressive;
+}
+
+void JPEGDecoder::AssumeColorTransform(ColorTransform transform) {
+  if (!markers_.app14()) reconstruction_.transform = transform;
+}
+
+void JPEGDecoder::Prepare() {
+  if (frame().BlocksPerMcuRow() * frame().McuRows() >= kBlocksWorthSharing) {
+    const size_t wanted = options_.performance.thread_count;
+    threads_ = wanted > 0 ? wanted : GXThreading::ProcessorCount();
+  }
+  if (threads_ > 1)
+    mcu_rows_per_band_ =
+        std::max(kBlocksPerBand / frame().BlocksPerMcuRow(), kMinRowsPerSharedBand);
+  threads_ = std::min(threads_, mcu_rows_per_band_);
+  reader_.emplace(stream_, markers_, options_.on_error);
+  reader_->ReadBand(mcu_rows_per_band_, options_.performance.parallel_rows ? threads_ : 1,
+                    current_);
+}
+
+BandRect JPEGDecoder::GetCurrentBand() {
+  if (!reader_) Prepare();
+  if (current_.row_count == 0 && current_.failure) std::rethrow_exception(current_.failure);
+  return {next_top_, std::min(current_.row_count * RowsPerMcu(), GetInfo().height - next_top_)};
+}
+
+void JPEGDecoder::DecodeRows(const OutputDescriptor& out) {
+  const BandRect band = GetCurrentBand();
+  // Not earlier: the quantisers are final only once every scan's header has been read.
+  const size_t threads = std::min(threads_, kReconstructingThreads);
+  while (reconstructors_.size() < threads)
+    reconstructors_.emplace_back(frame(), markers_.component_quantisers(), reconstruction_);
+
+  SharedWork work("JpegDecIDCT", current_.row_count, threads,
+                  [&](size_t index, size_t thread) { WriteRow(index, band, out, thread); });
+  next_.row_count = 0;
+  next_.failure = current_.failure;
+  if (!next_.failure)
+    reader_->ReadBand(mcu_rows_per_band_, options_.performance.parallel_rows ? threads_ : 1, next_);
+  work.Finish();
+  std::swap(current_, next_);
+  next_top_ += band.rows;
+}
+
+void JPEGDecoder::WriteRow(size_t index, BandRect band, const OutputDescriptor& out,
+                           size_t thread) {
+  if (options_.mode == OutputMode::kCoefficients)
+    return CopyCoefficients(frame(), current_.rows[index], index, out);
+  const size_t top = index * RowsPerMcu();
+  reconstructors_[thread].Run(current_.rows[index], GetInfo().width,
+                              std::min(RowsPerMcu(), band.rows - top), out.FromRow(top));
+}
+
+void JPEGDecoder::DecodeImage(const DecodeCallbacks& callbacks) {
+  Expect(callbacks.get_buffer != nullptr, eGXJPEGErrorInvalidArgument);
+  const size_t rows_per_band = GetCurrentBand().rows;
+  Expect(!callbacks.begin || callbacks.begin(rows_per_band, GetInfo().width),
+         eGXJPEGErrorContentHandlerFailed);
+  const ScopeExit call_end([&] {
+    if (callbacks.end) callbacks.end();
+  });
+  while (HasMoreRows()) {
+    const BandRect band = GetCurrentBand();
+    OutputDescriptor out;
+    Expect(callbacks.get_buffer(band, out), eGXJPEGErrorContentHandlerFailed);
+    DecodeRows(out);
+    Expect(!callbacks.band_done || callbacks.band_done(band, out),
+           eGXJPEGErrorContentHandlerFailed);
+  }
+}
+
+size_t JPEGDecoder::DecodeToPlanes(const OutputDescriptor& out, size_t row_capacity) {
+  size_t written = 0;
+  while (HasMoreRows() && written < row_capacity) {
+    const size_t rows = GetCurrentBand().rows;
+    Expect(rows <= row_capacity - written, eGXJPEGErrorBadFrameHeader);
+    DecodeRows(out.FromRow(written));
+    written += rows;
+  }
+  return written;
+}
+
+size_t JPEGDecoder::GetTrailingByteCount() {
+  const ByteSpan held = stream_.window();
+  if (held.size() >= 2 && held[0] == kMarkerPrefix && held[1] == kEoi) stream_.Consume(2);
+  return stream_.window().size();
+}
+
+}  // namespace zolf::jpeg

@@ -1,0 +1,50 @@
+// The ways in which the JPEG codec fails. Its filters turn them into library errors.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+
+namespace zolf::jpeg {
+
+enum GXJPEGError : int32_t {
+  eGXJPEGErrorBadQuantTable = -1,
+  eGXJPEGErrorUndefinedTable = -2,
+  eGXJPEGErrorBadHuffmanData = -3,
+  eGXJPEGErrorBadScanHeader = -4,
+  eGXJPEGErrorScanDecodeFailed = -5,
+  eGXJPEGErrorBadFrameHeader = -6,
+  eGXJPEGErrorBadMarkerSequence = -7,
+  eGXJPEGErrorBadPrecision = -8,
+  eGXJPEGErrorBadComponentCount = -9,
+  eGXJPEGErrorEmptyImage = -11,
+  eGXJPEGErrorInvalidArgument = -102,
+  eGXJPEGErrorInsufficientMemory = -103,
+  eGXJPEGErrorMarkerAfterImageData = -104,
+  eGXJPEGErrorWriteFailed = -105,
+  eGXJPEGErrorScanBeforeFrame = -109,
+  eGXJPEGErrorScanBeforeQuantTables = -110,
+  eGXJPEGErrorScanBeforeHuffmanTables = -111,
+  eGXJPEGErrorBadSampling = -112,
+  eGXJPEGErrorBadHuffmanCode = -300,
+  eGXJPEGErrorCorruptScanData = -301,
+  eGXJPEGErrorContentHandlerFailed = -350,
+  eGXJPEGErrorTooManyScans = -601,
+  eGXJPEGErrorImageTooLarge = -602,
+};
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(GXJPEGError code) : code_(code) {}
+  GXJPEGError code() const { return code_; }
+  const char* what() const noexcept override { return "JPEG codec error"; }
+
+ private:
+  GXJPEGError code_;
+};
+
+inline void Expect(bool condition, GXJPEGError otherwise) {
+  if (!condition) [[unlikely]]
+    throw Exception(otherwise);
+}
+
+}  // namespace zolf::jpeg

@@ -1,0 +1,189 @@
+#include "codecs/jpeg/scan_decoder.h"
+
+#include <algorithm>
+
+#include "runtime/limits.h"
+
+namespace zolf::jpeg {
+
+ScanDecoder::ScanDecoder(const Frame& frame, const Scan& scan, JPEGStreamReader& stream,
+                         const JPEGErrorCallback& on_error)
+    : frame_(frame),
+      scan_(scan),
+      stream_(stream),
+      on_error_(on_error),
+      decode_block_(ChooseBlockDecoder(frame.process, scan)),
+      bits_(stream),
+      // Without restart markers the scan is one endless interval.
+      mcus_to_restart_(scan.restart_interval > 0 ? scan.restart_interval : SIZE_MAX) {
+  if (progressive()) next_restart_.reset();
+  PlaceBlocks();
+}
+
+void ScanDecoder::PlaceBlocks() {
+  if (scan_.component_count == 1) {
+    // The MCU is a single block, and only blocks that touch the image are coded (A.2.2).
+    const size_t c = scan_.components[0].index;
+    const Component& component = frame_.components[c];
+    places_[place_count_++] = {&scan_.components[0], frame_.FirstBlock(c), 1};
+    columns_ = DivideRoundingUp(frame_.width * component.h, frame_.max_h * kBlockSide);
+    lines_left_ = DivideRoundingUp(frame_.height * component.v, frame_.max_v * kBlockSide);
+    lines_per_row_ = component.v;
+    line_stride_ = frame_.BlocksPerLine(c);
+    return;
+  }
+  columns_ = frame_.McuColumns();
+  lines_left_ = frame_.McuRows();
+  for (size_t s = 0; s < scan_.component_count; ++s) {
+    const size_t c = scan_.components[s].index;
+    const Component& component = frame_.components[c];
+    for (size_t y = 0; y < component.v; ++y) {
+      for (size_t x = 0; x < component.h; ++x) {
+        const size_t first = frame_.FirstBlock(c) + y * frame_.BlocksPerLine(c) + x;
+        places_[place_count_++] = {&scan_.components[s], first, component.h};
+      }
+    }
+  }
+}
+
+void ScanDecoder::DecodeRow(std::span<Block> blocks) {
+  Expect(!truncated_, eGXJPEGErrorScanDecodeFailed);
+  for (size_t line = 0; line < lines_per_row_ && lines_left_ > 0; ++line, --lines_left_) {
+    for (size_t column = 0; column < columns_; ++column) {
+      if (!BeginMcu()) continue;
+      for (const BlockPlace& place : std::span(places_.data(), place_count_)) {
+        Block& block = blocks[place.first + line * line_stride_ + column * place.step];
+        const BlockResult result =
+            decode_block_(bits_, scan_, *place.component, predictions_, block);
+        if (result != BlockResult::kDecoded) [[unlikely]]
+          OnBadCode(result);
+      }
+      if (bits_.RealBitsLeft() < 0) [[unlikely]]
+        OnEndOfData();
+    }
+  }
+}
+
+void ScanDecoder::Finish() {
+  // Looks at the marker behind the data, which takes it from a source that is not read ahead.
+  bits_.Refill();
+  bits_.Release();
+}
+
+// False when the MCU's data is lost.
+bool ScanDecoder::BeginMcu() {
+  if (mcus_to_restart_ == 0 && mcus_to_skip_ == 0) [[unlikely]]
+    Restart();
+  if (mcus_to_skip_ > 0) [[unlikely]] {
+    --mcus_to_skip_;
+    return false;
+  }
+  --mcus_to_restart_;
+  return true;
+}
+
+void ScanDecoder::Restart() {
+  bits_.Release();
+  const std::optional<uint8_t> marker = stream_.PeekMarker();
+  const bool found = marker && IsRestart(*marker);
+  if (found) stream_.Consume(2);
+  bits_ = BitReader(stream_);
+  predictions_ = {};
+  if (!found) {
+    Expect(marker || progressive(), eGXJPEGErrorScanDecodeFailed);
+    abandoned_ = true;
+    mcus_to_skip_ = SIZE_MAX;
+    return;
+  }
+  mcus_to_restart_ = scan_.restart_interval;
+  if (next_restart_) {
+    // The numbers tell how many intervals went missing together with their markers.
+    const int number = *marker - kRst0;
+    const int lost = (number - *next_restart_ + kRestartMarkerCount) % kRestartMarkerCount;
+    mcus_to_skip_ = static_cast<size_t>(lost) * scan_.restart_interval;
+    next_restart_ = (number + 1) % kRestartMarkerCount;
+  }
+}
+
+void ScanDecoder::OnBadCode(BlockResult result) {
+  if (bits_.end() != BitReader::End::kNotReached &&
+      bits_.RealBitsLeft() < HuffmanTable::kMaxCodeBits) {
+    // This is no code but the fill before the end: use it up.
+    bits_.Refill();
+    bits_.Drop(HuffmanTable::kMaxCodeBits);
+    return;
+  }
+  Expect(result == BlockResult::kBadAcCode, eGXJPEGErrorBadHuffmanData);
+  Expect(Tolerates(eGXJPEGErrorBadHuffmanCode),
+         scan_.restart_interval > 0 ? eGXJPEGErrorBadHuffmanCode : eGXJPEGErrorScanDecodeFailed);
+}
+
+// The data ran out inside the last MCU, so the rest of its restart interval is lost.
+void ScanDecoder::OnEndOfData() {
+  truncated_ = bits_.end() == BitReader::End::kEndOfData && !progressive();
+  if (truncated_) Expect(Tolerates(eGXJPEGErrorCorruptScanData), eGXJPEGErrorScanDecodeFailed);
+  abandoned_ = !truncated_ && scan_.restart_interval == 0;
+  mcus_to_skip_ = mcus_to_restart_;
+  mcus_to_restart_ = 0;
+}
+
+Vector<ByteSpan> ScanDecoder::CutRows(size_t count) {
+  const size_t interval = scan_.restart_interval;
+  // An error callback is for the calling thread only.
+  if (interval == 0 || columns_ % interval != 0 || on_error_ || !stream_.reads_ahead()) return {};
+  if (mcus_to_restart_ == 0 && mcus_to_skip_ == 0) Restart();
+  if (mcus_to_restart_ != interval || mcus_to_skip_ > 0) return {};
+
+  const size_t intervals_per_row = columns_ / interval;
+  const size_t intervals = count * intervals_per_row;
+  const size_t limit = count * frame_.BlocksPerMcuRow() * limits::kJpegLookAheadPerBlock;
+  Vector<size_t> row_ends;
+  size_t end = 0;
+  int number = *next_restart_;
+  for (size_t i = 1; i <= intervals; ++i) {
+    const std::optional<size_t> marker = FindMarker(end, limit);
+    // The last marker is not consumed here, so it may be any.
+    if (!marker || (i < intervals && stream_.window()[*marker + 1] != kRst0 + number)) break;
+    if (i < intervals) number = (number + 1) % kRestartMarkerCount;
+    end = *marker + 2;
+    if (i % intervals_per_row == 0) row_ends.push_back(end);
+  }
+
+  Vector<ByteSpan> rows;
+  if (row_ends.size() == count) {
+    for (size_t row = 0, start = 0; row < count; start = row_ends[row++]) {
+      rows.push_back(stream_.window().subspan(start, row_ends[row] - start));
+    }
+    stream_.Consume(end - 2);
+    next_restart_ = number;
+    mcus_to_restart_ = 0;
+    lines_left_ -= count;
+  }
+  bits_ = BitReader(stream_);
+  return rows;
+}
+
+// The offset in the stream's window of the first marker at or after `from`.
+std::optional<size_t> ScanDecoder::FindMarker(size_t from, size_t limit) {
+  while (from < limit && stream_.Ensure(from + 2)) {
+    const ByteSpan window = stream_.window();
+    const void* prefix = std::memchr(&window[from], kMarkerPrefix, window.size() - 1 - from);
+    if (!prefix) {
+      from = window.size() - 1;
+      continue;
+    }
+    from = static_cast<size_t>(static_cast<const uint8_t*>(prefix) - window.data());
+    if (window[from + 1] != kStuffedZero && window[from + 1] != kMarkerPrefix) return from;
+    ++from;
+  }
+  return std::nullopt;
+}
+
+void ScanDecoder::DecodeCutRow(ByteSpan data, std::span<Block> blocks) const {
+  JPEGStreamReader stream(data);
+  ScanDecoder row(frame_, scan_, stream, on_error_);
+  row.next_restart_.reset();  // CutRows has compared the numbers
+  row.DecodeRow(blocks);
+}
+
+}  // namespace zolf::jpeg

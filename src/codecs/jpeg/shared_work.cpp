@@ -1,0 +1,33 @@
+#include "codecs/jpeg/shared_work.h"
+
+#include <algorithm>
+
+#include "runtime/error.h"
+
+namespace zolf::jpeg {
+
+SharedWork::SharedWork(const char* label, size_t count, size_t threads, Piece piece)
+    : count_(count), piece_(std::move(piece)) {
+  threads = std::min(threads, count);
+  if (threads <= 1) return;
+  const auto run = [](void* data) {
+    auto* work = static_cast<SharedWork*>(data);
+    work->Drain(work->next_thread_++);
+    return kNoError;
+  };
+  worker_ = GXThreading::CreateWorker();
+  for (size_t i = 1; i < threads; ++i) worker_->Schedule({this, run, label});
+}
+
+void SharedWork::Finish() {
+  Drain(0);
+  if (!worker_) return;
+  worker_->Wait();
+  RaiseIfError(worker_->GetStatus());
+}
+
+void SharedWork::Drain(size_t thread) {
+  for (size_t index = next_piece_++; index < count_; index = next_piece_++) piece_(index, thread);
+}
+
+}  // namespace zolf::jpeg

@@ -1,0 +1,340 @@
+#include "codecs/jbig2/decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "codecs/jbig2/entries.h"
+#include "codecs/jbig2/mq_decoder.h"
+#include "codecs/jbig2/samples.h"
+#include "support/library.h"
+
+namespace zolf::jbig2 {
+namespace {
+
+constexpr uint8_t kDictionary = 0, kText = 6, kPatterns = 16, kHalftone = 22, kKeptGeneric = 36,
+                  kGeneric = 38, kRefinement = 42, kEndOfStripe = 50, kCodeTable = 53;
+constexpr std::nullopt_t kEndOfList = std::nullopt;
+
+const Neighbours kNominal = {{2, -1}};  // of templates 2 and 3
+const Picture kEll = {"#.", "#.", "##"};
+const Picture kTee = {"###", ".#.", ".#."};
+
+// Empty when the data is rejected.
+Picture Decode(const Data& data, const Data& global_data = {}) {
+  JBIG2Globals globals(global_data);
+  const std::optional<JBIG2Image> image = JBIG2DecodeEmbedded(globals, data);
+  return image ? PictureOf(image->rows, image->width, false) : Picture();
+}
+
+Data GenericData(const Picture& picture, int number = 2, const Neighbours& adaptive = kNominal) {
+  return Join({{static_cast<uint8_t>(number << 1)},
+               OffsetBytes(adaptive),
+               ArithmeticWriter().Generic(picture, TemplatePixels(number, adaptive)).Finish()});
+}
+
+Data DictionaryHeader(uint16_t flags, uint32_t exported, uint32_t added,
+                      const Neighbours& adaptive = {}) {
+  return Join(
+      {BigEndian(flags, 2), OffsetBytes(adaptive), BigEndian(exported, 4), BigEndian(added, 4)});
+}
+
+// Exports an L, a symbol without width, and a T.
+Data ArithmeticDictionary(uint8_t page) {
+  const Neighbours pixels = TemplatePixels(2, kNominal);
+  ArithmeticWriter writer;
+  writer.Integer("DH", 3)
+      .Integer("DW", 2)
+      .Generic(kEll, pixels)
+      .Integer("DW", -2)
+      .Integer("DW", 3)
+      .Generic(kTee, pixels);
+  writer.Integer("DW", kEndOfList).Integer("EX", 0).Integer("EX", 3);
+  return MakeSegment(1, kDictionary, {},
+                     Join({DictionaryHeader(2 << 10, 3, 3, kNominal), writer.Finish()}), page);
+}
+
+// The L at S = 1 and the T one pixel behind it, both at T = 2, on a page of 8 by 8.
+Data ArithmeticText(uint16_t flags, uint32_t count = 2) {
+  ArithmeticWriter writer;
+  writer.Integer("DT", 0)
+      .Integer("DT", 2)
+      .Integer("FS", 1)
+      .SymbolId(0, 2)
+      .Integer("DS", 2)
+      .SymbolId(2, 2)
+      .Integer("DS", kEndOfList);
+  return MakeSegment(
+      2, kText, {1},
+      Join({RegionInformation(8, 8), BigEndian(flags, 2), BigEndian(count, 4), writer.Finish()}));
+}
+
+// The L comes uncompressed and a black row as MMR, which a spare byte follows.
+Data HuffmanStream() {
+  const Data dictionary =
+      Join({DictionaryHeader(1, 2, 2), PackBits("0  110 111111  0 0011"),
+            PackBits("001 00110101 11  000 00000000"), PackBits("10  110 111111  0 0000"),
+            PackedRows(kEll), PackBits("0 0000  0 0010")});
+  // Code 0 and two bits stand for a first S from 0 to 3.
+  const Data table = Join({{0x12}, BigEndian(0, 4), BigEndian(4, 4), PackBits("01 10  00 00")});
+  // Run code 1 is the only one, so both symbols get codes of one bit.
+  const Data id_codes = PackBits("0000 0001" + std::string(33 * 4, '0') + "0 0");
+  const Data text = Join({RegionInformation(6, 3),
+                          {0, 0x11, 0, 0x03},
+                          BigEndian(2, 4),
+                          id_codes,
+                          PackBits("0  0  0 01  1  11010  0  01")});
+  return Join({PageSegment(6, 3), MakeSegment(1, kDictionary, {}, dictionary),
+               MakeSegment(2, kCodeTable, {}, table), MakeSegment(3, kText, {1, 2}, text)});
+}
+
+// Four patterns of 2 by 1 on a black ground, in a grid that is one cell too narrow for it.
+Data HalftoneStream(bool mmr) {
+  const Data patterns =
+      Join({{2 << 1, 2, 1},
+            BigEndian(3, 4),
+            ArithmeticWriter().Generic({"...##.##"}, TemplatePixels(2, {{-2, 0}})).Finish()});
+  // The grey values 0, 1 and 2, Gray-coded.
+  const Neighbours pixels = TemplatePixels(2, kNominal);
+  const std::string end_of_block = " 000000000001 000000000001";
+  const Data planes =
+      mmr ? Join({PackBits("010 1" + end_of_block), PackBits("000010 1" + end_of_block)})
+          : ArithmeticWriter().Generic({"..#"}, pixels).Generic({".##"}, pixels).Finish();
+  const uint8_t flags = 0xc0 | (mmr ? 1 : 2 << 1);
+  const Data region = Join({RegionInformation(8, 1),
+                            {flags},
+                            BigEndian(3, 4),
+                            BigEndian(1, 4),
+                            Data(8),
+                            {2, 0, 0, 0},
+                            planes});
+  return Join({PageSegment(8, 1), MakeSegment(1, kPatterns, {}, patterns),
+               MakeSegment(2, kHalftone, {1}, region)});
+}
+
+// A dictionary that refines the T, and joins it to an L in a second symbol; then a page of both.
+Data AggregateStream() {
+  ArithmeticWriter symbols;
+  symbols.Integer("DH", 3)
+      .Integer("DW", 3)
+      .Integer("AI", 1)
+      .SymbolId(2, 3)
+      .Integer("RDX", 0)
+      .Integer("RDY", 0);
+  symbols.Refinement({"###", ".#.", "###"}, kTee, 1);
+  symbols.Integer("DW", 2).Integer("AI", 2).Integer("DT", 0).Integer("DT", 0).Integer("FS", 0);
+  symbols.SymbolId(3, 3).Integer("RI", 0).Integer("DS", 1).SymbolId(0, 3).Integer("RI", 1);
+  symbols.Integer("RDW", 0).Integer("RDH", 0).Integer("RDX", 0).Integer("RDY", 0).Refinement(
+      {"..", "#.", "##"}, kEll, 1);
+  symbols.Integer("DS", kEndOfList).Integer("DW", kEndOfList).Integer("EX", 4).Integer("EX", 1);
+  const Data text = ArithmeticWriter()
+                        .Integer("DT", 0)
+                        .Integer("DT", 0)
+                        .Integer("FS", 0)
+                        .Integer("DS", kEndOfList)
+                        .Finish();
+  return Join({PageSegment(5, 3), ArithmeticDictionary(1),
+               MakeSegment(2, kDictionary, {1},
+                           Join({DictionaryHeader(0x1802, 1, 2, kNominal), symbols.Finish()})),
+               MakeSegment(3, kText, {2},
+                           Join({RegionInformation(5, 3), {0, 0x10}, BigEndian(1, 4), text}))});
+}
+
+TEST(Jbig2DecoderTest, DecodesTheArithmeticTestSequenceOfAnnexH) {
+  const Data coded = {0x84, 0xc7, 0x3b, 0xfc, 0xe1, 0xa1, 0x43, 0x04, 0x02, 0x20,
+                      0x00, 0x00, 0x41, 0x0d, 0xbb, 0x86, 0xf4, 0x31, 0x7f, 0xff,
+                      0x88, 0xff, 0x37, 0x47, 0x1a, 0xdb, 0x6a, 0xdf, 0xff, 0xac};
+  MqDecoder decoder(coded);
+  MqContext context = 0;
+  for (const uint64_t wanted :
+       {0x00020051000000c0ul, 0x0352872aaaaaaaaaul, 0x82c02000fcd79ef6ul, 0xbf7fed904f46a3bful}) {
+    uint64_t decisions = 0;
+    for (int i = 0; i < 64; ++i) decisions = decisions << 1 | decoder.Decode(context);
+    EXPECT_EQ(decisions, wanted);
+  }
+}
+
+TEST(Jbig2DecoderTest, StandardTablesAreCompleteCodesOverUnbrokenRanges) {
+  for (int number = 1; number <= 15; ++number) {
+    uint32_t code_space = 0;
+    std::optional<int32_t> next;
+    for (const HuffmanLine& line : StandardHuffmanLines(number)) {
+      code_space += 1024u >> line.prefix_bits;
+      if (line.kind != HuffmanLine::kUpwards) continue;
+      EXPECT_EQ(line.bound, next.value_or(line.bound)) << "B." << number;
+      if (line.range_bits < 32) next = line.bound + (1 << line.range_bits);
+    }
+    EXPECT_EQ(code_space, 1024u) << "B." << number;
+  }
+}
+
+TEST(Jbig2DecoderTest, DecodesEveryGenericTemplate) {
+  const Picture picture = Noise(203, 20, 1);
+  const std::pair<int, Neighbours> kCases[] = {{0, {{3, -1}, {-3, -1}, {2, -2}, {-2, -2}}},
+                                               {0, {{-1, 0}, {-70, 0}, {127, -3}, {-2, -2}}},
+                                               {1, {{3, -1}}},
+                                               {1, {{-9, 0}}},
+                                               {2, {{2, -1}}},
+                                               {2, {{0, -5}}},
+                                               {3, {{2, -1}}},
+                                               {3, {{40, -1}}}};
+  for (const auto& [number, adaptive] : kCases) {
+    const Data region = Join({RegionInformation(203, 20), GenericData(picture, number, adaptive)});
+    EXPECT_EQ(Decode(Join({PageSegment(203, 20), MakeSegment(1, kGeneric, {}, region)})), picture)
+        << number;
+  }
+}
+
+TEST(Jbig2DecoderTest, CombinesRegionsAcrossWordsAndClipsThem) {
+  const auto region = [](uint8_t number, const std::string& row, uint8_t combination) {
+    return MakeSegment(
+        number, kGeneric, {},
+        Join({RegionInformation(static_cast<uint32_t>(row.size()), 1, 62, 0, combination),
+              GenericData({row})}));
+  };
+  const char* const kWanted[] = {"###.", "#...", ".##.", "#..#", "#.#."};
+  for (uint8_t combination = 0; combination < 5; ++combination) {
+    const Data data =
+        Join({PageSegment(66, 1), region(1, "##..", 0), region(2, "#.#.###", combination)});
+    EXPECT_EQ(Decode(data), Picture{std::string(62, '.') + kWanted[combination]});
+  }
+}
+
+TEST(Jbig2DecoderTest, RefinesKeptRegionsAndThePage) {
+  const Picture rough = Noise(70, 9, 2);
+  const Picture fine = Noise(70, 9, 3);
+  const Data generic = Join({RegionInformation(70, 9), GenericData(rough)});
+  const Data with_template_0 = Join({RegionInformation(70, 9),
+                                     {0},
+                                     Data(4, 0xff),
+                                     ArithmeticWriter().Refinement(fine, rough, 0).Finish()});
+  const Data with_template_1 =
+      Join({RegionInformation(70, 9), {1}, ArithmeticWriter().Refinement(fine, rough, 1).Finish()});
+  const Data page = PageSegment(70, 9);
+  EXPECT_EQ(Decode(Join({page, MakeSegment(1, kKeptGeneric, {}, generic),
+                         MakeSegment(2, kRefinement, {1}, with_template_0)})),
+            fine);
+  EXPECT_EQ(Decode(Join({page, MakeSegment(1, kGeneric, {}, generic),
+                         MakeSegment(2, kRefinement, {}, with_template_1)})),
+            fine);
+  EXPECT_EQ(Decode(Join({page, MakeSegment(1, kGeneric, {}, generic),
+                         MakeSegment(2, kRefinement, {1}, with_template_1)})),
+            Picture());
+}
+
+TEST(Jbig2DecoderTest, UnknownSizesEndWithTheRowCountAndTheLastStripe) {
+  const Data region = Join({{0, 0, 0, 1, kGeneric, 0, 1},
+                            Data(4, 0xff),
+                            RegionInformation(3, 0xffffffff),
+                            GenericData(kTee),
+                            BigEndian(2, 4)});
+  const Data data = Join({PageSegment(3, 0xffffffff, 0, 0x8010), region,
+                          MakeSegment(2, kEndOfStripe, {}, BigEndian(2, 4))});
+  EXPECT_EQ(Decode(data), (Picture{"###", ".#.", "..."}));
+}
+
+TEST(Jbig2DecoderTest, PlacesSymbolsByTheirCorner) {
+  const std::string white(8, '.');
+  const std::string black(8, '#');
+  const std::pair<uint16_t, Picture> kCases[] = {
+      {0x0010, {white, white, ".#..###.", ".#...#..", ".##..#..", white, white, white}},
+      {0x0020, {".#..###.", ".#...#..", ".##..#..", white, white, white, white, white}},
+      {0x0050,
+       {white, "..#.....", "..#.....", "..##....", white, "..###...", "...#....", "...#...."}},
+      {0x0060,
+       {white, ".#......", ".#......", ".##.....", white, "###.....", ".#......", ".#......"}},
+      // XOR on a black ground, with the gap narrowed by one.
+      {0x7f10, {black, black, "#.#...##", "#.##.###", "#..#.###", black, black, black}},
+  };
+  for (const auto& [flags, wanted] : kCases) {
+    EXPECT_EQ(Decode(Join({PageSegment(8, 8), ArithmeticText(flags)}), ArithmeticDictionary(0)),
+              wanted)
+        << flags;
+  }
+}
+
+TEST(Jbig2DecoderTest, GlobalsServeSeveralImagesAndAreDecodedOnlyWhenNeeded) {
+  Data global_data = Join({ArithmeticDictionary(0), MakeSegment(9, kDictionary, {}, {0xff}, 0)});
+  const Data data = Join({PageSegment(8, 8), ArithmeticText(0)});
+  JBIG2Globals globals(global_data);
+  const Bytes first = JBIG2DecodeEmbedded(globals, data).value().rows;
+  std::fill(global_data.begin(), global_data.end(), 0);
+  EXPECT_EQ(JBIG2DecodeEmbedded(globals, data).value().rows, first);
+}
+
+TEST(Jbig2DecoderTest, DecodesHuffmanAggregateAndHalftoneCoding) {
+  EXPECT_EQ(Decode(HuffmanStream()), (Picture{".#..##", ".#....", ".##..."}));
+  EXPECT_EQ(Decode(AggregateStream()), (Picture{"###..", ".#.#.", "#####"}));
+  EXPECT_EQ(Decode(HalftoneStream(false)), Picture{"...##.##"});
+  EXPECT_EQ(Decode(HalftoneStream(true)), Picture{"...##.##"});
+}
+
+TEST(Jbig2DecoderTest, ChecksTheFraming) {
+  const Data page = PageSegment(2, 1, 0x04);
+  const std::string keyword = "\r\nendstream\rendobj";
+  EXPECT_EQ(Decode(Join({page, {'\n'}})), Picture{"##"});
+  EXPECT_EQ(Decode(Join({page, Data(keyword.begin(), keyword.end())})), Picture{"##"});
+  for (const Data& extra : {Data{'\r', '\n'}, page, MakeSegment(1, 1, {}, {}),
+                            MakeSegment(1, 49, {}, {}, 2), ArithmeticText(0)}) {
+    EXPECT_EQ(Decode(Join({page, extra})), Picture());
+  }
+  EXPECT_RAISES(kErrJBIG2EndOfData, Decode(Join({page, MakeSegment(1, kGeneric, {}, {0, 0})})));
+}
+
+TEST(Jbig2DecoderTest, AFewBytesCannotAskForEndlessWorkOrMemory) {
+  const Data page = PageSegment(8, 8);
+  const auto dictionary = [&](uint32_t count, const Data& coded) {
+    return Join(
+        {page, MakeSegment(1, kDictionary, {},
+                           Join({DictionaryHeader(2 << 10, count, count, kNominal), coded}))});
+  };
+  // Once the decoder has learnt a value, the ones behind the data's end repeat it for ever.
+  ArithmeticWriter empty_classes;
+  ArithmeticWriter empty_runs;
+  empty_runs.Integer("DH", 0).Integer("DW", 0).Integer("DW", kEndOfList);
+  for (int i = 0; i < 2000; ++i) {
+    empty_classes.Integer("DH", 0).Integer("DW", kEndOfList);
+    empty_runs.Integer("EX", 0);
+  }
+  Data reference_chain = Join({page, MakeSegment(1, 62, {}, {}), MakeSegment(2, 62, {1}, {})});
+  for (uint8_t n = 3; n < 200; ++n) {
+    reference_chain =
+        Join({reference_chain,
+              MakeSegment(n, 62, {static_cast<uint8_t>(n - 1), static_cast<uint8_t>(n - 2)}, {})});
+  }
+  EXPECT_EQ(Decode(reference_chain).size(), 8u);
+
+  for (const Data& data : {
+           PageSegment(0x7fffffff, 0x7fffffff),
+           Join({page, MakeSegment(1, kGeneric, {},
+                                   Join({RegionInformation(40000, 40000), GenericData(kTee)}))}),
+           Join({page, {0, 0, 0, 1, kText, 0xff, 0xff, 0xff, 0xff}}),
+           Join({page,
+                 MakeSegment(1, kCodeTable, {},
+                             Join({{0x7e}, BigEndian(0, 4), BigEndian(9, 4), {1, 33, 0, 0}}))}),
+           Join({page, ArithmeticDictionary(1), ArithmeticText(0, 0x7fffffff)}),
+           dictionary(0xffffffff, {0}),
+           dictionary(1, empty_classes.Finish()),
+           dictionary(1, empty_runs.Finish()),
+       }) {
+    EXPECT_EQ(Decode(data), Picture());
+  }
+}
+
+TEST(Jbig2DecoderTest, MutatedStreamsFailCleanly) {
+  std::mt19937 random(1);
+  const size_t page_size = PageSegment(1, 1).size();
+  for (const Data& sound :
+       {HuffmanStream(), AggregateStream(), HalftoneStream(false), HalftoneStream(true)}) {
+    for (int round = 0; round < 200; ++round) {
+      Data data = sound;
+      data[page_size + random() % (data.size() - page_size)] ^=
+          static_cast<uint8_t>(1 << random() % 8);
+      const KSErrorCode code = Try([&] { Decode(data); });
+      EXPECT_TRUE(code == 0 || code == kErrJBIG2EndOfData || code == kErrBadParameter);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zolf::jbig2

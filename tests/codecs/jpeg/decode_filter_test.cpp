@@ -1,0 +1,116 @@
+#include "codecs/jpeg/decode_filter.h"
+
+#include "codecs/jpeg/samples.h"
+#include "io/streams/memory_streams.h"
+#include "support/library.h"
+
+namespace zolf::jpeg {
+namespace {
+
+constexpr int kNotGiven = DCTDecodeParams::kTransformNotGiven;
+
+Data ReadAll(const StmPtr& stream) {
+  Bytes bytes;
+  if (stream) stream->ReadAll(bytes);
+  return Data(bytes.begin(), bytes.end());
+}
+
+class NeverReady final : public Stream {
+ public:
+  NeverReady() : Stream(kStreamReads) {}
+  ByteSpan Underflow() override { Raise(kErrBytesNotReady); }
+};
+
+TEST(DctDecodeFilterTest, App14OverridesTheColorTransformEntry) {
+  const Data three = {100, 128, 178};
+  const Data four = {100, 128, 178, 51};
+  const Data rgb = {170, 64, 100};
+  const Data cmyk = {85, 191, 155, 51};
+  const struct {
+    Data levels, app14;
+    int entry;
+    Data pixel;
+  } kCases[] = {
+      {three, {}, kNotGiven, rgb},
+      {three, {}, 0, three},
+      {three, App14Segment(0), 1, three},
+      {three, App14Segment(1), 0, rgb},
+      {three, App14Segment(1, App14::kNoTransformChoice), 0, three},
+      {three, App14Segment(3), 1, {}},
+      {four, {}, kNotGiven, four},
+      {four, {}, 1, cmyk},
+      {four, App14Segment(0), 1, four},
+      {four, App14Segment(2), kNotGiven, cmyk},
+      {{7, 9}, {}, 1, {7, 9}},
+  };
+  for (const auto& test : kCases) {
+    const Data image = FlatImage(test.levels, test.app14);
+    Data pixels =
+        ReadAll(DCTDecodeStmOpen(OpenMemoryReader(image), {.color_transform = test.entry}));
+    pixels.resize(pixels.size() / 64);
+    EXPECT_EQ(pixels, test.pixel) << "case " << &test - kCases;
+  }
+}
+
+TEST(DctDecodeFilterTest, App14ChoosesTheUpsamplingUnlessTheCallerInsists) {
+  const Data plain = Photograph(40, 16, "-sample 2x1");
+  const auto decode = [&](const Data& app14, int upsampling) {
+    Data image = plain;
+    image.insert(image.begin() + 2, app14.begin(), app14.end());
+    return ReadAll(DCTDecodeStmOpen(OpenMemoryReader(image), {.upsampling = upsampling}));
+  };
+  const Data replicated = decode({}, 0);
+  const Data smoothed = decode({}, 2);
+  EXPECT_NE(smoothed, replicated);
+  EXPECT_NE(decode({}, 3), smoothed);
+  EXPECT_EQ(decode(App14Segment(1), 1), smoothed);
+  EXPECT_EQ(decode(App14Segment(1, App14::kReplicateChroma), 2), replicated);
+  EXPECT_EQ(decode(App14Segment(1), -1), replicated);
+}
+
+TEST(DctDecodeFilterTest, DescribesTheImageAndKeepsChosenSegments) {
+  const Data kept = Segment(kApp0 + 2, {1, 2, 3});
+  const Data image = FlatImage({1, 2, 3, 4}, Join({Segment(kApp0, {9}), kept, App14Segment(2)}));
+  DCTDecodeInfo info;
+  const DCTDecodeParams params = {
+      .keep_marker = [](uint8_t marker, ByteSpan) { return marker != kApp0; }};
+  ASSERT_TRUE(DCTDecodeStmOpen(OpenMemoryReader(image), params, &info));
+  EXPECT_EQ(
+      std::tuple(info.width, info.height, info.component_count, info.color_transform, info.process),
+      std::tuple(8, 8, 4, 2, 0));
+  EXPECT_EQ(info.quality_factor, 0.075f);
+  EXPECT_EQ(info.saved_markers, Vector<Bytes>{Bytes(kept)});
+}
+
+TEST(DctDecodeFilterTest, AnUncachedFilterLeavesWhatFollowsTheImage) {
+  for (const char* form : {"", "-progressive", "-restart 1"}) {
+    const Data image = Photograph(50, 30, form);
+    const Data content = Join({image, {'E', 'I'}});
+    const StmPtr source = OpenMemoryReader(content);
+    EXPECT_EQ(ReadAll(DCTDecodeStmOpen(source.Share(), {}, nullptr, /*uncached=*/true)),
+              Decode(image));
+    EXPECT_EQ(ReadAll(source), (Data{'E', 'I'}));
+  }
+}
+
+TEST(DctDecodeFilterTest, DeliversTheRowsBeforeATruncationAndThenFails) {
+  Data image = Photograph(1100, 700, "");
+  const Data whole = Decode(image);
+  image.resize(image.size() - 2);
+  EXPECT_TRUE(ReadAll(DCTDecodeStmOpen(OpenMemoryReader(image))) == whole) << "EOI is not needed";
+
+  image.resize(image.size() / 2);
+  const StmPtr filter = DCTDecodeStmOpen(OpenMemoryReader(image));
+  const Data rows = ReadAll(filter);
+  EXPECT_GT(rows.size(), whole.size() * 45 / 100);
+  EXPECT_TRUE(std::equal(rows.begin(), rows.end(), whole.begin()));
+  EXPECT_EQ(filter->error(), kErrJpegCodec);
+}
+
+TEST(DctDecodeFilterTest, OpeningRaisesOnlyWhenALaterAttemptMaySucceed) {
+  EXPECT_FALSE(DCTDecodeStmOpen(OpenMemoryReader(AsBytes("no image"))));
+  EXPECT_RAISES(kErrBytesNotReady, DCTDecodeStmOpen(MakeStream<NeverReady>()));
+}
+
+}  // namespace
+}  // namespace zolf::jpeg
