@@ -15,4 +15,11 @@ inline constexpr char kExtensionPrefix[] = "ADBE";
 // The identifier of a JPEG APP14 segment (ITU-T T.872, 6.5.3).
 inline constexpr char kApp14Id[] = "Adobe";
 
+// The XMP identification schemas of ISO 19005, 24517, 14289, 16612-2 and 15930.
+inline constexpr char kPdfANamespace[] = "http://www.aiim.org/pdfa/ns/id/";
+inline constexpr char kPdfENamespace[] = "http://www.aiim.org/pdfe/ns/id/";
+inline constexpr char kPdfUaNamespace[] = "http://www.aiim.org/pdfua/ns/id/";
+inline constexpr char kPdfVtNamespace[] = "http://www.npes.org/pdfvt/ns/id/";
+inline constexpr char kPdfXNamespace[] = "http://www.npes.org/pdfx/ns/id/";
+
 }  // namespace zolf::format_names

@@ -81,6 +81,13 @@ inline constexpr size_t kParamsRecordBytes = 65536;
 
 // ---- document
 
+inline constexpr int kPageTreeDepth = 1024;
+// A document that claims more pages is recounted when it is opened.
+inline constexpr int32_t kTrustedPageCount = 1 << 18;
+inline constexpr int kNameTreeDepth = 250;
+inline constexpr size_t kReferenceXObjectDepth = 50;
+inline constexpr size_t kPageLabelNumberLength = 99;
+
 // ---- layers
 
 // ---- structure

@@ -1,0 +1,63 @@
+// Making new documents.
+#include "document/document.h"
+#include "document/info.h"
+#include "document/open.h"
+#include "io/files/file.h"
+#include "runtime/error.h"
+#include "zolf/cos_file.h"
+
+using namespace zolf;
+
+namespace zolf {
+namespace {
+
+void MakePageTree(PDDoc doc) {
+  doc->catalog = CosDocGetRoot(doc->cos);
+  doc->pages = CosDict::New(doc->cos,
+                            {{atoms::Type, CosValue::Name(atoms::Pages)},
+                             {atoms::Kids, CosArray::New(doc->cos)},
+                             {atoms::Count, CosValue::Int(0)}},
+                            CosKind::kIndirect);
+  doc->catalog.Put(atoms::Pages, doc->pages);
+}
+
+// Every document has a file. That of a new one goes when the document closes or is saved.
+void SaveToTemporaryFile(PDDoc doc) {
+  const KSFileSys file_sys = KSGetTempFileSys();
+  const PathName path = PathName::Adopt(file_sys, KSFileSysGetTempPathName(file_sys, nullptr));
+  Require(path, kErrCannotCreateTempFile);
+  RaiseIfError(KSFileSysOpenFile(file_sys, path.GetKSPathName(), kCreateReadWrite, &doc->file));
+  doc->owns_file = true;
+  PDDocSetFlags(doc, kPDDocDeleteOnClose);
+  const CosDocSaveParams params = {.size = sizeof params};
+  CosDocSaveWithParams(doc->cos, doc->file, kCosSaveFullSave, &params);
+}
+
+PDDoc Create(uint32_t flags) {
+  DocumentPtr doc = AdoptCosDoc(CosDocCreate(0));
+  MakePageTree(doc.get());
+  doc->creation_flags = flags;
+  if (!(flags & kPDDocCreateUnannounced)) Announce(doc.get());
+  SaveToTemporaryFile(doc.get());
+  PDDocSetFlags(doc.get(), kPDDocRequiresFullSave);
+  const String producer = ProducerText();
+  PDDocSetInfo(doc.get(), "Producer", producer.data(), static_cast<int32_t>(producer.size()));
+  return doc.release();
+}
+
+}  // namespace
+
+PDDoc PDDocCreateForTool() { return Create(kPDDocCreateWithoutInfo); }
+
+}  // namespace zolf
+
+PDDoc PDDocCreate(void) {
+  return Guard([] { return Create(0); });
+}
+
+PDDoc PDDocCreateWithParams(const PDDocCreateParams* params) {
+  return Guard([&] {
+    Require(params);
+    return Create(params->flags);
+  });
+}

@@ -1,0 +1,42 @@
+#include "document/error_log.h"
+
+#include <cstring>
+
+#include "document/document.h"
+#include "document/text_strings.h"
+#include "runtime/error.h"
+#include "zolf/host_text.h"
+
+using namespace zolf;
+
+namespace zolf {
+
+void PDDocErrLogAdd(PDDoc doc, KSErrorCode code, const char* text) {
+  PDDocErrLogAddText(doc, code, TextPtr(KSTextFromEncoded(text, PDGetHostEncoding())).get());
+}
+
+void PDDocErrLogAddText(PDDoc doc, KSErrorCode code, KSText text) {
+  doc->errors.entries.push_back({code, text ? std::optional(ToUtf8(text)) : std::nullopt});
+}
+
+}  // namespace zolf
+
+int32_t PDDocErrLogCount(PDDoc doc) {
+  return Guard([&] { return static_cast<int32_t>(Checked(doc).errors.entries.size()); });
+}
+
+int32_t PDDocErrLogGet(PDDoc doc, int32_t index, KSErrorCode* code, char* buffer,
+                       int32_t buffer_size) {
+  return Guard([&] {
+    if (!buffer || buffer_size < 1) return 0;
+    Require(index >= 0 && index < PDDocErrLogCount(doc), kErrBadParameter);
+    const ErrorLog::Entry& entry = doc->errors.entries[index];
+    if (code) *code = entry.code;
+    if (!entry.text) return 0;
+    return CopyOut(ToHostText(FromUtf8(*entry.text).get()), buffer, buffer_size);
+  });
+}
+
+void PDDocErrLogClear(PDDoc doc) {
+  Guard([&] { Checked(doc).errors.Clear(); });
+}

@@ -1,0 +1,41 @@
+// A document's log of problems that must not stop an operation.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "runtime/containers.h"
+#include "zolf/document.h"
+
+namespace zolf {
+
+struct ErrorLog {
+  struct Entry {
+    KSErrorCode code;
+    std::optional<String> text;  // in UTF-8
+  };
+
+  // The bit of `reported` that stops PDPageAcquireThumb from trying again.
+  static constexpr uint32_t kBadThumbnail = 0x20;
+
+  // True the first time that it is asked about a kind of problem since the log was cleared.
+  bool ShouldReport(uint32_t kind) {
+    const bool first = (reported & kind) == 0;
+    reported |= kind;
+    return first;
+  }
+  void Clear() {
+    entries.clear();
+    reported = 0;
+  }
+
+  Vector<Entry> entries;
+  uint32_t reported = 0;  // a bit for each kind of problem that is logged only once
+};
+
+// The text is in the host encoding; null counts as empty.
+void PDDocErrLogAdd(PDDoc doc, KSErrorCode code, const char* text);
+// The text is copied, and may be null.
+void PDDocErrLogAddText(PDDoc doc, KSErrorCode code, KSText text);
+
+}  // namespace zolf

@@ -1,0 +1,92 @@
+// Where documents and pages call up into the folders that build on them. A hook that is not
+// connected is skipped, unless its comment says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "cos/objects/views.h"
+#include "document/linearized_reader.h"
+#include "runtime/containers.h"
+#include "runtime/hook.h"
+#include "zolf/page_edit.h"
+
+namespace zolf {
+
+class MergeRecord;
+struct ThumbnailRequest;
+
+// The page that a reference XObject stands for. The caller releases the document.
+struct ReferencedPage {
+  PDDoc doc;
+  int32_t number;
+};
+
+namespace document_hooks {
+
+// --- Linearization ---
+
+// Called when the file is attached, before it is read. The reader may be null.
+inline Hook<Ref<LinearizedReader>(PDDoc doc)> make_linearized_reader;
+
+// --- Drawing ---
+
+inline Hook<void(PDDoc doc)> purge_resource_cache;
+// Draws the page into the request's rows; false if cancelled. While it is not connected,
+// PDDocCreateThumbs needs the caller's own drawing procedure.
+inline Hook<bool(PDPage page, const ThumbnailRequest& request)> draw_thumbnail;
+// Nothing if the form's /Ref cannot be followed.
+inline Hook<std::optional<ReferencedPage>(PDDoc doc, CosStream form)> resolve_reference_xobject;
+
+// --- Fonts ---
+
+// Returns whether it freed anything.
+inline Hook<bool(PDDoc doc, size_t bytes)> purge_font_cache;
+inline Hook<void(PDDoc doc)> local_fonts_did_change;
+// Merges the font subsets of pages that were inserted or replaced.
+inline Hook<void(PDDoc doc, int32_t first, int32_t count)> merge_font_subsets;
+
+// --- Words ---
+
+inline Hook<void(PDDoc doc, PDPageChange change, int32_t first, int32_t last, KSErrorCode error)>
+    notify_word_finders;
+
+// --- Annotations and bookmarks ---
+
+// The form that the annotation's handler would draw, or null if it would draw none. While it is not
+// connected, that is the normal appearance.
+inline Hook<CosStream(CosDict annot, bool printing)> annot_appearance;
+// While it is not connected, the entry of /Annots is removed without notifications.
+inline Hook<void(PDPage page, int32_t index)> remove_annot;
+// Copies the source's outline, and sets the record's `copied_outline`.
+inline Hook<void(MergeRecord& merge)> copy_bookmarks;
+// Takes `copied_outline` out of the destination again.
+inline Hook<void(MergeRecord& merge)> discard_copied_bookmarks;
+
+// --- Layers and logical structure ---
+
+inline Hook<void(MergeRecord& merge)> merge_layers;
+// Copies the structure of the inserted pages. For a whole document it also points the record's
+// `bookmark_elements` at the copies.
+inline Hook<void(MergeRecord& merge)> merge_structure;
+// Called before pages are deleted or replaced.
+inline Hook<void(PDDoc doc, int32_t first, int32_t count)> detach_structure;
+// Called when a page has been given another's contents, whose marked content means nothing here.
+inline Hook<void(PDPage page)> remove_structure_references;
+// Null if it has none. While it is not connected, that is the element's own /Pg.
+inline Hook<CosDict(CosDict element)> first_page_of_element;
+
+// --- XMP metadata ---
+
+// An entry of the information dictionary as the metadata has it, if that should prevail.
+inline Hook<std::optional<String>(PDDoc doc, std::string_view key, bool info_has_value)>
+    info_from_metadata;
+inline Hook<void(PDDoc doc, std::string_view key)> info_did_change;
+// In UTF-8, and empty if absent. While it is not connected, asking a document that has metadata
+// raises kErrUnfilledSelector.
+inline Hook<String(PDDoc doc, std::string_view uri, std::string_view name)> metadata_property;
+
+}  // namespace document_hooks
+}  // namespace zolf

@@ -1,0 +1,120 @@
+#include "document/info.h"
+
+#include <string>
+
+#include "document/document.h"
+#include "document/flags.h"
+#include "document/hooks.h"
+#include "document/text_strings.h"
+#include "runtime/error.h"
+#include "runtime/warnings.h"
+#include "zolf/init.h"
+
+using namespace zolf;
+
+namespace zolf {
+namespace {
+
+constexpr uint32_t kWarningMendedDate = 2;
+
+CosDict InfoOf(PDDoc doc) { return CosDocGetInfoDict(Checked(doc).cos); }
+
+// The year was written as "19" and the years since 1900, so that 2010 became 19110.
+std::optional<String> MendedDate(std::string_view date) {
+  constexpr std::string_view kMangled = "D:191";
+  if (date.size() != sizeof "D:191YYMMDDHHmmSS" - 1 || !date.starts_with(kMangled)) return std::nullopt;
+  return String("D:20").append(date.substr(kMangled.size()));
+}
+
+void PutInfo(PDDoc doc, std::string_view key, std::string_view value) {
+  PDDocGetOrMakeInfo(doc).PutString(key, value);
+  document_hooks::info_did_change(doc, key);
+}
+
+}  // namespace
+
+String PDDocGetInfoRaw(PDDoc doc, std::string_view key) {
+  const String value(InfoOf(doc).FindString(key).value_or(""));
+  return key == "CreationDate" ? MendedDate(value).value_or(value) : value;
+}
+
+String GetInfo(PDDoc doc, std::string_view key) {
+  ReadAhead(&Checked(doc), LinearizedReader::Part::kInfo);
+  const String value = PDDocGetInfoRaw(doc, key);
+  return document_hooks::info_from_metadata(doc, key, !value.empty()).value_or(value);
+}
+
+void SetInfo(PDDoc doc, std::string_view key, std::string_view value) {
+  if (Checked(doc).creation_flags & kPDDocCreateWithoutInfo) return;
+  PDDocGetOrMakeInfo(doc);
+  if (!value.empty() || !GetInfo(doc, key).empty()) PutInfo(doc, key, value);
+}
+
+CosDict PDDocGetOrMakeInfo(PDDoc doc) {
+  if (!InfoOf(doc).IsDict()) CosDocSetInfoDict(doc->cos, CosDict::New(doc->cos, CosKind::kIndirect));
+  return InfoOf(doc);
+}
+
+void PDDocRemoveInfoAndMetadata(PDDoc doc) {
+  if (!doc) return;
+  CosDocSetInfoDict(doc->cos, kCosNullObj);
+  doc->catalog.Remove(atoms::Metadata);
+}
+
+void RepairCreationDate(PDDoc doc) {
+  const CosDict info = InfoOf(doc);
+  const auto mended = MendedDate(info.FindString(atoms::CreationDate).value_or(""));
+  if (!mended) return;
+  const IncidentalChange incidental(doc->cos);
+  info.PutString(atoms::CreationDate, *mended);
+  if (KSExternalWarningHasHandlers() && info.IsIndirect()) {
+    KSExternalWarningReport(kKSWarningMetadata, kWarningMendedDate, doc->cos, CosObjGetID(info),
+                            CosObjGetGeneration(info), nullptr);
+  }
+}
+
+String ProducerText() {
+  const uint32_t version = ZolfGetVersion();
+  const uint32_t patch = version & 0xFF;
+  const auto* product = static_cast<const char*>(KSGetConfiguration(atoms::Product));
+  String text(product ? product : "");
+  text.append(" ").append(std::to_string(version >> 16));
+  text.append(".").append(std::to_string(version >> 8 & 0xFF));
+  if (patch != 0) text.append(".").append(std::to_string(patch));
+  return text;
+}
+
+}  // namespace zolf
+
+int32_t PDDocGetInfo(PDDoc doc, const char* key, char* buffer, int32_t buffer_size) {
+  return Guard([&] {
+    Require(key);
+    return CopyOut(GetInfo(doc, key), buffer, buffer_size);
+  });
+}
+
+void PDDocGetInfoKSText(PDDoc doc, KSText key, KSText value) {
+  Guard([&] { KSTextCopy(value, FromPdfText(GetInfo(doc, ToUtf8(key))).get()); });
+}
+
+void PDDocSetInfo(PDDoc doc, const char* key, const char* value, int32_t length) {
+  Guard([&] {
+    Require(key);
+    if (length >= 0) SetInfo(doc, key, CheckedBytes(value, length));
+  });
+}
+
+void PDDocSetInfoAsKSText(PDDoc doc, KSText key, KSText value) {
+  Guard([&] { PutInfo(doc, ToUtf8(key), ToPdfText(value)); });
+}
+
+KSAtom PDDocGetTrapped(PDDoc doc) {
+  return Guard([&] { return InfoOf(doc).FindName(atoms::Trapped).value_or(KSAtomNull); });
+}
+
+void PDDocSetTrapped(PDDoc doc, KSAtom trapped) {
+  Guard([&] {
+    PDDocGetOrMakeInfo(doc).Put(atoms::Trapped, CosNewName(doc->cos, false, trapped));
+    document_hooks::info_did_change(doc, "Trapped");
+  });
+}

@@ -1,0 +1,25 @@
+// The information dictionary (ISO 32000-1, 14.3.3), beyond zolf/document.h.
+#pragma once
+
+#include <string_view>
+
+#include "cos/objects/views.h"
+#include "runtime/containers.h"
+#include "zolf/document.h"
+
+namespace zolf {
+
+// An entry as a PDF text string; empty if it is absent. The raw form ignores the metadata stream.
+String GetInfo(PDDoc doc, std::string_view key);
+String PDDocGetInfoRaw(PDDoc doc, std::string_view key);
+// As PDDocSetInfo.
+void SetInfo(PDDoc doc, std::string_view key, std::string_view value);
+CosDict PDDocGetOrMakeInfo(PDDoc doc);
+void PDDocRemoveInfoAndMetadata(PDDoc doc);
+
+// Mends a date that some producers wrote after 1999, without the document counting as changed.
+void RepairCreationDate(PDDoc doc);
+// The library's name and version.
+String ProducerText();
+
+}  // namespace zolf

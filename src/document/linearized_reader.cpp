@@ -1,0 +1,21 @@
+#include "document/linearized_reader.h"
+
+#include "document/document.h"
+
+namespace zolf {
+
+LinearizedReader* ServingReader(PDDoc doc) {
+  return doc->reader && doc->reader->CanServe() ? doc->reader.get() : nullptr;
+}
+
+void ReadAhead(PDDoc doc, LinearizedReader::Part part) {
+  if (LinearizedReader* reader = ServingReader(doc)) reader->ReadAhead(part);
+}
+
+void PDDocResetLinearizedReader(PDDoc doc) {
+  if (doc->reader) doc->reader->Reset();
+}
+
+void PDDocDropLinearizedReader(PDDoc doc) { doc->reader = nullptr; }
+
+}  // namespace zolf

@@ -1,0 +1,42 @@
+// What documents ask of the reader that serves a linearized file while it is still arriving
+// (ISO 32000-1, Annex F).
+#pragma once
+
+#include <cstdint>
+
+#include "cos/objects/views.h"
+#include "runtime/memory.h"
+#include "zolf/document.h"
+
+namespace zolf {
+
+class LinearizedReader : public RefCounted {
+ public:
+  enum class Part { kInfo, kDestinations, kPageLabels };
+
+  // Whether the file is linearized and its hints still describe the document.
+  virtual bool IsReady() const = 0;
+  // Whether it is ready and the file arrives piece by piece, so that it should be asked first.
+  virtual bool CanServe() const = 0;
+  // The pages are about to change: the hints must no longer be used.
+  virtual void Reset() = 0;
+
+  // These answer -1, or null, for what the hints do not tell.
+  virtual int32_t PageCount() = 0;
+  virtual int32_t PageNumber(CosDict page) = 0;
+  virtual CosDict PageDict(int32_t number) = 0;
+
+  // These ask the file for bytes that will soon be needed.
+  virtual void ReadAhead(Part part) = 0;
+  virtual void ReadAheadPages(int32_t first, int32_t count) = 0;
+  virtual void ReadAheadObject(CosValue obj) = 0;
+};
+
+// The document's reader if it can serve, else null.
+LinearizedReader* ServingReader(PDDoc doc);
+// Does nothing unless it can.
+void ReadAhead(PDDoc doc, LinearizedReader::Part part);
+void PDDocResetLinearizedReader(PDDoc doc);
+void PDDocDropLinearizedReader(PDDoc doc);
+
+}  // namespace zolf

@@ -1,0 +1,88 @@
+#include "document/merging/document_data.h"
+
+#include "document/catalog.h"
+#include "document/document.h"
+#include "document/info.h"
+#include "document/text_strings.h"
+#include "runtime/notifications.h"
+
+namespace zolf {
+namespace {
+
+// A damaged thread may end, or loop back to a bead other than its first.
+Vector<CosDict> BeadsOf(CosDict thread) {
+  Vector<CosDict> beads;
+  CosObjSet seen;
+  for (CosDict bead = thread.FindDict(atoms::F); bead && seen.insert(bead).second; bead = bead.FindDict(atoms::N)) {
+    beads.push_back(bead);
+  }
+  return beads;
+}
+
+// Copying a page leaves nulls where its beads were. The bead takes its old place if it can.
+void AddBeadToPage(CosDict page, CosDict bead, std::optional<int32_t> old_index) {
+  const CosArray beads = page.EnsureArray(atoms::B);
+  if (old_index && beads[*old_index].IsNull()) return beads.Put(*old_index, bead);
+  beads.Put(beads.IndexOf({}).value_or(beads.size()), bead);
+}
+
+CosDict CopyBead(MergeRecord& merge, CosDict bead, CosDict thread) {
+  const CosDict source_page = bead.FindDict(atoms::P);
+  const CosDict page = merge.FindCopy(source_page);
+  const CosDict copy = CosDict::New(merge.destination->cos, CosKind::kIndirect);
+  copy.Put(atoms::T, thread);
+  copy.Put(atoms::P, page);
+  copy.Put(atoms::R, merge.Copy(bead.Get(atoms::R)));
+  if (page) AddBeadToPage(page, copy, source_page.FindArray(atoms::B).IndexOf(bead));
+  return copy;
+}
+
+CosDict CopyThread(MergeRecord& merge, CosDict thread) {
+  const CosDict copy = CosDict::New(merge.destination->cos, CosKind::kIndirect);
+  copy.Put(atoms::I, merge.Copy(thread.Get(atoms::I)));
+  Vector<CosDict> beads = BeadsOf(thread);
+  for (CosDict& bead : beads) bead = CopyBead(merge, bead, copy);
+  for (size_t i = 0; i < beads.size(); ++i) {
+    const CosDict next = beads[(i + 1) % beads.size()];
+    beads[i].Put(atoms::N, next);
+    next.Put(atoms::V, beads[i]);
+  }
+  if (!beads.empty()) copy.Put(atoms::F, beads.front());
+  return copy;
+}
+
+}  // namespace
+
+void PDMergeCopyThreads(MergeRecord& merge) {
+  const CosArray source_threads = merge.source->catalog.FindArray(atoms::Threads);
+  if (!source_threads) return;
+  const CosArray threads = merge.destination->catalog.EnsureArray(atoms::Threads, CosKind::kIndirect);
+  for (const CosValue thread : source_threads) {
+    if (!thread.IsDict()) continue;
+    const CosDict copy = CopyThread(merge, thread);
+    threads.Append(copy);
+    Broadcast(kPDDocDidAddThread, merge.destination, copy.handle());
+  }
+}
+
+void PDMergeInfo(const MergeRecord& merge) {
+  for (const char* key : {"Title", "Subject", "Author", "Creator", "Producer"}) {
+    const String value = GetInfo(merge.source, key);
+    if (!value.empty()) SetInfo(merge.destination, key, value);
+  }
+  const String now = CurrentPdfDate();
+  SetInfo(merge.destination, "CreationDate", now);
+  SetInfo(merge.destination, "ModDate", now);
+}
+
+void PDMergeMarkInfo(const MergeRecord& merge) {
+  const CosDict catalog = merge.destination->catalog;
+  if (PDDocIsTagged(merge.destination) && !PDDocIsTagged(merge.source)) {
+    catalog.EnsureDict(atoms::MarkInfo).PutBool(atoms::Marked, false);
+  }
+  if (merge.source->catalog.FindDict(atoms::MarkInfo).FindBool(atoms::UserProperties) == true) {
+    catalog.EnsureDict(atoms::MarkInfo).PutBool(atoms::UserProperties, true);
+  }
+}
+
+}  // namespace zolf

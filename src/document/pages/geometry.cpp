@@ -1,0 +1,186 @@
+#include "document/pages/geometry.h"
+
+#include <algorithm>
+
+#include "cos/objects/utilities.h"
+#include "document/document.h"
+#include "document/flags.h"
+#include "document/pages/page_errors.h"
+#include "document/pages/page_tree.h"
+#include "document/preferences.h"
+#include "runtime/error.h"
+#include "values/geometry/fixed_geometry.h"
+
+using namespace zolf;
+
+namespace zolf {
+namespace {
+
+// ISO 32000-1, C.2.
+constexpr int64_t kMinPageExtent = 3 * kKSFixedOne;
+constexpr int64_t kMaxPageExtent = 14400 * kKSFixedOne;
+constexpr double kMaxUserUnit = 75000;
+
+KSFixedRect ReadRect(CosValue array) {
+  Require(CosArrayLength(array) == 4, kErrInvalidObject);
+  const auto at = [&](int32_t i) { return CosNumberToFixedSaturating(CosArray(array)[i]); };
+  return {.left = at(0), .top = at(3), .right = at(2), .bottom = at(1)};
+}
+
+std::optional<KSFixedRect> ReadOwnBox(CosDict page, KSAtom name) {
+  const CosArray box = page.FindArray(name);
+  return box ? std::optional(KSFixedRectNormalizedCopy(ReadRect(box))) : std::nullopt;
+}
+
+void ReadMainBoxes(PDPage page) {
+  PageGeometry& geometry = page->geometry;
+  if (const auto media_box = PDGetInheritedRect(page->dict, atoms::MediaBox)) {
+    geometry.crop_box = geometry.media_box = KSFixedRectNormalizedCopy(*media_box);
+  } else {
+    const IncidentalChange incidental(page->doc->cos);
+    CosDictPutFixedRect(page->doc->cos, page->dict, atoms::MediaBox, geometry.media_box);
+  }
+  if (const auto crop_box = PDGetInheritedRect(page->dict, atoms::CropBox)) {
+    KSFixedRectIntersect(geometry.crop_box, KSFixedRectNormalizedCopy(*crop_box), geometry.media_box);
+  }
+}
+
+void ReadProductionBoxes(PDPage page) {
+  page->geometry.bleed_box = ReadOwnBox(page->dict, atoms::BleedBox);
+  page->geometry.trim_box = ReadOwnBox(page->dict, atoms::TrimBox);
+  page->geometry.art_box = ReadOwnBox(page->dict, atoms::ArtBox);
+}
+
+std::optional<KSFixedRect> FindBox(const PageGeometry& geometry, KSAtom name) {
+  switch (name) {
+    case atoms::MediaBox: return geometry.media_box;
+    case atoms::CropBox: return geometry.crop_box;
+    case atoms::BleedBox: return geometry.bleed_box;
+    case atoms::TrimBox: return geometry.trim_box;
+    case atoms::ArtBox: return geometry.art_box;
+    default: return std::nullopt;
+  }
+}
+
+template <typename T>
+T& Output(T* pointer) {
+  Require(pointer != nullptr, kErrBadParameter);
+  return *pointer;
+}
+
+}  // namespace
+
+std::optional<KSFixedRect> PDGetInheritedRect(CosDict page, KSAtom name) {
+  const CosValue box = PDGetInheritedAttr(page, name);
+  return box ? std::optional(ReadRect(box)) : std::nullopt;
+}
+
+void LoadGeometry(PDPage page) {
+  page->geometry = {};
+  page->doc->page_bboxes.erase(page->number);
+  // One damaged box must not leave the size at odds with the others.
+  for (const auto step : {ReadMainBoxes, ReadProductionBoxes, ComputePageSize}) {
+    if (!TryPageRead([&] { step(page); })) page->flags |= kPageUnreadable;
+  }
+}
+
+void PDPageRefreshGeometry(PDPage page) {
+  if (Checked(page).dict) LoadGeometry(page);
+}
+
+void ComputePageSize(PDPage page) {
+  PageGeometry& geometry = page->geometry;
+  KSFixedRect& crop = geometry.crop_box;
+  const int64_t width = int64_t{crop.right} - crop.left;
+  const int64_t height = int64_t{crop.top} - crop.bottom;
+  geometry.width = static_cast<KSFixed>(std::clamp(width, kMinPageExtent, kMaxPageExtent));
+  geometry.height = static_cast<KSFixed>(std::clamp(height, kMinPageExtent, kMaxPageExtent));
+  if (geometry.width != width || geometry.height != height) {
+    page->flags |= kPageUnreadable;
+    crop.right = SaturateFixed(int64_t{crop.left} + geometry.width);
+    crop.top = SaturateFixed(int64_t{crop.bottom} + geometry.height);
+    geometry.media_box = crop;
+    Raise(kErrPageSizeOutOfRange);
+  }
+  if (PDPageGetRotate(page) % 180 != 0) std::swap(geometry.width, geometry.height);
+}
+
+void ForgetBoundingBoxes(PDPage page) {
+  page->geometry.content_bbox.reset();
+  page->geometry.visible_bbox.reset();
+  page->doc->page_bboxes.erase(page->number);
+}
+
+void PDCheckRightAngle(int32_t degrees) {
+  Require(degrees >= 0 && degrees < 360 && degrees % 90 == 0, kErrBadParameter);
+}
+
+KSAtom PDDocGetPageBoxAtom(PDDoc doc, int32_t area) {
+  if (area == kViewArea) return doc->view_area;
+  return area == kViewClip ? doc->view_clip : atoms::CropBox;
+}
+
+void PDPageGetVisibleBox(PDPage page, int32_t area, KSFixedRect* box) {
+  const PDDoc doc = Checked(page).doc;
+  PDPageGetBox(page, Prefs().use_doc_page_boxes ? PDDocGetPageBoxAtom(doc, area) : atoms::CropBox, box);
+}
+
+PDRotate PDDocGetRotation(PDDoc doc) { return Checked(doc).rotation; }
+
+}  // namespace zolf
+
+PDRotate PDPageGetRotate(PDPage page) {
+  return Guard([&] {
+    const int64_t own = PDGetInheritedAttr(Checked(page).dict, atoms::Rotate).AsInt().value_or(0);
+    return NormalizeRotation(own + page->doc->rotation);
+  });
+}
+
+void PDPageGetSize(PDPage page, KSFixed* width, KSFixed* height) {
+  Guard([&] {
+    const PageGeometry& geometry = Checked(page).geometry;
+    if (width) *width = geometry.width;
+    if (height) *height = geometry.height;
+  });
+}
+
+void PDPageGetMediaBox(PDPage page, KSFixedRect* box) {
+  Guard([&] { Output(box) = Checked(page).geometry.media_box; });
+}
+
+void PDPageGetCropBox(PDPage page, KSFixedRect* box) {
+  Guard([&] { Output(box) = Checked(page).geometry.crop_box; });
+}
+
+KSBool PDPageGetBox(PDPage page, KSAtom name, KSFixedRect* box) {
+  return Guard([&] {
+    const PageGeometry& geometry = Checked(page).geometry;
+    const std::optional<KSFixedRect> found = FindBox(geometry, name);
+    KSFixedRectIntersect(Output(box), found.value_or(geometry.crop_box), geometry.media_box);
+    return found.has_value();
+  });
+}
+
+KSBool PDPageGetBoxInUserUnits(PDPage page, KSAtom name, KSFloatRect* box) {
+  return Guard([&] {
+    KSFixedRect rect;
+    const KSBool found = PDPageGetBox(page, name, &rect);
+    const double unit = PDPageGetUserUnitSize(page);
+    const auto scale = [&](KSFixed value) { return static_cast<float>(KSFixedToDouble(value) * unit); };
+    Output(box) = {scale(rect.left), scale(rect.bottom), scale(rect.right), scale(rect.top)};
+    return found;
+  });
+}
+
+void PDPageGetCropBoxInUserUnits(PDPage page, KSFloatRect* box) {
+  PDPageGetBoxInUserUnits(page, atoms::CropBox, box);
+}
+
+float PDPageGetUserUnitSize(PDPage page) {
+  return Guard([&] {
+    const CosDict dict = Checked(page).dict;
+    double unit = 1;
+    Try([&] { unit = dict.FindNumber(atoms::UserUnit).value_or(1); });
+    return static_cast<float>(std::clamp(unit, 1.0, kMaxUserUnit));
+  });
+}

@@ -1,0 +1,151 @@
+// Reading thumbnails.
+#include "document/pages/thumbnail.h"
+
+#include <algorithm>
+
+#include "cos/streams/stream_access.h"
+#include "document/document.h"
+#include "document/globals.h"
+#include "document/pages/page_errors.h"
+
+using namespace zolf;
+
+namespace zolf {
+namespace {
+
+struct ThumbRecords {
+  static constexpr Layer kLayer = Layer::kDocument;
+
+  Vector<std::unique_ptr<_t_PDPageThumb>> list;
+};
+
+// The record itself may be gone, so it is looked for before it is looked at.
+_t_PDPageThumb& Checked(PDThumb thumb) {
+  for (const PDDoc doc : PDGetGlobals().documents) {
+    for (const auto& record : doc->slots.Get<ThumbRecords>().list) {
+      if (record.get() == thumb) return *thumb;
+    }
+  }
+  Raise(kErrBadParameter);
+}
+
+int32_t ReadDimension(CosValue value) {
+  const int32_t number = CosIntegerValue(value);
+  Require(number >= INT16_MIN && number <= INT16_MAX, kErrNumberOutOfRange);
+  Require(number >= 0, kErrBadThumbnail);
+  return number;
+}
+
+CosValue ColorSpaceOf(CosStream stream) {
+  const CosValue space = stream.Get(atoms::ColorSpace);
+  return space.AsArray().size() == 1 ? CosArray(space)[0] : space;
+}
+
+int32_t ComponentsOf(CosValue space) {
+  Require(space.IsName(atoms::DeviceGray) || space.IsName(atoms::DeviceRGB), kErrBadThumbnail);
+  return space.IsName(atoms::DeviceRGB) ? 3 : 1;
+}
+
+// Reads no further than one byte past `most`, however much the filters would give.
+uint64_t CountBytes(CosValue data, uint64_t most) {
+  if (const auto string = data.AsString()) return string->size();
+  return CosStreamOpenInternal(data)->Skip(most + 1);
+}
+
+// Returns the components of a pixel.
+int32_t CheckColorSpace(CosValue space) {
+  const CosArray indexed = space.AsArray();
+  if (!indexed) return ComponentsOf(space);
+  Require(indexed.size() == 4 && indexed[0].IsName(atoms::Indexed), kErrBadThumbnail);
+  const uint64_t lookup_bytes = ComponentsOf(indexed[1]) * (ReadDimension(indexed[2]) + 1);
+  Require(CountBytes(indexed[3], lookup_bytes) >= lookup_bytes, kErrBadThumbnail);
+  return 1;
+}
+
+void CheckThumbnail(CosStream stream) {
+  Require(stream, kErrBadThumbnail);
+  const uint64_t width = ReadDimension(stream.Get(atoms::Width));
+  const uint64_t height = ReadDimension(stream.Get(atoms::Height));
+  const uint64_t bits = ReadDimension(stream.Get(atoms::BitsPerComponent));
+  const uint64_t row = (width * bits * CheckColorSpace(ColorSpaceOf(stream)) + 7) / 8;
+  // Some producers pad the rows to four bytes.
+  const uint64_t padded_size = (row + 3) / 4 * 4 * height;
+  const uint64_t size = CountBytes(stream, padded_size);
+  Require(size == row * height || size == padded_size, kErrBadThumbnail);
+}
+
+}  // namespace
+
+PDThumb AcquireThumbRecord(PDDoc doc, CosStream stream) {
+  auto& list = doc->slots.Get<ThumbRecords>().list;
+  auto found = std::find_if(list.begin(), list.end(), [&](const auto& record) { return record->stream == stream; });
+  if (found == list.end()) {
+    PDDocFreeThumbs(doc);
+    found = list.insert(list.end(), std::make_unique<_t_PDPageThumb>(doc, stream));
+  }
+  ++(*found)->ref_count;
+  PDDocAddRef(doc);
+  return found->get();
+}
+
+void PDPageDeleteThumb(PDPage page) {
+  if (Checked(page).dict.Has(atoms::Thumb)) page->dict.Remove(atoms::Thumb);
+}
+
+bool PDDocFreeThumbs(PDDoc doc) {
+  auto& list = doc->slots.Get<ThumbRecords>().list;
+  return std::erase_if(list, [](const auto& record) { return record->ref_count == 0; }) > 0;
+}
+
+}  // namespace zolf
+
+KSBool PDPageHasThumb(PDPage page) {
+  return Guard([&] { return Checked(page).dict.Has(atoms::Thumb); });
+}
+
+PDThumb PDPageAcquireThumb(PDPage page) {
+  return Guard([&]() -> PDThumb {
+    ErrorLog& log = Checked(page).doc->errors;
+    if (log.reported & ErrorLog::kBadThumbnail || !PDPageHasThumb(page)) return nullptr;
+    const CosStream stream = page->dict.Get(atoms::Thumb);
+    const KSErrorCode error = Try([&] { CheckThumbnail(stream); });
+    if (error && !IsPassingError(error)) log.reported |= ErrorLog::kBadThumbnail;
+    RaiseIfError(error);
+    return AcquireThumbRecord(page->doc, stream);
+  });
+}
+
+void PDThumbRelease(PDThumb thumb) {
+  Guard([&] {
+    if (!thumb) return;
+    Require(Checked(thumb).ref_count > 0, kErrBadUnlock);
+    --thumb->ref_count;
+    PDDocRelease(thumb->doc);
+  });
+}
+
+KSStm PDThumbGetImageData(PDThumb thumb, int32_t* height, int32_t* width, int32_t* bits_per_component,
+                          KSAtom* color_space) {
+  return Guard([&] {
+    const CosStream stream = Checked(thumb).stream;
+    const CosValue space = stream.Get(atoms::ColorSpace);
+    const std::optional<KSAtom> family = (space.IsArray() ? CosArray(space)[0] : space).AsName();
+    Require(family);
+    if (height) *height = stream.FindInt(atoms::Height).value_or(0);
+    if (width) *width = stream.FindInt(atoms::Width).value_or(0);
+    if (bits_per_component) *bits_per_component = stream.FindInt(atoms::BitsPerComponent).value_or(0);
+    if (color_space) *color_space = *family;
+    return CosStreamOpenStm(stream, kCosOpenFiltered);
+  });
+}
+
+KSStm PDThumbGetIndexedColorSpace(PDThumb thumb, int32_t* hival, KSAtom* base) {
+  return Guard([&]() -> KSStm {
+    const CosArray space = Checked(thumb).stream.FindArray(atoms::ColorSpace);
+    if (!space[0].IsName(atoms::Indexed)) return nullptr;
+    if (base) *base = CosNameValue(space[1]);
+    if (hival) *hival = CosIntegerValue(space[2]);
+    const auto table = space[3].AsString();
+    return table ? KSMemStmRdOpen(table->data(), table->size()) : CosStreamOpenStm(space[3], kCosOpenFiltered);
+  });
+}

@@ -1,0 +1,44 @@
+// Reporting to a caller's progress monitor, which may be null or lack any procedure.
+#pragma once
+
+#include <cstdint>
+
+#include "zolf/progress.h"
+
+namespace zolf {
+
+void KSProgressMonitorBeginOperation(KSProgressMonitor monitor, void* data);
+void KSProgressMonitorEndOperation(KSProgressMonitor monitor, void* data);
+void KSProgressMonitorSetDuration(KSProgressMonitor monitor, int32_t duration, void* data);
+void KSProgressMonitorSetCurrValue(KSProgressMonitor monitor, int32_t value, void* data);
+// Shows the message of an error code.
+void KSProgressMonitorSetText(KSProgressMonitor monitor, KSErrorCode message, void* data);
+
+// One operation, from its beginning to its end.
+class ProgressOperation {
+ public:
+  ProgressOperation(KSProgressMonitor monitor, void* data, int32_t duration);
+  ProgressOperation(const ProgressOperation&) = delete;
+  ProgressOperation& operator=(const ProgressOperation&) = delete;
+  ~ProgressOperation() { End(); }
+
+  void Set(int32_t value);
+  void Advance() { Set(value_ + 1); }
+  // Never raises.
+  void End();
+
+ private:
+  KSProgressMonitor monitor_;
+  void* data_;
+  int32_t value_ = 0;
+};
+
+// A caller's cancel procedure, which may be null.
+struct Canceller {
+  bool operator()() const { return proc && proc(data); }
+
+  KSCancelProc proc = nullptr;
+  void* data = nullptr;
+};
+
+}  // namespace zolf
