@@ -26,7 +26,7 @@ typedef KSBool (*PDAuthProcEx)(PDDoc doc, void* client_data);
 
 typedef struct PDDocOpenParams {
   uint32_t size;  // sizeof(PDDocOpenParams)
-  KSFile file;  // used instead of the path unless it is null
+  KSFile file;    // used instead of the path unless it is null
   KSPathName path;
   KSFileSys fileSys;
   PDAuthProcEx authProc;
@@ -44,7 +44,8 @@ ZOLF_API PDDoc PDDocOpenEx(KSPathName path, KSFileSys file_sys, PDAuthProcEx aut
                            KSBool repair);
 // The same for an open file, which the caller closes after the document.
 ZOLF_API PDDoc PDDocOpenFromKSFile(KSFile file, PDAuthProc auth, KSBool repair);
-ZOLF_API PDDoc PDDocOpenFromKSFileEx(KSFile file, PDAuthProcEx auth, void* auth_data, KSBool repair);
+ZOLF_API PDDoc PDDocOpenFromKSFileEx(KSFile file, PDAuthProcEx auth, void* auth_data,
+                                     KSBool repair);
 // Opens the record's file or path.
 ZOLF_API PDDoc PDDocOpenWithParams(const PDDocOpenParams* params);
 // Forgets all that was derived from the document's objects, after the caller changed them

@@ -43,7 +43,8 @@ ZOLF_API void PDDocRemovePageLabel(PDDoc doc, int32_t page);
 // Sets `text` to what a page is called; without a label, that is its number from 1.
 ZOLF_API void PDDocGetLabelForPageNumEx(PDDoc doc, int32_t page, KSText text);
 // The same in the host encoding, cut and terminated. Returns the length in the buffer.
-ZOLF_API int32_t PDDocGetLabelForPageNum(PDDoc doc, int32_t page, char* buffer, int32_t buffer_size);
+ZOLF_API int32_t PDDocGetLabelForPageNum(PDDoc doc, int32_t page, char* buffer,
+                                         int32_t buffer_size);
 // The first page of that name, or else of that number from 1; -1 if there is none.
 ZOLF_API int32_t PDDocFindPageNumForLabelEx(PDDoc doc, KSText text);
 // The same for bytes in the host encoding.

@@ -17,8 +17,9 @@ namespace zolf {
 namespace {
 
 // The names of the values of PDPageMode and PDPageLayout.
-constexpr KSAtom kPageModes[] = {KSAtomNull,        atoms::UseNone, atoms::UseThumbs, atoms::UseOutlines,
-                                 atoms::FullScreen, KSAtomNull,     atoms::UseOC,     atoms::UseAttachments};
+constexpr KSAtom kPageModes[] = {KSAtomNull,         atoms::UseNone,       atoms::UseThumbs,
+                                 atoms::UseOutlines, atoms::FullScreen,    KSAtomNull,
+                                 atoms::UseOC,       atoms::UseAttachments};
 constexpr KSAtom kPageLayouts[] = {KSAtomNull,           atoms::SinglePage,     atoms::OneColumn,
                                    atoms::TwoColumnLeft, atoms::TwoColumnRight, atoms::TwoPageLeft,
                                    atoms::TwoPageRight};
@@ -41,11 +42,14 @@ CosDict EditableCatalog(PDDoc doc) {
   return doc->catalog;
 }
 
-CosDict ViewerPreferences(PDDoc doc) { return Checked(doc).catalog.FindDict(atoms::ViewerPreferences); }
+CosDict ViewerPreferences(PDDoc doc) {
+  return Checked(doc).catalog.FindDict(atoms::ViewerPreferences);
+}
 
 }  // namespace
 
-void PDDocGetVersionEx(PDDoc doc, int16_t* major, int16_t* minor, CosObj* base_version, int32_t* level) {
+void PDDocGetVersionEx(PDDoc doc, int16_t* major, int16_t* minor, CosObj* base_version,
+                       int32_t* level) {
   CosDocGetVersionForWriting(Checked(doc).cos, major, minor, base_version, level);
 }
 
@@ -59,12 +63,15 @@ PDPageLayout PDDocGetPageLayout(PDDoc doc) {
 
 void PDDocSetPageLayout(PDDoc doc, PDPageLayout layout) {
   const CosDict catalog = EditableCatalog(doc);
-  if (PDDocGetPageLayout(doc) != layout) WriteChoice(catalog, atoms::PageLayout, kPageLayouts, layout);
+  if (PDDocGetPageLayout(doc) != layout)
+    WriteChoice(catalog, atoms::PageLayout, kPageLayouts, layout);
 }
 
 CosDict FindFormDict(PDDoc doc) { return Checked(doc).catalog.FindDict(format_names::kFormKey); }
 
-KSBool PDDocHasCollection(PDDoc doc) { return Checked(doc).catalog.Get(atoms::Collection).IsDict(); }
+KSBool PDDocHasCollection(PDDoc doc) {
+  return Checked(doc).catalog.Get(atoms::Collection).IsDict();
+}
 
 KSBool PDDocHasFormFields(PDDoc doc) { return !FindFormDict(doc).FindArray(atoms::Fields).empty(); }
 
@@ -85,15 +92,19 @@ bool PDDocHasRestrictedPermissions(PDDoc doc) {
       return PDDocPermRequest(doc, object, operation, nullptr) != kPDPermDenied;
     });
   };
-  const auto denies_editing = [&](PDPermObject object, std::initializer_list<PDPermOperation> more) {
-    return denies(object, {kPDPermOpCreate, kPDPermOpDelete, kPDPermOpModify}) || denies(object, more);
+  const auto denies_editing = [&](PDPermObject object,
+                                  std::initializer_list<PDPermOperation> more) {
+    return denies(object, {kPDPermOpCreate, kPDPermOpDelete, kPDPermOpModify}) ||
+           denies(object, more);
   };
   return denies_editing(kPDPermObjPage, {kPDPermOpRotate, kPDPermOpCrop, kPDPermOpInsert,
                                          kPDPermOpReplace, kPDPermOpReorder}) ||
          denies(kPDPermObjDoc, {kPDPermOpSecure, kPDPermOpModify, kPDPermOpImport}) ||
-         denies_editing(kPDPermObjLink, {kPDPermOpImport}) || denies_editing(kPDPermObjBookmark, {}) ||
-         denies_editing(kPDPermObjThumbnail, {}) || denies_editing(kPDPermObjAnnot, {kPDPermOpImport}) ||
-         denies_editing(kPDPermObjForm, {kPDPermOpFillIn, kPDPermOpImport, kPDPermOpSpawnTemplate}) ||
+         denies_editing(kPDPermObjLink, {kPDPermOpImport}) ||
+         denies_editing(kPDPermObjBookmark, {}) || denies_editing(kPDPermObjThumbnail, {}) ||
+         denies_editing(kPDPermObjAnnot, {kPDPermOpImport}) ||
+         denies_editing(kPDPermObjForm,
+                        {kPDPermOpFillIn, kPDPermOpImport, kPDPermOpSpawnTemplate}) ||
          denies_editing(kPDPermObjSignature, {kPDPermOpFillIn}) ||
          denies_editing(kPDPermObjEmbeddedFile, {kPDPermOpImport, kPDPermOpReplace});
 }
@@ -109,7 +120,8 @@ int32_t PDDocGetID(PDDoc doc, int32_t index, uint8_t* buffer, int32_t buffer_siz
     Require(index >= 0 && (!buffer || buffer_size > 0));
     const char* ids[2];
     int32_t lengths[2];
-    if (index > 1 || !CosDocGetID(Checked(doc).cos, &ids[1], &ids[0], &lengths[1], &lengths[0])) return 0;
+    if (index > 1 || !CosDocGetID(Checked(doc).cos, &ids[1], &ids[0], &lengths[1], &lengths[0]))
+      return 0;
     if (buffer) std::copy_n(ids[index], std::min(lengths[index], buffer_size), buffer);
     return lengths[index];
   });
@@ -132,7 +144,8 @@ void PDDocSetFullScreen(PDDoc doc, KSBool full_screen) {
     const CosDict catalog = EditableCatalog(doc);
     if (!PDDocGetFullScreen(doc) == !full_screen) return;
     const PDPageMode mode = PDDocGetPageMode(doc);
-    WriteChoice(catalog, atoms::PageMode, kPageModes, full_screen ? kPDModeFullScreen : kPDModeUnspecified);
+    WriteChoice(catalog, atoms::PageMode, kPageModes,
+                full_screen ? kPDModeFullScreen : kPDModeUnspecified);
     if (mode != kPDModeFullScreen) PDDocSetPageMode(doc, mode);
   });
 }
@@ -144,9 +157,11 @@ void PDDocSetPageMode(PDDoc doc, PDPageMode mode) {
     if (mode == kPDModeFullScreen) {
       PDDocSetFullScreen(doc, true);
     } else if (PDDocGetFullScreen(doc)) {
-      WriteChoice(catalog.EnsureDict(atoms::ViewerPreferences), atoms::NonFullScreenPageMode, kPageModes, mode);
+      WriteChoice(catalog.EnsureDict(atoms::ViewerPreferences), atoms::NonFullScreenPageMode,
+                  kPageModes, mode);
     } else {
-      if (const CosDict preferences = ViewerPreferences(doc)) preferences.Remove(atoms::NonFullScreenPageMode);
+      if (const CosDict preferences = ViewerPreferences(doc))
+        preferences.Remove(atoms::NonFullScreenPageMode);
       WriteChoice(catalog, atoms::PageMode, kPageModes, mode);
     }
   });
@@ -173,6 +188,8 @@ KSBool PDDocIsLeftToRight(PDDoc doc) {
 
 int32_t PDDocGetLang(PDDoc doc, char* buffer, int32_t buffer_size) {
   return Guard([&] {
-    return doc ? CopyOut(Checked(doc).catalog.FindString(atoms::Lang).value_or(""), buffer, buffer_size) : 0;
+    return doc ? CopyOut(Checked(doc).catalog.FindString(atoms::Lang).value_or(""), buffer,
+                         buffer_size)
+               : 0;
   });
 }

@@ -9,7 +9,8 @@
 namespace zolf {
 
 // Versions above 1.7 of the first line are 1.7 with an extension level. Any output may be null.
-void PDDocGetVersionEx(PDDoc doc, int16_t* major, int16_t* minor, CosObj* base_version, int32_t* level);
+void PDDocGetVersionEx(PDDoc doc, int16_t* major, int16_t* minor, CosObj* base_version,
+                       int32_t* level);
 // Never lowers the version.
 void PDDocSetVersion(PDDoc doc, int16_t minor);
 KSBool PDDocHasExtensions(PDDoc doc);

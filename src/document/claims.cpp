@@ -34,12 +34,14 @@ bool MetadataContains(PDDoc doc, std::string_view text) {
 
 bool Claims(PDDoc doc, std::string_view info_key, std::string_view uri) {
   const KSFileModeBinder waiting(Checked(doc).file, /*raise=*/false);
-  return CosDict(CosDocGetInfoDict(doc->cos)).Get(info_key).IsString() || MetadataContains(doc, uri);
+  return CosDict(CosDocGetInfoDict(doc->cos)).Get(info_key).IsString() ||
+         MetadataContains(doc, uri);
 }
 
 String MetadataProperty(PDDoc doc, std::string_view uri, std::string_view name) {
   const KSFileModeBinder no_waiting(Checked(doc).file, /*raise=*/true);
-  Require(document_hooks::metadata_property || !doc->catalog.Has(atoms::Metadata), kErrUnfilledSelector);
+  Require(document_hooks::metadata_property || !doc->catalog.Has(atoms::Metadata),
+          kErrUnfilledSelector);
   return document_hooks::metadata_property(doc, uri, name);
 }
 
@@ -62,12 +64,17 @@ bool Report(KSText out, std::string_view version) {
 
 bool PDDocClaimsPDFA(PDDoc doc) {
   const KSFileModeBinder waiting(Checked(doc).file, /*raise=*/false);
-  return MetadataContains(doc, format_names::kPdfANamespace) && MetadataContains(doc, "pdfaid:conformance");
+  return MetadataContains(doc, format_names::kPdfANamespace) &&
+         MetadataContains(doc, "pdfaid:conformance");
 }
 
-bool PDDocClaimsPDFE(PDDoc doc) { return Claims(doc, kPdfEVersionKey, format_names::kPdfENamespace); }
+bool PDDocClaimsPDFE(PDDoc doc) {
+  return Claims(doc, kPdfEVersionKey, format_names::kPdfENamespace);
+}
 
-bool PDDocClaimsPDFX(PDDoc doc) { return Claims(doc, kPdfXVersionKey, format_names::kPdfXNamespace); }
+bool PDDocClaimsPDFX(PDDoc doc) {
+  return Claims(doc, kPdfXVersionKey, format_names::kPdfXNamespace);
+}
 
 KSBool PDDocGetPDFAVersion(PDDoc doc, KSText version) {
   const String part = MetadataProperty(doc, format_names::kPdfANamespace, "part");

@@ -30,15 +30,21 @@ KSFixedPoint TopLeft(const KSFixedRect& rect, PDRotate rotation) {
   const auto [left, right] = std::minmax(rect.left, rect.right);
   const auto [bottom, top] = std::minmax(rect.bottom, rect.top);
   switch (rotation) {
-    case 0: return {left, top};
-    case 90: return {left, bottom};
-    case 180: return {right, bottom};
-    case 270: return {right, top};
-    default: return {0, 0};
+    case 0:
+      return {left, top};
+    case 90:
+      return {left, bottom};
+    case 180:
+      return {right, bottom};
+    case 270:
+      return {right, top};
+    default:
+      return {0, 0};
   }
 }
 
-void AppendFit(CosArray dest, PDRotate rotation, KSAtom fit, const KSFixedRect* given, KSFixed zoom) {
+void AppendFit(CosArray dest, PDRotate rotation, KSAtom fit, const KSFixedRect* given,
+               KSFixed zoom) {
   const KSFixedRect rect = given ? *given : kUnspecifiedRect;
   const KSFixedPoint corner = TopLeft(rect, rotation);
   const bool sideways = rotation % 180 != 0;
@@ -51,14 +57,19 @@ void AppendFit(CosArray dest, PDRotate rotation, KSAtom fit, const KSFixedRect* 
       return append({Coordinate(corner.h), Coordinate(corner.v),
                      zoom == kUnspecified ? CosValue() : CosValue::Real(KSFixedToDouble(zoom))});
     case atoms::Fit:
-    case atoms::FitB: return append({});
+    case atoms::FitB:
+      return append({});
     case atoms::FitH:
-    case atoms::FitBH: return append({Coordinate(sideways ? corner.h : corner.v)});
+    case atoms::FitBH:
+      return append({Coordinate(sideways ? corner.h : corner.v)});
     case atoms::FitV:
-    case atoms::FitBV: return append({Coordinate(sideways ? corner.v : corner.h)});
+    case atoms::FitBV:
+      return append({Coordinate(sideways ? corner.v : corner.h)});
     case atoms::FitR:
-      return append({Rounded(rect.left), Rounded(rect.bottom), Rounded(rect.right), Rounded(rect.top)});
-    default: Raise(kErrBadAction);
+      return append(
+          {Rounded(rect.left), Rounded(rect.bottom), Rounded(rect.right), Rounded(rect.top)});
+    default:
+      Raise(kErrBadAction);
   }
 }
 
@@ -80,15 +91,22 @@ KSFixedRect ReadRect(CosArray dest, KSAtom fit) {
       rect.top = ReadArgument(dest, 1);
       break;
     case atoms::FitH:
-    case atoms::FitBH: rect.top = ReadArgument(dest, 0); break;
+    case atoms::FitBH:
+      rect.top = ReadArgument(dest, 0);
+      break;
     case atoms::FitV:
-    case atoms::FitBV: rect.left = ReadArgument(dest, 0); break;
+    case atoms::FitBV:
+      rect.left = ReadArgument(dest, 0);
+      break;
     case atoms::FitR:
-      rect = {.left = ReadArgument(dest, 0), .top = ReadArgument(dest, 3),
-              .right = ReadArgument(dest, 2), .bottom = ReadArgument(dest, 1)};
+      rect = {.left = ReadArgument(dest, 0),
+              .top = ReadArgument(dest, 3),
+              .right = ReadArgument(dest, 2),
+              .bottom = ReadArgument(dest, 1)};
       if (rect.top < rect.bottom) std::swap(rect.top, rect.bottom);
       break;
-    default: break;
+    default:
+      break;
   }
   return rect;
 }
@@ -106,7 +124,8 @@ CosValue FindNamedDest(PDDoc doc, CosValue name) {
   const std::string_view key = *name.AsString();
   CosValue found;
   const KSErrorCode error = Try([&] {
-    found = PDNameTreeLookup(PDDocGetNameTree(doc, atoms::Dests), key.data(), static_cast<int32_t>(key.size()));
+    found = PDNameTreeLookup(PDDocGetNameTree(doc, atoms::Dests), key.data(),
+                             static_cast<int32_t>(key.size()));
   });
   if (IsPassingError(error)) Raise(error);
   return found;
@@ -120,7 +139,8 @@ int32_t PDViewDestGetPageNumInDoc(PDViewDest dest, PDDoc doc) {
   return number >= 0 && number < PDDocGetNumPages(doc) ? number : kNoPage;
 }
 
-CosObj PDStructDestCreate(PDDoc doc, CosObj element, KSAtom fit, const KSFixedRect* rect, KSFixed zoom) {
+CosObj PDStructDestCreate(PDDoc doc, CosObj element, KSAtom fit, const KSFixedRect* rect,
+                          KSFixed zoom) {
   RequireEditPermission(&Checked(doc));
   const CosDict dict = element;
   Require(dict, kErrBadAction);
@@ -162,11 +182,12 @@ CosObj PDStructDestGetStructElem(CosObj dest, KSText id) {
 
 }  // namespace zolf
 
-PDViewDest PDViewDestCreate(PDDoc doc, PDPage page, KSAtom fit, const KSFixedRect* rect, KSFixed zoom) {
+PDViewDest PDViewDestCreate(PDDoc doc, PDPage page, KSAtom fit, const KSFixedRect* rect,
+                            KSFixed zoom) {
   return Guard([&] {
     RequireEditPermission(&Checked(doc));
-    const CosArray dest =
-        CosArray::New(doc->cos, {Checked(page).doc == doc ? page->dict : CosValue::Int(page->number)});
+    const CosArray dest = CosArray::New(
+        doc->cos, {Checked(page).doc == doc ? page->dict : CosValue::Int(page->number)});
     AppendFit(dest, PDPageGetRotate(page), fit, rect, zoom);
     return dest.handle();
   });
@@ -196,10 +217,12 @@ PDViewDest PDViewDestFromCosObj(CosObj obj) {
 
 CosObj PDViewDestGetCosObj(PDViewDest dest) { return PDViewDestIsValid(dest) ? dest : kCosNullObj; }
 
-void PDViewDestGetAttr(PDViewDest dest, int32_t* page_number, KSAtom* fit, KSFixedRect* rect, KSFixed* zoom) {
+void PDViewDestGetAttr(PDViewDest dest, int32_t* page_number, KSAtom* fit, KSFixedRect* rect,
+                       KSFixed* zoom) {
   Guard([&] {
     const CosValue page = CheckedArray(dest)[0];
-    if (page_number) *page_number = page.IsDict() ? PDPageTreeIndexOfPage(page) : page.AsInt().value_or(0);
+    if (page_number)
+      *page_number = page.IsDict() ? PDPageTreeIndexOfPage(page) : page.AsInt().value_or(0);
     ReadFit(dest, fit, rect, zoom);
   });
 }

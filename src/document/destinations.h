@@ -12,7 +12,8 @@ namespace zolf {
 int32_t PDViewDestGetPageNumInDoc(PDViewDest dest, PDDoc doc);
 
 // As their namesakes for view destinations. An element of another document is named by its ID.
-CosObj PDStructDestCreate(PDDoc doc, CosObj element, KSAtom fit, const KSFixedRect* rect, KSFixed zoom);
+CosObj PDStructDestCreate(PDDoc doc, CosObj element, KSAtom fit, const KSFixedRect* rect,
+                          KSFixed zoom);
 void PDStructDestDestroy(CosObj dest);
 KSBool PDStructDestIsValid(CosObj dest);
 CosObj PDStructDestFromCosObj(CosObj obj);

@@ -12,7 +12,8 @@
 
 using namespace zolf;
 
-_t_PDDoc::_t_PDDoc(CosDoc cos_doc) : cos(cos_doc), serial(++PDGetGlobals().documents_made), page_cache(this) {
+_t_PDDoc::_t_PDDoc(CosDoc cos_doc)
+    : cos(cos_doc), serial(++PDGetGlobals().documents_made), page_cache(this) {
   PDGetGlobals().documents.push_back(this);
   CosDocSetClientData(cos, this);
 }

@@ -75,14 +75,16 @@ FileName FindFileName(CosValue spec, bool may_be_unicode, bool prefer_unicode) {
 
 KSPathName AcquirePath(PDFileSpec spec, KSPathName base, bool from_di_path, bool prefer_unicode) {
   const KSFileSys file_sys = PDFileSpecGetFileSys(spec);
-  const auto handler = ChooseHandler(HomeFileSys(FindDocument(spec)), PDFileSpecGetFileSysName(spec), file_sys);
+  const auto handler =
+      ChooseHandler(HomeFileSys(FindDocument(spec)), PDFileSpecGetFileSysName(spec), file_sys);
   if (const auto acquire = handler ? handler->Procs().acquirePathProc : nullptr) {
     if (const KSPathName path = acquire(handler->client_data, spec, base)) return path;
   }
   const TextPtr name(KSTextNew());
   PDFileSpecGetFileNameText(spec, name.get(), prefer_unicode);
-  return from_di_path ? KSFileSysPathFromDIPathEx(file_sys, name.get(), base)
-                      : KSFileSysCreatePathName(file_sys, atoms::DIPathWithKSText, name.get(), base);
+  return from_di_path
+             ? KSFileSysPathFromDIPathEx(file_sys, name.get(), base)
+             : KSFileSysCreatePathName(file_sys, atoms::DIPathWithKSText, name.get(), base);
 }
 
 CosDict NewSpec(PDDoc doc, KSText name, bool with_unicode) {
@@ -93,7 +95,8 @@ CosDict NewSpec(PDDoc doc, KSText name, bool with_unicode) {
   return spec;
 }
 
-PDFileSpec NewSpecOfPath(PDDoc doc, KSFileSys file_sys, KSPathName path, KSPathName base, bool with_unicode) {
+PDFileSpec NewSpecOfPath(PDDoc doc, KSFileSys file_sys, KSPathName path, KSPathName base,
+                         bool with_unicode) {
   if (!file_sys) file_sys = KSGetDefaultFileSys();
   const KSAtom file_sys_name = KSFileSysGetFileSysName(file_sys);
   const auto handler = ChooseHandler(HomeFileSys(doc), file_sys_name, file_sys);
@@ -121,7 +124,8 @@ PDFileSpec PDFileSpecNewFromText(PDDoc doc, KSFileSys, KSText name) {
   return NewSpec(doc, name, /*with_unicode=*/true);
 }
 
-PDFileSpec PDFileSpecCreateFromKSPath(PDDoc doc, KSFileSys file_sys, KSPathName path, KSPathName relative_to) {
+PDFileSpec PDFileSpecCreateFromKSPath(PDDoc doc, KSFileSys file_sys, KSPathName path,
+                                      KSPathName relative_to) {
   PDDocRequirePermission(&Checked(doc), kPDPermObjDoc, kPDPermOpPrintHigh);
   return NewSpecOfPath(doc, file_sys, path, relative_to, /*with_unicode=*/false);
 }
@@ -144,18 +148,22 @@ void PDRegisterFileSpecHandlerByName(KSAtom name, KSFileSys file_sys,
   Guard([&] {
     Require(handler && handler->size >= sizeof handler->size && handler->size <= UINT16_MAX);
     Vector<Handler>& list = ThreadSlot<Handlers>().list;
-    std::erase_if(list, [&](const Handler& old) { return old.name == name && old.file_sys == file_sys; });
+    std::erase_if(list,
+                  [&](const Handler& old) { return old.name == name && old.file_sys == file_sys; });
     list.push_back({name, file_sys, handler, client_data});
   });
 }
 
-void PDRegisterFileSpecHandler(KSFileSys file_sys, const PDFileSpecHandlerProcs* handler, void* client_data) {
+void PDRegisterFileSpecHandler(KSFileSys file_sys, const PDFileSpecHandlerProcs* handler,
+                               void* client_data) {
   Guard([&] {
-    PDRegisterFileSpecHandlerByName(KSFileSysGetFileSysName(file_sys), file_sys, handler, client_data);
+    PDRegisterFileSpecHandlerByName(KSFileSysGetFileSysName(file_sys), file_sys, handler,
+                                    client_data);
   });
 }
 
-PDFileSpec PDFileSpecNewFromKSPath(PDDoc doc, KSFileSys file_sys, KSPathName path, KSPathName relative_to) {
+PDFileSpec PDFileSpecNewFromKSPath(PDDoc doc, KSFileSys file_sys, KSPathName path,
+                                   KSPathName relative_to) {
   return Guard([&] {
     RequireEditPermission(&Checked(doc));
     return NewSpecOfPath(doc, file_sys, path, relative_to, /*with_unicode=*/false);
@@ -166,7 +174,8 @@ PDFileSpec PDFileSpecNewFromKSPathEx(PDDoc doc, KSFileSys file_sys, KSPathName p
                                      KSFileSys base_file_sys, KSPathName base) {
   return Guard([&] {
     RequireEditPermission(&Checked(doc));
-    return NewSpecOfPath(doc, file_sys, path, BaseFor(file_sys, base_file_sys, base), /*with_unicode=*/true);
+    return NewSpecOfPath(doc, file_sys, path, BaseFor(file_sys, base_file_sys, base),
+                         /*with_unicode=*/true);
   });
 }
 
@@ -215,7 +224,9 @@ void PDFileSpecGetFileNameStr(PDFileSpec spec, KSText text) {
 }
 
 KSPathName PDFileSpecAcquireKSPath(PDFileSpec spec, KSPathName relative_to) {
-  return Guard([&] { return AcquirePath(spec, relative_to, /*from_di_path=*/true, /*prefer_unicode=*/false); });
+  return Guard([&] {
+    return AcquirePath(spec, relative_to, /*from_di_path=*/true, /*prefer_unicode=*/false);
+  });
 }
 
 KSPathName PDFileSpecAcquireKSPathEx(PDFileSpec spec, KSFileSys base_file_sys, KSPathName base,
@@ -223,6 +234,7 @@ KSPathName PDFileSpecAcquireKSPathEx(PDFileSpec spec, KSFileSys base_file_sys, K
   return Guard([&] {
     Require(file_sys);
     *file_sys = PDFileSpecGetFileSys(spec);
-    return AcquirePath(spec, BaseFor(*file_sys, base_file_sys, base), from_di_path, /*prefer_unicode=*/true);
+    return AcquirePath(spec, BaseFor(*file_sys, base_file_sys, base), from_di_path,
+                       /*prefer_unicode=*/true);
   });
 }

@@ -99,7 +99,8 @@ void PDXlateToPDFDocEnc(const char* in, char* out, int32_t length) {
 int32_t PDXlateToHostEx(const char* in, int32_t length, char* out, int32_t size) {
   return Guard([&] {
     const std::string_view bytes = CheckedBytes(in, length);
-    if (HasByteOrderMark(bytes)) return CopyUnterminated(ToHostText(FromPdfText(bytes).get()), out, size);
+    if (HasByteOrderMark(bytes))
+      return CopyUnterminated(ToHostText(FromPdfText(bytes).get()), out, size);
     return out && size > 0 ? Translate(Tables().to_host, bytes, out, size) : length;
   });
 }

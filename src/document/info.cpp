@@ -22,7 +22,8 @@ CosDict InfoOf(PDDoc doc) { return CosDocGetInfoDict(Checked(doc).cos); }
 // The year was written as "19" and the years since 1900, so that 2010 became 19110.
 std::optional<String> MendedDate(std::string_view date) {
   constexpr std::string_view kMangled = "D:191";
-  if (date.size() != sizeof "D:191YYMMDDHHmmSS" - 1 || !date.starts_with(kMangled)) return std::nullopt;
+  if (date.size() != sizeof "D:191YYMMDDHHmmSS" - 1 || !date.starts_with(kMangled))
+    return std::nullopt;
   return String("D:20").append(date.substr(kMangled.size()));
 }
 
@@ -51,7 +52,8 @@ void SetInfo(PDDoc doc, std::string_view key, std::string_view value) {
 }
 
 CosDict PDDocGetOrMakeInfo(PDDoc doc) {
-  if (!InfoOf(doc).IsDict()) CosDocSetInfoDict(doc->cos, CosDict::New(doc->cos, CosKind::kIndirect));
+  if (!InfoOf(doc).IsDict())
+    CosDocSetInfoDict(doc->cos, CosDict::New(doc->cos, CosKind::kIndirect));
   return InfoOf(doc);
 }
 

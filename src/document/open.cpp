@@ -42,9 +42,14 @@ void NoteVersion(PDDoc doc) {
       doc->flags |= kPDDocNewMajorVersion;
       PDDocDenyPermFlags(doc, kPDPermEdit | kPDPermEditNotes | kPDPermSave);
       break;
-    case kCosVersionNewerMinor: doc->flags |= kPDDocNewMinorVersion; break;
-    case kCosVersionOlder: doc->flags |= kPDDocOldVersion; break;
-    case kCosVersionIs20: break;
+    case kCosVersionNewerMinor:
+      doc->flags |= kPDDocNewMinorVersion;
+      break;
+    case kCosVersionOlder:
+      doc->flags |= kPDDocOldVersion;
+      break;
+    case kCosVersionIs20:
+      break;
   }
 }
 
@@ -89,8 +94,8 @@ DocumentPtr AskOpenHook(const OpenRequest& request) {
   const PDDocOpenHookProc hook = PDGetGlobals().open_hook;
   if (!hook) return nullptr;
   const OpenAuthorization& auth = request.authorization;
-  DocumentPtr doc(
-      hook(request.path, request.file_sys, request.file, auth.proc, auth.proc_with_data, auth.data));
+  DocumentPtr doc(hook(request.path, request.file_sys, request.file, auth.proc, auth.proc_with_data,
+                       auth.data));
   if (!doc) return nullptr;
   PDDocClearFlags(doc.get(), kPDDocNeedsSave);
   doc->flags = (doc->flags & ~kPDDocRequiresFullSave) | kPDDocCameFromOpenHook;
@@ -199,23 +204,30 @@ PDDoc PDDocOpen(KSPathName path, KSFileSys file_sys, PDAuthProc auth, KSBool rep
 
 PDDoc PDDocOpenEx(KSPathName path, KSFileSys file_sys, PDAuthProcEx auth, void* auth_data,
                   KSBool repair) {
-  return Guard([&] { return OpenPath({path, file_sys, nullptr, {nullptr, auth, auth_data}, repair != 0}); });
+  return Guard([&] {
+    return OpenPath({path, file_sys, nullptr, {nullptr, auth, auth_data}, repair != 0});
+  });
 }
 
 PDDoc PDDocOpenFromKSFile(KSFile file, PDAuthProc auth, KSBool repair) {
-  return Guard([&] { return OpenFile({.file = file, .authorization = {.proc = auth}, .repair = repair != 0}); });
+  return Guard([&] {
+    return OpenFile({.file = file, .authorization = {.proc = auth}, .repair = repair != 0});
+  });
 }
 
 PDDoc PDDocOpenFromKSFileEx(KSFile file, PDAuthProcEx auth, void* auth_data, KSBool repair) {
   return Guard([&] {
-    return OpenFile({.file = file, .authorization = {nullptr, auth, auth_data}, .repair = repair != 0});
+    return OpenFile(
+        {.file = file, .authorization = {nullptr, auth, auth_data}, .repair = repair != 0});
   });
 }
 
 PDDoc PDDocOpenWithParams(const PDDocOpenParams* params) {
   return Guard([&] {
     Require(params);
-    const OpenRequest request = {params->path, params->fileSys, params->file,
+    const OpenRequest request = {params->path,
+                                 params->fileSys,
+                                 params->file,
                                  {nullptr, params->authProc, params->authProcData},
                                  params->repair != 0};
     const PDDoc doc = request.file ? OpenFile(request) : OpenPath(request);

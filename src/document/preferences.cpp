@@ -18,11 +18,11 @@ namespace {
 // The bit of a subtype in Preferences::undrawn_annots; 0 for any other atom.
 uint32_t AnnotBit(KSAtom subtype) {
   static constexpr KSAtom kSubtypes[] = {
-      atoms::Text, atoms::Link, atoms::FreeText, atoms::Line, atoms::Square, atoms::Circle,
-      atoms::Polygon, atoms::PolyLine, atoms::Highlight, atoms::Underline, atoms::Squiggly,
-      atoms::StrikeOut, atoms::Stamp, atoms::Caret, atoms::Ink, atoms::Popup,
-      atoms::FileAttachment, atoms::Sound, atoms::Movie, atoms::Widget, atoms::Screen,
-      atoms::PrinterMark, atoms::TrapNet};
+      atoms::Text,     atoms::Link,           atoms::FreeText, atoms::Line,      atoms::Square,
+      atoms::Circle,   atoms::Polygon,        atoms::PolyLine, atoms::Highlight, atoms::Underline,
+      atoms::Squiggly, atoms::StrikeOut,      atoms::Stamp,    atoms::Caret,     atoms::Ink,
+      atoms::Popup,    atoms::FileAttachment, atoms::Sound,    atoms::Movie,     atoms::Widget,
+      atoms::Screen,   atoms::PrinterMark,    atoms::TrapNet};
   const auto* found = std::find(std::begin(kSubtypes), std::end(kSubtypes), subtype);
   return found == std::end(kSubtypes) ? 0 : 1u << (found - kSubtypes);
 }
@@ -32,14 +32,22 @@ template <typename Visit>
 bool VisitPlainPreference(KSAtom name, Visit visit) {
   Preferences& prefs = Prefs();
   switch (name) {
-    case atoms::DDR: return visit(prefs.ddr), true;
-    case atoms::MeshResolution: return visit(prefs.mesh_resolution), true;
-    case atoms::RasterResolution: return visit(prefs.raster_resolution), true;
-    case atoms::Disable1BitResamplingType3Font: return visit(prefs.disable_type3_resampling), true;
-    case atoms::FontSubstitutionProc: return visit(prefs.font_substitution_proc), true;
-    case atoms::FontRasterWarningInfo: return visit(prefs.font_raster_warnings), true;
-    case atoms::FontWarningInfo: return visit(prefs.font_warnings), true;
-    default: return false;
+    case atoms::DDR:
+      return visit(prefs.ddr), true;
+    case atoms::MeshResolution:
+      return visit(prefs.mesh_resolution), true;
+    case atoms::RasterResolution:
+      return visit(prefs.raster_resolution), true;
+    case atoms::Disable1BitResamplingType3Font:
+      return visit(prefs.disable_type3_resampling), true;
+    case atoms::FontSubstitutionProc:
+      return visit(prefs.font_substitution_proc), true;
+    case atoms::FontRasterWarningInfo:
+      return visit(prefs.font_raster_warnings), true;
+    case atoms::FontWarningInfo:
+      return visit(prefs.font_warnings), true;
+    default:
+      return false;
   }
 }
 
@@ -53,7 +61,8 @@ bool GetNamedPreference(KSAtom name, void* value) {
       *static_cast<uint32_t*>(value) = PDPrefGetDontDrawAnnot(atoms::Text);
       return true;
     default:
-      return VisitPlainPreference(name, [&](auto& field) { std::memcpy(value, &field, sizeof field); });
+      return VisitPlainPreference(name,
+                                  [&](auto& field) { std::memcpy(value, &field, sizeof field); });
   }
 }
 
@@ -66,7 +75,8 @@ bool SetNamedPreference(KSAtom name, const void* value) {
       PDPrefSetDontDrawAnnot(atoms::Text, *static_cast<const KSBool*>(value));
       return true;
     default:
-      return VisitPlainPreference(name, [&](auto& field) { std::memcpy(&field, value, sizeof field); });
+      return VisitPlainPreference(name,
+                                  [&](auto& field) { std::memcpy(&field, value, sizeof field); });
   }
 }
 
@@ -91,11 +101,15 @@ void PDPrefSetUseDocPageBoxes(KSBool use) {
 }  // namespace zolf
 
 KSBool PDPrefGet(KSAtom name, void* value) {
-  return Guard([&] { return value && (GetNamedPreference(name, value) || GetColorPreference(name, value)); });
+  return Guard([&] {
+    return value && (GetNamedPreference(name, value) || GetColorPreference(name, value));
+  });
 }
 
 KSBool PDPrefSet(KSAtom name, const void* value) {
-  return Guard([&] { return value && (SetNamedPreference(name, value) || SetColorPreference(name, value)); });
+  return Guard([&] {
+    return value && (SetNamedPreference(name, value) || SetColorPreference(name, value));
+  });
 }
 
 int16_t PDPrefGetGreekLevel(void) {

@@ -17,7 +17,8 @@ CosValue MakeIndexSpec(PDDoc doc, std::string_view path) {
   const KSFileSys file_sys = KSGetDefaultFileSys();
   const PathName base = path.starts_with('/') ? PathName() : PathName::Of(PDDocGetFile(doc));
   const KSPathName relative_to = base.GetFileSys() == file_sys ? base.GetKSPathName() : nullptr;
-  const PathName index = PathName::Adopt(file_sys, KSFileSysPathFromDIPathEx(file_sys, FromUtf8(path).get(), relative_to));
+  const PathName index = PathName::Adopt(
+      file_sys, KSFileSysPathFromDIPathEx(file_sys, FromUtf8(path).get(), relative_to));
   Require(index);
   const CosValue spec = PDFileSpecNewFromKSPath(doc, file_sys, index.GetKSPathName(), relative_to);
   Require(spec);
@@ -60,7 +61,8 @@ void PDDocSetSearchIndex(PDDoc doc, const char* path) {
   if (text.empty()) return RemoveOwnIndex(doc);
 
   const CosDict index = CosDict::New(
-      Checked(doc).cos, {{atoms::Name, CosValue::Name(atoms::PDX)}, {atoms::Index, MakeIndexSpec(doc, text)}},
+      Checked(doc).cos,
+      {{atoms::Name, CosValue::Name(atoms::PDX)}, {atoms::Index, MakeIndexSpec(doc, text)}},
       CosKind::kIndirect);
   RemoveOwnIndex(doc);
   const CosDict search = doc->catalog.EnsureDict(atoms::Search, CosKind::kIndirect);

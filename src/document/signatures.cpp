@@ -47,7 +47,8 @@ bool PDDocTestSigFlags(PDDoc doc, int32_t mask) {
 }
 
 KSBool PDDocIsCertified(PDDoc doc) {
-  return PDDocStringsInClear(&Checked(doc)) && doc->catalog.FindDict(atoms::Perms).Get(atoms::DocMDP).IsDict();
+  return PDDocStringsInClear(&Checked(doc)) &&
+         doc->catalog.FindDict(atoms::Perms).Get(atoms::DocMDP).IsDict();
 }
 
 KSBool PDDocGetSignedMark(PDDoc doc) { return Checked(doc).was_signed; }

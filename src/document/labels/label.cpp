@@ -19,7 +19,8 @@ bool IsStyle(KSAtom style) {
 
 bool IsValidLabel(CosDict label) {
   const CosValue style = label.Get(atoms::S);
-  return label.IsDict() && (!label.Has(atoms::Type) || label.HasName(atoms::Type, atoms::PageLabel)) &&
+  return label.IsDict() &&
+         (!label.Has(atoms::Type) || label.HasName(atoms::Type, atoms::PageLabel)) &&
          (!style || IsStyle(style.AsName().value_or(KSAtomNull))) &&
          (!label.Has(atoms::P) || label.Get(atoms::P).IsString()) &&
          (!label.Has(atoms::St) || label.FindInt(atoms::St) >= 1);
@@ -35,8 +36,8 @@ PDPageLabel NewLabel(PDDoc doc, const Label& label) {
 
 Label Label::Read(CosValue value) {
   const CosDict dict = IsValidLabel(value) ? value : CosValue();
-  return {dict.FindName(atoms::S).value_or(atoms::None), String(dict.FindString(atoms::P).value_or("")),
-          dict.FindInt(atoms::St).value_or(1)};
+  return {dict.FindName(atoms::S).value_or(atoms::None),
+          String(dict.FindString(atoms::P).value_or("")), dict.FindInt(atoms::St).value_or(1)};
 }
 
 CosDict Label::Write(CosDoc doc) const {
@@ -56,7 +57,8 @@ Label Label::After(int32_t pages) const {
 
 }  // namespace zolf
 
-PDPageLabel PDPageLabelNew(PDDoc doc, KSAtom style, const char* prefix, int32_t prefix_length, int32_t start) {
+PDPageLabel PDPageLabelNew(PDDoc doc, KSAtom style, const char* prefix, int32_t prefix_length,
+                           int32_t start) {
   return Guard([&] {
     return NewLabel(doc, {style, String(prefix ? CheckedBytes(prefix, prefix_length) : ""), start});
   });
@@ -64,7 +66,8 @@ PDPageLabel PDPageLabelNew(PDDoc doc, KSAtom style, const char* prefix, int32_t 
 
 PDPageLabel PDPageLabelNewKSText(PDDoc doc, KSAtom style, KSText prefix, int32_t start) {
   return Guard([&] {
-    return NewLabel(doc, {style, prefix && !KSTextIsEmpty(prefix) ? ToPdfText(prefix) : String(), start});
+    return NewLabel(
+        doc, {style, prefix && !KSTextIsEmpty(prefix) ? ToPdfText(prefix) : String(), start});
   });
 }
 
@@ -79,10 +82,13 @@ PDPageLabel PDPageLabelFromCosObj(CosObj obj) {
   });
 }
 
-CosObj PDPageLabelGetCosObj(PDPageLabel label) { return PDPageLabelIsValid(label) ? label : kCosNullObj; }
+CosObj PDPageLabelGetCosObj(PDPageLabel label) {
+  return PDPageLabelIsValid(label) ? label : kCosNullObj;
+}
 
 KSBool PDPageLabelEqual(PDPageLabel a, PDPageLabel b) {
-  return Guard([&] { return IsValidLabel(a) && IsValidLabel(b) && Label::Read(a) == Label::Read(b); });
+  return Guard(
+      [&] { return IsValidLabel(a) && IsValidLabel(b) && Label::Read(a) == Label::Read(b); });
 }
 
 KSAtom PDPageLabelGetStyle(PDPageLabel label) {
@@ -95,7 +101,8 @@ int32_t PDPageLabelGetStart(PDPageLabel label) {
 
 const char* PDPageLabelGetPrefix(PDPageLabel label, int32_t* length) {
   return Guard([&] {
-    const std::string_view prefix = CosDict(PDPageLabelGetCosObj(label)).FindString(atoms::P).value_or("");
+    const std::string_view prefix =
+        CosDict(PDPageLabelGetCosObj(label)).FindString(atoms::P).value_or("");
     if (length) *length = static_cast<int32_t>(prefix.size());
     return prefix.empty() ? nullptr : prefix.data();
   });

@@ -19,7 +19,9 @@ struct Label {
   // A new indirect dictionary.
   CosDict Write(CosDoc doc) const;
 
-  bool IsSameSeries(const Label& other) const { return style == other.style && prefix == other.prefix; }
+  bool IsSameSeries(const Label& other) const {
+    return style == other.style && prefix == other.prefix;
+  }
   // The label of the page that comes `pages` later in the same range.
   Label After(int32_t pages) const;
   bool operator==(const Label&) const = default;

@@ -55,7 +55,8 @@ int32_t FindPage(PDDoc doc, std::string_view text) {
     range = std::move(next);
   }
   // Viewers show a labelled page's plain number in parentheses.
-  if (has_labels && text.starts_with('(') && text.ends_with(')')) text = Trim(text.substr(1, text.size() - 2));
+  if (has_labels && text.starts_with('(') && text.ends_with(')'))
+    text = Trim(text.substr(1, text.size() - 2));
   return Match(LabelRange(), page_count, text);
 }
 
@@ -66,7 +67,8 @@ void PDDocGetLabelForPageNumEx(PDDoc doc, int32_t page, KSText text) {
 }
 
 int32_t PDDocGetLabelForPageNum(PDDoc doc, int32_t page, char* buffer, int32_t buffer_size) {
-  return Guard([&] { return CopyOut(ToHostText(LabelText(doc, page).get()), buffer, buffer_size); });
+  return Guard(
+      [&] { return CopyOut(ToHostText(LabelText(doc, page).get()), buffer, buffer_size); });
 }
 
 int32_t PDDocFindPageNumForLabelEx(PDDoc doc, KSText text) {
@@ -77,5 +79,7 @@ int32_t PDDocFindPageNumForLabelEx(PDDoc doc, KSText text) {
 }
 
 int32_t PDDocFindPageNumForLabel(PDDoc doc, const char* text, int32_t length) {
-  return Guard([&] { return PDDocFindPageNumForLabelEx(doc, FromHostText(CheckedBytes(text, length)).get()); });
+  return Guard([&] {
+    return PDDocFindPageNumForLabelEx(doc, FromHostText(CheckedBytes(text, length)).get());
+  });
 }

@@ -42,7 +42,8 @@ class LabelPlan {
     Shift(end, -count);
     if (!survivor) return;
     // A range that counted from 1 starts again; any other keeps the numbers of its pages.
-    if (survivor->label.start != 1 && survivor->first != end) return Start(first, survivor->LabelAt(end));
+    if (survivor->label.start != 1 && survivor->first != end)
+      return Start(first, survivor->LabelAt(end));
     survivor->first = first;
     ranges_[first] = *survivor;
   }
@@ -63,7 +64,8 @@ class LabelPlan {
       first_changed = std::min(first_changed, page);
     }
     if (DropTrivialLabels(doc_)) first_changed = 0;
-    if (first_changed < page_count) Broadcast(kPDDocPageLabelDidChange, doc_, first_changed, page_count - 1);
+    if (first_changed < page_count)
+      Broadcast(kPDDocPageLabelDidChange, doc_, first_changed, page_count - 1);
   }
 
  private:
@@ -77,7 +79,8 @@ class LabelPlan {
   void Shift(int32_t from, int32_t distance) {
     Ranges shifted;
     for (auto [page, range] : ranges_) {
-      if (page >= from) range.first = static_cast<int32_t>(std::min<int64_t>(int64_t{page} + distance, INT32_MAX));
+      if (page >= from)
+        range.first = static_cast<int32_t>(std::min<int64_t>(int64_t{page} + distance, INT32_MAX));
       shifted.emplace(range.first, range);
     }
     ranges_ = std::move(shifted);
@@ -87,7 +90,8 @@ class LabelPlan {
     const LabelRange* previous = nullptr;
     std::erase_if(ranges_, [&](const auto& entry) {
       const LabelRange& range = entry.second;
-      if (previous && !IsIn(stored_, range) && previous->IsContinuedBy(range.first, range.label)) return true;
+      if (previous && !IsIn(stored_, range) && previous->IsContinuedBy(range.first, range.label))
+        return true;
       previous = &range;
       return false;
     });

@@ -36,7 +36,8 @@ void StartRange(PDDoc doc, const LabelRange& range) {
   // A tree must cover the first page.
   if (LabelTree(doc) && !RangeHolding(doc, 0)) PutLabelRange(doc, {});
   DropTrivialLabels(doc);
-  Broadcast(kPDDocPageLabelDidChange, doc, range.first, next ? next->first : PDDocGetNumPages(doc) - 1);
+  Broadcast(kPDDocPageLabelDidChange, doc, range.first,
+            next ? next->first : PDDocGetNumPages(doc) - 1);
 }
 
 }  // namespace

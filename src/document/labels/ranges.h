@@ -27,7 +27,8 @@ std::optional<LabelRange> RangeFrom(PDDoc doc, int32_t page);
 // These change one entry of the tree. Putting makes the tree if there is none.
 void PutLabelRange(PDDoc doc, const LabelRange& range);
 void RemoveLabelRange(PDDoc doc, int32_t first);
-// Takes the tree out of the catalog if it says no more than plain numbering. Returns whether it did.
+// Takes the tree out of the catalog if it says no more than plain numbering. Returns whether it
+// did.
 bool DropTrivialLabels(PDDoc doc);
 
 // These make the labels follow their pages, and are called after the change. They need no

@@ -13,7 +13,8 @@ namespace {
 Vector<CosDict> BeadsOf(CosDict thread) {
   Vector<CosDict> beads;
   CosObjSet seen;
-  for (CosDict bead = thread.FindDict(atoms::F); bead && seen.insert(bead).second; bead = bead.FindDict(atoms::N)) {
+  for (CosDict bead = thread.FindDict(atoms::F); bead && seen.insert(bead).second;
+       bead = bead.FindDict(atoms::N)) {
     beads.push_back(bead);
   }
   return beads;
@@ -56,7 +57,8 @@ CosDict CopyThread(MergeRecord& merge, CosDict thread) {
 void PDMergeCopyThreads(MergeRecord& merge) {
   const CosArray source_threads = merge.source->catalog.FindArray(atoms::Threads);
   if (!source_threads) return;
-  const CosArray threads = merge.destination->catalog.EnsureArray(atoms::Threads, CosKind::kIndirect);
+  const CosArray threads =
+      merge.destination->catalog.EnsureArray(atoms::Threads, CosKind::kIndirect);
   for (const CosValue thread : source_threads) {
     if (!thread.IsDict()) continue;
     const CosDict copy = CopyThread(merge, thread);

@@ -27,11 +27,13 @@ PageRange SourceRange(PDDoc source, int32_t first, int32_t count, uint16_t flags
   int64_t last = 0;
   if (count >= 0) last = std::min<int64_t>(int64_t{first} + count - 1, INT32_MAX);
   if (count == kPDAllPages) last = kPDLastPage;
-  return PDDocCheckPageRange(source, first, static_cast<int32_t>(std::max<int64_t>(last, INT32_MIN)));
+  return PDDocCheckPageRange(source, first,
+                             static_cast<int32_t>(std::max<int64_t>(last, INT32_MIN)));
 }
 
 int32_t Duration(int32_t page_count, uint16_t flags) {
-  const int64_t steps = int64_t{page_count} + kPreparationSteps + 1 + ((flags & PDInsertFlagBookmarks) != 0) +
+  const int64_t steps = int64_t{page_count} + kPreparationSteps + 1 +
+                        ((flags & PDInsertFlagBookmarks) != 0) +
                         ((flags & PDInsertFlagThreads) != 0) + (flags & PDInsertFlagAll ? 2 : 0);
   return static_cast<int32_t>(std::min<int64_t>(steps, INT32_MAX));
 }
@@ -40,9 +42,13 @@ class PageInserter {
  public:
   PageInserter(PDDoc doc, int32_t after, PDDoc source, PageRange pages, uint16_t flags,
                ProgressOperation& progress, Canceller cancelled)
-      : doc_(doc), flags_(flags), old_count_(PDDocGetNumPages(doc)),
+      : doc_(doc),
+        flags_(flags),
+        old_count_(PDDocGetNumPages(doc)),
         old_thread_count_(doc->catalog.FindArray(atoms::Threads).size()),
-        merge_(doc, source, pages, after + 1), progress_(progress), cancelled_(cancelled) {
+        merge_(doc, source, pages, after + 1),
+        progress_(progress),
+        cancelled_(cancelled) {
     merge_.whole_document = flags & PDInsertFlagAll;
     merge_.appends_whole_document = merge_.whole_document && after == old_count_ - 1;
   }

@@ -19,15 +19,19 @@ MergeRecord& Self(void* data) { return *static_cast<MergeRecord*>(data); }
 }  // namespace
 
 MergeRecord::MergeRecord(PDDoc to, PDDoc from, PageRange from_pages, int32_t to_first)
-    : destination(to), source(from), destination_was_empty(PDDocGetNumPages(to) == 0),
-      source_pages(from_pages), first_page(to_first) {}
+    : destination(to),
+      source(from),
+      destination_was_empty(PDDocGetNumPages(to) == 0),
+      source_pages(from_pages),
+      first_page(to_first) {}
 
 CosValue MergeRecord::FindCopy(CosValue source_object) const {
   const auto found = copies_.find(source_object);
   return found == copies_.end() ? CosValue() : found->second;
 }
 
-uint32_t MergeRecord::Decide(CosValue object, CosValue container, CosValue key, CosObj* replacement) const {
+uint32_t MergeRecord::Decide(CosValue object, CosValue container, CosValue key,
+                             CosObj* replacement) const {
   *replacement = FindCopy(object);
   if (*replacement != kCosNullObj) return kCosCopyReplace;
   // A node of the page tree may lack its /Type.
@@ -42,16 +46,17 @@ uint32_t MergeRecord::Decide(CosValue object, CosValue container, CosValue key, 
   return kCosCopyObject;
 }
 
-void MergeRecord::NotePageReference(CosValue copy, CosValue container, CosValue key, int32_t position) {
-  const CosValue page = key ? CosDict(container).Get(*key.AsCosName()) : CosArray(container)[position];
+void MergeRecord::NotePageReference(CosValue copy, CosValue container, CosValue key,
+                                    int32_t position) {
+  const CosValue page =
+      key ? CosDict(container).Get(*key.AsCosName()) : CosArray(container)[position];
   page_references_.push_back({copy, key, position, page});
 }
 
 CosValue MergeRecord::CopyGuided(CosValue value) {
   static constexpr CosCopyProcs kProcs = {
-      [](void* self, CosObj object, CosObj container, CosObj key, int32_t, CosDoc, CosObj* replacement) {
-        return Self(self).Decide(object, container, key, replacement);
-      },
+      [](void* self, CosObj object, CosObj container, CosObj key, int32_t, CosDoc,
+         CosObj* replacement) { return Self(self).Decide(object, container, key, replacement); },
       [](void* self, CosObj original, CosObj copy) { Self(self).copies_.emplace(original, copy); },
       [](void* self, CosObj copy, CosObj container, CosObj key, int32_t position) {
         Self(self).NotePageReference(copy, container, key, position);
@@ -99,7 +104,8 @@ void CheckTemporarySpace(PDDoc source, int32_t page_count) {
   Require(file, kErrFileIO);
   const uint64_t bytes_per_page = KSFileGetEOF64(file) / PDDocGetNumPages(source);
   const PathName folder = PathName::Adopt(nullptr, KSFileSysGetDefaultTempPath());
-  Require(KSFileSysGetStorageFreeSpace64(folder.GetFileSys(), folder.GetKSPathName()) >= bytes_per_page * page_count + kSpareTemporaryBytes,
+  Require(KSFileSysGetStorageFreeSpace64(folder.GetFileSys(), folder.GetKSPathName()) >=
+              bytes_per_page * page_count + kSpareTemporaryBytes,
           kErrNoTempSpace);
 }
 

@@ -29,8 +29,8 @@ String UnusedName(std::string_view name, IsTaken is_taken) {
                                   [](uint32_t hash, uint8_t byte) { return hash * 31 + byte; });
   String stem = append(String(name), '.');
   for (int tries = 1;; ++tries, seed += kStep) {
-    String candidate =
-        append(append(stem, kCharacters[seed >> 6 & kCharacterMask]), kCharacters[seed & kCharacterMask]);
+    String candidate = append(append(stem, kCharacters[seed >> 6 & kCharacterMask]),
+                              kCharacters[seed & kCharacterMask]);
     if (!is_taken(candidate)) return candidate;
     if (tries % kTriesPerLength == 0) stem = std::move(candidate);
   }
@@ -48,7 +48,8 @@ void MergeDestsDictionary(MergeRecord& merge, HashMap<String, String>& renames) 
   if (entries.empty()) return;
   const CosDict dests = merge.destination->catalog.EnsureDict(atoms::Dests, CosKind::kIndirect);
   for (const CosEntry& entry : entries) {
-    const String name = ChooseName(entry.key.Text(), renames, [&](std::string_view key) { return dests.Has(key); });
+    const String name =
+        ChooseName(entry.key.Text(), renames, [&](std::string_view key) { return dests.Has(key); });
     dests.Put(name, merge.Copy(entry.value));
   }
 }
@@ -136,7 +137,8 @@ class Renamer {
     const CosValue dest = owner.Get(key);
     if (const auto name = dest.AsCosName()) {
       const auto renamed = renames_.names.find(name->Text());
-      if (renamed != renames_.names.end()) owner.PutName(key, CosName::FromText(owner.Doc(), renamed->second));
+      if (renamed != renames_.names.end())
+        owner.PutName(key, CosName::FromText(owner.Doc(), renamed->second));
     } else if (const auto string = dest.AsString()) {
       const auto renamed = renames_.strings.find(*string);
       if (renamed != renames_.strings.end()) owner.PutString(key, renamed->second);

@@ -4,11 +4,11 @@
 #include "document/flags.h"
 #include "document/hooks.h"
 #include "document/merging/merge_record.h"
+#include "document/objects.h"
 #include "document/pages/geometry.h"
 #include "document/pages/page_change.h"
 #include "document/pages/page_tree_edit.h"
 #include "document/progress.h"
-#include "document/objects.h"
 #include "document/security/access.h"
 #include "runtime/notifications.h"
 
@@ -30,7 +30,8 @@ void MoveEntry(CosDict from, CosDict to, KSAtom key) {
 void TakeNotes(CosDict copy, CosDict page) {
   if (page.Has(atoms::Annots) && !page.FindArray(atoms::Annots)) return;
   HashSet<std::string_view> texts;
-  for (const CosDict annot : page.FindArray(atoms::Annots)) texts.insert(annot.FindString(atoms::Contents).value_or(""));
+  for (const CosDict annot : page.FindArray(atoms::Annots))
+    texts.insert(annot.FindString(atoms::Contents).value_or(""));
   texts.erase("");
 
   Vector<CosDict> taken;
@@ -38,7 +39,8 @@ void TakeNotes(CosDict copy, CosDict page) {
   const CosArray annots = copy.FindArray(atoms::Annots);
   for (const CosDict annot : annots) {
     const std::optional<std::string_view> text = annot.FindString(atoms::Contents);
-    const bool is_note = annot.HasName(atoms::Subtype, atoms::Text) || annot.HasName(atoms::Subtype, atoms::Popup);
+    const bool is_note =
+        annot.HasName(atoms::Subtype, atoms::Text) || annot.HasName(atoms::Subtype, atoms::Popup);
     if (!is_note || !text || texts.contains(*text)) continue;
     for (const CosDict part : {annot, annot.FindDict(atoms::Popup)}) {
       if (part && seen.insert(part).second) taken.push_back(part);
@@ -66,7 +68,8 @@ class PageReplacer {
     }
     merge_.ResolvePageReferences();
 
-    document_hooks::detach_structure(doc_, merge_.first_page, static_cast<int32_t>(replacements_.size()));
+    document_hooks::detach_structure(doc_, merge_.first_page,
+                                     static_cast<int32_t>(replacements_.size()));
     for (const Replacement& replacement : replacements_) Apply(replacement);
     document_hooks::merge_layers(merge_);
     progress.Set(range.count() + kPreparationSteps + 1);
@@ -89,7 +92,8 @@ class PageReplacer {
     // Links to the source's page lead to the page that shows it.
     merge_.RecordCopy(source_page, page);
     const InheritedAttributes attributes(source_page);
-    if (!copy.Has(atoms::Resources)) copy.Put(atoms::Resources, merge_.Copy(attributes.resources()));
+    if (!copy.Has(atoms::Resources))
+      copy.Put(atoms::Resources, merge_.Copy(attributes.resources()));
     merge_.pages.push_back(page);
     merge_.source_pages.last = source_number;
     replacements_.push_back({number, page, copy, attributes});
@@ -100,7 +104,8 @@ class PageReplacer {
     const CosDict dict = replacement.page;
     dict.Remove(atoms::StructParents);
     dict.Remove(atoms::PieceInfo);
-    for (const KSAtom key : {atoms::Contents, atoms::Resources, atoms::Thumb}) MoveEntry(replacement.copy, dict, key);
+    for (const KSAtom key : {atoms::Contents, atoms::Resources, atoms::Thumb})
+      MoveEntry(replacement.copy, dict, key);
     if (merge_notes_) TakeNotes(replacement.copy, dict);
     replacement.attributes.ApplyGeometry(dict);
 
@@ -141,14 +146,17 @@ void PDDocReplacePages(PDDoc doc, int32_t first, PDDoc source, int32_t source_fi
 
     ProgressOperation progress(monitor, monitor_data, count + kPreparationSteps + 1);
     NoteContentRemoved(doc);
-    Broadcast(kPDDocWillReplacePages, doc, pages.first, pages.last, source, source_pages.first, source_pages.last);
+    Broadcast(kPDDocWillReplacePages, doc, pages.first, pages.last, source, source_pages.first,
+              source_pages.last);
     const KSErrorCode error = Try([&] {
-      PageReplacer(doc, first, source, source_pages, merge_notes).Run(progress, {cancel, cancel_data});
+      PageReplacer(doc, first, source, source_pages, merge_notes)
+          .Run(progress, {cancel, cancel_data});
       document_hooks::merge_font_subsets(doc, first, count);
     });
     progress.End();
 
-    Broadcast(kPDDocDidReplacePages, doc, pages.first, pages.last, source, source_pages.first, source_pages.last, error);
+    Broadcast(kPDDocDidReplacePages, doc, pages.first, pages.last, source, source_pages.first,
+              source_pages.last, error);
     NotifyDidChangePages(doc, kPDPagesReplaced, pages, error);
     NotifyWordFinders(doc, kPDPagesReplaced, pages, error);
     for (int32_t number = pages.first; number <= pages.last; ++number) {

@@ -125,7 +125,8 @@ void PDPageRemoveCosContents(PDPage page) {
 KSBool PDPageSetCosGroup(PDPage page, CosObj group) {
   return Guard([&] {
     const CosDict dict = Checked(page).dict;
-    if (!CosValue(group).IsDict() || !CosDict(group).HasName(atoms::Type, atoms::Group)) return false;
+    if (!CosValue(group).IsDict() || !CosDict(group).HasName(atoms::Type, atoms::Group))
+      return false;
     dict.Put(atoms::Group, group);
     DiscardDrawingContent(page);
     return true;

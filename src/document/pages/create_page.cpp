@@ -14,7 +14,8 @@ namespace {
 
 void InsertBlankPage(PDDoc doc, int32_t after, const KSFixedRect& media_box) {
   PDDocResetLinearizedReader(doc);
-  const CosDict page = CosDict::New(doc->cos, {{atoms::Type, CosValue::Name(atoms::Page)}}, CosKind::kIndirect);
+  const CosDict page =
+      CosDict::New(doc->cos, {{atoms::Type, CosValue::Name(atoms::Page)}}, CosKind::kIndirect);
   CosDictPutFixedRect(doc->cos, page, atoms::MediaBox, media_box);
   const CosObj pages[] = {page};
   PDPageTreeInsertPages(doc, after + 1, pages);
@@ -25,7 +26,8 @@ void InsertBlankPage(PDDoc doc, int32_t after, const KSFixedRect& media_box) {
 PDPage CreatePage(PDDoc doc, int32_t after, const KSFixedRect& media_box, bool notify) {
   after = CheckInsertionPoint(doc, after);
   const int32_t old_count = PDDocGetNumPages(doc);
-  PDDocInsertPagesExRec insertion = {.size = sizeof insertion, .destDoc = doc, .insertAfter = after};
+  PDDocInsertPagesExRec insertion = {
+      .size = sizeof insertion, .destDoc = doc, .insertAfter = after};
   if (notify) NotifyWillInsertPages(insertion);
   insertion.error = Try([&] { InsertBlankPage(doc, after, media_box); });
   if (notify) {

@@ -43,7 +43,8 @@ class PageDeleter {
     Broadcast(kPDDocWillDeletePages, doc_, range.first, range.last);
 
     const KSErrorCode error = Try([&] {
-      ProgressOperation progress(range.count() > 1 ? monitor : nullptr, monitor_data, range.count());
+      ProgressOperation progress(range.count() > 1 ? monitor : nullptr, monitor_data,
+                                 range.count());
       PurgeDrawingCaches(doc_);
       PDDocFreeThumbs(doc_);
       DeleteUnheldPages(range, progress);
@@ -60,7 +61,8 @@ class PageDeleter {
   void DeleteUnheldPages(PageRange range, ProgressOperation& progress) {
     for (int32_t left = range.count(); left > 0;) {
       const int32_t first = range.first + kept_;
-      const int32_t run = std::min(left, doc_->page_cache.NextHeld(first).value_or(INT32_MAX) - first);
+      const int32_t run =
+          std::min(left, doc_->page_cache.NextHeld(first).value_or(INT32_MAX) - first);
       if (run > 0) {
         DeleteRun(first, run);
       } else {
@@ -97,9 +99,11 @@ void UndoInsertion(PDDoc doc, PageRange pages) {
 
 }  // namespace zolf
 
-void PDDocDeletePages(PDDoc doc, int32_t first, int32_t last, KSProgressMonitor monitor, void* monitor_data) {
+void PDDocDeletePages(PDDoc doc, int32_t first, int32_t last, KSProgressMonitor monitor,
+                      void* monitor_data) {
   Guard([&] {
     Require(MayDelete(&Checked(doc), first, last), kErrNotPermitted);
-    PageDeleter(doc, /*moves_labels=*/true).Run(PDDocCheckPageRange(doc, first, last), monitor, monitor_data);
+    PageDeleter(doc, /*moves_labels=*/true)
+        .Run(PDDocCheckPageRange(doc, first, last), monitor, monitor_data);
   });
 }

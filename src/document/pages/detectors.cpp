@@ -15,7 +15,8 @@ namespace {
 // A detector stops when it has found what it looks for.
 
 bool IsOneOf(CosValue name, std::initializer_list<KSAtom> choices) {
-  return std::any_of(choices.begin(), choices.end(), [&](KSAtom choice) { return name.IsName(choice); });
+  return std::any_of(choices.begin(), choices.end(),
+                     [&](KSAtom choice) { return name.IsName(choice); });
 }
 
 bool IsFamily(CosValue space, std::initializer_list<KSAtom> families) {
@@ -24,10 +25,10 @@ bool IsFamily(CosValue space, std::initializer_list<KSAtom> families) {
 
 // A mode that is not known means Normal (ISO 32000-1, 11.6.3).
 bool Blends(CosValue mode) {
-  return IsOneOf(mode, {atoms::Multiply, atoms::Screen, atoms::Overlay, atoms::Darken, atoms::Lighten,
-                        atoms::ColorDodge, atoms::ColorBurn, atoms::HardLight, atoms::SoftLight,
-                        atoms::Difference, atoms::Exclusion, atoms::Hue, atoms::Saturation,
-                        atoms::Color, atoms::Luminosity});
+  return IsOneOf(mode, {atoms::Multiply, atoms::Screen, atoms::Overlay, atoms::Darken,
+                        atoms::Lighten, atoms::ColorDodge, atoms::ColorBurn, atoms::HardLight,
+                        atoms::SoftLight, atoms::Difference, atoms::Exclusion, atoms::Hue,
+                        atoms::Saturation, atoms::Color, atoms::Luminosity});
 }
 
 class TransparencyDetector final : public ResourceEnumerator {
@@ -37,8 +38,9 @@ class TransparencyDetector final : public ResourceEnumerator {
   void EnumExtGState(CosDict state) override {
     const CosValue mode = state.Get(atoms::BM);
     const CosArray modes = mode.AsArray();
-    if (state.Get(atoms::SMask).IsDict() || IsTranslucent(state, atoms::CA) || IsTranslucent(state, atoms::ca) ||
-        Blends(mode) || std::any_of(modes.begin(), modes.end(), Blends)) {
+    if (state.Get(atoms::SMask).IsDict() || IsTranslucent(state, atoms::CA) ||
+        IsTranslucent(state, atoms::ca) || Blends(mode) ||
+        std::any_of(modes.begin(), modes.end(), Blends)) {
       return Stop();
     }
     ResourceEnumerator::EnumExtGState(state);
@@ -50,7 +52,8 @@ class TransparencyDetector final : public ResourceEnumerator {
   }
 
   void EnumForm(CosDict form) override {
-    if (!FollowReference(form, [&](CosDict page) { EnumPage(page); })) ResourceEnumerator::EnumForm(form);
+    if (!FollowReference(form, [&](CosDict page) { EnumPage(page); }))
+      ResourceEnumerator::EnumForm(form);
   }
 
  private:
@@ -78,7 +81,8 @@ class OverprintDetector final : public ResourceEnumerator {
   }
 
   void EnumForm(CosDict form) override {
-    if (!FollowReference(form, [&](CosDict page) { EnumPageResources(page); })) ResourceEnumerator::EnumForm(form);
+    if (!FollowReference(form, [&](CosDict page) { EnumPageResources(page); }))
+      ResourceEnumerator::EnumForm(form);
   }
 
  private:
@@ -91,7 +95,8 @@ class DIDetector final : public ResourceEnumerator {
   using ResourceEnumerator::ResourceEnumerator;
 
   void EnumColorSpace(CosValue name, CosValue space) override {
-    if (IsFamily(space, {atoms::CalGray, atoms::CalRGB, atoms::Lab, atoms::ICCBased})) return Stop();
+    if (IsFamily(space, {atoms::CalGray, atoms::CalRGB, atoms::Lab, atoms::ICCBased}))
+      return Stop();
     ResourceEnumerator::EnumColorSpace(name, space);
   }
 };
@@ -180,7 +185,9 @@ std::array<bool, 4> PDPageDetectOPIColors(PDPage page, OpiSpotVisitor visit_spot
 
 KSBool PDPageHasTransparency(PDPage page, KSBool include_annot_appearances) {
   return Guard([&] {
-    return PDPageDetectTransparency(Checked(page).dict, include_annot_appearances ? kVisitWidgets | kVisitAnnots : kVisitWidgets);
+    return PDPageDetectTransparency(Checked(page).dict, include_annot_appearances
+                                                            ? kVisitWidgets | kVisitAnnots
+                                                            : kVisitWidgets);
   });
 }
 
@@ -194,5 +201,6 @@ KSBool PDPageHasTransparencyWithParams(PDPage page, KSCab params) {
 }
 
 KSBool PDPageHasOverprintExt(PDPage page) {
-  return Guard([&] { return PDPageDetectOverprint(Checked(page).dict, kVisitAnnots | kVisitWidgets); });
+  return Guard(
+      [&] { return PDPageDetectOverprint(Checked(page).dict, kVisitAnnots | kVisitWidgets); });
 }

@@ -41,7 +41,8 @@ void ReadMainBoxes(PDPage page) {
     CosDictPutFixedRect(page->doc->cos, page->dict, atoms::MediaBox, geometry.media_box);
   }
   if (const auto crop_box = PDGetInheritedRect(page->dict, atoms::CropBox)) {
-    KSFixedRectIntersect(geometry.crop_box, KSFixedRectNormalizedCopy(*crop_box), geometry.media_box);
+    KSFixedRectIntersect(geometry.crop_box, KSFixedRectNormalizedCopy(*crop_box),
+                         geometry.media_box);
   }
 }
 
@@ -53,12 +54,18 @@ void ReadProductionBoxes(PDPage page) {
 
 std::optional<KSFixedRect> FindBox(const PageGeometry& geometry, KSAtom name) {
   switch (name) {
-    case atoms::MediaBox: return geometry.media_box;
-    case atoms::CropBox: return geometry.crop_box;
-    case atoms::BleedBox: return geometry.bleed_box;
-    case atoms::TrimBox: return geometry.trim_box;
-    case atoms::ArtBox: return geometry.art_box;
-    default: return std::nullopt;
+    case atoms::MediaBox:
+      return geometry.media_box;
+    case atoms::CropBox:
+      return geometry.crop_box;
+    case atoms::BleedBox:
+      return geometry.bleed_box;
+    case atoms::TrimBox:
+      return geometry.trim_box;
+    case atoms::ArtBox:
+      return geometry.art_box;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -122,7 +129,8 @@ KSAtom PDDocGetPageBoxAtom(PDDoc doc, int32_t area) {
 
 void PDPageGetVisibleBox(PDPage page, int32_t area, KSFixedRect* box) {
   const PDDoc doc = Checked(page).doc;
-  PDPageGetBox(page, Prefs().use_doc_page_boxes ? PDDocGetPageBoxAtom(doc, area) : atoms::CropBox, box);
+  PDPageGetBox(page, Prefs().use_doc_page_boxes ? PDDocGetPageBoxAtom(doc, area) : atoms::CropBox,
+               box);
 }
 
 PDRotate PDDocGetRotation(PDDoc doc) { return Checked(doc).rotation; }
@@ -166,7 +174,9 @@ KSBool PDPageGetBoxInUserUnits(PDPage page, KSAtom name, KSFloatRect* box) {
     KSFixedRect rect;
     const KSBool found = PDPageGetBox(page, name, &rect);
     const double unit = PDPageGetUserUnitSize(page);
-    const auto scale = [&](KSFixed value) { return static_cast<float>(KSFixedToDouble(value) * unit); };
+    const auto scale = [&](KSFixed value) {
+      return static_cast<float>(KSFixedToDouble(value) * unit);
+    };
     Output(box) = {scale(rect.left), scale(rect.bottom), scale(rect.right), scale(rect.top)};
     return found;
   });

@@ -11,8 +11,8 @@ namespace zolf {
 void LoadGeometry(PDPage page);
 // The same, if the page has a dictionary.
 void PDPageRefreshGeometry(PDPage page);
-// Works out the width and height. Raises kErrPageSizeOutOfRange, and clamps the boxes, if they are out
-// of range.
+// Works out the width and height. Raises kErrPageSizeOutOfRange, and clamps the boxes, if they are
+// out of range.
 void ComputePageSize(PDPage page);
 void ForgetBoundingBoxes(PDPage page);
 

@@ -46,12 +46,18 @@ void ChangeBox(PDPage page, PDPageChange change, bool moves_text, Edit edit) {
 
 PDPageChange ChangeOfBox(KSAtom name) {
   switch (name) {
-    case atoms::MediaBox: return kPDPageMediaBoxChanged;
-    case atoms::CropBox: return kPDPageCropBoxChanged;
-    case atoms::BleedBox: return kPDPageBleedBoxChanged;
-    case atoms::TrimBox: return kPDPageTrimBoxChanged;
-    case atoms::ArtBox: return kPDPageArtBoxChanged;
-    default: Raise(kErrBadParameter);
+    case atoms::MediaBox:
+      return kPDPageMediaBoxChanged;
+    case atoms::CropBox:
+      return kPDPageCropBoxChanged;
+    case atoms::BleedBox:
+      return kPDPageBleedBoxChanged;
+    case atoms::TrimBox:
+      return kPDPageTrimBoxChanged;
+    case atoms::ArtBox:
+      return kPDPageArtBoxChanged;
+    default:
+      Raise(kErrBadParameter);
   }
 }
 
@@ -91,7 +97,8 @@ void SetCropBox(PDPage page, const KSFixedRect& box) {
 void SetRotation(PDPage page, PDRotate rotation) {
   PDCheckRightAngle(rotation);
   const CosDict parent = page->dict.FindDict(atoms::Parent);
-  const bool is_inherited = PDGetInheritedAttr(parent, atoms::Rotate).AsInt().value_or(0) == rotation;
+  const bool is_inherited =
+      PDGetInheritedAttr(parent, atoms::Rotate).AsInt().value_or(0) == rotation;
   page->dict.Put(atoms::Rotate, is_inherited ? CosValue() : CosValue::Int(rotation));
   ComputePageSize(page);
   PDPageDeleteThumb(page);
@@ -115,7 +122,8 @@ void PDPageSetRotate(PDPage page, PDRotate rotation) {
   Guard([&] {
     const PDDoc doc = Checked(page).doc;
     const PDRotate own = doc->rotation ? NormalizeRotation(rotation - doc->rotation) : rotation;
-    RaiseIfError(ChangePages(doc, kPDPageRotationChanged, RangeOf(page), [&] { SetRotation(page, own); }));
+    RaiseIfError(
+        ChangePages(doc, kPDPageRotationChanged, RangeOf(page), [&] { SetRotation(page, own); }));
   });
 }
 
@@ -125,7 +133,8 @@ void PDPageSetMediaBox(PDPage page, KSFixedRect box) {
 
 void PDPageSetCropBox(PDPage page, KSFixedRect box) {
   Guard([&] {
-    ChangeBox(&Checked(page), kPDPageCropBoxChanged, /*moves_text=*/true, [&] { SetCropBox(page, box); });
+    ChangeBox(&Checked(page), kPDPageCropBoxChanged, /*moves_text=*/true,
+              [&] { SetCropBox(page, box); });
   });
 }
 

@@ -25,7 +25,8 @@ void Relink(PDDoc doc, int32_t from, int32_t to) {
   const CosObj pages[] = {page};
   PDPageTreeInsertPages(doc, to, pages);
   attributes.ApplyGeometry(page);
-  if (attributes.resources() && PDGetInheritedAttr(page, atoms::Resources) != attributes.resources()) {
+  if (attributes.resources() &&
+      PDGetInheritedAttr(page, atoms::Resources) != attributes.resources()) {
     page.Put(atoms::Resources, ShareOrCopy(attributes.resources(), doc->cos));
   }
 }
@@ -51,7 +52,8 @@ void PDDocMovePage(PDDoc doc, int32_t after, int32_t number) {
     if (error) {
       PDDocRenumberCachedPages(doc);
     } else {
-      doc->page_cache.Renumber([&](PDPage page) { return NumberAfterMove(page->number, number, to); });
+      doc->page_cache.Renumber(
+          [&](PDPage page) { return NumberAfterMove(page->number, number, to); });
       error = Try([&] { UpdateLabelsAfterMove(doc, number, to); });
     }
 

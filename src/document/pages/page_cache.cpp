@@ -108,7 +108,8 @@ PDPage PageCache::NewRecord() {
 PDPage PageCache::LeastRecentlyUsed() const {
   PDPage oldest = nullptr;
   for (const auto& page : records_) {
-    if (page->ref_count == 0 && (!oldest || page->last_use <= oldest->last_use)) oldest = page.get();
+    if (page->ref_count == 0 && (!oldest || page->last_use <= oldest->last_use))
+      oldest = page.get();
   }
   return oldest;
 }

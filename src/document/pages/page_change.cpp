@@ -20,13 +20,13 @@ void NotifyWordFinders(PDDoc doc, PDPageChange change, PageRange pages, KSErrorC
 
 void NotifyWillInsertPages(PDDocInsertPagesExRec insertion) {
   Broadcast(kPDDocWillInsertPages, insertion.destDoc, insertion.insertAfter, insertion.sourceDoc,
-         insertion.fromPage, insertion.toPage);
+            insertion.fromPage, insertion.toPage);
   Broadcast(kPDDocWillInsertPagesEx, &insertion);
 }
 
 void NotifyDidInsertPages(PDDocInsertPagesExRec insertion) {
   Broadcast(kPDDocDidInsertPages, insertion.destDoc, insertion.insertAfter, insertion.sourceDoc,
-         insertion.fromPage, insertion.toPage, insertion.error);
+            insertion.fromPage, insertion.toPage, insertion.error);
   Broadcast(kPDDocDidInsertPagesEx, &insertion);
 }
 

@@ -61,7 +61,8 @@ std::optional<int32_t> KidTable::IndexOf(CosValue kid) {
   const Place* place = FindPlace(kid);
   if (!place) return std::nullopt;
   const auto rank = std::lower_bound(ranks_.begin(), ranks_.end(), place->rank);
-  if (rank != ranks_.end() && *rank == place->rank) return static_cast<int32_t>(rank - ranks_.begin());
+  if (rank != ranks_.end() && *rank == place->rank)
+    return static_cast<int32_t>(rank - ranks_.begin());
   return place->repeated ? kids_.IndexOf(kid) : std::nullopt;
 }
 

@@ -48,7 +48,8 @@ Vector<int32_t> GroupBounds(int32_t size, int32_t grown_at) {
   const int64_t groups = (size + kMaxKids - 1) / kMaxKids;
   const int64_t rounding = grown_at <= size / 2 ? groups - 1 : 0;
   Vector<int32_t> bounds;
-  for (int64_t i = 0; i <= groups; ++i) bounds.push_back(static_cast<int32_t>((i * size + rounding) / groups));
+  for (int64_t i = 0; i <= groups; ++i)
+    bounds.push_back(static_cast<int32_t>((i * size + rounding) / groups));
   return bounds;
 }
 

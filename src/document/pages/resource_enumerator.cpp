@@ -34,15 +34,19 @@ void ResourceEnumerator::EnumAnnot(CosDict annot) {
 void ResourceEnumerator::EnumPrintedAppearance(CosDict annot, int32_t flags) {
   const KSAtom subtype = annot.FindName(atoms::Subtype).value_or(KSAtomNull);
   const bool printing = options_ & kVisitForPrinting;
-  if (subtype != atoms::Widget && (printing || (!(options_ & kVisitAnnots) && subtype != atoms::Watermark))) return;
+  if (subtype != atoms::Widget &&
+      (printing || (!(options_ & kVisitAnnots) && subtype != atoms::Watermark)))
+    return;
   if (!(flags & kPrint) && subtype != atoms::Popup) return;
   const auto& hook = document_hooks::annot_appearance;
-  if (const CosStream form = hook ? hook(annot, printing) : NormalAppearance(annot)) EnumForm(form.handle());
+  if (const CosStream form = hook ? hook(annot, printing) : NormalAppearance(annot))
+    EnumForm(form.handle());
 }
 
 std::span<const KSAtom> ResourceEnumerator::GetCategories() const {
-  static constexpr KSAtom kWithoutFonts[] = {atoms::ExtGState, atoms::ColorSpace, atoms::Pattern,
-                                             atoms::Shading,   atoms::XObject,    atoms::Properties};
+  static constexpr KSAtom kWithoutFonts[] = {atoms::ExtGState, atoms::ColorSpace,
+                                             atoms::Pattern,   atoms::Shading,
+                                             atoms::XObject,   atoms::Properties};
   return options_ & kSkipFonts ? kWithoutFonts : CosResourceEnumerator::GetCategories();
 }
 
@@ -54,7 +58,8 @@ void ResourceEnumerator::EnumPageResources(CosDict page) {
 
 bool ResourceEnumerator::FollowReference(CosDict form, FunctionRef<void(CosDict page)> visit) {
   if (!form.Has(atoms::Ref) || IsVisited(form)) return false;
-  const std::optional<ReferencedPage> target = document_hooks::resolve_reference_xobject(FindDocument(form), form);
+  const std::optional<ReferencedPage> target =
+      document_hooks::resolve_reference_xobject(FindDocument(form), form);
   if (!target) return false;
   // Opening a file again gives the same document, so the set of visited objects ends any loop. The
   // document stays open for as long as its handles are in that set.

@@ -34,8 +34,8 @@ class ResourceEnumerator : public CosResourceEnumerator {
   uint32_t options() const { return options_; }
 
  protected:
-  // If the form is a reference XObject (ISO 32000-1, 8.10.4) whose page can be opened, calls `visit`
-  // with that page, unless the walk is inside it already, and returns true.
+  // If the form is a reference XObject (ISO 32000-1, 8.10.4) whose page can be opened, calls
+  // `visit` with that page, unless the walk is inside it already, and returns true.
   bool FollowReference(CosDict form, FunctionRef<void(CosDict page)> visit);
 
  private:

@@ -78,7 +78,8 @@ void CheckThumbnail(CosStream stream) {
 
 PDThumb AcquireThumbRecord(PDDoc doc, CosStream stream) {
   auto& list = doc->slots.Get<ThumbRecords>().list;
-  auto found = std::find_if(list.begin(), list.end(), [&](const auto& record) { return record->stream == stream; });
+  auto found = std::find_if(list.begin(), list.end(),
+                            [&](const auto& record) { return record->stream == stream; });
   if (found == list.end()) {
     PDDocFreeThumbs(doc);
     found = list.insert(list.end(), std::make_unique<_t_PDPageThumb>(doc, stream));
@@ -124,8 +125,8 @@ void PDThumbRelease(PDThumb thumb) {
   });
 }
 
-KSStm PDThumbGetImageData(PDThumb thumb, int32_t* height, int32_t* width, int32_t* bits_per_component,
-                          KSAtom* color_space) {
+KSStm PDThumbGetImageData(PDThumb thumb, int32_t* height, int32_t* width,
+                          int32_t* bits_per_component, KSAtom* color_space) {
   return Guard([&] {
     const CosStream stream = Checked(thumb).stream;
     const CosValue space = stream.Get(atoms::ColorSpace);
@@ -133,7 +134,8 @@ KSStm PDThumbGetImageData(PDThumb thumb, int32_t* height, int32_t* width, int32_
     Require(family);
     if (height) *height = stream.FindInt(atoms::Height).value_or(0);
     if (width) *width = stream.FindInt(atoms::Width).value_or(0);
-    if (bits_per_component) *bits_per_component = stream.FindInt(atoms::BitsPerComponent).value_or(0);
+    if (bits_per_component)
+      *bits_per_component = stream.FindInt(atoms::BitsPerComponent).value_or(0);
     if (color_space) *color_space = *family;
     return CosStreamOpenStm(stream, kCosOpenFiltered);
   });
@@ -146,6 +148,7 @@ KSStm PDThumbGetIndexedColorSpace(PDThumb thumb, int32_t* hival, KSAtom* base) {
     if (base) *base = CosNameValue(space[1]);
     if (hival) *hival = CosIntegerValue(space[2]);
     const auto table = space[3].AsString();
-    return table ? KSMemStmRdOpen(table->data(), table->size()) : CosStreamOpenStm(space[3], kCosOpenFiltered);
+    return table ? KSMemStmRdOpen(table->data(), table->size())
+                 : CosStreamOpenStm(space[3], kCosOpenFiltered);
   });
 }

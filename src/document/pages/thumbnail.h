@@ -20,8 +20,12 @@ struct _t_PDPageThumb : zolf::KSAlloc {
 namespace zolf {
 
 struct ThumbnailFormat {
-  int32_t BitsPerPixel() const { return lookup.empty() ? components * bits_per_component : bits_per_component; }
-  size_t RowBytes(int32_t width) const { return (static_cast<size_t>(width) * BitsPerPixel() + 7) / 8; }
+  int32_t BitsPerPixel() const {
+    return lookup.empty() ? components * bits_per_component : bits_per_component;
+  }
+  size_t RowBytes(int32_t width) const {
+    return (static_cast<size_t>(width) * BitsPerPixel() + 7) / 8;
+  }
 
   int32_t components;  // of the colour space or, if it is indexed, of its base
   int32_t bits_per_component;

@@ -22,10 +22,14 @@ constexpr int32_t kPhotoBitsPerPixel = 24;
 
 int32_t ComponentsOf(KSAtom space) {
   switch (space) {
-    case atoms::DeviceGray: return 1;
-    case atoms::DeviceRGB: return 3;
-    case atoms::DeviceCMYK: return 4;
-    default: Raise(kErrBadParameter);
+    case atoms::DeviceGray:
+      return 1;
+    case atoms::DeviceRGB:
+      return 3;
+    case atoms::DeviceCMYK:
+      return 4;
+    default:
+      Raise(kErrBadParameter);
   }
 }
 
@@ -33,14 +37,20 @@ CosArray PrintableFilter(CosDoc doc, KSAtom compression) {
   return CosArray::New(doc, {CosValue::Name(atoms::ASCII85Decode), CosValue::Name(compression)});
 }
 
-CosArray NewIndexedSpace(CosDoc doc, KSAtom base, int32_t hival, ByteSpan lookup, CosValue filter, CosKind kind) {
+CosArray NewIndexedSpace(CosDoc doc, KSAtom base, int32_t hival, ByteSpan lookup, CosValue filter,
+                         CosKind kind) {
   const CosStream table = CosStream::New(doc, lookup, CosDict::New(doc, {{atoms::Filter, filter}}));
-  return CosArray::New(doc, {CosValue::Name(atoms::Indexed), CosValue::Name(base), CosValue::Int(hival), table}, kind);
+  return CosArray::New(
+      doc, {CosValue::Name(atoms::Indexed), CosValue::Name(base), CosValue::Int(hival), table},
+      kind);
 }
 
-CosDict ImageAttributes(CosDoc doc, int32_t width, int32_t height, int32_t bits, CosValue space, CosValue filter) {
-  return CosDict::New(doc, {{atoms::Width, CosValue::Int(width)}, {atoms::Height, CosValue::Int(height)},
-                            {atoms::BitsPerComponent, CosValue::Int(bits)}, {atoms::ColorSpace, space},
+CosDict ImageAttributes(CosDoc doc, int32_t width, int32_t height, int32_t bits, CosValue space,
+                        CosValue filter) {
+  return CosDict::New(doc, {{atoms::Width, CosValue::Int(width)},
+                            {atoms::Height, CosValue::Int(height)},
+                            {atoms::BitsPerComponent, CosValue::Int(bits)},
+                            {atoms::ColorSpace, space},
                             {atoms::Filter, filter}});
 }
 
@@ -48,8 +58,13 @@ class ThumbnailMaker {
  public:
   ThumbnailMaker(PDDoc doc, const PDThumbMakerProcs* procs, void* data, KSAtom space, int32_t bits,
                  int32_t hival, const char* lookup, Canceller cancelled)
-      : doc_(doc), procs_(procs ? *procs : PDThumbMakerProcs{}), data_(data), base_(space),
-        hival_(std::min(hival, kMaxHival)), format_{ComponentsOf(space), bits, {}}, cancelled_(cancelled) {
+      : doc_(doc),
+        procs_(procs ? *procs : PDThumbMakerProcs{}),
+        data_(data),
+        base_(space),
+        hival_(std::min(hival, kMaxHival)),
+        format_{ComponentsOf(space), bits, {}},
+        cancelled_(cancelled) {
     Require(bits >= INT16_MIN && bits <= INT16_MAX, kErrNumberOutOfRange);
     Require(bits > 0 && (!lookup || hival >= 0));
     if (lookup) format_.lookup = AsBytes(CheckedBytes(lookup, (hival_ + 1) * format_.components));
@@ -107,9 +122,9 @@ class ThumbnailMaker {
   CosStream Store(const ThumbnailRequest& request) {
     const CosDoc cos = doc_->cos;
     const bool is_photo = format_.BitsPerPixel() == kPhotoBitsPerPixel && base_ == atoms::DeviceRGB;
-    const CosDict attributes =
-        ImageAttributes(cos, request.width, request.height, format_.bits_per_component, ColorSpace(),
-                        PrintableFilter(cos, is_photo ? atoms::DCTDecode : atoms::FlateDecode));
+    const CosDict attributes = ImageAttributes(
+        cos, request.width, request.height, format_.bits_per_component, ColorSpace(),
+        PrintableFilter(cos, is_photo ? atoms::DCTDecode : atoms::FlateDecode));
     if (!is_photo) return CosStream::New(cos, ByteSpan(request.rows), attributes);
 
     const CosDict jpeg = CosDict::New(cos, {{atoms::Columns, CosValue::Int(request.width)},
@@ -118,7 +133,8 @@ class ThumbnailMaker {
     const std::string_view samples = AsChars(request.rows);
     const KSStm source = KSMemStmRdOpen(samples.data(), samples.size());
     const ScopeExit close([&] { KSStmClose(source); });
-    return CosNewStream(cos, true, source, 0, true, attributes, CosArray::New(cos, {CosValue(), jpeg}), -1);
+    return CosNewStream(cos, true, source, 0, true, attributes,
+                        CosArray::New(cos, {CosValue(), jpeg}), -1);
   }
 
   const PDDoc doc_;
@@ -133,7 +149,8 @@ class ThumbnailMaker {
 
 // Calls `edit` with each page number until it returns false, and then tells listeners.
 template <typename Edit>
-void EditThumbs(PDDoc doc, PageRange range, KSProgressMonitor monitor, void* monitor_data, Edit edit) {
+void EditThumbs(PDDoc doc, PageRange range, KSProgressMonitor monitor, void* monitor_data,
+                Edit edit) {
   const KSErrorCode error = Try([&] {
     ProgressOperation progress(range.count() > 1 ? monitor : nullptr, monitor_data, range.count());
     for (int32_t number = range.first; number <= range.last && edit(number); ++number) {
@@ -149,26 +166,30 @@ void EditThumbs(PDDoc doc, PageRange range, KSProgressMonitor monitor, void* mon
 }  // namespace zolf
 
 void PDDocCreateThumbs(PDDoc doc, int32_t first, int32_t last, const PDThumbMakerProcs* maker,
-                       void* maker_data, KSAtom color_space, int32_t bits_per_component, int32_t hival,
-                       const char* lookup, KSProgressMonitor monitor, void* monitor_data,
-                       KSCancelProc cancel, void* cancel_data) {
+                       void* maker_data, KSAtom color_space, int32_t bits_per_component,
+                       int32_t hival, const char* lookup, KSProgressMonitor monitor,
+                       void* monitor_data, KSCancelProc cancel, void* cancel_data) {
   Guard([&] {
     PDDocRequirePermission(&Checked(doc), kPDPermObjThumbnail, kPDPermOpCreate);
     doc->errors.reported &= ~ErrorLog::kBadThumbnail;
     const PageRange range = PDDocCheckPageRange(doc, first, last);
-    ThumbnailMaker thumbs(doc, maker, maker_data, color_space, bits_per_component, hival, lookup, {cancel, cancel_data});
-    EditThumbs(doc, range, monitor, monitor_data, [&](int32_t number) { return thumbs.Make(number); });
+    ThumbnailMaker thumbs(doc, maker, maker_data, color_space, bits_per_component, hival, lookup,
+                          {cancel, cancel_data});
+    EditThumbs(doc, range, monitor, monitor_data,
+               [&](int32_t number) { return thumbs.Make(number); });
   });
 }
 
-void PDDocDeleteThumbs(PDDoc doc, int32_t first, int32_t last, KSProgressMonitor monitor, void* monitor_data) {
+void PDDocDeleteThumbs(PDDoc doc, int32_t first, int32_t last, KSProgressMonitor monitor,
+                       void* monitor_data) {
   Guard([&] {
     PDDocRequirePermission(&Checked(doc), kPDPermObjThumbnail, kPDPermOpDelete);
-    EditThumbs(doc, PDDocCheckPageRange(doc, first, last), monitor, monitor_data, [&](int32_t number) {
-      const CosDict page = PDPageTreeGetPageObj(doc, number);
-      if (page.Has(atoms::Thumb)) page.Remove(atoms::Thumb);
-      return true;
-    });
+    EditThumbs(doc, PDDocCheckPageRange(doc, first, last), monitor, monitor_data,
+               [&](int32_t number) {
+                 const CosDict page = PDPageTreeGetPageObj(doc, number);
+                 if (page.Has(atoms::Thumb)) page.Remove(atoms::Thumb);
+                 return true;
+               });
   });
 }
 
@@ -180,10 +201,12 @@ void PDPageSetThumb(PDPage page, int32_t width, int32_t height, int32_t bits_per
     const CosValue flate = CosValue::Name(atoms::FlateDecode);
     const bool is_indexed = color_space == atoms::Indexed;
     ComponentsOf(is_indexed ? base : color_space);  // raises for any other space
-    const CosValue space = is_indexed ? NewIndexedSpace(cos, base, hival, AsBytes(CheckedBytes(lookup, lookup_length)),
-                                                        flate, CosKind::kDirect)
-                                      : CosValue::Name(color_space);
-    const CosDict attributes = ImageAttributes(cos, width, height, bits_per_component, space, flate);
+    const CosValue space =
+        is_indexed ? NewIndexedSpace(cos, base, hival, AsBytes(CheckedBytes(lookup, lookup_length)),
+                                     flate, CosKind::kDirect)
+                   : CosValue::Name(color_space);
+    const CosDict attributes =
+        ImageAttributes(cos, width, height, bits_per_component, space, flate);
     page->dict.Put(atoms::Thumb, CosStream::New(cos, CheckedBytes(data, data_length), attributes));
   });
 }

@@ -49,13 +49,15 @@ CosObj PDTransGetCosObj(PDTrans trans) { return PDTransIsValid(trans) ? trans : 
 
 KSBool PDTransEqual(PDTrans a, PDTrans b) {
   return Guard([&] {
-    return (CosValue(a).IsNull() && CosValue(b).IsNull()) || (PDTransIsValid(a) && CosObjEqual(a, b));
+    return (CosValue(a).IsNull() && CosValue(b).IsNull()) ||
+           (PDTransIsValid(a) && CosObjEqual(a, b));
   });
 }
 
 KSAtom PDTransGetSubtype(PDTrans trans) {
   return Guard([&] {
-    return ReadOr<KSAtom>(atoms::Unknown, [&] { return CosNameValue(CosDictGet(trans, atoms::S)); });
+    return ReadOr<KSAtom>(atoms::Unknown,
+                          [&] { return CosNameValue(CosDictGet(trans, atoms::S)); });
   });
 }
 
@@ -84,7 +86,8 @@ PDTrans PDPageGetTransition(PDPage page) {
 void PDPageSetTransition(PDPage page, PDTrans trans) {
   Guard([&] {
     const CosDict dict = Checked(page).dict;
-    if (!PDTransEqual(trans, dict.Get(atoms::Trans))) dict.Put(atoms::Trans, PDTransGetCosObj(trans));
+    if (!PDTransEqual(trans, dict.Get(atoms::Trans)))
+      dict.Put(atoms::Trans, PDTransGetCosObj(trans));
   });
 }
 
@@ -101,7 +104,7 @@ void PDPageSetDuration(PDPage page, KSFixed duration) {
   Guard([&] {
     const CosDict dict = Checked(page).dict;
     if (duration == PDPageGetDuration(page)) return;
-    dict.Put(atoms::Dur,
-             duration == kPDNoAutomaticAdvance ? kCosNullObj : CosNewFixed(nullptr, false, duration));
+    dict.Put(atoms::Dur, duration == kPDNoAutomaticAdvance ? kCosNullObj
+                                                           : CosNewFixed(nullptr, false, duration));
   });
 }

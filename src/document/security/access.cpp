@@ -19,16 +19,22 @@ CosDict EncryptDict(PDDoc doc) {
 
 PDPermFlags FlagOf(PDPermObject object, PDPermOperation operation) {
   switch (operation) {
-    case kPDPermOpOpen: return kPDPermOpen;
-    case kPDPermOpSecure: return kPDPermSecure;
-    case kPDPermOpSave: return kPDPermSave;
+    case kPDPermOpOpen:
+      return kPDPermOpen;
+    case kPDPermOpSecure:
+      return kPDPermSecure;
+    case kPDPermOpSave:
+      return kPDPermSave;
     case kPDPermOpPrintHigh:
-    case kPDPermOpPrintLow: return kPDPermPrint;
+    case kPDPermOpPrintLow:
+      return kPDPermPrint;
     case kPDPermOpCopy:
     case kPDPermOpAccessible:
     case kPDPermOpSelect:
-    case kPDPermOpExport: return kPDPermCopy;
-    default: return object == kPDPermObjAnnot ? kPDPermEditNotes : kPDPermEdit;
+    case kPDPermOpExport:
+      return kPDPermCopy;
+    default:
+      return object == kPDPermObjAnnot ? kPDPermEditNotes : kPDPermEdit;
   }
 }
 

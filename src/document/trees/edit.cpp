@@ -27,7 +27,8 @@ CosValue CopyKey(CosDoc doc, CosValue key) {
 
 // The least and greatest key under a node; null for an empty one.
 std::pair<CosValue, CosValue> KeyRange(CosDict node, KSAtom leaf_key) {
-  if (const CosArray pairs = node.FindArray(leaf_key)) return {pairs[0], pairs[pairs.size() / 2 * 2 - 2]};
+  if (const CosArray pairs = node.FindArray(leaf_key))
+    return {pairs[0], pairs[pairs.size() / 2 * 2 - 2]};
   const CosArray kids = node.FindArray(atoms::Kids);
   if (kids.empty()) return {};
   return {Limit(kids[0], 0), Limit(kids[kids.size() - 1], 1)};
@@ -47,8 +48,8 @@ void UpdateLimits(CosDict node, KSAtom leaf_key) {
 CosDict MoveToNewNode(CosArray from, int32_t begin, KSAtom array_key, KSAtom leaf_key) {
   const CosDoc doc = from.Doc();
   const CosArray array = CosArray::New(doc);
-  const CosDict node =
-      CosDict::New(doc, {{array_key, array}, {atoms::Limits, CosArray::New(doc)}}, CosKind::kIndirect);
+  const CosDict node = CosDict::New(doc, {{array_key, array}, {atoms::Limits, CosArray::New(doc)}},
+                                    CosKind::kIndirect);
   const Vector<CosObj> moved(CosArray::Iterator(from, begin), from.end());
   from.Resize(begin);
   array.InsertRange(0, moved);

@@ -47,7 +47,9 @@ CosValue Lookup(CosDict node, std::string_view key) {
 }  // namespace
 
 PDNameTree PDNameTreeNew(PDDoc doc) {
-  return Guard([&] { return doc ? CosDict::New(Checked(doc).cos, CosKind::kIndirect).handle() : kCosNullObj; });
+  return Guard([&] {
+    return doc ? CosDict::New(Checked(doc).cos, CosKind::kIndirect).handle() : kCosNullObj;
+  });
 }
 
 PDNameTree PDNameTreeFromCosObj(CosObj obj) { return obj; }
@@ -84,7 +86,8 @@ void PDNameTreeRemove(PDNameTree tree, const char* key, int32_t length) {
 void PDNameTreeEnum(PDNameTree tree, CosObjEnumProc proc, void* client_data) {
   Guard([&] {
     Require(proc);
-    PDNTreeEnum(tree, [&](CosValue key, CosValue value) { return proc(key, value, client_data) != 0; });
+    PDNTreeEnum(tree,
+                [&](CosValue key, CosValue value) { return proc(key, value, client_data) != 0; });
   });
 }
 

@@ -41,12 +41,14 @@ std::optional<TreeEntry> FindNearest(CosDict node, int32_t number, Side side) {
     })];
   }
   const CosArray pairs = node.FindArray(atoms::Nums);
-  const int32_t index = Nearest(pairs.size() / 2, number, side, [&](int32_t i) { return pairs[2 * i]; });
+  const int32_t index =
+      Nearest(pairs.size() / 2, number, side, [&](int32_t i) { return pairs[2 * i]; });
   if (index < 0 || !pairs[2 * index].AsInt()) return std::nullopt;
   return TreeEntry{pairs[2 * index], pairs[2 * index + 1]};
 }
 
-bool Walk(CosDict node, CosObjSet& visited, size_t depth, FunctionRef<bool(CosValue, CosValue)> visit) {
+bool Walk(CosDict node, CosObjSet& visited, size_t depth,
+          FunctionRef<bool(CosValue, CosValue)> visit) {
   CheckDepth(depth);
   Require(node.IsDict(), kErrInternal);
   Require(visited.insert(node).second, kErrTreeLoops);
@@ -76,7 +78,8 @@ KSAtom TreeKey::leaf_key() const { return name_ ? atoms::Names : atoms::Nums; }
 int TreeKey::Compare(CosValue stored) const {
   const TreeKey other = Of(stored);
   Require(name_.has_value() == other.name_.has_value());
-  return name_ ? name_->compare(*other.name_) : (number_ > other.number_) - (number_ < other.number_);
+  return name_ ? name_->compare(*other.name_)
+               : (number_ > other.number_) - (number_ < other.number_);
 }
 
 std::optional<CosValue> PDNTreeGetEntry(CosDict node, TreeKey key) {

@@ -42,7 +42,9 @@ CosArray ArrayOf(CosDict node, KSAtom key) {
   return value;
 }
 
-CosValue Limit(CosValue node, int32_t which) { return CosArrayGet(CosDictGet(node, atoms::Limits), which); }
+CosValue Limit(CosValue node, int32_t which) {
+  return CosArrayGet(CosDictGet(node, atoms::Limits), which);
+}
 
 void CheckDepth(size_t depth) { Require(depth < limits::kNameTreeDepth, kErrInternal); }
 

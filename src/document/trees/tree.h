@@ -50,7 +50,8 @@ enum class IfMissing { kRaise, kIgnore };
 
 // The key, a string or an integer, becomes part of the tree. Listeners hear of a replaced or
 // removed entry, but not of an added one.
-void PDNTreePutEntry(CosDict root, CosValue key, CosValue value, IfPresent if_present = IfPresent::kReplace);
+void PDNTreePutEntry(CosDict root, CosValue key, CosValue value,
+                     IfPresent if_present = IfPresent::kReplace);
 void PDNTreeRemoveEntry(CosDict root, TreeKey key, IfMissing if_missing = IfMissing::kIgnore);
 
 }  // namespace zolf

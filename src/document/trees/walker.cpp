@@ -19,7 +19,8 @@ bool PDNameTreeWalker::Enter(CosDict node, bool is_root) {
   const CosArray kids = node.FindArray(atoms::Kids);
   const bool is_leaf = pairs && pairs.size() % 2 == 0;
   const bool has_limits = node.FindArray(atoms::Limits).size() == 2;
-  if (has_limits == is_root || is_leaf == kids.IsArray() || !visited_.insert(node).second) return false;
+  if (has_limits == is_root || is_leaf == kids.IsArray() || !visited_.insert(node).second)
+    return false;
   if (is_leaf) {
     pairs_ = pairs;
     index_ = 0;
