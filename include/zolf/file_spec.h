@@ -45,7 +45,7 @@ ZOLF_API PDFileSpec PDFileSpecFromCosObj(CosObj obj);
 ZOLF_API CosObj PDFileSpecGetCosObj(PDFileSpec spec);
 // Adds no reference.
 ZOLF_API PDDoc PDFileSpecGetDoc(PDFileSpec spec);
-// The file system that the file is in, and the name that the specification gives it.
+// The file system that the file is in, and the name that `spec` gives it.
 ZOLF_API KSFileSys PDFileSpecGetFileSys(PDFileSpec spec);
 ZOLF_API KSAtom PDFileSpecGetFileSysName(PDFileSpec spec);
 // Copies the device-independent path, cut and terminated, and returns its full length.
