@@ -9,13 +9,9 @@
 
 #include "zolf/base.h"
 #include "zolf/geometry.h"
+#include "zolf/stream.h"
 
 ZOLF_BEGIN_DECLS
-
-typedef struct _t_KSStmRec* KSStm;
-typedef struct _t_KSFile* KSFile;
-typedef const struct KSFileSysRec* KSFileSys;
-typedef struct _t_KSPathName* KSPathName;
 
 typedef uint64_t CosObj;
 typedef struct _t_CosDoc* CosDoc;
@@ -200,7 +196,7 @@ enum {
 ZOLF_API CosObj CosNewStream(CosDoc doc, KSBool indirect, KSStm source, int32_t start,
                              KSBool decoded, CosObj attributes, CosObj encode_params,
                              int32_t length);
-// With `allow_reference`, a source that can seek is not copied: the caller keeps it open and
+// With `allow_reference`, a source that can seek is not copied: the caller keeps its bytes
 // unchanged for as long as the stream may be read or saved.
 ZOLF_API CosObj CosNewStream64(CosDoc doc, KSBool indirect, KSStm source, int64_t start,
                                KSBool decoded, CosObj attributes, CosObj encode_params,

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "cos/objects/body.h"
-#include "cos/objects/temporary_file.h"
+#include "io/files/file.h"
 #include "runtime/containers.h"
 #include "runtime/memory.h"
 
@@ -19,7 +18,8 @@ class BodyCache : public KSAlloc {
   // Makes the document's cache on first use.
   static BodyCache& Of(CosDoc doc);
 
-  TemporaryFile& File();
+  // Made on first use.
+  KSFile CacheFile();
 
   // Sends away a third of the contents, or all that have not been used since the last call.
   void Trim();
@@ -36,7 +36,7 @@ class BodyCache : public KSAlloc {
   void CountOnPages(const CosBody& body, int change);
 
   CosDoc doc_;
-  std::optional<TemporaryFile> file_;
+  File file_;
   Vector<int32_t> bodies_on_page_;
   size_t first_free_page_ = 0;  // none before it is free
   uint64_t hand_ = 0;

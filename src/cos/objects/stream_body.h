@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
-#include "cos/objects/handle.h"
+#include "cos/objects/object_services.h"
+#include "io/streams/stream.h"
 #include "runtime/memory.h"
 
 namespace zolf {
@@ -12,24 +12,23 @@ namespace zolf {
 // Bytes kept outside the document's file. They never change, so streams and readers share them.
 class StreamBytes : public RefCounted {
  public:
-  virtual ~StreamBytes() = default;
-
-  // Returns how many bytes there were.
-  virtual size_t ReadAt(uint64_t offset, std::span<uint8_t> buffer) = 0;
+  virtual uint64_t size() const = 0;
+  // A reader that can seek, and that keeps the bytes alive.
+  virtual StmPtr Open() = 0;
 };
 
-// The stored bytes are a range of the document's file or of `bytes`. A stream that has neither has
-// not been given its data yet.
+// The stored bytes are `bytes`, or else a range of the document's file. A stream that has neither
+// has not been given its data yet.
 struct StreamBody : KSAlloc {
   CosObj dict = kCosNullObj;
-  KSFile file = nullptr;
   Ref<StreamBytes> bytes;
+  KSFile file = nullptr;
   uint64_t position = 0;
   uint64_t length = 0;
-  CosObj encode_params = kCosNullObj;
+  CosRef encode_params;
   bool verified = true;       // `length` can be trusted
   bool is_reference = false;  // `bytes` reads a byte stream of the caller's
-  bool held_decoded = false;  // such data may not have been through the dictionary's filters
+  bool held_decoded = false;  // those bytes have yet to pass through the dictionary's filters
   bool no_compress = false;
 };
 

@@ -138,7 +138,7 @@ class CosArray : public CosValue {
   class Iterator;
 
   constexpr CosArray() = default;
-  constexpr CosArray(CosValue value) : CosValue(value) {}
+  constexpr CosArray(const CosValue& value) : CosValue(value) {}
   constexpr CosArray(CosObj obj) : CosValue(obj) {}
 
   static CosArray New(CosDoc doc, CosKind kind = CosKind::kDirect);
@@ -217,7 +217,7 @@ class CosDict : public CosValue {
   class Iterator;
 
   constexpr CosDict() = default;
-  constexpr CosDict(CosValue value) : CosValue(value) {}
+  constexpr CosDict(const CosValue& value) : CosValue(value) {}
   constexpr CosDict(CosObj obj) : CosValue(obj) {}
 
   static CosDict New(CosDoc doc, CosKind kind = CosKind::kDirect);
@@ -295,7 +295,7 @@ inline CosDict::Iterator CosDict::begin() const { return Iterator(*this); }
 class CosStream : public CosDict {
  public:
   constexpr CosStream() = default;
-  constexpr CosStream(CosValue value) : CosDict(value) {}
+  constexpr CosStream(const CosValue& value) : CosDict(value) {}
   constexpr CosStream(CosObj obj) : CosDict(obj) {}
 
   // Encodes `data` through the /Filter of `dict`, a direct dictionary, if one is given.

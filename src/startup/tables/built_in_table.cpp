@@ -39,7 +39,7 @@ Table tables[] = {
     {"Core", 0x50000, 14, Forms::kOne, CoreEntries},
     {"KestSupport", 0xA0000, 130, Forms::kOne, SupportEntries},
     {"KSExternalWarningHandler", 0x70000, 4, Forms::kOne, WarningHandlerEntries},
-    {"Cos", 0x90000, 109},
+    {"Cos", 0x90000, 109, Forms::kOne, CosEntries},
     {"PDModel", kPrivate13, 670, Forms::kTwo, nullptr, nullptr, kPrivate12},
     {"RaroRudu", kPrivate13, 549, Forms::kTwo, nullptr, nullptr, kPrivate12},
     {"CustomTool", 0xB0000, 4, Forms::kTwo},

@@ -38,6 +38,7 @@ void RegisterBuiltInTables(bool with_private_table);
 
 // Each table's entries. Selectors that are not listed raise kErrUnfilledSelector.
 TableEntries CoreEntries();
+TableEntries CosEntries();
 TableEntries SupportEntries();
 TableEntries WarningHandlerEntries();
 

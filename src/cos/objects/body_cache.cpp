@@ -1,0 +1,115 @@
+#include "cos/objects/body_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cos/objects/contents.h"
+#include "runtime/error.h"
+#include "zolf/file_sys.h"
+
+namespace zolf {
+namespace {
+
+bool CanLeave(const CosBody& body) {
+  return body.HasContents() && body.size > 0 && body.holds == 0 && !body.Has(CosBody::kCached) &&
+         !body.Has(CosBody::kPinned);
+}
+
+}  // namespace
+
+BodyCache& BodyCache::Of(CosDoc doc) {
+  if (!doc->cache) doc->cache = std::make_unique<BodyCache>(doc);
+  return *doc->cache;
+}
+
+KSFile BodyCache::CacheFile() {
+  if (!file_) file_ = File::Temporary(KSGetDefaultFileSys());
+  return file_.get();
+}
+
+void BodyCache::Trim() {
+  ScopeExit drop_batch([&] {
+    batch_.clear();
+    batch_bytes_ = Bytes();
+  });
+  const uint64_t target = doc_->storage_used / 3 * 2;
+  uint64_t records = uint64_t{doc_->direct.highest_index()} + doc_->indirect.highest_index();
+  for (; records > 0 && doc_->storage_used > target; --records) {
+    CosBody& body = AdvanceHand();
+    if (body.Has(CosBody::kRecent)) {
+      body.Set(CosBody::kRecent, false);
+    } else if (CanLeave(body)) {
+      Add(body);
+    }
+  }
+  WriteBatch();
+}
+
+CosBody& BodyCache::AdvanceHand() {
+  const uint64_t direct = doc_->direct.highest_index();
+  if (++hand_ > direct + doc_->indirect.highest_index()) hand_ = 1;
+  return hand_ <= direct ? doc_->direct.At(static_cast<uint32_t>(hand_))
+                         : doc_->indirect.At(static_cast<uint32_t>(hand_ - direct));
+}
+
+void BodyCache::Add(CosBody& body) {
+  const size_t size = UsedBytes(body);
+  if (batch_bytes_.size() + size > kPageSize) WriteBatch();
+  batch_bytes_.Append(ByteSpan(static_cast<const uint8_t*>(body.contents), size));
+  batch_.push_back(&body);
+}
+
+// Nothing is freed until it is safely in the file.
+void BodyCache::WriteBatch() {
+  if (batch_.empty()) return;
+  const size_t pages = (batch_bytes_.size() + kPageSize - 1) / kPageSize;
+  uint64_t position = uint64_t{FindFreePages(pages)} * kPageSize;
+  batch_bytes_.resize(pages * kPageSize);
+  WriteFileAt(CacheFile(), position, batch_bytes_);
+  for (CosBody* body : batch_) {
+    FreeBlock(doc_, *body);
+    body->Set(CosBody::kCached, true);
+    body->cache_position = position;
+    CountOnPages(*body, +1);
+    position += UsedBytes(*body);
+  }
+  batch_.clear();
+  batch_bytes_.clear();
+}
+
+size_t BodyCache::FindFreePages(size_t count) {
+  const size_t pages = bodies_on_page_.size();
+  while (first_free_page_ < pages && bodies_on_page_[first_free_page_] != 0) ++first_free_page_;
+  size_t first = first_free_page_;
+  for (size_t page = first; page < pages && page - first < count; ++page) {
+    if (bodies_on_page_[page] != 0) first = page + 1;
+  }
+  if (first + count > pages) bodies_on_page_.resize(first + count);
+  return first;
+}
+
+void BodyCache::CountOnPages(const CosBody& body, int change) {
+  const size_t last = (body.cache_position + UsedBytes(body) - 1) / kPageSize;
+  for (size_t page = body.cache_position / kPageSize; page <= last; ++page) {
+    bodies_on_page_[page] += change;
+    if (bodies_on_page_[page] == 0) first_free_page_ = std::min(first_free_page_, page);
+  }
+}
+
+void BodyCache::ReadBack(CosBody& body) {
+  // Filled aside, so that a failure leaves the record as it was.
+  CosBody resident;
+  resident.type = body.type;
+  SetCapacity(doc_, resident, body.size);
+  ScopeExit free_unless_taken([&] { FreeBlock(doc_, resident); });
+  const std::span<uint8_t> bytes(static_cast<uint8_t*>(resident.contents), UsedBytes(body));
+  Require(ReadFileAt(CacheFile(), body.cache_position, bytes) == bytes.size(), kErrFileRead);
+
+  CountOnPages(body, -1);
+  body.Set(CosBody::kCached, false);
+  body.contents = std::exchange(resident.contents, nullptr);
+  body.capacity = resident.capacity;
+  RebuildIndex(body);
+}
+
+}  // namespace zolf

@@ -1,0 +1,76 @@
+// Handing the members of a container, or the objects of a document, to a caller's procedure.
+#include "cos/objects/body_access.h"
+#include "cos/objects/names.h"
+#include "cos/objects/stream_body.h"
+#include "runtime/error.h"
+
+namespace zolf {
+namespace {
+
+// Known to the document for as long as it runs, which keeps the procedure from closing that.
+class RunningEnumeration : public CosEnumeration {
+ public:
+  RunningEnumeration(CosDoc doc, CosObj over) : doc_(doc) {
+    container = over;
+    doc_->enumerations.push_back(this);
+  }
+  RunningEnumeration(const RunningEnumeration&) = delete;
+  RunningEnumeration& operator=(const RunningEnumeration&) = delete;
+  ~RunningEnumeration() { doc_->enumerations.pop_back(); }
+
+ private:
+  CosDoc doc_;
+};
+
+bool EnumArray(const CosBody& array, CosEnumeration& walk, CosObjEnumProc proc, void* data) {
+  while (true) {
+    const std::span<const CosObj> elements =
+        walk.detached ? std::span<CosObj>(walk.rest) : array.elements();
+    if (walk.next >= elements.size()) return true;
+    if (!proc(elements[walk.next++], kCosNullObj, data)) return false;
+  }
+}
+
+bool EnumDict(CosDict dict, CosObjEnumProc proc, void* data) {
+  Vector<CosEntry> entries;
+  for (const CosEntry entry : dict) entries.push_back(entry);
+  for (const CosEntry& entry : entries) {
+    if (!entry.value.IsNull() && !proc(NameObjectOfKey(entry.key), entry.value, data)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace zolf
+
+using namespace zolf;
+
+KSBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* client_data) {
+  return Guard([&]() -> bool {
+    Require(proc != nullptr, kErrExpectedProcedure);
+    const Stored found = FindResident(obj);
+    if (!found) return true;
+    const HeldBody body(found);
+    RunningEnumeration walk(found.doc, obj);
+    switch (body->type) {
+      case kCosArray: return EnumArray(*body, walk, proc, client_data);
+      case kCosDict: return EnumDict(obj, proc, client_data);
+      case kCosStream: return proc(body->stream->dict, kCosNullObj, client_data);
+      default: return true;
+    }
+  });
+}
+
+KSBool CosDocEnumIndirect(CosDoc doc, CosObjEnumProc proc, void* client_data) {
+  return Guard([&] {
+    Checked(doc);
+    Require(proc != nullptr, kErrExpectedProcedure);
+    if (doc->backing) doc->backing->DeclareAll();
+    const RunningEnumeration walk(doc, kCosNullObj);
+    for (uint32_t index = 1; index <= doc->indirect.highest_index(); ++index) {
+      if (doc->indirect.At(index).type == CosBody::kFree) continue;
+      if (!proc(doc->HandleAt(index, true), kCosNullObj, client_data)) return false;
+    }
+    return true;
+  });
+}

@@ -1,0 +1,109 @@
+#include "cos/streams/filters.h"
+
+#include <algorithm>
+
+#include "cos/objects/body_access.h"
+#include "cos/objects/names.h"
+#include "cos/streams/standard_filters.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+
+namespace zolf {
+namespace {
+
+struct FilterRegistry {
+  static constexpr Layer kLayer = Layer::kCos;
+
+  FilterRegistry() {
+    for (const StandardFilter& standard : StandardFilters()) {
+      for (const KSAtom name : {standard.name, standard.abbreviation}) {
+        if (name != atoms::kEmpty) filters[name] = {name, standard.decode, standard.encode};
+      }
+    }
+  }
+
+  HashMap<KSAtom, CosFilterRec> filters;
+};
+
+StmPtr OpenFilter(StmPtr base, CosValue name, CosValue params, FilterDirection direction,
+                  uint64_t encoded_length) {
+  const CosFilterRec* filter = CosFindFilter(FindAtom(ExpectName(name).Text()).value_or(KSAtomNull));
+  const bool decode = direction == FilterDirection::kDecode;
+  const CosFilterOpener open = !filter ? nullptr : decode ? filter->decode : filter->encode;
+  Require(open != nullptr, decode ? kErrNoDecodeFilter : kErrNoEncodeFilter);
+  StmPtr opened = open(std::move(base), params, encoded_length);
+  Require(opened, kErrNoMemory);
+  return opened;
+}
+
+uint64_t DeclaredLength(CosDict dict) {
+  return std::max<int64_t>(dict.FindInt64(atoms::Length).value_or(0), 0);
+}
+
+}  // namespace
+
+const CosFilterRec* CosRegisterFilter(const CosFilterRec* filter) {
+  Require(filter != nullptr && filter->name != atoms::kEmpty, kErrUnknownFilterClass2);
+  const auto [entry, is_new] = ThreadSlot<FilterRegistry>().filters.emplace(filter->name, *filter);
+  Require(is_new, kErrDuplicateFilter);
+  return &entry->second;
+}
+
+bool CosUnregisterFilter(KSAtom name) { return ThreadSlot<FilterRegistry>().filters.erase(name); }
+
+const CosFilterRec* CosFindFilter(KSAtom name) {
+  const auto& filters = ThreadSlot<FilterRegistry>().filters;
+  const auto found = filters.find(name);
+  return found == filters.end() ? nullptr : &found->second;
+}
+
+StmPtr CosBuildFilterChain(StmPtr base, CosValue filters, CosValue params,
+                           FilterDirection direction, uint64_t encoded_length) {
+  // A filter's parameters can name a stream, whose own can name the first again.
+  int& depth = CosGetGlobals().filter_depth;
+  const ScopedValue nested(depth, depth + 1);
+  const int32_t count = filters.IsName() ? 1 : CosArray(filters).size();
+  Require(depth <= limits::kFilterNesting && count <= limits::kFiltersPerStream, kErrTooComplex);
+  // With one filter, files mix the single and the array form freely.
+  if (count > 1 && params && !params.IsArray()) RaiseExpected(kCosArray);
+
+  for (int32_t i = 0; i < count; ++i) {
+    base = OpenFilter(std::move(base), filters.IsName() ? filters : CosArray(filters)[i],
+                      params.IsArray() ? CosArray(params)[i] : params, direction,
+                      i == 0 ? encoded_length : 0);
+  }
+  return base;
+}
+
+StmPtr CosOpenDecodeChain(StmPtr encoded, CosDict dict, FilterKeys keys) {
+  CosValue filters = dict.Get(atoms::Filter);
+  if (!filters && keys == FilterKeys::kAbbreviated) filters = dict.Get(atoms::F);
+  if (!filters) return encoded;
+  const CosValue params = dict.Find(atoms::DecodeParms).value_or(dict.Get(atoms::DP));
+  return CosBuildFilterChain(std::move(encoded), filters, params, FilterDirection::kDecode,
+                             DeclaredLength(dict));
+}
+
+StmPtr CosOpenExternalDecodeChain(StmPtr encoded, CosDict dict) {
+  // /Length counts the stream's own bytes, not the file's (ISO 32000-1, Table 5).
+  return CosBuildFilterChain(std::move(encoded), dict.Get(atoms::FFilter),
+                             dict.Get(atoms::FDecodeParms), FilterDirection::kDecode);
+}
+
+KSAtom CosStreamGetCryptFilter(CosObj stream) {
+  const CosDict dict = stream;
+  const CosArray filters = dict.Find(atoms::Filter).value_or(dict.Get(atoms::F));
+  const CosArray params = dict.Get(atoms::DecodeParms);
+  const int32_t count = filters.IsName() ? 1 : filters.size();
+  for (int32_t i = 0; i < count; ++i) {
+    if (!filters.IsName(atoms::Crypt) && !filters[i].IsName(atoms::Crypt)) continue;
+    // Without parameters the name has its default (ISO 32000-1, Table 14).
+    const CosDict own = params ? params[i] : CosValue(params);
+    if (own.IsNull()) return atoms::Identity;
+    if (const auto name = own.FindName(atoms::Name)) return *name;
+  }
+  return KSAtomNull;
+}
+
+}  // namespace zolf

@@ -1,0 +1,115 @@
+#include "cos/streams/standard_filters.h"
+
+#include <bit>
+
+#include "codecs/ascii/simple_filters.h"
+#include "codecs/ccitt/ccitt.h"
+#include "codecs/lzw/lzw.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "values/numbers/checked.h"
+
+namespace zolf {
+namespace {
+
+constexpr int32_t kMaxBitsPerComponent = 16;
+
+// Each leaves the default in place when the key is absent.
+template <typename Integer>
+void ReadInteger(CosDict params, KSAtom key, Integer& value) {
+  if (const auto found = params.Find(key)) value = CheckedCast<Integer>(CosIntegerValue(*found));
+}
+
+void ReadBoolean(CosDict params, KSAtom key, bool& value) {
+  if (const auto found = params.Find(key)) value = CosBooleanValue(*found);
+}
+
+PredictorParams ReadPrediction(CosDict params) {
+  PredictorParams prediction;
+  ReadInteger(params, atoms::Predictor, prediction.predictor);
+  ReadInteger(params, atoms::Columns, prediction.columns);
+  ReadInteger(params, atoms::Colors, prediction.colors);
+  ReadInteger(params, atoms::BitsPerComponent, prediction.bits_per_component);
+  return prediction;
+}
+
+bool IsValid(const PredictorParams& prediction) {
+  const int32_t kind = prediction.predictor;
+  const auto bits = static_cast<uint32_t>(prediction.bits_per_component);
+  return (kind == kPredictorNone || kind == kPredictorTiff ||
+          (kind >= kPredictorPngNone && kind <= kPredictorPngOptimum)) &&
+         prediction.columns > 0 && prediction.colors > 0 && std::has_single_bit(bits) &&
+         bits <= kMaxBitsPerComponent;
+}
+
+LzwParams ReadLzwParams(CosDict params) {
+  const PredictorParams prediction = ReadPrediction(params);
+  for (const int32_t value : {prediction.predictor, prediction.columns, prediction.colors,
+                              prediction.bits_per_component}) {
+    CheckedCast<int16_t>(value);
+  }
+  int16_t early_change = 1;
+  ReadInteger(params, atoms::EarlyChange, early_change);
+  return {prediction, early_change != 0};
+}
+
+CcittParams ReadCcittParams(CosDict params) {
+  CcittParams ccitt;
+  ReadBoolean(params, atoms::Uncompressed, ccitt.uncompressed);
+  ReadInteger(params, atoms::K, ccitt.k);
+  ReadBoolean(params, atoms::EndOfLine, ccitt.end_of_line);
+  ReadBoolean(params, atoms::EncodedByteAlign, ccitt.encoded_byte_align);
+  ReadInteger(params, atoms::Columns, ccitt.columns);
+  ReadInteger(params, atoms::Rows, ccitt.rows);
+  ReadBoolean(params, atoms::EndOfBlock, ccitt.end_of_block);
+  ReadBoolean(params, atoms::BlackIs1, ccitt.black_is_1);
+  ReadInteger(params, atoms::DamagedRowsBeforeError, ccitt.damaged_rows_before_error);
+  return ccitt;
+}
+
+template <auto Open>
+StmPtr WithoutParams(StmPtr base, CosValue /*params*/, uint64_t /*length*/) {
+  return Open(std::move(base));
+}
+
+template <auto Open, auto ReadParams>
+StmPtr WithParams(StmPtr base, CosValue params, uint64_t /*length*/) {
+  return Open(std::move(base), ReadParams(params));
+}
+
+// Its parameter is a bare row length.
+StmPtr EncodeRunLength(StmPtr sink, CosValue params, uint64_t /*length*/) {
+  if (params && !params.IsInteger()) return nullptr;
+  return RunLengthEncodeStmOpen(std::move(sink), params ? CosIntegerValue(params) : 0);
+}
+
+// The file's cipher does the work of this filter, before or after all the others.
+StmPtr PassCrypt(StmPtr base, CosValue /*params*/, uint64_t /*length*/) { return base; }
+
+constexpr StandardFilter kStandardFilters[] = {
+    {atoms::ASCIIHexDecode, atoms::AHx, WithoutParams<ASCIIHexDecodeStmOpen>,
+     WithoutParams<ASCIIHexEncodeStmOpen>},
+    {atoms::ASCII85Decode, atoms::A85, WithoutParams<ASCII85DecodeStmOpen>,
+     WithoutParams<ASCII85EncodeStmOpen>},
+    {atoms::LZWDecode, atoms::LZW, WithParams<LZWDecodeStmOpen, ReadLzwParams>,
+     WithParams<LZWEncodeStmOpen, ReadLzwParams>},
+    {atoms::FlateDecode, atoms::Fl, WithParams<FlateDecodeStmOpen, ReadFlateParams>,
+     WithParams<FlateEncodeStmOpen, ReadFlateParams>},
+    {atoms::RunLengthDecode, atoms::RL, WithoutParams<RunLengthDecodeStmOpen>, EncodeRunLength},
+    {atoms::CCITTFaxDecode, atoms::CCF, WithParams<CCITTFaxDecodeStmOpen, ReadCcittParams>,
+     WithParams<CCITTFaxEncodeStmOpen, ReadCcittParams>},
+    {atoms::Crypt, atoms::kEmpty, PassCrypt, PassCrypt},
+};
+
+}  // namespace
+
+std::span<const StandardFilter> StandardFilters() { return kStandardFilters; }
+
+FlateParams ReadFlateParams(CosDict params) {
+  FlateParams flate = {ReadPrediction(params)};
+  ReadInteger(params, atoms::Effort, flate.effort);
+  Require(IsValid(flate.prediction), kErrFlateFilter);
+  return flate;
+}
+
+}  // namespace zolf

@@ -1,0 +1,72 @@
+#include "cos/graph/copy.h"
+
+#include "cos/new_document.h"
+
+namespace zolf::test {
+namespace {
+
+class CosCopy : public NewDocument {
+ protected:
+  void SetUp() override {
+    NewDocument::SetUp();
+    target = CosDocCreate(0);
+    const CosObj filter = CosNewName(doc, true, atoms::FlateDecode);
+    stream = CosStream::New(doc, "data", Dict({{atoms::Filter, filter}}));
+    const CosArray scalars = Array({CosNewNameFromString(doc, true, "OddName"), Str({"\0", 1}),
+                                    CosNewDouble(doc, true, 0.5), CosValue()});
+    page = IndirectDict({{atoms::Contents, Array({stream, stream})}, {atoms::K, scalars}});
+    parent = IndirectDict({{atoms::Kids, Array({page})}});
+    page.Put(atoms::Parent, parent);
+    stream.Put(atoms::P, page);
+  }
+
+  CosDoc target = nullptr;
+  CosStream stream;
+  CosDict page;
+  CosDict parent;
+};
+
+TEST_F(CosCopy, ACyclicGraphWithStreamsOutlivesItsSource) {
+  const std::string original = Describe(page);
+  const CosValue plain = CosObjCopy(page, target, true);
+  const CosValue guided = CosObjCopyGuided(page, target, nullptr, nullptr);
+  CosDocClose(doc);
+  EXPECT_EQ(Describe(plain), original);
+  EXPECT_EQ(Describe(guided), original);
+}
+
+TEST_F(CosCopy, ReferencesAreSharedWithinADocumentAndDroppedBetweenTwo) {
+  EXPECT_EQ(CosDict(CosObjCopy(page, doc, false)).Get(atoms::Parent), parent);
+  EXPECT_EQ(Describe(CosObjCopy(parent, target, false)), "#1=<</Kids [null]>>");
+  EXPECT_EQ(Describe(CosObjCopyDirectPart(parent, doc)), "#1=<</Kids [null]>>");
+  EXPECT_EQ(Describe(CosObjCopy(stream, target, false)), "#1=<</Filter #2=/FlateDecode>>{data}");
+}
+
+TEST_F(CosCopy, TheGuideReplacesDropsAndHearsOfPlaces) {
+  std::string log;
+  CosCopyProcs procs = {};
+  procs.decide = [](void*, CosObj, CosObj, CosObj key, int32_t, CosDoc to, CosObj* replacement) {
+    *replacement = CosDocGetRoot(to);
+    return uint32_t{CosValue(key).IsName(atoms::Parent) ? kCosCopyReplaceAndReport : kCosCopyDrop};
+  };
+  procs.report_place = [](void* data, CosObj copy, CosObj, CosObj key, int32_t position) {
+    *static_cast<std::string*>(data) +=
+        Describe(CosDictGetKey(copy, key)) + Describe(key) + std::to_string(position);
+  };
+  const CosDict copy = CosObjCopyGuided(page, target, &procs, &log);
+  EXPECT_EQ(Describe(copy.Get(atoms::Contents)), "[null null]");
+  EXPECT_EQ(log, "#1=<</Type /Catalog>>/Parent2");
+}
+
+TEST_F(CosCopy, ALongChainNeedsNoRecursion) {
+  CosDict head;
+  for (int i = 0; i < 100'000; ++i) head = IndirectDict({{atoms::Next, head}});
+  for (CosDict copy : {CosObjCopy(head, target, true), CosObjCopyGuided(head, target, {}, {})}) {
+    int length = 0;
+    for (; copy; copy = copy.Get(atoms::Next)) ++length;
+    EXPECT_EQ(length, 100'000);
+  }
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,169 @@
+#include <functional>
+
+#include "cos/new_document.h"
+#include "cos/objects/body_access.h"
+#include "cos/objects/loading.h"
+#include "cos/objects/object_services.h"
+
+namespace zolf::test {
+namespace {
+
+using CosContainers = NewDocument;
+
+bool Enumerate(CosObj obj, std::function<void(CosValue, CosValue)> visit) {
+  const auto proc = [](CosObj first, CosObj second, void* data) -> KSBool {
+    (*static_cast<decltype(visit)*>(data))(first, second);
+    return true;
+  };
+  return CosObjEnum(obj, proc, &visit);
+}
+
+TEST_F(CosContainers, ArraysPadAppendAndIgnoreWhatIsOutside) {
+  const CosArray array = Array();
+  CosArrayPut(array, 2, Int(1));
+  CosArrayInsert(array, 100, Int(2));
+  CosArrayInsert(array, 0, Int(3));
+  EXPECT_EQ(Describe(array), "[3 null null 1 2]");
+  CosArrayRemove(array, CosNewNull());
+  CosArrayRemoveNth(array, 9);
+  array.RemoveRange(2, 99);
+  EXPECT_EQ(Describe(array), "[3 null]");
+  EXPECT_EQ(CosArrayGet(array, -1), kCosNullObj);
+  EXPECT_RAISES(kErrArrayBoundsClass4, CosArrayPut(array, -1, Int(0)));
+  EXPECT_RAISES(kErrMemoryManager, CosArrayPut(array, INT32_MAX, Int(0)));
+}
+
+TEST_F(CosContainers, ViewsReadNothingFromTheWrongType) {
+  const CosDict dict = Dict({{atoms::Kids, Int(1)}, {atoms::Count, CosValue::Real(1.5)}});
+  EXPECT_TRUE(dict.FindArray(atoms::Kids).empty());
+  EXPECT_FALSE(dict.FindDict(atoms::Kids).FindDict("Any").FindString(atoms::T));
+  EXPECT_EQ(dict.FindInt("Count"), 2);
+  EXPECT_RAISES(kErrExpectedDict, dict.FindDict(atoms::Kids).PutInt(atoms::N, 1));
+}
+
+TEST_F(CosContainers, LargeDictionariesKeepTheirOrderThroughRemovals) {
+  const CosDict dict = Dict();
+  constexpr int kKeys = 5000;
+  const auto key = [](int i) { return String("k" + std::to_string(i)); };
+  for (int i = 0; i < kKeys; ++i) {
+    dict.PutInt(key(i), i);
+    if (i >= 10 && i % 10 != 0) dict.Remove(key(i - 10));
+  }
+  int last = -1;
+  for (const CosEntry entry : dict) {
+    EXPECT_GT(*entry.value.AsInt(), last);
+    last = *entry.value.AsInt();
+  }
+  for (int i = 0; i < kKeys; ++i) EXPECT_EQ(dict.Has(key(i)), i % 10 == 0 || i >= kKeys - 10);
+  EXPECT_LT(FindRecord(dict)->size, kKeys / 2);
+}
+
+TEST_F(CosContainers, ARefusedValueChangesNothing) {
+  const CosDict inner = Dict();
+  const CosArray old_value = Array();
+  const CosDict outer = Dict({{atoms::A, Array({inner})}, {atoms::B, old_value}});
+  CosDoc other = CosDocCreate(0);
+  for (const CosValue refused : {inner.handle(), outer.handle(), CosDocGetRoot(other)}) {
+    EXPECT_RAISES(kErrAlreadyContained, outer.Put(atoms::B, refused));
+    EXPECT_RAISES(kErrAlreadyContained, inner.Put(atoms::B, refused));
+    EXPECT_RAISES(kErrAlreadyContained, old_value.Put(3, refused));
+  }
+  const CosObj twice[] = {Dict(), twice[0]};
+  EXPECT_RAISES(kErrAlreadyContained, old_value.InsertRange(0, twice));
+  EXPECT_EQ(CosObjGetContainer(twice[0]), kCosNullObj);
+  EXPECT_EQ(CosObjGetContainer(old_value), outer);
+  EXPECT_EQ(Describe(outer), "<</A [<<>>]/B []>>");
+}
+
+TEST_F(CosContainers, ARemovedValueLivesUntilOrphansAreCollected) {
+  const CosDict root = CosDocGetRoot(doc);
+  const CosDict moved = Dict();
+  const CosDict acquired = Dict();
+  const CosArray dropped = Array({Str("x"), acquired});
+  root.Put(atoms::A, moved);
+  root.Put(atoms::A, dropped);
+  root.Put(atoms::B, moved);
+  root.Remove(atoms::A);
+  {
+    const CosRef keep(acquired);
+    EXPECT_RAISES(kErrInvalidObject, CosObjDestroy(acquired));
+    CosStoreCollectOrphans(doc);
+    EXPECT_TRUE(!dropped && acquired && moved);
+  }
+  CosStoreCollectOrphans(doc);
+  EXPECT_EQ(doc->direct.live_count(), 1u);
+}
+
+TEST_F(CosContainers, DestroyingDoesNotRecurse) {
+  const CosDict target = IndirectDict({{atoms::Next, IndirectDict()}});
+  const CosDict beyond = target.Get(atoms::Next);
+  CosArray nest = Array({target});
+  for (int i = 0; i < 200'000; ++i) nest = Array({nest});
+  CosObjDestroyDeep(nest);
+  EXPECT_TRUE(!target && beyond);
+  EXPECT_EQ(doc->direct.live_count(), 0u);
+}
+
+TEST_F(CosContainers, NestedEnumerationsSeeEachElementOnceWhateverChanges) {
+  const CosArray array = Array({Int(1), Int(2), Int(3)});
+  std::string seen;
+  Enumerate(array, [&](CosValue outer, CosValue) {
+    seen += Describe(outer) + ":";
+    Enumerate(array, [&](CosValue inner, CosValue) {
+      seen += Describe(inner);
+      array.Remove(inner);
+    });
+    seen += " ";
+  });
+  EXPECT_EQ(seen, "1:123 2: 3: ");
+}
+
+TEST_F(CosContainers, AnEnumerationGuardsWhatItWalksUntilItEnds) {
+  const CosDict dict = Dict({{atoms::A, Int(1)}, {atoms::B, Int(2)}});
+  EXPECT_RAISES(kErrInvalidObject, Enumerate(dict, [&](CosValue, CosValue) { CosObjDestroy(dict); }));
+  EXPECT_RAISES(kErrInvalidObject, Enumerate(dict, [&](CosValue, CosValue) { CosDocClose(doc); }));
+  int visits = 0;
+  Enumerate(dict, [&](CosValue key, CosValue) {
+    CosDictRemoveKey(dict, key);
+    dict.PutInt(atoms::C, ++visits);
+  });
+  EXPECT_EQ(Describe(dict), "<</C 2>>");
+  CosObjDestroy(dict);
+  CosDocClose(doc);
+}
+
+TEST_F(CosContainers, WeakMarksFollowTheirMembers) {
+  const CosArray array = Array({Int(0), Int(1), Int(2), Int(3), Int(4)});
+  array.SetWeak(2, true);
+  array.SetWeak(4, true);
+  array.Insert(2, Int(9));
+  array.RemoveAt(3);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(array.IsWeak(i), i == 4);
+
+  const CosDict dict = Dict({{atoms::P, Int(1)}});
+  CosDictSetWeakReference(dict, "P", true);
+  dict.Remove(atoms::P);
+  dict.PutInt(atoms::P, 2);
+  EXPECT_TRUE(CosDictIsWeakReference(dict, "P"));
+  EXPECT_TRUE(CosDocHasWeakReferences(doc));
+}
+
+TEST_F(CosContainers, AChangeReachesTheIndirectOwner) {
+  const CosArray array = Array({Int(1)});
+  const CosDict owner = IndirectDict({{atoms::A, Dict({{atoms::B, array}})}});
+  CosObjWatch(owner);
+  CosDocSetDirty(doc, false);
+  array.Put(0, Int(1));
+  Array().Append(Int(1));
+  EXPECT_FALSE(CosDocIsDirty(doc));
+  EXPECT_EQ(CosDocWatchedChanges(doc), 0u);
+
+  array.Put(0, Int(2));
+  EXPECT_TRUE(CosDocIsDirty(doc));
+  EXPECT_EQ(FindRecord(owner)->change_stamp, CosDocChangeCounter(doc));
+  EXPECT_EQ(CosDocWatchedChanges(doc), 1u);
+  EXPECT_EQ(CosObjGetIndirectContainer(array), owner);
+}
+
+}  // namespace
+}  // namespace zolf::test

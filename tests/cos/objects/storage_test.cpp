@@ -1,0 +1,89 @@
+#include <random>
+#include <vector>
+
+#include "cos/new_document.h"
+#include "cos/objects/body_access.h"
+
+namespace zolf::test {
+namespace {
+
+using CosStorage = NewDocument;
+
+constexpr uint32_t kMiB = 1024 * 1024;
+
+uint32_t Limit() {
+  uint32_t limit = 0;
+  CosGetStorageFigures(nullptr, &limit, nullptr);
+  return limit;
+}
+
+TEST_F(CosStorage, SlotsGoRoundUntilTheTableIsFull) {
+  CosDoc closed = CosDocCreate(0);
+  const CosObj stale = CosDocGetRoot(closed);
+  CosDocClose(closed);
+  EXPECT_EQ(CosDocCreate(0)->slot, 2);
+  EXPECT_EQ(CosObjGetDoc(stale), nullptr);
+  EXPECT_EQ(Limit(), 60 * kMiB);
+  for (int open = 2; open < 4096; ++open) CosDocCreate(0);
+  EXPECT_EQ(Limit(), 512 * kMiB);
+  EXPECT_RAISES(kErrDocTableFull, CosDocCreate(0));
+}
+
+TEST_F(CosStorage, ManyObjectsUnderASmallLimitAgreeWithAModel) {
+  struct Model {
+    CosDict dict;
+    std::string title;
+    std::vector<int> numbers;
+  };
+  CosSetMaxDocStorage(0);
+  ASSERT_EQ(Limit(), kMiB);
+  const CosObj lent = Str("bytes that were handed out");
+  const char* lent_bytes = CosStringValue(lent, nullptr);
+  const CosDict index = IndirectDict();
+
+  std::mt19937 random(1);
+  std::vector<Model> models;
+  uint32_t peak = 0;
+  for (int i = 0; i < 200'000; ++i) {
+    const std::string title(random() % 40, static_cast<char>('a' + i % 26));
+    const CosDict dict = IndirectDict({{atoms::T, Str(title)}, {atoms::K, Array()}});
+    models.push_back({dict, title, {}});
+    if (i % 1000 == 0) index.Put(std::string_view(std::to_string(i)), dict);
+
+    Model& model = models[random() % models.size()];
+    if (random() % 16 == 0) {
+      CosObjDestroy(model.dict);
+      model = {IndirectDict({{atoms::T, Str("")}, {atoms::K, Array()}}), "", {}};
+    }
+    model.numbers.push_back(i);
+    model.dict.FindArray(atoms::K).Append(Int(i));
+    model.dict.SetWeak(atoms::T, model.numbers.size() % 2);
+    peak = std::max(peak, CosDocGetStorageUsed(doc));
+  }
+
+  for (const Model& model : models) {
+    ASSERT_EQ(HeldBody(model.dict.Get(atoms::T))->bytes(), model.title);
+    ASSERT_EQ(model.dict.IsWeak(atoms::T), model.numbers.size() % 2);
+    std::vector<int> numbers;
+    for (const CosValue number : model.dict.FindArray(atoms::K)) numbers.push_back(*number.AsInt());
+    ASSERT_EQ(numbers, model.numbers);
+    peak = std::max(peak, CosDocGetStorageUsed(doc));
+  }
+  EXPECT_EQ(index.Get("199000").IsIndirect(), true);
+  EXPECT_EQ(CosStringValue(lent, nullptr), lent_bytes);
+  EXPECT_LT(peak, 2 * kMiB);
+
+  CosDocClose(doc);
+  EXPECT_EQ(CosGetGlobals().storage_used, 0u);
+}
+
+TEST_F(CosStorage, ContentsLargerThanAPageComeBack) {
+  const std::string bytes = std::string(100'000, 'x') + "end";
+  const CosValue string = Str(bytes);
+  CosPurgeAllStorage();
+  ASSERT_TRUE(FindRecord(string)->Has(CosBody::kCached));
+  EXPECT_EQ(string.AsString(), bytes);
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,51 @@
+#include "cos/new_document.h"
+#include "cos/objects/document.h"
+#include "runtime/format_names.h"
+
+namespace zolf::test {
+namespace {
+
+using CosVersion = NewDocument;
+
+TEST_F(CosVersion, LaterMinorVersionsBecomeExtensionLevels) {
+  CosDocSetVersion(doc, 3);
+  EXPECT_EQ(CosDocGetVersionPacked(doc), 0x10600u);
+  CosDocSetVersion(doc, 9);
+  EXPECT_EQ(CosDocGetVersionPacked(doc), 0x10708u);
+  EXPECT_EQ(doc->version.EffectiveMinor(), 9);
+  const CosDict extensions = CosDict(doc->root).Get(atoms::Extensions);
+  EXPECT_EQ(Describe(extensions.Get(format_names::kExtensionPrefix)),
+            "<</BaseVersion /1.7/ExtensionLevel 8>>");
+}
+
+TEST_F(CosVersion, DroppingTheLevelKeepsOtherDevelopersExtensions) {
+  CosDocSetExtensionLevel(doc, kCosNullObj, 3);
+  CosDocSetExtensionLevel(doc, kCosNullObj, 0);
+  EXPECT_FALSE(CosDocHasExtensions(doc));
+
+  CosDocSetExtensionLevel(doc, kCosNullObj, 3);
+  const CosDict extensions = CosDict(doc->root).Get(atoms::Extensions);
+  extensions.Put("XYZW", Dict());
+  CosDocRaiseVersion(doc, 0x20000);
+  EXPECT_EQ(Describe(extensions), "<</XYZW <<>>>>");
+  EXPECT_EQ(CosDocCompareVersion20(doc), kCosVersionIs20);
+}
+
+TEST_F(CosVersion, OnlyAWellFormedCatalogVersionCounts) {
+  for (const std::string_view text : {"1.7a", "17", ".7", "1.", "-1.7", "1.32768", "1.4"}) {
+    CosDict(doc->root).PutName(atoms::Version, CosName::FromText(doc, text));
+    EXPECT_EQ(CosDocGetCatalogVersion(doc).has_value(), text == "1.4") << text;
+  }
+}
+
+TEST_F(CosVersion, AHeaderDeclaresAVersionWithinBounds) {
+  CosDocSetExactVersion(doc, 1, 1);
+  EXPECT_EQ(CosDocVersionForHeader(doc).Pack(), 0x10300u);
+  CosDocSetDirty(doc, true);
+  EXPECT_EQ(CosDocVersionForHeader(doc).Pack(), 0x10600u);
+  CosDocSetExactVersion(doc, 2, 1);
+  EXPECT_EQ(CosDocVersionForHeader(doc).Pack(), 0x20000u);
+}
+
+}  // namespace
+}  // namespace zolf::test

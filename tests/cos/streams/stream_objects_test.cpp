@@ -1,0 +1,166 @@
+#include "cos/new_document.h"
+#include "cos/objects/body_access.h"
+#include "cos/streams/content_tokens.h"
+#include "cos/streams/filters.h"
+#include "cos/streams/stream_access.h"
+#include "io/files/file.h"
+#include "io/streams/memory_streams.h"
+#include "support/files.h"
+#include "zolf/file_sys.h"
+
+namespace zolf::test {
+namespace {
+
+class CosStreams : public NewDocument {
+ protected:
+  static std::string Read(CosStream stream, CosStreamOpenMode mode = kCosOpenFiltered) {
+    return std::string(AsChars(stream.ReadAll(mode)));
+  }
+  static std::string Drain(StmPtr reader) {
+    Bytes data;
+    reader->ReadAll(data);
+    return std::string(AsChars(data));
+  }
+  CosDict Filtered(CosValue filter, CosValue params = {}) {
+    return Dict({{atoms::Filter, filter}, {atoms::DecodeParms, params}});
+  }
+
+  // A stream whose data starts at the start of the file.
+  CosStream InFile(const File& file, CosValue length) {
+    const CosObj stream = CosDeclareIndirect(doc);
+    CosFillIndirectStream(stream, Dict({{atoms::Length, length}}), {.file = file.get()});
+    return stream;
+  }
+  static File FileOf(std::string_view contents) {
+    File file = File::Temporary(KSGetRamFileSys());
+    WriteFileAt(file.get(), 0, AsBytes(contents));
+    return file;
+  }
+};
+
+TEST_F(CosStreams, DataOfAnySizeComesBackThroughEachFilter) {
+  const KSAtom filters[] = {atoms::FlateDecode, atoms::LZW, atoms::A85, atoms::AHx, atoms::RL};
+  for (const size_t size : {0, 5, 200'000}) {
+    std::string data;
+    while (data.size() < size) data += std::to_string(data.size() * data.size());
+    CosArray all = Array();
+    for (const KSAtom filter : filters) {
+      all.Append(Name(filter));
+      const CosStream stream = CosStream::New(doc, data, Filtered(Name(filter)));
+      EXPECT_EQ(Read(stream), data);
+      EXPECT_EQ(Read(stream, kCosOpenRaw).size(), CosStreamLength(stream));
+    }
+    EXPECT_EQ(Read(CosStream::New(doc, data, Filtered(all))), data);
+  }
+}
+
+TEST_F(CosStreams, OneFilterTakesItsParametersInEitherForm) {
+  const auto params = [&] { return Dict({{atoms::Predictor, Int(12)}, {atoms::Columns, Int(2)}}); };
+  const CosValue flate = Name(atoms::FlateDecode);
+  const Bytes encoded = CosStream::New(doc, "abcd", Filtered(flate, params())).ReadAll(kCosOpenRaw);
+  const auto read = [&](CosDict dict) { return Read(CosStream::NewEncoded(doc, encoded, dict)); };
+  EXPECT_EQ(read(Filtered(Array({flate}), params())), "abcd");
+  EXPECT_EQ(read(Filtered(flate, Array({params()}))), "abcd");
+  EXPECT_RAISES(kErrExpectedArray, read(Filtered(Array({flate, Name(atoms::RL)}), params())));
+  EXPECT_RAISES(kErrCosTooComplex, read(Filtered(Array({flate, flate}))));
+  EXPECT_RAISES(kErrNoDecodeFilter, read(Filtered(Name(atoms::Page))));
+}
+
+TEST_F(CosStreams, OnlyTheFirstFilterHearsTheLength) {
+  static std::string lengths;
+  lengths.clear();
+  const CosFilterRec spy = {atoms::Page, [](StmPtr base, CosValue, uint64_t length) {
+                              lengths += std::to_string(length) + " ";
+                              return base;
+                            }};
+  CosRegisterFilter(&spy);
+  EXPECT_RAISES(kErrDuplicateFilter, CosRegisterFilter(&spy));
+  const CosArray twice = Array({Name(atoms::Page), Name(atoms::Page)});
+  Read(CosStream::NewEncoded(doc, AsBytes("abc"), Filtered(twice)));
+  EXPECT_EQ(lengths, "3 0 ");
+}
+
+TEST_F(CosStreams, ARefusalLeavesNoTrace) {
+  const StmPtr source = OpenMemoryReader(AsBytes("0123"));
+  const CosStream stream = CosNewStream(doc, true, source.get(), 1, false, {}, {}, 1);
+  EXPECT_EQ(Read(stream), "123");
+  const uint32_t objects = doc->indirect.live_count();
+  const auto set = [&](CosObj dict, int32_t length) {
+    CosStreamSetData(stream, source.get(), 0, true, dict, {}, length);
+  };
+  EXPECT_RAISES(kErrStreamTooShort, set({}, 5));
+  EXPECT_RAISES(kErrExpectedDirect, set(IndirectDict(), 4));
+  EXPECT_RAISES(kErrAlreadyContained, set(CosDict::New(CosDocCreate(0)), 4));
+  EXPECT_RAISES(kErrStreamTooShort, CosNewStream(doc, true, source.get(), 0, true, {}, {}, 5));
+  EXPECT_RAISES(kErrExpectedIndirect, CosNewStream(doc, false, source.get(), 0, true, {}, {}, 4));
+  EXPECT_EQ(doc->indirect.live_count(), objects);
+
+  const StmPtr reader = CosStreamOpenInternal(stream);
+  set(stream.Attributes(), 2);
+  EXPECT_EQ(Read(stream), "01");
+  EXPECT_EQ(Drain(reader.Share()), "123");
+}
+
+TEST_F(CosStreams, AReferenceIsEncodedOnlyWhenReadSo) {
+  const StmPtr source = OpenMemoryReader(AsBytes("-abc-"));
+  const CosStream stream =
+      CosNewStream64(doc, true, source.get(), 1, true, Filtered(Name(atoms::AHx)), {}, 3, true);
+  EXPECT_TRUE(CosStreamIsReference(stream));
+  EXPECT_EQ(Read(stream), "abc");
+  EXPECT_EQ(Read(stream, kCosOpenRaw).substr(0, 6), "616263");
+}
+
+TEST_F(CosStreams, AWrongLengthIsMendedWithoutChangingTheDocument) {
+  const File file = FileOf("0123456789\nendstream endobj 2 0 obj stream\nxx\nendstream");
+  for (const CosValue length : {Int(3), Int(30), Int(9999), Int(-1), CosValue(), Int(10)}) {
+    const CosStream stream = InFile(file, length);
+    const std::string expected = length == Int(10) ? "0123456789" : "0123456789\n";
+    EXPECT_EQ(Read(stream, kCosOpenRaw), expected);
+    EXPECT_EQ(stream.FindInt(atoms::Length), expected.size());
+    EXPECT_EQ(FindRecord(stream)->change_stamp, 0u);
+  }
+  EXPECT_FALSE(CosDocIsDirty(doc));
+  EXPECT_EQ(Read(InFile(FileOf("0123456789"), Int(4))), "0123");
+}
+
+TEST_F(CosStreams, PrivateDataSurvivesItsFile) {
+  const File file = FileOf("6162\nendstream");
+  const CosStream stream = InFile(file, Int(4));
+  stream.PutName(atoms::Filter, atoms::AHx);
+  CosStreamPrivatise(stream, file.get());
+  WriteFileAt(file.get(), 0, AsBytes("zzzz"));
+  EXPECT_EQ(Read(stream, kCosOpenRaw), "6162");
+}
+
+TEST_F(CosStreams, AnExternalFileNeedsPermission) {
+  const TempFolder folder;
+  WriteFile(folder / "data", "6162");
+  const CosStream stream = CosStream::New(
+      doc, "own", Dict({{atoms::F, Str(folder / "data")}, {atoms::FFilter, Name(atoms::AHx)}}));
+  const auto resolve = [](CosObj spec, KSFileSys* file_sys, KSPathName* path) {
+    const PathName name = PathName::FromString(std::string(*CosValue(spec).AsString()).c_str());
+    *file_sys = name.GetFileSys();
+    *path = KSFileSysCopyPathName(*file_sys, name.GetKSPathName());
+  };
+  CosGlobalsInit(resolve, nullptr);
+  EXPECT_RAISES(kErrFileAccessDenied, Read(stream));
+  EXPECT_EQ(Read(stream, kCosOpenOwnRaw), "own");
+  CosSetExternalFilePermissionProc([](CosDoc, KSFileSys*, KSPathName*) -> KSBool { return true; });
+  EXPECT_EQ(Read(stream), "ab");
+}
+
+TEST_F(CosStreams, ContentStreamsAreJoinedBySpaces) {
+  const auto part = [&](std::string_view data) { return CosStream::New(doc, data); };
+  EXPECT_EQ(Drain(CosOpenMultiStreamReader(Array({part("A"), part(""), part("B")}))), "A  B");
+  EXPECT_EQ(Drain(CosOpenMultiStreamReader(Array())), "");
+}
+
+TEST_F(CosStreams, AnInlineImageStopsAtItsData) {
+  const StmPtr content = OpenMemoryReader(AsBytes("/W 2 /D [1 0] /DP <</K -1>> /H 1 ID  x EI"));
+  EXPECT_EQ(Describe(CosReadInlineImage(doc, content.get())), "<</W 2/D [1 0]/DP <</K -1>>/H 1>>");
+  EXPECT_EQ(Drain(content.Share()), " x EI");
+  EXPECT_RAISES(kErrBadDictKey, CosReadInlineImage(doc, OpenMemoryReader(AsBytes("/W 1 2")).get()));
+}
+
+}  // namespace
+}  // namespace zolf::test
