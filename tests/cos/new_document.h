@@ -40,12 +40,18 @@ inline std::string Describe(CosValue value, CosObjMap<size_t>& seen) {
     text += "=";
   }
   switch (value.Type()) {
-    case kCosNull: return "null";
-    case kCosInteger: return text + std::to_string(*value.AsInt64());
-    case kCosReal: return text + std::to_string(*value.AsNumber());
-    case kCosBoolean: return text + (*value.AsBool() ? "true" : "false");
-    case kCosName: return text + "/" + std::string(value.AsCosName()->Text());
-    case kCosString: return text + "(" + std::string(*value.AsString()) + ")";
+    case kCosNull:
+      return "null";
+    case kCosInteger:
+      return text + std::to_string(*value.AsInt64());
+    case kCosReal:
+      return text + std::to_string(*value.AsNumber());
+    case kCosBoolean:
+      return text + (*value.AsBool() ? "true" : "false");
+    case kCosName:
+      return text + "/" + std::string(value.AsCosName()->Text());
+    case kCosString:
+      return text + "(" + std::string(*value.AsString()) + ")";
     case kCosArray:
       text += "[";
       for (const CosValue element : CosArray(value)) text += Describe(element, seen) + " ";

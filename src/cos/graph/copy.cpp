@@ -99,15 +99,23 @@ CosValue CosCopyShell(CosValue source, CosDoc target) {
   const bool indirect = source.IsIndirect();
   const CosScalar scalar = ReadScalar(source);
   switch (scalar.type) {
-    case kCosInteger: return CosNewInteger64(target, indirect, scalar.integer);
-    case kCosReal: return CosNewDoubleDigits(target, indirect, scalar.real, scalar.digits);
-    case kCosBoolean: return CosNewBoolean(target, indirect, scalar.integer != 0);
-    case kCosName: return CosNewName(target, indirect, static_cast<KSAtom>(scalar.integer));
-    case kCosString: return CopyString(source, target);
+    case kCosInteger:
+      return CosNewInteger64(target, indirect, scalar.integer);
+    case kCosReal:
+      return CosNewDoubleDigits(target, indirect, scalar.real, scalar.digits);
+    case kCosBoolean:
+      return CosNewBoolean(target, indirect, scalar.integer != 0);
+    case kCosName:
+      return CosNewName(target, indirect, static_cast<KSAtom>(scalar.integer));
+    case kCosString:
+      return CopyString(source, target);
     case kCosDict:
-    case kCosArray: return NewObject(target, indirect, scalar.type, FindRecord(source)->size).obj;
-    case kCosStream: return CosNewEmptyStream(target);
-    default: return {};
+    case kCosArray:
+      return NewObject(target, indirect, scalar.type, FindRecord(source)->size).obj;
+    case kCosStream:
+      return CosNewEmptyStream(target);
+    default:
+      return {};
   }
 }
 

@@ -42,8 +42,8 @@ bool CosGraphWalker::Walk(CosObj root, uint32_t flags) {
       if (!wanted && !cos_handle::IsStored(value)) continue;
       const uint32_t count = ++reached[value];
       if (indirect && (flags & kOnlyLoaded) && !IsLoaded(value)) continue;
-      const bool visit = wanted && (count == 1 || (flags & kEveryTime)) &&
-                         !(weak && (flags & kSkipWeak));
+      const bool visit =
+          wanted && (count == 1 || (flags & kEveryTime)) && !(weak && (flags & kSkipWeak));
       if (visit && !Visit(value, current.container, key, current.owner, weak, count)) return false;
       if (count == 1) PushIfContainer(value, current.owner, pending);
     }

@@ -86,27 +86,43 @@ void CosResourceEnumerator::EnumResources(CosDict resources) {
 void CosResourceEnumerator::EnumCategory(CosDict entries, KSAtom category, CosValue category_dict) {
   for (const CosEntry& entry : entries.Entries()) {
     if (stopped_) return;
-    if (!EnumResourceEntry(NameObjectOfKey(entry.key), entry.value, category, category_dict)) return;
+    if (!EnumResourceEntry(NameObjectOfKey(entry.key), entry.value, category, category_dict))
+      return;
   }
 }
 
 bool CosResourceEnumerator::EnumResourceEntry(CosValue name, CosValue value, KSAtom category,
                                               CosValue category_dict) {
   switch (category) {
-    case atoms::ExtGState: EnumExtGState(value); break;
-    case atoms::ColorSpace: EnumColorSpace(name, value); break;
-    case atoms::Font: EnumFont(name, value); break;
-    case atoms::XObject: EnumXObject(value); break;
-    case atoms::ProcSet: EnumProcSet(name, value); break;
-    case atoms::Shading: EnumShading(value); break;
-    case atoms::Pattern: EnumPattern(value); break;
+    case atoms::ExtGState:
+      EnumExtGState(value);
+      break;
+    case atoms::ColorSpace:
+      EnumColorSpace(name, value);
+      break;
+    case atoms::Font:
+      EnumFont(name, value);
+      break;
+    case atoms::XObject:
+      EnumXObject(value);
+      break;
+    case atoms::ProcSet:
+      EnumProcSet(name, value);
+      break;
+    case atoms::Shading:
+      EnumShading(value);
+      break;
+    case atoms::Pattern:
+      EnumPattern(value);
+      break;
     case atoms::Properties:
       EnumProperties(name, value, category_dict);
       for (const CosEntry& entry : CosDict(value).Entries()) {
         if (!stopped_) EnumProperty(NameObjectOfKey(entry.key), entry.value);
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return !stopped_;
 }
@@ -179,7 +195,8 @@ void CosResourceEnumerator::EnumPattern(CosDict pattern) {
     EnumResources(pattern.Get(atoms::Resources));
   } else if (type == kShadingPattern) {
     EnumShading(pattern.Get(atoms::Shading));
-    if (const auto state = pattern.Find(atoms::ExtGState); state && !stopped_) EnumExtGState(*state);
+    if (const auto state = pattern.Find(atoms::ExtGState); state && !stopped_)
+      EnumExtGState(*state);
   }
 }
 
@@ -248,7 +265,8 @@ void CosResourceEnumerator::EnumFunction(CosValue function, Kind role) {
   const Visit visit(*this, function);
   const CosDict dict = function;
   if (!visit || dict.FindInt(atoms::FunctionType) != kStitchingFunction) return;
-  if (const CosArray parts = dict.FindArray(atoms::Functions)) EnumFunctions(parts, role, INT32_MAX);
+  if (const CosArray parts = dict.FindArray(atoms::Functions))
+    EnumFunctions(parts, role, INT32_MAX);
 }
 
 void CosResourceEnumerator::EnumAnnot(CosDict annot) {
@@ -263,7 +281,8 @@ void CosResourceEnumerator::EnumAnnot(CosDict annot) {
   }
   if (!annot.HasName(atoms::Subtype, atoms::Widget)) return;
   const CosDict characteristics = annot.FindDict(atoms::MK);
-  for (const KSAtom icon : {atoms::I, atoms::RI, atoms::IX}) EnumFormIfAny(characteristics.Get(icon));
+  for (const KSAtom icon : {atoms::I, atoms::RI, atoms::IX})
+    EnumFormIfAny(characteristics.Get(icon));
 }
 
 void CosResourceEnumerator::EnumPage(CosDict page) {
@@ -278,7 +297,8 @@ void CosResourceEnumerator::EnumPage(CosDict page) {
 
 void CosResourceEnumerator::EnumDocument(CosDoc doc) {
   const CosDict catalog = CosDocGetRoot(doc);
-  if (const CosDict form = catalog.FindDict(format_names::kFormKey)) EnumResources(form.Get(atoms::DR));
+  if (const CosDict form = catalog.FindDict(format_names::kFormKey))
+    EnumResources(form.Get(atoms::DR));
 
   Vector<CosValue> pending = {catalog.Get(atoms::Pages)};
   CosObjSet opened;

@@ -61,13 +61,19 @@ CosResourceKind CosResourceKindOf(KSAtom atom, CosObj object) {
     if (kKinds[row].atom == atom) return static_cast<CosResourceKind>(row);
   }
   switch (atom) {
-    case atoms::BG2: return CosResourceKind::kBlackGeneration;
+    case atoms::BG2:
+      return CosResourceKind::kBlackGeneration;
     case atoms::TR:
-    case atoms::TR2: return CosResourceKind::kTransferFunction;
-    case atoms::UCR2: return CosResourceKind::kUndercolorRemoval;
-    case atoms::HT: return CosResourceKind::kHalftone;
-    case atoms::XObject: return KindOfXObject(object);
-    default: return CosResourceKind::kUnknown;
+    case atoms::TR2:
+      return CosResourceKind::kTransferFunction;
+    case atoms::UCR2:
+      return CosResourceKind::kUndercolorRemoval;
+    case atoms::HT:
+      return CosResourceKind::kHalftone;
+    case atoms::XObject:
+      return KindOfXObject(object);
+    default:
+      return CosResourceKind::kUnknown;
   }
 }
 

@@ -75,7 +75,8 @@ CosArray CosArray::New(CosDoc doc, std::initializer_list<CosValue> elements, Cos
 }
 
 CosArray CosArray::NewNumbers(CosDoc doc, std::span<const double> numbers) {
-  const CosArray array = NewObject(doc, false, kCosArray, static_cast<uint32_t>(numbers.size())).obj;
+  const CosArray array =
+      NewObject(doc, false, kCosArray, static_cast<uint32_t>(numbers.size())).obj;
   for (const double number : numbers) array.Append(Real(number));
   return array;
 }

@@ -52,14 +52,22 @@ void ReadBackContents(Stored cached) {
 void RaiseExpected(CosType type) {
   switch (type) {
     case kCosInteger:
-    case kCosReal: Raise(kErrExpectedNumber);
-    case kCosBoolean: Raise(kErrExpectedBoolean);
-    case kCosName: Raise(kErrExpectedName);
-    case kCosString: Raise(kErrExpectedString);
-    case kCosDict: Raise(kErrExpectedDict);
-    case kCosArray: Raise(kErrExpectedArray);
-    case kCosStream: Raise(kErrExpectedStream);
-    default: Raise(kErrExpectedNull);
+    case kCosReal:
+      Raise(kErrExpectedNumber);
+    case kCosBoolean:
+      Raise(kErrExpectedBoolean);
+    case kCosName:
+      Raise(kErrExpectedName);
+    case kCosString:
+      Raise(kErrExpectedString);
+    case kCosDict:
+      Raise(kErrExpectedDict);
+    case kCosArray:
+      Raise(kErrExpectedArray);
+    case kCosStream:
+      Raise(kErrExpectedStream);
+    default:
+      Raise(kErrExpectedNull);
   }
 }
 

@@ -85,7 +85,8 @@ void CosDocSetIDAsRead(CosDoc doc, std::string_view instance, std::string_view p
 
 void CosDocSetIDFromArray(CosDoc doc, CosObj id) {
   const CosArray pair = id;
-  if (pair) CosDocSetIDAsRead(doc, pair[1].AsString().value_or(""), pair[0].AsString().value_or(""));
+  if (pair)
+    CosDocSetIDAsRead(doc, pair[1].AsString().value_or(""), pair[0].AsString().value_or(""));
 }
 
 bool CosDocPermanentIDChanged(CosDoc doc) {

@@ -53,10 +53,14 @@ KSBool CosObjEnum(CosObj obj, CosObjEnumProc proc, void* client_data) {
     const HeldBody body(found);
     RunningEnumeration walk(found.doc, obj);
     switch (body->type) {
-      case kCosArray: return EnumArray(*body, walk, proc, client_data);
-      case kCosDict: return EnumDict(obj, proc, client_data);
-      case kCosStream: return proc(body->stream->dict, kCosNullObj, client_data);
-      default: return true;
+      case kCosArray:
+        return EnumArray(*body, walk, proc, client_data);
+      case kCosDict:
+        return EnumDict(obj, proc, client_data);
+      case kCosStream:
+        return proc(body->stream->dict, kCosNullObj, client_data);
+      default:
+        return true;
     }
   });
 }

@@ -36,7 +36,9 @@ CosObj CosMakeName(CosDoc doc, std::string_view text) {
   return CosValue::Name(CosName::FromText(doc, text));
 }
 
-CosObj CosMakeString(CosDoc doc, std::string_view bytes) { return NewString(doc, false, bytes).obj; }
+CosObj CosMakeString(CosDoc doc, std::string_view bytes) {
+  return NewString(doc, false, bytes).obj;
+}
 
 CosObj CosMakeArray(CosDoc doc, std::span<const CosObj> elements) {
   Require(elements.size() <= INT32_MAX, kErrMemoryManager);

@@ -29,11 +29,16 @@ bool SameBytes(CosObj a, CosObj b) {
 // For two objects of one type, other than arrays, that are not identical.
 bool SameValue(CosValue a, CosValue b) {
   switch (a.Type()) {
-    case kCosInteger: return a.AsInt64() == b.AsInt64();
-    case kCosReal: return CosFixedValue(a) == CosFixedValue(b);
-    case kCosBoolean: return a.AsBool() == b.AsBool();
-    case kCosString: return SameBytes(a, b);
-    default: return false;
+    case kCosInteger:
+      return a.AsInt64() == b.AsInt64();
+    case kCosReal:
+      return CosFixedValue(a) == CosFixedValue(b);
+    case kCosBoolean:
+      return a.AsBool() == b.AsBool();
+    case kCosString:
+      return SameBytes(a, b);
+    default:
+      return false;
   }
 }
 
@@ -105,11 +110,16 @@ int32_t CosDictGetTyped(CosObj dict, KSAtom key, CosType type, void* value) {
   if (type == kCosReal && found.IsInteger()) return Store(value, CosNumberToFixedSaturating(found));
   if (found.Type() != type) return 1;
   switch (type) {
-    case kCosInteger: return Store(value, CosIntegerValue(found));
-    case kCosReal: return Store(value, CosFixedValue(found));
-    case kCosBoolean: return Store(value, CosBooleanValue(found));
-    case kCosName: return Store(value, CosNameValue(found));
-    default: return Store(value, found.handle());
+    case kCosInteger:
+      return Store(value, CosIntegerValue(found));
+    case kCosReal:
+      return Store(value, CosFixedValue(found));
+    case kCosBoolean:
+      return Store(value, CosBooleanValue(found));
+    case kCosName:
+      return Store(value, CosNameValue(found));
+    default:
+      return Store(value, found.handle());
   }
 }
 

@@ -77,7 +77,8 @@ void WriteExtensions(CosDoc doc, bool force) {
     if (extensions.Count() == 0) catalog.Remove(atoms::Extensions);
     return;
   }
-  const CosDict ours = catalog.EnsureDict(atoms::Extensions).EnsureDict(format_names::kExtensionPrefix);
+  const CosDict ours =
+      catalog.EnsureDict(atoms::Extensions).EnsureDict(format_names::kExtensionPrefix);
   if (ParseVersion(ours.Get(atoms::BaseVersion)) < kExtensible) {
     ours.Put(atoms::BaseVersion, ExtensibleName());
   }
@@ -96,7 +97,8 @@ void RaiseTo(CosDoc doc, PdfVersion least) { SetCurrent(doc, std::max(doc->versi
 
 PdfVersion PdfVersion::Make(int major, int minor, int level) {
   if (major == kExtensible.major && minor > kExtensible.minor) {
-    level = kLevelOfMinor[std::min<size_t>(minor - kExtensible.minor, std::size(kLevelOfMinor)) - 1];
+    level =
+        kLevelOfMinor[std::min<size_t>(minor - kExtensible.minor, std::size(kLevelOfMinor)) - 1];
     minor = kExtensible.minor;
   }
   return {static_cast<int16_t>(major), static_cast<int16_t>(minor), static_cast<int16_t>(level)};

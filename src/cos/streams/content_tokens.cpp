@@ -14,11 +14,16 @@ namespace {
 // (ISO 32000-1, 7.8.2). The parser has bounded their nesting.
 CosValue MakeOperand(CosDoc doc, Obj parsed) {
   switch (parsed.GetType()) {
-    case ParsedType::kInteger: return CosMakeInteger(doc, parsed.GetInt64());
-    case ParsedType::kReal: return cos_handle::MakeReal(parsed.GetDouble(), parsed.SignificantDigits());
-    case ParsedType::kBoolean: return CosValue::Bool(parsed.GetBool());
-    case ParsedType::kName: return CosMakeName(doc, parsed.GetName());
-    case ParsedType::kString: return CosMakeString(doc, parsed.GetString());
+    case ParsedType::kInteger:
+      return CosMakeInteger(doc, parsed.GetInt64());
+    case ParsedType::kReal:
+      return cos_handle::MakeReal(parsed.GetDouble(), parsed.SignificantDigits());
+    case ParsedType::kBoolean:
+      return CosValue::Bool(parsed.GetBool());
+    case ParsedType::kName:
+      return CosMakeName(doc, parsed.GetName());
+    case ParsedType::kString:
+      return CosMakeString(doc, parsed.GetString());
     case ParsedType::kArray: {
       const CosArray array = CosArray::New(doc);
       for (const Obj element : parsed) array.Append(MakeOperand(doc, element));
@@ -32,7 +37,8 @@ CosValue MakeOperand(CosDoc doc, Obj parsed) {
       }
       return dict;
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 

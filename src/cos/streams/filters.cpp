@@ -28,7 +28,8 @@ struct FilterRegistry {
 
 StmPtr OpenFilter(StmPtr base, CosValue name, CosValue params, FilterDirection direction,
                   uint64_t encoded_length) {
-  const CosFilterRec* filter = CosFindFilter(FindAtom(ExpectName(name).Text()).value_or(KSAtomNull));
+  const CosFilterRec* filter =
+      CosFindFilter(FindAtom(ExpectName(name).Text()).value_or(KSAtomNull));
   const bool decode = direction == FilterDirection::kDecode;
   const CosFilterOpener open = !filter ? nullptr : decode ? filter->decode : filter->encode;
   Require(open != nullptr, decode ? kErrNoDecodeFilter : kErrNoEncodeFilter);

@@ -70,7 +70,8 @@ class RangeReader final : public Stream {
     const auto offset = static_cast<uint64_t>(position());
     if (offset >= length_) return {};
     Require(source_->Seek(static_cast<int64_t>(start_ + offset)), kErrFileIO);
-    const MutableByteSpan window(buffer_.data(), std::min<uint64_t>(buffer_.size(), length_ - offset));
+    const MutableByteSpan window(buffer_.data(),
+                                 std::min<uint64_t>(buffer_.size(), length_ - offset));
     const size_t count = source_->Read(window);
     if (count == 0) source_->RaiseIfFailed();
     return window.first(count);

@@ -30,7 +30,8 @@ void CheckAttributes(CosDoc doc, CosValue dict, CosObj stream) {
   if (!dict.IsDict()) RaiseExpected(kCosDict);
   Require(!dict.IsIndirect(), kErrExpectedDirect);
   const CosObj container = CosObjGetContainer(dict);
-  Require(dict.Doc() == doc && (container == kCosNullObj || container == stream), kErrAlreadyContained);
+  Require(dict.Doc() == doc && (container == kCosNullObj || container == stream),
+          kErrAlreadyContained);
 }
 
 StreamBody Holding(Ref<StreamBytes> bytes) {
@@ -64,8 +65,8 @@ StreamBody TakeData(const DataSource& source, CosDict dict) {
   const bool counted = source.decoded && source.length >= 0;
   const uint64_t limit = counted ? source.length : UINT64_MAX;
   uint64_t copied = 0;
-  Ref<StreamBytes> bytes = KeepEncoded(*stream, source.decoded ? dict : CosDict(),
-                                       source.encode_params, limit, &copied);
+  Ref<StreamBytes> bytes =
+      KeepEncoded(*stream, source.decoded ? dict : CosDict(), source.encode_params, limit, &copied);
   Require(!counted || copied == limit, kErrStreamTooShort);
   return Holding(std::move(bytes));
 }
@@ -189,7 +190,8 @@ CosObj CosNewStream64(CosDoc doc, KSBool indirect, KSStm source, int64_t start, 
   return Guard([&] {
     Require(indirect, kErrExpectedIndirect);
     CheckAttributes(doc, attributes, kCosNullObj);
-    const DataSource data = {source, start, decoded != 0, encode_params, length, allow_reference != 0};
+    const DataSource data = {source,        start,  decoded != 0,
+                             encode_params, length, allow_reference != 0};
     return NewStream(doc, attributes, TakeData(data, attributes));
   });
 }
@@ -223,7 +225,8 @@ int32_t CosStreamLength(CosObj stream) {
 }
 
 int64_t CosStreamPos64(CosObj stream) {
-  return Guard([&] { return CheckedCast<int64_t>(ExpectResident(stream, kCosStream)->stream->position); });
+  return Guard(
+      [&] { return CheckedCast<int64_t>(ExpectResident(stream, kCosStream)->stream->position); });
 }
 
 int32_t CosStreamPos(CosObj stream) {

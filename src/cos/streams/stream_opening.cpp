@@ -48,7 +48,8 @@ StmPtr OpenExternalFile(CosDoc doc, CosValue spec) {
 StmPtr OpenInFile(Stored stream, bool decrypt) {
   const StreamBody& body = *stream->stream;
   StmPtr reader = OpenFileReader(
-      body.file, {.start = body.position, .length = body.length, .buffer_size = kLargeStreamBuffer});
+      body.file,
+      {.start = body.position, .length = body.length, .buffer_size = kLargeStreamBuffer});
   CosBacking* backing = stream.doc->backing.get();
   const bool encrypted = backing && backing->crypt.cipher && !stream->Has(CosBody::kXrefStream) &&
                          stream.obj != backing->crypt.encrypt_dict;

@@ -18,7 +18,8 @@ namespace {
 bool DataEndsAt(ByteCursor& input, uint64_t offset) {
   input.Seek(offset);
   input.SkipWhiteSpace();
-  return input.Accept("end") && (input.Peek() == 's' ? input.Accept("stream") : input.Accept("obj"));
+  return input.Accept("end") &&
+         (input.Peek() == 's' ? input.Accept("stream") : input.Accept("obj"));
 }
 
 // /Length is often wrong in files that are otherwise sound (ISO 32000-1, 7.3.8.2).

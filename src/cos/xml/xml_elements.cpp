@@ -39,9 +39,12 @@ String OpenTag(const Occurrence& object) {
 
 String ValueText(CosValue value) {
   switch (value.Type()) {
-    case kCosInteger: return String(std::to_string(*value.AsInt64()));
-    case kCosBoolean: return *value.AsBool() ? "true" : "false";
-    case kCosName: return EscapeName(value.AsCosName()->Text());
+    case kCosInteger:
+      return String(std::to_string(*value.AsInt64()));
+    case kCosBoolean:
+      return *value.AsBool() ? "true" : "false";
+    case kCosName:
+      return EscapeName(value.AsCosName()->Text());
     default: {
       char text[256];
       KSDoubleToCString(*value.AsNumber(), text, sizeof text, kDecimals);

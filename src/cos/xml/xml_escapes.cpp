@@ -31,13 +31,26 @@ void AppendReference(String& out, char32_t c) {
 
 void AppendEscaped(String& out, char c) {
   switch (c) {
-    case '"': out += "&quot;"; break;
-    case '&': out += "&amp;"; break;
-    case '\'': out += "&apos;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '\r': AppendReference(out, c); break;  // a parser would make it a line feed
-    default: out += c;
+    case '"':
+      out += "&quot;";
+      break;
+    case '&':
+      out += "&amp;";
+      break;
+    case '\'':
+      out += "&apos;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '\r':
+      AppendReference(out, c);
+      break;  // a parser would make it a line feed
+    default:
+      out += c;
   }
 }
 
@@ -47,7 +60,9 @@ void AppendHex(String& out, char c) {
 }
 
 char HexPair(char high, char low) {
-  const auto value = [](char digit) { return IsIn(kHexDigits, digit) ? kHexDigits.find(digit) : 0; };
+  const auto value = [](char digit) {
+    return IsIn(kHexDigits, digit) ? kHexDigits.find(digit) : 0;
+  };
   return static_cast<char>(value(high) << 4 | value(low));
 }
 
@@ -97,7 +112,8 @@ std::optional<String> EscapeUnicode(std::string_view bytes) {
       if (unit >= kLowSurrogates || low < kLowSurrogates || low >= kAfterSurrogates) {
         return std::nullopt;
       }
-      AppendReference(out, kSupplementary + ((unit - kHighSurrogates) << 10) + low - kLowSurrogates);
+      AppendReference(out,
+                      kSupplementary + ((unit - kHighSurrogates) << 10) + low - kLowSurrogates);
     }
   }
   return out;

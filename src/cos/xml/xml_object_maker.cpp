@@ -25,12 +25,14 @@ auto WithText(std::string_view utf8, Read read) {
 
 String ToRoman(std::string_view utf8) {
   if (AreSafe(utf8)) return String(utf8);
-  return WithText(utf8, [](KSText text) { return String(KSTextGetScriptText(text, kKSScriptRoman)); });
+  return WithText(utf8,
+                  [](KSText text) { return String(KSTextGetScriptText(text, kKSScriptRoman)); });
 }
 
 // A text string starts with a byte order mark (ISO 32000-1, 7.9.2.2); stream data is bare units.
 String ToUtf16(std::string_view utf8, bool as_text_string) {
-  const U16String units = WithText(utf8, [](KSText text) { return U16String(KSTextGetUnicode(text)); });
+  const U16String units =
+      WithText(utf8, [](KSText text) { return U16String(KSTextGetUnicode(text)); });
   if (!as_text_string) return {reinterpret_cast<const char*>(units.data()), units.size() * 2};
   String bytes = "\xFE\xFF";
   for (const char16_t unit : units) {

@@ -79,7 +79,9 @@ void OnEnd(void* data, const char* /*name*/) {
 }
 
 void OnText(void* data, const char* text, int length) {
-  RunStep(data, [&](XML2CosReader& reader) { reader.AddText({text, static_cast<size_t>(length)}); });
+  RunStep(data, [&](XML2CosReader& reader) {
+    reader.AddText({text, static_cast<size_t>(length)});
+  });
 }
 
 XML2CosReader& Checked(XML2CosReader* reader) {

@@ -65,7 +65,8 @@ struct ResourceLog : CosResourceEnumerator {
 };
 
 TEST_F(CosWalks, ResourcesAreFoundThroughLoopsAndInheritance) {
-  const CosDict stitched = Dict({{atoms::FunctionType, Int(3)}, {atoms::Functions, Array({Dict()})}});
+  const CosDict stitched =
+      Dict({{atoms::FunctionType, Int(3)}, {atoms::Functions, Array({Dict()})}});
   const CosArray spot = Array({Name(atoms::Separation), Name(atoms::All), Int(0), stitched});
   const CosDict form = IndirectDict({{atoms::Subtype, Name(atoms::Form)}});
   const CosDict resources = IndirectDict({{atoms::Font, Dict({{atoms::F, Dict()}})},

@@ -120,7 +120,8 @@ TEST_F(CosContainers, NestedEnumerationsSeeEachElementOnceWhateverChanges) {
 
 TEST_F(CosContainers, AnEnumerationGuardsWhatItWalksUntilItEnds) {
   const CosDict dict = Dict({{atoms::A, Int(1)}, {atoms::B, Int(2)}});
-  EXPECT_RAISES(kErrInvalidObject, Enumerate(dict, [&](CosValue, CosValue) { CosObjDestroy(dict); }));
+  EXPECT_RAISES(kErrInvalidObject,
+                Enumerate(dict, [&](CosValue, CosValue) { CosObjDestroy(dict); }));
   EXPECT_RAISES(kErrInvalidObject, Enumerate(dict, [&](CosValue, CosValue) { CosDocClose(doc); }));
   int visits = 0;
   Enumerate(dict, [&](CosValue key, CosValue) {

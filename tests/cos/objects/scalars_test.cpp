@@ -62,8 +62,8 @@ TEST_F(CosScalars, ANameIsTheSameBeforeAndAfterItHasAnAtom) {
 TEST_F(CosScalars, LongValuesLiveWhileADocumentUsesThem) {
   CosDoc other = CosDocCreate(0);
   const CosObj unused = CosNewNameFromString(other, false, "OnlyThere");
-  const CosArray array = Array({CosNewNameFromString(other, false, "Borrowed"),
-                                CosNewInteger64(other, false, INT64_MAX)});
+  const CosArray array = Array(
+      {CosNewNameFromString(other, false, "Borrowed"), CosNewInteger64(other, false, INT64_MAX)});
   CosDocClose(other);
   EXPECT_RAISES(kErrInvalidObject, CosNameValue(unused));
   EXPECT_EQ(cos_handle::Index(CosNewNameFromString(doc, false, "Next")), cos_handle::Index(unused));
@@ -105,8 +105,8 @@ TEST_F(CosScalars, AnIndexIsRetiredBeforeItsTagRepeats) {
 }
 
 TEST_F(CosScalars, Utilities) {
-  const CosDict dict = Dict({{atoms::BBox, Array({Int(0), Int(1), Int(40000), Int(3)})},
-                             {atoms::N, Int(-40000)}});
+  const CosDict dict =
+      Dict({{atoms::BBox, Array({Int(0), Int(1), Int(40000), Int(3)})}, {atoms::N, Int(-40000)}});
   KSFixedRect rect;
   ASSERT_TRUE(CosDictGetRect(dict, atoms::BBox, &rect));
   CosDictPutFixedRect(doc, dict, atoms::Rect, rect);

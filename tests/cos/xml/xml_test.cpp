@@ -94,7 +94,8 @@ TEST_F(CosXml, ALongChainNeedsNoRecursion) {
 TEST_F(CosXml, ABadTextKeepsWhatCameBefore) {
   EXPECT_EQ(ReadInto(doc, R"(<PDF><CATALOG><DICT><DICT KEY="A"><DICT KEY="B" REF="9/0"/>
       <STRING KEY="C" ENCODING="HEX">4 1 42</STRING></DICT><NAME KEY="D" VAL="x%4"/>
-      <INT KEY="E" VAL="1"/></DICT></CATALOG></PDF>)"), kErrBadParameter);
+      <INT KEY="E" VAL="1"/></DICT></CATALOG></PDF>)"),
+            kErrBadParameter);
   EXPECT_EQ(Describe(CosDocGetRoot(doc)), "#1=<</Type /Catalog/A <</C (B)>>>>");
   EXPECT_NE(ReadInto(doc, "<PDF><ARRAY>"), kNoError);
 }
