@@ -4,6 +4,7 @@
 #define ZOLF_COS_DOC_H_
 
 #include "zolf/cos.h"
+#include "zolf/file_sys.h"
 
 ZOLF_BEGIN_DECLS
 
