@@ -68,4 +68,10 @@ class EncodeFilter : public Stream {
   size_t block_size_;
 };
 
+// Null for a null stream.
+template <class Filter, class... Args>
+StmPtr OpenFilter(StmPtr below, Args&&... args) {
+  return below ? MakeStream<Filter>(std::move(below), std::forward<Args>(args)...) : nullptr;
+}
+
 }  // namespace zolf

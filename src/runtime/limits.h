@@ -10,7 +10,21 @@ namespace zolf::limits {
 
 // ---- io
 
+// The table of a RAM file's blocks stays in memory, however many of them spill.
+inline constexpr uint64_t kRamFileLength = uint64_t{1} << 38;
+
 // ---- codecs
+
+// A Flate stream that is no larger than this, before and after, is decoded in one go.
+inline constexpr size_t kWholeFlateInput = size_t{4} << 20;
+inline constexpr size_t kWholeFlateOutput = size_t{16} << 20;
+inline constexpr int64_t kPredictorRowBits = 0x7FFFFFF8;
+inline constexpr int32_t kFaxColumns = 1 << 24;
+inline constexpr size_t kJpxPaletteEntries = 1024;
+inline constexpr size_t kJpxComponents = 256;
+// The samples of all components in one decoded piece of a JPEG 2000 image.
+inline constexpr uint64_t kJpxPieceSamples = uint64_t{1} << 28;
+inline constexpr size_t kJpxEncodedBytes = size_t{1} << 31;
 
 inline constexpr size_t kJpegScans = 100;
 // The coefficients of an image that comes in several scans, which are held all at once.

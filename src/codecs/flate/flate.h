@@ -4,6 +4,8 @@
 #include "codecs/predictor_params.h"
 #include "io/streams/stream.h"
 
+struct libdeflate_compressor;
+
 namespace zolf {
 
 inline constexpr int32_t kDefaultFlateEffort = 6;
@@ -36,7 +38,7 @@ class Deflater {
   void Deflate(ByteSpan data, Bytes& out);
 
  private:
-  void* compressor_;
+  libdeflate_compressor* compressor_;
 };
 
 }  // namespace zolf

@@ -1,10 +1,15 @@
 // A path name with its file system, as a value whose copies share it.
 #pragma once
 
+#include "runtime/bytes.h"
+#include "runtime/hook.h"
 #include "runtime/memory.h"
 #include "zolf/file.h"
 
 namespace zolf {
+
+// Whether the first bytes of a file hold a PDF header.
+inline Hook<bool(ByteSpan)> is_pdf_header_hook;
 
 // Operations that give a code catch what the file system raises.
 class PathName {

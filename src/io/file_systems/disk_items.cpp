@@ -1,0 +1,125 @@
+// The disk's slots for files and folders by name.
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "io/file_systems/disk_slots.h"
+#include "io/file_systems/path_strings.h"
+#include "runtime/error.h"
+
+namespace zolf::disk {
+namespace {
+
+using Kind = platform::ItemStatus::Kind;
+
+constexpr int kSecondsPerHalfHour = 1800;
+constexpr int32_t kUnknownFolderSize = -1;
+
+KSTimeRec TimeRecord(const std::optional<platform::CalendarTime>& time) {
+  if (!time) return {};
+  const auto field = [](int value) { return static_cast<int16_t>(value); };
+  return {field(time->year),
+          field(time->month),
+          field(time->day),
+          field(time->hour),
+          field(time->minute),
+          field(time->second),
+          field(time->millisecond),
+          field(time->weekday),
+          field(time->utc_offset_seconds / kSecondsPerHalfHour)};
+}
+
+uint16_t TypeOf(Kind kind) {
+  if (kind == Kind::kFile) return kKSFileSysFile;
+  return kind == Kind::kFolder ? kKSFileSysFolder : kKSFileSysUnknown;
+}
+
+void Describe(const char* path, KSFileSysItemProps props) {
+  KSFileSysItemPropsRec full = {.size = props->size, .type = kKSFileSysUnknown};
+  if (const auto status = platform::GetItemStatus(path)) {
+    full.isThere = true;
+    full.type = TypeOf(status->kind);
+    full.isHidden = LastComponent(path).starts_with('.');
+    full.isReadOnly = status->is_read_only;
+    full.creationDateKnown = status->created.has_value();
+    full.creationDate = TimeRecord(status->created);
+    full.modDateKnown = status->modified.has_value();
+    full.modDate = TimeRecord(status->modified);
+    if (status->kind == Kind::kFile) {
+      full.fileSize = static_cast<uint32_t>(status->size);
+      full.fileSizeHigh = static_cast<uint32_t>(status->size >> 32);
+    }
+    full.folderSize = kUnknownFolderSize;
+  }
+  std::memcpy(props, &full, std::min(props->size, sizeof full));
+}
+
+KSErrorCode GetItemProps(KSPathName path, KSFileSysItemProps props) {
+  if (props) Describe(path ? TextOf(path) : "", props);
+  return kNoError;
+}
+
+struct Listing : KSAlloc {
+  platform::FolderReader reader;
+  String folder;
+};
+
+KSBool NextFolderItem(KSFolderIterator iterator, KSFileSysItemProps props, KSPathName* item) {
+  Require(iterator);
+  Listing& listing = *reinterpret_cast<Listing*>(iterator);
+  platform::SystemError error = 0;
+  const char* name = listing.reader.Next(error);
+  RaiseIfError(ErrorFromSystem(error));
+  if (!name) return false;
+  const String path = JoinPath(listing.folder, name);
+  if (props) Describe(path.c_str(), props);
+  if (item) *item = NewPathName(path);
+  return true;
+}
+
+KSFolderIterator FirstFolderItem(KSPathName folder, KSFileSysItemProps props, KSPathName* item) {
+  Require(IsUsable(folder));
+  auto listing = std::make_unique<Listing>();
+  listing->folder = TextOf(folder);
+  if (const platform::SystemError error = listing->reader.Open(TextOf(folder))) {
+    const auto status = platform::GetItemStatus(TextOf(folder));
+    Raise(status && status->kind != Kind::kFolder ? kErrNotAFolder : ErrorFromSystem(error));
+  }
+  if (!NextFolderItem(reinterpret_cast<KSFolderIterator>(listing.get()), props, item))
+    return nullptr;
+  return reinterpret_cast<KSFolderIterator>(listing.release());
+}
+
+void DestroyFolderIterator(KSFolderIterator iterator) {
+  delete reinterpret_cast<Listing*>(iterator);
+}
+
+template <auto Operation, KSErrorCode kWithoutPath>
+KSErrorCode OnPath(KSPathName path) {
+  return IsUsable(path) ? ErrorFromSystem(Operation(TextOf(path))) : kWithoutPath;
+}
+
+template <class Count>
+Count GetFreeSpace(KSPathName path) {
+  const uint64_t space = IsUsable(path) ? platform::FreeSpace(TextOf(path)) : 0;
+  return static_cast<Count>(std::min<uint64_t>(space, std::numeric_limits<Count>::max()));
+}
+
+}  // namespace
+
+void FillItemSlots(KSFileSysRec& record) {
+  record.getItemProps = Guarded<GetItemProps>;
+  record.firstFolderItem = Guarded<FirstFolderItem>;
+  record.nextFolderItem = Guarded<NextFolderItem>;
+  record.destroyFolderIterator = DestroyFolderIterator;
+  record.remove = OnPath<platform::RemoveFile, kErrFileGeneral>;
+  record.createFolder = OnPath<platform::MakeFolder, kErrBadParameter>;
+  record.removeFolder = OnPath<platform::RemoveFolder, kErrBadParameter>;
+  record.flushVolume = Guarded<OnPath<platform::SyncFolderOf, kErrBadParameter>>;
+  record.getStorageFreeSpace = Guarded<GetFreeSpace<uint32_t>>;
+  record.getStorageFreeSpace64 = Guarded<GetFreeSpace<uint64_t>>;
+}
+
+}  // namespace zolf::disk

@@ -1,0 +1,257 @@
+#include "io/files/descriptor.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace zolf {
+namespace {
+
+constexpr uint64_t kWholeFile = std::numeric_limits<uint64_t>::max();
+constexpr uint32_t kAllModeBits = 0xFFFFFFFF;
+
+KSFileMode WithoutCreate(KSFileMode mode) { return mode & ~kKSFileCreate; }
+
+// Runs every step of a close, and keeps the first failure.
+class FirstError {
+ public:
+  template <class Step>
+  void Run(Step step) {
+    const KSErrorCode code = Try(step);
+    if (code_ == kNoError) code_ = code;
+  }
+  KSErrorCode code() const { return code_; }
+
+ private:
+  KSErrorCode code_ = kNoError;
+};
+
+}  // namespace
+
+FileNumDesc& DescriptorOf(KSFile file) {
+  Require(file && file->is_open, kErrFileIO);
+  return *file->descriptor;
+}
+
+FileNumDesc::~FileNumDesc() { ReleasePath(); }
+
+void FileNumDesc::ReleasePath() {
+  Try([&] {
+    if (path_) KSFileSysReleasePathName(fs(), std::exchange(path_, nullptr));
+  });
+}
+
+FileCache& FileNumDesc::cache() const {
+  Require(is_open_ && cache_, kErrFileIO);
+  return *cache_;
+}
+
+void FileNumDesc::OpenLowLevelFile(KSFileMode mode) {
+  file_.handle = file_.fs->Open(path_, mode);
+  is_open_ = true;
+  mode_ = WithoutCreate(mode);
+}
+
+KSFile FileNumDesc::Open(KSPathName path, KSFileMode mode) {
+  path_ = KSFileSysCopyPathName(fs(), path);
+  OpenLowLevelFile(mode);
+  ScopeExit undo([&] { CloseFile(false); });
+  list_ = FileStatics().open_files;
+  {
+    const std::lock_guard hold(list_->lock);
+    list_->files.push_back(this);
+  }
+  cache_ = ChooseCache(file_, mode);
+  const KSFile handle = AddHandle(mode);
+  undo.Dismiss();
+  return handle;
+}
+
+KSFile FileNumDesc::AddHandle(KSFileMode mode) {
+  const KSFileMode missing = mode & ~mode_ & (kKSFileRead | kKSFileWrite);
+  if (missing != 0) Reopen(mode_ | missing);
+  Ref<_t_KSFile> handle = MakeRef<_t_KSFile>();
+  handle->descriptor = Ref(this);
+  handle->mode = WithoutCreate(mode);
+  handles_.push_back(handle.get());
+  return handle.Leak();
+}
+
+KSErrorCode FileNumDesc::CloseHandle(KSFile handle, bool remove) {
+  const auto last_reference = Ref<_t_KSFile>::Adopt(handle);
+  FirstError error;
+  {
+    const std::lock_guard hold(clients_lock_);
+    for (KSFileWriteClient* writer : writers_) error.Run([&] { writer->FileWillClose(); });
+  }
+  handle->is_open = false;
+  std::erase(handles_, handle);
+  if (is_open_ && (mode_ & kKSFileWrite)) error.Run([&] { cache().Flush(); });
+  if (handles_.empty()) error.Run([&] { RaiseIfError(CloseFile(remove)); });
+  return error.code();
+}
+
+KSErrorCode FileNumDesc::CloseFile(bool remove) {
+  if (list_) {
+    const std::lock_guard hold(list_->lock);
+    std::erase(list_->files, this);
+  }
+  cache_.reset();
+  const KSErrorCode code = Try([&] {
+    if (std::exchange(is_open_, false)) file_.fs->Close(file_.handle);
+    if (remove) RaiseIfError(KSFileSysRemove(fs(), path_));
+  });
+  ReleasePath();
+  return code;
+}
+
+void FileNumDesc::Abandon() {
+  while (!handles_.empty()) CloseHandle(handles_.back(), false);
+}
+
+void FileNumDesc::Reopen(KSFileMode mode) {
+  if (is_open_ && (mode_ & kKSFileWrite)) {
+    TellWriters(0, kWholeFile);
+    cache().Flush();
+  }
+  KSErrorCode error = kErrMethodUnavailable;
+  if (const auto reopen = FindSlot(fs(), &KSFileSysRec::reopen); reopen && is_open_) {
+    error = kNoError;
+    const KSMDFile reopened = reopen(file_.handle, mode, &error);
+    if (error == kNoError && reopened) file_.handle = reopened;
+  }
+  if (error == kErrMethodUnavailable) {
+    ReopenByPath(mode);
+  } else {
+    RaiseIfError(error);
+    mode_ = WithoutCreate(mode);
+  }
+  TellReaders(0, kWholeFile);
+  if (mode & kKSFileCreate) cache_ = ChooseCache(file_, mode);
+}
+
+void FileNumDesc::ReopenByPath(KSFileMode mode) {
+  if (is_open_ && (mode_ & kKSFileWrite)) file_.fs->Flush(file_.handle);
+  const KSErrorCode error = Try([&] {
+    if (std::exchange(is_open_, false)) file_.fs->Close(file_.handle);
+    OpenLowLevelFile(mode);
+  });
+  if (error == kNoError) return;
+  Try([&] { OpenLowLevelFile(mode_); });
+  Raise(error);
+}
+
+bool FileNumDesc::IsSameFile(KSPathName other) const {
+  return is_open_ && RequireSlot(fs(), &KSFileSysRec::isSameFile)(file_.handle, path_, other);
+}
+
+void FileNumDesc::Rename(KSPathName new_path) {
+  Require(is_open_, kErrFileIO);
+  if (mode_ & kKSFileWrite) {
+    TellWriters(0, kWholeFile);
+    cache().Flush();
+  }
+  if (IsSameFile(new_path)) return;
+  const auto rename = RequireSlot(fs(), &KSFileSysRec::rename);
+  // Copied first, so that nothing can fail once the file has moved.
+  KSPathName spare = KSFileSysCopyPathName(fs(), new_path);
+  const ScopeExit release([&] { KSFileSysReleasePathName(fs(), spare); });
+  mode_ = kKSFileRead;
+  RaiseIfError(rename(&file_.handle, path_, new_path));
+  std::swap(path_, spare);
+}
+
+size_t FileNumDesc::Read(uint64_t offset, MutableByteSpan out, uint32_t flags) {
+  TellWriters(offset, out.size());
+  const bool allow_partial = (flags & kKSFileAllowPartialReads) != 0;
+  const uint32_t modes = flags & ~kKSFileAllowPartialReads;
+  FileCache& source = cache();
+  if (modes == 0) return source.Read(offset, out, allow_partial);
+  const uint32_t previous = file_.fs->SetMode(file_.handle, modes, kAllModeBits);
+  const ScopeExit restore([&] { file_.fs->SetMode(file_.handle, previous, kAllModeBits); });
+  return source.Read(offset, out, allow_partial);
+}
+
+size_t FileNumDesc::Write(uint64_t offset, ByteSpan bytes) {
+  // What a stream still holds back was written earlier, and must not land on top of this.
+  TellWriters(offset, bytes.size());
+  TellReaders(offset, bytes.size());
+  return cache().Write(offset, bytes);
+}
+
+uint64_t FileNumDesc::GetEOF() {
+  TellWriters(0, kWholeFile);
+  return cache().GetEOF();
+}
+
+void FileNumDesc::SetEOF(uint64_t length) {
+  TellWriters(length, kWholeFile - length);
+  TellReaders(length, kWholeFile - length);
+  cache().SetEOF(length);
+}
+
+void FileNumDesc::Flush() {
+  TellWriters(0, kWholeFile);
+  cache().Flush();
+  file_.fs->Flush(file_.handle);
+}
+
+void FileNumDesc::AddClient(KSFileReadClient* client) {
+  const std::lock_guard hold(clients_lock_);
+  readers_.push_back(client);
+}
+
+void FileNumDesc::AddClient(KSFileWriteClient* client) {
+  const std::lock_guard hold(clients_lock_);
+  writers_.push_back(client);
+}
+
+void FileNumDesc::RemoveClient(KSFileReadClient* client) {
+  const std::lock_guard hold(clients_lock_);
+  std::erase(readers_, client);
+}
+
+void FileNumDesc::RemoveClient(KSFileWriteClient* client) {
+  const std::lock_guard hold(clients_lock_);
+  std::erase(writers_, client);
+}
+
+bool FileNumDesc::HasClients() {
+  const std::lock_guard hold(clients_lock_);
+  return !readers_.empty() || !writers_.empty();
+}
+
+void FileNumDesc::TellReaders(uint64_t offset, uint64_t count) {
+  const std::lock_guard hold(clients_lock_);
+  for (KSFileReadClient* reader : readers_) reader->RangeWillChange(offset, count);
+}
+
+void FileNumDesc::TellWriters(uint64_t offset, uint64_t count) {
+  const std::lock_guard hold(clients_lock_);
+  for (KSFileWriteClient* writer : writers_) writer->RangeNeeded(offset, count);
+}
+
+void KSFileAddReadClient(KSFile file, KSFileReadClient* client) {
+  DescriptorOf(file).AddClient(client);
+  file->AddRef();
+}
+
+void KSFileAddWriteClient(KSFile file, KSFileWriteClient* client) {
+  DescriptorOf(file).AddClient(client);
+  file->AddRef();
+}
+
+void KSFileRemoveReadClient(KSFile file, KSFileReadClient* client) {
+  file->descriptor->RemoveClient(client);
+  file->ReleaseRef();
+}
+
+void KSFileRemoveWriteClient(KSFile file, KSFileWriteClient* client) {
+  file->descriptor->RemoveClient(client);
+  file->ReleaseRef();
+}
+
+void KSFileInvalidateRange(KSFile file, uint64_t offset, uint64_t count) {
+  DescriptorOf(file).TellReaders(offset, count);
+}
+
+}  // namespace zolf

@@ -1,0 +1,325 @@
+// Opening, reading, writing and closing files through their handles.
+
+#include <algorithm>
+#include <limits>
+
+#include "io/files/descriptor.h"
+#include "io/files/file.h"
+
+namespace zolf {
+namespace {
+
+// What the functions that give a code, and never raise, give for a null file or a refused range.
+constexpr KSErrorCode kNullFile = 1;
+constexpr KSErrorCode kRangeRefused = 0xFFFFFFFF;
+
+// File systems count in 32 bits.
+constexpr size_t kLargestTransfer = size_t{1} << 30;
+constexpr size_t kCopyBlock = 0x80000;
+
+FileNumDesc& WritableDescriptorOf(KSFile file) {
+  FileNumDesc& descriptor = DescriptorOf(file);
+  Require(!file->range_length, kErrFileWriteDenied);
+  return descriptor;
+}
+
+size_t ReadOnce(KSFile file, uint64_t offset, MutableByteSpan out, uint32_t flags) {
+  FileNumDesc& descriptor = DescriptorOf(file);
+  if (const auto length = file->range_length) {
+    out = out.first(std::min<uint64_t>(out.size(), *length - std::min(*length, offset)));
+  }
+  return out.empty() ? 0 : descriptor.Read(offset, out, flags);
+}
+
+KSErrorCode CloseHandle(KSFile file, bool remove) {
+  if (!file) return kNullFile;
+  return file->is_open ? file->descriptor->CloseHandle(file, remove) : kErrFileIO;
+}
+
+template <class Body>
+KSErrorCode CodeOf(KSFile file, Body body) {
+  return file ? Try(body) : kNullFile;
+}
+
+KSBool ReportFound(const Ref<FileNumDesc>& found, KSFile* file) {
+  if (file) *file = found ? found->first_handle() : nullptr;
+  return static_cast<bool>(found);
+}
+
+void CopyContents(KSFile from, KSFile to) {
+  Bytes block(std::min<uint64_t>(KSFileGetEOF64(from) + 1, kCopyBlock));
+  uint64_t offset = 0;
+  while (const size_t count = ReadFileAt(from, offset, block)) {
+    WriteFileAt(to, offset, {block.data(), count});
+    offset += count;
+  }
+}
+
+}  // namespace
+
+size_t ReadFileAt(KSFile file, uint64_t offset, MutableByteSpan out) {
+  size_t done = 0;
+  while (done < out.size()) {
+    const size_t wanted = std::min(out.size() - done, kLargestTransfer);
+    const size_t count = ReadOnce(file, offset + done, out.subspan(done, wanted), 0);
+    done += count;
+    // The library's own file systems fill a request; a host's may hand it over in parts.
+    if (count == 0 || (count < wanted && DescriptorOf(file).cache().FillsRequests())) break;
+  }
+  return done;
+}
+
+void WriteFileAt(KSFile file, uint64_t offset, ByteSpan bytes) {
+  FileNumDesc& descriptor = WritableDescriptorOf(file);
+  for (size_t done = 0; done < bytes.size(); done += kLargestTransfer) {
+    const ByteSpan part = bytes.subspan(done, std::min(bytes.size() - done, kLargestTransfer));
+    Require(descriptor.Write(offset + done, part) == part.size(), kErrFileWrite);
+  }
+}
+
+KSBool KSFileCopyToPath(KSFile file, KSFileSys fs, KSPathName path) {
+  if (!file || !path) return false;
+  return kNoError == Try([&] {
+           File copy(PathName::Copy(fs, path), kKSFileWrite | kKSFileCreate);
+           ScopeExit discard([&] {
+             copy.Close();
+             copy.GetPathName().Remove();
+           });
+           // A device that refuses the bytes is not ours to remove.
+           KSFileSysItemPropsRec props = {.size = sizeof props};
+           if (KSFileSysGetItemProps(fs, path, &props) == kNoError &&
+               props.type != kKSFileSysFile) {
+             discard.Dismiss();
+           }
+           CopyContents(file, copy.get());
+           RaiseIfError(KSFileHardFlush(copy.get()));
+           RaiseIfError(copy.Close());
+           discard.Dismiss();
+         });
+}
+
+}  // namespace zolf
+
+using namespace zolf;
+
+KSErrorCode KSFileSysOpenFile(KSFileSys fs, KSPathName path, KSFileMode mode, KSFile* file) {
+  return Guard([&] {
+    if (!file) return kErrBadParameter;
+    *file = nullptr;
+    const Ref<KSFileSysInterface> interface = FileStatics().InterfaceOf(fs);
+    Require(interface->CanOpen(), kErrFileNone);
+    return Try([&] { *file = MakeRef<FileNumDesc>(interface)->Open(path, mode); });
+  });
+}
+
+KSErrorCode KSFileSysOpenFile64(KSFileSys fs, KSPathName path, KSFileMode mode, KSFile* file) {
+  return KSFileSysOpenFile(fs, path, mode, file);
+}
+
+KSErrorCode KSFileOpenRange(KSFile file, uint64_t length, KSFile* range) {
+  return CodeOf(file, [&] {
+    Require(range);
+    *range = nullptr;
+    Require(file->is_open && DescriptorOf(file).GetEOF() >= length, kRangeRefused);
+    *range = DescriptorOf(file).AddHandle(kKSFileRead);
+    (*range)->range_length = length;
+  });
+}
+
+KSErrorCode KSFileReopen(KSFile file, KSFileMode mode) {
+  Guard([&] { Require(!file || !file->range_length, kErrFileIO); });
+  return CodeOf(file, [&] {
+    DescriptorOf(file).Reopen(mode);
+    file->mode = mode & ~kKSFileCreate;
+    file->position = 0;
+  });
+}
+
+KSErrorCode KSFileClose(KSFile file) { return CloseHandle(file, false); }
+
+KSErrorCode KSFileCloseRemove(KSFile file) { return CloseHandle(file, true); }
+
+KSErrorCode KSFileRename(KSFile file, KSPathName path) {
+  return Guard([&] {
+    FileNumDesc& descriptor = DescriptorOf(file);
+    const KSErrorCode code = Try([&] { descriptor.Rename(path); });
+    file->mode = kKSFileRead;
+    return code;
+  });
+}
+
+int32_t KSFileRead(KSFile file, void* buffer, int32_t count) {
+  return KSFileReadAtOffset(file, KSFileGetPos64(file), buffer, count, 0);
+}
+
+int32_t KSFileWrite(KSFile file, const void* buffer, int32_t count) {
+  return KSFileWriteAtOffset(file, KSFileGetPos64(file), buffer, count, 0);
+}
+
+int32_t KSFileReadAtOffset(KSFile file, uint64_t offset, void* buffer, int32_t count,
+                           uint32_t flags) {
+  return Guard([&] {
+    Require(count == 0 || (count > 0 && buffer));
+    const MutableByteSpan out(static_cast<uint8_t*>(buffer), static_cast<size_t>(count));
+    const size_t done = ReadOnce(file, offset, out, flags);
+    file->position = offset + done;
+    return static_cast<int32_t>(done);
+  });
+}
+
+int32_t KSFileWriteAtOffset(KSFile file, uint64_t offset, const void* buffer, int32_t count,
+                            uint32_t) {
+  return Guard([&] {
+    FileNumDesc& descriptor = WritableDescriptorOf(file);
+    Require(count == 0 || (count > 0 && buffer));
+    const ByteSpan bytes(static_cast<const uint8_t*>(buffer), static_cast<size_t>(count));
+    const size_t done = bytes.empty() ? 0 : descriptor.Write(offset, bytes);
+    file->position = offset + done;
+    return static_cast<int32_t>(done);
+  });
+}
+
+void KSFileFlush(KSFile file) {
+  Guard([&] {
+    FileNumDesc& descriptor = DescriptorOf(file);
+    if (file->mode & kKSFileWrite) descriptor.Flush();
+  });
+}
+
+KSErrorCode KSFileHardFlush(KSFile file) {
+  return CodeOf(file, [&] {
+    KSFileFlush(file);
+    if (!(file->mode & kKSFileWrite)) return;
+    const FileNumDesc& descriptor = DescriptorOf(file);
+    RaiseIfError(
+        CallSlotOr(kNoError, descriptor.fs(), &KSFileSysRec::hardFlush, descriptor.md_file()));
+  });
+}
+
+void KSFileSetPos(KSFile file, uint32_t position) { KSFileSetPos64(file, position); }
+
+void KSFileSetPos64(KSFile file, uint64_t position) {
+  Guard([&] {
+    DescriptorOf(file);
+    file->position = position;
+  });
+}
+
+uint32_t KSFileGetPos(KSFile file) {
+  return Guard([&] {
+    const uint64_t position = KSFileGetPos64(file);
+    Require(position <= std::numeric_limits<int32_t>::max(), kErrFileGeneral);
+    return static_cast<uint32_t>(position);
+  });
+}
+
+uint64_t KSFileGetPos64(KSFile file) {
+  return Guard([&] {
+    DescriptorOf(file);
+    return file->position;
+  });
+}
+
+uint64_t KSFileGetEOF(KSFile file) { return KSFileGetEOF64(file); }
+
+uint64_t KSFileGetEOF64(KSFile file) {
+  return Guard([&] {
+    FileNumDesc& descriptor = DescriptorOf(file);
+    return file->range_length ? *file->range_length : descriptor.GetEOF();
+  });
+}
+
+void KSFileSetEOF(KSFile file, uint32_t length) { KSFileSetEOF64(file, length); }
+
+void KSFileSetEOF64(KSFile file, uint64_t length) {
+  Guard([&] {
+    FileNumDesc& descriptor = DescriptorOf(file);
+    Require(!file->range_length, kErrFileNone);
+    descriptor.SetEOF(length);
+    file->position = length;
+  });
+}
+
+KSBool KSFileCanSetEOF(KSFile file, int32_t length) {
+  return Guard([&] {
+    const FileNumDesc& descriptor = DescriptorOf(file);
+    return (file->mode & kKSFileWrite) &&
+           CallSlotOr(false, descriptor.fs(), &KSFileSysRec::canSetEOF, descriptor.md_file(),
+                      length);
+  });
+}
+
+KSFileMode KSFileGetOpenMode(KSFile file) { return file ? file->mode : 0; }
+
+uint32_t KSFileSetMode(KSFile file, uint32_t bits, uint32_t mask) {
+  return Guard([&] {
+    const FileNumDesc& descriptor = DescriptorOf(file);
+    return descriptor.interface().SetMode(descriptor.md_file(), bits, mask);
+  });
+}
+
+KSBool KSFileSetRaiseOnBytesNotReady(KSFile file, KSBool raise) {
+  constexpr uint32_t kBit = kKSFileRaiseOnBytesNotReady;
+  return file && (KSFileSetMode(file, raise ? kBit : 0, kBit) & kBit);
+}
+
+uint32_t KSFileGetFlags(KSFile file) {
+  return Guard([&] {
+    const FileNumDesc& descriptor = DescriptorOf(file);
+    const uint32_t flags = descriptor.interface().GetFlags(descriptor.md_file());
+    return file->range_length ? flags | kKSFileIsRange : flags;
+  });
+}
+
+KSFileSys KSFileGetFileSys(KSFile file) {
+  return Guard([&] { return DescriptorOf(file).fs(); });
+}
+
+KSPathName KSFileAcquirePathName(KSFile file) {
+  return Guard([&] {
+    const FileNumDesc& descriptor = DescriptorOf(file);
+    return KSFileSysCopyPathName(descriptor.fs(), descriptor.path());
+  });
+}
+
+char* KSFileGetURL(KSFile file) {
+  return Guard([&] {
+    const FileNumDesc& descriptor = DescriptorOf(file);
+    char* url = nullptr;
+    Try([&] { url = KSFileSysURLFromPath(descriptor.fs(), descriptor.path()); });
+    return url;
+  });
+}
+
+KSBool KSFileGetMDFile(KSFile file, KSMDFile* md_file, KSFileSys* fs) {
+  if (!file || !file->is_open || file->descriptor->interface().is_revoked()) return false;
+  if (md_file) *md_file = file->descriptor->md_file();
+  if (fs) *fs = file->descriptor->fs();
+  return true;
+}
+
+KSBool KSFileFromMDFile(KSMDFile md_file, KSFileSys fs, KSFile* file) {
+  return Guard([&] {
+    const auto matches = [&](FileNumDesc& open) {
+      return open.md_file() == md_file && open.interface().Is(OrDefault(fs));
+    };
+    return ReportFound(FileStatics().FindOpenFile(matches), file);
+  });
+}
+
+KSBool KSFileIsSame(KSFile file, KSPathName path, KSFileSys fs) {
+  return Guard([&] {
+    const FileNumDesc& descriptor = DescriptorOf(file);
+    return path && !file->range_length && descriptor.interface().Is(OrDefault(fs)) &&
+           descriptor.IsSameFile(path);
+  });
+}
+
+KSBool KSFileSysFindOpenFile(KSFileSys fs, KSPathName path, KSFile* file) {
+  return Guard([&] {
+    const auto matches = [&](FileNumDesc& open) {
+      return path && open.interface().Is(OrDefault(fs)) && open.IsSameFile(path);
+    };
+    return ReportFound(FileStatics().FindOpenFile(matches), file);
+  });
+}

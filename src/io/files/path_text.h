@@ -1,0 +1,26 @@
+// Between texts and the bytes that paths are made of.
+#pragma once
+
+#include <memory>
+
+#include "runtime/containers.h"
+#include "zolf/text.h"
+
+namespace zolf {
+
+struct TextDestroyer {
+  void operator()(KSText text) const { KSTextDestroy(text); }
+};
+using ScratchText = std::unique_ptr<_t_KSTextRec, TextDestroyer>;
+
+// The text in UTF-8; empty for null.
+String PathBytes(KSText text);
+String PathBytes(const KSUTF16* text);
+
+// Bytes that are not UTF-8 are read in the host's code page, so that any name can be shown.
+void SetTextFromPathBytes(KSText text, std::string_view bytes);
+
+// A zero-terminated copy that a host frees with KSfree.
+char* NewHostString(std::string_view bytes);
+
+}  // namespace zolf

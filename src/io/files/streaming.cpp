@@ -1,0 +1,68 @@
+#include "io/files/streaming.h"
+
+#include "io/files/descriptor.h"
+#include "io/files/file_entries.h"
+
+namespace zolf {
+namespace {
+
+StreamingState& StateForAttaching(KSFile file) {
+  FileNumDesc& descriptor = DescriptorOf(file);
+  Require(!descriptor.HasClients(), kErrFileInUse);
+  return descriptor.streaming();
+}
+
+}  // namespace
+
+void KSFileStreamingWriter::Begin() {
+  state_ = &StateForAttaching(file_);
+  const std::lock_guard hold(state_->lock);
+  state_->has_writer = true;
+  state_->stop_requested = false;
+  state_->written_end = 0;
+}
+
+void KSFileStreamingWriter::WriteAt(uint64_t offset, ByteSpan bytes) {
+  if (!state_) return WriteFileAt(file_, offset, bytes);
+  const std::lock_guard hold(state_->lock);
+  Require(!std::exchange(state_->stop_requested, false), kErrUserStop);
+  WriteFileAt(file_, offset, bytes);
+  state_->written_end = offset + bytes.size();
+  state_->changed.notify_all();
+}
+
+void KSFileStreamingWriter::End(bool remove_file) {
+  if (!state_) return;
+  StreamingState& state = *std::exchange(state_, nullptr);
+  const std::lock_guard hold(state.lock);
+  state.has_writer = false;
+  state.remove_file = remove_file;
+  state.changed.notify_all();
+}
+
+KSFileStreamingReader::KSFileStreamingReader(KSFile file)
+    : file_(file), state_(StateForAttaching(file)) {
+  const std::lock_guard hold(state_.lock);
+  Require(!std::exchange(state_.has_reader, true), kErrFileInUse);
+  file_->AddRef();
+}
+
+KSFileStreamingReader::~KSFileStreamingReader() {
+  std::unique_lock hold(state_.lock);
+  state_.stop_requested = state_.has_writer;
+  state_.changed.wait(hold, [&] { return !state_.has_writer; });
+  state_.has_reader = false;
+  const bool remove_file = std::exchange(state_.remove_file, false);
+  hold.unlock();
+  if (remove_file) KSFileCloseRemove(file_);
+  file_->ReleaseRef();
+}
+
+size_t KSFileStreamingReader::ReadAt(uint64_t offset, MutableByteSpan out) {
+  std::unique_lock hold(state_.lock);
+  state_.changed.wait(
+      hold, [&] { return !state_.has_writer || state_.written_end >= offset + out.size(); });
+  return ReadFileAt(file_, offset, out);
+}
+
+}  // namespace zolf

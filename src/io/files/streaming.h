@@ -1,0 +1,59 @@
+// One thread writes a file while another reads it, waiting for the bytes that it needs.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+
+#include "runtime/bytes.h"
+#include "zolf/file.h"
+
+namespace zolf {
+
+// What the pair shares, in the file's descriptor.
+struct StreamingState {
+  std::mutex lock;
+  std::condition_variable changed;
+  uint64_t written_end = 0;
+  bool has_writer = false;
+  bool has_reader = false;
+  bool stop_requested = false;
+  bool remove_file = false;  // the writer gave up, and leaves the file for the reader to remove
+};
+
+// Neither of the pair may be attached to a file that has buffering streams: kErrFileInUse.
+class KSFileStreamingWriter {
+ public:
+  explicit KSFileStreamingWriter(KSFile file) : file_(file) {}
+  KSFileStreamingWriter(const KSFileStreamingWriter&) = delete;
+  KSFileStreamingWriter& operator=(const KSFileStreamingWriter&) = delete;
+  ~KSFileStreamingWriter() { End(); }
+
+  void Begin();
+  // Raises kErrUserStop when the reader has gone away.
+  void WriteAt(uint64_t offset, ByteSpan bytes);
+  // With `remove_file`, the reader closes and removes the file when it goes.
+  void End(bool remove_file = false);
+
+ private:
+  KSFile file_;
+  StreamingState* state_ = nullptr;
+};
+
+class KSFileStreamingReader {
+ public:
+  explicit KSFileStreamingReader(KSFile file);
+  KSFileStreamingReader(const KSFileStreamingReader&) = delete;
+  KSFileStreamingReader& operator=(const KSFileStreamingReader&) = delete;
+  // Asks a writer that is still at work to stop, and waits until it has.
+  ~KSFileStreamingReader();
+
+  KSFile file() const { return file_; }
+  // Waits until the whole range is written or the writer has ended.
+  size_t ReadAt(uint64_t offset, MutableByteSpan out);
+
+ private:
+  KSFile file_;
+  StreamingState& state_;
+};
+
+}  // namespace zolf

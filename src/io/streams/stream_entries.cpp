@@ -1,0 +1,117 @@
+#include "io/streams/stream_entries.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <limits>
+
+#include "io/streams/stream.h"
+#include "runtime/error.h"
+#include "values/numbers/print.h"
+
+namespace zolf {
+namespace {
+
+constexpr int32_t kLargestCount = std::numeric_limits<int32_t>::max();
+constexpr uint32_t kStreamVersion = 0x800D0000;
+
+int32_t Status(bool succeeded) { return succeeded ? 0 : -1; }
+
+class StreamSink final : public PrintSink {
+ public:
+  explicit StreamSink(Stream& stream) : stream_(stream) {}
+  void Write(std::string_view bytes) override { stream_.Write(bytes); }
+
+ private:
+  Stream& stream_;
+};
+
+// A host's call never raises for a stream's failure, whatever the library asked of that stream.
+template <class Body>
+int32_t CallForHost(KSStm stm, int32_t without_stream, Body body) {
+  if (!stm) return without_stream;
+  return Guard([&]() -> int32_t {
+    stm->SetRaising(false);
+    return body();
+  });
+}
+
+}  // namespace
+
+int32_t KSStmPrintf(KSStm stm, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const int32_t count = CallForHost(stm, -1, [&] {
+    StreamSink sink(*stm);
+    return VPrint(sink, format, arguments);
+  });
+  va_end(arguments);
+  return count;
+}
+
+int32_t KSStmSeek(KSStm stm, int32_t offset, int32_t whence) {
+  if (whence < 0 || whence > static_cast<int32_t>(SeekOrigin::kEnd)) return -1;
+  return CallForHost(stm, -1,
+                     [&] { return Status(stm->Seek(offset, static_cast<SeekOrigin>(whence))); });
+}
+
+int32_t KSStmTell(KSStm stm) {
+  if (!stm || stm->Has(kStreamIsFilter) || stm->Tell() > kLargestCount) return -1;
+  return static_cast<int32_t>(stm->Tell());
+}
+
+int32_t KSStmGetc(KSStm stm) {
+  return CallForHost(stm, kEndOfData, [&] { return stm->Get(); });
+}
+
+int32_t KSStmUngetc(int32_t byte, KSStm stm) { return stm && stm->Unget(byte) ? byte : -1; }
+
+int32_t KSStmPutByte(int32_t byte, KSStm stm) {
+  const auto value = static_cast<uint8_t>(byte);
+  return CallForHost(stm, -1, [&] { return stm->Put(value) ? value : -1; });
+}
+
+int32_t KSStmBytesAvail(KSStm stm) {
+  const size_t count = stm ? std::min<size_t>(stm->Buffered().size(), kLargestCount) : 0;
+  return count > 0 ? static_cast<int32_t>(count) : -1;
+}
+
+uint32_t KSStmGetVersion() { return kStreamVersion; }
+
+KSFile KSStmGetFile(KSStm stm) { return stm ? stm->File() : nullptr; }
+
+}  // namespace zolf
+
+using namespace zolf;
+
+int32_t KSStmRead(void* buffer, int32_t item_size, int32_t item_count, KSStm stm) {
+  if (!buffer || item_size < 1 || item_count < 1) return 0;
+  return CallForHost(stm, 0, [&] {
+    const bool counts_partial_items = stm->Has(kStreamCountsPartialItems);
+    const int32_t items = std::min(item_count, kLargestCount / item_size);
+    Require(items == item_count || !counts_partial_items, kErrFileRead);
+    const auto size = static_cast<size_t>(item_size);
+    const size_t count = stm->Read({static_cast<uint8_t*>(buffer), size * items});
+    return static_cast<int32_t>((count + (counts_partial_items ? size - 1 : 0)) / size);
+  });
+}
+
+int32_t KSStmWrite(const void* buffer, int32_t item_size, int32_t item_count, KSStm stm) {
+  if (!buffer || item_size < 1 || item_count < 1) return 0;
+  return CallForHost(stm, 0, [&] {
+    const bool is_file = stm->File() != nullptr;
+    const bool fits = item_count <= kLargestCount / item_size;
+    Require(fits || !is_file, kErrInternal);
+    if (!fits) return 0;
+    const auto size = static_cast<size_t>(item_size);
+    const size_t count = stm->WriteSome({static_cast<const uint8_t*>(buffer), size * item_count});
+    return is_file && stm->failed() ? 0 : static_cast<int32_t>(count / size);
+  });
+}
+
+int32_t KSStmFlush(KSStm stm) {
+  return CallForHost(stm, -1, [&] { return Status(stm->Flush()); });
+}
+
+int32_t KSStmClose(KSStm stm) {
+  return CallForHost(stm, -1, [&] { return Status(stm->Close() == kNoError); });
+}
