@@ -4,6 +4,7 @@
 #define ZOLF_COS_FILE_H_
 
 #include "zolf/cos_doc.h"
+#include "zolf/file.h"
 #include "zolf/progress.h"
 
 #ifdef __cplusplus

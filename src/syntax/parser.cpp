@@ -197,7 +197,12 @@ std::optional<uint64_t> DirectLength(Obj dict) {
 bool EndstreamFollows(ByteCursor& input, uint64_t offset) {
   input.Seek(offset);
   input.SkipWhiteSpace();
-  return input.Accept(kEndstream);
+  const uint64_t keyword = input.Tell();
+  if (input.Accept(kEndstream)) return true;
+  input.Seek(keyword);
+  const bool object_ends = input.Accept("endobj");
+  input.Seek(keyword);
+  return object_ends;
 }
 
 std::optional<uint64_t> MeasureStreamData(ByteCursor& input, uint64_t data_start) {

@@ -32,7 +32,8 @@ IndirectObject CosParseIndirectObject(CosTokenSource& source, ParsedTree& tree);
 // A stream dictionary's /Length, if that is a direct integer and not negative.
 std::optional<uint64_t> DirectLength(Obj dict);
 
-// Whether "endstream" is the next token at `offset`. The input is then left just after it.
+// Whether a stream's data can end at `offset`: "endstream" is next, and the input is left just
+// after it; or the producer left that out, and "endobj" is next.
 bool EndstreamFollows(ByteCursor& input, uint64_t offset);
 
 // The length of a stream whose /Length is missing or wrong: everything up to its "endstream", the

@@ -5,7 +5,7 @@
 
 #include "runtime/containers.h"
 #include "syntax/byte_cursor.h"
-#include "zolf/base.h"
+#include "zolf/file.h"
 
 namespace zolf {
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,7 +27,7 @@ struct XrefEntry {
   }
 };
 
-using XrefEntryHandler = std::function<void(const XrefEntry&)>;
+using XrefEntryHandler = FunctionRef<void(const XrefEntry&)>;
 
 struct XrefSubsection {
   uint32_t first = 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "runtime/containers.h"
-#include "zolf/base.h"
+#include "zolf/file.h"
 
 namespace zolf {
 

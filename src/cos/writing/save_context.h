@@ -56,6 +56,8 @@ class SaveContext {
   // Notes the definition of a number that lies between these positions.
   void RecordWritten(uint32_t number, uint64_t start, uint64_t end);
 
+  Deflater& Compressor() { return deflater_ ? *deflater_ : deflater_.emplace(); }
+
   const CosDoc doc;
   CosFileContext& source;
   const CosSaveRequest& request;
@@ -74,6 +76,7 @@ class SaveContext {
 
  private:
   const Numbering numbering_;
+  std::optional<Deflater> deflater_;
   Vector<ObjectDisposition> dispositions_;  // by the index in the document's store
 };
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "runtime/containers.h"
-#include "zolf/base.h"
+#include "zolf/file.h"
 
 namespace zolf {
 
@@ -36,8 +36,5 @@ class SaveOutput {
   uint64_t position_ = 0;  // of the buffer's first byte
   String buffer_;
 };
-
-// Writes all of the bytes or raises.
-void WriteToFile(KSFile file, uint64_t offset, ByteSpan bytes);
 
 }  // namespace zolf

@@ -1,0 +1,108 @@
+// How a file context settles its records from the cross-reference sections.
+#include <algorithm>
+
+#include "cos/reading/file_context.h"
+#include "cos/reading/warnings.h"
+#include "cos/reading/xref_table_reader.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+
+namespace zolf {
+namespace {
+
+using State = InfoForObjInFile::State;
+
+constexpr uint32_t kWindowEntries = 200;
+// A smaller table is read at once: that takes no time, and any damage shows while it can still be
+// repaired.
+constexpr uint32_t kSmallTableEntries = 10000;
+
+bool CanDefer(const XrefSection& oldest, const FileCursor& input) {
+  return !oldest.is_stream && !oldest.hybrid_stream && oldest.subsections.size() == 1 &&
+         (input.is_progressive() || CountEntries(oldest) > kSmallTableEntries);
+}
+
+// New objects must be numbered beyond /Size, but a huge one is not believed.
+uint32_t HighestNumber(const XrefSection& section, uint32_t highest_listed) {
+  const Obj size = section.Trailer().Find("Size");
+  if (!size.Is(ParsedType::kInteger) || size.GetInt64() <= highest_listed) return highest_listed;
+  return static_cast<uint32_t>(
+      std::min<int64_t>({size.GetInt64() - 1, kMaxObjectNumber,
+                         int64_t{highest_listed} + limits::kUnlistedObjectNumbers}));
+}
+
+}  // namespace
+
+void CosFileContext::ReadCrossReferences(const EOFSectionRec& last_marker) {
+  layout.last_marker = last_marker;
+  const XrefChain& chain = Sections();
+  layout.newest_is_stream = chain.front().is_stream;
+
+  // Newest first, because a record is settled only once.
+  for (const XrefSection& section : chain) {
+    if (section.hybrid_stream) layout.hybrid = true;
+    if (section.was_rebased) Warn(doc_, StructureWarning::kTableNotFromZero);
+    if (section.subsections.empty()) Warn(doc_, StructureWarning::kEmptyTable);
+    if (&section == &chain.back() && CanDefer(section, Input())) {
+      deferred_ = section.subsections.front();
+    } else {
+      WalkEntries(Input(), section, [this](const XrefEntry& entry) { Settle(entry); });
+    }
+  }
+  objects_.GrowHighest(HighestNumber(chain.front(), HighestListed(chain)));
+  layout.highest_number = objects_.highest();
+}
+
+const XrefChain& CosFileContext::Sections() {
+  if (!sections_) {
+    sections_ = layout.last_marker ? ReadXrefChain(Input(), *layout.last_marker) : XrefChain();
+  }
+  return *sections_;
+}
+
+void CosFileContext::Settle(const XrefEntry& entry) {
+  using Type = XrefEntry::Type;
+  if (entry.negative_offset) Warn(doc_, StructureWarning::kNegativeOffset);
+  const bool in_use = entry.type == Type::kInUse || entry.type == Type::kCompressed;
+  if (entry.number == 0 && in_use) Warn(doc_, StructureWarning::kObjectZeroInUse);
+
+  Record& record = objects_.At(entry.number);
+  if (record.state != State::kEmpty) return;
+  const uint32_t link = entry.second <= kMaxObjectNumber ? static_cast<uint32_t>(entry.second) : 0;
+  if (entry.type == Type::kFree) {
+    record = {.link = link, .generation = entry.Generation(), .state = State::kFree};
+  } else if (entry.type == Type::kInUse && entry.number != 0 && entry.second != 0) {
+    record = {.offset = entry.second, .generation = entry.Generation(), .state = State::kAtOffset};
+  } else if (entry.type == Type::kCompressed && entry.number != 0) {
+    Require(entry.second != 0, kErrBadXrefStream);
+    const auto index = static_cast<uint32_t>(entry.third);
+    record = {.link = link, .index = index, .state = State::kCompressed};
+  } else {
+    record = {.generation = kMaxGeneration, .state = State::kFree};
+  }
+}
+
+void CosFileContext::SettleDeferred(uint32_t skip, uint32_t count) {
+  WalkXrefSubsection(Input(), *deferred_, skip, std::min(count, deferred_->count - skip),
+                     [this](const XrefEntry& entry) { Settle(entry); });
+}
+
+CosFileContext::Record* CosFileContext::FindRecord(uint32_t number) {
+  IndexObjectStreamsIfPossible();
+  if (Record* record = objects_.Find(number)) return record;
+  if (!deferred_ || number - deferred_->first >= deferred_->count) return nullptr;
+  const uint32_t index = number - deferred_->first;
+  SettleDeferred(index - index % kWindowEntries, kWindowEntries);
+  return objects_.Find(number);
+}
+
+ObjectTable& CosFileContext::Objects() {
+  IndexObjectStreamsIfPossible();
+  if (deferred_) {
+    SettleDeferred(0, deferred_->count);
+    deferred_.reset();
+  }
+  return objects_;
+}
+
+}  // namespace zolf

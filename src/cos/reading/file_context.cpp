@@ -1,0 +1,217 @@
+#include "cos/reading/file_context.h"
+
+#include <utility>
+
+#include "cos/objects/body_access.h"
+#include "cos/objects/loading.h"
+#include "cos/reading/collections.h"
+#include "cos/reading/damage.h"
+#include "cos/reading/object_stream.h"
+#include "io/files/file.h"
+#include "runtime/error.h"
+
+namespace zolf {
+
+using State = InfoForObjInFile::State;
+
+std::unique_ptr<CosBacking> NewCosBacking(CosDoc doc) {
+  return std::make_unique<CosFileContext>(doc);
+}
+
+CosFileContext& CosFileContext::Of(CosDoc doc) {
+  return static_cast<CosFileContext&>(Checked(doc).Backing());
+}
+
+CosFileContext::~CosFileContext() { SetFile(nullptr); }
+
+void CosFileContext::SetFile(KSFile file) {
+  input_.reset();
+  if (file == file_) return;
+  // The file was only read, so nothing is lost if closing it fails.
+  if (std::exchange(owns_file_, false)) Try([this] { KSFileClose(file_); });
+  file_ = file;
+}
+
+FileCursor& CosFileContext::Input() {
+  if (!input_) {
+    Require(file_ != nullptr);
+    input_.emplace(file_, layout.base_offset);
+  }
+  return *input_;
+}
+
+void CosFileContext::DropBuffers() {
+  input_.reset();
+  sections_.reset();
+}
+
+uint32_t CosFileContext::MinimumVersion() const {
+  return PdfVersion::Make(1, layout.newest_is_stream ? 5 : 0).Pack();
+}
+
+void CosFileContext::Reset() {
+  ForEachIndirect(doc_, [](Stored object) { CosObjDestroy(object.obj); });
+  doc_->root = doc_->info = crypt.encrypt_dict = kCosNullObj;
+  layout = {.base_offset = layout.base_offset, .header_version = layout.header_version};
+  objects_ = {};
+  sections_.reset();
+  deferred_.reset();
+  unindexed_streams_.clear();
+}
+
+CosObj CosFileContext::Declare(uint32_t number, Record& record) {
+  if (record.handle == kCosNullObj) objects_.Bind(number, CosDeclareIndirect(doc_));
+  return record.handle;
+}
+
+CosObj CosFileContext::ObjectFor(FileObjNumAndGen id) {
+  Record* record = FindRecord(id.number);
+  if (HasUnindexedStreams() && id.number != 0 && id.generation == 0 &&
+      !(record && record->IsInUse())) {
+    // It may yet turn up in an object stream.
+    record = &(objects_.At(id.number) = {.state = State::kOmitted});
+  }
+  if (!record || !record->IsInUse() || record->generation != id.generation) return kCosNullObj;
+  return Declare(id.number, *record);
+}
+
+CosObj CosFileContext::ObjectNumbered(uint32_t number) {
+  Record* record = FindRecord(number);
+  return record && record->IsInUse() ? Declare(number, *record) : kCosNullObj;
+}
+
+void CosFileContext::DeclareAll() {
+  Objects().ForEach([this](uint32_t number, Record& record) {
+    if (record.IsInFile()) Declare(number, record);
+  });
+}
+
+FileObjNumAndGen CosFileContext::NumberOf(CosObj obj) {
+  const uint32_t number = objects_.NumberOf(obj);
+  if (number == 0) return {};
+  return {number, objects_.Find(number)->generation};
+}
+
+FileObjNumAndGen CosFileContext::GiveNumber(CosObj obj, uint32_t number) {
+  objects_.Bind(number, obj);
+  Record& record = objects_.At(number);
+  record.state = State::kOmitted;
+  return {number, record.generation};
+}
+
+FileObjNumAndGen CosFileContext::AssignNumber(CosObj obj) {
+  if (const FileObjNumAndGen id = NumberOf(obj); id.number != 0) return id;
+  // An object stream that cannot be read yet may hold any number that is not known to be taken.
+  IndexObjectStreamsIfPossible();
+  return GiveNumber(obj, objects_.TakeNewNumber());
+}
+
+FileObjNumAndGen CosFileContext::AssignFreeNumber(CosObj obj) {
+  if (const FileObjNumAndGen id = NumberOf(obj); id.number != 0) return id;
+  Record* head = FindRecord(0);
+  const uint32_t number = head ? head->link : 0;
+  const Record* first = number != 0 ? FindRecord(number) : nullptr;
+  if (!first || first->state != State::kFree || first->generation == kMaxGeneration) {
+    return AssignNumber(obj);
+  }
+  head->link = first->link;
+  return GiveNumber(obj, number);
+}
+
+void CosFileContext::WillFree(CosObj obj) {
+  LeaveCollection(obj);
+  const uint32_t number = objects_.NumberOf(obj);
+  if (number == 0) return;
+  Record& record = *objects_.Find(number);
+  record = {.generation = record.generation,
+            .state = record.IsInFile() ? State::kDestroyed : State::kFree};
+}
+
+bool CosFileContext::IsReadable(const Record& record) {
+  if (record.state != State::kCompressed) return record.IsInFile();
+  const Record* stream = FindRecord(record.link);
+  return stream && stream->state == State::kAtOffset;
+}
+
+bool CosFileContext::NeedsSaving(CosObj obj, uint64_t change_stamp) {
+  const uint32_t number = objects_.NumberOf(obj);
+  if (number == 0) return true;
+  const Record& record = *objects_.Find(number);
+  return change_stamp > record.stamp || !IsReadable(record);
+}
+
+std::optional<CosFilePlace> CosFileContext::PlaceOf(CosObj obj, bool with_length) {
+  const uint32_t number = objects_.NumberOf(obj);
+  Record* record = number != 0 ? objects_.Find(number) : nullptr;
+  if (!record || !IsReadable(*record)) return std::nullopt;
+  if (record->state == State::kCompressed) {
+    return CosFilePlace{.object_stream = ObjectFor({record->link, 0})};
+  }
+  if (!with_length) return CosFilePlace{.offset = record->offset};
+
+  if (record->end == 0) {
+    ParsedTree tree;
+    const IndirectObject object = ParseAt(number, *record, tree);
+    record->end = object.data_start ? SkipStreamObject(Input(), object).value_or(*object.data_start)
+                                    : object.end;
+  }
+  return CosFilePlace{.offset = record->offset, .length = record->end - record->offset};
+}
+
+IndirectObject CosFileContext::ParseAt(uint32_t number, const Record& record, ParsedTree& tree) {
+  Input().Seek(record.offset);
+  CosTokenSource source(Input());
+  const IndirectObject object = CosParseIndirectObject(source, tree);
+  Require(object.id == FileObjNumAndGen{number, record.generation}, kErrBadObjectLabel);
+  return object;
+}
+
+void CosFileContext::LoadAt(uint32_t number, Record& record) {
+  LoadBuffers buffers;
+  if (!spare_buffers_.empty()) {
+    buffers = std::move(spare_buffers_.back());
+    spare_buffers_.pop_back();
+  }
+  const IndirectObject object = ParseAt(number, record, buffers.tree);
+  record.offset = object.start;
+  if (object.end != 0) record.end = object.end;
+
+  const bool in_clear = record.handle == crypt.encrypt_dict ||
+                        (object.data_start && object.value.Find("Type").IsName("XRef"));
+  ObjectBuilder builder(*this, buffers, in_clear ? nullptr : crypt.cipher.get(), object.id);
+  if (object.data_start) {
+    builder.FillStream(record.handle, object);
+  } else {
+    builder.Fill(record.handle, object.value);
+  }
+  spare_buffers_.push_back(std::move(buffers));
+}
+
+void CosFileContext::Load(CosObj obj) {
+  IndexObjectStreamsIfPossible();
+  const uint32_t number = objects_.NumberOf(obj);
+  if (number == 0) return;
+  Record& record = *objects_.Find(number);
+  if (record.state == State::kAtOffset) {
+    LoadAt(number, record);
+  } else if (record.state == State::kCompressed) {
+    CosObjStmLoadAll(*this, record.link, obj);
+  } else {
+    // Calling it null now would stand after the key is known.
+    Require(!HasUnindexedStreams(), kErrInvalidObject);
+  }
+}
+
+void CosFileContext::IndexObjectStreamsLater(Vector<uint32_t> numbers) {
+  unindexed_streams_ = std::move(numbers);
+  IndexObjectStreamsIfPossible();
+}
+
+void CosFileContext::IndexObjectStreamsIfPossible() {
+  if (!HasUnindexedStreams() || IsStillLocked(crypt)) return;
+  for (uint32_t number : std::exchange(unindexed_streams_, {})) {
+    TryDamaged([&] { IndexObjectStream(*this, number); });
+  }
+}
+
+}  // namespace zolf

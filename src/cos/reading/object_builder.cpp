@@ -1,0 +1,106 @@
+#include "cos/reading/object_builder.h"
+
+#include "cos/objects/document_access.h"
+#include "cos/objects/loading.h"
+#include "cos/objects/views.h"
+#include "cos/reading/damage.h"
+#include "cos/reading/file_context.h"
+
+namespace zolf {
+
+ObjectBuilder::ObjectBuilder(CosFileContext& context, LoadBuffers& buffers, CosCipher* cipher,
+                             FileObjNumAndGen id)
+    : context_(context), doc_(context.doc()), buffers_(buffers), cipher_(cipher), id_(id) {}
+
+CosObj ObjectBuilder::Build(Obj parsed) {
+  switch (parsed.GetType()) {
+    case ParsedType::kNull:
+      break;
+    case ParsedType::kInteger:
+      return CosMakeInteger(doc_, parsed.GetInt64());
+    case ParsedType::kReal:
+      return cos_handle::MakeReal(parsed.GetDouble(), parsed.SignificantDigits());
+    case ParsedType::kBoolean:
+      return cos_handle::MakeBoolean(parsed.GetBool());
+    case ParsedType::kName:
+      return CosMakeName(doc_, parsed.GetName());
+    case ParsedType::kString:
+      if (!cipher_) return CosMakeString(doc_, parsed.GetString());
+      return CosMakeString(doc_, cipher_->DecryptString(id_, parsed.GetString()));
+    case ParsedType::kDict:
+      return BuildDict(parsed);
+    case ParsedType::kArray:
+      return BuildArray(parsed);
+    case ParsedType::kReference:
+      return context_.ObjectFor(parsed.GetReference());
+  }
+  return kCosNullObj;
+}
+
+CosObj ObjectBuilder::BuildArray(Obj parsed) {
+  Vector<CosObj>& elements = buffers_.elements;
+  const size_t first = elements.size();
+  for (const Obj element : parsed) {
+    const CosObj built = Build(element);
+    elements.push_back(built);
+  }
+  const CosObj array = CosMakeArray(doc_, std::span(elements).subspan(first));
+  elements.resize(first);
+  return array;
+}
+
+CosObj ObjectBuilder::BuildDict(Obj parsed) {
+  Vector<DictEntry>& entries = buffers_.entries;
+  const size_t first = entries.size();
+  for (Obj::Iterator item = parsed.begin(); item != parsed.end(); ++item) {
+    const std::string_view key = (*item).GetName();
+    const CosObj value = Build(*++item);
+    if (value != kCosNullObj) entries.push_back({CosMakeKey(doc_, key), value});
+  }
+  const CosObj dict = CosMakeDict(doc_, std::span(entries).subspan(first));
+  entries.resize(first);
+  return dict;
+}
+
+void ObjectBuilder::Fill(CosObj unread, Obj parsed) {
+  if (parsed.Is(ParsedType::kReal)) {
+    CosFillIndirectReal(unread, parsed.GetDouble(), parsed.SignificantDigits());
+  } else {
+    CosFillIndirect(unread, Build(parsed));
+  }
+}
+
+void ObjectBuilder::FillStream(CosObj unread, const IndirectObject& stream) {
+  const uint64_t data_start = *stream.data_start;
+  CosStreamExtent extent{context_.File(), context_.layout.base_offset + data_start};
+  // The length is otherwise checked when the data is first used, at the cost of another read.
+  const std::optional<uint64_t> length = DirectLength(stream.value);
+  FileCursor& input = context_.Input();
+  if (length && input.IsNear(data_start + *length)) {
+    extent.length = *length;
+    extent.verified = EndstreamFollows(input, data_start + *length);
+  }
+
+  const CosObj dict = Build(stream.value);
+  if (!extent.verified && (context_.layout.rebuilt || !stream.value.Find("Length").IsValid())) {
+    extent.length = MendLength(dict, data_start);
+    extent.verified = true;
+  }
+  CosFillIndirectStream(unread, dict, extent);
+}
+
+// Finds the true length of the data, and has the dictionary state it.
+uint64_t ObjectBuilder::MendLength(CosObj dict, uint64_t data_start) {
+  std::optional<int64_t> stated;
+  TryDamaged([&] { stated = CosDict(dict).FindInt64(atoms::Length); });
+  FileCursor& input = context_.Input();
+  if (stated && *stated >= 0 && EndstreamFollows(input, data_start + *stated)) return *stated;
+
+  const std::optional<uint64_t> measured = MeasureStreamData(input, data_start);
+  Require(measured.has_value(), context_.layout.rebuilt ? kErrMissingEndStream : kErrRepairFailed);
+  CosDict(dict).PutInt(atoms::Length, static_cast<int64_t>(*measured));
+  if (context_.layout.rebuilt && stated) CosDocMarkDirty(doc_, true);
+  return *measured;
+}
+
+}  // namespace zolf

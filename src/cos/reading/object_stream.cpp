@@ -1,0 +1,113 @@
+#include "cos/reading/object_stream.h"
+
+#include <algorithm>
+
+#include "cos/objects/body_access.h"
+#include "cos/reading/collections.h"
+#include "cos/reading/damage.h"
+#include "cos/reading/file_context.h"
+
+namespace zolf {
+namespace {
+
+using State = InfoForObjInFile::State;
+
+struct Member {
+  uint32_t number;
+  uint64_t offset;  // in the decoded data
+};
+
+struct ObjectStream {
+  Bytes data;
+  Vector<Member> members;  // by index, which is their rank by offset
+};
+
+ObjectStream Decode(CosStream stream) {
+  const Stored body = FindLoaded(stream);
+  Require(body && body->type == kCosStream && body->Has(CosBody::kObjectStream),
+          kErrExpectedObjectStream);
+  const int64_t count = CosInteger64Value(stream.Get(atoms::N));
+  const auto first = static_cast<uint64_t>(CosInteger64Value(stream.Get(atoms::First)));
+  ObjectStream decoded{stream.ReadAll(kCosOpenFiltered), {}};
+  Require(first <= decoded.data.size(), kErrUnexpectedEndOfFile);
+
+  ByteCursor header{ByteSpan(decoded.data)};
+  CosToken number;
+  CosToken offset;
+  for (int64_t i = 0; i < count; ++i) {
+    CosReadToken(header, number);
+    CosReadToken(header, offset);
+    Require(number.IsIntegerIn(INT32_MIN, INT32_MAX) && offset.IsInteger(), kErrUnexpectedToken);
+    Require(number.integer >= 0 && offset.integer >= 0, kErrSyntaxExpectedUnsigned);
+    decoded.members.push_back({static_cast<uint32_t>(number.integer), first + offset.integer});
+  }
+  auto by_offset = [](const Member& a, const Member& b) { return a.offset < b.offset; };
+  if (!std::is_sorted(decoded.members.begin(), decoded.members.end(), by_offset)) {
+    std::stable_sort(decoded.members.begin(), decoded.members.end(), by_offset);
+  }
+  return decoded;
+}
+
+bool IsUnread(CosObj obj) {
+  const Stored body = FindRecord(obj);
+  return body && body->type == CosBody::kUnread;
+}
+
+}  // namespace
+
+void CosObjStmLoadAll(CosFileContext& context, uint32_t stream_number, CosObj wanted) {
+  const CosStream stream = context.ObjectFor({stream_number, 0});
+  if (stream.IsNull()) return;
+  const ObjectStream decoded = Decode(stream);
+  CollectionRec& collection = CosObjStmGetCollection(stream);
+
+  LoadBuffers buffers;
+  ObjectBuilder builder(context, buffers);
+  KSErrorCode failure = 0;
+  for (uint32_t index = 0; index < decoded.members.size(); ++index) {
+    const Member& member = decoded.members[index];
+    const InfoForObjInFile* record = context.FindRecord(member.number);
+    // A later revision may have replaced it.
+    if (!record || record->state != State::kCompressed || record->link != stream_number) continue;
+    const CosObj obj = context.ObjectFor({member.number, 0});
+    if (!IsUnread(obj)) continue;
+
+    // One damaged member does not spoil the others.
+    const KSErrorCode code = TryDamaged([&] {
+      Require(record->index == index, kErrBadXrefStream);
+      // Members do not overlap, so however they are damaged, each byte is read once.
+      const uint64_t size = decoded.data.size();
+      const bool is_last = index + 1 == decoded.members.size();
+      const uint64_t end = is_last ? size : std::min(decoded.members[index + 1].offset, size);
+      ByteCursor input(ByteSpan(decoded.data).first(end));
+      input.Seek(member.offset);
+      CosTokenSource source(input);
+      builder.Fill(obj, CosParseObject(source, buffers.tree));
+      collection.Add(obj);
+    });
+    if (obj == wanted) failure = code;
+  }
+  if (failure != 0) Raise(failure);
+}
+
+void IndexObjectStream(CosFileContext& context, uint32_t stream_number) {
+  const ObjectStream decoded = Decode(context.ObjectFor({stream_number, 0}));
+  ObjectTable& objects = context.Objects();
+  const uint64_t position = objects.At(stream_number).offset;
+  for (uint32_t index = 0; index < decoded.members.size(); ++index) {
+    const uint32_t number = decoded.members[index].number;
+    if (number == 0 || number == stream_number) continue;
+    InfoForObjInFile& record = objects.At(number);
+    if (record.IsInFile() && (record.offset > position || record.generation > 0)) continue;
+    // A number that was given to a new object in the meantime stays with it.
+    if (record.handle != kCosNullObj && !IsUnread(record.handle)) continue;
+    // The stream's offset stands for the member's, to tell which definition comes later.
+    record = {.handle = record.handle,
+              .offset = position,
+              .link = stream_number,
+              .index = index,
+              .state = State::kCompressed};
+  }
+}
+
+}  // namespace zolf

@@ -1,0 +1,147 @@
+// Opening a file as a Cos document, and what can be asked about that file.
+#include <cstddef>
+
+#include "cos/objects/body_access.h"
+#include "cos/reading/damage.h"
+#include "cos/reading/document_file.h"
+#include "cos/reading/file_context.h"
+#include "cos/reading/file_header.h"
+#include "cos/reading/repair.h"
+#include "cos/reading/trailer.h"
+#include "cos/reading/warnings.h"
+#include "cos/streams/stream_access.h"
+#include "io/files/file.h"
+#include "runtime/limits.h"
+
+namespace zolf {
+namespace {
+
+void ReadHeader(CosFileContext& context, std::string_view prefix) {
+  const FileHeader header = ReadFileHeader(context.Input(), prefix);
+  FileLayout& layout = context.layout;
+  if (header.flaw == FileHeader::Flaw::kNone) {
+    layout.header_version = PdfVersion::Make(header.major, header.minor);
+  } else {
+    if (prefix == kPdfHeaderPrefix) layout.header_version = kUnknownPdfVersion;
+    Warn(context.doc(), header.flaw == FileHeader::Flaw::kMajorNumber
+                            ? HeaderWarning::kBadMajorVersion
+                            : HeaderWarning::kBadMinorVersion);
+  }
+  if (header.offset != 0) {
+    layout.base_offset += header.offset;
+    context.DropBuffers();
+  }
+  context.doc()->version = context.doc()->file_version = layout.header_version;
+}
+
+void DeriveVersionUnlessEncrypted(CosFileContext& context) {
+  if (context.crypt.encrypt_dict == kCosNullObj) CosDocDeriveVersion(context.doc());
+}
+
+void ReadStructure(CosFileContext& context) {
+  const std::optional<EOFSectionRec> marker = FindLastEndMarker(context.Input());
+  Require(marker.has_value(), kErrNoStartXref);
+  context.ReadCrossReferences(*marker);
+  const Obj trailer = context.Sections().front().Trailer();
+  TakeEncryption(context, trailer);
+  TakeRoots(context, trailer);
+  TakeIdentifiers(context, trailer);
+
+  // Offsets that are wrong should show now, while a repair is still possible.
+  if (context.crypt.encrypt_dict != kCosNullObj) {
+    FindLoaded(context.crypt.encrypt_dict);
+    context.PlaceOf(context.doc()->root, /*with_length=*/true);
+  }
+  DeriveVersionUnlessEncrypted(context);
+}
+
+void CosFileContextOpen(CosFileContext& context, std::string_view prefix) {
+  ReadHeader(context, prefix);
+  if (prefix != kPdfHeaderPrefix) return CosRepairScanFile(context, RepairOption::kNone);
+  if (TryDamaged([&] { ReadStructure(context); }) != 0) {
+    context.Reset();
+    Raise(kErrNeedsRepair);
+  }
+}
+
+void CosFileContextRepair(CosFileContext& context, RepairOption option) {
+  CosDoc doc = context.doc();
+  doc->change_counter = 1;
+  doc->dirty_stamp = 0;
+  doc->version = doc->file_version = context.layout.header_version;
+  const KSErrorCode code = TryDamaged([&] {
+    CosRepairScanFile(context, option);
+    DeriveVersionUnlessEncrypted(context);
+  });
+  if (code != 0) {
+    context.Reset();
+    Raise(kErrRepairFailed);
+  }
+}
+
+}  // namespace
+
+CosDoc CosDocNewInThreadTable() { return CosGlobalsNewDoc().release(); }
+
+void CosDocSetFile(CosDoc doc, KSFile file) { CosFileContext::Of(doc).SetFile(file); }
+
+void CosDocOpenFile(CosDoc doc, const char* header_prefix, bool allow_repair, RepairOption option) {
+  CosFileContext& context = CosFileContext::Of(doc);
+  if (doc->last_open_error == 0) {
+    doc->last_open_error =
+        Try([&] { CosFileContextOpen(context, header_prefix ? header_prefix : kPdfHeaderPrefix); });
+    if (doc->last_open_error == 0) return;
+  }
+  Require(doc->last_open_error == kErrNeedsRepair && allow_repair, doc->last_open_error);
+  CosFileContextRepair(context, option);
+}
+
+void CosDocReplaceFile(CosDoc doc, KSFile file) {
+  CosFileContext& context = CosFileContext::Of(doc);
+  CosDocReplaceStreamFile(doc, context.File(), file);
+  context.SetFile(file);
+}
+
+KSFile CosDocGetFile(CosDoc doc) { return CosFileContext::Of(doc).File(); }
+KSBool CosDocHasFile(CosDoc doc) { return CosDocGetFile(doc) != nullptr; }
+uint64_t CosDocGetHeaderOffset(CosDoc doc) { return CosFileContext::Of(doc).layout.base_offset; }
+bool CosDocWasRebuilt(CosDoc doc) { return CosFileContext::Of(doc).layout.rebuilt; }
+bool CosDocIsRepaired(CosDoc doc) { return CosFileContext::Of(doc).layout.repaired; }
+
+}  // namespace zolf
+
+using namespace zolf;
+
+CosDoc CosDocOpenWithParams(const CosDocOpenParams* params) {
+  return Guard([&] {
+    Require(params && params->size >= offsetof(CosDocOpenParams, file) &&
+                params->size <= limits::kParamsRecordBytes,
+            kErrBadParameter);
+    const bool by_path = params->size < sizeof(CosDocOpenParams);
+    Require(by_path ? params->pathName != nullptr : params->file != nullptr);
+
+    CosDocPtr doc = CosGlobalsNewDoc();
+    CosFileContext& context = CosFileContext::Of(doc.get());
+    if (by_path) {
+      KSFile file = nullptr;
+      const KSErrorCode code =
+          KSFileSysOpenFile(params->fileSys, params->pathName, kKSFileRead, &file);
+      RaiseIfError(code);
+      context.SetFile(file);
+      context.OwnFile();
+    } else {
+      context.SetFile(params->file);
+    }
+    CosDocOpenFile(doc.get(), params->headerString, (params->flags & kCosDocOpenDoRepair) != 0,
+                   RepairOption::kNone);
+    return doc.release();
+  });
+}
+
+KSBool CosDocHasFullCompression(CosDoc doc) {
+  return Guard([&] { return CosFileContext::Of(doc).layout.newest_is_stream; });
+}
+
+KSBool CosDocHasPartialCompression(CosDoc doc) {
+  return Guard([&] { return CosFileContext::Of(doc).layout.hybrid; });
+}

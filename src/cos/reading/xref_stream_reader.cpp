@@ -1,0 +1,128 @@
+#include "cos/reading/xref_stream_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+
+#include "codecs/flate/flate.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+#include "syntax/parser.h"
+
+namespace zolf {
+namespace {
+
+using FieldWidths = std::array<uint32_t, 3>;
+
+FieldWidths ReadWidths(Obj dict) {
+  const Obj array = dict.Find("W");
+  FieldWidths widths{};
+  Require(array.GetCount() == widths.size(), kErrBadXrefStream);
+  for (uint32_t i = 0; i < widths.size(); ++i) {
+    widths[i] = static_cast<uint32_t>(array.GetElement(i).GetInt32());
+    Require(widths[i] <= sizeof(uint64_t), kErrBadXrefStream);
+  }
+  return widths;
+}
+
+uint32_t EntrySize(const FieldWidths& widths) {
+  return std::accumulate(widths.begin(), widths.end(), 0u);
+}
+
+Vector<XrefSubsection> ReadIndex(Obj dict) {
+  const uint32_t size = std::min(dict.Find("Size").GetUns32(), kMaxObjectNumber);
+  Vector<XrefSubsection> subsections;
+  if (const Obj index = dict.Find("Index"); index.IsValid()) {
+    Require(index.Is(ParsedType::kArray) && index.GetCount() % 2 == 0, kErrBadXrefStream);
+    for (Obj::Iterator item = index.begin(); item != index.end(); ++item) {
+      const uint32_t first = (*item).GetUns32();
+      const uint32_t count = (*++item).GetUns32();
+      if (count == 0) continue;
+      // Some producers take /Size for the highest number.
+      if (uint64_t{first} + count - 1 > size) break;
+      subsections.push_back({first, count});
+    }
+  }
+  if (subsections.empty()) subsections.push_back({0, size});
+  return subsections;
+}
+
+// A filter and its parameters may each stand alone or in an array of one.
+Obj Unwrapped(Obj value) {
+  return value.Is(ParsedType::kArray) && value.GetCount() == 1 ? value.GetElement(0) : value;
+}
+
+PredictorParams ReadPredictor(Obj dict) {
+  Obj parameters = Unwrapped(dict.Find("DecodeParms"));
+  if (!parameters.IsValid()) parameters = Unwrapped(dict.Find("DP"));
+  PredictorParams predictor;
+  if (!parameters.IsValid()) return predictor;
+  Require(parameters.Is(ParsedType::kDict), kErrBadXrefStream);
+  auto read = [parameters](std::string_view key, auto& field) {
+    if (const Obj value = parameters.Find(key); value.IsValid()) field = value.GetInt32();
+  };
+  read("Predictor", predictor.predictor);
+  read("Columns", predictor.columns);
+  read("Colors", predictor.colors);
+  read("BitsPerComponent", predictor.bits_per_component);
+  return predictor;
+}
+
+uint64_t TakeField(const uint8_t*& next, uint32_t width) {
+  uint64_t value = 0;
+  for (; width > 0; --width) value = value << 8 | *next++;
+  return value;
+}
+
+}  // namespace
+
+void ReadXrefStreamLayout(CosTokenSource& source, XrefSection& stream) {
+  const IndirectObject object = CosParseIndirectObject(source, stream.trailer);
+  Require(object.data_start && object.value.Find("Type").IsName("XRef"), kErrBadXrefStream);
+  Require(EntrySize(ReadWidths(object.value)) > 0, kErrBadXrefStream);
+  stream.subsections = ReadIndex(object.value);
+
+  ByteCursor& input = source.input();
+  const std::optional<uint64_t> length = FindStreamLength(input, object);
+  Require(length.has_value(), kErrMissingEndStream);
+  stream.data_start = *object.data_start;
+  stream.data_end = stream.data_start + *length;
+  input.SkipWhiteSpace();
+  input.Accept("endobj");
+}
+
+Bytes DecodeXrefStream(FileCursor& input, const XrefSection& stream) {
+  const Obj dict = stream.Trailer();
+  Bytes stored = input.ReadRange(stream.data_start, stream.data_end - stream.data_start);
+  const Obj filter = Unwrapped(dict.Find("Filter"));
+  if (!filter.IsValid()) return stored;
+  Require(filter.IsName("FlateDecode"), kErrBadXrefStream);
+
+  const uint64_t size = CountEntries(stream) * EntrySize(ReadWidths(dict));
+  Bytes entries;
+  const KSErrorCode code = Inflate(stored, entries, ReadPredictor(dict), size, size);
+  if (entries.size() < size) RaiseIfError(code);
+  return entries;
+}
+
+void WalkXrefStream(FileCursor& input, const XrefSection& stream, const XrefEntryHandler& handler) {
+  const FieldWidths widths = ReadWidths(stream.Trailer());
+  const Bytes data = DecodeXrefStream(input, stream);
+  Require(data.size() / EntrySize(widths) >= CountEntries(stream), kErrInternal);
+
+  const uint8_t* next = data.data();
+  for (const XrefSubsection& subsection : stream.subsections) {
+    for (uint32_t i = 0; i < subsection.count; ++i) {
+      XrefEntry entry{.number = subsection.first + i, .type = XrefEntry::Type::kInUse};
+      if (widths[0] > 0) {
+        constexpr auto kOther = static_cast<uint64_t>(XrefEntry::Type::kOther);
+        entry.type = static_cast<XrefEntry::Type>(std::min(TakeField(next, widths[0]), kOther));
+      }
+      entry.second = TakeField(next, widths[1]);
+      entry.third = TakeField(next, widths[2]);
+      handler(entry);
+    }
+  }
+}
+
+}  // namespace zolf

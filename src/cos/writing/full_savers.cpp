@@ -1,0 +1,165 @@
+// The savers that write a whole new file.
+#include <algorithm>
+
+#include "cos/objects/document.h"
+#include "cos/reading/collections.h"
+#include "cos/writing/file_frame.h"
+#include "cos/writing/object_stream_maker.h"
+#include "cos/writing/saver.h"
+#include "cos/writing/xref_writer.h"
+#include "runtime/error.h"
+
+namespace zolf {
+namespace {
+
+// Marks everything, then writes by object number, and ends with a classic table.
+class FullSaverRec : public SaverRec {
+ public:
+  using SaverRec::SaverRec;
+
+ protected:
+  void MarkRoots() override {
+    CosWriteFileHeader(context_);
+    MarkFromTrailer(ObjectDisposition::kToWrite);
+  }
+
+  void WriteFile() override {
+    WriteChosenFirst();
+    WriteRest();
+    if (context_.HasFlag(kCosSaveNoXref)) {
+      CosWriteTrailer(context_, nullptr, TrailerKeys::kAll);
+      context_.output.text() += "%%EOF\r\n";
+      return;
+    }
+    if (context_.output.Tell() < kXrefTableOffsetLimit) {
+      WriteWholeTable(TrailerKeys::kAll);
+    } else {
+      WriteWholeXrefStream();
+    }
+    CosWriteStartXref(context_);
+  }
+
+  void WriteChosenFirst() {
+    if (!context_.request.write_order) return;
+    context_.request.write_order([this](CosObj obj) {
+      if (!cos_handle::IsIndirect(obj)) return;
+      const Stored stored = FindRecord(obj);
+      Require(stored && stored.doc == context_.doc, kErrExpectedIndirect);
+      if (stored->collection == 0) SaverWriteObjectDef(obj);
+    });
+  }
+
+  void WriteRest() {
+    context_.objects.ForEach(
+        [this](uint32_t, const InfoForObjInFile& record) { SaverWriteObjectDef(record.handle); });
+  }
+
+  void WriteWholeTable(TrailerKeys keys) {
+    RebuildFreeList(context_);
+    const WrittenTable table =
+        WriteXrefTable(context_, NumbersBetween(0, context_.objects.highest()));
+    CosWriteTrailer(context_, &table, keys);
+  }
+
+  void WriteWholeXrefStream() {
+    const uint32_t number = context_.TakeNewNumber();
+    RebuildFreeList(context_);
+    WriteXrefStream(context_, context_.output, number, NumbersBetween(0, number),
+                    XrefStreamRole::kTrailer);
+  }
+};
+
+// Writes each object as the walk reaches it, while it is fresh in memory.
+class OnePassTablesFullSaverRec : public FullSaverRec {
+ public:
+  using FullSaverRec::FullSaverRec;
+
+ protected:
+  void DidMark(CosObj obj, ObjectDisposition /*disposition*/) override { SaverWriteObjectDef(obj); }
+};
+
+// Packs the collections into object streams, and ends with a cross-reference stream.
+class StreamsFullSaverRec : public FullSaverRec {
+ public:
+  using FullSaverRec::FullSaverRec;
+
+ protected:
+  uint32_t WorkPerObject() const override { return 4; }
+
+  void WriteFile() override {
+    WriteChosenFirst();
+    WriteObjectStreams();
+    WriteRest();
+    WriteWholeXrefStream();
+    CosWriteStartXref(context_);
+  }
+
+  // Returns the numbers of the streams and of their members.
+  FileObjNumSet WriteObjectStreams() {
+    FileObjNumSet numbers;
+    for (size_t i = 0; i < CollectionsOf(context_.doc).size(); ++i) {
+      PackCollection(*CollectionsOf(context_.doc)[i], numbers);
+    }
+    return numbers;
+  }
+
+ private:
+  // A reader must decode a whole stream to get at one member.
+  static constexpr size_t kMembersPerStream = 200;
+
+  void PackCollection(CollectionRec& collection, FileObjNumSet& numbers) {
+    Vector<CosObj> members = collection.Members();
+    std::erase_if(members, [this](CosObj obj) {
+      return context_.DispositionOf(obj) != ObjectDisposition::kToWrite || !IsPackable(obj);
+    });
+    uint32_t first_stream = 0;
+    for (size_t start = 0; start < members.size(); start += kMembersPerStream) {
+      const uint32_t stream = numbers.emplace_back(context_.TakeNewNumber());
+      ObjStmMaker maker(context_, stream);
+      for (size_t i = start; i < std::min(start + kMembersPerStream, members.size()); ++i) {
+        maker.Add(members[i]);
+        numbers.push_back(context_.NumberFor(members[i]).number);
+        SaverProgressTick();
+      }
+      maker.Finish(context_.output, first_stream);
+      if (first_stream == 0) first_stream = stream;
+    }
+  }
+};
+
+// A table for old readers, then an update section that names the cross-reference stream of the
+// packed objects (ISO 32000-1, 7.5.8.4).
+class HybridFullSaverRec : public StreamsFullSaverRec {
+ public:
+  using StreamsFullSaverRec::StreamsFullSaverRec;
+
+ protected:
+  void WriteFile() override {
+    WriteChosenFirst();
+    FileObjNumSet packed = WriteObjectStreams();
+    const uint32_t number = packed.emplace_back(context_.TakeNewNumber());
+    Normalize(packed);
+    const uint64_t stream =
+        WriteXrefStream(context_, context_.output, number, packed, XrefStreamRole::kHybrid);
+    WriteRest();
+    WriteWholeTable(TrailerKeys::kShort);
+    WriteHybridSection(context_, stream);
+    CosWriteStartXref(context_);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<SaverRec> NewFullSaver(SaveContext& context) {
+  if (CosDocHasCollectedObjects(context.doc)) {
+    if (context.HasFlag(kCosSaveHybrid)) return std::make_unique<HybridFullSaverRec>(context);
+    return std::make_unique<StreamsFullSaverRec>(context);
+  }
+  // Whether a weak reference is written depends on all of the marking.
+  if (context.request.write_order || CosDocHasWeakReferences(context.doc)) {
+    return std::make_unique<FullSaverRec>(context);
+  }
+  return std::make_unique<OnePassTablesFullSaverRec>(context);
+}
+
+}  // namespace zolf

@@ -1,0 +1,165 @@
+// The saver that appends an update to a file (ISO 32000-1, 7.5.6).
+#include <algorithm>
+
+#include "cos/objects/body_access.h"
+#include "cos/objects/object_services.h"
+#include "cos/reading/object_walk.h"
+#include "cos/writing/file_frame.h"
+#include "cos/writing/object_stream_maker.h"
+#include "cos/writing/saver.h"
+#include "cos/writing/xref_writer.h"
+
+namespace zolf {
+namespace {
+
+using State = InfoForObjInFile::State;
+
+class IncrSaverRec : public SaverRec {
+ public:
+  using SaverRec::SaverRec;
+
+ protected:
+  void MarkRoots() override {
+    MarkFromTrailer(ObjectDisposition::kReachable);
+    if (CosDocHasWeakReferences(context_.doc)) MarkWeakHolders();
+  }
+
+  // An update cannot take objects out of the earlier revisions, so those are not garbage.
+  void MarkKept() override {
+    context_.source.Objects().ForEach([this](uint32_t, const InfoForObjInFile& record) {
+      if (record.IsInFile()) CosSaveMarkFrom(record.handle, ObjectDisposition::kInFile);
+    });
+    SaverRec::MarkKept();
+  }
+
+  void WriteFile() override {
+    ChooseObjects();
+    if (context_.layout.newest_is_stream) {
+      EndWithStream();
+    } else {
+      EndWithTable();
+    }
+    CosWriteStartXref(context_);
+  }
+
+ private:
+  void MarkWeakHolders();
+  void ChooseObjects();
+  void WriteDirect();
+  FileObjNumSet WriteObjectStreams();
+  void EndWithStream();
+  void EndWithTable();
+  void ListFreedNumbers();
+
+  // What the update's cross-reference section lists.
+  FileObjNumSet listed_;
+  Vector<CosObj> direct_;
+  Map<uint32_t, Vector<CosObj>> packed_;  // by collection
+};
+
+// An object is written again when it has a weak reference to one that this update does not keep,
+// so that the reference goes.
+void IncrSaverRec::MarkWeakHolders() {
+  for (uint32_t index = 1; index <= context_.doc->indirect.highest_index(); ++index) {
+    const CosObj holder = context_.doc->HandleAt(index, true);
+    if (context_.DispositionOf(holder) != ObjectDisposition::kReachable) continue;
+    for (Vector<CosObj> containers = {holder}; !containers.empty();) {
+      const CosObj container = containers.back();
+      containers.pop_back();
+      ForEachStoredMember(container, [&](CosObj member, bool weak) {
+        const bool is_indirect = cos_handle::IsIndirect(member);
+        if (weak &&
+            !(is_indirect && context_.DispositionOf(member) >= ObjectDisposition::kReachable)) {
+          context_.SetDisposition(holder, ObjectDisposition::kToWrite);
+        } else if (!is_indirect) {
+          containers.push_back(member);
+        }
+      });
+    }
+  }
+}
+
+void IncrSaverRec::ChooseObjects() {
+  const bool packing = context_.layout.newest_is_stream || context_.layout.hybrid;
+  context_.objects.ForEach([&](uint32_t number, const InfoForObjInFile& record) {
+    const Stored object = FindRecord(record.handle);
+    if (!object) return;
+    const ObjectDisposition disposition = context_.DispositionOf(object.obj);
+    if (disposition < ObjectDisposition::kReachable ||
+        (disposition == ObjectDisposition::kReachable &&
+         !context_.source.NeedsSaving(object.obj, object->change_stamp))) {
+      return;
+    }
+    context_.SetDisposition(object.obj, ObjectDisposition::kToWrite);
+    listed_.push_back(number);
+    (packing && IsPackable(object.obj) ? packed_[object->collection] : direct_)
+        .push_back(object.obj);
+  });
+}
+
+void IncrSaverRec::WriteDirect() {
+  for (CosObj obj : direct_) SaverWriteObjectDef(obj);
+}
+
+// Returns the numbers of the streams and of their members.
+FileObjNumSet IncrSaverRec::WriteObjectStreams() {
+  FileObjNumSet numbers;
+  for (const auto& [collection, members] : packed_) {
+    ObjStmMaker maker(context_, numbers.emplace_back(context_.TakeNewNumber()));
+    for (CosObj member : members) {
+      maker.Add(member);
+      numbers.push_back(context_.NumberFor(member).number);
+      SaverProgressTick();
+    }
+    maker.Finish(context_.output);
+  }
+  listed_.insert(listed_.end(), numbers.begin(), numbers.end());
+  return numbers;
+}
+
+void IncrSaverRec::ListFreedNumbers() {
+  const InfoForObjInFile* head = context_.source.FindRecord(0);
+  context_.objects.At(0).link = head ? head->link : 0;
+  context_.source.Objects().ForEach([&](uint32_t number, const InfoForObjInFile& record) {
+    if (record.state != State::kDestroyed) return;
+    FreeInUpdate(context_, {number, record.generation});
+    listed_.insert(listed_.end(), {0, number});
+  });
+  // Every number below /Size must be listed somewhere, those that new objects took in vain too.
+  const FileObjNumSet added =
+      NumbersBetween(context_.layout.highest_number + 1, context_.objects.highest());
+  listed_.insert(listed_.end(), added.begin(), added.end());
+  Normalize(listed_);
+}
+
+void IncrSaverRec::EndWithStream() {
+  WriteDirect();
+  WriteObjectStreams();
+  const uint32_t number = listed_.emplace_back(context_.TakeNewNumber());
+  ListFreedNumbers();
+  WriteXrefStream(context_, context_.output, number, listed_, XrefStreamRole::kTrailer);
+}
+
+void IncrSaverRec::EndWithTable() {
+  std::optional<uint64_t> hybrid_stream;
+  if (FileObjNumSet numbers = WriteObjectStreams(); !numbers.empty()) {
+    const uint32_t number = numbers.emplace_back(context_.TakeNewNumber());
+    Normalize(numbers);
+    hybrid_stream =
+        WriteXrefStream(context_, context_.output, number, numbers, XrefStreamRole::kHybrid);
+  }
+  WriteDirect();
+  listed_.push_back(0);
+  ListFreedNumbers();
+  const WrittenTable table = WriteXrefTable(context_, listed_);
+  CosWriteTrailer(context_, &table, TrailerKeys::kAll);
+  if (hybrid_stream) WriteHybridSection(context_, *hybrid_stream);
+}
+
+}  // namespace
+
+std::unique_ptr<SaverRec> NewIncrementalSaver(SaveContext& context) {
+  return std::make_unique<IncrSaverRec>(context);
+}
+
+}  // namespace zolf

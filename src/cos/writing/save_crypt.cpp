@@ -1,0 +1,63 @@
+#include "cos/writing/save_crypt.h"
+
+#include "cos/objects/document.h"
+#include "cos/reading/file_context.h"
+#include "cos/reading/warnings.h"
+#include "runtime/error.h"
+
+namespace zolf {
+int32_t MaxFileKeyBytes(int32_t version) {
+  if (version == 1) return 5;
+  if (version >= 2 && version <= 4) return 16;
+  return version == 5 ? 32 : -1;
+}
+
+CosSaveCrypt CosSaveCheckCryptData(CosDoc doc, CosSaveCrypt crypt) {
+  const CosDict encrypt = doc->next_crypt.encrypt_dict;
+  if (const int32_t version = encrypt.FindInt(atoms::V).value_or(0); version == 2 || version == 3) {
+    Require(encrypt.FindInt(atoms::Length).value_or(0) / 8 <= MaxFileKeyBytes(version),
+            kErrInternal);
+  }
+
+  const int32_t longest = MaxFileKeyBytes(crypt.version);
+  if (crypt.key.empty() || std::ssize(crypt.key) <= longest) return crypt;
+  Require(crypt.version == 1);
+  crypt.key = crypt.key.first(longest);
+  Warn(doc, StructureWarning::kKeyShortened);
+  return crypt;
+}
+
+bool CosSaveCryptChanged(CosDoc doc, const CosSaveCrypt& crypt) {
+  const CosCryptParams& file = Checked(doc).Backing().crypt;
+  if (file.encrypt_dict == kCosNullObj) {
+    return !crypt.key.empty() || doc->next_crypt.encrypt_dict != kCosNullObj;
+  }
+  return IsStillLocked(file) && crypt.key.empty() ? false : save_crypt_changed_hook(doc, crypt);
+}
+
+CosCryptParams CryptForFullSave(CosDoc doc, const CosSaveCrypt& crypt) {
+  const CosCryptParams& file = doc->Backing().crypt;
+  if (IsStillLocked(file)) {
+    Require(crypt.key.empty(), kErrInvalidObject);
+    return file;
+  }
+  CosCryptParams next = doc->next_crypt;
+  if (!crypt.key.empty()) {
+    next.version = crypt.version;
+    prepare_save_cipher_hook(doc, crypt, next);
+  }
+  // Either without the other makes a file that nobody can read.
+  Require((next.encrypt_dict != kCosNullObj) == static_cast<bool>(next.cipher));
+  return next;
+}
+
+bool CosDocEmbeddedFilesInClear(CosDoc doc) {
+  const CosDict encrypt = Checked(doc).Backing().crypt.encrypt_dict;
+  const std::optional<KSAtom> filter = encrypt.FindName(atoms::EFF);
+  if (!filter || *filter == atoms::Identity) return false;
+  const std::optional<bool> has_key = crypt_filter_has_key_hook(doc, *filter);
+  Require(has_key.has_value(), kErrNoDecodeFilter);
+  return !*has_key;
+}
+
+}  // namespace zolf

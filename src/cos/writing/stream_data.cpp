@@ -1,0 +1,151 @@
+#include "cos/writing/stream_data.h"
+
+#include <algorithm>
+
+#include "codecs/flate/flate.h"
+#include "cos/reading/damage.h"
+#include "cos/streams/filters.h"
+#include "cos/streams/stream_access.h"
+#include "io/streams/memory_streams.h"
+#include "runtime/limits.h"
+
+namespace zolf {
+namespace {
+
+// Shorter data does not pay for the filter's name.
+constexpr size_t kShortestCompressed = 20;
+
+// /Filter and /DecodeParms each hold one value or an array of them.
+Vector<CosValue> ListOf(CosValue value) {
+  if (const CosArray array = value.AsArray()) return {array.begin(), array.end()};
+  return value.IsNull() ? Vector<CosValue>() : Vector<CosValue>{value};
+}
+
+CosValue Unbound(CosDoc doc, CosValue value) {
+  return cos_handle::IsDirectStored(value) ? CosValue(CosObjCopy(value, doc, false)) : value;
+}
+
+// Puts the layers from `first` up to `last` of the list that `from` has under `key` into `to`.
+void PutLayers(CosDict from, CosDict to, KSAtom key, size_t first, size_t last) {
+  Vector<CosValue> list = ListOf(from.Get(key));
+  list.resize(last);
+  list.erase(list.begin(), list.begin() + first);
+  if (std::all_of(list.begin(), list.end(), [](CosValue value) { return value.IsNull(); })) {
+    return to.Remove(key);
+  }
+  CosDoc doc = to.Doc();
+  if (list.size() == 1) return to.Put(key, Unbound(doc, list.front()));
+  const CosArray array = CosArray::New(doc);
+  for (CosValue value : list) array.Append(Unbound(doc, value));
+  to.Put(key, array);
+}
+
+bool IsLzw(CosValue filter) { return filter.IsName(atoms::LZWDecode); }
+
+// The filters that give back exactly the bytes that they were given.
+bool IsPlainEncoding(CosValue filter) {
+  return filter.IsName(atoms::ASCII85Decode) || filter.IsName(atoms::ASCIIHexDecode) ||
+         filter.IsName(atoms::RunLengthDecode) || filter.IsName(atoms::FlateDecode);
+}
+
+struct Plan {
+  size_t layers = 0;
+  size_t layers_to_remove = 0;
+  bool removes_lzw = false;
+  bool may_add_flate = false;
+};
+
+Plan MakePlan(CosStream stream, CosDocSaveFlags flags) {
+  const CosValue filter = stream.Get(atoms::Filter);
+  Plan plan;
+  plan.may_add_flate = (flags & kCosSaveAddFlate) && CosStreamMayCompress(stream) &&
+                       !stream.HasName(atoms::Type, atoms::Metadata);
+  if (filter.IsNull()) return plan;
+  if (filter.IsName(atoms::FlateDecode)) return {.layers = 1};
+
+  const Vector<CosValue> filters = ListOf(filter);
+  plan.layers = filters.size();
+  if (!(flags & kCosSaveKeepASCII85) && !filters.empty() &&
+      filters.front().IsName(atoms::ASCII85Decode)) {
+    plan.layers_to_remove = 1;
+  }
+  const auto lzw = std::find_if(filters.begin(), filters.end(), IsLzw);
+  if (!(flags & kCosSaveKeepLZW) && lzw != filters.end() &&
+      std::all_of(filters.begin(), lzw, IsPlainEncoding)) {
+    plan.layers_to_remove = lzw - filters.begin() + 1;
+    plan.removes_lzw = true;
+  }
+  return plan;
+}
+
+// Leaves the data alone and returns false if the layers cannot be decoded without an error.
+bool DecodeLeadingLayers(CosStream stream, size_t count, Bytes& data) {
+  const CosDict layers = CosDict::New(stream.Doc());
+  ScopeExit discard([&] { CosObjDestroy(layers); });
+  Bytes decoded;
+  const KSErrorCode code = TryDamaged([&] {
+    PutLayers(stream, layers, atoms::Filter, 0, count);
+    PutLayers(stream, layers, atoms::DecodeParms, 0, count);
+    const StmPtr reader = CosOpenDecodeChain(OpenMemoryReader(data), layers);
+    reader->ReadAll(decoded, limits::kWholeStreamBytes);
+    Require(reader->AtEnd(), kErrTooComplex);
+    reader->RaiseIfFailed();
+  });
+  if (code == kNoError) data = std::move(decoded);
+  return code == kNoError;
+}
+
+}  // namespace
+
+void FilterChange::ApplyTo(CosDict dict) const {
+  if (layers_removed > 0) {
+    const size_t layers = ListOf(dict.Get(atoms::Filter)).size();
+    PutLayers(dict, dict, atoms::Filter, layers_removed, layers);
+    PutLayers(dict, dict, atoms::DecodeParms, layers_removed, layers);
+  }
+  if (flate_added) {
+    dict.PutName(atoms::Filter, atoms::FlateDecode);
+    dict.Remove(atoms::DecodeParms);
+  }
+}
+
+bool WantsConversion(CosStream stream, CosDocSaveFlags flags) {
+  const Plan plan = MakePlan(stream, flags);
+  return plan.layers_to_remove > 0 || (plan.layers == 0 && plan.may_add_flate);
+}
+
+FilterChange ConvertStreamData(CosStream stream, CosDocSaveFlags flags, Deflater& deflater,
+                               Bytes& data) {
+  const Plan plan = MakePlan(stream, flags);
+  if (plan.layers_to_remove > 0 && !DecodeLeadingLayers(stream, plan.layers_to_remove, data)) {
+    return {};
+  }
+  FilterChange change{.layers_removed = static_cast<uint32_t>(plan.layers_to_remove)};
+  const bool wants_flate =
+      plan.removes_lzw || (plan.may_add_flate && data.size() >= kShortestCompressed);
+  if (plan.layers_to_remove < plan.layers || !wants_flate) return change;
+
+  Bytes compressed;
+  deflater.Deflate(data, compressed);
+  change.flate_added = plan.removes_lzw || compressed.size() < data.size();
+  if (change.flate_added) data = std::move(compressed);
+  return change;
+}
+
+Bytes ReadEncodedData(CosStream stream) {
+  const StmPtr reader = CosStreamOpenInternal(stream, kCosOpenOwnUnfiltered);
+  Bytes data;
+  reader->ReadAll(data);
+  reader->RaiseIfFailed();
+  return data;
+}
+
+Bytes EncryptStreamData(CosCipher& cipher, FileObjNumAndGen id, CosDict dict, ByteSpan data) {
+  Bytes encrypted;
+  StmPtr writer = cipher.OpenEncrypter(id, dict, OpenMemoryWriter(encrypted));
+  writer->Write(data);
+  RaiseIfError(writer.Close());
+  return encrypted;
+}
+
+}  // namespace zolf
