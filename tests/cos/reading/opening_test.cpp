@@ -1,0 +1,203 @@
+#include <cstddef>
+
+#include "cos/objects/object_services.h"
+#include "cos/objects/version.h"
+#include "cos/reading/collections.h"
+#include "cos/reading/pdf_text.h"
+
+namespace zolf::test {
+namespace {
+
+TEST(Opening, CountsOffsetsFromTheHeader) {
+  const std::string text = PdfText::OnePage().Table("/ID[(old)(new)]").text();
+  const OpenPdf pdf("junk before\n" + text);
+  EXPECT_EQ(CosDocGetHeaderOffset(pdf.doc), 12u);
+  EXPECT_EQ(DataOf(pdf[4]), "0 0 5 5 re f");
+  EXPECT_EQ(pdf.Root().FindDict(atoms::Pages), pdf[2]);
+
+  const char* instance = nullptr;
+  ASSERT_TRUE(CosDocGetID(pdf.doc, &instance, nullptr, nullptr, nullptr));
+  EXPECT_EQ(std::string_view(instance, 3), "new");
+
+  uint64_t offset = 0;
+  uint64_t length = 0;
+  CosObjGetFilePosition(pdf[4], &offset, &length, nullptr);
+  EXPECT_EQ(offset, text.find("4 0 obj"));
+  EXPECT_EQ(offset + length, text.find("xref"));
+}
+
+TEST(Opening, ChecksItsParameters) {
+  const TempFolder folder;
+  WriteFile(folder / "a.pdf", PdfText::OnePage().Table().text());
+  const PathName path = PathName::FromString((folder / "a.pdf").c_str());
+  CosDocOpenParams params = {offsetof(CosDocOpenParams, file), 0, nullptr, path.GetKSPathName(), nullptr, {}};
+  CosDocClose(CosDocOpenWithParams(&params));
+  // A writer would be refused if the document had left the file open.
+  EXPECT_RAISES(kNoError, File(path, kReadWrite));
+  for (size_t size : {39, 65537}) {
+    params.size = size;
+    EXPECT_RAISES(kErrBadParameter, CosDocOpenWithParams(&params));
+  }
+}
+
+TEST(Opening, ReadsTheVersionOfTheHeader) {
+  const std::string text = PdfText::OnePage().Table().text();
+  EXPECT_EQ(CosDocGetVersionPacked(OpenPdf(Replaced(text, "1.6", "1.9")).doc), 0x10708u);
+  EXPECT_EQ(CosDocGetVersionPacked(OpenPdf(Replaced(text, "1.6", "x.6")).doc), 0x1070Bu);
+  EXPECT_RAISES(kErrNoHeader, OpenPdf(Replaced(text, "1.6", "1x6")));
+  EXPECT_RAISES(kErrNoHeader, OpenPdf(std::string(1019, ' ') + text));
+}
+
+TEST(Opening, TheNewestOfAMixedChainWins) {
+  PdfText text = PdfText::OnePage();
+  text.Object(5, "(first)").Object(6, "(first)").Object(7, "(first)").Object(8, "[5 0 R 8 1 R]");
+  const uint64_t first_end = text.Table().text().size();
+  const uint64_t second_end =
+      text.ObjectStream(9, {{5, "(second)"}, {6, "(second)"}}).XrefStream(10).text().size();
+  text.Object(6, "(third)").Free(7, 1).Table();
+
+  const OpenPdf pdf(text.text());
+  EXPECT_EQ(pdf[5].AsString(), "second");
+  EXPECT_EQ(pdf[6].AsString(), "third");
+  EXPECT_TRUE(pdf[7].IsNull());
+  EXPECT_EQ(pdf[8].AsArray()[0], pdf[5]);
+  EXPECT_TRUE(pdf[8].AsArray()[1].IsNull()) << "wrong generation";
+  EXPECT_FALSE(CosDocHasFullCompression(pdf.doc));
+  EXPECT_EQ(pdf.RevisionEnds(), (std::vector<uint64_t>{text.text().size(), second_end, first_end}));
+}
+
+TEST(Opening, ReadsALoneSubsectionFromObjectZero) {
+  const OpenPdf pdf(Replaced(PdfText::OnePage().Table().text(), "xref\n0 5", "xref\n1 5"));
+  EXPECT_TRUE(pdf[4].IsStream());
+}
+
+TEST(Opening, ReadsALargeTableAWindowAtATime) {
+  PdfText text = PdfText::OnePage();
+  for (int number = 5; number < 20000; ++number) text.Object(number, std::to_string(number));
+  // The last entry is damaged, which shows only when it is needed.
+  const OpenPdf pdf(Replaced(text.Table().text(), " n \ntrailer", " X \ntrailer"));
+  EXPECT_EQ(pdf[12345].AsInt(), 12345);
+  EXPECT_RAISES(kErrBadXrefEntry, pdf[19999]);
+}
+
+TEST(Opening, AsksForRepairWhenTheStructureIsUnsound) {
+  const std::string table = PdfText::OnePage().Table().text();
+  const std::string stream = PdfText::OnePage().XrefStream(5).text();
+  const std::string own_offset = std::to_string(table.find("xref"));
+  const std::string kUnsound[] = {
+      Replaced(table, "%%EOF", ""),
+      Replaced(table, own_offset, "0"),
+      Replaced(table, own_offset, "99999"),
+      Replaced(table, "/Size", "/Prev " + own_offset + "/Size"),
+      Replaced(table, "0 5", "0 2147483647"),
+      Replaced(table, "1 0 obj", "7 0 obj"),
+      Replaced(stream, "/W[1 2 1]", "/W[0 0 0]"),
+      Replaced(stream, "/W[1 2 1]", "/W[1 2 9]"),
+      Replaced(stream, "]/Size 6", "6 2000000000]/Size 2000000006"),
+  };
+  for (const std::string& text : kUnsound) EXPECT_RAISES(kErrNeedsRepair, OpenPdf{text}) << text;
+}
+
+TEST(Opening, DamageMetLaterRaises) {
+  PdfText text = PdfText::OnePage();
+  text.Object(5, "<</Length 5 0 R>>stream\nabc\nendstream").Object(6, "(six)");
+  text.ObjectStream(7, {{7, "1"}, {8, "2"}}, "/Extends 7 0 R");
+  text.ObjectStream(9, {{10, "(unclosed"}, {11, "(fine)"}}, "/Extends 9 0 R").XrefStream(12);
+  const OpenPdf pdf(Replaced(text.text(), "6 0 obj", "7 0 obj"));
+
+  EXPECT_EQ(DataOf(pdf[5]), "abc\n");
+  EXPECT_RAISES(kErrBadObjectLabel, pdf[6].Type());
+  EXPECT_EQ(pdf[8].AsInt(), 2);
+  EXPECT_RAISES(kErrUnterminatedString, pdf[10].Type());
+  EXPECT_EQ(pdf[11].AsString(), "fine");
+}
+
+TEST(Collections, HoldTheMembersOfStreamsThatExtendOneAnother) {
+  PdfText text = PdfText::OnePage();
+  text.ObjectStream(5, {{6, "6"}, {7, "7"}}).ObjectStream(8, {{9, "9"}}, "/Extends 5 0 R");
+  const OpenPdf pdf(text.XrefStream(10).text());
+  const CosObjCollection collection = CosObjGetCollection(pdf[9]);
+  EXPECT_TRUE(CosObjCollectionEqual(collection, CosObjGetCollection(pdf[6])));
+  EXPECT_EQ(CosObjCollectionSize(collection), 3u);
+
+  EXPECT_FALSE(CosObjAddToCollection(CosNewObjCollection(pdf.doc), pdf[6]));
+  EXPECT_FALSE(CosObjAddToCollection(collection, pdf[4])) << "a stream";
+  CosObjRemoveFromCollection(pdf[6]);
+  EXPECT_RAISES(kErrExpectedCompressed, CosObjGetCollection(pdf[6]));
+  EXPECT_TRUE(CosObjAddToCollection(collection, pdf[6]));
+  CosObjDestroy(pdf[7]);
+  int members = 0;
+  auto count = [](CosObj, CosObj, void* total) -> KSBool { return ++*static_cast<int*>(total) > 0; };
+  EXPECT_TRUE(CosObjCollectionEnum(collection, count, &members));
+  EXPECT_EQ(members, 2);
+
+  CosDocExpandObjectStreams(pdf.doc);
+  EXPECT_EQ(CosObjCollectionSize(collection), 0u);
+  EXPECT_EQ(pdf[9].AsInt(), 9);
+  EXPECT_TRUE(CosObjMustBeSaved(pdf[9])) << "its stream is gone";
+}
+
+TEST(Revisions, ListsWhatChangedSinceOne) {
+  PdfText text = PdfText::OnePage();
+  const uint64_t revision = text.Object(5, "5").Object(6, "6").Table().text().size();
+  const OpenPdf pdf(text.Object(5, "50").Free(6, 1).Object(7, "7").Table().text());
+  pdf.Root().Put("New", CosDict::New(pdf.doc, CosKind::kIndirect));
+
+  CosDocModificationsRec found = {};
+  found.revision_offset = revision;
+  CosDocCollectModifications(pdf.doc, &found);
+  auto numbers = [](CosModifiedObject* list, uint32_t count) {
+    std::vector<uint32_t> result;
+    for (uint32_t i = 0; i < count; ++i) result.push_back(list[i].number);
+    KSfree(list);
+    return result;
+  };
+  EXPECT_EQ(numbers(found.added, found.added_count), (std::vector<uint32_t>{8, 7}));
+  EXPECT_EQ(numbers(found.changed, found.changed_count), (std::vector<uint32_t>{1, 5}));
+  EXPECT_EQ(numbers(found.deleted, found.deleted_count), (std::vector<uint32_t>{6}));
+}
+
+// Spells out all that an object leads to, numbering objects in the order in which they are met.
+void Describe(CosValue value, std::map<CosObj, size_t>& seen, std::string& out) {
+  if (value.IsIndirect()) {
+    const auto [entry, is_new] = seen.emplace(value, seen.size());
+    out += "#" + std::to_string(entry->second);
+    if (!is_new) return;
+  }
+  if (const CosStream stream = value.AsStream()) {
+    out += DataOf(stream);
+  } else if (const CosDict dict = value.AsDict()) {
+    std::map<std::string_view, CosValue> sorted;
+    for (const CosEntry& entry : dict.Entries()) sorted[entry.key.Text()] = entry.value;
+    for (const auto& [key, member] : sorted) Describe(member, seen, out.append(" /").append(key));
+  }
+  for (CosValue element : value.AsArray()) Describe(element, seen, out += ',');
+  if (const auto number = value.AsNumber()) out += std::to_string(*number);
+  if (const auto name = value.AsCosName()) out += name->Text();
+  out += value.AsString().value_or("");
+}
+
+TEST(Opening, EveryFormThatQpdfWritesGivesOneGraph) {
+  PdfText text = PdfText::OnePage();
+  text.Object(1, "<</Type/Catalog/Pages 2 0 R/Odd#20Key 5 0 R>>");
+  text.Object(5, "[1.25 (a\\051b) <00ff> 5 0 R 6 0 R]").Object(6, "/Name");
+  const TempFolder folder;
+  WriteFile(folder / "in.pdf", text.Table().text());
+
+  auto graph = [](const std::string& bytes) {
+    std::map<CosObj, size_t> seen;
+    std::string out;
+    Describe(OpenPdf(bytes).Root(), seen, out);
+    return out;
+  };
+  for (const std::string options : {"", "--object-streams=generate", "--linearize",
+                                    "--linearize --object-streams=generate",
+                                    "--qdf --normalize-content=n --object-streams=generate"}) {
+    const CommandResult made = RunCommand("qpdf " + options + " " + folder / "in.pdf" + " -");
+    ASSERT_EQ(made.status, 0);
+    EXPECT_EQ(graph(made.output), graph(text.text())) << options;
+  }
+}
+
+}  // namespace
+}  // namespace zolf::test

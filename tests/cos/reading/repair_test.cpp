@@ -1,0 +1,75 @@
+#include "cos/objects/document_access.h"
+#include "cos/reading/pdf_text.h"
+
+namespace zolf::test {
+namespace {
+
+std::string WithoutEnd(const PdfText& text) { return Replaced(text.text(), "%%EOF", "junk ("); }
+
+TEST(Repair, LaterDefinitionsWinUnlessTheirGenerationIsLower) {
+  PdfText text = PdfText::OnePage();
+  text.Object(5, "(old)").Object(6, "(old)", 2).Object(7, "(old)").Object(8, "(old)").Table();
+  text.Object(9, "<</Broken (").Object(5, "(new)").Object(6, "(new)", 1).Free(7, 1).Free(8, 1);
+  text.Table().Object(8, "(new)", 1).Table("/Info 2 0 R");
+
+  const OpenPdf pdf(WithoutEnd(text), kCosDocOpenDoRepair);
+  EXPECT_TRUE(CosDocWasRebuilt(pdf.doc));
+  EXPECT_FALSE(CosDocIsRepaired(pdf.doc));
+  EXPECT_EQ(pdf[5].AsString(), "new");
+  EXPECT_EQ(pdf[6].AsString(), "old");
+  EXPECT_TRUE(pdf[7].IsNull());
+  EXPECT_EQ(pdf[8].AsString(), "new");
+  EXPECT_EQ(CosDocGetInfoDict(pdf.doc), pdf[2].handle());
+}
+
+TEST(Repair, FindsTheMembersOfObjectStreams) {
+  PdfText text;
+  text.Object(2, "(plain)").Object(3, "(plain)");
+  text.ObjectStream(4, {{1, "<</Type/Catalog>>"}, {2, "(packed)"}, {3, "(packed)"}}).XrefStream(5);
+  text.Object(3, "(later)").XrefStream(6);
+
+  const OpenPdf pdf(WithoutEnd(text), kCosDocOpenDoRepair);
+  EXPECT_TRUE(pdf.Root().HasName(atoms::Type, atoms::Catalog));
+  EXPECT_EQ(pdf[2].AsString(), "packed");
+  EXPECT_EQ(pdf[3].AsString(), "later");
+}
+
+TEST(Repair, MendsTheLengthOfAStreamAndIgnoresObjectsInsideIt) {
+  const std::string data = "4 0 obj (decoy) endobj\n";
+  PdfText text = PdfText::OnePage();
+  text.Object(5, "<</Length 3>>stream\n" + data + "endstream").Table();
+
+  const OpenPdf pdf(WithoutEnd(text), kCosDocOpenDoRepair);
+  EXPECT_TRUE(pdf[4].IsStream());
+  EXPECT_EQ(DataOf(pdf[5]), data);
+  EXPECT_EQ(CosStreamLength(pdf[5]), std::ssize(data));
+  EXPECT_TRUE(CosDocIsDirty(pdf.doc));
+}
+
+TEST(Repair, SearchesForTheCatalogOnlyOnRequest) {
+  const std::string text = PdfText::OnePage().text();
+  EXPECT_RAISES(kErrRepairFailed, OpenPdf(text, kCosDocOpenDoRepair));
+
+  const File file = MemoryFile(text);
+  CosDoc doc = CosDocNewInThreadTable();
+  CosDocSetFile(doc, file.get());
+  EXPECT_RAISES(kErrNeedsRepair, CosDocOpenFile(doc, nullptr, false, RepairOption::kFindCatalog));
+  CosDocOpenFile(doc, nullptr, true, RepairOption::kFindCatalog);
+  EXPECT_TRUE(CosDocIsRepaired(doc));
+  EXPECT_EQ(CosDocGetRoot(doc), CosDocGetObjByID(doc, 1));
+  CosDocClose(doc);
+}
+
+TEST(Repair, ScansAnyFileThatIsNotPdf) {
+  const OpenPdf pdf("%FDF-1.2\n1 0 obj<</FDF<<>>>>endobj trailer<</Root 1 0 R>>", 0, "%FDF-");
+  EXPECT_TRUE(pdf.Root().Has("FDF"));
+}
+
+TEST(Repair, GivesUpOnEndlessUnclosedStrings) {
+  std::string text = PdfText::OnePage().Table().text();
+  for (int i = 0; i < 200000; ++i) text += "9 0 obj (";
+  EXPECT_TRUE(OpenPdf(text, kCosDocOpenDoRepair)[4].IsStream());
+}
+
+}  // namespace
+}  // namespace zolf::test

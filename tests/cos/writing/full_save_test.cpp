@@ -1,0 +1,235 @@
+#include "cos/objects/document.h"
+#include "cos/objects/object_services.h"
+#include "cos/writing/saving.h"
+#include "io/streams/memory_streams.h"
+
+namespace zolf::test {
+namespace {
+
+TEST(FullSave, WritesTheExactSyntax) {
+  PdfText text;
+  text.Object(1, "<</Version/1.7/A[1 2.50 true null/N#20(s\\()3 0 R 9 0 R]/Gone 9 0 R>>");
+  text.Object(3, "<</Length 4 0 R>>stream\nabc\nendstream").Object(4, "3").Object(5, "(unused)");
+  const OpenPdf pdf(text.Table("/ID[(a)(b)]").text());
+  EXPECT_EQ(SavedCopy(pdf.doc),
+            "%PDF-1.7\r%\xE2\xE3\xCF\xD3\r\n"
+            "1 0 obj\r<</A[1 2.5 true null/N#20(s\\()3 0 R null]>>\rendobj\r"
+            "3 0 obj\r<</Length 3>>stream\r\nabc\r\nendstream\rendobj\r"
+            "xref\r\n0 6\r\n"
+            "0000000002 65535 f\r\n0000000016 00000 n\r\n0000000000 00000 f\r\n"
+            "0000000075 00000 n\r\n0000000000 00000 f\r\n0000000000 00000 f\r\n"
+            "trailer\r\n<</Size 6/Root 1 0 R/ID[<61><62>]>>\r\nstartxref\r\n126\r\n%%EOF\r\n");
+}
+
+TEST(FullSave, CanLeaveOutTheCrossReferences) {
+  CosDoc doc = CosDocCreate(0);
+  const File file = MemoryFile();
+  const CosDocSaveParams params = {sizeof params, "%FDF-1.2", nullptr, 0, nullptr, nullptr, 0};
+  CosDocSaveToFile(doc, file.get(), kCosSaveFullSave, &params);
+  EXPECT_EQ(BytesOf(file), "%FDF-1.2\r%\xE2\xE3\xCF\xD3\r\n1 0 obj\r<</Type/Catalog>>\rendobj\r"
+                           "trailer\r\n<</Root 1 0 R>>\r\n%%EOF\r\n");
+  EXPECT_RAISES(kErrNeedsFullSave, Save(doc, file.get(), 0));
+  CosDocClose(doc);
+}
+
+TEST(FullSave, MovesTheDocumentOntoTheNewFile) {
+  for (const CosDocSaveFlags collect : {0u, uint32_t{kCosSaveGarbageCollect}}) {
+    PdfText text = PdfText::OnePage();
+    text.Object(5, StreamText("", "unused")).Object(6, "[7 0 R]").Object(7, StreamText("", "held"));
+    const File file = MemoryFile();
+    const OpenPdf pdf(text.Table().text());
+    const CosRef held(pdf[6]);
+    const CosDict attributes = pdf[4].AsStream().Attributes();
+    pdf.Root().PutInt("New", 1);
+
+    Save(pdf.doc, file.get(), kCosSaveFullSave | collect);
+    KSFileSetEOF(pdf.file.get(), 0);
+    EXPECT_EQ(CosDocGetFile(pdf.doc), file.get());
+    EXPECT_FALSE(CosDocIsDirty(pdf.doc));
+    EXPECT_EQ(DataOf(pdf[4]), "0 0 5 5 re f");
+    EXPECT_TRUE(attributes.IsDict());
+    EXPECT_EQ(DataOf(held.get().AsArray()[0]), "held");
+    EXPECT_EQ(pdf[5].IsNull() ? "" : DataOf(pdf[5]), collect ? "" : "unused");
+    EXPECT_EQ(Occurrences(BytesOf(file), "held"), 0u);
+
+    // What was left out can still join the file.
+    pdf.Root().Put("Held", held.get());
+    Save(pdf.doc, file.get(), 0);
+    ExpectSound(BytesOf(file));
+    EXPECT_EQ(DataOf(OpenPdf(BytesOf(file)).Root().FindArray("Held")[0]), "held");
+  }
+}
+
+TEST(FullSave, CanOverwriteItsOwnFile) {
+  PdfText text = PdfText::OnePage();
+  const OpenPdf pdf(text.Object(5, "(" + std::string(5000, 'x') + ")").Table().text());
+  Save(pdf.doc, nullptr, kCosSaveFullSave);
+  EXPECT_EQ(DataOf(pdf[4]), "0 0 5 5 re f");
+  EXPECT_LT(pdf.file.GetEOF64(), 1000u);
+  ExpectSound(BytesOf(pdf.file));
+}
+
+TEST(FullSave, DropsWeakReferencesToWhatNothingElseKeeps) {
+  const OpenPdf pdf(PdfText::OnePage().Object(5, "(weak)").Table().text());
+  const CosArray array = CosArray::New(pdf.doc, {pdf[5], pdf[3]});
+  array.SetWeak(0, true);
+  array.SetWeak(1, true);
+  pdf.Root().Put("Array", array);
+  pdf.Root().Put("Weak", pdf[5]);
+  pdf.Root().SetWeak("Weak", true);
+  const std::string saved = SavedCopy(pdf.doc);
+  EXPECT_EQ(Occurrences(saved, "/Array[null 3 0 R]>>"), 1u);
+  EXPECT_EQ(Occurrences(saved, "(weak)"), 0u);
+}
+
+TEST(FullSave, PacksCollectionsTwoHundredToAStream) {
+  const OpenPdf pdf(PdfText::OnePage().Table().text());
+  const CosObjCollection collection = CosNewObjCollection(pdf.doc);
+  for (int i = 0; i < 450; ++i) {
+    const CosObj number = CosNewInteger(pdf.doc, true, i);
+    ASSERT_TRUE(CosObjAddToCollection(collection, number));
+    pdf.Root().EnsureArray("Numbers").Append(number);
+  }
+  CosDocSetTrailerChecksum(pdf.doc, true);
+
+  for (const CosDocSaveFlags hybrid : {0u, uint32_t{kCosSaveHybrid}}) {
+    const std::string saved = SavedCopy(pdf.doc, hybrid);
+    ExpectSound(saved);
+    EXPECT_EQ(Occurrences(saved, "/ObjStm"), 3u);
+    EXPECT_EQ(Occurrences(saved, "/Extends"), 2u);
+    const OpenPdf reread(saved);
+    EXPECT_EQ(reread.Root().FindArray("Numbers")[449].AsInt(), 449);
+    EXPECT_EQ(CosDocHasPartialCompression(reread.doc), hybrid != 0);
+    EXPECT_EQ(CosDocHasFullCompression(reread.doc), hybrid == 0);
+    EXPECT_TRUE(CosDocGetChecksumStates(reread.doc, 0, nullptr, nullptr));
+  }
+}
+
+TEST(FullSave, AChecksumShowsAChangedTable) {
+  const OpenPdf pdf(PdfText::OnePage().Table().text());
+  EXPECT_EQ(CosDocGetChecksumState(pdf.doc), kCosChecksumAbsent);
+  CosDocSetTrailerChecksum(pdf.doc, true);
+  const std::string saved = SavedCopy(pdf.doc);
+  EXPECT_TRUE(CosDocCheckTrailerChecksum(OpenPdf(saved).doc));
+  EXPECT_EQ(CosDocGetChecksumState(OpenPdf(Replaced(saved, "n\r\n", "n \n")).doc),
+            kCosChecksumDiffers);
+}
+
+TEST(FullSave, RenumbersAFileWhoseNumbersAreAbsurd) {
+  PdfText text = PdfText::OnePage();
+  text.Object(1, "<</Type/Catalog/Pages 2 0 R/Far 2147483647 0 R>>").Object(2147483647, "(far)");
+  const OpenPdf pdf(text.Table().text());
+  const std::string saved = SavedCopy(pdf.doc);
+  EXPECT_LT(saved.size(), 1000u);
+  EXPECT_EQ(OpenPdf(saved).Root().FindString("Far"), "far");
+}
+
+TEST(FullSave, ConvertsStreamsAsTheFlagsAsk) {
+  struct Case {
+    std::vector<const char*> filters;
+    CosDocSaveFlags flags;
+    const char* written;
+    size_t size = 1000;
+  };
+  const Case kCases[] = {
+      {{}, kCosSaveAddFlate, "/Filter/FlateDecode"},
+      {{}, kCosSaveAddFlate, "<</Length 19>>", 19},
+      {{"ASCII85Decode", "FlateDecode"}, 0, "/Filter/FlateDecode"},
+      {{"ASCII85Decode", "FlateDecode"}, kCosSaveKeepASCII85, "[/ASCII85Decode/FlateDecode]"},
+      {{"ASCIIHexDecode", "LZWDecode"}, 0, "/Filter/FlateDecode"},
+      {{"ASCIIHexDecode", "LZWDecode", "RunLengthDecode"}, 0, "/Filter/RunLengthDecode"},
+      {{"LZWDecode"}, kCosSaveKeepLZW, "[/LZWDecode]"},
+  };
+  for (const Case& test : kCases) {
+    const File file = MemoryFile();
+    CosDoc doc = CosDocCreate(0);
+    const CosDict dict = CosDict::New(doc);
+    for (const char* filter : test.filters) {
+      dict.EnsureArray(atoms::Filter).Append(CosValue::Name(KSAtomFromString(filter)));
+    }
+    const std::string data(test.size, 'a');
+    const CosStream stream = CosStream::New(doc, data, dict);
+    CosDict(CosDocGetRoot(doc)).Put("Data", stream);
+
+    Save(doc, file.get(), kCosSaveFullSave | test.flags);
+    EXPECT_EQ(Occurrences(BytesOf(file), test.written), 1u) << BytesOf(file);
+    EXPECT_EQ(DataOf(stream), data);
+    EXPECT_EQ(DataOf(OpenPdf(BytesOf(file)).Root().Get("Data")), data);
+    CosDocClose(doc);
+  }
+}
+
+TEST(FullSave, KeepsDataThatCannotBeDecodedOrWhoseLengthIsShort) {
+  PdfText text;
+  text.Object(1, "<</A 2 0 R/B 3 0 R>>").Object(2, StreamText("/Filter/ASCII85Decode", "ab{cd~>"));
+  const OpenPdf pdf(text.Object(3, "<</Length 2>>stream\nabcdef\nendstream").Table().text());
+  const std::string saved = SavedCopy(pdf.doc);
+  EXPECT_EQ(Occurrences(saved, "/ASCII85Decode/Length 7>>stream\r\nab{cd~>"), 1u);
+  EXPECT_EQ(Occurrences(saved, "/Length 7>>stream\r\nabcdef\n"), 1u);
+}
+
+TEST(FullSave, WritesInTheOrderAskedAndReportsMarkedObjects) {
+  const OpenPdf pdf(PdfText::OnePage().Table().text());
+  pdf.Root().PutString("Contents", "signature");
+  CosObjSetSaveMark(pdf.Root().Get("Contents"), true);
+  CosObjSetSaveMark(pdf[2], true);
+
+  const File file = MemoryFile();
+  std::vector<std::pair<uint64_t, uint64_t>> places;
+  CosSaveRequest request{.flags = kCosSaveFullSave | kCosSaveCopy};
+  request.report_offset = [&](CosObj, uint64_t at, uint64_t size) { places.emplace_back(at, size); };
+  request.write_order = [&](const ObjWriteFunction& write) {
+    write(pdf[2]);
+    write(pdf[2]);
+  };
+  CosDocSaveWorker(pdf.doc, file.get(), request);
+
+  const std::string saved = BytesOf(file);
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(places[0].first, saved.find("2 0 obj"));
+  EXPECT_EQ(places[0].first + places[0].second, saved.find("1 0 obj"));
+  EXPECT_EQ(saved.substr(places[1].first, places[1].second), "(signature)");
+}
+
+// Flips bits by the object's number, which shows whether both sides use the same one.
+class ToyCipher : public CosCipher {
+ public:
+  String EncryptString(FileObjNumAndGen id, std::string_view bytes) override {
+    String flipped(bytes);
+    for (char& c : flipped) c = static_cast<char>(c ^ id.number);
+    return flipped;
+  }
+  String DecryptString(FileObjNumAndGen id, std::string_view bytes) override {
+    return EncryptString(id, bytes);
+  }
+  StmPtr OpenDecrypter(FileObjNumAndGen, CosObj, StmPtr source, uint64_t) override { return source; }
+  StmPtr OpenEncrypter(FileObjNumAndGen, CosObj, StmPtr sink) override { return sink; }
+};
+
+TEST(FullSave, EncryptsAllButTheEncryptionDictionaryAndPackedObjects) {
+  const OpenPdf pdf(PdfText::OnePage().Object(5, "(loose)").Table().text());
+  pdf.Root().Put("Loose", pdf[5]);
+  pdf.Root().PutString("Packed", "packed");
+  const CosDict encrypt = CosDict::New(pdf.doc, CosKind::kIndirect);
+  encrypt.PutString("O", "owner");
+  const CosObjCollection collection = CosNewObjCollection(pdf.doc);
+  CosObjAddToCollection(collection, pdf.Root());
+  CosObjAddToCollection(collection, encrypt);
+  pdf.doc->next_crypt.encrypt_dict = encrypt;
+  pdf.doc->next_crypt.cipher = MakeRef<ToyCipher>();
+  EXPECT_RAISES(kErrNeedsFullSave, Save(pdf.doc, nullptr, 0));
+
+  const std::string saved = SavedCopy(pdf.doc);
+  EXPECT_EQ(Occurrences(saved, "(owner)"), 1u);
+  EXPECT_EQ(Occurrences(saved, "(loose)"), 0u);
+  // The catalog is in an object stream, which even a repair can read only once it has the key.
+  for (const std::string& bytes : {saved, Replaced(saved, "%%EOF", "")}) {
+    const OpenPdf reread(bytes, kCosDocOpenDoRepair);
+    reread.doc->Backing().crypt.cipher = MakeRef<ToyCipher>();
+    EXPECT_EQ(reread.Root().FindString("Loose"), "loose");
+    EXPECT_EQ(reread.Root().FindString("Packed"), "packed");
+  }
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,167 @@
+#include "cos/objects/document_access.h"
+#include "cos/objects/version.h"
+#include "cos/writing/saving.h"
+
+namespace zolf::test {
+namespace {
+
+CosStream AddStream(const OpenPdf& pdf, const char* key, std::string_view data) {
+  const CosStream stream = CosStream::New(pdf.doc, data);
+  pdf.Root().Put(key, stream);
+  return stream;
+}
+
+TEST(IncrementalSave, AppendsOnlyWhatChangedInTheFormOfTheFile) {
+  PdfText packed = PdfText::OnePage();
+  packed.ObjectStream(5, {{1, "<</Type/Catalog/Pages 2 0 R>>"}}).XrefStream(6);
+  const std::string table = PdfText::OnePage().Table().text();
+  const std::string kOriginals[] = {table, "junk\n" + table.substr(0, table.size() - 1),
+                                    packed.text(),
+                                    SavedCopy(OpenPdf(packed.text()).doc, kCosSaveHybrid)};
+  for (const std::string& original : kOriginals) {
+    const OpenPdf pdf(original);
+    const CosStream first = AddStream(pdf, "First", "first data");
+    Save(pdf.doc, nullptr, 0);
+    AddStream(pdf, "Second", "second data");
+    Save(pdf.doc, nullptr, 0);
+    EXPECT_FALSE(CosDocIsDirty(pdf.doc));
+    EXPECT_EQ(DataOf(first), "first data");
+    EXPECT_EQ(pdf.RevisionEnds().size(), 3u);
+
+    const std::string saved = BytesOf(pdf.file);
+    EXPECT_TRUE(saved.starts_with(original));
+    EXPECT_EQ(Occurrences(saved, "first data"), 1u);
+    EXPECT_EQ(Occurrences(saved, "re f"), 1u);
+    ExpectSound(saved);
+    const OpenPdf reread(saved);
+    EXPECT_EQ(DataOf(reread.Root().Get("Second")), "second data");
+    EXPECT_EQ(CosDocHasFullCompression(reread.doc), original == packed.text());
+  }
+}
+
+TEST(IncrementalSave, FreesNumbersAndReusesThem) {
+  const OpenPdf pdf(PdfText::OnePage().Object(5, "(gone)", 2).Table().text());
+  CosObjDestroy(pdf[5]);
+  Save(pdf.doc, nullptr, 0);
+  EXPECT_EQ(Occurrences(BytesOf(pdf.file), "0000000005 65535 f\r\n5 1\r\n0000000000 00003 f"), 1u);
+
+  const CosStream stream = AddStream(pdf, "New", "new");
+  Save(pdf.doc, nullptr, 0);
+  EXPECT_EQ(CosObjGetID(stream), 5u);
+  EXPECT_EQ(CosObjGetGeneration(stream), 3);
+  ExpectSound(BytesOf(pdf.file));
+}
+
+TEST(IncrementalSave, RefusesWhatOnlyAFullSaveCanDo) {
+  const std::string text = PdfText::OnePage().Table().text();
+  const OpenPdf repaired(Replaced(text, "%%EOF", ""), kCosDocOpenDoRepair);
+  EXPECT_RAISES(kErrNeedsFullSave, Save(repaired.doc, nullptr, 0));
+
+  const OpenPdf pdf(text);
+  CosDocSetVersion(pdf.doc, 7);
+  EXPECT_RAISES(kErrNeedsFullSave, Save(pdf.doc, nullptr, 0));
+  EXPECT_EQ(BytesOf(pdf.file), text);
+  const File other = MemoryFile();
+  Save(pdf.doc, other.get(), kCosSaveUpdateVersion | kCosSaveCopy);
+  EXPECT_EQ(CosDocGetVersionPacked(OpenPdf(BytesOf(other)).doc), 0x10700u);
+}
+
+TEST(IncrementalSave, RewritesAHolderOfAWeakReferenceToWhatIsGone) {
+  PdfText text = PdfText::OnePage();
+  text.Object(1, "<</Pages 2 0 R/Inner<</Weak 5 0 R>>>>").Object(5, "(weak)");
+  const OpenPdf pdf(text.Table().text());
+  pdf.Root().FindDict("Inner").SetWeak("Weak", true);
+  Save(pdf.doc, nullptr, 0);
+  EXPECT_FALSE(OpenPdf(BytesOf(pdf.file)).Root().FindDict("Inner").Has("Weak"));
+}
+
+TEST(IncrementalSave, CutsOffRevisionsWithoutLosingTheirObjects) {
+  PdfText text = PdfText::OnePage();
+  const std::string kept = text.Table().text();
+  const OpenPdf pdf(text.Object(4, StreamText("", "1 g")).Object(5, "(secret)").Table().text());
+  CosDocSaveWorker(pdf.doc, pdf.file.get(), {.revisions_to_discard = 1});
+
+  const std::string saved = BytesOf(pdf.file);
+  EXPECT_TRUE(saved.starts_with(kept + "4 0 obj"));
+  EXPECT_EQ(Occurrences(saved, "secret"), 0u);
+  EXPECT_EQ(pdf.RevisionEnds().size(), 2u);
+  EXPECT_EQ(DataOf(pdf[4]), "1 g");
+  EXPECT_EQ(DataOf(OpenPdf(saved)[4]), "1 g");
+  ExpectSound(saved);
+}
+
+TEST(Saving, AFailureLeavesTheFileAndTheDocumentAsTheyWere) {
+  PdfText text = PdfText::OnePage();
+  text.Table().Object(4, StreamText("", "1 g")).Table();
+  const CosSaveRequest kRequests[] = {{}, {.revisions_to_discard = 1}, {.flags = kCosSaveFullSave}};
+  for (CosSaveRequest request : kRequests) {
+    const OpenPdf pdf(text.text());
+    AddStream(pdf, "New", "new");
+    request.commit = []() -> KSFile { Raise(kErrUserStop); };
+    EXPECT_RAISES(kErrCosSaveCanceledClass3, CosDocSaveWorker(pdf.doc, pdf.file.get(), request));
+    EXPECT_EQ(BytesOf(pdf.file), text.text());
+    EXPECT_TRUE(CosDocIsDirty(pdf.doc));
+
+    request.commit = {};
+    CosDocSaveWorker(pdf.doc, pdf.file.get(), request);
+    const OpenPdf reread(BytesOf(pdf.file));
+    EXPECT_EQ(DataOf(reread[4]), "1 g");
+    EXPECT_EQ(DataOf(reread.Root().Get("New")), "new");
+  }
+}
+
+TEST(Saving, TellsTheListenersInNestedOrder) {
+  static std::string heard;
+  heard.clear();
+  const CosDocSaveProc listener = [](CosDoc, int32_t phase, void* name, CosDocSaveFlags) {
+    heard += static_cast<const char*>(name) + std::to_string(phase);
+    KSRaise(kErrInternal);
+  };
+  CosDocSetSaveProc(listener, 1, const_cast<char*>("a"));
+  CosDocSetSaveProc(listener, 3, const_cast<char*>("c"));
+  SavedCopy(OpenPdf(PdfText::OnePage().Table().text()).doc);
+  EXPECT_EQ(heard, "c0a0a1c1");
+}
+
+TEST(UpdateFile, CarriesTheChangesOfSeveralAutomaticSaves) {
+  const std::string base = PdfText::OnePage().Object(5, "(gone)").Table().text();
+  File update = MemoryFile();
+  {
+    const OpenPdf pdf(base);
+    auto save = [&] { Save(pdf.doc, update.get(), kCosSaveAutomatic, "%PDFUpdate-1.7"); };
+    CosObjDestroy(pdf[5]);
+    save();
+    AddStream(pdf, "Kept", "kept data");
+    const CosStream brief = AddStream(pdf, "Brief", "brief");
+    save();
+    CosObjDestroy(brief);
+    pdf[3].AsDict().PutInt(atoms::Rotate, 90);
+    save();
+    const uint64_t size = update.GetEOF64();
+    save();
+    EXPECT_EQ(update.GetEOF64(), size);
+    EXPECT_EQ(Occurrences(BytesOf(update), "kept data"), 1u);
+    EXPECT_TRUE(CosDocIsDirty(pdf.doc));
+  }
+
+  const OpenPdf pdf(base);
+  const std::string bytes = BytesOf(update);
+  const std::string own_offset = std::to_string(bytes.rfind("xref\r\n0"));
+  for (const std::string& invalid : {base, "%PDFUpdate-1.2" + bytes.substr(14),
+                                     Replaced(bytes, ">>\r\nstartxref", "/Prev " + own_offset + ">>\r\nstartxref")}) {
+    EXPECT_FALSE(CosDocApplyUpdateFile(pdf.doc, MemoryFile(invalid).get()));
+  }
+  ASSERT_TRUE(CosDocApplyUpdateFile(pdf.doc, update.get()));
+  update.Close();
+  EXPECT_EQ(CosDocGetVersionPacked(pdf.doc), 0x10700u);
+
+  Save(pdf.doc, nullptr, kCosSaveUpdateVersion);
+  const OpenPdf reread(BytesOf(pdf.file));
+  EXPECT_TRUE(reread[5].IsNull());
+  EXPECT_FALSE(reread.Root().Has("Brief"));
+  EXPECT_EQ(DataOf(reread.Root().Get("Kept")), "kept data");
+  EXPECT_EQ(reread[3].AsDict().FindInt(atoms::Rotate), 90);
+}
+
+}  // namespace
+}  // namespace zolf::test
