@@ -21,8 +21,8 @@ String Spelled(Append append, Args... args) {
 
 TEST(Spelling, RealsHaveAPeriodAndNoExponent) {
   const std::pair<double, std::string_view> kCases[] = {
-      {-0.0, "0.0"},       {3, "3.0"},       {100, "100.0"}, {-2.5, "-2.5"},
-      {1e-7, "0.0000001"}, {0.05, "0.05"},   {1234567, "1234570.0"},
+      {-0.0, "0.0"},       {3, "3.0"},     {100, "100.0"},         {-2.5, "-2.5"},
+      {1e-7, "0.0000001"}, {0.05, "0.05"}, {1234567, "1234570.0"},
   };
   for (const auto& [value, text] : kCases) EXPECT_EQ(Spelled(AppendReal, value, 6), text);
   EXPECT_RAISES(kErrNumberOutOfRange, Spelled(AppendReal, std::nan(""), 6));

@@ -14,14 +14,6 @@
 namespace zolf {
 namespace {
 
-// Writers that leave out "endstream" still end the object.
-bool DataEndsAt(ByteCursor& input, uint64_t offset) {
-  input.Seek(offset);
-  input.SkipWhiteSpace();
-  return input.Accept("end") &&
-         (input.Peek() == 's' ? input.Accept("stream") : input.Accept("obj"));
-}
-
 // /Length is often wrong in files that are otherwise sound (ISO 32000-1, 7.3.8.2).
 uint64_t MeasureData(const StreamBody& body, std::optional<int64_t> declared) {
   const uint64_t file_size = KSFileGetEOF64(body.file);
@@ -29,7 +21,7 @@ uint64_t MeasureData(const StreamBody& body, std::optional<int64_t> declared) {
   const uint64_t length = declared >= 0 ? std::min<uint64_t>(*declared, available) : available;
   const StmPtr file = OpenFileReader(body.file, {.start = body.position, .raising = true});
   StreamCursor input(*file);
-  return DataEndsAt(input, length) ? length : MeasureStreamData(input, 0).value_or(length);
+  return EndstreamFollows(input, length) ? length : MeasureStreamData(input, 0).value_or(length);
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "cos/writing/save.h"
 
-
-#include "io/files/file.h"
-#include "values/progress.h"
 #include "cos/objects/document.h"
 #include "cos/objects/loading.h"
 #include "cos/writing/adoption.h"
@@ -11,8 +8,10 @@
 #include "cos/writing/revision_cut.h"
 #include "cos/writing/save_listeners.h"
 #include "cos/writing/saver.h"
+#include "io/files/file.h"
 #include "runtime/error.h"
 #include "syntax/spelling.h"
+#include "values/progress.h"
 
 namespace zolf {
 namespace {
@@ -133,9 +132,10 @@ std::unique_ptr<SaverRec> Save::BeginAutomatic() {
 void Save::Write() {
   const CosSaveRequest& request = context_.request;
   const CosSaveCrypt crypt = CosSaveCheckCryptData(context_.doc, request.crypt);
-  const std::unique_ptr<SaverRec> saver = kind_ == SaveKind::kFull          ? BeginFull(crypt)
-                                          : kind_ == SaveKind::kIncremental ? BeginIncremental(crypt)
-                                                                            : BeginAutomatic();
+  const std::unique_ptr<SaverRec> saver = kind_ == SaveKind::kFull ? BeginFull(crypt)
+                                          : kind_ == SaveKind::kIncremental
+                                              ? BeginIncremental(crypt)
+                                              : BeginAutomatic();
   CosSavePrepareVersion(context_);
   {
     std::optional<PMScope> progress;
@@ -187,7 +187,10 @@ void CosDocSaveWorker(CosDoc doc, KSFile file, const CosSaveRequest& request) {
     save.Finish();
   });
   if (code != 0) {
-    Raise(written ? kErrInvalidCosDoc : KSErrorClass(code) == KSErrorClass(kErrCosSaveCanceledClass3) ? kErrCosSaveCanceledClass3 : code);
+    Raise(written ? kErrInvalidCosDoc
+          : KSErrorClass(code) == KSErrorClass(kErrCosSaveCanceledClass3)
+              ? kErrCosSaveCanceledClass3
+              : code);
   }
   TellSaveListeners(doc, SavePhase::kAfter, effective_flags);
 }

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <limits>
 
-#include "io/files/file.h"
-#include "values/progress.h"
 #include "cos/reading/document_file.h"
 #include "cos/writing/save.h"
+#include "io/files/file.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "values/progress.h"
 
 namespace zolf {
 namespace {

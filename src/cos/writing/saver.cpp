@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "values/progress.h"
 #include "cos/objects/object_services.h"
 #include "cos/reading/damage.h"
 #include "cos/reading/object_walk.h"
 #include "cos/writing/object_writer.h"
+#include "values/progress.h"
 
 namespace zolf {
 namespace {

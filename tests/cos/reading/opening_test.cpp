@@ -30,7 +30,8 @@ TEST(Opening, ChecksItsParameters) {
   const TempFolder folder;
   WriteFile(folder / "a.pdf", PdfText::OnePage().Table().text());
   const PathName path = PathName::FromString((folder / "a.pdf").c_str());
-  CosDocOpenParams params = {offsetof(CosDocOpenParams, file), 0, nullptr, path.GetKSPathName(), nullptr, {}};
+  CosDocOpenParams params = {
+      offsetof(CosDocOpenParams, file), 0, nullptr, path.GetKSPathName(), nullptr, {}};
   CosDocClose(CosDocOpenWithParams(&params));
   // A writer would be refused if the document had left the file open.
   EXPECT_RAISES(kNoError, File(path, kReadWrite));
@@ -127,7 +128,9 @@ TEST(Collections, HoldTheMembersOfStreamsThatExtendOneAnother) {
   EXPECT_TRUE(CosObjAddToCollection(collection, pdf[6]));
   CosObjDestroy(pdf[7]);
   int members = 0;
-  auto count = [](CosObj, CosObj, void* total) -> KSBool { return ++*static_cast<int*>(total) > 0; };
+  auto count = [](CosObj, CosObj, void* total) -> KSBool {
+    return ++*static_cast<int*>(total) > 0;
+  };
   EXPECT_TRUE(CosObjCollectionEnum(collection, count, &members));
   EXPECT_EQ(members, 2);
 
@@ -190,9 +193,9 @@ TEST(Opening, EveryFormThatQpdfWritesGivesOneGraph) {
     Describe(OpenPdf(bytes).Root(), seen, out);
     return out;
   };
-  for (const std::string options : {"", "--object-streams=generate", "--linearize",
-                                    "--linearize --object-streams=generate",
-                                    "--qdf --normalize-content=n --object-streams=generate"}) {
+  for (const std::string options :
+       {"", "--object-streams=generate", "--linearize", "--linearize --object-streams=generate",
+        "--qdf --normalize-content=n --object-streams=generate"}) {
     const CommandResult made = RunCommand("qpdf " + options + " " + folder / "in.pdf" + " -");
     ASSERT_EQ(made.status, 0);
     EXPECT_EQ(graph(made.output), graph(text.text())) << options;

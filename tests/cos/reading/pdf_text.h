@@ -39,8 +39,8 @@ class PdfText {
 
   PdfText& Object(int number, const std::string& value, int generation = 0) {
     List(number, {1, text_.size(), generation});
-    text_ += std::to_string(number) + " " + std::to_string(generation) + " obj\n" + value +
-             "\nendobj\n";
+    text_ +=
+        std::to_string(number) + " " + std::to_string(generation) + " obj\n" + value + "\nendobj\n";
     return *this;
   }
 

@@ -26,8 +26,9 @@ TEST(FullSave, CanLeaveOutTheCrossReferences) {
   const File file = MemoryFile();
   const CosDocSaveParams params = {sizeof params, "%FDF-1.2", nullptr, 0, nullptr, nullptr, 0};
   CosDocSaveToFile(doc, file.get(), kCosSaveFullSave, &params);
-  EXPECT_EQ(BytesOf(file), "%FDF-1.2\r%\xE2\xE3\xCF\xD3\r\n1 0 obj\r<</Type/Catalog>>\rendobj\r"
-                           "trailer\r\n<</Root 1 0 R>>\r\n%%EOF\r\n");
+  EXPECT_EQ(BytesOf(file),
+            "%FDF-1.2\r%\xE2\xE3\xCF\xD3\r\n1 0 obj\r<</Type/Catalog>>\rendobj\r"
+            "trailer\r\n<</Root 1 0 R>>\r\n%%EOF\r\n");
   EXPECT_RAISES(kErrNeedsFullSave, Save(doc, file.get(), 0));
   CosDocClose(doc);
 }
@@ -177,7 +178,9 @@ TEST(FullSave, WritesInTheOrderAskedAndReportsMarkedObjects) {
   const File file = MemoryFile();
   std::vector<std::pair<uint64_t, uint64_t>> places;
   CosSaveRequest request{.flags = kCosSaveFullSave | kCosSaveCopy};
-  request.report_offset = [&](CosObj, uint64_t at, uint64_t size) { places.emplace_back(at, size); };
+  request.report_offset = [&](CosObj, uint64_t at, uint64_t size) {
+    places.emplace_back(at, size);
+  };
   request.write_order = [&](const ObjWriteFunction& write) {
     write(pdf[2]);
     write(pdf[2]);
@@ -202,7 +205,9 @@ class ToyCipher : public CosCipher {
   String DecryptString(FileObjNumAndGen id, std::string_view bytes) override {
     return EncryptString(id, bytes);
   }
-  StmPtr OpenDecrypter(FileObjNumAndGen, CosObj, StmPtr source, uint64_t) override { return source; }
+  StmPtr OpenDecrypter(FileObjNumAndGen, CosObj, StmPtr source, uint64_t) override {
+    return source;
+  }
   StmPtr OpenEncrypter(FileObjNumAndGen, CosObj, StmPtr sink) override { return sink; }
 };
 

@@ -147,8 +147,9 @@ TEST(UpdateFile, CarriesTheChangesOfSeveralAutomaticSaves) {
   const OpenPdf pdf(base);
   const std::string bytes = BytesOf(update);
   const std::string own_offset = std::to_string(bytes.rfind("xref\r\n0"));
-  for (const std::string& invalid : {base, "%PDFUpdate-1.2" + bytes.substr(14),
-                                     Replaced(bytes, ">>\r\nstartxref", "/Prev " + own_offset + ">>\r\nstartxref")}) {
+  for (const std::string& invalid :
+       {base, "%PDFUpdate-1.2" + bytes.substr(14),
+        Replaced(bytes, ">>\r\nstartxref", "/Prev " + own_offset + ">>\r\nstartxref")}) {
     EXPECT_FALSE(CosDocApplyUpdateFile(pdf.doc, MemoryFile(invalid).get()));
   }
   ASSERT_TRUE(CosDocApplyUpdateFile(pdf.doc, update.get()));
