@@ -17,10 +17,15 @@ bool IsPassedOn(KSErrorCode code) {
   return code == kErrBytesNotReady || code == kErrStreamRead || code == kInterrupted;
 }
 
-size_t ReadSome(Stream& source, uint8_t* bytes, size_t size) {
+size_t ReadSome(Stream& source, uint8_t* bytes, size_t size, bool stop_at_end_marker) {
   const ByteSpan window = source.Window();
   if (window.empty() && IsPassedOn(source.error())) Raise(source.error());
   size = std::min(size, window.size());
+  if (stop_at_end_marker) {
+    // Any byte that could be the last of the image is the last of this read.
+    const size_t end = AsChars(window.first(size)).find(static_cast<char>(kEoi));
+    if (end != std::string_view::npos) size = end + 1;
+  }
   std::copy_n(window.begin(), size, bytes);
   source.Consume(size);
   return size;
@@ -125,9 +130,11 @@ class DCTDecodeFilter final : public DecodeFilter {
  public:
   DCTDecodeFilter(StmPtr encoded, Choices choices, DCTDecodeInfo* info, bool uncached)
       : DecodeFilter(std::move(encoded)),
-        decoder_([this](uint8_t* bytes, size_t size) { return ReadSome(source(), bytes, size); },
-                 {.read_ahead = !uncached},
-                 [&](uint8_t marker, ByteSpan body) { choices.OnAppMarker(marker, body); }) {
+        decoder_(
+            [this, uncached](uint8_t* bytes, size_t size) {
+              return ReadSome(source(), bytes, size, uncached);
+            },
+            {}, [&](uint8_t marker, ByteSpan body) { choices.OnAppMarker(marker, body); }) {
     const Frame& frame = decoder_.header().frame();
     const Transform transform = choices.ChooseTransform(frame);
     decoder_.SetChromaUpsampling(choices.ChooseUpsampling(frame));

@@ -31,8 +31,7 @@ struct DCTDecodeInfo {
 };
 
 // Reads the header, and gives null when that is unusable; raises when the source's bytes are not
-// ready or cannot be read. `uncached` takes nothing from the source that follows the image, at some
-// cost in speed.
+// ready or cannot be read. `uncached` takes nothing from the source that follows the image.
 StmPtr DCTDecodeStmOpen(StmPtr source, const DCTDecodeParams& params = {},
                         DCTDecodeInfo* info = nullptr, bool uncached = false);
 

@@ -67,9 +67,9 @@ void CopyCoefficients(const Frame& frame, std::span<const Block> blocks, size_t 
 
 JPEGDecoder::JPEGDecoder(JPEGSource source, DecoderOptions options,
                          const AppMarkerHandler& on_app_marker)
-    : options_(std::move(options)), stream_(std::move(source), options_.read_ahead) {
+    : options_(std::move(options)), stream_(std::move(source)) {
   if (options_.tables) {
-    JPEGStreamReader tables(options_.tables, /*read_ahead=*/false);
+    JPEGStreamReader tables(options_.tables);
     markers_.ReadTables(tables);
   }
   markers_.ReadToScan(stream_, on_app_marker);

@@ -26,7 +26,6 @@ struct PerformanceOptions {
 
 struct DecoderOptions {
   OutputMode mode = OutputMode::kSamples;
-  bool read_ahead = true;
   JPEGErrorCallback on_error;
   JPEGSource tables;  // of an image that leaves its tables out
   uint16_t max_width = UINT16_MAX;

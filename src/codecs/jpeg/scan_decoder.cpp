@@ -65,7 +65,7 @@ void ScanDecoder::DecodeRow(std::span<Block> blocks) {
 }
 
 void ScanDecoder::Finish() {
-  // Looks at the marker behind the data, which takes it from a source that is not read ahead.
+  // Looks at the marker behind the data, so that the source is left behind the whole image.
   bits_.Refill();
   bits_.Release();
 }
@@ -130,7 +130,7 @@ void ScanDecoder::OnEndOfData() {
 Vector<ByteSpan> ScanDecoder::CutRows(size_t count) {
   const size_t interval = scan_.restart_interval;
   // An error callback is for the calling thread only.
-  if (interval == 0 || columns_ % interval != 0 || on_error_ || !stream_.reads_ahead()) return {};
+  if (interval == 0 || columns_ % interval != 0 || on_error_) return {};
   if (mcus_to_restart_ == 0 && mcus_to_skip_ == 0) Restart();
   if (mcus_to_restart_ != interval || mcus_to_skip_ > 0) return {};
 

@@ -19,10 +19,9 @@ bool JPEGStreamReader::Refill(size_t size) {
   if (held > 0) std::memmove(buffer_.data(), window_.data(), held);
   if (buffer_.size() < size)
     buffer_.ResizeForOverwrite(std::max({size, 2 * buffer_.size(), kSmallestBuffer}));
-  const size_t wanted = read_ahead_ ? buffer_.size() : size;
   window_ = {buffer_.data(), held};
   while (held < size) {
-    const size_t count = source_(buffer_.data() + held, wanted - held);
+    const size_t count = source_(buffer_.data() + held, buffer_.size() - held);
     if (count == 0) {
       source_ = nullptr;
       return false;

@@ -13,15 +13,11 @@ using JPEGSource = std::function<size_t(uint8_t* bytes, size_t size)>;
 
 class JPEGStreamReader {
  public:
-  // Without `read_ahead` no byte is taken from the source before it is looked at, so that what
-  // follows the image stays there.
-  JPEGStreamReader(JPEGSource source, bool read_ahead)
-      : source_(std::move(source)), read_ahead_(read_ahead) {}
+  // The source is asked only when bytes are wanted that the window lacks.
+  explicit JPEGStreamReader(JPEGSource source) : source_(std::move(source)) {}
   explicit JPEGStreamReader(ByteSpan data) : window_(data) {}
   JPEGStreamReader(const JPEGStreamReader&) = delete;
   JPEGStreamReader& operator=(const JPEGStreamReader&) = delete;
-
-  bool reads_ahead() const { return read_ahead_; }
 
   // The bytes that have been read and not consumed. Ensure may move them.
   ByteSpan window() const { return window_; }
@@ -39,7 +35,6 @@ class JPEGStreamReader {
   bool Refill(size_t size);
 
   JPEGSource source_;  // empty once the data has ended
-  bool read_ahead_ = false;
   Bytes buffer_;
   ByteSpan window_;
 };

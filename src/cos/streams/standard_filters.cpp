@@ -1,10 +1,14 @@
 #include "cos/streams/standard_filters.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "codecs/ascii/simple_filters.h"
 #include "codecs/ccitt/ccitt.h"
+#include "codecs/jbig2/filters.h"
+#include "codecs/jpeg/decode_filter.h"
 #include "codecs/lzw/lzw.h"
+#include "cos/streams/stream_access.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/numbers/checked.h"
@@ -13,6 +17,7 @@ namespace zolf {
 namespace {
 
 constexpr int32_t kMaxBitsPerComponent = 16;
+constexpr int32_t kMaxJpegComponents = 4;
 
 // Each leaves the default in place when the key is absent.
 template <typename Integer>
@@ -67,6 +72,46 @@ CcittParams ReadCcittParams(CosDict params) {
   return ccitt;
 }
 
+JBIG2EncodeParams ReadJbig2EncodeParams(CosDict params) {
+  JBIG2EncodeParams jbig2 = {.omit_blank = true};
+  uint8_t quality = 0;  // only checked: the coding is always lossless
+  ReadInteger(params, atoms::JB2Quality, quality);
+  ReadInteger(params, atoms::Width, jbig2.width);
+  ReadInteger(params, atoms::Height, jbig2.height);
+  ReadBoolean(params, atoms::InvertImage, jbig2.black_is_1);
+  ReadBoolean(params, atoms::CompleteJB2File, jbig2.stand_alone);
+  ReadBoolean(params, atoms::DoHalftoneCoding, jbig2.omit_blank);
+  return jbig2;
+}
+
+bool IsItsOwnJbig2Globals(CosStream stream) {
+  const auto names_stream = [stream](CosDict params) {
+    return params.Get(atoms::JBIG2Globals).handle() == stream.handle();
+  };
+  const CosArray params = stream.Get(atoms::DecodeParms);
+  return params ? std::any_of(params.begin(), params.end(), names_stream) : names_stream(params);
+}
+
+StmPtr DecodeJbig2(StmPtr source, CosValue params, uint64_t length) {
+  JBIG2DecodeParams jbig2 = {.encoded_length = length};
+  if (const CosStream globals = CosDict(params).Get(atoms::JBIG2Globals)) {
+    Require(!IsItsOwnJbig2Globals(globals), kErrBadParameter);
+    jbig2.globals = CosStreamOpenInternal(globals);
+  }
+  return JBIG2DecodeStmOpen(std::move(source), std::move(jbig2));
+}
+
+StmPtr DecodeDct(StmPtr source, CosValue params, uint64_t length) {
+  for (const KSAtom key : {atoms::HSamples, atoms::VSamples}) {
+    Require(CosArray(CosDict(params).Get(key)).size() <= kMaxJpegComponents, kErrJpegFilter);
+  }
+  int16_t transform = DCTDecodeParams::kTransformNotGiven;
+  ReadInteger(params, atoms::ColorTransform, transform);
+  // Data of unknown length, as in an inline image, may have more behind it.
+  return DCTDecodeStmOpen(std::move(source), {.color_transform = transform}, nullptr,
+                          /*uncached=*/length == 0);
+}
+
 template <auto Open>
 StmPtr WithoutParams(StmPtr base, CosValue /*params*/, uint64_t /*length*/) {
   return Open(std::move(base));
@@ -98,6 +143,9 @@ constexpr StandardFilter kStandardFilters[] = {
     {atoms::RunLengthDecode, atoms::RL, WithoutParams<RunLengthDecodeStmOpen>, EncodeRunLength},
     {atoms::CCITTFaxDecode, atoms::CCF, WithParams<CCITTFaxDecodeStmOpen, ReadCcittParams>,
      WithParams<CCITTFaxEncodeStmOpen, ReadCcittParams>},
+    {atoms::DCTDecode, atoms::DCT, DecodeDct, nullptr},
+    {atoms::JBIG2Decode, atoms::kEmpty, DecodeJbig2,
+     WithParams<JBIG2EncodeStmOpen, ReadJbig2EncodeParams>},
     {atoms::Crypt, atoms::kEmpty, PassCrypt, PassCrypt},
 };
 
