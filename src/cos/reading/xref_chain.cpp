@@ -74,8 +74,8 @@ std::optional<EOFSectionRec> FindLastEndMarker(FileCursor& input) {
   const std::string_view tail = AsChars({buffer.data(), tail_size});
 
   const size_t eof = tail.rfind("%%EOF");
-  const size_t keyword = eof == std::string_view::npos ? eof : tail.rfind("startxref", eof);
-  if (keyword == std::string_view::npos) return std::nullopt;
+  const size_t keyword = tail.rfind("startxref");
+  if (eof == std::string_view::npos || keyword > eof) return std::nullopt;
   input.Seek(tail_start + keyword);
   const std::optional<EOFSectionRec> marker = ReadEndMarker(input);
   // An earlier revision's marker would hide what came after it.

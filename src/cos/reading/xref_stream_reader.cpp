@@ -101,7 +101,7 @@ Bytes DecodeXrefStream(FileCursor& input, const XrefSection& stream) {
   const uint64_t size = CountEntries(stream) * EntrySize(ReadWidths(dict));
   Bytes entries;
   const KSErrorCode code = Inflate(stored, entries, ReadPredictor(dict), size, size);
-  if (entries.size() < size) RaiseIfError(code);
+  Require(code != kErrNoMemory, code);
   return entries;
 }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "codecs/flate/flate.h"
-#include "cos/reading/damage.h"
 #include "cos/streams/filters.h"
 #include "cos/streams/stream_access.h"
 #include "io/streams/memory_streams.h"
+#include "runtime/error.h"
 #include "runtime/limits.h"
 
 namespace zolf {
@@ -83,7 +83,7 @@ bool DecodeLeadingLayers(CosStream stream, size_t count, Bytes& data) {
   const CosDict layers = CosDict::New(stream.Doc());
   ScopeExit discard([&] { CosObjDestroy(layers); });
   Bytes decoded;
-  const KSErrorCode code = TryDamaged([&] {
+  const KSErrorCode code = Try([&] {
     PutLayers(stream, layers, atoms::Filter, 0, count);
     PutLayers(stream, layers, atoms::DecodeParms, 0, count);
     const StmPtr reader = CosOpenDecodeChain(OpenMemoryReader(data), layers);
@@ -91,6 +91,7 @@ bool DecodeLeadingLayers(CosStream stream, size_t count, Bytes& data) {
     Require(reader->AtEnd(), kErrTooComplex);
     reader->RaiseIfFailed();
   });
+  Require(code != kErrNoMemory, code);
   if (code == kNoError) data = std::move(decoded);
   return code == kNoError;
 }

@@ -129,8 +129,8 @@ class PdfText {
   size_t previous_ = 0;
 };
 
-inline File MemoryFile(std::string_view bytes = {}) {
-  File file = File::Temporary(KSGetRamFileSys());
+inline File ScratchFile(std::string_view bytes = {}) {
+  File file = File::Temporary(KSGetDefaultFileSys());
   WriteFileAt(file.get(), 0, AsBytes(bytes));
   return file;
 }
@@ -143,11 +143,11 @@ inline std::string BytesOf(const File& file) {
 
 inline std::string DataOf(CosStream stream) { return std::string(AsChars(stream.ReadAll())); }
 
-// A document that is open on a file in memory.
+// A document that is open on a scratch file.
 class OpenPdf {
  public:
   explicit OpenPdf(std::string_view bytes, uint32_t flags = 0, const char* header = nullptr)
-      : file(MemoryFile(bytes)) {
+      : file(ScratchFile(bytes)) {
     const CosDocOpenParams params = {sizeof params, flags, nullptr, nullptr, header, file.get()};
     doc = CosDocOpenWithParams(&params);
   }

@@ -50,7 +50,7 @@ TEST(Repair, SearchesForTheCatalogOnlyOnRequest) {
   const std::string text = PdfText::OnePage().text();
   EXPECT_RAISES(kErrRepairFailed, OpenPdf(text, kCosDocOpenDoRepair));
 
-  const File file = MemoryFile(text);
+  const File file = ScratchFile(text);
   CosDoc doc = CosDocNewInThreadTable();
   CosDocSetFile(doc, file.get());
   EXPECT_RAISES(kErrNeedsRepair, CosDocOpenFile(doc, nullptr, false, RepairOption::kFindCatalog));

@@ -23,7 +23,7 @@ TEST(FullSave, WritesTheExactSyntax) {
 
 TEST(FullSave, CanLeaveOutTheCrossReferences) {
   CosDoc doc = CosDocCreate(0);
-  const File file = MemoryFile();
+  const File file = ScratchFile();
   const CosDocSaveParams params = {sizeof params, "%FDF-1.2", nullptr, 0, nullptr, nullptr, 0};
   CosDocSaveToFile(doc, file.get(), kCosSaveFullSave, &params);
   EXPECT_EQ(BytesOf(file),
@@ -37,7 +37,7 @@ TEST(FullSave, MovesTheDocumentOntoTheNewFile) {
   for (const CosDocSaveFlags collect : {0u, uint32_t{kCosSaveGarbageCollect}}) {
     PdfText text = PdfText::OnePage();
     text.Object(5, StreamText("", "unused")).Object(6, "[7 0 R]").Object(7, StreamText("", "held"));
-    const File file = MemoryFile();
+    const File file = ScratchFile();
     const OpenPdf pdf(text.Table().text());
     const CosRef held(pdf[6]);
     const CosDict attributes = pdf[4].AsStream().Attributes();
@@ -142,7 +142,7 @@ TEST(FullSave, ConvertsStreamsAsTheFlagsAsk) {
       {{"LZWDecode"}, kCosSaveKeepLZW, "[/LZWDecode]"},
   };
   for (const Case& test : kCases) {
-    const File file = MemoryFile();
+    const File file = ScratchFile();
     CosDoc doc = CosDocCreate(0);
     const CosDict dict = CosDict::New(doc);
     for (const char* filter : test.filters) {
@@ -175,7 +175,7 @@ TEST(FullSave, WritesInTheOrderAskedAndReportsMarkedObjects) {
   CosObjSetSaveMark(pdf.Root().Get("Contents"), true);
   CosObjSetSaveMark(pdf[2], true);
 
-  const File file = MemoryFile();
+  const File file = ScratchFile();
   std::vector<std::pair<uint64_t, uint64_t>> places;
   CosSaveRequest request{.flags = kCosSaveFullSave | kCosSaveCopy};
   request.report_offset = [&](CosObj, uint64_t at, uint64_t size) {

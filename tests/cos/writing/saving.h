@@ -1,4 +1,4 @@
-// Saving documents into memory, and having a referee judge the result.
+// Saving documents into scratch files, and having a referee judge the result.
 #pragma once
 
 #include "cos/reading/pdf_text.h"
@@ -13,7 +13,7 @@ inline void Save(CosDoc doc, KSFile file, CosDocSaveFlags flags, const char* hea
 
 // The bytes of a full save that leaves the document as it is.
 inline std::string SavedCopy(CosDoc doc, CosDocSaveFlags flags = 0) {
-  const File file = MemoryFile();
+  const File file = ScratchFile();
   Save(doc, file.get(), kCosSaveFullSave | kCosSaveCopy | flags);
   return BytesOf(file);
 }

@@ -61,7 +61,7 @@ TEST(IncrementalSave, RefusesWhatOnlyAFullSaveCanDo) {
   CosDocSetVersion(pdf.doc, 7);
   EXPECT_RAISES(kErrNeedsFullSave, Save(pdf.doc, nullptr, 0));
   EXPECT_EQ(BytesOf(pdf.file), text);
-  const File other = MemoryFile();
+  const File other = ScratchFile();
   Save(pdf.doc, other.get(), kCosSaveUpdateVersion | kCosSaveCopy);
   EXPECT_EQ(CosDocGetVersionPacked(OpenPdf(BytesOf(other)).doc), 0x10700u);
 }
@@ -125,7 +125,7 @@ TEST(Saving, TellsTheListenersInNestedOrder) {
 
 TEST(UpdateFile, CarriesTheChangesOfSeveralAutomaticSaves) {
   const std::string base = PdfText::OnePage().Object(5, "(gone)").Table().text();
-  File update = MemoryFile();
+  File update = ScratchFile();
   {
     const OpenPdf pdf(base);
     auto save = [&] { Save(pdf.doc, update.get(), kCosSaveAutomatic, "%PDFUpdate-1.7"); };
@@ -150,7 +150,7 @@ TEST(UpdateFile, CarriesTheChangesOfSeveralAutomaticSaves) {
   for (const std::string& invalid :
        {base, "%PDFUpdate-1.2" + bytes.substr(14),
         Replaced(bytes, ">>\r\nstartxref", "/Prev " + own_offset + ">>\r\nstartxref")}) {
-    EXPECT_FALSE(CosDocApplyUpdateFile(pdf.doc, MemoryFile(invalid).get()));
+    EXPECT_FALSE(CosDocApplyUpdateFile(pdf.doc, ScratchFile(invalid).get()));
   }
   ASSERT_TRUE(CosDocApplyUpdateFile(pdf.doc, update.get()));
   update.Close();
