@@ -51,16 +51,19 @@ void CosObjReleaseAndDestroy(CosObj obj) {
 void CosObjDestroyAlt(CosObj obj) { CosObjDestroy(obj); }
 
 void CosObjDestroyDeep(CosObj obj) {
-  Vector<CosObj> doomed = {obj};
-  for (size_t i = 0; i < doomed.size(); ++i) {
-    if (i > 0 && cos_handle::IsIndirect(doomed[i])) continue;
-    const Stored found = FindResident(doomed[i]);
+  Vector<CosObj> pending = {obj};
+  Vector<CosObj> referenced;
+  while (!pending.empty()) {
+    const Stored found = FindResident(pending.back());
+    pending.pop_back();
     if (!found) continue;
     ForEachMember(*found.body, [&](CosObj member) {
-      if (cos_handle::IsStored(member)) doomed.push_back(member);
+      if (cos_handle::IsDirectStored(member)) pending.push_back(member);
+      if (cos_handle::IsIndirect(member)) referenced.push_back(member);
     });
   }
-  for (auto member = doomed.rbegin(); member != doomed.rend(); ++member) CosObjDestroy(*member);
+  CosObjDestroy(obj);
+  for (const CosObj target : referenced) CosObjDestroy(target);
 }
 
 CosObj CosObjGetContainer(CosObj obj) {

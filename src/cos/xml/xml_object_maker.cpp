@@ -63,7 +63,9 @@ void ObjectMaker::StartDocument(CosDoc doc) {
 void ObjectMaker::StartFragment(CosValue container) {
   CloseFrom(0);
   whole_document_ = false;
-  if (container.Doc() == nullptr || CosDocGetSerial(container.Doc()) != serial_) doc_ = nullptr;
+  // The document of the last read may have been closed since.
+  CosDoc doc = container.Doc();
+  doc_ = doc != nullptr && CosDocGetSerial(doc) == serial_ ? doc : nullptr;
   open_.push_back({container, 0});
 }
 

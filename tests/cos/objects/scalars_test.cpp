@@ -66,7 +66,8 @@ TEST_F(CosScalars, LongValuesLiveWhileADocumentUsesThem) {
       {CosNewNameFromString(other, false, "Borrowed"), CosNewInteger64(other, false, INT64_MAX)});
   CosDocClose(other);
   EXPECT_RAISES(kErrInvalidObject, CosNameValue(unused));
-  EXPECT_EQ(cos_handle::Index(CosNewNameFromString(doc, false, "Next")), cos_handle::Index(unused));
+  EXPECT_EQ(cos_handle::Index(CosNewNameFromString(doc, false, "Newcomer")),
+            cos_handle::Index(unused));
   EXPECT_EQ(Describe(array), "[/Borrowed 9223372036854775807]");
 }
 

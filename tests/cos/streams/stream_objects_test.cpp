@@ -84,12 +84,13 @@ TEST_F(CosStreams, ARefusalLeavesNoTrace) {
   const StmPtr source = OpenMemoryReader(AsBytes("0123"));
   const CosStream stream = CosNewStream(doc, true, source.get(), 1, false, {}, {}, 1);
   EXPECT_EQ(Read(stream), "123");
+  const CosDict indirect = IndirectDict();
   const uint32_t objects = doc->indirect.live_count();
   const auto set = [&](CosObj dict, int32_t length) {
     CosStreamSetData(stream, source.get(), 0, true, dict, {}, length);
   };
   EXPECT_RAISES(kErrStreamTooShort, set({}, 5));
-  EXPECT_RAISES(kErrExpectedDirect, set(IndirectDict(), 4));
+  EXPECT_RAISES(kErrExpectedDirect, set(indirect, 4));
   EXPECT_RAISES(kErrAlreadyContained, set(CosDict::New(CosDocCreate(0)), 4));
   EXPECT_RAISES(kErrStreamTooShort, CosNewStream(doc, true, source.get(), 0, true, {}, {}, 5));
   EXPECT_RAISES(kErrExpectedIndirect, CosNewStream(doc, false, source.get(), 0, true, {}, {}, 4));
