@@ -1,14 +1,9 @@
-// Fixed-point numbers, and the points, rectangles and matrices that the
-// interface passes around. Coordinates follow PDF user space: x grows to the
-// right and y upwards. Nothing here raises.
+// Fixed-point numbers, and the points, rectangles and matrices that the interface passes around.
+// Coordinates follow PDF user space: x grows to the right and y upwards. Nothing here raises.
 #ifndef ZOLF_GEOMETRY_H_
 #define ZOLF_GEOMETRY_H_
 
 #include "zolf/base.h"
-
-#ifdef __cplusplus
-extern "C" {
-#endif
 
 // A signed 16.16 number. The two extremes also stand for the infinities.
 typedef int32_t KSFixed;
@@ -66,42 +61,30 @@ typedef struct KSDoubleMatrix {
 
 // The product, saturated; halves round upwards.
 ZOLF_API KSFixed KSFixedMul(KSFixed a, KSFixed b);
-// The quotient, saturated; halves round away from zero. Dividing by zero gives
-// an infinity.
+// The quotient, saturated; halves round away from zero. Dividing by zero gives an infinity.
 ZOLF_API KSFixed KSFixedDiv(KSFixed a, KSFixed b);
 // The nearest float.
 ZOLF_API float KSFixedToFloat(KSFixed value);
 // The nearest fixed-point number, computed in single precision and saturated.
 ZOLF_API KSFixed FloatToKSFixed(double value);
-// Reads a decimal number, saturated, and ignores what follows it. No digits
-// give 0.
-ZOLF_API KSFixed KSCStringToFixed(const char *text);
-// Writes the number with at most `precision` (0 to 9) decimals and no trailing
-// zeros. A text that does not fit `size` bytes is cut short; it always ends
-// with a NUL.
-ZOLF_API void KSFixedToCString(KSFixed value, char *buffer, size_t size,
-                               int16_t precision);
+// Reads a decimal number, saturated, and ignores what follows it. No digits give 0.
+ZOLF_API KSFixed KSCStringToFixed(const char* text);
+// Writes the number with at most `precision` (0 to 9) decimals and no trailing zeros. A text that
+// does not fit `size` bytes is cut short; it always ends with a NUL.
+ZOLF_API void KSFixedToCString(KSFixed value, char* buffer, size_t size, int16_t precision);
 
 // In the matrix operations the result may be one of the operands.
 
 // The matrix that applies `m2` first and then `m1`.
-ZOLF_API void KSFixedMatrixConcat(KSFixedMatrix *result,
-                                  const KSFixedMatrix *m1,
-                                  const KSFixedMatrix *m2);
+ZOLF_API void KSFixedMatrixConcat(KSFixedMatrix* result, const KSFixedMatrix* m1,
+                                  const KSFixedMatrix* m2);
 // The inverse; a singular matrix gives the identity.
-ZOLF_API void KSFixedMatrixInvert(KSFixedMatrix *result,
-                                  const KSFixedMatrix *m);
+ZOLF_API void KSFixedMatrixInvert(KSFixedMatrix* result, const KSFixedMatrix* m);
 // Maps a point.
-ZOLF_API void KSFixedMatrixTransform(KSFixedPoint *result,
-                                     const KSFixedMatrix *m,
-                                     const KSFixedPoint *point);
+ZOLF_API void KSFixedMatrixTransform(KSFixedPoint* result, const KSFixedMatrix* m,
+                                     const KSFixedPoint* point);
 // The bounding box of the mapped rectangle.
-ZOLF_API void KSFixedMatrixTransformRect(KSFixedRect *result,
-                                         const KSFixedMatrix *m,
-                                         const KSFixedRect *rect);
+ZOLF_API void KSFixedMatrixTransformRect(KSFixedRect* result, const KSFixedMatrix* m,
+                                         const KSFixedRect* rect);
 
-#ifdef __cplusplus
-}
-#endif
-
-#endif // ZOLF_GEOMETRY_H_
+#endif  // ZOLF_GEOMETRY_H_

@@ -1,36 +1,26 @@
-// The procedures through which a long operation reports its progress and can be
-// cancelled.
+// The procedures through which a long operation reports its progress and can be cancelled.
 #ifndef ZOLF_PROGRESS_H_
 #define ZOLF_PROGRESS_H_
 
 #include "zolf/base.h"
 #include "zolf/text.h"
 
-#ifdef __cplusplus
-extern "C" {
-#endif
-
-// Any procedure may be NULL, but some operations, saving among them, report
-// durations, values and texts only to a record that has every one of the last
-// five.
+// Any procedure may be NULL, but some operations, saving among them, report durations, values and
+// texts only to a record that has every one of the last five.
 typedef struct KSProgressProcs {
-  size_t size; // sizeof(KSProgressProcs)
-  void (*beginOperation)(void *client_data);
-  void (*endOperation)(void *client_data);
-  void (*setDuration)(int32_t duration, void *client_data);
-  void (*setCurrValue)(int32_t value, void *client_data);
-  int32_t (*getDuration)(void *client_data);
-  int32_t (*getCurrValue)(void *client_data);
-  void (*setText)(KSText text, void *client_data); // the text is borrowed
+  size_t size;  // sizeof(KSProgressProcs)
+  void (*beginOperation)(void* client_data);
+  void (*endOperation)(void* client_data);
+  void (*setDuration)(int32_t duration, void* client_data);
+  void (*setCurrValue)(int32_t value, void* client_data);
+  int32_t (*getDuration)(void* client_data);
+  int32_t (*getCurrValue)(void* client_data);
+  void (*setText)(KSText text, void* client_data);  // the text is borrowed
 } KSProgressProcs;
 
-typedef const KSProgressProcs *KSProgressMonitor;
+typedef const KSProgressProcs* KSProgressMonitor;
 
 // Returns true to cancel the operation.
-typedef KSBool (*KSCancelProc)(void *client_data);
+typedef KSBool (*KSCancelProc)(void* client_data);
 
-#ifdef __cplusplus
-}
-#endif
-
-#endif // ZOLF_PROGRESS_H_
+#endif  // ZOLF_PROGRESS_H_

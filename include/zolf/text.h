@@ -1,23 +1,16 @@
-// Texts: human-readable strings that convert between Unicode, host encodings
-// and PDF strings.
+// Texts: human-readable strings that convert between Unicode, host encodings and PDF strings.
 //
-// Unless stated otherwise a null text raises kErrBadParameter. Buffers from the
-// Get operations belong to the text and last until it next changes; those from
-// the Copy operations belong to the caller, who frees them with KSfree. Even
-// reading may change a text inside, so only one thread at a time may use it.
+// Unless stated otherwise a null text raises kErrBadParameter. Buffers from the Get operations
+// belong to the text and last until it next changes; those from the Copy operations belong to the
+// caller, who frees them with KSfree. Even reading may change a text inside, so only one thread at
+// a time may use it.
 #ifndef ZOLF_TEXT_H_
 #define ZOLF_TEXT_H_
 
 #include "zolf/base.h"
 
-#ifdef __cplusplus
-extern "C" {
-#else
-#include <uchar.h>
-#endif
-
-typedef struct _t_KSTextRec *KSText;
-typedef struct _t_KSCabinet *KSCab;
+typedef struct _t_KSTextRec* KSText;
+typedef struct _t_KSCabinet* KSCab;
 
 // The form of Unicode data passed in or out.
 typedef int32_t KSUnicodeForm;
@@ -29,8 +22,7 @@ enum {
   kKSUTF32HostEndian = 4
 };
 
-// A byte encoding, named by its character-set number. Unknown numbers mean code
-// page 1252.
+// A byte encoding, named by its character-set number. Unknown numbers mean code page 1252.
 typedef uint32_t KSHostEncoding;
 enum {
   kKSEncodingWestern = 0,
@@ -74,20 +66,19 @@ enum {
 typedef int32_t KSTextFilterKind;
 enum {
   kKSTextFilterIdentity = 0,
-  kKSTextFilterLineEndings = 1, // as KSTextNormalizeEndOfLine
+  kKSTextFilterLineEndings = 1,  // as KSTextNormalizeEndOfLine
   kKSTextFilterUpperCase = 2,
   kKSTextFilterLowerCase = 3,
-  kKSTextFilterMaskLetters = 4, // letters become X or x, outside %-tokens
+  kKSTextFilterMaskLetters = 4,  // letters become X or x, outside %-tokens
   kKSTextFilterUpperCaseKeepTokens = 5,
   kKSTextFilterLowerCaseKeepTokens = 6,
-  kKSTextFilterRemoveAccessKeys = 7, // "&File" becomes "File"
+  kKSTextFilterRemoveAccessKeys = 7,  // "&File" becomes "File"
   kKSTextFilterFullWidthToASCII = 8,
   kKSTextFilterLineEndingsToSpaces = 9
 };
 
-// A function that KSTextEval can call, stored in a cabinet as a pointer of the
-// type "KSTextEvalProc". It returns a new text, which the evaluator destroys,
-// or NULL.
+// A function that KSTextEval can call, stored in a cabinet as a pointer of the type
+// "KSTextEvalProc". It returns a new text, which the evaluator destroys, or NULL.
 typedef KSText (*KSTextEvalProc)(KSCab arguments);
 
 // Making and destroying. The caller owns every new text.
@@ -98,29 +89,22 @@ ZOLF_API KSText KSTextNew(void);
 ZOLF_API void KSTextDestroy(KSText text);
 // A copy, with the language and country.
 ZOLF_API KSText KSTextDup(KSText text);
-// From zero-terminated Unicode. Invalid sequences are skipped; NULL gives an
-// empty text.
-ZOLF_API KSText KSTextFromUnicode(const void *data, KSUnicodeForm form);
-// From `length` bytes of Unicode, up to the first U+0000. A negative length
-// raises.
-ZOLF_API KSText KSTextFromSizedUnicode(const void *data, KSUnicodeForm form,
-                                       int32_t length);
+// From zero-terminated Unicode. Invalid sequences are skipped; NULL gives an empty text.
+ZOLF_API KSText KSTextFromUnicode(const void* data, KSUnicodeForm form);
+// From `length` bytes of Unicode, up to the first U+0000. A negative length raises.
+ZOLF_API KSText KSTextFromSizedUnicode(const void* data, KSUnicodeForm form, int32_t length);
 // From zero-terminated bytes in a host encoding; NULL gives an empty text.
-ZOLF_API KSText KSTextFromEncoded(const char *bytes, KSHostEncoding encoding);
+ZOLF_API KSText KSTextFromEncoded(const char* bytes, KSHostEncoding encoding);
 // From `length` bytes in a host encoding. A negative length raises.
-ZOLF_API KSText KSTextFromSizedEncoded(const char *bytes, int32_t length,
-                                       KSHostEncoding encoding);
+ZOLF_API KSText KSTextFromSizedEncoded(const char* bytes, int32_t length, KSHostEncoding encoding);
 // As KSTextFromEncoded, in the script's host encoding.
-ZOLF_API KSText KSTextFromScriptText(const char *bytes, KSScript script);
+ZOLF_API KSText KSTextFromScriptText(const char* bytes, KSScript script);
 // As KSTextFromSizedEncoded, in the script's host encoding.
-ZOLF_API KSText KSTextFromSizedScriptText(const char *bytes, int32_t length,
-                                          KSScript script);
-// From a zero-terminated PDF text string: PDFDocEncoding, or UTF-16 after a
-// byte-order mark.
-ZOLF_API KSText KSTextFromPDText(const char *bytes);
-// From `length` bytes of a PDF text string. NULL or a negative length gives an
-// empty text.
-ZOLF_API KSText KSTextFromSizedPDText(const char *bytes, int32_t length);
+ZOLF_API KSText KSTextFromSizedScriptText(const char* bytes, int32_t length, KSScript script);
+// From a zero-terminated PDF text string: PDFDocEncoding, or UTF-16 after a byte-order mark.
+ZOLF_API KSText KSTextFromPDText(const char* bytes);
+// From `length` bytes of a PDF text string. NULL or a negative length gives an empty text.
+ZOLF_API KSText KSTextFromSizedPDText(const char* bytes, int32_t length);
 // The number in decimal.
 ZOLF_API KSText KSTextFromInt32(int32_t number);
 // The number in decimal.
@@ -129,24 +113,20 @@ ZOLF_API KSText KSTextFromUns32(uint32_t number);
 // Setting. Each takes its data as the From operation of the same name does.
 
 // Replaces the content and clears the language and country.
-ZOLF_API void KSTextSetUnicode(KSText text, const void *data,
-                               KSUnicodeForm form);
-ZOLF_API void KSTextSetSizedUnicode(KSText text, const void *data,
-                                    KSUnicodeForm form, int32_t length);
+ZOLF_API void KSTextSetUnicode(KSText text, const void* data, KSUnicodeForm form);
+ZOLF_API void KSTextSetSizedUnicode(KSText text, const void* data, KSUnicodeForm form,
+                                    int32_t length);
 // Replaces the content, and the language and country with those of the string.
-ZOLF_API void KSTextSetPDText(KSText text, const char *bytes);
-ZOLF_API void KSTextSetSizedPDText(KSText text, const char *bytes,
-                                   int32_t length);
-// Replaces the content and keeps the language and country. Null bytes raise; a
-// negative length counts as 0.
-ZOLF_API void KSTextSetEncoded(KSText text, const char *bytes,
-                               KSHostEncoding encoding);
-ZOLF_API void KSTextSetSizedEncoded(KSText text, const char *bytes,
-                                    int32_t length, KSHostEncoding encoding);
-ZOLF_API void KSTextSetScriptText(KSText text, const char *bytes,
-                                  KSScript script);
-ZOLF_API void KSTextSetSizedScriptText(KSText text, const char *bytes,
-                                       int32_t length, KSScript script);
+ZOLF_API void KSTextSetPDText(KSText text, const char* bytes);
+ZOLF_API void KSTextSetSizedPDText(KSText text, const char* bytes, int32_t length);
+// Replaces the content and keeps the language and country. Null bytes raise; a negative length
+// counts as 0.
+ZOLF_API void KSTextSetEncoded(KSText text, const char* bytes, KSHostEncoding encoding);
+ZOLF_API void KSTextSetSizedEncoded(KSText text, const char* bytes, int32_t length,
+                                    KSHostEncoding encoding);
+ZOLF_API void KSTextSetScriptText(KSText text, const char* bytes, KSScript script);
+ZOLF_API void KSTextSetSizedScriptText(KSText text, const char* bytes, int32_t length,
+                                       KSScript script);
 // A code is two ASCII letters, the first in the high byte; 0 is none.
 ZOLF_API void KSTextSetLanguage(KSText text, uint16_t language);
 ZOLF_API void KSTextSetCountry(KSText text, uint16_t country);
@@ -160,34 +140,32 @@ ZOLF_API void KSTextCopy(KSText to, KSText from);
 // Reading.
 
 // The text as zero-terminated UTF-16 in host byte order; borrowed.
-ZOLF_API const char16_t *KSTextGetUnicode(KSText text);
+ZOLF_API const char16_t* KSTextGetUnicode(KSText text);
 // The length of that form in bytes, without its terminator.
 ZOLF_API int32_t KSTextGetUnicodeByteLength(KSText text);
 // A zero-terminated copy in the given form; NULL for an unknown form.
-ZOLF_API void *KSTextGetUnicodeCopy(KSText text, KSUnicodeForm form);
-// The text in a host encoding, with "." for what the encoding lacks; borrowed
-// until the text changes or is read in another encoding.
-ZOLF_API const char *KSTextGetEncoded(KSText text, KSHostEncoding encoding);
+ZOLF_API void* KSTextGetUnicodeCopy(KSText text, KSUnicodeForm form);
+// The text in a host encoding, with "." for what the encoding lacks; borrowed until the text
+// changes or is read in another encoding.
+ZOLF_API const char* KSTextGetEncoded(KSText text, KSHostEncoding encoding);
 // A copy of the same.
-ZOLF_API char *KSTextGetEncodedCopy(KSText text, KSHostEncoding encoding);
+ZOLF_API char* KSTextGetEncodedCopy(KSText text, KSHostEncoding encoding);
 // The two above, in the script's host encoding.
-ZOLF_API const char *KSTextGetScriptText(KSText text, KSScript script);
-ZOLF_API char *KSTextGetScriptTextCopy(KSText text, KSScript script);
-// Writes the text in a host encoding into `buffer`, cut to size - 1 bytes and
-// terminated.
-ZOLF_API void KSTextGetHostEncodedInto(KSText text, KSHostEncoding encoding,
-                                       char *buffer, size_t size);
-// A PDF text string: PDFDocEncoding where that loses nothing, else UTF-16.
-// `length`, if given, receives its size in bytes without the terminator.
-ZOLF_API char *KSTextGetPDTextCopy(KSText text, int32_t *length);
+ZOLF_API const char* KSTextGetScriptText(KSText text, KSScript script);
+ZOLF_API char* KSTextGetScriptTextCopy(KSText text, KSScript script);
+// Writes the text in a host encoding into `buffer`, cut to size - 1 bytes and terminated.
+ZOLF_API void KSTextGetHostEncodedInto(KSText text, KSHostEncoding encoding, char* buffer,
+                                       size_t size);
+// A PDF text string: PDFDocEncoding where that loses nothing, else UTF-16. `length`, if given,
+// receives its size in bytes without the terminator.
+ZOLF_API char* KSTextGetPDTextCopy(KSText text, int32_t* length);
 // The two-letter codes; 0 is none.
 ZOLF_API uint16_t KSTextGetLanguage(KSText text);
 ZOLF_API uint16_t KSTextGetCountry(KSText text);
 // Whether the text has no characters.
 ZOLF_API KSBool KSTextIsEmpty(KSText text);
 // The preferred encoding if it can hold the text, else one that can.
-ZOLF_API KSHostEncoding KSTextGetBestEncoding(KSText text,
-                                              KSHostEncoding preferred);
+ZOLF_API KSHostEncoding KSTextGetBestEncoding(KSText text, KSHostEncoding preferred);
 // The same choice, made between scripts.
 ZOLF_API KSScript KSTextGetBestScript(KSText text, KSScript preferred);
 
@@ -200,35 +178,29 @@ ZOLF_API int32_t KSTextCaseSensitiveCmp(KSText text1, KSText text2);
 
 // Editing.
 
-// Appends `from` to `to`, which takes its codes if it has no language. NULL is
-// ignored.
+// Appends `from` to `to`, which takes its codes if it has no language. NULL is ignored.
 ZOLF_API void KSTextCat(KSText to, KSText from);
 // Appends each of the following texts, up to a null one.
 ZOLF_API void KSTextCatMany(KSText to, ...);
 // Replaces every occurrence of `to_replace`; a null replacement removes them.
 ZOLF_API void KSTextReplace(KSText text, KSText to_replace, KSText replacement);
-ZOLF_API void KSTextReplaceASCII(KSText text, const char *to_replace,
-                                 KSText replacement);
+ZOLF_API void KSTextReplaceASCII(KSText text, const char* to_replace, KSText replacement);
 // Replaces each character of `bad_chars`, an ASCII list in ascending order.
-ZOLF_API void KSTextReplaceBadChars(KSText text, const char *bad_chars,
-                                    char replacement);
+ZOLF_API void KSTextReplaceBadChars(KSText text, const char* bad_chars, char replacement);
 // Turns every line end into CR LF.
 ZOLF_API void KSTextNormalizeEndOfLine(KSText text);
 // Applies a filter; an unknown kind raises kErrBadParameter.
 ZOLF_API void KSTextFilter(KSText text, KSTextFilterKind kind);
-// Replaces each %expression% with its value and each %% with one per cent sign.
-// Names in an expression are entries of `names`, which may be NULL. A raise
-// leaves the text unchanged.
+// Replaces each %expression% with its value and each %% with one per cent sign. Names in an
+// expression are entries of `names`, which may be NULL. A raise leaves the text unchanged.
 ZOLF_API void KSTextEval(KSText text, KSCab names);
 
 // Error messages as texts.
 
 // Sets `text` to the message of an error code.
 ZOLF_API void KSGetErrorStringKSText(KSErrorCode code, KSText text);
-// Registers a message on this thread and returns its new code. The text stays
-// the caller's.
-ZOLF_API KSErrorCode KSRegisterErrorStringKSText(uint16_t severity,
-                                                 KSText message);
+// Registers a message on this thread and returns its new code. The text stays the caller's.
+ZOLF_API KSErrorCode KSRegisterErrorStringKSText(uint16_t severity, KSText message);
 
 // Scripts and encodings.
 
@@ -237,12 +209,8 @@ ZOLF_API KSHostEncoding KSScriptToHostEncoding(KSScript script);
 // The reverse; kKSScriptUnknown for an encoding that has no script.
 ZOLF_API KSScript KSScriptFromHostEncoding(KSHostEncoding encoding);
 // Whether the bytes are UTF-8 for one or more characters, none of them U+0000.
-ZOLF_API KSBool KSIsValidUTF8(const void *bytes, size_t length);
+ZOLF_API KSBool KSIsValidUTF8(const void* bytes, size_t length);
 // 1 if the byte starts a double-byte character in the encoding, else 0.
 ZOLF_API int32_t KSHostMBLen(KSHostEncoding encoding, uint8_t byte);
 
-#ifdef __cplusplus
-}
-#endif
-
-#endif // ZOLF_TEXT_H_
+#endif  // ZOLF_TEXT_H_

@@ -1,13 +1,8 @@
-// Universally unique identifiers (RFC 4122). A null argument raises
-// kErrBadParameter.
+// Universally unique identifiers (RFC 4122). A null argument raises kErrBadParameter.
 #ifndef ZOLF_UUID_H_
 #define ZOLF_UUID_H_
 
 #include "zolf/base.h"
-
-#ifdef __cplusplus
-extern "C" {
-#endif
 
 // The first three fields are in host byte order.
 typedef struct KSUUID {
@@ -20,21 +15,16 @@ typedef struct KSUUID {
 // The room that the text form needs, with its NUL.
 enum { kKSUUIDStringSize = 37 };
 
-// A random UUID, or a constant one in the fixed-time mode. False if the system
-// has no entropy.
-ZOLF_API KSBool KSUUIDGenUnique(KSUUID *result);
+// A random UUID, or a constant one in the fixed-time mode. False if the system has no entropy.
+ZOLF_API KSBool KSUUIDGenUnique(KSUUID* result);
 // The version 3 UUID of a name in a name space.
-ZOLF_API KSBool KSUUIDGenFromName(KSUUID *result, const KSUUID *name_space,
-                                  const void *name, uint32_t length);
+ZOLF_API KSBool KSUUIDGenFromName(KSUUID* result, const KSUUID* name_space, const void* name,
+                                  uint32_t length);
 // The version 3 UUID of a 16-byte MD5 hash.
-ZOLF_API KSBool KSUUIDGenFromHash(KSUUID *result, const uint8_t *hash);
+ZOLF_API KSBool KSUUIDGenFromHash(KSUUID* result, const uint8_t* hash);
 // Writes the text form into kKSUUIDStringSize bytes and returns its length.
-ZOLF_API int32_t KSUUIDToCString(char *buffer, const KSUUID *uuid);
+ZOLF_API int32_t KSUUIDToCString(char* buffer, const KSUUID* uuid);
 // Reads the text form, in either case. False if the text is anything else.
-ZOLF_API KSBool KSUUIDFromCString(KSUUID *result, const char *text);
+ZOLF_API KSBool KSUUIDFromCString(KSUUID* result, const char* text);
 
-#ifdef __cplusplus
-}
-#endif
-
-#endif // ZOLF_UUID_H_
+#endif  // ZOLF_UUID_H_

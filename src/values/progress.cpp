@@ -1,86 +1,120 @@
 #include "values/progress.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
-#include <cstring>
 
 #include "runtime/error.h"
 
 namespace zolf {
 namespace {
 
-constexpr int64_t kMostReports = 200;
-// The code that stands for no message at all.
+// A value is reported once it has moved by this fraction of the duration.
+constexpr int64_t kReportsPerOperation = 200;
+// The code that stands for "no message".
 constexpr KSErrorCode kNoMessage = 0x40000000;
+
+bool HasSetText(KSProgressMonitor monitor) {
+  return monitor && monitor->size > offsetof(KSProgressProcs, setText) && monitor->setText;
+}
+
+bool IsComplete(KSProgressMonitor monitor) {
+  return HasSetText(monitor) && monitor->setDuration && monitor->setCurrValue &&
+         monitor->getDuration && monitor->getCurrValue;
+}
+
+// Null when the code has no message.
+TextPtr MessageOf(KSErrorCode code) {
+  if (code == kNoMessage) return nullptr;
+  TextPtr text(KSTextNew());
+  KSGetErrorStringKSText(code, text.get());
+  if (KSTextIsEmpty(text.get())) return nullptr;
+  return text;
+}
 
 }  // namespace
 
-KSProgressMonitorC::KSProgressMonitorC(KSProgressMonitor procs, void* client_data,
-                                       KSCancelProc cancel, void* cancel_data,
-                                       KSErrorCode cancel_code)
-    : client_data_(client_data),
-      cancel_(cancel),
-      cancel_data_(cancel_data),
-      cancel_code_(cancel_code) {
-  if (procs) std::memcpy(&procs_, procs, std::min(procs->size, sizeof procs_));
-  has_all_procs_ = procs_.setDuration && procs_.setCurrValue && procs_.getDuration &&
-                   procs_.getCurrValue && procs_.setText;
+void KSProgressMonitorBeginOperation(KSProgressMonitor monitor, void* client_data) {
+  if (monitor && monitor->beginOperation) monitor->beginOperation(client_data);
 }
 
+void KSProgressMonitorEndOperation(KSProgressMonitor monitor, void* client_data) {
+  if (monitor && monitor->endOperation) monitor->endOperation(client_data);
+}
+
+void KSProgressMonitorSetDuration(KSProgressMonitor monitor, int32_t duration, void* client_data) {
+  if (monitor && monitor->setDuration) monitor->setDuration(duration, client_data);
+}
+
+void KSProgressMonitorSetCurrValue(KSProgressMonitor monitor, int32_t value, void* client_data) {
+  if (monitor && monitor->setCurrValue) monitor->setCurrValue(value, client_data);
+}
+
+void KSProgressMonitorSetText(KSProgressMonitor monitor, KSErrorCode message, void* client_data) {
+  if (!HasSetText(monitor)) return;
+  if (const TextPtr text = MessageOf(message)) monitor->setText(text.get(), client_data);
+}
+
+KSProgressMonitorC::KSProgressMonitorC(KSProgressMonitor monitor, void* client_data,
+                                       KSCancelProc cancel, void* cancel_data,
+                                       KSErrorCode cancel_code)
+    : monitor_(monitor),
+      client_data_(client_data),
+      cancel_(cancel),
+      cancel_data_(cancel_data),
+      cancel_code_(cancel_code),
+      is_complete_(IsComplete(monitor)) {}
+
 KSProgressMonitorC::~KSProgressMonitorC() {
-  if (started_) Try([this] { EndOperation(); });
+  if (started_) Try([&] { EndOperation(); });
 }
 
 void KSProgressMonitorC::BeginOperation() {
-  if (procs_.beginOperation) procs_.beginOperation(client_data_);
+  KSProgressMonitorBeginOperation(monitor_, client_data_);
   started_ = true;
-  last_reported_ = step_count_ = 0;
+  reported_value_ = 0;
+  step_count_ = 0;
 }
 
 void KSProgressMonitorC::EndOperation() {
   started_ = false;
-  if (procs_.endOperation) procs_.endOperation(client_data_);
+  KSProgressMonitorEndOperation(monitor_, client_data_);
 }
 
 void KSProgressMonitorC::SetDuration(uint32_t duration) {
   duration_ = duration;
-  if (has_all_procs_) procs_.setDuration(static_cast<int32_t>(duration), client_data_);
+  if (is_complete_) monitor_->setDuration(static_cast<int32_t>(duration), client_data_);
 }
 
 void KSProgressMonitorC::SetCurrValue(uint32_t value) {
   value_ = value;
-  const auto step = static_cast<int32_t>(value);
+  const auto host_value = static_cast<int32_t>(value);
   const auto duration = static_cast<int32_t>(duration_);
-  if (has_all_procs_ && step >= 0 && step < duration &&
-      kMostReports * std::abs(int64_t{step} - last_reported_) >= duration) {
-    procs_.setCurrValue(step, client_data_);
-    last_reported_ = value;
+  const int64_t moved = std::abs(int64_t{value} - reported_value_);
+  if (is_complete_ && host_value >= 0 && host_value < duration &&
+      moved * kReportsPerOperation >= duration) {
+    monitor_->setCurrValue(host_value, client_data_);
+    reported_value_ = value;
   }
   Require(!IsCancelled(), cancel_code_);
 }
 
-void KSProgressMonitorC::SetText(KSText text) {
-  if (has_all_procs_) procs_.setText(text, client_data_);
+bool KSProgressMonitorC::IsCancelled() const { return cancel_ && cancel_(cancel_data_); }
+
+void KSProgressMonitorC::SetText(TextPtr text) {
+  text_ = std::move(text);
+  if (is_complete_) monitor_->setText(text_.get(), client_data_);
 }
 
-void KSProgressMonitorC::SetTextFromCode(KSErrorCode code) {
-  if (!has_all_procs_ || code == kNoMessage) return;
-  KSText text = KSTextNew();
-  ScopeExit destroy([text] { KSTextDestroy(text); });
-  KSGetErrorStringKSText(code, text);
-  if (!KSTextIsEmpty(text)) SetText(text);
+void KSProgressMonitorC::SetTextFromCode(KSErrorCode message) {
+  if (TextPtr text = MessageOf(message)) SetText(std::move(text));
 }
 
-void KSProgressMonitorC::SetTextFromPDText(const char* bytes) {
-  if (!has_all_procs_) return;
-  KSText text = KSTextNew();
-  ScopeExit destroy([text] { KSTextDestroy(text); });
-  KSTextSetPDText(text, bytes);
-  SetText(text);
+void KSProgressMonitorC::SetTextFromPDText(std::string_view bytes) {
+  SetText(TextFromPdfString(bytes));
 }
 
 PMScope::~PMScope() {
-  Try([this] { monitor_.EndOperation(); });
+  Try([&] { monitor_.EndOperation(); });
 }
 
 }  // namespace zolf

@@ -1,60 +1,75 @@
-// Reporting the progress of a long operation to a host, which may cancel it.
+// Reporting the progress of a long operation to the host, and hearing that it is cancelled.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
-#include "runtime/memory.h"
+#include "values/text/text_ptr.h"
 #include "zolf/progress.h"
 
 namespace zolf {
 
-class KSProgressMonitorC : public KSAlloc {
+// Each calls the host's procedure when there is a monitor and it has that procedure.
+void KSProgressMonitorBeginOperation(KSProgressMonitor monitor, void* client_data);
+void KSProgressMonitorEndOperation(KSProgressMonitor monitor, void* client_data);
+void KSProgressMonitorSetDuration(KSProgressMonitor monitor, int32_t duration, void* client_data);
+void KSProgressMonitorSetCurrValue(KSProgressMonitor monitor, int32_t value, void* client_data);
+// Shows the message of a code, unless it is empty.
+void KSProgressMonitorSetText(KSProgressMonitor monitor, KSErrorCode message, void* client_data);
+
+// Thins out value reports and checks for cancellation at each of them. Durations, values and texts
+// reach only a host whose record is complete.
+class KSProgressMonitorC {
  public:
-  // The record and the cancel procedure may be null. A cancel raises `cancel_code`.
-  KSProgressMonitorC(KSProgressMonitor procs, void* client_data, KSCancelProc cancel,
+  // The monitor and the cancel procedure may be null.
+  KSProgressMonitorC(KSProgressMonitor monitor, void* client_data, KSCancelProc cancel,
                      void* cancel_data, KSErrorCode cancel_code);
+  // Ends an operation that is under way.
+  ~KSProgressMonitorC();
   KSProgressMonitorC(const KSProgressMonitorC&) = delete;
   KSProgressMonitorC& operator=(const KSProgressMonitorC&) = delete;
-  ~KSProgressMonitorC();
 
   void BeginOperation();
   void EndOperation();
 
   void SetDuration(uint32_t duration);
   uint32_t GetDuration() const { return duration_; }
-  // The host hears only of steps of at least 1/200 of the duration. Raises if it has cancelled.
+
+  // These two raise the cancel code when the host cancels.
   void SetCurrValue(uint32_t value);
   void IncrementCurrValue() { SetCurrValue(++step_count_); }
   uint32_t GetCurrValue() const { return value_; }
-  bool IsCancelled() const { return cancel_ && cancel_(cancel_data_); }
+  bool IsCancelled() const;
 
-  void SetText(KSText text);
-  // Shows the message of a code, if it has one.
-  void SetTextFromCode(KSErrorCode code);
-  void SetTextFromPDText(const char* bytes);
+  void SetText(TextPtr text);
+  void SetTextFromCode(KSErrorCode message);
+  void SetTextFromPDText(std::string_view bytes);
+  // Null until a text is set.
+  KSText GetText() const { return text_.get(); }
 
  private:
-  KSProgressProcs procs_ = {};
-  bool has_all_procs_ = false;
+  const KSProgressMonitor monitor_;
   void* const client_data_;
   const KSCancelProc cancel_;
   void* const cancel_data_;
   const KSErrorCode cancel_code_;
+  const bool is_complete_;
 
   bool started_ = false;
   uint32_t duration_ = 0;
   uint32_t value_ = 0;
-  uint32_t last_reported_ = 0;
+  uint32_t reported_value_ = 0;
   uint32_t step_count_ = 0;
+  TextPtr text_;
 };
 
-// One operation, from its beginning to the end of the scope.
+// Brackets a block with the monitor's begin and end reports.
 class PMScope {
  public:
   explicit PMScope(KSProgressMonitorC& monitor) : monitor_(monitor) { monitor_.BeginOperation(); }
+  ~PMScope();
   PMScope(const PMScope&) = delete;
   PMScope& operator=(const PMScope&) = delete;
-  ~PMScope();
 
  private:
   KSProgressMonitorC& monitor_;

@@ -11,8 +11,7 @@ namespace zolf {
 
 // A count of 1/65536 units, clamped to the range of KSFixed.
 constexpr KSFixed SaturateFixed(int64_t units) {
-  return static_cast<KSFixed>(
-      std::clamp<int64_t>(units, kKSFixedMin, kKSFixedMax));
+  return static_cast<KSFixed>(std::clamp<int64_t>(units, kKSFixedMin, kKSFixedMax));
 }
 
 // A whole number, saturated.
@@ -27,14 +26,12 @@ constexpr int32_t KSFixedRoundToInt(KSFixed value) {
 
 constexpr double KSFixedToDouble(KSFixed value) { return value / 65536.0; }
 
-// The nearest value, saturated; halves round away from zero and NaN gives
-// kKSFixedMin.
+// The nearest value, saturated; halves round away from zero and NaN gives kKSFixedMin.
 KSFixed KSDoubleToFixed(double value);
 // The same, computed in single precision.
 KSFixed KSFloatToFixedRound(float value);
 
-// As KSFixedMul, except that a product of whole numbers saturates at the whole
-// number 32767.
+// As KSFixedMul, except that a product of whole numbers saturates at the whole number 32767.
 KSFixed KSFixedMulFast(KSFixed a, KSFixed b);
 // The sum, saturated; an infinite operand decides the result.
 KSFixed KSFixedAddSaturate(KSFixed a, KSFixed b);
@@ -43,4 +40,4 @@ KSFixed KSFixedFromRatio16(int16_t a, int16_t b);
 // The length of the vector (a, b).
 KSFixed KSFixedHypot(KSFixed a, KSFixed b);
 
-} // namespace zolf
+}  // namespace zolf

@@ -1,10 +1,8 @@
-// The library's own printf, which never depends on the locale and allocates
-// nothing.
+// The library's own printf, which never depends on the locale and allocates nothing.
 //
-// It knows the flags " #+-0" and "^" (drop a fraction's trailing zeros), widths
-// and precisions, and the conversions d u o x c s e f g and their capitals.
-// Integers are always 32 bits wide; one "h" or "l" is skipped. Any other
-// conversion character is printed as itself.
+// It knows the flags " #+-0" and "^" (drop a fraction's trailing zeros), widths and precisions, and
+// the conversions d u o x c s e f g and their capitals. Integers are always 32 bits wide; one "h"
+// or "l" is skipped. Any other conversion character is printed as itself.
 #pragma once
 
 #include <cstdarg>
@@ -16,16 +14,16 @@
 namespace zolf {
 
 class PrintSink {
-public:
+ public:
   virtual void Write(std::string_view bytes) = 0;
 
-protected:
+ protected:
   ~PrintSink() = default;
 };
 
 // Returns the number of characters produced.
-int32_t VPrint(PrintSink &sink, const char *format, va_list arguments);
+int32_t VPrint(PrintSink& sink, const char* format, va_list arguments);
 
-String PrintToString(const char *format, ...);
+String PrintToString(const char* format, ...);
 
-} // namespace zolf
+}  // namespace zolf

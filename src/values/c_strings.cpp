@@ -1,0 +1,40 @@
+#include "values/c_strings.h"
+
+#include <algorithm>
+
+namespace zolf {
+
+int KSstricmp(std::string_view a, std::string_view b) {
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const auto upper_at = [i](std::string_view text) {
+      return i < text.size() ? static_cast<signed char>(KStoupper(text[i])) : 0;
+    };
+    if (const int difference = upper_at(a) - upper_at(b)) return difference;
+  }
+  return 0;
+}
+
+Block<char> KSstrdup(std::string_view string) {
+  Block<char> copy(static_cast<char*>(KSmallocOrRaise(string.size() + 1)));
+  KSstrcpy_safe(copy.get(), string.size() + 1, string);
+  return copy;
+}
+
+bool KSstrcpy_safe(char* buffer, size_t size, std::string_view source) {
+  if (!buffer || size == 0) return false;
+  const size_t count = source.copy(buffer, size - 1);
+  buffer[count] = '\0';
+  return count == source.size();
+}
+
+bool KSstrcat_safe(char* buffer, size_t size, std::string_view source) {
+  if (!buffer || size == 0) return false;
+  const size_t length = std::find(buffer, buffer + size, '\0') - buffer;
+  if (length == size) {
+    buffer[0] = '\0';
+    return false;
+  }
+  return KSstrcpy_safe(buffer + length, size - length, source);
+}
+
+}  // namespace zolf

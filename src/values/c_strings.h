@@ -1,0 +1,43 @@
+// C strings at the library's boundary: copies that never overrun, and ASCII character tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "runtime/memory.h"
+
+namespace zolf {
+
+constexpr bool KSisdigit(char32_t c) { return c >= '0' && c <= '9'; }
+constexpr bool KSisalpha(char32_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+constexpr bool KSisalnum(char32_t c) { return KSisalpha(c) || KSisdigit(c); }
+constexpr bool KSisspace(char32_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr char KStolower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+constexpr char KStoupper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
+
+constexpr std::optional<int> HexDigitOf(char32_t c) {
+  if (KSisdigit(c)) return c - '0';
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') return (c | 0x20) - 'a' + 10;
+  return std::nullopt;
+}
+
+// A null string counts as an empty one.
+template <class Char>
+constexpr std::basic_string_view<Char> ViewOf(const Char* string) {
+  return string ? std::basic_string_view<Char>(string) : std::basic_string_view<Char>();
+}
+
+// Compares as if both were in upper case.
+int KSstricmp(std::string_view a, std::string_view b);
+
+// A terminated copy that a host can free with KSfree. Raises kErrNoMemory.
+Block<char> KSstrdup(std::string_view string);
+
+// Both write what fits `size` bytes with its NUL, and give false when that is not all of it. A null
+// or empty buffer is left alone; appending to one that holds no NUL empties it.
+bool KSstrcpy_safe(char* buffer, size_t size, std::string_view source);
+bool KSstrcat_safe(char* buffer, size_t size, std::string_view source);
+
+}  // namespace zolf
