@@ -8,12 +8,10 @@
 // A signed 16.16 number. The two extremes also stand for the infinities.
 typedef int32_t KSFixed;
 
-enum {
-  kKSFixedOne = 0x10000,
-  kKSFixedHalf = 0x8000,
-  kKSFixedMax = INT32_MAX,
-  kKSFixedMin = INT32_MIN
-};
+#define kKSFixedOne 0x10000
+#define kKSFixedHalf 0x8000
+#define kKSFixedMax INT32_MAX
+#define kKSFixedMin INT32_MIN
 
 typedef struct KSFixedPoint {
   KSFixed h, v;

@@ -42,7 +42,4 @@ double KSCStringToDouble(const char* text);
 // Reads a number as atof does in the C locale; beyond a double's range it is infinite or zero.
 double KSCheckedAtof(std::string_view text);
 
-// Raises the code that stands for a floating-point error number of the C library.
-[[noreturn]] void KSRaiseFloatError(int32_t error_number);
-
 }  // namespace zolf

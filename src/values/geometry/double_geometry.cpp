@@ -1,0 +1,128 @@
+#include "values/geometry/double_geometry.h"
+
+#include <algorithm>
+
+#include "values/geometry/fixed.h"
+#include "values/numbers/checked.h"
+
+namespace zolf {
+namespace {
+
+template <class To, class From, class Convert>
+To ConvertMatrix(const From& m, Convert convert) {
+  return {convert(m.a), convert(m.b), convert(m.c), convert(m.d), convert(m.h), convert(m.v)};
+}
+
+template <class To, class From, class Convert>
+To ConvertRect(const From& r, Convert convert) {
+  return {convert(r.left), convert(r.top), convert(r.right), convert(r.bottom)};
+}
+
+}  // namespace
+
+void KSDoubleMatrixConcat(KSDoubleMatrix* result, const KSDoubleMatrix* m1,
+                          const KSDoubleMatrix* m2) {
+  if (KSDoubleMatrixIsIdentity(*m1)) {
+    *result = *m2;
+  } else if (KSDoubleMatrixIsIdentity(*m2)) {
+    *result = *m1;
+  } else {
+    const KSDoublePoint x_axis = KSDoubleVectorTransform(*m1, {m2->a, m2->b});
+    const KSDoublePoint y_axis = KSDoubleVectorTransform(*m1, {m2->c, m2->d});
+    const KSDoublePoint origin = KSDoublePointTransform(*m1, {m2->h, m2->v});
+    *result = {x_axis.h, x_axis.v, y_axis.h, y_axis.v, origin.h, origin.v};
+  }
+}
+
+void KSDoubleMatrixInvert(KSDoubleMatrix* result, const KSDoubleMatrix* m) {
+  *result = KSDoubleMatrixIsIdentity(*m) ? *m : KSDoubleMatrixInverse(*m);
+}
+
+void KSDoubleMatrixTransform(KSDoublePoint* result, const KSDoubleMatrix* m,
+                             const KSDoublePoint* point) {
+  *result = KSDoublePointTransform(*m, *point);
+}
+
+void KSDoubleMatrixTransformRect(KSDoubleRect* result, const KSDoubleMatrix* m,
+                                 const KSDoubleRect* rect) {
+  const KSDoublePoint p = KSDoublePointTransform(*m, {rect->left, rect->top});
+  const KSDoublePoint q = KSDoublePointTransform(*m, {rect->right, rect->top});
+  const KSDoublePoint r = KSDoublePointTransform(*m, {rect->right, rect->bottom});
+  const KSDoublePoint s = KSDoublePointTransform(*m, {rect->left, rect->bottom});
+  const auto [left, right] = std::minmax({p.h, q.h, r.h, s.h});
+  const auto [bottom, top] = std::minmax({p.v, q.v, r.v, s.v});
+  *result = {left, top, right, bottom};
+}
+
+bool KSDoubleMatrixEqual(const KSDoubleMatrix* m1, const KSDoubleMatrix* m2) {
+  if (!m1 || !m2) return m1 == m2;
+  return m1->a == m2->a && m1->b == m2->b && m1->c == m2->c && m1->d == m2->d && m1->h == m2->h &&
+         m1->v == m2->v;
+}
+
+bool KSDoubleRectEqual(const KSDoubleRect* r1, const KSDoubleRect* r2) {
+  if (!r1 || !r2) return r1 == r2;
+  return r1->left == r2->left && r1->top == r2->top && r1->right == r2->right &&
+         r1->bottom == r2->bottom;
+}
+
+bool KSDoubleMatrixIsIdentity(const KSDoubleMatrix& m) {
+  return KSDoubleMatrixEqual(&m, &kDoubleIdentity);
+}
+
+KSDoubleMatrix KSDoubleMatrixInverse(const KSDoubleMatrix& m) {
+  const double determinant = m.a * m.d - m.b * m.c;
+  if (determinant == 0) return kDoubleIdentity;
+  const double a = m.d / determinant;
+  const double b = -m.b / determinant;
+  const double c = -m.c / determinant;
+  const double d = m.a / determinant;
+  return {a, b, c, d, -(m.h * a + m.v * c), -(m.v * d + m.h * b)};
+}
+
+KSDoublePoint KSDoublePointTransform(const KSDoubleMatrix& m, KSDoublePoint point) {
+  const KSDoublePoint turned = KSDoubleVectorTransform(m, point);
+  return {turned.h + m.h, turned.v + m.v};
+}
+
+KSDoublePoint KSDoubleVectorTransform(const KSDoubleMatrix& m, KSDoublePoint vector) {
+  // Skipping the cross terms keeps an infinite coordinate from turning the other into NaN.
+  if (m.b == 0 && m.c == 0) return {vector.h * m.a, vector.v * m.d};
+  return {vector.v * m.c + vector.h * m.a, vector.v * m.d + vector.h * m.b};
+}
+
+void KSDoubleMatrixPreTranslate(KSDoubleMatrix& m, double dx, double dy) {
+  const KSDoublePoint origin = KSDoublePointTransform(m, {dx, dy});
+  m.h = origin.h;
+  m.v = origin.v;
+}
+
+void KSDoubleRectInset(KSDoubleRect& r, double dx, double dy) {
+  r = {r.left + dx, r.top - dy, r.right - dx, r.bottom + dy};
+}
+
+KSDoubleMatrix KSFixedMatrixToDouble(const KSFixedMatrix& m) {
+  return ConvertMatrix<KSDoubleMatrix>(m, KSFixedToDouble);
+}
+
+KSDoubleRect KSFixedRectToDouble(const KSFixedRect& r) {
+  return ConvertRect<KSDoubleRect>(r, KSFixedToDouble);
+}
+
+KSFixedMatrix KSDoubleMatrixToFixed(const KSDoubleMatrix& m) {
+  return ConvertMatrix<KSFixedMatrix>(m, KSDoubleToFixed);
+}
+
+KSFixedRect KSDoubleRectToFixed(const KSDoubleRect& r) {
+  return ConvertRect<KSFixedRect>(r, KSDoubleToFixed);
+}
+
+KSDoubleMatrix KSFloatMatrixToDouble(const KSFloatMatrix& m) {
+  return {m.a, m.b, m.c, m.d, m.h, m.v};
+}
+
+KSFloatMatrix KSDoubleMatrixToFloat(const KSDoubleMatrix& m) {
+  return ConvertMatrix<KSFloatMatrix>(m, KSDoubleToFloatClamp);
+}
+
+}  // namespace zolf

@@ -1,0 +1,133 @@
+#include "values/numbers/number_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "values/c_strings.h"
+
+namespace zolf {
+namespace {
+
+// So many digits beyond those that are kept that their own rounding cannot reach them.
+constexpr int kExpandedDigits = 40;
+constexpr int kMaxTextPrecision = 10;
+constexpr size_t kMaxWholeDigits = std::numeric_limits<double>::max_exponent10 + 1;
+
+void RoundUp(DecimalDigits& number) {
+  while (number.count > 0 && number.digits[number.count - 1] == '9') --number.count;
+  if (number.count > 0) {
+    ++number.digits[number.count - 1];
+    return;
+  }
+  number.digits[number.count++] = '1';
+  ++number.point;
+}
+
+void WriteInteger(int64_t value, char* buffer, size_t size) {
+  char text[sizeof "-2147483648"];
+  KSstrcpy_safe(buffer, size, {text, std::to_chars(text, std::end(text), value).ptr});
+}
+
+// Whether a number that no double can hold is too large, rather than too small.
+bool IsHuge(std::string_view number) {
+  const size_t mark = number.find_first_of("eEpP");
+  if (mark != std::string_view::npos) return number.substr(mark + 1, 1) != "-";
+  return number.find_first_not_of('0') != number.find('.');
+}
+
+}  // namespace
+
+DecimalDigits KSDoubleToDigits(double value, int digits, DigitMode mode) {
+  DecimalDigits number;
+  if (!std::isnormal(value)) return number;
+  number.negative = value < 0;
+
+  // The expansion reads "d.ddd...e+xx"; moving the first digit onto the point joins the digits.
+  char text[kExpandedDigits + sizeof ".e+308"] = {};
+  std::to_chars(text, std::end(text), std::fabs(value), std::chars_format::scientific,
+                kExpandedDigits - 1);
+  text[1] = text[0];
+  const char* const expansion = text + 1;
+  number.point = KSCStringToInt32(expansion + kExpandedDigits + 1) + 1;
+
+  const int64_t wanted = int64_t{digits} + (mode == DigitMode::kFraction ? number.point : 0);
+  if (wanted >= 0) {
+    number.count = static_cast<int>(std::min<int64_t>(wanted, DecimalDigits::kMaxDigits));
+    std::copy_n(expansion, number.count, number.digits);
+    if (expansion[number.count] >= '5') RoundUp(number);
+  }
+  while (number.count > 0 && number.digits[number.count - 1] == '0') --number.count;
+  if (number.IsZero()) number.point = 0;
+  return number;
+}
+
+void KSDoubleToCString(double value, char* buffer, size_t size, uint32_t precision) {
+  KSstrcpy_safe(buffer, size, "");
+  if (!std::isfinite(value)) return;
+  const int places = static_cast<int>(std::min<uint32_t>(precision, kMaxTextPrecision));
+  const DecimalDigits number = KSDoubleToDigits(value, places, DigitMode::kFraction);
+
+  char text[kMaxWholeDigits + kMaxTextPrecision + sizeof "-."];
+  size_t length = 0;
+  if (value < 0) text[length++] = '-';
+  for (int i = std::min(number.point - 1, 0); i < number.point; ++i) text[length++] = number.At(i);
+  text[length++] = '.';
+  for (int i = 0; i < places; ++i) text[length++] = number.At(number.point + i);
+  // The point needs its room even when no decimals follow and it is left out.
+  if (length < size) KSstrcpy_safe(buffer, size, {text, places > 0 ? length : length - 1});
+}
+
+void KSInt32ToCString(int32_t value, char* buffer, size_t size) {
+  WriteInteger(value, buffer, size);
+}
+
+void KSUns32ToCString(uint32_t value, char* buffer, size_t size) {
+  WriteInteger(value, buffer, size);
+}
+
+const char* KSParseInt32(const char* text, int32_t* value) {
+  while (KSisspace(*text)) ++text;
+  const bool negative = *text == '-';
+  if (negative || *text == '+') ++text;
+  while (KSisspace(*text)) ++text;
+  uint32_t magnitude = 0;
+  for (; KSisdigit(*text); ++text) magnitude = magnitude * 10 + (*text - '0');
+  *value = static_cast<int32_t>(negative ? 0 - magnitude : magnitude);
+  return text;
+}
+
+int32_t KSCStringToInt32(const char* text) {
+  int32_t value = 0;
+  KSParseInt32(text, &value);
+  return value;
+}
+
+double KSCStringToDouble(const char* text) {
+  const char* end = text = text ? text : "";
+  if (*end == '-') ++end;
+  while (KSisdigit(*end)) ++end;
+  if (*end == '.') ++end;
+  while (KSisdigit(*end)) ++end;
+  return KSCheckedAtof({text, end});
+}
+
+double KSCheckedAtof(std::string_view text) {
+  while (!text.empty() && KSisspace(text.front())) text.remove_prefix(1);
+  const bool negative = text.starts_with('-');
+  if (negative || text.starts_with('+')) text.remove_prefix(1);
+  const bool is_hex = text.starts_with("0x") || text.starts_with("0X");
+  if (is_hex) text.remove_prefix(2);
+  if (text.empty() || text.starts_with('-')) return 0;
+
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value,
+                      is_hex ? std::chars_format::hex : std::chars_format::general);
+  if (error == std::errc::invalid_argument) return 0;
+  if (error == std::errc::result_out_of_range) value = IsHuge({text.data(), end}) ? HUGE_VAL : 0;
+  return negative ? -value : value;
+}
+
+}  // namespace zolf
