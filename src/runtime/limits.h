@@ -59,12 +59,43 @@ inline constexpr int kCMapUseDepth = 8;
 
 // ---- color
 
+inline constexpr size_t kCachedColorTransforms = 32;
+// A profile or a preset in one of the host's folders.
+inline constexpr size_t kColorFileBytes = size_t{64} << 20;
+
 // ---- glyphs
 
 // The entries of a font's GSUB table that are read for its vertical forms.
 inline constexpr size_t kGlyphSubstitutionSteps = 1 << 20;
 
 // ---- graphics
+
+inline constexpr int kCalculatorBlockDepth = 256;
+inline constexpr int kCalculatorStack = 256;
+inline constexpr int kStitchingFunctionDepth = 32;
+// The inputs of a sampled function along which it interpolates at one point.
+inline constexpr int kInterpolatedFunctionInputs = 10;
+// The lines that one curve becomes, and the dashes of one path (with more it is drawn solid).
+inline constexpr int kCurveSegments = 1024;
+inline constexpr double kDashesPerPath = 1 << 20;
+// Patterns, soft masks and Type 3 glyphs inside each other, and how often all of them together may
+// be drawn on behalf of one leaf or group.
+inline constexpr int kNestedDrawingDepth = 32;
+inline constexpr int kNestedDrawings = 1 << 17;
+// The copies of a pattern cell that are drawn along each axis of a tile.
+inline constexpr int kPatternCopies = 64;
+// The width or height of a raster, and of an image that is drawn.
+inline constexpr int kRasterSide = 1 << 22;
+inline constexpr int kImageSide = 1 << 24;
+// The pixels of an image after its reduction for the device.
+inline constexpr int64_t kReducedImagePixels = int64_t{1} << 27;
+// The open groups and clips of one raster port may hold the sum of these.
+inline constexpr int64_t kRasterWorkBytes = int64_t{1} << 30;
+inline constexpr int64_t kRasterWorkBytesPerPixel = 32;
+// The bitmaps that are kept for reuse.
+inline constexpr size_t kGlyphCacheBytes = size_t{4} << 20;
+inline constexpr size_t kCachedPatternTiles = 32;
+inline constexpr size_t kCachedSoftMasks = 4;
 
 // ---- cos
 // Objects being read from the file at once, each needed to read the one before.

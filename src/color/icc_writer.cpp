@@ -1,0 +1,178 @@
+#include "color/icc_writer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "color/little_cms.h"
+#include "color/press_model.h"
+#include "runtime/error.h"
+
+namespace zolf::kce {
+namespace {
+
+constexpr double kIccVersion = 2.1;
+constexpr int kSrgbCurveEntries = 1024;
+constexpr int kInkGrid = 9;
+constexpr int kLabGrid = 25;
+constexpr float kFullScale = 65535;
+
+void Check(bool succeeded) { Require(succeeded, kErrNoMemory); }
+
+LcmsProfile NewProfile(cmsProfileClassSignature device_class, ProfileSpace space,
+                       cmsColorSpaceSignature connection_space) {
+  LcmsProfile profile(cmsCreateProfilePlaceholder(nullptr));
+  Check(profile != nullptr);
+  cmsSetProfileVersion(profile.get(), kIccVersion);
+  cmsSetDeviceClass(profile.get(), device_class);
+  cmsSetColorSpace(profile.get(), static_cast<cmsColorSpaceSignature>(space));
+  cmsSetPCS(profile.get(), connection_space);
+  Check(cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ()));
+  return profile;
+}
+
+void WriteText(const LcmsProfile& profile, cmsTagSignature tag, const char* text) {
+  Lcms<cmsMLU> value(cmsMLUalloc(nullptr, 1));
+  Check(value && cmsMLUsetASCII(value.get(), "en", "US", text) &&
+        cmsWriteTag(profile.get(), tag, value.get()));
+}
+
+Bytes Save(const LcmsProfile& profile, const char* description) {
+  WriteText(profile, cmsSigProfileDescriptionTag, description);
+  WriteText(profile, cmsSigCopyrightTag, "No copyright, use freely");
+  cmsUInt32Number size = 0;
+  Check(cmsSaveProfileToMem(profile.get(), nullptr, &size));
+  Bytes data(size);
+  Check(cmsSaveProfileToMem(profile.get(), data.data(), &size));
+  // The header's creation date is fixed, so that the same profile is always the same bytes.
+  constexpr size_t kDateOffset = 24;
+  constexpr uint8_t kDate[] = {2000 >> 8, 2000 & 0xFF, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+  std::copy(std::begin(kDate), std::end(kDate), data.begin() + kDateOffset);
+  return data;
+}
+
+using Curves = std::array<Lcms<cmsToneCurve>, 3>;
+
+// Gray uses the first curve only.
+Bytes WriteDisplayProfile(ProfileSpace space, const Curves& curves, const Primaries& primaries,
+                          const char* description) {
+  const LcmsProfile profile = NewProfile(cmsSigDisplayClass, space, cmsSigXYZData);
+  for (const auto& curve : curves) Check(curve != nullptr);
+  if (space == ProfileSpace::kGray) {
+    Check(cmsWriteTag(profile.get(), cmsSigGrayTRCTag, curves[0].get()));
+    return Save(profile, description);
+  }
+  constexpr cmsTagSignature kCurveTags[] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+  constexpr cmsTagSignature kPrimaryTags[] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                              cmsSigBlueColorantTag};
+  for (int i = 0; i < 3; ++i) {
+    const cmsCIEXYZ primary = {primaries[i][0], primaries[i][1], primaries[i][2]};
+    Check(cmsWriteTag(profile.get(), kPrimaryTags[i], &primary) &&
+          cmsWriteTag(profile.get(), kCurveTags[i], curves[i].get()));
+  }
+  return Save(profile, description);
+}
+
+// ICC primaries are relative to D50.
+Primaries AdaptPrimaries(const Calibration& calibration) {
+  const auto& white_point = calibration.white_point;
+  const cmsCIEXYZ white = {white_point[0], white_point[1], white_point[2]};
+  Primaries primaries;
+  for (int i = 0; i < 3; ++i) {
+    const float* column = &calibration.matrix[3 * i];
+    const cmsCIEXYZ given = {column[0], column[1], column[2]};
+    cmsCIEXYZ adapted;
+    if (!cmsAdaptToIlluminant(&adapted, &white, cmsD50_XYZ(), &given)) adapted = given;
+    primaries[i] = {adapted.X, adapted.Y, adapted.Z};
+  }
+  return primaries;
+}
+
+// Samplers of the press profile's tables; `transform` links sRGB with the connection space.
+int SampleInksToLab(const cmsUInt16Number* in, cmsUInt16Number* out, void* transform) {
+  float inks[4], rgb[3];
+  for (int i = 0; i < 4; ++i) inks[i] = in[i] / kFullScale;
+  PressToSrgb(inks, rgb);
+  cmsCIELab lab;
+  cmsDoTransform(transform, rgb, &lab, 1);
+  cmsFloat2LabEncodedV2(out, &lab);
+  return true;
+}
+
+int SampleLabToInks(const cmsUInt16Number* in, cmsUInt16Number* out, void* transform) {
+  cmsCIELab lab;
+  cmsLabEncoded2FloatV2(&lab, in);
+  float rgb[3], inks[4];
+  cmsDoTransform(transform, &lab, rgb, 1);
+  for (float& value : rgb) value = std::clamp(value, 0.f, 1.f);
+  SrgbToPress(rgb, inks);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<cmsUInt16Number>(inks[i] * kFullScale + 0.5f);
+  return true;
+}
+
+// One table serves all three intents.
+void WriteTable(const LcmsProfile& profile, const std::array<cmsTagSignature, 3>& tags, int grid,
+                int inputs, int outputs, cmsSAMPLER16 sampler, const LcmsTransform& transform) {
+  Lcms<cmsPipeline> pipeline(cmsPipelineAlloc(nullptr, inputs, outputs));
+  Check(pipeline && transform);
+  const auto append = [&](cmsStage* stage) {
+    Check(cmsPipelineInsertStage(pipeline.get(), cmsAT_END, stage));
+    return stage;
+  };
+  append(cmsStageAllocToneCurves(nullptr, inputs, nullptr));
+  cmsStage* table = append(cmsStageAllocCLut16bit(nullptr, grid, inputs, outputs, nullptr));
+  append(cmsStageAllocToneCurves(nullptr, outputs, nullptr));
+  Check(cmsStageSampleCLut16bit(table, sampler, transform.get(), 0) &&
+        cmsWriteTag(profile.get(), tags[0], pipeline.get()) &&
+        cmsLinkTag(profile.get(), tags[1], tags[0]) && cmsLinkTag(profile.get(), tags[2], tags[0]));
+}
+
+}  // namespace
+
+double SrgbToLinear(double value) {
+  return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+Bytes WriteSrgbProfile(ProfileSpace space, const char* description) {
+  cmsUInt16Number table[kSrgbCurveEntries];
+  for (int i = 0; i < kSrgbCurveEntries; ++i) {
+    table[i] = std::lround(SrgbToLinear(i / (kSrgbCurveEntries - 1.0)) * kFullScale);
+  }
+  Curves curves;
+  for (auto& curve : curves) {
+    curve.reset(cmsBuildTabulatedToneCurve16(nullptr, kSrgbCurveEntries, table));
+  }
+  return WriteDisplayProfile(space, curves, kSrgbPrimaries, description);
+}
+
+Bytes WriteCalibratedProfile(ProfileSpace space, const Calibration& calibration,
+                             const char* description) {
+  if (space == ProfileSpace::kLab) {
+    // L*a*b* is relative to its white point, so one profile serves every white.
+    const LcmsProfile profile(cmsCreateLab4Profile(nullptr));
+    Check(profile != nullptr);
+    cmsSetDeviceClass(profile.get(), cmsSigColorSpaceClass);
+    Check(cmsLinkTag(profile.get(), cmsSigBToA0Tag, cmsSigAToB0Tag));
+    return Save(profile, description);
+  }
+  Curves curves;
+  for (int i = 0; i < 3; ++i) curves[i].reset(cmsBuildGamma(nullptr, calibration.gamma[i]));
+  return WriteDisplayProfile(space, curves, AdaptPrimaries(calibration), description);
+}
+
+Bytes WritePressProfile(const char* description) {
+  const LcmsProfile srgb(cmsCreate_sRGBProfile());
+  const LcmsProfile lab(cmsCreateLab4Profile(nullptr));
+  Check(srgb && lab);
+  const LcmsTransform to_lab(cmsCreateTransform(srgb.get(), TYPE_RGB_FLT, lab.get(), TYPE_Lab_DBL,
+                                                INTENT_RELATIVE_COLORIMETRIC, 0));
+  const LcmsTransform from_lab(cmsCreateTransform(lab.get(), TYPE_Lab_DBL, srgb.get(), TYPE_RGB_FLT,
+                                                  INTENT_RELATIVE_COLORIMETRIC, 0));
+  const LcmsProfile profile = NewProfile(cmsSigOutputClass, ProfileSpace::kCmyk, cmsSigLabData);
+  WriteTable(profile, {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag}, kInkGrid, 4, 3,
+             SampleInksToLab, to_lab);
+  WriteTable(profile, {cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag}, kLabGrid, 3, 4,
+             SampleLabToInks, from_lab);
+  return Save(profile, description);
+}
+
+}  // namespace zolf::kce

@@ -1,0 +1,75 @@
+// The display tree: groups of leaves, markers and further groups, and an iterator over them.
+#pragma once
+
+#include <atomic>
+#include <variant>
+
+#include "graphics/model/graphic.h"
+
+namespace zolf::vexel {
+
+using Graphic = std::variant<Leaf, Marker, Ref<const Group>>;
+
+// A group grows until it is finalised and is immutable afterwards. One thread may append to it
+// while others iterate over it. A finalised group may stand in any number of trees, at any depth,
+// but never inside itself.
+class Group final : public RefCounted {
+ public:
+  explicit Group(GroupAttributes attributes = {}) : attributes_(std::move(attributes)) {}
+  ~Group() override;
+
+  // Raises kErrBadParameter when the group is finalised.
+  void Append(Graphic graphic);
+  void Finalize() { finalized_.store(true, std::memory_order_release); }
+
+  const GroupAttributes& attributes() const { return attributes_; }
+  bool finalized() const { return finalized_.load(std::memory_order_acquire); }
+  bool empty() const { return first_.load(std::memory_order_acquire) == nullptr; }
+  // Bounds, in the enclosing space, of all that is drawn so far. It walks the whole tree.
+  Rect Bounds() const;
+
+ private:
+  friend class GraphicIterator;
+  struct Node;
+
+  const GroupAttributes attributes_;
+  std::atomic<Node*> first_ = nullptr;
+  Node* last_ = nullptr;
+  std::atomic<bool> finalized_ = false;
+};
+
+// Walks a tree in drawing order. It can be left and taken up again, also while the tree grows.
+class GraphicIterator {
+ public:
+  enum class Step : uint8_t {
+    kBeginGroup,  // group() is entered; the root comes first
+    kLeaf,
+    kMarker,
+    kEndGroup,
+    kWaiting,  // all that exists has been seen, but a group is not finalised: ask again later
+    kDone,
+  };
+
+  explicit GraphicIterator(Ref<const Group> root) : root_(std::move(root)) {}
+
+  Step Next();
+  // After kBeginGroup or kWaiting: leaves the group at once, without a kEndGroup.
+  void SkipGroup() { levels_.pop_back(); }
+
+  // What the last step came to.
+  const Group& group() const { return *levels_.back().group; }
+  const Leaf& leaf() const;
+  const Marker& marker() const;
+
+ private:
+  struct Level {
+    const Group* group;
+    const Group::Node* node;  // the last child seen
+  };
+
+  Ref<const Group> root_;
+  Vector<Level> levels_;
+  bool started_ = false;
+};
+
+}  // namespace zolf::vexel
