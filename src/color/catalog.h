@@ -1,4 +1,5 @@
-// Finding profiles by description or code, among the host's files and the built-in ones.
+// Finding profiles by description or code, among the host's files and the built-in ones. The
+// host's are the *.icc and *.icm files in the thread's profile folders, read on first need.
 #pragma once
 
 #include <optional>
@@ -18,11 +19,6 @@ inline constexpr uint32_t kCodeLab = FourCharCode("Lab ");
 // The press condition that CMYK colours are taken to mean when nothing says otherwise.
 inline constexpr std::string_view kDefaultPressCondition = "U.S. Web Coated (SWOP) v2";
 
-// Adds a folder of profiles (*.icc, *.icm) and presets for the whole process. It is not read
-// until something is looked up.
-void AddProfileFolder(std::string_view folder);
-Vector<String> ProfileFolders();
-
 // Null for an unknown code.
 Ref<const Profile> ProfileFromCode(uint32_t code);
 // The host's profiles come first. The built-in press profile stands in for
@@ -33,8 +29,5 @@ Ref<const Profile> DefaultCmykProfile();
 
 // The descriptions of all known profiles, or of those of one space.
 Vector<String> ListProfiles(std::optional<ProfileSpace> space = std::nullopt);
-
-// Forgets the folders and frees every cached profile and transform.
-void ShutDownColorEngine();
 
 }  // namespace zolf::kce

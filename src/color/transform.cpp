@@ -7,7 +7,9 @@
 #include "color/little_cms.h"
 #include "color/press_model.h"
 #include "runtime/error.h"
+#include "runtime/immortal.h"
 #include "runtime/limits.h"
+#include "runtime/setup.h"
 
 namespace zolf::kce {
 namespace {
@@ -152,6 +154,7 @@ class TransformCache {
     }
     auto transform = MakeRef<IccTransform>(Canonical(source), Canonical(destination), options);
     if (!transform->IsValid()) transform = nullptr;
+    if (entries_.empty()) AtLastShutdown(PurgeTransforms);
     if (entries_.size() == limits::kCachedColorTransforms) entries_.pop_back();
     entries_.insert(entries_.begin(), {source, destination, options, transform});
     return transform;
@@ -174,8 +177,8 @@ class TransformCache {
 };
 
 TransformCache& Cache() {
-  static TransformCache cache;
-  return cache;
+  static Immortal<TransformCache> cache;
+  return *cache;
 }
 
 }  // namespace

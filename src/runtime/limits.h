@@ -75,7 +75,7 @@ inline constexpr int kCalculatorStack = 256;
 inline constexpr int kStitchingFunctionDepth = 32;
 // The inputs of a sampled function along which it interpolates at one point.
 inline constexpr int kInterpolatedFunctionInputs = 10;
-// The lines that one curve becomes, and the dashes of one path (with more it is drawn solid).
+// The lines that one curve becomes, and the dashes and gaps of one path.
 inline constexpr int kCurveSegments = 1024;
 inline constexpr double kDashesPerPath = 1 << 20;
 // Patterns, soft masks and Type 3 glyphs inside each other, and how often all of them together may

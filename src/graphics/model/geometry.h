@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -14,6 +15,7 @@ struct Point {
   Point operator+(Point p) const { return {x + p.x, y + p.y}; }
   Point operator-(Point p) const { return {x - p.x, y - p.y}; }
   Point operator*(double factor) const { return {x * factor, y * factor}; }
+  double Length() const { return std::sqrt(x * x + y * y); }
 };
 
 // Whole device pixels: x0 <= x < x1 and y0 <= y < y1.

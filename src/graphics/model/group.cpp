@@ -1,16 +1,29 @@
 #include "graphics/model/group.h"
 
+#include <variant>
+
+#include "graphics/model/graphic.h"
 #include "runtime/error.h"
 
 namespace zolf::vexel {
 
+struct Group::Head : KSAlloc {
+  GroupAttributes attributes;
+};
+
 // Children are a list whose links are published atomically, so that readers need no lock.
 struct Group::Node : KSAlloc {
+  using Graphic = std::variant<Leaf, Marker, Ref<const Group>>;
+
   explicit Node(Graphic value) : graphic(std::move(value)) {}
 
   Graphic graphic;
   std::atomic<Node*> next = nullptr;
 };
+
+Group::Group() : Group(GroupAttributes{}) {}
+
+Group::Group(GroupAttributes attributes) : head_(new Head{{}, std::move(attributes)}) {}
 
 Group::~Group() {
   // A page can nest as many clips as it likes, so the tree is not destroyed by recursion: a child
@@ -26,12 +39,22 @@ Group::~Group() {
   }
 }
 
-void Group::Append(Graphic graphic) {
-  const auto* child = std::get_if<Ref<const Group>>(&graphic);
-  Require(!finalized() && (!child || (*child && child->get() != this)), kErrBadParameter);
-  auto* node = new Node(std::move(graphic));
-  (last_ ? last_->next : first_).store(node, std::memory_order_release);
-  last_ = node;
+const GroupAttributes& Group::attributes() const { return head_->attributes; }
+
+void Group::Append(Leaf leaf) { Link(std::make_unique<Node>(std::move(leaf))); }
+
+void Group::Append(Marker marker) { Link(std::make_unique<Node>(std::move(marker))); }
+
+void Group::Append(Ref<const Group> child) {
+  Require(child && child.get() != this, kErrBadParameter);
+  Link(std::make_unique<Node>(std::move(child)));
+}
+
+void Group::Link(std::unique_ptr<Node> node) {
+  Require(!finalized(), kErrBadParameter);
+  std::atomic<Node*>& link = last_ ? last_->next : first_;
+  last_ = node.release();
+  link.store(last_, std::memory_order_release);
 }
 
 Rect Group::Bounds() const {

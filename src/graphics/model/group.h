@@ -2,27 +2,34 @@
 #pragma once
 
 #include <atomic>
-#include <variant>
+#include <memory>
 
-#include "graphics/model/graphic.h"
+#include "graphics/model/geometry.h"
+#include "runtime/containers.h"
 
 namespace zolf::vexel {
 
-using Graphic = std::variant<Leaf, Marker, Ref<const Group>>;
+// These are in graphic.h, which needs this header: paints and glyphs hold groups in their turn.
+struct GroupAttributes;
+struct Leaf;
+struct Marker;
 
 // A group grows until it is finalised and is immutable afterwards. One thread may append to it
 // while others iterate over it. A finalised group may stand in any number of trees, at any depth,
 // but never inside itself.
 class Group final : public RefCounted {
  public:
-  explicit Group(GroupAttributes attributes = {}) : attributes_(std::move(attributes)) {}
+  Group();
+  explicit Group(GroupAttributes attributes);
   ~Group() override;
 
-  // Raises kErrBadParameter when the group is finalised.
-  void Append(Graphic graphic);
+  // These raise kErrBadParameter when the group is finalised.
+  void Append(Leaf leaf);
+  void Append(Marker marker);
+  void Append(Ref<const Group> child);
   void Finalize() { finalized_.store(true, std::memory_order_release); }
 
-  const GroupAttributes& attributes() const { return attributes_; }
+  const GroupAttributes& attributes() const;
   bool finalized() const { return finalized_.load(std::memory_order_acquire); }
   bool empty() const { return first_.load(std::memory_order_acquire) == nullptr; }
   // Bounds, in the enclosing space, of all that is drawn so far. It walks the whole tree.
@@ -30,9 +37,12 @@ class Group final : public RefCounted {
 
  private:
   friend class GraphicIterator;
+  struct Head;
   struct Node;
 
-  const GroupAttributes attributes_;
+  void Link(std::unique_ptr<Node> node);
+
+  const std::unique_ptr<const Head> head_;
   std::atomic<Node*> first_ = nullptr;
   Node* last_ = nullptr;
   std::atomic<bool> finalized_ = false;

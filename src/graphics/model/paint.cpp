@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "graphics/model/group.h"
 #include "runtime/error.h"
 
 namespace zolf::vexel {
@@ -20,8 +19,6 @@ bool IsComplete(const TilingPaint& paint) {
 }  // namespace
 
 Paint::Paint(Source source) : source_(std::move(source)) {}
-
-Paint::~Paint() = default;
 
 Ref<const Paint> Paint::Make(Source source) {
   Require(std::visit([](const auto& kind) { return IsComplete(kind); }, source), kErrBadParameter);
@@ -53,8 +50,6 @@ const ColorSpace* Paint::color_space() const {
 }
 
 SoftMask::SoftMask(SoftMaskInfo info) : info_(std::move(info)) {}
-
-SoftMask::~SoftMask() = default;
 
 Ref<const SoftMask> SoftMask::Make(SoftMaskInfo info) {
   Require(info.content != nullptr, kErrBadParameter);

@@ -5,12 +5,12 @@
 #include <span>
 #include <variant>
 
+#include "graphics/model/group.h"
 #include "graphics/model/image.h"
 #include "graphics/model/shading.h"
 
 namespace zolf::vexel {
 
-class Group;
 class Paint;
 
 struct ConstantPaint {
@@ -60,8 +60,6 @@ class Paint final : public RefCounted {
   // Null for a coloured tiling pattern.
   const ColorSpace* color_space() const;
 
-  ~Paint() override;
-
  private:
   explicit Paint(Source source);
 
@@ -88,8 +86,6 @@ class SoftMask final : public RefCounted {
   static Ref<const SoftMask> Make(SoftMaskInfo info);
 
   const SoftMaskInfo& info() const { return info_; }
-
-  ~SoftMask() override;
 
  private:
   explicit SoftMask(SoftMaskInfo info);

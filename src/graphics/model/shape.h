@@ -39,10 +39,12 @@ class Shape final : public RefCounted {
 
   // Bounds that hold the whole shape, perhaps with room to spare. Text fetches its glyphs.
   Rect Bounds() const;
+  // The path or the glyph outlines, before any stroking.
+  Path Contours() const;
   // A path that gives the same area when filled by fill_rule(): strokes and glyphs become
   // outlines (Type 3 glyphs have none). Curves of strokes stray by no more than `tolerance`.
   Path Outline(double tolerance = 0.05) const;
-  // Hit tests, in the space of the shape.
+  // Hit tests, in the space of the shape. A rectangle that any edge crosses overlaps in part.
   bool Contains(Point point) const;
   Overlap Classify(const Rect& rect) const;
 

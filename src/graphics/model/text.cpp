@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-#include "graphics/model/group.h"
-
 namespace zolf::vexel {
 namespace {
 

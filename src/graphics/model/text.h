@@ -4,12 +4,11 @@
 #include <cstdint>
 
 #include "graphics/model/geometry.h"
+#include "graphics/model/group.h"
 #include "graphics/model/path.h"
 #include "runtime/memory.h"
 
 namespace zolf::vexel {
-
-class Group;
 
 // A Type 3 glyph, in glyph space.
 struct GlyphProcedure {

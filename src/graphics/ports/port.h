@@ -4,7 +4,7 @@
 #include <functional>
 #include <span>
 
-#include "graphics/model/group.h"
+#include "graphics/model/graphic.h"
 
 namespace zolf::vexel {
 

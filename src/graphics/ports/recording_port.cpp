@@ -5,6 +5,17 @@ namespace zolf::vexel {
 RecordingPort::RecordingPort(GroupAttributes root_attributes)
     : groups_{MakeRef<Group>(std::move(root_attributes))} {}
 
+template <typename Graphic>
+void RecordingPort::Append(const Graphic& graphic) {
+  if (groups_.size() > 1 || matrix().IsIdentity()) return groups_.back()->Append(graphic);
+  GroupAttributes attributes;
+  attributes.matrix = matrix();
+  const auto placed = MakeRef<Group>(std::move(attributes));
+  placed->Append(graphic);
+  placed->Finalize();
+  groups_.back()->Append(placed);
+}
+
 Ref<const Group> RecordingPort::Finish() {
   EndGroupsDownTo(0);
   groups_.front()->Finalize();
@@ -32,17 +43,5 @@ void RecordingPort::OnEndGroup() {
 void RecordingPort::OnDraw(const Leaf& leaf) { Append(leaf); }
 
 void RecordingPort::OnMark(const Marker& marker) { groups_.back()->Append(marker); }
-
-void RecordingPort::Append(Graphic graphic) {
-  if (groups_.size() == 1 && !matrix().IsIdentity()) {
-    GroupAttributes attributes;
-    attributes.matrix = matrix();
-    auto placed = MakeRef<Group>(std::move(attributes));
-    placed->Append(std::move(graphic));
-    placed->Finalize();
-    graphic = Ref<const Group>(placed);
-  }
-  groups_.back()->Append(std::move(graphic));
-}
 
 }  // namespace zolf::vexel

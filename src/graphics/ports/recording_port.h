@@ -28,7 +28,8 @@ class RecordingPort final : public Port {
   void OnDraw(const Leaf& leaf) override;
   void OnMark(const Marker& marker) override;
 
-  void Append(Graphic graphic);
+  template <typename Graphic>
+  void Append(const Graphic& graphic);
 
   Vector<Ref<Group>> groups_;
 };

@@ -1,0 +1,154 @@
+#include "graphics/outline/stroker.h"
+
+#include <agg_math_stroke.h>
+
+#include <numbers>
+
+#include "graphics/outline/dasher.h"
+
+namespace zolf::vexel {
+namespace {
+
+// What AGG's stroke geometry writes a cap or a join into.
+struct Corner {
+  using value_type = agg::point_d;
+
+  void remove_all() {}
+  void add(const agg::point_d& p) { polygon->push_back({{p.x, p.y}}); }
+
+  Vector<PolylineVertex>* polygon;
+};
+
+class Outliner {
+ public:
+  Outliner(const StrokeStyle& style, const Pen& pen, PolylineSink sink)
+      : style_(style), pen_(pen), sink_(sink) {
+    constexpr agg::line_cap_e kCaps[] = {agg::butt_cap, agg::round_cap, agg::square_cap};
+    // AGG's arcs stray by an eighth of a unit over its scale, and their steps grow with the width.
+    const double tolerance = std::max(pen.tolerance, pen.width / 65536);
+    geometry_.approximation_scale(0.125 / tolerance);
+    geometry_.width(pen.width);
+    geometry_.line_cap(kCaps[style.cap <= LineCap::kProjecting ? static_cast<int>(style.cap) : 0]);
+    geometry_.miter_limit(std::max(style.miter_limit, 1.0));
+    geometry_.inner_join(agg::inner_jag);
+  }
+
+  // `direction` is that of the path where the polyline has no length of its own.
+  void Add(Polyline polyline, bool closed, Point direction) {
+    Load(polyline, closed);
+    if (vertices_.size() == 1) return AddDot(pen_.path_to_pen.ApplyLinear(direction));
+    if (closed) {
+      AddClosedSide();
+      std::reverse(vertices_.begin(), vertices_.end());
+      AddClosedSide();
+    } else {
+      AddOpen();
+    }
+  }
+
+ private:
+  void Load(Polyline polyline, bool closed) {
+    const auto coincide = [&](Point a, Point b) {
+      return (a - b).Length() <= pen_.tolerance * 1e-6;
+    };
+    vertices_.clear();
+    for (const PolylineVertex& vertex : polyline) {
+      const Point point = pen_.path_to_pen.Apply(vertex.point);
+      if (vertices_.empty() || !coincide(point, vertices_.back().point)) {
+        vertices_.push_back({point, vertex.inside_curve});
+      }
+    }
+    if (closed && vertices_.size() > 1 && coincide(vertices_[0].point, vertices_.back().point)) {
+      vertices_.pop_back();
+    }
+  }
+
+  // A subpath without length shows only as round caps; a dash without length as any caps.
+  void AddDot(Point direction) {
+    if (style_.cap == LineCap::kButt) return;
+    if (direction == Point{}) {
+      if (style_.cap != LineCap::kRound) return;
+      direction = {1, 0};
+    }
+    const Point center = vertices_[0].point;
+    const Point along = direction * (pen_.width / direction.Length());
+    AddCap(center, center + along);
+    AddCap(center, center - along);
+    Emit();
+  }
+
+  void AddOpen() {
+    for (int side = 0; side < 2; ++side) {
+      AddCap(vertices_[0].point, vertices_[1].point);
+      for (size_t i = 1; i + 1 < vertices_.size(); ++i) AddJoin(i - 1, i, i + 1);
+      std::reverse(vertices_.begin(), vertices_.end());
+    }
+    Emit();
+  }
+
+  void AddClosedSide() {
+    const size_t count = vertices_.size();
+    for (size_t i = 0; i < count; ++i) AddJoin((i + count - 1) % count, i, (i + 1) % count);
+    Emit();
+  }
+
+  void AddCap(Point end, Point inner) {
+    geometry_.calc_cap(corner_, {end.x, end.y}, {inner.x, inner.y}, (inner - end).Length());
+  }
+
+  void AddJoin(size_t before, size_t at, size_t after) {
+    constexpr agg::line_join_e kJoins[] = {agg::miter_join_revert, agg::round_join,
+                                           agg::bevel_join};
+    const LineJoin join = vertices_[at].inside_curve ? LineJoin::kRound : style_.join;
+    const Point a = vertices_[before].point, b = vertices_[at].point, c = vertices_[after].point;
+    geometry_.line_join(kJoins[join <= LineJoin::kBevel ? static_cast<int>(join) : 0]);
+    geometry_.calc_join(corner_, {a.x, a.y}, {b.x, b.y}, {c.x, c.y}, (b - a).Length(),
+                        (c - b).Length());
+  }
+
+  void Emit() {
+    sink_(polygon_, true);
+    polygon_.clear();
+  }
+
+  const StrokeStyle& style_;
+  const Pen& pen_;
+  PolylineSink sink_;
+  agg::math_stroke<Corner> geometry_;
+  Vector<PolylineVertex> vertices_;
+  Vector<PolylineVertex> polygon_;
+  Corner corner_{&polygon_};
+};
+
+// Beyond this the stroke geometry overflows.
+constexpr double kLargestCoordinate = 1e60;
+
+}  // namespace
+
+double StrokeReach(const StrokeStyle& style, double width) {
+  const double join =
+      style.join == LineJoin::kRound || style.join == LineJoin::kBevel ? 1 : style.miter_limit;
+  return width / 2 * std::max(std::numbers::sqrt2, join);
+}
+
+void StrokePath(const Path& path, const StrokeStyle& style, const Pen& pen, PolylineSink sink) {
+  const std::optional<Matrix> pen_to_path = pen.path_to_pen.Inverse();
+  const Rect bounds = pen.path_to_pen.MapRect(path.Bounds());
+  const double extent =
+      std::abs(bounds.x0) + std::abs(bounds.y0) + bounds.width() + bounds.height();
+  if (!pen_to_path || bounds.IsNothing() || !(pen.width > 0) || !(pen.tolerance > 0) ||
+      !(extent + pen.width < kLargestCoordinate)) {
+    return;
+  }
+  const double tolerance = pen.tolerance / pen.path_to_pen.MaxScale();
+  Outliner outliner(style, pen, sink);
+  const auto add = [&](Polyline polyline, bool closed, Point direction) {
+    outliner.Add(polyline, closed, direction);
+  };
+  const Rect area = pen.area_of_interest.Inflate(StrokeReach(style, pen.width));
+  Dasher dasher(style, pen_to_path->MapRect(area), tolerance);
+  Flattener().Flatten(path, {}, tolerance,
+                      [&](Polyline polyline, bool closed) { dasher.Dash(polyline, closed, add); });
+}
+
+}  // namespace zolf::vexel
