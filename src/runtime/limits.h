@@ -22,6 +22,10 @@ inline constexpr int64_t kPredictorRowBits = 0x7FFFFFF8;
 inline constexpr int32_t kFaxColumns = 1 << 24;
 inline constexpr size_t kJpxPaletteEntries = 1024;
 inline constexpr size_t kJpxComponents = 256;
+inline constexpr size_t kJpxColorSpecs = 64;
+inline constexpr int kJpxBoxDepth = 16;
+inline constexpr uint64_t kJpxTileComponents = 1 << 18;
+inline constexpr uint64_t kJpxTileSamples = uint64_t{1} << 31;
 // The samples of all components in one decoded piece of a JPEG 2000 image.
 inline constexpr uint64_t kJpxPieceSamples = uint64_t{1} << 28;
 inline constexpr size_t kJpxEncodedBytes = size_t{1} << 31;

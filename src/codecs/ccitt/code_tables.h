@@ -32,6 +32,10 @@ void ForEachRunCode(Color color, int64_t run, Put&& put) {
 }
 
 inline constexpr Code kEndOfLine = {0b000000000001, 12};
+// So many end-of-line codes end the data: in T.6, and in T.4.
+inline constexpr int kEndCodesOfBlock = 2;
+inline constexpr int kEndCodesOfPage = 6;
+
 inline constexpr Code kPassCode = {0b0001, 4};
 inline constexpr Code kHorizontalCode = {0b001, 3};
 inline constexpr Code kExtensionCode = {0b0000001, 7};

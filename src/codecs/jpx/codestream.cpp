@@ -1,0 +1,132 @@
+#include "codecs/jpx/codestream.h"
+
+#include "codecs/jpx/big_endian_reader.h"
+#include "runtime/limits.h"
+
+namespace zolf::jpx {
+namespace {
+
+// The two markers, the segment's length and the capabilities (ISO/IEC 15444-1, A.5.1).
+constexpr size_t kBytesBeforeSize = 8;
+constexpr uint8_t kDeepestComponent = 31;
+constexpr uint8_t kSignFlag = 0x80;
+
+// One reading of a codestream, from its main header on.
+class Session {
+ public:
+  Session(ByteSpan codestream, int reductions, uint64_t samples)
+      : bytes_(codestream),
+        codec_(opj_create_decompress(OPJ_CODEC_J2K)),
+        stream_(opj_stream_create(std::min(kCodecBufferSize, codestream.size()), OPJ_STREAM_READ)) {
+    Require(codec_ && stream_, kErrNoMemory);
+    opj_stream_set_user_data(stream(), this, nullptr);
+    opj_stream_set_user_data_length(stream(), bytes_.size());
+    opj_stream_set_read_function(stream(), Read);
+    opj_stream_set_skip_function(stream(), Skip);
+    opj_stream_set_seek_function(stream(), Seek);
+
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    parameters.cp_reduce = static_cast<OPJ_UINT32>(reductions);
+    Require(opj_setup_decoder(codec(), &parameters), kErrFileIO);
+    opj_decoder_set_strict_mode(codec(), OPJ_FALSE);
+    ShareWork(codec(), samples);
+    opj_image_t* header = nullptr;
+    const bool is_read = opj_read_header(stream(), codec(), &header);
+    image.reset(header);
+    Require(is_read, kErrFileIO);
+  }
+
+  opj_codec_t* codec() const { return codec_.get(); }
+  opj_stream_t* stream() const { return stream_.get(); }
+
+  CodecImagePtr image;
+
+ private:
+  static OPJ_SIZE_T Read(void* out, OPJ_SIZE_T wanted, void* self) {
+    Session& session = *static_cast<Session*>(self);
+    const size_t count = std::min(wanted, session.bytes_.size() - session.position_);
+    if (count == 0) return static_cast<OPJ_SIZE_T>(-1);
+    std::memcpy(out, &session.bytes_[session.position_], count);
+    session.position_ += count;
+    return count;
+  }
+  static OPJ_OFF_T Skip(OPJ_OFF_T count, void* self) {
+    const auto from = static_cast<OPJ_OFF_T>(static_cast<Session*>(self)->position_);
+    return Seek(from + count, self) ? count : -1;
+  }
+  static OPJ_BOOL Seek(OPJ_OFF_T target, void* self) {
+    Session& session = *static_cast<Session*>(self);
+    if (target < 0 || static_cast<size_t>(target) > session.bytes_.size()) return OPJ_FALSE;
+    session.position_ = static_cast<size_t>(target);
+    return OPJ_TRUE;
+  }
+
+  ByteSpan bytes_;
+  size_t position_ = 0;
+  CodecPtr codec_;
+  CodecStreamPtr stream_;
+};
+
+Component ReadComponent(BigEndianReader& in) {
+  const auto field = in.Read<uint8_t>();
+  const Component component = {DepthOf(field), (field & kSignFlag) != 0, in.Read<uint8_t>(),
+                               in.Read<uint8_t>()};
+  Require(component.depth <= kDeepestComponent && component.x_step > 0 && component.y_step > 0,
+          kErrFileIO);
+  return component;
+}
+
+}  // namespace
+
+Geometry ReadGeometry(ByteSpan codestream) {
+  BigEndianReader in(codestream);
+  in.Take(kBytesBeforeSize);
+  Geometry geometry;
+  Rect& area = geometry.area;
+  for (uint32_t* field : {&area.x1, &area.y1, &area.x0, &area.y0, &geometry.tile_width,
+                          &geometry.tile_height, &geometry.tile_x0, &geometry.tile_y0}) {
+    *field = in.Read<uint32_t>();
+  }
+  Require(!area.empty() && area.x1 <= INT32_MAX && area.y1 <= INT32_MAX, kErrFileIO);
+  Require(geometry.tile_width > 0 && geometry.tile_x0 <= area.x0, kErrFileIO);
+  Require(geometry.tile_height > 0 && geometry.tile_y0 <= area.y0, kErrFileIO);
+  geometry.tile_columns = DivideUp(area.x1 - geometry.tile_x0, geometry.tile_width);
+  geometry.tile_rows = DivideUp(area.y1 - geometry.tile_y0, geometry.tile_height);
+
+  const size_t count = in.Read<uint16_t>();
+  const uint64_t tiles = uint64_t{geometry.tile_columns} * geometry.tile_rows;
+  Require(count > 0 && count <= limits::kJpxComponents, kErrFileIO);
+  Require(tiles <= limits::kJpxTileComponents / count, kErrFileIO);
+  // OpenJPEG keeps records for every code block of a tile, however little of it is decoded.
+  const uint64_t tile_pixels = uint64_t{std::min(geometry.tile_width, area.width())} *
+                               std::min(geometry.tile_height, area.height());
+  Require(tile_pixels <= limits::kJpxTileSamples / count, kErrFileIO);
+  for (size_t i = 0; i < count; ++i) geometry.components.push_back(ReadComponent(in));
+  return geometry;
+}
+
+int CountReductions(ByteSpan codestream) {
+  const Session session(codestream, 0, 0);
+  opj_codestream_info_v2_t* info = opj_get_cstr_info(session.codec());
+  const ScopeExit destroy([&] { opj_destroy_cstr_info(&info); });
+  Require(info && info->m_default_tile_info.tccp_info, kErrFileIO);
+  OPJ_UINT32 levels = OPJ_J2K_MAXRLVLS;
+  for (OPJ_UINT32 i = 0; i < info->nbcomps; ++i) {
+    levels = std::min(levels, info->m_default_tile_info.tccp_info[i].numresolutions);
+  }
+  return std::max(static_cast<int>(levels) - 1, 0);
+}
+
+CodecImagePtr DecodeComponents(ByteSpan codestream, Rect area, int reductions, uint64_t samples) {
+  Session session(codestream, reductions, samples);
+  opj_image_t* image = session.image.get();
+  const auto edge = [](uint32_t value) { return static_cast<OPJ_INT32>(value); };
+  Require(opj_set_decode_area(session.codec(), image, edge(area.x0), edge(area.y0), edge(area.x1),
+                              edge(area.y1)) &&
+              opj_decode(session.codec(), session.stream(), image),
+          kErrFileIO);
+  return std::move(session.image);
+}
+
+}  // namespace zolf::jpx

@@ -1,0 +1,20 @@
+// Reading a bare codestream: its geometry by ourselves, and its samples through OpenJPEG.
+#pragma once
+
+#include "codecs/jpx/image.h"
+#include "codecs/jpx/open_jpeg.h"
+
+namespace zolf::jpx {
+
+inline uint32_t DivideUp(uint64_t value, uint64_t divisor) {
+  return static_cast<uint32_t>((value + divisor - 1) / divisor);
+}
+
+// All raise kErrFileIO for damage, and for sizes past the limits.
+Geometry ReadGeometry(ByteSpan codestream);
+// How often every component can be halved.
+int CountReductions(ByteSpan codestream);
+// The components' samples for an area of the full-size image, halved `reductions` times.
+CodecImagePtr DecodeComponents(ByteSpan codestream, Rect area, int reductions, uint64_t samples);
+
+}  // namespace zolf::jpx
