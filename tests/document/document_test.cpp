@@ -1,0 +1,211 @@
+#include <filesystem>
+
+#include "document/catalog.h"
+#include "document/claims.h"
+#include "document/fixtures.h"
+#include "document/text_strings.h"
+#include "io/files/file.h"
+#include "runtime/format_names.h"
+#include "zolf/file_spec.h"
+#include "zolf/host_text.h"
+#include "zolf/preferences.h"
+
+namespace zolf::test {
+namespace {
+
+void Count(PDDoc, void* counter) { ++*static_cast<int*>(counter); }
+
+std::string Info(PDDoc doc, const char* key) {
+  char buffer[64];
+  return {buffer, static_cast<size_t>(PDDocGetInfo(doc, key, buffer, sizeof buffer))};
+}
+
+std::string OnePageWithInfo(const std::string& info) {
+  return MakePdf({"<</Pages 2 0 R>>", "<</Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 2 0 R>>", info}, "/Info 4 0 R");
+}
+
+TEST_F(DocumentTest, ReopeningSharesTheDocumentAndPagesKeepItOpen) {
+  int opened = 0, closed = 0;
+  const Listener on_open(kPDDocDidOpen, Count, &opened), on_close(kPDDocDidClose, Count, &closed);
+  const std::string path = Write(FlatPdf(2));
+  const PDDoc doc = OpenPath(path);
+  EXPECT_EQ(OpenPath(path), doc);
+  EXPECT_EQ(PDDocGetFlags(doc), kPDDocOldVersion | kPDDocWasOpenedFromFile);
+
+  const PDPage page = PDDocAcquirePage(doc, 1);
+  PDDocClose(doc);
+  PDDocClose(doc);
+  EXPECT_EQ(PDPageGetDoc(page), doc);
+  PDPageRelease(page);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(closed, 1);
+  EXPECT_RAISES(kErrBadParameter, PDDocGetNumPages(doc));
+  EXPECT_RAISES(kErrBadParameter, PDPageGetDoc(page));
+  PDDocClose(doc);
+}
+
+TEST_F(DocumentTest, AFailedOpenLeavesNothingOpenAndIsNotAnnounced) {
+  std::string damaged = FlatPdf(1);
+  damaged.replace(damaged.find("xref"), 4, "junk");
+  const std::pair<std::string, KSErrorCode> cases[] = {
+      {damaged, kErrDamagedFile}, {FlatPdf(0), kErrNoPages}, {MakePdf({"<</Pages 7>>"}), kErrNoPages},
+      {MakePdf({"<</Pages 2 0 R>>", "<</Kids[2 0 R]>>"}), kErrBadPageTreeNode}};
+  int closed = 0;
+  const Listener on_close(kPDDocDidClose, Count, &closed);
+  for (const auto& [bytes, error] : cases) {
+    const std::string path = Write(bytes);
+    EXPECT_EQ(Try([&, path] { OpenPath(path, /*repair=*/false); }), error);
+    KSFile file;
+    EXPECT_FALSE(KSFileSysFindOpenFile(nullptr, PathName::FromString(path.c_str()).GetKSPathName(), &file));
+  }
+  EXPECT_EQ(closed, 0);
+  constexpr int32_t kRepaired = kPDDocWasRepaired | kPDDocNeedsSave | kPDDocIsModified;
+  EXPECT_EQ(PDDocGetFlags(Open(damaged)) & kRepaired, kRepaired);
+}
+
+TEST_F(DocumentTest, SyncSeesDirectEditsAndStillOwnsTheFile) {
+  const std::string path = Write(FlatPdf(3));
+  PDDoc doc = OpenPath(path);
+  EXPECT_EQ(PDDocGetNumPages(doc), 3);
+  EXPECT_RAISES(kErrBadParameter, const SmartPDPage held(doc, 0); PDDocSync(doc));
+  doc->pages.FindArray(atoms::Kids).RemoveAt(0);
+  doc->pages.PutInt(atoms::Count, 2);
+  PDDocSetFlags(doc, kPDDocDeleteOnClose);
+  doc = PDDocSync(doc);
+  EXPECT_EQ(Tags(doc), (Strings{"p1", "p2"}));
+  PDDocClose(doc);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(DocumentTest, ANewDocumentLivesInATemporaryFile) {
+  const PDDoc doc = PDDocCreate();
+  EXPECT_EQ(PDDocGetNumPages(doc), 0);
+  EXPECT_TRUE(PDDocGetFlags(doc) & kPDDocRequiresFullSave);
+  EXPECT_TRUE(Info(doc, "Producer").starts_with("Zolf"));
+  PDPageRelease(PDDocCreatePage(doc, kPDBeforeFirstPage, Rect(0, 0, 200, 100)));
+  EXPECT_RAISES(kErrBadParameter, PDDocCreatePage(doc, 1, Rect(0, 0, 200, 100)));
+  EXPECT_NE(RunCommand("pdfinfo " + SaveCopy(doc)).output.find("200 x 100"), std::string::npos);
+
+  const TextPtr path(KSTextNew());
+  PDDocGetFilePathText(doc, path.get());
+  EXPECT_TRUE(std::filesystem::exists(ToUtf8(path.get())));
+  PDDocClose(doc);
+  EXPECT_FALSE(std::filesystem::exists(ToUtf8(path.get())));
+}
+
+TEST_F(DocumentTest, InfoEntries) {
+  const PDDoc doc = Open(OnePageWithInfo("<</CreationDate(D:191100102030405)/ModDate(D:191100102030405)>>"));
+  EXPECT_EQ(Info(doc, "CreationDate"), "D:20100102030405");
+  EXPECT_EQ(Info(doc, "ModDate"), "D:191100102030405");
+  EXPECT_FALSE(PDDocGetFlags(doc) & kPDDocNeedsSave);
+
+  const TextPtr title = FromUtf8("Ωμέγα"), read(KSTextNew());
+  PDDocSetInfoAsKSText(doc, FromUtf8("Title").get(), title.get());
+  PDDocGetInfoKSText(doc, FromUtf8("Title").get(), read.get());
+  EXPECT_EQ(ToUtf8(read.get()), "Ωμέγα");
+  PDDocSetInfo(doc, "Title", "", 0);
+  PDDocSetInfo(doc, "Author", "", 0);
+  EXPECT_EQ(Info(doc, "Title"), "");
+  EXPECT_FALSE(CosDict(CosDocGetInfoDict(doc->cos)).Has("Author"));
+}
+
+TEST_F(DocumentTest, FullScreenKeepsThePageMode) {
+  const PDDoc doc = Open(FlatPdf(1, "p", "/PageMode/UseOutlines"));
+  PDDocSetFullScreen(doc, true);
+  EXPECT_TRUE(doc->catalog.HasName(atoms::PageMode, atoms::FullScreen));
+  EXPECT_EQ(PDDocGetPageMode(doc), kPDModeUseBookmarks);
+  PDDocSetFullScreen(doc, false);
+  EXPECT_TRUE(doc->catalog.HasName(atoms::PageMode, atoms::UseOutlines));
+  EXPECT_FALSE(doc->catalog.FindDict(atoms::ViewerPreferences).Has(atoms::NonFullScreenPageMode));
+}
+
+TEST_F(DocumentTest, AVersionFromTheFutureCannotBeEditedOrCopied) {
+  const PDDoc future = Open(FlatPdf(1, "p", "/Version/3.0"));
+  EXPECT_TRUE(PDDocGetFlags(future) & kPDDocNewMajorVersion);
+  EXPECT_RAISES(kErrNotPermitted, PDDocSetPageMode(future, kPDModeUseThumbs));
+  EXPECT_RAISES(kErrNotPermitted, PDPageSetBox(SmartPDPage(future, 0), atoms::MediaBox, Rect(0, 0, 9, 9)));
+  EXPECT_RAISES(kErrNotUnderstood, InsertPages(PDDocCreate(), kPDLastPage, future));
+}
+
+TEST_F(DocumentTest, AClaimIsFoundWhereverItLiesInTheMetadata) {
+  for (const size_t padding : {0, 1010, 4080}) {
+    const std::string xmp = std::string(padding, 'x') + format_names::kPdfANamespace + " pdfaid:conformance";
+    const PDDoc doc = Open(FlatPdf(1, "p", "/Metadata 4 0 R", {StreamObject("", xmp)}));
+    EXPECT_TRUE(PDDocClaimsPDFA(doc)) << padding;
+    EXPECT_FALSE(PDDocClaimsPDFX(doc));
+  }
+  const TextPtr version(KSTextNew());
+  EXPECT_TRUE(PDDocClaimsPDFX4(Open(OnePageWithInfo("<</GTS_PDFXVersion(PDF/X-1a:2001)>>")), version.get()));
+  EXPECT_EQ(ToUtf8(version.get()), "PDF/X-1a:2001");
+}
+
+TEST_F(DocumentTest, RemovingSignaturesSparesOtherFields) {
+  const PDDoc doc = Open(MakePdf(
+      {std::string("<</Pages 2 0 R/") + format_names::kFormKey + "<</SigFlags 3/Fields[4 0 R 5 0 R 7 0 R]>>>>",
+       "<</Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 2 0 R/Annots[4 0 R 6 0 R 7 0 R]>>",
+       "<</FT/Sig/Subtype/Widget>>", "<</FT/Sig/Kids[6 0 R]>>", "<</Subtype/Widget>>", "<</FT/Tx/Subtype/Widget>>"}));
+  EXPECT_TRUE(PDDocSignedOrEFFSet(doc));
+  PDDocRemoveAllSignatures(doc);
+  EXPECT_FALSE(PDDocIsSigned(doc));
+  for (const CosArray left : {FindFormDict(doc).FindArray(atoms::Fields), SmartPDPage(doc, 0)->dict.FindArray(atoms::Annots)}) {
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(CosDict(left[0]).HasName(atoms::FT, atoms::Tx));
+  }
+}
+
+TEST_F(DocumentTest, TheErrorLogKeepsCodesAndTexts) {
+  const PDDoc doc = Open(FlatPdf(1));
+  PDDocErrLogAdd(doc, kErrInternal, "caf\xE9 au lait");
+  EXPECT_TRUE(doc->errors.ShouldReport(2));
+  EXPECT_FALSE(doc->errors.ShouldReport(2));
+  char text[5];
+  KSErrorCode code;
+  EXPECT_EQ(PDDocErrLogGet(doc, 0, &code, text, sizeof text), 4);
+  EXPECT_STREQ(text, "caf\xE9");
+  EXPECT_EQ(code, kErrInternal);
+  PDDocErrLogClear(doc);
+  EXPECT_RAISES(kErrBadParameter, PDDocErrLogGet(doc, 0, &code, text, sizeof text));
+  EXPECT_TRUE(doc->errors.ShouldReport(2));
+}
+
+TEST_F(DocumentTest, AFileSpecificationLeadsBackToItsFile) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const PathName base = PathName::Of(PDDocGetFile(doc));
+  const PathName other = PathName::FromString(Write("other").c_str());
+  const PDFileSpec spec = PDFileSpecNewFromKSPath(doc, nullptr, other.GetKSPathName(), base.GetKSPathName());
+  char name[32];
+  PDFileSpecGetDIPath(spec, name, sizeof name);
+  EXPECT_STREQ(name, "2.pdf");
+  EXPECT_TRUE(PathName::Adopt(nullptr, PDFileSpecAcquireKSPath(spec, base.GetKSPathName())).IsSameFile(other));
+
+  for (const char* path : {"old.pdx", "  index.pdx"}) PDDocSetSearchIndex(doc, path);
+  PDDocGetSearchIndexPath(doc, name, sizeof name);
+  EXPECT_STREQ(name, "index.pdx");
+  PDDocSetSearchIndex(doc, nullptr);
+  EXPECT_EQ(PDDocGetSearchIndexPath(doc, name, sizeof name), 0);
+}
+
+TEST(HostText, TranslatesBothKindsOfTextString) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\x80\xA0", "a\x95\x80"},  // a bullet and a euro sign
+      {"\x93", " "},               // the host has no fi ligature
+      {std::string("\xFE\xFF\0\x1B" "en\0\x1B\0A", 10), "A"}};
+  for (const auto& [pdf, host] : cases) {
+    char out[8];
+    const int32_t length = PDXlateToHostEx(pdf.data(), static_cast<int32_t>(pdf.size()), out, sizeof out);
+    EXPECT_EQ(std::string(out, length), host);
+    EXPECT_EQ(PDXlateToHostEx(pdf.data(), static_cast<int32_t>(pdf.size()), nullptr, 0), length);
+  }
+}
+
+TEST(Preferences, TextAnnotationsShareTheirBitWithTheNamedPreference) {
+  const KSBool on = true;
+  EXPECT_TRUE(PDPrefSet(atoms::DontDrawTextAnnots, &on));
+  PDPrefSetDontDrawAnnot(atoms::Page, true);
+  EXPECT_TRUE(PDPrefGetDontDrawAnnot(atoms::Text));
+  EXPECT_FALSE(PDPrefGetDontDrawAnnot(atoms::Link));
+  EXPECT_FALSE(PDPrefGetDontDrawAnnot(atoms::Page));
+}
+
+}  // namespace
+}  // namespace zolf::test

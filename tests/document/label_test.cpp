@@ -1,0 +1,91 @@
+#include "document/labels/label.h"
+
+#include <functional>
+
+#include "document/fixtures.h"
+#include "document/text_strings.h"
+
+namespace zolf::test {
+namespace {
+
+class LabelTest : public DocumentTest {
+ protected:
+  // i ii iii 1 2 3 A-8 A-9
+  PDDoc OpenBook() { return Open(FlatPdf(8, "p", "/PageLabels<</Nums[0<</S/r>>3<</S/D>>6<</S/D/P(A-)/St 8>>]>>")); }
+};
+
+std::string Labels(PDDoc doc) {
+  std::string all;
+  for (int32_t page = 0; page < PDDocGetNumPages(doc); ++page) {
+    char text[32];
+    PDDocGetLabelForPageNum(doc, page, text, sizeof text);
+    all.append(page == 0 ? "" : " ").append(text);
+  }
+  return all;
+}
+
+TEST(Numerals, ReadBackAsTheyAreWritten) {
+  const std::tuple<KSAtom, int, String> cases[] = {{atoms::R, 1994, "MCMXCIV"}, {atoms::r, 4, "iv"}, {atoms::A, 29, "CC"},
+                                                   {atoms::a, 26, "z"}, {atoms::D, 70, "70"}};
+  for (const auto& [style, value, text] : cases) {
+    EXPECT_EQ(FormatNumeral(style, value), text);
+    EXPECT_EQ(ParseNumeral(style, text), value);
+  }
+  EXPECT_EQ(ParseNumeral(atoms::R, "IC"), 99);
+  EXPECT_FALSE(ParseNumeral(atoms::R, "iv"));
+  EXPECT_FALSE(ParseNumeral(atoms::a, "ab"));
+  EXPECT_EQ(FormatNumeral(atoms::r, INT32_MAX).size(), 99u);
+}
+
+TEST_F(LabelTest, PagesAreFoundByLabelOrNumber) {
+  const PDDoc doc = OpenBook();
+  const std::pair<const char*, int32_t> cases[] = {{" iii ", 2}, {"2", 4}, {"A-9", 7}, {"Ａ-８", 6}, {"7", 6},
+                                                   {"( 2 )", 1}, {"iv", -1}, {"9", -1}, {"(", -1}};
+  for (const auto& [text, page] : cases) EXPECT_EQ(PDDocFindPageNumForLabelEx(doc, FromUtf8(text).get()), page) << text;
+}
+
+TEST_F(LabelTest, RangesThatContinueEachOtherAreJoined) {
+  const PDDoc doc = Open(FlatPdf(4));
+  PDDocSetPageLabel(doc, 0, PDPageLabelNew(doc, atoms::D, nullptr, 0, 1));
+  EXPECT_FALSE(doc->catalog.Has(atoms::PageLabels));
+  PDDocSetPageLabel(doc, 2, PDPageLabelNewKSText(doc, atoms::A, FromUtf8("x").get(), 1));
+  PDDocSetPageLabel(doc, 3, PDPageLabelNew(doc, atoms::A, "x", 1, 2));
+  EXPECT_EQ(Labels(doc), "1 2 xA xB");
+  int32_t first, last;
+  PDDocGetPageLabel(doc, 3, &first, &last);
+  EXPECT_EQ(std::pair(first, last), std::pair(2, 3));
+  PDDocRemovePageLabel(doc, 2);
+  EXPECT_FALSE(doc->catalog.Has(atoms::PageLabels));
+  EXPECT_RAISES(kErrBadPagesRoot, PDPageLabelNew(doc, atoms::Page, nullptr, 0, 1));
+}
+
+TEST_F(LabelTest, LabelsFollowTheirPages) {
+  using Edit = std::function<void(PDDoc)>;
+  const auto insert = [](int after) -> Edit { return [=](PDDoc doc) { InsertPages(doc, after, doc, 0, 2); }; };
+  const auto erase = [](int first, int last) -> Edit { return [=](PDDoc doc) { PDDocDeletePages(doc, first, last, nullptr, nullptr); }; };
+  const auto move = [](int after, int page) -> Edit { return [=](PDDoc doc) { PDDocMovePage(doc, after, page); }; };
+  const Edit erase_around_held = [](PDDoc doc) {
+    const SmartPDPage held(doc, 3);
+    EXPECT_RAISES(kErrPagesInUse, PDDocDeletePages(doc, 2, 4, nullptr, nullptr));
+  };
+  const std::pair<Edit, const char*> cases[] = {
+      {insert(-1), "i ii iii iv v 1 2 3 A-8 A-9"},
+      {insert(5), "i ii iii 1 2 3 4 5 A-8 A-9"},
+      {erase(0, 3), "1 2 A-8 A-9"},
+      {erase(2, 6), "i ii A-9"},
+      {erase(6, 7), "i ii iii 1 2 3"},
+      {erase_around_held, "i ii 1 2 A-8 A-9"},
+      {move(4, 3), "i ii iii 1 2 3 A-8 A-9"},
+      {move(5, 7), "i ii iii 1 2 3 A-7 A-8"},
+      {move(3, 0), "i ii 1 i 2 3 A-8 A-9"},
+      {move(-1, 6), "A-8 i ii iii 1 2 3 A-9"},
+  };
+  for (const auto& [edit, labels] : cases) {
+    const PDDoc doc = OpenBook();
+    edit(doc);
+    EXPECT_EQ(Labels(doc), labels);
+  }
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,242 @@
+#include <random>
+
+#include "document/fixtures.h"
+#include "document/hooks.h"
+#include "zolf/destination.h"
+#include "zolf/trees.h"
+
+namespace zolf::test {
+namespace {
+
+void DeletePages(PDDoc doc, int32_t first, int32_t last) { PDDocDeletePages(doc, first, last, nullptr, nullptr); }
+
+void ReplacePages(PDDoc doc, int32_t first, PDDoc source, int32_t source_first, int32_t count, bool notes = false) {
+  PDDocReplacePages(doc, first, source, source_first, count, notes, nullptr, nullptr, nullptr, nullptr);
+}
+
+int32_t PageOf(PDDoc doc, CosValue dest) {
+  int32_t number;
+  PDViewDestGetAttr(PDViewDestResolve(dest, doc), &number, nullptr, nullptr, nullptr);
+  return number;
+}
+
+CosDict Annot(PDDoc doc, int32_t page, int32_t index) {
+  return CosDict(PDDocGetPageObjByNum(doc, page)).FindArray(atoms::Annots)[index];
+}
+
+// Four pages that share their contents, and differ only in what they inherit.
+std::string InheritingPdf() {
+  const auto node = [](const std::string& kids, const std::string& more) {
+    return "<</Type/Pages/Parent 2 0 R/Count 2/Kids[" + kids + "]" + more + ">>";
+  };
+  const auto page = [](int parent, const std::string& more) {
+    return "<</Type/Page/Contents 9 0 R/Parent " + std::to_string(parent) + " 0 R" + more + ">>";
+  };
+  return MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
+                  "<</Type/Pages/Count 4/Kids[3 0 R 4 0 R]/MediaBox[0 0 60 40]/Resources<</XObject<</X 10 0 R>>>>>>",
+                  node("5 0 R 6 0 R", "/Rotate 90/CropBox[5 5 50 30]"),
+                  node("7 0 R 8 0 R", "/MediaBox[0 0 30 70]/Resources<</XObject<</X 11 0 R>>>>"),
+                  page(3, ""), page(3, "/Rotate 180"), page(4, ""), page(4, "/CropBox[0 0 25 25]"),
+                  StreamObject("", "/X Do"),
+                  StreamObject("/Subtype/Form/BBox[0 0 99 99]", "1 0 0 rg 8 8 9 15 re f"),
+                  StreamObject("/Subtype/Form/BBox[0 0 99 99]", "0 0 1 rg 9 9 12 5 re f")});
+}
+
+class PageEditTest : public DocumentTest {
+ protected:
+  static Strings Pictures(const std::string& path, int count) {
+    Strings pictures;
+    for (int page = 1; page <= count; ++page) {
+      const std::string number = std::to_string(page);
+      pictures.push_back(RunCommand("pdftoppm -r 72 -cropbox -f " + number + " -l " + number + " " + path).output);
+      EXPECT_FALSE(pictures.back().empty());
+    }
+    return pictures;
+  }
+
+  // Expects the pages to look like those of InheritingPdf with these numbers.
+  void ExpectLooks(PDDoc doc, const std::vector<int>& originals) {
+    static const Strings kOriginals = Pictures(Write(InheritingPdf()), 4);
+    ExpectSoundTree(doc);
+    ASSERT_EQ(PDDocGetNumPages(doc), std::ssize(originals));
+    const std::string path = SaveCopy(doc);
+    EXPECT_EQ(RunCommand("qpdf --check " + path).status, 0);
+    const Strings pictures = Pictures(path, PDDocGetNumPages(doc));
+    for (size_t i = 0; i < originals.size(); ++i) EXPECT_TRUE(pictures[i] == kOriginals[originals[i]]) << "page " << i;
+  }
+};
+
+TEST_F(PageEditTest, InsertedPagesLookTheSame) {
+  const PDDoc source = Open(InheritingPdf());
+  const PDDoc empty = PDDocCreate();
+  InsertPages(empty, kPDLastPage, source);
+  ExpectLooks(empty, {0, 1, 2, 3});
+
+  // The second insertion splits a node whose kids inherit from it.
+  const PDDoc doc = Open(InheritingPdf());
+  InsertPages(doc, 0, doc);
+  InsertPages(doc, 2, doc, 1, 6);
+  ExpectLooks(doc, {0, 0, 1, 0, 1, 2, 3, 1, 2, 2, 3, 1, 2, 3});
+}
+
+TEST_F(PageEditTest, MovedAndReplacedPagesLookTheSame) {
+  const PDDoc moved = Open(InheritingPdf());
+  PDDocMovePage(moved, 3, 0);
+  PDDocMovePage(moved, kPDBeforeFirstPage, 1);
+  ExpectLooks(moved, {2, 1, 3, 0});
+
+  const PDDoc replaced = Open(InheritingPdf());
+  ReplacePages(replaced, 0, Open(InheritingPdf()), 2, 1);
+  ExpectLooks(replaced, {2, 1, 2, 3});
+  ReplacePages(replaced, 1, replaced, 0, 3);
+  ExpectLooks(replaced, {2, 2, 1, 2});
+}
+
+TEST_F(PageEditTest, RandomEditsAgreeWithAVector) {
+  const PDDoc doc = Open(FlatPdf(150));
+  const PDDoc source = Open(FlatPdf(130, "s"));
+  const Strings source_tags = Tags(source);
+  Strings expected = Tags(doc);
+  std::mt19937 random(1);
+  const auto below = [&](size_t end) { return static_cast<int32_t>(random() % end); };
+  for (int step = 0; step < 400; ++step) {
+    const int32_t at = below(expected.size());
+    const int32_t count = 1 + below(below(4) == 0 ? 120 : 3);
+    // The first steps only delete, while the tree is still flat.
+    switch (step < 10 ? 0 : below(3)) {
+      case 0:
+        if (at + count >= std::ssize(expected)) break;
+        DeletePages(doc, at, at + count - 1);
+        expected.erase(expected.begin() + at, expected.begin() + at + count);
+        break;
+      case 1:
+        InsertPages(doc, at - 1, source, 5, count);
+        expected.insert(expected.begin() + at, source_tags.begin() + 5, source_tags.begin() + 5 + count);
+        break;
+      default:
+        const int32_t after = below(expected.size() + 1) - 1;
+        const SmartPDPage page(doc, at);
+        PDDocMovePage(doc, after, at);
+        expected.insert(expected.begin() + after + 1, std::string(expected[at]));
+        expected.erase(expected.begin() + at + (after < at));
+        ASSERT_EQ(page->number, PDPageNumFromCosObj(page->dict));
+    }
+    ASSERT_EQ(Tags(doc), expected) << "step " << step;
+    if (step < 10 || step % 20 == 0) ExpectSoundTree(doc);
+  }
+  DeletePages(doc, kPDAllPages, 0);
+  InsertPages(doc, kPDLastPage, source);
+  EXPECT_EQ(Tags(doc), source_tags);
+}
+
+TEST_F(PageEditTest, AFullRootSplitsInHalves) {
+  for (const int32_t after : {0, 8}) {
+    const PDDoc doc = Open(FlatPdf(10));
+    PDPageRelease(PDDocCreatePage(doc, after, Rect(0, 0, 9, 9)));
+    const CosArray halves = doc->pages.FindArray(atoms::Kids);
+    ASSERT_EQ(halves.size(), 2);
+    EXPECT_EQ(CosDict(CosDict(halves[1]).FindArray(atoms::Kids)[0]).FindString("Tag"), "p5");
+  }
+}
+
+TEST_F(PageEditTest, HeldPagesStayWithTheirStructure) {
+  static std::vector<std::pair<int32_t, int32_t>> detached;
+  detached.clear();
+  const ScopedValue restore(document_hooks::detach_structure, document_hooks::detach_structure);
+  document_hooks::detach_structure.Connect([](PDDoc, int32_t first, int32_t count) { detached.emplace_back(first, count); });
+  const PDDoc doc = Open(FlatPdf(6));
+  const SmartPDPage inside(doc, 2), behind(doc, 5);
+  EXPECT_RAISES(kErrPagesInUse, DeletePages(doc, 1, 4));
+  EXPECT_EQ(Tags(doc), (Strings{"p0", "p2", "p5"}));
+  EXPECT_EQ(std::pair(inside->number, behind->number), std::pair(1, 2));
+  EXPECT_EQ(detached, (decltype(detached){{1, 1}, {2, 2}}));
+}
+
+TEST_F(PageEditTest, APageThatIsListedTwiceSurvivesOneDeletion) {
+  const PDDoc doc = Open(MakePdf({"<</Pages 2 0 R>>", "<</Count 2/Kids[3 0 R 3 0 R]>>", "<</Type/Page/Parent 2 0 R/Tag(a)>>"}));
+  DeletePages(doc, 0, 0);
+  EXPECT_EQ(Tags(doc), Strings{"a"});
+  ExpectSoundTree(doc);
+}
+
+TEST_F(PageEditTest, CancellingKeepsThePagesThatListenersAreToldOf) {
+  const PDDoc doc = Open(FlatPdf(1));
+  PDDocInsertPagesExRec told = {};
+  const Listener listener(kPDDocDidInsertPagesEx, [](PDDocInsertPagesExRec* insertion, void* out) {
+    *static_cast<PDDocInsertPagesExRec*>(out) = *insertion;
+  }, &told);
+  PDDocInsertPages(doc, 0, Open(FlatPdf(4, "s")), 1, 3, 0x2000, nullptr, nullptr, [](void*) -> KSBool { return true; }, nullptr);
+  EXPECT_EQ(Tags(doc), (Strings{"p0", "s1"}));
+  EXPECT_EQ(std::tuple(told.sourceDoc, told.fromPage, told.toPage, told.flags, told.error), std::tuple(doc, 1, 1, 0, kNoError));
+}
+
+TEST_F(PageEditTest, AFailedInsertionLeavesThePagesAsTheyWere) {
+  const PDDoc doc = Open(FlatPdf(2, "p", "/PageLabels<</Nums[0<</S/r>>1<</S/D>>]>>"));
+  const Strings objects = {"<</Pages 2 0 R>>", "<</Count 3/Kids[3 0 R 9 0 R 4 0 R]>>",
+                           "<</Type/Page/Parent 2 0 R/Tag(a)>>", "<</Type/Page/Parent 2 0 R/Tag(b)>>"};
+  EXPECT_RAISES(kErrBadPage, InsertPages(doc, 0, Open(MakePdf(objects))));
+  {
+    const ScopedValue restore(document_hooks::merge_layers, document_hooks::merge_layers);
+    document_hooks::merge_layers.Connect([](MergeRecord&) { Raise(kErrTooComplex); });
+    EXPECT_RAISES(kErrTooComplex, InsertPages(doc, 0, doc));
+  }
+  EXPECT_EQ(Tags(doc), (Strings{"p0", "p1"}));
+  EXPECT_EQ(doc->catalog.FindDict(atoms::PageLabels).FindArray(atoms::Nums)[2].AsInt(), 1);
+
+  // A file that had to be rebuilt is expected to lack pages.
+  std::string damaged = MakePdf(objects);
+  damaged.replace(damaged.find("xref"), 4, "junk");
+  InsertPages(doc, 0, Open(damaged));
+  EXPECT_EQ(Tags(doc), (Strings{"p0", "a", "b", "p1"}));
+}
+
+std::string LinkedPdf() {
+  return MakePdf(
+      {"<</Pages 2 0 R/Dests<</Old[4 0 R/Fit]>>/Threads[<</F 6 0 R/I<</Title(t)>>>>]"
+       "/Names<</Dests<</Names[(End)<</D[4 0 R/Fit]>>]>>>>>>",
+       "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]/Resources<</Font<</F 5 0 R>>>>>>",
+       "<</Type/Page/Parent 2 0 R/B[6 0 R]/Annots[<</Subtype/Link/Dest[4 0 R/Fit]>><</Subtype/Link/Dest/Old>>"
+       "<</Subtype/Link/A 8 0 R>>]>>",
+       "<</Type/Page/Parent 2 0 R/B[7 0 R]/Annots[<</Subtype/Text/Contents(same)>><</Subtype/Text/Contents(new)/P 4 0 R>>]>>",
+       "<</Type/Font>>", "<</N 7 0 R/V 7 0 R/P 3 0 R/R[0 0 1 1]>>",
+       "<</N 7 0 R/V 6 0 R/P 4 0 R/R[0 0 2 2]>>",  // loops on itself
+       "<</S/GoToR/D(End)/Next 9 0 R>>", "<</S/GoTo/D(End)/Next 8 0 R>>"});
+}
+
+TEST_F(PageEditTest, LinksAndThreadsLeadToTheCopies) {
+  const PDDoc doc = Open(LinkedPdf());
+  InsertPages(doc, kPDLastPage, Open(LinkedPdf()), 0, 0, PDInsertFlagAll | PDInsertFlagThreads);
+  EXPECT_EQ(PageOf(doc, Annot(doc, 2, 0).Get(atoms::Dest)), 3);
+  EXPECT_EQ(PageOf(doc, Annot(doc, 2, 1).Get(atoms::Dest)), 3);
+  EXPECT_EQ(PageOf(doc, Annot(doc, 0, 1).Get(atoms::Dest)), 1);
+  const CosDict remote = Annot(doc, 2, 2).FindDict(atoms::A);
+  EXPECT_EQ(remote.FindString(atoms::D), "End");
+  EXPECT_EQ(PageOf(doc, remote.FindDict(atoms::Next).Get(atoms::D)), 3);
+
+  const auto font = [&](int32_t page) {
+    return CosDict(PDPageGetCosResources(SmartPDPage(doc, page))).FindDict(atoms::Font).Get("F").handle();
+  };
+  EXPECT_EQ(font(2), font(3));
+
+  const CosDict bead = CosDict(doc->catalog.FindArray(atoms::Threads)[1]).FindDict(atoms::F);
+  EXPECT_EQ(PDPageNumFromCosObj(bead.Get(atoms::P)), 2);
+  EXPECT_EQ(bead.FindDict(atoms::N).Get(atoms::N).handle(), bead.handle());
+  EXPECT_EQ(SmartPDPage(doc, 2)->dict.FindArray(atoms::B).IndexOf(bead), 0);
+
+  InsertPages(doc, kPDLastPage, doc, 0, 1);
+  EXPECT_TRUE(Annot(doc, 4, 0).FindArray(atoms::Dest)[0].IsNull()) << "its target was not copied";
+}
+
+TEST_F(PageEditTest, AReplacedPageKeepsItsIdentityAndGainsNewNotes) {
+  const PDDoc doc = Open(MakePdf({"<</Pages 2 0 R>>", "<</Count 1/Kids[3 0 R]>>",
+                                  "<</Type/Page/Parent 2 0 R/Annots[<</Subtype/Text/Contents(same)>>]>>"}));
+  const CosDict page = PDDocGetPageObjByNum(doc, 0);
+  ReplacePages(doc, 0, Open(LinkedPdf()), 1, 1, /*notes=*/true);
+  EXPECT_EQ(PDDocGetPageObjByNum(doc, 0), page.handle());
+  ASSERT_EQ(page.FindArray(atoms::Annots).size(), 2);
+  EXPECT_EQ(Annot(doc, 0, 1).FindString(atoms::Contents), "new");
+  EXPECT_EQ(Annot(doc, 0, 1).Get(atoms::P).handle(), page.handle());
+}
+
+}  // namespace
+}  // namespace zolf::test

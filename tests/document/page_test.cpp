@@ -1,0 +1,211 @@
+#include "document/fixtures.h"
+#include "document/pages/detectors.h"
+#include "document/pages/geometry.h"
+#include "document/preferences.h"
+#include "zolf/destination.h"
+#include "zolf/thumbnail.h"
+#include "zolf/transition.h"
+
+namespace zolf::test {
+namespace {
+
+class PageTest : public DocumentTest {
+ protected:
+  // The objects in `more` start at number 4.
+  SmartPDPage OpenPage(const std::string& entries, const std::string& inherited = "", Strings more = {}) {
+    more.insert(more.begin(), {"<</Pages 2 0 R>>", "<</Count 1/Kids[3 0 R]" + inherited + ">>",
+                               "<</Type/Page/Parent 2 0 R" + entries + ">>"});
+    return SmartPDPage(Open(MakePdf(more)), 0);
+  }
+  PDDoc OpenTree(Strings nodes) {
+    nodes.insert(nodes.begin(), "<</Pages 2 0 R>>");
+    return Open(MakePdf(nodes));
+  }
+};
+
+TEST_F(PageTest, OddTreesGiveTheirPages) {
+  const std::pair<Strings, Strings> cases[] = {
+      // As many kids as pages, but not flat.
+      {{"<</Count 2/Kids[3 0 R 4 0 R]>>", "<</Count 2/Kids[5 0 R 6 0 R]>>", "<</Count 0/Kids[]>>", "<</Tag(a)>>", "<</Tag(b)>>"},
+       {"a", "b"}},
+      {{"<</Count 3/Kids[3 0 R 4 0 R 5 0 R]>>", "<</Count 0/Kids[]>>", "<</Tag(a)>>", "<</Count 2/Kids[6 0 R 7 0 R]>>",
+        "<</Tag(b)>>", "<</Tag(c)>>"},
+       {"a", "b", "c"}},
+      // Counts that are missing or absurd.
+      {{"<</Count 3/Kids[3 0 R 6 0 R]>>", "<</Kids[4 0 R 5 0 R]>>", "<</Tag(a)>>", "<</Tag(b)>>", "<</Tag(c)>>"},
+       {"a", "b", "c"}},
+      {{"<</Count 2000000000/Kids[3 0 R]>>", "<</Tag(a)>>"}, {"a"}},
+      // A bad page hides no others.
+      {{"<</Count 4/Kids[9 0 R 3 0 R 4 0 R 4 0 R]>>", "<</Tag ) >>", "<</Tag(a)>>"}, {"?", "?", "a", "a"}},
+      {{"<</Count 2/Kids[3 0 R 2 0 R]>>", "<</Tag(a)>>"}, {"a", "a"}},
+      {{"<</Count 1/Kids[2 0 R]>>"}, {"?"}},
+  };
+  for (const auto& [nodes, tags] : cases) EXPECT_EQ(Tags(OpenTree(nodes)), tags) << nodes[0];
+}
+
+TEST_F(PageTest, LoopsOfParentsEnd) {
+  const PDDoc doc = OpenTree({"<</Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 4 0 R>>", "<</Parent 4 0 R/Kids[]>>"});
+  const SmartPDPage page(doc, 0);
+  EXPECT_EQ(PDPageGetRotate(page), 0);
+  EXPECT_RAISES(kErrBadPageTreeNode, PDPageNumFromCosObj(page->dict));
+}
+
+TEST_F(PageTest, DirectEditsOfTheTreeAreSeen) {
+  const PDDoc doc = Open(FlatPdf(3));
+  ExpectSoundTree(doc);
+  const CosArray kids = doc->pages.FindArray(atoms::Kids);
+  const CosValue first = kids[0];
+  kids.RemoveAt(0);
+  kids.Append(first);
+  EXPECT_EQ(PDPageNumFromCosObj(first), 2);
+  EXPECT_EQ(Tags(doc), (Strings{"p1", "p2", "p0"}));
+}
+
+TEST_F(PageTest, RecordsAreCountedAndReused) {
+  const PDDoc doc = Open(FlatPdf(10));
+  std::vector<PDPage> records;
+  for (int i = 0; i < 10; ++i) records.push_back(SmartPDPage(doc, i));
+  EXPECT_EQ(records[9], records[4]);
+  EXPECT_EQ(SmartPDPage(doc, 0).get(), records[0]);
+
+  constexpr int kMoreThan16Bits = 70000;
+  for (int i = 0; i < kMoreThan16Bits; ++i) PDDocAcquirePage(doc, 0);
+  for (int i = 0; i < kMoreThan16Bits; ++i) PDPageRelease(records[0]);
+  EXPECT_RAISES(kErrBadUnlock, PDPageRelease(records[0]));
+  EXPECT_EQ(doc->ref_count, 1);
+  EXPECT_RAISES(kErrBadParameter, PDDocAcquirePage(doc, 10));
+}
+
+TEST_F(PageTest, AMissingPageRaisesOnlyWhenErrorsAreStrict) {
+  const PDDoc doc = OpenTree({"<</Count 2/Kids[8 0 R 9 0 R]>>"});
+  EXPECT_TRUE(SmartPDPage(doc, 0)->flags & kPageUnreadable);
+  Prefs().strict_page_errors = true;
+  EXPECT_RAISES(kErrBadPage, PDDocAcquirePage(doc, 1));
+  EXPECT_EQ(doc->ref_count, 1);
+}
+
+TEST_F(PageTest, Geometry) {
+  const struct {
+    std::string own, inherited;
+    KSFixedRect crop;
+    int width, rotation;
+    bool unreadable;
+  } cases[] = {
+      {"", "", Rect(0, 0, 612, 792), 612, 0, false},
+      {"/CropBox[300 300 -5 10]", "/MediaBox[0 0 200 100]/Rotate -90", Rect(0, 10, 200, 100), 90, 270, false},
+      {"/Rotate 450/MediaBox[0 0 9 5]", "/MediaBox[0 0 200 100]", Rect(0, 0, 9, 5), 5, 90, false},
+      {"/MediaBox[0 0 20000 1]", "", Rect(0, 0, 14400, 3), 14400, 0, true},
+      {"/MediaBox[0 0 50 60]/CropBox[1 2 3]", "", Rect(0, 0, 50, 60), 50, 0, true},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.own);
+    const SmartPDPage page = OpenPage(expected.own, expected.inherited);
+    KSFixedRect trim;
+    EXPECT_FALSE(PDPageGetBox(page, atoms::TrimBox, &trim));
+    EXPECT_EQ(trim, expected.crop);
+    EXPECT_EQ(page->geometry.width, expected.width * kKSFixedOne);
+    EXPECT_EQ(PDPageGetRotate(page), expected.rotation);
+    EXPECT_EQ(page->flags == kPageUnreadable, expected.unreadable);
+    EXPECT_FALSE(PDDocGetFlags(page->doc) & kPDDocNeedsSave);
+  }
+}
+
+TEST_F(PageTest, SettersReportEvenWhenTheyFail) {
+  const SmartPDPage page = OpenPage("/Rotate 0/Thumb 4 0 R", "/Rotate 90", {StreamObject("", "x")});
+  const CosValue thumb = page->dict.Get(atoms::Thumb);
+  std::vector<KSErrorCode> errors;
+  const Listener listener(kPDDocDidChangePages, [](PDDoc, uint16_t, int32_t, int32_t, KSErrorCode error, void* list) {
+    static_cast<std::vector<KSErrorCode>*>(list)->push_back(error);
+  }, &errors);
+
+  EXPECT_RAISES(kErrBadParameter, PDPageSetRotate(page, 360));
+  PDPageSetRotate(page, 90);
+  EXPECT_EQ(errors, (std::vector<KSErrorCode>{kErrBadParameter, kNoError}));
+  EXPECT_FALSE(page->dict.Has(atoms::Rotate));
+  EXPECT_FALSE(PDPageHasThumb(page));
+  EXPECT_TRUE(thumb.IsStream()) << "other pages may share it";
+
+  PDPageSetCropBox(page, Rect(0, 0, 2, 100));
+  EXPECT_FALSE(page->dict.Has(atoms::CropBox));
+  PDPageSetCropBox(page, Rect(10, 10, 110, 60));
+  EXPECT_EQ(page->geometry.width, 50 * kKSFixedOne);
+  PDDocSetRotation(page->doc, 270);
+  EXPECT_EQ(page->geometry.width, 100 * kKSFixedOne);
+}
+
+TEST_F(PageTest, AddingAResourceLeavesInheritedOnesAlone) {
+  const SmartPDPage page = OpenPage("", "/Resources<</Font<</Old 1>>>>");
+  PDPageAddCosResource(page, "Font", "New", CosValue::Int(2));
+  EXPECT_EQ(CosDict(PDPageGetCosResources(page)).FindDict(atoms::Font).Count(), 2);
+  EXPECT_EQ(page->doc->pages.FindDict(atoms::Resources).FindDict(atoms::Font).Count(), 1);
+}
+
+TEST_F(PageTest, Detectors) {
+  const struct {
+    std::string resources;
+    bool transparency, overprint;
+  } cases[] = {
+      {"/ExtGState<</G<</BM[/Compatible/Foo]/CA 1/SMask/None/OP true>>>>", false, false},
+      {"/ExtGState<</G<</BM/Multiply/op true/OPM 1>>>>", true, true},
+      {"/ColorSpace<</C[/Separation/Gold/DeviceGray null]>>/XObject<</X 4 0 R>>", true, true},
+  };
+  const std::string form = StreamObject("/Subtype/Form/Resources<</XObject<</X 4 0 R>>/ExtGState<</G<</ca 0/OP true>>>>>>", "");
+  for (const auto& expected : cases) {
+    const SmartPDPage page = OpenPage("", "/Resources<<" + expected.resources + ">>", {form});
+    EXPECT_EQ(PDPageHasTransparency(page, false), expected.transparency) << expected.resources;
+    EXPECT_EQ(PDPageHasOverprintExt(page), expected.overprint) << expected.resources;
+  }
+  const SmartPDPage page = OpenPage("/Annots[<</Subtype/Stamp/F 4/AP<</N 4 0 R>>>>]", "", {form});
+  EXPECT_FALSE(PDPageHasTransparency(page, false));
+  EXPECT_TRUE(PDPageHasTransparency(page, true));
+  EXPECT_FALSE(PDPageDetectTransparency(page->dict, kVisitAnnots | kIgnoreZeroAlpha));
+}
+
+TEST_F(PageTest, ThumbnailsAreMadeAndReadBack) {
+  const SmartPDPage page = OpenPage("/MediaBox[0 0 850 1100]");
+  const PDThumbMakerProcs maker = {sizeof maker, nullptr, [](PDPage, KSFixed, uint16_t, uint16_t, void* rows, void*) -> KSBool {
+    return *static_cast<char*>(rows) = 'x';
+  }, nullptr};
+  // Two colours would fit into one bit, but the image says eight.
+  PDDocCreateThumbs(page->doc, kPDAllPages, 0, &maker, nullptr, atoms::DeviceRGB, 8, 1, "abcdef", nullptr, nullptr, nullptr, nullptr);
+
+  const PDThumb thumb = PDPageAcquireThumb(page);
+  int32_t height, width;
+  const KSStm samples = PDThumbGetImageData(thumb, &height, &width, nullptr, nullptr);
+  char first = 0;
+  KSStmRead(&first, 1, 1, samples);
+  KSStmClose(samples);
+  EXPECT_EQ(std::tuple(width, height, first), std::tuple(81, 105, 'x'));
+  PDThumbRelease(thumb);
+  EXPECT_RAISES(kErrBadUnlock, PDThumbRelease(thumb));
+
+  PDPageSetThumb(page, 2, 2, 8, "abc", 3, atoms::DeviceGray, KSAtomNull, 0, nullptr, 0);
+  EXPECT_RAISES(kErrBadThumbnail, PDPageAcquireThumb(page));
+  EXPECT_EQ(PDPageAcquireThumb(page), nullptr);
+}
+
+TEST_F(PageTest, DamagedTransitionsReadAsNone) {
+  const SmartPDPage page = OpenPage("/Trans<</D 40000>>/Dur/Long");
+  EXPECT_EQ(PDPageGetTransition(page), PDTransNull());
+  EXPECT_EQ(PDTransGetDuration(page->dict.Get(atoms::Trans)), kKSFixedMax);
+  EXPECT_EQ(PDPageGetDuration(page), kPDNoAutomaticAdvance);
+  PDPageSetTransition(page, PDTransNew(page->doc, atoms::R, kKSFixedHalf));
+  EXPECT_EQ(PDTransGetDuration(PDPageGetTransition(page)), kKSFixedHalf);
+}
+
+TEST_F(PageTest, DestinationsFollowThePagesRotation) {
+  const SmartPDPage page = OpenPage("/Rotate 90");
+  const KSFixedRect rect = Rect(10, 20, 30, 40);
+  KSFixedRect read;
+  KSFixed zoom;
+  int32_t number;
+  PDViewDestGetAttr(PDViewDestCreate(page->doc, page, atoms::XYZ, &rect, kPDViewDestUnspecified), &number, nullptr, &read, &zoom);
+  EXPECT_EQ(std::tuple(number, read.left, read.top, zoom), std::tuple(0, rect.left, rect.bottom, kPDViewDestUnspecified));
+  const CosArray remote = PDViewDestCreate(PDDocCreate(), page, atoms::FitH, &rect, 0);
+  EXPECT_EQ(remote[0].AsInt(), 0);
+  EXPECT_EQ(remote[2].AsInt(), 10);
+  EXPECT_RAISES(kErrBadAction, PDViewDestCreate(page->doc, page, atoms::Page, &rect, 0));
+}
+
+}  // namespace
+}  // namespace zolf::test

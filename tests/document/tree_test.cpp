@@ -1,0 +1,104 @@
+#include <map>
+#include <random>
+
+#include "document/fixtures.h"
+#include "document/trees/tree.h"
+#include "document/trees/walker.h"
+#include "zolf/trees.h"
+
+namespace zolf::test {
+namespace {
+
+using TreeTest = DocumentTest;
+using Entries = std::vector<std::pair<std::string, int32_t>>;
+
+// Expects the /Limits to be exact, and returns the entries.
+Entries CheckNode(CosDict node, bool is_root) {
+  Entries entries;
+  const CosArray pairs = node.FindArray(atoms::Names);
+  for (int32_t i = 0; i < pairs.size(); i += 2) entries.emplace_back(*pairs[i].AsString(), *pairs[i + 1].AsInt());
+  for (const CosValue kid : node.FindArray(atoms::Kids)) {
+    for (const auto& entry : CheckNode(kid, false)) entries.push_back(entry);
+  }
+  const CosArray limits = node.FindArray(atoms::Limits);
+  EXPECT_EQ(limits.size(), is_root ? 0 : 2);
+  if (!is_root) {
+    EXPECT_EQ(limits[0].AsString(), entries.at(0).first);
+    EXPECT_EQ(limits[1].AsString(), entries.back().first);
+  }
+  EXPECT_LE(pairs.size() / 2 + node.FindArray(atoms::Kids).size(), 64);
+  return entries;
+}
+
+void ExpectEntries(CosDict tree, const std::map<std::string, int32_t>& expected) {
+  EXPECT_TRUE(CheckNode(tree, true) == Entries(expected.begin(), expected.end()));
+  PDNameTreeWalker walker(tree);
+  for (const auto& [key, value] : expected) {
+    ASSERT_EQ(walker.key().AsString(), key);
+    ASSERT_EQ(CosValue(PDNameTreeLookup(tree, key.data(), static_cast<int32_t>(key.size()))).AsInt(), value);
+    walker.Advance();
+  }
+  EXPECT_FALSE(walker.HasCurrent());
+}
+
+TEST_F(TreeTest, RandomEditsAgreeWithAMap) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const CosDict tree = PDDocCreateNameTree(doc, atoms::Dests);
+  std::map<std::string, int32_t> expected;
+  std::mt19937 random(2);
+  for (int32_t step = 1; step <= 20000; ++step) {
+    std::string key(random() % 4, '\0');
+    for (char& byte : key) byte = static_cast<char>(random() % 24 * 11);
+    const auto length = static_cast<int32_t>(key.size());
+    ASSERT_EQ(PDNameTreeGet(tree, key.data(), length, nullptr), expected.contains(key));
+    if (random() % 5 == 0) {
+      PDNameTreeRemove(tree, key.data(), length);
+      expected.erase(key);
+    } else {
+      PDNameTreePut(tree, CosValue::NewString(doc->cos, key), CosValue::Int(step));
+      expected[key] = step;
+    }
+    if (step % 5000 == 0) ExpectEntries(tree, expected);
+  }
+  EXPECT_TRUE(CosDict(tree.FindArray(atoms::Kids)[0]).Has(atoms::Kids)) << "three levels were reached";
+
+  for (; !expected.empty(); expected.erase(expected.begin())) {
+    if (expected.size() % 1000 == 0) ExpectEntries(tree, expected);
+    PDNTreeRemoveEntry(tree, std::string_view(expected.begin()->first), IfMissing::kRaise);
+  }
+  EXPECT_EQ(tree.Count(), 0);
+}
+
+TEST_F(TreeTest, NumbersHaveNeighbours) {
+  const CosDict tree = PDNumTreeNew(Open(FlatPdf(1)));
+  for (int32_t key = 500; key >= -500; key -= 5) PDNumTreePut(tree, key, CosValue::Int(key));
+  for (int32_t number = -499; number < 500; ++number) {
+    const int32_t floor = (number + 500) / 5 * 5 - 500;
+    ASSERT_EQ(PDNumTreeFloor(tree, number)->key.AsInt(), floor);
+    ASSERT_EQ(PDNumTreeCeiling(tree, number)->key.AsInt(), floor == number ? floor : floor + 5);
+  }
+  EXPECT_FALSE(PDNumTreeFloor(tree, -501));
+  EXPECT_EQ(PDNumTreeGetLastKey(tree).AsInt(), 500);
+  EXPECT_RAISES(kErrInternal, PDNTreePutEntry(tree, CosValue::Int(0), CosValue::Int(1), IfPresent::kRaise));
+}
+
+TEST_F(TreeTest, LoopsEnd) {
+  const PDDoc doc = Open(FlatPdf(1, "p", "/Tree<</Kids[4 0 R]>>", {"<</Limits[(a)(z)]/Kids[4 0 R]>>"}));
+  const CosDict tree = doc->catalog.Get("Tree");
+  EXPECT_RAISES(kErrInternal, PDNameTreeGet(tree, "m", 1, nullptr));
+  EXPECT_RAISES(kErrInternal, PDNameTreeLookup(tree, "m", 1));
+  EXPECT_RAISES(kErrInternal, PDNameTreeRemove(tree, "m", 1));
+  EXPECT_RAISES(kErrInternal, PDNameTreePut(tree, CosValue::NewString(doc->cos, "m"), CosValue::Int(1)));
+  EXPECT_RAISES(1, PDNTreeEnum(tree, [](CosValue, CosValue) { return true; }));
+  EXPECT_FALSE(PDNameTreeWalker(tree).HasCurrent());
+  EXPECT_FALSE(PDNumTreeFloor(tree, 0));
+}
+
+TEST_F(TreeTest, LookupCopesWithUnsortedAndUnicodeKeys) {
+  const CosDict tree = Open(FlatPdf(1, "p", "/Tree<</Names[(z) 1 (b) 2 <FEFF0061> 3]>>"))->catalog.Get("Tree");
+  EXPECT_EQ(CosValue(PDNameTreeLookup(tree, "z", 1)).AsInt(), 1);
+  EXPECT_EQ(CosValue(PDNameTreeLookup(tree, "a", 1)).AsInt(), 3);
+}
+
+}  // namespace
+}  // namespace zolf::test
