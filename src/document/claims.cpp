@@ -47,7 +47,7 @@ String MetadataProperty(PDDoc doc, std::string_view uri, std::string_view name) 
 
 String InfoEntry(PDDoc doc, std::string_view key) {
   const KSFileModeBinder no_waiting(Checked(doc).file, /*raise=*/true);
-  return ToUtf8(FromPdfText(GetInfo(doc, key)).get());
+  return Utf8Of(TextFromPdfString(GetInfo(doc, key)).get());
 }
 
 bool IsOneOf(std::string_view text, std::initializer_list<std::string_view> choices) {
@@ -56,7 +56,7 @@ bool IsOneOf(std::string_view text, std::initializer_list<std::string_view> choi
 
 // Returns whether there is anything to report.
 bool Report(KSText out, std::string_view version) {
-  if (!version.empty()) KSTextCopy(out, FromUtf8(version).get());
+  if (!version.empty()) KSTextCopy(out, TextFromUtf8(version).get());
   return !version.empty();
 }
 

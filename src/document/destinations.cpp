@@ -176,7 +176,7 @@ void PDStructDestGetAttr(CosObj dest, KSAtom* fit, KSFixedRect* rect, KSFixed* z
 
 CosObj PDStructDestGetStructElem(CosObj dest, KSText id) {
   const CosValue target = CheckedArray(dest)[0];
-  if (id && target.IsString()) KSTextCopy(id, FromPdfText(*target.AsString()).get());
+  if (id && target.IsString()) KSTextCopy(id, TextFromPdfString(*target.AsString()).get());
   return target.AsDict();
 }
 

@@ -16,7 +16,7 @@ void PDDocErrLogAdd(PDDoc doc, KSErrorCode code, const char* text) {
 }
 
 void PDDocErrLogAddText(PDDoc doc, KSErrorCode code, KSText text) {
-  doc->errors.entries.push_back({code, text ? std::optional(ToUtf8(text)) : std::nullopt});
+  doc->errors.entries.push_back({code, text ? std::optional(Utf8Of(text)) : std::nullopt});
 }
 
 }  // namespace zolf
@@ -33,7 +33,7 @@ int32_t PDDocErrLogGet(PDDoc doc, int32_t index, KSErrorCode* code, char* buffer
     const ErrorLog::Entry& entry = doc->errors.entries[index];
     if (code) *code = entry.code;
     if (!entry.text) return 0;
-    return CopyOut(ToHostText(FromUtf8(*entry.text).get()), buffer, buffer_size);
+    return CopyOut(ToHostText(TextFromUtf8(*entry.text).get()), buffer, buffer_size);
   });
 }
 

@@ -91,7 +91,7 @@ CosDict NewSpec(PDDoc doc, KSText name, bool with_unicode) {
   const CosDict spec = CosDict::New(Checked(doc).cos, CosKind::kIndirect);
   spec.PutName(atoms::Type, atoms::Filespec);
   spec.PutString(atoms::F, ToHostText(name));
-  if (with_unicode) spec.PutString(atoms::UF, ToPdfText(name));
+  if (with_unicode) spec.PutString(atoms::UF, PdfStringOf(name));
   return spec;
 }
 
@@ -132,7 +132,8 @@ PDFileSpec PDFileSpecCreateFromKSPath(PDDoc doc, KSFileSys file_sys, KSPathName 
 
 void PDFileSpecGetFileNameText(PDFileSpec spec, KSText text, bool prefer_unicode) {
   const FileName name = FindFileName(spec, /*may_be_unicode=*/true, prefer_unicode);
-  KSTextCopy(text, (name.is_pdf_text ? FromPdfText(name.bytes) : FromHostText(name.bytes)).get());
+  KSTextCopy(text,
+             (name.is_pdf_text ? TextFromPdfString(name.bytes) : FromHostText(name.bytes)).get());
 }
 
 void ResolveFileSpec(PDFileSpec spec, KSFileSys* file_sys, KSPathName* path) {

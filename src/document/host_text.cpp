@@ -100,7 +100,7 @@ int32_t PDXlateToHostEx(const char* in, int32_t length, char* out, int32_t size)
   return Guard([&] {
     const std::string_view bytes = CheckedBytes(in, length);
     if (HasByteOrderMark(bytes))
-      return CopyUnterminated(ToHostText(FromPdfText(bytes).get()), out, size);
+      return CopyUnterminated(ToHostText(TextFromPdfString(bytes).get()), out, size);
     return out && size > 0 ? Translate(Tables().to_host, bytes, out, size) : length;
   });
 }
@@ -108,7 +108,7 @@ int32_t PDXlateToHostEx(const char* in, int32_t length, char* out, int32_t size)
 int32_t PDXlateToHostKSText(KSText in, char* out, int32_t size) {
   return Guard([&] {
     Require(in && !KSTextIsEmpty(in), kErrBadParameter);
-    String bytes = ToPdfText(in);
+    String bytes = PdfStringOf(in);
     if (HasByteOrderMark(bytes)) {
       bytes = ToHostText(in);
     } else {

@@ -96,7 +96,7 @@ int32_t PDDocGetInfo(PDDoc doc, const char* key, char* buffer, int32_t buffer_si
 }
 
 void PDDocGetInfoKSText(PDDoc doc, KSText key, KSText value) {
-  Guard([&] { KSTextCopy(value, FromPdfText(GetInfo(doc, ToUtf8(key))).get()); });
+  Guard([&] { KSTextCopy(value, TextFromPdfString(GetInfo(doc, Utf8Of(key))).get()); });
 }
 
 void PDDocSetInfo(PDDoc doc, const char* key, const char* value, int32_t length) {
@@ -107,7 +107,7 @@ void PDDocSetInfo(PDDoc doc, const char* key, const char* value, int32_t length)
 }
 
 void PDDocSetInfoAsKSText(PDDoc doc, KSText key, KSText value) {
-  Guard([&] { PutInfo(doc, ToUtf8(key), ToPdfText(value)); });
+  Guard([&] { PutInfo(doc, Utf8Of(key), PdfStringOf(value)); });
 }
 
 KSAtom PDDocGetTrapped(PDDoc doc) {

@@ -3,16 +3,9 @@
 
 #include <cstdint>
 
-#include "zolf/progress.h"
+#include "values/progress.h"
 
 namespace zolf {
-
-void KSProgressMonitorBeginOperation(KSProgressMonitor monitor, void* data);
-void KSProgressMonitorEndOperation(KSProgressMonitor monitor, void* data);
-void KSProgressMonitorSetDuration(KSProgressMonitor monitor, int32_t duration, void* data);
-void KSProgressMonitorSetCurrValue(KSProgressMonitor monitor, int32_t value, void* data);
-// Shows the message of an error code.
-void KSProgressMonitorSetText(KSProgressMonitor monitor, KSErrorCode message, void* data);
 
 // One operation, from its beginning to its end.
 class ProgressOperation {

@@ -18,7 +18,7 @@ CosValue MakeIndexSpec(PDDoc doc, std::string_view path) {
   const PathName base = path.starts_with('/') ? PathName() : PathName::Of(PDDocGetFile(doc));
   const KSPathName relative_to = base.GetFileSys() == file_sys ? base.GetKSPathName() : nullptr;
   const PathName index = PathName::Adopt(
-      file_sys, KSFileSysPathFromDIPathEx(file_sys, FromUtf8(path).get(), relative_to));
+      file_sys, KSFileSysPathFromDIPathEx(file_sys, TextFromUtf8(path).get(), relative_to));
   Require(index);
   const CosValue spec = PDFileSpecNewFromKSPath(doc, file_sys, index.GetKSPathName(), relative_to);
   Require(spec);
@@ -52,7 +52,7 @@ CosDict PDDocGetSearchIndex(PDDoc doc) {
 int32_t PDDocGetSearchIndexPath(PDDoc doc, char* buffer, int32_t buffer_size) {
   const TextPtr name(KSTextNew());
   PDFileSpecGetFileNameStr(PDDocGetSearchIndex(doc).Get(atoms::Index), name.get());
-  return CopyOut(ToUtf8(name.get()), buffer, buffer_size);
+  return CopyOut(Utf8Of(name.get()), buffer, buffer_size);
 }
 
 void PDDocSetSearchIndex(PDDoc doc, const char* path) {

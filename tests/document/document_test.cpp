@@ -21,7 +21,9 @@ std::string Info(PDDoc doc, const char* key) {
 }
 
 std::string OnePageWithInfo(const std::string& info) {
-  return MakePdf({"<</Pages 2 0 R>>", "<</Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 2 0 R>>", info}, "/Info 4 0 R");
+  return MakePdf(
+      {"<</Pages 2 0 R>>", "<</Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 2 0 R>>", info},
+      "/Info 4 0 R");
 }
 
 TEST_F(DocumentTest, ReopeningSharesTheDocumentAndPagesKeepItOpen) {
@@ -48,7 +50,9 @@ TEST_F(DocumentTest, AFailedOpenLeavesNothingOpenAndIsNotAnnounced) {
   std::string damaged = FlatPdf(1);
   damaged.replace(damaged.find("xref"), 4, "junk");
   const std::pair<std::string, KSErrorCode> cases[] = {
-      {damaged, kErrDamagedFile}, {FlatPdf(0), kErrNoPages}, {MakePdf({"<</Pages 7>>"}), kErrNoPages},
+      {damaged, kErrDamagedFile},
+      {FlatPdf(0), kErrNoPages},
+      {MakePdf({"<</Pages 7>>"}), kErrNoPages},
       {MakePdf({"<</Pages 2 0 R>>", "<</Kids[2 0 R]>>"}), kErrBadPageTreeNode}};
   int closed = 0;
   const Listener on_close(kPDDocDidClose, Count, &closed);
@@ -56,7 +60,8 @@ TEST_F(DocumentTest, AFailedOpenLeavesNothingOpenAndIsNotAnnounced) {
     const std::string path = Write(bytes);
     EXPECT_EQ(Try([&, path] { OpenPath(path, /*repair=*/false); }), error);
     KSFile file;
-    EXPECT_FALSE(KSFileSysFindOpenFile(nullptr, PathName::FromString(path.c_str()).GetKSPathName(), &file));
+    EXPECT_FALSE(
+        KSFileSysFindOpenFile(nullptr, PathName::FromString(path.c_str()).GetKSPathName(), &file));
   }
   EXPECT_EQ(closed, 0);
   constexpr int32_t kRepaired = kPDDocWasRepaired | kPDDocNeedsSave | kPDDocIsModified;
@@ -88,21 +93,22 @@ TEST_F(DocumentTest, ANewDocumentLivesInATemporaryFile) {
 
   const TextPtr path(KSTextNew());
   PDDocGetFilePathText(doc, path.get());
-  EXPECT_TRUE(std::filesystem::exists(ToUtf8(path.get())));
+  EXPECT_TRUE(std::filesystem::exists(Utf8Of(path.get())));
   PDDocClose(doc);
-  EXPECT_FALSE(std::filesystem::exists(ToUtf8(path.get())));
+  EXPECT_FALSE(std::filesystem::exists(Utf8Of(path.get())));
 }
 
 TEST_F(DocumentTest, InfoEntries) {
-  const PDDoc doc = Open(OnePageWithInfo("<</CreationDate(D:191100102030405)/ModDate(D:191100102030405)>>"));
+  const PDDoc doc =
+      Open(OnePageWithInfo("<</CreationDate(D:191100102030405)/ModDate(D:191100102030405)>>"));
   EXPECT_EQ(Info(doc, "CreationDate"), "D:20100102030405");
   EXPECT_EQ(Info(doc, "ModDate"), "D:191100102030405");
   EXPECT_FALSE(PDDocGetFlags(doc) & kPDDocNeedsSave);
 
-  const TextPtr title = FromUtf8("Ωμέγα"), read(KSTextNew());
-  PDDocSetInfoAsKSText(doc, FromUtf8("Title").get(), title.get());
-  PDDocGetInfoKSText(doc, FromUtf8("Title").get(), read.get());
-  EXPECT_EQ(ToUtf8(read.get()), "Ωμέγα");
+  const TextPtr title = TextFromUtf8("Ωμέγα"), read(KSTextNew());
+  PDDocSetInfoAsKSText(doc, TextFromUtf8("Title").get(), title.get());
+  PDDocGetInfoKSText(doc, TextFromUtf8("Title").get(), read.get());
+  EXPECT_EQ(Utf8Of(read.get()), "Ωμέγα");
   PDDocSetInfo(doc, "Title", "", 0);
   PDDocSetInfo(doc, "Author", "", 0);
   EXPECT_EQ(Info(doc, "Title"), "");
@@ -123,31 +129,37 @@ TEST_F(DocumentTest, AVersionFromTheFutureCannotBeEditedOrCopied) {
   const PDDoc future = Open(FlatPdf(1, "p", "/Version/3.0"));
   EXPECT_TRUE(PDDocGetFlags(future) & kPDDocNewMajorVersion);
   EXPECT_RAISES(kErrNotPermitted, PDDocSetPageMode(future, kPDModeUseThumbs));
-  EXPECT_RAISES(kErrNotPermitted, PDPageSetBox(SmartPDPage(future, 0), atoms::MediaBox, Rect(0, 0, 9, 9)));
+  EXPECT_RAISES(kErrNotPermitted,
+                PDPageSetBox(SmartPDPage(future, 0), atoms::MediaBox, Rect(0, 0, 9, 9)));
   EXPECT_RAISES(kErrNotUnderstood, InsertPages(PDDocCreate(), kPDLastPage, future));
 }
 
 TEST_F(DocumentTest, AClaimIsFoundWhereverItLiesInTheMetadata) {
   for (const size_t padding : {0, 1010, 4080}) {
-    const std::string xmp = std::string(padding, 'x') + format_names::kPdfANamespace + " pdfaid:conformance";
+    const std::string xmp =
+        std::string(padding, 'x') + format_names::kPdfANamespace + " pdfaid:conformance";
     const PDDoc doc = Open(FlatPdf(1, "p", "/Metadata 4 0 R", {StreamObject("", xmp)}));
     EXPECT_TRUE(PDDocClaimsPDFA(doc)) << padding;
     EXPECT_FALSE(PDDocClaimsPDFX(doc));
   }
   const TextPtr version(KSTextNew());
-  EXPECT_TRUE(PDDocClaimsPDFX4(Open(OnePageWithInfo("<</GTS_PDFXVersion(PDF/X-1a:2001)>>")), version.get()));
-  EXPECT_EQ(ToUtf8(version.get()), "PDF/X-1a:2001");
+  EXPECT_TRUE(PDDocClaimsPDFX4(Open(OnePageWithInfo("<</GTS_PDFXVersion(PDF/X-1a:2001)>>")),
+                               version.get()));
+  EXPECT_EQ(Utf8Of(version.get()), "PDF/X-1a:2001");
 }
 
 TEST_F(DocumentTest, RemovingSignaturesSparesOtherFields) {
-  const PDDoc doc = Open(MakePdf(
-      {std::string("<</Pages 2 0 R/") + format_names::kFormKey + "<</SigFlags 3/Fields[4 0 R 5 0 R 7 0 R]>>>>",
-       "<</Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 2 0 R/Annots[4 0 R 6 0 R 7 0 R]>>",
-       "<</FT/Sig/Subtype/Widget>>", "<</FT/Sig/Kids[6 0 R]>>", "<</Subtype/Widget>>", "<</FT/Tx/Subtype/Widget>>"}));
+  const PDDoc doc = Open(
+      MakePdf({std::string("<</Pages 2 0 R/") + format_names::kFormKey +
+                   "<</SigFlags 3/Fields[4 0 R 5 0 R 7 0 R]>>>>",
+               "<</Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 2 0 R/Annots[4 0 R 6 0 R 7 0 R]>>",
+               "<</FT/Sig/Subtype/Widget>>", "<</FT/Sig/Kids[6 0 R]>>", "<</Subtype/Widget>>",
+               "<</FT/Tx/Subtype/Widget>>"}));
   EXPECT_TRUE(PDDocSignedOrEFFSet(doc));
   PDDocRemoveAllSignatures(doc);
   EXPECT_FALSE(PDDocIsSigned(doc));
-  for (const CosArray left : {FindFormDict(doc).FindArray(atoms::Fields), SmartPDPage(doc, 0)->dict.FindArray(atoms::Annots)}) {
+  for (const CosArray left : {FindFormDict(doc).FindArray(atoms::Fields),
+                              SmartPDPage(doc, 0)->dict.FindArray(atoms::Annots)}) {
     ASSERT_EQ(left.size(), 1);
     EXPECT_TRUE(CosDict(left[0]).HasName(atoms::FT, atoms::Tx));
   }
@@ -172,11 +184,13 @@ TEST_F(DocumentTest, AFileSpecificationLeadsBackToItsFile) {
   const PDDoc doc = Open(FlatPdf(1));
   const PathName base = PathName::Of(PDDocGetFile(doc));
   const PathName other = PathName::FromString(Write("other").c_str());
-  const PDFileSpec spec = PDFileSpecNewFromKSPath(doc, nullptr, other.GetKSPathName(), base.GetKSPathName());
+  const PDFileSpec spec =
+      PDFileSpecNewFromKSPath(doc, nullptr, other.GetKSPathName(), base.GetKSPathName());
   char name[32];
   PDFileSpecGetDIPath(spec, name, sizeof name);
   EXPECT_STREQ(name, "2.pdf");
-  EXPECT_TRUE(PathName::Adopt(nullptr, PDFileSpecAcquireKSPath(spec, base.GetKSPathName())).IsSameFile(other));
+  EXPECT_TRUE(PathName::Adopt(nullptr, PDFileSpecAcquireKSPath(spec, base.GetKSPathName()))
+                  .IsSameFile(other));
 
   for (const char* path : {"old.pdx", "  index.pdx"}) PDDocSetSearchIndex(doc, path);
   PDDocGetSearchIndexPath(doc, name, sizeof name);
@@ -189,10 +203,14 @@ TEST(HostText, TranslatesBothKindsOfTextString) {
   const std::pair<std::string, std::string> cases[] = {
       {"a\x80\xA0", "a\x95\x80"},  // a bullet and a euro sign
       {"\x93", " "},               // the host has no fi ligature
-      {std::string("\xFE\xFF\0\x1B" "en\0\x1B\0A", 10), "A"}};
+      {std::string("\xFE\xFF\0\x1B"
+                   "en\0\x1B\0A",
+                   10),
+       "A"}};
   for (const auto& [pdf, host] : cases) {
     char out[8];
-    const int32_t length = PDXlateToHostEx(pdf.data(), static_cast<int32_t>(pdf.size()), out, sizeof out);
+    const int32_t length =
+        PDXlateToHostEx(pdf.data(), static_cast<int32_t>(pdf.size()), out, sizeof out);
     EXPECT_EQ(std::string(out, length), host);
     EXPECT_EQ(PDXlateToHostEx(pdf.data(), static_cast<int32_t>(pdf.size()), nullptr, 0), length);
   }

@@ -43,12 +43,15 @@ std::string MakePdf(const Strings& objects, const std::string& trailer) {
 }
 
 std::string StreamObject(const std::string& entries, const std::string& data) {
-  return "<<" + entries + "/Length " + std::to_string(data.size()) + ">>\nstream\n" + data + "\nendstream";
+  return "<<" + entries + "/Length " + std::to_string(data.size()) + ">>\nstream\n" + data +
+         "\nendstream";
 }
 
-std::string FlatPdf(int count, const std::string& tag, const std::string& catalog, const Strings& more) {
-  Strings objects = {"<</Type/Catalog/Pages 2 0 R" + catalog + ">>",
-                     "<</Type/Pages/MediaBox[0 0 612 792]/Count " + std::to_string(count) + "/Kids["};
+std::string FlatPdf(int count, const std::string& tag, const std::string& catalog,
+                    const Strings& more) {
+  Strings objects = {
+      "<</Type/Catalog/Pages 2 0 R" + catalog + ">>",
+      "<</Type/Pages/MediaBox[0 0 612 792]/Count " + std::to_string(count) + "/Kids["};
   for (int i = 0; i < count; ++i) {
     objects[1] += std::to_string(3 + i) + " 0 R ";
     objects.push_back("<</Type/Page/Parent 2 0 R/Tag(" + tag + std::to_string(i) + ")>>");
@@ -68,7 +71,8 @@ Strings Tags(PDDoc doc) {
 
 void ExpectSoundTree(PDDoc doc) { EXPECT_EQ(CheckNode(doc->pages, 0), PDDocGetNumPages(doc)); }
 
-void InsertPages(PDDoc doc, int32_t after, PDDoc source, int32_t first, int32_t count, uint16_t flags) {
+void InsertPages(PDDoc doc, int32_t after, PDDoc source, int32_t first, int32_t count,
+                 uint16_t flags) {
   PDDocInsertPages(doc, after, source, first, count, flags, nullptr, nullptr, nullptr, nullptr);
 }
 

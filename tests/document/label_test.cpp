@@ -11,7 +11,9 @@ namespace {
 class LabelTest : public DocumentTest {
  protected:
   // i ii iii 1 2 3 A-8 A-9
-  PDDoc OpenBook() { return Open(FlatPdf(8, "p", "/PageLabels<</Nums[0<</S/r>>3<</S/D>>6<</S/D/P(A-)/St 8>>]>>")); }
+  PDDoc OpenBook() {
+    return Open(FlatPdf(8, "p", "/PageLabels<</Nums[0<</S/r>>3<</S/D>>6<</S/D/P(A-)/St 8>>]>>"));
+  }
 };
 
 std::string Labels(PDDoc doc) {
@@ -25,8 +27,11 @@ std::string Labels(PDDoc doc) {
 }
 
 TEST(Numerals, ReadBackAsTheyAreWritten) {
-  const std::tuple<KSAtom, int, String> cases[] = {{atoms::R, 1994, "MCMXCIV"}, {atoms::r, 4, "iv"}, {atoms::A, 29, "CC"},
-                                                   {atoms::a, 26, "z"}, {atoms::D, 70, "70"}};
+  const std::tuple<KSAtom, int, String> cases[] = {{atoms::R, 1994, "MCMXCIV"},
+                                                   {atoms::r, 4, "iv"},
+                                                   {atoms::A, 29, "CC"},
+                                                   {atoms::a, 26, "z"},
+                                                   {atoms::D, 70, "70"}};
   for (const auto& [style, value, text] : cases) {
     EXPECT_EQ(FormatNumeral(style, value), text);
     EXPECT_EQ(ParseNumeral(style, text), value);
@@ -39,16 +44,18 @@ TEST(Numerals, ReadBackAsTheyAreWritten) {
 
 TEST_F(LabelTest, PagesAreFoundByLabelOrNumber) {
   const PDDoc doc = OpenBook();
-  const std::pair<const char*, int32_t> cases[] = {{" iii ", 2}, {"2", 4}, {"A-9", 7}, {"Ａ-８", 6}, {"7", 6},
-                                                   {"( 2 )", 1}, {"iv", -1}, {"9", -1}, {"(", -1}};
-  for (const auto& [text, page] : cases) EXPECT_EQ(PDDocFindPageNumForLabelEx(doc, FromUtf8(text).get()), page) << text;
+  const std::pair<const char*, int32_t> cases[] = {{" iii ", 2}, {"2", 4},  {"A-9", 7},
+                                                   {"Ａ-８", 6}, {"7", 6},  {"( 2 )", 1},
+                                                   {"iv", -1},   {"9", -1}, {"(", -1}};
+  for (const auto& [text, page] : cases)
+    EXPECT_EQ(PDDocFindPageNumForLabelEx(doc, TextFromUtf8(text).get()), page) << text;
 }
 
 TEST_F(LabelTest, RangesThatContinueEachOtherAreJoined) {
   const PDDoc doc = Open(FlatPdf(4));
   PDDocSetPageLabel(doc, 0, PDPageLabelNew(doc, atoms::D, nullptr, 0, 1));
   EXPECT_FALSE(doc->catalog.Has(atoms::PageLabels));
-  PDDocSetPageLabel(doc, 2, PDPageLabelNewKSText(doc, atoms::A, FromUtf8("x").get(), 1));
+  PDDocSetPageLabel(doc, 2, PDPageLabelNewKSText(doc, atoms::A, TextFromUtf8("x").get(), 1));
   PDDocSetPageLabel(doc, 3, PDPageLabelNew(doc, atoms::A, "x", 1, 2));
   EXPECT_EQ(Labels(doc), "1 2 xA xB");
   int32_t first, last;
@@ -61,9 +68,15 @@ TEST_F(LabelTest, RangesThatContinueEachOtherAreJoined) {
 
 TEST_F(LabelTest, LabelsFollowTheirPages) {
   using Edit = std::function<void(PDDoc)>;
-  const auto insert = [](int after) -> Edit { return [=](PDDoc doc) { InsertPages(doc, after, doc, 0, 2); }; };
-  const auto erase = [](int first, int last) -> Edit { return [=](PDDoc doc) { PDDocDeletePages(doc, first, last, nullptr, nullptr); }; };
-  const auto move = [](int after, int page) -> Edit { return [=](PDDoc doc) { PDDocMovePage(doc, after, page); }; };
+  const auto insert = [](int after) -> Edit {
+    return [=](PDDoc doc) { InsertPages(doc, after, doc, 0, 2); };
+  };
+  const auto erase = [](int first, int last) -> Edit {
+    return [=](PDDoc doc) { PDDocDeletePages(doc, first, last, nullptr, nullptr); };
+  };
+  const auto move = [](int after, int page) -> Edit {
+    return [=](PDDoc doc) { PDDocMovePage(doc, after, page); };
+  };
   const Edit erase_around_held = [](PDDoc doc) {
     const SmartPDPage held(doc, 3);
     EXPECT_RAISES(kErrPagesInUse, PDDocDeletePages(doc, 2, 4, nullptr, nullptr));

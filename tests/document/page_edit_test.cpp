@@ -8,10 +8,14 @@
 namespace zolf::test {
 namespace {
 
-void DeletePages(PDDoc doc, int32_t first, int32_t last) { PDDocDeletePages(doc, first, last, nullptr, nullptr); }
+void DeletePages(PDDoc doc, int32_t first, int32_t last) {
+  PDDocDeletePages(doc, first, last, nullptr, nullptr);
+}
 
-void ReplacePages(PDDoc doc, int32_t first, PDDoc source, int32_t source_first, int32_t count, bool notes = false) {
-  PDDocReplacePages(doc, first, source, source_first, count, notes, nullptr, nullptr, nullptr, nullptr);
+void ReplacePages(PDDoc doc, int32_t first, PDDoc source, int32_t source_first, int32_t count,
+                  bool notes = false) {
+  PDDocReplacePages(doc, first, source, source_first, count, notes, nullptr, nullptr, nullptr,
+                    nullptr);
 }
 
 int32_t PageOf(PDDoc doc, CosValue dest) {
@@ -33,7 +37,8 @@ std::string InheritingPdf() {
     return "<</Type/Page/Contents 9 0 R/Parent " + std::to_string(parent) + " 0 R" + more + ">>";
   };
   return MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
-                  "<</Type/Pages/Count 4/Kids[3 0 R 4 0 R]/MediaBox[0 0 60 40]/Resources<</XObject<</X 10 0 R>>>>>>",
+                  "<</Type/Pages/Count 4/Kids[3 0 R 4 0 R]/MediaBox[0 0 60 "
+                  "40]/Resources<</XObject<</X 10 0 R>>>>>>",
                   node("5 0 R 6 0 R", "/Rotate 90/CropBox[5 5 50 30]"),
                   node("7 0 R 8 0 R", "/MediaBox[0 0 30 70]/Resources<</XObject<</X 11 0 R>>>>"),
                   page(3, ""), page(3, "/Rotate 180"), page(4, ""), page(4, "/CropBox[0 0 25 25]"),
@@ -48,7 +53,8 @@ class PageEditTest : public DocumentTest {
     Strings pictures;
     for (int page = 1; page <= count; ++page) {
       const std::string number = std::to_string(page);
-      pictures.push_back(RunCommand("pdftoppm -r 72 -cropbox -f " + number + " -l " + number + " " + path).output);
+      pictures.push_back(
+          RunCommand("pdftoppm -r 72 -cropbox -f " + number + " -l " + number + " " + path).output);
       EXPECT_FALSE(pictures.back().empty());
     }
     return pictures;
@@ -62,7 +68,8 @@ class PageEditTest : public DocumentTest {
     const std::string path = SaveCopy(doc);
     EXPECT_EQ(RunCommand("qpdf --check " + path).status, 0);
     const Strings pictures = Pictures(path, PDDocGetNumPages(doc));
-    for (size_t i = 0; i < originals.size(); ++i) EXPECT_TRUE(pictures[i] == kOriginals[originals[i]]) << "page " << i;
+    for (size_t i = 0; i < originals.size(); ++i)
+      EXPECT_TRUE(pictures[i] == kOriginals[originals[i]]) << "page " << i;
   }
 };
 
@@ -111,7 +118,8 @@ TEST_F(PageEditTest, RandomEditsAgreeWithAVector) {
         break;
       case 1:
         InsertPages(doc, at - 1, source, 5, count);
-        expected.insert(expected.begin() + at, source_tags.begin() + 5, source_tags.begin() + 5 + count);
+        expected.insert(expected.begin() + at, source_tags.begin() + 5,
+                        source_tags.begin() + 5 + count);
         break;
       default:
         const int32_t after = below(expected.size() + 1) - 1;
@@ -143,7 +151,8 @@ TEST_F(PageEditTest, HeldPagesStayWithTheirStructure) {
   static std::vector<std::pair<int32_t, int32_t>> detached;
   detached.clear();
   const ScopedValue restore(document_hooks::detach_structure, document_hooks::detach_structure);
-  document_hooks::detach_structure.Connect([](PDDoc, int32_t first, int32_t count) { detached.emplace_back(first, count); });
+  document_hooks::detach_structure.Connect(
+      [](PDDoc, int32_t first, int32_t count) { detached.emplace_back(first, count); });
   const PDDoc doc = Open(FlatPdf(6));
   const SmartPDPage inside(doc, 2), behind(doc, 5);
   EXPECT_RAISES(kErrPagesInUse, DeletePages(doc, 1, 4));
@@ -153,7 +162,8 @@ TEST_F(PageEditTest, HeldPagesStayWithTheirStructure) {
 }
 
 TEST_F(PageEditTest, APageThatIsListedTwiceSurvivesOneDeletion) {
-  const PDDoc doc = Open(MakePdf({"<</Pages 2 0 R>>", "<</Count 2/Kids[3 0 R 3 0 R]>>", "<</Type/Page/Parent 2 0 R/Tag(a)>>"}));
+  const PDDoc doc = Open(MakePdf({"<</Pages 2 0 R>>", "<</Count 2/Kids[3 0 R 3 0 R]>>",
+                                  "<</Type/Page/Parent 2 0 R/Tag(a)>>"}));
   DeletePages(doc, 0, 0);
   EXPECT_EQ(Tags(doc), Strings{"a"});
   ExpectSoundTree(doc);
@@ -162,18 +172,25 @@ TEST_F(PageEditTest, APageThatIsListedTwiceSurvivesOneDeletion) {
 TEST_F(PageEditTest, CancellingKeepsThePagesThatListenersAreToldOf) {
   const PDDoc doc = Open(FlatPdf(1));
   PDDocInsertPagesExRec told = {};
-  const Listener listener(kPDDocDidInsertPagesEx, [](PDDocInsertPagesExRec* insertion, void* out) {
-    *static_cast<PDDocInsertPagesExRec*>(out) = *insertion;
-  }, &told);
-  PDDocInsertPages(doc, 0, Open(FlatPdf(4, "s")), 1, 3, 0x2000, nullptr, nullptr, [](void*) -> KSBool { return true; }, nullptr);
+  const Listener listener(
+      kPDDocDidInsertPagesEx,
+      [](PDDocInsertPagesExRec* insertion, void* out) {
+        *static_cast<PDDocInsertPagesExRec*>(out) = *insertion;
+      },
+      &told);
+  PDDocInsertPages(
+      doc, 0, Open(FlatPdf(4, "s")), 1, 3, 0x2000, nullptr, nullptr,
+      [](void*) -> KSBool { return true; }, nullptr);
   EXPECT_EQ(Tags(doc), (Strings{"p0", "s1"}));
-  EXPECT_EQ(std::tuple(told.sourceDoc, told.fromPage, told.toPage, told.flags, told.error), std::tuple(doc, 1, 1, 0, kNoError));
+  EXPECT_EQ(std::tuple(told.sourceDoc, told.fromPage, told.toPage, told.flags, told.error),
+            std::tuple(doc, 1, 1, 0, kNoError));
 }
 
 TEST_F(PageEditTest, AFailedInsertionLeavesThePagesAsTheyWere) {
   const PDDoc doc = Open(FlatPdf(2, "p", "/PageLabels<</Nums[0<</S/r>>1<</S/D>>]>>"));
   const Strings objects = {"<</Pages 2 0 R>>", "<</Count 3/Kids[3 0 R 9 0 R 4 0 R]>>",
-                           "<</Type/Page/Parent 2 0 R/Tag(a)>>", "<</Type/Page/Parent 2 0 R/Tag(b)>>"};
+                           "<</Type/Page/Parent 2 0 R/Tag(a)>>",
+                           "<</Type/Page/Parent 2 0 R/Tag(b)>>"};
   EXPECT_RAISES(kErrBadPage, InsertPages(doc, 0, Open(MakePdf(objects))));
   {
     const ScopedValue restore(document_hooks::merge_layers, document_hooks::merge_layers);
@@ -195,9 +212,11 @@ std::string LinkedPdf() {
       {"<</Pages 2 0 R/Dests<</Old[4 0 R/Fit]>>/Threads[<</F 6 0 R/I<</Title(t)>>>>]"
        "/Names<</Dests<</Names[(End)<</D[4 0 R/Fit]>>]>>>>>>",
        "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]/Resources<</Font<</F 5 0 R>>>>>>",
-       "<</Type/Page/Parent 2 0 R/B[6 0 R]/Annots[<</Subtype/Link/Dest[4 0 R/Fit]>><</Subtype/Link/Dest/Old>>"
+       "<</Type/Page/Parent 2 0 R/B[6 0 R]/Annots[<</Subtype/Link/Dest[4 0 "
+       "R/Fit]>><</Subtype/Link/Dest/Old>>"
        "<</Subtype/Link/A 8 0 R>>]>>",
-       "<</Type/Page/Parent 2 0 R/B[7 0 R]/Annots[<</Subtype/Text/Contents(same)>><</Subtype/Text/Contents(new)/P 4 0 R>>]>>",
+       "<</Type/Page/Parent 2 0 R/B[7 0 "
+       "R]/Annots[<</Subtype/Text/Contents(same)>><</Subtype/Text/Contents(new)/P 4 0 R>>]>>",
        "<</Type/Font>>", "<</N 7 0 R/V 7 0 R/P 3 0 R/R[0 0 1 1]>>",
        "<</N 7 0 R/V 6 0 R/P 4 0 R/R[0 0 2 2]>>",  // loops on itself
        "<</S/GoToR/D(End)/Next 9 0 R>>", "<</S/GoTo/D(End)/Next 8 0 R>>"});
@@ -214,7 +233,10 @@ TEST_F(PageEditTest, LinksAndThreadsLeadToTheCopies) {
   EXPECT_EQ(PageOf(doc, remote.FindDict(atoms::Next).Get(atoms::D)), 3);
 
   const auto font = [&](int32_t page) {
-    return CosDict(PDPageGetCosResources(SmartPDPage(doc, page))).FindDict(atoms::Font).Get("F").handle();
+    return CosDict(PDPageGetCosResources(SmartPDPage(doc, page)))
+        .FindDict(atoms::Font)
+        .Get("F")
+        .handle();
   };
   EXPECT_EQ(font(2), font(3));
 
@@ -228,8 +250,9 @@ TEST_F(PageEditTest, LinksAndThreadsLeadToTheCopies) {
 }
 
 TEST_F(PageEditTest, AReplacedPageKeepsItsIdentityAndGainsNewNotes) {
-  const PDDoc doc = Open(MakePdf({"<</Pages 2 0 R>>", "<</Count 1/Kids[3 0 R]>>",
-                                  "<</Type/Page/Parent 2 0 R/Annots[<</Subtype/Text/Contents(same)>>]>>"}));
+  const PDDoc doc =
+      Open(MakePdf({"<</Pages 2 0 R>>", "<</Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/Annots[<</Subtype/Text/Contents(same)>>]>>"}));
   const CosDict page = PDDocGetPageObjByNum(doc, 0);
   ReplacePages(doc, 0, Open(LinkedPdf()), 1, 1, /*notes=*/true);
   EXPECT_EQ(PDDocGetPageObjByNum(doc, 0), page.handle());

@@ -12,7 +12,8 @@ namespace {
 class PageTest : public DocumentTest {
  protected:
   // The objects in `more` start at number 4.
-  SmartPDPage OpenPage(const std::string& entries, const std::string& inherited = "", Strings more = {}) {
+  SmartPDPage OpenPage(const std::string& entries, const std::string& inherited = "",
+                       Strings more = {}) {
     more.insert(more.begin(), {"<</Pages 2 0 R>>", "<</Count 1/Kids[3 0 R]" + inherited + ">>",
                                "<</Type/Page/Parent 2 0 R" + entries + ">>"});
     return SmartPDPage(Open(MakePdf(more)), 0);
@@ -26,17 +27,20 @@ class PageTest : public DocumentTest {
 TEST_F(PageTest, OddTreesGiveTheirPages) {
   const std::pair<Strings, Strings> cases[] = {
       // As many kids as pages, but not flat.
-      {{"<</Count 2/Kids[3 0 R 4 0 R]>>", "<</Count 2/Kids[5 0 R 6 0 R]>>", "<</Count 0/Kids[]>>", "<</Tag(a)>>", "<</Tag(b)>>"},
+      {{"<</Count 2/Kids[3 0 R 4 0 R]>>", "<</Count 2/Kids[5 0 R 6 0 R]>>", "<</Count 0/Kids[]>>",
+        "<</Tag(a)>>", "<</Tag(b)>>"},
        {"a", "b"}},
-      {{"<</Count 3/Kids[3 0 R 4 0 R 5 0 R]>>", "<</Count 0/Kids[]>>", "<</Tag(a)>>", "<</Count 2/Kids[6 0 R 7 0 R]>>",
-        "<</Tag(b)>>", "<</Tag(c)>>"},
+      {{"<</Count 3/Kids[3 0 R 4 0 R 5 0 R]>>", "<</Count 0/Kids[]>>", "<</Tag(a)>>",
+        "<</Count 2/Kids[6 0 R 7 0 R]>>", "<</Tag(b)>>", "<</Tag(c)>>"},
        {"a", "b", "c"}},
       // Counts that are missing or absurd.
-      {{"<</Count 3/Kids[3 0 R 6 0 R]>>", "<</Kids[4 0 R 5 0 R]>>", "<</Tag(a)>>", "<</Tag(b)>>", "<</Tag(c)>>"},
+      {{"<</Count 3/Kids[3 0 R 6 0 R]>>", "<</Kids[4 0 R 5 0 R]>>", "<</Tag(a)>>", "<</Tag(b)>>",
+        "<</Tag(c)>>"},
        {"a", "b", "c"}},
       {{"<</Count 2000000000/Kids[3 0 R]>>", "<</Tag(a)>>"}, {"a"}},
       // A bad page hides no others.
-      {{"<</Count 4/Kids[9 0 R 3 0 R 4 0 R 4 0 R]>>", "<</Tag ) >>", "<</Tag(a)>>"}, {"?", "?", "a", "a"}},
+      {{"<</Count 4/Kids[9 0 R 3 0 R 4 0 R 4 0 R]>>", "<</Tag ) >>", "<</Tag(a)>>"},
+       {"?", "?", "a", "a"}},
       {{"<</Count 2/Kids[3 0 R 2 0 R]>>", "<</Tag(a)>>"}, {"a", "a"}},
       {{"<</Count 1/Kids[2 0 R]>>"}, {"?"}},
   };
@@ -44,7 +48,8 @@ TEST_F(PageTest, OddTreesGiveTheirPages) {
 }
 
 TEST_F(PageTest, LoopsOfParentsEnd) {
-  const PDDoc doc = OpenTree({"<</Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 4 0 R>>", "<</Parent 4 0 R/Kids[]>>"});
+  const PDDoc doc = OpenTree(
+      {"<</Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 4 0 R>>", "<</Parent 4 0 R/Kids[]>>"});
   const SmartPDPage page(doc, 0);
   EXPECT_EQ(PDPageGetRotate(page), 0);
   EXPECT_RAISES(kErrBadPageTreeNode, PDPageNumFromCosObj(page->dict));
@@ -92,7 +97,8 @@ TEST_F(PageTest, Geometry) {
     bool unreadable;
   } cases[] = {
       {"", "", Rect(0, 0, 612, 792), 612, 0, false},
-      {"/CropBox[300 300 -5 10]", "/MediaBox[0 0 200 100]/Rotate -90", Rect(0, 10, 200, 100), 90, 270, false},
+      {"/CropBox[300 300 -5 10]", "/MediaBox[0 0 200 100]/Rotate -90", Rect(0, 10, 200, 100), 90,
+       270, false},
       {"/Rotate 450/MediaBox[0 0 9 5]", "/MediaBox[0 0 200 100]", Rect(0, 0, 9, 5), 5, 90, false},
       {"/MediaBox[0 0 20000 1]", "", Rect(0, 0, 14400, 3), 14400, 0, true},
       {"/MediaBox[0 0 50 60]/CropBox[1 2 3]", "", Rect(0, 0, 50, 60), 50, 0, true},
@@ -114,9 +120,12 @@ TEST_F(PageTest, SettersReportEvenWhenTheyFail) {
   const SmartPDPage page = OpenPage("/Rotate 0/Thumb 4 0 R", "/Rotate 90", {StreamObject("", "x")});
   const CosValue thumb = page->dict.Get(atoms::Thumb);
   std::vector<KSErrorCode> errors;
-  const Listener listener(kPDDocDidChangePages, [](PDDoc, uint16_t, int32_t, int32_t, KSErrorCode error, void* list) {
-    static_cast<std::vector<KSErrorCode>*>(list)->push_back(error);
-  }, &errors);
+  const Listener listener(
+      kPDDocDidChangePages,
+      [](PDDoc, uint16_t, int32_t, int32_t, KSErrorCode error, void* list) {
+        static_cast<std::vector<KSErrorCode>*>(list)->push_back(error);
+      },
+      &errors);
 
   EXPECT_RAISES(kErrBadParameter, PDPageSetRotate(page, 360));
   PDPageSetRotate(page, 90);
@@ -149,7 +158,8 @@ TEST_F(PageTest, Detectors) {
       {"/ExtGState<</G<</BM/Multiply/op true/OPM 1>>>>", true, true},
       {"/ColorSpace<</C[/Separation/Gold/DeviceGray null]>>/XObject<</X 4 0 R>>", true, true},
   };
-  const std::string form = StreamObject("/Subtype/Form/Resources<</XObject<</X 4 0 R>>/ExtGState<</G<</ca 0/OP true>>>>>>", "");
+  const std::string form = StreamObject(
+      "/Subtype/Form/Resources<</XObject<</X 4 0 R>>/ExtGState<</G<</ca 0/OP true>>>>>>", "");
   for (const auto& expected : cases) {
     const SmartPDPage page = OpenPage("", "/Resources<<" + expected.resources + ">>", {form});
     EXPECT_EQ(PDPageHasTransparency(page, false), expected.transparency) << expected.resources;
@@ -163,11 +173,13 @@ TEST_F(PageTest, Detectors) {
 
 TEST_F(PageTest, ThumbnailsAreMadeAndReadBack) {
   const SmartPDPage page = OpenPage("/MediaBox[0 0 850 1100]");
-  const PDThumbMakerProcs maker = {sizeof maker, nullptr, [](PDPage, KSFixed, uint16_t, uint16_t, void* rows, void*) -> KSBool {
-    return *static_cast<char*>(rows) = 'x';
-  }, nullptr};
+  const PDThumbMakerProcs maker = {sizeof maker, nullptr,
+                                   [](PDPage, KSFixed, uint16_t, uint16_t, void* rows,
+                                      void*) -> KSBool { return *static_cast<char*>(rows) = 'x'; },
+                                   nullptr};
   // Two colours would fit into one bit, but the image says eight.
-  PDDocCreateThumbs(page->doc, kPDAllPages, 0, &maker, nullptr, atoms::DeviceRGB, 8, 1, "abcdef", nullptr, nullptr, nullptr, nullptr);
+  PDDocCreateThumbs(page->doc, kPDAllPages, 0, &maker, nullptr, atoms::DeviceRGB, 8, 1, "abcdef",
+                    nullptr, nullptr, nullptr, nullptr);
 
   const PDThumb thumb = PDPageAcquireThumb(page);
   int32_t height, width;
@@ -199,8 +211,10 @@ TEST_F(PageTest, DestinationsFollowThePagesRotation) {
   KSFixedRect read;
   KSFixed zoom;
   int32_t number;
-  PDViewDestGetAttr(PDViewDestCreate(page->doc, page, atoms::XYZ, &rect, kPDViewDestUnspecified), &number, nullptr, &read, &zoom);
-  EXPECT_EQ(std::tuple(number, read.left, read.top, zoom), std::tuple(0, rect.left, rect.bottom, kPDViewDestUnspecified));
+  PDViewDestGetAttr(PDViewDestCreate(page->doc, page, atoms::XYZ, &rect, kPDViewDestUnspecified),
+                    &number, nullptr, &read, &zoom);
+  EXPECT_EQ(std::tuple(number, read.left, read.top, zoom),
+            std::tuple(0, rect.left, rect.bottom, kPDViewDestUnspecified));
   const CosArray remote = PDViewDestCreate(PDDocCreate(), page, atoms::FitH, &rect, 0);
   EXPECT_EQ(remote[0].AsInt(), 0);
   EXPECT_EQ(remote[2].AsInt(), 10);

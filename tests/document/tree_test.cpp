@@ -16,7 +16,8 @@ using Entries = std::vector<std::pair<std::string, int32_t>>;
 Entries CheckNode(CosDict node, bool is_root) {
   Entries entries;
   const CosArray pairs = node.FindArray(atoms::Names);
-  for (int32_t i = 0; i < pairs.size(); i += 2) entries.emplace_back(*pairs[i].AsString(), *pairs[i + 1].AsInt());
+  for (int32_t i = 0; i < pairs.size(); i += 2)
+    entries.emplace_back(*pairs[i].AsString(), *pairs[i + 1].AsInt());
   for (const CosValue kid : node.FindArray(atoms::Kids)) {
     for (const auto& entry : CheckNode(kid, false)) entries.push_back(entry);
   }
@@ -35,7 +36,9 @@ void ExpectEntries(CosDict tree, const std::map<std::string, int32_t>& expected)
   PDNameTreeWalker walker(tree);
   for (const auto& [key, value] : expected) {
     ASSERT_EQ(walker.key().AsString(), key);
-    ASSERT_EQ(CosValue(PDNameTreeLookup(tree, key.data(), static_cast<int32_t>(key.size()))).AsInt(), value);
+    ASSERT_EQ(
+        CosValue(PDNameTreeLookup(tree, key.data(), static_cast<int32_t>(key.size()))).AsInt(),
+        value);
     walker.Advance();
   }
   EXPECT_FALSE(walker.HasCurrent());
@@ -60,7 +63,8 @@ TEST_F(TreeTest, RandomEditsAgreeWithAMap) {
     }
     if (step % 5000 == 0) ExpectEntries(tree, expected);
   }
-  EXPECT_TRUE(CosDict(tree.FindArray(atoms::Kids)[0]).Has(atoms::Kids)) << "three levels were reached";
+  EXPECT_TRUE(CosDict(tree.FindArray(atoms::Kids)[0]).Has(atoms::Kids))
+      << "three levels were reached";
 
   for (; !expected.empty(); expected.erase(expected.begin())) {
     if (expected.size() % 1000 == 0) ExpectEntries(tree, expected);
@@ -79,23 +83,27 @@ TEST_F(TreeTest, NumbersHaveNeighbours) {
   }
   EXPECT_FALSE(PDNumTreeFloor(tree, -501));
   EXPECT_EQ(PDNumTreeGetLastKey(tree).AsInt(), 500);
-  EXPECT_RAISES(kErrInternal, PDNTreePutEntry(tree, CosValue::Int(0), CosValue::Int(1), IfPresent::kRaise));
+  EXPECT_RAISES(kErrInternal,
+                PDNTreePutEntry(tree, CosValue::Int(0), CosValue::Int(1), IfPresent::kRaise));
 }
 
 TEST_F(TreeTest, LoopsEnd) {
-  const PDDoc doc = Open(FlatPdf(1, "p", "/Tree<</Kids[4 0 R]>>", {"<</Limits[(a)(z)]/Kids[4 0 R]>>"}));
+  const PDDoc doc =
+      Open(FlatPdf(1, "p", "/Tree<</Kids[4 0 R]>>", {"<</Limits[(a)(z)]/Kids[4 0 R]>>"}));
   const CosDict tree = doc->catalog.Get("Tree");
   EXPECT_RAISES(kErrInternal, PDNameTreeGet(tree, "m", 1, nullptr));
   EXPECT_RAISES(kErrInternal, PDNameTreeLookup(tree, "m", 1));
   EXPECT_RAISES(kErrInternal, PDNameTreeRemove(tree, "m", 1));
-  EXPECT_RAISES(kErrInternal, PDNameTreePut(tree, CosValue::NewString(doc->cos, "m"), CosValue::Int(1)));
+  EXPECT_RAISES(kErrInternal,
+                PDNameTreePut(tree, CosValue::NewString(doc->cos, "m"), CosValue::Int(1)));
   EXPECT_RAISES(1, PDNTreeEnum(tree, [](CosValue, CosValue) { return true; }));
   EXPECT_FALSE(PDNameTreeWalker(tree).HasCurrent());
   EXPECT_FALSE(PDNumTreeFloor(tree, 0));
 }
 
 TEST_F(TreeTest, LookupCopesWithUnsortedAndUnicodeKeys) {
-  const CosDict tree = Open(FlatPdf(1, "p", "/Tree<</Names[(z) 1 (b) 2 <FEFF0061> 3]>>"))->catalog.Get("Tree");
+  const CosDict tree =
+      Open(FlatPdf(1, "p", "/Tree<</Names[(z) 1 (b) 2 <FEFF0061> 3]>>"))->catalog.Get("Tree");
   EXPECT_EQ(CosValue(PDNameTreeLookup(tree, "z", 1)).AsInt(), 1);
   EXPECT_EQ(CosValue(PDNameTreeLookup(tree, "a", 1)).AsInt(), 3);
 }

@@ -67,7 +67,7 @@ PDPageLabel PDPageLabelNew(PDDoc doc, KSAtom style, const char* prefix, int32_t 
 PDPageLabel PDPageLabelNewKSText(PDDoc doc, KSAtom style, KSText prefix, int32_t start) {
   return Guard([&] {
     return NewLabel(
-        doc, {style, prefix && !KSTextIsEmpty(prefix) ? ToPdfText(prefix) : String(), start});
+        doc, {style, prefix && !KSTextIsEmpty(prefix) ? PdfStringOf(prefix) : String(), start});
   });
 }
 
@@ -109,5 +109,5 @@ const char* PDPageLabelGetPrefix(PDPageLabel label, int32_t* length) {
 }
 
 void PDPageLabelGetPrefixKSText(PDPageLabel label, KSText prefix) {
-  Guard([&] { KSTextCopy(prefix, FromPdfText(Label::Read(label).prefix).get()); });
+  Guard([&] { KSTextCopy(prefix, TextFromPdfString(Label::Read(label).prefix).get()); });
 }

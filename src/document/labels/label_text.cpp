@@ -14,17 +14,17 @@ namespace {
 TextPtr LabelText(PDDoc doc, int32_t page) {
   const bool has_page = page < PDDocGetNumPages(doc) && page >= 0;
   const auto range = has_page && Prefs().use_page_labels ? RangeHolding(doc, page) : std::nullopt;
-  if (!range) return FromUtf8(FormatNumeral(atoms::D, int64_t{page} + 1));
-  TextPtr text = FromPdfText(range->label.prefix);
+  if (!range) return TextFromUtf8(FormatNumeral(atoms::D, int64_t{page} + 1));
+  TextPtr text = TextFromPdfString(range->label.prefix);
   const int64_t value = int64_t{range->label.start} + page - range->first;
-  KSTextCat(text.get(), FromUtf8(FormatNumeral(range->label.style, value)).get());
+  KSTextCat(text.get(), TextFromUtf8(FormatNumeral(range->label.style, value)).get());
   return text;
 }
 
 // Users may type full-width forms.
 String Comparable(TextPtr text) {
   KSTextFilter(text.get(), kKSTextFilterFullWidthToASCII);
-  return ToUtf8(text.get());
+  return Utf8Of(text.get());
 }
 
 std::string_view Trim(std::string_view text) {
@@ -35,7 +35,7 @@ std::string_view Trim(std::string_view text) {
 
 // The page of the range, which ends before `end`, that has this label.
 int32_t Match(const LabelRange& range, int32_t end, std::string_view text) {
-  const String prefix = Comparable(FromPdfText(range.label.prefix));
+  const String prefix = Comparable(TextFromPdfString(range.label.prefix));
   if (range.label.style == atoms::None) return text == Trim(prefix) ? range.first : kNoPage;
   if (!text.starts_with(prefix)) return kNoPage;
   const std::optional<int64_t> value = ParseNumeral(range.label.style, text.substr(prefix.size()));

@@ -3,8 +3,8 @@
 #include "document/catalog.h"
 #include "document/document.h"
 #include "document/info.h"
-#include "document/text_strings.h"
 #include "runtime/notifications.h"
+#include "values/time/pdf_date.h"
 
 namespace zolf {
 namespace {

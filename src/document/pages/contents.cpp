@@ -7,8 +7,8 @@
 #include "document/hooks.h"
 #include "document/pages/page_change.h"
 #include "document/security/access.h"
-#include "document/text_strings.h"
 #include "runtime/notifications.h"
+#include "values/time/pdf_date.h"
 
 using namespace zolf;
 

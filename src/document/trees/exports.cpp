@@ -23,7 +23,7 @@ CosValue ScanLeaf(CosArray pairs, std::string_view key) {
   for (int32_t i = 0; i < pairs.size(); i += 2) {
     const std::optional<std::string_view> stored = pairs[i].AsString();
     const bool widen = stored && stored->starts_with("\xFE\xFF") && !key.starts_with("\xFE\xFF");
-    if (widen && !wide_key) wide_key = ToUnicodePdfText(FromPdfText(key).get());
+    if (widen && !wide_key) wide_key = ToUnicodePdfText(TextFromPdfString(key).get());
     if (stored == (widen ? *wide_key : key)) return pairs[i + 1];
   }
   return {};
