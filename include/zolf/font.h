@@ -145,15 +145,8 @@ ZOLF_API KSBool PDFontXlateString(PDFont font, const uint8_t* codes, uint8_t* ou
 // Rearranges 256 widths by code into 256 widths by host code.
 ZOLF_API void PDFontXlateWidths(PDFont font, const uint16_t* by_code, uint16_t* by_host_code);
 
-// Kept for hosts that link to them. They do nothing, and return NULL or true.
-
+// Kept for hosts that link to it, like the functions of zolf/inert.h. It returns NULL.
 ZOLF_API void* PDFontDownloadContextCreate(void);
-ZOLF_API void PDFontDownloadContextDestroy(void* context);
-ZOLF_API void PDFontPSFlushIncrGlyphList(void* context, KSStm out);
-ZOLF_API void PDFontPSGetComponentFontList(PDFont font, void* list, void* count);
-ZOLF_API KSBool PDFontStreamPS(PDFont font, KSStm out, void* context);
-ZOLF_API KSBool PDFontPSEmitGlyphsIncr(KSStm out, PDFont font, const uint8_t* codes,
-                                       uint32_t length, void* context);
 
 ZOLF_END_DECLS
 

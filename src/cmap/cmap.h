@@ -1,6 +1,7 @@
 // CMaps: they split PDF text into codes, and map each to a CID, a character code or a string.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -58,8 +59,7 @@ class PDCMap : public RefCounted {
 // Two-byte codes, each its own CID.
 Ref<PDCMap> PDCMapNewIdentity();
 
-// One-byte codes, each mapping to its entry of `glyph_names`: 256 strings that must outlive the
-// CMap. The table and its entries may be null.
-Ref<PDCMap> PDCMapNewSingleByte(const char* const* glyph_names);
+// One-byte codes, each mapping to its glyph name. The strings must outlive the CMap, or be null.
+Ref<PDCMap> PDCMapNewSingleByte(const std::array<const char*, 256>& glyph_names);
 
 }  // namespace zolf

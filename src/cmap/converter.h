@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "cmap/cmap.h"
@@ -19,11 +20,12 @@ void EncCMapConverterFree(EncCMapConverter* converter);
 // The second name may be empty. False, with no CMaps left, when one is missing.
 bool EncCMapConverterOpen(EncCMapConverter& converter, std::string_view first,
                           std::string_view second);
-// Opens the CMap from a CJK code page to big-endian UTF-16, or back. False when there is none.
-bool EncCMapConverterOpenCodePage(EncCMapConverter& converter, uint32_t code_page, bool to_ucs);
 
-// As PDEncodeRunEncoder. `status`, if given, receives 0, or 4 when memory ran out, or 5 when the
-// converter has no CMap.
+// From a CJK code page to big-endian UTF-16, or back, leaving out what has no counterpart. None
+// when the CMap is missing.
+std::optional<String> ConvertThroughCMap(uint32_t code_page, bool to_ucs, std::string_view input);
+
+// As PDEncodeRunEncoder. `status`, if given, receives an EncStatus.
 int32_t EncCMapConverterConvert(EncCMapConverter* converter, const uint8_t* text, int32_t length,
                                 uint8_t* out, int32_t out_size, uint32_t* status);
 

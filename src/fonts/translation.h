@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "cmap/converter.h"
 #include "fonts/font.h"
 
 namespace zolf {
@@ -28,6 +29,9 @@ struct HostRun {
 // become two letters that share the advance. None for a Type 0 font or kPDBuiltInEncoding.
 std::optional<HostRun> PDFontXlateRunToHost(PDFont font, ByteSpan codes,
                                             std::span<const KSFixedPoint> advances);
+
+// Makes the converter run the font's encoding CMap. Gives 0, or 1 for kPDBuiltInEncoding.
+int32_t EncCMapConverterFromFont(EncCMapConverter* converter, PDFont font);
 
 // A script code for text that is Unicode.
 inline constexpr KSScript kScriptUnicode = 32;

@@ -1,10 +1,11 @@
 #include "glyphs/glyph_names.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
+
+#include "values/encoding/unicode.h"
 
 namespace zolf {
 namespace {
@@ -18,9 +19,7 @@ struct GlyphListEntry {
 
 constexpr char32_t kFirstHighSurrogate = 0xD800;
 constexpr char32_t kFirstLowSurrogate = 0xDC00;
-constexpr char32_t kLastSurrogate = 0xDFFF;
 constexpr char32_t kFirstSupplementary = 0x10000;
-constexpr char32_t kLastCharacter = 0x10FFFF;
 
 const GlyphListEntry* Find(std::span<const GlyphListEntry> list, std::string_view name) {
   const auto found = std::partition_point(
@@ -32,8 +31,7 @@ std::optional<char32_t> ParseCharacter(std::string_view hex) {
   uint32_t value = 0;
   const char* end = hex.data() + hex.size();
   if (std::from_chars(hex.data(), end, value, 16).ptr != end) return std::nullopt;
-  const bool surrogate = value >= kFirstHighSurrogate && value <= kLastSurrogate;
-  if (surrogate || value > kLastCharacter) return std::nullopt;
+  if (!IsScalarValue(value)) return std::nullopt;
   return value;
 }
 

@@ -1,0 +1,110 @@
+#include "cmap/named_cmaps.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "cmap/cmap_files.h"
+#include "cmap/collections.h"
+#include "cmap/parser.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+#include "runtime/setup.h"
+#include "runtime/slots.h"
+
+namespace zolf {
+namespace {
+
+constexpr std::string_view kListedNames[] = {"GB-EUC",    "ETen-B5",  "CNS-EUC",
+                                             "90ms-RKSJ", "Add-RKSJ", "Ext-RKSJ",
+                                             "RKSJ",      "KSC-EUC",  "KSC-Johab"};
+
+// The files that any thread has parsed, by path.
+class SharedCMaps {
+ public:
+  static Ref<PDCMap> Find(const String& path) {
+    const std::lock_guard lock(mutex_);
+    if (!cmaps_) return nullptr;
+    const auto found = cmaps_->find(path);
+    return found == cmaps_->end() ? nullptr : found->second;
+  }
+
+  static void Add(const String& path, Ref<PDCMap> cmap) {
+    const std::lock_guard lock(mutex_);
+    if (!cmaps_) {
+      AtLastShutdown([] { delete std::exchange(cmaps_, nullptr); });
+      cmaps_ = new Map<String, Ref<PDCMap>>;
+    }
+    cmaps_->emplace(path, std::move(cmap));
+  }
+
+ private:
+  static inline std::mutex mutex_;
+  static inline Map<String, Ref<PDCMap>>* cmaps_ = nullptr;
+};
+
+struct ThreadCMaps {
+  static constexpr Layer kLayer = Layer::kCMap;
+
+  Map<String, Ref<PDCMap>> by_name;  // Null for a missing name.
+  int loading = 0;                   // The files being parsed, each for the "usecmap" of the last.
+};
+
+bool IsIdentityName(std::string_view name) {
+  constexpr std::string_view kPrefix = "identity-";
+  const auto same = [](char wanted, char c) {
+    return c == wanted || (c >= 'A' && c + ('a' - 'A') == wanted);
+  };
+  return name.size() >= kPrefix.size() &&
+         std::equal(kPrefix.begin(), kPrefix.end(), name.begin(), same);
+}
+
+Ref<PDCMap> LoadFile(std::string_view name, ThreadCMaps& thread) {
+  const auto path = KSCMapFindFile(name);
+  if (!path || thread.loading >= limits::kCMapUseDepth) return nullptr;
+  Ref<PDCMap> cmap = SharedCMaps::Find(*path);
+  if (cmap) return cmap;
+  const auto text = KSCMapReadByName(name);
+  if (!text) return nullptr;
+
+  const ScopedValue loading(thread.loading, thread.loading + 1);
+  Require(Try([&] { cmap = PDCMapParse(*text); }) != kErrNoMemory, kErrNoMemory);
+  if (cmap) SharedCMaps::Add(*path, cmap);
+  return cmap;
+}
+
+}  // namespace
+
+Ref<PDCMap> PDCMapFindByName(std::string_view name) {
+  auto& thread = ThreadSlot<ThreadCMaps>();
+  const auto known = thread.by_name.find(name);
+  if (known != thread.by_name.end()) return known->second;
+  Ref<PDCMap> cmap = IsIdentityName(name) ? PDCMapNewIdentity() : LoadFile(name, thread);
+  return thread.by_name[String(name)] = std::move(cmap);
+}
+
+Ref<PDCMap> PDCMapByName(std::string_view name) {
+  Ref<PDCMap> cmap = PDCMapFindByName(name);
+  Require(cmap, kErrMissingCMap);
+  return cmap;
+}
+
+Ref<PDCMap> PDCMapNewForOrdering(std::string_view collection, bool to_unicode) {
+  const std::string_view suffix = to_unicode ? "UCS2" : EncOrderingHostCMapBase(collection);
+  // These two are common and have no such CMap; looking for one would mean reading every file.
+  if (suffix.empty() || collection.ends_with("-Identity") || collection == "Unknown")
+    return nullptr;
+  return PDCMapFindByName(String(collection).append("-").append(suffix));
+}
+
+bool PDCMapIsUnlistedName(std::string_view name) {
+  if (!name.ends_with("-H") && !name.ends_with("-V")) return true;
+  name.remove_suffix(2);
+  return std::count(std::begin(kListedNames), std::end(kListedNames), name) == 0;
+}
+
+void PDCMapCacheFree(bool keep) {
+  std::erase_if(ThreadSlot<ThreadCMaps>().by_name,
+                [&](const auto& entry) { return !keep || !entry.second; });
+}
+
+}  // namespace zolf

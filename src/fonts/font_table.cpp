@@ -1,0 +1,144 @@
+#include "fonts/font_table.h"
+
+#include <algorithm>
+
+#include "document/document.h"
+#include "document/preferences.h"
+#include "fonts/encoding_record.h"
+#include "fonts/widths.h"
+#include "runtime/error.h"
+#include "runtime/notifications.h"
+#include "runtime/purge.h"
+
+namespace zolf {
+namespace {
+
+constexpr uint32_t kPurgePriority = 190;
+
+DocResourcesRec* FindFontResources(PDDoc doc) { return doc->slots.Find<DocResourcesRec>(); }
+
+KSBool PurgeFonts(uint64_t /*wanted*/, void* doc) {
+  return PDDocPurgeFontStoreCache(static_cast<PDDoc>(doc));
+}
+
+bool IsInTable(PDDoc doc, PDFont font) {
+  if (!font || font->doc != doc) return false;
+  const auto& fonts = font->resources.fonts;
+  return font->index < fonts.size() && fonts[font->index].get() == font;
+}
+
+void ReleaseDictionary(const _t_PDFont& font) {
+  if (font.dict.handle() != kCosNullObj) Try([&] { CosObjRelease(font.dict); });
+}
+
+}  // namespace
+
+DocResourcesRec::DocResourcesRec(PDDoc owner) : doc(owner) {
+  KSMemoryRegisterPurgeProc(PurgeFonts, doc, kPurgePriority);
+}
+
+DocResourcesRec::~DocResourcesRec() {
+  Try([&] { KSMemoryUnregisterPurgeProc(PurgeFonts, doc); });
+  for (const auto& font : fonts) ReleaseDictionary(*font);
+  // The fonts give their bindings back to the members that follow them.
+  fonts.clear();
+}
+
+DocResourcesRec& PDDocGetFontResources(PDDoc doc) { return doc->slots.Get<DocResourcesRec>(doc); }
+
+uint32_t PDDocAddFontRecord(PDDoc doc, std::unique_ptr<_t_PDFont> font) {
+  DocResourcesRec& resources = PDDocGetFontResources(doc);
+  font->index = static_cast<uint32_t>(resources.fonts.size());
+  _t_PDFont& added = *resources.fonts.emplace_back(std::move(font));
+  if (added.dict) {
+    CosObjAcquire(added.dict);
+    resources.fonts_by_dict[added.dict] = &added;
+  }
+  return added.index;
+}
+
+void PDDocRemoveFontRecord(PDDoc doc, PDFont font) {
+  if (!IsInTable(doc, font)) return;
+  DocResourcesRec& resources = font->resources;
+  auto& fonts = resources.fonts;
+  const auto is_parent = [&](const auto& other) {
+    return std::count(other->descendants.begin(), other->descendants.end(), font) != 0;
+  };
+  for (auto parent = fonts.begin();
+       (parent = std::find_if(fonts.begin(), fonts.end(), is_parent)) != fonts.end();) {
+    (*parent)->descendants.clear();
+    PDDocRemoveFontRecord(doc, parent->get());
+  }
+  resources.fonts_by_dict.erase(font->dict);
+  ReleaseDictionary(*font);
+  for (auto later = fonts.erase(fonts.begin() + font->index); later != fonts.end(); ++later) {
+    --(*later)->index;
+  }
+}
+
+void PDDocCheckFontInTable(PDDoc doc, PDFont font) { Require(IsInTable(doc, font)); }
+
+PDFont PDDocGetFontByIndex(PDDoc doc, uint32_t index) {
+  const auto& fonts = PDDocGetFontResources(doc).fonts;
+  Require(index < fonts.size(), kErrFontNotSet);
+  return fonts[index].get();
+}
+
+int32_t PDDocFindFontIndex(PDDoc doc, CosObj font_dict) {
+  const auto& fonts = PDDocGetFontResources(doc).fonts_by_dict;
+  const auto found = fonts.find(font_dict);
+  return found == fonts.end() ? -1 : static_cast<int32_t>(found->second->index);
+}
+
+PDFont PDDocAcquireFontByIndex(PDDoc doc, uint32_t index) {
+  const PDFont font = PDDocGetFontByIndex(doc, index);
+  PDDocAddRef(doc);
+  return font;
+}
+
+void PDDocReleaseFontRef(PDFont font) { PDDocRelease(font->doc); }
+
+bool PDDocPurgeFontStoreCache(PDDoc doc) {
+  const DocResourcesRec* resources = FindFontResources(doc);
+  if (!resources) return false;
+  bool freed = false;
+  for (const auto& font : resources->fonts) {
+    freed = freed || (font->widths && font->widths->ref_count() == 1);
+    font->widths = nullptr;
+  }
+  return freed;
+}
+
+KSBool PDDocGetUseLocalFonts(PDDoc doc) {
+  const DocResourcesRec* resources = doc ? FindFontResources(doc) : nullptr;
+  const uint32_t setting = resources ? resources->use_local_fonts : kLocalFontsAsPreferred;
+  if (setting == kLocalFontsOn || setting == kLocalFontsOff) return setting == kLocalFontsOn;
+  return Prefs().use_local_fonts;
+}
+
+uint32_t PDDocSetUseLocalFonts(PDDoc doc, uint32_t setting) {
+  if (!doc) return kLocalFontsAsPreferred;
+  const KSBool used = PDDocGetUseLocalFonts(doc);
+  const uint32_t previous = std::exchange(PDDocGetFontResources(doc).use_local_fonts, setting);
+  if (PDDocGetUseLocalFonts(doc) != used) PDDocUpdateLocalFonts(doc);
+  return previous;
+}
+
+void PDDocUpdateLocalFonts(PDDoc doc) {
+  const DocResourcesRec* resources = FindFontResources(doc);
+  if (!resources) return;
+  for (const auto& font : resources->fonts) {
+    if (font->Has(kFontKnownNotEmbedded)) PDFontUnrealize(font.get());
+  }
+  PDDocAnnounceLocalFonts(doc);
+}
+
+void PDDocAnnounceLocalFonts(PDDoc doc) {
+  const DocResourcesRec* resources = FindFontResources(doc);
+  const auto is_local = [](const auto& font) { return font->Has(kFontKnownNotEmbedded); };
+  if (resources && std::any_of(resources->fonts.begin(), resources->fonts.end(), is_local)) {
+    Broadcast(kPDDocDidGetLocalFontsChange, doc);
+  }
+}
+
+}  // namespace zolf

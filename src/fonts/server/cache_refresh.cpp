@@ -1,0 +1,77 @@
+#include "fonts/server/cache_refresh.h"
+
+#include <algorithm>
+
+#include "fonts/server/font_names.h"
+
+namespace zolf {
+namespace {
+
+constexpr size_t kLongestName = 127;
+constexpr std::string_view kBig5Suffix = "-Big5";
+
+class NameRecorder {
+ public:
+  NameRecorder(PDUserCache& cache, const FontFile& file)
+      : cache_(cache), file_(file), identity_(file.Identity()) {}
+
+  void RecordAll() {
+    const FontNames& names = file_.names;
+    if (file_.technology == FontTechnology::kTrueType) Record(names.full);
+    Record(names.postscript);
+    if (file_.technology != FontTechnology::kTrueType) return;
+    if (names.postscript.ends_with(kBig5Suffix)) {
+      Record(names.postscript.substr(0, names.postscript.size() - kBig5Suffix.size()));
+    }
+    RecordFamily(names.family, CleanFontName(names.style));
+  }
+
+ private:
+  // A name made from the family gives way to a font that bears it.
+  void RecordFamily(const String& family, const String& style) {
+    const auto is_any = [&](std::initializer_list<std::string_view> words) {
+      return std::any_of(words.begin(), words.end(), [&](std::string_view word) {
+        return std::equal(style.begin(), style.end(), word.begin(), word.end(),
+                          [](char a, char b) { return (a | 0x20) == b; });
+      });
+    };
+    if (is_any({"regular", "roman", "normal", "plain", "book"})) Record(family, true);
+    if (is_any({"bold", "italic", "bolditalic"})) Record(family + ',' + style, true);
+    if (is_any({"medium", "light"})) Record(family);
+  }
+
+  void Record(std::string_view given_name, bool replaceable = false) {
+    const String name = CleanFontName(given_name);
+    const FontTechnology kind = file_.technology;
+    if (kind == FontTechnology::kType1) cache_.RemoveFont(name, FontTechnology::kTrueType);
+    // Among equals the font that the set finds first keeps the name.
+    const PDUserCache::Entry* known = cache_.FindFont(name, kind);
+    if (!known || (known->replaceable && !replaceable)) {
+      cache_.AddFont(name, kind, identity_, replaceable);
+    }
+  }
+
+  PDUserCache& cache_;
+  const FontFile& file_;
+  String identity_;
+};
+
+}  // namespace
+
+bool RefreshFontCache(PDUserCache& cache, GXFontSet& fonts) {
+  Vector<const FontFile*> usable = fonts.Files();
+  std::erase_if(usable,
+                [](const FontFile* file) { return file->names.postscript.size() > kLongestName; });
+  const Vector<String>& known = cache.identities();
+  const auto same = [](const FontFile* file, const String& id) { return file->Identity() == id; };
+  if (std::equal(usable.begin(), usable.end(), known.begin(), known.end(), same)) return false;
+
+  cache.Clear();
+  for (const FontFile* file : usable) {
+    cache.AddIdentity(file->Identity());
+    NameRecorder(cache, *file).RecordAll();
+  }
+  return true;
+}
+
+}  // namespace zolf

@@ -1,0 +1,174 @@
+#include "fonts/server/font_search.h"
+
+#include "document/document.h"
+#include "document/preferences.h"
+#include "fonts/font_table.h"
+#include "fonts/problems.h"
+#include "fonts/server/embedded.h"
+#include "fonts/server/font_names.h"
+#include "fonts/server/matching.h"
+#include "fonts/server/server.h"
+#include "fonts/server/substitutes.h"
+#include "fonts/server/type3.h"
+#include "glyphs/program_font.h"
+#include "runtime/atoms.h"
+#include "runtime/notifications.h"
+
+namespace zolf {
+namespace {
+
+// The bullet, in WinAnsiEncoding.
+constexpr uint8_t kMissingFontCode = 149;
+
+String RequestedName(PDFont font) {
+  const std::string_view tagged = PDFontGetSubsetName(font->dict);
+  return CleanFontName(tagged.empty() ? PDFontGetLeaf(font)->name : tagged);
+}
+
+// Each attempt leaves its choice without a font when it fails.
+class FontSearch {
+ public:
+  explicit FontSearch(PDFont font)
+      : font_(font),
+        name_(RequestedName(font)),
+        // A font whose program is on its way gets a faux font, not a look-alike.
+        installed_fonts_(!font->Has(kFontIgnoreEmbedded) ||
+                         font->char_set != kPDStandardRomanCharSet),
+        local_fonts_(installed_fonts_ && PDDocGetUseLocalFonts(font->doc)) {}
+
+  FontChoice Run() {
+    for (auto attempt :
+         {&FontSearch::TryOwnGlyphs, &FontSearch::TryAliases, &FontSearch::TryInstalled,
+          &FontSearch::TryIdentityByName, &FontSearch::TryDocumentFonts, &FontSearch::TryClient,
+          &FontSearch::TrySubstitute}) {
+      FontChoice choice = (this->*attempt)();
+      if (!choice.font) continue;
+      font_->Set(kFontBuiltInSubstitute, false);
+      return choice;
+    }
+    return FallBack();
+  }
+
+ private:
+  static FontChoice Plain(Ref<GXFontDict> found, uint32_t flags = 0) {
+    FontChoice choice;
+    choice.font = std::move(found);
+    choice.flags = flags;
+    return choice;
+  }
+
+  FontChoice TryOwnGlyphs() {
+    FontChoice choice;
+    const KSErrorCode error = TryFontData([&] {
+      if (font_->IsType3()) {
+        choice.font = MakeType3Font(font_);
+      } else if (PDFontCheckEmbedded(font_)) {
+        const CosStream program = PDFontGetProgram(font_);
+        choice = Plain(AcquireEmbeddedFont(font_, program), kBindEmbedded);
+        choice.program = program;
+      }
+    });
+    if (error == 0) return choice;
+    if (!font_->IsType3()) font_->Set(kFontExtractionFailed);
+    PDFontReportProblem(font_, kErrCannotExtractNamedFont);
+    return {};
+  }
+
+  FontChoice TryAliases() {
+    if (!installed_fonts_) return {};
+    FontChoice choice = FindAlias(name_);
+    const StyledName split = SplitStyleSuffix(name_);
+    const auto base = FindStandardFont(split.base);
+    if (choice.font || split.style == 0 || !base || IsLatinStandardFont(*base)) return choice;
+    return WithStyle(FindAlias(split.base), split.style);
+  }
+
+  FontChoice FindAlias(std::string_view name) const {
+    FontChoice choice = Plain(FindByAlias(font_, name));
+    if (!choice.font) return choice;
+    const auto group = FindAliasGroup(name);
+    const String& found_name = choice.font->names().postscript;
+    if (found_name == name || group == StandardFont::kSymbol) return choice;
+    choice.name_used = found_name;
+    if (group == StandardFont::kZapfDingbats) choice.flags |= kBindSymbolSubstitute;
+    return choice;
+  }
+
+  FontChoice TryInstalled() {
+    if (!local_fonts_) return {};
+    const StyledName split = SplitStyleSuffix(name_);
+    uint8_t style = 0;
+    Ref<GXFontDict> found = FindInstalledMatch(font_, name_);
+    if (!found && split.style != 0) {
+      found = FindInstalledMatch(font_, split.base);
+      style = split.style;
+    }
+    if (!found) return font_->IsSimple() ? GXFntSvrMakeMMInstance(name_) : FontChoice();
+    const bool by_glyph_index = font_->IsType0() && HasIdentityCollection(PDFontGetLeaf(font_));
+    return WithStyle(by_glyph_index ? TaggedCopy(found, 0) : Plain(found), style);
+  }
+
+  FontChoice TryIdentityByName() {
+    if (!IsPlainIdentityCIDFont(font_)) return {};
+    const Ref<GXFontDict> found = GXFntSvrFindFontByName(name_, FontTechnology::kAny);
+    return found ? TaggedCopy(found, kBindIdentityByName) : FontChoice();
+  }
+
+  FontChoice TryDocumentFonts() {
+    const auto& fonts = font_->resources.server.fonts_by_name;
+    const auto found = fonts.find(name_);
+    if (found == fonts.end()) return {};
+    return Plain(found->second, IsPlainIdentityCIDFont(font_) ? kBindIdentityByName : 0u);
+  }
+
+  FontChoice TryClient() {
+    GXFontDict* found = nullptr;
+    const auto proc = reinterpret_cast<FontSubstitutionProc>(Prefs().font_substitution_proc);
+    if (proc) proc(font_, &found);
+    return Plain(Ref<GXFontDict>::Adopt(found));
+  }
+
+  FontChoice TrySubstitute() {
+    FontChoice choice = MakeSubstituteFont(font_, local_fonts_);
+    if (choice.font && choice.font->names().full != name_) {
+      Broadcast(kFauxFontNotification, font_, choice.font.get());
+    }
+    return choice;
+  }
+
+  FontChoice FallBack() {
+    font_->Set(kFontBuiltInSubstitute, font_->char_set != kPDStandardRomanCharSet);
+    font_->substitute_code = kMissingFontCode;
+    PDFontReportProblem(font_, kErrFontNotFound);
+    return Plain(FindFallbackFont(), kBindFallback);
+  }
+
+  // A font that is addressed by glyph index must not pass for the font of its name.
+  FontChoice TaggedCopy(const Ref<GXFontDict>& found, uint32_t flags) const {
+    const String tag = SubsetTagOf(font_->doc->serial);
+    return Plain(NewCopiedFont(found, tag + found->names().postscript), flags | kBindTaggedCopy);
+  }
+
+  FontChoice WithStyle(FontChoice choice, uint8_t style) const {
+    if (!choice.font) return choice;
+    choice.requested_style = choice.applied_style = style;
+    if (style & kStyleItalic) choice.slant = SlantOf(font_);
+    if (style & kStyleBold) {
+      choice.font = NewSyntheticBoldFont(choice.font, name_);
+      choice.name_used = name_;
+      choice.flags |= kBindSynthesized;
+    }
+    return choice;
+  }
+
+  PDFont font_;
+  String name_;
+  bool installed_fonts_;
+  bool local_fonts_;
+};
+
+}  // namespace
+
+FontChoice SearchForFont(PDFont font) { return FontSearch(font).Run(); }
+
+}  // namespace zolf

@@ -1,0 +1,130 @@
+#include "fonts/server/queries.h"
+
+#include <algorithm>
+
+#include "document/text_strings.h"
+#include "fonts/printing/conversion.h"
+#include "fonts/server/font_names.h"
+#include "fonts/server/server.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+
+namespace zolf {
+namespace {
+
+KSAtom TypeOfTechnology(FontTechnology technology) {
+  if (technology == FontTechnology::kType1) return atoms::Type1;
+  return technology == FontTechnology::kTrueType ? atoms::TrueType : 0;
+}
+
+// What stands in for a font that has been synthesized.
+String SynthesizedName(const GXBoundFont& binding, KSAtom& type) {
+  const FontChoice& choice = binding.choice();
+  if (!choice.name_used.empty()) return choice.name_used;
+  if (const GXFontDict* shadow = choice.font->shadow_font()) return shadow->names().full;
+  if (choice.font->components().empty()) return {};
+
+  const GXFontDict& base = *choice.font->components().front();
+  const bool cid_keyed = base.technology() == FontTechnology::kCIDKeyed;
+  type = cid_keyed ? atoms::CIDFontType0 : TypeOfTechnology(base.technology());
+  const StyledName split = SplitStyleSuffix(base.names().postscript);
+  return String(split.base).append(StyleSuffix(split.style | choice.applied_style));
+}
+
+bool IsDrawnWithOtherFonts(PDFont font) {
+  const auto components = font->binding->font()->components();
+  const auto is_own = [&](const auto& component) {
+    return component->names().postscript == font->name;
+  };
+  return !components.empty() && std::none_of(components.begin(), components.end(), is_own);
+}
+
+}  // namespace
+
+uint32_t GXFntSvrGetBindInfo(uint32_t handle, KSAtom subtype, KSAtom* type) {
+  KSAtom unwanted = 0;
+  if (!type) type = &unwanted;
+  *type = 0;
+  const Ref<GXBoundFont> binding = GXFntSvrLookupFont(handle);
+  if (!binding) return 0;
+  if (subtype == atoms::Type3 || subtype == atoms::CIDFontType0 || subtype == atoms::CIDFontType2) {
+    *type = subtype;
+    return subtype == atoms::Type3 ? 0u : kInfoCIDFont;
+  }
+  *type = TypeOfTechnology(binding->font()->technology());
+  uint32_t info = 0;
+  if (binding->Has(kBindSynthesized)) info |= kInfoSynthesized;
+  if (binding->Has(kBindEmbedded)) info |= kInfoEmbedded;
+  if (binding->Has(kBindHasEncoding)) info |= kInfoHasEncoding;
+  if (binding->Has(kBindFallback)) info |= kInfoFallback;
+  return info;
+}
+
+Ref<GXFontDict> GXFntSvrGetComponentFont(uint32_t handle, size_t index) {
+  const Ref<GXBoundFont> binding = GXFntSvrLookupFont(handle);
+  if (!binding) return nullptr;
+  const auto components = binding->font()->components();
+  if (components.empty()) return binding->font();
+  return index < components.size() ? components[index] : nullptr;
+}
+
+int32_t GXFntSvrGetWritingScript(PDFont font) {
+  return font && font->binding ? font->binding->font()->GetWritingScript() : kWritingScriptNone;
+}
+
+Ref<GXFontDict> GXFntSvrMakeSystemFont(uint32_t handle, PDFont font, MutableByteSpan text,
+                                       uint32_t request) {
+  const Ref<GXBoundFont> binding = GXFntSvrLookupFont(handle);
+  if (!binding) return nullptr;
+  return ConvertType1ToTT(binding->font(), binding->encoding(), text, font, request);
+}
+
+Ref<GXFontDict> GXFntSvrGetFontOfPDFont(PDFont font) {
+  return GXFntSvrGetComponentFont(PDFontRealize(&PDFontValidate(font), false), 0);
+}
+
+GXEncoding* GXFntSvrGetFontEncoding(PDFont font) {
+  return Ref<GXEncoding>(PDFontGetBinding(&PDFontValidate(font))->encoding()).Leak();
+}
+
+KSBool GXFntSvrHasFont(PDFont font) { return GXFntSvrGetFontOfPDFont(font) != nullptr; }
+
+KSAtom GXFntSvrGetProgramType(PDFont font) {
+  const Ref<GXFontDict> bound = GXFntSvrGetFontOfPDFont(font);
+  const Face* face = bound->face();
+  if (!face || face->info().format == ProgramFormat::kType1) return KSAtomNull;
+  if (face->info().format == ProgramFormat::kTrueType) return atoms::TrueType;
+  return Intern(face->info().format == ProgramFormat::kCFF ? "CFF" : "CID");
+}
+
+uint32_t GXFntSvrGetUsedFontName(PDFont font, char* name, int32_t size, KSAtom* type) {
+  KSAtom used_type = 0;
+  String used_name;
+  uint32_t info = 0;
+  if (const Ref<GXBoundFont>& binding = PDFontValidate(font).binding) {
+    info = GXFntSvrGetBindInfo(font->handle, font->subtype, &used_type);
+    if ((info & kInfoSynthesized) && name) {
+      used_name = SynthesizedName(*binding, used_type);
+    } else {
+      if (font->IsType0()) used_type = PDFontGetLeaf(font)->subtype;
+      used_name = binding->choice().name_used.empty() ? font->name : binding->choice().name_used;
+    }
+  }
+  CopyOut(used_name, name, size);
+  if (type) *type = used_type;
+  return info;
+}
+
+}  // namespace zolf
+
+using namespace zolf;
+
+uint32_t PDFontGetRealizedFlags(PDFont font) {
+  return Guard([&]() -> uint32_t {
+    if (!PDFontValidate(font).binding) return 0;
+    if (font->Has(kFontBuiltInSubstitute)) return kPDFontIsRealized | kPDFontIsMissing;
+    const bool synthesized = font->IsType0() ? IsDrawnWithOtherFonts(font) : font->Has(kFontFauxed);
+    return kPDFontIsRealized | (synthesized ? kPDFontIsSynthesized : 0) |
+           (font->Has(kFontFallback) ? kPDFontUsesFallback : 0);
+  });
+}

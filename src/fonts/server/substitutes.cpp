@@ -1,0 +1,178 @@
+#include "fonts/server/substitutes.h"
+
+#include <charconv>
+
+#include "cmap/collections.h"
+#include "cmap/named_cmaps.h"
+#include "fonts/font_name_parser.h"
+#include "fonts/metrics.h"
+#include "fonts/problems.h"
+#include "fonts/server/font_encodings.h"
+#include "fonts/server/font_names.h"
+#include "fonts/server/matching.h"
+#include "fonts/server/server.h"
+#include "glyphs/composite_font.h"
+#include "glyphs/faux_font.h"
+#include "runtime/atoms.h"
+
+namespace zolf {
+namespace {
+
+constexpr int kLightestBoldWeight = 600;
+constexpr int kThinnestBoldStem = 135;
+
+// With its digits and underscores the name would pass for a multiple-master instance.
+String FauxFontName(std::string_view pdf_name) {
+  String name = CleanFontName(pdf_name);
+  if (name.find('_') != String::npos) {
+    for (char& c : name) {
+      if (c == '_') c = '.';
+      if (c >= '0' && c <= '9') c = static_cast<char>(c - '0' + 'A');
+    }
+  }
+  return EscapeFontName(name);
+}
+
+FontChoice MakeFauxFont(PDFont font) {
+  const PDFontMetricsRec metrics = PDFontGetDefaultMetrics(font);
+  const ParsedFontName name = ParseFontName(font->name);
+  const int weight = PDFontGetDescriptor(font).FindInt(atoms::FontWeight).value_or(name.weight);
+  FauxFontDescription description;
+  description.fixed_pitch = metrics.flags & kPDFontFixedPitch;
+  description.serif = metrics.flags & kPDFontSerif;
+  description.bold = (font->style & kStyleBold) || weight >= kLightestBoldWeight ||
+                     metrics.stemV >= kThinnestBoldStem;
+  description.italic = (font->style & kStyleItalic) || (metrics.flags & kPDFontItalic);
+  if (font->subtype == atoms::TrueType) description.technology = FontTechnology::kTrueType;
+  const Ref<FontWidths> widths = PDFontGetFontWidths(font);
+  for (uint16_t code = 0; code < description.widths.size(); ++code) {
+    description.widths[code] = widths->table().Width(code);
+  }
+  FontChoice choice;
+  choice.font = NewFauxFont(description, GetFontEncoding(font, GlyphOrigin::kOtherFont),
+                            FauxFontName(font->name), *GXFntSvrAcquireContext());
+  choice.flags = kBindSynthesized;
+  return choice;
+}
+
+Ref<GXFontDict> FindComponent(std::string_view name, bool must_embed) {
+  for (FontTechnology kind : {FontTechnology::kCIDKeyed, FontTechnology::kTrueType}) {
+    Ref<GXFontDict> found = GXFntSvrFindFontByName(name, kind);
+    const Face* face = found ? found->face() : nullptr;
+    if (face && (!must_embed || face->info().embeddable)) return found;
+  }
+  return nullptr;
+}
+
+// The installed font of the CIDFont's name, or else the one nearest to its classification.
+Ref<GXFontDict> FindCJKBaseFont(PDFont leaf, const CharacterCollection& collection,
+                                bool must_embed) {
+  const String name = CleanFontName(leaf->name);
+  Vector<String> candidates = {name, String(SplitStyleSuffix(name).base)};
+  const CJKFontClass font_class = CJKClassOf(PDFontGetDefaultMetrics(leaf));
+  if (collection.script == kWritingScriptJapanese) {
+    const bool proportional = font_class.proportion != CJKFontClass::kMonospaced;
+    for (const char* cmap : {"-83pv", "-90pv", proportional ? "-90msp" : "-90ms"}) {
+      candidates.push_back(name + cmap + "-RKSJ-H");
+    }
+  }
+  candidates.push_back(
+      GXFntSvrChooseInstalledCJKFont(*GXFntSvrAcquireContext(), font_class, collection.Name()));
+  for (const String& candidate : candidates) {
+    if (auto found = FindComponent(candidate, must_embed)) return found;
+  }
+  return nullptr;
+}
+
+// The base font, and after it the collection's substitute for the characters that it lacks.
+Vector<Ref<GXFontDict>> FindComponents(PDFont font, const CharacterCollection& collection,
+                                       bool must_embed) {
+  const PDFont leaf = PDFontGetLeaf(font);
+  GXFontSet& fonts = *GXFntSvrAcquireContext();
+  const bool sans = !(PDFontGetDefaultMetrics(leaf).flags & kPDFontSerif);
+  const String substitute = GXFntSvrFindCJKSubstituteName(fonts, collection.Name(), sans);
+  if (substitute.empty()) {
+    PDFontReportNamedProblem(font, kErrMissingSubstituteFont);
+    return {};
+  }
+  Ref<GXFontDict> base = FindCJKBaseFont(leaf, collection, must_embed);
+  if (!base) return {};
+  return {std::move(base), fonts.FindFontSimple(substitute)};
+}
+
+FontChoice MakeCompositeFont(PDFont font, bool local_fonts) {
+  const PDFont leaf = PDFontGetLeaf(font);
+  const CharacterCollection* collection = FindCollection(AtomName(leaf->collection));
+  if (!collection) return {};
+  if (font->collection != leaf->collection) {
+    PDFontReportProblem(font, kErrBadFontEncoding);
+    return {};
+  }
+  CompositeFontDescription description;
+  description.components = FindComponents(font, *collection, !local_fonts);
+  if (description.components.empty()) return {};
+  description.collection = collection->Name();
+  description.cid_to_unicode = PDCMapNewForOrdering(description.collection, true);
+  if (!description.cid_to_unicode) {
+    PDFontReportNamedProblem(font, kErrMissingCMap);
+    return {};
+  }
+  description.names.postscript = SubsetTagOf(font->index) + EscapeFontName(leaf->name);
+  description.names.full = description.components.back()->names().postscript;
+  description.vertical = font->writing_mode != 0;
+  description.width_of = [widths = PDFontGetFontWidths(font)](uint16_t cid) {
+    return widths->table().Width(cid);
+  };
+
+  FontChoice choice;
+  choice.applied_style = SplitStyleSuffix(leaf->name).style;
+  choice.requested_style = choice.applied_style & kStyleItalic;
+  if (choice.applied_style & kStyleItalic) choice.slant = SlantOf(leaf);
+  if (choice.applied_style & kStyleBold) {
+    for (Ref<GXFontDict>& component : description.components) {
+      auto bold = NewSyntheticBoldFont(component, component->names().postscript + ",Bold");
+      if (bold) component = std::move(bold);
+    }
+  }
+  choice.font = NewCompositeFont(std::move(description));
+  choice.font->SetWritingScript(collection->script);
+  choice.flags = kBindSynthesized | kBindComposite | (local_fonts ? kBindLocalComposite : 0u);
+  return choice;
+}
+
+// None when something that looks like a number is not one.
+std::optional<Vector<float>> ReadDesignValues(std::string_view text) {
+  Vector<float> values;
+  for (size_t start; (start = text.find_first_of("0123456789-.")) != text.npos;) {
+    const auto result = std::from_chars(text.data() + start, text.data() + text.size(),
+                                        values.emplace_back(), std::chars_format::fixed);
+    if (result.ec != std::errc()) return std::nullopt;
+    text.remove_prefix(static_cast<size_t>(result.ptr - text.data()));
+  }
+  return values;
+}
+
+}  // namespace
+
+FontChoice MakeSubstituteFont(PDFont font, bool local_fonts) {
+  if (font->IsType0()) return MakeCompositeFont(font, local_fonts);
+  return font->char_set == kPDStandardRomanCharSet && !font->IsType3() ? MakeFauxFont(font)
+                                                                       : FontChoice();
+}
+
+FontChoice GXFntSvrMakeMMInstance(std::string_view name) {
+  const size_t underscore = name.find('_');
+  if (underscore == name.npos) return {};
+  GXFontSet& fonts = *GXFntSvrAcquireContext();
+  const FontFile* file = fonts.FindFile(name.substr(0, underscore));
+  const Face* master = file ? fonts.FontOf(*file)->face() : nullptr;
+  auto design = ReadDesignValues(name.substr(underscore));
+  if (!master || !design || design->empty() || design->size() != master->info().design_axes)
+    return {};
+  FontChoice choice;
+  choice.font = NewDesignInstance(*file, *design);
+  choice.design = std::move(*design);
+  return choice;
+}
+
+}  // namespace zolf

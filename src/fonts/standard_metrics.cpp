@@ -1,0 +1,74 @@
+// The metrics that serve a standard font which comes without a descriptor or widths.
+#include <algorithm>
+
+#include "fonts/metrics.h"
+#include "runtime/error.h"
+#include "values/geometry/fixed.h"
+
+namespace zolf {
+namespace {
+
+constexpr struct {
+  std::string_view name;
+  StandardFont regular;
+} kFamilyAliases[] = {
+    {"CourierNew", StandardFont::kCourier},
+    {"Arial", StandardFont::kHelvetica},
+    {"TimesNewRoman", StandardFont::kTimesRoman},
+};
+
+}  // namespace
+
+std::optional<StandardFont> PDStdFontResourceIndex(std::string_view name) {
+  if (const auto standard = FindStandardFont(name)) return standard;
+  for (const auto& family : kFamilyAliases) {
+    if (!name.starts_with(family.name)) continue;
+    const std::string_view style = name.substr(family.name.size());
+    const bool bold = style == ",Bold" || style == ",BoldItalic";
+    const bool italic = style == ",Italic" || style == ",BoldItalic";
+    if (style.empty() || bold || italic) return StandardFontWithStyle(family.regular, bold, italic);
+  }
+  return std::nullopt;
+}
+
+PDFontMetricsRec PDFontGetStdMetrics(StandardFont font) {
+  const StandardFontInfo& info = GetStandardFontInfo(font);
+  PDFontMetricsRec metrics{};
+  metrics.flags = static_cast<int32_t>(info.flags);
+  metrics.fontBBox = {KSFixedFromInt(info.left), KSFixedFromInt(info.top),
+                      KSFixedFromInt(info.right), KSFixedFromInt(info.bottom)};
+  metrics.stemV = info.stem_v;
+  metrics.stemH = info.stem_h;
+  metrics.capHeight = info.cap_height;
+  metrics.xHeight = info.x_height;
+  metrics.ascent = info.ascent;
+  metrics.descent = info.descent;
+  metrics.italicAngle = info.italic_angle;
+  return metrics;
+}
+
+int PDStdFontFindWidth(StandardFont font, const char* glyph_name) {
+  const auto width = glyph_name ? StandardGlyphWidth(font, glyph_name) : std::nullopt;
+  return width ? *width : *StandardGlyphWidth(font, "space");
+}
+
+void PDGetStdFontMetricsAndWidths(const char* name, PDFontMetricsRec* metrics, uint16_t* widths) {
+  if (metrics) *metrics = {};
+  if (widths) std::fill_n(widths, GlyphNames().size(), 0);
+  const auto font = name ? PDStdFontResourceIndex(name) : StandardFont::kCourier;
+  Require(font.has_value());
+  if (metrics) {
+    const StandardFontInfo& info = GetStandardFontInfo(*font);
+    *metrics = PDFontGetStdMetrics(*font);
+    metrics->fontBBox = {info.left, info.top, info.right, info.bottom};
+    metrics->missingWidth = static_cast<int16_t>(PDStdFontFindWidth(*font, nullptr));
+  }
+  if (!widths) return;
+  const NamedEncoding encoding =
+      IsLatinStandardFont(*font) ? NamedEncoding::kPDFDoc : StandardFontEncoding(*font);
+  for (const char* glyph_name : EncodingGlyphNames(encoding)) {
+    *widths++ = static_cast<uint16_t>(PDStdFontFindWidth(*font, glyph_name));
+  }
+}
+
+}  // namespace zolf

@@ -1,0 +1,323 @@
+#include "glyphs/face.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_CID_H
+#include FT_FONT_FORMATS_H
+#include FT_MODULE_H
+#include FT_MULTIPLE_MASTERS_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_IDS_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
+#include <cmath>
+#include <string_view>
+
+#include "glyphs/vertical_forms.h"
+#include "runtime/error.h"
+
+namespace zolf {
+namespace {
+
+// Glyphs are loaded at this size, which leaves FreeType's 26.6 numbers ample precision.
+constexpr FT_F26Dot6 kLoadSize = 1000 * 64;
+constexpr int kPostScriptPlatform = 7;
+constexpr uint16_t kBoldWeight = 700;
+
+// Bits of the OS/2 table's ulCodePageRange1.
+constexpr struct {
+  FT_ULong bit;
+  int32_t script;
+} kCodePageScripts[] = {
+    {1u << 17, kWritingScriptJapanese},
+    {1u << 18, kWritingScriptSimplifiedChinese},
+    {1u << 19, kWritingScriptKorean},
+    {1u << 20, kWritingScriptTraditionalChinese},
+};
+
+FT_MemoryRec_ g_host_memory = {
+    nullptr,
+    [](FT_Memory, long size) { return KSmalloc(static_cast<size_t>(size)); },
+    [](FT_Memory, void* block) { KSfree(block); },
+    [](FT_Memory, long, long size, void* block) {
+      return KSrealloc(block, static_cast<size_t>(size));
+    },
+};
+
+// Running out of memory must not pass for a damaged font.
+bool Succeeded(FT_Error error) {
+  Require(FT_ERROR_BASE(error) != FT_Err_Out_Of_Memory, kErrNoMemory);
+  return error == FT_Err_Ok;
+}
+
+String OrEmpty(const char* text) { return text ? text : ""; }
+
+// Receives FreeType's walk over an outline. The room is reserved beforehand, because nothing may
+// be thrown through FreeType.
+class OutlineCollector {
+ public:
+  static GlyphOutline Collect(FT_Outline& source) {
+    static constexpr FT_Outline_Funcs kFunctions = {MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
+    OutlineCollector collector;
+    const size_t most_verbs =
+        static_cast<size_t>(source.n_points) + 3 * static_cast<size_t>(source.n_contours);
+    collector.outline_.verbs.reserve(most_verbs);
+    collector.outline_.points.reserve(3 * most_verbs);
+    if (FT_Outline_Decompose(&source, &kFunctions, &collector) != FT_Err_Ok) return {};
+    collector.EndContour();
+    collector.outline_.points.shrink_to_fit();
+    return std::move(collector.outline_);
+  }
+
+ private:
+  static KSFloatPoint Convert(const FT_Vector* point) {
+    return {static_cast<float>(point->x) / kLoadSize, static_cast<float>(-point->y) / kLoadSize};
+  }
+
+  static int Add(void* self, OutlineVerb verb, std::initializer_list<KSFloatPoint> points) {
+    GlyphOutline& outline = static_cast<OutlineCollector*>(self)->outline_;
+    outline.verbs.push_back(verb);
+    outline.points.insert(outline.points.end(), points);
+    return FT_Err_Ok;
+  }
+
+  void EndContour() {
+    if (!outline_.empty()) outline_.verbs.push_back(OutlineVerb::kClose);
+  }
+
+  static int MoveTo(const FT_Vector* to, void* self) {
+    static_cast<OutlineCollector*>(self)->EndContour();
+    return Add(self, OutlineVerb::kMove, {Convert(to)});
+  }
+
+  static int LineTo(const FT_Vector* to, void* self) {
+    return Add(self, OutlineVerb::kLine, {Convert(to)});
+  }
+
+  static int ConicTo(const FT_Vector* control, const FT_Vector* to, void* self) {
+    const KSFloatPoint middle = Convert(control);
+    const auto towards_middle = [&](KSFloatPoint end) {
+      return KSFloatPoint{(end.x + 2 * middle.x) / 3, (end.y + 2 * middle.y) / 3};
+    };
+    const KSFloatPoint start = static_cast<OutlineCollector*>(self)->outline_.points.back();
+    const KSFloatPoint end = Convert(to);
+    return Add(self, OutlineVerb::kCurve, {towards_middle(start), towards_middle(end), end});
+  }
+
+  static int CubicTo(const FT_Vector* first, const FT_Vector* second, const FT_Vector* to,
+                     void* self) {
+    return Add(self, OutlineVerb::kCurve, {Convert(first), Convert(second), Convert(to)});
+  }
+
+  GlyphOutline outline_;
+};
+
+ProgramFormat FormatOf(FT_Face face) {
+  FT_Bool cid_keyed = false;
+  FT_Get_CID_Is_Internally_CID_Keyed(face, &cid_keyed);
+  if (cid_keyed) return ProgramFormat::kCIDKeyed;
+  const std::string_view format = FT_Get_Font_Format(face);
+  if (format == "CFF") return ProgramFormat::kCFF;
+  return format == "TrueType" ? ProgramFormat::kTrueType : ProgramFormat::kType1;
+}
+
+Vector<uint16_t> ReadGlyphsByCID(FT_Face face) {
+  Vector<uint16_t> glyphs;
+  for (FT_UInt glyph = 1; glyph < face->num_glyphs; ++glyph) {
+    FT_UInt cid = 0;
+    if (FT_Get_CID_From_Glyph_Index(face, glyph, &cid) != FT_Err_Ok || cid > UINT16_MAX) continue;
+    if (cid >= glyphs.size()) glyphs.resize(cid + 1);
+    if (glyphs[cid] == kNotdefGlyph) glyphs[cid] = static_cast<uint16_t>(glyph);
+  }
+  return glyphs;
+}
+
+Bytes ReadTable(FT_Face face, FT_ULong tag) {
+  FT_ULong size = 0;
+  if (FT_Load_Sfnt_Table(face, tag, 0, nullptr, &size) != FT_Err_Ok || size == 0) return {};
+  Bytes table(size);
+  if (FT_Load_Sfnt_Table(face, tag, 0, table.data(), &size) != FT_Err_Ok) return {};
+  return table;
+}
+
+}  // namespace
+
+Face::Face() {
+  Require(FT_New_Library(&g_host_memory, &library_) == FT_Err_Ok, kErrNoMemory);
+  FT_Add_Default_Modules(library_);
+}
+
+Face::~Face() { FT_Done_Library(library_); }
+
+Ref<Face> Face::FromBytes(Bytes program) {
+  auto face = MakeRef<Face>();
+  face->program_ = std::move(program);
+  const auto size = static_cast<FT_Long>(face->program_.size());
+  if (!Succeeded(
+          FT_New_Memory_Face(face->library_, face->program_.data(), size, 0, &face->face_))) {
+    return nullptr;
+  }
+  return face->Prepare() ? face : nullptr;
+}
+
+Ref<Face> Face::FromFile(const char* path, int32_t index, std::span<const float> design) {
+  auto face = MakeRef<Face>();
+  if (!Succeeded(FT_New_Face(face->library_, path, index, &face->face_))) return nullptr;
+  if (!design.empty()) {
+    Vector<FT_Fixed> coordinates;
+    for (float value : design) coordinates.push_back(std::lround(value * 65536.0));
+    FT_Set_Var_Design_Coordinates(face->face_, static_cast<FT_UInt>(coordinates.size()),
+                                  coordinates.data());
+  }
+  return face->Prepare() ? face : nullptr;
+}
+
+bool Face::Prepare() {
+  if (!FT_IS_SCALABLE(face_)) return false;
+  if (!Succeeded(FT_Set_Char_Size(face_, kLoadSize, kLoadSize, 0, 0))) return false;
+  ReadInfo();
+  FindCharMaps();
+  return true;
+}
+
+void Face::ReadInfo() {
+  FontNames& names = info_.names;
+  names.postscript = OrEmpty(FT_Get_Postscript_Name(face_));
+  names.family = OrEmpty(face_->family_name);
+  names.style = OrEmpty(face_->style_name);
+  const bool plain = names.style.empty() || names.style == "Regular";
+  names.full = plain ? names.family : names.family + " " + names.style;
+
+  info_.format = FormatOf(face_);
+  info_.glyph_count = static_cast<uint32_t>(face_->num_glyphs);
+  info_.bold = face_->style_flags & FT_STYLE_FLAG_BOLD;
+  info_.italic = face_->style_flags & FT_STYLE_FLAG_ITALIC;
+  if (info_.bold) info_.weight = kBoldWeight;
+  const auto to_size_one = [&](FT_Pos units) {
+    return static_cast<float>(units) / static_cast<float>(face_->units_per_EM);
+  };
+  const FT_BBox& box = face_->bbox;
+  info_.bbox = {to_size_one(box.xMin), to_size_one(box.yMin), to_size_one(box.xMax),
+                to_size_one(box.yMax)};
+
+  const char* registry = nullptr;
+  const char* ordering = nullptr;
+  if (FT_Get_CID_Registry_Ordering_Supplement(face_, &registry, &ordering, &info_.supplement) ==
+      FT_Err_Ok) {
+    info_.collection = OrEmpty(registry) + "-" + OrEmpty(ordering);
+  }
+  FT_MM_Var* variations = nullptr;
+  if (FT_HAS_MULTIPLE_MASTERS(face_) && FT_Get_MM_Var(face_, &variations) == FT_Err_Ok) {
+    info_.design_axes = variations->num_axis;
+    FT_Done_MM_Var(library_, variations);
+  }
+  ReadOS2Info();
+}
+
+void Face::ReadOS2Info() {
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+  if (!os2) return;
+  info_.weight = os2->usWeightClass;
+  info_.embeddable = !(os2->fsType & FT_FSTYPE_RESTRICTED_LICENSE_EMBEDDING);
+  for (const auto& row : kCodePageScripts) {
+    if (!(os2->ulCodePageRange1 & row.bit)) continue;
+    info_.script = row.script;
+    break;
+  }
+}
+
+void Face::FindCharMaps() {
+  const auto note = [&](CharMap map, int index) {
+    int& slot = char_maps_[static_cast<size_t>(map)];
+    if (slot < 0) slot = index;
+  };
+  // FreeType has already chosen the fullest Unicode map. One that it derived from the glyph names
+  // of a TrueType program is left out: those names are often the defaults, and wrong.
+  const FT_CharMap chosen = face_->charmap;
+  if (chosen && chosen->encoding == FT_ENCODING_UNICODE &&
+      (info_.format != ProgramFormat::kTrueType || FT_Get_CMap_Format(chosen) >= 0)) {
+    note(CharMap::kUnicode, FT_Get_Charmap_Index(chosen));
+  }
+  for (int i = 0; i < face_->num_charmaps; ++i) {
+    const FT_CharMap map = face_->charmaps[i];
+    if (map->encoding == FT_ENCODING_MS_SYMBOL) note(CharMap::kSymbol, i);
+    if (map->encoding == FT_ENCODING_APPLE_ROMAN) note(CharMap::kMacRoman, i);
+    if (map->platform_id == kPostScriptPlatform) note(CharMap::kBuiltIn, i);
+    if (FT_Get_CMap_Format(map) >= 0) note(CharMap::kFirst, i);
+  }
+}
+
+FontTechnology Face::technology() const {
+  if (info_.format == ProgramFormat::kTrueType) return FontTechnology::kTrueType;
+  if (info_.format == ProgramFormat::kCIDKeyed) return FontTechnology::kCIDKeyed;
+  return FontTechnology::kType1;
+}
+
+int32_t Face::faces_in_file() const { return static_cast<int32_t>(face_->num_faces); }
+
+bool Face::HasCmap(int platform, int encoding) const {
+  for (const FT_CharMap map :
+       std::span(face_->charmaps, static_cast<size_t>(face_->num_charmaps))) {
+    if (FT_Get_CMap_Format(map) >= 0 && (platform == -1 || map->platform_id == platform) &&
+        (encoding == -1 || map->encoding_id == encoding)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+GlyphID Face::GlyphOfCode(CharMap map, uint32_t code) const {
+  const int index = char_maps_[static_cast<size_t>(map)];
+  if (index < 0) return kNotdefGlyph;
+  const std::lock_guard lock(mutex_);
+  if (FT_Set_Charmap(face_, face_->charmaps[index]) != FT_Err_Ok) return kNotdefGlyph;
+  return FT_Get_Char_Index(face_, code);
+}
+
+GlyphID Face::GlyphOfName(const char* name) const {
+  const std::lock_guard lock(mutex_);
+  return FT_Get_Name_Index(face_, name);
+}
+
+GlyphID Face::GlyphOfCID(uint32_t cid) const {
+  // FreeType indexes a bare CID-keyed program by CID, but one in an OpenType wrapper by glyph.
+  if (info_.format != ProgramFormat::kCIDKeyed || FT_IS_CID_KEYED(face_)) {
+    return cid < info_.glyph_count ? cid : kNotdefGlyph;
+  }
+  const std::lock_guard lock(mutex_);
+  if (!glyphs_by_cid_) glyphs_by_cid_ = ReadGlyphsByCID(face_);
+  return cid < glyphs_by_cid_->size() ? (*glyphs_by_cid_)[cid] : kNotdefGlyph;
+}
+
+GlyphID Face::VerticalForm(GlyphID glyph) const {
+  const std::lock_guard lock(mutex_);
+  if (!vertical_forms_) vertical_forms_ = ReadVerticalForms(ReadTable(face_, TTAG_GSUB));
+  const auto found = vertical_forms_->find(glyph);
+  return found == vertical_forms_->end() ? glyph : found->second;
+}
+
+String Face::GlyphName(GlyphID glyph) const {
+  char name[128] = {};
+  const std::lock_guard lock(mutex_);
+  FT_Get_Glyph_Name(face_, glyph, name, sizeof name);
+  return name;
+}
+
+GlyphOutline Face::LoadOutline(GlyphID glyph, float embolden) const {
+  const std::lock_guard lock(mutex_);
+  // FreeType still runs the hints of the few fonts whose glyphs fall apart without them.
+  if (!Succeeded(FT_Load_Glyph(face_, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))) return {};
+  const FT_GlyphSlot slot = face_->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return {};
+  if (embolden > 0) {
+    const FT_Pos strength = std::lround(embolden * kLoadSize);
+    FT_Outline_Embolden(&slot->outline, strength);
+    FT_Outline_Translate(&slot->outline, -strength / 2, -strength / 2);
+  }
+  GlyphOutline outline = OutlineCollector::Collect(slot->outline);
+  outline.advance = static_cast<float>(slot->metrics.horiAdvance) / kLoadSize;
+  return outline;
+}
+
+}  // namespace zolf

@@ -1,0 +1,132 @@
+#include "glyphs/installed_fonts.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+#include "io/plain_files.h"
+#include "runtime/error.h"
+#include "runtime/setup.h"
+
+namespace zolf {
+namespace {
+
+constexpr const char* kPackagedFontFolders[] = {
+    "/usr/share/fonts/opentype/urw-base35/",  // Debian
+    "/usr/share/fonts/urw-base35/",           // Fedora
+    "/usr/share/fonts/gsfonts/",              // Arch
+};
+
+constexpr std::string_view kFontExtensions[] = {".otf", ".otc", ".ttf", ".ttc",
+                                                ".pfa", ".pfb", ".t1",  ".cff"};
+
+template <typename T>
+using Owned = std::unique_ptr<T, void (*)(T*)>;
+
+std::mutex g_installed_mutex;
+Vector<FontFile>* g_installed = nullptr;
+
+String TextOf(FcPattern* pattern, const char* property) {
+  FcChar8* text = nullptr;
+  if (FcPatternGetString(pattern, property, 0, &text) != FcResultMatch) return {};
+  return reinterpret_cast<const char*>(text);
+}
+
+// The list does not say whether a CFF program is CID-keyed, but those that have a CJK language are.
+FontTechnology TechnologyOf(FcPattern* pattern) {
+  const String format = TextOf(pattern, FC_FONTFORMAT);
+  if (format == "TrueType") return FontTechnology::kTrueType;
+  FcLangSet* languages = nullptr;
+  if (format == "CFF" && FcPatternGetLangSet(pattern, FC_LANG, 0, &languages) == FcResultMatch) {
+    for (const char* language : {"ja", "ko", "zh"}) {
+      const auto* tag = reinterpret_cast<const FcChar8*>(language);
+      if (FcLangSetHasLang(languages, tag) != FcLangDifferentLang) return FontTechnology::kCIDKeyed;
+    }
+  }
+  return format == "CID Type 1" ? FontTechnology::kCIDKeyed : FontTechnology::kType1;
+}
+
+FontFile Describe(FcPattern* pattern) {
+  FontFile file;
+  file.names = {TextOf(pattern, FC_POSTSCRIPT_NAME), TextOf(pattern, FC_FAMILY),
+                TextOf(pattern, FC_STYLE), TextOf(pattern, FC_FULLNAME)};
+  file.technology = TechnologyOf(pattern);
+  file.path = TextOf(pattern, FC_FILE);
+  FcPatternGetInteger(pattern, FC_INDEX, 0, &file.index);
+  return file;
+}
+
+// Fonts are listed, not matched: a match always answers, with whatever font is nearest. The
+// configuration is one of our own, so a host's use of fontconfig is not disturbed.
+Vector<FontFile> ListInstalledFonts() {
+  const Owned<FcConfig> config(FcInitLoadConfigAndFonts(), FcConfigDestroy);
+  if (!config) return {};
+  const Owned<FcPattern> wanted(FcPatternBuild(nullptr, FC_OUTLINE, FcTypeBool, FcTrue, nullptr),
+                                FcPatternDestroy);
+  const Owned<FcObjectSet> properties(
+      FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_FONTFORMAT, FC_LANG,
+                       FC_FILE, FC_INDEX, nullptr),
+      FcObjectSetDestroy);
+  Require(wanted && properties, kErrNoMemory);
+  const Owned<FcFontSet> listed(FcFontList(config.get(), wanted.get(), properties.get()),
+                                FcFontSetDestroy);
+  Require(listed, kErrNoMemory);
+
+  Vector<FontFile> files;
+  for (int i = 0; i < listed->nfont; ++i) files.push_back(Describe(listed->fonts[i]));
+  std::erase_if(files, [](const FontFile& file) { return file.names.postscript.empty(); });
+  // Of two files of one font, the OpenType one opens several times as fast as the Type 1.
+  const auto order = [](const FontFile& file) {
+    return std::tuple(std::string_view(file.names.postscript), !file.path.ends_with(".otf"),
+                      std::string_view(file.path), file.index);
+  };
+  std::sort(files.begin(), files.end(),
+            [&](const FontFile& a, const FontFile& b) { return order(a) < order(b); });
+  return files;
+}
+
+bool HasFontExtension(String path) {
+  for (char& c : path) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return std::any_of(std::begin(kFontExtensions), std::end(kFontExtensions),
+                     [&](std::string_view extension) { return path.ends_with(extension); });
+}
+
+}  // namespace
+
+const Vector<FontFile>& InstalledFonts() {
+  const std::lock_guard lock(g_installed_mutex);
+  if (!g_installed) {
+    AtLastShutdown([] { delete std::exchange(g_installed, nullptr); });
+    g_installed = new Vector<FontFile>(ListInstalledFonts());
+  }
+  return *g_installed;
+}
+
+std::optional<FontFile> FindPackagedFont(std::string_view postscript_name) {
+  FontFile file;
+  file.names.postscript = file.names.full = postscript_name;
+  for (const char* folder : kPackagedFontFolders) {
+    file.path = folder + file.names.postscript + ".otf";
+    if (IsPlainFile(file.path)) return file;
+  }
+  return std::nullopt;
+}
+
+Vector<FontFile> ScanFontFolder(const String& folder) {
+  Vector<FontFile> files;
+  for (const String& path : ListPlainFiles(folder)) {
+    if (!HasFontExtension(path)) continue;
+    for (int32_t index = 0, count = 1; index < count; ++index) {
+      const Ref<Face> face = Face::FromFile(path.c_str(), index);
+      if (!face) break;
+      count = face->faces_in_file();
+      files.push_back({face->info().names, face->technology(), path, index});
+    }
+  }
+  return files;
+}
+
+}  // namespace zolf

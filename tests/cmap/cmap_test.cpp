@@ -1,0 +1,202 @@
+#include "cmap/cmap.h"
+
+#include <iconv.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cmap/cmap_files.h"
+#include "cmap/collections.h"
+#include "cmap/converter.h"
+#include "cmap/named_cmaps.h"
+#include "cmap/parser.h"
+#include "cmap/run_encoder.h"
+#include "cmap/text_encoder.h"
+#include "runtime/setup.h"
+#include "support/files.h"
+#include "support/library.h"
+
+namespace zolf {
+namespace {
+
+Bytes FromHex(std::string_view hex) {
+  Bytes bytes;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    bytes.push_back(static_cast<uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  }
+  return bytes;
+}
+
+Ref<PDCMap> Parse(std::string_view text) { return PDCMapParse(AsBytes(text)); }
+
+struct Mapping {
+  const char* codes;
+  const char* values;
+};
+
+void ExpectMappings(const PDCMap& cmap, std::initializer_list<Mapping> mappings) {
+  for (const Mapping& mapping : mappings) {
+    EXPECT_EQ(PDEncodeRunEncoder(cmap, FromHex(mapping.codes)), FromHex(mapping.values))
+        << mapping.codes;
+  }
+}
+
+constexpr char kMixedLengths[] =
+    "2 begincodespacerange <00> <80> <8140> <FCFC> endcodespacerange "
+    "2 begincidrange <20> <7E> 1 <8140> <827E> 100 endcidrange "
+    "1 beginnotdefrange <9040> <92FC> 7 endnotdefrange ";
+
+TEST(CMap, NumbersTheRowsOfARangeInOrder) {
+  ExpectMappings(
+      *Parse(kMixedLengths),
+      {{"208140", "00010064"}, {"817E8240", "00A200A3"}, {"817F", ""}, {"827E", "00E1"}});
+}
+
+TEST(CMap, UnmappedCodesTakeTheLengthOfTheirCodespace) {
+  const Ref<PDCMap> cmap = Parse(kMixedLengths);
+  for (const auto& [codes, length] : {std::pair("8120", 2), {"7F41", 1}, {"FF41", 1}, {"81", 1}}) {
+    const CMapCode code = cmap->Lookup(FromHex(codes));
+    EXPECT_EQ(code.length, length) << codes;
+    EXPECT_EQ(code.kind, CMapValueKind::kNotdef) << codes;
+  }
+  EXPECT_EQ(cmap->Lookup(FromHex("9041")).value, 7u);
+}
+
+TEST(CMap, LaterEntriesHoldOverEarlierOnes) {
+  ExpectMappings(*Parse("/Identity-H usecmap 2 begincidrange <0010> <0020> 500 <0008> <0011> [9 8] "
+                        "endcidrange 1 begincidchar <0015> 1 endcidchar"),
+                 {{"0007", "0007"},
+                  {"0009000A", "0008000A"},
+                  {"001400150016", "01F8000101FA"},
+                  {"FFFF", "FFFF"}});
+}
+
+TEST(CMap, KeepsAHugeRangeWhole) {
+  ExpectMappings(
+      *Parse("1 begincidchar <00000101> 9 endcidchar "
+             "1 begincidrange <00000000> <FFFFFF09> 0 endcidrange "
+             "1 begincidchar <00000102> 9 endcidchar"),
+      {{"00000101", "000B"}, {"00000102", "0009"}, {"00010000", "0A00"}, {"0000010A", ""}});
+}
+
+TEST(CMap, EveryCodeOfAStringRangeGetsItsWholeString) {
+  const std::string long_string(600, '7');
+  const Ref<PDCMap> cmap = Parse(
+      "1 beginbfrange <01> <04> <006600660069> endbfrange "
+      "3 beginbfchar <02> <0041> <05> <D835DC00> <06> <" +
+      long_string + "> endbfchar");
+  ExpectMappings(
+      *cmap, {{"01", "006600660069"}, {"0203", "004100660066006B"}, {"06", long_string.c_str()}});
+  EXPECT_EQ(cmap->Lookup(FromHex("05")).FirstCharacter(), U'\U0001D400');
+}
+
+TEST(CMap, RefusesMalformedText) {
+  for (const char* text : {
+           "1 begincidrange <8150> <8240> 1 endcidrange",
+           "1 begincidrange <00> <0001> 1 endcidrange",
+           "1 beginbfrange <20> <21> [<01> <02> <03>] endbfrange",
+           "1 beginbfchar <20> /space endbfchar",
+           "1 begincidchar <20> 1 endcidrange",
+           "1 begincidchar <0000000000> 1 endcidchar",
+           "2147483647 begincidchar",
+           "256 usefont",
+           "/No-Such-CMap usecmap",
+       }) {
+    EXPECT_RAISES(kErrCorruptCMap, Parse(text)) << text;
+  }
+}
+
+TEST(RunEncoder, WritesOnlyWholeValuesAndTellsWhatIsNeeded) {
+  const Ref<PDCMap> cmap = PDCMapByName("identity-h");
+  const Bytes text = FromHex("1234567890");
+  uint8_t out[3] = {};
+  EXPECT_EQ(PDEncodeRunEncoder(*cmap, text, {}), 4);
+  EXPECT_EQ(PDEncodeRunEncoder(*cmap, text, out), -4);
+  EXPECT_EQ(Bytes(ByteSpan(out)), FromHex("123400"));
+}
+
+TEST(RunEncoder, GlyphCodesStopWhereTheFontChanges) {
+  const Ref<PDCMap> cmap = Parse(
+      "1 begincidrange <00> <7F> 1 endcidrange 1 usefont "
+      "1 begincidchar <80> 5 endcidchar");
+  const Bytes bytes = FromHex("000180");
+  const KSFloatPoint steps[] = {{1, 0}, {2, 0}, {3, 0}};
+  ByteSpan text = bytes;
+  std::span<const KSFloatPoint> displacements = steps;
+  EXPECT_EQ(PDEncodeToGlyphCodes(*cmap, text, displacements, 99, false)->codes,
+            FromHex("00010002"));
+  const auto second = PDEncodeToGlyphCodes(*cmap, text, displacements, 99, false);
+  EXPECT_EQ(second->font, 1);
+  EXPECT_EQ(second->displacements.at(0).x, 3);
+}
+
+TEST(TextEncoder, FindsSpacesByClassAndByCode) {
+  const auto encoder = PDEncodeNewCIDEncoder(PDCMapByName("90ms-RKSJ-H"), CollectionName("Japan1"));
+  const Bytes bytes = FromHex("82A0814041204288A1");  // The second code is the ideographic space.
+  for (const auto& [mode, before] :
+       {std::pair(BreakMode::kSpace, 1u), {BreakMode::kWordSpace, 3u}, {BreakMode::kTab, 6u}}) {
+    ByteSpan text = bytes;
+    EXPECT_EQ(encoder->FindBreak(text, mode).codes_before, before);
+  }
+  EXPECT_EQ(encoder->LastCodeOffset(bytes), 7u);
+}
+
+TEST(NamedCMaps, EveryInstalledFileLoadsByItsName) {
+  size_t count = 0;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator("/usr/share/poppler/cMap")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string text = test::ReadFile(entry.path());
+    EXPECT_TRUE(PDCMapFindByName(KSCMapReadCMapName(text))) << entry.path();
+    ++count;
+  }
+  EXPECT_GT(count, 100u);
+}
+
+TEST(NamedCMaps, HostFoldersComeFirstAndCannotBeLeft) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "a", "/CMapName/GB-EUC-H\n1 begincidchar <41> 9 endcidchar");
+  test::WriteFile(folder / "b", "/CMapName /Loop def /Loop usecmap");
+  auto& folders = ThreadSlot<ThreadSetup>().resource_folders;
+  folders.insert(folders.begin(), ResourceFolder{String(folder.path())});
+  KSCMapNameCacheFree();
+  ExpectMappings(*PDCMapByName("GB-EUC-H"), {{"41", "0009"}});
+  EXPECT_RAISES(kErrMissingCMap, PDCMapByName("Loop"));
+  EXPECT_RAISES(kErrMissingCMap, PDCMapByName("../Identity-H"));
+}
+
+TEST(Converter, RunsOneCMapOverTheOutputOfAnother) {
+  EncCMapConverter converter;
+  EXPECT_FALSE(EncCMapConverterOpen(converter, "90ms-RKSJ-H", "No-Such-CMap"));
+  ASSERT_TRUE(EncCMapConverterOpen(converter, "90ms-RKSJ-H", CollectionName("Japan1-UCS2")));
+  uint8_t out[2];
+  EXPECT_EQ(EncCMapConverterConvert(&converter, FromHex("93FA").data(), 2, out, 2, nullptr), 2);
+  EXPECT_EQ(Bytes(ByteSpan(out)), FromHex("65E5"));
+}
+
+std::string Iconv(const char* from, const char* to, std::string text) {
+  std::string result(4 * text.size(), '\0');
+  char* in = text.data();
+  char* out = result.data();
+  size_t in_left = text.size();
+  size_t out_left = result.size();
+  const iconv_t converter = iconv_open(to, from);
+  iconv(converter, &in, &in_left, &out, &out_left);
+  iconv_close(converter);
+  return result.substr(0, result.size() - out_left);
+}
+
+TEST(Converter, AgreesWithIconvInBothDirections) {
+  for (const auto& [code_page, text] : {std::pair(932u, "PDF 日本語のテキスト"),
+                                        {936u, "PDF 简体中文"},
+                                        {949u, "PDF 한국어 漢字"},
+                                        {950u, "PDF 繁體中文"}}) {
+    const std::string host = Iconv("UTF-8", ("CP" + std::to_string(code_page)).c_str(), text);
+    const std::string ucs = Iconv("UTF-8", "UTF-16BE", text);
+    EXPECT_EQ(ConvertThroughCMap(code_page, true, host), String(ucs)) << code_page;
+    EXPECT_EQ(ConvertThroughCMap(code_page, false, ucs), String(host)) << code_page;
+  }
+}
+
+}  // namespace
+}  // namespace zolf

@@ -1,0 +1,239 @@
+#include <string>
+
+#include "cmap/collections.h"
+#include "fonts/encoding_record.h"
+#include "fonts/font_document.h"
+#include "fonts/font_program.h"
+#include "fonts/metrics.h"
+#include "fonts/os_font_properties.h"
+#include "fonts/translation.h"
+#include "fonts/width_interface.h"
+#include "values/geometry/fixed.h"
+
+namespace zolf {
+namespace {
+
+using namespace std::literals;
+using test::Descriptor;
+using test::StreamObject;
+using test::Type0Font;
+using FontModel = test::FontDocument;
+using Codes = std::vector<KSErrorCode>;
+
+const std::string kHelvetica = "<</Subtype/Type1/BaseFont/Helvetica";
+const std::string kCIDFont = "/Subtype/CIDFontType0/BaseFont/Part" + Descriptor(4);
+
+std::u16string UnicodeOf(PDFont font, std::string_view codes,
+                         decltype(PDFontXlateToUCS)* xlate = PDFontXlateToUCS) {
+  uint8_t out[64];
+  const int32_t size =
+      xlate(font, AsBytes(codes).data(), static_cast<int32_t>(codes.size()), out, sizeof out);
+  std::u16string text;
+  for (int32_t i = 0; i < size; i += 2) text += static_cast<char16_t>(out[i] << 8 | out[i + 1]);
+  return text;
+}
+
+TEST_F(FontModel, RefusesDictionariesThatAreNoFonts) {
+  Open({"<</BaseFont/A>>", "<</Subtype/Type1>>",
+        "<</Subtype/Type1/BaseFont/" + std::string(134, 'a') + ">>",
+        "<</Subtype/Type0/BaseFont/A/DescendantFonts[]>>",
+        "<</Subtype/Type0/BaseFont/A/DescendantFonts[5 0 R 5 0 R]>>"});
+  for (uint32_t number = 1; number <= 5; ++number)
+    EXPECT_RAISES(kErrBadFont, Font(number)) << number;
+  EXPECT_TRUE(PDDocGetFontResources(doc).fonts.empty());
+}
+
+TEST_F(FontModel, NamesAndStyles) {
+  Open({"<</Subtype/Type1/BaseFont/ABCDEF+Bold,Italic>>", "<</Subtype/MMType1/BaseFont/AMM_3_4>>",
+        "<</Subtype/Type3>>", "<</Subtype/Type3>>"});
+  EXPECT_EQ(Font(1), Font(1));
+  char name[4];
+  EXPECT_EQ(PDFontGetName(Font(1), name, sizeof name), 18);
+  EXPECT_STREQ(name, "ABC");
+  EXPECT_EQ(Font(1)->style, kStyleBold | kStyleItalic);
+  EXPECT_EQ(Font(2)->name, "AMM_3_4_");
+  EXPECT_EQ(Font(4)->name, "T3Font_0");
+  EXPECT_EQ(Font(3)->name, "T3Font_1");
+}
+
+TEST_F(FontModel, ChoosesAndSharesEncodingIndexes) {
+  const std::string symbolic = "<</Subtype/Type1/BaseFont/A" + Descriptor(4);
+  Open({kHelvetica + ">>", symbolic + ">>",
+        kHelvetica + "/Encoding<</BaseEncoding/WinAnsiEncoding>>>>",
+        symbolic + "/Encoding<</Differences[]>>>>", kHelvetica + "/Encoding 8 0 R>>",
+        kHelvetica + "/Encoding 8 0 R>>", kHelvetica + "/Encoding<</Differences[]>>>>",
+        "<</Differences[32/space/Asmall 300/B]>>"});
+  uint32_t number = 0;
+  for (int32_t index : {3, -1, 2, -1, 5, 5, 6})
+    EXPECT_EQ(PDFontGetEncodingIndex(Font(++number)), index);
+  EXPECT_EQ(PDFontAcquireEncodingArray(Font(2)), nullptr);
+  EXPECT_EQ(PDFontGetEncodingRec(Font(5))->char_set, kPDExpertCharSet);
+
+  const char* const* names = PDFontAcquireEncodingArray(Font(5));
+  PDDocClose(doc);
+  EXPECT_STREQ(names[33], "Asmall");
+  EXPECT_STREQ(names[39], "quoteright");
+  EXPECT_EQ(names['B'], nullptr);
+  PDFontEncodingArrayRelease(names);
+}
+
+TEST_F(FontModel, SimpleWidthsComeFromTheFontOrFromTheStandardFonts) {
+  Open({"<</Subtype/TrueType/BaseFont/Arial,Bold/Encoding/WinAnsiEncoding>>",
+        "<</Subtype/Type1/BaseFont/A/FirstChar 32/LastChar 34/Widths[250 "
+        "500.5]/Encoding/WinAnsiEncoding" +
+            Descriptor(32, "/MissingWidth 100") + ">>",
+        "<</Subtype/Type3/FirstChar 65/LastChar 65/Widths[1024]/FontMatrix[0.00048828125 0 0 1 7 "
+        "0]>>",
+        kHelvetica + "/FirstChar 0/LastChar 256/Widths[1]>>"});
+  EXPECT_FLOAT_EQ(WidthOf(Font(1), "b"), 0.611f);
+  EXPECT_FLOAT_EQ(WidthOf(Font(1), "\xC6"), 1);
+  EXPECT_FLOAT_EQ(WidthOf(Font(2), "!"), 0.5005f);
+  EXPECT_FLOAT_EQ(WidthOf(Font(2), "\""), 0.1f);
+  uint16_t widths[256];
+  PDFontGetWidths(Font(2), widths);
+  EXPECT_EQ(widths[160], 250);
+  EXPECT_FLOAT_EQ(WidthOf(Font(3), "A"), 0.5f);
+  EXPECT_EQ(Logged(), Codes{});
+  EXPECT_FLOAT_EQ(WidthOf(Font(4), "W"), 0.944f);
+  EXPECT_EQ(Logged(), Codes{kErrBadFontWidths});
+}
+
+TEST_F(FontModel, CIDWidthsKeepWhatIsSoundAndStopAtTheLastCID) {
+  const PDFont font = OpenFont({Type0Font(
+      "/Identity-V", "Identity",
+      kCIDFont + "/W[1[500 600] 10 20 300 65535 2000000000 700]/W2[2[-900 250 800] 5[1 2 3 4]]")});
+  EXPECT_FLOAT_EQ(WidthOf(font, "\0\2"sv), 0.6f);
+  EXPECT_FLOAT_EQ(WidthOf(font, "\0\3"sv), 1);
+  EXPECT_FLOAT_EQ(WidthOf(font, "\xFF\xFF"), 0.7f);
+  EXPECT_EQ(Logged(), Codes{kErrBadFontWidths});
+
+  _t_PDWidth* widths = PDFontAcquireWidths(font);
+  PDDocPurgeFontStoreCache(doc);
+  const uint8_t codes[] = {0, 2, 0, 10, 7};
+  const uint8_t* text = codes;
+  int32_t left = sizeof codes;
+  EXPECT_EQ(widths->procs->thousandths(widths, &text, &left), -900);
+  float displacement;
+  KSFloatPoint position;
+  widths->procs->float_vertical(widths, &text, &left, &displacement, &position);
+  EXPECT_EQ(std::tuple(displacement, position.x, position.y), std::tuple(-1.0f, 0.15f, 0.88f));
+  widths->procs->fixed_width(widths, &text, &left);
+  EXPECT_EQ(left, 0);
+  widths->procs->release(widths);
+
+  KSFixedRect box;
+  PDFontGetBBox(font, &box);
+  EXPECT_EQ(KSFixedRoundToInt(box.left), -500);
+  EXPECT_EQ(KSFixedRoundToInt(box.top), -80);
+}
+
+TEST_F(FontModel, MetricsAreRepairedAndCanBeWritten) {
+  Open(
+      {"<</Subtype/Type1/BaseFont/A/FontDescriptor<</FontBBox[0 0 0 0]/ItalicAngle -100/CapHeight "
+       "5000>>>>",
+       kHelvetica + ">>", "<</Subtype/TrueType/BaseFont/Other>>"});
+  PDFontMetricsRec metrics;
+  PDFontGetMetrics(Font(1), &metrics, sizeof metrics);
+  EXPECT_EQ(metrics.flags, kPDFontNonsymbolic | kPDFontSerif | kPDFontItalic);
+  EXPECT_EQ(std::tuple(metrics.italicAngle, metrics.capHeight, metrics.stemV, metrics.descent),
+            std::tuple(-13, 900, 100, -800));
+  EXPECT_RAISES(kErrBadFont, PDFontGetMetrics(Font(3), &metrics, sizeof metrics));
+  EXPECT_EQ(Logged().size(), 1u) << "one problem a document";
+
+  PDFontGetMetrics(Font(2), &metrics, sizeof metrics);
+  EXPECT_EQ(metrics.ascent, 718);
+  metrics.ascent = 700;
+  PDFontSetMetrics(Font(2), &metrics, sizeof metrics);
+  EXPECT_EQ(PDFontGetDefaultMetrics(Font(2)).ascent, 700);
+  EXPECT_EQ(PDFontGetDescriptor(Font(2)).FindInt(atoms::Ascent), 700);
+}
+
+TEST_F(FontModel, TranslatesToUnicode) {
+  Open(
+      {kHelvetica + "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[1/fi/alpha/nonsense]>>>>",
+       Type0Font("/90ms-RKSJ-H", "Japan1", kCIDFont),
+       Type0Font("/Identity-H", "Identity", kCIDFont, "/ToUnicode 4 0 R"),
+       StreamObject(AsBytes("1 beginbfrange <0001> <0009> <0416> endbfrange"))});
+  EXPECT_EQ(UnicodeOf(Font(1), "A\x80\1\2\3"), u"A€ﬁα ");
+  EXPECT_EQ(UnicodeOf(Font(1), "\x80\1", PDFontXlateToUCSEx), u"€fi");
+  EXPECT_EQ(UnicodeOf(Font(2), "A\x93\xFA\x96\x7B"), u"A日本");
+  EXPECT_EQ(UnicodeOf(Font(3), "\0\2\0\1"sv), u"ЗЖ");
+  EXPECT_EQ(PDFontGetScript(Font(2)), kKSScriptJapanese);
+
+  uint8_t out[4];
+  EXPECT_EQ(PDFontXlateToScript(Font(2), kScriptUnicode, AsBytes("\x93\xFA"), out), 2);
+  EXPECT_EQ(out[0] | out[1] << 8, u'日');
+  EXPECT_RAISES(kErrBadParameter, PDFontXlateToScript(Font(2), kKSScriptKorean, AsBytes("A"), out));
+}
+
+TEST_F(FontModel, TranslatesToHostTextWithLigaturesTakenApart) {
+  const PDFont font = OpenFont({kHelvetica + ">>"});
+  const KSFixedPoint advances[] = {{kKSFixedOne, 0}, {1, 0}, {2, 0}};
+  const auto run = PDFontXlateRunToHost(font, AsBytes("\xAE\xA4\xE8"), advances);
+  EXPECT_EQ(AsChars(run->text), "fi/ ");
+  EXPECT_EQ(run->advances[0].h, KSDoubleToFixed(0.278));
+  EXPECT_EQ(run->advances[0].h + run->advances[1].h, kKSFixedOne);
+  EXPECT_TRUE(run->had_unmapped);
+}
+
+TEST_F(FontModel, AMissingCMapIsLoggedWithItsLanguage) {
+  const PDFont font = OpenFont({Type0Font("/No-Such-H", "Korea1", kCIDFont)});
+  EXPECT_RAISES(kErrMissingCMap, PDFontGetFontWidths(font));
+  EXPECT_EQ(Logged(), (Codes{kErrMissingCMap, kErrNeedsKorean}));
+}
+
+TEST_F(FontModel, EnumeratesEachFontOnceAndSurvivesLoopingFields) {
+  Open({kHelvetica + ">>", Type0Font("/Identity-H", "Identity", kCIDFont),
+        "<</Kids[3 0 R]/DR<</Font<</F 2 0 R>>>>>>"},
+       {"/Resources<</Font<</A 1 0 R>>>>", "/Resources<</Font<</A 1 0 R/B 2 0 R>>>>"},
+       "/"s + format_names::kFormKey + "<</Fields[3 0 R]>>");
+  std::string seen;
+  const auto note = [](PDFont font, PDFontEnumInfo* info, void* text) -> KSBool {
+    static_cast<std::string*>(text)
+        ->append(font->name)
+        .append(info && info->isFormDefault ? "* " : " ");
+    return true;
+  };
+  PDDocEnumFonts(doc, 0, 1, note, &seen, nullptr, nullptr);
+  PDDocEnumLoadedFonts(doc, note, &seen);
+  EXPECT_EQ(seen, "Helvetica Whole* Helvetica Whole ");
+
+  const PDFont whole = Font(2);
+  PDDocRemoveFontRecord(doc, Font(1));
+  EXPECT_EQ(PDDocGetFontByIndex(doc, 1), whole);
+  EXPECT_EQ(PDDocFindFontIndex(doc, whole->dict), 1);
+  PDDocRemoveFontRecord(doc, PDFontGetDescendant(whole));
+  EXPECT_RAISES(kErrFontNotSet, PDDocGetFontByIndex(doc, 0));
+}
+
+TEST_F(FontModel, StreamsAProgramInSegments) {
+  Open({"<</Subtype/MMType1/BaseFont/A" + Descriptor(4, "/FontFile 3 0 R") + ">>",
+        "<</Subtype/Type1/BaseFont/A" + Descriptor(4, "/FontFile3 4 0 R") + ">>",
+        StreamObject(Bytes(2600), "/Length1 500/Length2 2100"),
+        StreamObject(Bytes(9), "/Subtype/Type1C")});
+  PDFontProgramProcs procs;
+  procs.write = [](int32_t kind, const uint8_t* data, int32_t length, void* log) -> KSBool {
+    *static_cast<std::string*>(log) +=
+        (data ? "" : std::to_string(kind) + ":") + std::to_string(length) + " ";
+    return true;
+  };
+  std::string log;
+  PDFontExtractProgram(Font(1), 0, &procs, &log);
+  EXPECT_EQ(log, "1:500 500 2:2100 2046 54 1:532 532 3:0 ");
+  EXPECT_TRUE(PDFontWasExtracted(Font(1)));
+  EXPECT_RAISES(kErrCannotExtractFont, PDFontExtractProgram(Font(2), 0, &procs, &log));
+  EXPECT_EQ(Logged(), Codes{kErrCannotExtractNamedFontClass2});
+}
+
+TEST_F(FontModel, DescribesItselfForStyleSheets) {
+  const OSFontProperties properties =
+      FontPropertiesOf(OpenFont({"<</Subtype/Type1/BaseFont/ABCDEF+Futura-CnObl" +
+                                 Descriptor(32, "/FontWeight 450") + ">>"}));
+  EXPECT_EQ(AtomName(properties.family), "Futura");
+  EXPECT_EQ(AtomName(properties.stretch), "Condensed");
+  EXPECT_EQ(AtomName(properties.generic_family), "sans-serif");
+  EXPECT_EQ(std::tuple(properties.weight, properties.italic), std::tuple(400, 1));
+}
+
+}  // namespace
+}  // namespace zolf

@@ -1,0 +1,246 @@
+#include <string>
+
+#include "cmap/collections.h"
+#include "cmap/named_cmaps.h"
+#include "fonts/font_document.h"
+#include "fonts/server/cjk_classes.h"
+#include "fonts/server/queries.h"
+#include "fonts/server/server.h"
+#include "fonts/server/type3.h"
+#include "glyphs/type3_font.h"
+#include "graphics/model/group.h"
+#include "runtime/warnings.h"
+
+namespace zolf {
+namespace {
+
+using namespace std::literals;
+using test::Descriptor;
+using test::SideOf;
+using test::StreamObject;
+using test::Type0Font;
+using FontServer = test::FontDocument;
+using Codes = std::vector<KSErrorCode>;
+
+String UsedName(PDFont font) {
+  char name[128];
+  PDFontRealize(font, false);
+  GXFntSvrGetUsedFontName(font, name, sizeof name, nullptr);
+  return name;
+}
+
+TEST_F(FontServer, EmbeddedType1AndCFFFollowDifferencesWhateverTheirLengthsSay) {
+  for (const auto& [key, program] :
+       {std::pair("/FontFile", test::PackagedType1()), {"/FontFile3", test::PackagedCFF()}}) {
+    const std::string font = "<</Subtype/Type1/BaseFont/A" + Descriptor(32, key + " 3 0 R"s);
+    Open({font + "/Encoding<</Differences[65/Euro]>>>>", font + "/Encoding/MacRomanEncoding>>",
+          StreamObject(program, "/Length1 7")});
+    EXPECT_EQ(GlyphNameOf(Font(1), "A"), "Euro");
+    EXPECT_EQ(GlyphNameOf(Font(1), "\xE1"), "AE");
+    EXPECT_EQ(GlyphNameOf(Font(2), "\xE1"), "periodcentered");
+    EXPECT_EQ(PDFontGetBinding(Font(1))->glyph_source(), PDFontGetBinding(Font(2))->glyph_source());
+    EXPECT_TRUE(PDFontWasExtracted(Font(2)));
+  }
+}
+
+TEST_F(FontServer, EmbeddedTrueTypeIsFoundByCodeOrByName) {
+  const std::string font = "<</Subtype/TrueType/BaseFont/A";
+  Open({font + Descriptor(4, "/FontFile2 3 0 R") + "/Encoding/WinAnsiEncoding>>",
+        font + Descriptor(32, "/FontFile2 4 0 R") + "/Encoding<</Differences[65/uniF043]>>>>",
+        StreamObject(test::SymbolicTrueType()), StreamObject(test::UnicodeTrueType())});
+  EXPECT_EQ(SideOf(OutlineOf(Font(1), "B")), 200);
+  EXPECT_EQ(SideOf(OutlineOf(Font(2), "A")), 300);
+  EXPECT_EQ(GXFntSvrGetProgramType(Font(1)), atoms::TrueType);
+}
+
+TEST_F(FontServer, EmbeddedCIDFontsGoThroughTheirCMapAndGlyphMap) {
+  const std::string truetype =
+      "/Subtype/CIDFontType2/BaseFont/A" + Descriptor(4, "/FontFile2 4 0 R");
+  Open({Type0Font("/Identity-H", "Identity", truetype),
+        Type0Font("/Identity-H", "Identity", truetype + "/CIDToGIDMap 5 0 R"),
+        Type0Font("6 0 R", "Identity",
+                  "/Subtype/CIDFontType0/BaseFont/A" + Descriptor(4, "/FontFile3 7 0 R")),
+        StreamObject(test::SymbolicTrueType()), StreamObject(Bytes{0, 0, 0, 3}),
+        StreamObject(AsBytes("1 begincidchar <41> 20 endcidchar")),
+        StreamObject(test::CIDKeyedCFF())});
+  EXPECT_EQ(SideOf(OutlineOf(Font(1), "\0\1"sv)), 100);
+  EXPECT_EQ(SideOf(OutlineOf(Font(2), "\0\1"sv)), 300);
+  EXPECT_EQ(GlyphOf(Font(2), "\0\2"sv), kNotdefGlyph);
+  EXPECT_EQ(SideOf(OutlineOf(Font(3), "A")), 100);
+  EXPECT_EQ(Logged(), Codes{});
+}
+
+TEST_F(FontServer, StandardFontsAreNotFauxed) {
+  Open({"<</Subtype/Type1/BaseFont/Times-Bold>>",
+        "<</Subtype/TrueType/BaseFont/Arial,Bold/Encoding/WinAnsiEncoding>>",
+        "<</Subtype/Type1/BaseFont/Symbol/Encoding/WinAnsiEncoding>>",
+        "<</Subtype/Type1/BaseFont/ZapfDingbats/Encoding<</Differences[65/a1]>>>>"});
+  EXPECT_EQ(PDFontGetRealizedFlags(Font(1)), 0u);
+  EXPECT_EQ(UsedName(Font(1)), "NimbusRoman-Bold");
+  EXPECT_EQ(GlyphNameOf(Font(2), "\x80"), "Euro");
+  EXPECT_EQ(GlyphNameOf(Font(3), "\xB7"), "bullet");
+  EXPECT_EQ(GlyphNameOf(Font(4), "A"), "a1");
+  EXPECT_EQ(GlyphNameOf(Font(4), "4"), "a20");
+  for (uint32_t number = 1; number <= 4; ++number)
+    EXPECT_EQ(PDFontGetRealizedFlags(Font(number)), kPDFontIsRealized);
+}
+
+TEST_F(FontServer, AFauxFontHasTheStyleAndTheWidthsOfTheMissingOne) {
+  const std::string widths =
+      "/FirstChar 65/LastChar 66/Widths[300 900]/Encoding<</Differences[66/A]>>";
+  Open({"<</Subtype/Type1/BaseFont/Absent-Bold" + Descriptor(32 + 2 + 64) + widths + ">>",
+        "<</Subtype/Type1/BaseFont/Damaged" + Descriptor(32 + 1, "/FontFile 3 0 R") + widths + ">>",
+        StreamObject(AsBytes("junk"))});
+  EXPECT_FLOAT_EQ(OutlineOf(Font(1), "A").advance, 0.3f);
+  EXPECT_NEAR(SideOf(OutlineOf(Font(1), "B")), 3 * SideOf(OutlineOf(Font(1), "A")), 2);
+  EXPECT_EQ(UsedName(Font(1)), "NimbusRoman-BoldItalic");
+  EXPECT_EQ(Logged(), Codes{});
+  EXPECT_EQ(UsedName(Font(2)), "NimbusMonoPS-Regular");
+  EXPECT_TRUE(PDFontWasFauxed(Font(2)));
+  EXPECT_EQ(Logged(), Codes{kErrCannotExtractNamedFontClass2});
+}
+
+TEST_F(FontServer, InstalledFontsServeByNameWhileLocalFontsAreOn) {
+  const PDFont font = OpenFont({"<</Subtype/Type1/BaseFont/C059-Roman,BoldItalic" +
+                                Descriptor(32, "/ItalicAngle -12") + ">>"});
+  const FontChoice& choice = PDFontGetBinding(font)->choice();
+  EXPECT_EQ(choice.font->names().family, "C059");
+  EXPECT_EQ(choice.applied_style, kStyleBold | kStyleItalic);
+  EXPECT_NEAR(PDFontGetBinding(font)->glyph_matrix().c, -0.22776, 1e-5);
+
+  PDDocSetUseLocalFonts(doc, kLocalFontsOff);
+  EXPECT_FALSE(PDFontIsRealized(font));
+  EXPECT_TRUE(PDFontGetBinding(font)->font()->shadow_font());
+}
+
+TEST_F(FontServer, AMissingSymbolicFontDrawsBullets) {
+  Open({"<</Subtype/TrueType/BaseFont/Absent/Widths[1]" + Descriptor(4) + ">>",
+        "<</Subtype/TrueType/BaseFont/Absent>>"});
+  EXPECT_EQ(GlyphNameOf(Font(1), "A"), "bullet");
+  EXPECT_EQ(PDFontGetRealizedFlags(Font(1)), kPDFontIsRealized | kPDFontIsMissing);
+  EXPECT_EQ(Logged(), Codes{kErrFontNotFoundClass2});
+  EXPECT_RAISES(kErrBadFont, PDFontRealize(Font(2), false));
+}
+
+TEST_F(FontServer, AFontFauxedWhileItsProgramWasIgnoredIsBoundAgain) {
+  const PDFont font =
+      OpenFont({"<</Subtype/Type1/BaseFont/Helvetica" + Descriptor(32, "/FontFile3 2 0 R") + ">>",
+                StreamObject(test::PackagedCFF())});
+  PDFontSetIgnoreEmbedded(font, true);
+  EXPECT_TRUE(PDFontGetBinding(font)->Has(kBindSynthesized));
+  PDFontSetIgnoreEmbedded(font, false);
+  EXPECT_TRUE(PDFontGetBinding(font)->Has(kBindEmbedded));
+}
+
+TEST_F(FontServer, UnembeddedCJKDrawsInAllCollectionsAndBothDirections) {
+  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Regular"))
+    GTEST_SKIP() << "needs fonts-noto-cjk";
+  for (const auto& [ordering, cmap] : {std::pair("Japan1", "/UniJIS"),
+                                       {"GB1", "/UniGB"},
+                                       {"CNS1", "/UniCNS"},
+                                       {"Korea1", "/UniKS"}}) {
+    const std::string descendant = "/Subtype/CIDFontType0/BaseFont/Absent/W[1 95 400]";
+    Open({Type0Font(cmap + "-UCS2-H"s, ordering, descendant + Descriptor(6)),
+          Type0Font(cmap + "-UCS2-V"s, ordering, descendant + Descriptor(4))});
+    EXPECT_TRUE(UsedName(Font(1)).starts_with("NotoSerifCJK"));
+    EXPECT_TRUE(UsedName(Font(2)).starts_with("NotoSansCJK"));
+    EXPECT_GT(SideOf(OutlineOf(Font(1), "\x4E\x00"sv)), 800) << ordering;
+    EXPECT_LT(SideOf(OutlineOf(Font(1), "\0W"sv)), 410) << ordering;
+    // A corner bracket is tall in a line, and wide in a column.
+    EXPECT_LT(SideOf(OutlineOf(Font(1), "\x30\x0C")), 400) << ordering;
+    EXPECT_GT(SideOf(OutlineOf(Font(2), "\x30\x0C")), 400) << ordering;
+    EXPECT_EQ(Logged(), Codes{});
+  }
+}
+
+TEST_F(FontServer, CJKNamesAreClassified) {
+  const auto classify = [](const char* name, const char* ordering) {
+    return GXFntSvrClassifyCJKFont(name, name, CollectionName(ordering));
+  };
+  EXPECT_TRUE(classify("MS-Gothic", "Japan1")->IsSans());
+  EXPECT_EQ(classify("MS-Mincho-90ms-RKSJ-H", "Japan1")->proportion, CJKFontClass::kMonospaced);
+  EXPECT_EQ(classify("HeiseiKakuGo-W7", "Japan1")->weight, 8);
+  EXPECT_TRUE(classify("@\xBA\xDA\xCC\xE5,Bold", "GB1")->IsSans());
+  EXPECT_FALSE(classify("MS-Gothic", "GB1"));
+}
+
+TEST_F(FontServer, Type3FontsRefuseOnlyRealRecursion) {
+  const auto type3 = [](const char* procedures) {
+    return "<</Subtype/Type3/FontBBox[0 0 0 0]/FontMatrix[0.5 0 0 0.5 0 "
+           "0]/Encoding<</Differences[65/a]>>"
+           "/Resources<</Font<</A 1 0 R/B 2 0 R>>>>/CharProcs<<"s +
+           procedures + ">>>>";
+  };
+  Open({type3("/b 3 0 R/a 3 0 R"), type3("/a 4 0 R"), StreamObject({}),
+        StreamObject(AsBytes("itself"))});
+  const ScopedValue restore(run_type3_glyph_hook, run_type3_glyph_hook);
+  run_type3_glyph_hook.Connect([](PDFont font, CosStream procedure, CosDict, bool) {
+    if (!procedure.ReadAll().empty()) PDFontRealize(font, false);
+    return std::optional(Type3GlyphRun{.width = 3, .box = {0, 0, 4, 2}});
+  });
+  EXPECT_EQ(GlyphOf(Font(1), "A"), 2u);
+  EXPECT_TRUE(PDFontGetBinding(Font(1))->glyph_source()->HasProcedures());
+  EXPECT_EQ(Font(1)->bbox.right, 2 * kKSFixedOne);
+  EXPECT_EQ(Logged(), Codes{});
+  EXPECT_EQ(GlyphOf(Font(2), "A"), 1u);
+  EXPECT_EQ(Logged(), Codes{kErrCannotExtractNamedFontClass2});
+}
+
+TEST_F(FontServer, TellsWarningHandlersWhereGlyphsAreMissing) {
+  const PDFont font =
+      OpenFont({"<</Subtype/Type1/BaseFont/Courier/Encoding<</Differences[65/nonsense]>>>>"});
+  std::vector<uint32_t> positions;
+  KSExternalWarningAddHandler(
+      [](uint32_t, uint32_t, void*, uint32_t, uint16_t, void* details, void* out) {
+        const auto& report = *static_cast<KSFontWarningDetails*>(details);
+        for (const auto& at : std::span(report.positions, report.position_count)) {
+          static_cast<std::vector<uint32_t>*>(out)->push_back(at.position);
+        }
+      },
+      kKSWarningFont, &positions);
+  for (const char* code : {"A", "B", "A"}) GlyphOf(font, code);
+  PDFontGetBinding(font)->ReportWarnings(AsBytes("ABA"));
+  EXPECT_EQ(positions, (std::vector<uint32_t>{0, 2}));
+}
+
+TEST(UserCache, ReadsWhatItWritesAndRefusesDamage) {
+  PDUserCache cache;
+  EXPECT_EQ(cache.Write(),
+            "4\n0\n0\n0\0"
+            "0\0"
+            "0\0"
+            "0\0"
+            "0\0"
+            "0\0"
+            "0\0"
+            "0\0"sv);
+  cache.AddFont("One", FontTechnology::kTrueType, "id", false);
+  cache.AddFont("Two", FontTechnology::kType1, "id", false);
+  cache.AddFont("", FontTechnology::kType1, "", false);
+  cache.SetBlob(1, AsBytes("data"));
+  const String file = cache.Write();
+
+  PDUserCache read;
+  for (size_t size = 0; size < file.size(); ++size) EXPECT_FALSE(read.Read(file.substr(0, size)));
+  EXPECT_FALSE(read.Read(String(file).replace(file.find("One\n1\n0"), 7, "One\n1\n2")));
+  EXPECT_FALSE(read.Read("4\n4000000000\n"));
+  ASSERT_TRUE(read.Read(file));
+  EXPECT_EQ(*read.GetFontID("One", FontTechnology::kAny), "id");
+  EXPECT_FALSE(read.FindFont("One", FontTechnology::kType1));
+  EXPECT_EQ(read.Write(), file);
+}
+
+TEST(UserCache, IsSavedOnlyWhenTheInstalledFontsHaveChanged) {
+  const test::TempFolder folder;
+  const std::string path = folder / "cache";
+  for (bool first : {true, false}) {
+    GXFntSvrSetCacheFile(String(path));
+    std::remove(path.c_str());
+    EXPECT_TRUE(GXFntSvrFindFontByName("P052-Bold", FontTechnology::kType1));
+    EXPECT_EQ(test::ReadFile(path).empty(), !first);
+    test::RestartLibrary(test::InitData());
+  }
+}
+
+}  // namespace
+}  // namespace zolf

@@ -1,0 +1,119 @@
+#include <filesystem>
+
+#include "fonts/font_document.h"
+#include "fonts/font_name_parser.h"
+#include "fonts/printing/conversion.h"
+#include "fonts/printing/print_fonts.h"
+#include "fonts/printing/truetype_names.h"
+#include "fonts/server/queries.h"
+
+namespace zolf {
+namespace {
+
+using Printing = test::FontDocument;
+
+// The area that an outline encloses, by the shoelace rule over flattened curves.
+double AreaOf(const GlyphOutline& outline) {
+  double area = 0;
+  KSFloatPoint last{};
+  const auto line_to = [&](KSFloatPoint to) {
+    area += (last.x * to.y - to.x * last.y) / 2.0;
+    last = to;
+  };
+  outline.Walk([&](OutlineVerb verb, std::span<const KSFloatPoint> p) {
+    if (verb == OutlineVerb::kMove) last = p[0];
+    if (verb == OutlineVerb::kLine) line_to(p[0]);
+    const KSFloatPoint from = last;
+    for (int step = 1; verb == OutlineVerb::kCurve && step <= 16; ++step) {
+      const float t = step / 16.0f, s = 1 - t;
+      const auto at = [&](float KSFloatPoint::*c) {
+        return s * s * s * from.*c + 3 * s * t * (s * p[0].*c + t * p[1].*c) + t * t * t * p[2].*c;
+      };
+      line_to({at(&KSFloatPoint::x), at(&KSFloatPoint::y)});
+    }
+  });
+  return area;
+}
+
+TEST_F(Printing, AConvertedFontHasTheSameOutlinesTurnedAround) {
+  const PDFont font =
+      OpenFont({"<</Subtype/Type1/BaseFont/Times-Italic/Encoding/WinAnsiEncoding>>"});
+  const Ref<GXBoundFont> bound = PDFontGetBinding(font);
+  const Bytes file = BuildTTFileFromFont(*bound->font(), *bound->encoding(), "Made").value();
+  uint32_t sum = 0;
+  for (size_t i = 0; i < file.size(); i += 4) sum += SfntTable(file).U32(i);
+  EXPECT_EQ(sum, 0xB1B0AFBA);
+  EXPECT_EQ(ReadTTFNameInfo(file).family, "Made");
+  EXPECT_EQ(ReadTTFNameInfo(file).weight_class, 500);
+
+  const Ref<Face> face = Face::FromBytes(file);
+  for (uint32_t code = 33; code < 256; ++code) {
+    const GlyphOutline& original = OutlineOf(font, std::string(1, static_cast<char>(code)));
+    const GlyphOutline made =
+        face->LoadOutline(face->GlyphOfCode(CharMap::kSymbol, 0xF000 + 288 - code));
+    EXPECT_NEAR(made.advance, original.advance, 0.001) << code;
+    EXPECT_NEAR(AreaOf(made), -AreaOf(original), 0.002) << code;
+  }
+}
+
+TEST_F(Printing, InstallsAFontForAsLongAsItsBindingLives) {
+  const PDFont font = OpenFont({"<</Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>"});
+  const Ref<GXBoundFont> bound = PDFontGetBinding(font);
+  const auto convert = [&](Bytes& text, uint32_t request) {
+    return GXFntSvrMakeSystemFont(font->handle, font, text, request);
+  };
+  Bytes with_tab = {'A', '\t'};
+  Bytes text = {'A', ' ', 160};
+  EXPECT_EQ(convert(with_tab, kAllowType1ToTrueType), bound->font());
+  EXPECT_EQ(convert(text, 0), bound->font());
+  EXPECT_EQ(convert(text, kAllowType1ToTrueType)->technology(), FontTechnology::kTrueType);
+  EXPECT_EQ(text, (Bytes{288 - 'A', ' ', ' '}));
+
+  const PrintFonts::Entry entry =
+      *ThreadSlot<PrintFonts>().Find(*bound->font(), *bound->encoding());
+  EXPECT_TRUE(std::filesystem::exists(entry.path.c_str()));
+  PDFontUnrealize(font);
+  EXPECT_FALSE(std::filesystem::exists(entry.path.c_str()));
+  EXPECT_FALSE(CreateSystemFont(entry.description));
+}
+
+TEST(FontHandleCache, EvictsTheHandleUsedLongestAgo) {
+  const test::TempFolder folder;
+  const String path(folder / "font");
+  test::WriteFile(path.c_str(), AsChars(test::SymbolicTrueType()));
+  LogicalFont font = WinInstallTempFont(path).value();
+  FontHandleCache cache;
+  const auto get = [&](int32_t height, size_t slot, bool create) {
+    font.height = height;
+    return cache.Get(font, slot, create);
+  };
+  for (int32_t height = 0; height < 20; ++height) get(height, FontHandleCache::kNoSlot, true);
+  EXPECT_TRUE(get(0, 0, false));
+  get(20, 0, true);
+  EXPECT_TRUE(get(0, 0, false));
+  EXPECT_FALSE(get(1, 1, false));
+  cache.PurgeFace(font);
+  EXPECT_FALSE(get(0, 0, false));
+  WinRemoveTempFont(path);
+  EXPECT_RAISES(kErrBadFont, get(0, 0, true));
+}
+
+TEST(FontNames, AreTakenApart) {
+  const struct {
+    const char* name;
+    ParsedFontName parsed;
+  } kCases[] = {
+      {"ABCDEF+Futura-BoldOblique", {"Futura", "Futura", 5, 700, kNameOblique}},
+      {"BTFuturaBk", {"Bitstream Futura Book", "Futura Book", 5, 400, 0}},
+      {"Univers55", {"Univers 55", "Univers", 5, 400, 0}},
+      {"A-SemiboldCondensedItalic", {"A", "A", 3, 600, kNameItalic}},
+      {"", {"", "", 5, 400, 0}},
+  };
+  const auto fields = [](const ParsedFontName& p) {
+    return std::tuple(p.family, p.base_name, p.width_class, p.weight, p.style);
+  };
+  for (const auto& test : kCases) EXPECT_EQ(fields(ParseFontName(test.name)), fields(test.parsed));
+}
+
+}  // namespace
+}  // namespace zolf

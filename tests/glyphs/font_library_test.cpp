@@ -1,0 +1,104 @@
+#include <thread>
+
+#include "glyphs/font_instance.h"
+#include "glyphs/font_set.h"
+#include "glyphs/program_font.h"
+#include "glyphs/sample_fonts.h"
+#include "support/library.h"
+
+namespace zolf {
+namespace {
+
+using test::SideOf;
+
+Ref<GXFontDict> FontFrom(Bytes program) {
+  return NewFont(Face::FromBytes(std::move(program)), "Test");
+}
+
+int SideOfCode(const Ref<GXFontDict>& font, const Ref<GXEncoding>& encoding, uint16_t code) {
+  return SideOf(font->Outline(GXFontInstance(font, encoding).GetGlyphID(code)));
+}
+
+TEST(Face, OutlinesAreAtSizeOneWithYDown) {
+  const GlyphOutline outline = Face::FromBytes(test::SymbolicTrueType())->LoadOutline(2);
+  EXPECT_FLOAT_EQ(outline.Bounds().bottom, -0.2f);
+  EXPECT_FLOAT_EQ(outline.Bounds().top, 0);
+  EXPECT_FLOAT_EQ(outline.advance, 0.5f);
+  EXPECT_EQ(outline.verbs.back(), OutlineVerb::kClose);
+}
+
+TEST(Face, SurvivesEveryTruncationOfAProgram) {
+  for (const Bytes& program : {test::SymbolicTrueType(), test::CIDKeyedCFF()}) {
+    for (size_t size = 0; size < program.size(); size += 3) {
+      const Ref<Face> face = Face::FromBytes(Bytes(ByteSpan(program).first(size)));
+      for (GlyphID glyph = 0; face && glyph < 5; ++glyph) face->LoadOutline(glyph);
+    }
+  }
+  EXPECT_FALSE(Face::FromBytes(Bytes(AsBytes("not a font"))));
+}
+
+TEST(Encoding, FindsCIDsInBareAndWrappedPrograms) {
+  for (const Bytes& program : {test::CIDKeyedCFF(), test::WrappedCIDKeyedCFF()}) {
+    const Ref<GXFontDict> font = FontFrom(program);
+    EXPECT_EQ(SideOfCode(font, GXEncoding::NewForCIDs(), 20), 100);
+    EXPECT_EQ(SideOfCode(font, GXEncoding::NewForCIDs(), 1), 50);
+    EXPECT_EQ(SideOfCode(font, GXEncoding::NewForCIDs(), 2), 0);
+  }
+}
+
+TEST(Encoding, NamesHoldOverTheProgramsOwnEncoding) {
+  GlyphNames names{};
+  names['A'] = "period";
+  names['B'] = "uni0041";
+  for (const Bytes& program : {test::PackagedType1(), test::PackagedCFF()}) {
+    const Ref<GXFontDict> font = FontFrom(program);
+    GXFontInstance instance(font, GXEncoding::NewFromGlyphNames(names));
+    EXPECT_EQ(font->face()->GlyphName(instance.GetGlyphID('A')), "period");
+    EXPECT_EQ(font->face()->GlyphName(instance.GetGlyphID('B')), "A");
+    EXPECT_EQ(font->face()->GlyphName(instance.GetGlyphID(0xAE)), "fi");
+  }
+}
+
+TEST(FontSet, ServesEachStandardFontWithItsPublishedWidths) {
+  GXFontSet fonts;
+  for (int i = 0; i < kStandardFontCount; ++i) {
+    const auto standard = static_cast<StandardFont>(i);
+    const Ref<GXFontDict> font = fonts.FindStandardFont(standard);
+    ASSERT_TRUE(font);
+    for (const char* name : EncodingGlyphNames(StandardFontEncoding(standard))) {
+      if (!name) continue;
+      const GlyphID glyph = FindGlyphByName(*font->face(), name);
+      ASSERT_NE(glyph, kNotdefGlyph) << name;
+      EXPECT_NEAR(font->Outline(glyph).advance * 1000, *StandardGlyphWidth(standard, name), 1)
+          << name;
+    }
+  }
+}
+
+TEST(FontSet, FindsOnlyWhatIsThereAndItsFoldersFirst) {
+  GXFontSet fonts;
+  EXPECT_FALSE(fonts.FindFontSimple("NoSuchFont"));
+  EXPECT_FALSE(fonts.FindFontSimple("NimbusSans-Regular", FontTechnology::kTrueType));
+  const test::TempFolder folder;
+  test::WriteFile(folder / "sans.PFA", AsChars(test::PackagedType1()));
+  fonts.AddDirectory(String(folder.path()));
+  const FontFile* file = fonts.FindFile("NimbusSans-Regular");
+  EXPECT_EQ(file->path.c_str(), folder / "sans.PFA");
+  EXPECT_EQ(fonts.FindFontByID(file->Identity()), fonts.FindStandardFont(StandardFont::kHelvetica));
+}
+
+TEST(Font, GivesOutlinesToSeveralThreadsAtOnce) {
+  const Ref<GXFontDict> font = FontFrom(test::PackagedCFF());
+  const Ref<GXFontDict> bold = NewSyntheticBoldFont(font, "Bold");
+  const auto load_all = [&] {
+    for (GlyphID glyph = 2; glyph < 90; ++glyph) {
+      EXPECT_GT(SideOf(bold->Outline(glyph)), SideOf(font->Outline(glyph)));
+    }
+  };
+  std::thread other(load_all);
+  load_all();
+  other.join();
+}
+
+}  // namespace
+}  // namespace zolf
