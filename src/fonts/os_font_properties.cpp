@@ -55,7 +55,7 @@ KSScript ScriptOfName(std::string_view name) {
 std::optional<KSAtom> AtomOfText(CosValue value) {
   const auto bytes = value.AsString();
   if (!bytes) return value.AsName();
-  return Intern(ToUtf8(FromPdfText(*bytes).get()));
+  return Intern(Utf8Of(TextFromPdfString(*bytes).get()));
 }
 
 void ApplyDescriptor(CosDict descriptor, OSFontProperties& properties) {

@@ -19,7 +19,7 @@ KSErrorCode AsLogged(KSErrorCode code) { return (code & 0xFFFF) | (kErrBadFont &
 
 void LogWithName(PDDoc doc, KSErrorCode code, std::string_view name) {
   const TextPtr text =
-      KSIsValidUTF8(name.data(), name.size()) ? FromUtf8(name) : FromHostText(name);
+      KSIsValidUTF8(name.data(), name.size()) ? TextFromUtf8(name) : FromHostText(name);
   PDDocErrLogAddText(doc, AsLogged(code), text.get());
 }
 
