@@ -8,7 +8,6 @@
 #include "runtime/format_names.h"
 #include "zolf/file_spec.h"
 #include "zolf/host_text.h"
-#include "zolf/preferences.h"
 
 namespace zolf::test {
 namespace {
@@ -214,15 +213,6 @@ TEST(HostText, TranslatesBothKindsOfTextString) {
     EXPECT_EQ(std::string(out, length), host);
     EXPECT_EQ(PDXlateToHostEx(pdf.data(), static_cast<int32_t>(pdf.size()), nullptr, 0), length);
   }
-}
-
-TEST(Preferences, TextAnnotationsShareTheirBitWithTheNamedPreference) {
-  const KSBool on = true;
-  EXPECT_TRUE(PDPrefSet(atoms::DontDrawTextAnnots, &on));
-  PDPrefSetDontDrawAnnot(atoms::Page, true);
-  EXPECT_TRUE(PDPrefGetDontDrawAnnot(atoms::Text));
-  EXPECT_FALSE(PDPrefGetDontDrawAnnot(atoms::Link));
-  EXPECT_FALSE(PDPrefGetDontDrawAnnot(atoms::Page));
 }
 
 }  // namespace

@@ -103,9 +103,9 @@ void CheckTemporarySpace(PDDoc source, int32_t page_count) {
   const KSFile file = PDDocGetFile(source);
   Require(file, kErrFileIO);
   const uint64_t bytes_per_page = KSFileGetEOF64(file) / PDDocGetNumPages(source);
-  const PathName folder = PathName::Adopt(nullptr, KSFileSysGetDefaultTempPath());
-  Require(KSFileSysGetStorageFreeSpace64(folder.GetFileSys(), folder.GetKSPathName()) >=
-              bytes_per_page * page_count + kSpareTemporaryBytes,
+  const PathName folder = PathName::Temporary(nullptr).GetParent();
+  Require(folder && KSFileSysGetStorageFreeSpace64(folder.GetFileSys(), folder.GetKSPathName()) >=
+                        bytes_per_page * page_count + kSpareTemporaryBytes,
           kErrNoTempSpace);
 }
 

@@ -1,0 +1,68 @@
+#include "document/color_preferences.h"
+#include "document/hilite_ranges.h"
+#include "document/spot_functions.h"
+#include "runtime/atoms.h"
+#include "support/library.h"
+#include "values/geometry/fixed.h"
+
+namespace zolf::test {
+namespace {
+
+TEST(Preferences, TextAnnotationsShareTheirBitWithTheNamedPreference) {
+  const KSBool on = true;
+  EXPECT_TRUE(PDPrefSet(atoms::DontDrawTextAnnots, &on));
+  PDPrefSetDontDrawAnnot(atoms::Page, true);
+  EXPECT_TRUE(PDPrefGetDontDrawAnnot(atoms::Text));
+  EXPECT_FALSE(PDPrefGetDontDrawAnnot(atoms::Link));
+  EXPECT_FALSE(PDPrefGetDontDrawAnnot(atoms::Page));
+}
+
+TEST(Preferences, ClearingCachesForgetsWorkingSpacesButNotCompensation) {
+  const ByteSpan srgb = kce::Profile::Srgb()->Data();
+  const auto length = static_cast<uint32_t>(srgb.size());
+  EXPECT_RAISES(kErrBadParameter, PDPrefSetWorkingCMYK(srgb.data(), length));
+  PDPrefSetWorkingRGB(srgb.data(), length);
+  PDPrefSetBlackPointCompensation(false);
+  EXPECT_TRUE(ColorPrefs().choices.working_spaces[kRgbFamily]);
+  PDClearCaches();
+  EXPECT_FALSE(ColorPrefs().choices.working_spaces[kRgbFamily]);
+  EXPECT_FALSE(PDPrefGetBlackPointCompensation());
+}
+
+TEST(Preferences, ChromaticitiesBecomeAMatrix) {
+  const auto at = [](double x, double y) {
+    return PDChromaticity{KSDoubleToFixed(x), KSDoubleToFixed(y)};
+  };
+  PDColorCal srgb = {at(0.3127, 0.329), at(0.64, 0.33), at(0.3, 0.6), at(0.15, 0.06),
+                     kKSFixedOne,       kKSFixedOne,    kKSFixedOne};
+  ASSERT_TRUE(PDPrefSetColorCal(&srgb));
+  EXPECT_NEAR(ColorPrefs().calibration->calibration()->matrix[4], 0.7152, 0.001);
+  srgb.green = srgb.red;
+  EXPECT_FALSE(PDPrefSetColorCal(&srgb));
+}
+
+TEST(SpotFunctions, AreFoundInBothDirections) {
+  for (const auto& [name, value] :
+       {std::pair(atoms::Round, 0.5f), {atoms::Diamond, 0.075f}, {atoms::Ellipse, 0.0f}}) {
+    const Ref<const vexel::Function> function = FindSpotFunction(name);
+    const float point[] = {0.5f, 0.5f};
+    float result;
+    function->Evaluate(point, &result);
+    EXPECT_NEAR(result, value, 1e-5);
+    EXPECT_EQ(SpotFunctionName(function.get()), name);
+  }
+  EXPECT_FALSE(FindSpotFunction(atoms::Identity));
+}
+
+TEST(HiliteRanges, OnlyTheLatestRangeThatTouchesGrows) {
+  using Range = std::pair<uint16_t, uint16_t>;
+  Vector<Range> ranges;
+  for (const auto& [first, last] :
+       {Range{1, 2}, {5, 6}, {3, 4}, {9, 8}, {65530, 65535}, {65535, 65535}}) {
+    PDHiliteRangeListAdd(ranges, first, last);
+  }
+  EXPECT_EQ(ranges, (Vector<Range>{{1, 2}, {3, 4}, {65530, 6}}));
+}
+
+}  // namespace
+}  // namespace zolf::test
