@@ -3,6 +3,11 @@
 namespace zolf::jbig2 {
 namespace {
 
+// From the top, a context has three bits for each of the reference's three rows, three for the
+// region's row above, and one for the pixel to the left. Each template uses some (figures 12, 13).
+constexpr uint32_t kTemplate0FixedBits = 0b011'111'111'011'1;
+constexpr uint32_t kTemplate1Bits = 0b010'111'011'111'1;
+
 // In both templates: the context whose only black pixel is the reference's centre.
 constexpr uint32_t kTypicalRowContext = 0x0100;
 
@@ -45,16 +50,17 @@ void DecodeRow(MqDecoder& shared_decoder, MqContext* contexts, const RefinementP
     const uint32_t below = rows[3].Next();
     if (typical && ((above | level | below) == 0 || (above & level & below) == kThreeBlack)) {
       pixel = level & 1;
-    } else if (params.template_number == 0) {
-      pixel = decoder.Decode(contexts[pixel | (decoded_above & 0b011) << 1 |
-                                      region.Pixel(x + in_region.x, y + in_region.y) << 3 |
-                                      below << 4 | level << 7 | (above & 0b011) << 10 |
-                                      reference.bitmap.Pixel(reference_x + in_reference.x,
-                                                             reference_y + in_reference.y)
-                                          << 12]);
     } else {
-      pixel = decoder.Decode(contexts[pixel | decoded_above << 1 | (below & 0b011) << 4 |
-                                      level << 7 | (above & 0b010) << 10]);
+      uint32_t context = pixel | decoded_above << 1 | below << 4 | level << 7 | above << 10;
+      if (params.template_number == 0) {
+        const uint32_t own = region.Pixel(x + in_region.x, y + in_region.y);
+        const uint32_t referred =
+            reference.bitmap.Pixel(reference_x + in_reference.x, reference_y + in_reference.y);
+        context = (context & kTemplate0FixedBits) | own << 3 | referred << 12;
+      } else {
+        context &= kTemplate1Bits;
+      }
+      pixel = decoder.Decode(contexts[context]);
     }
     region.Deposit(x, y, pixel, 1);
   }

@@ -1,0 +1,39 @@
+#include "cos/new_document.h"
+#include "io/streams/memory_streams.h"
+#include "support/files.h"
+
+namespace zolf::test {
+namespace {
+
+using CosImageFilters = NewDocument;
+
+TEST_F(CosImageFilters, Jbig2EncodesByItsParametersAndCannotBeItsOwnGlobals) {
+  const std::string rows = "\x12\x34\x56\x78\x9a\xbc";
+  const CosDict size = Dict({{atoms::Width, Int(16)}, {atoms::Height, Int(3)}});
+  const CosStream stream =
+      CosNewStream(doc, true, OpenMemoryReader(AsBytes(rows)).get(), 0, true,
+                   Dict({{atoms::Filter, Name(atoms::JBIG2Decode)}}), size, -1);
+  EXPECT_NE(AsChars(stream.ReadAll(kCosOpenRaw)), rows);
+  const CosStream coded =
+      CosNewStream(doc, true, OpenOwningMemoryReader(stream.ReadAll(kCosOpenRaw)).get(), 0, false,
+                   Dict({{atoms::Filter, Name(atoms::JBIG2Decode)}}), kCosNullObj, -1);
+  EXPECT_EQ(AsChars(coded.ReadAll()), rows);
+
+  coded.Put(atoms::DecodeParms, Dict({{atoms::JBIG2Globals, coded}}));
+  EXPECT_RAISES(kErrBadParameter, coded.ReadAll());
+}
+
+TEST_F(CosImageFilters, DctTransformsThreeComponentsUnlessToldNotTo) {
+  const std::string jpeg = RunCommand("printf 'P3 1 1 255 200 0 0 ' | cjpeg -quality 100").output;
+  const auto first_sample = [&](CosDict params) {
+    const CosDict dict = Dict({{atoms::Filter, Name(atoms::DCT)}, {atoms::DecodeParms, params}});
+    const CosStream stream = CosNewStream(doc, true, OpenMemoryReader(AsBytes(jpeg)).get(), 0,
+                                          false, dict, kCosNullObj, -1);
+    return stream.ReadAll()[0];
+  };
+  EXPECT_NEAR(first_sample(Dict()), 200, 1);
+  EXPECT_NEAR(first_sample(Dict({{atoms::ColorTransform, Int(0)}})), 60, 1);
+}
+
+}  // namespace
+}  // namespace zolf::test
