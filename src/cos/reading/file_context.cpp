@@ -195,7 +195,7 @@ void CosFileContext::Load(CosObj obj) {
   if (record.state == State::kAtOffset) {
     LoadAt(number, record);
   } else if (record.state == State::kCompressed) {
-    CosObjStmLoadAll(*this, record.link, obj);
+    CosObjStmLoadAll(*this, record);
   } else {
     // Calling it null now would stand after the key is known.
     Require(!HasUnindexedStreams(), kErrInvalidObject);

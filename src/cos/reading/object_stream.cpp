@@ -53,41 +53,58 @@ bool IsUnread(CosObj obj) {
   return body && body->type == CosBody::kUnread;
 }
 
-}  // namespace
+// Members do not overlap, so however they are damaged, each byte is read once.
+Obj ParseMember(const ObjectStream& stream, uint32_t index, ParsedTree& tree) {
+  const uint64_t size = stream.data.size();
+  const bool is_last = index + 1 == stream.members.size();
+  const uint64_t end = is_last ? size : std::min(stream.members[index + 1].offset, size);
+  ByteCursor input(ByteSpan(stream.data).first(end));
+  input.Seek(stream.members[index].offset);
+  CosTokenSource source(input);
+  return CosParseObject(source, tree);
+}
 
-void CosObjStmLoadAll(CosFileContext& context, uint32_t stream_number, CosObj wanted) {
-  const CosStream stream = context.ObjectFor({stream_number, 0});
-  if (stream.IsNull()) return;
+void LoadMembers(CosFileContext& context, CosStream stream, uint32_t stream_number) {
   const ObjectStream decoded = Decode(stream);
   CollectionRec& collection = CosObjStmGetCollection(stream);
-
   LoadBuffers buffers;
   ObjectBuilder builder(context, buffers);
-  KSErrorCode failure = 0;
   for (uint32_t index = 0; index < decoded.members.size(); ++index) {
-    const Member& member = decoded.members[index];
-    const InfoForObjInFile* record = context.FindRecord(member.number);
+    const uint32_t number = decoded.members[index].number;
+    InfoForObjInFile* record = context.FindRecord(number);
     // A later revision may have replaced it.
     if (!record || record->state != State::kCompressed || record->link != stream_number) continue;
-    const CosObj obj = context.ObjectFor({member.number, 0});
+    record->visited = true;
+    const CosObj obj = context.ObjectFor({number, 0});
     if (!IsUnread(obj)) continue;
-
     // One damaged member does not spoil the others.
-    const KSErrorCode code = TryDamaged([&] {
+    record->failure = TryDamaged([&] {
       Require(record->index == index, kErrBadXrefStream);
-      // Members do not overlap, so however they are damaged, each byte is read once.
-      const uint64_t size = decoded.data.size();
-      const bool is_last = index + 1 == decoded.members.size();
-      const uint64_t end = is_last ? size : std::min(decoded.members[index + 1].offset, size);
-      ByteCursor input(ByteSpan(decoded.data).first(end));
-      input.Seek(member.offset);
-      CosTokenSource source(input);
-      builder.Fill(obj, CosParseObject(source, buffers.tree));
+      builder.Fill(obj, ParseMember(decoded, index, buffers.tree));
       collection.Add(obj);
     });
-    if (obj == wanted) failure = code;
   }
-  if (failure != 0) Raise(failure);
+}
+
+}  // namespace
+
+void CosObjStmLoadAll(CosFileContext& context, const InfoForObjInFile& wanted) {
+  RaiseIfError(wanted.failure);
+  Require(!IsStillLocked(context.crypt), kErrInvalidObject);
+  const uint32_t stream_number = wanted.link;
+  const CosStream stream = context.ObjectFor({stream_number, 0});
+  if (stream.IsNull()) return;
+
+  InfoForObjInFile& record = *context.FindRecord(stream_number);
+  RaiseIfError(record.failure);
+  if (record.visited && !wanted.visited) return;
+  if (const KSErrorCode code = TryDamaged([&] { LoadMembers(context, stream, stream_number); })) {
+    // Loads that are nested too deeply may succeed when they are not.
+    if (code != kErrTooComplex) record.failure = code;
+    Raise(code);
+  }
+  record.visited = true;
+  RaiseIfError(wanted.failure);
 }
 
 void IndexObjectStream(CosFileContext& context, uint32_t stream_number) {

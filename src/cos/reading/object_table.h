@@ -34,6 +34,10 @@ struct InfoForObjInFile {
   uint32_t index = 0;
   uint16_t generation = 0;
   State state = State::kEmpty;
+  // What decoding an object stream showed, in its own record and in those of its members. It saves
+  // decoding the stream again for each member that is damaged or missing.
+  bool visited = false;
+  KSErrorCode failure = kNoError;
 };
 
 // Takes memory in proportion to the numbers in use. Records never move.
