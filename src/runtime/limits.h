@@ -8,6 +8,13 @@ namespace zolf::limits {
 
 // ---- values
 
+// Parentheses, operators and calls within each other in a %-expression.
+inline constexpr int kExpressionNesting = 200;
+// Cabinets within cabinets, whether built by a host or read from text.
+inline constexpr int kCabinetNesting = 256;
+inline constexpr size_t kCabinetKeyBytes = 1024;   // of one component of a key
+inline constexpr size_t kCabinetWordBytes = 4096;  // of a key or name in a cabinet's text
+
 // ---- io
 
 // The table of a RAM file's blocks stays in memory, however many of them spill.

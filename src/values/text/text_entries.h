@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "runtime/containers.h"
+#include "runtime/hook.h"
 #include "zolf/text.h"
 
 namespace zolf {
@@ -13,6 +14,9 @@ KSScript KSScriptValidate(KSScript script);
 
 // Whether the bytes are big-endian UTF-16 for one or more characters, none of them U+0000.
 KSBool KSIsValidUTF16BE(const void* bytes, size_t length);
+
+// The thread's host encoding, which the document model keeps.
+inline Hook<KSHostEncoding()> host_encoding_hook;
 
 // Destroys the text and raises a code that has it as its message. On one thread, equal messages of
 // one severity raise the same code.

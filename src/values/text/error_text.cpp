@@ -1,0 +1,55 @@
+// Error messages as texts.
+
+#include "runtime/slots.h"
+#include "values/encoding/unicode.h"
+#include "values/text/text_entries.h"
+#include "values/text/text_ptr.h"
+#include "values/text/text_record.h"
+
+namespace zolf {
+namespace {
+
+constexpr int32_t kMessageBytes = 256;
+
+struct RaisedMessages {
+  static constexpr Layer kLayer = Layer::kValues;
+  Map<std::pair<uint16_t, String>, KSErrorCode> codes;
+};
+
+KSErrorCode CodeForMessage(uint16_t severity, TextPtr text) {
+  const String& message = Checked(text.get()).Encoded(host_encoding_hook());
+  KSErrorCode& code = ThreadSlot<RaisedMessages>().codes[{severity, message}];
+  if (code == kNoError) code = KSRegisterErrorString(severity, message.c_str());
+  return code;
+}
+
+}  // namespace
+
+void KSTextRaiseAsError(uint16_t severity, KSText text) {
+  const KSErrorCode code = CodeForMessage(severity, TextPtr(text));
+  Raise(code);
+}
+
+}  // namespace zolf
+
+using namespace zolf;
+
+void KSGetErrorStringKSText(KSErrorCode code, KSText text) {
+  Guard([&] {
+    char message[kMessageBytes] = {};
+    KSGetErrorString(code, message, kMessageBytes);
+    if (HasByteOrderMark(message)) {
+      KSTextSetSizedPDText(text, message, kMessageBytes);
+    } else {
+      KSTextSetScriptText(text, message, kKSScriptRoman);
+    }
+  });
+}
+
+KSErrorCode KSRegisterErrorStringKSText(uint16_t severity, KSText message) {
+  return Guard([&] {
+    if (!message || KSTextIsEmpty(message)) return KSRegisterErrorString(severity, nullptr);
+    return KSRegisterErrorString(severity,
+                                 ToBigEndian(u'\uFEFF' + message->Unicode() + u'\0').c_str());
+  });
+}

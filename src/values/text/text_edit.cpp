@@ -1,0 +1,80 @@
+// Joining texts and replacing parts of them.
+
+#include <cstdarg>
+
+#include "values/c_strings.h"
+#include "values/text/text_ptr.h"
+#include "values/text/text_record.h"
+
+using namespace zolf;
+
+namespace {
+
+U16String Replaced(std::u16string_view units, std::u16string_view pattern,
+                   std::u16string_view replacement) {
+  U16String result;
+  for (size_t at; (at = units.find(pattern)) != units.npos;) {
+    result.append(units.substr(0, at)).append(replacement);
+    units.remove_prefix(at + pattern.size());
+  }
+  result += units;
+  return result;
+}
+
+template <class Char>
+void ReplaceListed(BasicString<Char>& text, std::string_view list, char replacement) {
+  for (Char& c : text) {
+    // A byte above 127 names no Unicode character.
+    const bool is_comparable = sizeof(Char) == 1 || (c & ~0x7F) == 0;
+    if (is_comparable && list.find(static_cast<char>(c)) != list.npos) c = replacement;
+  }
+  text.resize(ViewOf(text.c_str()).size());  // the replacement may be a terminator
+}
+
+}  // namespace
+
+void KSTextCat(KSText to, KSText from) {
+  Guard([&] {
+    if (!to || !from) return;
+    if (to->HasNoForm()) return KSTextCopy(to, from);
+    const U16String& tail = from->Unicode();
+    to->EditUnicode() += tail;
+    if (!to->tag.language) to->tag = from->tag;
+  });
+}
+
+void KSTextCatMany(KSText to, ...) {
+  va_list texts;
+  va_start(texts, to);
+  Guard([&] {
+    const ScopeExit end([&] { va_end(texts); });
+    Require(to);
+    while (const KSText next = va_arg(texts, KSText)) KSTextCat(to, next);
+  });
+}
+
+void KSTextReplace(KSText text, KSText to_replace, KSText replacement) {
+  Guard([&] {
+    const std::u16string_view units = Utf16Of(text);
+    const std::u16string_view pattern = Utf16Of(to_replace);
+    if (pattern.empty()) return;
+    const std::u16string_view with = replacement ? Utf16Of(replacement) : u"";
+    if (with.size() > pattern.size() && units.find(pattern) == units.npos) return;
+    text->EditUnicode() = Replaced(units, pattern, with);
+  });
+}
+
+void KSTextReplaceASCII(KSText text, const char* to_replace, KSText replacement) {
+  Guard([&] {
+    const TextPtr pattern(KSTextFromScriptText(to_replace, kKSScriptRoman));
+    KSTextReplace(text, pattern.get(), replacement);
+  });
+}
+
+void KSTextReplaceBadChars(KSText text, const char* bad_chars, char replacement) {
+  Guard([&] {
+    Require(text && bad_chars);
+    if (text->encoded) ReplaceListed(*text->encoded, bad_chars, replacement);
+    if (text->unicode) ReplaceListed(*text->unicode, bad_chars, replacement);
+  });
+}

@@ -1,0 +1,79 @@
+#include "values/text/text_record.h"
+
+#include "values/encoding/code_pages.h"
+#include "values/encoding/unicode.h"
+#include "values/text/text_ptr.h"
+
+using namespace zolf;
+
+namespace {
+
+template <class Char>
+std::basic_string_view<Char> UpToZero(std::basic_string_view<Char> text) {
+  return text.substr(0, text.find(Char{0}));
+}
+
+}  // namespace
+
+const U16String& _t_KSTextRec::Unicode() {
+  if (!unicode) {
+    unicode = encoded ? HostToUtf16(encoding, *encoded).value_or(U16String()) : U16String();
+  }
+  return *unicode;
+}
+
+const String& _t_KSTextRec::Encoded(KSHostEncoding wanted) {
+  if (!encoded || encoding != wanted) {
+    encoded = Utf16ToHost(wanted, Unicode());
+    encoding = wanted;
+  }
+  return *encoded;
+}
+
+U16String& _t_KSTextRec::EditUnicode() {
+  Unicode();
+  encoded.reset();
+  return *unicode;
+}
+
+void _t_KSTextRec::SetEncoded(std::string_view bytes, KSHostEncoding bytes_encoding) {
+  bytes = UpToZero(bytes);
+  if (!unicode && encoded == bytes && encoding == bytes_encoding) return;
+  encoded = String(bytes);
+  encoding = bytes_encoding;
+  unicode.reset();
+}
+
+namespace zolf {
+
+TextPtr TextFromUtf16(std::u16string_view units) {
+  units = UpToZero(units);
+  TextPtr text(new _t_KSTextRec);
+  U16String& valid = text->EditUnicode();
+  valid.reserve(units.size());
+  while (!units.empty()) {
+    if (const auto c = TakeCharacter(units)) AppendUtf16(valid, *c);
+  }
+  return text;
+}
+
+TextPtr TextFromUtf8(std::string_view bytes) {
+  TextPtr text(new _t_KSTextRec);
+  text->unicode = Utf8ToUtf16(UpToZero(bytes));
+  return text;
+}
+
+TextPtr TextFromPdfString(std::string_view bytes) {
+  LanguageTag tag;
+  TextPtr text = TextFromUtf16(DecodePdfText(bytes, &tag));
+  text->tag = tag;
+  return text;
+}
+
+std::u16string_view Utf16Of(KSText text) { return Checked(text).Unicode(); }
+
+String Utf8Of(KSText text) { return Utf16ToUtf8(Utf16Of(text)); }
+
+String PdfStringOf(KSText text) { return EncodePdfText(Utf16Of(text), Checked(text).tag); }
+
+}  // namespace zolf
