@@ -143,6 +143,8 @@ inline constexpr int32_t kTrustedPageCount = 1 << 18;
 inline constexpr int kNameTreeDepth = 250;
 inline constexpr size_t kReferenceXObjectDepth = 50;
 inline constexpr size_t kPageLabelNumberLength = 99;
+// Objects nested deeper than this are not compared when a save looks for duplicates.
+inline constexpr int kDuplicateDepth = 200;
 
 // ---- layers
 

@@ -1,0 +1,65 @@
+/* What zolf-demo's commands share. A command either returns its exit status or raises; main
+ * reports a raise and releases whatever the command still owns. */
+#ifndef ZOLF_DEMO_H_
+#define ZOLF_DEMO_H_
+
+#include <stdbool.h>
+
+#include "zolf/document.h"
+#include "zolf/exception.h"
+#include "zolf/file.h"
+#include "zolf/progress.h"
+
+enum { kExitSuccess = 0, kExitFailure = 1, kExitUsage = 2 };
+
+typedef struct Options {
+  char** operands; /* the arguments that are not options, in order */
+  int operand_count;
+  const char* password;
+  const char* title;
+  const char* encrypt;
+  const char* user_password;
+  const char* owner_password;
+  bool object_streams;
+  bool incremental;
+  bool linearize;
+  double dpi;
+  int first_page; /* counted from 1; both 0 without --pages */
+  int last_page;
+} Options;
+
+int RunInfo(const Options* options);
+int RunCheck(const Options* options);
+int RunStream(const Options* options);
+int RunSave(const Options* options);
+int RunMerge(const Options* options);
+int RunDraw(const Options* options);
+int RunText(const Options* options);
+
+/* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
+ * releases, newest first, all that was recorded since OwnedMark gave `mark`. */
+void* Own(void* thing, void (*release)(void* thing));
+size_t OwnedMark(void);
+void ReleaseTo(size_t mark);
+
+/* These give things that are already owned in that way. */
+KSPathName PathOf(const char* path);
+PDDoc OpenDocument(const char* path, const Options* options);
+PDPage AcquirePage(PDDoc doc, int index);
+KSText OwnText(KSText text);
+const char* Utf8Of(KSText text);
+
+/* The pages that --pages names, or all, counted from 0. Raises when the first is past the end. */
+void GetPageRange(PDDoc doc, const Options* options, int* first, int* last);
+
+/* One line on standard error, ending in the code's message unless the code is 0. */
+void Report(KSErrorCode code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+/* Prints the problems that the library logged, as warnings, and empties the log. */
+void ReportProblems(PDDoc doc);
+
+/* Both show progress only when standard error is a terminal. A monitor's client data is its label. */
+void ShowProgress(const char* label, int done, int total);
+KSProgressMonitor ProgressMonitor(void);
+
+#endif /* ZOLF_DEMO_H_ */

@@ -1,0 +1,89 @@
+/* The commands that only read: info, check and stream. */
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "demo.h"
+#include "zolf/atom.h"
+#include "zolf/cos_doc.h"
+#include "zolf/cos_file.h"
+#include "zolf/stream.h"
+
+static const char* YesOrNo(bool answer) { return answer ? "yes" : "no"; }
+
+static void PrintInfoEntry(PDDoc doc, const char* key, const char* label) {
+  const size_t mark = OwnedMark();
+  KSText value = OwnText(KSTextNew());
+  PDDocGetInfoKSText(doc, OwnText(KSTextFromUnicode(key, kKSUTF8)), value);
+  if (!KSTextIsEmpty(value)) printf("%s: %s\n", label, Utf8Of(value));
+  ReleaseTo(mark);
+}
+
+int RunInfo(const Options* options) {
+  PDDoc doc = OpenDocument(options->operands[0], options);
+  int16_t major, minor;
+  PDDocGetVersion(doc, &major, &minor);
+  printf("version: %d.%d\n", major, minor);
+  printf("pages: %d\n", PDDocGetNumPages(doc));
+  printf("repaired: %s\n", YesOrNo(PDDocGetFlags(doc) & kPDDocWasRepaired));
+  printf("linearized: %s\n", YesOrNo(PDDocGetFlags(doc) & kPDDocIsLinearized));
+  printf("object streams: %s\n", YesOrNo(CosDocHasFullCompression(PDDocGetCosDoc(doc))));
+  PrintInfoEntry(doc, "Title", "title");
+  PrintInfoEntry(doc, "Author", "author");
+  PrintInfoEntry(doc, "Producer", "producer");
+  return kExitSuccess;
+}
+
+static void CloseStm(void* stm) { KSStmClose(stm); }
+
+/* Decodes a stream, into `out` unless that is null. */
+static void Decode(CosObj stream, FILE* out) {
+  static char buffer[1 << 18];
+  KSStm stm = Own(CosStreamOpenStm(stream, kCosOpenFiltered), CloseStm);
+  int32_t count;
+  while ((count = KSStmRead(buffer, 1, sizeof buffer, stm)) > 0) {
+    if (out && fwrite(buffer, 1, count, out) != (size_t)count) KSRaise(kErrFileWrite);
+  }
+  if (KSStmError(stm)) KSRaise(kErrStreamRead);
+}
+
+typedef struct Tally {
+  int objects;
+  int streams;
+  int failures;
+} Tally;
+
+static KSBool CheckObject(CosObj object, CosObj unused, void* data) {
+  (void)unused;
+  Tally* tally = data;
+  const size_t mark = OwnedMark();
+  ++tally->objects;
+  KS_TRY {
+    if (CosObjGetType(object) == kCosStream) {
+      ++tally->streams;
+      Decode(object, NULL);
+    }
+  }
+  KS_HANDLER {
+    ++tally->failures;
+    Report(KS_ERROR_CODE, "object %u", CosObjGetID(object));
+  }
+  KS_END_TRY
+  ReleaseTo(mark);
+  return true;
+}
+
+int RunCheck(const Options* options) {
+  Tally tally = {0};
+  CosDocEnumIndirect(PDDocGetCosDoc(OpenDocument(options->operands[0], options)), CheckObject, &tally);
+  printf("objects: %d\nstreams: %d\nunreadable: %d\n", tally.objects, tally.streams, tally.failures);
+  return tally.failures ? kExitFailure : kExitSuccess;
+}
+
+int RunStream(const Options* options) {
+  char* end;
+  const unsigned long number = strtoul(options->operands[1], &end, 10);
+  if (*end != '\0' || number == 0 || number > UINT32_MAX) return kExitUsage;
+  PDDoc doc = OpenDocument(options->operands[0], options);
+  Decode(CosDocGetObjByID(PDDocGetCosDoc(doc), number), stdout);
+  return kExitSuccess;
+}

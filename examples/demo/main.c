@@ -1,0 +1,128 @@
+/* zolf-demo: the sample host. This file reads the command line and runs one command. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "demo.h"
+#include "zolf/init.h"
+
+static const char kUsage[] =
+    "usage: zolf-demo info   FILE\n"
+    "       zolf-demo check  FILE\n"
+    "       zolf-demo stream FILE OBJECT\n"
+    "       zolf-demo save   IN OUT [--object-streams | --incremental] [--linearize]\n"
+    "                        [--title TEXT] [--encrypt none|rc4-128|aes-128|aes-256\n"
+    "                        --user-password U --owner-password O]\n"
+    "       zolf-demo merge  OUT IN...\n"
+    "       zolf-demo draw   FILE OUT [--dpi N] [--pages A-B]\n"
+    "       zolf-demo text   FILE [--pages A-B]\n"
+    "Every command takes --password P. Pages count from 1. The OUT of draw ends in .png or .ppm,\n"
+    "and %d in it stands for the page number.\n";
+
+typedef struct Command {
+  const char* name;
+  int (*run)(const Options* options);
+  int operands;
+  bool takes_more_operands;
+} Command;
+
+static const Command kCommands[] = {
+    {"info", RunInfo, 1, false},
+    {"check", RunCheck, 1, false},
+    {"stream", RunStream, 2, false},
+};
+
+static const Command* FindCommand(const char* name) {
+  for (size_t i = 0; i < sizeof kCommands / sizeof *kCommands; ++i) {
+    if (strcmp(kCommands[i].name, name) == 0) return &kCommands[i];
+  }
+  return NULL;
+}
+
+static bool ReadPages(const char* text, Options* options) {
+  char rest;
+  if (sscanf(text, "%9d-%9d%c", &options->first_page, &options->last_page, &rest) != 2) {
+    if (sscanf(text, "%9d%c", &options->first_page, &rest) != 1) return false;
+    options->last_page = options->first_page;
+  }
+  return options->first_page >= 1 && options->last_page >= options->first_page;
+}
+
+static bool ReadDpi(const char* text, Options* options) {
+  char* end;
+  options->dpi = strtod(text, &end);
+  return *end == '\0' && options->dpi > 0;
+}
+
+static bool* FindSwitch(const char* name, Options* options) {
+  if (strcmp(name, "--object-streams") == 0) return &options->object_streams;
+  if (strcmp(name, "--incremental") == 0) return &options->incremental;
+  if (strcmp(name, "--linearize") == 0) return &options->linearize;
+  return NULL;
+}
+
+static const char** FindText(const char* name, Options* options) {
+  if (strcmp(name, "--password") == 0) return &options->password;
+  if (strcmp(name, "--title") == 0) return &options->title;
+  if (strcmp(name, "--encrypt") == 0) return &options->encrypt;
+  if (strcmp(name, "--user-password") == 0) return &options->user_password;
+  if (strcmp(name, "--owner-password") == 0) return &options->owner_password;
+  return NULL;
+}
+
+static bool ReadValue(const char* name, const char* value, Options* options) {
+  if (strcmp(name, "--pages") == 0) return ReadPages(value, options);
+  if (strcmp(name, "--dpi") == 0) return ReadDpi(value, options);
+  const char** text = FindText(name, options);
+  if (text) *text = value;
+  return text != NULL;
+}
+
+/* Moves the operands to the front of `arguments`. */
+static bool ReadOptions(int count, char** arguments, Options* options) {
+  options->operands = arguments;
+  for (int i = 0; i < count; ++i) {
+    char* argument = arguments[i];
+    bool* flag = FindSwitch(argument, options);
+    if (flag) {
+      *flag = true;
+    } else if (strncmp(argument, "--", 2) != 0) {
+      options->operands[options->operand_count++] = argument;
+    } else if (++i == count || !ReadValue(argument, arguments[i], options)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+static int Run(const Command* command, const Options* options) {
+  ZolfInitData data = {.size = sizeof data};
+  const KSErrorCode start_failure = ZolfInit(&data);
+  if (start_failure) {
+    Report(start_failure, "the library did not start");
+    return kExitFailure;
+  }
+  volatile int status = kExitFailure;
+  KS_TRY { status = command->run(options); }
+  KS_HANDLER { Report(KS_ERROR_CODE, "%s failed", command->name); }
+  KS_END_TRY
+  ReleaseTo(0);
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    Report(kErrFileWrite, "standard output");
+    status = kExitFailure;
+  }
+  ZolfTerm();
+  return status;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--help") == 0) return fputs(kUsage, stdout) == EOF;
+  const Command* command = argc > 1 ? FindCommand(argv[1]) : NULL;
+  Options options = {.dpi = 72};
+  const bool understood = command && ReadOptions(argc - 2, argv + 2, &options) &&
+                          (options.operand_count == command->operands ||
+                           (options.operand_count > command->operands && command->takes_more_operands));
+  const int status = understood ? Run(command, &options) : kExitUsage;
+  if (status == kExitUsage) fputs(kUsage, stderr);
+  return status;
+}

@@ -1,0 +1,71 @@
+/* A raise jumps past the code that would release things, so the demo keeps them on one stack. */
+#include <stdlib.h>
+
+#include "demo.h"
+#include "zolf/atom.h"
+#include "zolf/memory.h"
+#include "zolf/page.h"
+#include "zolf/permissions.h"
+
+enum { kMostOwned = 64 };
+
+static struct Owned {
+  void* thing;
+  void (*release)(void* thing);
+} owned[kMostOwned];
+static size_t owned_count;
+
+void* Own(void* thing, void (*release)(void* thing)) {
+  if (!thing) KSRaise(kErrNoMemory);
+  if (owned_count == kMostOwned) abort();
+  owned[owned_count++] = (struct Owned){thing, release};
+  return thing;
+}
+
+size_t OwnedMark(void) { return owned_count; }
+
+static void Release(struct Owned entry) {
+  KS_TRY { entry.release(entry.thing); }
+  KS_HANDLER { Report(KS_ERROR_CODE, "warning"); }
+  KS_END_TRY
+}
+
+void ReleaseTo(size_t mark) {
+  while (owned_count > mark) Release(owned[--owned_count]);
+}
+
+static void ReleasePath(void* path) { KSFileSysReleasePathName(NULL, path); }
+static void ReleasePage(void* page) { PDPageRelease(page); }
+static void DestroyText(void* text) { KSTextDestroy(text); }
+
+static void CloseDocument(void* doc) {
+  ReportProblems(doc);
+  PDDocClose(doc);
+}
+
+KSPathName PathOf(const char* path) {
+  KSPathName name = KSFileSysCreatePathName(NULL, KSAtomFromString("Cstring"), path, NULL);
+  if (!name) KSRaise(kErrFileNotFound);
+  return Own(name, ReleasePath);
+}
+
+static KSBool OfferPassword(PDDoc doc, void* password) {
+  return password && PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpOpen, password) == kPDPermGranted;
+}
+
+PDDoc OpenDocument(const char* path, const Options* options) {
+  return Own(PDDocOpenEx(PathOf(path), NULL, OfferPassword, (void*)options->password, true), CloseDocument);
+}
+
+PDPage AcquirePage(PDDoc doc, int index) { return Own(PDDocAcquirePage(doc, index), ReleasePage); }
+
+KSText OwnText(KSText text) { return Own(text, DestroyText); }
+
+const char* Utf8Of(KSText text) { return Own(KSTextGetUnicodeCopy(text, kKSUTF8), KSfree); }
+
+void GetPageRange(PDDoc doc, const Options* options, int* first, int* last) {
+  const int count = PDDocGetNumPages(doc);
+  if (options->first_page > count) KSRaise(kErrBadPageRange);
+  *first = options->first_page ? options->first_page - 1 : 0;
+  *last = (options->last_page && options->last_page < count ? options->last_page : count) - 1;
+}

@@ -1,0 +1,51 @@
+// The file that a save writes, and its way into the target's place.
+#pragma once
+
+#include "io/files/file.h"
+#include "runtime/error.h"
+
+namespace zolf {
+
+// Whether a file system takes care of a save onto an open file by itself.
+bool IsSelfReplacing(KSFileSys file_sys);
+
+// Both answer false on the remote file systems that cannot tell.
+bool PDDocSaveIsSameFile(KSFile file, const PathName& path);
+bool PDDocSaveTargetIsOpen(const PathName& path);
+
+// Whether a temporary file can be renamed onto the path.
+bool CanReplaceAtomically(const PathName& path);
+
+// A rename would replace even a file that is read-only or in use. This gives the error that opening
+// the path for writing would, or 0, and changes nothing.
+KSErrorCode ProbeTarget(const PathName& path);
+
+// Until Commit, destroying this removes what was written.
+class TargetFile {
+ public:
+  enum class Way { kThroughSibling, kDirect };
+
+  // Raises the file system's error.
+  TargetFile(const PathName& target, Way way);
+
+  KSFile get() const { return file_.get(); }
+  const PathName& sibling() const { return sibling_; }
+
+  // Makes the file the target, for good, and leaves it open for reading. A second call does nothing.
+  void Commit();
+  // What went wrong when the folder was flushed. The file is in place all the same.
+  KSErrorCode durability_error() const { return durability_error_; }
+
+  // After Commit: closes the file, or gives it away open.
+  void Close() { RaiseIfError(file_.Close()); }
+  KSFile Release();
+
+ private:
+  const PathName target_;
+  PathName sibling_;
+  File file_;
+  bool committed_ = false;
+  KSErrorCode durability_error_ = kNoError;
+};
+
+}  // namespace zolf
