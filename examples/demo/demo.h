@@ -58,7 +58,8 @@ void Report(KSErrorCode code, const char* format, ...) __attribute__((format(pri
 /* Prints the problems that the library logged, as warnings, and empties the log. */
 void ReportProblems(PDDoc doc);
 
-/* Both show progress only when standard error is a terminal. A monitor's client data is its label. */
+/* Both show progress only when standard error is a terminal. A monitor's client data is its label.
+ */
 void ShowProgress(const char* label, int done, int total);
 KSProgressMonitor ProgressMonitor(void);
 

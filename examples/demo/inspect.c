@@ -33,17 +33,21 @@ int RunInfo(const Options* options) {
   return kExitSuccess;
 }
 
-static void CloseStm(void* stm) { KSStmClose(stm); }
+static bool last_stream_was_whole;
+
+static void CloseStm(void* stm) { last_stream_was_whole = KSStmClose(stm) == 0; }
 
 /* Decodes a stream, into `out` unless that is null. */
 static void Decode(CosObj stream, FILE* out) {
   static char buffer[1 << 18];
+  const size_t mark = OwnedMark();
   KSStm stm = Own(CosStreamOpenStm(stream, kCosOpenFiltered), CloseStm);
   int32_t count;
   while ((count = KSStmRead(buffer, 1, sizeof buffer, stm)) > 0) {
     if (out && fwrite(buffer, 1, count, out) != (size_t)count) KSRaise(kErrFileWrite);
   }
-  if (KSStmError(stm)) KSRaise(kErrStreamRead);
+  ReleaseTo(mark);
+  if (!last_stream_was_whole) KSRaise(kErrStreamRead);
 }
 
 typedef struct Tally {
@@ -74,8 +78,10 @@ static KSBool CheckObject(CosObj object, CosObj unused, void* data) {
 
 int RunCheck(const Options* options) {
   Tally tally = {0};
-  CosDocEnumIndirect(PDDocGetCosDoc(OpenDocument(options->operands[0], options)), CheckObject, &tally);
-  printf("objects: %d\nstreams: %d\nunreadable: %d\n", tally.objects, tally.streams, tally.failures);
+  CosDocEnumIndirect(PDDocGetCosDoc(OpenDocument(options->operands[0], options)), CheckObject,
+                     &tally);
+  printf("objects: %d\nstreams: %d\nunreadable: %d\n", tally.objects, tally.streams,
+         tally.failures);
   return tally.failures ? kExitFailure : kExitSuccess;
 }
 

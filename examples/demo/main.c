@@ -27,9 +27,8 @@ typedef struct Command {
 } Command;
 
 static const Command kCommands[] = {
-    {"info", RunInfo, 1, false},
-    {"check", RunCheck, 1, false},
-    {"stream", RunStream, 2, false},
+    {"info", RunInfo, 1, false}, {"check", RunCheck, 1, false}, {"stream", RunStream, 2, false},
+    {"save", RunSave, 2, false}, {"merge", RunMerge, 2, true},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -119,9 +118,10 @@ int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--help") == 0) return fputs(kUsage, stdout) == EOF;
   const Command* command = argc > 1 ? FindCommand(argv[1]) : NULL;
   Options options = {.dpi = 72};
-  const bool understood = command && ReadOptions(argc - 2, argv + 2, &options) &&
-                          (options.operand_count == command->operands ||
-                           (options.operand_count > command->operands && command->takes_more_operands));
+  const bool understood =
+      command && ReadOptions(argc - 2, argv + 2, &options) &&
+      (options.operand_count == command->operands ||
+       (options.operand_count > command->operands && command->takes_more_operands));
   const int status = understood ? Run(command, &options) : kExitUsage;
   if (status == kExitUsage) fputs(kUsage, stderr);
   return status;

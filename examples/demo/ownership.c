@@ -50,11 +50,13 @@ KSPathName PathOf(const char* path) {
 }
 
 static KSBool OfferPassword(PDDoc doc, void* password) {
-  return password && PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpOpen, password) == kPDPermGranted;
+  return password &&
+         PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpOpen, password) == kPDPermGranted;
 }
 
 PDDoc OpenDocument(const char* path, const Options* options) {
-  return Own(PDDocOpenEx(PathOf(path), NULL, OfferPassword, (void*)options->password, true), CloseDocument);
+  return Own(PDDocOpenEx(PathOf(path), NULL, OfferPassword, (void*)options->password, true),
+             CloseDocument);
 }
 
 PDPage AcquirePage(PDDoc doc, int index) { return Own(PDDocAcquirePage(doc, index), ReleasePage); }

@@ -22,7 +22,9 @@ static void PrintMessage(KSErrorCode code, const char* detail) {
   fprintf(stderr, " (0x%08x)", code);
 }
 
-static void BeginLine(void) { fprintf(stderr, "%szolf-demo: ", isatty(STDERR_FILENO) ? kClearLine : ""); }
+static void BeginLine(void) {
+  fprintf(stderr, "%szolf-demo: ", isatty(STDERR_FILENO) ? kClearLine : "");
+}
 
 void Report(KSErrorCode code, const char* format, ...) {
   BeginLine();
@@ -58,13 +60,18 @@ static int32_t current;
 
 static void Begin(void* label) { ShowProgress(label, current = 0, duration = 1); }
 static void End(void* label) { ShowProgress(label, duration, duration); }
-static void SetDuration(int32_t value, void* label) { ShowProgress(label, current = 0, duration = value); }
-static void SetCurrent(int32_t value, void* label) { ShowProgress(label, current = value, duration); }
+static void SetDuration(int32_t value, void* label) {
+  ShowProgress(label, current = 0, duration = value);
+}
+static void SetCurrent(int32_t value, void* label) {
+  ShowProgress(label, current = value, duration);
+}
 static int32_t GetDuration(void* label) { return (void)label, duration; }
 static int32_t GetCurrent(void* label) { return (void)label, current; }
 static void SetText(KSText text, void* label) { (void)text, (void)label; }
 
 KSProgressMonitor ProgressMonitor(void) {
-  static const KSProgressProcs procs = {sizeof procs, Begin, End, SetDuration, SetCurrent, GetDuration, GetCurrent, SetText};
+  static const KSProgressProcs procs = {sizeof procs, Begin,       End,        SetDuration,
+                                        SetCurrent,   GetDuration, GetCurrent, SetText};
   return isatty(STDERR_FILENO) ? &procs : NULL;
 }

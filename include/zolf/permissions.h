@@ -48,7 +48,14 @@ enum {
 };
 
 typedef int16_t PDPermAnswer;
-enum { kPDPermDenied = -1, kPDPermGranted = 0 };
+enum {
+  kPDPermDenied = -1,
+  kPDPermGranted = 0,
+  kPDPermUnknownObject = 1,
+  kPDPermUnknownOperation = 2,
+  kPDPermNotApplicable = 3,  // to that object
+  kPDPermPending = 4         // the security handler cannot tell yet
+};
 
 // Broad rights, each a group of operations.
 typedef uint32_t PDPermFlags;
@@ -66,6 +73,14 @@ enum {
 // Whether an operation is allowed. `auth_data`, such as a password, may be null.
 ZOLF_API PDPermAnswer PDDocPermRequest(PDDoc doc, PDPermObject object, PDPermOperation operation,
                                        void* auth_data);
+// The same request, with a cache of answers of its own.
+ZOLF_API PDPermAnswer PDDocPermRequestNoUB(PDDoc doc, PDPermObject object,
+                                           PDPermOperation operation, void* auth_data);
+// The rights that the document grants. kPDPermSecure is among them only once it has been granted.
+ZOLF_API PDPermFlags PDDocGetPermissions(PDDoc doc);
+// Offers `auth_data`. Gives 0 if it fits nothing, `wanted` if all of that is granted, and else the
+// rights that are.
+ZOLF_API PDPermFlags PDDocAuthorize(PDDoc doc, PDPermFlags wanted, void* auth_data);
 
 #ifdef __cplusplus
 }

@@ -72,9 +72,10 @@ typedef struct PDDocSaveParams {
 
 /* Saves; unless it is a copy, the document is on the written file afterwards. A signed document
  * is always saved as an update, and so is a copy of a file with object streams; a repaired one is
- * always saved in full. Raises kErrNeedsFullSave when both apply, kErrAlreadyOpenClass4 for a target
- * that this thread has open, and kErrCannotOpenForSave for one that may not be written. */
-ZOLF_API void PDDocSave(PDDoc doc, PDSaveFlags flags, KSPathName path, KSFileSys fileSys, KSProgressMonitor monitor, void* monitorData);
+ * always saved in full. Raises kErrNeedsFullSave when both apply, kErrAlreadyOpenClass4 for a
+ * target that this thread has open, and kErrCannotOpenForSave for one that may not be written. */
+ZOLF_API void PDDocSave(PDDoc doc, PDSaveFlags flags, KSPathName path, KSFileSys fileSys,
+                        KSProgressMonitor monitor, void* monitorData);
 ZOLF_API void PDDocSaveWithParams(PDDoc doc, const PDDocSaveParams* params);
 
 typedef struct PDDocCopyParams {

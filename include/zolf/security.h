@@ -1,7 +1,8 @@
 /* Encryption: the standard password handler's settings, and security handlers of a host's own.
  *
  * To encrypt a document: PDDocSetNewCryptHandler with "Standard"; PDDocNewSecurityData; fill in the
- * StdSecurityData; PDDocSetNewSecurityData; then save in full. Handlers are registered per thread. */
+ * StdSecurityData; PDDocSetNewSecurityData; then save in full. Handlers are registered per thread.
+ */
 #ifndef ZOLF_SECURITY_H_
 #define ZOLF_SECURITY_H_
 
@@ -87,7 +88,8 @@ ZOLF_API void PDDocSetNewCryptFilterMethod(PDDoc doc, KSAtom filter, KSAtom meth
 ZOLF_API void PDDocSetNewCryptFilterData(PDDoc doc, KSAtom filter, const char* key, int32_t length);
 
 /* Whether the document's handler lets a crypt filter be used; it may ask the user. */
-ZOLF_API KSBool PDCryptAuthorizeFilterAccess(PDDoc doc, uint32_t unused, KSAtom filter, KSBool forWriting);
+ZOLF_API KSBool PDCryptAuthorizeFilterAccess(PDDoc doc, uint32_t unused, KSAtom filter,
+                                             KSBool forWriting);
 
 /* The highest /V that the library handles; and a version's longest key in bytes, or -1. */
 ZOLF_API int32_t CosCryptGetVersion(void);
@@ -95,12 +97,19 @@ ZOLF_API int32_t CosEncryptGetMaxKeyBytes(int32_t version);
 ZOLF_API int32_t CosDecryptGetMaxKeyBytes(int32_t version);
 
 /* RC4 with the first five bytes of a key, for handlers of /V 1. `out` may be `in`. */
-ZOLF_API void CosEncryptData(const void* in, int32_t length, void* out, const char* key, int32_t keyLength);
-ZOLF_API void CosDecryptData(const void* in, int32_t length, void* out, const char* key, int32_t keyLength);
+ZOLF_API void CosEncryptData(const void* in, int32_t length, void* out, const char* key,
+                             int32_t keyLength);
+ZOLF_API void CosDecryptData(const void* in, int32_t length, void* out, const char* key,
+                             int32_t keyLength);
 
 /* --- Writing a security handler. A null procedure, or one beyond `size`, is absent. --- */
 
-enum { kPDCryptStmReadable = 1, kPDCryptStmWritable = 2, kPDCryptStmAtEnd = 4, kPDCryptStmFailed = 8 };
+enum {
+  kPDCryptStmReadable = 1,
+  kPDCryptStmWritable = 2,
+  kPDCryptStmAtEnd = 4,
+  kPDCryptStmFailed = 8
+};
 
 /* A stream that a handler decrypts or encrypts itself. The buffer is the handler's: `count` bytes
  * can be read, or written, at `pointer`. */
@@ -126,16 +135,21 @@ typedef struct PDCryptStmProcs {
   int32_t (*finish)(PDCryptStm* stm);
 } PDCryptStmProcs;
 
-typedef void (*PDCryptStmOpenProc)(CosDoc doc, KSAtom filter, PDCryptStm* stm, uint16_t filterFlags, CosObj params, int32_t length);
+typedef void (*PDCryptStmOpenProc)(CosDoc doc, KSAtom filter, PDCryptStm* stm, uint16_t filterFlags,
+                                   CosObj params, int32_t length);
 
 /* Gives the length of the output; it is first called without `out`, to learn it. */
-typedef int32_t (*PDCryptStringProc)(CosDoc doc, KSAtom filter, char* out, const char* in, int32_t outSize, int32_t inSize, uint32_t number, uint32_t generation);
+typedef int32_t (*PDCryptStringProc)(CosDoc doc, KSAtom filter, char* out, const char* in,
+                                     int32_t outSize, int32_t inSize, uint32_t number,
+                                     uint32_t generation);
 
 typedef struct PDCryptFilterProcs {
   size_t size; /* at least the size of this record */
-  KSBool (*mayUse)(CosDoc doc, KSAtom filter, CosObj encryptDict, KSBool forWriting, KSBool interactive);
+  KSBool (*mayUse)(CosDoc doc, KSAtom filter, CosObj encryptDict, KSBool forWriting,
+                   KSBool interactive);
   /* Gives the length of the key, which stays the handler's. */
-  int32_t (*filterKey)(CosDoc doc, KSAtom filter, const char** key, KSBool forWriting, KSBool interactive);
+  int32_t (*filterKey)(CosDoc doc, KSAtom filter, const char** key, KSBool forWriting,
+                       KSBool interactive);
   PDCryptStmOpenProc openDecryptStream;
   PDCryptStmOpenProc openEncryptStream;
   PDCryptStringProc decryptString;
@@ -160,29 +174,35 @@ typedef struct PDSecHandlerProcs {
   void (*releaseFileKey)(PDDoc doc, char* key);
   /* Preferred to fileKey and checkAuthorization. */
   void (*fileKeyAndVersion)(PDDoc doc, char** key, int32_t* length, int32_t* version);
-  PDPermAnswer (*answerPermission)(PDDoc doc, PDPermObject object, PDPermOperation operation, void* authData);
-  KSBool (*answerPermissionInteractively)(PDDoc doc, PDPermObject object, PDPermOperation operation, void** authData);
+  PDPermAnswer (*answerPermission)(PDDoc doc, PDPermObject object, PDPermOperation operation,
+                                   void* authData);
+  KSBool (*answerPermissionInteractively)(PDDoc doc, PDPermObject object, PDPermOperation operation,
+                                          void** authData);
   void* reserved16[3];
   KSBool (*recognizesDocument)(PDDoc doc, CosObj encryptDict);
   const PDCryptFilterProcs* cryptFilterProcs;
   /* Fills table[32 * object + operation] for the objects 0 to 10. */
   void (*permissionTable)(PDDoc doc, int16_t* table, int32_t* kind);
   KSBool (*encryptsMetadata)(PDDoc doc);
-  KSBool (*copySecurityFrom)(PDDoc doc, CosObj encryptDict, PDDoc source, CosObj sourceDict, void** data);
+  KSBool (*copySecurityFrom)(PDDoc doc, CosObj encryptDict, PDDoc source, CosObj sourceDict,
+                             void** data);
   uint64_t (*handlerQuery)(PDDoc doc, uint32_t value);
   void* (*securityDataFromSettings)(PDDoc doc, KSCab settings);
 } PDSecHandlerProcs;
 
 /* Registers a handler for the /Filter `name`. The record must last as long as the thread's start.
  * Raises kErrDuplicateSecurityHandler when either name is taken. */
-ZOLF_API void PDRegisterCryptHandler(const PDSecHandlerProcs* procs, const char* name, const char* displayName);
-ZOLF_API void PDRegisterCryptHandlerEx(const PDSecHandlerProcs* procs, const char* name, const char* displayName, void* clientData);
+ZOLF_API void PDRegisterCryptHandler(const PDSecHandlerProcs* procs, const char* name,
+                                     const char* displayName);
+ZOLF_API void PDRegisterCryptHandlerEx(const PDSecHandlerProcs* procs, const char* name,
+                                       const char* displayName, void* clientData);
 
 /* A permission handler answers requests from its entry in the catalog's /Perms. It is registered
  * through the "CustomTool" table. */
 typedef struct PDPermHandlerProcs {
   size_t size; /* 40 to 65535 */
-  PDPermAnswer (*request)(PDDoc doc, PDPermObject object, PDPermOperation operation, CosObj entry, void* clientData);
+  PDPermAnswer (*request)(PDDoc doc, PDPermObject object, PDPermOperation operation, CosObj entry,
+                          void* clientData);
   void* reserved2;
   void (*permissionTable)(PDDoc doc, int16_t* table, void* unused, CosObj entry);
   KSBool (*validate)(PDDoc doc, void* unused);

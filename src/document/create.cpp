@@ -4,7 +4,7 @@
 #include "document/open.h"
 #include "io/files/file.h"
 #include "runtime/error.h"
-#include "zolf/cos_file.h"
+#include "zolf/save.h"
 
 using namespace zolf;
 
@@ -26,11 +26,8 @@ void SaveToTemporaryFile(PDDoc doc) {
   const KSFileSys file_sys = KSGetTempFileSys();
   const PathName path = PathName::Adopt(file_sys, KSFileSysGetTempPathName(file_sys, nullptr));
   Require(path, kErrCannotCreateTempFile);
-  RaiseIfError(KSFileSysOpenFile(file_sys, path.GetKSPathName(), kCreateReadWrite, &doc->file));
-  doc->owns_file = true;
   PDDocSetFlags(doc, kPDDocDeleteOnClose);
-  const CosDocSaveParams params = {.size = sizeof params};
-  CosDocSaveWithParams(doc->cos, doc->file, kCosSaveFullSave, &params);
+  PDDocSave(doc, kPDSaveFull, path.GetKSPathName(), file_sys, nullptr, nullptr);
 }
 
 PDDoc Create(uint32_t flags) {

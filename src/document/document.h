@@ -47,7 +47,6 @@ struct _t_PDDoc : zolf::KSAlloc {
 
   uint32_t flags = 0;  // see document/flags.h
   uint32_t creation_flags = 0;
-  PDPermFlags granted_permissions = ~PDPermFlags{kPDPermOwner};
   PDPermFlags opener_restrictions = 0;
   int16_t rotation = 0;  // added to that of every page
 

@@ -9,6 +9,7 @@
 #include "document/pages/page_errors.h"
 #include "document/pages/page_tree.h"
 #include "document/security/access.h"
+#include "document/security/handlers.h"
 #include "io/files/file.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
@@ -162,6 +163,10 @@ PDDoc Sync(PDDoc old) {
   const uint32_t kept_flags = old->flags & (kPDDocDeleteOnClose | kPDDocRequiresFullSave);
   const uint32_t creation_flags = old->creation_flags;
   Ref<LinearizedReader> reader = old->reader;
+  // The password is not asked for again.
+  const Security security = SecurityOf(old).current();
+  SecurityOf(old).SetNext(security);
+  SecurityOf(old).Bind({});
   old->keeps_cos_doc = true;
   PDDocRelease(old);
 
@@ -175,6 +180,7 @@ PDDoc Sync(PDDoc old) {
   doc->flags = kept_flags;
   doc->creation_flags = creation_flags;
   doc->reader = std::move(reader);
+  SecurityOf(doc.get()).Bind(security);
   ReadCatalog(doc.get(), {});
   IfReadable([&] { RepairCreationDate(doc.get()); });
   ReadViewerState(doc.get());
@@ -232,7 +238,7 @@ PDDoc PDDocOpenWithParams(const PDDocOpenParams* params) {
                                  params->repair != 0};
     const PDDoc doc = request.file ? OpenFile(request) : OpenPath(request);
     doc->opener_restrictions = params->restrictions;
-    doc->granted_permissions &= ~params->restrictions;
+    PDDocDenyPermFlags(doc, params->restrictions);
     return doc;
   });
 }

@@ -1,4 +1,5 @@
 // Whether a document is signed, and removing its signatures.
+#include "cos/writing/save_crypt.h"
 #include "document/catalog.h"
 #include "document/claims.h"
 #include "document/document.h"
@@ -56,7 +57,7 @@ KSBool PDDocGetSignedMark(PDDoc doc) { return Checked(doc).was_signed; }
 void PDDocSetSignedMark(PDDoc doc, KSBool was_signed) { Checked(doc).was_signed = was_signed; }
 
 KSBool PDDocSignedOrEFFSet(PDDoc doc) {
-  return (PDDocGetSignedMark(doc) && PDDocIsSigned(doc)) || HasOpenEmbeddedFileFilter(doc);
+  return (PDDocGetSignedMark(doc) && PDDocIsSigned(doc)) || CosDocEmbeddedFilesInClear(doc->cos);
 }
 
 }  // namespace zolf

@@ -2,6 +2,7 @@
 
 #include "cmap/converter.h"
 #include "document/hooks.h"
+#include "document/security/crypt_filters.h"
 #include "fonts/font_table.h"
 #include "startup/steps.h"
 #include "values/encoding/code_pages.h"
@@ -11,6 +12,12 @@ namespace zolf::startup {
 void ConnectHooks() {
   // Lowest caller first.
   convert_through_cmap_hook.Connect(ConvertThroughCMap);
+  prepare_save_cipher_hook.Connect(PrepareSaveCipher);
+  save_crypt_changed_hook.Connect(CosCryptNewParamsDiffer);
+  crypt_filter_has_key_hook.Connect(CryptFilterHasKey);
+  crypt_hooks::authorize_filter.Connect(AuthorizeFilterOnUse);
+  crypt_hooks::open_handler_stream.Connect(OpenHandlerStream);
+  crypt_hooks::handler_string_proc.Connect(HandlerStringProc);
   document_hooks::purge_font_cache.Connect(
       [](PDDoc doc, size_t) { return PDDocPurgeFontStoreCache(doc); });
   document_hooks::local_fonts_did_change.Connect(PDDocUpdateLocalFonts);

@@ -15,7 +15,9 @@ constexpr size_t kWriteChunk = 4096;
 size_t IvSize(uint32_t method) { return method == kCryptMethodAESV1 ? 0 : kAesBlockSize; }
 bool FitsAes(const Key& key) { return key.size() == 16 || key.size() == 32; }
 
-AesBlock FreshIv(uint32_t method) { return IvSize(method) ? RandomBytes<kAesBlockSize>() : AesBlock{}; }
+AesBlock FreshIv(uint32_t method) {
+  return IvSize(method) ? RandomBytes<kAesBlockSize>() : AesBlock{};
+}
 
 // Either cipher, appending what it makes to a buffer.
 class Transform {
@@ -29,7 +31,8 @@ class Transform {
     if (!IsBlockCipher()) return std::get<Rc4>(cipher_).Crypt(in, out.Extend(in.size()));
     const size_t start = out.size();
     const size_t room = AesPaddedSize(in.size());
-    out.ResizeForOverwrite(start + std::get<AesCipher>(cipher_).Update(in, {out.Extend(room), room}));
+    out.ResizeForOverwrite(start +
+                           std::get<AesCipher>(cipher_).Update(in, {out.Extend(room), room}));
   }
 
   bool Finish(Bytes& out) {
@@ -84,7 +87,9 @@ class Decrypter final : public Stream {
 class Encrypter final : public Stream {
  public:
   Encrypter(Transform transform, StmPtr sink)
-      : Stream(kStreamWrites | kStreamIsFilter), transform_(std::move(transform)), sink_(std::move(sink)) {}
+      : Stream(kStreamWrites | kStreamIsFilter),
+        transform_(std::move(transform)),
+        sink_(std::move(sink)) {}
 
  private:
   MutableByteSpan Overflow(ByteSpan written) override {
@@ -160,14 +165,16 @@ StmPtr DataCipher::OpenDecrypter(uint32_t method, const Key& key, StmPtr source,
   AesBlock iv = {};
   length -= source->Read(MutableByteSpan(iv).first(std::min<uint64_t>(IvSize(method), length)));
   source->RaiseIfFailed();
-  return MakeStream<Decrypter>(Transform(Expanded(key, CipherDirection::kDecrypt), iv), std::move(source), length);
+  return MakeStream<Decrypter>(Transform(Expanded(key, CipherDirection::kDecrypt), iv),
+                               std::move(source), length);
 }
 
 StmPtr DataCipher::OpenEncrypter(uint32_t method, const Key& key, StmPtr sink) {
   if (!IsAes(method)) return MakeStream<Encrypter>(Transform(key), std::move(sink));
   const AesBlock iv = FreshIv(method);
   Require(sink->Write(ByteSpan(iv).first(IvSize(method))), kErrCosWrite);
-  return MakeStream<Encrypter>(Transform(Expanded(key, CipherDirection::kEncrypt), iv), std::move(sink));
+  return MakeStream<Encrypter>(Transform(Expanded(key, CipherDirection::kEncrypt), iv),
+                               std::move(sink));
 }
 
 }  // namespace zolf

@@ -35,14 +35,17 @@ class FileCipher final : public CosCipher {
   StmPtr OpenDecrypter(FileObjNumAndGen id, CosObj dict, StmPtr source, uint64_t length) override {
     const std::optional<Choice> choice = ChooseForStream(id, dict, /*for_writing=*/false);
     if (!choice) return source;
-    if (choice->method != kCryptMethodNone) return data_.OpenDecrypter(choice->method, choice->key, std::move(source), length);
-    return crypt_hooks::open_handler_stream(doc_, choice->filter, std::move(source), dict, length, false);
+    if (choice->method != kCryptMethodNone)
+      return data_.OpenDecrypter(choice->method, choice->key, std::move(source), length);
+    return crypt_hooks::open_handler_stream(doc_, choice->filter, std::move(source), dict, length,
+                                            false);
   }
 
   StmPtr OpenEncrypter(FileObjNumAndGen id, CosObj dict, StmPtr sink) override {
     const std::optional<Choice> choice = ChooseForStream(id, dict, /*for_writing=*/true);
     if (!choice) return sink;
-    if (choice->method != kCryptMethodNone) return data_.OpenEncrypter(choice->method, choice->key, std::move(sink));
+    if (choice->method != kCryptMethodNone)
+      return data_.OpenEncrypter(choice->method, choice->key, std::move(sink));
     return crypt_hooks::open_handler_stream(doc_, choice->filter, std::move(sink), dict, 0, true);
   }
 
@@ -108,10 +111,12 @@ class FileCipher final : public CosCipher {
   }
 
   String CryptStringByHandler(FileObjNumAndGen id, std::string_view bytes, bool for_writing) const {
-    CosStringCryptProc proc = for_writing ? doc_->globals.encrypt_string : doc_->globals.decrypt_string;
+    CosStringCryptProc proc =
+        for_writing ? doc_->globals.encrypt_string : doc_->globals.decrypt_string;
     if (!proc) proc = crypt_hooks::handler_string_proc(doc_, for_writing);
     const auto call = [&](char* out, int32_t room) {
-      return proc(doc_, string_filter, out, bytes.data(), room, static_cast<int32_t>(bytes.size()), id.number, id.generation);
+      return proc(doc_, string_filter, out, bytes.data(), room, static_cast<int32_t>(bytes.size()),
+                  id.number, id.generation);
     };
     const int32_t room = call(nullptr, 0);
     if (room < 1) return String(bytes);
@@ -137,7 +142,8 @@ Encryption& EncryptionOf(CosDoc doc) {
 }
 
 FileCipher& CipherOfFile(CosDoc doc) {
-  if (CosCipher* cipher = doc->Backing().crypt.cipher.get()) return static_cast<FileCipher&>(*cipher);
+  if (CosCipher* cipher = doc->Backing().crypt.cipher.get())
+    return static_cast<FileCipher&>(*cipher);
   Ref<FileCipher>& keyless = EncryptionOf(doc).keyless;
   if (!keyless) keyless = MakeRef<FileCipher>(doc);
   return *keyless;
@@ -148,13 +154,15 @@ void Crypt40Bits(const void* in, int32_t length, void* out, const char* key, int
   Require(key && key_length > 0, kErrNoMemory);
   Require(length == 0 || (length > 0 && in && out));
   Rc4(AsBytes({key, static_cast<size_t>(std::min(key_length, MaxFileKeyBytes(1)))}))
-      .Crypt({static_cast<const uint8_t*>(in), static_cast<size_t>(length)}, static_cast<uint8_t*>(out));
+      .Crypt({static_cast<const uint8_t*>(in), static_cast<size_t>(length)},
+             static_cast<uint8_t*>(out));
 }
 
 }  // namespace
 
 CosDict EncryptDictOf(CosDoc doc, CryptSide side) {
-  return CosValue((side == CryptSide::kFile ? doc->Backing().crypt : doc->next_crypt).encrypt_dict).AsDict();
+  return CosValue((side == CryptSide::kFile ? doc->Backing().crypt : doc->next_crypt).encrypt_dict)
+      .AsDict();
 }
 
 void CosDocSetNewEncryptDict(CosDoc doc, CosDict dict) { doc->next_crypt.encrypt_dict = dict; }
@@ -175,7 +183,8 @@ void CosDocClearNewCryptFilters(CosDoc doc) {
 }
 
 void CosDocSetCryptKey(CosDoc doc, int32_t version, ByteSpan key) {
-  Require(MaxFileKeyBytes(version) > 0 && (version >= kFirstFilterVersion || !key.empty()), kErrCannotDecryptClass4);
+  Require(MaxFileKeyBytes(version) > 0 && (version >= kFirstFilterVersion || !key.empty()),
+          kErrCannotDecryptClass4);
   CosCryptParams& params = doc->Backing().crypt;
   const Ref<FileCipher> cipher(&CipherOfFile(doc));
   params.version = static_cast<uint32_t>(version);
@@ -184,7 +193,9 @@ void CosDocSetCryptKey(CosDoc doc, int32_t version, ByteSpan key) {
   EncryptionOf(doc).keyless.reset();
 }
 
-bool CosCryptHasFileKey(CosDoc doc) { return doc->Backing().crypt.cipher && !CipherOfFile(doc).file_key.empty(); }
+bool CosCryptHasFileKey(CosDoc doc) {
+  return doc->Backing().crypt.cipher && !CipherOfFile(doc).file_key.empty();
+}
 
 bool CosCryptFilterChanged(CosDoc doc, KSAtom name) {
   const CosCryptFilterInfoRec* next = CosCryptGetFilterInfo(doc, name, CryptSide::kNextSave);
@@ -206,7 +217,9 @@ bool CosCryptNewParamsDiffer(CosDoc doc, const CosSaveCrypt& crypt) {
   if (file.version < kFirstFilterVersion) return false;
   return doc->next_crypt.stream_filter != file.stream_filter ||
          doc->next_crypt.string_filter != file.string_filter ||
-         std::ranges::any_of(file.filters, [&](const auto& entry) { return CosCryptFilterChanged(doc, entry.first); });
+         std::ranges::any_of(file.filters, [&](const auto& entry) {
+           return CosCryptFilterChanged(doc, entry.first);
+         });
 }
 
 std::optional<bool> CryptFilterHasKey(CosDoc doc, KSAtom name) {

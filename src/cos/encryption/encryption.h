@@ -36,7 +36,9 @@ namespace crypt_hooks {
 // A filter that has not been authorised yet, with its key.
 inline Hook<CosCryptFilterInfoRec(CosDoc doc, KSAtom name, bool for_writing)> authorize_filter;
 // The work of a filter whose method is kCryptMethodNone.
-inline Hook<StmPtr(CosDoc doc, KSAtom name, StmPtr below, CosDict stream, uint64_t length, bool for_writing)> open_handler_stream;
+inline Hook<StmPtr(CosDoc doc, KSAtom name, StmPtr below, CosDict stream, uint64_t length,
+                   bool for_writing)>
+    open_handler_stream;
 inline Hook<CosStringCryptProc(CosDoc doc, bool for_writing)> handler_string_proc;
 
 }  // namespace crypt_hooks

@@ -9,19 +9,24 @@ namespace zolf {
 namespace {
 
 constexpr std::pair<KSAtom, uint32_t> kMethods[] = {
-    {atoms::None, kCryptMethodNone},   {atoms::V2, kCryptMethodV2},       {atoms::V3, kCryptMethodV3},
-    {atoms::AESV1, kCryptMethodAESV1}, {atoms::AESV2, kCryptMethodAESV2}, {atoms::AESV3, kCryptMethodAESV3}};
+    {atoms::None, kCryptMethodNone},   {atoms::V2, kCryptMethodV2},
+    {atoms::V3, kCryptMethodV3},       {atoms::AESV1, kCryptMethodAESV1},
+    {atoms::AESV2, kCryptMethodAESV2}, {atoms::AESV3, kCryptMethodAESV3}};
 
 // The five bytes that make a key an object's own. Version 3 was never published, so its masks and
 // order are this library's.
 std::array<uint8_t, 5> ObjectBytes(uint32_t key_version, FileObjNumAndGen id) {
-  const auto byte = [](uint32_t value, int index) { return static_cast<uint8_t>(value >> 8 * index); };
+  const auto byte = [](uint32_t value, int index) {
+    return static_cast<uint8_t>(value >> 8 * index);
+  };
   if (key_version != 3) {
-    return {byte(id.number, 0), byte(id.number, 1), byte(id.number, 2), byte(id.generation, 0), byte(id.generation, 1)};
+    return {byte(id.number, 0), byte(id.number, 1), byte(id.number, 2), byte(id.generation, 0),
+            byte(id.generation, 1)};
   }
   const uint32_t number = id.number ^ 0x5A3C96;
   const uint32_t generation = id.generation ^ 0xC3A5;
-  return {byte(generation, 1), byte(number, 2), byte(generation, 0), byte(number, 1), byte(number, 0)};
+  return {byte(generation, 1), byte(number, 2), byte(generation, 0), byte(number, 1),
+          byte(number, 0)};
 }
 
 }  // namespace

@@ -63,7 +63,9 @@ struct CosCryptFilterInfoRec {
 };
 using CryptFilters = Map<KSAtom, CosCryptFilterInfoRec>;
 
-inline bool IsAes(uint32_t method) { return method >= kCryptMethodAESV1 && method <= kCryptMethodAESV3; }
+inline bool IsAes(uint32_t method) {
+  return method >= kCryptMethodAESV1 && method <= kCryptMethodAESV3;
+}
 
 // From the name in /CFM, and back.
 std::optional<uint32_t> CryptMethodNamed(KSAtom name);

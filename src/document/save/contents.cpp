@@ -1,5 +1,5 @@
-#include "document/document.h"
 #include "document/pages/contents.h"
+#include "document/document.h"
 #include "document/progress.h"
 #include "document/save/optimize.h"
 #include "runtime/error.h"
@@ -27,7 +27,8 @@ Vector<CosStream> StreamsOf(CosValue contents) {
 
 bool IsFlateEncoded(CosStream stream) {
   const CosValue filter = stream.Get(atoms::Filter);
-  return filter.IsName(atoms::FlateDecode) || CosArray(filter).IndexOf(CosValue::Name(atoms::FlateDecode));
+  return filter.IsName(atoms::FlateDecode) ||
+         CosArray(filter).IndexOf(CosValue::Name(atoms::FlateDecode));
 }
 
 CosStream Decoded(CosStream stream, CosObjMap<CosStream>& shared) {
@@ -55,7 +56,8 @@ void PDDocConsolidateBackgrounds(PDDoc doc, const PDDocSaveParams& params) {
     progress.Set(number);
     Require(!Canceller{params.cancel, params.cancelData}(), kErrSaveCanceled);
     const SmartPDPage page(doc, number);
-    if (!PDPageHasTrapNetAnnot(page)) pages.push_back({page->dict, StreamsOf(page->dict.Get(atoms::Contents))});
+    if (!PDPageHasTrapNetAnnot(page))
+      pages.push_back({page->dict, StreamsOf(page->dict.Get(atoms::Contents))});
   }
 
   CosObjMap<CosStream> shared;

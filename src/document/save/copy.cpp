@@ -3,6 +3,8 @@
 #include "document/document.h"
 #include "document/save/save_job.h"
 #include "document/security/next_save.h"
+#include "io/files/file_sys_slots.h"
+#include "zolf/cabinet.h"
 
 namespace zolf {
 namespace {
@@ -25,18 +27,21 @@ void RequireDistinct(KSFile from, KSFile to) {
   const ScopeExit destroy([&] { KSCabDestroy(params); });
   KSCabPutPointerRaw(params, "KSMDFile1", "KSMDFile", files[0], nullptr);
   KSCabPutPointerRaw(params, "KSMDFile2", "KSMDFile", files[1], nullptr);
-  Require(KSFileSysPerformOpOnItem(path.GetFileSys(), path.GetKSPathName(), "ensureTempFileisDifferent", params) == kNoError,
+  Require(CallSlotOr(kErrMethodUnavailable, path.GetFileSys(), &KSFileSysRec::performOpOnItem,
+                     path.GetKSPathName(), "ensureTempFileisDifferent", params) == kNoError,
           kErrAlreadyOpen);
 }
 
 void CopyBytes(PDDoc doc, const PDDocCopyParams& params) {
   const PathName target = PathName::Copy(params.targetFileSys, params.targetPath);
   Require(doc->file, kErrNeedsSaveAs);
-  Require(!PDDocSaveIsSameFile(doc->file, target) && !PDDocSaveTargetIsOpen(target), kErrAlreadyOpen);
+  Require(!PDDocSaveIsSameFile(doc->file, target) && !PDDocSaveTargetIsOpen(target),
+          kErrAlreadyOpen);
   const bool is_atomic = CanReplaceAtomically(target);
   if (is_atomic) RaiseIfError(ProbeTarget(target));
   TargetFile file(target, is_atomic ? TargetFile::Way::kThroughSibling : TargetFile::Way::kDirect);
-  KSProgressMonitorC monitor(params.progress, params.progressData, params.cancel, params.cancelData, kErrUserCanceled);
+  KSProgressMonitorC monitor(params.progress, params.progressData, params.cancel, params.cancelData,
+                             kErrUserCanceled);
   PDDocCopyFileContents(doc->file, file.get(), monitor);
   file.Commit();
   file.Close();
@@ -45,8 +50,10 @@ void CopyBytes(PDDoc doc, const PDDocCopyParams& params) {
 
 void SaveCopy(PDDoc doc, const PDDocCopyParams& params) {
   const ScopeExit revert([&] { PDDocRevertNewSecurity(doc); });
-  const PDDocSaveParams save{sizeof save, kPDSaveFull | kPDSaveCopy | kPDSaveCollectGarbage, params.targetPath,
-                             params.targetFileSys, params.progress, params.progressData, params.cancel, params.cancelData};
+  const PDDocSaveParams save{sizeof save,       kPDSaveFull | kPDSaveCopy | kPDSaveCollectGarbage,
+                             params.targetPath, params.targetFileSys,
+                             params.progress,   params.progressData,
+                             params.cancel,     params.cancelData};
   PDDocSaveWithParams(doc, &save);
 }
 
@@ -66,7 +73,8 @@ void PDDocCopyFileContents(KSFile from, KSFile to, KSProgressMonitorC& monitor) 
   for (uint64_t copied = 0; copied < size; copied += chunk.size()) {
     if (progress) {
       Require(!monitor.IsCancelled(), kErrSaveCanceled);
-      monitor.SetCurrValue(static_cast<uint32_t>(static_cast<double>(copied) / static_cast<double>(size) * kProgressDuration));
+      monitor.SetCurrValue(static_cast<uint32_t>(static_cast<double>(copied) /
+                                                 static_cast<double>(size) * kProgressDuration));
     }
     chunk.ResizeForOverwrite(std::min(kChunkSize, size - copied));
     Require(ReadFileAt(from, copied, chunk) == chunk.size(), kErrCannotReadDoc);
@@ -83,7 +91,8 @@ void PDDocCopyToFile(PDDoc doc, const PDDocCopyParams* params) {
     PDDocCheckValid(doc);
     Require(params && params->size >= kShortestParams && params->size <= kLongestParams);
     Require(params->targetPath && params->targetFileSys);
-    const bool wants_changes = params->size >= kShortestParams + sizeof params->saveChanges && params->saveChanges;
+    const bool wants_changes =
+        params->size >= kShortestParams + sizeof params->saveChanges && params->saveChanges;
     if (wants_changes && (PDDocGetFlags(doc) & (kPDDocNeedsSave | kPDDocWasRepaired))) {
       SaveCopy(doc, *params);
     } else {

@@ -25,7 +25,8 @@ class CanonicalObjects {
 
     String description;
     Describe(object, description);
-    const CosValue first = by_description_.try_emplace(std::move(description), object).first->second;
+    const CosValue first =
+        by_description_.try_emplace(std::move(description), object).first->second;
     if (first != object && (!object.IsStream() || HaveSameData(object, first))) canonical = first;
     return canonical;
   }
@@ -107,12 +108,15 @@ class DuplicateRemover final : public CosResourceEnumerator {
 
   void EnumResources(CosDict resources) override {
     for (const CosEntry category : resources) {
-      if (category.key == atoms::ProcSet || category.key == atoms::Properties || category.key == atoms::Font) continue;
+      if (category.key == atoms::ProcSet || category.key == atoms::Properties ||
+          category.key == atoms::Font)
+        continue;
       const CosDict entries = category.value;
       if (!seen_categories_.insert(entries).second) continue;
       for (const CosEntry entry : entries) {
         if (Redirect(entries, entry.key) || category.key != atoms::XObject) continue;
-        Redirect(CosDict(entry.value).FindDict(atoms::Ref).FindDict(atoms::F).FindDict(atoms::EF), atoms::F);
+        Redirect(CosDict(entry.value).FindDict(atoms::Ref).FindDict(atoms::F).FindDict(atoms::EF),
+                 atoms::F);
       }
     }
     CosResourceEnumerator::EnumResources(resources);
@@ -121,7 +125,8 @@ class DuplicateRemover final : public CosResourceEnumerator {
   void EnumColorSpace(CosValue, CosValue value) override {
     const CosArray space = value;
     if (!space[0].IsName(atoms::ICCBased)) return;
-    if (const CosValue profile = canonical_.Of(space[1]); profile != space[1]) space.Put(1, profile);
+    if (const CosValue profile = canonical_.Of(space[1]); profile != space[1])
+      space.Put(1, profile);
   }
 
  private:

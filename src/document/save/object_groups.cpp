@@ -13,8 +13,17 @@ namespace zolf {
 namespace {
 
 enum Group {
-  kStructure, kIdTree, kParentTree, kClassMap,  // these four are all that a hybrid file packs
-  kOutlines, kThreads, kAnnots, kDestinations, kFonts, kPageTree, kResources,
+  kStructure,
+  kIdTree,
+  kParentTree,
+  kClassMap,  // these four are all that a hybrid file packs
+  kOutlines,
+  kThreads,
+  kAnnots,
+  kDestinations,
+  kFonts,
+  kPageTree,
+  kResources,
   kGroupCount
 };
 
@@ -54,7 +63,8 @@ class Compressor final : public CosResourceEnumerator {
 
  private:
   void File(Group group, CosValue object) {
-    if (!object.IsIndirect() || !CosObjGetCompressibility(object) || CosObjIsCompressed(object)) return;
+    if (!object.IsIndirect() || !CosObjGetCompressibility(object) || CosObjIsCompressed(object))
+      return;
     monitor_.IncrementCurrValue();
     if (group >= kOutlines && !all_trees_) return;
     if (!collections_[group]) collections_[group] = CosNewObjCollection(doc_);
@@ -110,7 +120,8 @@ class Compressor final : public CosResourceEnumerator {
     Walk(root, [&](CosValue node, Pending& children) {
       if (Expand(group, node, children)) return;
       File(group, node);
-      if (const CosArray kids = CosDict(node).FindArray(atoms::Kids)) return children.push_back(kids);
+      if (const CosArray kids = CosDict(node).FindArray(atoms::Kids))
+        return children.push_back(kids);
       const CosArray pairs = CosDict(node).FindArray(pairs_key);
       File(group, pairs);
       for (int32_t i = 1; i < pairs.size(); i += 2) FileElements(group, pairs[i]);
@@ -133,7 +144,7 @@ class Compressor final : public CosResourceEnumerator {
       children.push_back(item.Get(atoms::First));
       children.push_back(item.Get(atoms::Next));
     });
-    FileElement(root.FindDict(atoms::SE));
+    FileElement(root.FindDict("SE"));
   }
 
   void FilePageTree(CosDict root) {
@@ -141,7 +152,8 @@ class Compressor final : public CosResourceEnumerator {
       if (Expand(kPageTree, value, children) || !value.IsDict()) return;
       const CosDict node = value;
       File(kPageTree, node);
-      const KSAtom type = node.FindName(atoms::Type).value_or(node.Has(atoms::Kids) ? atoms::Pages : atoms::Page);
+      const KSAtom type =
+          node.FindName(atoms::Type).value_or(node.Has(atoms::Kids) ? atoms::Pages : atoms::Page);
       if (type == atoms::Pages) children.push_back(node.FindArray(atoms::Kids));
       if (type != atoms::Page) return;
       File(kAnnots, node.Get(atoms::Annots));
@@ -154,13 +166,14 @@ class Compressor final : public CosResourceEnumerator {
     File(kDestinations, by_name);
     for (const CosEntry entry : by_name) File(kDestinations, entry.value);
 
-    Walk(catalog.FindDict(atoms::Names).FindDict(atoms::Dests), [&](CosValue node, Pending& children) {
-      for (CosValue kid : CosArray(node)) children.push_back(kid);
-      children.push_back(CosDict(node).FindArray(atoms::Kids));
-      const CosArray pairs = CosDict(node).FindArray(atoms::Names);
-      File(kDestinations, pairs);
-      for (int32_t i = 1; i < pairs.size(); i += 2) File(kDestinations, pairs[i]);
-    });
+    Walk(catalog.FindDict(atoms::Names).FindDict(atoms::Dests),
+         [&](CosValue node, Pending& children) {
+           for (CosValue kid : CosArray(node)) children.push_back(kid);
+           children.push_back(CosDict(node).FindArray(atoms::Kids));
+           const CosArray pairs = CosDict(node).FindArray(atoms::Names);
+           File(kDestinations, pairs);
+           for (int32_t i = 1; i < pairs.size(); i += 2) File(kDestinations, pairs[i]);
+         });
   }
 
   void FileThreads(CosArray threads) {

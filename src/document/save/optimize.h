@@ -1,4 +1,5 @@
-// What a save can do to make a document smaller. Both use the record's monitor and cancel procedure.
+// What a save can do to make a document smaller. Both use the record's monitor and cancel
+// procedure.
 #pragma once
 
 #include "zolf/save.h"

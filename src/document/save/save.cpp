@@ -2,6 +2,7 @@
 
 #include "cos/objects/document_access.h"
 #include "cos/objects/object_services.h"
+#include "document/claims.h"
 #include "document/document.h"
 #include "document/flags.h"
 #include "document/hooks.h"
@@ -10,9 +11,9 @@
 #include "document/save/save_job.h"
 #include "document/security/access.h"
 #include "document/security/next_save.h"
-#include "document/signatures.h"
 #include "runtime/hft.h"
 #include "runtime/notifications.h"
+#include "values/time/pdf_date.h"
 #include "zolf/uuid.h"
 
 namespace zolf {
@@ -22,7 +23,9 @@ constexpr int32_t kSaveSelector = 70;
 constexpr int32_t kSaveWithParamsSelector = 297;
 
 void PDDocCheckSavePermitted(PDDoc doc, PDSaveFlags flags) {
-  Require((flags & (kPDSaveFull | kPDSaveCopy | kPDSaveForceIncremental)) || PDDocCanBeModified(doc), kErrNotPermitted);
+  Require(
+      (flags & (kPDSaveFull | kPDSaveCopy | kPDSaveForceIncremental)) || PDDocCanBeModified(doc),
+      kErrNotPermitted);
 }
 
 // The first identifier stays for life; the second changes with every save (ISO 32000-1, 14.4).
@@ -39,7 +42,8 @@ void PDDocRenewFileID(PDDoc doc) {
 void MarkObject(CosObj object) { CosObjSetSaveMark(object, true); }
 
 void Optimize(PDDoc doc, const SavePlan& plan) {
-  if (!plan.Has2(kPDSaveMergeDuplicates | kPDSaveConsolidateContents | kPDSaveMergeFontSubsets)) return;
+  if (!plan.Has2(kPDSaveMergeDuplicates | kPDSaveConsolidateContents | kPDSaveMergeFontSubsets))
+    return;
   const int32_t page_count = PDDocGetNumPages(doc);
   if (page_count == 0) return;
   const IncidentalChange incidental(doc->cos);
@@ -54,26 +58,19 @@ void TryIncidental(PDDoc doc, FunctionRef<void()> upkeep) {
   Try(upkeep);
 }
 
-void StripMetadata(PDDoc doc) {
-  CosDocSetInfoDict(doc->cos, kCosNullObj);
-  CosDict(CosDocGetRoot(doc->cos)).Remove(atoms::Metadata);
-}
-
 void PDDocStampInfoDates(PDDoc doc, const SavePlan& plan) {
-  const String now = CurrentDateString();
-  const auto stamp = [&](KSAtom key) {
-    PDDocSetInfo(doc, KSAtomGetString(key), now.data(), static_cast<int32_t>(now.size()));
-  };
-  const CosDict info = EnsureInfoDict(doc);
-  if (!plan.Has(kPDSaveKeepModDate)) stamp(atoms::ModDate);
-  if (!info.Has(atoms::CreationDate)) stamp(atoms::CreationDate);
+  const String now = CurrentPdfDate();
+  const CosDict info = PDDocGetOrMakeInfo(doc);
+  if (!plan.Has(kPDSaveKeepModDate)) SetInfo(doc, "ModDate", now);
+  if (!info.Has(atoms::CreationDate)) SetInfo(doc, "CreationDate", now);
   RepairCreationDate(doc);
 }
 
 void PrepareToWrite(PDDoc doc, SavePlan& plan) {
   if (doc->announced) PDDocBroadcastWillSave(doc, &plan.params);
   // Again, since a listener may have added some.
-  if (doc->flags & kPDDocStripsMetadata) TryIncidental(doc, [&] { StripMetadata(doc); });
+  if (doc->flags & kPDDocStripsMetadata)
+    TryIncidental(doc, [&] { PDDocRemoveInfoAndMetadata(doc); });
   if (plan.Has(kPDSaveFull)) {
     document_hooks::purge_resource_cache(doc);
     doc->page_cache.PurgeContent();
@@ -112,7 +109,10 @@ void PDDocSaveInternal(PDDoc doc, const PDDocSaveParams* given) {
   Optimize(doc, plan);
   if (doc->file) Try([&] { KSFileRequestWhole(doc->file); });
   TryIncidental(doc, [&] { Broadcast(kPDDocCalculateMetadata, doc); });
-  TryIncidental(doc, [&] { doc->flags & kPDDocStripsMetadata ? StripMetadata(doc) : PDDocStampInfoDates(doc, plan); });
+  TryIncidental(doc, [&] {
+    doc->flags& kPDDocStripsMetadata ? PDDocRemoveInfoAndMetadata(doc)
+                                     : PDDocStampInfoDates(doc, plan);
+  });
 
   const KSErrorCode error = Try([&] {
     PrepareToWrite(doc, plan);
@@ -123,12 +123,14 @@ void PDDocSaveInternal(PDDoc doc, const PDDocSaveParams* given) {
   RaiseIfError(error);
 }
 
-void PDDocSaveUnchecked(PDDoc doc, PDSaveFlags flags, KSPathName path, KSFileSys file_sys, KSProgressMonitor monitor, void* monitor_data) {
+void PDDocSaveUnchecked(PDDoc doc, PDSaveFlags flags, KSPathName path, KSFileSys file_sys,
+                        KSProgressMonitor monitor, void* monitor_data) {
   const PDDocSaveParams params{sizeof params, flags, path, file_sys, monitor, monitor_data};
   PDDocSaveInternal(doc, &params);
 }
 
-void PDDocSaveDefault(PDDoc doc, PDSaveFlags flags, KSPathName path, KSFileSys file_sys, KSProgressMonitor monitor, void* monitor_data) {
+void PDDocSaveDefault(PDDoc doc, PDSaveFlags flags, KSPathName path, KSFileSys file_sys,
+                      KSProgressMonitor monitor, void* monitor_data) {
   const PDDocSaveParams params{sizeof params, flags, path, file_sys, monitor, monitor_data};
   PDDocSaveWithParams(doc, &params);
 }
@@ -160,9 +162,11 @@ KSBool PDDocMustSaveIncrementally(PDDoc doc, uint32_t* reason) {
 
 using namespace zolf;
 
-void PDDocSave(PDDoc doc, PDSaveFlags flags, KSPathName path, KSFileSys fileSys, KSProgressMonitor monitor, void* monitorData) {
+void PDDocSave(PDDoc doc, PDSaveFlags flags, KSPathName path, KSFileSys fileSys,
+               KSProgressMonitor monitor, void* monitorData) {
   Guard([&] {
-    ReplaceableEntry(atoms::PDModel, kSaveSelector, PDDocSaveDefault)(doc, flags, path, fileSys, monitor, monitorData);
+    ReplaceableEntry(atoms::PDModel, kSaveSelector, PDDocSaveDefault)(doc, flags, path, fileSys,
+                                                                      monitor, monitorData);
   });
 }
 
@@ -170,6 +174,7 @@ void PDDocSaveWithParams(PDDoc doc, const PDDocSaveParams* params) {
   Guard([&] {
     // A plug-in's replacement is never asked for a save that is not permitted.
     PDDocCheckSavePermitted(doc, CompleteSaveParams(params).flags);
-    ReplaceableEntry(atoms::PDModel, kSaveWithParamsSelector, PDDocSaveWithParamsDefault)(doc, params);
+    ReplaceableEntry(atoms::PDModel, kSaveWithParamsSelector, PDDocSaveWithParamsDefault)(doc,
+                                                                                          params);
   });
 }

@@ -8,11 +8,13 @@
 namespace zolf {
 
 // What PDDocSave and PDDocSaveWithParams do unless a plug-in has replaced them.
-void PDDocSaveDefault(PDDoc doc, PDSaveFlags flags, KSPathName path, KSFileSys file_sys, KSProgressMonitor monitor, void* monitor_data);
+void PDDocSaveDefault(PDDoc doc, PDSaveFlags flags, KSPathName path, KSFileSys file_sys,
+                      KSProgressMonitor monitor, void* monitor_data);
 void PDDocSaveWithParamsDefault(PDDoc doc, const PDDocSaveParams* params);
 
 // The same without the permission check.
-void PDDocSaveUnchecked(PDDoc doc, PDSaveFlags flags, KSPathName path, KSFileSys file_sys, KSProgressMonitor monitor, void* monitor_data);
+void PDDocSaveUnchecked(PDDoc doc, PDSaveFlags flags, KSPathName path, KSFileSys file_sys,
+                        KSProgressMonitor monitor, void* monitor_data);
 void PDDocSaveInternal(PDDoc doc, const PDDocSaveParams* params);
 
 void PDDocBroadcastWillSave(PDDoc doc, PDDocSaveParams* params);

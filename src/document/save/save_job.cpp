@@ -4,11 +4,11 @@
 #include "cos/objects/version.h"
 #include "cos/reading/collections.h"
 #include "cos/reading/document_file.h"
+#include "document/claims.h"
 #include "document/document.h"
 #include "document/flags.h"
 #include "document/save/object_groups.h"
 #include "document/save/save.h"
-#include "document/signatures.h"
 
 namespace zolf {
 namespace {
@@ -47,7 +47,8 @@ void Write(CosDoc cos, KSFile file, const CosSaveRequest& request) {
 // Has a file open for writing for a scope.
 class WriteAccess {
  public:
-  explicit WriteAccess(KSFile file) : file_(file), was_read_only_(!(KSFileGetOpenMode(file) & kKSFileWrite)) {
+  explicit WriteAccess(KSFile file)
+      : file_(file), was_read_only_(!(KSFileGetOpenMode(file) & kKSFileWrite)) {
     if (was_read_only_) Require(KSFileReopen(file, kReadWrite) == kNoError, kErrCannotOpenForSave);
   }
   ~WriteAccess() {
@@ -72,10 +73,12 @@ SaveJob::SaveJob(PDDoc doc, const SavePlan& plan, const CosSaveCrypt& crypt)
 void SaveJob::Run() {
   const PDDocSaveParams& params = plan_.params;
   if (plan_.copies_bytes) {
-    const PDDocCopyParams copy{sizeof copy, params.targetPath, target_.GetFileSys(), params.progress,
-                               params.progressData, params.cancel, params.cancelData, false};
+    const PDDocCopyParams copy{
+        sizeof copy,         params.targetPath, target_.GetFileSys(), params.progress,
+        params.progressData, params.cancel,     params.cancelData,    false};
     PDDocCopyToFile(doc_, &copy);
-  } else if (plan_.Has(kPDSaveFull | kPDSaveCopy) || (plan_.Has(kPDSaveForceIncremental) && target_)) {
+  } else if (plan_.Has(kPDSaveFull | kPDSaveCopy) ||
+             (plan_.Has(kPDSaveForceIncremental) && target_)) {
     SaveToTarget();
   } else {
     SaveInPlace();
@@ -139,8 +142,10 @@ TargetFile::Way SaveJob::ChooseWay(bool is_own_file) {
 
 CosSaveRequest SaveJob::MakeRequest() {
   const PDDocSaveParams& params = plan_.params;
-  CosSaveRequest request{.crypt = crypt_, .monitor = &monitor_, .revisions_to_discard = params.dropRevisions};
-  request.report_offset = ObjOffsetFnFromProc(params.offsetReport, params.offsetReport64, params.offsetReportData);
+  CosSaveRequest request{
+      .crypt = crypt_, .monitor = &monitor_, .revisions_to_discard = params.dropRevisions};
+  request.report_offset =
+      ObjOffsetFnFromProc(params.offsetReport, params.offsetReport64, params.offsetReportData);
   if (plan_.Has2(kPDSaveKeepASCII85)) request.flags |= kCosSaveKeepASCII85;
   if (plan_.Has2(kPDSaveAddFlate)) request.flags |= kCosSaveAddFlate;
   if (plan_.Has2(kPDSaveKeepLZW)) request.flags |= kCosSaveKeepLZW;
@@ -158,7 +163,10 @@ String SaveJob::SettleVersion(const char* header_prefix, bool is_full) {
   int16_t major = plan_.params.versionMajor;
   int16_t minor = plan_.params.versionMinor;
   CosDocVersionForSave(doc_->cos, &major, &minor, is_full);
-  return String(header_prefix).append(std::to_string(major)).append(".").append(std::to_string(minor));
+  return String(header_prefix)
+      .append(std::to_string(major))
+      .append(".")
+      .append(std::to_string(minor));
 }
 
 void SaveJob::GroupObjects(CosSaveRequest& request) {
@@ -234,7 +242,8 @@ void SaveJob::WriteUpdateFile() {
     RaiseIfError(code);
   }
   const String header = SettleVersion("%PDFUpdate-", /*is_full=*/false);
-  CosDocSaveWorker(doc_->cos, file.get(), {.flags = kCosSaveAutomatic, .header = header, .crypt = crypt_});
+  CosDocSaveWorker(doc_->cos, file.get(),
+                   {.flags = kCosSaveAutomatic, .header = header, .crypt = crypt_});
   RaiseIfError(file.Close());
 }
 

@@ -16,7 +16,8 @@ constexpr size_t kLongestParams = 262144;
 constexpr uint32_t kPdf15 = 0x010500;
 constexpr int32_t kFirstCryptFilterVersion = 4;
 
-constexpr PDSaveFlags2 kForms = kPDSaveUncompressed | kPDSaveCompressed | kPDSaveCompressStructureOnly;
+constexpr PDSaveFlags2 kForms =
+    kPDSaveUncompressed | kPDSaveCompressed | kPDSaveCompressStructureOnly;
 constexpr PDSaveFlags2 kOptimizations = kPDSaveMergeDuplicates | kPDSaveConsolidateContents |
                                         kPDSaveMergeFontSubsets | kPDSaveOptimizeMarkedJbig2;
 constexpr PDSaveFlags2 kOnlyForFullSaves = kPDSaveCompressed | kPDSaveCompressStructureOnly |
@@ -65,7 +66,8 @@ void SettleOptimizations(PDDoc doc, SavePlan& plan) {
 }
 
 PDSaveFlags2 ChooseForm(PDDoc doc, const SavePlan& plan) {
-  for (const PDSaveFlags2 form : {kPDSaveUncompressed, kPDSaveCompressed, kPDSaveCompressStructureOnly}) {
+  for (const PDSaveFlags2 form :
+       {kPDSaveUncompressed, kPDSaveCompressed, kPDSaveCompressStructureOnly}) {
     if (plan.Has2(form)) return form;
   }
   if (CosDocHasFullCompression(doc->cos)) return kPDSaveCompressed;
@@ -83,7 +85,8 @@ PDDocSaveParams CompleteSaveParams(const PDDocSaveParams* params) {
   return complete;
 }
 
-SavePlan PDDocNormalizeSaveParams(PDDoc doc, const PDDocSaveParams& asked, const CosSaveCrypt& crypt) {
+SavePlan PDDocNormalizeSaveParams(PDDoc doc, const PDDocSaveParams& asked,
+                                  const CosSaveCrypt& crypt) {
   SavePlan plan{asked};
   PDDocSaveParams& params = plan.params;
   const bool must_be_update = MustBeUpdate(doc);
@@ -95,7 +98,8 @@ SavePlan PDDocNormalizeSaveParams(PDDoc doc, const PDDocSaveParams& asked, const
     Require(!bound_to_update, kErrNeedsFullSave);
     ForceFullSave(params, crypt);
   } else if (is_compressed_copy) {
-    Change(params.flags, kPDSaveFull | kPDSaveLinearized | kPDSaveCollectGarbage, kPDSaveForceIncremental);
+    Change(params.flags, kPDSaveFull | kPDSaveLinearized | kPDSaveCollectGarbage,
+           kPDSaveForceIncremental);
     Change(params.flags2, kOnlyForFullSaves | kOptimizations, 0);
     params.dropRevisions = 0;
     return plan;

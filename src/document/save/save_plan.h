@@ -10,7 +10,7 @@ struct SavePlan {
   bool Has(PDSaveFlags flags) const { return params.flags & flags; }
   bool Has2(PDSaveFlags2 flags) const { return params.flags2 & flags; }
 
-  PDDocSaveParams params;  // of the full size, with flags that agree with each other
+  PDDocSaveParams params;     // of the full size, with flags that agree with each other
   bool copies_bytes = false;  // nothing has changed, so the copy is the file itself
 };
 
@@ -18,6 +18,7 @@ struct SavePlan {
 PDDocSaveParams CompleteSaveParams(const PDDocSaveParams* params);
 
 // Raises kErrNeedsFullSave when the save must be an update and cannot be one.
-SavePlan PDDocNormalizeSaveParams(PDDoc doc, const PDDocSaveParams& params, const CosSaveCrypt& crypt);
+SavePlan PDDocNormalizeSaveParams(PDDoc doc, const PDDocSaveParams& params,
+                                  const CosSaveCrypt& crypt);
 
 }  // namespace zolf

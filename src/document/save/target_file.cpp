@@ -25,23 +25,27 @@ bool IsSelfReplacing(KSFileSys file_sys) {
 }
 
 bool PDDocSaveIsSameFile(KSFile file, const PathName& path) {
-  return !IsRemote(path.GetFileSys()) && KSFileIsSame(file, path.GetKSPathName(), path.GetFileSys());
+  return !IsRemote(path.GetFileSys()) &&
+         KSFileIsSame(file, path.GetKSPathName(), path.GetFileSys());
 }
 
 bool PDDocSaveTargetIsOpen(const PathName& path) {
   KSFile open = nullptr;
-  return !IsRemote(path.GetFileSys()) && KSFileSysFindOpenFile(path.GetFileSys(), path.GetKSPathName(), &open);
+  return !IsRemote(path.GetFileSys()) &&
+         KSFileSysFindOpenFile(path.GetFileSys(), path.GetKSPathName(), &open);
 }
 
 bool CanReplaceAtomically(const PathName& path) {
   KSFileSys file_sys = path.GetFileSys();
-  return FindSlot(file_sys, &KSFileSysRec::rename) && FindSlot(file_sys, &KSFileSysRec::getTempPathName) &&
-         !IsSelfReplacing(file_sys) && !IsSpecial(path);
+  return FindSlot(file_sys, &KSFileSysRec::rename) &&
+         FindSlot(file_sys, &KSFileSysRec::getTempPathName) && !IsSelfReplacing(file_sys) &&
+         !IsSpecial(path);
 }
 
 KSErrorCode ProbeTarget(const PathName& path) {
   KSFile file = nullptr;
-  const KSErrorCode code = KSFileSysOpenFile(path.GetFileSys(), path.GetKSPathName(), kReadWrite, &file);
+  const KSErrorCode code =
+      KSFileSysOpenFile(path.GetFileSys(), path.GetKSPathName(), kReadWrite, &file);
   if (code == kNoError) KSFileClose(file);
   return code == kErrFileNotFound ? kNoError : code;
 }
@@ -49,7 +53,8 @@ KSErrorCode ProbeTarget(const PathName& path) {
 TargetFile::TargetFile(const PathName& target, Way way) : target_(target) {
   if (way == Way::kThroughSibling) {
     KSFileSys file_sys = target.GetFileSys();
-    sibling_ = PathName::Adopt(file_sys, KSFileSysGetTempPathName(file_sys, target.GetKSPathName()));
+    sibling_ =
+        PathName::Adopt(file_sys, KSFileSysGetTempPathName(file_sys, target.GetKSPathName()));
     Require(sibling_, kErrCannotWriteDoc);
   }
   const bool must_stay = !sibling_ && IsSpecial(target);

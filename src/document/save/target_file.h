@@ -31,7 +31,8 @@ class TargetFile {
   KSFile get() const { return file_.get(); }
   const PathName& sibling() const { return sibling_; }
 
-  // Makes the file the target, for good, and leaves it open for reading. A second call does nothing.
+  // Makes the file the target, for good, and leaves it open for reading. A second call does
+  // nothing.
   void Commit();
   // What went wrong when the folder was flushed. The file is in place all the same.
   KSErrorCode durability_error() const { return durability_error_; }

@@ -27,6 +27,8 @@ void PDDocRequirePermission(PDDoc doc, PDPermObject object, PDPermOperation oper
 inline void RequireEditPermission(PDDoc doc) {
   PDDocRequirePermission(doc, kPDPermObjDoc, kPDPermOpModify);
 }
+// Whether any operation that changes the document is allowed.
+bool PDDocCanBeModified(PDDoc doc);
 // Withdraws the operations that the flags stand for.
 void PDDocDenyPermFlags(PDDoc doc, PDPermFlags flags);
 
@@ -34,7 +36,5 @@ void PDDocDenyPermFlags(PDDoc doc, PDPermFlags flags);
 bool PDDocStringsInClear(PDDoc doc);
 // Whether a security handler is chosen for the next save.
 bool WillSaveEncrypted(PDDoc doc);
-// Whether /EFF names a crypt filter that is authorised when the document is opened.
-bool HasOpenEmbeddedFileFilter(PDDoc doc);
 
 }  // namespace zolf

@@ -1,8 +1,8 @@
-// What a save asks of security.
+// The security of a document's next save, and what a save asks of it.
 #pragma once
 
 #include "cos/writing/save_crypt.h"
-#include "zolf/document.h"
+#include "document/security/handlers.h"
 
 namespace zolf {
 
@@ -11,14 +11,13 @@ namespace zolf {
 class SaveKey {
  public:
   explicit SaveKey(PDDoc doc);
-  SaveKey(const SaveKey&) = delete;
-  SaveKey& operator=(const SaveKey&) = delete;
-  ~SaveKey();
 
   const CosSaveCrypt& crypt() const { return crypt_; }
 
  private:
-  PDDoc doc_;
+  void Prepare(PDDoc doc, SecHandler handler);
+
+  std::optional<HandlerKey> key_;
   CosSaveCrypt crypt_ = {.version = 0};
 };
 
@@ -29,5 +28,16 @@ bool PDDocSkipsMetadataEncryption(PDDoc doc);
 // Makes the next save's security the current one, or the current one that of the next save.
 void PDDocAdoptNewSecurity(PDDoc doc);
 void PDDocRevertNewSecurity(PDDoc doc);
+
+// Function-table entries, beside those of zolf/security.h.
+void PDDocSetNewDefaultFilters(PDDoc doc, KSAtom stream_filter, KSAtom string_filter);
+int32_t PDDocGetNewCryptVersion(PDDoc doc);
+int32_t PDDocGetNewSecurityRevision(PDDoc doc);
+uint64_t PDDocNewSecurityQuery(PDDoc doc, uint32_t value);
+KSBool PDDocCopySecurityIfSameHandler(PDDoc doc, PDDoc source);
+KSBool PDCryptApplySecuritySettings(PDDoc doc, KSCab settings);
+
+// While it is set, this thread's saves may use neither the standard handler nor any cipher but AES.
+void PDSetFIPSMode(KSBool on);
 
 }  // namespace zolf

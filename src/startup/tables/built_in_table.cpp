@@ -41,7 +41,7 @@ Table tables[] = {
     {"KSExternalWarningHandler", 0x70000, 4, Forms::kOne, WarningHandlerEntries},
     {"Cos", 0x90000, 109, Forms::kOne, CosEntries},
     {"PDModel", kPrivate13, 670, Forms::kTwo, nullptr, nullptr, kPrivate12},
-    {"RaroRudu", kPrivate13, 549, Forms::kTwo, nullptr, nullptr, kPrivate12},
+    {"RaroRudu", kPrivate13, 549, Forms::kTwo, PrivateServiceEntries, nullptr, kPrivate12},
     {"CustomTool", 0xB0000, 4, Forms::kTwo},
     {"KSExtra", 0x90000, 148},
     {"PDSRead", 0xD0000, 53},

@@ -40,6 +40,7 @@ void RegisterBuiltInTables(bool with_private_table);
 TableEntries CoreEntries();
 TableEntries CosEntries();
 TableEntries SupportEntries();
+TableEntries PrivateServiceEntries();
 TableEntries WarningHandlerEntries();
 
 }  // namespace zolf::startup

@@ -1,0 +1,133 @@
+/* The commands that write documents: save and merge. */
+#include "zolf/save.h"
+
+#include <string.h>
+
+#include "demo.h"
+#include "zolf/atom.h"
+#include "zolf/cos_file.h"
+#include "zolf/hft.h"
+#include "zolf/memory.h"
+#include "zolf/page_edit.h"
+#include "zolf/security.h"
+
+typedef struct Cipher {
+  const char* name;
+  int32_t revision; /* of the standard security handler; 0 for no encryption */
+} Cipher;
+
+static const Cipher kCiphers[] = {{"none", 0}, {"rc4-128", 3}, {"aes-128", 4}, {"aes-256", 6}};
+
+static const Cipher* FindCipher(const char* name) {
+  for (size_t i = 0; i < sizeof kCiphers / sizeof *kCiphers; ++i) {
+    if (strcmp(kCiphers[i].name, name) == 0) return &kCiphers[i];
+  }
+  return NULL;
+}
+
+static bool FitsAsPassword(const char* text) {
+  return !text || strlen(text) < sizeof((StdSecurityData){0}.userPW);
+}
+
+static void SetSecurity(PDDoc doc, const Cipher* cipher, const Options* options) {
+  /* Changing security takes the owner's password, which may be the empty one. */
+  char* password = (char*)(options->password ? options->password : "");
+  if (PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpSecure, password) != kPDPermGranted)
+    KSRaise(kErrNotPermitted);
+  PDDocSetNewCryptHandler(doc, cipher->revision ? KSAtomFromString("Standard") : KSAtomNull);
+  if (!cipher->revision) return;
+
+  StdSecurityData* data = PDDocNewSecurityData(doc);
+  data->revision = cipher->revision;
+  data->permissions = UINT32_MAX;
+  data->newUserPW = data->newOwnerPW = true;
+  data->hasUserPW =
+      *strcpy(data->userPW, options->user_password ? options->user_password : "") != '\0';
+  data->hasOwnerPW =
+      *strcpy(data->ownerPW, options->owner_password ? options->owner_password : "") != '\0';
+  KS_TRY { PDDocSetNewSecurityData(doc, data); }
+  KS_HANDLER {
+    KSfree(data);
+    KSRaise(KS_ERROR_CODE);
+  }
+  KS_END_TRY
+}
+
+/* Object streams came with PDF 1.5. */
+static void AllowObjectStreams(PDDoc doc) {
+  enum { kSetVersionSelector = 17 };
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("RaroRudu"), 0);
+  ((void (*)(CosDoc, int16_t))table[kSetVersionSelector])(PDDocGetCosDoc(doc), 5);
+}
+
+static KSBool CountRevision(CosDoc doc, uint64_t end, void* count) {
+  (void)doc, (void)end;
+  return ++*(int*)count < 2;
+}
+
+/* The library has the last word on the form; say so where it differs from what was asked for. */
+static void ReportForm(PDDoc doc, const Options* options) {
+  CosDoc cos = PDDocGetCosDoc(doc);
+  const bool linearized = PDDocGetFlags(doc) & kPDDocIsLinearized;
+  int revisions = 0;
+  if (!linearized) CosDocEnumEOFs64(cos, CountRevision, &revisions);
+  if (revisions > 1 && !options->incremental) {
+    Report(kNoError,
+           "note: saved as an update, since rewriting would break the document's signatures");
+  } else if (revisions == 1 && options->incremental) {
+    Report(kNoError, "note: saved in full, since a repair or new encryption rules out an update");
+  } else if (!options->incremental && CosDocHasFullCompression(cos) != options->object_streams) {
+    Report(kNoError, "note: the encryption decided that the file has %s",
+           options->object_streams ? "a classic table" : "object streams");
+  }
+}
+
+static void Save(PDDoc doc, const char* path, const Options* options) {
+  PDDocSaveParams params = {.size = sizeof params,
+                            .targetPath = PathOf(path),
+                            .progress = ProgressMonitor(),
+                            .progressData = "saving"};
+  params.flags = options->incremental ? kPDSaveForceIncremental : kPDSaveFull;
+  if (options->linearize) params.flags |= kPDSaveLinearized;
+  params.flags2 = options->object_streams ? kPDSaveCompressed : kPDSaveUncompressed;
+  if (options->object_streams) AllowObjectStreams(doc);
+  const bool may_be_plain_copy =
+      options->incremental && !(PDDocGetFlags(doc) & kPDDocNeedsSave) && !options->encrypt;
+  PDDocSaveWithParams(doc, &params);
+  if (!may_be_plain_copy) ReportForm(doc, options);
+}
+
+int RunSave(const Options* options) {
+  const Cipher* cipher = options->encrypt ? FindCipher(options->encrypt) : NULL;
+  if ((options->encrypt && !cipher) ||
+      (options->incremental && (options->object_streams || options->linearize)) ||
+      !FitsAsPassword(options->user_password) || !FitsAsPassword(options->owner_password)) {
+    return kExitUsage;
+  }
+  PDDoc doc = OpenDocument(options->operands[0], options);
+  if (KSFileIsSame(PDDocGetFile(doc), PathOf(options->operands[1]), NULL)) KSRaise(kErrAlreadyOpen);
+  if (options->title) {
+    PDDocSetInfoAsKSText(doc, OwnText(KSTextFromUnicode("Title", kKSUTF8)),
+                         OwnText(KSTextFromUnicode(options->title, kKSUTF8)));
+  }
+  if (cipher) SetSecurity(doc, cipher, options);
+  Save(doc, options->operands[1], options);
+  return kExitSuccess;
+}
+
+static void Close(void* doc) { PDDocClose(doc); }
+
+int RunMerge(const Options* options) {
+  PDDoc merged = Own(PDDocCreate(), Close);
+  for (int i = 1; i < options->operand_count; ++i) {
+    const size_t mark = OwnedMark();
+    char* path = options->operands[i];
+    PDDocInsertPages(merged, PDDocGetNumPages(merged) - 1, OpenDocument(path, options), 0,
+                     kPDAllPages, PDInsertFlagAll | PDInsertFlagBookmarks | PDInsertFlagThreads,
+                     ProgressMonitor(), path, NULL, NULL);
+    ReleaseTo(mark);
+  }
+  ReportProblems(merged);
+  Save(merged, options->operands[0], options);
+  return kExitSuccess;
+}
