@@ -65,6 +65,7 @@ void BodyCache::WriteBatch() {
   const size_t pages = (batch_bytes_.size() + kPageSize - 1) / kPageSize;
   uint64_t position = uint64_t{FindFreePages(pages)} * kPageSize;
   batch_bytes_.resize(pages * kPageSize);
+  for (Window& window : windows_) window.bytes.clear();
   WriteFileAt(CacheFile(), position, batch_bytes_);
   for (CosBody* body : batch_) {
     FreeBlock(doc_, *body);
@@ -96,14 +97,28 @@ void BodyCache::CountOnPages(const CosBody& body, int change) {
   }
 }
 
+void BodyCache::Read(uint64_t position, MutableByteSpan out) {
+  const size_t offset = position % kWindowSize;
+  if (offset + out.size() > kWindowSize) {
+    return Require(ReadFileAt(CacheFile(), position, out) == out.size(), kErrFileRead);
+  }
+  Window& window = windows_[position / kWindowSize % windows_.size()];
+  if (window.bytes.empty() || window.start != position - offset) {
+    Bytes bytes = std::exchange(window.bytes, {});
+    bytes.ResizeForOverwrite(kWindowSize);
+    Require(ReadFileAt(CacheFile(), position - offset, bytes) == kWindowSize, kErrFileRead);
+    window = {position - offset, std::move(bytes)};
+  }
+  std::memcpy(out.data(), window.bytes.data() + offset, out.size());
+}
+
 void BodyCache::ReadBack(CosBody& body) {
   // Filled aside, so that a failure leaves the record as it was.
   CosBody resident;
   resident.type = body.type;
   SetCapacity(doc_, resident, body.size);
   ScopeExit free_unless_taken([&] { FreeBlock(doc_, resident); });
-  const std::span<uint8_t> bytes(static_cast<uint8_t*>(resident.contents), UsedBytes(body));
-  Require(ReadFileAt(CacheFile(), body.cache_position, bytes) == bytes.size(), kErrFileRead);
+  Read(body.cache_position, {static_cast<uint8_t*>(resident.contents), UsedBytes(body)});
 
   CountOnPages(body, -1);
   body.Set(CosBody::kCached, false);

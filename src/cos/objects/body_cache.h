@@ -1,6 +1,7 @@
 // A document's temporary file for the contents that exceed the storage limit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "cos/objects/body.h"
@@ -27,11 +28,19 @@ class BodyCache : public KSAlloc {
 
  private:
   static constexpr size_t kPageSize = 32 * 1024;
+  static constexpr size_t kWindowSize = 2048;
+
+  // Neighbours left together and tend to be wanted together, so one read serves many of them.
+  struct Window {
+    uint64_t start = 0;
+    Bytes bytes;
+  };
 
   // Visits the records of both stores in turn, round and round.
   CosBody& AdvanceHand();
   void Add(CosBody& body);
   void WriteBatch();
+  void Read(uint64_t position, MutableByteSpan out);
   size_t FindFreePages(size_t count);
   void CountOnPages(const CosBody& body, int change);
 
@@ -42,6 +51,7 @@ class BodyCache : public KSAlloc {
   uint64_t hand_ = 0;
   Vector<CosBody*> batch_;
   Bytes batch_bytes_;
+  std::array<Window, 16> windows_;
 };
 
 }  // namespace zolf
