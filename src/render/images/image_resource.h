@@ -1,0 +1,34 @@
+// Image XObjects and inline images, as images of the graphics library.
+#pragma once
+
+#include <optional>
+
+#include "render/resources/resources.h"
+#include "syntax/byte_cursor.h"
+
+namespace zolf {
+
+// The drawing parameters that concern images.
+struct ImageOptions {
+  bool use_gis_soft_masks = true;
+  bool no_resampling = false;  // of the 1-bit images of a Type 3 glyph
+  uint32_t inline_length_key_flags = 0;
+};
+
+struct ImageResource {
+  Ref<const vexel::Image> image;  // of the kind kColor or kStencil; null draws nothing
+  std::optional<vexel::Intent> intent;
+};
+
+// Decodes no samples: that waits until a port reads them.
+ImageResource AcquireImageXObject(const ResourceScope& scope, CosStream stream,
+                                  const ImageOptions& options);
+
+// `input` holds the whole content. It stands at the data, and is left past "EI". The dictionary may
+// have abbreviations, and is destroyed after the call, so the image must not depend on it.
+ImageResource ReadInlineImage(const ResourceScope& scope, CosDict dict, ByteCursor& input,
+                              const ImageOptions& options);
+// Only moves the input, as cheaply as it can.
+void SkipInlineImage(CosDict resources, CosDict dict, ByteCursor& input);
+
+}  // namespace zolf

@@ -1,0 +1,108 @@
+// What the interpreter is to draw, and how.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "cos/objects/views.h"
+#include "graphics/ports/port.h"
+#include "render/images/image_resource.h"
+#include "render/interpreter/color.h"
+#include "render/resources/color_setup.h"
+#include "zolf/document.h"
+
+struct _t_PDOCContext;
+
+namespace zolf {
+
+enum class DrawMode : uint8_t { kEverything = 1, kNoText = 2, kTextOnly = 3, kRecoloredText = 4 };
+
+// What becomes of the page's own transparency group, if it has one.
+enum class PageGroupMode : uint8_t { kNone = 0, kAsStated = 1, kIsolated = 2, kPlain = 3 };
+
+// Gives every glyph its colour in the mode kRecoloredText. The colours of this class tell the
+// glyph's number, so that a picture can be read back to find the glyph under a pixel.
+class PDDrawTextColorer {
+ public:
+  struct Color {
+    uint8_t red, green, blue;
+  };
+
+  virtual ~PDDrawTextColorer() = default;
+  // Nothing leaves the glyph out.
+  virtual std::optional<Color> ColorOfRun(uint32_t index);
+  virtual void OnBegin(CosDict /*content*/) {}
+  virtual void OnEnd() {}
+  virtual void OnCancel() {}
+};
+
+// Puts the user's colours in place of the document's. A null paint keeps the colour. Patterns are
+// not offered.
+class ColorReplacer {
+ public:
+  virtual ~ColorReplacer() = default;
+  // `path` is null unless a path is filled; `ctm` maps it to the port's user space.
+  virtual Ref<const vexel::Paint> GraphicPaint(const ContentColor& color, const vexel::Path* path,
+                                               const vexel::Matrix& ctm) = 0;
+  virtual Ref<const vexel::Paint> TextPaint(const ContentColor& color) = 0;
+  virtual bool HidesShadings() const = 0;
+};
+
+// Which markers go to a port that wants markers.
+struct MarkerOptions {
+  bool marked_content = false;
+  bool opi = false;
+  bool metadata = false;
+  bool layers = false;
+  bool object_numbers = false;
+};
+
+struct ContentParams {
+  PDDoc doc = nullptr;
+  // A page dictionary, or a stream whose /Matrix, /BBox and /Group are the caller's business.
+  CosDict content;
+  // The content is a form XObject, and is drawn as Do draws it: with all those entries.
+  bool as_form = false;
+  CosDict resources;             // serve when neither the content nor its ancestors have any
+  Ref<ColorSetupObject> colors;  // null: one with default flags
+  vexel::Matrix matrix;          // the content's user space to the port's
+  // Decides at once what is hidden; null shows everything.
+  _t_PDOCContext* layers = nullptr;
+
+  DrawMode mode = DrawMode::kEverything;
+  PDDrawTextColorer* colorer = nullptr;  // null: one of the base class
+  ColorReplacer* color_replacer = nullptr;
+  PageGroupMode page_group = PageGroupMode::kNone;
+  // A rectangular clip that only repeats this box is ignored.
+  std::optional<vexel::Rect> ignored_page_clip;
+  CosDict default_ext_gstate;  // applied first
+  bool show_large_images = true;
+  bool emit_unicode = false;
+  ImageOptions images;
+  MarkerOptions markers;
+
+  // Draws what a form's /Ref stands for, inside the form's clip and group; `matrix` maps the form's
+  // space to the port's. False has the form's own content drawn.
+  std::function<bool(CosStream form, vexel::Port& port, const vexel::Matrix& matrix)>
+      draw_reference;
+  bool raise_reference_errors = false;  // they end the content, and not just their form
+
+  // Hears of the problems after which the content goes on. The detail may be null.
+  std::function<void(KSErrorCode code, const char* detail)> report_error;
+  // Asked after each batch of tokens, also inside forms; true stops for good.
+  std::function<bool()> should_cancel;
+};
+
+// What a run has met so far.
+struct RunSummary {
+  bool cancelled = false;
+  bool painted = false;
+  bool uses_transparency = false;
+  bool uses_overprint = false;
+  bool xobject_failed = false;
+  int unknown_operators = 0;
+  int xobjects = 0;
+};
+
+}  // namespace zolf
