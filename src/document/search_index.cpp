@@ -17,8 +17,8 @@ CosValue MakeIndexSpec(PDDoc doc, std::string_view path) {
   const KSFileSys file_sys = KSGetDefaultFileSys();
   const PathName base = path.starts_with('/') ? PathName() : PathName::Of(PDDocGetFile(doc));
   const KSPathName relative_to = base.GetFileSys() == file_sys ? base.GetKSPathName() : nullptr;
-  const PathName index = PathName::Adopt(
-      file_sys, KSFileSysPathFromDIPathEx(file_sys, TextFromUtf8(path).get(), relative_to));
+  const PathName index =
+      PathName::Create(file_sys, atoms::DIPathWithKSText, TextFromUtf8(path).get(), relative_to);
   Require(index);
   const CosValue spec = PDFileSpecNewFromKSPath(doc, file_sys, index.GetKSPathName(), relative_to);
   Require(spec);

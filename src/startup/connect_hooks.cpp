@@ -6,11 +6,14 @@
 #include "fonts/font_table.h"
 #include "startup/steps.h"
 #include "values/encoding/code_pages.h"
+#include "values/text/text_entries.h"
+#include "zolf/host_text.h"
 
 namespace zolf::startup {
 
 void ConnectHooks() {
   // Lowest caller first.
+  host_encoding_hook.Connect(PDGetHostEncoding);
   convert_through_cmap_hook.Connect(ConvertThroughCMap);
   prepare_save_cipher_hook.Connect(PrepareSaveCipher);
   save_crypt_changed_hook.Connect(CosCryptNewParamsDiffer);

@@ -1,11 +1,13 @@
 #include "startup/steps.h"
 
+#include "document/globals.h"
+
 namespace zolf::startup {
 
 void StartProcessServices() {}
 
-void StartThreadServices() {}
+void StartThreadServices() { PDGlobalInit(); }
 
-void CloseThreadDocuments() {}
+void CloseThreadDocuments() { PDGlobalTerm(); }
 
 }  // namespace zolf::startup

@@ -18,7 +18,8 @@ TEST(Preferences, TextAnnotationsShareTheirBitWithTheNamedPreference) {
 }
 
 TEST(Preferences, ClearingCachesForgetsWorkingSpacesButNotCompensation) {
-  const ByteSpan srgb = kce::Profile::Srgb()->Data();
+  const Ref<const kce::Profile> profile = kce::Profile::Srgb();
+  const ByteSpan srgb = profile->Data();
   const auto length = static_cast<uint32_t>(srgb.size());
   EXPECT_RAISES(kErrBadParameter, PDPrefSetWorkingCMYK(srgb.data(), length));
   PDPrefSetWorkingRGB(srgb.data(), length);
