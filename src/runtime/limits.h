@@ -10,10 +10,10 @@ namespace zolf::limits {
 
 // Parentheses, operators and calls within each other in a %-expression.
 inline constexpr int kExpressionNesting = 200;
-// Cabinets within cabinets, whether built by a host or read from text.
+// Cabinets within cabinets in a cabinet's text.
 inline constexpr int kCabinetNesting = 256;
-inline constexpr size_t kCabinetKeyBytes = 1024;   // of one component of a key
-inline constexpr size_t kCabinetWordBytes = 4096;  // of a key or name in a cabinet's text
+inline constexpr size_t kCabinetKeyBytes = 1024;  // of one component of a key
+inline constexpr size_t kCabinetWordBytes = 510;  // of a key or name in a cabinet's text
 
 // ---- io
 

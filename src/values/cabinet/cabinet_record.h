@@ -1,0 +1,99 @@
+// The record behind a KSCab, its values, and the keys that lead to them.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <variant>
+
+#include "runtime/containers.h"
+#include "runtime/error.h"
+#include "values/text/text_ptr.h"
+#include "zolf/cabinet.h"
+
+namespace zolf::cabinet {
+
+struct AtomValue {
+  KSAtom atom;
+};
+
+struct BinaryValue {
+  Block<char> block;
+  uint32_t length;
+};
+
+// Shared by all the entries of a thread that hold one pointer.
+class SharedPointer : public RefCounted {
+ public:
+  // The record for this pointer. A new one has no destroy procedure yet.
+  static Ref<SharedPointer> For(void* pointer, std::string_view type, bool will_be_destroyed);
+
+  SharedPointer(void* object, std::string_view type_name) : pointer(object), type(type_name) {}
+  ~SharedPointer() override;
+
+  void* const pointer;
+  const std::string_view type;  // interned
+  KSCabPointerDestroyProc destroy = nullptr;
+};
+
+using StringValue = Block<char>;
+using PointerValue = Ref<SharedPointer>;
+using CabValue = std::unique_ptr<_t_KSCabinet>;
+using NullValue = std::monostate;
+
+// A value's index is its KSCabValueType.
+using Value = std::variant<bool, int32_t, AtomValue, double, StringValue, TextPtr, BinaryValue,
+                           PointerValue, CabValue, NullValue, uint32_t, int64_t, uint64_t>;
+
+inline KSCabValueType TypeOf(const Value& value) {
+  return static_cast<KSCabValueType>(value.index());
+}
+
+// Numbers first, in numeric order; then the rest, in byte order.
+struct KeyOrder {
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+
+}  // namespace zolf::cabinet
+
+struct _t_KSCabinet : zolf::KSAlloc {
+  KSCab parent = nullptr;
+  zolf::Map<std::string_view, zolf::cabinet::Value, zolf::cabinet::KeyOrder> entries;
+};
+
+namespace zolf::cabinet {
+
+inline _t_KSCabinet& Checked(KSCab cab) {
+  Require(cab);
+  return *cab;
+}
+
+// The thread's own terminated copy of a key, which lasts until the thread stops the library.
+std::string_view InternKey(std::string_view key);
+bool IsInternedKey(std::string_view key);
+
+// Raises kErrBadParameter unless the key's first component may be stored under.
+void CheckKeyForStoring(const char* key);
+
+// Where the value of a key is.
+struct Place {
+  KSCab holder = nullptr;
+  std::string_view key;  // the last component
+  Value* value = nullptr;
+};
+
+// Both give no value for a path that leads through anything but cabinets, and raise kErrInternal
+// for a component that is empty or too long. A null cabinet or key finds nothing.
+Place Find(KSCab cab, const char* key);
+// Makes what is missing; a new entry holds null. A null key stands for the next free number.
+Place FindOrMake(_t_KSCabinet& cab, const char* key);
+
+template <class T>
+T* FindAs(KSCab cab, const char* key) {
+  return std::get_if<T>(Find(cab, key).value);
+}
+
+// Both leave the cabinet whole before the old value goes, since a destroy procedure may use it.
+Value Replace(const Place& place, Value value);
+Value Extract(_t_KSCabinet& cab, std::string_view key);
+
+}  // namespace zolf::cabinet

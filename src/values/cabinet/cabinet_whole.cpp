@@ -1,0 +1,196 @@
+// Walking, copying, comparing and combining whole cabinets.
+
+#include <cmath>
+
+#include "values/c_strings.h"
+#include "values/cabinet/cab_ptr.h"
+#include "values/cabinet/cabinet_record.h"
+#include "values/numbers/checked.h"
+
+using namespace zolf;
+using namespace zolf::cabinet;
+
+namespace {
+
+constexpr double kDoubleTolerance = 1e-6;
+
+std::string_view BytesOf(const BinaryValue& binary) { return {binary.block.get(), binary.length}; }
+
+struct Copier {
+  Value operator()(const StringValue& string) const { return KSstrdup(string.get()); }
+  Value operator()(const TextPtr& text) const { return TextPtr(KSTextDup(text.get())); }
+  Value operator()(const BinaryValue& binary) const {
+    return BinaryValue{KSstrdup(BytesOf(binary)), binary.length};
+  }
+  Value operator()(const CabValue& cab) const { return CabValue(KSCabDup(cab.get())); }
+  Value operator()(const auto& plain) const { return plain; }
+};
+
+bool Equal(AtomValue a, AtomValue b) { return a.atom == b.atom; }
+bool Equal(double a, double b) { return a == b || std::fabs(a - b) < kDoubleTolerance; }
+bool Equal(const StringValue& a, const StringValue& b) { return ViewOf(a.get()) == b.get(); }
+bool Equal(const TextPtr& a, const TextPtr& b) { return KSTextCmp(a.get(), b.get()) == 0; }
+bool Equal(const BinaryValue& a, const BinaryValue& b) { return BytesOf(a) == BytesOf(b); }
+bool Equal(const PointerValue& a, const PointerValue& b) { return a->pointer == b->pointer; }
+bool Equal(const CabValue& a, const CabValue& b) { return KSCabEqual(a.get(), b.get()); }
+template <class Plain>
+bool Equal(const Plain& a, const Plain& b) {
+  return a == b;
+}
+
+bool ValuesEqual(const Value* a, const Value* b) {
+  return a && b && a->index() == b->index() &&
+         std::visit([b]<class T>(const T& value) { return Equal(value, std::get<T>(*b)); }, *a);
+}
+
+const Value* EntryOf(const _t_KSCabinet& cab, std::string_view key) {
+  const auto entry = cab.entries.find(key);
+  return entry == cab.entries.end() ? nullptr : &entry->second;
+}
+
+// Whether the action applies to an entry of the cabinet that is walked, given the value that the
+// other cabinet has under its key.
+bool Applies(KSCabMungeAction action, const Value& walked, const Value* other) {
+  switch (action) {
+    case kKSMungeRemove:
+    case kKSMungeCopy:
+      return true;
+    case kKSMungeRemoveUnknown:
+    case kKSMungeCopyNew:
+      return !other;
+    case kKSMungeReplace:
+      return other;
+    case kKSMungeRemoveEqual:
+      return ValuesEqual(&walked, other);
+    case kKSMungeRemoveUnequal:
+      return !ValuesEqual(&walked, other);
+    case kKSMungeRemoveNulls:
+      return TypeOf(walked) == kKSCabValueNull;
+    default:
+      return false;
+  }
+}
+
+// Decides on all changes before it makes one, since a change may destroy a nested `other`.
+void Munge(_t_KSCabinet& cab, const _t_KSCabinet& other, KSCabMungeAction action) {
+  const bool copies = action >= kKSMungeCopy && action <= kKSMungeCopyNew;
+  const bool walks_own = action == kKSMungeRemoveUnknown;
+  Vector<std::pair<std::string_view, Value>> changes;
+  for (const auto& [key, value] : (walks_own ? cab : other).entries) {
+    if (!Applies(action, value, EntryOf(walks_own ? other : cab, key))) continue;
+    changes.emplace_back(key, copies ? std::visit(Copier(), value) : NullValue());
+  }
+  for (auto& [key, value] : changes) {
+    if (copies) {
+      Replace({&cab, key, &cab.entries[key]}, std::move(value));
+    } else {
+      Extract(cab, key);
+    }
+  }
+}
+
+void PutListed(KSCab cab, const KSCabEntryRec& entry) {
+  const char* const key = entry.key;
+  const auto* const bytes = static_cast<const char*>(entry.pointerValue);
+  switch (entry.type) {
+    case kKSCabValueBool:
+      return KSCabPutBool(cab, key, static_cast<KSBool>(entry.intValue));
+    case kKSCabValueInt:
+      return KSCabPutInt(cab, key, entry.intValue);
+    case kKSCabValueAtom:
+      return KSCabPutAtom(cab, key, entry.intValue);
+    case kKSCabValueDouble:
+      return KSCabPutDouble(cab, key, entry.doubleValue);
+    case kKSCabValueString:
+      return CabPutString(cab, key, ViewOf(bytes));
+    case kKSCabValueText:
+      return CabPutTextCopy(cab, key, TextPtr(KSTextFromScriptText(bytes, entry.intValue)).get());
+    case kKSCabValueBinary:
+      Require(entry.intValue >= 0);
+      return CabPutBinary(cab, key,
+                          bytes ? String(bytes, entry.intValue) : String(entry.intValue, '\0'));
+    case kKSCabValueNull:
+      return KSCabPutNull(cab, key);
+    case kKSCabValueUns:
+      return KSCabPutUns(cab, key, static_cast<uint32_t>(TruncateOrMin64(entry.doubleValue)));
+    case kKSCabValueInt64:
+      return KSCabPutInt64(cab, key, KSDoubleToInt64Trunc(entry.doubleValue));
+    case kKSCabValueUns64:
+      return KSCabPutUns64(cab, key, KSDoubleToUns64Trunc(entry.doubleValue));
+    default:
+      Raise(kErrBadParameter);
+  }
+}
+
+}  // namespace
+
+void zolf::ForEachEntry(KSCab cab, FunctionRef<bool(const char* key, KSCabValueType type)> visit) {
+  // The visitor may change the cabinet.
+  Vector<std::string_view> keys;
+  for (const auto& entry : cabinet::Checked(cab).entries) keys.push_back(entry.first);
+  for (const std::string_view key : keys) {
+    const Value* value = EntryOf(*cab, key);
+    if (value && !visit(key.data(), TypeOf(*value))) return;
+  }
+}
+
+void KSCabEnum(KSCab cab, KSCabEnumProc proc, void* client_data) {
+  Guard([&] {
+    Require(proc);
+    ForEachEntry(cab, [&](const char* key, KSCabValueType type) {
+      return proc(cab, key, type, client_data) != 0;
+    });
+  });
+}
+
+void KSConstCabEnum(KSCab cab, KSConstCabEnumProc proc, void* client_data) {
+  KSCabEnum(cab, proc, client_data);
+}
+
+void KSCabMakeEmpty(KSCab cab) { KSCabMunge(cab, cab, kKSMungeRemove); }
+
+void KSCabDestroyEmpties(KSCab cab, KSBool recurse) {
+  Guard([&] {
+    ForEachEntry(cab, [&](const char* key, KSCabValueType) {
+      const KSCab nested = KSCabGetCab(cab, key);
+      if (nested && recurse) KSCabDestroyEmpties(nested, recurse);
+      if (nested && nested->entries.empty()) KSCabRemove(cab, key);
+      return true;
+    });
+  });
+}
+
+void KSCabMunge(KSCab cab, KSCab other, KSCabMungeAction action) {
+  Guard([&] { Munge(Checked(cab), Checked(other), action); });
+}
+
+void KSCabCopy(KSCab source, KSCab destination) { KSCabMunge(destination, source, kKSMungeCopy); }
+
+KSCab KSCabDup(KSCab cab) {
+  return Guard([&] {
+    CabPtr copy(KSCabNew());
+    KSCabCopy(cab, copy.get());
+    return copy.release();
+  });
+}
+
+KSBool KSCabEqual(KSCab a, KSCab b) {
+  return Guard([&] {
+    const auto entries_equal = [](const auto& x, const auto& y) {
+      return x.first == y.first && ValuesEqual(&x.second, &y.second);
+    };
+    return a == b || std::ranges::equal(Checked(a).entries, Checked(b).entries, entries_equal);
+  });
+}
+
+KSBool KSCabValueEqual(KSCab a, const char* key_a, KSCab b, const char* key_b) {
+  return Guard([&] { return ValuesEqual(Find(a, key_a).value, Find(b, key_b).value); });
+}
+
+KSCab KSCabFromEntryList(const KSCabEntryRec* entries) {
+  return Guard([&] {
+    CabPtr cab(KSCabNew());
+    for (; entries && entries->key; ++entries) PutListed(cab.get(), *entries);
+    return cab.release();
+  });
+}
