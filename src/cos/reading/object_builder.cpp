@@ -54,6 +54,9 @@ CosObj ObjectBuilder::BuildDict(Obj parsed) {
   const size_t first = entries.size();
   for (Obj::Iterator item = parsed.begin(); item != parsed.end(); ++item) {
     const std::string_view key = (*item).GetName();
+    // A signature covers the encrypted bytes, so it is not encrypted itself (ISO 32000-2, 7.6.2).
+    const bool is_signature = cipher_ && key == "Contents" && parsed.Find("ByteRange").IsValid();
+    const ScopedValue in_clear(cipher_, is_signature ? nullptr : cipher_);
     const CosObj value = Build(*++item);
     if (value != kCosNullObj) entries.push_back({CosMakeKey(doc_, key), value});
   }

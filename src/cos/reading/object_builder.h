@@ -37,7 +37,7 @@ class ObjectBuilder {
   CosFileContext& context_;
   const CosDoc doc_;
   LoadBuffers& buffers_;
-  CosCipher* const cipher_;
+  CosCipher* cipher_;
   const FileObjNumAndGen id_;
 };
 

@@ -22,6 +22,11 @@ bool IsNull(CosObj obj) {
   return !stored || stored->type == kCosNull;
 }
 
+// The mark of a signature dictionary, whose /Contents is never encrypted (ISO 32000-2, 7.6.2).
+bool HasByteRange(const CosBody& dict) {
+  return std::any_of(dict.entries(), dict.entries() + dict.size, [](const DictEntry& entry) { return entry.key() == atoms::ByteRange; });
+}
+
 }  // namespace
 
 void ObjectWriter::Separate() {
@@ -197,6 +202,8 @@ void ObjectWriter::WriteDict(const CosBody& body, std::optional<uint64_t> length
       IntegerEntry("Length", static_cast<int64_t>(*std::exchange(length, std::nullopt)));
     } else if (!IsNull(entry.value) && (!entry.weak() || IsWrittenAnyway(entry.value))) {
       Name(CosName(entry.key()).Text());
+      const bool is_signature = cipher_ && entry.key() == atoms::Contents && HasByteRange(body);
+      const ScopedValue in_clear(cipher_, is_signature ? nullptr : cipher_);
       WriteValue(entry.value);
     }
   }
@@ -244,7 +251,7 @@ void ObjectWriter::WriteStream(CosStream stream) {
     if (!change.IsNone()) CosObjDestroy(dict);
   });
   change.ApplyTo(dict);
-  if (cipher_) data = EncryptStreamData(*cipher_, id_, dict, data);
+  if (cipher_) data = EncryptStreamData(*cipher_, id_, stream, data);
 
   WriteDict(*HeldBody(dict), data.size());
   const uint64_t data_start = output_.Tell() + kBeforeStreamData.size();

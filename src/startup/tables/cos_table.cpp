@@ -3,6 +3,7 @@
 #include "startup/tables/built_in_table.h"
 #include "zolf/cos_doc.h"
 #include "zolf/cos_file.h"
+#include "zolf/security.h"
 
 namespace zolf::startup {
 
@@ -43,6 +44,8 @@ TableEntries CosEntries() {
       Direct(33, CosStreamPos),
       Direct(34, CosDocGetRoot),
       Direct(35, CosDocGetInfoDict),
+      Direct(36, CosEncryptData),
+      Direct(37, CosDecryptData),
       Direct(38, CosDocOpenWithParams),
       Direct(39, CosDocClose),
       Direct(40, CosDocCreate),
@@ -59,6 +62,9 @@ TableEntries CosEntries() {
       Direct(51, CosObjCopy),
       Direct(52, CosArrayRemoveNth),
       Direct(53, CosDocEnumIndirect),
+      Direct(54, CosCryptGetVersion),
+      Direct(55, CosEncryptGetMaxKeyBytes),
+      Direct(56, CosDecryptGetMaxKeyBytes),
       Direct(57, CosCopyStringValue),
       Direct(58, CosStringValueSafe),
       Direct(59, CosDocGetID),

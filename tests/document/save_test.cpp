@@ -1,0 +1,161 @@
+#include "zolf/save.h"
+
+#include <filesystem>
+
+#include "document/fixtures.h"
+#include "document/info.h"
+#include "io/files/path_name.h"
+#include "runtime/format_names.h"
+#include "support/failing_file_sys.h"
+#include "zolf/cos_file.h"
+
+namespace zolf::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Saving : public DocumentTest {
+ protected:
+  static void Save(PDDoc doc, PDSaveFlags flags, const std::string& path = "", PDDocSaveParams params = {}) {
+    const PathName target = path.empty() ? PathName() : PathName::FromString(path.c_str());
+    params.size = sizeof params;
+    params.flags = flags;
+    params.targetPath = target.GetKSPathName();
+    PDDocSaveWithParams(doc, &params);
+  }
+
+  // Read from a copy, and without repair.
+  std::string TitleIn(const std::string& path) {
+    const DocumentPtr doc(OpenPath(Write(ReadFile(path)), /*repair=*/false));
+    EXPECT_EQ(Tags(doc.get()), (Strings{"p0", "p1"}));
+    return GetInfo(doc.get(), "Title").c_str();
+  }
+
+  static bool IsModified(PDDoc doc) { return PDDocGetFlags(doc) & kPDDocNeedsSave; }
+};
+
+struct Kind {
+  PDSaveFlags flags;
+  bool has_target;
+};
+constexpr Kind kKinds[] = {{kPDSaveIncremental, false}, {kPDSaveFull, false}, {kPDSaveFull, true},
+                           {kPDSaveForceIncremental, true}, {kPDSaveCopy, true}, {kPDSaveFull | kPDSaveCopy, true}};
+
+TEST_F(Saving, AFailureAtAnyStepLosesNothingAndCanBeRetried) {
+  const std::string original = FlatPdf(2);
+  FailingFileSys files;
+  for (const auto& [flags, has_target] : kKinds) {
+    for (long n = 1;; ++n) {
+      SCOPED_TRACE(testing::Message() << "flags " << flags << ", operation " << n);
+      const TempFolder folder;
+      const std::string source = folder / "source.pdf", path = has_target ? folder / "target.pdf" : source;
+      WriteFile(source, original);
+      WriteFile(path, original);
+      const DocumentPtr doc(PDDocOpen(PathName::FromString(source.c_str()).GetKSPathName(), files.get(), nullptr, false));
+      SetInfo(doc.get(), "Title", "new");
+      const auto save = [&, kind = Kind{flags, has_target}] { Save(doc.get(), kind.flags, kind.has_target ? path : "", {.targetFileSys = files.get()}); };
+
+      files.FailAt(n);
+      const KSErrorCode error = Try(save);
+      const bool met_failure = files.has_failed();
+      files.FailAt(0);
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1 + has_target);
+      if (error) {
+        EXPECT_TRUE(ReadFile(path) == original || TitleIn(path) == "new");
+        EXPECT_TRUE(IsModified(doc.get()));
+        ASSERT_EQ(Try(save), kNoError);
+      }
+      EXPECT_EQ(TitleIn(path), "new");
+      EXPECT_EQ(IsModified(doc.get()), (flags & kPDSaveCopy) != 0);
+      EXPECT_TRUE(!has_target || ReadFile(source) == original);
+      if (!met_failure) break;
+    }
+  }
+}
+
+TEST_F(Saving, CancellingAtAnyPointLeavesTheOldFile) {
+  const std::string original = FlatPdf(2);
+  for (const auto& [flags, has_target] : kKinds) {
+    const std::string source = Write(original), path = has_target ? Write(original) : source;
+    const DocumentPtr doc(OpenPath(source));
+    SetInfo(doc.get(), "Title", "new");
+    for (int allowed = 0;; ++allowed) {
+      int left = allowed;
+      const PDDocSaveParams params{.cancel = [](void* count) -> KSBool { return --*static_cast<int*>(count) < 0; }, .cancelData = &left};
+      const KSErrorCode error = Try([&, kind = Kind{flags, has_target}] { Save(doc.get(), kind.flags, kind.has_target ? path : "", params); });
+      if (!error) break;
+      ASSERT_EQ(error, kErrSaveCanceled);
+      ASSERT_EQ(ReadFile(path), original);
+      ASSERT_TRUE(IsModified(doc.get()));
+    }
+    EXPECT_EQ(TitleIn(path), "new");
+  }
+}
+
+TEST_F(Saving, ReplacingKeepsPermissionsAndLinks) {
+  const std::string path = Write(FlatPdf(2)), link = folder_ / "link.pdf";
+  fs::permissions(path, fs::perms(0640));
+  fs::create_symlink(path, link);
+  PDDoc doc = OpenPath(link);
+  SetInfo(doc, "Title", "first");
+  Save(doc, kPDSaveFull);
+  SetInfo(doc, "Title", "second");
+  Save(doc, kPDSaveIncremental);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
+  EXPECT_EQ(TitleIn(path), "second");
+}
+
+TEST_F(Saving, RefusesBadRecordsAndTargetsThatAreOpen) {
+  const std::string own = Write(FlatPdf(2)), other = Write(FlatPdf(2));
+  PDDoc doc = OpenPath(own);
+  OpenPath(other);
+  const PDDocSaveParams too_short{87, kPDSaveFull};
+  EXPECT_RAISES(kErrBadParameter, PDDocSaveWithParams(doc, &too_short));
+  EXPECT_RAISES(kErrAlreadyOpenClass4, Save(doc, kPDSaveFull, other));
+  EXPECT_RAISES(kErrCannotWriteDoc, Save(doc, kPDSaveFull | kPDSaveCopy, own));
+  EXPECT_RAISES(kErrCannotOpenForSave, Save(doc, kPDSaveFull, folder_ / "missing/out.pdf"));
+}
+
+TEST_F(Saving, ASignedDocumentIsOnlyAppendedToAndAnUnchangedOneCopied) {
+  const std::string form = std::string("/") + format_names::kFormKey + "<</Fields[]/SigFlags 3>>";
+  const std::string original = FlatPdf(2, "p", form), out = folder_ / "out.pdf";
+  PDDoc doc = Open(original);
+  Save(doc, kPDSaveCopy | kPDSaveKeepModDate, out);
+  EXPECT_EQ(ReadFile(out), original);
+  SetInfo(doc, "Title", "new");
+  Save(doc, kPDSaveFull, out);
+  EXPECT_TRUE(ReadFile(out).starts_with(original));
+  EXPECT_EQ(TitleIn(out), "new");
+}
+
+TEST_F(Saving, PacksAndUnpacksObjectStreamsDespiteCycles) {
+  PDDoc doc = Open(FlatPdf(2, "p", "/Version/1.5/Outlines 5 0 R/StructTreeRoot<</K 6 0 R>>", {"<</First 5 0 R/Next 5 0 R>>", "<</S/P/K[6 0 R]>>"}));
+  for (const PDSaveFlags2 form : {kPDSaveCompressed, kPDSaveCompressStructureOnly, kPDSaveUncompressed}) {
+    const std::string path = Write("");
+    Save(doc, kPDSaveFull, path, {.flags2 = form});
+    const DocumentPtr saved(OpenPath(Write(ReadFile(path)), /*repair=*/false));
+    EXPECT_EQ(CosObjIsCompressed(saved->pages), form == kPDSaveCompressed);
+    EXPECT_EQ(CosObjIsCompressed(saved->catalog.FindDict(atoms::StructTreeRoot).Get(atoms::K)), form != kPDSaveUncompressed);
+  }
+}
+
+TEST_F(Saving, MergesOnlyEqualResourcesAndKeepsContentThatDoesNotDecode) {
+  const auto form = [](const std::string& entries) { return StreamObject("/Subtype/Form" + entries, "q Q"); };
+  PDDoc doc = Open(MakePdf({"<</Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                            "<</Type/Page/Parent 2 0 R/Contents[11 0 R 12 0 R]/Resources<</XObject<</A 4 0 R/B 5 0 R/C 6 0 R/D 7 0 R/E 8 0 R>>>>>>",
+                            form("/X[[1]2]"), form("/X[[1]2]"), form("/X[[1 2]]"), form("/OC 9 0 R"), form("/OC 10 0 R"),
+                            "<</Type/OCG/Name(a)>>", "<</Type/OCG/Name(a)>>",
+                            StreamObject("/Filter/ASCIIHexDecode", "71>"), StreamObject("/Filter/ASCIIHexDecode", "51zz>")}));
+  Save(doc, kPDSaveFull, Write(""), {.flags2 = kPDSaveMergeDuplicates | kPDSaveConsolidateContents});
+  const CosDict page = PDDocGetPageObjByNum(doc, 0);
+  const CosDict forms = page.FindDict(atoms::Resources).FindDict(atoms::XObject);
+  EXPECT_EQ(forms.Get("A"), forms.Get("B"));
+  EXPECT_NE(forms.Get("A"), forms.Get("C"));
+  EXPECT_NE(forms.Get("D"), forms.Get("E"));
+  EXPECT_FALSE(page.FindArray(atoms::Contents)[0].AsDict().Has(atoms::Filter));
+  EXPECT_TRUE(page.FindArray(atoms::Contents)[1].AsDict().Has(atoms::Filter));
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,284 @@
+#include "zolf/security.h"
+
+#include <cstring>
+
+#include "document/fixtures.h"
+#include "document/info.h"
+#include "document/security/access.h"
+#include "document/security/perm_handlers.h"
+#include "document/trust/decisions.h"
+#include "document/trust/features.h"
+#include "io/files/path_name.h"
+#include "zolf/cos_doc.h"
+#include "zolf/save.h"
+
+namespace zolf::test {
+namespace {
+
+constexpr size_t kStreamSizes[] = {0, 15, 16, 4080, 4095, 4096, 70000};
+
+class Encryption : public DocumentTest {
+ protected:
+  // Streams of each awkward size, a string, a signature, metadata and an attachment.
+  static std::string Sample() {
+    Strings objects = {StreamObject("/Type/Metadata/Subtype/XML", "<metadata/>"), "<</ByteRange[0 0 0 0]/Contents(signature)/Reason(secret)>>",
+                       StreamObject("/Type/EmbeddedFile", "attachment")};
+    std::string streams;
+    for (const size_t size : kStreamSizes) {
+      objects.push_back(StreamObject("", std::string(size, 'x')));
+      streams += std::to_string(objects.size() + 3) + " 0 R ";
+    }
+    return FlatPdf(1, "p", "/Metadata 4 0 R/Sig 5 0 R/Attached 6 0 R/Streams[" + streams + "]", objects);
+  }
+
+  static void ExpectSample(PDDoc doc) {
+    EXPECT_EQ(doc->catalog.FindDict("Sig").FindString("Reason"), "secret");
+    EXPECT_EQ(doc->catalog.FindDict("Sig").FindString("Contents"), "signature");
+    EXPECT_EQ(AsChars(doc->catalog.FindStream("Metadata").ReadAll()), "<metadata/>");
+    EXPECT_EQ(AsChars(doc->catalog.FindStream("Attached").ReadAll()), "attachment");
+    for (size_t i = 0; i < std::size(kStreamSizes); ++i) {
+      bool damaged = false;
+      EXPECT_EQ(doc->catalog.FindArray("Streams")[i].AsStream().ReadAll(kCosOpenFiltered, &damaged), Bytes(kStreamSizes[i], 'x'));
+      EXPECT_FALSE(damaged);
+    }
+  }
+
+  // Works on a copy, so that the same file can be opened again.
+  PDDoc OpenWith(const std::string& path, const char* password) {
+    const PDAuthProcEx offer = [](PDDoc doc, void* text) -> KSBool {
+      PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpOpen, text);
+      return true;  // which must not open it without a key
+    };
+    return PDDocOpenEx(PathName::FromString(Write(ReadFile(path)).c_str()).GetKSPathName(), nullptr, offer, const_cast<char*>(password), false);
+  }
+
+  static StdSecurityData* NewData(PDDoc doc, int32_t revision, uint32_t permissions) {
+    PDDocSetNewCryptHandler(doc, atoms::Standard);
+    auto* data = static_cast<StdSecurityData*>(PDDocNewSecurityData(doc));
+    data->revision = revision;
+    data->permissions = permissions;
+    data->newUserPW = data->hasUserPW = data->newOwnerPW = data->hasOwnerPW = true;
+    std::strcpy(data->userPW, "user");
+    std::strcpy(data->ownerPW, "owner");
+    return data;
+  }
+
+  std::string Save(PDDoc doc, PDSaveFlags flags = kPDSaveFull) {
+    const std::string path = Write("");
+    PDDocSave(doc, flags, PathName::FromString(path.c_str()).GetKSPathName(), nullptr, nullptr, nullptr);
+    return path;
+  }
+
+  std::string Encrypted(int32_t revision, uint32_t permissions = UINT32_MAX) {
+    PDDoc doc = Open(Sample());
+    PDDocSetNewSecurityData(doc, NewData(doc, revision, permissions));
+    const std::string path = Save(doc);
+    ExpectSample(doc);
+    PDDocClose(doc);
+    return path;
+  }
+};
+
+TEST_F(Encryption, EveryRevisionIsReadByUsAndByQpdfWithTheRightsThatWereSet) {
+  for (int32_t revision = 1; revision <= 6; ++revision) {
+    SCOPED_TRACE(revision);
+    const std::string path = Encrypted(revision, ~uint32_t{kPDPermEdit | kPDPermCopy});
+    EXPECT_EQ(ReadFile(path).find("secret"), std::string::npos);
+    EXPECT_NE(ReadFile(path).find("signature"), std::string::npos);
+    EXPECT_RAISES(kErrNeedsPassword, OpenWith(path, "wrong"));
+    const std::string report = RunCommand("qpdf --password=user --check " + path).output;
+    for (const char* line : {"extract for any purpose: not allowed", "modify other: not allowed", "print high resolution: allowed", "No syntax or stream"}) {
+      EXPECT_NE(report.find(line), std::string::npos) << report;
+    }
+
+    PDDoc as_user = OpenWith(path, "user");
+    ExpectSample(as_user);
+    EXPECT_EQ(PDDocGetPermissions(as_user) & (kPDPermOpen | kPDPermPrint | kPDPermEdit | kPDPermCopy), kPDPermOpen | kPDPermPrint);
+    EXPECT_RAISES(kErrNotPermitted, PDDocSetNewCryptHandler(as_user, KSAtomNull));
+    EXPECT_EQ(PDDocAuthorize(as_user, kPDPermEdit, const_cast<char*>("owner")), kPDPermEdit);
+    ExpectSample(PDDocSync(OpenWith(path, "owner")));
+  }
+}
+
+TEST_F(Encryption, RightsThatOthersWroteAreAnswered) {
+  const std::string plain = Write(Sample()), locked = folder_ / "locked.pdf";
+  for (const std::string scheme : {"128 --use-aes=n", "128 --use-aes=y --cleartext-metadata", "256"}) {
+    SCOPED_TRACE(scheme);
+    ASSERT_EQ(RunCommand("qpdf --allow-weak-crypto --object-streams=generate --encrypt user owner " + scheme +
+                         " --print=low --modify=none --extract=y -- " + plain + " " + locked).status, 0);
+    PDDoc doc = OpenWith(locked, "user");
+    EXPECT_EQ(AsChars(doc->catalog.FindStream("Metadata").ReadAll()), "<metadata/>");
+    EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintLow));
+    EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpCopy));
+    EXPECT_FALSE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintHigh));
+    EXPECT_FALSE(IsPermitted(doc, kPDPermObjPage, kPDPermOpRotate));
+    EXPECT_FALSE(IsPermitted(doc, kPDPermObjForm, kPDPermOpFillIn));
+  }
+  for (const std::string scheme : {"rc4-40", "rc4-128", "aes-128", "aes-256"}) {
+    ASSERT_EQ(RunCommand("mutool clean -E " + scheme + " -U user -O owner " + plain + " " + locked).status, 0);
+    EXPECT_EQ(OpenWith(locked, "user")->catalog.FindDict("Sig").FindString("Reason"), "secret") << scheme;
+  }
+}
+
+TEST_F(Encryption, LaterSavesKeepTheEncryptionEvenAfterAWrongPassword) {
+  for (const int32_t revision : {3, 4, 6}) {
+    for (const PDSaveFlags flags : {kPDSaveFull, kPDSaveForceIncremental}) {
+      const std::string first = Encrypted(revision);
+      PDDoc doc = OpenWith(first, "owner");
+      PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpOpen, const_cast<char*>("wrong"));
+      SetInfo(doc, "Title", "changed");
+      const std::string second = Save(doc, flags);
+      EXPECT_EQ(ReadFile(second).starts_with(ReadFile(first)), flags != kPDSaveFull);
+      PDDoc saved = OpenWith(second, "user");
+      ExpectSample(saved);
+      EXPECT_EQ(GetInfo(saved, "Title"), "changed");
+    }
+  }
+}
+
+TEST_F(Encryption, AnOwnerWhoDoesNotKnowTheUserPasswordKeepsItOrIsRefused) {
+  PDDoc doc = OpenWith(Encrypted(6), "owner");
+  StdSecurityData* data = NewData(doc, 4, UINT32_MAX);
+  data->newUserPW = false;
+  EXPECT_RAISES(kErrNeedsPasswordClass2, PDDocSetNewSecurityData(doc, data));
+  data->revision = 6;
+  std::strcpy(data->ownerPW, "another");
+  PDDocSetNewSecurityData(doc, data);
+  const std::string path = Save(doc);
+  ExpectSample(OpenWith(path, "user"));
+  ExpectSample(OpenWith(path, "another"));
+
+  PDDocSetNewCryptHandler(doc, KSAtomNull);
+  EXPECT_RAISES(kErrBadParameter, Save(doc, kPDSaveIncremental));
+  ExpectSample(OpenWith(Save(doc), nullptr));
+}
+
+TEST_F(Encryption, MetadataOrAllButAttachmentsCanStayInTheClear) {
+  for (const bool attachments_only : {false, true}) {
+    PDDoc doc = Open(Sample());
+    StdSecurityData* data = NewData(doc, 4, UINT32_MAX);
+    data->encryptMetadata = false;
+    data->attachmentsOnly = attachments_only;
+    PDDocSetNewSecurityData(doc, data);
+    const std::string path = Save(doc);
+    EXPECT_NE(ReadFile(path).find("<metadata/>"), std::string::npos);
+    EXPECT_EQ(ReadFile(path).find("secret") != std::string::npos, attachments_only);
+    EXPECT_EQ(ReadFile(path).find("attachment"), std::string::npos);
+
+    PDDoc saved = OpenWith(path, "user");
+    if (attachments_only) {
+      EXPECT_RAISES(kErrNotPermitted, saved->catalog.FindStream("Attached").ReadAll());
+      PDDocPermRequest(saved, kPDPermObjDoc, kPDPermOpOpen, const_cast<char*>("user"));
+    }
+    ExpectSample(saved);
+  }
+}
+
+TEST_F(Encryption, BadEncryptionDictionariesAreRefused) {
+  const std::pair<const char*, KSErrorCode> cases[] = {
+      {"/Filter/Other/V 2", kErrNoSecurityHandler},
+      {"/Filter/Standard/V 6/R 6", kErrNeedsNewerVersion},
+      {"/Filter/Standard/V 2/R 3/Length 256", kErrCannotDecryptClass4},
+      {"/Filter/Standard/V 2/R 3/Length 32", kErrBadEncryptDictClass2},
+      {"/Filter/Standard/V 5/R 4/Length 256", kErrBadEncryptDictClass2},
+      {"/Filter/Standard/V 3/R 3/Length 128", kErrUnsupportedCipher},
+      {"/Filter/Standard/V 2/R 3/Length 128/P -1", kErrNeedsPassword}};
+  for (const auto& entry : cases) {
+    EXPECT_RAISES(entry.second, Open(MakePdf({"<</Pages 2 0 R>>", "<</Kids[]/Count 0>>"}, std::string("/Encrypt<<") + entry.first + ">>")));
+  }
+}
+
+TEST_F(Encryption, AHostsHandlerThatDealsInFlagsEncryptsWithItsOwnKey) {
+  static const PDSecHandlerProcs procs = {
+      .size = offsetof(PDSecHandlerProcs, releaseSecurityData),
+      .checkAuthorization = [](PDDoc, void*, PDPermFlags) -> PDPermFlags { return kPDPermOpen | kPDPermPrint; },
+      .fileKey = [](PDDoc, char** key, int32_t* length) { *key = std::strcpy(static_cast<char*>(KSmalloc(6)), "12345"), *length = 5; }};
+  PDRegisterCryptHandler(&procs, "Host", "The host's");
+  EXPECT_RAISES(kErrDuplicateSecurityHandler, PDRegisterCryptHandler(&procs, "Other", "Standard"));
+  PDDoc doc = Open(Sample());
+  PDDocSetNewCryptHandler(doc, atoms::Host);
+  const std::string path = Save(doc);
+  EXPECT_EQ(ReadFile(path).find("secret"), std::string::npos);
+  PDDoc saved = OpenWith(path, nullptr);
+  ExpectSample(saved);
+  EXPECT_EQ(PDDocGetPermissions(saved), kPDPermOpen | kPDPermPrint);
+}
+
+// A cipher of the handler's own, which flips every bit.
+struct FlippingFilter {
+  static int32_t String(CosDoc, KSAtom, char* out, const char* in, int32_t, int32_t size, uint32_t, uint32_t) {
+    if (out) std::transform(in, in + size, out, std::bit_not<char>());
+    return size;
+  }
+
+  static void Open(CosDoc, KSAtom, PDCryptStm* stm, uint16_t, CosObj, int32_t) {
+    stm->procs->fill = [](PDCryptStm* self) {
+      uint8_t byte;
+      return KSStmRead(&byte, 1, 1, self->underlying) == 1 ? byte ^ 0xFF : -1;
+    };
+    stm->procs->flushBuffer = [](int32_t byte, PDCryptStm* self) {
+      const auto flipped = static_cast<uint8_t>(~byte);
+      return KSStmWrite(&flipped, 1, 1, self->underlying) == 1 ? byte : -1;
+    };
+  }
+
+  static void WriteDict(PDDoc, CosObj dict) {
+    CosDict(dict).EnsureDict(atoms::CF).EnsureDict("Host");
+    for (const KSAtom key : {atoms::StmF, atoms::StrF}) CosDict(dict).PutName(key, atoms::Host);
+  }
+};
+
+TEST_F(Encryption, AHostsHandlerCanBringItsOwnCipher) {
+  static const PDCryptFilterProcs filters = {sizeof filters, [](CosDoc, KSAtom, CosObj, KSBool, KSBool) -> KSBool { return true; }, nullptr,
+                                             FlippingFilter::Open, FlippingFilter::Open, FlippingFilter::String, FlippingFilter::String};
+  static const PDSecHandlerProcs procs = {.size = sizeof procs, .writeEncryptDict = FlippingFilter::WriteDict,
+                                          .fileKeyAndVersion = [](PDDoc, char**, int32_t*, int32_t* version) { *version = 4; },
+                                          .cryptFilterProcs = &filters};
+  PDRegisterCryptHandler(&procs, "Host", "Host");
+  PDDoc doc = Open(Sample());
+  PDDocSetNewCryptHandler(doc, atoms::Host);
+  const std::string path = Save(doc);
+  EXPECT_EQ(ReadFile(path).find("secret"), std::string::npos);
+  ExpectSample(OpenWith(path, nullptr));
+}
+
+TEST_F(Encryption, PermissionHandlersAnswerFromPermsWhoseOtherEntriesStay) {
+  PDDoc doc = Open(FlatPdf(1, "p", "/Perms<</UP<</P 2>>/DocMDP<<>>>>"));
+  EXPECT_TRUE(IsPermitted(doc, kPDPermObjForm, kPDPermOpFillIn));
+  EXPECT_FALSE(IsPermitted(doc, kPDPermObjAnnot, kPDPermOpCreate));
+  EXPECT_EQ(PDDocPermRequest(doc, kPDPermObjPage, kPDPermOpAccessible, nullptr), kPDPermNotApplicable);
+  EXPECT_TRUE(PDDocRemovePermHandler(doc, atoms::UP));
+  EXPECT_EQ(doc->catalog.FindDict(atoms::Perms).Count(), 1);
+}
+
+TEST_F(Encryption, ADenialIsNotHiddenByAnEarlierGrantOfEverything) {
+  PDDoc doc = Open(FlatPdf(1));
+  EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpAll));
+  PDDocDenyPermFlags(doc, kPDPermEdit);
+  EXPECT_FALSE(IsPermitted(doc, kPDPermObjPage, kPDPermOpInsert));
+  EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpCopy));
+}
+
+TEST_F(Encryption, TheTrustManagerDecidesByModeTrustAndHandlers) {
+  PDDoc doc = Open(MakePdf({"<</Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>", "<</Type/Page/Parent 2 0 R>>"}, "/ID[(a)(b)]"));
+  const auto query = [&](const char* id) {
+    TMFeatureQuery feature{id};
+    return TMQueryFeature(&feature, doc->cos, 5, nullptr);
+  };
+  EXPECT_EQ(query("CPID_EScr_000000"), kTMAllowed);
+  EXPECT_EQ(query("unknown"), kTMRefused);
+  EXPECT_EQ(query("CPID_MMed_000000"), kTMRefused);
+  TMTrustDocument(doc);
+  EXPECT_EQ(query("CPID_MMed_000000"), kTMAllowed);
+  EXPECT_EQ(query("CPID_Stbx_000000"), kTMRefused);
+  TMUntrustDocument(doc);
+  EXPECT_EQ(query("CPID_MMed_000000"), kTMRefused);
+
+  static const TMPermHandlerProcs allow = {48, [](TMResult* result, KSAtom*, const TMPermHandlerProcs*, uint32_t) { result->answer = 0; }};
+  TMRegisterPermHandler(&allow, "allow", nullptr);
+  EXPECT_RAISES(kErrDuplicatePermissionHandler, TMRegisterPermHandler(&allow, "allow", nullptr));
+  EXPECT_EQ(query("CPID_MMed_000000"), kTMAllowed);
+}
+
+}  // namespace
+}  // namespace zolf::test
