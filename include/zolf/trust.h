@@ -70,7 +70,8 @@ typedef struct TMHandlerNode {
 
 typedef struct TMPermHandlerProcs {
   size_t size; /* 48 to 65535 */
-  void (*query)(TMResult* result, KSAtom* names, const struct TMPermHandlerProcs* procs, uint32_t index);
+  void (*query)(TMResult* result, KSAtom* names, const struct TMPermHandlerProcs* procs,
+                uint32_t index);
   void* reserved[6];
   void (*end)(TMHandlerNode* node);
   void (*start)(TMHandlerNode* node);
@@ -122,7 +123,8 @@ typedef struct TMNamedPermission {
 } TMNamedPermission;
 
 typedef void (*TMTableProc)(TMFeature* features, uint32_t count, void* data);
-typedef int32_t (*TMChooserProc)(const char* id, uint32_t level, TMFeature* features, uint32_t count, void* data);
+typedef int32_t (*TMChooserProc)(const char* id, uint32_t level, TMFeature* features,
+                                 uint32_t count, void* data);
 typedef void (*TMQueryNotifyProc)(PDDoc doc, TMDenial* denial);
 /* Gives a string from KSmalloc that stands for a document without an /ID. */
 typedef char* (*TMDocIDProc)(PDDoc doc);

@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 
 class Saving : public DocumentTest {
  protected:
-  static void Save(PDDoc doc, PDSaveFlags flags, const std::string& path = "", PDDocSaveParams params = {}) {
+  static void Save(PDDoc doc, PDSaveFlags flags, const std::string& path = "",
+                   PDDocSaveParams params = {}) {
     const PathName target = path.empty() ? PathName() : PathName::FromString(path.c_str());
     params.size = sizeof params;
     params.flags = flags;
@@ -38,8 +39,9 @@ struct Kind {
   PDSaveFlags flags;
   bool has_target;
 };
-constexpr Kind kKinds[] = {{kPDSaveIncremental, false}, {kPDSaveFull, false}, {kPDSaveFull, true},
-                           {kPDSaveForceIncremental, true}, {kPDSaveCopy, true}, {kPDSaveFull | kPDSaveCopy, true}};
+constexpr Kind kKinds[] = {{kPDSaveIncremental, false}, {kPDSaveFull, false},
+                           {kPDSaveFull, true},         {kPDSaveForceIncremental, true},
+                           {kPDSaveCopy, true},         {kPDSaveFull | kPDSaveCopy, true}};
 
 TEST_F(Saving, AFailureAtAnyStepLosesNothingAndCanBeRetried) {
   const std::string original = FlatPdf(2);
@@ -48,12 +50,16 @@ TEST_F(Saving, AFailureAtAnyStepLosesNothingAndCanBeRetried) {
     for (long n = 1;; ++n) {
       SCOPED_TRACE(testing::Message() << "flags " << flags << ", operation " << n);
       const TempFolder folder;
-      const std::string source = folder / "source.pdf", path = has_target ? folder / "target.pdf" : source;
+      const std::string source = folder / "source.pdf",
+                        path = has_target ? folder / "target.pdf" : source;
       WriteFile(source, original);
       WriteFile(path, original);
-      const DocumentPtr doc(PDDocOpen(PathName::FromString(source.c_str()).GetKSPathName(), files.get(), nullptr, false));
+      const DocumentPtr doc(PDDocOpen(PathName::FromString(source.c_str()).GetKSPathName(),
+                                      files.get(), nullptr, false));
       SetInfo(doc.get(), "Title", "new");
-      const auto save = [&, kind = Kind{flags, has_target}] { Save(doc.get(), kind.flags, kind.has_target ? path : "", {.targetFileSys = files.get()}); };
+      const auto save = [&, kind = Kind{flags, has_target}] {
+        Save(doc.get(), kind.flags, kind.has_target ? path : "", {.targetFileSys = files.get()});
+      };
 
       files.FailAt(n);
       const KSErrorCode error = Try(save);
@@ -81,8 +87,12 @@ TEST_F(Saving, CancellingAtAnyPointLeavesTheOldFile) {
     SetInfo(doc.get(), "Title", "new");
     for (int allowed = 0;; ++allowed) {
       int left = allowed;
-      const PDDocSaveParams params{.cancel = [](void* count) -> KSBool { return --*static_cast<int*>(count) < 0; }, .cancelData = &left};
-      const KSErrorCode error = Try([&, kind = Kind{flags, has_target}] { Save(doc.get(), kind.flags, kind.has_target ? path : "", params); });
+      const PDDocSaveParams params{
+          .cancel = [](void* count) -> KSBool { return --*static_cast<int*>(count) < 0; },
+          .cancelData = &left};
+      const KSErrorCode error = Try([&, kind = Kind{flags, has_target}] {
+        Save(doc.get(), kind.flags, kind.has_target ? path : "", params);
+      });
       if (!error) break;
       ASSERT_EQ(error, kErrSaveCanceled);
       ASSERT_EQ(ReadFile(path), original);
@@ -130,24 +140,33 @@ TEST_F(Saving, ASignedDocumentIsOnlyAppendedToAndAnUnchangedOneCopied) {
 }
 
 TEST_F(Saving, PacksAndUnpacksObjectStreamsDespiteCycles) {
-  PDDoc doc = Open(FlatPdf(2, "p", "/Version/1.5/Outlines 5 0 R/StructTreeRoot<</K 6 0 R>>", {"<</First 5 0 R/Next 5 0 R>>", "<</S/P/K[6 0 R]>>"}));
-  for (const PDSaveFlags2 form : {kPDSaveCompressed, kPDSaveCompressStructureOnly, kPDSaveUncompressed}) {
+  PDDoc doc = Open(FlatPdf(2, "p", "/Version/1.5/Outlines 5 0 R/StructTreeRoot<</K 6 0 R>>",
+                           {"<</First 5 0 R/Next 5 0 R>>", "<</S/P/K[6 0 R]>>"}));
+  for (const PDSaveFlags2 form :
+       {kPDSaveCompressed, kPDSaveCompressStructureOnly, kPDSaveUncompressed}) {
     const std::string path = Write("");
     Save(doc, kPDSaveFull, path, {.flags2 = form});
     const DocumentPtr saved(OpenPath(Write(ReadFile(path)), /*repair=*/false));
     EXPECT_EQ(CosObjIsCompressed(saved->pages), form == kPDSaveCompressed);
-    EXPECT_EQ(CosObjIsCompressed(saved->catalog.FindDict(atoms::StructTreeRoot).Get(atoms::K)), form != kPDSaveUncompressed);
+    EXPECT_EQ(CosObjIsCompressed(saved->catalog.FindDict(atoms::StructTreeRoot).Get(atoms::K)),
+              form != kPDSaveUncompressed);
   }
 }
 
 TEST_F(Saving, MergesOnlyEqualResourcesAndKeepsContentThatDoesNotDecode) {
-  const auto form = [](const std::string& entries) { return StreamObject("/Subtype/Form" + entries, "q Q"); };
-  PDDoc doc = Open(MakePdf({"<</Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-                            "<</Type/Page/Parent 2 0 R/Contents[11 0 R 12 0 R]/Resources<</XObject<</A 4 0 R/B 5 0 R/C 6 0 R/D 7 0 R/E 8 0 R>>>>>>",
-                            form("/X[[1]2]"), form("/X[[1]2]"), form("/X[[1 2]]"), form("/OC 9 0 R"), form("/OC 10 0 R"),
-                            "<</Type/OCG/Name(a)>>", "<</Type/OCG/Name(a)>>",
-                            StreamObject("/Filter/ASCIIHexDecode", "71>"), StreamObject("/Filter/ASCIIHexDecode", "51zz>")}));
-  Save(doc, kPDSaveFull, Write(""), {.flags2 = kPDSaveMergeDuplicates | kPDSaveConsolidateContents});
+  const auto form = [](const std::string& entries) {
+    return StreamObject("/Subtype/Form" + entries, "q Q");
+  };
+  PDDoc doc =
+      Open(MakePdf({"<</Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                    "<</Type/Page/Parent 2 0 R/Contents[11 0 R 12 0 R]/Resources<</XObject<</A 4 0 "
+                    "R/B 5 0 R/C 6 0 R/D 7 0 R/E 8 0 R>>>>>>",
+                    form("/X[[1]2]"), form("/X[[1]2]"), form("/X[[1 2]]"), form("/OC 9 0 R"),
+                    form("/OC 10 0 R"), "<</Type/OCG/Name(a)>>", "<</Type/OCG/Name(a)>>",
+                    StreamObject("/Filter/ASCIIHexDecode", "71>"),
+                    StreamObject("/Filter/ASCIIHexDecode", "51zz>")}));
+  Save(doc, kPDSaveFull, Write(""),
+       {.flags2 = kPDSaveMergeDuplicates | kPDSaveConsolidateContents});
   const CosDict page = PDDocGetPageObjByNum(doc, 0);
   const CosDict forms = page.FindDict(atoms::Resources).FindDict(atoms::XObject);
   EXPECT_EQ(forms.Get("A"), forms.Get("B"));

@@ -21,14 +21,16 @@ class Encryption : public DocumentTest {
  protected:
   // Streams of each awkward size, a string, a signature, metadata and an attachment.
   static std::string Sample() {
-    Strings objects = {StreamObject("/Type/Metadata/Subtype/XML", "<metadata/>"), "<</ByteRange[0 0 0 0]/Contents(signature)/Reason(secret)>>",
+    Strings objects = {StreamObject("/Type/Metadata/Subtype/XML", "<metadata/>"),
+                       "<</ByteRange[0 0 0 0]/Contents(signature)/Reason(secret)>>",
                        StreamObject("/Type/EmbeddedFile", "attachment")};
     std::string streams;
     for (const size_t size : kStreamSizes) {
       objects.push_back(StreamObject("", std::string(size, 'x')));
       streams += std::to_string(objects.size() + 3) + " 0 R ";
     }
-    return FlatPdf(1, "p", "/Metadata 4 0 R/Sig 5 0 R/Attached 6 0 R/Streams[" + streams + "]", objects);
+    return FlatPdf(1, "p", "/Metadata 4 0 R/Sig 5 0 R/Attached 6 0 R/Streams[" + streams + "]",
+                   objects);
   }
 
   static void ExpectSample(PDDoc doc) {
@@ -38,7 +40,8 @@ class Encryption : public DocumentTest {
     EXPECT_EQ(AsChars(doc->catalog.FindStream("Attached").ReadAll()), "attachment");
     for (size_t i = 0; i < std::size(kStreamSizes); ++i) {
       bool damaged = false;
-      EXPECT_EQ(doc->catalog.FindArray("Streams")[i].AsStream().ReadAll(kCosOpenFiltered, &damaged), Bytes(kStreamSizes[i], 'x'));
+      EXPECT_EQ(doc->catalog.FindArray("Streams")[i].AsStream().ReadAll(kCosOpenFiltered, &damaged),
+                Bytes(kStreamSizes[i], 'x'));
       EXPECT_FALSE(damaged);
     }
   }
@@ -49,7 +52,8 @@ class Encryption : public DocumentTest {
       PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpOpen, text);
       return true;  // which must not open it without a key
     };
-    return PDDocOpenEx(PathName::FromString(Write(ReadFile(path)).c_str()).GetKSPathName(), nullptr, offer, const_cast<char*>(password), false);
+    return PDDocOpenEx(PathName::FromString(Write(ReadFile(path)).c_str()).GetKSPathName(), nullptr,
+                       offer, const_cast<char*>(password), false);
   }
 
   static StdSecurityData* NewData(PDDoc doc, int32_t revision, uint32_t permissions) {
@@ -65,7 +69,8 @@ class Encryption : public DocumentTest {
 
   std::string Save(PDDoc doc, PDSaveFlags flags = kPDSaveFull) {
     const std::string path = Write("");
-    PDDocSave(doc, flags, PathName::FromString(path.c_str()).GetKSPathName(), nullptr, nullptr, nullptr);
+    PDDocSave(doc, flags, PathName::FromString(path.c_str()).GetKSPathName(), nullptr, nullptr,
+              nullptr);
     return path;
   }
 
@@ -87,13 +92,16 @@ TEST_F(Encryption, EveryRevisionIsReadByUsAndByQpdfWithTheRightsThatWereSet) {
     EXPECT_NE(ReadFile(path).find("signature"), std::string::npos);
     EXPECT_RAISES(kErrNeedsPassword, OpenWith(path, "wrong"));
     const std::string report = RunCommand("qpdf --password=user --check " + path).output;
-    for (const char* line : {"extract for any purpose: not allowed", "modify other: not allowed", "print high resolution: allowed", "No syntax or stream"}) {
+    for (const char* line : {"extract for any purpose: not allowed", "modify other: not allowed",
+                             "print high resolution: allowed", "No syntax or stream"}) {
       EXPECT_NE(report.find(line), std::string::npos) << report;
     }
 
     PDDoc as_user = OpenWith(path, "user");
     ExpectSample(as_user);
-    EXPECT_EQ(PDDocGetPermissions(as_user) & (kPDPermOpen | kPDPermPrint | kPDPermEdit | kPDPermCopy), kPDPermOpen | kPDPermPrint);
+    EXPECT_EQ(
+        PDDocGetPermissions(as_user) & (kPDPermOpen | kPDPermPrint | kPDPermEdit | kPDPermCopy),
+        kPDPermOpen | kPDPermPrint);
     EXPECT_RAISES(kErrNotPermitted, PDDocSetNewCryptHandler(as_user, KSAtomNull));
     EXPECT_EQ(PDDocAuthorize(as_user, kPDPermEdit, const_cast<char*>("owner")), kPDPermEdit);
     ExpectSample(PDDocSync(OpenWith(path, "owner")));
@@ -102,10 +110,14 @@ TEST_F(Encryption, EveryRevisionIsReadByUsAndByQpdfWithTheRightsThatWereSet) {
 
 TEST_F(Encryption, RightsThatOthersWroteAreAnswered) {
   const std::string plain = Write(Sample()), locked = folder_ / "locked.pdf";
-  for (const std::string scheme : {"128 --use-aes=n", "128 --use-aes=y --cleartext-metadata", "256"}) {
+  for (const std::string scheme :
+       {"128 --use-aes=n", "128 --use-aes=y --cleartext-metadata", "256"}) {
     SCOPED_TRACE(scheme);
-    ASSERT_EQ(RunCommand("qpdf --allow-weak-crypto --object-streams=generate --encrypt user owner " + scheme +
-                         " --print=low --modify=none --extract=y -- " + plain + " " + locked).status, 0);
+    ASSERT_EQ(
+        RunCommand("qpdf --allow-weak-crypto --object-streams=generate --encrypt user owner " +
+                   scheme + " --print=low --modify=none --extract=y -- " + plain + " " + locked)
+            .status,
+        0);
     PDDoc doc = OpenWith(locked, "user");
     EXPECT_EQ(AsChars(doc->catalog.FindStream("Metadata").ReadAll()), "<metadata/>");
     EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintLow));
@@ -115,8 +127,11 @@ TEST_F(Encryption, RightsThatOthersWroteAreAnswered) {
     EXPECT_FALSE(IsPermitted(doc, kPDPermObjForm, kPDPermOpFillIn));
   }
   for (const std::string scheme : {"rc4-40", "rc4-128", "aes-128", "aes-256"}) {
-    ASSERT_EQ(RunCommand("mutool clean -E " + scheme + " -U user -O owner " + plain + " " + locked).status, 0);
-    EXPECT_EQ(OpenWith(locked, "user")->catalog.FindDict("Sig").FindString("Reason"), "secret") << scheme;
+    ASSERT_EQ(RunCommand("mutool clean -E " + scheme + " -U user -O owner " + plain + " " + locked)
+                  .status,
+              0);
+    EXPECT_EQ(OpenWith(locked, "user")->catalog.FindDict("Sig").FindString("Reason"), "secret")
+        << scheme;
   }
 }
 
@@ -184,15 +199,21 @@ TEST_F(Encryption, BadEncryptionDictionariesAreRefused) {
       {"/Filter/Standard/V 3/R 3/Length 128", kErrUnsupportedCipher},
       {"/Filter/Standard/V 2/R 3/Length 128/P -1", kErrNeedsPassword}};
   for (const auto& entry : cases) {
-    EXPECT_RAISES(entry.second, Open(MakePdf({"<</Pages 2 0 R>>", "<</Kids[]/Count 0>>"}, std::string("/Encrypt<<") + entry.first + ">>")));
+    EXPECT_RAISES(entry.second, Open(MakePdf({"<</Pages 2 0 R>>", "<</Kids[]/Count 0>>"},
+                                             std::string("/Encrypt<<") + entry.first + ">>")));
   }
 }
 
 TEST_F(Encryption, AHostsHandlerThatDealsInFlagsEncryptsWithItsOwnKey) {
   static const PDSecHandlerProcs procs = {
       .size = offsetof(PDSecHandlerProcs, releaseSecurityData),
-      .checkAuthorization = [](PDDoc, void*, PDPermFlags) -> PDPermFlags { return kPDPermOpen | kPDPermPrint; },
-      .fileKey = [](PDDoc, char** key, int32_t* length) { *key = std::strcpy(static_cast<char*>(KSmalloc(6)), "12345"), *length = 5; }};
+      .checkAuthorization = [](PDDoc, void*, PDPermFlags) -> PDPermFlags {
+        return kPDPermOpen | kPDPermPrint;
+      },
+      .fileKey =
+          [](PDDoc, char** key, int32_t* length) {
+            *key = std::strcpy(static_cast<char*>(KSmalloc(6)), "12345"), *length = 5;
+          }};
   PDRegisterCryptHandler(&procs, "Host", "The host's");
   EXPECT_RAISES(kErrDuplicateSecurityHandler, PDRegisterCryptHandler(&procs, "Other", "Standard"));
   PDDoc doc = Open(Sample());
@@ -206,7 +227,8 @@ TEST_F(Encryption, AHostsHandlerThatDealsInFlagsEncryptsWithItsOwnKey) {
 
 // A cipher of the handler's own, which flips every bit.
 struct FlippingFilter {
-  static int32_t String(CosDoc, KSAtom, char* out, const char* in, int32_t, int32_t size, uint32_t, uint32_t) {
+  static int32_t String(CosDoc, KSAtom, char* out, const char* in, int32_t, int32_t size, uint32_t,
+                        uint32_t) {
     if (out) std::transform(in, in + size, out, std::bit_not<char>());
     return size;
   }
@@ -229,11 +251,19 @@ struct FlippingFilter {
 };
 
 TEST_F(Encryption, AHostsHandlerCanBringItsOwnCipher) {
-  static const PDCryptFilterProcs filters = {sizeof filters, [](CosDoc, KSAtom, CosObj, KSBool, KSBool) -> KSBool { return true; }, nullptr,
-                                             FlippingFilter::Open, FlippingFilter::Open, FlippingFilter::String, FlippingFilter::String};
-  static const PDSecHandlerProcs procs = {.size = sizeof procs, .writeEncryptDict = FlippingFilter::WriteDict,
-                                          .fileKeyAndVersion = [](PDDoc, char**, int32_t*, int32_t* version) { *version = 4; },
-                                          .cryptFilterProcs = &filters};
+  static const PDCryptFilterProcs filters = {
+      sizeof filters,
+      [](CosDoc, KSAtom, CosObj, KSBool, KSBool) -> KSBool { return true; },
+      nullptr,
+      FlippingFilter::Open,
+      FlippingFilter::Open,
+      FlippingFilter::String,
+      FlippingFilter::String};
+  static const PDSecHandlerProcs procs = {
+      .size = sizeof procs,
+      .writeEncryptDict = FlippingFilter::WriteDict,
+      .fileKeyAndVersion = [](PDDoc, char**, int32_t*, int32_t* version) { *version = 4; },
+      .cryptFilterProcs = &filters};
   PDRegisterCryptHandler(&procs, "Host", "Host");
   PDDoc doc = Open(Sample());
   PDDocSetNewCryptHandler(doc, atoms::Host);
@@ -246,7 +276,8 @@ TEST_F(Encryption, PermissionHandlersAnswerFromPermsWhoseOtherEntriesStay) {
   PDDoc doc = Open(FlatPdf(1, "p", "/Perms<</UP<</P 2>>/DocMDP<<>>>>"));
   EXPECT_TRUE(IsPermitted(doc, kPDPermObjForm, kPDPermOpFillIn));
   EXPECT_FALSE(IsPermitted(doc, kPDPermObjAnnot, kPDPermOpCreate));
-  EXPECT_EQ(PDDocPermRequest(doc, kPDPermObjPage, kPDPermOpAccessible, nullptr), kPDPermNotApplicable);
+  EXPECT_EQ(PDDocPermRequest(doc, kPDPermObjPage, kPDPermOpAccessible, nullptr),
+            kPDPermNotApplicable);
   EXPECT_TRUE(PDDocRemovePermHandler(doc, atoms::UP));
   EXPECT_EQ(doc->catalog.FindDict(atoms::Perms).Count(), 1);
 }
@@ -260,7 +291,9 @@ TEST_F(Encryption, ADenialIsNotHiddenByAnEarlierGrantOfEverything) {
 }
 
 TEST_F(Encryption, TheTrustManagerDecidesByModeTrustAndHandlers) {
-  PDDoc doc = Open(MakePdf({"<</Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>", "<</Type/Page/Parent 2 0 R>>"}, "/ID[(a)(b)]"));
+  PDDoc doc = Open(MakePdf(
+      {"<</Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>", "<</Type/Page/Parent 2 0 R>>"},
+      "/ID[(a)(b)]"));
   const auto query = [&](const char* id) {
     TMFeatureQuery feature{id};
     return TMQueryFeature(&feature, doc->cos, 5, nullptr);
@@ -274,7 +307,9 @@ TEST_F(Encryption, TheTrustManagerDecidesByModeTrustAndHandlers) {
   TMUntrustDocument(doc);
   EXPECT_EQ(query("CPID_MMed_000000"), kTMRefused);
 
-  static const TMPermHandlerProcs allow = {48, [](TMResult* result, KSAtom*, const TMPermHandlerProcs*, uint32_t) { result->answer = 0; }};
+  static const TMPermHandlerProcs allow = {
+      48,
+      [](TMResult* result, KSAtom*, const TMPermHandlerProcs*, uint32_t) { result->answer = 0; }};
   TMRegisterPermHandler(&allow, "allow", nullptr);
   EXPECT_RAISES(kErrDuplicatePermissionHandler, TMRegisterPermHandler(&allow, "allow", nullptr));
   EXPECT_EQ(query("CPID_MMed_000000"), kTMAllowed);

@@ -41,6 +41,8 @@ void FailingFileSys::FailAt(long operation) {
   failing_operation = operation;
 }
 
-bool FailingFileSys::has_failed() const { return failing_operation > 0 && operations >= failing_operation; }
+bool FailingFileSys::has_failed() const {
+  return failing_operation > 0 && operations >= failing_operation;
+}
 
 }  // namespace zolf::test

@@ -1,11 +1,25 @@
 #include "support/library.h"
 
+#include "runtime/thread.h"
+
 namespace zolf::test {
 namespace {
 
 class LibraryForEachTest : public testing::EmptyTestEventListener {
-  void OnTestStart(const testing::TestInfo&) override { RestartLibrary(InitData()); }
-  void OnTestEnd(const testing::TestInfo&) override { StopLibrary(); }
+  void OnTestStart(const testing::TestInfo&) override {
+    RestartLibrary(InitData());
+    last_raise = kNoError;
+    KSSetRaiseObserver([](KSErrorCode code, void*) { last_raise = code; });
+  }
+
+  // GoogleTest reports a raise that nothing caught only as an unknown exception.
+  void OnTestEnd(const testing::TestInfo& test) override {
+    if (test.result()->Failed() && last_raise)
+      std::printf("The last raise was 0x%08x\n", last_raise.load());
+    StopLibrary();
+  }
+
+  static inline std::atomic<KSErrorCode> last_raise;
 };
 
 }  // namespace

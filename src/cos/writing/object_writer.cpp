@@ -24,7 +24,8 @@ bool IsNull(CosObj obj) {
 
 // The mark of a signature dictionary, whose /Contents is never encrypted (ISO 32000-2, 7.6.2).
 bool HasByteRange(const CosBody& dict) {
-  return std::any_of(dict.entries(), dict.entries() + dict.size, [](const DictEntry& entry) { return entry.key() == atoms::ByteRange; });
+  return std::ranges::any_of(
+      dict.entries(), [](const DictEntry& entry) { return entry.key() == atoms::ByteRange; });
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ CosCryptParams CryptForFullSave(CosDoc doc, const CosSaveCrypt& crypt) {
     return file;
   }
   CosCryptParams next = doc->next_crypt;
-  if (!crypt.key.empty()) {
+  // Crypt filters have keys of their own, so with them the file needs none.
+  if (!crypt.key.empty() || CosDict(next.encrypt_dict).Has(atoms::CF)) {
     next.version = crypt.version;
     prepare_save_cipher_hook(doc, crypt, next);
   }

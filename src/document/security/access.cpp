@@ -98,8 +98,8 @@ void Unlock(PDDoc doc, CosDict encrypt, const OpenAuthorization& opener) {
   if (key.version() > 0 || version >= kFirstFilterVersion) {
     CosDocSetCryptKey(doc->cos, key.version() > 0 ? key.version() : version, key.bytes());
   }
-  // Denials from before the password was given no longer hold.
-  PDDocResetPermAnswers(doc, false);
+  // The answer from before the password was given no longer holds.
+  PDDocGrantPermission(doc, kPDPermObjDoc, kPDPermOpOpen);
   PDDocRevertNewSecurity(doc);
   const IncidentalChange incidental(doc->cos);
   CosDocDeriveVersion(doc->cos);

@@ -14,7 +14,9 @@ TrustState& State() { return ThreadSlot<TrustState>(); }
 
 std::span<TMFeature> Features() { return {State().features, State().feature_count}; }
 
-bool IsSwitchedOff(const TMFeature& feature) { return feature.mode == kTMModeOffUnlessEnabled && !feature.enabled; }
+bool IsSwitchedOff(const TMFeature& feature) {
+  return feature.mode == kTMModeOffUnlessEnabled && !feature.enabled;
+}
 
 String IdOf(PDDoc doc) {
   if (!doc) return {};
@@ -50,7 +52,8 @@ TrustState::~TrustState() {
   for (const TMFeature& feature : own_features_) KSTextDestroy(feature.message);
 }
 
-int32_t TMQueryFeature(TMFeatureQuery* query, CosDoc cos, uint32_t kind, TMDecisionRequest* request) {
+int32_t TMQueryFeature(TMFeatureQuery* query, CosDoc cos, uint32_t kind,
+                       TMDecisionRequest* request) {
   Require(query && query->id);
   TrustState& state = State();
   const ScopedValue in_query(state.in_query, 1);
@@ -64,11 +67,15 @@ int32_t TMQueryFeature(TMFeatureQuery* query, CosDoc cos, uint32_t kind, TMDecis
   state.current = &*feature;
   query->mode = feature->mode;
   query->enabled = feature->enabled;
-  if (query->message && query->message != feature->message) KSTextDestroy(std::exchange(feature->message, query->message));
+  if (query->message && query->message != feature->message)
+    KSTextDestroy(std::exchange(feature->message, query->message));
 
-  if (feature->mode == kTMModeAlways || (!IsSwitchedOff(*feature) && TMIsDocTrusted(doc))) return kTMAllowed;
-  const int32_t answer = doc && !IsSwitchedOff(*feature) ? TMDecide(doc, kind, request) : kTMRefused;
-  if ((answer == kTMRefused || answer == kTMUndecided) && state.after_query) state.after_query(doc, TMGetLastDenial());
+  if (feature->mode == kTMModeAlways || (!IsSwitchedOff(*feature) && TMIsDocTrusted(doc)))
+    return kTMAllowed;
+  const int32_t answer =
+      doc && !IsSwitchedOff(*feature) ? TMDecide(doc, kind, request) : kTMRefused;
+  if ((answer == kTMRefused || answer == kTMUndecided) && state.after_query)
+    state.after_query(doc, TMGetLastDenial());
   return answer;
 }
 
@@ -76,7 +83,9 @@ KSBool TMHasCurrentFeature() { return State().current != nullptr; }
 
 uint32_t TMGetCurrentFeatureEnabled() { return State().current ? State().current->enabled : 1; }
 
-uint32_t TMGetCurrentFeatureLevel() { return State().current ? State().current->level : kLevelOfNoFeature; }
+uint32_t TMGetCurrentFeatureLevel() {
+  return State().current ? State().current->level : kLevelOfNoFeature;
+}
 
 KSText TMGetCurrentFeatureText() { return State().current ? State().current->message : nullptr; }
 
@@ -96,7 +105,8 @@ void TMTrustDocument(PDDoc doc) {
   const String id = IdOf(doc);
   if (!State().current || id.empty() || TMIsDocTrusted(doc)) return;
   for (const TMFeature& feature : Features()) {
-    if (feature.mode != kTMModeAlways && !IsSwitchedOff(feature)) (*State().trusted)[feature.id].push_back(id);
+    if (feature.mode != kTMModeAlways && !IsSwitchedOff(feature))
+      (*State().trusted)[feature.id].push_back(id);
   }
 }
 
@@ -107,7 +117,9 @@ void TMUntrustDocument(PDDoc doc) {
 
 char* TMGetDocID(PDDoc doc) {
   const String id = doc ? PermanentId(doc) : String();
-  return id.empty() ? nullptr : static_cast<char*>(std::memcpy(KSmallocOrRaise(id.size() + 1), id.c_str(), id.size() + 1));
+  return id.empty() ? nullptr
+                    : static_cast<char*>(
+                          std::memcpy(KSmallocOrRaise(id.size() + 1), id.c_str(), id.size() + 1));
 }
 
 void TMSetTableProc(TMTableProc proc, void* data) {
@@ -129,7 +141,8 @@ void TMSetQueryNotifyProc(TMQueryNotifyProc proc, TMDenial* denial) {
 int32_t TMCallChooser() {
   const TrustState& state = State();
   if (!state.chooser) return 0;
-  return state.chooser(state.current ? state.current->id : nullptr, TMGetCurrentFeatureLevel(), state.features, state.feature_count, state.chooser_data);
+  return state.chooser(state.current ? state.current->id : nullptr, TMGetCurrentFeatureLevel(),
+                       state.features, state.feature_count, state.chooser_data);
 }
 
 }  // namespace zolf

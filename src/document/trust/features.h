@@ -49,7 +49,8 @@ void TMSet(decltype(TMGet<kField>()) value) {
 }
 
 // A feature that is not in the table is refused.
-int32_t TMQueryFeature(TMFeatureQuery* query, CosDoc doc, uint32_t kind, TMDecisionRequest* request);
+int32_t TMQueryFeature(TMFeatureQuery* query, CosDoc doc, uint32_t kind,
+                       TMDecisionRequest* request);
 
 // These speak of the current feature.
 KSBool TMHasCurrentFeature();

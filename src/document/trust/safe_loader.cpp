@@ -6,7 +6,9 @@
 namespace zolf {
 
 void* SafeLoadModule(const char16_t* name) {
-  return name ? SafeLoadModuleA(Utf8Of(TextPtr(KSTextFromUnicode(name, kKSUTF16HostEndian)).get()).c_str()) : nullptr;
+  return name ? SafeLoadModuleA(
+                    Utf8Of(TextPtr(KSTextFromUnicode(name, kKSUTF16HostEndian)).get()).c_str())
+              : nullptr;
 }
 
 void* SafeLoadModuleA(const char* name) {
