@@ -233,14 +233,8 @@ void SaveJob::Adopt(TargetFile& file, bool replaced_own_file) {
 
 void SaveJob::WriteUpdateFile() {
   Require(target_);
-  File file;
-  const KSErrorCode code = Try([&] { file = File(target_, kReadWrite); });
   // Creating empties a file, so only one that is missing may be created.
-  if (code == kErrFileNotFound) {
-    file = File(target_, kCreateReadWrite);
-  } else {
-    RaiseIfError(code);
-  }
+  File file(target_, IsMissing(target_) ? kCreateReadWrite : kReadWrite);
   const String header = SettleVersion("%PDFUpdate-", /*is_full=*/false);
   CosDocSaveWorker(doc_->cos, file.get(),
                    {.flags = kCosSaveAutomatic, .header = header, .crypt = crypt_});

@@ -42,12 +42,19 @@ bool CanReplaceAtomically(const PathName& path) {
          !IsSpecial(path);
 }
 
+bool IsMissing(const PathName& path) {
+  KSFileSysItemPropsRec props{.size = sizeof props};
+  if (path.GetItemProps(&props) == kNoError) return !props.isThere;
+  return Try([&] { File(path, kKSFileRead); }) == kErrFileNotFound;
+}
+
 KSErrorCode ProbeTarget(const PathName& path) {
+  if (IsMissing(path)) return kNoError;
   KSFile file = nullptr;
   const KSErrorCode code =
       KSFileSysOpenFile(path.GetFileSys(), path.GetKSPathName(), kReadWrite, &file);
   if (code == kNoError) KSFileClose(file);
-  return code == kErrFileNotFound ? kNoError : code;
+  return code;
 }
 
 TargetFile::TargetFile(const PathName& target, Way way) : target_(target) {

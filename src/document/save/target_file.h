@@ -16,6 +16,9 @@ bool PDDocSaveTargetIsOpen(const PathName& path);
 // Whether a temporary file can be renamed onto the path.
 bool CanReplaceAtomically(const PathName& path);
 
+// False also when that cannot be told.
+bool IsMissing(const PathName& path);
+
 // A rename would replace even a file that is read-only or in use. This gives the error that opening
 // the path for writing would, or 0, and changes nothing.
 KSErrorCode ProbeTarget(const PathName& path);
