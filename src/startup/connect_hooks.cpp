@@ -1,9 +1,13 @@
 // Every call that low code makes to high code, in one place.
 
 #include "cmap/converter.h"
+#include "codecs/jpx/filters.h"
+#include "color/restricted_profile.h"
+#include "cos/reading/file_header.h"
 #include "document/hooks.h"
 #include "document/security/crypt_filters.h"
 #include "fonts/font_table.h"
+#include "io/files/path_name.h"
 #include "startup/steps.h"
 #include "values/encoding/code_pages.h"
 #include "values/text/text_entries.h"
@@ -21,6 +25,11 @@ void ConnectHooks() {
   crypt_hooks::authorize_filter.Connect(AuthorizeFilterOnUse);
   crypt_hooks::open_handler_stream.Connect(OpenHandlerStream);
   crypt_hooks::handler_string_proc.Connect(HandlerStringProc);
+  is_pdf_header_hook.Connect([](ByteSpan start) -> bool {
+    return CosCheckHeaderInBuffer(AsChars(start).data(), static_cast<int32_t>(start.size()),
+                                  nullptr, nullptr, nullptr);
+  });
+  derive_restricted_profile_hook.Connect(kce::DeriveRestrictedProfile);
   document_hooks::purge_font_cache.Connect(
       [](PDDoc doc, size_t) { return PDDocPurgeFontStoreCache(doc); });
   document_hooks::local_fonts_did_change.Connect(PDDocUpdateLocalFonts);

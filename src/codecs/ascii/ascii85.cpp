@@ -64,7 +64,7 @@ class Ascii85Decoder : public DecodeFilter {
     outcome_ = source().failed()          ? source().error()
                : is_clean && digits_ != 1 ? kNoError
                                           : kErrFileIO;
-    if (digits_ < 2 || outcome_ == kErrBytesNotReady) return;
+    if (digits_ < 2 || source().failed()) return;
     // The encoder cut its padded group short, so the missing digits are taken as the highest.
     for (int i = digits_; i < kGroupDigits; ++i) value_ = value_ * kBase + (kBase - 1);
     OfferGroup();

@@ -61,6 +61,9 @@ struct Palette {
   Vector<uint8_t> depths;   // of each column
   Vector<uint32_t> values;  // column after column
 
+  // From big-endian values in whole bytes. A column that is too short is filled with zeros.
+  void AddColumn(int depth, ByteSpan packed);
+
   size_t columns() const { return depths.size(); }
   uint32_t At(size_t entry, size_t column) const { return values[column * entries + entry]; }
 };

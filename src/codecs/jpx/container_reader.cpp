@@ -122,6 +122,14 @@ class BoxWalker {
 
 }  // namespace
 
+void Palette::AddColumn(int depth, ByteSpan packed) {
+  const auto size = static_cast<size_t>(depth + 7) / 8;
+  BigEndianReader in(packed);
+  depths.push_back(static_cast<uint8_t>(depth));
+  for (size_t i = 0; i < entries; ++i)
+    values.push_back(in.left() >= size ? in.Read<uint32_t>(size) : 0);
+}
+
 Container ParseContainer(ByteSpan file) {
   Container container;
   if (AsChars(file).starts_with(kCodestreamStart)) {

@@ -143,7 +143,8 @@ class LzwEncoder : public EncodeFilter {
       if (strings_[slot] >> kWidestCode == key) return strings_[slot] & (kTableSize - 1);
     }
     WritePrefix();
-    if (next_code_ + early_change_ >= kTableSize) {
+    // The next code makes a decoder define one more string, which must still fit its table.
+    if (next_code_ == kTableSize - 1) {
       Write(byte);
       Clear();
       return kNoCode;

@@ -8,6 +8,7 @@
 #include "codecs/jbig2/filters.h"
 #include "codecs/jpeg/decode_filter.h"
 #include "codecs/lzw/lzw.h"
+#include "cos/streams/jpx_params.h"
 #include "cos/streams/stream_access.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -112,6 +113,10 @@ StmPtr DecodeDct(StmPtr source, CosValue params, uint64_t length) {
                           /*uncached=*/length == 0);
 }
 
+StmPtr DecodeJpx(StmPtr source, CosValue /*params*/, uint64_t /*length*/) {
+  return JPEG2000DecodeStmOpen(std::move(source));
+}
+
 template <auto Open>
 StmPtr WithoutParams(StmPtr base, CosValue /*params*/, uint64_t /*length*/) {
   return Open(std::move(base));
@@ -146,6 +151,8 @@ constexpr StandardFilter kStandardFilters[] = {
     {atoms::DCTDecode, atoms::DCT, DecodeDct, nullptr},
     {atoms::JBIG2Decode, atoms::kEmpty, DecodeJbig2,
      WithParams<JBIG2EncodeStmOpen, ReadJbig2EncodeParams>},
+    {atoms::JPXDecode, atoms::kEmpty, DecodeJpx,
+     WithParams<JPEG2000EncodeStmOpen, ReadJpxEncodeParams>},
     {atoms::Crypt, atoms::kEmpty, PassCrypt, PassCrypt},
 };
 

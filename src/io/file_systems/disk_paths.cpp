@@ -172,7 +172,7 @@ KSErrorCode AcquirePlatformPath(KSPathName path, KSAtom type, KSPlatformPath* re
   made->bytes = AbsoluteText(path);
   made->is_wide = is_wide;
   if (is_wide) {
-    const ScratchText text(KSTextNew());
+    const TextPtr text(KSTextNew());
     SetTextFromPathBytes(text.get(), made->bytes);
     made->wide = KSTextGetUnicode(text.get());
   }

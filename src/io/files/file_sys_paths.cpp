@@ -135,7 +135,7 @@ char* KSFileSysDIPathFromPath(KSFileSys fs, KSPathName path, KSPathName relative
     if (const auto as_string = FindSlot(fs, &Rec::diPathFromPath)) {
       return as_string(path, relative_to);
     }
-    const ScratchText text(KSTextNew());
+    const TextPtr text(KSTextNew());
     if (KSFileSysDIPathFromPathEx(fs, path, relative_to, text.get()) != kNoError) return nullptr;
     const String bytes = PathBytes(text.get());
     return bytes.empty() ? nullptr : NewHostString(bytes);
@@ -158,7 +158,7 @@ KSErrorCode KSFileSysDIPathFromPathEx(KSFileSys fs, KSPathName path, KSPathName 
 
 KSUTF16* KSFileSysUnicodeDIPathFromPath(KSFileSys fs, KSPathName path) {
   return Guard([&] {
-    const ScratchText text(KSTextNew());
+    const TextPtr text(KSTextNew());
     Require(KSFileSysDIPathFromPathEx(fs, path, nullptr, text.get()) == kNoError, kErrFileGeneral);
     return static_cast<KSUTF16*>(KSTextGetUnicodeCopy(text.get(), kKSUTF16HostEndian));
   });
@@ -170,7 +170,7 @@ KSPathName KSFileSysPathFromDIPath(KSFileSys fs, const char* di_path, KSPathName
     if (const auto from_string = FindSlot(fs, &Rec::pathFromDIPath)) {
       return from_string(di_path, relative_to);
     }
-    const ScratchText text(KSTextNew());
+    const TextPtr text(KSTextNew());
     SetTextFromPathBytes(text.get(), di_path);
     return CallSlotOr(nullptr, fs, &Rec::pathFromDIPathText, text.get(), relative_to);
   });

@@ -29,7 +29,7 @@ Result ResultOf(KSErrorCode* error, Make make) {
 }
 
 bool HasPdfExtension(const PathName& path) {
-  const ScratchText extension(KSTextNew());
+  const TextPtr extension(KSTextNew());
   if (path.GetBaseNameAndExtension(nullptr, extension.get()) != kNoError) return false;
   KSTextFilter(extension.get(), kKSTextFilterUpperCase);
   return PathBytes(extension.get()) == "PDF";
@@ -85,7 +85,7 @@ KSErrorCode PathName::GetNameAsText(KSText name) const {
 }
 
 KSErrorCode PathName::GetBaseNameAndExtension(KSText base, KSText extension) const {
-  const ScratchText text(KSTextNew());
+  const TextPtr text(KSTextNew());
   if (const KSErrorCode code = GetNameAsText(text.get())) return code;
   const String name = PathBytes(text.get());
   const size_t dot = name.rfind('.');

@@ -1,6 +1,7 @@
 #include "io/files/path_text.h"
 
 #include "runtime/error.h"
+#include "values/c_strings.h"
 
 namespace zolf {
 namespace {
@@ -9,15 +10,10 @@ constexpr KSHostEncoding kHostCodePage = 1252;
 
 }  // namespace
 
-String PathBytes(KSText text) {
-  if (!text) return {};
-  const Block<char> bytes(static_cast<char*>(KSTextGetUnicodeCopy(text, kKSUTF8)));
-  return bytes ? bytes.get() : "";
-}
+String PathBytes(KSText text) { return text ? Utf8Of(text) : String(); }
 
 String PathBytes(const KSUTF16* text) {
-  if (!text) return {};
-  return PathBytes(ScratchText(KSTextFromUnicode(text, kKSUTF16HostEndian)).get());
+  return text ? Utf8Of(TextFromUtf16(text).get()) : String();
 }
 
 void SetTextFromPathBytes(KSText text, std::string_view bytes) {
@@ -28,10 +24,6 @@ void SetTextFromPathBytes(KSText text, std::string_view bytes) {
   }
 }
 
-char* NewHostString(std::string_view bytes) {
-  char* copy = static_cast<char*>(KSmallocOrRaise(bytes.size() + 1));
-  copy[bytes.copy(copy, bytes.size())] = '\0';
-  return copy;
-}
+char* NewHostString(std::string_view bytes) { return KSstrdup(bytes).release(); }
 
 }  // namespace zolf

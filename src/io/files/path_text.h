@@ -1,17 +1,10 @@
 // Between texts and the bytes that paths are made of.
 #pragma once
 
-#include <memory>
-
 #include "runtime/containers.h"
-#include "zolf/text.h"
+#include "values/text/text_ptr.h"
 
 namespace zolf {
-
-struct TextDestroyer {
-  void operator()(KSText text) const { KSTextDestroy(text); }
-};
-using ScratchText = std::unique_ptr<_t_KSTextRec, TextDestroyer>;
 
 // The text in UTF-8; empty for null.
 String PathBytes(KSText text);

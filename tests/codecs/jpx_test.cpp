@@ -1,0 +1,216 @@
+#include <bit>
+
+#include "codecs/filter_entries.h"
+#include "codecs/jpx/filters.h"
+#include "color/icc_writer.h"
+#include "filter_tools.h"
+#include "support/files.h"
+#include "support/library.h"
+
+namespace zolf::test {
+namespace {
+
+constexpr uint32_t kWidth = 75;
+constexpr uint32_t kHeight = 53;
+
+using SampleSource = std::function<uint32_t(uint32_t x, uint32_t y, uint32_t channel)>;
+
+SampleSource Pattern(uint32_t depth) {
+  return [=](uint32_t x, uint32_t y, uint32_t channel) {
+    return (x * 771 + y * y * 37 + channel * 9001) % (1u << depth);
+  };
+}
+
+std::string Packed(const SampleSource& sample, uint32_t channels, uint32_t bits) {
+  std::string rows;
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    std::string row((kWidth * channels * bits + 7) / 8, '\0');
+    for (uint32_t bit = 0; bit < kWidth * channels * bits; ++bit) {
+      const uint32_t value = sample(bit / bits / channels, y, bit / bits % channels);
+      row[bit / 8] |= static_cast<char>((value >> (bits - 1 - bit % bits) & 1) << (7 - bit % 8));
+    }
+    rows += row;
+  }
+  return rows;
+}
+
+// The samples as OpenJPEG's tools keep them in a .rawl file: by plane, and little-endian.
+std::string Planar(uint32_t channels, uint32_t depth) {
+  std::string raw;
+  for (uint32_t i = 0; i < channels * kWidth * kHeight; ++i) {
+    const uint32_t value = Pattern(depth)(i % kWidth, i / kWidth % kHeight, i / (kWidth * kHeight));
+    raw += static_cast<char>(value);
+    if (depth > 8) raw += static_cast<char>(value >> 8);
+  }
+  return raw;
+}
+
+std::string RunOpenJpeg(const std::string& command, const std::string& in_name,
+                        const std::string& in, const std::string& out_name) {
+  const TempFolder folder;
+  WriteFile(folder / in_name, in);
+  const std::string files = " -i " + folder / in_name + " -o " + folder / out_name;
+  EXPECT_EQ(RunCommand(command + files + " 2>&1").status, 0) << command;
+  return ReadFile(folder / out_name);
+}
+
+std::string CompressedByOpenJpeg(uint32_t channels, uint32_t depth, const std::string& options) {
+  const std::string format = "75,53," + std::to_string(channels) + "," + std::to_string(depth) +
+                             (channels == 1 ? ",u -mct 0 " : ",u ");
+  return RunOpenJpeg("opj_compress -n 3 -F " + format + options, "in.rawl", Planar(channels, depth),
+                     "out.jp2");
+}
+
+StmPtr OpenDecoder(StmPtr source) { return JPEG2000DecodeStmOpen(std::move(source)); }
+
+Ref<jpx::Image> ImageOf(const std::string& file) {
+  return MakeRef<jpx::Image>(Bytes(AsBytes(file)));
+}
+
+JpxEncodeParams Lossless(uint32_t colors, uint32_t depth) {
+  return {.width = kWidth,
+          .height = kHeight,
+          .colors = colors,
+          .bits_per_component = depth,
+          .tile_width = 33,
+          .tile_height = 19,
+          .color_transform = true,
+          .lossless = true,
+          .color_specs = {{.space = colors == 1 ? jpx::kGreyscale : jpx::kSRgb}}};
+}
+
+std::string Encoded(const JpxEncodeParams& params, const std::string& rows) {
+  return EncodeWith([&](StmPtr sink) { return JPEG2000EncodeStmOpen(std::move(sink), params); },
+                    rows, 7);
+}
+
+TEST(Jpx, EveryDepthAgreesWithOpenJpegBothWays) {
+  for (uint32_t depth = 1; depth <= 16; ++depth) {
+    SCOPED_TRACE(depth);
+    const uint32_t channels = depth % 2 == 0 ? 3 : 1;
+    const uint32_t bits = depth > 8 ? 16 : std::bit_floor(depth);
+    const auto scaled = [&](uint32_t x, uint32_t y, uint32_t channel) {
+      const double share = Pattern(depth)(x, y, channel) / ((1 << depth) - 1.0);
+      return static_cast<uint32_t>(share * ((1 << bits) - 1) + 0.5);
+    };
+    const std::string ours =
+        Encoded(Lossless(channels, depth), Packed(Pattern(depth), channels, depth));
+    EXPECT_TRUE(RunOpenJpeg("opj_decompress", "in.jp2", ours, "out.rawl") ==
+                Planar(channels, depth));
+    EXPECT_EQ(DecodeWith(OpenDecoder, CompressedByOpenJpeg(channels, depth, "-t 31,23")),
+              Decoded{Packed(scaled, channels, bits)});
+  }
+}
+
+TEST(Jpx, TilesAtEveryLevelArePartsOfTheWhole) {
+  const auto image = ImageOf(CompressedByOpenJpeg(1, 8, "-t 31,23 -d 9,5 -T 2,3"));
+  const jpx::Geometry& geometry = image->geometry();
+  ASSERT_EQ(image->max_level(), 2);
+  ASSERT_EQ(geometry.tile_columns * geometry.tile_rows, 9u);
+  for (int level = 0; level <= 2; ++level) {
+    const jpx::Samples whole = image->Decode(image->Bounds(level), level, {});
+    for (uint32_t index = 0; index < 9; ++index) {
+      const jpx::Samples tile =
+          image->Decode(image->TileBounds(index % 3, index / 3, level), level, {});
+      for (uint32_t y = tile.area.y0; y < tile.area.y1; ++y) {
+        const size_t start = (y - whole.area.y0) * whole.row_bytes + tile.area.x0 - whole.area.x0;
+        EXPECT_EQ(AsChars(tile.data).substr((y - tile.area.y0) * tile.row_bytes, tile.row_bytes),
+                  AsChars(whole.data).substr(start, tile.row_bytes));
+      }
+    }
+    if (level == 2) {
+      EXPECT_TRUE(AsChars(whole.data) == Planar(1, 8));
+    }
+  }
+}
+
+TEST(Jpx, TransparencyIsDeliveredApart) {
+  const std::string header =
+      "P7\nWIDTH 75\nHEIGHT 53\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  const std::string plain =
+      RunOpenJpeg("opj_compress -n 2", "in.pnm", header + Packed(Pattern(8), 4, 8), "out.jp2");
+  // Only a picture format that knows of alpha makes the tool write the channel definitions.
+  const std::string file =
+      RunOpenJpeg("opj_compress -n 2", "in.png",
+                  RunOpenJpeg("opj_decompress", "in.jp2", plain, "out.png"), "out.jp2");
+  EXPECT_EQ(DecodeWith(OpenDecoder, file), Decoded{Packed(Pattern(8), 3, 8)});
+
+  const StmPtr alpha = OpenDecoder(OpenMemoryReader(AsBytes(file)));
+  ASSERT_TRUE(JPXSetTransparencyOnly(*alpha));
+  const auto fourth = [](uint32_t x, uint32_t y, uint32_t) { return Pattern(8)(x, y, 3); };
+  EXPECT_EQ(ReadInPieces(*alpha), Decoded{Packed(fourth, 1, 8)});
+
+  const std::string opaque = CompressedByOpenJpeg(3, 8, "");
+  EXPECT_FALSE(JPXSetTransparencyOnly(*OpenDecoder(OpenMemoryReader(AsBytes(opaque)))));
+}
+
+TEST(Jpx, PaletteIndicesStayRaw) {
+  JpxEncodeParams params = Lossless(1, 3);
+  params.color_specs[0].space = jpx::kSRgb;
+  params.palette = {.entries = 8};
+  for (const char* column : {"abcdefgh", "ABCDEFGH", "01234567"})
+    params.palette->AddColumn(8, AsBytes(column));
+  const std::string file = Encoded(params, Packed(Pattern(3), 1, 3));
+  const auto color = [&](uint32_t x, uint32_t y, uint32_t channel) {
+    return params.palette->At(Pattern(3)(x, y, 0), channel);
+  };
+  EXPECT_TRUE(
+      RunOpenJpeg("opj_decompress", "in.jp2", file, "out.ppm").ends_with(Packed(color, 3, 8)));
+
+  const KSJPXDecodeParamsRec decode = {.size = sizeof decode};
+  KSJPXInfoRec info = {.size = sizeof info};
+  const StmPtr stream(
+      KSStmOpenJPXDecode(KSMemStmRdOpen(file.data(), file.size()), true, &decode, &info));
+  const Block<char> palette(static_cast<char*>(info.palette));
+  ASSERT_TRUE(stream && palette);
+  EXPECT_EQ(info.components, 3);
+  EXPECT_EQ(std::string(palette.get(), 3 * info.palette_entries), "abcdefghABCDEFGH01234567");
+  EXPECT_EQ(ReadInPieces(*stream), Decoded{Packed(Pattern(3), 1, info.bits_per_component)});
+}
+
+TEST(Jpx, ProfilesGetFallbacksAndIlluminantsAreChecked) {
+  JpxEncodeParams params = Lossless(3, 8);
+  Bytes profile = kce::WriteSrgbProfile(kce::ProfileSpace::kRgb, "test");
+  std::memcpy(&profile[12], "spac", 4);  // a class that the restricted kind does not have
+  params.color_specs = {{.method = jpx::ColorMethod::kAnyProfile, .data = profile}};
+  const auto image = ImageOf(Encoded(params, ""));
+  const Vector<jpx::ColorSpec>& specs = image->container().color_specs;
+  ASSERT_EQ(specs.size(), 3u);
+  EXPECT_EQ(image->FindColorSpec()->data, profile);
+  EXPECT_EQ(specs[1].method, jpx::ColorMethod::kRestrictedProfile);
+  EXPECT_EQ(specs[2].space, jpx::kSRgb);
+
+  for (const std::string_view name : {"D65", "D99"}) {
+    params.color_specs = {
+        {.space = jpx::kCieLab, .lab = {{.illuminant = jpx::FourCharacters(name)}}}};
+    EXPECT_EQ(ImageOf(Encoded(params, ""))->FindColorSpec() != nullptr, name == "D65");
+  }
+}
+
+TEST(Jpx, LossyCodingKeepsToItsBudget) {
+  JpxEncodeParams params = Lossless(3, 8);
+  const std::string rows = SampleData(kWidth * kHeight * 3);
+  params.lossless = false;
+  params.quality = 10;
+  const size_t coarse = Encoded(params, rows).size();
+  params.quality = 90;
+  EXPECT_GT(Encoded(params, rows).size(), coarse);
+  params.total_compressed_size = 3000;
+  EXPECT_NEAR(Encoded(params, rows).size(), 3000, 300);
+}
+
+TEST(Jpx, DamageGivesAWholeImageOrAnError) {
+  const std::string sound = CompressedByOpenJpeg(3, 8, "-t 40,40");
+  EXPECT_EQ(DecodeWith(OpenDecoder, sound.substr(0, 60)), (Decoded{"", kErrFileIO}));
+  const size_t after_size = sound.find("\xFF\x52");
+  std::minstd_rand random(5);
+  for (int round = 0; round < 150; ++round) {
+    std::string file = sound.substr(0, round % 3 == 0 ? 200 + random() % 5000 : sound.size());
+    file[after_size + random() % 80] = static_cast<char>(random());
+    const Decoded decoded = ReadInPieces(*OpenDecoder(OpenMemoryReader(AsBytes(file))));
+    EXPECT_EQ(decoded.data.size(), decoded.error == kNoError ? kWidth * kHeight * 3 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,195 @@
+#include "io/file_systems/disk.h"
+
+#include <filesystem>
+#include <set>
+
+#include "file_tools.h"
+#include "values/text/text_ptr.h"
+
+namespace zolf::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Disk : public testing::Test {
+ protected:
+  File NewSibling(const PathName& target, std::string_view contents) {
+    File file(PathName::Temporary(nullptr, target), kCreateReadWrite);
+    WriteAt(file, 0, contents);
+    return file;
+  }
+
+  TempFolder folder_;
+};
+
+unsigned PermissionsOf(const std::string& path) {
+  return static_cast<unsigned>(fs::status(path).permissions());
+}
+
+TEST_F(Disk, LongNonAsciiPathIsCreatedListedAndRenamed) {
+  const std::string deep =
+      folder_ / (std::string(150, 'd') + "/Ünï\\cödé/" + std::string(150, 'e'));
+  const PathName parent = PathOf(deep);
+  ASSERT_EQ(KSFileSysCreateFolder(nullptr, parent.GetKSPathName(), true), kNoError);
+  EXPECT_FALSE(FolderIterator(parent).Next());
+  WriteFile(deep + "/.hidden", "");
+  File file(parent.ChildPathFromText(TextFromUtf16(u"日本語.tar.pdf").get()), kCreateReadWrite);
+  WriteAt(file, 0, "12345");
+
+  const TextPtr base(KSTextNew());
+  EXPECT_EQ(file.GetPathName().GetBaseNameAndExtension(base.get(), nullptr), kNoError);
+  EXPECT_EQ(Utf8Of(base.get()), "日本語.tar");
+  EXPECT_TRUE(file.GetPathName().IsPDFFile(true, false));
+  EXPECT_EQ(file.Rename(PathOf(deep + "/é")), kNoError);
+
+  std::set<std::string> listed;
+  FolderIterator items(parent);
+  KSFileSysItemPropsRec props = {.size = sizeof props};
+  while (const PathName item = items.Next(&props)) {
+    listed.insert(TextOf(item) + (props.isHidden ? " hidden " : " ") +
+                  std::to_string(props.fileSize));
+  }
+  EXPECT_EQ(listed, (std::set{deep + "/.hidden hidden 0", deep + "/é 5"}));
+  EXPECT_RAISES(kErrNotAFolder, FolderIterator(file.GetPathName()).Next());
+  EXPECT_RAISES(kErrFileNotFound, FolderIterator(PathOf(deep + "/none")).Next());
+}
+
+TEST_F(Disk, AWriterIsRefusedBeforeItCanHarmAnOpenFile) {
+  WriteFile(folder_ / "a", "precious");
+  fs::create_hard_link(folder_ / "a", folder_ / "b");
+  const File reader(PathOf(folder_ / "a"), kKSFileRead);
+  EXPECT_EQ(OpenError(PathOf(folder_ / "b"), kCreateReadWrite), kErrFileInUse);
+  EXPECT_EQ(OpenError(PathOf(folder_ / "b"), kKSFileRead), kNoError);
+  EXPECT_TRUE(KSFileIsSame(reader.get(), PathOf(folder_ / "b").GetKSPathName(), nullptr));
+  EXPECT_FALSE(KSFileCopyToPath(reader.get(), nullptr, PathOf(folder_ / "b").GetKSPathName()));
+  EXPECT_EQ(ReadFile(folder_ / "b"), "precious");
+
+  const File other(PathOf(folder_ / "a"), kKSFileRead);
+  EXPECT_EQ(KSFileReopen(reader.get(), kReadWrite), kErrFileInUse);
+  EXPECT_EQ(Contents(reader), "precious");
+}
+
+TEST_F(Disk, OpenErrors) {
+  WriteFile(folder_ / "locked", "x");
+  fs::permissions(folder_ / "locked", fs::perms::owner_read);
+  EXPECT_EQ(OpenError(PathOf(folder_ / "locked"), kCreateReadWrite), kErrFileWriteDenied);
+  EXPECT_EQ(OpenError(PathOf(folder_ / "none"), kKSFileRead), kErrFileNotFound);
+  EXPECT_EQ(OpenError(PathOf(folder_ / "none"), kReadWrite), kErrFileWriteDenied);
+  EXPECT_EQ(OpenError(PathOf(folder_.path()), kKSFileRead), kErrFileAccessDenied);
+  EXPECT_EQ(OpenError(PathOf(folder_ / "locked"), 0), kErrBadParameter);
+}
+
+TEST_F(Disk, ReplacingFollowsALinkAndKeepsThePermissions) {
+  fs::create_directory(folder_ / "real");
+  WriteFile(folder_ / "real/doc", "old");
+  fs::permissions(folder_ / "real/doc", fs::perms{0640});
+  fs::create_symlink("real/doc", folder_ / "link");
+  const PathName target = PathOf(folder_ / "link");
+  const File source(target, kKSFileRead);
+
+  File fresh = NewSibling(target, "new");
+  const std::string temporary = TextOf(fresh.GetPathName());
+  EXPECT_TRUE(temporary.starts_with(folder_ / "real/T7M"));
+  EXPECT_EQ(PermissionsOf(temporary), 0600u);
+  EXPECT_EQ(KSFileHardFlush(fresh.get()), kNoError);
+  EXPECT_EQ(fresh.Rename(target), kNoError);
+  EXPECT_EQ(KSFileSysFlushVolume(nullptr, target.GetKSPathName()), kNoError);
+
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link"));
+  EXPECT_EQ(PermissionsOf(folder_ / "real/doc"), 0640u);
+  EXPECT_EQ(Contents(File(target, kKSFileRead)), "new");
+  EXPECT_EQ(Contents(source), "old");
+}
+
+TEST_F(Disk, RenameGivesANewFileTheUsualPermissionsAndSparesAReadOnlyOne) {
+  WriteFile(folder_ / "usual", "old");
+  EXPECT_EQ(NewSibling(PathOf(folder_ / "usual"), "new").Rename(PathOf(folder_ / "made")),
+            kNoError);
+  EXPECT_EQ(PermissionsOf(folder_ / "made"), PermissionsOf(folder_ / "usual"));
+
+  fs::permissions(folder_ / "usual", fs::perms::owner_read);
+  const PathName target = PathOf(folder_ / "usual");
+  EXPECT_EQ(NewSibling(target, "new").Rename(target), kErrFileWriteDenied);
+  EXPECT_EQ(ReadFile(folder_ / "usual"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), {}), 2);
+}
+
+TEST_F(Disk, RenameReachesAnotherVolume) {
+  if (!fs::is_directory("/dev/shm")) GTEST_SKIP();
+  File file = NewSibling(PathOf("/dev/shm"), "moved");
+  const std::string old_path = TextOf(file.GetPathName());
+  EXPECT_EQ(file.Rename(PathOf(folder_ / "a")), kNoError);
+  EXPECT_EQ(ReadFile(folder_ / "a") + Contents(file), "movedmoved");
+  EXPECT_FALSE(fs::exists(old_path));
+}
+
+TEST_F(Disk, ATemporaryNameIsNotOpenedThroughAPlantedLink) {
+  WriteFile(folder_ / "victim", "safe");
+  const PathName temporary = PathName::Temporary(nullptr, PathOf(folder_ / "victim"));
+  fs::create_symlink(folder_ / "victim", TextOf(temporary));
+  EXPECT_EQ(OpenError(temporary, kCreateReadWrite), kErrFileExists);
+  EXPECT_EQ(ReadFile(folder_ / "victim"), "safe");
+}
+
+TEST_F(Disk, TemporaryFilesLieInAChosenFolderOrAPrivateOneThatGoes) {
+  const std::string own = TextOf(File::Temporary(nullptr).GetPathName().GetParent());
+  EXPECT_EQ(PermissionsOf(own), 0700u);
+  EXPECT_TRUE(KSFileSysSetDefaultTempPath(nullptr, PathOf(folder_.path()).GetKSPathName()));
+  EXPECT_FALSE(KSFileSysSetDefaultTempPath(nullptr, PathOf(folder_ / "no/such").GetKSPathName()));
+  EXPECT_EQ(TextOf(PathName::Temporary(nullptr).GetParent()), folder_ / "");
+  WriteFile(own + "left", "");
+  RestartLibrary(InitData());
+  EXPECT_FALSE(fs::exists(own));
+}
+
+TEST_F(Disk, OffsetsPassFourGibibytes) {
+  constexpr uint64_t kFar = (uint64_t{5} << 30) + 1;
+  const File file(PathOf(folder_ / "sparse"), kCreateReadWrite);
+  KSFileSetPos64(file.get(), kFar);
+  EXPECT_EQ(KSFileWrite(file.get(), "far", 3), 3);
+  EXPECT_EQ(file.GetEOF64(), kFar + 3);
+  EXPECT_RAISES(kErrFileGeneral, KSFileGetPos(file.get()));
+  char bytes[8] = {};
+  EXPECT_EQ(KSFileReadAtOffset(file.get(), kFar + 1, bytes, 8, 0), 2);
+  EXPECT_STREQ(bytes, "ar");
+}
+
+TEST_F(Disk, DeviceIndependentPathsAndUrls) {
+  const auto di_path = [](const char* path, const char* anchor) {
+    const PathName from = anchor ? PathOf(anchor) : PathName();
+    return Taken(
+        KSFileSysDIPathFromPath(nullptr, PathOf(path).GetKSPathName(), from.GetKSPathName()));
+  };
+  EXPECT_EQ(di_path("/Docs/./a\\b.pdf", nullptr), "/Docs/a\\\\b.pdf");
+  EXPECT_EQ(di_path("/Docs/a.pdf", "/Docs/Sub/b.pdf"), "../a.pdf");
+  EXPECT_EQ(di_path("/Docs/a.pdf", "/Docs/a.pdf"), "a.pdf");
+  EXPECT_EQ(di_path("/Docs/a.pdf", "/docs/b.pdf"), "../Docs/a.pdf");
+
+  const PathName anchor = PathOf("/Docs/Sub/b.pdf");
+  EXPECT_EQ(TextOf(PathName::Create(nullptr, atoms::DIPath, "../x/a.pdf", anchor.GetKSPathName())),
+            "/Docs/x/a.pdf");
+  EXPECT_EQ(KSFileSysPathFromDIPath(nullptr, "../x/a.pdf", anchor.GetKSPathName()), nullptr);
+  EXPECT_EQ(Taken(KSFileSysURLFromPath(nullptr, PathOf("/A B/é#1%.pdf").GetKSPathName())),
+            "file:///A%20B/%C3%A9%231%25.pdf");
+  EXPECT_FALSE(PathOf("/").GetParent());
+}
+
+TEST_F(Disk, APlainStringServesAsAPathNameAndIsNeverFreed) {
+  std::string text = folder_ / "plain";
+  const auto path = reinterpret_cast<KSPathName>(text.data());
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(nullptr, path, kCreateReadWrite, &file), kNoError);
+  KSFileSysReleasePathName(nullptr, path);
+  EXPECT_EQ(KSFileCloseRemove(file), kNoError);
+  EXPECT_FALSE(fs::exists(text));
+}
+
+TEST_F(Disk, TheNarrowFileSystemDoesNotReplace) {
+  WriteFile(folder_ / "b", "old");
+  File file(PathOf(folder_ / "a", NarrowDiskFileSys()), kCreateReadWrite);
+  EXPECT_EQ(file.Rename(PathOf(folder_ / "b", NarrowDiskFileSys())), kErrFileExists);
+  EXPECT_RAISES(kErrBadParameter, PathName::Create(NarrowDiskFileSys(), atoms::Parent, "x"));
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,168 @@
+#include <random>
+
+#include "file_tools.h"
+#include "io/file_systems/disk.h"
+#include "io/streams/file_streams.h"
+
+namespace zolf::test {
+namespace {
+
+// The disk under another name, for a test to change.
+KSFileSysRec HostFileSys() {
+  KSFileSysRec record = *DiskFileSys();
+  record.getFileSysName = [] { return KSAtomFromString("TestFileSys"); };
+  return record;
+}
+
+// Writes, resizes and flushes at random, and gives what the file must then hold.
+std::string EditAtRandom(const File& file, std::string model = "") {
+  std::minstd_rand random(11 + model.size());
+  for (int round = 0; round < 300; ++round) {
+    const size_t offset = random() % 200000;
+    if (round % 10 == 9) {
+      KSFileSetEOF64(file.get(), offset);
+      model.resize(offset);
+    } else {
+      const std::string bytes(1 + random() % 20000, static_cast<char>('a' + round % 26));
+      WriteAt(file, offset, bytes);
+      model.resize(std::max(model.size(), offset + bytes.size()));
+      model.replace(offset, bytes.size(), bytes);
+    }
+    if (round % 40 == 0) KSFileFlush(file.get());
+    if (round % 30 == 0) KSRamFileSysTrimSpillFile();
+    if (round % 7 == 0 && Contents(file) != model) ADD_FAILURE() << "differs in round " << round;
+  }
+  return model;
+}
+
+TEST(RamFiles, SpillAndReadBack) {
+  for (const uint32_t flags : {0u, uint32_t{kZolfInitRamFilesMaySpill}}) {
+    RestartLibrary(InitData(flags));
+    const KSFileSys ram = KSGetRamFileSys();
+    KSRamFileSysSetLimitKB(32);
+    const File first = File::Temporary(ram);
+    const File second = File::Temporary(ram);
+    const std::string model = EditAtRandom(first);
+    EditAtRandom(second);
+    EXPECT_TRUE(Contents(first) == model);
+  }
+}
+
+TEST(RamFiles, AreNamedByTheirLastComponentAndOutliveTheirName) {
+  const KSFileSys ram = KSGetRamFileSys();
+  EXPECT_EQ(OpenError(PathOf("/a/x", ram), kKSFileRead), kErrFileNotFound);
+  WriteAt(File(PathOf("/a/x", ram), kCreateReadWrite), 0, "kept");
+  const File reader(PathOf("/b/x", ram), kKSFileRead);
+  EXPECT_EQ(PathOf("x", ram).Remove(), kNoError);
+  EXPECT_EQ(OpenError(PathOf("x", ram), kKSFileRead), kErrFileNotFound);
+  EXPECT_EQ(Contents(reader), "kept");
+  char byte;
+  EXPECT_EQ(KSFileReadAtOffset(reader.get(), 99, &byte, 1, 0), 0);
+}
+
+TEST(Files, ACopyOnAnotherFileSystem) {
+  const PathName path = PathOf("x", KSGetRamFileSys());
+  WriteAt(File(path, kCreateReadWrite), 0, "carried");
+  const KSPathName copy =
+      KSFileSysAcquireFileSysPath(path.GetFileSys(), path.GetKSPathName(), nullptr);
+  EXPECT_EQ(ReadFile(TextOf(PathName::Adopt(nullptr, copy))), "carried");
+}
+
+TEST(Files, AnEncryptedFileHidesItsDataAndCanBeReopened) {
+  const PathName path = PathName::Temporary(nullptr);
+  std::string model = EditAtRandom(File(path, kCreateReadWrite | kKSFileEncrypt));
+  model = EditAtRandom(File(path, kReadWrite), model);
+  EXPECT_TRUE(Contents(File(path, kKSFileRead)) == model);
+  const std::string stored = ReadFile(TextOf(path));
+  EXPECT_EQ(stored.size(), (model.size() + 4095) / 4096 * 4096 + 56);
+  EXPECT_EQ(stored.find(model.substr(model.size() / 2, 16)), std::string::npos);
+}
+
+TEST(Files, ARangeHandleIsReadOnlyAndKeepsTheFileOpen) {
+  File file = File::Temporary(nullptr);
+  WriteAt(file, 0, "0123456789");
+  KSFile range = nullptr;
+  EXPECT_NE(KSFileOpenRange(file.get(), 11, &range), kNoError);
+  ASSERT_EQ(KSFileOpenRange(file.get(), 4, &range), kNoError);
+  const File owner(range, File::Disposal::kClose);
+  EXPECT_RAISES(kErrFileWriteDenied, KSFileWrite(range, "x", 1));
+  EXPECT_RAISES(kErrFileNone, KSFileSetEOF(range, 0));
+  EXPECT_EQ(file.Close(), kNoError);
+  EXPECT_EQ(Contents(owner), "0123");
+}
+
+TEST(Files, OpenFilesSurviveANewDefaultButNotUnregistering) {
+  const TempFolder folder;
+  const KSFileSysRec host = HostFileSys();
+  ASSERT_TRUE(KSFileRegisterFileSys(nullptr, &host));
+  EXPECT_FALSE(KSFileRegisterFileSys(nullptr, &host));
+  EXPECT_EQ(KSFileGetFileSysByName(host.getFileSysName()), &host);
+  KSSetDefaultFileSys(&host);
+  File file(PathOf(folder / "a"), kCreateReadWrite);
+  KSSetDefaultFileSys(DiskFileSys());
+  WriteAt(file, 0, "x");
+
+  KSMDFile low_level = nullptr;
+  KSFileGetMDFile(file.get(), &low_level, nullptr);
+  EXPECT_TRUE(KSFileUnregisterFileSys(nullptr, &host));
+  EXPECT_RAISES(kErrFileIO, Contents(file));
+  EXPECT_EQ(file.Close(), kErrFileIO);
+  EXPECT_FALSE(file);
+  host.close(low_level);
+}
+
+TEST(Files, AShortRecordLacksItsLaterSlots) {
+  KSFileSysRec host = HostFileSys();
+  host.size = offsetof(KSFileSysRec, getItemProps);
+  const File file = File::Temporary(&host);
+  WriteAt(file, 2, "x");
+  EXPECT_EQ(file.GetEOF64(), 3u);
+  EXPECT_RAISES(kErrFileTooBig, WriteAt(file, 3'000'000'000, "x"));
+  KSFileSysItemPropsRec props = {.size = sizeof props};
+  EXPECT_EQ(file.GetPathName().GetItemProps(&props), kErrMethodUnavailable);
+}
+
+TEST(Files, ShortWritesAndFailedClosesAreReported) {
+  const TempFolder folder;
+  const File source = File::Temporary(nullptr);
+  WriteAt(source, 0, "data");
+  KSFileSysRec short_writer = HostFileSys();
+  short_writer.write = [](const void*, size_t, size_t count, KSMDFile, KSErrorCode*) {
+    return count - 1;
+  };
+  KSFileSysRec bad_closer = HostFileSys();
+  bad_closer.close = [](KSMDFile file) { return DiskFileSys()->close(file) | kErrDiskFull; };
+  for (const KSFileSys host : {&short_writer, &bad_closer}) {
+    const PathName path = PathOf(folder / "copy", host);
+    EXPECT_FALSE(KSFileCopyToPath(source.get(), host, path.GetKSPathName()));
+    EXPECT_EQ(OpenError(path, kKSFileRead), kErrFileNotFound);
+
+    File file(path, kCreateReadWrite);
+    StmPtr stream = OpenFileWriter(file.get());
+    stream->Put('x');
+    EXPECT_NE(stream.Close() | file.Close(), kNoError);
+  }
+}
+
+TEST(Files, AnUpdateToARemoteFileIsKeptApart) {
+  const TempFolder folder;
+  WriteFile(folder / "remote", "base");
+  KSFileSysRec host = HostFileSys();
+  host.slot0D8 = [](KSMDFile, KSFile, const BlockPair32*, int32_t) { return kNoError; };
+  const File file(PathOf(folder / "remote", &host), kKSFileRead);
+  WriteAt(file, 4, " and more");
+  EXPECT_RAISES(kErrFileWriteDenied, WriteAt(file, 3, "x"));
+  EXPECT_EQ(Contents(file), "base and more");
+  EXPECT_EQ(ReadFile(folder / "remote"), "base");
+}
+
+TEST(Files, ShutDownClosesWhatWasLeftOpen) {
+  const TempFolder folder;
+  File(PathOf(folder / "a"), kCreateReadWrite, File::Disposal::kLeaveOpen);
+  EXPECT_EQ(OpenError(PathOf(folder / "a"), kKSFileRead), kErrFileInUse);
+  RestartLibrary(InitData());
+  EXPECT_EQ(OpenError(PathOf(folder / "a"), kKSFileRead), kNoError);
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,175 @@
+#include <thread>
+
+#include "file_tools.h"
+#include "io/files/streaming.h"
+#include "io/streams/file_streams.h"
+#include "io/streams/memory_streams.h"
+#include "io/streams/stream_entries.h"
+
+namespace zolf::test {
+namespace {
+
+std::string Rest(Stream& stream) {
+  Bytes bytes;
+  stream.ReadAll(bytes);
+  return std::string(AsChars(bytes));
+}
+
+TEST(Streams, PartialItemsCountOnlyForMemoryAndFileStreams) {
+  char data[] = "0123456789";
+  char out[12];
+  EXPECT_EQ(KSStmRead(out, 4, 3, StmPtr(KSMemStmRdOpen(data, 10)).get()), 3);
+  EXPECT_EQ(KSStmRead(out, 4, 3, StmPtr(KSCharVecStmOpen(data, 10, true)).get()), 2);
+  EXPECT_EQ(KSStmWrite("abcdefghijk", 1, 11, StmPtr(KSCharVecStmOpen(data, 10, false)).get()), 10);
+  EXPECT_STREQ(data, "abcdefghij");
+}
+
+TEST(Streams, UngetNeverWritesToTheSource) {
+  const StmPtr stream = OpenMemoryReader(AsBytes("ab"));
+  EXPECT_EQ(stream->Get(), 'a');
+  EXPECT_TRUE(stream->Unget('y') && stream->Unget('x'));
+  EXPECT_EQ(Rest(*stream), "xyb");
+  EXPECT_TRUE(stream->Unget('z'));
+  EXPECT_EQ(stream->Tell(), 1);
+  EXPECT_EQ(KSStmSeek(stream.get(), 3, 0), -1);
+  EXPECT_EQ(KSStmSeek(stream.get(), -2, 2), 0);
+  EXPECT_EQ(Rest(*stream), "ab");
+}
+
+TEST(Streams, StreamsOverOneFileSeeEachOthersWrites) {
+  const File file = File::Temporary(nullptr);
+  WriteAt(file, 0, "0123456789");
+  const StmPtr reader(KSFileStmRdOpen(file.get(), 0));
+  const StmPtr writer(KSFileStmWrOpen(file.get(), 0));
+  EXPECT_EQ(reader->Get(), '0');
+  WriteAt(file, 2, "x");
+  writer->Write("end");
+  EXPECT_EQ(Rest(*reader), "1x3456789end");
+
+  writer->Seek(0);
+  writer->Put('A');
+  reader->Seek(0);
+  EXPECT_EQ(reader->Get(), 'A');
+  writer->Put('B');
+  EXPECT_EQ(Rest(*reader), "Bx3456789end");
+}
+
+TEST(Streams, ARangeIsReadInAnyPieces) {
+  const File file = File::Temporary(nullptr);
+  std::string data;
+  for (int i = 0; i < 9000; ++i) data += std::to_string(i);
+  WriteAt(file, 0, data);
+  const StmPtr stream = OpenFileReader(file.get(), {.start = 5, .length = 30000});
+  EXPECT_EQ(stream->Get(), data[5]);
+  EXPECT_TRUE(Rest(*stream) == data.substr(6, 29999));
+  EXPECT_TRUE(stream->Seek(-4, SeekOrigin::kEnd));
+  EXPECT_EQ(Rest(*stream), data.substr(30001, 4));
+  EXPECT_EQ(OpenFileReader(file.get(), {.length = uint64_t{1} << 50})->Remaining(), data.size());
+}
+
+TEST(Streams, ClosingAFileFirstLosesNothingAndFailsLaterUse) {
+  File file = File::Temporary(nullptr);
+  const StmPtr reader = OpenFileReader(file.get(), {.raising = true});
+  StmPtr writer = OpenFileWriter(file.get());
+  writer->Write("pending");
+  EXPECT_EQ(file.Close(), kNoError);
+  EXPECT_EQ(writer.Close(), kNoError);
+  EXPECT_EQ(ReadFile(TextOf(file.GetPathName())), "pending");
+  EXPECT_RAISES(kErrFileIO, reader->Get());
+}
+
+TEST(Streams, AFullDiskFailsTheWriteOrTheClose) {
+  const File file(PathOf("/dev/full"), kCreateReadWrite);
+  EXPECT_RAISES(kErrDiskFull, KSFileWrite(file.get(), "x", 1));
+  StmPtr small(KSFileStmWrOpen(file.get(), 0));
+  EXPECT_EQ(KSStmWrite("x", 1, 1, small.get()), 1);
+  EXPECT_EQ(small.Close(), kErrDiskFull);
+  const KSStm large = KSFileStmWrOpen(file.get(), 0);
+  EXPECT_EQ(KSStmWrite(std::string(9000, 'x').data(), 1, 9000, large), 0);
+  EXPECT_EQ(KSStmClose(large), -1);
+}
+
+struct Host {
+  static Host& Of(void* data) { return *static_cast<Host*>(data); }
+  static int32_t Write(char* bytes, int32_t count, void* data) {
+    EXPECT_LE(count, 2048);
+    if (Of(data).bytes.size() >= Of(data).room) return 0;
+    Of(data).bytes.append(bytes, count);
+    return count;
+  }
+  static int32_t Read(char* bytes, int32_t count, void* data) {
+    const size_t copied = Of(data).bytes.copy(bytes, std::min(count, 3), Of(data).position);
+    Of(data).position += copied;
+    return static_cast<int32_t>(copied);
+  }
+  static void Seek(int64_t position, void* data) { Of(data).position = position; }
+  static void Destroy(void* data) { ++Of(data).destroyed; }
+
+  std::string bytes;
+  size_t room = 0;
+  size_t position = 0;
+  int destroyed = 0;
+};
+
+TEST(Streams, AHostsRefusalFailsTheFlushAndTheClose) {
+  const std::string data(5000, 'x');
+  for (const size_t room : {9000, 4096, 1}) {
+    Host host = {.room = room};
+    const int32_t status = room > data.size() ? 0 : -1;
+    const KSStm stream = KSProcStmWrOpen(Host::Write, Host::Destroy, &host);
+    KSStmWrite(data.data(), 1, 5000, stream);
+    EXPECT_EQ(KSStmFlush(stream), status);
+    EXPECT_EQ(KSStmClose(stream), status);
+    EXPECT_EQ(host.bytes == data, status == 0);
+    EXPECT_EQ(host.destroyed, 1);
+  }
+}
+
+TEST(Streams, AHandlerRecordOffersOnlyWhatItsSizeCovers) {
+  KSProcStmRdExHandlerRec handler = {sizeof handler, Host::Read, Host::Destroy, Host::Seek};
+  for (const uint32_t size : {48, 16}) {
+    Host host = {.bytes = "0123456789"};
+    handler.size = size;
+    StmPtr stream(KSProcStmRdOpenEx(&handler, &host));
+    EXPECT_EQ(KSStmSeek(stream.get(), -1, 2), -1);
+    EXPECT_EQ(KSStmSeek(stream.get(), 4, 0), size == 48 ? 0 : -1);
+    EXPECT_EQ(Rest(*stream), size == 48 ? "456789" : host.bytes);
+    stream.Close();
+    EXPECT_EQ(host.destroyed, size == 48);
+  }
+}
+
+TEST(Streams, AProcedureStreamExchangesWindows) {
+  const KSProcStmProc take = [](char** window, int32_t count, KSBool is_last, void* data) {
+    static char buffer[4];
+    Host::Of(data).bytes += std::string(buffer, count) + (is_last ? "." : "|");
+    *window = buffer;
+    return 4;
+  };
+  Host host;
+  const KSStm stream = KSProcStmNew(take, kKSProcStmWrites, &host);
+  EXPECT_EQ(KSStmPrintf(stream, "%d apples", 12), 9);
+  EXPECT_EQ(KSStmTell(stream), 9);
+  EXPECT_EQ(KSStmClose(stream), 0);
+  EXPECT_EQ(host.bytes, "|12 a|pple|s.");
+}
+
+TEST(Streams, AStreamingReaderWaitsForItsWriterAndCanStopIt) {
+  const File file = File::Temporary(nullptr);
+  KSFileStreamingWriter writer(file.get());
+  writer.Begin();
+  StmPtr reader(KSFileStmRdOpenMT(file.get(), 0));
+  std::thread writing([&] {
+    const StartedLibrary library;
+    EXPECT_RAISES(kErrUserStop, for (uint64_t at = 0;; at += 2) writer.WriteAt(at, AsBytes("ab")));
+    writer.End();
+  });
+  Bytes start;
+  EXPECT_EQ(reader->ReadAll(start, 5000), 5000u);
+  EXPECT_TRUE(AsChars(start).ends_with("abab"));
+  reader.Close();
+  writing.join();
+}
+
+}  // namespace
+}  // namespace zolf::test
