@@ -10,7 +10,8 @@
 namespace zolf::test {
 namespace {
 
-constexpr uint32_t kWidth = 75;
+// opj_compress refuses a raw file when its width, height, channels and depth share a set bit.
+constexpr uint32_t kWidth = 74;
 constexpr uint32_t kHeight = 53;
 
 using SampleSource = std::function<uint32_t(uint32_t x, uint32_t y, uint32_t channel)>;
@@ -55,8 +56,8 @@ std::string RunOpenJpeg(const std::string& command, const std::string& in_name,
 }
 
 std::string CompressedByOpenJpeg(uint32_t channels, uint32_t depth, const std::string& options) {
-  const std::string format = "75,53," + std::to_string(channels) + "," + std::to_string(depth) +
-                             (channels == 1 ? ",u -mct 0 " : ",u ");
+  const std::string format =
+      "74,53," + std::to_string(channels) + "," + std::to_string(depth) + ",u ";
   return RunOpenJpeg("opj_compress -n 3 -F " + format + options, "in.rawl", Planar(channels, depth),
                      "out.jp2");
 }
@@ -126,7 +127,7 @@ TEST(Jpx, TilesAtEveryLevelArePartsOfTheWhole) {
 
 TEST(Jpx, TransparencyIsDeliveredApart) {
   const std::string header =
-      "P7\nWIDTH 75\nHEIGHT 53\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+      "P7\nWIDTH 74\nHEIGHT 53\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
   const std::string plain =
       RunOpenJpeg("opj_compress -n 2", "in.pnm", header + Packed(Pattern(8), 4, 8), "out.jp2");
   // Only a picture format that knows of alpha makes the tool write the channel definitions.
