@@ -156,6 +156,8 @@ inline constexpr int kDuplicateDepth = 200;
 
 // Type 0 fonts as descendants of Type 0 fonts.
 inline constexpr int kFontDescendantDepth = 8;
+// Type 3 fonts that are first shown by the glyphs of Type 3 fonts.
+inline constexpr int kType3FontDepth = 8;
 // The widths that a /W or /W2 array sets, counting those that overlapping ranges set again.
 inline constexpr size_t kCIDWidthEntries = 1 << 20;
 // The pages of reference XObjects whose fonts one enumeration lists.

@@ -3,8 +3,11 @@
 #include <iconv.h>
 
 #include <filesystem>
+#include <map>
+#include <random>
 #include <string>
 
+#include "cmap/builder.h"
 #include "cmap/cmap_files.h"
 #include "cmap/collections.h"
 #include "cmap/converter.h"
@@ -69,6 +72,29 @@ TEST(CMap, LaterEntriesHoldOverEarlierOnes) {
                   {"0009000A", "0008000A"},
                   {"001400150016", "01F8000101FA"},
                   {"FFFF", "FFFF"}});
+}
+
+TEST(CMap, AgreesWithPaintingRandomRangesInTurn) {
+  std::mt19937 random(1);
+  for (int round = 0; round < 200; ++round) {
+    CMapBuilder builder;
+    std::map<uint32_t, uint32_t> painted;
+    for (int entry = 0; entry < 12; ++entry) {
+      const uint32_t first = random() % 8 << 8 | random() % 8;
+      const uint32_t last = first + (random() % 4 << 8 | random() % 8);
+      uint32_t cid = random() % 1000;
+      builder.AddCIDs({first, last, 2}, cid);
+      for (uint32_t row = first >> 8; row <= last >> 8; ++row) {
+        for (uint32_t low = first & 0xFF; low <= (last & 0xFF); ++low)
+          painted[row << 8 | low] = cid++;
+      }
+    }
+    const Ref<PDCMap> cmap = std::move(builder).Compile();
+    for (uint8_t code = 0; code < 12 * 16; ++code) {
+      const uint8_t text[] = {static_cast<uint8_t>(code / 16), static_cast<uint8_t>(code % 16)};
+      ASSERT_EQ(cmap->Lookup(text).value, painted[ReadBigEndianCode(text)]) << round;
+    }
+  }
 }
 
 TEST(CMap, KeepsAHugeRangeWhole) {

@@ -73,7 +73,7 @@ TEST_F(FontModel, ChoosesAndSharesEncodingIndexes) {
   PDDocClose(doc);
   EXPECT_STREQ(names[33], "Asmall");
   EXPECT_STREQ(names[39], "quoteright");
-  EXPECT_EQ(names['B'], nullptr);
+  EXPECT_EQ(names[66], nullptr);
   PDFontEncodingArrayRelease(names);
 }
 

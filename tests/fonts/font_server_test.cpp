@@ -166,7 +166,7 @@ TEST_F(FontServer, CJKNamesAreClassified) {
 
 TEST_F(FontServer, Type3FontsRefuseOnlyRealRecursion) {
   const auto type3 = [](const char* procedures) {
-    return "<</Subtype/Type3/FontBBox[0 0 0 0]/FontMatrix[0.5 0 0 0.5 0 "
+    return "<</Subtype/Type3/Widths[1]/FontBBox[0 0 0 0]/FontMatrix[0.5 0 0 0.5 0 "
            "0]/Encoding<</Differences[65/a]>>"
            "/Resources<</Font<</A 1 0 R/B 2 0 R>>>>/CharProcs<<"s +
            procedures + ">>>>";

@@ -5,7 +5,7 @@
 
 #include "glyphs/program_font.h"
 #include "io/plain_files.h"
-#include "platform/private_folder.h"
+#include "platform/file.h"
 #include "runtime/error.h"
 
 namespace zolf {
@@ -19,7 +19,7 @@ std::atomic<uint32_t> g_last_font_number{0};
 
 PrintFonts::~PrintFonts() {
   for (const auto& made : entries_) Try([&] { Uninstall(made.second); });
-  if (!folder_.empty()) std::remove(folder_.c_str());
+  if (!folder_.empty()) platform::RemoveFolder(folder_.c_str());
 }
 
 const PrintFonts::Entry* PrintFonts::Find(const GXFontDict& font,
@@ -33,7 +33,7 @@ String PrintFonts::NewFontName() {
 }
 
 const String& PrintFonts::Folder() {
-  if (folder_.empty()) folder_ = platform::MakePrivateTempFolder("zolf-fonts-");
+  if (folder_.empty()) folder_ = platform::MakePrivateFolder();
   Require(!folder_.empty(), kErrFileOpenFailed);
   return folder_;
 }

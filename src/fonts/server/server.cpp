@@ -1,7 +1,5 @@
 #include "fonts/server/server.h"
 
-#include <filesystem>
-
 #include "document/document.h"
 #include "fonts/font_table.h"
 #include "fonts/printing/print_fonts.h"
@@ -10,6 +8,7 @@
 #include "fonts/server/font_encodings.h"
 #include "fonts/server/font_search.h"
 #include "io/plain_files.h"
+#include "platform/file.h"
 #include "runtime/error.h"
 #include "runtime/setup.h"
 #include "runtime/slots.h"
@@ -54,7 +53,7 @@ Ref<GXEncoding> ChooseEncoding(PDFont font, const FontChoice& choice) {
   return GetFontEncoding(font, own ? GlyphOrigin::kOwnProgram : GlyphOrigin::kOtherFont);
 }
 
-// No binding has used the cache before this, so none needs to be made again.
+// Fonts that are bound already stay so: one of them may be drawing just now.
 void BringCacheUpToDate(FontServer& server) {
   if (server.cache_is_current) return;
   const bool rebuilt = RefreshFontCache(server.cache, *server.fonts);
@@ -115,8 +114,7 @@ Ref<GXBoundFont> GXFntSvrLookupFont(uint32_t handle) {
 const Ref<GXFontSet>& GXFntSvrAcquireContext() { return Server().fonts; }
 
 bool GXFntSvrAddFontFolder(const String& folder) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder.c_str(), error)) return false;
+  if (!platform::IsFolder(folder.c_str())) return false;
   Server().fonts->AddDirectory(folder);
   Server().cache_is_current = false;
   return true;

@@ -1,18 +1,26 @@
 #include "fonts/server/type3.h"
 
-#include <algorithm>
+#include <array>
 
 #include "document/preferences.h"
 #include "glyphs/type3_font.h"
 #include "graphics/model/group.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
+#include "runtime/slots.h"
 #include "values/geometry/float_geometry.h"
 
 namespace zolf {
 namespace {
 
 constexpr KSFloatRect kBlankGlyphBox = {0, 0, 0.01f, 0.01f};
+
+struct Type3Nesting {
+  static constexpr Layer kLayer = Layer::kFonts;
+
+  int depth = 0;
+};
 
 template <size_t kCount>
 std::array<float, kCount> ReadFloats(CosArray array) {
@@ -31,7 +39,9 @@ KSFloatRect GlyphBox(const KSFloatRect& box) {
 }  // namespace
 
 Ref<GXFontDict> MakeType3Font(PDFont font) {
-  Require(!font->binding_in_progress, kErrBadType3Font);
+  int& depth = ThreadSlot<Type3Nesting>().depth;
+  Require(!font->binding_in_progress && depth < limits::kType3FontDepth, kErrBadType3Font);
+  const ScopedValue nested(depth, depth + 1);
   const ScopedValue mark(font->binding_in_progress, true);
 
   const CosDict dict = font->dict;
