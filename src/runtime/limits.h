@@ -89,6 +89,8 @@ inline constexpr int kInterpolatedFunctionInputs = 10;
 // The lines that one curve becomes, and the dashes and gaps of one path.
 inline constexpr int kCurveSegments = 1024;
 inline constexpr double kDashesPerPath = 1 << 20;
+// The straight edges of one shape that lie in the raster.
+inline constexpr size_t kEdgesPerShape = size_t{1} << 25;
 // Patterns, soft masks and Type 3 glyphs inside each other, and how often all of them together may
 // be drawn on behalf of one leaf or group.
 inline constexpr int kNestedDrawingDepth = 32;

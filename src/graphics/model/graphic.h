@@ -52,6 +52,8 @@ struct ColorRendering {
   Ref<const Function> undercolor_removal;
   Ref<const TransferFunctions> transfer;
   Ref<const Halftone> halftone;
+
+  bool operator==(const ColorRendering&) const = default;
 };
 
 // The optional-content items that a graphic depends on; it is shown when all of them are visible.

@@ -57,7 +57,7 @@ void Group::Link(std::unique_ptr<Node> node) {
   link.store(last_, std::memory_order_release);
 }
 
-Rect Group::Bounds() const {
+Rect Group::Bounds(InsideGlyph inside_glyph) const {
   struct Space {
     Matrix matrix;
     Rect clip;
@@ -71,14 +71,15 @@ Rect Group::Bounds() const {
       case GraphicIterator::Step::kBeginGroup: {
         const GroupAttributes& group = iterator.group().attributes();
         const Rect inner =
-            group.clip ? (group.clip_matrix * matrix).MapRect(group.clip->Bounds()) : clip;
+            group.clip ? (group.clip_matrix * matrix).MapRect(group.clip->Bounds(inside_glyph))
+                       : clip;
         spaces.push_back({group.matrix * matrix, clip.Intersect(inner)});
         break;
       }
       case GraphicIterator::Step::kLeaf:
         if (const Leaf& leaf = iterator.leaf(); leaf.shape) {
-          bounds =
-              bounds.Union((leaf.matrix * matrix).MapRect(leaf.shape->Bounds()).Intersect(clip));
+          bounds = bounds.Union(
+              (leaf.matrix * matrix).MapRect(leaf.shape->Bounds(inside_glyph)).Intersect(clip));
         }
         break;
       case GraphicIterator::Step::kMarker:

@@ -14,6 +14,9 @@ struct GroupAttributes;
 struct Leaf;
 struct Marker;
 
+// A Type 3 glyph may show Type 3 text, even its own: such text is taken to be unbounded.
+enum class InsideGlyph : bool { kNo, kYes };
+
 // A group grows until it is finalised and is immutable afterwards. One thread may append to it
 // while others iterate over it. A finalised group may stand in any number of trees, at any depth,
 // but never inside itself.
@@ -33,7 +36,7 @@ class Group final : public RefCounted {
   bool finalized() const { return finalized_.load(std::memory_order_acquire); }
   bool empty() const { return first_.load(std::memory_order_acquire) == nullptr; }
   // Bounds, in the enclosing space, of all that is drawn so far. It walks the whole tree.
-  Rect Bounds() const;
+  Rect Bounds(InsideGlyph inside_glyph = InsideGlyph::kNo) const;
 
  private:
   friend class GraphicIterator;

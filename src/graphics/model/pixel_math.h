@@ -18,6 +18,12 @@ inline uint8_t Div255(unsigned value) {
 
 inline uint8_t Multiply(uint8_t a, uint8_t b) { return Div255(a * b); }
 
+// Null factors are all 1.
+inline void MultiplyRow(uint8_t* row, const uint8_t* factors, int count) {
+  if (!factors) return;
+  for (int i = 0; i < count; ++i) row[i] = Multiply(row[i], factors[i]);
+}
+
 // The union of two shapes or opacities (ISO 32000-1, 11.3.7.3).
 inline uint8_t Unite(uint8_t a, uint8_t b) { return a + b - Multiply(a, b); }
 

@@ -17,12 +17,13 @@ void AppendGlyphs(const TextRun& run, Path& path) {
   }
 }
 
-Rect ProcedureBounds(const TextRun& run) {
+Rect ProcedureBounds(const TextRun& run, InsideGlyph inside_glyph) {
   Rect bounds = Rect::Nothing();
   if (!run.source || !run.source->HasProcedures()) return bounds;
+  if (inside_glyph == InsideGlyph::kYes) return Rect::Everything();
   for (const Glyph& glyph : run.glyphs) {
     if (const auto content = run.source->Procedure(glyph.id).content) {
-      bounds = bounds.Union(run.GlyphMatrix(glyph).MapRect(content->Bounds()));
+      bounds = bounds.Union(run.GlyphMatrix(glyph).MapRect(content->Bounds(InsideGlyph::kYes)));
     }
   }
   return bounds;
@@ -118,11 +119,11 @@ Path Shape::Contours() const {
   return contours;
 }
 
-Rect Shape::Bounds() const {
+Rect Shape::Bounds(InsideGlyph inside_glyph) const {
   Rect bounds = kind_ == ShapeKind::kText ? Contours().Bounds() : path_.Bounds();
   if (stroke_ && !bounds.IsNothing())
     bounds = bounds.Inflate(StrokeReach(*stroke_, stroke_->width));
-  for (const TextRun& run : runs_) bounds = bounds.Union(ProcedureBounds(run));
+  for (const TextRun& run : runs_) bounds = bounds.Union(ProcedureBounds(run, inside_glyph));
   return bounds;
 }
 

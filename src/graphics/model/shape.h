@@ -38,7 +38,7 @@ class Shape final : public RefCounted {
   const Ref<const Image>& mask() const { return mask_; }
 
   // Bounds that hold the whole shape, perhaps with room to spare. Text fetches its glyphs.
-  Rect Bounds() const;
+  Rect Bounds(InsideGlyph inside_glyph = InsideGlyph::kNo) const;
   // The path or the glyph outlines, before any stroking.
   Path Contours() const;
   // A path that gives the same area when filled by fill_rule(): strokes and glyphs become

@@ -1,0 +1,34 @@
+#include "graphics/raster/glyph_bitmaps.h"
+
+#include "runtime/limits.h"
+
+namespace zolf::vexel {
+
+Ref<GlyphCache> GlyphCache::Make() { return MakeRef<GlyphBitmaps>(); }
+
+uint64_t GlyphBitmaps::FindStrike(const GlyphSource& source, const Matrix& m, bool smooth) {
+  const StrikeKey key = {source.identity(), m.a, m.b, m.c, m.d, smooth};
+  if (const auto found = strikes_.find(key); found != strikes_.end()) return found->second;
+  Charge(0);
+  return strikes_[key] = next_strike_++;
+}
+
+const GlyphBitmap* GlyphBitmaps::Add(const Key& key, GlyphBitmap bitmap) {
+  Charge(bitmap.coverage.size());
+  return &(bitmaps_[key] = std::move(bitmap));
+}
+
+// Glyphs are quick to draw again, so a full cache simply starts afresh.
+void GlyphBitmaps::Charge(size_t bytes) {
+  constexpr size_t kEntryOverhead = 96;
+  if (bytes_ > limits::kGlyphCacheBytes) Purge();
+  bytes_ += bytes + kEntryOverhead;
+}
+
+void GlyphBitmaps::Purge() {
+  strikes_.clear();
+  bitmaps_.clear();
+  bytes_ = 0;
+}
+
+}  // namespace zolf::vexel

@@ -1,0 +1,58 @@
+// The cache of glyph bitmaps.
+#pragma once
+
+#include <tuple>
+
+#include "graphics/ports/raster_port.h"
+
+namespace zolf::vexel {
+
+struct GlyphBitmap {
+  IntRect bounds;  // from the pixel that holds the glyph's origin
+  Bytes coverage;
+  bool is_direct = false;  // too large, or coloured: it has no bitmap, and is drawn each time
+};
+
+class GlyphBitmaps final : public GlyphCache {
+ public:
+  // Origins are rounded to this many places within a pixel.
+  static constexpr int kSubpixels = 4;
+
+  struct Key {
+    uint64_t strike;
+    uint32_t glyph;
+    uint16_t subpixel_x, subpixel_y;
+
+    bool operator==(const Key&) const = default;
+  };
+
+  // The number for one font at one size.
+  uint64_t FindStrike(const GlyphSource& source, const Matrix& to_device, bool smooth);
+
+  // A bitmap is valid until the next is added.
+  const GlyphBitmap* Find(const Key& key) const {
+    const auto found = bitmaps_.find(key);
+    return found == bitmaps_.end() ? nullptr : &found->second;
+  }
+  const GlyphBitmap* Add(const Key& key, GlyphBitmap bitmap);
+
+  void Purge() override;
+
+ private:
+  struct KeyHash {
+    size_t operator()(const Key& key) const noexcept {
+      return ((key.strike * 8191 + key.glyph) * kSubpixels + key.subpixel_x) * kSubpixels +
+             key.subpixel_y;
+    }
+  };
+  using StrikeKey = std::tuple<uint64_t, double, double, double, double, bool>;
+
+  void Charge(size_t bytes);
+
+  Map<StrikeKey, uint64_t> strikes_;
+  HashMap<Key, GlyphBitmap, KeyHash> bitmaps_;
+  uint64_t next_strike_ = 0;  // numbers are not used again after a purge
+  size_t bytes_ = 0;
+};
+
+}  // namespace zolf::vexel
