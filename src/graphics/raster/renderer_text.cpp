@@ -4,6 +4,7 @@
 #include "graphics/raster/box_filter.h"
 #include "graphics/raster/mask_writer.h"
 #include "graphics/raster/renderer.h"
+#include "runtime/error.h"
 
 namespace zolf::vexel {
 namespace {
