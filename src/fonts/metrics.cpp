@@ -76,8 +76,9 @@ void CompleteClass(PDFont font, PDFontMetricsRec& metrics) {
   if (stated.serif_style == kCJKRoundedDesign.serif_style) guess.design = kCJKRoundedDesign;
   if (metrics.flags & kPDFontSerif) guess.design = kCJKSerifDesign;
   if (metrics.flags & kPDFontFixedPitch) guess.proportion = CJKFontClass::kMonospaced;
+  const std::string_view name = GXFntSvrStripStyleSuffix(font->name);
   const CJKFontClass chosen =
-      GXFntSvrClassifyCJKFont(font->name, font->name, AtomName(font->collection)).value_or(guess);
+      GXFntSvrClassifyCJKFont(name, name, AtomName(font->collection)).value_or(guess);
   static_assert(sizeof chosen == sizeof metrics.style);
   std::memcpy(metrics.style, &chosen, sizeof metrics.style);
 }
