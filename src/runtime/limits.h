@@ -167,6 +167,20 @@ inline constexpr size_t kReferencedFontPages = 50;
 
 // ---- render
 
+// Forms, pattern cells and soft masks inside each other, and how many one drawing runs in all.
+inline constexpr int kNestedContents = 51;
+inline constexpr size_t kNestedContentRuns = size_t{1} << 20;
+// Type 3 fonts that the glyphs of other Type 3 fonts show.
+inline constexpr int kNestedType3Fonts = 8;
+inline constexpr size_t kSavedGraphicsStates = size_t{1} << 16;
+// Of one string, array or dictionary in a content stream.
+inline constexpr size_t kOperandStringBytes = 32764;
+inline constexpr size_t kOperandElements = 32766;
+inline constexpr size_t kTextArrayBytes = 32767;
+inline constexpr size_t kWaitingOperands = size_t{1} << 20;
+// The decoded forms that a drawing keeps, in case it meets them again.
+inline constexpr size_t kKeptContentBytes = size_t{4} << 20;
+
 // ---- words
 
 }  // namespace zolf::limits

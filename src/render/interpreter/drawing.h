@@ -10,6 +10,7 @@
 namespace zolf {
 
 class IPParser;
+class RunContext;
 
 // One pass. Raises the error of an operator that failed; what was drawn until then stays.
 RunSummary DrawContent(const ContentParams& params, vexel::Port& port);
@@ -47,8 +48,6 @@ class GXMachine {
   const RunSummary& summary() const;
 
  private:
-  enum class State : uint8_t { kNew, kBegun, kEnded };
-
   void Begin();
   void End();
   KSErrorCode Interpret();
@@ -57,11 +56,10 @@ class GXMachine {
   void Report(KSErrorCode code) const;
   IEDrawResult Result() const;
 
-  ContentParams params_;
   const Ref<vexel::Port> port_;
   const MachineOptions options_;
-  std::unique_ptr<IPParser> parser_;
-  State state_ = State::kNew;
+  std::unique_ptr<RunContext> context_;
+  std::unique_ptr<IPParser> parser_;  // null until the drawing has begun
 };
 
 }  // namespace zolf

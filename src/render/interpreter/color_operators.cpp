@@ -1,0 +1,113 @@
+// The colour operators (ISO 32000-1, 8.6.8).
+
+#include "render/interpreter/parser.h"
+#include "runtime/atoms.h"
+
+namespace zolf {
+namespace {
+
+using Family = vexel::ColorFamily;
+
+// The families that cs and CS name directly.
+std::optional<KSAtom> FamilyNamed(std::string_view name) {
+  if (name == "DeviceGray" || name == "__WorkingGray") return atoms::DeviceGray;
+  if (name == "DeviceRGB" || name == "__WorkingRGB") return atoms::DeviceRGB;
+  if (name == "DeviceCMYK" || name == "__WorkingCMYK") return atoms::DeviceCMYK;
+  if (name == "Pattern") return atoms::Pattern;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void IPParser::RunColorOperator(Op op, PaintState& side) {
+  if (op != Op::kColorSpace) glyph_.sets_color = true;
+  if (ignores_colors_) return operands_.DropToMark();
+  if (CapturesText()) return CaptureColor(op, side);
+  switch (op) {
+    case Op::kColorSpace:
+      SetColorSpace(side, operands_.PopName());
+      break;
+    case Op::kGray:
+      SetDeviceColor(side, Family::kGray);
+      break;
+    case Op::kRgb:
+      SetDeviceColor(side, Family::kRgb);
+      break;
+    case Op::kCmyk:
+      SetDeviceColor(side, Family::kCmyk);
+      break;
+    default:
+      if (op == Op::kColorOrPattern && operands_.Top().kind == OperandKind::kName) {
+        SetPattern(side);
+      } else {
+        SetComponents(side);
+      }
+  }
+  side.is_inherited = false;
+  side.paint.reset();
+}
+
+void IPParser::SetColorSpace(PaintState& side, std::string_view name) {
+  const std::optional<KSAtom> family = FamilyNamed(name);
+  const CosValue object = family ? CosValue::Name(*family) : LookupResource(atoms::ColorSpace, name);
+  if (!object) Report(kErrColorSpaceNotFound, name);
+  const Ref<const ColorSpaceResource> resource = AcquireColorSpace(Scope(), object);
+  side.color = InitialColor(resource->space, resource->is_device);
+  side.is_pattern_space = resource->is_pattern;
+  side.pattern.reset();
+}
+
+void IPParser::SetDeviceColor(PaintState& side, Family family) {
+  const Ref<const vexel::ColorSpace>& space = colors_->DeviceSpace(family);
+  if (side.color.space != space) side.color.space = space;
+  side.is_pattern_space = false;
+  SetComponents(side);
+}
+
+void IPParser::SetComponents(PaintState& side) {
+  const size_t count = operands_.count();
+  Require(count <= vexel::kMaxComponents, kErrTooManyComponents);
+  const vexel::ColorSpace* space = side.color.space.get();
+  Require(space && count == static_cast<size_t>(space->components()), kErrBadColorArgumentCount);
+  for (int i = space->components() - 1; i >= 0; --i) {
+    side.color.components[i] = space->Range(i).Clamp(operands_.PopFloat());
+  }
+  side.pattern.reset();
+}
+
+void IPParser::SetPattern(PaintState& side) {
+  Require(side.is_pattern_space, kErrBadColorSpace);
+  const std::string_view name = operands_.PopName();
+  Require(operands_.count() <= vexel::kMaxComponents, kErrTooManyArguments);
+  const CosValue object = LookupResource(atoms::Pattern, name);
+  Require(object, kErrPatternNotFound);
+  Ref<const PatternResource> pattern = AcquirePattern(Scope(), object);
+  const bool needs_color = pattern->tiling && !pattern->tiling->is_colored;
+  Require(side.color.space || !needs_color, kErrBadColorSpace);
+
+  for (size_t i = operands_.count(); i > 0; --i) side.color.components[i - 1] = operands_.PopFloat();
+  side.pattern_matrix = pattern->matrix * pattern_base_;
+  side.pattern = std::move(pattern);
+}
+
+// A wrong colour is no reason to lose text, so nothing is checked.
+void IPParser::CaptureColor(Op op, PaintState& side) {
+  if (op == Op::kColorSpace) {
+    const std::string_view name = operands_.PopName();
+    side.captured_space = FamilyNamed(name) ? CosValue() : LookupResource(atoms::ColorSpace, name);
+    side.captured_components = 1;
+    side.color.components[0] = 0;
+    return;
+  }
+  if (op != Op::kColor && op != Op::kColorOrPattern) side.captured_space = {};
+  const size_t count = std::min<size_t>(operands_.count(), vexel::kMaxComponents);
+  side.captured_components = static_cast<uint8_t>(count);
+  for (size_t i = count; i > 0; --i) {
+    const Operand operand = operands_.Pop();
+    side.color.components[i - 1] = operand.IsNumber() ? static_cast<float>(operand.number) : 0;
+    if (!operand.IsNumber()) side.captured_components = 0;
+  }
+  operands_.DropToMark();
+}
+
+}  // namespace zolf

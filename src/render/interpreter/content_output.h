@@ -1,0 +1,46 @@
+// Where one parser's graphics go: a port, of which it only ever ends the groups that it began.
+#pragma once
+
+#include <span>
+
+#include "render/interpreter/content_params.h"
+
+namespace zolf {
+
+class ContentOutput {
+ public:
+  // Without a port nothing may be drawn.
+  ContentOutput(vexel::Port* port, RunSummary& summary);
+  ContentOutput(const ContentOutput&) = delete;
+  ContentOutput& operator=(const ContentOutput&) = delete;
+  ~ContentOutput() { Abandon(); }
+
+  vexel::Port* port() const { return port_; }
+  int open_groups() const { return port_ ? port_->open_groups() : 0; }
+
+  void Draw(const vexel::Leaf& leaf);
+  // One object of a fill and a stroke, which do not show through each other (ISO 32000-1, 11.7.4.4).
+  void DrawFillAndStroke(vexel::Leaf fill, vexel::Leaf stroke);
+  // Keeps transparent text back, so that the strings of a text object can knock each other out
+  // (ISO 32000-1, 9.3.8). Flush draws it, and so does every other call.
+  void QueueKnockoutText(vexel::Leaf leaf) { queued_text_.push_back(std::move(leaf)); }
+  void Flush();
+
+  // False when nothing in the group could show; it is then not open.
+  [[nodiscard]] bool BeginGroup(const vexel::GroupAttributes& attributes);
+  void EndGroupsDownTo(int depth);
+  // Ends all its groups. Groups that others begin afterwards are left alone.
+  void Close();
+  // The same after an error: it raises nothing.
+  void Abandon();
+
+ private:
+  void DrawAsGroup(std::span<const vexel::Leaf> leaves, vexel::Transparency transparency);
+
+  vexel::Port* const port_;
+  RunSummary& summary_;
+  int first_depth_;
+  Vector<vexel::Leaf> queued_text_;
+};
+
+}  // namespace zolf

@@ -1,0 +1,102 @@
+// Painting positioned glyphs as the text rendering mode says (ISO 32000-1, 9.3.6).
+
+#include "render/interpreter/parser.h"
+
+namespace zolf {
+namespace {
+
+using vexel::Shape;
+using vexel::TextRun;
+
+// Gives `visit` each glyph as a run of its own.
+template <class Visit>
+void ForEachGlyph(const TextRun& run, Visit visit) {
+  auto text = run.unicode.begin();
+  for (size_t i = 0; i < run.glyphs.size(); ++i) {
+    TextRun single{run.source, run.matrix, {run.glyphs[i]}, run.vertical};
+    if (i < run.unicode_counts.size()) {
+      single.unicode_counts = {run.unicode_counts[i]};
+      single.unicode.assign(text, text + run.unicode_counts[i]);
+      text += run.unicode_counts[i];
+    }
+    visit(std::move(single));
+  }
+}
+
+bool IsFlat(const vexel::Matrix& m) { return (m.a == 0 && m.c == 0) || (m.b == 0 && m.d == 0); }
+
+}  // namespace
+
+std::optional<PDDrawTextColorer::Color> PDDrawTextColorer::ColorOfRun(uint32_t index) {
+  // Seven bits to a component leave room for rounding on the way to the pixels.
+  constexpr int kBits = 7;
+  const auto component = [index](int n) { return static_cast<uint8_t>(index >> (n * kBits) << 1); };
+  return Color{component(0), component(1), component(2)};
+}
+
+void IPParser::DrawGlyphs() {
+  if (run_.glyphs.empty()) return;
+  const TextState& text = state_.text;
+  const GXBoundFont& binding = *text.font->binding;
+  run_.source = binding.glyph_source();
+  run_.matrix = binding.glyph_matrix() * text.RenderMatrix().Linear();
+  run_.vertical = text.font->widths->is_vertical();
+  if (Clips(text.render_mode)) text_clip_.push_back(run_);
+  if (!Shows() || params_.mode == DrawMode::kNoText || IsFlat(run_.matrix)) return;
+
+  RenderMode mode = WithoutClip(text.render_mode);
+  if (mode != RenderMode::kInvisible && run_.source->HasProcedures()) mode = RenderMode::kFill;
+  context_.summary.uses_transparency |= text.font->font->has_transparent_glyphs;
+  if (params_.mode == DrawMode::kRecoloredText) {
+    ForEachGlyph(run_, [&](TextRun glyph) { DrawRecoloredRun(std::move(glyph), mode); });
+  } else if (mode == RenderMode::kFillStroke || (!text.knockout && state_.IsTransparent())) {
+    ForEachGlyph(run_, [&](TextRun glyph) { DrawRun(std::move(glyph), mode); });
+  } else {
+    DrawRun(run_, mode);
+  }
+}
+
+void IPParser::DrawRun(TextRun run, RenderMode mode) {
+  const auto leaf_for = [&](PaintState& side, Ref<const Shape> shape) {
+    vexel::Leaf leaf = PaintedLeaf(std::move(shape), side);
+    if (state_.text.font->font->Has(kFontFauxed)) leaf.flags |= vexel::Leaf::kFauxFont;
+    return leaf;
+  };
+  if (mode == RenderMode::kFillStroke) {
+    vexel::Leaf fill = leaf_for(state_.fill, Shape::Text(run));
+    return output_.DrawFillAndStroke(
+        std::move(fill), leaf_for(state_.stroke, Shape::StrokedText(std::move(run), state_.line)));
+  }
+
+  vexel::Leaf leaf = mode == RenderMode::kStroke
+                         ? leaf_for(state_.stroke, Shape::StrokedText(std::move(run), state_.line))
+                         : leaf_for(state_.fill, Shape::Text(std::move(run)));
+  if (mode == RenderMode::kInvisible) {
+    leaf.layers = MakeRef<vexel::LayerList>(Vector<uint16_t>{vexel::LayerList::kInvisible});
+  }
+  if (state_.text.knockout && state_.IsTransparent() && !leaf.compositing.IsOpaque()) {
+    output_.QueueKnockoutText(std::move(leaf));
+  } else {
+    output_.Draw(leaf);
+  }
+}
+
+void IPParser::DrawRecoloredRun(TextRun run, RenderMode mode) {
+  PDDrawTextColorer numbering;
+  PDDrawTextColorer& colorer = params_.colorer ? *params_.colorer : numbering;
+  const std::optional<PDDrawTextColorer::Color> color = colorer.ColorOfRun(context_.colored_glyphs++);
+  if (!color) return;
+  constexpr float kFull = 255;
+  vexel::Leaf leaf{.matrix = state_.ctm};
+  leaf.paint = vexel::Paint::Rgb(color->red / kFull, color->green / kFull, color->blue / kFull);
+  if (mode != RenderMode::kStroke) {
+    leaf.shape = Shape::Text(run);
+    output_.Draw(leaf);
+  }
+  if (mode != RenderMode::kFill) {
+    leaf.shape = Shape::StrokedText(std::move(run), state_.line);
+    output_.Draw(leaf);
+  }
+}
+
+}  // namespace zolf

@@ -1,0 +1,97 @@
+// Painting image XObjects and inline images (ISO 32000-1, 8.9).
+
+#include "document/document.h"
+#include "render/interpreter/parser.h"
+#include "runtime/atoms.h"
+
+namespace zolf {
+namespace {
+
+bool IsLarge(const vexel::ImageInfo& info) {
+  constexpr uint64_t kLargeImageBytes = 128 * 1024;
+  return uint64_t{info.RowBytes(info.width)} * info.height > kLargeImageBytes;
+}
+
+}  // namespace
+
+void IPParser::DrawImageXObject(CosStream stream) {
+  const CosStream chosen = ChooseImage(stream);
+  if (!chosen) return;
+  const ImageResource resource = AcquireImageXObject(Scope(), chosen, params_.images);
+  const MarkerWriter::XObjectScope marked(markers_, stream, "Image");
+  vexel::GroupAttributes opi_group;
+  opi_group.metadata = markers_.OpiMetadata(stream);
+  if (!opi_group.metadata) return DrawImage(resource);
+
+  const int outside = output_.open_groups();
+  if (!output_.BeginGroup(opi_group)) return;
+  const ScopeExit end([&] { output_.EndGroupsDownTo(outside); });
+  DrawImage(resource);
+}
+
+// The image itself, one of its alternates, or null (ISO 32000-1, 8.9.5.4).
+CosStream IPParser::ChooseImage(CosStream stream) {
+  const CosDict layer = stream.FindDict(atoms::OC);
+  CosStream chosen = context_.IsVisible(layer) ? stream : CosStream();
+  const CosValue alternates = stream.Get(atoms::Alternates);
+  const auto complain = [this] { Report(kErrBadImage, "Alternates"); };
+  if (alternates && !alternates.IsArray()) complain();
+
+  bool has_printing_default = false;
+  for (const CosDict alternate : alternates.AsArray()) {
+    const CosStream image = alternate.FindStream(atoms::Image);
+    const CosValue for_printing = alternate.Get(atoms::DefaultForPrinting);
+    if (!image) {
+      complain();
+    } else if (layer) {
+      const CosDict own_layer = alternate.FindDict(atoms::OC);
+      if (!chosen && own_layer && context_.IsVisible(own_layer) &&
+          context_.IsVisible(image.FindDict(atoms::OC))) {
+        chosen = image;
+      }
+    } else if (for_printing.AsBool() == true) {
+      if (std::exchange(has_printing_default, true)) complain();
+      if (colors_->flags().is_printing) chosen = image;
+    } else if (for_printing && !for_printing.AsBool()) {
+      complain();
+    }
+  }
+  return chosen;
+}
+
+void IPParser::DrawInlineImage() {
+  operands_.CloseMark(Op::kBeginImage);
+  const CosDict dict = operands_.ToCosObj(params_.doc->cos, operands_.Pop());
+  const ScopeExit destroy([&] { CosObjDestroy(dict); });
+  if (Shows() && DrawsGraphics()) {
+    DrawImage(ReadInlineImage(Scope(), dict, *input_, params_.images));
+  } else {
+    SkipInlineImage(resources_, dict, *input_);
+  }
+}
+
+void IPParser::DrawImage(const ImageResource& resource) {
+  if (!resource.image) return;
+  const vexel::ImageInfo& info = resource.image->info();
+  if (info.kind == vexel::ImageKind::kStencil) {
+    return output_.Draw(PaintedLeaf(vexel::Shape::ImageArea(resource.image), state_.fill));
+  }
+
+  vexel::Leaf leaf = NewLeaf(vexel::Shape::ImageArea(), state_.fill);
+  if (!params_.show_large_images && IsLarge(info)) {
+    constexpr float kPlaceholderGray = 0.5f;
+    leaf.paint = vexel::Paint::Gray(kPlaceholderGray);
+    return output_.Draw(leaf);
+  }
+  leaf.paint = vexel::Paint::Make(vexel::ImagePaint{resource.image});
+  leaf.paint_matrix = state_.ctm;
+  if (resource.intent) leaf.rendering.intent = *resource.intent;
+  if (info.has_alpha || (info.mask && info.mask->info().kind == vexel::ImageKind::kAlpha)) {
+    context_.summary.uses_transparency = true;
+    // The image's own soft mask overrides the state's (ISO 32000-1, 11.6.4.3).
+    leaf.compositing.soft_mask.reset();
+  }
+  output_.Draw(leaf);
+}
+
+}  // namespace zolf

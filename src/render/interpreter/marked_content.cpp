@@ -1,0 +1,83 @@
+// Marked content (ISO 32000-1, 14.6), and the optional content that it brackets (8.11.3.2).
+
+#include "document/document.h"
+#include "render/interpreter/parser.h"
+#include "runtime/atoms.h"
+
+namespace zolf {
+namespace {
+
+bool IsLayer(CosDict properties) {
+  return properties.HasName(atoms::Type, atoms::OCG) ||
+         properties.HasName(atoms::Type, atoms::OCMD);
+}
+
+}  // namespace
+
+void IPParser::RunMarkedContentOperator(Op op) {
+  switch (op) {
+    case Op::kBeginMarked: {
+      const std::string_view tag = operands_.PopName();
+      if (operands_.count() > 0) Report(kErrUnexpectedOperator, "BMC");
+      operands_.DropToMark();
+      return BeginSequence(tag, {}, {});
+    }
+    case Op::kEndMarked:
+      if (!sequences_.empty()) return EndSequence();
+      return Report(kErrUnexpectedOperator, "EMC", Audience::kWarningHandlers);
+    case Op::kMarkedPoint:
+      return markers_.WritePoint(operands_.PopName(), {});
+    default:
+      return MarkWithProperties(op == Op::kBeginMarkedWithProperties);
+  }
+}
+
+void IPParser::MarkWithProperties(bool begins) {
+  const Operand operand = operands_.Pop();
+  const bool is_inline = operand.kind == OperandKind::kDict;
+  Require(is_inline || operand.kind == OperandKind::kName, kErrWrongOperandType);
+  const std::string_view tag = operands_.PopName();
+  const bool marks_layer = begins && tag == "OC";
+
+  CosDict properties;
+  const ScopeExit destroy([&] {
+    if (is_inline && properties) CosObjDestroy(properties);
+  });
+  // Drawing has no use for the properties of tagged content, of which there is a great deal.
+  if (marks_layer || CapturesText() || markers_.enabled()) {
+    properties = is_inline ? operands_.ToCosObj(params_.doc->cos, operand)
+                           : LookupResource(atoms::Properties, operands_.Text(operand)).AsDict();
+  }
+  if (!begins) return markers_.WritePoint(tag, properties);
+
+  const bool has_layer = marks_layer && !is_inline && IsLayer(properties);
+  if (marks_layer && !has_layer) {
+    Report(kErrMissingResource, "OC Property", Audience::kWarningHandlers);
+  }
+  operands_.DropToMark();
+  BeginSequence(tag, properties, has_layer ? properties : CosDict());
+}
+
+void IPParser::BeginSequence(std::string_view tag, CosDict properties, CosDict layer) {
+  const bool hides = !context_.IsVisible(layer);
+  sequences_.push_back({static_cast<bool>(layer), hides});
+  hiding_sequences_ += hides ? 1 : 0;
+  if (!CapturesText()) return markers_.BeginSequence(tag, properties);
+  context_.CallSink([&](TextSink& sink) {
+    if (layer) sink.OnBeginLayer(layer);
+    sink.OnBeginMarkedContent(tag, properties);
+  });
+}
+
+void IPParser::EndSequence() {
+  const MarkedSequence sequence = sequences_.back();
+  sequences_.pop_back();
+  hiding_sequences_ -= sequence.hides ? 1 : 0;
+  if (!CapturesText()) return markers_.EndSequence();
+  context_.CallSink([&](TextSink& sink) {
+    sink.OnEndMarkedContent();
+    if (sequence.is_layer) sink.OnEndLayer();
+  });
+}
+
+}  // namespace zolf

@@ -1,0 +1,62 @@
+// The markers that tell a port where documents, pages, XObjects and marked content begin and end.
+#pragma once
+
+#include <string_view>
+
+#include "render/interpreter/content_output.h"
+#include "render/interpreter/graphics_state.h"
+
+namespace zolf {
+
+// Does nothing, at no cost, for a port that does not want markers.
+class MarkerWriter {
+ public:
+  // Brackets what a form or an image draws.
+  class XObjectScope {
+   public:
+    XObjectScope(MarkerWriter& writer, CosStream xobject, std::string_view group_type);
+    XObjectScope(const XObjectScope&) = delete;
+    XObjectScope& operator=(const XObjectScope&) = delete;
+    ~XObjectScope();
+
+   private:
+    MarkerWriter& writer_;
+    Vector<std::string_view> open_keys_;
+  };
+
+  MarkerWriter(ContentOutput& output, const ContentParams& params);
+
+  // Whether any marker was asked for.
+  bool enabled() const { return enabled_; }
+
+  void BeginContent(CosDict content);
+  void EndContent();
+  void BeginSequence(std::string_view tag, CosDict properties);
+  void EndSequence();
+  // MP has no properties.
+  void WritePoint(std::string_view tag, CosDict properties);
+  void WritePostScript(CosStream xobject);
+  // What only a printer can use.
+  void WritePrintState(const IEGStateRec& state) {
+    if (printing_) WriteDeviceParameters(state);
+  }
+
+  // For the group around an XObject; null when there is nothing to pass on.
+  Ref<const vexel::ValueDict> OpiMetadata(CosStream xobject) const;
+
+ private:
+  Ref<vexel::ValueDict> SequenceInfo(std::string_view tag, CosDict properties) const;
+  void WriteDeviceParameters(const IEGStateRec& state);
+  void Begin(std::string_view key, Ref<const vexel::ValueDict> info);
+  void End(std::string_view key) { Write(key, nullptr); }
+  void Write(std::string_view key, Ref<const vexel::ValueDict> info);
+
+  ContentOutput& output_;
+  const ContentParams& params_;
+  const bool port_listens_;
+  const MarkerOptions options_;
+  const bool enabled_;
+  const bool printing_;
+};
+
+}  // namespace zolf

@@ -1,0 +1,88 @@
+// From the graphics state to leaves: paints, and the recorded contents of patterns and soft masks.
+
+#include "graphics/ports/recording_port.h"
+#include "render/interpreter/parser.h"
+
+namespace zolf {
+
+using vexel::Paint;
+
+vexel::Leaf IPParser::NewLeaf(Ref<const vexel::Shape> shape, const PaintState& side) const {
+  vexel::Leaf leaf{.shape = std::move(shape),
+                   .matrix = state_.ctm,
+                   .compositing = state_.CompositingOf(side),
+                   .rendering = state_.rendering};
+  leaf.rendering.overprint = side.overprint;
+  return leaf;
+}
+
+vexel::Leaf IPParser::PaintedLeaf(Ref<const vexel::Shape> shape, PaintState& side) {
+  vexel::Leaf leaf = NewLeaf(std::move(shape), side);
+  if (side.is_inherited) return leaf;
+  if (side.pattern) {
+    if (!side.paint) side.paint = MakePatternPaint(side);
+    leaf.paint_matrix = side.pattern_matrix;
+  } else if (side.is_pattern_space) {
+    if (!side.paint) side.paint = Paint::Gray(1);
+  } else {
+    if (params_.color_replacer) leaf.paint = ReplacedPaint(*leaf.shape, side);
+    if (leaf.paint) return leaf;
+    if (!side.paint) side.paint = Paint::Constant(side.color.space, side.color.values());
+  }
+  leaf.paint = side.paint;
+  return leaf;
+}
+
+Ref<const Paint> IPParser::ReplacedPaint(const vexel::Shape& shape, const PaintState& side) const {
+  ColorReplacer& replacer = *params_.color_replacer;
+  if (shape.kind() == vexel::ShapeKind::kText) return replacer.TextPaint(side.color);
+  const bool fills_path = shape.kind() == vexel::ShapeKind::kPath && !shape.stroke();
+  return replacer.GraphicPaint(side.color, fills_path ? &shape.path() : nullptr, state_.ctm);
+}
+
+Ref<const Paint> IPParser::MakePatternPaint(const PaintState& side) {
+  if (!side.pattern->tiling) return Paint::Make(vexel::ShadingPaint{side.pattern->shading});
+  const TilingPattern& tiling = *side.pattern->tiling;
+  return Paint::Make(vexel::TilingPaint{
+      .cell = PatternCell(side.pattern),
+      .bbox = tiling.bbox,
+      .x_step = tiling.x_step,
+      .y_step = tiling.y_step,
+      .tiling_type = tiling.tiling_type,
+      .color = tiling.is_colored ? nullptr : Paint::Constant(side.color.space, side.color.values()),
+      .id = CosObjGetID(tiling.content)});
+}
+
+Ref<const vexel::Group> IPParser::PatternCell(const Ref<const PatternResource>& pattern) {
+  auto& cells = context_.pattern_cells;
+  if (const auto known = cells.find(pattern.get()); known != cells.end()) return known->second.second;
+
+  const TilingPattern& tiling = *pattern->tiling;
+  CheckNesting(tiling.content);
+  vexel::RecordingPort port;
+  IPParser cell(*this, tiling.content, &port,
+                tiling.is_colored ? IEGStateRec::Initial({}) : IEGStateRec::WithInheritedColor());
+  cell.ignores_colors_ = !tiling.is_colored;
+  cell.Run();
+  return (cells[pattern.get()] = {pattern, port.Finish()}).second;
+}
+
+Ref<const vexel::SoftMask> IPParser::SoftMask(const Ref<const SoftMaskResource>& mask) {
+  auto& masks = context_.soft_masks;
+  if (const auto known = masks.find(mask.get()); known != masks.end()) return known->second.second;
+
+  const Ref<const FormResource> form = AcquireForm(params_.doc, mask->group);
+  CheckNesting(mask->group);
+  vexel::RecordingPort port;
+  auto attributes = vexel::GroupAttributes::ForClip(vexel::Shape::Rectangle(form->bbox), form->matrix);
+  attributes.transparency = {.isolated = form->isolated, .knockout = form->knockout};
+  if (port.BeginGroup(attributes)) {
+    IPParser(*this, mask->group, &port, IEGStateRec::Initial(form->matrix)).Run();
+  }
+  vexel::SoftMaskInfo info = mask->info;
+  info.content = port.Finish();
+  info.bounds = form->matrix.MapRect(form->bbox);
+  return (masks[mask.get()] = {mask, vexel::SoftMask::Make(std::move(info))}).second;
+}
+
+}  // namespace zolf

@@ -1,0 +1,198 @@
+// The interpreter of one content stream (ISO 32000-1, 7.8.2 and clause 8). A form, a pattern cell
+// and a soft mask each get a parser of their own.
+#pragma once
+
+#include <optional>
+
+#include "render/interpreter/content_output.h"
+#include "render/interpreter/graphics_state.h"
+#include "render/interpreter/markers.h"
+#include "render/interpreter/operand_stack.h"
+#include "render/interpreter/run_context.h"
+#include "syntax/lexer.h"
+
+namespace zolf {
+
+// What d0 or d1 said, and whether the glyph went on to choose colours.
+struct GlyphMetrics {
+  enum class Kind : uint8_t { kNone, kColored, kStencil };
+
+  Kind kind = Kind::kNone;
+  float width = 0;
+  vexel::Rect box;
+  bool sets_color = false;
+};
+
+class IPParser : public KSAlloc {
+ public:
+  // For the content that the context's parameters name. The port is null for text capture.
+  IPParser(RunContext& context, vexel::Port* port, IEGStateRec state);
+  IPParser(const IPParser&) = delete;
+  IPParser& operator=(const IPParser&) = delete;
+
+  // Runs to the end, or until the run is stopped. Raises the error of an operator that failed.
+  void Run();
+  // The same for one batch of tokens. After kErrBytesNotReady it can be called again, and goes on
+  // with the operator that failed; after any other error the parser is done.
+  void RunBatch();
+  // Ends the content where it stands.
+  void Finish();
+  bool done() const { return phase_ == Phase::kDone; }
+
+  const GlyphMetrics& glyph_metrics() const { return glyph_; }
+
+ private:
+  enum class Phase : uint8_t { kFresh, kRunning, kDone };
+  enum class Audience : uint8_t { kEveryone, kWarningHandlers };
+
+  struct SavedState {
+    IEGStateRec state;
+    int open_groups;
+  };
+  struct MarkedSequence {
+    bool is_layer;
+    bool hides;
+  };
+  struct PathPainting {
+    std::optional<vexel::FillRule> fill;
+    bool stroke = false;
+    bool close = false;
+  };
+
+  IPParser(IPParser& parent, CosStream content, vexel::Port* port, IEGStateRec state);
+
+  // parser.cpp
+  void Begin();
+  void BeginPageGroup();
+  void RunTokens();
+  bool RunToken();
+  bool RunLexerToken();
+  void RunKeyword(std::string_view keyword);
+  void CheckOperator(const OperatorInfo& info);
+  void RunOperandOperator(Op op);
+  void SkipUnknownOperator(std::string_view keyword);
+  // The detail must be followed by a zero byte.
+  void Report(KSErrorCode code, std::string_view detail, Audience audience = Audience::kEveryone);
+  CosValue LookupResource(KSAtom category, std::string_view name) const {
+    return resources_.FindDict(category).Get(name);
+  }
+  ResourceScope Scope() const { return {params_.doc, resources_, *colors_}; }
+  bool CapturesText() const { return context_.sink != nullptr; }
+  // Whether anything that is painted now could show.
+  bool Shows() const { return !CapturesText() && !state_.clipped_out && hiding_sequences_ == 0; }
+  bool DrawsGraphics() const { return !CapturesText() && params_.mode <= DrawMode::kNoText; }
+
+  // state_operators.cpp
+  void RunStateOperator(Op op);
+  void Save();
+  void Restore();
+  void SetDash();
+  void SetExtGState(std::string_view name);
+  void ApplyExtGState(const EGState& entries);
+  void CaptureExtGStateFont(CosDict dict);
+
+  // path_operators.cpp
+  void RunPathOperator(const OperatorInfo& info);
+  void AddSegment(const OperatorInfo& info);
+  void PaintPath(const PathPainting& painting);
+  void DrawPath(const PathPainting& painting);
+  bool RepeatsPageClip() const;
+  void Clip(Ref<const vexel::Shape> shape);
+
+  // color_operators.cpp
+  void RunColorOperator(Op op, PaintState& side);
+  void SetColorSpace(PaintState& side, std::string_view name);
+  void SetDeviceColor(PaintState& side, vexel::ColorFamily family);
+  void SetComponents(PaintState& side);
+  void SetPattern(PaintState& side);
+  void CaptureColor(Op op, PaintState& side);
+
+  // paints.cpp
+  // The state's parameters for the side, without a paint.
+  vexel::Leaf NewLeaf(Ref<const vexel::Shape> shape, const PaintState& side) const;
+  // With the side's paint, or the replacement for it.
+  vexel::Leaf PaintedLeaf(Ref<const vexel::Shape> shape, PaintState& side);
+  Ref<const vexel::Paint> ReplacedPaint(const vexel::Shape& shape, const PaintState& side) const;
+  Ref<const vexel::Paint> MakePatternPaint(const PaintState& side);
+  Ref<const vexel::Group> PatternCell(const Ref<const PatternResource>& pattern);
+  Ref<const vexel::SoftMask> SoftMask(const Ref<const SoftMaskResource>& mask);
+
+  // text_operators.cpp
+  void RunTextOperator(Op op);
+  void EndText();
+  void SetFont();
+  void SetRenderMode();
+  void SetGlyphMetrics(GlyphMetrics::Kind kind);
+
+  // text_showing.cpp
+  void ShowString(Op op);
+  void ShowArray();
+  void BeginShowing();
+  void AdvanceOver(ByteSpan codes, size_t shown_bytes);
+  void CaptureString(ByteSpan codes, double advance);
+  void AddGlyphs(ByteSpan codes);
+  bool NeedsGlyphs() const;
+
+  // glyph_drawing.cpp
+  void DrawGlyphs();
+  void DrawRun(vexel::TextRun run, RenderMode mode);
+  void DrawRecoloredRun(vexel::TextRun run, RenderMode mode);
+
+  // marked_content.cpp
+  void RunMarkedContentOperator(Op op);
+  void MarkWithProperties(bool begins);
+  void BeginSequence(std::string_view tag, CosDict properties, CosDict layer);
+  void EndSequence();
+
+  // xobjects.cpp
+  void RunObjectOperator(Op op);
+  void DoXObject(std::string_view name);
+  void HandleXObjectError(KSErrorCode error, std::string_view name);
+  void DrawForm(CosStream form);
+  void CaptureForm(CosStream form, const FormResource& resource);
+  vexel::GroupAttributes FormGroup(CosStream form, const FormResource& resource);
+  Ref<const vexel::ColorSpace> GroupColorSpace(CosValue object) const;
+  void CheckNesting(CosStream content);
+  void DrawShading(std::string_view name);
+
+  // image_operators.cpp
+  void DrawImageXObject(CosStream stream);
+  CosStream ChooseImage(CosStream stream);
+  void DrawInlineImage();
+  void DrawImage(const ImageResource& resource);
+
+  RunContext& context_;
+  const ContentParams& params_;
+  const IPParser* const parent_ = nullptr;
+  CosDict content_;
+  CosDict resources_;
+  Ref<ColorSetupObject> colors_;  // null for text capture
+  ContentOutput output_;
+  MarkerWriter markers_;
+
+  Phase phase_ = Phase::kFresh;
+  Ref<const ContentBytes> bytes_;
+  std::optional<ByteCursor> input_;
+  uint64_t resume_position_ = 0;  // just after the last operator that completed
+  CosToken token_;
+  OperandStack operands_;
+  Vector<size_t> compatibility_depths_;
+  bool reported_unknown_operator_ = false;
+
+  IEGStateRec state_;
+  Vector<SavedState> saved_states_;
+  const vexel::Matrix pattern_base_;  // patterns are placed in the content's default space
+  bool ignores_colors_ = false;       // ISO 32000-1, 8.6.8
+  vexel::Path path_;
+  std::optional<vexel::FillRule> pending_clip_;
+
+  vexel::TextRun run_;  // the glyphs of the operator that is showing text
+  Vector<vexel::TextRun> text_clip_;
+  Set<String> missing_fonts_;
+  GlyphMetrics glyph_;
+
+  Vector<MarkedSequence> sequences_;
+  int hiding_sequences_ = 0;
+};
+
+}  // namespace zolf

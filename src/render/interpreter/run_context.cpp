@@ -1,0 +1,86 @@
+#include "render/interpreter/run_context.h"
+
+#include "document/pages/page_errors.h"
+#include "fonts/font_table.h"
+#include "runtime/atoms.h"
+#include "runtime/limits.h"
+
+namespace zolf {
+namespace {
+
+// The parts of a page's contents divide between tokens (ISO 32000-1, 7.7.3.3).
+Bytes ReadParts(CosArray parts) {
+  Bytes data;
+  for (const CosValue part : parts) {
+    if (part.IsNull()) continue;
+    Require(part.IsStream(), kErrBadContents);
+    Bytes piece = CosStream(part).ReadAll();
+    Require(data.size() + piece.size() < limits::kWholeStreamBytes, kErrTooComplex);
+    if (data.empty()) {
+      data = std::move(piece);
+    } else {
+      data.push_back('\n');
+      data.Append(piece);
+    }
+  }
+  return data;
+}
+
+Bytes ReadContent(CosValue content) {
+  if (content.IsDict()) content = CosDict(content).Get(atoms::Contents);
+  if (content.IsNull()) return {};
+  if (content.IsArray()) return ReadParts(content);
+  Require(content.IsStream(), kErrBadContents);
+  return CosStream(content).ReadAll();
+}
+
+}  // namespace
+
+RunContext::RunContext(ContentParams content_params, TextSink* text_sink)
+    : params(std::move(content_params)), sink(text_sink) {}
+
+ContentFont& RunContext::Font(CosValue dict) {
+  ContentFont& entry = fonts_[dict];
+  if (!entry.font) {
+    entry.font = PDDocGetFontByIndex(params.doc, PDFontCreateFromCosObj(params.doc, dict));
+  }
+  return entry;
+}
+
+Ref<const ContentBytes> RunContext::Decode(CosDict content) {
+  if (const auto kept = contents_.find(content); kept != contents_.end()) return kept->second;
+  const auto bytes = MakeRef<ContentBytes>();
+  bytes->data = ReadContent(content);
+  const size_t total = kept_content_bytes_ + bytes->data.capacity();
+  if (content.IsStream() && total <= limits::kKeptContentBytes) {
+    contents_.emplace(content, bytes);
+    kept_content_bytes_ = total;
+  }
+  return bytes;
+}
+
+bool RunContext::IsVisible(CosDict membership) {
+  if (!params.layers || !membership) return true;
+  if (const auto known = visibility_.find(membership); known != visibility_.end()) {
+    return known->second;
+  }
+  return visibility_[membership] = true;
+}
+
+void RunContext::PollCancel() {
+  if (!stopped() && params.should_cancel && params.should_cancel()) summary.cancelled = true;
+}
+
+bool RunContext::IsFatal(KSErrorCode error) const {
+  return sink_is_running_ || IsPassingError(error);
+}
+
+CosDict FindResources(CosDict content) {
+  for (int depth = 0; content && depth < limits::kResourceAncestors; ++depth) {
+    if (const CosDict resources = content.FindDict(atoms::Resources)) return resources;
+    content = content.FindDict(atoms::Parent);
+  }
+  return {};
+}
+
+}  // namespace zolf

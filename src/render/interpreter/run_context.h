@@ -1,0 +1,77 @@
+// What the parsers of one drawing or text capture share: a page's, and those of the forms, pattern
+// cells and soft masks inside it.
+#pragma once
+
+#include <memory>
+
+#include "fonts/server/bound_font.h"
+#include "render/interpreter/content_params.h"
+#include "render/interpreter/text_sink.h"
+
+namespace zolf {
+
+// A font as Tf selects it. The widths and the binding are fetched when text is first shown.
+struct ContentFont {
+  PDFont font = nullptr;
+  Ref<FontWidths> widths;
+  Ref<GXBoundFont> binding;
+};
+
+// The decoded bytes of a content.
+struct ContentBytes : RefCounted {
+  Bytes data;
+};
+
+class RunContext : public KSAlloc {
+ public:
+  // What was recorded for a resource. The reference keeps the resource's address from being reused.
+  template <class Resource, class Graphic>
+  using Recordings = HashMap<const Resource*, std::pair<Ref<const Resource>, Ref<const Graphic>>>;
+
+  explicit RunContext(ContentParams content_params, TextSink* text_sink = nullptr);
+
+  // A null dictionary gives the font that stands in for missing ones.
+  ContentFont& Font(CosValue dict);
+  // Of a page dictionary or a stream. Forms that are drawn again and again are decoded once.
+  Ref<const ContentBytes> Decode(CosDict content);
+
+  // Whether content that depends on the group or membership dictionary is drawn.
+  bool IsVisible(CosDict membership);
+
+  // Asks the host, and remembers a yes.
+  void PollCancel();
+  bool stopped() const { return summary.cancelled; }
+
+  // An error that is raised meanwhile is the sink's, and no fault of the content.
+  template <class Call>
+  void CallSink(Call call) {
+    if (stopped()) return;
+    sink_is_running_ = true;
+    call(*sink);
+    sink_is_running_ = false;
+  }
+  // Whether an error ends the whole run, and not just the resource that it came from.
+  bool IsFatal(KSErrorCode error) const;
+
+  const ContentParams params;
+  TextSink* const sink;  // null when drawing
+  RunSummary summary;
+  int batch_tokens = 0;
+  uint32_t shown_bytes = 0;
+  uint32_t colored_glyphs = 0;
+  size_t nested_runs = 0;
+  Recordings<PatternResource, vexel::Group> pattern_cells;
+  Recordings<SoftMaskResource, vexel::SoftMask> soft_masks;
+
+ private:
+  CosObjMap<ContentFont> fonts_;
+  CosObjMap<Ref<const ContentBytes>> contents_;
+  size_t kept_content_bytes_ = 0;
+  CosObjMap<bool> visibility_;
+  bool sink_is_running_ = false;
+};
+
+// The resources of a page, which may inherit them, or of a stream; null if there are none.
+CosDict FindResources(CosDict content);
+
+}  // namespace zolf

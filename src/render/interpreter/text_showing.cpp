@@ -1,0 +1,180 @@
+// The text-showing operators (ISO 32000-1, 9.4.3): from strings to positioned glyphs.
+
+#include "fonts/translation.h"
+#include "render/interpreter/parser.h"
+#include "render/interpreter/text_measures.h"
+#include "runtime/atoms.h"
+#include "runtime/limits.h"
+
+namespace zolf {
+namespace {
+
+void CheckTextArray(std::span<const Operand> elements) {
+  size_t bytes = 0;
+  for (const Operand& element : elements) {
+    if (element.IsNumber()) continue;
+    Require(element.kind == OperandKind::kString, kErrBadTextArrayElement);
+    bytes += element.size;
+  }
+  Require(bytes <= limits::kTextArrayBytes, kErrTooComplex);
+}
+
+// Other fonts' text is plain from their encoding, or cannot be known.
+bool CarriesUnicode(PDFont font) {
+  if (PDFontHasToUnicode(font)) return true;
+  const KSAtom encoding = PDFontGetEncodingAtom(font);
+  return (encoding == atoms::Identity_H || encoding == atoms::Identity_V) &&
+         !AtomName(font->collection).ends_with("-Identity");
+}
+
+void AppendUnicode(const ContentFont& font, ByteSpan codes, vexel::TextRun& run) {
+  while (!codes.empty()) {
+    const uint8_t* const start = codes.data();
+    const PDFontChar character = font.widths->Next(codes);
+    uint8_t text[32];
+    int32_t size = 0;
+    // A character without text is still drawn.
+    Try([&] { size = PDFontXlateToUCSEx(font.font, start, character.length, text, sizeof text); });
+    const int32_t units = std::max(size, 0) / 2;
+    for (int32_t i = 0; i < units; ++i) run.unicode.push_back(text[2 * i] << 8 | text[2 * i + 1]);
+    run.unicode_counts.push_back(static_cast<uint16_t>(units));
+  }
+}
+
+}  // namespace
+
+void IPParser::ShowString(Op op) {
+  TextState& text = state_.text;
+  const Operand string = operands_.Pop(OperandKind::kString);
+  const vexel::Point spacings =
+      op == Op::kSpaceNextLineShow ? operands_.PopPoint() : vexel::Point{};
+  if (!text.in_text_object) return;
+  BeginShowing();
+  if (op == Op::kSpaceNextLineShow) {
+    text.word_spacing = static_cast<float>(spacings.x);
+    text.char_spacing = static_cast<float>(spacings.y);
+  }
+  if (op != Op::kShow) text.MoveLine({0, -text.leading});
+
+  const MutableByteSpan bytes = operands_.MutableText(string);
+  ByteSpan codes = bytes;
+  size_t shown_bytes = codes.size();
+  if (params_.mode != DrawMode::kRecoloredText) {
+    codes = codes.first(IETextCharCount(text.font->font, bytes, false));
+    const bool drops_spaces = text.font->font->Has(kFontSpaceUnnamed);
+    shown_bytes = drops_spaces ? BytesBeforeFinalSpaces(*text.font->widths, codes) : codes.size();
+  }
+  AdvanceOver(codes, shown_bytes);
+  context_.shown_bytes += string.size;
+  DrawGlyphs();
+}
+
+void IPParser::ShowArray() {
+  TextState& text = state_.text;
+  const std::span<const Operand> elements = operands_.Elements(operands_.Pop(OperandKind::kArray));
+  if (!text.in_text_object) return;
+  BeginShowing();
+  CheckTextArray(elements);
+
+  const bool vertical = text.font->widths->is_vertical();
+  const vexel::Point unit = text.Displacement(-text.font_size / double{kGlyphUnitsPerEm}, vertical);
+  const bool cleans_up = CapturesText() || text.font->font->Has(kFontTabUnnamed);
+  for (const Operand& element : elements) {
+    if (element.IsNumber()) {
+      text.pen = text.pen + unit * element.number;
+      continue;
+    }
+    const MutableByteSpan codes = operands_.MutableText(element);
+    if (cleans_up) IETextCharCount(text.font->font, codes, true);
+    AdvanceOver(codes, codes.size());
+    context_.shown_bytes += element.size;
+  }
+  DrawGlyphs();
+}
+
+void IPParser::BeginShowing() {
+  Require(state_.text.font, kErrFontNotSet);
+  ContentFont& font = *state_.text.font;
+  if (!font.widths) font.widths = PDFontGetFontWidths(font.font);
+  if (!font.binding && NeedsGlyphs()) {
+    font.font->type3_resources = resources_;
+    font.binding = PDFontGetBinding(font.font);
+  }
+  run_.glyphs.clear();
+  run_.unicode.clear();
+  run_.unicode_counts.clear();
+}
+
+bool IPParser::NeedsGlyphs() const {
+  if (CapturesText() || state_.clipped_out) return false;
+  const RenderMode mode = state_.text.render_mode;
+  if (Clips(mode)) return true;
+  if (!Shows() || params_.mode == DrawMode::kNoText) return false;
+  return mode != RenderMode::kInvisible || output_.port()->type() != vexel::PortType::kRaster;
+}
+
+// The codes after the first `shown_bytes` only move the pen.
+void IPParser::AdvanceOver(ByteSpan codes, size_t shown_bytes) {
+  TextState& text = state_.text;
+  if (NeedsGlyphs()) {
+    AddGlyphs(codes.first(shown_bytes));
+    codes = codes.subspan(shown_bytes);
+  }
+  if (codes.empty()) return;
+  const FontWidths& widths = *text.font->widths;
+  const StringMeasures measures = MeasureString(widths, codes);
+  const double distance = measures.Distance(text.font_size, text.char_spacing, text.word_spacing);
+  if (CapturesText() && shown_bytes > 0) {
+    CaptureString(codes.first(shown_bytes),
+                  text.font_size == 0 ? measures.advance : distance / text.font_size);
+  }
+  text.pen = text.pen + text.Displacement(distance, widths.is_vertical());
+}
+
+void IPParser::CaptureString(ByteSpan codes, double advance) {
+  const TextState& text = state_.text;
+  const bool only_strokes = WithoutClip(text.render_mode) == RenderMode::kStroke;
+  const PaintState& side = only_strokes ? state_.stroke : state_.fill;
+  const ShownString shown{.codes = codes,
+                          .font = text.font->font,
+                          .widths = text.font->widths.get(),
+                          .matrix = text.RenderMatrix() * state_.ctm,
+                          .advance = static_cast<float>(advance),
+                          .char_spacing = text.char_spacing,
+                          .word_spacing = text.word_spacing,
+                          .font_size = text.font_size,
+                          .horizontal_scale = text.horizontal_scale,
+                          .render_mode = static_cast<int>(text.render_mode),
+                          .offset = context_.shown_bytes,
+                          .color = std::span(side.color.components).first(side.captured_components),
+                          .color_space = side.captured_space};
+  context_.CallSink([&](TextSink& sink) { context_.summary.cancelled = !sink.OnText(shown); });
+}
+
+void IPParser::AddGlyphs(ByteSpan codes) {
+  TextState& text = state_.text;
+  const FontWidths& widths = *text.font->widths;
+  GXBoundFont& binding = *text.font->binding;
+  const bool vertical = widths.is_vertical();
+  const vexel::Matrix matrix = text.RenderMatrix();
+  const vexel::Point unit = text.Displacement(1, vertical);
+
+  double distance = 0;
+  for (ByteSpan rest = codes; !rest.empty();) {
+    const PDFontChar character = widths.Next(rest);
+    vexel::Point origin = vexel::Point{matrix.e, matrix.f} + unit * distance;
+    if (vertical) {
+      const KSFloatPoint position = widths.Vertical(character).position;
+      origin = origin - matrix.ApplyLinear({position.x, position.y});
+    }
+    run_.glyphs.push_back(
+        {binding.Glyph(character), static_cast<float>(origin.x), static_cast<float>(origin.y)});
+    distance += double{widths.Advance(character)} * text.font_size + text.char_spacing;
+    if (character.IsWordSpace()) distance += text.word_spacing;
+  }
+  text.pen = text.pen + unit * distance;
+  binding.ReportWarnings(codes);
+  if (params_.emit_unicode && CarriesUnicode(text.font->font)) AppendUnicode(*text.font, codes, run_);
+}
+
+}  // namespace zolf

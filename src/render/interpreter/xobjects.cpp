@@ -1,0 +1,141 @@
+// The operators that paint whole objects: Do (ISO 32000-1, 8.8 and 8.10) and sh (8.7.4.2).
+
+#include "document/preferences.h"
+#include "render/interpreter/parser.h"
+#include "runtime/atoms.h"
+#include "runtime/limits.h"
+
+namespace zolf {
+namespace {
+
+// The errors that say more than that the XObject could not be used.
+bool IsReportedAsItself(KSErrorCode error) {
+  return error == kErrBadColorSpace || error == kErrMissingKey ||
+         (error >= kErrReferenceTargetNotFound && error <= kErrReferenceToItself);
+}
+
+}  // namespace
+
+void IPParser::RunObjectOperator(Op op) {
+  if (op == Op::kImageData) return DrawInlineImage();
+  const std::string_view name = operands_.PopName();
+  if (op == Op::kShading) return DrawShading(name);
+  glyph_.sets_color = true;
+  if (const KSErrorCode error = Try([&] { DoXObject(name); })) HandleXObjectError(error, name);
+}
+
+void IPParser::DoXObject(std::string_view name) {
+  const CosStream xobject = LookupResource(atoms::XObject, name).AsStream();
+  Require(xobject, kErrXObjectNotFound);
+  const CosValue subtype = xobject.Find(atoms::Subtype2).value_or(xobject.Get(atoms::Subtype));
+  if (subtype.IsName(atoms::Image)) {
+    if (Shows() && DrawsGraphics()) DrawImageXObject(xobject);
+  } else if (subtype.IsName(atoms::Form)) {
+    DrawForm(xobject);
+  } else {
+    if (subtype.IsName(atoms::PS) && Shows() && colors_->flags().is_ps_printing &&
+        Prefs().pass_marked_content_metadata) {
+      markers_.WritePostScript(xobject);
+    }
+    return;
+  }
+  ++context_.summary.xobjects;
+}
+
+// A bad XObject costs only itself.
+void IPParser::HandleXObjectError(KSErrorCode error, std::string_view name) {
+  Require(!context_.IsFatal(error), error);
+  Require(error != kErrStreamRead && error != kErrImageRendering, kErrImageRendering);
+  if (error != kErrXObjectNotFound) context_.summary.xobject_failed = true;
+  if (!IsReportedAsItself(error)) return Report(kErrXObjectNotFound, name);
+  Require(!params_.raise_reference_errors, error);
+  Report(error, name);
+}
+
+void IPParser::DrawForm(CosStream form) {
+  if (!CapturesText() && (!Shows() || !context_.IsVisible(form.FindDict(atoms::OC)))) return;
+  const Ref<const FormResource> resource = AcquireForm(params_.doc, form);
+  CheckNesting(form);
+  if (CapturesText()) return CaptureForm(form, *resource);
+
+  const MarkerWriter::XObjectScope marked(markers_, form, "Form");
+  const vexel::GroupAttributes attributes = FormGroup(form, *resource);
+  const int outside = output_.open_groups();
+  if (!output_.BeginGroup(attributes)) return;
+  ScopeExit end_after_raise([&] { output_.EndGroupsDownTo(outside); });
+
+  const vexel::Matrix& matrix = attributes.clip_matrix;
+  if (!params_.draw_reference || !form.Has(atoms::Ref) ||
+      !params_.draw_reference(form, *output_.port(), matrix)) {
+    IEGStateRec state = state_;
+    state.ctm = matrix;
+    if (attributes.transparency) state.ResetTransparency();
+    IPParser(*this, form, output_.port(), std::move(state)).Run();
+  }
+  end_after_raise.Dismiss();
+  output_.EndGroupsDownTo(outside);
+}
+
+void IPParser::CaptureForm(CosStream form, const FormResource& resource) {
+  const CosDict layer = form.FindDict(atoms::OC);
+  context_.CallSink([&](TextSink& sink) {
+    if (layer) sink.OnBeginLayer(layer);
+    sink.OnBeginForm(form);
+  });
+  IEGStateRec state = state_;
+  state.ctm = resource.matrix * state_.ctm;
+  const KSErrorCode error = Try([&] { IPParser(*this, form, nullptr, std::move(state)).Run(); });
+  if (!context_.IsFatal(error)) {
+    context_.CallSink([&](TextSink& sink) {
+      sink.OnEndForm();
+      if (layer) sink.OnEndLayer();
+    });
+  }
+  RaiseIfError(error);
+}
+
+vexel::GroupAttributes IPParser::FormGroup(CosStream form, const FormResource& resource) {
+  auto attributes = vexel::GroupAttributes::ForClip(vexel::Shape::Rectangle(resource.bbox),
+                                                    resource.matrix * state_.ctm);
+  attributes.metadata = markers_.OpiMetadata(form);
+  if (resource.is_transparency_group && params_.mode != DrawMode::kRecoloredText) {
+    attributes.transparency = {
+        .isolated = resource.isolated,
+        .knockout = resource.knockout,
+        // Any other group blends in its parent's space (ISO 32000-1, 11.6.6).
+        .color_space = resource.isolated ? GroupColorSpace(resource.group_color_space) : nullptr,
+        .compositing = state_.CompositingOf(state_.fill),
+        .intent = state_.rendering.intent};
+  }
+  return attributes;
+}
+
+Ref<const vexel::ColorSpace> IPParser::GroupColorSpace(CosValue object) const {
+  return object ? AcquireColorSpace(Scope(), object)->space : nullptr;
+}
+
+void IPParser::CheckNesting(CosStream content) {
+  int depth = 0;
+  for (const IPParser* parser = this; parser; parser = parser->parent_) {
+    // A form that is the whole drawing is run by the parser below the top one.
+    const bool runs_content = parser->parent_ || !params_.as_form;
+    Require(!runs_content || parser->content_.handle() != content.handle(), kErrBadNestedContent);
+    Require(++depth <= limits::kNestedContents, kErrBadNestedContent);
+  }
+  Require(++context_.nested_runs <= limits::kNestedContentRuns, kErrBadNestedContent);
+}
+
+void IPParser::DrawShading(std::string_view name) {
+  if (!Shows() || !DrawsGraphics()) return;
+  const CosValue object = LookupResource(atoms::Shading, name);
+  if (!object) Report(kErrMissingResource, {});
+  Ref<const vexel::Shading> shading = AcquireShading(Scope(), object);
+  if (params_.color_replacer && params_.color_replacer->HidesShadings()) return;
+
+  vexel::Leaf leaf = NewLeaf(vexel::Shape::Everything(), state_.fill);
+  leaf.paint = vexel::Paint::Make(vexel::ShadingPaint{std::move(shading), false});
+  leaf.paint_matrix = state_.ctm;
+  output_.Draw(leaf);
+}
+
+}  // namespace zolf
