@@ -8,6 +8,7 @@
 #include "document/security/crypt_filters.h"
 #include "fonts/font_table.h"
 #include "io/files/path_name.h"
+#include "render/interpreter/type3_glyph.h"
 #include "startup/steps.h"
 #include "values/encoding/code_pages.h"
 #include "values/text/text_entries.h"
@@ -33,6 +34,7 @@ void ConnectHooks() {
   document_hooks::purge_font_cache.Connect(
       [](PDDoc doc, size_t) { return PDDocPurgeFontStoreCache(doc); });
   document_hooks::local_fonts_did_change.Connect(PDDocUpdateLocalFonts);
+  run_type3_glyph_hook.Connect(IEDrawType3Glyph);
 }
 
 }  // namespace zolf::startup

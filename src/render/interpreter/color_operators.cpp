@@ -49,7 +49,8 @@ void IPParser::RunColorOperator(Op op, PaintState& side) {
 
 void IPParser::SetColorSpace(PaintState& side, std::string_view name) {
   const std::optional<KSAtom> family = FamilyNamed(name);
-  const CosValue object = family ? CosValue::Name(*family) : LookupResource(atoms::ColorSpace, name);
+  const CosValue object =
+      family ? CosValue::Name(*family) : LookupResource(atoms::ColorSpace, name);
   if (!object) Report(kErrColorSpaceNotFound, name);
   const Ref<const ColorSpaceResource> resource = AcquireColorSpace(Scope(), object);
   side.color = InitialColor(resource->space, resource->is_device);
@@ -85,7 +86,8 @@ void IPParser::SetPattern(PaintState& side) {
   const bool needs_color = pattern->tiling && !pattern->tiling->is_colored;
   Require(side.color.space || !needs_color, kErrBadColorSpace);
 
-  for (size_t i = operands_.count(); i > 0; --i) side.color.components[i - 1] = operands_.PopFloat();
+  for (size_t i = operands_.count(); i > 0; --i)
+    side.color.components[i - 1] = operands_.PopFloat();
   side.pattern_matrix = pattern->matrix * pattern_base_;
   side.pattern = std::move(pattern);
 }

@@ -19,7 +19,8 @@ class ContentOutput {
   int open_groups() const { return port_ ? port_->open_groups() : 0; }
 
   void Draw(const vexel::Leaf& leaf);
-  // One object of a fill and a stroke, which do not show through each other (ISO 32000-1, 11.7.4.4).
+  // One object of a fill and a stroke, which do not show through each other (ISO
+  // 32000-1, 11.7.4.4).
   void DrawFillAndStroke(vexel::Leaf fill, vexel::Leaf stroke);
   // Keeps transparent text back, so that the strings of a text object can knock each other out
   // (ISO 32000-1, 9.3.8). Flush draws it, and so does every other call.

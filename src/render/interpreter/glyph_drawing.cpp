@@ -84,7 +84,8 @@ void IPParser::DrawRun(TextRun run, RenderMode mode) {
 void IPParser::DrawRecoloredRun(TextRun run, RenderMode mode) {
   PDDrawTextColorer numbering;
   PDDrawTextColorer& colorer = params_.colorer ? *params_.colorer : numbering;
-  const std::optional<PDDrawTextColorer::Color> color = colorer.ColorOfRun(context_.colored_glyphs++);
+  const std::optional<PDDrawTextColorer::Color> color =
+      colorer.ColorOfRun(context_.colored_glyphs++);
   if (!color) return;
   constexpr float kFull = 255;
   vexel::Leaf leaf{.matrix = state_.ctm};

@@ -47,7 +47,9 @@ constexpr RenderMode WithoutClip(RenderMode mode) {
 // ISO 32000-1, 9.3 and 9.4.2.
 struct TextState {
   void SetMatrix(const vexel::Matrix& matrix) { line_matrix = matrix, pen = {matrix.e, matrix.f}; }
-  void MoveLine(vexel::Point by) { SetMatrix(vexel::Matrix::Translation(by.x, by.y) * line_matrix); }
+  void MoveLine(vexel::Point by) {
+    SetMatrix(vexel::Matrix::Translation(by.x, by.y) * line_matrix);
+  }
   // Text space at font size 1, with its origin at the pen, to user space.
   vexel::Matrix RenderMatrix() const;
   // What a distance along the direction of writing, in unscaled text space, is in user space.
@@ -83,7 +85,8 @@ struct IEGStateRec {
   void ResetTransparency();
   // The soft mask does not count.
   bool IsTransparent() const {
-    return fill.alpha < 1 || stroke.alpha < 1 || compositing.blend_mode != vexel::BlendMode::kNormal;
+    return fill.alpha < 1 || stroke.alpha < 1 ||
+           compositing.blend_mode != vexel::BlendMode::kNormal;
   }
   vexel::Compositing CompositingOf(const PaintState& side) const;
 

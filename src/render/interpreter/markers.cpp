@@ -27,7 +27,9 @@ Ref<ValueDict> DictOf(std::string_view key, vexel::Value value) {
 
 vexel::Value AsValue(Ref<const ValueDict> dict) { return dict; }
 
-Ref<ValueDict> NewInfo(std::string_view group_type) { return DictOf("GroupType", String(group_type)); }
+Ref<ValueDict> NewInfo(std::string_view group_type) {
+  return DictOf("GroupType", String(group_type));
+}
 
 // The information of a marker stands under a name of its own in the marker's dictionary.
 Ref<ValueDict> Registered(std::string_view key, Ref<const ValueDict> info) {
@@ -145,7 +147,8 @@ void MarkerWriter::WritePoint(std::string_view tag, CosDict properties) {
 }
 
 void MarkerWriter::WritePostScript(CosStream xobject) {
-  if (port_listens_) Write(kPostScriptKey, DictOf("StreamData", String(AsChars(xobject.ReadAll()))));
+  if (port_listens_)
+    Write(kPostScriptKey, DictOf("StreamData", String(AsChars(xobject.ReadAll()))));
 }
 
 Ref<const ValueDict> MarkerWriter::OpiMetadata(CosStream xobject) const {

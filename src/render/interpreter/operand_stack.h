@@ -12,7 +12,16 @@
 
 namespace zolf {
 
-enum class OperandKind : uint8_t { kInteger, kReal, kBoolean, kNull, kName, kString, kArray, kDict };
+enum class OperandKind : uint8_t {
+  kInteger,
+  kReal,
+  kBoolean,
+  kNull,
+  kName,
+  kString,
+  kArray,
+  kDict
+};
 
 struct Operand {
   bool IsNumber() const { return kind <= OperandKind::kReal; }

@@ -55,7 +55,8 @@ Ref<const Paint> IPParser::MakePatternPaint(const PaintState& side) {
 
 Ref<const vexel::Group> IPParser::PatternCell(const Ref<const PatternResource>& pattern) {
   auto& cells = context_.pattern_cells;
-  if (const auto known = cells.find(pattern.get()); known != cells.end()) return known->second.second;
+  if (const auto known = cells.find(pattern.get()); known != cells.end())
+    return known->second.second;
 
   const TilingPattern& tiling = *pattern->tiling;
   CheckNesting(tiling.content);
@@ -74,7 +75,8 @@ Ref<const vexel::SoftMask> IPParser::SoftMask(const Ref<const SoftMaskResource>&
   const Ref<const FormResource> form = AcquireForm(params_.doc, mask->group);
   CheckNesting(mask->group);
   vexel::RecordingPort port;
-  auto attributes = vexel::GroupAttributes::ForClip(vexel::Shape::Rectangle(form->bbox), form->matrix);
+  auto attributes =
+      vexel::GroupAttributes::ForClip(vexel::Shape::Rectangle(form->bbox), form->matrix);
   attributes.transparency = {.isolated = form->isolated, .knockout = form->knockout};
   if (port.BeginGroup(attributes)) {
     IPParser(*this, mask->group, &port, IEGStateRec::Initial(form->matrix)).Run();

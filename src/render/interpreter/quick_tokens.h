@@ -32,7 +32,8 @@ inline bool ReadQuickNumber(ByteCursor& input, QuickNumber& number) {
   int64_t digits = 0;
   const auto take_digits = [&] {
     const size_t start = size, limit = std::min(window.size(), start + kScales.size() - 1);
-    while (size < limit && IsDecimalDigit(window[size])) digits = digits * 10 + window[size++] - '0';
+    while (size < limit && IsDecimalDigit(window[size]))
+      digits = digits * 10 + window[size++] - '0';
     return size - start;
   };
 

@@ -174,7 +174,8 @@ void IPParser::AddGlyphs(ByteSpan codes) {
   }
   text.pen = text.pen + unit * distance;
   binding.ReportWarnings(codes);
-  if (params_.emit_unicode && CarriesUnicode(text.font->font)) AppendUnicode(*text.font, codes, run_);
+  if (params_.emit_unicode && CarriesUnicode(text.font->font))
+    AppendUnicode(*text.font, codes, run_);
 }
 
 }  // namespace zolf
