@@ -72,6 +72,12 @@ void Dasher::Follow(Point from, const PolylineVertex& to, Sink sink) {
     Seek(ends_[index_] - remaining_ + distance);
   };
   if (!(begin < end)) return skip(length);
+  // Cutting a dash moves its edges by a rounding error, which would show between bands.
+  constexpr double kPeriodsWorthSkipping = 1024;
+  if (length < kPeriodsWorthSkipping * ends_.back()) {
+    begin = 0;
+    end = length;
+  }
   if (begin > 0) skip(begin);
   Walk(from, direction, begin, end, sink);
   if (end < length) return skip(length - end);
