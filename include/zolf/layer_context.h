@@ -1,0 +1,125 @@
+// Contexts: a state, on or off, for each optional-content group of a document. Drawing and text
+// extraction take one to decide what is visible. A context ends with its document at the latest.
+// Its changes need no permission, and are announced by kPDOCContextWillChange and
+// kPDOCContextDidChange.
+#ifndef ZOLF_LAYER_CONTEXT_H_
+#define ZOLF_LAYER_CONTEXT_H_
+
+#include "zolf/layers.h"
+
+ZOLF_BEGIN_DECLS
+
+typedef struct _t_PDOCContext* PDOCContext;
+
+// Where a context takes its states from.
+typedef uint8_t PDOCContextInitMode;
+enum { kOCInitAllOff, kOCInitAllOn, kOCInitFromContext, kOCInitFromConfig };
+
+// Which optional content is drawn or enumerated.
+typedef uint8_t PDOCDrawEnumType;
+enum { kOCDrawVisible, kOCDrawAll, kOCDrawNone };
+
+// The change code of the two notifications. With the first comes the list of the groups.
+typedef uint8_t PDOCContextChange;
+enum {
+  kPDOCStatesChanged,
+  kPDOCDrawEnumTypeChanged,
+  kPDOCNonOCDrawingChanged,
+  kPDOCIntentChanged,
+  kPDOCContextInitialized
+};
+
+// The document's current states. This context has no stack, and is not freed.
+ZOLF_API PDOCContext PDDocGetOCContext(PDDoc doc);
+// Only the source that `mode` names is read. The caller frees what these four return.
+ZOLF_API PDOCContext PDOCContextNew(PDOCContextInitMode mode, PDOCContext other, PDOCConfig config,
+                                    PDDoc doc);
+// From the default configuration.
+ZOLF_API PDOCContext PDOCContextNewWithInitialState(PDDoc doc);
+// One in which all content is drawn.
+ZOLF_API PDOCContext PDOCContextNewWithOCDisabled(PDDoc doc);
+// The copy's stack is empty.
+ZOLF_API PDOCContext PDOCContextMakeCopy(PDOCContext context);
+ZOLF_API void PDOCContextInit(PDOCContext context, PDOCContextInitMode mode, PDOCContext other,
+                              PDOCConfig config);
+// Does nothing for null or a document's own context.
+ZOLF_API void PDOCContextFree(PDOCContext context);
+ZOLF_API PDDoc PDOCContextGetPDDoc(PDOCContext context);
+
+// --- States ---
+
+ZOLF_API KSBool PDOCGGetCurrentState(PDOCG group, PDOCContext context);
+ZOLF_API void PDOCGSetCurrentState(PDOCG group, PDOCContext context, KSBool on);
+// `states` has an element for each group of the list.
+ZOLF_API void PDOCContextGetOCGStates(PDOCContext context, const PDOCG* groups, KSBool* states);
+ZOLF_API void PDOCContextSetOCGStates(PDOCContext context, const PDOCG* groups,
+                                      const KSBool* states);
+// A state that the user chose is not changed automatically for viewing.
+ZOLF_API KSBool PDOCGGetUserOverride(PDOCG group, PDOCContext context);
+ZOLF_API void PDOCGSetUserOverride(PDOCG group, PDOCContext context, KSBool overridden);
+ZOLF_API void PDOCContextClearAllUserOverrides(PDOCContext context);
+
+// Only groups that share an intent with the context can hide content. The list is new.
+ZOLF_API KSAtom* PDOCContextGetIntent(PDOCContext context);
+// Null stands for All.
+ZOLF_API void PDOCContextSetIntent(PDOCContext context, const KSAtom* intents);
+// Whether the two share an intent. True for a null context.
+ZOLF_API KSBool PDOCGUsedInOCContext(PDOCG group, PDOCContext context);
+// Whether content that is not optional is drawn. A change counts from the next reset of the stack.
+ZOLF_API KSBool PDOCContextGetNonOCDrawing(PDOCContext context);
+ZOLF_API void PDOCContextSetNonOCDrawing(PDOCContext context, KSBool draws);
+ZOLF_API PDOCDrawEnumType PDOCContextGetOCDrawEnumType(PDOCContext context);
+ZOLF_API void PDOCContextSetOCDrawEnumType(PDOCContext context, PDOCDrawEnumType type);
+
+// --- Visibility ---
+
+// By the states alone. A null membership is visible.
+ZOLF_API KSBool PDOCMDIsCurrentlyVisible(PDOCMD membership, PDOCContext context);
+// Whether all of the list are.
+ZOLF_API KSBool PDOCMDsAreCurrentlyVisible(const PDOCMD* memberships, PDOCContext context);
+// Changes states so that they are. False, with the states unchanged, if it finds none that do.
+// Either way the context then draws visible optional content and all other content.
+ZOLF_API KSBool PDOCMDsMakeContentVisible(const PDOCMD* memberships, PDOCContext context);
+// By its membership and the context's drawing type.
+ZOLF_API KSBool PDAnnotIsCurrentlyVisible(CosObj annot, PDOCContext context);
+
+// Whoever walks content pushes a membership, or null, for each block that it enters. A document's
+// own context raises kErrBadLayer for these two.
+ZOLF_API void PDOCContextPushOCMD(PDOCContext context, PDOCMD membership);
+ZOLF_API void PDOCContextPopOCMD(PDOCContext context);
+ZOLF_API void PDOCContextResetOCMDStack(PDOCContext context);
+// Whether content, or an XObject, is drawn inside the blocks on the stack.
+ZOLF_API KSBool PDOCContextContentIsVisible(PDOCContext context);
+ZOLF_API KSBool PDOCContextXObjectIsVisible(PDOCContext context, CosObj xobject);
+
+// --- Automatic states (ISO 32000-1, 8.11.4.4). The events are View, Print and Export. ---
+
+// Whether automatic states are applied at all. Without this procedure they are not.
+typedef KSBool (*PDOCAutoStateQueryProc)(void);
+// A language such as "en-US" in a block from KSmalloc, which the library frees; or null.
+typedef char* (*PDOCLanguageQueryProc)(void);
+// The user's name of the kind Ind, Ttl or Org, which the library destroys; or null.
+typedef KSText (*PDOCUserQueryProc)(KSAtom kind);
+// The magnification, where 1 is 100%.
+typedef float (*PDOCZoomQueryProc)(PDDoc doc);
+
+// Each replaces the calling thread's procedure; null removes it.
+ZOLF_API void PDOCRegisterFindOutAutoStatePrefProc(PDOCAutoStateQueryProc proc);
+ZOLF_API void PDOCRegisterFindOutLanguageProc(PDOCLanguageQueryProc proc);
+ZOLF_API void PDOCRegisterFindOutUserProc(PDOCUserQueryProc proc);
+ZOLF_API void PDOCRegisterFindOutZoomProc(PDOCZoomQueryProc proc);
+
+// A new list of the groups whose state would change, or null. A malformed entry of the
+// configuration raises kErrBadLayer.
+ZOLF_API PDOCG* PDOCContextFindAutoStateChanges(PDOCContext context, PDOCConfig config,
+                                                KSAtom event);
+// Returns whether any state changed.
+ZOLF_API KSBool PDOCContextApplyAutoStateChanges(PDOCContext context, PDOCConfig config,
+                                                 KSAtom event);
+// The caller frees the copy.
+ZOLF_API PDOCContext PDOCContextMakeCopyWithAutoStateChanges(PDOCContext context, PDOCConfig config,
+                                                             KSAtom event);
+
+ZOLF_END_DECLS
+
+#endif  // ZOLF_LAYER_CONTEXT_H_
