@@ -1,0 +1,156 @@
+// Operands, the faults of operators, and the running of a content.
+
+#include "graphics/ports/recording_port.h"
+#include "io/streams/memory_streams.h"
+#include "render/interpreter/content_fixture.h"
+#include "zolf/content_stream.h"
+
+namespace zolf::test {
+namespace {
+
+using Operators = ContentTest;
+
+std::string Repeat(const std::string& text, int times) {
+  std::string result;
+  while (times-- > 0) result += text;
+  return result;
+}
+
+TEST_F(Operators, FaultsEndTheContentOrAreReported) {
+  const struct {
+    std::string content;
+    KSErrorCode raised;
+    Codes reported;
+  } cases[] = {
+      {"w", kErrTooFewOperands},
+      {"/N w", kErrWrongOperandType},
+      {"1 2 3 w", 0, {kErrTooManyArguments}},
+      {"-1 w", kErrValueOutOfRange},
+      {"3 J", kErrOperandTooLarge},
+      {".5 M", kErrValueOutOfRange},
+      {"[0 0] 0 d", kErrBadDash},
+      {"[3] -1 d", 0, {kErrBadDash}},
+      {"q Q Q", kErrInvalidRestore},
+      {"]", kErrWrongOperandType},
+      {"[ >>", kErrWrongOperandType},
+      {"<</A 1 /B>>", kErrBadDict},
+      {"<<1 2>>", kErrBadDictKey},
+      {"1 foo 2 bar 1 w", 0, {kErrUnknownToken}},
+      {"BX 1 [ foo 1 w EX", 0},
+      {"EX", kErrUnexpectedOperator},
+      {"2147483648 w", 0, {kErrUnknownContentToken}},
+      {"1" + Repeat("0", 39) + ". w", kErrUnknownContentToken, {kErrUnknownContentToken}},
+      {"(" + Repeat("x", 32764) + ") PS", 0},
+      {"(" + Repeat("x", 32765) + ") PS", kErrUnknownContentToken, {kErrUnknownContentToken}},
+      {"1 1 l", 0, {kErrTooFewPathOperands}},
+      {"W W n", kErrUnexpectedOperator},
+      {"0 0 g", kErrBadColorArgumentCount},
+      {"/P scn", kErrBadColorSpace},
+      {"/Pattern cs /P scn", kErrPatternNotFound},
+      {"/G gs /X Do", 0, {kErrExtGStateNotFound, kErrXObjectNotFound}},
+      {"BT q Q ET (a) Tj", 0, {kErrIllegalInText, kErrIllegalInText, kErrIllegalOutsideText}},
+      {"BT (a) Tj", kErrFontNotSet},
+      {"BT /F 1 Tf [/a] TJ", kErrBadTextArrayElement},
+      {"/G 1 Tf /G 1 Tf", 0, {kErrFontReplaced}},
+      {"8 Tr", kErrValueOutOfRange},
+      {"EMC /OC /Missing BDC EMC", 0},
+  };
+  for (const auto& [content, raised, reported] : cases) {
+    SCOPED_TRACE(content.substr(0, 40));
+    EXPECT_EQ(Draw("0 0 5 5 re W f " + content), raised);
+    EXPECT_EQ(reports, reported);
+    EXPECT_EQ(ColorsAt({{2, 2}}), "000");
+  }
+}
+
+TEST_F(Operators, NumbersMayBeSpelledInAnyWay) {
+  EXPECT_EQ(Draw("1 0 0 rg%x\n+10 10. 20.0000000000001 0000000000020 re\r-.5 -0.5 5 5 re f"), 0);
+  EXPECT_EQ(ColorsAt({{9, 9}, {10, 10}, {29, 29}, {30, 30}, {0, 0}}), "444 400 400 444 400");
+}
+
+TEST_F(Operators, ContentsAreAStreamAnArrayOrAbsent) {
+  Open({Stream("", "0 0 5 5"), Stream("", "re f")}, {"/Contents[1 0 R 2 0 R]", "", "/Contents 3"});
+  for (int page = 0; page < 3; ++page) {
+    params = {.doc = doc, .content = SmartPDPage(doc, page)->dict};
+    EXPECT_EQ(Draw(), page == 2 ? kErrBadContents : kNoError);
+    EXPECT_EQ(ColorsAt({{2, 2}}), page == 0 ? "000" : "444");
+  }
+}
+
+TEST_F(Operators, CancellingReachesIntoFormsButNotIntoTextObjects) {
+  const std::string idle = Repeat("1 w ", 1000), mark = "0 0 5 5 re f";
+  for (const std::string& content : {idle + mark, "/X Do " + mark, "BT " + idle + mark + " ET"}) {
+    MakePage("q 0 0 9 9 re W n " + content, "/XObject<</X 1 0 R>>", {Form("", idle + mark)});
+    params.should_cancel = [] { return true; };
+    EXPECT_EQ(Draw(), 0);
+    EXPECT_TRUE(summary.cancelled);
+    EXPECT_EQ(ColorsAt({{2, 2}}), content.starts_with("BT") ? "000" : "444");
+  }
+}
+
+TEST_F(Operators, AMachineYieldsAndResumes) {
+  MakePage("0 0 50 50 re W n " + Repeat("1 w ", 1000) + "0 0 99 9 re f");
+  GXMachine machine(params, NewPort(),
+                    {.area = {0, 0, 100, 100},
+                     .background = vexel::Paint::Rgb(0, 0, 1),
+                     .lazy_erase = true,
+                     .should_yield = [] { return true; }});
+  EXPECT_FALSE(machine.Draw().done);
+  EXPECT_EQ(ColorsAt({{2, 2}}), "004");
+  EXPECT_TRUE(machine.Draw().done);
+  EXPECT_EQ(ColorsAt({{2, 2}, {60, 2}}), "000 004");
+  EXPECT_TRUE(machine.Draw().done);
+}
+
+TEST_F(Operators, AMachineSaysThatThePageHasErrors) {
+  MakePage("Q");
+  EXPECT_RAISES(kErrPageHasErrors, GXMachine(params, NewPort(), {}).Draw());
+  EXPECT_EQ(reports, Codes{kErrPageHasErrors});
+  MakePage("foo bar");
+  EXPECT_TRUE(GXMachine(params, NewPort(), {}).Draw().done);
+  EXPECT_EQ(reports, (Codes{kErrUnknownToken, kErrPageHasErrors}));
+}
+
+TEST_F(Operators, MarkersNestAroundWhatTheyDescribe) {
+  MakePage("/P <</MCID 0>> BDC /X Do EMC /Point MP", "/XObject<</X 1 0 R>>",
+           {Form("", "0 0 5 5 re f")});
+  params.markers = {.metadata = true, .layers = true};
+  vexel::RecordingPort port;
+  DrawContent(params, port);
+
+  using Step = vexel::GraphicIterator::Step;
+  std::string trace;
+  vexel::GraphicIterator walk(port.Finish());
+  for (Step step; (step = walk.Next()) != Step::kDone;) {
+    if (step == Step::kLeaf) trace += "leaf";
+    if (step == Step::kMarker) trace += walk.marker().info ? walk.marker().key.substr(0, 2) + "(" : ")";
+  }
+  EXPECT_EQ(trace, "OC(XM(XM(MC(OC(XM(leaf)))MC())))");
+}
+
+TEST(TokenReader, GivesEachKindOfToken) {
+  std::string text = "% note\n/Name 1.5 <616263>(" + std::string(300, 'x') + ") 40000.";
+  const StmPtr stm(KSMemStmRdOpen(text.data(), text.size()));
+  PDPageStmToken token{sizeof token};
+  size_t long_string = 0;
+  const auto next = [&] {
+    return PDPageStmGetToken(
+        stm.get(), kPDPageStmSkipComments,
+        [](const char*, size_t length, void* data) { *static_cast<size_t*>(data) = length; },
+        &long_string, &token);
+  };
+  EXPECT_EQ(next(), 13u);
+  EXPECT_STREQ(token.text, "/Name");
+  next();
+  EXPECT_EQ(token.value, 0x18000);
+  next();
+  EXPECT_EQ(std::string(token.text, token.length), "abc");
+  EXPECT_EQ(token.flags, kPDPageStmTokenIsHex);
+  next();
+  EXPECT_EQ(long_string, 300u);
+  EXPECT_EQ(token.length, 0u);
+  EXPECT_RAISES(kErrNumberOutOfRange, next());
+}
+
+}  // namespace
+}  // namespace zolf::test

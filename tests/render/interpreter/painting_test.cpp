@@ -1,0 +1,130 @@
+// What paths, colours, patterns, forms and images put on the page.
+
+#include "render/interpreter/content_fixture.h"
+
+namespace zolf::test {
+namespace {
+
+using Painting = ContentTest;
+
+const std::string kEverywhere = " 0 0 100 100 re f ";
+const std::string kRedToBlue =
+    "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Extend[true true]"
+    "/Function<</FunctionType 2/Domain[0 1]/N 1/C0[1 0 0]/C1[0 0 1]>>>>";
+
+TEST_F(Painting, ClipsLastUntilTheStateIsRestored) {
+  Draw("q 0 0 50 50 re 10 10 10 10 re W* n 1 0 0 rg" + kEverywhere +
+       "q 200 200 1 1 re W n 0 1 0 rg" + kEverywhere + "Q Q 60 60 9 9 re f");
+  EXPECT_EQ(ColorsAt({{5, 5}, {15, 15}, {55, 55}, {65, 65}}), "400 444 444 000");
+}
+
+TEST_F(Painting, OnlyAClipNearThePageBoxIsIgnored) {
+  for (const bool near : {true, false}) {
+    MakePage((near ? "30 30 40 40" : "40 40 20 20") + (" re W n" + kEverywhere));
+    params.ignored_page_clip = {0, 0, 100, 100};
+    Draw();
+    EXPECT_EQ(ColorsAt({{5, 5}}), near ? "000" : "444");
+  }
+}
+
+TEST_F(Painting, ATransparentFillDoesNotShowThroughItsStroke) {
+  Draw("/G gs 1 0 0 rg 0 0 1 RG 10 w 20 20 50 50 re B", "/ExtGState<</G<</ca .5/CA .5>>>>");
+  EXPECT_EQ(ColorsAt({{17, 40}, {23, 40}, {40, 40}}), "224 224 422");
+  EXPECT_TRUE(summary.uses_transparency);
+}
+
+TEST_F(Painting, DeviceSpacesStartBlack) {
+  for (const std::string space : {"/DeviceGray", "/DeviceRGB", "/DeviceCMYK"}) {
+    Draw("1 g " + space + " cs" + kEverywhere);
+    EXPECT_LE(ColorsAt({{5, 5}}), "111") << space;
+  }
+}
+
+TEST_F(Painting, ShadingsFillTheWholeClipAndPatternsIgnoreTheMatrix) {
+  const std::string resources =
+      "/Shading<</S" + kRedToBlue + ">>/Pattern<</P<</PatternType 2/Shading" + kRedToBlue + ">>>>";
+  Draw("0 0 100 50 re W n 1 0 0 1 500 500 cm /S sh", resources);
+  EXPECT_EQ(ColorsAt({{1, 1}, {98, 1}, {1, 60}}), "400 400 444");
+  Draw("10 0 0 10 0 0 cm /Pattern cs /P scn 0 0 10 10 re f", resources);
+  EXPECT_EQ(ColorsAt({{1, 1}, {50, 1}, {98, 1}}), "400 202 004");
+}
+
+TEST_F(Painting, TilesKeepOrTakeTheirColor) {
+  const auto cell = [](const std::string& paint_type, const std::string& content) {
+    return Stream("/PatternType 1/TilingType 1/BBox[0 0 10 10]/XStep 20/YStep 20"
+                  "/Resources<</Pattern<</A 1 0 R/B 2 0 R/C 3 0 R>>>>/PaintType " + paint_type,
+                  content + " 0 0 10 10 re f");
+  };
+  const std::string resources = "/Pattern<</A 1 0 R/B 2 0 R/C 3 0 R>>/ColorSpace<</U[/Pattern/DeviceRGB]>>";
+  const std::vector cells = {cell("1", "1 0 0 rg"), cell("2", "1 0 0 rg"),
+                             cell("1", "/Pattern cs /C scn")};
+  EXPECT_EQ(Draw("/Pattern cs /A scn 0 0 100 50 re f /U cs 0 1 0 /B scn 0 50 100 50 re f",
+                 resources, cells),
+            0);
+  EXPECT_EQ(ColorsAt({{25, 25}, {35, 25}, {25, 65}}), "400 444 040");
+  EXPECT_EQ(Draw("/Pattern cs /C scn" + kEverywhere, resources, cells), kErrBadNestedContent);
+}
+
+TEST_F(Painting, ASoftMaskStaysWhereItWasSet) {
+  Draw("/G gs 1 0 0 1 -50 0 cm 0 0 200 100 re f",
+       "/ExtGState<</G<</SMask<</S/Luminosity/G 1 0 R>>>>>>",
+       {Form("/Group<</S/Transparency/CS/DeviceGray>>", "1 g 0 0 30 100 re f .5 g 30 0 30 100 re f")});
+  EXPECT_EQ(ColorsAt({{10, 10}, {40, 10}, {70, 10}}), "000 222 444");
+}
+
+TEST_F(Painting, ARotatedFormIsClippedToItsBox) {
+  Draw("1 0 0 rg /X Do 0 0 5 5 re f", "/XObject<</X 1 0 R>>",
+       {Stream("/Subtype/Form/BBox[0 0 30 30]/Matrix[1 1 -1 1 50 0]",
+               "-99 -99 200 200 re f 0 g q 0 0 1 1 re W n")});
+  EXPECT_EQ(ColorsAt({{50, 30}, {25, 5}, {2, 2}}), "400 444 400");
+}
+
+TEST_F(Painting, OnlyAGroupTakesTheAlphaAsAWhole) {
+  const std::string overlapping = "0 0 20 20 re f 10 10 20 20 re f";
+  Draw("/G gs /A Do 1 0 0 1 50 0 cm /B Do", "/ExtGState<</G<</ca .5>>>>/XObject<</A 1 0 R/B 2 0 R>>",
+       {Form("", overlapping), Form("/Group<</S/Transparency>>", overlapping)});
+  EXPECT_EQ(ColorsAt({{15, 15}, {65, 15}}), "111 222");
+}
+
+TEST_F(Painting, ABadFormCostsOnlyItself) {
+  for (const std::string fault : {"/X Do", "Q"}) {
+    EXPECT_EQ(Draw("/X Do 50 50 9 9 re f", "/XObject<</X 1 0 R>>",
+                   {Form("", "0 0 9 9 re W f " + fault)}),
+              0);
+    EXPECT_EQ(reports, Codes{kErrXObjectNotFound});
+    EXPECT_EQ(ColorsAt({{5, 5}, {55, 55}}), "000 000");
+  }
+}
+
+TEST_F(Painting, FormsNest51Deep) {
+  for (const int depth : {51, 52}) {
+    std::vector<std::string> forms;
+    for (int i = 1; i < depth; ++i) {
+      forms.push_back(Form("/Resources<</XObject<</X " + std::to_string(i + 1) + " 0 R>>>>", "/X Do"));
+    }
+    forms.push_back(Form("", kEverywhere));
+    Draw("/X Do", "/XObject<</X 1 0 R>>", forms);
+    EXPECT_EQ(ColorsAt({{5, 5}}), depth == 51 ? "000" : "444");
+  }
+}
+
+TEST_F(Painting, AStencilUnderASoftMaskIsMaskedOnce) {
+  Draw("/G gs 1 0 0 rg 100 0 0 100 0 0 cm BI /W 2/H 1/IM true/F/AHx ID 40> EI",
+       "/ExtGState<</G<</SMask<</S/Luminosity/G 1 0 R>>>>>>",
+       {Form("/Group<</S/Transparency/CS/DeviceGray>>", ".5 g" + kEverywhere)});
+  EXPECT_EQ(ColorsAt({{10, 50}, {90, 50}}), "422 444");
+}
+
+TEST_F(Painting, LargeImagesCanBeLeftGray) {
+  MakePage("100 0 0 100 0 0 cm /I Do", "/XObject<</I 1 0 R>>",
+           {Stream("/Subtype/Image/Width 400/Height 400/BitsPerComponent 8/ColorSpace/DeviceGray",
+                   std::string(400 * 400, '\0'))});
+  for (const bool show : {true, false}) {
+    params.show_large_images = show;
+    Draw();
+    EXPECT_EQ(ColorsAt({{50, 50}}), show ? "000" : "222");
+  }
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,146 @@
+// Drawing text, and capturing it.
+
+#include <sstream>
+
+#include "render/interpreter/content_fixture.h"
+#include "render/interpreter/text_sink.h"
+
+namespace zolf::test {
+namespace {
+
+class Transcript final : public TextSink {
+ public:
+  bool OnText(const ShownString& shown) override {
+    Require(AsChars(shown.codes) != "raise", kErrTooComplex);
+    text << AsChars(shown.codes) << '@' << shown.matrix.e << ',' << shown.matrix.f << ' ';
+    return AsChars(shown.codes) != "stop";
+  }
+  void OnBeginMarkedContent(std::string_view tag, CosDict properties) override {
+    text << tag << properties.FindInt(atoms::MCID).value_or(0) << "( ";
+  }
+  void OnEndMarkedContent() override { text << ") "; }
+  void OnBeginLayer(CosDict) override { text << "layer[ "; }
+  void OnEndLayer() override { text << "] "; }
+  void OnBeginForm(CosStream) override { text << "form{ "; }
+  void OnEndForm() override { text << "} "; }
+
+  std::ostringstream text;
+};
+
+class Text : public ContentTest {
+ protected:
+  std::string Capture() {
+    Transcript transcript;
+    result = CaptureText(doc, params.content, {}, transcript);
+    return transcript.text.str();
+  }
+
+  // Its one glyph, "a", is a square of the font's size.
+  void MakeType3Page(const std::string& content, const std::string& start) {
+    MakePage(content,
+             "/Font<</T<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[.1 0 0 .1 0 0]"
+             "/FirstChar 97/LastChar 97/Widths[20]/Encoding<</Differences[97/a]>>"
+             "/CharProcs<</a 1 0 R>>>>>>",
+             {Stream("", start + " 0 0 10 10 re f")});
+  }
+
+  CaptureResult result;
+};
+
+TEST_F(Text, ThePenFollowsTheTextState) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"(ab) Tj (c) Tj", "ab@0,0 c@12,0 "},
+      {"1 Tc 5 Tw (a b) Tj (c) Tj", "a b@0,0 c@26,0 "},
+      {"50 Tz 3 Ts (ab) Tj 0 Ts (c) Tj", "ab@0,3 c@6,0 "},
+      {"[-200 (a) 600 () (b)] TJ (c) Tj", "a@2,0 b@2,0 c@8,0 "},
+      {"5 -14 TD (a) Tj (b) ' 0 2 (c) \" (d) Tj", "a@5,-14 b@5,-28 c@5,-42 d@13,-42 "},
+      {"0 2 -2 0 7 7 Tm (a) Tj (b) Tj", "a@7,7 b@7,19 "},
+      {"/F 0 Tf 2 Tc (a) Tj (b) Tj", "a@0,0 b@2,0 "},
+      {"(a\\r\\n) Tj (b) Tj", "a@0,0 b@6,0 "},
+  };
+  for (const auto& [content, expected] : cases) {
+    MakePage("BT /F 10 Tf " + content + " ET");
+    EXPECT_EQ(Capture(), expected) << content;
+  }
+}
+
+TEST_F(Text, VerticalTextRunsDownwards) {
+  MakePage("BT /V 10 Tf 50 Tz [<4141> 500 <4242>] TJ ET",
+           "/Font<</V" + Type0Font("/Identity-V", "Identity", "/Subtype/CIDFontType2/BaseFont/X" + Descriptor(4)) + ">>");
+  EXPECT_EQ(Capture(), "AA@0,0 BB@0,-15 ");
+}
+
+TEST_F(Text, CaptureBalancesWhatTheContentLeavesOpen) {
+  MakePage("/P <</MCID 7>> BDC /X Do BI /W 4/H 1/BPC 8/CS/G ID (((( EI /OC /L BDC Q",
+           "/XObject<</X 1 0 R>>/Properties<</L 2 0 R>>",
+           {Form("/Matrix[1 0 0 1 5 5]", "/Span BMC BT /F 1 Tf (abc) Tj ET ]"), "<</Type/OCG>>"});
+  EXPECT_EQ(Capture(), "P7( form{ Span0( abc@5,5 ) } layer[ OC0( ) ] ) ");
+  EXPECT_EQ(result.error, kErrInvalidRestore);
+  EXPECT_EQ(result.shown_bytes, 3u);
+}
+
+TEST_F(Text, ASinkStopsOrRaisesFromInsideAForm) {
+  const auto make = [&](const std::string& word) {
+    MakePage("/X Do /X Do", "/XObject<</X 1 0 R>>", {Form("", "BT /F 1 Tf [(" + word + ")(more)] TJ ET")});
+  };
+  make("stop");
+  EXPECT_EQ(Capture(), "form{ stop@0,0 ");
+  EXPECT_TRUE(result.stopped);
+  make("raise");
+  EXPECT_RAISES(kErrTooComplex, Capture());
+}
+
+TEST_F(Text, RenderModesFillStrokeAndClip) {
+  for (int mode = 0; mode < 8; ++mode) {
+    SCOPED_TRACE(mode);
+    const std::string text =
+        "1 0 0 rg 0 0 1 RG 2 w BT /F 150 Tf " + std::to_string(mode) + " Tr 5 5 Td (H) Tj ET ";
+    Draw(text);
+    EXPECT_EQ(CountPixels("400") > 0, mode % 2 == 0);
+    EXPECT_EQ(CountPixels("004") > 0, mode % 4 == 1 || mode % 4 == 2);
+    Draw(text + "0 1 0 rg 0 0 100 100 re f");
+    EXPECT_GT(CountPixels("040"), 0);
+    EXPECT_EQ(CountPixels("040") < kSide * kSide, mode >= 4);
+  }
+  Draw("BT /F 150 Tf 7 Tr (H) Tj 0 Tr ET 0 0 100 100 re f");
+  EXPECT_EQ(CountPixels("000"), kSide * kSide);
+}
+
+TEST_F(Text, Type3GlyphsKeepTheirColorsOnlyAfterD0) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"20 0 d0", "400 444 400"},
+      {"20 0 d0 0 1 0 rg", "040 444 040"},
+      {"20 0 0 0 10 10 d1 0 1 0 rg", "400 444 400"},
+  };
+  for (const auto& [start, expected] : cases) {
+    MakeType3Page("1 0 0 rg BT /T 20 Tf 1 Tr (aa) Tj ET", start);
+    EXPECT_EQ(Draw(), 0);
+    EXPECT_EQ(ColorsAt({{10, 10}, {30, 10}, {50, 10}}), expected) << start;
+  }
+}
+
+TEST_F(Text, TransparentGlyphsKnockEachOtherOutUnlessTold) {
+  for (const std::string knockout : {"true", "false"}) {
+    Draw("/G gs BT /F 150 Tf 5 5 Td (H) Tj 0 0 Td (H) Tj ET",
+         "/ExtGState<</G<</ca .5/TK " + knockout + ">>>>");
+    EXPECT_EQ(CountPixels("111") > 0, knockout == "false");
+  }
+}
+
+TEST_F(Text, RecoloringNumbersTheGlyphsAndDrawsNothingElse) {
+  struct Alternating : PDDrawTextColorer {
+    std::optional<Color> ColorOfRun(uint32_t index) override {
+      return index % 2 ? std::nullopt : std::optional(Color{0, 0, 255});
+    }
+  } colorer;
+  MakeType3Page("0 0 100 100 re f BT /T 20 Tf 3 Tr (aaa) Tj ET", "20 0 d0");
+  params.mode = DrawMode::kRecoloredText;
+  params.colorer = &colorer;
+  Draw();
+  EXPECT_EQ(ColorsAt({{10, 10}, {50, 10}, {90, 10}}), "004 444 004");
+  const auto color = PDDrawTextColorer().ColorOfRun(300);
+  EXPECT_EQ(std::tuple(color->red, color->green, color->blue), std::tuple(88, 4, 0));
+}
+
+}  // namespace
+}  // namespace zolf::test
