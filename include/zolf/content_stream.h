@@ -35,4 +35,15 @@ typedef void (*PDPageStmStringProc)(const char* bytes, size_t length, void* clie
 ZOLF_API uint32_t PDPageStmGetToken(KSStm stm, uint32_t flags, PDPageStmStringProc string_proc,
                                     void* client_data, PDPageStmToken* token);
 
+typedef void (*PDPageStmImageDataProc)(const uint8_t* samples, size_t length, void* client_data);
+
+// Reads an inline image from just after its "BI" through its "EI", and returns the bytes consumed.
+// `resources` has the colour spaces that it may name. The outputs are where its encoded data lies
+// in the stream, and its dictionary, which the caller destroys; `data_proc` gets the decoded
+// samples. Each of these may be null. `flags` is reserved. Raises for an image that is not valid.
+ZOLF_API uint32_t PDPageStmGetInlineImage(KSStm stm, uint32_t flags, CosDoc cos_doc,
+                                          CosObj resources, uint32_t* data_start,
+                                          uint32_t* data_length, CosObj* image_dict,
+                                          PDPageStmImageDataProc data_proc, void* client_data);
+
 #endif  // ZOLF_CONTENT_STREAM_H_

@@ -180,6 +180,10 @@ inline constexpr size_t kTextArrayBytes = 32767;
 inline constexpr size_t kWaitingOperands = size_t{1} << 20;
 // The decoded forms that a drawing keeps, in case it meets them again.
 inline constexpr size_t kKeptContentBytes = size_t{4} << 20;
+// A thread's decoded images, by default and at least, and an image that is kept at first sight.
+inline constexpr size_t kImageCacheBytes = size_t{16} << 20;
+inline constexpr size_t kLeastImageCacheBytes = size_t{512} << 10;
+inline constexpr size_t kSmallImageBytes = size_t{64} << 10;
 
 // ---- words
 

@@ -85,6 +85,11 @@ class Choices {
     }
   }
 
+  OutputMode ChooseMode() const {
+    constexpr OutputMode kModes[] = {OutputMode::kSamples, OutputMode::kHalf, OutputMode::kQuarter};
+    return kModes[std::clamp(params_.reduction, 0, DCTDecodeParams::kMaxReduction)];
+  }
+
   Upsampling ChooseUpsampling(const Frame& frame) const {
     const bool forced = params_.upsampling < 0 && params_.upsampling >= -kLinearChoice &&
                         frame.components[0].h == 2;
@@ -134,7 +139,8 @@ class DCTDecodeFilter final : public DecodeFilter {
             [this, uncached](uint8_t* bytes, size_t size) {
               return ReadSome(source(), bytes, size, uncached);
             },
-            {}, [&](uint8_t marker, ByteSpan body) { choices.OnAppMarker(marker, body); }) {
+            {.mode = choices.ChooseMode()},
+            [&](uint8_t marker, ByteSpan body) { choices.OnAppMarker(marker, body); }) {
     const Frame& frame = decoder_.header().frame();
     const Transform transform = choices.ChooseTransform(frame);
     decoder_.SetChromaUpsampling(choices.ChooseUpsampling(frame));

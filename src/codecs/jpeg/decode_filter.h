@@ -11,6 +11,7 @@ inline constexpr KSErrorCode kErrJpegCodec = 1;
 
 struct DCTDecodeParams {
   static constexpr int kTransformNotGiven = 16383;
+  static constexpr int kMaxReduction = 2;
 
   // The ColorTransform entry. An APP14 segment overrides it, and `upsampling` too.
   int color_transform = 1;
@@ -18,6 +19,8 @@ struct DCTDecodeParams {
   int upsampling = 0;
   // Chooses the application segments that DCTDecodeInfo keeps.
   bool (*keep_marker)(uint8_t marker, ByteSpan body) = nullptr;
+  // How often the width and the height are halved, rounding up. That saves most of the work.
+  int reduction = 0;
 };
 
 struct DCTDecodeInfo {

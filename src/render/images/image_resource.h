@@ -25,10 +25,11 @@ ImageResource AcquireImageXObject(const ResourceScope& scope, CosStream stream,
                                   const ImageOptions& options);
 
 // `input` holds the whole content. It stands at the data, and is left past "EI". The dictionary may
-// have abbreviations, and is destroyed after the call, so the image must not depend on it.
+// have abbreviations, and is destroyed after the call, so the image does not depend on it. After a
+// raise the input has not moved.
 ImageResource ReadInlineImage(const ResourceScope& scope, CosDict dict, ByteCursor& input,
                               const ImageOptions& options);
-// Only moves the input, as cheaply as it can.
-void SkipInlineImage(CosDict resources, CosDict dict, ByteCursor& input);
+// Only moves the input, and decodes nothing.
+void SkipInlineImage(CosDict dict, ByteCursor& input);
 
 }  // namespace zolf

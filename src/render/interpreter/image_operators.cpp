@@ -63,11 +63,16 @@ void IPParser::DrawInlineImage() {
   operands_.CloseMark(Op::kBeginImage);
   const CosDict dict = operands_.ToCosObj(params_.doc->cos, operands_.Pop());
   const ScopeExit destroy([&] { CosObjDestroy(dict); });
-  if (Shows() && DrawsGraphics()) {
-    DrawImage(ReadInlineImage(Scope(), dict, *input_, params_.images));
-  } else {
-    SkipInlineImage(resources_, dict, *input_);
-  }
+  if (!Shows() || !DrawsGraphics()) return SkipInlineImage(dict, *input_);
+
+  ImageResource resource;
+  const KSErrorCode error =
+      Try([&] { resource = ReadInlineImage(Scope(), dict, *input_, params_.images); });
+  if (!error) return DrawImage(resource);
+  // A bad image costs only itself.
+  Require(!context_.IsFatal(error), error);
+  SkipInlineImage(dict, *input_);
+  Report(error, {});
 }
 
 void IPParser::DrawImage(const ImageResource& resource) {

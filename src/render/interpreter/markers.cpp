@@ -1,7 +1,7 @@
 #include "render/interpreter/markers.h"
 
 #include "document/document.h"
-#include "render/interpreter/portable_value.h"
+#include "render/resources/portable_value.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "zolf/page.h"

@@ -123,7 +123,8 @@ TEST_F(Operators, MarkersNestAroundWhatTheyDescribe) {
   vexel::GraphicIterator walk(port.Finish());
   for (Step step; (step = walk.Next()) != Step::kDone;) {
     if (step == Step::kLeaf) trace += "leaf";
-    if (step == Step::kMarker) trace += walk.marker().info ? walk.marker().key.substr(0, 2) + "(" : ")";
+    if (step == Step::kMarker)
+      trace += walk.marker().info ? walk.marker().key.substr(0, 2) + "(" : ")";
   }
   EXPECT_EQ(trace, "OC(XM(XM(MC(OC(XM(leaf)))MC())))");
 }

@@ -51,11 +51,14 @@ TEST_F(Painting, ShadingsFillTheWholeClipAndPatternsIgnoreTheMatrix) {
 
 TEST_F(Painting, TilesKeepOrTakeTheirColor) {
   const auto cell = [](const std::string& paint_type, const std::string& content) {
-    return Stream("/PatternType 1/TilingType 1/BBox[0 0 10 10]/XStep 20/YStep 20"
-                  "/Resources<</Pattern<</A 1 0 R/B 2 0 R/C 3 0 R>>>>/PaintType " + paint_type,
-                  content + " 0 0 10 10 re f");
+    return Stream(
+        "/PatternType 1/TilingType 1/BBox[0 0 10 10]/XStep 20/YStep 20"
+        "/Resources<</Pattern<</A 1 0 R/B 2 0 R/C 3 0 R>>>>/PaintType " +
+            paint_type,
+        content + " 0 0 10 10 re f");
   };
-  const std::string resources = "/Pattern<</A 1 0 R/B 2 0 R/C 3 0 R>>/ColorSpace<</U[/Pattern/DeviceRGB]>>";
+  const std::string resources =
+      "/Pattern<</A 1 0 R/B 2 0 R/C 3 0 R>>/ColorSpace<</U[/Pattern/DeviceRGB]>>";
   const std::vector cells = {cell("1", "1 0 0 rg"), cell("2", "1 0 0 rg"),
                              cell("1", "/Pattern cs /C scn")};
   EXPECT_EQ(Draw("/Pattern cs /A scn 0 0 100 50 re f /U cs 0 1 0 /B scn 0 50 100 50 re f",
@@ -68,7 +71,8 @@ TEST_F(Painting, TilesKeepOrTakeTheirColor) {
 TEST_F(Painting, ASoftMaskStaysWhereItWasSet) {
   Draw("/G gs 1 0 0 1 -50 0 cm 0 0 200 100 re f",
        "/ExtGState<</G<</SMask<</S/Luminosity/G 1 0 R>>>>>>",
-       {Form("/Group<</S/Transparency/CS/DeviceGray>>", "1 g 0 0 30 100 re f .5 g 30 0 30 100 re f")});
+       {Form("/Group<</S/Transparency/CS/DeviceGray>>",
+             "1 g 0 0 30 100 re f .5 g 30 0 30 100 re f")});
   EXPECT_EQ(ColorsAt({{10, 10}, {40, 10}, {70, 10}}), "000 222 444");
 }
 
@@ -81,16 +85,17 @@ TEST_F(Painting, ARotatedFormIsClippedToItsBox) {
 
 TEST_F(Painting, OnlyAGroupTakesTheAlphaAsAWhole) {
   const std::string overlapping = "0 0 20 20 re f 10 10 20 20 re f";
-  Draw("/G gs /A Do 1 0 0 1 50 0 cm /B Do", "/ExtGState<</G<</ca .5>>>>/XObject<</A 1 0 R/B 2 0 R>>",
+  Draw("/G gs /A Do 1 0 0 1 50 0 cm /B Do",
+       "/ExtGState<</G<</ca .5>>>>/XObject<</A 1 0 R/B 2 0 R>>",
        {Form("", overlapping), Form("/Group<</S/Transparency>>", overlapping)});
   EXPECT_EQ(ColorsAt({{15, 15}, {65, 15}}), "111 222");
 }
 
 TEST_F(Painting, ABadFormCostsOnlyItself) {
   for (const std::string fault : {"/X Do", "Q"}) {
-    EXPECT_EQ(Draw("/X Do 50 50 9 9 re f", "/XObject<</X 1 0 R>>",
-                   {Form("", "0 0 9 9 re W f " + fault)}),
-              0);
+    EXPECT_EQ(
+        Draw("/X Do 50 50 9 9 re f", "/XObject<</X 1 0 R>>", {Form("", "0 0 9 9 re W f " + fault)}),
+        0);
     EXPECT_EQ(reports, Codes{kErrXObjectNotFound});
     EXPECT_EQ(ColorsAt({{5, 5}, {55, 55}}), "000 000");
   }
@@ -100,7 +105,8 @@ TEST_F(Painting, FormsNest51Deep) {
   for (const int depth : {51, 52}) {
     std::vector<std::string> forms;
     for (int i = 1; i < depth; ++i) {
-      forms.push_back(Form("/Resources<</XObject<</X " + std::to_string(i + 1) + " 0 R>>>>", "/X Do"));
+      forms.push_back(
+          Form("/Resources<</XObject<</X " + std::to_string(i + 1) + " 0 R>>>>", "/X Do"));
     }
     forms.push_back(Form("", kEverywhere));
     Draw("/X Do", "/XObject<</X 1 0 R>>", forms);

@@ -65,8 +65,11 @@ TEST_F(Text, ThePenFollowsTheTextState) {
 }
 
 TEST_F(Text, VerticalTextRunsDownwards) {
-  MakePage("BT /V 10 Tf 50 Tz [<4141> 500 <4242>] TJ ET",
-           "/Font<</V" + Type0Font("/Identity-V", "Identity", "/Subtype/CIDFontType2/BaseFont/X" + Descriptor(4)) + ">>");
+  MakePage(
+      "BT /V 10 Tf 50 Tz [<4141> 500 <4242>] TJ ET",
+      "/Font<</V" +
+          Type0Font("/Identity-V", "Identity", "/Subtype/CIDFontType2/BaseFont/X" + Descriptor(4)) +
+          ">>");
   EXPECT_EQ(Capture(), "AA@0,0 BB@0,-15 ");
 }
 
@@ -81,7 +84,8 @@ TEST_F(Text, CaptureBalancesWhatTheContentLeavesOpen) {
 
 TEST_F(Text, ASinkStopsOrRaisesFromInsideAForm) {
   const auto make = [&](const std::string& word) {
-    MakePage("/X Do /X Do", "/XObject<</X 1 0 R>>", {Form("", "BT /F 1 Tf [(" + word + ")(more)] TJ ET")});
+    MakePage("/X Do /X Do", "/XObject<</X 1 0 R>>",
+             {Form("", "BT /F 1 Tf [(" + word + ")(more)] TJ ET")});
   };
   make("stop");
   EXPECT_EQ(Capture(), "form{ stop@0,0 ");

@@ -1,4 +1,4 @@
-#include "render/interpreter/portable_value.h"
+#include "render/resources/portable_value.h"
 
 #include "runtime/error.h"
 #include "runtime/limits.h"

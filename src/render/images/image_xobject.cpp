@@ -1,0 +1,165 @@
+// Image XObjects and their masks (ISO 32000-1, 8.9.5, 8.9.6 and 11.6.5.3).
+
+#include <bit>
+
+#include "render/images/image_entries.h"
+#include "render/images/jpx_source.h"
+#include "render/images/opi_proxy.h"
+#include "render/images/stream_producer.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+
+namespace zolf {
+namespace {
+
+using vexel::Image;
+using vexel::ImageKind;
+
+enum MaskInData : int32_t { kNoMaskInData, kPlainMaskInData, kPremultipliedMaskInData };
+
+// The dictionary of a picture or of a mask, which is read in full before the image is made.
+class ImageStream {
+ public:
+  ImageStream(const ResourceScope& scope, CosStream stream)
+      : doc_(scope.doc), stream_(stream), jpx_(JpxSource::Open(stream)) {
+    info.width = ReadImageCount(stream.Get(atoms::Width));
+    info.height = ReadImageCount(stream.Get(atoms::Height));
+    info.interpolate = stream.FindBool(atoms::Interpolate) == true;
+    const bool is_stencil = stream.FindBool(atoms::ImageMask) == true;
+    is_stencil ? DescribeStencil(scope) : DescribeColor(scope);
+    // The data of a JPEG 2000 image that names no space, or holds indices, is taken as it is.
+    if (!jpx_ || is_stencil || (stream.Has(atoms::ColorSpace) && !jpx_->format.indices)) {
+      ReadImageDecode(stream.Get(atoms::Decode), info);
+    }
+    ImageDataSize(info);
+  }
+
+  bool HasMasks() const { return stream_.Has(atoms::SMask) || stream_.Has(atoms::Mask); }
+
+  Ref<const Image> MakeImage() const {
+    if (jpx_) return Image::FromProducer(info, NewJpxProducer(doc_, stream_, info, *jpx_));
+    return Image::FromProducer(info, MakeRef<CosImageProducer>(doc_, stream_, info));
+  }
+
+  // The samples, which must be of one component, as a mask of that kind.
+  Ref<const Image> MakeMask(ImageKind kind) {
+    Require(info.ColorComponents() == 1, kErrBadImage);
+    info.kind = kind;
+    info.color_space.reset();
+    return MakeImage();
+  }
+
+  Ref<const Image> MakeMaskFromData() const {
+    Require(jpx_ && jpx_->image->has_transparency(), kErrBadImage);
+    const vexel::ImageInfo mask{.kind = ImageKind::kAlpha,
+                                .width = info.width,
+                                .height = info.height,
+                                .interpolate = info.interpolate};
+    return Image::FromProducer(
+        mask, NewJpxProducer(doc_, stream_, mask, {jpx_->image, {.transparency = true}}));
+  }
+
+  vexel::ImageInfo info;
+
+ private:
+  void DescribeStencil(const ResourceScope& scope) {
+    info.kind = ImageKind::kStencil;
+    info.bits_per_component = 1;
+    const CosValue bits = stream_.Get(atoms::BitsPerComponent);
+    Require(!bits || ReadImageCount(bits) == 1, kErrBadImage);
+    const CosValue space = stream_.Get(atoms::ColorSpace);
+    Require(!space || ReadImageColorSpace(scope, space)->components() == 1, kErrBadImage);
+    if (!jpx_) return;
+    Require(jpx_->image->color_channels() == 1, kErrBadImage);
+    jpx_->format.bits = 1;
+  }
+
+  void DescribeColor(const ResourceScope& scope) {
+    const CosValue space = stream_.Get(atoms::ColorSpace);
+    if (space) info.color_space = ReadImageColorSpace(scope, space);
+    if (jpx_) return jpx_->DescribeColor(scope, info.color_space, info);
+    const auto bits = static_cast<unsigned>(stream_.FindInt(atoms::BitsPerComponent).value_or(0));
+    Require(space && std::has_single_bit(bits) && bits <= 16, kErrBadImage);
+    info.bits_per_component = static_cast<int>(bits);
+  }
+
+  const PDDoc doc_;
+  const CosStream stream_;
+  std::optional<JpxSource> jpx_;
+};
+
+void ReadMatte(CosArray matte, const vexel::ImageInfo& mask, vexel::ImageInfo& info) {
+  Require(matte.size() == info.ColorComponents() && mask.width == info.width &&
+              mask.height == info.height,
+          kErrBadImage);
+  for (int i = 0; i < info.ColorComponents(); ++i) {
+    const auto value = static_cast<float>(matte[i].AsNumber().value_or(NAN));
+    Require(info.color_space->Range(i).Clamp(value) == value, kErrBadImage);
+    info.matte.push_back(value);
+  }
+}
+
+void ReadSoftMask(const ResourceScope& scope, CosStream stream, vexel::ImageInfo& info) {
+  Require(stream, kErrBadImage);
+  ImageStream mask(scope, stream);
+  Require(!mask.HasMasks() && mask.info.kind == ImageKind::kColor &&
+              stream.HasName(atoms::ColorSpace, atoms::DeviceGray),
+          kErrBadImage);
+  const CosArray matte = stream.FindArray(atoms::Matte);
+  if (!matte.empty()) ReadMatte(matte, mask.info, info);
+  info.mask = mask.MakeMask(ImageKind::kAlpha);
+}
+
+// The ranges are of samples as the data holds them.
+void ReadColorKey(CosArray ranges, vexel::ImageInfo& info) {
+  Require(ranges.size() == 2 * info.ColorComponents(), kErrBadImage);
+  const auto sample = [&](int index) {
+    const std::optional<int32_t> value = ranges[index].AsInt();
+    Require(value, kErrBadImage);
+    return static_cast<uint16_t>(*value & (info.bits_per_component > 8 ? UINT16_MAX : UINT8_MAX));
+  };
+  for (int i = 0; i < ranges.size(); i += 2) info.color_key.push_back({sample(i), sample(i + 1)});
+}
+
+void ReadMasks(const ResourceScope& scope, CosStream stream, const ImageOptions& options,
+               ImageStream& image) {
+  vexel::ImageInfo& info = image.info;
+  const CosValue soft_mask = stream.Get(atoms::SMask);
+  const int32_t in_data = stream.FindInt(atoms::SMaskInData).value_or(kNoMaskInData);
+  Require(
+      in_data >= kNoMaskInData && in_data <= (soft_mask ? kNoMaskInData : kPremultipliedMaskInData),
+      kErrBadImage);
+  const bool uses_soft_mask = options.use_gis_soft_masks ||
+                              !stream.FindDict("Measure").HasName(atoms::Subtype, Intern("GEO"));
+
+  const CosValue mask = stream.Get(atoms::Mask);
+  if (uses_soft_mask && soft_mask) {
+    ReadSoftMask(scope, soft_mask, info);
+  } else if (uses_soft_mask && in_data != kNoMaskInData) {
+    info.mask = image.MakeMaskFromData();
+    if (in_data == kPremultipliedMaskInData) info.matte.assign(info.ColorComponents(), 0);
+  } else if (mask.IsStream()) {
+    ImageStream stencil(scope, mask);
+    Require(stencil.info.kind == ImageKind::kColor || !stencil.HasMasks(), kErrBadImage);
+    const bool has_one_bit = stencil.info.bits_per_component == 1;
+    info.mask = stencil.MakeMask(has_one_bit ? ImageKind::kStencil : ImageKind::kAlpha);
+  } else if (mask.IsArray()) {
+    ReadColorKey(mask, info);
+  }
+}
+
+}  // namespace
+
+ImageResource AcquireImageXObject(const ResourceScope& scope, CosStream stream,
+                                  const ImageOptions& options) {
+  ImageStream image(scope, stream);
+  if (image.info.kind == ImageKind::kStencil) {
+    Require(!image.HasMasks(), kErrBadImage);
+    return {image.MakeImage()};
+  }
+  image.info.opi = IPMakeOPIProxy(stream.FindDict(atoms::OPI));
+  ReadMasks(scope, stream, options, image);
+  return {image.MakeImage(), ReadImageIntent(stream)};
+}
+
+}  // namespace zolf

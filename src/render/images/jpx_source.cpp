@@ -1,0 +1,120 @@
+// The colours of JPEG 2000 images.
+
+#include "render/images/jpx_source.h"
+
+#include "document/pages/page_errors.h"
+#include "render/images/image_entries.h"
+#include "runtime/atoms.h"
+
+namespace zolf {
+namespace {
+
+using kce::Profile;
+using kce::ProfileSpace;
+using vexel::ColorSpace;
+
+constexpr std::array<float, 3> kD50 = {0.9642f, 1, 0.8249f};
+
+// ISO 22028-2.
+constexpr kce::Calibration kRommRgb = {
+    .white_point = kD50,
+    .gamma = {1.8f, 1.8f, 1.8f},
+    .matrix = {0.7977f, 0.2880f, 0, 0.1352f, 0.7119f, 0, 0.0313f, 0.0001f, 0.8249f}};
+
+// What the samples of each component span (ISO/IEC 15444-2, M.11.7.4).
+Vector<vexel::Interval> LabRanges(const jpx::ColorSpec& spec, int depth) {
+  const auto half = uint32_t{1} << (std::min(depth, 32) - 1);
+  const std::array<uint32_t, 6> values =
+      spec.lab ? spec.lab->ranges_and_offsets
+               : std::array<uint32_t, 6>{100, 0, 170, half, 200, half / 2 + half / 4};
+  Vector<vexel::Interval> ranges;
+  for (size_t i = 0; i < values.size(); i += 2) {
+    const float range = values[i], least = -range * values[i + 1] / (2.f * half - 1);
+    ranges.push_back({least, least + range});
+  }
+  return ranges;
+}
+
+// Null for a space that is not known here.
+Ref<const ColorSpace> OwnColorSpace(const ResourceScope& scope, const jpx::ColorSpec& spec,
+                                    int depth) {
+  if (spec.method != jpx::ColorMethod::kEnumerated) {
+    return ColorSpace::Calibrated(Profile::FromData(spec.data));
+  }
+  switch (spec.space) {
+    case jpx::kCmyk:
+      return scope.colors.DeviceSpace(vexel::ColorFamily::kCmyk);
+    case jpx::kGreyscale:
+      return ColorSpace::Calibrated(Profile::SrgbGray());
+    case jpx::kSRgb:
+    case jpx::kESRgb:
+    case jpx::kSYcc:
+    case jpx::kESYcc:
+      return ColorSpace::Calibrated(Profile::Srgb());
+    case jpx::kRommRgb:
+      return ColorSpace::Calibrated(Profile::FromCalibration(ProfileSpace::kRgb, kRommRgb));
+    case jpx::kCieLab: {
+      const Vector<vexel::Interval> ranges = LabRanges(spec, depth);
+      return ColorSpace::Calibrated(Profile::FromCalibration(
+          ProfileSpace::kLab,
+          {.white_point = kD50,
+           .range = {ranges[1].min, ranges[1].max, ranges[2].min, ranges[2].max}}));
+    }
+    default:
+      return nullptr;
+  }
+}
+
+Bytes EightBitPalette(const jpx::Palette& palette) {
+  Bytes table;
+  for (size_t entry = 0; entry < palette.entries; ++entry) {
+    for (size_t column = 0; column < palette.columns(); ++column) {
+      const uint64_t most = (uint64_t{1} << palette.depths[column]) - 1;
+      table.push_back(static_cast<uint8_t>(
+          (palette.At(entry, column) * uint64_t{UINT8_MAX} + most / 2) / most));
+    }
+  }
+  return table;
+}
+
+}  // namespace
+
+std::optional<JpxSource> JpxSource::Open(CosStream stream) {
+  if (!OnlyFilter(stream).IsName(atoms::JPXDecode)) return std::nullopt;
+  JpxSource source;
+  const KSErrorCode error =
+      Try([&] { source.image = MakeRef<jpx::Image>(stream.ReadAll(kCosOpenUnfiltered)); });
+  if (IsPassingError(error)) Raise(error);
+  return error ? std::nullopt : std::optional(std::move(source));
+}
+
+void JpxSource::DescribeColor(const ResourceScope& scope, Ref<const ColorSpace> stated,
+                              vexel::ImageInfo& info) {
+  info.bits_per_component = 8;
+  if (stated && stated->family() == vexel::ColorFamily::kIndexed) {
+    Require(image->color_channels() == 1, kErrBadColorSpace);
+    format.indices = true;
+    info.color_space = std::move(stated);
+    return;
+  }
+
+  const jpx::ColorSpec* spec = image->FindColorSpec();
+  Require(spec || stated, kErrWrongOperandType);
+  const int depth = image->MaxBitDepth();
+  info.color_space = stated ? stated : OwnColorSpace(scope, *spec, depth);
+  Require(
+      info.color_space && static_cast<size_t>(info.ColorComponents()) == image->color_components(),
+      kErrBadColorSpace);
+
+  if (spec && spec->method == jpx::ColorMethod::kEnumerated && info.ColorComponents() == 3) {
+    is_ycc = spec->space == jpx::kSYcc || spec->space == jpx::kESYcc;
+    if (!stated && spec->space == jpx::kCieLab) info.decode = LabRanges(*spec, depth);
+  }
+  if (image->palette()) {
+    palette = EightBitPalette(*image->palette());
+    Require(!palette.empty(), kErrBadColorSpace);
+    format = {.bits = 16, .indices = true};
+  }
+}
+
+}  // namespace zolf

@@ -1,0 +1,29 @@
+// JPEG 2000 images (ISO 32000-1, 7.4.9), whose data describe their own colours and depth.
+#pragma once
+
+#include "codecs/jpx/image.h"
+#include "render/images/image_resource.h"
+
+namespace zolf {
+
+// A codestream, and how its samples become those of an image.
+struct JpxSource {
+  // Nothing unless JPXDecode is the stream's only filter, and the headers can be read.
+  static std::optional<JpxSource> Open(CosStream stream);
+
+  // Sets the depth and the colour space of a colour image. `stated` is the dictionary's space, if
+  // any, which holds over the codestream's. Raises when there is no usable one.
+  void DescribeColor(const ResourceScope& scope, Ref<const vexel::ColorSpace> stated,
+                     vexel::ImageInfo& info);
+
+  Ref<const jpx::Image> image;
+  jpx::SampleFormat format;
+  bool is_ycc = false;
+  Bytes palette;  // whole 8-bit colours, for indices that no Indexed space looks up
+};
+
+// Decodes only the part and the resolution that a port asks for.
+Ref<const vexel::ImageProducer> NewJpxProducer(PDDoc doc, CosStream stream,
+                                               const vexel::ImageInfo& info, JpxSource source);
+
+}  // namespace zolf

@@ -1,0 +1,55 @@
+#include "render/images/opi_proxy.h"
+
+#include "runtime/atoms.h"
+
+namespace zolf {
+namespace {
+
+vexel::Value Numbers(CosArray array, int count) {
+  const auto numbers = MakeRef<vexel::ValueArray>();
+  for (int i = 0; i < count; ++i) numbers->items.push_back(array[i].AsNumber().value_or(0));
+  return Ref<const vexel::ValueArray>(numbers);
+}
+
+vexel::Value Tags(CosArray pairs) {
+  const auto tags = MakeRef<vexel::ValueArray>();
+  for (int32_t i = 0; pairs[i].IsNumber(); i += 2) {
+    const CosArray value = pairs[i + 1];
+    if (!value.IsString() && !value.IsArray()) break;
+    const std::optional<std::string_view> text = value ? value[0].AsString() : value.AsString();
+    if (!text) continue;
+    tags->items.push_back(*pairs[i].AsNumber());
+    tags->items.push_back(String(*text));
+  }
+  return Ref<const vexel::ValueArray>(tags);
+}
+
+}  // namespace
+
+Ref<const vexel::ValueDict> IPMakeOPIProxy(CosDict opi) {
+  if (!opi) return nullptr;
+  CosDict entries = opi;
+  bool is_first_version = opi.Has("1.3");
+  if (opi.HasName(atoms::Type, atoms::OPI)) {
+    const std::optional<double> version = opi.FindNumber(atoms::Version);
+    if (!version) return nullptr;
+    is_first_version = *version < 2;
+  } else {
+    entries = opi.FindDict(is_first_version ? "1.3" : "2.0");
+  }
+  const CosDict file = entries.Get(atoms::F);
+  const std::optional<std::string_view> name = file ? file.FindString(atoms::F) : file.AsString();
+  if (!name) return nullptr;
+
+  const auto proxy = MakeRef<vexel::ValueDict>();
+  proxy->Set("FileName", String(*name));
+  proxy->Set("Size", Numbers(entries.FindArray(atoms::Size), 2));
+  proxy->Set("CropRect", Numbers(entries.FindArray("CropRect"), 4));
+  if (const auto id = entries.FindString(is_first_version ? "ID" : "MainImage")) {
+    proxy->Set("ID", String(*id));
+  }
+  if (const CosArray tags = entries.FindArray("Tags")) proxy->Set("Tags", Tags(tags));
+  return proxy;
+}
+
+}  // namespace zolf

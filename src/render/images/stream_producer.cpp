@@ -1,0 +1,150 @@
+#include "render/images/stream_producer.h"
+
+#include "codecs/jpeg/decode_filter.h"
+#include "cos/streams/stream_access.h"
+#include "document/document.h"
+#include "document/pages/page_errors.h"
+#include "render/images/image_cache.h"
+#include "render/images/image_entries.h"
+#include "render/resources/portable_value.h"
+#include "runtime/limits.h"
+
+namespace zolf {
+namespace {
+
+class StreamRows final : public vexel::ImageRows {
+ public:
+  StreamRows(PDDoc doc, StmPtr data, int width, int height, size_t row_bytes)
+      : ImageRows(width, height), doc_(doc), data_(std::move(data)), row_bytes_(row_bytes) {}
+
+  const uint8_t* Row(int y) override {
+    if (y != next_row_) data_->Skip(uint64_t{row_bytes_} * (y - next_row_));
+    next_row_ = y + 1;
+    if (const ByteSpan window = data_->Window(); window.size() >= row_bytes_) {
+      data_->Consume(row_bytes_);
+      return window.data();
+    }
+    row_.clear();
+    if (data_->ReadAll(row_, row_bytes_) == row_bytes_) return row_.data();
+    if (IsPassingError(data_->error())) Raise(data_->error());
+    LogShortImageData(doc_);
+    return nullptr;
+  }
+
+ private:
+  const PDDoc doc_;
+  const StmPtr data_;
+  const size_t row_bytes_;
+  int next_row_ = 0;
+  Bytes row_;  // for a row that lies across the stream's windows
+};
+
+bool IsJpeg(CosValue filter) {
+  return filter.IsName(atoms::DCTDecode) || filter.IsName(atoms::DCT);
+}
+
+int Halved(int size, int times) { return (size + (1 << times) - 1) >> times; }
+
+// A single value stands for an array of one.
+Ref<vexel::ValueArray> AsPortableArray(CosValue value) {
+  const auto array = MakeRef<vexel::ValueArray>();
+  if (value && !value.IsArray()) array->items.push_back(ToPortableValue(value));
+  for (const CosValue element : CosArray(value)) array->items.push_back(ToPortableValue(element));
+  return array;
+}
+
+Ref<const vexel::ValueDict> DescribeEncoding(CosStream stream, const vexel::ImageInfo& info) {
+  using DictRef = Ref<const vexel::ValueDict>;
+  const auto bounds = MakeRef<vexel::ValueDict>();
+  for (const auto& [key, value] : std::initializer_list<std::pair<const char*, int>>{
+           {"xMin", 0}, {"yMin", 0}, {"xMax", info.width}, {"yMax", info.height}}) {
+    bounds->Set(key, static_cast<double>(value));
+  }
+  const auto image = MakeRef<vexel::ValueDict>();
+  for (const KSAtom key :
+       {atoms::Width, atoms::Height, atoms::BitsPerComponent, atoms::Decode, atoms::Interpolate}) {
+    const bool applies = key != atoms::BitsPerComponent || info.kind != vexel::ImageKind::kStencil;
+    if (applies && stream.Has(key)) image->Set(AtomName(key), ToPortableValue(stream.Get(key)));
+  }
+  if (info.color_space) image->Set("ColorSpace", Ref<const RefCounted>(info.color_space));
+
+  const bool external = stream.Has(atoms::F);
+  const auto filters = AsPortableArray(stream.Get(external ? atoms::FFilter : atoms::Filter));
+  const auto params =
+      AsPortableArray(stream.Get(external ? atoms::FDecodeParms : atoms::DecodeParms));
+  params->items.resize(filters->items.size(), DictRef(MakeRef<vexel::ValueDict>()));
+
+  const auto description = MakeRef<vexel::ValueDict>();
+  description->Set("Bounds", DictRef(bounds));
+  description->Set("Filter", Ref<const vexel::ValueArray>(filters));
+  description->Set("DecodeParms", Ref<const vexel::ValueArray>(params));
+  description->Set("ImageDict", DictRef(image));
+  return description;
+}
+
+bool IsProgressiveJpeg(CosStream stream) {
+  constexpr uint8_t kProgressive = 2;
+  DCTDecodeInfo jpeg;
+  return IsJpeg(OnlyFilter(stream)) &&
+         DCTDecodeStmOpen(CosStreamOpenInternal(stream, kCosOpenUnfiltered), {}, &jpeg) &&
+         jpeg.process == kProgressive;
+}
+
+}  // namespace
+
+void LogShortImageData(PDDoc doc) {
+  constexpr uint32_t kMissingDataLogged = 0x02;
+  if (doc->errors.ShouldReport(kMissingDataLogged))
+    PDDocErrLogAdd(doc, kErrImageDataShort, nullptr);
+}
+
+CosImageProducer::CosImageProducer(PDDoc doc, CosStream stream, vexel::ImageInfo info)
+    : doc_(doc), stream_(stream), info_(std::move(info)) {}
+
+bool CosImageProducer::MayBeReduced() const {
+  return info_.bits_per_component == 8 && info_.color_key.empty() &&
+         (!info_.color_space || info_.color_space->family() != vexel::ColorFamily::kIndexed);
+}
+
+Ref<vexel::ImageRows> CosImageProducer::Open(const vexel::ImageRequest& request) const {
+  const bool is_jpeg = info_.bits_per_component == 8 && IsJpeg(OnlyFilter(stream_));
+  int reduction = 0;
+  while (is_jpeg && MayBeReduced() && reduction < DCTDecodeParams::kMaxReduction &&
+         info_.width >> (reduction + 1) >= request.width &&
+         info_.height >> (reduction + 1) >= request.height) {
+    ++reduction;
+  }
+  return OpenCachedRows({doc_, stream_, reduction}, info_, [&](bool) -> Ref<vexel::ImageRows> {
+    if (Ref<vexel::ImageRows> rows = is_jpeg ? OpenJpeg(reduction) : nullptr) return rows;
+    StmPtr data;
+    const KSErrorCode error = Try([&] { data = CosStreamOpenInternal(stream_); });
+    // The filters answer "out of memory" for data that they cannot even begin with.
+    if (error) Raise(error == kErrNoMemory ? kErrBadImage : error);
+    return MakeRef<StreamRows>(doc_, std::move(data), info_.width, info_.height,
+                               info_.RowBytes(info_.width));
+  });
+}
+
+// Null when the data does not have the dictionary's components.
+Ref<vexel::ImageRows> CosImageProducer::OpenJpeg(int reduction) const {
+  const CosArray all_params = stream_.Find(atoms::DecodeParms).value_or(stream_.Get(atoms::DP));
+  const CosDict params = all_params ? all_params[0] : CosValue(all_params);
+  const int transform =
+      params.FindInt(atoms::ColorTransform).value_or(DCTDecodeParams::kTransformNotGiven);
+  DCTDecodeInfo jpeg;
+  StmPtr data = DCTDecodeStmOpen(CosStreamOpenInternal(stream_, kCosOpenUnfiltered),
+                                 {.color_transform = transform, .reduction = reduction}, &jpeg);
+  Require(data, kErrBadImage);
+  if (jpeg.component_count != info_.SamplesPerPixel()) return nullptr;
+  // Rows of another width than the data's would come out sheared.
+  const int width = Halved(jpeg.width, reduction);
+  const int height = Halved(jpeg.width == info_.width ? info_.height : jpeg.height, reduction);
+  return MakeRef<StreamRows>(doc_, std::move(data), width, height, info_.RowBytes(width));
+}
+
+std::optional<vexel::EncodedImage> CosImageProducer::Encoded() const {
+  return vexel::EncodedImage{DescribeEncoding(stream_, info_), stream_.ReadAll(kCosOpenUnfiltered),
+                             IsProgressiveJpeg(stream_)};
+}
+
+}  // namespace zolf
