@@ -7,6 +7,7 @@
 #include "io/streams/stream.h"
 #include "runtime/error.h"
 #include "values/numbers/print.h"
+#include "values/numbers/scan.h"
 
 namespace zolf {
 namespace {
@@ -25,6 +26,16 @@ class StreamSink final : public PrintSink {
   Stream& stream_;
 };
 
+class StreamSource final : public ScanSource {
+ public:
+  explicit StreamSource(Stream& stream) : stream_(stream) {}
+  int Get() override { return stream_.Get(); }
+  void Unget(int byte) override { stream_.Unget(byte); }
+
+ private:
+  Stream& stream_;
+};
+
 // A host's call never raises for a stream's failure, whatever the library asked of that stream.
 template <class Body>
 int32_t CallForHost(KSStm stm, int32_t without_stream, Body body) {
@@ -37,13 +48,33 @@ int32_t CallForHost(KSStm stm, int32_t without_stream, Body body) {
 
 }  // namespace
 
+int32_t KSStmVPrintf(KSStm stm, const char* format, va_list arguments) {
+  return CallForHost(stm, -1, [&] {
+    StreamSink sink(*stm);
+    const int32_t count = VPrint(sink, format, arguments);
+    return stm->failed() ? -1 : count;
+  });
+}
+
 int32_t KSStmPrintf(KSStm stm, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  const int32_t count = CallForHost(stm, -1, [&] {
-    StreamSink sink(*stm);
-    return VPrint(sink, format, arguments);
+  const int32_t count = KSStmVPrintf(stm, format, arguments);
+  va_end(arguments);
+  return count;
+}
+
+int32_t KSStmVScanf(KSStm stm, const char* format, va_list arguments) {
+  return CallForHost(stm, -1, [&] {
+    StreamSource source(*stm);
+    return VScan(source, format, arguments);
   });
+}
+
+int32_t KSStmScanf(KSStm stm, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const int32_t count = KSStmVScanf(stm, format, arguments);
   va_end(arguments);
   return count;
 }

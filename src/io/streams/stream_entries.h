@@ -1,6 +1,7 @@
 // Stream operations that hosts reach only through function tables.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "zolf/stream.h"
@@ -14,7 +15,12 @@ using KSProcStmProc = int32_t (*)(char** window, int32_t count, KSBool is_last, 
 enum : int32_t { kKSProcStmReads = 0, kKSProcStmWrites = 1 };
 KSStm KSProcStmNew(KSProcStmProc proc, int32_t mode, void* client_data);
 
+// The formats are those of values/numbers/print.h and scan.h.
 int32_t KSStmPrintf(KSStm stm, const char* format, ...);
+int32_t KSStmVPrintf(KSStm stm, const char* format, va_list arguments);
+int32_t KSStmScanf(KSStm stm, const char* format, ...);
+int32_t KSStmVScanf(KSStm stm, const char* format, va_list arguments);
+
 // `whence` is 0 from the start, 1 from the position, 2 from the end. All give -1 on failure.
 int32_t KSStmSeek(KSStm stm, int32_t offset, int32_t whence);
 int32_t KSStmTell(KSStm stm);

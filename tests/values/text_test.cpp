@@ -1,0 +1,98 @@
+#include <iconv.h>
+
+#include "support/library.h"
+#include "values/cabinet/cab_ptr.h"
+#include "values/encoding/code_pages.h"
+#include "values/encoding/password.h"
+#include "values/text/text_ptr.h"
+
+namespace zolf {
+namespace {
+
+TEST(Text, SurvivesAsAPdfString) {
+  for (char16_t unit = 1; unit != 0; ++unit) {
+    const bool is_surrogate = unit >= 0xD800 && unit <= 0xDFFF;
+    if (is_surrogate || unit == 0x1B || unit == 0xFB01 || unit == 0xFB02) continue;
+    const U16String units = {u'a', unit};
+    const TextPtr back = TextFromPdfString(PdfStringOf(TextFromUtf16(units).get()));
+    ASSERT_EQ(Utf16Of(back.get()), units) << std::hex << int{unit};
+  }
+  // In PDFDocEncoding this would begin like a byte order mark.
+  EXPECT_EQ(Utf8Of(TextFromPdfString(PdfStringOf(TextFromUtf8("þÿx").get())).get()), "þÿx");
+}
+
+std::optional<U16String> WithIconv(uint32_t code_page, std::string bytes) {
+  const iconv_t converter = iconv_open("UTF-16LE", ("CP" + std::to_string(code_page)).c_str());
+  char16_t units[4] = {};
+  char *in = bytes.data(), *out = reinterpret_cast<char*>(units);
+  size_t in_left = bytes.size(), out_left = sizeof units;
+  const bool valid = iconv(converter, &in, &in_left, &out, &out_left) == 0;
+  iconv(converter, nullptr, nullptr, &out, &out_left);
+  iconv_close(converter);
+  return valid ? std::optional<U16String>(units) : std::nullopt;
+}
+
+TEST(CodePages, AgreeWithIconv) {
+  const auto expect_same = [](uint32_t code_page, const std::string& bytes) {
+    const auto expected = WithIconv(code_page, bytes);
+    if (!expected) return;
+    const KSHostEncoding encoding = EncCodePageToCharset(code_page);
+    EXPECT_EQ(HostToUtf16(encoding, bytes), expected) << code_page << " " << bytes;
+    EXPECT_EQ(std::string_view(Utf16ToHost(encoding, *expected)), bytes) << code_page;
+  };
+  for (const uint32_t code_page : {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258}) {
+    for (int byte = 1; byte < 256; ++byte) expect_same(code_page, {static_cast<char>(byte)});
+  }
+  for (const uint32_t code_page : {932, 936, 949, 950}) {
+    for (const char byte : {'\x1A', '\x1C', '\x7F', 'A'}) expect_same(code_page, {byte});
+    for (int trail = 0xA1; trail < 0xFD; ++trail)
+      expect_same(code_page, {'\xE0', static_cast<char>(trail)});
+  }
+}
+
+TEST(Password, IsPreparedAsInRfc4013) {
+  const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+      {u"I\u00ADX", u"IX"}, {u"user", u"user"}, {u"USER", u"USER"},      {u"\u00AA", u"a"},
+      {u"\u2168", u"IX"},   {u"\7", u"\7"},     {u"\u06271", u"\u06271"}};
+  for (const auto& [given, prepared] : cases) EXPECT_EQ(EncSASLPrep(given), prepared);
+}
+
+String Expanded(std::string_view source, KSCab names) {
+  const TextPtr text = TextFromUtf8(source);
+  KSTextEval(text.get(), names);
+  return Utf8Of(text.get());
+}
+
+TEST(TextEval, ComputesExpressions) {
+  const CabPtr names(KSCabNew());
+  CabPutString(names.get(), "name", "World");
+  KSCabPutInt(names.get(), "n", 7);
+  KSCabPutBool(names.get(), "flag", true);
+  KSCabPutInt(names.get(), "a:b", 3);
+  const KSTextEvalProc echo = [](KSCab arguments) {
+    const KSText result = KSTextDup(KSCabGetText(arguments, "b"));
+    KSTextEval(result, nullptr);
+    return result;
+  };
+  KSCabPutPointerRaw(names.get(), "f", "KSTextEvalProc", reinterpret_cast<void*>(echo), nullptr);
+  const std::pair<const char*, const char*> cases[] = {
+      {"Hello %name%! 100%% sure", "Hello World! 100% sure"},
+      {"%1 + n * 6% %n / 2% %n mod 4% %1000000 * 10% %8 - 2 - 1%", "43 3.5 3 1e+07 5"},
+      {"%n > 5% %n == 7% %'b' lt 'a'% %'ab' . 'c\\td'%", "1 1 0 abctd"},
+      {"%flag ? 'yes' : 'no'% %!flag% [%missing%] %missing + 1%", "yes 0 [] 1"},
+      {"%7 >> 1% %1 << 33% %6 & 3% %~5% %1, 2%", "3 2 2 -6 2"},
+      {"%x = 5% %x * 2% %a->b + a['b']%", "5 10 6"},
+      {"%f(a: 1, 'b': '%1%')% [%f()%]", "%1% []"},
+      {"%a->b . (a = 1)%", "1"},
+      {"50% off", "50% off"},
+      {"%1, 2, 3%", "%1, 2, 3%"},
+      {"%length%", "%length%"}};
+  for (const auto& [source, result] : cases) EXPECT_EQ(Expanded(source, names.get()), result);
+
+  const String deep = "%" + String(100000, '(');
+  EXPECT_EQ(Expanded(deep, nullptr), deep);
+  EXPECT_RAISES(kErrBadParameter, Expanded("%1 = 2%", names.get()));
+}
+
+}  // namespace
+}  // namespace zolf
