@@ -33,20 +33,20 @@ struct Table {
 constexpr uint32_t kPrivate12 = kPrivateLine | 0xC0000;
 constexpr uint32_t kPrivate13 = kPrivateLine | 0xD0000;
 
-Table private_table = {"ZolfPriv", 0xB0000, 67};
+Table private_table = {"ZolfPriv", 0xB0000, 67, Forms::kOne, LibraryPrivateEntries};
 
 Table tables[] = {
     {"Core", 0x50000, 14, Forms::kOne, CoreEntries},
     {"KestSupport", 0xA0000, 130, Forms::kOne, SupportEntries},
     {"KSExternalWarningHandler", 0x70000, 4, Forms::kOne, WarningHandlerEntries},
     {"Cos", 0x90000, 109, Forms::kOne, CosEntries},
-    {"PDModel", kPrivate13, 670, Forms::kTwo, nullptr, nullptr, kPrivate12},
+    {"PDModel", kPrivate13, 670, Forms::kTwo, ModelEntries, CheckedModelEntries, kPrivate12},
     {"RaroRudu", kPrivate13, 549, Forms::kTwo, PrivateServiceEntries, nullptr, kPrivate12},
-    {"CustomTool", 0xB0000, 4, Forms::kTwo},
-    {"KSExtra", 0x90000, 148},
-    {"PDSRead", 0xD0000, 53},
+    {"CustomTool", 0xB0000, 4, Forms::kTwo, CustomToolEntries},
+    {"KSExtra", 0x90000, 148, Forms::kOne, ExtraEntries},
+    {"PDSRead", 0xD0000, 53, Forms::kOne, StructureReadEntries},
     {"PDSWrite", 0xD0000, 54, Forms::kTwo},
-    {"ZolfLibrary", 0xD0000, 56},
+    {"ZolfLibrary", 0xD0000, 56, Forms::kOne, LibraryEntries},
     {"PDAlternatesPrivate", kPrivate13, 55, Forms::kOne, nullptr, nullptr, kPrivate13},
     {"PDDynamicViewPrivate", kPrivate13, 33, Forms::kOne, nullptr, nullptr, kPrivate13},
     {"RavloCreationPrivate", kPrivate13, 30, Forms::kOne, nullptr, nullptr, kPrivate13},

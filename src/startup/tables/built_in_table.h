@@ -32,6 +32,7 @@ inline void DoNothing() {}
 inline uint64_t ReturnZero() { return 0; }
 inline uint64_t ReturnOne() { return 1; }
 inline uint64_t ReturnArgument(uint64_t argument) { return argument; }
+inline KSBool IsZero(void*, int32_t value) { return value == 0; }
 
 // Registers a server for every table, whether or not any of its entries is built.
 void RegisterBuiltInTables(bool with_private_table);
@@ -40,6 +41,13 @@ void RegisterBuiltInTables(bool with_private_table);
 TableEntries CoreEntries();
 TableEntries CosEntries();
 TableEntries SupportEntries();
+TableEntries ExtraEntries();
+TableEntries ModelEntries();
+TableEntries CheckedModelEntries();
+TableEntries StructureReadEntries();
+TableEntries CustomToolEntries();
+TableEntries LibraryEntries();
+TableEntries LibraryPrivateEntries();
 TableEntries PrivateServiceEntries();
 TableEntries WarningHandlerEntries();
 

@@ -1,19 +1,40 @@
 // The "RaroRudu" table.
 
+#include "codecs/filter_entries.h"
+#include "codecs/jbig2/entries.h"
+#include "cos/graph/copy.h"
 #include "cos/objects/document_access.h"
+#include "cos/objects/globals.h"
 #include "cos/objects/object_services.h"
 #include "cos/objects/utilities.h"
 #include "cos/objects/version.h"
+#include "cos/reading/document_file.h"
+#include "cos/reading/file_header.h"
+#include "cos/streams/stream_access.h"
 #include "cos/xml/xml_reader.h"
 #include "cos/xml/xml_writer.h"
+#include "document/catalog.h"
 #include "document/claims.h"
+#include "document/document.h"
 #include "document/open.h"
+#include "document/pages/contents.h"
 #include "document/pages/geometry.h"
+#include "document/pages/page.h"
+#include "document/preferences.h"
 #include "document/save/save.h"
+#include "document/security/crypt_filters.h"
+#include "document/security/handlers.h"
 #include "document/security/next_save.h"
+#include "document/security/perm_handlers.h"
+#include "document/security/permissions.h"
+#include "document/trust/decisions.h"
+#include "document/trust/features.h"
+#include "document/trust/safe_loader.h"
 #include "fonts/font.h"
+#include "fonts/metrics.h"
 #include "fonts/translation.h"
 #include "fonts/width_interface.h"
+#include "io/streams/memory_streams.h"
 #include "io/streams/stream_entries.h"
 #include "runtime/hash_table.h"
 #include "runtime/hft.h"
@@ -22,12 +43,14 @@
 #include "values/encoding/best_encoding.h"
 #include "values/encoding/code_pages.h"
 #include "values/encoding/ucs_entries.h"
+#include "values/text/text_entries.h"
 #include "values/time/clock.h"
 #include "values/time/pdf_date.h"
 #include "zolf/cos.h"
 #include "zolf/cos_file.h"
 #include "zolf/file.h"
 #include "zolf/preferences.h"
+#include "zolf/stream.h"
 #include "zolf/text.h"
 #include "zolf/transition.h"
 
@@ -35,27 +58,51 @@ namespace zolf::startup {
 
 TableEntries PrivateServiceEntries() {
   static const TableEntry entries[] = {
+      Internal<CosObjMustBeSaved>(1),
+      Internal<CosObjRevertToFile>(2),
       Internal<EncMultiByteToUCS>(3),
       Internal<EncUCSToMultiByte>(4),
       Internal<EncUCSStrstr>(9),
       Internal<EncUCSToUpper>(10),
+      Internal<PDGetStdFontMetricsAndWidths>(15),
       Internal<PDFontGetWMode>(16),
       Internal<CosDocSetVersion>(17),
+      Internal<PDFontUnrealize>(18),
+      Internal<PDDocSetRotation>(20),
+      Internal<PDDocGetRotation>(21),
       Direct(22, PDPrefSetGreekLevel),
       Direct(23, PDPrefSetAntialiasLevel),
       Direct(30, PDPrefSetUseLocalFonts),
       Direct(32, PDPrefGetGreekLevel),
       Direct(33, PDPrefGetAntialiasLevel),
+      Internal<GetPreference<&Preferences::annot_sequence_numbers>>(38),
       Internal<PDFontAcquireWidths>(44),
       Direct(45, KSScriptToHostEncoding),
+      Internal<CosXMLWriterGetDepth>(46),
+      Internal<CosXMLWriterGetKey>(47),
+      Internal<CosXMLWriterGetContainer>(48),
+      Internal<CosXMLPrevIndex>(49),
+      Internal<CosXMLWriteObject>(50),
       Internal<CosXMLWriteDocument>(51),
-      Internal<CosXMLWriteObject>(52),
+      Internal<CosXMLWriterNew>(52),
+      Internal<CosXMLWriterDestroy>(53),
+      Internal<CosXMLWriterSetStream>(54),
       Internal<EncBestCharsetForUCS>(59),
       Internal<XML2CosNewReader>(62),
+      Internal<XML2CosDestroyReader>(63),
+      Internal<XML2CosReadFragment>(64),
       Internal<XML2CosReadStream>(65),
       Internal<PDPageGetVisibleBox>(87),
       Internal<PDFontRealize>(90),
+      Internal<PDFontIsRealized>(91),
+      Internal<PDFontGetStyle>(92),
+      Internal<KSStmOpenJPXEncode>(99),
+      Internal<KSStmOpenDCTDecode>(100),
+      Internal<KSStmOpenJPXDecode>(101),
       Direct(102, CosStreamSetData),
+      Internal<PDDocIsTagged>(103),
+      Internal<CosDocCollectObjCount>(104),
+      Internal<PDDocSetSignedMark>(105),
       Internal<PDFontXlateToUCSEx>(106),
       Direct(107, PDPrefGet),
       Direct(108, PDPrefSet),
@@ -69,32 +116,158 @@ TableEntries PrivateServiceEntries() {
       Internal<KSHashTableFind>(117),
       Internal<KSHashTableEnum>(118),
       Internal<KSProcStmNew>(119),
+      Direct(120, KSStmPrintf),
+      Internal<KSStmTell>(121),
+      Internal<KSStmSeek>(122),
+      Internal<KSStmGetc>(123),
+      Internal<KSStmUngetc>(124),
+      Direct(125, KSStmFlush),
+      Internal<KSStmGetVersion>(126),
+      Internal<CosDocSetExactVersion>(127),
       Direct(131, DoNothing),
       Direct(132, DoNothing),
+      Internal<PDCryptHandlerHasSaveProcs>(133),
+      Internal<KSStmOpenASCII85Decode>(134),
+      Internal<KSStmOpenFlateEncode>(135),
+      Internal<KSStmOpenLZWEncode>(136),
+      Internal<KSCountStmNew>(137),
+      Internal<KSStmOpenFlateDecode>(197),
+      Internal<PDCryptRegisterHandler>(205),
+      Internal<PDDocAddPermHandler>(206),
+      Internal<PDDocRemovePermHandler>(207),
       Internal<KSGetHFTByNameAndVersionEx>(210),
+      Internal<PDDocSetSearchIndex>(211),
+      Internal<PDDocGetSearchIndexPath>(212),
+      Internal<PDPageGetTabOrder>(213),
+      Internal<PDPageSetTabOrder>(214),
+      Internal<PDDocSaveUnchecked>(218),
       Internal<PDDocSaveInternal>(219),
       Direct(220, CosDocSaveToFile),
       Direct(221, CosDocSaveWithParams),
+      Internal<TMRegisterPermHandler>(231),
+      Internal<TMDecide>(232),
+      Internal<TMAddNamedPermissions>(233),
+      Internal<CosObjCopyGuided>(234),
+      Internal<KSTextRaiseAsError>(235),
+      Internal<TMUnregisterPermHandler>(239),
+      Internal<TMSetTableFillProc>(242),
+      Internal<TMQueryPermHandlers>(249),
+      Internal<PDDocGrantPermission>(253),
+      Internal<PDDocDenyPermission>(254),
+      Internal<PDFontGetDescendantCount>(255),
+      Internal<PDDocAcquirePageStrict>(260),
       Direct(261, ReturnOne),
+      Internal<PDDocValidatePermHandlers>(262),
+      Internal<PDDocSetPermHandlerReady>(263),
       Direct(265, KSFileGetFlags),
       Internal<PINotifyRegisterMain>(267),
       Internal<CosObjGetFileObjNum>(269),
+      Internal<CosDocGetObjByIDInTable>(270),
+      Internal<PDDocResetPermAnswers>(292),
+      Internal<CosObjIsChanged>(297),
       Internal<PDDateStringToTimeRec>(316),
       Internal<KSGetLocalTimeRec>(317),
+      Internal<CosDocCollectModifications>(318),
+      Internal<PDDocAreCryptFiltersAuthorized>(321),
+      Internal<PDDocAuthorizeCryptFiltersInteractive>(322),
       Internal<PDDocIsCertified>(323),
+      Internal<PDDocReadPermsDict>(324),
+      Internal<PDDocNewSecurityQuery>(328),
       Internal<PDCryptApplySecuritySettings>(329),
+      Internal<TMRegisterTrustHandler>(340),
+      Internal<TMUnregisterTrustHandler>(341),
+      Internal<PDDocCopySecurityIfSameHandler>(342),
+      Internal<PDDocWhoDeniesPermission>(354),
+      Internal<TMAskTrustHandlers>(355),
+      Internal<PDFontReload>(356),
+      Internal<PDCryptAddPermResetProc>(357),
+      Internal<PDPageRefreshGeometry>(361),
+      Internal<PDDocSignedOrEFFSet>(362),
+      Internal<PDDocSetSubstituteFile>(364),
       Internal<CosDictCountEntries>(374),
+      Internal<PDDocSetOpenHook>(377),
+      Internal<PDDocHasOpenHook>(378),
+      Internal<PDDocCreateForTool>(380),
+      Internal<CosObjDestroyAlt>(384),
+      Internal<PDDocBroadcastWillSave>(387),
+      Internal<PDDocBroadcastDidSave>(388),
       Internal<PDDocFindOpenByFile>(389),
+      Internal<JBIG2MakeFile>(393),
+      Internal<JBIG2DecodeToBuffer>(394),
+      Internal<JBIG2EncodeBuffer>(395),
+      Internal<JBIG2FindGlobals>(396),
+      Internal<JBIG2FindPage>(397),
+      Direct(398, KSTextGetUnicodeByteLength),
       Internal<PINotifyRegisterSecond>(401),
       Internal<PINotifyUnregisterSecond>(402),
+      Internal<PDDocGetRefCount>(403),
+      Internal<SetPreference<&Preferences::fips_mode>>(405),
       Direct(407, ReturnZero),
       Direct(426, ReturnZero),
+      Internal<CosObjGetFilePosition>(434),
       Internal<KSTimeToLocalTimeRec>(443),
+      Internal<CosStreamSetNoCompress>(448),
+      Internal<TMTrustDocument>(449),
+      Internal<TMHasCurrentFeature>(450),
+      Internal<TMGet<&TrustState::trusted>>(451),
+      Internal<TMSet<&TrustState::trusted>>(452),
+      Internal<TMGetDocID>(453),
+      Internal<TMIsDocTrusted>(454),
+      Internal<TMGetCurrentFeatureEnabled>(455),
+      Internal<TMGetCurrentFeatureLevel>(456),
+      Internal<TMGetCurrentFeatureText>(457),
+      Internal<TMSetCurrentFeatureLevel>(458),
+      Internal<TMCallChooser>(459),
+      Internal<TMQueryFeature>(460),
+      Internal<TMSetTableProc>(461),
+      Internal<TMSetChooserProc>(462),
+      Internal<TMSetQueryNotifyProc>(463),
+      Internal<TMUntrustDocument>(464),
+      Internal<TMGet<&TrustState::table_proc>>(465),
+      Internal<TMSet<&TrustState::table_proc>>(466),
+      Internal<TMGet<&TrustState::table_data>>(467),
+      Internal<TMSet<&TrustState::table_data>>(468),
+      Internal<TMGet<&TrustState::chooser>>(469),
+      Internal<TMSet<&TrustState::chooser>>(470),
+      Internal<TMGet<&TrustState::chooser_data>>(471),
+      Internal<TMSet<&TrustState::chooser_data>>(472),
+      Internal<TMGet<&TrustState::after_query>>(473),
+      Internal<TMSet<&TrustState::after_query>>(474),
+      Internal<TMGetLastDenial>(475),
+      Internal<TMSetLastDenial>(476),
+      Internal<TMGet<&TrustState::current>>(477),
+      Internal<TMSet<&TrustState::current>>(478),
+      Internal<TMGet<&TrustState::in_query>>(479),
+      Internal<TMSet<&TrustState::in_query>>(480),
+      Internal<TMGet<&TrustState::features>>(481),
+      Internal<TMSet<&TrustState::features>>(482),
+      Internal<TMGet<&TrustState::feature_count>>(483),
+      Internal<TMSet<&TrustState::feature_count>>(484),
+      Internal<TMGet<&TrustState::client_flag>>(485),
+      Internal<TMSet<&TrustState::client_flag>>(486),
       Direct(487, ReturnZero),
       Direct(488, DoNothing),
       Direct(489, DoNothing),
       Direct(490, PDTransNull),
+      Internal<CosGetStorageFigures>(492),
+      Internal<CosSetMaxTotalStorage>(493),
+      Internal<PDDocHasFormFields>(505),
+      Internal<PDDocHasXFA>(506),
+      Internal<TMGet<&TrustState::doc_id_proc>>(509),
+      Internal<TMSet<&TrustState::doc_id_proc>>(510),
+      Internal<SafeLoadModuleA>(511),
+      Internal<SafeLoadModule>(512),
+      Internal<PDCryptRemovePermResetProc>(513),
+      Internal<IsZero>(516),
+      Internal<CosCheckHeaderInBuffer>(521),
+      Internal<PDDocGetPDFAVersion>(535),
       Internal<PDDocClaimsPDFX4>(536),
+      Internal<PDDocGetPDFEVersion>(537),
+      Internal<PDDocGetPDFVTVersion>(538),
+      Internal<PDDocGetPDFUAVersion>(539),
+      Internal<CosDocVersionAtLeast>(546),
+      Internal<CosDocGetVersionPacked>(548),
+      Internal<CosDocRaiseVersion>(549),
   };
   return entries;
 }

@@ -1,0 +1,39 @@
+// Entries that ask for a permission first. Clients get these in place of the plain ones.
+#pragma once
+
+#include "document/document.h"
+#include "document/pages/page.h"
+#include "document/security/access.h"
+#include "startup/tables/built_in_table.h"
+#include "zolf/trees.h"
+
+namespace zolf::startup {
+
+// The document that an entry's first argument belongs to.
+inline PDDoc DocumentOf(PDDoc doc) { return doc; }
+inline PDDoc DocumentOf(PDPage page) { return PDPageGetDoc(page); }
+inline PDDoc DocumentOf(PDNameTree tree) {
+  PDDoc doc = nullptr;
+  Try([&] { doc = PDDocFromCosDoc(CosObjGetDoc(tree)); });
+  return doc;
+}
+
+template <auto Function, PDPermObject kObject, PDPermOperation kOperation>
+struct PermissionCheck;
+
+template <class Result, class First, class... Rest, Result (*Function)(First, Rest...),
+          PDPermObject kObject, PDPermOperation kOperation>
+struct PermissionCheck<Function, kObject, kOperation> {
+  static Result Require(First first, Rest... rest) {
+    PDDocRequirePermission(DocumentOf(first), kObject, kOperation);
+    return Function(first, rest...);
+  }
+};
+
+// A refusal raises kErrNotPermitted.
+template <auto Function, PDPermObject kObject, PDPermOperation kOperation>
+TableEntry Requiring(int32_t selector) {
+  return Internal<PermissionCheck<Function, kObject, kOperation>::Require>(selector);
+}
+
+}  // namespace zolf::startup

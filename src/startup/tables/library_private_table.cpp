@@ -1,0 +1,58 @@
+// The "ZolfPriv" table.
+
+#include "document/claims.h"
+#include "document/preferences.h"
+#include "fonts/translation.h"
+#include "runtime/thread.h"
+#include "startup/tables/built_in_table.h"
+#include "zolf/cos.h"
+#include "zolf/document.h"
+#include "zolf/font.h"
+#include "zolf/init.h"
+#include "zolf/page.h"
+#include "zolf/preferences.h"
+#include "zolf/thumbnail.h"
+
+namespace zolf::startup {
+
+TableEntries LibraryPrivateEntries() {
+  static const TableEntry entries[] = {
+      Direct(2, PDDocIsSigned),
+      Direct(3, PDDocRemoveAllSignatures),
+      Direct(4, PDPageHasThumb),
+      Direct(5, PDPageSetThumb),
+      Direct(6, PDPageAcquireThumb),
+      Direct(7, PDThumbRelease),
+      Direct(8, PDThumbGetImageData),
+      Direct(9, PDThumbGetIndexedColorSpace),
+      Direct(11, PDPageSetCosGroup),
+      Direct(12, PDFreeMemory),
+      Direct(14, PDFontGetRealizedFlags),
+      Direct(15, PDPrefGet),
+      Direct(16, PDPrefSet),
+      Direct(17, PDDocSync),
+      Direct(19, CosStreamSetData),
+      Direct(21, PDClearCaches),
+      Direct(22, ZolfTermFriends),
+      Direct(23, PDDocCreateWithParams),
+      Internal<KSGetThreadSerialNumber>(24),
+      Direct(26, DoNothing),
+      Internal<PDDocIsCertified>(27),
+      Direct(28, PDPrefSetDontDrawAnnot),
+      Direct(29, PDPrefGetDontDrawAnnot),
+      Direct(30, PDPrefSetAnnotZoomFactor),
+      Direct(31, PDPrefGetAnnotZoomFactor),
+      Internal<KSSetRaiseObserver>(38),
+      Direct(46, DoNothing),
+      Direct(47, ReturnZero),
+      Internal<KSThreadContextCapture>(52),
+      Direct(53, KSThreadContextApply),
+      Direct(54, KSThreadContextFree),
+      Internal<SetPreference<&Preferences::render_flags>>(59),
+      Internal<GetPreference<&Preferences::render_flags>>(60),
+      Internal<PDFontXlateToUCSEx>(61),
+  };
+  return entries;
+}
+
+}  // namespace zolf::startup
