@@ -139,6 +139,8 @@ inline constexpr size_t kParamsRecordBytes = 65536;
 
 // ---- document
 
+// An output profile in a file that the document names.
+inline constexpr size_t kReferencedProfileBytes = 64 << 20;
 inline constexpr int kPageTreeDepth = 1024;
 // A document that claims more pages is recounted when it is opened.
 inline constexpr int32_t kTrustedPageCount = 1 << 18;

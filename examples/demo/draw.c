@@ -1,0 +1,136 @@
+/* The draw command: pages as PNG or PPM pictures. */
+#include <limits.h>
+#include <math.h>
+#include <png.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include "demo.h"
+#include "zolf/atom.h"
+#include "zolf/draw.h"
+#include "zolf/preferences.h"
+
+enum { kPointsPerInch = 72, kLongestSide = kKSFixedMax / kKSFixedOne, kWhite = 255 };
+
+/* Red, green and blue. One buffer serves page after page. */
+typedef struct Picture {
+  int width, height;
+  int32_t size, capacity;
+  unsigned char* pixels;
+} Picture;
+
+static int RowBytes(const Picture* picture) { return picture->size / picture->height; }
+
+static void FreePixels(void* picture) { free(((Picture*)picture)->pixels); }
+
+static bool WritePpm(const Picture* picture, FILE* file) {
+  /* Far fewer system calls than the usual buffer takes. */
+  static char buffer[1 << 18];
+  setvbuf(file, buffer, _IOFBF, sizeof buffer);
+  fprintf(file, "P6\n%d %d\n255\n", picture->width, picture->height);
+  for (int y = 0; y < picture->height; ++y) {
+    fwrite(picture->pixels + y * RowBytes(picture), 3, (size_t)picture->width, file);
+  }
+  return !ferror(file);
+}
+
+static bool WritePng(const Picture* picture, FILE* file) {
+  png_image image = {.version = PNG_IMAGE_VERSION,
+                     .width = (png_uint_32)picture->width,
+                     .height = (png_uint_32)picture->height,
+                     .format = PNG_FORMAT_RGB,
+                     .flags = PNG_IMAGE_FLAG_FAST};
+  return png_image_write_to_stdio(&image, file, false, picture->pixels, RowBytes(picture), NULL);
+}
+
+typedef bool (*Writer)(const Picture* picture, FILE* file);
+
+static Writer WriterFor(const char* path) {
+  const char* extension = strrchr(path, '.');
+  if (extension && strcasecmp(extension, ".png") == 0) return WritePng;
+  return extension && strcasecmp(extension, ".ppm") == 0 ? WritePpm : NULL;
+}
+
+static void WritePicture(const Picture* picture, const char* pattern, int number) {
+  char path[PATH_MAX];
+  const char* place = strstr(pattern, "%d");
+  const int length = place ? snprintf(path, sizeof path, "%.*s%d%s", (int)(place - pattern),
+                                      pattern, number, place + 2)
+                           : snprintf(path, sizeof path, "%s", pattern);
+  FILE* file = length < (int)sizeof path ? fopen(path, "wb") : NULL;
+  const bool written = file && WriterFor(pattern)(picture, file);
+  if ((file && fclose(file) != 0) || !written) KSRaise(kErrFileWrite);
+}
+
+static int PixelsOf(KSFixed length, double scale) {
+  const double kRoundingError = 0.001;
+  const double pixels = ceil(length * scale / kKSFixedOne - kRoundingError);
+  if (pixels > kLongestSide) KSRaise(kErrNumberOutOfRange);
+  return pixels < 1 ? 1 : (int)pixels;
+}
+
+/* With a null buffer it only tells the size. */
+static int32_t Rasterize(PDPage page, double scale, const Picture* picture, void* buffer) {
+  const KSFixed factor = FloatToKSFixed(scale);
+  const KSFixedMatrix zoom = {factor, 0, 0, factor, 0, 0};
+  KSFixedMatrix matrix;
+  PDPageGetFlippedMatrix(page, &matrix);
+  KSFixedMatrixConcat(&matrix, &zoom, &matrix);
+  const KSFixedRect area = {0, picture->height * kKSFixedOne, picture->width * kKSFixedOne, 0};
+  return PDPageDrawContentsToMemory(
+      page, kPDDrawAnnots, &matrix, NULL, kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage,
+      KSAtomFromString("DeviceRGB"), 8, &area, buffer, picture->size, NULL, NULL);
+}
+
+static void DrawPage(PDPage page, double dpi, Picture* picture) {
+  const double scale = dpi / kPointsPerInch * PDPageGetUserUnitSize(page);
+  KSFixed width, height;
+  PDPageGetSize(page, &width, &height);
+  picture->width = PixelsOf(width, scale);
+  picture->height = PixelsOf(height, scale);
+  picture->size = Rasterize(page, scale, picture, NULL);
+  if (picture->size > picture->capacity) {
+    free(picture->pixels);
+    picture->pixels = malloc((size_t)picture->size);
+    if (!picture->pixels) KSRaise(kErrNoMemory);
+    picture->capacity = picture->size;
+  }
+  memset(picture->pixels, kWhite, (size_t)picture->size);
+
+  KS_TRY { Rasterize(page, scale, picture, picture->pixels); }
+  KS_HANDLER { Report(KS_ERROR_CODE, "warning: page %d is cut short", PDPageGetNumber(page) + 1); }
+  KS_END_TRY
+}
+
+/* The library's defaults suit a press; these are a screen's. */
+static void PreferScreenColors(void) {
+  PDPrefSetUseOutputIntents(false);
+  PDPrefSetBlendInWorkingRGB(true);
+}
+
+int RunDraw(const Options* options) {
+  const char* pattern = options->operands[1];
+  if (!WriterFor(pattern)) return kExitUsage;
+  PreferScreenColors();
+  PDDoc doc = OpenDocument(options->operands[0], options);
+  int first, last;
+  GetPageRange(doc, options, &first, &last);
+  if (last > first && !strstr(pattern, "%d")) {
+    Report(0, "warning: %s has no %%d, so only page %d is drawn", pattern, first + 1);
+    last = first;
+  }
+
+  static Picture picture;
+  Own(&picture, FreePixels);
+  for (int index = first; index <= last; ++index) {
+    const size_t mark = OwnedMark();
+    DrawPage(AcquirePage(doc, index), options->dpi, &picture);
+    WritePicture(&picture, pattern, index + 1);
+    ReportProblems(doc);
+    ReleaseTo(mark);
+    ShowProgress("drawing", index + 1 - first, last + 1 - first);
+  }
+  return kExitSuccess;
+}

@@ -1,0 +1,15 @@
+// The colour space in which a page's transparency blends (ISO 32000-1, 11.4.7).
+#pragma once
+
+#include "render/page/draw_options.h"
+
+namespace zolf {
+
+// Where a drawing composes the page.
+Ref<const vexel::ColorSpace> PageBlendingSpace(PDPage page, const DrawOptions& options);
+
+// Writes the /CS of the page's group, which it makes if need be; null removes it. Raises
+// kErrBadColorSpace unless the space is gray, RGB or CMYK.
+void PDPageSetBlendingColorSpace(PDPage page, VexelColorSpace space);
+
+}  // namespace zolf

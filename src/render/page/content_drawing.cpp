@@ -1,0 +1,121 @@
+#include "render/page/content_drawing.h"
+
+#include "document/document.h"
+#include "document/preferences.h"
+#include "render/interpreter/drawing.h"
+#include "render/interpreter/run_context.h"
+#include "render/page/conversions.h"
+#include "render/page/page_content.h"
+#include "render/page/port_tools.h"
+
+namespace zolf {
+namespace {
+
+// Bits of ErrorLog::reported.
+enum DrawErrorKind : uint32_t {
+  kLackingData = 0x02,
+  kPageError = 0x04,
+  kIllegalInText = 0x08,
+  kOtherError = 0x40,
+};
+
+DrawErrorKind KindOf(KSErrorCode code) {
+  switch (code) {
+    case kErrPageBadType3Font:
+    case kErrPageHasErrors:
+      return kPageError;
+    case kErrFontReplaced:
+    case kErrImageDataShort:
+    case kErrIndexedTableTooSmall:
+      return kLackingData;
+    case kErrIllegalInText:
+      return kIllegalInText;
+    default:
+      return kOtherError;
+  }
+}
+
+PageGroupMode PageGroupModeOf(const DrawOptions& options) {
+  if (options.Has(kPDDrawDirectlyImposed)) return PageGroupMode::kIsolated;
+  return options.Has(kPDDrawPlainPageGroup) ? PageGroupMode::kPlain : PageGroupMode::kAsStated;
+}
+
+bool DrawInOnePass(const ContentParams& params, vexel::Port& port, const DrawOptions& options) {
+  bool cancelled = false;
+  const KSErrorCode error = Try([&] { cancelled = DrawContent(params, port).cancelled; });
+  // What the port could not draw fails a print job, but a screen shows the rest.
+  if (error == kErrDrawing && !options.IsPrinting()) {
+    PDDrawErrorFilter(params.doc, error, nullptr);
+  } else {
+    RaiseIfError(error);
+  }
+  return !cancelled;
+}
+
+bool DrawByMachine(ContentParams params, vexel::Port& port, MachineOptions options) {
+  const PDDoc doc = params.doc;
+  GXMachine machine(std::move(params), Ref(&port), std::move(options));
+  // The machine reports most of its errors itself, but none may pass for success.
+  if (const KSErrorCode error = Try([&] { machine.Draw(); })) {
+    PDDrawErrorFilter(doc, error, nullptr);
+  }
+  return !machine.summary().cancelled;
+}
+
+}  // namespace
+
+ContentParams MakeContentParams(PDDoc doc, CosDict content, const DrawRequest& request) {
+  const DrawOptions& options = request.options;
+  ContentParams params{.doc = doc, .content = content, .layers = request.layers};
+  params.colors = MakeRef<ColorSetupObject>(content, FindResources(content), options.ColorFlags());
+  params.show_large_images = Prefs().show_large_images;
+  params.emit_unicode = options.Has(kPDDrawEmitUnicode);
+  params.images.inline_length_key_flags = options.inline_length_key_flags;
+  params.markers = {.opi = options.Has(kPDDrawPassOPI),
+                    .metadata = options.Has(kPDDrawPassMetadata),
+                    .layers = options.Has(kPDDrawPassLayers),
+                    .object_numbers = options.Has(kPDDrawOutputPreview)};
+  params.report_error = [doc](KSErrorCode code, const char* detail) {
+    PDDrawErrorFilter(doc, code, detail);
+  };
+  if (request.cancel.proc) params.should_cancel = request.cancel;
+  return params;
+}
+
+ContentParams MakePageParams(PDPage page, const DrawRequest& request) {
+  const DrawOptions& options = request.options;
+  ContentParams params = MakeContentParams(page->doc, page->dict, request);
+  params.default_ext_gstate = request.ext_gstate;
+  if (options.Has(kPDDrawIgnorePageClip)) {
+    params.ignored_page_clip = ToRect(page->geometry.media_box);
+  }
+  if (PageContent::Of(page)->HasTransparency(options.DetectorOptions())) {
+    params.page_group = PageGroupModeOf(options);
+  }
+  return params;
+}
+
+bool DrawContentToPort(ContentParams params, vexel::Port& port, const DrawOptions& options,
+                       const vexel::Rect& area, bool matte_at_end) {
+  if (options.Has(kPDDrawErase)) EraseWithPageBackground(port, area);
+  if (options.Has(kPDDrawNoRetainedTree)) return DrawInOnePass(params, port, options);
+  return DrawByMachine(std::move(params), port,
+                       {.area = area,
+                        .background = PageBackground(),
+                        .proof_paper_white = options.Has(kPDDrawProofPaperWhite),
+                        .matte_at_end = matte_at_end,
+                        .raise_if_busy = options.Has(kPDDrawRaiseIfBusy)});
+}
+
+void PDDrawErrorFilter(PDDoc doc, KSErrorCode code, const char* detail) {
+  // The font has logged its own fault, with its name.
+  if (doc->errors.ShouldReport(KindOf(code)) && code != kErrBadFont) {
+    PDDocErrLogAdd(doc, code, detail);
+  }
+}
+
+bool PDDocHasDrawErrors(PDDoc doc, uint32_t kinds) {
+  return (Checked(doc).errors.reported & kinds) != 0;
+}
+
+}  // namespace zolf

@@ -1,0 +1,42 @@
+// Drawing one content, a page's or a stream's, with the options of a drawing.
+#pragma once
+
+#include <optional>
+
+#include "document/progress.h"
+#include "render/interpreter/content_params.h"
+#include "render/page/draw_options.h"
+
+namespace zolf {
+
+// Where printing puts a page on its medium.
+struct PagePlacement {
+  int32_t media_width = 0, media_height = 0;
+  vexel::Matrix matrix;  // for watermarks that are fixed to the medium
+  std::optional<vexel::Rect> clip;
+};
+
+struct DrawRequest {
+  DrawOptions options;
+  std::optional<vexel::Rect> update;  // in the port's user space
+  Canceller cancel;
+  PDOCContext layers = nullptr;  // null shows everything
+  const PagePlacement* placement = nullptr;
+  CosDict ext_gstate;  // applied before the page's contents
+};
+
+// For a page dictionary or a stream. Its problems go to the document's error log.
+ContentParams MakeContentParams(PDDoc doc, CosDict content, const DrawRequest& request);
+// The same for a page, with its group and its clip as the options ask.
+ContentParams MakePageParams(PDPage page, const DrawRequest& request);
+
+// Erases `area` if the options say so, and runs the content. Returns false if it was cancelled.
+// Whether an operator's error is raised or logged depends on kPDDrawNoRetainedTree.
+bool DrawContentToPort(ContentParams params, vexel::Port& port, const DrawOptions& options,
+                       const vexel::Rect& area, bool matte_at_end = false);
+
+// Adds the error to the document's log, unless one of its kind is there.
+void PDDrawErrorFilter(PDDoc doc, KSErrorCode code, const char* detail);
+bool PDDocHasDrawErrors(PDDoc doc, uint32_t kinds);
+
+}  // namespace zolf

@@ -1,0 +1,36 @@
+// The options of one drawing, which callers give as flags or as a cabinet.
+#pragma once
+
+#include <cstdint>
+
+#include "render/resources/color_setup.h"
+#include "zolf/draw.h"
+
+namespace zolf {
+
+// The bits of the antialias preference.
+enum AntialiasLevel : uint32_t {
+  kAntialiasText = 0x1,
+  kAntialiasLineArt = 0x2,
+  kAntialiasImages = 0x10,
+};
+
+struct DrawOptions {
+  static DrawOptions FromFlags(PDPageDrawFlags flags, PDSmoothFlags smoothing = 0);
+  // A null cabinet is an empty one.
+  static DrawOptions FromCab(KSCab cab);
+
+  // Whether any of them is set.
+  bool Has(PDPageDrawFlags mask) const { return (flags & mask) != 0; }
+  bool IsPrinting() const { return Has(kPDDrawForPrinting | kPDDrawForPostScript); }
+  ColorSetupFlags ColorFlags() const;
+  // What the page's detectors look at.
+  uint32_t DetectorOptions() const;
+
+  PDPageDrawFlags flags = 0;
+  uint32_t antialias = 0;
+  bool wants_alpha = false;
+  uint32_t inline_length_key_flags = 0;
+};
+
+}  // namespace zolf

@@ -1,0 +1,227 @@
+#include "render/page/memory_drawing.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "document/claims.h"
+#include "document/color_preferences.h"
+#include "document/output_intent.h"
+#include "document/pages/page.h"
+#include "document/preferences.h"
+#include "render/page/conversions.h"
+#include "render/page/object_drawing.h"
+#include "render/page/page_drawing.h"
+#include "render/page/port_tools.h"
+#include "runtime/atoms.h"
+
+using namespace zolf;
+
+namespace zolf {
+namespace {
+
+struct RasterJob {
+  PDPage page = nullptr;
+  CosDict content;  // is drawn in place of the page
+  DrawRequest request;
+  vexel::Matrix matrix;
+  vexel::Rect destination;
+  KSAtom color_space = KSAtomNull;
+  Ref<const kce::Profile> profile;
+  int64_t bits_per_component = 0;
+  int32_t greek_level = 0;
+  void* buffer = nullptr;
+  uint32_t buffer_size = 0;
+};
+
+vexel::ColorFamily FamilyOf(KSAtom color_space) {
+  if (color_space == atoms::DeviceGray) return vexel::ColorFamily::kGray;
+  if (color_space == atoms::DeviceRGB) return vexel::ColorFamily::kRgb;
+  Require(color_space == atoms::DeviceCMYK);
+  return vexel::ColorFamily::kCmyk;
+}
+
+vexel::IntRect PixelBounds(const vexel::Rect& area) {
+  Require(!area.IsNothing());
+  const auto whole = [](double value) {
+    Require(std::abs(value) <= vexel::IntRect::kMaxCoordinate, kErrNumberOutOfRange);
+    return static_cast<int>(value);
+  };
+  const vexel::IntRect bounds = {whole(std::floor(area.x0)), whole(std::floor(area.y0)),
+                                 whole(std::ceil(area.x1)), whole(std::ceil(area.y1))};
+  Require(!bounds.IsEmpty());
+  return bounds;
+}
+
+vexel::Raster DescribeRaster(const RasterJob& job) {
+  const DrawOptions& options = job.request.options;
+  const vexel::ColorFamily family = FamilyOf(job.color_space);
+  Require(job.bits_per_component == 8 ||
+          (job.bits_per_component == 1 && family == vexel::ColorFamily::kGray));
+  vexel::Raster raster{.pixels = static_cast<uint8_t*>(job.buffer),
+                       .bounds = PixelBounds(job.destination),
+                       .color_space = vexel::ColorSpace::Device(family),
+                       .bits_per_component = static_cast<int>(job.bits_per_component),
+                       .has_alpha = options.wants_alpha,
+                       .swap_components = options.Has(kPDDrawSwapComponents)};
+  const int64_t samples = raster.color_space->components() + (raster.has_alpha ? 1 : 0);
+  raster.row_bytes = (samples * job.bits_per_component * raster.bounds.width() + 31) / 32 * 4;
+  return raster;
+}
+
+// Paper that lets everything through.
+void ClearToTransparent(const vexel::Raster& raster) {
+  const int step = raster.color_space->components() + 1;
+  const uint8_t paper = raster.color_space->family() == vexel::ColorFamily::kCmyk ? 0 : UINT8_MAX;
+  for (int y = 0; y < raster.bounds.height(); ++y) {
+    uint8_t* row = raster.pixels + y * raster.row_bytes;
+    std::memset(row, paper, raster.row_bytes);
+    for (int x = 0; x < raster.bounds.width(); ++x) row[ptrdiff_t{x} * step] = 0;
+  }
+}
+
+Ref<vexel::RasterPort> MakePort(vexel::Raster raster, const RasterJob& job) {
+  if (job.profile && !raster.has_alpha) {
+    Require(job.profile->channels() == raster.color_space->components(), kErrRasterizerPort);
+    raster.color_space = vexel::ColorSpace::Calibrated(job.profile);
+  }
+  Ref<vexel::RasterPort> port;
+  const KSErrorCode error = Try([&] {
+    port = vexel::RasterPort::Make(raster, MakeRasterOptions(job.request.options.antialias));
+  });
+  RaiseIfError(error == kErrBadParameter ? kErrRasterizerPort : error);
+  port->SetMatrix(job.matrix);
+  return port;
+}
+
+uint32_t PDPageRasterize(RasterJob job) {
+  Require(job.page || job.content);
+  const vexel::Raster raster = DescribeRaster(job);
+  const int64_t size = raster.row_bytes * raster.bounds.height();
+  Require(size <= UINT32_MAX, kErrNumberOutOfRange);
+  if (!job.buffer) return static_cast<uint32_t>(size);
+  Require(job.buffer_size >= size);
+
+  DrawOptions& options = job.request.options;
+  options.flags &= ~kPDDrawPlainPageGroup;
+  if (raster.has_alpha && raster.bits_per_component == 8 && !job.content &&
+      PageNeedsOwnGroup(job.page, options)) {
+    // The caller gets the page's own alpha and colours, with nothing under them.
+    ClearToTransparent(raster);
+    options.flags &= ~kPDDrawErase;
+  }
+  const ScopedValue greek_level(Prefs().greek_level, static_cast<int16_t>(job.greek_level));
+  const Ref<vexel::RasterPort> port = MakePort(raster, job);
+  if (job.content) {
+    PDDrawCosObjCore(job.content, *port, job.request);
+  } else {
+    PDPageDrawCore(job.page, *port, job.request);
+  }
+  return static_cast<uint32_t>(size);
+}
+
+// Null leaves the bitmap in the plain device space.
+Ref<const kce::Profile> DestinationProfile(PDDoc doc, KSAtom color_space) {
+  const ColorPreferences& prefs = ColorPrefs();
+  if (color_space == atoms::DeviceRGB) return prefs.calibration;
+  const bool is_gray = color_space == atoms::DeviceGray;
+  if (prefs.choices.use_output_intents || PDDocClaimsPDFX(doc) || PDDocClaimsPDFA(doc) ||
+      PDDocClaimsPDFE(doc)) {
+    Ref<const kce::Profile> intent = DocumentOutputProfile(doc);
+    const auto space = is_gray ? kce::ProfileSpace::kGray : kce::ProfileSpace::kCmyk;
+    if (intent && intent->space() == space && intent->can_be_destination()) return intent;
+  }
+  return prefs.choices.working_spaces[is_gray ? kGrayFamily : kCmykFamily];
+}
+
+vexel::Rect AreaOf(const PDRasterRect& r) {
+  return vexel::Rect::Between({r.left, r.bottom}, {r.right, r.top});
+}
+
+DrawRequest MakeRequest(DrawOptions options, const PDRasterRect& update,
+                        const PDRasterCancel* cancel, PDOCContext layers) {
+  DrawRequest request{.options = std::move(options), .layers = layers};
+  if (AreaOf(update) != vexel::Rect{}) request.update = AreaOf(update);
+  if (cancel) request.cancel = {cancel->proc, cancel->data};
+  return request;
+}
+
+uint32_t Unsigned(int32_t size) {
+  Require(size >= 0, kErrNumberOutOfRange);
+  return static_cast<uint32_t>(size);
+}
+
+int32_t Signed(uint32_t size) {
+  Require(size <= INT32_MAX, kErrNumberOutOfRange);
+  return static_cast<int32_t>(size);
+}
+
+}  // namespace
+
+int32_t PDPageDrawContentsToMemoryWithParams(PDPage page, CosObj content,
+                                             const PDRasterParams* params,
+                                             const PDRasterCancel* cancel) {
+  Require(params);
+  const DrawOptions options = DrawOptions::FromFlags(params->flags, params->smoothing);
+  return Signed(
+      PDPageRasterize({.page = page,
+                       .content = content,
+                       .request = MakeRequest(options, params->update, cancel, params->layers),
+                       .matrix = ToMatrix(params->matrix),
+                       .destination = AreaOf(params->destination),
+                       .color_space = params->color_space,
+                       .profile = Ref(params->profile),
+                       .bits_per_component = params->bits_per_component,
+                       .greek_level = params->greek_level,
+                       .buffer = params->buffer,
+                       .buffer_size = Unsigned(params->buffer_size)}));
+}
+
+uint32_t PDPageDrawContentsToMemoryWithArgs(
+    PDPage page, CosObj content, KSAtom color_space, const kce::Profile* profile,
+    const uint32_t* /*profile_count*/, uint32_t bits_per_component, KSCab params,
+    int32_t greek_level, PDOCContext layers, const KSFloatMatrix* matrix,
+    const PDRasterRect* destination, const PDRasterRect* update, void* buffer, uint32_t buffer_size,
+    const PDRasterCancel* cancel) {
+  if (!matrix || !destination || !update) return 0;
+  return PDPageRasterize(
+      {.page = page,
+       .content = content,
+       .request = MakeRequest(DrawOptions::FromCab(params), *update, cancel, layers),
+       .matrix = ToMatrix(*matrix),
+       .destination = AreaOf(*destination),
+       .color_space = color_space,
+       .profile = Ref(profile),
+       .bits_per_component = bits_per_component,
+       .greek_level = greek_level,
+       .buffer = buffer,
+       .buffer_size = buffer_size});
+}
+
+}  // namespace zolf
+
+int32_t PDPageDrawContentsToMemory(PDPage page, PDPageDrawFlags flags, const KSFixedMatrix* matrix,
+                                   const KSFixedRect* update, PDSmoothFlags smoothing,
+                                   KSAtom color_space, int32_t bits_per_component,
+                                   const KSFixedRect* destination, void* buffer,
+                                   int32_t buffer_size, KSCancelProc cancel, void* cancel_data) {
+  return Guard([&] {
+    Require(matrix && destination);
+    const PDDoc doc = Checked(page).doc;
+    const vexel::Rect area = ToRect(*destination);
+    DrawRequest request{.options = DrawOptions::FromFlags(flags | kPDDrawNoRetainedTree, smoothing),
+                        .cancel = {cancel, cancel_data}};
+    if (update && ToRect(*update) != vexel::Rect{}) request.update = ToRect(*update);
+    return Signed(
+        PDPageRasterize({.page = page,
+                         .request = std::move(request),
+                         .matrix = ToMatrix(*matrix),
+                         .destination = {std::round(area.x0), std::round(area.y0),
+                                         std::round(area.x1), std::round(area.y1)},
+                         .color_space = color_space,
+                         .profile = buffer ? DestinationProfile(doc, color_space) : nullptr,
+                         .bits_per_component = bits_per_component,
+                         .greek_level = Prefs().greek_level,
+                         .buffer = buffer,
+                         .buffer_size = Unsigned(buffer_size)}));
+  });
+}

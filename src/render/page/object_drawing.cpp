@@ -1,0 +1,58 @@
+#include "render/page/object_drawing.h"
+
+#include "document/document.h"
+#include "render/interpreter/drawing.h"
+#include "render/interpreter/run_context.h"
+#include "render/page/conversions.h"
+#include "render/page/port_tools.h"
+
+namespace zolf {
+namespace {
+
+PDDoc DocumentOf(CosDict content) {
+  const PDDoc doc = content ? FindDocument(content) : nullptr;
+  Require(doc);
+  return doc;
+}
+
+vexel::Rect AreaOf(CosDict content) {
+  double box[4];
+  if (!content.FindArray(atoms::BBox).ReadNumbers(box)) return vexel::Rect::Everything();
+  return vexel::Rect::Between({box[0], box[1]}, {box[2], box[3]});
+}
+
+}  // namespace
+
+void PDDrawCosObjCore(CosDict content, vexel::Port& port, const DrawRequest& request) {
+  const DrawOptions& options = request.options;
+  const vexel::Rect area = AreaOf(content);
+  ContentParams params = MakeContentParams(DocumentOf(content), content, request);
+  params.report_error = nullptr;
+  if (options.Has(kPDDrawIgnorePageClip)) params.ignored_page_clip = area;
+
+  SetOverprintPreview(port, options);
+  const ScopeExit flush([&] { FlushIfRaster(port); });
+  if (options.Has(kPDDrawErase)) EraseWithPageBackground(port, area);
+  GXMachine(std::move(params), Ref(&port),
+            {.area = area, .raise_if_busy = options.Has(kPDDrawRaiseIfBusy)})
+      .Draw();
+}
+
+void PDDrawCosObjGxWithOC(CosObj content, CosObj resources, VexelPort port, const KSFloatRect*,
+                          const KSFloatRect*, KSBool, PDPageDrawFlags flags, PDOCContext layers) {
+  const Ref<vexel::Port> target = HoldPort(port);
+  const DrawRequest request{.options = DrawOptions::FromFlags(flags), .layers = layers};
+  ContentParams params = MakeContentParams(DocumentOf(content), content, request);
+  if (!FindResources(content)) {
+    params.resources = resources;
+    params.colors = MakeRef<ColorSetupObject>(content, resources, request.options.ColorFlags());
+  }
+  params.report_error = nullptr;
+  params.markers.marked_content = true;
+
+  SetOverprintPreview(*target, request.options);
+  const ScopeExit flush([&] { FlushIfRaster(*target); });
+  DrawContent(params, *target);
+}
+
+}  // namespace zolf
