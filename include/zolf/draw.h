@@ -17,37 +17,37 @@ ZOLF_BEGIN_DECLS
 // The comments give the boolean that stands for each flag in a cabinet of drawing parameters.
 typedef uint32_t PDPageDrawFlags;
 enum {
-  kPDDrawErase = 0x1,                   // DoLazyErase: paint the page's background first
-  kPDDrawBuildMask = 0x2,               // BuildMask
-  kPDDrawDeferXObjects = 0x4,           // DeferXObjects
-  kPDDrawEmitUnicode = 0x8,             // EmitUnicodeForVexelText
-  kPDDrawPlainPageGroup = 0x10,         // the page's group is neither isolated nor knockout
-  kPDDrawRaiseIfBusy = 0x20,            // RaiseIfBusy: do not wait for a file that is arriving
-  kPDDrawAnnots = 0x40,                 // UseAnnotFaces
-  kPDDrawForPrinting = 0x80,            // IsPrinting
-  kPDDrawOverprintPreview = 0x100,      // DisplayOverPrintPreview
-  kPDDrawFormFieldsOnly = 0x200,        // FormFieldsOnly
-  kPDDrawProgressiveImages = 0x400,     // ProgressiveImageDraw
-  kPDDrawNoRetainedTree = 0x800,        // NoRetainedGOTree
-  kPDDrawIgnorePageClip = 0x1000,       // IgnorePageClip
-  kPDDrawTrapAnnots = 0x2000,           // UseTrapAnnots
-  kPDDrawDirectlyImposed = 0x4000,      // DirectlyImposed: the page's group is isolated
-  kPDDrawForPostScript = 0x8000,        // IsPSPrinting
-  kPDDrawEmitPageGroup = 0x10000,       // EmitPageGroup
-  kPDDrawPrinterMarkAnnots = 0x20000,   // UsePrinterMarkAnnots
-  kPDDrawPassOPI = 0x40000,             // PassOPItoVexelPort
-  kPDDrawPassMetadata = 0x80000,        // PassMetadatatoVexelPort
-  kPDDrawPassLayers = 0x100000,         // PassOCtoVexelPort
-  kPDDrawType1AsTrueType = 0x200000,    // EnableT1toTT
-  kPDDrawTrueTypeAsSystem = 0x400000,   // EnableTTtoSys
-  kPDDrawNoWorkingSpaces = 0x800000,    // DoNotSubstituteWorkingSpaces
-  kPDDrawSwapComponents = 0x1000000,    // SwapComponents: B, G, R instead of R, G, B
-  kPDDrawSuppressAlpha = 0x2000000,     // SuppressRasterAlpha
-  kPDDrawSpacesForChange = 0x4000000,   // WorkingSpacesOnlyForChange
-  kPDDrawStampAnnotsOnly = 0x8000000,   // UseStampAnnotsOnly
-  kPDDrawReusableForms = 0x10000000,    // EmitEPSPaintForXObject
-  kPDDrawOutputPreview = 0x20000000,    // DoingOutputPreview and EmitCosObjNumInMetadata
-  kPDDrawProofing = 0x40000000          // Proofing
+  kPDDrawErase = 0x1,                  // DoLazyErase: paint the page's background first
+  kPDDrawBuildMask = 0x2,              // BuildMask
+  kPDDrawDeferXObjects = 0x4,          // DeferXObjects
+  kPDDrawEmitUnicode = 0x8,            // EmitUnicodeForVexelText
+  kPDDrawPlainPageGroup = 0x10,        // the page's group is neither isolated nor knockout
+  kPDDrawRaiseIfBusy = 0x20,           // RaiseIfBusy: do not wait for a file that is arriving
+  kPDDrawAnnots = 0x40,                // UseAnnotFaces
+  kPDDrawForPrinting = 0x80,           // IsPrinting
+  kPDDrawOverprintPreview = 0x100,     // DisplayOverPrintPreview
+  kPDDrawFormFieldsOnly = 0x200,       // FormFieldsOnly
+  kPDDrawProgressiveImages = 0x400,    // ProgressiveImageDraw
+  kPDDrawNoRetainedTree = 0x800,       // NoRetainedGOTree
+  kPDDrawIgnorePageClip = 0x1000,      // IgnorePageClip
+  kPDDrawTrapAnnots = 0x2000,          // UseTrapAnnots
+  kPDDrawDirectlyImposed = 0x4000,     // DirectlyImposed: the page's group is isolated
+  kPDDrawForPostScript = 0x8000,       // IsPSPrinting
+  kPDDrawEmitPageGroup = 0x10000,      // EmitPageGroup
+  kPDDrawPrinterMarkAnnots = 0x20000,  // UsePrinterMarkAnnots
+  kPDDrawPassOPI = 0x40000,            // PassOPItoVexelPort
+  kPDDrawPassMetadata = 0x80000,       // PassMetadatatoVexelPort
+  kPDDrawPassLayers = 0x100000,        // PassOCtoVexelPort
+  kPDDrawType1AsTrueType = 0x200000,   // EnableT1toTT
+  kPDDrawTrueTypeAsSystem = 0x400000,  // EnableTTtoSys
+  kPDDrawNoWorkingSpaces = 0x800000,   // DoNotSubstituteWorkingSpaces
+  kPDDrawSwapComponents = 0x1000000,   // SwapComponents: B, G, R instead of R, G, B
+  kPDDrawSuppressAlpha = 0x2000000,    // SuppressRasterAlpha
+  kPDDrawSpacesForChange = 0x4000000,  // WorkingSpacesOnlyForChange
+  kPDDrawStampAnnotsOnly = 0x8000000,  // UseStampAnnotsOnly
+  kPDDrawReusableForms = 0x10000000,   // EmitEPSPaintForXObject
+  kPDDrawOutputPreview = 0x20000000,   // DoingOutputPreview and EmitCosObjNumInMetadata
+  kPDDrawProofing = 0x40000000         // Proofing
 };
 #define kPDDrawProofPaperWhite 0x80000000u  // ProofPaperWhite
 

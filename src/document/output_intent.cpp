@@ -108,9 +108,9 @@ Ref<const kce::Profile> ProfileOfCondition(std::optional<std::string_view> ident
 
 const KeptProfile& CurrentProfile(PDDoc doc) {
   const CosValue condition = PDDocGetOutputIntentEntry(doc, "OutputConditionIdentifier");
-  const std::array<CosObj, 3> sources = {
-      condition, PDDocGetOutputIntentEntry(doc, "DestOutputProfile"),
-      PDDocGetOutputIntentEntry(doc, "DestOutputProfileRef")};
+  const std::array<CosObj, 3> sources = {condition,
+                                         PDDocGetOutputIntentEntry(doc, "DestOutputProfile"),
+                                         PDDocGetOutputIntentEntry(doc, "DestOutputProfileRef")};
   KeptProfile& kept = doc->slots.Get<KeptProfile>();
   if (kept.sources == sources) return kept;
 

@@ -43,9 +43,9 @@ CosValue ColorSpaceObject(CosDoc doc, const vexel::ColorSpace& space) {
   if (profile->calibration()) {
     return CalibratedObject(doc, *profile->calibration(), space.components() == 1);
   }
-  const CosDict entries =
-      CosDict::New(doc, {{atoms::N, CosValue::Int(space.components())},
-                         {atoms::Filter, CosArray::New(doc, {CosValue::Name(atoms::FlateDecode)})}});
+  const CosDict entries = CosDict::New(
+      doc, {{atoms::N, CosValue::Int(space.components())},
+            {atoms::Filter, CosArray::New(doc, {CosValue::Name(atoms::FlateDecode)})}});
   return CosArray::New(
       doc, {CosValue::Name(atoms::ICCBased), CosStream::New(doc, profile->Data(), entries)});
 }
