@@ -1,0 +1,13 @@
+// As zolf/page_matrix.h, for the box that PDPageGetVisibleBox gives in place of the crop box.
+#pragma once
+
+#include <cstdint>
+
+#include "zolf/page_matrix.h"
+
+namespace zolf {
+
+void PDPageGetVisibleBoxMatrix(PDPage page, int32_t area, KSFixedMatrix* matrix);
+void PDPageGetVisibleBoxFlippedMatrix(PDPage page, int32_t area, KSFixedMatrix* matrix);
+
+}  // namespace zolf
