@@ -152,6 +152,15 @@ inline constexpr int kDuplicateDepth = 200;
 
 // ---- layers
 
+// A document whose list of groups is this long or longer is treated as having none.
+inline constexpr int32_t kLayerGroups = 65535;
+// Arrays inside each other, in a visibility expression or the order of a layers panel.
+inline constexpr int kLayerArrayDepth = 256;
+// The operands of one visibility expression, counting a shared array each time that it is used.
+inline constexpr size_t kVisibilityOperands = size_t{1} << 17;
+// The operands evaluated in a search for states that make content visible.
+inline constexpr size_t kVisibilitySearchSteps = size_t{1} << 24;
+
 // ---- structure
 
 // ---- interactive

@@ -1,0 +1,32 @@
+// What a membership dictionary demands of the states of groups (ISO 32000-1, 8.11.2.2).
+#pragma once
+
+#include <optional>
+
+#include "layers/properties.h"
+
+namespace zolf {
+
+// Either "this group is on", or a policy over other conditions. In a visibility expression, And is
+// kOCMDAllOn, Or is kOCMDAnyOn and Not is kOCMDAllOff.
+struct Condition {
+  bool Holds(FunctionRef<bool(PDOCG)> is_on) const;
+  // Whether the policy wants its operands to fail.
+  bool negates() const { return policy == kOCMDAnyOff || policy == kOCMDAllOff; }
+
+  PDOCG group = nullptr;
+  PDOCMDVisPolicy policy = kOCMDAllOn;
+  Vector<Condition> operands = {};
+};
+
+// Unknown groups, groups without one of the intents and malformed operands are left out. Nothing
+// if that leaves nothing, or the expression is too large: the content is then always visible.
+std::optional<Condition> ReadCondition(const _t_PDOCMD& membership, const Intents& intents);
+
+PDOCMDVisPolicy OCMDGetVisPolicy(const _t_PDOCMD& membership);
+// The name of a valid policy.
+KSAtom PolicyName(PDOCMDVisPolicy policy);
+// The groups that the policy applies to, in order.
+Vector<PDOCG> OCMDGetGroupList(const _t_PDOCMD& membership);
+
+}  // namespace zolf
