@@ -111,4 +111,6 @@ PDOCContext OCProperties::NewContext() {
   return handle;
 }
 
+void OCProperties::DeleteContext(PDOCContext context) { contexts_.erase(context); }
+
 }  // namespace zolf

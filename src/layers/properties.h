@@ -109,7 +109,7 @@ class OCProperties {
 
   // With all groups on. It lives until it is handed to DeleteContext or the document closes.
   PDOCContext NewContext();
-  void DeleteContext(PDOCContext context) { contexts_.erase(context); }
+  void DeleteContext(PDOCContext context);
   PDOCContext own_context() const { return own_context_; }
 
   const PDDoc doc;

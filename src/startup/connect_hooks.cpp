@@ -8,6 +8,7 @@
 #include "document/security/crypt_filters.h"
 #include "fonts/font_table.h"
 #include "io/files/path_name.h"
+#include "layers/merge.h"
 #include "render/interpreter/type3_glyph.h"
 #include "startup/steps.h"
 #include "values/encoding/code_pages.h"
@@ -31,6 +32,7 @@ void ConnectHooks() {
                                   nullptr, nullptr, nullptr);
   });
   derive_restricted_profile_hook.Connect(kce::DeriveRestrictedProfile);
+  document_hooks::merge_layers.Connect(MergeLayers);
   document_hooks::purge_font_cache.Connect(
       [](PDDoc doc, size_t) { return PDDocPurgeFontStoreCache(doc); });
   document_hooks::local_fonts_did_change.Connect(PDDocUpdateLocalFonts);

@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "render/resources/portable_value.h"
+#include "render/interpreter/portable_layers.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "zolf/page.h"
@@ -43,6 +44,13 @@ void SetPortable(ValueDict& info, std::string_view key, CosValue object) {
   });
 }
 
+void SetDescription(ValueDict& info, std::string_view key,
+                    FunctionRef<Ref<const ValueDict>()> describe) {
+  Try([&] {
+    if (const Ref<const ValueDict> description = describe()) info.Set(key, description);
+  });
+}
+
 void SetMetadata(ValueDict& info, CosDict owner) {
   Try([&] {
     const CosStream metadata = owner.FindStream(atoms::Metadata);
@@ -72,7 +80,9 @@ MarkerWriter::XObjectScope::XObjectScope(MarkerWriter& writer, CosStream xobject
     open_keys_.push_back(key);
   };
   if (writer.options_.layers) {
-    begin(kLayersKey, [&](ValueDict& info) { SetPortable(info, "OC", xobject.Get(atoms::OC)); });
+    begin(kLayersKey, [&](ValueDict& info) {
+      SetDescription(info, "OC", [&] { return DescribeMembership(xobject.Get(atoms::OC)); });
+    });
   }
   if (writer.options_.metadata) {
     begin(kMetadataKey, [&](ValueDict& info) { SetMetadata(info, xobject); });
@@ -103,7 +113,7 @@ void MarkerWriter::BeginContent(CosDict content) {
   const CosDict catalog = params_.doc->catalog;
   if (options_.layers) {
     const auto entries = MakeRef<ValueDict>();
-    SetPortable(*entries, "OCProperties", catalog.Get(atoms::OCProperties));
+    SetDescription(*entries, "OCProperties", [&] { return DescribeLayers(params_.doc); });
     const Ref<ValueDict> info = NewInfo("PDFDoc");
     info->Set("Catalog", AsValue(entries));
     Begin(kLayersKey, info);

@@ -2,6 +2,7 @@
 
 #include "document/pages/page_errors.h"
 #include "fonts/font_table.h"
+#include "layers/visibility.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
 
@@ -59,13 +60,7 @@ Ref<const ContentBytes> RunContext::Decode(CosDict content) {
   return bytes;
 }
 
-bool RunContext::IsVisible(CosDict membership) {
-  if (!params.layers || !membership) return true;
-  if (const auto known = visibility_.find(membership); known != visibility_.end()) {
-    return known->second;
-  }
-  return visibility_[membership] = true;
-}
+bool RunContext::IsVisible(CosDict membership) { return DrawsLayer(params.layers, membership); }
 
 void RunContext::PollCancel() {
   if (!stopped() && params.should_cancel && params.should_cancel()) summary.cancelled = true;

@@ -67,7 +67,6 @@ class RunContext : public KSAlloc {
   CosObjMap<ContentFont> fonts_;
   CosObjMap<Ref<const ContentBytes>> contents_;
   size_t kept_content_bytes_ = 0;
-  CosObjMap<bool> visibility_;
   bool sink_is_running_ = false;
 };
 

@@ -1,0 +1,110 @@
+#include "document/pages/page.h"
+#include "layers/config.h"
+#include "layers/fixtures.h"
+
+namespace zolf::test {
+namespace {
+
+TEST_F(LayersTest, TheFirstGroupMakesTheProperties) {
+  const PDDoc doc = Open(FlatPdf(1));
+  EXPECT_FALSE(PDDocHasOC(doc));
+  EXPECT_FALSE(PDDocHasAdjustableOC(doc));
+  std::string heard;
+  const Listener will(
+      kPDDocOCWillChange,
+      [](PDDoc, uint8_t what, void*, std::string* log) { *log += "<" + std::to_string(what); },
+      &heard);
+  const Listener did(
+      kPDDocOCDidChange,
+      [](PDDoc, uint8_t what, void*, KSErrorCode error, std::string* log) {
+        *log += std::to_string(what) + (error ? "!" : ">");
+      },
+      &heard);
+  const PDOCG group = PDOCGCreate(doc, TextFromUtf8("Maße ✓").get());
+  PDOCGSetInitialState(group, PDDocGetOCConfig(doc), false);
+  const KSAtom all[] = {atoms::All, KSAtomNull};
+  EXPECT_RAISES(kErrBadLayer, PDOCGSetIntent(group, all));
+  EXPECT_EQ(heard, "<00><1<77>1><11!");
+
+  const PDDoc again = OpenPath(SaveCopy(doc));
+  EXPECT_EQ(Names(PDDocGetOCGs(again)), "Maße ✓");
+  EXPECT_EQ(On(PDDocGetOCContext(again)), "");
+  EXPECT_TRUE(PDDocHasAdjustableOC(again));
+}
+
+TEST_F(LayersTest, DestroyingAGroupLeavesNoTrace) {
+  OpenLayers({.properties = "/D<</OFF[$A $A]/Locked[$A]/Order 9 0 R/RBGroups[[$A $B]]>>",
+              .page = "/Resources<</Properties<</a $A/m 7 0 R>>/XObject<</x 8 0 R>>>>",
+              .more = {"<</Type/OCMD/OCGs[$A $B]/VE[/And $A[/Not $C]]>>",
+                       StreamObject("/Subtype/Image/OC $A", ""), "[$A 9 0 R[(x)$A]]"}});
+  const SmartPDPage page(doc_, 0);
+  EXPECT_EQ(Names(PDPageGetOCGs(page.get())), "ABC");
+  const PDOCMD direct = Membership(4);
+  PDOCGDestroy(a_);
+
+  EXPECT_EQ(Names(PDDocGetOCGs(doc_)), "BC");
+  const CosDict config = PDOCConfigGetCosObj(config_);
+  EXPECT_EQ(Show(config.Get(atoms::OFF)) + Show(config.Get(atoms::RBGroups)), "[][[B]]");
+  EXPECT_EQ(Show(config.FindArray(atoms::Order)[1]), "[*]");
+  EXPECT_EQ(Show(Object(7).Get(atoms::OCGs)) + Show(Object(7).Get(atoms::VE)), "[B][/-[/C]]");
+  EXPECT_FALSE(Object(8).Has(atoms::OC));
+  EXPECT_TRUE(PDOCMDIsCurrentlyVisible(direct, context_));
+  EXPECT_RAISES(kErrBadParameter, PDOCGGetName(a_));
+}
+
+TEST_F(LayersTest, FindsAnEqualMembershipBeforeMakingOne) {
+  OpenLayers({.page = "/Annots[8 0 R]",
+              .more = {"<</Type/OCMD/OCGs[$B $A]/P/AllOn>>", "<</Subtype/Text/OC 7 0 R>>"}});
+  const PDOCG both[] = {a_, b_, nullptr};
+  EXPECT_EQ(PDOCMDGetCosObj(PDOCMDFindOrCreate(doc_, both, kOCMDAllOn)), Object(7).handle());
+  const PDOCMD made = PDOCMDFindOrCreate(doc_, both, kOCMDAllOff);
+  EXPECT_NE(made, Membership(7));
+  EXPECT_EQ(PDOCMDFindOrCreate(doc_, both, kOCMDAllOff), made);
+  PDAnnotSetOCMD(Object(8), made);
+  EXPECT_FALSE(PDAnnotIsCurrentlyVisible(Object(8), context_));
+  EXPECT_RAISES(kErrDifferentDocuments, PDOCMDCreate(Open(FlatPdf(1)), both, kOCMDAllOn));
+}
+
+TEST_F(LayersTest, RadioButtonsOfAnAlternateLeaveTheDefaultAlone) {
+  OpenLayers({.properties = "/D<</RBGroups[[$A $C][]]>>"});
+  const PDOCConfig alternate = PDOCConfigCreate(doc_);
+  EXPECT_EQ(Names(PDOCConfigGetRadioButtonGroupForOCG(alternate, a_)), "AC");
+  const PDOCG both[] = {a_, b_, nullptr};
+  PDOCConfigMakeRadioButtonGroup(alternate, both);
+  EXPECT_EQ(Show(CosDict(PDOCConfigGetCosObj(alternate)).Get(atoms::RBGroups)), "[[C][AB]]");
+  EXPECT_EQ(Names(PDOCConfigGetRadioButtonGroupForOCG(config_, a_)), "AC");
+}
+
+TEST_F(LayersTest, InsertedPagesBringTheGroupsThatTheyUse) {
+  const PDDoc source = OpenLayers(
+      {.properties = "/D<</BaseState/OFF/ON[$B]/Order[$A[(x)$B][(y)$C]]/RBGroups[[$A $B][$B $C]]"
+                     "/AS[<</Event/Print/Category[/Print]/OCGs[$C]>>]>>"
+                     "/Configs[<</Name(n)/Creator(c)/BaseState/Unchanged/OFF[$B]>>"
+                     "<</Name(other)/ON[$A $C]>>]",
+       .page = "/Resources<</Properties<</a $A/b $B>>>>"});
+  OpenLayers({.properties = "/D<</Order[$C]>>/Configs[<</Name(n)/Creator(c)/OFF[$A]>>]"});
+  InsertPages(doc_, 0, source, kPDAllPages, kPDAllPages, PDInsertFlagAll);
+  EXPECT_EQ(On(context_), "ABCB");
+
+  const PDDoc merged = OpenPath(SaveCopy(doc_));
+  EXPECT_EQ(On(PDDocGetOCContext(merged)), "ABCB");
+  const CosDict config = PDOCConfigGetCosObj(PDDocGetOCConfig(merged));
+  EXPECT_EQ(Show(config.Get(atoms::Order)), "[[*C][*A[*B]]]");
+  EXPECT_EQ(Show(config.Get(atoms::RBGroups)), "[[AB]]");
+  EXPECT_FALSE(config.Has(atoms::AS));
+  const CosArray alternates =
+      merged->catalog.FindDict(atoms::OCProperties).FindArray(atoms::Configs);
+  ASSERT_EQ(Show(alternates), "[nother]");
+  const CosDict joined = alternates[0];
+  EXPECT_EQ(Show(joined.Get(atoms::ON)) + Show(joined.Get(atoms::OFF)), "[BC][AB]");
+}
+
+TEST_F(LayersTest, PagesOfTheSameDocumentGetGroupsOfTheirOwn) {
+  OpenLayers({.properties = "/D<</OFF[$B]/Order[$A $B $C]>>/Configs[<</Name(n)>>]"});
+  InsertPages(doc_, 0, doc_, 0, 1);
+  EXPECT_EQ(On(PDOCContextNewWithInitialState(doc_)), "ACAC");
+  EXPECT_EQ(Show(CosDict(PDOCConfigGetCosObj(config_)).Get(atoms::Order)), "[ABCABC]");
+}
+
+}  // namespace
+}  // namespace zolf::test
