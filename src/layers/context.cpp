@@ -107,7 +107,8 @@ void _t_PDOCContext::Push(PDOCMD membership) {
   if (membership) {
     block.visible = block.visible && IsVisible(membership);
     block.drawn = Draws(block.visible);
-    if (nodes_ && &membership->owner == &owner) block.node = nodes_->Advance(block.node, membership);
+    if (nodes_ && &membership->owner == &owner)
+      block.node = nodes_->Advance(block.node, membership);
   }
   stack_.push_back(block);
 }

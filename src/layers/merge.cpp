@@ -180,9 +180,10 @@ class LayerMerger {
         if (const auto name = category.AsName()) categories.Append(CosValue::Name(*name));
       }
       if (categories.empty()) continue;
-      into.EnsureArray(atoms::AS).Append(CosDict::New(cos(), {{atoms::Event, CosValue::Name(*event)},
-                                                              {atoms::OCGs, groups},
-                                                              {atoms::Category, categories}}));
+      into.EnsureArray(atoms::AS).Append(
+          CosDict::New(cos(), {{atoms::Event, CosValue::Name(*event)},
+                               {atoms::OCGs, groups},
+                               {atoms::Category, categories}}));
     }
   }
 

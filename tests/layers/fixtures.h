@@ -28,7 +28,8 @@ class LayersTest : public DocumentTest {
         "<</Type/Pages/Count 1/Kids[3 0 R]>>",
         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]" + layers.page + ">>"};
     for (char i = 0; i < 3; ++i) {
-      objects.push_back("<</Type/OCG/Name(" + std::string(1, 'A' + i) + ")" + layers.groups[i] + ">>");
+      objects.push_back("<</Type/OCG/Name(" + std::string(1, 'A' + i) + ")" + layers.groups[i] +
+                        ">>");
     }
     objects.insert(objects.end(), layers.more.begin(), layers.more.end());
     for (std::string& text : objects) {

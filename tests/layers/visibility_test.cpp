@@ -7,14 +7,20 @@ namespace {
 
 TEST_F(LayersTest, MembershipsMatchTheirTruthTables) {
   // For A and B: off off, on off, off on, on on. C is for design only.
-  const std::pair<const char*, const char*> cases[] = {
-      {"/OCGs[$A $B]/P/AllOn", "0001"},   {"/OCGs[$A $B]", "0111"},
-      {"/OCGs[$A $B]/P/AnyOff", "1110"},  {"/OCGs[$A $B]/P/AllOff", "1000"},
-      {"/OCGs $A", "0101"},               {"/OCGs[null]/P/AllOff", "1111"},
-      {"/OCGs[$A $C]/P/AllOff", "1010"},  {"/OCGs $B/VE[/Not $A]", "1010"},
-      {"/VE[/And $A[/Not $B]]", "0100"},  {"/VE[/Or[/Not $A]$B]", "1011"},
-      {"/VE[/Not $A $B]", "1111"},        {"/VE[/And $A[/Or]]", "0101"},
-      {"/VE[/Or $A $C]", "0101"},         {"/VE 8 0 R", "1111"}};
+  const std::pair<const char*, const char*> cases[] = {{"/OCGs[$A $B]/P/AllOn", "0001"},
+                                                       {"/OCGs[$A $B]", "0111"},
+                                                       {"/OCGs[$A $B]/P/AnyOff", "1110"},
+                                                       {"/OCGs[$A $B]/P/AllOff", "1000"},
+                                                       {"/OCGs $A", "0101"},
+                                                       {"/OCGs[null]/P/AllOff", "1111"},
+                                                       {"/OCGs[$A $C]/P/AllOff", "1010"},
+                                                       {"/OCGs $B/VE[/Not $A]", "1010"},
+                                                       {"/VE[/And $A[/Not $B]]", "0100"},
+                                                       {"/VE[/Or[/Not $A]$B]", "1011"},
+                                                       {"/VE[/Not $A $B]", "1111"},
+                                                       {"/VE[/And $A[/Or]]", "0101"},
+                                                       {"/VE[/Or $A $C]", "0101"},
+                                                       {"/VE 8 0 R", "1111"}};
   for (const auto& [entries, table] : cases) {
     OpenLayers({.groups = {"", "", "/Intent/Design"},
                 .more = {std::string("<</Type/OCMD") + entries + ">>", "[/And 8 0 R 8 0 R $A]"}});
@@ -94,8 +100,8 @@ TEST_F(LayersTest, MakesContentVisibleIfAnyStatesDo) {
                                                        {"/VE[/And[/Not $A][/Or $A $B]]", "BC"},
                                                        {"/VE[/And $A[/Not $A]]", nullptr}};
   for (const auto& [entries, on] : cases) {
-    OpenLayers({.properties = "/D<</OFF[$B]>>",
-                .more = {std::string("<</Type/OCMD") + entries + ">>"}});
+    OpenLayers(
+        {.properties = "/D<</OFF[$B]>>", .more = {std::string("<</Type/OCMD") + entries + ">>"}});
     const PDOCMD list[] = {Membership(7), nullptr};
     EXPECT_EQ(PDOCMDsMakeContentVisible(list, context_), on != nullptr) << entries;
     EXPECT_EQ(On(context_), on ? on : "AC") << entries;
@@ -113,8 +119,9 @@ TEST_F(LayersTest, GivesUpAnEndlessSearch) {
 }
 
 TEST_F(LayersTest, UsageDecidesAutomaticStates) {
-  OpenLayers({.properties = "/D<</AS[<</Event/View/Category[/Language/Zoom]/OCGs[$A $B $C]>>"
-                            "<</Event/Print/Category[/Print/User]/OCGs[$A $B $C]>><</Event/Export>>]>>",
+  OpenLayers({.properties =
+                  "/D<</AS[<</Event/View/Category[/Language/Zoom]/OCGs[$A $B $C]>>"
+                  "<</Event/Print/Category[/Print/User]/OCGs[$A $B $C]>><</Event/Export>>]>>",
               .groups = {"/Usage<</Language<</Lang(fr)>>/Print<</PrintState/OFF>>>>",
                          "/Usage<</Language<</Lang(en-GB)/Preferred/ON>>"
                          "/User<</Type/Org/Name[(x)(us)]>>>>",

@@ -1,8 +1,8 @@
 #include "render/interpreter/markers.h"
 
 #include "document/document.h"
-#include "render/resources/portable_value.h"
 #include "render/interpreter/portable_layers.h"
+#include "render/resources/portable_value.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "zolf/page.h"
