@@ -181,6 +181,9 @@ inline constexpr size_t kReferencedFontPages = 50;
 // Forms, pattern cells and soft masks inside each other, and how many one drawing runs in all.
 inline constexpr int kNestedContents = 51;
 inline constexpr size_t kNestedContentRuns = size_t{1} << 20;
+// Resources being built, each for the one before, and the resources that a document keeps.
+inline constexpr size_t kNestedResources = 64;
+inline constexpr size_t kCachedResources = 4096;
 // Type 3 fonts that the glyphs of other Type 3 fonts show.
 inline constexpr int kNestedType3Fonts = 8;
 inline constexpr size_t kSavedGraphicsStates = size_t{1} << 16;

@@ -10,6 +10,7 @@
 #include "io/files/path_name.h"
 #include "layers/merge.h"
 #include "render/interpreter/type3_glyph.h"
+#include "render/resources/resource_cache.h"
 #include "startup/steps.h"
 #include "values/encoding/code_pages.h"
 #include "values/text/text_entries.h"
@@ -33,6 +34,7 @@ void ConnectHooks() {
   });
   derive_restricted_profile_hook.Connect(kce::DeriveRestrictedProfile);
   document_hooks::merge_layers.Connect(MergeLayers);
+  document_hooks::purge_resource_cache.Connect(ResCachePurgeDoc);
   document_hooks::purge_font_cache.Connect(
       [](PDDoc doc, size_t) { return PDDocPurgeFontStoreCache(doc); });
   document_hooks::local_fonts_did_change.Connect(PDDocUpdateLocalFonts);

@@ -1,5 +1,7 @@
 #include "render/interpreter/graphics_state.h"
 
+#include "render/resources/color_settings.h"
+
 namespace zolf {
 namespace {
 
@@ -20,7 +22,7 @@ vexel::Matrix TextState::RenderMatrix() const {
 IEGStateRec IEGStateRec::Initial(const vexel::Matrix& ctm) {
   IEGStateRec state;
   state.ctm = ctm;
-  state.fill.color.space = state.stroke.color.space = vexel::ColorSpace::DeviceGray();
+  state.fill.color.space = state.stroke.color.space = PlainDeviceSpace(vexel::ColorFamily::kGray);
   state.line.adjust = true;
   return state;
 }

@@ -64,7 +64,11 @@ Ref<const vexel::Group> IPParser::PatternCell(const Ref<const PatternResource>& 
   IPParser cell(*this, tiling.content, &port,
                 tiling.is_colored ? IEGStateRec::Initial({}) : IEGStateRec::WithInheritedColor());
   cell.ignores_colors_ = !tiling.is_colored;
-  cell.Run();
+  // What was drawn before a fault is the cell.
+  if (const KSErrorCode error = Try([&] { cell.Run(); })) {
+    Require(!context_.IsFatal(error), error);
+    Report(error, {});
+  }
   return (cells[pattern.get()] = {pattern, port.Finish()}).second;
 }
 

@@ -116,6 +116,7 @@ void IPParser::ApplyExtGState(const EGState& entries) {
     state_.text.font = font;
     state_.text.font_size = entries.font->size;
   }
+  if (entries.dash && entries.dash->phase < 0) Report(kErrBadDash, {});
   state_.Apply(entries);
   if (entries.halftone || entries.flatness || entries.smoothness) markers_.WritePrintState(state_);
 }

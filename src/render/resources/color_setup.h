@@ -1,9 +1,12 @@
 // What the device colour spaces stand for in one content of a drawing, and where it blends.
 #pragma once
 
+#include <array>
+
 #include "cos/objects/views.h"
 #include "graphics/model/color_space.h"
 #include "runtime/memory.h"
+#include "zolf/document.h"
 
 namespace zolf {
 
@@ -19,6 +22,10 @@ struct ColorSetupFlags {
   bool operator==(const ColorSetupFlags&) const = default;
 };
 
+// For gray, RGB and CMYK.
+using DeviceSpaceTable = std::array<Ref<const vexel::ColorSpace>, 3>;
+
+// It works the spaces out when they are first asked for.
 class ColorSetupObject : public RefCounted {
  public:
   ColorSetupObject(CosDict content, CosDict resources, const ColorSetupFlags& flags = {});
@@ -29,11 +36,31 @@ class ColorSetupObject : public RefCounted {
 
   const ColorSetupFlags& flags() const { return flags_; }
   // What DeviceGray, DeviceRGB or DeviceCMYK stands for.
-  const Ref<const vexel::ColorSpace>& DeviceSpace(vexel::ColorFamily family);
+  const Ref<const vexel::ColorSpace>& DeviceSpace(vexel::ColorFamily family) {
+    return DeviceSpaces()[static_cast<size_t>(family)];
+  }
+  const DeviceSpaceTable& DeviceSpaces() {
+    if (!spaces_[0]) Prepare();
+    return spaces_;
+  }
+  // The space of the page's group, of the output intent, or of the preferences. Raises
+  // kErrBadTransparencyGroup when the page names one in which colours cannot be blended.
   Ref<const vexel::ColorSpace> GetBlendingSpace();
 
  private:
-  ColorSetupFlags flags_;
+  void Prepare();
+  Ref<const vexel::ColorSpace> SubstituteFor(vexel::ColorFamily family) const;
+  void InstallDefaultSpaces();
+  Ref<const vexel::ColorSpace> PageGroupSpace();
+  Ref<const vexel::ColorSpace> OuterBlendingSpace() const;
+
+  const PDDoc doc_;
+  const CosDict content_;
+  const CosDict resources_;
+  const ColorSetupFlags flags_;
+  Ref<ColorSetupObject> parent_;
+  Ref<const vexel::ColorSpace> output_intent_;
+  DeviceSpaceTable spaces_;
 };
 
 }  // namespace zolf

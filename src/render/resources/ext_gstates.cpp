@@ -1,0 +1,192 @@
+// Graphics state parameter dictionaries (ISO 32000-1, 8.4.5) and soft-mask dictionaries (11.6.5.2).
+
+#include <algorithm>
+#include <limits>
+
+#include "render/resources/entries.h"
+#include "render/resources/functions.h"
+#include "render/resources/resource_cache.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+
+namespace zolf {
+namespace {
+
+using vexel::BlendMode;
+
+constexpr float kUnbounded = std::numeric_limits<float>::max();
+
+constexpr std::pair<std::string_view, BlendMode> kBlendModes[] = {
+    {"Normal", BlendMode::kNormal},         {"Compatible", BlendMode::kNormal},
+    {"Multiply", BlendMode::kMultiply},     {"Screen", BlendMode::kScreen},
+    {"Overlay", BlendMode::kOverlay},       {"Darken", BlendMode::kDarken},
+    {"Lighten", BlendMode::kLighten},       {"ColorDodge", BlendMode::kColorDodge},
+    {"ColorBurn", BlendMode::kColorBurn},   {"HardLight", BlendMode::kHardLight},
+    {"SoftLight", BlendMode::kSoftLight},   {"Difference", BlendMode::kDifference},
+    {"Exclusion", BlendMode::kExclusion},   {"Hue", BlendMode::kHue},
+    {"Saturation", BlendMode::kSaturation}, {"Color", BlendMode::kColor},
+    {"Luminosity", BlendMode::kLuminosity},
+};
+
+// Of an array, the first name that is known (ISO 32000-1, 11.6.3).
+BlendMode ReadBlendMode(CosValue value) {
+  constexpr int32_t kMostNames = 10;
+  const CosArray names = value;
+  for (int32_t i = 0; i < (names ? std::min(names.size(), kMostNames) : 1); ++i) {
+    const std::string_view text = CosNameObjGetString(names ? names[i] : value);
+    for (const auto& [name, mode] : kBlendModes) {
+      if (name == text) return mode;
+    }
+  }
+  return BlendMode::kNormal;
+}
+
+std::optional<float> FindInRange(CosDict dict, KSAtom key, float least, float most) {
+  if (!dict.Has(key)) return std::nullopt;
+  const std::optional<double> number = dict.FindNumber(key);
+  Require(number && *number >= least && *number <= most, kErrValueOutOfRange);
+  return static_cast<float>(*number);
+}
+
+std::optional<float> FindAlpha(CosDict dict, KSAtom key) {
+  const std::optional<float> alpha = FindInRange(dict, key, -kUnbounded, kUnbounded);
+  return alpha ? std::optional(std::clamp(*alpha, 0.f, 1.f)) : std::nullopt;
+}
+
+EGState::Dash ReadDash(CosArray entry) {
+  const CosArray array = entry[0];
+  const std::optional<double> phase = entry[1].AsNumber();
+  Require(entry.size() == 2 && array && phase, kErrBadDash);
+  Vector<float> lengths = ReadFloats(array, array.size());
+  Require(lengths.empty() || (std::ranges::min(lengths) >= 0 && std::ranges::max(lengths) > 0),
+          kErrBadDash);
+  return {std::move(lengths), *phase};
+}
+
+void ReadLineEntries(CosDict dict, EGState& state) {
+  constexpr float kLastStyle = 2, kMostFlatness = 100;
+  state.line_width = FindInRange(dict, atoms::LW, 0, kUnbounded);
+  state.miter_limit = FindInRange(dict, atoms::ML, 1, kUnbounded);
+  state.flatness = FindInRange(dict, atoms::FL, 0, kMostFlatness);
+  state.stroke_adjust = dict.FindBool(atoms::SA);
+  if (const std::optional<float> cap = FindInRange(dict, atoms::LC, 0, kLastStyle)) {
+    state.line_cap = static_cast<vexel::LineCap>(*cap);
+  }
+  if (const std::optional<float> join = FindInRange(dict, atoms::LJ, 0, kUnbounded)) {
+    state.line_join = static_cast<vexel::LineJoin>(std::min(*join, kLastStyle));
+  }
+  if (const CosValue dash = dict.Get(atoms::D)) state.dash = ReadDash(dash);
+}
+
+Ref<const vexel::TransferFunctions> ReadTransfer(PDDoc doc, CosValue value) {
+  std::array<Ref<const vexel::Function>, 4> functions;
+  const CosArray array = value;
+  Require(!array || array.size() == std::ssize(functions), kErrBadArrayLength);
+  bool has_any = false;
+  for (size_t i = 0; i < functions.size(); ++i) {
+    const CosValue function = array ? array[i] : value;
+    Require(function.IsName() || function.AsDict(), kErrWrongOperandType);
+    functions[i] = AcquireTransferFunction(doc, function);
+    has_any |= functions[i] != nullptr;
+  }
+  return has_any ? MakeRef<vexel::TransferFunctions>(std::move(functions)) : nullptr;
+}
+
+void ReadDeviceEntries(PDDoc doc, CosDict dict, EGState& state) {
+  // The newer key of each pair holds over the older.
+  const auto either = [&](KSAtom newer, KSAtom older) {
+    return dict.Find(newer).value_or(dict.Get(older));
+  };
+  const auto function = [&](CosValue value) {
+    return value.IsName(atoms::Default) ? nullptr : AcquireFunction(doc, value);
+  };
+  if (const CosValue value = either(atoms::BG2, atoms::BG))
+    state.black_generation = function(value);
+  if (const CosValue value = either(atoms::UCR2, atoms::UCR))
+    state.undercolor_removal = function(value);
+  if (const CosValue value = either(atoms::TR2, atoms::TR))
+    state.transfer = ReadTransfer(doc, value);
+  if (const CosValue value = dict.Get(atoms::HT)) state.halftone = AcquireHalftone(doc, value);
+  if (const CosValue value = dict.Get("HTP"))
+    Require(CosArray(value).size() == 2, kErrBadArrayLength);
+
+  state.smoothness = FindInRange(dict, atoms::SM, 0, 1);
+  state.stroke_overprint = dict.FindBool(atoms::OP);
+  state.fill_overprint = dict.FindBool(atoms::op);
+  state.overprint_mode = dict.FindInt(atoms::OPM);
+  Require(state.overprint_mode.value_or(0) <= 1, kErrValueOutOfRange);
+  if (const std::optional<CosName> intent = dict.Get(atoms::RI).AsCosName()) {
+    state.intent = RenderingIntentFromName(intent->Text());
+  }
+}
+
+Ref<const SoftMaskResource> ReadSoftMask(const ResourceScope& scope, CosDict dict) {
+  CheckType(dict, atoms::Mask, kErrBadSoftMask);
+  const bool is_alpha = dict.HasName(atoms::S, atoms::Alpha);
+  const auto mask = MakeRef<SoftMaskResource>();
+  mask->group = dict.FindStream(atoms::G);
+  Require(mask->group && (is_alpha || dict.HasName(atoms::S, atoms::Luminosity)), kErrBadSoftMask);
+  const Ref<const FormResource> form = AcquireForm(scope.doc, mask->group);
+  Require(form->is_transparency_group && (is_alpha || form->group_color_space), kErrBadSoftMask);
+
+  vexel::SoftMaskInfo& info = mask->info;
+  info.kind = is_alpha ? vexel::SoftMaskKind::kAlpha : vexel::SoftMaskKind::kLuminosity;
+  if (const CosValue transfer = dict.Get(atoms::TR)) {
+    info.transfer = AcquireTransferFunction(scope.doc, transfer);
+  }
+  if (is_alpha) return mask;
+  info.color_space = AcquireColorSpace(scope, form->group_color_space)->space;
+  Require(info.color_space, kErrBadSoftMask);
+  if (const CosValue backdrop = dict.Get(atoms::BC)) {
+    info.backdrop = ReadFloats(backdrop, info.color_space->components());
+  }
+  return mask;
+}
+
+void ReadTransparencyEntries(const ResourceScope& scope, CosDict dict, EGState& state) {
+  state.stroke_alpha = FindAlpha(dict, atoms::CA);
+  state.fill_alpha = FindAlpha(dict, atoms::ca);
+  state.alpha_is_shape = dict.FindBool(atoms::AIS);
+  state.text_knockout = dict.FindBool(atoms::TK);
+  if (const CosValue mode = dict.Get(atoms::BM)) state.blend_mode = ReadBlendMode(mode);
+
+  const CosValue mask = dict.Get(atoms::SMask);
+  if (mask.IsName(atoms::None)) {
+    state.soft_mask = nullptr;
+  } else if (mask) {
+    state.soft_mask = ResCache::Acquire<SoftMaskResource>(
+        scope, ResourceKind::kSoftMask, mask, [&] { return ReadSoftMask(scope, mask); });
+  }
+}
+
+Ref<const EGState> ReadExtGState(const ResourceScope& scope, CosDict dict) {
+  Require(dict, kErrBadExtGState);
+  CheckType(dict, atoms::ExtGState, kErrWrongOperandType);
+  const auto state = MakeRef<EGState>();
+  ReadLineEntries(dict, *state);
+  ReadDeviceEntries(scope.doc, dict, *state);
+  ReadTransparencyEntries(scope, dict, *state);
+  if (dict.Has(atoms::Font)) {
+    const CosArray font = dict.Get(atoms::Font);
+    const double size = font[1].AsNumber().value_or(0);
+    Require(font.size() == 2 && font[0].IsDict() && size > 0, kErrValueOutOfRange);
+    state->font = {font[0], static_cast<float>(size)};
+  }
+  return state;
+}
+
+}  // namespace
+
+Ref<const EGState> AcquireExtGState(const ResourceScope& scope, CosValue object) {
+  return ResCache::Acquire<EGState>(scope, ResourceKind::kExtGState, object,
+                                    [&] { return ReadExtGState(scope, object); });
+}
+
+vexel::Intent RenderingIntentFromName(std::string_view name) {
+  if (name == "Perceptual") return vexel::Intent::kPerceptual;
+  if (name == "Saturation") return vexel::Intent::kSaturation;
+  if (name == "AbsoluteColorimetric") return vexel::Intent::kAbsoluteColorimetric;
+  return vexel::Intent::kRelativeColorimetric;
+}
+
+}  // namespace zolf
