@@ -165,6 +165,13 @@ inline constexpr size_t kVisibilitySearchSteps = size_t{1} << 24;
 
 // ---- interactive
 
+// Replies to replies that are followed up to the start of a thread.
+inline constexpr int kReplyDepth = 1000;
+// Form fields within fields.
+inline constexpr size_t kFieldDepth = 256;
+// Elements within elements of a rich-text string.
+inline constexpr size_t kRichTextDepth = 256;
+
 // ---- fonts
 
 // Type 0 fonts as descendants of Type 0 fonts.

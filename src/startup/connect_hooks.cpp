@@ -7,6 +7,7 @@
 #include "document/hooks.h"
 #include "document/security/crypt_filters.h"
 #include "fonts/font_table.h"
+#include "interactive/annotations/appearance.h"
 #include "io/files/path_name.h"
 #include "layers/merge.h"
 #include "render/interpreter/type3_glyph.h"
@@ -38,6 +39,10 @@ void ConnectHooks() {
   document_hooks::purge_font_cache.Connect(
       [](PDDoc doc, size_t) { return PDDocPurgeFontStoreCache(doc); });
   document_hooks::local_fonts_did_change.Connect(PDDocUpdateLocalFonts);
+  document_hooks::annot_appearance.Connect([](CosDict annot, bool printing) {
+    return FindHandlerAppearance(annot, printing ? kAppearanceFormFieldsOnly : kAppearanceNormal);
+  });
+  document_hooks::remove_annot.Connect(PDPageRemoveAnnot);
   run_type3_glyph_hook.Connect(IEDrawType3Glyph);
 }
 

@@ -1,10 +1,11 @@
 #include "startup/steps.h"
 
 #include "document/globals.h"
+#include "interactive/annotations/review_cache.h"
 
 namespace zolf::startup {
 
-void StartProcessServices() {}
+void StartProcessServices() { StartReviewUpkeep(); }
 
 void StartThreadServices() { PDGlobalInit(); }
 
