@@ -50,7 +50,7 @@ Ref<PageRelations> RecordConcerned(CosDict annot, KSAtom key) {
 }
 
 void WillSave(PDDoc doc, const PDDocSaveParams* params, void*) {
-  if (params && (params->saveFlags & kPDSaveLinearized)) DropRecordsFrom(doc, 0);
+  if (params && (params->flags & kPDSaveLinearized)) DropRecordsFrom(doc, 0);
 }
 
 void DidChangePages(PDDoc doc, PDPageChange, int32_t first, int32_t last, KSErrorCode, void*) {
