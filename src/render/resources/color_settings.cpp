@@ -4,6 +4,7 @@
 #include "document/claims.h"
 #include "document/color_preferences.h"
 #include "document/document.h"
+#include "document/output_intent.h"
 #include "document/pages/page_errors.h"
 #include "render/resources/resource_cache.h"
 
@@ -12,35 +13,6 @@ namespace {
 
 using vexel::ColorSpace;
 using Family = vexel::ColorFamily;
-
-// The registered printing conditions, and the descriptions of the profiles that stand for them.
-constexpr std::pair<std::string_view, std::string_view> kOutputConditions[] = {
-    {"CGATS TR 001", kce::kDefaultPressCondition},
-    {"CGATS TR 003", "SWOP2006_Coated3v2"},
-    {"CGATS TR 005", "Web Coated SWOP 2006 Grade 5 Paper"},
-    {"FOGRA1", "Euroscale Coated v2"},
-    {"FOGRA4", "Euroscale Uncoated v2"},
-    {"FOGRA27", "Europe ISO Coated FOGRA27"},
-    {"FOGRA28", "Web Coated FOGRA28 (ISO 12647-2:2004)"},
-    {"FOGRA29", "ISO Uncoated"},
-    {"FOGRA39", "Coated FOGRA39 (ISO 12647-2:2004)"},
-    {"IFRA26", "U.S. Web Uncoated v2"},
-    {"Ifra_NP_40lcm_neg+CTP_05.00", "U.S. Web Uncoated v2"},
-    {"Ifra_NP_40lcm_neg+CTP", "U.S. Web Uncoated v2"},
-    {"JC200103", "Japan Color 2001 Coated"},
-    {"JC200104", "Japan Color 2001 Uncoated"},
-    {"JCN2002", "Japan Color 2002 Newspaper"},
-    {"JCW2003", "Japan Web Coated (Ad)"},
-    {"OF COM PO P1 F60", "Euroscale Coated v2"},
-    {"OF COM PO P2 F60", "Euroscale Coated v2"},
-    {"OF COM PO P3 F60", "Euroscale Coated v2"},
-    {"OF COM PO-P3 F60", "Euroscale Coated v2"},
-    {"OF COM PO P4 F60", "Euroscale Uncoated v2"},
-    {"OF COM NE P1 F60", "U.S. Sheetfed Coated v2"},
-    {"OF COM NE P2 F60", "U.S. Sheetfed Coated v2"},
-    {"OF COM NE P3 F60", kce::kDefaultPressCondition},
-    {"OF COM NE P4 F60", "U.S. Web Uncoated v2"},
-};
 
 struct ThreadSpaces {
   static constexpr Layer kLayer = Layer::kRender;
@@ -60,16 +32,6 @@ Ref<const kce::Profile> DefaultWorkingProfile(Family family) {
   if (family == Family::kRgb) return DisplayProfile();
   if (family == Family::kCmyk) return kce::DefaultCmykProfile();
   return kce::Profile::FromCalibration(kce::ProfileSpace::kGray, {.gamma = {kGrayGamma}});
-}
-
-Ref<const ColorSpace> OutputConditionSpace(PDDoc doc, CosValue identifier) {
-  for (const auto& [condition, description] : kOutputConditions) {
-    if (identifier.AsString() != condition) continue;
-    return ResCache::Acquire<ColorSpace>(
-        doc, ResourceKind::kProfile, identifier,
-        [text = description] { return ColorSpace::Calibrated(kce::ProfileFromDescription(text)); });
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -112,10 +74,9 @@ Ref<const ColorSpace> OutputIntentSpace(PDDoc doc) {
                      PDDocClaimsPDFA(doc) || PDDocClaimsPDFE(doc))) {
       return;
     }
-    const CosStream profile =
-        intent.Find(atoms::DestOutputProfile).value_or(intent.Get("DestOutputProfileRef"));
-    if (profile) space = AcquireProfileSpace(doc, profile);
-    if (!space) space = OutputConditionSpace(doc, intent.Get("OutputConditionIdentifier"));
+    space = ResCache::Acquire<ColorSpace>(doc, ResourceKind::kProfile, intent, [doc] {
+      return ColorSpace::Calibrated(DocumentOutputProfile(doc));
+    });
   });
   return space && space->IsProcess() ? space : nullptr;
 }

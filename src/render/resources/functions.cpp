@@ -157,21 +157,19 @@ Ref<const Function> AcquireTransferFunction(PDDoc doc, CosValue object) {
   return function;
 }
 
+void PDApplyFunctionWithCounts(CosObj function, const float* inputs, uint32_t input_count,
+                               float* outputs, uint32_t output_count) {
+  const Ref<const Function> found = FunctionOfHost(function);
+  Require(inputs && outputs && input_count == static_cast<uint32_t>(found->inputs()) &&
+          output_count == static_cast<uint32_t>(found->outputs()));
+  found->Evaluate(inputs, outputs);
+}
+
 }  // namespace zolf
 
 void PDApplyFunction(CosObj function, const float* inputs, float* outputs) {
   zolf::Guard([&] {
     zolf::Require(inputs && outputs);
     zolf::FunctionOfHost(function)->Evaluate(inputs, outputs);
-  });
-}
-
-void PDApplyFunctionWithCounts(CosObj function, const float* inputs, uint32_t input_count,
-                               float* outputs, uint32_t output_count) {
-  zolf::Guard([&] {
-    const auto found = zolf::FunctionOfHost(function);
-    zolf::Require(inputs && outputs && input_count == static_cast<uint32_t>(found->inputs()) &&
-                  output_count == static_cast<uint32_t>(found->outputs()));
-    found->Evaluate(inputs, outputs);
   });
 }

@@ -31,12 +31,27 @@ Ref<const RefCounted> ResCache::Acquire(const Key& key,
   return resource;
 }
 
-void ResCachePurgeDoc(PDDoc doc) {
-  ResCache* cache = doc->slots.Find<ResCache>();
-  if (!cache) return;
-  std::erase_if(cache->entries_, [cache](const auto& entry) {
+void ResCache::Remove(FunctionRef<bool(const Key&)> matches) {
+  std::erase_if(entries_, [&](const auto& entry) {
     const ResourceKind kind = entry.first.kind;
-    return !cache->retain_ || kind == ResourceKind::kForm || kind == ResourceKind::kPattern;
+    return (!retain_ || kind == ResourceKind::kForm || kind == ResourceKind::kPattern) &&
+           matches(entry.first);
+  });
+}
+
+void ResCachePurgeDoc(PDDoc doc) {
+  if (ResCache* cache = doc->slots.Find<ResCache>()) cache->Remove([](auto&) { return true; });
+}
+
+void PDPurgeCachedResource(void* /*unused*/, CosObj object, KSAtom kind) {
+  // In the order of ResourceKind.
+  constexpr KSAtom kNames[] = {atoms::ColorSpace, atoms::ColorSpace, atoms::Function,
+                               atoms::Shading,    atoms::Pattern,    atoms::ExtGState,
+                               atoms::SMask,      atoms::Halftone,   atoms::Form};
+  const PDDoc doc = FindDocument(object);
+  if (!doc) return;
+  ResCache::Of(doc).Remove([&](const ResCache::Key& key) {
+    return key.object == object && kNames[static_cast<size_t>(key.kind)] == kind;
   });
 }
 

@@ -41,6 +41,7 @@ class ResCache {
  private:
   friend void ResCachePurgeDoc(PDDoc doc);
   friend void ResCacheSetRetain(PDDoc doc, bool retain);
+  friend void PDPurgeCachedResource(void* unused, CosObj object, KSAtom kind);
 
   struct Key {
     bool operator==(const Key&) const = default;
@@ -52,6 +53,9 @@ class ResCache {
   struct KeyHasher {
     size_t operator()(const Key& key) const { return CosObjHasher()(key.object); }
   };
+
+  // Removes the entries that `matches` chooses, unless they are retained.
+  void Remove(FunctionRef<bool(const Key&)> matches);
 
   static ResCache& Of(PDDoc doc);
   template <class Resource>
@@ -69,5 +73,8 @@ class ResCache {
 // Forgets what may be stale. While the cache retains, that is only forms and patterns.
 void ResCachePurgeDoc(PDDoc doc);
 void ResCacheSetRetain(PDDoc doc, bool retain);
+// The same for what was made of one object. `kind` is the name of a resource category, Function,
+// Form, Halftone or SMask.
+void PDPurgeCachedResource(void* unused, CosObj object, KSAtom kind);
 
 }  // namespace zolf

@@ -65,7 +65,8 @@ TEST_F(Painting, TilesKeepOrTakeTheirColor) {
                  resources, cells),
             0);
   EXPECT_EQ(ColorsAt({{25, 25}, {35, 25}, {25, 65}}), "400 444 040");
-  EXPECT_EQ(Draw("/Pattern cs /C scn" + kEverywhere, resources, cells), kErrBadNestedContent);
+  EXPECT_EQ(Draw("/Pattern cs /C scn" + kEverywhere, resources, cells), 0);
+  EXPECT_EQ(reports, Codes{kErrBadNestedContent});
 }
 
 TEST_F(Painting, ASoftMaskStaysWhereItWasSet) {
