@@ -5,11 +5,13 @@
 #include "color/restricted_profile.h"
 #include "cos/reading/file_header.h"
 #include "document/hooks.h"
+#include "document/save/save.h"
 #include "document/security/crypt_filters.h"
 #include "fonts/font_table.h"
 #include "interactive/annotations/appearance.h"
 #include "io/files/path_name.h"
 #include "layers/merge.h"
+#include "linearization/planning/linearize.h"
 #include "render/interpreter/type3_glyph.h"
 #include "render/resources/resource_cache.h"
 #include "startup/steps.h"
@@ -44,6 +46,7 @@ void ConnectHooks() {
   });
   document_hooks::remove_annot.Connect(PDPageRemoveAnnot);
   run_type3_glyph_hook.Connect(IEDrawType3Glyph);
+  save_hooks::linearize.Connect(PDDocBuildLinearizationPlan);
 }
 
 }  // namespace zolf::startup

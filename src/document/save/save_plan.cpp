@@ -55,8 +55,8 @@ void SettleUpdate(SavePlan& plan) {
 
 void SettleOptimizations(PDDoc doc, SavePlan& plan) {
   if (plan.Has(kPDSaveLinearized)) {
-    // Hint tables have 32-bit offsets.
-    if (doc->file && KSFileGetEOF64(doc->file) > INT32_MAX) {
+    // Hint tables have 32-bit offsets, and begin with the first page.
+    if ((doc->file && KSFileGetEOF64(doc->file) > INT32_MAX) || PDDocGetNumPages(doc) == 0) {
       Change(plan.params.flags, kPDSaveLinearized, 0);
     } else {
       plan.params.flags2 |= kOptimizations;

@@ -1,0 +1,61 @@
+#include "linearization/planning/content_pieces.h"
+
+#include "cos/reading/damage.h"
+#include "cos/writing/linearized/plan.h"
+#include "linearization/planning/content_tokens.h"
+#include "runtime/atoms.h"
+
+namespace zolf {
+namespace {
+
+constexpr size_t kShortestCutContent = 8192;
+constexpr size_t kPieces = kHintDenominator;
+
+bool UsesLZW(CosDict stream) {
+  const CosValue lzw = CosValue::Name(atoms::LZWDecode);
+  return stream.HasName(atoms::Filter, atoms::LZWDecode) ||
+         stream.FindArray(atoms::Filter).IndexOf(lzw);
+}
+
+// Where each piece ends: never inside a token or an inline image.
+Vector<size_t> FindCuts(CosDoc doc, ByteSpan content) {
+  Vector<size_t> cuts;
+  const size_t target = content.size() / kPieces;
+  ByteCursor input(content);
+  CosToken token;
+  size_t limit = target;
+  while (cuts.size() + 1 < kPieces && ReadContentToken(doc, input, token)) {
+    const size_t position = input.Tell();
+    if (token.kind != TokenKind::kText || position < limit || position == content.size()) continue;
+    cuts.push_back(position);
+    limit = position + target;
+  }
+  cuts.push_back(content.size());
+  return cuts;
+}
+
+}  // namespace
+
+void SplitContents(CosDict page, bool may_use_lzw) {
+  const CosDoc doc = page.Doc();
+  const std::optional<Bytes> content = ReadPageContent(page);
+  if (!content || content->size() < kShortestCutContent) return;
+  Vector<size_t> cuts;
+  if (TryDamaged([&] { cuts = FindCuts(doc, *content); })) return;
+
+  const bool lzw = may_use_lzw && UsesLZW(ContentStreamsOf(page).front());
+  const CosValue filter = CosValue::Name(lzw ? atoms::LZWDecode : atoms::FlateDecode);
+  const CosArray pieces = CosArray::New(doc);
+  size_t start = 0;
+  for (const size_t end : cuts) {
+    // The space keeps the last token apart from the next piece's first.
+    String piece(AsChars(*content).substr(start, end - start));
+    piece += ' ';
+    pieces.Append(
+        CosStream::New(doc, AsBytes(piece), CosDict::New(doc, {{atoms::Filter, filter}})));
+    start = end;
+  }
+  page.Put(atoms::Contents, pieces);
+}
+
+}  // namespace zolf

@@ -1,0 +1,47 @@
+#include "linearization/planning/content_tokens.h"
+
+#include "cos/reading/damage.h"
+#include "cos/streams/content_tokens.h"
+#include "render/images/image_resource.h"
+#include "runtime/atoms.h"
+#include "runtime/limits.h"
+#include "syntax/lexer.h"
+
+namespace zolf {
+
+Vector<CosValue> ContentStreamsOf(CosDict page) {
+  const CosValue contents = page.Get(atoms::Contents);
+  if (const CosArray array = contents) return {array.begin(), array.end()};
+  return contents ? Vector<CosValue>{contents} : Vector<CosValue>();
+}
+
+std::optional<Bytes> ReadPageContent(CosDict page) {
+  Bytes content;
+  for (const CosStream stream : ContentStreamsOf(page)) {
+    Bytes part;
+    bool damaged = false;
+    if (!stream || TryDamaged([&] { part = stream.ReadAll(kCosOpenFiltered, &damaged); }) ||
+        damaged || content.size() + part.size() > limits::kWholeStreamBytes) {
+      return std::nullopt;
+    }
+    if (content.empty()) {
+      content = std::move(part);
+    } else {
+      content.push_back('\n');  // it also ends a comment
+      content.insert(content.end(), part.begin(), part.end());
+    }
+  }
+  return content;
+}
+
+bool ReadContentToken(CosDoc doc, ByteCursor& input, CosToken& token) {
+  CosReadToken(input, token);
+  if (token.Is("BI")) {
+    const CosDict dict = CosReadInlineImage(doc, input);
+    ScopeExit discard([&] { CosObjDestroy(dict); });
+    SkipInlineImage(dict, input);
+  }
+  return !token.IsEnd();
+}
+
+}  // namespace zolf

@@ -1,0 +1,20 @@
+// Reading a page's content token by token, without interpreting it.
+#pragma once
+
+#include <optional>
+
+#include "cos/objects/views.h"
+#include "syntax/byte_cursor.h"
+#include "syntax/token.h"
+
+namespace zolf {
+
+// The streams of a page's /Contents.
+Vector<CosValue> ContentStreamsOf(CosDict page);
+// Their decoded bytes, joined; nothing if any of them is damaged.
+std::optional<Bytes> ReadPageContent(CosDict page);
+
+// False at the end. An inline image counts as one token, "BI". Raises for malformed content.
+bool ReadContentToken(CosDoc doc, ByteCursor& input, CosToken& token);
+
+}  // namespace zolf

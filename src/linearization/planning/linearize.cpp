@@ -1,0 +1,96 @@
+#include "linearization/planning/linearize.h"
+
+#include "cos/objects/document_access.h"
+#include "cos/writing/linearized/saver.h"
+#include "document/document.h"
+#include "linearization/planning/attribution.h"
+#include "linearization/planning/content_pieces.h"
+#include "linearization/planning/document_changes.h"
+#include "linearization/planning/numerators.h"
+#include "runtime/error.h"
+#include "values/progress.h"
+
+namespace zolf {
+namespace {
+
+struct ClientFlag {
+  static constexpr Layer kLayer = Layer::kDocument;
+  uint16_t value = 0;
+};
+
+// One bar for two phases: sorting the objects, then reading the pages' contents.
+class PDLinMonitor {
+ public:
+  PDLinMonitor(const PDDocSaveParams& params, uint64_t objects, uint64_t pages)
+      : monitor_(params.progress, params.progressData, params.cancel, params.cancelData,
+                 kErrCosSaveCanceled),
+        objects_end_(objects * kObjectWork),
+        total_(objects_end_ + pages * kPageWork) {
+    monitor_.BeginOperation();
+    monitor_.SetTextFromCode(kMsgLinearizing);
+    monitor_.SetDuration(kDuration);
+  }
+
+  void ObjectDone() { Report(std::min(done_ + kObjectWork, objects_end_)); }
+  void PageDone() { Report(std::min(std::max(done_, objects_end_) + kPageWork, total_)); }
+
+ private:
+  static constexpr uint32_t kDuration = 512;
+  static constexpr uint64_t kObjectWork = 4;
+  static constexpr uint64_t kPageWork = 8;
+
+  void Report(uint64_t done) {
+    done_ = done;
+    monitor_.SetCurrValue(static_cast<uint32_t>(done * kDuration / total_));
+  }
+
+  KSProgressMonitorC monitor_;
+  const uint64_t objects_end_;
+  const uint64_t total_;
+  uint64_t done_ = 0;
+};
+
+LinCompression CompressionFor(PDSaveFlags2 flags) {
+  if (flags & kPDSaveCompressStructureOnly) return LinCompression::kStructureOnly;
+  return flags & kPDSaveCompressed ? LinCompression::kAll : LinCompression::kNone;
+}
+
+// A trap network is valid only for the content streams that it was made from.
+bool MayCutContents(PDDoc doc, CosDict page) {
+  const CosArray annots = page.FindArray(atoms::Annots);
+  return PDDocGetClientFlag(doc) == 0 &&
+         !annots[annots.size() - 1].AsDict().HasName(atoms::Subtype, atoms::TrapNet);
+}
+
+}  // namespace
+
+void PDDocBuildLinearizationPlan(PDDoc doc, const PDDocSaveParams& params,
+                                 CosSaveRequest& request) {
+  const CosDict catalog = doc->catalog;
+  const Vector<CosDict> pages = PushDownPageAttributes(catalog);
+  Require(!pages.empty(), kErrBadPageTreeNode);
+  PDLinMonitor monitor(params, CosDocCollectObjCount(doc->cos), pages.size());
+
+  RemoveDeadDestinations(catalog, pages);
+  if (MayCutContents(doc, pages.front())) {
+    SplitContents(pages.front(), /*may_use_lzw=*/!(params.flags2 & kPDSaveKeepLZW));
+  }
+
+  LinC plan = AttributeObjects(doc->cos, pages, [&] { monitor.ObjectDone(); });
+  plan.compression = CompressionFor(params.flags2);
+  OrderFirstPage(pages.front(), plan.pages.front());
+  monitor.PageDone();
+  for (size_t i = 1; i < pages.size(); ++i) {
+    SetNumerators(pages[i], plan.pages[i].references);
+    monitor.PageDone();
+  }
+  UseLinearizedSaver(request, std::move(plan));
+}
+
+uint16_t PDDocGetClientFlag(PDDoc doc) { return Checked(doc).slots.Get<ClientFlag>().value; }
+
+void PDDocSetClientFlag(PDDoc doc, uint16_t flag) {
+  Checked(doc).slots.Get<ClientFlag>().value = flag;
+}
+
+}  // namespace zolf

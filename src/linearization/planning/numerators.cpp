@@ -1,0 +1,113 @@
+#include "linearization/planning/numerators.h"
+
+#include <algorithm>
+
+#include "cos/reading/damage.h"
+#include "fonts/metrics.h"
+#include "linearization/planning/content_tokens.h"
+#include "linearization/planning/resource_scanner.h"
+
+namespace zolf {
+namespace {
+
+constexpr uint8_t kAtOnce = 0;
+constexpr uint8_t kLastPart = kHintDenominator - 1;
+// For what the page can be drawn without, or with a substitute for.
+constexpr uint8_t kAfterContent = kHintDenominator;
+
+// Lowers the numerators of some of a page's objects, to the earliest need of each.
+class DivisorCalc {
+ public:
+  explicit DivisorCalc(CosDict page) : page_(page) {}
+
+  void Track(CosObj obj) { numerators_.emplace(obj, kAfterContent); }
+  uint8_t NumeratorOf(CosObj obj) const { return numerators_.at(obj); }
+
+  void Run() {
+    const CosDict resources = page_.FindDict(atoms::Resources);
+    Lower(resources, kAtOnce);
+    Lower(page_.Get(atoms::Contents), kAtOnce);
+    for (const CosValue stream : ContentStreamsOf(page_)) Lower(stream, kAtOnce);
+    Lower(page_.Get(atoms::Annots), kAtOnce);
+    for (const CosDict annot : page_.FindArray(atoms::Annots)) {
+      if (Lower(annot, kAtOnce)) Propagate(annot.Get(atoms::AP), kAtOnce);
+    }
+
+    PendingResources pending;
+    for (const ResourceKind& kind : kResourceKinds) {
+      const CosDict named = resources.FindDict(kind.key);
+      Lower(named, kAtOnce);
+      for (const CosEntry entry : named) {
+        if (numerators_.contains(entry.value)) pending[{kind.key, entry.key.Text()}] = entry.value;
+      }
+    }
+    if (!pending.empty()) ScanContent(pending);
+    // Images and the defaults use colour spaces without an operator.
+    for (const auto& [name, resource] : pending) {
+      if (name.first == atoms::ColorSpace) Propagate(resource, kAtOnce);
+    }
+  }
+
+ private:
+  // The numerators are only advice, so damaged content just leaves some of them as they are.
+  void ScanContent(PendingResources& pending) {
+    const std::optional<Bytes> content = ReadPageContent(page_);
+    if (!content) return;
+    const size_t part = std::max<size_t>(content->size() / kLastPart, 1);
+    const auto found = [&](KSAtom kind, CosValue resource, size_t position) {
+      const size_t numerator = kind == atoms::XObject ? kLastPart : position / part;
+      Propagate(resource, static_cast<uint8_t>(numerator),
+                /*skip_descriptors=*/kind == atoms::Font && PDFontDictIsNonsymbolic(resource));
+    };
+    TryDamaged([&] { CosScanContentResources(page_.Doc(), *content, pending, found); });
+  }
+
+  bool Lower(CosObj obj, uint8_t numerator) {
+    const auto tracked = numerators_.find(obj);
+    if (tracked == numerators_.end() || tracked->second <= numerator) return false;
+    tracked->second = numerator;
+    return true;
+  }
+
+  // The same for the dictionaries below it too. Streams are not entered.
+  void Propagate(CosValue root, uint8_t numerator, bool skip_descriptors = false) {
+    for (Vector<CosDict> pending = {root}; !pending.empty();) {
+      const CosDict next = pending.back();
+      pending.pop_back();
+      if (skip_descriptors && next.HasName(atoms::Type, atoms::FontDescriptor)) continue;
+      if ((next.IsIndirect() && !Lower(next, numerator)) || !next.IsDict()) continue;
+      for (const CosEntry entry : next) pending.push_back(entry.value);
+    }
+  }
+
+  const CosDict page_;
+  CosObjMap<uint8_t> numerators_;
+};
+
+}  // namespace
+
+void SetNumerators(CosDict page, Vector<LinSORefRec>& references) {
+  if (references.empty()) return;
+  DivisorCalc calc(page);
+  for (const LinSORefRec& reference : references) calc.Track(reference.obj);
+  calc.Run();
+  for (LinSORefRec& reference : references) reference.numerator = calc.NumeratorOf(reference.obj);
+  std::ranges::stable_sort(references, {}, &LinSORefRec::numerator);
+}
+
+void OrderFirstPage(CosDict page, LinCollection& collection) {
+  DivisorCalc calc(page);
+  for (const LinObject& object : collection.objects) calc.Track(object.obj);
+  calc.Run();
+
+  // The pieces take the odd ranks, between those of the numerators.
+  CosObjMap<size_t> ranks;
+  for (const CosValue piece : ContentStreamsOf(page)) ranks.emplace(piece, 2 * ranks.size() + 1);
+  for (const LinObject& object : collection.objects) {
+    ranks.emplace(object.obj, 2 * calc.NumeratorOf(object.obj));
+  }
+  std::ranges::stable_sort(std::span(collection.objects).subspan(1), {},
+                           [&](const LinObject& object) { return ranks.at(object.obj); });
+}
+
+}  // namespace zolf

@@ -1,0 +1,43 @@
+#include "linearization/planning/resource_scanner.h"
+
+#include "linearization/planning/content_tokens.h"
+
+namespace zolf {
+namespace {
+
+KSAtom KindUsedBy(std::string_view keyword) {
+  for (const ResourceKind& kind : kResourceKinds) {
+    if (keyword == kind.operators[0] || keyword == kind.operators[1]) return kind.key;
+  }
+  return KSAtomNull;
+}
+
+}  // namespace
+
+void CosScanContentResources(CosDoc doc, ByteSpan content, PendingResources& pending,
+                             FunctionRef<void(KSAtom, CosValue, size_t)> found) {
+  ByteCursor input(content);
+  CosToken token;
+  // The last name, while only numbers have followed it. A name inside an array or a dictionary is
+  // thus forgotten at the closing delimiter.
+  String name;
+  std::optional<size_t> name_position;
+  int numbers = 0;
+  for (size_t start = 0; !pending.empty() && ReadContentToken(doc, input, token);
+       start = input.Tell()) {
+    if (token.IsName()) {
+      name = token.Name();
+      name_position = start;
+      numbers = 0;
+    } else if (token.IsNumber()) {
+      ++numbers;
+    } else if (const auto position = std::exchange(name_position, std::nullopt);
+               position && token.kind == TokenKind::kText) {
+      const KSAtom kind = KindUsedBy(token.text);
+      if (numbers != (kind == atoms::Font ? 1 : 0)) continue;
+      if (const auto used = pending.extract({kind, name})) found(kind, used.mapped(), *position);
+    }
+  }
+}
+
+}  // namespace zolf
