@@ -5,9 +5,13 @@
 #include "codecs/ascii/simple_filters.h"
 #include "codecs/flate/flate.h"
 #include "codecs/jpeg/decode_filter.h"
+#include "codecs/jpeg/encode_filter.h"
 #include "codecs/jpx/filters.h"
 #include "codecs/lzw/lzw.h"
+#include "io/files/file.h"
+#include "io/streams/file_streams.h"
 #include "runtime/error.h"
+#include "zolf/file_sys.h"
 
 namespace zolf {
 namespace {
@@ -15,7 +19,7 @@ namespace {
 static_assert(sizeof(KSDCTDecodeParamsRec) == 16 && sizeof(KSDCTInfoRec) == 40);
 static_assert(sizeof(KSJPXDecodeParamsRec) == 16 && sizeof(KSJPXInfoRec) == 112);
 static_assert(sizeof(KSJPXColorSpecRec) == 88 && sizeof(KSJPXPaletteRec) == 32);
-static_assert(sizeof(KSJPXEncodeParamsRec) == 80);
+static_assert(sizeof(KSJPXEncodeParamsRec) == 80 && sizeof(KSDCTEncodeParamsRec) == 56);
 
 constexpr uint8_t kApp0 = 0xE0;
 constexpr std::string_view kJfifStart("JFIF\0", 5);
@@ -174,6 +178,39 @@ std::optional<JpxEncodeParams> EncodeParamsOf(const KSJPXEncodeParamsRec& record
   return params;
 }
 
+std::optional<DCTEncodeParams> DctEncodeParamsOf(const KSDCTEncodeParamsRec& record) {
+  if (std::max(record.width, record.height) > UINT16_MAX || record.process > 2 ||
+      std::max(record.components, record.color_transform) > UINT8_MAX) {
+    return std::nullopt;
+  }
+  DCTEncodeParams params = {
+      .columns = static_cast<uint16_t>(record.width),
+      .rows = static_cast<uint16_t>(record.height),
+      .colors = static_cast<uint8_t>(record.components),
+      .quality_factor = record.quality_factor,
+      .color_transform = static_cast<uint8_t>(record.color_transform),
+      .process = static_cast<jpeg::Process>(record.process + 1),
+      .tables_per_component = record.variant == 2,
+      .refinements = static_cast<uint8_t>(record.variant == 3 ? 2 : record.variant == 2),
+      .write_app14 = record.write_app14 != 0};
+  for (size_t c = 0; c < jpeg::kMaxComponents; ++c) {
+    params.h_samples[c] = std::max<int>(record.horizontal_samples[c], 1);
+    params.v_samples[c] = std::max<int>(record.vertical_samples[c], 1);
+  }
+  if (record.write_jfif)
+    params.jfif = {record.density_unit, record.horizontal_density, record.vertical_density};
+  return params;
+}
+
+// Keeps a temporary file for as long as it is read.
+class TemporaryFileReader final : public FileReadStream {
+ public:
+  explicit TemporaryFileReader(zolf::File file) : FileReadStream(file.get(), {}), kept_(file) {}
+
+ private:
+  zolf::File kept_;
+};
+
 }  // namespace
 
 KSStm KSStmOpenASCII85Decode(KSStm source, KSBool close_base) {
@@ -205,6 +242,29 @@ KSStm KSStmOpenDCTDecode(KSStm source, KSBool close_base, const KSDCTDecodeParam
     if (filter) Store(DescribeJpeg(found), *info);
     return filter;
   });
+}
+
+KSStm KSStmOpenDCTEncode(KSStm sink, KSBool close_base, const KSDCTEncodeParamsRec* params) {
+  const auto choices = HasValidSize(params) ? DctEncodeParamsOf(Widened(*params)) : std::nullopt;
+  if (!choices) return nullptr;
+  return OpenOver(sink, close_base,
+                  [&](StmPtr base) { return DCTEncodeStmOpen(std::move(base), *choices); });
+}
+
+KSStm KSStmReencodeJPEG(KSStm source) {
+  DCTDecodeInfo info;
+  const StmPtr pixels = DCTDecodeStmOpen(
+      StmPtr::Share(source), {.color_transform = DCTDecodeParams::kTransformNotGiven}, &info);
+  Require(pixels, kErrFileIO);
+  const File file = File::Temporary(KSGetTempFileSys());
+  StmPtr encoder = DCTEncodeStmOpen(
+      OpenFileWriter(file.get()),
+      {info.width, info.height, info.component_count, info.quality_factor, info.color_transform});
+  Require(encoder, kErrFileIO);
+  for (ByteSpan bytes; !(bytes = pixels->Window()).empty(); pixels->Consume(bytes.size()))
+    encoder->Write(bytes);
+  Require(!pixels->failed() && encoder.Close() == kNoError, kErrFileIO);
+  return MakeStream<TemporaryFileReader>(file).release();
 }
 
 KSStm KSStmOpenJPXDecode(KSStm source, KSBool close_base, const KSJPXDecodeParamsRec* params,

@@ -37,6 +37,29 @@ struct KSDCTInfoRec {
 KSStm KSStmOpenDCTDecode(KSStm source, KSBool close_base, const KSDCTDecodeParamsRec* params,
                          KSDCTInfoRec* info);
 
+struct KSDCTEncodeParamsRec {
+  size_t size;
+  float quality_factor;
+  uint32_t width;
+  uint32_t height;
+  uint32_t components;
+  uint32_t color_transform;
+  uint16_t process;  // 0 baseline, 1 extended, 2 progressive
+  uint16_t variant;  // 2: tables per component when extended; 2 and 3: refinement scans
+  uint8_t horizontal_samples[4];  // 0 counts as 1
+  uint8_t vertical_samples[4];
+  KSBool write_app14;
+  KSBool write_jfif;
+  uint16_t density_unit;
+  uint16_t horizontal_density;
+  uint16_t vertical_density;
+};
+KSStm KSStmOpenDCTEncode(KSStm sink, KSBool close_base, const KSDCTEncodeParamsRec* params);
+
+// Decodes a JPEG image and encodes it again, without subsampling, into a temporary file that goes
+// with the stream that reads it. Raises kErrFileIO for data that cannot be converted.
+KSStm KSStmReencodeJPEG(KSStm source);
+
 enum KSJPXColorMethod : uint16_t { kKSJPXNone, kKSJPXEnumerated, kKSJPXProfile, kKSJPXVendor };
 
 struct KSJPXDecodeParamsRec {

@@ -31,15 +31,6 @@ size_t ReadSome(Stream& source, uint8_t* bytes, size_t size, bool stop_at_end_ma
   return size;
 }
 
-template <typename Body>
-auto RaisingCodecErrors(Body body) {
-  try {
-    return body();
-  } catch (const Exception&) {
-    Raise(kErrJpegCodec);
-  }
-}
-
 // Undoes the way in which the DCTEncode filter scales its luminance table.
 float EstimateQualityFactor(const QuantSpec& table) {
   using Known = std::pair<int, float>;

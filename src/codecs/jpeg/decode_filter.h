@@ -1,13 +1,11 @@
 // The DCTDecode filter (ISO 32000-1, 7.4.8): rows of pixels with their components interleaved.
 #pragma once
 
+#include "codecs/jpeg/error.h"
 #include "io/streams/stream.h"
 #include "runtime/containers.h"
 
 namespace zolf {
-
-// What the JPEG filters raise for any failure of the codec: an internal error without severity.
-inline constexpr KSErrorCode kErrJpegCodec = 1;
 
 struct DCTDecodeParams {
   static constexpr int kTransformNotGiven = 16383;

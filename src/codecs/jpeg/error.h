@@ -4,6 +4,15 @@
 #include <cstdint>
 #include <exception>
 
+#include "runtime/error.h"
+
+namespace zolf {
+
+// What the JPEG filters raise for any failure of the codec: an internal error without severity.
+inline constexpr KSErrorCode kErrJpegCodec = 1;
+
+}  // namespace zolf
+
 namespace zolf::jpeg {
 
 enum GXJPEGError : int32_t {
@@ -45,6 +54,15 @@ class Exception : public std::exception {
 inline void Expect(bool condition, GXJPEGError otherwise) {
   if (!condition) [[unlikely]]
     throw Exception(otherwise);
+}
+
+template <typename Body>
+auto RaisingCodecErrors(Body body) {
+  try {
+    return body();
+  } catch (const Exception&) {
+    Raise(kErrJpegCodec);
+  }
 }
 
 }  // namespace zolf::jpeg

@@ -7,6 +7,7 @@
 #include "codecs/ccitt/ccitt.h"
 #include "codecs/jbig2/filters.h"
 #include "codecs/jpeg/decode_filter.h"
+#include "codecs/jpeg/encode_filter.h"
 #include "codecs/lzw/lzw.h"
 #include "cos/streams/jpx_params.h"
 #include "cos/streams/stream_access.h"
@@ -85,6 +86,30 @@ JBIG2EncodeParams ReadJbig2EncodeParams(CosDict params) {
   return jbig2;
 }
 
+CosArray SamplingArray(CosDict params, KSAtom key) {
+  const CosArray factors = params.Get(key);
+  Require(factors.size() <= kMaxJpegComponents, kErrJpegFilter);
+  return factors;
+}
+
+void ReadSampling(CosDict params, KSAtom key, std::span<int> factors) {
+  auto next = factors.begin();
+  for (const CosValue factor : SamplingArray(params, key)) *next++ = CosIntegerValue(factor);
+}
+
+DCTEncodeParams ReadDctEncodeParams(CosDict params) {
+  DCTEncodeParams dct;
+  ReadInteger(params, atoms::Columns, dct.columns);
+  ReadInteger(params, atoms::Rows, dct.rows);
+  ReadInteger(params, atoms::Colors, dct.colors);
+  ReadInteger(params, atoms::ColorTransform, dct.color_transform);
+  if (const auto quality = params.Find(atoms::QFactor))
+    dct.quality_factor = CosFloatValue(*quality);
+  ReadSampling(params, atoms::HSamples, dct.h_samples);
+  ReadSampling(params, atoms::VSamples, dct.v_samples);
+  return dct;
+}
+
 bool IsItsOwnJbig2Globals(CosStream stream) {
   const auto names_stream = [stream](CosDict params) {
     return params.Get(atoms::JBIG2Globals).handle() == stream.handle();
@@ -103,9 +128,7 @@ StmPtr DecodeJbig2(StmPtr source, CosValue params, uint64_t length) {
 }
 
 StmPtr DecodeDct(StmPtr source, CosValue params, uint64_t length) {
-  for (const KSAtom key : {atoms::HSamples, atoms::VSamples}) {
-    Require(CosArray(CosDict(params).Get(key)).size() <= kMaxJpegComponents, kErrJpegFilter);
-  }
+  for (const KSAtom key : {atoms::HSamples, atoms::VSamples}) SamplingArray(params, key);
   int16_t transform = DCTDecodeParams::kTransformNotGiven;
   ReadInteger(params, atoms::ColorTransform, transform);
   // Data of unknown length, as in an inline image, may have more behind it.
@@ -148,7 +171,7 @@ constexpr StandardFilter kStandardFilters[] = {
     {atoms::RunLengthDecode, atoms::RL, WithoutParams<RunLengthDecodeStmOpen>, EncodeRunLength},
     {atoms::CCITTFaxDecode, atoms::CCF, WithParams<CCITTFaxDecodeStmOpen, ReadCcittParams>,
      WithParams<CCITTFaxEncodeStmOpen, ReadCcittParams>},
-    {atoms::DCTDecode, atoms::DCT, DecodeDct, nullptr},
+    {atoms::DCTDecode, atoms::DCT, DecodeDct, WithParams<DCTEncodeStmOpen, ReadDctEncodeParams>},
     {atoms::JBIG2Decode, atoms::kEmpty, DecodeJbig2,
      WithParams<JBIG2EncodeStmOpen, ReadJbig2EncodeParams>},
     {atoms::JPXDecode, atoms::kEmpty, DecodeJpx,

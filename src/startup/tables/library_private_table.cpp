@@ -3,10 +3,13 @@
 #include "document/claims.h"
 #include "document/preferences.h"
 #include "fonts/translation.h"
+#include "render/page/blending_space.h"
+#include "render/page/object_drawing.h"
 #include "runtime/thread.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/cos.h"
 #include "zolf/document.h"
+#include "zolf/draw.h"
 #include "zolf/font.h"
 #include "zolf/init.h"
 #include "zolf/page.h"
@@ -27,10 +30,12 @@ TableEntries LibraryPrivateEntries() {
       Direct(9, PDThumbGetIndexedColorSpace),
       Direct(11, PDPageSetCosGroup),
       Direct(12, PDFreeMemory),
+      Direct(13, PDPageDrawContentsPlaced),
       Direct(14, PDFontGetRealizedFlags),
       Direct(15, PDPrefGet),
       Direct(16, PDPrefSet),
       Direct(17, PDDocSync),
+      Direct(18, PDPageDrawContentsPlacedEx),
       Direct(19, CosStreamSetData),
       Direct(21, PDClearCaches),
       Direct(22, ZolfTermFriends),
@@ -42,12 +47,17 @@ TableEntries LibraryPrivateEntries() {
       Direct(29, PDPrefGetDontDrawAnnot),
       Direct(30, PDPrefSetAnnotZoomFactor),
       Direct(31, PDPrefGetAnnotZoomFactor),
+      Direct(36, PDPageDrawContentsForPrinting),
+      Direct(37, PDPageGetBlendingColorSpace),
       Internal<KSSetRaiseObserver>(38),
+      Direct(39, PDPageDrawContentsGx),
+      Internal<PDDrawCosObjGxWithOC>(44),
       Direct(46, DoNothing),
       Direct(47, ReturnZero),
       Internal<KSThreadContextCapture>(52),
       Direct(53, KSThreadContextApply),
       Direct(54, KSThreadContextFree),
+      Internal<PDPageSetBlendingColorSpace>(56),
       Internal<SetPreference<&Preferences::render_flags>>(59),
       Internal<GetPreference<&Preferences::render_flags>>(60),
       Internal<PDFontXlateToUCSEx>(61),

@@ -5,6 +5,7 @@
 #include "startup/tables/built_in_table.h"
 #include "zolf/atom.h"
 #include "zolf/cos_doc.h"
+#include "zolf/draw.h"
 #include "zolf/file_sys.h"
 #include "zolf/font.h"
 #include "zolf/init.h"
@@ -25,6 +26,7 @@ TableEntries LibraryEntries() {
       Direct(5, KSFileSysSetDefaultTempPath),
       Direct(6, KSFileSysGetDefaultTempPath),
       Direct(8, DoNothing),
+      Direct(9, PDPageDrawContentsPlacedToWindow),
       Direct(10, ReturnOne),
       Direct(11, PDFontDownloadContextCreate),
       Direct(12, DoNothing),
@@ -41,6 +43,8 @@ TableEntries LibraryEntries() {
       Direct(23, ReturnOne),
       Direct(24, DoNothing),
       Direct(25, DoNothing),
+      Direct(26, PDPageDrawContentsToMemory),
+      Direct(27, PDPageDrawContentsPlacedWithParams),
       Direct(28, PDPrefSetUseOutputIntents),
       Direct(29, PDPrefGetUseOutputIntents),
       Direct(30, PDPrefSetSuppressICCSpaces),

@@ -5,11 +5,17 @@
 #include "document/save/save.h"
 #include "document/security/handlers.h"
 #include "document/security/next_save.h"
+#include "render/page/memory_drawing.h"
+#include "render/resources/functions.h"
 #include "startup/tables/built_in_table.h"
 #include "startup/tables/checked_entry.h"
+#include "zolf/action.h"
+#include "zolf/annot.h"
+#include "zolf/annot_handler.h"
 #include "zolf/content_stream.h"
 #include "zolf/destination.h"
 #include "zolf/document.h"
+#include "zolf/draw.h"
 #include "zolf/file_spec.h"
 #include "zolf/font.h"
 #include "zolf/host_text.h"
@@ -18,6 +24,7 @@
 #include "zolf/page.h"
 #include "zolf/page_edit.h"
 #include "zolf/page_label.h"
+#include "zolf/page_matrix.h"
 #include "zolf/permissions.h"
 #include "zolf/preferences.h"
 #include "zolf/save.h"
@@ -30,6 +37,43 @@ namespace zolf::startup {
 
 TableEntries ModelEntries() {
   static const TableEntry entries[] = {
+      Direct(1, PDActionNew),
+      Direct(2, PDActionNewFromDest),
+      Direct(3, PDActionNewFromFileSpec),
+      Direct(4, PDActionDestroy),
+      Direct(5, PDActionIsValid),
+      Direct(6, PDActionGetSubtype),
+      Direct(7, PDActionEqual),
+      Direct(8, PDActionGetDest),
+      Direct(9, PDActionGetCosObj),
+      Direct(10, PDActionFromCosObj),
+      Direct(11, PDActionGetFileSpec),
+      Direct(12, PDAnnotNotifyWillChange),
+      Direct(13, PDAnnotNotifyDidChange),
+      Direct(14, PDPageCreateAnnot),
+      Direct(15, PDAnnotIsValid),
+      Direct(16, PDAnnotGetSubtype),
+      Direct(17, PDAnnotGetRect),
+      Direct(18, PDAnnotSetRect),
+      Direct(19, PDAnnotEqual),
+      Direct(20, PDAnnotGetColor),
+      Direct(21, PDAnnotSetColor),
+      Direct(22, PDAnnotGetTitle),
+      Direct(23, PDAnnotSetTitle),
+      Direct(24, PDAnnotGetDate),
+      Direct(25, PDAnnotSetDate),
+      Direct(26, PDAnnotGetCosObj),
+      Direct(27, PDAnnotFromCosObj),
+      Direct(28, PDTextAnnotGetContents),
+      Direct(29, PDTextAnnotSetContents),
+      Direct(30, PDTextAnnotIsOpen),
+      Direct(31, PDTextAnnotSetOpen),
+      Direct(32, PDLinkAnnotGetBorder),
+      Direct(33, PDLinkAnnotSetBorder),
+      Direct(34, PDLinkAnnotSetAction),
+      Direct(35, PDLinkAnnotGetAction),
+      Direct(36, PDAnnotGetFlags),
+      Direct(37, PDAnnotSetFlags),
       Direct(65, PDEnumDocs),
       Direct(66, PDDocOpen),
       Direct(67, PDDocGetOpenAction),
@@ -102,6 +146,16 @@ TableEntries ModelEntries() {
       Direct(145, PDPageSetMediaBox),
       Direct(146, PDPageGetCropBox),
       Direct(147, PDPageSetCropBox),
+      Direct(148, PDPageGetBBox),
+      Direct(149, PDPageGetDefaultMatrix),
+      Direct(150, PDPageGetFlippedMatrix),
+      Direct(151, PDPageDrawContentsToWindow),
+      Direct(152, PDPageGetAnnot),
+      Direct(153, PDPageAddNewAnnot),
+      Direct(154, PDPageAddAnnot),
+      Direct(155, PDPageRemoveAnnot),
+      Direct(156, PDPageGetAnnotIndex),
+      Direct(157, PDPageGetNumAnnots),
       Direct(158, PDPageGetCosResources),
       Direct(159, PDPageAddCosResource),
       Direct(160, PDPageAddCosContents),
@@ -131,11 +185,13 @@ TableEntries ModelEntries() {
       Direct(261, PDPrefGetColorCal),
       Direct(262, PDPageNotifyContentsDidChangeEx),
       Direct(263, PDDocClearFlags),
+      Direct(264, PDDrawCosObjToWindow),
       Direct(265, PDDocOpenFromKSFile),
       Direct(266, PDFileSpecGetDoc),
       Direct(267, PDFileSpecGetFileSysName),
       Direct(268, PDRegisterFileSpecHandlerByName),
       Direct(269, PDPageStmGetToken),
+      Direct(270, PDPageStmGetInlineImage),
       Direct(271, PDViewDestResolve),
       Direct(272, PDTransIsValid),
       Direct(273, PDTransNull),
@@ -170,6 +226,9 @@ TableEntries ModelEntries() {
       Direct(308, PDFontXlateToHost),
       Direct(309, PDFontXlateToUCS),
       Direct(310, PDDocFromCosDoc),
+      Direct(314, PDPageGetAnnotSequence),
+      Direct(315, PDRegisterAnnotHandler),
+      Direct(316, PDGetAnnotHandlerByName),
       Direct(317, PDNameTreeNew),
       Direct(318, ReturnArgument),
       Direct(319, ReturnArgument),
@@ -199,6 +258,7 @@ TableEntries ModelEntries() {
       Direct(346, DoNothing),
       Direct(347, DoNothing),
       Direct(348, DoNothing),
+      Direct(349, PDApplyFunction),
       Direct(350, PDNumTreeNew),
       Direct(351, ReturnArgument),
       Direct(352, ReturnArgument),
@@ -213,11 +273,21 @@ TableEntries ModelEntries() {
       Direct(361, PDDocPermRequest),
       Direct(362, PDPageGetBox),
       Direct(363, PDPageSetBox),
+      Direct(364, PDLinkAnnotRemoveAction),
       Direct(366, PDDocRemoveOpenAction),
       Direct(367, PDNameTreeNotifyNameAdded),
       Direct(368, PDNameTreeNotifyNameRemoved),
       Direct(369, PDDocGetPageObjByNum),
+      Direct(371, PDPageDrawContentsToWindowEx),
       Direct(377, PDPageHasTransparency),
+      Direct(381, PDPageGetPalette),
+      Direct(382, PDPageEnumInks),
+      Direct(394, PDRegisterActionHandler),
+      Direct(395, PDActionCanCopy),
+      Direct(396, PDActionCopy),
+      Direct(397, PDActionCanPaste),
+      Direct(398, PDActionPaste),
+      Direct(399, PDActionDestroyClipboardData),
       Direct(400, PDOCGCreate),
       Direct(401, PDOCGCreateFromCosObj),
       Direct(402, PDOCGDestroy),
@@ -305,11 +375,19 @@ TableEntries ModelEntries() {
       Direct(484, PDOCGSetUserOverride),
       Direct(485, PDOCGGetUserOverride),
       Direct(486, PDOCContextClearAllUserOverrides),
+      Direct(489, PDPageDrawContentsWithParams),
+      Direct(490, PDDrawCosObjWithParams),
+      Direct(497, PDPageGetVisibleBBox),
       Direct(498, PDDocSetNewCryptFilterMethod),
       Direct(499, PDDocSetNewCryptFilterData),
       Internal<PDDocSetNewDefaultFilters>(500),
       Direct(501, PDCryptAuthorizeFilterAccess),
       Direct(504, PDSetHostEncoding),
+      Direct(505, PDAnnotCanCopy),
+      Direct(506, PDAnnotCopy),
+      Direct(507, PDAnnotCanPaste),
+      Direct(508, PDAnnotPaste),
+      Direct(509, PDAnnotDestroyClipboardData),
       Direct(511, PDDocSetNewCryptHandlerEx),
       Direct(512, PDDocGetTrapped),
       Direct(513, PDDocSetTrapped),
@@ -326,11 +404,16 @@ TableEntries ModelEntries() {
       Direct(524, PDPageGetUserUnitSize),
       Direct(525, PDPageSetUserUnitSize),
       Direct(526, PDDocPermRequestNoUB),
+      Direct(527, PDPageEnumInksEx),
       Internal<PDDocSetPageLayout>(530),
       Internal<PDDocGetPageLayout>(531),
       Internal<PDDocGetCryptHandler>(532),
       Direct(534, PDFileSpecAcquireKSPathEx),
       Direct(535, PDFileSpecGetFileNameStr),
+      Direct(536, PDAnnotGetTitleKSText),
+      Direct(537, PDAnnotSetTitleKSText),
+      Direct(538, PDTextAnnotGetContentsKSText),
+      Direct(539, PDTextAnnotSetContentsKSText),
       Direct(540, PDDocGetInfoKSText),
       Direct(541, PDDocSetInfoAsKSText),
       Direct(550, PDXlateToHostKSText),
@@ -352,15 +435,19 @@ TableEntries ModelEntries() {
       Direct(571, PDDocErrLogGet),
       Internal<PDDocGetVersionEx>(572),
       Internal<PDDocHasExtensions>(573),
+      Internal<PDApplyFunctionWithCounts>(647),
       Internal<PDDocGetNewCryptVersion>(648),
       Internal<PDDocGetNewSecurityRevision>(649),
       Direct(650, PDDocErrLogClear),
+      Internal<PDPageDrawContentsToMemoryWithArgs>(654),
   };
   return entries;
 }
 
 TableEntries CheckedModelEntries() {
   static const TableEntry entries[] = {
+      Requiring<PDActionNew, kPDPermObjDoc, kPDPermOpModify>(1),
+      Requiring<PDPageCreateAnnot, kPDPermObjAnnot, kPDPermOpCreate>(14),
       Requiring<PDDocCreatePage, kPDPermObjPage, kPDPermOpCreate>(85),
       Requiring<PDDocSetInfo, kPDPermObjDoc, kPDPermOpModify>(105),
       Requiring<PDDocSetNewSecurityData, kPDPermObjDoc, kPDPermOpSecure>(110),
@@ -368,6 +455,9 @@ TableEntries CheckedModelEntries() {
       Requiring<PDPageSetRotate, kPDPermObjPage, kPDPermOpRotate>(143),
       Requiring<PDPageSetMediaBox, kPDPermObjDoc, kPDPermOpModify>(145),
       Requiring<PDPageSetCropBox, kPDPermObjPage, kPDPermOpCrop>(147),
+      Requiring<PDPageAddNewAnnot, kPDPermObjAnnot, kPDPermOpCreate>(153),
+      Requiring<PDPageAddAnnot, kPDPermObjAnnot, kPDPermOpCreate>(154),
+      Requiring<PDPageRemoveAnnot, kPDPermObjAnnot, kPDPermOpDelete>(155),
       Requiring<PDNameTreePut, kPDPermObjDoc, kPDPermOpModify>(322),
       Requiring<PDNameTreeRemove, kPDPermObjDoc, kPDPermOpModify>(324),
   };

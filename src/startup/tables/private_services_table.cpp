@@ -19,6 +19,7 @@
 #include "document/open.h"
 #include "document/pages/contents.h"
 #include "document/pages/geometry.h"
+#include "document/pages/matrices.h"
 #include "document/pages/page.h"
 #include "document/preferences.h"
 #include "document/save/save.h"
@@ -34,8 +35,14 @@
 #include "fonts/metrics.h"
 #include "fonts/translation.h"
 #include "fonts/width_interface.h"
+#include "interactive/annotations/annot.h"
+#include "interactive/annotations/properties.h"
 #include "io/streams/memory_streams.h"
 #include "io/streams/stream_entries.h"
+#include "layers/config.h"
+#include "render/page/custom_content.h"
+#include "render/page/memory_drawing.h"
+#include "render/resources/resource_cache.h"
 #include "runtime/hash_table.h"
 #include "runtime/hft.h"
 #include "runtime/notifications.h"
@@ -64,6 +71,7 @@ TableEntries PrivateServiceEntries() {
       Internal<EncUCSToMultiByte>(4),
       Internal<EncUCSStrstr>(9),
       Internal<EncUCSToUpper>(10),
+      Internal<KSStmReencodeJPEG>(13),
       Internal<PDGetStdFontMetricsAndWidths>(15),
       Internal<PDFontGetWMode>(16),
       Internal<CosDocSetVersion>(17),
@@ -93,9 +101,11 @@ TableEntries PrivateServiceEntries() {
       Internal<XML2CosReadFragment>(64),
       Internal<XML2CosReadStream>(65),
       Internal<PDPageGetVisibleBox>(87),
+      Internal<PDPageGetVisibleBoxFlippedMatrix>(88),
       Internal<PDFontRealize>(90),
       Internal<PDFontIsRealized>(91),
       Internal<PDFontGetStyle>(92),
+      Internal<KSStmOpenDCTEncode>(98),
       Internal<KSStmOpenJPXEncode>(99),
       Internal<KSStmOpenDCTDecode>(100),
       Internal<KSStmOpenJPXDecode>(101),
@@ -132,6 +142,7 @@ TableEntries PrivateServiceEntries() {
       Internal<KSStmOpenLZWEncode>(136),
       Internal<KSCountStmNew>(137),
       Internal<KSStmOpenFlateDecode>(197),
+      Internal<PDAnnotSetRichContents>(202),
       Internal<PDCryptRegisterHandler>(205),
       Internal<PDDocAddPermHandler>(206),
       Internal<PDDocRemovePermHandler>(207),
@@ -149,6 +160,7 @@ TableEntries PrivateServiceEntries() {
       Internal<TMAddNamedPermissions>(233),
       Internal<CosObjCopyGuided>(234),
       Internal<KSTextRaiseAsError>(235),
+      Internal<PDPurgeCachedResource>(238),
       Internal<TMUnregisterPermHandler>(239),
       Internal<TMSetTableFillProc>(242),
       Internal<TMQueryPermHandlers>(249),
@@ -163,8 +175,10 @@ TableEntries PrivateServiceEntries() {
       Internal<PINotifyRegisterMain>(267),
       Internal<CosObjGetFileObjNum>(269),
       Internal<CosDocGetObjByIDInTable>(270),
+      Internal<PDPageDrawContentsToMemoryWithParams>(273),
       Internal<PDDocResetPermAnswers>(292),
       Internal<CosObjIsChanged>(297),
+      Internal<PDAnnotGetMarkupAnnot>(299),
       Internal<PDDateStringToTimeRec>(316),
       Internal<KSGetLocalTimeRec>(317),
       Internal<CosDocCollectModifications>(318),
@@ -174,9 +188,13 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocReadPermsDict>(324),
       Internal<PDDocNewSecurityQuery>(328),
       Internal<PDCryptApplySecuritySettings>(329),
+      Internal<PDDocHasAdjustableOC>(330),
+      Internal<PDOCMDCanBeHidden>(331),
       Internal<TMRegisterTrustHandler>(340),
       Internal<TMUnregisterTrustHandler>(341),
       Internal<PDDocCopySecurityIfSameHandler>(342),
+      Internal<PDPageDrawRemoveCustomContentHandler>(347),
+      Internal<PDPageDrawAddCustomContentHandler>(348),
       Internal<PDDocWhoDeniesPermission>(354),
       Internal<TMAskTrustHandlers>(355),
       Internal<PDFontReload>(356),

@@ -1,0 +1,97 @@
+#include "codecs/jpeg/encode_filter.h"
+
+#include <algorithm>
+
+#include "codecs/filter.h"
+#include "codecs/jpeg/encoding/encoder.h"
+#include "codecs/jpeg/encoding/quality.h"
+#include "codecs/jpeg/error.h"
+
+namespace zolf {
+namespace jpeg {
+namespace {
+
+PixelLayout LayoutOf(const DCTEncodeParams& params) {
+  if (params.color_transform == 0 || params.colors < 3) return PixelLayout::kNative;
+  return params.colors == 3 ? PixelLayout::kRGB : PixelLayout::kCMYK;
+}
+
+GXJPEGEncodeParams Choices(const DCTEncodeParams& params) {
+  bool subsampled = false;
+  for (size_t c = 0; c < std::min<size_t>(params.colors, kMaxComponents); ++c)
+    subsampled |= params.h_samples[c] > 1 || params.v_samples[c] > 1;
+  const bool baseline_will_do =
+      params.process == Process::kExtended && (!params.tables_per_component || params.colors < 3);
+  return {.width = params.columns,
+          .height = params.rows,
+          .component_count = params.colors,
+          .layout = LayoutOf(params),
+          .process = baseline_will_do ? Process::kBaseline : params.process,
+          .refinements = params.refinements,
+          .h = params.h_samples,
+          .v = params.v_samples,
+          .quantisers = JPEGQualityMakeTables(params.columns, params.rows, params.quality_factor,
+                                              subsampled)};
+}
+
+bool GetsJfif(const DCTEncodeParams& params) {
+  return params.jfif && params.jfif->unit <= 2 && params.process == Process::kBaseline &&
+         (params.colors == 1 || (params.colors == 3 && params.color_transform == 1));
+}
+
+// ITU-T T.871, 10.1: version 1.02, without a thumbnail.
+std::array<uint8_t, 14> JfifBody(DCTEncodeParams::Density density) {
+  if (density.horizontal == 0 || density.vertical == 0) density = {0, 100, 100};
+  const auto high = [](uint16_t value) { return static_cast<uint8_t>(value >> 8); };
+  const auto low = [](uint16_t value) { return static_cast<uint8_t>(value); };
+  const auto [unit, x, y] = density;
+  return {'J', 'F', 'I', 'F', 0, 1, 2, low(unit), high(x), low(x), high(y), low(y), 0, 0};
+}
+
+// Collects the image, so that the tables can be fitted to it. Without the memory for that, it
+// encodes the rows as they come.
+class DCTEncodeFilter final : public EncodeFilter {
+ public:
+  DCTEncodeFilter(StmPtr out, const DCTEncodeParams& params)
+      : EncodeFilter(std::move(out)), encoder_(sink(), Choices(params)) {
+    if (GetsJfif(params)) encoder_.WriteSegment(kApp0, JfifBody(*params.jfif));
+    if (params.write_app14)
+      encoder_.WriteSegment(kApp14, App14Body(0, TransformCode(LayoutOf(params))));
+    collects_ = Try([&] { image_.reserve(encoder_.bytes_missing()); }) == kNoError;
+  }
+
+ private:
+  size_t Room() const { return encoder_.bytes_missing() - image_.size(); }
+
+  void Encode(ByteSpan bytes) override {
+    bytes = bytes.first(std::min(bytes.size(), Room()));
+    if (collects_) return image_.Append(bytes);
+    RaisingCodecErrors([&] { encoder_.WritePixels(bytes); });
+  }
+
+  void EncodeEnd() override {
+    static constexpr std::array<uint8_t, 4096> kZeros = {};
+    while (Room() > 0) Encode(kZeros);
+    if (collects_) RaisingCodecErrors([&] { encoder_.EncodeImage(image_); });
+  }
+
+  JPEGEncoder encoder_;
+  bool collects_;
+  Bytes image_;
+};
+
+}  // namespace
+}  // namespace jpeg
+
+StmPtr DCTEncodeStmOpen(StmPtr sink, const DCTEncodeParams& params) {
+  const bool knows_transform = !params.write_app14 || params.color_transform < 2 ||
+                               (params.color_transform == 2 && params.colors == 4);
+  if (!(params.quality_factor >= 0) || !knows_transform) return nullptr;
+  try {
+    return OpenFilter<jpeg::DCTEncodeFilter>(std::move(sink), params);
+  } catch (const jpeg::Exception&) {
+    return nullptr;
+  }
+}
+
+}  // namespace zolf

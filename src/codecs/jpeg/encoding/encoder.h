@@ -1,0 +1,52 @@
+// The JPEG encoder (ITU-T T.81): 8-bit samples, Huffman coding. It throws jpeg::Exception.
+#pragma once
+
+#include "codecs/jpeg/encoding/frame_coder.h"
+#include "runtime/workers.h"
+
+namespace zolf::jpeg {
+
+struct GXJPEGEncodeParams {
+  size_t width = 0;
+  size_t height = 0;
+  size_t component_count = 0;
+  PixelLayout layout = PixelLayout::kNative;
+  Process process = Process::kBaseline;
+  uint8_t refinements = 0;  // of a progressive frame; see MakeProgressiveCoder
+  // For each component. Each factor must divide the largest of its direction.
+  std::array<int, kMaxComponents> h = {1, 1, 1, 1};
+  std::array<int, kMaxComponents> v = {1, 1, 1, 1};
+  std::array<QuantSpec, kMaxComponents> quantisers = {};
+  // The bytes do not depend on it.
+  size_t workers = GXThreading::ProcessorCount();
+};
+
+// Codes one image, whose pixels come row by row with their components interleaved.
+class JPEGEncoder {
+ public:
+  // Checks the parameters, and writes the start marker.
+  JPEGEncoder(Stream& out, const GXJPEGEncodeParams& params);
+
+  // Only before the pixels. An APP14 segment takes the place of the encoder's own.
+  void WriteSegment(uint8_t marker, ByteSpan body);
+
+  // Either all pixels at once, which lets a sequential frame fit its tables to them,
+  void EncodeImage(ByteSpan pixels);
+  // or in pieces of any size. The last one ends the image.
+  void WritePixels(ByteSpan pixels);
+
+  size_t bytes_missing() const { return bytes_missing_; }
+
+ private:
+  void Begin(ByteSpan whole_image);
+
+  const GXJPEGEncodeParams params_;
+  const ImagePlan plan_;
+  SegmentWriter out_;
+  bool has_app14_ = false;
+  std::unique_ptr<FrameCoder> coder_;
+  size_t bytes_missing_;
+  Bytes partial_row_;  // of MCUs
+};
+
+}  // namespace zolf::jpeg

@@ -1,0 +1,46 @@
+// The encoder's second stage: turning rows of pixels into the scans of one kind of frame.
+#pragma once
+
+#include <memory>
+
+#include "codecs/jpeg/encoding/color_converter.h"
+#include "codecs/jpeg/encoding/forward_dct.h"
+#include "codecs/jpeg/encoding/segment_writer.h"
+
+namespace zolf::jpeg {
+
+// What the frame coders need to know of an image. Nothing in it changes while they run.
+struct ImagePlan {
+  size_t RowBytes() const { return frame.width * frame.component_count; }
+  size_t McuRowBytes() const { return RowBytes() * frame.max_v * kBlockSide; }
+  // Makes the quantised blocks that a component has in one MCU; see ConvertComponent.
+  void MakeBlocks(ByteSpan rows, size_t mcu_column, size_t component, Block* blocks) const {
+    ConvertComponent(frame, layout, rows, mcu_column, component, blocks);
+    const Component& sampling = frame.components[component];
+    for (int i = 0; i < sampling.h * sampling.v; ++i) transforms[component].Apply(blocks[i]);
+  }
+
+  Frame frame;
+  PixelLayout layout = PixelLayout::kNative;
+  std::array<ForwardDct, kMaxComponents> transforms;
+  size_t workers = 1;
+};
+
+inline constexpr size_t kMaxBlocksPerMcu = 10;
+
+class FrameCoder : public KSAlloc {
+ public:
+  virtual ~FrameCoder() = default;
+  // Takes the next rows: whole rows of MCUs, or all that is left. The last ones end the scans.
+  virtual void Code(ByteSpan rows) = 0;
+};
+
+// With the whole image at hand the Huffman tables are fitted to it; with none they are fixed.
+std::unique_ptr<FrameCoder> MakeSequentialCoder(const ImagePlan& plan, SegmentWriter& out,
+                                                ByteSpan whole_image);
+
+// `refinements` is how many low bits, 0 to 2, the first AC scans leave to later ones.
+std::unique_ptr<FrameCoder> MakeProgressiveCoder(const ImagePlan& plan, SegmentWriter& out,
+                                                 uint8_t refinements);
+
+}  // namespace zolf::jpeg

@@ -1,0 +1,122 @@
+#include "codecs/jpeg/scaled_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "codecs/filter.h"
+#include "runtime/error.h"
+
+namespace zolf {
+namespace {
+
+constexpr int kWeightBits = 14;
+
+// Cubic convolution with a = -0.75.
+double BicubicWeight(double x) {
+  const double t = std::abs(x);
+  if (t < 1) return (1.25 * t - 2.25) * t * t + 1;
+  return t < 2 ? ((-0.75 * t + 3.75) * t - 6) * t + 3 : 0;
+}
+
+// The source samples that make one output sample.
+struct Taps {
+  Taps(size_t index, size_t output_size, size_t source_size) {
+    const double ratio = static_cast<double>(source_size) / output_size;
+    const double centre = (index + 0.5) * ratio;
+    first = static_cast<size_t>(std::max(centre - 2 * ratio + 0.5, 0.0));
+    const size_t end = std::min(static_cast<size_t>(centre + 2 * ratio + 0.5), source_size);
+    const auto weight = [&](size_t i) { return BicubicWeight((i + 0.5 - centre) / ratio); };
+    double sum = 0;
+    for (size_t i = first; i < end; ++i) sum += weight(i);
+    for (size_t i = first; i < end; ++i)
+      weights.push_back(static_cast<int16_t>(std::lround(weight(i) * (1 << kWeightBits) / sum)));
+  }
+
+  // `samples` starts at the first tap.
+  uint8_t Apply(const uint8_t* samples, size_t stride) const {
+    int32_t sum = 1 << (kWeightBits - 1);
+    for (size_t i = 0; i < weights.size(); ++i) sum += weights[i] * samples[i * stride];
+    return static_cast<uint8_t>(std::clamp(sum >> kWeightBits, 0, 255));
+  }
+
+  size_t first;
+  Vector<int16_t> weights;
+};
+
+class JPEGResampler final : public DecodeFilter {
+ public:
+  JPEGResampler(StmPtr pixels, const DCTDecodeInfo& from, size_t width, size_t height)
+      : DecodeFilter(std::move(pixels)),
+        channels_(from.component_count),
+        source_row_bytes_(from.width * channels_),
+        source_height_(from.height),
+        height_(height) {
+    for (size_t x = 0; x < width; ++x) columns_.emplace_back(x, width, from.width);
+  }
+
+ private:
+  size_t Decode(MutableByteSpan out) override {
+    if (delivered_ == row_.size()) MakeRow();
+    const size_t count = std::min(out.size(), row_.size() - delivered_);
+    std::copy_n(row_.data() + delivered_, count, out.data());
+    delivered_ += count;
+    if (delivered_ == row_.size() && next_row_ == height_) EndData();
+    return count;
+  }
+
+  void MakeRow() {
+    const Taps rows(next_row_++, height_, source_height_);
+    SlideWindow(rows.first, rows.weights.size());
+    Vector<uint8_t> reduced(source_row_bytes_);
+    for (size_t i = 0; i < reduced.size(); ++i)
+      reduced[i] = rows.Apply(&window_[i], reduced.size());
+    row_.clear();
+    delivered_ = 0;
+    for (const Taps& column : columns_) {
+      for (size_t c = 0; c < channels_; ++c)
+        row_.push_back(column.Apply(&reduced[column.first * channels_ + c], channels_));
+    }
+  }
+
+  // Successive windows overlap, and only move down.
+  void SlideWindow(size_t first, size_t count) {
+    window_.erase(window_.begin(), window_.begin() + (first - window_top_) * source_row_bytes_);
+    window_top_ = first;
+    const size_t kept = window_.size();
+    window_.resize(count * source_row_bytes_);
+    const size_t read = source().Read(MutableByteSpan(window_).subspan(kept));
+    source().RaiseIfFailed();
+    Require(kept + read == window_.size(), kErrJpegCodec);
+  }
+
+  const size_t channels_;
+  const size_t source_row_bytes_;
+  const size_t source_height_;
+  const size_t height_;
+  Vector<Taps> columns_;
+  Vector<uint8_t> window_;
+  size_t window_top_ = 0;
+  size_t next_row_ = 0;
+  Bytes row_;
+  size_t delivered_ = 0;
+};
+
+uint16_t ScaledSize(uint16_t size, uint16_t divisor, uint16_t wanted) {
+  return std::clamp<uint16_t>(divisor ? size / divisor : wanted, 1, size);
+}
+
+}  // namespace
+
+StmPtr JPEGScaledDecodeStmOpen(StmPtr source, const JPEGScaleOptions& scale, DCTDecodeInfo& info) {
+  StmPtr pixels = DCTDecodeStmOpen(std::move(source), {}, &info);
+  if (!pixels) return nullptr;
+  const uint16_t width = ScaledSize(info.width, scale.horizontal_divisor, scale.width);
+  const uint16_t height = ScaledSize(info.height, scale.vertical_divisor, scale.height);
+  if (width == info.width && height == info.height) return pixels;
+  pixels = MakeStream<JPEGResampler>(std::move(pixels), info, width, height);
+  info.width = width;
+  info.height = height;
+  return pixels;
+}
+
+}  // namespace zolf

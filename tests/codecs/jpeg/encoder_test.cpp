@@ -1,0 +1,178 @@
+#include "codecs/jpeg/encoding/encoder.h"
+
+#include <cmath>
+
+#include "codecs/filter_entries.h"
+#include "codecs/filter_tools.h"
+#include "codecs/jpeg/encode_filter.h"
+#include "codecs/jpeg/encoding/quality.h"
+#include "codecs/jpeg/scaled_decoder.h"
+#include "support/files.h"
+#include "support/library.h"
+
+namespace zolf::jpeg {
+namespace {
+
+// Smooth colours, with a little grain that is the same in every channel.
+std::string Picture(size_t width, size_t height, size_t colors, int grain = 9) {
+  std::minstd_rand random(3);
+  std::string pixels;
+  for (size_t i = 0; i < width * height; ++i) {
+    const double level = 120 + random() % (grain + 1), x = i % width, y = i / width;
+    for (size_t c = 0; c < colors; ++c)
+      pixels += static_cast<char>(
+          static_cast<int>(level + 110 * std::sin(x / 23 + c) * std::cos(y / 17)));
+  }
+  return pixels;
+}
+
+double MeanDifference(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return 255;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(uint8_t(a[i]) - uint8_t(b[i]));
+  return sum / a.size();
+}
+
+std::string Encoded(const DCTEncodeParams& params, const std::string& pixels) {
+  return test::EncodeWith([&](StmPtr out) { return DCTEncodeStmOpen(std::move(out), params); },
+                          pixels, 1001);
+}
+
+std::string OurPixels(const std::string& image) {
+  const test::Decoded decoded =
+      test::ReadInPieces(*DCTDecodeStmOpen(OpenMemoryReader(AsBytes(image))));
+  EXPECT_EQ(decoded.error, kNoError);
+  return decoded.data;
+}
+
+std::string RefereesPixels(const std::string& image, size_t size) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "image.jpg", image);
+  const auto [status, output] = test::RunCommand("djpeg -strict " + folder / "image.jpg");
+  EXPECT_EQ(status, 0);
+  return output.substr(output.size() - std::min(size, output.size()));
+}
+
+TEST(JpegEncoder, EveryFormGivesTheSamePicture) {
+  const std::pair<Process, uint8_t> forms[] = {{Process::kExtended, 0},
+                                               {Process::kProgressive, 0},
+                                               {Process::kProgressive, 1},
+                                               {Process::kProgressive, 2}};
+  for (const uint8_t colors : {1, 2, 3, 4}) {
+    for (const auto& [h, v] : {std::pair{1, 1}, {2, 1}, {2, 2}, {1, 4}}) {
+      SCOPED_TRACE(testing::Message() << +colors << " colours, " << h << "x" << v);
+      DCTEncodeParams params = {
+          101, 75, colors, 0.1f, 1, {h, 1, 1, h}, {v, 1, 1, v}, Process::kBaseline, true};
+      const std::string source = Picture(params.columns, params.rows, colors);
+      const std::string baseline = OurPixels(Encoded(params, source));
+      EXPECT_LT(MeanDifference(baseline, source), 3);
+      for (const auto& form : forms) {
+        std::tie(params.process, params.refinements) = form;
+        const std::string image = Encoded(params, source);
+        EXPECT_EQ(MeanDifference(OurPixels(image), baseline), 0);
+        if (colors == 2) continue;
+        const std::string refereed = RefereesPixels(image, source.size());
+        EXPECT_TRUE(colors == 4 || MeanDifference(refereed, source) < 3);
+      }
+    }
+  }
+}
+
+TEST(JpegEncoder, CopesWithExtremeImages) {
+  const auto round_trip = [](DCTEncodeParams params, const std::string& pixels) {
+    return MeanDifference(OurPixels(Encoded(params, pixels)), pixels);
+  };
+  const DCTEncodeParams refined = {
+      .colors = 1, .quality_factor = 0, .process = Process::kProgressive, .refinements = 2};
+  DCTEncodeParams params = refined;
+  params.columns = params.rows = 1600;  // more flat blocks than one end-of-band run holds
+  EXPECT_LT(round_trip(params, std::string(1600 * 1600, '\xFF')), 1);
+  params.columns = params.rows = 200;
+  EXPECT_LT(round_trip(params, test::SampleData(200 * 200)), 1);
+  EXPECT_LT(round_trip({200, 200, 1, 0}, test::SampleData(200 * 200)), 1);
+  EXPECT_LT(round_trip({3, 65535, 3, 0.1f, 1, {2, 1, 1}, {2, 1, 1}}, Picture(3, 65535, 3)), 3);
+}
+
+TEST(JpegEncoder, WorkersAndPiecesDoNotChangeTheBytes) {
+  GXJPEGEncodeParams params = {1100, 803, 3, PixelLayout::kRGB};
+  params.quantisers = JPEGQualityMakeTables(params.width, params.height, 0.2f, false);
+  const std::string source = Picture(params.width, params.height, 3);
+  const auto encode = [&](size_t workers, size_t piece) {
+    params.workers = workers;
+    Bytes image;
+    StmPtr out = OpenMemoryWriter(image);
+    JPEGEncoder encoder(*out, params);
+    if (piece == 0) encoder.EncodeImage(AsBytes(source));
+    for (size_t i = 0; encoder.bytes_missing() > 0; i += piece)
+      encoder.WritePixels(AsBytes(std::string_view(source).substr(i, piece)));
+    EXPECT_THROW(encoder.WriteSegment(kApp0, {}), Exception);
+    EXPECT_THROW(encoder.WritePixels(AsBytes("x")), Exception);
+    out.Close();
+    return std::string(AsChars(image));
+  };
+  const std::string fitted = encode(1, 0), fixed = encode(1, 777);
+  EXPECT_TRUE(encode(5, 0) == fitted);
+  EXPECT_TRUE(encode(5, 2000000) == fixed);
+  EXPECT_LT(fitted.size(), fixed.size());
+  EXPECT_TRUE(RefereesPixels(fixed, source.size()) == RefereesPixels(fitted, source.size()));
+}
+
+TEST(JpegQuality, TablesFollowTheFactorAndTheSize) {
+  EXPECT_EQ(JPEGQualityMakeTables(640, 480, 1, false)[0][63], 64);
+  EXPECT_EQ(JPEGQualityMakeTables(640, 480, 1, false)[1][1], 22);
+  EXPECT_EQ(JPEGQualityMakeTables(640, 480, 1, true)[1][1], 14);
+  EXPECT_EQ(JPEGQualityMakeTables(640, 480, 0.5, false)[0][0], 8);
+  EXPECT_EQ(JPEGQualityMakeTables(2000, 10, 2, false)[0][0], 24);
+}
+
+TEST(DctEncode, ChecksItsParametersAndItsData) {
+  const DCTEncodeParams refused[] = {{0, 8, 1},
+                                     {8, 8, 5},
+                                     {8, 8, 1, -1},
+                                     {8, 8, 3, 1, 2},
+                                     {8, 8, 3, 1, 1, {5, 1, 1}},
+                                     {8, 8, 3, 1, 1, {3, 2, 1}},
+                                     {8, 8, 3, 1, 1, {4, 1, 1}, {4, 1, 1}}};
+  Bytes out;
+  for (const DCTEncodeParams& params : refused)
+    EXPECT_FALSE(DCTEncodeStmOpen(OpenMemoryWriter(out), params));
+
+  const std::string half(64, 'x'), whole = half + std::string(64, '\0');
+  EXPECT_EQ(Encoded({8, 16, 1}, half), Encoded({8, 16, 1}, whole));
+  EXPECT_EQ(Encoded({8, 16, 1}, whole + "more"), Encoded({8, 16, 1}, whole));
+
+  char room[100];
+  StmPtr filter = DCTEncodeStmOpen(StmPtr(KSCharVecStmOpen(room, sizeof room, false)), {8, 16, 1});
+  EXPECT_NE(filter.Close(), kNoError);
+}
+
+TEST(JpegConversion, KeepsThePictureOrRaises) {
+  const std::string source = Picture(90, 60, 3);
+  const std::string image =
+      Encoded({90, 60, 3, 0.1f, 1, {2, 1, 1}, {2, 1, 1}, Process::kProgressive}, source);
+  const auto converted = [](std::string_view data) {
+    return test::ReadInPieces(*StmPtr(KSStmReencodeJPEG(OpenMemoryReader(AsBytes(data)).get())))
+        .data;
+  };
+  EXPECT_LT(MeanDifference(RefereesPixels(converted(image), source.size()), source), 3);
+  EXPECT_RAISES(kErrFileIO, converted("not an image"));
+}
+
+TEST(JpegScaling, IsCloseToAveragingAFullDecode) {
+  const std::string image = Encoded({200, 120, 3, 0.1f}, Picture(200, 120, 3));
+  const std::string full = OurPixels(image);
+  for (const auto& [across, down] : {std::pair<uint16_t, uint16_t>{4, 3}, {1, 2}, {5, 1}}) {
+    DCTDecodeInfo info;
+    const StmPtr scaled =
+        JPEGScaledDecodeStmOpen(OpenMemoryReader(AsBytes(image)), {across, down}, info);
+    std::vector<int> sums(info.width * info.height * 3);
+    for (size_t i = 0; i < full.size(); ++i)
+      sums[(i / 600 / down * info.width + i % 600 / 3 / across) * 3 + i % 3] += uint8_t(full[i]);
+    std::string averages;
+    for (const int sum : sums) averages += static_cast<char>(sum / (across * down));
+    EXPECT_LT(MeanDifference(test::ReadInPieces(*scaled).data, averages), 1.5);
+  }
+}
+
+}  // namespace
+}  // namespace zolf::jpeg
