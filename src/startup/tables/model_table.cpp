@@ -9,7 +9,6 @@
 #include "render/resources/functions.h"
 #include "startup/tables/built_in_table.h"
 #include "startup/tables/checked_entry.h"
-#include "zolf/action.h"
 #include "zolf/annot.h"
 #include "zolf/annot_handler.h"
 #include "zolf/content_stream.h"
@@ -37,17 +36,6 @@ namespace zolf::startup {
 
 TableEntries ModelEntries() {
   static const TableEntry entries[] = {
-      Direct(1, PDActionNew),
-      Direct(2, PDActionNewFromDest),
-      Direct(3, PDActionNewFromFileSpec),
-      Direct(4, PDActionDestroy),
-      Direct(5, PDActionIsValid),
-      Direct(6, PDActionGetSubtype),
-      Direct(7, PDActionEqual),
-      Direct(8, PDActionGetDest),
-      Direct(9, PDActionGetCosObj),
-      Direct(10, PDActionFromCosObj),
-      Direct(11, PDActionGetFileSpec),
       Direct(12, PDAnnotNotifyWillChange),
       Direct(13, PDAnnotNotifyDidChange),
       Direct(14, PDPageCreateAnnot),
@@ -64,10 +52,6 @@ TableEntries ModelEntries() {
       Direct(25, PDAnnotSetDate),
       Direct(26, PDAnnotGetCosObj),
       Direct(27, PDAnnotFromCosObj),
-      Direct(28, PDTextAnnotGetContents),
-      Direct(29, PDTextAnnotSetContents),
-      Direct(30, PDTextAnnotIsOpen),
-      Direct(31, PDTextAnnotSetOpen),
       Direct(32, PDLinkAnnotGetBorder),
       Direct(33, PDLinkAnnotSetBorder),
       Direct(34, PDLinkAnnotSetAction),
@@ -146,10 +130,8 @@ TableEntries ModelEntries() {
       Direct(145, PDPageSetMediaBox),
       Direct(146, PDPageGetCropBox),
       Direct(147, PDPageSetCropBox),
-      Direct(148, PDPageGetBBox),
       Direct(149, PDPageGetDefaultMatrix),
       Direct(150, PDPageGetFlippedMatrix),
-      Direct(151, PDPageDrawContentsToWindow),
       Direct(152, PDPageGetAnnot),
       Direct(153, PDPageAddNewAnnot),
       Direct(154, PDPageAddAnnot),
@@ -185,7 +167,6 @@ TableEntries ModelEntries() {
       Direct(261, PDPrefGetColorCal),
       Direct(262, PDPageNotifyContentsDidChangeEx),
       Direct(263, PDDocClearFlags),
-      Direct(264, PDDrawCosObjToWindow),
       Direct(265, PDDocOpenFromKSFile),
       Direct(266, PDFileSpecGetDoc),
       Direct(267, PDFileSpecGetFileSysName),
@@ -278,16 +259,7 @@ TableEntries ModelEntries() {
       Direct(367, PDNameTreeNotifyNameAdded),
       Direct(368, PDNameTreeNotifyNameRemoved),
       Direct(369, PDDocGetPageObjByNum),
-      Direct(371, PDPageDrawContentsToWindowEx),
       Direct(377, PDPageHasTransparency),
-      Direct(381, PDPageGetPalette),
-      Direct(382, PDPageEnumInks),
-      Direct(394, PDRegisterActionHandler),
-      Direct(395, PDActionCanCopy),
-      Direct(396, PDActionCopy),
-      Direct(397, PDActionCanPaste),
-      Direct(398, PDActionPaste),
-      Direct(399, PDActionDestroyClipboardData),
       Direct(400, PDOCGCreate),
       Direct(401, PDOCGCreateFromCosObj),
       Direct(402, PDOCGDestroy),
@@ -375,9 +347,6 @@ TableEntries ModelEntries() {
       Direct(484, PDOCGSetUserOverride),
       Direct(485, PDOCGGetUserOverride),
       Direct(486, PDOCContextClearAllUserOverrides),
-      Direct(489, PDPageDrawContentsWithParams),
-      Direct(490, PDDrawCosObjWithParams),
-      Direct(497, PDPageGetVisibleBBox),
       Direct(498, PDDocSetNewCryptFilterMethod),
       Direct(499, PDDocSetNewCryptFilterData),
       Internal<PDDocSetNewDefaultFilters>(500),
@@ -404,7 +373,6 @@ TableEntries ModelEntries() {
       Direct(524, PDPageGetUserUnitSize),
       Direct(525, PDPageSetUserUnitSize),
       Direct(526, PDDocPermRequestNoUB),
-      Direct(527, PDPageEnumInksEx),
       Internal<PDDocSetPageLayout>(530),
       Internal<PDDocGetPageLayout>(531),
       Internal<PDDocGetCryptHandler>(532),
@@ -412,8 +380,6 @@ TableEntries ModelEntries() {
       Direct(535, PDFileSpecGetFileNameStr),
       Direct(536, PDAnnotGetTitleKSText),
       Direct(537, PDAnnotSetTitleKSText),
-      Direct(538, PDTextAnnotGetContentsKSText),
-      Direct(539, PDTextAnnotSetContentsKSText),
       Direct(540, PDDocGetInfoKSText),
       Direct(541, PDDocSetInfoAsKSText),
       Direct(550, PDXlateToHostKSText),
@@ -446,7 +412,6 @@ TableEntries ModelEntries() {
 
 TableEntries CheckedModelEntries() {
   static const TableEntry entries[] = {
-      Requiring<PDActionNew, kPDPermObjDoc, kPDPermOpModify>(1),
       Requiring<PDPageCreateAnnot, kPDPermObjAnnot, kPDPermOpCreate>(14),
       Requiring<PDDocCreatePage, kPDPermObjPage, kPDPermOpCreate>(85),
       Requiring<PDDocSetInfo, kPDPermObjDoc, kPDPermOpModify>(105),

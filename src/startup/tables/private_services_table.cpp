@@ -36,7 +36,6 @@
 #include "fonts/translation.h"
 #include "fonts/width_interface.h"
 #include "interactive/annotations/annot.h"
-#include "interactive/annotations/properties.h"
 #include "io/streams/memory_streams.h"
 #include "io/streams/stream_entries.h"
 #include "layers/config.h"
@@ -142,7 +141,6 @@ TableEntries PrivateServiceEntries() {
       Internal<KSStmOpenLZWEncode>(136),
       Internal<KSCountStmNew>(137),
       Internal<KSStmOpenFlateDecode>(197),
-      Internal<PDAnnotSetRichContents>(202),
       Internal<PDCryptRegisterHandler>(205),
       Internal<PDDocAddPermHandler>(206),
       Internal<PDDocRemovePermHandler>(207),
