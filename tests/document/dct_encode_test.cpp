@@ -8,13 +8,13 @@ namespace {
 using DctEncode = DocumentTest;
 
 TEST_F(DctEncode, OtherReadersShowAnImageThatItWrote) {
-  const PDDoc doc = Open(MakePdf(
-      {"<</Type/Catalog/Pages 2 0 R/Encoding 5 0 R/Image<</Subtype/Image/Width 32/Height 32"
-       "/BitsPerComponent 8/ColorSpace/DeviceRGB/Filter/DCTDecode>>>>",
-       "<</Type/Pages/Kids[3 0 R]/Count 1>>",
-       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 32 32]/Contents 4 0 R>>",
-       StreamObject("", "32 0 0 32 0 0 cm /Image Do"), "8/ColorSpace/DeviceRGB/Filter/DCTDecode>>",
-       "<</Columns 32/Rows 32/Colors 3/QFactor 0.2/HSamples[2 1 1]/VSamples[2 1 1]>>"}));
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R/Encoding 5 0 R/Image<</Subtype/Image/Width 32/Height 32"
+               "/BitsPerComponent 8/ColorSpace/DeviceRGB/Filter/DCTDecode>>>>",
+               "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 32 32]/Contents 4 0 R>>",
+               StreamObject("", "32 0 0 32 0 0 cm /Image Do"),
+               "<</Columns 32/Rows 32/Colors 3/QFactor 0.2/HSamples[2 1 1]/VSamples[2 1 1]>>"}));
   const std::string colors[] = {"\xE0\x20\x30", "\x10\x60\xD0"};
   std::string pixels;
   for (int i = 0; i < 32 * 32; ++i) pixels += colors[i / (32 * 16)];
