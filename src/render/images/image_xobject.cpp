@@ -141,8 +141,9 @@ void ReadMasks(const ResourceScope& scope, CosStream stream, const ImageOptions&
   } else if (mask.IsStream()) {
     ImageStream stencil(scope, mask);
     Require(stencil.info.kind == ImageKind::kColor || !stencil.HasMasks(), kErrBadImage);
-    const bool has_one_bit = stencil.info.bits_per_component == 1;
-    info.mask = stencil.MakeMask(has_one_bit ? ImageKind::kStencil : ImageKind::kAlpha);
+    // A gray image in a stencil's place gives opacities.
+    info.mask = stencil.info.kind == ImageKind::kStencil ? stencil.MakeImage()
+                                                         : stencil.MakeMask(ImageKind::kAlpha);
   } else if (mask.IsArray()) {
     ReadColorKey(mask, info);
   }
