@@ -1,6 +1,8 @@
 #include "render/page/page_drawing.h"
 
 #include "document/document.h"
+#include "render/page/annot_drawing.h"
+#include "render/page/first_error.h"
 #include "render/page/blending_space.h"
 #include "render/page/conversions.h"
 #include "render/page/custom_content.h"
@@ -69,8 +71,13 @@ void DrawContents(PDPage page, vexel::Port& port, const DrawRequest& request, bo
 
 void DrawAll(PDPage page, vexel::Port& port, const DrawRequest& request, bool has_own_group) {
   page->slots.Erase<LastDrawing>();
-  if (!request.options.Has(kPDDrawFormFieldsOnly)) DrawContents(page, port, request, has_own_group);
+  FirstError errors;
+  if (!request.options.Has(kPDDrawFormFieldsOnly)) {
+    errors.Defer([&] { DrawContents(page, port, request, has_own_group); });
+  }
   CallCustomContentHandlers(page, port, request);
+  errors.Defer([&] { DrawAnnots(page, port, request); });
+  errors.RaiseIfAny();
 }
 
 void DrawComposed(PDPage page, vexel::Port& port, DrawRequest& request) {

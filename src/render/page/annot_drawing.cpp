@@ -1,0 +1,94 @@
+#include "render/page/annot_drawing.h"
+
+#include "document/flags.h"
+#include "document/document.h"
+#include "document/pages/page.h"
+#include "document/preferences.h"
+#include "interactive/annotations/appearance.h"
+#include "interactive/annotations/sequence_stamp.h"
+#include "render/page/annot_selection.h"
+#include "render/page/conversions.h"
+#include "render/page/first_error.h"
+#include "render/page/port_tools.h"
+#include "runtime/notifications.h"
+
+namespace zolf {
+namespace {
+
+// `matrix` maps the form's space to the port's, and `clip` is in the form's space.
+void DrawForm(PDDoc doc, CosStream form, const vexel::Matrix& matrix, const vexel::Rect& clip,
+              vexel::Port& port, const DrawRequest& request) {
+  GroupScope scope(port);
+  if (!scope.Begin(vexel::GroupAttributes::ForClip(vexel::Shape::Rectangle(clip), matrix))) return;
+  ContentParams params = MakeContentParams(doc, form, request);
+  params.matrix = matrix;
+  params.page_group = PageGroupMode::kAsStated;
+  DrawOptions options = request.options;
+  options.flags &= ~(kPDDrawErase | kPDDrawProofPaperWhite);
+  DrawContentToPort(std::move(params), port, options, clip);
+  scope.End();
+}
+
+void DrawSequenceStamp(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest& request) {
+  const IncidentalChange making_the_stamp(page->doc->cos);
+  KSFloatRect rect;
+  KSFloatMatrix to_page;
+  const CosStream stamp = PDAnnotGetAppearanceDrawMatrix(page, annot, &rect, &to_page);
+  const vexel::Matrix matrix = ToMatrix(to_page);
+  if (const auto to_stamp = matrix.Inverse(); stamp && to_stamp) {
+    DrawForm(page->doc, stamp, matrix, to_stamp->MapRect(ToRect(rect)), port, request);
+  }
+}
+
+void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest& request) {
+  const bool printing = request.options.IsPrinting();
+  if (printing) Broadcast(kPDPageWillPrintAnnot, annot.handle(), page->number);
+  const CosStream appearance = AppearanceToDraw(annot, request.options, request.layers);
+  if (appearance) DrawAnnotAppearance(page, annot, appearance, port, request);
+  if (printing) {
+    Broadcast(kPDPageDidPrintAnnot, annot.handle(), page->number, int32_t{appearance ? 1 : 0});
+  }
+  if (appearance && Prefs().annot_sequence_numbers) DrawSequenceStamp(page, annot, port, request);
+}
+
+}  // namespace
+
+void DrawAnnots(PDPage page, vexel::Port& port, const DrawRequest& request) {
+  if (!NeedsAnnotPass(page, request.options)) return;
+  const Vector<CosDict> annots = PDPageCollectAnnotsToDraw(page);
+  const auto announce = [&](Notification notification) {
+    if (request.options.IsPrinting()) Broadcast(notification, page->doc, page->number, nullptr);
+  };
+  announce(kPDPageWillPrintAnnots);
+  FirstError errors;
+  for (const CosDict annot : annots) {
+    if (request.cancel()) break;
+    errors.Defer([&] { DrawAnnot(page, annot, port, request); });
+  }
+  announce(kPDPageDidPrintAnnots);
+  errors.RaiseIfAny();
+}
+
+void DrawAnnotAppearance(PDPage page, CosDict annot, CosStream appearance, vexel::Port& port,
+                         const DrawRequest& request) {
+  const PagePlacement* placement = request.placement;
+  const PrintMedium medium = {page, placement ? placement->media_width : 0,
+                              placement ? placement->media_height : 0};
+  KSFixedRect rect;
+  const bool is_fixed_to_medium = PDAnnotGetFixedPrintRect(annot, &rect, medium) && placement;
+  if (rect.left == rect.right || rect.bottom == rect.top) return;
+
+  const AppearancePlacement place =
+      PDAnnotGetAppearanceMatrixEx(annot, PDAnnotGetFlags(annot), appearance,
+                                   Prefs().annot_zoom_factor, PDPageGetRotate(page), medium);
+  vexel::Matrix matrix = ToMatrix(place.matrix);
+  GroupScope scope(port);
+  if (is_fixed_to_medium) {
+    matrix = matrix * placement->matrix;
+  } else if (placement && !scope.Clip(placement->clip)) {
+    return;
+  }
+  DrawForm(page->doc, appearance, matrix, ToRect(place.bbox), port, request);
+}
+
+}  // namespace zolf

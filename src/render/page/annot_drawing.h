@@ -1,0 +1,15 @@
+// Drawing the appearances of a page's annotations (ISO 32000-1, 12.5.5).
+#pragma once
+
+#include "render/page/content_drawing.h"
+
+namespace zolf {
+
+// Those that the options select. A damaged one costs only itself: its error is raised at the end.
+void DrawAnnots(PDPage page, vexel::Port& port, const DrawRequest& request);
+
+// One appearance, fitted to the annotation's rectangle.
+void DrawAnnotAppearance(PDPage page, CosDict annot, CosStream appearance, vexel::Port& port,
+                         const DrawRequest& request);
+
+}  // namespace zolf

@@ -1,0 +1,130 @@
+#include "render/page/annot_selection.h"
+
+#include <algorithm>
+
+#include "interactive/annotations/annot.h"
+#include "interactive/annotations/appearance.h"
+#include "interactive/annotations/review.h"
+#include "runtime/atoms.h"
+#include "zolf/annot_handler.h"
+#include "zolf/preferences.h"
+
+namespace zolf {
+namespace {
+
+constexpr KSFixed kDefaultLayer = 2 * kKSFixedOne;
+constexpr KSFixed kNotDrawn = -1;
+
+KSAtom SubtypeOf(CosDict annot) { return annot.FindName(atoms::Subtype).value_or(KSAtomNull); }
+
+bool ShowsAllFaces(const DrawOptions& options) {
+  return options.Has(kPDDrawAnnots) && !options.Has(kPDDrawFormFieldsOnly);
+}
+
+Vector<CosDict> ValidAnnots(PDPage page) {
+  Vector<CosDict> annots;
+  for (int32_t i = 0, count = PDPageGetNumAnnots(page); i < count; ++i) {
+    const PDAnnot annot = PDPageGetAnnot(page, i);
+    if (PDAnnotIsValid(annot)) annots.push_back(annot);
+  }
+  return annots;
+}
+
+// These count as part of the page, and show even where comments do not.
+bool IsPageFurniture(CosDict annot, const DrawOptions& options) {
+  const KSAtom subtype = SubtypeOf(annot);
+  if (subtype == atoms::Widget || PDAnnotIsTypewriter(annot, false, subtype) ||
+      PDAnnotIsScreen(annot, false, subtype)) {
+    return true;
+  }
+  if (options.Has(kPDDrawStampAnnotsOnly)) {
+    return subtype == atoms::Stamp || subtype == atoms::Watermark || PDAnnotIs3DOrRichMedia(annot);
+  }
+  return subtype == atoms::Watermark && !options.Has(kPDDrawFormFieldsOnly);
+}
+
+bool IsWanted(CosDict annot, const DrawOptions& options) {
+  if (PDAnnotIsPrinterMarkOrTrapNet(annot, false, KSAtomNull)) {
+    return options.Has(kPDDrawTrapAnnots);
+  }
+  return ShowsAllFaces(options) || IsPageFurniture(annot, options);
+}
+
+CosStream ScreenAppearance(CosDict annot, uint16_t kind) {
+  const KSAtom subtype = SubtypeOf(annot);
+  if ((PDAnnotGetFlags(annot) & kPDAnnotNoView) || PDPrefGetDontDrawAnnot(subtype) ||
+      (subtype == atoms::Sound && PDPrefGetDontDrawAnnot(atoms::Text))) {
+    return {};
+  }
+  return PDAnnotIs3DOrRichMedia(annot) ? FindHandlerAppearance(annot, kind)
+                                       : FindAppearance(annot, atoms::N);
+}
+
+CosStream PrintAppearance(CosDict annot, uint16_t kind) {
+  const bool prints = (PDAnnotGetFlags(annot) & kPDAnnotPrint) || SubtypeOf(annot) == atoms::Popup;
+  return prints && PDAnnotHandlerAllowsDraw(annot) ? FindHandlerAppearance(annot, kind)
+                                                   : CosStream();
+}
+
+// A viewer shows a reply in the thread of the comment that it answers.
+bool IsReply(PDPage page, CosDict annot) {
+  const CosDict comment = PDAnnotGetMarkupAnnot(annot);
+  return comment.Has("IRT") && !comment.HasName("RT", atoms::Group) &&
+         PDAnnotIsValid(PDPageGetAnnotInReplyTo(page, comment));
+}
+
+KSFixed PDAnnotDrawOrderKey(PDPage page, CosDict annot) {
+  KSFixed layer = IsReply(page, annot) ? kNotDrawn : kDefaultLayer;
+  PDAnnotHandler* handler = PDGetAnnotHandlerByName(SubtypeOf(annot));
+  if (!handler || !handler->GetAnnotInfo) return layer;
+  if (PDAnnotInfoRec* info = handler->GetAnnotInfo(handler, annot, page)) {
+    if (info->size > offsetof(PDAnnotInfoRec, layer)) layer = info->layer;
+    if (handler->DeleteAnnotInfo) handler->DeleteAnnotInfo(handler, info);
+  }
+  return layer;
+}
+
+}  // namespace
+
+bool NeedsAnnotPass(PDPage page, const DrawOptions& options) {
+  if (ShowsAllFaces(options) || options.Has(kPDDrawTrapAnnots)) return PDPageGetNumAnnots(page) > 0;
+  if (!options.IsPrinting() && !options.Has(kPDDrawStampAnnotsOnly)) return false;
+  return std::ranges::any_of(ValidAnnots(page),
+                             [&](CosDict annot) { return IsPageFurniture(annot, options); });
+}
+
+Vector<CosDict> PDPageCollectAnnotsToDraw(PDPage page) {
+  using Entry = std::pair<KSFixed, CosDict>;
+  Vector<Entry> entries;
+  for (const CosDict annot : ValidAnnots(page)) {
+    const KSFixed layer = PDAnnotDrawOrderKey(page, annot);
+    if (layer < 0) continue;
+    if (IsAttachedPopup(annot) && PDAnnotDrawOrderKey(page, PDAnnotGetMarkupAnnot(annot)) < 0) {
+      continue;
+    }
+    entries.emplace_back(layer, annot);
+  }
+  std::ranges::stable_sort(entries, {}, &Entry::first);
+  Vector<CosDict> annots;
+  for (const Entry& entry : entries) annots.push_back(entry.second);
+  return annots;
+}
+
+CosStream AppearanceToDraw(CosDict annot, const DrawOptions& options, PDOCContext layers) {
+  if (!IsWanted(annot, options) || (PDAnnotGetFlags(annot) & kPDAnnotHidden) ||
+      !PDAnnotIsCurrentlyVisible(annot, layers)) {
+    return {};
+  }
+  const uint16_t kind =
+      options.Has(kPDDrawFormFieldsOnly) ? kAppearanceFormFieldsOnly : kAppearanceNormal;
+  return options.IsPrinting() ? PrintAppearance(annot, kind) : ScreenAppearance(annot, kind);
+}
+
+bool PDAnnotHandlerAllowsDraw(CosDict annot) {
+  const KSAtom subtype = SubtypeOf(annot);
+  if (subtype == KSAtomNull) return false;
+  PDAnnotHandler* handler = PDGetAnnotHandlerByName(subtype);
+  return !handler || !handler->CanDraw || handler->CanDraw(handler, annot);
+}
+
+}  // namespace zolf
