@@ -14,6 +14,7 @@
 #include "linearization/planning/linearize.h"
 #include "render/interpreter/type3_glyph.h"
 #include "render/resources/resource_cache.h"
+#include "render/page/thumbnail_drawing.h"
 #include "startup/steps.h"
 #include "values/encoding/code_pages.h"
 #include "values/text/text_entries.h"
@@ -45,6 +46,7 @@ void ConnectHooks() {
     return FindHandlerAppearance(annot, printing ? kAppearanceFormFieldsOnly : kAppearanceNormal);
   });
   document_hooks::remove_annot.Connect(PDPageRemoveAnnot);
+  document_hooks::draw_thumbnail.Connect(DrawThumbnail);
   run_type3_glyph_hook.Connect(IEDrawType3Glyph);
   save_hooks::linearize.Connect(PDDocBuildLinearizationPlan);
 }

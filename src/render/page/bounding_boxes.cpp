@@ -1,5 +1,6 @@
 #include "render/page/bounding_boxes.h"
 
+#include "cos/objects/document_access.h"
 #include "document/document.h"
 #include "document/pages/page_errors.h"
 #include "graphics/ports/recording_port.h"

@@ -23,4 +23,28 @@ struct ColorReplacement {
 
 inline ColorReplacement& ColorReplacementPreference() { return ThreadSlot<ColorReplacement>(); }
 
+// `color` itself, or made darker or lighter until its contrast ratio to `reference` is `target`;
+// black or white if it cannot be.
+RgbColor AdjustColorContrast(const RgbColor& reference, const RgbColor& color, double target);
+
+class UserColors final : public ColorReplacer {
+ public:
+  // A rectangle that covers most of `area`, in the port's user space, is a background.
+  UserColors(const ColorReplacement& settings, const vexel::Rect& area)
+      : settings_(settings), area_(area) {}
+
+  Ref<const vexel::Paint> GraphicPaint(const ContentColor& color, const vexel::Path* path,
+                                       const vexel::Matrix& ctm) override;
+  Ref<const vexel::Paint> TextPaint(const ContentColor& color) override;
+  bool HidesShadings() const override { return settings_.includes_line_art; }
+
+ private:
+  bool CoversArea(const vexel::Path& path, const vexel::Matrix& ctm) const;
+  bool IsBackground(const ContentColor& color) const;
+
+  const ColorReplacement settings_;
+  const vexel::Rect area_;
+  std::optional<ContentColor> background_;  // nothing: white
+};
+
 }  // namespace zolf

@@ -7,6 +7,7 @@
 #include "render/page/conversions.h"
 #include "render/page/page_content.h"
 #include "render/page/port_tools.h"
+#include "render/page/reference_xobjects.h"
 
 namespace zolf {
 namespace {
@@ -79,6 +80,8 @@ ContentParams MakeContentParams(PDDoc doc, CosDict content, const DrawRequest& r
     PDDrawErrorFilter(doc, code, detail);
   };
   if (request.cancel.proc) params.should_cancel = request.cancel;
+  params.observer = request.observer;
+  FollowReferenceXObjects(params, request);
   return params;
 }
 

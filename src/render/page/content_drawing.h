@@ -16,6 +16,14 @@ struct PagePlacement {
   std::optional<vexel::Rect> clip;
 };
 
+// A page that is being drawn in place of a reference XObject.
+struct ReferenceLink {
+  PDDoc doc;
+  int32_t number;
+
+  bool operator==(const ReferenceLink&) const = default;
+};
+
 struct DrawRequest {
   DrawOptions options;
   std::optional<vexel::Rect> update;  // in the port's user space
@@ -23,6 +31,8 @@ struct DrawRequest {
   PDOCContext layers = nullptr;  // null shows everything
   const PagePlacement* placement = nullptr;
   CosDict ext_gstate;  // applied before the page's contents
+  ContentObserver* observer = nullptr;
+  Vector<ReferenceLink> references;  // the outermost first
 };
 
 // For a page dictionary or a stream. Its problems go to the document's error log.

@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "render/interpreter/drawing.h"
 #include "render/interpreter/run_context.h"
+#include "render/page/color_replacement.h"
 #include "render/page/conversions.h"
 #include "render/page/port_tools.h"
 
@@ -29,6 +30,8 @@ void PDDrawCosObjCore(CosDict content, vexel::Port& port, const DrawRequest& req
   ContentParams params = MakeContentParams(DocumentOf(content), content, request);
   params.report_error = nullptr;
   if (options.Has(kPDDrawIgnorePageClip)) params.ignored_page_clip = area;
+  UserColors user_colors(ColorReplacementPreference(), area);
+  if (ColorReplacementPreference().on) params.color_replacer = &user_colors;
 
   SetOverprintPreview(port, options);
   const ScopeExit flush([&] { FlushIfRaster(port); });

@@ -1,0 +1,102 @@
+#include "document/reference_map.h"
+
+#include "cos/graph/resource_enumerator.h"
+#include "document/document.h"
+#include "document/pages/page.h"
+#include "document/progress.h"
+#include "runtime/error.h"
+#include "runtime/notifications.h"
+
+namespace zolf {
+namespace {
+
+// For each object's number, the page on which each reference to it was met.
+using References = HashMap<uint32_t, Vector<int32_t>>;
+
+class ReferenceMapEnumerator final : public CosResourceEnumerator {
+  using Base = CosResourceEnumerator;
+
+ public:
+  ReferenceMapEnumerator(References& references, ProgressOperation* progress)
+      : references_(references), progress_(progress) {}
+
+  void EnumExtGState(CosDict state) override { Base::EnumExtGState(Recorded(state)); }
+  void EnumPattern(CosDict pattern) override { Base::EnumPattern(Recorded(pattern)); }
+  void EnumShading(CosDict shading) override { Base::EnumShading(Recorded(shading)); }
+  void EnumImage(CosDict image) override { Base::EnumImage(Recorded(image)); }
+  void EnumForm(CosDict form) override { Base::EnumForm(Recorded(form)); }
+  void EnumGroup(CosDict group) override { Base::EnumGroup(Recorded(group)); }
+  void EnumHalftone(CosValue halftone) override { Base::EnumHalftone(Recorded(halftone)); }
+  void EnumAnnot(CosDict annot) override { Base::EnumAnnot(Recorded(annot)); }
+  void EnumResources(CosDict dict) override { Base::EnumResources(Recorded(dict)); }
+  void EnumFont(CosValue name, CosDict font) override { Base::EnumFont(name, Recorded(font)); }
+
+  void EnumColorSpace(CosValue name, CosValue space) override {
+    Base::EnumColorSpace(name, Recorded(space));
+  }
+  void EnumFunction(CosValue function, CosResourceKind role) override {
+    Base::EnumFunction(Recorded(function), role);
+  }
+  void EnumPage(CosDict page) override {
+    if (progress_) progress_->Set(page_);
+    page_ = PDPageNumFromCosObj(page);
+    Base::EnumPage(page);
+  }
+
+ private:
+  CosValue Recorded(CosValue object) {
+    if (object.IsIndirect() && object) references_[CosObjGetID(object)].push_back(page_);
+    return object;
+  }
+
+  References& references_;
+  ProgressOperation* const progress_;
+  int32_t page_ = 0;
+};
+
+class ReferenceMap {
+ public:
+  static constexpr Layer kLayer = Layer::kDocument;
+
+  ReferenceMap(PDDoc doc, References references) : doc_(doc), references_(std::move(references)) {
+    Subscribe(kPDPageContentsDidChangeEx, OnContentsChanged, this);
+  }
+  ~ReferenceMap() { Unsubscribe(kPDPageContentsDidChangeEx, OnContentsChanged, this); }
+
+  size_t Count(uint32_t number) const {
+    const auto found = references_.find(number);
+    return found == references_.end() ? 0 : found->second.size();
+  }
+
+ private:
+  static void OnContentsChanged(PDPage page, KSBool /*invalidate*/, void* self) {
+    auto& map = *static_cast<ReferenceMap*>(self);
+    if (page->doc != map.doc_) return;
+    for (auto& entry : map.references_) std::erase(entry.second, page->number);
+    ReferenceMapEnumerator(map.references_, nullptr).EnumPage(page->dict);
+  }
+
+  const PDDoc doc_;
+  References references_;
+};
+
+}  // namespace
+
+void PDDocBuildReferenceMap(PDDoc doc, KSProgressMonitor monitor, void* monitor_data) {
+  if (PDDocGetReferenceMapState(doc)) return;
+  ProgressOperation progress(monitor, monitor_data, PDDocGetNumPages(doc));
+  References references;
+  ReferenceMapEnumerator(references, &progress).EnumDocument(doc->cos);
+  doc->slots.Get<ReferenceMap>(doc, std::move(references));
+}
+
+uint32_t PDDocGetReferenceMapState(PDDoc doc) {
+  return Checked(doc).slots.Find<ReferenceMap>() != nullptr;
+}
+
+uint32_t PDDocCountReferences(PDDoc doc, uint32_t object_number) {
+  const ReferenceMap* map = Checked(doc).slots.Find<ReferenceMap>();
+  return map ? static_cast<uint32_t>(map->Count(object_number)) : 0;
+}
+
+}  // namespace zolf

@@ -1,0 +1,101 @@
+#include "render/page/color_replacement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/model/color_converter.h"
+#include "render/page/port_tools.h"
+
+namespace zolf {
+namespace {
+
+constexpr RgbColor kBlack = {0, 0, 0}, kWhite = {1, 1, 1};
+constexpr double kReadableContrast = 4.75;
+
+// Relative luminance and contrast ratio are those of WCAG 2.
+double Luminance(const RgbColor& color) {
+  const auto linear = [](double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(color[0]) + 0.7152 * linear(color[1]) + 0.0722 * linear(color[2]);
+}
+
+double Contrast(const RgbColor& a, const RgbColor& b) {
+  const double first = Luminance(a), second = Luminance(b);
+  return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// By way of YIQ, which keeps the hue.
+RgbColor ScaleLuma(const RgbColor& color, double factor) {
+  const auto [r, g, b] = color;
+  const double y = std::clamp((0.299 * r + 0.587 * g + 0.114 * b) * factor, 0.0, 1.0);
+  const double i = std::clamp(0.595716 * r - 0.274453 * g - 0.321263 * b, -0.5957, 0.5957);
+  const double q = std::clamp(0.211456 * r - 0.522591 * g + 0.311135 * b, -0.5226, 0.5226);
+  const auto unit = [](double value) { return static_cast<float>(std::clamp(value, 0.0, 1.0)); };
+  return {unit(y + 0.9563 * i + 0.621 * q), unit(y - 0.2721 * i - 0.6474 * q),
+          unit(y - 1.107 * i + 1.7046 * q)};
+}
+
+Ref<const vexel::Paint> PaintOf(const RgbColor& color) {
+  return vexel::Paint::Rgb(color[0], color[1], color[2]);
+}
+
+RgbColor ToRgb(const ContentColor& color) {
+  RgbColor rgb;
+  vexel::ConvertOneColor(color.space, color.components.data(),
+                         DisplaySpace(vexel::ColorFamily::kRgb), rgb.data());
+  return rgb;
+}
+
+bool IsPlain(const ContentColor& color) { return IsBlack(color) || ToRgb(color) == kBlack; }
+
+}  // namespace
+
+RgbColor AdjustColorContrast(const RgbColor& reference, const RgbColor& color, double target) {
+  constexpr double kDarker = 0.9975;
+  // Enough to go from white to a level that no display tells from black.
+  constexpr int kMostSteps = 4000;
+  if (Contrast(reference, color) >= target) return color;
+
+  const double away = Luminance(color) > Luminance(reference) ? 1 / kDarker : kDarker;
+  RgbColor current = color;
+  for (const double factor : {away, 1 / away}) {
+    for (int step = 0; step < kMostSteps; ++step) {
+      const RgbColor previous = std::exchange(current, ScaleLuma(current, factor));
+      if (Contrast(reference, current) >= target) return current;
+      if (current == previous || current == kWhite || current == kBlack) break;
+    }
+  }
+  return Contrast(reference, kWhite) > Contrast(reference, kBlack) ? kWhite : kBlack;
+}
+
+Ref<const vexel::Paint> UserColors::GraphicPaint(const ContentColor& color, const vexel::Path* path,
+                                                 const vexel::Matrix& ctm) {
+  if (path) {
+    if (CoversArea(*path, ctm)) background_ = color;
+    if (IsBackground(color)) return PaintOf(settings_.background);
+  }
+  if (!settings_.includes_line_art) return nullptr;
+  if (IsPlain(color)) return PaintOf(settings_.foreground);
+  if (!settings_.replaces_all) return nullptr;
+  return PaintOf(AdjustColorContrast(settings_.foreground, ToRgb(color), kReadableContrast));
+}
+
+Ref<const vexel::Paint> UserColors::TextPaint(const ContentColor& color) {
+  if (!settings_.replaces_all && !IsPlain(color)) return nullptr;
+  return PaintOf(IsBackground(color) ? settings_.background : settings_.foreground);
+}
+
+bool UserColors::CoversArea(const vexel::Path& path, const vexel::Matrix& ctm) const {
+  const std::optional<vexel::Rect> rect = path.AsRectangle();
+  if (!rect) return false;
+  const vexel::Rect covered = vexel::Rect::From(ctm.MapRect(*rect).RoundOut()).Intersect(area_);
+  return !covered.IsNothing() &&
+         covered.width() * covered.height() > area_.width() * area_.height() / 2;
+}
+
+bool UserColors::IsBackground(const ContentColor& color) const {
+  return background_ ? color == *background_ : IsWhite(color);
+}
+
+}  // namespace zolf
