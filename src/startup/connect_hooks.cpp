@@ -13,8 +13,9 @@
 #include "layers/merge.h"
 #include "linearization/planning/linearize.h"
 #include "render/interpreter/type3_glyph.h"
-#include "render/resources/resource_cache.h"
+#include "render/page/reference_targets.h"
 #include "render/page/thumbnail_drawing.h"
+#include "render/resources/resource_cache.h"
 #include "startup/steps.h"
 #include "values/encoding/code_pages.h"
 #include "values/text/text_entries.h"
@@ -47,6 +48,7 @@ void ConnectHooks() {
   });
   document_hooks::remove_annot.Connect(PDPageRemoveAnnot);
   document_hooks::draw_thumbnail.Connect(DrawThumbnail);
+  document_hooks::resolve_reference_xobject.Connect(ResolveReferencedPage);
   run_type3_glyph_hook.Connect(IEDrawType3Glyph);
   save_hooks::linearize.Connect(PDDocBuildLinearizationPlan);
 }

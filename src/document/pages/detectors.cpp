@@ -107,7 +107,7 @@ class OPIColorDetector final : public ResourceEnumerator {
       : ResourceEnumerator(kVisitAnnots | kVisitWidgets), visit_spot_(visit_spot) {}
 
   void EnumForm(CosDict form) override {
-    if (!form.Has(atoms::OPI)) return EnumImage(form);
+    if (!form.Has(atoms::OPI)) return ResourceEnumerator::EnumForm(form);
     const CosArray color = form.FindDict(atoms::OPI).FindDict("1.3").FindArray(atoms::Color);
     if (!color) {
       inks_.fill(true);  // the proxy may stand for anything

@@ -49,6 +49,28 @@ class ColorReplacer {
   virtual bool HidesShadings() const = 0;
 };
 
+struct IEGStateRec;
+
+// Hears of the objects that are drawn into the drawing's own port, and so not of those inside
+// patterns, soft masks and glyphs. An answer of false stops the run.
+class ContentObserver {
+ public:
+  enum class Mark : uint8_t { kBegin, kEnd, kPoint };
+
+  // A path or text; the state's matrix places it.
+  virtual bool OnShape(const vexel::Shape& shape, const IEGStateRec& state) = 0;
+  virtual bool OnInlineImage(const vexel::Image& image, CosDict dict, const IEGStateRec& state) = 0;
+  // Before it is drawn. `resources` are those that name it.
+  virtual bool OnXObject(std::string_view name, CosStream xobject, CosDict resources,
+                         const IEGStateRec& state) = 0;
+  virtual bool OnMark(Mark mark, std::string_view tag, CosDict properties) = 0;
+  // The drawing's own port.
+  virtual const vexel::Port& port() const = 0;
+
+ protected:
+  ~ContentObserver() = default;
+};
+
 // Which markers go to a port that wants markers.
 struct MarkerOptions {
   bool marked_content = false;
@@ -73,6 +95,7 @@ struct ContentParams {
   DrawMode mode = DrawMode::kEverything;
   PDDrawTextColorer* colorer = nullptr;  // null: one of the base class
   ColorReplacer* color_replacer = nullptr;
+  ContentObserver* observer = nullptr;
   PageGroupMode page_group = PageGroupMode::kNone;
   // A rectangular clip that only repeats this box is ignored.
   std::optional<vexel::Rect> ignored_page_clip;

@@ -68,6 +68,10 @@ void IPParser::DrawInlineImage() {
   ImageResource resource;
   const KSErrorCode error =
       Try([&] { resource = ReadInlineImage(Scope(), dict, *input_, params_.images); });
+  if (resource.image) {
+    TellObserver(
+        [&](auto& observer) { return observer.OnInlineImage(*resource.image, dict, state_); });
+  }
   if (!error) return DrawImage(resource);
   // A bad image costs only itself.
   Require(!context_.IsFatal(error), error);

@@ -7,6 +7,8 @@
 namespace zolf {
 namespace {
 
+using Mark = ContentObserver::Mark;
+
 bool IsLayer(CosDict properties) {
   return properties.HasName(atoms::Type, atoms::OCG) ||
          properties.HasName(atoms::Type, atoms::OCMD);
@@ -26,7 +28,7 @@ void IPParser::RunMarkedContentOperator(Op op) {
       if (!sequences_.empty()) return EndSequence();
       return Report(kErrUnexpectedOperator, "EMC", Audience::kWarningHandlers);
     case Op::kMarkedPoint:
-      return markers_.WritePoint(operands_.PopName(), {});
+      return MarkPoint(operands_.PopName(), {});
     default:
       return MarkWithProperties(op == Op::kBeginMarkedWithProperties);
   }
@@ -44,11 +46,11 @@ void IPParser::MarkWithProperties(bool begins) {
     if (is_inline && properties) CosObjDestroy(properties);
   });
   // Drawing has no use for the properties of tagged content, of which there is a great deal.
-  if (marks_layer || CapturesText() || markers_.enabled()) {
+  if (marks_layer || CapturesText() || markers_.enabled() || params_.observer) {
     properties = is_inline ? operands_.ToCosObj(params_.doc->cos, operand)
                            : LookupResource(atoms::Properties, operands_.Text(operand)).AsDict();
   }
-  if (!begins) return markers_.WritePoint(tag, properties);
+  if (!begins) return MarkPoint(tag, properties);
 
   const bool has_layer = marks_layer && !is_inline && IsLayer(properties);
   if (marks_layer && !has_layer) {
@@ -58,10 +60,16 @@ void IPParser::MarkWithProperties(bool begins) {
   BeginSequence(tag, properties, has_layer ? properties : CosDict());
 }
 
+void IPParser::MarkPoint(std::string_view tag, CosDict properties) {
+  TellObserver([&](auto& observer) { return observer.OnMark(Mark::kPoint, tag, properties); });
+  markers_.WritePoint(tag, properties);
+}
+
 void IPParser::BeginSequence(std::string_view tag, CosDict properties, CosDict layer) {
   const bool hides = !context_.IsVisible(layer);
   sequences_.push_back({static_cast<bool>(layer), hides});
   hiding_sequences_ += hides ? 1 : 0;
+  TellObserver([&](auto& observer) { return observer.OnMark(Mark::kBegin, tag, properties); });
   if (!CapturesText()) return markers_.BeginSequence(tag, properties);
   context_.CallSink([&](TextSink& sink) {
     if (layer) sink.OnBeginLayer(layer);
@@ -70,6 +78,7 @@ void IPParser::BeginSequence(std::string_view tag, CosDict properties, CosDict l
 }
 
 void IPParser::EndSequence() {
+  TellObserver([](auto& observer) { return observer.OnMark(Mark::kEnd, {}, {}); });
   const MarkedSequence sequence = sequences_.back();
   sequences_.pop_back();
   hiding_sequences_ -= sequence.hides ? 1 : 0;

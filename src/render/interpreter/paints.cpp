@@ -17,6 +17,7 @@ vexel::Leaf IPParser::NewLeaf(Ref<const vexel::Shape> shape, const PaintState& s
 }
 
 vexel::Leaf IPParser::PaintedLeaf(Ref<const vexel::Shape> shape, PaintState& side) {
+  TellObserver([&](ContentObserver& observer) { return observer.OnShape(*shape, state_); });
   vexel::Leaf leaf = NewLeaf(std::move(shape), side);
   if (side.is_inherited) return leaf;
   if (side.pattern) {

@@ -81,6 +81,12 @@ class IPParser : public KSAlloc {
   // Whether anything that is painted now could show.
   bool Shows() const { return !CapturesText() && !state_.clipped_out && hiding_sequences_ == 0; }
   bool DrawsGraphics() const { return !CapturesText() && params_.mode <= DrawMode::kNoText; }
+  template <class Tell>
+  void TellObserver(Tell tell) {
+    ContentObserver* observer = params_.observer;
+    if (!observer || &observer->port() != output_.port() || !Shows() || context_.stopped()) return;
+    if (!tell(*observer)) context_.summary.cancelled = true;
+  }
 
   // state_operators.cpp
   void RunStateOperator(Op op);
@@ -141,6 +147,7 @@ class IPParser : public KSAlloc {
   // marked_content.cpp
   void RunMarkedContentOperator(Op op);
   void MarkWithProperties(bool begins);
+  void MarkPoint(std::string_view tag, CosDict properties);
   void BeginSequence(std::string_view tag, CosDict properties, CosDict layer);
   void EndSequence();
 

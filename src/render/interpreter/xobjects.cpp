@@ -28,6 +28,10 @@ void IPParser::DoXObject(std::string_view name) {
   const CosStream xobject = LookupResource(atoms::XObject, name).AsStream();
   Require(xobject, kErrXObjectNotFound);
   const CosValue subtype = xobject.Find(atoms::Subtype2).value_or(xobject.Get(atoms::Subtype));
+  TellObserver([&](ContentObserver& observer) {
+    return !context_.IsVisible(xobject.FindDict(atoms::OC)) ||
+           observer.OnXObject(name, xobject, resources_, state_);
+  });
   if (subtype.IsName(atoms::Image)) {
     if (Shows() && DrawsGraphics()) DrawImageXObject(xobject);
   } else if (subtype.IsName(atoms::Form)) {

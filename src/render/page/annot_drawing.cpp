@@ -1,7 +1,7 @@
 #include "render/page/annot_drawing.h"
 
-#include "document/flags.h"
 #include "document/document.h"
+#include "document/flags.h"
 #include "document/pages/page.h"
 #include "document/preferences.h"
 #include "interactive/annotations/appearance.h"

@@ -4,8 +4,8 @@
 
 #include "document/document.h"
 #include "document/pages/detectors.h"
-#include "graphics/model/color_converter.h"
 #include "document/pages/page.h"
+#include "graphics/model/color_converter.h"
 #include "render/page/port_tools.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
@@ -53,7 +53,8 @@ PDPageInkRec MakeInk(std::string_view name, const Ref<const ColorSpace>& space,
 
 Vector<PDPageInkRec> ProcessInks(KSAtom process_space) {
   const bool is_rgb = process_space == atoms::DeviceRGB;
-  const std::span<const ProcessInk> all = is_rgb ? std::span<const ProcessInk>(kRgbInks) : kCmykInks;
+  const std::span<const ProcessInk> all =
+      is_rgb ? std::span<const ProcessInk>(kRgbInks) : kCmykInks;
   Vector<PDPageInkRec> inks;
   // Gray is printed with black ink alone.
   for (size_t i = process_space == atoms::DeviceGray ? all.size() - 1 : 0; i < all.size(); ++i) {

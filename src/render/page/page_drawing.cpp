@@ -2,10 +2,10 @@
 
 #include "document/document.h"
 #include "render/page/annot_drawing.h"
-#include "render/page/first_error.h"
 #include "render/page/blending_space.h"
 #include "render/page/conversions.h"
 #include "render/page/custom_content.h"
+#include "render/page/first_error.h"
 #include "render/page/page_content.h"
 #include "render/page/port_tools.h"
 

@@ -82,9 +82,8 @@ class Canvas {
                 std::abs(surface_.rowBytes) >= surface_.width,
             kErrRasterPort);
     rgb_.ResizeForOverwrite(raster.bounds.Area() * kRgbBytes);
-    ForEachPixel([&](uint8_t index, uint8_t* rgb) {
-      std::copy_n(EntryOf(palette, index), kRgbBytes, rgb);
-    });
+    ForEachPixel(
+        [&](uint8_t index, uint8_t* rgb) { std::copy_n(EntryOf(palette, index), kRgbBytes, rgb); });
     raster.pixels = rgb_.data();
     raster.row_bytes = ptrdiff_t{surface_.width} * kRgbBytes;
   }
