@@ -22,4 +22,8 @@ inline constexpr char kPdfUaNamespace[] = "http://www.aiim.org/pdfua/ns/id/";
 inline constexpr char kPdfVtNamespace[] = "http://www.npes.org/pdfvt/ns/id/";
 inline constexpr char kPdfXNamespace[] = "http://www.npes.org/pdfx/ns/id/";
 
+// The namespaces of rich-text strings (ISO 32000-1, 12.7.3.4).
+inline constexpr char kXhtmlNamespace[] = "http://www.w3.org/1999/xhtml";
+inline constexpr char kXfaDataNamespace[] = "http://www.xfa.org/schema/xfa-data/1.0/";
+
 }  // namespace zolf::format_names

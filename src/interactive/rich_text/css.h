@@ -1,0 +1,13 @@
+// Reading the CSS declarations of rich text.
+#pragma once
+
+#include <string_view>
+
+#include "zolf/cabinet.h"
+
+namespace zolf {
+
+// Puts what the declarations say into a style. Those that it cannot read are skipped.
+void ApplyDeclarations(std::string_view utf8, KSCab style);
+
+}  // namespace zolf
