@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/pages/page_errors.h"
 #include "interactive/annotations/annot.h"
 #include "interactive/annotations/appearance.h"
 #include "interactive/annotations/review.h"
@@ -69,8 +70,10 @@ CosStream PrintAppearance(CosDict annot, uint16_t kind) {
 // A viewer shows a reply in the thread of the comment that it answers.
 bool IsReply(PDPage page, CosDict annot) {
   const CosDict comment = PDAnnotGetMarkupAnnot(annot);
-  return comment.Has("IRT") && !comment.HasName("RT", atoms::Group) &&
-         PDAnnotIsValid(PDPageGetAnnotInReplyTo(page, comment));
+  if (!comment.Has("IRT") || comment.HasName("RT", atoms::Group)) return false;
+  bool has_parent = false;
+  TryPageRead([&] { has_parent = PDAnnotIsValid(PDPageGetAnnotInReplyTo(page, comment)); });
+  return has_parent;
 }
 
 KSFixed PDAnnotDrawOrderKey(PDPage page, CosDict annot) {

@@ -65,10 +65,13 @@ bool DrawByMachine(ContentParams params, vexel::Port& port, MachineOptions optio
 
 }  // namespace
 
-ContentParams MakeContentParams(PDDoc doc, CosDict content, const DrawRequest& request) {
+ContentParams MakeContentParams(PDDoc doc, CosDict content, const DrawRequest& request,
+                                CosDict resources) {
   const DrawOptions& options = request.options;
-  ContentParams params{.doc = doc, .content = content, .layers = request.layers};
-  params.colors = MakeRef<ColorSetupObject>(content, FindResources(content), options.ColorFlags());
+  if (const CosDict own = FindResources(content)) resources = own;
+  ContentParams params{
+      .doc = doc, .content = content, .resources = resources, .layers = request.layers};
+  params.colors = MakeRef<ColorSetupObject>(content, resources, options.ColorFlags());
   params.show_large_images = Prefs().show_large_images;
   params.emit_unicode = options.Has(kPDDrawEmitUnicode);
   params.images.inline_length_key_flags = options.inline_length_key_flags;

@@ -35,8 +35,10 @@ struct DrawRequest {
   Vector<ReferenceLink> references;  // the outermost first
 };
 
-// For a page dictionary or a stream. Its problems go to the document's error log.
-ContentParams MakeContentParams(PDDoc doc, CosDict content, const DrawRequest& request);
+// For a page dictionary or a stream. Its problems go to the document's error log. `resources` serve
+// if it has none.
+ContentParams MakeContentParams(PDDoc doc, CosDict content, const DrawRequest& request,
+                                CosDict resources = {});
 // The same for a page, with its group and its clip as the options ask.
 ContentParams MakePageParams(PDPage page, const DrawRequest& request);
 

@@ -2,7 +2,6 @@
 
 #include "document/document.h"
 #include "render/interpreter/drawing.h"
-#include "render/interpreter/run_context.h"
 #include "render/page/color_replacement.h"
 #include "render/page/conversions.h"
 #include "render/page/port_tools.h"
@@ -45,11 +44,7 @@ void PDDrawCosObjGxWithOC(CosObj content, CosObj resources, VexelPort port, cons
                           const KSFloatRect*, KSBool, PDPageDrawFlags flags, PDOCContext layers) {
   const Ref<vexel::Port> target = HoldPort(port);
   const DrawRequest request{.options = DrawOptions::FromFlags(flags), .layers = layers};
-  ContentParams params = MakeContentParams(DocumentOf(content), content, request);
-  if (!FindResources(content)) {
-    params.resources = resources;
-    params.colors = MakeRef<ColorSetupObject>(content, resources, request.options.ColorFlags());
-  }
+  ContentParams params = MakeContentParams(DocumentOf(content), content, request, resources);
   params.report_error = nullptr;
   params.markers.marked_content = true;
 

@@ -1,0 +1,138 @@
+// A read-only walk over the objects of a page, a form or a Type 3 glyph, in drawing order.
+//
+// An object is valid only during the call that it is passed to. A null one raises kErrBadParameter,
+// and one of the wrong kind kErrInternal.
+#ifndef ZOLF_PAGE_OBJECTS_H_
+#define ZOLF_PAGE_OBJECTS_H_
+
+#include "zolf/draw.h"
+#include "zolf/font.h"
+
+ZOLF_BEGIN_DECLS
+
+typedef const struct _t_PDGraphic* PDGraphic;
+typedef PDGraphic PDInlineImage;
+typedef PDGraphic PDXObject;
+typedef PDXObject PDForm;
+typedef PDXObject PDImage;
+typedef PDGraphic PDCharProc;
+
+typedef enum PDMarkEvent {
+  kPDMarkBegin,
+  kPDMarkBeginWithProperties,
+  kPDMarkEnd,
+  kPDMarkPoint,
+  kPDMarkPointWithProperties
+} PDMarkEvent;
+
+// Each procedure may be null, and returns whether to go on. Those beyond `size` are not used.
+typedef struct PDGraphicEnumMonitor {
+  size_t size;
+  KSBool (*Text)(PDGraphic text, void* client_data);
+  KSBool (*Path)(PDGraphic path, void* client_data);
+  KSBool (*InlineImage)(PDInlineImage image, void* client_data);
+  KSBool (*XObject)(PDXObject xobject, void* client_data);
+  void* reserved1[5];
+  KSBool (*Mark)(PDMarkEvent event, KSAtom tag, CosObj properties, void* client_data);
+  void* reserved2;
+  // For every Do, before what it draws. `reserved` is null.
+  KSBool (*XObjectUse)(KSAtom name, CosObj xobject, const KSFixedMatrix* matrix, void* reserved,
+                       void* client_data);
+} PDGraphicEnumMonitor;
+
+typedef struct PDGraphicEnumParams {
+  size_t size;
+  PDOCContext ocContext;  // null shows every layer
+  PDPageDrawFlags flags;
+  const PDGraphicEnumMonitor* monitor;
+  void* clientData;
+} PDGraphicEnumParams;
+
+// The visible contents, with what is inside their forms, and then the annotations. Returns 0.
+ZOLF_API int32_t PDPageEnumContents(PDPage page, const PDGraphicEnumMonitor* monitor,
+                                    void* client_data);
+ZOLF_API void PDFormEnumPaintProc(PDForm form, const PDGraphicEnumMonitor* monitor,
+                                  void* client_data);
+ZOLF_API void PDFormEnumPaintProcWithParams(PDForm form, const PDGraphicEnumParams* params);
+ZOLF_API void PDCharProcEnum(PDCharProc glyph, const PDGraphicEnumMonitor* monitor,
+                             void* client_data);
+ZOLF_API void PDCharProcEnumWithParams(PDCharProc glyph, const PDGraphicEnumParams* params);
+
+// Returns whether to go on.
+typedef KSBool (*PDCharProcEnumProc)(const char* name, PDCharProc glyph, void* client_data);
+// The glyph procedures of a Type 3 font.
+ZOLF_API void PDFontEnumCharProcs(PDFont font, PDCharProcEnumProc proc, void* client_data);
+ZOLF_API CosObj PDCharProcGetCosObj(PDCharProc glyph);
+
+// --- Any object ---
+
+enum { kPDGraphicMostDashes = 10 };
+
+typedef struct PDGraphicState {
+  KSFixedMatrix ctm;
+  KSFixed fillColor[4], strokeColor[4];
+  KSAtom fillColorSpace, strokeColorSpace;  // the families
+  KSFixed flatness;
+  int32_t lineCap;
+  KSFixed dashPhase;
+  int32_t dashCount;  // may be more than `dashes` holds
+  KSFixed dashes[kPDGraphicMostDashes];
+  int32_t lineJoin;
+  KSFixed lineWidth, miterLimit;
+} PDGraphicState;
+
+// In the page's space; inverted for an XObject or a glyph procedure.
+ZOLF_API void PDGraphicGetBBox(PDGraphic graphic, KSFixedRect* box);
+ZOLF_API void PDGraphicGetCurrentMatrix(PDGraphic graphic, KSFixedMatrix* matrix);
+ZOLF_API void PDGraphicGetState(PDGraphic graphic, PDGraphicState* state, int32_t size);
+
+// --- XObjects ---
+
+ZOLF_API KSAtom PDXObjectGetSubtype(PDXObject xobject);
+ZOLF_API CosObj PDXObjectGetCosObj(PDXObject xobject);
+// As it is stored.
+ZOLF_API int32_t PDXObjectGetDataLength(PDXObject xobject);
+// Hands over all the decoded data, at most 1024 bytes at a time, whatever the procedure answers.
+typedef KSBool (*PDGetDataProc)(const char* data, uint32_t count, void* client_data);
+ZOLF_API void PDXObjectGetData(PDXObject xobject, PDGetDataProc proc, void* client_data);
+// Returns whether to go on.
+typedef KSBool (*PDXObjectFilterEnumProc)(const char* filter, CosObj params, void* client_data);
+ZOLF_API void PDXObjectEnumFilters(PDXObject xobject, PDXObjectFilterEnumProc proc,
+                                   void* client_data);
+
+ZOLF_API void PDFormGetBBox(PDForm form, KSFixedRect* box);
+ZOLF_API void PDFormGetMatrix(PDForm form, KSFixedMatrix* matrix);
+ZOLF_API int32_t PDFormGetFormType(PDForm form);
+ZOLF_API CosObj PDFormGetXUIDCosObj(PDForm form);
+
+// --- Images ---
+
+typedef struct PDImageAttrs {
+  int32_t width, height, bitsPerComponent;
+  KSBool imageMask, interpolate;
+  int32_t hasDecode;
+  KSFixed decode[8];
+  KSAtom colorSpaceName;
+  int32_t isIndexed, hival;
+  CosObj colorSpace;
+  int32_t dataLength;  // decoded; 0 unless there are 1, 2, 4 or 8 bits to a component
+  int32_t components;
+} PDImageAttrs;
+typedef PDImageAttrs PDInlineImageAttrs;
+
+// Both return the length of the data. An XObject's record may end before `components`.
+ZOLF_API int32_t PDImageGetAttrs(PDImage image, PDImageAttrs* attrs, int32_t size);
+ZOLF_API int32_t PDInlineImageGetAttrs(PDInlineImage image, PDInlineImageAttrs* attrs,
+                                       int32_t size);
+// These raise kErrBadParameter when the buffer is too small, or the image is not indexed.
+// Without a buffer, the first gives a table that is a string in place.
+ZOLF_API const uint8_t* PDImageColorSpaceGetIndexLookup(PDImage image, uint8_t* buffer,
+                                                        int32_t size);
+ZOLF_API void PDInlineImageColorSpaceGetIndexLookup(PDInlineImage image, uint8_t* buffer,
+                                                    int32_t size);
+// Copies the decoded data, and returns its length.
+ZOLF_API int32_t PDInlineImageGetData(PDInlineImage image, uint8_t* buffer, int32_t size);
+
+ZOLF_END_DECLS
+
+#endif  // ZOLF_PAGE_OBJECTS_H_

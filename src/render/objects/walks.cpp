@@ -1,0 +1,177 @@
+#include "render/objects/walks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/document.h"
+#include "fonts/font.h"
+#include "render/interpreter/drawing.h"
+#include "render/interpreter/run_context.h"
+#include "render/objects/graphic.h"
+#include "render/page/conversions.h"
+#include "render/page/page_drawing.h"
+
+using namespace zolf;
+
+namespace zolf {
+namespace {
+
+class DiscardingPort final : public vexel::Port {
+ public:
+  vexel::PortType type() const override { return vexel::PortType::kOther; }
+
+ private:
+  bool OnBeginGroup(const vexel::GroupAttributes&) override { return true; }
+  void OnEndGroup() override {}
+  void OnDraw(const vexel::Leaf&) override {}
+};
+
+KSAtom AtomOf(std::string_view text) { return KSAtomFromString(String(text).c_str()); }
+
+// Tells a monitor of the objects.
+class Walk final : public ContentObserver {
+ public:
+  Walk(const PDGraphicEnumMonitor* monitor, void* client_data) : data_(client_data) {
+    Require(monitor);
+    std::memcpy(&monitor_, monitor, std::min(monitor->size, sizeof monitor_));
+  }
+
+  void OverPage(PDPage page, PDPageDrawFlags flags) {
+    PDPageDrawToPort(page, *port_, Request(flags, nullptr));
+  }
+
+  void OverStream(const _t_PDGraphic& owner, PDPageDrawFlags flags, PDOCContext layers) {
+    const DrawRequest request = Request(flags, layers);
+    DrawContent(MakeContentParams(FindDocument(owner.dict), owner.dict, request, owner.resources),
+                *port_);
+  }
+
+ private:
+  DrawRequest Request(PDPageDrawFlags flags, PDOCContext layers) {
+    const auto has_stopped = [](void* self) -> KSBool {
+      return !static_cast<Walk*>(self)->goes_on_;
+    };
+    return {.options = DrawOptions::FromFlags(flags | kPDDrawNoRetainedTree),
+            .cancel = {has_stopped, this},
+            .layers = layers,
+            .observer = this};
+  }
+
+  template <class Proc, class... Args>
+  bool Tell(Proc* proc, Args... args) {
+    goes_on_ = goes_on_ && (!proc || proc(args..., data_));
+    return goes_on_;
+  }
+
+  bool OnShape(const vexel::Shape& shape, const IEGStateRec& state) override {
+    const _t_PDGraphic graphic{.kind = GraphicKind::kShape, .state = state, .shape = &shape};
+    if (shape.kind() == vexel::ShapeKind::kText) return Tell(monitor_.Text, &graphic);
+    return shape.kind() != vexel::ShapeKind::kPath || Tell(monitor_.Path, &graphic);
+  }
+
+  bool OnInlineImage(const vexel::Image& image, CosDict dict, const IEGStateRec& state) override {
+    const _t_PDGraphic graphic{
+        .kind = GraphicKind::kInlineImage, .state = state, .dict = dict, .image = &image};
+    return Tell(monitor_.InlineImage, &graphic);
+  }
+
+  bool OnXObject(std::string_view name, CosStream xobject, CosDict resources,
+                 const IEGStateRec& state) override {
+    const _t_PDGraphic graphic{GraphicKind::kXObject, state, xobject, resources};
+    const KSFixedMatrix matrix = ToFixedMatrix(state.ctm);
+    if (monitor_.XObjectUse) {
+      Tell(monitor_.XObjectUse, AtomOf(name), xobject.handle(), &matrix, nullptr);
+    }
+    return Tell(monitor_.XObject, &graphic);
+  }
+
+  bool OnMark(Mark mark, std::string_view tag, CosDict properties) override {
+    if (!monitor_.Mark) return true;
+    if (mark == Mark::kEnd) return Tell(monitor_.Mark, kPDMarkEnd, KSAtomNull, kCosNullObj);
+    const PDMarkEvent begin = properties ? kPDMarkBeginWithProperties : kPDMarkBegin;
+    const PDMarkEvent point = properties ? kPDMarkPointWithProperties : kPDMarkPoint;
+    return Tell(monitor_.Mark, mark == Mark::kBegin ? begin : point, AtomOf(tag),
+                properties.handle());
+  }
+
+  const vexel::Port& port() const override { return *port_; }
+
+  const Ref<vexel::Port> port_ = MakeRef<DiscardingPort>();
+  PDGraphicEnumMonitor monitor_{};
+  void* const data_;
+  bool goes_on_ = true;
+};
+
+void WalkStream(PDGraphic owner, GraphicKind kind, const PDGraphicEnumParams* params) {
+  Require(params);
+  Walk(params->monitor, params->clientData)
+      .OverStream(Checked(owner, kind), params->flags, params->ocContext);
+}
+
+struct HitTest {
+  static KSBool Consider(PDXObject xobject, void* data) {
+    auto& test = *static_cast<HitTest*>(data);
+    const vexel::Rect box = xobject->state.ctm.MapRect(vexel::Rect::Unit());
+    if (xobject->dict.HasName(atoms::Subtype, atoms::Image) &&
+        box.Inflate(test.tolerance).Contains(test.point)) {
+      test.image = xobject->dict;
+      test.matrix = xobject->state.ctm;
+    }
+    return true;
+  }
+
+  vexel::Point point;
+  double tolerance;
+  CosDict image;
+  vexel::Matrix matrix;
+};
+
+}  // namespace
+
+CosObj PDPageHitTestObject(PDPage page, const KSFixedPoint* point, KSFixed tolerance,
+                           KSFixedRect* box, KSFixedMatrix* matrix) {
+  Require(point);
+  HitTest test{{KSFixedToDouble(point->h), KSFixedToDouble(point->v)}, KSFixedToDouble(tolerance)};
+  const PDGraphicEnumMonitor monitor{.size = sizeof monitor, .XObject = HitTest::Consider};
+  PDPageEnumContents(page, &monitor, &test);
+  if (test.image && box) *box = ToFixedRect(test.matrix.MapRect(vexel::Rect::Unit()));
+  if (test.image && matrix) *matrix = ToFixedMatrix(test.matrix);
+  return test.image;
+}
+
+}  // namespace zolf
+
+int32_t PDPageEnumContents(PDPage page, const PDGraphicEnumMonitor* monitor, void* client_data) {
+  Guard([&] { Walk(monitor, client_data).OverPage(page, kPDDrawAnnots); });
+  return 0;
+}
+
+void PDFormEnumPaintProc(PDForm form, const PDGraphicEnumMonitor* monitor, void* client_data) {
+  const PDGraphicEnumParams params{.monitor = monitor, .clientData = client_data};
+  PDFormEnumPaintProcWithParams(form, &params);
+}
+
+void PDFormEnumPaintProcWithParams(PDForm form, const PDGraphicEnumParams* params) {
+  Guard([&] { WalkStream(form, GraphicKind::kXObject, params); });
+}
+
+void PDCharProcEnum(PDCharProc glyph, const PDGraphicEnumMonitor* monitor, void* client_data) {
+  const PDGraphicEnumParams params{.monitor = monitor, .clientData = client_data};
+  PDCharProcEnumWithParams(glyph, &params);
+}
+
+void PDCharProcEnumWithParams(PDCharProc glyph, const PDGraphicEnumParams* params) {
+  Guard([&] { WalkStream(glyph, GraphicKind::kCharProc, params); });
+}
+
+void PDFontEnumCharProcs(PDFont font, PDCharProcEnumProc proc, void* client_data) {
+  Guard([&] {
+    Require(font && proc);
+    const IEGStateRec state = IEGStateRec::Initial({});
+    const CosDict resources = FindResources(font->dict);
+    for (const CosEntry& entry : font->dict.FindDict(atoms::CharProcs).Entries()) {
+      const _t_PDGraphic glyph{GraphicKind::kCharProc, state, entry.value, resources};
+      if (entry.value.IsStream() && !proc(entry.key.Text().data(), &glyph, client_data)) return;
+    }
+  });
+}

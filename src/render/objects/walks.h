@@ -1,0 +1,13 @@
+// Running contents for their objects, beyond zolf/page_objects.h.
+#pragma once
+
+#include "zolf/page_objects.h"
+
+namespace zolf {
+
+// The topmost image XObject whose box, widened by the tolerance, holds the point; or null. The
+// outputs, which may be null, get that box and the image's matrix.
+CosObj PDPageHitTestObject(PDPage page, const KSFixedPoint* point, KSFixed tolerance,
+                           KSFixedRect* box, KSFixedMatrix* matrix);
+
+}  // namespace zolf
