@@ -1,0 +1,80 @@
+#include "interactive/actions/handlers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "interactive/actions/action_data.h"
+#include "runtime/error.h"
+#include "runtime/slots.h"
+
+using namespace zolf;
+
+namespace zolf {
+namespace {
+
+const ActionData& DataOf(void* data) {
+  Require(data);
+  return *static_cast<const ActionData*>(data);
+}
+
+// It serves every built-in subtype and is never destroyed, so what it has copied stays usable when
+// the host takes a subtype over.
+constinit PDActionHandlerRec built_in_handler = {
+    .size = sizeof(PDActionHandlerRec),
+    .CanCopy = [](PDActionHandler, PDAction action) -> KSBool {
+      return ReadActionData(action) != nullptr;
+    },
+    .Copy = [](PDActionHandler, PDAction action) -> void* {
+      return ReadActionData(action).release();
+    },
+    .CanPaste = [](PDActionHandler, PDDoc doc, void* data) -> KSBool {
+      return data && DataOf(data).CanPaste(doc);
+    },
+    .Paste = [](PDActionHandler, PDDoc doc, void* data) -> PDAction {
+      return DataOf(data).Paste(doc);
+    },
+    .DestroyClipboardData = [](PDActionHandler, void* data) {
+      delete static_cast<ActionData*>(data);
+    }};
+
+void Destroy(PDActionHandler handler) {
+  if (const auto destroy = UsableProcs(handler).Destroy) destroy(handler);
+}
+
+struct Registry {
+  static constexpr Layer kLayer = Layer::kInteractive;
+
+  ~Registry() {
+    for (const auto& entry : std::exchange(handlers, {})) Try([&] { Destroy(entry.second); });
+  }
+
+  Map<KSAtom, PDActionHandler> handlers;
+};
+
+}  // namespace
+
+PDActionHandler PDActionLookupHandler(KSAtom subtype) {
+  const auto& handlers = ThreadSlot<Registry>().handlers;
+  if (const auto found = handlers.find(subtype); found != handlers.end()) return found->second;
+  return HasActionData(subtype) ? &built_in_handler : nullptr;
+}
+
+PDActionHandlerRec UsableProcs(PDActionHandler handler) {
+  PDActionHandlerRec procs = {};
+  if (handler) {
+    std::memcpy(&procs, handler, std::min(handler->size & ~(sizeof(void*) - 1), sizeof procs));
+  }
+  return procs;
+}
+
+}  // namespace zolf
+
+void PDRegisterActionHandler(PDActionHandler handler) {
+  Guard([&] {
+    const auto get_type = UsableProcs(handler).GetType;
+    if (!get_type) return;
+    const KSAtom subtype = get_type(handler);
+    const PDActionHandler old = std::exchange(ThreadSlot<Registry>().handlers[subtype], handler);
+    if (old != handler) Destroy(old);
+  });
+}
