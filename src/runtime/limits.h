@@ -171,6 +171,11 @@ inline constexpr int kReplyDepth = 1000;
 inline constexpr size_t kFieldDepth = 256;
 // Elements within elements of a rich-text string.
 inline constexpr size_t kRichTextDepth = 256;
+// Actions that follow each other through /Next, and the steps of a walk that may meet one often.
+inline constexpr size_t kActionChainDepth = 100;
+inline constexpr size_t kActionChainSteps = size_t{1} << 16;
+// The /T entries of a GoToE action.
+inline constexpr size_t kEmbeddedTargetSteps = 1000;
 
 // ---- fonts
 
