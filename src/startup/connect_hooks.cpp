@@ -9,6 +9,7 @@
 #include "document/security/crypt_filters.h"
 #include "fonts/font_table.h"
 #include "interactive/annotations/appearance.h"
+#include "interactive/navigation/merge_bookmarks.h"
 #include "io/files/path_name.h"
 #include "layers/merge.h"
 #include "linearization/planning/linearize.h"
@@ -49,6 +50,8 @@ void ConnectHooks() {
   document_hooks::remove_annot.Connect(PDPageRemoveAnnot);
   document_hooks::draw_thumbnail.Connect(DrawThumbnail);
   document_hooks::resolve_reference_xobject.Connect(ResolveReferencedPage);
+  document_hooks::copy_bookmarks.Connect(PDMergeCopyBookmarks);
+  document_hooks::discard_copied_bookmarks.Connect(PDMergeDiscardBookmarks);
   run_type3_glyph_hook.Connect(IEDrawType3Glyph);
   save_hooks::linearize.Connect(PDDocBuildLinearizationPlan);
 }

@@ -1,4 +1,5 @@
 #include "interactive/actions/action_data.h"
+#include "runtime/error.h"
 
 #include "document/document.h"
 #include "document/file_spec.h"

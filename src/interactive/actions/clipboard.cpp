@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "document/document.h"
+#include "runtime/error.h"
 #include "document/security/access.h"
 #include "interactive/actions/action.h"
 #include "interactive/actions/handlers.h"

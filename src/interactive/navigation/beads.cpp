@@ -3,6 +3,7 @@
 
 #include "cos/objects/utilities.h"
 #include "document/document.h"
+#include "runtime/error.h"
 #include "document/pages/page.h"
 #include "document/security/access.h"
 #include "interactive/navigation/threads.h"

@@ -6,6 +6,7 @@
 #include "document/objects.h"
 #include "interactive/annotations/properties.h"
 #include "interactive/rich_text/runs.h"
+#include "runtime/error.h"
 #include "runtime/atoms.h"
 #include "values/cabinet/cab_ptr.h"
 #include "values/text/text_ptr.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "document/document.h"
+#include "runtime/error.h"
 #include "document/pages/page.h"
 #include "document/progress.h"
 #include "document/security/access.h"

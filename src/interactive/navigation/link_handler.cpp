@@ -5,6 +5,7 @@
 #include "document/security/access.h"
 #include "interactive/actions/action.h"
 #include "interactive/annotations/properties.h"
+#include "runtime/error.h"
 #include "values/geometry/fixed.h"
 #include "zolf/annot_handler.h"
 

@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "document/security/access.h"
 #include "document/text_strings.h"
+#include "runtime/error.h"
 #include "runtime/notifications.h"
 
 using namespace zolf;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "document/document.h"
+#include "runtime/error.h"
 #include "document/pages/page.h"
 #include "interactive/navigation/outline.h"
 #include "runtime/limits.h"
