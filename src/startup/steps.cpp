@@ -2,12 +2,16 @@
 
 #include "document/globals.h"
 #include "interactive/annotations/review_cache.h"
+#include "interactive/navigation/link_handler.h"
 
 namespace zolf::startup {
 
 void StartProcessServices() { StartReviewUpkeep(); }
 
-void StartThreadServices() { PDGlobalInit(); }
+void StartThreadServices() {
+  PDGlobalInit();
+  PDLinkAnnotHandlerRegister();
+}
 
 void CloseThreadDocuments() { PDGlobalTerm(); }
 

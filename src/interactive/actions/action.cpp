@@ -52,8 +52,8 @@ CosDict NewGoTo(PDDoc doc, KSAtom key, CosValue dest, PDDoc dest_doc) {
 }
 
 bool IsActionList(CosArray array) {
-  return array && std::all_of(array.begin(), array.end(),
-                              [](CosValue element) { return element.IsDict(); });
+  return array &&
+         std::all_of(array.begin(), array.end(), [](CosValue element) { return element.IsDict(); });
 }
 
 class ChainWalker {

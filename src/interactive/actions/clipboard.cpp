@@ -2,10 +2,10 @@
 #include <algorithm>
 
 #include "document/document.h"
-#include "runtime/error.h"
 #include "document/security/access.h"
 #include "interactive/actions/action.h"
 #include "interactive/actions/handlers.h"
+#include "runtime/error.h"
 
 using namespace zolf;
 

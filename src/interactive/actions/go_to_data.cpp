@@ -3,9 +3,9 @@
 
 #include "cos/objects/utilities.h"
 #include "document/document.h"
-#include "runtime/error.h"
 #include "document/pages/page.h"
 #include "interactive/actions/action_data.h"
+#include "runtime/error.h"
 #include "runtime/limits.h"
 #include "values/geometry/fixed.h"
 

@@ -33,9 +33,8 @@ constinit PDActionHandlerRec built_in_handler = {
     .Paste = [](PDActionHandler, PDDoc doc, void* data) -> PDAction {
       return DataOf(data).Paste(doc);
     },
-    .DestroyClipboardData = [](PDActionHandler, void* data) {
-      delete static_cast<ActionData*>(data);
-    }};
+    .DestroyClipboardData = [](PDActionHandler,
+                               void* data) { delete static_cast<ActionData*>(data); }};
 
 void Destroy(PDActionHandler handler) {
   if (const auto destroy = UsableProcs(handler).Destroy) destroy(handler);

@@ -1,8 +1,8 @@
 // The clipboard form of SetOCGState actions (ISO 32000-1, 12.6.4.12). Its groups mean nothing
 // outside their own document.
 #include "document/document.h"
-#include "runtime/error.h"
 #include "interactive/actions/action_data.h"
+#include "runtime/error.h"
 
 namespace zolf {
 namespace {

@@ -1,9 +1,9 @@
 // The clipboard form of Thread actions (ISO 32000-1, 12.6.4.6). A thread that is given as an object
 // is found again by its title, and a bead by its index.
 #include "document/document.h"
-#include "runtime/error.h"
 #include "interactive/actions/action_data.h"
 #include "interactive/navigation/threads.h"
+#include "runtime/error.h"
 
 namespace zolf {
 namespace {

@@ -3,10 +3,10 @@
 
 #include "cos/objects/utilities.h"
 #include "document/document.h"
-#include "runtime/error.h"
 #include "document/pages/page.h"
 #include "document/security/access.h"
 #include "interactive/navigation/threads.h"
+#include "runtime/error.h"
 
 using namespace zolf;
 

@@ -5,17 +5,17 @@
 #include "cos/graph/copy.h"
 #include "document/objects.h"
 #include "interactive/annotations/properties.h"
-#include "interactive/rich_text/runs.h"
-#include "runtime/error.h"
 #include "runtime/atoms.h"
+#include "runtime/error.h"
 #include "values/cabinet/cab_ptr.h"
 #include "values/text/text_ptr.h"
 
 namespace zolf {
 namespace {
 
-constexpr KSAtom kOtherSubtypes[] = {atoms::Link,   atoms::Movie,     atoms::Widget, atoms::Popup,
-                                     atoms::Screen, atoms::Watermark, atoms::_3D,    atoms::RichMedia};
+constexpr KSAtom kOtherSubtypes[] = {atoms::Link,  atoms::Movie,    atoms::Widget,
+                                     atoms::Popup, atoms::Screen,   atoms::Watermark,
+                                     atoms::_3D,   atoms::RichMedia};
 constexpr KSAtom kTies[] = {atoms::Page, atoms::Parent, atoms::IRT, atoms::P, atoms::StructParent};
 
 bool IsOneOf(CosValue name, std::span<const KSAtom> names) {
@@ -41,12 +41,12 @@ struct Pruner {
 };
 
 CosDict CopyPruned(Pruner pruner, CosDoc target) {
-  static constexpr CosCopyProcs kProcs = {
-      .decide = [](void* self, CosObj object, CosObj container, CosObj key, int32_t, CosDoc,
-                   CosObj*) -> uint32_t {
-        return static_cast<Pruner*>(self)->Drops(object, container, key) ? kCosCopyDrop
-                                                                         : kCosCopyObject;
-      }};
+  static constexpr CosCopyProcs kProcs = {.decide = [](void* self, CosObj object, CosObj container,
+                                                       CosObj key, int32_t, CosDoc,
+                                                       CosObj*) -> uint32_t {
+    return static_cast<Pruner*>(self)->Drops(object, container, key) ? kCosCopyDrop
+                                                                     : kCosCopyObject;
+  }};
   return CosObjCopyGuided(pruner.annot, target, &kProcs, &pruner);
 }
 
@@ -60,13 +60,6 @@ std::optional<String> ParentName(CosDict annot, bool is_on_page) {
   const CosValue parent = annot.Get(atoms::IRT);
   const CosValue name = is_on_page || parent.IsDict() ? CosDict(parent).Get(atoms::NM) : parent;
   return std::optional<String>(name.AsString());
-}
-
-void AddPlainContents(CosDict annot) {
-  if (!annot.Has(atoms::RC) || annot.Has(atoms::Contents)) return;
-  const CabPtr runs(PDAnnotGetRichContents(annot));
-  const TextPtr text(runs ? PDRichTextGetPlainText(runs.get()) : nullptr);
-  if (text) annot.PutString(atoms::Contents, PdfStringOf(text.get()));
 }
 
 }  // namespace
@@ -91,7 +84,6 @@ CommentCopy CopyComment(CosDict annot, std::optional<int32_t> page_number, CosDo
   }
   if (is_on_page) copy.annot.Remove(atoms::AP);
   copy.annot.Remove(atoms::GPTS);
-  Try([&] { AddPlainContents(copy.annot); });
   return copy;
 }
 

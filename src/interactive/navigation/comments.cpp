@@ -4,13 +4,13 @@
 #include <algorithm>
 
 #include "document/document.h"
-#include "runtime/error.h"
 #include "document/pages/page.h"
 #include "document/progress.h"
 #include "document/security/access.h"
 #include "interactive/annotations/review.h"
 #include "interactive/navigation/comment_copy.h"
 #include "io/files/path_name.h"
+#include "runtime/error.h"
 #include "runtime/notifications.h"
 #include "values/text/text_ptr.h"
 #include "zolf/annot_handler.h"
@@ -28,7 +28,6 @@ struct Monitor {
   KSProgressMonitor procs;
   void* data;
 };
-
 
 template <typename HandlerProc, typename... Args>
 bool HandlerAllows(CosDict annot, HandlerProc PDAnnotHandler::*member, Args... args) {
@@ -175,8 +174,9 @@ int32_t Import(PDDoc doc, const Source& source, Monitor monitor, PDImportFilterP
 
 CosDoc PDDocExportNotes(PDDoc doc, void*, void*, KSProgressMonitor monitor, void* monitor_data,
                         PDExportFilterProc filter, int32_t* count) {
-  return Guard(
-      [&] { return Export({doc, PDDocGetNumPages(doc), filter}, {monitor, monitor_data}, count); });
+  return Guard([&] {
+    return Export({doc, PDDocGetNumPages(doc), filter}, {monitor, monitor_data}, count);
+  });
 }
 
 CosDoc PDDocExportSomeNotes(PDDoc doc, void*, void*, KSProgressMonitor monitor, void* monitor_data,

@@ -1,6 +1,6 @@
 #include "document/objects.h"
-#include "runtime/atoms.h"
 #include "interactive/navigation/outline.h"
+#include "runtime/atoms.h"
 
 namespace zolf {
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 
 #include "document/document.h"
-#include "runtime/error.h"
 #include "document/pages/page.h"
 #include "interactive/navigation/outline.h"
+#include "runtime/error.h"
 #include "runtime/limits.h"
 #include "values/geometry/fixed.h"
 #include "zolf/annot.h"
@@ -83,7 +83,7 @@ class UrlEnumerator {
   void VisitAnnot(CosDict annot) {
     info_.annot = annot;
     info_.action = kCosNullObj;
-    for (const KSAtom event : {atoms::E, atoms::X, atoms::D, atoms::U, atoms::Fo, atoms::Bl}) {
+    for (const char* event : {"E", "X", "D", "U", "Fo", "Bl"}) {
       VisitChain(annot.FindDict(atoms::AA).Get(event));
     }
     const CosDict action = annot.FindDict(atoms::A);
@@ -95,8 +95,8 @@ class UrlEnumerator {
       case atoms::Widget:
         return VisitFileSpec(action.Get(atoms::F));
       case atoms::Screen: {
-        // The data of the rendition's clip is a file specification (ISO 32000-1, 13.2.4.2), but some
-        // files have it one level further down.
+        // The data of the rendition's clip is a file specification (ISO 32000-1, 13.2.4.2), but
+        // some files have it one level further down.
         const CosDict data = action.FindDict(atoms::R).FindDict(atoms::C).FindDict(atoms::D);
         VisitFileSpec(data);
         return VisitFileSpec(data.Get(atoms::F));
