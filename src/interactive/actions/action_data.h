@@ -41,7 +41,7 @@ class ActionFile {
 
  private:
   U16String name_;
-  std::optional<KSAtom> file_sys_;  // if the specification names one
+  std::optional<KSAtom> file_sys_;  // its /FS
   std::optional<bool> new_window_;
 };
 
