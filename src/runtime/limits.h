@@ -213,4 +213,16 @@ inline constexpr size_t kSmallImageBytes = size_t{64} << 10;
 
 // ---- words
 
+inline constexpr size_t kPageGlyphs = size_t{1} << 23;
+// A page with a longer line, or with more words, keeps the order of its content.
+inline constexpr size_t kReorderedLineRuns = 1000;
+inline constexpr size_t kOrderedWords = 32767;
+// More regions than this are sorted by merging, which may order overlapping ones otherwise.
+inline constexpr size_t kInsertionSortedRegions = 2000;
+// The equal words at one height among which a word's overprinted copies are sought.
+inline constexpr size_t kDuplicateCandidates = 256;
+// The levels of a structure tree that are followed up or down from marked content.
+inline constexpr int kWordStructureDepth = 256;
+inline constexpr size_t kMergedSelectionQuads = 9999;
+
 }  // namespace zolf::limits

@@ -1,0 +1,254 @@
+#include "words/assembly/line_order.h"
+
+#include <tuple>
+
+#include "values/encoding/char_maps.h"
+
+namespace zolf::words {
+namespace {
+
+// Numbers and strong classes come last.
+enum class Bidi {
+  kAbsent,
+  kNeutral,
+  kSolidus,
+  kTerminator,
+  kSeparator,
+  kEuropeanNumber,
+  kArabicNumber,
+  kLeftToRight,
+  kArabicLetter,
+  kRightToLeft
+};
+
+// One code of the line, with the marks that belong to it.
+struct Piece {
+  const Glyph& lead() const { return glyphs.front(); }
+  bool IsMark() const { return lead().Is(kCharCombiningMark); }
+  Point Centre() const { return (run.start + run.end) * 0.5f; }
+  bool Spans(Point point) const {
+    return run.along.Dot(point - run.start) > 0 && run.along.Dot(run.end - point) > 0;
+  }
+
+  Run run;
+  Vector<Glyph> glyphs;
+  Bidi bidi = Bidi::kNeutral;
+  int level = 0;
+};
+
+using Line = Vector<Piece>;
+
+bool IsNumber(Bidi bidi) { return bidi == Bidi::kEuropeanNumber || bidi == Bidi::kArabicNumber; }
+
+Piece PieceOf(const Run& run, std::span<const Glyph> glyphs) {
+  Piece piece{run, {glyphs.begin(), glyphs.end()}};
+  const Glyph& lead = piece.lead();
+  piece.run.flags |= kArtifact;  // so that gaps end words in a tagged document too
+  piece.run.start = lead.origin;
+  piece.run.end = lead.origin + run.along * lead.advance;
+  if (lead.advance != 0) piece.run.average_advance = lead.advance;
+  piece.run.end_offset = lead.offset + lead.code_bytes;
+  return piece;
+}
+
+Line Split(RunChain& chain, size_t first_run) {
+  Line line;
+  for (Run& run : std::span(chain.runs).subspan(first_run)) {
+    const std::span<Glyph> glyphs = chain.GlyphsOf(run);
+    if (run.Has(kReversedChars)) {
+      std::ranges::reverse(glyphs);
+      run.TurnAbout(glyphs);
+      run.flags &= ~kReversedChars;
+    }
+    for (size_t first = 0, end = 1; first < glyphs.size(); first = end++) {
+      while (end < glyphs.size() && glyphs[end].code_bytes == 0) ++end;
+      line.push_back(PieceOf(run, glyphs.subspan(first, end - first)));
+    }
+  }
+  return line;
+}
+
+void SortByPosition(Line& line) {
+  const Point along = line[0].run.along;
+  const auto is_aligned = [&](const Piece& p) { return p.run.along == along && !p.run.Has(kAngled); };
+  if (!std::ranges::all_of(line, is_aligned)) return;
+  std::ranges::sort(line, {}, [&](const Piece& piece) {
+    const Glyph& lead = piece.lead();
+    return std::tuple(along.Dot(lead.origin), !piece.IsMark(), lead.advance, lead.unit, lead.offset);
+  });
+}
+
+// The letter that the mark at `index` belongs to; `kept` are the pieces before it.
+Piece* FindBase(Line& kept, Line& line, size_t index) {
+  constexpr char16_t kHamzaBelow = 0x0655, kAlef = 0x0627;
+  constexpr std::u16string_view kMarksThatStandAlone = u"\u0599\u05A1\u05A9\u05AE\u05B9\u05C2";
+  const auto before = [&](size_t n) { return kept.size() >= n ? &kept[kept.size() - n] : nullptr; };
+  const auto after = [&](size_t n) { return index + n < line.size() ? &line[index + n] : nullptr; };
+  const Piece& mark = line[index];
+  if (mark.lead().unit == kHamzaBelow) {
+    for (Piece* piece : {before(1), after(1), before(2), after(2)}) {
+      if (piece && piece->lead().unit == kAlef) return piece;
+    }
+  }
+  for (Piece* piece : {before(1), after(1)}) {
+    if (piece && piece->Spans(mark.Centre())) return piece;
+  }
+  if (kMarksThatStandAlone.find(mark.lead().unit) != std::u16string_view::npos) return nullptr;
+  return before(1) ? before(1) : after(1);
+}
+
+void AttachMark(const Piece& mark, Piece& base) {
+  // The last letter of a ligature is its leftmost.
+  const bool on_last = mark.run.along != base.run.along ||
+                       base.run.along.Dot(mark.Centre() - base.Centre()) <= 0;
+  auto at = on_last ? base.glyphs.end() : base.glyphs.begin() + 1;
+  for (const Glyph& glyph : mark.glyphs) {
+    Glyph added = at[-1];
+    added.unit = glyph.unit;
+    added.output_code = glyph.output_code;
+    added.type = glyph.type;
+    added.code_bytes = 0;
+    at = base.glyphs.insert(at, added) + 1;
+  }
+}
+
+void AttachMarks(Line& line) {
+  constexpr size_t kMaxGlyphsOfPiece = 64;
+  Line kept;
+  kept.reserve(line.size());
+  for (size_t i = 0; i < line.size(); ++i) {
+    Piece* base = line[i].IsMark() ? FindBase(kept, line, i) : nullptr;
+    if (base && !base->lead().Has(kUnmapped) && base->glyphs.size() < kMaxGlyphsOfPiece) {
+      AttachMark(line[i], *base);
+    } else {
+      kept.push_back(std::move(line[i]));
+    }
+  }
+  line.swap(kept);
+}
+
+Bidi ClassOf(const Glyph& glyph) {
+  if (glyph.Is(kCharNumberSymbol)) return Bidi::kTerminator;
+  if (glyph.Is(kCharNumberSeparator)) return Bidi::kSeparator;
+  if (glyph.Is(kCharDigit)) {
+    return glyph.Is(kCharArabic) ? Bidi::kArabicNumber : Bidi::kEuropeanNumber;
+  }
+  if (glyph.Is(kCharDirectionNeutral)) {
+    return glyph.unit == u'/' || glyph.unit == u'\uFF0F' ? Bidi::kSolidus : Bidi::kNeutral;
+  }
+  if (glyph.Is(kCharRightToLeft)) return Bidi::kRightToLeft;
+  return glyph.Is(kCharArabic) ? Bidi::kArabicLetter : Bidi::kLeftToRight;
+}
+
+void Classify(Line& line) {
+  Bidi next_strong = Bidi::kAbsent;
+  for (auto piece = line.rbegin(); piece != line.rend(); ++piece) {
+    Bidi& bidi = piece->bidi = ClassOf(piece->lead());
+    if (bidi >= Bidi::kLeftToRight) next_strong = bidi;
+    if (bidi == Bidi::kArabicLetter) bidi = Bidi::kRightToLeft;
+    if (bidi == Bidi::kEuropeanNumber && next_strong == Bidi::kArabicLetter) {
+      bidi = Bidi::kArabicNumber;
+    }
+  }
+}
+
+Bidi ResolveWeak(Bidi before, Bidi weak, Bidi after) {
+  constexpr Bidi kNumber = Bidi::kEuropeanNumber;
+  switch (weak) {
+    case Bidi::kSolidus:
+      return before == kNumber && after == kNumber ? kNumber : Bidi::kNeutral;
+    case Bidi::kTerminator:
+      return before == kNumber || after == kNumber ? kNumber : Bidi::kNeutral;
+    case Bidi::kSeparator:
+      return before == after && IsNumber(before) ? before : Bidi::kNeutral;
+    default:
+      return weak;
+  }
+}
+
+// Calls `visit` with each stretch of pieces of one class, and with the class after it.
+template <class Visit>
+void ForEachStretch(Line& line, Visit visit) {
+  for (size_t first = 0, end = 1; first < line.size(); first = end++) {
+    while (end < line.size() && line[end].bidi == line[first].bidi) ++end;
+    visit(std::span(line).subspan(first, end - first),
+          end < line.size() ? line[end].bidi : Bidi::kAbsent);
+  }
+}
+
+// Neutrals take the document's direction, unless they lie inside text of the other one.
+int NeutralLevel(Bidi before, Bidi after, bool left_to_right) {
+  const Bidi other = left_to_right ? Bidi::kRightToLeft : Bidi::kLeftToRight;
+  const auto is_open = [](Bidi bidi) { return bidi == Bidi::kAbsent || IsNumber(bidi); };
+  const bool embedded =
+      before == other ? after == other || is_open(after) : after == other && is_open(before);
+  return (left_to_right ? 0 : 1) + embedded;
+}
+
+void AssignLevels(Line& line, bool left_to_right) {
+  Bidi before = Bidi::kAbsent;
+  ForEachStretch(line, [&](std::span<Piece> stretch, Bidi after) {
+    before = ResolveWeak(before, stretch[0].bidi, after);
+    for (Piece& piece : stretch) piece.bidi = before;
+  });
+  before = Bidi::kAbsent;
+  ForEachStretch(line, [&](std::span<Piece> stretch, Bidi after) {
+    Bidi bidi = stretch[0].bidi;
+    if (bidi == Bidi::kEuropeanNumber && before == Bidi::kLeftToRight) bidi = before;
+    int level = bidi == Bidi::kRightToLeft ? 1 : 2;
+    if (bidi == Bidi::kLeftToRight && left_to_right) level = 0;
+    if (bidi == Bidi::kNeutral) {
+      level = NeutralLevel(before, after, left_to_right);
+    } else {
+      before = bidi;
+    }
+    for (Piece& piece : stretch) piece.level = level;
+  });
+}
+
+void ApplyLevels(Line& line) {
+  for (const int level : {2, 1}) {
+    const auto is_inside = [&](const Piece& piece) { return piece.level >= level; };
+    for (auto end = line.begin(); end != line.end();) {
+      const auto first = std::find_if(end, line.end(), is_inside);
+      end = std::find_if_not(first, line.end(), is_inside);
+      std::reverse(first, end);
+    }
+  }
+  for (size_t i = 0; i < line.size(); ++i) {
+    Piece& piece = line[i];
+    if (i > 0 && line[i - 1].level % 2 != piece.level % 2) {
+      line[i - 1].glyphs.back().breaks |= kEndsWord;
+    }
+    piece.run.flags &= ~kRightToLeft;
+    if (piece.level > 0) piece.run.flags |= kEmbedded;
+    if (piece.level % 2 == 0) continue;
+    piece.run.flags |= kRightToLeft;
+    piece.run.TurnAbout(piece.glyphs);
+    for (Glyph& glyph : piece.glyphs) glyph.unit = EncMirrorChar(glyph.unit).value_or(glyph.unit);
+  }
+}
+
+}  // namespace
+
+void ReorderLine(RunChain& chain, size_t first_run, bool has_right_to_left,
+                 bool document_is_left_to_right) {
+  constexpr uint16_t kEndFlags = kLineEnd | kHardLineEnd;
+  Glyph& last = chain.glyphs.back();
+  const uint16_t end_flags = last.breaks & kEndFlags;
+  last.Clear(kEndFlags);
+
+  Line line = Split(chain, first_run);
+  SortByPosition(line);
+  if (has_right_to_left) {
+    AttachMarks(line);
+    Classify(line);
+    AssignLevels(line, document_is_left_to_right);
+    ApplyLevels(line);
+  }
+  line.back().glyphs.back().breaks |= end_flags;
+  chain.Truncate(first_run);
+  for (const Piece& piece : line) chain.Append(piece.run, piece.glyphs);
+}
+
+}  // namespace zolf::words

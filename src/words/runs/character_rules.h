@@ -1,0 +1,48 @@
+// A finder's configuration, and the character types and ligatures that follow from it.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "runtime/containers.h"
+#include "zolf/word_finder.h"
+
+namespace zolf::words {
+
+class CharacterRules {
+ public:
+  // `config` may be null. Raises kErrBadParameter for a malformed table.
+  explicit CharacterRules(const PDWordFinderConfig* config);
+  CharacterRules(const CharacterRules&) = delete;
+
+  // Its tables are the finder's own copies.
+  const PDWordFinderConfig& config() const { return config_; }
+
+  // A character is one unit or a surrogate pair. Gives CharClass flags.
+  uint32_t TypeOf(std::u16string_view character) const;
+  uint32_t TypeOf(char16_t unit) const { return TypeOf({&unit, 1}); }
+  // The character's replacement, or the character itself.
+  std::u16string_view Decompose(std::u16string_view character) const;
+
+  // In a tagged document the structure and explicit spaces end words, and the geometry does not.
+  bool follows_structure = false;
+
+ private:
+  struct TypeRange {
+    uint32_t first, last;
+    uint16_t type;
+  };
+
+  void IndexTypes();
+  void IndexDecompositions();
+
+  PDWordFinderConfig config_ = {};
+  U16String type_table_, decomposition_table_;
+  Vector<TypeRange> type_ranges_;
+  HashMap<uint32_t, std::u16string_view> decompositions_;
+};
+
+// Takes a surrogate pair, or else one unit, off a text that is not empty.
+std::u16string_view TakeUnits(std::u16string_view& text);
+
+}  // namespace zolf::words

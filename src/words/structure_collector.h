@@ -1,0 +1,47 @@
+// Collects the runs of a tagged page, each with its place in the logical structure. The runs keep
+// the order of the content.
+#pragma once
+
+#include "words/collector.h"
+
+namespace zolf::words {
+
+// Collecting raises when the marked content and the structure tree disagree.
+class StructureCollector final : public RunCollector {
+ public:
+  StructureCollector(_t_PDWordFinder& finder, WordAssembly& assembly, PDPage page);
+
+  void OnBeginForm(CosStream form) override;
+  void OnEndForm() override;
+  void OnBeginAnnot(CosDict annot) override;
+
+ private:
+  // Marked content of the page or of a form.
+  struct ContentItem {
+    bool operator==(const ContentItem&) const = default;
+
+    CosObj content;
+    int32_t mcid;
+  };
+
+  void Interpret(std::string_view tag, CosDict properties, Marks& marks) override;
+  void Annotate(Run& run) override;
+
+  CosDict ElementOf(ContentItem item);
+  CosDict BlockOf(CosDict element) const;
+  bool StartsBlock(CosDict element, KSAtom type, ContentItem item);
+  std::optional<ContentItem> FirstItemOnPage(CosDict element, CosObjSet& seen, int depth) const;
+
+  const CosDict page_;
+  const CosDict root_;
+  Vector<CosDict> contents_;  // the page, and the forms that are being run
+  CosObjMap<CosArray> parents_by_content_;
+  CosObjSet replaced_elements_;
+  bool is_in_annots_ = false;
+
+  std::optional<CosDict> last_block_;
+  KSAtom last_type_ = KSAtomNull;
+  bool block_is_starting_ = false;
+};
+
+}  // namespace zolf::words
