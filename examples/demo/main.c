@@ -29,6 +29,7 @@ typedef struct Command {
 static const Command kCommands[] = {
     {"info", RunInfo, 1, false}, {"check", RunCheck, 1, false}, {"stream", RunStream, 2, false},
     {"save", RunSave, 2, false}, {"merge", RunMerge, 2, true},  {"draw", RunDraw, 2, false},
+    {"text", RunText, 1, false},
 };
 
 static const Command* FindCommand(const char* name) {

@@ -38,7 +38,8 @@ int RunText(const Options* options) {
   PDDoc doc = OpenDocument(options->operands[0], options);
   int first, last;
   GetPageRange(doc, options, &first, &last);
-  PDWordFinder finder = Own(PDDocCreateWordFinderEx(doc, kAlgorithmVersion, true, NULL), DestroyFinder);
+  PDWordFinder finder =
+      Own(PDDocCreateWordFinderEx(doc, kAlgorithmVersion, true, NULL), DestroyFinder);
   KSText text = OwnText(KSTextNew());
   for (int page = first; page <= last; ++page) {
     PrintPage(finder, page, text);

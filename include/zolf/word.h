@@ -1,7 +1,8 @@
-// Words and their styles. A word belongs to its finder's word list, and is valid while that is held.
+// Words and their styles. A word belongs to its finder's word list, and is valid while that is
+// held.
 //
-// A word's text is a row of at most 255 one-byte records. In Unicode output a UTF-16 unit takes two,
-// the high byte first.
+// A word's text is a row of at most 255 one-byte records. In Unicode output a UTF-16 unit takes
+// two, the high byte first.
 #ifndef ZOLF_WORD_H_
 #define ZOLF_WORD_H_
 
@@ -135,7 +136,7 @@ ZOLF_API PDStyle PDWordGetNthCharStyle(PDWordFinder finder, PDWord word, int32_t
 ZOLF_API PDFont PDStyleGetFont(PDStyle style);
 // In default user space.
 ZOLF_API KSFixed PDStyleGetFontSize(PDStyle style);
-ZOLF_API void PDStyleGetColor(PDStyle style, PDColorValue color);
+ZOLF_API void PDStyleGetColor(PDStyle style, PDColorValue* color);
 
 // Filters. `types` has the type of each of the 256 bytes; NULL stands for the host encoding's.
 

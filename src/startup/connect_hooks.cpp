@@ -13,6 +13,7 @@
 #include "io/files/path_name.h"
 #include "layers/merge.h"
 #include "linearization/planning/linearize.h"
+#include "layers/visibility.h"
 #include "render/interpreter/type3_glyph.h"
 #include "render/page/reference_targets.h"
 #include "render/page/thumbnail_drawing.h"
@@ -20,6 +21,8 @@
 #include "startup/steps.h"
 #include "values/encoding/code_pages.h"
 #include "values/text/text_entries.h"
+#include "words/finder.h"
+#include "words/runs/page_runs.h"
 #include "zolf/host_text.h"
 
 namespace zolf::startup {
@@ -52,6 +55,8 @@ void ConnectHooks() {
   document_hooks::resolve_reference_xobject.Connect(ResolveReferencedPage);
   document_hooks::copy_bookmarks.Connect(PDMergeCopyBookmarks);
   document_hooks::discard_copied_bookmarks.Connect(PDMergeDiscardBookmarks);
+  document_hooks::notify_word_finders.Connect(PDDocNotifyWordFindersPagesChanged);
+  rebuild_layer_nodes_hook.Connect(PDPageRebuildLayerNodes);
   run_type3_glyph_hook.Connect(IEDrawType3Glyph);
   save_hooks::linearize.Connect(PDDocBuildLinearizationPlan);
 }

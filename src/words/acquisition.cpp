@@ -65,7 +65,8 @@ void HandOut(PDWordFinder finder, int32_t page, HeldWords::Which which, PDOCCont
   *out.count = static_cast<int32_t>(list->words.size());
   *out.first = list->words.data();
   if (out.reading_order) *out.reading_order = list->reading_order.data();
-  if (out.xy_order) *out.xy_order = finder->flags & kPDWordsXYOrder ? list->xy_order.data() : nullptr;
+  if (out.xy_order)
+    *out.xy_order = finder->flags & kPDWordsXYOrder ? list->xy_order.data() : nullptr;
 }
 
 bool EnumWords(PDWordFinder finder, int32_t page, HeldWords::Which which, PDOCContext context,
@@ -132,7 +133,8 @@ PDWord PDWordFinderGetNthWord(PDWordFinder finder, int32_t index) {
   });
 }
 
-KSBool PDWordFinderEnumWords(PDWordFinder finder, int32_t page, PDWordProc proc, void* client_data) {
+KSBool PDWordFinderEnumWords(PDWordFinder finder, int32_t page, PDWordProc proc,
+                             void* client_data) {
   return Guard([&] {
     return finder && finder->doc && proc &&
            EnumWords(finder, page, HeldWords::kAll, nullptr, proc, client_data);

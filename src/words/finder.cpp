@@ -175,7 +175,8 @@ PDWordFinder PDDocCreateWordFinder(PDDoc doc, const uint16_t* types, const char*
 
 PDWordFinder PDDocCreateWordFinderUCS(PDDoc doc, int16_t version, uint16_t flags,
                                       void* /*client_data*/) {
-  return Guard([&] { return PDWordFinderNew(doc, version, flags, {OutputMode::kUnicode}, nullptr); });
+  return Guard(
+      [&] { return PDWordFinderNew(doc, version, flags, {OutputMode::kUnicode}, nullptr); });
 }
 
 PDWordFinder PDDocCreateWordFinderEx(PDDoc doc, int16_t version, KSBool unicode,

@@ -83,7 +83,8 @@ class HeldWords {
   enum Which { kAll, kVisible };
 
   // A null context stands for the document's own.
-  HeldWords(PDWordFinder finder, int32_t page, Which which = kVisible, PDOCContext context = nullptr);
+  HeldWords(PDWordFinder finder, int32_t page, Which which = kVisible,
+            PDOCContext context = nullptr);
   HeldWords(const HeldWords&) = delete;
   ~HeldWords();
 

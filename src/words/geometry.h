@@ -40,7 +40,9 @@ struct Box {
             std::min(bottom, b.bottom)};
   }
   // Edges count in all three.
-  bool Contains(Point p) const { return left <= p.x && p.x <= right && bottom <= p.y && p.y <= top; }
+  bool Contains(Point p) const {
+    return left <= p.x && p.x <= right && bottom <= p.y && p.y <= top;
+  }
   bool Contains(const Box& b) const {
     return left <= b.left && b.right <= right && bottom <= b.bottom && b.top <= top;
   }

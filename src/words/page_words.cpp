@@ -126,7 +126,9 @@ bool IsNodeVisible(PDPage page, PDOCContext context, uint32_t node) {
 }
 
 bool PDPageUsesType0Font(PDPage page) {
-  const auto is_other = [](PDFont font, PDFontEnumInfo*, void*) -> KSBool { return !font->IsType0(); };
+  const auto is_other = [](PDFont font, PDFontEnumInfo*, void*) -> KSBool {
+    return !font->IsType0();
+  };
   return !PDPageEnumFonts(page, is_other, nullptr);
 }
 

@@ -26,7 +26,8 @@ struct HookSlot {
 // Maps a space in which the text runs along x from the corner of its box, and is 1 high.
 vexel::Matrix LineMatrix(const WXEHookRun& source, float& length) {
   const int32_t turns = source.quarter_turns;
-  const Quad quad = Quad::Of(FromFixed(source.box), turns == 1 || turns == 3, turns == 2 || turns == 3);
+  const Quad quad =
+      Quad::Of(FromFixed(source.box), turns == 1 || turns == 3, turns == 2 || turns == 3);
   length = (quad.br - quad.bl).Length();
   const Point along = length > 0 ? (quad.br - quad.bl) * (1 / length) : Point{1, 0};
   const Point up = quad.tl - quad.bl;
@@ -65,7 +66,7 @@ KSBool AddHookRun(PDWordFinder finder, const WXEHookRun* source) {
   finder->builder.FromText({source->text, units}, source->first_offset, draft);
   Place(*source, units, draft);
   Style style{.font_size = source->font_size,
-              .color_space = source->color.space,
+              .color_space = static_cast<uint32_t>(source->color.space),
               .font = source->font ? source->font->index : Style::kNoFont};
   std::ranges::copy(source->color.value, style.color.begin());
   draft.run.style = finder->builder.IndexOf(style);

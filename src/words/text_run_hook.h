@@ -18,7 +18,7 @@ struct WXEHookRun {
   const KSFixed* advances;
   PDFont font;  // may be null
   KSFixed font_size;
-  PDColorValueRec color;
+  PDColorValue color;
   uint32_t layer_node;
   KSAtom annot_subtype;
   CosObj object;
@@ -39,7 +39,8 @@ class RunCollector;
 class WordAssembly;
 
 // False when the progress procedure stopped it.
-bool CollectHookRuns(PDPage page, PDWordFinder finder, RunCollector& progress, WordAssembly& assembly);
+bool CollectHookRuns(PDPage page, PDWordFinder finder, RunCollector& progress,
+                     WordAssembly& assembly);
 
 }  // namespace words
 }  // namespace zolf

@@ -158,7 +158,8 @@ uint16_t PDWordGetCharOffsetEx(PDWord word, uint32_t index, uint32_t* records, u
       count = length - std::min(index, length);
     } else if (word->Has2(kPDWordIrregularOffsets)) {
       count = 1;
-      while (is_known && index + count < length && word->records[index + count].code_bytes == 0) ++count;
+      while (is_known && index + count < length && word->records[index + count].code_bytes == 0)
+        ++count;
     }
     if (records) *records = count;
     if (codes) *codes = is_known ? word->records[index].code_bytes : !has_offsets;
@@ -246,7 +247,7 @@ KSFixed PDStyleGetFontSize(PDStyle style) {
   return found ? found->font_size : 0;
 }
 
-void PDStyleGetColor(PDStyle style, PDColorValue color) {
+void PDStyleGetColor(PDStyle style, PDColorValue* color) {
   const Style* found = FindStyle(style);
   if (!found || !color) return;
   color->space = static_cast<PDColorSpace>(found->color_space);

@@ -48,7 +48,9 @@ struct _t_PDWord {
   bool IsVertical() const { return Has(kPDWordVertical); }
   bool IsReversed() const { return Has2(kPDWordReversed); }
 
-  size_t QuadCount() const { return shapes.size() + (Has(kPDWordRotated) && !shapes.empty() ? 0 : 1); }
+  size_t QuadCount() const {
+    return shapes.size() + (Has(kPDWordRotated) && !shapes.empty() ? 0 : 1);
+  }
   zolf::words::Quad NthQuad(size_t n) const;
   // The lowest and the highest offset of its codes.
   zolf::words::OffsetRange OffsetSpan() const;

@@ -58,7 +58,8 @@ void EarlyBreakMarker::MarkByPlace(size_t index) {
   if (glyph.Has(kLineChanges)) return;
   if (next.run != glyph.run) {
     if (!Continues(run, chain_.RunOf(index + 1))) glyph.breaks |= kSpacedEnd;
-  } else if (index + 1 < run.last_glyph() && IsSqueezed(run, glyph, next, chain_.glyphs[index + 2])) {
+  } else if (index + 1 < run.last_glyph() &&
+             IsSqueezed(run, glyph, next, chain_.glyphs[index + 2])) {
     next.breaks = kDeleted;
   } else if (run.char_spacing > 0 &&
              run.along.Dot(next.origin - glyph.origin) >= glyph.advance + run.average_advance / 4) {

@@ -8,7 +8,8 @@ namespace zolf::words {
 class EarlyBreakMarker {
  public:
   // A typesetter that `splits_words` shows their parts apart; no hyphen joins its lines.
-  EarlyBreakMarker(RunChain& chain, bool splits_words) : chain_(chain), splits_words_(splits_words) {}
+  EarlyBreakMarker(RunChain& chain, bool splits_words)
+      : chain_(chain), splits_words_(splits_words) {}
 
   void Add(RunDraft& draft);
   // Decides all the glyphs.

@@ -207,7 +207,8 @@ void BreakMarker::MarkByClass() {
 void BreakMarker::MarkByNeighbour() {
   Glyph &first = glyph(), &second = next();
   if (second.Has(kSeparator)) first.breaks |= kDelimitedEnd;
-  if ((first.type | second.type) & kCharUnclassified && !(first.breaks & second.breaks & kUnmapped)) {
+  if ((first.type | second.type) & kCharUnclassified &&
+      !(first.breaks & second.breaks & kUnmapped)) {
     first.breaks |= kDelimitedEnd;
     second.breaks |= kBoundaryBefore;
   }
@@ -250,7 +251,8 @@ bool IsCJK(char16_t unit) {
   constexpr std::pair<char16_t, char16_t> kRanges[] = {
       {0x2E80, 0x2EF3}, {0x2F00, 0x2FD5}, {0x3000, 0x312F}, {0x3190, 0x319F}, {0x3220, 0x325F},
       {0x3280, 0x9FFF}, {0xF900, 0xFAFF}, {0xFF61, 0xFF9F}, {0xFFE0, 0xFFE5}, {0xFFE7, 0xFFEF}};
-  return std::ranges::any_of(kRanges, [&](auto range) { return Within(unit, range.first, range.second); });
+  return std::ranges::any_of(kRanges,
+                             [&](auto range) { return Within(unit, range.first, range.second); });
 }
 
 size_t MarkGlyphBreaks(RunChain& chain, const CharacterRules& rules, size_t first, size_t end,

@@ -70,11 +70,14 @@ Line Split(RunChain& chain, size_t first_run) {
 
 void SortByPosition(Line& line) {
   const Point along = line[0].run.along;
-  const auto is_aligned = [&](const Piece& p) { return p.run.along == along && !p.run.Has(kAngled); };
+  const auto is_aligned = [&](const Piece& p) {
+    return p.run.along == along && !p.run.Has(kAngled);
+  };
   if (!std::ranges::all_of(line, is_aligned)) return;
   std::ranges::sort(line, {}, [&](const Piece& piece) {
     const Glyph& lead = piece.lead();
-    return std::tuple(along.Dot(lead.origin), !piece.IsMark(), lead.advance, lead.unit, lead.offset);
+    return std::tuple(along.Dot(lead.origin), !piece.IsMark(), lead.advance, lead.unit,
+                      lead.offset);
   });
 }
 
@@ -99,8 +102,8 @@ Piece* FindBase(Line& kept, Line& line, size_t index) {
 
 void AttachMark(const Piece& mark, Piece& base) {
   // The last letter of a ligature is its leftmost.
-  const bool on_last = mark.run.along != base.run.along ||
-                       base.run.along.Dot(mark.Centre() - base.Centre()) <= 0;
+  const bool on_last =
+      mark.run.along != base.run.along || base.run.along.Dot(mark.Centre() - base.Centre()) <= 0;
   auto at = on_last ? base.glyphs.end() : base.glyphs.begin() + 1;
   for (const Glyph& glyph : mark.glyphs) {
     Glyph added = at[-1];

@@ -5,9 +5,9 @@
 
 namespace zolf::words {
 
-// Splits the chain's last runs, from `first_run` on, into one run for each code, sorted by position.
-// Text that has right-to-left characters is then reordered by a simple form of the Unicode
-// bidirectional algorithm, applied from the visual order back to the logical one.
+// Splits the chain's last runs, from `first_run` on, into one run for each code, sorted by
+// position. Text that has right-to-left characters is then reordered by a simple form of the
+// Unicode bidirectional algorithm, applied from the visual order back to the logical one.
 void ReorderLine(RunChain& chain, size_t first_run, bool has_right_to_left,
                  bool document_is_left_to_right);
 

@@ -47,7 +47,8 @@ std::optional<bool> IsStacked(const Box& a, const Box& b) {
 }
 
 void Reorient(Run& run, std::span<Glyph> glyphs) {
-  const Point direction = run.Has(kVerticalMode) ? run.along.Turned() : Point{} - run.along.Turned();
+  const Point direction =
+      run.Has(kVerticalMode) ? run.along.Turned() : Point{} - run.along.Turned();
   run.flags ^= kVerticalMode;
   run.LayOver(run.quad().Bounds(), direction, glyphs);
 }
@@ -84,8 +85,9 @@ bool HasGap(const Run& run, const Glyph& glyph, const Run& next_run, const Glyph
   }
   const float threshold =
       std::max({run.average_advance, next_run.average_advance, run.height() / 3}) / 4;
-  const float width = glyph.advance != 0 ? glyph.advance
-                                         : static_cast<float>(glyph.code_bytes) * run.average_advance;
+  const float width = glyph.advance != 0
+                          ? glyph.advance
+                          : static_cast<float>(glyph.code_bytes) * run.average_advance;
   const float distance = run.along.Dot(next.origin - glyph.origin);
   return distance >= width + threshold || distance < -threshold;
 }

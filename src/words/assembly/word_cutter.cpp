@@ -134,7 +134,8 @@ void WordCutter::DescribeStart(const Run& run) {
   if (run.Has(kEmbedded)) word_.attributes3 |= kPDWordEmbedded;
 }
 
-// An upright word has a rectangle for each line that it is on, and any other a shape for each glyph.
+// An upright word has a rectangle for each line that it is on, and any other a shape for each
+// glyph.
 void WordCutter::AddShapes() {
   const bool is_rotated = std::ranges::any_of(members_, [&](const Member& member) {
     return chain_.runs[member.glyph->run].Has(kSheared | kAngled) ||

@@ -43,7 +43,8 @@ void MergeDuplicateWords(WordList& list, WordStore& store) {
   if (list.words.size() > limits::kOrderedWords) return;
   Vector<Candidate> sorted;
   sorted.reserve(list.words.size());
-  for (const _t_PDWord& word : list.words) sorted.push_back({HashOf(word), word.box.top, word.sequence});
+  for (const _t_PDWord& word : list.words)
+    sorted.push_back({HashOf(word), word.box.top, word.sequence});
   std::sort(sorted.begin(), sorted.end());
 
   Vector<bool> absorbed(sorted.size());

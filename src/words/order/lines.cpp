@@ -13,7 +13,8 @@ bool SharesLine(const _t_PDWord& first, const _t_PDWord& word) {
   const Box &f = first.box, &w = word.box;
   if (first.IsVertical() || word.IsVertical()) {
     return first.IsVertical() == word.IsVertical() &&
-           (w.left == f.left || (w.left <= f.right - f.width() / 3 && f.left <= w.right - w.width() / 3));
+           (w.left == f.left ||
+            (w.left <= f.right - f.width() / 3 && f.left <= w.right - w.width() / 3));
   }
   return w.bottom == f.bottom ||
          (w.bottom <= f.top - f.height() / 3 && f.bottom <= w.top - w.height() / 3);
@@ -33,7 +34,8 @@ bool IsHyphenated(std::span<const PDWord> order, size_t index) {
   const _t_PDWord& word = *order[index];
   if (word.records.size() < 2 || !(word.records.back().type & kPDCharSoftHyphen)) return false;
   if (index == 0) return true;
-  if (OnOneBaseline(word, *order[index + 1]) || !OnOneBaseline(word, *order[index - 1])) return false;
+  if (OnOneBaseline(word, *order[index + 1]) || !OnOneBaseline(word, *order[index - 1]))
+    return false;
   const auto gap_before = [&](size_t i) { return order[i]->box.left - order[i - 1]->box.right; };
   for (size_t i = index - 1; i > 0 && OnOneBaseline(word, *order[i - 1]); --i) {
     if (gap_before(i) >= 3 * gap_before(index)) return false;
@@ -60,7 +62,8 @@ void Append(_t_PDWord& word, const _t_PDWord& rest, bool on_next_line, WordStore
   } else {
     word.box = word.box.Union(rest.box);
   }
-  for (const Shape& shape : rest.shapes) shapes.push_back({shape.quad, length + shape.first_record});
+  for (const Shape& shape : rest.shapes)
+    shapes.push_back({shape.quad, length + shape.first_record});
   word.shapes = store.Keep(shapes);
 
   Vector<_t_PDStyle> styles(word.style_changes.begin(), word.style_changes.end());
@@ -90,7 +93,8 @@ void RemoveOrdered(WordList& list, const Vector<bool>& removed) {
   list.Remove(removed);
   list.reading_order.clear();
   for (const uint32_t sequence : kept) list.reading_order.push_back(&list.words[sequence]);
-  std::erase_if(list.blocks, [&](const TextBlock& b) { return places[b.first] == places[b.last + 1]; });
+  std::erase_if(list.blocks,
+                [&](const TextBlock& b) { return places[b.first] == places[b.last + 1]; });
   for (TextBlock& block : list.blocks) {
     block.first = places[block.first];
     block.last = places[block.last + 1] - 1;
@@ -123,7 +127,8 @@ void JoinSplitWords(WordList& list, WordStore& store, PDWordFinder finder) {
   // From the end, so that each word has its whole tail when it is appended.
   for (size_t i = order.size() - 1; i-- > 0;) {
     _t_PDWord &word = *order[i], &rest = *order[i + 1];
-    if ((word.attributes | rest.attributes) & kPDWordRotated || word.layer_node != rest.layer_node ||
+    if ((word.attributes | rest.attributes) & kPDWordRotated ||
+        word.layer_node != rest.layer_node ||
         word.records.size() + rest.records.size() > kMaxWordRecords) {
       continue;
     }

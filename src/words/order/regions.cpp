@@ -15,7 +15,8 @@ struct Layout {
   // The box as it looks when the page is turned so that the lines are upright.
   Box Upright(const Box& b) const {
     if (!vertical) return reversed ? Box{-b.right, -b.bottom, -b.left, -b.top} : b;
-    return reversed ? Box{-b.top, b.right, -b.bottom, b.left} : Box{b.bottom, -b.left, b.top, -b.right};
+    return reversed ? Box{-b.top, b.right, -b.bottom, b.left}
+                    : Box{b.bottom, -b.left, b.top, -b.right};
   }
 
   bool vertical = false, reversed = false;
@@ -28,7 +29,8 @@ struct Region {
   bool was_merged = false;
 };
 
-// Whether the line that starts with `word` continues the region's last line or comes right under it.
+// Whether the line that starts with `word` continues the region's last line or comes right under
+// it.
 bool Continues(const Region& region, const _t_PDWord& word) {
   if (region.layout != Layout::Of(word)) return false;
   const Box r = region.layout.Upright(region.box), w = region.layout.Upright(word.box);
@@ -72,12 +74,15 @@ bool RegionComesFirst(const Region& a, const Region& b, Layout page) {
 }
 
 void SortRegions(Vector<Region>& regions, Layout page) {
-  const auto before = [&](const Region& a, const Region& b) { return RegionComesFirst(a, b, page); };
+  const auto before = [&](const Region& a, const Region& b) {
+    return RegionComesFirst(a, b, page);
+  };
   if (regions.size() > limits::kInsertionSortedRegions) return MergeSort(regions, before);
   const auto sort = [&](auto first, auto end) {
     for (auto region = first; region != end; ++region) {
       if (region == first || !before(*region, region[-1])) continue;
-      const auto place = std::find_if(first, region, [&](auto& other) { return before(*region, other); });
+      const auto place =
+          std::find_if(first, region, [&](auto& other) { return before(*region, other); });
       std::rotate(place, region, region + 1);
     }
   };
@@ -94,8 +99,8 @@ void SortRegions(Vector<Region>& regions, Layout page) {
 
 bool WordComesFirst(const _t_PDWord& a, const _t_PDWord& b, Layout layout) {
   const Box first = layout.Upright(a.box), second = layout.Upright(b.box);
-  const bool share_line = (first.top + first.bottom) / 2 <= second.top &&
-                          (second.top + second.bottom) / 2 <= first.top;
+  const bool share_line =
+      (first.top + first.bottom) / 2 <= second.top && (second.top + second.bottom) / 2 <= first.top;
   if (!share_line) return first.top > second.top;
   return a.Has3(kPDWordRightToLeft) ? first.left > second.left : first.left < second.left;
 }
@@ -116,14 +121,15 @@ void MergeNestedRegions(Vector<Region>& regions) {
   regions.swap(merged);
   for (Region& region : regions) {
     if (!region.was_merged) continue;
-    MergeSort(region.words, [&](PDWord a, PDWord b) { return WordComesFirst(*a, *b, region.layout); });
+    MergeSort(region.words,
+              [&](PDWord a, PDWord b) { return WordComesFirst(*a, *b, region.layout); });
   }
 }
 
 // A word of two bytes is mostly one glyph, which has no direction of its own.
 void ImposeLayout(const Region& region) {
-  const bool has_vertical_mode =
-      std::ranges::any_of(region.words, [](PDWord word) { return word->Has3(kPDWordVerticalMode); });
+  const bool has_vertical_mode = std::ranges::any_of(
+      region.words, [](PDWord word) { return word->Has3(kPDWordVerticalMode); });
   for (const PDWord word : region.words) {
     if (has_vertical_mode) word->attributes3 |= kPDWordVerticalMode;
     if (word->records.size() == 2 && word->IsVertical() != region.layout.vertical) {

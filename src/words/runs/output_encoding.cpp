@@ -35,7 +35,8 @@ uint16_t FindName(const char* const* names, std::string_view name, uint8_t prefe
 }
 
 Spelling SpellingOf(std::string_view bytes, uint8_t flags) {
-  Spelling spelling{.size = static_cast<uint8_t>(std::min<size_t>(bytes.size(), 4)), .flags = flags};
+  Spelling spelling{.size = static_cast<uint8_t>(std::min<size_t>(bytes.size(), 4)),
+                    .flags = flags};
   std::copy_n(bytes.begin(), spelling.size, spelling.bytes.begin());
   return spelling;
 }

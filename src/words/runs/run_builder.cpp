@@ -94,8 +94,10 @@ void RunBuilder::FromText(std::u16string_view text, uint32_t first_offset, RunDr
     const auto size = static_cast<uint8_t>(character.size() * sizeof(char16_t));
     uint8_t code_bytes = size;
     for (const char16_t unit : rules_.Decompose(character)) {
-      draft.glyphs.push_back(
-          {.unit = unit, .code_bytes = std::exchange(code_bytes, 0), .type = type, .offset = offset});
+      draft.glyphs.push_back({.unit = unit,
+                              .code_bytes = std::exchange(code_bytes, 0),
+                              .type = type,
+                              .offset = offset});
     }
     offset += size;
   }
