@@ -10,7 +10,7 @@ namespace {
 struct ClassRange {
   char16_t first;
   char16_t last;
-  uint32_t flags;  // CharClass
+  uint32_t flags;  // CharFlag
 };
 
 // Both tables ascend.

@@ -5,7 +5,7 @@
 
 namespace zolf {
 
-enum CharClass : uint32_t {
+enum CharFlag : uint32_t {
   kCharLetter = 0x2,
   kCharUpperCase = 0x4,
   kCharDigit = 0x8,
@@ -31,7 +31,7 @@ enum CharClass : uint32_t {
   kCharPresentationForm = 0x80000000,
 };
 
-// The CharClass flags of a unit in host byte order.
+// The CharFlag flags of a unit in host byte order.
 uint32_t EncCharClass(char16_t unit);
 // From a coarser table, which has no flags above kCharBreakOpportunity.
 uint32_t EncCharClassSimple(char16_t unit);

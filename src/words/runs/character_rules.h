@@ -18,7 +18,7 @@ class CharacterRules {
   // Its tables are the finder's own copies.
   const PDWordFinderConfig& config() const { return config_; }
 
-  // A character is one unit or a surrogate pair. Gives CharClass flags.
+  // A character is one unit or a surrogate pair. Gives CharFlag flags.
   uint32_t TypeOf(std::u16string_view character) const;
   uint32_t TypeOf(char16_t unit) const { return TypeOf({&unit, 1}); }
   // The character's replacement, or the character itself.

@@ -43,7 +43,7 @@ struct Glyph {
   uint16_t output_code = kNoOutputCode;  // in byte output, if the glyph's name gives one
   uint16_t breaks = 0;
   uint8_t code_bytes = 0;  // 0 for all but the first unit of a code
-  uint32_t type = 0;       // CharClass
+  uint32_t type = 0;       // CharFlag
   uint32_t offset = 0;
   uint32_t run = 0;  // in its chain
   Point origin = {};
