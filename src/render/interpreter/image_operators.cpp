@@ -1,6 +1,7 @@
 // Painting image XObjects and inline images (ISO 32000-1, 8.9).
 
 #include "document/document.h"
+#include "render/images/point_sampling.h"
 #include "render/interpreter/parser.h"
 #include "runtime/atoms.h"
 
@@ -83,7 +84,9 @@ void IPParser::DrawImage(const ImageResource& resource) {
   if (!resource.image) return;
   const vexel::ImageInfo& info = resource.image->info();
   if (info.kind == vexel::ImageKind::kStencil) {
-    return output_.Draw(PaintedLeaf(vexel::Shape::ImageArea(resource.image), state_.fill));
+    const auto stencil =
+        params_.images.no_resampling ? WithoutResampling(resource.image) : resource.image;
+    return output_.Draw(PaintedLeaf(vexel::Shape::ImageArea(stencil), state_.fill));
   }
 
   vexel::Leaf leaf = NewLeaf(vexel::Shape::ImageArea(), state_.fill);

@@ -72,9 +72,11 @@ class ContentTest : public FontDocument {
     return text;
   }
 
-  int CountPixels(const std::string& color) {
+  int CountPixels(const std::string& color, vexel::IntRect box = {0, 0, kSide, kSide}) {
     int count = 0;
-    for (int i = 0; i < kSide * kSide; ++i) count += ColorsAt({{i % kSide, i / kSide}}) == color;
+    for (int y = box.y0; y < box.y1; ++y) {
+      for (int x = box.x0; x < box.x1; ++x) count += ColorsAt({{x, y}}) == color;
+    }
     return count;
   }
 

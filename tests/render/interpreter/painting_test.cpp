@@ -1,6 +1,7 @@
 // What paths, colours, patterns, forms and images put on the page.
 
 #include "render/interpreter/content_fixture.h"
+#include "zolf/layer_context.h"
 
 namespace zolf::test {
 namespace {
@@ -120,6 +121,43 @@ TEST_F(Painting, AStencilUnderASoftMaskIsMaskedOnce) {
        "/ExtGState<</G<</SMask<</S/Luminosity/G 1 0 R>>>>>>",
        {Form("/Group<</S/Transparency/CS/DeviceGray>>", ".5 g" + kEverywhere)});
   EXPECT_EQ(ColorsAt({{10, 50}, {90, 50}}), "422 444");
+}
+
+TEST_F(Painting, AStencilCanBeReducedWithoutAveraging) {
+  MakePage("BI /W 8/H 1/IM true/F/AHx ID 30> EI");
+  for (const bool picks : {false, true}) {
+    params.images.no_resampling = picks;
+    Draw();
+    EXPECT_EQ(ColorsAt({{0, 0}}), picks ? "000" : "111");
+  }
+}
+
+TEST_F(Painting, ABadInlineImageCostsOnlyItself) {
+  EXPECT_EQ(Draw("BI /W 1/H 1/BPC 16/CS/G ID (( EI 0 0 9 9 re f"), 0);
+  EXPECT_EQ(reports, Codes{kErrBadImage});
+  EXPECT_EQ(ColorsAt({{5, 5}}), "000");
+}
+
+TEST_F(Painting, HiddenLayersPaintNothingButStillChangeTheState) {
+  const auto image = [](const std::string& entries, const std::string& hex) {
+    return Stream(
+        "/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace/DeviceRGB"
+        "/Filter/ASCIIHexDecode" +
+            entries,
+        hex + ">");
+  };
+  MakePage(
+      "/OC /Off BDC 1 0 0 rg /OC /On BDC 0 0 9 9 re f EMC EMC /OC /On BDC 10 0 9 9 re f EMC"
+      " /X Do 9 0 0 9 30 0 cm /I Do",
+      "/Properties<</On 1 0 R/Off 2 0 R>>/XObject<</X 3 0 R/I 4 0 R>>",
+      {"<</Type/OCG/Name(on)>>", "<</Type/OCG/Name(off)>>", Form("/OC 2 0 R", "20 0 9 9 re f"),
+       image("/OC 2 0 R/Alternates[<</Image 5 0 R/OC 1 0 R>>]", "00FF00"), image("", "0000FF")},
+      "/OCProperties<</OCGs[1 0 R 2 0 R]/D<</OFF[2 0 R]>>>>");
+  Draw();
+  EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}, {35, 5}}), "400 400 400 040");
+  params.layers = PDDocGetOCContext(doc);
+  Draw();
+  EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}, {35, 5}}), "444 400 444 004");
 }
 
 TEST_F(Painting, LargeImagesCanBeLeftGray) {

@@ -123,6 +123,21 @@ TEST_F(Text, Type3GlyphsKeepTheirColorsOnlyAfterD0) {
   }
 }
 
+TEST_F(Text, VerticalGlyphsHangFromTheirPosition) {
+  Draw("BT /V 40 Tf 50 100 Td <00290029> Tj ET",
+       "/Font<</V" +
+           Type0Font("/Identity-V", "Japan1",
+                     "/Subtype/CIDFontType0/BaseFont/X/DW 500" + Descriptor(4)) +
+           ">>");
+  for (const auto& [box, inked] :
+       std::initializer_list<std::pair<vexel::IntRect, bool>>{{{40, 62, 62, 100}, true},
+                                                              {{40, 22, 62, 60}, true},
+                                                              {{0, 0, 38, 100}, false},
+                                                              {{0, 0, 100, 20}, false}}) {
+    EXPECT_EQ(CountPixels("444", box) < box.Area(), inked) << box.x0 << ' ' << box.y0;
+  }
+}
+
 TEST_F(Text, TransparentGlyphsKnockEachOtherOutUnlessTold) {
   for (const std::string knockout : {"true", "false"}) {
     Draw("/G gs BT /F 150 Tf 5 5 Td (H) Tj 0 0 Td (H) Tj ET",
