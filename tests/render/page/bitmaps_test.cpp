@@ -1,0 +1,181 @@
+#include <algorithm>
+#include <thread>
+
+#include "render/page/color_replacement.h"
+#include "render/page/memory_drawing.h"
+#include "render/page/page_drawing.h"
+#include "render/page/page_fixture.h"
+#include "values/cabinet/cab_ptr.h"
+#include "zolf/thumbnail.h"
+
+namespace zolf::test {
+namespace {
+
+const char kRedCorner[] = "1 0 0 rg 0 0 10 10 re f ";
+const char kHalfAlpha[] = "/Resources<</ExtGState<</H<</ca 0.5>>>>>>";
+
+class Bitmaps : public PageTest {
+ protected:
+  int32_t SizeOf(KSAtom space, int bits, KSFixedRect area) {
+    return PDPageDrawContentsToMemory(page, 0, &kIdentity, nullptr, 0, space, bits, &area, nullptr,
+                                      0, nullptr, nullptr);
+  }
+
+  PDSurface Surface(PDSurfaceFormat format, int bytes_per_pixel) {
+    Clear(bytes_per_pixel);
+    return {format, kSide, kSide, kSide * bytes_per_pixel, pixels.data()};
+  }
+};
+
+TEST_F(Bitmaps, RowsArePaddedAndOddFormatsRefused) {
+  MakePage("");
+  EXPECT_EQ(SizeOf(atoms::DeviceGray, 1, {0, Fixed(2), Fixed(33), 0}), 16);
+  EXPECT_EQ(SizeOf(atoms::DeviceRGB, 8, {0, Fixed(1), Fixed(1), 0}), 4);
+  EXPECT_RAISES(kErrBadParameter, SizeOf(atoms::DeviceRGB, 1, kWholePage));
+  EXPECT_RAISES(kErrBadParameter, SizeOf(atoms::Lab, 8, kWholePage));
+  EXPECT_RAISES(kErrBadParameter, SizeOf(atoms::DeviceRGB, 8, {0, Fixed(1), 0, 0}));
+  EXPECT_RAISES(kErrNumberOutOfRange,
+                SizeOf(atoms::DeviceRGB, 8, {0, Fixed(32000), Fixed(32000), 0}));
+  uint8_t small[8];
+  EXPECT_RAISES(kErrBadParameter,
+                PDPageDrawContentsToMemory(page, 0, &kIdentity, nullptr, 0, atoms::DeviceRGB, 8,
+                                           &kWholePage, small, sizeof small, nullptr, nullptr));
+}
+
+TEST_F(Bitmaps, FlagsMatrixAndUpdateShapeThePicture) {
+  MakePage(kRedCorner);
+  Draw(0);
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "400 222");
+  Draw(kPDDrawErase | kPDDrawSwapComponents);
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "004 444");
+
+  const KSFixedRect strip = {0, Fixed(kSide), Fixed(4), 0};
+  update = &strip;
+  PDPageGetFlippedMatrix(page, &matrix);
+  Draw();
+  EXPECT_EQ(ColorsAt({{2, 35}, {2, 5}, {6, 35}}), "400 444 222");
+}
+
+TEST_F(Bitmaps, AFailedOperatorKeepsWhatWasDrawnEvenInsideThePagesGroup) {
+  MakePage("/H gs 1 0 0 rg 0 0 10 10 re f 1 re 20 20 9 9 re f",
+           kHalfAlpha + std::string("/Annots[<</Subtype/Square/Rect[30 0 40 10]/AP<</N 1 0 R>>>>]"),
+           {Form(kRedCorner)});
+  EXPECT_EQ(Draw(), kErrTooFewOperands);
+  EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}, {35, 5}}), "422 444 400");
+}
+
+TEST_F(Bitmaps, EachKindOfProblemIsLoggedOnce) {
+  MakePage("/A Do /B Do BT q Q ET");
+  EXPECT_EQ(Draw(), kNoError);
+  Draw();
+  EXPECT_EQ(Logged(), (Codes{kErrXObjectNotFound, kErrIllegalInText}));
+}
+
+TEST_F(Bitmaps, CancellingStopsBetweenBatches) {
+  std::string filler;
+  for (int i = 0; i < 2000; ++i) filler += "q Q ";
+  MakePage(kRedCorner + filler + "20 20 9 9 re f");
+  cancel = [](void*) -> KSBool { return true; };
+  EXPECT_EQ(Draw(), kNoError);
+  EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}}), "400 444");
+  EXPECT_TRUE(PDPageGetDrawCancelled(page));
+}
+
+TEST_F(Bitmaps, AlphaComesFirstAndIsThePagesOwn) {
+  MakePage("/H gs 1 0 0 rg 0 0 10 10 re f 1 re", kHalfAlpha);
+  const CabPtr params(KSCabNew());
+  KSCabPutBool(params.get(), "GetNonBlendedAlphaChannelValue", true);
+  KSCabPutBool(params.get(), "DoLazyErase", true);
+  const KSFloatMatrix identity = {1, 0, 0, 1, 0, 0};
+  const PDRasterRect area = {0, kSide, kSide, 0}, none = {};
+  Clear(4);
+  EXPECT_EQ(PDPageDrawContentsToMemoryWithArgs(page, kCosNullObj, atoms::DeviceRGB, nullptr,
+                                               nullptr, 8, params.get(), 0, nullptr, &identity,
+                                               &area, &none, pixels.data(), pixels.size(), nullptr),
+            pixels.size());
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "2400 0444");
+  EXPECT_EQ(Logged(), Codes{kErrPageHasErrors});
+}
+
+TEST_F(Bitmaps, SurfacesAreDrawnOnAndWindowsRefused) {
+  MakePage(kRedCorner);
+  const auto draw = [&](void* window, PDSurface* surface) {
+    PDPageDrawContentsToWindow(page, window, surface, false, &kIdentity, nullptr, nullptr, nullptr);
+  };
+  PDSurface surface = Surface(kPDSurfaceBGR, 3);
+  draw(nullptr, &surface);
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "004 444");
+  EXPECT_RAISES(kErrRasterPort, draw(this, &surface));
+  EXPECT_RAISES(kErrRasterPort, draw(nullptr, nullptr));
+
+  const uint8_t colors[] = {250, 250, 250, 200, 0, 0, 0, 0, 0};
+  uint8_t palette[768];
+  EXPECT_FALSE(PDPageGetPalette(nullptr, &surface, palette));
+  surface = Surface(kPDSurfaceIndexed, 1);
+  surface.palette = colors;
+  surface.paletteEntries = 3;
+  draw(nullptr, &surface);
+  EXPECT_EQ(pixels.front(), 1);
+  EXPECT_EQ(pixels.back(), 0);
+  EXPECT_TRUE(PDPageGetPalette(nullptr, &surface, palette));
+  EXPECT_EQ(palette[3], 200);
+  EXPECT_EQ(palette[9], 255);
+}
+
+TEST_F(Bitmaps, AFormIsDrawnAloneAndInTheUsersColors) {
+  MakePage("", "", {Form("0 1 0 rg 0 0 10 10 re f 0 g 0 0 4 4 re f"), Form("1 re")});
+  PDSurface surface = Surface(kPDSurfaceRGB, 3);
+  const auto draw = [&](int number) {
+    PDDrawCosObjToWindow(Object(number), nullptr, &surface, false, &kIdentity, nullptr, nullptr,
+                         nullptr);
+  };
+  draw(1);
+  EXPECT_EQ(ColorsAt({{2, 2}, {8, 8}, {20, 20}}), "000 040 222");
+  EXPECT_RAISES(kErrPageHasErrors, draw(2));
+
+  ColorReplacementPreference() = {true, false, true, {0, 0, 1}, {1, 1, 0}};
+  draw(1);
+  EXPECT_EQ(ColorsAt({{2, 2}, {8, 8}}), "440 004");
+  EXPECT_NEAR(AdjustColorContrast({1, 1, 1}, {0.6f, 0.6f, 0.6f}, 4.75)[0], 0.45, 0.01);
+  EXPECT_EQ(AdjustColorContrast({0.5, 0.5, 0.5}, {0.5, 0.5, 0.5}, 20), (RgbColor{0, 0, 0}));
+}
+
+TEST_F(Bitmaps, AThumbnailShowsThePageFromTheTop) {
+  MakePage("0 32 16 8 re f");
+  PDDocCreateThumbs(doc, 0, 0, nullptr, nullptr, atoms::DeviceGray, 1, 0, nullptr, nullptr, nullptr,
+                    nullptr, nullptr);
+  EXPECT_EQ(AsChars(page->dict.FindStream(atoms::Thumb).ReadAll()), "\x38\xf8\xf8\xf8\xf8");
+}
+
+// Each thread starts the library, and has a document, fonts and caches of its own.
+class BitmapsOnAThread : public Bitmaps {
+ public:
+  std::vector<uint8_t> DrawOften() {
+    const StartedLibrary library;
+    MakePage(
+        "0 1 1 0 k 0 0 9 9 re f /H gs BT /F 20 Tf 2 12 Td (Ab) Tj ET 9 0 0 9 30 0 cm "
+        "BI /W 2/H 1/BPC 8/CS/G ID az EI",
+        "/Resources<</ExtGState<</H<</ca 0.5>>>>"
+        "/Font<</F<</Subtype/Type1/BaseFont/Times-Roman>>>>>>");
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Draw(), kNoError);
+    page = {};
+    PDDocClose(doc);
+    return pixels;
+  }
+
+ private:
+  void TestBody() override {}
+};
+
+TEST(DrawingThreads, TwoDrawAlike) {
+  std::vector<uint8_t> first, second;
+  std::thread one([&] { first = BitmapsOnAThread().DrawOften(); });
+  std::thread other([&] { second = BitmapsOnAThread().DrawOften(); });
+  one.join();
+  other.join();
+  EXPECT_EQ(first, second);
+  EXPECT_LT(std::ranges::min(first), 100);
+}
+
+}  // namespace
+}  // namespace zolf::test

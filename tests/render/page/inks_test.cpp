@@ -1,0 +1,131 @@
+#include "render/page/inks.h"
+
+#include "crypto/md5.h"
+#include "document/output_intent.h"
+#include "document/reference_map.h"
+#include "render/page/blending_space.h"
+#include "render/page/page_fixture.h"
+#include "values/text/text_ptr.h"
+
+namespace zolf::test {
+namespace {
+
+const char kPressResources[] =
+    "/Resources<</ExtGState<</O<</OP true/op true/OPM 1>>>>/ColorSpace<<"
+    "/S[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/N 1/C0[0 0 0 0]/C1[0 0 1 0]>>]"
+    "/C[/Separation/Cyan/DeviceCMYK<</FunctionType 2/Domain[0 1]/N 1/C0[0 0 0 0]/C1[1 0 0 0]>>]"
+    ">>>>";
+
+// On a band of cyan: magenta and the spot knocking out, and then both overprinting.
+const char kPressContent[] =
+    "1 0 0 0 k 0 0 40 20 re f 0 1 0 0 k 0 0 10 40 re f /S cs 1 scn 10 0 10 40 re f "
+    "/O gs 0 1 0 0 k 20 0 10 40 re f /S cs 1 scn 30 0 10 40 re f";
+
+class Inks : public PageTest {
+ protected:
+  void SetUp() override {}
+
+  // Whether Ghostscript's plate of that ink is inked at the four places on the band.
+  std::string Plate(const std::string& ink) {
+    const std::string tiff = ReadFile(plates_ / ("plate(" + ink + ").tif"));
+    const size_t size = kSide * kSide;
+    if (tiff.size() < size) return "no plate";
+    const std::string_view last_row = std::string_view(tiff).substr(tiff.size() - kSide);
+    std::string inked;
+    for (const int x : {5, 15, 25, 35}) inked += last_row[x] == 0 ? '4' : '0';
+    return inked;
+  }
+
+  std::string Channel(int channel) {
+    std::string inked;
+    for (const int x : {5, 15, 25, 35}) inked += ColorsAt({{x, 5}})[channel];
+    return inked;
+  }
+
+  TempFolder plates_;
+};
+
+TEST_F(Inks, OverprintAndSpotsSeparateAsInGhostscript) {
+  MakePage(kPressContent, kPressResources);
+  Draw(kPDDrawErase, atoms::DeviceCMYK);
+  EXPECT_EQ(Channel(0), "0000");
+  Draw(kPDDrawErase | kPDDrawOverprintPreview, atoms::DeviceCMYK);
+  EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}, {35, 5}}), "0400 0040 4400 4040");
+
+  const TextPtr path(KSTextNew());
+  PDDocGetFilePathText(doc, path.get());
+  ASSERT_EQ(RunCommand("gs -q -sDEVICE=tiffsep -sCompression=none -g40x40 -r72 -dFIXEDMEDIA -o " +
+                       plates_ / "plate.tif " + std::string(Utf8Of(path.get())))
+                .status,
+            0);
+  EXPECT_EQ(Channel(0), Plate("Cyan"));
+  EXPECT_EQ(Channel(1), Plate("Magenta"));
+  EXPECT_EQ(Channel(2), Plate("Gold"));
+}
+
+TEST_F(Inks, ProcessInksComeBeforeSpotsAndProxies) {
+  MakePage("", "/Resources<</XObject<</X 1 0 R>>>>",
+           {Form("", "/Resources<</XObject<</Y 2 0 R/Z 3 0 R>>>>"), Form("", kPressResources),
+            Form("", "/OPI<</1.3<</Color[0 1 0 0 (Rose)]>>>>")});
+  std::string names;
+  PDPageEnumInks(
+      page,
+      [](PDPageInkRec* ink, void* list) -> KSBool {
+        *static_cast<std::string*>(list) += KSAtomGetString(ink->colorantName);
+        *static_cast<std::string*>(list) += ink->isProcess ? " " : ink->alternate[2] ? "+ " : "- ";
+        return true;
+      },
+      &names, true);
+  EXPECT_EQ(names, "Cyan Magenta Yellow Black Gold+ Rose- ");
+  PDDocClearInks(doc);
+  EXPECT_TRUE(PDDocGetSpotColorInfo(doc, false).empty());
+  EXPECT_TRUE(PDDocGetSpotColorInfo(doc, true).Find("Gold"));
+}
+
+TEST_F(Inks, TheBlendingSpaceIsWrittenAndReadBack) {
+  MakePage("");
+  EXPECT_FALSE(PDPageGetBlendingColorSpace(page));
+  const auto space = vexel::ColorSpace::Calibrated(
+      kce::Profile::FromCalibration(kce::ProfileSpace::kRgb, {.gamma = {1, 2, 2}}));
+  PDPageSetBlendingColorSpace(page, reinterpret_cast<VexelColorSpace>(space.get()));
+  const auto* read = reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
+  ASSERT_TRUE(read && read->profile() && read->profile()->calibration());
+  EXPECT_EQ(read->profile()->calibration()->gamma[1], 2);
+  PDPageSetBlendingColorSpace(page, nullptr);
+  EXPECT_FALSE(PDPageGetBlendingColorSpace(page));
+}
+
+TEST_F(Inks, AnOutputProfileIsFoundByConditionOrByCheckedReference) {
+  const auto profile_of = [&](const std::string& entries) {
+    MakePage("", "", {}, "/OutputIntents[<</OutputConditionIdentifier" + entries + ">>]");
+    return DocumentOutputProfile(doc);
+  };
+  EXPECT_TRUE(profile_of("(CGATS TR 001)"));
+  EXPECT_FALSE(profile_of("(Other)"));
+
+  const ByteSpan icc = kce::Profile::Srgb()->Data();
+  WriteFile(plates_ / "good", AsChars(icc));
+  WriteFile(plates_ / "bad", "bad");
+  std::string reference = "(Other)/DestOutputProfileRef<</ProfileName(s)/ProfileCS(RGB )/CheckSum<";
+  for (const uint8_t byte : Md5::Of(icc)) {
+    reference += {"0123456789abcdef"[byte / 16], "0123456789abcdef"[byte % 16]};
+  }
+  EXPECT_TRUE(profile_of(reference + ">/URLs[(" + plates_ / "bad)(" + plates_ / "good)]>>"));
+  EXPECT_FALSE(profile_of(reference + ">/URLs[(/dev/zero)]>>"));
+}
+
+using ReferenceMap = PageTest;
+
+TEST_F(ReferenceMap, CountsThroughDirectResourcesAndFollowsChanges) {
+  MakePage("", "/Resources<</XObject<</A 1 0 R/B 2 0 R>>>>",
+           {Form(""), Form("", "/Resources<</XObject<</A 1 0 R>>>>")});
+  PDDocBuildReferenceMap(doc, nullptr, nullptr);
+  EXPECT_EQ(PDDocCountReferences(doc, 1), 2u);
+  PDPageRemoveCosResource(page, "XObject", "B");
+  PDPageNotifyContentsDidChange(page);
+  EXPECT_EQ(PDDocCountReferences(doc, 1), 1u);
+  EXPECT_EQ(PDDocCountReferences(doc, 2), 0u);
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,114 @@
+#include "render/objects/walks.h"
+#include "render/page/page_fixture.h"
+#include "render/page/state_snapshot.h"
+
+namespace zolf::test {
+namespace {
+
+// Writes down what a walk meets.
+struct Journal {
+  static KSBool Add(void* journal, const std::string& entry) {
+    auto& self = *static_cast<Journal*>(journal);
+    self.text += entry + "; ";
+    return --self.entries_left != 0;
+  }
+
+  static KSBool Path(PDGraphic path, void* journal) {
+    KSFixedRect box;
+    PDGraphicGetBBox(path, &box);
+    PDGraphicState state;
+    PDGraphicGetState(path, &state, sizeof state);
+    return Add(journal, Edges(box) + " " + KSAtomGetString(state.fillColorSpace));
+  }
+
+  static KSBool InlineImage(PDInlineImage image, void* journal) {
+    uint8_t data[8];
+    EXPECT_RAISES(kErrBadParameter, PDInlineImageGetData(image, data, 1));
+    EXPECT_RAISES(kErrInternal, PDXObjectGetSubtype(image));
+    return Add(journal, std::string(data, data + PDInlineImageGetData(image, data, sizeof data)));
+  }
+
+  static KSBool XObject(PDXObject xobject, void* journal) {
+    if (PDXObjectGetSubtype(xobject) != atoms::Image) return Add(journal, "form");
+    PDImageAttrs attrs;
+    const int32_t length = PDImageGetAttrs(xobject, &attrs, sizeof attrs);
+    uint8_t table[2];
+    PDImageColorSpaceGetIndexLookup(xobject, table, attrs.hival + 1);
+    return Add(journal, std::to_string(length) + " bytes in " + std::string(table, table + 2));
+  }
+
+  static constexpr PDGraphicEnumMonitor kMonitor = {
+      .size = sizeof(PDGraphicEnumMonitor),
+      .Text = [](PDGraphic, void* journal) { return Add(journal, "text"); },
+      .Path = Path,
+      .InlineImage = InlineImage,
+      .XObject = XObject,
+      .Mark = [](PDMarkEvent event, KSAtom, CosObj,
+                 void* journal) { return Add(journal, "mark " + std::to_string(event)); }};
+
+  std::string text;
+  int entries_left = -1;
+};
+
+class PageObjects : public PageTest {
+ protected:
+  void SetUp() override {
+    MakePage(
+        "/P <</MCID 0>> BDC BT /F 9 Tf (a) Tj ET EMC /M MP 1 0 0 1 5 5 cm /X Do "
+        "9 0 0 9 0 0 cm /I Do BI /W 2/H 1/BPC 8/CS/G ID az EI",
+        "/Resources<</Font<</F 3 0 R>>/XObject<</X 1 0 R/I 2 0 R>>>>",
+        {Form("1 0 0 rg 0 0 2 3 re f"),
+         Stream("/Subtype/Image/Width 9/Height 2/BitsPerComponent 1"
+                "/ColorSpace[/Indexed/DeviceGray 1(xy)]",
+                "0000"),
+         "<</Type/Font/Subtype/Type3/FontMatrix[1 0 0 1 0 0]/FontBBox[0 0 1 1]/FirstChar 97"
+         "/LastChar 97/Widths[1]/Encoding<</Differences[97/a]>>/CharProcs<</a 4 0 R>>>>",
+         Stream("", "1 0 d0 0 0 1 1 re f")});
+  }
+
+  Journal journal;
+};
+
+TEST_F(PageObjects, ComeInDrawingOrder) {
+  PDPageEnumContents(page, &Journal::kMonitor, &journal);
+  EXPECT_EQ(journal.text,
+            "mark 1; text; mark 2; mark 3; form; 5 5 7 8 DeviceRGB; 4 bytes in xy; az; ");
+}
+
+TEST_F(PageObjects, AProcedureStopsTheWalk) {
+  journal.entries_left = 2;
+  PDPageEnumContents(page, &Journal::kMonitor, &journal);
+  EXPECT_EQ(journal.text, "mark 1; text; ");
+}
+
+TEST_F(PageObjects, GlyphProceduresAreWalkedOnRequest) {
+  PDFontEnumCharProcs(
+      Font(3),
+      [](const char* name, PDCharProc glyph, void* data) {
+        PDCharProcEnum(glyph, &Journal::kMonitor, data);
+        return Journal::Add(data, name);
+      },
+      &journal);
+  EXPECT_EQ(journal.text, "0 0 1 1 DeviceGray; a; ");
+}
+
+TEST_F(PageObjects, AnImageIsHitWithinTheTolerance) {
+  const KSFixedPoint point = {Fixed(15), Fixed(10)};
+  KSFixedRect box;
+  EXPECT_EQ(PDPageHitTestObject(page, &point, 0, &box, nullptr), kCosNullObj);
+  EXPECT_EQ(PDPageHitTestObject(page, &point, Fixed(2), &box, nullptr), Object(2));
+  EXPECT_EQ(Edges(box), "5 5 14 14");
+}
+
+TEST(StateSnapshot, IgnoresThePlaceButNoDash) {
+  IEGStateRec state = IEGStateRec::Initial({});
+  state.line.dashes.assign(12, 1);
+  const GStateSnapshot snapshot(state);
+  state.ctm.e = 5;
+  EXPECT_TRUE(snapshot.Matches(state));
+  state.line.dashes.back() = 2;
+  EXPECT_FALSE(snapshot.Matches(state));
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,147 @@
+// What a page shows besides its own contents, and what hides parts of it.
+
+#include "document/preferences.h"
+#include "graphics/ports/recording_port.h"
+#include "render/page/bounding_boxes.h"
+#include "render/page/conversions.h"
+#include "render/page/custom_content.h"
+#include "render/page/page_fixture.h"
+#include "runtime/notifications.h"
+
+namespace zolf::test {
+namespace {
+
+const char kRed[] = "1 0 0 rg 0 0 10 10 re f";
+const char kBlue[] = "0 0 1 rg 0 0 10 10 re f";
+
+std::string Annot(const std::string& entries, const std::string& rect = "10 10 30 30") {
+  return "<</Type/Annot/Rect[" + rect + "]/AP<</N 1 0 R>>" + entries + ">>";
+}
+
+using PageParts = PageTest;
+
+TEST_F(PageParts, FlagsAndSubtypesDecideWhichAnnotationsShow) {
+  constexpr PDPageDrawFlags kPrint = kPDDrawAnnots | kPDDrawForPrinting;
+  const struct {
+    const char* entries;
+    PDPageDrawFlags flags;
+    bool shows;
+  } cases[] = {{"/Subtype/Square", kPDDrawAnnots, true},
+               {"/Subtype/Square", 0, false},
+               {"/Subtype/Square/F 2", kPDDrawAnnots, false},
+               {"/Subtype/Square/F 32", kPDDrawAnnots, false},
+               {"/Subtype/Square/F 36", kPrint, true},
+               {"/Subtype/Square", kPrint, false},
+               {"/Subtype/Square/F 4", kPDDrawForPrinting, false},
+               {"/Subtype/Widget/F 4", kPDDrawForPrinting, true},
+               {"/Subtype/Square", kPDDrawAnnots | kPDDrawStampAnnotsOnly, false},
+               {"/Subtype/Stamp", kPDDrawStampAnnotsOnly, true},
+               {"/Subtype/PrinterMark", kPDDrawAnnots, false},
+               {"/Subtype/PrinterMark", kPDDrawTrapAnnots, true}};
+  for (const auto& test : cases) {
+    MakePage("", "/Annots[" + Annot(test.entries) + "]", {Form(kRed)});
+    EXPECT_EQ(Draw(test.flags), kNoError);
+    EXPECT_EQ(ColorsAt({{28, 28}, {5, 5}}), test.shows ? "400 222" : "222 222")
+        << test.entries << " with " << test.flags;
+  }
+}
+
+TEST_F(PageParts, RepliesAreLeftOutAndABadAnnotationCostsOnlyItself) {
+  MakePage("", "/Annots[2 0 R 3 0 R 4 0 R 5 0 R]",
+           {Form(kRed), Annot("/Subtype/Text", "0 0 10 10"),
+            Annot("/Subtype/Text/IRT 2 0 R", "10 0 20 10"),
+            "<</Subtype/Ink/Rect[0 20 9 29]/AP<</N 6 0 R>>>>",
+            Annot("/Subtype/Text/IRT 2 0 R/RT/Group", "20 0 30 10"), Form("1 re")});
+  EXPECT_EQ(Draw(), kErrTooFewOperands);
+  EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}}), "400 444 400");
+}
+
+TEST_F(PageParts, NoRotateTurnsAnAnnotationAboutItsTopLeft) {
+  MakePage("", "/Rotate 90/Annots[" + Annot("/Subtype/Stamp/F 16", "10 10 30 20") + "]",
+           {Form(kRed)});
+  Draw();
+  EXPECT_EQ(ColorsAt({{15, 35}, {25, 15}}), "400 444");
+}
+
+TEST_F(PageParts, LayersHideContentsFormsAndAnnotations) {
+  MakePage("/OC /L BDC 0 0 5 5 re f EMC 1 0 0 1 30 0 cm /X Do 0 5 5 9 re f",
+           "/Resources<</Properties<</L 2 0 R>>/XObject<</X 3 0 R>>>>/Annots[" +
+               Annot("/Subtype/Square/OC 2 0 R") + "]",
+           {Form(kRed), "<</Type/OCG/Name(L)>>", Form(kBlue, "/OC 2 0 R")},
+           "/OCProperties<</OCGs[2 0 R]/D<</OFF[2 0 R]>>>>");
+  Draw();
+  EXPECT_EQ(ColorsAt({{2, 2}, {38, 2}, {20, 20}}), "444 444 444");
+  KSFixedRect box;
+  PDPageGetVisibleBBox(page, nullptr, true, &box);
+  EXPECT_EQ(Edges(box), "30 5 35 14");
+  PDPageGetBBox(page, &box);
+  EXPECT_EQ(Edges(box), "0 0 40 14");
+  PDPageGetBBoxWithAnnots(page, &box, false);
+  EXPECT_EQ(Edges(box), "0 0 40 30");
+
+  PDOCGSetCurrentState(PDOCGGetFromCosObj(Object(2)), PDDocGetOCContext(doc), true);
+  Draw();
+  EXPECT_EQ(ColorsAt({{2, 2}, {38, 2}, {20, 20}}), "000 004 400");
+  PDPageGetVisibleBBox(page, nullptr, true, &box);
+  EXPECT_EQ(Edges(box), "0 0 40 30");
+}
+
+TEST_F(PageParts, CustomContentLiesBetweenContentsAndAnnotations) {
+  MakePage("0 0 9 9 re f", "/Annots[" + Annot("/Subtype/Square") + "]", {Form(kRed)});
+  CustomContentHandler handler{
+      doc, [](PDPage, VexelPort port, const KSFixedRect* area, auto, auto) {
+        HoldPort(port)->Draw(vexel::Leaf{.shape = vexel::Shape::Rectangle(ToRect(*area)),
+                                         .paint = vexel::Paint::Rgb(0, 1, 0)});
+      }};
+  EXPECT_TRUE(PDPageDrawAddCustomContentHandler(&handler));
+  EXPECT_FALSE(PDPageDrawAddCustomContentHandler(&handler));
+  Draw();
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "040 400");
+  PDPageDrawRemoveCustomContentHandler(&handler);
+  Draw();
+  EXPECT_EQ(ColorsAt({{5, 5}}), "000");
+}
+
+void NotePrinted(CosObj, int32_t, int32_t drawn, void* log) {
+  *static_cast<std::string*>(log) += std::to_string(drawn);
+}
+
+TEST_F(PageParts, PrintingAnnouncesAnnotationsAndFailsOnALoggedProblem) {
+  MakePage("/Missing Do", "/Annots[" + Annot("/Subtype/Widget/F 4") + Annot("/Subtype/Ink") + "]",
+           {Form(kRed)});
+  std::string log;
+  Subscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
+  const auto port = MakeRef<vexel::RecordingPort>();
+  EXPECT_RAISES(kErrXObjectNotFound,
+                PDPageDrawContentsForPrinting(page, ToHandle(*port), false, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr));
+  Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
+  EXPECT_EQ(log, "10");
+  EXPECT_EQ(Edges(ToFixedRect(port->Finish()->Bounds())), "10 10 30 30");
+}
+
+// The fixture names its files 1, 2, ... in one folder.
+TEST_F(PageParts, AReferenceDrawsItsTargetOrElseItself) {
+  const auto refer = [&](const std::string& reference, uint32_t mode) {
+    MakePage("/X Do", "/Resources<</XObject<</X 1 0 R>>>>",
+             {Form(kRed, "/Ref<<" + reference + ">>")});
+    Prefs().ref_xobject_flags = mode;
+    const KSErrorCode error = Draw();
+    return std::tuple(ColorsAt({{5, 5}}), Logged(), error);
+  };
+  const auto outcome = [](const std::string& color, Codes logged, KSErrorCode error = kNoError) {
+    return std::tuple(color, logged, error);
+  };
+  MakePage(kBlue);
+  EXPECT_EQ(refer("/F(2)/Page 0", 1), outcome("400", {kErrReferenceToItself}));
+  EXPECT_EQ(refer("/F(1)/Page 0", 1), outcome("004", {}));
+  EXPECT_EQ(refer("/F(1)/Page 0", 0), outcome("400", {}));
+  EXPECT_EQ(refer("/F(1)/Page 3", 1), outcome("400", {kErrBadReferencePage}));
+  EXPECT_EQ(refer("/F(1)/Page 0/ID[(a)]", 1), outcome("400", {kErrBadReferenceId}));
+  EXPECT_EQ(refer("/F(none)/Page 0", 2), outcome("400", {}));
+  EXPECT_EQ(refer("/F(none)/Page 0", 3),
+            outcome("444", {kErrReferenceTargetNotFound}, kErrReferenceTargetNotFound));
+}
+
+}  // namespace
+}  // namespace zolf::test
