@@ -62,6 +62,11 @@ void PDMergeCopyBookmarks(MergeRecord& merge) {
     doc->outlines = copy;
   } else {
     AddSubtree(PDDocGetBookmarkRoot(doc), copy, DisplayPath(merge.source));
+    // Readers complain of a destination that has no page.
+    if (!merge.pages.empty()) {
+      copy.Put(atoms::Dest,
+               CosArray::New(doc->cos, {merge.pages.front(), CosValue::Name(atoms::Fit)}));
+    }
   }
   merge.copied_outline = copy;
 }

@@ -1,0 +1,136 @@
+#include "zolf/bookmark.h"
+
+#include "cos/objects/document_access.h"
+#include "interactive/navigation/outline.h"
+#include "interactive/show_object.h"
+#include "values/text/text_ptr.h"
+
+namespace zolf::test {
+namespace {
+
+using namespace std::string_literals;
+using BookmarkTest = DocumentTest;
+
+// The title, the count, and the children in brackets. Also checks the links.
+std::string Tree(CosDict item) {
+  std::string text(item.FindString(atoms::Title).value_or(""));
+  if (SignedCount(item)) text += std::to_string(SignedCount(item));
+  CosDict last;
+  for (CosDict child = item.Get(atoms::First); child; child = child.Get(atoms::Next)) {
+    EXPECT_EQ(PDBookmarkGetParent(child), item.handle());
+    EXPECT_EQ(PDBookmarkGetPrev(child), last.handle());
+    text += (last ? " " : "[") + Tree(child);
+    last = child;
+  }
+  EXPECT_EQ(PDBookmarkGetLastChild(item), last.handle());
+  return last ? text + "]" : text;
+}
+
+TEST_F(BookmarkTest, CountsFollowEveryEdit) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const PDBookmark root = PDDocGetBookmarkRoot(doc);
+  EXPECT_FALSE(CosDocIsDirty(doc->cos));
+  const PDBookmark a = PDBookmarkAddNewChild(root, "a");
+  const PDBookmark b = PDBookmarkAddNewChild(a, "b");
+  const PDBookmark c = PDBookmarkAddNewSibling(a, "c");
+  PDBookmarkAddNewChild(b, "d");
+  EXPECT_EQ(Tree(root), "4[a2[b1[d]] c]");
+  EXPECT_EQ(PDBookmarkGetIndent(b), 1);
+
+  CosDocMarkDirty(doc->cos, false);
+  PDBookmarkSetOpen(a, false);
+  EXPECT_FALSE(CosDocIsDirty(doc->cos));
+  PDBookmarkUnlink(c);
+  PDBookmarkAddPrev(b, c);
+  EXPECT_EQ(Tree(root), "1[a-3[c b1[d]]]");
+
+  const CosDict other = CosDict::New(doc->cos, CosKind::kIndirect);
+  EXPECT_RAISES(kErrBookmarks, PDBookmarkAddSubtree(a, other, "s"));
+  PDBookmarkAddNewChild(other, "t");
+  PDBookmarkAddSubtree(a, other, "s");
+  EXPECT_EQ(Tree(root), "1[a-5[c b1[d] s1[t]]]");
+
+  PDBookmarkDestroy(b);
+  PDBookmarkSetOpen(a, true);
+  EXPECT_EQ(Tree(root), "4[a3[c s1[t]]]");
+  PDBookmarkDestroy(a);
+  EXPECT_EQ(Tree(root), "");
+}
+
+TEST_F(BookmarkTest, TitlesAreTexts) {
+  const PDBookmark root = PDDocGetBookmarkRoot(Open(FlatPdf(1)));
+  const PDBookmark wide = PDBookmarkAddNewChild(PDBookmarkAddNewChild(root, "x"), "\xFF\xFE\x41\0\0");
+  std::string buffer(8, '?');
+  EXPECT_EQ(PDBookmarkGetTitle(wide, buffer.data(), 8), 4);
+  EXPECT_EQ(buffer, "\xFE\xFF\0A\0\0??"s);
+  EXPECT_EQ(PDBookmarkGetByTitle(root, "A", 1, kPDBookmarkAnyDepth), wide);
+  EXPECT_EQ(PDBookmarkGetByTitle(root, "A", 1, 2), wide);
+  EXPECT_FALSE(PDBookmarkIsValid(PDBookmarkGetByTitle(root, "A", 1, 1)));
+
+  PDBookmarkSetTitleKSText(wide, TextFromUtf8("Hello").get());
+  EXPECT_EQ(PDBookmarkGetTitle(wide, nullptr, 0), 5);
+  EXPECT_EQ(PDBookmarkGetByTitle(root, "\xFE\xFF\0H\0e\0l\0l\0o", 12, 2), wide);
+}
+
+TEST_F(BookmarkTest, ChangesAreAnnouncedAndTheirErrorsRaised) {
+  const CosDict item = PDBookmarkAddNewChild(PDDocGetBookmarkRoot(Open(FlatPdf(1))), "x");
+  Strings heard;
+  const Listener listener(
+      kPDBookmarkDidChange,
+      [](PDBookmark, KSAtom key, KSErrorCode error, Strings* log) {
+        log->push_back(KSAtomGetString(key) + std::string(error ? "!" : ""));
+      },
+      &heard);
+  const PDColorValue red = {kPDDeviceRGB, {kKSFixedOne}}, nearly_black = {kPDDeviceRGB, {65}};
+  PDBookmarkSetColor(item, &nearly_black);
+  PDBookmarkSetColor(item, &red);
+  EXPECT_EQ(ShowObject(item.Get(atoms::C)), "[1 0 0]");
+  PDBookmarkSetColor(item, &nearly_black);
+  EXPECT_FALSE(item.Has(atoms::C));
+  EXPECT_RAISES(kErrBadAction, PDBookmarkSetAction(item, CosValue::Int(1)));
+  EXPECT_NE(Try([] { PDBookmarkSetFlags(CosValue::Int(1), kPDBookmarkBold); }), kNoError);
+  EXPECT_EQ(heard, (Strings{"C", "C", "A!", "F!"}));
+}
+
+TEST_F(BookmarkTest, LoopsEndAndDestroyNothingElse) {
+  const std::string pdf = FlatPdf(1, "p", "/Outlines 4 0 R",
+                                  {"<</First 5 0 R/Last 6 0 R/Count 2>>",
+                                   "<</Title(a)/Parent 4 0 R/Next 6 0 R/First 4 0 R>>",
+                                   "<</Title(b)/Parent 4 0 R/Prev 5 0 R/Next 5 0 R/First 6 0 R>>"});
+  const PDDoc doc = Open(pdf);
+  const PDDoc merged = PDDocCreate();
+  InsertPages(merged, kPDLastPage, doc, 0, kPDAllPages, PDInsertFlagAll);
+  EXPECT_EQ(Tree(PDDocGetBookmarkRoot(merged)), "2[a b]");
+
+  const PDBookmark root = PDDocGetBookmarkRoot(doc);
+  EXPECT_FALSE(PDBookmarkIsValid(PDBookmarkGetByTitle(root, "z", 1, kPDBookmarkAnyDepth)));
+  PDBookmarkDestroy(ObjectOf(doc, 5));
+  EXPECT_EQ(PDBookmarkGetByTitle(root, "b", 1, 1), ObjectOf(doc, 6).handle());
+}
+
+TEST_F(BookmarkTest, MergedBookmarksLeadToTheirOwnPages) {
+  const std::string path = Write(FlatPdf(
+      2, "p", "/Outlines 5 0 R/Names<</Dests<</Names[(end)[4 0 R/Fit]]>>>>",
+      {"<</First 6 0 R/Last 6 0 R/Count 1>>",
+       "<</Title(a)/Parent 5 0 R/First 7 0 R/Last 7 0 R/Count -1/Dest[3 0 R/Fit]>>",
+       "<</Title(b)/Parent 6 0 R/A<</S/GoTo/D(end)>>>>"}));
+  const PDDoc merged = PDDocCreate();
+  for (int i = 0; i < 2; ++i) {
+    InsertPages(merged, kPDLastPage, OpenPath(path), 0, kPDAllPages, PDInsertFlagAll);
+  }
+  const PDDoc saved = OpenPath(SaveCopy(merged));
+  const PDBookmark root = PDDocGetBookmarkRoot(saved);
+  EXPECT_EQ(Tree(root), "3[a-1[b] " + path + "1[a-1[b]]]");
+
+  std::vector<int32_t> pages;
+  for (OutlineWalker walker(root); walker.Next();) {
+    const PDViewDest dest =
+        PDViewDestResolve(PDActionGetDest(PDBookmarkGetAction(walker.item())), saved);
+    if (walker.is_leaving() || !PDViewDestIsValid(dest)) continue;
+    PDViewDestGetAttr(dest, &pages.emplace_back(), nullptr, nullptr, nullptr);
+  }
+  EXPECT_EQ(pages, (std::vector<int32_t>{0, 1, 2, 2, 3}));
+}
+
+}  // namespace
+}  // namespace zolf::test

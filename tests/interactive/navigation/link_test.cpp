@@ -1,0 +1,84 @@
+#include "document/pages/page.h"
+#include "interactive/show_object.h"
+#include "zolf/annot_handler.h"
+#include "zolf/url.h"
+
+namespace zolf::test {
+namespace {
+
+class LinkTest : public DocumentTest {
+ protected:
+  // One page with one link, which is object 4.
+  PDDoc OpenLink(const std::string& entries, const std::string& catalog = "") {
+    return Open(MakePdf({"<</Type/Catalog/Pages 2 0 R" + catalog + ">>",
+                         "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 600 800]/Annots[4 0 R]>>",
+                         "<</Subtype/Link/Rect[0 0 100 20]" + entries + ">>"}));
+  }
+};
+
+TEST_F(LinkTest, APastedLinkKeepsItsLookAndTarget) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/A<</S/URI/URI(u)>>", "{S=URI URI=(u)}"},
+      {"/Dest[3 0 R/Fit]", "{D=[@q0 Fit] S=GoTo}"},
+      {"/Dest/There", "{D=There S=GoTo}"},
+      {"/Dest(There)", "{D=(There) S=GoTo}"},
+      {"/A 5", "null"}};
+  const SmartPDPage page(Open(FlatPdf(1, "q")), 0);
+  for (const auto& [entries, action] : cases) {
+    const PDDoc doc = OpenLink(std::string("/C[1 0 0]/H/P/F 4") + entries);
+    const PDAnnotClipboardData data = PDAnnotCopy(nullptr, ObjectOf(doc, 4));
+    PDDocClose(doc);
+    const CosDict link = PDAnnotPaste(page, nullptr, data);
+    PDAnnotDestroyClipboardData(data);
+    EXPECT_EQ(ShowObject(link.Get(atoms::A)), action);
+    EXPECT_EQ(ShowObject(link.Get(atoms::Rect)), "[256 386 356 406]");
+    EXPECT_EQ(ShowObject(link.Get(atoms::C)), "[1 0 0]");
+    EXPECT_TRUE(link.HasName(atoms::H, atoms::P));
+    EXPECT_EQ(PDAnnotGetFlags(link), 4u);
+  }
+  EXPECT_FALSE(PDAnnotCanCopy(nullptr, ObjectOf(OpenLink("/PA<</S/JavaScript>>"), 4)));
+}
+
+TEST_F(LinkTest, AddressesAreListedInOrder) {
+  const PDDoc doc = OpenLink(
+      "/AA<</X<</S/Launch/F<</FS/URL/F(c)>>>>/E<</S/Launch/F<</F(local)>>>>>>"
+      "/A<</S/URI/URI(e)/Next[<</S/GoToR/F<</F(d)>>>>4 0 R]>>",
+      "/Outlines<</First<</A<</S/URI/URI(b)>>/First<</A<</S/URI/URI(a)>>>>>>>>");
+  std::string seen;
+  PDDocEnumURL(
+      doc,
+      [](const char* url, char*, int32_t, KSBool*, void* log) {
+        *static_cast<std::string*>(log) += url;
+        return 0;
+      },
+      &seen);
+  EXPECT_EQ(seen, "abcde");
+}
+
+TEST_F(LinkTest, ANewAddressDecidesTheKindOfLink) {
+  const PDDoc doc = OpenLink("/A<</S/URI/URI(u)/IsMap true>>");
+  const auto rewrite = [&](std::string address, bool extended) {
+    const PDURLRichProc proc = [](const char*, char* buffer, int32_t size, KSBool* changed,
+                                  PDURLRichInfo* info, void* data) {
+      const auto& text = *static_cast<std::string*>(data);
+      text.copy(buffer, size);
+      *changed = true;
+      info->pageNum = 2;
+      info->fitType = atoms::FitH;
+      info->top = 7 * kKSFixedOne;
+      return static_cast<int32_t>(text.size());
+    };
+    PDURLRichInfo info = {};
+    PDDocEnumURLRichEx(doc, proc, &info, &address, extended);
+    return ShowObject(ObjectOf(doc, 4).Get(atoms::A));
+  };
+  EXPECT_EQ(rewrite("a.pdf", false), "{D=[0 Fit] F={F=(a.pdf)} S=GoToR}");
+  EXPECT_EQ(rewrite("b.pdf", true), "{D=[0 Fit] F={F=(b.pdf)} S=GoToR}");
+  EXPECT_EQ(rewrite(".pdf", false), "{S=URI URI=(.pdf)}");
+  EXPECT_EQ(rewrite("c.pdf", true), "{D=[2 FitH 7] F={F=(c.pdf)} S=GoToR}");
+  EXPECT_RAISES(kErrBadParameter, rewrite(std::string(5000, 'x'), false));
+}
+
+}  // namespace
+}  // namespace zolf::test

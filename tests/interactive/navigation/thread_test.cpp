@@ -1,0 +1,59 @@
+#include "document/pages/page.h"
+#include "interactive/navigation/threads.h"
+#include "interactive/show_object.h"
+#include "values/text/text_ptr.h"
+
+namespace zolf::test {
+namespace {
+
+using ThreadTest = DocumentTest;
+
+TEST_F(ThreadTest, BeadsKeepTheirRingAndTheirPages) {
+  const PDDoc doc = Open(FlatPdf(2));
+  const SmartPDPage first_page(doc, 0), second_page(doc, 1);
+  const PDThread thread = PDThreadNew(doc), other = PDThreadNew(doc);
+  PDDocAddThread(doc, kPDLastThread, thread);
+  PDDocAddThread(doc, kPDBeforeFirstThread, other);
+  EXPECT_EQ(PDDocGetThreadIndex(doc, thread), 1);
+  PDThreadSetInfoKSText(thread, TextFromUtf8("Title").get(), TextFromUtf8("abc").get());
+  EXPECT_EQ(PDThreadGetInfo(thread, "Title", nullptr, 0), 3);
+
+  const KSFixedRect rect = Rect(1, 2, 3, 4);
+  PDBead beads[4];
+  for (PDBead& bead : beads) bead = PDBeadNew(first_page, &rect);
+  for (int i = 1; i < 4; ++i) PDBeadInsert(beads[i - 1], beads[i]);
+  PDThreadSetFirstBead(thread, beads[0]);
+  PDBeadSetPage(beads[3], second_page);
+  EXPECT_EQ(first_page->dict.FindArray(atoms::B).size(), 3);
+  EXPECT_EQ(SmartPDPage(PDBeadAcquirePage(beads[3], doc)).get(), second_page.get());
+  EXPECT_EQ(PDBeadGetIndex(beads[3]), 3);
+
+  PDDocThreadsSetBeadThreads(doc);
+  PDBeadDestroy(beads[2]);
+  EXPECT_EQ(PDThreadGetFirstBead(thread), beads[0]);
+  PDBeadDestroy(beads[0]);
+  EXPECT_EQ(PDThreadGetFirstBead(thread), beads[1]);
+  EXPECT_EQ(PDBeadGetPrev(beads[1]), beads[3]);
+
+  EXPECT_RAISES(kErrBadParameter, PDDocRemoveThread(doc, 2));
+  EXPECT_RAISES(kErrBadThread, PDDocAddThread(doc, 0, CosValue::Int(1)));
+  PDDocRemoveThread(doc, 1);
+  PDDocRemoveThread(doc, 0);
+  EXPECT_TRUE(second_page->dict.FindArray(atoms::B).empty());
+  EXPECT_FALSE(doc->catalog.Has(atoms::Threads));
+}
+
+TEST_F(ThreadTest, ARingThatMissesItsStartEnds) {
+  const PDDoc doc = Open(FlatPdf(1, "p", "/Threads[4 0 R]",
+                                 {"<</F 5 0 R>>", "<</N 6 0 R/P 3 0 R/R[0 0 1 1]>>",
+                                  "<</N 6 0 R/P 3 0 R/R[0 0 1 1]>>"}));
+  EXPECT_FALSE(PDThreadIsValid(PDBeadGetThread(ObjectOf(doc, 5))));
+  EXPECT_TRUE(PDDocThreadsNeedPageBeads(doc));
+  for (int i = 0; i < 2; ++i) PDDocThreadsAddPageBeads(doc);
+  EXPECT_EQ(ObjectOf(doc, 3).FindArray(atoms::B).size(), 2);
+  PDDocRemoveThread(doc, 0);
+  EXPECT_EQ(PDDocGetNumThreads(doc), 0);
+}
+
+}  // namespace
+}  // namespace zolf::test
