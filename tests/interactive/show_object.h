@@ -23,7 +23,8 @@ inline std::string ShowObject(CosValue value) {
     for (const std::string& entry : entries) text << (text.tellp() ? ' ' : '{') << entry;
     text << (entries.empty() ? "{}" : "}");
   } else if (value.IsArray()) {
-    for (const CosValue each : CosArray(value)) text << (text.tellp() ? ' ' : '[') << ShowObject(each);
+    for (const CosValue each : CosArray(value))
+      text << (text.tellp() ? ' ' : '[') << ShowObject(each);
     text << (text.tellp() ? "]" : "[]");
   } else if (value.IsString()) {
     text << '(' << *value.AsString() << ')';

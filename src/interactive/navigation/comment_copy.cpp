@@ -5,6 +5,7 @@
 #include "cos/graph/copy.h"
 #include "document/objects.h"
 #include "interactive/annotations/properties.h"
+#include "interactive/rich_text/runs.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/cabinet/cab_ptr.h"
@@ -62,6 +63,13 @@ std::optional<String> ParentName(CosDict annot, bool is_on_page) {
   return std::optional<String>(name.AsString());
 }
 
+void AddPlainContents(CosDict annot) {
+  if (!annot.Has(atoms::RC) || annot.Has(atoms::Contents)) return;
+  const CabPtr runs(PDAnnotGetRichContents(annot));
+  const TextPtr text(runs ? PDRichTextGetPlainText(runs.get()) : nullptr);
+  if (text) annot.PutString(atoms::Contents, PdfStringOf(text.get()));
+}
+
 }  // namespace
 
 bool IsComment(CosValue annot) {
@@ -84,6 +92,7 @@ CommentCopy CopyComment(CosDict annot, std::optional<int32_t> page_number, CosDo
   }
   if (is_on_page) copy.annot.Remove(atoms::AP);
   copy.annot.Remove(atoms::GPTS);
+  Try([&] { AddPlainContents(copy.annot); });
   return copy;
 }
 

@@ -50,7 +50,8 @@ TEST_F(ActionTest, ADestinationInAnotherDocumentNamesItsFile) {
   const PDDoc other = Open(FlatPdf(2));
   const auto action_for = [&](PDDoc target, int32_t number) {
     const SmartPDPage page(target, number);
-    return ShowObject(PDActionNewFromDest(doc, PDViewDestCreate(doc, page, atoms::Fit, nullptr, 0), target));
+    return ShowObject(
+        PDActionNewFromDest(doc, PDViewDestCreate(doc, page, atoms::Fit, nullptr, 0), target));
   };
   EXPECT_EQ(action_for(doc, 0), "{D=[@p0 Fit] S=GoTo}");
   EXPECT_EQ(action_for(other, 1), "{D=[1 Fit] F={F=(2.pdf) Type=Filespec} S=GoToR}");
@@ -99,7 +100,8 @@ TEST_F(ActionTest, ActionsTravelToAnotherDocument) {
 }
 
 TEST_F(ActionTest, ThreadsAreFoundAgainByTitle) {
-  const Strings objects = {"<</S/Thread/D 7 0 R/B 9 0 R>>", "<</I<</Title(Intro)>>/F 8 0 R/Tag(t)>>",
+  const Strings objects = {"<</S/Thread/D 7 0 R/B 9 0 R>>",
+                           "<</I<</Title(Intro)>>/F 8 0 R/Tag(t)>>",
                            "<</T 7 0 R/N 9 0 R/R[0 0 1 1]>>", "<</N 8 0 R/R[0 0 1 1]/Tag(b)>>"};
   const PDAction action = OpenAction(objects, "/Threads[7 0 R]");
   EXPECT_EQ(Transfer(action, Open(FlatPdf(3, "q", "/Threads[7 0 R]", objects))),

@@ -59,7 +59,8 @@ TEST_F(BookmarkTest, CountsFollowEveryEdit) {
 
 TEST_F(BookmarkTest, TitlesAreTexts) {
   const PDBookmark root = PDDocGetBookmarkRoot(Open(FlatPdf(1)));
-  const PDBookmark wide = PDBookmarkAddNewChild(PDBookmarkAddNewChild(root, "x"), "\xFF\xFE\x41\0\0");
+  const PDBookmark wide =
+      PDBookmarkAddNewChild(PDBookmarkAddNewChild(root, "x"), "\xFF\xFE\x41\0\0");
   std::string buffer(8, '?');
   EXPECT_EQ(PDBookmarkGetTitle(wide, buffer.data(), 8), 4);
   EXPECT_EQ(buffer, "\xFE\xFF\0A\0\0??"s);
@@ -93,10 +94,10 @@ TEST_F(BookmarkTest, ChangesAreAnnouncedAndTheirErrorsRaised) {
 }
 
 TEST_F(BookmarkTest, LoopsEndAndDestroyNothingElse) {
-  const std::string pdf = FlatPdf(1, "p", "/Outlines 4 0 R",
-                                  {"<</First 5 0 R/Last 6 0 R/Count 2>>",
-                                   "<</Title(a)/Parent 4 0 R/Next 6 0 R/First 4 0 R>>",
-                                   "<</Title(b)/Parent 4 0 R/Prev 5 0 R/Next 5 0 R/First 6 0 R>>"});
+  const std::string pdf = FlatPdf(
+      1, "p", "/Outlines 4 0 R",
+      {"<</First 5 0 R/Last 6 0 R/Count 2>>", "<</Title(a)/Parent 4 0 R/Next 6 0 R/First 4 0 R>>",
+       "<</Title(b)/Parent 4 0 R/Prev 5 0 R/Next 5 0 R/First 6 0 R>>"});
   const PDDoc doc = Open(pdf);
   const PDDoc merged = PDDocCreate();
   InsertPages(merged, kPDLastPage, doc, 0, kPDAllPages, PDInsertFlagAll);
@@ -109,11 +110,11 @@ TEST_F(BookmarkTest, LoopsEndAndDestroyNothingElse) {
 }
 
 TEST_F(BookmarkTest, MergedBookmarksLeadToTheirOwnPages) {
-  const std::string path = Write(FlatPdf(
-      2, "p", "/Outlines 5 0 R/Names<</Dests<</Names[(end)[4 0 R/Fit]]>>>>",
-      {"<</First 6 0 R/Last 6 0 R/Count 1>>",
-       "<</Title(a)/Parent 5 0 R/First 7 0 R/Last 7 0 R/Count -1/Dest[3 0 R/Fit]>>",
-       "<</Title(b)/Parent 6 0 R/A<</S/GoTo/D(end)>>>>"}));
+  const std::string path =
+      Write(FlatPdf(2, "p", "/Outlines 5 0 R/Names<</Dests<</Names[(end)[4 0 R/Fit]]>>>>",
+                    {"<</First 6 0 R/Last 6 0 R/Count 1>>",
+                     "<</Title(a)/Parent 5 0 R/First 7 0 R/Last 7 0 R/Count -1/Dest[3 0 R/Fit]>>",
+                     "<</Title(b)/Parent 6 0 R/A<</S/GoTo/D(end)>>>>"}));
   const PDDoc merged = PDDocCreate();
   for (int i = 0; i < 2; ++i) {
     InsertPages(merged, kPDLastPage, OpenPath(path), 0, kPDAllPages, PDInsertFlagAll);

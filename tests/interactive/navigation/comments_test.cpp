@@ -51,6 +51,7 @@ TEST_F(CommentsTest, RepliesAndPopupsSurviveExportAndImport) {
   const CosDict reply = AnnotsOf(fdf)[1];
   EXPECT_EQ(reply.FindString(atoms::IRT), "note");
   EXPECT_EQ(reply.FindInt(atoms::Page), 1);
+  EXPECT_TRUE(reply.FindString(atoms::Contents).value_or("").starts_with("Rich"));
   // The catalog and the annotations, but no page and no appearance.
   EXPECT_EQ(CosDocCollectObjCount(fdf), 5u);
 

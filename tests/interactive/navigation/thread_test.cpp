@@ -44,9 +44,9 @@ TEST_F(ThreadTest, BeadsKeepTheirRingAndTheirPages) {
 }
 
 TEST_F(ThreadTest, ARingThatMissesItsStartEnds) {
-  const PDDoc doc = Open(FlatPdf(1, "p", "/Threads[4 0 R]",
-                                 {"<</F 5 0 R>>", "<</N 6 0 R/P 3 0 R/R[0 0 1 1]>>",
-                                  "<</N 6 0 R/P 3 0 R/R[0 0 1 1]>>"}));
+  const PDDoc doc = Open(FlatPdf(
+      1, "p", "/Threads[4 0 R]",
+      {"<</F 5 0 R>>", "<</N 6 0 R/P 3 0 R/R[0 0 1 1]>>", "<</N 6 0 R/P 3 0 R/R[0 0 1 1]>>"}));
   EXPECT_FALSE(PDThreadIsValid(PDBeadGetThread(ObjectOf(doc, 5))));
   EXPECT_TRUE(PDDocThreadsNeedPageBeads(doc));
   for (int i = 0; i < 2; ++i) PDDocThreadsAddPageBeads(doc);
