@@ -163,6 +163,13 @@ inline constexpr size_t kVisibilitySearchSteps = size_t{1} << 24;
 
 // ---- structure
 
+// Elements inside each other, where they are exported.
+inline constexpr size_t kStructureDepth = 1000;
+// The emptied ancestors that go with a page's content.
+inline constexpr int kPrunedAncestors = 100;
+// The greatest marked-content identifier for which a parent array grows.
+inline constexpr int32_t kMarkedContentId = 1 << 24;
+
 // ---- interactive
 
 // Replies to replies that are followed up to the start of a thread.

@@ -1,0 +1,174 @@
+// The logical structure of tagged documents (ISO 32000-1, 14.7). The handles are the dictionaries
+// themselves. One of the wrong kind raises kErrStructWrongParameter, and a malformed tree
+// kErrBadStructure. Outputs may be null unless a comment says otherwise.
+#ifndef ZOLF_STRUCTURE_H_
+#define ZOLF_STRUCTURE_H_
+
+#include "zolf/document.h"
+
+ZOLF_BEGIN_DECLS
+
+typedef CosObj PDSTreeRoot;
+typedef CosObj PDSElement;
+typedef CosObj PDSAttrObj;
+typedef CosObj PDSClassMap;
+typedef CosObj PDSRoleMap;
+
+// Where a sequence of marked content lies.
+typedef struct PDSMCInfo {
+  uint64_t size;  // of this record
+  int32_t mcid;
+  KSBool inPageContent;  // else it is in `stm`
+  CosObj stm;
+  CosObj stmOwner;
+  CosObj page;
+} PDSMCInfo;
+
+// --- The root ---
+
+// Whether the document has one. `root` is required.
+ZOLF_API KSBool PDDocGetStructTreeRoot(PDDoc doc, PDSTreeRoot* root);
+// Makes one unless it has.
+ZOLF_API void PDDocCreateStructTreeRoot(PDDoc doc, PDSTreeRoot* root);
+// Only unlinks it from the catalog.
+ZOLF_API void PDDocRemoveStructTreeRoot(PDDoc doc);
+// As for elements, but all kids are elements.
+ZOLF_API int32_t PDSTreeRootGetNumKids(PDSTreeRoot root);
+ZOLF_API void PDSTreeRootGetKid(PDSTreeRoot root, int32_t index, PDSElement* kid);
+ZOLF_API void PDSTreeRootInsertKid(PDSTreeRoot root, PDSElement kid, int32_t insert_after);
+ZOLF_API void PDSTreeRootRemoveKid(PDSTreeRoot root, PDSElement kid);
+ZOLF_API void PDSTreeRootReplaceKid(PDSTreeRoot root, PDSElement old_kid, PDSElement new_kid);
+// Whether an element has that identifier.
+ZOLF_API KSBool PDSTreeRootGetElementFromID(PDSTreeRoot root, const char* id, int32_t length,
+                                            PDSElement* element);
+// Makes the references to marked content in one stream name another.
+ZOLF_API void PDSTreeRootReplaceStreamRef(PDSTreeRoot root, CosObj old_stream, CosObj new_stream);
+
+// --- Elements ---
+
+// It has no parent, and no type until one is set.
+ZOLF_API void PDSElementCreate(PDDoc doc, PDSElement* element);
+ZOLF_API CosObj PDSElementGetCosObj(PDSElement element);
+ZOLF_API KSAtom PDSElementGetType(PDSElement element);
+ZOLF_API void PDSElementSetType(PDSElement element, KSAtom type);
+// The parent of a top-level element is null, with `parent_is_root` set.
+ZOLF_API void PDSElementGetParent(PDSElement element, PDSElement* parent, KSBool* parent_is_root);
+ZOLF_API KSBool PDSElementGetStructTreeRoot(PDSElement element, PDSTreeRoot* root);
+ZOLF_API int32_t PDSElementGetRevision(PDSElement element);
+ZOLF_API void PDSElementIncrementRevision(PDSElement element);
+
+// These return the length of a PDF text string. A buffer must have room for it and a terminator.
+ZOLF_API int32_t PDSElementGetTitle(PDSElement element, char* buffer);
+ZOLF_API int32_t PDSElementGetAlt(PDSElement element, char* buffer);
+ZOLF_API int32_t PDSElementGetActualText(PDSElement element, char* buffer);
+ZOLF_API int32_t PDSElementGetLanguage(PDSElement element, char* buffer);
+ZOLF_API void PDSElementSetTitle(PDSElement element, const char* bytes, int32_t length);
+ZOLF_API void PDSElementSetAlt(PDSElement element, const char* bytes, int32_t length);
+ZOLF_API void PDSElementSetActualText(PDSElement element, const char* bytes, int32_t length);
+ZOLF_API void PDSElementSetLanguage(PDSElement element, const char* bytes, int32_t length);
+// The same with the caller's texts. Setting null stores an empty string.
+ZOLF_API void PDSElementGetTitleKSText(PDSElement element, KSText text);
+ZOLF_API void PDSElementGetAltKSText(PDSElement element, KSText text);
+ZOLF_API void PDSElementGetActualTextKSText(PDSElement element, KSText text);
+ZOLF_API void PDSElementSetTitleKSText(PDSElement element, KSText text);
+ZOLF_API void PDSElementSetAltKSText(PDSElement element, KSText text);
+ZOLF_API void PDSElementSetActualTextKSText(PDSElement element, KSText text);
+// Whether the entry exists, even if it is empty.
+ZOLF_API KSBool PDSElementHasAlt(PDSElement element);
+ZOLF_API KSBool PDSElementHasActualText(PDSElement element);
+ZOLF_API KSBool PDSElementHasLanguage(PDSElement element);
+
+// Returns the length. The bytes are copied without a terminator.
+ZOLF_API int32_t PDSElementGetID(PDSElement element, char* buffer);
+// Raises kErrStructDuplicateName if the identifier is taken.
+ZOLF_API void PDSElementSetID(PDSElement element, const char* id, int32_t length);
+ZOLF_API void PDSElementClearID(PDSElement element);
+
+// --- Kids ---
+
+ZOLF_API int32_t PDSElementGetNumKids(PDSElement element);
+// These return the kind of a kid, and write only the outputs that apply to it. For StructElem,
+// `kid` is the element; for OBJR, the object; MC is marked content. The library has no model of
+// page content, so asking for the `container` of marked content raises kErrUnfilledSelector.
+ZOLF_API KSAtom PDSElementGetKid(PDSElement element, int32_t index, CosObj* kid, void** container,
+                                 CosObj* page);
+ZOLF_API KSAtom PDSElementGetKidEx(PDSElement element, int32_t index, CosObj* kid, int32_t* mcid,
+                                   void** container, CosObj* page);
+ZOLF_API KSAtom PDSElementGetKidWithMCInfo(PDSElement element, int32_t index, CosObj* kid,
+                                           PDSMCInfo* info, void** container, CosObj* page);
+// The page of the first content at any depth, or null; the outputs describe that kid.
+ZOLF_API CosObj PDSElementGetFirstPage(PDSElement element, KSAtom* kind, CosObj* obj,
+                                       void** container);
+// The kid is an element without a parent, or a reference to marked content or to an object. After
+// -1 it comes first.
+ZOLF_API void PDSElementInsertKid(PDSElement element, CosObj kid, int32_t insert_after);
+// These two do nothing for what is not a kid.
+ZOLF_API void PDSElementRemoveKid(PDSElement element, CosObj kid);
+ZOLF_API void PDSElementReplaceKid(PDSElement element, CosObj old_kid, CosObj new_kid);
+// The same for whole objects, such as annotations. One that has a parent already raises
+// kErrStructDuplicateName.
+ZOLF_API void PDSElementInsertOBJAsKid(PDSElement element, CosObj page, CosObj obj,
+                                       int32_t insert_after);
+ZOLF_API void PDSElementRemoveKidOBJ(PDSElement element, CosObj obj);
+ZOLF_API void PDSElementReplaceKidOBJ(PDSElement element, CosObj old_obj, CosObj new_obj,
+                                      CosObj new_page);
+// Raises kErrBadStructure if the object has none.
+ZOLF_API void PDSOBJGetParent(CosObj obj, PDSElement* parent);
+// The element of marked content in a page or stream, which may be null. False for an identifier
+// out of range.
+ZOLF_API KSBool PDSMCIDGetParent(int32_t mcid, CosObj owner, PDSElement* parent);
+
+// --- Attributes and classes ---
+
+ZOLF_API void PDSAttrObjCreate(PDDoc doc, KSAtom owner, KSBool indirect, PDSAttrObj* attributes);
+ZOLF_API void PDSAttrObjCreateFromStream(KSAtom owner, CosObj stream, PDSAttrObj* attributes);
+ZOLF_API CosObj PDSAttrObjGetCosObj(PDSAttrObj attributes);
+ZOLF_API KSAtom PDSAttrObjGetOwner(PDSAttrObj attributes);
+
+ZOLF_API int32_t PDSElementGetNumAttrObjs(PDSElement element);
+// Returns the element's revision as of the addition, or -1 if nothing is written.
+ZOLF_API int32_t PDSElementGetAttrObj(PDSElement element, int32_t index, PDSAttrObj* attributes);
+// Does nothing if the element has it already.
+ZOLF_API void PDSElementAddAttrObj(PDSElement element, PDSAttrObj attributes);
+ZOLF_API void PDSElementRemoveAttrObj(PDSElement element, PDSAttrObj attributes);
+ZOLF_API void PDSElementRemoveAllAttrObjs(PDSElement element);
+// The same for the names of classes.
+ZOLF_API int32_t PDSElementGetNumClasses(PDSElement element);
+ZOLF_API int32_t PDSElementGetClass(PDSElement element, int32_t index, KSAtom* name);
+ZOLF_API void PDSElementAddClass(PDSElement element, KSAtom name);
+ZOLF_API void PDSElementRemoveClass(PDSElement element, KSAtom name);
+ZOLF_API void PDSElementRemoveAllClasses(PDSElement element);
+
+// The map from classes to their attribute objects. A new one replaces the old.
+ZOLF_API void PDSTreeRootCreateClassMap(PDSTreeRoot root, PDSClassMap* map);
+ZOLF_API KSBool PDSTreeRootGetClassMap(PDSTreeRoot root, PDSClassMap* map);
+ZOLF_API void PDSTreeRootRemoveClassMap(PDSTreeRoot root);
+ZOLF_API int32_t PDSClassMapGetNumAttrObjs(PDSClassMap map, KSAtom name);
+ZOLF_API void PDSClassMapGetAttrObj(PDSClassMap map, KSAtom name, int32_t index,
+                                    PDSAttrObj* attributes);
+ZOLF_API void PDSClassMapAddAttrObj(PDSClassMap map, KSAtom name, PDSAttrObj attributes);
+// KSAtomNull stands for every class.
+ZOLF_API void PDSClassMapRemoveAttrObj(PDSClassMap map, KSAtom name, PDSAttrObj attributes);
+ZOLF_API void PDSClassMapRemoveClass(PDSClassMap map, KSAtom name);
+
+// --- Roles ---
+
+// The map from a document's own element types to others. A new one replaces the old.
+ZOLF_API void PDSTreeRootCreateRoleMap(PDSTreeRoot root, PDSRoleMap* map);
+ZOLF_API KSBool PDSTreeRootGetRoleMap(PDSTreeRoot root, PDSRoleMap* map);
+ZOLF_API void PDSTreeRootRemoveRoleMap(PDSTreeRoot root);
+// Raises kErrStructDuplicateName if `from` maps to another type.
+ZOLF_API void PDSRoleMapMap(PDSRoleMap map, KSAtom from, KSAtom to);
+// KSAtomNull for a type that is not mapped.
+ZOLF_API KSAtom PDSRoleMapGetDirectMap(PDSRoleMap map, KSAtom from);
+// In any number of steps.
+ZOLF_API KSBool PDSRoleMapDoesMap(PDSRoleMap map, KSAtom from, KSAtom to);
+// With `reroute`, what mapped to `from` maps to its target instead.
+ZOLF_API void PDSRoleMapUnMapSrc(PDSRoleMap map, KSAtom from, KSBool reroute);
+ZOLF_API void PDSRoleMapUnMapDst(PDSRoleMap map, KSAtom to);
+// The copy replaces the map of `root`, which may be of another document.
+ZOLF_API void PDSRoleMapCopy(PDSRoleMap map, PDSTreeRoot root, PDSRoleMap* copy);
+
+ZOLF_END_DECLS
+
+#endif  // ZOLF_STRUCTURE_H_

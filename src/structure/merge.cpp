@@ -1,0 +1,244 @@
+#include "structure/merge.h"
+
+#include "document/catalog.h"
+#include "document/document.h"
+#include "document/merging/merge_record.h"
+#include "structure/kid.h"
+#include "structure/merged_names.h"
+#include "structure/page_structure.h"
+#include "structure/parent_tree.h"
+
+namespace zolf {
+namespace {
+
+// The values of /A or /C that were added at the element's present revision.
+Vector<CosValue> CurrentValues(CosDict element, KSAtom key) {
+  const int32_t revision = element.FindInt(atoms::R).value_or(0);
+  const MultiValue values(element, key);
+  const bool is_single = !values.entry().IsArray();
+  Vector<CosValue> current;
+  for (int32_t i = 0; i < values.size(); ++i) {
+    if (!values[i] || values[i].IsNumber()) continue;
+    if (is_single || values[i + 1].AsInt().value_or(0) == revision) current.push_back(values[i]);
+  }
+  return current;
+}
+
+class StructureMerger {
+ public:
+  StructureMerger(MergeRecord& merge, CosDict root, CosDict source_root)
+      : merge_(merge), root_(root), source_root_(source_root), names_(root, source_root) {}
+
+  void Run() {
+    FindPageContent();
+    CopyElements();
+    // Attributes come last, because they may refer to any element or identifier.
+    for (const CosDict element : elements_) CopyAttributes(element, CopyOf(element));
+    CopyMaps();
+    for (const CosDict object : keyed_objects_) RenewKeys(object);
+    merge_.ResolvePageReferences();
+    if (merge_.whole_document) {
+      for (const auto& [bookmark, element] : merge_.bookmark_elements) {
+        bookmark.Put("SE", CopyOf(element));
+      }
+    }
+  }
+
+  bool met_damage() const { return met_damage_; }
+
+ private:
+  CosDoc cos() const { return merge_.destination->cos; }
+
+  bool Expect(bool is_sound) {
+    met_damage_ |= !is_sound;
+    return is_sound;
+  }
+
+  // Of an element or an inserted page; null for any other.
+  CosDict CopyOf(CosValue source) const {
+    const auto found = copies_.find(source);
+    return found == copies_.end() ? CosDict() : found->second;
+  }
+
+  void NoteKeyed(CosDict object) {
+    if (noted_objects_.insert(object).second) keyed_objects_.push_back(object);
+  }
+
+  void FindPageContent() {
+    const auto count = static_cast<int32_t>(merge_.pages.size());
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t number = merge_.source_pages.first + i;
+      if (merge_.source == merge_.destination && number >= merge_.first_page) number += count;
+      const CosDict page = PDPageTreeGetPageObj(merge_.source, number);
+      copies_[page] = merge_.pages[i];
+      for (const CosDict object : KeyedObjectsOfPage(page)) NoteKeyed(object);
+    }
+    if (merge_.whole_document) return;
+    for (CosDict element : ParentsOf(keyed_objects_)) {
+      while (element && relevant_.insert(element).second) element = element.FindDict(atoms::P);
+    }
+  }
+
+  void CopyElements() {
+    merge_.RecordCopy(source_root_, root_);
+    // In one document the top level grows while it is read.
+    const Vector<CosValue> top_level = KidsOf(source_root_).Values();
+    for (const CosValue entry : top_level) {
+      const Kid kid(source_root_, entry);
+      if (entry && Expect(kid.kind == Kid::kElement)) AddElement(kid.dict, root_);
+    }
+    for (size_t next = 0; next < elements_.size(); ++next) {
+      const CosDict element = elements_[next];
+      CopyEntries(element, CopyOf(element));
+      CopyKids(element, CopyOf(element));
+    }
+  }
+
+  // Gives `parent` an empty copy that is filled later. An element that is met again is left out.
+  void AddElement(CosDict element, CosDict parent) {
+    if (!(merge_.whole_document || relevant_.contains(element)) || copies_.contains(element)) return;
+    const CosValue type = element.Get(atoms::Type);
+    if (!Expect(!type || type.IsName(atoms::StructElem))) return;
+    const CosDict copy = CosDict::New(cos(), {{atoms::P, parent}}, CosKind::kIndirect);
+    copies_[element] = copy;
+    merge_.RecordCopy(element, copy);
+    elements_.push_back(element);
+    KidsOf(parent).Append(copy);
+  }
+
+  void CopyEntries(CosDict element, CosDict copy) {
+    const std::optional<CosName> type = FirstOf(element.Get(atoms::S)).AsCosName();
+    copy.PutName(atoms::S, type ? names_.Role(*type) : CosName::FromText(cos(), "NonStruct"));
+    for (const KSAtom key : {atoms::T, atoms::Lang, atoms::Alt, atoms::E, atoms::ActualText}) {
+      const CosValue text = element.Get(key);
+      if (text && Expect(text.IsString())) copy.PutString(key, *text.AsString());
+    }
+    if (const auto id = element.FindString(atoms::ID)) names_.AssignId(copy, *id);
+    const CosValue page = element.Get(atoms::Pg);
+    if (page && Expect(page.IsDict())) copy.Put(atoms::Pg, CopyOf(page));
+  }
+
+  void CopyKids(CosDict element, CosDict copy) {
+    for (const CosValue entry : KidsOf(element).Values()) {
+      const Kid kid(element, entry);
+      if (!entry || !Expect(kid.kind != Kid::kMalformed)) continue;
+      if (kid.kind == Kid::kElement) {
+        AddElement(kid.dict, copy);
+      } else if (const CosValue content = CopyContent(kid)) {
+        KidsOf(copy).Append(content);
+      }
+    }
+  }
+
+  // Null if it stays behind. Content that names no page comes along with a whole document.
+  CosValue CopyContent(const Kid& kid) {
+    const CosDict page = CopyOf(kid.page);
+    if (!page && (kid.page || !merge_.whole_document)) return {};
+    if (kid.kind == Kid::kObject) {
+      if (!kid.object || !Expect(kid.object.IsDict() || kid.object.IsStream())) return {};
+      return NewReference(atoms::OBJR, page, atoms::Obj, kid.object);
+    }
+    if (!Expect(kid.mcid.has_value())) return {};
+    if (!kid.dict) return CosValue::Int(*kid.mcid);
+    const CosDict reference = NewReference(atoms::MCR, page, atoms::Stm, kid.stream);
+    if (!reference) return {};
+    reference.Put(atoms::StmOwn, merge_.FindCopy(kid.dict.Get(atoms::StmOwn)));
+    reference.PutInt(atoms::MCID, *kid.mcid);
+    return reference;
+  }
+
+  // Null if there is a target, but no copy of it.
+  CosDict NewReference(KSAtom type, CosDict page, KSAtom key, CosDict target) {
+    const CosValue copy = merge_.FindCopy(target);
+    if (target && !copy) return {};
+    if (target) NoteKeyed(target);
+    const CosDict reference = CosDict::New(cos(), {{atoms::Type, CosValue::Name(type)}});
+    reference.Put(atoms::Pg, page);
+    reference.Put(key, copy);
+    return reference;
+  }
+
+  void CopyAttributes(CosDict element, CosDict copy) {
+    for (const CosDict attributes : CurrentValues(element, atoms::A)) {
+      if (!Expect(static_cast<bool>(attributes))) continue;
+      const CosDict attributes_copy = merge_.Copy(attributes);
+      RenameHeaders(attributes, attributes_copy);
+      if (attributes_copy) MultiValue(copy, atoms::A).Append(attributes_copy);
+    }
+    for (const CosValue name : CurrentValues(element, atoms::C)) {
+      if (!Expect(name.IsName())) continue;
+      MultiValue(copy, atoms::C).Append(CosValue::Name(names_.Class(*name.AsCosName())));
+    }
+  }
+
+  // A table cell names its header cells by their identifiers (ISO 32000-1, 14.8.5.7).
+  void RenameHeaders(CosDict attributes, CosDict copy) const {
+    const CosArray headers = attributes.FindArray("Headers");
+    const CosArray renamed = copy.FindArray("Headers");
+    for (int32_t i = 0; i < renamed.size(); ++i) {
+      const std::optional<std::string_view> id = headers[i].AsString();
+      if (id && names_.Id(*id) != *id) renamed.Put(i, CosValue::NewString(cos(), names_.Id(*id)));
+    }
+  }
+
+  void CopyMaps() {
+    for (const CosEntry& role : source_root_.FindDict(atoms::RoleMap).Entries()) {
+      if (!Expect(role.value.IsName())) continue;
+      root_.EnsureDict(atoms::RoleMap, CosKind::kIndirect)
+          .PutName(names_.Role(role.key), names_.Role(*role.value.AsCosName()));
+    }
+    for (const CosEntry& entry : source_root_.FindDict(atoms::ClassMap).Entries()) {
+      root_.EnsureDict(atoms::ClassMap, CosKind::kIndirect)
+          .Put(names_.Class(entry.key), merge_.Copy(entry.value));
+    }
+  }
+
+  // The copy still has the source's keys, which mean something else here.
+  void RenewKeys(CosDict object) {
+    const CosDict copy = CopyOf(object) ? CopyOf(object) : CosDict(merge_.FindCopy(object));
+    if (!copy) return;
+    for (const KSAtom key_name : {atoms::StructParents, atoms::StructParent}) {
+      if (const CosValue parents = CopyParents(FindParentTreeEntry(object, key_name))) {
+        copy.PutInt(key_name, PDSParentTreeAppend(root_, parents));
+      } else {
+        copy.Remove(key_name);
+      }
+    }
+  }
+
+  CosValue CopyParents(CosValue entry) const {
+    if (!entry.IsArray()) return CopyOf(entry);
+    const CosArray parents = CosArray::New(cos(), CosKind::kIndirect);
+    for (const CosValue element : CosArray(entry)) parents.Append(CopyOf(element));
+    return parents;
+  }
+
+  MergeRecord& merge_;
+  const CosDict root_;
+  const CosDict source_root_;
+  MergedNames names_;
+  bool met_damage_ = false;
+
+  // All of these hold objects of the source.
+  Vector<CosDict> keyed_objects_;
+  CosObjSet noted_objects_;
+  CosObjSet relevant_;        // the elements of the inserted pages, and their ancestors
+  Vector<CosDict> elements_;  // those that have copies
+  CosObjMap<CosDict> copies_;
+};
+
+}  // namespace
+
+void PDMergeStructure(MergeRecord& merge) {
+  PDSTreeRoot source_root, root;
+  if (merge.pages.empty() || !PDDocGetStructTreeRoot(merge.source, &source_root)) return;
+  PDDocCreateStructTreeRoot(merge.destination, &root);
+  StructureMerger merger(merge, root, source_root);
+  merger.Run();
+  if (merge.destination_was_empty && PDDocIsTagged(merge.source)) {
+    merge.destination->catalog.EnsureDict(atoms::MarkInfo).PutBool(atoms::Marked, true);
+  }
+  Require(!merger.met_damage(), kErrBadStructure);
+}
+
+}  // namespace zolf
