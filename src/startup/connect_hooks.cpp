@@ -19,6 +19,9 @@
 #include "render/page/thumbnail_drawing.h"
 #include "render/resources/resource_cache.h"
 #include "startup/steps.h"
+#include "structure/kid.h"
+#include "structure/merge.h"
+#include "structure/page_structure.h"
 #include "values/encoding/code_pages.h"
 #include "values/text/text_entries.h"
 #include "words/finder.h"
@@ -44,6 +47,10 @@ void ConnectHooks() {
   derive_restricted_profile_hook.Connect(kce::DeriveRestrictedProfile);
   document_hooks::merge_layers.Connect(MergeLayers);
   document_hooks::purge_resource_cache.Connect(ResCachePurgeDoc);
+  document_hooks::merge_structure.Connect(PDMergeStructure);
+  document_hooks::detach_structure.Connect(PDSStructTreeRemovePages);
+  document_hooks::remove_structure_references.Connect(ForgetMarkedContentParents);
+  document_hooks::first_page_of_element.Connect(FirstPageOfElement);
   document_hooks::purge_font_cache.Connect(
       [](PDDoc doc, size_t) { return PDDocPurgeFontStoreCache(doc); });
   document_hooks::local_fonts_did_change.Connect(PDDocUpdateLocalFonts);

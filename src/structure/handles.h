@@ -4,6 +4,7 @@
 #include "cos/objects/views.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "zolf/cos_doc.h"
 #include "zolf/structure.h"
 
 namespace zolf {

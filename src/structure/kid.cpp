@@ -36,7 +36,7 @@ KSAtom Describe(const Kid& kid, const KidOutputs& outputs) {
       break;
     case Kid::kMarkedContent:
       DescribeMarkedContent(kid, outputs);
-      kind = atoms::MC;
+      kind = KSAtomFromString("MC");
       break;
     case Kid::kObject:
       Require(kid.page || !outputs.page, kErrBadStructure);

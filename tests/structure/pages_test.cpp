@@ -1,0 +1,74 @@
+#include "document/catalog.h"
+#include "document/trees/tree.h"
+#include "structure/fixtures.h"
+
+namespace zolf::test {
+namespace {
+
+std::string ParentTreeKeys(PDDoc doc) {
+  std::string keys;
+  PDNTreeEnum(FindRoot(doc->cos).Get(atoms::ParentTree), [&](CosValue key, CosValue) {
+    keys += std::to_string(*key.AsInt());
+    return true;
+  });
+  return keys;
+}
+
+TEST_F(StructureTest, DeletedPagesLeaveTheTree) {
+  PDDocDeletePages(OpenTagged(), 0, 0, nullptr, nullptr);
+  EXPECT_EQ(Show(doc_), "Doc(P(m1 s1) Link(o1))");
+  EXPECT_EQ(ParentTreeKeys(doc_), "137");
+
+  PDDocDeletePages(OpenTagged(), 1, 1, nullptr, nullptr);
+  EXPECT_EQ(Show(OpenPath(SaveCopy(doc_))), "Doc(Sect(Head(m1)) P(m1) Link(o1))");
+  EXPECT_EQ(ParentTreeKeys(doc_), "02");
+}
+
+TEST_F(StructureTest, InsertedPagesBringTheirOwnElements) {
+  const PDDoc doc = PDDocCreate();
+  InsertPages(doc, -1, OpenTagged(), 1, 1);
+  EXPECT_TRUE(PDDocIsTagged(doc));
+  EXPECT_EQ(Show(OpenPath(SaveCopy(doc))), "Doc(P(m1 s1) Link(o1))");
+
+  InsertPages(doc_, -1, doc_, 0, 1);
+  EXPECT_EQ(Show(doc_),
+            "Doc(Sect(Head(m2)) P(m2 m3 s3) Link(o2 o3)) Doc(Sect(Head(m1)) P(m1) Link(o1))");
+}
+
+TEST_F(StructureTest, ClashingNamesAreRenamedWithTheirUsers) {
+  const PDDoc source = OpenTagged("/RoleMap<</Head/H1/Doc/Document>>/ClassMap<</c<</O/Theirs>>>>",
+                                  "/C/c/Lang(de)/E(long)/A<</O/Table/Headers[(h)]/X[[1]]>>");
+  OpenTagged("/RoleMap<</Head/P/Doc/Document>>/ClassMap<</c<</O/Ours>>>>");
+  InsertPages(doc_, 1, source, kPDAllPages, kPDAllPages, PDInsertFlagAll);
+
+  const PDDoc merged = OpenPath(SaveCopy(doc_));
+  EXPECT_EQ(Show(merged),
+            "Doc(Sect(Head(m1)) P(m1 m2 s2) Link(o1 o2)) "
+            "Doc(Sect(Head+1(m3)) P(m3 m4 s4) Link(o3 o4))");
+  const CosDict root = FindRoot(merged->cos);
+  EXPECT_TRUE(root.FindDict(atoms::RoleMap).HasName("Head+1", KSAtomFromString("H1")));
+  const CosDict classes = root.FindDict(atoms::ClassMap);
+  EXPECT_TRUE(classes.FindDict("c").HasName(atoms::O, KSAtomFromString("Ours")));
+  EXPECT_TRUE(classes.FindDict("c+1").HasName(atoms::O, KSAtomFromString("Theirs")));
+
+  PDSElement found;
+  ASSERT_TRUE(PDSTreeRootGetElementFromID(root, "h+1", 3, &found));
+  const CosDict head = found;
+  EXPECT_TRUE(head.HasName(atoms::C, KSAtomFromString("c+1")));
+  EXPECT_EQ(head.FindString(atoms::Lang), "de");
+  EXPECT_EQ(head.FindString(atoms::E), "long");
+  EXPECT_EQ(head.FindDict(atoms::A).FindArray("Headers")[0].AsString(), "h+1");
+  EXPECT_EQ(CosArray(head.FindDict(atoms::A).FindArray("X")[0]).size(), 1);
+}
+
+TEST_F(StructureTest, DamageIsReportedAfterTheRestIsCopied) {
+  OpenTagged("", "/Alt 5");
+  KidsOf(Object(kHead)).Append(Object(kDoc));
+  const PDDoc doc = PDDocCreate();
+  EXPECT_RAISES(kErrBadStructure,
+                InsertPages(doc, -1, doc_, kPDAllPages, kPDAllPages, PDInsertFlagAll));
+  EXPECT_EQ(Show(doc), "Doc(Sect(Head(m1)) P(m1 m2 s2) Link(o1 o2))");
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,52 @@
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "structure/fixtures.h"
+#include "structure/per_page_cache.h"
+#include "structure/point_set.h"
+
+namespace zolf::test {
+namespace {
+
+void CountDestruction(void* count) { ++*static_cast<int*>(count); }
+
+TEST_F(StructureTest, PageCacheDropsTheOldestAndWhatIsClosed) {
+  const PDDoc doc = Open(FlatPdf(3));
+  CPerPageCache* cache = PDPerPageCacheNew(2);
+  int destroyed[3] = {};
+  for (int32_t page = 0; page < 3; ++page) {
+    const PDPerPageCacheEntryRec entry = {CountDestruction, &destroyed[page]};
+    PDPerPageCacheAdd(cache, doc, page, &entry);
+    EXPECT_EQ(PDPerPageCacheLookup(cache, doc, 0, nullptr), page < 2);
+  }
+  EXPECT_EQ(destroyed[0] - destroyed[1], 1);
+  PDDocClose(doc);
+  EXPECT_EQ(destroyed[1] + destroyed[2], 2);
+  PDPerPageCacheDestroy(cache);
+}
+
+TEST(PointSetTest, FindsWhatAFullSearchFinds) {
+  std::minstd_rand random;
+  const auto any_point = [&] {
+    return KSFixedPoint{static_cast<KSFixed>(random() % 999), static_cast<KSFixed>(random() % 99)};
+  };
+  int destroyed = 0;
+  std::vector<PDPointDataRec> records(300);
+  for (PDPointDataRec& record : records) record = {any_point(), CountDestruction, &destroyed};
+  CPointDataSet* set = PDPointDataSetNew(records.data(), records.size());
+  for (int query = 0; query < 200; ++query) {
+    const KSFixedPoint at = any_point();
+    const auto distance = [&](const PDPointDataRec& record) {
+      return std::hypot(record.point.h - at.h, record.point.v - at.v);
+    };
+    double least = INFINITY;
+    for (const PDPointDataRec& record : records) least = std::min(least, distance(record));
+    EXPECT_DOUBLE_EQ(distance(PDPointDataSetFindNearest(set, at)), least);
+  }
+  PDPointDataSetDestroy(set);
+  EXPECT_EQ(destroyed, 300);
+}
+
+}  // namespace
+}  // namespace zolf::test
