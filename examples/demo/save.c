@@ -117,14 +117,26 @@ int RunSave(const Options* options) {
 
 static void Close(void* doc) { PDDocClose(doc); }
 
+static void Append(PDDoc merged, PDDoc doc, char* path) {
+  KS_TRY {
+    PDDocInsertPages(merged, PDDocGetNumPages(merged) - 1, doc, 0, kPDAllPages,
+                     PDInsertFlagAll | PDInsertFlagBookmarks | PDInsertFlagThreads,
+                     ProgressMonitor(), path, NULL, NULL);
+  }
+  KS_HANDLER {
+    /* This one comes when the pages are in place. */
+    if (KS_ERROR_CODE != kErrBadStructure) KSRaise(KS_ERROR_CODE);
+    Report(KS_ERROR_CODE, "warning: some tags of %s are left out", path);
+  }
+  KS_END_TRY
+}
+
 int RunMerge(const Options* options) {
   PDDoc merged = Own(PDDocCreate(), Close);
   for (int i = 1; i < options->operand_count; ++i) {
     const size_t mark = OwnedMark();
     char* path = options->operands[i];
-    PDDocInsertPages(merged, PDDocGetNumPages(merged) - 1, OpenDocument(path, options), 0,
-                     kPDAllPages, PDInsertFlagAll | PDInsertFlagBookmarks | PDInsertFlagThreads,
-                     ProgressMonitor(), path, NULL, NULL);
+    Append(merged, OpenDocument(path, options), path);
     ReleaseTo(mark);
   }
   ReportProblems(merged);

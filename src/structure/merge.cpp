@@ -96,7 +96,8 @@ class StructureMerger {
 
   // Gives `parent` an empty copy that is filled later. An element that is met again is left out.
   void AddElement(CosDict element, CosDict parent) {
-    if (!(merge_.whole_document || relevant_.contains(element)) || copies_.contains(element)) return;
+    if (!(merge_.whole_document || relevant_.contains(element)) || copies_.contains(element))
+      return;
     const CosValue type = element.Get(atoms::Type);
     if (!Expect(!type || type.IsName(atoms::StructElem))) return;
     const CosDict copy = CosDict::New(cos(), {{atoms::P, parent}}, CosKind::kIndirect);

@@ -31,7 +31,8 @@ MergedNames::MergedNames(CosDict root, CosDict source_root)
     : root_(root), source_root_(source_root) {
   for (const CosEntry& role : source_root.FindDict(atoms::RoleMap).Entries()) {
     const std::optional<CosName> target = role.value.AsCosName();
-    if (target && RoleClashes(role.key, *target)) roles_.emplace(role.key.Text(), NewName(role.key));
+    if (target && RoleClashes(role.key, *target))
+      roles_.emplace(role.key.Text(), NewName(role.key));
   }
   for (const CosEntry& entry : source_root.FindDict(atoms::ClassMap).Entries()) {
     const std::string_view name = entry.key.Text();
@@ -79,7 +80,8 @@ void MergedNames::AssignId(CosDict copy, std::string_view source_id) {
         return HasId(root_, candidate) || HasId(source_root_, candidate);
       });
     }
-    if (!root_.FindDict(atoms::IDTree)) root_.Put(atoms::IDTree, PDNameTreeNew(FindDocument(root_)));
+    if (!root_.FindDict(atoms::IDTree))
+      root_.Put(atoms::IDTree, PDNameTreeNew(FindDocument(root_)));
     PDNTreePutEntry(root_.Get(atoms::IDTree), CosValue::NewString(root_.Doc(), id), copy);
   }
   copy.PutString(atoms::ID, id);

@@ -88,7 +88,8 @@ class XmlWriter {
   }
 
   void Close(const String& name) {
-    Write(std::exchange(in_start_tag_, false) ? "/>\n" : String(level_, '\t') + "</" + name + ">\n");
+    Write(std::exchange(in_start_tag_, false) ? "/>\n"
+                                              : String(level_, '\t') + "</" + name + ">\n");
     --level_;
   }
 
@@ -160,7 +161,8 @@ struct ModelTreeWriter {
       if (const auto text = property.Find(atoms::F)) {
         xml.Attribute(names.formatted, Utf8OfValue(*text));
       }
-      if (const auto flag = property.Find(atoms::H)) xml.Attribute(names.hidden, Utf8OfValue(*flag));
+      if (const auto flag = property.Find(atoms::H))
+        xml.Attribute(names.hidden, Utf8OfValue(*flag));
       xml.Close(names.property);
     }
   }

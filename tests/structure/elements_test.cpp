@@ -25,7 +25,8 @@ TEST_F(StructureTest, ReadsEveryKindOfKid) {
   EXPECT_FALSE(PDSMCIDGetParent(3, Object(kPage1), &kid));
 
   KidsOf(Object(kSect)).Insert(0, Object(kDoc));
-  EXPECT_EQ(PDSElementGetFirstPage(Object(kDoc), nullptr, nullptr, nullptr), Object(kPage1).handle());
+  EXPECT_EQ(PDSElementGetFirstPage(Object(kDoc), nullptr, nullptr, nullptr),
+            Object(kPage1).handle());
 }
 
 TEST_F(StructureTest, EditsKeepKidsAndParentsInStep) {
@@ -115,7 +116,7 @@ TEST_F(StructureTest, ExportsUserProperties) {
 
   std::string xml;
   const KSStm out = KSProcStmWrOpen(
-      [](const char* bytes, int32_t count, void* text) {
+      [](char* bytes, int32_t count, void* text) {
         static_cast<std::string*>(text)->append(bytes, count);
         return count;
       },

@@ -45,7 +45,7 @@ Table tables[] = {
     {"CustomTool", 0xB0000, 4, Forms::kTwo, CustomToolEntries},
     {"KSExtra", 0x90000, 148, Forms::kOne, ExtraEntries},
     {"PDSRead", 0xD0000, 53, Forms::kOne, StructureReadEntries},
-    {"PDSWrite", 0xD0000, 54, Forms::kTwo},
+    {"PDSWrite", 0xD0000, 54, Forms::kTwo, StructureWriteEntries},
     {"ZolfLibrary", 0xD0000, 56, Forms::kOne, LibraryEntries},
     {"PDAlternatesPrivate", kPrivate13, 55, Forms::kOne, nullptr, nullptr, kPrivate13},
     {"PDDynamicViewPrivate", kPrivate13, 33, Forms::kOne, nullptr, nullptr, kPrivate13},

@@ -45,6 +45,7 @@ TableEntries ExtraEntries();
 TableEntries ModelEntries();
 TableEntries CheckedModelEntries();
 TableEntries StructureReadEntries();
+TableEntries StructureWriteEntries();
 TableEntries CustomToolEntries();
 TableEntries LibraryEntries();
 TableEntries LibraryPrivateEntries();
