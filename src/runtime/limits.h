@@ -176,6 +176,8 @@ inline constexpr int32_t kMarkedContentId = 1 << 24;
 inline constexpr int kReplyDepth = 1000;
 // Form fields within fields.
 inline constexpr size_t kFieldDepth = 256;
+// The part of a field's full name that it has from its ancestors, in UTF-16 units.
+inline constexpr size_t kFieldPathLength = 4096;
 // Elements within elements of a rich-text string.
 inline constexpr size_t kRichTextDepth = 256;
 // Actions that follow each other through /Next, and the steps of a walk that may meet one often.

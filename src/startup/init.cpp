@@ -78,6 +78,7 @@ void StartThread(const ZolfInitData& record, bool is_first) {
     ZolfLoadPlugIns(setup.plug_in_folders,
                     record.phaseProcs ? *record.phaseProcs : KSExtensionPhaseProcs{});
   }
+  StartServicesLeftByPlugIns();
   Broadcast(kKVAppDidInitExtensions);
   Broadcast(kKVAppDidInitialize);
 }

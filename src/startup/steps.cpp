@@ -2,11 +2,14 @@
 
 #include "document/globals.h"
 #include "interactive/annotations/review_cache.h"
+#include "interactive/forms/upkeep.h"
 #include "interactive/navigation/link_handler.h"
 
 namespace zolf::startup {
 
 void StartProcessServices() { StartReviewUpkeep(); }
+
+void StartServicesLeftByPlugIns() { FormsFriendInit(); }
 
 void StartThreadServices() {
   PDGlobalInit();

@@ -9,6 +9,9 @@ void ConnectHooks();
 // The first start-up in the process, with the thread's setup in place and before the plug-ins.
 void StartProcessServices();
 
+// The first start-up in the process, after the plug-ins, unless it is a reduced one.
+void StartServicesLeftByPlugIns();
+
 // A thread's first start-up. Most state needs no step: slots are made on first use.
 void StartThreadServices();
 

@@ -1,0 +1,151 @@
+#include "interactive/forms/upkeep.h"
+
+#include <algorithm>
+
+#include "document/catalog.h"
+#include "document/document.h"
+#include "document/objects.h"
+#include "document/pages/page.h"
+#include "document/pages/page_tree.h"
+#include "document/trees/tree.h"
+#include "interactive/forms/field_joiner.h"
+#include "interactive/forms/fields.h"
+#include "interactive/forms/form_dict.h"
+#include "runtime/error.h"
+#include "runtime/notifications.h"
+#include "values/encoding/pdf_text.h"
+#include "zolf/annot.h"
+#include "zolf/hft.h"
+#include "zolf/trees.h"
+
+namespace zolf {
+namespace {
+
+constexpr uint32_t kFormsTableVersion = 0x10001;
+
+bool IsCalculated(CosDict field) { return field.FindDict(atoms::AA).Has(atoms::C); }
+
+// The fields that have a calculation, in the order in which they are calculated.
+Vector<CosDict> CalculationOrder(CosDict form) {
+  const CosArray listed = form.FindArray(atoms::CO);
+  Vector<CosDict> fields =
+      listed ? Vector<CosDict>(listed.begin(), listed.end()) : ListFields(form);
+  CosObjSet seen;
+  Vector<CosDict> order;
+  for (const CosDict entry : fields) {
+    Try([&] {
+      const CosDict field = NamedField(entry);
+      if (field.IsIndirect() && field.IsDict() && (listed || IsCalculated(field)) &&
+          seen.insert(field).second)
+        order.push_back(field);
+    });
+  }
+  return order;
+}
+
+// One insertion's changes to the target's form.
+class FormMerger {
+ public:
+  FormMerger(PDDoc doc, CosDict source_form) : doc_(doc), source_form_(source_form) {}
+
+  void JoinWidgets(int32_t page_number) {
+    const CosArray annots = PDPageTreeGetPageObj(doc_, page_number).FindArray(atoms::Annots);
+    for (int32_t index = annots.size() - 1; index >= 0; --index) {
+      if (!IsWidget(annots[index])) continue;
+      // A field must be able to refer to it.
+      if (!annots[index].IsIndirect()) annots.Put(index, MakeIndirect(annots[index]));
+      if (!Join(annots[index])) PDPageRemoveAnnot(SmartPDPage(doc_, page_number), index);
+    }
+  }
+
+  // The new fields are calculated after the old ones, in the order that they had in the source.
+  void MergeCalculationOrder() {
+    HashMap<U16String, CosDict> added;
+    for (const CosDict widget : joined_) {
+      const CosDict field = NamedField(widget);
+      if (IsCalculated(field)) added[FullName(field).value_or(u"")] = field;
+    }
+    if (added.empty()) return;
+
+    const CosDict form = FindFormDict(doc_);
+    const CosArray order = CosArray::New(doc_->cos);
+    for (const CosDict field : CalculationOrder(form)) {
+      const U16String name = FullName(field).value_or(u"");
+      if (!form.FindArray(atoms::CO) && added.contains(name) && !HasOldWidget(field)) continue;
+      order.Append(field);
+      added.erase(name);
+    }
+    if (added.empty()) return;
+    for (const CosDict field : CalculationOrder(source_form_)) {
+      if (const auto entry = added.extract(FullName(field).value_or(u"")))
+        order.Append(entry.mapped());
+    }
+    form.Put(atoms::CO, order);
+  }
+
+ private:
+  // New widgets go behind those that a field had.
+  bool HasOldWidget(CosDict field) const {
+    const CosValue first = field.FindArray(atoms::Kids)[0];
+    return first && !joined_.contains(first);
+  }
+
+  bool Join(CosDict widget) {
+    if (!joiner_) joiner_.emplace(FormMakeDict(doc_));
+    bool joined = false;
+    const KSErrorCode error = Try([&] { joined = joiner_->Join(widget); });
+    // A lack of memory is no reason to remove the widget.
+    if (IsPassingError(error)) Raise(error);
+    if (joined) joined_.insert(widget);
+    return joined;
+  }
+
+  const PDDoc doc_;
+  const CosDict source_form_;
+  std::optional<FieldJoiner> joiner_;
+  CosObjSet joined_;
+};
+
+// The target's own script stays where both have one of the same name.
+void CopyDocumentScripts(PDDoc source, PDDoc doc) {
+  const auto scripts_of = [](PDDoc owner) {
+    return owner->catalog.FindDict(atoms::Names).FindDict(atoms::JavaScript);
+  };
+  if (source == doc || !scripts_of(source)) return;
+  HashSet<U16String> names;
+  const auto is_new = [&](CosValue key) {
+    return key.IsString() && names.insert(DecodePdfText(*key.AsString())).second;
+  };
+  if (scripts_of(doc)) {
+    PDNTreeEnum(scripts_of(doc), [&](CosValue key, CosValue) {
+      is_new(key);
+      return true;
+    });
+  }
+  PDNTreeEnum(scripts_of(source), [&](CosValue key, CosValue script) {
+    if (script && is_new(key)) {
+      PDNTreePutEntry(PDDocCreateNameTree(doc, atoms::JavaScript),
+                      CosValue::NewString(doc->cos, *key.AsString()),
+                      CosObjCopy(script, doc->cos, true));
+    }
+    return true;
+  });
+}
+
+void DidInsertPages(PDDoc doc, int32_t after, PDDoc source, int32_t first, int32_t last,
+                    KSErrorCode error, void*) {
+  if (error || !source || !FormIsValidDict(FindFormDict(source))) return;
+  FormMerger merger(doc, FindFormDict(source));
+  for (int32_t i = 0; i <= last - first; ++i) Try([&] { merger.JoinWidgets(after + 1 + i); });
+  Try([&] { merger.MergeCalculationOrder(); });
+  CopyDocumentScripts(source, doc);
+}
+
+}  // namespace
+
+void FormsFriendInit() {
+  if (!KSGetHFTByNameAndVersion(Intern("Forms"), kFormsTableVersion))
+    Subscribe(kPDDocDidInsertPages, DidInsertPages);
+}
+
+}  // namespace zolf

@@ -1,0 +1,91 @@
+#include "interactive/annotated_pdf.h"
+#include "interactive/annotations/properties.h"
+#include "interactive/rich_text/runs.h"
+#include "values/cabinet/cab_ptr.h"
+#include "values/text/text_ptr.h"
+
+namespace zolf::test {
+namespace {
+
+CabPtr Parse(const std::string& xhtml) {
+  CabPtr runs(KSCabNew());
+  EXPECT_FALSE(PDRichTextParseText(TextFromUtf8(xhtml).get(), runs.get(), nullptr)) << xhtml;
+  return runs;
+}
+
+std::string Plain(KSCab runs) {
+  return Utf8Of(TextPtr(PDRichTextGetPlainText(runs)).get()).c_str();
+}
+
+// What follows the fixed attributes of the body, less its end tag.
+std::string Written(KSCab runs, KSCab base = nullptr) {
+  const std::string xhtml = Utf8Of(TextPtr(PDRichTextGetXHTML(runs, base, true)).get()).c_str();
+  const size_t start = xhtml.find("\"2.0.2\" ") + 8;
+  return xhtml.substr(start, xhtml.rfind("</body>") - start);
+}
+
+TEST(RichText, DeclarationsAreWrittenInTheirPlainForm) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"font: italic bold 12pt 'Times New Roman',Arial",
+       "font-size:12.0pt;font-weight:bold;font-style:italic;font-family:'Times New Roman',Arial;"
+       "font-stretch:normal"},
+      {"color:rgb(255, 128,1)", "color:#FF8001"},
+      {"color:red;color:;font-weight:550", "font-weight:500"},
+      {"text-decoration:line-through double word", "text-decoration:double word line-through"},
+      {"vertical-align:-3pt;font-size:9px", "font-size:9.0pt;vertical-align:-4.5pt"},
+      {"font-family:'a;b',\xC3\xA9&lt;", "font-family:'a;b',&#233;&lt;"},
+      {"text-align:justify;line-height:14.5pt;x:y:z", "line-height:14.5pt;text-align:justify"}};
+  for (const auto& [css, written] : cases) {
+    EXPECT_EQ(Written(Parse("<body><span style=\"" + css + "\">x</span></body>").get()),
+              "><p><span style=\"" + written + "\">x</span></p>");
+  }
+}
+
+TEST(RichText, OnlyForeignParagraphsEndInABreak) {
+  EXPECT_EQ(Plain(Parse("<body><p>A<br/>a</p><p>B</p></body>").get()), "A\raB");
+  EXPECT_EQ(Plain(Parse("<body APIVersion='1'><p>A</p><p><br/>B\n</p></body>").get()), "A\r\rB\r");
+  const CabPtr runs = Parse(
+      "<body APIVersion='Kestform:1'><p style='font-size:10pt'>"
+      "<span style='font-size:6.6pt;vertical-align:+3pt'>2</span></p></body>");
+  EXPECT_EQ(KSCabGetDouble(runs.get(), "0:textSize", 0), 10);
+}
+
+TEST(RichText, MalformedTextIsKeptWhole) {
+  std::string deep;
+  for (int i = 0; i < 5000; ++i) deep = "<b>" + deep + "</b>";
+  for (const std::string& text : Strings{"no markup", "<body><p>cut off", deep}) {
+    const CabPtr runs(KSCabNew());
+    EXPECT_TRUE(PDRichTextParseText(TextFromUtf8(text).get(), runs.get(), nullptr));
+    EXPECT_EQ(Plain(runs.get()), text);
+  }
+}
+
+TEST(RichText, WritesDifferencesAndEscapes) {
+  EXPECT_EQ(Written(CabPtr(KSCabNew()).get()), "><p></p>");
+  const CabPtr runs = Parse(
+      "<body style='font-size:9pt;color:#000000'><p>&amp;&#x1F600;</p>"
+      "<p dir='rtl'><span dir='ltr'>y</span></p></body>");
+  CabPutString(runs.get(), "0:href", "a\"><b");
+  EXPECT_EQ(Written(runs.get(), CabPtr(PDRichTextParseStyle(u"font-size:9pt")).get()),
+            R"( style="font-size:9.0pt"><p><a href="a&quot;&gt;&lt;b">&amp;&#128512;</a></p>)"
+            R"(<p dir="rtl"><span dir="ltr" style="">y</span></p>)");
+}
+
+using RichContentsTest = AnnotatedPageTest;
+
+TEST_F(RichContentsTest, LastOnlyWhileTheContentsSayTheSame) {
+  Load({"/Subtype/FreeText"});
+  EXPECT_FALSE(PDAnnotGetRichContents(a_[0]));
+  const CabPtr runs = Parse("<body>&#x4E2D;\n<b>bold</b></body>");
+  PDAnnotSetRichContents(a_[0], runs.get());
+  const CabPtr read(PDAnnotGetRichContents(a_[0]));
+  EXPECT_EQ(Written(read.get()), Written(runs.get()));
+
+  PDTextAnnotSetContents(a_[0], "other", 5);
+  EXPECT_EQ(Written(CabPtr(PDAnnotGetRichContents(a_[0])).get()), "><p>other</p>");
+  PDAnnotSetRichContents(a_[0], nullptr);
+  EXPECT_FALSE(a_[0].Has(atoms::Contents) || a_[0].Has(atoms::RC));
+}
+
+}  // namespace
+}  // namespace zolf::test
