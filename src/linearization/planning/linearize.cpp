@@ -3,6 +3,7 @@
 #include "cos/objects/document_access.h"
 #include "cos/writing/linearized/saver.h"
 #include "document/document.h"
+#include "interactive/navigation/threads.h"
 #include "linearization/planning/attribution.h"
 #include "linearization/planning/content_pieces.h"
 #include "linearization/planning/document_changes.h"
@@ -72,6 +73,8 @@ void PDDocBuildLinearizationPlan(PDDoc doc, const PDDocSaveParams& params,
   PDLinMonitor monitor(params, CosDocCollectObjCount(doc->cos), pages.size());
 
   RemoveDeadDestinations(catalog, pages);
+  PDDocThreadsSetBeadThreads(doc);
+  if (PDDocThreadsNeedPageBeads(doc)) PDDocThreadsAddPageBeads(doc);
   if (MayCutContents(doc, pages.front())) {
     SplitContents(pages.front(), /*may_use_lzw=*/!(params.flags2 & kPDSaveKeepLZW));
   }
