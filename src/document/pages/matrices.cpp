@@ -52,6 +52,16 @@ KSFixedRect VisibleBox(PDPage page, int32_t area) {
 
 }  // namespace
 
+void PDPageGetRotationMatrix(PDPage page, KSFixedMatrix* matrix) {
+  constexpr KSFixed kCosines[] = {kKSFixedOne, 0, -kKSFixedOne, 0};
+  constexpr KSFixed kSines[] = {0, kKSFixedOne, 0, -kKSFixedOne};
+  Require(matrix);
+  const PDRotate rotation = PDPageGetRotate(page);
+  if (rotation % 90 != 0) return;
+  const KSFixed cosine = kCosines[rotation / 90], sine = kSines[rotation / 90];
+  *matrix = {cosine, sine, -sine, cosine, 0, 0};
+}
+
 void PDPageGetVisibleBoxMatrix(PDPage page, int32_t area, KSFixedMatrix* matrix) {
   Require(matrix);
   *matrix = DefaultMatrix(page, VisibleBox(page, area));

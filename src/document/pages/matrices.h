@@ -9,5 +9,7 @@ namespace zolf {
 
 void PDPageGetVisibleBoxMatrix(PDPage page, int32_t area, KSFixedMatrix* matrix);
 void PDPageGetVisibleBoxFlippedMatrix(PDPage page, int32_t area, KSFixedMatrix* matrix);
+// Turns counter-clockwise by the page's rotation. Any but a right angle leaves `matrix` as it is.
+void PDPageGetRotationMatrix(PDPage page, KSFixedMatrix* matrix);
 
 }  // namespace zolf

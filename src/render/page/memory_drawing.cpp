@@ -3,15 +3,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "document/claims.h"
 #include "document/color_preferences.h"
-#include "document/output_intent.h"
 #include "document/pages/page.h"
 #include "document/preferences.h"
 #include "render/page/conversions.h"
 #include "render/page/object_drawing.h"
 #include "render/page/page_drawing.h"
 #include "render/page/port_tools.h"
+#include "render/resources/color_settings.h"
 #include "runtime/atoms.h"
 
 using namespace zolf;
@@ -123,14 +122,12 @@ uint32_t PDPageRasterize(RasterJob job) {
 Ref<const kce::Profile> DestinationProfile(PDDoc doc, KSAtom color_space) {
   const ColorPreferences& prefs = ColorPrefs();
   if (color_space == atoms::DeviceRGB) return prefs.calibration;
-  const bool is_gray = color_space == atoms::DeviceGray;
-  if (prefs.choices.use_output_intents || PDDocClaimsPDFX(doc) || PDDocClaimsPDFA(doc) ||
-      PDDocClaimsPDFE(doc)) {
-    Ref<const kce::Profile> intent = DocumentOutputProfile(doc);
-    const auto space = is_gray ? kce::ProfileSpace::kGray : kce::ProfileSpace::kCmyk;
-    if (intent && intent->space() == space && intent->can_be_destination()) return intent;
+  const vexel::ColorFamily family = FamilyOf(color_space);
+  const Ref<const vexel::ColorSpace> intent = OutputIntentSpace(doc);
+  if (intent && intent->family() == family && intent->profile()->can_be_destination()) {
+    return intent->profile();
   }
-  return prefs.choices.working_spaces[is_gray ? kGrayFamily : kCmykFamily];
+  return prefs.choices.working_spaces[static_cast<size_t>(family)];
 }
 
 vexel::Rect AreaOf(const PDRasterRect& r) {
