@@ -1,0 +1,85 @@
+#include "words/find/item_cache.h"
+
+#include "values/time/clock.h"
+
+namespace zolf::words {
+namespace {
+
+// In ticks of 16 ms.
+constexpr uint64_t kLifetime = 900;
+constexpr uint64_t kPassInterval = 60;
+constexpr uint64_t kLongPause = 301;
+
+constexpr size_t kWordsAlwaysKept = 10000;
+
+}  // namespace
+
+std::span<PDFindWord> ItemRecord::WordsOf(uint16_t item) {
+  if (item == key.item) return words;
+  return std::span(words).subspan(starts[item], starts[item + 1u] - starts[item]);
+}
+
+ItemRecord* ItemCache::Find(ItemKey key) {
+  if (const auto own = fresh_.find(key); own != fresh_.end()) return own->second;
+  const auto whole = fresh_.find(ItemKey{key.page, key.handler, kFindAll});
+  return whole != fresh_.end() && key.item < whole->second->item_count ? whole->second : nullptr;
+}
+
+ItemRecord& ItemCache::Add(ItemKey key, uint16_t item_count) {
+  ItemRecord& record = records_.emplace_back(key, item_count);
+  record.is_stale = true;  // until it can be found
+  fresh_[key] = &record;
+  record.is_stale = false;
+  Touch(record);
+  return record;
+}
+
+void ItemCache::Touch(ItemRecord& record) { record.expiry = KSGetTickStamp() + kLifetime; }
+
+void ItemCache::Release(ItemRecord& record) {
+  if (--record.holders == 0) Touch(record);
+}
+
+void ItemCache::MakeStale(ItemRecord& record) {
+  if (std::exchange(record.is_stale, true)) return;
+  fresh_.erase(record.key);
+  if (std::exchange(record.is_prefetched, false)) Release(record);
+}
+
+void ItemCache::MakeStale(uint16_t handler) {
+  for (ItemRecord& record : records_) {
+    if (record.key.handler == handler) MakeStale(record);
+  }
+  Expire();
+}
+
+void ItemCache::ReleasePrefetched() {
+  for (ItemRecord& record : records_) {
+    if (std::exchange(record.is_prefetched, false)) Release(record);
+  }
+  Expire();
+}
+
+void ItemCache::Expire() {
+  const uint64_t now = KSGetTickStamp(), elapsed = now - last_pass_;
+  if (elapsed < kPassInterval) return;
+  last_pass_ = now;
+  if (elapsed >= kLongPause) {
+    pause_ = elapsed;
+    pause_counts_until_ = now + kLifetime;
+  }
+  const uint64_t limit = now < pause_counts_until_ ? now - pause_ : now;
+
+  size_t cached_words = 0;
+  for (const ItemRecord& record : records_) cached_words += record.words.size();
+  records_.remove_if([&](ItemRecord& record) {
+    if (record.holders > 0) return false;
+    if (record.key.page != last_page && cached_words >= kWordsAlwaysKept && record.expiry <= limit) {
+      MakeStale(record);
+    }
+    if (record.is_stale) cached_words -= record.words.size();
+    return record.is_stale;
+  });
+}
+
+}  // namespace zolf::words

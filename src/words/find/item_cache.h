@@ -1,0 +1,66 @@
+// The words that a find session has read, kept so that a search can move back and forth.
+#pragma once
+
+#include <compare>
+
+#include "words/find/find_word.h"
+
+namespace zolf::words {
+
+// As the number of a handler or of an item.
+inline constexpr uint16_t kFindAll = UINT16_MAX;
+
+struct ItemKey {
+  bool operator==(const ItemKey&) const = default;
+  std::strong_ordering operator<=>(const ItemKey&) const = default;
+
+  int32_t page;
+  uint16_t handler;
+  uint16_t item;  // or kFindAll
+};
+
+// The words of one item, or of all that a handler has on a page. They are read item by item.
+struct ItemRecord {
+  ItemRecord(ItemKey record_key, uint16_t items) : key(record_key), item_count(items) {}
+
+  bool IsComplete() const { return starts.size() > item_count; }
+  std::span<PDFindWord> WordsOf(uint16_t item);
+
+  const ItemKey key;
+  const uint16_t item_count;
+  Vector<size_t> starts = {0};  // the first word of each item that has been read, and their end
+  Vector<PDFindWord> words;
+  WordStore store;
+
+  uint32_t holders = 0;
+  bool is_prefetched = false;  // which counts as a holder
+  bool is_stale = false;
+  uint64_t expiry = 0;  // a tick stamp
+};
+
+class ItemCache {
+ public:
+  // The record that has the item, unless that is stale. It may be incomplete.
+  ItemRecord* Find(ItemKey key);
+  ItemRecord& Add(ItemKey key, uint16_t item_count);
+
+  // Starts the time after which a record without holders may go.
+  void Touch(ItemRecord& record);
+  void Release(ItemRecord& record);
+  void MakeStale(ItemRecord& record);
+  void MakeStale(uint16_t handler);
+  void ReleasePrefetched();
+  // Frees stale records and, in a large cache, those long unused. It acts about once a second.
+  void Expire();
+
+  int32_t last_page = 0;  // its records do not expire
+
+ private:
+  List<ItemRecord> records_;
+  Map<ItemKey, ItemRecord*> fresh_;
+  uint64_t last_pass_ = 0;
+  // A long pause does not age the records: it is discounted for a while.
+  uint64_t pause_ = 0, pause_counts_until_ = 0;
+};
+
+}  // namespace zolf::words

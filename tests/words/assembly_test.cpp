@@ -1,0 +1,169 @@
+#include <regex>
+
+#include "values/text/text_ptr.h"
+#include "words/fixtures.h"
+#include "words/supplied_text.h"
+#include "words/text_run_hook.h"
+
+namespace zolf::test {
+namespace {
+
+using Assembly = WordsTest;
+
+struct Case {
+  const char* content;
+  const char* words;
+};
+
+TEST_F(Assembly, CutsWords) {
+  const Case kCases[] = {
+      {"( one  two )Tj", "one two\n"},
+      {"(a,b 3.14 it's (x) so... on)Tj", "a,|b 3.14 it's (|x) so... on\n"},
+      {"[(ke)40(rn)-300(gap)]TJ", "kern gap\n"},
+      {"3 Tc (ab)Tj", "a b\n"},
+      {"(x)Tj 6 Ts /F 6 Tf (2)Tj", "x|2\n"},
+      {"(hy-)Tj (phen next)'", "hyphen\nnext\n"},
+      {"(non-)Tj (Latin)'", "non-\nLatin\n"},
+      {"(bold)Tj 0.2 0 Td (bold)Tj", "bold\n"},
+      {"(one)Tj (two)' 0 12 Td (one)Tj", "one\ntwo\n"},
+      {"(ab)Tj 0 0 Td (__)Tj", "ab\n"},
+      {"20 0 Td (last)Tj -20 0 Td (the)Tj", "the last\n"},
+      {"(in)Tj 900 0 Td (outside)Tj", "in "},
+      {"(\\001x \\002\\003 \\004 \\005 \\265)Tj", "fix αЖ fl A μ\n"},
+      {"/U 10 Tf (qit ~~ ^)Tj", "quit 中|中 𝐀\n"},
+      {"(a)Tj /Span<</ActualText(XY)>>BDC (b)Tj /P BMC (c)Tj EMC (d)Tj EMC (e)Tj", "aXYe\n"},
+      {"/Pattern cs /Missing scn (painted)Tj", "painted\n"},
+      {"0 1 -1 0 300 300 Tm (up it)Tj (goes)'", "up it\ngoes\n"},
+      {".8 .6 -.6 .8 300 300 Tm [(at a)10(n)-400(angle)]TJ", "at an angle\n"},
+  };
+  for (const auto& [content, words] : kCases) {
+    Show(content);
+    EXPECT_EQ(Read(), words) << content;
+  }
+}
+
+TEST_F(Assembly, GivesRightToLeftTextInLogicalOrder) {
+  const Case kCases[] = {
+      {"(ED CBA)Tj", "אבג דה"},
+      {"(ED 123 CBA)Tj", "אבג 123 דה"},
+      {"(ZY 1.5 VU)Tj", "اب 1.5 ثج"},
+      {"(E \\(DC\\) BA)Tj", "אב (גד) ה"},
+      {"(say CBA now)Tj", "say אבג now"},
+  };
+  for (const auto& [content, words] : kCases) {
+    Show(std::string("/U 10 Tf ") + content);
+    EXPECT_EQ(std::regex_replace(Read(), std::regex("[|\n]"), ""), words) << content;
+  }
+}
+
+TEST_F(Assembly, ReadsColumnsUnderTheirHeading) {
+  Show("(a1)Tj (a2)' 200 12 Td (b1)Tj (b2)' -200 60 Td (" + std::string(50, 'h') + ")Tj");
+  EXPECT_EQ(Read(), std::string(50, 'h') + "\na1\na2\nb1\nb2\n");
+  EXPECT_EQ(Read(2), std::string(50, 'h') + "\na1\nb1\na2 b2\n");
+}
+
+TEST_F(Assembly, EarlyVersionsCutLineByLine) {
+  Show("(  pi 3.14, a,b \\001n hy-)Tj (phen end)'");
+  for (const int16_t version : {1, 2}) {
+    std::string text;
+    const HeldWords words(PDDocGetWordFinder(doc_, version), 0);
+    for (_t_PDWord& word : words->words) text += TextOf(&word) + "/";
+    EXPECT_EQ(text, "pi/3.14,/a,/b/fin/hyphen/end/");
+    EXPECT_EQ(PDWordGetCharOffset(&words[0]), 2);
+    EXPECT_EQ(PDWordGetCharDelta(&words[4]), -1);
+  }
+}
+
+TEST_F(Assembly, CutsLongWordsAndKeepsLongRuns) {
+  Show("/F 0.05 Tf (" + std::string(12000, 'a') + ")Tj");
+  const HeldWords words(PDDocGetWordFinder(doc_, 3), 0);
+  ASSERT_EQ(words.count(), 12000 / 127 + 1);
+  EXPECT_EQ(PDWordGetLength(&words[0]), 254);
+  EXPECT_EQ(PDWordGetCharOffset(&words[1]), 127);
+}
+
+TEST_F(Assembly, PlacesWordsWhereARefereeDoes) {
+  for (const char* state : {"", "0.5 Tc", "7 Tw", "60 Tz", "0.4 Tc 3 Tw 150 Tz", "0 1 -1 0 300 300 Tm",
+                            "-1 0 0 -1 300 300 Tm"}) {
+    Show(std::string(state) + " [(one tw)30(o)-700(three four)]TJ");
+    const std::string boxes = RunCommand("pdftotext -bbox " + SaveCopy(doc_) + " -").output;
+    const HeldWords words(PDDocGetWordFinder(doc_, 3), 0);
+    ASSERT_EQ(words.count(), 4) << state;
+    for (_t_PDWord& word : words->words) {
+      std::smatch edges;
+      const std::regex line("xMin=\"(.*)\" yMin=\"(.*)\" xMax=\"(.*)\" yMax=\"(.*)\">" + TextOf(&word));
+      ASSERT_TRUE(std::regex_search(boxes, edges, line)) << state;
+      const bool vertical = word.IsVertical();
+      EXPECT_NEAR(vertical ? 792 - word.box.top : word.box.left, std::stod(edges[1 + vertical]), 0.01) << state;
+      EXPECT_NEAR(vertical ? 792 - word.box.bottom : word.box.right, std::stod(edges[3 + vertical]), 0.01) << state;
+    }
+  }
+}
+
+TEST_F(Assembly, FollowsTheStructureOfTaggedPages) {
+  const Extras tagged = {
+      .catalog = "/MarkInfo<</Marked true>>/StructTreeRoot<</RoleMap<</Para/P>>"
+                 "/ParentTree<</Nums[0[8 0 R 9 0 R 9 0 R 10 0 R]]>>>>",
+      .page = "/StructParents 0",
+      .resources = "/XObject<</X 11 0 R>>",
+      .objects = {"<</S/Para/Pg 3 0 R/K[0 9 0 R]>>", "<</S/Span/P 8 0 R/Pg 3 0 R/K[1 2]/ActualText(said)>>",
+                  "<</S/Odd/P 10 0 R/Pg 3 0 R/K 3>>", StreamObject("/Subtype/Form/BBox[0 0 1 1]", "")}};
+  Show("/P<</MCID 0>>BDC [(wi)-500(de )]TJ (wrapped )' EMC ET /X Do BT 200 688 Td "
+       "/S<</MCID 1>>BDC (x)Tj EMC /S<</MCID 2>>BDC (y)Tj EMC /S<</MCID 3>>BDC (next)Tj EMC", tagged);
+  EXPECT_EQ(Read(kPDWordFinderDefaultVersion), "wide wrapped said\nnext\n");
+  EXPECT_EQ(HeldWords(PDDocGetWordFinder(doc_, 4), 0)[0].structure_type, KSAtomFromString("Para"));
+
+  Show("/P<</MCID 7>>BDC [(no)-500(element)]TJ EMC", tagged);
+  EXPECT_EQ(Read(4), "no element\n");
+}
+
+TEST_F(Assembly, ReadsAnnotationsAfterTheContent) {
+  Show("(page)Tj",
+       {.page = "/Annots[<</Subtype/FreeText/Rect[100 100 200 120]/AP<</N 8 0 R>>>>]",
+        .objects = {StreamObject("/BBox[0 0 100 20]/Resources<</Font<</F 5 0 R>>>>", "BT /F 10 Tf 5 5 Td (note)Tj ET")}});
+  EXPECT_EQ(Read(), "page\nnote\n");
+  EXPECT_EQ(HeldWords(PDDocGetWordFinder(doc_, 3), 0)[1].box.left, 105);
+  const PDWordFinderConfig config = {.size = sizeof config, .noAnnots = true};
+  EXPECT_EQ(Read(WordFinderPtr(PDDocCreateWordFinderEx(doc_, 3, true, &config)).get()), "page\n");
+}
+
+TEST_F(Assembly, TakesRunsFromTheThreadsHook) {
+  PDWordFinderSetTextRunHook([](PDPage, PDWordFinder finder, WXEHookRunProc proc, uint32_t) -> KSBool {
+    const KSFixed positions[] = {0, 5 * kKSFixedOne}, advances[] = {5 * kKSFixedOne, 5 * kKSFixedOne};
+    const WXEHookRun run = {2, u"hi", 100, 0, {kKSFixedOne, 0, 0, kKSFixedOne}, Rect(50, 50, 60, 60), positions, advances};
+    return !proc || proc(finder, &run);
+  });
+  Show("(page)Tj");
+  EXPECT_EQ(Read(), "page\nhi\n");
+  EXPECT_EQ(HeldWords(PDDocGetWordFinder(doc_, 3), 0)[1].box.right, 60);
+}
+
+TEST_F(Assembly, CutsSuppliedText) {
+  Strings words;
+  const WordFinderPtr finder(PDDocCreateWordFinderEx(nullptr, 3, false, nullptr));
+  const std::u16string text = std::u16string(499, u' ') + u"𝐀 \uFB01n, end";
+  const auto note = [](PDWordFinder, PDWord word, int32_t, void* list) -> KSBool {
+    static_cast<Strings*>(list)->push_back(TextOf(word) + std::to_string(PDWordGetCharOffset(word)));
+    return true;
+  };
+  EXPECT_TRUE(PDWordFinderEnumWordsStr(finder.get(), text.data(), 2 * text.size(), 2, note, &words));
+  EXPECT_EQ(words, (Strings{"𝐀1000", "fin,1006", "end1014"}));
+}
+
+TEST_F(Assembly, FeedJoinsTextsUntilTheBlockEnds) {
+  std::string words;
+  const auto note = [](WXETextFeed*, const char*, uint16_t, PDWord word, void* text) -> KSBool {
+    *static_cast<std::string*>(text) += TextOf(word) + "/";
+    return true;
+  };
+  WXETextFeed* feed = WXETextFeedCreate(SmartPDPage(Show(""), 0), 1, note, 0, nullptr, &words, nullptr);
+  _t_PDWordAccessControl access;
+  WXETextFeedAddText(feed, TextFromUtf8("one t").get(), 1, nullptr, &access);
+  access.blockStart = access.kEndsBlock;
+  WXETextFeedAddText(feed, TextFromUtf8("wo three").get(), 1, nullptr, &access);
+  WXETextFeedDestroy(feed);
+  EXPECT_EQ(words, "one/two/three/");
+}
+
+}  // namespace
+}  // namespace zolf::test

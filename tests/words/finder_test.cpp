@@ -1,0 +1,135 @@
+#include "words/fixtures.h"
+#include "zolf/layers.h"
+
+namespace zolf::test {
+namespace {
+
+using Finder = WordsTest;
+
+TEST_F(Finder, HoldsOnePageAtATime) {
+  Show("(one)Tj");
+  InsertPages(doc_, 0, Open(FlatPdf(1)));
+  const PDWordFinder finder = PDDocGetWordFinder(doc_, 0);
+  PDWord first, again;
+  int32_t count;
+  PDWordFinderAcquireWordList(finder, 0, &first, nullptr, nullptr, &count);
+  EXPECT_RAISES(kErrBadUnlock, PDWordFinderAcquireWordList(finder, 1, &again, nullptr, nullptr, &count));
+  EXPECT_EQ(PDDocGetWordFinder(doc_, 2), nullptr);
+  PDWordFinderReleaseWordList(finder, 0);
+  EXPECT_RAISES(kErrBadUnlock, PDWordFinderReleaseWordList(finder, 0));
+  EXPECT_EQ(PDWordFinderGetNthWord(finder, 0), first);
+  EXPECT_RAISES(kErrBadParameter, PDWordFinderAcquireWordList(finder, 2, &again, nullptr, nullptr, &count));
+  EXPECT_EQ(finder->holders, 0);
+}
+
+TEST_F(Finder, DropsAChangedPageAtItsLastRelease) {
+  const PDWordFinder finder = PDDocGetWordFinder(Show("(one)Tj"), 0);
+  {
+    const HeldWords words(finder, 0);
+    InsertPages(doc_, kPDBeforeFirstPage, Open(FlatPdf(1)));
+    EXPECT_EQ(TextOf(&words[0]), "one");
+  }
+  EXPECT_EQ(HeldWords(finder, 0).count(), 0);
+  EXPECT_EQ(HeldWords(finder, 1).count(), 1);
+}
+
+TEST_F(Finder, DoesNotKeepACancelledList) {
+  const PDWordFinder finder = PDDocGetWordFinder(Show("(one)Tj (two)'"), 0);
+  int runs = 0;
+  PDWordFinderSetProgressProc(finder, 0, [](uint32_t, void* count) -> KSBool { return ++*static_cast<int*>(count) != 2; }, &runs);
+  EXPECT_EQ(Read(finder), "one\n");
+  EXPECT_EQ(Read(finder), "one\ntwo\n");
+}
+
+TEST_F(Finder, VisibleListsFollowLayersAndOutliveEachOther) {
+  Show("(shown )Tj /OC/L BDC (layer)Tj EMC (next)'",
+       {.catalog = "/OCProperties<</OCGs[8 0 R]/D<</OFF[8 0 R]>>>>",
+        .resources = "/Properties<</L 8 0 R>>",
+        .objects = {"<</Type/OCG/Name(L)>>"}});
+  const PDWordFinder finder = PDDocGetWordFinder(doc_, 0);
+  const HeldWords before(finder, 0);
+  EXPECT_EQ(Read(finder, HeldWords::kVisible), "shown\nnext\n");
+  const HeldWords all(finder, 0, HeldWords::kAll);
+  ASSERT_EQ(all.count(), 3);
+  EXPECT_FALSE(PDWordIsCurrentlyVisible(&all[1], 0, PDDocGetOCContext(doc_)));
+  EXPECT_TRUE(PDWordMakeVisible(&all[1], 0, PDDocGetOCContext(doc_)));
+  EXPECT_EQ(Read(finder, HeldWords::kVisible), "shown layer\nnext\n");
+  EXPECT_EQ(TextOf(&before[1]), "next");
+}
+
+TEST_F(Finder, UsesAndChecksTheCallersTables) {
+  Show("(a_b x \\001)Tj");
+  const auto read = [&](std::u16string_view types, std::u16string_view decompositions) {
+    const PDWordFinderConfig config = {.size = sizeof config,
+                                       .decompositions = decompositions.data(),
+                                       .decompositionsSize = 2 * decompositions.size(),
+                                       .charTypes = types.data(),
+                                       .charTypesSize = 2 * types.size()};
+    return Read(WordFinderPtr(PDDocCreateWordFinderEx(doc_, 3, true, &config)).get());
+  };
+  EXPECT_EQ(read({}, {}), "a_|b x fi\n");
+  EXPECT_EQ(read(u"__\2", {u"xks\0\uFB01!\0", 7}), "a_b ks !\n");
+  EXPECT_RAISES(kErrBadParameter, read(u"__\2a", {}));
+  EXPECT_RAISES(kErrBadParameter, read({}, u"xks"));
+  EXPECT_RAISES(kErrBadParameter, read({}, {u"\xDC00x\0", 3}));
+  EXPECT_RAISES(kErrBadParameter, PDDocCreateWordFinderEx(doc_, 5, true, nullptr));
+}
+
+TEST_F(Finder, SpellsWordsInByteEncodings) {
+  Show("(\\001\\351\\200\\002 it\\222s)Tj");
+  EXPECT_EQ(HeldWords(PDDocGetWordFinderHost(doc_, 3), 0)[0].Text(), "fi\xE9\x80.");
+  const GlyphNames& symbols = EncodingGlyphNames(NamedEncoding::kSymbol);
+  const WordFinderPtr finder(PDDocCreateWordFinder(doc_, nullptr, symbols.data(), nullptr, 3, 0, nullptr));
+  const HeldWords words(finder.get(), 0);
+  EXPECT_EQ(words[0].Text().back(), 'a');
+  EXPECT_TRUE(words[0].Has2(kPDWordHasReplaced));
+}
+
+TEST_F(Finder, TellsStylesOffsetsAndGlyphsOfAWord) {
+  const PDWordFinder finder = PDDocGetWordFinder(Show("( a\\001)Tj 1 0 0 rg (n)Tj"), 0);
+  const HeldWords words(finder, 0);
+  const PDWord word = &words[0];
+  int16_t starts[3];
+  ASSERT_EQ(PDWordGetStyleTransition(word, starts, 3), 2);
+  EXPECT_EQ(starts[1], 6);
+  PDColorValue color;
+  const PDStyle style = PDWordGetNthCharStyle(finder, word, 7);
+  PDStyleGetColor(style, &color);
+  EXPECT_EQ(color.space, kPDDeviceRGB);
+  EXPECT_EQ(color.value[0], kKSFixedOne);
+  EXPECT_EQ(PDStyleGetFontSize(style), 10 * kKSFixedOne);
+  EXPECT_EQ(PDStyleGetFont(style)->name, "Helvetica");
+  EXPECT_EQ(PDWordGetNthCharStyle(finder, word, 8), nullptr);
+
+  uint32_t records, codes;
+  EXPECT_EQ(PDWordGetCharOffsetEx(word, 2, &records, &codes), 2);
+  EXPECT_EQ(records, 4u);
+  EXPECT_EQ(PDWordGetNumHiliteChar(word), 3u);
+  EXPECT_EQ(PDWordGetByteIdxFromHiliteChar(word, 2), 6u);
+  KSFixedQuad quad;
+  EXPECT_FALSE(PDWordGetCharQuad(word, 4, &quad));
+  EXPECT_EQ(quad.bl.h, 110 * kKSFixedOne);
+  EXPECT_EQ(quad.br.h, 115 * kKSFixedOne);
+}
+
+TEST_F(Finder, FiltersAndSplitsStrings) {
+  char text[32];
+  const std::pair<const char*, const char*> kFiltered[] = {
+      {" (one),  two.", "one two"}, {"-5 a.b .5", "-5 a.b .5"}, {"?!", ""}};
+  for (const auto& [input, output] : kFiltered) {
+    PDWordFilterString(nullptr, text, input);
+    EXPECT_STREQ(text, output);
+  }
+  EXPECT_EQ(PDWordSplitString(nullptr, text, "a,b 1,000", sizeof text), 1);
+  EXPECT_STREQ(text, "a, b 1,000");
+  PDWordSplitString(nullptr, text, "a,b", 4);
+  EXPECT_STREQ(text, "a, ");
+
+  const HeldWords words(PDDocGetWordFinderHost(Show("(\\(12.5\\))Tj"), 2), 0);
+  int16_t length;
+  EXPECT_TRUE(PDWordFilterWord(&words[0], text, sizeof text, &length));
+  EXPECT_STREQ(text, "12.5");
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,61 @@
+// Pages of text in a font whose glyphs are all half as wide as its size, and ways to read them.
+#pragma once
+
+#include <string>
+
+#include "document/fixtures.h"
+#include "document/pages/page.h"
+#include "values/encoding/unicode.h"
+#include "words/finder.h"
+
+namespace zolf::test {
+
+class WordsTest : public DocumentTest {
+ protected:
+  struct Extras {
+    std::string catalog, page, resources;
+    Strings objects;  // numbered from kFirstExtra
+  };
+  static constexpr int kFirstExtra = 8;
+
+  // The content is inside a text object at 100, 700 with font /F at size 10 and a leading of 12.
+  // In font /U the capitals from A are Hebrew letters, those from U Arabic ones, "~" is an ideograph
+  // and "^" a character beyond the basic plane.
+  PDDoc Show(const std::string& content, const Extras& extras = {}) {
+    std::string font = "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 0/LastChar 255"
+        "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[1/fi/alpha/uni0416/f_l/Asmall/zz]>>/Widths[";
+    for (int i = 0; i < 256; ++i) font += "500 ";
+    Strings objects = {
+        "<</Type/Catalog/Pages 2 0 R" + extras.catalog + ">>",
+        "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R" + extras.page +
+            "/Resources<</Font<</F 5 0 R/U 6 0 R>>" + extras.resources + ">>>>",
+        StreamObject("", "BT /F 10 Tf 12 TL 100 700 Td " + content + " ET"),
+        font + "]>>",
+        font + "]/ToUnicode 7 0 R>>",
+        StreamObject("", "begincmap 1 begincodespacerange <00> <FF> endcodespacerange "
+                     "2 beginbfrange <41> <54> <05D0> <55> <5A> <0627> endbfrange "
+                     "3 beginbfchar <7E> <4E2D> <5E> <D835DC00> <71> <00710075> endbfchar endcmap")};
+    objects.insert(objects.end(), extras.objects.begin(), extras.objects.end());
+    return doc_ = Open(MakePdf(objects));
+  }
+
+  static std::string TextOf(PDWord word) {
+    return std::string(Utf16ToUtf8(FromBigEndian(word->Text(kPDCharIgnorable))));
+  }
+
+  // In reading order, each followed by a line feed, a space or else "|".
+  static std::string Read(PDWordFinder finder, HeldWords::Which which = HeldWords::kAll) {
+    std::string text;
+    const HeldWords held(finder, 0, which);
+    for (const PDWord word : held->reading_order) {
+      text += TextOf(word) + (word->Has(kPDWordEndsLine) ? "\n" : word->Has(kPDWordBeforeSpace) ? " " : "|");
+    }
+    return text;
+  }
+  std::string Read(int16_t version = 3) const { return Read(PDDocGetWordFinder(doc_, version)); }
+
+  PDDoc doc_ = nullptr;
+};
+
+}  // namespace zolf::test

@@ -1,0 +1,149 @@
+#include "words/find/hits.h"
+#include "words/find/items.h"
+#include "words/fixtures.h"
+#include "words/selection/hit_test.h"
+
+namespace zolf::test {
+namespace {
+
+using words::kFindAll;
+
+class Selection : public WordsTest {
+ protected:
+  void SetUp() override { Show("(one two hy-)Tj (phen four)' (five)'"); }
+
+  TextSelectPtr Select(PDTextSelectRange range, int32_t page = 0) const {
+    return TextSelectPtr(PDTextSelectCreateRanges(SmartPDPage(doc_, page), &range, 1));
+  }
+  static std::string Text(PDTextSelect selection) {
+    std::string text;
+    const auto add = [](void* all, PDFont, KSFixed, PDColorValue*, char* bytes, int32_t size) -> KSBool {
+      static_cast<std::string*>(all)->append(bytes, size);
+      return true;
+    };
+    PDTextSelectEnumTextHost(selection, add, &text);
+    return text;
+  }
+  // The left and right edges of the merged quadrilaterals.
+  static std::vector<int> Edges(PDTextSelect selection) {
+    KSFixedQuad* quads;
+    const int32_t count = PDTextSelectGetQuads(selection, true, &quads);
+    std::vector<int> edges;
+    for (int32_t i = 0; i < count; ++i) edges.insert(edges.end(), {quads[i].bl.h >> 16, quads[i].br.h >> 16});
+    KSfree(quads);
+    return edges;
+  }
+};
+
+TEST_F(Selection, GivesTheTextOfRanges) {
+  const std::pair<PDTextSelectRange, const char*> kCases[] = {
+      {{0, INT32_MAX, 0, 0}, "one two hyphen\r\nfour\r\nfive"},
+      {{0, 1, 2, 4}, "ne tw"},
+      {{1, 1, 2, 0}, ""},
+      {{-5, 1, -9, 0}, "one"},
+      {{4, 99, 0, 0}, "five"}};
+  for (const auto& [range, text] : kCases) EXPECT_EQ(Text(Select(range).get()), text);
+}
+
+TEST_F(Selection, CoversBothLinesOfAHyphenatedWord) {
+  const TextSelectPtr selection = Select({1, 2, 2, 255});
+  EXPECT_EQ(Edges(selection.get()), (std::vector{125, 155, 100, 120}));
+  KSFixedRect bounds;
+  PDTextSelectGetBoundingRect(selection.get(), &bounds);
+  EXPECT_EQ(bounds.left >> 16, 100);
+  EXPECT_EQ(bounds.right >> 16, 155);
+  EXPECT_EQ(Edges(Select({0, 1, 0, 0}).get()), (std::vector{100, 120}));
+}
+
+TEST_F(Selection, IsMadeFromAreasWordsAndOffsets) {
+  const SmartPDPage page(doc_, 0);
+  const KSFixedRect area = Rect(112, 702, 122, 704), margin = Rect(0, 0, 9, 9);
+  EXPECT_EQ(Text(TextSelectPtr(PDDocCreateTextSelect(doc_, 0, &area)).get()), "one two");
+  EXPECT_EQ(PDDocCreateTextSelect(doc_, 0, &margin), nullptr);
+  const PDHiliteEntry entries[] = {{0, 1}, {1, 0}, {3, 1}, {5, 1}};
+  const TextSelectPtr by_number(PDTextSelectCreateWordHiliteHost(page, entries, 4));
+  EXPECT_EQ(PDTextSelectGetRangeCount(by_number.get()), 2);
+  EXPECT_EQ(Text(by_number.get()), "one two\r\nfour");
+  EXPECT_EQ(Text(TextSelectPtr(PDTextSelectCreatePageHilite(page, entries + 2, 2)).get()), "two");
+  const uint16_t offsets[] = {21, 12};
+  EXPECT_EQ(Text(TextSelectPtr(PDTextSelectFromCharOffsets(page, nullptr, offsets, 2)).get()), "hyphen\r\nfive");
+}
+
+TEST_F(Selection, MergeKeepsEveryPageOfTheSource) {
+  const PDDoc first = doc_;
+  InsertPages(first, 0, Show("(other)Tj"));
+  doc_ = first;
+  const TextSelectPtr selection = Select({0, 1, 0, 0});
+  TextSelectPtr source = Select({1, 2, 0, 0});
+  PDTextSelectMerge(source.get(), Select({0, 1, 0, 0}, 1).release());
+  PDTextSelectMerge(selection.get(), source.release());
+  EXPECT_EQ(Text(selection.get()), "one two\r\nother");
+}
+
+TEST_F(Selection, HitTestFindsTheWordAndTheCaret) {
+  const std::array<int, 4> kCases[] = {{126, 703, 1, 1}, {80, 679, 4, 0}, {5, 780, 0, 0}, {300, 5, 4, 4}};
+  for (const auto& [x, y, word, caret] : kCases) {
+    int32_t found_word, found_caret;
+    ASSERT_TRUE(PDWordFinderHitTest(PDDocGetWordFinder(doc_, 0), 0, {x << 16, y << 16}, &found_word, &found_caret));
+    EXPECT_EQ(std::pair(found_word, found_caret), std::pair(word, caret)) << x;
+  }
+}
+
+TEST_F(Selection, ComesFromTheHitsOfASearch) {
+  const PDFindSession session = PDFindSupportCreateSession(doc_, nullptr, kFindInReadingOrder, nullptr, 0);
+  EXPECT_TRUE(PDFindSessionPrefetch(session, 0, kFindAll, kFindAll, UINT16_MAX));
+  PDFindItems* items = PDFindSessionAcquireItems(session, 0, kFindAll, kFindAll);
+  ASSERT_EQ(PDFindItemsGetWordCount(items), 5u);
+  const PDFindWord* word = PDFindItemsGetNthWord(items, 2);
+  EXPECT_EQ(std::u16string(PDFindWordGetText(word), PDFindWordGetLength(word)), u"hyphen");
+  EXPECT_EQ(PDFindWordGetSpan(word, -1), 7);
+
+  PDFindHitList* hits = PDFindHitListNew();
+  PDFindHitListAddWord(hits, 0, word);
+  PDFindHitListAdd(hits, 0, 0, 0, 5, 0, session);
+  KSAtom kind;
+  void* object = PDFindSessionMakeObject(session, kFindAll, hits, &kind);
+  EXPECT_EQ(Text(static_cast<PDTextSelect>(object)), "two hyphen");
+  PDFindSessionFreeObject(session, object, kind);
+  PDFindHitListFree(hits);
+
+  EXPECT_FALSE(PDFindSessionCheckHandlers(session, kFindAll));
+  InsertPages(doc_, kPDBeforeFirstPage, Open(FlatPdf(1)));
+  EXPECT_TRUE(PDFindSessionCheckHandlers(session, kFindAll));
+  EXPECT_EQ(PDFindSessionAcquireItems(session, 0, kFindAll, kFindAll), nullptr);
+  EXPECT_EQ(PDFindWordGetFirstOffset(word), 8);
+  PDFindItemsRelease(items);
+  PDFindSupportReleaseSession(session);
+}
+
+TEST_F(Selection, SearchReadsTheItemsOfAHostsHandlerOnce) {
+  static int reads;
+  reads = 0;
+  const PDFindHandlerRec handler = {
+      .size = sizeof handler,
+      .name = "Notes",
+      .is_default = true,
+      .create_instance = [](PDFindSession, PDDoc doc, uint32_t) -> void* { return doc; },
+      .get_item_count = [](void*, int32_t page) -> uint16_t { return page == -1 ? 6 : 0; },
+      .get_item_text = [](void*, uint32_t, int32_t, uint16_t item, const char16_t** text, PDFindWordInfo* info) -> uint32_t {
+        ++reads;
+        *text = u"two words";
+        info->value1 = item;
+        return 18;
+      }};
+  PDFindSupportRegisterHandler(&handler);
+  const PDFindSession session = PDFindSupportCreateSession(doc_, nullptr, 0, nullptr, 0);
+  const uint16_t notes = PDFindSessionFindItem(session, KSAtomFromString("Notes"));
+  PDFindItems* all = PDFindSessionAcquireItemsOf(session, -1, nullptr);
+  PDFindItems* one = PDFindSessionAcquireItems(session, -1, notes, 4);
+  EXPECT_EQ(PDFindItemsGetWordCount(all), 12u);
+  EXPECT_EQ(PDFindItemsGetWordCount(one), 2u);
+  EXPECT_EQ(PDFindWordGetValue1(PDFindItemsFindWord(one, notes, 4, 10, nullptr)), 4);
+  EXPECT_EQ(reads, 6);
+  PDFindItemsRelease(one);
+  PDFindItemsRelease(all);
+  PDFindSupportReleaseSession(session);
+}
+
+}  // namespace
+}  // namespace zolf::test
