@@ -2,6 +2,7 @@
 // starts with the handler for the words of pages.
 #pragma once
 
+#include "cos/objects/handle.h"
 #include "zolf/word_finder.h"
 
 typedef struct _t_PDFindSession* PDFindSession;
