@@ -225,6 +225,7 @@ inline constexpr size_t kSmallImageBytes = size_t{64} << 10;
 inline constexpr size_t kPageGlyphs = size_t{1} << 23;
 // A page with a longer line, or with more words, keeps the order of its content.
 inline constexpr size_t kReorderedLineRuns = 1000;
+inline constexpr size_t kReorderedLineGlyphs = size_t{1} << 16;
 inline constexpr size_t kOrderedWords = 32767;
 // More regions than this are sorted by merging, which may order overlapping ones otherwise.
 inline constexpr size_t kInsertionSortedRegions = 2000;

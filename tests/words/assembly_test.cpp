@@ -44,10 +44,8 @@ TEST_F(Assembly, CutsWords) {
 
 TEST_F(Assembly, GivesRightToLeftTextInLogicalOrder) {
   const Case kCases[] = {
-      {"(ED CBA)Tj", "אבג דה"},
-      {"(ED 123 CBA)Tj", "אבג 123 דה"},
-      {"(ZY 1.5 VU)Tj", "اب 1.5 ثج"},
-      {"(E \\(DC\\) BA)Tj", "אב (גד) ה"},
+      {"(ED CBA)Tj", "אבג דה"},           {"(ED 123 CBA)Tj", "אבג 123 דה"},
+      {"(ZY 1.5 VU)Tj", "اب 1.5 ثج"},     {"(E \\(DC\\) BA)Tj", "אב (גד) ה"},
       {"(say CBA now)Tj", "say אבג now"},
   };
   for (const auto& [content, words] : kCases) {
@@ -59,7 +57,7 @@ TEST_F(Assembly, GivesRightToLeftTextInLogicalOrder) {
 TEST_F(Assembly, ReadsColumnsUnderTheirHeading) {
   Show("(a1)Tj (a2)' 200 12 Td (b1)Tj (b2)' -200 60 Td (" + std::string(50, 'h') + ")Tj");
   EXPECT_EQ(Read(), std::string(50, 'h') + "\na1\na2\nb1\nb2\n");
-  EXPECT_EQ(Read(2), std::string(50, 'h') + "\na1\nb1\na2 b2\n");
+  EXPECT_EQ(Read(2), std::string(50, 'h') + "\na1\nb1\na2\nb2\n");
 }
 
 TEST_F(Assembly, EarlyVersionsCutLineByLine) {
@@ -83,34 +81,43 @@ TEST_F(Assembly, CutsLongWordsAndKeepsLongRuns) {
 }
 
 TEST_F(Assembly, PlacesWordsWhereARefereeDoes) {
-  for (const char* state : {"", "0.5 Tc", "7 Tw", "60 Tz", "0.4 Tc 3 Tw 150 Tz", "0 1 -1 0 300 300 Tm",
-                            "-1 0 0 -1 300 300 Tm"}) {
+  for (const char* state : {"", "0.5 Tc", "7 Tw", "60 Tz", "0.4 Tc 3 Tw 150 Tz",
+                            "0 1 -1 0 300 300 Tm", "-1 0 0 -1 300 300 Tm"}) {
     Show(std::string(state) + " [(one tw)30(o)-700(three four)]TJ");
     const std::string boxes = RunCommand("pdftotext -bbox " + SaveCopy(doc_) + " -").output;
     const HeldWords words(PDDocGetWordFinder(doc_, 3), 0);
     ASSERT_EQ(words.count(), 4) << state;
     for (_t_PDWord& word : words->words) {
       std::smatch edges;
-      const std::regex line("xMin=\"(.*)\" yMin=\"(.*)\" xMax=\"(.*)\" yMax=\"(.*)\">" + TextOf(&word));
+      const std::regex line("xMin=\"(.*)\" yMin=\"(.*)\" xMax=\"(.*)\" yMax=\"(.*)\">" +
+                            TextOf(&word));
       ASSERT_TRUE(std::regex_search(boxes, edges, line)) << state;
       const bool vertical = word.IsVertical();
-      EXPECT_NEAR(vertical ? 792 - word.box.top : word.box.left, std::stod(edges[1 + vertical]), 0.01) << state;
-      EXPECT_NEAR(vertical ? 792 - word.box.bottom : word.box.right, std::stod(edges[3 + vertical]), 0.01) << state;
+      EXPECT_NEAR(vertical ? 792 - word.box.top : word.box.left, std::stod(edges[1 + vertical]),
+                  0.01)
+          << state;
+      EXPECT_NEAR(vertical ? 792 - word.box.bottom : word.box.right, std::stod(edges[3 + vertical]),
+                  0.01)
+          << state;
     }
   }
 }
 
 TEST_F(Assembly, FollowsTheStructureOfTaggedPages) {
-  const Extras tagged = {
-      .catalog = "/MarkInfo<</Marked true>>/StructTreeRoot<</RoleMap<</Para/P>>"
-                 "/ParentTree<</Nums[0[8 0 R 9 0 R 9 0 R 10 0 R]]>>>>",
-      .page = "/StructParents 0",
-      .resources = "/XObject<</X 11 0 R>>",
-      .objects = {"<</S/Para/Pg 3 0 R/K[0 9 0 R]>>", "<</S/Span/P 8 0 R/Pg 3 0 R/K[1 2]/ActualText(said)>>",
-                  "<</S/Odd/P 10 0 R/Pg 3 0 R/K 3>>", StreamObject("/Subtype/Form/BBox[0 0 1 1]", "")}};
-  Show("/P<</MCID 0>>BDC [(wi)-500(de )]TJ (wrapped )' EMC ET /X Do BT 200 688 Td "
-       "/S<</MCID 1>>BDC (x)Tj EMC /S<</MCID 2>>BDC (y)Tj EMC /S<</MCID 3>>BDC (next)Tj EMC", tagged);
-  EXPECT_EQ(Read(kPDWordFinderDefaultVersion), "wide wrapped said\nnext\n");
+  const Extras tagged = {.catalog =
+                             "/MarkInfo<</Marked true>>/StructTreeRoot<</RoleMap<</Para/P>>"
+                             "/ParentTree<</Nums[0[8 0 R 9 0 R 9 0 R 10 0 R]]>>>>",
+                         .page = "/StructParents 0",
+                         .resources = "/XObject<</X 11 0 R>>",
+                         .objects = {"<</S/Para/Pg 3 0 R/K[0 9 0 R]>>",
+                                     "<</S/Span/P 8 0 R/Pg 3 0 R/K[1 2]/ActualText(said)>>",
+                                     "<</S/Odd/P 10 0 R/Pg 3 0 R/K 3>>",
+                                     StreamObject("/Subtype/Form/BBox[0 0 1 1]", "")}};
+  Show(
+      "/P<</MCID 0>>BDC [(wi)-500(de )]TJ (wrapped )' EMC ET /X Do BT 200 688 Td "
+      "/S<</MCID 1>>BDC (x)Tj EMC /S<</MCID 2>>BDC (y)Tj EMC /S<</MCID 3>>BDC (next)Tj EMC",
+      tagged);
+  EXPECT_EQ(Read(kPDWordFinderDefaultVersion), "wide wrapped said\nnext|");
   EXPECT_EQ(HeldWords(PDDocGetWordFinder(doc_, 4), 0)[0].structure_type, KSAtomFromString("Para"));
 
   Show("/P<</MCID 7>>BDC [(no)-500(element)]TJ EMC", tagged);
@@ -118,9 +125,9 @@ TEST_F(Assembly, FollowsTheStructureOfTaggedPages) {
 }
 
 TEST_F(Assembly, ReadsAnnotationsAfterTheContent) {
-  Show("(page)Tj",
-       {.page = "/Annots[<</Subtype/FreeText/Rect[100 100 200 120]/AP<</N 8 0 R>>>>]",
-        .objects = {StreamObject("/BBox[0 0 100 20]/Resources<</Font<</F 5 0 R>>>>", "BT /F 10 Tf 5 5 Td (note)Tj ET")}});
+  Show("(page)Tj", {.page = "/Annots[<</Subtype/FreeText/Rect[100 100 200 120]/AP<</N 8 0 R>>>>]",
+                    .objects = {StreamObject("/BBox[0 0 100 20]/Resources<</Font<</F 5 0 R>>>>",
+                                             "BT /F 10 Tf 5 5 Td (note)Tj ET")}});
   EXPECT_EQ(Read(), "page\nnote\n");
   EXPECT_EQ(HeldWords(PDDocGetWordFinder(doc_, 3), 0)[1].box.left, 105);
   const PDWordFinderConfig config = {.size = sizeof config, .noAnnots = true};
@@ -128,11 +135,15 @@ TEST_F(Assembly, ReadsAnnotationsAfterTheContent) {
 }
 
 TEST_F(Assembly, TakesRunsFromTheThreadsHook) {
-  PDWordFinderSetTextRunHook([](PDPage, PDWordFinder finder, WXEHookRunProc proc, uint32_t) -> KSBool {
-    const KSFixed positions[] = {0, 5 * kKSFixedOne}, advances[] = {5 * kKSFixedOne, 5 * kKSFixedOne};
-    const WXEHookRun run = {2, u"hi", 100, 0, {kKSFixedOne, 0, 0, kKSFixedOne}, Rect(50, 50, 60, 60), positions, advances};
-    return !proc || proc(finder, &run);
-  });
+  PDWordFinderSetTextRunHook(
+      [](PDPage, PDWordFinder finder, WXEHookRunProc proc, uint32_t) -> KSBool {
+        const KSFixed positions[] = {0, 5 * kKSFixedOne},
+                      advances[] = {5 * kKSFixedOne, 5 * kKSFixedOne};
+        const WXEHookRun run = {
+            2,         u"hi",   100, 0, {kKSFixedOne, 0, 0, kKSFixedOne}, Rect(50, 50, 60, 60),
+            positions, advances};
+        return !proc || proc(finder, &run);
+      });
   Show("(page)Tj");
   EXPECT_EQ(Read(), "page\nhi\n");
   EXPECT_EQ(HeldWords(PDDocGetWordFinder(doc_, 3), 0)[1].box.right, 60);
@@ -143,10 +154,12 @@ TEST_F(Assembly, CutsSuppliedText) {
   const WordFinderPtr finder(PDDocCreateWordFinderEx(nullptr, 3, false, nullptr));
   const std::u16string text = std::u16string(499, u' ') + u"𝐀 \uFB01n, end";
   const auto note = [](PDWordFinder, PDWord word, int32_t, void* list) -> KSBool {
-    static_cast<Strings*>(list)->push_back(TextOf(word) + std::to_string(PDWordGetCharOffset(word)));
+    static_cast<Strings*>(list)->push_back(TextOf(word) +
+                                           std::to_string(PDWordGetCharOffset(word)));
     return true;
   };
-  EXPECT_TRUE(PDWordFinderEnumWordsStr(finder.get(), text.data(), 2 * text.size(), 2, note, &words));
+  EXPECT_TRUE(
+      PDWordFinderEnumWordsStr(finder.get(), text.data(), 2 * text.size(), 2, note, &words));
   EXPECT_EQ(words, (Strings{"𝐀1000", "fin,1006", "end1014"}));
 }
 
@@ -156,7 +169,8 @@ TEST_F(Assembly, FeedJoinsTextsUntilTheBlockEnds) {
     *static_cast<std::string*>(text) += TextOf(word) + "/";
     return true;
   };
-  WXETextFeed* feed = WXETextFeedCreate(SmartPDPage(Show(""), 0), 1, note, 0, nullptr, &words, nullptr);
+  WXETextFeed* feed =
+      WXETextFeedCreate(SmartPDPage(Show(""), 0), 1, note, 0, nullptr, &words, nullptr);
   _t_PDWordAccessControl access;
   WXETextFeedAddText(feed, TextFromUtf8("one t").get(), 1, nullptr, &access);
   access.blockStart = access.kEndsBlock;

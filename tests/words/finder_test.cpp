@@ -13,12 +13,14 @@ TEST_F(Finder, HoldsOnePageAtATime) {
   PDWord first, again;
   int32_t count;
   PDWordFinderAcquireWordList(finder, 0, &first, nullptr, nullptr, &count);
-  EXPECT_RAISES(kErrBadUnlock, PDWordFinderAcquireWordList(finder, 1, &again, nullptr, nullptr, &count));
+  EXPECT_RAISES(kErrBadUnlock,
+                PDWordFinderAcquireWordList(finder, 1, &again, nullptr, nullptr, &count));
   EXPECT_EQ(PDDocGetWordFinder(doc_, 2), nullptr);
   PDWordFinderReleaseWordList(finder, 0);
   EXPECT_RAISES(kErrBadUnlock, PDWordFinderReleaseWordList(finder, 0));
   EXPECT_EQ(PDWordFinderGetNthWord(finder, 0), first);
-  EXPECT_RAISES(kErrBadParameter, PDWordFinderAcquireWordList(finder, 2, &again, nullptr, nullptr, &count));
+  EXPECT_RAISES(kErrBadParameter,
+                PDWordFinderAcquireWordList(finder, 2, &again, nullptr, nullptr, &count));
   EXPECT_EQ(finder->holders, 0);
 }
 
@@ -36,7 +38,9 @@ TEST_F(Finder, DropsAChangedPageAtItsLastRelease) {
 TEST_F(Finder, DoesNotKeepACancelledList) {
   const PDWordFinder finder = PDDocGetWordFinder(Show("(one)Tj (two)'"), 0);
   int runs = 0;
-  PDWordFinderSetProgressProc(finder, 0, [](uint32_t, void* count) -> KSBool { return ++*static_cast<int*>(count) != 2; }, &runs);
+  PDWordFinderSetProgressProc(
+      finder, 0, [](uint32_t, void* count) -> KSBool { return ++*static_cast<int*>(count) != 2; },
+      &runs);
   EXPECT_EQ(Read(finder), "one\n");
   EXPECT_EQ(Read(finder), "one\ntwo\n");
 }
@@ -76,12 +80,13 @@ TEST_F(Finder, UsesAndChecksTheCallersTables) {
 }
 
 TEST_F(Finder, SpellsWordsInByteEncodings) {
-  Show("(\\001\\351\\200\\002 it\\222s)Tj");
-  EXPECT_EQ(HeldWords(PDDocGetWordFinderHost(doc_, 3), 0)[0].Text(), "fi\xE9\x80.");
+  Show("(\\001\\351\\002\\200)Tj");
+  EXPECT_EQ(HeldWords(PDDocGetWordFinderHost(doc_, 3), 0)[0].Text(), "fi\xE9.\x80");
   const GlyphNames& symbols = EncodingGlyphNames(NamedEncoding::kSymbol);
-  const WordFinderPtr finder(PDDocCreateWordFinder(doc_, nullptr, symbols.data(), nullptr, 3, 0, nullptr));
+  const WordFinderPtr finder(
+      PDDocCreateWordFinder(doc_, nullptr, symbols.data(), nullptr, 3, 0, nullptr));
   const HeldWords words(finder.get(), 0);
-  EXPECT_EQ(words[0].Text().back(), 'a');
+  EXPECT_EQ(words[0].Text(), "  a\xA0");
   EXPECT_TRUE(words[0].Has2(kPDWordHasReplaced));
 }
 

@@ -19,11 +19,13 @@ class WordsTest : public DocumentTest {
   static constexpr int kFirstExtra = 8;
 
   // The content is inside a text object at 100, 700 with font /F at size 10 and a leading of 12.
-  // In font /U the capitals from A are Hebrew letters, those from U Arabic ones, "~" is an ideograph
-  // and "^" a character beyond the basic plane.
+  // In font /U the capitals from A are Hebrew letters, those from U Arabic ones, "~" is an
+  // ideograph and "^" a character beyond the basic plane.
   PDDoc Show(const std::string& content, const Extras& extras = {}) {
-    std::string font = "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 0/LastChar 255"
-        "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[1/fi/alpha/uni0416/f_l/Asmall/zz]>>/Widths[";
+    std::string font =
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 0/LastChar 255"
+        "/Encoding<</BaseEncoding/WinAnsiEncoding/Differences[1/fi/alpha/uni0416/f_l/Asmall/zz]>>/"
+        "Widths[";
     for (int i = 0; i < 256; ++i) font += "500 ";
     Strings objects = {
         "<</Type/Catalog/Pages 2 0 R" + extras.catalog + ">>",
@@ -33,9 +35,11 @@ class WordsTest : public DocumentTest {
         StreamObject("", "BT /F 10 Tf 12 TL 100 700 Td " + content + " ET"),
         font + "]>>",
         font + "]/ToUnicode 7 0 R>>",
-        StreamObject("", "begincmap 1 begincodespacerange <00> <FF> endcodespacerange "
-                     "2 beginbfrange <41> <54> <05D0> <55> <5A> <0627> endbfrange "
-                     "3 beginbfchar <7E> <4E2D> <5E> <D835DC00> <71> <00710075> endbfchar endcmap")};
+        StreamObject(
+            "",
+            "begincmap 1 begincodespacerange <00> <FF> endcodespacerange "
+            "2 beginbfrange <41> <54> <05D0> <55> <5A> <0627> endbfrange "
+            "3 beginbfchar <7E> <4E2D> <5E> <D835DC00> <71> <00710075> endbfchar endcmap")};
     objects.insert(objects.end(), extras.objects.begin(), extras.objects.end());
     return doc_ = Open(MakePdf(objects));
   }
@@ -49,7 +53,9 @@ class WordsTest : public DocumentTest {
     std::string text;
     const HeldWords held(finder, 0, which);
     for (const PDWord word : held->reading_order) {
-      text += TextOf(word) + (word->Has(kPDWordEndsLine) ? "\n" : word->Has(kPDWordBeforeSpace) ? " " : "|");
+      text += TextOf(word) + (word->Has(kPDWordEndsLine)      ? "\n"
+                              : word->Has(kPDWordBeforeSpace) ? " "
+                                                              : "|");
     }
     return text;
   }

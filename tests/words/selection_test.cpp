@@ -17,7 +17,8 @@ class Selection : public WordsTest {
   }
   static std::string Text(PDTextSelect selection) {
     std::string text;
-    const auto add = [](void* all, PDFont, KSFixed, PDColorValue*, char* bytes, int32_t size) -> KSBool {
+    const auto add = [](void* all, PDFont, KSFixed, PDColorValue*, char* bytes,
+                        int32_t size) -> KSBool {
       static_cast<std::string*>(all)->append(bytes, size);
       return true;
     };
@@ -29,7 +30,8 @@ class Selection : public WordsTest {
     KSFixedQuad* quads;
     const int32_t count = PDTextSelectGetQuads(selection, true, &quads);
     std::vector<int> edges;
-    for (int32_t i = 0; i < count; ++i) edges.insert(edges.end(), {quads[i].bl.h >> 16, quads[i].br.h >> 16});
+    for (int32_t i = 0; i < count; ++i)
+      edges.insert(edges.end(), {quads[i].bl.h >> 16, quads[i].br.h >> 16});
     KSfree(quads);
     return edges;
   }
@@ -66,7 +68,8 @@ TEST_F(Selection, IsMadeFromAreasWordsAndOffsets) {
   EXPECT_EQ(Text(by_number.get()), "one two\r\nfour");
   EXPECT_EQ(Text(TextSelectPtr(PDTextSelectCreatePageHilite(page, entries + 2, 2)).get()), "two");
   const uint16_t offsets[] = {21, 12};
-  EXPECT_EQ(Text(TextSelectPtr(PDTextSelectFromCharOffsets(page, nullptr, offsets, 2)).get()), "hyphen\r\nfive");
+  EXPECT_EQ(Text(TextSelectPtr(PDTextSelectFromCharOffsets(page, nullptr, offsets, 2)).get()),
+            "hyphen\r\nfive");
 }
 
 TEST_F(Selection, MergeKeepsEveryPageOfTheSource) {
@@ -81,16 +84,19 @@ TEST_F(Selection, MergeKeepsEveryPageOfTheSource) {
 }
 
 TEST_F(Selection, HitTestFindsTheWordAndTheCaret) {
-  const std::array<int, 4> kCases[] = {{126, 703, 1, 1}, {80, 679, 4, 0}, {5, 780, 0, 0}, {300, 5, 4, 4}};
+  const std::array<int, 4> kCases[] = {
+      {126, 703, 1, 1}, {80, 679, 4, 0}, {5, 780, 0, 0}, {300, 5, 4, 4}};
   for (const auto& [x, y, word, caret] : kCases) {
     int32_t found_word, found_caret;
-    ASSERT_TRUE(PDWordFinderHitTest(PDDocGetWordFinder(doc_, 0), 0, {x << 16, y << 16}, &found_word, &found_caret));
+    ASSERT_TRUE(PDWordFinderHitTest(PDDocGetWordFinder(doc_, 0), 0, {x << 16, y << 16}, &found_word,
+                                    &found_caret));
     EXPECT_EQ(std::pair(found_word, found_caret), std::pair(word, caret)) << x;
   }
 }
 
 TEST_F(Selection, ComesFromTheHitsOfASearch) {
-  const PDFindSession session = PDFindSupportCreateSession(doc_, nullptr, kFindInReadingOrder, nullptr, 0);
+  const PDFindSession session =
+      PDFindSupportCreateSession(doc_, nullptr, kFindInReadingOrder, nullptr, 0);
   EXPECT_TRUE(PDFindSessionPrefetch(session, 0, kFindAll, kFindAll, UINT16_MAX));
   PDFindItems* items = PDFindSessionAcquireItems(session, 0, kFindAll, kFindAll);
   ASSERT_EQ(PDFindItemsGetWordCount(items), 5u);
@@ -125,7 +131,8 @@ TEST_F(Selection, SearchReadsTheItemsOfAHostsHandlerOnce) {
       .is_default = true,
       .create_instance = [](PDFindSession, PDDoc doc, uint32_t) -> void* { return doc; },
       .get_item_count = [](void*, int32_t page) -> uint16_t { return page == -1 ? 6 : 0; },
-      .get_item_text = [](void*, uint32_t, int32_t, uint16_t item, const char16_t** text, PDFindWordInfo* info) -> uint32_t {
+      .get_item_text = [](void*, uint32_t, int32_t, uint16_t item, const char16_t** text,
+                          PDFindWordInfo* info) -> uint32_t {
         ++reads;
         *text = u"two words";
         info->value1 = item;

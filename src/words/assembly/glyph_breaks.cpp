@@ -41,7 +41,7 @@ class BreakMarker {
   // Looks at a glyph. False when only spaces follow it.
   bool MoveTo(size_t index) {
     index_ = index;
-    next_ = index + 1;
+    next_ = std::max(next_, index + 1);
     while (next_ < glyphs_.size() && next().Has(kDeleted)) ++next_;
     visible_ = std::max(visible_, next_);
     while (visible_ < glyphs_.size() && (visible().Has(kDeleted) || visible().Is(kCharSpace))) {

@@ -31,7 +31,9 @@ void RunIntake::FinishLine() {
   const bool is_scattered =
       line_is_scattered_ && (!rules_.follows_structure || chain_.runs[line_start_].Has(kArtifact));
   if (line_has_right_to_left_ || is_scattered) {
-    gave_up_ordering_ |= count > limits::kReorderedLineRuns;
+    gave_up_ordering_ |=
+        count > limits::kReorderedLineRuns ||
+        chain_.glyphs.size() - chain_.runs[line_start_].first_glyph > limits::kReorderedLineGlyphs;
     if (!gave_up_ordering_ && !chain_.runs.back().Has(kNoGeometry)) {
       ReorderLine(chain_, line_start_, line_has_right_to_left_, left_to_right_);
     }

@@ -31,8 +31,9 @@ void AddRange(Vector<OffsetRange>& ranges, OffsetRange added) {
 }
 
 uint16_t FlagsOf(const _t_PDWord& word, const PDFindWordInfo& info) {
-  uint16_t flags = word.attributes & (kPDWordHasNonAlphanumeric | kPDWordHasLetter | kPDWordHasUpperCase |
-                                      kPDWordHasDigit | kPDWordBeforeSpace | kPDWordEndsLine);
+  uint16_t flags =
+      word.attributes & (kPDWordHasNonAlphanumeric | kPDWordHasLetter | kPDWordHasUpperCase |
+                         kPDWordHasDigit | kPDWordBeforeSpace | kPDWordEndsLine);
   if (word.Has2(kPDWordHasOffsets)) flags |= kFindWordHasOffsets;
   if (word.Has2(kPDWordHasReplaced)) flags |= kFindWordHasReplaced;
   if (info.is_unconditional) flags |= kFindWordUnconditional;
@@ -47,13 +48,15 @@ uint16_t FlagsOf(const _t_PDWord& word, const PDFindWordInfo& info) {
 }  // namespace
 
 bool PDFindWord::HasOffset(uint16_t offset) const {
-  return std::ranges::any_of(ranges, [&](OffsetRange r) { return r.first <= offset && offset <= r.last; });
+  return std::ranges::any_of(ranges,
+                             [&](OffsetRange r) { return r.first <= offset && offset <= r.last; });
 }
 
 PDFindWord MakeFindWord(const _t_PDWord& word, const PDFindWordInfo* given, bool swaps_bytes,
                         words::WordStore& store) {
   PDFindWordInfo info;
-  if (given && given->size <= sizeof info) std::memcpy(static_cast<void*>(&info), given, given->size);
+  if (given && given->size <= sizeof info)
+    std::memcpy(static_cast<void*>(&info), given, given->size);
 
   Vector<OffsetRange> ranges;
   word.ForEachOffsetRange([&](OffsetRange range) { AddRange(ranges, range); });
@@ -73,7 +76,9 @@ PDFindWord MakeFindWord(const _t_PDWord& word, const PDFindWordInfo* given, bool
           .object = info.object};
 }
 
-uint16_t PDFindWordGetLength(const PDFindWord* word) { return static_cast<uint16_t>(Checked(word).text.size()); }
+uint16_t PDFindWordGetLength(const PDFindWord* word) {
+  return static_cast<uint16_t>(Checked(word).text.size());
+}
 const char16_t* PDFindWordGetText(const PDFindWord* word) { return Checked(word).text.data(); }
 uint16_t PDFindWordGetFlags(const PDFindWord* word) { return Checked(word).flags; }
 uint32_t PDFindWordGetOCId(const PDFindWord* word) { return Checked(word).layer_node; }

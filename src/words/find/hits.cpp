@@ -58,7 +58,8 @@ void PDFindHitListAdd(PDFindHitList* list, int32_t page, uint16_t handler, uint1
 
 void PDFindHitListAddWord(PDFindHitList* list, int32_t page, const PDFindWord* word) {
   Require(list && word);
-  for (const auto [first, last] : word->ranges) AddHit(*list, word->handler, {page, word->item, first, last});
+  for (const auto [first, last] : word->ranges)
+    AddHit(*list, word->handler, {page, word->item, first, last});
 }
 
 void* PDFindSessionMakeObject(PDFindSession session, uint16_t handler, const PDFindHitList* list,
@@ -72,7 +73,8 @@ void* PDFindSessionMakeObject(PDFindSession session, uint16_t handler, const PDF
   for (const PDFindHitList::Hit& hit : list->hits) {
     if (hit.handler == handler) ranges.push_back(hit.range);
   }
-  return procs.make_object_from_hits(instance, ranges.data(), static_cast<int32_t>(ranges.size()), caller_value);
+  return procs.make_object_from_hits(instance, ranges.data(), static_cast<int32_t>(ranges.size()),
+                                     caller_value);
 }
 
 }  // namespace zolf

@@ -74,7 +74,8 @@ void ItemCache::Expire() {
   for (const ItemRecord& record : records_) cached_words += record.words.size();
   records_.remove_if([&](ItemRecord& record) {
     if (record.holders > 0) return false;
-    if (record.key.page != last_page && cached_words >= kWordsAlwaysKept && record.expiry <= limit) {
+    if (record.key.page != last_page && cached_words >= kWordsAlwaysKept &&
+        record.expiry <= limit) {
       MakeStale(record);
     }
     if (record.is_stale) cached_words -= record.words.size();

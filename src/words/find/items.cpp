@@ -50,25 +50,29 @@ bool ReadItem(ItemReader reader) {
   const auto& [procs, instance] = session.Handler(reader.record.key.handler);
   const int32_t page = reader.record.key.page;
   if (procs.enum_item_words) {
-    return procs.enum_item_words(instance, session.flags, page, reader.item, Guarded<AddWord>, &reader);
+    return procs.enum_item_words(instance, session.flags, page, reader.item, Guarded<AddWord>,
+                                 &reader);
   }
   if (!procs.get_item_text) return true;
   const char16_t* text = nullptr;
-  const uint32_t size = procs.get_item_text(instance, session.flags, page, reader.item, &text, &reader.text_info);
+  const uint32_t size =
+      procs.get_item_text(instance, session.flags, page, reader.item, &text, &reader.text_info);
   return PDWordFinderEnumWordsStr(session.finder.get(), text, size, 0, AddWordOfText, &reader);
 }
 
 // A record that could not be read is of no further use.
 void ReadNextItem(_t_PDFindSession& session, ItemRecord& record) {
   ScopeExit discard([&] { session.cache.MakeStale(record); });
-  const auto item = record.key.item == kFindAll ? static_cast<uint16_t>(record.starts.size() - 1) : record.key.item;
+  const auto item = record.key.item == kFindAll ? static_cast<uint16_t>(record.starts.size() - 1)
+                                                : record.key.item;
   Require(ReadItem({session, record, item}), kErrEnumerationCanceled);
   record.starts.push_back(record.words.size());
   discard.Dismiss();
 }
 
 // Calls `visit` with the record of each item that is asked for, until it answers false.
-bool ForEachRecord(_t_PDFindSession& session, ItemKey asked, FunctionRef<bool(ItemRecord&, uint16_t)> visit) {
+bool ForEachRecord(_t_PDFindSession& session, ItemKey asked,
+                   FunctionRef<bool(ItemRecord&, uint16_t)> visit) {
   const uint16_t count = PDFindSessionGetItemCount(&session, asked.page, asked.handler);
   const auto visit_item = [&](uint16_t item) {
     const ItemKey key{asked.page, asked.handler, item};
@@ -123,12 +127,16 @@ const PDFindItems& Checked(const PDFindItems* items) {
 
 }  // namespace
 
-PDFindItems* PDFindSessionAcquireItems(PDFindSession session, int32_t page, uint16_t handler, uint16_t item) {
-  return Acquire(Checked(session), page, item, [&](uint16_t number) { return handler == kFindAll || handler == number; });
+PDFindItems* PDFindSessionAcquireItems(PDFindSession session, int32_t page, uint16_t handler,
+                                       uint16_t item) {
+  return Acquire(Checked(session), page, item,
+                 [&](uint16_t number) { return handler == kFindAll || handler == number; });
 }
 
-PDFindItems* PDFindSessionAcquireItemsOf(PDFindSession session, int32_t page, const KSBool* wanted) {
-  return Acquire(Checked(session), page, kFindAll, [&](uint16_t number) { return !wanted || wanted[number]; });
+PDFindItems* PDFindSessionAcquireItemsOf(PDFindSession session, int32_t page,
+                                         const KSBool* wanted) {
+  return Acquire(Checked(session), page, kFindAll,
+                 [&](uint16_t number) { return !wanted || wanted[number]; });
 }
 
 void PDFindItemsRelease(PDFindItems* items) {
@@ -168,6 +176,8 @@ KSBool PDFindSessionPrefetch(PDFindSession session, int32_t page, uint16_t handl
   return true;
 }
 
-void PDFindSessionReleasePrefetch(PDFindSession session) { Checked(session).cache.ReleasePrefetched(); }
+void PDFindSessionReleasePrefetch(PDFindSession session) {
+  Checked(session).cache.ReleasePrefetched();
+}
 
 }  // namespace zolf

@@ -10,7 +10,8 @@ namespace zolf {
 struct PDFindItems;
 
 // Null when there are no words. Raises kErrEnumerationCanceled when a handler gives up.
-PDFindItems* PDFindSessionAcquireItems(PDFindSession session, int32_t page, uint16_t handler, uint16_t item);
+PDFindItems* PDFindSessionAcquireItems(PDFindSession session, int32_t page, uint16_t handler,
+                                       uint16_t item);
 // `wanted` has an entry for each of the session's handlers; null stands for all.
 PDFindItems* PDFindSessionAcquireItemsOf(PDFindSession session, int32_t page, const KSBool* wanted);
 void PDFindItemsRelease(PDFindItems* items);

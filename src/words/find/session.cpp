@@ -9,8 +9,10 @@ using words::kFindAll;
 
 constexpr BoundHandler kUnbound;
 
-const BoundHandler& HandlerOfItem(PDFindSession session, int32_t page, uint16_t handler, uint16_t item) {
-  return item < PDFindSessionGetItemCount(session, page, handler) ? session->Handler(handler) : kUnbound;
+const BoundHandler& HandlerOfItem(PDFindSession session, int32_t page, uint16_t handler,
+                                  uint16_t item) {
+  return item < PDFindSessionGetItemCount(session, page, handler) ? session->Handler(handler)
+                                                                  : kUnbound;
 }
 
 BoundHandler Bind(PDFindSession session, PDFindItemSpec spec) {
@@ -32,11 +34,14 @@ PDFindSession PDFindSupportCreateSession(PDDoc doc, PDWordFinder finder, uint32_
 
   auto session = std::make_unique<_t_PDFindSession>(doc);
   session->flags = flags;
-  session->finder = finder ? PDWordFinderClone(finder)
-                           : WordFinderPtr(PDDocCreateWordFinderEx(doc, kPDWordFinderDefaultVersion, true, nullptr));
+  session->finder =
+      finder
+          ? PDWordFinderClone(finder)
+          : WordFinderPtr(PDDocCreateWordFinderEx(doc, kPDWordFinderDefaultVersion, true, nullptr));
   session->specs.assign(specs, specs + count);
   session->handlers.reserve(count);
-  for (const PDFindItemSpec spec : session->specs) session->handlers.push_back(Bind(session.get(), spec));
+  for (const PDFindItemSpec spec : session->specs)
+    session->handlers.push_back(Bind(session.get(), spec));
   PDFindSessionCheckHandlers(session.get(), kFindAll);
   return session.release();
 }
@@ -77,13 +82,14 @@ KSBool PDFindSessionCheckHandlers(PDFindSession session, uint16_t handler) {
   return any_changed;
 }
 
-CosObj PDFindSessionGetItemObject(PDFindSession session, int32_t page, uint16_t handler, uint16_t item) {
+CosObj PDFindSessionGetItemObject(PDFindSession session, int32_t page, uint16_t handler,
+                                  uint16_t item) {
   const auto& [procs, instance] = HandlerOfItem(session, page, handler, item);
   return procs.get_item_object ? procs.get_item_object(instance, page, item) : kCosNullObj;
 }
 
-KSBool PDFindSessionIsItemVisible(PDFindSession session, int32_t page, uint16_t handler, uint16_t item,
-                                  uint32_t layer_node, PDOCContext context) {
+KSBool PDFindSessionIsItemVisible(PDFindSession session, int32_t page, uint16_t handler,
+                                  uint16_t item, uint32_t layer_node, PDOCContext context) {
   const auto& [procs, instance] = HandlerOfItem(session, page, handler, item);
   return !procs.is_item_visible || procs.is_item_visible(instance, page, item, layer_node, context);
 }
@@ -91,7 +97,8 @@ KSBool PDFindSessionIsItemVisible(PDFindSession session, int32_t page, uint16_t 
 KSBool PDFindSessionIsWordVisible(PDFindSession session, int32_t page, const PDFindWord* word,
                                   PDOCContext context) {
   Require(word);
-  return PDFindSessionIsItemVisible(session, page, word->handler, word->item, word->layer_node, context);
+  return PDFindSessionIsItemVisible(session, page, word->handler, word->item, word->layer_node,
+                                    context);
 }
 
 KSBool PDFindSessionMakeWordVisible(PDFindSession session, int32_t page, const PDFindWord* word,
@@ -112,7 +119,8 @@ void PDFindSessionFreeObject(PDFindSession session, void* object, KSAtom kind) {
 
 _t_PDFindSession::~_t_PDFindSession() {
   for (const zolf::BoundHandler& handler : handlers) {
-    if (handler.procs.destroy_instance) zolf::Try([&] { handler.procs.destroy_instance(handler.instance); });
+    if (handler.procs.destroy_instance)
+      zolf::Try([&] { handler.procs.destroy_instance(handler.instance); });
   }
 }
 

@@ -42,8 +42,8 @@ inline _t_PDFindSession& Checked(PDFindSession session) {
   return *session;
 }
 
-// The session has a finder of its own, like `finder` if that is not null, which must then give UTF-16
-// of this document by version 3 or later. Without `specs` the default handlers serve.
+// The session has a finder of its own, like `finder` if that is not null, which must then give
+// UTF-16 of this document by version 3 or later. Without `specs` the default handlers serve.
 PDFindSession PDFindSupportCreateSession(PDDoc doc, PDWordFinder finder, uint32_t flags,
                                          const PDFindItemSpec* specs, uint16_t count);
 void PDFindSupportReleaseSession(PDFindSession session);
@@ -57,9 +57,10 @@ uint16_t PDFindSessionGetItemCount(PDFindSession session, int32_t page, uint16_t
 KSBool PDFindSessionCheckHandlers(PDFindSession session, uint16_t handler);
 
 // What a handler cannot be asked has no object, and is visible.
-CosObj PDFindSessionGetItemObject(PDFindSession session, int32_t page, uint16_t handler, uint16_t item);
-KSBool PDFindSessionIsItemVisible(PDFindSession session, int32_t page, uint16_t handler, uint16_t item,
-                                  uint32_t layer_node, PDOCContext context);
+CosObj PDFindSessionGetItemObject(PDFindSession session, int32_t page, uint16_t handler,
+                                  uint16_t item);
+KSBool PDFindSessionIsItemVisible(PDFindSession session, int32_t page, uint16_t handler,
+                                  uint16_t item, uint32_t layer_node, PDOCContext context);
 KSBool PDFindSessionIsWordVisible(PDFindSession session, int32_t page, const PDFindWord* word,
                                   PDOCContext context);
 KSBool PDFindSessionMakeWordVisible(PDFindSession session, int32_t page, const PDFindWord* word,

@@ -80,18 +80,19 @@ KSBool Purge(void* instance) {
 
 uint16_t GetItemCount(void* instance, int32_t page) { return Self(instance).HasPage(page); }
 
-KSBool EnumItemWords(void* instance, uint32_t flags, int32_t page, uint16_t item, PDFindWordProc proc,
-                     void* client_data) {
+KSBool EnumItemWords(void* instance, uint32_t flags, int32_t page, uint16_t item,
+                     PDFindWordProc proc, void* client_data) {
   if (!proc || item != 0) return false;
   const PDWordFinder finder = Self(instance).finder;
   const HeldWords held(finder, page, HeldWords::kAll);
-  return std::ranges::all_of(flags & kFindInReadingOrder ? held->reading_order : held->xy_order, [&](PDWord word) {
-    const PDFindWordInfo info{.layer_node = word->layer_node,
-                              .is_unconditional = word->layer_node == 0,
-                              .value1 = static_cast<int32_t>(word->structure_type),
-                              .extra = word->Has2(kPDWordActualText)};
-    return proc(finder, word, &info, client_data) != 0;
-  });
+  return std::ranges::all_of(
+      flags & kFindInReadingOrder ? held->reading_order : held->xy_order, [&](PDWord word) {
+        const PDFindWordInfo info{.layer_node = word->layer_node,
+                                  .is_unconditional = word->layer_node == 0,
+                                  .value1 = static_cast<int32_t>(word->structure_type),
+                                  .extra = word->Has2(kPDWordActualText)};
+        return proc(finder, word, &info, client_data) != 0;
+      });
 }
 
 void* MakeObjectFromHits(void* instance, const PDFindHitRange* hits, int32_t count, void* kind) {
@@ -105,8 +106,8 @@ void* MakeObjectFromHits(void* instance, const PDFindHitRange* hits, int32_t cou
       entries.push_back({hits[i].first, static_cast<uint16_t>(hits[i].last - hits[i].first + 1)});
     }
     if (first.item != 0 || !self.HasPage(first.page)) continue;
-    const PDTextSelect part = PDTextSelectCreatePageHilite(SmartPDPage(self.doc, first.page), entries.data(),
-                                                           static_cast<int32_t>(entries.size()));
+    const PDTextSelect part = PDTextSelectCreatePageHilite(
+        SmartPDPage(self.doc, first.page), entries.data(), static_cast<int32_t>(entries.size()));
     selection ? PDTextSelectMerge(selection.get(), part) : selection.reset(part);
   }
   return selection.release();
@@ -122,7 +123,8 @@ KSBool FreeObject(void*, void* object, KSAtom kind) {
 KSBool PrepareItems(void* instance, int32_t /*page*/) {
   Instance& self = Self(instance);
   const KSFile file = PDDocGetFile(self.doc);
-  if (!self.is_prepared && file && !(KSFileGetFlags(file) & (kKSFileSlowTransfer | kKSFileSlowConnect)) &&
+  if (!self.is_prepared && file &&
+      !(KSFileGetFlags(file) & (kKSFileSlowTransfer | kKSFileSlowConnect)) &&
       PDDocGetNumPages(self.doc) <= kMaxPreparedPages) {
     self.is_prepared = true;
     Broadcast(kPDDocWillPrintPages, self.doc, kNoPage, kNoPage, int32_t{0}, KSBool{false});
@@ -147,29 +149,31 @@ CosObj GetItemObject(void* instance, int32_t page, uint16_t) {
 template <KSBool (*Ask)(PDPage, PDOCContext, uint32_t)>
 KSBool AskLayers(void* instance, int32_t page, uint16_t, uint32_t layer_node, PDOCContext context) {
   const Instance& self = Self(instance);
-  return layer_node == 0 || !self.HasPage(page) || Ask(SmartPDPage(self.doc, page), context, layer_node);
+  return layer_node == 0 || !self.HasPage(page) ||
+         Ask(SmartPDPage(self.doc, page), context, layer_node);
 }
 
 }  // namespace
 
 const PDFindHandlerRec& TextFindHandler() {
-  static constexpr PDFindHandlerRec kHandler = {.size = sizeof(PDFindHandlerRec),
-                                                .name = "Text",
-                                                .kind_flags = 1,
-                                                .is_default = true,
-                                                .version = 2,
-                                                .create_instance = CreateInstance,
-                                                .destroy_instance = DestroyInstance,
-                                                .purge = Purge,
-                                                .get_item_count = GetItemCount,
-                                                .enum_item_words = EnumItemWords,
-                                                .make_object_from_hits = MakeObjectFromHits,
-                                                .free_object = FreeObject,
-                                                .check_changed = CheckChanged,
-                                                .get_item_object = GetItemObject,
-                                                .is_item_visible = AskLayers<PDPageOCNodeIsVisible>,
-                                                .make_item_visible = AskLayers<PDPageOCNodeMakeVisible>,
-                                                .prepare_items = PrepareItems};
+  static constexpr PDFindHandlerRec kHandler = {
+      .size = sizeof(PDFindHandlerRec),
+      .name = "Text",
+      .kind_flags = 1,
+      .is_default = true,
+      .version = 2,
+      .create_instance = CreateInstance,
+      .destroy_instance = DestroyInstance,
+      .purge = Purge,
+      .get_item_count = GetItemCount,
+      .enum_item_words = EnumItemWords,
+      .make_object_from_hits = MakeObjectFromHits,
+      .free_object = FreeObject,
+      .check_changed = CheckChanged,
+      .get_item_object = GetItemObject,
+      .is_item_visible = AskLayers<PDPageOCNodeIsVisible>,
+      .make_item_visible = AskLayers<PDPageOCNodeMakeVisible>,
+      .prepare_items = PrepareItems};
   return kHandler;
 }
 

@@ -4,6 +4,7 @@
 #include "cmap/named_cmaps.h"
 #include "fonts/metrics.h"
 #include "fonts/problems.h"
+#include "fonts/server/bound_font.h"
 #include "glyphs/glyph_names.h"
 #include "runtime/atoms.h"
 #include "values/encoding/char_maps.h"
@@ -42,6 +43,19 @@ GlyphNames FallbackNames(PDFont font, const PDWordFinderConfig& config) {
     std::copy(&guess[' '], &guess['~'] + 1, &names[' ']);
   }
   return names;
+}
+
+// From the encoding of an embedded Type 1 program (ISO 32000-1, 9.6.6.2); empty for other fonts.
+// It is the last resort, since the program must be opened for it.
+String NameInProgram(PDFont font, uint8_t code) {
+  String name;
+  if (font->subtype != atoms::Type1 || !PDFontCheckEmbedded(font)) return name;
+  TryFontData([&] {
+    const Ref<GXBoundFont> binding = PDFontGetBinding(font);
+    const Face* face = binding->choice().program ? binding->font()->face() : nullptr;
+    if (face) name = face->GlyphName(face->GlyphOfCode(CharMap::kBuiltIn, code));
+  });
+  return name;
 }
 
 U16String Translate(const PDCMap& cmap, ByteSpan code) {
@@ -119,7 +133,7 @@ U16String FontMapping::TextOfName(std::string_view name) const {
   return is_known || plain.empty() ? text : TextOfName(plain);
 }
 
-U16String FontMapping::TextOf(PDFontChar character, ByteSpan code) const {
+U16String FontMapping::TextOf(PDFont font, PDFontChar character, ByteSpan code) const {
   U16String text;
   if (to_unicode_) text = Translate(*to_unicode_, code);
   if (cid_to_unicode_) {
@@ -129,6 +143,9 @@ U16String FontMapping::TextOf(PDFontChar character, ByteSpan code) const {
   }
   for (const char* name : {names_[code[0]], fallback_names_[code[0]]}) {
     if (text.empty() && name) text = TextOfName(name);
+  }
+  if (text.empty() && !names_[code[0]] && !rules_.config().noEncodingGuess) {
+    text = TextOfName(NameInProgram(font, code[0]));
   }
   return text;
 }
@@ -153,9 +170,9 @@ void FontMapping::AddGlyphs(U16String text) {
   for (Glyph& glyph : std::span(glyphs_).subspan(first)) glyph.type |= kCharCompatibilityForm;
 }
 
-FontMapping::Entry FontMapping::Map(PDFontChar character, ByteSpan code) {
+FontMapping::Entry FontMapping::Map(PDFont font, PDFontChar character, ByteSpan code) {
   const auto first = static_cast<uint32_t>(glyphs_.size());
-  if (U16String text = TextOf(character, code); !text.empty()) {
+  if (U16String text = TextOf(font, character, code); !text.empty()) {
     AddGlyphs(std::move(text));
   } else {
     const auto unit = static_cast<char16_t>(character.code);

@@ -16,10 +16,10 @@ class FontMapping : public KSAlloc {
   FontMapping(PDFont font, const CharacterRules& rules, const OutputEncoding& output);
 
   // At least one glyph, without a place. Valid until the next call.
-  std::span<const Glyph> GlyphsOf(PDFontChar character, ByteSpan code) {
+  std::span<const Glyph> GlyphsOf(PDFont font, PDFontChar character, ByteSpan code) {
     Entry& entry = character.length == 1 ? byte_codes_[code[0]]
                                          : long_codes_[uint64_t{character.code} << 8 | code.size()];
-    if (entry.count == 0) entry = Map(character, code);
+    if (entry.count == 0) entry = Map(font, character, code);
     return std::span(glyphs_).subspan(entry.first, entry.count);
   }
 
@@ -35,8 +35,8 @@ class FontMapping : public KSAlloc {
 
   void ReadNames(PDFont font);
   void ReadHeight(PDFont font);
-  Entry Map(PDFontChar character, ByteSpan code);
-  U16String TextOf(PDFontChar character, ByteSpan code) const;
+  Entry Map(PDFont font, PDFontChar character, ByteSpan code);
+  U16String TextOf(PDFont font, PDFontChar character, ByteSpan code) const;
   U16String TextOfName(std::string_view name) const;
   void AddGlyphs(U16String text);
 

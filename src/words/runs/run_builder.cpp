@@ -65,7 +65,8 @@ void RunBuilder::FromShownString(const ShownString& text, bool spacing_is_width,
     const ByteSpan code = rest;
     const PDFontChar character = widths.Next(rest);
     const float width = Bounded(widths.Advance(character) * scale);
-    for (const Glyph& mapped : font.GlyphsOf(character, code.first(code.size() - rest.size()))) {
+    for (const Glyph& mapped :
+         font.GlyphsOf(text.font, character, code.first(code.size() - rest.size()))) {
       Glyph& glyph = draft.glyphs.emplace_back(mapped);
       glyph.offset = offset;
       glyph.origin = run.start + run.along * static_cast<float>(distance);
