@@ -12,7 +12,17 @@ namespace zolf {
 
 class LinearizedReader : public RefCounted {
  public:
-  enum class Part { kInfo, kDestinations, kPageLabels };
+  // The values are the keys of the parts' hint tables.
+  enum class Part : char {
+    kEndOfFile = 0,
+    kInfo = 'I',
+    kDestinations = 'E',
+    kPageLabels = 'L',
+    kOutlines = 'O',
+    kForm = 'V',
+    kStructure = 'C',
+    kRenditions = 'R',
+  };
 
   // Whether the file is linearized and its hints still describe the document.
   virtual bool IsReady() const = 0;
@@ -25,11 +35,13 @@ class LinearizedReader : public RefCounted {
   virtual int32_t PageCount() = 0;
   virtual int32_t PageNumber(CosDict page) = 0;
   virtual CosDict PageDict(int32_t number) = 0;
+  virtual CosStream PageThumb(int32_t number) = 0;
 
-  // These ask the file for bytes that will soon be needed.
-  virtual void ReadAhead(Part part) = 0;
+  // These ask the file for bytes that will soon be needed. The first tells whether it did.
+  virtual bool ReadAhead(Part part) = 0;
   virtual void ReadAheadPages(int32_t first, int32_t count) = 0;
   virtual void ReadAheadObject(CosValue obj) = 0;
+  virtual void ReadAheadEmbeddedFile(CosValue stream) = 0;
 };
 
 // The document's reader if it can serve, else null.

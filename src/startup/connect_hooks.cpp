@@ -14,6 +14,7 @@
 #include "layers/merge.h"
 #include "layers/visibility.h"
 #include "linearization/planning/linearize.h"
+#include "linearization/reading/smart_guy.h"
 #include "render/interpreter/type3_glyph.h"
 #include "render/page/reference_targets.h"
 #include "render/page/thumbnail_drawing.h"
@@ -65,6 +66,7 @@ void ConnectHooks() {
   document_hooks::notify_word_finders.Connect(PDDocNotifyWordFindersPagesChanged);
   rebuild_layer_nodes_hook.Connect(PDPageRebuildLayerNodes);
   run_type3_glyph_hook.Connect(IEDrawType3Glyph);
+  document_hooks::make_linearized_reader.Connect(MakeSmartGuy);
   save_hooks::linearize.Connect(PDDocBuildLinearizationPlan);
 }
 

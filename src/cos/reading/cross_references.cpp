@@ -35,7 +35,7 @@ uint32_t HighestNumber(const XrefSection& section, uint32_t highest_listed) {
 
 void CosFileContext::ReadCrossReferences(const EOFSectionRec& last_marker) {
   layout.last_marker = last_marker;
-  const XrefChain& chain = Sections();
+  const XrefChain& chain = sections_.emplace(ReadXrefChain(Input(), last_marker));
   layout.newest_is_stream = chain.front().is_stream;
 
   // Newest first, because a record is settled only once.
@@ -53,7 +53,30 @@ void CosFileContext::ReadCrossReferences(const EOFSectionRec& last_marker) {
   layout.highest_number = objects_.highest();
 }
 
+XrefSection CosFileContext::ReadFirstPageSection(uint64_t offset) {
+  XrefSection section = ReadLoneXrefSection(Input(), offset);
+  WalkEntries(Input(), section, [this](const XrefEntry& entry) { Settle(entry); });
+  objects_.GrowHighest(HighestNumber(section, HighestListed({&section, 1})));
+  layout.highest_number = objects_.highest();
+  layout.newest_is_stream = section.is_stream;
+  layout.hybrid = section.hybrid_stream != nullptr;
+  layout.last_marker = {Input().size(), offset, Input().size()};
+  awaited_.emplace();
+  return section;
+}
+
+// If bytes are missing it raises, and can be called again.
+void CosFileContext::ReadMainSection() {
+  if (!awaited_) return;
+  const std::optional<EOFSectionRec> marker = FindLastEndMarker(Input());
+  ReadCrossReferences(marker.value_or(*layout.last_marker));
+  if (deferred_) SettleDeferred(0, deferred_->count);
+  deferred_.reset();
+  awaited_.reset();
+}
+
 const XrefChain& CosFileContext::Sections() {
+  ReadMainSection();
   if (!sections_) {
     sections_ = layout.last_marker ? ReadXrefChain(Input(), *layout.last_marker) : XrefChain();
   }
@@ -67,7 +90,9 @@ void CosFileContext::Settle(const XrefEntry& entry) {
   if (entry.number == 0 && in_use) Warn(doc_, StructureWarning::kObjectZeroInUse);
 
   Record& record = objects_.At(entry.number);
-  if (record.state != State::kEmpty) return;
+  const CosObj handle = record.handle;
+  if (record.state != State::kEmpty && !(awaited_ && in_use && awaited_->erase(entry.number)))
+    return;
   const uint32_t link = entry.second <= kMaxObjectNumber ? static_cast<uint32_t>(entry.second) : 0;
   if (entry.type == Type::kFree) {
     record = {.link = link, .generation = entry.Generation(), .state = State::kFree};
@@ -80,6 +105,7 @@ void CosFileContext::Settle(const XrefEntry& entry) {
   } else {
     record = {.generation = kMaxGeneration, .state = State::kFree};
   }
+  record.handle = handle;
 }
 
 void CosFileContext::SettleDeferred(uint32_t skip, uint32_t count) {
@@ -89,6 +115,7 @@ void CosFileContext::SettleDeferred(uint32_t skip, uint32_t count) {
 
 CosFileContext::Record* CosFileContext::FindRecord(uint32_t number) {
   IndexObjectStreamsIfPossible();
+  if (awaited_ && (!objects_.Find(number) || awaited_->contains(number))) ReadMainSection();
   if (Record* record = objects_.Find(number)) return record;
   if (!deferred_ || number - deferred_->first >= deferred_->count) return nullptr;
   const uint32_t index = number - deferred_->first;
@@ -97,6 +124,7 @@ CosFileContext::Record* CosFileContext::FindRecord(uint32_t number) {
 }
 
 ObjectTable& CosFileContext::Objects() {
+  ReadMainSection();
   IndexObjectStreamsIfPossible();
   if (deferred_) {
     SettleDeferred(0, deferred_->count);

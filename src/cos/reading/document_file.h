@@ -22,6 +22,9 @@ enum class RepairOption : uint16_t {
 CosDoc CosDocNewInThreadTable();
 // The file stays the caller's.
 void CosDocSetFile(CosDoc doc, KSFile file);
+// Has CosDocOpenFile read only the first-page cross-reference section of a linearized file. The end
+// of the file is then left alone until an object that is not listed there is needed.
+void CosDocOpenAtFirstPage(CosDoc doc, uint64_t section_offset);
 // Reads the structure of the document's file. A null prefix means "%PDF-". After one failure, later
 // calls go straight to the repair.
 //

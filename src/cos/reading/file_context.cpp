@@ -50,6 +50,7 @@ uint32_t CosFileContext::MinimumVersion() const {
 }
 
 void CosFileContext::Reset() {
+  awaited_.reset();
   ForEachIndirect(doc_, [](Stored object) { CosObjDestroy(object.obj); });
   doc_->root = doc_->info = crypt.encrypt_dict = kCosNullObj;
   layout = {.base_offset = layout.base_offset, .header_version = layout.header_version};
@@ -65,6 +66,15 @@ CosObj CosFileContext::Declare(uint32_t number, Record& record) {
 }
 
 CosObj CosFileContext::ObjectFor(FileObjNumAndGen id) {
+  if (awaited_ && id.generation == 0 && id.number <= layout.highest_number) {
+    if (id.number == 0) return kCosNullObj;
+    // A mere reference is no reason to wait for the main section.
+    if (!objects_.Find(id.number)) {
+      awaited_->insert(id.number);
+      objects_.At(id.number) = {.state = State::kOmitted};
+    }
+    if (awaited_->contains(id.number)) return Declare(id.number, objects_.At(id.number));
+  }
   Record* record = FindRecord(id.number);
   if (HasUnindexedStreams() && id.number != 0 && id.generation == 0 &&
       !(record && record->IsInUse())) {
@@ -123,8 +133,9 @@ void CosFileContext::WillFree(CosObj obj) {
   const uint32_t number = objects_.NumberOf(obj);
   if (number == 0) return;
   Record& record = *objects_.Find(number);
+  const bool is_in_file = record.IsInFile() || (awaited_ && awaited_->erase(number));
   record = {.generation = record.generation,
-            .state = record.IsInFile() ? State::kDestroyed : State::kFree};
+            .state = is_in_file ? State::kDestroyed : State::kFree};
 }
 
 bool CosFileContext::IsReadable(const Record& record) {
@@ -136,13 +147,13 @@ bool CosFileContext::IsReadable(const Record& record) {
 bool CosFileContext::NeedsSaving(CosObj obj, uint64_t change_stamp) {
   const uint32_t number = objects_.NumberOf(obj);
   if (number == 0) return true;
-  const Record& record = *objects_.Find(number);
+  const Record& record = *FindRecord(number);
   return change_stamp > record.stamp || !IsReadable(record);
 }
 
 std::optional<CosFilePlace> CosFileContext::PlaceOf(CosObj obj, bool with_length) {
   const uint32_t number = objects_.NumberOf(obj);
-  Record* record = number != 0 ? objects_.Find(number) : nullptr;
+  Record* record = number != 0 ? FindRecord(number) : nullptr;
   if (!record || !IsReadable(*record)) return std::nullopt;
   if (record->state == State::kCompressed) {
     return CosFilePlace{.object_stream = ObjectFor({record->link, 0})};
@@ -191,7 +202,7 @@ void CosFileContext::Load(CosObj obj) {
   IndexObjectStreamsIfPossible();
   const uint32_t number = objects_.NumberOf(obj);
   if (number == 0) return;
-  Record& record = *objects_.Find(number);
+  Record& record = *FindRecord(number);
   if (record.state == State::kAtOffset) {
     LoadAt(number, record);
   } else if (record.state == State::kCompressed) {

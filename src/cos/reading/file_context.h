@@ -71,6 +71,9 @@ class CosFileContext final : public CosBacking {
 
   // Reads the chain that `last_marker` begins, and settles the records from it.
   void ReadCrossReferences(const EOFSectionRec& last_marker);
+  // Reads only the first-page section of a linearized file, and returns it. The rest is read when
+  // an object that it lists is first needed.
+  XrefSection ReadFirstPageSection(uint64_t offset);
   // Empty for a file without cross-reference data.
   const XrefChain& Sections();
   // Forgets the file's structure and destroys every object, so that it can be read afresh.
@@ -93,9 +96,12 @@ class CosFileContext final : public CosBacking {
   bool HasUnindexedStreams() const { return !unindexed_streams_.empty(); }
 
   FileLayout layout;
+  // Set before opening, to begin at that section of a linearized file.
+  std::optional<uint64_t> first_page_section;
 
  private:
   void Settle(const XrefEntry& entry);
+  void ReadMainSection();
   void SettleDeferred(uint32_t skip, uint32_t count);
   void IndexObjectStreamsIfPossible();
   CosObj Declare(uint32_t number, Record& record);
@@ -113,6 +119,9 @@ class CosFileContext final : public CosBacking {
   ObjectTable objects_;
   // A large oldest table is read a window at a time, as its numbers are asked for.
   std::optional<XrefSubsection> deferred_;
+  // While only the first-page section has been read: the other numbers that objects refer to.
+  // Their records hold a handle and nothing else.
+  std::optional<HashSet<uint32_t>> awaited_;
   Vector<uint32_t> unindexed_streams_;
   // Spare buffers of finished loads. One load can start another, so there may be several.
   Vector<LoadBuffers> spare_buffers_;

@@ -38,11 +38,7 @@ void DeriveVersionUnlessEncrypted(CosFileContext& context) {
   if (context.crypt.encrypt_dict == kCosNullObj) CosDocDeriveVersion(context.doc());
 }
 
-void ReadStructure(CosFileContext& context) {
-  const std::optional<EOFSectionRec> marker = FindLastEndMarker(context.Input());
-  Require(marker.has_value(), kErrNoStartXref);
-  context.ReadCrossReferences(*marker);
-  const Obj trailer = context.Sections().front().Trailer();
+void TakeTrailer(CosFileContext& context, Obj trailer) {
   TakeEncryption(context, trailer);
   TakeRoots(context, trailer);
   TakeIdentifiers(context, trailer);
@@ -53,6 +49,20 @@ void ReadStructure(CosFileContext& context) {
     context.PlaceOf(context.doc()->root, /*with_length=*/true);
   }
   DeriveVersionUnlessEncrypted(context);
+}
+
+void ReadStructure(CosFileContext& context) {
+  if (const std::optional<uint64_t> offset = context.first_page_section) {
+    const auto read = [&] {
+      TakeTrailer(context, context.ReadFirstPageSection(*offset).Trailer());
+    };
+    if (TryDamaged(read) == 0) return;
+    context.Reset();
+  }
+  const std::optional<EOFSectionRec> marker = FindLastEndMarker(context.Input());
+  Require(marker.has_value(), kErrNoStartXref);
+  context.ReadCrossReferences(*marker);
+  TakeTrailer(context, context.Sections().front().Trailer());
 }
 
 void CosFileContextOpen(CosFileContext& context, std::string_view prefix) {
@@ -84,6 +94,10 @@ void CosFileContextRepair(CosFileContext& context, RepairOption option) {
 CosDoc CosDocNewInThreadTable() { return CosGlobalsNewDoc().release(); }
 
 void CosDocSetFile(CosDoc doc, KSFile file) { CosFileContext::Of(doc).SetFile(file); }
+
+void CosDocOpenAtFirstPage(CosDoc doc, uint64_t section_offset) {
+  CosFileContext::Of(doc).first_page_section = section_offset;
+}
 
 void CosDocOpenFile(CosDoc doc, const char* header_prefix, bool allow_repair, RepairOption option) {
   CosFileContext& context = CosFileContext::Of(doc);

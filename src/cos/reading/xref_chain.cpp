@@ -47,6 +47,21 @@ XrefSection ReadSection(ByteCursor& input, uint64_t offset) {
   return section;
 }
 
+void ReadHybridStream(ByteCursor& input, XrefSection& section) {
+  const Obj hybrid = section.Trailer().Find("XRefStm");
+  if (!hybrid.IsValid() || section.is_stream) return;
+  section.hybrid_stream = std::make_unique<XrefSection>(ReadSection(input, hybrid.GetUns64()));
+  Require(section.hybrid_stream->is_stream, kErrBadXrefStream);
+}
+
+// Streams of zeros could list billions of entries in a few kilobytes.
+void AddEntries(uint64_t& entries, const XrefSection& section, uint64_t file_size) {
+  entries += CountEntries(section);
+  if (section.hybrid_stream) entries += CountEntries(*section.hybrid_stream);
+  Require(entries <= limits::kXrefEntriesInAnyFile + file_size * limits::kXrefEntriesPerByte,
+          kErrBadXrefStream);
+}
+
 // Many producers get the first number of a table's only subsection wrong.
 void RebaseOldestTable(ByteCursor& input, XrefChain& chain) {
   XrefSection& oldest = chain.back();
@@ -94,16 +109,8 @@ XrefChain ReadXrefChain(FileCursor& input, const EOFSectionRec& last_marker) {
     if (const std::optional<EOFSectionRec> marker = ReadEndMarker(input)) {
       markers.emplace(marker->startxref, *marker);
     }
-    if (const Obj hybrid = section.Trailer().Find("XRefStm");
-        hybrid.IsValid() && !section.is_stream) {
-      section.hybrid_stream = std::make_unique<XrefSection>(ReadSection(input, hybrid.GetUns64()));
-      Require(section.hybrid_stream->is_stream, kErrBadXrefStream);
-    }
-    // Streams of zeros could list billions of entries in a few kilobytes.
-    entries += CountEntries(section);
-    if (section.hybrid_stream) entries += CountEntries(*section.hybrid_stream);
-    Require(entries <= limits::kXrefEntriesInAnyFile + input.size() * limits::kXrefEntriesPerByte,
-            kErrBadXrefStream);
+    ReadHybridStream(input, section);
+    AddEntries(entries, section, input.size());
 
     const Obj previous = section.Trailer().Find("Prev");
     if (!previous.IsValid()) break;
@@ -117,6 +124,14 @@ XrefChain ReadXrefChain(FileCursor& input, const EOFSectionRec& last_marker) {
   }
   RebaseOldestTable(input, chain);
   return chain;
+}
+
+XrefSection ReadLoneXrefSection(FileCursor& input, uint64_t offset) {
+  XrefSection section = ReadSection(input, offset);
+  ReadHybridStream(input, section);
+  uint64_t entries = 0;
+  AddEntries(entries, section, input.size());
+  return section;
 }
 
 uint32_t HighestListed(std::span<const XrefSection> sections) {

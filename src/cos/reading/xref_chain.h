@@ -16,6 +16,9 @@ std::optional<EOFSectionRec> FindLastEndMarker(FileCursor& input);
 // Reads the layout and trailer of every section. Raises if one is malformed or the chain loops.
 XrefChain ReadXrefChain(FileCursor& input, const EOFSectionRec& last_marker);
 
+// The one section at `offset`, without those that it names as older.
+XrefSection ReadLoneXrefSection(FileCursor& input, uint64_t offset);
+
 // The highest object number that the sections list.
 uint32_t HighestListed(std::span<const XrefSection> sections);
 

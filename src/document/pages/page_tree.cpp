@@ -125,6 +125,12 @@ int32_t PDPageTreeIndexOfPage(CosDict page) {
 }
 
 CosValue PDGetInheritedAttr(CosDict node, KSAtom key) {
+  // The pages of a linearized file inherit nothing (ISO 32000-1, F.3.10), and its page tree comes
+  // last. So a page that looks complete does not wait for that.
+  if (!node.Has(key) && node.Has(atoms::MediaBox) && node.Has(atoms::Resources)) {
+    const PDDoc doc = FindDocument(node);
+    if (doc && ServingReader(doc)) return {};
+  }
   // A damaged file's /Parent chain can loop.
   for (int depth = 0; node && depth <= limits::kPageTreeDepth; ++depth) {
     if (const auto value = node.Find(key)) return *value;
@@ -147,7 +153,7 @@ int32_t PDDocGetNumPages(PDDoc doc) {
   return Guard([&] {
     if (!Checked(doc).page_count) {
       // While a document is being opened its tree may not be readable yet.
-      if (!doc->pages) return 0;
+      if (!ServingReader(doc) && !doc->pages) return 0;
       doc->page_count = CountDocumentPages(doc);
     }
     return *doc->page_count;

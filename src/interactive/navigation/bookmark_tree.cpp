@@ -136,7 +136,8 @@ void AddSubtree(CosDict bookmark, CosDict source, std::string_view title) {
 
 PDBookmark PDDocGetBookmarkRoot(PDDoc doc) {
   return Guard([&] {
-    CosDict root = FindBookmarkRoot(&Checked(doc));
+    ReadAhead(&Checked(doc), LinearizedReader::Part::kOutlines);
+    CosDict root = FindBookmarkRoot(doc);
     if (root.IsIndirect()) return root.handle();
     // Children must be able to refer to it.
     const IncidentalChange incidental(doc->cos);

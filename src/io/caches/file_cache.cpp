@@ -4,14 +4,12 @@
 #include <mutex>
 
 #include "io/caches/encrypted_cache.h"
+#include "io/caches/slow_file_cache.h"
 #include "io/file_systems/disk.h"
 #include "io/files/file.h"
 
 namespace zolf {
 namespace {
-
-// Requests for ranges count in 32 bits.
-constexpr uint64_t kLargestRemoteFile = 0x7FFFFFFE;
 
 // Passes everything on. The lock keeps each move together with its read or write.
 class NullCache : public FileCache {
@@ -97,8 +95,7 @@ class AppendSaveCache : public FileCache {
 };
 
 std::unique_ptr<FileCache> CacheForRemoteFile(const LowLevelFile& file) {
-  // Reading such a file as if it were whole would give bytes that have not arrived.
-  Require(!(file.fs->GetFlags(file.handle) & kKSFileStillArriving), kErrMethodUnavailable);
+  if (file.fs->GetFlags(file.handle) & kKSFileStillArriving) return NewSlowFileCache(file);
   return std::make_unique<AppendSaveCache>(file);
 }
 

@@ -37,6 +37,8 @@ class FileCache : public KSAlloc {
                                  bool /*wants_token*/) {
     return 0;
   }
+  // The handle that the file system is to push the bytes into.
+  virtual void SetHandle(KSFile /*handle*/) {}
   virtual void Push(uint64_t /*offset*/, ByteSpan /*bytes*/) {}
   virtual bool HasOutstandingRequests() const { return false; }
   virtual bool SetRequestLimit(uint32_t /*limit*/) { return false; }

@@ -73,6 +73,7 @@ KSFile FileNumDesc::AddHandle(KSFileMode mode) {
   handle->descriptor = Ref(this);
   handle->mode = WithoutCreate(mode);
   handles_.push_back(handle.get());
+  if (cache_) cache_->SetHandle(first_handle());
   return handle.Leak();
 }
 
@@ -85,6 +86,7 @@ KSErrorCode FileNumDesc::CloseHandle(KSFile handle, bool remove) {
   }
   handle->is_open = false;
   std::erase(handles_, handle);
+  if (cache_) cache_->SetHandle(first_handle());
   if (is_open_ && (mode_ & kKSFileWrite)) error.Run([&] { cache().Flush(); });
   if (handles_.empty()) error.Run([&] { RaiseIfError(CloseFile(remove)); });
   return error.code();
@@ -126,7 +128,10 @@ void FileNumDesc::Reopen(KSFileMode mode) {
     mode_ = WithoutCreate(mode);
   }
   TellReaders(0, kWholeFile);
-  if (mode & kKSFileCreate) cache_ = ChooseCache(file_, mode);
+  if (mode & kKSFileCreate) {
+    cache_ = ChooseCache(file_, mode);
+    cache_->SetHandle(first_handle());
+  }
 }
 
 void FileNumDesc::ReopenByPath(KSFileMode mode) {

@@ -149,7 +149,8 @@ class Attribution {
 
   void ClaimOtherFeatures() {
     const CosDict names = catalog_.FindDict(atoms::Names);
-    for (const KSAtom key : {atoms::MarkInfo, atoms::Collection, atoms::OCProperties}) {
+    for (const KSAtom key :
+         {atoms::Extensions, atoms::MarkInfo, atoms::Collection, atoms::OCProperties}) {
       Claim(catalog_, key, plan_.document_start);
     }
     Claim(names, atoms::JavaScript, plan_.document_start);

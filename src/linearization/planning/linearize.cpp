@@ -10,6 +10,7 @@
 #include "linearization/planning/numerators.h"
 #include "runtime/error.h"
 #include "values/progress.h"
+#include "zolf/bookmark.h"
 
 namespace zolf {
 namespace {
@@ -72,7 +73,11 @@ void PDDocBuildLinearizationPlan(PDDoc doc, const PDDocSaveParams& params,
   Require(!pages.empty(), kErrBadPageTreeNode);
   PDLinMonitor monitor(params, CosDocCollectObjCount(doc->cos), pages.size());
 
+  // The outline's hint table needs the root to be an object of its own, which this makes it.
+  if (catalog.FindDict(atoms::Outlines)) PDDocGetBookmarkRoot(doc);
   RemoveDeadDestinations(catalog, pages);
+  PDDocThreadsSetBeadThreads(doc);
+  if (PDDocThreadsNeedPageBeads(doc)) PDDocThreadsAddPageBeads(doc);
   PDDocThreadsSetBeadThreads(doc);
   if (PDDocThreadsNeedPageBeads(doc)) PDDocThreadsAddPageBeads(doc);
   if (MayCutContents(doc, pages.front())) {

@@ -26,6 +26,7 @@
 #include "zolf/page_matrix.h"
 #include "zolf/permissions.h"
 #include "zolf/preferences.h"
+#include "zolf/read_ahead.h"
 #include "zolf/save.h"
 #include "zolf/security.h"
 #include "zolf/thumbnail.h"
@@ -188,6 +189,7 @@ TableEntries ModelEntries() {
       Direct(286, PDTransNew),
       Direct(287, PDTransGetSubtype),
       Direct(288, PDTransGetDuration),
+      Direct(290, PDDocReadAhead),
       Direct(291, PDDocOpenEx),
       Direct(292, PDDocOpenFromKSFileEx),
       Direct(293, PDRegisterCryptHandlerEx),
@@ -234,6 +236,7 @@ TableEntries ModelEntries() {
       Direct(338, PDDocSetPageLabel),
       Direct(339, PDDocRemovePageLabel),
       Direct(340, PDDocOpenWithParams),
+      Direct(341, PDDocReadAheadPages),
       Direct(342, PDDocGetLabelForPageNum),
       Direct(343, PDDocFindPageNumForLabel),
       Direct(346, DoNothing),
@@ -351,12 +354,15 @@ TableEntries ModelEntries() {
       Direct(499, PDDocSetNewCryptFilterData),
       Internal<PDDocSetNewDefaultFilters>(500),
       Direct(501, PDCryptAuthorizeFilterAccess),
+      Direct(502, PDDocRequestPages),
+      Direct(503, PDDocRequestEntireFile),
       Direct(504, PDSetHostEncoding),
       Direct(505, PDAnnotCanCopy),
       Direct(506, PDAnnotCopy),
       Direct(507, PDAnnotCanPaste),
       Direct(508, PDAnnotPaste),
       Direct(509, PDAnnotDestroyClipboardData),
+      Direct(510, PDDocReadAheadEmbeddedFile),
       Direct(511, PDDocSetNewCryptHandlerEx),
       Direct(512, PDDocGetTrapped),
       Direct(513, PDDocSetTrapped),

@@ -39,6 +39,7 @@
 #include "io/streams/memory_streams.h"
 #include "io/streams/stream_entries.h"
 #include "layers/config.h"
+#include "linearization/planning/linearize.h"
 #include "render/page/custom_content.h"
 #include "render/page/memory_drawing.h"
 #include "render/resources/resource_cache.h"
@@ -177,6 +178,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocResetPermAnswers>(292),
       Internal<CosObjIsChanged>(297),
       Internal<PDAnnotGetMarkupAnnot>(299),
+      Internal<PDDocSetClientFlag>(314),
+      Internal<PDDocGetClientFlag>(315),
       Internal<PDDateStringToTimeRec>(316),
       Internal<KSGetLocalTimeRec>(317),
       Internal<CosDocCollectModifications>(318),

@@ -1,0 +1,122 @@
+#include "io/caches/range_requester.h"
+
+#include <bit>
+
+namespace zolf {
+namespace {
+
+using enum RequestPriority;
+
+constexpr uint64_t kSubBlockSize = 512;
+constexpr uint32_t kSubBlocks = 32;
+constexpr uint64_t kRequestBlockSize = kSubBlockSize * kSubBlocks;
+constexpr uint64_t kIdleLookAhead = 9;  // blocks
+
+// The sub-blocks that a range touches; its ends count from the block's start.
+uint32_t BitsBetween(uint64_t start, uint64_t end) {
+  const uint64_t past_last = (end + kSubBlockSize - 1) / kSubBlockSize;
+  return static_cast<uint32_t>((uint64_t{1} << past_last) - (uint64_t{1} << start / kSubBlockSize));
+}
+
+}  // namespace
+
+uint32_t RangeRequester::MissingBits(uint64_t block) const {
+  uint32_t bits = 0;
+  for (uint32_t i = 0; i < kSubBlocks; ++i) {
+    const uint64_t start = block * kRequestBlockSize + i * kSubBlockSize;
+    if (arrived_.FirstGap(start) < std::min(start + kSubBlockSize, length_)) bits |= 1u << i;
+  }
+  return bits;
+}
+
+uint32_t RangeRequester::UnaskedBits(uint64_t block) const {
+  uint32_t bits = MissingBits(block);
+  for (const Node& node : sent_) {
+    if (node.block == block) bits &= ~node.bits;
+  }
+  return bits;
+}
+
+bool RangeRequester::Want(uint64_t start, uint64_t end, RequestPriority priority) {
+  start = arrived_.FirstGap(start);
+  end = std::min(end, length_);
+  if (start >= end) return false;
+  Deque<Node>& waiting = Waiting(priority);
+  for (uint64_t block = start / kRequestBlockSize; block * kRequestBlockSize < end; ++block) {
+    const uint64_t base = block * kRequestBlockSize;
+    const uint32_t covered =
+        BitsBetween(std::max(start, base) - base, std::min(end - base, kRequestBlockSize));
+    const Node node = {block, covered & UnaskedBits(block), priority};
+    // A read that is tried again and again must not pile up.
+    const bool is_repeated = priority != kQueued && std::ranges::count(waiting, node) > 0;
+    if (node.bits != 0 && !is_repeated) waiting.push_back(node);
+  }
+  return true;
+}
+
+// Few requests are under way at once, so that an urgent one does not queue behind many others.
+bool RangeRequester::ThrottleAllows(RequestPriority priority) const {
+  if (priority == kImmediate) return true;
+  if (std::ranges::count(sent_, kImmediate, &Node::priority) > 0) return false;
+  const auto urgent = std::ranges::count(sent_, kUrgent, &Node::priority);
+  const auto queued = std::ranges::count(sent_, kQueued, &Node::priority);
+  if (priority == kUrgent) return urgent < 5 && queued < 5 && urgent + queued < 7;
+  if (priority == kQueued) return urgent < 2 && queued < 3 && urgent + queued < 4;
+  return has_sent_ && urgent == 0 && queued < 2;
+}
+
+bool RangeRequester::WantNextIdleBlock() {
+  const uint64_t first = arrived_.FirstGap(0) / kRequestBlockSize;
+  for (uint64_t block = first; block < first + kIdleLookAhead; ++block) {
+    if (const uint32_t bits = UnaskedBits(block)) {
+      Waiting(kQueued).push_back({block, bits, kQueued});
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<RangeRequester::Request> RangeRequester::TakeNext(RequestPriority lowest) {
+  for (;;) {
+    RequestPriority priority = kIdle;
+    for (const RequestPriority higher : {kQueued, kUrgent, kImmediate}) {
+      if (!Waiting(higher).empty()) priority = higher;
+    }
+    if (priority < lowest || !ThrottleAllows(priority)) return std::nullopt;
+    Deque<Node>& waiting = Waiting(priority);
+    if (waiting.empty()) {
+      if (WantNextIdleBlock()) continue;
+      return std::nullopt;
+    }
+
+    Node node = waiting.front();
+    waiting.pop_front();
+    node.bits &= UnaskedBits(node.block);
+    if (node.bits == 0) continue;
+    Request request = RangesOf(node);
+    sent_.push_back(node);
+    has_sent_ = true;
+    return request;
+  }
+}
+
+RangeRequester::Request RangeRequester::RangesOf(const Node& node) const {
+  Request request;
+  uint64_t start = node.block * kRequestBlockSize;
+  for (uint64_t bits = node.bits; bits != 0;) {
+    const int gap = std::countr_zero(bits);
+    const int run = std::countr_one(bits >> gap);
+    start += gap * kSubBlockSize;
+    const uint64_t length = std::min(run * kSubBlockSize, length_ - start);
+    request.push_back({static_cast<int32_t>(start), static_cast<int32_t>(length)});
+    start += length;
+    bits >>= gap + run;
+  }
+  return request;
+}
+
+void RangeRequester::DidArrive() {
+  std::erase_if(sent_, [this](const Node& node) { return !(node.bits & MissingBits(node.block)); });
+}
+
+}  // namespace zolf

@@ -1,0 +1,64 @@
+// Which missing bytes of an arriving file to ask for next, and which have been asked for already.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "io/caches/byte_ranges.h"
+#include "zolf/file_sys_record.h"
+
+namespace zolf {
+
+enum class RequestPriority : uint8_t {
+  kIdle,       // when there is nothing better to ask for
+  kQueued,     // a read-ahead
+  kUrgent,     // a read has failed for want of the bytes
+  kImmediate,  // a read is waiting for them
+};
+
+// Requests are made in sub-blocks of 512 bytes, and one request stays within a block of 32 of them.
+// It calls nobody and is not locked.
+class RangeRequester {
+ public:
+  using Request = Vector<BlockPair32>;
+
+  explicit RangeRequester(const ByteRanges& arrived) : arrived_(arrived) {}
+
+  // No request reaches beyond it.
+  void set_length(uint64_t length) { length_ = length; }
+
+  // Notes the missing part of a range for a later request, and tells whether there is one.
+  bool Want(uint64_t start, uint64_t end, RequestPriority priority);
+  // The next request of at least that priority, which from now on counts as sent. Nothing while
+  // too many others are outstanding.
+  std::optional<Request> TakeNext(RequestPriority lowest);
+  // Forgets the requests whose bytes have all come.
+  void DidArrive();
+  bool HasOutstanding() const { return !sent_.empty(); }
+
+ private:
+  // Some of one block's sub-blocks.
+  struct Node {
+    bool operator==(const Node&) const = default;
+
+    uint64_t block;
+    uint32_t bits;
+    RequestPriority priority;
+  };
+
+  uint32_t MissingBits(uint64_t block) const;
+  uint32_t UnaskedBits(uint64_t block) const;
+  bool ThrottleAllows(RequestPriority priority) const;
+  bool WantNextIdleBlock();
+  Request RangesOf(const Node& node) const;
+  Deque<Node>& Waiting(RequestPriority priority) { return waiting_[static_cast<size_t>(priority)]; }
+
+  const ByteRanges& arrived_;
+  uint64_t length_ = 0;
+  std::array<Deque<Node>, 4> waiting_;
+  Vector<Node> sent_;
+  bool has_sent_ = false;
+};
+
+}  // namespace zolf

@@ -1,0 +1,217 @@
+#include "io/caches/slow_file_cache.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "io/caches/range_requester.h"
+#include "io/file_systems/block_store.h"
+
+namespace zolf {
+namespace {
+
+constexpr size_t kBlocksInMemory = 65536 / kRamBlockSize;
+// With kKSFileRaiseOnBytesNotReady: a read that fails does not hurry its bytes.
+constexpr uint32_t kModeDoNotRequest = 8;
+constexpr uint32_t kStatusUserStop = 1;
+
+// The lock is never held while the file system is called, since that may push at once.
+class SlowFileCache final : public FileCache {
+ public:
+  explicit SlowFileCache(const LowLevelFile& file) : file_(file) {
+    store_.set_limit(kBlocksInMemory);
+    store_.set_encrypts(true);
+    RemoteEOF();
+  }
+  ~SlowFileCache() override {
+    for (auto& entry : blocks_) store_.Forget(entry.second);
+  }
+
+  size_t Read(uint64_t offset, MutableByteSpan out, bool allow_partial) override {
+    Require(offset <= kLargestRemoteFile, kErrNumberOutOfRange);
+    const uint32_t mode = file_.fs->SetMode(file_.handle, 0, 0);
+    const RequestPriority priority = !(mode & kKSFileRaiseOnBytesNotReady)
+                                         ? RequestPriority::kImmediate
+                                     : mode & kModeDoNotRequest ? RequestPriority::kIdle
+                                                                : RequestPriority::kUrgent;
+    for (;;) {
+      const uint64_t length = GetEOF();
+      out = out.first(std::min<uint64_t>(out.size(), length - std::min(length, offset)));
+      if (out.empty()) return 0;
+      Fetch(offset, offset + out.size(), priority);
+      Require(!(CallSlotOr(0, fs(), &KSFileSysRec::slot0E0, file_.handle) & kStatusUserStop),
+              kErrUserStop);
+      if (const size_t count = CopyOut(offset, out, allow_partial)) return count;
+
+      const auto yield = FindSlot(fs(), &KSFileSysRec::slot0D0);
+      Require(priority == RequestPriority::kImmediate && yield, kErrBytesNotReady);
+      yield(file_.handle);
+    }
+  }
+
+  // An update may be added behind the remote file.
+  size_t Write(uint64_t offset, ByteSpan bytes) override {
+    const uint64_t remote_end = RemoteEOF();
+    const std::lock_guard hold(lock_);
+    CheckAppend(remote_end, offset, bytes.size());
+    CopyIn(offset, bytes);
+    appended_end_ = std::max(appended_end_, offset + bytes.size());
+    append_start_ = remote_end;
+    return bytes.size();
+  }
+
+  uint64_t GetEOF() override {
+    const uint64_t remote_end = RemoteEOF();
+    const std::lock_guard hold(lock_);
+    return std::max(remote_end, appended_end_);
+  }
+
+  void SetEOF(uint64_t length) override {
+    const uint64_t remote_end = RemoteEOF();
+    const std::lock_guard hold(lock_);
+    CheckAppend(remote_end, length, 0);
+    // What is cut off must read as zeros if the file grows again.
+    ForEachPart(length, appended_end_ - std::min(appended_end_, length), BlockStore::Use::kChange,
+                [](MutableByteSpan part, size_t) { std::ranges::fill(part, 0); });
+    appended_end_ = length;
+    append_start_ = remote_end;
+  }
+
+  void SetHandle(KSFile handle) override { handle_ = handle; }
+
+  uint64_t RequestRanges(KSFile, std::span<const BlockPair32> ranges, bool wants_token) override {
+    RemoteEOF();
+    for (const BlockPair32& range : ranges) {
+      const std::lock_guard hold(lock_);
+      requester_.Want(StartOf(range), EndOf(range), RequestPriority::kQueued);
+    }
+    CallSlotOr(0, fs(), &KSFileSysRec::slot0D0, file_.handle);
+    Send(RequestPriority::kIdle);
+
+    const std::lock_guard hold(lock_);
+    const bool is_waiting = std::ranges::any_of(ranges, [this](const BlockPair32& range) {
+      return arrived_.FirstGap(StartOf(range)) < std::min(EndOf(range), remote_end_);
+    });
+    return wants_token && is_waiting ? ++last_token_ : 0;
+  }
+
+  void Push(uint64_t offset, ByteSpan bytes) override {
+    Require(offset + bytes.size() <= kLargestRemoteFile, kErrNumberOutOfRange);
+    const std::lock_guard hold(lock_);
+    Require(!append_start_ || offset + bytes.size() <= *append_start_, kErrFileGeneral);
+    CopyIn(offset, bytes);
+    arrived_.Add(offset, offset + bytes.size());
+    requester_.DidArrive();
+  }
+
+  bool HasOutstandingRequests() const override {
+    const std::lock_guard hold(lock_);
+    return requester_.HasOutstanding();
+  }
+
+  bool SetRequestLimit(uint32_t limit) override {
+    const std::lock_guard hold(lock_);
+    request_limit_ = limit == UINT32_MAX ? INT32_MAX : limit;
+    return false;
+  }
+
+ private:
+  static uint64_t StartOf(const BlockPair32& range) { return std::max(range.offset, 0); }
+  static uint64_t EndOf(const BlockPair32& range) {
+    return StartOf(range) + std::max(range.length, 0);
+  }
+
+  KSFileSys fs() const { return file_.fs->record(); }
+
+  // The file system may learn the length only as the bytes come.
+  uint64_t RemoteEOF() {
+    const uint64_t reported = file_.GetEOF();
+    Require(reported <= kLargestRemoteFile, kErrFileTooBig);
+    const std::lock_guard hold(lock_);
+    remote_end_ = std::max(reported, arrived_.end());
+    requester_.set_length(remote_end_);
+    return remote_end_;
+  }
+
+  void CheckAppend(uint64_t remote_end, uint64_t offset, size_t count) const {
+    Require(append_start_.value_or(remote_end) == remote_end && offset >= remote_end &&
+                offset <= kLargestRemoteFile && count <= kLargestRemoteFile - offset,
+            kErrFileGeneral);
+  }
+
+  // Up to the limit, the host sends the file unasked.
+  bool MayRequest() const { return arrived_.end() > request_limit_; }
+
+  void Fetch(uint64_t start, uint64_t end, RequestPriority priority) {
+    {
+      const std::lock_guard hold(lock_);
+      if (!MayRequest() || !requester_.Want(start, end, priority)) return;
+    }
+    // The library gets no idle time, so a read is also the moment to send what has been waiting.
+    if (priority != RequestPriority::kIdle) Send(RequestPriority::kQueued);
+  }
+
+  void Send(RequestPriority lowest) {
+    const auto next = [&] {
+      const std::lock_guard hold(lock_);
+      return MayRequest() ? requester_.TakeNext(lowest) : std::nullopt;
+    };
+    while (const std::optional<RangeRequester::Request> request = next()) {
+      RequireSlot(fs(), &KSFileSysRec::slot0D8)(file_.handle, handle_, request->data(),
+                                                static_cast<int32_t>(request->size()));
+    }
+  }
+
+  // Calls `visit(part, done)` for each block's part of a range, `done` bytes into the range.
+  template <typename Visit>
+  void ForEachPart(uint64_t offset, size_t count, BlockStore::Use use, Visit visit) {
+    for (size_t done = 0; done < count;) {
+      const MutableByteSpan block = store_.Access(blocks_[(offset + done) / kRamBlockSize], use);
+      const MutableByteSpan rest = block.subspan((offset + done) % kRamBlockSize);
+      const MutableByteSpan part = rest.first(std::min(rest.size(), count - done));
+      visit(part, done);
+      done += part.size();
+    }
+  }
+
+  void CopyIn(uint64_t offset, ByteSpan bytes) {
+    ForEachPart(offset, bytes.size(), BlockStore::Use::kChange,
+                [&](MutableByteSpan part, size_t done) {
+                  std::memcpy(part.data(), bytes.data() + done, part.size());
+                });
+  }
+
+  // Returns 0 if not enough is there.
+  size_t CopyOut(uint64_t offset, MutableByteSpan out, bool allow_partial) {
+    const std::lock_guard hold(lock_);
+    const uint64_t gap = arrived_.FirstGap(offset);
+    const size_t count = gap >= remote_end_ ? out.size() : std::min(out.size(), gap - offset);
+    if (count < out.size() && !allow_partial) return 0;
+    ForEachPart(offset, count, BlockStore::Use::kRead, [&](ByteSpan part, size_t done) {
+      std::memcpy(out.data() + done, part.data(), part.size());
+    });
+    return count;
+  }
+
+  const LowLevelFile& file_;
+  KSFile handle_ = nullptr;
+  mutable std::mutex lock_;
+
+  BlockStore store_;
+  Map<uint64_t, BlockStore::DataBlock> blocks_;
+  ByteRanges arrived_;
+  uint64_t remote_end_ = 0;
+  std::optional<uint64_t> append_start_;
+  uint64_t appended_end_ = 0;
+
+  RangeRequester requester_{arrived_};
+  uint32_t request_limit_ = 0;
+  uint64_t last_token_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FileCache> NewSlowFileCache(const LowLevelFile& file) {
+  return std::make_unique<SlowFileCache>(file);
+}
+
+}  // namespace zolf

@@ -1,0 +1,263 @@
+#include "linearization/reading/smart_guy.h"
+
+#include <algorithm>
+#include <array>
+
+#include "cos/reading/damage.h"
+#include "cos/reading/document_file.h"
+#include "cos/reading/file_context.h"
+#include "document/document.h"
+#include "io/files/file.h"
+#include "linearization/reading/hints.h"
+#include "runtime/purge.h"
+
+namespace zolf {
+namespace {
+
+constexpr uint32_t kStartBytes = 4096;
+// A shorter file is simply fetched whole.
+constexpr uint64_t kShortestPlannedFile = 250000;
+// Reading goes a little beyond the objects that it wants.
+constexpr uint32_t kMargin = 1024;
+constexpr uint32_t kPurgePriority = 145;
+
+// What a file system can say of a file.
+constexpr uint32_t kSlowFile = kKSFileSlowTransfer | kKSFileSlowConnect;
+constexpr uint32_t kPlanEvenIfShort = 0x10;
+constexpr uint32_t kIgnoreLinearization = 0x100;
+
+// Ranges that are handed to the file together.
+class RangeList {
+ public:
+  explicit RangeList(uint32_t base = 0) : base_(base) {}
+
+  void Add(uint64_t start, uint64_t end) {
+    end = std::min<uint64_t>(base_ + end, INT32_MAX);
+    start += base_;
+    if (start >= end) return;
+    pairs_.push_back({static_cast<int32_t>(start), static_cast<int32_t>(end - start)});
+  }
+  void SendTo(KSFile file) const {
+    KSFileMReadRequest(file, pairs_.data(), static_cast<int32_t>(pairs_.size()));
+  }
+
+ private:
+  const uint32_t base_;
+  Vector<BlockPair32> pairs_;
+};
+
+class SmartGuy final : public LinearizedReader {
+ public:
+  // One that is not active only knows that the file is linearized.
+  SmartGuy(CosDoc doc, const LinParameters& parameters, bool active)
+      : doc_(doc), parameters_(parameters), active_(active), can_purge_(active) {
+    if (can_purge_) KSMemoryRegisterPurgeProc(Purge, this, kPurgePriority);
+  }
+  ~SmartGuy() override {
+    if (can_purge_) KSMemoryUnregisterPurgeProc(Purge, this);
+  }
+
+  bool IsReady() const override { return linearized_ && !CosDocWasRebuilt(doc_); }
+  bool CanServe() const override { return active_ && IsReady(); }
+  void Reset() override { active_ = linearized_ = false; }
+
+  int32_t PageCount() override { return static_cast<int32_t>(parameters_.page_count); }
+
+  int32_t PageNumber(CosDict page) override {
+    const uint32_t number = NumberOf(page);
+    if (number == parameters_.first_page_object) return parameters_.first_page_number;
+    int32_t found = -1;
+    WithPageHints([&](const Hints& hints) {
+      const int32_t holder = PageHolding(hints, number);
+      if (holder >= 0 && hints.pages[holder].first_object == number) found = holder;
+    });
+    return found;
+  }
+
+  CosDict PageDict(int32_t page) override {
+    uint32_t number = 0;
+    if (static_cast<uint32_t>(page) == parameters_.first_page_number) {
+      number = parameters_.first_page_object;
+    } else {
+      WithPageHints([&](const Hints& hints) { number = hints.pages.at(page).first_object; });
+    }
+    const CosDict dict = context().ObjectFor({number, 0});
+    return dict.HasName(atoms::Type, atoms::Page) ? dict : CosDict();
+  }
+
+  CosStream PageThumb(int32_t page) override {
+    uint32_t number = 0;
+    WithPageHints([&](const Hints& hints) {
+      const auto found = hints.thumbnails.find(page);
+      if (found != hints.thumbnails.end()) number = found->second.first_object;
+    });
+    return CosValue(context().ObjectFor({number, 0})).AsStream();
+  }
+
+  bool ReadAhead(Part part) override {
+    if (part == Part::kEndOfFile) {
+      constexpr uint32_t kTail = 8192;
+      RangeList ranges = NewRanges();
+      ranges.Add(parameters_.length - std::min(parameters_.length, kTail), parameters_.length);
+      ranges.SendTo(CosDocGetFile(doc_));
+      return true;
+    }
+    bool requested = false;
+    WithHints([&](const Hints& hints) {
+      const auto found = hints.features.find(static_cast<char>(part));
+      requested = found != hints.features.end() &&
+                  (requested_parts_.insert(part).second || part == Part::kOutlines);
+      if (requested) Request(hints, {&found->second, 1});
+    });
+    return requested;
+  }
+
+  void ReadAheadPages(int32_t first, int32_t count) override {
+    const int64_t end = std::min<int64_t>(int64_t{first} + count, parameters_.page_count);
+    if (first < 0 || first >= end || (first >= last_first_ && end <= last_end_)) return;
+    // The first page was asked for when the file was opened.
+    if (end == first + 1 && static_cast<uint32_t>(first) == parameters_.first_page_number) return;
+    WithPageHints([&](const Hints& hints) {
+      Request(hints, std::span(hints.pages).subspan(first, end - first));
+      last_first_ = first;
+      last_end_ = end;
+    });
+  }
+
+  void ReadAheadObject(CosValue obj) override {
+    int32_t page = -1;
+    WithPageHints([&](const Hints& hints) { page = PageHolding(hints, NumberOf(obj)); });
+    ReadAheadPages(page, 1);
+  }
+
+  void ReadAheadEmbeddedFile(CosValue stream) override {
+    Require(stream.IsIndirect());
+    WithHints([&](const Hints& hints) {
+      const auto found = hints.embedded_files.find(NumberOf(stream));
+      if (found != hints.embedded_files.end()) Request(hints, {&found->second, 1});
+    });
+  }
+
+ private:
+  static KSBool Purge(uint64_t /*wanted*/, void* client_data) {
+    auto* self = static_cast<SmartGuy*>(client_data);
+    return !self->busy_ && std::exchange(self->hints_, std::nullopt).has_value();
+  }
+
+  CosFileContext& context() const { return CosFileContext::Of(doc_); }
+  RangeList NewRanges() const { return RangeList(parameters_.header_offset); }
+  uint32_t NumberOf(CosValue obj) const {
+    return obj.IsIndirect() ? context().NumberOf(obj).number : 0;
+  }
+
+  CosStream HintStream() const {
+    FileCursor& input = context().Input();
+    input.Seek(parameters_.hint_start);
+    CosTokenSource source(input);
+    ParsedTree tree;
+    return context().ObjectFor(CosParseIndirectObject(source, tree).id);
+  }
+
+  // Damaged hints end the planning: the document is then read as any other.
+  void WithHints(FunctionRef<void(const Hints&)> use) {
+    if (!active_) return;
+    const ScopedValue busy(busy_, true);
+    if (!hints_ && TryDamaged([&] { hints_ = ReadHints(HintStream(), parameters_); })) {
+      active_ = false;
+      return;
+    }
+    use(*hints_);
+  }
+
+  // The table's entries are in page order only if the file opens at its first page.
+  void WithPageHints(FunctionRef<void(const Hints&)> use) {
+    if (parameters_.first_page_number == 0) WithHints(use);
+  }
+
+  static int32_t PageHolding(const Hints& hints, uint32_t number) {
+    const auto holds = [number](const HintedRun& page) {
+      return number - page.first_object < page.object_count;
+    };
+    if (holds(hints.pages.front())) return 0;
+    const auto page = std::prev(std::ranges::upper_bound(hints.pages.begin() + 1, hints.pages.end(),
+                                                         number, {}, &HintedRun::first_object));
+    return holds(*page) ? static_cast<int32_t>(page - hints.pages.begin()) : -1;
+  }
+
+  // Each run goes in slices, between which come the shared groups as its content needs them.
+  void Request(const Hints& hints, std::span<const HintedRun> runs) {
+    constexpr uint32_t kSlices = 16;
+    constexpr uint32_t kLeadingBytes = 300;
+    RangeList ranges = NewRanges();
+    if (!std::exchange(main_xref_requested_, true)) {
+      const uint32_t main_xref = parameters_.main_xref;
+      ranges.Add(main_xref - std::min(main_xref, kMargin), parameters_.length);
+    }
+    for (const HintedRun& run : runs) {
+      const uint64_t end = run.start + run.length + kMargin;
+      uint64_t done = run.start;
+      for (const HintedRun::Reference& reference : run.references) {
+        if (reference.group >= hints.shared_groups.size()) continue;
+        const uint64_t before = (uint64_t{reference.numerator} + 1) * (run.length / kSlices);
+        const uint64_t slice_end = std::clamp(run.start + before + kLeadingBytes, done, end);
+        ranges.Add(std::exchange(done, slice_end), slice_end);
+        const HintedRun& group = hints.shared_groups[reference.group];
+        ranges.Add(group.start, group.start + group.length + kMargin);
+      }
+      ranges.Add(done, end);
+    }
+    ranges.SendTo(CosDocGetFile(doc_));
+  }
+
+  const CosDoc doc_;
+  const LinParameters parameters_;
+  bool linearized_ = true;
+  bool active_;
+  const bool can_purge_;
+  bool busy_ = false;  // the hints are in use, and must not be purged
+  std::optional<Hints> hints_;
+
+  bool main_xref_requested_ = false;
+  Set<Part> requested_parts_;
+  int32_t last_first_ = 0;
+  int64_t last_end_ = 0;
+};
+
+// Such a file is read from its end, so that comes first.
+void RequestUnplannedFile(KSFile file, uint64_t length) {
+  const uint64_t tail = length > 2000000 ? 204800 : length >= 500000 ? 8192 : 0;
+  RangeList ranges;
+  ranges.Add(length - tail, length);
+  ranges.Add(kStartBytes, length - tail);
+  ranges.SendTo(file);
+}
+
+}  // namespace
+
+Ref<LinearizedReader> MakeSmartGuy(PDDoc doc) {
+  const KSFile file = doc->file;
+  const uint64_t length = KSFileGetEOF64(file);
+  if (length > INT32_MAX) return nullptr;
+  std::array<uint8_t, kStartBytes> buffer;
+  const ByteSpan start = ByteSpan(buffer).first(ReadFileAt(file, 0, buffer));
+  std::optional<LinParameters> parameters = ReadLinParameters(start, length);
+  if (parameters && parameters->length != length &&
+      parameters->header_offset + parameters->length != length) {
+    parameters.reset();
+  }
+
+  const uint32_t flags = KSFileGetFlags(file);
+  const bool is_planned = parameters && (flags & kSlowFile) && !(flags & kIgnoreLinearization) &&
+                          (length >= kShortestPlannedFile || (flags & kPlanEvenIfShort));
+  if (is_planned) {
+    RangeList ranges(parameters->header_offset);
+    ranges.Add(0, parameters->first_page_end + kMargin);
+    ranges.SendTo(file);
+    CosDocOpenAtFirstPage(doc->cos, parameters->first_xref);
+  } else if (flags & kKSFileStillArriving) {
+    RequestUnplannedFile(file, length);
+  }
+  return parameters ? MakeRef<SmartGuy>(doc->cos, *parameters, is_planned) : nullptr;
+}
+
+}  // namespace zolf

@@ -1,0 +1,170 @@
+#include <algorithm>
+#include <random>
+
+#include "document/pages/page.h"
+#include "io/files/file.h"
+#include "linearization/sample.h"
+#include "zolf/draw.h"
+#include "zolf/read_ahead.h"
+
+namespace zolf::test {
+namespace {
+
+// The disk's file system, but bytes come only when asked for: shuffled, and in overlapping pieces.
+class SlowFile {
+ public:
+  explicit SlowFile(const std::string& path)
+      : bytes_(ReadFile(path)), sent_(bytes_.size()), record_(*KSGetDefaultFileSys()) {
+    current = this;
+    record_.getFileFlags = [](KSMDFile) -> uint32_t {
+      return kKSFileSlowTransfer | kKSFileUseMRead | kKSFileStillArriving;
+    };
+    record_.setFileMode = [](KSMDFile, uint32_t bits, uint32_t mask) {
+      return std::exchange(current->mode_, (current->mode_ & ~mask) | (bits & mask));
+    };
+    record_.slot0D8 = [](KSMDFile, KSFile, const BlockPair32* pairs, int32_t count) {
+      current->asked.insert(current->asked.end(), pairs, pairs + count);
+      return KSErrorCode{kNoError};
+    };
+    record_.slot0D0 = [](KSMDFile) {
+      if (!(current->mode_ & kKSFileRaiseOnBytesNotReady)) current->Deliver();
+      return KSErrorCode{kNoError};
+    };
+    file_ = File(PathName::Copy(&record_, PathName::FromString(path.c_str()).GetKSPathName()),
+                 kKSFileRead);
+    KSFileSetRaiseOnBytesNotReady(get(), true);
+    Push(0, 100);
+  }
+
+  KSFile get() const { return file_.get(); }
+  double ShareSent() const { return 1.0 * std::ranges::count(sent_, true) / sent_.size(); }
+
+  void Push(size_t start, size_t end) {
+    end = std::min(end, bytes_.size());
+    std::fill(sent_.begin() + start, sent_.begin() + end, true);
+    KSFilePushData(get(), &bytes_[start], start, end - start);
+  }
+
+  // Sends all that has been asked for.
+  void Deliver() {
+    std::vector<size_t> starts;
+    for (const BlockPair32& range : std::exchange(asked, {})) {
+      for (int32_t at = 0; at < range.length; at += 300) starts.push_back(range.offset + at);
+    }
+    std::ranges::shuffle(starts, random_);
+    for (const size_t start : starts) Push(start, start + 333);
+  }
+
+  void Retry(FunctionRef<void()> work) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      const KSErrorCode error = Try(work);
+      if (error != kErrBytesNotReady) return RaiseIfError(error);
+      Deliver();
+    }
+    FAIL() << "the bytes were never asked for";
+  }
+
+  std::vector<BlockPair32> asked;
+
+ private:
+  static inline SlowFile* current = nullptr;
+
+  const std::string bytes_;
+  std::vector<bool> sent_;
+  KSFileSysRec record_;
+  File file_;
+  uint32_t mode_ = 0;
+  std::mt19937 random_;
+};
+
+class Progressive : public LinearizedTest {
+ protected:
+  static constexpr size_t kContentLength = 300000;
+
+  static DocumentPtr OpenSlowly(SlowFile& file) {
+    DocumentPtr doc;
+    file.Retry([&] { doc.reset(PDDocOpenFromKSFile(file.get(), nullptr, false)); });
+    return doc;
+  }
+
+  // Each page has its own grey.
+  static void ExpectPageDraws(SlowFile& file, PDDoc doc, int number) {
+    const KSFixedMatrix matrix = {kKSFixedOne, 0, 0, kKSFixedOne, 0, 0};
+    const KSFixedRect area = Rect(0, 0, 4, 1);
+    uint8_t pixels[4] = {};
+    file.Retry([&] {
+      PDPageDrawContentsToMemory(SmartPDPage(doc, number), kPDDrawErase | kPDDrawRaiseIfBusy,
+                                 &matrix, nullptr, 0, atoms::DeviceGray, 8, &area, pixels,
+                                 sizeof pixels, nullptr, nullptr);
+    });
+    EXPECT_NEAR(pixels[1], 51 * number, 12) << "page " << number;
+  }
+};
+
+TEST_F(Progressive, TheFirstPageIsDrawnBeforeTheRestArrives) {
+  const std::string source = SamplePdf("", kContentLength);
+  Strings paths;
+  for (const PDSaveFlags2 form :
+       {kPDSaveUncompressed, kPDSaveCompressed, kPDSaveCompressStructureOnly}) {
+    paths.push_back(Write(ReadFile(Linearize(Open(source), {.flags2 = form}))));
+  }
+  for (const std::string streams : {"disable", "generate"}) {
+    paths.push_back(folder_ / streams);
+    RunCommand("qpdf --linearize --object-streams=" + streams + " " + Write(source) + " " +
+               paths.back());
+  }
+
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    SlowFile file(path);
+    const DocumentPtr doc = OpenSlowly(file);
+    ASSERT_TRUE(doc && ServingReader(doc.get()));
+    EXPECT_EQ(PDDocGetNumPages(doc.get()), kSamplePages);
+    ExpectPageDraws(file, doc.get(), 0);
+    EXPECT_LT(file.ShareSent(), 0.4);
+    ExpectPageDraws(file, doc.get(), 3);
+    EXPECT_LT(file.ShareSent(), 0.8);
+    ASSERT_TRUE(ServingReader(doc.get()));
+    EXPECT_EQ(ServingReader(doc.get())->PageNumber(SmartPDPage(doc.get(), 3)->dict), 3);
+    ExpectPageDraws(file, doc.get(), 1);
+    ExpectPageDraws(file, doc.get(), 2);
+
+    KSFileSetRaiseOnBytesNotReady(file.get(), false);
+    EXPECT_EQ(Tags(OpenPath(SaveCopy(doc.get()))), (Strings{"p0", "p1", "p2", "p3"}));
+  }
+}
+
+TEST_F(Progressive, OtherFilesAndThoseWithBadHintsAreReadAllTheSame) {
+  const std::string plain = SamplePdf("", kContentLength);
+  std::string bad_hints = ReadFile(Linearize(Open(plain)));
+  bad_hints.replace(bad_hints.find("stream\r\n") + 12, 20, 20, '\xFF');
+  for (const std::string& bytes : {plain, bad_hints}) {
+    SlowFile file(Write(bytes));
+    const DocumentPtr doc = OpenSlowly(file);
+    for (int page = 0; page < kSamplePages; ++page) ExpectPageDraws(file, doc.get(), page);
+    EXPECT_FALSE(ServingReader(doc.get()));
+  }
+}
+
+TEST_F(Progressive, MissingBytesAreAskedForOnceAndInSubBlocks) {
+  const std::string bytes = SampleContent(0, 40000).substr(0, 40000);
+  SlowFile file(Write(bytes));
+  std::vector<uint8_t> buffer(bytes.size());
+  const MutableByteSpan some = MutableByteSpan(buffer).first(100);
+  EXPECT_EQ(ReadFileAt(file.get(), 5000, {}), 0u);
+  EXPECT_RAISES(kErrBytesNotReady, ReadFileAt(file.get(), 39950, some));
+  EXPECT_RAISES(kErrBytesNotReady, ReadFileAt(file.get(), 39950, some));
+  ASSERT_EQ(file.asked.size(), 1u);
+  EXPECT_EQ(std::pair(file.asked[0].offset, file.asked[0].length), std::pair(39936, 64));
+  EXPECT_TRUE(KSFileHasOutstandingMReads(file.get()));
+  file.Deliver();
+  EXPECT_FALSE(KSFileHasOutstandingMReads(file.get()));
+  EXPECT_EQ(ReadFileAt(file.get(), 39950, some), 50u);
+
+  KSFileSetRaiseOnBytesNotReady(file.get(), false);
+  EXPECT_EQ(ReadFileAt(file.get(), 0, buffer), bytes.size());
+  EXPECT_EQ(AsChars(buffer), bytes);
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,106 @@
+#include "cos/objects/object_services.h"
+#include "linearization/planning/content_tokens.h"
+#include "linearization/planning/numerators.h"
+#include "linearization/sample.h"
+#include "zolf/cos_file.h"
+
+namespace zolf::test {
+namespace {
+
+using Linearizing = LinearizedTest;
+
+CosDict Page(PDDoc doc, int number) { return doc->pages.FindArray(atoms::Kids)[number]; }
+
+std::string ContentOf(CosDict page) { return std::string(AsChars(ReadPageContent(page).value())); }
+
+TEST_F(Linearizing, EveryFormHasHintsThatDescribeTheFile) {
+  for (const char* mode : {"", "/PageMode/UseOutlines"}) {
+    for (const PDSaveFlags2 form :
+         {kPDSaveUncompressed, kPDSaveCompressed, kPDSaveCompressStructureOnly}) {
+      SCOPED_TRACE(mode + std::to_string(form));
+      const PDDoc doc = Open(SamplePdf(mode));
+      const std::string path = Linearize(doc, {.flags2 = form});
+      const CommandResult verdict = RunCommand("qpdf --check-linearization " + path + " 2>&1");
+      EXPECT_NE(verdict.output.find("no linearization errors"), std::string::npos)
+          << verdict.output;
+
+      // The document goes on reading from the new file, and so can another.
+      for (const PDDoc reader : {doc, OpenPath(Write(ReadFile(path)), /*repair=*/false)}) {
+        EXPECT_TRUE(PDDocGetFlags(reader) & kPDDocIsLinearized);
+        EXPECT_EQ(CosDocHasFullCompression(reader->cos) != 0, form == kPDSaveCompressed);
+        EXPECT_EQ(Tags(reader), (Strings{"p0", "p1", "p2", "p3"}));
+        EXPECT_EQ(ContentOf(Page(reader, 3)), SampleContent(3, 9000));
+        const CosDict element = reader->catalog.FindDict(atoms::StructTreeRoot).Get(atoms::K);
+        EXPECT_EQ(element.FindDict(atoms::Pg).FindString("Tag"), "outside");
+      }
+    }
+  }
+}
+
+TEST_F(Linearizing, PagesGetTheirAttributesAndDeadDestinationsGo) {
+  const PDDoc doc = Open(SamplePdf());
+  doc->pages.PutNumber(atoms::Rotate, 90.0);
+  Linearize(doc);
+  for (const KSAtom key : {atoms::MediaBox, atoms::CropBox, atoms::Resources, atoms::Rotate}) {
+    EXPECT_TRUE(Page(doc, 1).Has(key));
+    EXPECT_FALSE(doc->pages.Has(key));
+  }
+  EXPECT_EQ(Page(doc, 1).FindInt(atoms::Rotate), 90);
+  const CosDict outline = doc->catalog.FindDict(atoms::Outlines);
+  EXPECT_TRUE(outline.FindDict(atoms::First).Has(atoms::Dest));
+  EXPECT_FALSE(outline.FindDict(atoms::Last).Has(atoms::Dest));
+}
+
+TEST_F(Linearizing, TheFirstPageIsCutBetweenTokensUnlessItIsShortOrDamaged) {
+  const std::string image = "BI /W 3000/H 1/BPC 8/CS/G ID " + std::string(3000, '(') + " EI\n";
+  const std::pair<std::string, bool> cases[] = {{std::string(8191, ' '), false},
+                                                {image + SampleContent(0, 9000), true},
+                                                {"<x> " + SampleContent(0, 9000), false}};
+  for (const auto& [content, is_cut] : cases) {
+    const PDDoc doc = Open(SamplePdf());
+    Page(doc, 0).FindStream(atoms::Contents).SetData(AsBytes(content));
+    Linearize(doc);
+    const Vector<CosValue> pieces = ContentStreamsOf(Page(doc, 0));
+    ASSERT_EQ(pieces.size() > 1, is_cut);
+    if (!is_cut) continue;
+    std::string joined;
+    for (const CosStream piece : pieces) {
+      joined += AsChars(piece.ReadAll());
+      joined.pop_back();
+    }
+    EXPECT_EQ(joined, content);
+    EXPECT_GE(CosStream(pieces[0]).ReadAll().size(), image.size());
+  }
+}
+
+TEST_F(Linearizing, MarkedObjectsAreReportedAtTheirFinalPlaces) {
+  const PDDoc doc = Open(SamplePdf());
+  CosObjSetSaveMark(Page(doc, 1), true);
+  std::vector<std::pair<uint64_t, uint64_t>> places;
+  const auto report = [](CosObj, uint64_t offset, uint64_t length, void* data) {
+    static_cast<decltype(places)*>(data)->emplace_back(offset, length);
+  };
+  const std::string file =
+      ReadFile(Linearize(doc, {.offsetReportData = &places, .offsetReport64 = report}));
+  ASSERT_EQ(places.size(), 1u);
+  const std::string definition = file.substr(places[0].first, places[0].second);
+  EXPECT_TRUE(definition.starts_with("1 0 obj") && definition.ends_with("endobj\r")) << definition;
+}
+
+TEST_F(Linearizing, NumeratorsFollowTheFirstUse) {
+  const std::pair<std::string, int> cases[] = {{"/F 1 Tf" + std::string(63, ' '), 0},
+                                               {std::string(62, ' ') + "q /F 1 Tf", 6},
+                                               {"[/F] 1 Tf /F Tf /F Do", 8},
+                                               {"/F 1", 8}};
+  const CosDict page = Page(Open(SamplePdf()), 2);
+  const CosValue font = page.FindDict(atoms::Resources).FindDict(atoms::Font).Get(atoms::F);
+  for (const auto& [content, numerator] : cases) {
+    page.FindStream(atoms::Contents).SetData(AsBytes(content));
+    Vector<LinSORefRec> references = {{font}};
+    SetNumerators(page, references);
+    EXPECT_EQ(references[0].numerator, numerator) << content;
+  }
+}
+
+}  // namespace
+}  // namespace zolf::test
