@@ -1,5 +1,6 @@
 // Image XObjects and their masks (ISO 32000-1, 8.9.5, 8.9.6 and 11.6.5.3).
 
+#include <algorithm>
 #include <bit>
 
 #include "render/images/image_entries.h"
@@ -39,6 +40,18 @@ class ImageStream {
   Ref<const Image> MakeImage() const {
     if (jpx_) return Image::FromProducer(info, NewJpxProducer(doc_, stream_, info, *jpx_));
     return Image::FromProducer(info, MakeRef<CosImageProducer>(doc_, stream_, info));
+  }
+
+  // A sample as the data holds it, at the depth in which it is decoded.
+  uint16_t AsDecoded(int32_t sample) const {
+    constexpr int kDeepest = 16;
+    const bool is_scaled = jpx_ && !jpx_->format.indices;
+    const int depth =
+        is_scaled ? std::min(jpx_->image->MaxBitDepth(), kDeepest) : info.bits_per_component;
+    const uint32_t value = sample & (depth > 8 ? UINT16_MAX : UINT8_MAX);
+    if (!is_scaled) return static_cast<uint16_t>(value);
+    const uint32_t most = (1u << depth) - 1;
+    return static_cast<uint16_t>((std::min(value, most) * UINT8_MAX + most / 2) / most);
   }
 
   // The samples, which must be of one component, as a mask of that kind.
@@ -110,13 +123,13 @@ void ReadSoftMask(const ResourceScope& scope, CosStream stream, vexel::ImageInfo
   info.mask = mask.MakeMask(ImageKind::kAlpha);
 }
 
-// The ranges are of samples as the data holds them.
-void ReadColorKey(CosArray ranges, vexel::ImageInfo& info) {
+void ReadColorKey(CosArray ranges, ImageStream& image) {
+  vexel::ImageInfo& info = image.info;
   Require(ranges.size() == 2 * info.ColorComponents(), kErrBadImage);
   const auto sample = [&](int index) {
     const std::optional<int32_t> value = ranges[index].AsInt();
     Require(value, kErrBadImage);
-    return static_cast<uint16_t>(*value & (info.bits_per_component > 8 ? UINT16_MAX : UINT8_MAX));
+    return image.AsDecoded(*value);
   };
   for (int i = 0; i < ranges.size(); i += 2) info.color_key.push_back({sample(i), sample(i + 1)});
 }
@@ -145,7 +158,7 @@ void ReadMasks(const ResourceScope& scope, CosStream stream, const ImageOptions&
     info.mask = stencil.info.kind == ImageKind::kStencil ? stencil.MakeImage()
                                                          : stencil.MakeMask(ImageKind::kAlpha);
   } else if (mask.IsArray()) {
-    ReadColorKey(mask, info);
+    ReadColorKey(mask, image);
   }
 }
 

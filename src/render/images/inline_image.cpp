@@ -9,6 +9,7 @@
 #include "document/pages/page_errors.h"
 #include "io/streams/memory_streams.h"
 #include "render/images/image_entries.h"
+#include "render/resources/entries.h"
 #include "syntax/stream_cursor.h"
 #include "zolf/content_stream.h"
 
@@ -73,7 +74,7 @@ vexel::ImageInfo Describe(const ResourceScope& scope, CosDict dict) {
     Require(std::has_single_bit(depth) && depth <= 8 && space, kErrBadImage);
     info.color_space = ReadColorSpace(scope, space);
   }
-  Require(ImageDataSize(info) <= UINT32_MAX, kErrBadImage);
+  Require(ImageDataSize(info) <= kResourceDataBytes, kErrBadImage);
   ReadImageDecode(Entry(dict, atoms::D, atoms::Decode), info);
   return info;
 }

@@ -1,11 +1,11 @@
 #include "render/images/stream_producer.h"
 
 #include "codecs/jpeg/decode_filter.h"
+#include "cos/streams/filters.h"
 #include "cos/streams/stream_access.h"
 #include "document/document.h"
 #include "document/pages/page_errors.h"
 #include "render/images/image_cache.h"
-#include "render/images/image_entries.h"
 #include "render/resources/portable_value.h"
 #include "runtime/limits.h"
 
@@ -39,9 +39,49 @@ class StreamRows final : public vexel::ImageRows {
   Bytes row_;  // for a row that lies across the stream's windows
 };
 
-bool IsJpeg(CosValue filter) {
-  return filter.IsName(atoms::DCTDecode) || filter.IsName(atoms::DCT);
-}
+// A stream's filters and their parameters, each of which may be a single value or an array.
+class FilterList {
+ public:
+  explicit FilterList(CosStream stream) : stream_(stream) {
+    const bool external = stream.Has(atoms::F);
+    names_ = stream.Get(external ? atoms::FFilter : atoms::Filter);
+    params_ = external ? stream.Get(atoms::FDecodeParms)
+                       : stream.Find(atoms::DecodeParms).value_or(stream.Get(atoms::DP));
+    last_ = names_.IsArray() ? CosArray(names_).size() - 1 : 0;
+  }
+
+  CosValue names() const { return names_; }
+  CosValue params() const { return params_; }
+
+  bool EndsInJpeg() const {
+    if (last_ < 0 || last_ >= limits::kFiltersPerStream) return false;
+    const CosValue name = Element(names_, last_);
+    return name.IsName(atoms::DCTDecode) || name.IsName(atoms::DCT);
+  }
+
+  // Null when the data does not begin as a JPEG image does.
+  StmPtr OpenJpeg(int reduction, DCTDecodeInfo& info) const {
+    StmPtr data = CosStreamOpenInternal(stream_, kCosOpenUnfiltered);
+    for (int i = 0; i < last_; ++i) {
+      data = CosBuildFilterChain(std::move(data), Element(names_, i), Element(params_, i),
+                                 FilterDirection::kDecode);
+    }
+    const int transform = CosDict(Element(params_, last_))
+                              .FindInt(atoms::ColorTransform)
+                              .value_or(DCTDecodeParams::kTransformNotGiven);
+    return DCTDecodeStmOpen(std::move(data), {.color_transform = transform, .reduction = reduction},
+                            &info);
+  }
+
+ private:
+  static CosValue Element(CosValue list, int index) {
+    return list.IsArray() ? CosArray(list)[index] : list;
+  }
+
+  CosStream stream_;
+  CosValue names_, params_;
+  int last_;
+};
 
 int Halved(int size, int times) { return (size + (1 << times) - 1) >> times; }
 
@@ -68,10 +108,8 @@ Ref<const vexel::ValueDict> DescribeEncoding(CosStream stream, const vexel::Imag
   }
   if (info.color_space) image->Set("ColorSpace", Ref<const RefCounted>(info.color_space));
 
-  const bool external = stream.Has(atoms::F);
-  const auto filters = AsPortableArray(stream.Get(external ? atoms::FFilter : atoms::Filter));
-  const auto params =
-      AsPortableArray(stream.Get(external ? atoms::FDecodeParms : atoms::DecodeParms));
+  const FilterList list(stream);
+  const auto filters = AsPortableArray(list.names()), params = AsPortableArray(list.params());
   params->items.resize(filters->items.size(), DictRef(MakeRef<vexel::ValueDict>()));
 
   const auto description = MakeRef<vexel::ValueDict>();
@@ -85,9 +123,8 @@ Ref<const vexel::ValueDict> DescribeEncoding(CosStream stream, const vexel::Imag
 bool IsProgressiveJpeg(CosStream stream) {
   constexpr uint8_t kProgressive = 2;
   DCTDecodeInfo jpeg;
-  return IsJpeg(OnlyFilter(stream)) &&
-         DCTDecodeStmOpen(CosStreamOpenInternal(stream, kCosOpenUnfiltered), {}, &jpeg) &&
-         jpeg.process == kProgressive;
+  const FilterList filters(stream);
+  return filters.EndsInJpeg() && filters.OpenJpeg(0, jpeg) && jpeg.process == kProgressive;
 }
 
 }  // namespace
@@ -107,7 +144,7 @@ bool CosImageProducer::MayBeReduced() const {
 }
 
 Ref<vexel::ImageRows> CosImageProducer::Open(const vexel::ImageRequest& request) const {
-  const bool is_jpeg = info_.bits_per_component == 8 && IsJpeg(OnlyFilter(stream_));
+  const bool is_jpeg = info_.bits_per_component == 8 && FilterList(stream_).EndsInJpeg();
   int reduction = 0;
   while (is_jpeg && MayBeReduced() && reduction < DCTDecodeParams::kMaxReduction &&
          info_.width >> (reduction + 1) >= request.width &&
@@ -127,13 +164,8 @@ Ref<vexel::ImageRows> CosImageProducer::Open(const vexel::ImageRequest& request)
 
 // Null when the data does not have the dictionary's components.
 Ref<vexel::ImageRows> CosImageProducer::OpenJpeg(int reduction) const {
-  const CosArray all_params = stream_.Find(atoms::DecodeParms).value_or(stream_.Get(atoms::DP));
-  const CosDict params = all_params ? all_params[0] : CosValue(all_params);
-  const int transform =
-      params.FindInt(atoms::ColorTransform).value_or(DCTDecodeParams::kTransformNotGiven);
   DCTDecodeInfo jpeg;
-  StmPtr data = DCTDecodeStmOpen(CosStreamOpenInternal(stream_, kCosOpenUnfiltered),
-                                 {.color_transform = transform, .reduction = reduction}, &jpeg);
+  StmPtr data = FilterList(stream_).OpenJpeg(reduction, jpeg);
   Require(data, kErrBadImage);
   if (jpeg.component_count != info_.SamplesPerPixel()) return nullptr;
   // Rows of another width than the data's would come out sheared.

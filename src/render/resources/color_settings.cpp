@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "document/output_intent.h"
 #include "document/pages/page_errors.h"
+#include "render/resources/entries.h"
 #include "render/resources/resource_cache.h"
 
 namespace zolf {
@@ -60,7 +61,7 @@ Ref<const ColorSpace> CalColorNewProfileColorSpace() {
 Ref<const ColorSpace> AcquireProfileSpace(PDDoc doc, CosStream profile) {
   return ResCache::Acquire<ColorSpace>(doc, ResourceKind::kProfile, profile, [&] {
     Bytes data;
-    const KSErrorCode error = Try([&] { data = profile.ReadAll(); });
+    const KSErrorCode error = Try([&] { data = ReadResourceData(profile); });
     Require(error != kErrBytesNotReady, error);
     return ColorSpace::Calibrated(kce::Profile::FromData(data));
   });
@@ -74,6 +75,11 @@ Ref<const ColorSpace> OutputIntentSpace(PDDoc doc) {
                      PDDocClaimsPDFA(doc) || PDDocClaimsPDFE(doc))) {
       return;
     }
+    // Content often names the same stream, and then needs no conversion.
+    if (const CosStream embedded = intent.FindStream(atoms::DestOutputProfile)) {
+      space = AcquireProfileSpace(doc, embedded);
+    }
+    if (space) return;
     space = ResCache::Acquire<ColorSpace>(doc, ResourceKind::kProfile, intent, [doc] {
       return ColorSpace::Calibrated(DocumentOutputProfile(doc));
     });

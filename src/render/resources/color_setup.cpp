@@ -33,6 +33,11 @@ Ref<ColorSetupObject> ColorSetupObject::ForNested(CosDict content, CosDict resou
   return nested;
 }
 
+const Ref<const ColorSpace>& ColorSetupObject::DeviceSpace(Family family) {
+  const Ref<const ColorSpace>& space = DeviceSpaces()[static_cast<size_t>(family)];
+  return space ? space : WorkingSpace(family);
+}
+
 void ColorSetupObject::Prepare() {
   ScopeExit undo([this] { spaces_ = {}; });
   if (parent_) {
@@ -58,7 +63,7 @@ Ref<const ColorSpace> ColorSetupObject::SubstituteFor(Family family) const {
                                : !is_printing;
   if (!substitutes && !(is_printing && flags_.proofing)) return PlainDeviceSpace(family);
   const Ref<const ColorSpace> preferred = substitutes ? output_intent_ : OuterBlendingSpace();
-  return preferred && preferred->family() == family ? preferred : WorkingSpace(family);
+  return preferred && preferred->family() == family ? preferred : nullptr;
 }
 
 // ISO 32000-1, 8.6.5.6. A default that cannot be used counts as absent.

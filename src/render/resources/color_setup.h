@@ -36,9 +36,9 @@ class ColorSetupObject : public RefCounted {
 
   const ColorSetupFlags& flags() const { return flags_; }
   // What DeviceGray, DeviceRGB or DeviceCMYK stands for.
-  const Ref<const vexel::ColorSpace>& DeviceSpace(vexel::ColorFamily family) {
-    return DeviceSpaces()[static_cast<size_t>(family)];
-  }
+  const Ref<const vexel::ColorSpace>& DeviceSpace(vexel::ColorFamily family);
+  // Null stands for the working space, whose profile is not looked for until a colour needs it.
+  // Gray is never null.
   const DeviceSpaceTable& DeviceSpaces() {
     if (!spaces_[0]) Prepare();
     return spaces_;

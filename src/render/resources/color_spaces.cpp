@@ -80,8 +80,8 @@ SpaceRef ReadIndexed(const ResourceScope& scope, CosArray array) {
 
   const size_t entry_size = base->components();
   size_t entries = highest + 1;
-  const Bytes table =
-      lookup.IsString() ? Bytes(AsBytes(*lookup.AsString())) : CosStream(lookup).ReadAll();
+  const Bytes table = lookup.IsString() ? Bytes(AsBytes(*lookup.AsString()))
+                                        : ReadLeadingData(lookup, entries * entry_size);
   // Producers mistake the number of entries for the highest index.
   if (lookup.IsStream() && table.size() + entry_size == entries * entry_size) --entries;
   Require(table.size() >= entries * entry_size, kErrExpectedColorSpaceEnd);

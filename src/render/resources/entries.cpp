@@ -1,13 +1,20 @@
 #include "render/resources/entries.h"
 
+#include "cos/streams/stream_access.h"
+#include "document/pages/page_errors.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 
 namespace zolf {
 
+void ReadFloats(CosValue array, std::span<float> numbers) {
+  Require(array, kErrArrayBounds);
+  CosArrayGetFloats(array, numbers);
+}
+
 Vector<float> ReadFloats(CosValue array, size_t count) {
   Vector<float> numbers(count);
-  CosArrayGetFloats(array, numbers);
+  ReadFloats(array, numbers);
   return numbers;
 }
 
@@ -33,6 +40,20 @@ vexel::Matrix ReadMatrix(CosDict dict, KSErrorCode singular) {
   const vexel::Matrix matrix{a, b, c, d, e, f};
   Require(matrix.Inverse(), singular);
   return matrix;
+}
+
+Bytes ReadLeadingData(CosStream stream, size_t size) {
+  const StmPtr reader = CosStreamOpenInternal(stream);
+  Bytes data;
+  reader->ReadAll(data, size);
+  if (IsPassingError(reader->error())) Raise(reader->error());
+  return data;
+}
+
+Bytes ReadResourceData(CosStream stream) {
+  Bytes data = ReadLeadingData(stream, kResourceDataBytes + 1);
+  Require(data.size() <= kResourceDataBytes, kErrTooComplex);
+  return data;
 }
 
 void CheckType(CosDict dict, KSAtom type, KSErrorCode wrong) {

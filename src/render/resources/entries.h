@@ -1,4 +1,4 @@
-// Reading the numbers, rectangles and matrices of resource dictionaries. Each function raises the
+// Reading the numbers, rectangles, matrices and data of resources. Each function raises the
 // Cos layer's error for a value of the wrong type or length.
 #pragma once
 
@@ -10,10 +10,12 @@
 
 namespace zolf {
 
+// Fills `numbers`. An array that is missing counts as too short.
+void ReadFloats(CosValue array, std::span<float> numbers);
 template <size_t kCount>
 std::array<float, kCount> ReadFloats(CosValue array) {
   std::array<float, kCount> numbers;
-  CosArrayGetFloats(array, numbers);
+  ReadFloats(array, numbers);
   return numbers;
 }
 template <size_t kCount>
@@ -28,6 +30,14 @@ std::optional<Vector<vexel::Interval>> FindIntervals(CosValue array);
 vexel::Rect ReadRect(CosValue array);
 // The dictionary's /Matrix or the identity. Raises `singular` for one that has no inverse.
 vexel::Matrix ReadMatrix(CosDict dict, KSErrorCode singular);
+// The decoded data of one profile, function, mesh, halftone or inline image.
+inline constexpr size_t kResourceDataBytes = size_t{128} << 20;
+
+// Up to `size` decoded bytes; the rest of the stream is not decoded.
+Bytes ReadLeadingData(CosStream stream, size_t size);
+// All of them. Raises kErrTooComplex when there are more than a resource may have.
+Bytes ReadResourceData(CosStream stream);
+
 // Raises `wrong` if the dictionary has another /Type.
 void CheckType(CosDict dict, KSAtom type, KSErrorCode wrong);
 

@@ -62,14 +62,16 @@ vexel::SampledDefinition ReadSampled(CosStream stream, size_t inputs, size_t out
 
   const CosArray sizes = stream.Get(atoms::Size);
   Check(static_cast<size_t>(sizes ? sizes.size() : 1) == inputs);
+  uint64_t bits = outputs * sampled.bits_per_sample;
   for (size_t i = 0; i < inputs; ++i) {
     const int32_t size = (sizes ? sizes[i] : CosValue(sizes)).AsInt().value_or(0);
-    Check(size > 0);
+    Check(size > 0 && bits * size <= uint64_t{kResourceDataBytes} * 8);
+    bits *= size;
     sampled.sizes.push_back(size);
   }
   sampled.encode = ReadPairs(stream.Get(atoms::Encode), inputs);
   sampled.decode = ReadPairs(stream.Get(atoms::Decode), outputs);
-  sampled.samples = stream.ReadAll();
+  sampled.samples = ReadLeadingData(stream, (bits + 7) / 8);
   return sampled;
 }
 
@@ -101,7 +103,7 @@ vexel::StitchingDefinition ReadStitching(PDDoc doc, CosDict dict, const vexel::I
 vexel::CalculatorProgram ReadCalculator(CosStream stream) {
   Check(stream);
   std::optional<vexel::CalculatorProgram> program =
-      vexel::CalculatorProgram::Parse(AsChars(stream.ReadAll()));
+      vexel::CalculatorProgram::Parse(AsChars(ReadResourceData(stream)));
   Check(program);
   return std::move(*program);
 }

@@ -55,7 +55,7 @@ vexel::ThresholdScreen ReadThresholds(CosStream stream, int type) {
           size(is_angled ? "Ysquare" : "Height"),
           is_wide ? size("Width2") : 0,
           is_wide ? size("Height2") : 0,
-          stream.ReadAll()};
+          ReadResourceData(stream)};
 }
 
 Halftone::Screen ReadScreen(PDDoc doc, CosDict dict, int type) {

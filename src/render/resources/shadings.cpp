@@ -106,7 +106,7 @@ vexel::MeshGeometry ReadMesh(CosStream stream, MeshType type, const vexel::Shadi
   } else {
     mesh.bits_per_flag = ReadBits(stream, atoms::BitsPerFlag, {2, 4, 8});
   }
-  mesh.data = stream.ReadAll();
+  mesh.data = ReadResourceData(stream);
   return mesh;
 }
 

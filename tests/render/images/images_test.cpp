@@ -1,0 +1,281 @@
+// Image XObjects and inline images of every depth, mask and codec.
+
+#include "codecs/jpx/filters.h"
+#include "io/streams/memory_streams.h"
+#include "render/images/image_cache.h"
+#include "render/images/image_resource.h"
+#include "render/images/opi_proxy.h"
+#include "render/resources/resource_fixture.h"
+#include "zolf/content_stream.h"
+
+namespace zolf::test {
+namespace {
+
+const std::string kWholePage = "100 0 0 100 0 0 cm ";
+const std::string kGray = "/ColorSpace/DeviceGray/BitsPerComponent ";
+const std::string kRgb = "/ColorSpace/DeviceRGB/BitsPerComponent ";
+
+class Images : public ResourceTest {
+ protected:
+  static std::string Square(int side) {
+    return "/Subtype/Image/Width " + std::to_string(side) + "/Height " + std::to_string(side);
+  }
+  static std::string Image(const std::string& entries, const std::string& digits) {
+    return HexStream(Square(2) + entries, digits);
+  }
+
+  // In the order of the samples of an image of two by two.
+  std::string Quarters() { return ColorsAt({{25, 75}, {75, 75}, {25, 25}, {75, 25}}); }
+
+  // The image is object 1. A stencil is green.
+  std::string Show(const std::string& image, std::vector<std::string> others = {}) {
+    others.insert(others.begin(), image);
+    EXPECT_EQ(Draw(kWholePage + "0 1 0 rg /I Do", "/XObject<</I 1 0 R>>", others), kNoError);
+    EXPECT_EQ(reports, Codes{});
+    return Quarters();
+  }
+
+  std::string ShowInline(const std::string& image) {
+    EXPECT_EQ(Draw("q " + kWholePage + "0 1 0 rg BI " + image + " EI Q 0 0 9 9 re f"), kNoError);
+    EXPECT_EQ(ColorsAt({{5, 5}}), "000") << "what follows " << image;
+    return Quarters();
+  }
+};
+
+// A square whose quarters have the four pixels.
+std::string Enlarged(const std::string& pixels, int side) {
+  const size_t size = pixels.size() / 4;
+  std::string samples;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x)
+      samples += pixels.substr((2 * y / side * 2 + 2 * x / side) * size, size);
+  }
+  return samples;
+}
+
+const std::string kFourColors("\xFF\0\0\0\xFF\0\0\0\xFF\0\0\0", 12);
+
+std::string EncodeJpx(const std::string& samples, uint32_t side, uint32_t colors, uint32_t bits) {
+  Bytes file;
+  const uint32_t space = colors == 1 ? jpx::kGreyscale : jpx::kSRgb;
+  StmPtr encoder =
+      JPEG2000EncodeStmOpen(OpenMemoryWriter(file), {.width = side,
+                                                     .height = side,
+                                                     .colors = colors,
+                                                     .bits_per_component = bits,
+                                                     .lossless = true,
+                                                     .color_specs = {{.space = space}}});
+  encoder->Write(samples);
+  EXPECT_EQ(encoder.Close(), kNoError);
+  return std::string(AsChars(file));
+}
+
+std::string EncodeJpeg(const std::string& samples, int side) {
+  const TempFolder folder;
+  const std::string size = std::to_string(side);
+  WriteFile(folder / "in.ppm", "P6 " + size + " " + size + " 255\n" + samples);
+  EXPECT_EQ(RunCommand("cjpeg -outfile " + folder / "out.jpg" + " " + folder / "in.ppm").status, 0);
+  return ReadFile(folder / "out.jpg");
+}
+
+TEST_F(Images, EveryDepthIsUnpackedWithItsRowPadding) {
+  EXPECT_EQ(Show(Image(kGray + "1", "40 80")), "000 444 444 000");
+  EXPECT_EQ(Show(Image(kGray + "2", "10 B0")), "000 111 333 444");
+  EXPECT_EQ(Show(Image(kGray + "4", "04 8F")), "000 111 222 444");
+  EXPECT_EQ(Show(Image(kGray + "8/Decode[1 0 7]", "0040 80FF")), "444 333 222 000");
+  EXPECT_EQ(Show(Image(kGray + "16", "00FF4000 8000FF00")), "000 111 222 444");
+  EXPECT_EQ(Show(Image(kRgb + "1", "88 20")), "400 040 004 000");
+  EXPECT_EQ(Show(Image("/ColorSpace[/Indexed/DeviceRGB 2<FF000000FF000000FF>]/BitsPerComponent 2",
+                       "10 B0")),
+            "400 040 004 004");
+}
+
+TEST_F(Images, SixteenBitsNeedNoProfileForTheirComponents) {
+  const std::string tint = Stream("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1]", "{0}");
+  EXPECT_EQ(Show(Image("/ColorSpace[/DeviceN[/A/B]/DeviceRGB 2 0 R]/BitsPerComponent 16",
+                       "FFFF0000 0000FFFF 80008000 00000000"),
+                 {tint}),
+            "400 040 220 000");
+}
+
+TEST_F(Images, EveryKindOfMaskLetsThePageThrough) {
+  const std::string stencil = Image("/ImageMask true", "40 80"), red = "FF0000FF0000FF0000FF0000";
+  EXPECT_EQ(Show(stencil), "040 444 444 040");
+  EXPECT_EQ(Show(Image("/ImageMask true/Decode[1 0]", "40 80")), "444 040 040 444");
+  EXPECT_EQ(Show(HexStream(Square(1) + kRgb + "8/Mask 2 0 R", "FF0000"), {stencil}),
+            "400 444 444 400");
+  EXPECT_EQ(Show(Image(kGray + "8/Mask[60 130]", "0040 80C0")), "000 444 444 333");
+  EXPECT_EQ(Show(Image(kGray + "16/Mask[16384 16384]", "00004000 40018000")), "000 444 111 222");
+
+  const std::string soft = Image(kGray + "8", "FF80 00FF");
+  EXPECT_EQ(Show(Image(kRgb + "8/SMask 2 0 R/Mask 3 0 R", red), {soft, stencil}),
+            "400 422 444 400");
+  EXPECT_EQ(Show(Image(kRgb + "8/SMask 2 0 R", "FF0000 800000 000000 FF0000"),
+                 {Image(kGray + "4/Matte[0 0 0]", "F8 0F")}),
+            "400 422 444 400");
+}
+
+TEST_F(Images, AKeyIsAppliedBeforeTheImageIsReduced) {
+  std::string stripes;
+  for (int i = 0; i < 200 * 200; ++i) stripes += "\x80\0"[i % 2];
+  EXPECT_EQ(Show(Stream(Square(200) + kGray + "8/Mask[128 128]", stripes)), "222 222 222 222");
+}
+
+TEST_F(Images, JpegIsDrawnAtAnySize) {
+  for (const int side : {32, 1000}) {
+    const std::string jpeg = EncodeJpeg(Enlarged(kFourColors, side), side);
+    EXPECT_EQ(Show(Stream(Square(side) + kRgb + "8/Filter/DCTDecode", jpeg)), "400 040 004 000");
+  }
+}
+
+TEST_F(Images, JpegKeepsItsOwnSizeBehindAnotherFilter) {
+  std::string runs;
+  for (const char byte : EncodeJpeg(Enlarged(kFourColors, 32), 32)) runs += {'\0', byte};
+  EXPECT_EQ(Show(Stream(Square(50) + kRgb + "8/Filter[/RunLengthDecode/DCTDecode]", runs)),
+            "400 040 004 000");
+}
+
+TEST_F(Images, FaxAndRunLengthDataAreDecoded) {
+  // Eight white and eight black pixels, and a second row like the first.
+  EXPECT_EQ(Show(Stream("/Subtype/Image/Width 16/Height 2" + kGray +
+                            "1/Filter/CCITTFaxDecode/DecodeParms<</K -1/Columns 16>>",
+                        "\x33\x17")),
+            "444 000 444 000");
+  EXPECT_EQ(Show(Stream(Square(2) + kGray + "8/Filter/RunLengthDecode", "\xFF\x40\xFF\xC0\x80")),
+            "111 111 333 333");
+}
+
+TEST_F(Images, Jpeg2000BringsItsOwnColorsAndDepth) {
+  const std::string filter = "/Filter/JPXDecode";
+  for (const int side : {32, 500}) {
+    const std::string file = EncodeJpx(Enlarged(kFourColors, side), side, 3, 8);
+    EXPECT_EQ(Show(Stream(Square(side) + filter, file)), "400 040 004 000");
+  }
+  const std::string deep = EncodeJpx(Enlarged({"\0\0\x40\0\x80\0\xFF\xFF", 8}, 32), 32, 1, 16);
+  EXPECT_EQ(Show(Stream(Square(32) + filter, deep)), "000 111 222 444");
+  EXPECT_EQ(Show(Stream(Square(32) + filter + "/Mask[16384 16384]", deep)), "000 444 222 444");
+
+  const std::string indices = EncodeJpx(Enlarged({"\0\1\1\0", 4}, 32), 32, 1, 8);
+  EXPECT_EQ(Show(Stream(Square(32) + filter + "/ColorSpace[/Indexed/DeviceRGB 1<FF00000000FF>]",
+                        indices)),
+            "400 004 004 400");
+}
+
+TEST_F(Images, Jpeg2000MayHoldItsOwnSoftMask) {
+  const TempFolder folder;
+  WriteFile(folder / "in.pam",
+            "P7\nWIDTH 32\nHEIGHT 32\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n" +
+                Enlarged({"\0\xFF\x80\x80\0\0\0\x80", 8}, 32));
+  // Only a picture format that knows of alpha makes the tool write the channel definitions.
+  const std::string commands =
+      "cd " + folder / "" +
+      " && opj_compress -n 2 -i in.pam -o plain.jp2"
+      " && opj_decompress -i plain.jp2 -o alpha.png && opj_compress -n 2 -i alpha.png -o out.jp2";
+  ASSERT_EQ(RunCommand(commands).status, 0);
+  const auto show = [&](const std::string& kind) {
+    return Show(
+        Stream(Square(32) + "/Filter/JPXDecode/SMaskInData " + kind, ReadFile(folder / "out.jp2")));
+  };
+  EXPECT_EQ(show("0"), "000 222 000 000");
+  EXPECT_EQ(show("1"), "000 333 444 222");
+  EXPECT_EQ(show("2"), "000 444 444 222");
+}
+
+TEST_F(Images, FaultsAreRefused) {
+  const auto read = [](const ResourceScope& scope, CosValue image) {
+    AcquireImageXObject(scope, image, {});
+  };
+  ExpectErrors(read,
+               {{Stream("/Height 1" + kGray + "8", ""), kErrExpectedNumber},
+                {Stream("/Width -1/Height 1" + kGray + "8", ""), kErrCosNumberOutOfRange},
+                {Stream(Square(INT32_MAX) + kRgb + "8", ""), kErrBadImage},
+                {Image(kGray + "3", ""), kErrBadImage},
+                {Image("/BitsPerComponent 8", ""), kErrBadImage},
+                {Image("/ColorSpace/Pattern/BitsPerComponent 8", ""), kErrBadImage},
+                {Image(kRgb + "8/Decode[0 1]", ""), kErrBadDecodeArray},
+                {Image("/ImageMask true/Decode[0 .5]", ""), kErrBadDecodeArray},
+                {Image("/ImageMask true/BitsPerComponent 2", ""), kErrBadImage},
+                {Image(kRgb + "8/Mask[0 255 0 255]", ""), kErrBadImage},
+                {Image(kGray + "8/SMask 1 0 R", ""), kErrBadImage},
+                {Image(kGray + "8/SMaskInData 1", ""), kErrBadImage},
+                {Image(kGray + "8/SMask 2 0 R", "")},
+                {Image(kRgb + "8/SMask 2 0 R", ""), kErrBadImage}},
+               {Image(kGray + "8/Matte[0]", "")});
+}
+
+TEST_F(Images, MissingDataPaintsNothingAndIsLoggedOnce) {
+  EXPECT_EQ(Show(Image(kGray + "8", "0000")), "000 000 444 444");
+  Draw();
+  EXPECT_EQ(Logged(), Codes{kErrImageDataShort});
+  EXPECT_EQ(Show(Stream(Square(0) + kGray + "8", "")), "444 444 444 444");
+  EXPECT_EQ(Show(Stream(Square(4'000'000) + kRgb + "16", "little")), "444 444 444 444");
+}
+
+TEST_F(Images, TheCacheKeepsWhatComesAgainWhileItFits) {
+  constexpr int kLength = 600;
+  Show(Stream(Square(kLength) + kGray + "8", Enlarged({"\0\x40\x80\xC0", 4}, kLength)));
+  EXPECT_LT(ImageCacheBytesInUse(), kLength * kLength);
+  for (const uint64_t capacity : {4 << 20, 0}) {
+    IESetImageCacheSize(capacity);
+    for (int pass = 0; pass < 3; ++pass) Draw();
+    EXPECT_EQ(Quarters(), "000 111 222 333");
+    EXPECT_EQ(ImageCacheBytesInUse() >= kLength * kLength, capacity != 0);
+  }
+}
+
+TEST_F(Images, AnEditedImageIsNotDrawnFromTheCache) {
+  Show(Stream(Square(2) + kGray + "8", "@@@@"));
+  const StmPtr samples = OpenMemoryReader(AsBytes("\x80\x80\x80\x80"));
+  CosStreamSetData(Object(1), samples.get(), 0, false, CosStreamDict(Object(1)), CosNewNull(), 4);
+  Draw();
+  EXPECT_EQ(Quarters(), "222 222 222 222");
+}
+
+TEST_F(Images, InlineImagesTakeAbbreviations) {
+  EXPECT_EQ(ShowInline("/W 2/H 2/BPC 8/CS/G ID EI @"), "111 111 111 111");
+  EXPECT_EQ(ShowInline("/W 2/H 2/IM true/D[1 0]/F/AHx ID 4080>"), "444 040 040 444");
+  EXPECT_EQ(ShowInline("/W 2/H 2/BPC 1/CS[/I/RGB 1<FF00000000FF>]/F/AHx ID 4080>"),
+            "400 004 004 400");
+  EXPECT_EQ(reports, Codes{});
+}
+
+TEST_F(Images, ABadInlineImageCostsOnlyItself) {
+  const Case cases[] = {{"/W 1/H 1/BPC 16/CS/G ID ab", kErrBadImage},
+                        {"/W 1/H 1/BPC 2/IM true ID a", kErrImageMaskTooDeep},
+                        {"/W 1/H 1/BPC 8/CS/Absent ID a", kErrBadColorSpace},
+                        {"/W 1/H 1/BPC 8/CS/G/F/Foo ID a", kErrUnknownFilterName},
+                        {"/W 2/H 2/BPC 8/CS/G/F/AHx ID 00>", kErrImageDataShort},
+                        {"/W 60000/H 60000/BPC 8/CS/G/F/AHx ID 00>", kErrBadImage},
+                        {"/W 1/H 1/BPC 8/CS/G ID a b c", kErrExpectedImageEnd}};
+  for (const Case& each : cases) {
+    EXPECT_EQ(ShowInline(each.object), "444 444 444 444");
+    EXPECT_EQ(reports, Codes{each.error}) << each.object;
+  }
+}
+
+TEST_F(Images, AHostReadsAnInlineImage) {
+  Load("null");
+  const std::string content = " /W 2/H 1/BPC 8/CS/G/F/AHx ID 6162> EI Q";
+  const StmPtr stream = OpenMemoryReader(AsBytes(content));
+  const auto keep = [](const uint8_t* data, size_t size, void* text) {
+    static_cast<std::string*>(text)->assign(data, data + size);
+  };
+  std::string samples;
+  uint32_t start = 0, length = 0;
+  CosObj dict;
+  PDPageStmGetInlineImage(stream.get(), 0, doc->cos, CosNewNull(), &start, &length, &dict, keep,
+                          &samples);
+  EXPECT_EQ(samples, "ab");
+  EXPECT_EQ(content.substr(start, length), "6162>");
+  EXPECT_EQ(CosDict(dict).FindInt(atoms::W), 2);
+}
+
+TEST_F(Images, AnOpiProxyNeedsAVersionAndAFile) {
+  EXPECT_TRUE(IPMakeOPIProxy(Load("<</1.3<</F(a.tif)/Tags[1(a)2/N]>>>>")));
+  EXPECT_TRUE(IPMakeOPIProxy(Load("<</Type/OPI/Version 2/F<</F(a.tif)>>>>")));
+  EXPECT_FALSE(IPMakeOPIProxy(Load("<</Type/OPI/F(a.tif)>>")));
+  EXPECT_FALSE(IPMakeOPIProxy(Load("<</2.0<<>>>>")));
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,166 @@
+// Colour spaces, and what the device spaces stand for in a drawing.
+
+#include "document/color_preferences.h"
+#include "render/resources/color_settings.h"
+#include "render/resources/resource_cache.h"
+#include "render/resources/resource_fixture.h"
+
+namespace zolf::test {
+namespace {
+
+using Family = vexel::ColorFamily;
+using ColorSpaces = ResourceTest;
+using ColorSetup = ResourceTest;
+
+const std::string kWhitePoint = "/WhitePoint[.95 1 1.09]";
+const std::string kCalRgb = "[/CalRGB<<" + kWhitePoint + ">>]";
+const std::string kTintToRed = "<</FunctionType 2/Domain[0 1]/N 1/C0[1 1 1]/C1[1 0 0]>>";
+const std::string kSpot = "[/Separation/Spot/DeviceRGB" + kTintToRed + "]";
+
+std::string Repeated(const std::string& text, int count) {
+  std::string all;
+  while (count-- > 0) all += text;
+  return all;
+}
+
+TEST_F(ColorSpaces, EachFaultHasItsError) {
+  const std::string device_n = "[/DeviceN[/Spot]/DeviceRGB" + kTintToRed;
+  ExpectErrors(AcquireColorSpace,
+               {{"[/DeviceRGB]"},
+                {"[/DeviceRGB/DeviceRGB]", kErrBadColorSpace},
+                {"/Unknown", kErrWrongOperandType},
+                {"[/Unknown]", kErrBadColorSpace},
+                {"7", kErrWrongOperandType},
+                {"[/CalGray<<>>]", kErrArrayBounds},
+                {"[/CalGray<</WhitePoint[1 .9 1]>>]", kErrValueOutOfRange},
+                {"[/CalGray<</Gamma 0" + kWhitePoint + ">>]", kErrValueOutOfRange},
+                {"[/Lab<</Range[1 0 0 1]" + kWhitePoint + ">>]", kErrValueOutOfRange},
+                {"[/Indexed/DeviceRGB 1<0000000000>]", kErrExpectedColorSpaceEnd},
+                {"[/Indexed/Pattern 0<00>]", kErrBadColorSpace},
+                {"[/Indexed 1 0 R 0<00>]", kErrInternal},
+                {"[/Pattern/DeviceRGB/More]", kErrWrongOperandType},
+                {"[/Separation/Spot/DeviceRGB]", kErrBadArrayLength},
+                {"[/Separation/Spot/DeviceGray" + kTintToRed + "]", kErrWrongOperandType},
+                {"[/Separation/Spot" + kSpot + kTintToRed + "]", kErrBadColorSpace},
+                {"[/DeviceN[/All]/DeviceRGB" + kTintToRed + "]", kErrBadColorSpace},
+                {"[/DeviceN[" + Repeated("/A", 33) + "]/DeviceRGB null]", kErrTooManyComponents},
+                {device_n + "<</Colorants<</Spot" + kSpot + ">>>>]"},
+                {device_n + "<</Colorants<</Other" + kSpot + ">>>>]", kErrWrongOperandType},
+                {device_n + "<</Subtype/NChannel/MixingHints<<>>>>]", kErrBadColorSpace}});
+}
+
+TEST_F(ColorSpaces, ALookupStreamMayBeOneEntryShort) {
+  const auto entries = [&](int highest, size_t bytes) {
+    const CosValue space = Load("[/Indexed/DeviceGray " + std::to_string(highest) + " 2 0 R]",
+                                {Stream("", std::string(bytes, 'x'))});
+    return AcquireColorSpace(Scope(), space)->space->table_entries();
+  };
+  EXPECT_EQ(entries(256, 256), 256);
+  EXPECT_EQ(entries(3, 3), 3);
+  EXPECT_EQ(entries(3, 900), 4);
+  EXPECT_RAISES(kErrExpectedColorSpaceEnd, entries(3, 2));
+  EXPECT_RAISES(kErrWrongOperandType, entries(256, 257));
+}
+
+TEST_F(ColorSpaces, AProfileIsUsedUnlessItIsBadOrSuppressed) {
+  const auto read = [&](const std::string& profile) {
+    const CosValue space = Load("[/ICCBased 2 0 R]", {profile});
+    return AcquireColorSpace(Scope(), space)->space;
+  };
+  const std::string good = StreamObject(kce::Profile::Srgb()->Data(), "/N 3");
+  EXPECT_TRUE(read(good)->profile()->looks_like_srgb());
+  EXPECT_TRUE(read(Stream("/N 3/Alternate" + kCalRgb, "junk"))->profile()->calibration());
+  EXPECT_EQ(read(Stream("/N 4", "junk"))->family(), Family::kCmyk);
+  EXPECT_RAISES(kErrValueOutOfRange, read(Stream("/N 2", "junk")));
+  PDPrefSetSuppressICCSpaces(3, true);
+  EXPECT_FALSE(read(good)->profile());
+}
+
+TEST_F(ColorSpaces, EachFamilyPaints) {
+  const std::pair<std::string, std::string> reds[] = {
+      {kSpot, "1"},
+      {"[/DeviceN[/Spot]/DeviceRGB" + kTintToRed + "]", "1"},
+      {"[/Indexed/DeviceRGB 1<000000FF0000>]", "1"},
+      {"[/Indexed" + kSpot + " 1<00FF>]", "1"},
+      {"[/Lab<</WhitePoint[.9642 1 .8249]/Range[-500 500 -200 200]>>]", "54.3 80.8 69.9"}};
+  for (const auto& [space, color] : reds) {
+    EXPECT_EQ(Draw("/C cs " + color + " scn 0 0 9 9 re f", "/ColorSpace<</C" + space + ">>"),
+              kNoError);
+    EXPECT_EQ(ColorsAt({{5, 5}}), "400") << space;
+  }
+}
+
+TEST_F(ColorSpaces, ALongChainIsRefusedAndLeavesTheCacheUsable) {
+  std::vector<std::string> chain;
+  for (int next = 3; next < 500; ++next)
+    chain.push_back("[/Pattern " + std::to_string(next) + " 0 R]");
+  const CosValue first = Load("[/Pattern 2 0 R]", chain);
+  EXPECT_RAISES(kErrTooComplex, AcquireColorSpace(Scope(), first));
+  EXPECT_RAISES(kErrTooComplex, AcquireColorSpace(Scope(), first));
+}
+
+TEST_F(ColorSetup, ResourcesAreKeptApartByTheDefaultSpaces) {
+  const CosValue indexed =
+      Load("[/Indexed/DeviceRGB 0<000000>]",
+           {"<</ColorSpace<</DefaultRGB" + kCalRgb + "/DefaultCMYK" + kCalRgb + ">>>>"});
+  const auto plain = AcquireColorSpace(Scope(), indexed);
+  const auto nested = colors->ForNested(Object(2), Object(2));
+  const auto calibrated = AcquireColorSpace({doc, Object(2), *nested}, indexed);
+  EXPECT_EQ(plain->space->base(), WorkingSpace(Family::kRgb));
+  EXPECT_TRUE(calibrated->space->base()->profile()->calibration());
+  EXPECT_EQ(nested->DeviceSpace(Family::kCmyk), WorkingSpace(Family::kCmyk));
+
+  EXPECT_EQ(AcquireColorSpace(Scope(), indexed), plain);
+  ResCachePurgeDoc(doc);
+  EXPECT_NE(AcquireColorSpace(Scope(), indexed), plain);
+}
+
+TEST_F(ColorSetup, ANewWorkingSpaceReachesCachedResources) {
+  const CosValue name = Load("[/DeviceRGB]");
+  EXPECT_FALSE(AcquireColorSpace(Scope(), name)->space->profile()->calibration());
+  SetWorkingSpace(kRgbFamily, kce::Profile::FromCalibration(kce::ProfileSpace::kRgb, {}));
+  SetUpColors({});
+  EXPECT_TRUE(AcquireColorSpace(Scope(), name)->space->profile()->calibration());
+}
+
+TEST_F(ColorSetup, TheFlagsDecideWhichSpacesAreSubstituted) {
+  Load("null");
+  const auto substituted = [&](const ColorSetupFlags& flags) {
+    SetUpColors(flags);
+    std::string letters;
+    for (const Family family : {Family::kGray, Family::kRgb, Family::kCmyk}) {
+      if (colors->DeviceSpace(family)->profile()) letters += "GRC"[static_cast<int>(family)];
+    }
+    return letters;
+  };
+  EXPECT_EQ(substituted({}), "RC");
+  EXPECT_EQ(substituted({.do_not_substitute_working_spaces = true}), "");
+  EXPECT_EQ(substituted({.working_spaces_only_for_change = true}), "R");
+  EXPECT_EQ(substituted({.is_printing = true}), "");
+  EXPECT_EQ(substituted({.proofing = true, .is_printing = true}), "RC");
+}
+
+TEST_F(ColorSetup, AnOutputIntentIsTheBlendingSpaceUnlessIgnored) {
+  Load(StreamObject(kce::Profile::Srgb()->Data(), "/N 3"), {}, "",
+       "/OutputIntents[<</DestOutputProfile 1 0 R>>]");
+  const auto intent = OutputIntentSpace(doc);
+  EXPECT_EQ(colors->DeviceSpace(Family::kRgb), intent);
+  SetUpColors({.do_not_substitute_working_spaces = true});
+  EXPECT_EQ(colors->GetBlendingSpace(), intent);
+  PDPrefSetUseOutputIntents(false);
+  SetUpColors({});
+  EXPECT_EQ(colors->GetBlendingSpace(), WorkingSpace(Family::kCmyk));
+}
+
+TEST_F(ColorSetup, APageGroupNeedsASpaceToBlendIn) {
+  const auto blending_space = [&](const std::string& space) {
+    const CosDict page = Load("<</Group<</S/Transparency/CS" + space + ">>>>");
+    return MakeRef<ColorSetupObject>(page, CosDict())->GetBlendingSpace();
+  };
+  EXPECT_EQ(blending_space("/DeviceGray")->family(), Family::kGray);
+  EXPECT_RAISES(kErrBadTransparencyGroup, blending_space(kSpot));
+  EXPECT_RAISES(kErrBadTransparencyGroup, blending_space("[/Lab<<" + kWhitePoint + ">>]"));
+}
+
+}  // namespace
+}  // namespace zolf::test

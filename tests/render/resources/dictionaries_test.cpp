@@ -1,0 +1,180 @@
+// Functions, shadings, patterns, forms, graphics states, soft masks and halftones.
+
+#include "render/resources/functions.h"
+#include "render/resources/resource_fixture.h"
+#include "zolf/draw.h"
+
+namespace zolf::test {
+namespace {
+
+using Functions = ResourceTest;
+using Shadings = ResourceTest;
+using GraphicsStates = ResourceTest;
+using PatternsAndForms = ResourceTest;
+
+const std::string kUnit = "/Domain[0 1]/Range[0 1]";
+const std::string kSquare = "<</FunctionType 2/Domain[0 1]/N 2>>";
+const std::string kRedToBlue = "/Function<</FunctionType 2/Domain[0 1]/N 1/C0[1 0 0]/C1[0 0 1]>>";
+
+void ReadFunction(const ResourceScope& scope, CosValue object) {
+  AcquireFunction(scope.doc, object);
+}
+
+TEST_F(Functions, EachTypeIsEvaluated) {
+  const std::pair<std::string, float> values_at_quarter[] = {
+      {HexStream("/FunctionType 0/Size[3]/BitsPerSample 4" + kUnit, "F000"), 0.5f},
+      {kSquare, 0.0625f},
+      {"<</FunctionType 3/Domain[0 1]/Bounds[.5]/Encode[0 1 0 1]/Functions[" + kSquare + kSquare +
+           "]>>",
+       0.25f},
+      {Stream("/FunctionType 4" + kUnit, "{dup .5 lt{3 mul}if}\r\n"), 0.75f}};
+  for (const auto& [function, expected] : values_at_quarter) {
+    const float input = 0.25f;
+    float output = -1;
+    PDApplyFunction(Load(function), &input, &output);
+    EXPECT_NEAR(output, expected, 1e-5) << function;
+  }
+}
+
+TEST_F(Functions, FaultsAreRefused) {
+  const std::string stitching = "<</FunctionType 3/Domain[0 1]";
+  ExpectErrors(
+      ReadFunction,
+      {{"/Round"},
+       {"/Unheard", kErrBadFunction},
+       {"<</FunctionType 2/Domain[-1 1]/N 2>>"},
+       {"<</FunctionType 2/Domain[-1 1]/N .5>>", kErrBadFunction},
+       {"<</FunctionType 2/Domain[1 0]/N 1>>", kErrBadFunction},
+       {"<</FunctionType 2/Domain[0 1]/N 1/C0[0 0]>>", kErrBadFunction},
+       {Stream("/FunctionType 0/Size 2/BitsPerSample 8" + kUnit, "ab")},
+       {Stream("/FunctionType 0/Size 3/BitsPerSample 8" + kUnit, "ab"), kErrBadFunction},
+       {Stream("/FunctionType 0/Size 2/BitsPerSample 3" + kUnit, "ab"), kErrBadFunction},
+       {Stream("/FunctionType 0/Size[65536 65536 65536 65536]/BitsPerSample 8/Range[0 1]"
+               "/Domain[0 1 0 1 0 1 0 1]",
+               "ab"),
+        kErrBadFunction},
+       {Stream("/FunctionType 4/Domain[0 1]", "{}"), kErrBadFunction},
+       {Stream("/FunctionType 4" + kUnit, "{1 loop}"), kErrBadFunction},
+       {Stream("/FunctionType 4" + kUnit, "{} x"), kErrBadFunction},
+       {stitching + "/Bounds[-1]/Encode[0 1 0 1]/Functions[2 0 R 2 0 R]>>", kErrBadFunction},
+       {stitching + "/Bounds[]/Functions[2 0 R]>>", kErrBadFunction},
+       {stitching + "/Bounds[]/Encode[0 1]/Functions[1 0 R]>>", kErrInternal}},
+      {kSquare});
+}
+
+TEST_F(Shadings, EachTypePaintsByOperatorAndByPattern) {
+  const std::string mesh =
+      "/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8/Decode[0 100 0 100 0 1]" + kRedToBlue;
+  const std::string edge = "0000 0055 00AA 00FF 55FF AAFF FFFF FFAA FF55 FF00 AA00 5500";
+  const std::string rgb = "/ColorSpace/DeviceRGB/ShadingType ";
+  // Each runs from red on the left to blue on the right.
+  const std::string shadings[] = {
+      "<<" + rgb + "1/Matrix[100 0 0 100 0 0]/Function 2 0 R>>",
+      "<<" + rgb + "2/Coords[0 0 100 0]" + kRedToBlue + ">>",
+      "<<" + rgb + "3/Coords[0 50 0 0 50 100]" + kRedToBlue + ">>",
+      HexStream(rgb + "4" + mesh, "00000000 00FF00FF 0000FF00 01FFFFFF"),
+      HexStream(rgb + "5/VerticesPerRow 2" + mesh, "000000 FF00FF 00FF00 FFFFFF"),
+      HexStream(rgb + "6" + mesh, "00" + edge + "0000FFFF"),
+      HexStream(rgb + "7" + mesh, "00" + edge + "5555 55AA AAAA AA55 0000FFFF")};
+  const std::string by_x = Stream("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1]",
+                                  "{pop dup 1 exch sub exch 0 exch}");
+  for (const std::string& shading : shadings) {
+    for (const char* content : {"/S sh", "/Pattern cs /P scn 0 0 100 100 re f"}) {
+      EXPECT_EQ(Draw(content, "/Shading<</S 1 0 R>>/Pattern<</P<</PatternType 2/Shading 1 0 R>>>>",
+                     {shading, by_x}),
+                kNoError);
+      EXPECT_EQ(ColorsAt({{2, 50}, {50, 50}, {97, 50}}), "400 202 004") << shading << content;
+    }
+  }
+}
+
+TEST_F(Shadings, OnlyAPatternPaintsTheBackground) {
+  const std::string shading =
+      "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[40 0 60 0]/Background[0 1 0]/BBox[0 0 100 50]" +
+      kRedToBlue + ">>";
+  Draw("/S sh", "/Shading<</S" + shading + ">>");
+  EXPECT_EQ(ColorsAt({{5, 5}, {50, 5}, {50, 70}}), "444 202 444");
+  Draw("/Pattern cs /P scn 0 0 100 100 re f",
+       "/Pattern<</P<</PatternType 2/Shading" + shading + ">>>>");
+  EXPECT_EQ(ColorsAt({{5, 5}, {50, 5}, {50, 70}}), "040 202 444");
+}
+
+TEST_F(Shadings, FaultsAreRefused) {
+  const std::string rgb = "/ColorSpace/DeviceRGB/ShadingType ";
+  const std::string bits = "/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8";
+  ExpectErrors(
+      AcquireShading,
+      {{"<<" + rgb + "10>>", kErrWrongOperandType},
+       {"<<" + rgb + "2/Coords[0 0 1 1]>>", kErrBadShading},
+       {"<<" + rgb + "2/Coords[0 0 1 1]/Function" + kSquare + ">>", kErrBadShading},
+       {"<<" + rgb + "2" + kRedToBlue + ">>", kErrArrayBounds},
+       {"<<" + rgb + "3/Coords[0 0 -1 0 0 1]" + kRedToBlue + ">>", kErrBadShading},
+       {Stream(rgb + "9/Decode[0 1 0 1 0 1 0 1 0 1]" + bits, "")},
+       {Stream(rgb + "4/Decode[0 1 0 1 0 1]" + bits, ""), kErrWrongOperandType},
+       {Stream(rgb + "5/Decode[0 1 0 1 0 1]" + bits + kRedToBlue, ""), kErrValueOutOfRange}});
+}
+
+TEST_F(PatternsAndForms, FaultsAreRefused) {
+  const std::string tiling = "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 1 1]/YStep 1";
+  ExpectErrors(AcquirePattern,
+               {{Stream(tiling + "/XStep 1/Resources<</Pattern<</P 1 0 R>>>>", "")},
+                {Stream(tiling + "/XStep 0/Resources<<>>", ""), kErrBadPattern},
+                {Stream(tiling + "/XStep 1/Resources<<>>/Matrix[1 1 1 1 0 0]", ""), kErrBadPattern},
+                {"<</Type/Other/PatternType 2>>", kErrWrongOperandType},
+                {"<</PatternType 3>>", kErrBadPattern}});
+  ExpectErrors([](const ResourceScope& scope, CosValue form) { AcquireForm(scope.doc, form); },
+               {{Form("/FormType 2", ""), kErrUnsupportedFormType},
+                {Form("/Matrix[0 0 0 0 0 0]", ""), kErrValueOutOfRange},
+                {Stream("", ""), kErrArrayBounds}});
+}
+
+TEST_F(GraphicsStates, NewerAndKnownEntriesHold) {
+  const CosValue dict =
+      Load("<</BM[/Foo/Multiply]/ca 1.5/BG2/Default/BG 2 0 R/TR 2 0 R>>", {kSquare});
+  const Ref<const EGState> state = AcquireExtGState(Scope(), dict);
+  EXPECT_EQ(state->blend_mode, vexel::BlendMode::kMultiply);
+  EXPECT_EQ(state->fill_alpha, 1);
+  EXPECT_FALSE(state->stroke_alpha);
+  EXPECT_FALSE(state->black_generation.value());
+  EXPECT_TRUE(state->transfer.value());
+}
+
+TEST_F(GraphicsStates, FaultsAreRefused) {
+  const std::string screen = "<</HalftoneType 1/Frequency 60/Angle 45/SpotFunction/Round>>";
+  const std::string by_colorant = "<</HalftoneType 5/Default" + screen + "/Cyan 3 0 R>>";
+  ExpectErrors(
+      AcquireExtGState,
+      {{"<</LJ 5/HT/Default/TR/Identity/SMask/None>>"},
+       {"<</LC 5>>", kErrValueOutOfRange},
+       {"<</ML .5>>", kErrValueOutOfRange},
+       {"<</D[[0 0]0]>>", kErrBadDash},
+       {"<</TR[/Identity]>>", kErrBadArrayLength},
+       {"<</TR<</FunctionType 2/Domain[0 2]/N 1>>>>", kErrBadFunction},
+       {"<</SMask<</S/Alpha/G 2 0 R>>>>"},
+       {"<</SMask<</S/Other/G 2 0 R>>>>", kErrBadSoftMask},
+       {"<</SMask<</S/Alpha/G 3 0 R>>>>", kErrArrayBounds},
+       {"<</HT" + by_colorant + ">>"},
+       {"<</HT<</HalftoneType 5/Default" + by_colorant + ">>>>", kErrWrongOperandType},
+       {"<</HT<<>>>>", kErrBadHalftone}},
+      {Form("/Group<</S/Transparency>>", ""), Stream("/HalftoneType 6/Width 2/Height 1", "ab")});
+}
+
+TEST_F(GraphicsStates, ASoftMaskHasItsKindBackdropAndTransfer) {
+  const std::pair<std::string, std::string> inside_and_outside[] = {
+      {"/S/Alpha", "000 444"},
+      {"/S/Luminosity", "222 444"},
+      {"/S/Luminosity/BC[1]", "222 000"},
+      {"/S/Luminosity/TR" + kSquare, "333 444"},
+      {"/S/Alpha/TR<</FunctionType 2/Domain[0 1]/N 1/C0[1]/C1[0]>>", "444 000"}};
+  const std::string group =
+      Stream("/Subtype/Form/BBox[0 0 50 50]/Group<</S/Transparency/CS/DeviceGray>>",
+             ".5 g 0 0 50 50 re f");
+  for (const auto& [entries, expected] : inside_and_outside) {
+    Draw("/G gs 0 0 100 100 re f", "/ExtGState<</G<</SMask<</G 1 0 R" + entries + ">>>>>>",
+         {group});
+    EXPECT_EQ(ColorsAt({{25, 25}, {75, 75}}), expected) << entries;
+  }
+}
+
+}  // namespace
+}  // namespace zolf::test
