@@ -46,6 +46,7 @@ void MultiValue::Put(int32_t index, CosValue value) const {
 
 void MultiValue::RemoveAt(int32_t index) const {
   const CosArray array = entry();
+  if (!array) return holder_.Remove(key_);
   array.RemoveAt(index);
   if (array.size() > 1) return;
   // A direct object has one container at a time. An indirect array may have other users.

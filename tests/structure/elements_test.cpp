@@ -114,6 +114,17 @@ TEST_F(StructureTest, ExportsUserProperties) {
   PDSElementAddClass(Object(kDoc), Atom("c"));
   EXPECT_EQ(PDSElementLookupUserPropsMap(Object(kHead)), Object(kDoc).handle());
 
+  using Found = std::vector<std::pair<CosObj, CosObj>>;
+  Found all, topmost;
+  const auto note = [](PDSElement element, CosObj ancestor, void* found) -> KSBool {
+    static_cast<Found*>(found)->emplace_back(element, ancestor);
+    return true;
+  };
+  PDDocEnumElementsWithUserProperties(doc_, note, &all);
+  EXPECT_EQ(all, Found({{Object(kDoc), kCosNullObj}, {Object(kHead), Object(kDoc)}}));
+  PDSElementEnumElementsWithUserProperties(Object(kRoot), note, &topmost);
+  EXPECT_EQ(topmost, Found(1, all.front()));
+
   std::string xml;
   const KSStm out = KSProcStmWrOpen(
       [](char* bytes, int32_t count, void* text) {

@@ -24,6 +24,13 @@ TEST_F(StructureTest, DeletedPagesLeaveTheTree) {
   EXPECT_EQ(ParentTreeKeys(doc_), "02");
 }
 
+TEST_F(StructureTest, ReplacedPagesLeaveTheTree) {
+  const PDDoc source = OpenTagged();
+  PDDocReplacePages(OpenTagged(), 0, source, 1, 1, false, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Show(doc_), "Doc(P(m2 s2) Link(o2))");
+  EXPECT_FALSE(Object(kPage1).Has(atoms::StructParents));
+}
+
 TEST_F(StructureTest, InsertedPagesBringTheirOwnElements) {
   const PDDoc doc = PDDocCreate();
   InsertPages(doc, -1, OpenTagged(), 1, 1);
