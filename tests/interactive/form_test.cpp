@@ -58,8 +58,9 @@ TEST_F(FormTest, MakesAFormForTheFirstWidget) {
   const CosArray differences =
       fonts.FindDict("Helv").FindDict(atoms::Encoding).FindArray(atoms::Differences);
   EXPECT_EQ(differences.size(), 138);
-  EXPECT_EQ(std::count(differences.begin(), differences.end(), CosValue::Name(Intern(".notdef"))),
-            1);
+  int undefined = 0;
+  for (const CosValue glyph : differences) undefined += glyph.IsName(Intern(".notdef"));
+  EXPECT_EQ(undefined, 1);
   EXPECT_FALSE(form_.Has(atoms::NeedAppearances));
 }
 
@@ -103,6 +104,20 @@ TEST_F(FormTest, WidgetsThatCannotBeJoinedAreRemoved) {
   EXPECT_EQ(Append(doc, source), "f i");
   EXPECT_EQ(AnnotsOnPage(doc, 1), 1);
   EXPECT_EQ(form_.FindBool("$Wa"), true);
+}
+
+TEST_F(FormTest, AWidgetThatLacksItsParentStaysOnThePage) {
+  const PDDoc doc = Open(FlatPdf(1));
+  Append(doc, OpenForm({""}, "/Fields[5 0 R]", {"<</T(f)/FT/Btn/Kids[4 0 R]>>"}));
+  EXPECT_EQ(AnnotsOnPage(doc, 1), 1);
+}
+
+TEST_F(FormTest, AFieldWithWidgetsAndNamedKidsTakesMoreOfBoth) {
+  const auto open = [&] {
+    return OpenForm({"/T(a)/Parent 6 0 R", "/Parent 6 0 R"}, "/Fields[6 0 R]",
+                    {"<</T(f)/FT/Btn/Kids[4 0 R 5 0 R]>>"});
+  };
+  EXPECT_EQ(Append(open(), open()), "f[w w a[w w]]");
 }
 
 TEST_F(FormTest, BringsCalculationsAndScriptsAlong) {

@@ -1,5 +1,7 @@
 #include "interactive/forms/field_joiner.h"
 
+#include <algorithm>
+
 #include "cos/objects/utilities.h"
 #include "document/objects.h"
 #include "interactive/annotations/annot.h"
@@ -82,7 +84,8 @@ bool FieldJoiner::Join(CosDict widget) {
   const Vector<CosDict> chain = FieldAndAncestors(widget);
   if (index_.IsAtTop(chain.back()) || AddTree(chain.back())) return true;
   const std::optional<U16String> name = FullName(widget);
-  if (!name) return false;
+  // Some files list a widget as a field's kid but give it no /Parent. It can clash with nothing.
+  if (!name) return true;
 
   Detach(widget, std::span(chain).subspan(1));
   if (Attach(widget, *name)) return true;
@@ -139,10 +142,13 @@ bool FieldJoiner::AddAsField(CosDict widget, std::u16string_view name, FieldInde
 bool FieldJoiner::AddToField(CosDict widget, std::u16string_view name, Entry& entry) {
   CosDict field = entry.field;
   const std::optional<KSAtom> type = widget.FindName(atoms::FT);
-  if (entry.has_named_kids || (type && type != InheritedEntry(field, atoms::FT).AsName()))
+  if (type && type != InheritedEntry(field, atoms::FT).AsName()) return false;
+  // Real files have fields with both widgets and named kids.
+  const CosArray widgets = field.FindArray(atoms::Kids);
+  const auto is_unnamed = [](CosDict kid) { return !kid.Has(atoms::T); };
+  if (entry.has_named_kids && std::none_of(widgets.begin(), widgets.end(), is_unnamed))
     return false;
 
-  const CosArray widgets = field.FindArray(atoms::Kids);
   const CosDict first_widget = widgets.empty() ? field : CosDict(widgets[0]);
   if (!widget.FindArray(atoms::Opt) || !InheritedEntry(first_widget, atoms::Opt).IsArray())
     widget.Remove(atoms::Opt);

@@ -15,7 +15,8 @@ class FieldJoiner {
  public:
   explicit FieldJoiner(CosDict form);
 
-  // False for a widget that has no name, or whose name belongs to a field of another kind.
+  // False for a widget whose name belongs to a field of another kind. One that has no name is left
+  // as it is.
   bool Join(CosDict widget);
 
  private:

@@ -36,6 +36,9 @@
 #include "fonts/translation.h"
 #include "fonts/width_interface.h"
 #include "interactive/annotations/annot.h"
+#include "interactive/annotations/properties.h"
+#include "interactive/annotations/review.h"
+#include "interactive/rich_text/runs.h"
 #include "io/streams/memory_streams.h"
 #include "io/streams/stream_entries.h"
 #include "layers/config.h"
@@ -141,7 +144,19 @@ TableEntries PrivateServiceEntries() {
       Internal<KSStmOpenFlateEncode>(135),
       Internal<KSStmOpenLZWEncode>(136),
       Internal<KSCountStmNew>(137),
+      Internal<PDPageGetAnnotNumReplies>(143),
+      Internal<PDPageGetAnnotReply>(144),
+      Internal<PDPageGetAnnotInReplyTo>(145),
+      Internal<PDPageGetAnnotReplyIndex>(146),
+      Internal<PDPageSetAnnotInReplyTo>(147),
+      Internal<PDPageAddAnnotReply>(148),
+      Internal<PDPageRemoveAnnotReply>(149),
+      Internal<PDPageSetAnnotInReplyToName>(150),
+      Internal<PDRichTextParseStyle>(194),
+      Internal<PDRichTextParseStream>(195),
+      Internal<PDAnnotGetRichContents>(196),
       Internal<KSStmOpenFlateDecode>(197),
+      Internal<PDAnnotSetRichContents>(202),
       Internal<PDCryptRegisterHandler>(205),
       Internal<PDDocAddPermHandler>(206),
       Internal<PDDocRemovePermHandler>(207),
@@ -154,6 +169,9 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocSaveInternal>(219),
       Direct(220, CosDocSaveToFile),
       Direct(221, CosDocSaveWithParams),
+      Internal<PDRichTextParseText>(224),
+      Internal<PDRichTextGetPlainText>(225),
+      Internal<PDRichTextGetXHTML>(226),
       Internal<TMRegisterPermHandler>(231),
       Internal<TMDecide>(232),
       Internal<TMAddNamedPermissions>(233),
@@ -175,9 +193,25 @@ TableEntries PrivateServiceEntries() {
       Internal<CosObjGetFileObjNum>(269),
       Internal<CosDocGetObjByIDInTable>(270),
       Internal<PDPageDrawContentsToMemoryWithParams>(273),
+      Internal<PDPageGetAnnotName>(274),
+      Internal<PDPageSetAnnotName>(275),
+      Internal<PDPageIsAnnotNameUsed>(276),
+      Internal<PDPageGetAnnotByName>(277),
+      Internal<PDPageGetAnnotThreadPosition>(278),
       Internal<PDDocResetPermAnswers>(292),
       Internal<CosObjIsChanged>(297),
+      Internal<PDPageGetAnnotThreadRoot>(298),
       Internal<PDAnnotGetMarkupAnnot>(299),
+      Internal<PDAnnotIsGroupMember>(303),
+      Internal<PDAnnotIsGroupMaster>(304),
+      Internal<PDAnnotIsInGroup>(305),
+      Internal<PDAnnotGetGroupMaster>(306),
+      Internal<PDAnnotGetNextGroupMember>(307),
+      Internal<PDAnnotGetGroupSize>(308),
+      Internal<PDAnnotAddToGroup>(309),
+      Internal<PDAnnotRemoveFromGroup>(310),
+      Internal<PDAnnotSetGroupMaster>(311),
+      Internal<PDAnnotsGetCommonGroupMaster>(312),
       Internal<PDDocSetClientFlag>(314),
       Internal<PDDocGetClientFlag>(315),
       Internal<PDDateStringToTimeRec>(316),
