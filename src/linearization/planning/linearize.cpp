@@ -78,8 +78,6 @@ void PDDocBuildLinearizationPlan(PDDoc doc, const PDDocSaveParams& params,
   RemoveDeadDestinations(catalog, pages);
   PDDocThreadsSetBeadThreads(doc);
   if (PDDocThreadsNeedPageBeads(doc)) PDDocThreadsAddPageBeads(doc);
-  PDDocThreadsSetBeadThreads(doc);
-  if (PDDocThreadsNeedPageBeads(doc)) PDDocThreadsAddPageBeads(doc);
   if (MayCutContents(doc, pages.front())) {
     SplitContents(pages.front(), /*may_use_lzw=*/!(params.flags2 & kPDSaveKeepLZW));
   }
