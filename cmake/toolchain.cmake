@@ -20,6 +20,11 @@ endif()
 if(ZOLF_SANITIZE)
   add_compile_options(-fsanitize=${ZOLF_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${ZOLF_SANITIZE})
+  if(ZOLF_SANITIZE MATCHES undefined)
+    # Listeners and table entries are called through casts, as C interfaces do; and a C host has no
+    # run time for the checks of C++ types.
+    add_compile_options(-fno-sanitize=function,vptr)
+  endif()
   add_compile_definitions(ZOLF_SANITIZED)
 endif()
 
