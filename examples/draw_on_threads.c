@@ -1,0 +1,74 @@
+/* Draws a document on one thread and then on several, each with a copy of its own, and prints the
+ * pages a second. usage: draw_on_threads FILE THREADS */
+#include <stdio.h>
+#include <stdlib.h>
+#include <threads.h>
+#include <time.h>
+#include <zolf/atom.h>
+#include <zolf/document.h>
+#include <zolf/draw.h>
+#include <zolf/exception.h>
+#include <zolf/file_sys.h>
+#include <zolf/init.h>
+
+/* An A4 or Letter page at 144 dots an inch. */
+enum { kWidth = 1224, kHeight = 1684, kBytes = kWidth * kHeight * 3, kMostThreads = 64 };
+
+static void DrawPage(PDDoc doc, int index, void* pixels) {
+  const KSFixedMatrix zoom = {2 * kKSFixedOne, 0, 0, 2 * kKSFixedOne, 0, 0};
+  const KSFixedRect area = {0, kHeight * kKSFixedOne, kWidth * kKSFixedOne, 0};
+  PDPage page = PDDocAcquirePage(doc, index);
+  PDPageDrawContentsToMemory(page, kPDDrawAnnots, &zoom, NULL,
+                             kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage,
+                             KSAtomFromString("DeviceRGB"), 8, &area, pixels, kBytes, NULL, NULL);
+  PDPageRelease(page);
+}
+
+/* Gives the number of pages that it drew. ZolfTerm closes the document. */
+static int DrawDocument(void* file) {
+  ZolfInitData data = {.size = sizeof data};
+  if (ZolfInit(&data) != 0) return 0;
+  void* const pixels = malloc(kBytes);
+  volatile KSPathName path = NULL;
+  volatile int drawn = 0;
+  KS_TRY {
+    path = KSFileSysCreatePathName(NULL, KSAtomFromString("Cstring"), file, NULL);
+    PDDoc doc = PDDocOpen(path, NULL, NULL, /*repair=*/1);
+    for (; pixels && drawn < PDDocGetNumPages(doc); ++drawn) DrawPage(doc, drawn, pixels);
+  }
+  KS_HANDLER { fprintf(stderr, "error 0x%x\n", KS_ERROR_CODE); }
+  KS_END_TRY
+  if (path) KSFileSysReleasePathName(NULL, path);
+  free(pixels);
+  ZolfTerm();
+  return drawn;
+}
+
+static double Seconds(void) {
+  struct timespec now;
+  timespec_get(&now, TIME_UTC);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+static double PagesASecond(char* file, int count) {
+  thrd_t threads[kMostThreads];
+  const double start = Seconds();
+  int started = 0, pages = 0;
+  while (started < count && thrd_create(&threads[started], DrawDocument, file) == thrd_success)
+    ++started;
+  for (int i = 0, drawn = 0; i < started; ++i) {
+    thrd_join(threads[i], &drawn);
+    pages += drawn;
+  }
+  return pages / (Seconds() - start);
+}
+
+int main(int argc, char** argv) {
+  const int count = argc == 3 ? atoi(argv[2]) : 0;
+  if (count < 1 || count > kMostThreads) return 2;
+  const double one = PagesASecond(argv[1], 1);
+  if (one == 0) return 1;
+  const double many = PagesASecond(argv[1], count);
+  printf("1 thread: %.0f pages/s; %d threads: %.0f pages/s (%.1fx)\n", one, count, many, many / one);
+  return 0;
+}
