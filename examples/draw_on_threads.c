@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   const double one = PagesASecond(argv[1], 1);
   if (one == 0) return 1;
   const double many = PagesASecond(argv[1], count);
-  printf("1 thread: %.0f pages/s; %d threads: %.0f pages/s (%.1fx)\n", one, count, many, many / one);
+  printf("1 thread: %.0f pages/s; %d threads: %.0f pages/s (%.1fx)\n", one, count, many,
+         many / one);
   return 0;
 }

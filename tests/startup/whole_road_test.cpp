@@ -30,8 +30,9 @@ void Draw(PDDoc doc, Outcome& outcome) {
   const ScopeExit release([&] { PDPageRelease(page); });
   const KSFixedMatrix quarter = {kKSFixedOne / 4, 0, 0, kKSFixedOne / 4, 0, 0};
   const KSFixedRect area = {0, 74 * kKSFixedOne, 104 * kKSFixedOne, 0};
-  PDPageDrawContentsToMemory(page, kPDDrawAnnots, &quarter, nullptr, kPDSmoothText | kPDSmoothLineArt,
-                             KSAtomFromString("DeviceRGB"), 8, &area, outcome.pixels.data(),
+  PDPageDrawContentsToMemory(page, kPDDrawAnnots, &quarter, nullptr,
+                             kPDSmoothText | kPDSmoothLineArt, KSAtomFromString("DeviceRGB"), 8,
+                             &area, outcome.pixels.data(),
                              static_cast<int32_t>(outcome.pixels.size()), nullptr, nullptr);
 }
 

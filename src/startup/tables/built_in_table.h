@@ -50,6 +50,7 @@ TableEntries CustomToolEntries();
 TableEntries LibraryEntries();
 TableEntries LibraryPrivateEntries();
 TableEntries PrivateServiceEntries();
+TableEntries CheckedPrivateServiceEntries();
 TableEntries WarningHandlerEntries();
 
 }  // namespace zolf::startup

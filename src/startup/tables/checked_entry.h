@@ -5,6 +5,9 @@
 #include "document/pages/page.h"
 #include "document/security/access.h"
 #include "startup/tables/built_in_table.h"
+#include "words/find/session.h"
+#include "words/finder.h"
+#include "words/selection/selection.h"
 #include "zolf/trees.h"
 
 namespace zolf::startup {
@@ -12,6 +15,8 @@ namespace zolf::startup {
 // The document that an entry's first argument belongs to.
 inline PDDoc DocumentOf(PDDoc doc) { return doc; }
 inline PDDoc DocumentOf(PDPage page) { return PDPageGetDoc(page); }
+inline PDDoc DocumentOf(PDWordFinder finder) { return finder ? finder->doc : nullptr; }
+inline PDDoc DocumentOf(const words::OfDocument* owned) { return owned ? owned->doc : nullptr; }
 inline PDDoc DocumentOf(PDNameTree tree) {
   PDDoc doc = nullptr;
   Try([&] { doc = PDDocFromCosDoc(CosObjGetDoc(tree)); });
@@ -28,6 +33,15 @@ struct PermissionCheck<Function, kObject, kOperation> {
     PDDocRequirePermission(DocumentOf(first), kObject, kOperation);
     return Function(first, rest...);
   }
+  static Result Ask(First first, Rest... rest) {
+    const PDPermAnswer answer = PDDocPermRequest(DocumentOf(first), kObject, kOperation, nullptr);
+    if (answer == kPDPermGranted) return Function(first, rest...);
+    if constexpr (std::is_pointer_v<Result>) {
+      return nullptr;
+    } else {
+      return answer;
+    }
+  }
 };
 
 // A refusal raises kErrNotPermitted.
@@ -35,5 +49,14 @@ template <auto Function, PDPermObject kObject, PDPermOperation kOperation>
 TableEntry Requiring(int32_t selector) {
   return Internal<PermissionCheck<Function, kObject, kOperation>::Require>(selector);
 }
+
+// A refusal is the result: null, or the answer itself.
+template <auto Function, PDPermObject kObject, PDPermOperation kOperation>
+TableEntry Asking(int32_t selector) {
+  return Internal<PermissionCheck<Function, kObject, kOperation>::Ask>(selector);
+}
+
+// For an entry that does nothing but ask.
+inline int32_t DoNothingWithPage(PDPage) { return 0; }
 
 }  // namespace zolf::startup

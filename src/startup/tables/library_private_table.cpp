@@ -4,6 +4,7 @@
 #include "document/preferences.h"
 #include "fonts/translation.h"
 #include "render/page/blending_space.h"
+#include "render/page/bounding_boxes.h"
 #include "render/page/object_drawing.h"
 #include "runtime/thread.h"
 #include "startup/tables/built_in_table.h"
@@ -15,11 +16,13 @@
 #include "zolf/page.h"
 #include "zolf/preferences.h"
 #include "zolf/thumbnail.h"
+#include "zolf/url.h"
 
 namespace zolf::startup {
 
 TableEntries LibraryPrivateEntries() {
   static const TableEntry entries[] = {
+      Direct(1, PDDocEnumURL),
       Direct(2, PDDocIsSigned),
       Direct(3, PDDocRemoveAllSignatures),
       Direct(4, PDPageHasThumb),
@@ -30,11 +33,14 @@ TableEntries LibraryPrivateEntries() {
       Direct(9, PDThumbGetIndexedColorSpace),
       Direct(11, PDPageSetCosGroup),
       Direct(12, PDFreeMemory),
+      Direct(13, PDPageDrawContentsPlaced),
       Direct(14, PDFontGetRealizedFlags),
       Direct(15, PDPrefGet),
       Direct(16, PDPrefSet),
       Direct(17, PDDocSync),
+      Direct(18, PDPageDrawContentsPlacedEx),
       Direct(19, CosStreamSetData),
+      Internal<PDPageGetBBoxWithAnnots>(20),
       Direct(21, PDClearCaches),
       Direct(22, ZolfTermFriends),
       Direct(23, PDDocCreateWithParams),
@@ -45,8 +51,12 @@ TableEntries LibraryPrivateEntries() {
       Direct(29, PDPrefGetDontDrawAnnot),
       Direct(30, PDPrefSetAnnotZoomFactor),
       Direct(31, PDPrefGetAnnotZoomFactor),
+      Direct(32, PDDocEnumURLRich),
+      Direct(36, PDPageDrawContentsForPrinting),
       Direct(37, PDPageGetBlendingColorSpace),
       Internal<KSSetRaiseObserver>(38),
+      Direct(39, PDPageDrawContentsGx),
+      Direct(43, PDDocEnumURLRichEx),
       Internal<PDDrawCosObjGxWithOC>(44),
       Direct(46, DoNothing),
       Direct(47, ReturnZero),

@@ -43,25 +43,44 @@
 #include "io/streams/stream_entries.h"
 #include "layers/config.h"
 #include "linearization/planning/linearize.h"
+#include "render/objects/walks.h"
 #include "render/page/custom_content.h"
 #include "render/page/memory_drawing.h"
+#include "render/page/port_drawing.h"
 #include "render/resources/resource_cache.h"
 #include "runtime/hash_table.h"
 #include "runtime/hft.h"
 #include "runtime/notifications.h"
 #include "startup/tables/built_in_table.h"
+#include "startup/tables/checked_entry.h"
+#include "structure/maps.h"
+#include "structure/page_structure.h"
+#include "structure/per_page_cache.h"
+#include "structure/point_set.h"
 #include "values/encoding/best_encoding.h"
 #include "values/encoding/code_pages.h"
 #include "values/encoding/ucs_entries.h"
 #include "values/text/text_entries.h"
 #include "values/time/clock.h"
 #include "values/time/pdf_date.h"
+#include "words/find/find_word.h"
+#include "words/find/handlers.h"
+#include "words/find/hits.h"
+#include "words/find/items.h"
+#include "words/find/session.h"
+#include "words/finder.h"
+#include "words/selection/selection.h"
+#include "words/supplied_text.h"
+#include "words/text_run_hook.h"
+#include "words/word.h"
 #include "zolf/cos.h"
 #include "zolf/cos_file.h"
 #include "zolf/file.h"
+#include "zolf/page_objects.h"
 #include "zolf/preferences.h"
 #include "zolf/stream.h"
 #include "zolf/text.h"
+#include "zolf/text_select.h"
 #include "zolf/transition.h"
 
 namespace zolf::startup {
@@ -87,6 +106,8 @@ TableEntries PrivateServiceEntries() {
       Direct(32, PDPrefGetGreekLevel),
       Direct(33, PDPrefGetAntialiasLevel),
       Internal<GetPreference<&Preferences::annot_sequence_numbers>>(38),
+      Internal<PDWordFinderGetAlgVersions>(42),
+      Internal<PDWordFinderSetAlgVersions>(43),
       Internal<PDFontAcquireWidths>(44),
       Direct(45, KSScriptToHostEncoding),
       Internal<CosXMLWriterGetDepth>(46),
@@ -103,11 +124,17 @@ TableEntries PrivateServiceEntries() {
       Internal<XML2CosDestroyReader>(63),
       Internal<XML2CosReadFragment>(64),
       Internal<XML2CosReadStream>(65),
+      Internal<WXETextFeedDestroy>(80),
+      Internal<WXETextFeedCreate>(82),
+      Internal<WXETextFeedGetNthCharStyle>(83),
       Internal<PDPageGetVisibleBox>(87),
       Internal<PDPageGetVisibleBoxFlippedMatrix>(88),
       Internal<PDFontRealize>(90),
       Internal<PDFontIsRealized>(91),
       Internal<PDFontGetStyle>(92),
+      Internal<PDWordGetAttr2>(94),
+      Internal<PDWordGetCharEncBytes>(95),
+      Direct(96, PDPageEnumContents),
       Internal<KSStmOpenDCTEncode>(98),
       Internal<KSStmOpenJPXEncode>(99),
       Internal<KSStmOpenDCTDecode>(100),
@@ -152,19 +179,61 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPageAddAnnotReply>(148),
       Internal<PDPageRemoveAnnotReply>(149),
       Internal<PDPageSetAnnotInReplyToName>(150),
+      Internal<PDTextSelectFromCharOffsets>(156),
+      Internal<PDWordFinderSetProgressProc>(157),
+      Internal<PDFindSupportGetHandlers>(158),
+      Internal<PDFindSupportGetDefaultItems>(159),
+      Internal<PDFindSupportCreateSession>(160),
+      Internal<PDFindSupportReleaseSession>(161),
+      Internal<PDFindSessionGetItems>(162),
+      Internal<PDFindSessionGetItemCount>(163),
+      Internal<PDFindSessionAcquireItems>(164),
+      Internal<PDFindItemsRelease>(165),
+      Internal<PDFindItemsGetPage>(166),
+      Internal<PDFindItemsGetWordCount>(167),
+      Internal<PDFindItemsGetNthWord>(168),
+      Internal<PDFindItemsFindWord>(169),
+      Internal<PDFindWordGetLength>(170),
+      Internal<PDFindWordGetText>(171),
+      Internal<PDFindWordGetFlags>(172),
+      Internal<PDFindWordGetOCId>(173),
+      Internal<PDFindWordGetValue1>(174),
+      Internal<PDFindWordGetValue2>(175),
+      Internal<PDFindWordGetObject>(176),
+      Internal<PDFindWordGetHandler>(177),
+      Internal<PDFindWordGetItem>(178),
+      Internal<PDFindWordGetFirstOffset>(179),
+      Internal<PDFindWordGetSpan>(180),
+      Internal<PDFindHitListNew>(181),
+      Internal<PDFindHitListFree>(182),
+      Internal<PDFindHitListAdd>(183),
+      Internal<PDFindHitListAddWord>(184),
+      Internal<PDFindSessionMakeObject>(185),
+      Internal<PDFindSessionFreeObject>(186),
+      Internal<PDFindSessionGetHandlerVersion>(187),
+      Internal<PDFindSessionCheckHandlers>(188),
+      Internal<PDFindSupportRegisterHandler>(189),
+      Internal<PDFindSessionIsWordVisible>(190),
+      Internal<PDFindSessionMakeWordVisible>(191),
+      Internal<PDFindSessionIsItemVisible>(192),
+      Internal<PDFindSessionGetItemObject>(193),
       Internal<PDRichTextParseStyle>(194),
       Internal<PDRichTextParseStream>(195),
       Internal<PDAnnotGetRichContents>(196),
       Internal<KSStmOpenFlateDecode>(197),
       Internal<PDAnnotSetRichContents>(202),
+      Internal<PDWordGetStructInfo>(204),
       Internal<PDCryptRegisterHandler>(205),
       Internal<PDDocAddPermHandler>(206),
       Internal<PDDocRemovePermHandler>(207),
+      Internal<WXETextFeedAddText>(209),
       Internal<KSGetHFTByNameAndVersionEx>(210),
       Internal<PDDocSetSearchIndex>(211),
       Internal<PDDocGetSearchIndexPath>(212),
       Internal<PDPageGetTabOrder>(213),
       Internal<PDPageSetTabOrder>(214),
+      Internal<PDTextSelectGetDoc>(215),
+      Internal<PDTextSelectGetNext>(216),
       Internal<PDDocSaveUnchecked>(218),
       Internal<PDDocSaveInternal>(219),
       Direct(220, CosDocSaveToFile),
@@ -172,24 +241,36 @@ TableEntries PrivateServiceEntries() {
       Internal<PDRichTextParseText>(224),
       Internal<PDRichTextGetPlainText>(225),
       Internal<PDRichTextGetXHTML>(226),
+      Internal<WXETextFeedEnumWordsStr>(229),
+      Internal<PDFindSessionFindItem>(230),
       Internal<TMRegisterPermHandler>(231),
       Internal<TMDecide>(232),
       Internal<TMAddNamedPermissions>(233),
       Internal<CosObjCopyGuided>(234),
       Internal<KSTextRaiseAsError>(235),
+      Internal<PDSPageHasStructure>(236),
+      Internal<PDSStructTreeRemovePages>(237),
       Internal<PDPurgeCachedResource>(238),
       Internal<TMUnregisterPermHandler>(239),
+      Internal<PDTextSelectGetAlgVersion>(240),
       Internal<TMSetTableFillProc>(242),
+      Internal<PDTextSelectSetFollowChain>(243),
+      Internal<PDTextSelectFindPage>(244),
       Internal<TMQueryPermHandlers>(249),
+      Internal<PDFindSessionReleasePrefetch>(250),
+      Internal<PDFindSessionPrefetch>(251),
+      Internal<PDFindSessionAcquireItemsOf>(252),
       Internal<PDDocGrantPermission>(253),
       Internal<PDDocDenyPermission>(254),
       Internal<PDFontGetDescendantCount>(255),
+      Internal<PDWordSetAttr>(256),
       Internal<PDDocAcquirePageStrict>(260),
       Direct(261, ReturnOne),
       Internal<PDDocValidatePermHandlers>(262),
       Internal<PDDocSetPermHandlerReady>(263),
       Direct(265, KSFileGetFlags),
       Internal<PINotifyRegisterMain>(267),
+      Internal<PDTextSelectMerge>(268),
       Internal<CosObjGetFileObjNum>(269),
       Internal<CosDocGetObjByIDInTable>(270),
       Internal<PDPageDrawContentsToMemoryWithParams>(273),
@@ -198,6 +279,13 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPageIsAnnotNameUsed>(276),
       Internal<PDPageGetAnnotByName>(277),
       Internal<PDPageGetAnnotThreadPosition>(278),
+      Internal<PDPerPageCacheAdd>(281),
+      Internal<PDPerPageCacheNew>(282),
+      Internal<PDPerPageCacheLookup>(283),
+      Internal<PDPerPageCacheDestroy>(284),
+      Internal<PDPointDataSetNew>(285),
+      Internal<PDPointDataSetFindNearest>(286),
+      Internal<PDPointDataSetDestroy>(287),
       Internal<PDDocResetPermAnswers>(292),
       Internal<CosObjIsChanged>(297),
       Internal<PDPageGetAnnotThreadRoot>(298),
@@ -225,17 +313,22 @@ TableEntries PrivateServiceEntries() {
       Internal<PDCryptApplySecuritySettings>(329),
       Internal<PDDocHasAdjustableOC>(330),
       Internal<PDOCMDCanBeHidden>(331),
+      Direct(333, PDDocCreateTextSelect),
+      Internal<PDPageHitTestObject>(339),
       Internal<TMRegisterTrustHandler>(340),
       Internal<TMUnregisterTrustHandler>(341),
       Internal<PDDocCopySecurityIfSameHandler>(342),
       Internal<PDPageDrawRemoveCustomContentHandler>(347),
       Internal<PDPageDrawAddCustomContentHandler>(348),
+      Internal<PDWordFinderGetCharCount>(352),
+      Internal<PDWordFinderSetTextRunHook>(353),
       Internal<PDDocWhoDeniesPermission>(354),
       Internal<TMAskTrustHandlers>(355),
       Internal<PDFontReload>(356),
       Internal<PDCryptAddPermResetProc>(357),
       Internal<PDPageRefreshGeometry>(361),
       Internal<PDDocSignedOrEFFSet>(362),
+      Internal<PDPageDrawContentsGxWithOC>(363),
       Internal<PDDocSetSubstituteFile>(364),
       Internal<CosDictCountEntries>(374),
       Internal<PDDocSetOpenHook>(377),
@@ -258,6 +351,7 @@ TableEntries PrivateServiceEntries() {
       Direct(407, ReturnZero),
       Direct(426, ReturnZero),
       Internal<CosObjGetFilePosition>(434),
+      Internal<PDWordFinderGetConfig>(441),
       Internal<KSTimeToLocalTimeRec>(443),
       Internal<CosStreamSetNoCompress>(448),
       Internal<TMTrustDocument>(449),
@@ -306,6 +400,7 @@ TableEntries PrivateServiceEntries() {
       Internal<CosSetMaxTotalStorage>(493),
       Internal<PDDocHasFormFields>(505),
       Internal<PDDocHasXFA>(506),
+      Internal<PDTextSelectGetQuads>(508),
       Internal<TMGet<&TrustState::doc_id_proc>>(509),
       Internal<TMSet<&TrustState::doc_id_proc>>(510),
       Internal<SafeLoadModuleA>(511),
@@ -313,14 +408,28 @@ TableEntries PrivateServiceEntries() {
       Internal<PDCryptRemovePermResetProc>(513),
       Internal<IsZero>(516),
       Internal<CosCheckHeaderInBuffer>(521),
+      Internal<PDSClassMapGetNumAttrObjsByName>(524),
+      Internal<PDSClassMapGetAttrObjByName>(525),
+      Internal<PDSClassMapAddAttrObjByName>(526),
+      Internal<PDSClassMapRemoveClassByName>(527),
+      Internal<PDSClassMapRemoveAttrObjByName>(528),
       Internal<PDDocGetPDFAVersion>(535),
       Internal<PDDocClaimsPDFX4>(536),
       Internal<PDDocGetPDFEVersion>(537),
       Internal<PDDocGetPDFVTVersion>(538),
       Internal<PDDocGetPDFUAVersion>(539),
+      Direct(540, ReturnZero),
       Internal<CosDocVersionAtLeast>(546),
       Internal<CosDocGetVersionPacked>(548),
       Internal<CosDocRaiseVersion>(549),
+  };
+  return entries;
+}
+
+TableEntries CheckedPrivateServiceEntries() {
+  static const TableEntry entries[] = {
+      Asking<PDFindSupportCreateSession, kPDPermObjDoc, kPDPermOpExport>(160),
+      Asking<PDFindSessionAcquireItems, kPDPermObjDoc, kPDPermOpExport>(164),
   };
   return entries;
 }

@@ -103,7 +103,8 @@ TEST_F(Inks, AnOutputProfileIsFoundByConditionOrByCheckedReference) {
   EXPECT_TRUE(profile_of("(CGATS TR 001)"));
   EXPECT_FALSE(profile_of("(Other)"));
 
-  const ByteSpan icc = kce::Profile::Srgb()->Data();
+  const auto srgb = kce::Profile::Srgb();
+  const ByteSpan icc = srgb->Data();
   WriteFile(plates_ / "good", AsChars(icc));
   WriteFile(plates_ / "bad", "bad");
   std::string reference = "(Other)/DestOutputProfileRef<</ProfileName(s)/ProfileCS(RGB )/CheckSum<";
