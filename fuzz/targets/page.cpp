@@ -31,6 +31,7 @@ void FindWords(PDDoc doc, int16_t algorithm) {
   PDWord* sorted;
   int32_t count;
   PDWordFinderAcquireWordList(finder, 0, &first, &sorted, nullptr, &count);
+  PDWordFinderReleaseWordList(finder, 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include FT_TRUETYPE_TAGS_H
 
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 #include "glyphs/vertical_forms.h"
@@ -36,12 +37,13 @@ constexpr struct {
     {1u << 20, kWritingScriptTraditionalChinese},
 };
 
-FT_MemoryRec_ g_host_memory = {
+// Not the host's allocator: FreeType 2.12 crashes when it is refused memory inside a charstring.
+FT_MemoryRec_ g_system_memory = {
     nullptr,
-    [](FT_Memory, long size) { return KSmalloc(static_cast<size_t>(size)); },
-    [](FT_Memory, void* block) { KSfree(block); },
+    [](FT_Memory, long size) { return std::malloc(static_cast<size_t>(size)); },
+    [](FT_Memory, void* block) { std::free(block); },
     [](FT_Memory, long, long size, void* block) {
-      return KSrealloc(block, static_cast<size_t>(size));
+      return std::realloc(block, static_cast<size_t>(size));
     },
 };
 
@@ -144,7 +146,7 @@ Bytes ReadTable(FT_Face face, FT_ULong tag) {
 }  // namespace
 
 Face::Face() {
-  Require(FT_New_Library(&g_host_memory, &library_) == FT_Err_Ok, kErrNoMemory);
+  Require(FT_New_Library(&g_system_memory, &library_) == FT_Err_Ok, kErrNoMemory);
   FT_Add_Default_Modules(library_);
 }
 

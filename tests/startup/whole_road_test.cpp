@@ -41,6 +41,7 @@ void FindWords(PDDoc doc, Outcome& outcome) {
   const ScopeExit destroy([&] { PDWordFinderDestroy(finder); });
   PDWord first;
   PDWordFinderAcquireWordList(finder, 1, &first, nullptr, nullptr, &outcome.words);
+  PDWordFinderReleaseWordList(finder, 1);
 }
 
 // A copy of the sample, which each run edits and saves over.

@@ -1,6 +1,7 @@
 // The "ZolfLibrary" table.
 
 #include "document/preferences.h"
+#include "document/reference_base.h"
 #include "runtime/notifications.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/atom.h"
@@ -65,6 +66,8 @@ TableEntries LibraryEntries() {
       Direct(47, PDOCRegisterFindOutLanguageProc),
       Direct(48, PDOCRegisterFindOutUserProc),
       Direct(49, PDOCRegisterFindOutAutoStatePrefProc),
+      Internal<PDPrefSetRefXObjectBase>(50),
+      Internal<PDPrefGetRefXObjectBase>(51),
       Internal<SetPreference<&Preferences::render_bit_20>>(52),
       Internal<GetPreference<&Preferences::render_bit_20>>(53),
       Internal<SetPreference<&Preferences::raster_dpi>>(55),
