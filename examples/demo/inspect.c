@@ -12,9 +12,13 @@ static const char* YesOrNo(bool answer) { return answer ? "yes" : "no"; }
 
 static void PrintInfoEntry(PDDoc doc, const char* key, const char* label) {
   const size_t mark = OwnedMark();
-  KSText value = OwnText(KSTextNew());
-  PDDocGetInfoKSText(doc, OwnText(KSTextFromUnicode(key, kKSUTF8)), value);
-  if (!KSTextIsEmpty(value)) printf("%s: %s\n", label, Utf8Of(value));
+  KS_TRY {
+    KSText value = OwnText(KSTextNew());
+    PDDocGetInfoKSText(doc, OwnText(KSTextFromUnicode(key, kKSUTF8)), value);
+    if (!KSTextIsEmpty(value)) printf("%s: %s\n", label, Utf8Of(value));
+  }
+  KS_HANDLER { Report(KS_ERROR_CODE, "warning: the %s cannot be read", label); }
+  KS_END_TRY
   ReleaseTo(mark);
 }
 

@@ -65,8 +65,13 @@ TargetFile::TargetFile(const PathName& target, Way way) : target_(target) {
     Require(sibling_, kErrCannotWriteDoc);
   }
   const bool must_stay = !sibling_ && IsSpecial(target);
-  file_ = File(sibling_ ? sibling_ : target, kCreateReadWrite,
-               must_stay ? File::Disposal::kClose : File::Disposal::kCloseAndRemove);
+  const KSErrorCode error = Try([&] {
+    file_ = File(sibling_ ? sibling_ : target, kCreateReadWrite,
+                 must_stay ? File::Disposal::kClose : File::Disposal::kCloseAndRemove);
+  });
+  // Memory can run out after the file system has made the file.
+  if (error == kErrNoMemory && sibling_) sibling_.Remove();
+  RaiseIfError(error);
 }
 
 void TargetFile::Commit() {
