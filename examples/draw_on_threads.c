@@ -1,8 +1,8 @@
 /* Draws a document on one thread and then on several, each with a copy of its own, and prints the
  * pages a second. usage: draw_on_threads FILE THREADS */
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <threads.h>
 #include <time.h>
 #include <zolf/atom.h>
 #include <zolf/document.h>
@@ -24,24 +24,31 @@ static void DrawPage(PDDoc doc, int index, void* pixels) {
   PDPageRelease(page);
 }
 
-/* Gives the number of pages that it drew. ZolfTerm closes the document. */
-static int DrawDocument(void* file) {
+typedef struct Job {
+  pthread_t thread;
+  const char* file;
+  int drawn;
+} Job;
+
+/* ZolfTerm closes the document. */
+static void* DrawDocument(void* argument) {
+  Job* const job = argument;
   ZolfInitData data = {.size = sizeof data};
-  if (ZolfInit(&data) != 0) return 0;
+  if (ZolfInit(&data) != 0) return NULL;
   void* const pixels = malloc(kBytes);
   volatile KSPathName path = NULL;
-  volatile int drawn = 0;
   KS_TRY {
-    path = KSFileSysCreatePathName(NULL, KSAtomFromString("Cstring"), file, NULL);
+    path = KSFileSysCreatePathName(NULL, KSAtomFromString("Cstring"), job->file, NULL);
     PDDoc doc = PDDocOpen(path, NULL, NULL, /*repair=*/1);
-    for (; pixels && drawn < PDDocGetNumPages(doc); ++drawn) DrawPage(doc, drawn, pixels);
+    for (; pixels && job->drawn < PDDocGetNumPages(doc); ++job->drawn)
+      DrawPage(doc, job->drawn, pixels);
   }
   KS_HANDLER { fprintf(stderr, "error 0x%x\n", KS_ERROR_CODE); }
   KS_END_TRY
   if (path) KSFileSysReleasePathName(NULL, path);
   free(pixels);
   ZolfTerm();
-  return drawn;
+  return NULL;
 }
 
 static double Seconds(void) {
@@ -50,15 +57,17 @@ static double Seconds(void) {
   return now.tv_sec + now.tv_nsec / 1e9;
 }
 
-static double PagesASecond(char* file, int count) {
-  thrd_t threads[kMostThreads];
+static double PagesASecond(const char* file, int count) {
+  Job jobs[kMostThreads];
   const double start = Seconds();
   int started = 0, pages = 0;
-  while (started < count && thrd_create(&threads[started], DrawDocument, file) == thrd_success)
-    ++started;
-  for (int i = 0, drawn = 0; i < started; ++i) {
-    thrd_join(threads[i], &drawn);
-    pages += drawn;
+  for (; started < count; ++started) {
+    jobs[started] = (Job){.file = file};
+    if (pthread_create(&jobs[started].thread, NULL, DrawDocument, &jobs[started]) != 0) break;
+  }
+  for (int i = 0; i < started; ++i) {
+    pthread_join(jobs[i].thread, NULL);
+    pages += jobs[i].drawn;
   }
   return pages / (Seconds() - start);
 }

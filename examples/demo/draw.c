@@ -12,7 +12,12 @@
 #include "zolf/draw.h"
 #include "zolf/preferences.h"
 
-enum { kPointsPerInch = 72, kLongestSide = kKSFixedMax / kKSFixedOne, kWhite = 255 };
+enum {
+  kPointsPerInch = 72,
+  kLongestSide = kKSFixedMax,
+  kMostPixels = 1 << 28 / kKSFixedOne,
+  kWhite = 255
+};
 
 /* Red, green and blue. One buffer serves page after page. */
 typedef struct Picture {
@@ -90,6 +95,8 @@ static void DrawPage(PDPage page, double dpi, Picture* picture) {
   PDPageGetSize(page, &width, &height);
   picture->width = PixelsOf(width, scale);
   picture->height = PixelsOf(height, scale);
+  /* A tiny file can ask for a page of many gigabytes. */
+  if ((int64_t)picture->width * picture->height > kMostPixels) KSRaise(kErrNumberOutOfRange);
   picture->size = Rasterize(page, scale, picture, NULL);
   if (picture->size > picture->capacity) {
     free(picture->pixels);

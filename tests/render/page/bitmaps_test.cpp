@@ -169,8 +169,10 @@ class BitmapsOnAThread : public Bitmaps {
 
 TEST(DrawingThreads, TwoDrawAlike) {
   std::vector<uint8_t> first, second;
-  std::thread one([&] { first = BitmapsOnAThread().DrawOften(); });
-  std::thread other([&] { second = BitmapsOnAThread().DrawOften(); });
+  // A fixture saves and restores GoogleTest's flags, which no two threads may do at once.
+  BitmapsOnAThread fixtures[2];
+  std::thread one([&] { first = fixtures[0].DrawOften(); });
+  std::thread other([&] { second = fixtures[1].DrawOften(); });
   one.join();
   other.join();
   EXPECT_EQ(first, second);
