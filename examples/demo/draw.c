@@ -14,8 +14,8 @@
 
 enum {
   kPointsPerInch = 72,
-  kLongestSide = kKSFixedMax,
-  kMostPixels = 1 << 28 / kKSFixedOne,
+  kLongestSide = kKSFixedMax / kKSFixedOne,
+  kMostPixels = 1 << 28,
   kWhite = 255
 };
 
