@@ -39,6 +39,7 @@ struct ColorPreferences {
 };
 
 inline ColorPreferences& ColorPrefs() { return ThreadSlot<ColorPreferences>(); }
+inline KSBool PDPrefGetBlendInWorkingRGB() { return ColorPrefs().blend_in_working_rgb; }
 
 // Null switches the family's working space off.
 void SetWorkingSpace(ColorFamily family, Ref<const kce::Profile> profile);

@@ -6,6 +6,7 @@
 #include "render/page/blending_space.h"
 #include "render/page/bounding_boxes.h"
 #include "render/page/object_drawing.h"
+#include "runtime/notifications.h"
 #include "runtime/thread.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/cos.h"
@@ -67,6 +68,8 @@ TableEntries LibraryPrivateEntries() {
       Internal<SetPreference<&Preferences::render_flags>>(59),
       Internal<GetPreference<&Preferences::render_flags>>(60),
       Internal<PDFontXlateToUCSEx>(61),
+      Internal<PINotifyRegisterSingle>(62),
+      Internal<PINotifyUnregisterSingle>(63),
   };
   return entries;
 }

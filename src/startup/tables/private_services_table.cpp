@@ -15,6 +15,7 @@
 #include "cos/xml/xml_writer.h"
 #include "document/catalog.h"
 #include "document/claims.h"
+#include "document/color_preferences.h"
 #include "document/document.h"
 #include "document/open.h"
 #include "document/pages/contents.h"
@@ -47,6 +48,7 @@
 #include "render/page/custom_content.h"
 #include "render/page/memory_drawing.h"
 #include "render/page/port_drawing.h"
+#include "render/resources/holding.h"
 #include "render/resources/resource_cache.h"
 #include "runtime/hash_table.h"
 #include "runtime/hft.h"
@@ -105,6 +107,7 @@ TableEntries PrivateServiceEntries() {
       Direct(30, PDPrefSetUseLocalFonts),
       Direct(32, PDPrefGetGreekLevel),
       Direct(33, PDPrefGetAntialiasLevel),
+      Internal<PDPrefGetBlendInWorkingRGB>(34),
       Internal<GetPreference<&Preferences::annot_sequence_numbers>>(38),
       Internal<PDWordFinderGetAlgVersions>(42),
       Internal<PDWordFinderSetAlgVersions>(43),
@@ -413,6 +416,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDSClassMapAddAttrObjByName>(526),
       Internal<PDSClassMapRemoveClassByName>(527),
       Internal<PDSClassMapRemoveAttrObjByName>(528),
+      Internal<PDDocHoldResourceCache>(533),
+      Internal<PDDocReleaseResourceCache>(534),
       Internal<PDDocGetPDFAVersion>(535),
       Internal<PDDocClaimsPDFX4>(536),
       Internal<PDDocGetPDFEVersion>(537),
