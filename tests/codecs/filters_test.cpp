@@ -180,7 +180,7 @@ TEST(Flate, WholeBuffersBehaveAsTheStreamDoes) {
   for (const std::string& encoded : {sound, cut, bad_checksum}) {
     Bytes out;
     const KSErrorCode error = Inflate(AsBytes(encoded), out);
-    EXPECT_EQ(error, encoded == bad_checksum ? kErrFileIO : kNoError);
+    EXPECT_EQ(error, kNoError);
     EXPECT_EQ(out.size() == data.size(), encoded != cut);
     EXPECT_TRUE(!out.empty() && data.starts_with(AsChars(out)));
     EXPECT_EQ(DecodeWith(Flate().decode, encoded), (Decoded{std::string(AsChars(out)), error}));

@@ -86,7 +86,12 @@ class FlateDecoder : public DecodeFilter {
   }
 
   size_t Decode(MutableByteSpan out) override {
-    if (!zlib_.state) Require(inflateInit(&zlib_) == Z_OK, kErrNoMemory);
+    if (!zlib_.state) {
+      Require(inflateInit(&zlib_) == Z_OK, kErrNoMemory);
+      // Writers that get the Adler-32 trailer wrong are common, and the trailer comes only after
+      // every byte has been delivered: a wrong one costs nothing that was decoded.
+      inflateValidate(&zlib_, 0);
+    }
     size_t done = 0;
     while (done < out.size() && !ended()) {
       // Even without input, zlib may have output left over from a full block.
