@@ -107,7 +107,6 @@ TableEntries PrivateServiceEntries() {
       Direct(30, PDPrefSetUseLocalFonts),
       Direct(32, PDPrefGetGreekLevel),
       Direct(33, PDPrefGetAntialiasLevel),
-      Internal<PDPrefGetBlendInWorkingRGB>(34),
       Internal<GetPreference<&Preferences::annot_sequence_numbers>>(38),
       Internal<PDWordFinderGetAlgVersions>(42),
       Internal<PDWordFinderSetAlgVersions>(43),
