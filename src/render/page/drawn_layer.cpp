@@ -1,7 +1,5 @@
 #include "render/page/drawn_layer.h"
 
-#include <cstring>
-
 #include "document/preferences.h"
 #include "render/page/page_drawing.h"
 #include "render/page/port_tools.h"
@@ -10,10 +8,15 @@
 namespace zolf {
 namespace {
 
-Ref<DrawnImage> NewTransparentImage(const vexel::IntRect& area, vexel::ColorFamily family) {
+Ref<DrawnImage> NewTransparentImage(const vexel::IntRect& area, vexel::ColorFamily family,
+                                    bool swap_components) {
+  Require(!area.IsEmpty() &&
+          (family == vexel::ColorFamily::kGray || family == vexel::ColorFamily::kRgb));
   auto image = MakeRef<DrawnImage>();
   image->bounds = area;
+  image->family = family;
   image->components = family == vexel::ColorFamily::kGray ? 1 : 3;
+  image->swap_components = swap_components && family == vexel::ColorFamily::kRgb;
   const int64_t row_bytes = int64_t{area.width()} * (image->components + 1);
   Require(row_bytes <= INT32_MAX, kErrNumberOutOfRange);
   image->row_bytes = static_cast<int32_t>(row_bytes);
@@ -33,20 +36,30 @@ const DrawnImage* ImageOf(const PDDrawnLayerRec* record, int32_t index) {
 
 }  // namespace
 
-std::unique_ptr<PDDrawnLayerRec> PDPageDrawToLayer(PDPage page, const vexel::Matrix& matrix,
-                                                   const vexel::IntRect& area,
-                                                   vexel::ColorFamily family, bool swap_components,
-                                                   DrawRequest request) {
-  Require(!area.IsEmpty());
-  const Ref<DrawnImage> image = NewTransparentImage(area, family);
+std::unique_ptr<PDDrawnLayerRec> PDDrawnLayerNew(const vexel::IntRect& area,
+                                                 vexel::ColorFamily family, bool swap_components) {
+  const Ref<DrawnImage> image = NewTransparentImage(area, family, swap_components);
+  auto layer = MakeRef<DrawnLayer>();
+  layer->images.push_back(image);
+  auto record = std::make_unique<PDDrawnLayerRec>();
+  record->layer = std::move(layer);
+  record->image = image;
+  return record;
+}
+
+void PDPageDrawToLayer(PDPage page, const PDDrawnLayerRec& layer, const vexel::Matrix& matrix,
+                       DrawRequest request) {
+  Require(layer.image);
+  // The library made the image, and lends it to the host only to read.
+  auto& image = const_cast<DrawnImage&>(*layer.image);
   request.options.flags &= ~kPDDrawAnnots;
   request.options.flags |= kPDDrawNoRetainedTree;
-  const vexel::Raster raster{.pixels = image->pixels.data(),
-                             .row_bytes = image->row_bytes,
-                             .bounds = area,
-                             .color_space = DisplaySpace(family),
+  const vexel::Raster raster{.pixels = image.pixels.data(),
+                             .row_bytes = image.row_bytes,
+                             .bounds = image.bounds,
+                             .color_space = DisplaySpace(image.family),
                              .has_alpha = true,
-                             .swap_components = swap_components};
+                             .swap_components = image.swap_components};
   Ref<vexel::RasterPort> port;
   const KSErrorCode error = Try([&] {
     port = vexel::RasterPort::Make(
@@ -54,15 +67,9 @@ std::unique_ptr<PDDrawnLayerRec> PDPageDrawToLayer(PDPage page, const vexel::Mat
   });
   RaiseIfError(error == kErrBadParameter ? kErrRasterPort : error);
   port->SetMatrix(matrix);
+  // After a raise, releasing the port brings the pixels up to date.
   PDPageDrawCore(page, *port, std::move(request));
   port->Flush();
-
-  auto layer = MakeRef<DrawnLayer>();
-  layer->images.push_back(image);
-  auto record = std::make_unique<PDDrawnLayerRec>();
-  record->layer = std::move(layer);
-  record->image = image;
-  return record;
 }
 
 void* PDDrawnLayerGetBaseAddr(const PDDrawnLayerRec* record, int32_t index) {

@@ -15,7 +15,9 @@ namespace zolf {
 struct DrawnImage : RefCounted {
   vexel::IntRect bounds;
   int32_t row_bytes = 0;
-  int components = 0;  // without alpha
+  vexel::ColorFamily family = vexel::ColorFamily::kRgb;  // gray or RGB
+  int components = 0;                                    // without alpha
+  bool swap_components = false;                          // RGB only: blue comes first
   Bytes pixels;
 };
 
@@ -30,12 +32,13 @@ struct PDDrawnLayerRec : KSAlloc {
   Ref<const DrawnImage> image;
 };
 
-// The page's content alone, without its annotations, in `area` of device space: transparent where
-// nothing is drawn. The components are gray or RGB, blue first if `swap_components`.
-std::unique_ptr<PDDrawnLayerRec> PDPageDrawToLayer(PDPage page, const vexel::Matrix& matrix,
-                                                   const vexel::IntRect& area,
-                                                   vexel::ColorFamily family, bool swap_components,
-                                                   DrawRequest request);
+// A layer of one transparent image over `area` of device space, in gray or RGB.
+std::unique_ptr<PDDrawnLayerRec> PDDrawnLayerNew(const vexel::IntRect& area,
+                                                 vexel::ColorFamily family, bool swap_components);
+// Draws the page's content alone, without its annotations, into the record's image. What was
+// drawn stays there when the drawing raises.
+void PDPageDrawToLayer(PDPage page, const PDDrawnLayerRec& layer, const vexel::Matrix& matrix,
+                       DrawRequest request);
 
 // The first pixel of the record's image: the layer's image at `index` when it holds a layer. Null
 // when there is no such image.

@@ -144,14 +144,18 @@ void PDPageDrawToWindowComposited(PDPage page, void* window, const PDSurface* su
   vexel::IntRect area = raster.bounds;
   if (update) area = area.Intersect(device.MapRect(ToRect(*update)).RoundOut());
   if (area.IsEmpty()) return;
-  const vexel::ColorFamily family = raster.color_space->family();
   const std::unique_ptr<PDDrawnLayerRec> drawn =
-      PDPageDrawToLayer(page, device, area, family, raster.swap_components,
-                        {.options = DrawOptions::FromFlags(flags),
-                         .update = ToOptionalRect(update),
-                         .cancel = {cancel, cancel_data},
-                         .layers = layers});
+      PDDrawnLayerNew(area, raster.color_space->family(), raster.swap_components);
+  // What was drawn before an error shows too.
+  const KSErrorCode error = Try([&] {
+    PDPageDrawToLayer(page, *drawn, device,
+                      {.options = DrawOptions::FromFlags(flags),
+                       .update = ToOptionalRect(update),
+                       .cancel = {cancel, cancel_data},
+                       .layers = layers});
+  });
   ComposeOnto(raster, *drawn->image);
+  RaiseIfError(error);
 }
 
 DrawRequest RequestOf(const PDPageDrawParams* params) {

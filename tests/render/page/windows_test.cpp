@@ -44,9 +44,8 @@ TEST_F(DrawnLayers, AreReadThroughTheTable) {
   ImageBaseAddr* const image_base_addr = Entry<ImageBaseAddr>(529);
 
   PDDrawnLayerRec* const drawn =
-      PDPageDrawToLayer(page, {}, {0, 0, kSide, 20}, vexel::ColorFamily::kRgb, false,
-                        {.options = DrawOptions::FromFlags(kPDDrawAnnots)})
-          .release();
+      PDDrawnLayerNew({0, 0, kSide, 20}, vexel::ColorFamily::kRgb, false).release();
+  PDPageDrawToLayer(page, *drawn, {}, {.options = DrawOptions::FromFlags(kPDDrawAnnots)});
   const auto* base = static_cast<const uint8_t*>(base_addr(drawn, 0));
   const int32_t row_bytes = byte_width(drawn, 0);
   ASSERT_NE(base, nullptr);
@@ -95,6 +94,12 @@ TEST_F(DrawnLayers, ComposeTheContentAloneOntoTheSurface) {
   EXPECT_EQ(ColorsAt({{5, 5}, {35, 5}, {15, 15}, {35, 35}}), "400 444 444 222");
   EXPECT_RAISES(kErrRasterPort, draw(this, &surface));
   EXPECT_RAISES(kErrRasterPort, draw(nullptr, nullptr));
+
+  // An operator's error reaches the host, and what was drawn before it shows.
+  MakePage(kCorners + std::string(" 1 re"));
+  surface = Surface();
+  EXPECT_RAISES(kErrTooFewOperands, draw(nullptr, &surface));
+  EXPECT_EQ(ColorsAt({{5, 5}, {15, 15}, {35, 35}}), "400 444 222");
 }
 
 }  // namespace
