@@ -10,6 +10,7 @@
 #include "demo.h"
 #include "zolf/atom.h"
 #include "zolf/draw.h"
+#include "zolf/hft.h"
 #include "zolf/preferences.h"
 
 enum {
@@ -113,8 +114,11 @@ static void DrawPage(PDPage page, double dpi, Picture* picture) {
 
 /* The library's defaults suit a press; these are a screen's. */
 static void PreferScreenColors(void) {
+  enum { kSetBlendInWorkingRGBSelector = 652 };
   PDPrefSetUseOutputIntents(false);
-  PDPrefSetBlendInWorkingRGB(true);
+  /* Pages that name no blending space blend in the working RGB, not the working CMYK. */
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("PDModel"), 0);
+  ((void (*)(int16_t))table[kSetBlendInWorkingRGBSelector])(1);
 }
 
 int RunDraw(const Options* options) {

@@ -161,8 +161,6 @@ ZOLF_API void PDPageDrawContentsGx(PDPage page, VexelPort port, KSBool ignored,
 
 // --- Colour ---
 
-// Whether a page that names no space blends in the working RGB, and not in the working CMYK.
-ZOLF_API void PDPrefSetBlendInWorkingRGB(KSBool use_rgb);
 // The space of the page's transparency group, which the page keeps, or null.
 ZOLF_API VexelColorSpace PDPageGetBlendingColorSpace(PDPage page);
 

@@ -28,11 +28,10 @@ typedef enum PDMarkEvent {
 // Each procedure may be null, and returns whether to go on. Those beyond `size` are not used.
 typedef struct PDGraphicEnumMonitor {
   size_t size;
-  KSBool (*Text)(PDGraphic text, void* client_data);
-  KSBool (*Path)(PDGraphic path, void* client_data);
-  KSBool (*InlineImage)(PDInlineImage image, void* client_data);
-  KSBool (*XObject)(PDXObject xobject, void* client_data);
-  void* reserved1[5];
+  // For every object drawn: text, a path, an inline image or an image XObject. The accessors of
+  // the wrong kind raise kErrInternal, which tells the kinds apart.
+  KSBool (*Element)(PDGraphic element, void* client_data);
+  void* reserved1[8];
   KSBool (*Mark)(PDMarkEvent event, KSAtom tag, CosObj properties, void* client_data);
   void* reserved2;
   // For every Do, before what it draws. `reserved` is null.

@@ -23,6 +23,9 @@ struct Preferences {
   uint32_t mesh_resolution = 0;
   uint32_t raster_resolution = 0;
   uint32_t raster_dpi = 300;
+  // Window drawing composes the page's content, without its annotations, onto the surface. No
+  // operation of the interface sets it.
+  KSBool window_compositing = false;
 
   // Annotations.
   float annot_zoom_factor = 1;

@@ -158,6 +158,10 @@ class IPParser : public KSAlloc {
   void DrawForm(CosStream form);
   void CaptureForm(CosStream form, const FormResource& resource);
   vexel::GroupAttributes FormGroup(CosStream form, const FormResource& resource);
+  // Where `content`, run in `matrix` and clipped to `box`, draws. A separate parser runs it into a
+  // display list, which is then dropped.
+  vexel::Rect IPMeasureContentBounds(CosStream content, const vexel::Rect& box,
+                                     const vexel::Matrix& matrix);
   Ref<const vexel::ColorSpace> GroupColorSpace(CosValue object) const;
   void CheckNesting(CosStream content);
   void DrawShading(std::string_view name);

@@ -1,6 +1,9 @@
 // The operators that paint whole objects: Do (ISO 32000-1, 8.8 and 8.10) and sh (8.7.4.2).
 
+#include <cmath>
+
 #include "document/preferences.h"
+#include "graphics/ports/recording_port.h"
 #include "render/interpreter/parser.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
@@ -12,6 +15,17 @@ namespace {
 bool IsReportedAsItself(KSErrorCode error) {
   return error == kErrBadColorSpace || error == kErrMissingKey ||
          (error >= kErrReferenceTargetNotFound && error <= kErrReferenceToItself);
+}
+
+// Beyond this, a form's box says nothing of where it draws, and the group for it would be larger
+// than any picture; the box is then narrowed to what the form really draws.
+constexpr double kHugeCoordinate = 327670;
+
+bool IPBoxIsHuge(const vexel::Rect& box, const vexel::Matrix& matrix) {
+  const vexel::Rect mapped = matrix.MapRect(box);
+  return !mapped.IsNothing() &&
+         std::max({std::abs(mapped.x0), std::abs(mapped.y0), std::abs(mapped.x1),
+                   std::abs(mapped.y1)}) >= kHugeCoordinate;
 }
 
 }  // namespace
@@ -99,8 +113,15 @@ void IPParser::CaptureForm(CosStream form, const FormResource& resource) {
 }
 
 vexel::GroupAttributes IPParser::FormGroup(CosStream form, const FormResource& resource) {
-  auto attributes = vexel::GroupAttributes::ForClip(vexel::Shape::Rectangle(resource.bbox),
-                                                    resource.matrix * state_.ctm);
+  const vexel::Matrix matrix = resource.matrix * state_.ctm;
+  vexel::Rect box = resource.bbox;
+  if (IPBoxIsHuge(box, matrix)) {
+    const vexel::Rect drawn = IPMeasureContentBounds(form, box, matrix);
+    const std::optional<vexel::Matrix> to_form = matrix.Inverse();
+    box = to_form && !drawn.IsNothing() ? box.Intersect(to_form->MapRect(drawn))
+                                        : vexel::Rect::Nothing();
+  }
+  auto attributes = vexel::GroupAttributes::ForClip(vexel::Shape::Rectangle(box), matrix);
   attributes.metadata = markers_.OpiMetadata(form);
   if (resource.is_transparency_group && params_.mode != DrawMode::kRecoloredText) {
     attributes.transparency = {
@@ -112,6 +133,17 @@ vexel::GroupAttributes IPParser::FormGroup(CosStream form, const FormResource& r
         .intent = state_.rendering.intent};
   }
   return attributes;
+}
+
+vexel::Rect IPParser::IPMeasureContentBounds(CosStream content, const vexel::Rect& box,
+                                             const vexel::Matrix& matrix) {
+  vexel::RecordingPort list;
+  if (list.BeginGroup(vexel::GroupAttributes::ForClip(vexel::Shape::Rectangle(box), matrix))) {
+    IEGStateRec state = state_;
+    state.ctm = matrix;
+    IPParser(*this, content, &list, std::move(state)).Run();
+  }
+  return list.Finish()->Bounds();
 }
 
 Ref<const vexel::ColorSpace> IPParser::GroupColorSpace(CosValue object) const {

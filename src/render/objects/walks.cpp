@@ -16,6 +16,9 @@ using namespace zolf;
 namespace zolf {
 namespace {
 
+// Field 1 hears of elements, field 10 of marks and field 12 of XObject uses.
+static_assert(sizeof(PDGraphicEnumMonitor) == 104);
+
 class DiscardingPort final : public vexel::Port {
  public:
   vexel::PortType type() const override { return vexel::PortType::kOther; }
@@ -65,24 +68,27 @@ class Walk final : public ContentObserver {
 
   bool OnShape(const vexel::Shape& shape, const IEGStateRec& state) override {
     const _t_PDGraphic graphic{.kind = GraphicKind::kShape, .state = state, .shape = &shape};
-    if (shape.kind() == vexel::ShapeKind::kText) return Tell(monitor_.Text, &graphic);
-    return shape.kind() != vexel::ShapeKind::kPath || Tell(monitor_.Path, &graphic);
+    const bool is_element =
+        shape.kind() == vexel::ShapeKind::kText || shape.kind() == vexel::ShapeKind::kPath;
+    return !is_element || Tell(monitor_.Element, &graphic);
   }
 
   bool OnInlineImage(const vexel::Image& image, CosDict dict, const IEGStateRec& state) override {
     const _t_PDGraphic graphic{
         .kind = GraphicKind::kInlineImage, .state = state, .dict = dict, .image = &image};
-    return Tell(monitor_.InlineImage, &graphic);
+    return Tell(monitor_.Element, &graphic);
   }
 
   bool OnXObject(std::string_view name, CosStream xobject, CosDict resources,
                  const IEGStateRec& state) override {
     const _t_PDGraphic graphic{GraphicKind::kXObject, state, xobject, resources};
     const KSFixedMatrix matrix = ToFixedMatrix(state.ctm);
-    if (monitor_.XObjectUse) {
-      Tell(monitor_.XObjectUse, AtomOf(name), xobject.handle(), &matrix, nullptr);
+    if (monitor_.XObjectUse &&
+        !Tell(monitor_.XObjectUse, AtomOf(name), xobject.handle(), &matrix, nullptr)) {
+      return false;
     }
-    return Tell(monitor_.XObject, &graphic);
+    // A form is no element of its own: what it draws is.
+    return !xobject.HasName(atoms::Subtype, atoms::Image) || Tell(monitor_.Element, &graphic);
   }
 
   bool OnMark(Mark mark, std::string_view tag, CosDict properties) override {
@@ -109,8 +115,9 @@ void WalkStream(PDGraphic owner, GraphicKind kind, const PDGraphicEnumParams* pa
 }
 
 struct HitTest {
-  static KSBool Consider(PDXObject xobject, void* data) {
+  static KSBool Consider(PDGraphic xobject, void* data) {
     auto& test = *static_cast<HitTest*>(data);
+    if (xobject->kind != GraphicKind::kXObject) return true;
     const vexel::Rect box = xobject->state.ctm.MapRect(vexel::Rect::Unit());
     if (xobject->dict.HasName(atoms::Subtype, atoms::Image) &&
         box.Inflate(test.tolerance).Contains(test.point)) {
@@ -132,7 +139,7 @@ CosObj PDPageHitTestObject(PDPage page, const KSFixedPoint* point, KSFixed toler
                            KSFixedRect* box, KSFixedMatrix* matrix) {
   Require(point);
   HitTest test{{KSFixedToDouble(point->h), KSFixedToDouble(point->v)}, KSFixedToDouble(tolerance)};
-  const PDGraphicEnumMonitor monitor{.size = sizeof monitor, .XObject = HitTest::Consider};
+  const PDGraphicEnumMonitor monitor{.size = sizeof monitor, .Element = HitTest::Consider};
   PDPageEnumContents(page, &monitor, &test);
   if (test.image && box) *box = ToFixedRect(test.matrix.MapRect(vexel::Rect::Unit()));
   if (test.image && matrix) *matrix = ToFixedMatrix(test.matrix);

@@ -86,14 +86,12 @@ void PDPageSetBlendingColorSpace(PDPage page, VexelColorSpace space) {
   group.Put(atoms::CS, object);
 }
 
-}  // namespace zolf
-
-void PDPrefSetBlendInWorkingRGB(KSBool use_rgb) {
-  Guard([&] {
-    ColorPrefs().blend_in_working_rgb = use_rgb;
-    ++ColorPrefs().generation;
-  });
+void PDPrefSetBlendInWorkingRGB(int16_t use_rgb) {
+  ColorPrefs().blend_in_working_rgb = use_rgb == 1;
+  ++ColorPrefs().generation;
 }
+
+}  // namespace zolf
 
 VexelColorSpace PDPageGetBlendingColorSpace(PDPage page) {
   return Guard([&] {

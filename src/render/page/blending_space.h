@@ -12,4 +12,8 @@ Ref<const vexel::ColorSpace> PageBlendingSpace(PDPage page, const DrawOptions& o
 // kErrBadColorSpace unless the space is gray, RGB or CMYK.
 void PDPageSetBlendingColorSpace(PDPage page, VexelColorSpace space);
 
+// Only 1 makes a page that names no space blend in the working RGB, and not in the working CMYK.
+// PDPrefGetBlendInWorkingRGB reads it.
+void PDPrefSetBlendInWorkingRGB(int16_t use_rgb);
+
 }  // namespace zolf

@@ -136,7 +136,7 @@ vexel::Rect AreaOf(const PDRasterRect& r) {
 
 DrawRequest MakeRequest(DrawOptions options, const PDRasterRect& update,
                         const PDRasterCancel* cancel, PDOCContext layers) {
-  DrawRequest request{.options = std::move(options), .layers = layers};
+  DrawRequest request{.options = options, .layers = layers};
   if (AreaOf(update) != vexel::Rect{}) request.update = AreaOf(update);
   if (cancel) request.cancel = {cancel->proc, cancel->data};
   return request;
@@ -150,6 +150,26 @@ uint32_t Unsigned(int32_t size) {
 int32_t Signed(uint32_t size) {
   Require(size <= INT32_MAX, kErrNumberOutOfRange);
   return static_cast<int32_t>(size);
+}
+
+// What PDPageDrawContentsToMemory and its form with a cabinet share: the destination is rounded to
+// whole pixels, and a bitmap of gray or CMYK is in the document's output intent or working space.
+uint32_t DrawPageToMemory(PDPage page, DrawRequest request, const vexel::Matrix& matrix,
+                          KSAtom color_space, int64_t bits_per_component,
+                          const vexel::Rect& destination, void* buffer, uint32_t buffer_size) {
+  const PDDoc doc = Checked(page).doc;
+  request.options.flags |= kPDDrawNoRetainedTree;
+  return PDPageRasterize({.page = page,
+                          .request = std::move(request),
+                          .matrix = matrix,
+                          .destination = {std::round(destination.x0), std::round(destination.y0),
+                                          std::round(destination.x1), std::round(destination.y1)},
+                          .color_space = color_space,
+                          .profile = buffer ? DestinationProfile(doc, color_space) : nullptr,
+                          .bits_per_component = bits_per_component,
+                          .greek_level = Prefs().greek_level,
+                          .buffer = buffer,
+                          .buffer_size = buffer_size});
 }
 
 }  // namespace
@@ -194,6 +214,19 @@ uint32_t PDPageDrawContentsToMemoryWithArgs(
        .buffer_size = buffer_size});
 }
 
+uint32_t PDPageDrawContentsToMemoryEx(PDPage page, KSCab params, const KSDoubleMatrix* matrix,
+                                      const KSDoubleRect* update, KSAtom color_space,
+                                      uint32_t bits_per_component, const KSDoubleRect* destination,
+                                      void* buffer, uint32_t buffer_size, KSCancelProc cancel,
+                                      void* cancel_data) {
+  Require(matrix && destination);
+  DrawRequest request{.options = DrawOptions::FromCab(params),
+                      .update = ToOptionalRect(update),
+                      .cancel = {cancel, cancel_data}};
+  return DrawPageToMemory(page, std::move(request), ToMatrix(*matrix), color_space,
+                          bits_per_component, ToRect(*destination), buffer, buffer_size);
+}
+
 }  // namespace zolf
 
 int32_t PDPageDrawContentsToMemory(PDPage page, PDPageDrawFlags flags, const KSFixedMatrix* matrix,
@@ -203,22 +236,11 @@ int32_t PDPageDrawContentsToMemory(PDPage page, PDPageDrawFlags flags, const KSF
                                    int32_t buffer_size, KSCancelProc cancel, void* cancel_data) {
   return Guard([&] {
     Require(matrix && destination);
-    const PDDoc doc = Checked(page).doc;
-    const vexel::Rect area = ToRect(*destination);
-    DrawRequest request{.options = DrawOptions::FromFlags(flags | kPDDrawNoRetainedTree, smoothing),
+    DrawRequest request{.options = DrawOptions::FromFlags(flags, smoothing),
                         .cancel = {cancel, cancel_data}};
     if (update && ToRect(*update) != vexel::Rect{}) request.update = ToRect(*update);
-    return Signed(
-        PDPageRasterize({.page = page,
-                         .request = std::move(request),
-                         .matrix = ToMatrix(*matrix),
-                         .destination = {std::round(area.x0), std::round(area.y0),
-                                         std::round(area.x1), std::round(area.y1)},
-                         .color_space = color_space,
-                         .profile = buffer ? DestinationProfile(doc, color_space) : nullptr,
-                         .bits_per_component = bits_per_component,
-                         .greek_level = Prefs().greek_level,
-                         .buffer = buffer,
-                         .buffer_size = Unsigned(buffer_size)}));
+    return Signed(DrawPageToMemory(page, std::move(request), ToMatrix(*matrix), color_space,
+                                   bits_per_component, ToRect(*destination), buffer,
+                                   Unsigned(buffer_size)));
   });
 }

@@ -49,4 +49,12 @@ uint32_t PDPageDrawContentsToMemoryWithArgs(
     PDOCContext layers, const KSFloatMatrix* matrix, const PDRasterRect* destination,
     const PDRasterRect* update, void* buffer, uint32_t buffer_size, const PDRasterCancel* cancel);
 
+// As PDPageDrawContentsToMemory, with the options of the cabinet, which may be null. Returns the
+// size of the bitmap.
+uint32_t PDPageDrawContentsToMemoryEx(PDPage page, KSCab params, const KSDoubleMatrix* matrix,
+                                      const KSDoubleRect* update, KSAtom color_space,
+                                      uint32_t bits_per_component, const KSDoubleRect* destination,
+                                      void* buffer, uint32_t buffer_size, KSCancelProc cancel,
+                                      void* cancel_data);
+
 }  // namespace zolf

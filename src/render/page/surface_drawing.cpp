@@ -7,6 +7,7 @@
 #include "document/preferences.h"
 #include "document/security/access.h"
 #include "render/page/conversions.h"
+#include "render/page/drawn_layer.h"
 #include "render/page/object_drawing.h"
 #include "render/page/page_drawing.h"
 #include "render/page/palette.h"
@@ -61,6 +62,7 @@ class Canvas {
   }
 
   vexel::Port& port() const { return *port_; }
+  const vexel::Raster& raster() const { return port_->raster(); }
 
  private:
   static const uint8_t* EntryOf(ByteSpan palette, size_t index) {
@@ -110,6 +112,52 @@ void DrawObject(CosObj content, void* window, const PDSurface* surface, const KS
   PDDrawCosObjCore(content, canvas.port(), request);
 }
 
+// Puts the image over the raster, whose components are the image's.
+void ComposeOnto(const vexel::Raster& raster, const DrawnImage& image) {
+  const int components = image.components;
+  Require(raster.color_space->components() == components && !raster.has_alpha, kErrInternal);
+  const vexel::IntRect& area = image.bounds;
+  for (int y = area.y0; y < area.y1; ++y) {
+    const uint8_t* from = &image.pixels[static_cast<size_t>(y - area.y0) * image.row_bytes];
+    uint8_t* to = raster.pixels + (y - raster.bounds.y0) * raster.row_bytes +
+                  ptrdiff_t{area.x0 - raster.bounds.x0} * components;
+    for (int x = area.x0; x < area.x1; ++x, from += components + 1, to += components) {
+      const unsigned alpha = from[0];
+      for (int c = 0; c < components; ++c) {
+        to[c] = static_cast<uint8_t>((from[c + 1] * alpha + to[c] * (UINT8_MAX - alpha) + 127) /
+                                     UINT8_MAX);
+      }
+    }
+  }
+}
+
+// The page's content, without annotations, drawn apart and then put over what the surface holds.
+void PDPageDrawToWindowComposited(PDPage page, void* window, const PDSurface* surface,
+                                  const KSFixedMatrix* matrix, PDPageDrawFlags flags,
+                                  const KSFixedRect* update, KSCancelProc cancel, void* cancel_data,
+                                  PDOCContext layers) {
+  Checked(page);
+  Require(matrix);
+  const Canvas canvas(window, surface, {}, 0);
+  const vexel::Raster& raster = canvas.raster();
+  const vexel::Matrix device = ToMatrix(*matrix);
+  vexel::IntRect area = raster.bounds;
+  if (update) area = area.Intersect(device.MapRect(ToRect(*update)).RoundOut());
+  if (area.IsEmpty()) return;
+  const std::unique_ptr<PDDrawnLayerRec> drawn =
+      PDDrawnLayerNew(area, raster.color_space->family(), raster.swap_components);
+  // What was drawn before an error shows too.
+  const KSErrorCode error = Try([&] {
+    PDPageDrawToLayer(page, *drawn, device,
+                      {.options = DrawOptions::FromFlags(flags),
+                       .update = ToOptionalRect(update),
+                       .cancel = {cancel, cancel_data},
+                       .layers = layers});
+  });
+  ComposeOnto(raster, *drawn->image);
+  RaiseIfError(error);
+}
+
 DrawRequest RequestOf(const PDPageDrawParams* params) {
   Require(params);
   return {.options = DrawOptions::FromFlags(params->flags),
@@ -137,8 +185,14 @@ void PDPageDrawContentsToWindowWithCab(PDPage page, void* window, PDSurface* sur
 void PDPageDrawContentsToWindow(PDPage page, void* window, PDSurface* surface, KSBool ignored,
                                 const KSFixedMatrix* matrix, const KSFixedRect* update,
                                 KSCancelProc cancel, void* cancel_data) {
-  PDPageDrawContentsToWindowEx(page, window, surface, ignored, matrix, kUsualFlags, update, cancel,
-                               cancel_data);
+  Guard([&] {
+    if (Prefs().window_compositing) {
+      return PDPageDrawToWindowComposited(page, window, surface, matrix, kUsualFlags, update,
+                                          cancel, cancel_data, nullptr);
+    }
+    PDPageDrawContentsToWindowEx(page, window, surface, ignored, matrix, kUsualFlags, update,
+                                 cancel, cancel_data);
+  });
 }
 
 void PDPageDrawContentsToWindowEx(PDPage page, void* window, PDSurface* surface, KSBool,

@@ -2,6 +2,7 @@
 
 #include "document/preferences.h"
 #include "document/reference_base.h"
+#include "render/page/memory_drawing.h"
 #include "runtime/notifications.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/atom.h"
@@ -70,6 +71,7 @@ TableEntries LibraryEntries() {
       Internal<PDPrefGetRefXObjectBase>(51),
       Internal<SetPreference<&Preferences::render_bit_20>>(52),
       Internal<GetPreference<&Preferences::render_bit_20>>(53),
+      Internal<PDPageDrawContentsToMemoryEx>(54),
       Internal<SetPreference<&Preferences::raster_dpi>>(55),
       Internal<GetPreference<&Preferences::raster_dpi>>(56),
   };

@@ -1,11 +1,13 @@
 // The "PDModel" table.
 
 #include "document/catalog.h"
+#include "document/color_preferences.h"
 #include "document/host_text.h"
 #include "document/save/save.h"
 #include "document/security/handlers.h"
 #include "document/security/next_save.h"
 #include "interactive/actions/action.h"
+#include "render/page/blending_space.h"
 #include "render/page/inks.h"
 #include "render/page/memory_drawing.h"
 #include "render/page/surface_drawing.h"
@@ -610,6 +612,8 @@ TableEntries ModelEntries() {
       Internal<PDDocGetNewSecurityRevision>(649),
       Direct(650, PDDocErrLogClear),
       Internal<PDPageDrawContentsToWindowWithCab>(651),
+      Internal<PDPrefSetBlendInWorkingRGB>(652),
+      Internal<PDPrefGetBlendInWorkingRGB>(653),
       Internal<PDPageDrawContentsToMemoryWithArgs>(654),
       Internal<PDActionNewFromStructDest>(655),
       Internal<PDActionReplaceDest>(656),

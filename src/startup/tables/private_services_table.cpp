@@ -46,6 +46,7 @@
 #include "linearization/planning/linearize.h"
 #include "render/objects/walks.h"
 #include "render/page/custom_content.h"
+#include "render/page/drawn_layer.h"
 #include "render/page/memory_drawing.h"
 #include "render/page/port_drawing.h"
 #include "render/resources/holding.h"
@@ -107,7 +108,6 @@ TableEntries PrivateServiceEntries() {
       Direct(30, PDPrefSetUseLocalFonts),
       Direct(32, PDPrefGetGreekLevel),
       Direct(33, PDPrefGetAntialiasLevel),
-      Internal<PDPrefGetBlendInWorkingRGB>(34),
       Internal<GetPreference<&Preferences::annot_sequence_numbers>>(38),
       Internal<PDWordFinderGetAlgVersions>(42),
       Internal<PDWordFinderSetAlgVersions>(43),
@@ -353,6 +353,9 @@ TableEntries PrivateServiceEntries() {
       Internal<SetPreference<&Preferences::fips_mode>>(405),
       Direct(407, ReturnZero),
       Direct(426, ReturnZero),
+      Internal<PDDrawnLayerGetBaseAddr>(427),
+      Internal<PDDrawnLayerGetByteWidth>(428),
+      Internal<PDDrawnLayerDestroy>(429),
       Internal<CosObjGetFilePosition>(434),
       Internal<PDWordFinderGetConfig>(441),
       Internal<KSTimeToLocalTimeRec>(443),
@@ -416,6 +419,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDSClassMapAddAttrObjByName>(526),
       Internal<PDSClassMapRemoveClassByName>(527),
       Internal<PDSClassMapRemoveAttrObjByName>(528),
+      Internal<PDDrawnImageGetBaseAddr>(529),
       Internal<PDDocHoldResourceCache>(533),
       Internal<PDDocReleaseResourceCache>(534),
       Internal<PDDocGetPDFAVersion>(535),

@@ -1,5 +1,6 @@
 // What paths, colours, patterns, forms and images put on the page.
 
+#include "graphics/ports/recording_port.h"
 #include "render/interpreter/content_fixture.h"
 #include "zolf/layer_context.h"
 
@@ -83,6 +84,36 @@ TEST_F(Painting, ARotatedFormIsClippedToItsBox) {
        {Stream("/Subtype/Form/BBox[0 0 30 30]/Matrix[1 1 -1 1 50 0]",
                "-99 -99 200 200 re f 0 g q 0 0 1 1 re W n")});
   EXPECT_EQ(ColorsAt({{50, 30}, {25, 5}, {2, 2}}), "400 444 400");
+}
+
+// The widest clip of any group that the content makes.
+vexel::Rect WidestClip(const Ref<const vexel::Group>& root) {
+  vexel::Rect widest = vexel::Rect::Nothing();
+  vexel::GraphicIterator walk(root);
+  for (auto step = walk.Next(); step != vexel::GraphicIterator::Step::kDone; step = walk.Next()) {
+    const vexel::GroupAttributes* group =
+        step == vexel::GraphicIterator::Step::kBeginGroup ? &walk.group().attributes() : nullptr;
+    if (group && group->clip) {
+      widest = widest.Union(group->clip_matrix.MapRect(group->clip->Bounds()));
+    }
+  }
+  return widest;
+}
+
+TEST_F(Painting, AFormWithAHugeBoxIsClippedToWhatItDraws) {
+  const std::string huge_box = "/Subtype/Form/BBox[-10000000 -10000000 10000000 10000000]";
+  Draw("/G gs /X Do /E Do 0 0 1 rg 1 0 0 1 50 0 cm /X Do",
+       "/ExtGState<</G<</ca .5>>>>/XObject<</X 1 0 R/E 2 0 R>>",
+       {Stream(huge_box + "/Group<</S/Transparency>>", "10 10 20 20 re f"),
+        Stream(huge_box, "0 0 m")});
+  EXPECT_EQ(ColorsAt({{15, 15}, {65, 15}, {45, 45}}), "222 224 444");
+
+  vexel::RecordingPort list;
+  DrawContent(params, list);
+  const vexel::Rect widest = WidestClip(list.Finish());
+  EXPECT_GE(widest.x0, 0);
+  EXPECT_LE(widest.x1, 100);
+  EXPECT_EQ(reports, Codes{});
 }
 
 TEST_F(Painting, OnlyAGroupTakesTheAlphaAsAWhole) {

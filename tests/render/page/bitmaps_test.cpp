@@ -6,6 +6,7 @@
 #include "render/page/page_drawing.h"
 #include "render/page/page_fixture.h"
 #include "values/cabinet/cab_ptr.h"
+#include "zolf/hft.h"
 #include "zolf/thumbnail.h"
 
 namespace zolf::test {
@@ -95,6 +96,29 @@ TEST_F(Bitmaps, AlphaComesFirstAndIsThePagesOwn) {
             pixels.size());
   EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "2400 0444");
   EXPECT_EQ(Logged(), Codes{kErrPageHasErrors});
+}
+
+TEST_F(Bitmaps, TheLibraryTableDrawsWithACabinet) {
+  using DrawWithCab = uint32_t(PDPage, KSCab, const KSDoubleMatrix*, const KSDoubleRect*, KSAtom,
+                               uint32_t, const KSDoubleRect*, void*, uint32_t, KSCancelProc, void*);
+  auto* const draw =
+      reinterpret_cast<DrawWithCab*>(KSGetHFTByNameAndVersion(atoms::ZolfLibrary, 0)[54]);
+  MakePage(kRedCorner + std::string("0 0 1 rg 20 20 10 10 re f"));
+  const CabPtr params(KSCabNew());
+  KSCabPutBool(params.get(), "DoLazyErase", true);
+  const KSDoubleMatrix identity = {1, 0, 0, 1, 0, 0};
+  const KSDoubleRect area = {0.4, kSide, kSide - 0.4, 0}, lower = {0, 15, kSide, 0};
+  Clear(3);
+  const auto size = static_cast<uint32_t>(pixels.size());
+  EXPECT_EQ(draw(page, params.get(), &identity, &lower, atoms::DeviceRGB, 8, &area, nullptr, 0,
+                 nullptr, nullptr),
+            size);
+  EXPECT_EQ(draw(page, params.get(), &identity, &lower, atoms::DeviceRGB, 8, &area, pixels.data(),
+                 size, nullptr, nullptr),
+            size);
+  EXPECT_EQ(ColorsAt({{5, 5}, {12, 12}, {25, 25}}), "400 444 222");
+  EXPECT_RAISES(kErrBadParameter, draw(page, nullptr, nullptr, nullptr, atoms::DeviceRGB, 8, &area,
+                                       nullptr, 0, nullptr, nullptr));
 }
 
 TEST_F(Bitmaps, SurfacesAreDrawnOnAndWindowsRefused) {

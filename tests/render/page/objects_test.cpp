@@ -1,4 +1,6 @@
 #include "render/objects/walks.h"
+
+#include "render/objects/graphic.h"
 #include "render/page/page_fixture.h"
 #include "render/page/state_snapshot.h"
 
@@ -28,8 +30,8 @@ struct Journal {
     return Add(journal, std::string(data, data + PDInlineImageGetData(image, data, sizeof data)));
   }
 
-  static KSBool XObject(PDXObject xobject, void* journal) {
-    if (PDXObjectGetSubtype(xobject) != atoms::Image) return Add(journal, "form");
+  static KSBool Image(PDImage xobject, void* journal) {
+    EXPECT_EQ(PDXObjectGetSubtype(xobject), atoms::Image);
     PDImageAttrs attrs;
     const int32_t length = PDImageGetAttrs(xobject, &attrs, sizeof attrs);
     uint8_t table[2];
@@ -37,14 +39,29 @@ struct Journal {
     return Add(journal, std::to_string(length) + " bytes in " + std::string(table, table + 2));
   }
 
+  // Every element comes to the one procedure.
+  static KSBool Element(PDGraphic element, void* journal) {
+    switch (element->kind) {
+      case GraphicKind::kInlineImage:
+        return InlineImage(element, journal);
+      case GraphicKind::kXObject:
+        return Image(element, journal);
+      default:
+        EXPECT_RAISES(kErrInternal, PDXObjectGetSubtype(element));
+        if (element->shape->kind() == vexel::ShapeKind::kText) return Add(journal, "text");
+        return Path(element, journal);
+    }
+  }
+
   static constexpr PDGraphicEnumMonitor kMonitor = {
       .size = sizeof(PDGraphicEnumMonitor),
-      .Text = [](PDGraphic, void* journal) { return Add(journal, "text"); },
-      .Path = Path,
-      .InlineImage = InlineImage,
-      .XObject = XObject,
+      .Element = Element,
       .Mark = [](PDMarkEvent event, KSAtom, CosObj,
-                 void* journal) { return Add(journal, "mark " + std::to_string(event)); }};
+                 void* journal) { return Add(journal, "mark " + std::to_string(event)); },
+      .XObjectUse =
+          [](KSAtom name, CosObj, const KSFixedMatrix*, void*, void* journal) {
+            return Add(journal, std::string("use ") + KSAtomGetString(name));
+          }};
 
   std::string text;
   int entries_left = -1;
@@ -72,7 +89,7 @@ class PageObjects : public PageTest {
 TEST_F(PageObjects, ComeInDrawingOrder) {
   PDPageEnumContents(page, &Journal::kMonitor, &journal);
   EXPECT_EQ(journal.text,
-            "mark 1; text; mark 2; mark 3; form; 5 5 7 8 DeviceRGB; 4 bytes in xy; az; ");
+            "mark 1; text; mark 2; mark 3; use X; 5 5 7 8 DeviceRGB; use I; 4 bytes in xy; az; ");
 }
 
 TEST_F(PageObjects, AProcedureStopsTheWalk) {

@@ -7,6 +7,7 @@
 
 #include "document/pages/page.h"
 #include "fonts/font_document.h"
+#include "render/page/blending_space.h"
 #include "zolf/draw.h"
 
 namespace zolf::test {
@@ -30,7 +31,7 @@ class PageTest : public FontDocument {
   static constexpr uint8_t kUntouched = 128;  // which reads as "222"
   using Codes = std::vector<KSErrorCode>;
 
-  void SetUp() override { PDPrefSetBlendInWorkingRGB(true); }
+  void SetUp() override { PDPrefSetBlendInWorkingRGB(1); }
   void TearDown() override { page = {}; }
 
   static std::string Stream(const std::string& entries, const std::string& data) {
