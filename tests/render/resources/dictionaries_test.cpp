@@ -99,6 +99,22 @@ TEST_F(Shadings, OnlyAPatternPaintsTheBackground) {
   EXPECT_EQ(ColorsAt({{5, 5}, {50, 5}, {50, 70}}), "040 202 444");
 }
 
+TEST_F(Shadings, APatternsGraphicsStateHoldsOnlyWhileItPaints) {
+  const std::string axis =
+      "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]" + kRedToBlue + ">>";
+  const std::string painted = "/Pattern cs /P scn 0 0 100 50 re f 0 1 0 rg 0 50 100 50 re f";
+  EXPECT_EQ(
+      Draw(painted, "/Pattern<</P<</PatternType 2/Shading 1 0 R/ExtGState<</ca .5>>>>>>", {axis}),
+      kNoError);
+  EXPECT_EQ(ColorsAt({{2, 25}, {97, 25}, {50, 75}}), "422 224 040");
+  // Multiplied with the green below it, red and blue give black.
+  EXPECT_EQ(
+      Draw("0 1 0 rg 0 0 100 100 re f " + painted,
+           "/Pattern<</P<</PatternType 2/Shading 1 0 R/ExtGState<</BM/Multiply>>>>>>", {axis}),
+      kNoError);
+  EXPECT_EQ(ColorsAt({{2, 25}, {97, 25}, {50, 75}}), "000 000 040");
+}
+
 TEST_F(Shadings, FaultsAreRefused) {
   const std::string rgb = "/ColorSpace/DeviceRGB/ShadingType ";
   const std::string bits = "/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8";
