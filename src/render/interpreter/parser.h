@@ -157,6 +157,7 @@ class IPParser : public KSAlloc {
   void DoXObject(std::string_view name);
   void HandleXObjectError(KSErrorCode error, std::string_view name);
   void DrawForm(CosStream form);
+  void DrawRetainedForm(CosStream form, IEGStateRec state);
   void CaptureForm(CosStream form, const FormResource& resource);
   vexel::GroupAttributes FormGroup(CosStream form, const FormResource& resource);
   Ref<const vexel::ColorSpace> GroupColorSpace(CosValue object) const;

@@ -1,7 +1,9 @@
 // The operators that paint whole objects: Do (ISO 32000-1, 8.8 and 8.10) and sh (8.7.4.2).
 
 #include "document/preferences.h"
+#include "graphics/ports/recording_port.h"
 #include "render/interpreter/parser.h"
+#include "render/resources/eps_metadata.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
 
@@ -63,7 +65,11 @@ void IPParser::DrawForm(CosStream form) {
   if (CapturesText()) return CaptureForm(form, *resource);
 
   const MarkerWriter::XObjectScope marked(markers_, form, "Form");
-  const vexel::GroupAttributes attributes = FormGroup(form, *resource);
+  vexel::GroupAttributes attributes = FormGroup(form, *resource);
+  if (params_.retains_forms) {
+    attributes.metadata =
+        WithEpsMetadata(attributes.metadata, FormEpsMetadata(params_.doc, form, resources_));
+  }
   const int outside = output_.open_groups();
   if (!output_.BeginGroup(attributes)) return;
   ScopeExit end_after_raise([&] { output_.EndGroupsDownTo(outside); });
@@ -74,10 +80,30 @@ void IPParser::DrawForm(CosStream form) {
     IEGStateRec state = state_;
     state.ctm = matrix;
     if (attributes.transparency) state.ResetTransparency();
-    IPParser(*this, form, output_.port(), std::move(state)).Run();
+    if (params_.retains_forms) {
+      DrawRetainedForm(form, std::move(state));
+    } else {
+      IPParser(*this, form, output_.port(), std::move(state)).Run();
+    }
   }
   end_after_raise.Dismiss();
   output_.EndGroupsDownTo(outside);
+}
+
+// The drawing is placed where it was recorded, so only a use at the same place can take it again.
+void IPParser::DrawRetainedForm(CosStream form, IEGStateRec state) {
+  Vector<RunContext::RetainedForm>& kept = context_.retained_forms[form];
+  for (const RunContext::RetainedForm& each : kept) {
+    if (each.colors == colors_.get() && each.state.Matches(state) &&
+        each.state.ctm() == state.ctm) {
+      return output_.port()->Draw(each.drawing);
+    }
+  }
+  vexel::RecordingPort recorder;
+  IPParser(*this, form, &recorder, state).Run();
+  const Ref<const vexel::Group> drawing = recorder.Finish();
+  kept.push_back({colors_.get(), GStateSnapshot(std::move(state)), drawing});
+  output_.port()->Draw(drawing);
 }
 
 void IPParser::CaptureForm(CosStream form, const FormResource& resource) {
