@@ -61,6 +61,12 @@ ZOLF_API void PDPrefSetUseOutputIntents(KSBool use);
 ZOLF_API void PDPrefSetWorkingGray(const void* profile, uint32_t length);
 ZOLF_API void PDPrefSetWorkingRGB(const void* profile, uint32_t length);
 ZOLF_API void PDPrefSetWorkingCMYK(const void* profile, uint32_t length);
+// The same with a profile of the colour engine, which gains a reference; null for none. A profile
+// of another family raises kErrBadParameter.
+typedef const struct _t_KCProfile* KCProfile;
+ZOLF_API void PDPrefSetWorkingGray_KCE(KCProfile profile);
+ZOLF_API void PDPrefSetWorkingRGB_KCE(KCProfile profile);
+ZOLF_API void PDPrefSetWorkingCMYK_KCE(KCProfile profile);
 // Drops the colour settings: working spaces and the use of output intents return to their defaults.
 ZOLF_API void PDClearCaches(void);
 

@@ -41,6 +41,10 @@ void SetWorkingSpaceFromData(ColorFamily family, const void* data, uint32_t leng
   SetWorkingSpace(family, std::move(profile));
 }
 
+void SetWorkingSpaceFromEngine(ColorFamily family, KCProfile profile) {
+  SetWorkingSpace(family, Ref(reinterpret_cast<const kce::Profile*>(profile)));
+}
+
 // The colour of that chromaticity whose luminance is 1.
 Tristimulus ToXyz(PDChromaticity chromaticity) {
   const double x = KSFixedToDouble(chromaticity.x);
@@ -176,6 +180,18 @@ void PDPrefSetWorkingRGB(const void* profile, uint32_t length) {
 
 void PDPrefSetWorkingCMYK(const void* profile, uint32_t length) {
   Guard([&] { SetWorkingSpaceFromData(kCmykFamily, profile, length); });
+}
+
+void PDPrefSetWorkingGray_KCE(KCProfile profile) {
+  Guard([&] { SetWorkingSpaceFromEngine(kGrayFamily, profile); });
+}
+
+void PDPrefSetWorkingRGB_KCE(KCProfile profile) {
+  Guard([&] { SetWorkingSpaceFromEngine(kRgbFamily, profile); });
+}
+
+void PDPrefSetWorkingCMYK_KCE(KCProfile profile) {
+  Guard([&] { SetWorkingSpaceFromEngine(kCmykFamily, profile); });
 }
 
 void PDClearCaches(void) {

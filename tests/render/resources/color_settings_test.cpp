@@ -72,6 +72,18 @@ TEST_F(ColorSettings, WorkingSpacesAreChosenByDescription) {
   EXPECT_EQ(WorkingSpaceDescription(Family::kLab, false), "Unknown Profile");
 }
 
+TEST_F(ColorSettings, AnEngineProfileCanBeTheWorkingSpace) {
+  Load("null");
+  const auto linear = kce::Profile::FromData(LinearRgb("Linear RGB"));
+  const auto handle = reinterpret_cast<KCProfile>(linear.get());
+  PDPrefSetWorkingRGB_KCE(handle);
+  EXPECT_EQ(WorkingSpace(Family::kRgb)->profile(), linear);
+  EXPECT_RAISES(kErrBadParameter, PDPrefSetWorkingCMYK_KCE(handle));
+  PDPrefSetWorkingRGB_KCE(nullptr);
+  SetUpColors({});
+  EXPECT_FALSE(colors->DeviceSpace(Family::kRgb)->profile());
+}
+
 TEST_F(OutputProfiles, ANameFindsAProfileOrAFallback) {
   const std::string press(kce::DefaultCmykProfile()->description());
   const auto named = [&](std::optional<std::string_view> name, bool srgb, bool intent) {
