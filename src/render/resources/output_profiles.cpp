@@ -32,7 +32,8 @@ OutputProfile CmykWorkingProfile() { return {WorkingSpace(Family::kCmyk)->profil
 
 bool ProductProofs() {
   const void* product = KSGetConfiguration(atoms::Product);
-  if (!product || product == reinterpret_cast<void*>(-1)) return false;
+  const auto* none = reinterpret_cast<const void*>(~uintptr_t{0});
+  if (!product || product == none) return false;
   const std::string_view name = static_cast<const char*>(product);
   return std::ranges::find(kProofingProducts, name) != std::end(kProofingProducts);
 }
