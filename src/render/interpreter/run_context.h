@@ -64,12 +64,17 @@ class RunContext : public KSAlloc {
   Recordings<PatternResource, vexel::Group> pattern_cells;
   Recordings<SoftMaskResource, vexel::SoftMask> soft_masks;
   // The drawings of forms, for ContentParams::retains_forms.
-  struct RetainedForm {
+  struct RetainedDrawing {
     const ColorSetupObject* colors;
     GStateSnapshot state;
     Ref<const vexel::Group> drawing;
   };
-  CosObjMap<Vector<RetainedForm>> retained_forms;
+  struct RetainedForm {
+    CosDict resources;  // of where the metadata was made: a form without any takes those
+    Ref<const vexel::ValueDict> metadata;
+    Vector<RetainedDrawing> drawings;
+  };
+  CosObjMap<RetainedForm> retained_forms;
 
  private:
   CosObjMap<ContentFont> fonts_;

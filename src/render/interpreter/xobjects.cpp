@@ -67,8 +67,12 @@ void IPParser::DrawForm(CosStream form) {
   const MarkerWriter::XObjectScope marked(markers_, form, "Form");
   vexel::GroupAttributes attributes = FormGroup(form, *resource);
   if (params_.retains_forms) {
-    attributes.metadata =
-        WithEpsMetadata(attributes.metadata, FormEpsMetadata(params_.doc, form, resources_));
+    RunContext::RetainedForm& kept = context_.retained_forms[form];
+    if (!kept.metadata || kept.resources.handle() != resources_.handle()) {
+      kept.metadata = FormEpsMetadata(params_.doc, form, resources_);
+      kept.resources = resources_;
+    }
+    attributes.metadata = WithEpsMetadata(attributes.metadata, kept.metadata);
   }
   const int outside = output_.open_groups();
   if (!output_.BeginGroup(attributes)) return;
@@ -92,8 +96,8 @@ void IPParser::DrawForm(CosStream form) {
 
 // The drawing is placed where it was recorded, so only a use at the same place can take it again.
 void IPParser::DrawRetainedForm(CosStream form, IEGStateRec state) {
-  Vector<RunContext::RetainedForm>& kept = context_.retained_forms[form];
-  for (const RunContext::RetainedForm& each : kept) {
+  Vector<RunContext::RetainedDrawing>& kept = context_.retained_forms[form].drawings;
+  for (const RunContext::RetainedDrawing& each : kept) {
     if (each.colors == colors_.get() && each.state.Matches(state) &&
         each.state.ctm() == state.ctm) {
       return output_.port()->Draw(each.drawing);
