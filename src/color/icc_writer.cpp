@@ -105,7 +105,8 @@ int SampleLabToInks(const cmsUInt16Number* in, cmsUInt16Number* out, void* trans
   cmsDoTransform(transform, &lab, rgb, 1);
   for (float& value : rgb) value = std::clamp(value, 0.f, 1.f);
   SrgbToPress(rgb, inks);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<cmsUInt16Number>(inks[i] * kFullScale + 0.5f);
+  for (int i = 0; i < 4; ++i)
+    out[i] = static_cast<cmsUInt16Number>(std::lround(inks[i] * kFullScale));
   return true;
 }
 
