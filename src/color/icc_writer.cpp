@@ -105,7 +105,8 @@ int SampleLabToInks(const cmsUInt16Number* in, cmsUInt16Number* out, void* trans
   cmsDoTransform(transform, &lab, rgb, 1);
   for (float& value : rgb) value = std::clamp(value, 0.f, 1.f);
   SrgbToPress(rgb, inks);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<cmsUInt16Number>(inks[i] * kFullScale + 0.5f);
+  for (int i = 0; i < 4; ++i)
+    out[i] = static_cast<cmsUInt16Number>(std::lround(inks[i] * kFullScale));
   return true;
 }
 
@@ -124,6 +125,24 @@ void WriteTable(const LcmsProfile& profile, const std::array<cmsTagSignature, 3>
   Check(cmsStageSampleCLut16bit(table, sampler, transform.get(), 0) &&
         cmsWriteTag(profile.get(), tags[0], pipeline.get()) &&
         cmsLinkTag(profile.get(), tags[1], tags[0]) && cmsLinkTag(profile.get(), tags[2], tags[0]));
+}
+
+int SampleThrough(const cmsUInt16Number* in, cmsUInt16Number* out, void* transform) {
+  cmsDoTransform(transform, in, out, 1);
+  return true;
+}
+
+cmsUInt32Number PixelType(ProfileSpace space) {
+  switch (space) {
+    case ProfileSpace::kGray:
+      return TYPE_GRAY_16;
+    case ProfileSpace::kRgb:
+      return TYPE_RGB_16;
+    case ProfileSpace::kCmyk:
+      return TYPE_CMYK_16;
+    default:
+      return TYPE_LabV2_16;
+  }
 }
 
 }  // namespace
@@ -172,6 +191,41 @@ Bytes WritePressProfile(const char* description) {
              SampleInksToLab, to_lab);
   WriteTable(profile, {cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag}, kLabGrid, 3, 4,
              SampleLabToInks, from_lab);
+  return Save(profile, description);
+}
+
+Bytes WriteProofingProfile(const Profile& press, const Profile& device, bool paper_white,
+                           bool black_point_compensation, const char* description) {
+  const LcmsProfile lab(cmsCreateLab4Profile(nullptr));
+  const LcmsProfile press_profile = OpenLcmsProfile(press.Data());
+  const LcmsProfile device_profile = OpenLcmsProfile(device.Data());
+  Check(lab != nullptr);
+  if (!press_profile || !device_profile) return {};
+  const cmsUInt32Number device_type = PixelType(device.space());
+
+  // The press is left as an output and entered again as an input.
+  cmsHPROFILE chain[] = {lab.get(), press_profile.get(), press_profile.get(), device_profile.get()};
+  const cmsUInt32Number to_device_intent =
+      paper_white ? INTENT_ABSOLUTE_COLORIMETRIC : INTENT_RELATIVE_COLORIMETRIC;
+  cmsUInt32Number intents[] = {INTENT_RELATIVE_COLORIMETRIC, INTENT_RELATIVE_COLORIMETRIC,
+                               to_device_intent, to_device_intent};
+  cmsBool compensations[4];
+  std::fill(std::begin(compensations), std::end(compensations), black_point_compensation);
+  cmsFloat64Number adaptations[] = {1, 1, 1, 1};
+  const LcmsTransform through_press(
+      cmsCreateExtendedTransform(nullptr, 4, chain, compensations, intents, adaptations, nullptr, 0,
+                                 TYPE_LabV2_16, device_type, cmsFLAGS_NOCACHE));
+  const LcmsTransform from_device(cmsCreateTransform(device_profile.get(), device_type, lab.get(),
+                                                     TYPE_LabV2_16, INTENT_RELATIVE_COLORIMETRIC,
+                                                     cmsFLAGS_NOCACHE));
+  if (!through_press || !from_device) return {};
+
+  const int channels = device.channels();
+  const LcmsProfile profile = NewProfile(cmsSigOutputClass, device.space(), cmsSigLabData);
+  WriteTable(profile, {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag},
+             channels == 4 ? kInkGrid : kLabGrid, channels, 3, SampleThrough, from_device);
+  WriteTable(profile, {cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag}, kLabGrid, 3, channels,
+             SampleThrough, through_press);
   return Save(profile, description);
 }
 

@@ -23,5 +23,10 @@ Bytes WriteSrgbProfile(ProfileSpace space, const char* description);
 Bytes WriteCalibratedProfile(ProfileSpace space, const Calibration& calibration,
                              const char* description);
 Bytes WritePressProfile(const char* description);
+// An output profile of `device` that shows the colours as `press` would print them: colours reach
+// the device through the press's gamut, and the press's paper is simulated when `paper_white` is
+// set. Empty when the two cannot be linked.
+Bytes WriteProofingProfile(const Profile& press, const Profile& device, bool paper_white,
+                           bool black_point_compensation, const char* description);
 
 }  // namespace zolf::kce

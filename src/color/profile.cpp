@@ -134,6 +134,19 @@ Ref<const Profile> Profile::Press() {
   return Ref(new Profile(Origin::kPress, ProfileSpace::kCmyk, "Zolf coated press"));
 }
 
+Ref<const Profile> Profile::Proofing(const Ref<const Profile>& press,
+                                     const Ref<const Profile>& device, bool paper_white,
+                                     bool black_point_compensation) {
+  if (!press || !device || !press->can_be_destination() || !device->can_be_destination() ||
+      device->space() == ProfileSpace::kLab) {
+    return nullptr;
+  }
+  const String description = "Proof of " + press->description() + " on " + device->description();
+  const Bytes data = WriteProofingProfile(*press, *device, paper_white, black_point_compensation,
+                                          description.c_str());
+  return data.empty() ? nullptr : FromData(data);
+}
+
 int Profile::channels() const {
   if (space_ == ProfileSpace::kGray) return 1;
   return space_ == ProfileSpace::kCmyk ? 4 : 3;

@@ -49,6 +49,11 @@ class Profile final : public RefCounted {
   static Ref<const Profile> Srgb();
   static Ref<const Profile> SrgbGray();
   static Ref<const Profile> Press();
+  // A profile of `device` that shows what `press` would print, as a proof does; with
+  // `paper_white` the press's paper too. Null when either is no destination.
+  static Ref<const Profile> Proofing(const Ref<const Profile>& press,
+                                     const Ref<const Profile>& device, bool paper_white,
+                                     bool black_point_compensation);
 
   ProfileSpace space() const { return space_; }
   int channels() const;

@@ -104,6 +104,9 @@ struct ContentParams {
   bool emit_unicode = false;
   ImageOptions images;
   MarkerOptions markers;
+  // A form's drawing is kept, with metadata for the port, and drawn again wherever the form is used
+  // in the same state.
+  bool retains_forms = false;
 
   // Draws what a form's /Ref stands for, inside the form's clip and group; `matrix` maps the form's
   // space to the port's. False has the form's own content drawn.

@@ -23,6 +23,7 @@ vexel::Leaf IPParser::PaintedLeaf(Ref<const vexel::Shape> shape, PaintState& sid
   if (side.pattern) {
     if (!side.paint) side.paint = MakePatternPaint(side);
     leaf.paint_matrix = side.pattern_matrix;
+    if (side.pattern->ext_gstate) ApplyPatternState(leaf, side);
   } else if (side.is_pattern_space) {
     if (!side.paint) side.paint = Paint::Gray(1);
   } else {
@@ -52,6 +53,22 @@ Ref<const Paint> IPParser::MakePatternPaint(const PaintState& side) {
       .tiling_type = tiling.tiling_type,
       .color = tiling.is_colored ? nullptr : Paint::Constant(side.color.space, side.color.values()),
       .id = CosObjGetID(tiling.content)});
+}
+
+// A shading pattern's ExtGState holds only while the pattern paints (ISO 32000-1, 8.7.3.3).
+void IPParser::ApplyPatternState(vexel::Leaf& leaf, const PaintState& side) {
+  const EGState& entries = *side.pattern->ext_gstate;
+  IEGStateRec state = state_;
+  state.Apply(entries);
+  if (entries.soft_mask) {
+    const bool is_needed = *entries.soft_mask && !state_.clipped_out;
+    state.compositing.soft_mask = is_needed ? SoftMask(*entries.soft_mask) : nullptr;
+    state.compositing.soft_mask_matrix = pattern_base_;
+  }
+  const PaintState& own = &side == &state_.stroke ? state.stroke : state.fill;
+  leaf.compositing = state.CompositingOf(own);
+  leaf.rendering = state.rendering;
+  leaf.rendering.overprint = own.overprint;
 }
 
 Ref<const vexel::Group> IPParser::PatternCell(const Ref<const PatternResource>& pattern) {

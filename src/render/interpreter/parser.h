@@ -120,6 +120,7 @@ class IPParser : public KSAlloc {
   vexel::Leaf PaintedLeaf(Ref<const vexel::Shape> shape, PaintState& side);
   Ref<const vexel::Paint> ReplacedPaint(const vexel::Shape& shape, const PaintState& side) const;
   Ref<const vexel::Paint> MakePatternPaint(const PaintState& side);
+  void ApplyPatternState(vexel::Leaf& leaf, const PaintState& side);
   Ref<const vexel::Group> PatternCell(const Ref<const PatternResource>& pattern);
   Ref<const vexel::SoftMask> SoftMask(const Ref<const SoftMaskResource>& mask);
 
@@ -156,6 +157,7 @@ class IPParser : public KSAlloc {
   void DoXObject(std::string_view name);
   void HandleXObjectError(KSErrorCode error, std::string_view name);
   void DrawForm(CosStream form);
+  void DrawRetainedForm(CosStream form, IEGStateRec state);
   void CaptureForm(CosStream form, const FormResource& resource);
   vexel::GroupAttributes FormGroup(CosStream form, const FormResource& resource);
   // Where `content`, run in `matrix` and clipped to `box`, draws. A separate parser runs it into a

@@ -7,6 +7,7 @@
 #include "fonts/server/bound_font.h"
 #include "render/interpreter/content_params.h"
 #include "render/interpreter/text_sink.h"
+#include "render/page/state_snapshot.h"
 
 namespace zolf {
 
@@ -62,6 +63,18 @@ class RunContext : public KSAlloc {
   size_t nested_runs = 0;
   Recordings<PatternResource, vexel::Group> pattern_cells;
   Recordings<SoftMaskResource, vexel::SoftMask> soft_masks;
+  // The drawings of forms, for ContentParams::retains_forms.
+  struct RetainedDrawing {
+    const ColorSetupObject* colors;
+    GStateSnapshot state;
+    Ref<const vexel::Group> drawing;
+  };
+  struct RetainedForm {
+    CosDict resources;  // of where the metadata was made: a form without any takes those
+    Ref<const vexel::ValueDict> metadata;
+    Vector<RetainedDrawing> drawings;
+  };
+  CosObjMap<RetainedForm> retained_forms;
 
  private:
   CosObjMap<ContentFont> fonts_;

@@ -5,6 +5,7 @@
 #include "document/preferences.h"
 #include "graphics/ports/recording_port.h"
 #include "render/interpreter/parser.h"
+#include "render/resources/eps_metadata.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
 
@@ -77,7 +78,15 @@ void IPParser::DrawForm(CosStream form) {
   if (CapturesText()) return CaptureForm(form, *resource);
 
   const MarkerWriter::XObjectScope marked(markers_, form, "Form");
-  const vexel::GroupAttributes attributes = FormGroup(form, *resource);
+  vexel::GroupAttributes attributes = FormGroup(form, *resource);
+  if (params_.retains_forms) {
+    RunContext::RetainedForm& kept = context_.retained_forms[form];
+    if (!kept.metadata || kept.resources.handle() != resources_.handle()) {
+      kept.metadata = FormEpsMetadata(params_.doc, form, resources_);
+      kept.resources = resources_;
+    }
+    attributes.metadata = WithEpsMetadata(attributes.metadata, kept.metadata);
+  }
   const int outside = output_.open_groups();
   if (!output_.BeginGroup(attributes)) return;
   ScopeExit end_after_raise([&] { output_.EndGroupsDownTo(outside); });
@@ -88,10 +97,30 @@ void IPParser::DrawForm(CosStream form) {
     IEGStateRec state = state_;
     state.ctm = matrix;
     if (attributes.transparency) state.ResetTransparency();
-    IPParser(*this, form, output_.port(), std::move(state)).Run();
+    if (params_.retains_forms) {
+      DrawRetainedForm(form, std::move(state));
+    } else {
+      IPParser(*this, form, output_.port(), std::move(state)).Run();
+    }
   }
   end_after_raise.Dismiss();
   output_.EndGroupsDownTo(outside);
+}
+
+// The drawing is placed where it was recorded, so only a use at the same place can take it again.
+void IPParser::DrawRetainedForm(CosStream form, IEGStateRec state) {
+  Vector<RunContext::RetainedDrawing>& kept = context_.retained_forms[form].drawings;
+  for (const RunContext::RetainedDrawing& each : kept) {
+    if (each.colors == colors_.get() && each.state.Matches(state) &&
+        each.state.ctm() == state.ctm) {
+      return output_.port()->Draw(each.drawing);
+    }
+  }
+  vexel::RecordingPort recorder;
+  IPParser(*this, form, &recorder, state).Run();
+  const Ref<const vexel::Group> drawing = recorder.Finish();
+  kept.push_back({colors_.get(), GStateSnapshot(std::move(state)), drawing});
+  output_.port()->Draw(drawing);
 }
 
 void IPParser::CaptureForm(CosStream form, const FormResource& resource) {

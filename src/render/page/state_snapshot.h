@@ -14,6 +14,7 @@ class GStateSnapshot {
 
   // Where the form is placed plays no part, but its scale and rotation do.
   bool Matches(const IEGStateRec& state) const;
+  const vexel::Matrix& ctm() const { return state_.ctm; }
 
  private:
   const IEGStateRec state_;

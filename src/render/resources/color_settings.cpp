@@ -1,6 +1,7 @@
 #include "render/resources/color_settings.h"
 
 #include "color/catalog.h"
+#include "color/settings.h"
 #include "document/claims.h"
 #include "document/color_preferences.h"
 #include "document/document.h"
@@ -35,7 +36,91 @@ Ref<const kce::Profile> DefaultWorkingProfile(Family family) {
   return kce::Profile::FromCalibration(kce::ProfileSpace::kGray, {.gamma = {kGrayGamma}});
 }
 
+struct ThreadPreset {
+  static constexpr Layer kLayer = Layer::kRender;
+
+  String file;
+};
+
+constexpr kce::SettingKey kWorkingSpaceKeys[] = {
+    kce::SettingKey::kWorkingGray, kce::SettingKey::kWorkingRgb, kce::SettingKey::kWorkingCmyk};
+
+bool IsOfFamily(const Ref<const kce::Profile>& profile, Family family) {
+  constexpr int kChannels[] = {1, 3, 4};
+  return profile && profile->space() != kce::ProfileSpace::kLab &&
+         profile->channels() == kChannels[static_cast<size_t>(family)];
+}
+
+// Null stands for the family's default, which for RGB is the display's profile.
+void ChooseWorkingProfile(Family family, Ref<const kce::Profile> profile) {
+  ColorPreferences& prefs = ColorPrefs();
+  const auto index = static_cast<size_t>(family);
+  prefs.choices.working_spaces[index] = IsOfFamily(profile, family) ? std::move(profile) : nullptr;
+  prefs.no_working_space[index] = false;
+  ++prefs.generation;
+}
+
+// A preset names a profile by its description or by a code of the colour engine.
+void ApplyWorkingSpace(const kce::Settings& settings, Family family) {
+  const kce::SettingKey key = kWorkingSpaceKeys[static_cast<size_t>(family)];
+  if (const std::optional<uint32_t> code = settings.GetUnsigned(key)) {
+    ChooseWorkingProfile(family,
+                         *code == kce::kCodeDisplay ? nullptr : kce::ProfileFromCode(*code));
+  } else if (const std::optional<String> description = settings.GetString(key)) {
+    ChooseWorkingProfile(family, kce::ProfileFromDescription(*description));
+  } else if (Ref<const kce::Profile> profile = settings.GetProfile(key)) {
+    ChooseWorkingProfile(family, std::move(profile));
+  }
+}
+
+void ApplySwitch(const kce::Settings& settings, kce::SettingKey key, auto& field) {
+  if (const std::optional<uint32_t> value = settings.GetUnsigned(key)) {
+    field = *value != 0;
+    ++ColorPrefs().generation;
+  }
+}
+
 }  // namespace
+
+bool LoadColorSettingsPreset(std::string_view name) {
+  for (const kce::Preset& preset : kce::ListPresets()) {
+    if (preset.name != name) continue;
+    kce::Settings settings;
+    if (!settings.Load(preset.file)) return false;
+    for (const Family family : {Family::kGray, Family::kRgb, Family::kCmyk})
+      ApplyWorkingSpace(settings, family);
+    ColorPreferences& prefs = ColorPrefs();
+    ApplySwitch(settings, kce::SettingKey::kBlackPointCompensation, prefs.black_point_compensation);
+    ApplySwitch(settings, kce::SettingKey::kUseOutputIntents, prefs.choices.use_output_intents);
+    ThreadSlot<ThreadPreset>().file = preset.file;
+    return true;
+  }
+  return false;
+}
+
+const String& LastColorSettingsPreset() { return ThreadSlot<ThreadPreset>().file; }
+
+void SetWorkingSpaceByName(Family family, std::string_view name) {
+  if (static_cast<size_t>(family) >= std::size(kWorkingSpaceKeys) ||
+      name == WorkingSpaceDescription(family, false)) {
+    return;
+  }
+  ChooseWorkingProfile(
+      family, name.starts_with(kMonitorPrefix) ? nullptr : kce::ProfileFromDescription(name));
+}
+
+String WorkingSpaceDescription(Family family, bool with_monitor_prefix) {
+  constexpr std::string_view kUnknown = "Unknown Profile";
+  const auto index = static_cast<size_t>(family);
+  if (index >= std::size(kWorkingSpaceKeys)) return String(kUnknown);
+  const bool is_display = family == Family::kRgb && !ColorPrefs().choices.working_spaces[index];
+  const Ref<const kce::Profile>& profile = WorkingSpace(family)->profile();
+  String description(is_display && with_monitor_prefix ? kMonitorPrefix : "");
+  description += profile && !profile->description().empty()
+                     ? std::string_view(profile->description())
+                     : kUnknown;
+  return description;
+}
 
 const Ref<const ColorSpace>& WorkingSpace(Family family) {
   const ColorPreferences& prefs = ColorPrefs();

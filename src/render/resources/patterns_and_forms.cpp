@@ -41,6 +41,9 @@ Ref<const PatternResource> ReadPattern(const ResourceScope& scope, CosDict dict)
     Require(type == kShading, kErrBadPattern);
     pattern->shading = AcquireShading(scope, dict.Get(atoms::Shading));
     pattern->matrix = ReadMatrix(dict, kErrWrongOperandType);
+    if (const CosValue state = dict.Get(atoms::ExtGState)) {
+      pattern->ext_gstate = AcquireExtGState(scope, state);
+    }
   }
   return pattern;
 }

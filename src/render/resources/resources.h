@@ -35,13 +35,6 @@ struct TilingPattern {
   bool is_colored = true;
 };
 
-struct PatternResource : RefCounted {
-  vexel::Matrix matrix;
-  // One of these two is set.
-  std::optional<TilingPattern> tiling;
-  Ref<const vexel::Shading> shading;
-};
-
 struct FormResource : RefCounted {
   vexel::Matrix matrix;
   vexel::Rect bbox;
@@ -82,6 +75,15 @@ struct EGState : RefCounted {
   std::optional<Ref<const vexel::Function>> black_generation, undercolor_removal;
   std::optional<Ref<const vexel::TransferFunctions>> transfer;
   std::optional<Ref<const vexel::Halftone>> halftone;
+};
+
+struct PatternResource : RefCounted {
+  vexel::Matrix matrix;
+  // One of these two is set.
+  std::optional<TilingPattern> tiling;
+  Ref<const vexel::Shading> shading;
+  // A shading pattern's parameters, which hold while it paints; may be null.
+  Ref<const EGState> ext_gstate;
 };
 
 // `object` is the name of a family or an array.

@@ -99,6 +99,25 @@ TEST_F(ColorSpaces, ALongChainIsRefusedAndLeavesTheCacheUsable) {
   EXPECT_RAISES(kErrTooComplex, AcquireColorSpace(Scope(), first));
 }
 
+TEST_F(ColorSetup, TheDeviceSpacesStartAtBlack) {
+  const auto color_of = [&](const std::string& set_color) {
+    Draw(set_color + " 0 0 100 100 re f");
+    return ColorsAt({{50, 50}});
+  };
+  const std::pair<const char*, const char*> spaces[] = {
+      {"DeviceGray", "0 g"},    {"DeviceRGB", "0 0 0 rg"},    {"DeviceCMYK", "0 0 0 1 k"},
+      {"__WorkingGray", "0 g"}, {"__WorkingRGB", "0 0 0 rg"}, {"__WorkingCMYK", "0 0 0 1 k"}};
+  for (int with_profile = 0; with_profile < 2; ++with_profile) {
+    // CMYK may stand for a profile's colours too.
+    if (with_profile) SetWorkingSpace(kCmykFamily, kce::Profile::Press());
+    for (const auto& [space, black] : spaces) {
+      const std::string expected = color_of(black);
+      EXPECT_NE(expected, "444");
+      EXPECT_EQ(color_of(std::string("/") + space + " cs"), expected) << space;
+    }
+  }
+}
+
 TEST_F(ColorSetup, ResourcesAreKeptApartByTheDefaultSpaces) {
   const CosValue indexed =
       Load("[/Indexed/DeviceRGB 0<000000>]",

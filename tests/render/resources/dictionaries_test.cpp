@@ -1,5 +1,7 @@
 // Functions, shadings, patterns, forms, graphics states, soft masks and halftones.
 
+#include "graphics/ports/recording_port.h"
+#include "render/resources/eps_metadata.h"
 #include "render/resources/functions.h"
 #include "render/resources/resource_fixture.h"
 #include "zolf/draw.h"
@@ -99,6 +101,22 @@ TEST_F(Shadings, OnlyAPatternPaintsTheBackground) {
   EXPECT_EQ(ColorsAt({{5, 5}, {50, 5}, {50, 70}}), "040 202 444");
 }
 
+TEST_F(Shadings, APatternsGraphicsStateHoldsOnlyWhileItPaints) {
+  const std::string axis =
+      "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]" + kRedToBlue + ">>";
+  const std::string painted = "/Pattern cs /P scn 0 0 100 50 re f 0 1 0 rg 0 50 100 50 re f";
+  EXPECT_EQ(
+      Draw(painted, "/Pattern<</P<</PatternType 2/Shading 1 0 R/ExtGState<</ca .5>>>>>>", {axis}),
+      kNoError);
+  EXPECT_EQ(ColorsAt({{2, 25}, {97, 25}, {50, 75}}), "422 224 040");
+  // Multiplied with the green below it, red and blue give black.
+  EXPECT_EQ(
+      Draw("0 1 0 rg 0 0 100 100 re f " + painted,
+           "/Pattern<</P<</PatternType 2/Shading 1 0 R/ExtGState<</BM/Multiply>>>>>>", {axis}),
+      kNoError);
+  EXPECT_EQ(ColorsAt({{2, 25}, {97, 25}, {50, 75}}), "000 000 040");
+}
+
 TEST_F(Shadings, FaultsAreRefused) {
   const std::string rgb = "/ColorSpace/DeviceRGB/ShadingType ";
   const std::string bits = "/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8";
@@ -126,6 +144,37 @@ TEST_F(PatternsAndForms, FaultsAreRefused) {
                {{Form("/FormType 2", ""), kErrUnsupportedFormType},
                 {Form("/Matrix[0 0 0 0 0 0]", ""), kErrValueOutOfRange},
                 {Stream("", ""), kErrArrayBounds}});
+}
+
+TEST_F(PatternsAndForms, AFormIsRecordedOnceForEachPlaceAndState) {
+  MakePage("/Fm Do /Fm Do 1 0 0 rg /Fm Do 1 0 0 1 10 0 cm /Fm Do", "/XObject<</Fm 1 0 R>>",
+           {Form("", "0 0 10 10 re f")});
+  params.retains_forms = true;
+  EXPECT_EQ(Draw(), kNoError);
+  EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}}), "400 400 444");
+
+  vexel::RecordingPort port;
+  DrawContent(params, port);
+  std::vector<const vexel::Group*> drawings;
+  vexel::GraphicIterator iterator(port.Finish());
+  for (auto step = iterator.Next(); step != vexel::GraphicIterator::Step::kDone;
+       step = iterator.Next()) {
+    if (step != vexel::GraphicIterator::Step::kBeginGroup) continue;
+    const auto& metadata = iterator.group().attributes().metadata;
+    const vexel::Value* eps = metadata ? metadata->Find(kEpsMetadataKey) : nullptr;
+    if (!eps) continue;
+    const auto& info = std::get<Ref<const vexel::ValueDict>>(*eps);
+    EXPECT_EQ(std::get<double>(*info->Find("CosNum")), 1);
+    EXPECT_EQ(std::get<double>(*info->Find("HasResDependency")), 1);
+    EXPECT_EQ(std::get<double>(*info->Find("HasTransparency")), 0);
+    ASSERT_EQ(iterator.Next(), vexel::GraphicIterator::Step::kBeginGroup);
+    drawings.push_back(&iterator.group());
+  }
+  // Black twice at one place, then red there, then red elsewhere.
+  ASSERT_EQ(drawings.size(), 4u);
+  EXPECT_EQ(drawings[0], drawings[1]);
+  EXPECT_NE(drawings[1], drawings[2]);
+  EXPECT_NE(drawings[2], drawings[3]);
 }
 
 TEST_F(GraphicsStates, NewerAndKnownEntriesHold) {

@@ -1,0 +1,178 @@
+// Colour-settings presets, working spaces named by description, and output profiles.
+
+#include "render/resources/color_settings.h"
+#include "color/catalog.h"
+#include "color/icc_writer.h"
+#include "crypto/md5.h"
+#include "document/output_intent.h"
+#include "render/resources/output_profiles.h"
+#include "render/resources/resource_fixture.h"
+#include "runtime/setup.h"
+#include "support/files.h"
+#include "zolf/preferences.h"
+
+namespace zolf::test {
+namespace {
+
+using Family = vexel::ColorFamily;
+using ColorSettings = ResourceTest;
+using OutputProfiles = ResourceTest;
+
+// sRGB's primaries with no gamma: a middle gray is lighter than sRGB's.
+Bytes LinearRgb(const char* description) {
+  const kce::Calibration linear{
+      .matrix = {0.4124f, 0.2126f, 0.0193f, 0.3576f, 0.7152f, 0.1192f, 0.1805f, 0.0722f, 0.9505f}};
+  return kce::WriteCalibratedProfile(kce::ProfileSpace::kRgb, linear, description);
+}
+
+// The profile folders must be known before the colour engine first looks for profiles.
+class ProfileFolder : public TempFolder {
+ public:
+  ProfileFolder() { ThreadSlot<ThreadSetup>().color_profile_folders.emplace_back(path()); }
+};
+
+TEST_F(ColorSettings, APresetChangesHowDeviceColorsLook) {
+  const ProfileFolder folder;
+  WriteFile(folder / "linear.icc", AsChars(LinearRgb("Linear RGB")));
+  WriteFile(folder / "Linear.colorsettings",
+            "wRGB=Linear RGB\nuoi =0\nkpc =0\nwCMY=sRGB IEC61966-2.1");
+  const std::string gray = ".5 .5 .5 rg 0 0 100 100 re f";
+  Draw(gray);
+  EXPECT_EQ(ColorsAt({{50, 50}}), "222");
+
+  EXPECT_FALSE(LoadColorSettingsPreset("Missing"));
+  EXPECT_TRUE(PDPrefGetUseOutputIntents());
+  ASSERT_TRUE(LoadColorSettingsPreset("Linear"));
+  Draw(gray);
+  EXPECT_EQ(ColorsAt({{50, 50}}), "333");
+  EXPECT_EQ(std::string_view(LastColorSettingsPreset()), folder / "Linear.colorsettings");
+  EXPECT_FALSE(PDPrefGetUseOutputIntents());
+  EXPECT_FALSE(PDPrefGetBlackPointCompensation());
+  EXPECT_EQ(WorkingSpaceDescription(Family::kRgb, true), "Linear RGB");
+  // An RGB profile cannot stand for CMYK.
+  EXPECT_EQ(WorkingSpaceDescription(Family::kCmyk, false),
+            kce::DefaultCmykProfile()->description());
+}
+
+TEST_F(ColorSettings, WorkingSpacesAreChosenByDescription) {
+  const ProfileFolder folder;
+  WriteFile(folder / "linear.icc", AsChars(LinearRgb("Linear RGB")));
+  Load("null");
+  const std::string display(kce::DisplayProfile()->description());
+  EXPECT_EQ(std::string_view(WorkingSpaceDescription(Family::kRgb, true)),
+            std::string(kMonitorPrefix) + display);
+  EXPECT_EQ(std::string_view(WorkingSpaceDescription(Family::kRgb, false)), display);
+
+  SetWorkingSpaceByName(Family::kRgb, "Linear RGB");
+  EXPECT_EQ(WorkingSpace(Family::kRgb)->profile()->description(), "Linear RGB");
+  SetWorkingSpaceByName(Family::kRgb, std::string(kMonitorPrefix) + "any display");
+  EXPECT_EQ(std::string_view(WorkingSpace(Family::kRgb)->profile()->description()), display);
+  SetWorkingSpaceByName(Family::kGray, "Linear RGB");
+  EXPECT_EQ(WorkingSpace(Family::kGray)->family(), Family::kGray);
+  EXPECT_EQ(WorkingSpaceDescription(Family::kLab, false), "Unknown Profile");
+}
+
+TEST_F(ColorSettings, AnEngineProfileCanBeTheWorkingSpace) {
+  Load("null");
+  const auto linear = kce::Profile::FromData(LinearRgb("Linear RGB"));
+  const auto handle = reinterpret_cast<KCEProfile>(linear.get());
+  PDPrefSetWorkingRGB_KCE(handle);
+  EXPECT_EQ(WorkingSpace(Family::kRgb)->profile(), linear);
+  EXPECT_RAISES(kErrBadParameter, PDPrefSetWorkingCMYK_KCE(handle));
+  PDPrefSetWorkingRGB_KCE(nullptr);
+  SetUpColors({});
+  EXPECT_FALSE(colors->DeviceSpace(Family::kRgb)->profile());
+}
+
+TEST_F(OutputProfiles, ANameFindsAProfileOrAFallback) {
+  const std::string press(kce::DefaultCmykProfile()->description());
+  const auto named = [&](std::optional<std::string_view> name, bool srgb, bool intent) {
+    const OutputProfile output = CalColorProfileFromName(name, srgb, intent, doc);
+    if (!output.profile) return std::string("none");
+    return std::string(output.profile->description()) +
+           (output.is_output_intent ? " (intent)" : "");
+  };
+  Load("null");
+  EXPECT_EQ(named(press, false, false), press);
+  EXPECT_EQ(named("OIHAK", false, false), "none");
+  EXPECT_EQ(named("OIHAK", false, true), press);
+  EXPECT_EQ(named(std::nullopt, true, false), "sRGB IEC61966-2.1");
+
+  Load(StreamObject(LinearRgb("Embedded RGB"), "/N 3"), {}, "",
+       "/OutputIntents[<</S/GTS_PDFX/OutputConditionIdentifier(Custom)/DestOutputProfile 1 0 R>>]");
+  EXPECT_EQ(named("OIHAK-1", false, false), "Embedded RGB (intent)");
+  EXPECT_EQ(named("Embedded RGB", false, false), "Embedded RGB (intent)");
+  EXPECT_EQ(named("Unknown", false, true), "Embedded RGB (intent)");
+}
+
+TEST_F(OutputProfiles, AReferenceIsFollowedOnlyToPlainFilesThatMatch) {
+  const TempFolder folder;
+  const Bytes profile = LinearRgb("Referenced RGB");
+  WriteFile(folder / "right.icc", AsChars(profile));
+  WriteFile(folder / "other.icc", AsChars(LinearRgb("Referenced RGB, but another")));
+  std::string checksum = "<";
+  for (const uint8_t byte : Md5::Of(profile)) {
+    checksum += "0123456789ABCDEF"[byte >> 4];
+    checksum += "0123456789ABCDEF"[byte & 15];
+  }
+  const auto found = [&](const std::string& urls) {
+    Load("null", {}, "",
+         "/OutputIntents[<</S/GTS_PDFX/OutputConditionIdentifier(Custom)/DestOutputProfileRef"
+         "<</ProfileName(Referenced RGB)/ProfileCS(RGB )/CheckSum" +
+             checksum + ">/URLs[" + urls + "]>>>>]");
+    const Ref<const kce::Profile> referenced = DocumentOutputProfile(doc);
+    return referenced && referenced->Matches(*kce::Profile::FromData(profile));
+  };
+  EXPECT_TRUE(found("(" + folder / "right.icc" + ")"));
+  EXPECT_TRUE(found("(" + folder / "other.icc" + ")<</F(" + folder / "right.icc" + ")>>"));
+  // A device, a folder or a missing file ends the search.
+  for (const std::string& path : {std::string("/dev/zero"), folder.path(), folder / "none"})
+    EXPECT_FALSE(found("(" + path + ")(" + folder / "right.icc" + ")")) << path;
+}
+
+TEST_F(OutputProfiles, AJobDrawsIntoItsProfileOrAProof) {
+  const std::string press(kce::DefaultCmykProfile()->description());
+  const auto blue_in = [&](const OutputProfile& output) {
+    EXPECT_TRUE(output.profile);
+    if (!output.profile) return std::vector<int>();
+    const int channels = output.profile->channels();
+    std::vector<uint8_t> pixels(kSide * kSide * channels);
+    const auto port =
+        vexel::RasterPort::Make({.pixels = pixels.data(),
+                                 .row_bytes = kSide * channels,
+                                 .bounds = {0, 0, kSide, kSide},
+                                 .color_space = vexel::ColorSpace::Calibrated(output.profile)});
+    DrawContent(params, *port);
+    port->Flush();
+    return std::vector<int>(pixels.begin(), pixels.begin() + channels);
+  };
+  MakePage("0 0 1 rg 0 0 100 100 re f");
+
+  // A CMYK destination is kept only when asked for.
+  EXPECT_EQ(CalColorMakeOutputProfile({.destination_name = press}, doc).profile,
+            CalColorGetSRGBProfile());
+  EXPECT_EQ(CalColorMakeOutputProfile({.destination_name = press, .cmyk_fallback = true}, doc)
+                .profile->space(),
+            kce::ProfileSpace::kCmyk);
+  const std::vector<int> inks =
+      blue_in(CalColorMakeOutputProfile({.destination_name = press, .keep_cmyk = true}, doc));
+  ASSERT_EQ(inks.size(), 4u);
+  EXPECT_GT(inks[0], 200);
+  EXPECT_GT(inks[1], 150);
+  EXPECT_LT(inks[2], 40);
+
+  // The proof shows on sRGB the duller blue that the press can print.
+  const OutputProfileRequest proof = {.source_name = press, .use_source = true};
+  const std::vector<int> proofed = blue_in(CalColorMakeOutputProfile(proof, doc));
+  ASSERT_EQ(proofed.size(), 3u);
+  EXPECT_GT(proofed[0], 20);
+  EXPECT_LT(proofed[2], 200);
+  EXPECT_GT(proofed[2], proofed[0] + 50);
+
+  char other[] = "Other";
+  KSSetConfiguration(atoms::Product, other);
+  EXPECT_EQ(blue_in(CalColorMakeOutputProfile(proof, doc)), (std::vector<int>{0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace zolf::test
