@@ -13,7 +13,7 @@ namespace zolf::test {
 class WordsTest : public DocumentTest {
  protected:
   struct Extras {
-    std::string catalog, page, resources;
+    std::string catalog, page, resources, fonts;
     Strings objects;  // numbered from kFirstExtra
   };
   static constexpr int kFirstExtra = 8;
@@ -31,7 +31,7 @@ class WordsTest : public DocumentTest {
         "<</Type/Catalog/Pages 2 0 R" + extras.catalog + ">>",
         "<</Type/Pages/Count 1/Kids[3 0 R]>>",
         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R" + extras.page +
-            "/Resources<</Font<</F 5 0 R/U 6 0 R>>" + extras.resources + ">>>>",
+            "/Resources<</Font<</F 5 0 R/U 6 0 R" + extras.fonts + ">>" + extras.resources + ">>>>",
         StreamObject("", "BT /F 10 Tf 12 TL 100 700 Td " + content + " ET"),
         font + "]>>",
         font + "]/ToUnicode 7 0 R>>",

@@ -138,7 +138,8 @@ FontMapping& RunBuilder::MappingOf(PDFont font) {
   if (!last_font_ || last_font_->first != key) {
     auto known = fonts_.find(key);
     if (known == fonts_.end()) {
-      known = fonts_.emplace(key, std::make_unique<FontMapping>(font, rules_, output_)).first;
+      known = fonts_.emplace(key, std::make_unique<FontMapping>(font, rules_, output_, is_early_))
+                  .first;
     }
     last_font_ = &*known;
   }

@@ -1,0 +1,55 @@
+#include "words/fixtures.h"
+#include "zolf/page_edit.h"
+
+namespace zolf::test {
+namespace {
+
+class Versions : public WordsTest {
+ protected:
+  // In the order in which they were made.
+  static std::string WordsOf(PDWordFinder finder) {
+    std::string text;
+    const HeldWords words(finder, 0, HeldWords::kAll);
+    for (_t_PDWord& word : words->words) text += TextOf(&word) + "/";
+    return text;
+  }
+};
+
+// Versions 1 and 2 know a simple font's codes only by names that their encoding has.
+TEST_F(Versions, EarlyVersionsMapCodesThroughTheirEncoding) {
+  Show("(\\002 \\003 \\265 \\001 x,)Tj");
+  EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 3)), "α/Ж/μ/fi/x,/");
+  EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 1)), "\x02/\x03/µ/fi/x,/");
+  const HeldWords early(PDDocGetWordFinder(doc_, 2), 0);
+  EXPECT_TRUE(early[0].Has(kPDWordHasUnmapped));
+  EXPECT_EQ(PDWordGetCharDelta(&early[3]), -1);
+
+  // The host encoding types its bytes by their places in it.
+  const HeldWords host(PDDocGetWordFinderHost(doc_, 1), 0);
+  ASSERT_EQ(host.count(), 5);
+  EXPECT_EQ(host[2].Text(), "\xB5");
+  uint16_t types[2];
+  PDWordGetCharacterTypes(&host[4], types, 2);
+  EXPECT_EQ(types[0], kPDCharLetter);
+  EXPECT_EQ(types[1], 0xA210);
+  PDWordGetCharacterTypes(&host[3], types, 2);
+  EXPECT_EQ(types[0], kPDCharLigature);
+}
+
+TEST_F(Versions, EarlyVersionsKeepLettersCloserThanTheLinesGaps) {
+  Show("(a)Tj 15 0 Td (b)Tj 15 0 Td (c)Tj 7 0 Td (d)Tj 10 0 Td (e)Tj");
+  EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 1)), "a/b/cd/e/");
+}
+
+TEST_F(Versions, RevisionsOfVersion2DifferOnCarriageReturns) {
+  Show("(ab\\rcd)Tj");
+  for (const auto& [version, revision, count] : {std::tuple{1, 0, 2}, {2, 1, 2}, {2, 2, 1}}) {
+    const WordFinderPtr finder(PDDocCreateWordFinderUCS(doc_, 3, 0, nullptr));
+    PDWordFinderSetAlgVersions(finder.get(), static_cast<int16_t>(version),
+                               static_cast<uint16_t>(revision));
+    EXPECT_EQ(HeldWords(finder.get(), 0).count(), count) << version << "." << revision;
+  }
+}
+
+}  // namespace
+}  // namespace zolf::test
