@@ -44,6 +44,21 @@ class WordsTest : public DocumentTest {
     return doc_ = Open(MakePdf(objects));
   }
 
+  // Extras with font /C, whose two-byte codes are the characters of the same value and 1000 units
+  // wide, or high with "Identity-V"; `widths` may set others.
+  static Extras CidFont(const std::string& encoding, const std::string& widths = "") {
+    return {.fonts = "/C 8 0 R",
+            .objects = {"<</Type/Font/Subtype/Type0/BaseFont/Song/Encoding/" + encoding +
+                            "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/Song"
+                            "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+                            "/DW 1000/W[" +
+                            widths + "]>>]/ToUnicode 9 0 R>>",
+                        StreamObject("",
+                                     "begincmap 1 begincodespacerange <0000> <FFFF> "
+                                     "endcodespacerange 1 beginbfrange <0000> <FFFF> <0000> "
+                                     "endbfrange endcmap")}};
+  }
+
   static std::string TextOf(PDWord word) {
     return std::string(Utf16ToUtf8(FromBigEndian(word->Text(kPDCharIgnorable))));
   }

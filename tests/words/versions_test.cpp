@@ -1,3 +1,5 @@
+#include <regex>
+
 #include "words/fixtures.h"
 #include "zolf/page_edit.h"
 
@@ -48,6 +50,25 @@ TEST_F(Versions, RevisionsOfVersion2DifferOnCarriageReturns) {
     PDWordFinderSetAlgVersions(finder.get(), static_cast<int16_t>(version),
                                static_cast<uint16_t>(revision));
     EXPECT_EQ(HeldWords(finder.get(), 0).count(), count) << version << "." << revision;
+  }
+}
+
+TEST_F(Versions, EveryVersionReadsTheSamplePage) {
+  // The words as a referee reads them, one space apart.
+  const auto words_of = [](const std::string& text) {
+    return std::regex_replace(std::regex_replace(text, std::regex("\\s+"), " "),
+                              std::regex("^ | $"), "");
+  };
+  const std::string expected = words_of(RunCommand("pdftotext " ZOLF_SAMPLE_PDF " -").output);
+  ASSERT_FALSE(expected.empty());
+  doc_ = OpenPath(ZOLF_SAMPLE_PDF);
+  for (int16_t version = 1; version <= 4; ++version) {
+    std::string text;
+    const HeldWords words(PDDocGetWordFinder(doc_, version), 0);
+    for (const PDWord word : words->reading_order) {
+      text += TextOf(word) + (word->Has(kPDWordEndsLine | kPDWordBeforeSpace) ? " " : "");
+    }
+    EXPECT_EQ(words_of(text), expected) << version;
   }
 }
 
