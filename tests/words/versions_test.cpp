@@ -43,6 +43,22 @@ TEST_F(Versions, EarlyVersionsKeepLettersCloserThanTheLinesGaps) {
   EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 1)), "a/b/cd/e/");
 }
 
+TEST_F(Versions, EarlyVersionsEndWordsWhereTheFontChanges) {
+  const struct {
+    const char *content, *early, *late;
+  } kCases[] = {
+      {"(ab)Tj /U 10 Tf (qi)Tj", "abqui/", "abqui/"},
+      {"/U 10 Tf (qi)Tj /F 10 Tf (ab)Tj", "qui/ab/", "quiab/"},
+      {"/U 10 Tf (qi)Tj /C 10 Tf <0078>Tj", "qui/x/", "quix/"},
+      {"/C 10 Tf <0061>Tj <0062>Tj", "ab/", "ab/"},
+  };
+  for (const auto& [content, early, late] : kCases) {
+    Show(content, CidFont("Identity-H"));
+    EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 1)), early) << content;
+    EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 3)), late) << content;
+  }
+}
+
 TEST_F(Versions, RevisionsOfVersion2DifferOnCarriageReturns) {
   Show("(ab\\rcd)Tj");
   for (const auto& [version, revision, count] : {std::tuple{1, 0, 2}, {2, 1, 2}, {2, 2, 1}}) {

@@ -79,6 +79,16 @@ bool EarlyBreakMarker::Continues(uint32_t a_index, const Run& b) const {
   return a.glyph_count == 1 && b.glyph_count == 1 && gap <= mean_gaps_[a_index] / 2;
 }
 
+// Whether a word that reaches the end of run `a` ends there for the font of run `b`. A simple font
+// without a Unicode map goes on into anything but another Type 0 font; any other font only into
+// the same font or a Type 0 font without a map, and only with a word character.
+bool EarlyBreakMarker::EndsWithFont(const Run& a, const Run& b, const Glyph& b_first) const {
+  if (a.Has(kKnownByNames)) return b.Has(kType0Font) && b.font != a.font;
+  if (b.Has(kKnownByNames)) return true;
+  const bool may_go_on = b.Has(kHasToUnicode) ? b.font == a.font : b.Has(kType0Font);
+  return !may_go_on || !IsWordCharacter(b_first);
+}
+
 // A space that a negative character spacing pulls under the glyph after it.
 bool EarlyBreakMarker::IsSqueezedBreak(const Run& run, size_t index) const {
   const Glyph &space = chain_.glyphs[index], &after = chain_.glyphs[index + 1];
@@ -92,7 +102,12 @@ void EarlyBreakMarker::MarkByPlace(size_t index) {
   const Run& run = chain_.RunOf(index);
   if (glyph.Has(kLineChanges)) return;
   if (next.run != glyph.run) {
-    if (!Continues(glyph.run, chain_.RunOf(index + 1))) glyph.breaks |= kSpacedEnd;
+    const Run& next_run = chain_.RunOf(index + 1);
+    if (!Continues(glyph.run, next_run)) {
+      glyph.breaks |= kSpacedEnd;
+    } else if (EndsWithFont(run, next_run, next)) {
+      glyph.breaks |= kDelimitedEnd;
+    }
   } else if (index + 1 < run.last_glyph() && IsSqueezedBreak(run, index + 1)) {
     next.breaks = kDeleted;
   } else if (run.char_spacing > 0 &&

@@ -22,6 +22,7 @@ class EarlyBreakMarker {
   bool IsBreakCharacter(const Glyph& glyph, bool by_names) const;
   void MeasureGaps();
   bool Continues(uint32_t a, const Run& b) const;
+  bool EndsWithFont(const Run& a, const Run& b, const Glyph& b_first) const;
   bool IsSqueezedBreak(const Run& run, size_t index) const;
   void MarkByPlace(size_t index);
   void MarkByClass(size_t index, bool starts_word);

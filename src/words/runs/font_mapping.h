@@ -32,6 +32,7 @@ class FontMapping : public KSAlloc {
   }
 
   bool is_known_by_names() const { return is_known_by_names_; }
+  bool has_to_unicode() const { return to_unicode_ != nullptr; }
   // The height of the font's text at size 1.
   float ascent() const { return ascent_; }
   float descent() const { return descent_; }

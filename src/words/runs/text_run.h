@@ -75,6 +75,8 @@ enum RunFlag : uint32_t {
   kStartsBlock = 0x4000,
   kEndsBlock = 0x8000,
   kKnownByNames = 0x10000,  // its font is a simple one without /ToUnicode
+  kType0Font = 0x20000,
+  kHasToUnicode = 0x40000,
 };
 
 struct Run {
@@ -109,6 +111,7 @@ struct Run {
   uint32_t first_glyph = 0, glyph_count = 0;  // in its chain
   uint32_t end_offset = 0;                    // past its codes
   uint32_t style = 0;
+  uint32_t font = UINT32_MAX;  // in the document's table, for a shown string
   uint32_t layer_node = 0;
   KSAtom structure_type = KSAtomNull;
   KSAtom annot_subtype = KSAtomNull;
