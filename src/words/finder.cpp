@@ -54,10 +54,8 @@ void OnPagesChanged(PDDoc doc, PDPageChange change, int32_t first, int32_t last,
     if (Affects(change, first, last, words.page)) finder->DropWords();
     return;
   }
-  // Held words keep their number until their last holder lets them go.
-  const std::optional<int32_t> number =
-      finder->holders == 0 ? NumberAfterEdit(doc, words.page_dict) : std::nullopt;
-  if (number) {
+  // Held words follow their page too; a deleted page's go with their last holder.
+  if (const std::optional<int32_t> number = NumberAfterEdit(doc, words.page_dict)) {
     words.page = *number;
   } else {
     finder->DropWords();

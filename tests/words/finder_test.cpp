@@ -36,7 +36,7 @@ TEST_F(Finder, DropsAChangedPageAtItsLastRelease) {
   EXPECT_EQ(HeldWords(finder, 1).count(), 1);
 }
 
-TEST_F(Finder, IdleWordsFollowTheirPageThroughInsertionsAndDeletions) {
+TEST_F(Finder, WordsFollowTheirPageThroughInsertionsAndDeletions) {
   // The document's finder hears of each edit twice.
   for (const bool shared : {false, true}) {
     Show("(one)Tj");
@@ -48,8 +48,11 @@ TEST_F(Finder, IdleWordsFollowTheirPageThroughInsertionsAndDeletions) {
     ASSERT_TRUE(finder->words);
     EXPECT_EQ(finder->words->page, 3);
     EXPECT_EQ(HeldWords(finder, 3).operator->()->words.data(), first);
-    PDDocDeletePages(doc_, 0, 1, nullptr, nullptr);
-    EXPECT_EQ(finder->words->page, 1);
+    {
+      const HeldWords held(finder, 3);
+      PDDocDeletePages(doc_, 0, 1, nullptr, nullptr);
+      EXPECT_EQ(finder->words->page, 1);
+    }
     PDDocDeletePages(doc_, 1, 1, nullptr, nullptr);
     EXPECT_FALSE(finder->words);
   }
