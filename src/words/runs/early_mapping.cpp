@@ -103,7 +103,8 @@ void FontMapping::AddNamedGlyph(uint8_t code) {
     }
     return;
   }
-  const uint16_t index = name ? OutputEncoding::CodeIn(early_names_, name, code) : kNoOutputCode;
+  const uint16_t index =
+      name && early_names_ ? OutputEncoding::CodeIn(early_names_, name, code) : kNoOutputCode;
   const uint16_t type = index <= UINT8_MAX ? early_types_[index] : uint16_t{kCharUnclassified};
   if (type & kCharUnclassified) {
     glyphs_.push_back(
