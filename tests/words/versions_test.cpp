@@ -17,18 +17,21 @@ class Versions : public WordsTest {
   }
 };
 
-// Versions 1 and 2 know a simple font's codes only by names that their encoding has.
+// Versions 1 and 2 spell a simple font's codes through their encoding, and so keep the micro sign
+// and its byte types; a name that the glyph list lacks leaves the code as it is.
 TEST_F(Versions, EarlyVersionsMapCodesThroughTheirEncoding) {
-  Show("(\\002 \\003 \\265 \\001 x,)Tj");
-  EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 3)), "α/Ж/μ/fi/x,/");
-  EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 1)), "\x02/\x03/µ/fi/x,/");
+  Show("(\\002 \\003 \\265 \\001 x, \\004\\005 \\006)Tj");
+  EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 3)), "α/Ж/μ/fi/x,/flA/");
+  EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 1)), "α/Ж/µ/fi/x,/flA/\x06/");
   const HeldWords early(PDDocGetWordFinder(doc_, 2), 0);
-  EXPECT_TRUE(early[0].Has(kPDWordHasUnmapped));
+  EXPECT_TRUE(early[6].Has(kPDWordHasUnmapped));
   EXPECT_EQ(PDWordGetCharDelta(&early[3]), -1);
+  EXPECT_EQ(PDWordGetCharDelta(&early[5]), 0);
 
   // The host encoding types its bytes by their places in it.
   const HeldWords host(PDDocGetWordFinderHost(doc_, 1), 0);
-  ASSERT_EQ(host.count(), 5);
+  ASSERT_EQ(host.count(), 7);
+  EXPECT_EQ(host[0].Text(), "\x02");
   EXPECT_EQ(host[2].Text(), "\xB5");
   uint16_t types[2];
   PDWordGetCharacterTypes(&host[4], types, 2);

@@ -107,8 +107,17 @@ void FontMapping::AddNamedGlyph(uint8_t code) {
       name && early_names_ ? OutputEncoding::CodeIn(early_names_, name, code) : kNoOutputCode;
   const uint16_t type = index <= UINT8_MAX ? early_types_[index] : uint16_t{kCharUnclassified};
   if (type & kCharUnclassified) {
-    glyphs_.push_back(
-        {.unit = code, .breaks = kUnmapped, .marks = marks, .type = kCharUnclassified});
+    // Unicode output need not be limited to what PDFDocEncoding has a byte for.
+    std::array<char16_t, kMaxUnitsOfCode> units;
+    const size_t count =
+        name && output_.mode == OutputMode::kUnicode ? GlyphNameToUTF16(name, units) : 0;
+    for (const char16_t unit : std::span(units).first(count)) {
+      glyphs_.push_back({.unit = unit, .marks = marks, .type = EncCharClass(unit)});
+    }
+    if (count == 0) {
+      glyphs_.push_back(
+          {.unit = code, .breaks = kUnmapped, .marks = marks, .type = kCharUnclassified});
+    }
     return;
   }
   char16_t unit = static_cast<char16_t>(index);
