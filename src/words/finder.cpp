@@ -1,5 +1,7 @@
 #include "words/finder.h"
 
+#include <optional>
+
 #include "document/catalog.h"
 #include "document/document.h"
 #include "document/pages/page.h"

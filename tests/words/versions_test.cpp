@@ -41,6 +41,32 @@ TEST_F(Versions, EarlyVersionsMapCodesThroughTheirEncoding) {
   EXPECT_EQ(types[0], kPDCharLigature);
 }
 
+// Where the font says nothing, versions 1 and 2 take the names of the embedded program's own
+// encoding, and the names of the codes that a /ToUnicode map leaves out.
+TEST_F(Versions, EarlyVersionsFallBackOnTheFontsNames) {
+  const std::string program = ReadFile("/usr/share/fonts/type1/urw-base35/StandardSymbolsPS.t1");
+  const size_t clear = program.find("eexec") + 6, trailer = program.rfind("0000000000");
+  ASSERT_LT(clear, trailer);
+  const std::string widths = "/FirstChar 97/LastChar 103/Widths[500 500 500 500 500 500 500]";
+  Show("/S 10 Tf (abg)Tj /U 10 Tf ( bi)Tj",
+       {.fonts = "/S 8 0 R",
+        .objects = {"<</Type/Font/Subtype/Type1/BaseFont/StandardSymbolsPS" + widths +
+                        "/FontDescriptor<</Type/FontDescriptor/FontName/StandardSymbolsPS/Flags 4"
+                        "/FontBBox[0 -200 1000 900]/ItalicAngle 0/Ascent 900/Descent -200"
+                        "/CapHeight 700/StemV 80/FontFile 9 0 R>>>>",
+                    StreamObject("/Length1 " + std::to_string(clear) + "/Length2 " +
+                                     std::to_string(trailer - clear) + "/Length3 " +
+                                     std::to_string(program.size() - trailer),
+                                 program)}});
+  for (const int16_t version : {1, 3}) {
+    const HeldWords words(PDDocGetWordFinder(doc_, version), 0);
+    ASSERT_EQ(words.count(), 2) << version;
+    EXPECT_EQ(TextOf(&words[0]), "αβγ") << version;
+    EXPECT_EQ(TextOf(&words[1]), "bi") << version;
+    EXPECT_FALSE(words[1].Has(kPDWordHasUnmapped)) << version;
+  }
+}
+
 TEST_F(Versions, EarlyVersionsKeepLettersCloserThanTheLinesGaps) {
   Show("(a)Tj 15 0 Td (b)Tj 15 0 Td (c)Tj 7 0 Td (d)Tj 10 0 Td (e)Tj");
   EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 1)), "a/b/cd/e/");

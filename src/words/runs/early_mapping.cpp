@@ -1,6 +1,8 @@
 // How versions 1 and 2 map a font's codes. A simple font without /ToUnicode is read by its glyph
 // names, spelt through the finder's encoding and typed by the byte's place in it; other fonts take
 // their font's Unicode map as it stands, without the later versions' repairs and decompositions.
+#include <algorithm>
+
 #include "fonts/encoding_record.h"
 #include "fonts/problems.h"
 #include "glyphs/glyph_names.h"
@@ -62,10 +64,10 @@ void FontMapping::ReadEarlyNames(PDFont font) {
   if (!is_roman && !(is_expert && encoding)) marks_[' '] |= kPunctuationName;
 }
 
-FontMapping::Entry FontMapping::MapEarly(PDFontChar character, ByteSpan code) {
+FontMapping::Entry FontMapping::MapEarly(PDFont font, PDFontChar character, ByteSpan code) {
   const auto first = static_cast<uint32_t>(glyphs_.size());
   if (is_known_by_names_) {
-    AddNamedGlyph(code[0]);
+    AddNamedGlyph(font, code[0]);
   } else {
     U16String text;
     if (to_unicode_) text = TranslateCode(*to_unicode_, code);
@@ -86,15 +88,28 @@ FontMapping::Entry FontMapping::MapEarly(PDFontChar character, ByteSpan code) {
       glyph.output_code = index;
       glyph.type = (output_.types ? output_.types : HostByteTypes().data())[index];
     }
-    if (text.empty()) AddUnmapped(character);
+    // A simple font's map may well leave codes out, which its names still tell.
+    if (text.empty() && !font->IsType0()) {
+      AddNamedGlyph(font, code[0]);
+    } else if (text.empty()) {
+      AddUnmapped(character);
+    }
   }
   glyphs_[first].code_bytes = character.length;
   return {first, static_cast<uint32_t>(glyphs_.size()) - first};
 }
 
-void FontMapping::AddNamedGlyph(uint8_t code) {
+void FontMapping::AddNamedGlyph(PDFont font, uint8_t code) {
   const char* name = names_[code];
-  const uint8_t marks = marks_[code];
+  uint8_t marks = marks_[code];
+  // An embedded program's own encoding names what the font leaves to it.
+  String program_name;
+  if (!name && !rules_.config().noEncodingGuess) program_name = GlyphNameInProgram(font, code);
+  if (!program_name.empty()) {
+    name = program_name.c_str();
+    if (program_name == "space") marks |= kBreakCharacter;
+    if (IsPunctuationName(program_name)) marks |= kPunctuationName;
+  }
   if (name && output_.IsLigatureName(name)) {
     // Its letters, which count as ligature letters and as nothing else.
     for (const char letter : std::string_view(name)) {

@@ -39,9 +39,11 @@ GlyphNames FallbackNames(PDFont font, const PDWordFinderConfig& config) {
   return names;
 }
 
+}  // namespace
+
 // From the encoding of an embedded Type 1 program (ISO 32000-1, 9.6.6.2); empty for other fonts.
 // It is the last resort, since the program must be opened for it.
-String NameInProgram(PDFont font, uint8_t code) {
+String GlyphNameInProgram(PDFont font, uint8_t code) {
   String name;
   if (font->subtype != atoms::Type1 || !PDFontCheckEmbedded(font)) return name;
   TryFontData([&] {
@@ -51,8 +53,6 @@ String NameInProgram(PDFont font, uint8_t code) {
   });
   return name;
 }
-
-}  // namespace
 
 bool IsExpertFont(std::string_view name) {
   const size_t at = name.find("Exp");
@@ -145,7 +145,7 @@ U16String FontMapping::TextOf(PDFont font, PDFontChar character, ByteSpan code) 
     if (text.empty() && name) text = TextOfName(name);
   }
   if (text.empty() && !names_[code[0]] && !rules_.config().noEncodingGuess) {
-    text = TextOfName(NameInProgram(font, code[0]));
+    text = TextOfName(GlyphNameInProgram(font, code[0]));
   }
   return text;
 }

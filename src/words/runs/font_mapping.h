@@ -13,6 +13,9 @@ namespace zolf::words {
 
 // The text that a CMap gives a code; empty for none, for U+0000 and for U+FFFD.
 U16String TranslateCode(const PDCMap& cmap, ByteSpan code);
+// The name that the encoding of an embedded Type 1 program gives the code (ISO 32000-1, 9.6.6.2);
+// empty for other fonts.
+String GlyphNameInProgram(PDFont font, uint8_t code);
 // "Exp" in a font's name stands for an expert set, unless it starts "Expanded".
 bool IsExpertFont(std::string_view name);
 
@@ -27,7 +30,7 @@ class FontMapping : public KSAlloc {
     Entry& entry = character.length == 1 ? byte_codes_[code[0]]
                                          : long_codes_[uint64_t{character.code} << 8 | code.size()];
     if (entry.count == 0)
-      entry = is_early_ ? MapEarly(character, code) : Map(font, character, code);
+      entry = is_early_ ? MapEarly(font, character, code) : Map(font, character, code);
     return std::span(glyphs_).subspan(entry.first, entry.count);
   }
 
@@ -50,8 +53,8 @@ class FontMapping : public KSAlloc {
   void AddGlyphs(U16String text);
   // For versions 1 and 2.
   void ReadEarlyNames(PDFont font);
-  Entry MapEarly(PDFontChar character, ByteSpan code);
-  void AddNamedGlyph(uint8_t code);
+  Entry MapEarly(PDFont font, PDFontChar character, ByteSpan code);
+  void AddNamedGlyph(PDFont font, uint8_t code);
   void AddUnmapped(PDFontChar character);
 
   const CharacterRules& rules_;
