@@ -1,8 +1,11 @@
 #include "words/finder.h"
 
+#include <optional>
+
 #include "document/catalog.h"
 #include "document/document.h"
 #include "document/pages/page.h"
+#include "document/pages/page_tree.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
 #include "runtime/purge.h"
@@ -28,15 +31,35 @@ int16_t ResolveVersion(PDDoc doc, int16_t version) {
 }
 
 bool Affects(PDPageChange change, int32_t first, int32_t last, int32_t page) {
-  if (change == kPDPagesInserted || change == kPDPagesDeleted) return page >= first;
   if (change == kPDPagesMoved) return true;
   return change != kPDPageRotationChanged && first <= page && page <= last;
+}
+
+// The number of the page after an insertion or deletion, found by the page itself rather than from
+// the notice's range: the two notices that a shared finder hears describe the range differently.
+std::optional<int32_t> NumberAfterEdit(PDDoc doc, CosDict page) {
+  int32_t number = kNoPage;
+  const KSErrorCode error = Try([&] {
+    number = PDPageTreeIndexOfPage(page);
+    if (number >= 0 && PDPageTreeGetPageObj(doc, number) != page) number = kNoPage;
+  });
+  if (error || number < 0) return std::nullopt;
+  return number;
 }
 
 // These three hear of the documents of every thread.
 void OnPagesChanged(PDDoc doc, PDPageChange change, int32_t first, int32_t last, KSErrorCode,
                     _t_PDWordFinder* finder) {
-  if (doc == finder->doc && finder->words && Affects(change, first, last, finder->words->page)) {
+  if (doc != finder->doc || !finder->words) return;
+  words::PageWords& words = *finder->words;
+  if (change != kPDPagesInserted && change != kPDPagesDeleted) {
+    if (Affects(change, first, last, words.page)) finder->DropWords();
+    return;
+  }
+  // Held words follow their page too; a deleted page's go with their last holder.
+  if (const std::optional<int32_t> number = NumberAfterEdit(doc, words.page_dict)) {
+    words.page = *number;
+  } else {
     finder->DropWords();
   }
 }
@@ -150,11 +173,15 @@ _t_PDWordFinder::~_t_PDWordFinder() {
   Unsubscribe(kPDAnnotDidChange, OnAnnotChanged, this);
 }
 
+// From this revision of version 2 on, a carriage return is a character like any other.
+constexpr uint16_t kRevisionKeepingReturns = 2;
+
 words::AssemblyParams _t_PDWordFinder::AssemblyParams(const OutputEncoding& encoding) {
   return {.finder = this,
           .rules = rules,
           .output = encoding,
           .is_early_version = is_early_version(),
+          .return_is_space = version < 2 || (version == 2 && revision < kRevisionKeepingReturns),
           .left_to_right = left_to_right};
 }
 

@@ -17,6 +17,7 @@ namespace words {
 
 struct PageWords : KSAlloc {
   int32_t page = 0;
+  CosDict page_dict;      // which the words follow when pages are inserted or deleted
   bool is_stale = false;  // incomplete or out of date: it goes with its last holder
   bool has_layers = false;
   WordStore store;

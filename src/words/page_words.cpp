@@ -45,8 +45,10 @@ std::unique_ptr<PageWords> Build(_t_PDWordFinder& finder, PDPage page, bool foll
   if (std::exchange(finder.rules.follows_structure, follows_structure) != follows_structure) {
     finder.builder.ForgetFonts();
   }
+  finder.builder.SetEarly(finder.is_early_version());
   auto words = std::make_unique<PageWords>();
   words->page = page->number;
+  words->page_dict = page->dict;
   if (!MayExportText(finder.doc)) words->store.WipeWhenFreed();
 
   AssemblyParams params = finder.AssemblyParams(finder.output);

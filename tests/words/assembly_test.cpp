@@ -54,6 +54,38 @@ TEST_F(Assembly, GivesRightToLeftTextInLogicalOrder) {
   }
 }
 
+TEST_F(Assembly, ReadsVerticalWritingInColumnsFromTheRight) {
+  Show("/C 10 Tf <4E2D 6587 0020 5B57> Tj 20 0 Td <0041 0042> Tj", CidFont("Identity-V"));
+  EXPECT_EQ(Read(), "AB\n中|文 字\n");
+  const HeldWords words(PDDocGetWordFinder(doc_, 3), 0);
+  ASSERT_EQ(words.count(), 4);
+  for (const auto& [index, top, bottom] : {std::tuple{0, 700, 690}, {2, 670, 660}, {3, 700, 680}}) {
+    const _t_PDWord& word = words[index];
+    EXPECT_TRUE(word.IsVertical() && word.Has3(kPDWordVerticalMode));
+    EXPECT_EQ(word.box.top, top);
+    EXPECT_EQ(word.box.bottom, bottom);
+    EXPECT_EQ(word.box.left, index == 3 ? 115 : 95);
+  }
+}
+
+TEST_F(Assembly, KeepsMarksWithTheirLettersAndMendsThai) {
+  // U+0301, U+05B8 and the Thai marks take no width.
+  const Extras marks = CidFont("Identity-H", "769[0] 1464[0] 3633[0] 3636[0] 3656[0] 3661[0]");
+  const Case kCases[] = {
+      {"<0065 0301 0020 05D0 05B8 05D1>", "e\u0301 בא\u05B8\n"},
+      {"<05D1 05D0 05B8>", "א\u05B8ב\n"},
+      // Thai letters start words; a tone mark goes after the vowel above, and nikhahit with
+      // sara aa is sara am.
+      {"<0E2A 0E27 0E31 0E2A 0E14 0E35 0020 0E01 0E48 0E31 0E19 0E4D 0E32>", "ส|วั|ส|ดี กั่|นำ\n"},
+      // A space before a vowel is dropped, and a private-use variant becomes its character.
+      {"<0E01 0020 0E31 0E01 F70A>", "กั|ก่\n"},
+  };
+  for (const auto& [content, words] : kCases) {
+    Show(std::string("/C 10 Tf ") + content + " Tj", marks);
+    EXPECT_EQ(Read(), words) << content;
+  }
+}
+
 TEST_F(Assembly, ReadsColumnsUnderTheirHeading) {
   Show("(a1)Tj (a2)' 200 12 Td (b1)Tj (b2)' -200 60 Td (" + std::string(50, 'h') + ")Tj");
   EXPECT_EQ(Read(), std::string(50, 'h') + "\na1\na2\nb1\nb2\n");
@@ -98,6 +130,16 @@ TEST_F(Assembly, PlacesWordsWhereARefereeDoes) {
           << state;
       EXPECT_NEAR(vertical ? 792 - word.box.bottom : word.box.right, std::stod(edges[3 + vertical]),
                   0.01)
+          << state;
+      // The quadrilateral's baseline spans the same.
+      KSFixedQuad quad;
+      ASSERT_TRUE(PDWordGetNthQuad(&word, 0, &quad));
+      const auto along = [&](KSFixedPoint point) {
+        return vertical ? 792 - KSFixedToDouble(point.v) : KSFixedToDouble(point.h);
+      };
+      EXPECT_NEAR(std::min(along(quad.bl), along(quad.br)), std::stod(edges[1 + vertical]), 0.01)
+          << state;
+      EXPECT_NEAR(std::max(along(quad.bl), along(quad.br)), std::stod(edges[3 + vertical]), 0.01)
           << state;
     }
   }

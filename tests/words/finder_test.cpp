@@ -1,5 +1,6 @@
 #include "words/fixtures.h"
 #include "zolf/layers.h"
+#include "zolf/page_edit.h"
 
 namespace zolf::test {
 namespace {
@@ -33,6 +34,28 @@ TEST_F(Finder, DropsAChangedPageAtItsLastRelease) {
   }
   EXPECT_EQ(HeldWords(finder, 0).count(), 0);
   EXPECT_EQ(HeldWords(finder, 1).count(), 1);
+}
+
+TEST_F(Finder, WordsFollowTheirPageThroughInsertionsAndDeletions) {
+  // The document's finder hears of each edit twice.
+  for (const bool shared : {false, true}) {
+    Show("(one)Tj");
+    const WordFinderPtr own(PDDocCreateWordFinderUCS(doc_, 3, 0, nullptr));
+    const PDWordFinder finder = shared ? PDDocGetWordFinder(doc_, 3) : own.get();
+    const PDWord first = HeldWords(finder, 0).operator->()->words.data();
+    InsertPages(doc_, kPDBeforeFirstPage, Open(FlatPdf(2)));
+    PDPageRelease(PDDocCreatePage(doc_, 0, Rect(0, 0, 100, 100)));
+    ASSERT_TRUE(finder->words);
+    EXPECT_EQ(finder->words->page, 3);
+    EXPECT_EQ(HeldWords(finder, 3).operator->()->words.data(), first);
+    {
+      const HeldWords held(finder, 3);
+      PDDocDeletePages(doc_, 0, 1, nullptr, nullptr);
+      EXPECT_EQ(finder->words->page, 1);
+    }
+    PDDocDeletePages(doc_, 1, 1, nullptr, nullptr);
+    EXPECT_FALSE(finder->words);
+  }
 }
 
 TEST_F(Finder, DoesNotKeepACancelledList) {

@@ -13,7 +13,7 @@ namespace zolf::test {
 class WordsTest : public DocumentTest {
  protected:
   struct Extras {
-    std::string catalog, page, resources;
+    std::string catalog, page, resources, fonts;
     Strings objects;  // numbered from kFirstExtra
   };
   static constexpr int kFirstExtra = 8;
@@ -31,7 +31,7 @@ class WordsTest : public DocumentTest {
         "<</Type/Catalog/Pages 2 0 R" + extras.catalog + ">>",
         "<</Type/Pages/Count 1/Kids[3 0 R]>>",
         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R" + extras.page +
-            "/Resources<</Font<</F 5 0 R/U 6 0 R>>" + extras.resources + ">>>>",
+            "/Resources<</Font<</F 5 0 R/U 6 0 R" + extras.fonts + ">>" + extras.resources + ">>>>",
         StreamObject("", "BT /F 10 Tf 12 TL 100 700 Td " + content + " ET"),
         font + "]>>",
         font + "]/ToUnicode 7 0 R>>",
@@ -42,6 +42,21 @@ class WordsTest : public DocumentTest {
             "3 beginbfchar <7E> <4E2D> <5E> <D835DC00> <71> <00710075> endbfchar endcmap")};
     objects.insert(objects.end(), extras.objects.begin(), extras.objects.end());
     return doc_ = Open(MakePdf(objects));
+  }
+
+  // Extras with font /C, whose two-byte codes are the characters of the same value and 1000 units
+  // wide, or high with "Identity-V"; `widths` may set others.
+  static Extras CidFont(const std::string& encoding, const std::string& widths = "") {
+    return {.fonts = "/C 8 0 R",
+            .objects = {"<</Type/Font/Subtype/Type0/BaseFont/Song/Encoding/" + encoding +
+                            "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/Song"
+                            "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+                            "/DW 1000/W[" +
+                            widths + "]>>]/ToUnicode 9 0 R>>",
+                        StreamObject("",
+                                     "begincmap 1 begincodespacerange <0000> <FFFF> "
+                                     "endcodespacerange 1 beginbfrange <0000> <FFFF> <0000> "
+                                     "endbfrange endcmap")}};
   }
 
   static std::string TextOf(PDWord word) {

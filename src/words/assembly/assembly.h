@@ -12,7 +12,7 @@ class WordAssembly : public KSAlloc {
   WordAssembly(const AssemblyParams& params, WordStore& store, WordList& list)
       : params_(params),
         intake_(chain_, params.rules, params.left_to_right),
-        early_(chain_, params.splits_words),
+        early_(chain_, params.splits_words, params.return_is_space),
         cutter_(params_, chain_, store, list) {}
 
   // Changes the draft.

@@ -7,9 +7,8 @@ namespace {
 
 constexpr uint16_t kOwnEnd = kDelimitedEnd | kStandsApart;
 
-bool IsMark(const Glyph& glyph) {
-  return glyph.Is(kCharPunctuation) && glyph.unit != u'\'' && glyph.unit != u'\u2019';
-}
+// A simple font's code is punctuation by its glyph name.
+bool IsMark(const Glyph& glyph) { return glyph.marks & kPunctuationName; }
 bool IsJoiner(const Glyph& glyph) { return glyph.Is(kCharHyphen | kCharComma | kCharFullStop); }
 bool IsWordCharacter(const Glyph& glyph) {
   return glyph.Is(kCharLetter | kCharDigit) || glyph.Has(kUnmapped) || glyph.code_bytes == 0 ||
@@ -25,10 +24,34 @@ void EarlyBreakMarker::Add(RunDraft& draft) {
     if (is_single && draft.glyphs[0].Is(kCharSpace)) return;
     chain_.glyphs.back().breaks |= kLineEnd;
   }
+  const bool by_names = draft.run.Has(kKnownByNames);
   for (Glyph& glyph : draft.glyphs) {
-    if (glyph.Is(kCharSpace)) glyph.breaks |= kSeparator | kSpacedEnd;
+    if (IsBreakCharacter(glyph, by_names)) glyph.breaks |= kSeparator | kSpacedEnd;
   }
   chain_.Append(draft.run, draft.glyphs);
+}
+
+// A simple font's codes break by their glyph names; any other font's by their characters, among
+// which a carriage return is a space.
+bool EarlyBreakMarker::IsBreakCharacter(const Glyph& glyph, bool by_names) const {
+  if (!by_names) return glyph.Is(kCharSpace);
+  return glyph.marks & kBreakCharacter || (return_is_space_ && glyph.unit == u'\r');
+}
+
+void EarlyBreakMarker::MeasureGaps() {
+  mean_gaps_.assign(chain_.runs.size(), 0);
+  float sum = 0;
+  int pairs = 0;
+  for (size_t i = 1; i < chain_.runs.size(); ++i) {
+    const Run &previous = chain_.runs[i - 1], &run = chain_.runs[i];
+    if (chain_.glyphs[run.first_glyph - 1].Has(kLineChanges)) {
+      sum = 0;
+      pairs = 0;
+      continue;
+    }
+    sum += previous.along.Dot(run.start - previous.end);
+    mean_gaps_[i] = sum / static_cast<float>(++pairs);
+  }
 }
 
 bool EarlyBreakMarker::IsOnLine(const Run& tail, const RunDraft& draft) {
@@ -45,11 +68,33 @@ bool EarlyBreakMarker::IsOnLine(const Run& tail, const RunDraft& draft) {
   return false;
 }
 
-bool EarlyBreakMarker::Continues(const Run& a, const Run& b) const {
+bool EarlyBreakMarker::Continues(uint32_t a_index, const Run& b) const {
+  const Run& a = chain_.runs[a_index];
   if (a.layer_node != b.layer_node) return false;
   if (!a.Has(kAngled) && std::abs(a.low - b.low) > a.height() / 8) return false;
   const float gap = a.along.Dot(b.start - a.end);
-  return gap > -a.average_advance && gap < a.average_advance / 4;
+  if (gap <= -a.average_advance) return false;
+  if (gap < a.average_advance / 4) return true;
+  // Letters shown one by one stay together while their gap is well under the line's usual one.
+  return a.glyph_count == 1 && b.glyph_count == 1 && gap <= mean_gaps_[a_index] / 2;
+}
+
+// Whether a word that reaches the end of run `a` ends there for the font of run `b`. A simple font
+// without a Unicode map goes on into anything but another Type 0 font; any other font only into
+// the same font or a Type 0 font without a map, and only with a word character.
+bool EarlyBreakMarker::EndsWithFont(const Run& a, const Run& b, const Glyph& b_first) const {
+  if (a.Has(kKnownByNames)) return b.Has(kType0Font) && b.font != a.font;
+  if (b.Has(kKnownByNames)) return true;
+  const bool may_go_on = b.Has(kHasToUnicode) ? b.font == a.font : b.Has(kType0Font);
+  return !may_go_on || !IsWordCharacter(b_first);
+}
+
+// A space that a negative character spacing pulls under the glyph after it.
+bool EarlyBreakMarker::IsSqueezedBreak(const Run& run, size_t index) const {
+  const Glyph &space = chain_.glyphs[index], &after = chain_.glyphs[index + 1];
+  return run.char_spacing < 0 && space.Has(kSeparator) && run.glyph_count >= 3 &&
+         !(return_is_space_ && after.unit == u'\r') &&
+         IsSqueezed(run, chain_.glyphs[index - 1], space, after);
 }
 
 void EarlyBreakMarker::MarkByPlace(size_t index) {
@@ -57,9 +102,13 @@ void EarlyBreakMarker::MarkByPlace(size_t index) {
   const Run& run = chain_.RunOf(index);
   if (glyph.Has(kLineChanges)) return;
   if (next.run != glyph.run) {
-    if (!Continues(run, chain_.RunOf(index + 1))) glyph.breaks |= kSpacedEnd;
-  } else if (index + 1 < run.last_glyph() &&
-             IsSqueezed(run, glyph, next, chain_.glyphs[index + 2])) {
+    const Run& next_run = chain_.RunOf(index + 1);
+    if (!Continues(glyph.run, next_run)) {
+      glyph.breaks |= kSpacedEnd;
+    } else if (EndsWithFont(run, next_run, next)) {
+      glyph.breaks |= kDelimitedEnd;
+    }
+  } else if (index + 1 < run.last_glyph() && IsSqueezedBreak(run, index + 1)) {
     next.breaks = kDeleted;
   } else if (run.char_spacing > 0 &&
              run.along.Dot(next.origin - glyph.origin) >= glyph.advance + run.average_advance / 4) {
@@ -94,6 +143,7 @@ void EarlyBreakMarker::MarkByClass(size_t index, bool starts_word) {
 
 void EarlyBreakMarker::Finish() {
   if (chain_.glyphs.empty()) return;
+  MeasureGaps();
   bool starts_word = true;
   for (size_t i = 0; i + 1 < chain_.glyphs.size(); ++i) {
     const Glyph& glyph = chain_.glyphs[i];

@@ -7,9 +7,10 @@ namespace zolf::words {
 
 class EarlyBreakMarker {
  public:
-  // A typesetter that `splits_words` shows their parts apart; no hyphen joins its lines.
-  EarlyBreakMarker(RunChain& chain, bool splits_words)
-      : chain_(chain), splits_words_(splits_words) {}
+  // A typesetter that `splits_words` shows their parts apart; no hyphen joins its lines. Revisions
+  // before 2.2 take a carriage return (`return_is_space`) for a space.
+  EarlyBreakMarker(RunChain& chain, bool splits_words, bool return_is_space)
+      : chain_(chain), splits_words_(splits_words), return_is_space_(return_is_space) {}
 
   void Add(RunDraft& draft);
   // Decides all the glyphs.
@@ -18,14 +19,21 @@ class EarlyBreakMarker {
 
  private:
   bool IsOnLine(const Run& tail, const RunDraft& draft);
-  bool Continues(const Run& a, const Run& b) const;
+  bool IsBreakCharacter(const Glyph& glyph, bool by_names) const;
+  void MeasureGaps();
+  bool Continues(uint32_t a, const Run& b) const;
+  bool EndsWithFont(const Run& a, const Run& b, const Glyph& b_first) const;
+  bool IsSqueezedBreak(const Run& run, size_t index) const;
   void MarkByPlace(size_t index);
   void MarkByClass(size_t index, bool starts_word);
   bool JoinsLines(size_t index) const;
 
   RunChain& chain_;
   bool splits_words_;
+  const bool return_is_space_;
   int rises_ = 0;
+  // For each run, the mean of the gaps between the runs of its line up to it; 0 for the first.
+  Vector<float> mean_gaps_;
 };
 
 }  // namespace zolf::words

@@ -89,7 +89,8 @@ bool WordCutter::AddRecords(const Glyph& glyph) {
   if (records_.size() + needed > kMaxWordRecords) return false;
   if (spelling.size == 0) return true;
 
-  uint32_t type = params_.output.TypeOf(glyph);
+  // The early versions typed the glyph by its output code already.
+  uint32_t type = params_.is_early_version ? glyph.type : params_.output.TypeOf(glyph);
   if (glyph.Has(kHyphenated)) type = (type & ~kCharHyphen) | kCharSoftHyphen;
   if (spelling.flags != 0) {
     type |= kCharUnclassified;
@@ -198,7 +199,7 @@ void WordCutter::DescribeOffsets() {
 
 void WordCutter::DescribeLigatures() {
   for (const Member& member : members_) {
-    if (member.glyph->code_bytes != 0 || !member.glyph->Is(kCharLetter)) continue;
+    if (member.glyph->code_bytes != 0 || !member.glyph->Is(kCharCompatibilityForm)) continue;
     word_.attributes |= kPDWordHasLigature;
     if (word_.char_delta > INT8_MIN) --word_.char_delta;
   }

@@ -13,6 +13,7 @@ struct AssemblyParams {
   const OutputEncoding& output;
   bool is_early_version = false;  // 1 or 2
   bool splits_words = false;      // see EarlyBreakMarker
+  bool return_is_space = false;   // versions 1 and 2 before revision 2.2
   bool left_to_right = true;
   Box crop_box = {};  // words outside it are dropped
 };

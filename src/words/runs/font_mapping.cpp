@@ -18,12 +18,6 @@ constexpr char16_t kReplacementCharacter = 0xFFFD;
 
 bool IsPrivateUse(char16_t unit) { return unit >= 0xE000 && unit <= 0xF8FF; }
 
-// "Exp" in a name stands for an expert set, unless it starts "Expanded".
-bool IsExpertFont(std::string_view name) {
-  const size_t at = name.find("Exp");
-  return at != name.npos && !name.substr(at).starts_with("Expa");
-}
-
 // The names of the codes for which a font says nothing.
 GlyphNames FallbackNames(PDFont font, const PDWordFinderConfig& config) {
   const int32_t index = font->encoding_index;
@@ -45,9 +39,11 @@ GlyphNames FallbackNames(PDFont font, const PDWordFinderConfig& config) {
   return names;
 }
 
+}  // namespace
+
 // From the encoding of an embedded Type 1 program (ISO 32000-1, 9.6.6.2); empty for other fonts.
 // It is the last resort, since the program must be opened for it.
-String NameInProgram(PDFont font, uint8_t code) {
+String GlyphNameInProgram(PDFont font, uint8_t code) {
   String name;
   if (font->subtype != atoms::Type1 || !PDFontCheckEmbedded(font)) return name;
   TryFontData([&] {
@@ -58,7 +54,12 @@ String NameInProgram(PDFont font, uint8_t code) {
   return name;
 }
 
-U16String Translate(const PDCMap& cmap, ByteSpan code) {
+bool IsExpertFont(std::string_view name) {
+  const size_t at = name.find("Exp");
+  return at != name.npos && !name.substr(at).starts_with("Expa");
+}
+
+U16String TranslateCode(const PDCMap& cmap, ByteSpan code) {
   const CMapCode found = cmap.Lookup(code);
   if (found.kind != CMapValueKind::kCharCode && found.kind != CMapValueKind::kString) return {};
   String bytes(found.ValueSize(), '\0');
@@ -69,10 +70,9 @@ U16String Translate(const PDCMap& cmap, ByteSpan code) {
   return text;
 }
 
-}  // namespace
-
-FontMapping::FontMapping(PDFont font, const CharacterRules& rules, const OutputEncoding& output)
-    : rules_(rules), output_(output) {
+FontMapping::FontMapping(PDFont font, const CharacterRules& rules, const OutputEncoding& output,
+                         bool is_early)
+    : rules_(rules), output_(output), is_early_(is_early) {
   if (PDFontHasToUnicode(font)) {
     TryFontData([&] { to_unicode_ = PDFontAcquireUCSRec(font)->cmap; });
   }
@@ -83,7 +83,7 @@ FontMapping::FontMapping(PDFont font, const CharacterRules& rules, const OutputE
       PDFontReportMissingCMap(font);
     }
   } else {
-    TryFontData([&] { ReadNames(font); });
+    TryFontData([&] { is_early ? ReadEarlyNames(font) : ReadNames(font); });
     is_known_by_names_ = !to_unicode_;
   }
   TryFontData([&] { ReadHeight(font); });
@@ -135,17 +135,17 @@ U16String FontMapping::TextOfName(std::string_view name) const {
 
 U16String FontMapping::TextOf(PDFont font, PDFontChar character, ByteSpan code) const {
   U16String text;
-  if (to_unicode_) text = Translate(*to_unicode_, code);
+  if (to_unicode_) text = TranslateCode(*to_unicode_, code);
   if (cid_to_unicode_) {
     const uint8_t cid[] = {static_cast<uint8_t>(character.cid >> 8),
                            static_cast<uint8_t>(character.cid)};
-    text = Translate(*cid_to_unicode_, cid);
+    text = TranslateCode(*cid_to_unicode_, cid);
   }
   for (const char* name : {names_[code[0]], fallback_names_[code[0]]}) {
     if (text.empty() && name) text = TextOfName(name);
   }
   if (text.empty() && !names_[code[0]] && !rules_.config().noEncodingGuess) {
-    text = TextOfName(NameInProgram(font, code[0]));
+    text = TextOfName(GlyphNameInProgram(font, code[0]));
   }
   return text;
 }

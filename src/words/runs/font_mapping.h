@@ -11,19 +11,31 @@
 
 namespace zolf::words {
 
+// The text that a CMap gives a code; empty for none, for U+0000 and for U+FFFD.
+U16String TranslateCode(const PDCMap& cmap, ByteSpan code);
+// The name that the encoding of an embedded Type 1 program gives the code (ISO 32000-1, 9.6.6.2);
+// empty for other fonts.
+String GlyphNameInProgram(PDFont font, uint8_t code);
+// "Exp" in a font's name stands for an expert set, unless it starts "Expanded".
+bool IsExpertFont(std::string_view name);
+
 class FontMapping : public KSAlloc {
  public:
-  FontMapping(PDFont font, const CharacterRules& rules, const OutputEncoding& output);
+  // Versions 1 and 2 (`is_early`) map codes by rules of their own.
+  FontMapping(PDFont font, const CharacterRules& rules, const OutputEncoding& output,
+              bool is_early = false);
 
   // At least one glyph, without a place. Valid until the next call.
   std::span<const Glyph> GlyphsOf(PDFont font, PDFontChar character, ByteSpan code) {
     Entry& entry = character.length == 1 ? byte_codes_[code[0]]
                                          : long_codes_[uint64_t{character.code} << 8 | code.size()];
-    if (entry.count == 0) entry = Map(font, character, code);
+    if (entry.count == 0)
+      entry = is_early_ ? MapEarly(font, character, code) : Map(font, character, code);
     return std::span(glyphs_).subspan(entry.first, entry.count);
   }
 
   bool is_known_by_names() const { return is_known_by_names_; }
+  bool has_to_unicode() const { return to_unicode_ != nullptr; }
   // The height of the font's text at size 1.
   float ascent() const { return ascent_; }
   float descent() const { return descent_; }
@@ -39,6 +51,11 @@ class FontMapping : public KSAlloc {
   U16String TextOf(PDFont font, PDFontChar character, ByteSpan code) const;
   U16String TextOfName(std::string_view name) const;
   void AddGlyphs(U16String text);
+  // For versions 1 and 2.
+  void ReadEarlyNames(PDFont font);
+  Entry MapEarly(PDFont font, PDFontChar character, ByteSpan code);
+  void AddNamedGlyph(PDFont font, uint8_t code);
+  void AddUnmapped(PDFontChar character);
 
   const CharacterRules& rules_;
   const OutputEncoding& output_;
@@ -46,6 +63,10 @@ class FontMapping : public KSAlloc {
   GlyphNames names_{};
   GlyphNames fallback_names_{};  // for the glyphs of a Type 3 font whose own names say nothing
   bool is_known_by_names_ = false;
+  const bool is_early_;
+  const char* const* early_names_ = nullptr;  // the output encoding's, for versions 1 and 2
+  const uint16_t* early_types_ = nullptr;     // by output code
+  std::array<uint8_t, 256> marks_ = {};       // GlyphMark, by code
   float ascent_ = 1, descent_ = -0.25f;
 
   Vector<Glyph> glyphs_;

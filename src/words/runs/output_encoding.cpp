@@ -69,12 +69,16 @@ bool OutputEncoding::IsLigatureName(std::string_view name) const {
   return false;
 }
 
-uint16_t OutputEncoding::CodeOf(std::string_view name, uint8_t preferred) const {
-  const char* const* table = names ? names : EncodingGlyphNames(NamedEncoding::kWinAnsi).data();
+const char* const* OutputEncoding::DefaultNames() {
+  return EncodingGlyphNames(NamedEncoding::kWinAnsi).data();
+}
+
+uint16_t OutputEncoding::CodeIn(const char* const* table, std::string_view name,
+                                uint8_t preferred) {
   uint16_t code = FindName(table, name, preferred);
   if (code != kNoOutputCode) return code;
   const std::string_view plain = WithoutVariantSuffix(name);
-  if (!plain.empty()) return CodeOf(plain, 0);
+  if (!plain.empty()) return CodeIn(table, plain, 0);
   for (const auto& group : kLookAlikes) {
     if (std::ranges::find(group, name) == group.end()) continue;
     for (const std::string_view other : group) {

@@ -23,7 +23,13 @@ struct OutputEncoding {
   // Whether the name is that of a ligature, whose letters are the name's own.
   bool IsLigatureName(std::string_view name) const;
   // The code of this glyph or of one that looks like it, or kNoOutputCode.
-  uint16_t CodeOf(std::string_view name, uint8_t preferred) const;
+  uint16_t CodeOf(std::string_view name, uint8_t preferred) const {
+    return CodeIn(names ? names : DefaultNames(), name, preferred);
+  }
+  // The same in another table of 256 names.
+  static uint16_t CodeIn(const char* const* table, std::string_view name, uint8_t preferred);
+  // The host encoding's names.
+  static const char* const* DefaultNames();
   uint32_t TypeOf(const Glyph& glyph) const {
     return types && glyph.unit <= UINT8_MAX ? types[glyph.unit] : glyph.type;
   }

@@ -47,6 +47,9 @@ void RunBuilder::FromShownString(const ShownString& text, bool spacing_is_width,
   const bool vertical = widths.is_vertical();
   Run& run = draft.run = {};
   if (font.is_known_by_names()) run.flags = kKnownByNames;
+  if (font.has_to_unicode()) run.flags |= kHasToUnicode;
+  if (text.font->IsType0()) run.flags |= kType0Font;
+  run.font = text.font->index;
   // Vertical text is centred on its pen (ISO 32000-1, 9.7.4.3).
   Orient(text.matrix, vertical, vertical ? 0.5f : font.ascent(), vertical ? -0.5f : font.descent(),
          run);
@@ -138,7 +141,8 @@ FontMapping& RunBuilder::MappingOf(PDFont font) {
   if (!last_font_ || last_font_->first != key) {
     auto known = fonts_.find(key);
     if (known == fonts_.end()) {
-      known = fonts_.emplace(key, std::make_unique<FontMapping>(font, rules_, output_)).first;
+      known = fonts_.emplace(key, std::make_unique<FontMapping>(font, rules_, output_, is_early_))
+                  .first;
     }
     last_font_ = &*known;
   }

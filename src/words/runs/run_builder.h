@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "render/interpreter/text_sink.h"
 #include "words/runs/font_mapping.h"
@@ -40,6 +41,10 @@ class RunBuilder {
     return index < styles_.size() ? &styles_[index] : nullptr;
   }
 
+  // Versions 1 and 2 map codes by rules of their own.
+  void SetEarly(bool is_early) {
+    if (std::exchange(is_early_, is_early) != is_early) ForgetFonts();
+  }
   size_t font_count() const { return fonts_.size(); }
   void ForgetFonts() {
     last_font_ = nullptr;
@@ -57,6 +62,7 @@ class RunBuilder {
 
   const CharacterRules& rules_;
   const OutputEncoding& output_;
+  bool is_early_ = false;
 
   CosObjMap<std::unique_ptr<FontMapping>> fonts_;
   decltype(fonts_)::value_type* last_font_ = nullptr;

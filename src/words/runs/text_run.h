@@ -33,6 +33,12 @@ enum BreakFlag : uint16_t {
 
 inline constexpr uint16_t kNoOutputCode = 0xFFFE;
 
+// What versions 1 and 2 learn of a simple font's code from its glyph name.
+enum GlyphMark : uint8_t {
+  kBreakCharacter = 0x1,  // "space", or code 32
+  kPunctuationName = 0x2,
+};
+
 // One UTF-16 unit. A code that stands for several has one for each, all in the same place.
 struct Glyph {
   bool Is(uint32_t char_class) const { return (type & char_class) != 0; }
@@ -43,6 +49,7 @@ struct Glyph {
   uint16_t output_code = kNoOutputCode;  // in byte output, if the glyph's name gives one
   uint16_t breaks = 0;
   uint8_t code_bytes = 0;  // 0 for all but the first unit of a code
+  uint8_t marks = 0;       // GlyphMark
   uint32_t type = 0;       // CharFlag
   uint32_t offset = 0;
   uint32_t run = 0;  // in its chain
@@ -68,6 +75,8 @@ enum RunFlag : uint32_t {
   kStartsBlock = 0x4000,
   kEndsBlock = 0x8000,
   kKnownByNames = 0x10000,  // its font is a simple one without /ToUnicode
+  kType0Font = 0x20000,
+  kHasToUnicode = 0x40000,
 };
 
 struct Run {
@@ -102,6 +111,7 @@ struct Run {
   uint32_t first_glyph = 0, glyph_count = 0;  // in its chain
   uint32_t end_offset = 0;                    // past its codes
   uint32_t style = 0;
+  uint32_t font = UINT32_MAX;  // in the document's table, for a shown string
   uint32_t layer_node = 0;
   KSAtom structure_type = KSAtomNull;
   KSAtom annot_subtype = KSAtomNull;

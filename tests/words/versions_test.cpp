@@ -1,0 +1,121 @@
+#include <regex>
+
+#include "words/fixtures.h"
+#include "zolf/page_edit.h"
+
+namespace zolf::test {
+namespace {
+
+class Versions : public WordsTest {
+ protected:
+  // In the order in which they were made.
+  static std::string WordsOf(PDWordFinder finder) {
+    std::string text;
+    const HeldWords words(finder, 0, HeldWords::kAll);
+    for (_t_PDWord& word : words->words) text += TextOf(&word) + "/";
+    return text;
+  }
+};
+
+// Versions 1 and 2 spell a simple font's codes through their encoding, and so keep the micro sign
+// and its byte types; a name that the glyph list lacks leaves the code as it is.
+TEST_F(Versions, EarlyVersionsMapCodesThroughTheirEncoding) {
+  Show("(\\002 \\003 \\265 \\001 x, \\004\\005 \\006)Tj");
+  EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 3)), "α/Ж/μ/fi/x,/flA/");
+  EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 1)), "α/Ж/µ/fi/x,/flA/\x06/");
+  const HeldWords early(PDDocGetWordFinder(doc_, 2), 0);
+  EXPECT_TRUE(early[6].Has(kPDWordHasUnmapped));
+  EXPECT_EQ(PDWordGetCharDelta(&early[3]), -1);
+  EXPECT_EQ(PDWordGetCharDelta(&early[5]), 0);
+
+  // The host encoding types its bytes by their places in it.
+  const HeldWords host(PDDocGetWordFinderHost(doc_, 1), 0);
+  ASSERT_EQ(host.count(), 7);
+  EXPECT_EQ(host[0].Text(), "\x02");
+  EXPECT_EQ(host[2].Text(), "\xB5");
+  uint16_t types[2];
+  PDWordGetCharacterTypes(&host[4], types, 2);
+  EXPECT_EQ(types[0], kPDCharLetter);
+  EXPECT_EQ(types[1], 0xA210);
+  PDWordGetCharacterTypes(&host[3], types, 2);
+  EXPECT_EQ(types[0], kPDCharLigature);
+}
+
+// Where the font says nothing, versions 1 and 2 take the names of the embedded program's own
+// encoding, and the names of the codes that a /ToUnicode map leaves out.
+TEST_F(Versions, EarlyVersionsFallBackOnTheFontsNames) {
+  const std::string program = ReadFile("/usr/share/fonts/type1/urw-base35/StandardSymbolsPS.t1");
+  const size_t clear = program.find("eexec") + 6, trailer = program.rfind("0000000000");
+  ASSERT_LT(clear, trailer);
+  const std::string widths = "/FirstChar 97/LastChar 103/Widths[500 500 500 500 500 500 500]";
+  Show("/S 10 Tf (abg)Tj /U 10 Tf ( bi)Tj",
+       {.fonts = "/S 8 0 R",
+        .objects = {"<</Type/Font/Subtype/Type1/BaseFont/StandardSymbolsPS" + widths +
+                        "/FontDescriptor<</Type/FontDescriptor/FontName/StandardSymbolsPS/Flags 4"
+                        "/FontBBox[0 -200 1000 900]/ItalicAngle 0/Ascent 900/Descent -200"
+                        "/CapHeight 700/StemV 80/FontFile 9 0 R>>>>",
+                    StreamObject("/Length1 " + std::to_string(clear) + "/Length2 " +
+                                     std::to_string(trailer - clear) + "/Length3 " +
+                                     std::to_string(program.size() - trailer),
+                                 program)}});
+  for (const int16_t version : {1, 3}) {
+    const HeldWords words(PDDocGetWordFinder(doc_, version), 0);
+    ASSERT_EQ(words.count(), 2) << version;
+    EXPECT_EQ(TextOf(&words[0]), "αβγ") << version;
+    EXPECT_EQ(TextOf(&words[1]), "bi") << version;
+    EXPECT_FALSE(words[1].Has(kPDWordHasUnmapped)) << version;
+  }
+}
+
+TEST_F(Versions, EarlyVersionsKeepLettersCloserThanTheLinesGaps) {
+  Show("(a)Tj 15 0 Td (b)Tj 15 0 Td (c)Tj 7 0 Td (d)Tj 10 0 Td (e)Tj");
+  EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 1)), "a/b/cd/e/");
+}
+
+TEST_F(Versions, EarlyVersionsEndWordsWhereTheFontChanges) {
+  const struct {
+    const char *content, *early, *late;
+  } kCases[] = {
+      {"(ab)Tj /U 10 Tf (qi)Tj", "abqui/", "abqui/"},
+      {"/U 10 Tf (qi)Tj /F 10 Tf (ab)Tj", "qui/ab/", "quiab/"},
+      {"/U 10 Tf (qi)Tj /C 10 Tf <0078>Tj", "qui/x/", "quix/"},
+      {"/C 10 Tf <0061>Tj <0062>Tj", "ab/", "ab/"},
+  };
+  for (const auto& [content, early, late] : kCases) {
+    Show(content, CidFont("Identity-H"));
+    EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 1)), early) << content;
+    EXPECT_EQ(WordsOf(PDDocGetWordFinder(doc_, 3)), late) << content;
+  }
+}
+
+TEST_F(Versions, RevisionsOfVersion2DifferOnCarriageReturns) {
+  Show("(ab\\rcd)Tj");
+  for (const auto& [version, revision, count] : {std::tuple{1, 0, 2}, {2, 1, 2}, {2, 2, 1}}) {
+    const WordFinderPtr finder(PDDocCreateWordFinderUCS(doc_, 3, 0, nullptr));
+    PDWordFinderSetAlgVersions(finder.get(), static_cast<int16_t>(version),
+                               static_cast<uint16_t>(revision));
+    EXPECT_EQ(HeldWords(finder.get(), 0).count(), count) << version << "." << revision;
+  }
+}
+
+TEST_F(Versions, EveryVersionReadsTheSamplePage) {
+  // The words as a referee reads them, one space apart.
+  const auto words_of = [](const std::string& text) {
+    return std::regex_replace(std::regex_replace(text, std::regex("\\s+"), " "),
+                              std::regex("^ | $"), "");
+  };
+  const std::string expected = words_of(RunCommand("pdftotext " ZOLF_SAMPLE_PDF " -").output);
+  ASSERT_FALSE(expected.empty());
+  doc_ = OpenPath(ZOLF_SAMPLE_PDF);
+  for (int16_t version = 1; version <= 4; ++version) {
+    std::string text;
+    const HeldWords words(PDDocGetWordFinder(doc_, version), 0);
+    for (const PDWord word : words->reading_order) {
+      text += TextOf(word) + (word->Has(kPDWordEndsLine | kPDWordBeforeSpace) ? " " : "");
+    }
+    EXPECT_EQ(words_of(text), expected) << version;
+  }
+}
+
+}  // namespace
+}  // namespace zolf::test
