@@ -89,6 +89,8 @@ void GXMachine::Begin() {
 }
 
 void GXMachine::End() {
+  // The matte goes onto the port, which a running thread may be drawing into.
+  if (thread_ && thread_->state() == KSThread::kRunning) KSRenderingThreadStopPrevious();
   if (options_.matte_at_end && summary().painted && ProofsPaperWhite()) {
     PaintArea(vexel::BlendMode::kMultiply);
   }
