@@ -31,7 +31,6 @@ struct MachineOptions {
   bool raise_if_busy = false;  // stop, to be resumed, and do not wait for bytes
   int target_xobject = -1;
   std::function<bool()> should_yield;  // asked after each batch; true stops for now
-  bool progressive_images = false;
   // Renders on a background thread of the calling thread's manager, when it has one.
   bool use_rendering_thread = false;
 };

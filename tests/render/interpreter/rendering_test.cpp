@@ -1,10 +1,12 @@
 // Drawing through the display tree: passes after each batch, and the rendering thread.
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "render/interpreter/content_fixture.h"
 #include "render/interpreter/rendering_thread.h"
+#include "support/library.h"
 
 namespace zolf::test {
 namespace {
@@ -201,6 +203,57 @@ TEST_F(RenderingThread, AMachineThatGoesStopsItsThread) {
   }
   EXPECT_FALSE(KSRenderingThreadIsActive());
   KSThreadManagerCallCompletionRoutines();
+}
+
+TEST_F(RenderingThread, EachLibraryThreadStopsOnlyItsOwn) {
+  MakePage(kManyBatches);
+  GXMachine machine(params, NewPort(), kThreaded);
+  machine.Draw();
+  ASSERT_TRUE(KSRenderingThreadIsActive());
+  // Another host thread's drawing neither sees this thread's rendering nor stops it.
+  std::thread([] {
+    const StartedLibrary library;
+    EXPECT_FALSE(KSRenderingThreadIsActive());
+    EXPECT_TRUE(KSRenderingThreadStopPrevious());
+  }).join();
+  EXPECT_TRUE(KSRenderingThreadIsActive());
+  EXPECT_NE(machine.rendering_thread(), nullptr);
+  WaitForThread(machine.rendering_thread());
+  KSThreadManagerCallCompletionRoutines();
+}
+
+// Each thread starts the library, and has a document of its own.
+class RenderingOnAThread : public Rendering {
+ public:
+  std::vector<uint8_t> DrawOften() {
+    const StartedLibrary library;
+    MakePage(kManyBatches + "BT /F 20 Tf 2 12 Td (Ab) Tj ET");
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 5; ++i) {
+      GXMachine machine(params, NewPort(), {.should_yield = [] { return true; }});
+      pixels = DrawByMachine(machine);
+    }
+    PDDocClose(std::exchange(doc, nullptr));
+    params = {};
+    return pixels;
+  }
+
+ private:
+  void TestBody() override {}
+};
+
+TEST(RenderingThreads, EightDrawAlike) {
+  constexpr int kThreads = 8;
+  std::vector<uint8_t> pixels[kThreads];
+  // A fixture saves and restores GoogleTest's flags, which no two threads may do at once.
+  RenderingOnAThread fixtures[kThreads];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] { pixels[i] = fixtures[i].DrawOften(); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 1; i < kThreads; ++i) EXPECT_EQ(pixels[i], pixels[0]);
+  EXPECT_LT(std::ranges::min(pixels[0]), 100);
 }
 
 }  // namespace
