@@ -66,7 +66,8 @@ TEST_F(Rendering, AMachineDrawsWhatOnePassDraws) {
       {"q 2 0 0 2 10 10 cm /X Do Q 5 5 9 9 re f",
        form,
        {Form("/Group<</S/Transparency/K true>>", "1 0 0 rg 0 0 20 20 re f")}},
-      {"BT /F 30 Tf 5 40 Td (Hi) Tj 1 Tr 5 10 Td (Ho) Tj ET"},
+      {"BT /F 30 Tf 5 40 Td (Hi) Tj 1 Tr 5 10 Td (Ho) Tj 3 Tr 0 30 Td (In) Tj ET"},
+      {"BT /F 40 Tf 7 Tr 5 30 Td (Hi) Tj ET 1 0 0 rg 0 0 99 99 re f"},
       {"0 0 1 rg 0 0 50 50 re f Q 1 0 0 rg 20 20 50 50 re f"},  // ends at the error
       {"q 10 10 80 80 re W n " + Repeat("1 w ", 3000) + " 0 1 0 rg 0 0 99 99 re f Q"},
   };
