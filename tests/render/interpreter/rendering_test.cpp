@@ -257,5 +257,20 @@ TEST(RenderingThreads, EightDrawAlike) {
   EXPECT_LT(std::ranges::min(pixels[0]), 100);
 }
 
+TEST_F(RenderingThread, RendersWhileTheInterpreterGoesOn) {
+  MakePage(kManyBatches + "BT /F 20 Tf 2 12 Td (Ab) Tj ET");
+  // The thread's caches are made here, before two threads share them.
+  Draw();
+  const std::vector<uint8_t> expected = Pixels();
+  GXMachine machine(params, NewPort(), {.use_rendering_thread = true});
+  // A host asks again now and then, while the thread renders.
+  for (int runs = 0; runs < 10000 && !machine.Draw().done; ++runs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(machine.state(), GXMachine::kEnded);
+  EXPECT_EQ(Pixels(), expected);
+  EXPECT_FALSE(KSRenderingThreadIsActive());
+}
+
 }  // namespace
 }  // namespace zolf::test
