@@ -147,7 +147,7 @@ bool KSRenderingThreadStopPrevious() {
   return true;
 }
 
-bool KSRenderingThreadIsActive() {
+KSBool KSRenderingThreadIsActive() {
   const ActiveRenderingThread* active = FindThreadSlot<ActiveRenderingThread>();
   return active && active->thread;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "runtime/background_thread.h"
+#include "zolf/base.h"
 
 namespace zolf {
 
@@ -46,8 +47,8 @@ class KSRenderingThread final : public KSThread {
 // Stops the calling thread's active rendering thread and waits for it. False when it could not be
 // stopped; true also when there was none.
 bool KSRenderingThreadStopPrevious();
-// Whether the calling thread has an active rendering thread.
-bool KSRenderingThreadIsActive();
+// Whether the calling thread has an active rendering thread. Entry 540 of the "RaroRudu" table.
+KSBool KSRenderingThreadIsActive();
 // For a machine that goes away: stops its thread and hands it to the thread's manager to destroy.
 void KSRenderingThreadRelease(KSRenderingThread& thread);
 

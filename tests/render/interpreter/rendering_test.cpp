@@ -6,7 +6,9 @@
 
 #include "render/interpreter/content_fixture.h"
 #include "render/interpreter/rendering_thread.h"
+#include "runtime/atoms.h"
 #include "support/library.h"
+#include "zolf/hft.h"
 
 namespace zolf::test {
 namespace {
@@ -141,6 +143,8 @@ class RenderingThread : public Rendering {
   KSThreadManager manager_;
 };
 
+constexpr int kIsActiveSelector = 540;
+
 const MachineOptions kThreaded{.should_yield = [] { return true; }, .use_rendering_thread = true};
 
 TEST_F(RenderingThread, RendersTheTreeAndIsReapedWhenItsJobEnds) {
@@ -155,10 +159,14 @@ TEST_F(RenderingThread, RendersTheTreeAndIsReapedWhenItsJobEnds) {
   EXPECT_STREQ(thread->GetName(), "RenderingThread");
   EXPECT_FALSE(result.done);
   EXPECT_TRUE(KSRenderingThreadIsActive());
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("RaroRudu"), 0);
+  ASSERT_NE(table, nullptr);
+  const auto is_active = reinterpret_cast<KSBool (*)()>(table[kIsActiveSelector]);
+  EXPECT_EQ(is_active(), 1);
 
   WaitForThread(thread);
   KSThreadManagerCallCompletionRoutines();
-  EXPECT_FALSE(KSRenderingThreadIsActive());
+  EXPECT_EQ(is_active(), 0);
   EXPECT_EQ(machine.rendering_thread(), nullptr);
   EXPECT_EQ(DrawWaitingForThreads(machine), expected);
   EXPECT_EQ(machine.state(), GXMachine::kEnded);
