@@ -71,7 +71,7 @@ KSErrorCode GXMachine::Run() {
   if (state() == kRendered) {
     End();
     state_ = kEnded;
-  } else if (error || summary().cancelled) {
+  } else if (error || Cancelled()) {
     End();
   }
   if (error || (parser_->done() && summary().unknown_operators > 1)) Report(kErrPageHasErrors);
@@ -119,18 +119,17 @@ KSErrorCode GXMachine::Interpret() {
         result = error;
       }
     }
-    if (context_->stopped()) Stop();
-    if (result || stop || context_->stopped()) break;
+    if (Cancelled()) Stop();
+    if (result || stop || Cancelled()) break;
     if (!parser_->done()) context_->PollCancel();
-    if (context_->stopped()) Stop();
-  } while (!parser_->done() && !context_->stopped() &&
-           !(options_.should_yield && options_.should_yield()));
+    if (Cancelled()) Stop();
+  } while (!parser_->done() && !Cancelled() && !(options_.should_yield && options_.should_yield()));
   return result;
 }
 
 void GXMachine::Stop() {
   cancelled_ = true;
-  parser_->Finish();
+  if (!parser_->done()) parser_->Finish();
   FinishTree();
 }
 
@@ -140,6 +139,8 @@ void GXMachine::FinishTree() {
   tree_->Finish();
   interpreted_ = true;
 }
+
+bool GXMachine::Cancelled() const { return summary().cancelled || cancelled_; }
 
 bool GXMachine::interpreted() const { return interpreted_.load(std::memory_order_acquire); }
 
@@ -195,7 +196,7 @@ IEDrawResult GXMachine::Result() const {
   const bool has_target = options_.target_xobject >= 0;
   const bool reached = (done || has_target) && options_.target_xobject <= summary().xobjects;
   const bool running = thread_ && thread_->state() == KSThread::kRunning;
-  return {summary().cancelled, done, reached, reached, done && images_complete_, running};
+  return {Cancelled(), done, reached, reached, done && images_complete_, running};
 }
 
 }  // namespace zolf

@@ -82,6 +82,7 @@ class GXMachine {
   void Report(KSErrorCode code) const;
   IEDrawResult Result() const;
   bool interpreted() const;
+  bool Cancelled() const;
 
   const Ref<vexel::Port> port_;
   const MachineOptions options_;
@@ -95,7 +96,8 @@ class GXMachine {
   // What the passes keep, which only the thread that renders touches.
   std::unique_ptr<vexel::GraphicIterator> iterator_;
   int port_depth_ = 0;  // the groups that were open on the port before the first pass
-  KSErrorCode render_error_ = kNoError;
+  KSErrorCode render_error_ = kNoError;   // ends the rendering
+  KSErrorCode graphic_error_ = kNoError;  // of the first graphic that could not be drawn
   bool images_complete_ = true;
   KSRenderingThread* thread_ = nullptr;  // its manager owns it
 };

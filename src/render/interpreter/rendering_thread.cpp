@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "document/pages/page_errors.h"
 #include "graphics/ports/recording_port.h"
 #include "render/interpreter/drawing.h"
 #include "render/interpreter/run_context.h"
@@ -39,15 +40,24 @@ void KSRenderingThread::Render(GXMachine& machine) {
   const auto pass = [&machine] {
     auto answer = kGoOn;
     vexel::DrawStatus drawn = vexel::DrawStatus::kStopped;
-    const KSErrorCode error = Try([&] {
-      drawn = machine.port_->Draw(*machine.iterator_, [&] {
-        answer = YieldCallback(machine);
-        return answer != kGoOn;
+    // A graphic that cannot be drawn costs only itself: the iterator has passed it.
+    for (;;) {
+      const KSErrorCode error = Try([&] {
+        drawn = machine.port_->Draw(*machine.iterator_, [&] {
+          answer = YieldCallback(machine);
+          return answer != kGoOn;
+        });
       });
-    });
-    if (error) {
-      machine.render_error_ = error;
-      return PassStatus::kFailed;
+      if (!error) break;
+      if (error == kErrUserStop) {
+        machine.cancelled_ = true;
+        return PassStatus::kStopped;
+      }
+      if (IsPassingError(error)) {
+        machine.render_error_ = error;
+        return PassStatus::kFailed;
+      }
+      if (!machine.graphic_error_) machine.graphic_error_ = error;
     }
     if (drawn == vexel::DrawStatus::kComplete) return PassStatus::kComplete;
     return answer == kImageUnfinished ? PassStatus::kImageUnfinished : PassStatus::kStopped;
@@ -83,6 +93,7 @@ void KSRenderingThread::Render(GXMachine& machine) {
   } else if (machine.render_error_) {
     machine.Report(machine.render_error_);
   }
+  if (machine.graphic_error_) machine.Report(std::exchange(machine.graphic_error_, kNoError));
 }
 
 KSRenderingThread::YieldAnswer KSRenderingThread::YieldCallback(GXMachine& machine) {

@@ -71,6 +71,11 @@ TEST_F(Rendering, AMachineDrawsWhatOnePassDraws) {
       {"BT /F 30 Tf 5 40 Td (Hi) Tj 1 Tr 5 10 Td (Ho) Tj 3 Tr 0 30 Td (In) Tj ET"},
       {"BT /F 40 Tf 7 Tr 5 30 Td (Hi) Tj ET 1 0 0 rg 0 0 99 99 re f"},
       {"0 0 1 rg 0 0 50 50 re f Q 1 0 0 rg 20 20 50 50 re f"},  // ends at the error
+      // The port cannot draw an image so wide, and goes on without it.
+      {"q 50 0 0 50 0 0 cm /X Do Q 0 0 1 rg 20 20 30 30 re f",
+       form,
+       {Stream("/Subtype/Image/Width 20000000/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray",
+               "\x80")}},
       {"q 10 10 80 80 re W n " + Repeat("1 w ", 3000) + " 0 1 0 rg 0 0 99 99 re f Q"},
   };
   for (const auto& [content, resources, objects] : cases) {
