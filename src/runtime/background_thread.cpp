@@ -52,7 +52,12 @@ bool KSThread::Start() {
 
 void KSThread::Work(KSThreadContext* context) {
   if (!Try([&] { KSThreadContextApply(context); })) {
-    if (TakeMessage() == kRunMessage) Try([this] { Run(); });
+    {
+      // A stop that came first stays for the job to see.
+      const std::lock_guard lock(lock_);
+      if (message_ == kRunMessage) message_.reset();
+    }
+    Try([this] { Run(); });
   }
   KSThreadContextFree(context);
   const std::lock_guard lock(lock_);
