@@ -42,6 +42,8 @@ GXMachine::GXMachine(ContentParams params, Ref<vexel::Port> port, MachineOptions
 GXMachine::~GXMachine() {
   // The thread reads the tree, which must outlive it.
   if (thread_) KSRenderingThreadRelease(*thread_);
+  // A drawing that is not resumed leaves no group open on the port.
+  if (iterator_) Try([this] { port_->EndGroupsDownTo(port_depth_); });
 }
 
 const RunSummary& GXMachine::summary() const { return context_->summary; }

@@ -124,6 +124,21 @@ TEST_F(Rendering, ACancelInAPassEndsTheRendering) {
   EXPECT_FALSE(KSRenderingThreadIsActive());
 }
 
+TEST_F(Rendering, ADrawingThatIsNotResumedClosesWhatItsPassesOpened) {
+  MakePage("q 0 0 50 50 re W n " + Repeat("1 w ", 700) + "1 0 0 rg 0 0 9 9 re f Q");
+  params.should_cancel = [] { return true; };
+  const Ref<vexel::RasterPort> port = NewPort();
+  {
+    GXMachine machine(params, port, {});
+    const IEDrawResult result = machine.Draw();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.done);
+    EXPECT_EQ(port->open_groups(), 2);  // the root and the clip, for the next run
+  }
+  EXPECT_EQ(port->open_groups(), 0);
+  EXPECT_EQ(ColorsAt({{2, 2}}), "444");
+}
+
 TEST_F(Rendering, WithoutAThreadManagerTheMachineRendersItself) {
   MakePage(kManyBatches);
   Draw();
