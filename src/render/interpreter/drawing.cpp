@@ -198,7 +198,8 @@ IEDrawResult GXMachine::Result() const {
   const bool has_target = options_.target_xobject >= 0;
   const bool reached = (done || has_target) && options_.target_xobject <= summary().xobjects;
   const bool running = thread_ && thread_->state() == KSThread::kRunning;
-  return {Cancelled(), done, reached, reached, done && images_complete_, running};
+  // Images are drawn whole and at their final quality, never as a preview first.
+  return {Cancelled(), done, reached, reached, done, running};
 }
 
 }  // namespace zolf

@@ -98,8 +98,7 @@ class GXMachine {
   int port_depth_ = 0;  // the groups that were open on the port before the first pass
   KSErrorCode render_error_ = kNoError;   // ends the rendering
   KSErrorCode graphic_error_ = kNoError;  // of the first graphic that could not be drawn
-  bool images_complete_ = true;
-  KSRenderingThread* thread_ = nullptr;  // its manager owns it
+  KSRenderingThread* thread_ = nullptr;   // its manager owns it
 };
 
 }  // namespace zolf
