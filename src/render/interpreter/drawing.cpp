@@ -1,8 +1,10 @@
 #include "render/interpreter/drawing.h"
 
 #include "document/document.h"
+#include "graphics/ports/recording_port.h"
 #include "io/files/file.h"
 #include "render/interpreter/parser.h"
+#include "render/interpreter/rendering_thread.h"
 #include "values/time/clock.h"
 
 namespace zolf {
@@ -37,32 +39,60 @@ GXMachine::GXMachine(ContentParams params, Ref<vexel::Port> port, MachineOptions
   context_ = std::make_unique<RunContext>(std::move(params));
 }
 
-GXMachine::~GXMachine() = default;
+GXMachine::~GXMachine() {
+  // The thread reads the tree, which must outlive it.
+  if (thread_) KSRenderingThreadRelease(*thread_);
+  // A drawing that is not resumed leaves no group open on the port.
+  if (iterator_) Try([this] { port_->EndGroupsDownTo(port_depth_); });
+}
 
 const RunSummary& GXMachine::summary() const { return context_->summary; }
 
 IEDrawResult GXMachine::Draw() {
-  if (!parser_) Begin();
-  if (parser_->done()) return Result();
+  if (state() != kEnded) {
+    context_->summary.cancelled = false;
+    cancelled_ = false;
+    const KSErrorCode error = Try([this] { RaiseIfError(Run()); });
+    if (error != kErrBytesNotReady) RaiseIfError(error);
+  }
+  return Result();
+}
 
+KSErrorCode GXMachine::Run() {
+  if (state() == kNew) {
+    Begin();
+    state_ = kBegun;
+  }
   const bool xobject_had_failed = summary().xobject_failed;
-  KSErrorCode error = Interpret();
-  if (parser_->done()) End();
+  KSErrorCode error = kNoError;
+  if (!parser_->done()) {
+    error = Interpret();
+  } else if (state() == kBegun) {
+    error = StartRendering();
+  }
+  if (state() == kRendered) {
+    End();
+    state_ = kEnded;
+  } else if (error || Cancelled()) {
+    End();
+  }
   if (error || (parser_->done() && summary().unknown_operators > 1)) Report(kErrPageHasErrors);
   if (xobject_had_failed) error = kErrBadNestedContent;
-  RaiseIfError(error);
-  return Result();
+  return error;
 }
 
 void GXMachine::Begin() {
   if (options_.lazy_erase || (ProofsPaperWhite() && !options_.matte_at_end)) {
     PaintArea(vexel::BlendMode::kNormal);
   }
-  parser_ = std::make_unique<IPParser>(*context_, port_.get(),
+  tree_ = std::make_unique<vexel::RecordingPort>();
+  parser_ = std::make_unique<IPParser>(*context_, tree_.get(),
                                        IEGStateRec::Initial(context_->params.matrix));
 }
 
 void GXMachine::End() {
+  // The matte goes onto the port, which a running thread may be drawing into.
+  if (thread_ && thread_->state() == KSThread::kRunning) KSRenderingThreadStopPrevious();
   if (options_.matte_at_end && summary().painted && ProofsPaperWhite()) {
     PaintArea(vexel::BlendMode::kMultiply);
   }
@@ -71,15 +101,74 @@ void GXMachine::End() {
 KSErrorCode GXMachine::Interpret() {
   const KSFile file = context_->params.doc->file;
   const KSFileModeBinder mode(file, options_.raise_if_busy, file != nullptr);
+  KSErrorCode result = kNoError;
+  bool stop = false;
   do {
     const KSErrorCode error = Try([this] { parser_->RunBatch(); });
-    if (error == kErrBytesNotReady) return kNoError;
-    if (error == kErrUserStop) context_->summary.cancelled = true;
-    if (error) return context_->stopped() ? kNoError : kErrPageHasErrors;
+    if (error == kErrBytesNotReady) {
+      stop = true;
+    } else if (error == kErrUserStop) {
+      context_->summary.cancelled = true;
+    } else if (error && !context_->stopped()) {
+      result = kErrPageHasErrors;
+    }
+    if (context_->stopped()) Stop();
+    if (parser_->done()) FinishTree();
+    if (const KSErrorCode error = Try([this] { Render(); })) {
+      if (error == kErrBytesNotReady && options_.raise_if_busy) {
+        stop = true;
+      } else if (!result) {
+        result = error;
+      }
+    }
+    if (Cancelled()) Stop();
+    if (result || stop || Cancelled()) break;
     if (!parser_->done()) context_->PollCancel();
-    if (context_->stopped()) parser_->Finish();
-  } while (!parser_->done() && !(options_.should_yield && options_.should_yield()));
-  return kNoError;
+    if (Cancelled()) Stop();
+  } while (!parser_->done() && !Cancelled() && !(options_.should_yield && options_.should_yield()));
+  return result;
+}
+
+void GXMachine::Stop() {
+  cancelled_ = true;
+  if (!parser_->done()) parser_->Finish();
+  FinishTree();
+}
+
+void GXMachine::FinishTree() {
+  // A finished content leaves no group of its own open.
+  if (interpreted()) return;
+  tree_->Finish();
+  interpreted_ = true;
+}
+
+bool GXMachine::Cancelled() const { return summary().cancelled || cancelled_; }
+
+bool GXMachine::interpreted() const { return interpreted_.load(std::memory_order_acquire); }
+
+void GXMachine::Render() {
+  if (state() == kRendered) return;
+  if (options_.use_rendering_thread) {
+    KSThreadManagerCallCompletionRoutines();
+    KSThreadManager* const manager = KSThreadManager::Get();
+    // Without a manager no thread can be had: the passes then run here, as without the option.
+    if (!thread_ && (options_.should_yield || !manager) && KSRenderingThreadStopPrevious()) {
+      KSRenderingThread::Render(*this);
+    }
+    if (state() == kRendered || !manager) return;
+    if (!thread_) {
+      thread_ = new KSRenderingThread(this);
+      manager->AddThread(thread_);
+    }
+    if (thread_->state() == KSThread::kIdle) thread_->Start();
+  } else if (KSRenderingThreadStopPrevious()) {
+    KSRenderingThread::Render(*this);
+  }
+}
+
+KSErrorCode GXMachine::StartRendering() {
+  const KSErrorCode error = Try([this] { Render(); });
+  return error == kErrBytesNotReady && options_.raise_if_busy ? kNoError : error;
 }
 
 void GXMachine::PaintArea(vexel::BlendMode blend_mode) {
@@ -105,10 +194,12 @@ void GXMachine::Report(KSErrorCode code) const {
 }
 
 IEDrawResult GXMachine::Result() const {
-  const bool done = parser_->done() && !summary().cancelled;
+  const bool done = state() == kEnded && !thread_;
   const bool has_target = options_.target_xobject >= 0;
   const bool reached = (done || has_target) && options_.target_xobject <= summary().xobjects;
-  return {summary().cancelled, done, reached, reached, done};
+  const bool running = thread_ && thread_->state() == KSThread::kRunning;
+  // Images are drawn whole and at their final quality, never as a preview first.
+  return {Cancelled(), done, reached, reached, done, running};
 }
 
 }  // namespace zolf

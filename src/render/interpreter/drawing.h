@@ -2,14 +2,21 @@
 // Whatever happens, no group of the content stays open on the port once its run is over.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 #include "render/interpreter/content_params.h"
 
+namespace zolf::vexel {
+class GraphicIterator;
+class RecordingPort;
+}  // namespace zolf::vexel
+
 namespace zolf {
 
 class IPParser;
+class KSRenderingThread;
 class RunContext;
 
 // One pass. Raises the error of an operator that failed; what was drawn until then stays.
@@ -24,6 +31,8 @@ struct MachineOptions {
   bool raise_if_busy = false;  // stop, to be resumed, and do not wait for bytes
   int target_xobject = -1;
   std::function<bool()> should_yield;  // asked after each batch; true stops for now
+  // Renders on a background thread of the calling thread's manager, when it has one.
+  bool use_rendering_thread = false;
 };
 
 struct IEDrawResult {
@@ -32,11 +41,17 @@ struct IEDrawResult {
   bool target_reached = false;
   bool target_drawn = false;
   bool images_complete = false;
+  bool thread_running = false;
 };
 
 // A drawing that can be left and resumed. It asks `should_cancel` about twice a second.
+//
+// The interpreter builds a display tree, batch by batch, and each batch is followed by a pass that
+// renders into the port what the tree holds so far.
 class GXMachine {
  public:
+  enum State : uint32_t { kNew = 0, kBegun = 1, kRendered = 2, kEnded = 3 };
+
   GXMachine(ContentParams params, Ref<vexel::Port> port, MachineOptions options);
   GXMachine(const GXMachine&) = delete;
   GXMachine& operator=(const GXMachine&) = delete;
@@ -46,20 +61,44 @@ class GXMachine {
   // So is kErrBadNestedContent, when a run is resumed after an XObject failed.
   IEDrawResult Draw();
   const RunSummary& summary() const;
+  State state() const { return state_.load(std::memory_order_acquire); }
+  KSRenderingThread* rendering_thread() const { return thread_; }
 
  private:
+  friend class KSRenderingThread;
+  friend bool KSRenderingThreadStopPrevious();
+
+  KSErrorCode Run();
   void Begin();
   void End();
   KSErrorCode Interpret();
+  void Stop();
+  void FinishTree();
+  // After a batch: renders, or has the rendering thread render.
+  void Render();
+  KSErrorCode StartRendering();
   void PaintArea(vexel::BlendMode blend_mode);
   bool ProofsPaperWhite() const;
   void Report(KSErrorCode code) const;
   IEDrawResult Result() const;
+  bool interpreted() const;
+  bool Cancelled() const;
 
   const Ref<vexel::Port> port_;
   const MachineOptions options_;
   std::unique_ptr<RunContext> context_;
-  std::unique_ptr<IPParser> parser_;  // null until the drawing has begun
+  std::unique_ptr<vexel::RecordingPort> tree_;  // what the interpreter builds
+  std::unique_ptr<IPParser> parser_;            // null until the drawing has begun
+  std::atomic<State> state_ = kNew;
+  std::atomic<bool> cancelled_ = false;  // the summary's flag, for the rendering thread
+  std::atomic<bool> interpreted_ = false;
+
+  // What the passes keep, which only the thread that renders touches.
+  std::unique_ptr<vexel::GraphicIterator> iterator_;
+  int port_depth_ = 0;  // the groups that were open on the port before the first pass
+  KSErrorCode render_error_ = kNoError;   // ends the rendering
+  KSErrorCode graphic_error_ = kNoError;  // of the first graphic that could not be drawn
+  KSRenderingThread* thread_ = nullptr;   // its manager owns it
 };
 
 }  // namespace zolf

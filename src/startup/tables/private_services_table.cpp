@@ -44,6 +44,7 @@
 #include "io/streams/stream_entries.h"
 #include "layers/config.h"
 #include "linearization/planning/linearize.h"
+#include "render/interpreter/rendering_thread.h"
 #include "render/objects/walks.h"
 #include "render/page/custom_content.h"
 #include "render/page/drawn_layer.h"
@@ -427,7 +428,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocGetPDFEVersion>(537),
       Internal<PDDocGetPDFVTVersion>(538),
       Internal<PDDocGetPDFUAVersion>(539),
-      Direct(540, ReturnZero),
+      Internal<KSRenderingThreadIsActive>(540),
       Internal<CosDocVersionAtLeast>(546),
       Internal<CosDocGetVersionPacked>(548),
       Internal<CosDocRaiseVersion>(549),

@@ -80,6 +80,12 @@ class ContentTest : public FontDocument {
     return count;
   }
 
+  // The pixels of the last port, once what it holds is composited.
+  const std::vector<uint8_t>& Pixels() {
+    port_->Flush();
+    return pixels_;
+  }
+
   ContentParams params;
   RunSummary summary;
   Codes reports;

@@ -97,6 +97,8 @@ TEST_F(Operators, AMachineYieldsAndResumes) {
                      .should_yield = [] { return true; }});
   EXPECT_FALSE(machine.Draw().done);
   EXPECT_EQ(ColorsAt({{2, 2}}), "004");
+  // The pass after the last batch stops for the yield too, and the next run ends it.
+  EXPECT_FALSE(machine.Draw().done);
   EXPECT_TRUE(machine.Draw().done);
   EXPECT_EQ(ColorsAt({{2, 2}, {60, 2}}), "000 004");
   EXPECT_TRUE(machine.Draw().done);
