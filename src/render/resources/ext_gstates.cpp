@@ -107,7 +107,7 @@ void ReadDeviceEntries(PDDoc doc, CosDict dict, EGState& state) {
   if (const CosValue value = either(atoms::TR2, atoms::TR))
     state.transfer = ReadTransfer(doc, value);
   if (const CosValue value = dict.Get(atoms::HT)) state.halftone = AcquireHalftone(doc, value);
-  if (const CosValue value = dict.Get("HTP"))
+  if (const CosValue value = dict.Get(atoms::HTP))
     Require(CosArray(value).size() == 2, kErrBadArrayLength);
 
   state.smoothness = FindInRange(dict, atoms::SM, 0, 1);
