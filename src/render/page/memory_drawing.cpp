@@ -136,7 +136,7 @@ vexel::Rect AreaOf(const PDRasterRect& r) {
 
 DrawRequest MakeRequest(DrawOptions options, const PDRasterRect& update,
                         const PDRasterCancel* cancel, PDOCContext layers) {
-  DrawRequest request{.options = std::move(options), .layers = layers};
+  DrawRequest request{.options = options, .layers = layers};
   if (AreaOf(update) != vexel::Rect{}) request.update = AreaOf(update);
   if (cancel) request.cancel = {cancel->proc, cancel->data};
   return request;
