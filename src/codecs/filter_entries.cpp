@@ -205,7 +205,8 @@ std::optional<DCTEncodeParams> DctEncodeParamsOf(const KSDCTEncodeParamsRec& rec
 // Keeps a temporary file for as long as it is read.
 class TemporaryFileReader final : public FileReadStream {
  public:
-  explicit TemporaryFileReader(zolf::File file) : FileReadStream(file.get(), {}), kept_(file) {}
+  explicit TemporaryFileReader(zolf::File file)
+      : FileReadStream(file.get(), {}), kept_(std::move(file)) {}
 
  private:
   zolf::File kept_;

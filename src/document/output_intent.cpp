@@ -79,16 +79,16 @@ bool FitsReference(ByteSpan data, std::string_view name, std::string_view space)
 
 // ISO 32000-2, 14.11.5, table 402.
 std::optional<Bytes> FollowProfileReference(CosDict reference) {
-  const auto name = reference.FindString("ProfileName");
-  const auto checksum = reference.FindString("CheckSum");
+  const auto name = reference.FindString(atoms::ProfileName);
+  const auto checksum = reference.FindString(atoms::CheckSum);
   if (!name || !checksum) return std::nullopt;
   if (const auto known = kce::ProfileFromDescription(*name);
       known && HasChecksum(known->Data(), *checksum)) {
     return Bytes(known->Data());
   }
-  const auto space = reference.FindString("ProfileCS");
+  const auto space = reference.FindString(atoms::ProfileCS);
   if (!space) return std::nullopt;
-  for (const CosValue url : reference.FindArray("URLs")) {
+  for (const CosValue url : reference.FindArray(atoms::URLs)) {
     const auto path = url.IsString() ? url.AsString() : url.AsDict().FindString(atoms::F);
     if (!path) continue;
     // The file chooses the path, which may name a device or something huge.

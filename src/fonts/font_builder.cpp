@@ -16,7 +16,6 @@ namespace {
 constexpr size_t kLongestName = 133;
 constexpr size_t kLongestInstanceName = 126;
 constexpr size_t kLongestCollectionName = 127;
-constexpr int32_t kMostDescendants = 256;
 constexpr KSFixedRect kDefaultBBox = {0, 3 * kKSFixedHalf, kKSFixedOne, -kKSFixedHalf};
 constexpr KSFixedRect kUnknownType3BBox = {kKSFixedMax - 1, 0, 0, 0};
 
@@ -164,7 +163,7 @@ class FontBuilder {
   void BuildDescendants(_t_PDFont& font) {
     const CosArray kids = font.dict.FindArray(atoms::DescendantFonts);
     Require(kids.size() <= INT16_MAX, kErrNumberOutOfRange);
-    Require(!kids.empty() && kids.size() <= kMostDescendants, kErrBadFont);
+    Require(!kids.empty() && kids.size() <= limits::kFontDescendants, kErrBadFont);
     // This also ends a loop of descendants.
     Require(++depth_ <= limits::kFontDescendantDepth, kErrBadFont);
     for (CosValue kid : kids) {

@@ -35,7 +35,7 @@ class OCEnumerator : public ResourceEnumerator {
 
   void EnumAnnot(CosDict annot) override {
     if (appearances_ == Appearances::kAll) {
-      CosResourceEnumerator::EnumAnnot(annot);
+      EnumAllAppearances(annot);
     } else {
       ResourceEnumerator::EnumAnnot(annot);
     }

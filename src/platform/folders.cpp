@@ -99,7 +99,7 @@ std::string FollowLinks(const char* path) {
     const ssize_t length = readlink(current.c_str(), text, sizeof text);
     if (length <= 0) break;
     const std::string target(text, static_cast<size_t>(length));
-    current = target.starts_with('/') ? target : FolderOf(current) + target;
+    current = target.starts_with('/') ? target : FolderOf(current).append(target);
   }
   return current;
 }

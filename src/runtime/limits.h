@@ -185,6 +185,8 @@ inline constexpr size_t kActionChainDepth = 100;
 inline constexpr size_t kActionChainSteps = size_t{1} << 16;
 // The /T entries of a GoToE action.
 inline constexpr size_t kEmbeddedTargetSteps = 1000;
+// The words of a default appearance string.
+inline constexpr size_t kAppearanceTokens = 30;
 
 // ---- fonts
 
@@ -196,6 +198,9 @@ inline constexpr int kType3FontDepth = 8;
 inline constexpr size_t kCIDWidthEntries = 1 << 20;
 // The pages of reference XObjects whose fonts one enumeration lists.
 inline constexpr size_t kReferencedFontPages = 50;
+// Descendants listed by a Type 0 font, and the tables of a TrueType file whose names are read.
+inline constexpr int32_t kFontDescendants = 256;
+inline constexpr size_t kTrueTypeTablesRead = 40;
 
 // ---- render
 
@@ -219,6 +224,10 @@ inline constexpr size_t kKeptContentBytes = size_t{4} << 20;
 inline constexpr size_t kImageCacheBytes = size_t{16} << 20;
 inline constexpr size_t kLeastImageCacheBytes = size_t{512} << 10;
 inline constexpr size_t kSmallImageBytes = size_t{64} << 10;
+// The decoded data of one profile, function, mesh, halftone or inline image.
+inline constexpr size_t kResourceDataBytes = size_t{128} << 20;
+// The names of a /BM array that are tried before Normal is taken.
+inline constexpr int32_t kBlendModeNames = 10;
 
 // ---- words
 

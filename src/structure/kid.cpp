@@ -36,7 +36,7 @@ KSAtom Describe(const Kid& kid, const KidOutputs& outputs) {
       break;
     case Kid::kMarkedContent:
       DescribeMarkedContent(kid, outputs);
-      kind = KSAtomFromString("MC");
+      kind = atoms::MC;
       break;
     case Kid::kObject:
       Require(kid.page || !outputs.page, kErrBadStructure);

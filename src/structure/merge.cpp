@@ -39,7 +39,7 @@ class StructureMerger {
     merge_.ResolvePageReferences();
     if (merge_.whole_document) {
       for (const auto& [bookmark, element] : merge_.bookmark_elements) {
-        bookmark.Put("SE", CopyOf(element));
+        bookmark.Put(atoms::SE, CopyOf(element));
       }
     }
   }
@@ -174,8 +174,8 @@ class StructureMerger {
 
   // A table cell names its header cells by their identifiers (ISO 32000-1, 14.8.5.7).
   void RenameHeaders(CosDict attributes, CosDict copy) const {
-    const CosArray headers = attributes.FindArray("Headers");
-    const CosArray renamed = copy.FindArray("Headers");
+    const CosArray headers = attributes.FindArray(atoms::Headers);
+    const CosArray renamed = copy.FindArray(atoms::Headers);
     for (int32_t i = 0; i < renamed.size(); ++i) {
       const std::optional<std::string_view> id = headers[i].AsString();
       if (id && names_.Id(*id) != *id) renamed.Put(i, CosValue::NewString(cos(), names_.Id(*id)));

@@ -131,7 +131,7 @@ void ReadEscape(ByteCursor& input, String& bytes) {
     }
   } else if (const size_t letter = "nrtbf"sv.find(static_cast<char>(c));
              letter != std::string_view::npos) {
-    c = "\n\r\t\b\f"[letter];
+    c = static_cast<unsigned char>("\n\r\t\b\f"[letter]);
   }
   bytes.push_back(static_cast<char>(c));
 }

@@ -14,9 +14,9 @@ int KSstricmp(std::string_view a, std::string_view b) {
   return 0;
 }
 
-Block<char> KSstrdup(std::string_view string) {
-  Block<char> copy(static_cast<char*>(KSmallocOrRaise(string.size() + 1)));
-  KSstrcpy_safe(copy.get(), string.size() + 1, string);
+Block<char> KSstrdup(std::string_view string, size_t zeros) {
+  Block<char> copy(static_cast<char*>(KSmallocOrRaise(string.size() + zeros)));
+  std::fill_n(copy.get() + string.copy(copy.get(), string.size()), zeros, '\0');
   return copy;
 }
 

@@ -32,8 +32,9 @@ constexpr std::basic_string_view<Char> ViewOf(const Char* string) {
 // Compares as if both were in upper case.
 int KSstricmp(std::string_view a, std::string_view b);
 
-// A terminated copy that a host can free with KSfree. Raises kErrNoMemory.
-Block<char> KSstrdup(std::string_view string);
+// A copy followed by `zeros` zero bytes (one for a C string, two for UTF-16), which a host can free
+// with KSfree. Raises kErrNoMemory.
+Block<char> KSstrdup(std::string_view string, size_t zeros = 1);
 
 // Both write what fits `size` bytes with its NUL, and give false when that is not all of it. A null
 // or empty buffer is left alone; appending to one that holds no NUL empties it.

@@ -47,7 +47,7 @@ void StructureCollector::Interpret(std::string_view tag, CosDict properties, Mar
   if (tag == "Artifact") {
     marks.run_flags |= kArtifact;
     marks.structure_type = KSAtomNull;
-    if (properties.HasName(atoms::Type, KSAtomFromString("Printing"))) Replace("", marks);
+    if (properties.HasName(atoms::Type, atoms::Printing)) Replace("", marks);
   }
 }
 

@@ -204,8 +204,8 @@ TEST(RasterPort, BandsAddUpToTheWholePicture) {
   RecordingPort recorder;
   int place = 0;
   for (const Leaf& leaf : Specimens()) {
-    recorder.SetMatrix(Matrix::Translation(place % 5 * 100, place / 5 * 100) *
-                       Matrix::Scale(1.7, 1.7));
+    const int column = place % 5, row = place / 5;
+    recorder.SetMatrix(Matrix::Translation(column * 100, row * 100) * Matrix::Scale(1.7, 1.7));
     GroupAttributes attributes = GroupAttributes::ForClip(Shape::Fill(Circle({50, 50}, 60)));
     if (place++ % 2) attributes.transparency = {.isolated = place % 4 == 0, .compositing = {0.9}};
     recorder.Draw(GroupOf(attributes, leaf));

@@ -158,7 +158,7 @@ TEST(Files, AnUpdateToARemoteFileIsKeptApart) {
 
 TEST(Files, ShutDownClosesWhatWasLeftOpen) {
   const TempFolder folder;
-  File(PathOf(folder / "a"), kCreateReadWrite, File::Disposal::kLeaveOpen);
+  { const File left_open(PathOf(folder / "a"), kCreateReadWrite, File::Disposal::kLeaveOpen); }
   EXPECT_EQ(OpenError(PathOf(folder / "a"), kKSFileRead), kErrFileInUse);
   RestartLibrary(InitData());
   EXPECT_EQ(OpenError(PathOf(folder / "a"), kKSFileRead), kNoError);

@@ -1,8 +1,17 @@
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string_view>
+#include <vector>
+
 #include "document/security/permissions.h"
 #include "runtime/atoms.h"
 #include "runtime/hft.h"
 #include "support/library.h"
 #include "zolf/document.h"
+#include "zolf/page.h"
+#include "zolf/page_edit.h"
+#include "zolf/page_objects.h"
 
 namespace zolf {
 namespace {
@@ -30,6 +39,95 @@ TEST(Tables, OnlyTheClientsFormAsksForPermission) {
 
   EXPECT_RAISES(kErrUnfilledSelector, client[kUnfilled]());
   PDDocClose(doc);
+}
+
+// The library's tables as a plug-in sees them: name, version, selectors, whether a second form
+// without permission checks comes from the same server, and the selectors the interface leaves
+// empty.
+struct BuiltInTable {
+  KSAtom name;
+  uint32_t version;
+  int32_t count;
+  bool two_forms;
+  std::vector<int32_t> unfilled;
+};
+
+const BuiltInTable kBuiltInTables[] = {
+    {atoms::Core, 0x50000, 14, false, {}},
+    {KSAtomFromString("KestSupport"), 0xA0000, 130, false, {}},
+    {KSAtomFromString("KSExternalWarningHandler"), 0x70000, 4, false, {}},
+    {atoms::Cos, 0x90000, 109, false, {}},
+    {atoms::PDModel, 0x800D0000, 670, true, {277, 278, 279, 289}},
+    {KSAtomFromString("RaroRudu"), 0x800D0000, 549, true, {5, 81, 89, 130, 138, 375, 399, 400}},
+    {KSAtomFromString("CustomTool"), 0xB0000, 4, true, {}},
+    {KSAtomFromString("KSExtra"), 0x90000, 148, false, {}},
+    {KSAtomFromString("PDSRead"), 0xD0000, 53, false, {}},
+    {KSAtomFromString("PDSWrite"), 0xD0000, 54, true, {}},
+    {KSAtomFromString("ZolfLibrary"), 0xD0000, 56, false, {}},
+    {KSAtomFromString("ZolfPriv"), 0xB0000, 67, false, {10}},
+    {KSAtomFromString("KestColorHFT"), 0xC0000, 64, false, {12}},
+    {KSAtomFromString("PagePDEContent"), 0x60000, 15, true, {}},
+};
+
+// The entries of the client's form that ask for a permission first.
+const std::map<std::string_view, std::set<int32_t>> kCheckedSelectors = {
+    {"PDModel", {1,   14,  85,  105, 110, 111, 143, 145, 147, 153, 154, 155,
+                 163, 164, 223, 231, 235, 313, 322, 324, 370, 376, 493, 496}},
+    {"RaroRudu", {160, 164}},
+};
+
+TEST(Tables, EveryEntryIsFilledOrRaises) {
+  const HFT model = KSGetHFTByNameAndVersion(atoms::PDModel, kModelVersion);
+  const HFTEntry unfilled = model[kUnfilled];
+  EXPECT_RAISES(kErrUnfilledSelector, unfilled());
+
+  for (const BuiltInTable& expected : kBuiltInTables) {
+    const std::string_view name = KSAtomGetString(expected.name);
+    SCOPED_TRACE(name);
+    const HFT client = KSGetHFTByNameAndVersion(expected.name, expected.version);
+    const HFT unchecked = KSGetHFTByNameAndVersionEx(expected.name, expected.version);
+    ASSERT_TRUE(client);
+    ASSERT_EQ(unchecked != nullptr, expected.two_forms);
+    EXPECT_EQ(HFTGetVersion(client), expected.version);
+    EXPECT_TRUE(HFTHasEntry(client, expected.count));
+    EXPECT_FALSE(HFTHasEntry(client, expected.count + 1));
+
+    const auto checked = kCheckedSelectors.find(name);
+    for (int32_t selector = 1; selector <= expected.count; ++selector) {
+      ASSERT_TRUE(client[selector]) << selector;
+      const bool left_empty =
+          std::count(expected.unfilled.begin(), expected.unfilled.end(), selector) > 0;
+      if (left_empty) {
+        EXPECT_EQ(client[selector], unfilled) << selector;
+      }
+      if (!unchecked) continue;
+      const bool asks = checked != kCheckedSelectors.end() && checked->second.count(selector);
+      const bool built = client[selector] != unfilled;
+      EXPECT_EQ(client[selector] != unchecked[selector], asks && built) << selector;
+      if (asks && built) {
+        EXPECT_RAISES(kErrNotReplaceable,
+                      HFTReplaceEntry(client, selector, unfilled, kHFTEntryReplaceable));
+      }
+    }
+  }
+}
+
+TEST(Tables, ThePageEntriesOfTheClientsFormAskFirst) {
+  const HFT client = KSGetHFTByNameAndVersion(atoms::PDModel, kModelVersion);
+  const PDDoc doc = PDDocCreate();
+  const PDPage page = PDDocCreatePage(doc, kPDBeforeFirstPage, {0, 792 << 16, 612 << 16, 0});
+  PDDocDenyPermission(doc, kPDPermObjPage, kPDPermOpRotate);
+  PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpExport);
+
+  EXPECT_RAISES(kErrNotPermitted, EntryLike<PDPageSetRotate>(client, 143)(page, PDRotate{90}));
+  EXPECT_EQ(PDPageGetRotate(page), PDRotate{0});
+  const PDGraphicEnumMonitor monitor{sizeof monitor};
+  EXPECT_NE(EntryLike<PDPageEnumContents>(client, 164)(page, &monitor, nullptr), 0);
+
+  PDPageRelease(page);
+  PDDocClose(doc);
+  // A document that is gone is refused before its permissions are looked at.
+  EXPECT_RAISES(kErrBadParameter, EntryLike<PDDocSetInfo>(client, kSetInfo)(doc, "Title", "a", 1));
 }
 
 }  // namespace

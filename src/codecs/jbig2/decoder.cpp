@@ -17,7 +17,7 @@ std::optional<jbig2::SegmentList> Parse(JBIG2Globals& globals, ByteSpan data) {
   }
 }
 
-JBIG2Image ToImage(jbig2::Bitmap page) {
+JBIG2Image ToImage(const jbig2::Bitmap& page) {
   JBIG2Image image = {
       static_cast<uint32_t>(page.width()), static_cast<uint32_t>(page.height()), {}};
   image.rows.ResizeForOverwrite(page.PackedRowSize() * image.height);

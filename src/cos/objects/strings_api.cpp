@@ -7,6 +7,7 @@
 #include "cos/objects/names.h"
 #include "cos/objects/utilities.h"
 #include "runtime/error.h"
+#include "values/c_strings.h"
 
 namespace zolf {
 namespace {
@@ -16,10 +17,8 @@ constexpr size_t kStringTerminatorSize = 3;
 constexpr int kUnusedByte = 0x88;
 
 char* TerminatedCopy(std::string_view bytes, size_t zeros, int32_t* length) {
-  auto* copy = static_cast<char*>(KSmallocOrRaise(bytes.size() + zeros));
-  std::fill_n(std::copy(bytes.begin(), bytes.end(), copy), zeros, '\0');
   if (length) *length = static_cast<int32_t>(bytes.size());
-  return copy;
+  return KSstrdup(bytes, zeros).release();
 }
 
 std::string_view UpToZero(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }

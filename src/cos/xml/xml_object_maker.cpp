@@ -8,6 +8,7 @@
 #include "cos/streams/stream_access.h"
 #include "cos/xml/xml_escapes.h"
 #include "runtime/error.h"
+#include "values/encoding/unicode.h"
 #include "values/numbers/checked.h"
 #include "values/numbers/number_text.h"
 #include "zolf/text.h"
@@ -34,12 +35,7 @@ String ToUtf16(std::string_view utf8, bool as_text_string) {
   const U16String units =
       WithText(utf8, [](KSText text) { return U16String(KSTextGetUnicode(text)); });
   if (!as_text_string) return {reinterpret_cast<const char*>(units.data()), units.size() * 2};
-  String bytes = "\xFE\xFF";
-  for (const char16_t unit : units) {
-    bytes += static_cast<char>(unit >> 8);
-    bytes += static_cast<char>(unit);
-  }
-  return bytes;
+  return "\xFE\xFF" + ToBigEndian(units);
 }
 
 String DecodeText(std::string_view text, std::string_view encoding, bool is_data) {

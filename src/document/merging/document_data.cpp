@@ -1,5 +1,6 @@
 #include "document/merging/document_data.h"
 
+#include "document/bead_ring.h"
 #include "document/catalog.h"
 #include "document/document.h"
 #include "document/info.h"
@@ -8,17 +9,6 @@
 
 namespace zolf {
 namespace {
-
-// A damaged thread may end, or loop back to a bead other than its first.
-Vector<CosDict> BeadsOf(CosDict thread) {
-  Vector<CosDict> beads;
-  CosObjSet seen;
-  for (CosDict bead = thread.FindDict(atoms::F); bead && seen.insert(bead).second;
-       bead = bead.FindDict(atoms::N)) {
-    beads.push_back(bead);
-  }
-  return beads;
-}
 
 // Copying a page leaves nulls where its beads were. The bead takes its old place if it can.
 void AddBeadToPage(CosDict page, CosDict bead, std::optional<int32_t> old_index) {
@@ -41,7 +31,7 @@ CosDict CopyBead(MergeRecord& merge, CosDict bead, CosDict thread) {
 CosDict CopyThread(MergeRecord& merge, CosDict thread) {
   const CosDict copy = CosDict::New(merge.destination->cos, CosKind::kIndirect);
   copy.Put(atoms::I, merge.Copy(thread.Get(atoms::I)));
-  Vector<CosDict> beads = BeadsOf(thread);
+  Vector<CosDict> beads = BeadRing(thread.FindDict(atoms::F));
   for (CosDict& bead : beads) bead = CopyBead(merge, bead, copy);
   for (size_t i = 0; i < beads.size(); ++i) {
     const CosDict next = beads[(i + 1) % beads.size()];

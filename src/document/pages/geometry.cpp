@@ -133,6 +133,12 @@ void PDPageGetVisibleBox(PDPage page, int32_t area, KSFixedRect* box) {
                box);
 }
 
+KSFixedRect VisibleBoxOf(PDPage page, int32_t area) {
+  KSFixedRect box;
+  PDPageGetVisibleBox(page, area, &box);
+  return box;
+}
+
 PDRotate PDDocGetRotation(PDDoc doc) { return Checked(doc).rotation; }
 
 }  // namespace zolf

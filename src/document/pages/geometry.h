@@ -34,6 +34,7 @@ inline constexpr int32_t kViewClipChanged = 0x2;
 KSAtom PDDocGetPageBoxAtom(PDDoc doc, int32_t area);
 // The document's choice if the preferences allow that, and otherwise the crop box.
 void PDPageGetVisibleBox(PDPage page, int32_t area, KSFixedRect* box);
+KSFixedRect VisibleBoxOf(PDPage page, int32_t area);
 
 // A rotation that is added to that of every page, and is not saved.
 PDRotate PDDocGetRotation(PDDoc doc);

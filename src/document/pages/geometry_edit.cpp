@@ -19,18 +19,12 @@ constexpr int64_t kMinCropExtent = 3 * kKSFixedOne;
 
 PageRange RangeOf(PDPage page) { return {page->number, page->number}; }
 
-KSFixedRect VisibleBox(PDPage page, PageArea area) {
-  KSFixedRect box;
-  PDPageGetVisibleBox(page, area, &box);
-  return box;
-}
-
 // Runs an edit of a box with its notifications, among them that of the areas that it moved.
 template <typename Edit>
 void ChangeBox(PDPage page, PDPageChange change, bool moves_text, Edit edit) {
   const PDDoc doc = page->doc;
-  const KSFixedRect view_area = VisibleBox(page, kViewArea);
-  const KSFixedRect view_clip = VisibleBox(page, kViewClip);
+  const KSFixedRect view_area = VisibleBoxOf(page, kViewArea);
+  const KSFixedRect view_clip = VisibleBoxOf(page, kViewClip);
   const KSErrorCode error = ChangePages(doc, change, RangeOf(page), [&] {
     PurgeDrawingCaches(doc);
     edit();
@@ -38,8 +32,8 @@ void ChangeBox(PDPage page, PDPageChange change, bool moves_text, Edit edit) {
   if (moves_text) NotifyWordFinders(doc, kPDPageCropBoxChanged, RangeOf(page), error);
 
   int32_t areas = 0;
-  if (!KSFixedRectEqual(view_area, VisibleBox(page, kViewArea))) areas |= kViewAreaChanged;
-  if (!KSFixedRectEqual(view_clip, VisibleBox(page, kViewClip))) areas |= kViewClipChanged;
+  if (!KSFixedRectEqual(view_area, VisibleBoxOf(page, kViewArea))) areas |= kViewAreaChanged;
+  if (!KSFixedRectEqual(view_clip, VisibleBoxOf(page, kViewClip))) areas |= kViewClipChanged;
   if (areas) Broadcast(kPDDocDidChangePageAreas, doc, areas, page->number, page->number);
   RaiseIfError(error);
 }

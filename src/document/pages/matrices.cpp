@@ -44,12 +44,6 @@ KSFixedRect CropBox(PDPage page) {
   return box;
 }
 
-KSFixedRect VisibleBox(PDPage page, int32_t area) {
-  KSFixedRect box;
-  PDPageGetVisibleBox(page, area, &box);
-  return box;
-}
-
 }  // namespace
 
 void PDPageGetRotationMatrix(PDPage page, KSFixedMatrix* matrix) {
@@ -64,12 +58,12 @@ void PDPageGetRotationMatrix(PDPage page, KSFixedMatrix* matrix) {
 
 void PDPageGetVisibleBoxMatrix(PDPage page, int32_t area, KSFixedMatrix* matrix) {
   Require(matrix);
-  *matrix = DefaultMatrix(page, VisibleBox(page, area));
+  *matrix = DefaultMatrix(page, VisibleBoxOf(page, area));
 }
 
 void PDPageGetVisibleBoxFlippedMatrix(PDPage page, int32_t area, KSFixedMatrix* matrix) {
   Require(matrix);
-  *matrix = FlippedMatrix(page, VisibleBox(page, area));
+  *matrix = FlippedMatrix(page, VisibleBoxOf(page, area));
 }
 
 }  // namespace zolf

@@ -37,6 +37,8 @@ class ResourceEnumerator : public CosResourceEnumerator {
   // If the form is a reference XObject (ISO 32000-1, 8.10.4) whose page can be opened, calls
   // `visit` with that page, unless the walk is inside it already, and returns true.
   bool FollowReference(CosDict form, FunctionRef<void(CosDict page)> visit);
+  // Every appearance of the annotation, whether or not it is shown.
+  void EnumAllAppearances(CosDict annot) { CosResourceEnumerator::EnumAnnot(annot); }
 
  private:
   void EnumPrintedAppearance(CosDict annot, int32_t flags);

@@ -144,7 +144,7 @@ class Compressor final : public CosResourceEnumerator {
       children.push_back(item.Get(atoms::First));
       children.push_back(item.Get(atoms::Next));
     });
-    FileElement(root.FindDict("SE"));
+    FileElement(root.FindDict(atoms::SE));
   }
 
   void FilePageTree(CosDict root) {

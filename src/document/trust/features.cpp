@@ -3,6 +3,7 @@
 #include "document/security/standard_data.h"
 #include "document/trust/decisions.h"
 #include "runtime/error.h"
+#include "values/c_strings.h"
 
 namespace zolf {
 namespace {
@@ -117,9 +118,7 @@ void TMUntrustDocument(PDDoc doc) {
 
 char* TMGetDocID(PDDoc doc) {
   const String id = doc ? PermanentId(doc) : String();
-  return id.empty() ? nullptr
-                    : static_cast<char*>(
-                          std::memcpy(KSmallocOrRaise(id.size() + 1), id.c_str(), id.size() + 1));
+  return id.empty() ? nullptr : KSstrdup(id).release();
 }
 
 void TMSetTableProc(TMTableProc proc, void* data) {

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "glyphs/sfnt_table.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
 
-constexpr size_t kMostTables = 40;
 constexpr size_t kLongestName = 31;
 constexpr size_t kMostWideBytes = 64;
 constexpr size_t kMacStyleOffset = 44;
@@ -60,7 +60,7 @@ void ReadNames(SfntTable table, const NameSource& source, TTFNameInfo& info) {
 TTFNameInfo ReadTTFNameInfo(ByteSpan file) {
   TTFNameInfo info;
   const SfntTable directory(file);
-  for (size_t i = 0; i < std::min<size_t>(directory.U16(4), kMostTables); ++i) {
+  for (size_t i = 0; i < std::min<size_t>(directory.U16(4), limits::kTrueTypeTablesRead); ++i) {
     const SfntTable record = directory.At(12 + 16 * i);
     const SfntTable table = directory.At(record.U32(8));
     if (record.U32(0) == SfntTag("head")) {

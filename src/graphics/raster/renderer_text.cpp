@@ -35,7 +35,7 @@ struct Place {
 // The position must be a device coordinate.
 Place PlaceOf(double position, bool whole_pixels) {
   const auto steps = static_cast<int64_t>(
-      std::floor(position * kSubpixels + (whole_pixels ? kSubpixels / 2 : 0.5)));
+      std::floor(position * kSubpixels + (whole_pixels ? kSubpixels / 2.0 : 0.5)));
   const int64_t subpixel = steps & (kSubpixels - 1);
   return {static_cast<int>((steps - subpixel) / kSubpixels),
           static_cast<uint16_t>(whole_pixels ? 0 : subpixel)};

@@ -5,6 +5,7 @@
 #include "interactive/forms/form_fonts.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 #include "values/c_strings.h"
 #include "values/geometry/fixed.h"
 
@@ -12,7 +13,6 @@ namespace zolf {
 namespace {
 
 constexpr KSErrorCode kErrBadAppearance = kErrNoStartXref;
-constexpr size_t kMaxTokens = 30;
 constexpr int16_t kDecimals = 4;
 constexpr int32_t kRightAligned = 2;
 enum RenderMode { kFill, kStroke, kFillAndStroke, kInvisible };
@@ -40,7 +40,7 @@ Vector<String> Tokens(std::string_view text) {
   for (auto next = text.begin();
        (next = std::find_if_not(next, text.end(), KSisspace)) != text.end();) {
     const auto start = std::exchange(next, std::find_if(next, text.end(), KSisspace));
-    Require(tokens.size() < kMaxTokens);
+    Require(tokens.size() < limits::kAppearanceTokens);
     tokens.emplace_back(start, next);
   }
   return tokens;

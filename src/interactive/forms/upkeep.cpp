@@ -144,7 +144,7 @@ void DidInsertPages(PDDoc doc, int32_t after, PDDoc source, int32_t first, int32
 }  // namespace
 
 void FormsFriendInit() {
-  if (!KSGetHFTByNameAndVersion(Intern("Forms"), kFormsTableVersion))
+  if (!KSGetHFTByNameAndVersion(atoms::Forms, kFormsTableVersion))
     Subscribe(kPDDocDidInsertPages, DidInsertPages);
 }
 

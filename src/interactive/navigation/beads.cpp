@@ -23,16 +23,6 @@ void TakeOffPage(CosDict bead) {
 }
 
 }  // namespace
-
-Vector<CosDict> BeadRing(CosDict first) {
-  Vector<CosDict> beads;
-  CosObjSet seen;
-  for (CosDict bead = first; bead && seen.insert(bead).second; bead = bead.FindDict(atoms::N)) {
-    beads.push_back(bead);
-  }
-  return beads;
-}
-
 }  // namespace zolf
 
 PDBead PDBeadNew(PDPage page, const KSFixedRect* rect) {

@@ -15,7 +15,7 @@ CosDict CopyItem(MergeRecord& merge, CosDict item) {
   for (const KSAtom key : {atoms::Title, atoms::Dest, atoms::A, atoms::AA, atoms::F, atoms::C}) {
     if (const auto value = item.Find(key)) copy.Put(key, merge.Copy(*value));
   }
-  if (const CosDict element = item.FindDict("SE")) {
+  if (const CosDict element = item.FindDict(atoms::SE)) {
     merge.bookmark_elements.emplace_back(copy, element);
   }
   return copy;

@@ -1,13 +1,10 @@
 // Article threads, beyond zolf/thread.h.
 #pragma once
 
-#include "cos/objects/views.h"
+#include "document/bead_ring.h"
 #include "zolf/thread.h"
 
 namespace zolf {
-
-// The beads from `first` on, each once. A damaged ring may end, or loop back to another bead.
-Vector<CosDict> BeadRing(CosDict first);
 
 // What a linearized file requires of beads (ISO 32000-1, F.3.7). None of these raises.
 

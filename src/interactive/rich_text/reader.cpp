@@ -92,7 +92,7 @@ class RichTextParser {
       KSCabPutInt(style(), kFontWeight, kBoldWeight);
     } else if (element == "i") {
       KSCabPutBool(style(), kItalic, true);
-      KSCabPutAtom(style(), kFontStyle, Intern("italic"));
+      KSCabPutAtom(style(), kFontStyle, atoms::italic);
     } else if (element == "br") {
       AddLineBreak();
     }

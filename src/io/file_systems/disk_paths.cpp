@@ -10,6 +10,7 @@
 #include "io/files/path_text.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "values/c_strings.h"
 
 namespace zolf::disk {
 namespace {
@@ -131,7 +132,9 @@ KSErrorCode GetNameForDisplay(KSPathName path, KSText name) {
   return path && platform::NameExists(TextOf(path)) ? GetNameAsText(path, name) : kErrFileGeneral;
 }
 
-char* DisplayString(KSPathName path) { return path ? NewHostString(AbsoluteText(path)) : nullptr; }
+char* DisplayString(KSPathName path) {
+  return path ? KSstrdup(AbsoluteText(path)).release() : nullptr;
+}
 
 KSErrorCode DisplayText(KSPathName path, KSText text) {
   if (!path || !text) return kErrBadParameter;
@@ -140,7 +143,7 @@ KSErrorCode DisplayText(KSPathName path, KSText text) {
 }
 
 char* Url(KSPathName path) {
-  return path ? NewHostString(UrlFromPath(AbsoluteText(path))) : nullptr;
+  return path ? KSstrdup(UrlFromPath(AbsoluteText(path))).release() : nullptr;
 }
 
 String DIPath(KSPathName path, KSPathName anchor) {
@@ -148,7 +151,7 @@ String DIPath(KSPathName path, KSPathName anchor) {
 }
 
 char* DIPathAsString(KSPathName path, KSPathName anchor) {
-  return IsUsable(path) ? NewHostString(DIPath(path, anchor)) : nullptr;
+  return IsUsable(path) ? KSstrdup(DIPath(path, anchor)).release() : nullptr;
 }
 
 KSErrorCode DIPathAsText(KSPathName path, KSPathName anchor, KSText di_path) {
@@ -189,7 +192,7 @@ void* GetPlatformThing(KSPathName path, KSAtom thing) {
 }  // namespace
 
 KSPathName NewPathName(std::string_view text) {
-  Block<char> path(NewHostString(text));
+  Block<char> path = KSstrdup(text);
   OwnPaths().Add(path.get());
   return reinterpret_cast<KSPathName>(path.release());
 }

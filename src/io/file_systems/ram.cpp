@@ -13,6 +13,7 @@
 #include "runtime/limits.h"
 #include "runtime/purge.h"
 #include "runtime/setup.h"
+#include "values/c_strings.h"
 
 namespace zolf {
 namespace {
@@ -248,7 +249,7 @@ Count GetFreeSpace(KSPathName) {
 
 char* DisplayString(KSPathName path) {
   const String name = NameOf(path);
-  return name.size() < kDisplayStringSize ? NewHostString(name) : nullptr;
+  return name.size() < kDisplayStringSize ? KSstrdup(name).release() : nullptr;
 }
 
 // A slot that passes its arguments on to an operation of the naming file system.

@@ -8,6 +8,7 @@
 #include "io/files/statics.h"
 #include "io/streams/file_streams.h"
 #include "runtime/atoms.h"
+#include "values/c_strings.h"
 
 using namespace zolf;
 
@@ -138,7 +139,7 @@ char* KSFileSysDIPathFromPath(KSFileSys fs, KSPathName path, KSPathName relative
     const TextPtr text(KSTextNew());
     if (KSFileSysDIPathFromPathEx(fs, path, relative_to, text.get()) != kNoError) return nullptr;
     const String bytes = PathBytes(text.get());
-    return bytes.empty() ? nullptr : NewHostString(bytes);
+    return bytes.empty() ? nullptr : KSstrdup(bytes).release();
   });
 }
 

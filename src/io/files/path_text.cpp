@@ -24,6 +24,4 @@ void SetTextFromPathBytes(KSText text, std::string_view bytes) {
   }
 }
 
-char* NewHostString(std::string_view bytes) { return KSstrdup(bytes).release(); }
-
 }  // namespace zolf

@@ -13,7 +13,4 @@ String PathBytes(const KSUTF16* text);
 // Bytes that are not UTF-8 are read in the host's code page, so that any name can be shown.
 void SetTextFromPathBytes(KSText text, std::string_view bytes);
 
-// A zero-terminated copy that a host frees with KSfree.
-char* NewHostString(std::string_view bytes);
-
 }  // namespace zolf

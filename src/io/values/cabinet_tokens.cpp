@@ -51,7 +51,7 @@ void AppendEscaped(Stream& in, String& bytes) {
     byte -= '0';
     for (int i = 0; i < 2 && IsOneOf(in.Peek(), kOctal); ++i) byte = byte * 8 + (in.Get() - '0');
   } else if (IsOneOf(byte, kLetters)) {
-    byte = kMeanings[kLetters.find(static_cast<char>(byte))];
+    byte = static_cast<unsigned char>(kMeanings[kLetters.find(static_cast<char>(byte))]);
   }
   bytes += static_cast<char>(byte);
 }

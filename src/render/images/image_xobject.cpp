@@ -143,7 +143,7 @@ void ReadMasks(const ResourceScope& scope, CosStream stream, const ImageOptions&
       in_data >= kNoMaskInData && in_data <= (soft_mask ? kNoMaskInData : kPremultipliedMaskInData),
       kErrBadImage);
   const bool uses_soft_mask = options.use_gis_soft_masks ||
-                              !stream.FindDict("Measure").HasName(atoms::Subtype, Intern("GEO"));
+                              !stream.FindDict(atoms::Measure).HasName(atoms::Subtype, atoms::GEO);
 
   const CosValue mask = stream.Get(atoms::Mask);
   if (uses_soft_mask && soft_mask) {

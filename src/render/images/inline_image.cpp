@@ -10,6 +10,7 @@
 #include "io/streams/memory_streams.h"
 #include "render/images/image_entries.h"
 #include "render/resources/entries.h"
+#include "runtime/limits.h"
 #include "syntax/stream_cursor.h"
 #include "zolf/content_stream.h"
 
@@ -74,7 +75,7 @@ vexel::ImageInfo Describe(const ResourceScope& scope, CosDict dict) {
     Require(std::has_single_bit(depth) && depth <= 8 && space, kErrBadImage);
     info.color_space = ReadColorSpace(scope, space);
   }
-  Require(ImageDataSize(info) <= kResourceDataBytes, kErrBadImage);
+  Require(ImageDataSize(info) <= limits::kResourceDataBytes, kErrBadImage);
   ReadImageDecode(Entry(dict, atoms::D, atoms::Decode), info);
   return info;
 }

@@ -44,11 +44,11 @@ Ref<const vexel::ValueDict> IPMakeOPIProxy(CosDict opi) {
   const auto proxy = MakeRef<vexel::ValueDict>();
   proxy->Set("FileName", String(*name));
   proxy->Set("Size", Numbers(entries.FindArray(atoms::Size), 2));
-  proxy->Set("CropRect", Numbers(entries.FindArray("CropRect"), 4));
+  proxy->Set("CropRect", Numbers(entries.FindArray(atoms::CropRect), 4));
   if (const auto id = entries.FindString(is_first_version ? "ID" : "MainImage")) {
     proxy->Set("ID", String(*id));
   }
-  if (const CosArray tags = entries.FindArray("Tags")) proxy->Set("Tags", Tags(tags));
+  if (const CosArray tags = entries.FindArray(atoms::Tags)) proxy->Set("Tags", Tags(tags));
   return proxy;
 }
 

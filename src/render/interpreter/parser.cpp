@@ -235,7 +235,7 @@ inline void IPParser::CheckOperator(const OperatorInfo& info) {
     Report(in_text ? kErrIllegalInText : kErrIllegalOutsideText, info.name);
   }
   if (info.operands == OperatorInfo::kAnyCount) return;
-  const auto wanted = static_cast<size_t>(info.operands);
+  const size_t wanted = static_cast<uint8_t>(info.operands);
   Require(operands_.count() >= wanted, kErrTooFewOperands);
   if (operands_.count() > wanted) Report(kErrTooManyArguments, info.name);
 }

@@ -138,9 +138,9 @@ void PDFormGetMatrix(PDForm form, KSFixedMatrix* matrix) {
 }
 
 int32_t PDFormGetFormType(PDForm form) {
-  return Guard([&] { return XObjectOf(form).FindInt("FormType").value_or(1); });
+  return Guard([&] { return XObjectOf(form).FindInt(atoms::FormType).value_or(1); });
 }
 
 CosObj PDFormGetXUIDCosObj(PDForm form) {
-  return Guard([&] { return XObjectOf(form).Get("XUID").handle(); });
+  return Guard([&] { return XObjectOf(form).Get(atoms::XUID).handle(); });
 }

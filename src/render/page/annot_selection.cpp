@@ -70,7 +70,7 @@ CosStream PrintAppearance(CosDict annot, uint16_t kind) {
 // A viewer shows a reply in the thread of the comment that it answers.
 bool IsReply(PDPage page, CosDict annot) {
   const CosDict comment = PDAnnotGetMarkupAnnot(annot);
-  if (!comment.Has("IRT") || comment.HasName("RT", atoms::Group)) return false;
+  if (!comment.Has(atoms::IRT) || comment.HasName(atoms::RT, atoms::Group)) return false;
   bool has_parent = false;
   TryPageRead([&] { has_parent = PDAnnotIsValid(PDPageGetAnnotInReplyTo(page, comment)); });
   return has_parent;

@@ -38,8 +38,8 @@ PathName OwnPath(PDDoc doc) {
 DocumentPtr OpenTarget(PDDoc doc, CosValue spec) {
   if (DocumentPtr beside = OpenRelativeTo(spec, OwnPath(doc))) return beside;
   const CosDict uri = doc->catalog.FindDict(atoms::URI);
-  auto base = uri.FindString("RefBaseURI");
-  if (!base) base = uri.FindString("Base");
+  auto base = uri.FindString(atoms::RefBaseURI);
+  if (!base) base = uri.FindString(atoms::Base);
   return base ? OpenRelativeTo(spec, PathName::FromString(String(*base).c_str())) : nullptr;
 }
 

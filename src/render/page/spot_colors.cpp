@@ -23,7 +23,7 @@ class SpotCollector final : public ResourceEnumerator {
         return;
       }
     } else if (array[0].IsName(atoms::DeviceN) &&
-               !array[4].AsDict().HasName(atoms::Subtype, KSAtomFromString("NChannel"))) {
+               !array[4].AsDict().HasName(atoms::Subtype, atoms::NChannel)) {
       if (const auto device_n = Load(space)) AddColorants(*device_n);
     }
     ResourceEnumerator::EnumColorSpace(name, space);

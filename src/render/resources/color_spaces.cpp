@@ -142,19 +142,20 @@ Vector<String> ReadNames(CosArray array) {
 
 vexel::DeviceNAttributes ReadAttributes(const ResourceScope& scope, CosDict dict) {
   vexel::DeviceNAttributes attributes;
-  attributes.is_n_channel = dict.HasName(atoms::Subtype, Intern("NChannel"));
+  attributes.is_n_channel = dict.HasName(atoms::Subtype, atoms::NChannel);
   const CosDict colorants = dict.FindDict(atoms::Colorants);
-  Require(colorants || !attributes.is_n_channel || !dict.Has("MixingHints"), kErrBadColorSpace);
+  Require(colorants || !attributes.is_n_channel || !dict.Has(atoms::MixingHints),
+          kErrBadColorSpace);
   for (const CosEntry& entry : colorants.Entries()) {
     SpaceRef space = AcquirePlainSpace(scope, entry.value);
     Require(space->family() == Family::kSeparation && space->colorants()[0] == entry.key.Text(),
             kErrWrongOperandType);
     attributes.colorants.push_back(std::move(space));
   }
-  if (const CosDict process = dict.FindDict("Process")) {
+  if (const CosDict process = dict.FindDict(atoms::Process)) {
     attributes.process_space = AcquirePlainSpace(scope, process.Get(atoms::ColorSpace));
-    Require(!attributes.process_space->base() && process.Has("Components"), kErrBadColorSpace);
-    attributes.process_components = ReadNames(process.Get("Components"));
+    Require(!attributes.process_space->base() && process.Has(atoms::Components), kErrBadColorSpace);
+    attributes.process_components = ReadNames(process.Get(atoms::Components));
     Require(std::ssize(attributes.process_components) == attributes.process_space->components(),
             kErrBadColorSpace);
   }

@@ -4,6 +4,7 @@
 #include "document/pages/page_errors.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 
@@ -51,8 +52,8 @@ Bytes ReadLeadingData(CosStream stream, size_t size) {
 }
 
 Bytes ReadResourceData(CosStream stream) {
-  Bytes data = ReadLeadingData(stream, kResourceDataBytes + 1);
-  Require(data.size() <= kResourceDataBytes, kErrTooComplex);
+  Bytes data = ReadLeadingData(stream, limits::kResourceDataBytes + 1);
+  Require(data.size() <= limits::kResourceDataBytes, kErrTooComplex);
   return data;
 }
 

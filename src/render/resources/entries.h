@@ -30,9 +30,6 @@ std::optional<Vector<vexel::Interval>> FindIntervals(CosValue array);
 vexel::Rect ReadRect(CosValue array);
 // The dictionary's /Matrix or the identity. Raises `singular` for one that has no inverse.
 vexel::Matrix ReadMatrix(CosDict dict, KSErrorCode singular);
-// The decoded data of one profile, function, mesh, halftone or inline image.
-inline constexpr size_t kResourceDataBytes = size_t{128} << 20;
-
 // Up to `size` decoded bytes; the rest of the stream is not decoded.
 Bytes ReadLeadingData(CosStream stream, size_t size);
 // All of them. Raises kErrTooComplex when there are more than a resource may have.

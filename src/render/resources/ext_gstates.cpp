@@ -8,6 +8,7 @@
 #include "render/resources/resource_cache.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -30,9 +31,8 @@ constexpr std::pair<std::string_view, BlendMode> kBlendModes[] = {
 
 // Of an array, the first name that is known (ISO 32000-1, 11.6.3).
 BlendMode ReadBlendMode(CosValue value) {
-  constexpr int32_t kMostNames = 10;
   const CosArray names = value;
-  for (int32_t i = 0; i < (names ? std::min(names.size(), kMostNames) : 1); ++i) {
+  for (int32_t i = 0; i < (names ? std::min(names.size(), limits::kBlendModeNames) : 1); ++i) {
     const std::string_view text = CosNameObjGetString(names ? names[i] : value);
     for (const auto& [name, mode] : kBlendModes) {
       if (name == text) return mode;
@@ -107,7 +107,7 @@ void ReadDeviceEntries(PDDoc doc, CosDict dict, EGState& state) {
   if (const CosValue value = either(atoms::TR2, atoms::TR))
     state.transfer = ReadTransfer(doc, value);
   if (const CosValue value = dict.Get(atoms::HT)) state.halftone = AcquireHalftone(doc, value);
-  if (const CosValue value = dict.Get("HTP"))
+  if (const CosValue value = dict.Get(atoms::HTP))
     Require(CosArray(value).size() == 2, kErrBadArrayLength);
 
   state.smoothness = FindInRange(dict, atoms::SM, 0, 1);

@@ -8,6 +8,7 @@
 #include "render/resources/entries.h"
 #include "render/resources/resource_cache.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 #include "zolf/draw.h"
 
 namespace zolf {
@@ -65,7 +66,7 @@ vexel::SampledDefinition ReadSampled(CosStream stream, size_t inputs, size_t out
   uint64_t bits = outputs * sampled.bits_per_sample;
   for (size_t i = 0; i < inputs; ++i) {
     const int32_t size = (sizes ? sizes[i] : CosValue(sizes)).AsInt().value_or(0);
-    Check(size > 0 && bits * size <= uint64_t{kResourceDataBytes} * 8);
+    Check(size > 0 && bits * size <= uint64_t{limits::kResourceDataBytes} * 8);
     bits *= size;
     sampled.sizes.push_back(size);
   }

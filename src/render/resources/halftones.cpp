@@ -20,13 +20,13 @@ enum HalftoneType : int32_t {
 };
 
 vexel::SpotScreen ReadSpotScreen(PDDoc doc, CosDict dict) {
-  const std::optional<double> frequency = dict.FindNumber("Frequency");
-  const std::optional<double> angle = dict.FindNumber("Angle");
+  const std::optional<double> frequency = dict.FindNumber(atoms::Frequency);
+  const std::optional<double> angle = dict.FindNumber(atoms::Angle);
   Require(frequency && angle, kErrBadHalftone);
   Require(*frequency >= 0, kErrValueOutOfRange);
   return {static_cast<float>(*frequency), static_cast<float>(*angle),
           AcquireFunction(doc, dict.Get(atoms::SpotFunction)),
-          dict.FindBool("AccurateScreens") == true};
+          dict.FindBool(atoms::AccurateScreens) == true};
 }
 
 vexel::ColorantScreens ReadColorantScreens(PDDoc doc, CosDict dict) {

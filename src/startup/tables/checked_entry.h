@@ -13,7 +13,11 @@
 namespace zolf::startup {
 
 // The document that an entry's first argument belongs to.
-inline PDDoc DocumentOf(PDDoc doc) { return doc; }
+// A document that is not open raises kErrBadParameter before anything is asked of it.
+inline PDDoc DocumentOf(PDDoc doc) {
+  if (doc) PDDocCheckValid(doc);
+  return doc;
+}
 inline PDDoc DocumentOf(PDPage page) { return PDPageGetDoc(page); }
 inline PDDoc DocumentOf(PDWordFinder finder) { return finder ? finder->doc : nullptr; }
 inline PDDoc DocumentOf(const words::OfDocument* owned) { return owned ? owned->doc : nullptr; }

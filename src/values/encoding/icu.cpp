@@ -15,7 +15,7 @@
 // ICU's headers rename each function after the version that they belong to.
 #define ZOLF_QUOTE(name) #name
 #define ZOLF_ICU_NAME(function) ZOLF_QUOTE(function)
-#define ZOLF_ICU_FIND(function) module.Find<decltype(&function)>(ZOLF_ICU_NAME(function))
+#define ZOLF_ICU_FIND(function) module.Find<decltype(&(function))>(ZOLF_ICU_NAME(function))
 
 namespace zolf::icu_calls {
 namespace {

@@ -63,8 +63,8 @@ U16String DecodePdfText(std::string_view bytes, LanguageTag* tag) {
 String EncodePdfText(std::u16string_view units, LanguageTag tag) {
   U16String start(1, kByteOrderMark);
   if (tag.language) {
-    start += {kLanguageEscape, tag.language};
-    if (tag.country) start += tag.country;
+    start += {kLanguageEscape, static_cast<char16_t>(tag.language)};
+    if (tag.country) start += static_cast<char16_t>(tag.country);
     start += kLanguageEscape;
   } else if (auto bytes = ExactPdfDoc(units)) {
     return std::move(*bytes);

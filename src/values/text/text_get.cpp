@@ -14,9 +14,7 @@ namespace {
 
 // A copy for the host, followed by a zero unit.
 char* TerminatedCopy(std::string_view bytes, size_t unit_size) {
-  auto* copy = static_cast<char*>(KSmallocOrRaise(bytes.size() + unit_size));
-  std::fill_n(copy + bytes.copy(copy, bytes.size()), unit_size, '\0');
-  return copy;
+  return KSstrdup(bytes, unit_size).release();
 }
 
 template <class Unit>

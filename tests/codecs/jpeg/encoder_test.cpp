@@ -18,7 +18,8 @@ std::string Picture(size_t width, size_t height, size_t colors, int grain = 9) {
   std::minstd_rand random(3);
   std::string pixels;
   for (size_t i = 0; i < width * height; ++i) {
-    const double level = 120 + random() % (grain + 1), x = i % width, y = i / width;
+    const size_t row = i / width;
+    const double level = 120 + random() % (grain + 1), x = i % width, y = row;
     for (size_t c = 0; c < colors; ++c)
       pixels += static_cast<char>(
           static_cast<int>(level + 110 * std::sin(x / 23 + c) * std::cos(y / 17)));
