@@ -1,6 +1,9 @@
 // Image XObjects and inline images of every depth, mask and codec.
 
+#include "codecs/flate/flate.h"
+#include "codecs/jbig2/filters.h"
 #include "codecs/jpx/filters.h"
+#include "codecs/lzw/lzw.h"
 #include "io/streams/memory_streams.h"
 #include "render/images/image_cache.h"
 #include "render/images/image_resource.h"
@@ -143,6 +146,33 @@ TEST_F(Images, FaxAndRunLengthDataAreDecoded) {
             "444 000 444 000");
   EXPECT_EQ(Show(Stream(Square(2) + kGray + "8/Filter/RunLengthDecode", "\xFF\x40\xFF\xC0\x80")),
             "111 111 333 333");
+}
+
+TEST_F(Images, Jbig2FlateAndLzwDataAreDecoded) {
+  const auto encode = [](StmPtr encoder, const Bytes& coded, const std::string& samples) {
+    encoder->Write(samples);
+    EXPECT_EQ(encoder.Close(), kNoError);
+    return std::string(AsChars(coded));
+  };
+  Bytes coded;
+  // JBIG2 calls black 1; the image gets its samples with black as 0, like any other.
+  const std::string jbig2 =
+      encode(JBIG2EncodeStmOpen(OpenMemoryWriter(coded), {.width = 2, .height = 2}), coded,
+             std::string("\x40\x80", 2));
+  EXPECT_EQ(Show(Stream(Square(2) + kGray + "1/Filter/JBIG2Decode", jbig2)), "000 444 444 000");
+
+  const std::string ramp("\0\x40\x80\xC0", 4);
+  const PredictorParams png = {.predictor = 15, .columns = 2};
+  coded = {};
+  const std::string flate =
+      encode(FlateEncodeStmOpen(OpenMemoryWriter(coded), {.prediction = png}), coded, ramp);
+  EXPECT_EQ(
+      Show(Stream(Square(2) + kGray + "8/Filter/FlateDecode/DecodeParms<</Predictor 15/Columns 2>>",
+                  flate)),
+      "000 111 222 333");
+  coded = {};
+  const std::string lzw = encode(LZWEncodeStmOpen(OpenMemoryWriter(coded)), coded, ramp);
+  EXPECT_EQ(Show(Stream(Square(2) + kGray + "8/Filter[/LZWDecode]", lzw)), "000 111 222 333");
 }
 
 TEST_F(Images, Jpeg2000BringsItsOwnColorsAndDepth) {
