@@ -1,6 +1,7 @@
 // What a page shows besides its own contents, and what hides parts of it.
 
 #include "document/preferences.h"
+#include "document/security/access.h"
 #include "graphics/ports/recording_port.h"
 #include "render/page/bounding_boxes.h"
 #include "render/page/conversions.h"
@@ -106,7 +107,7 @@ void NotePrinted(CosObj, int32_t, int32_t drawn, void* log) {
   *static_cast<std::string*>(log) += std::to_string(drawn);
 }
 
-TEST_F(PageParts, PrintingAnnouncesAnnotationsAndFailsOnALoggedProblem) {
+TEST_F(PageParts, PrintingAnnouncesAnnotationsAndFailsOnALoggedProblemOrARefusal) {
   MakePage("/Missing Do", "/Annots[" + Annot("/Subtype/Widget/F 4") + Annot("/Subtype/Ink") + "]",
            {Form(kRed)});
   std::string log;
@@ -118,6 +119,13 @@ TEST_F(PageParts, PrintingAnnouncesAnnotationsAndFailsOnALoggedProblem) {
   Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
   EXPECT_EQ(log, "10");
   EXPECT_EQ(Edges(ToFixedRect(port->Finish()->Bounds())), "10 10 30 30");
+
+  PDDocDenyPermFlags(doc, kPDPermPrint);
+  const auto refused = MakeRef<vexel::RecordingPort>();
+  EXPECT_RAISES(kErrNotPermitted,
+                PDPageDrawContentsForPrinting(page, ToHandle(*refused), false, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(refused->Finish()->Bounds().IsNothing());
 }
 
 // The fixture names its files 1, 2, ... in one folder.
