@@ -4,12 +4,14 @@
 #include "codecs/jbig2/filters.h"
 #include "codecs/jpx/filters.h"
 #include "codecs/lzw/lzw.h"
+#include "io/files/path_name.h"
 #include "io/streams/memory_streams.h"
 #include "render/images/image_cache.h"
 #include "render/images/image_resource.h"
 #include "render/images/opi_proxy.h"
 #include "render/resources/resource_fixture.h"
 #include "zolf/content_stream.h"
+#include "zolf/save.h"
 
 namespace zolf::test {
 namespace {
@@ -251,6 +253,19 @@ TEST_F(Images, TheCacheKeepsWhatComesAgainWhileItFits) {
     EXPECT_EQ(Quarters(), "000 111 222 333");
     EXPECT_EQ(ImageCacheBytesInUse() >= kLength * kLength, capacity != 0);
   }
+}
+
+TEST_F(Images, SavingEmptiesTheCache) {
+  Show(Stream(Square(2) + kGray + "8", "@@@@"));
+  EXPECT_GT(ImageCacheBytesInUse(), 0u);
+  const TempFolder folder;
+  const PathName target = PathName::FromString((folder / "saved.pdf").c_str());
+  PDDocSaveParams params{.size = sizeof params, .flags = kPDSaveFull};
+  params.targetPath = target.GetKSPathName();
+  PDDocSaveWithParams(doc, &params);
+  EXPECT_EQ(ImageCacheBytesInUse(), 0u);
+  Draw();
+  EXPECT_EQ(Quarters(), "111 111 111 111");
 }
 
 TEST_F(Images, AnEditedImageIsNotDrawnFromTheCache) {
