@@ -128,6 +128,33 @@ TEST_F(PageParts, PrintingAnnouncesAnnotationsAndFailsOnALoggedProblemOrARefusal
   EXPECT_TRUE(refused->Finish()->Bounds().IsNothing());
 }
 
+TEST_F(PageParts, AHostsPortIsDrawnOnceOrPlacedWithLeaveToExport) {
+  MakePage(kRed, "/Annots[" + Annot("") + "]", {Form(kBlue)});
+  const auto bounds = [](vexel::RecordingPort& port) {
+    return Edges(ToFixedRect(port.Finish()->Bounds()));
+  };
+  const auto once = MakeRef<vexel::RecordingPort>();
+  PDPageDrawContentsGx(page, ToHandle(*once), false, kPDDrawAnnots, nullptr, nullptr, nullptr,
+                       nullptr);
+  EXPECT_EQ(bounds(*once), "0 0 10 10");
+  int asked = 0;
+  const KSCancelProc count = [](void* asked) -> KSBool { return ++*static_cast<int*>(asked), 0; };
+  const auto placed = MakeRef<vexel::RecordingPort>();
+  PDPageDrawContentsPlaced(page, ToHandle(*placed), false, nullptr, kPDDrawAnnots, nullptr, count,
+                           &asked);
+  EXPECT_EQ(bounds(*placed), "0 0 30 30");
+  EXPECT_GT(asked, 0);
+
+  PDDocDenyPermFlags(doc, kPDPermCopy);
+  ASSERT_FALSE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpExport));
+  asked = 0;
+  const auto refused = MakeRef<vexel::RecordingPort>();
+  EXPECT_RAISES(kErrNotPermitted, PDPageDrawContentsPlaced(page, ToHandle(*refused), false, nullptr,
+                                                           kPDDrawAnnots, nullptr, count, &asked));
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(refused->Finish()->Bounds().IsNothing());
+}
+
 // The fixture names its files 1, 2, ... in one folder.
 TEST_F(PageParts, AReferenceDrawsItsTargetOrElseItself) {
   const auto refer = [&](const std::string& reference, uint32_t mode) {
