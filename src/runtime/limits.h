@@ -105,6 +105,9 @@ inline constexpr int64_t kReducedImagePixels = int64_t{1} << 27;
 // The open groups and clips of one raster port may hold the sum of these.
 inline constexpr int64_t kRasterWorkBytes = int64_t{1} << 30;
 inline constexpr int64_t kRasterWorkBytesPerPixel = 32;
+// The spot colourants of a page that get planes of their own when it is drawn; the others are
+// painted through their alternates.
+inline constexpr size_t kPageSpotPlanes = 27;
 // The bitmaps that are kept for reuse.
 inline constexpr size_t kGlyphCacheBytes = size_t{4} << 20;
 inline constexpr size_t kCachedPatternTiles = 32;

@@ -4,10 +4,14 @@
 #include "interactive/annotations/review_cache.h"
 #include "interactive/forms/upkeep.h"
 #include "interactive/navigation/link_handler.h"
+#include "render/images/image_cache.h"
 
 namespace zolf::startup {
 
-void StartProcessServices() { StartReviewUpkeep(); }
+void StartProcessServices() {
+  StartReviewUpkeep();
+  StartImageCacheUpkeep();
+}
 
 void StartServicesLeftByPlugIns() { FormsFriendInit(); }
 

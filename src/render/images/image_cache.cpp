@@ -5,6 +5,7 @@
 #include "cos/objects/document_access.h"
 #include "document/document.h"
 #include "runtime/limits.h"
+#include "runtime/notifications.h"
 #include "runtime/purge.h"
 
 namespace zolf {
@@ -85,6 +86,8 @@ class ImageCache {
     entries_.splice(entries_.begin(), added);
   }
 
+  void Clear() { ShrinkTo(0); }
+
   void ForgetDocument(uint32_t serial) {
     for (auto entry = entries_.begin(); entry != entries_.end();) {
       const auto current = entry++;
@@ -128,7 +131,14 @@ struct CachedDocument {
   const uint32_t serial;
 };
 
+// A save may give objects new numbers, so what the saving thread kept goes.
+void ForgetBeforeSaving(PDDoc, void*) {
+  if (ImageCache* cache = FindThreadSlot<ImageCache>()) cache->Clear();
+}
+
 }  // namespace
+
+void StartImageCacheUpkeep() { Subscribe(kPDDocWillSave, ForgetBeforeSaving); }
 
 Ref<vexel::ImageRows> OpenCachedRows(const DecodedImageKey& key, const vexel::ImageInfo& info,
                                      RowOpener open) {

@@ -26,6 +26,9 @@ using RowOpener = FunctionRef<Ref<vexel::ImageRows>(bool whole)>;
 Ref<vexel::ImageRows> OpenCachedRows(const DecodedImageKey& key, const vexel::ImageInfo& info,
                                      RowOpener open);
 
+// Empties the saving thread's cache whenever a document is saved.
+void StartImageCacheUpkeep();
+
 // Empties the cache. It never has less room than 512 KB.
 void IESetImageCacheSize(uint64_t bytes);
 uint64_t ImageCacheBytesInUse();

@@ -1,5 +1,7 @@
 #include "render/page/page_drawing.h"
 
+#include <algorithm>
+
 #include "document/document.h"
 #include "render/page/annot_drawing.h"
 #include "render/page/blending_space.h"
@@ -8,6 +10,7 @@
 #include "render/page/first_error.h"
 #include "render/page/page_content.h"
 #include "render/page/port_tools.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -43,12 +46,24 @@ PageComposition ChooseComposition(PDPage page, const DrawOptions& options) {
                                                            : PageComposition::kDirect;
 }
 
+// The first of each colourant. The library's own stand-in for gray gets no plane.
+Vector<Ref<const vexel::ColorSpace>> PageSpots(PDPage page, const DrawOptions& options) {
+  Vector<Ref<const vexel::ColorSpace>> spots;
+  for (const auto& space : PageContent::Of(page)->Spots(options.DetectorOptions()).spaces()) {
+    if (spots.size() == limits::kPageSpotPlanes) break;
+    const String& colorant = space->colorants()[0];
+    const auto same = [&](const auto& spot) { return spot->colorants()[0] == colorant; };
+    if (colorant != "KestFakeGray" && std::ranges::none_of(spots, same)) spots.push_back(space);
+  }
+  return spots;
+}
+
 vexel::GroupAttributes OwnGroup(PDPage page, const DrawOptions& options, const vexel::Rect& area,
                                 PageComposition composition) {
   auto group = vexel::GroupAttributes::ForClip(vexel::Shape::Rectangle(area));
   group.transparency = {.isolated = true, .color_space = PageBlendingSpace(page, options)};
   if (composition == PageComposition::kGroupWithSpots) {
-    group.transparency->spots = PageContent::Of(page)->Spots(options.DetectorOptions()).spaces();
+    group.transparency->spots = PageSpots(page, options);
   }
   return group;
 }

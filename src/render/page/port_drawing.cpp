@@ -77,7 +77,9 @@ void PDPageDrawContentsForPrinting(PDPage page, VexelPort port, KSBool, const vo
     const PDDoc doc = Checked(page).doc;
     doc->errors.Clear();
     if (!port) return;
-    if (!IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintLow)) {
+    // Either kind of printing will do; a refusal names the better one.
+    if (!IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintHigh) &&
+        !IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintLow)) {
       PDDocRequirePermission(doc, kPDPermObjDoc, kPDPermOpPrintHigh);
     }
     DrawOptions options = DrawOptions::FromCab(params);

@@ -136,7 +136,7 @@ Ref<const Function> NamedFunction(CosValue name) {
 
 Ref<const Function> FunctionOfHost(CosValue object) {
   const PDDoc doc = FindDocument(object);
-  Require(doc);
+  Require(doc, kErrBadFunction);
   return AcquireFunction(doc, object);
 }
 

@@ -1,12 +1,17 @@
 // Image XObjects and inline images of every depth, mask and codec.
 
+#include "codecs/flate/flate.h"
+#include "codecs/jbig2/filters.h"
 #include "codecs/jpx/filters.h"
+#include "codecs/lzw/lzw.h"
+#include "io/files/path_name.h"
 #include "io/streams/memory_streams.h"
 #include "render/images/image_cache.h"
 #include "render/images/image_resource.h"
 #include "render/images/opi_proxy.h"
 #include "render/resources/resource_fixture.h"
 #include "zolf/content_stream.h"
+#include "zolf/save.h"
 
 namespace zolf::test {
 namespace {
@@ -145,6 +150,33 @@ TEST_F(Images, FaxAndRunLengthDataAreDecoded) {
             "111 111 333 333");
 }
 
+TEST_F(Images, Jbig2FlateAndLzwDataAreDecoded) {
+  const auto encode = [](StmPtr encoder, const Bytes& coded, const std::string& samples) {
+    encoder->Write(samples);
+    EXPECT_EQ(encoder.Close(), kNoError);
+    return std::string(AsChars(coded));
+  };
+  Bytes coded;
+  // JBIG2 calls black 1; the image gets its samples with black as 0, like any other.
+  const std::string jbig2 =
+      encode(JBIG2EncodeStmOpen(OpenMemoryWriter(coded), {.width = 2, .height = 2}), coded,
+             std::string("\x40\x80", 2));
+  EXPECT_EQ(Show(Stream(Square(2) + kGray + "1/Filter/JBIG2Decode", jbig2)), "000 444 444 000");
+
+  const std::string ramp("\0\x40\x80\xC0", 4);
+  const PredictorParams png = {.predictor = 15, .columns = 2};
+  coded = {};
+  const std::string flate =
+      encode(FlateEncodeStmOpen(OpenMemoryWriter(coded), {.prediction = png}), coded, ramp);
+  EXPECT_EQ(
+      Show(Stream(Square(2) + kGray + "8/Filter/FlateDecode/DecodeParms<</Predictor 15/Columns 2>>",
+                  flate)),
+      "000 111 222 333");
+  coded = {};
+  const std::string lzw = encode(LZWEncodeStmOpen(OpenMemoryWriter(coded)), coded, ramp);
+  EXPECT_EQ(Show(Stream(Square(2) + kGray + "8/Filter[/LZWDecode]", lzw)), "000 111 222 333");
+}
+
 TEST_F(Images, Jpeg2000BringsItsOwnColorsAndDepth) {
   const std::string filter = "/Filter/JPXDecode";
   for (const int side : {32, 500}) {
@@ -221,6 +253,19 @@ TEST_F(Images, TheCacheKeepsWhatComesAgainWhileItFits) {
     EXPECT_EQ(Quarters(), "000 111 222 333");
     EXPECT_EQ(ImageCacheBytesInUse() >= kLength * kLength, capacity != 0);
   }
+}
+
+TEST_F(Images, SavingEmptiesTheCache) {
+  Show(Stream(Square(2) + kGray + "8", "@@@@"));
+  EXPECT_GT(ImageCacheBytesInUse(), 0u);
+  const TempFolder folder;
+  const PathName target = PathName::FromString((folder / "saved.pdf").c_str());
+  PDDocSaveParams params{.size = sizeof params, .flags = kPDSaveFull};
+  params.targetPath = target.GetKSPathName();
+  PDDocSaveWithParams(doc, &params);
+  EXPECT_EQ(ImageCacheBytesInUse(), 0u);
+  Draw();
+  EXPECT_EQ(Quarters(), "111 111 111 111");
 }
 
 TEST_F(Images, AnEditedImageIsNotDrawnFromTheCache) {

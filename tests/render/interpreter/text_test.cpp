@@ -108,6 +108,11 @@ TEST_F(Text, RenderModesFillStrokeAndClip) {
   }
   Draw("BT /F 150 Tf 7 Tr (H) Tj 0 Tr ET 0 0 100 100 re f");
   EXPECT_EQ(CountPixels("000"), kSide * kSide);
+  // Text without width shows nothing, in any mode.
+  for (const char* mode : {"0", "1", "2"}) {
+    EXPECT_EQ(Draw("2 w BT /F 150 Tf 0 Tz " + std::string(mode) + " Tr 5 5 Td (H) Tj ET"), 0);
+    EXPECT_EQ(CountPixels("444"), kSide * kSide) << mode;
+  }
 }
 
 TEST_F(Text, Type3GlyphsKeepTheirColorsOnlyAfterD0) {

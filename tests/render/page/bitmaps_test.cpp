@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "document/security/access.h"
 #include "render/page/color_replacement.h"
 #include "render/page/memory_drawing.h"
 #include "render/page/page_drawing.h"
@@ -144,6 +145,32 @@ TEST_F(Bitmaps, SurfacesAreDrawnOnAndWindowsRefused) {
   EXPECT_TRUE(PDPageGetPalette(nullptr, &surface, palette));
   EXPECT_EQ(palette[3], 200);
   EXPECT_EQ(palette[9], 255);
+}
+
+TEST_F(Bitmaps, ARecordOfParametersDrawsOnASurface) {
+  MakePage(kRedCorner, "", {Form("0 0 1 rg 0 0 10 10 re f")});
+  PDSurface surface = Surface(kPDSurfaceRGB, 3);
+  PDPageDrawParams params = {.size = sizeof params,
+                             .displayContext = &surface,
+                             .matrix = kIdentity,
+                             .flags = kPDDrawErase,
+                             .updateRect = kWholePage};
+  PDPageDrawContentsWithParams(page, &params);
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "400 444");
+  Clear(3);
+  PDDrawCosObjWithParams(Object(1), &params);
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "004 222");
+
+  PDPageDrawParams in_window = params;
+  in_window.window = this;
+  EXPECT_RAISES(kErrRasterPort, PDPageDrawContentsWithParams(page, &in_window));
+  Clear(3);
+  PDPageDrawContentsPlacedWithParams(page, &params);
+  EXPECT_EQ(ColorsAt({{5, 5}}), "400");
+  PDDocDenyPermFlags(doc, kPDPermCopy);
+  Clear(3);
+  EXPECT_RAISES(kErrNotPermitted, PDPageDrawContentsPlacedWithParams(page, &params));
+  EXPECT_EQ(ColorsAt({{5, 5}}), "222");
 }
 
 TEST_F(Bitmaps, AFormIsDrawnAloneAndInTheUsersColors) {

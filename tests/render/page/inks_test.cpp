@@ -63,6 +63,20 @@ TEST_F(Inks, OverprintAndSpotsSeparateAsInGhostscript) {
   EXPECT_EQ(Channel(2), Plate("Gold"));
 }
 
+TEST_F(Inks, APageSeparatesItsFirst27SpotsAndPaintsTheRestInProcessInks) {
+  std::string spaces;
+  for (int i = 0; i < 28; ++i) {
+    spaces += "/S" + std::to_string(i) + "[/Separation/Spot" + std::to_string(i) +
+              "/DeviceCMYK<</FunctionType 2/Domain[0 1]/N 1/C0[0 0 0 0]/C1[0 0 1 0]>>]";
+  }
+  MakePage(
+      "1 0 0 0 k 0 0 40 20 re f /O gs /S0 cs 1 scn 0 0 10 40 re f /S26 cs 1 scn 10 0 10 40 re f "
+      "/S27 cs 1 scn 20 0 10 40 re f",
+      "/Resources<</ExtGState<</O<</OP true/op true/OPM 1>>>>/ColorSpace<<" + spaces + ">>>>");
+  Draw(kPDDrawErase | kPDDrawOverprintPreview, atoms::DeviceCMYK);
+  EXPECT_EQ(ColorsAt({{5, 5}, {15, 5}, {25, 5}}), "4040 4040 0040");
+}
+
 TEST_F(Inks, ProcessInksComeBeforeSpotsAndProxies) {
   MakePage("", "/Resources<</XObject<</X 1 0 R>>>>",
            {Form("", "/Resources<</XObject<</Y 2 0 R/Z 3 0 R>>>>"), Form("", kPressResources),

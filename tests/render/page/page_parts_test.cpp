@@ -1,6 +1,7 @@
 // What a page shows besides its own contents, and what hides parts of it.
 
 #include "document/preferences.h"
+#include "document/security/access.h"
 #include "graphics/ports/recording_port.h"
 #include "render/page/bounding_boxes.h"
 #include "render/page/conversions.h"
@@ -106,7 +107,7 @@ void NotePrinted(CosObj, int32_t, int32_t drawn, void* log) {
   *static_cast<std::string*>(log) += std::to_string(drawn);
 }
 
-TEST_F(PageParts, PrintingAnnouncesAnnotationsAndFailsOnALoggedProblem) {
+TEST_F(PageParts, PrintingAnnouncesAnnotationsAndFailsOnALoggedProblemOrARefusal) {
   MakePage("/Missing Do", "/Annots[" + Annot("/Subtype/Widget/F 4") + Annot("/Subtype/Ink") + "]",
            {Form(kRed)});
   std::string log;
@@ -118,6 +119,40 @@ TEST_F(PageParts, PrintingAnnouncesAnnotationsAndFailsOnALoggedProblem) {
   Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
   EXPECT_EQ(log, "10");
   EXPECT_EQ(Edges(ToFixedRect(port->Finish()->Bounds())), "10 10 30 30");
+
+  PDDocDenyPermFlags(doc, kPDPermPrint);
+  const auto refused = MakeRef<vexel::RecordingPort>();
+  EXPECT_RAISES(kErrNotPermitted,
+                PDPageDrawContentsForPrinting(page, ToHandle(*refused), false, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(refused->Finish()->Bounds().IsNothing());
+}
+
+TEST_F(PageParts, AHostsPortIsDrawnOnceOrPlacedWithLeaveToExport) {
+  MakePage(kRed, "/Annots[" + Annot("") + "]", {Form(kBlue)});
+  const auto bounds = [](vexel::RecordingPort& port) {
+    return Edges(ToFixedRect(port.Finish()->Bounds()));
+  };
+  const auto once = MakeRef<vexel::RecordingPort>();
+  PDPageDrawContentsGx(page, ToHandle(*once), false, kPDDrawAnnots, nullptr, nullptr, nullptr,
+                       nullptr);
+  EXPECT_EQ(bounds(*once), "0 0 10 10");
+  int asked = 0;
+  const KSCancelProc count = [](void* asked) -> KSBool { return ++*static_cast<int*>(asked), 0; };
+  const auto placed = MakeRef<vexel::RecordingPort>();
+  PDPageDrawContentsPlaced(page, ToHandle(*placed), false, nullptr, kPDDrawAnnots, nullptr, count,
+                           &asked);
+  EXPECT_EQ(bounds(*placed), "0 0 30 30");
+  EXPECT_GT(asked, 0);
+
+  PDDocDenyPermFlags(doc, kPDPermCopy);
+  ASSERT_FALSE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpExport));
+  asked = 0;
+  const auto refused = MakeRef<vexel::RecordingPort>();
+  EXPECT_RAISES(kErrNotPermitted, PDPageDrawContentsPlaced(page, ToHandle(*refused), false, nullptr,
+                                                           kPDDrawAnnots, nullptr, count, &asked));
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(refused->Finish()->Bounds().IsNothing());
 }
 
 // The fixture names its files 1, 2, ... in one folder.

@@ -5,6 +5,7 @@
 #include "render/resources/functions.h"
 #include "render/resources/resource_fixture.h"
 #include "zolf/draw.h"
+#include "zolf/hft.h"
 
 namespace zolf::test {
 namespace {
@@ -36,6 +37,16 @@ TEST_F(Functions, EachTypeIsEvaluated) {
     PDApplyFunction(Load(function), &input, &output);
     EXPECT_NEAR(output, expected, 1e-5) << function;
   }
+
+  using Apply = void(CosObj, const float*, uint32_t, float*, uint32_t);
+  auto* const apply = reinterpret_cast<Apply*>(KSGetHFTByNameAndVersion(atoms::PDModel, 0)[647]);
+  const float inputs[2] = {0.25f, 0.5f};
+  float outputs[2] = {-1, -1};
+  apply(Load(kSquare), inputs, 1, outputs, 1);
+  EXPECT_NEAR(outputs[0], 0.0625f, 1e-5);
+  EXPECT_RAISES(kErrBadParameter, apply(Load(kSquare), inputs, 2, outputs, 1));
+  EXPECT_RAISES(kErrBadParameter, apply(Load(kSquare), inputs, 1, outputs, 2));
+  EXPECT_RAISES(kErrBadFunction, apply(Load("/Unheard"), inputs, 1, outputs, 1));
 }
 
 TEST_F(Functions, FaultsAreRefused) {
