@@ -1,5 +1,6 @@
 // The savers that write a whole new file.
 #include <algorithm>
+#include <memory>
 
 #include "cos/objects/document.h"
 #include "cos/reading/collections.h"
@@ -8,6 +9,7 @@
 #include "cos/writing/saver.h"
 #include "cos/writing/xref_writer.h"
 #include "runtime/error.h"
+#include "runtime/workers.h"
 
 namespace zolf {
 namespace {
@@ -100,6 +102,8 @@ class StreamsFullSaverRec : public FullSaverRec {
     for (size_t i = 0; i < CollectionsOf(context_.doc).size(); ++i) {
       PackCollection(*CollectionsOf(context_.doc)[i], numbers);
     }
+    PassOnBatch();
+    WriteCompressed();
     return numbers;
   }
 
@@ -115,16 +119,53 @@ class StreamsFullSaverRec : public FullSaverRec {
     uint32_t first_stream = 0;
     for (size_t start = 0; start < members.size(); start += kMembersPerStream) {
       const uint32_t stream = numbers.emplace_back(context_.TakeNewNumber());
-      ObjStmMaker maker(context_, stream);
+      ObjStmMaker& maker =
+          *filling_.emplace_back(std::make_unique<ObjStmMaker>(context_, stream), first_stream)
+               .first;
       for (size_t i = start; i < std::min(start + kMembersPerStream, members.size()); ++i) {
         maker.Add(members[i]);
         numbers.push_back(context_.NumberFor(members[i]).number);
         SaverProgressTick();
       }
-      maker.Finish(context_.output, first_stream);
       if (first_stream == 0) first_stream = stream;
+      if (filling_.size() == kStreamsPerBatch) PassOnBatch();
     }
   }
+
+  // Compressing takes most of the time of packing. So while the pool compresses one batch of
+  // streams, the next is filled; then the first is written. The file is as it would be without.
+  static constexpr size_t kStreamsPerBatch = 16;
+  // Each stream with the number of the one that it extends.
+  using Batch = Vector<std::pair<std::unique_ptr<ObjStmMaker>, uint32_t>>;
+
+  void PassOnBatch() {
+    WriteCompressed();
+    std::swap(filling_, compressing_);
+    if (compressing_.empty()) return;
+    if (!worker_) worker_ = GXThreading::CreateWorker();
+    for (auto& stream : compressing_) {
+      RaiseIfError(worker_->Schedule({stream.first.get(), CompressAlone, "ObjStmCompress"}));
+    }
+  }
+
+  void WriteCompressed() {
+    if (worker_) {
+      worker_->Wait();
+      RaiseIfError(worker_->GetStatus());
+    }
+    for (auto& [maker, extends] : compressing_) maker->Finish(context_.output, extends);
+    compressing_.clear();
+  }
+
+  static uint32_t CompressAlone(void* maker) {
+    Deflater deflater;
+    static_cast<ObjStmMaker*>(maker)->Compress(deflater);
+    return kNoError;
+  }
+
+  Batch filling_;
+  Batch compressing_;
+  std::unique_ptr<GXThreading::Worker> worker_;  // last, because its destructor waits for the jobs
 };
 
 // A table for old readers, then an update section that names the cross-reference stream of the
