@@ -1,5 +1,6 @@
 // The savers that write a whole new file.
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "cos/objects/document.h"
@@ -135,16 +136,25 @@ class StreamsFullSaverRec : public FullSaverRec {
   // Compressing takes most of the time of packing. So while the pool compresses one batch of
   // streams, the next is filled; then the first is written. The file is as it would be without.
   static constexpr size_t kStreamsPerBatch = 16;
+  // A few threads keep up with the filling, and each needs a compressor's tables.
+  static constexpr size_t kCompressingThreads = 4;
   // Each stream with the number of the one that it extends.
   using Batch = Vector<std::pair<std::unique_ptr<ObjStmMaker>, uint32_t>>;
+
+  // Compresses every kCompressingThreads-th stream of the batch, from `first` on.
+  struct CompressJob {
+    const Batch* batch;
+    size_t first;
+  };
 
   void PassOnBatch() {
     WriteCompressed();
     std::swap(filling_, compressing_);
     if (compressing_.empty()) return;
     if (!worker_) worker_ = GXThreading::CreateWorker();
-    for (auto& stream : compressing_) {
-      RaiseIfError(worker_->Schedule({stream.first.get(), CompressAlone, "ObjStmCompress"}));
+    for (size_t i = 0; i < std::min(kCompressingThreads, compressing_.size()); ++i) {
+      jobs_[i] = {&compressing_, i};
+      RaiseIfError(worker_->Schedule({&jobs_[i], Compress, "ObjStmCompress"}));
     }
   }
 
@@ -157,14 +167,18 @@ class StreamsFullSaverRec : public FullSaverRec {
     compressing_.clear();
   }
 
-  static uint32_t CompressAlone(void* maker) {
+  static uint32_t Compress(void* data) {
+    const CompressJob& job = *static_cast<const CompressJob*>(data);
     Deflater deflater;
-    static_cast<ObjStmMaker*>(maker)->Compress(deflater);
+    for (size_t i = job.first; i < job.batch->size(); i += kCompressingThreads) {
+      (*job.batch)[i].first->Compress(deflater);
+    }
     return kNoError;
   }
 
   Batch filling_;
   Batch compressing_;
+  std::array<CompressJob, kCompressingThreads> jobs_;
   std::unique_ptr<GXThreading::Worker> worker_;  // last, because its destructor waits for the jobs
 };
 
