@@ -1,7 +1,12 @@
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "support/library.h"
 #include "values/numbers/number_text.h"
@@ -43,6 +48,70 @@ TEST(Print, HasRulesOfItsOwn) {
   EXPECT_STREQ(text, "");
   KSDoubleToCString(-0.125, text, sizeof text, 2);
   EXPECT_STREQ(text, "-0.13");
+}
+
+// The rule written out plainly: the exact expansion, cut after the digits kept, and rounded up when
+// the next digit is 5 or more.
+DecimalDigits DigitsBySnprintf(double value, int digits, DigitMode mode) {
+  DecimalDigits number;
+  if (!std::isnormal(value)) return number;
+  number.negative = value < 0;
+  char text[128];
+  std::snprintf(text, sizeof text, "%.70e", std::fabs(value));
+  std::string expansion = text[0] + std::string(text + 2, 70);
+  const int exponent = std::atoi(std::strchr(text, 'e') + 1);
+  const int64_t wanted = int64_t{digits} + (mode == DigitMode::kFraction ? exponent + 1 : 0);
+  if (wanted < 0) return number;
+  const size_t kept = std::min<size_t>(wanted, DecimalDigits::kMaxDigits);
+  std::string rounded = expansion.substr(0, kept);
+  int point = exponent + 1;
+  if (expansion[kept] >= '5') {
+    while (!rounded.empty() && rounded.back() == '9') rounded.pop_back();
+    if (rounded.empty()) {
+      rounded = "1";
+      ++point;
+    } else {
+      ++rounded.back();
+    }
+  }
+  while (!rounded.empty() && rounded.back() == '0') rounded.pop_back();
+  number.count = static_cast<int>(rounded.size());
+  std::copy(rounded.begin(), rounded.end(), number.digits);
+  number.point = rounded.empty() ? 0 : point;
+  return number;
+}
+
+TEST(Digits, RoundOnceHalfUp) {
+  std::mt19937_64 random(7);
+  std::vector<double> values = {0.125, 2.5, 0.5, 9.5, 999.5, 0.05, 1e21, 1e-7, 12345678.9};
+  for (double power = 1e-12; power < 1e15; power *= 10) {
+    values.insert(values.end(), {power, std::nextafter(power, 0.0), std::nextafter(power, 2e15)});
+  }
+  for (int i = 0; i < 3000; ++i) {
+    // Numbers as files write them, and doubles of every kind.
+    const double scale = std::pow(10.0, static_cast<int>(random() % 9));
+    const double decimal = static_cast<double>(random() % 2000001) / scale - 1000;
+    // Documents keep most reals with fewer bits.
+    const uint64_t shortened = std::bit_cast<uint64_t>(decimal) & ~uint64_t{0xff};
+    values.insert(values.end(), {decimal, std::bit_cast<double>(shortened), decimal * 1e-9});
+    uint64_t bits = random();
+    double any = 0;
+    std::memcpy(&any, &bits, sizeof any);
+    if (std::isfinite(any)) values.push_back(any);
+  }
+  for (const double value : values) {
+    for (int digits = 0; digits <= 19; ++digits) {
+      for (const DigitMode mode : {DigitMode::kSignificant, DigitMode::kFraction}) {
+        const DecimalDigits ours = KSDoubleToDigits(value, digits, mode);
+        const DecimalDigits plain = DigitsBySnprintf(value, digits, mode);
+        ASSERT_EQ(std::string_view(ours.digits, ours.count),
+                  std::string_view(plain.digits, plain.count))
+            << value << " " << digits << " " << static_cast<int>(mode);
+        ASSERT_EQ(ours.point, plain.point) << value << " " << digits;
+        ASSERT_EQ(ours.negative, plain.negative) << value;
+      }
+    }
+  }
 }
 
 TEST(Scan, ReadsNumbersWordsAndSets) {

@@ -6,12 +6,6 @@
 #include "runtime/limits.h"
 
 namespace zolf::jpeg {
-namespace {
-
-void Clear(std::span<Block> blocks) { std::memset(blocks.data(), 0, blocks.size_bytes()); }
-
-}  // namespace
-
 CoefficientReader::CoefficientReader(JPEGStreamReader& stream, MarkerReader& markers,
                                      const JPEGErrorCallback& on_error)
     : stream_(stream), markers_(markers), on_error_(on_error), frame_(markers.frame()) {
@@ -47,7 +41,6 @@ void CoefficientReader::StreamBand(size_t count, size_t threads, CoefficientBand
   for (size_t i = 0; i < count; ++i) band.rows[i].resize(frame_.BlocksPerMcuRow());
   if (threads > 1) DecodeCutRows(only_scan_->CutRows(count), threads, band);
   for (; band.row_count < count; ++band.row_count) {
-    Clear(band.rows[band.row_count]);
     only_scan_->DecodeRow(band.rows[band.row_count]);
   }
   if (next_row_ + count == frame_.McuRows()) only_scan_->Finish();
@@ -58,7 +51,6 @@ void CoefficientReader::DecodeCutRows(std::span<const ByteSpan> data, size_t thr
   Vector<std::optional<GXJPEGError>> errors(data.size());
   SharedWork("JpegDecHuff", data.size(), threads, [&](size_t i, size_t) {
     try {
-      Clear(band.rows[i]);
       only_scan_->DecodeCutRow(data[i], band.rows[i]);
     } catch (const Exception& exception) {
       errors[i] = exception.code();

@@ -8,7 +8,8 @@
 namespace zolf::jpeg {
 
 struct CoefficientBand {
-  Vector<Vector<Block>> rows;  // those from `row_count` on are spare
+  // Those from `row_count` on are spare. A row that comes back to the reader must be all zeros.
+  Vector<Vector<Block>> rows;
   size_t row_count = 0;
   std::exception_ptr failure;  // why no row follows these
 };

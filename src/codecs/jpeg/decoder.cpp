@@ -153,11 +153,16 @@ void JPEGDecoder::DecodeRows(const OutputDescriptor& out) {
 
 void JPEGDecoder::WriteRow(size_t index, BandRect band, const OutputDescriptor& out,
                            size_t thread) {
-  if (options_.mode == OutputMode::kCoefficients)
-    return CopyCoefficients(frame(), current_.rows[index], index, out);
-  const size_t top = index * RowsPerMcu();
-  reconstructors_[thread].Run(current_.rows[index], GetInfo().width,
-                              std::min(RowsPerMcu(), band.rows - top), out.FromRow(top));
+  Vector<Block>& row = current_.rows[index];
+  if (options_.mode == OutputMode::kCoefficients) {
+    CopyCoefficients(frame(), row, index, out);
+  } else {
+    const size_t top = index * RowsPerMcu();
+    reconstructors_[thread].Run(row, GetInfo().width, std::min(RowsPerMcu(), band.rows - top),
+                                out.FromRow(top));
+  }
+  // The reader takes the row back clear. It is cheaper to clear here, in the cache and on a worker.
+  std::fill(row.begin(), row.end(), Block{});
 }
 
 void JPEGDecoder::DecodeImage(const DecodeCallbacks& callbacks) {

@@ -11,8 +11,9 @@ namespace zolf {
 namespace {
 
 using State = InfoForObjInFile::State;
+using Type = XrefEntry::Type;
 
-constexpr uint32_t kWindowEntries = 200;
+constexpr uint32_t kWindowEntries = 200;  // of a deferred table or stream
 // A smaller table is read at once: that takes no time, and any damage shows while it can still be
 // repaired.
 constexpr uint32_t kSmallTableEntries = 10000;
@@ -20,6 +21,13 @@ constexpr uint32_t kSmallTableEntries = 10000;
 bool CanDefer(const XrefSection& oldest, const FileCursor& input) {
   return !oldest.is_stream && !oldest.hybrid_stream && oldest.subsections.size() == 1 &&
          (input.is_progressive() || CountEntries(oldest) > kSmallTableEntries);
+}
+
+// Settling a large stream's records takes most of the time of opening, and most are never asked
+// for.
+bool CanDeferStream(const XrefSection& oldest, const FileCursor& input, bool awaiting) {
+  return oldest.is_stream && oldest.subsections.size() == 1 && !awaiting &&
+         !input.is_progressive() && CountEntries(oldest) > kSmallTableEntries;
 }
 
 // New objects must be numbered beyond /Size, but a huge one is not believed.
@@ -45,6 +53,9 @@ void CosFileContext::ReadCrossReferences(const EOFSectionRec& last_marker) {
     if (section.subsections.empty()) Warn(doc_, StructureWarning::kEmptyTable);
     if (&section == &chain.back() && CanDefer(section, Input())) {
       deferred_ = section.subsections.front();
+    } else if (&section == &chain.back() &&
+               CanDeferStream(section, Input(), awaited_.has_value())) {
+      DeferStream(section);
     } else {
       WalkEntries(Input(), section, [this](const XrefEntry& entry) { Settle(entry); });
     }
@@ -84,11 +95,18 @@ const XrefChain& CosFileContext::Sections() {
 }
 
 void CosFileContext::Settle(const XrefEntry& entry) {
-  using Type = XrefEntry::Type;
+  WarnOf(entry);
+  Enter(entry);
+}
+
+void CosFileContext::WarnOf(const XrefEntry& entry) {
   if (entry.negative_offset) Warn(doc_, StructureWarning::kNegativeOffset);
   const bool in_use = entry.type == Type::kInUse || entry.type == Type::kCompressed;
   if (entry.number == 0 && in_use) Warn(doc_, StructureWarning::kObjectZeroInUse);
+}
 
+void CosFileContext::Enter(const XrefEntry& entry) {
+  const bool in_use = entry.type == Type::kInUse || entry.type == Type::kCompressed;
   Record& record = objects_.At(entry.number);
   const CosObj handle = record.handle;
   if (record.state != State::kEmpty && !(awaited_ && in_use && awaited_->erase(entry.number)))
@@ -108,6 +126,17 @@ void CosFileContext::Settle(const XrefEntry& entry) {
   record.handle = handle;
 }
 
+// Warns and raises now just as settling the entries would, so that damage still leads to repair.
+void CosFileContext::DeferStream(const XrefSection& section) {
+  XrefStreamEntries entries(Input(), section);
+  entries.Walk(0, entries.count(), [this](const XrefEntry& entry) {
+    WarnOf(entry);
+    if (entry.type == Type::kCompressed && entry.number != 0 && !objects_.Find(entry.number))
+      Require(entry.second != 0, kErrBadXrefStream);
+  });
+  deferred_stream_.emplace(std::move(entries));
+}
+
 void CosFileContext::SettleDeferred(uint32_t skip, uint32_t count) {
   WalkXrefSubsection(Input(), *deferred_, skip, std::min(count, deferred_->count - skip),
                      [this](const XrefEntry& entry) { Settle(entry); });
@@ -117,6 +146,14 @@ CosFileContext::Record* CosFileContext::FindRecord(uint32_t number) {
   IndexObjectStreamsIfPossible();
   if (awaited_ && (!objects_.Find(number) || awaited_->contains(number))) ReadMainSection();
   if (Record* record = objects_.Find(number)) return record;
+  if (deferred_stream_) {
+    const XrefSubsection& listed = deferred_stream_->subsections().front();
+    if (number - listed.first >= listed.count) return nullptr;
+    const uint32_t index = number - listed.first;
+    deferred_stream_->Walk(index - index % kWindowEntries, kWindowEntries,
+                           [this](const XrefEntry& entry) { Enter(entry); });
+    return objects_.Find(number);
+  }
   if (!deferred_ || number - deferred_->first >= deferred_->count) return nullptr;
   const uint32_t index = number - deferred_->first;
   SettleDeferred(index - index % kWindowEntries, kWindowEntries);
@@ -129,6 +166,11 @@ ObjectTable& CosFileContext::Objects() {
   if (deferred_) {
     SettleDeferred(0, deferred_->count);
     deferred_.reset();
+  }
+  if (deferred_stream_) {
+    deferred_stream_->Walk(0, deferred_stream_->count(),
+                           [this](const XrefEntry& entry) { Enter(entry); });
+    deferred_stream_.reset();
   }
   return objects_;
 }

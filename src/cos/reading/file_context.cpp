@@ -57,6 +57,7 @@ void CosFileContext::Reset() {
   objects_ = {};
   sections_.reset();
   deferred_.reset();
+  deferred_stream_.reset();
   unindexed_streams_.clear();
 }
 

@@ -10,6 +10,7 @@
 #include "cos/reading/object_builder.h"
 #include "cos/reading/object_table.h"
 #include "cos/reading/xref_chain.h"
+#include "cos/reading/xref_stream_reader.h"
 
 namespace zolf {
 
@@ -101,6 +102,9 @@ class CosFileContext final : public CosBacking {
 
  private:
   void Settle(const XrefEntry& entry);
+  void WarnOf(const XrefEntry& entry);
+  void Enter(const XrefEntry& entry);
+  void DeferStream(const XrefSection& section);
   void ReadMainSection();
   void SettleDeferred(uint32_t skip, uint32_t count);
   void IndexObjectStreamsIfPossible();
@@ -119,6 +123,8 @@ class CosFileContext final : public CosBacking {
   ObjectTable objects_;
   // A large oldest table is read a window at a time, as its numbers are asked for.
   std::optional<XrefSubsection> deferred_;
+  // So is a large oldest stream, once its entries have been checked.
+  std::optional<XrefStreamEntries> deferred_stream_;
   // While only the first-page section has been read: the other numbers that objects refer to.
   // Their records hold a handle and nothing else.
   std::optional<HashSet<uint32_t>> awaited_;

@@ -106,22 +106,38 @@ Bytes DecodeXrefStream(FileCursor& input, const XrefSection& stream) {
 }
 
 void WalkXrefStream(FileCursor& input, const XrefSection& stream, const XrefEntryHandler& handler) {
-  const FieldWidths widths = ReadWidths(stream.Trailer());
-  const Bytes data = DecodeXrefStream(input, stream);
-  Require(data.size() / EntrySize(widths) >= CountEntries(stream), kErrInternal);
+  const XrefStreamEntries entries(input, stream);
+  entries.Walk(0, entries.count(), handler);
+}
 
-  const uint8_t* next = data.data();
-  for (const XrefSubsection& subsection : stream.subsections) {
-    for (uint32_t i = 0; i < subsection.count; ++i) {
+XrefStreamEntries::XrefStreamEntries(FileCursor& input, const XrefSection& stream)
+    : widths_(ReadWidths(stream.Trailer())),
+      subsections_(stream.subsections),
+      count_(CountEntries(stream)),
+      data_(DecodeXrefStream(input, stream)) {
+  Require(data_.size() / EntrySize(widths_) >= count_, kErrInternal);
+}
+
+void XrefStreamEntries::Walk(uint64_t skip, uint64_t count, const XrefEntryHandler& handler) const {
+  const uint8_t* next = data_.data() + std::min(skip, count_) * EntrySize(widths_);
+  for (const XrefSubsection& subsection : subsections_) {
+    if (count == 0) break;
+    if (skip >= subsection.count) {
+      skip -= subsection.count;
+      continue;
+    }
+    const auto end = static_cast<uint32_t>(std::min<uint64_t>(subsection.count, skip + count));
+    for (auto i = static_cast<uint32_t>(skip); i < end; ++i, --count) {
       XrefEntry entry{.number = subsection.first + i, .type = XrefEntry::Type::kInUse};
-      if (widths[0] > 0) {
+      if (widths_[0] > 0) {
         constexpr auto kOther = static_cast<uint64_t>(XrefEntry::Type::kOther);
-        entry.type = static_cast<XrefEntry::Type>(std::min(TakeField(next, widths[0]), kOther));
+        entry.type = static_cast<XrefEntry::Type>(std::min(TakeField(next, widths_[0]), kOther));
       }
-      entry.second = TakeField(next, widths[1]);
-      entry.third = TakeField(next, widths[2]);
+      entry.second = TakeField(next, widths_[1]);
+      entry.third = TakeField(next, widths_[2]);
       handler(entry);
     }
+    skip = 0;
   }
 }
 

@@ -1,5 +1,7 @@
 // The savers that write a whole new file.
 #include <algorithm>
+#include <array>
+#include <memory>
 
 #include "cos/objects/document.h"
 #include "cos/reading/collections.h"
@@ -8,6 +10,7 @@
 #include "cos/writing/saver.h"
 #include "cos/writing/xref_writer.h"
 #include "runtime/error.h"
+#include "runtime/workers.h"
 
 namespace zolf {
 namespace {
@@ -100,6 +103,8 @@ class StreamsFullSaverRec : public FullSaverRec {
     for (size_t i = 0; i < CollectionsOf(context_.doc).size(); ++i) {
       PackCollection(*CollectionsOf(context_.doc)[i], numbers);
     }
+    PassOnBatch();
+    WriteCompressed();
     return numbers;
   }
 
@@ -115,16 +120,66 @@ class StreamsFullSaverRec : public FullSaverRec {
     uint32_t first_stream = 0;
     for (size_t start = 0; start < members.size(); start += kMembersPerStream) {
       const uint32_t stream = numbers.emplace_back(context_.TakeNewNumber());
-      ObjStmMaker maker(context_, stream);
+      ObjStmMaker& maker =
+          *filling_.emplace_back(std::make_unique<ObjStmMaker>(context_, stream), first_stream)
+               .first;
       for (size_t i = start; i < std::min(start + kMembersPerStream, members.size()); ++i) {
         maker.Add(members[i]);
         numbers.push_back(context_.NumberFor(members[i]).number);
         SaverProgressTick();
       }
-      maker.Finish(context_.output, first_stream);
       if (first_stream == 0) first_stream = stream;
+      if (filling_.size() == kStreamsPerBatch) PassOnBatch();
     }
   }
+
+  // Compressing takes most of the time of packing. So while the pool compresses one batch of
+  // streams, the next is filled; then the first is written. The file is as it would be without.
+  static constexpr size_t kStreamsPerBatch = 16;
+  // A few threads keep up with the filling, and each needs a compressor's tables.
+  static constexpr size_t kCompressingThreads = 4;
+  // Each stream with the number of the one that it extends.
+  using Batch = Vector<std::pair<std::unique_ptr<ObjStmMaker>, uint32_t>>;
+
+  // Compresses every kCompressingThreads-th stream of the batch, from `first` on.
+  struct CompressJob {
+    const Batch* batch;
+    size_t first;
+  };
+
+  void PassOnBatch() {
+    WriteCompressed();
+    std::swap(filling_, compressing_);
+    if (compressing_.empty()) return;
+    if (!worker_) worker_ = GXThreading::CreateWorker();
+    for (size_t i = 0; i < std::min(kCompressingThreads, compressing_.size()); ++i) {
+      jobs_[i] = {&compressing_, i};
+      RaiseIfError(worker_->Schedule({&jobs_[i], Compress, "ObjStmCompress"}));
+    }
+  }
+
+  void WriteCompressed() {
+    if (worker_) {
+      worker_->Wait();
+      RaiseIfError(worker_->GetStatus());
+    }
+    for (auto& [maker, extends] : compressing_) maker->Finish(context_.output, extends);
+    compressing_.clear();
+  }
+
+  static uint32_t Compress(void* data) {
+    const CompressJob& job = *static_cast<const CompressJob*>(data);
+    Deflater deflater;
+    for (size_t i = job.first; i < job.batch->size(); i += kCompressingThreads) {
+      (*job.batch)[i].first->Compress(deflater);
+    }
+    return kNoError;
+  }
+
+  Batch filling_;
+  Batch compressing_;
+  std::array<CompressJob, kCompressingThreads> jobs_;
+  std::unique_ptr<GXThreading::Worker> worker_;  // last, because its destructor waits for the jobs
 };
 
 // A table for old readers, then an update section that names the cross-reference stream of the

@@ -1,6 +1,5 @@
 #include "cos/writing/object_stream_maker.h"
 
-#include "codecs/flate/flate.h"
 #include "runtime/error.h"
 #include "syntax/spelling.h"
 
@@ -23,11 +22,15 @@ void ObjStmMaker::Add(CosObj obj) {
   context_.SetDisposition(obj, ObjectDisposition::kWritten);
 }
 
-void ObjStmMaker::Finish(SaveOutput& output, uint32_t extends) {
-  const size_t first = header_.size();
+void ObjStmMaker::Compress(Deflater& deflater) {
+  first_ = header_.size();
   header_ += values_.text();
-  Bytes data;
-  context_.Compressor().Deflate(AsBytes(header_), data);
+  deflater.Deflate(AsBytes(header_), compressed_.emplace());
+}
+
+void ObjStmMaker::Finish(SaveOutput& output, uint32_t extends) {
+  if (!compressed_) Compress(context_.Compressor());
+  Bytes data = std::move(*compressed_);
   if (context_.crypt.cipher) {
     const CosDict dict = CosDict::New(context_.doc, {{atoms::Type, CosValue::Name(atoms::ObjStm)}});
     ScopeExit discard([&] { CosObjDestroy(dict); });
@@ -40,7 +43,7 @@ void ObjStmMaker::Finish(SaveOutput& output, uint32_t extends) {
   writer.Delimiter("<<");
   writer.IntegerEntry("Length", std::ssize(data));
   writer.IntegerEntry("N", count_);
-  writer.IntegerEntry("First", static_cast<int64_t>(first));
+  writer.IntegerEntry("First", static_cast<int64_t>(first_));
   writer.NameEntry("Type", "ObjStm");
   writer.NameEntry("Filter", "FlateDecode");
   if (extends != 0) {

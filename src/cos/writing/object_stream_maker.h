@@ -2,13 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "codecs/flate/flate.h"
 #include "cos/writing/object_writer.h"
 
 namespace zolf {
 
 // The stream exists only in the file, not as an object of the document.
-class ObjStmMaker {
+class ObjStmMaker : public KSAlloc {
  public:
   // `number` is the stream's, in the file being written.
   ObjStmMaker(SaveContext& context, uint32_t number)
@@ -16,7 +18,10 @@ class ObjStmMaker {
 
   // Takes an indirect object of generation 0 that is not a stream.
   void Add(CosObj obj);
+  // Joins and compresses what was added. Touches nothing else, so it may run on any thread.
+  void Compress(Deflater& deflater);
   // Writes the stream's definition. `extends` is the number of its group's first stream, or 0.
+  // Compresses first, unless that was done.
   void Finish(SaveOutput& output, uint32_t extends = 0);
 
  private:
@@ -26,6 +31,8 @@ class ObjStmMaker {
   SaveOutput values_;
   ObjectWriter writer_;
   uint32_t count_ = 0;
+  size_t first_ = 0;  // the offset of the first value in the data
+  std::optional<Bytes> compressed_;
 };
 
 }  // namespace zolf

@@ -13,6 +13,11 @@ void PaintOverOpaque(uint8_t* target, SourceRow source, int count, Channels n) {
   for (int i = 0; i < count; ++i, target += n, source.color += source.color_step) {
     const uint8_t alpha = source.alpha[i];
     if (alpha == 0) continue;
+    // Most of a glyph's or a shape's pixels are covered whole, and mixing would give the colour.
+    if (alpha == kOpaque) {
+      for (int c = 0; c < n; ++c) target[c] = source.color[c];
+      continue;
+    }
     for (int c = 0; c < n; ++c) target[c] = Mix(target[c], source.color[c], alpha);
   }
 }

@@ -1,9 +1,11 @@
 #include "values/numbers/number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "values/c_strings.h"
 
@@ -37,12 +39,55 @@ bool IsHuge(std::string_view number) {
   return number.find_first_not_of('0') != number.find('.');
 }
 
+// The powers of ten that a double holds exactly.
+constexpr auto kExactPowersOfTen = [] {
+  std::array<double, 23> powers = {1};
+  for (size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+// Rounds with one multiplication or division, where that leaves no doubt. Up to 15 digits kept, the
+// scaled value is within a sixteenth of a unit of the exact one, so the digit after the kept ones
+// is sure unless the value is near a tie, or so near a power of ten that its point is in doubt.
+// Those are left to the long expansion, which most numbers do without.
+std::optional<DecimalDigits> RoundedByScaling(double magnitude, int digits, DigitMode mode) {
+  constexpr int kMostKept = 15;
+  constexpr double kDoubt = 0.125;
+  const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+  const int64_t wanted = int64_t{digits} + (mode == DigitMode::kFraction ? exponent + 1 : 0);
+  const int64_t scale = wanted - 1 - exponent;
+  if (wanted < 1 || wanted > kMostKept || std::abs(scale) >= std::ssize(kExactPowersOfTen)) {
+    return std::nullopt;
+  }
+  const double power = kExactPowersOfTen[static_cast<size_t>(std::abs(scale))];
+  const double scaled = scale >= 0 ? magnitude * power : magnitude / power;
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;
+  const double least = kExactPowersOfTen[static_cast<size_t>(wanted - 1)];
+  if (std::abs(fraction - 0.5) <= kDoubt || whole <= least || whole >= 10 * least - 1) {
+    return std::nullopt;
+  }
+
+  DecimalDigits number;
+  char* end = std::to_chars(number.digits, number.digits + DecimalDigits::kMaxDigits,
+                            static_cast<uint64_t>(whole) + (fraction > 0.5))
+                  .ptr;
+  while (end[-1] == '0') --end;
+  number.count = static_cast<int>(end - number.digits);
+  number.point = exponent + 1;
+  return number;
+}
+
 }  // namespace
 
 DecimalDigits KSDoubleToDigits(double value, int digits, DigitMode mode) {
   DecimalDigits number;
   if (!std::isnormal(value)) return number;
   number.negative = value < 0;
+  if (std::optional<DecimalDigits> rounded = RoundedByScaling(std::fabs(value), digits, mode)) {
+    rounded->negative = number.negative;
+    return *rounded;
+  }
 
   // The expansion reads "d.ddd...e+xx"; moving the first digit onto the point joins the digits.
   char text[kExpandedDigits + sizeof ".e+308"] = {};

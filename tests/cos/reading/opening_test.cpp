@@ -81,6 +81,29 @@ TEST(Opening, ReadsALargeTableAWindowAtATime) {
   EXPECT_RAISES(kErrBadXrefEntry, pdf[19999]);
 }
 
+TEST(Opening, ReadsALargeStreamAWindowAtATime) {
+  PdfText text = PdfText::OnePage();
+  for (int number = 5; number < 20000; ++number) {
+    if (number != 15000) text.Object(number, std::to_string(number));
+  }
+  text.ObjectStream(20000, {{20001, "(member)"}});
+  const OpenPdf pdf(PdfText(text).WholeXrefStream(20002).text());
+  EXPECT_EQ(pdf[12345].AsInt(), 12345);
+  EXPECT_TRUE(pdf[15000].IsNull());
+  EXPECT_EQ(pdf[20001].AsString(), "member");
+  EXPECT_EQ(pdf[19999].AsInt(), 19999);
+  EXPECT_TRUE(pdf[20003].IsNull());
+  size_t count = 0;
+  CosDocEnumIndirect(
+      pdf.doc,
+      [](CosObj, CosObj, void* count) -> KSBool { return ++*static_cast<size_t*>(count) > 0; },
+      &count);
+  EXPECT_EQ(count, 20002u - 1) << "all but the free number";
+
+  // A member of stream 0 is damage, which must show at once, while repair can still mend it.
+  EXPECT_RAISES(kErrNeedsRepair, OpenPdf{text.Member(15000, 0, 0).WholeXrefStream(20002).text()});
+}
+
 TEST(Opening, AsksForRepairWhenTheStructureIsUnsound) {
   const std::string table = PdfText::OnePage().Table().text();
   const std::string stream = PdfText::OnePage().XrefStream(5).text();

@@ -97,6 +97,28 @@ class PdfText {
     return EndRevision(offset);
   }
 
+  // One subsection from object 0, as most writers make it, with free entries for the gaps.
+  PdfText& WholeXrefStream(int number) {
+    const size_t offset = text_.size();
+    List(number, {1, offset, 0});
+    std::string data;
+    for (int64_t listed = 0; listed < size_; ++listed) {
+      const auto found = entries_.find(listed);
+      const Entry entry = found != entries_.end() ? found->second : Entry{0, 0, 0};
+      data += char(entry.type);
+      for (int shift = 24; shift >= 0; shift -= 8) data += char(entry.second >> shift);
+      data += {char(entry.third >> 8), char(entry.third)};
+    }
+    Object(number, StreamText("/Type/XRef/W[1 4 2]" + TrailerKeys(), data));
+    return EndRevision(offset);
+  }
+
+  // Lists a member of an object stream without writing it.
+  PdfText& Member(int number, int stream, int index) {
+    List(number, {2, static_cast<size_t>(stream), index});
+    return *this;
+  }
+
   const std::string& text() const { return text_; }
 
  private:

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "cos/objects/document.h"
 #include "cos/objects/object_services.h"
 #include "cos/writing/saving.h"
@@ -104,6 +106,30 @@ TEST(FullSave, PacksCollectionsTwoHundredToAStream) {
     EXPECT_EQ(CosDocHasFullCompression(reread.doc), hybrid == 0);
     EXPECT_TRUE(CosDocGetChecksumStates(reread.doc, 0, nullptr, nullptr));
   }
+}
+
+TEST(FullSave, PacksManyCollectionsInTheirOrder) {
+  const OpenPdf pdf(PdfText::OnePage().Table().text());
+  // More streams than are compressed at once, twice over, and one collection that needs three.
+  constexpr int kCollections = 40;
+  constexpr int kLarge = 20;
+  std::vector<int> values;
+  for (int c = 0; c < kCollections; ++c) {
+    const CosObjCollection collection = CosNewObjCollection(pdf.doc);
+    for (int i = 0; i < (c == kLarge ? 450 : 3); ++i) {
+      const CosObj number = CosNewInteger(pdf.doc, true, values.emplace_back(c * 1000 + i));
+      ASSERT_TRUE(CosObjAddToCollection(collection, number));
+      pdf.Root().EnsureArray("Numbers").Append(number);
+    }
+  }
+  const std::string saved = SavedCopy(pdf.doc);
+  ExpectSound(saved);
+  EXPECT_EQ(Occurrences(saved, "/ObjStm"), size_t{kCollections + 2});
+  EXPECT_EQ(Occurrences(saved, "/Extends"), 2u);
+  const OpenPdf reread(saved);
+  const CosArray numbers = reread.Root().FindArray("Numbers");
+  ASSERT_EQ(static_cast<size_t>(numbers.size()), values.size());
+  for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(numbers[i].AsInt(), values[i]) << i;
 }
 
 TEST(FullSave, AChecksumShowsAChangedTable) {
