@@ -7,6 +7,7 @@
 #include "document/hooks.h"
 #include "document/text_strings.h"
 #include "runtime/error.h"
+#include "runtime/setup.h"
 #include "runtime/warnings.h"
 #include "zolf/init.h"
 
@@ -78,7 +79,7 @@ void RepairCreationDate(PDDoc doc) {
 String ProducerText() {
   const uint32_t version = ZolfGetVersion();
   const uint32_t patch = version & 0xFF;
-  const auto* product = static_cast<const char*>(KSGetConfiguration(atoms::Product));
+  const char* const product = ConfigurationText(atoms::Product);
   String text(product ? product : "");
   text.append(" ").append(std::to_string(version >> 16));
   text.append(".").append(std::to_string(version >> 8 & 0xFF));

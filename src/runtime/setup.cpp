@@ -55,7 +55,7 @@ void* KSGetConfiguration(KSAtom key) {
   return Guard([&] {
     const auto& values = ThreadSlot<Configuration>().values;
     const auto found = values.find(key);
-    return found == values.end() ? reinterpret_cast<void*>(-1) : found->second;
+    return found == values.end() ? kNoConfiguration : found->second;
   });
 }
 

@@ -38,4 +38,13 @@ void RunLastShutdownWork();
 // A thread's configuration values; see KSGetConfiguration.
 void KSSetConfiguration(KSAtom key, void* value);
 
+// What KSGetConfiguration answers for a key that has no value.
+inline void* const kNoConfiguration = reinterpret_cast<void*>(~uintptr_t{0});
+
+// A configuration value that is text, or null when the key has none.
+inline const char* ConfigurationText(KSAtom key) {
+  void* const value = KSGetConfiguration(key);
+  return value == kNoConfiguration ? nullptr : static_cast<const char*>(value);
+}
+
 }  // namespace zolf

@@ -31,10 +31,9 @@ Ref<const kce::Profile> OutputIntentProfile(PDDoc doc) {
 OutputProfile CmykWorkingProfile() { return {WorkingSpace(Family::kCmyk)->profile()}; }
 
 bool ProductProofs() {
-  const void* product = KSGetConfiguration(atoms::Product);
-  const auto* none = reinterpret_cast<const void*>(~uintptr_t{0});
-  if (!product || product == none) return false;
-  const std::string_view name = static_cast<const char*>(product);
+  const char* const product = ConfigurationText(atoms::Product);
+  if (!product) return false;
+  const std::string_view name = product;
   return std::ranges::find(kProofingProducts, name) != std::end(kProofingProducts);
 }
 
