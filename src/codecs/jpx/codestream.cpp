@@ -14,7 +14,7 @@ constexpr uint8_t kSignFlag = 0x80;
 // One reading of a codestream, from its main header on.
 class Session {
  public:
-  Session(ByteSpan codestream, int reductions, uint64_t samples)
+  Session(ByteSpan codestream, int reductions, uint64_t samples, bool strict)
       : bytes_(codestream),
         codec_(opj_create_decompress(OPJ_CODEC_J2K)),
         stream_(opj_stream_create(std::min(kCodecBufferSize, codestream.size()), OPJ_STREAM_READ)) {
@@ -29,7 +29,7 @@ class Session {
     opj_set_default_decoder_parameters(&parameters);
     parameters.cp_reduce = static_cast<OPJ_UINT32>(reductions);
     Require(opj_setup_decoder(codec(), &parameters), kErrFileIO);
-    opj_decoder_set_strict_mode(codec(), OPJ_FALSE);
+    opj_decoder_set_strict_mode(codec(), strict ? OPJ_TRUE : OPJ_FALSE);
     ShareWork(codec(), samples);
     opj_image_t* header = nullptr;
     const bool is_read = opj_read_header(stream(), codec(), &header);
@@ -77,6 +77,21 @@ Component ReadComponent(BigEndianReader& in) {
   return component;
 }
 
+bool DecodeArea(const Session& session, Rect area) {
+  const auto edge = [](uint32_t value) { return static_cast<OPJ_INT32>(value); };
+  return opj_set_decode_area(session.codec(), session.image.get(), edge(area.x0), edge(area.y0),
+                             edge(area.x1), edge(area.y1)) &&
+         opj_decode(session.codec(), session.stream(), session.image.get());
+}
+
+// The samples, or null when the codestream is damaged.
+CodecImagePtr Decode(ByteSpan codestream, Rect area, int reductions, uint64_t samples,
+                     bool strict) {
+  Session session(codestream, reductions, samples, strict);
+  if (!DecodeArea(session, area)) return nullptr;
+  return std::move(session.image);
+}
+
 }  // namespace
 
 Geometry ReadGeometry(ByteSpan codestream) {
@@ -107,7 +122,7 @@ Geometry ReadGeometry(ByteSpan codestream) {
 }
 
 int CountReductions(ByteSpan codestream) {
-  const Session session(codestream, 0, 0);
+  const Session session(codestream, 0, 0, /*strict=*/false);
   opj_codestream_info_v2_t* info = opj_get_cstr_info(session.codec());
   const ScopeExit destroy([&] { opj_destroy_cstr_info(&info); });
   Require(info && info->m_default_tile_info.tccp_info, kErrFileIO);
@@ -118,15 +133,22 @@ int CountReductions(ByteSpan codestream) {
   return std::max(static_cast<int>(levels) - 1, 0);
 }
 
-CodecImagePtr DecodeComponents(ByteSpan codestream, Rect area, int reductions, uint64_t samples) {
-  Session session(codestream, reductions, samples);
+DecodedComponents DecodeComponents(ByteSpan codestream, Rect area, int reductions,
+                                   uint64_t samples) {
+  // OpenJPEG 2.5, when it reads leniently, runs past the end of a tile's data as it steps over a
+  // packet that claims more bytes than are left, and it steps over packets of the levels above the
+  // one asked for and of the precincts outside the area. So a codestream is first read strictly,
+  // and one that is damaged or cut short is read leniently only whole and at full size, where
+  // every packet is decoded and its lengths are checked.
+  if (CodecImagePtr image = Decode(codestream, area, reductions, samples, /*strict=*/true))
+    return {std::move(image), reductions};
+  Session session(codestream, 0, 0, /*strict=*/false);
   opj_image_t* image = session.image.get();
-  const auto edge = [](uint32_t value) { return static_cast<OPJ_INT32>(value); };
-  Require(opj_set_decode_area(session.codec(), image, edge(area.x0), edge(area.y0), edge(area.x1),
-                              edge(area.y1)) &&
-              opj_decode(session.codec(), session.stream(), image),
-          kErrFileIO);
-  return std::move(session.image);
+  const Rect whole = {image->x0, image->y0, image->x1, image->y1};
+  const uint64_t whole_samples = uint64_t{whole.width()} * whole.height() * image->numcomps;
+  Require(whole_samples <= limits::kJpxDamagedSamples, kErrFileIO);
+  Require(DecodeArea(session, whole), kErrFileIO);
+  return {std::move(session.image), 0};
 }
 
 }  // namespace zolf::jpx
