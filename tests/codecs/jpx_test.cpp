@@ -229,6 +229,14 @@ TEST(Jpx, ACutShortCodestreamIsReadWholeAtFullSize) {
   }
   EXPECT_EQ(small.area.width() * small.area.height(), 19u * 14u);
   EXPECT_TRUE(AsChars(small.data) == sampled);
+
+  // The end marker alone is no damage.
+  ASSERT_TRUE(sound.ends_with("\xFF\xD9"));
+  const auto unended = ImageOf(sound.substr(0, sound.size() - 2));
+  for (int level = 0; level <= 2; ++level) {
+    EXPECT_EQ(unended->Decode(unended->Bounds(level), level, {}).data,
+              ImageOf(sound)->Decode(unended->Bounds(level), level, {}).data);
+  }
 }
 
 }  // namespace

@@ -10,17 +10,25 @@ namespace {
 constexpr size_t kBytesBeforeSize = 8;
 constexpr uint8_t kDeepestComponent = 31;
 constexpr uint8_t kSignFlag = 0x80;
+constexpr std::array<uint8_t, 2> kEndMarker = {0xFF, 0xD9};
+
+bool EndsWithMarker(ByteSpan codestream) {
+  return codestream.size() >= kEndMarker.size() &&
+         std::equal(kEndMarker.begin(), kEndMarker.end(), codestream.end() - kEndMarker.size());
+}
 
 // One reading of a codestream, from its main header on.
 class Session {
  public:
   Session(ByteSpan codestream, int reductions, uint64_t samples, bool strict)
       : bytes_(codestream),
+        // Strict reading wants the end marker, which some writers leave out.
+        size_(codestream.size() + (EndsWithMarker(codestream) ? 0 : kEndMarker.size())),
         codec_(opj_create_decompress(OPJ_CODEC_J2K)),
-        stream_(opj_stream_create(std::min(kCodecBufferSize, codestream.size()), OPJ_STREAM_READ)) {
+        stream_(opj_stream_create(std::min(kCodecBufferSize, size_), OPJ_STREAM_READ)) {
     Require(codec_ && stream_, kErrNoMemory);
     opj_stream_set_user_data(stream(), this, nullptr);
-    opj_stream_set_user_data_length(stream(), bytes_.size());
+    opj_stream_set_user_data_length(stream(), size_);
     opj_stream_set_read_function(stream(), Read);
     opj_stream_set_skip_function(stream(), Skip);
     opj_stream_set_seek_function(stream(), Seek);
@@ -45,9 +53,18 @@ class Session {
  private:
   static OPJ_SIZE_T Read(void* out, OPJ_SIZE_T wanted, void* self) {
     Session& session = *static_cast<Session*>(self);
-    const size_t count = std::min(wanted, session.bytes_.size() - session.position_);
+    const size_t count = std::min(wanted, session.size_ - session.position_);
     if (count == 0) return static_cast<OPJ_SIZE_T>(-1);
-    std::memcpy(out, &session.bytes_[session.position_], count);
+    const size_t stored = session.bytes_.size();
+    auto* to = static_cast<uint8_t*>(out);
+    size_t at = session.position_;
+    if (at < stored) {
+      const size_t part = std::min(count, stored - at);
+      std::memcpy(to, session.bytes_.data() + at, part);
+      to += part;
+      at += part;
+    }
+    while (at < session.position_ + count) *to++ = kEndMarker[at++ - stored];
     session.position_ += count;
     return count;
   }
@@ -57,12 +74,13 @@ class Session {
   }
   static OPJ_BOOL Seek(OPJ_OFF_T target, void* self) {
     Session& session = *static_cast<Session*>(self);
-    if (target < 0 || static_cast<size_t>(target) > session.bytes_.size()) return OPJ_FALSE;
+    if (target < 0 || static_cast<size_t>(target) > session.size_) return OPJ_FALSE;
     session.position_ = static_cast<size_t>(target);
     return OPJ_TRUE;
   }
 
   ByteSpan bytes_;
+  size_t size_;  // with the end marker
   size_t position_ = 0;
   CodecPtr codec_;
   CodecStreamPtr stream_;
