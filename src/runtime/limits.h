@@ -35,6 +35,8 @@ inline constexpr uint64_t kJpxTileComponents = 1 << 18;
 inline constexpr uint64_t kJpxTileSamples = uint64_t{1} << 31;
 // The samples of all components in one decoded piece of a JPEG 2000 image.
 inline constexpr uint64_t kJpxPieceSamples = uint64_t{1} << 28;
+// A damaged JPEG 2000 codestream is decoded whole and at full size, so only up to this size.
+inline constexpr uint64_t kJpxDamagedSamples = uint64_t{25} << 20;
 inline constexpr size_t kJpxEncodedBytes = size_t{1} << 31;
 
 inline constexpr size_t kJpegScans = 100;

@@ -213,5 +213,31 @@ TEST(Jpx, DamageGivesAWholeImageOrAnError) {
   }
 }
 
+TEST(Jpx, ACutShortCodestreamIsReadWholeAtFullSize) {
+  // OpenJPEG reads past the data when it leniently steps over the packets of the levels that are
+  // not wanted; so a damaged codestream is decoded at full size, and a smaller level samples that.
+  const std::string sound = CompressedByOpenJpeg(1, 8, "");
+  const auto image = ImageOf(sound.substr(0, sound.size() * 3 / 4));
+  ASSERT_EQ(image->max_level(), 2);
+  const jpx::Samples full = image->Decode(image->Bounds(2), 2, {});
+  const jpx::Samples small = image->Decode(image->Bounds(0), 0, {});
+  ASSERT_EQ(full.data.size(), kWidth * kHeight);
+  std::string sampled;
+  for (uint32_t y = small.area.y0; y < small.area.y1; ++y) {
+    for (uint32_t x = small.area.x0; x < small.area.x1; ++x)
+      sampled += static_cast<char>(full.data[y * 4 * full.row_bytes + x * 4]);
+  }
+  EXPECT_EQ(small.area.width() * small.area.height(), 19u * 14u);
+  EXPECT_TRUE(AsChars(small.data) == sampled);
+
+  // The end marker alone is no damage.
+  ASSERT_TRUE(sound.ends_with("\xFF\xD9"));
+  const auto unended = ImageOf(sound.substr(0, sound.size() - 2));
+  for (int level = 0; level <= 2; ++level) {
+    EXPECT_EQ(unended->Decode(unended->Bounds(level), level, {}).data,
+              ImageOf(sound)->Decode(unended->Bounds(level), level, {}).data);
+  }
+}
+
 }  // namespace
 }  // namespace zolf::test

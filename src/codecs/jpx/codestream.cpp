@@ -10,17 +10,25 @@ namespace {
 constexpr size_t kBytesBeforeSize = 8;
 constexpr uint8_t kDeepestComponent = 31;
 constexpr uint8_t kSignFlag = 0x80;
+constexpr std::array<uint8_t, 2> kEndMarker = {0xFF, 0xD9};
+
+bool EndsWithMarker(ByteSpan codestream) {
+  return codestream.size() >= kEndMarker.size() &&
+         std::equal(kEndMarker.begin(), kEndMarker.end(), codestream.end() - kEndMarker.size());
+}
 
 // One reading of a codestream, from its main header on.
 class Session {
  public:
-  Session(ByteSpan codestream, int reductions, uint64_t samples)
+  Session(ByteSpan codestream, int reductions, uint64_t samples, bool strict)
       : bytes_(codestream),
+        // Strict reading wants the end marker, which some writers leave out.
+        size_(codestream.size() + (EndsWithMarker(codestream) ? 0 : kEndMarker.size())),
         codec_(opj_create_decompress(OPJ_CODEC_J2K)),
-        stream_(opj_stream_create(std::min(kCodecBufferSize, codestream.size()), OPJ_STREAM_READ)) {
+        stream_(opj_stream_create(std::min(kCodecBufferSize, size_), OPJ_STREAM_READ)) {
     Require(codec_ && stream_, kErrNoMemory);
     opj_stream_set_user_data(stream(), this, nullptr);
-    opj_stream_set_user_data_length(stream(), bytes_.size());
+    opj_stream_set_user_data_length(stream(), size_);
     opj_stream_set_read_function(stream(), Read);
     opj_stream_set_skip_function(stream(), Skip);
     opj_stream_set_seek_function(stream(), Seek);
@@ -29,7 +37,7 @@ class Session {
     opj_set_default_decoder_parameters(&parameters);
     parameters.cp_reduce = static_cast<OPJ_UINT32>(reductions);
     Require(opj_setup_decoder(codec(), &parameters), kErrFileIO);
-    opj_decoder_set_strict_mode(codec(), OPJ_FALSE);
+    opj_decoder_set_strict_mode(codec(), strict ? OPJ_TRUE : OPJ_FALSE);
     ShareWork(codec(), samples);
     opj_image_t* header = nullptr;
     const bool is_read = opj_read_header(stream(), codec(), &header);
@@ -45,9 +53,18 @@ class Session {
  private:
   static OPJ_SIZE_T Read(void* out, OPJ_SIZE_T wanted, void* self) {
     Session& session = *static_cast<Session*>(self);
-    const size_t count = std::min(wanted, session.bytes_.size() - session.position_);
+    const size_t count = std::min(wanted, session.size_ - session.position_);
     if (count == 0) return static_cast<OPJ_SIZE_T>(-1);
-    std::memcpy(out, &session.bytes_[session.position_], count);
+    const size_t stored = session.bytes_.size();
+    auto* to = static_cast<uint8_t*>(out);
+    size_t at = session.position_;
+    if (at < stored) {
+      const size_t part = std::min(count, stored - at);
+      std::memcpy(to, session.bytes_.data() + at, part);
+      to += part;
+      at += part;
+    }
+    while (at < session.position_ + count) *to++ = kEndMarker[at++ - stored];
     session.position_ += count;
     return count;
   }
@@ -57,12 +74,13 @@ class Session {
   }
   static OPJ_BOOL Seek(OPJ_OFF_T target, void* self) {
     Session& session = *static_cast<Session*>(self);
-    if (target < 0 || static_cast<size_t>(target) > session.bytes_.size()) return OPJ_FALSE;
+    if (target < 0 || static_cast<size_t>(target) > session.size_) return OPJ_FALSE;
     session.position_ = static_cast<size_t>(target);
     return OPJ_TRUE;
   }
 
   ByteSpan bytes_;
+  size_t size_;  // with the end marker
   size_t position_ = 0;
   CodecPtr codec_;
   CodecStreamPtr stream_;
@@ -75,6 +93,21 @@ Component ReadComponent(BigEndianReader& in) {
   Require(component.depth <= kDeepestComponent && component.x_step > 0 && component.y_step > 0,
           kErrFileIO);
   return component;
+}
+
+bool DecodeArea(const Session& session, Rect area) {
+  const auto edge = [](uint32_t value) { return static_cast<OPJ_INT32>(value); };
+  return opj_set_decode_area(session.codec(), session.image.get(), edge(area.x0), edge(area.y0),
+                             edge(area.x1), edge(area.y1)) &&
+         opj_decode(session.codec(), session.stream(), session.image.get());
+}
+
+// The samples, or null when the codestream is damaged.
+CodecImagePtr Decode(ByteSpan codestream, Rect area, int reductions, uint64_t samples,
+                     bool strict) {
+  Session session(codestream, reductions, samples, strict);
+  if (!DecodeArea(session, area)) return nullptr;
+  return std::move(session.image);
 }
 
 }  // namespace
@@ -107,7 +140,7 @@ Geometry ReadGeometry(ByteSpan codestream) {
 }
 
 int CountReductions(ByteSpan codestream) {
-  const Session session(codestream, 0, 0);
+  const Session session(codestream, 0, 0, /*strict=*/false);
   opj_codestream_info_v2_t* info = opj_get_cstr_info(session.codec());
   const ScopeExit destroy([&] { opj_destroy_cstr_info(&info); });
   Require(info && info->m_default_tile_info.tccp_info, kErrFileIO);
@@ -118,15 +151,22 @@ int CountReductions(ByteSpan codestream) {
   return std::max(static_cast<int>(levels) - 1, 0);
 }
 
-CodecImagePtr DecodeComponents(ByteSpan codestream, Rect area, int reductions, uint64_t samples) {
-  Session session(codestream, reductions, samples);
+DecodedComponents DecodeComponents(ByteSpan codestream, Rect area, int reductions,
+                                   uint64_t samples) {
+  // OpenJPEG 2.5, when it reads leniently, runs past the end of a tile's data as it steps over a
+  // packet that claims more bytes than are left, and it steps over packets of the levels above the
+  // one asked for and of the precincts outside the area. So a codestream is first read strictly,
+  // and one that is damaged or cut short is read leniently only whole and at full size, where
+  // every packet is decoded and its lengths are checked.
+  if (CodecImagePtr image = Decode(codestream, area, reductions, samples, /*strict=*/true))
+    return {std::move(image), reductions};
+  Session session(codestream, 0, 0, /*strict=*/false);
   opj_image_t* image = session.image.get();
-  const auto edge = [](uint32_t value) { return static_cast<OPJ_INT32>(value); };
-  Require(opj_set_decode_area(session.codec(), image, edge(area.x0), edge(area.y0), edge(area.x1),
-                              edge(area.y1)) &&
-              opj_decode(session.codec(), session.stream(), image),
-          kErrFileIO);
-  return std::move(session.image);
+  const Rect whole = {image->x0, image->y0, image->x1, image->y1};
+  const uint64_t whole_samples = uint64_t{whole.width()} * whole.height() * image->numcomps;
+  Require(whole_samples <= limits::kJpxDamagedSamples, kErrFileIO);
+  Require(DecodeArea(session, whole), kErrFileIO);
+  return {std::move(session.image), 0};
 }
 
 }  // namespace zolf::jpx

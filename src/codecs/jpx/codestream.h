@@ -14,7 +14,14 @@ inline uint32_t DivideUp(uint64_t value, uint64_t divisor) {
 Geometry ReadGeometry(ByteSpan codestream);
 // How often every component can be halved.
 int CountReductions(ByteSpan codestream);
-// The components' samples for an area of the full-size image, halved `reductions` times.
-CodecImagePtr DecodeComponents(ByteSpan codestream, Rect area, int reductions, uint64_t samples);
+struct DecodedComponents {
+  CodecImagePtr image;
+  int reductions;  // how often the samples are halved: as asked, or 0 for a damaged codestream
+};
+
+// The components' samples for an area of the full-size image, halved `reductions` times; those of
+// a damaged codestream are the whole image's, at full size.
+DecodedComponents DecodeComponents(ByteSpan codestream, Rect area, int reductions,
+                                   uint64_t samples);
 
 }  // namespace zolf::jpx

@@ -48,10 +48,13 @@ size_t ComponentsOf(const ColorSpec& spec) {
 // Brings one component's samples to the pixels and the depth that were asked for.
 class ChannelReader {
  public:
-  ChannelReader(const opj_image_comp_t& component, Rect area, int reductions, int bits, bool scales)
+  // `skipped` is how many more times `area` is halved than the component's samples are.
+  ChannelReader(const opj_image_comp_t& component, Rect area, int reductions, int skipped, int bits,
+                bool scales)
       : component_(component),
         area_(area),
-        first_(Reduced({component.x0, component.y0, 0, 0}, reductions)),
+        first_(Reduced({component.x0, component.y0, 0, 0}, reductions - skipped)),
+        skipped_(skipped),
         offset_(component.sgnd ? int64_t{1} << (component.prec - 1) : 0),
         out_max_((int64_t{1} << bits) - 1),
         in_max_(scales ? (int64_t{1} << component.prec) - 1 : out_max_) {}
@@ -66,19 +69,22 @@ class ChannelReader {
     }
     const OPJ_INT32* row =
         component_.data +
-        size_t{Nearest(y / component_.dy, first_.y0, component_.h)} * component_.w;
-    const bool is_plain = component_.dx == 1 && first_.x0 == area_.x0 && component_.w >= width;
+        size_t{Nearest(Skipped(y) / component_.dy, first_.y0, component_.h)} * component_.w;
+    const bool is_plain =
+        skipped_ == 0 && component_.dx == 1 && first_.x0 == area_.x0 && component_.w >= width;
     if (is_plain && in_max_ == out_max_ && offset_ == 0) {
       const auto top = static_cast<OPJ_INT32>(out_max_);
       for (uint32_t x = 0; x < width; ++x) put(x, std::clamp(row[x], 0, top));
       return;
     }
     for (uint32_t x = 0; x < width; ++x) {
-      put(x, Scaled(row[Nearest((area_.x0 + x) / component_.dx, first_.x0, component_.w)]));
+      const uint32_t at = Skipped(area_.x0 + x) / component_.dx;
+      put(x, Scaled(row[Nearest(at, first_.x0, component_.w)]));
     }
   }
 
  private:
+  uint32_t Skipped(uint32_t position) const { return Saturated(uint64_t{position} << skipped_); }
   static uint32_t Nearest(uint32_t position, uint32_t first, uint32_t count) {
     return std::min(std::max(position, first) - first, count - 1);
   }
@@ -91,6 +97,7 @@ class ChannelReader {
   const opj_image_comp_t& component_;
   Rect area_;
   Rect first_;
+  int skipped_;
   int64_t offset_;
   int64_t out_max_;
   int64_t in_max_;
@@ -219,10 +226,10 @@ Samples Image::Decode(Rect area, int level, const SampleFormat& format) const {
   const int reductions = max_level_ - level;
   const auto enlarged = [&](uint32_t value) { return Saturated(uint64_t{value} << reductions); };
   const Rect full = {enlarged(area.x0), enlarged(area.y0), enlarged(area.x1), enlarged(area.y1)};
-  const CodecImagePtr decoded =
+  const DecodedComponents decoded =
       DecodeComponents(container_.codestream, Intersection(full, geometry_.area), reductions,
                        pixels * geometry_.components.size());
-  Require(decoded->numcomps == geometry_.components.size(), kErrFileIO);
+  Require(decoded.image->numcomps == geometry_.components.size(), kErrFileIO);
 
   Samples samples = {area, RowBytes(area.width(), format)};
   samples.data.resize(samples.row_bytes * area.height());
@@ -231,7 +238,8 @@ Samples Image::Decode(Rect area, int level, const SampleFormat& format) const {
   const bool scales = format.transparency || !(format.indices || palette());
   Vector<ChannelReader> readers;
   for (const size_t component : components) {
-    readers.emplace_back(decoded->comps[component], area, reductions, format.bits, scales);
+    readers.emplace_back(decoded.image->comps[component], area, reductions,
+                         reductions - decoded.reductions, format.bits, scales);
   }
   for (uint32_t y = area.y0; y < area.y1; ++y) {
     uint8_t* row = &samples.data[(y - area.y0) * samples.row_bytes];
