@@ -49,8 +49,9 @@ PDPage AcquirePage(PDDoc doc, int index);
 KSText OwnText(KSText text);
 const char* Utf8Of(KSText text);
 
-/* The pages that --pages names, or all, counted from 0. Raises when the first is past the end. */
-void GetPageRange(PDDoc doc, const Options* options, int* first, int* last);
+/* The pages that --pages names, or all, counted from 0. Reports and gives false when the first is
+ * past the end. */
+bool GetPageRange(PDDoc doc, const Options* options, int* first, int* last);
 
 /* One line on standard error, ending in the code's message unless the code is 0. */
 void Report(KSErrorCode code, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -127,7 +127,7 @@ int RunDraw(const Options* options) {
   PreferScreenColors();
   PDDoc doc = OpenDocument(options->operands[0], options);
   int first, last;
-  GetPageRange(doc, options, &first, &last);
+  if (!GetPageRange(doc, options, &first, &last)) return kExitFailure;
   if (last > first && !strstr(pattern, "%d")) {
     Report(0, "warning: %s has no %%d, so only page %d is drawn", pattern, first + 1);
     last = first;

@@ -65,9 +65,14 @@ KSText OwnText(KSText text) { return Own(text, DestroyText); }
 
 const char* Utf8Of(KSText text) { return Own(KSTextGetUnicodeCopy(text, kKSUTF8), KSfree); }
 
-void GetPageRange(PDDoc doc, const Options* options, int* first, int* last) {
+bool GetPageRange(PDDoc doc, const Options* options, int* first, int* last) {
   const int count = PDDocGetNumPages(doc);
-  if (options->first_page > count) KSRaise(kErrBadPageRange);
+  if (options->first_page > count) {
+    Report(0, "--pages starts at %d, but %s has %d page%s", options->first_page,
+           options->operands[0], count, count == 1 ? "" : "s");
+    return false;
+  }
   *first = options->first_page ? options->first_page - 1 : 0;
   *last = (options->last_page && options->last_page < count ? options->last_page : count) - 1;
+  return true;
 }

@@ -37,7 +37,7 @@ static void PrintPage(PDWordFinder finder, int page, KSText text) {
 int RunText(const Options* options) {
   PDDoc doc = OpenDocument(options->operands[0], options);
   int first, last;
-  GetPageRange(doc, options, &first, &last);
+  if (!GetPageRange(doc, options, &first, &last)) return kExitFailure;
   PDWordFinder finder =
       Own(PDDocCreateWordFinderEx(doc, kAlgorithmVersion, true, NULL), DestroyFinder);
   KSText text = OwnText(KSTextNew());
