@@ -77,7 +77,7 @@ static void ReportForm(PDDoc doc, const Options* options) {
   } else if (revisions == 1 && options->incremental) {
     Report(kNoError, "note: saved in full, since a repair or new encryption rules out an update");
   } else if (!options->incremental && CosDocHasFullCompression(cos) != options->object_streams) {
-    Report(kNoError, "note: the encryption decided that the file has %s",
+    Report(kNoError, "note: saved with %s, as the file's encryption calls for",
            options->object_streams ? "a classic table" : "object streams");
   }
 }
