@@ -55,8 +55,15 @@ static KSBool OfferPassword(PDDoc doc, void* password) {
 }
 
 PDDoc OpenDocument(const char* path, const Options* options) {
-  return Own(PDDocOpenEx(PathOf(path), NULL, OfferPassword, (void*)options->password, true),
-             CloseDocument);
+  const KSPathName name = PathOf(path);
+  volatile PDDoc doc = NULL;
+  KS_TRY { doc = PDDocOpenEx(name, NULL, OfferPassword, (void*)options->password, true); }
+  KS_HANDLER {
+    Report(kNoError, "cannot open %s", path);
+    KSRaise(KS_ERROR_CODE);
+  }
+  KS_END_TRY
+  return Own(doc, CloseDocument);
 }
 
 PDPage AcquirePage(PDDoc doc, int index) { return Own(PDDocAcquirePage(doc, index), ReleasePage); }

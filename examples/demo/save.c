@@ -105,7 +105,10 @@ int RunSave(const Options* options) {
     return kExitUsage;
   }
   PDDoc doc = OpenDocument(options->operands[0], options);
-  if (KSFileIsSame(PDDocGetFile(doc), PathOf(options->operands[1]), NULL)) KSRaise(kErrAlreadyOpen);
+  if (KSFileIsSame(PDDocGetFile(doc), PathOf(options->operands[1]), NULL)) {
+    Report(kNoError, "save writes a new file, so OUT cannot be %s", options->operands[0]);
+    return kExitFailure;
+  }
   if (options->title) {
     PDDocSetInfoAsKSText(doc, OwnText(KSTextFromUnicode("Title", kKSUTF8)),
                          OwnText(KSTextFromUnicode(options->title, kKSUTF8)));
