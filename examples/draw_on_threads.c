@@ -43,7 +43,10 @@ static void* DrawDocument(void* argument) {
     for (; pixels && job->drawn < PDDocGetNumPages(doc); ++job->drawn)
       DrawPage(doc, job->drawn, pixels);
   }
-  KS_HANDLER { fprintf(stderr, "error 0x%x\n", KS_ERROR_CODE); }
+  KS_HANDLER {
+    char message[256] = "";
+    fprintf(stderr, "%s\n", KSGetErrorString(KS_ERROR_CODE, message, sizeof message));
+  }
   KS_END_TRY
   if (path) KSFileSysReleasePathName(NULL, path);
   free(pixels);
@@ -74,7 +77,10 @@ static double PagesASecond(const char* file, int count) {
 
 int main(int argc, char** argv) {
   const int count = argc == 3 ? atoi(argv[2]) : 0;
-  if (count < 1 || count > kMostThreads) return 2;
+  if (count < 1 || count > kMostThreads) {
+    fprintf(stderr, "usage: draw_on_threads FILE THREADS, with 1 to %d threads\n", kMostThreads);
+    return 2;
+  }
   const double one = PagesASecond(argv[1], 1);
   if (one == 0) return 1;
   const double many = PagesASecond(argv[1], count);
