@@ -59,7 +59,9 @@ PDDoc OpenDocument(const char* path, const Options* options) {
   volatile PDDoc doc = NULL;
   KS_TRY { doc = PDDocOpenEx(name, NULL, OfferPassword, (void*)options->password, true); }
   KS_HANDLER {
-    Report(kNoError, "cannot open %s", path);
+    const bool refused = KS_ERROR_CODE == kErrNeedsPassword;
+    Report(kNoError, "cannot open %s%s", path,
+           refused ? (options->password ? " with that password" : " without --password") : "");
     KSRaise(KS_ERROR_CODE);
   }
   KS_END_TRY
