@@ -70,11 +70,10 @@ static void WritePicture(const Picture* picture, const char* pattern, int number
   if ((file && fclose(file) != 0) || !written) KSRaise(kErrFileWrite);
 }
 
-static int PixelsOf(KSFixed length, double scale) {
+static double PixelsOf(KSFixed length, double scale) {
   const double kRoundingError = 0.001;
   const double pixels = ceil(length * scale / kKSFixedOne - kRoundingError);
-  if (pixels > kLongestSide) KSRaise(kErrNumberOutOfRange);
-  return pixels < 1 ? 1 : (int)pixels;
+  return pixels < 1 ? 1 : pixels;
 }
 
 /* With a null buffer it only tells the size. */
@@ -94,10 +93,15 @@ static void DrawPage(PDPage page, double dpi, Picture* picture) {
   const double scale = dpi / kPointsPerInch * PDPageGetUserUnitSize(page);
   KSFixed width, height;
   PDPageGetSize(page, &width, &height);
-  picture->width = PixelsOf(width, scale);
-  picture->height = PixelsOf(height, scale);
+  const double wide = PixelsOf(width, scale), high = PixelsOf(height, scale);
   /* A tiny file can ask for a page of many gigabytes. */
-  if ((int64_t)picture->width * picture->height > kMostPixels) KSRaise(kErrNumberOutOfRange);
+  if (wide > kLongestSide || high > kLongestSide || wide * high > kMostPixels) {
+    Report(kNoError, "a page of %.0f by %.0f pixels is too big to draw; try a lower --dpi", wide,
+           high);
+    KSRaise(kErrNumberOutOfRange);
+  }
+  picture->width = (int)wide;
+  picture->height = (int)high;
   picture->size = Rasterize(page, scale, picture, NULL);
   if (picture->size > picture->capacity) {
     free(picture->pixels);

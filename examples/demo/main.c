@@ -1,4 +1,5 @@
 /* zolf-demo: the sample host. This file reads the command line and runs one command. */
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -51,7 +52,7 @@ static bool ReadPages(const char* text, Options* options) {
 static bool ReadDpi(const char* text, Options* options) {
   char* end;
   options->dpi = strtod(text, &end);
-  return *end == '\0' && options->dpi > 0;
+  return *end == '\0' && options->dpi > 0 && isfinite(options->dpi);
 }
 
 static bool* FindSwitch(const char* name, Options* options) {
