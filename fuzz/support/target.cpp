@@ -9,6 +9,17 @@
 
 namespace zolf::fuzz {
 
+Bytes FileAroundObject(ByteSpan body) {
+  Bytes file(AsBytes("%PDF-1.7\n1 0 obj\n"));
+  file.Append(body);
+  file.Append(
+      "\nendobj\n9000 0 obj<</Type/Catalog/Pages 9001 0 R>>endobj\n"
+      "9001 0 obj<</Type/Pages/Kids[9002 0 R]/Count 1>>endobj\n"
+      "9002 0 obj<</Type/Page/Parent 9001 0 R/MediaBox[0 0 100 100]>>endobj\n"
+      "trailer<</Size 9003/Root 9000 0 R>>\n%%EOF\n");
+  return file;
+}
+
 OpenDocument::OpenDocument(ByteSpan bytes) : path_(PathName::Temporary(KSGetRamFileSys())) {
   {
     KSFile file = nullptr;

@@ -10,6 +10,10 @@ namespace zolf::fuzz {
 // Runs with the library started. It may raise: only a crash, a hang or a leak is a finding.
 void Run(ByteSpan input);
 
+// A file whose object 1 has this body, which may go on with "endobj 2 0 obj ..." to give more
+// objects. Its catalog, page tree and page are objects 9000 to 9002.
+Bytes FileAroundObject(ByteSpan body);
+
 // A document opened, with repair, from a file in memory.
 class OpenDocument {
  public:
