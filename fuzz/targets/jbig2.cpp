@@ -12,6 +12,7 @@ void Run(ByteSpan input) {
   const size_t length = std::min<size_t>(input[0] << 8 | input[1], input.size() - 2);
   const ByteSpan globals_data = input.subspan(2, length);
   const ByteSpan data = input.subspan(2 + length);
+  if (Jbig2PagePixels(data) > kMostJbig2PagePixels) return;
   JBIG2Globals globals(globals_data);
   // The second image starts from what the first decoded of the globals.
   for (int image = 0; image < 2; ++image) Try([&] { JBIG2DecodeEmbedded(globals, data); });
