@@ -34,10 +34,14 @@ CosDict ParametersFrom(CosDoc doc, ByteSpan header) {
 
 void Run(ByteSpan input) {
   if (input.size() < kHeaderBytes) return;
+  const std::string_view name = kFilters[input[0] % std::size(kFilters)];
+  if (name == "JBIG2Decode" &&
+      Jbig2PagePixels(input.subspan(kHeaderBytes)) > kMostJbig2PagePixels) {
+    return;
+  }
   const CosDoc doc = CosDocCreate(0);
   const ScopeExit close([&] { CosDocClose(doc); });
-  const CosValue filter =
-      CosNewNameFromString(doc, false, kFilters[input[0] % std::size(kFilters)]);
+  const CosValue filter = CosNewNameFromString(doc, false, name.data());
   CosBuildFilterChain(OpenMemoryReader(input.subspan(kHeaderBytes)), filter,
                       ParametersFrom(doc, input), FilterDirection::kDecode)
       ->Skip(kMostOutput);

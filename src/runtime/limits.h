@@ -49,10 +49,15 @@ inline constexpr uint64_t kJbig2BitmapBytes = uint64_t{256} << 20;
 inline constexpr size_t kJbig2Segments = size_t{1} << 18;
 inline constexpr size_t kJbig2References = size_t{1} << 16;  // of one segment
 inline constexpr size_t kJbig2Symbols = size_t{1} << 22;     // that one segment can use
-// The work that one image may take, in decoded pixels and allocated bits, is the sum of these.
-inline constexpr uint64_t kJbig2BaseWork = uint64_t{1} << 27;
+// The work that one image may take, in decoded pixels and allocated bits, is the sum of these. The
+// base lets a small page have regions larger than itself, but not a thousand times so.
+inline constexpr uint64_t kJbig2BaseWork = uint64_t{1} << 24;
 inline constexpr uint64_t kJbig2WorkPerPagePixel = 12;
 inline constexpr uint64_t kJbig2WorkPerByte = 2048;
+// The cells of a halftone grid, for each pixel of its region, beyond the base work.
+inline constexpr uint64_t kJbig2CellsPerRegionPixel = 4;
+// The patterns of one dictionary, which are the grey levels of its halftones.
+inline constexpr int64_t kJbig2Patterns = 1 << 16;
 
 // ---- syntax
 

@@ -3,6 +3,7 @@
 #include "codecs/jbig2/generic_region.h"
 #include "codecs/jbig2/mmr.h"
 #include "codecs/jbig2/symbol_coder.h"
+#include "runtime/limits.h"
 
 namespace zolf::jbig2 {
 namespace {
@@ -91,6 +92,7 @@ PatternDictionary DecodePatternDictionary(ByteReader reader, Budget& budget) {
   const int height = reader.ReadByte();
   const int64_t count = int64_t{reader.Read32()} + 1;
   Expect(width > 0 && height > 0 && count > 1, "there are patterns to choose from");
+  Expect(count <= limits::kJbig2Patterns, "the number of patterns is within bounds");
 
   GenericParams params(BitField(flags, 1, 2));
   params.adaptive[0] = {-width, 0};
@@ -112,6 +114,12 @@ void DecodeHalftoneRegion(ByteReader reader, const PatternDictionary& dictionary
   const bool starts_black = BitField(flags, 7);
   const Grid grid(reader);
   Expect(grid.columns > 0 && grid.rows > 0, "a grid has cells");
+  // Cells a pixel apart, turned any way, cover the region with fewer than this. Each one costs some
+  // work even where its pattern falls outside.
+  const uint64_t most_cells =
+      limits::kJbig2CellsPerRegionPixel * region.width() * region.height() + limits::kJbig2BaseWork;
+  Expect(static_cast<uint64_t>(grid.columns) * static_cast<uint64_t>(grid.rows) <= most_cells,
+         "a grid's cells lie over its region");
   const Vector<Bitmap>& patterns = dictionary.patterns;
 
   GenericParams params(BitField(flags, 1, 2));

@@ -134,6 +134,8 @@ void PageDecoder::DecodeRegion(Segment& segment) {
          "a region is well formed");
   if (segment.header.data_length == kUnknownSize)
     height = std::min(height, ByteReader(segment.data.last(4)).Read32());
+  // Nothing of it would show, but it could be large and slow to decode.
+  if (segment.header.immediate && (x >= page_.width() || y >= page_.height())) return;
 
   Bitmap region(width, height, budget_);
   Combination combination = combination_.value_or(own_combination);

@@ -308,7 +308,29 @@ TEST(Jbig2DecoderTest, AFewBytesCannotAskForEndlessWorkOrMemory) {
            PageSegment(0x7fffffff, 0x7fffffff),
            Join({page, MakeSegment(1, kGeneric, {},
                                    Join({RegionInformation(40000, 40000), GenericData(kTee)}))}),
+           // Adaptive pixels away from their places make each pixel slow to decode.
+           Join({page, MakeSegment(
+                           1, kGeneric, {},
+                           Join({RegionInformation(4096, 8192),
+                                 GenericData(kTee, 0, {{-3, -1}, {-2, -2}, {3, -1}, {2, -2}})}))}),
            Join({page, {0, 0, 0, 1, kText, 0xff, 0xff, 0xff, 0xff}}),
+           // More grey levels than any halftone has: each pattern is a bitmap of its own.
+           Join({PageSegment(4096, 4096),
+                 MakeSegment(
+                     1, kPatterns, {},
+                     Join({{2 << 1, 2, 1}, BigEndian(70000, 4), ArithmeticWriter().Finish()}))}),
+           // A halftone grid far larger than its region, on a page that could afford its planes.
+           Join({PageSegment(4096, 4096),
+                 MakeSegment(1, kPatterns, {},
+                             Join({{2 << 1, 2, 1}, BigEndian(3, 4), ArithmeticWriter().Finish()})),
+                 MakeSegment(2, kHalftone, {1},
+                             Join({RegionInformation(8, 1),
+                                   {2 << 1},
+                                   BigEndian(8000, 4),
+                                   BigEndian(8000, 4),
+                                   Data(8),
+                                   {2, 0, 0, 0},
+                                   {0}}))}),
            Join({page,
                  MakeSegment(1, kCodeTable, {},
                              Join({{0x7e}, BigEndian(0, 4), BigEndian(9, 4), {1, 33, 0, 0}}))}),
@@ -318,6 +340,15 @@ TEST(Jbig2DecoderTest, AFewBytesCannotAskForEndlessWorkOrMemory) {
            dictionary(1, empty_runs.Finish()),
        }) {
     EXPECT_EQ(Decode(data), Picture());
+  }
+}
+
+TEST(Jbig2DecoderTest, RegionsBeyondThePageAreNotDecoded) {
+  const Data beside = Join({RegionInformation(40000, 40000, 8, 0), GenericData(kTee)});
+  const Data below = Join({RegionInformation(40000, 40000, 0, 8), GenericData(kTee)});
+  for (const Data& region : {beside, below}) {
+    EXPECT_EQ(Decode(Join({PageSegment(8, 8), MakeSegment(1, kGeneric, {}, region)})),
+              Picture(8, std::string(8, '.')));
   }
 }
 
