@@ -38,7 +38,9 @@ class Session {
     parameters.cp_reduce = static_cast<OPJ_UINT32>(reductions);
     Require(opj_setup_decoder(codec(), &parameters), kErrFileIO);
     opj_decoder_set_strict_mode(codec(), strict ? OPJ_TRUE : OPJ_FALSE);
-    ShareWork(codec(), samples);
+    // The codec's threads have been seen reading freed memory on damaged data, which is what the
+    // lenient reading is for; only strict reading shares its work.
+    if (strict) ShareWork(codec(), samples);
     opj_image_t* header = nullptr;
     const bool is_read = opj_read_header(stream(), codec(), &header);
     image.reset(header);
