@@ -69,13 +69,7 @@ FontMapping::Entry FontMapping::MapEarly(PDFont font, PDFontChar character, Byte
   if (is_known_by_names_) {
     AddNamedGlyph(font, code[0]);
   } else {
-    U16String text;
-    if (to_unicode_) text = TranslateCode(*to_unicode_, code);
-    if (cid_to_unicode_) {
-      const uint8_t cid[] = {static_cast<uint8_t>(character.cid >> 8),
-                             static_cast<uint8_t>(character.cid)};
-      text = TranslateCode(*cid_to_unicode_, cid);
-    }
+    U16String text = MappedText(character, code);
     text.resize(std::min(text.size(), kMaxUnitsOfCode));
     for (const char16_t unit : text) {
       Glyph& glyph = glyphs_.emplace_back(Glyph{.unit = unit, .type = EncCharClass(unit)});

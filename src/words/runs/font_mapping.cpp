@@ -133,7 +133,7 @@ U16String FontMapping::TextOfName(std::string_view name) const {
   return is_known || plain.empty() ? text : TextOfName(plain);
 }
 
-U16String FontMapping::TextOf(PDFont font, PDFontChar character, ByteSpan code) const {
+U16String FontMapping::MappedText(PDFontChar character, ByteSpan code) const {
   U16String text;
   if (to_unicode_) text = TranslateCode(*to_unicode_, code);
   if (cid_to_unicode_) {
@@ -141,6 +141,11 @@ U16String FontMapping::TextOf(PDFont font, PDFontChar character, ByteSpan code) 
                            static_cast<uint8_t>(character.cid)};
     text = TranslateCode(*cid_to_unicode_, cid);
   }
+  return text;
+}
+
+U16String FontMapping::TextOf(PDFont font, PDFontChar character, ByteSpan code) const {
+  U16String text = MappedText(character, code);
   for (const char* name : {names_[code[0]], fallback_names_[code[0]]}) {
     if (text.empty() && name) text = TextOfName(name);
   }

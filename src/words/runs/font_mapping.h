@@ -49,6 +49,8 @@ class FontMapping : public KSAlloc {
   void ReadHeight(PDFont font);
   Entry Map(PDFont font, PDFontChar character, ByteSpan code);
   U16String TextOf(PDFont font, PDFontChar character, ByteSpan code) const;
+  // What the font's own maps (ToUnicode, or the CID ordering's) give; empty when they give nothing.
+  U16String MappedText(PDFontChar character, ByteSpan code) const;
   U16String TextOfName(std::string_view name) const;
   void AddGlyphs(U16String text);
   // For versions 1 and 2.

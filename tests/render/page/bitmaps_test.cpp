@@ -22,11 +22,6 @@ class Bitmaps : public PageTest {
     return PDPageDrawContentsToMemory(page, 0, &kIdentity, nullptr, 0, space, bits, &area, nullptr,
                                       0, nullptr, nullptr);
   }
-
-  PDSurface Surface(PDSurfaceFormat format, int bytes_per_pixel) {
-    Clear(bytes_per_pixel);
-    return {format, kSide, kSide, kSide * bytes_per_pixel, pixels.data()};
-  }
 };
 
 TEST_F(Bitmaps, RowsArePaddedAndOddFormatsRefused) {

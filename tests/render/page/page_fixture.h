@@ -67,6 +67,12 @@ class PageTest : public FontDocument {
     pixels.assign(kSide * kSide * channels, kUntouched);
   }
 
+  // A host's surface over the pixels, cleared.
+  PDSurface Surface(PDSurfaceFormat format, int bytes_per_pixel) {
+    Clear(bytes_per_pixel);
+    return {format, kSide, kSide, kSide * bytes_per_pixel, pixels.data()};
+  }
+
   // A digit from 0 to 4 for each channel of each point: in RGB, "400" is red.
   std::string ColorsAt(std::initializer_list<std::pair<int, int>> points) const {
     std::string text;

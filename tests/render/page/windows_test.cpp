@@ -22,11 +22,6 @@ class DrawnLayers : public PageTest {
     MakePage(kCorners, kAnnotation, {Form("0 0 1 rg 0 0 10 10 re f")});
   }
 
-  PDSurface Surface() {
-    Clear(3);
-    return {kPDSurfaceRGB, kSide, kSide, kSide * 3, pixels.data()};
-  }
-
   template <class Proc>
   static Proc* Entry(int selector) {
     return reinterpret_cast<Proc*>(KSGetHFTByNameAndVersion(atoms::RaroRudu, 0)[selector]);
@@ -80,7 +75,7 @@ TEST_F(DrawnLayers, AreReadThroughTheTable) {
 
 TEST_F(DrawnLayers, ComposeTheContentAloneOntoTheSurface) {
   const KSFixedRect lower_half = {0, Fixed(20), Fixed(kSide), 0};
-  PDSurface surface = Surface();
+  PDSurface surface = Surface(kPDSurfaceRGB, 3);
   const auto draw = [&](void* window, PDSurface* onto) {
     PDPageDrawContentsToWindow(page, window, onto, false, &kIdentity, &lower_half, nullptr,
                                nullptr);
@@ -89,7 +84,7 @@ TEST_F(DrawnLayers, ComposeTheContentAloneOntoTheSurface) {
   EXPECT_EQ(ColorsAt({{5, 5}, {35, 5}, {15, 15}}), "400 004 444");
 
   const ScopedValue compositing(Prefs().window_compositing, KSBool{true});
-  surface = Surface();
+  surface = Surface(kPDSurfaceRGB, 3);
   draw(nullptr, &surface);
   EXPECT_EQ(ColorsAt({{5, 5}, {35, 5}, {15, 15}, {35, 35}}), "400 444 444 222");
   EXPECT_RAISES(kErrRasterPort, draw(this, &surface));
@@ -97,7 +92,7 @@ TEST_F(DrawnLayers, ComposeTheContentAloneOntoTheSurface) {
 
   // An operator's error reaches the host, and what was drawn before it shows.
   MakePage(kCorners + std::string(" 1 re"));
-  surface = Surface();
+  surface = Surface(kPDSurfaceRGB, 3);
   EXPECT_RAISES(kErrTooFewOperands, draw(nullptr, &surface));
   EXPECT_EQ(ColorsAt({{5, 5}, {15, 15}, {35, 35}}), "400 444 222");
 }
