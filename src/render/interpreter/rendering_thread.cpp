@@ -20,8 +20,6 @@ struct ActiveRenderingThread {
   KSRenderingThread* thread = nullptr;
 };
 
-enum class PassStatus : uint8_t { kComplete, kStopped, kImageUnfinished, kFailed };
-
 // So that the interpreter and the port do not contend without pause.
 constexpr auto kBetweenPasses = std::chrono::milliseconds(1);
 
@@ -31,59 +29,59 @@ KSRenderingThread::~KSRenderingThread() {
   if (RequestStop(true)) WaitUntilDone(nullptr);
 }
 
+KSRenderingThread::PassStatus KSRenderingThread::RenderPass(GXMachine& machine) {
+  auto answer = kGoOn;
+  vexel::DrawStatus drawn = vexel::DrawStatus::kStopped;
+  // A graphic that cannot be drawn costs only itself: the iterator has passed it.
+  for (;;) {
+    const KSErrorCode error = Try([&] {
+      drawn = machine.port_->Draw(*machine.iterator_, [&] {
+        answer = YieldCallback(machine);
+        return answer != kGoOn;
+      });
+    });
+    if (!error) break;
+    if (error == kErrUserStop) {
+      machine.cancelled_ = true;
+      return PassStatus::kStopped;
+    }
+    if (IsPassingError(error)) {
+      machine.render_error_ = error;
+      return PassStatus::kFailed;
+    }
+    if (!machine.graphic_error_) machine.graphic_error_ = error;
+  }
+  if (drawn == vexel::DrawStatus::kComplete) return PassStatus::kComplete;
+  return answer == kImageUnfinished ? PassStatus::kImageUnfinished : PassStatus::kStopped;
+}
+
 void KSRenderingThread::Render(GXMachine& machine) {
   if (!machine.iterator_) {
     machine.iterator_ = std::make_unique<vexel::GraphicIterator>(machine.tree_->root());
     machine.port_depth_ = machine.port_->open_groups();
   }
   machine.render_error_ = kNoError;
-  const auto pass = [&machine] {
-    auto answer = kGoOn;
-    vexel::DrawStatus drawn = vexel::DrawStatus::kStopped;
-    // A graphic that cannot be drawn costs only itself: the iterator has passed it.
-    for (;;) {
-      const KSErrorCode error = Try([&] {
-        drawn = machine.port_->Draw(*machine.iterator_, [&] {
-          answer = YieldCallback(machine);
-          return answer != kGoOn;
-        });
-      });
-      if (!error) break;
-      if (error == kErrUserStop) {
-        machine.cancelled_ = true;
-        return PassStatus::kStopped;
-      }
-      if (IsPassingError(error)) {
-        machine.render_error_ = error;
-        return PassStatus::kFailed;
-      }
-      if (!machine.graphic_error_) machine.graphic_error_ = error;
-    }
-    if (drawn == vexel::DrawStatus::kComplete) return PassStatus::kComplete;
-    return answer == kImageUnfinished ? PassStatus::kImageUnfinished : PassStatus::kStopped;
-  };
-
-  PassStatus status = PassStatus::kFailed;
-  bool over = false;
   for (bool first = true;; first = false) {
     if (!first) std::this_thread::sleep_for(kBetweenPasses);
-    status = pass();
+    const PassStatus status = RenderPass(machine);
     if (machine.render_error_ == kErrBytesNotReady) {
       machine.render_error_ = kNoError;
       Raise(kErrBytesNotReady);
     }
     if (machine.cancelled_ || machine.render_error_ || status == PassStatus::kFailed ||
         status == PassStatus::kComplete) {
-      over = true;
-      break;
+      FinishRendering(machine, status);
+      return;
     }
+    // Without a thread one pass is all; with one, the next batch of content starts it again.
     if (!machine.thread_ || !machine.interpreted() || status == PassStatus::kImageUnfinished ||
         !ShouldGoOn(machine)) {
-      break;
+      return;
     }
   }
-  if (!over) return;
+}
 
+void KSRenderingThread::FinishRendering(GXMachine& machine, PassStatus status) {
   // What a pass left open is composited as it stands.
   machine.iterator_.reset();
   const ScopeExit rendered([&] { machine.state_ = GXMachine::kRendered; });
@@ -131,11 +129,13 @@ void KSRenderingThread::Run() {
 bool KSRenderingThread::OnCompleted(uint32_t kind) {
   ActiveRenderingThread& active = ThreadSlot<ActiveRenderingThread>();
   if (active.thread == this) active.thread = nullptr;
-  if (kind == kCompleted && machine()) {
-    Detach();
-    if (KSThreadManager* const owner = manager()) owner->DestroyThread(this);
-  }
+  if (kind == kCompleted && machine()) Retire();
   return false;
+}
+
+void KSRenderingThread::Retire() {
+  Detach();
+  if (KSThreadManager* const owner = manager()) owner->DestroyThread(this);
 }
 
 void KSRenderingThread::Detach() {
@@ -148,8 +148,7 @@ bool KSRenderingThreadStopPrevious() {
     uint32_t result = 0;
     if (!thread->RequestStop(true) || !thread->WaitUntilDone(&result)) return false;
     if (result == KSThread::kCompleted) {
-      thread->Detach();
-      if (KSThreadManager* const owner = thread->manager()) owner->DestroyThread(thread);
+      thread->Retire();
     } else if (GXMachine* const drawing = thread->machine()) {
       drawing->thread_ = nullptr;
     }

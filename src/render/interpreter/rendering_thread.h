@@ -39,8 +39,15 @@ class KSRenderingThread final : public KSThread {
   GXMachine* machine() const { return machine_.load(std::memory_order_acquire); }
   // Parts the thread and its machine.
   void Detach();
+  // Detaches the thread and hands it to its manager to destroy.
+  void Retire();
 
  private:
+  enum class PassStatus : uint8_t { kComplete, kStopped, kImageUnfinished, kFailed };
+
+  static PassStatus RenderPass(GXMachine& machine);
+  // Closes what the passes left open and reports how the rendering ended.
+  static void FinishRendering(GXMachine& machine, PassStatus status);
   std::atomic<GXMachine*> machine_;
 };
 
