@@ -28,7 +28,7 @@ Ref<DrawnImage> NewTransparentImage(const vexel::IntRect& area, vexel::ColorFami
   return image;
 }
 
-const DrawnImage* ImageOf(const PDDrawnLayerRec* record, int32_t index) {
+DrawnImage* ImageOf(const PDDrawnLayerRec* record, int32_t index) {
   if (!record || !record->layer) return record ? record->image.get() : nullptr;
   const auto& images = record->layer->images;
   return index >= 0 && static_cast<size_t>(index) < images.size() ? images[index].get() : nullptr;
@@ -50,8 +50,7 @@ std::unique_ptr<PDDrawnLayerRec> PDDrawnLayerNew(const vexel::IntRect& area,
 void PDPageDrawToLayer(PDPage page, const PDDrawnLayerRec& layer, const vexel::Matrix& matrix,
                        DrawRequest request) {
   Require(layer.image);
-  // The library made the image, and lends it to the host only to read.
-  auto& image = const_cast<DrawnImage&>(*layer.image);
+  DrawnImage& image = *layer.image;
   request.options.flags &= ~kPDDrawAnnots;
   request.options.flags |= kPDDrawNoRetainedTree;
   const vexel::Raster raster{.pixels = image.pixels.data(),
@@ -73,8 +72,8 @@ void PDPageDrawToLayer(PDPage page, const PDDrawnLayerRec& layer, const vexel::M
 }
 
 void* PDDrawnLayerGetBaseAddr(const PDDrawnLayerRec* record, int32_t index) {
-  const DrawnImage* image = ImageOf(record, index);
-  return image ? const_cast<uint8_t*>(image->pixels.data()) : nullptr;
+  DrawnImage* const image = ImageOf(record, index);
+  return image ? image->pixels.data() : nullptr;
 }
 
 int32_t PDDrawnLayerGetByteWidth(const PDDrawnLayerRec* record, int32_t index) {
@@ -85,9 +84,9 @@ int32_t PDDrawnLayerGetByteWidth(const PDDrawnLayerRec* record, int32_t index) {
 void PDDrawnLayerDestroy(PDDrawnLayerRec* record) { delete record; }
 
 void* PDDrawnImageGetBaseAddr(const PDDrawnLayerRec* record, int32_t* row_bytes) {
-  const DrawnImage* image = record ? record->image.get() : nullptr;
+  DrawnImage* const image = record ? record->image.get() : nullptr;
   if (row_bytes) *row_bytes = image ? image->row_bytes : 0;
-  return image ? const_cast<uint8_t*>(image->pixels.data()) : nullptr;
+  return image ? image->pixels.data() : nullptr;
 }
 
 }  // namespace zolf

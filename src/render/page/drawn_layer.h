@@ -23,13 +23,14 @@ struct DrawnImage : RefCounted {
 
 // The images of a layer, by index.
 struct DrawnLayer : RefCounted {
-  Vector<Ref<const DrawnImage>> images;
+  Vector<Ref<DrawnImage>> images;
 };
 
-// What the accessors read: a layer and its first image, or an image alone.
+// What the accessors read: a layer and its first image, or an image alone. The library draws into
+// the image, and lends its pixels to the host to read.
 struct PDDrawnLayerRec : KSAlloc {
   Ref<const DrawnLayer> layer;  // null: the image stands alone
-  Ref<const DrawnImage> image;
+  Ref<DrawnImage> image;
 };
 
 // A layer of one transparent image over `area` of device space, in gray or RGB.
