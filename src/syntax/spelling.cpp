@@ -1,6 +1,7 @@
 #include "syntax/spelling.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -27,8 +28,19 @@ void AppendHexByte(String& out, uint8_t byte) {
   out += kDigits[byte & 15];
 }
 
-bool NeedsEscapeInName(uint8_t c) {
-  return c < '!' || c > '~' || c == '#' || HasClass(c, kEndsToken);
+// The bytes that a name spells as "#" and two hexadecimal digits (ISO 32000-1, 7.3.5).
+constexpr auto kEscapedInName = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = c < '!' || c > '~' || c == '#' || HasClass(c, kEndsToken);
+  }
+  return table;
+}();
+
+bool NeedsEscapeInName(uint8_t c) { return kEscapedInName[c]; }
+
+bool NeedsEscapeInString(char c) {
+  return c == '\\' || c == '(' || c == ')' || c == '\r' || c == '\n';
 }
 
 }  // namespace
@@ -44,21 +56,23 @@ void AppendReal(String& out, double value, int significant_digits) {
     out += "0.0";
     return;
   }
-  if (decimal.negative) out += '-';
-  if (decimal.point <= 0) out += '0';
+  // A double's digits reach at most 309 places before the point or 324 after it.
+  char text[DecimalDigits::kMaxDigits + 330];
+  size_t size = 0;
+  if (decimal.negative) text[size++] = '-';
+  if (decimal.point <= 0) text[size++] = '0';
   for (int i = std::min(decimal.point, 0); i < decimal.count || i <= decimal.point; ++i) {
-    if (i == decimal.point) out += '.';
-    out += decimal.At(i);
+    if (i == decimal.point) text[size++] = '.';
+    text[size++] = decimal.At(i);
   }
+  out.append(text, size);
 }
 
 void AppendName(String& out, std::string_view name) {
+  const size_t plain = std::find_if(name.begin(), name.end(), NeedsEscapeInName) - name.begin();
   out += '/';
-  if (std::none_of(name.begin(), name.end(), NeedsEscapeInName)) {
-    out += name;
-    return;
-  }
-  for (char c : name) {
+  out += name.substr(0, plain);
+  for (char c : name.substr(plain)) {
     if (NeedsEscapeInName(c)) {
       out += '#';
       AppendHexByte(out, c);
@@ -71,12 +85,22 @@ void AppendName(String& out, std::string_view name) {
 void AppendLiteralString(String& out, std::string_view bytes) {
   out += '(';
   size_t line_start = out.size();
-  for (char c : bytes) {
-    if (c == '\r' || c == '\n') {
-      out += c == '\r' ? "\\r" : "\\n";
+  for (auto next = bytes.begin(); next != bytes.end();) {
+    // A line is broken after the byte that fills it, so a plain run goes no further.
+    const size_t room = kLongestStringLine - (out.size() - line_start);
+    const auto plain_end =
+        std::find_if(next, next + std::min<size_t>(room, bytes.end() - next), NeedsEscapeInString);
+    if (plain_end != next) {
+      out.append(next, plain_end);
+      next = plain_end;
     } else {
-      if (c == '\\' || c == '(' || c == ')') out += '\\';
-      out += c;
+      const char c = *next++;
+      if (c == '\r' || c == '\n') {
+        out += c == '\r' ? "\\r" : "\\n";
+      } else {
+        out += '\\';
+        out += c;
+      }
     }
     if (out.size() - line_start >= kLongestStringLine) {
       out += "\\\r";

@@ -36,6 +36,20 @@ TEST(Spelling, EscapesNamesAndStrings) {
             "(" + String(255, 'a') + "\\\r" + String(45, 'a') + ")");
 }
 
+// A line is broken after the byte that fills it, even where an escape runs past its end.
+TEST(Spelling, BreaksLongStringsWhereTheLineFills) {
+  const std::pair<String, String> kCases[] = {
+      {String(255, 'a'), String(255, 'a') + "\\\r"},
+      {String(254, 'a') + "(b", String(254, 'a') + "\\(\\\rb"},
+      {String(253, 'a') + "\rc", String(253, 'a') + "\\r\\\rc"},
+      {String(254, 'a') + "\n" + String(256, 'd'),
+       String(254, 'a') + "\\n\\\r" + String(255, 'd') + "\\\rd"},
+  };
+  for (const auto& [bytes, spelled] : kCases) {
+    EXPECT_EQ(Spelled(AppendLiteralString, bytes), "(" + spelled + ")");
+  }
+}
+
 TEST(StreamOutput, WritesWhatTheLexerReadsBack) {
   Bytes bytes;
   StmPtr out = OpenMemoryWriter(bytes);
