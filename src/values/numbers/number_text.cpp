@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -46,6 +47,20 @@ constexpr auto kExactPowersOfTen = [] {
   return powers;
 }();
 
+// The exponent of the leading decimal digit of a normal positive value, or one off where the value
+// is within rounding of a power of ten; the checks of RoundedByScaling catch those. Cheaper than a
+// logarithm: a value of 2^(b - 1) or more but less than 2^b has one of two decimal exponents.
+int DecimalExponent(double magnitude) {
+  constexpr double kLog10Of2 = 0.30102999566398120;
+  const int binary = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7ff) - 1023;
+  const int exponent = static_cast<int>(std::floor(binary * kLog10Of2));
+  const int next = exponent + 1;
+  if (std::abs(next) >= std::ssize(kExactPowersOfTen)) return exponent;
+  const double power = kExactPowersOfTen[static_cast<size_t>(std::abs(next))];
+  const bool reaches_next = next >= 0 ? magnitude >= power : magnitude * power >= 1;
+  return reaches_next ? next : exponent;
+}
+
 // Rounds with one multiplication or division, where that leaves no doubt. Up to 15 digits kept, the
 // scaled value is within a sixteenth of a unit of the exact one, so the digit after the kept ones
 // is sure unless the value is near a tie, or so near a power of ten that its point is in doubt.
@@ -53,7 +68,7 @@ constexpr auto kExactPowersOfTen = [] {
 std::optional<DecimalDigits> RoundedByScaling(double magnitude, int digits, DigitMode mode) {
   constexpr int kMostKept = 15;
   constexpr double kDoubt = 0.125;
-  const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+  const int exponent = DecimalExponent(magnitude);
   const int64_t wanted = int64_t{digits} + (mode == DigitMode::kFraction ? exponent + 1 : 0);
   const int64_t scale = wanted - 1 - exponent;
   if (wanted < 1 || wanted > kMostKept || std::abs(scale) >= std::ssize(kExactPowersOfTen)) {
