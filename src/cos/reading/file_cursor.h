@@ -24,14 +24,26 @@ class FileCursor final : public ByteCursor {
   Bytes ReadRange(uint64_t start, uint64_t length);
 
  private:
+  struct Block {
+    uint64_t start = 0;
+    size_t size = 0;  // of the bytes read
+    uint64_t last_use = 0;
+    Bytes bytes;
+  };
+
   bool Refill() override;
   void SeekOutsideWindow(uint64_t offset) override { SetWindow({}, offset); }
+  Block& BlockFor(uint64_t start);
 
   KSFile file_;
   uint64_t base_offset_;
   uint64_t size_;
   bool progressive_;
-  Bytes buffer_;
+  // Loading goes back and forth between a few places, such as an object stream's dictionary, its
+  // length and the objects that refer to it; so the last few blocks are kept. A file that arrives
+  // piece by piece has one, which is read again each time.
+  Vector<Block> blocks_;
+  uint64_t uses_ = 0;
 };
 
 }  // namespace zolf
