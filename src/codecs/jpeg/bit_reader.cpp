@@ -2,11 +2,31 @@
 
 namespace zolf::jpeg {
 
+BitReader BitReader::RefilledByteByByte(BitReader reader) {
+  reader.RefillByteByByte();
+  return reader;
+}
+
 void BitReader::RefillByteByByte() {
-  Release();
+  const ByteSpan held = stream_->window();
+  const uint8_t* end = held.data() + held.size();
   for (; count_ < kRefilledBits; count_ += 8) {
-    bits_ |= uint64_t{FetchByte()} << (kRefilledBits - count_);
+    // Straight from the window while it holds a byte of data or a stuffed 0xff; the stream is
+    // asked only at a marker or at the window's end.
+    uint8_t byte;
+    if (end - next_ >= 2 && (next_[0] != kMarkerPrefix || next_[1] == kStuffedZero)) {
+      byte = *next_;
+      next_ += byte == kMarkerPrefix ? 2 : 1;
+    } else {
+      Release();
+      byte = FetchByte();
+      const ByteSpan window = stream_->window();
+      next_ = window.data();
+      end = window.data() + window.size();
+    }
+    bits_ |= uint64_t{byte} << (kRefilledBits - count_);
   }
+  Release();
 
   const ByteSpan window = stream_->window();
   next_ = plain_end_ = window.data();

@@ -28,8 +28,11 @@ class BitReader {
   int RealBitsLeft() const { return count_ - padding_; }
 
   void Refill() {
-    if (next_ >= plain_end_) [[unlikely]]
-      return RefillByteByByte();
+    // By value, so that a reader copied into a decoder's locals can stay in its registers.
+    if (next_ >= plain_end_) [[unlikely]] {
+      *this = RefilledByteByByte(*this);
+      return;
+    }
     uint64_t word;
     std::memcpy(&word, next_, sizeof word);
     if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
@@ -44,6 +47,7 @@ class BitReader {
   }
 
   HuffmanCode Peek(const HuffmanTable& table) const { return table.Find(bits_); }
+  WholeCoefficient PeekWhole(const HuffmanTable& table) const { return table.FindWhole(bits_); }
 
   // Takes 0 to 32 bits.
   uint32_t Take(int count) {
@@ -67,6 +71,7 @@ class BitReader {
   }
 
  private:
+  static BitReader RefilledByteByByte(BitReader reader);
   void RefillByteByByte();
   uint8_t FetchByte();
 
