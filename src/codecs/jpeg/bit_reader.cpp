@@ -7,35 +7,40 @@ BitReader BitReader::RefilledByteByByte(BitReader reader) {
   return reader;
 }
 
+namespace {
+
+const uint8_t* FindPrefix(const uint8_t* from, const uint8_t* end) {
+  const void* prefix = std::memchr(from, kMarkerPrefix, static_cast<size_t>(end - from));
+  return prefix ? static_cast<const uint8_t*>(prefix) : end;
+}
+
+}  // namespace
+
 void BitReader::RefillByteByByte() {
   const ByteSpan held = stream_->window();
   const uint8_t* end = held.data() + held.size();
   for (; count_ < kRefilledBits; count_ += 8) {
-    // Straight from the window while it holds a byte of data or a stuffed 0xff; the stream is
-    // asked only at a marker or at the window's end.
+    // Straight from the window up to a marker or the window's end, where the stream is asked.
     uint8_t byte;
-    if (end - next_ >= 2 && (next_[0] != kMarkerPrefix || next_[1] == kStuffedZero)) {
-      byte = *next_;
-      next_ += byte == kMarkerPrefix ? 2 : 1;
+    if (next_ < prefix_) {
+      byte = *next_++;
+    } else if (end - next_ >= 2 && next_[0] == kMarkerPrefix && next_[1] == kStuffedZero) {
+      byte = kMarkerPrefix;
+      next_ += 2;
+      prefix_ = FindPrefix(next_, end);
     } else {
       Release();
       byte = FetchByte();
       const ByteSpan window = stream_->window();
       next_ = window.data();
       end = window.data() + window.size();
+      prefix_ = FindPrefix(next_, end);
     }
     bits_ |= uint64_t{byte} << (kRefilledBits - count_);
   }
   Release();
-
-  const ByteSpan window = stream_->window();
-  next_ = plain_end_ = window.data();
-  if (window.size() >= sizeof bits_) {
-    const auto* prefix =
-        static_cast<const uint8_t*>(std::memchr(window.data(), kMarkerPrefix, window.size()));
-    const size_t plain = prefix ? static_cast<size_t>(prefix - window.data()) : window.size();
-    if (plain >= sizeof bits_) plain_end_ += plain - sizeof bits_ + 1;
-  }
+  const auto plain = static_cast<size_t>(prefix_ - next_);
+  plain_end_ = plain >= sizeof bits_ ? prefix_ - sizeof bits_ + 1 : next_;
 }
 
 uint8_t BitReader::FetchByte() {

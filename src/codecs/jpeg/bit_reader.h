@@ -18,7 +18,7 @@ class BitReader {
   enum class End : uint8_t { kNotReached, kMarker, kEndOfData };
 
   explicit BitReader(JPEGStreamReader& stream)
-      : next_(stream.window().data()), plain_end_(next_), stream_(&stream) {}
+      : next_(stream.window().data()), plain_end_(next_), prefix_(next_), stream_(&stream) {}
 
   // Brings the stream's position up to date with the bytes that were fetched.
   void Release() const { stream_->Consume(static_cast<size_t>(next_ - stream_->window().data())); }
@@ -78,6 +78,7 @@ class BitReader {
   uint64_t bits_ = 0;  // the next bit is the most significant
   const uint8_t* next_;
   const uint8_t* plain_end_;  // before here, eight bytes can be loaded without meeting 0xff
+  const uint8_t* prefix_;  // the window's next 0xff, or its end, once RefillByteByByte has looked
   JPEGStreamReader* stream_;
   int count_ = 0;
   int padding_ = 0;
