@@ -39,8 +39,9 @@ void BitReader::RefillByteByByte() {
     bits_ |= uint64_t{byte} << (kRefilledBits - count_);
   }
   Release();
-  const auto plain = static_cast<size_t>(prefix_ - next_);
-  plain_end_ = plain >= sizeof bits_ ? prefix_ - sizeof bits_ + 1 : next_;
+  load_end_ = end - next_ >= static_cast<ptrdiff_t>(sizeof bits_) ? end - sizeof bits_ + 1 : next_;
+  plain_end_ =
+      prefix_ - next_ >= static_cast<ptrdiff_t>(sizeof bits_) ? prefix_ - sizeof bits_ + 1 : next_;
 }
 
 uint8_t BitReader::FetchByte() {
