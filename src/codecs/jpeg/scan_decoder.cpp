@@ -56,7 +56,7 @@ template <typename Decode>
 void ScanDecoder::DecodeRowWith(std::span<Block> blocks, Decode decode_block) {
   Expect(!truncated_, eGXJPEGErrorScanDecodeFailed);
   // A reader that no pointer reaches stays in registers. The other members use bits_, which is
-  // brought up to date around them.
+  // brought up to date around them. After a raise the scan is given up, so nothing reads bits_.
   BitReader bits = bits_;
   const auto with_bits_ = [&](auto step) {
     bits_ = bits;
