@@ -9,9 +9,6 @@
 namespace zolf::jpeg {
 namespace {
 
-constexpr int kLongestCode = HuffmanTable::kMaxCodeBits + HuffmanTable::kMaxValueBits;
-static_assert(2 * kLongestCode <= BitReader::kRefilledBits);
-
 // The run of the symbol that stands for sixteen zeros; shorter runs without a value end the band.
 constexpr uint8_t kZeroRun = 15;
 
@@ -54,17 +51,6 @@ int16_t& FirstOf(Positions positions, Block& block) {
   return block[kNaturalOrder[static_cast<size_t>(std::countr_zero(positions))]];
 }
 
-// Updates the component's prediction, which wraps on hostile data.
-[[gnu::always_inline]] inline bool DecodeDc(BitReader& bits, const ScanComponent& component,
-                                            Predictions& predictions) {
-  bits.Refill();
-  const HuffmanCode code = bits.Peek(*component.dc_table);
-  if (code.total_bits == 0) return false;
-  int16_t& dc = predictions.dc[component.index];
-  dc = static_cast<int16_t>(dc + bits.TakeValue(code));
-  return true;
-}
-
 // Takes a code that ends the band, and gives the number of blocks that it ends, this one included.
 // A code that is not in the table ends this block alone.
 [[gnu::always_inline]] inline uint32_t TakeEndOfBandRun(BitReader& bits, HuffmanCode code) {
@@ -82,28 +68,6 @@ int16_t& FirstOf(Positions positions, Block& block) {
     const int sign = (coefficient >> 15) | 1;
     coefficient =
         static_cast<int16_t>(coefficient + sign * static_cast<int>(bits.Take(1) << low_bit));
-  }
-}
-
-BlockResult DecodeSequential(BitReader& bits, const Scan&, const ScanComponent& component,
-                             Predictions& predictions, Block& block) {
-  if (!DecodeDc(bits, component, predictions)) return BlockResult::kBadDcCode;
-  block[0] = predictions.dc[component.index];
-  const HuffmanTable& table = *component.ac_table;
-  for (size_t k = 1;;) {
-    // One refill serves two codes; the DC code has used half of the first.
-#pragma GCC unroll 2
-    for (int half = 0; half < 2; ++half) {
-      const HuffmanCode code = bits.Peek(table);
-      if (code.value_mask == 0 && code.run == 0) {
-        bits.Drop(code.total_bits);
-        return code.total_bits != 0 ? BlockResult::kDecoded : BlockResult::kBadAcCode;
-      }
-      k += code.run;
-      block[kNaturalOrder[k % block.size()]] = static_cast<int16_t>(bits.TakeValue(code));
-      if (++k >= block.size()) return BlockResult::kDecoded;
-      if (half == 0) bits.Refill();
-    }
   }
 }
 

@@ -21,4 +21,49 @@ using BlockDecoder = BlockResult(BitReader& bits, const Scan& scan, const ScanCo
 
 BlockDecoder* ChooseBlockDecoder(Process process, const Scan& scan);
 
+// Updates the component's prediction, which wraps on hostile data.
+[[gnu::always_inline]] inline bool DecodeDc(BitReader& bits, const ScanComponent& component,
+                                            Predictions& predictions) {
+  bits.Refill();
+  const HuffmanCode code = bits.Peek(*component.dc_table);
+  if (code.total_bits == 0) return false;
+  int16_t& dc = predictions.dc[component.index];
+  dc = static_cast<int16_t>(dc + bits.TakeValue(code));
+  return true;
+}
+
+// Here, and not behind ChooseBlockDecoder alone, so that the scan decoder's loop can take it in
+// and keep the reader in registers.
+[[gnu::always_inline]] inline BlockResult DecodeSequential(BitReader& bits, const Scan&,
+                                                           const ScanComponent& component,
+                                                           Predictions& predictions, Block& block) {
+  constexpr int kLongestCode = HuffmanTable::kMaxCodeBits + HuffmanTable::kMaxValueBits;
+  static_assert(2 * kLongestCode <= BitReader::kRefilledBits);
+
+  if (!DecodeDc(bits, component, predictions)) return BlockResult::kBadDcCode;
+  block[0] = predictions.dc[component.index];
+  const HuffmanTable& table = *component.ac_table;
+  for (size_t k = 1;;) {
+    // One refill serves two codes; the DC code has used half of the first.
+#pragma GCC unroll 2
+    for (int half = 0; half < 2; ++half) {
+      if (const WholeCoefficient whole = bits.PeekWhole(table); whole.total_bits != 0) [[likely]] {
+        bits.Drop(whole.total_bits);
+        k += whole.run;
+        block[kNaturalOrder[k % block.size()]] = whole.value;
+      } else {
+        const HuffmanCode code = bits.Peek(table);
+        if (code.value_mask == 0 && code.run == 0) {
+          bits.Drop(code.total_bits);
+          return code.total_bits != 0 ? BlockResult::kDecoded : BlockResult::kBadAcCode;
+        }
+        k += code.run;
+        block[kNaturalOrder[k % block.size()]] = static_cast<int16_t>(bits.TakeValue(code));
+      }
+      if (++k >= block.size()) return BlockResult::kDecoded;
+      if (half == 0) bits.Refill();
+    }
+  }
+}
+
 }  // namespace zolf::jpeg

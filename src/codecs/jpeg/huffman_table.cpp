@@ -22,7 +22,26 @@ HuffmanTable::HuffmanTable(const HuffmanSpec& spec, Kind kind) : spec_(spec) {
       if (length > kLookAheadBits) continue;
       const int spare_bits = kLookAheadBits - length;
       std::fill_n(&look_ahead_[code << spare_bits], 1 << spare_bits, MakeCode(length, symbol));
+      if (kind == Kind::kAc && symbol != kEndOfBand) AddWhole(code, length, symbol);
     }
+  }
+}
+
+void HuffmanTable::AddWhole(uint32_t code, int length, uint8_t symbol) {
+  const int value_bits = symbol & 0x0f;
+  const int spare_bits = kLookAheadBits - length - value_bits;
+  if (spare_bits < 0) return;
+  const uint32_t first = code << value_bits << spare_bits;
+  for (uint32_t value = 0; value < 1u << value_bits; ++value) {
+    // Extended to a signed number as TakeValue does (ITU-T T.81, F.2.2.1).
+    const int mask = (1 << value_bits) - 1;
+    const int extended = value_bits > 0 && value >> (value_bits - 1) == 0
+                             ? static_cast<int>(value) - mask
+                             : static_cast<int>(value);
+    const WholeCoefficient whole = {static_cast<int16_t>(extended),
+                                    static_cast<uint8_t>(symbol >> 4),
+                                    static_cast<uint8_t>(length + value_bits)};
+    std::fill_n(&whole_[first + (value << spare_bits)], 1 << spare_bits, whole);
   }
 }
 

@@ -11,6 +11,13 @@ struct HuffmanCode {
   uint16_t value_mask = 0;  // as many ones as the value has bits
 };
 
+// A coefficient whose code and value together fit in a table's look-ahead bits, decoded whole.
+struct WholeCoefficient {
+  int16_t value = 0;
+  uint8_t run = 0;
+  uint8_t total_bits = 0;  // 0 when the bits start with no such coefficient
+};
+
 class HuffmanTable {
  public:
   enum class Kind { kDc, kAc };
@@ -22,6 +29,10 @@ class HuffmanTable {
 
   const HuffmanSpec& spec() const { return spec_; }
 
+  // The AC coefficient that `bits` starts with, if its code and value are short. The end of the
+  // band is never one.
+  WholeCoefficient FindWhole(uint64_t bits) const { return whole_[bits >> (64 - kLookAheadBits)]; }
+
   // The code that `bits` starts with, most significant bit first.
   HuffmanCode Find(uint64_t bits) const {
     const HuffmanCode code = look_ahead_[bits >> (64 - kLookAheadBits)];
@@ -32,6 +43,7 @@ class HuffmanTable {
 
  private:
   static constexpr int kLookAheadBits = 10;
+  static constexpr uint8_t kEndOfBand = 0x00;  // the AC symbol (ITU-T T.81, F.1.2.2.1)
 
   static HuffmanCode MakeCode(int length, uint8_t symbol) {
     const int value_bits = symbol & 0x0f;
@@ -55,7 +67,10 @@ class HuffmanTable {
     uint32_t count;
   };
 
+  void AddWhole(uint32_t code, int length, uint8_t symbol);
+
   std::array<HuffmanCode, 1 << kLookAheadBits> look_ahead_;
+  std::array<WholeCoefficient, 1 << kLookAheadBits> whole_ = {};
   std::array<Range, kMaxCodeBits> ranges_;
   HuffmanSpec spec_;
 };

@@ -47,21 +47,38 @@ void ScanDecoder::PlaceBlocks() {
 }
 
 void ScanDecoder::DecodeRow(std::span<Block> blocks) {
+  if (progressive()) return DecodeRowWith(blocks, decode_block_);
+  // Most images are sequential, and their blocks are decoded here without a call for each.
+  DecodeRowWith(blocks, [](auto&... arguments) { return DecodeSequential(arguments...); });
+}
+
+template <typename Decode>
+void ScanDecoder::DecodeRowWith(std::span<Block> blocks, Decode decode_block) {
   Expect(!truncated_, eGXJPEGErrorScanDecodeFailed);
+  // A reader that no pointer reaches stays in registers. The other members use bits_, which is
+  // brought up to date around them. After a raise the scan is given up, so nothing reads bits_.
+  BitReader bits = bits_;
+  const auto with_bits_ = [&](auto step) {
+    bits_ = bits;
+    step();
+    bits = bits_;
+  };
   for (size_t line = 0; line < lines_per_row_ && lines_left_ > 0; ++line, --lines_left_) {
     for (size_t column = 0; column < columns_; ++column) {
+      if (RestartIsDue()) [[unlikely]]
+        with_bits_([&] { Restart(); });
       if (!BeginMcu()) continue;
       for (const BlockPlace& place : std::span(places_.data(), place_count_)) {
         Block& block = blocks[place.first + line * line_stride_ + column * place.step];
-        const BlockResult result =
-            decode_block_(bits_, scan_, *place.component, predictions_, block);
+        const BlockResult result = decode_block(bits, scan_, *place.component, predictions_, block);
         if (result != BlockResult::kDecoded) [[unlikely]]
-          OnBadCode(result);
+          with_bits_([&] { OnBadCode(result); });
       }
-      if (bits_.RealBitsLeft() < 0) [[unlikely]]
-        OnEndOfData();
+      if (bits.RealBitsLeft() < 0) [[unlikely]]
+        with_bits_([&] { OnEndOfData(); });
     }
   }
+  bits_ = bits;
 }
 
 void ScanDecoder::Finish() {
@@ -72,7 +89,7 @@ void ScanDecoder::Finish() {
 
 // False when the MCU's data is lost.
 bool ScanDecoder::BeginMcu() {
-  if (mcus_to_restart_ == 0 && mcus_to_skip_ == 0) [[unlikely]]
+  if (RestartIsDue()) [[unlikely]]
     Restart();
   if (mcus_to_skip_ > 0) [[unlikely]] {
     --mcus_to_skip_;
@@ -131,7 +148,7 @@ Vector<ByteSpan> ScanDecoder::CutRows(size_t count) {
   const size_t interval = scan_.restart_interval;
   // An error callback is for the calling thread only.
   if (interval == 0 || columns_ % interval != 0 || on_error_) return {};
-  if (mcus_to_restart_ == 0 && mcus_to_skip_ == 0) Restart();
+  if (RestartIsDue()) Restart();
   if (mcus_to_restart_ != interval || mcus_to_skip_ > 0) return {};
 
   const size_t intervals_per_row = columns_ / interval;

@@ -40,6 +40,9 @@ class ScanDecoder {
   };
 
   void PlaceBlocks();
+  template <typename Decode>
+  void DecodeRowWith(std::span<Block> blocks, Decode decode_block);
+  bool RestartIsDue() const { return mcus_to_restart_ == 0 && mcus_to_skip_ == 0; }
   bool BeginMcu();
   void Restart();
   void OnBadCode(BlockResult result);

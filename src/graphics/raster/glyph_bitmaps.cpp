@@ -28,6 +28,7 @@ void GlyphBitmaps::Charge(size_t bytes) {
 void GlyphBitmaps::Purge() {
   strikes_.clear();
   bitmaps_.clear();
+  recent_.fill({});
   bytes_ = 0;
 }
 

@@ -31,8 +31,14 @@ class GlyphBitmaps final : public GlyphCache {
 
   // A bitmap is valid until the next is added.
   const GlyphBitmap* Find(const Key& key) const {
+    // A page meets the same few hundred glyphs again and again, and this spares most of them the
+    // map's division and its chain of nodes.
+    Recent& recent = recent_[KeyHash()(key) % recent_.size()];
+    if (recent.bitmap && recent.key == key) return recent.bitmap;
     const auto found = bitmaps_.find(key);
-    return found == bitmaps_.end() ? nullptr : &found->second;
+    if (found == bitmaps_.end()) return nullptr;
+    recent = {key, &found->second};
+    return recent.bitmap;
   }
   const GlyphBitmap* Add(const Key& key, GlyphBitmap bitmap);
 
@@ -50,7 +56,14 @@ class GlyphBitmaps final : public GlyphCache {
   void Charge(size_t bytes);
 
   Map<StrikeKey, uint64_t> strikes_;
+  struct Recent {
+    Key key;
+    const GlyphBitmap* bitmap;
+  };
+
   HashMap<Key, GlyphBitmap, KeyHash> bitmaps_;
+  // Entries of bitmaps_ found lately, by their hash; an entry stays where it is until a purge.
+  mutable std::array<Recent, 512> recent_ = {};
   uint64_t next_strike_ = 0;  // numbers are not used again after a purge
   size_t bytes_ = 0;
 };
