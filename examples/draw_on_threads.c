@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <zolf/atom.h>
 #include <zolf/document.h>
@@ -40,7 +41,11 @@ static void* DrawDocument(void* argument) {
   Job* const job = argument;
   ZolfInitData data = {.size = sizeof data};
   if (ZolfInit(&data) != 0) return NULL;
+  /* White paper, which every page is drawn over. Memory that is read before it is written maps the
+   * system's page of zeros, and then each first write has every core that runs the program drop
+   * that page from its TLB. */
   void* const pixels = malloc(kBytes);
+  if (pixels) memset(pixels, 0xff, kBytes);
   volatile KSPathName path = NULL;
   KS_TRY {
     path = KSFileSysCreatePathName(NULL, KSAtomFromString("Cstring"), job->file, NULL);
