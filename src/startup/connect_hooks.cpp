@@ -35,9 +35,6 @@ void ConnectHooks() {
   // Lowest caller first.
   host_encoding_hook.Connect(PDGetHostEncoding);
   convert_through_cmap_hook.Connect(ConvertThroughCMap);
-  prepare_save_cipher_hook.Connect(PrepareSaveCipher);
-  save_crypt_changed_hook.Connect(CosCryptNewParamsDiffer);
-  crypt_filter_has_key_hook.Connect(CryptFilterHasKey);
   crypt_hooks::authorize_filter.Connect(AuthorizeFilterOnUse);
   crypt_hooks::open_handler_stream.Connect(OpenHandlerStream);
   crypt_hooks::handler_string_proc.Connect(HandlerStringProc);

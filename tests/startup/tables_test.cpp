@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cos/objects/handle.h"
 #include "document/security/permissions.h"
 #include "runtime/atoms.h"
 #include "runtime/hft.h"
@@ -110,6 +111,29 @@ TEST(Tables, EveryEntryIsFilledOrRaises) {
       }
     }
   }
+}
+
+// Procedures that only the tables offer, a few from each kind of table.
+TEST(Tables, EntriesWithoutAnExportReachTheirProcedures) {
+  const HFT tools = KSGetHFTByNameAndVersion(atoms::RaroRudu, kModelVersion);
+  const auto show_large_images = reinterpret_cast<void (*)(KSBool)>(tools[24]);
+  const auto shows_large_images = reinterpret_cast<KSBool (*)()>(tools[34]);
+  show_large_images(false);
+  EXPECT_FALSE(shows_large_images());
+  show_large_images(true);
+  EXPECT_TRUE(shows_large_images());
+  EXPECT_EQ(reinterpret_cast<int32_t (*)()>(tools[217])(), -1);
+
+  const HFT support = KSGetHFTByNameAndVersion(KSAtomFromString("KestSupport"), 0xA0000);
+  const auto value_class = reinterpret_cast<int64_t (*)(int32_t)>(support[39]);
+  EXPECT_EQ(value_class(1), 0);
+  EXPECT_EQ(value_class(6), 1);
+  EXPECT_EQ(value_class(14), -1);
+  EXPECT_EQ(value_class(15), 0);
+
+  const HFT model = KSGetHFTByNameAndVersion(atoms::PDModel, kModelVersion);
+  EXPECT_FALSE(reinterpret_cast<KSBool (*)(CosObj)>(model[661])(kCosNullObj));
+  EXPECT_RAISES(kErrBadAction, reinterpret_cast<CosObj (*)(CosObj)>(model[665])(kCosNullObj));
 }
 
 TEST(Tables, ThePageEntriesOfTheClientsFormAskFirst) {

@@ -2,10 +2,13 @@
 // file, and the crypt filters of its next save.
 #pragma once
 
+#include <optional>
+
 #include "cos/encryption/keys.h"
 #include "cos/objects/cipher.h"
 #include "cos/objects/views.h"
 #include "cos/writing/save_crypt.h"
+#include "runtime/hook.h"
 
 namespace zolf {
 
@@ -25,9 +28,12 @@ bool CosCryptHasFileKey(CosDoc doc);
 // Whether the next save has another filter of that name than the file.
 bool CosCryptFilterChanged(CosDoc doc, KSAtom name);
 
-// The answers to the hooks of cos/writing/save_crypt.h.
+// What a save asks of the encryption (cos/writing/save_crypt.cpp).
+// Gives the parameters of a full save the cipher for a key that is not empty.
 void PrepareSaveCipher(CosDoc doc, const CosSaveCrypt& crypt, CosCryptParams& params);
+// Whether the next save's key, version or crypt filters differ from those of an encrypted file.
 bool CosCryptNewParamsDiffer(CosDoc doc, const CosSaveCrypt& crypt);
+// Whether the file's crypt filter of that name has a key; nothing if it has no such filter.
 std::optional<bool> CryptFilterHasKey(CosDoc doc, KSAtom name);
 
 // The security handlers answer these. Each raises when it cannot.

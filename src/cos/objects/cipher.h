@@ -19,7 +19,7 @@ namespace zolf {
 // object streams. All else, crypt filters included, is for the cipher to decide.
 class CosCipher : public RefCounted {
  public:
-  virtual ~CosCipher() = default;
+  ~CosCipher() override = default;
 
   virtual String DecryptString(FileObjNumAndGen id, std::string_view bytes) = 0;
   virtual String EncryptString(FileObjNumAndGen id, std::string_view bytes) = 0;

@@ -1,5 +1,6 @@
 #include "cos/writing/save_crypt.h"
 
+#include "cos/encryption/encryption.h"
 #include "cos/objects/document.h"
 #include "cos/reading/file_context.h"
 #include "cos/reading/warnings.h"
@@ -32,7 +33,7 @@ bool CosSaveCryptChanged(CosDoc doc, const CosSaveCrypt& crypt) {
   if (file.encrypt_dict == kCosNullObj) {
     return !crypt.key.empty() || doc->next_crypt.encrypt_dict != kCosNullObj;
   }
-  return IsStillLocked(file) && crypt.key.empty() ? false : save_crypt_changed_hook(doc, crypt);
+  return IsStillLocked(file) && crypt.key.empty() ? false : CosCryptNewParamsDiffer(doc, crypt);
 }
 
 CosCryptParams CryptForFullSave(CosDoc doc, const CosSaveCrypt& crypt) {
@@ -45,7 +46,7 @@ CosCryptParams CryptForFullSave(CosDoc doc, const CosSaveCrypt& crypt) {
   // Crypt filters have keys of their own, so with them the file needs none.
   if (!crypt.key.empty() || CosDict(next.encrypt_dict).Has(atoms::CF)) {
     next.version = crypt.version;
-    prepare_save_cipher_hook(doc, crypt, next);
+    PrepareSaveCipher(doc, crypt, next);
   }
   // Either without the other makes a file that nobody can read.
   Require((next.encrypt_dict != kCosNullObj) == static_cast<bool>(next.cipher));
@@ -56,7 +57,7 @@ bool CosDocEmbeddedFilesInClear(CosDoc doc) {
   const CosDict encrypt = Checked(doc).Backing().crypt.encrypt_dict;
   const std::optional<KSAtom> filter = encrypt.FindName(atoms::EFF);
   if (!filter || *filter == atoms::Identity) return false;
-  const std::optional<bool> has_key = crypt_filter_has_key_hook(doc, *filter);
+  const std::optional<bool> has_key = CryptFilterHasKey(doc, *filter);
   Require(has_key.has_value(), kErrNoDecodeFilter);
   return !*has_key;
 }

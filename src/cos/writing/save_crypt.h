@@ -2,10 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "runtime/containers.h"
-#include "runtime/hook.h"
 #include "zolf/cos.h"
 
 namespace zolf {
@@ -20,14 +18,6 @@ struct CosSaveCrypt {
 
 // The longest file key of an encryption version, or -1 for an unknown version.
 int32_t MaxFileKeyBytes(int32_t version);
-
-// cos/encryption/ answers these.
-// Gives the parameters of a full save the cipher for a key that is not empty.
-inline Hook<void(CosDoc, const CosSaveCrypt&, CosCryptParams&)> prepare_save_cipher_hook;
-// Whether the next save's key, version or crypt filters differ from those of an encrypted file.
-inline Hook<bool(CosDoc, const CosSaveCrypt&)> save_crypt_changed_hook;
-// Whether the file's crypt filter of that name has a key; nothing if it has no such filter.
-inline Hook<std::optional<bool>(CosDoc, KSAtom)> crypt_filter_has_key_hook;
 
 // Raises for a key or an encryption dictionary that no version allows, and returns `crypt` with the
 // key cut to size where that is tolerated.

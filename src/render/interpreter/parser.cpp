@@ -58,7 +58,8 @@ IPParser::IPParser(IPParser& parent, CosStream content, vexel::Port* port, IEGSt
       markers_(output_, params_),
       state_(std::move(state)),
       pattern_base_(state_.ctm),
-      ignores_colors_(parent.ignores_colors_ && port == parent.output_.port()) {
+      ignores_colors_(parent.ignores_colors_ && port == parent.output_.port()),
+      measures_(parent.measures_) {
   state_.text.in_text_object = false;
   if (const CosDict own = content.FindDict(atoms::Resources)) {
     resources_ = own;
@@ -270,6 +271,8 @@ void IPParser::SkipUnknownOperator(std::string_view keyword) {
 }
 
 void IPParser::Report(KSErrorCode code, std::string_view detail, Audience audience) {
+  // The drawing that follows the measuring reports the same problems.
+  if (measures_) return;
   WarnHandlers(params_.doc, content_, code, detail.data());
   if (audience == Audience::kEveryone && params_.report_error) {
     constexpr KSErrorCode kNumberMask = 0xFFFF;

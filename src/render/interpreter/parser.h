@@ -196,6 +196,7 @@ class IPParser : public KSAlloc {
   Vector<SavedState> saved_states_;
   const vexel::Matrix pattern_base_;  // patterns are placed in the content's default space
   bool ignores_colors_ = false;       // ISO 32000-1, 8.6.8
+  bool measures_ = false;             // only finds where the content draws, and tells no one
   vexel::Path path_;
   std::optional<vexel::FillRule> pending_clip_;
 

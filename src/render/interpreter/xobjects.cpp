@@ -168,9 +168,18 @@ vexel::Rect IPParser::IPMeasureContentBounds(CosStream content, const vexel::Rec
                                              const vexel::Matrix& matrix) {
   vexel::RecordingPort list;
   if (list.BeginGroup(vexel::GroupAttributes::ForClip(vexel::Shape::Rectangle(box), matrix))) {
+    // What the run meets is counted when the content is drawn; only a cancel stays.
+    const RunSummary before = context_.summary;
+    ScopeExit forget([&] {
+      const bool cancelled = context_.summary.cancelled;
+      context_.summary = before;
+      context_.summary.cancelled |= cancelled;
+    });
     IEGStateRec state = state_;
     state.ctm = matrix;
-    IPParser(*this, content, &list, std::move(state)).Run();
+    IPParser measuring(*this, content, &list, std::move(state));
+    measuring.measures_ = true;
+    measuring.Run();
   }
   return list.Finish()->Bounds();
 }

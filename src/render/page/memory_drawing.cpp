@@ -92,7 +92,7 @@ Ref<vexel::RasterPort> MakePort(vexel::Raster raster, const RasterJob& job) {
   return port;
 }
 
-uint32_t PDPageRasterize(RasterJob job) {
+uint32_t Rasterize(RasterJob job) {
   Require(job.page || job.content);
   const vexel::Raster raster = DescribeRaster(job);
   const int64_t size = raster.row_bytes * raster.bounds.height();
@@ -159,59 +159,79 @@ uint32_t DrawPageToMemory(PDPage page, DrawRequest request, const vexel::Matrix&
                           const vexel::Rect& destination, void* buffer, uint32_t buffer_size) {
   const PDDoc doc = Checked(page).doc;
   request.options.flags |= kPDDrawNoRetainedTree;
-  return PDPageRasterize({.page = page,
-                          .request = std::move(request),
-                          .matrix = matrix,
-                          .destination = {std::round(destination.x0), std::round(destination.y0),
-                                          std::round(destination.x1), std::round(destination.y1)},
-                          .color_space = color_space,
-                          .profile = buffer ? DestinationProfile(doc, color_space) : nullptr,
-                          .bits_per_component = bits_per_component,
-                          .greek_level = Prefs().greek_level,
-                          .buffer = buffer,
-                          .buffer_size = buffer_size});
+  return Rasterize({.page = page,
+                    .request = std::move(request),
+                    .matrix = matrix,
+                    .destination = {std::round(destination.x0), std::round(destination.y0),
+                                    std::round(destination.x1), std::round(destination.y1)},
+                    .color_space = color_space,
+                    .profile = buffer ? DestinationProfile(doc, color_space) : nullptr,
+                    .bits_per_component = bits_per_component,
+                    .greek_level = Prefs().greek_level,
+                    .buffer = buffer,
+                    .buffer_size = buffer_size});
 }
 
 }  // namespace
+
+// The layout that function-table clients fill.
+static_assert(sizeof(PDRasterRecord) == 128);
+
+uint32_t PDPageRasterize(PDPage page, CosObj content, const PDRasterRecord* record,
+                         const PDRasterCancel* cancel) {
+  Require(record && record->size);
+  return Rasterize({.page = page,
+                    .content = content,
+                    .request = MakeRequest(DrawOptions::FromCab(record->params), record->update,
+                                           cancel, record->layers),
+                    .matrix = ToMatrix(record->matrix),
+                    .destination = AreaOf(record->destination),
+                    .color_space = record->color_space,
+                    .profile = Ref(record->profile),
+                    .bits_per_component = record->bits_per_component,
+                    .greek_level = record->greek_level,
+                    .buffer = record->buffer,
+                    .buffer_size = record->buffer_size});
+}
 
 int32_t PDPageDrawContentsToMemoryWithParams(PDPage page, CosObj content,
                                              const PDRasterParams* params,
                                              const PDRasterCancel* cancel) {
   Require(params);
   const DrawOptions options = DrawOptions::FromFlags(params->flags, params->smoothing);
-  return Signed(
-      PDPageRasterize({.page = page,
-                       .content = content,
-                       .request = MakeRequest(options, params->update, cancel, params->layers),
-                       .matrix = ToMatrix(params->matrix),
-                       .destination = AreaOf(params->destination),
-                       .color_space = params->color_space,
-                       .profile = Ref(params->profile),
-                       .bits_per_component = params->bits_per_component,
-                       .greek_level = params->greek_level,
-                       .buffer = params->buffer,
-                       .buffer_size = Unsigned(params->buffer_size)}));
+  return Signed(Rasterize({.page = page,
+                           .content = content,
+                           .request = MakeRequest(options, params->update, cancel, params->layers),
+                           .matrix = ToMatrix(params->matrix),
+                           .destination = AreaOf(params->destination),
+                           .color_space = params->color_space,
+                           .profile = Ref(params->profile),
+                           .bits_per_component = params->bits_per_component,
+                           .greek_level = params->greek_level,
+                           .buffer = params->buffer,
+                           .buffer_size = Unsigned(params->buffer_size)}));
 }
 
 uint32_t PDPageDrawContentsToMemoryWithArgs(
     PDPage page, CosObj content, KSAtom color_space, const kce::Profile* profile,
-    const uint32_t* /*profile_count*/, uint32_t bits_per_component, KSCab params,
-    int32_t greek_level, PDOCContext layers, const KSFloatMatrix* matrix,
-    const PDRasterRect* destination, const PDRasterRect* update, void* buffer, uint32_t buffer_size,
-    const PDRasterCancel* cancel) {
+    const uint32_t* profile_count, uint32_t bits_per_component, KSCab params, int32_t greek_level,
+    PDOCContext layers, const KSFloatMatrix* matrix, const PDRasterRect* destination,
+    const PDRasterRect* update, void* buffer, uint32_t buffer_size, const PDRasterCancel* cancel) {
   if (!matrix || !destination || !update) return 0;
-  return PDPageRasterize(
-      {.page = page,
-       .content = content,
-       .request = MakeRequest(DrawOptions::FromCab(params), *update, cancel, layers),
-       .matrix = ToMatrix(*matrix),
-       .destination = AreaOf(*destination),
-       .color_space = color_space,
-       .profile = Ref(profile),
-       .bits_per_component = bits_per_component,
-       .greek_level = greek_level,
-       .buffer = buffer,
-       .buffer_size = buffer_size});
+  const PDRasterRecord record = {.size = sizeof(PDRasterRecord),
+                                 .color_space = color_space,
+                                 .profile = profile,
+                                 .profile_count = profile_count,
+                                 .bits_per_component = bits_per_component,
+                                 .params = params,
+                                 .greek_level = greek_level,
+                                 .layers = layers,
+                                 .matrix = *matrix,
+                                 .destination = *destination,
+                                 .update = *update,
+                                 .buffer = buffer,
+                                 .buffer_size = buffer_size};
+  return PDPageRasterize(page, content, &record, cancel);
 }
 
 uint32_t PDPageDrawContentsToMemoryEx(PDPage page, KSCab params, const KSDoubleMatrix* matrix,

@@ -37,7 +37,28 @@ struct PDRasterParams {
   int32_t buffer_size;
 };
 
-// Both draw `content` unless it is null, and else the page. They return the size of the bitmap.
+// What every way of drawing into memory comes down to; clients of the function tables may fill
+// it themselves.
+struct PDRasterRecord {
+  uint32_t size;  // must not be 0
+  KSAtom color_space;
+  const kce::Profile* profile;  // of the bitmap; may be null
+  const uint32_t* profile_count;
+  uint32_t bits_per_component;
+  KSCab params;  // may be null
+  int32_t greek_level;
+  PDOCContext layers;
+  KSFloatMatrix matrix;
+  PDRasterRect destination;
+  PDRasterRect update;  // all zero: none
+  void* buffer;
+  uint32_t buffer_size;
+};
+
+// These draw `content` unless it is null, and else the page. They return the size of the bitmap,
+// and draw only if there is a buffer.
+uint32_t PDPageRasterize(PDPage page, CosObj content, const PDRasterRecord* record,
+                         const PDRasterCancel* cancel);
 int32_t PDPageDrawContentsToMemoryWithParams(PDPage page, CosObj content,
                                              const PDRasterParams* params,
                                              const PDRasterCancel* cancel);

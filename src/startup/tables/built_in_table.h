@@ -31,6 +31,7 @@ TableEntry Internal(int32_t selector, uint32_t flags = 0) {
 inline void DoNothing() {}
 inline uint64_t ReturnZero() { return 0; }
 inline uint64_t ReturnOne() { return 1; }
+inline int32_t ReturnMinusOne() { return -1; }
 inline uint64_t ReturnArgument(uint64_t argument) { return argument; }
 inline KSBool IsZero(void*, int32_t value) { return value == 0; }
 

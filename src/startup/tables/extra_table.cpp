@@ -1,6 +1,7 @@
 // The "KSExtra" table.
 
 #include "startup/tables/built_in_table.h"
+#include "values/encoding/password.h"
 #include "zolf/cabinet.h"
 #include "zolf/cabinet_io.h"
 #include "zolf/date.h"
@@ -156,6 +157,7 @@ TableEntries ExtraEntries() {
       Direct(144, KSCabPutInt64),
       Direct(145, KSCabGetUns64),
       Direct(146, KSCabPutUns64),
+      Internal<EncPreparePassword>(148),
   };
   return entries;
 }

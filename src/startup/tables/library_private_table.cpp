@@ -1,5 +1,7 @@
 // The "ZolfPriv" table.
 
+#include <cstring>
+
 #include "document/claims.h"
 #include "document/preferences.h"
 #include "fonts/translation.h"
@@ -20,6 +22,15 @@
 #include "zolf/url.h"
 
 namespace zolf::startup {
+namespace {
+
+// Empties a caller's record of 12 bytes, which the library does not fill in.
+int32_t ClearRecord(void*, void* record) {
+  if (record) std::memset(record, 0, 12);
+  return 0;
+}
+
+}  // namespace
 
 TableEntries LibraryPrivateEntries() {
   static const TableEntry entries[] = {
@@ -46,6 +57,7 @@ TableEntries LibraryPrivateEntries() {
       Direct(22, ZolfTermFriends),
       Direct(23, PDDocCreateWithParams),
       Internal<KSGetThreadSerialNumber>(24),
+      Internal<ClearRecord>(25),
       Direct(26, DoNothing),
       Internal<PDDocIsCertified>(27),
       Direct(28, PDPrefSetDontDrawAnnot),

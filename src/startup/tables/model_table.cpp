@@ -2,6 +2,7 @@
 
 #include "document/catalog.h"
 #include "document/color_preferences.h"
+#include "document/destinations.h"
 #include "document/host_text.h"
 #include "document/save/save.h"
 #include "document/security/handlers.h"
@@ -571,6 +572,7 @@ TableEntries ModelEntries() {
       Internal<PDDocSetPageLayout>(530),
       Internal<PDDocGetPageLayout>(531),
       Internal<PDDocGetCryptHandler>(532),
+      Direct(533, PDFileSpecNewFromKSPathEx),
       Direct(534, PDFileSpecAcquireKSPathEx),
       Direct(535, PDFileSpecGetFileNameStr),
       Direct(536, PDAnnotGetTitleKSText),
@@ -619,6 +621,13 @@ TableEntries ModelEntries() {
       Internal<PDActionReplaceDest>(656),
       Internal<PDActionReplaceStructDest>(657),
       Internal<PDActionGetStructDest>(658),
+      Internal<PDStructDestCreate>(659),
+      Internal<PDStructDestDestroy>(660),
+      Internal<PDStructDestIsValid>(661),
+      Internal<PDStructDestGetStructElem>(662),
+      Internal<PDStructDestGetAttr>(663),
+      Internal<PDStructDestGetCosObj>(664),
+      Internal<PDStructDestFromCosObj>(665),
   };
   return entries;
 }

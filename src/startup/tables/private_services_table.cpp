@@ -1,5 +1,6 @@
 // The "RaroRudu" table.
 
+#include "cmap/converter.h"
 #include "codecs/filter_entries.h"
 #include "codecs/jbig2/entries.h"
 #include "cos/graph/copy.h"
@@ -11,6 +12,7 @@
 #include "cos/reading/document_file.h"
 #include "cos/reading/file_header.h"
 #include "cos/streams/stream_access.h"
+#include "cos/writing/save.h"
 #include "cos/xml/xml_reader.h"
 #include "cos/xml/xml_writer.h"
 #include "document/catalog.h"
@@ -22,6 +24,7 @@
 #include "document/pages/geometry.h"
 #include "document/pages/matrices.h"
 #include "document/pages/page.h"
+#include "document/pages/page_edit.h"
 #include "document/preferences.h"
 #include "document/save/save.h"
 #include "document/security/crypt_filters.h"
@@ -34,6 +37,7 @@
 #include "document/trust/safe_loader.h"
 #include "fonts/font.h"
 #include "fonts/metrics.h"
+#include "fonts/server/queries.h"
 #include "fonts/translation.h"
 #include "fonts/width_interface.h"
 #include "interactive/annotations/annot.h"
@@ -62,6 +66,7 @@
 #include "structure/per_page_cache.h"
 #include "structure/point_set.h"
 #include "values/encoding/best_encoding.h"
+#include "values/encoding/char_class.h"
 #include "values/encoding/code_pages.h"
 #include "values/encoding/ucs_entries.h"
 #include "values/text/text_entries.h"
@@ -97,19 +102,27 @@ TableEntries PrivateServiceEntries() {
       Internal<EncUCSToMultiByte>(4),
       Internal<EncUCSStrstr>(9),
       Internal<EncUCSToUpper>(10),
+      Internal<EncDecomposeBE>(12),
       Internal<KSStmReencodeJPEG>(13),
       Internal<PDGetStdFontMetricsAndWidths>(15),
       Internal<PDFontGetWMode>(16),
       Internal<CosDocSetVersion>(17),
       Internal<PDFontUnrealize>(18),
+      Direct(19, DoNothing),
       Internal<PDDocSetRotation>(20),
       Internal<PDDocGetRotation>(21),
       Direct(22, PDPrefSetGreekLevel),
       Direct(23, PDPrefSetAntialiasLevel),
+      Internal<SetPreference<&Preferences::show_large_images>>(24),
+      Internal<SetPreference<&Preferences::annot_sequence_numbers>>(27),
+      Internal<SetPreference<&Preferences::use_page_labels>>(29),
       Direct(30, PDPrefSetUseLocalFonts),
       Direct(32, PDPrefGetGreekLevel),
       Direct(33, PDPrefGetAntialiasLevel),
+      Internal<GetPreference<&Preferences::show_large_images>>(34),
       Internal<GetPreference<&Preferences::annot_sequence_numbers>>(38),
+      Internal<GetPreference<&Preferences::use_page_labels>>(39),
+      Internal<GetPreference<&Preferences::use_local_fonts>>(40),
       Internal<PDWordFinderGetAlgVersions>(42),
       Internal<PDWordFinderSetAlgVersions>(43),
       Internal<PDFontAcquireWidths>(44),
@@ -131,11 +144,15 @@ TableEntries PrivateServiceEntries() {
       Internal<WXETextFeedDestroy>(80),
       Internal<WXETextFeedCreate>(82),
       Internal<WXETextFeedGetNthCharStyle>(83),
+      Internal<EncCodePageSupported>(84),
+      Internal<PDPrefSetUseDocPageBoxes>(85),
+      Internal<GetPreference<&Preferences::use_doc_page_boxes>>(86),
       Internal<PDPageGetVisibleBox>(87),
       Internal<PDPageGetVisibleBoxFlippedMatrix>(88),
       Internal<PDFontRealize>(90),
       Internal<PDFontIsRealized>(91),
       Internal<PDFontGetStyle>(92),
+      Internal<GXFntSvrGetUsedFontName>(93),
       Internal<PDWordGetAttr2>(94),
       Internal<PDWordGetCharEncBytes>(95),
       Direct(96, PDPageEnumContents),
@@ -150,6 +167,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDFontXlateToUCSEx>(106),
       Direct(107, PDPrefGet),
       Direct(108, PDPrefSet),
+      Internal<EncCharsetToCodePage>(109),
       Internal<CosDocGetCryptData>(110),
       Internal<CosDocGetVersion>(111),
       Internal<CosObjHashMod>(112),
@@ -168,6 +186,7 @@ TableEntries PrivateServiceEntries() {
       Direct(125, KSStmFlush),
       Internal<KSStmGetVersion>(126),
       Internal<CosDocSetExactVersion>(127),
+      Internal<GetPreference<&Preferences::start_time>>(128),
       Direct(131, DoNothing),
       Direct(132, DoNothing),
       Internal<PDCryptHandlerHasSaveProcs>(133),
@@ -225,6 +244,10 @@ TableEntries PrivateServiceEntries() {
       Internal<PDRichTextParseStream>(195),
       Internal<PDAnnotGetRichContents>(196),
       Internal<KSStmOpenFlateDecode>(197),
+      Internal<EncCMapConverterNew>(198),
+      Internal<EncCMapConverterFree>(199),
+      Internal<EncCMapConverterFromFont>(200),
+      Internal<EncCMapConverterConvert>(201),
       Internal<PDAnnotSetRichContents>(202),
       Internal<PDWordGetStructInfo>(204),
       Internal<PDCryptRegisterHandler>(205),
@@ -238,6 +261,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPageSetTabOrder>(214),
       Internal<PDTextSelectGetDoc>(215),
       Internal<PDTextSelectGetNext>(216),
+      Internal<ReturnMinusOne>(217, kHFTEntryReplaceable),
       Internal<PDDocSaveUnchecked>(218),
       Internal<PDDocSaveInternal>(219),
       Direct(220, CosDocSaveToFile),
@@ -290,6 +314,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPointDataSetNew>(285),
       Internal<PDPointDataSetFindNearest>(286),
       Internal<PDPointDataSetDestroy>(287),
+      Direct(290, PDDocOpenFromKSFileEx),
       Internal<PDDocResetPermAnswers>(292),
       Internal<CosObjIsChanged>(297),
       Internal<PDPageGetAnnotThreadRoot>(298),
@@ -317,6 +342,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDCryptApplySecuritySettings>(329),
       Internal<PDDocHasAdjustableOC>(330),
       Internal<PDOCMDCanBeHidden>(331),
+      Direct(332, PDDocOpenEx),
       Direct(333, PDDocCreateTextSelect),
       Internal<PDPageHitTestObject>(339),
       Internal<TMRegisterTrustHandler>(340),
@@ -324,6 +350,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocCopySecurityIfSameHandler>(342),
       Internal<PDPageDrawRemoveCustomContentHandler>(347),
       Internal<PDPageDrawAddCustomContentHandler>(348),
+      Internal<GXFntSvrGetProgramType>(349),
       Internal<PDWordFinderGetCharCount>(352),
       Internal<PDWordFinderSetTextRunHook>(353),
       Internal<PDDocWhoDeniesPermission>(354),
@@ -334,6 +361,9 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocSignedOrEFFSet>(362),
       Internal<PDPageDrawContentsGxWithOC>(363),
       Internal<PDDocSetSubstituteFile>(364),
+      Internal<CosDocGetFile>(365),
+      Internal<CosDocSetSaveProc>(366),
+      Internal<PDDocCreatePageQuiet>(372),
       Internal<CosDictCountEntries>(374),
       Internal<PDDocSetOpenHook>(377),
       Internal<PDDocHasOpenHook>(378),
@@ -352,11 +382,13 @@ TableEntries PrivateServiceEntries() {
       Internal<PINotifyUnregisterSecond>(402),
       Internal<PDDocGetRefCount>(403),
       Internal<SetPreference<&Preferences::fips_mode>>(405),
+      Internal<GetPreference<&Preferences::fips_mode>>(406),
       Direct(407, ReturnZero),
       Direct(426, ReturnZero),
       Internal<PDDrawnLayerGetBaseAddr>(427),
       Internal<PDDrawnLayerGetByteWidth>(428),
       Internal<PDDrawnLayerDestroy>(429),
+      Internal<GXFntSvrHasFont>(433),
       Internal<CosObjGetFilePosition>(434),
       Internal<PDWordFinderGetConfig>(441),
       Internal<KSTimeToLocalTimeRec>(443),
@@ -403,6 +435,7 @@ TableEntries PrivateServiceEntries() {
       Direct(488, DoNothing),
       Direct(489, DoNothing),
       Direct(490, PDTransNull),
+      Internal<EncCharClass>(491),
       Internal<CosGetStorageFigures>(492),
       Internal<CosSetMaxTotalStorage>(493),
       Internal<PDDocHasFormFields>(505),
@@ -413,7 +446,9 @@ TableEntries PrivateServiceEntries() {
       Internal<SafeLoadModuleA>(511),
       Internal<SafeLoadModule>(512),
       Internal<PDCryptRemovePermResetProc>(513),
+      Internal<PDPageRasterize>(514),
       Internal<IsZero>(516),
+      Internal<GXFntSvrGetFontEncoding>(517),
       Internal<CosCheckHeaderInBuffer>(521),
       Internal<PDSClassMapGetNumAttrObjsByName>(524),
       Internal<PDSClassMapGetAttrObjByName>(525),

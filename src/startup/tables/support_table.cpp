@@ -1,5 +1,6 @@
 // The "KestSupport" table.
 
+#include "io/files/file_entries.h"
 #include "runtime/hft.h"
 #include "startup/tables/built_in_table.h"
 #include "values/geometry/double_geometry.h"
@@ -56,6 +57,7 @@ TableEntries SupportEntries() {
       Direct(36, KSFileFlush),
       Direct(37, KSFileAcquirePathName),
       Direct(38, KSFileGetFileSys),
+      Internal<KSFileSysValueClass>(39),
       Direct(40, KSFileStmRdOpen),
       Direct(41, KSMemStmRdOpen),
       Direct(42, KSProcStmRdOpen),

@@ -117,6 +117,32 @@ TEST_F(Bitmaps, TheLibraryTableDrawsWithACabinet) {
                                        nullptr, 0, nullptr, nullptr));
 }
 
+TEST_F(Bitmaps, TheToolTableRasterizesFromARecord) {
+  using Rasterize = uint32_t(PDPage, CosObj, const PDRasterRecord*, const PDRasterCancel*);
+  auto* const rasterize =
+      reinterpret_cast<Rasterize*>(KSGetHFTByNameAndVersion(atoms::RaroRudu, 0xD0000)[514]);
+  MakePage(kRedCorner);
+  Clear(3);
+  PDRasterRecord record = {.size = sizeof record,
+                           .color_space = atoms::DeviceRGB,
+                           .bits_per_component = 8,
+                           .matrix = {1, 0, 0, 1, 0, 0},
+                           .destination = {0, kSide, kSide, 0}};
+  const auto size = static_cast<uint32_t>(pixels.size());
+  EXPECT_EQ(rasterize(page, kCosNullObj, &record, nullptr), size);
+  EXPECT_EQ(ColorsAt({{5, 5}}), "222");
+  record.buffer = pixels.data();
+  record.buffer_size = size - 1;
+  EXPECT_RAISES(kErrBadParameter, rasterize(page, kCosNullObj, &record, nullptr));
+  record.buffer_size = size;
+  EXPECT_EQ(rasterize(page, kCosNullObj, &record, nullptr), size);
+  EXPECT_EQ(ColorsAt({{5, 5}, {20, 20}}), "400 222");
+
+  EXPECT_RAISES(kErrBadParameter, rasterize(page, kCosNullObj, nullptr, nullptr));
+  record.size = 0;
+  EXPECT_RAISES(kErrBadParameter, rasterize(page, kCosNullObj, &record, nullptr));
+}
+
 TEST_F(Bitmaps, SurfacesAreDrawnOnAndWindowsRefused) {
   MakePage(kRedCorner);
   const auto draw = [&](void* window, PDSurface* surface) {
