@@ -25,7 +25,7 @@ namespace zolf::startup {
 namespace {
 
 // Empties a caller's record of 12 bytes, which the library does not fill in.
-int32_t ClearRecord(void*, void* record) {
+int32_t ZolfPrivClearRecord(void*, void* record) {
   if (record) std::memset(record, 0, 12);
   return 0;
 }
@@ -57,7 +57,7 @@ TableEntries LibraryPrivateEntries() {
       Direct(22, ZolfTermFriends),
       Direct(23, PDDocCreateWithParams),
       Internal<KSGetThreadSerialNumber>(24),
-      Internal<ClearRecord>(25),
+      Internal<ZolfPrivClearRecord>(25),
       Direct(26, DoNothing),
       Internal<PDDocIsCertified>(27),
       Direct(28, PDPrefSetDontDrawAnnot),
