@@ -37,13 +37,15 @@ typedef struct PDDocOpenParams {
 
 // Opens a file; a null file system is the default one, and `auth` may be null. A file that this
 // thread has open already gives the same document with one more reference. The caller closes it.
-// Without `repair` a damaged file raises kErrDamagedFile.
+// A missing file raises kErrFileNotFound, one that is not PDF kErrNoHeader, and without `repair` a
+// damaged one kErrDamagedFile.
 ZOLF_API PDDoc PDDocOpen(KSPathName path, KSFileSys file_sys, PDAuthProc auth, KSBool repair);
 // The same, with client data for the procedure.
 ZOLF_API PDDoc PDDocOpenEx(KSPathName path, KSFileSys file_sys, PDAuthProcEx auth, void* auth_data,
                            KSBool repair);
 // The same for an open file, which the caller closes after the document.
 ZOLF_API PDDoc PDDocOpenFromKSFile(KSFile file, PDAuthProc auth, KSBool repair);
+// The same, with client data for the procedure.
 ZOLF_API PDDoc PDDocOpenFromKSFileEx(KSFile file, PDAuthProcEx auth, void* auth_data,
                                      KSBool repair);
 // Opens the record's file or path.
@@ -64,6 +66,7 @@ typedef struct PDDocCreateParams {
 
 // A document without pages, backed by a temporary file until it is saved. The caller closes it.
 ZOLF_API PDDoc PDDocCreate(void);
+// The same, with the flags above.
 ZOLF_API PDDoc PDDocCreateWithParams(const PDDocCreateParams* params);
 
 // Adds a reference.

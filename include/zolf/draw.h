@@ -67,7 +67,9 @@ ZOLF_API void PDPageGetVisibleBBox(PDPage page, PDOCContext layers, KSBool inclu
 // Draws the part of device space that `destination` covers, rounded to whole pixels; `matrix` maps
 // user space there. `update`, in user space, may be null. The bitmap is DeviceGray (1 or 8 bits),
 // DeviceRGB or DeviceCMYK (8 bits). Its first row is that of the lowest y, and rows are padded to
-// four bytes. Returns its size in bytes; with a null buffer it does nothing else.
+// four bytes. Returns its size in bytes; with a null buffer it does nothing else. A smaller buffer,
+// or another colour space or depth, raises kErrBadParameter, and a bitmap of 2 GiB or more
+// kErrNumberOutOfRange.
 ZOLF_API int32_t PDPageDrawContentsToMemory(PDPage page, PDPageDrawFlags flags,
                                             const KSFixedMatrix* matrix, const KSFixedRect* update,
                                             PDSmoothFlags smoothing, KSAtom color_space,

@@ -26,7 +26,8 @@ ZOLF_API void KSPushExceptionFrame(KSExceptionFrame* frame, KSExceptionHandler h
 /* Unlinks the top frame, if there is one. */
 ZOLF_API void KSPopExceptionFrame(void);
 
-/* Sends an error code to the top frame. With no frame it throws _miExceptionInfo. */
+/* Sends an error code to the top frame. With no frame, as on a thread that has not started the
+ * library, it throws _miExceptionInfo. */
 ZOLF_API ZOLF_NORETURN void KSRaise(KSErrorCode code);
 
 /* Links a frame that the library keeps. A raise calls restore(context), which must not return;

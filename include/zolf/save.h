@@ -76,6 +76,7 @@ typedef struct PDDocSaveParams {
  * target that this thread has open, and kErrCannotOpenForSave for one that may not be written. */
 ZOLF_API void PDDocSave(PDDoc doc, PDSaveFlags flags, KSPathName path, KSFileSys fileSys,
                         KSProgressMonitor monitor, void* monitorData);
+// The same, with the options of the record, which the call only reads.
 ZOLF_API void PDDocSaveWithParams(PDDoc doc, const PDDocSaveParams* params);
 
 typedef struct PDDocCopyParams {

@@ -30,7 +30,8 @@ void TellObserver(KSErrorCode code, void* data) {
 LibraryFrame::LibraryFrame() noexcept {
   if (!current_thread) return;
   KSExceptionFrame*& head = current_thread->exceptions.chain_head;
-  if (head && head->handler == KSFrameHandlerThrow) return;
+  nested_ = head && head->handler == KSFrameHandlerThrow;
+  if (nested_) return;
   frame_.next = std::exchange(head, &frame_);
   frame_.handler = KSFrameHandlerThrow;
   chain_head_ = &head;

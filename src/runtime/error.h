@@ -46,11 +46,12 @@ class LibraryFrame {
   LibraryFrame(const LibraryFrame&) = delete;
   LibraryFrame& operator=(const LibraryFrame&) = delete;
 
-  // False when a library frame was on top already.
-  bool is_outermost() const { return chain_head_ != nullptr; }
+  // True when a library frame was on top already, so that a raise unwinds to that one.
+  bool is_nested() const { return nested_; }
 
  private:
   KSExceptionFrame** chain_head_ = nullptr;
+  bool nested_ = false;
   KSExceptionFrame frame_;
 };
 
@@ -64,7 +65,9 @@ auto Guard(Body&& body) -> decltype(body()) {
     try {
       return body();
     } catch (...) {
-      if (!frame.is_outermost()) throw;
+      // On a thread that has not started there is no chain: the raise below leaves as
+      // _miExceptionInfo, never as the library's own type.
+      if (frame.is_nested()) throw;
       code = CaughtErrorCode();
     }
   }

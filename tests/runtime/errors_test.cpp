@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <thread>
 
 #include "runtime/thread.h"
 #include "support/library.h"
@@ -27,6 +28,14 @@ TEST(Frames, TheGuardUnwindsBeforeTheHostHearsAndRestoresTheChain) {
   EXPECT_THROW(Guard([] { throw std::runtime_error("the host's own"); }), std::runtime_error);
   EXPECT_EQ(current_thread->exceptions.chain_head, top);
   EXPECT_RAISES(kErrNoMemory, throw std::bad_alloc());
+}
+
+TEST(Frames, OnAThreadThatHasNotStartedARaiseLeavesAsTheDocumentedType) {
+  std::thread([] {
+    ASSERT_EQ(current_thread, nullptr);
+    EXPECT_THROW(Guard([] { Raise(kErrBadParameter); }), _miExceptionInfo);
+    EXPECT_THROW(Guard([] { Guard([] { Raise(kErrBadParameter); }); }), _miExceptionInfo);
+  }).join();
 }
 
 TEST(Frames, AHandlerThatReturnsPassesTheRaiseOn) {
