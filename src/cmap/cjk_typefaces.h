@@ -10,6 +10,8 @@ namespace zolf {
 
 // The first four bytes of a descriptor's Panose string (ISO 32000-1, 9.8.3.2).
 struct CJKDesign {
+  // clang-tidy 14 takes the comparison with 0 inside a defaulted <=> for a null pointer.
+  // NOLINTNEXTLINE(modernize-use-nullptr)
   auto operator<=>(const CJKDesign&) const = default;
 
   uint8_t family_class = 0;

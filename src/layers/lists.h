@@ -19,6 +19,8 @@ std::span<const T> ListSpan(const T* list, T terminator = T()) {
 // The receiver frees it with KSfree.
 template <class T>
 T* NewList(const Vector<T>& items, T terminator = T()) {
+  // T may itself be a pointer: the list holds T's, whatever they are.
+  // NOLINTNEXTLINE(bugprone-sizeof-expression)
   T* list = static_cast<T*>(KScallocOrRaise(items.size() + 1, sizeof(T)));
   *std::copy(items.begin(), items.end(), list) = terminator;
   return list;

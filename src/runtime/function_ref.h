@@ -13,6 +13,8 @@ template <class Result, class... Args>
 class FunctionRef<Result(Args...)> {
  public:
   FunctionRef() = default;
+  // The requires clause keeps FunctionRef itself out, which clang-tidy 14 does not read.
+  // NOLINTBEGIN(bugprone-forwarding-reference-overload)
   template <class Callable>
   requires(!std::is_same_v<std::remove_cvref_t<Callable>, FunctionRef> &&
            std::is_invocable_r_v<Result, Callable&, Args...>) FunctionRef(Callable&& callable)
@@ -20,6 +22,7 @@ class FunctionRef<Result(Args...)> {
           return static_cast<Result>(
               (*(std::remove_reference_t<Callable>*)target)(std::forward<Args>(args)...));
         }) {}
+  // NOLINTEND(bugprone-forwarding-reference-overload)
 
   explicit operator bool() const { return call_ != nullptr; }
   Result operator()(Args... args) const { return call_(callable_, std::forward<Args>(args)...); }

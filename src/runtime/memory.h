@@ -41,6 +41,8 @@ struct KSAllocator {
   template <class U>
   KSAllocator(const KSAllocator<U>&) {}
 
+  // T may itself be a pointer: the block holds T's, whatever they are.
+  // NOLINTNEXTLINE(bugprone-sizeof-expression)
   T* allocate(size_t count) { return static_cast<T*>(KSmallocOrRaise(count * sizeof(T))); }
   void deallocate(T* block, size_t) { KSfree(block); }
   friend bool operator==(KSAllocator, KSAllocator) { return true; }

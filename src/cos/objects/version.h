@@ -19,6 +19,8 @@ struct PdfVersion {
   // The inverse of the normal form.
   int16_t EffectiveMinor() const;
 
+  // clang-tidy 14 takes the comparison with 0 inside a defaulted <=> for a null pointer.
+  // NOLINTNEXTLINE(modernize-use-nullptr)
   auto operator<=>(const PdfVersion&) const = default;
 
   int16_t major = 0;

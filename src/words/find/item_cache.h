@@ -12,6 +12,8 @@ inline constexpr uint16_t kFindAll = UINT16_MAX;
 
 struct ItemKey {
   bool operator==(const ItemKey&) const = default;
+  // clang-tidy 14 takes the comparison with 0 inside a defaulted <=> for a null pointer.
+  // NOLINTNEXTLINE(modernize-use-nullptr)
   std::strong_ordering operator<=>(const ItemKey&) const = default;
 
   int32_t page;
