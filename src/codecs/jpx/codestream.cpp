@@ -17,6 +17,46 @@ bool EndsWithMarker(ByteSpan codestream) {
          std::equal(kEndMarker.begin(), kEndMarker.end(), codestream.end() - kEndMarker.size());
 }
 
+// Four bytes that the codec is given in place of those at `at`.
+struct Patch {
+  size_t at;
+  std::array<uint8_t, 4> bytes;
+};
+
+uint32_t ReadAt(ByteSpan bytes, size_t at, size_t size) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < size; ++i) value = value << 8 | bytes[at + i];
+  return value;
+}
+
+// OpenJPEG's lenient reading allocates all the bytes that a tile-part claims before it reads those
+// there are, so a few bytes can ask for gigabytes. The tile-part that claims more than are left
+// before the end marker is made to end there, as it will (ISO/IEC 15444-1, A.4.2).
+std::optional<Patch> EndOverlongTilePart(ByteSpan codestream, size_t size_with_end) {
+  constexpr uint8_t kTilePartMarker = 0x90;
+  constexpr size_t kTilePartHeader = 12;
+  constexpr size_t kLengthAt = 6;
+  const size_t end = size_with_end - kEndMarker.size();
+  size_t at = 2;  // past the start marker
+  while (at + 4 <= codestream.size() && codestream[at] == 0xFF &&
+         codestream[at + 1] != kTilePartMarker) {
+    at += 2 + ReadAt(codestream, at + 2, 2);
+  }
+  while (at + kTilePartHeader <= codestream.size() && codestream[at] == 0xFF &&
+         codestream[at + 1] == kTilePartMarker) {
+    const uint32_t length = ReadAt(codestream, at + kLengthAt, 4);
+    if (length == 0) return std::nullopt;  // the last, which reaches the end marker
+    if (length > end - at) {
+      const auto left = static_cast<uint32_t>(end - at);
+      return Patch{at + kLengthAt,
+                   {static_cast<uint8_t>(left >> 24), static_cast<uint8_t>(left >> 16),
+                    static_cast<uint8_t>(left >> 8), static_cast<uint8_t>(left)}};
+    }
+    at += length;
+  }
+  return std::nullopt;
+}
+
 // One reading of a codestream, from its main header on.
 class Session {
  public:
@@ -27,6 +67,7 @@ class Session {
         codec_(opj_create_decompress(OPJ_CODEC_J2K)),
         stream_(opj_stream_create(std::min(kCodecBufferSize, size_), OPJ_STREAM_READ)) {
     Require(codec_ && stream_, kErrNoMemory);
+    if (!strict) patch_ = EndOverlongTilePart(codestream, size_);
     opj_stream_set_user_data(stream(), this, nullptr);
     opj_stream_set_user_data_length(stream(), size_);
     opj_stream_set_read_function(stream(), Read);
@@ -67,6 +108,13 @@ class Session {
       at += part;
     }
     while (at < session.position_ + count) *to++ = kEndMarker[at++ - stored];
+    if (const std::optional<Patch>& patch = session.patch_) {
+      for (size_t i = 0; i < patch->bytes.size(); ++i) {
+        const size_t patched = patch->at + i;
+        if (patched >= session.position_ && patched < session.position_ + count)
+          static_cast<uint8_t*>(out)[patched - session.position_] = patch->bytes[i];
+      }
+    }
     session.position_ += count;
     return count;
   }
@@ -84,6 +132,7 @@ class Session {
   ByteSpan bytes_;
   size_t size_;  // with the end marker
   size_t position_ = 0;
+  std::optional<Patch> patch_;
   CodecPtr codec_;
   CodecStreamPtr stream_;
 };
@@ -104,10 +153,31 @@ bool DecodeArea(const Session& session, Rect area) {
          opj_decode(session.codec(), session.stream(), session.image.get());
 }
 
+// OpenJPEG decodes whole code blocks and holds their samples until the area is done, so a few rows
+// across a wide image can cost far more than their own samples. The bands of all levels together
+// hold about twice those of the rows at the size asked for; precincts only make blocks smaller.
+uint64_t HeldSamples(const Session& session, Rect area, int reductions) {
+  constexpr OPJ_UINT32 kTallestBlock = 10;  // as a power of 2 (ISO/IEC 15444-1, A.6.1)
+  opj_codestream_info_v2_t* info = opj_get_cstr_info(session.codec());
+  const ScopeExit destroy([&] { opj_destroy_cstr_info(&info); });
+  Require(info && info->m_default_tile_info.tccp_info, kErrFileIO);
+  const uint64_t scale = uint64_t{1} << reductions;
+  uint64_t held = 0;
+  for (OPJ_UINT32 i = 0; i < info->nbcomps; ++i) {
+    const OPJ_UINT32 block_bits = info->m_default_tile_info.tccp_info[i].cblkh;
+    // Blocks end with their tile.
+    const uint64_t block_rows = std::min<uint64_t>(
+        uint64_t{1} << std::min(block_bits, kTallestBlock), DivideUp(info->tdy, scale));
+    held += DivideUp(area.width(), scale) * (DivideUp(area.height(), scale) + 2 * block_rows);
+  }
+  return held;
+}
+
 // The samples, or null when the codestream is damaged.
 CodecImagePtr Decode(ByteSpan codestream, Rect area, int reductions, uint64_t samples,
                      bool strict) {
   Session session(codestream, reductions, samples, strict);
+  Require(HeldSamples(session, area, reductions) <= limits::kJpxPieceSamples, kErrNoMemory);
   if (!DecodeArea(session, area)) return nullptr;
   return std::move(session.image);
 }
