@@ -215,7 +215,7 @@ void PageDecoder::DecodeGenericRegion(ByteReader reader, Bitmap& region) {
   params.ReadAdaptivePixels(reader);
   MqDecoder decoder(reader.rest());
   MqContexts contexts = NewContexts(params.shape().ContextCount(), budget_);
-  DecodeGeneric(decoder, contexts, params, region);
+  DecodeGeneric(decoder, contexts, params, region, budget_);
 }
 
 // 7.4.7

@@ -344,6 +344,15 @@ TEST(Jbig2DecoderTest, AFewBytesCannotAskForEndlessWorkOrMemory) {
   }
 }
 
+TEST(Jbig2DecoderTest, PixelsThatAreSlowToDecodeCostMore) {
+  const auto kept = [](const Neighbours& adaptive) {
+    const Data region = Join({RegionInformation(4096, 1536), GenericData(kTee, 0, adaptive)});
+    return Join({PageSegment(8, 8), MakeSegment(1, kKeptGeneric, {}, region)});
+  };
+  EXPECT_EQ(Decode(kept({{3, -1}, {-3, -1}, {2, -2}, {-2, -2}})).size(), 8u);
+  EXPECT_EQ(Decode(kept({{-3, -1}, {-2, -2}, {3, -1}, {2, -2}})), Picture());
+}
+
 TEST(Jbig2DecoderTest, RegionsBeyondThePageAreNotDecoded) {
   const Data beside = Join({RegionInformation(40000, 40000, 8, 0), GenericData(kTee)});
   const Data below = Join({RegionInformation(40000, 40000, 0, 8), GenericData(kTee)});
