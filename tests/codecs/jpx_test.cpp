@@ -223,25 +223,35 @@ TEST(Jpx, AFewBytesCannotAskForGigabytes) {
   overlong.replace(tile_part + 6, 4, std::string("\xF0\x00\x00\x00", 4));
   EXPECT_EQ(DecodeWith(OpenDecoder, overlong), DecodeWith(OpenDecoder, sound));
 
-  // Each row of this image lies in code blocks 32 rows high, across 16 million columns.
-  const std::string wide(AsChars(Join({
-      {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x2F, 0x00, 0x00},
-      BigEndian(16777249, 4),
-      BigEndian(127, 4),
-      BigEndian(0, 8),
-      BigEndian(8388641, 4),
-      BigEndian(32, 4),
-      BigEndian(0, 8),
-      {0x00, 0x03, 0x07, 0x01, 0x01, 0x07, 0x01, 0x01, 0x07, 0x01, 0x01},
-      {0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x01, 0x01, 0x04, 0x04, 0x00, 0x01},
-      {0xFF, 0x5C, 0x00, 0x07, 0x40, 0x40, 0x48, 0x48, 0x50},
-      {0xFF, 0x90, 0x00, 0x0A, 0x00, 0x00},
-      BigEndian(0, 4),
-      {0x00, 0x01, 0xFF, 0x93},
-      Data(64, 0x80),
-      {0xFF, 0xD9},
-  })));
+  // A tile of 8 million columns: each row of it lies in code blocks 32 rows high, or in many
+  // blocks 4 rows high, of which OpenJPEG keeps a record each.
+  const auto tile = [](uint32_t width, const Data& coding, const Data& quantization) {
+    return std::string(AsChars(Join({
+        {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x2F, 0x00, 0x00},
+        BigEndian(width, 4),
+        BigEndian(127, 4),
+        BigEndian(0, 8),
+        BigEndian(8388641, 4),
+        BigEndian(32, 4),
+        BigEndian(0, 8),
+        {0x00, 0x03, 0x07, 0x01, 0x01, 0x07, 0x01, 0x01, 0x07, 0x01, 0x01},
+        {0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x01},
+        coding,
+        {0xFF, 0x5C},
+        BigEndian(quantization.size() + 3, 2),
+        {0x40},
+        quantization,
+        {0xFF, 0x90, 0x00, 0x0A, 0x00, 0x00},
+        BigEndian(0, 4),
+        {0x00, 0x01, 0xFF, 0x93},
+        Data(64, 0x80),
+        {0xFF, 0xD9},
+    })));
+  };
+  const std::string wide = tile(16777249, {0x01, 0x04, 0x04, 0x00, 0x01}, {0x40, 0x48, 0x48, 0x50});
   EXPECT_EQ(DecodeWith(OpenDecoder, wide).error, kErrNoMemory);
+  const std::string fine = tile(8388641, {0x04, 0x04, 0x00, 0x00, 0x01}, Data(13, 0x48));
+  EXPECT_EQ(DecodeWith(OpenDecoder, fine).error, kErrNoMemory);
 }
 
 TEST(Jpx, ACutShortCodestreamIsReadWholeAtFullSize) {

@@ -153,6 +153,41 @@ bool DecodeArea(const Session& session, Rect area) {
          opj_decode(session.codec(), session.stream(), session.image.get());
 }
 
+// The code blocks of one tile, which are smaller than the main header says where the precincts of
+// a level are (ISO/IEC 15444-1, B.6 and B.7). Levels above the lowest have three bands each.
+uint64_t CodeBlocksOfTile(const opj_codestream_info_v2_t& info, const opj_image_t& image) {
+  const uint64_t width = std::min<uint64_t>(info.tdx, image.x1 - image.x0);
+  const uint64_t height = std::min<uint64_t>(info.tdy, image.y1 - image.y0);
+  uint64_t blocks = 0;
+  for (OPJ_UINT32 i = 0; i < info.nbcomps; ++i) {
+    const opj_tccp_info_t& coding = info.m_default_tile_info.tccp_info[i];
+    const OPJ_UINT32 levels = std::min<OPJ_UINT32>(coding.numresolutions, OPJ_J2K_MAXRLVLS);
+    for (OPJ_UINT32 level = 0; level < levels; ++level) {
+      // The lowest level is one band; each above it is three, of half its size.
+      const uint64_t bands = level > 0 ? 3 : 1;
+      const uint64_t scale = uint64_t{1} << std::min(levels - std::max(level, 1u), 31u);
+      const OPJ_UINT32 shrink = level > 0 ? 1 : 0;
+      // OpenJPEG 2.5 tells the precincts of the first few levels only, and 0 for the others.
+      const auto block = [&](OPJ_UINT32 bits, OPJ_UINT32 precinct_bits) {
+        return uint64_t{1} << (precinct_bits > shrink ? std::min(bits, precinct_bits - shrink)
+                               : precinct_bits == 0   ? bits
+                                                      : 0);
+      };
+      blocks += bands * DivideUp(DivideUp(width, scale), block(coding.cblkw, coding.prcw[level])) *
+                DivideUp(DivideUp(height, scale), block(coding.cblkh, coding.prch[level]));
+    }
+  }
+  return blocks;
+}
+
+// Raises kErrNoMemory when OpenJPEG would keep too many records for a tile.
+void CheckCodeBlocks(const Session& session) {
+  opj_codestream_info_v2_t* info = opj_get_cstr_info(session.codec());
+  const ScopeExit destroy([&] { opj_destroy_cstr_info(&info); });
+  Require(info && info->m_default_tile_info.tccp_info, kErrFileIO);
+  Require(CodeBlocksOfTile(*info, *session.image) <= limits::kJpxTileCodeBlocks, kErrNoMemory);
+}
+
 // OpenJPEG decodes whole code blocks and holds their samples until the area is done, so a few rows
 // across a wide image can cost far more than their own samples. The bands of all levels together
 // hold about twice those of the rows at the size asked for; precincts only make blocks smaller.
@@ -177,6 +212,7 @@ uint64_t HeldSamples(const Session& session, Rect area, int reductions) {
 CodecImagePtr Decode(ByteSpan codestream, Rect area, int reductions, uint64_t samples,
                      bool strict) {
   Session session(codestream, reductions, samples, strict);
+  CheckCodeBlocks(session);
   Require(HeldSamples(session, area, reductions) <= limits::kJpxPieceSamples, kErrNoMemory);
   if (!DecodeArea(session, area)) return nullptr;
   return std::move(session.image);
@@ -237,6 +273,7 @@ DecodedComponents DecodeComponents(ByteSpan codestream, Rect area, int reduction
   const Rect whole = {image->x0, image->y0, image->x1, image->y1};
   const uint64_t whole_samples = uint64_t{whole.width()} * whole.height() * image->numcomps;
   Require(whole_samples <= limits::kJpxDamagedSamples, kErrFileIO);
+  CheckCodeBlocks(session);
   Require(DecodeArea(session, whole), kErrFileIO);
   return {std::move(session.image), 0};
 }
