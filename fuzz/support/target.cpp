@@ -1,9 +1,7 @@
 #include "support/target.h"
 
-#include <algorithm>
 #include <cstdlib>
 
-#include "codecs/jbig2/segment_list.h"
 #include "io/files/file_entries.h"
 #include "runtime/error.h"
 #include "zolf/file_sys.h"
@@ -20,29 +18,6 @@ Bytes FileAroundObject(ByteSpan body) {
       "9002 0 obj<</Type/Page/Parent 9001 0 R/MediaBox[0 0 100 100]>>endobj\n"
       "trailer<</Size 9003/Root 9000 0 R>>\n%%EOF\n");
   return file;
-}
-
-uint64_t Jbig2PagePixels(ByteSpan data) {
-  uint64_t width = 0, height = 0, striped_height = 0;
-  const auto read = [&] {
-    jbig2::SegmentList globals = jbig2::SegmentList::ParseGlobals({});
-    jbig2::SegmentList page = jbig2::SegmentList::ParsePage(data, globals);
-    for (const jbig2::Segment& segment : page.segments()) {
-      jbig2::ByteReader reader(segment.data);
-      if (segment.header.type == jbig2::SegmentType::kPageInformation) {
-        width = reader.Read32();
-        height = reader.Read32();
-      } else if (segment.header.type == jbig2::SegmentType::kEndOfStripe) {
-        striped_height = std::max<uint64_t>(striped_height, uint64_t{reader.Read32()} + 1);
-      }
-    }
-  };
-  try {
-    if (Try(read) != 0) return 0;
-  } catch (const jbig2::Failure&) {
-    return 0;
-  }
-  return width * (height == UINT32_MAX ? striped_height : height);
 }
 
 OpenDocument::OpenDocument(ByteSpan bytes) : path_(PathName::Temporary(KSGetRamFileSys())) {

@@ -14,12 +14,6 @@ void Run(ByteSpan input);
 // objects. Its catalog, page tree and page are objects 9000 to 9002.
 Bytes FileAroundObject(ByteSpan body);
 
-// The pixels of the page that JBIG2 data declares; 0 when the data does not parse. Decoding takes
-// time in proportion to them, so targets pass over pages too large to decode often under the
-// sanitizers: the library's own bound, of 2^31 pixels, takes minutes.
-uint64_t Jbig2PagePixels(ByteSpan data);
-inline constexpr uint64_t kMostJbig2PagePixels = uint64_t{1} << 22;
-
 // A document opened, with repair, from a file in memory.
 class OpenDocument {
  public:

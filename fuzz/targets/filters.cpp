@@ -15,6 +15,7 @@ constexpr const char* kFilters[] = {"ASCIIHexDecode", "ASCII85Decode",   "LZWDec
                                     "DCTDecode",      "JBIG2Decode",     "JPXDecode"};
 constexpr size_t kHeaderBytes = 5;
 constexpr uint64_t kMostOutput = 16 << 20;
+constexpr uint32_t kImageRows = 4096;
 
 CosDict ParametersFrom(CosDoc doc, ByteSpan header) {
   const CosDict parameters = CosValue(CosNewDict(doc, false, 0)).AsDict();
@@ -35,15 +36,13 @@ CosDict ParametersFrom(CosDoc doc, ByteSpan header) {
 void Run(ByteSpan input) {
   if (input.size() < kHeaderBytes) return;
   const std::string_view name = kFilters[input[0] % std::size(kFilters)];
-  if (name == "JBIG2Decode" &&
-      Jbig2PagePixels(input.subspan(kHeaderBytes)) > kMostJbig2PagePixels) {
-    return;
-  }
   const CosDoc doc = CosDocCreate(0);
   const ScopeExit close([&] { CosDocClose(doc); });
   const CosValue filter = CosNewNameFromString(doc, false, name.data());
+  // The image is as wide as the rows of the predictors.
+  const CosFilterContext image = {.image_width = input[1] + 1u, .image_height = kImageRows};
   CosBuildFilterChain(OpenMemoryReader(input.subspan(kHeaderBytes)), filter,
-                      ParametersFrom(doc, input), FilterDirection::kDecode)
+                      ParametersFrom(doc, input), FilterDirection::kDecode, image)
       ->Skip(kMostOutput);
 }
 

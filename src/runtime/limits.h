@@ -33,6 +33,8 @@ inline constexpr size_t kJpxColorSpecs = 64;
 inline constexpr int kJpxBoxDepth = 16;
 inline constexpr uint64_t kJpxTileComponents = 1 << 18;
 inline constexpr uint64_t kJpxTileSamples = uint64_t{1} << 31;
+// OpenJPEG keeps a record for every code block of a tile that it decodes, however little of it.
+inline constexpr uint64_t kJpxTileCodeBlocks = uint64_t{1} << 21;
 // The samples of all components in one decoded piece of a JPEG 2000 image.
 inline constexpr uint64_t kJpxPieceSamples = uint64_t{1} << 28;
 // A damaged JPEG 2000 codestream is decoded whole and at full size, so only up to this size.

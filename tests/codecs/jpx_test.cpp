@@ -2,6 +2,7 @@
 
 #include "codecs/filter_entries.h"
 #include "codecs/jpx/filters.h"
+#include "codecs/test_data.h"
 #include "color/icc_writer.h"
 #include "filter_tools.h"
 #include "support/files.h"
@@ -211,6 +212,46 @@ TEST(Jpx, DamageGivesAWholeImageOrAnError) {
     const Decoded decoded = ReadInPieces(*OpenDecoder(OpenMemoryReader(AsBytes(file))));
     EXPECT_EQ(decoded.data.size(), decoded.error == kNoError ? kWidth * kHeight * 3 : 0);
   }
+}
+
+TEST(Jpx, AFewBytesCannotAskForGigabytes) {
+  // A tile-part that claims gigabytes more than there are ends with the data, as it does anyway.
+  const std::string sound = CompressedByOpenJpeg(1, 8, "");
+  std::string overlong = sound;
+  const size_t tile_part = overlong.find(std::string("\xFF\x90\x00\x0A", 4));
+  ASSERT_NE(tile_part, std::string::npos);
+  overlong.replace(tile_part + 6, 4, std::string("\xF0\x00\x00\x00", 4));
+  EXPECT_EQ(DecodeWith(OpenDecoder, overlong), DecodeWith(OpenDecoder, sound));
+
+  // A tile of 8 million columns: each row of it lies in code blocks 32 rows high, or in many
+  // blocks 4 rows high, of which OpenJPEG keeps a record each.
+  const auto tile = [](uint32_t width, const Data& coding, const Data& quantization) {
+    return std::string(AsChars(Join({
+        {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x2F, 0x00, 0x00},
+        BigEndian(width, 4),
+        BigEndian(127, 4),
+        BigEndian(0, 8),
+        BigEndian(8388641, 4),
+        BigEndian(32, 4),
+        BigEndian(0, 8),
+        {0x00, 0x03, 0x07, 0x01, 0x01, 0x07, 0x01, 0x01, 0x07, 0x01, 0x01},
+        {0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x01},
+        coding,
+        {0xFF, 0x5C},
+        BigEndian(quantization.size() + 3, 2),
+        {0x40},
+        quantization,
+        {0xFF, 0x90, 0x00, 0x0A, 0x00, 0x00},
+        BigEndian(0, 4),
+        {0x00, 0x01, 0xFF, 0x93},
+        Data(64, 0x80),
+        {0xFF, 0xD9},
+    })));
+  };
+  const std::string wide = tile(16777249, {0x01, 0x04, 0x04, 0x00, 0x01}, {0x40, 0x48, 0x48, 0x50});
+  EXPECT_EQ(DecodeWith(OpenDecoder, wide).error, kErrNoMemory);
+  const std::string fine = tile(8388641, {0x04, 0x04, 0x00, 0x00, 0x01}, Data(13, 0x48));
+  EXPECT_EQ(DecodeWith(OpenDecoder, fine).error, kErrNoMemory);
 }
 
 TEST(Jpx, ACutShortCodestreamIsReadWholeAtFullSize) {

@@ -1,6 +1,7 @@
 // A one-bit image in which 1 is black, kept and combined 64 pixels at a time.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -48,6 +49,11 @@ class Bitmap {
   void BlackenRun(int64_t y, int64_t begin, int64_t end);
   void CopyRowAbove(int64_t y);
   void Invert();
+  // Keeps the rows above `height`.
+  void DropRowsFrom(int64_t height) {
+    height_ = std::min(height_, height);
+    words_.resize(static_cast<size_t>(stride_ * height_));
+  }
 
   // Draws `source` with its top left corner at (x, y), clipped.
   void Combine(const Bitmap& source, int64_t x, int64_t y, Combination combination, Budget& budget);

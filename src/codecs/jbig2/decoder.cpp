@@ -28,11 +28,12 @@ JBIG2Image ToImage(const jbig2::Bitmap& page) {
 
 }  // namespace
 
-std::optional<JBIG2Image> JBIG2DecodeEmbedded(JBIG2Globals& globals, ByteSpan data) {
+std::optional<JBIG2Image> JBIG2DecodeEmbedded(JBIG2Globals& globals, ByteSpan data,
+                                              uint64_t read_bytes) {
   std::optional<jbig2::SegmentList> page = Parse(globals, data);
   if (!page) return std::nullopt;
   try {
-    return ToImage(jbig2::DecodePage(globals.segments(), *page));
+    return ToImage(jbig2::DecodePage(globals.segments(), *page, read_bytes));
   } catch (const Failure& failure) {
     Require(failure.kind != Failure::Kind::kEndOfData, kErrJBIG2EndOfData);
     Require(failure.kind != Failure::Kind::kBadCode, kErrBadParameter);

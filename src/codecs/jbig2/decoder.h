@@ -32,6 +32,11 @@ class JBIG2Globals {
 
 // Gives nothing for data that is invalid or too large. Raises kErrJBIG2EndOfData when a segment's
 // data ends early, and kErrBadParameter for an impossible code.
-std::optional<JBIG2Image> JBIG2DecodeEmbedded(JBIG2Globals& globals, ByteSpan data);
+//
+// When only the first `read_bytes` of the rows will be read, as an image's size tells, the page
+// ends with the row that holds the last of them; the work and the memory that it may take are in
+// proportion to that part. What is given is the start of the whole page.
+std::optional<JBIG2Image> JBIG2DecodeEmbedded(JBIG2Globals& globals, ByteSpan data,
+                                              uint64_t read_bytes = UINT64_MAX);
 
 }  // namespace zolf

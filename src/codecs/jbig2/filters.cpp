@@ -44,7 +44,8 @@ class JBIG2DecodeFilter final : public DecodeFilter {
     const Bytes data = std::move(data_);
     JBIG2Globals globals(global_data);
     std::optional<JBIG2Image> image;
-    const KSErrorCode code = Try([&] { image = JBIG2DecodeEmbedded(globals, data); });
+    const uint64_t read_bytes = params_.read_bytes > 0 ? params_.read_bytes : UINT64_MAX;
+    const KSErrorCode code = Try([&] { image = JBIG2DecodeEmbedded(globals, data, read_bytes); });
     Require(image, code == kErrNoMemory ? code : kErrFileIO);
     page_ = std::move(image->rows);
   }

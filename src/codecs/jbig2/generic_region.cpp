@@ -72,8 +72,14 @@ MqContexts NewContexts(size_t count, Budget& budget) {
 }
 
 void DecodeGeneric(MqDecoder& decoder, MqContexts& contexts, const GenericParams& params,
-                   Bitmap& region) {
+                   Bitmap& region, Budget& budget) {
+  // Adaptive pixels away from their places, and skipped pixels, are read one at a time.
+  constexpr uint64_t kSlowPixelCost = 3;
   const bool plain = !params.skip && params.adaptive == params.shape().nominal;
+  if (!plain) {
+    budget.Spend(kSlowPixelCost * static_cast<uint64_t>(region.width()) *
+                 static_cast<uint64_t>(region.height()));
+  }
   const auto decode_row = (plain ? kPlainRowDecoders : kAnyRowDecoders)[params.template_number];
   uint32_t typical = 0;
   for (int64_t y = 0; y < region.height(); ++y) {

@@ -23,8 +23,8 @@ struct GenericParams {
 Offset ReadOffset(ByteReader& reader);
 MqContexts NewContexts(size_t count, Budget& budget);
 
-// `region` starts out white.
+// `region` starts out white. Its pixels are paid for again where they are slow to decode.
 void DecodeGeneric(MqDecoder& decoder, MqContexts& contexts, const GenericParams& params,
-                   Bitmap& region);
+                   Bitmap& region, Budget& budget);
 
 }  // namespace zolf::jbig2

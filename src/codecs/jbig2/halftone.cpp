@@ -50,7 +50,7 @@ Bitmap CellsOutside(const Grid& grid, const Bitmap& pattern, const Bitmap& regio
 class PlaneReader {
  public:
   PlaneReader(ByteSpan data, bool mmr, const GenericParams& params, Budget& budget)
-      : data_(data), params_(params) {
+      : data_(data), params_(params), budget_(budget) {
     if (mmr) return;
     decoder_.emplace(data);
     contexts_ = NewContexts(params.shape().ContextCount(), budget);
@@ -58,7 +58,7 @@ class PlaneReader {
 
   void Read(Bitmap& plane) {
     if (decoder_) {
-      DecodeGeneric(*decoder_, contexts_, params_, plane);
+      DecodeGeneric(*decoder_, contexts_, params_, plane, budget_);
     } else {
       data_ = data_.subspan(DecodeMmr(data_, plane));
     }
@@ -67,6 +67,7 @@ class PlaneReader {
  private:
   ByteSpan data_;
   GenericParams params_;
+  Budget& budget_;
   std::optional<MqDecoder> decoder_;
   MqContexts contexts_;
 };

@@ -50,10 +50,38 @@ PageInformation ReadPageInformation(std::span<const Segment> segments) {
   return page;
 }
 
-uint64_t Allowance(const PageInformation& page, size_t data_size) {
-  const uint64_t row_bits = uint64_t{page.width} + Bitmap::kWordBits;
-  const uint64_t page_bits =
-      std::min<uint64_t>(row_bits / 8 * page.height, limits::kJbig2BitmapBytes) * 8;
+// A refinement of the page reads it up to 127 rows below the row that it decodes (ITU-T T.88,
+// 6.3.5.3), so the rows beyond those that are read matter to each one that comes.
+constexpr uint64_t kRefinementReach = 128;
+
+bool RefinesThePage(const Segment& segment) {
+  return segment.header.type == SegmentType::kRefinementRegion && segment.header.immediate &&
+         segment.referred.empty();
+}
+
+// The rows that hold the first `read_bytes` of the packed page. The rows further down never show,
+// and the page's size alone can ask for minutes of work.
+uint32_t RowsRead(const PageInformation& page, uint64_t read_bytes) {
+  const uint64_t row_bytes = (uint64_t{page.width} + 7) / 8;
+  const uint64_t rows = read_bytes / row_bytes + (read_bytes % row_bytes != 0);
+  return static_cast<uint32_t>(std::min<uint64_t>(page.height, rows));
+}
+
+// Those, and the ones that refinements read below them.
+uint32_t RowsToDecode(const PageInformation& page, std::span<const Segment> segments,
+                      uint32_t rows_read) {
+  const auto refinements =
+      static_cast<uint64_t>(std::count_if(segments.begin(), segments.end(), RefinesThePage));
+  return static_cast<uint32_t>(
+      std::min<uint64_t>(page.height, rows_read + refinements * kRefinementReach));
+}
+
+// In proportion to the part of the page that is decoded and read, which for a page wider than the
+// image may be less than one row.
+uint64_t Allowance(uint32_t width, uint32_t rows, uint64_t read_bytes, size_t data_size) {
+  const uint64_t read_width = std::min<uint64_t>(width, std::min(read_bytes, UINT64_MAX / 8) * 8);
+  const uint64_t row_bits = read_width + Bitmap::kWordBits;
+  const uint64_t page_bits = std::min<uint64_t>(row_bits / 8 * rows, limits::kJbig2BitmapBytes) * 8;
   return limits::kJbig2BaseWork + limits::kJbig2WorkPerPagePixel * page_bits +
          limits::kJbig2WorkPerByte * data_size;
 }
@@ -69,15 +97,20 @@ Result& SoleInput(const Segment& segment) {
 
 class PageDecoder {
  public:
-  PageDecoder(const PageInformation& information, size_t data_size)
+  PageDecoder(const PageInformation& information, uint32_t rows, uint64_t read_bytes,
+              size_t data_size)
       : combination_(information.combination),
-        budget_(Allowance(information, data_size)),
-        page_(information.width, information.height, budget_) {
+        height_(information.height),
+        budget_(Allowance(information.width, rows, read_bytes, data_size)),
+        page_(information.width, rows, budget_) {
     if (information.starts_black) page_.Invert();
   }
 
   void Decode(Segment& segment);
-  Bitmap TakePage() { return std::move(page_); }
+  Bitmap TakePage(uint32_t rows) {
+    page_.DropRowsFrom(rows);
+    return std::move(page_);
+  }
 
  private:
   SymbolInputs GatherInputs(const Segment& segment);
@@ -86,6 +119,7 @@ class PageDecoder {
   void DecodeRefinementRegion(ByteReader reader, const Bitmap& reference, Bitmap& region);
 
   std::optional<Combination> combination_;
+  uint32_t height_;  // of the whole page, of which page_ may hold the start
   Budget budget_;
   Bitmap page_;
 };
@@ -135,7 +169,14 @@ void PageDecoder::DecodeRegion(Segment& segment) {
   if (segment.header.data_length == kUnknownSize)
     height = std::min(height, ByteReader(segment.data.last(4)).Read32());
   // Nothing of it would show, but it could be large and slow to decode.
-  if (segment.header.immediate && (x >= page_.width() || y >= page_.height())) return;
+  if (segment.header.immediate && (x >= page_.width() || y >= height_)) return;
+  Expect(!RefinesThePage(segment) || uint64_t{y} + height <= height_,
+         "a refinement lies inside the page", Failure::Kind::kBadCode);
+  if (segment.header.immediate && y >= page_.height()) return;
+  // Nor would its rows below the decoded part of the page. All but a halftone decode row after
+  // row and place nothing by their height, so they can stop there.
+  if (segment.header.immediate && segment.header.type != SegmentType::kHalftoneRegion)
+    height = std::min(height, static_cast<uint32_t>(page_.height() - y));
 
   Bitmap region(width, height, budget_);
   Combination combination = combination_.value_or(own_combination);
@@ -174,7 +215,7 @@ void PageDecoder::DecodeGenericRegion(ByteReader reader, Bitmap& region) {
   params.ReadAdaptivePixels(reader);
   MqDecoder decoder(reader.rest());
   MqContexts contexts = NewContexts(params.shape().ContextCount(), budget_);
-  DecodeGeneric(decoder, contexts, params, region);
+  DecodeGeneric(decoder, contexts, params, region, budget_);
 }
 
 // 7.4.7
@@ -192,14 +233,17 @@ void PageDecoder::DecodeRefinementRegion(ByteReader reader, const Bitmap& refere
 
 }  // namespace
 
-Bitmap DecodePage(SegmentList& globals, SegmentList& page) {
-  PageDecoder decoder(ReadPageInformation(page.segments()), globals.data_size() + page.data_size());
+Bitmap DecodePage(SegmentList& globals, SegmentList& page, uint64_t read_bytes) {
+  const PageInformation information = ReadPageInformation(page.segments());
+  const uint32_t rows_read = RowsRead(information, read_bytes);
+  PageDecoder decoder(information, RowsToDecode(information, page.segments(), rows_read),
+                      read_bytes, globals.data_size() + page.data_size());
   for (Segment& segment : globals.segments()) {
     if (segment.needed && std::holds_alternative<std::monostate>(segment.result))
       decoder.Decode(segment);
   }
   for (Segment& segment : page.segments()) decoder.Decode(segment);
-  return decoder.TakePage();
+  return decoder.TakePage(rows_read);
 }
 
 }  // namespace zolf::jbig2

@@ -5,7 +5,8 @@
 
 namespace zolf::jbig2 {
 
-// Decodes those global segments first that the page needs and no earlier page has decoded.
-Bitmap DecodePage(SegmentList& globals, SegmentList& page);
+// Decodes those global segments first that the page needs and no earlier page has decoded. Only
+// the rows that hold the first `read_bytes` of the packed page are decoded and given.
+Bitmap DecodePage(SegmentList& globals, SegmentList& page, uint64_t read_bytes);
 
 }  // namespace zolf::jbig2

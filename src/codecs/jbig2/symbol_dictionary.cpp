@@ -149,7 +149,7 @@ void DictionaryDecoder::ReadHeightClass(int64_t height) {
 Bitmap DictionaryDecoder::ReadSymbol(int64_t width, int64_t height) {
   Bitmap symbol(width, height, budget_);
   if (!header_.aggregates) {
-    DecodeGeneric(arithmetic_->decoder(), contexts_.generic, header_.generic, symbol);
+    DecodeGeneric(arithmetic_->decoder(), contexts_.generic, header_.generic, symbol, budget_);
     return symbol;
   }
   const int32_t count = coder_->Read(Field::kAggregateCount);

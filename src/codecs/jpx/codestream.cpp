@@ -17,6 +17,46 @@ bool EndsWithMarker(ByteSpan codestream) {
          std::equal(kEndMarker.begin(), kEndMarker.end(), codestream.end() - kEndMarker.size());
 }
 
+// Four bytes that the codec is given in place of those at `at`.
+struct Patch {
+  size_t at;
+  std::array<uint8_t, 4> bytes;
+};
+
+uint32_t ReadAt(ByteSpan bytes, size_t at, size_t size) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < size; ++i) value = value << 8 | bytes[at + i];
+  return value;
+}
+
+// OpenJPEG's lenient reading allocates all the bytes that a tile-part claims before it reads those
+// there are, so a few bytes can ask for gigabytes. The tile-part that claims more than are left
+// before the end marker is made to end there, as it will (ISO/IEC 15444-1, A.4.2).
+std::optional<Patch> EndOverlongTilePart(ByteSpan codestream, size_t size_with_end) {
+  constexpr uint8_t kTilePartMarker = 0x90;
+  constexpr size_t kTilePartHeader = 12;
+  constexpr size_t kLengthAt = 6;
+  const size_t end = size_with_end - kEndMarker.size();
+  size_t at = 2;  // past the start marker
+  while (at + 4 <= codestream.size() && codestream[at] == 0xFF &&
+         codestream[at + 1] != kTilePartMarker) {
+    at += 2 + ReadAt(codestream, at + 2, 2);
+  }
+  while (at + kTilePartHeader <= codestream.size() && codestream[at] == 0xFF &&
+         codestream[at + 1] == kTilePartMarker) {
+    const uint32_t length = ReadAt(codestream, at + kLengthAt, 4);
+    if (length == 0) return std::nullopt;  // the last, which reaches the end marker
+    if (length > end - at) {
+      const auto left = static_cast<uint32_t>(end - at);
+      return Patch{at + kLengthAt,
+                   {static_cast<uint8_t>(left >> 24), static_cast<uint8_t>(left >> 16),
+                    static_cast<uint8_t>(left >> 8), static_cast<uint8_t>(left)}};
+    }
+    at += length;
+  }
+  return std::nullopt;
+}
+
 // One reading of a codestream, from its main header on.
 class Session {
  public:
@@ -27,6 +67,7 @@ class Session {
         codec_(opj_create_decompress(OPJ_CODEC_J2K)),
         stream_(opj_stream_create(std::min(kCodecBufferSize, size_), OPJ_STREAM_READ)) {
     Require(codec_ && stream_, kErrNoMemory);
+    if (!strict) patch_ = EndOverlongTilePart(codestream, size_);
     opj_stream_set_user_data(stream(), this, nullptr);
     opj_stream_set_user_data_length(stream(), size_);
     opj_stream_set_read_function(stream(), Read);
@@ -67,6 +108,13 @@ class Session {
       at += part;
     }
     while (at < session.position_ + count) *to++ = kEndMarker[at++ - stored];
+    if (const std::optional<Patch>& patch = session.patch_) {
+      for (size_t i = 0; i < patch->bytes.size(); ++i) {
+        const size_t patched = patch->at + i;
+        if (patched >= session.position_ && patched < session.position_ + count)
+          static_cast<uint8_t*>(out)[patched - session.position_] = patch->bytes[i];
+      }
+    }
     session.position_ += count;
     return count;
   }
@@ -84,6 +132,7 @@ class Session {
   ByteSpan bytes_;
   size_t size_;  // with the end marker
   size_t position_ = 0;
+  std::optional<Patch> patch_;
   CodecPtr codec_;
   CodecStreamPtr stream_;
 };
@@ -104,10 +153,67 @@ bool DecodeArea(const Session& session, Rect area) {
          opj_decode(session.codec(), session.stream(), session.image.get());
 }
 
+// The code blocks of one tile, which are smaller than the main header says where the precincts of
+// a level are (ISO/IEC 15444-1, B.6 and B.7). Levels above the lowest have three bands each.
+uint64_t CodeBlocksOfTile(const opj_codestream_info_v2_t& info, const opj_image_t& image) {
+  const uint64_t width = std::min<uint64_t>(info.tdx, image.x1 - image.x0);
+  const uint64_t height = std::min<uint64_t>(info.tdy, image.y1 - image.y0);
+  uint64_t blocks = 0;
+  for (OPJ_UINT32 i = 0; i < info.nbcomps; ++i) {
+    const opj_tccp_info_t& coding = info.m_default_tile_info.tccp_info[i];
+    const OPJ_UINT32 levels = std::min<OPJ_UINT32>(coding.numresolutions, OPJ_J2K_MAXRLVLS);
+    for (OPJ_UINT32 level = 0; level < levels; ++level) {
+      // The lowest level is one band; each above it is three, of half its size.
+      const uint64_t bands = level > 0 ? 3 : 1;
+      const uint64_t scale = uint64_t{1} << std::min(levels - std::max(level, 1u), 31u);
+      const OPJ_UINT32 shrink = level > 0 ? 1 : 0;
+      // OpenJPEG 2.5 tells the precincts of the first few levels only, and 0 for the others.
+      const auto block = [&](OPJ_UINT32 bits, OPJ_UINT32 precinct_bits) {
+        return uint64_t{1} << (precinct_bits > shrink ? std::min(bits, precinct_bits - shrink)
+                               : precinct_bits == 0   ? bits
+                                                      : 0);
+      };
+      blocks += bands * DivideUp(DivideUp(width, scale), block(coding.cblkw, coding.prcw[level])) *
+                DivideUp(DivideUp(height, scale), block(coding.cblkh, coding.prch[level]));
+    }
+  }
+  return blocks;
+}
+
+// Raises kErrNoMemory when OpenJPEG would keep too many records for a tile.
+void CheckCodeBlocks(const Session& session) {
+  opj_codestream_info_v2_t* info = opj_get_cstr_info(session.codec());
+  const ScopeExit destroy([&] { opj_destroy_cstr_info(&info); });
+  Require(info && info->m_default_tile_info.tccp_info, kErrFileIO);
+  Require(CodeBlocksOfTile(*info, *session.image) <= limits::kJpxTileCodeBlocks, kErrNoMemory);
+}
+
+// OpenJPEG decodes whole code blocks and holds their samples until the area is done, so a few rows
+// across a wide image can cost far more than their own samples. The bands of all levels together
+// hold about twice those of the rows at the size asked for; precincts only make blocks smaller.
+uint64_t HeldSamples(const Session& session, Rect area, int reductions) {
+  constexpr OPJ_UINT32 kTallestBlock = 10;  // as a power of 2 (ISO/IEC 15444-1, A.6.1)
+  opj_codestream_info_v2_t* info = opj_get_cstr_info(session.codec());
+  const ScopeExit destroy([&] { opj_destroy_cstr_info(&info); });
+  Require(info && info->m_default_tile_info.tccp_info, kErrFileIO);
+  const uint64_t scale = uint64_t{1} << reductions;
+  uint64_t held = 0;
+  for (OPJ_UINT32 i = 0; i < info->nbcomps; ++i) {
+    const OPJ_UINT32 block_bits = info->m_default_tile_info.tccp_info[i].cblkh;
+    // Blocks end with their tile.
+    const uint64_t block_rows = std::min<uint64_t>(
+        uint64_t{1} << std::min(block_bits, kTallestBlock), DivideUp(info->tdy, scale));
+    held += DivideUp(area.width(), scale) * (DivideUp(area.height(), scale) + 2 * block_rows);
+  }
+  return held;
+}
+
 // The samples, or null when the codestream is damaged.
 CodecImagePtr Decode(ByteSpan codestream, Rect area, int reductions, uint64_t samples,
                      bool strict) {
   Session session(codestream, reductions, samples, strict);
+  CheckCodeBlocks(session);
+  Require(HeldSamples(session, area, reductions) <= limits::kJpxPieceSamples, kErrNoMemory);
   if (!DecodeArea(session, area)) return nullptr;
   return std::move(session.image);
 }
@@ -167,6 +273,7 @@ DecodedComponents DecodeComponents(ByteSpan codestream, Rect area, int reduction
   const Rect whole = {image->x0, image->y0, image->x1, image->y1};
   const uint64_t whole_samples = uint64_t{whole.width()} * whole.height() * image->numcomps;
   Require(whole_samples <= limits::kJpxDamagedSamples, kErrFileIO);
+  CheckCodeBlocks(session);
   Require(DecodeArea(session, whole), kErrFileIO);
   return {std::move(session.image), 0};
 }

@@ -27,19 +27,26 @@ struct FilterRegistry {
 };
 
 StmPtr OpenFilter(StmPtr base, CosValue name, CosValue params, FilterDirection direction,
-                  uint64_t encoded_length) {
+                  const CosFilterContext& context) {
   const CosFilterRec* filter =
       CosFindFilter(FindAtom(ExpectName(name).Text()).value_or(KSAtomNull));
   const bool decode = direction == FilterDirection::kDecode;
   const CosFilterOpener open = !filter ? nullptr : decode ? filter->decode : filter->encode;
   Require(open != nullptr, decode ? kErrNoDecodeFilter : kErrNoEncodeFilter);
-  StmPtr opened = open(std::move(base), params, encoded_length);
+  StmPtr opened = open(std::move(base), params, context);
   Require(opened, kErrNoMemory);
   return opened;
 }
 
 uint64_t DeclaredLength(CosDict dict) {
   return std::max<int64_t>(dict.FindInt64(atoms::Length).value_or(0), 0);
+}
+
+// 0 when it is missing or no size at all.
+uint32_t ImageSide(CosDict dict, KSAtom key, KSAtom abbreviation, FilterKeys keys) {
+  std::optional<int64_t> side = dict.FindInt64(key);
+  if (!side && keys == FilterKeys::kAbbreviated) side = dict.FindInt64(abbreviation);
+  return side > 0 && side <= UINT32_MAX ? static_cast<uint32_t>(*side) : 0;
 }
 
 }  // namespace
@@ -60,7 +67,7 @@ const CosFilterRec* CosFindFilter(KSAtom name) {
 }
 
 StmPtr CosBuildFilterChain(StmPtr base, CosValue filters, CosValue params,
-                           FilterDirection direction, uint64_t encoded_length) {
+                           FilterDirection direction, const CosFilterContext& context) {
   // A filter's parameters can name a stream, whose own can name the first again.
   int& depth = CosGetGlobals().filter_depth;
   const ScopedValue nested(depth, depth + 1);
@@ -70,9 +77,11 @@ StmPtr CosBuildFilterChain(StmPtr base, CosValue filters, CosValue params,
   if (count > 1 && params && !params.IsArray()) RaiseExpected(kCosArray);
 
   for (int32_t i = 0; i < count; ++i) {
+    CosFilterContext own = context;
+    if (i > 0) own.encoded_length = 0;
+    if (i < count - 1) own.image_width = own.image_height = 0;
     base = OpenFilter(std::move(base), filters.IsName() ? filters : CosArray(filters)[i],
-                      params.IsArray() ? CosArray(params)[i] : params, direction,
-                      i == 0 ? encoded_length : 0);
+                      params.IsArray() ? CosArray(params)[i] : params, direction, own);
   }
   return base;
 }
@@ -82,14 +91,23 @@ StmPtr CosOpenDecodeChain(StmPtr encoded, CosDict dict, FilterKeys keys) {
   if (!filters && keys == FilterKeys::kAbbreviated) filters = dict.Get(atoms::F);
   if (!filters) return encoded;
   const CosValue params = dict.Find(atoms::DecodeParms).value_or(dict.Get(atoms::DP));
+  const CosFilterContext context = {
+      .encoded_length = DeclaredLength(dict),
+      .image_width = ImageSide(dict, atoms::Width, atoms::W, keys),
+      .image_height = ImageSide(dict, atoms::Height, atoms::H, keys),
+  };
   return CosBuildFilterChain(std::move(encoded), filters, params, FilterDirection::kDecode,
-                             DeclaredLength(dict));
+                             context);
 }
 
 StmPtr CosOpenExternalDecodeChain(StmPtr encoded, CosDict dict) {
   // /Length counts the stream's own bytes, not the file's (ISO 32000-1, Table 5).
+  const CosFilterContext context = {
+      .image_width = ImageSide(dict, atoms::Width, atoms::W, FilterKeys::kFull),
+      .image_height = ImageSide(dict, atoms::Height, atoms::H, FilterKeys::kFull),
+  };
   return CosBuildFilterChain(std::move(encoded), dict.Get(atoms::FFilter),
-                             dict.Get(atoms::FDecodeParms), FilterDirection::kDecode);
+                             dict.Get(atoms::FDecodeParms), FilterDirection::kDecode, context);
 }
 
 KSAtom CosStreamGetCryptFilter(CosObj stream) {

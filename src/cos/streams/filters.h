@@ -9,9 +9,17 @@
 
 namespace zolf {
 
-// Puts a filter over `base`; null if the parameters are unusable. `encoded_length` is that of
-// `base`, or 0 when it is not known.
-using CosFilterOpener = StmPtr (*)(StmPtr base, CosValue params, uint64_t encoded_length);
+// What a filter may know of its data beyond its parameters. A chain tells the length to its first
+// filter and the image's size to its last.
+struct CosFilterContext {
+  uint64_t encoded_length = 0;  // of the filter's source; 0 when it is not known
+  // The columns and rows of the image that the decoded data are; 0 when they are not known.
+  uint32_t image_width = 0;
+  uint32_t image_height = 0;
+};
+
+// Puts a filter over `base`; null if the parameters are unusable.
+using CosFilterOpener = StmPtr (*)(StmPtr base, CosValue params, const CosFilterContext& context);
 
 struct CosFilterRec {
   KSAtom name;
@@ -31,10 +39,10 @@ enum class FilterDirection { kDecode, kEncode };
 // `filters` is a name or an array of them, and `params` matches it; anything else leaves `base` as
 // it is. Raises for a filter that is unknown or cannot be opened.
 StmPtr CosBuildFilterChain(StmPtr base, CosValue filters, CosValue params,
-                           FilterDirection direction, uint64_t encoded_length = 0);
+                           FilterDirection direction, const CosFilterContext& context = {});
 
-// Decodes by the dictionary's /Filter, /DecodeParms or /DP, and /Length. An inline image may
-// abbreviate the first to /F.
+// Decodes by the dictionary's /Filter, /DecodeParms or /DP, /Length, and an image's /Width and
+// /Height. An inline image may abbreviate these to /F, /W and /H.
 enum class FilterKeys { kFull, kAbbreviated };
 StmPtr CosOpenDecodeChain(StmPtr encoded, CosDict dict, FilterKeys keys = FilterKeys::kFull);
 // The same for an external file, by /FFilter and /FDecodeParms.

@@ -118,8 +118,12 @@ bool IsItsOwnJbig2Globals(CosStream stream) {
   return params ? std::any_of(params.begin(), params.end(), names_stream) : names_stream(params);
 }
 
-StmPtr DecodeJbig2(StmPtr source, CosValue params, uint64_t length) {
-  JBIG2DecodeParams jbig2 = {.encoded_length = length};
+// The image is one bit deep, and all that it reads of the page is its own size.
+StmPtr DecodeJbig2(StmPtr source, CosValue params, const CosFilterContext& context) {
+  JBIG2DecodeParams jbig2 = {
+      .encoded_length = context.encoded_length,
+      .read_bytes = (uint64_t{context.image_width} + 7) / 8 * context.image_height,
+  };
   if (const CosStream globals = CosDict(params).Get(atoms::JBIG2Globals)) {
     Require(!IsItsOwnJbig2Globals(globals), kErrBadParameter);
     jbig2.globals = CosStreamOpenInternal(globals);
@@ -127,37 +131,39 @@ StmPtr DecodeJbig2(StmPtr source, CosValue params, uint64_t length) {
   return JBIG2DecodeStmOpen(std::move(source), std::move(jbig2));
 }
 
-StmPtr DecodeDct(StmPtr source, CosValue params, uint64_t length) {
+StmPtr DecodeDct(StmPtr source, CosValue params, const CosFilterContext& context) {
   for (const KSAtom key : {atoms::HSamples, atoms::VSamples}) SamplingArray(params, key);
   int16_t transform = DCTDecodeParams::kTransformNotGiven;
   ReadInteger(params, atoms::ColorTransform, transform);
   // Data of unknown length, as in an inline image, may have more behind it.
   return DCTDecodeStmOpen(std::move(source), {.color_transform = transform}, nullptr,
-                          /*uncached=*/length == 0);
+                          /*uncached=*/context.encoded_length == 0);
 }
 
-StmPtr DecodeJpx(StmPtr source, CosValue /*params*/, uint64_t /*length*/) {
+StmPtr DecodeJpx(StmPtr source, CosValue /*params*/, const CosFilterContext& /*context*/) {
   return JPEG2000DecodeStmOpen(std::move(source));
 }
 
 template <auto Open>
-StmPtr WithoutParams(StmPtr base, CosValue /*params*/, uint64_t /*length*/) {
+StmPtr WithoutParams(StmPtr base, CosValue /*params*/, const CosFilterContext& /*context*/) {
   return Open(std::move(base));
 }
 
 template <auto Open, auto ReadParams>
-StmPtr WithParams(StmPtr base, CosValue params, uint64_t /*length*/) {
+StmPtr WithParams(StmPtr base, CosValue params, const CosFilterContext& /*context*/) {
   return Open(std::move(base), ReadParams(params));
 }
 
 // Its parameter is a bare row length.
-StmPtr EncodeRunLength(StmPtr sink, CosValue params, uint64_t /*length*/) {
+StmPtr EncodeRunLength(StmPtr sink, CosValue params, const CosFilterContext& /*context*/) {
   if (params && !params.IsInteger()) return nullptr;
   return RunLengthEncodeStmOpen(std::move(sink), params ? CosIntegerValue(params) : 0);
 }
 
 // The file's cipher does the work of this filter, before or after all the others.
-StmPtr PassCrypt(StmPtr base, CosValue /*params*/, uint64_t /*length*/) { return base; }
+StmPtr PassCrypt(StmPtr base, CosValue /*params*/, const CosFilterContext& /*context*/) {
+  return base;
+}
 
 constexpr StandardFilter kStandardFilters[] = {
     {atoms::ASCIIHexDecode, atoms::AHx, WithoutParams<ASCIIHexDecodeStmOpen>,

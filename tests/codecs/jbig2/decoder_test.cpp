@@ -21,9 +21,9 @@ const Picture kEll = {"#.", "#.", "##"};
 const Picture kTee = {"###", ".#.", ".#."};
 
 // Empty when the data is rejected.
-Picture Decode(const Data& data, const Data& global_data = {}) {
+Picture Decode(const Data& data, const Data& global_data = {}, uint64_t read_bytes = UINT64_MAX) {
   JBIG2Globals globals(global_data);
-  const std::optional<JBIG2Image> image = JBIG2DecodeEmbedded(globals, data);
+  const std::optional<JBIG2Image> image = JBIG2DecodeEmbedded(globals, data, read_bytes);
   return image ? PictureOf(image->rows, image->width, false) : Picture();
 }
 
@@ -306,11 +306,12 @@ TEST(Jbig2DecoderTest, AFewBytesCannotAskForEndlessWorkOrMemory) {
 
   for (const Data& data : {
            PageSegment(0x7fffffff, 0x7fffffff),
-           Join({page, MakeSegment(1, kGeneric, {},
+           // Kept for a refinement, a region is decoded whole, however little of it shows.
+           Join({page, MakeSegment(1, kKeptGeneric, {},
                                    Join({RegionInformation(40000, 40000), GenericData(kTee)}))}),
            // Adaptive pixels away from their places make each pixel slow to decode.
            Join({page, MakeSegment(
-                           1, kGeneric, {},
+                           1, kKeptGeneric, {},
                            Join({RegionInformation(4096, 8192),
                                  GenericData(kTee, 0, {{-3, -1}, {-2, -2}, {3, -1}, {2, -2}})}))}),
            Join({page, {0, 0, 0, 1, kText, 0xff, 0xff, 0xff, 0xff}}),
@@ -343,6 +344,15 @@ TEST(Jbig2DecoderTest, AFewBytesCannotAskForEndlessWorkOrMemory) {
   }
 }
 
+TEST(Jbig2DecoderTest, PixelsThatAreSlowToDecodeCostMore) {
+  const auto kept = [](const Neighbours& adaptive) {
+    const Data region = Join({RegionInformation(4096, 1536), GenericData(kTee, 0, adaptive)});
+    return Join({PageSegment(8, 8), MakeSegment(1, kKeptGeneric, {}, region)});
+  };
+  EXPECT_EQ(Decode(kept({{3, -1}, {-3, -1}, {2, -2}, {-2, -2}})).size(), 8u);
+  EXPECT_EQ(Decode(kept({{-3, -1}, {-2, -2}, {3, -1}, {2, -2}})), Picture());
+}
+
 TEST(Jbig2DecoderTest, RegionsBeyondThePageAreNotDecoded) {
   const Data beside = Join({RegionInformation(40000, 40000, 8, 0), GenericData(kTee)});
   const Data below = Join({RegionInformation(40000, 40000, 0, 8), GenericData(kTee)});
@@ -350,6 +360,49 @@ TEST(Jbig2DecoderTest, RegionsBeyondThePageAreNotDecoded) {
     EXPECT_EQ(Decode(Join({PageSegment(8, 8), MakeSegment(1, kGeneric, {}, region)})),
               Picture(8, std::string(8, '.')));
   }
+}
+
+TEST(Jbig2DecoderTest, APageIsDecodedOnlyAsFarAsItIsRead) {
+  const Picture noise = Noise(203, 20, 4);
+  const Data generic = Join({RegionInformation(203, 20), GenericData(noise)});
+  const Data refined = Join({RegionInformation(203, 20),
+                             {1},
+                             ArithmeticWriter().Refinement(Noise(203, 20, 5), noise, 1).Finish()});
+  const Data striped =
+      Join({PageSegment(203, 0xffffffff, 0, 0x8010), MakeSegment(1, kGeneric, {}, generic),
+            MakeSegment(2, kEndOfStripe, {}, BigEndian(19, 4))});
+  const std::pair<Data, Data> kStreams[] = {
+      {Join({PageSegment(203, 20), MakeSegment(1, kGeneric, {}, generic)}), {}},
+      {Join({PageSegment(203, 20), MakeSegment(1, kGeneric, {}, generic),
+             MakeSegment(2, kRefinement, {}, refined)}),
+       {}},
+      {striped, {}},
+      {Join({PageSegment(8, 8), ArithmeticText(0x0050)}), ArithmeticDictionary(0)},
+      {HuffmanStream(), {}},
+      {AggregateStream(), {}},
+  };
+  for (const auto& [data, global_data] : kStreams) {
+    const Picture whole = Decode(data, global_data);
+    ASSERT_FALSE(whole.empty());
+    const uint64_t row_bytes = (whole[0].size() + 7) / 8;
+    for (const size_t rows : {size_t{1}, whole.size() / 2, whole.size()}) {
+      const Picture start(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(rows));
+      EXPECT_EQ(Decode(data, global_data, rows * row_bytes), start) << rows;
+      EXPECT_EQ(Decode(data, global_data, (rows - 1) * row_bytes + 1), start) << rows;
+    }
+    EXPECT_EQ(Decode(data, global_data, whole.size() * row_bytes + 1), whole);
+  }
+
+  // Two rows of a long page cost what two rows do, and a region that reaches far below the page
+  // what its rows on the page do; the first row of a wide page costs all of it.
+  const auto tall = [](uint32_t page_height, uint32_t region_height) {
+    return Join({PageSegment(16, page_height),
+                 MakeSegment(1, kGeneric, {},
+                             Join({RegionInformation(16, region_height), GenericData(kTee)}))});
+  };
+  EXPECT_EQ(Decode(tall(8400000, 8400000), {}, 4), Decode(tall(2, 2)));
+  EXPECT_EQ(Decode(tall(2, 40000000)), Decode(tall(2, 2)));
+  EXPECT_EQ(Decode(PageSegment(0x7fffffff, 1), {}, 4), Picture());
 }
 
 TEST(Jbig2DecoderTest, MutatedStreamsFailCleanly) {

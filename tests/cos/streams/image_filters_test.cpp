@@ -18,6 +18,14 @@ TEST_F(CosImageFilters, Jbig2EncodesByItsParametersAndCannotBeItsOwnGlobals) {
       CosNewStream(doc, true, OpenOwningMemoryReader(stream.ReadAll(kCosOpenRaw)).get(), 0, false,
                    Dict({{atoms::Filter, Name(atoms::JBIG2Decode)}}), kCosNullObj, -1);
   EXPECT_EQ(AsChars(coded.ReadAll()), rows);
+  // An image's data reach no further than its size, in rows of the page.
+  coded.Put(atoms::Width, Int(16));
+  coded.Put(atoms::Height, Int(2));
+  EXPECT_EQ(AsChars(coded.ReadAll()), rows.substr(0, 4));
+  coded.Put(atoms::Width, Int(9));
+  EXPECT_EQ(AsChars(coded.ReadAll()), rows.substr(0, 4));
+  coded.Put(atoms::Width, Int(8));
+  EXPECT_EQ(AsChars(coded.ReadAll()), rows.substr(0, 2));
 
   coded.Put(atoms::DecodeParms, Dict({{atoms::JBIG2Globals, coded}}));
   EXPECT_RAISES(kErrBadParameter, coded.ReadAll());

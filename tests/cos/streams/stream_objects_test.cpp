@@ -66,18 +66,36 @@ TEST_F(CosStreams, OneFilterTakesItsParametersInEitherForm) {
   EXPECT_RAISES(kErrNoDecodeFilter, read(Filtered(Name(atoms::Page))));
 }
 
-TEST_F(CosStreams, OnlyTheFirstFilterHearsTheLength) {
-  static std::string lengths;
-  lengths.clear();
-  const CosFilterRec spy = {atoms::Page, [](StmPtr base, CosValue, uint64_t length) {
-                              lengths += std::to_string(length) + " ";
+TEST_F(CosStreams, OnlyTheFirstFilterHearsTheLengthAndOnlyTheLastTheImageSize) {
+  static std::string heard;
+  heard.clear();
+  const CosFilterRec spy = {atoms::Page,
+                            [](StmPtr base, CosValue, const CosFilterContext& context) {
+                              heard += std::to_string(context.encoded_length) + "," +
+                                       std::to_string(context.image_width) + "x" +
+                                       std::to_string(context.image_height) + " ";
                               return base;
                             }};
   CosRegisterFilter(&spy);
   EXPECT_RAISES(kErrDuplicateFilter, CosRegisterFilter(&spy));
   const CosArray twice = Array({Name(atoms::Page), Name(atoms::Page)});
-  Read(CosStream::NewEncoded(doc, AsBytes("abc"), Filtered(twice)));
-  EXPECT_EQ(lengths, "3 0 ");
+  CosDict image = Filtered(twice);
+  image.PutInt(atoms::Width, 7);
+  image.PutInt(atoms::Height, 5);
+  Read(CosStream::NewEncoded(doc, AsBytes("abc"), image));
+  EXPECT_EQ(heard, "3,0x0 0,7x5 ");
+
+  // Inline images abbreviate the keys; a size that is no size is not told.
+  heard.clear();
+  CosDict inline_image = Filtered(Name(atoms::Page));
+  inline_image.PutInt(atoms::W, 7);
+  inline_image.PutInt(atoms::H, -5);
+  const StmPtr data = OpenMemoryReader(AsBytes("abc"));
+  CosOpenDecodeChain(data.Share(), inline_image, FilterKeys::kAbbreviated);
+  inline_image.PutInt(atoms::H, 5);
+  CosOpenDecodeChain(data.Share(), inline_image, FilterKeys::kAbbreviated);
+  CosOpenDecodeChain(data.Share(), inline_image);
+  EXPECT_EQ(heard, "0,7x0 0,7x5 0,0x0 ");
 }
 
 TEST_F(CosStreams, ARefusalLeavesNoTrace) {
