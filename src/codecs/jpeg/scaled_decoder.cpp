@@ -1,9 +1,11 @@
 #include "codecs/jpeg/scaled_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "codecs/filter.h"
+#include "codecs/jpeg/frame.h"
 #include "runtime/error.h"
 
 namespace zolf {
@@ -32,10 +34,30 @@ struct Taps {
       weights.push_back(static_cast<int16_t>(std::lround(weight(i) * (1 << kWeightBits) / sum)));
   }
 
-  // `samples` starts at the first tap.
-  uint8_t Apply(const uint8_t* samples, size_t stride) const {
-    int32_t sum = 1 << (kWeightBits - 1);
-    for (size_t i = 0; i < weights.size(); ++i) sum += weights[i] * samples[i * stride];
+  // Every channel of one pixel at once; `pixels` starts at the first tap's pixel.
+  template <size_t kChannels>
+  void ApplyToPixel(const uint8_t* pixels, uint8_t* out) const {
+    std::array<int32_t, kChannels> sums;
+    sums.fill(kHalf);
+    for (const int32_t weight : weights) {
+      for (size_t c = 0; c < kChannels; ++c) sums[c] += weight * pixels[c];
+      pixels += kChannels;
+    }
+    for (size_t c = 0; c < kChannels; ++c) out[c] = Sample(sums[c]);
+  }
+
+  // Taps that weigh nothing at either end add nothing, and need not be read.
+  void TrimZeros() {
+    const auto nonzero = [](int16_t weight) { return weight != 0; };
+    const auto last = std::find_if(weights.rbegin(), weights.rend(), nonzero).base();
+    weights.erase(last, weights.end());
+    const auto leading = std::find_if(weights.begin(), weights.end(), nonzero);
+    first += static_cast<size_t>(leading - weights.begin());
+    weights.erase(weights.begin(), leading);
+  }
+
+  static constexpr int32_t kHalf = 1 << (kWeightBits - 1);
+  static uint8_t Sample(int32_t sum) {
     return static_cast<uint8_t>(std::clamp(sum >> kWeightBits, 0, 255));
   }
 
@@ -51,7 +73,9 @@ class JPEGResampler final : public DecodeFilter {
         source_row_bytes_(from.width * channels_),
         source_height_(from.height),
         height_(height) {
-    for (size_t x = 0; x < width; ++x) columns_.emplace_back(x, width, from.width);
+    for (size_t x = 0; x < width; ++x) columns_.emplace_back(x, width, from.width).TrimZeros();
+    row_.resize(width * channels_);
+    delivered_ = row_.size();
   }
 
  private:
@@ -67,15 +91,42 @@ class JPEGResampler final : public DecodeFilter {
   void MakeRow() {
     const Taps rows(next_row_++, height_, source_height_);
     SlideWindow(rows.first, rows.weights.size());
-    Vector<uint8_t> reduced(source_row_bytes_);
-    for (size_t i = 0; i < reduced.size(); ++i)
-      reduced[i] = rows.Apply(&window_[i], reduced.size());
-    row_.clear();
+    ReduceRows(rows);
     delivered_ = 0;
-    for (const Taps& column : columns_) {
-      for (size_t c = 0; c < channels_; ++c)
-        row_.push_back(column.Apply(&reduced[column.first * channels_ + c], channels_));
+    switch (channels_) {
+      case 1:
+        return ReduceColumns<1>();
+      case 2:
+        return ReduceColumns<2>();
+      case 3:
+        return ReduceColumns<3>();
+      default:
+        return ReduceColumns<4>();
     }
+  }
+
+  template <size_t kChannels>
+  void ReduceColumns() {
+    uint8_t* out = row_.data();
+    for (const Taps& column : columns_) {
+      column.ApplyToPixel<kChannels>(&reduced_[column.first * kChannels], out);
+      out += kChannels;
+    }
+  }
+
+  // The window's rows are weighed a whole row at a time, which the compiler can vectorise. A sum of
+  // integers does not depend on its order, so each sample is as if its taps were added in turn.
+  void ReduceRows(const Taps& rows) {
+    sums_.assign(source_row_bytes_, Taps::kHalf);
+    int32_t* sums = sums_.data();
+    for (size_t k = 0; k < rows.weights.size(); ++k) {
+      const int32_t weight = rows.weights[k];
+      if (weight == 0) continue;
+      const uint8_t* samples = window_.data() + k * source_row_bytes_;
+      for (size_t i = 0; i < source_row_bytes_; ++i) sums[i] += weight * samples[i];
+    }
+    reduced_.resize(source_row_bytes_);
+    for (size_t i = 0; i < source_row_bytes_; ++i) reduced_[i] = Taps::Sample(sums[i]);
   }
 
   // Successive windows overlap, and only move down.
@@ -95,6 +146,8 @@ class JPEGResampler final : public DecodeFilter {
   const size_t height_;
   Vector<Taps> columns_;
   Vector<uint8_t> window_;
+  Vector<int32_t> sums_;
+  Vector<uint8_t> reduced_;
   size_t window_top_ = 0;
   size_t next_row_ = 0;
   Bytes row_;
