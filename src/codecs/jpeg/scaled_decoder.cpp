@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "codecs/filter.h"
 #include "codecs/jpeg/frame.h"
@@ -91,8 +92,11 @@ class JPEGResampler final : public DecodeFilter {
   void MakeRow() {
     const Taps rows(next_row_++, height_, source_height_);
     SlideWindow(rows.first, rows.weights.size());
+    std::swap(reduced_, previous_);
     ReduceRows(rows);
     delivered_ = 0;
+    // Blank margins, and what a short file leaves out, give the same row again.
+    if (reduced_ == previous_) return;
     switch (channels_) {
       case 1:
         return ReduceColumns<1>();
@@ -114,30 +118,49 @@ class JPEGResampler final : public DecodeFilter {
     }
   }
 
-  // The window's rows are weighed a whole row at a time, which the compiler can vectorise. A sum of
-  // integers does not depend on its order, so each sample is as if its taps were added in turn.
+  // The window's rows are weighed a whole row at a time, which the compiler can vectorise, and rows
+  // that are alike are weighed once. A sum of integers does not depend on its order or grouping,
+  // so each sample is as if its taps were added in turn.
   void ReduceRows(const Taps& rows) {
-    sums_.assign(source_row_bytes_, Taps::kHalf);
-    int32_t* sums = sums_.data();
+    terms_.clear();
     for (size_t k = 0; k < rows.weights.size(); ++k) {
       const int32_t weight = rows.weights[k];
       if (weight == 0) continue;
-      const uint8_t* samples = window_.data() + k * source_row_bytes_;
-      for (size_t i = 0; i < source_row_bytes_; ++i) sums[i] += weight * samples[i];
+      const uint8_t* samples = window_.data() + window_start_ + k * source_row_bytes_;
+      if (!terms_.empty() && std::memcmp(terms_.back().samples, samples, source_row_bytes_) == 0) {
+        terms_.back().weight += weight;
+      } else {
+        terms_.push_back({samples, weight});
+      }
+    }
+    if (terms_.size() == 1 && terms_[0].weight == 1 << kWeightBits) {
+      reduced_.assign(terms_[0].samples, terms_[0].samples + source_row_bytes_);
+      return;
+    }
+    sums_.assign(source_row_bytes_, Taps::kHalf);
+    int32_t* sums = sums_.data();
+    for (const Term& term : terms_) {
+      for (size_t i = 0; i < source_row_bytes_; ++i) sums[i] += term.weight * term.samples[i];
     }
     reduced_.resize(source_row_bytes_);
     for (size_t i = 0; i < source_row_bytes_; ++i) reduced_[i] = Taps::Sample(sums[i]);
   }
 
-  // Successive windows overlap, and only move down.
+  // Successive windows overlap, and only move down. The rows that stay are moved to the front only
+  // once they are no more than those passed over, so that each row is moved about once.
   void SlideWindow(size_t first, size_t count) {
-    window_.erase(window_.begin(), window_.begin() + (first - window_top_) * source_row_bytes_);
+    window_start_ += (first - window_top_) * source_row_bytes_;
     window_top_ = first;
-    const size_t kept = window_.size();
-    window_.resize(count * source_row_bytes_);
-    const size_t read = source().Read(MutableByteSpan(window_).subspan(kept));
+    Require(window_start_ <= window_.size(), kErrJpegCodec);
+    const size_t kept = window_.size() - window_start_;
+    if (kept <= window_start_) {
+      std::copy_n(window_.begin() + window_start_, kept, window_.begin());
+      window_start_ = 0;
+    }
+    window_.resize(window_start_ + count * source_row_bytes_);
+    const size_t read = source().Read(MutableByteSpan(window_).subspan(window_start_ + kept));
     source().RaiseIfFailed();
-    Require(kept + read == window_.size(), kErrJpegCodec);
+    Require(window_start_ + kept + read == window_.size(), kErrJpegCodec);
   }
 
   const size_t channels_;
@@ -146,8 +169,15 @@ class JPEGResampler final : public DecodeFilter {
   const size_t height_;
   Vector<Taps> columns_;
   Vector<uint8_t> window_;
+  size_t window_start_ = 0;  // of the row window_top_
+  struct Term {
+    const uint8_t* samples;  // a row of the window
+    int32_t weight;
+  };
+  Vector<Term> terms_;
   Vector<int32_t> sums_;
   Vector<uint8_t> reduced_;
+  Vector<uint8_t> previous_;  // reduced_ of the row before
   size_t window_top_ = 0;
   size_t next_row_ = 0;
   Bytes row_;
