@@ -1,4 +1,5 @@
 /* The draw command: pages as PNG or PPM pictures. */
+#include <errno.h>
 #include <limits.h>
 #include <math.h>
 #include <png.h>
@@ -6,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/uio.h>
 
 #include "demo.h"
 #include "zolf/atom.h"
@@ -31,15 +33,38 @@ static int RowBytes(const Picture* picture) { return picture->size / picture->he
 
 static void FreePixels(void* picture) { free(((Picture*)picture)->pixels); }
 
-static bool WritePpm(const Picture* picture, FILE* file) {
-  /* Far fewer system calls than the usual buffer takes. */
-  static char buffer[1 << 18];
-  setvbuf(file, buffer, _IOFBF, sizeof buffer);
-  fprintf(file, "P6\n%d %d\n255\n", picture->width, picture->height);
-  for (int y = 0; y < picture->height; ++y) {
-    fwrite(picture->pixels + y * RowBytes(picture), 3, (size_t)picture->width, file);
+/* Writes every byte of `rows`, going on where a short write stopped. */
+static bool WriteRows(int file, struct iovec* rows, int count) {
+  while (count > 0) {
+    ssize_t written = writev(file, rows, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    for (; count > 0 && (size_t)written >= rows->iov_len; --count, ++rows) {
+      written -= (ssize_t)rows->iov_len;
+    }
+    if (count > 0) {
+      rows->iov_base = (unsigned char*)rows->iov_base + written;
+      rows->iov_len -= (size_t)written;
+    }
   }
-  return !ferror(file);
+  return true;
+}
+
+/* The rows go from the picture to the file as they are, less their padding, with no copy. */
+static bool WritePpm(const Picture* picture, FILE* file) {
+  enum { kRowsPerWrite = 1024 }; /* IOV_MAX */
+  if (fprintf(file, "P6\n%d %d\n255\n", picture->width, picture->height) < 0 || fflush(file) != 0)
+    return false;
+  struct iovec rows[kRowsPerWrite];
+  for (int top = 0; top < picture->height; top += kRowsPerWrite) {
+    const int count = picture->height - top < kRowsPerWrite ? picture->height - top : kRowsPerWrite;
+    for (int i = 0; i < count; ++i) {
+      rows[i] = (struct iovec){picture->pixels + (size_t)(top + i) * RowBytes(picture),
+                               3 * (size_t)picture->width};
+    }
+    if (!WriteRows(fileno(file), rows, count)) return false;
+  }
+  return true;
 }
 
 static bool WritePng(const Picture* picture, FILE* file) {

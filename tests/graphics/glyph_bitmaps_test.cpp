@@ -7,6 +7,17 @@ namespace {
 
 GlyphBitmap BitmapOfWidth(int width) { return {.bounds = {0, 0, width, 1}}; }
 
+// Glyph n is a line of n segments; the source counts what it is asked for.
+class CountingSource final : public GlyphSource {
+ public:
+  void AppendOutline(uint32_t glyph, Path& path) const override {
+    ++loads;
+    path.MoveTo({0, 0});
+    for (uint32_t i = 1; i <= glyph; ++i) path.LineTo({1.0 * i, 0});
+  }
+  mutable int loads = 0;
+};
+
 TEST(GlyphBitmaps, FindsEachKeyOwnBitmapAndForgetsThemAtAPurge) {
   const Ref<GlyphBitmaps> cache = MakeRef<GlyphBitmaps>();
   // These two share a place among the bitmaps found lately.
@@ -27,6 +38,23 @@ TEST(GlyphBitmaps, FindsEachKeyOwnBitmapAndForgetsThemAtAPurge) {
   cache->Add(first, BitmapOfWidth(3));
   ASSERT_NE(cache->Find(first), nullptr);
   EXPECT_EQ(cache->Find(first)->bounds.width(), 3);
+}
+
+TEST(GlyphBitmaps, LoadsEachOutlineOnceForEverySizeAndPlace) {
+  const Ref<GlyphBitmaps> cache = MakeRef<GlyphBitmaps>();
+  CountingSource one, other;
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(cache->FindOutline(one, 2).nodes().size(), 3u);
+    EXPECT_EQ(cache->FindOutline(one, 5).nodes().size(), 6u);
+  }
+  EXPECT_EQ(one.loads, 2);
+  // The same glyph number in another font is another outline.
+  EXPECT_EQ(cache->FindOutline(other, 2).nodes().size(), 3u);
+  EXPECT_EQ(other.loads, 1);
+
+  cache->Purge();
+  cache->FindOutline(one, 2);
+  EXPECT_EQ(one.loads, 3);
 }
 
 }  // namespace

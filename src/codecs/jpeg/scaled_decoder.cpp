@@ -1,9 +1,12 @@
 #include "codecs/jpeg/scaled_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "codecs/filter.h"
+#include "codecs/jpeg/frame.h"
 #include "runtime/error.h"
 
 namespace zolf {
@@ -32,10 +35,30 @@ struct Taps {
       weights.push_back(static_cast<int16_t>(std::lround(weight(i) * (1 << kWeightBits) / sum)));
   }
 
-  // `samples` starts at the first tap.
-  uint8_t Apply(const uint8_t* samples, size_t stride) const {
-    int32_t sum = 1 << (kWeightBits - 1);
-    for (size_t i = 0; i < weights.size(); ++i) sum += weights[i] * samples[i * stride];
+  // Every channel of one pixel at once; `pixels` starts at the first tap's pixel.
+  template <size_t kChannels>
+  void ApplyToPixel(const uint8_t* pixels, uint8_t* out) const {
+    std::array<int32_t, kChannels> sums;
+    sums.fill(kHalf);
+    for (const int32_t weight : weights) {
+      for (size_t c = 0; c < kChannels; ++c) sums[c] += weight * pixels[c];
+      pixels += kChannels;
+    }
+    for (size_t c = 0; c < kChannels; ++c) out[c] = Sample(sums[c]);
+  }
+
+  // Taps that weigh nothing at either end add nothing, and need not be read.
+  void TrimZeros() {
+    const auto nonzero = [](int16_t weight) { return weight != 0; };
+    const auto last = std::find_if(weights.rbegin(), weights.rend(), nonzero).base();
+    weights.erase(last, weights.end());
+    const auto leading = std::find_if(weights.begin(), weights.end(), nonzero);
+    first += static_cast<size_t>(leading - weights.begin());
+    weights.erase(weights.begin(), leading);
+  }
+
+  static constexpr int32_t kHalf = 1 << (kWeightBits - 1);
+  static uint8_t Sample(int32_t sum) {
     return static_cast<uint8_t>(std::clamp(sum >> kWeightBits, 0, 255));
   }
 
@@ -51,7 +74,9 @@ class JPEGResampler final : public DecodeFilter {
         source_row_bytes_(from.width * channels_),
         source_height_(from.height),
         height_(height) {
-    for (size_t x = 0; x < width; ++x) columns_.emplace_back(x, width, from.width);
+    for (size_t x = 0; x < width; ++x) columns_.emplace_back(x, width, from.width).TrimZeros();
+    row_.resize(width * channels_);
+    delivered_ = row_.size();
   }
 
  private:
@@ -67,26 +92,75 @@ class JPEGResampler final : public DecodeFilter {
   void MakeRow() {
     const Taps rows(next_row_++, height_, source_height_);
     SlideWindow(rows.first, rows.weights.size());
-    Vector<uint8_t> reduced(source_row_bytes_);
-    for (size_t i = 0; i < reduced.size(); ++i)
-      reduced[i] = rows.Apply(&window_[i], reduced.size());
-    row_.clear();
+    std::swap(reduced_, previous_);
+    ReduceRows(rows);
     delivered_ = 0;
-    for (const Taps& column : columns_) {
-      for (size_t c = 0; c < channels_; ++c)
-        row_.push_back(column.Apply(&reduced[column.first * channels_ + c], channels_));
+    // Blank margins, and what a short file leaves out, give the same row again.
+    if (reduced_ == previous_) return;
+    switch (channels_) {
+      case 1:
+        return ReduceColumns<1>();
+      case 2:
+        return ReduceColumns<2>();
+      case 3:
+        return ReduceColumns<3>();
+      default:
+        return ReduceColumns<4>();
     }
   }
 
-  // Successive windows overlap, and only move down.
+  template <size_t kChannels>
+  void ReduceColumns() {
+    uint8_t* out = row_.data();
+    for (const Taps& column : columns_) {
+      column.ApplyToPixel<kChannels>(&reduced_[column.first * kChannels], out);
+      out += kChannels;
+    }
+  }
+
+  // The window's rows are weighed a whole row at a time, which the compiler can vectorise, and rows
+  // that are alike are weighed once. A sum of integers does not depend on its order or grouping,
+  // so each sample is as if its taps were added in turn.
+  void ReduceRows(const Taps& rows) {
+    terms_.clear();
+    for (size_t k = 0; k < rows.weights.size(); ++k) {
+      const int32_t weight = rows.weights[k];
+      if (weight == 0) continue;
+      const uint8_t* samples = window_.data() + window_start_ + k * source_row_bytes_;
+      if (!terms_.empty() && std::memcmp(terms_.back().samples, samples, source_row_bytes_) == 0) {
+        terms_.back().weight += weight;
+      } else {
+        terms_.push_back({samples, weight});
+      }
+    }
+    if (terms_.size() == 1 && terms_[0].weight == 1 << kWeightBits) {
+      reduced_.assign(terms_[0].samples, terms_[0].samples + source_row_bytes_);
+      return;
+    }
+    sums_.assign(source_row_bytes_, Taps::kHalf);
+    int32_t* sums = sums_.data();
+    for (const Term& term : terms_) {
+      for (size_t i = 0; i < source_row_bytes_; ++i) sums[i] += term.weight * term.samples[i];
+    }
+    reduced_.resize(source_row_bytes_);
+    for (size_t i = 0; i < source_row_bytes_; ++i) reduced_[i] = Taps::Sample(sums[i]);
+  }
+
+  // Successive windows overlap, and only move down. The rows that stay are moved to the front only
+  // once they are no more than those passed over, so that each row is moved about once.
   void SlideWindow(size_t first, size_t count) {
-    window_.erase(window_.begin(), window_.begin() + (first - window_top_) * source_row_bytes_);
+    window_start_ += (first - window_top_) * source_row_bytes_;
     window_top_ = first;
-    const size_t kept = window_.size();
-    window_.resize(count * source_row_bytes_);
-    const size_t read = source().Read(MutableByteSpan(window_).subspan(kept));
+    Require(window_start_ <= window_.size(), kErrJpegCodec);
+    const size_t kept = window_.size() - window_start_;
+    if (kept <= window_start_) {
+      std::copy_n(window_.begin() + window_start_, kept, window_.begin());
+      window_start_ = 0;
+    }
+    window_.resize(window_start_ + count * source_row_bytes_);
+    const size_t read = source().Read(MutableByteSpan(window_).subspan(window_start_ + kept));
     source().RaiseIfFailed();
-    Require(kept + read == window_.size(), kErrJpegCodec);
+    Require(window_start_ + kept + read == window_.size(), kErrJpegCodec);
   }
 
   const size_t channels_;
@@ -95,6 +169,15 @@ class JPEGResampler final : public DecodeFilter {
   const size_t height_;
   Vector<Taps> columns_;
   Vector<uint8_t> window_;
+  size_t window_start_ = 0;  // of the row window_top_
+  struct Term {
+    const uint8_t* samples;  // a row of the window
+    int32_t weight;
+  };
+  Vector<Term> terms_;
+  Vector<int32_t> sums_;
+  Vector<uint8_t> reduced_;
+  Vector<uint8_t> previous_;  // reduced_ of the row before
   size_t window_top_ = 0;
   size_t next_row_ = 0;
   Bytes row_;

@@ -18,6 +18,15 @@ const GlyphBitmap* GlyphBitmaps::Add(const Key& key, GlyphBitmap bitmap) {
   return &(bitmaps_[key] = std::move(bitmap));
 }
 
+const Path& GlyphBitmaps::FindOutline(const GlyphSource& source, uint32_t glyph) {
+  const OutlineKey key = {source.identity(), glyph};
+  if (const auto found = outlines_.find(key); found != outlines_.end()) return found->second;
+  Path outline;
+  source.AppendOutline(glyph, outline);
+  Charge(outline.nodes().size() * sizeof(Path::Node));
+  return outlines_[key] = std::move(outline);
+}
+
 // Glyphs are quick to draw again, so a full cache simply starts afresh.
 void GlyphBitmaps::Charge(size_t bytes) {
   constexpr size_t kEntryOverhead = 96;
@@ -28,6 +37,7 @@ void GlyphBitmaps::Charge(size_t bytes) {
 void GlyphBitmaps::Purge() {
   strikes_.clear();
   bitmaps_.clear();
+  outlines_.clear();
   recent_.fill({});
   bytes_ = 0;
 }

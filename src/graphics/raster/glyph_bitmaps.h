@@ -42,6 +42,10 @@ class GlyphBitmaps final : public GlyphCache {
   }
   const GlyphBitmap* Add(const Key& key, GlyphBitmap bitmap);
 
+  // The glyph's outline in the source's glyph space, loaded once for all the sizes and places
+  // that it is drawn at. Valid until the next bitmap or outline is added.
+  const Path& FindOutline(const GlyphSource& source, uint32_t glyph);
+
   void Purge() override;
 
  private:
@@ -52,6 +56,17 @@ class GlyphBitmaps final : public GlyphCache {
     }
   };
   using StrikeKey = std::tuple<uint64_t, double, double, double, double, bool>;
+  struct OutlineKey {
+    uint64_t source;
+    uint32_t glyph;
+
+    bool operator==(const OutlineKey&) const = default;
+  };
+  struct OutlineKeyHash {
+    size_t operator()(const OutlineKey& key) const noexcept {
+      return key.source * 8191 + key.glyph;
+    }
+  };
 
   void Charge(size_t bytes);
 
@@ -62,6 +77,7 @@ class GlyphBitmaps final : public GlyphCache {
   };
 
   HashMap<Key, GlyphBitmap, KeyHash> bitmaps_;
+  HashMap<OutlineKey, Path, OutlineKeyHash> outlines_;
   // Entries of bitmaps_ found lately, by their hash; an entry stays where it is until a purge.
   mutable std::array<Recent, 512> recent_ = {};
   uint64_t next_strike_ = 0;  // numbers are not used again after a purge

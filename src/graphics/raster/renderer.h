@@ -109,6 +109,7 @@ class Renderer final : public Port {
   GlyphBitmap RasterizeProcedure(const GlyphSource& source, uint32_t glyph,
                                  const Matrix& to_bitmap);
   void ScanOutline(const Path& outline, const Matrix& to_device, const IntRect& area);
+  GlyphBitmaps& glyph_cache() { return static_cast<GlyphBitmaps&>(*context_.options.glyph_cache); }
 
   RenderContext& context_;
   Vector<Frame> frames_;

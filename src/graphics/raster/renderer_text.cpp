@@ -63,7 +63,7 @@ void Renderer::DrawRun(const Leaf& leaf, const TextRun& run, const Matrix& to_de
   const GlyphSource& source = *run.source;
   const Matrix size = (run.matrix * to_device).Linear();
   if (!size.IsFinite() || size.Determinant() == 0) return;
-  auto& cache = static_cast<GlyphBitmaps&>(*context_.options.glyph_cache);
+  GlyphBitmaps& cache = glyph_cache();
   const bool smooth = context_.options.smooth_text;
   const uint64_t strike = cache.FindStrike(source, size, smooth);
   // A baseline along the pixels is put between two rows of them, where the letters are sharpest.
@@ -104,9 +104,7 @@ void Renderer::ScanOutline(const Path& outline, const Matrix& to_device, const I
 void Renderer::DrawGlyphDirectly(const Leaf& leaf, const GlyphSource& source, uint32_t glyph,
                                  const Matrix& to_device, const IntRect& area, Painter& painter) {
   if (source.HasProcedures()) return DrawProcedure(leaf, source.Procedure(glyph), to_device);
-  Path outline;
-  source.AppendOutline(glyph, outline);
-  ScanOutline(outline, to_device, area);
+  ScanOutline(glyph_cache().FindOutline(source, glyph), to_device, area);
   PaintScanned(painter);
 }
 
@@ -129,8 +127,7 @@ void Renderer::DrawProcedure(const Leaf& leaf, const GlyphProcedure& procedure,
 
 GlyphBitmap Renderer::RasterizeOutline(const GlyphSource& source, uint32_t glyph,
                                        const Matrix& to_bitmap) {
-  Path outline;
-  source.AppendOutline(glyph, outline);
+  const Path& outline = glyph_cache().FindOutline(source, glyph);
   const Rect bounds = to_bitmap.MapRect(outline.Bounds());
   if (bounds.IsNothing()) return {};
   if (!FitsBitmap(bounds)) return {.is_direct = true};

@@ -160,7 +160,10 @@ TEST(JpegConversion, KeepsThePictureOrRaises) {
 }
 
 TEST(JpegScaling, IsCloseToAveragingAFullDecode) {
-  const std::string image = Encoded({200, 120, 3, 0.1f}, Picture(200, 120, 3));
+  std::string picture = Picture(200, 120, 3);
+  // A blank margin gives the same rows again, which are reduced once.
+  std::fill_n(picture.begin(), 200 * 3 * 40, '\xff');
+  const std::string image = Encoded({200, 120, 3, 0.1f}, picture);
   const std::string full = OurPixels(image);
   for (const auto& [across, down] : {std::pair<uint16_t, uint16_t>{4, 3}, {1, 2}, {5, 1}}) {
     DCTDecodeInfo info;
