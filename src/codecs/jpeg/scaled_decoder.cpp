@@ -31,8 +31,16 @@ struct Taps {
     const auto weight = [&](size_t i) { return BicubicWeight((i + 0.5 - centre) / ratio); };
     double sum = 0;
     for (size_t i = first; i < end; ++i) sum += weight(i);
-    for (size_t i = first; i < end; ++i)
-      weights.push_back(static_cast<int16_t>(std::lround(weight(i) * (1 << kWeightBits) / sum)));
+    // Rounded as a running total, so that they add up to one whatever their count: rounded one by
+    // one, thousands of small weights would brighten or darken the picture.
+    double total = 0;
+    int32_t given = 0;
+    for (size_t i = first; i < end; ++i) {
+      total += weight(i) * (1 << kWeightBits) / sum;
+      const auto upto = static_cast<int32_t>(std::lround(total));
+      weights.push_back(static_cast<int16_t>(upto - given));
+      given = upto;
+    }
   }
 
   // Every channel of one pixel at once; `pixels` starts at the first tap's pixel.

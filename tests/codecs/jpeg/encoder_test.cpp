@@ -178,5 +178,17 @@ TEST(JpegScaling, IsCloseToAveragingAFullDecode) {
   }
 }
 
+// Reduced thousands of times, each sample weighs next to nothing; the grey must stay as it is.
+TEST(JpegScaling, KeepsTheLevelOfAVeryWideReduction) {
+  const std::string image = Encoded({20000, 8, 1}, std::string(20000 * 8, '\x80'));
+  DCTDecodeInfo info;
+  const StmPtr scaled = JPEGScaledDecodeStmOpen(OpenMemoryReader(AsBytes(image)),
+                                                {.horizontal_divisor = 0, .width = 1}, info);
+  ASSERT_EQ(info.width, 1);
+  const std::string pixels = test::ReadInPieces(*scaled).data;
+  ASSERT_FALSE(pixels.empty());
+  for (const char sample : pixels) EXPECT_NEAR(uint8_t(sample), 128, 2);
+}
+
 }  // namespace
 }  // namespace zolf::jpeg
