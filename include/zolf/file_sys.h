@@ -166,12 +166,17 @@ ZOLF_API void KSFileSysReleasePlatformPath(KSFileSys fs, KSPlatformPath path);
 /* Its text, which it keeps: bytes for "Cstring", UTF-16 for "WinUnicodePath". */
 ZOLF_API char* KSPlatformPathGetCstringPtr(KSPlatformPath path);
 
-/* Forms of other platforms: always NULL. */
+/* Forms of other platforms: this and the next four always give NULL. */
 ZOLF_API void* KSPlatformPathGetCFURLRefRecPtr(KSPlatformPath path);
+/* Always NULL. */
 ZOLF_API void* KSPlatformPathGetFSRefPtr(KSPlatformPath path);
+/* Always NULL. */
 ZOLF_API void* KSPlatformPathGetFSRefWithCFStringRefRecPtr(KSPlatformPath path);
+/* Always NULL. */
 ZOLF_API void* KSPlatformPathGetFSSpecPtr(KSPlatformPath path);
+/* Always NULL. */
 ZOLF_API void* KSPlatformPathGetPOSIXPathPtr(KSPlatformPath path);
+/* Always NULL: this platform has no such things. */
 ZOLF_API void* KSFileSysGetPlatformThing(KSFileSys fs, KSPathName path, KSAtom thing);
 
 #endif /* ZOLF_FILE_SYS_H_ */
