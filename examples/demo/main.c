@@ -17,8 +17,9 @@ static const char kUsage[] =
     "       zolf-demo merge  OUT IN...\n"
     "       zolf-demo draw   FILE OUT [--dpi N] [--pages A-B]\n"
     "       zolf-demo text   FILE [--pages A-B]\n"
-    "Every command takes --password P. Pages count from 1. The OUT of draw ends in .png or .ppm,\n"
-    "and %d in it stands for the page number.\n";
+    "Every command takes --password P. Pages count from 1; a range that runs past the last page\n"
+    "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
+    "in it stands for the page number.\n";
 
 typedef struct Command {
   const char* name;

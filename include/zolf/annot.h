@@ -33,6 +33,7 @@ enum {
 // For `add_after`, which is otherwise an index.
 enum { kPDAnnotAtFront = -1, kPDAnnotAtEnd = -2 };
 
+// The number of entries in the page's /Annots.
 ZOLF_API int32_t PDPageGetNumAnnots(PDPage page);
 // Null beyond the end. What the page lists need not be a valid annotation.
 ZOLF_API PDAnnot PDPageGetAnnot(PDPage page, int32_t index);
@@ -63,10 +64,13 @@ ZOLF_API KSBool PDAnnotEqual(PDAnnot a, PDAnnot b);
 // KSAtomNull if it has none.
 ZOLF_API KSAtom PDAnnotGetSubtype(PDAnnot annot);
 
+// The annotation's flags, the bits above.
 ZOLF_API uint32_t PDAnnotGetFlags(PDAnnot annot);
+// Sets those flags.
 ZOLF_API void PDAnnotSetFlags(PDAnnot annot, uint32_t flags);
-// Normalised. Raises kErrInvalidObject unless the entry has four elements.
+// The rectangle, normalised. Raises kErrInvalidObject unless the entry has four elements.
 ZOLF_API void PDAnnotGetRect(PDAnnot annot, KSFixedRect* rect);
+// Sets the rectangle.
 ZOLF_API void PDAnnotSetRect(PDAnnot annot, const KSFixedRect* rect);
 
 // Always RGB. False if the annotation has no colour: then it is the default of its subtype.
@@ -77,9 +81,11 @@ ZOLF_API void PDAnnotSetColor(PDAnnot annot, const PDColorValue* color);
 // Copies the bytes that fit before a terminator and returns their number; without a buffer, the
 // whole length.
 ZOLF_API int32_t PDAnnotGetTitle(PDAnnot annot, char* buffer, int32_t buffer_size);
+// Sets `title` to the title.
 ZOLF_API void PDAnnotGetTitleKSText(PDAnnot annot, KSText title);
-// A null or empty title removes it.
+// Sets the title from a PDF text string; a null or empty one removes it.
 ZOLF_API void PDAnnotSetTitle(PDAnnot annot, const char* bytes, int32_t length);
+// The same from a text.
 ZOLF_API void PDAnnotSetTitleKSText(PDAnnot annot, KSText title);
 
 // When it was last modified. False if that is absent or no date.
@@ -87,18 +93,23 @@ ZOLF_API KSBool PDAnnotGetDate(PDAnnot annot, KSTimeRec* time);
 // Null removes the date.
 ZOLF_API void PDAnnotSetDate(PDAnnot annot, const KSTimeRec* time);
 
-// For callers that change the dictionary themselves. Neither raises.
+// For callers that change the dictionary themselves: announces a change. Neither this nor the
+// next raises.
 ZOLF_API void PDAnnotNotifyWillChange(PDAnnot annot, KSAtom key);
+// Announces that the change was made, or failed with `error`.
 ZOLF_API void PDAnnotNotifyDidChange(PDAnnot annot, KSAtom key, KSErrorCode error);
 
 // --- Annotations with text ---
 
 // As PDAnnotGetTitle, but the rest of the buffer is zeroed.
 ZOLF_API int32_t PDTextAnnotGetContents(PDAnnot annot, char* buffer, int32_t buffer_size);
+// Sets `contents` to the contents.
 ZOLF_API void PDTextAnnotGetContentsKSText(PDAnnot annot, KSText contents);
-// Null gives empty contents. Both also set the date to now.
+// Sets the contents from a PDF text string; null gives empty contents. Sets the date to now.
 ZOLF_API void PDTextAnnotSetContents(PDAnnot annot, const char* bytes, int32_t length);
+// The same from a text, and also sets the date to now.
 ZOLF_API void PDTextAnnotSetContentsKSText(PDAnnot annot, KSText contents);
+// Whether the note is shown open.
 ZOLF_API KSBool PDTextAnnotIsOpen(PDAnnot annot);
 // This does not make the document count as changed.
 ZOLF_API void PDTextAnnotSetOpen(PDAnnot annot, KSBool open);
@@ -114,12 +125,16 @@ typedef struct PDLinkAnnotBorder {
   KSFixed dashes[kPDAnnotMaxDashes];
 } PDLinkAnnotBorder;
 
+// The link's border.
 ZOLF_API void PDLinkAnnotGetBorder(PDAnnot annot, PDLinkAnnotBorder* border);
+// Sets the link's border.
 ZOLF_API void PDLinkAnnotSetBorder(PDAnnot annot, const PDLinkAnnotBorder* border);
 // A PDAction: the link's destination if it has one, else its action dictionary, else null.
 ZOLF_API CosObj PDLinkAnnotGetAction(PDAnnot annot);
-// Takes an action dictionary, a destination or null; anything else raises kErrBadAction.
+// Sets the link's action. Takes an action dictionary, a destination or null; anything else
+// raises kErrBadAction.
 ZOLF_API void PDLinkAnnotSetAction(PDAnnot annot, CosObj action);
+// Removes the action, as setting null does.
 ZOLF_API void PDLinkAnnotRemoveAction(PDAnnot annot);
 
 #endif  // ZOLF_ANNOT_H_

@@ -30,12 +30,18 @@ ZOLF_API PDBookmark PDBookmarkFromCosObj(CosObj obj);
 
 // --- The tree ---
 
-// These five give null if there is none. In a damaged file the links may loop.
+// The parent, or null at the root. This and the next four give null if there is none; in a
+// damaged file the links may loop.
 ZOLF_API PDBookmark PDBookmarkGetParent(PDBookmark bookmark);
+// The first child.
 ZOLF_API PDBookmark PDBookmarkGetFirstChild(PDBookmark bookmark);
+// The last child.
 ZOLF_API PDBookmark PDBookmarkGetLastChild(PDBookmark bookmark);
+// The next sibling.
 ZOLF_API PDBookmark PDBookmarkGetNext(PDBookmark bookmark);
+// The sibling before it.
 ZOLF_API PDBookmark PDBookmarkGetPrev(PDBookmark bookmark);
+// Whether it has a child.
 ZOLF_API KSBool PDBookmarkHasChildren(PDBookmark bookmark);
 // How many of its descendants are shown; 0 while it is closed.
 ZOLF_API int32_t PDBookmarkGetCount(PDBookmark bookmark);
@@ -44,21 +50,28 @@ ZOLF_API int32_t PDBookmarkGetIndent(PDBookmark bookmark);
 // The first with that title of the bookmark itself and `max_depth` levels below it, or null.
 ZOLF_API PDBookmark PDBookmarkGetByTitle(PDBookmark bookmark, const char* title, int32_t length,
                                          int32_t max_depth);
+// The same, with the title as a text.
 ZOLF_API PDBookmark PDBookmarkGetByTitleKSText(PDBookmark bookmark, KSText title,
                                                int32_t max_depth);
 
-// A new bookmark behind this one, or as its last child.
+// A new bookmark behind this one.
 ZOLF_API PDBookmark PDBookmarkAddNewSibling(PDBookmark bookmark, const char* title);
+// The same, with the title as a text.
 ZOLF_API PDBookmark PDBookmarkAddNewSiblingKSText(PDBookmark bookmark, KSText title);
+// A new bookmark as this one's last child.
 ZOLF_API PDBookmark PDBookmarkAddNewChild(PDBookmark bookmark, const char* title);
+// The same, with the title as a text.
 ZOLF_API PDBookmark PDBookmarkAddNewChildKSText(PDBookmark bookmark, KSText title);
-// These link a bookmark that is in no tree: before this one, behind it, or as its last child.
+// Links `item`, which is in no tree, before this bookmark.
 ZOLF_API void PDBookmarkAddPrev(PDBookmark bookmark, PDBookmark item);
+// Links `item`, which is in no tree, behind this bookmark.
 ZOLF_API void PDBookmarkAddNext(PDBookmark bookmark, PDBookmark item);
+// Links `child`, which is in no tree, as the last child of `parent`.
 ZOLF_API void PDBookmarkAddChild(PDBookmark parent, PDBookmark child);
 // Makes the root of another outline in the same document the last child, under a title. Raises
 // kErrBookmarks if that outline is empty.
 ZOLF_API void PDBookmarkAddSubtree(PDBookmark bookmark, PDBookmark source, const char* title);
+// The same, with the title as a text.
 ZOLF_API void PDBookmarkAddSubtreeKSText(PDBookmark bookmark, PDBookmark source, KSText title);
 // Takes the bookmark out of the tree, with its descendants. It may be linked again.
 ZOLF_API void PDBookmarkUnlink(PDBookmark bookmark);
@@ -70,8 +83,11 @@ ZOLF_API void PDBookmarkDestroy(PDBookmark bookmark);
 // Copies the bytes that fit before a terminator and returns their number; without a buffer, the
 // whole length. UTF-16 is given big-endian, and its terminator takes two bytes.
 ZOLF_API int32_t PDBookmarkGetTitle(PDBookmark bookmark, char* buffer, int32_t buffer_size);
+// Sets `title` to the title.
 ZOLF_API void PDBookmarkGetTitleKSText(PDBookmark bookmark, KSText title);
+// Sets the title from `length` bytes of a PDF text string.
 ZOLF_API void PDBookmarkSetTitle(PDBookmark bookmark, const char* title, int32_t length);
+// Sets the title from a text.
 ZOLF_API void PDBookmarkSetTitleKSText(PDBookmark bookmark, KSText title);
 
 // A bookmark without children is open.
@@ -83,6 +99,7 @@ ZOLF_API void PDBookmarkSetOpen(PDBookmark bookmark, KSBool open);
 ZOLF_API PDAction PDBookmarkGetAction(PDBookmark bookmark);
 // Takes an action dictionary, a destination or null; anything else raises kErrBadAction.
 ZOLF_API void PDBookmarkSetAction(PDBookmark bookmark, PDAction action);
+// Removes the action, as setting null does.
 ZOLF_API void PDBookmarkRemoveAction(PDBookmark bookmark);
 
 // Always RGB. False, and black, if it has no colour.
@@ -91,6 +108,7 @@ ZOLF_API KSBool PDBookmarkGetColor(PDBookmark bookmark, PDColorValue* color);
 ZOLF_API void PDBookmarkSetColor(PDBookmark bookmark, const PDColorValue* color);
 // The style of its title: kPDBookmarkItalic and kPDBookmarkBold.
 ZOLF_API int32_t PDBookmarkGetFlags(PDBookmark bookmark);
+// Sets that style.
 ZOLF_API void PDBookmarkSetFlags(PDBookmark bookmark, int32_t flags);
 
 ZOLF_END_DECLS

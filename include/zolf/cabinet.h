@@ -84,19 +84,30 @@ ZOLF_API void KSCabRename(KSCab cab, const char* old_key, const char* new_key);
 // malformed key. A null key stores under the next free number. A path that leads through anything
 // but cabinets stores nothing.
 
+// Stores a boolean.
 ZOLF_API void KSCabPutBool(KSCab cab, const char* key, KSBool value);
+// Stores a 32-bit integer.
 ZOLF_API void KSCabPutInt(KSCab cab, const char* key, int32_t value);
+// Stores an unsigned 32-bit integer.
 ZOLF_API void KSCabPutUns(KSCab cab, const char* key, uint32_t value);
+// Stores a 64-bit integer.
 ZOLF_API void KSCabPutInt64(KSCab cab, const char* key, int64_t value);
+// Stores an unsigned 64-bit integer.
 ZOLF_API void KSCabPutUns64(KSCab cab, const char* key, uint64_t value);
+// Stores a double.
 ZOLF_API void KSCabPutDouble(KSCab cab, const char* key, double value);
+// Stores an atom.
 ZOLF_API void KSCabPutAtom(KSCab cab, const char* key, KSAtom value);
+// Stores a null value.
 ZOLF_API void KSCabPutNull(KSCab cab, const char* key);
-// The cabinet adopts these four; a null value removes the key.
+// Stores a string, which the cabinet adopts; a null one removes the key. So do the next three.
 ZOLF_API void KSCabPutString(KSCab cab, const char* key, char* string);
+// Stores a text, which the cabinet adopts.
 ZOLF_API void KSCabPutText(KSCab cab, const char* key, KSText text);
+// Stores a block of `length` bytes, which the cabinet adopts.
 ZOLF_API void KSCabPutBinary(KSCab cab, const char* key, void* block, int32_t length);
-// `value` must not be nested in any cabinet, nor contain `cab`.
+// Stores a cabinet, which the cabinet adopts. `value` must not be nested in any cabinet, nor
+// contain `cab`.
 ZOLF_API void KSCabPutCab(KSCab cab, const char* key, KSCab value);
 // Stores a pointer under a type name. Entries that hold the same pointer share it, and `destroy`
 // (which may be NULL) runs once, when the last of them goes.
@@ -106,31 +117,49 @@ ZOLF_API void KSCabPutPointerRaw(KSCab cab, const char* key, const char* type, v
 // Reading. A null cabinet or key, an absent key or another type gives the fallback or NULL. The
 // numeric getters also accept any other number that they can represent exactly.
 
+// A boolean.
 ZOLF_API KSBool KSCabGetBool(KSCab cab, const char* key, KSBool fallback);
+// A 32-bit integer.
 ZOLF_API int32_t KSCabGetInt(KSCab cab, const char* key, int32_t fallback);
+// An unsigned 32-bit integer.
 ZOLF_API uint32_t KSCabGetUns(KSCab cab, const char* key, uint32_t fallback);
+// A 64-bit integer.
 ZOLF_API int64_t KSCabGetInt64(KSCab cab, const char* key, int64_t fallback);
+// An unsigned 64-bit integer.
 ZOLF_API uint64_t KSCabGetUns64(KSCab cab, const char* key, uint64_t fallback);
+// A double.
 ZOLF_API double KSCabGetDouble(KSCab cab, const char* key, double fallback);
+// An atom.
 ZOLF_API KSAtom KSCabGetAtom(KSCab cab, const char* key, KSAtom fallback);
+// A string, borrowed.
 ZOLF_API const char* KSCabGetString(KSCab cab, const char* key);
+// A copy of a string, which the caller frees with KSfree.
 ZOLF_API char* KSCabGetStringCopy(KSCab cab, const char* key);
+// A text, borrowed.
 ZOLF_API KSText KSCabGetText(KSCab cab, const char* key);
-// `length`, if given, is written when a block is returned.
+// A block, borrowed. `length`, if given, is written when a block is returned.
 ZOLF_API const void* KSCabGetBinary(KSCab cab, const char* key, uint32_t* length);
+// A copy of a block, which the caller frees with KSfree; `length` as above.
 ZOLF_API void* KSCabGetBinaryCopy(KSCab cab, const char* key, uint32_t* length);
+// A cabinet, borrowed.
 ZOLF_API KSCab KSCabGetCab(KSCab cab, const char* key);
 // The pointer, if it was stored under this type name.
 ZOLF_API void* KSCabGetPointerRaw(KSCab cab, const char* key, const char* type);
+// The type name that a pointer was stored under.
 ZOLF_API const char* KSCabGetPointerType(KSCab cab, const char* key);
+// The procedure that destroys a stored pointer, or NULL.
 ZOLF_API KSCabPointerDestroyProc KSCabGetPointerDestroyProc(KSCab cab, const char* key);
 
 // Detaching removes the entry and hands its value to the caller. An absent key or another type
 // gives NULL; a null cabinet or key raises kErrBadParameter.
 
+// A string, which the caller frees with KSfree.
 ZOLF_API char* KSCabDetachString(KSCab cab, const char* key);
+// A text, which the caller destroys.
 ZOLF_API KSText KSCabDetachText(KSCab cab, const char* key);
+// A block, which the caller frees with KSfree; `length`, if given, is written.
 ZOLF_API void* KSCabDetachBinary(KSCab cab, const char* key, uint32_t* length);
+// A cabinet, which the caller destroys.
 ZOLF_API KSCab KSCabDetachCab(KSCab cab, const char* key);
 // The caller owns the object only when `was_last` (which may be NULL) is set.
 ZOLF_API void* KSCabDetachPointerRaw(KSCab cab, const char* key, const char* type,
@@ -141,6 +170,7 @@ ZOLF_API void* KSCabDetachPointerRaw(KSCab cab, const char* key, const char* typ
 // Walks the entries: numeric keys in numeric order, then the others in byte order. The procedure
 // may change the cabinet; entries that it adds are not visited.
 ZOLF_API void KSCabEnum(KSCab cab, KSCabEnumProc proc, void* client_data);
+// The same walk, for a procedure that only reads.
 ZOLF_API void KSConstCabEnum(KSCab cab, KSConstCabEnumProc proc, void* client_data);
 // Removes every entry.
 ZOLF_API void KSCabMakeEmpty(KSCab cab);

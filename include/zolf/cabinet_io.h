@@ -14,8 +14,9 @@ ZOLF_API KSCab KSCabReadFromStream(KSStm stm);
 
 // The cabinet adopts the path name, also when this raises; NULL removes the key.
 ZOLF_API void KSCabPutPathName(KSCab cab, const char* key, KSFileSys fs, KSPathName path);
-// Both give a path name that the caller releases, or two NULLs. Detach also removes the key.
+// Gives a copy of a path name, which the caller releases, or two NULLs.
 ZOLF_API void KSCabGetPathNameCopy(KSCab cab, const char* key, KSFileSys* fs, KSPathName* path);
+// Gives the path name, which the caller releases, or two NULLs, and removes the key.
 ZOLF_API void KSCabDetachPathName(KSCab cab, const char* key, KSFileSys* fs, KSPathName* path);
 
 // The keys are the names of the record's fields; dates are PDF date strings. A record of a bad size
@@ -23,12 +24,15 @@ ZOLF_API void KSCabDetachPathName(KSCab cab, const char* key, KSFileSys* fs, KSP
 ZOLF_API KSErrorCode KSFileSysConvertCabToItemProps(KSFileSysItemProps props, KSCab cab);
 // An empty cabinet receives every property; any other keeps only the properties that it names.
 ZOLF_API KSErrorCode KSFileSysConvertItemPropsToCab(KSCab cab, const KSFileSysItemPropsRec* props);
+// Puts the properties of the item at `path` into the cabinet, as the conversion above does.
 ZOLF_API KSErrorCode KSFileSysGetItemPropsAsCab(KSFileSys fs, KSPathName path, KSCab cab);
 
-// Operations that a file system defines for itself. Results come back in `parameters`. Both give 9
-// when the file system has no such operations.
+// Operations that a file system defines for itself. This asks whether one can be performed on the
+// item, and gives 9 when the file system has no such operations.
 ZOLF_API KSErrorCode KSFileSysCanPerformOpOnItem(KSFileSys fs, KSPathName path,
                                                  const char* operation);
+// Performs one; results come back in `parameters`. Gives 9 when the file system has no such
+// operations.
 ZOLF_API KSErrorCode KSFileSysPerformOpOnItem(KSFileSys fs, KSPathName path, const char* operation,
                                               KSCab parameters);
 

@@ -104,11 +104,15 @@ ZOLF_API CosObj CosNewNameFromString(CosDoc doc, KSBool indirect, const char* te
 ZOLF_API CosObj CosNewString(CosDoc doc, KSBool indirect, const char* bytes, uint32_t length);
 
 // The readers of numbers take integers and reals alike, round halves away from zero, and raise
-// kErrNumberOutOfRange when the value does not fit.
+// kErrNumberOutOfRange when the value does not fit. This gives a 32-bit integer.
 ZOLF_API int32_t CosIntegerValue(CosObj obj);
+// The number as a 64-bit integer.
 ZOLF_API int64_t CosInteger64Value(CosObj obj);
+// The number as a fixed-point value.
 ZOLF_API KSFixed CosFixedValue(CosObj obj);
+// The number as a double.
 ZOLF_API double CosDoubleValue(CosObj obj);
+// The number as a float.
 ZOLF_API float CosFloatValue(CosObj obj);
 // Whether a number lies within -32768 and 32768.
 ZOLF_API KSBool CosNumberIsWithinKSFixedRange(CosObj obj);
@@ -158,19 +162,27 @@ ZOLF_API KSBool CosArrayIsWeakReference(CosObj array, int32_t index);
 ZOLF_API CosObj CosNewDict(CosDoc doc, KSBool indirect, int32_t capacity);
 // Null for a key that is absent.
 ZOLF_API CosObj CosDictGet(CosObj dict, KSAtom key);
+// The same, with a name object as the key.
 ZOLF_API CosObj CosDictGetKey(CosObj dict, CosObj key);
+// The same, with the key's name as a string.
 ZOLF_API CosObj CosDictGetKeyString(CosObj dict, const char* key);
 // Whether the key has a value other than null.
 ZOLF_API KSBool CosDictKnown(CosObj dict, KSAtom key);
+// The same, with a name object as the key.
 ZOLF_API KSBool CosDictKnownKey(CosObj dict, CosObj key);
+// The same, with the key's name as a string.
 ZOLF_API KSBool CosDictKnownKeyString(CosObj dict, const char* key);
 // Putting null removes the key.
 ZOLF_API void CosDictPut(CosObj dict, KSAtom key, CosObj value);
+// The same, with a name object as the key.
 ZOLF_API void CosDictPutKey(CosObj dict, CosObj key, CosObj value);
+// The same, with the key's name as a string.
 ZOLF_API void CosDictPutKeyString(CosObj dict, const char* key, CosObj value);
 // A direct value that is removed can be put elsewhere until the next full save.
 ZOLF_API void CosDictRemove(CosObj dict, KSAtom key);
+// The same, with a name object as the key.
 ZOLF_API void CosDictRemoveKey(CosObj dict, CosObj key);
+// The same, with the key's name as a string.
 ZOLF_API void CosDictRemoveKeyString(CosObj dict, const char* key);
 // A weak reference does not keep its target in a saved file. The mark stays with the key.
 ZOLF_API void CosDictSetWeakReference(CosObj dict, const char* key, KSBool weak);
@@ -206,11 +218,13 @@ ZOLF_API void CosStreamSetData(CosObj stream, KSStm source, int32_t start, KSBoo
                                CosObj attributes, CosObj encode_params, int32_t length);
 // The stream's own dictionary.
 ZOLF_API CosObj CosStreamDict(CosObj stream);
-// The stream's /Length. The first form raises if it exceeds 31 bits.
+// The stream's /Length; raises if it exceeds 31 bits.
 ZOLF_API int32_t CosStreamLength(CosObj stream);
+// The stream's /Length, at any size.
 ZOLF_API int64_t CosStreamLength64(CosObj stream);
-// Where the data starts in the file. The first form raises if that exceeds 31 bits.
+// Where the data starts in the file; raises if that exceeds 31 bits.
 ZOLF_API int32_t CosStreamPos(CosObj stream);
+// Where the data starts in the file, at any offset.
 ZOLF_API int64_t CosStreamPos64(CosObj stream);
 // Opens the data for reading. The caller closes it with KSStmClose, before closing the document.
 ZOLF_API KSStm CosStreamOpenStm(CosObj stream, CosStreamOpenMode mode);

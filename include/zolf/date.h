@@ -54,8 +54,9 @@ ZOLF_API void KSDateClear(KSDate date);
 ZOLF_API void KSDateCopy(KSDate source, KSDate destination);
 // -1, 0 or 1 as `a` is earlier than `b`, the same instant, or later.
 ZOLF_API int32_t KSDateCompare(KSDate a, KSDate b);
-// Sets the date to now, shown in UTC or in the system's zone.
+// Sets the date to now, shown in UTC.
 ZOLF_API void KSDateSetToCurrentUTCTime(KSDate date);
+// Sets the date to now, shown in the system's zone.
 ZOLF_API void KSDateSetToCurrentLocalTime(KSDate date);
 // Keeps the instant and shows it in the offset that the system's zone has now.
 ZOLF_API void KSDateSetLocalTimeOffset(KSDate date);
@@ -65,15 +66,18 @@ ZOLF_API void KSDateSetTimeFromRec(KSDate date, const KSTimeRec* record);
 ZOLF_API void KSDateSetTimeFromString(KSDate date, const char* text, KSDateFormat format);
 // The date as text, which the caller frees with KSfree. An unknown format raises.
 ZOLF_API char* KSDateGetTimeString(KSDate date, KSDateFormat format);
-// The fields in UTC, or in the date's own offset.
+// The fields in UTC.
 ZOLF_API KSTimeRec KSDateGetUTCTime(KSDate date);
+// The fields in the date's own offset.
 ZOLF_API KSTimeRec KSDateGetLocalTime(KSDate date);
-// Moves the date by an exact span.
+// Moves the date forward by an exact span.
 ZOLF_API void KSDateAddTimeSpan(KSDate date, KSTimeSpan span);
+// Moves the date back by an exact span.
 ZOLF_API void KSDateSubtractTimeSpan(KSDate date, KSTimeSpan span);
 // Moves the date by a calendar span. A day that its month lacks runs on into the next month, so 31
 // January plus a month is 3 March.
 ZOLF_API void KSDateAddCalendarTimeSpan(KSDate date, const KSCalendarTimeSpan* span);
+// Moves the date back by a calendar span, in the same way.
 ZOLF_API void KSDateSubtractCalendarTimeSpan(KSDate date, const KSCalendarTimeSpan* span);
 // result = a - b.
 ZOLF_API void KSDateExactDiff(KSDate a, KSDate b, KSTimeSpan result);
@@ -90,9 +94,11 @@ ZOLF_API void KSTimeSpanDestroy(KSTimeSpan span);
 ZOLF_API void KSTimeSpanCopy(KSTimeSpan source, KSTimeSpan destination);
 // -1, 0 or 1 as `a` is less than, equal to or greater than `b`.
 ZOLF_API int32_t KSTimeSpanCompare(KSTimeSpan a, KSTimeSpan b);
-// result = a + b, result = a - b and span = -span. All three wrap.
+// result = a + b, wrapping.
 ZOLF_API void KSTimeSpanAdd(KSTimeSpan a, KSTimeSpan b, KSTimeSpan result);
+// result = a - b, wrapping.
 ZOLF_API void KSTimeSpanDiff(KSTimeSpan a, KSTimeSpan b, KSTimeSpan result);
+// span = -span, wrapping.
 ZOLF_API void KSTimeSpanNegate(KSTimeSpan span);
 // Sets the span to high * 2^32 + low seconds.
 ZOLF_API void KSTimeSpanSet(KSTimeSpan span, int32_t high, uint32_t low);

@@ -141,6 +141,7 @@ ZOLF_API void PDDocSetInfo(PDDoc doc, const char* key, const char* value, int32_
 ZOLF_API void PDDocSetInfoAsKSText(PDDoc doc, KSText key, KSText value);
 // The name in /Trapped, or the null atom.
 ZOLF_API KSAtom PDDocGetTrapped(PDDoc doc);
+// Sets /Trapped to the name, making the Info dictionary if there is none.
 ZOLF_API void PDDocSetTrapped(PDDoc doc, KSAtom trapped);
 
 // --- How a viewer presents the document (ISO 32000-1, 7.7.2 and 12.2) ---
@@ -169,13 +170,18 @@ enum {
 
 // For a document that opens full screen, this is the mode that it has on leaving full screen.
 ZOLF_API PDPageMode PDDocGetPageMode(PDDoc doc);
+// Sets the mode. kPDModeFullScreen sets full screen; for a document that opens full screen, any
+// other mode is the one that it has on leaving full screen.
 ZOLF_API void PDDocSetPageMode(PDDoc doc, PDPageMode mode);
 // Whether the document opens full screen. Setting it keeps the page mode.
 ZOLF_API KSBool PDDocGetFullScreen(PDDoc doc);
+// Makes the document open full screen, or not.
 ZOLF_API void PDDocSetFullScreen(PDDoc doc, KSBool full_screen);
 // An action, a destination, or null. Setting null removes it.
 ZOLF_API CosObj PDDocGetOpenAction(PDDoc doc);
+// Sets the action or destination that the document opens with; null removes it.
 ZOLF_API void PDDocSetOpenAction(PDDoc doc, CosObj action);
+// Removes the open action, as setting null does.
 ZOLF_API void PDDocRemoveOpenAction(PDDoc doc);
 // The reading order of the pages.
 ZOLF_API KSBool PDDocIsLeftToRight(PDDoc doc);

@@ -116,21 +116,26 @@ ZOLF_API void PDPageDrawContentsToWindow(PDPage page, void* window, PDSurface* s
                                          KSBool ignored, const KSFixedMatrix* matrix,
                                          const KSFixedRect* update, KSCancelProc cancel,
                                          void* cancel_data);
+// As PDPageDrawContentsToWindow, with the drawing flags given.
 ZOLF_API void PDPageDrawContentsToWindowEx(PDPage page, void* window, PDSurface* surface,
                                            KSBool ignored, const KSFixedMatrix* matrix,
                                            PDPageDrawFlags flags, const KSFixedRect* update,
                                            KSCancelProc cancel, void* cancel_data);
+// As PDPageDrawContentsToWindow, once the permission to place the document is checked.
 ZOLF_API void PDPageDrawContentsPlacedToWindow(PDPage page, void* window, PDSurface* surface,
                                                KSBool ignored, const KSFixedMatrix* matrix,
                                                const KSFixedRect* update, KSCancelProc cancel,
                                                void* cancel_data);
+// Draws the page as the record says; the call only reads it.
 ZOLF_API void PDPageDrawContentsWithParams(PDPage page, const PDPageDrawParams* params);
+// As PDPageDrawContentsWithParams, once the permission to place the document is checked.
 ZOLF_API void PDPageDrawContentsPlacedWithParams(PDPage page, const PDPageDrawParams* params);
 // Draw a content stream, such as a form, without its /Matrix. The update rectangle is ignored, and
 // an error in the content raises kErrPageHasErrors.
 ZOLF_API void PDDrawCosObjToWindow(CosObj content, void* window, PDSurface* surface, KSBool ignored,
                                    const KSFixedMatrix* matrix, const KSFixedRect* update,
                                    KSCancelProc cancel, void* cancel_data);
+// As PDDrawCosObjToWindow, with the surface, matrix, flags, layers and cancelling of the record.
 ZOLF_API void PDDrawCosObjWithParams(CosObj content, const PDPageDrawParams* params);
 // Fills 768 bytes with an indexed surface's colours, then white. False for any other surface.
 ZOLF_API KSBool PDPageGetPalette(PDPage ignored, const PDSurface* surface, uint8_t* palette);
@@ -140,11 +145,14 @@ ZOLF_API KSBool PDPageGetPalette(PDPage ignored, const PDSurface* surface, uint8
 typedef struct _t_VexelPort* VexelPort;
 typedef const struct _t_VexelColorSpace* VexelColorSpace;
 
-// These two need the permission to place the document.
+// Needs the permission to place the document, as the next does. Adds kPDDrawEmitPageGroup to
+// the flags and draws with the document's layers.
 ZOLF_API void PDPageDrawContentsPlaced(PDPage page, VexelPort port, KSBool ignored,
                                        const void* unused, PDPageDrawFlags flags,
                                        const KSFixedRect* update, KSCancelProc cancel,
                                        void* cancel_data);
+// As PDPageDrawContentsPlaced, with the flags as given and the layers of `layers` (null: the
+// document's).
 ZOLF_API void PDPageDrawContentsPlacedEx(PDPage page, VexelPort port, KSBool ignored,
                                          const void* unused, PDPageDrawFlags flags,
                                          const KSFixedRect* update, KSCancelProc cancel,

@@ -45,8 +45,9 @@ ZOLF_API PDFileSpec PDFileSpecFromCosObj(CosObj obj);
 ZOLF_API CosObj PDFileSpecGetCosObj(PDFileSpec spec);
 // Adds no reference.
 ZOLF_API PDDoc PDFileSpecGetDoc(PDFileSpec spec);
-// The file system that the file is in, and the name that `spec` gives it.
+// The file system that the file is in.
 ZOLF_API KSFileSys PDFileSpecGetFileSys(PDFileSpec spec);
+// The /FS name that `spec` gives, or else the name of that file system.
 ZOLF_API KSAtom PDFileSpecGetFileSysName(PDFileSpec spec);
 // Copies the device-independent path, cut and terminated, and returns its full length.
 ZOLF_API int32_t PDFileSpecGetDIPath(PDFileSpec spec, char* buffer, int32_t buffer_size);

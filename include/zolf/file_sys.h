@@ -11,12 +11,14 @@
 
 /* ---- Choosing a file system. Each thread has choices and a registry of its own. */
 
-/* The file system that NULL stands for: at first, the disk. Open files keep the one they have. */
+/* The file system that NULL stands for: at first, the disk. */
 ZOLF_API KSFileSys KSGetDefaultFileSys(void);
+/* Sets it; a NULL one raises. Open files keep the one they have. */
 ZOLF_API void KSSetDefaultFileSys(KSFileSys fs);
 
 /* A second file system of the platform. */
 ZOLF_API KSFileSys KSGetSecondaryFileSys(void);
+/* Sets it. */
 ZOLF_API void KSSetSecondaryFileSys(KSFileSys fs);
 
 /* Whether `fs` is NULL, the default or the secondary file system. */
@@ -24,6 +26,7 @@ ZOLF_API KSBool KSFileSysIsDefault(KSFileSys fs);
 
 /* Where the library keeps temporary data: the default file system unless one is set. */
 ZOLF_API KSFileSys KSGetTempFileSys(void);
+/* Sets it. */
 ZOLF_API void KSSetTempFileSys(KSFileSys fs);
 
 /* Files in memory, shared by all threads and told apart by their last path component. Each call
@@ -59,8 +62,9 @@ ZOLF_API KSPathName KSFileSysCreatePathName(KSFileSys fs, KSAtom type, const voi
 /* A path name of the default file system from an ordinary path string. */
 ZOLF_API KSPathName KSPathFromPlatformPath(const void* platform_path);
 
-/* Copies and releases a path name. Releasing NULL does nothing. */
+/* Copies a path name. */
 ZOLF_API KSPathName KSFileSysCopyPathName(KSFileSys fs, KSPathName path);
+/* Releases a path name; NULL does nothing. */
 ZOLF_API void KSFileSysReleasePathName(KSFileSys fs, KSPathName path);
 
 /* The folder that holds `path`, or NULL at the root. */
@@ -72,11 +76,14 @@ ZOLF_API KSBool KSFileSysIsSamePath(KSFileSys fs, KSPathName path1, KSPathName p
 /* The last component of a path. */
 ZOLF_API KSErrorCode KSFileSysGetNameFromPath(KSFileSys fs, KSPathName path, char* name,
                                               int32_t size);
+/* The same, as a text. */
 ZOLF_API KSErrorCode KSFileSysGetNameFromPathAsKSText(KSFileSys fs, KSPathName path, KSText name);
+/* The same, as the file system shows it to a person. */
 ZOLF_API KSErrorCode KSFileSysGetNameFromPathForDisplay(KSFileSys fs, KSPathName path, KSText name);
 
-/* The whole path, to show to a person. */
+/* The whole path, to show to a person; the caller frees it with KSfree. */
 ZOLF_API char* KSFileSysDisplayStringFromPath(KSFileSys fs, KSPathName path);
+/* The same, as a text. */
 ZOLF_API KSErrorCode KSFileSysDisplayKSTextFromPath(KSFileSys fs, KSPathName path, KSText text);
 
 /* The path as a URL. */
@@ -85,13 +92,16 @@ ZOLF_API char* KSFileSysURLFromPath(KSFileSys fs, KSPathName path);
 /* The path in the device-independent form of ISO 32000-1, 7.11.2, relative to another if given.
  * The Unicode form raises kErrFileGeneral when there is none. */
 ZOLF_API char* KSFileSysDIPathFromPath(KSFileSys fs, KSPathName path, KSPathName relative_to);
+/* The same, as a text. */
 ZOLF_API KSErrorCode KSFileSysDIPathFromPathEx(KSFileSys fs, KSPathName path,
                                                KSPathName relative_to, KSText di_path);
+/* The same, as UTF-16 in host byte order that the caller frees with KSfree. */
 ZOLF_API KSUTF16* KSFileSysUnicodeDIPathFromPath(KSFileSys fs, KSPathName path);
 
 /* The path that a device-independent one names; on disk, NULL unless it exists. */
 ZOLF_API KSPathName KSFileSysPathFromDIPath(KSFileSys fs, const char* di_path,
                                             KSPathName relative_to);
+/* The same, from a text. */
 ZOLF_API KSPathName KSFileSysPathFromDIPathEx(KSFileSys fs, KSText di_path, KSPathName relative_to);
 
 /* The same file on another file system: if need be, a temporary copy that the caller removes. */
@@ -116,15 +126,18 @@ ZOLF_API KSErrorCode KSFileSysGetItemProps(KSFileSys fs, KSPathName path, KSFile
  * kErrFileNotFound or kErrNotAFolder. */
 ZOLF_API KSFolderIterator KSFileSysFirstFolderItem(KSFileSys fs, KSPathName folder,
                                                    KSFileSysItemProps props, KSPathName* item);
+/* The next item, or false at the end. */
 ZOLF_API KSBool KSFileSysNextFolderItem(KSFileSys fs, KSFolderIterator iterator,
                                         KSFileSysItemProps props, KSPathName* item);
+/* Ends a walk through a folder. */
 ZOLF_API void KSFileSysDestroyFolderIterator(KSFileSys fs, KSFolderIterator iterator);
 
 /* Makes a folder, and with `recurse` its missing parents. One that exists is no error. */
 ZOLF_API KSErrorCode KSFileSysCreateFolder(KSFileSys fs, KSPathName path, KSBool recurse);
 
-/* Removes an empty folder, or a file. */
+/* Removes an empty folder. */
 ZOLF_API KSErrorCode KSFileSysRemoveFolder(KSFileSys fs, KSPathName path);
+/* Removes a file. */
 ZOLF_API KSErrorCode KSFileSysRemove(KSFileSys fs, KSPathName path);
 
 /* Makes the name `path` survive a power cut; on disk, by synchronising the folder that holds it. */
@@ -132,11 +145,13 @@ ZOLF_API KSErrorCode KSFileSysFlushVolume(KSFileSys fs, KSPathName path);
 
 /* The free bytes on the volume of `path`. */
 ZOLF_API uint32_t KSFileSysGetStorageFreeSpace(KSFileSys fs, KSPathName path);
+/* The same, at any size. */
 ZOLF_API uint64_t KSFileSysGetStorageFreeSpace64(KSFileSys fs, KSPathName path);
 
 /* A file's type and creator codes; 0 where the file system has none. */
 ZOLF_API void KSFileSysGetTypeAndCreator(KSFileSys fs, KSPathName path, uint32_t* type,
                                          uint32_t* creator);
+/* Sets them where the file system has them; otherwise nothing. */
 ZOLF_API void KSFileSysSetTypeAndCreator(KSFileSys fs, KSPathName path, uint32_t type,
                                          uint32_t creator);
 
@@ -145,17 +160,23 @@ ZOLF_API void KSFileSysSetTypeAndCreator(KSFileSys fs, KSPathName path, uint32_t
 /* A path in the platform's form; `type` is "Cstring" or "WinUnicodePath". */
 ZOLF_API KSErrorCode KSFileSysAcquirePlatformPath(KSFileSys fs, KSPathName path, KSAtom type,
                                                   KSPlatformPath* result);
+/* Releases what KSFileSysAcquirePlatformPath gave. */
 ZOLF_API void KSFileSysReleasePlatformPath(KSFileSys fs, KSPlatformPath path);
 
 /* Its text, which it keeps: bytes for "Cstring", UTF-16 for "WinUnicodePath". */
 ZOLF_API char* KSPlatformPathGetCstringPtr(KSPlatformPath path);
 
-/* Forms of other platforms: always NULL. */
+/* Forms of other platforms: this and the next four always give NULL. */
 ZOLF_API void* KSPlatformPathGetCFURLRefRecPtr(KSPlatformPath path);
+/* Always NULL. */
 ZOLF_API void* KSPlatformPathGetFSRefPtr(KSPlatformPath path);
+/* Always NULL. */
 ZOLF_API void* KSPlatformPathGetFSRefWithCFStringRefRecPtr(KSPlatformPath path);
+/* Always NULL. */
 ZOLF_API void* KSPlatformPathGetFSSpecPtr(KSPlatformPath path);
+/* Always NULL. */
 ZOLF_API void* KSPlatformPathGetPOSIXPathPtr(KSPlatformPath path);
+/* Always NULL: this platform has no such things. */
 ZOLF_API void* KSFileSysGetPlatformThing(KSFileSys fs, KSPathName path, KSAtom thing);
 
 #endif /* ZOLF_FILE_SYS_H_ */

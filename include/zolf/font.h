@@ -85,20 +85,28 @@ ZOLF_API void PDDocEnumLoadedFonts(PDDoc doc, PDFontEnumProc proc, void* client_
 ZOLF_API CosObj PDFontGetCosObj(PDFont font);
 // Copies as much of the name as fits, with any subset tag, and returns its full length.
 ZOLF_API int32_t PDFontGetName(PDFont font, char* buffer, int32_t size);
+// Sets `name` to the font's name, without a subset tag when `strip_subset_tag` is set.
 ZOLF_API void PDFontGetKSTextName(PDFont font, KSBool strip_subset_tag, KSText name);
+// The /Subtype, such as Type1 or Type0.
 ZOLF_API KSAtom PDFontGetSubtype(PDFont font);
+// Whether the font has the standard Roman or the expert character set, or neither.
 ZOLF_API PDCharSet PDFontGetCharSet(PDFont font);
+// Whether the file carries the font's program.
 ZOLF_API KSBool PDFontIsEmbedded(PDFont font);
 // The first descendant. Raises kErrBadParameter unless the font is of Type 0.
 ZOLF_API PDFont PDFontGetDescendantInt(PDFont font);
-// "Registry-Ordering", or "Unknown".
+// "Registry-Ordering" of a CID font, or of a Type 0 font's descendant; "Unknown" without one.
 ZOLF_API KSAtom PDFontGetCIDSystemInfo(PDFont font);
+// The supplement of the same record, or 0.
 ZOLF_API int32_t PDFontGetCIDSystemSupplement(PDFont font);
 
 // How a font was last drawn; nothing is set before that.
 
+// The bits below that the last drawing set.
 ZOLF_API uint32_t PDFontGetRealizedFlags(PDFont font);
+// Whether the font's program was taken from the file when it was last drawn.
 ZOLF_API KSBool PDFontWasExtracted(PDFont font);
+// Whether another font stood in for it when it was last drawn.
 ZOLF_API KSBool PDFontWasFauxed(PDFont font);
 
 // Encodings.
@@ -109,9 +117,11 @@ ZOLF_API const char* PDFontGetEncodingName(PDFont font);
 // 256 glyph names, or NULL for kPDBuiltInEncoding. An entry is NULL where the code has no name of
 // its own; for printable ASCII codes that mostly stands for the ASCII glyph. Release the array.
 ZOLF_API const char* const* PDFontAcquireEncodingArray(PDFont font);
+// Releases what PDFontAcquireEncodingArray gave; NULL is ignored.
 ZOLF_API void PDFontEncodingArrayRelease(const char* const* array);
 // 256 host codes (0xFFFF for none), or NULL for kPDBuiltInEncoding. Release the table.
 ZOLF_API const uint16_t* PDFontAcquireXlateTable(PDFont font);
+// Releases what PDFontAcquireXlateTable gave; NULL is ignored.
 ZOLF_API void PDFontXlateTableRelease(const uint16_t* table);
 // The glyph names of PDFDocEncoding, in the form of PDFontAcquireEncodingArray. Borrowed.
 ZOLF_API const char* const* PDGetPDFDocEncoding(void);

@@ -16,9 +16,10 @@ ZOLF_API void PDSetHostEncoding(KSHostEncoding encoding, const char* lead_bytes)
 // 1 if the text starts with a double-byte character, else 0.
 ZOLF_API int32_t PDHostMBLen(const char* text);
 
-// PDFDocEncoding to the host's and back, byte for byte, and in place if wanted. A character that
-// the other side lacks becomes a space.
+// PDFDocEncoding to the host's, byte for byte, and in place if wanted. A character that the host's
+// encoding lacks becomes a space.
 ZOLF_API void PDXlateToHost(const char* in, char* out, int32_t length);
+// The host's encoding to PDFDocEncoding in the same way.
 ZOLF_API void PDXlateToPDFDocEnc(const char* in, char* out, int32_t length);
 // Translates a PDF text string of either kind and returns the bytes written, without a terminator.
 // With a size of 0 it returns the bytes needed.

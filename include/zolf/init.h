@@ -60,8 +60,9 @@ ZOLF_API KSErrorCode ZolfInit(ZolfInitData* data);
  */
 ZOLF_API void ZolfTerm(void);
 
-/* ZolfInit and ZolfTerm without the companion libraries. The first start needs `base`. */
+/* ZolfInit without the companion libraries. The first start needs `base`. */
 ZOLF_API KSErrorCode ZolfInitFriends(ZolfInitData* data, const ZolfBaseClient* base);
+/* ZolfTerm for a start made with ZolfInitFriends. */
 ZOLF_API void ZolfTermFriends(void);
 
 /* The interface version. Valid at any time. */

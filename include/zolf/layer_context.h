@@ -40,23 +40,31 @@ ZOLF_API PDOCContext PDOCContextNewWithInitialState(PDDoc doc);
 ZOLF_API PDOCContext PDOCContextNewWithOCDisabled(PDDoc doc);
 // The copy's stack is empty.
 ZOLF_API PDOCContext PDOCContextMakeCopy(PDOCContext context);
+// Sets a context's states again from the source that `mode` names.
 ZOLF_API void PDOCContextInit(PDOCContext context, PDOCContextInitMode mode, PDOCContext other,
                               PDOCConfig config);
 // Does nothing for null or a document's own context.
 ZOLF_API void PDOCContextFree(PDOCContext context);
+// The document that the context belongs to.
 ZOLF_API PDDoc PDOCContextGetPDDoc(PDOCContext context);
 
 // --- States ---
 
+// Whether the group is on in the context.
 ZOLF_API KSBool PDOCGGetCurrentState(PDOCG group, PDOCContext context);
+// Turns the group on or off in the context.
 ZOLF_API void PDOCGSetCurrentState(PDOCG group, PDOCContext context, KSBool on);
-// `states` has an element for each group of the list.
+// The states of a list of groups; `states` has an element for each group of the list.
 ZOLF_API void PDOCContextGetOCGStates(PDOCContext context, const PDOCG* groups, KSBool* states);
+// Sets the states of a list of groups, one element of `states` for each.
 ZOLF_API void PDOCContextSetOCGStates(PDOCContext context, const PDOCG* groups,
                                       const KSBool* states);
-// A state that the user chose is not changed automatically for viewing.
+// Whether the group's state was chosen by the user; such a state is not changed automatically for
+// viewing.
 ZOLF_API KSBool PDOCGGetUserOverride(PDOCG group, PDOCContext context);
+// Marks the group's state as chosen by the user, or not.
 ZOLF_API void PDOCGSetUserOverride(PDOCG group, PDOCContext context, KSBool overridden);
+// Marks no group's state as chosen by the user.
 ZOLF_API void PDOCContextClearAllUserOverrides(PDOCContext context);
 
 // Only groups that share an intent with the context can hide content. The list is new.
@@ -67,8 +75,11 @@ ZOLF_API void PDOCContextSetIntent(PDOCContext context, const KSAtom* intents);
 ZOLF_API KSBool PDOCGUsedInOCContext(PDOCG group, PDOCContext context);
 // Whether content that is not optional is drawn. A change counts from the next reset of the stack.
 ZOLF_API KSBool PDOCContextGetNonOCDrawing(PDOCContext context);
+// Sets whether it is; the change counts from the next reset of the stack.
 ZOLF_API void PDOCContextSetNonOCDrawing(PDOCContext context, KSBool draws);
+// Which optional content the context draws or enumerates.
 ZOLF_API PDOCDrawEnumType PDOCContextGetOCDrawEnumType(PDOCContext context);
+// Sets which optional content the context draws or enumerates.
 ZOLF_API void PDOCContextSetOCDrawEnumType(PDOCContext context, PDOCDrawEnumType type);
 
 // --- Visibility ---
@@ -84,12 +95,15 @@ ZOLF_API KSBool PDOCMDsMakeContentVisible(const PDOCMD* memberships, PDOCContext
 ZOLF_API KSBool PDAnnotIsCurrentlyVisible(CosObj annot, PDOCContext context);
 
 // Whoever walks content pushes a membership, or null, for each block that it enters. A document's
-// own context raises kErrBadLayer for these two.
+// own context raises kErrBadLayer here and in the next.
 ZOLF_API void PDOCContextPushOCMD(PDOCContext context, PDOCMD membership);
+// Leaves the innermost block.
 ZOLF_API void PDOCContextPopOCMD(PDOCContext context);
+// Empties the stack; a document's own context has none, and is left as it is.
 ZOLF_API void PDOCContextResetOCMDStack(PDOCContext context);
-// Whether content, or an XObject, is drawn inside the blocks on the stack.
+// Whether content is drawn inside the blocks on the stack.
 ZOLF_API KSBool PDOCContextContentIsVisible(PDOCContext context);
+// Whether an XObject is drawn inside the blocks on the stack.
 ZOLF_API KSBool PDOCContextXObjectIsVisible(PDOCContext context, CosObj xobject);
 
 // --- Automatic states (ISO 32000-1, 8.11.4.4). The events are View, Print and Export. ---
@@ -103,10 +117,14 @@ typedef KSText (*PDOCUserQueryProc)(KSAtom kind);
 // The magnification, where 1 is 100%.
 typedef float (*PDOCZoomQueryProc)(PDDoc doc);
 
-// Each replaces the calling thread's procedure; null removes it.
+// Replaces the calling thread's procedure that tells whether automatic states apply; null removes
+// it.
 ZOLF_API void PDOCRegisterFindOutAutoStatePrefProc(PDOCAutoStateQueryProc proc);
+// The same for the procedure that tells the language.
 ZOLF_API void PDOCRegisterFindOutLanguageProc(PDOCLanguageQueryProc proc);
+// The same for the procedure that tells the user.
 ZOLF_API void PDOCRegisterFindOutUserProc(PDOCUserQueryProc proc);
+// The same for the procedure that tells the zoom.
 ZOLF_API void PDOCRegisterFindOutZoomProc(PDOCZoomQueryProc proc);
 
 // A new list of the groups whose state would change, or null. A malformed entry of the

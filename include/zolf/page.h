@@ -43,20 +43,24 @@ ZOLF_API void PDPageSetRotate(PDPage page, PDRotate rotation);
 ZOLF_API void PDPageGetSize(PDPage page, KSFixed* width, KSFixed* height);
 // The media box; US Letter if the page has none.
 ZOLF_API void PDPageGetMediaBox(PDPage page, KSFixedRect* box);
+// Sets the media box.
 ZOLF_API void PDPageSetMediaBox(PDPage page, KSFixedRect box);
-// The crop box, within the media box. Setting ignores a box under 3 units wide or high.
+// The crop box, within the media box.
 ZOLF_API void PDPageGetCropBox(PDPage page, KSFixedRect* box);
+// Sets the crop box, ignoring a box under 3 units wide or high.
 ZOLF_API void PDPageSetCropBox(PDPage page, KSFixedRect box);
 // The MediaBox, CropBox, BleedBox, TrimBox or ArtBox, within the media box. For a box that the
 // page lacks it gives the crop box and returns false.
 ZOLF_API KSBool PDPageGetBox(PDPage page, KSAtom name, KSFixedRect* box);
 // Sets one of those five; needs the permission to edit the document.
 ZOLF_API void PDPageSetBox(PDPage page, KSAtom name, KSFixedRect box);
-// As PDPageGetBox and PDPageGetCropBox, multiplied by the user unit.
+// As PDPageGetBox, multiplied by the user unit.
 ZOLF_API KSBool PDPageGetBoxInUserUnits(PDPage page, KSAtom name, KSFloatRect* box);
+// The crop box, multiplied by the user unit.
 ZOLF_API void PDPageGetCropBoxInUserUnits(PDPage page, KSFloatRect* box);
 // The size of the page's unit in points, from 1 to 75000.
 ZOLF_API float PDPageGetUserUnitSize(PDPage page);
+// Sets the size of the page's unit in points; a size that is not above 0 raises kErrBadParameter.
 ZOLF_API void PDPageSetUserUnitSize(PDPage page, float size);
 
 // --- Contents and resources ---

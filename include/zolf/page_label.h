@@ -24,8 +24,10 @@ ZOLF_API PDPageLabel PDPageLabelFromCosObj(CosObj obj);
 ZOLF_API CosObj PDPageLabelGetCosObj(PDPageLabel label);
 // Whether both are valid and agree in style, prefix and start.
 ZOLF_API KSBool PDPageLabelEqual(PDPageLabel a, PDPageLabel b);
-// An invalid label reads as one of style None that starts at 1 and has no prefix.
+// The numbering style. An invalid label reads as one of style None that starts at 1 and has no
+// prefix.
 ZOLF_API KSAtom PDPageLabelGetStyle(PDPageLabel label);
+// The number of the label's first page, counted from 1.
 ZOLF_API int32_t PDPageLabelGetStart(PDPageLabel label);
 // The label's own bytes, or null. `length` may be null.
 ZOLF_API const char* PDPageLabelGetPrefix(PDPageLabel label, int32_t* length);

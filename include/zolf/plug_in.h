@@ -48,9 +48,10 @@ typedef struct KSExtensionPhaseProcs {
   void* clientData;
 } KSExtensionPhaseProcs;
 
-/* Makes a procedure fit to be called by the library, and ends that use. On this platform a
- * callback is the procedure itself. */
+/* Makes a procedure fit to be called by the library. On this platform a callback is the procedure
+ * itself. */
 ZOLF_API HFTEntry KSCallbackCreate(KSExtension extension, HFTEntry proc);
+/* Ends a callback's use; on this platform there is nothing to release. */
 ZOLF_API void KSCallbackDestroy(HFTEntry callback);
 
 #endif /* ZOLF_PLUG_IN_H_ */

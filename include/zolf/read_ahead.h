@@ -18,13 +18,15 @@ enum {
 // Takes forms, structure and renditions first, and stops at one of those three that the file's
 // hints do not list or that was asked for before.
 ZOLF_API void PDDocReadAhead(PDDoc doc, uint32_t flags, void* unused);
+// Takes `count` pages from `first` of a linearized file that is still arriving; otherwise nothing.
 ZOLF_API void PDDocReadAheadPages(PDDoc doc, int32_t first, int32_t count);
 // Takes the embedded file's stream; a direct object raises kErrBadParameter.
 ZOLF_API void PDDocReadAheadEmbeddedFile(PDDoc doc, CosObj stream);
 
-// These two always raise kErrInternal.
+// Always raises kErrInternal.
 ZOLF_API void PDDocRequestPages(PDDoc doc, int32_t first, int32_t count, void* proc,
                                 void* client_data);
+// Always raises kErrInternal.
 ZOLF_API void PDDocRequestEntireFile(PDDoc doc, void* proc, void* client_data);
 
 ZOLF_END_DECLS

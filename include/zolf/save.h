@@ -70,10 +70,14 @@ typedef struct PDDocSaveParams {
   void (*offsetReport64)(CosObj object, uint64_t offset, uint64_t length, void* clientData);
 } PDDocSaveParams;
 
-/* Saves; unless it is a copy, the document is on the written file afterwards. A signed document
- * is always saved as an update, and so is a copy of a file with object streams; a repaired one is
- * always saved in full. Raises kErrNeedsFullSave when both apply, kErrAlreadyOpenClass4 for a
- * target that this thread has open, and kErrCannotOpenForSave for one that may not be written. */
+/* Saves; unless it is a copy, the document is on the written file afterwards. A document that is
+ * still signed as it was opened, or whose embedded files have a key that is not known, is always
+ * saved as an update. So is a copy (kPDSaveCopy) of a file with object streams: the target gets
+ * the file's bytes and then the changes, without linearizing and in the form the file has. A
+ * repaired document, or one whose encryption changes, is saved in full. Raises kErrNeedsFullSave
+ * when an update is required and a full save is needed, kErrAlreadyOpenClass4 for a target that
+ * this thread has open, and kErrCannotOpenForSave for one that cannot be opened for writing, a
+ * missing folder included. */
 ZOLF_API void PDDocSave(PDDoc doc, PDSaveFlags flags, KSPathName path, KSFileSys fileSys,
                         KSProgressMonitor monitor, void* monitorData);
 // The same, with the options of the record, which the call only reads.

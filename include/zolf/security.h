@@ -60,12 +60,14 @@ typedef struct StdSecurityData {
 } StdSecurityData;
 
 /* Chooses the handler of the next save, or none for KSAtomNull. Raises kErrNoSecurityHandler, or
- * kErrNotPermitted unless the present security, given `authData`, allows the change. */
+ * kErrNotPermitted unless the present security allows the change. */
 ZOLF_API void PDDocSetNewCryptHandler(PDDoc doc, KSAtom name);
+/* The same, with `authData` given to the present security to allow the change. */
 ZOLF_API void PDDocSetNewCryptHandlerEx(PDDoc doc, KSAtom name, void* authData);
 
-/* That handler's name, or KSAtomNull; and the client data it was registered with. */
+/* The name of the next save's handler, or KSAtomNull. */
 ZOLF_API KSAtom PDDocGetNewCryptHandler(PDDoc doc);
+/* The client data that handler was registered with. */
 ZOLF_API void* PDDocGetCryptHandlerClientData(PDDoc doc);
 
 /* Default data of that handler, which the caller gives to PDDocSetNewSecurityData or frees with
@@ -75,30 +77,35 @@ ZOLF_API void* PDDocNewSecurityData(PDDoc doc);
  * copied instead, and stays the caller's. */
 ZOLF_API void PDDocSetNewSecurityData(PDDoc doc, void* data);
 
-/* The data of the document's file and of the next save, or NULL. They stay the document's. */
+/* The security data of the document's file, or NULL. It stays the document's. */
 ZOLF_API void* PDDocGetSecurityData(PDDoc doc);
+/* The security data of the next save, or NULL. It stays the document's. */
 ZOLF_API void* PDDocGetNewSecurityData(PDDoc doc);
 
 /* The permission bits that the next save's handler reports. */
 ZOLF_API void PDDocGetNewSecurityInfo(PDDoc doc, uint32_t* permissions);
 
-/* The crypt filters of the next save. A key has at most 32 bytes. These raise kErrBadParameter
- * without a handler, and the second kErrNoCryptFilterClass4 for a filter that has no method yet. */
+/* Sets a crypt filter's method for the next save. Raises kErrBadParameter without a handler. */
 ZOLF_API void PDDocSetNewCryptFilterMethod(PDDoc doc, KSAtom filter, KSAtom method);
+/* Sets the key, of at most 32 bytes, of a crypt filter for the next save. Raises kErrBadParameter
+ * without a handler, and kErrNoCryptFilterClass4 for a filter that has no method yet. */
 ZOLF_API void PDDocSetNewCryptFilterData(PDDoc doc, KSAtom filter, const char* key, int32_t length);
 
 /* Whether the document's handler lets a crypt filter be used; it may ask the user. */
 ZOLF_API KSBool PDCryptAuthorizeFilterAccess(PDDoc doc, uint32_t unused, KSAtom filter,
                                              KSBool forWriting);
 
-/* The highest /V that the library handles; and a version's longest key in bytes, or -1. */
+/* The highest /V that the library handles. */
 ZOLF_API int32_t CosCryptGetVersion(void);
+/* The longest key in bytes that encrypting with a version takes, or -1 for an unknown one. */
 ZOLF_API int32_t CosEncryptGetMaxKeyBytes(int32_t version);
+/* The longest key in bytes that decrypting with a version takes, or -1 for an unknown one. */
 ZOLF_API int32_t CosDecryptGetMaxKeyBytes(int32_t version);
 
-/* RC4 with the first five bytes of a key, for handlers of /V 1. `out` may be `in`. */
+/* Encrypts with RC4 and the first five bytes of a key, for handlers of /V 1. `out` may be `in`. */
 ZOLF_API void CosEncryptData(const void* in, int32_t length, void* out, const char* key,
                              int32_t keyLength);
+/* Decrypts in the same way. */
 ZOLF_API void CosDecryptData(const void* in, int32_t length, void* out, const char* key,
                              int32_t keyLength);
 
@@ -194,6 +201,7 @@ typedef struct PDSecHandlerProcs {
  * Raises kErrDuplicateSecurityHandler when either name is taken. */
 ZOLF_API void PDRegisterCryptHandler(const PDSecHandlerProcs* procs, const char* name,
                                      const char* displayName);
+/* The same, with client data that PDDocGetCryptHandlerClientData gives back. */
 ZOLF_API void PDRegisterCryptHandlerEx(const PDSecHandlerProcs* procs, const char* name,
                                        const char* displayName, void* clientData);
 

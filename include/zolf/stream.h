@@ -24,9 +24,10 @@ typedef struct KSProcStmRdExHandlerRec {
   int32_t bufferSize;
 } KSProcStmRdExHandlerRec;
 
-/* Reads a file from its start, or appends to it. The file stays the caller's, and open. A buffer
- * size of 0 means 4096. */
+/* Reads a file from its start. The file stays the caller's, and open. A buffer size of 0 means
+ * 4096. */
 ZOLF_API KSStm KSFileStmRdOpen(KSFile file, uint16_t buffer_size);
+/* Appends to a file, which stays the caller's and open. A buffer size of 0 means 4096. */
 ZOLF_API KSStm KSFileStmWrOpen(KSFile file, uint16_t buffer_size);
 
 /* Reads memory, which must stay unchanged until the stream is closed. */
@@ -34,14 +35,16 @@ ZOLF_API KSStm KSMemStmRdOpen(const void* data, uint32_t length);
 
 /* Reads what the caller's procedures supply. */
 ZOLF_API KSStm KSProcStmRdOpen(KSStmProc read, void* client_data);
+/* Reads what the handler's procedures supply; the record is copied. */
 ZOLF_API KSStm KSProcStmRdOpenEx(const KSProcStmRdExHandlerRec* handler, void* client_data);
 
 /* Hands what is written to `write`, at most 2048 bytes at a time. An answer below 1 fails the
  * stream. `destroy`, if given, is called once: then, or at the close. */
 ZOLF_API KSStm KSProcStmWrOpen(KSStmProc write, KSProcStmDestroyProc destroy, void* client_data);
 
-/* Both give the number of items moved. */
+/* Reads up to `item_count` items and gives the number read. */
 ZOLF_API int32_t KSStmRead(void* buffer, int32_t item_size, int32_t item_count, KSStm stm);
+/* Writes up to `item_count` items and gives the number written. */
 ZOLF_API int32_t KSStmWrite(const void* buffer, int32_t item_size, int32_t item_count, KSStm stm);
 
 /* Hands on what was written, or discards what is left to read. Gives 0, or -1. */

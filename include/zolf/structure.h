@@ -32,11 +32,16 @@ ZOLF_API KSBool PDDocGetStructTreeRoot(PDDoc doc, PDSTreeRoot* root);
 ZOLF_API void PDDocCreateStructTreeRoot(PDDoc doc, PDSTreeRoot* root);
 // Only unlinks it from the catalog.
 ZOLF_API void PDDocRemoveStructTreeRoot(PDDoc doc);
-// As for elements, but all kids are elements.
+// The number of top-level elements. The root's kids work as an element's do, but all are
+// elements.
 ZOLF_API int32_t PDSTreeRootGetNumKids(PDSTreeRoot root);
+// The top-level element at `index`.
 ZOLF_API void PDSTreeRootGetKid(PDSTreeRoot root, int32_t index, PDSElement* kid);
+// Inserts a top-level element after the one at `insert_after`; after -1 it comes first.
 ZOLF_API void PDSTreeRootInsertKid(PDSTreeRoot root, PDSElement kid, int32_t insert_after);
+// Removes a top-level element.
 ZOLF_API void PDSTreeRootRemoveKid(PDSTreeRoot root, PDSElement kid);
+// Puts `new_kid` in the place of the top-level element `old_kid`.
 ZOLF_API void PDSTreeRootReplaceKid(PDSTreeRoot root, PDSElement old_kid, PDSElement new_kid);
 // Whether an element has that identifier.
 ZOLF_API KSBool PDSTreeRootGetElementFromID(PDSTreeRoot root, const char* id, int32_t length,
@@ -48,52 +53,78 @@ ZOLF_API void PDSTreeRootReplaceStreamRef(PDSTreeRoot root, CosObj old_stream, C
 
 // It has no parent, and no type until one is set.
 ZOLF_API void PDSElementCreate(PDDoc doc, PDSElement* element);
+// The element's dictionary.
 ZOLF_API CosObj PDSElementGetCosObj(PDSElement element);
+// The element's type, such as P or Table.
 ZOLF_API KSAtom PDSElementGetType(PDSElement element);
+// Sets the element's type.
 ZOLF_API void PDSElementSetType(PDSElement element, KSAtom type);
 // The parent of a top-level element is null, with `parent_is_root` set.
 ZOLF_API void PDSElementGetParent(PDSElement element, PDSElement* parent, KSBool* parent_is_root);
+// Whether the element's document has a structure tree; `root` is then its root.
 ZOLF_API KSBool PDSElementGetStructTreeRoot(PDSElement element, PDSTreeRoot* root);
+// The number of the element's attribute revision.
 ZOLF_API int32_t PDSElementGetRevision(PDSElement element);
+// Moves the element to its next attribute revision.
 ZOLF_API void PDSElementIncrementRevision(PDSElement element);
 
-// These return the length of a PDF text string. A buffer must have room for it and a terminator.
+// Copies the title, and returns the length of that PDF text string. This and the next three need
+// a buffer with room for it and a terminator.
 ZOLF_API int32_t PDSElementGetTitle(PDSElement element, char* buffer);
+// Copies the alternate description, as PDSElementGetTitle does.
 ZOLF_API int32_t PDSElementGetAlt(PDSElement element, char* buffer);
+// Copies the replacement text, as PDSElementGetTitle does.
 ZOLF_API int32_t PDSElementGetActualText(PDSElement element, char* buffer);
+// Copies the language, as PDSElementGetTitle does.
 ZOLF_API int32_t PDSElementGetLanguage(PDSElement element, char* buffer);
+// Sets the title from a PDF text string.
 ZOLF_API void PDSElementSetTitle(PDSElement element, const char* bytes, int32_t length);
+// Sets the alternate description from a PDF text string.
 ZOLF_API void PDSElementSetAlt(PDSElement element, const char* bytes, int32_t length);
+// Sets the replacement text from a PDF text string.
 ZOLF_API void PDSElementSetActualText(PDSElement element, const char* bytes, int32_t length);
+// Sets the language from a PDF text string.
 ZOLF_API void PDSElementSetLanguage(PDSElement element, const char* bytes, int32_t length);
-// The same with the caller's texts. Setting null stores an empty string.
+// Sets `text` to the title. The text forms below work the same way; setting null stores an empty
+// string.
 ZOLF_API void PDSElementGetTitleKSText(PDSElement element, KSText text);
+// Sets `text` to the alternate description.
 ZOLF_API void PDSElementGetAltKSText(PDSElement element, KSText text);
+// Sets `text` to the replacement text.
 ZOLF_API void PDSElementGetActualTextKSText(PDSElement element, KSText text);
+// Sets the title from a text.
 ZOLF_API void PDSElementSetTitleKSText(PDSElement element, KSText text);
+// Sets the alternate description from a text.
 ZOLF_API void PDSElementSetAltKSText(PDSElement element, KSText text);
+// Sets the replacement text from a text.
 ZOLF_API void PDSElementSetActualTextKSText(PDSElement element, KSText text);
-// Whether the entry exists, even if it is empty.
+// Whether the alternate description exists, even if it is empty.
 ZOLF_API KSBool PDSElementHasAlt(PDSElement element);
+// Whether the replacement text exists, even if it is empty.
 ZOLF_API KSBool PDSElementHasActualText(PDSElement element);
+// Whether the language exists, even if it is empty.
 ZOLF_API KSBool PDSElementHasLanguage(PDSElement element);
 
 // Returns the length. The bytes are copied without a terminator.
 ZOLF_API int32_t PDSElementGetID(PDSElement element, char* buffer);
 // Raises kErrStructDuplicateName if the identifier is taken.
 ZOLF_API void PDSElementSetID(PDSElement element, const char* id, int32_t length);
+// Removes the element's identifier.
 ZOLF_API void PDSElementClearID(PDSElement element);
 
 // --- Kids ---
 
 ZOLF_API int32_t PDSElementGetNumKids(PDSElement element);
-// These return the kind of a kid, and write only the outputs that apply to it. For StructElem,
+// Returns the kind of the kid at `index`, and writes only the outputs that apply to it. So do the
+// next two. For StructElem,
 // `kid` is the element; for OBJR, the object; MC is marked content. The library has no model of
 // page content, so asking for the `container` of marked content raises kErrUnfilledSelector.
 ZOLF_API KSAtom PDSElementGetKid(PDSElement element, int32_t index, CosObj* kid, void** container,
                                  CosObj* page);
+// The same, with the identifier of marked content.
 ZOLF_API KSAtom PDSElementGetKidEx(PDSElement element, int32_t index, CosObj* kid, int32_t* mcid,
                                    void** container, CosObj* page);
+// The same, with where marked content lies.
 ZOLF_API KSAtom PDSElementGetKidWithMCInfo(PDSElement element, int32_t index, CosObj* kid,
                                            PDSMCInfo* info, void** container, CosObj* page);
 // The page of the first content at any depth, or null; the outputs describe that kid.
@@ -102,14 +133,17 @@ ZOLF_API CosObj PDSElementGetFirstPage(PDSElement element, KSAtom* kind, CosObj*
 // The kid is an element without a parent, or a reference to marked content or to an object. After
 // -1 it comes first.
 ZOLF_API void PDSElementInsertKid(PDSElement element, CosObj kid, int32_t insert_after);
-// These two do nothing for what is not a kid.
+// Removes a kid; does nothing for what is not one.
 ZOLF_API void PDSElementRemoveKid(PDSElement element, CosObj kid);
+// Puts `new_kid` in the place of `old_kid`; does nothing when that is not a kid.
 ZOLF_API void PDSElementReplaceKid(PDSElement element, CosObj old_kid, CosObj new_kid);
 // The same for whole objects, such as annotations. One that has a parent already raises
 // kErrStructDuplicateName.
 ZOLF_API void PDSElementInsertOBJAsKid(PDSElement element, CosObj page, CosObj obj,
                                        int32_t insert_after);
+// Removes a reference to a whole object.
 ZOLF_API void PDSElementRemoveKidOBJ(PDSElement element, CosObj obj);
+// Makes a reference to a whole object name another, on `new_page`.
 ZOLF_API void PDSElementReplaceKidOBJ(PDSElement element, CosObj old_obj, CosObj new_obj,
                                       CosObj new_page);
 // Raises kErrBadStructure if the object has none.
@@ -120,42 +154,61 @@ ZOLF_API KSBool PDSMCIDGetParent(int32_t mcid, CosObj owner, PDSElement* parent)
 
 // --- Attributes and classes ---
 
+// A new attribute object of that owner, such as Layout or Table.
 ZOLF_API void PDSAttrObjCreate(PDDoc doc, KSAtom owner, KSBool indirect, PDSAttrObj* attributes);
+// Makes a stream an attribute object of that owner.
 ZOLF_API void PDSAttrObjCreateFromStream(KSAtom owner, CosObj stream, PDSAttrObj* attributes);
+// The attribute object itself.
 ZOLF_API CosObj PDSAttrObjGetCosObj(PDSAttrObj attributes);
+// The owner of the attributes.
 ZOLF_API KSAtom PDSAttrObjGetOwner(PDSAttrObj attributes);
 
+// The number of the element's attribute objects.
 ZOLF_API int32_t PDSElementGetNumAttrObjs(PDSElement element);
 // Returns the element's revision as of the addition, or -1 if nothing is written.
 ZOLF_API int32_t PDSElementGetAttrObj(PDSElement element, int32_t index, PDSAttrObj* attributes);
 // Does nothing if the element has it already.
 ZOLF_API void PDSElementAddAttrObj(PDSElement element, PDSAttrObj attributes);
+// Removes an attribute object from the element.
 ZOLF_API void PDSElementRemoveAttrObj(PDSElement element, PDSAttrObj attributes);
+// Removes every attribute object from the element.
 ZOLF_API void PDSElementRemoveAllAttrObjs(PDSElement element);
-// The same for the names of classes.
+// The number of the element's classes.
 ZOLF_API int32_t PDSElementGetNumClasses(PDSElement element);
+// The class at `index`; returns the element's revision as of its addition, or -1.
 ZOLF_API int32_t PDSElementGetClass(PDSElement element, int32_t index, KSAtom* name);
+// Adds a class; does nothing if the element has it already.
 ZOLF_API void PDSElementAddClass(PDSElement element, KSAtom name);
+// Removes a class from the element.
 ZOLF_API void PDSElementRemoveClass(PDSElement element, KSAtom name);
+// Removes every class from the element.
 ZOLF_API void PDSElementRemoveAllClasses(PDSElement element);
 
-// The map from classes to their attribute objects. A new one replaces the old.
+// Makes the map from classes to their attribute objects. A new one replaces the old.
 ZOLF_API void PDSTreeRootCreateClassMap(PDSTreeRoot root, PDSClassMap* map);
+// Whether the root has a class map.
 ZOLF_API KSBool PDSTreeRootGetClassMap(PDSTreeRoot root, PDSClassMap* map);
+// Removes the class map.
 ZOLF_API void PDSTreeRootRemoveClassMap(PDSTreeRoot root);
+// The number of attribute objects of a class.
 ZOLF_API int32_t PDSClassMapGetNumAttrObjs(PDSClassMap map, KSAtom name);
+// The attribute object of a class at `index`.
 ZOLF_API void PDSClassMapGetAttrObj(PDSClassMap map, KSAtom name, int32_t index,
                                     PDSAttrObj* attributes);
+// Adds an attribute object to a class.
 ZOLF_API void PDSClassMapAddAttrObj(PDSClassMap map, KSAtom name, PDSAttrObj attributes);
-// KSAtomNull stands for every class.
+// Removes an attribute object from a class; KSAtomNull stands for every class.
 ZOLF_API void PDSClassMapRemoveAttrObj(PDSClassMap map, KSAtom name, PDSAttrObj attributes);
+// Removes a class and its attribute objects.
 ZOLF_API void PDSClassMapRemoveClass(PDSClassMap map, KSAtom name);
 
 // --- Roles ---
 
-// The map from a document's own element types to others. A new one replaces the old.
+// Makes the map from a document's own element types to others. A new one replaces the old.
 ZOLF_API void PDSTreeRootCreateRoleMap(PDSTreeRoot root, PDSRoleMap* map);
+// Whether the root has a role map.
 ZOLF_API KSBool PDSTreeRootGetRoleMap(PDSTreeRoot root, PDSRoleMap* map);
+// Removes the role map.
 ZOLF_API void PDSTreeRootRemoveRoleMap(PDSTreeRoot root);
 // Raises kErrStructDuplicateName if `from` maps to another type.
 ZOLF_API void PDSRoleMapMap(PDSRoleMap map, KSAtom from, KSAtom to);
@@ -163,8 +216,9 @@ ZOLF_API void PDSRoleMapMap(PDSRoleMap map, KSAtom from, KSAtom to);
 ZOLF_API KSAtom PDSRoleMapGetDirectMap(PDSRoleMap map, KSAtom from);
 // In any number of steps.
 ZOLF_API KSBool PDSRoleMapDoesMap(PDSRoleMap map, KSAtom from, KSAtom to);
-// With `reroute`, what mapped to `from` maps to its target instead.
+// Removes the mapping of `from`. With `reroute`, what mapped to `from` maps to its target instead.
 ZOLF_API void PDSRoleMapUnMapSrc(PDSRoleMap map, KSAtom from, KSBool reroute);
+// Removes every mapping to `to`.
 ZOLF_API void PDSRoleMapUnMapDst(PDSRoleMap map, KSAtom to);
 // The copy replaces the map of `root`, which may be of another document.
 ZOLF_API void PDSRoleMapCopy(PDSRoleMap map, PDSTreeRoot root, PDSRoleMap* copy);

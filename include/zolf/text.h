@@ -112,23 +112,29 @@ ZOLF_API KSText KSTextFromUns32(uint32_t number);
 
 // Setting. Each takes its data as the From operation of the same name does.
 
-// Replaces the content and clears the language and country.
+// Replaces the content with a terminated string, and clears the language and country.
 ZOLF_API void KSTextSetUnicode(KSText text, const void* data, KSUnicodeForm form);
+// The same with `length` bytes.
 ZOLF_API void KSTextSetSizedUnicode(KSText text, const void* data, KSUnicodeForm form,
                                     int32_t length);
-// Replaces the content, and the language and country with those of the string.
+// Replaces the content, and the language and country with those of the terminated string.
 ZOLF_API void KSTextSetPDText(KSText text, const char* bytes);
+// The same with `length` bytes.
 ZOLF_API void KSTextSetSizedPDText(KSText text, const char* bytes, int32_t length);
 // Replaces the content and keeps the language and country. Null bytes raise; a negative length
 // counts as 0.
 ZOLF_API void KSTextSetEncoded(KSText text, const char* bytes, KSHostEncoding encoding);
+// The same with `length` bytes.
 ZOLF_API void KSTextSetSizedEncoded(KSText text, const char* bytes, int32_t length,
                                     KSHostEncoding encoding);
+// As KSTextSetEncoded, in the script's host encoding.
 ZOLF_API void KSTextSetScriptText(KSText text, const char* bytes, KSScript script);
+// The same with `length` bytes.
 ZOLF_API void KSTextSetSizedScriptText(KSText text, const char* bytes, int32_t length,
                                        KSScript script);
-// A code is two ASCII letters, the first in the high byte; 0 is none.
+// Sets the language code: two ASCII letters, the first in the high byte; 0 is none.
 ZOLF_API void KSTextSetLanguage(KSText text, uint16_t language);
+// Sets the country code, in the same form.
 ZOLF_API void KSTextSetCountry(KSText text, uint16_t country);
 // Empties the text and keeps its codes; NULL is ignored.
 ZOLF_API void KSTextMakeEmpty(KSText text);
@@ -150,8 +156,9 @@ ZOLF_API void* KSTextGetUnicodeCopy(KSText text, KSUnicodeForm form);
 ZOLF_API const char* KSTextGetEncoded(KSText text, KSHostEncoding encoding);
 // A copy of the same.
 ZOLF_API char* KSTextGetEncodedCopy(KSText text, KSHostEncoding encoding);
-// The two above, in the script's host encoding.
+// As KSTextGetEncoded, in the script's host encoding.
 ZOLF_API const char* KSTextGetScriptText(KSText text, KSScript script);
+// A copy of the same.
 ZOLF_API char* KSTextGetScriptTextCopy(KSText text, KSScript script);
 // Writes the text in a host encoding into `buffer`, cut to size - 1 bytes and terminated.
 ZOLF_API void KSTextGetHostEncodedInto(KSText text, KSHostEncoding encoding, char* buffer,
@@ -159,8 +166,9 @@ ZOLF_API void KSTextGetHostEncodedInto(KSText text, KSHostEncoding encoding, cha
 // A PDF text string: PDFDocEncoding where that loses nothing, else UTF-16. `length`, if given,
 // receives its size in bytes without the terminator.
 ZOLF_API char* KSTextGetPDTextCopy(KSText text, int32_t* length);
-// The two-letter codes; 0 is none.
+// The two-letter language code; 0 is none.
 ZOLF_API uint16_t KSTextGetLanguage(KSText text);
+// The two-letter country code; 0 is none.
 ZOLF_API uint16_t KSTextGetCountry(KSText text);
 // Whether the text has no characters.
 ZOLF_API KSBool KSTextIsEmpty(KSText text);
@@ -184,6 +192,7 @@ ZOLF_API void KSTextCat(KSText to, KSText from);
 ZOLF_API void KSTextCatMany(KSText to, ...);
 // Replaces every occurrence of `to_replace`; a null replacement removes them.
 ZOLF_API void KSTextReplace(KSText text, KSText to_replace, KSText replacement);
+// As KSTextReplace, with `to_replace` given in ASCII.
 ZOLF_API void KSTextReplaceASCII(KSText text, const char* to_replace, KSText replacement);
 // Replaces each character of `bad_chars`, an ASCII list in ascending order.
 ZOLF_API void KSTextReplaceBadChars(KSText text, const char* bad_chars, char replacement);

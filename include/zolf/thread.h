@@ -34,9 +34,11 @@ ZOLF_API void PDThreadDestroy(PDThread thread);
 ZOLF_API KSBool PDThreadIsValid(PDThread thread);
 // Null for an invalid thread.
 ZOLF_API CosObj PDThreadGetCosObj(PDThread thread);
-// These three raise kErrBadThread for an invalid thread. The bead is null if there is none.
+// The thread of a dictionary. This and the next two raise kErrBadThread for an invalid thread.
 ZOLF_API PDThread PDThreadFromCosObj(CosObj obj);
+// The thread's first bead, or null if there is none.
 ZOLF_API PDBead PDThreadGetFirstBead(PDThread thread);
+// Makes `bead` the first, and the thread its own.
 ZOLF_API void PDThreadSetFirstBead(PDThread thread, PDBead bead);
 // Copies what fits of an entry such as "Title", terminated, and returns its length. Without a
 // buffer it returns the whole length.
@@ -44,8 +46,9 @@ ZOLF_API int32_t PDThreadGetInfo(PDThread thread, const char* key, char* buffer,
                                  int32_t buffer_size);
 // The value is a PDF text string.
 ZOLF_API void PDThreadSetInfo(PDThread thread, const char* key, const char* value, int32_t length);
-// The same two with texts. An absent entry is empty.
+// Sets `value` to an entry, which is empty when absent.
 ZOLF_API void PDThreadGetInfoKSText(PDThread thread, KSText key, KSText value);
+// Sets an entry to a text.
 ZOLF_API void PDThreadSetInfoKSText(PDThread thread, KSText key, KSText value);
 
 // A bead on the page, in a ring of its own.
@@ -60,8 +63,9 @@ ZOLF_API KSBool PDBeadEqual(PDBead a, PDBead b);
 ZOLF_API CosObj PDBeadGetCosObj(PDBead bead);
 // Raises kErrBadBead unless the object is a valid bead.
 ZOLF_API PDBead PDBeadFromCosObj(CosObj obj);
-// Its neighbours in the ring.
+// The next bead in the ring.
 ZOLF_API PDBead PDBeadGetNext(PDBead bead);
+// The bead before it in the ring.
 ZOLF_API PDBead PDBeadGetPrev(PDBead bead);
 // Puts `new_bead`, which is in no other ring, behind `bead`.
 ZOLF_API void PDBeadInsert(PDBead bead, PDBead new_bead);
@@ -76,6 +80,7 @@ ZOLF_API PDPage PDBeadAcquirePage(PDBead bead, PDDoc doc);
 ZOLF_API void PDBeadSetPage(PDBead bead, PDPage page);
 // The rectangle as it is written, not normalised.
 ZOLF_API void PDBeadGetRect(PDBead bead, KSFixedRect* rect);
+// Sets the rectangle as given; a null `rect` raises kErrBadParameter.
 ZOLF_API void PDBeadSetRect(PDBead bead, const KSFixedRect* rect);
 
 ZOLF_END_DECLS

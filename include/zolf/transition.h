@@ -17,6 +17,7 @@ enum { kPDNoAutomaticAdvance = -kKSFixedOne };
 
 // A transition of a style such as Wipe.
 ZOLF_API PDTrans PDTransNew(PDDoc doc, KSAtom style, KSFixed duration);
+// The same, made in a Cos document.
 ZOLF_API PDTrans PDTransNewFromCosDoc(CosDoc doc, KSAtom style, KSFixed duration);
 // The null object, which stands for no transition.
 ZOLF_API PDTrans PDTransNull(void);
@@ -33,12 +34,15 @@ ZOLF_API KSAtom PDTransGetSubtype(PDTrans trans);
 // One second by default.
 ZOLF_API KSFixed PDTransGetDuration(PDTrans trans);
 
-// The transition that leads to the page. Setting an invalid one removes it.
+// Whether a transition leads to the page.
 ZOLF_API KSBool PDPageHasTransition(PDPage page);
+// The transition that leads to the page.
 ZOLF_API PDTrans PDPageGetTransition(PDPage page);
+// Sets the transition that leads to the page; an invalid one removes it.
 ZOLF_API void PDPageSetTransition(PDPage page, PDTrans trans);
 // How long the page is shown, or kPDNoAutomaticAdvance.
 ZOLF_API KSFixed PDPageGetDuration(PDPage page);
+// Sets how long the page is shown; kPDNoAutomaticAdvance removes the duration.
 ZOLF_API void PDPageSetDuration(PDPage page, KSFixed duration);
 
 #ifdef __cplusplus

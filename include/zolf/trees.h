@@ -15,8 +15,9 @@ typedef CosObj PDNumTree;
 
 // A new, empty tree that nothing refers to yet.
 ZOLF_API PDNameTree PDNameTreeNew(PDDoc doc);
-// These two return their argument.
+// Returns its argument.
 ZOLF_API PDNameTree PDNameTreeFromCosObj(CosObj obj);
+// Returns its argument.
 ZOLF_API CosObj PDNameTreeGetCosObj(PDNameTree tree);
 // Whether it is a dictionary.
 ZOLF_API KSBool PDNameTreeIsValid(PDNameTree tree);
@@ -32,8 +33,9 @@ ZOLF_API void PDNameTreePut(PDNameTree tree, CosObj key, CosObj value);
 ZOLF_API void PDNameTreeRemove(PDNameTree tree, const char* key, int32_t length);
 // Calls `proc` with each key and value, in order, until it returns false.
 ZOLF_API void PDNameTreeEnum(PDNameTree tree, CosObjEnumProc proc, void* client_data);
-// These tell listeners of a change that the caller made directly.
+// Tells listeners of an entry that the caller added directly.
 ZOLF_API void PDNameTreeNotifyNameAdded(PDNameTree tree, CosObj key, CosObj value);
+// Tells listeners of an entry that the caller removed directly.
 ZOLF_API void PDNameTreeNotifyNameRemoved(PDNameTree tree, CosObj key);
 
 // A tree of the catalog's name dictionary, such as Dests, or null.
@@ -43,15 +45,24 @@ ZOLF_API PDNameTree PDDocCreateNameTree(PDDoc doc, KSAtom name);
 // Takes the tree out of the name dictionary.
 ZOLF_API void PDDocRemoveNameTree(PDDoc doc, KSAtom name);
 
-// As their namesakes above, with integers for keys.
+// Number trees work as name trees do, with integers for keys. A new, empty tree that nothing
+// refers to yet.
 ZOLF_API PDNumTree PDNumTreeNew(PDDoc doc);
+// Returns its argument.
 ZOLF_API PDNumTree PDNumTreeFromCosObj(CosObj obj);
+// Returns its argument.
 ZOLF_API CosObj PDNumTreeGetCosObj(PDNumTree tree);
+// Whether it is a dictionary.
 ZOLF_API KSBool PDNumTreeIsValid(PDNumTree tree);
+// Whether the two are the same tree.
 ZOLF_API KSBool PDNumTreeEqual(PDNumTree a, PDNumTree b);
+// Returns whether the key is there. `value` may be null.
 ZOLF_API KSBool PDNumTreeGet(PDNumTree tree, int32_t key, CosObj* value);
+// Adds or replaces an entry.
 ZOLF_API void PDNumTreePut(PDNumTree tree, int32_t key, CosObj value);
+// Removes an entry, if it is there.
 ZOLF_API void PDNumTreeRemove(PDNumTree tree, int32_t key);
+// Calls `proc` with each key and value, in order, until it returns false.
 ZOLF_API void PDNumTreeEnum(PDNumTree tree, CosObjEnumProc proc, void* client_data);
 
 #ifdef __cplusplus

@@ -91,11 +91,13 @@ ZOLF_API uint8_t PDWordGetLength(PDWord word);
 ZOLF_API void PDWordGetString(PDWord word, char* buffer, int32_t size);
 // Sets `text` to the characters whose type has no bit of `skipped_types`.
 ZOLF_API void PDWordGetKSText(PDWord word, uint32_t skipped_types, KSText text);
-// These two fill one entry for each of the first `count` records.
+// Fills one character type for each of the first `count` records.
 ZOLF_API void PDWordGetCharacterTypes(PDWord word, uint16_t* types, int16_t count);
+// Fills one set of encoding flags for each of the first `count` records.
 ZOLF_API void PDWordGetCharEncFlags(PDWord word, uint32_t* flags, uint32_t count);
-// The first group of attributes, and the group with that number from 0 to 2.
+// The first group of attributes.
 ZOLF_API uint16_t PDWordGetAttr(PDWord word);
+// The group of attributes with that number, from 0 to 2.
 ZOLF_API uint16_t PDWordGetAttrEx(PDWord word, uint32_t group);
 
 // Offsets, which count the bytes of the strings that a page shows.
@@ -107,8 +109,9 @@ ZOLF_API int8_t PDWordGetCharDelta(PDWord word);
 // one on and its bytes on the page; the latter are 0 unless the record is the glyph's first.
 ZOLF_API uint16_t PDWordGetCharOffsetEx(PDWord word, uint32_t index, uint32_t* records,
                                         uint32_t* codes);
-// The number of glyphs, and the first record of one.
+// The number of glyphs.
 ZOLF_API uint32_t PDWordGetNumHiliteChar(PDWord word);
+// The first record of a glyph, counted from 0; 0 for a word without offsets.
 ZOLF_API uint32_t PDWordGetByteIdxFromHiliteChar(PDWord word, uint32_t glyph);
 
 // Geometry, in default user space. A quadrilateral's corners are named as the text is read.
@@ -118,6 +121,7 @@ ZOLF_API int16_t PDWordGetNumQuads(PDWord word);
 ZOLF_API KSBool PDWordGetNthQuad(PDWord word, int16_t n, KSFixedQuad* quad);
 // The quadrilateral of a record's glyph; `quad` may be NULL. True for a glyph's first record.
 ZOLF_API KSBool PDWordGetCharQuad(PDWord word, uint32_t index, KSFixedQuad* quad);
+// Whether the word has kPDWordRotated among its attributes.
 ZOLF_API KSBool PDWordIsRotated(PDWord word);
 
 // Layers.
@@ -136,6 +140,8 @@ ZOLF_API PDStyle PDWordGetNthCharStyle(PDWordFinder finder, PDWord word, int32_t
 ZOLF_API PDFont PDStyleGetFont(PDStyle style);
 // In default user space.
 ZOLF_API KSFixed PDStyleGetFontSize(PDStyle style);
+// Fills the colour space and values of the style's colour; an unknown style leaves `color` as it
+// is.
 ZOLF_API void PDStyleGetColor(PDStyle style, PDColorValue* color);
 
 // Filters. `types` has the type of each of the 256 bytes; NULL stands for the host encoding's.

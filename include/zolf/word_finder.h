@@ -63,9 +63,10 @@ ZOLF_API PDWordFinder PDDocCreateWordFinderEx(PDDoc doc, int16_t version, KSBool
 // Does nothing while a list is held, or for a document's own finder.
 ZOLF_API void PDWordFinderDestroy(PDWordFinder finder);
 
-// The document's own finders, of UTF-16 and of host text. Asking for another version replaces the
-// finder, or gives NULL while its list is held.
+// The document's own finder of UTF-16 text. Asking for another version replaces the finder, or
+// gives NULL while its list is held.
 ZOLF_API PDWordFinder PDDocGetWordFinder(PDDoc doc, int16_t version);
+// The same, for host text.
 ZOLF_API PDWordFinder PDDocGetWordFinderHost(PDDoc doc, int16_t version);
 
 // The finder's version; the latest for NULL.
@@ -86,9 +87,10 @@ ZOLF_API void PDWordFinderReleaseWordList(PDWordFinder finder, int32_t page);
 // Of the list that was acquired last, in content order; NULL outside it.
 ZOLF_API PDWord PDWordFinderGetNthWord(PDWordFinder finder, int32_t index);
 
-// These report words in content order, and tell whether they came to the end.
+// Reports every word in content order, and tells whether it came to the end.
 ZOLF_API KSBool PDWordFinderEnumWords(PDWordFinder finder, int32_t page, PDWordProc proc,
                                       void* client_data);
+// The same for the words that `context` shows.
 ZOLF_API KSBool PDWordFinderEnumVisibleWords(PDWordFinder finder, int32_t page, PDOCContext context,
                                              PDWordProc proc, void* client_data);
 // Cuts `size` bytes of UTF-16 into words, which are valid during the call and lie on page -1. Their
