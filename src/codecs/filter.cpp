@@ -42,6 +42,14 @@ size_t DecodeFilter::Produce(MutableByteSpan out) {
 }
 
 ByteSpan DecodeFilter::Underflow() {
+  if (!in_place_.empty()) return std::exchange(in_place_, {});
+  if (!ended()) EndWithDamage(Try([&] { in_place_ = DecodeInPlace(); }));
+  // A byte held back from a copy goes before them, on its own.
+  if (held_ && (!in_place_.empty() || ended())) {
+    held_window_ = *std::exchange(held_, std::nullopt);
+    return {&held_window_, 1};
+  }
+  if (!in_place_.empty()) return std::exchange(in_place_, {});
   if (!ended()) {
     const size_t size = std::max(block_.size() * kBlockGrowth, kFirstBlock);
     block_.ResizeForOverwrite(std::min(size, largest_block_));
@@ -53,7 +61,9 @@ ByteSpan DecodeFilter::Underflow() {
   return {};
 }
 
-size_t DecodeFilter::ReadDirect(MutableByteSpan out) { return ended() ? 0 : Produce(out); }
+size_t DecodeFilter::ReadDirect(MutableByteSpan out) {
+  return ended() || !in_place_.empty() ? 0 : Produce(out);
+}
 
 EncodeFilter::EncodeFilter(StmPtr sink, size_t block_size)
     : Stream(kStreamWrites | kStreamIsFilter), sink_(std::move(sink)), block_size_(block_size) {}

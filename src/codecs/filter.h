@@ -18,6 +18,10 @@ class DecodeFilter : public Stream {
   // Puts decoded bytes at the start of `out` and gives how many. It must make some, use up some of
   // the source, or call one of the three below. It takes nothing that follows the encoded data.
   virtual size_t Decode(MutableByteSpan out) = 0;
+  // Decoded bytes that the filter keeps in its own memory, valid until it next decodes: the
+  // stream's window then shows them as they lie, without a copy. Empty, and the data not ended,
+  // means that Decode is to be asked instead. The last bytes must come with EndData.
+  virtual ByteSpan DecodeInPlace() { return {}; }
 
   // The bytes of this Decode are the last.
   void EndData() { ended_ = true; }
@@ -40,6 +44,8 @@ class DecodeFilter : public Stream {
   Bytes block_;
   size_t largest_block_;
   std::optional<uint8_t> held_;
+  uint8_t held_window_ = 0;
+  ByteSpan in_place_;
   KSErrorCode damage_ = kNoError;
   bool ended_ = false;
 };

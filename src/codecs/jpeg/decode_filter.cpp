@@ -154,15 +154,34 @@ class DCTDecodeFilter final : public DecodeFilter {
     return count;
   }
 
+  // The window shows each band where it was decoded.
+  ByteSpan DecodeInPlace() override {
+    if (undelivered_.empty() && decoder_.HasMoreRows()) {
+      band_.ResizeForOverwrite(BandSize());
+      RaisingCodecErrors([&] { DecodeRows(band_.data()); });
+      undelivered_ = band_;
+    }
+    if (!decoder_.HasMoreRows()) EndData();
+    return std::exchange(undelivered_, {});
+  }
+
+  size_t BandSize() {
+    const JPEGImageInfo image = decoder_.GetInfo();
+    return decoder_.GetCurrentBand().rows * image.width * image.channel_count;
+  }
+
+  void DecodeRows(uint8_t* pixels) {
+    const JPEGImageInfo image = decoder_.GetInfo();
+    decoder_.DecodeRows(OutputDescriptor::Interleaved(pixels, image.channel_count,
+                                                      image.width * image.channel_count));
+  }
+
   // Decodes straight into `out` if the band fits there, and then gives its size.
   size_t DecodeBand(MutableByteSpan out) {
-    const JPEGImageInfo image = decoder_.GetInfo();
-    const size_t row_size = image.width * image.channel_count;
-    const size_t size = decoder_.GetCurrentBand().rows * row_size;
+    const size_t size = BandSize();
     const bool fits = size <= out.size();
     if (!fits) band_.ResizeForOverwrite(size);
-    decoder_.DecodeRows(OutputDescriptor::Interleaved(fits ? out.data() : band_.data(),
-                                                      image.channel_count, row_size));
+    DecodeRows(fits ? out.data() : band_.data());
     if (fits) return size;
     undelivered_ = band_;
     return 0;

@@ -107,6 +107,55 @@ TEST(DctDecodeFilterTest, DeliversTheRowsBeforeATruncationAndThenFails) {
   EXPECT_EQ(filter->error(), kErrJpegCodec);
 }
 
+// Takes turns at borrowing the whole window and reading `read` bytes, until either finds the end.
+Data ReadByTurns(Stream& stream, size_t read) {
+  Data out;
+  for (bool borrow = true;; borrow = !borrow) {
+    if (borrow) {
+      const ByteSpan window = stream.Window();
+      if (window.empty()) break;
+      out.insert(out.end(), window.begin(), window.end());
+      stream.Consume(window.size());
+    } else {
+      Data piece(read);
+      const size_t count = stream.Read(piece);
+      out.insert(out.end(), piece.begin(), piece.begin() + static_cast<ptrdiff_t>(count));
+      if (count < read) break;
+    }
+  }
+  return out;
+}
+
+TEST(DctDecodeFilterTest, TheWindowShowsWholeBandsAndMixesWithReads) {
+  constexpr size_t kRowSize = 1100 * 3;
+  for (const char* form : {"", "-progressive", "-restart 1"}) {
+    const Data image = Photograph(1100, 700, form);
+    const Data whole = Decode(image);
+    const StmPtr first = DCTDecodeStmOpen(OpenMemoryReader(image));
+    const size_t band = first->Window().size();
+    EXPECT_TRUE(band >= 8 * kRowSize && band % kRowSize == 0) << band;
+    for (const size_t read : {size_t{1}, size_t{9000}, size_t{60000}, 5 * kRowSize * 16}) {
+      const StmPtr filter = DCTDecodeStmOpen(OpenMemoryReader(image));
+      EXPECT_TRUE(ReadByTurns(*filter, read) == whole) << form << " " << read;
+      EXPECT_FALSE(filter->failed());
+    }
+    const Data content = Join({image, {'E', 'I'}});
+    const StmPtr source = OpenMemoryReader(content);
+    const StmPtr uncached = DCTDecodeStmOpen(source.Share(), {}, nullptr, /*uncached=*/true);
+    EXPECT_TRUE(ReadByTurns(*uncached, 1) == whole);
+    EXPECT_EQ(ReadAll(source), (Data{'E', 'I'}));
+  }
+
+  Data image = Photograph(1100, 700, "");
+  const Data whole = Decode(image);
+  image.resize(image.size() / 2);
+  const StmPtr filter = DCTDecodeStmOpen(OpenMemoryReader(image));
+  const Data rows = ReadByTurns(*filter, 9000);
+  EXPECT_GT(rows.size(), whole.size() * 45 / 100);
+  EXPECT_TRUE(std::equal(rows.begin(), rows.end(), whole.begin()));
+  EXPECT_EQ(filter->error(), kErrJpegCodec);
+}
+
 TEST(DctDecodeFilterTest, OpeningRaisesOnlyWhenALaterAttemptMaySucceed) {
   EXPECT_FALSE(DCTDecodeStmOpen(OpenMemoryReader(AsBytes("no image"))));
   EXPECT_RAISES(kErrBytesNotReady, DCTDecodeStmOpen(MakeStream<NeverReady>()));
