@@ -157,8 +157,11 @@ class DCTDecodeFilter final : public DecodeFilter {
   // The window shows each band where it was decoded.
   ByteSpan DecodeInPlace() override {
     if (undelivered_.empty() && decoder_.HasMoreRows()) {
-      band_.ResizeForOverwrite(BandSize());
-      RaisingCodecErrors([&] { DecodeRows(band_.data()); });
+      // Finding the band's size can read the next scan, and so meet damage too.
+      RaisingCodecErrors([&] {
+        band_.ResizeForOverwrite(BandSize());
+        DecodeRows(band_.data());
+      });
       undelivered_ = band_;
     }
     if (!decoder_.HasMoreRows()) EndData();

@@ -156,6 +156,21 @@ TEST(DctDecodeFilterTest, TheWindowShowsWholeBandsAndMixesWithReads) {
   EXPECT_EQ(filter->error(), kErrJpegCodec);
 }
 
+// Damage met before the first band's rows, when the window asks for its size, fails the stream
+// like any other.
+TEST(DctDecodeFilterTest, TheWindowFailsOnDamageBeforeTheFirstBand) {
+  for (const char* form : {"", "-restart 1"}) {
+    Data image = Photograph(1100, 700, form);
+    const Data scan = {0xff, 0xda};
+    const auto start = std::search(image.begin(), image.end(), scan.begin(), scan.end());
+    ASSERT_NE(start, image.end());
+    image.erase(start + 20, image.end());
+    const StmPtr filter = DCTDecodeStmOpen(OpenMemoryReader(image));
+    ReadByTurns(*filter, 9000);
+    EXPECT_EQ(filter->error(), kErrJpegCodec) << form;
+  }
+}
+
 TEST(DctDecodeFilterTest, OpeningRaisesOnlyWhenALaterAttemptMaySucceed) {
   EXPECT_FALSE(DCTDecodeStmOpen(OpenMemoryReader(AsBytes("no image"))));
   EXPECT_RAISES(kErrBytesNotReady, DCTDecodeStmOpen(MakeStream<NeverReady>()));
