@@ -110,7 +110,7 @@ void KSThread::EndJob() {
 
 KSThreadManager::~KSThreadManager() {
   for (KSThread* thread : threads_) {
-    if (thread->RequestStop(true)) thread->WaitUntilDone(nullptr);
+    thread->StopAndWait();
     delete thread;
   }
 }
@@ -135,7 +135,7 @@ void KSThreadManager::DestroyThread(KSThread* thread) {
   const auto found = std::find(threads_.begin(), threads_.end(), thread);
   if (found == threads_.end()) return;
   threads_.erase(found);
-  if (thread->RequestStop(true)) thread->WaitUntilDone(nullptr);
+  thread->StopAndWait();
   delete thread;
 }
 

@@ -50,6 +50,11 @@ class KSThread : public KSAlloc {
   // For a running thread with a stop request pending: waits for its worker, makes it idle again
   // and gives kCompleted. False when it was not running or no stop was asked for.
   bool WaitUntilDone(uint32_t* result);
+  // Both: stops a running job and waits for it. A subclass calls it in its own destructor, as its
+  // part is gone by the time this class's destructor runs.
+  void StopAndWait() {
+    if (RequestStop(true)) WaitUntilDone(nullptr);
+  }
   bool PostMessage(uint32_t message);
   // On the worker: the waiting message, taken out of the mailbox.
   std::optional<uint32_t> TakeMessage();

@@ -18,9 +18,7 @@ struct Shared {
 // Runs until it is asked to stop, or at once when told so.
 class Job final : public KSThread {
  public:
-  ~Job() override {
-    if (RequestStop(true)) WaitUntilDone(nullptr);
-  }
+  ~Job() override { StopAndWait(); }
 
   bool OnStart() override { return may_start; }
   void Run() override {

@@ -25,9 +25,7 @@ constexpr auto kBetweenPasses = std::chrono::milliseconds(1);
 
 }  // namespace
 
-KSRenderingThread::~KSRenderingThread() {
-  if (RequestStop(true)) WaitUntilDone(nullptr);
-}
+KSRenderingThread::~KSRenderingThread() { StopAndWait(); }
 
 KSRenderingThread::PassStatus KSRenderingThread::RenderPass(GXMachine& machine) {
   auto answer = kGoOn;
@@ -163,7 +161,7 @@ KSBool KSRenderingThreadIsActive() {
 }
 
 void KSRenderingThreadRelease(KSRenderingThread& thread) {
-  if (thread.RequestStop(true)) thread.WaitUntilDone(nullptr);
+  thread.StopAndWait();
   if (ActiveRenderingThread* active = FindThreadSlot<ActiveRenderingThread>();
       active && active->thread == &thread) {
     active->thread = nullptr;

@@ -152,6 +152,23 @@ int32_t Signed(uint32_t size) {
   return static_cast<int32_t>(size);
 }
 
+// The job that a client's record describes; both records name their fields alike.
+template <class Record>
+RasterJob JobOf(PDPage page, CosObj content, const Record& record, DrawOptions options,
+                const PDRasterCancel* cancel, uint32_t buffer_size) {
+  return {.page = page,
+          .content = content,
+          .request = MakeRequest(options, record.update, cancel, record.layers),
+          .matrix = ToMatrix(record.matrix),
+          .destination = AreaOf(record.destination),
+          .color_space = record.color_space,
+          .profile = Ref(record.profile),
+          .bits_per_component = record.bits_per_component,
+          .greek_level = record.greek_level,
+          .buffer = record.buffer,
+          .buffer_size = buffer_size};
+}
+
 // What PDPageDrawContentsToMemory and its form with a cabinet share: the destination is rounded to
 // whole pixels, and a bitmap of gray or CMYK is in the document's output intent or working space.
 uint32_t DrawPageToMemory(PDPage page, DrawRequest request, const vexel::Matrix& matrix,
@@ -180,18 +197,8 @@ static_assert(sizeof(PDRasterRecord) == 128);
 uint32_t PDPageRasterize(PDPage page, CosObj content, const PDRasterRecord* record,
                          const PDRasterCancel* cancel) {
   Require(record && record->size);
-  return Rasterize({.page = page,
-                    .content = content,
-                    .request = MakeRequest(DrawOptions::FromCab(record->params), record->update,
-                                           cancel, record->layers),
-                    .matrix = ToMatrix(record->matrix),
-                    .destination = AreaOf(record->destination),
-                    .color_space = record->color_space,
-                    .profile = Ref(record->profile),
-                    .bits_per_component = record->bits_per_component,
-                    .greek_level = record->greek_level,
-                    .buffer = record->buffer,
-                    .buffer_size = record->buffer_size});
+  return Rasterize(JobOf(page, content, *record, DrawOptions::FromCab(record->params), cancel,
+                         record->buffer_size));
 }
 
 int32_t PDPageDrawContentsToMemoryWithParams(PDPage page, CosObj content,
@@ -199,17 +206,8 @@ int32_t PDPageDrawContentsToMemoryWithParams(PDPage page, CosObj content,
                                              const PDRasterCancel* cancel) {
   Require(params);
   const DrawOptions options = DrawOptions::FromFlags(params->flags, params->smoothing);
-  return Signed(Rasterize({.page = page,
-                           .content = content,
-                           .request = MakeRequest(options, params->update, cancel, params->layers),
-                           .matrix = ToMatrix(params->matrix),
-                           .destination = AreaOf(params->destination),
-                           .color_space = params->color_space,
-                           .profile = Ref(params->profile),
-                           .bits_per_component = params->bits_per_component,
-                           .greek_level = params->greek_level,
-                           .buffer = params->buffer,
-                           .buffer_size = Unsigned(params->buffer_size)}));
+  return Signed(
+      Rasterize(JobOf(page, content, *params, options, cancel, Unsigned(params->buffer_size))));
 }
 
 uint32_t PDPageDrawContentsToMemoryWithArgs(
