@@ -42,6 +42,7 @@ size_t DecodeFilter::Produce(MutableByteSpan out) {
 }
 
 ByteSpan DecodeFilter::Underflow() {
+  // Bytes decoded in place that waited behind a held byte.
   if (!in_place_.empty()) return std::exchange(in_place_, {});
   if (!ended()) EndWithDamage(Try([&] { in_place_ = DecodeInPlace(); }));
   // A byte held back from a copy goes before them, on its own.

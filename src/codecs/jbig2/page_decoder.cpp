@@ -115,6 +115,7 @@ class PageDecoder {
  private:
   SymbolInputs GatherInputs(const Segment& segment);
   void DecodeRegion(Segment& segment);
+  bool FitToDecodedRows(const Segment& segment, uint32_t y, uint32_t& height) const;
   void DecodeGenericRegion(ByteReader reader, Bitmap& region);
   void DecodeRefinementRegion(ByteReader reader, const Bitmap& reference, Bitmap& region);
 
@@ -157,6 +158,16 @@ SymbolInputs PageDecoder::GatherInputs(const Segment& segment) {
   return inputs;
 }
 
+// Nor would the rows of an immediate region below the part of the page that is decoded: it is cut
+// there, or left out if it starts there. All but a halftone decode row after row and place nothing
+// by their height, so they can stop early.
+bool PageDecoder::FitToDecodedRows(const Segment& segment, uint32_t y, uint32_t& height) const {
+  if (y >= page_.height()) return false;
+  if (segment.header.type != SegmentType::kHalftoneRegion)
+    height = std::min(height, static_cast<uint32_t>(page_.height() - y));
+  return true;
+}
+
 void PageDecoder::DecodeRegion(Segment& segment) {
   ByteReader reader(segment.data);
   const uint32_t width = reader.Read32();
@@ -172,11 +183,7 @@ void PageDecoder::DecodeRegion(Segment& segment) {
   if (segment.header.immediate && (x >= page_.width() || y >= height_)) return;
   Expect(!RefinesThePage(segment) || uint64_t{y} + height <= height_,
          "a refinement lies inside the page", Failure::Kind::kBadCode);
-  if (segment.header.immediate && y >= page_.height()) return;
-  // Nor would its rows below the decoded part of the page. All but a halftone decode row after
-  // row and place nothing by their height, so they can stop there.
-  if (segment.header.immediate && segment.header.type != SegmentType::kHalftoneRegion)
-    height = std::min(height, static_cast<uint32_t>(page_.height() - y));
+  if (segment.header.immediate && !FitToDecodedRows(segment, y, height)) return;
 
   Bitmap region(width, height, budget_);
   Combination combination = combination_.value_or(own_combination);

@@ -68,14 +68,14 @@ class GlyphBitmaps final : public GlyphCache {
     }
   };
 
-  void Charge(size_t bytes);
-
-  Map<StrikeKey, uint64_t> strikes_;
   struct Recent {
     Key key;
     const GlyphBitmap* bitmap;
   };
 
+  void Charge(size_t bytes);
+
+  Map<StrikeKey, uint64_t> strikes_;
   HashMap<Key, GlyphBitmap, KeyHash> bitmaps_;
   HashMap<OutlineKey, Path, OutlineKeyHash> outlines_;
   // Entries of bitmaps_ found lately, by their hash; an entry stays where it is until a purge.
