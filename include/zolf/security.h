@@ -85,6 +85,9 @@ ZOLF_API void* PDDocGetNewSecurityData(PDDoc doc);
 /* The permission bits that the next save's handler reports. */
 ZOLF_API void PDDocGetNewSecurityInfo(PDDoc doc, uint32_t* permissions);
 
+/* Names the crypt filters that the next save uses by default for streams and for strings. Raises
+ * kErrNotPermitted when the document's permissions forbid changing its security. */
+ZOLF_API void PDDocSetNewDefaultFilters(PDDoc doc, KSAtom streamFilter, KSAtom stringFilter);
 /* Sets a crypt filter's method for the next save. Raises kErrBadParameter without a handler. */
 ZOLF_API void PDDocSetNewCryptFilterMethod(PDDoc doc, KSAtom filter, KSAtom method);
 /* Sets the key, of at most 32 bytes, of a crypt filter for the next save. Raises kErrBadParameter

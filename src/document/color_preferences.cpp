@@ -198,3 +198,9 @@ KSBool PDPrefSetColorCal(const PDColorCal* calibration) {
 }
 
 KSBool PDPrefGetColorCal(PDColorCal*) { return true; }
+
+void zolf::PDPrefSetCalibrationRebuild(int16_t value) {
+  Prefs().calibration_rebuild = value;
+  ++ColorPrefs().generation;
+  Prefs().calibration_rebuild = 0;
+}

@@ -41,6 +41,9 @@ struct ColorPreferences {
 inline ColorPreferences& ColorPrefs() { return ThreadSlot<ColorPreferences>(); }
 inline KSBool PDPrefGetBlendInWorkingRGB() { return ColorPrefs().blend_in_working_rgb; }
 
+// Stores the value, makes the default calibrated colour spaces anew, and then stores 0.
+void PDPrefSetCalibrationRebuild(int16_t value);
+
 // Null switches the family's working space off.
 void SetWorkingSpace(ColorFamily family, Ref<const kce::Profile> profile);
 

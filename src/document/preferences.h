@@ -45,6 +45,16 @@ struct Preferences {
   std::optional<bool> left_to_right;  // overrides what documents say
   KSBool fips_mode = false;
   uint32_t start_time = 0;
+  // Choices that clients of the function tables may set and read back.
+  int16_t security_option = 0;
+  int16_t reader_option = 0;
+
+  // Stored and returned for clients of the function tables; the library reads none of them.
+  int16_t client_value_a = 0;
+  int16_t client_value_b = 0;
+  int16_t private_flag = 0;
+  // Setting it rebuilds the default calibrated colour spaces, after which it reads 0.
+  int16_t calibration_rebuild = 1;
 
   // Where the files of reference XObjects are looked for.
   uint32_t ref_xobject_flags = 0;

@@ -91,6 +91,10 @@ void LoadGeometry(PDPage page) {
   }
 }
 
+uint16_t PDPageGetAttribute(PDPage page, size_t index) {
+  return page ? Checked(page).geometry.attributes.at(index) : 0;
+}
+
 void PDPageRefreshGeometry(PDPage page) {
   if (Checked(page).dict) LoadGeometry(page);
 }

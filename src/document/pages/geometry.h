@@ -15,6 +15,8 @@ void PDPageRefreshGeometry(PDPage page);
 // out of range.
 void ComputePageSize(PDPage page);
 void ForgetBoundingBoxes(PDPage page);
+// One of the page's 16-bit attributes, which every refresh of its geometry sets to 0; 0 for null.
+uint16_t PDPageGetAttribute(PDPage page, size_t index);
 
 // The nearest box of that name among the page and its ancestors, as it is written.
 std::optional<KSFixedRect> PDGetInheritedRect(CosDict page, KSAtom name);

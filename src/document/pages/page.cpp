@@ -65,6 +65,15 @@ PDPage PDDocAcquirePageStrict(PDDoc doc, int32_t number) {
   return page;
 }
 
+PDPage PDDocAcquirePageFromCosObj(CosObj page_dict) {
+  PDPage page = nullptr;
+  Try([&] {
+    const PDDoc doc = PDDocFromCosDoc(CosObjGetDoc(page_dict));
+    page = PDDocAcquirePage(doc, PDPageNumFromCosObj(page_dict));
+  });
+  return page;
+}
+
 void DiscardDrawingContent(PDPage page) {
   if (page->drawing && page->drawing->ref_count() > 1) {
     page->drawing->Reset();

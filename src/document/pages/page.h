@@ -1,6 +1,7 @@
 // The record behind a PDPage.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -39,6 +40,8 @@ struct PageGeometry {
   };
   std::optional<KSFixedRect> content_bbox;
   std::optional<VisibleBBox> visible_bbox;
+  // Kept for clients of the function tables, which read the first two; the library writes none.
+  std::array<uint16_t, 3> attributes{};
 };
 
 // In _t_PDPage::flags: its dictionary is missing or damaged, or its size is out of range.
@@ -95,6 +98,9 @@ class SmartPDPage {
 
 // Null for a page that is damaged or has not arrived yet.
 PDPage PDDocAcquirePageStrict(PDDoc doc, int32_t number);
+// The page of a page dictionary, acquired; null for anything that is not a page of an open
+// document.
+PDPage PDDocAcquirePageFromCosObj(CosObj page_dict);
 
 // Drops or resets the drawing content, and the bounding boxes that came from it.
 void DiscardDrawingContent(PDPage page);

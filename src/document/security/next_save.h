@@ -30,7 +30,6 @@ void PDDocAdoptNewSecurity(PDDoc doc);
 void PDDocRevertNewSecurity(PDDoc doc);
 
 // Function-table entries, beside those of zolf/security.h.
-void PDDocSetNewDefaultFilters(PDDoc doc, KSAtom stream_filter, KSAtom string_filter);
 int32_t PDDocGetNewCryptVersion(PDDoc doc);
 int32_t PDDocGetNewSecurityRevision(PDDoc doc);
 uint64_t PDDocNewSecurityQuery(PDDoc doc, uint32_t value);

@@ -68,12 +68,6 @@ Security SecurityFromSettings(PDDoc doc, KSCab settings, const char* handler_key
 
 }  // namespace
 
-void PDDocSetNewDefaultFilters(PDDoc doc, KSAtom stream_filter, KSAtom string_filter) {
-  RequireSecurePermission(doc);
-  CosDocSetDefaultCryptFilters(Checked(doc).cos, stream_filter, string_filter, kFirstFilterVersion,
-                               CryptSide::kNextSave);
-}
-
 KSBool PDDocCopySecurityIfSameHandler(PDDoc doc, PDDoc source) {
   const SecHandler handler = SecurityOf(doc).next().handler;
   if (handler != SecurityOf(source).next().handler) return false;
@@ -142,6 +136,14 @@ void PDDocSetNewSecurityData(PDDoc doc, void* data) {
     if (handler->procs->acceptSecurityData)
       handler->procs->acceptSecurityData(doc, full_size ? full_size.get() : data);
     SecurityOf(doc).SetNext({handler, full_size ? full_size.release() : data});
+  });
+}
+
+void PDDocSetNewDefaultFilters(PDDoc doc, KSAtom stream_filter, KSAtom string_filter) {
+  Guard([&] {
+    RequireSecurePermission(doc);
+    CosDocSetDefaultCryptFilters(Checked(doc).cos, stream_filter, string_filter,
+                                 kFirstFilterVersion, CryptSide::kNextSave);
   });
 }
 

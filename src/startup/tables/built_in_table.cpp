@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "runtime/error.h"
 #include "runtime/hft.h"
 #include "runtime/hft_records.h"
 
@@ -48,7 +49,8 @@ Table tables[] = {
     {"PDSRead", 0xD0000, 53, Forms::kOne, StructureReadEntries},
     {"PDSWrite", 0xD0000, 54, Forms::kTwo, StructureWriteEntries},
     {"ZolfLibrary", 0xD0000, 56, Forms::kOne, LibraryEntries},
-    {"PDAlternatesPrivate", kPrivate13, 55, Forms::kOne, nullptr, nullptr, kPrivate13},
+    {"PDAlternatesPrivate", kPrivate13, 55, Forms::kOne, AlternatesPrivateEntries, nullptr,
+     kPrivate13},
     {"PDDynamicViewPrivate", kPrivate13, 33, Forms::kOne, nullptr, nullptr, kPrivate13},
     {"RavloCreationPrivate", kPrivate13, 30, Forms::kOne, nullptr, nullptr, kPrivate13},
     {"PDMetadata", 0x80000, 14},
@@ -58,8 +60,8 @@ Table tables[] = {
     {"PagePDEContent", 0x60000, 15, Forms::kTwo},
     {"PDBates", 0x90000, 2},
     {"PDSysFont", 0x40000, 15, Forms::kTwo},
-    {"ZEZOvodRead", 0xC0000, 164, Forms::kTwo},
-    {"ZEZOvodWrite", 0xA0000, 168, Forms::kTwo},
+    {"ZEZOvodRead", 0xC0000, 164, Forms::kTwo, ContentReadEntries},
+    {"ZEZOvodWrite", 0xA0000, 168, Forms::kTwo, ContentWriteEntries},
     {"ZEZOvodPrivate", 0x80000, 36, Forms::kTwo, nullptr, nullptr, 6},
     {"PD3D", 0x80000, 38},
     {"PDGeospatial", 0x90000, 17},
@@ -97,6 +99,13 @@ void Register(Table& table) {
 }
 
 }  // namespace
+
+void AssertFalse() { KSAssertFailed(__FILE_NAME__, __LINE__, "false"); }
+
+uint64_t AssertFalseReturnZero() {
+  AssertFalse();
+  return 0;
+}
 
 void RegisterBuiltInTables(bool with_private_table) {
   for (Table& table : tables) Register(table);

@@ -34,6 +34,9 @@ inline uint64_t ReturnOne() { return 1; }
 inline int32_t ReturnMinusOne() { return -1; }
 inline uint64_t ReturnArgument(uint64_t argument) { return argument; }
 inline KSBool IsZero(void*, int32_t value) { return value == 0; }
+// Entries that the interface keeps only to tell the assert hook that they were called.
+void AssertFalse();
+uint64_t AssertFalseReturnZero();
 
 // Registers a server for every table, whether or not any of its entries is built.
 void RegisterBuiltInTables(bool with_private_table);
@@ -53,5 +56,8 @@ TableEntries LibraryPrivateEntries();
 TableEntries PrivateServiceEntries();
 TableEntries CheckedPrivateServiceEntries();
 TableEntries WarningHandlerEntries();
+TableEntries AlternatesPrivateEntries();
+TableEntries ContentReadEntries();
+TableEntries ContentWriteEntries();
 
 }  // namespace zolf::startup

@@ -541,7 +541,7 @@ TableEntries ModelEntries() {
       Direct(497, PDPageGetVisibleBBox),
       Direct(498, PDDocSetNewCryptFilterMethod),
       Direct(499, PDDocSetNewCryptFilterData),
-      Internal<PDDocSetNewDefaultFilters>(500),
+      Direct(500, PDDocSetNewDefaultFilters),
       Direct(501, PDCryptAuthorizeFilterAccess),
       Direct(502, PDDocRequestPages),
       Direct(503, PDDocRequestEntireFile),

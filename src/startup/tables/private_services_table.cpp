@@ -13,12 +13,14 @@
 #include "cos/reading/file_header.h"
 #include "cos/streams/stream_access.h"
 #include "cos/writing/save.h"
+#include "cos/xml/xml_engine.h"
 #include "cos/xml/xml_reader.h"
 #include "cos/xml/xml_writer.h"
 #include "document/catalog.h"
 #include "document/claims.h"
 #include "document/color_preferences.h"
 #include "document/document.h"
+#include "document/flags.h"
 #include "document/open.h"
 #include "document/pages/contents.h"
 #include "document/pages/geometry.h"
@@ -32,6 +34,7 @@
 #include "document/security/next_save.h"
 #include "document/security/perm_handlers.h"
 #include "document/security/permissions.h"
+#include "document/trees/walker.h"
 #include "document/trust/decisions.h"
 #include "document/trust/features.h"
 #include "document/trust/safe_loader.h"
@@ -93,6 +96,14 @@
 #include "zolf/transition.h"
 
 namespace zolf::startup {
+namespace {
+
+template <size_t kIndex>
+uint16_t PageAttribute(PDPage page) {
+  return PDPageGetAttribute(page, kIndex);
+}
+
+}  // namespace
 
 TableEntries PrivateServiceEntries() {
   static const TableEntry entries[] = {
@@ -102,6 +113,7 @@ TableEntries PrivateServiceEntries() {
       Internal<EncUCSToMultiByte>(4),
       Internal<EncUCSStrstr>(9),
       Internal<EncUCSToUpper>(10),
+      Internal<EncUCSStrToUpper>(11),
       Internal<EncDecomposeBE>(12),
       Internal<KSStmReencodeJPEG>(13),
       Internal<PDGetStdFontMetricsAndWidths>(15),
@@ -114,15 +126,23 @@ TableEntries PrivateServiceEntries() {
       Direct(22, PDPrefSetGreekLevel),
       Direct(23, PDPrefSetAntialiasLevel),
       Internal<SetPreference<&Preferences::show_large_images>>(24),
+      Internal<PDPrefSetCalibrationRebuild>(25),
+      Internal<SetPreference<&Preferences::client_value_a>>(26),
       Internal<SetPreference<&Preferences::annot_sequence_numbers>>(27),
+      Internal<SetPreference<&Preferences::client_value_b>>(28),
       Internal<SetPreference<&Preferences::use_page_labels>>(29),
       Direct(30, PDPrefSetUseLocalFonts),
+      Internal<SetPreference<&Preferences::reader_option>>(31),
       Direct(32, PDPrefGetGreekLevel),
       Direct(33, PDPrefGetAntialiasLevel),
       Internal<GetPreference<&Preferences::show_large_images>>(34),
+      Internal<GetPreference<&Preferences::calibration_rebuild>>(35),
+      Internal<GetPreference<&Preferences::client_value_b>>(36),
+      Internal<GetPreference<&Preferences::client_value_a>>(37),
       Internal<GetPreference<&Preferences::annot_sequence_numbers>>(38),
       Internal<GetPreference<&Preferences::use_page_labels>>(39),
       Internal<GetPreference<&Preferences::use_local_fonts>>(40),
+      Internal<GetPreference<&Preferences::reader_option>>(41),
       Internal<PDWordFinderGetAlgVersions>(42),
       Internal<PDWordFinderSetAlgVersions>(43),
       Internal<PDFontAcquireWidths>(44),
@@ -136,11 +156,31 @@ TableEntries PrivateServiceEntries() {
       Internal<CosXMLWriterNew>(52),
       Internal<CosXMLWriterDestroy>(53),
       Internal<CosXMLWriterSetStream>(54),
+      Internal<CosXMLWriterAddBeginContainerProc>(55),
+      Internal<CosXMLWriterAddEndContainerProc>(56),
+      Internal<CosXMLWriterAddStreamDataProc>(57),
+      Internal<CosXMLWriterAddScalarProc>(58),
       Internal<EncBestCharsetForUCS>(59),
+      Internal<CosXMLWriterAddObjectStartProc>(60),
+      Internal<CosXMLWriterAddFinishProc>(61),
       Internal<XML2CosNewReader>(62),
       Internal<XML2CosDestroyReader>(63),
       Internal<XML2CosReadFragment>(64),
       Internal<XML2CosReadStream>(65),
+      Internal<XML2CosAddElementStartProc>(66),
+      Internal<XML2CosAddTextProc>(67),
+      Internal<XML2CosAddFragmentStartProc>(68),
+      Internal<XML2CosAddDocumentStartProc>(69),
+      Internal<XML2CosAddDestroyProc>(70),
+      Internal<XML2CosGetElementDepth>(71),
+      Internal<CosXMLPrevIndex>(72),
+      Internal<XML2CosGetElementName>(73),
+      Internal<XML2CosGetContextDepth>(74),
+      Internal<CosXMLPrevIndex>(75),
+      Internal<XML2CosGetContextValue>(76),
+      Internal<XML2CosGetContextObject>(77),
+      Internal<XML2CosPushContext>(78),
+      Internal<XML2CosPopContext>(79),
       Internal<WXETextFeedDestroy>(80),
       Internal<WXETextFeedCreate>(82),
       Internal<WXETextFeedGetNthCharStyle>(83),
@@ -187,6 +227,7 @@ TableEntries PrivateServiceEntries() {
       Internal<KSStmGetVersion>(126),
       Internal<CosDocSetExactVersion>(127),
       Internal<GetPreference<&Preferences::start_time>>(128),
+      Internal<GetPreference<&Preferences::security_option>>(129),
       Direct(131, DoNothing),
       Direct(132, DoNothing),
       Internal<PDCryptHandlerHasSaveProcs>(133),
@@ -194,6 +235,7 @@ TableEntries PrivateServiceEntries() {
       Internal<KSStmOpenFlateEncode>(135),
       Internal<KSStmOpenLZWEncode>(136),
       Internal<KSCountStmNew>(137),
+      Internal<AssertFalse>(139),
       Internal<PDPageGetAnnotNumReplies>(143),
       Internal<PDPageGetAnnotReply>(144),
       Internal<PDPageGetAnnotInReplyTo>(145),
@@ -301,6 +343,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDTextSelectMerge>(268),
       Internal<CosObjGetFileObjNum>(269),
       Internal<CosDocGetObjByIDInTable>(270),
+      Direct(271, CosObjGetGeneration),
       Internal<PDPageDrawContentsToMemoryWithParams>(273),
       Internal<PDPageGetAnnotName>(274),
       Internal<PDPageSetAnnotName>(275),
@@ -334,10 +377,15 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDateStringToTimeRec>(316),
       Internal<KSGetLocalTimeRec>(317),
       Internal<CosDocCollectModifications>(318),
+      Internal<PDDocGrantPermissionNoUB>(319),
+      Internal<PDDocDenyPermissionNoUB>(320),
       Internal<PDDocAreCryptFiltersAuthorized>(321),
       Internal<PDDocAuthorizeCryptFiltersInteractive>(322),
       Internal<PDDocIsCertified>(323),
       Internal<PDDocReadPermsDict>(324),
+      Internal<PDDocSetAllFlags>(325),
+      Internal<PDDocGetAllFlags>(326),
+      Internal<PDDocClearAllFlags>(327),
       Internal<PDDocNewSecurityQuery>(328),
       Internal<PDCryptApplySecuritySettings>(329),
       Internal<PDDocHasAdjustableOC>(330),
@@ -348,6 +396,10 @@ TableEntries PrivateServiceEntries() {
       Internal<TMRegisterTrustHandler>(340),
       Internal<TMUnregisterTrustHandler>(341),
       Internal<PDDocCopySecurityIfSameHandler>(342),
+      Internal<AssertFalseReturnZero>(343),
+      Internal<AssertFalse>(344),
+      Internal<AssertFalse>(345),
+      Internal<AssertFalse>(346),
       Internal<PDPageDrawRemoveCustomContentHandler>(347),
       Internal<PDPageDrawAddCustomContentHandler>(348),
       Internal<GXFntSvrGetProgramType>(349),
@@ -363,6 +415,11 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocSetSubstituteFile>(364),
       Internal<CosDocGetFile>(365),
       Internal<CosDocSetSaveProc>(366),
+      Internal<PDNameTreeWalkerCreate>(367),
+      Internal<PDNameTreeWalkerDestroy>(368),
+      Internal<PDNameTreeWalkerHasCurrent>(369),
+      Internal<PDNameTreeWalkerGetCurrent>(370),
+      Internal<PDNameTreeWalkerAdvance>(371),
       Internal<PDDocCreatePageQuiet>(372),
       Internal<CosDictCountEntries>(374),
       Internal<PDDocSetOpenHook>(377),
@@ -392,6 +449,8 @@ TableEntries PrivateServiceEntries() {
       Internal<CosObjGetFilePosition>(434),
       Internal<PDWordFinderGetConfig>(441),
       Internal<KSTimeToLocalTimeRec>(443),
+      Internal<PageAttribute<0>>(446),
+      Internal<PageAttribute<1>>(447),
       Internal<CosStreamSetNoCompress>(448),
       Internal<TMTrustDocument>(449),
       Internal<TMHasCurrentFeature>(450),
@@ -438,6 +497,7 @@ TableEntries PrivateServiceEntries() {
       Internal<EncCharClass>(491),
       Internal<CosGetStorageFigures>(492),
       Internal<CosSetMaxTotalStorage>(493),
+      Internal<XMLEngineAcquire>(494),
       Internal<PDDocHasFormFields>(505),
       Internal<PDDocHasXFA>(506),
       Internal<PDTextSelectGetQuads>(508),

@@ -138,13 +138,16 @@ TableEntries SupportEntries() {
       Direct(117, KSFileGetEOF64),
       Direct(118, KSRamFileSysSetLimitKB),
       Direct(119, KSFileSysGetNameFromPathForDisplay),
+      Direct(120, KSGetSecondaryFileSys),
       Direct(121, KSGetErrorStringKSText),
       Direct(122, KSRegisterErrorStringKSText),
+      Internal<KSFileSysIsDefault>(124),
       Direct(125, KSFileSysGetStorageFreeSpace64),
       Internal<KSDoubleMatrixConcat>(126),
       Internal<KSDoubleMatrixInvert>(127),
       Internal<KSDoubleMatrixTransform>(128),
       Internal<KSDoubleMatrixTransformRect>(129),
+      Direct(130, KSFileOpenRange),
   };
   return entries;
 }

@@ -1,0 +1,303 @@
+// Procedures that plug-ins reach only through the function tables, called through their slots.
+
+#include <string>
+#include <vector>
+
+#include "cos/new_document.h"
+#include "document/color_preferences.h"
+#include "document/flags.h"
+#include "io/files/file.h"
+#include "io/streams/memory_streams.h"
+#include "runtime/atoms.h"
+#include "runtime/hft.h"
+#include "runtime/thread.h"
+#include "support/library.h"
+#include "zolf/document.h"
+#include "zolf/file.h"
+#include "zolf/file_sys.h"
+#include "zolf/page.h"
+#include "zolf/page_edit.h"
+#include "zolf/permissions.h"
+#include "zolf/text.h"
+#include "zolf/trees.h"
+
+namespace zolf {
+namespace {
+
+HFT Table(const char* name, uint32_t version) {
+  return KSGetHFTByNameAndVersion(KSAtomFromString(name), version);
+}
+
+HFT Tools() { return Table("RaroRudu", 0x800D0000); }
+
+template <class Signature>
+Signature* At(HFT table, int32_t selector) {
+  return reinterpret_cast<Signature*>(table[selector]);
+}
+
+TEST(ServiceEntries, FileSystemsAndRanges) {
+  const HFT support = Table("KestSupport", 0xA0000);
+  const auto is_default = At<KSBool(KSFileSys)>(support, 124);
+  EXPECT_EQ(At<KSFileSys()>(support, 120)(), KSGetSecondaryFileSys());
+  EXPECT_TRUE(is_default(nullptr));
+  EXPECT_TRUE(is_default(KSGetDefaultFileSys()));
+  EXPECT_FALSE(is_default(KSGetRamFileSys()));
+
+  File file = File::Temporary(nullptr);
+  ASSERT_EQ(KSFileWrite(file.get(), "0123456789", 10), 10);
+  const auto open_range = At<KSErrorCode(KSFile, uint64_t, KSFile*)>(support, 130);
+  KSFile range = nullptr;
+  EXPECT_NE(open_range(file.get(), 11, &range), kNoError);
+  EXPECT_EQ(range, nullptr);
+  ASSERT_EQ(open_range(file.get(), 4, &range), kNoError);
+  EXPECT_EQ(KSFileGetEOF(range), 4);
+  EXPECT_EQ(KSFileClose(range), kNoError);
+}
+
+// The units of these strings are big-endian.
+TEST(ServiceEntries, UpperCaseInPlace) {
+  const auto big_endian = [](std::u16string text) {
+    for (char16_t& unit : text) unit = static_cast<char16_t>(unit << 8 | unit >> 8);
+    return text;
+  };
+  std::u16string text = big_endian(u"abc\u00e9z1");
+  const auto upper = At<char16_t*(char16_t*)>(Tools(), 11);
+  EXPECT_EQ(upper(text.data()), text.data());
+  EXPECT_EQ(text, big_endian(u"ABC\u00c9Z1"));
+}
+
+// Entries that only tell the assert hook that they were called.
+TEST(ServiceEntries, EntriesWithoutBehaviourTellTheAssertHook) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  current_thread->globals->assert_hook =
+      +[](const char*, int32_t, const char* expression) { heard.emplace_back(expression); };
+  const HFT tools = Tools();
+  EXPECT_EQ(At<uint64_t()>(tools, 343)(), 0u);
+  for (const int32_t selector : {139, 344, 345, 346}) At<void()>(tools, selector)();
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(heard, std::vector<std::string>(5, "false"));
+}
+
+TEST(ServiceEntries, PreferencesStoredForClients) {
+  const HFT tools = Tools();
+  const HFT alternates = Table("PDAlternatesPrivate", 0x800D0000);
+  struct Pair {
+    HFT table;
+    int32_t set, get;
+  };
+  for (const Pair pair :
+       {Pair{tools, 26, 37}, {tools, 28, 36}, {tools, 31, 41}, {alternates, 48, 49}}) {
+    SCOPED_TRACE(pair.set);
+    EXPECT_EQ(At<int16_t()>(pair.table, pair.get)(), 0);
+    At<void(int16_t)>(pair.table, pair.set)(7);
+    EXPECT_EQ(At<int16_t()>(pair.table, pair.get)(), 7);
+  }
+  // Each pair has a value of its own.
+  EXPECT_EQ(At<int16_t()>(tools, 37)(), 7);
+  At<void(int16_t)>(tools, 26)(3);
+  EXPECT_EQ(At<int16_t()>(tools, 36)(), 7);
+  EXPECT_EQ(At<int16_t()>(tools, 129)(), 0);
+}
+
+TEST(ServiceEntries, SettingTheCalibrationRebuildsAndReadsZero) {
+  const HFT tools = Tools();
+  EXPECT_EQ(At<int16_t()>(tools, 35)(), 1);
+  const uint32_t generation = ColorPrefs().generation;
+  At<void(int16_t)>(tools, 25)(5);
+  EXPECT_NE(ColorPrefs().generation, generation);
+  EXPECT_EQ(At<int16_t()>(tools, 35)(), 0);
+}
+
+TEST(ServiceEntries, TheSecondAnswerTableAndTheWholeFlagWord) {
+  const HFT tools = Tools();
+  const PDDoc doc = PDDocCreate();
+  using SetPermission = PDPermAnswer(PDDoc, PDPermObject, PDPermOperation);
+  EXPECT_EQ(At<SetPermission>(tools, 320)(doc, kPDPermObjDoc, kPDPermOpModify), kPDPermDenied);
+  EXPECT_EQ(PDDocPermRequestNoUB(doc, kPDPermObjDoc, kPDPermOpModify, nullptr), kPDPermDenied);
+  EXPECT_EQ(PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpModify, nullptr), kPDPermGranted);
+  EXPECT_EQ(At<SetPermission>(tools, 319)(doc, kPDPermObjDoc, kPDPermOpModify), kPDPermGranted);
+  EXPECT_EQ(PDDocPermRequestNoUB(doc, kPDPermObjDoc, kPDPermOpModify, nullptr), kPDPermGranted);
+  EXPECT_EQ(At<SetPermission>(tools, 320)(nullptr, kPDPermObjDoc, kPDPermOpModify), kPDPermDenied);
+
+  At<void(PDDoc, uint32_t)>(tools, 325)(doc, kPDDocContentWasRemoved);
+  EXPECT_TRUE(At<uint32_t(PDDoc)>(tools, 326)(doc) & kPDDocContentWasRemoved);
+  EXPECT_FALSE(PDDocGetFlags(doc) & kPDDocContentWasRemoved);
+  At<void(PDDoc, uint32_t)>(tools, 327)(doc, kPDDocContentWasRemoved);
+  EXPECT_FALSE(At<uint32_t(PDDoc)>(tools, 326)(doc) & kPDDocContentWasRemoved);
+  PDDocClose(doc);
+  EXPECT_RAISES(kErrBadParameter, At<uint32_t(PDDoc)>(tools, 326)(doc));
+}
+
+TEST(ServiceEntries, PageAttributes) {
+  const HFT tools = Tools();
+  const PDDoc doc = PDDocCreate();
+  const PDPage page = PDDocCreatePage(doc, kPDBeforeFirstPage, {0, 792 << 16, 612 << 16, 0});
+  for (const int32_t selector : {446, 447}) {
+    EXPECT_EQ(At<uint16_t(PDPage)>(tools, selector)(nullptr), 0);
+    EXPECT_EQ(At<uint16_t(PDPage)>(tools, selector)(page), 0);
+  }
+  PDPageRelease(page);
+  PDDocClose(doc);
+}
+
+TEST(ServiceEntries, NameTreeIterator) {
+  const HFT tools = Tools();
+  const PDDoc doc = PDDocCreate();
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const PDNameTree tree = PDNameTreeNew(doc);
+  for (const char* key : {"b", "a", "c"}) {
+    PDNameTreePut(tree, CosNewString(cos, false, key, 1), CosNewInteger(cos, false, *key));
+  }
+  void* walker = At<void*(CosObj)>(tools, 367)(tree);
+  const auto has_current = At<KSBool(void*)>(tools, 369);
+  std::string keys;
+  for (; has_current(walker); At<void(void*)>(tools, 371)(walker)) {
+    CosObj key, value;
+    At<void(void*, CosObj*, CosObj*)>(tools, 370)(walker, &key, &value);
+    int32_t length = 0;
+    keys += std::string(CosStringValue(key, &length), 1);
+    EXPECT_EQ(CosIntegerValue(value), keys.back());
+    At<void(void*, CosObj*, CosObj*)>(tools, 370)(walker, nullptr, nullptr);
+  }
+  At<void(void*)>(tools, 368)(walker);
+  EXPECT_EQ(keys, "abc");
+  PDDocClose(doc);
+}
+
+class XmlEntries : public test::NewDocument {};
+
+TEST_F(XmlEntries, WriterHandlersComeFirstAndCanReplaceTheOutput) {
+  const HFT tools = Tools();
+  using Handler = KSBool(CosObj, KSBool, KSStm, void*);
+  using AddHandler = void(void*, Handler*, void*);
+  static int begins, scalars, starts, finishes, ends, data;
+  begins = scalars = starts = finishes = ends = data = 0;
+  void* writer = At<void*()>(tools, 52)();
+  Bytes text;
+  StmPtr out = OpenMemoryWriter(text);
+  At<void(void*, KSStm)>(tools, 54)(writer, out.get());
+  const auto counting = +[](CosObj, KSBool, KSStm, void* counter) -> KSBool {
+    ++*static_cast<int*>(counter);
+    return false;
+  };
+  const auto swallowing = +[](CosObj, KSBool, KSStm, void* counter) -> KSBool {
+    ++*static_cast<int*>(counter);
+    return true;
+  };
+  At<AddHandler>(tools, 55)(writer, counting, &begins);
+  At<AddHandler>(tools, 56)(writer, counting, &ends);
+  At<AddHandler>(tools, 57)(writer, counting, &data);
+  At<AddHandler>(tools, 58)(writer, swallowing, &scalars);
+  At<AddHandler>(tools, 60)(writer, counting, &starts);
+  At<AddHandler>(tools, 61)(writer, counting, &finishes);
+
+  const CosDict dict = IndirectDict({{atoms::S, CosStream::New(doc, "q Q")}});
+  dict.Put(atoms::Type, Name(atoms::Catalog));
+  At<void(void*, CosObj)>(tools, 50)(writer, dict);
+  EXPECT_EQ(finishes, 0);
+  At<void(void*)>(tools, 53)(writer);
+  out.Close();
+  EXPECT_EQ(begins, 2);  // the dictionary and the stream
+  EXPECT_EQ(ends, 2);
+  EXPECT_EQ(data, 1);
+  EXPECT_EQ(scalars, 2);  // the name and the stream's Length
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(finishes, 1);
+  const std::string written(AsChars(text));
+  EXPECT_NE(written.find("<STREAM"), std::string::npos);
+  EXPECT_EQ(written.find("<NAME"), std::string::npos);
+  EXPECT_EQ(written.find("<INT"), std::string::npos);
+}
+
+TEST_F(XmlEntries, ReaderHandlersSeeTheOpenElementsAndTheContextStack) {
+  const HFT tools = Tools();
+  struct Seen {
+    HFT tools;
+    void* reader;
+    std::vector<std::string> elements;
+    int documents = 0, destroyed = 0;
+  };
+  static Seen seen;
+  seen = {tools, At<void*()>(tools, 62)()};
+  void* reader = seen.reader;
+  At<void(void*, KSBool (*)(const char*, const char**, void*), void*)>(tools, 66)(
+      reader,
+      +[](const char* name, const char**, void* data) -> KSBool {
+        Seen& seen = *static_cast<Seen*>(data);
+        const int32_t depth = At<int32_t(void*)>(seen.tools, 71)(seen.reader);
+        std::string path;
+        for (int32_t at = 0; at <= depth; ++at) {
+          const KSText element = At<KSText(void*, int32_t)>(seen.tools, 73)(seen.reader, at);
+          const std::u16string units = KSTextGetUnicode(element);
+          path += std::string(units.begin(), units.end()) + "/";
+        }
+        seen.elements.push_back(path + name);
+        return false;
+      },
+      &seen);
+  At<void(void*, KSBool (*)(KSStm, CosDoc, void*), void*)>(tools, 69)(
+      reader,
+      +[](KSStm, CosDoc, void* data) -> KSBool {
+        return ++static_cast<Seen*>(data)->documents < 0;
+      },
+      &seen);
+  At<void(void*, KSBool (*)(void*), void*)>(tools, 70)(
+      reader, +[](void* data) -> KSBool { return ++static_cast<Seen*>(data)->destroyed < 0; },
+      &seen);
+
+  const CosDoc target = CosDocCreate(0);
+  const std::string text =
+      R"(<PDF><DICT KEY="Root" DEFINE="1/0"><NAME KEY="Type" VAL="Catalog"/></DICT></PDF>)";
+  EXPECT_EQ(At<KSErrorCode(void*, KSStm, CosDoc)>(tools, 65)(
+                reader, OpenMemoryReader(AsBytes(text)).get(), target),
+            kNoError);
+  EXPECT_EQ(seen.documents, 1);
+  EXPECT_EQ(seen.elements, (std::vector<std::string>{"PDF", "PDF/DICT", "PDF/DICT/NAME"}));
+
+  // The stack is the handlers' own.
+  const auto depth = At<int32_t(void*)>(tools, 74);
+  EXPECT_EQ(depth(reader), -1);
+  At<void(void*, CosObj, int32_t)>(tools, 78)(reader, CosNewInteger(doc, false, 4), 9);
+  EXPECT_EQ(depth(reader), 0);
+  EXPECT_EQ(At<int32_t(void*, int32_t)>(tools, 76)(reader, 0), 9);
+  EXPECT_EQ(CosIntegerValue(At<CosObj(void*, int32_t)>(tools, 77)(reader, 0)), 4);
+  At<void(void*)>(tools, 79)(reader);
+  EXPECT_EQ(depth(reader), -1);
+  for (const int32_t selector : {72, 75}) {
+    EXPECT_EQ(At<int32_t(void*, int32_t)>(tools, selector)(reader, 3), 2);
+    EXPECT_EQ(At<int32_t(void*, int32_t)>(tools, selector)(reader, 0), 0);
+  }
+  At<void(void*)>(tools, 63)(reader);
+  EXPECT_EQ(seen.destroyed, 1);
+  EXPECT_TRUE(At<KSBool()>(tools, 494)());
+}
+
+TEST(ServiceEntries, TheSecondGenerationEntryAnswersAsTheExport) {
+  const CosDoc doc = CosDocCreate(0);
+  const CosObj object = CosNewInteger(doc, true, 1);
+  EXPECT_EQ(At<uint16_t(CosObj)>(Tools(), 271)(object), CosObjGetGeneration(object));
+}
+
+// The page-editing tables have these entries without behaviour, and no others yet.
+TEST(ServiceEntries, PageEditingEntriesWithoutBehaviour) {
+  for (const auto& [name, version] :
+       {std::pair{"ZEZOvodRead", 0xC0000u}, {"ZEZOvodWrite", 0xA0000u}}) {
+    for (const HFT table :
+         {Table(name, version), KSGetHFTByNameAndVersionEx(KSAtomFromString(name), version)}) {
+      ASSERT_TRUE(table);
+      EXPECT_RAISES(kErrUnfilledSelector, table[1]());
+    }
+  }
+  const HFT read = Table("ZEZOvodRead", 0xC0000);
+  const HFT write = Table("ZEZOvodWrite", 0xA0000);
+  At<void(void*)>(read, 38)(nullptr);
+  EXPECT_EQ(At<int32_t(void*)>(read, 39)(nullptr), 0);
+  EXPECT_EQ(At<void*(void*)>(read, 40)(nullptr), nullptr);
+  At<void(void*)>(write, 30)(nullptr);
+  At<void(void*)>(write, 31)(nullptr);
+  EXPECT_EQ(At<void*(void*)>(write, 32)(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace zolf
