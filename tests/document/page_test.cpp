@@ -81,6 +81,19 @@ TEST_F(PageTest, RecordsAreCountedAndReused) {
   EXPECT_RAISES(kErrBadParameter, PDDocAcquirePage(doc, 10));
 }
 
+TEST_F(PageTest, APageDictionaryGivesItsPageOrNothing) {
+  const PDDoc doc = Open(FlatPdf(3));
+  const CosObj third = SmartPDPage(doc, 2)->dict;
+  const SmartPDPage page(PDDocAcquirePageFromCosObj(third));
+  ASSERT_TRUE(page.get());
+  EXPECT_EQ(PDPageGetNumber(page), 2);
+  EXPECT_EQ(PDPageGetDoc(page), doc);
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  EXPECT_EQ(PDDocAcquirePageFromCosObj(CosNewDict(cos, true, 1)), nullptr);
+  EXPECT_EQ(PDDocAcquirePageFromCosObj(CosNewNull()), nullptr);
+  EXPECT_EQ(PDDocAcquirePageFromCosObj(CosNewDict(CosDocCreate(0), true, 1)), nullptr);
+}
+
 TEST_F(PageTest, AMissingPageRaisesOnlyWhenErrorsAreStrict) {
   const PDDoc doc = OpenTree({"<</Count 2/Kids[8 0 R 9 0 R]>>"});
   EXPECT_TRUE(SmartPDPage(doc, 0)->flags & kPageUnreadable);

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "cos/objects/cipher.h"
 #include "document/fixtures.h"
 #include "document/info.h"
 #include "document/security/access.h"
+#include "document/security/permissions.h"
 #include "document/security/perm_handlers.h"
 #include "document/trust/decisions.h"
 #include "document/trust/features.h"
@@ -187,6 +189,26 @@ TEST_F(Encryption, MetadataOrAllButAttachmentsCanStayInTheClear) {
     }
     ExpectSample(saved);
   }
+}
+
+TEST_F(Encryption, TheDefaultFiltersOfTheNextSaveNeedTheRightToChangeSecurity) {
+  const PDDoc doc = PDDocCreate();
+  const KSAtom streams = KSAtomFromString("StmF1"), strings = KSAtomFromString("StrF1");
+  PDDocSetNewDefaultFilters(doc, streams, strings);
+  KSAtom stream_filter = 0, string_filter = 0;
+  uint32_t version = 0;
+  CosDocGetDefaultCryptFilters(PDDocGetCosDoc(doc), &stream_filter, &string_filter, &version,
+                               CryptSide::kNextSave);
+  EXPECT_EQ(stream_filter, streams);
+  EXPECT_EQ(string_filter, strings);
+  EXPECT_EQ(version, 4u);
+  CosDocGetDefaultCryptFilters(PDDocGetCosDoc(doc), &stream_filter, nullptr, nullptr,
+                               CryptSide::kFile);
+  EXPECT_NE(stream_filter, streams);
+
+  PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpSecure);
+  EXPECT_RAISES(kErrNotPermitted, PDDocSetNewDefaultFilters(doc, strings, strings));
+  PDDocClose(doc);
 }
 
 TEST_F(Encryption, BadEncryptionDictionariesAreRefused) {
