@@ -140,6 +140,16 @@ TEST_F(Finder, TellsStylesOffsetsAndGlyphsOfAWord) {
   EXPECT_EQ(quad.br.h, 115 * kKSFixedOne);
 }
 
+TEST_F(Finder, ABadOperatorCostsOnlyItsOwnWords) {
+  Show("(one) Tj [(lost) /x] TJ 0 -12 Td W (two) Tj");
+  EXPECT_EQ(Read(), "one\ntwo\n");
+  EXPECT_EQ(PDDocErrLogCount(doc_), 1);
+  KSErrorCode code = 0;
+  char detail[8];
+  PDDocErrLogGet(doc_, 0, &code, detail, sizeof detail);
+  EXPECT_EQ(code, kErrBadTextArrayElement);
+}
+
 TEST_F(Finder, FiltersAndSplitsStrings) {
   char text[32];
   const std::pair<const char*, const char*> kFiltered[] = {
