@@ -2,9 +2,12 @@
 
 #include "render/images/jpx_source.h"
 
+#include "cos/streams/filters.h"
+#include "cos/streams/stream_access.h"
 #include "document/pages/page_errors.h"
 #include "render/images/image_entries.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -77,13 +80,42 @@ Bytes EightBitPalette(const jpx::Palette& palette) {
   return table;
 }
 
+// A codestream may lie behind other filters, which are undone first; nothing when JPXDecode is
+// not the last filter.
+std::optional<Bytes> ReadCodestream(CosStream stream) {
+  const std::optional<CosValue> external = stream.Find(atoms::FFilter);
+  const CosValue names = external.value_or(stream.Get(atoms::Filter));
+  if (names.IsName(atoms::JPXDecode)) return stream.ReadAll(kCosOpenUnfiltered);
+  const CosArray filters = names;
+  const int32_t last = filters.size() - 1;
+  if (last < 0 || last >= limits::kFiltersPerStream || !filters[last].IsName(atoms::JPXDecode)) {
+    return std::nullopt;
+  }
+  if (last == 0) return stream.ReadAll(kCosOpenUnfiltered);
+  const CosValue params = external
+                              ? stream.Get(atoms::FDecodeParms)
+                              : stream.Find(atoms::DecodeParms).value_or(stream.Get(atoms::DP));
+  const CosArray each_params = params;
+  StmPtr data = CosStreamOpenInternal(stream, kCosOpenUnfiltered);
+  for (int32_t i = 0; i < last; ++i) {
+    data = CosBuildFilterChain(std::move(data), filters[i],
+                               each_params ? each_params[i] : CosValue(), FilterDirection::kDecode);
+  }
+  Bytes codestream;
+  data->ReadAll(codestream, limits::kWholeStreamBytes);
+  return codestream;
+}
+
 }  // namespace
 
 std::optional<JpxSource> JpxSource::Open(CosStream stream) {
-  if (!OnlyFilter(stream).IsName(atoms::JPXDecode)) return std::nullopt;
+  std::optional<Bytes> codestream;
   JpxSource source;
-  const KSErrorCode error =
-      Try([&] { source.image = MakeRef<jpx::Image>(stream.ReadAll(kCosOpenUnfiltered)); });
+  const KSErrorCode error = Try([&] {
+    codestream = ReadCodestream(stream);
+    if (codestream) source.image = MakeRef<jpx::Image>(std::move(*codestream));
+  });
+  if (!error && !codestream) return std::nullopt;
   if (IsPassingError(error)) Raise(error);
   return error ? std::nullopt : std::optional(std::move(source));
 }

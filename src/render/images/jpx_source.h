@@ -8,7 +8,7 @@ namespace zolf {
 
 // A codestream, and how its samples become those of an image.
 struct JpxSource {
-  // Nothing unless JPXDecode is the stream's only filter, and the headers can be read.
+  // Nothing unless JPXDecode is the stream's last filter, and the headers can be read.
   static std::optional<JpxSource> Open(CosStream stream);
 
   // Sets the depth and the colour space of a colour image. `stated` is the dictionary's space, if

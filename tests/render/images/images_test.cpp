@@ -193,6 +193,20 @@ TEST_F(Images, Jpeg2000BringsItsOwnColorsAndDepth) {
             "400 004 004 400");
 }
 
+TEST_F(Images, Jpeg2000BehindOtherFiltersIsDecodedThroughThem) {
+  Bytes lzw;
+  StmPtr encoder = LZWEncodeStmOpen(OpenMemoryWriter(lzw));
+  encoder->Write(EncodeJpx(Enlarged(kFourColors, 32), 32, 3, 8));
+  ASSERT_EQ(encoder.Close(), kNoError);
+  std::string hex;
+  for (const uint8_t byte : lzw)
+    hex += "0123456789ABCDEF"[byte >> 4], hex += "0123456789ABCDEF"[byte & 15];
+  EXPECT_EQ(Show(Stream(Square(32) + "/Filter[/ASCIIHexDecode/LZWDecode/JPXDecode]"
+                                     "/DecodeParms[null<</EarlyChange 1>>null]",
+                        hex + ">")),
+            "400 040 004 000");
+}
+
 TEST_F(Images, Jpeg2000MayHoldItsOwnSoftMask) {
   const TempFolder folder;
   WriteFile(folder / "in.pam",

@@ -222,9 +222,9 @@ TEST_F(GraphicsStates, AFaultCostsOnlyItsEntry) {
   };
   for (const auto& [entries, fault] : cases) {
     SCOPED_TRACE(entries);
-    const CosValue dict =
-        Load("<<" + entries + "/LW 3/CA .5>>",
-             {Form("/Group<</S/Transparency>>", ""), Stream("/HalftoneType 6/Width 2/Height 1", "ab")});
+    const CosValue dict = Load(
+        "<<" + entries + "/LW 3/CA .5>>",
+        {Form("/Group<</S/Transparency>>", ""), Stream("/HalftoneType 6/Width 2/Height 1", "ab")});
     const Ref<const EGState> state = AcquireExtGState(Scope(), dict);
     EXPECT_EQ(state->fault, fault);
     EXPECT_EQ(state->line_width, 3);
