@@ -110,6 +110,7 @@ TEST_F(Images, EveryKindOfMaskLetsThePageThrough) {
   EXPECT_EQ(Show(HexStream(Square(1) + kRgb + "8/Mask 2 0 R", "FF0000"), {stencil}),
             "400 444 444 400");
   EXPECT_EQ(Show(Image(kGray + "8/Mask[60 130]", "0040 80C0")), "000 444 444 333");
+  EXPECT_EQ(Show(Image(kGray + "8/Mask[60 130 0 0 0 0]", "0040 80C0")), "000 444 444 333");
   EXPECT_EQ(Show(Image(kGray + "16/Mask[16384 16384]", "00004000 40018000")), "000 444 111 222");
 
   const std::string soft = Image(kGray + "8", "FF80 00FF");
