@@ -45,7 +45,7 @@ struct Samples {
   Bytes data;
 };
 
-// Nothing changes it once made, so any number of threads may decode from it.
+// Nothing changes it once it is shared, so any number of threads may decode from it.
 class Image : public RefCounted {
  public:
   // Reads the headers. Raises kErrFileIO when they are damaged.
@@ -66,6 +66,10 @@ class Image : public RefCounted {
   size_t color_channels() const { return color_components_.size(); }
   // The components of a colour: the palette's columns when there is one.
   size_t color_components() const { return palette() ? palette()->columns() : color_channels(); }
+  // Makes the first `count` components the colours, for a caller whose own description of the
+  // colours holds over the file's colour box; only before the image is shared. False, changing
+  // nothing, when there are fewer components, a palette, or channel definitions that place them.
+  bool TakeColorComponents(size_t count);
   bool has_transparency() const { return transparency_component_.has_value(); }
   bool is_premultiplied() const { return is_premultiplied_; }
 

@@ -68,6 +68,19 @@ Ref<const ColorSpace> OwnColorSpace(const ResourceScope& scope, const jpx::Color
   }
 }
 
+std::optional<vexel::ColorFamily> DeviceFamilyOf(size_t components) {
+  switch (components) {
+    case 1:
+      return vexel::ColorFamily::kGray;
+    case 3:
+      return vexel::ColorFamily::kRgb;
+    case 4:
+      return vexel::ColorFamily::kCmyk;
+    default:
+      return std::nullopt;
+  }
+}
+
 Bytes EightBitPalette(const jpx::Palette& palette) {
   Bytes table;
   for (size_t entry = 0; entry < palette.entries; ++entry) {
@@ -130,17 +143,29 @@ void JpxSource::DescribeColor(const ResourceScope& scope, Ref<const ColorSpace> 
     return;
   }
 
+  // The dictionary's space holds over the colour box (ISO 32000-1, 8.9.5.4), and a codestream
+  // without either is taken as gray, RGB or CMYK by its components.
   const jpx::ColorSpec* spec = image->FindColorSpec();
-  Require(spec || stated, kErrWrongOperandType);
   const int depth = image->MaxBitDepth();
-  info.color_space = stated ? stated : OwnColorSpace(scope, *spec, depth);
+  const bool is_stated = stated != nullptr;
+  if (is_stated) {
+    info.color_space = std::move(stated);
+    const auto wanted = static_cast<size_t>(info.ColorComponents());
+    if (wanted != image->color_components()) image->TakeColorComponents(wanted);
+  } else if (spec) {
+    info.color_space = OwnColorSpace(scope, *spec, depth);
+  } else {
+    const std::optional<vexel::ColorFamily> family = DeviceFamilyOf(image->color_components());
+    Require(family, kErrBadColorSpace);
+    info.color_space = scope.colors.DeviceSpace(*family);
+  }
   Require(
       info.color_space && static_cast<size_t>(info.ColorComponents()) == image->color_components(),
       kErrBadColorSpace);
 
   if (spec && spec->method == jpx::ColorMethod::kEnumerated && info.ColorComponents() == 3) {
     is_ycc = spec->space == jpx::kSYcc || spec->space == jpx::kESYcc;
-    if (!stated && spec->space == jpx::kCieLab) info.decode = LabRanges(*spec, depth);
+    if (!is_stated && spec->space == jpx::kCieLab) info.decode = LabRanges(*spec, depth);
   }
   if (image->palette()) {
     palette = EightBitPalette(*image->palette());

@@ -16,7 +16,7 @@ struct JpxSource {
   void DescribeColor(const ResourceScope& scope, Ref<const vexel::ColorSpace> stated,
                      vexel::ImageInfo& info);
 
-  Ref<const jpx::Image> image;
+  Ref<jpx::Image> image;
   jpx::SampleFormat format;
   bool is_ycc = false;
   Bytes palette;  // whole 8-bit colours, for indices that no Indexed space looks up

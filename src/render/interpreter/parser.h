@@ -207,6 +207,7 @@ class IPParser : public KSAlloc {
   vexel::TextRun run_;  // the glyphs of the operator that is showing text
   Vector<vexel::TextRun> text_clip_;
   Set<String> missing_fonts_;
+  bool failing_image_ = false;  // the XObject that Do raised for is an image
   GlyphMetrics glyph_;
 
   Vector<MarkedSequence> sequences_;

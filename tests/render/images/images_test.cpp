@@ -208,6 +208,33 @@ TEST_F(Images, Jpeg2000BehindOtherFiltersIsDecodedThroughThem) {
             "400 040 004 000");
 }
 
+TEST_F(Images, Jpeg2000ColorsComeFromTheDictionaryTheColorBoxOrTheComponents) {
+  Bytes boxed;
+  StmPtr encoder =
+      JPEG2000EncodeStmOpen(OpenMemoryWriter(boxed), {.width = 32,
+                                                      .height = 32,
+                                                      .colors = 3,
+                                                      .bits_per_component = 8,
+                                                      .lossless = true,
+                                                      .color_specs = {{.space = jpx::kGreyscale}}});
+  encoder->Write(Enlarged(kFourColors, 32));
+  ASSERT_EQ(encoder.Close(), kNoError);
+  // The dictionary's space holds over a colour box that says otherwise.
+  EXPECT_EQ(Show(Stream(Square(32) + "/Filter/JPXDecode/ColorSpace/DeviceRGB",
+                        std::string(AsChars(boxed)))),
+            "400 040 004 000");
+  // A bare codestream, as scanners write, is taken as gray, RGB or CMYK by its components.
+  const std::string file = EncodeJpx(Enlarged(kFourColors, 32), 32, 3, 8);
+  const std::string codestream = file.substr(file.find("jp2c") + 4);
+  EXPECT_EQ(Show(Stream(Square(32) + "/Filter/JPXDecode", codestream)), "400 040 004 000");
+}
+
+TEST_F(Images, ARefusedImageSaysWhy) {
+  EXPECT_EQ(Draw("/I Do /J Do", "/XObject<</I 1 0 R>>", {Image("/BitsPerComponent 8", "00")}),
+            kNoError);
+  EXPECT_EQ(reports, (Codes{kErrBadImage, kErrXObjectNotFound}));
+}
+
 TEST_F(Images, Jpeg2000MayHoldItsOwnSoftMask) {
   const TempFolder folder;
   WriteFile(folder / "in.pam",
