@@ -241,7 +241,7 @@ Samples Image::Decode(Rect area, int level, const SampleFormat& format) const {
                        pixels * geometry_.components.size());
   Require(decoded.image->numcomps == geometry_.components.size(), kErrFileIO);
 
-  Samples samples = {area, RowBytes(area.width(), format)};
+  Samples samples = {area, RowBytes(area.width(), format), {}, decoded.damaged};
   samples.data.resize(samples.row_bytes * area.height());
   const std::span<const size_t> components =
       format.transparency ? std::span(&*transparency_component_, 1) : std::span(color_components_);

@@ -43,6 +43,7 @@ struct Samples {
   Rect area;
   size_t row_bytes = 0;
   Bytes data;
+  bool damaged = false;  // the codestream is, and what could not be decoded is zeros
 };
 
 // Nothing changes it once it is shared, so any number of threads may decode from it.
@@ -83,8 +84,8 @@ class Image : public RefCounted {
   // How many rows of the whole width to decode at a time: whole tiles, within a memory budget.
   uint32_t BandHeight(int level) const;
 
-  // Decodes the part of `area` that lies in the image. Data that are cut short give what they
-  // hold. Raises kErrFileIO for damage, and kErrNoMemory for an area that is too large.
+  // Decodes the part of `area` that lies in the image. Damaged data, or data that are cut short,
+  // give what they hold, and say so. Raises kErrFileIO for damage, and kErrNoMemory for an area that is too large.
   Samples Decode(Rect area, int level, const SampleFormat& format) const;
 
  private:

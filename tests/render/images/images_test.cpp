@@ -229,6 +229,15 @@ TEST_F(Images, Jpeg2000ColorsComeFromTheDictionaryTheColorBoxOrTheComponents) {
   EXPECT_EQ(Show(Stream(Square(32) + "/Filter/JPXDecode", codestream)), "400 040 004 000");
 }
 
+TEST_F(Images, DamagedJpeg2000KeepsWhatDecodedAndIsLogged) {
+  const std::string file = EncodeJpx(Enlarged(kFourColors, 64), 64, 3, 8);
+  const std::string codestream = file.substr(file.find("jp2c") + 4);
+  const std::string shown =
+      Show(Stream(Square(64) + "/Filter/JPXDecode", codestream.substr(0, codestream.size() / 2)));
+  EXPECT_EQ(Logged(), Codes{kErrImageDataShort});
+  EXPECT_EQ(shown, "400 040 004 000");
+}
+
 TEST_F(Images, ARefusedImageSaysWhy) {
   EXPECT_EQ(Draw("/I Do /J Do", "/XObject<</I 1 0 R>>", {Image("/BitsPerComponent 8", "00")}),
             kNoError);
