@@ -41,6 +41,8 @@ class IPParser : public KSAlloc {
   bool done() const { return phase_ == Phase::kDone; }
 
   const GlyphMetrics& glyph_metrics() const { return glyph_; }
+  // Of the first operator that failed and was skipped.
+  KSErrorCode skipped_error() const { return skipped_error_; }
 
  private:
   enum class Phase : uint8_t { kFresh, kRunning, kDone };
