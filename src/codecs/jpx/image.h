@@ -85,7 +85,8 @@ class Image : public RefCounted {
   uint32_t BandHeight(int level) const;
 
   // Decodes the part of `area` that lies in the image. Damaged data, or data that are cut short,
-  // give what they hold, and say so. Raises kErrFileIO for damage, and kErrNoMemory for an area that is too large.
+  // give what can be decoded, and say so. Raises kErrFileIO for damage past that, and kErrNoMemory
+  // for an area that is too large.
   Samples Decode(Rect area, int level, const SampleFormat& format) const;
 
  private:

@@ -16,8 +16,7 @@ TilingPattern ReadTiling(CosStream stream) {
   const int paint_type = stream.FindInt(atoms::PaintType).value_or(0);
   const CosArray box = stream.FindArray(atoms::BBox);
   // Without Resources the cell takes those of the content that paints it (ISO 32000-1, 7.8.3).
-  Require(stream && box.size() == 4 &&
-              (paint_type == kColored || paint_type == kUncolored),
+  Require(stream && box.size() == 4 && (paint_type == kColored || paint_type == kUncolored),
           kErrBadPattern);
   const TilingPattern tiling{.content = stream,
                              .bbox = ReadRect(box),
