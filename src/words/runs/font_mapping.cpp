@@ -1,6 +1,5 @@
 #include "words/runs/font_mapping.h"
 
-#include "cmap/builder.h"
 #include "cmap/collections.h"
 #include "cmap/named_cmaps.h"
 #include "fonts/metrics.h"
@@ -40,12 +39,6 @@ GlyphNames FallbackNames(PDFont font, const PDWordFinderConfig& config, bool has
   return names;
 }
 
-bool MapsAnything(const PDCMap& cmap) {
-  CMapBuilder builder;
-  cmap.CopyTo(builder);
-  return builder.has_mappings();
-}
-
 }  // namespace
 
 // From the encoding of an embedded Type 1 program (ISO 32000-1, 9.6.6.2); empty for other fonts.
@@ -81,9 +74,11 @@ FontMapping::FontMapping(PDFont font, const CharacterRules& rules, const OutputE
                          bool is_early)
     : rules_(rules), output_(output), is_early_(is_early) {
   if (PDFontHasToUnicode(font)) {
-    TryFontData([&] { to_unicode_ = PDFontAcquireUCSRec(font)->cmap; });
     // One that maps nothing says nothing, and the font is read as if it had none.
-    if (to_unicode_ && !MapsAnything(*to_unicode_)) to_unicode_ = nullptr;
+    TryFontData([&] {
+      const Ref<PDEncodingRec>& record = PDFontAcquireUCSRec(font);
+      if (!record->maps_nothing) to_unicode_ = record->cmap;
+    });
   }
   if (font->IsType0()) {
     const std::string_view collection = AtomName(font->collection);
