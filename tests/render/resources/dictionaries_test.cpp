@@ -230,7 +230,8 @@ TEST_F(GraphicsStates, AFaultCostsOnlyItsEntry) {
     EXPECT_EQ(state->line_width, 3);
     EXPECT_EQ(state->stroke_alpha, .5f);
   }
-  EXPECT_RAISES(kErrWrongOperandType, AcquireExtGState(Scope(), Load("<</Type/Other/LW 3>>")));
+  const CosValue other_type = Load("<</Type/Other/LW 3>>");
+  EXPECT_RAISES(kErrWrongOperandType, AcquireExtGState(Scope(), other_type));
 }
 
 TEST_F(GraphicsStates, TheRestOfAStateWithAFaultIsAppliedAndTheFaultReported) {
