@@ -116,6 +116,8 @@ std::optional<Bytes> ReadCodestream(CosStream stream) {
   }
   Bytes codestream;
   data->ReadAll(codestream, limits::kWholeStreamBytes);
+  // What the filters before it could not decode is damage, which the codestream's reading meets.
+  if (IsPassingError(data->error())) Raise(data->error());
   return codestream;
 }
 
