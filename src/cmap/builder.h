@@ -26,6 +26,7 @@ class CMapBuilder {
   void AddCopy(CMapRange range, ByteSpan strings);
 
   Ref<PDCMap> Compile() &&;
+  bool has_mappings() const { return !mappings_.empty(); }
 
  private:
   void Add(CMapRange range);

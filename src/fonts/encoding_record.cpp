@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "cmap/builder.h"
 #include "cmap/named_cmaps.h"
 #include "cmap/parser.h"
 #include "fonts/font_table.h"
@@ -226,6 +227,9 @@ const Ref<PDEncodingRec>& PDFontAcquireUCSRec(PDFont font) {
   auto record = MakeRef<PDEncodingRec>();
   record->cmap = LoadCMap(font, atoms::ToUnicode, &record->sample);
   record->text_encoder = PDEncodeNewUnicodeEncoder(record->cmap);
+  CMapBuilder mappings;
+  record->cmap->CopyTo(mappings);
+  record->maps_nothing = !mappings.has_mappings();
   return font->to_unicode = std::move(record);
 }
 

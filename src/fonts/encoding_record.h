@@ -20,7 +20,8 @@ struct PDEncodingRec : RefCounted {
   // For a simple font, the single-byte CMap over `names`.
   Ref<PDCMap> cmap;
   Ref<PDTextEncoder> text_encoder;
-  Bytes sample;  // Of a ToUnicode CMap's text; see PDCMapParse.
+  Bytes sample;               // Of a ToUnicode CMap's text; see PDCMapParse.
+  bool maps_nothing = false;  // a ToUnicode CMap without a single mapping
 
   // The rest is for simple fonts.
   std::optional<NamedEncoding> base;

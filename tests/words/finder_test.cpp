@@ -1,3 +1,4 @@
+#include "runtime/format_names.h"
 #include "words/fixtures.h"
 #include "zolf/layers.h"
 #include "zolf/page_edit.h"
@@ -138,6 +139,30 @@ TEST_F(Finder, TellsStylesOffsetsAndGlyphsOfAWord) {
   EXPECT_FALSE(PDWordGetCharQuad(word, 4, &quad));
   EXPECT_EQ(quad.bl.h, 110 * kKSFixedOne);
   EXPECT_EQ(quad.br.h, 115 * kKSFixedOne);
+}
+
+TEST_F(Finder, ABadOperatorCostsOnlyItsOwnWords) {
+  Show("(one) Tj [(lost) /x] TJ 0 -12 Td W (two) Tj");
+  EXPECT_EQ(Read(), "one\ntwo\n");
+  EXPECT_EQ(PDDocErrLogCount(doc_), 1);
+  KSErrorCode code = 0;
+  char detail[8];
+  PDDocErrLogGet(doc_, 0, &code, detail, sizeof detail);
+  EXPECT_EQ(code, kErrBadTextArrayElement);
+}
+
+TEST_F(Finder, AnEmptyToUnicodeFallsBackToTheCollection) {
+  Show("/J 10 Tf <00220023> Tj",
+       {.fonts = "/J 8 0 R",
+        .objects = {"<</Type/Font/Subtype/Type0/BaseFont/Song/Encoding/Identity-H"
+                    "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/Song"
+                    "/CIDSystemInfo<</Registry(" +
+                        std::string(format_names::kRegistry) +
+                        ")/Ordering(Japan1)/Supplement 0>>/DW 1000>>]/ToUnicode 9 0 R>>",
+                    StreamObject("",
+                                 "begincmap 1 begincodespacerange <0000> <FFFF> "
+                                 "endcodespacerange endcmap")}});
+  EXPECT_EQ(Read(), "AB\n");
 }
 
 TEST_F(Finder, FiltersAndSplitsStrings) {

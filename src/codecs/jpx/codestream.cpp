@@ -275,7 +275,7 @@ DecodedComponents DecodeComponents(ByteSpan codestream, Rect area, int reduction
   Require(whole_samples <= limits::kJpxDamagedSamples, kErrFileIO);
   CheckCodeBlocks(session);
   Require(DecodeArea(session, whole), kErrFileIO);
-  return {std::move(session.image), 0};
+  return {std::move(session.image), 0, /*damaged=*/true};
 }
 
 }  // namespace zolf::jpx

@@ -17,6 +17,7 @@ int CountReductions(ByteSpan codestream);
 struct DecodedComponents {
   CodecImagePtr image;
   int reductions;  // how often the samples are halved: as asked, or 0 for a damaged codestream
+  bool damaged = false;  // what could not be decoded is zeros
 };
 
 // The components' samples for an area of the full-size image, halved `reductions` times; those of

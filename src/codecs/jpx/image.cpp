@@ -158,6 +158,16 @@ void Image::AssignChannels() {
   for (size_t i = 0; i < colors; ++i) color_components_.push_back(i);
 }
 
+bool Image::TakeColorComponents(size_t count) {
+  if (count == 0 || count > geometry_.components.size() || palette() ||
+      !container_.channels.empty()) {
+    return false;
+  }
+  color_components_.clear();
+  for (size_t i = 0; i < count; ++i) color_components_.push_back(i);
+  return true;
+}
+
 Rect Image::Bounds(int level) const {
   Require(level >= 0 && level <= max_level_);
   return Reduced(geometry_.area, max_level_ - level);
@@ -231,7 +241,7 @@ Samples Image::Decode(Rect area, int level, const SampleFormat& format) const {
                        pixels * geometry_.components.size());
   Require(decoded.image->numcomps == geometry_.components.size(), kErrFileIO);
 
-  Samples samples = {area, RowBytes(area.width(), format)};
+  Samples samples = {area, RowBytes(area.width(), format), {}, decoded.damaged};
   samples.data.resize(samples.row_bytes * area.height());
   const std::span<const size_t> components =
       format.transparency ? std::span(&*transparency_component_, 1) : std::span(color_components_);

@@ -43,9 +43,10 @@ struct Samples {
   Rect area;
   size_t row_bytes = 0;
   Bytes data;
+  bool damaged = false;  // the codestream is, and what could not be decoded is zeros
 };
 
-// Nothing changes it once made, so any number of threads may decode from it.
+// Nothing changes it once it is shared, so any number of threads may decode from it.
 class Image : public RefCounted {
  public:
   // Reads the headers. Raises kErrFileIO when they are damaged.
@@ -66,6 +67,10 @@ class Image : public RefCounted {
   size_t color_channels() const { return color_components_.size(); }
   // The components of a colour: the palette's columns when there is one.
   size_t color_components() const { return palette() ? palette()->columns() : color_channels(); }
+  // Makes the first `count` components the colours, for a caller whose own description of the
+  // colours holds over the file's colour box; only before the image is shared. False, changing
+  // nothing, when there are fewer components, a palette, or channel definitions that place them.
+  bool TakeColorComponents(size_t count);
   bool has_transparency() const { return transparency_component_.has_value(); }
   bool is_premultiplied() const { return is_premultiplied_; }
 
@@ -79,8 +84,9 @@ class Image : public RefCounted {
   // How many rows of the whole width to decode at a time: whole tiles, within a memory budget.
   uint32_t BandHeight(int level) const;
 
-  // Decodes the part of `area` that lies in the image. Data that are cut short give what they
-  // hold. Raises kErrFileIO for damage, and kErrNoMemory for an area that is too large.
+  // Decodes the part of `area` that lies in the image. Damaged data, or data that are cut short,
+  // give what can be decoded, and say so. Raises kErrFileIO for damage past that, and kErrNoMemory
+  // for an area that is too large.
   Samples Decode(Rect area, int level, const SampleFormat& format) const;
 
  private:

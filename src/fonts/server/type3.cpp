@@ -56,9 +56,10 @@ Ref<GXFontDict> MakeType3Font(PDFont font) {
   auto made = MakeRef<GXType3Font>(font->name, KSFloatRect{box[0], box[1], box[2], box[3]},
                                    KSFloatMatrix{m[0], m[1], m[2], m[3], m[4], m[5]});
   bool transparent = false;
+  // A glyph procedure that fails costs only its glyph.
   for (const CosEntry& entry : procedures.Entries()) {
     const auto run = run_type3_glyph_hook(font, entry.value, resources, no_resampling);
-    Require(run.has_value(), kErrBadType3Font);
+    if (!run) continue;
     made->AddGlyph(entry.key.Text(), {run->procedure.content, run->width, GlyphBox(run->box),
                                       run->procedure.is_stencil});
     transparent = transparent || run->uses_transparency;

@@ -125,13 +125,15 @@ void ReadSoftMask(const ResourceScope& scope, CosStream stream, vexel::ImageInfo
 
 void ReadColorKey(CosArray ranges, ImageStream& image) {
   vexel::ImageInfo& info = image.info;
-  Require(ranges.size() == 2 * info.ColorComponents(), kErrBadImage);
+  // Ranges beyond one for each component say nothing, and are left out.
+  const int32_t count = 2 * info.ColorComponents();
+  Require(ranges.size() >= count, kErrBadImage);
   const auto sample = [&](int index) {
     const std::optional<int32_t> value = ranges[index].AsInt();
     Require(value, kErrBadImage);
     return image.AsDecoded(*value);
   };
-  for (int i = 0; i < ranges.size(); i += 2) info.color_key.push_back({sample(i), sample(i + 1)});
+  for (int i = 0; i < count; i += 2) info.color_key.push_back({sample(i), sample(i + 1)});
 }
 
 void ReadMasks(const ResourceScope& scope, CosStream stream, const ImageOptions& options,

@@ -72,7 +72,8 @@ class JpxRows final : public vexel::ImageRows {
       band_ = source_.image->Decode({window_.x0, top, window_.x1, bottom}, level_, source_.format);
     });
     if (error == kErrUserStop) Raise(error);
-    if (error) LogShortImageData(doc_);
+    // Damaged tiles are drawn as far as they decode.
+    if (error || band_.damaged) LogShortImageData(doc_);
     return !band_.area.empty();
   }
 

@@ -2,9 +2,12 @@
 
 #include "render/images/jpx_source.h"
 
+#include "cos/streams/filters.h"
+#include "cos/streams/stream_access.h"
 #include "document/pages/page_errors.h"
 #include "render/images/image_entries.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -65,6 +68,19 @@ Ref<const ColorSpace> OwnColorSpace(const ResourceScope& scope, const jpx::Color
   }
 }
 
+std::optional<vexel::ColorFamily> DeviceFamilyOf(size_t components) {
+  switch (components) {
+    case 1:
+      return vexel::ColorFamily::kGray;
+    case 3:
+      return vexel::ColorFamily::kRgb;
+    case 4:
+      return vexel::ColorFamily::kCmyk;
+    default:
+      return std::nullopt;
+  }
+}
+
 Bytes EightBitPalette(const jpx::Palette& palette) {
   Bytes table;
   for (size_t entry = 0; entry < palette.entries; ++entry) {
@@ -77,13 +93,44 @@ Bytes EightBitPalette(const jpx::Palette& palette) {
   return table;
 }
 
+// A codestream may lie behind other filters, which are undone first; nothing when JPXDecode is
+// not the last filter.
+std::optional<Bytes> ReadCodestream(CosStream stream) {
+  const std::optional<CosValue> external = stream.Find(atoms::FFilter);
+  const CosValue names = external.value_or(stream.Get(atoms::Filter));
+  if (names.IsName(atoms::JPXDecode)) return stream.ReadAll(kCosOpenUnfiltered);
+  const CosArray filters = names;
+  const int32_t last = filters.size() - 1;
+  if (last < 0 || last >= limits::kFiltersPerStream || !filters[last].IsName(atoms::JPXDecode)) {
+    return std::nullopt;
+  }
+  if (last == 0) return stream.ReadAll(kCosOpenUnfiltered);
+  const CosValue params = external
+                              ? stream.Get(atoms::FDecodeParms)
+                              : stream.Find(atoms::DecodeParms).value_or(stream.Get(atoms::DP));
+  const CosArray each_params = params;
+  StmPtr data = CosStreamOpenInternal(stream, kCosOpenUnfiltered);
+  for (int32_t i = 0; i < last; ++i) {
+    data = CosBuildFilterChain(std::move(data), filters[i],
+                               each_params ? each_params[i] : CosValue(), FilterDirection::kDecode);
+  }
+  Bytes codestream;
+  data->ReadAll(codestream, limits::kWholeStreamBytes);
+  // What the filters before it could not decode is damage, which the codestream's reading meets.
+  if (IsPassingError(data->error())) Raise(data->error());
+  return codestream;
+}
+
 }  // namespace
 
 std::optional<JpxSource> JpxSource::Open(CosStream stream) {
-  if (!OnlyFilter(stream).IsName(atoms::JPXDecode)) return std::nullopt;
+  std::optional<Bytes> codestream;
   JpxSource source;
-  const KSErrorCode error =
-      Try([&] { source.image = MakeRef<jpx::Image>(stream.ReadAll(kCosOpenUnfiltered)); });
+  const KSErrorCode error = Try([&] {
+    codestream = ReadCodestream(stream);
+    if (codestream) source.image = MakeRef<jpx::Image>(std::move(*codestream));
+  });
+  if (!error && !codestream) return std::nullopt;
   if (IsPassingError(error)) Raise(error);
   return error ? std::nullopt : std::optional(std::move(source));
 }
@@ -98,17 +145,29 @@ void JpxSource::DescribeColor(const ResourceScope& scope, Ref<const ColorSpace> 
     return;
   }
 
+  // The dictionary's space holds over the colour box (ISO 32000-1, 8.9.5.4), and a codestream
+  // without either is taken as gray, RGB or CMYK by its components.
   const jpx::ColorSpec* spec = image->FindColorSpec();
-  Require(spec || stated, kErrWrongOperandType);
   const int depth = image->MaxBitDepth();
-  info.color_space = stated ? stated : OwnColorSpace(scope, *spec, depth);
+  const bool is_stated = stated != nullptr;
+  if (is_stated) {
+    info.color_space = std::move(stated);
+    const auto wanted = static_cast<size_t>(info.ColorComponents());
+    if (wanted != image->color_components()) image->TakeColorComponents(wanted);
+  } else if (spec) {
+    info.color_space = OwnColorSpace(scope, *spec, depth);
+  } else {
+    const std::optional<vexel::ColorFamily> family = DeviceFamilyOf(image->color_components());
+    Require(family, kErrBadColorSpace);
+    info.color_space = scope.colors.DeviceSpace(*family);
+  }
   Require(
       info.color_space && static_cast<size_t>(info.ColorComponents()) == image->color_components(),
       kErrBadColorSpace);
 
   if (spec && spec->method == jpx::ColorMethod::kEnumerated && info.ColorComponents() == 3) {
     is_ycc = spec->space == jpx::kSYcc || spec->space == jpx::kESYcc;
-    if (!stated && spec->space == jpx::kCieLab) info.decode = LabRanges(*spec, depth);
+    if (!is_stated && spec->space == jpx::kCieLab) info.decode = LabRanges(*spec, depth);
   }
   if (image->palette()) {
     palette = EightBitPalette(*image->palette());

@@ -8,7 +8,7 @@ namespace zolf {
 
 // A codestream, and how its samples become those of an image.
 struct JpxSource {
-  // Nothing unless JPXDecode is the stream's only filter, and the headers can be read.
+  // Nothing unless JPXDecode is the stream's last filter, and the headers can be read.
   static std::optional<JpxSource> Open(CosStream stream);
 
   // Sets the depth and the colour space of a colour image. `stated` is the dictionary's space, if
@@ -16,7 +16,7 @@ struct JpxSource {
   void DescribeColor(const ResourceScope& scope, Ref<const vexel::ColorSpace> stated,
                      vexel::ImageInfo& info);
 
-  Ref<const jpx::Image> image;
+  Ref<jpx::Image> image;
   jpx::SampleFormat format;
   bool is_ycc = false;
   Bytes palette;  // whole 8-bit colours, for indices that no Indexed space looks up

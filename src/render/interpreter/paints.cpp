@@ -90,23 +90,30 @@ Ref<const vexel::Group> IPParser::PatternCell(const Ref<const PatternResource>& 
   return (cells[pattern.get()] = {pattern, port.Finish()}).second;
 }
 
+// The group starts from the graphics state in force where the mask is set, with nothing of
+// transparency (ISO 32000-1, 11.6.5.2), so a mask is drawn again where that state differs.
 Ref<const vexel::SoftMask> IPParser::SoftMask(const Ref<const SoftMaskResource>& mask) {
-  auto& masks = context_.soft_masks;
-  if (const auto known = masks.find(mask.get()); known != masks.end()) return known->second.second;
-
   const Ref<const FormResource> form = AcquireForm(params_.doc, mask->group);
+  IEGStateRec state = state_;
+  state.ctm = form->matrix;
+  state.ResetTransparency();
+  state.text.in_text_object = false;
+  Vector<RunContext::KeptSoftMask>& kept = context_.soft_masks[mask.get()];
+  for (const RunContext::KeptSoftMask& each : kept) {
+    if (each.state.Matches(state)) return each.made;
+  }
+
   CheckNesting(mask->group);
   vexel::RecordingPort port;
   auto attributes =
       vexel::GroupAttributes::ForClip(vexel::Shape::Rectangle(form->bbox), form->matrix);
   attributes.transparency = {.isolated = form->isolated, .knockout = form->knockout};
-  if (port.BeginGroup(attributes)) {
-    IPParser(*this, mask->group, &port, IEGStateRec::Initial(form->matrix)).Run();
-  }
+  if (port.BeginGroup(attributes)) IPParser(*this, mask->group, &port, state).Run();
   vexel::SoftMaskInfo info = mask->info;
   info.content = port.Finish();
   info.bounds = form->matrix.MapRect(form->bbox);
-  return (masks[mask.get()] = {mask, vexel::SoftMask::Make(std::move(info))}).second;
+  kept.push_back({mask, GStateSnapshot(std::move(state)), vexel::SoftMask::Make(std::move(info))});
+  return kept.back().made;
 }
 
 }  // namespace zolf

@@ -79,10 +79,13 @@ void IPParser::Run() {
 void IPParser::RunBatch() {
   if (done()) return;
   if (!parent_) context_.batch_tokens = 0;
-  const KSErrorCode error = Try([this] {
-    if (phase_ == Phase::kFresh) Begin();
-    RunTokens();
-  });
+  KSErrorCode error = kNoError;
+  do {
+    error = Try([this] {
+      if (phase_ == Phase::kFresh) Begin();
+      RunTokens();
+    });
+  } while (error && SkipFailedOperator(error));
   if (error == kErrBytesNotReady && !parent_) {
     if (input_) input_->Seek(resume_position_);
     operands_.Truncate(0);
@@ -93,6 +96,24 @@ void IPParser::RunBatch() {
     Finish();
   }
   RaiseIfError(error);
+  if (done()) RaiseIfError(skipped_error_);
+}
+
+// A bad operator costs only itself: the content goes on after it, and the run raises the first
+// such error when it ends. What says nothing of the operator ends the run at once: a lack of
+// memory, bytes that have not arrived, a stop, and a CMap that is missing (every later string of
+// the font would fail the same way).
+bool IPParser::SkipFailedOperator(KSErrorCode error) {
+  constexpr KSErrorCode kNumberMask = 0xFFFF;
+  if (!std::exchange(running_operator_, false) || context_.IsFatal(error) ||
+      (error & kNumberMask) == (kErrMissingCMap & kNumberMask)) {
+    return false;
+  }
+  if (!skipped_error_) skipped_error_ = error;
+  operands_.Truncate(0);
+  operands_.Recycle();
+  resume_position_ = input_->Tell();
+  return true;
 }
 
 void IPParser::Begin() {
@@ -199,7 +220,12 @@ bool IPParser::RunLexerToken() {
 
 void IPParser::RunKeyword(std::string_view keyword) {
   const OperatorInfo* info = IPLookupOperator(keyword);
-  if (!info) return SkipUnknownOperator(keyword);
+  running_operator_ = true;
+  if (!info) {
+    SkipUnknownOperator(keyword);
+    running_operator_ = false;
+    return;
+  }
   CheckOperator(*info);
   switch (info->group) {
     case OperatorGroup::kOperand:
@@ -226,6 +252,7 @@ void IPParser::RunKeyword(std::string_view keyword) {
       RunObjectOperator(info->op);
       break;
   }
+  running_operator_ = false;
   operands_.Recycle();
   resume_position_ = input_->Tell();
 }

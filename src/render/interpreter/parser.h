@@ -30,7 +30,8 @@ class IPParser : public KSAlloc {
   IPParser(const IPParser&) = delete;
   IPParser& operator=(const IPParser&) = delete;
 
-  // Runs to the end, or until the run is stopped. Raises the error of an operator that failed.
+  // Runs to the end, or until the run is stopped. An operator that fails is skipped, and the first
+  // such error is raised once the content has ended; an error that ends the run is raised at once.
   void Run();
   // The same for one batch of tokens. After kErrBytesNotReady it can be called again, and goes on
   // with the operator that failed; after any other error the parser is done.
@@ -40,6 +41,8 @@ class IPParser : public KSAlloc {
   bool done() const { return phase_ == Phase::kDone; }
 
   const GlyphMetrics& glyph_metrics() const { return glyph_; }
+  // Of the first operator that failed and was skipped.
+  KSErrorCode skipped_error() const { return skipped_error_; }
 
  private:
   enum class Phase : uint8_t { kFresh, kRunning, kDone };
@@ -64,6 +67,7 @@ class IPParser : public KSAlloc {
   // parser.cpp
   void Begin();
   void BeginPageGroup();
+  bool SkipFailedOperator(KSErrorCode error);
   void RunTokens();
   bool RunToken();
   bool RunLexerToken();
@@ -191,6 +195,8 @@ class IPParser : public KSAlloc {
   OperandStack operands_;
   Vector<size_t> compatibility_depths_;
   bool reported_unknown_operator_ = false;
+  bool running_operator_ = false;
+  KSErrorCode skipped_error_ = kNoError;  // of the first operator that failed
 
   IEGStateRec state_;
   Vector<SavedState> saved_states_;
@@ -203,6 +209,7 @@ class IPParser : public KSAlloc {
   vexel::TextRun run_;  // the glyphs of the operator that is showing text
   Vector<vexel::TextRun> text_clip_;
   Set<String> missing_fonts_;
+  bool failing_image_ = false;  // the XObject that Do raised for is an image
   GlyphMetrics glyph_;
 
   Vector<MarkedSequence> sequences_;

@@ -62,7 +62,13 @@ class RunContext : public KSAlloc {
   uint32_t colored_glyphs = 0;
   size_t nested_runs = 0;
   Recordings<PatternResource, vexel::Group> pattern_cells;
-  Recordings<SoftMaskResource, vexel::SoftMask> soft_masks;
+  // A soft mask's drawing depends on the state in which it was set.
+  struct KeptSoftMask {
+    Ref<const SoftMaskResource> mask;  // keeps the resource's address from being reused
+    GStateSnapshot state;
+    Ref<const vexel::SoftMask> made;
+  };
+  HashMap<const SoftMaskResource*, Vector<KeptSoftMask>> soft_masks;
   // The drawings of forms, for ContentParams::retains_forms.
   struct RetainedDrawing {
     const ColorSetupObject* colors;

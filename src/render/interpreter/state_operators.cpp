@@ -96,12 +96,16 @@ void IPParser::SetDash() {
 void IPParser::SetExtGState(std::string_view name) {
   const CosValue dict = LookupResource(atoms::ExtGState, name);
   if (!dict) return Report(kErrExtGStateNotFound, name);
+  KSErrorCode fault = kNoError;
   const KSErrorCode error = Try([&] {
     if (CapturesText()) return CaptureExtGStateFont(dict);
-    ApplyExtGState(*AcquireExtGState(Scope(), dict));
+    const Ref<const EGState> entries = AcquireExtGState(Scope(), dict);
+    ApplyExtGState(*entries);
+    fault = entries->fault;
   });
   if (error && context_.IsFatal(error)) Raise(error);
   if (error) Report(error, error == kErrIllegalInText ? "TK" : "EGState");
+  if (fault) Report(fault, "EGState");
 }
 
 void IPParser::ApplyExtGState(const EGState& entries) {

@@ -41,7 +41,9 @@ Type3GlyphRun RunGlyph(ContentParams params) {
   RunContext context(std::move(params));
   vexel::RecordingPort port;
   IPParser parser(context, &port, IEGStateRec::WithInheritedColor());
-  parser.Run();
+  // A bad operator costs only itself, in a glyph as anywhere else.
+  const KSErrorCode error = Try([&] { parser.Run(); });
+  if (error && error != parser.skipped_error()) Raise(error);
 
   using Kind = GlyphMetrics::Kind;
   const GlyphMetrics& metrics = parser.glyph_metrics();

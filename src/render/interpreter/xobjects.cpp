@@ -18,6 +18,8 @@ bool IsReportedAsItself(KSErrorCode error) {
          (error >= kErrReferenceTargetNotFound && error <= kErrReferenceToItself);
 }
 
+constexpr KSErrorCode kCodeNumberMask = 0xFFFF;
+
 // Beyond this, a form's box says nothing of where it draws, and the group for it would be larger
 // than any picture; the box is then narrowed to what the form really draws.
 constexpr double kHugeCoordinate = 327670;
@@ -36,6 +38,7 @@ void IPParser::RunObjectOperator(Op op) {
   const std::string_view name = operands_.PopName();
   if (op == Op::kShading) return DrawShading(name);
   glyph_.sets_color = true;
+  failing_image_ = false;
   if (const KSErrorCode error = Try([&] { DoXObject(name); })) HandleXObjectError(error, name);
 }
 
@@ -48,7 +51,9 @@ void IPParser::DoXObject(std::string_view name) {
            observer.OnXObject(name, xobject, resources_, state_);
   });
   if (subtype.IsName(atoms::Image)) {
+    failing_image_ = true;
     if (Shows() && DrawsGraphics()) DrawImageXObject(xobject);
+    failing_image_ = false;
   } else if (subtype.IsName(atoms::Form)) {
     DrawForm(xobject);
   } else {
@@ -66,7 +71,11 @@ void IPParser::HandleXObjectError(KSErrorCode error, std::string_view name) {
   Require(!context_.IsFatal(error), error);
   Require(error != kErrStreamRead && error != kErrImageRendering, kErrImageRendering);
   if (error != kErrXObjectNotFound) context_.summary.xobject_failed = true;
-  if (!IsReportedAsItself(error)) return Report(kErrXObjectNotFound, name);
+  if (!IsReportedAsItself(error)) {
+    // An image that was found says what is wrong with it, where that is a fault of the content.
+    const bool tells_own = failing_image_ && (error & ~kCodeNumberMask) == kErrContentNone;
+    return Report(tells_own ? error : kErrXObjectNotFound, name);
+  }
   Require(!params_.raise_reference_errors, error);
   Report(error, name);
 }

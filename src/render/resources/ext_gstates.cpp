@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "document/pages/page_errors.h"
 #include "render/resources/entries.h"
 #include "render/resources/functions.h"
 #include "render/resources/resource_cache.h"
@@ -53,6 +54,15 @@ std::optional<float> FindAlpha(CosDict dict, KSAtom key) {
   return alpha ? std::optional(std::clamp(*alpha, 0.f, 1.f)) : std::nullopt;
 }
 
+// An entry that is out of range or malformed is left out, and the others hold (ISO 32000-1,
+// 8.4.5): the first such fault is kept for the content to report.
+template <class Read>
+void ReadEntry(EGState& state, Read read) {
+  const KSErrorCode error = Try(read);
+  Require(!IsPassingError(error), error);
+  if (!state.fault) state.fault = error;
+}
+
 EGState::Dash ReadDash(CosArray entry) {
   const CosArray array = entry[0];
   const std::optional<double> phase = entry[1].AsNumber();
@@ -65,17 +75,23 @@ EGState::Dash ReadDash(CosArray entry) {
 
 void ReadLineEntries(CosDict dict, EGState& state) {
   constexpr float kLastStyle = 2, kMostFlatness = 100;
-  state.line_width = FindInRange(dict, atoms::LW, 0, kUnbounded);
-  state.miter_limit = FindInRange(dict, atoms::ML, 1, kUnbounded);
-  state.flatness = FindInRange(dict, atoms::FL, 0, kMostFlatness);
+  ReadEntry(state, [&] { state.line_width = FindInRange(dict, atoms::LW, 0, kUnbounded); });
+  ReadEntry(state, [&] { state.miter_limit = FindInRange(dict, atoms::ML, 1, kUnbounded); });
+  ReadEntry(state, [&] { state.flatness = FindInRange(dict, atoms::FL, 0, kMostFlatness); });
   state.stroke_adjust = dict.FindBool(atoms::SA);
-  if (const std::optional<float> cap = FindInRange(dict, atoms::LC, 0, kLastStyle)) {
-    state.line_cap = static_cast<vexel::LineCap>(*cap);
-  }
-  if (const std::optional<float> join = FindInRange(dict, atoms::LJ, 0, kUnbounded)) {
-    state.line_join = static_cast<vexel::LineJoin>(std::min(*join, kLastStyle));
-  }
-  if (const CosValue dash = dict.Get(atoms::D)) state.dash = ReadDash(dash);
+  ReadEntry(state, [&] {
+    if (const std::optional<float> cap = FindInRange(dict, atoms::LC, 0, kLastStyle)) {
+      state.line_cap = static_cast<vexel::LineCap>(*cap);
+    }
+  });
+  ReadEntry(state, [&] {
+    if (const std::optional<float> join = FindInRange(dict, atoms::LJ, 0, kUnbounded)) {
+      state.line_join = static_cast<vexel::LineJoin>(std::min(*join, kLastStyle));
+    }
+  });
+  ReadEntry(state, [&] {
+    if (const CosValue dash = dict.Get(atoms::D)) state.dash = ReadDash(dash);
+  });
 }
 
 Ref<const vexel::TransferFunctions> ReadTransfer(PDDoc doc, CosValue value) {
@@ -100,21 +116,34 @@ void ReadDeviceEntries(PDDoc doc, CosDict dict, EGState& state) {
   const auto function = [&](CosValue value) {
     return value.IsName(atoms::Default) ? nullptr : AcquireFunction(doc, value);
   };
-  if (const CosValue value = either(atoms::BG2, atoms::BG))
-    state.black_generation = function(value);
-  if (const CosValue value = either(atoms::UCR2, atoms::UCR))
-    state.undercolor_removal = function(value);
-  if (const CosValue value = either(atoms::TR2, atoms::TR))
-    state.transfer = ReadTransfer(doc, value);
-  if (const CosValue value = dict.Get(atoms::HT)) state.halftone = AcquireHalftone(doc, value);
-  if (const CosValue value = dict.Get(atoms::HTP))
-    Require(CosArray(value).size() == 2, kErrBadArrayLength);
+  ReadEntry(state, [&] {
+    if (const CosValue value = either(atoms::BG2, atoms::BG))
+      state.black_generation = function(value);
+  });
+  ReadEntry(state, [&] {
+    if (const CosValue value = either(atoms::UCR2, atoms::UCR))
+      state.undercolor_removal = function(value);
+  });
+  ReadEntry(state, [&] {
+    if (const CosValue value = either(atoms::TR2, atoms::TR))
+      state.transfer = ReadTransfer(doc, value);
+  });
+  ReadEntry(state, [&] {
+    if (const CosValue value = dict.Get(atoms::HT)) state.halftone = AcquireHalftone(doc, value);
+  });
+  ReadEntry(state, [&] {
+    if (const CosValue value = dict.Get(atoms::HTP))
+      Require(CosArray(value).size() == 2, kErrBadArrayLength);
+  });
 
-  state.smoothness = FindInRange(dict, atoms::SM, 0, 1);
+  ReadEntry(state, [&] { state.smoothness = FindInRange(dict, atoms::SM, 0, 1); });
   state.stroke_overprint = dict.FindBool(atoms::OP);
   state.fill_overprint = dict.FindBool(atoms::op);
-  state.overprint_mode = dict.FindInt(atoms::OPM);
-  Require(state.overprint_mode.value_or(0) <= 1, kErrValueOutOfRange);
+  ReadEntry(state, [&] {
+    const std::optional<int> mode = dict.FindInt(atoms::OPM);
+    Require(mode.value_or(0) <= 1, kErrValueOutOfRange);
+    state.overprint_mode = mode;
+  });
   if (const std::optional<CosName> intent = dict.Get(atoms::RI).AsCosName()) {
     state.intent = RenderingIntentFromName(intent->Text());
   }
@@ -154,8 +183,10 @@ void ReadTransparencyEntries(const ResourceScope& scope, CosDict dict, EGState& 
   if (mask.IsName(atoms::None)) {
     state.soft_mask = nullptr;
   } else if (mask) {
-    state.soft_mask = ResCache::Acquire<SoftMaskResource>(
-        scope, ResourceKind::kSoftMask, mask, [&] { return ReadSoftMask(scope, mask); });
+    ReadEntry(state, [&] {
+      state.soft_mask = ResCache::Acquire<SoftMaskResource>(
+          scope, ResourceKind::kSoftMask, mask, [&] { return ReadSoftMask(scope, mask); });
+    });
   }
 }
 
@@ -166,12 +197,13 @@ Ref<const EGState> ReadExtGState(const ResourceScope& scope, CosDict dict) {
   ReadLineEntries(dict, *state);
   ReadDeviceEntries(scope.doc, dict, *state);
   ReadTransparencyEntries(scope, dict, *state);
-  if (dict.Has(atoms::Font)) {
+  ReadEntry(*state, [&] {
+    if (!dict.Has(atoms::Font)) return;
     const CosArray font = dict.Get(atoms::Font);
     const double size = font[1].AsNumber().value_or(0);
     Require(font.size() == 2 && font[0].IsDict() && size > 0, kErrValueOutOfRange);
     state->font = {font[0], static_cast<float>(size)};
-  }
+  });
   return state;
 }
 

@@ -75,6 +75,7 @@ struct EGState : RefCounted {
   std::optional<Ref<const vexel::Function>> black_generation, undercolor_removal;
   std::optional<Ref<const vexel::TransferFunctions>> transfer;
   std::optional<Ref<const vexel::Halftone>> halftone;
+  KSErrorCode fault = kNoError;  // of the first entry that was left out
 };
 
 struct PatternResource : RefCounted {

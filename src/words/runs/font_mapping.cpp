@@ -19,7 +19,7 @@ constexpr char16_t kReplacementCharacter = 0xFFFD;
 bool IsPrivateUse(char16_t unit) { return unit >= 0xE000 && unit <= 0xF8FF; }
 
 // The names of the codes for which a font says nothing.
-GlyphNames FallbackNames(PDFont font, const PDWordFinderConfig& config) {
+GlyphNames FallbackNames(PDFont font, const PDWordFinderConfig& config, bool has_to_unicode) {
   const int32_t index = font->encoding_index;
   if (index >= kPDFirstDocumentEncoding && config.unknownAsStandardEncoding) {
     return EncodingGlyphNames(NamedEncoding::kStandard);
@@ -30,7 +30,7 @@ GlyphNames FallbackNames(PDFont font, const PDWordFinderConfig& config) {
   GlyphNames names{};
   const bool covers_ascii = font->dict.FindInt(atoms::FirstChar).value_or(INT32_MAX) <= ' ' &&
                             font->dict.FindInt(atoms::LastChar).value_or(0) >= '~';
-  if (covers_ascii && !config.noEncodingGuess && !PDFontHasToUnicode(font) &&
+  if (covers_ascii && !config.noEncodingGuess && !has_to_unicode &&
       (font->IsType3() || PDFontCheckEmbedded(font))) {
     const GlyphNames& guess = EncodingGlyphNames(
         font->subtype == atoms::Type1 ? NamedEncoding::kMacRoman : NamedEncoding::kStandard);
@@ -74,7 +74,11 @@ FontMapping::FontMapping(PDFont font, const CharacterRules& rules, const OutputE
                          bool is_early)
     : rules_(rules), output_(output), is_early_(is_early) {
   if (PDFontHasToUnicode(font)) {
-    TryFontData([&] { to_unicode_ = PDFontAcquireUCSRec(font)->cmap; });
+    // One that maps nothing says nothing, and the font is read as if it had none.
+    TryFontData([&] {
+      const Ref<PDEncodingRec>& record = PDFontAcquireUCSRec(font);
+      if (!record->maps_nothing) to_unicode_ = record->cmap;
+    });
   }
   if (font->IsType0()) {
     const std::string_view collection = AtomName(font->collection);
@@ -91,7 +95,7 @@ FontMapping::FontMapping(PDFont font, const CharacterRules& rules, const OutputE
 
 void FontMapping::ReadNames(PDFont font) {
   const PDEncodingRec* encoding = PDFontGetEncodingRec(font);
-  const GlyphNames fallback = FallbackNames(font, rules_.config());
+  const GlyphNames fallback = FallbackNames(font, rules_.config(), to_unicode_ != nullptr);
   const bool is_expert = IsExpertFont(font->name);
   const bool is_roman = font->char_set == kPDStandardRomanCharSet;
   for (size_t code = 0; code < names_.size(); ++code) {

@@ -110,6 +110,7 @@ TEST_F(Images, EveryKindOfMaskLetsThePageThrough) {
   EXPECT_EQ(Show(HexStream(Square(1) + kRgb + "8/Mask 2 0 R", "FF0000"), {stencil}),
             "400 444 444 400");
   EXPECT_EQ(Show(Image(kGray + "8/Mask[60 130]", "0040 80C0")), "000 444 444 333");
+  EXPECT_EQ(Show(Image(kGray + "8/Mask[60 130 0 0 0 0]", "0040 80C0")), "000 444 444 333");
   EXPECT_EQ(Show(Image(kGray + "16/Mask[16384 16384]", "00004000 40018000")), "000 444 111 222");
 
   const std::string soft = Image(kGray + "8", "FF80 00FF");
@@ -191,6 +192,56 @@ TEST_F(Images, Jpeg2000BringsItsOwnColorsAndDepth) {
   EXPECT_EQ(Show(Stream(Square(32) + filter + "/ColorSpace[/Indexed/DeviceRGB 1<FF00000000FF>]",
                         indices)),
             "400 004 004 400");
+}
+
+TEST_F(Images, Jpeg2000BehindOtherFiltersIsDecodedThroughThem) {
+  Bytes lzw;
+  StmPtr encoder = LZWEncodeStmOpen(OpenMemoryWriter(lzw));
+  encoder->Write(EncodeJpx(Enlarged(kFourColors, 32), 32, 3, 8));
+  ASSERT_EQ(encoder.Close(), kNoError);
+  std::string hex;
+  for (const uint8_t byte : lzw)
+    hex += "0123456789ABCDEF"[byte >> 4], hex += "0123456789ABCDEF"[byte & 15];
+  EXPECT_EQ(Show(Stream(Square(32) + "/Filter[/ASCIIHexDecode/LZWDecode/JPXDecode]"
+                                     "/DecodeParms[null<</EarlyChange 1>>null]",
+                        hex + ">")),
+            "400 040 004 000");
+}
+
+TEST_F(Images, Jpeg2000ColorsComeFromTheDictionaryTheColorBoxOrTheComponents) {
+  Bytes boxed;
+  StmPtr encoder =
+      JPEG2000EncodeStmOpen(OpenMemoryWriter(boxed), {.width = 32,
+                                                      .height = 32,
+                                                      .colors = 3,
+                                                      .bits_per_component = 8,
+                                                      .lossless = true,
+                                                      .color_specs = {{.space = jpx::kGreyscale}}});
+  encoder->Write(Enlarged(kFourColors, 32));
+  ASSERT_EQ(encoder.Close(), kNoError);
+  // The dictionary's space holds over a colour box that says otherwise.
+  EXPECT_EQ(Show(Stream(Square(32) + "/Filter/JPXDecode/ColorSpace/DeviceRGB",
+                        std::string(AsChars(boxed)))),
+            "400 040 004 000");
+  // A bare codestream, as scanners write, is taken as gray, RGB or CMYK by its components.
+  const std::string file = EncodeJpx(Enlarged(kFourColors, 32), 32, 3, 8);
+  const std::string codestream = file.substr(file.find("jp2c") + 4);
+  EXPECT_EQ(Show(Stream(Square(32) + "/Filter/JPXDecode", codestream)), "400 040 004 000");
+}
+
+TEST_F(Images, DamagedJpeg2000KeepsWhatDecodedAndIsLogged) {
+  const std::string file = EncodeJpx(Enlarged(kFourColors, 64), 64, 3, 8);
+  const std::string codestream = file.substr(file.find("jp2c") + 4);
+  const std::string shown =
+      Show(Stream(Square(64) + "/Filter/JPXDecode", codestream.substr(0, codestream.size() / 2)));
+  EXPECT_EQ(Logged(), Codes{kErrImageDataShort});
+  EXPECT_EQ(shown, "400 040 004 000");
+}
+
+TEST_F(Images, ARefusedImageSaysWhy) {
+  EXPECT_EQ(Draw("/I Do /J Do", "/XObject<</I 1 0 R>>", {Image("/BitsPerComponent 8", "00")}),
+            kNoError);
+  EXPECT_EQ(reports, (Codes{kErrBadImage, kErrXObjectNotFound}));
 }
 
 TEST_F(Images, Jpeg2000MayHoldItsOwnSoftMask) {

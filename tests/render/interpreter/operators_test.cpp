@@ -63,6 +63,40 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
   }
 }
 
+TEST_F(Operators, AFailedOperatorCostsOnlyItselfAndTheFirstErrorIsRaisedAtTheEnd) {
+  const std::string blue = " 0 0 1 rg 0 0 5 5 re f";
+  const struct {
+    std::string content;
+    KSErrorCode raised;
+  } cases[] = {
+      {"w", kErrTooFewOperands},
+      {"/N w", kErrWrongOperandType},
+      {".5 M q Q Q", kErrValueOutOfRange},
+      {"W n W n W W n", kErrUnexpectedOperator},
+      {"[ >>", kErrWrongOperandType},
+      {"BT /F 1 Tf [(a) /a (b)] TJ ET", kErrBadTextArrayElement},
+      {"0 0 g", kErrBadColorArgumentCount},
+  };
+  for (const auto& [content, raised] : cases) {
+    SCOPED_TRACE(content);
+    EXPECT_EQ(Draw("0 0 5 5 re W n" + blue + " " + content + " 1 0 0 rg 0 0 5 5 re f"), raised);
+    EXPECT_EQ(ColorsAt({{2, 2}}), "400");
+  }
+  // A form goes on too, and is then reported as the XObject that failed.
+  MakePage("/X Do", "/XObject<</X 1 0 R>>", {Form("", "w 1 0 0 rg 0 0 5 5 re f")});
+  EXPECT_EQ(Draw(), kNoError);
+  EXPECT_EQ(ColorsAt({{2, 2}}), "400");
+  EXPECT_TRUE(summary.xobject_failed);
+}
+
+TEST_F(Operators, AMissingCMapStillEndsTheRun) {
+  MakePage("BT /C 10 Tf (ab) Tj ET 1 0 0 rg 0 0 5 5 re f",
+           "/Font<</C<</Type/Font/Subtype/Type0/BaseFont/Song/Encoding/NoSuchCMap"
+           "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/Song>>]>>>>");
+  EXPECT_EQ(Draw(), kErrMissingCMap);
+  EXPECT_EQ(ColorsAt({{2, 2}}), "444");
+}
+
 TEST_F(Operators, NumbersMayBeSpelledInAnyWay) {
   EXPECT_EQ(Draw("1 0 0 rg%x\n+10 10. 20.0000000000001 0000000000020 re\r-.5 -0.5 5 5 re f"), 0);
   EXPECT_EQ(ColorsAt({{9, 9}, {10, 10}, {29, 29}, {30, 30}, {0, 0}}), "444 400 400 444 400");

@@ -79,6 +79,29 @@ TEST_F(Painting, ASoftMaskStaysWhereItWasSet) {
   EXPECT_EQ(ColorsAt({{10, 10}, {40, 10}, {70, 10}}), "000 222 444");
 }
 
+TEST_F(Painting, ASoftMaskGroupStartsFromTheStateWhereTheMaskIsSet) {
+  // The group fills with whatever colour is in force, so the same mask differs where set anew.
+  Draw("q 1 g /G gs 1 0 0 rg 0 0 50 100 re f Q 0 g /G gs 1 0 0 rg 50 0 50 100 re f",
+       "/ExtGState<</G<</SMask<</S/Luminosity/G 1 0 R>>>>>>",
+       {Form("/Group<</S/Transparency/CS/DeviceGray>>", "0 0 100 50 re f")});
+  EXPECT_EQ(ColorsAt({{25, 25}, {75, 25}, {25, 75}}), "400 444 444");
+}
+
+TEST_F(Painting, FormsAndCellsWithoutResourcesTakeThoseOfWhatInvokesThem) {
+  const std::string red = Stream(
+      "/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace/DeviceRGB"
+      "/Filter/ASCIIHexDecode",
+      "FF0000>");
+  Draw("/X Do /Pattern cs /P scn 50 0 50 100 re f",
+       "/XObject<</X 1 0 R/I 3 0 R>>/Pattern<</P 2 0 R>>",
+       {Form("", "q 50 0 0 100 0 0 cm /I Do Q"),
+        Stream("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10",
+               "q 10 0 0 10 0 0 cm /I Do Q"),
+        red});
+  EXPECT_EQ(ColorsAt({{25, 25}, {75, 25}}), "400 400");
+  EXPECT_EQ(reports, Codes{});
+}
+
 TEST_F(Painting, ARotatedFormIsClippedToItsBox) {
   Draw("1 0 0 rg /X Do 0 0 5 5 re f", "/XObject<</X 1 0 R>>",
        {Stream("/Subtype/Form/BBox[0 0 30 30]/Matrix[1 1 -1 1 50 0]",

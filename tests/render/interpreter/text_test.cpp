@@ -128,6 +128,19 @@ TEST_F(Text, Type3GlyphsKeepTheirColorsOnlyAfterD0) {
   }
 }
 
+TEST_F(Text, AType3GlyphThatFailsCostsOnlyItself) {
+  // b paints without d0 or d1, c is no stream, and d has a bad operator, which costs only itself.
+  MakePage("BT /T 20 Tf (abcd) Tj ET",
+           "/Font<</T<</Type/Font/Subtype/Type3/FontBBox[0 0 10 10]/FontMatrix[.1 0 0 .1 0 0]"
+           "/FirstChar 97/LastChar 100/Widths[10 10 10 10]/Encoding<</Differences[97/a/b/c/d]>>"
+           "/CharProcs<</a 1 0 R/b 2 0 R/c 7/d 3 0 R>>>>>>",
+           {Stream("", "10 0 d0 0 0 10 10 re f"), Stream("", "0 0 10 10 re f"),
+            Stream("", "10 0 d0 w 0 0 10 10 re f")});
+  EXPECT_EQ(Draw(), 0);
+  EXPECT_EQ(ColorsAt({{10, 10}, {30, 10}, {50, 10}, {70, 10}}), "000 444 444 000");
+  EXPECT_EQ(Logged(), Codes{});
+}
+
 TEST_F(Text, VerticalGlyphsHangFromTheirPosition) {
   Draw("BT /V 40 Tf 50 100 Td <00290029> Tj ET",
        "/Font<</V" +

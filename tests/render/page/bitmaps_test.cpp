@@ -53,12 +53,12 @@ TEST_F(Bitmaps, FlagsMatrixAndUpdateShapeThePicture) {
   EXPECT_EQ(ColorsAt({{2, 35}, {2, 5}, {6, 35}}), "400 444 222");
 }
 
-TEST_F(Bitmaps, AFailedOperatorKeepsWhatWasDrawnEvenInsideThePagesGroup) {
+TEST_F(Bitmaps, AFailedOperatorCostsOnlyItselfEvenInsideThePagesGroup) {
   MakePage("/H gs 1 0 0 rg 0 0 10 10 re f 1 re 20 20 9 9 re f",
            kHalfAlpha + std::string("/Annots[<</Subtype/Square/Rect[30 0 40 10]/AP<</N 1 0 R>>>>]"),
            {Form(kRedCorner)});
   EXPECT_EQ(Draw(), kErrTooFewOperands);
-  EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}, {35, 5}}), "422 444 400");
+  EXPECT_EQ(ColorsAt({{5, 5}, {25, 25}, {35, 5}}), "422 422 400");
 }
 
 TEST_F(Bitmaps, EachKindOfProblemIsLoggedOnce) {

@@ -199,24 +199,45 @@ TEST_F(GraphicsStates, NewerAndKnownEntriesHold) {
   EXPECT_TRUE(state->transfer.value());
 }
 
-TEST_F(GraphicsStates, FaultsAreRefused) {
+TEST_F(GraphicsStates, AFaultCostsOnlyItsEntry) {
   const std::string screen = "<</HalftoneType 1/Frequency 60/Angle 45/SpotFunction/Round>>";
   const std::string by_colorant = "<</HalftoneType 5/Default" + screen + "/Cyan 3 0 R>>";
-  ExpectErrors(
-      AcquireExtGState,
-      {{"<</LJ 5/HT/Default/TR/Identity/SMask/None>>"},
-       {"<</LC 5>>", kErrValueOutOfRange},
-       {"<</ML .5>>", kErrValueOutOfRange},
-       {"<</D[[0 0]0]>>", kErrBadDash},
-       {"<</TR[/Identity]>>", kErrBadArrayLength},
-       {"<</TR<</FunctionType 2/Domain[0 2]/N 1>>>>", kErrBadFunction},
-       {"<</SMask<</S/Alpha/G 2 0 R>>>>"},
-       {"<</SMask<</S/Other/G 2 0 R>>>>", kErrBadSoftMask},
-       {"<</SMask<</S/Alpha/G 3 0 R>>>>", kErrArrayBounds},
-       {"<</HT" + by_colorant + ">>"},
-       {"<</HT<</HalftoneType 5/Default" + by_colorant + ">>>>", kErrWrongOperandType},
-       {"<</HT<<>>>>", kErrBadHalftone}},
-      {Form("/Group<</S/Transparency>>", ""), Stream("/HalftoneType 6/Width 2/Height 1", "ab")});
+  const struct {
+    std::string entries;
+    KSErrorCode fault;
+  } cases[] = {
+      {"/LJ 5/HT/Default/TR/Identity/SMask/None"},
+      {"/LC 5", kErrValueOutOfRange},
+      {"/ML .5", kErrValueOutOfRange},
+      {"/D[[0 0]0]", kErrBadDash},
+      {"/TR[/Identity]", kErrBadArrayLength},
+      {"/TR<</FunctionType 2/Domain[0 2]/N 1>>", kErrBadFunction},
+      {"/SMask<</S/Alpha/G 2 0 R>>"},
+      {"/SMask<</S/Other/G 2 0 R>>", kErrBadSoftMask},
+      {"/SMask<</S/Alpha/G 3 0 R>>", kErrArrayBounds},
+      {"/HT" + by_colorant},
+      {"/HT<</HalftoneType 5/Default" + by_colorant + ">>", kErrWrongOperandType},
+      {"/HT<<>>", kErrBadHalftone},
+      {"/Font[1 0]", kErrValueOutOfRange},
+  };
+  for (const auto& [entries, fault] : cases) {
+    SCOPED_TRACE(entries);
+    const CosValue dict = Load(
+        "<<" + entries + "/LW 3/CA .5>>",
+        {Form("/Group<</S/Transparency>>", ""), Stream("/HalftoneType 6/Width 2/Height 1", "ab")});
+    const Ref<const EGState> state = AcquireExtGState(Scope(), dict);
+    EXPECT_EQ(state->fault, fault);
+    EXPECT_EQ(state->line_width, 3);
+    EXPECT_EQ(state->stroke_alpha, .5f);
+  }
+  const CosValue other_type = Load("<</Type/Other/LW 3>>");
+  EXPECT_RAISES(kErrWrongOperandType, AcquireExtGState(Scope(), other_type));
+}
+
+TEST_F(GraphicsStates, TheRestOfAStateWithAFaultIsAppliedAndTheFaultReported) {
+  Draw("/G gs 0 0 50 50 re f", "/ExtGState<</G<</ML .5/ca .5>>>>");
+  EXPECT_EQ(ColorsAt({{25, 25}}), "222");
+  EXPECT_EQ(reports, Codes{kErrValueOutOfRange});
 }
 
 TEST_F(GraphicsStates, ASoftMaskHasItsKindBackdropAndTransfer) {
