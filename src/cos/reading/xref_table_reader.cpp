@@ -38,6 +38,18 @@ XrefEntry ParseEntry(const EntryBytes& bytes, uint32_t number) {
   return entry;
 }
 
+// An entry is 20 bytes with its two-byte line end. Where the letter is followed by a single CR or
+// LF and then by no white space, the line ends are one byte long.
+uint8_t MeasureEntries(ByteCursor& input, uint64_t position) {
+  EntryBytes bytes{};
+  input.Seek(position);
+  if (input.Read(bytes.data(), bytes.size()) != bytes.size()) return kXrefTableEntrySize;
+  const bool is_short = (bytes[17] == 'n' || bytes[17] == 'f') &&
+                        (bytes[18] == '\r' || bytes[18] == '\n') &&
+                        !HasClass(bytes[19], kWhiteSpace);
+  return is_short ? kXrefTableEntrySize - 1 : kXrefTableEntrySize;
+}
+
 uint32_t TakeHeaderNumber(CosTokenSource& source) {
   const Token& token = source.Next();
   Require(token.IsIntegerIn(0, kMaxObjectNumber), kErrBadXrefHeader);
@@ -56,8 +68,10 @@ void ReadXrefTableLayout(CosTokenSource& source, XrefSection& table) {
     Require(subsection.count <= kMaxObjectNumber - subsection.first + 1, kErrBadXrefHeader);
     source.input().SkipWhiteSpace();
     subsection.position = source.Tell();
+    if (subsection.count > 0)
+      subsection.entry_size = MeasureEntries(source.input(), subsection.position);
     // A count that the file cannot hold leads past its end, where no trailer is.
-    source.Seek(subsection.position + uint64_t{subsection.count} * kXrefTableEntrySize);
+    source.Seek(subsection.position + uint64_t{subsection.count} * subsection.entry_size);
     if (subsection.count > 0) table.subsections.push_back(subsection);
   }
   table.data_end = source.Next().start;
@@ -66,10 +80,11 @@ void ReadXrefTableLayout(CosTokenSource& source, XrefSection& table) {
 
 void WalkXrefSubsection(ByteCursor& input, const XrefSubsection& subsection, uint32_t skip,
                         uint32_t count, const XrefEntryHandler& handler) {
-  input.Seek(subsection.position + uint64_t{skip} * kXrefTableEntrySize);
-  EntryBytes bytes;
+  input.Seek(subsection.position + uint64_t{skip} * subsection.entry_size);
+  EntryBytes bytes{};
   for (uint32_t i = 0; i < count; ++i) {
-    Require(input.Read(bytes.data(), bytes.size()) == bytes.size(), kErrBadXrefEntry);
+    Require(input.Read(bytes.data(), subsection.entry_size) == subsection.entry_size,
+            kErrBadXrefEntry);
     handler(ParseEntry(bytes, subsection.first + skip + i));
   }
 }

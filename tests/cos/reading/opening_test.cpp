@@ -104,6 +104,46 @@ TEST(Opening, ReadsALargeStreamAWindowAtATime) {
   EXPECT_RAISES(kErrNeedsRepair, OpenPdf{text.Member(15000, 0, 0).WholeXrefStream(20002).text()});
 }
 
+TEST(Opening, ReadsAHybridUpdateAsWritten) {
+  PdfText text = PdfText::OnePage();
+  text.Object(5, "(old)").Object(6, "(old)").Table();
+  text.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 7 7]>>");
+  const OpenPdf pdf(text.ObjectStream(7, {{5, "(new)"}}).HybridTable(8, {"ASCIIHexDecode"}).text());
+  EXPECT_FALSE(CosDocWasRebuilt(pdf.doc));
+  EXPECT_TRUE(CosDocHasPartialCompression(pdf.doc));
+  EXPECT_EQ(pdf[5].AsString(), "new");
+  EXPECT_EQ(pdf[6].AsString(), "old");
+  EXPECT_TRUE(pdf[2].AsDict().Has("MediaBox"));
+}
+
+TEST(Opening, DecodesCrossReferenceStreamsThroughPlainFilters) {
+  const std::vector<std::string> kReadable[] = {
+      {"Fl"}, {"AHx"}, {"ASCIIHexDecode", "FlateDecode"}, {"FlateDecode", "ASCIIHexDecode"}};
+  for (const std::vector<std::string>& filters : kReadable) {
+    PdfText text = PdfText::OnePage();
+    const OpenPdf pdf(text.ObjectStream(5, {{6, "(six)"}}).XrefStream(7, "", filters).text());
+    EXPECT_EQ(pdf[6].AsString(), "six") << filters.front();
+  }
+  // An image codec's output is no list of entries.
+  PdfText text = PdfText::OnePage();
+  EXPECT_RAISES(kErrNeedsRepair, OpenPdf(text.XrefStream(5, "", {"DCTDecode"}).text()));
+}
+
+TEST(Opening, ReadsTableEntriesWithOneByteLineEnds) {
+  PdfText text = PdfText::OnePage();
+  text.Object(5, "(old)").Table();
+  const std::string text_ends = text.Object(5, "(new)").Object(6, "(six)").Table().text();
+  // Only the newest table, whose offset stays as it is.
+  const size_t newest_start = text_ends.rfind("\nxref") + 1;
+  std::string newest = text_ends.substr(newest_start);
+  for (size_t at; (at = newest.find(" \n")) != std::string::npos;) newest.erase(at, 1);
+  const OpenPdf pdf(text_ends.substr(0, newest_start) + newest);
+  EXPECT_FALSE(CosDocWasRebuilt(pdf.doc));
+  EXPECT_EQ(pdf[5].AsString(), "new");
+  EXPECT_EQ(pdf[6].AsString(), "six");
+  EXPECT_TRUE(pdf[4].IsStream());
+}
+
 TEST(Opening, AsksForRepairWhenTheStructureIsUnsound) {
   const std::string table = PdfText::OnePage().Table().text();
   const std::string stream = PdfText::OnePage().XrefStream(5).text();
