@@ -66,12 +66,16 @@ static KSBool CountRevision(CosDoc doc, uint64_t end, void* count) {
 }
 
 /* The library has the last word on the form; say so where it differs from what was asked for. */
-static void ReportForm(PDDoc doc, const Options* options) {
+static void ReportForm(PDDoc doc, bool was_signed, const Options* options) {
   CosDoc cos = PDDocGetCosDoc(doc);
   const bool linearized = PDDocGetFlags(doc) & kPDDocIsLinearized;
   int revisions = 0;
   if (!linearized) CosDocEnumEOFs64(cos, CountRevision, &revisions);
-  if (revisions > 1 && !options->incremental) {
+  if (was_signed && revisions < 2) {
+    Report(kNoError,
+           "note: saved in full for the new security, so the document's signatures no "
+           "longer verify");
+  } else if (revisions > 1 && !options->incremental) {
     Report(kNoError,
            "note: saved as an update, since rewriting would break the document's signatures");
   } else if (revisions == 1 && options->incremental) {
@@ -93,8 +97,9 @@ static void Save(PDDoc doc, const char* path, const Options* options) {
   if (options->object_streams) AllowObjectStreams(doc);
   const bool may_be_plain_copy =
       options->incremental && !(PDDocGetFlags(doc) & kPDDocNeedsSave) && !options->encrypt;
+  const bool was_signed = PDDocIsSigned(doc);
   PDDocSaveWithParams(doc, &params);
-  if (!may_be_plain_copy) ReportForm(doc, options);
+  if (!may_be_plain_copy) ReportForm(doc, was_signed, options);
 }
 
 int RunSave(const Options* options) {
