@@ -8,7 +8,7 @@
 namespace zolf {
 namespace {
 
-using EntryBytes = std::array<uint8_t, kXrefTableEntrySize>;
+using EntryBytes = std::array<uint8_t, kXrefTableEntrySize + 1>;
 
 uint64_t TakeDigits(const uint8_t*& next, int count) {
   uint64_t value = 0;
@@ -38,16 +38,20 @@ XrefEntry ParseEntry(const EntryBytes& bytes, uint32_t number) {
   return entry;
 }
 
-// An entry is 20 bytes with its two-byte line end. Where the letter is followed by a single CR or
-// LF and then by no white space, the line ends are one byte long.
+// An entry is 20 bytes with its two-byte line end, but some writers end it with one byte or
+// three. The first entry's line end tells, unless white space follows the last entry.
 uint8_t MeasureEntries(ByteCursor& input, uint64_t position) {
-  EntryBytes bytes{};
+  std::array<uint8_t, kXrefTableEntrySize + 2> bytes{};
   input.Seek(position);
-  if (input.Read(bytes.data(), bytes.size()) != bytes.size()) return kXrefTableEntrySize;
-  const bool is_short = (bytes[17] == 'n' || bytes[17] == 'f') &&
-                        (bytes[18] == '\r' || bytes[18] == '\n') &&
-                        !HasClass(bytes[19], kWhiteSpace);
-  return is_short ? kXrefTableEntrySize - 1 : kXrefTableEntrySize;
+  const size_t read = input.Read(bytes.data(), bytes.size());
+  if (read < kXrefTableEntrySize - 1 || (bytes[17] != 'n' && bytes[17] != 'f')) {
+    return kXrefTableEntrySize;
+  }
+  size_t end = 18;
+  while (end < read && HasClass(bytes[end], kWhiteSpace)) ++end;
+  return end >= kXrefTableEntrySize - 1 && end <= kXrefTableEntrySize + 1 && end < read
+             ? static_cast<uint8_t>(end)
+             : kXrefTableEntrySize;
 }
 
 uint32_t TakeHeaderNumber(CosTokenSource& source) {

@@ -129,19 +129,24 @@ TEST(Opening, DecodesCrossReferenceStreamsThroughPlainFilters) {
   EXPECT_RAISES(kErrNeedsRepair, OpenPdf(text.XrefStream(5, "", {"DCTDecode"}).text()));
 }
 
-TEST(Opening, ReadsTableEntriesWithOneByteLineEnds) {
+TEST(Opening, ReadsTableEntriesWhoseLineEndsAreTooShortOrTooLong) {
   PdfText text = PdfText::OnePage();
   text.Object(5, "(old)").Table();
-  const std::string text_ends = text.Object(5, "(new)").Object(6, "(six)").Table().text();
+  text.Object(5, "(new)").Object(6, "(six)").Object(7, "(seven)").Object(8, "(eight)");
+  const std::string written = text.Table().text();
   // Only the newest table, whose offset stays as it is.
-  const size_t newest_start = text_ends.rfind("\nxref") + 1;
-  std::string newest = text_ends.substr(newest_start);
-  for (size_t at; (at = newest.find(" \n")) != std::string::npos;) newest.erase(at, 1);
-  const OpenPdf pdf(text_ends.substr(0, newest_start) + newest);
-  EXPECT_FALSE(CosDocWasRebuilt(pdf.doc));
-  EXPECT_EQ(pdf[5].AsString(), "new");
-  EXPECT_EQ(pdf[6].AsString(), "six");
-  EXPECT_TRUE(pdf[4].IsStream());
+  const size_t newest_start = written.rfind("\nxref") + 1;
+  for (const std::string line_end : {"\n", "\r", " \r\n"}) {
+    std::string newest = written.substr(newest_start);
+    for (size_t at = newest.find(" \n"); at != std::string::npos; at = newest.find(" \n", at + 1)) {
+      newest.replace(at, 2, line_end);
+    }
+    const OpenPdf pdf(written.substr(0, newest_start) + newest);
+    EXPECT_FALSE(CosDocWasRebuilt(pdf.doc));
+    EXPECT_EQ(pdf[5].AsString(), "new");
+    EXPECT_EQ(pdf[8].AsString(), "eight");
+    EXPECT_TRUE(pdf[4].IsStream());
+  }
 }
 
 TEST(Opening, AsksForRepairWhenTheStructureIsUnsound) {
