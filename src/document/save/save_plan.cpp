@@ -37,8 +37,8 @@ uint32_t ReasonForUpdate(PDDoc doc) {
   return reason;
 }
 
-// An update cannot change the security. Whoever asks for new security in a signed document gives
-// up its signatures for it, which the alternative, no save at all, would not spare them.
+// An update cannot bring new security. Whoever asks for it in a signed document gets a full save,
+// after which the signatures no longer verify.
 bool MayGiveUpSignatures(PDDoc doc, uint32_t reason, const CosSaveCrypt& crypt) {
   return reason == kSaveMustKeepSignatures && CosSaveCryptChanged(doc->cos, crypt);
 }
