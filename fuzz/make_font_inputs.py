@@ -1,9 +1,19 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of the fonts target: small font programs, whose glyphs are squares and
 curves, bare and in PDF font dictionaries."""
+import re
 import struct
 import sys
 from pathlib import Path
+
+
+def format_name(constant):
+    """A string that a public standard fixes, as src/runtime/format_names.h defines it."""
+    header = Path(__file__).resolve().parent.parent / 'src' / 'runtime' / 'format_names.h'
+    return re.search(r'\b%s\[\] = "([^"]*)";' % constant, header.read_text())[1].encode()
+
+
+REGISTRY = format_name('kRegistry')
 
 
 def t1_number(v):
@@ -63,7 +73,7 @@ def type1():
         private += b'/%s %d RD ' % (name.encode(), len(cs)) + cs + b' ND\n'
     private += b'end\nend\nreadonly put\nnoaccess put\ndup/FontName get exch definefont pop\n' \
                b'mark currentfile closefile\n'
-    clear = (b'%!PS-AdobeFont-1.0: Squares 001.000\n12 dict begin\n/FontName /Squares def\n'
+    clear = (b'%!FontType1-1.0: Squares 001.000\n12 dict begin\n/FontName /Squares def\n'
              b'/FontType 1 def\n/PaintType 0 def\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n'
              b'/FontBBox {0 0 600 300} readonly def\n/FontInfo 2 dict dup begin\n'
              b'/FullName (Squares) readonly def\n/Weight (Bold) readonly def\nend readonly def\n'
@@ -257,16 +267,16 @@ def dictionaries(t1, tt, cff_program):
                       stream(b'/Length1 %d/Length2 %d/Length3 0' % (eexec, len(t1) - eexec), t1),
         'dict_type0': b'<</Type/Font/Subtype/Type0/BaseFont/Squares-Identity-H/Encoding/Identity-H'
                       b'/DescendantFonts[2 0 R]/ToUnicode 4 0 R>>\nendobj\n2 0 obj<</Type/Font'
-                      b'/Subtype/CIDFontType0/BaseFont/Squares/CIDSystemInfo<</Registry(Adobe)'
-                      b'/Ordering(Identity)/Supplement 0>>/DW 500/W[1[500 600]10 20 700]'
+                      b'/Subtype/CIDFontType0/BaseFont/Squares/CIDSystemInfo<</Registry(' +
+                      REGISTRY + b')/Ordering(Identity)/Supplement 0>>/DW 500/W[1[500 600]10 20 700]'
                       b'/DW2[880 -1000]/W2[1[-1000 250 880]]/FontDescriptor 3 0 R>>endobj\n'
                       b'3 0 obj<<' + descriptor + b'/Flags 4/FontFile3 5 0 R>>endobj\n4 0 obj' +
                       stream(b'', to_unicode) + b'\nendobj\n5 0 obj' +
                       stream(b'/Subtype/CIDFontType0C', cff_program),
         'dict_type0_cmap': b'<</Type/Font/Subtype/Type0/BaseFont/HeiseiMin-W3-90ms-RKSJ-V'
                            b'/Encoding/90ms-RKSJ-V/DescendantFonts[<</Type/Font/Subtype'
-                           b'/CIDFontType2/BaseFont/HeiseiMin-W3/CIDSystemInfo<</Registry(Adobe)'
-                           b'/Ordering(Japan1)/Supplement 2>>/CIDToGIDMap 2 0 R/FontDescriptor<<' +
+                           b'/CIDFontType2/BaseFont/HeiseiMin-W3/CIDSystemInfo<</Registry(' +
+                           REGISTRY + b')/Ordering(Japan1)/Supplement 2>>/CIDToGIDMap 2 0 R/FontDescriptor<<' +
                            descriptor + b'/Flags 6/FontFile2 3 0 R>>>>]>>\nendobj\n2 0 obj' +
                            stream(b'', bytes([0, 0, 0, 1, 0, 2, 0, 1])) +
                            b'\nendobj\n3 0 obj' + stream(b'', tt),

@@ -65,15 +65,22 @@ static KSBool CountRevision(CosDoc doc, uint64_t end, void* count) {
   return ++*(int*)count < 2;
 }
 
-/* The library has the last word on the form; say so where it differs from what was asked for. */
-static void ReportForm(PDDoc doc, const Options* options) {
+/* The library has the last word on the form; say so where it differs from what was asked for.
+ * New security needs a full save, which is the end of a signed document's signatures. */
+static void ReportForm(PDDoc doc, const Options* options, bool breaks_signatures) {
   CosDoc cos = PDDocGetCosDoc(doc);
   const bool linearized = PDDocGetFlags(doc) & kPDDocIsLinearized;
   int revisions = 0;
   if (!linearized) CosDocEnumEOFs64(cos, CountRevision, &revisions);
-  if (revisions > 1 && !options->incremental) {
+  if (breaks_signatures) {
     Report(kNoError,
-           "note: saved as an update, since rewriting would break the document's signatures");
+           "note: saved in full for the new security, so the document's signatures no "
+           "longer verify");
+  } else if (revisions > 1 && !options->incremental) {
+    const bool packed = CosDocHasFullCompression(cos) || CosDocHasPartialCompression(cos);
+    Report(kNoError,
+           "note: saved as an update, since rewriting would break the document's signatures%s",
+           options->object_streams && !packed ? ", and with a classic table" : "");
   } else if (revisions == 1 && options->incremental) {
     Report(kNoError, "note: saved in full, since a repair or new encryption rules out an update");
   } else if (!options->incremental && CosDocHasFullCompression(cos) != options->object_streams) {
@@ -82,7 +89,7 @@ static void ReportForm(PDDoc doc, const Options* options) {
   }
 }
 
-static void Save(PDDoc doc, const char* path, const Options* options) {
+static void Save(PDDoc doc, const char* path, const Options* options, bool breaks_signatures) {
   PDDocSaveParams params = {.size = sizeof params,
                             .targetPath = PathOf(path),
                             .progress = ProgressMonitor(),
@@ -94,7 +101,7 @@ static void Save(PDDoc doc, const char* path, const Options* options) {
   const bool may_be_plain_copy =
       options->incremental && !(PDDocGetFlags(doc) & kPDDocNeedsSave) && !options->encrypt;
   PDDocSaveWithParams(doc, &params);
-  if (!may_be_plain_copy) ReportForm(doc, options);
+  if (!may_be_plain_copy) ReportForm(doc, options, breaks_signatures);
 }
 
 int RunSave(const Options* options) {
@@ -113,8 +120,12 @@ int RunSave(const Options* options) {
     PDDocSetInfoAsKSText(doc, OwnText(KSTextFromUnicode("Title", kKSUTF8)),
                          OwnText(KSTextFromUnicode(options->title, kKSUTF8)));
   }
+  /* Taking encryption away from a file that has none changes nothing. */
+  const bool changes_security =
+      cipher && (cipher->revision != 0 || PDDocGetNewCryptHandler(doc) != KSAtomNull);
+  const bool breaks_signatures = changes_security && PDDocIsSigned(doc);
   if (cipher) SetSecurity(doc, cipher, options);
-  Save(doc, options->operands[1], options);
+  Save(doc, options->operands[1], options, breaks_signatures);
   return kExitSuccess;
 }
 
@@ -143,6 +154,6 @@ int RunMerge(const Options* options) {
     ReleaseTo(mark);
   }
   ReportProblems(merged);
-  Save(merged, options->operands[0], options);
+  Save(merged, options->operands[0], options, false);
   return kExitSuccess;
 }

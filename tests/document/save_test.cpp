@@ -8,6 +8,7 @@
 #include "runtime/format_names.h"
 #include "support/failing_file_sys.h"
 #include "zolf/cos_file.h"
+#include "zolf/security.h"
 
 namespace zolf::test {
 namespace {
@@ -137,6 +138,38 @@ TEST_F(Saving, ASignedDocumentIsOnlyAppendedToAndAnUnchangedOneCopied) {
   Save(doc, kPDSaveFull, out);
   EXPECT_TRUE(ReadFile(out).starts_with(original));
   EXPECT_EQ(TitleIn(out), "new");
+}
+
+TEST_F(Saving, ASignedDocumentsUpdateMayPackAndNewSecurityCostsItsSignatures) {
+  const std::string form = std::string("/") + format_names::kFormKey + "<</Fields[]/SigFlags 3>>";
+  for (const char* version : {"1.4", "1.5"}) {
+    SCOPED_TRACE(version);
+    std::string original = FlatPdf(2, "p", form);
+    original.replace(0, 8, std::string("%PDF-") + version);
+    const std::string out = folder_ / (std::string(version) + ".pdf");
+    PDDoc doc = Open(original);
+    SetInfo(doc, "Title", "new");
+    doc->catalog.Put("Added", CosDict::New(doc->cos, CosKind::kIndirect));
+    Save(doc, kPDSaveFull, out, {.flags2 = kPDSaveCompressed});
+    const std::string saved = ReadFile(out);
+    ASSERT_TRUE(saved.starts_with(original));
+    const std::string update = saved.substr(original.size());
+    EXPECT_EQ(update.find("/Type/XRef") != std::string::npos, version == std::string("1.5"));
+    EXPECT_EQ(update.find("/Type/ObjStm") != std::string::npos, version == std::string("1.5"));
+    EXPECT_EQ(TitleIn(out), "new");
+  }
+
+  PDDoc doc = Open(FlatPdf(2, "p", form));
+  PDDocSetNewCryptHandler(doc, atoms::Standard);
+  auto* data = static_cast<StdSecurityData*>(PDDocNewSecurityData(doc));
+  data->revision = 4;
+  data->permissions = UINT32_MAX;
+  PDDocSetNewSecurityData(doc, data);
+  const std::string out = folder_ / "locked.pdf";
+  Save(doc, kPDSaveFull, out);
+  EXPECT_FALSE(ReadFile(out).starts_with(FlatPdf(2, "p", form)));
+  EXPECT_NE(ReadFile(out).find("/Encrypt"), std::string::npos);
+  EXPECT_EQ(TitleIn(out), "");
 }
 
 TEST_F(Saving, PacksAndUnpacksObjectStreamsDespiteCycles) {

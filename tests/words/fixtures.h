@@ -5,6 +5,7 @@
 
 #include "document/fixtures.h"
 #include "document/pages/page.h"
+#include "runtime/format_names.h"
 #include "values/encoding/unicode.h"
 #include "words/finder.h"
 
@@ -50,7 +51,9 @@ class WordsTest : public DocumentTest {
     return {.fonts = "/C 8 0 R",
             .objects = {"<</Type/Font/Subtype/Type0/BaseFont/Song/Encoding/" + encoding +
                             "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/Song"
-                            "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+                            "/CIDSystemInfo<</Registry(" +
+                            format_names::kRegistry +
+                            ")/Ordering(Identity)/Supplement 0>>"
                             "/DW 1000/W[" +
                             widths + "]>>]/ToUnicode 9 0 R>>",
                         StreamObject("",

@@ -45,13 +45,17 @@ void EmptyRecord(Stored object, Vector<CosObj>& orphans) {
 // A change of stamp tells an incremental save to write the owner again.
 void StampOwner(Stored object, uint64_t stamp, bool dirty) {
   CosDoc doc = object.doc;
+  CosObj outermost = kCosNullObj;
   for (; object; object = Locate(doc, object->container)) {
     if (object->Has(CosBody::kWatched)) ++doc->watched_changes;
+    outermost = object.obj;
     if (!IsIndirect(object.obj)) continue;
     object->change_stamp = stamp;
     if (dirty) doc->dirty_stamp = stamp;
     return;
   }
+  // A direct Info dictionary lives in the trailer, which every update writes anew.
+  if (dirty && outermost != kCosNullObj && outermost == doc->info) doc->dirty_stamp = stamp;
 }
 
 }  // namespace

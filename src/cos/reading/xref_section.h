@@ -32,7 +32,8 @@ using XrefEntryHandler = FunctionRef<void(const XrefEntry&)>;
 struct XrefSubsection {
   uint32_t first = 0;
   uint32_t count = 0;
-  uint64_t position = 0;  // of the first entry, in a table
+  uint64_t position = 0;    // of the first entry, in a table
+  uint8_t entry_size = 20;  // of a table's entries; some writers end them with one byte, not two
 };
 
 // "startxref", an offset and "%%EOF": the end of one revision.

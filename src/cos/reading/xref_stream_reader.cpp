@@ -4,7 +4,10 @@
 #include <array>
 #include <numeric>
 
+#include "codecs/ascii/simple_filters.h"
 #include "codecs/flate/flate.h"
+#include "codecs/lzw/lzw.h"
+#include "io/streams/memory_streams.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
 #include "syntax/parser.h"
@@ -47,14 +50,7 @@ Vector<XrefSubsection> ReadIndex(Obj dict) {
   return subsections;
 }
 
-// A filter and its parameters may each stand alone or in an array of one.
-Obj Unwrapped(Obj value) {
-  return value.Is(ParsedType::kArray) && value.GetCount() == 1 ? value.GetElement(0) : value;
-}
-
-PredictorParams ReadPredictor(Obj dict) {
-  Obj parameters = Unwrapped(dict.Find("DecodeParms"));
-  if (!parameters.IsValid()) parameters = Unwrapped(dict.Find("DP"));
+PredictorParams ReadPredictor(Obj parameters) {
   PredictorParams predictor;
   if (!parameters.IsValid()) return predictor;
   Require(parameters.Is(ParsedType::kDict), kErrBadXrefStream);
@@ -66,6 +62,59 @@ PredictorParams ReadPredictor(Obj dict) {
   read("Colors", predictor.colors);
   read("BitsPerComponent", predictor.bits_per_component);
   return predictor;
+}
+
+// A filter and its parameters may each stand alone or in arrays of the same length.
+struct FilterStage {
+  Obj name;
+  Obj parameters;
+};
+
+Vector<FilterStage> ReadFilters(Obj dict) {
+  const Obj filter = dict.Find("Filter");
+  Obj parameters = dict.Find("DecodeParms");
+  if (!parameters.IsValid()) parameters = dict.Find("DP");
+  Vector<FilterStage> stages;
+  if (!filter.Is(ParsedType::kArray)) {
+    const bool in_array = parameters.Is(ParsedType::kArray) && parameters.GetCount() == 1;
+    if (filter.IsValid())
+      stages.push_back({filter, in_array ? parameters.GetElement(0) : parameters});
+    return stages;
+  }
+  Require(filter.GetCount() <= static_cast<uint32_t>(limits::kFiltersPerStream), kErrBadXrefStream);
+  const bool listed = parameters.Is(ParsedType::kArray);
+  for (uint32_t i = 0; i < filter.GetCount(); ++i) {
+    // A lone dictionary can only be meant for a lone filter.
+    const Obj own = listed ? parameters.GetElement(i) : filter.GetCount() == 1 ? parameters : Obj();
+    stages.push_back({filter.GetElement(i), own});
+  }
+  return stages;
+}
+
+// Null for a filter that needs more than the data, such as an image codec or a crypt filter.
+StmPtr OpenStage(const FilterStage& stage, StmPtr source) {
+  const Obj name = stage.name;
+  Require(name.Is(ParsedType::kName), kErrBadXrefStream);
+  if (name.IsName("FlateDecode") || name.IsName("Fl")) {
+    return FlateDecodeStmOpen(std::move(source), {.prediction = ReadPredictor(stage.parameters)});
+  }
+  if (name.IsName("LZWDecode") || name.IsName("LZW")) {
+    LzwParams lzw{.prediction = ReadPredictor(stage.parameters)};
+    if (const Obj early = stage.parameters.Find("EarlyChange"); early.IsValid()) {
+      lzw.early_change = early.GetInt32() != 0;
+    }
+    return LZWDecodeStmOpen(std::move(source), lzw);
+  }
+  if (name.IsName("ASCIIHexDecode") || name.IsName("AHx")) {
+    return ASCIIHexDecodeStmOpen(std::move(source));
+  }
+  if (name.IsName("ASCII85Decode") || name.IsName("A85")) {
+    return ASCII85DecodeStmOpen(std::move(source));
+  }
+  if (name.IsName("RunLengthDecode") || name.IsName("RL")) {
+    return RunLengthDecodeStmOpen(std::move(source));
+  }
+  return nullptr;
 }
 
 uint64_t TakeField(const uint8_t*& next, uint32_t width) {
@@ -94,14 +143,26 @@ void ReadXrefStreamLayout(CosTokenSource& source, XrefSection& stream) {
 Bytes DecodeXrefStream(FileCursor& input, const XrefSection& stream) {
   const Obj dict = stream.Trailer();
   Bytes stored = input.ReadRange(stream.data_start, stream.data_end - stream.data_start);
-  const Obj filter = Unwrapped(dict.Find("Filter"));
-  if (!filter.IsValid()) return stored;
-  Require(filter.IsName("FlateDecode"), kErrBadXrefStream);
+  const Vector<FilterStage> stages = ReadFilters(dict);
+  if (stages.empty()) return stored;
 
   const uint64_t size = CountEntries(stream) * EntrySize(ReadWidths(dict));
   Bytes entries;
-  const KSErrorCode code = Inflate(stored, entries, ReadPredictor(dict), size, size);
-  Require(code != kErrNoMemory, code);
+  // Most files have one Flate filter, which decodes fastest in one piece.
+  const FilterStage& only = stages.front();
+  if (stages.size() == 1 && (only.name.IsName("FlateDecode") || only.name.IsName("Fl"))) {
+    const KSErrorCode code = Inflate(stored, entries, ReadPredictor(only.parameters), size, size);
+    Require(code != kErrNoMemory, code);
+    return entries;
+  }
+  StmPtr decoded = OpenOwningMemoryReader(std::move(stored));
+  for (const FilterStage& stage : stages) {
+    decoded = OpenStage(stage, std::move(decoded));
+    Require(static_cast<bool>(decoded), kErrBadXrefStream);
+  }
+  // Damage shows as entries that are too few.
+  decoded->ReadAll(entries, size);
+  Require(decoded->error() != kErrNoMemory, kErrNoMemory);
   return entries;
 }
 

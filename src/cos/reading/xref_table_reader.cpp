@@ -8,7 +8,7 @@
 namespace zolf {
 namespace {
 
-using EntryBytes = std::array<uint8_t, kXrefTableEntrySize>;
+using EntryBytes = std::array<uint8_t, kXrefTableEntrySize + 1>;
 
 uint64_t TakeDigits(const uint8_t*& next, int count) {
   uint64_t value = 0;
@@ -38,6 +38,22 @@ XrefEntry ParseEntry(const EntryBytes& bytes, uint32_t number) {
   return entry;
 }
 
+// An entry is 20 bytes with its two-byte line end, but some writers end it with one byte or
+// three. The first entry's line end tells, unless white space follows the last entry.
+uint8_t MeasureEntries(ByteCursor& input, uint64_t position) {
+  std::array<uint8_t, kXrefTableEntrySize + 2> bytes{};
+  input.Seek(position);
+  const size_t read = input.Read(bytes.data(), bytes.size());
+  if (read < kXrefTableEntrySize - 1 || (bytes[17] != 'n' && bytes[17] != 'f')) {
+    return kXrefTableEntrySize;
+  }
+  size_t end = 18;
+  while (end < read && HasClass(bytes[end], kWhiteSpace)) ++end;
+  return end >= kXrefTableEntrySize - 1 && end <= kXrefTableEntrySize + 1 && end < read
+             ? static_cast<uint8_t>(end)
+             : kXrefTableEntrySize;
+}
+
 uint32_t TakeHeaderNumber(CosTokenSource& source) {
   const Token& token = source.Next();
   Require(token.IsIntegerIn(0, kMaxObjectNumber), kErrBadXrefHeader);
@@ -56,8 +72,10 @@ void ReadXrefTableLayout(CosTokenSource& source, XrefSection& table) {
     Require(subsection.count <= kMaxObjectNumber - subsection.first + 1, kErrBadXrefHeader);
     source.input().SkipWhiteSpace();
     subsection.position = source.Tell();
+    if (subsection.count > 0)
+      subsection.entry_size = MeasureEntries(source.input(), subsection.position);
     // A count that the file cannot hold leads past its end, where no trailer is.
-    source.Seek(subsection.position + uint64_t{subsection.count} * kXrefTableEntrySize);
+    source.Seek(subsection.position + uint64_t{subsection.count} * subsection.entry_size);
     if (subsection.count > 0) table.subsections.push_back(subsection);
   }
   table.data_end = source.Next().start;
@@ -66,10 +84,11 @@ void ReadXrefTableLayout(CosTokenSource& source, XrefSection& table) {
 
 void WalkXrefSubsection(ByteCursor& input, const XrefSubsection& subsection, uint32_t skip,
                         uint32_t count, const XrefEntryHandler& handler) {
-  input.Seek(subsection.position + uint64_t{skip} * kXrefTableEntrySize);
-  EntryBytes bytes;
+  input.Seek(subsection.position + uint64_t{skip} * subsection.entry_size);
+  EntryBytes bytes{};
   for (uint32_t i = 0; i < count; ++i) {
-    Require(input.Read(bytes.data(), bytes.size()) == bytes.size(), kErrBadXrefEntry);
+    Require(input.Read(bytes.data(), subsection.entry_size) == subsection.entry_size,
+            kErrBadXrefEntry);
     handler(ParseEntry(bytes, subsection.first + skip + i));
   }
 }

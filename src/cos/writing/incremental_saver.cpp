@@ -34,7 +34,7 @@ class IncrSaverRec : public SaverRec {
 
   void WriteFile() override {
     ChooseObjects();
-    if (context_.layout.newest_is_stream) {
+    if (EndsWithStream()) {
       EndWithStream();
     } else {
       EndWithTable();
@@ -43,6 +43,9 @@ class IncrSaverRec : public SaverRec {
   }
 
  private:
+  bool EndsWithStream() const {
+    return context_.layout.newest_is_stream || context_.request.update_with_streams;
+  }
   void MarkWeakHolders();
   void ChooseObjects();
   void WriteDirect();
@@ -80,7 +83,7 @@ void IncrSaverRec::MarkWeakHolders() {
 }
 
 void IncrSaverRec::ChooseObjects() {
-  const bool packing = context_.layout.newest_is_stream || context_.layout.hybrid;
+  const bool packing = EndsWithStream() || context_.layout.hybrid;
   context_.objects.ForEach([&](uint32_t number, const InfoForObjInFile& record) {
     const Stored object = FindRecord(record.handle);
     if (!object) return;
@@ -92,8 +95,8 @@ void IncrSaverRec::ChooseObjects() {
     }
     context_.SetDisposition(object.obj, ObjectDisposition::kToWrite);
     listed_.push_back(number);
-    (packing && IsPackable(object.obj) ? packed_[object->collection] : direct_)
-        .push_back(object.obj);
+    const bool packs = packing && IsPackable(object.obj, context_.request.update_with_streams);
+    (packs ? packed_[object->collection] : direct_).push_back(object.obj);
   });
 }
 

@@ -43,6 +43,9 @@ struct CosSaveRequest {
   ObjSaveFunction write_order = {};
   // An update first cuts off this many of the file's newest revisions.
   uint32_t revisions_to_discard = 0;
+  // An update ends with a cross-reference stream, and puts into object streams what may go there,
+  // even where the file's newest section is a table.
+  bool update_with_streams = false;
   // Makes the saver of a full save that has a layout of its own, such as a linearized one. All
   // objects are then numbered afresh.
   std::function<std::unique_ptr<SaverRec>(SaveContext&)> make_saver = {};

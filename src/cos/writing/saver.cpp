@@ -83,11 +83,12 @@ void SaverRec::SaverWriteObjectDef(CosObj obj, SaveOutput& output) {
 }
 
 // ISO 32000-1, 7.5.7 lists what an object stream must not hold.
-bool SaverRec::IsPackable(CosObj obj) {
+bool SaverRec::IsPackable(CosObj obj, bool ungrouped) {
   const Stored stored = FindRecord(obj);
   const CosCryptParams& crypt = context_.crypt;
-  return stored && stored->collection != 0 && stored->type != kCosStream &&
-         obj != crypt.encrypt_dict && !IsStillLocked(crypt) &&
+  return stored &&
+         (stored->collection != 0 || (ungrouped && stored->Has(CosBody::kCompressible))) &&
+         stored->type != kCosStream && obj != crypt.encrypt_dict && !IsStillLocked(crypt) &&
          context_.NumberFor(obj).generation == 0;
 }
 

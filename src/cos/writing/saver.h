@@ -40,8 +40,9 @@ class SaverRec : public KSAlloc {
   // Writes the object's definition if it is still to be written.
   void SaverWriteObjectDef(CosObj obj, SaveOutput& output);
   void SaverWriteObjectDef(CosObj obj) { SaverWriteObjectDef(obj, context_.output); }
-  // Whether the object asks to go into an object stream, and can.
-  bool IsPackable(CosObj obj);
+  // Whether the object asks to go into an object stream, and can. With `ungrouped`, an object that
+  // may be compressed but belongs to no collection counts too.
+  bool IsPackable(CosObj obj, bool ungrouped = false);
 
   // May raise, if the host cancels.
   void SaverProgressTick();

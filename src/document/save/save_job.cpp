@@ -152,6 +152,7 @@ CosSaveRequest SaveJob::MakeRequest() {
   if (plan_.Has(kPDSaveCopy)) request.flags |= kCosSaveCopy;
   if (plan_.Has(kPDSaveFull)) request.flags |= kCosSaveFullSave | kCosSaveGarbageCollect;
   if (plan_.Has(kPDSaveForceIncremental)) {
+    request.update_with_streams = plan_.packs_update;
     request.flags |= kCosSaveUpdateVersion;
     if (plan_.Has(kPDSaveCollectGarbage)) request.flags |= kCosSaveGarbageCollect;
   }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cos/objects/document.h"
 #include "cos/objects/version.h"
 #include "document/document.h"
 #include "document/save/save.h"
@@ -28,9 +29,25 @@ void Change(Flags& flags, uint32_t clear, uint32_t set) {
   flags = static_cast<Flags>((flags & ~clear) | set);
 }
 
-bool MustBeUpdate(PDDoc doc) {
-  if (doc->file && KSFileSysGetFileSysName(KSFileGetFileSys(doc->file)) == atoms::OLE) return false;
-  return PDDocMustSaveIncrementally(doc, nullptr);
+// Why the save must be an update, or 0.
+uint32_t ReasonForUpdate(PDDoc doc) {
+  if (doc->file && KSFileSysGetFileSysName(KSFileGetFileSys(doc->file)) == atoms::OLE) return 0;
+  uint32_t reason = 0;
+  PDDocMustSaveIncrementally(doc, &reason);
+  return reason;
+}
+
+// An update cannot bring new security. Whoever asks for it in a signed document gets a full save,
+// after which the signatures no longer verify.
+bool MayGiveUpSignatures(PDDoc doc, uint32_t reason, const CosSaveCrypt& crypt) {
+  return reason == kSaveMustKeepSignatures && CosSaveCryptChanged(doc->cos, crypt);
+}
+
+// Object streams and cross-reference streams came with PDF 1.5, which the file must declare.
+bool FileHasObjectStreamVersion(PDDoc doc) {
+  const PdfVersion first = PdfVersion::Make(1, 5);
+  const std::optional<PdfVersion> declared = CosDocGetCatalogVersion(doc->cos);
+  return doc->cos->file_version >= first || (declared && *declared >= first);
 }
 
 void ForceFullSave(PDDocSaveParams& params, const CosSaveCrypt& crypt) {
@@ -43,7 +60,7 @@ void ForceFullSave(PDDocSaveParams& params, const CosSaveCrypt& crypt) {
 void SettleUpdate(SavePlan& plan) {
   PDDocSaveParams& params = plan.params;
   Change(params.flags, kPDSaveLinearized, 0);
-  Change(params.flags2, kOnlyForFullSaves, 0);
+  Change(params.flags2, kOnlyForFullSaves & ~(plan.packs_update ? kPDSaveCompressed : 0), 0);
   if (plan.Has(kPDSaveForceIncremental) || plan.copies_bytes) return;
   // A copy that has somewhere to go must never turn into an update of the document's own file.
   if (plan.Has(kPDSaveCopy) && params.targetPath) {
@@ -89,13 +106,16 @@ SavePlan PDDocNormalizeSaveParams(PDDoc doc, const PDDocSaveParams& asked,
                                   const CosSaveCrypt& crypt) {
   SavePlan plan{asked};
   PDDocSaveParams& params = plan.params;
-  const bool must_be_update = MustBeUpdate(doc);
+  const uint32_t reason_for_update = ReasonForUpdate(doc);
+  const bool must_be_update = reason_for_update != 0;
   const bool is_compressed_copy = plan.Has(kPDSaveCopy) && (CosDocHasFullCompression(doc->cos) ||
                                                             CosDocHasPartialCompression(doc->cos));
   const bool bound_to_update = must_be_update || is_compressed_copy;
 
   if (CosSaveNeedsFullSave(doc->cos, crypt, bound_to_update || plan.Has(kPDSaveForceIncremental))) {
-    Require(!bound_to_update, kErrNeedsFullSave);
+    Require(!bound_to_update ||
+                (!is_compressed_copy && MayGiveUpSignatures(doc, reason_for_update, crypt)),
+            kErrNeedsFullSave);
     ForceFullSave(params, crypt);
   } else if (is_compressed_copy) {
     Change(params.flags, kPDSaveFull | kPDSaveLinearized | kPDSaveCollectGarbage,
@@ -105,6 +125,8 @@ SavePlan PDDocNormalizeSaveParams(PDDoc doc, const PDDocSaveParams& asked,
     return plan;
   } else {
     if (must_be_update) {
+      plan.packs_update =
+          plan.Has(kPDSaveFull) && plan.Has2(kPDSaveCompressed) && FileHasObjectStreamVersion(doc);
       Change(params.flags, kPDSaveFull, kPDSaveForceIncremental);
     } else if (!CosDocVersionAtLeast(doc->cos, kPdf15)) {
       Change(params.flags2, kPDSaveCompressed, 0);

@@ -12,6 +12,8 @@ struct SavePlan {
 
   PDDocSaveParams params;     // of the full size, with flags that agree with each other
   bool copies_bytes = false;  // nothing has changed, so the copy is the file itself
+  // An update that was asked to be a full save with object streams, which it may have too.
+  bool packs_update = false;
 };
 
 // Raises kErrBadParameter for a null record or an impossible size.

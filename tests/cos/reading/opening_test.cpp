@@ -104,6 +104,51 @@ TEST(Opening, ReadsALargeStreamAWindowAtATime) {
   EXPECT_RAISES(kErrNeedsRepair, OpenPdf{text.Member(15000, 0, 0).WholeXrefStream(20002).text()});
 }
 
+TEST(Opening, ReadsAHybridUpdateAsWritten) {
+  PdfText text = PdfText::OnePage();
+  text.Object(5, "(old)").Object(6, "(old)").Table();
+  text.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1/MediaBox[0 0 7 7]>>");
+  const OpenPdf pdf(text.ObjectStream(7, {{5, "(new)"}}).HybridTable(8, {"ASCIIHexDecode"}).text());
+  EXPECT_FALSE(CosDocWasRebuilt(pdf.doc));
+  EXPECT_TRUE(CosDocHasPartialCompression(pdf.doc));
+  EXPECT_EQ(pdf[5].AsString(), "new");
+  EXPECT_EQ(pdf[6].AsString(), "old");
+  EXPECT_TRUE(pdf[2].AsDict().Has("MediaBox"));
+}
+
+TEST(Opening, DecodesCrossReferenceStreamsThroughPlainFilters) {
+  const std::vector<std::string> kReadable[] = {
+      {"Fl"}, {"AHx"}, {"ASCIIHexDecode", "FlateDecode"}, {"FlateDecode", "ASCIIHexDecode"}};
+  for (const std::vector<std::string>& filters : kReadable) {
+    PdfText text = PdfText::OnePage();
+    const OpenPdf pdf(text.ObjectStream(5, {{6, "(six)"}}).XrefStream(7, "", filters).text());
+    EXPECT_EQ(pdf[6].AsString(), "six") << filters.front();
+  }
+  // An image codec's output is no list of entries.
+  PdfText text = PdfText::OnePage();
+  EXPECT_RAISES(kErrNeedsRepair, OpenPdf(text.XrefStream(5, "", {"DCTDecode"}).text()));
+}
+
+TEST(Opening, ReadsTableEntriesWhoseLineEndsAreTooShortOrTooLong) {
+  PdfText text = PdfText::OnePage();
+  text.Object(5, "(old)").Table();
+  text.Object(5, "(new)").Object(6, "(six)").Object(7, "(seven)").Object(8, "(eight)");
+  const std::string written = text.Table().text();
+  // Only the newest table, whose offset stays as it is.
+  const size_t newest_start = written.rfind("\nxref") + 1;
+  for (const std::string line_end : {"\n", "\r", " \r\n"}) {
+    std::string newest = written.substr(newest_start);
+    for (size_t at = newest.find(" \n"); at != std::string::npos; at = newest.find(" \n", at + 1)) {
+      newest.replace(at, 2, line_end);
+    }
+    const OpenPdf pdf(written.substr(0, newest_start) + newest);
+    EXPECT_FALSE(CosDocWasRebuilt(pdf.doc));
+    EXPECT_EQ(pdf[5].AsString(), "new");
+    EXPECT_EQ(pdf[8].AsString(), "eight");
+    EXPECT_TRUE(pdf[4].IsStream());
+  }
+}
+
 TEST(Opening, AsksForRepairWhenTheStructureIsUnsound) {
   const std::string table = PdfText::OnePage().Table().text();
   const std::string stream = PdfText::OnePage().XrefStream(5).text();

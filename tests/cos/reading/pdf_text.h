@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/flate/flate.h"
 #include "cos/objects/views.h"
 #include "cos/reading/document_file.h"
 #include "io/files/file.h"
@@ -83,18 +84,30 @@ class PdfText {
     return EndRevision(offset);
   }
 
-  PdfText& XrefStream(int number, const std::string& keys = "") {
+  // `filters` in the order in which a reader decodes: ASCIIHex, Flate or their abbreviations.
+  PdfText& XrefStream(int number, const std::string& keys = "",
+                      const std::vector<std::string>& filters = {}) {
     const size_t offset = text_.size();
     List(number, {1, offset, 0});
-    std::string index;
-    std::string data;
-    for (const auto& [listed, entry] : entries_) {
-      index += std::to_string(listed) + " 1 ";
-      data += {char(entry.type), char(entry.second >> 8), char(entry.second), char(entry.third)};
-    }
-    Object(number,
-           StreamText("/Type/XRef/W[1 2 1]/Index[" + index + "]" + TrailerKeys() + keys, data));
+    Object(number, XrefStreamText(entries_, TrailerKeys() + keys, filters));
     return EndRevision(offset);
+  }
+
+  // An update that both old and new readers can read (ISO 32000-1, 7.5.8.4): a table whose
+  // /XRefStm names a stream that lists the members of object streams.
+  PdfText& HybridTable(int number, const std::vector<std::string>& filters = {}) {
+    std::map<int64_t, Entry> packed;
+    for (auto entry = entries_.begin(); entry != entries_.end();) {
+      if (entry->second.type == 2) {
+        packed.insert(*entry);
+        entry = entries_.erase(entry);
+      } else {
+        ++entry;
+      }
+    }
+    const size_t offset = text_.size();
+    Object(number, XrefStreamText(packed, "/Size " + std::to_string(size_), filters));
+    return Table("/XRefStm " + std::to_string(offset));
   }
 
   // One subsection from object 0, as most writers make it, with free entries for the gaps.
@@ -131,6 +144,36 @@ class PdfText {
   void List(int number, Entry entry) {
     entries_[number] = entry;
     size_ = std::max(size_, int64_t{number} + 1);
+  }
+
+  static std::string XrefStreamText(const std::map<int64_t, Entry>& entries,
+                                    const std::string& keys,
+                                    const std::vector<std::string>& filters) {
+    std::string index;
+    std::string data;
+    for (const auto& [listed, entry] : entries) {
+      index += std::to_string(listed) + " 1 ";
+      data += {char(entry.type), char(entry.second >> 8), char(entry.second), char(entry.third)};
+    }
+    std::string names;
+    for (auto filter = filters.rbegin(); filter != filters.rend(); ++filter) {
+      names = "/" + *filter + names;
+      if (filter->find("Fl") == 0) {
+        Bytes packed;
+        Deflate(AsBytes(data), packed);
+        data.assign(AsChars(packed));
+      } else {
+        std::string hex;
+        for (const unsigned char byte : data) {
+          constexpr char kDigits[] = "0123456789ABCDEF";
+          hex += {kDigits[byte >> 4], kDigits[byte & 15], hex.size() % 24 == 21 ? '\n' : ' '};
+        }
+        data = hex + ">";
+      }
+    }
+    if (filters.size() > 1) names = "[" + names + "]";
+    if (!names.empty()) names = "/Filter" + names;
+    return StreamText("/Type/XRef/W[1 2 1]/Index[" + index + "]" + names + keys, data);
   }
 
   std::string TrailerKeys() const {

@@ -22,6 +22,33 @@ TEST(Repair, LaterDefinitionsWinUnlessTheirGenerationIsLower) {
   EXPECT_EQ(CosDocGetInfoDict(pdf.doc), pdf[2].handle());
 }
 
+TEST(Repair, KeepsTheEntriesThatPointAtTheObjectsTheyName) {
+  PdfText text = PdfText::OnePage();
+  const std::string written = text.Object(5, "(listed)").Object(6, "(listed)").Table().text();
+  auto entry = [](size_t offset) {
+    char digits[11];
+    std::snprintf(digits, sizeof digits, "%010zu", offset);
+    return std::string(digits) + " 00000 n";
+  };
+  // Definitions that the table leaves out, as of an update that was given up, and a catalog whose
+  // entry is wrong, which makes the repair.
+  const size_t table = written.find("xref");
+  std::string damaged = written.substr(0, table) + "5 0 obj (unlisted) endobj\n" +
+                        "6 0 obj (unlisted) endobj\n" + written.substr(table);
+  damaged = Replaced(damaged, "startxref\n" + std::to_string(table),
+                     "startxref\n" + std::to_string(damaged.find("xref")));
+  const size_t catalog = written.find("1 0 obj");
+  damaged = Replaced(damaged, entry(catalog), entry(catalog + 1));
+  EXPECT_RAISES(kErrNeedsRepair, OpenPdf{damaged});
+
+  const OpenPdf pdf(damaged, kCosDocOpenDoRepair);
+  EXPECT_TRUE(CosDocWasRebuilt(pdf.doc));
+  EXPECT_TRUE(pdf.Root().HasName(atoms::Type, atoms::Catalog));
+  EXPECT_EQ(pdf[5].AsString(), "listed");
+  EXPECT_EQ(pdf[6].AsString(), "listed");
+  EXPECT_TRUE(pdf[4].IsStream());
+}
+
 TEST(Repair, FindsTheMembersOfObjectStreams) {
   PdfText text;
   text.Object(2, "(plain)").Object(3, "(plain)");

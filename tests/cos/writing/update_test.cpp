@@ -39,6 +39,15 @@ TEST(IncrementalSave, AppendsOnlyWhatChangedInTheFormOfTheFile) {
   }
 }
 
+TEST(IncrementalSave, WritesAChangeToADirectInfoDictionary) {
+  const OpenPdf pdf(PdfText::OnePage().Table("/Info<</Title(old)>>").text());
+  CosDict(CosDocGetInfoDict(pdf.doc)).PutString("Title", "new");
+  EXPECT_TRUE(CosDocIsDirty(pdf.doc));
+  Save(pdf.doc, nullptr, 0);
+  const OpenPdf reread(BytesOf(pdf.file));
+  EXPECT_EQ(CosDict(CosDocGetInfoDict(reread.doc)).FindString("Title"), "new");
+}
+
 TEST(IncrementalSave, FreesNumbersAndReusesThem) {
   const OpenPdf pdf(PdfText::OnePage().Object(5, "(gone)", 2).Table().text());
   CosObjDestroy(pdf[5]);
