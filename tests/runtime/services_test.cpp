@@ -153,7 +153,8 @@ TEST_F(Runtime, ServersCallTheirHostsProceduresWithoutTheLock) {
       nullptr, nullptr);
   forms[0] = HFTNew(server, 1);
   forms[1] = HFTNew(server, 1);
-  HFTReplaceEntryEx(forms[0], 1, [] {}, nullptr, 0);
+  HFTReplaceEntryEx(
+      forms[0], 1, [] {}, nullptr, 0);
   EXPECT_TRUE(looked_up[1]);
   HFTServerDestroy(server);
   EXPECT_TRUE(looked_up[0]);
