@@ -60,7 +60,9 @@ TEST_F(Functions, AHostIsToldOfAProgramThatFailsWhileDrawingTakesZeros) {
        {underflow}}};
   using Apply = void(CosObj, const float*, uint32_t, float*, uint32_t);
   auto* const apply = reinterpret_cast<Apply*>(KSGetHFTByNameAndVersion(atoms::PDModel, 0)[647]);
-  for (const auto& [function, others] : failing) {
+  for (const auto& entry : failing) {
+    const std::string& function = entry.first;
+    const std::vector<std::string>& others = entry.second;
     float output = -1;
     EXPECT_RAISES(kErrBadFunction, PDApplyFunction(Load(function, others), &input, &output))
         << function;
