@@ -1,5 +1,7 @@
 #include "document/reference_map.h"
 
+#include <algorithm>
+
 #include "cos/graph/resource_enumerator.h"
 #include "document/document.h"
 #include "document/pages/page.h"
@@ -12,6 +14,9 @@ namespace {
 
 // For each object's number, the page on which each reference to it was met.
 using References = HashMap<uint32_t, Vector<int32_t>>;
+
+// Where the form's default resources are met: on no page, so that no page's change drops them.
+constexpr int32_t kNoPage = -1;
 
 class ReferenceMapEnumerator final : public CosResourceEnumerator {
   using Base = CosResourceEnumerator;
@@ -38,7 +43,7 @@ class ReferenceMapEnumerator final : public CosResourceEnumerator {
     Base::EnumFunction(Recorded(function), role);
   }
   void EnumPage(CosDict page) override {
-    if (progress_) progress_->Set(page_);
+    if (progress_) progress_->Set(std::max(page_, 0));
     page_ = PDPageNumFromCosObj(page);
     Base::EnumPage(page);
   }
@@ -51,7 +56,7 @@ class ReferenceMapEnumerator final : public CosResourceEnumerator {
 
   References& references_;
   ProgressOperation* const progress_;
-  int32_t page_ = 0;
+  int32_t page_ = kNoPage;
 };
 
 class ReferenceMap {

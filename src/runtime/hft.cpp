@@ -14,11 +14,23 @@ namespace {
 
 void HFTUnimplementedEntry() { KSRaise(kErrUnfilledSelector); }
 
-// The same table in its server's other form, or null.
+// The same table in its server's other form, or null. The providers may be a host's, and are
+// called with the lock released, so the caller must not hold it.
 FunctionTable* TwinOf(FunctionTable& table) {
-  _t_HFTServer& server = *table.server();
-  HFT twin = server.Provide(server.second, table.version());
-  if (twin == table.handle()) twin = server.Provide(server.first, table.version());
+  _t_HFTServer::Form first, second;
+  void* client_data = nullptr;
+  {
+    const std::lock_guard lock(hft_lock);
+    const _t_HFTServer& server = *table.server();
+    first = server.first;
+    second = server.second;
+    client_data = server.client_data;
+  }
+  const auto provide = [&](const _t_HFTServer::Form& form) {
+    return form.provide ? form.provide(table.server(), table.version(), client_data) : nullptr;
+  };
+  HFT twin = provide(second);
+  if (twin == table.handle()) twin = provide(first);
   return twin && twin != table.handle() ? &FunctionTable::Of(twin) : nullptr;
 }
 
@@ -125,18 +137,20 @@ void HFTReplaceEntry(HFT table, int32_t selector, HFTEntry proc, uint32_t flags)
 void HFTReplaceEntryEx(HFT table, int32_t selector, HFTEntry proc, KSExtension owner,
                        uint32_t flags) {
   if (!table) return;
-  const std::lock_guard lock(hft_lock);
   FunctionTable& given = FunctionTable::Of(table);
+  FunctionTable* twin = TwinOf(given);
+  const std::lock_guard lock(hft_lock);
   Require(given.IsReplaceable(selector), kErrNotReplaceable);
-  if (FunctionTable* twin = TwinOf(given)) twin->Install(selector, proc, owner, flags);
+  if (twin) twin->Install(selector, proc, owner, flags);
   given.Install(selector, proc, owner, flags);
 }
 
 void HFTUnreplaceEntry(HFT table, int32_t selector, HFTEntry proc, KSExtension) {
-  const std::lock_guard lock(hft_lock);
   if (!HFTIsValid(table)) return;
   FunctionTable& given = FunctionTable::Of(table);
-  if (FunctionTable* twin = TwinOf(given)) twin->Undo(selector, proc);
+  FunctionTable* twin = TwinOf(given);
+  const std::lock_guard lock(hft_lock);
+  if (twin) twin->Undo(selector, proc);
   given.Undo(selector, proc);
 }
 

@@ -28,13 +28,20 @@ void Withdraw(_t_HFTServer& server) {
   server.client_data = nullptr;
 }
 
-// A server named "$X" stands behind the table of the server "X", which goes with it.
-void InvalidateWithCompanion(_t_HFTServer& server) {
+// A server named "$X" stands behind the table of the server "X", which goes with it. Gives the
+// companion's name, whose table is to be asked for once the lock is released.
+std::optional<KSAtom> InvalidateWithCompanion(_t_HFTServer& server) {
   for (const auto& table : server.tables) table->Invalidate();
   const std::string_view name = AtomName(server.name);
-  if (!name.starts_with('$')) return;
-  if (const auto companion = FindAtom(name.substr(1))) {
-    Try([&] { HFTDestroy(KSGetHFTByNameAndVersion(*companion, 0)); });
+  if (!name.starts_with('$')) return std::nullopt;
+  return FindAtom(name.substr(1));
+}
+
+// Providers and destroy procedures are a host's code, which may wait for a thread that looks a
+// table up; so they are called with the lock released.
+void CallDestroyProcs(HFTServer server, const HFTServerDestroyProc (&procs)[2], void* data) {
+  for (const HFTServerDestroyProc destroy : procs) {
+    if (destroy) destroy(server, data);
   }
 }
 
@@ -61,13 +68,12 @@ HFTServer HFTServerNew(const char* name, HFTServerProvideProc provide, HFTServer
 
 void HFTServerDestroy(HFTServer server) {
   if (!server) return;
-  const std::lock_guard lock(hft_lock);
+  std::unique_lock lock(hft_lock);
   const HFTServerDestroyProc procs[] = {server->first.destroy, server->second.destroy};
   void* client_data = server->client_data;
   Withdraw(*server);
-  for (const HFTServerDestroyProc destroy : procs) {
-    if (destroy) destroy(server, client_data);
-  }
+  lock.unlock();
+  CallDestroyProcs(server, procs, client_data);
 }
 
 HFT KSGetHFTByNameAndVersionEx(KSAtom name, uint32_t version) {
@@ -77,19 +83,25 @@ HFT KSGetHFTByNameAndVersionEx(KSAtom name, uint32_t version) {
 
 void HFTCaptureServers(KSExtension owner) { capturing_owner = owner; }
 
+// Servers come and go only under the start-up lock, which the callers of these two hold; so the
+// list may be walked while the table lock is released for the calls out.
 void HFTServersRemoveOwner(KSExtension owner) {
-  const std::lock_guard lock(hft_lock);
   for (_t_HFTServer& server : *servers) {
-    for (const auto& table : server.tables) table->UndoAllOf(owner);
-    if (server.owner != owner) continue;
-    InvalidateWithCompanion(server);
-    Withdraw(server);
+    std::optional<KSAtom> companion;
+    {
+      const std::lock_guard lock(hft_lock);
+      for (const auto& table : server.tables) table->UndoAllOf(owner);
+      if (server.owner != owner) continue;
+      companion = InvalidateWithCompanion(server);
+      Withdraw(server);
+    }
+    if (companion) Try([&] { HFTDestroy(KSGetHFTByNameAndVersion(*companion, 0)); });
   }
 }
 
 void HFTServersTerminate() {
-  const std::lock_guard lock(hft_lock);
   for (_t_HFTServer& server : *servers) Try([&] { HFTServerDestroy(&server); });
+  const std::lock_guard lock(hft_lock);
   servers->clear();
 }
 

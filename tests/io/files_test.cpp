@@ -91,6 +91,27 @@ TEST(Files, ARangeHandleIsReadOnlyAndKeepsTheFileOpen) {
   EXPECT_EQ(Contents(owner), "0123");
 }
 
+TEST(Files, AClosedOrMadeUpHandleIsRefusedWithoutBeingRead) {
+  File file = File::Temporary(nullptr);
+  const KSFile closed = file.get();
+  EXPECT_EQ(file.Close(), kNoError);
+  // The closed handle's number is not handed out again with the next file's record.
+  const File next = File::Temporary(nullptr);
+  ASSERT_NE(next.get(), closed);
+  int made_up = 0;
+  for (const KSFile handle : {closed, reinterpret_cast<KSFile>(&made_up)}) {
+    EXPECT_EQ(KSFileClose(handle), kErrFileIO);
+    EXPECT_EQ(KSFileCloseRemove(handle), kErrFileIO);
+    EXPECT_RAISES(kErrFileIO, KSFileGetPos64(handle));
+    EXPECT_RAISES(kErrFileIO, KSFileRead(handle, &made_up, 1));
+    EXPECT_EQ(KSFileGetOpenMode(handle), 0);
+    EXPECT_FALSE(KSFileGetMDFile(handle, nullptr, nullptr));
+  }
+  EXPECT_EQ(KSFileClose(nullptr), 1u);
+  WriteAt(next, 0, "still");
+  EXPECT_EQ(Contents(next), "still");
+}
+
 TEST(Files, OpenFilesSurviveANewDefaultButNotUnregistering) {
   const TempFolder folder;
   const KSFileSysRec host = HostFileSys();

@@ -24,6 +24,7 @@ class SlowFile {
     };
     record_.slot0D8 = [](KSMDFile, KSFile, const BlockPair32* pairs, int32_t count) {
       current->asked.insert(current->asked.end(), pairs, pairs + count);
+      current->history.insert(current->history.end(), pairs, pairs + count);
       return KSErrorCode{kNoError};
     };
     record_.slot0D0 = [](KSMDFile) {
@@ -47,6 +48,7 @@ class SlowFile {
 
   // Sends all that has been asked for.
   void Deliver() {
+    deliveries.push_back(history.size());
     std::vector<size_t> starts;
     for (const BlockPair32& range : std::exchange(asked, {})) {
       for (int32_t at = 0; at < range.length; at += 300) starts.push_back(range.offset + at);
@@ -65,6 +67,8 @@ class SlowFile {
   }
 
   std::vector<BlockPair32> asked;
+  std::vector<BlockPair32> history;  // all that was ever asked for
+  std::vector<size_t> deliveries;    // how much of it had been asked for at each delivery
 
  private:
   static inline SlowFile* current = nullptr;
@@ -144,6 +148,36 @@ TEST_F(Progressive, OtherFilesAndThoseWithBadHintsAreReadAllTheSame) {
     for (int page = 0; page < kSamplePages; ++page) ExpectPageDraws(file, doc.get(), page);
     EXPECT_FALSE(ServingReader(doc.get()));
   }
+}
+
+TEST_F(Progressive, AnUpdatedFileIsReadFromItsEndButItsFirstPageStillComesEarly) {
+  const std::string path = Linearize(Open(SamplePdf("", kContentLength)));
+  PDDoc original = OpenPath(path);
+  // Longer than the tail that an unplanned file is asked for first.
+  const std::string title(30000, 'u');
+  PDDocSetInfo(original, "Title", title.data(), static_cast<int32_t>(title.size()));
+  PDDocSaveParams params = {.size = sizeof params, .flags = kPDSaveIncremental};
+  PDDocSaveWithParams(original, &params);
+  PDDocClose(original);
+  const std::string bytes = ReadFile(path);
+  const size_t main_xref = std::stoul(bytes.substr(bytes.find("/T ") + 3));
+
+  SlowFile file(path);
+  const DocumentPtr doc = OpenSlowly(file);
+  ASSERT_TRUE(doc);
+  EXPECT_FALSE(ServingReader(doc.get()));
+  EXPECT_FALSE(PDDocGetFlags(doc.get()) & kPDDocIsLinearized);
+  // The main section, through which the update reaches the rest, was asked for with the first
+  // bytes, before the open went looking for it.
+  ASSERT_GE(file.deliveries.size(), 2u);
+  EXPECT_TRUE(std::any_of(file.history.begin() + file.deliveries[0],
+                          file.history.begin() + file.deliveries[1], [&](const BlockPair32& range) {
+                            return main_xref - range.offset < static_cast<size_t>(range.length);
+                          }));
+  EXPECT_EQ(PDDocGetNumPages(doc.get()), kSamplePages);
+  ExpectPageDraws(file, doc.get(), 0);
+  EXPECT_LT(file.ShareSent(), 0.4);
+  ExpectPageDraws(file, doc.get(), 3);
 }
 
 TEST_F(Progressive, MissingBytesAreAskedForOnceAndInSubBlocks) {

@@ -1,3 +1,5 @@
+#include <future>
+
 #include "runtime/atoms.h"
 #include "runtime/containers.h"
 #include "runtime/hash_table.h"
@@ -124,6 +126,38 @@ TEST_F(Runtime, ReplacementsChainAndReachBothFormsOfATable) {
   HFTDestroy(forms[0]);
   EXPECT_EQ(HFTGetReplacedEntry(forms[0], 1, b), nullptr);
   EXPECT_RAISES(kErrUnfilledSelector, forms[0][1]());
+}
+
+// A host's procedure that waits for another thread to look a table up.
+bool OtherThreadLooksUp() {
+  auto lookup = std::async(std::launch::async, [] {
+    const test::StartedLibrary library;
+    return KSGetHFTByNameAndVersion(atoms::Core, 0) != nullptr;
+  });
+  const bool finished = lookup.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  static std::future<bool> stuck;
+  if (!finished) stuck = std::move(lookup);  // joined once the lock is given up
+  return finished && lookup.get();
+}
+
+TEST_F(Runtime, ServersCallTheirHostsProceduresWithoutTheLock) {
+  static HFT forms[2];
+  static bool looked_up[2];
+  HFTServer server = HFTServerNewEx(
+      "Waiting", [](HFTServer, uint32_t, void*) { return forms[0]; },
+      [](HFTServer, void*) { looked_up[0] = OtherThreadLooksUp(); },
+      [](HFTServer, uint32_t, void*) {
+        if (forms[1]) looked_up[1] = OtherThreadLooksUp();
+        return forms[1];
+      },
+      nullptr, nullptr);
+  forms[0] = HFTNew(server, 1);
+  forms[1] = HFTNew(server, 1);
+  HFTReplaceEntryEx(
+      forms[0], 1, [] {}, nullptr, 0);
+  EXPECT_TRUE(looked_up[1]);
+  HFTServerDestroy(server);
+  EXPECT_TRUE(looked_up[0]);
 }
 
 TEST_F(Runtime, AWorkersFirstFailureStays) {

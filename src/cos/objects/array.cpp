@@ -23,8 +23,7 @@ bool HasIndex(Stored array, int32_t index) {
 // The functions on single elements tell a stale handle from one of another type.
 CosArray ExpectLiveArray(CosObj obj) {
   if (FindArray(obj)) return obj;
-  Require(!cos_handle::IsStored(obj) || FindRecord(obj).body != nullptr, kErrInvalidObjectClass2);
-  RaiseExpected(kCosArray);
+  RaiseExpectedOf(obj, kCosArray);
 }
 
 // Lets each running enumeration go on over the elements as they are before they move.

@@ -71,9 +71,15 @@ void RaiseExpected(CosType type) {
   }
 }
 
+void RaiseExpectedOf(CosObj obj, CosType type) {
+  // A handle whose object was destroyed is not of another type: it names nothing at all.
+  Require(!cos_handle::IsStored(obj) || FindRecord(obj).body != nullptr, kErrInvalidObjectClass2);
+  RaiseExpected(type);
+}
+
 Stored ExpectResident(CosObj obj, CosType type) {
   const Stored found = FindResident(obj);
-  if (!found || found->type != type) RaiseExpected(type);
+  if (!found || found->type != type) RaiseExpectedOf(obj, type);
   return found;
 }
 

@@ -47,6 +47,8 @@ inline Stored FindResident(CosObj obj) {
 
 // Raises the error that names `type`.
 [[noreturn]] void RaiseExpected(CosType type);
+// The same for `obj`, but kErrInvalidObjectClass2 when it is a stored handle that has gone stale.
+[[noreturn]] void RaiseExpectedOf(CosObj obj, CosType type);
 // As FindResident, but raises unless the object has that type.
 Stored ExpectResident(CosObj obj, CosType type);
 

@@ -92,7 +92,7 @@ SampleCell LocateCell(const Function& function, const SampledDefinition& sampled
   return cell;
 }
 
-void Apply(const Function& function, const SampledDefinition& sampled, const float* in,
+bool Apply(const Function& function, const SampledDefinition& sampled, const float* in,
            float* out) {
   const SampleCell cell = LocateCell(function, sampled, in);
   const int outputs = function.outputs();
@@ -111,18 +111,20 @@ void Apply(const Function& function, const SampledDefinition& sampled, const flo
   }
   const Intervals& decode = sampled.decode.empty() ? function.range() : sampled.decode;
   for (int i = 0; i < outputs; ++i) out[i] = decode[i].At(out[i]);
+  return true;
 }
 
-void Apply(const Function& function, const ExponentialDefinition& exponential, const float* in,
+bool Apply(const Function& function, const ExponentialDefinition& exponential, const float* in,
            float* out) {
   float power = exponential.exponent == 1 ? in[0] : std::pow(in[0], exponential.exponent);
   if (!std::isfinite(power)) power = 0;
   for (int i = 0; i < function.outputs(); ++i) {
     out[i] = Interval{exponential.c0[i], exponential.c1[i]}.At(power);
   }
+  return true;
 }
 
-void Apply(const Function& function, const StitchingDefinition& stitching, const float* in,
+bool Apply(const Function& function, const StitchingDefinition& stitching, const float* in,
            float* out) {
   const auto& bounds = stitching.bounds;
   const Interval domain = function.domain()[0];
@@ -130,15 +132,15 @@ void Apply(const Function& function, const StitchingDefinition& stitching, const
   const float min = piece == 0 ? domain.min : bounds[piece - 1];
   const float max = piece == bounds.size() ? domain.max : bounds[piece];
   const float encoded = stitching.encode[piece].At(FractionOf(in[0], min, max));
-  stitching.functions[piece]->Evaluate(&encoded, out);
+  return stitching.functions[piece]->TryEvaluate(&encoded, out);
 }
 
-void Apply(const Function& function, const CalculatorProgram& program, const float* in,
+bool Apply(const Function& function, const CalculatorProgram& program, const float* in,
            float* out) {
   const std::span results(out, function.outputs());
-  if (!program.Run(std::span(in, function.inputs()), results)) {
-    std::fill(results.begin(), results.end(), 0.f);
-  }
+  if (program.Run(std::span(in, function.inputs()), results)) return true;
+  std::fill(results.begin(), results.end(), 0.f);
+  return false;
 }
 
 }  // namespace
@@ -177,11 +179,15 @@ int Function::type() const {
   return kTypes[definition_.index()];
 }
 
-void Function::Evaluate(const float* in, float* out) const {
+void Function::Evaluate(const float* in, float* out) const { TryEvaluate(in, out); }
+
+bool Function::TryEvaluate(const float* in, float* out) const {
   float clamped[kMaxValues] = {};
   for (int i = 0; i < inputs(); ++i) clamped[i] = domain_[i].Clamp(in[i]);
-  std::visit([&](const auto& kind) { Apply(*this, kind, clamped, out); }, definition_);
+  const bool ran =
+      std::visit([&](const auto& kind) { return Apply(*this, kind, clamped, out); }, definition_);
   for (size_t i = 0; i < range_.size(); ++i) out[i] = range_[i].Clamp(out[i]);
+  return ran;
 }
 
 float Function::Evaluate(float in) const {

@@ -76,6 +76,8 @@ class Function final : public RefCounted {
 
   // Never fails: a calculator program that goes wrong gives zeros, clamped to the range.
   void Evaluate(const float* in, float* out) const;
+  // The same, but false when a calculator program went wrong on the way.
+  bool TryEvaluate(const float* in, float* out) const;
   // For a function of one input: its first output.
   float Evaluate(float in) const;
 

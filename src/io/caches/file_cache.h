@@ -37,6 +37,12 @@ class FileCache : public KSAlloc {
                                  bool /*wants_token*/) {
     return 0;
   }
+  // Told the token of a request once all of its bytes have come, unless that was before the
+  // request returned.
+  using ArrivalProc = void (*)(uint64_t token, void* client_data);
+  virtual void SetArrivalProc(ArrivalProc /*proc*/, void* /*client_data*/) {}
+  // Time to send what waits to be asked for.
+  virtual void Idle() {}
   // The handle that the file system is to push the bytes into.
   virtual void SetHandle(KSFile /*handle*/) {}
   virtual void Push(uint64_t /*offset*/, ByteSpan /*bytes*/) {}

@@ -1,5 +1,6 @@
 #include "io/caches/slow_file_cache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -78,30 +79,62 @@ class SlowFileCache final : public FileCache {
 
   void SetHandle(KSFile handle) override { handle_ = handle; }
 
+  // The token is that of the request while it is being sent: if its bytes come before it
+  // returns, the caller is given 0 and nobody is told of the arrival.
   uint64_t RequestRanges(KSFile, std::span<const BlockPair32> ranges, bool wants_token) override {
     RemoteEOF();
-    for (const BlockPair32& range : ranges) {
+    uint64_t token = 0;
+    // One made while the file system is asked for another is given out as any later one.
+    bool is_nested = false;
+    {
       const std::lock_guard hold(lock_);
-      requester_.Want(StartOf(range), EndOf(range), RequestPriority::kQueued);
+      is_nested = in_process_token_ != 0;
+      Awaited awaited;
+      for (const BlockPair32& range : ranges) {
+        const uint64_t start = StartOf(range), end = std::min(EndOf(range), remote_end_);
+        if (arrived_.FirstGap(start) < end) awaited.ranges.push_back({start, end});
+        requester_.Want(start, end, RequestPriority::kQueued);
+      }
+      if (wants_token && !awaited.ranges.empty()) {
+        token = awaited.token = ++last_token_;
+        if (!is_nested) in_process_token_ = token;
+        awaited_.push_back(std::move(awaited));
+      }
     }
-    CallSlotOr(0, fs(), &KSFileSysRec::slot0D0, file_.handle);
-    Send(RequestPriority::kIdle);
-
+    SendWaiting();
+    if (is_nested) return token;
     const std::lock_guard hold(lock_);
-    const bool is_waiting = std::ranges::any_of(ranges, [this](const BlockPair32& range) {
-      return arrived_.FirstGap(StartOf(range)) < std::min(EndOf(range), remote_end_);
-    });
-    return wants_token && is_waiting ? ++last_token_ : 0;
+    return std::exchange(in_process_token_, 0);
   }
 
   void Push(uint64_t offset, ByteSpan bytes) override {
     Require(offset + bytes.size() <= kLargestRemoteFile, kErrNumberOutOfRange);
-    const std::lock_guard hold(lock_);
-    Require(!append_start_ || offset + bytes.size() <= *append_start_, kErrFileGeneral);
-    CopyIn(offset, bytes);
-    arrived_.Add(offset, offset + bytes.size());
-    requester_.DidArrive();
+    Vector<uint64_t> arrived_tokens;
+    ArrivalProc arrival = nullptr;
+    void* arrival_data = nullptr;
+    {
+      const std::lock_guard hold(lock_);
+      Require(!append_start_ || offset + bytes.size() <= *append_start_, kErrFileGeneral);
+      CopyIn(offset, bytes);
+      arrived_.Add(offset, offset + bytes.size());
+      requester_.DidArrive();
+      arrived_tokens = TakeArrivedTokens();
+      arrival = arrival_proc_;
+      arrival_data = arrival_data_;
+    }
+    // Told without the lock, since the procedure may read what has come.
+    if (arrival) {
+      for (const uint64_t token : arrived_tokens) arrival(token, arrival_data);
+    }
   }
+
+  void SetArrivalProc(ArrivalProc proc, void* client_data) override {
+    const std::lock_guard hold(lock_);
+    arrival_proc_ = proc;
+    arrival_data_ = client_data;
+  }
+
+  void Idle() override { SendWaiting(); }
 
   bool HasOutstandingRequests() const override {
     const std::lock_guard hold(lock_);
@@ -140,6 +173,30 @@ class SlowFileCache final : public FileCache {
 
   // Up to the limit, the host sends the file unasked.
   bool MayRequest() const { return arrived_.end() > request_limit_; }
+
+  // The requests with a token whose bytes have all come now, but the one still being sent.
+  Vector<uint64_t> TakeArrivedTokens() {
+    Vector<uint64_t> tokens;
+    std::erase_if(awaited_, [&](const Awaited& awaited) {
+      const bool is_whole = std::ranges::all_of(awaited.ranges, [&](const auto& range) {
+        return arrived_.FirstGap(range.first) >= std::min(range.second, remote_end_);
+      });
+      if (!is_whole) return false;
+      if (awaited.token == in_process_token_) {
+        in_process_token_ = 0;
+      } else {
+        tokens.push_back(awaited.token);
+      }
+      return true;
+    });
+    return tokens;
+  }
+
+  // The file system may push at once, and so finish the request that is being sent.
+  void SendWaiting() {
+    CallSlotOr(0, fs(), &KSFileSysRec::slot0D0, file_.handle);
+    Send(RequestPriority::kIdle);
+  }
 
   void Fetch(uint64_t start, uint64_t end, RequestPriority priority) {
     {
@@ -205,7 +262,17 @@ class SlowFileCache final : public FileCache {
 
   RangeRequester requester_{arrived_};
   uint32_t request_limit_ = 0;
+
+  // A request with a token, and what of it has still to come.
+  struct Awaited {
+    uint64_t token = 0;
+    Vector<std::pair<uint64_t, uint64_t>> ranges;
+  };
   uint64_t last_token_ = 0;
+  uint64_t in_process_token_ = 0;
+  Vector<Awaited> awaited_;
+  ArrivalProc arrival_proc_ = nullptr;
+  void* arrival_data_ = nullptr;
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "io/files/handle_table.h"
+
 namespace zolf {
 namespace {
 
@@ -27,9 +29,20 @@ class FirstError {
 
 }  // namespace
 
+_t_KSFile& RecordOf(KSFile file) {
+  _t_KSFile* record = file_handles::Find(file);
+  Require(record != nullptr, kErrFileIO);
+  return *record;
+}
+
 FileNumDesc& DescriptorOf(KSFile file) {
-  Require(file && file->is_open, kErrFileIO);
-  return *file->descriptor;
+  _t_KSFile& record = RecordOf(file);
+  Require(record.is_open, kErrFileIO);
+  return *record.descriptor;
+}
+
+KSFile FileNumDesc::first_handle() const {
+  return handles_.empty() ? nullptr : handles_.front()->number;
 }
 
 FileNumDesc::~FileNumDesc() { ReleasePath(); }
@@ -74,18 +87,18 @@ KSFile FileNumDesc::AddHandle(KSFileMode mode) {
   handle->mode = WithoutCreate(mode);
   handles_.push_back(handle.get());
   if (cache_) cache_->SetHandle(first_handle());
-  return handle.Leak();
+  return handle.Leak()->number;
 }
 
-KSErrorCode FileNumDesc::CloseHandle(KSFile handle, bool remove) {
-  const auto last_reference = Ref<_t_KSFile>::Adopt(handle);
+KSErrorCode FileNumDesc::CloseHandle(_t_KSFile& handle, bool remove) {
+  const auto last_reference = Ref<_t_KSFile>::Adopt(&handle);
   FirstError error;
   {
     const std::lock_guard hold(clients_lock_);
     for (KSFileWriteClient* writer : writers_) error.Run([&] { writer->FileWillClose(); });
   }
-  handle->is_open = false;
-  std::erase(handles_, handle);
+  handle.is_open = false;
+  std::erase(handles_, &handle);
   if (cache_) cache_->SetHandle(first_handle());
   if (is_open_ && (mode_ & kKSFileWrite)) error.Run([&] { cache().Flush(); });
   if (handles_.empty()) error.Run([&] { RaiseIfError(CloseFile(remove)); });
@@ -107,7 +120,7 @@ KSErrorCode FileNumDesc::CloseFile(bool remove) {
 }
 
 void FileNumDesc::Abandon() {
-  while (!handles_.empty()) CloseHandle(handles_.back(), false);
+  while (!handles_.empty()) CloseHandle(*handles_.back(), false);
 }
 
 void FileNumDesc::Reopen(KSFileMode mode) {
@@ -237,22 +250,24 @@ void FileNumDesc::TellWriters(uint64_t offset, uint64_t count) {
 
 void KSFileAddReadClient(KSFile file, KSFileReadClient* client) {
   DescriptorOf(file).AddClient(client);
-  file->AddRef();
+  RecordOf(file).AddRef();
 }
 
 void KSFileAddWriteClient(KSFile file, KSFileWriteClient* client) {
   DescriptorOf(file).AddClient(client);
-  file->AddRef();
+  RecordOf(file).AddRef();
 }
 
 void KSFileRemoveReadClient(KSFile file, KSFileReadClient* client) {
-  file->descriptor->RemoveClient(client);
-  file->ReleaseRef();
+  _t_KSFile& record = RecordOf(file);
+  record.descriptor->RemoveClient(client);
+  record.ReleaseRef();
 }
 
 void KSFileRemoveWriteClient(KSFile file, KSFileWriteClient* client) {
-  file->descriptor->RemoveClient(client);
-  file->ReleaseRef();
+  _t_KSFile& record = RecordOf(file);
+  record.descriptor->RemoveClient(client);
+  record.ReleaseRef();
 }
 
 void KSFileInvalidateRange(KSFile file, uint64_t offset, uint64_t count) {
@@ -260,3 +275,7 @@ void KSFileInvalidateRange(KSFile file, uint64_t offset, uint64_t count) {
 }
 
 }  // namespace zolf
+
+_t_KSFile::_t_KSFile() : number(zolf::file_handles::Add(this)) {}
+
+_t_KSFile::~_t_KSFile() { zolf::file_handles::Remove(number); }

@@ -22,7 +22,7 @@ class FileNumDesc : public RefCounted {
   KSFile Open(KSPathName path, KSFileMode mode);
   KSFile AddHandle(KSFileMode mode);
   // The last handle closes the file. Gives the first failure.
-  KSErrorCode CloseHandle(KSFile handle, bool remove);
+  KSErrorCode CloseHandle(_t_KSFile& handle, bool remove);
   // Closes every handle, at the end of the thread.
   void Abandon();
   // Gives the path back while its file system is still there to take it.
@@ -49,7 +49,7 @@ class FileNumDesc : public RefCounted {
   KSFileSys fs() const { return file_.fs->record(); }
   KSMDFile md_file() const { return file_.handle; }
   KSPathName path() const { return path_; }
-  KSFile first_handle() const { return handles_.empty() ? nullptr : handles_.front(); }
+  KSFile first_handle() const;
   FileCache& cache() const;
   StreamingState& streaming() { return streaming_; }
 
@@ -64,7 +64,7 @@ class FileNumDesc : public RefCounted {
   KSPathName path_ = nullptr;
   KSFileMode mode_ = 0;
   std::unique_ptr<FileCache> cache_;
-  Vector<KSFile> handles_;
+  Vector<_t_KSFile*> handles_;
   Ref<OpenFileList> list_;
   StreamingState streaming_;
 
@@ -74,13 +74,22 @@ class FileNumDesc : public RefCounted {
   Vector<KSFileWriteClient*> writers_;
 };
 
+// The record of a handle that has one, open or not; raises kErrFileIO for any other.
+_t_KSFile& RecordOf(KSFile file);
 // Raises kErrFileIO unless the handle is open.
 FileNumDesc& DescriptorOf(KSFile file);
 
 }  // namespace zolf
 
-// Being open counts as one reference, and so does each client.
+// Being open counts as one reference, and so does each client. Outside the library the record is
+// known only by its number, which is stale once the record goes.
 struct _t_KSFile : zolf::RefCounted {
+  _t_KSFile();
+  ~_t_KSFile() override;
+  _t_KSFile(const _t_KSFile&) = delete;
+  _t_KSFile& operator=(const _t_KSFile&) = delete;
+
+  const KSFile number;
   zolf::Ref<zolf::FileNumDesc> descriptor;
   bool is_open = true;
   KSFileMode mode = 0;

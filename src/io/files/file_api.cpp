@@ -5,6 +5,7 @@
 
 #include "io/files/descriptor.h"
 #include "io/files/file.h"
+#include "io/files/handle_table.h"
 
 namespace zolf {
 namespace {
@@ -19,13 +20,13 @@ constexpr size_t kCopyBlock = 0x80000;
 
 FileNumDesc& WritableDescriptorOf(KSFile file) {
   FileNumDesc& descriptor = DescriptorOf(file);
-  Require(!file->range_length, kErrFileWriteDenied);
+  Require(!RecordOf(file).range_length, kErrFileWriteDenied);
   return descriptor;
 }
 
 size_t ReadOnce(KSFile file, uint64_t offset, MutableByteSpan out, uint32_t flags) {
   FileNumDesc& descriptor = DescriptorOf(file);
-  if (const auto length = file->range_length) {
+  if (const auto length = RecordOf(file).range_length) {
     out = out.first(std::min<uint64_t>(out.size(), *length - std::min(*length, offset)));
   }
   return out.empty() ? 0 : descriptor.Read(offset, out, flags);
@@ -33,7 +34,9 @@ size_t ReadOnce(KSFile file, uint64_t offset, MutableByteSpan out, uint32_t flag
 
 KSErrorCode CloseHandle(KSFile file, bool remove) {
   if (!file) return kNullFile;
-  return file->is_open ? file->descriptor->CloseHandle(file, remove) : kErrFileIO;
+  // A second close, or a handle that was never one, is told without touching what it named.
+  _t_KSFile* record = file_handles::Find(file);
+  return record && record->is_open ? record->descriptor->CloseHandle(*record, remove) : kErrFileIO;
 }
 
 template <class Body>
@@ -120,18 +123,19 @@ KSErrorCode KSFileOpenRange(KSFile file, uint64_t length, KSFile* range) {
   return CodeOf(file, [&] {
     Require(range);
     *range = nullptr;
-    Require(file->is_open && DescriptorOf(file).GetEOF() >= length, kRangeRefused);
+    Require(RecordOf(file).is_open && DescriptorOf(file).GetEOF() >= length, kRangeRefused);
     *range = DescriptorOf(file).AddHandle(kKSFileRead);
-    (*range)->range_length = length;
+    RecordOf(*range).range_length = length;
   });
 }
 
 KSErrorCode KSFileReopen(KSFile file, KSFileMode mode) {
-  Guard([&] { Require(!file || !file->range_length, kErrFileIO); });
+  Guard([&] { Require(!file || !RecordOf(file).range_length, kErrFileIO); });
   return CodeOf(file, [&] {
     DescriptorOf(file).Reopen(mode);
-    file->mode = mode & ~kKSFileCreate;
-    file->position = 0;
+    _t_KSFile& record = RecordOf(file);
+    record.mode = mode & ~kKSFileCreate;
+    record.position = 0;
   });
 }
 
@@ -143,7 +147,7 @@ KSErrorCode KSFileRename(KSFile file, KSPathName path) {
   return Guard([&] {
     FileNumDesc& descriptor = DescriptorOf(file);
     const KSErrorCode code = Try([&] { descriptor.Rename(path); });
-    file->mode = kKSFileRead;
+    RecordOf(file).mode = kKSFileRead;
     return code;
   });
 }
@@ -162,7 +166,7 @@ int32_t KSFileReadAtOffset(KSFile file, uint64_t offset, void* buffer, int32_t c
     Require(count == 0 || (count > 0 && buffer));
     const MutableByteSpan out(static_cast<uint8_t*>(buffer), static_cast<size_t>(count));
     const size_t done = ReadOnce(file, offset, out, flags);
-    file->position = offset + done;
+    RecordOf(file).position = offset + done;
     return static_cast<int32_t>(done);
   });
 }
@@ -174,7 +178,7 @@ int32_t KSFileWriteAtOffset(KSFile file, uint64_t offset, const void* buffer, in
     Require(count == 0 || (count > 0 && buffer));
     const ByteSpan bytes(static_cast<const uint8_t*>(buffer), static_cast<size_t>(count));
     const size_t done = bytes.empty() ? 0 : descriptor.Write(offset, bytes);
-    file->position = offset + done;
+    RecordOf(file).position = offset + done;
     return static_cast<int32_t>(done);
   });
 }
@@ -182,14 +186,14 @@ int32_t KSFileWriteAtOffset(KSFile file, uint64_t offset, const void* buffer, in
 void KSFileFlush(KSFile file) {
   Guard([&] {
     FileNumDesc& descriptor = DescriptorOf(file);
-    if (file->mode & kKSFileWrite) descriptor.Flush();
+    if (RecordOf(file).mode & kKSFileWrite) descriptor.Flush();
   });
 }
 
 KSErrorCode KSFileHardFlush(KSFile file) {
   return CodeOf(file, [&] {
     KSFileFlush(file);
-    if (!(file->mode & kKSFileWrite)) return;
+    if (!(RecordOf(file).mode & kKSFileWrite)) return;
     const FileNumDesc& descriptor = DescriptorOf(file);
     RaiseIfError(
         CallSlotOr(kNoError, descriptor.fs(), &KSFileSysRec::hardFlush, descriptor.md_file()));
@@ -201,7 +205,7 @@ void KSFileSetPos(KSFile file, uint32_t position) { KSFileSetPos64(file, positio
 void KSFileSetPos64(KSFile file, uint64_t position) {
   Guard([&] {
     DescriptorOf(file);
-    file->position = position;
+    RecordOf(file).position = position;
   });
 }
 
@@ -216,7 +220,7 @@ uint32_t KSFileGetPos(KSFile file) {
 uint64_t KSFileGetPos64(KSFile file) {
   return Guard([&] {
     DescriptorOf(file);
-    return file->position;
+    return RecordOf(file).position;
   });
 }
 
@@ -225,7 +229,8 @@ uint64_t KSFileGetEOF(KSFile file) { return KSFileGetEOF64(file); }
 uint64_t KSFileGetEOF64(KSFile file) {
   return Guard([&] {
     FileNumDesc& descriptor = DescriptorOf(file);
-    return file->range_length ? *file->range_length : descriptor.GetEOF();
+    const std::optional<uint64_t> range = RecordOf(file).range_length;
+    return range ? *range : descriptor.GetEOF();
   });
 }
 
@@ -234,22 +239,25 @@ void KSFileSetEOF(KSFile file, uint32_t length) { KSFileSetEOF64(file, length); 
 void KSFileSetEOF64(KSFile file, uint64_t length) {
   Guard([&] {
     FileNumDesc& descriptor = DescriptorOf(file);
-    Require(!file->range_length, kErrFileNone);
+    Require(!RecordOf(file).range_length, kErrFileNone);
     descriptor.SetEOF(length);
-    file->position = length;
+    RecordOf(file).position = length;
   });
 }
 
 KSBool KSFileCanSetEOF(KSFile file, int32_t length) {
   return Guard([&] {
     const FileNumDesc& descriptor = DescriptorOf(file);
-    return (file->mode & kKSFileWrite) &&
+    return (RecordOf(file).mode & kKSFileWrite) &&
            CallSlotOr(false, descriptor.fs(), &KSFileSysRec::canSetEOF, descriptor.md_file(),
                       length);
   });
 }
 
-KSFileMode KSFileGetOpenMode(KSFile file) { return file ? file->mode : 0; }
+KSFileMode KSFileGetOpenMode(KSFile file) {
+  const _t_KSFile* record = file_handles::Find(file);
+  return record ? record->mode : 0;
+}
 
 uint32_t KSFileSetMode(KSFile file, uint32_t bits, uint32_t mask) {
   return Guard([&] {
@@ -267,7 +275,7 @@ uint32_t KSFileGetFlags(KSFile file) {
   return Guard([&] {
     const FileNumDesc& descriptor = DescriptorOf(file);
     const uint32_t flags = descriptor.interface().GetFlags(descriptor.md_file());
-    return file->range_length ? flags | kKSFileIsRange : flags;
+    return RecordOf(file).range_length ? flags | kKSFileIsRange : flags;
   });
 }
 
@@ -292,9 +300,10 @@ char* KSFileGetURL(KSFile file) {
 }
 
 KSBool KSFileGetMDFile(KSFile file, KSMDFile* md_file, KSFileSys* fs) {
-  if (!file || !file->is_open || file->descriptor->interface().is_revoked()) return false;
-  if (md_file) *md_file = file->descriptor->md_file();
-  if (fs) *fs = file->descriptor->fs();
+  const _t_KSFile* record = file_handles::Find(file);
+  if (!record || !record->is_open || record->descriptor->interface().is_revoked()) return false;
+  if (md_file) *md_file = record->descriptor->md_file();
+  if (fs) *fs = record->descriptor->fs();
   return true;
 }
 
@@ -310,7 +319,7 @@ KSBool KSFileFromMDFile(KSMDFile md_file, KSFileSys fs, KSFile* file) {
 KSBool KSFileIsSame(KSFile file, KSPathName path, KSFileSys fs) {
   return Guard([&] {
     const FileNumDesc& descriptor = DescriptorOf(file);
-    return path && !file->range_length && descriptor.interface().Is(OrDefault(fs)) &&
+    return path && !RecordOf(file).range_length && descriptor.interface().Is(OrDefault(fs)) &&
            descriptor.IsSameFile(path);
   });
 }

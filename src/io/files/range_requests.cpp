@@ -30,8 +30,9 @@ KSBool KSFileSetCacheLimit(KSFile file, uint32_t limit) {
 
 void KSFileSetPushProc(KSFile file, KSFilePushProc proc, void* client_data) {
   DescriptorOf(file);
-  file->push_proc = proc;
-  file->push_data = client_data;
+  _t_KSFile& record = RecordOf(file);
+  record.push_proc = proc;
+  record.push_data = client_data;
 }
 
 uint32_t KSFileQuerySlot0E0(KSFile file) {
@@ -64,6 +65,7 @@ void KSFilePushData(KSFile file, const void* data, uint32_t offset, int32_t leng
     FileCache& cache = DescriptorOf(file).cache();
     Require(length == 0 || (length > 0 && data));
     cache.Push(offset, {static_cast<const uint8_t*>(data), static_cast<size_t>(length)});
-    if (file->push_proc) file->push_proc(offset, length, file->push_data);
+    const _t_KSFile& record = RecordOf(file);
+    if (record.push_proc) record.push_proc(offset, length, record.push_data);
   });
 }

@@ -44,7 +44,7 @@ KSFileStreamingReader::KSFileStreamingReader(KSFile file)
     : file_(file), state_(StateForAttaching(file)) {
   const std::lock_guard hold(state_.lock);
   Require(!std::exchange(state_.has_reader, true), kErrFileInUse);
-  file_->AddRef();
+  RecordOf(file_).AddRef();
 }
 
 KSFileStreamingReader::~KSFileStreamingReader() {
@@ -55,7 +55,7 @@ KSFileStreamingReader::~KSFileStreamingReader() {
   const bool remove_file = std::exchange(state_.remove_file, false);
   hold.unlock();
   if (remove_file) KSFileCloseRemove(file_);
-  file_->ReleaseRef();
+  RecordOf(file_).ReleaseRef();
 }
 
 size_t KSFileStreamingReader::ReadAt(uint64_t offset, MutableByteSpan out) {

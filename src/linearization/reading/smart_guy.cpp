@@ -223,6 +223,24 @@ class SmartGuy final : public LinearizedReader {
   int64_t last_end_ = 0;
 };
 
+// A file updated since it was linearized is read from its end as any other, through the update
+// and the main cross-reference section; its first page still comes early.
+void RequestUpdatedFile(KSFile file, const LinParameters& parameters, uint64_t length,
+                        bool is_planned) {
+  // The main section's keyword may stand a little before the place that /T gives.
+  constexpr uint32_t kMainXrefLeeway = 50;
+  RangeList ranges(parameters.header_offset);
+  const uint64_t end = length - parameters.header_offset;
+  if (is_planned) {
+    ranges.Add(parameters.main_xref - std::min(parameters.main_xref, kMainXrefLeeway), end);
+    ranges.Add(kStartBytes, parameters.first_page_end + kMargin);
+  } else {
+    ranges.Add(parameters.length, end);
+    ranges.Add(kStartBytes, parameters.length);
+  }
+  ranges.SendTo(file);
+}
+
 // Such a file is read from its end, so that comes first.
 void RequestUnplannedFile(KSFile file, uint64_t length) {
   const uint64_t tail = length > 2000000 ? 204800 : length >= 500000 ? 8192 : 0;
@@ -240,15 +258,19 @@ Ref<LinearizedReader> MakeSmartGuy(PDDoc doc) {
   if (length > INT32_MAX) return nullptr;
   std::array<uint8_t, kStartBytes> buffer;
   const ByteSpan start = ByteSpan(buffer).first(ReadFileAt(file, 0, buffer));
-  std::optional<LinParameters> parameters = ReadLinParameters(start, length);
-  if (parameters && parameters->length != length &&
-      parameters->header_offset + parameters->length != length) {
-    parameters.reset();
-  }
-
+  const std::optional<LinParameters> parameters = ReadLinParameters(start, length);
   const uint32_t flags = KSFileGetFlags(file);
+  // The hints describe the file as it was linearized, not an update that follows.
+  const bool is_updated = parameters && parameters->length != length &&
+                          parameters->header_offset + parameters->length != length;
   const bool is_planned = parameters && (flags & kSlowFile) && !(flags & kIgnoreLinearization) &&
                           (length >= kShortestPlannedFile || (flags & kPlanEvenIfShort));
+  if (is_updated && !(flags & kIgnoreLinearization)) {
+    RequestUpdatedFile(file, *parameters, length, is_planned);
+  } else if (is_updated && (flags & kKSFileStillArriving)) {
+    RequestUnplannedFile(file, length);
+  }
+  if (is_updated) return nullptr;
   if (is_planned) {
     RangeList ranges(parameters->header_offset);
     ranges.Add(0, parameters->first_page_end + kMargin);

@@ -165,7 +165,7 @@ void PDApplyFunctionWithCounts(CosObj function, const float* inputs, uint32_t in
   const Ref<const Function> found = FunctionOfHost(function);
   Require(inputs && outputs && input_count == static_cast<uint32_t>(found->inputs()) &&
           output_count == static_cast<uint32_t>(found->outputs()));
-  found->Evaluate(inputs, outputs);
+  Check(found->TryEvaluate(inputs, outputs));
 }
 
 }  // namespace zolf
@@ -173,6 +173,8 @@ void PDApplyFunctionWithCounts(CosObj function, const float* inputs, uint32_t in
 void PDApplyFunction(CosObj function, const float* inputs, float* outputs) {
   zolf::Guard([&] {
     zolf::Require(inputs && outputs);
-    zolf::FunctionOfHost(function)->Evaluate(inputs, outputs);
+    // A host asks for the values, so one that could not be worked out is an error; drawing
+    // takes the zeros instead.
+    zolf::Check(zolf::FunctionOfHost(function)->TryEvaluate(inputs, outputs));
   });
 }

@@ -92,10 +92,19 @@ TEST_F(CosScalars, AStaleHandleIsNullAndRaisesWhenUsed) {
   const CosObj successor = IndirectDict();
   EXPECT_EQ(cos_handle::Index(successor), cos_handle::Index(stale));
   EXPECT_TRUE(CosObjEqual(stale, CosNewNull()));
-  EXPECT_RAISES(kErrExpectedDict, CosDictGet(stale, atoms::Type));
   EXPECT_RAISES(kErrInvalidObject, CosIntegerValue(stale));
+  // Whatever type a call expects, a destroyed object is reported as such.
+  int32_t length = 0;
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictGet(stale, atoms::Type));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictPut(stale, atoms::Type, Int(1)));
   EXPECT_RAISES(kErrInvalidObjectClass2, CosArrayGet(stale, 0));
-  EXPECT_RAISES(kErrExpectedArray, CosArrayLength(stale));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosArrayLength(stale));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStringValue(stale, &length));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStreamDict(stale));
+  // An object of another type, or an inline one, still names the type that was expected.
+  EXPECT_RAISES(kErrExpectedDict, CosDictGet(Str("s"), atoms::Type));
+  EXPECT_RAISES(kErrExpectedString, CosStringValue(Int(1), &length));
+  EXPECT_RAISES(kErrExpectedArray, CosArrayLength(Int(1)));
 }
 
 TEST_F(CosScalars, AnIndexIsRetiredBeforeItsTagRepeats) {

@@ -142,5 +142,15 @@ TEST_F(ReferenceMap, CountsThroughDirectResourcesAndFollowsChanges) {
   EXPECT_EQ(PDDocCountReferences(doc, 2), 0u);
 }
 
+TEST_F(ReferenceMap, TheFormsResourcesOutlastAChangeOfTheFirstPage) {
+  const std::string form_resources =
+      std::string("/") + format_names::kFormKey + "<</DR<</XObject<</A 1 0 R>>>>>>";
+  MakePage("", "/Resources<</XObject<</A 1 0 R>>>>", {Form("")}, form_resources);
+  PDDocBuildReferenceMap(doc, nullptr, nullptr);
+  EXPECT_EQ(PDDocCountReferences(doc, 1), 2u);
+  PDPageNotifyContentsDidChange(page);
+  EXPECT_EQ(PDDocCountReferences(doc, 1), 2u);
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -49,6 +49,29 @@ TEST_F(Functions, EachTypeIsEvaluated) {
   EXPECT_RAISES(kErrBadFunction, apply(Load("/Unheard"), inputs, 1, outputs, 1));
 }
 
+TEST_F(Functions, AHostIsToldOfAProgramThatFailsWhileDrawingTakesZeros) {
+  const float input = 0.25f;
+  const std::string underflow = Stream("/FunctionType 4" + kUnit, "{pop pop}");
+  const std::pair<std::string, std::vector<std::string>> failing[] = {
+      {Stream("/FunctionType 4" + kUnit, "{pop 1 0 idiv}"), {}},
+      {underflow, {}},
+      {"<</FunctionType 3/Domain[0 1]/Bounds[.5]/Encode[0 1 0 1]/Functions[2 0 R " + kSquare +
+           "]>>",
+       {underflow}}};
+  using Apply = void(CosObj, const float*, uint32_t, float*, uint32_t);
+  auto* const apply = reinterpret_cast<Apply*>(KSGetHFTByNameAndVersion(atoms::PDModel, 0)[647]);
+  for (const auto& entry : failing) {
+    const std::string& function = entry.first;
+    const std::vector<std::string>& others = entry.second;
+    float output = -1;
+    EXPECT_RAISES(kErrBadFunction, PDApplyFunction(Load(function, others), &input, &output))
+        << function;
+    EXPECT_RAISES(kErrBadFunction, apply(Load(function, others), &input, 1, &output, 1))
+        << function;
+    EXPECT_EQ(AcquireFunction(doc, Load(function, others))->Evaluate(input), 0.f) << function;
+  }
+}
+
 TEST_F(Functions, FaultsAreRefused) {
   const std::string stitching = "<</FunctionType 3/Domain[0 1]";
   ExpectErrors(

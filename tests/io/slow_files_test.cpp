@@ -1,0 +1,100 @@
+// Files whose bytes come only when asked for: tokens, their arrival, and idle time.
+#include "file_tools.h"
+#include "io/files/descriptor.h"
+
+namespace zolf::test {
+namespace {
+
+// The disk's file system, but a file's bytes come only when they are pushed.
+class ArrivingFile {
+ public:
+  explicit ArrivingFile(const std::string& bytes, bool pushes_at_once = false)
+      : bytes_(bytes), pushes_at_once_(pushes_at_once), record_(*KSGetDefaultFileSys()) {
+    current = this;
+    record_.getFileFlags = [](KSMDFile) -> uint32_t {
+      return kKSFileSlowTransfer | kKSFileUseMRead | kKSFileStillArriving;
+    };
+    record_.slot0D8 = [](KSMDFile, KSFile, const BlockPair32* pairs, int32_t count) {
+      current->asked.insert(current->asked.end(), pairs, pairs + count);
+      if (current->pushes_at_once_) current->Deliver();
+      return KSErrorCode{kNoError};
+    };
+    WriteFile(folder_ / "arriving", bytes);
+    file_ =
+        File(PathName::Copy(&record_, PathOf(folder_ / "arriving").GetKSPathName()), kKSFileRead);
+    // Nothing is asked for before the first bytes come.
+    Push(0, 100);
+    cache().SetArrivalProc([](uint64_t token, void*) { current->arrived.push_back(token); },
+                           nullptr);
+  }
+
+  KSFile get() const { return file_.get(); }
+  FileCache& cache() const { return DescriptorOf(get()).cache(); }
+
+  void Push(size_t start, size_t end) {
+    KSFilePushData(get(), &bytes_[start], start, static_cast<int32_t>(end - start));
+  }
+  void Deliver() {
+    for (const BlockPair32& range : std::exchange(asked, {}))
+      Push(range.offset, range.offset + range.length);
+  }
+  uint64_t Request(int32_t offset, int32_t length) {
+    const BlockPair32 range = {offset, length};
+    return KSFileRequestPairs(get(), {&range, 1});
+  }
+
+  std::vector<BlockPair32> asked;
+  std::vector<uint64_t> arrived;
+
+ private:
+  static inline ArrivingFile* current = nullptr;
+
+  const std::string bytes_;
+  const bool pushes_at_once_;
+  KSFileSysRec record_;
+  TempFolder folder_;
+  File file_;
+};
+
+TEST(SlowFiles, ARequestsTokenIsToldWhenItsLastBytesCome) {
+  ArrivingFile file(std::string(40000, 'x'));
+  EXPECT_EQ(file.Request(50, 40), 0u);  // already there
+  const uint64_t first = file.Request(1000, 2000);
+  const uint64_t second = file.Request(20000, 100);
+  ASSERT_NE(first, 0u);
+  EXPECT_NE(second, first);
+  ASSERT_FALSE(file.asked.empty());
+  file.Push(1000, 2999);
+  EXPECT_TRUE(file.arrived.empty());
+  file.Push(2999, 3000);
+  EXPECT_EQ(file.arrived, std::vector<uint64_t>{first});
+  file.Deliver();
+  EXPECT_EQ(file.arrived, (std::vector<uint64_t>{first, second}));
+  // A request without a token is never reported.
+  KSFileMReadRequestRange(file.get(), 30000, 100);
+  file.Deliver();
+  EXPECT_EQ(file.arrived.size(), 2u);
+}
+
+TEST(SlowFiles, ARequestMetBeforeItReturnsGivesNoToken) {
+  ArrivingFile file(std::string(40000, 'x'), true);
+  EXPECT_EQ(file.Request(1000, 2000), 0u);
+  EXPECT_TRUE(file.arrived.empty());
+}
+
+TEST(SlowFiles, IdleTimeSendsWhatWaitedBehindEarlierRequests) {
+  ArrivingFile file(std::string(200000, 'x'));
+  // Five blocks, of which only three may be under way at once.
+  KSFileMReadRequestRange(file.get(), 16384, 5 * 16384);
+  ASSERT_EQ(file.asked.size(), 3u);
+  file.Deliver();
+  EXPECT_TRUE(file.asked.empty());
+  file.cache().Idle();
+  ASSERT_EQ(file.asked.size(), 2u);
+  EXPECT_EQ(file.asked[0].offset, 4 * 16384);
+  file.Deliver();
+  EXPECT_FALSE(KSFileHasOutstandingMReads(file.get()));
+}
+
+}  // namespace
+}  // namespace zolf::test
