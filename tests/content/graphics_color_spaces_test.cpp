@@ -1,0 +1,106 @@
+// Colour spaces from PDF objects to the graphics library and back.
+
+#include "color/profile.h"
+#include "content/graphics/color_space_bridge.h"
+#include "content/graphics_fixture.h"
+
+namespace zolf::test {
+namespace {
+
+using namespace gro;
+using GraphicsColorSpaces = GraphicsObjectTest;
+
+const std::string kTint = "<</FunctionType 2/Domain[0 1]/N 1/C0[0 0 0 0]/C1[1 .5 0 0]>>";
+
+std::string Icc() {
+  const ByteSpan data =
+      kce::Profile::FromCalibration(kce::ProfileSpace::kRgb, kce::Calibration())->Data();
+  return StreamObject("/N 3", std::string(AsChars(data)));
+}
+
+TEST_F(GraphicsColorSpaces, EachFamilySurvivesTheGraphicsLibrary) {
+  const std::string cie = "/WhitePoint[.9505 1 1.089]/BlackPoint[0 0 0]";
+  Load({"[/CalGray<<" + cie + "/Gamma 2.2>>]",
+        "[/CalRGB<<" + cie +
+            "/Gamma[1.8 1.8 1.8]/Matrix[.4497 .2446 .0252 .3163 .672 .1412"
+            " .1845 .0833 .9227]>>]",
+        "[/Lab<<" + cie + "/Range[-128 127 -128 127]>>]", "[/ICCBased 15 0 R]",
+        "[/Indexed/DeviceRGB 1 16 0 R]", "[/Separation/Spot/DeviceCMYK 17 0 R]",
+        "[/DeviceN[/Cyan/Spot]/DeviceCMYK 18 0 R]", "[/Indexed 9 0 R 2 16 0 R]",
+        "[/Indexed/DeviceGray 2<00 80 ff>]", "/DeviceCMYK", "[/DeviceRGB]", "/DeviceGray", Icc(),
+        StreamObject("", "\x01\x02\x03\x04\x05\x06"), kTint,
+        StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 0 }")});
+  const struct {
+    uint32_t number;
+    vexel::ColorFamily family;
+    int components;
+  } cases[] = {{3, vexel::ColorFamily::kGray, 1},     {4, vexel::ColorFamily::kRgb, 3},
+               {5, vexel::ColorFamily::kLab, 3},      {6, vexel::ColorFamily::kRgb, 3},
+               {7, vexel::ColorFamily::kIndexed, 1},  {8, vexel::ColorFamily::kSeparation, 1},
+               {9, vexel::ColorFamily::kDeviceN, 2},  {10, vexel::ColorFamily::kIndexed, 1},
+               {11, vexel::ColorFamily::kIndexed, 1}, {12, vexel::ColorFamily::kCmyk, 4},
+               {13, vexel::ColorFamily::kRgb, 3}};
+  for (const auto& each : cases) {
+    const CosValue original = Object(each.number);
+    const Ref<const vexel::ColorSpace> space = MakeVexelColorSpaceFromCos(original);
+    ASSERT_TRUE(space) << each.number;
+    EXPECT_EQ(space->family(), each.family) << each.number;
+    EXPECT_EQ(space->components(), each.components) << each.number;
+    const CosValue written = CosColorSpaceFromVexel(target, space.get());
+    EXPECT_TRUE(written.IsIndirect()) << each.number;
+    const Ref<const vexel::ColorSpace> again = MakeVexelColorSpaceFromCos(written);
+    ASSERT_TRUE(again) << each.number;
+    EXPECT_EQ(again->family(), each.family);
+    if (each.number == 11) {
+      // A string table becomes a stream.
+      EXPECT_EQ(CosStream(CosArray(written)[3]).ReadAll(), Bytes({0, 0x80, 0xff}));
+    } else if (each.number != 13) {
+      ExpectSameObject(original, written, std::to_string(each.number));
+    }
+  }
+  const CosStream profile =
+      CosArray(CosColorSpaceFromVexel(target, MakeVexelColorSpaceFromCos(Object(6)).get()))[1];
+  EXPECT_TRUE(profile.Get(atoms::Filter).IsName(atoms::FlateDecode));
+  EXPECT_TRUE(CosValue(CosColorSpaceFromVexel(target, vexel::ColorSpace::DeviceGray().get()))
+                  .IsName(atoms::DeviceGray));
+}
+
+TEST_F(GraphicsColorSpaces, EntriesHaveTheirDefaults) {
+  Load({"[/Pattern]", "[/Pattern/DeviceRGB]", "[]", "[/CalRGB<</WhitePoint[1 1 1]>>]",
+        "[/ICCBased 9 0 R]", "/DeviceRGB", StreamObject("/N 3", "")});
+  const PDFDoc doc(PDDocGetCosDoc(source));
+  EXPECT_EQ(PDFColorSpace(doc, Object(3)).GetNumComponents(), 0);
+  EXPECT_EQ(PDFColorSpace(doc, Object(4)).GetNumComponents(), 3);
+  EXPECT_EQ(PDFColorSpace(doc, Object(5)).GetFamily(), KSAtomNull);
+  EXPECT_EQ(PDFColorSpace(doc, Object(5)).GetNumComponents(), -1);
+  EXPECT_FALSE(MakeVexelColorSpace(PDFColorSpace(doc, Object(4))));  // patterns are paints
+
+  const PDFCIECSpace cal_rgb(PDFColorSpace(doc, Object(6)), atoms::CalRGB);
+  float matrix[9] = {};
+  bool found = true;
+  cal_rgb.GetMatrix(matrix, &found);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(matrix[4], 1.f);
+
+  const PDFICCBasedCSpace icc(PDFColorSpace(doc, Object(7)));
+  const float range[8] = {0, 1, 0, 1, 0, 1, 0, 1};
+  EXPECT_FALSE(icc.SetRange(range, 8));
+  EXPECT_TRUE(icc.SetRange(range, 6));
+  EXPECT_EQ(ModelError([&] { PDFDeviceCSpace(PDFColorSpace(doc, Object(8)), atoms::DeviceGray); }),
+            kErrInternal);
+  EXPECT_EQ(ModelError([&] {
+              PDFSeparationCSpace(PDFDoc(target), atoms::All, PDFColorSpace(), PDFFunction());
+            }),
+            kErrInternal);
+}
+
+TEST_F(GraphicsColorSpaces, BadIndexedSpacesRaise) {
+  Load({"[/Indexed/DeviceRGB 256<00>]", "[/Indexed/DeviceRGB -1<00>]", "[/Indexed 5 0 R 0<00>]"});
+  EXPECT_EQ(Try([&] { MakeVexelColorSpaceFromCos(Object(3)); }), kErrImageParse);
+  EXPECT_EQ(Try([&] { MakeVexelColorSpaceFromCos(Object(4)); }), kErrImageParse);
+  // A base that is the space itself.
+  EXPECT_EQ(Try([&] { MakeVexelColorSpaceFromCos(Object(5)); }), kErrBadColorSpace);
+}
+
+}  // namespace
+}  // namespace zolf::test
