@@ -14,9 +14,12 @@ namespace zolf::test {
 
 class GraphicsObjectTest : public DocumentTest {
  protected:
-  void SetUp() override { target = CosDocCreate(0); }
+  void SetUp() override {
+    target_doc = PDDocCreate();
+    target = PDDocGetCosDoc(target_doc);
+  }
   void TearDown() override {
-    CosDocClose(target);
+    PDDocClose(target_doc);
     if (source) PDDocClose(source);
   }
 
@@ -50,6 +53,8 @@ class GraphicsObjectTest : public DocumentTest {
   }
 
   PDDoc source = nullptr;
+  // Where the objects are written.
+  PDDoc target_doc = nullptr;
   CosDoc target = nullptr;
 };
 
