@@ -122,7 +122,7 @@ TEST_F(GraphicsFunctions, ProgramsFailWithTheirCodes) {
   };
   EXPECT_EQ(parse("{ (abc) }"), kErrCalculatorToken);
   EXPECT_EQ(parse("{ 4294967296 }"), kErrNumberOutOfRange);
-  EXPECT_EQ(parse(std::string(300, '{')), kErrBadFunction);  // it used to recurse without end
+  EXPECT_EQ(parse(std::string(100000, '{')), kErrBadFunction);  // it used to recurse without end
   std::string many = "{";
   for (int i = 0; i < kListItems; ++i) many += " 1";
   EXPECT_EQ(parse(many), kNoError);

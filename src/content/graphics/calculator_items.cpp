@@ -50,7 +50,9 @@ PDFPCItemList ParseLevel(ByteCursor& input, int depth) {
         } else if (word == "}") {
           return list;
         } else {
-          const KSAtom atom = KSAtomFromString(String(word).c_str());
+          // Atoms are never freed, so a hostile program's other words make none.
+          const bool is_known = CalculatorOperatorCode(word) != kUnknownOperator;
+          const KSAtom atom = is_known ? KSAtomFromString(String(word).c_str()) : KSAtomNull;
           list.Append(PDFPCItem(static_cast<int32_t>(atom), PDFPCItem::kOperator));
         }
         break;

@@ -20,7 +20,8 @@ class PDFPCItem {
  public:
   enum Kind : uint32_t { kInteger = 1, kBoolean = 2, kOperator = 3, kReal = 4, kProcedure = 5 };
 
-  // Kind 1 keeps `value`, kind 2 its low 16 bits, kind 3 takes it as the operator's atom.
+  // Kind 1 keeps `value`, kind 2 its low 16 bits, kind 3 takes it as the operator's atom
+  // (KSAtomNull for a word that is no calculator operator).
   PDFPCItem(int32_t value, Kind kind);
   explicit PDFPCItem(float real) : kind_(kReal), real_(real) {}
   explicit PDFPCItem(PDFPCItemList list) : kind_(kProcedure), list_(std::move(list)) {}
