@@ -19,7 +19,8 @@ void PDFBuffer::Grow(int64_t n) {
   const int64_t position = GetLength();
   if (position + n < capacity_) return;
   const int64_t capacity = std::max<int64_t>(n, 1024) + position + 1;
-  bytes_.reserve(static_cast<size_t>(capacity));
+  // The block itself at least doubles, so that reading a long stream in pieces stays linear.
+  bytes_.reserve(std::max(static_cast<size_t>(capacity), bytes_.capacity() * 2));
   capacity_ = capacity;
 }
 
