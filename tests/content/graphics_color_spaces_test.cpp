@@ -13,9 +13,9 @@ using GraphicsColorSpaces = GraphicsObjectTest;
 const std::string kTint = "<</FunctionType 2/Domain[0 1]/N 1/C0[0 0 0 0]/C1[1 .5 0 0]>>";
 
 std::string Icc() {
-  const ByteSpan data =
-      kce::Profile::FromCalibration(kce::ProfileSpace::kRgb, kce::Calibration())->Data();
-  return StreamObject("/N 3", std::string(AsChars(data)));
+  const Ref<const kce::Profile> profile =
+      kce::Profile::FromCalibration(kce::ProfileSpace::kRgb, kce::Calibration());
+  return StreamObject("/N 3", std::string(AsChars(profile->Data())));
 }
 
 TEST_F(GraphicsColorSpaces, EachFamilySurvivesTheGraphicsLibrary) {
