@@ -129,7 +129,7 @@ PDFBuffer PDFStream::GetData(int64_t count) const {
 }
 
 PDFClientStream::PDFClientStream(PDFStream stream)
-    : stream_(std::move(stream)), reader_(stream_.OpenStm()) {}
+    : stream_(stream), reader_(stream_.OpenStm()) {}
 
 size_t PDFClientStream::Read(MutableByteSpan out) {
   const size_t read = reader_->Read(out);
