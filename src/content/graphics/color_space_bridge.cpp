@@ -35,12 +35,28 @@ SpaceRef MakeCalibrated(const PDFColorSpace& space, KSAtom family) {
   return ColorSpace::Calibrated(kce::Profile::FromCalibration(kind, record));
 }
 
-// The profile decides: N, Alternate and Range are not read.
-SpaceRef MakeIccBased(const PDFICCBasedCSpace& space) {
+// The profile that the library draws a device space of so many components with.
+Ref<const kce::Profile> DeviceProfile(int32_t components) {
+  if (components == 1) return kce::Profile::SrgbGray();
+  return components == 3 ? kce::Profile::Srgb() : kce::Profile::Press();
+}
+
+// The profile decides, while it has as many components as N says.
+SpaceRef MakeIccBased(const PDFICCBasedCSpace& space, int depth) {
   PDFClientStream reader(space.GetStream());
   const std::optional<Bytes> data = reader.ReadRest(limits::kResourceDataBytes);
-  if (!data) return nullptr;
-  return ColorSpace::Calibrated(kce::Profile::FromData(*data));
+  SpaceRef result = data ? ColorSpace::Calibrated(kce::Profile::FromData(*data)) : nullptr;
+  const int32_t n = space.GetN();
+  if ((result && result->components() == n) || (n != 1 && n != 3 && n != 4)) return result;
+  // A profile that does not fit N would make images of N components unreadable. Such a space is
+  // drawn in its alternate (ISO 32000-1, 8.6.5.5): a calibrated one as it is, a device one, or
+  // none, through the profile that the library draws that device space with.
+  const CosValue alternate = CosDictGet(space.GetStream().GetCosObj(), atoms::Alternate);
+  if (!alternate.IsNull() && !alternate.IsName()) {
+    SpaceRef fallback = MakeAtDepth(PDFColorSpace(space.GetDoc(), alternate), depth + 1);
+    if (fallback && fallback->components() == n) return fallback;
+  }
+  return ColorSpace::Calibrated(DeviceProfile(n));
 }
 
 SpaceRef MakeIndexed(const PDFIndexedCSpace& space, int depth) {
@@ -82,7 +98,7 @@ SpaceRef MakeAtDepth(const PDFColorSpace& space, int depth) {
   if (family == atoms::CalGray || family == atoms::CalRGB || family == atoms::Lab) {
     return MakeCalibrated(space, family);
   }
-  if (family == atoms::ICCBased) return MakeIccBased(PDFICCBasedCSpace(space));
+  if (family == atoms::ICCBased) return MakeIccBased(PDFICCBasedCSpace(space), depth);
   if (family == atoms::Indexed) return MakeIndexed(PDFIndexedCSpace(space), depth);
   if (family == atoms::Separation) return MakeSeparation(PDFSeparationCSpace(space), depth);
   if (family == atoms::DeviceN) return MakeDeviceN(PDFDeviceNCSpace(space), depth);

@@ -128,8 +128,7 @@ PDFBuffer PDFStream::GetData(int64_t count) const {
   return buffer;
 }
 
-PDFClientStream::PDFClientStream(PDFStream stream)
-    : stream_(stream), reader_(stream_.OpenStm()) {}
+PDFClientStream::PDFClientStream(PDFStream stream) : stream_(stream), reader_(stream_.OpenStm()) {}
 
 size_t PDFClientStream::Read(MutableByteSpan out) {
   const size_t read = reader_->Read(out);
