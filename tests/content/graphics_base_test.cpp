@@ -64,6 +64,16 @@ TEST_F(GraphicsBase, ValuesFromAnotherDocumentAreCopiedIn) {
   EXPECT_FALSE(PDFCosDictPutObj(dict, KSAtomFromString("B"), CosNewNull()));
 }
 
+TEST_F(GraphicsBase, ResourcesReadOnlyDictionaries) {
+  Load({"<</Type/Font/Subtype/Type1>>", StreamObject("/Type/XObject", ""), "[/Type]"});
+  const PDFDoc doc(PDDocGetCosDoc(source));
+  EXPECT_EQ(PDFResource(doc, Object(3)).GetSubtype(), atoms::Type1);
+  EXPECT_EQ(PDFResource(doc, Object(4)).GetType(), KSAtomNull);
+  EXPECT_EQ(PDFResource(doc, Object(5)).GetType(), KSAtomNull);
+  EXPECT_FALSE(PDFResource(PDFDoc(target), kCosString, 4).IsValid());
+  EXPECT_TRUE(CosObjIsIndirect(PDFResource(PDFDoc(target), kCosArray, 4).GetCosObj()));
+}
+
 TEST_F(GraphicsBase, BufferGrowsByAtLeastAKilobyte) {
   PDFBuffer buffer;
   EXPECT_EQ(buffer.GetData(), nullptr);

@@ -88,6 +88,25 @@ TEST_F(GraphicsShadings, EmptyEntriesAreLeftOut) {
   EXPECT_TRUE(CosValue(CosShadingFromVexel(target, nullptr)).IsNull());
 }
 
+TEST_F(GraphicsShadings, SettersSkipWhatIsEmpty) {
+  const PDFDoc doc(target);
+  const PDFColorSpace gray(doc, atoms::DeviceGray);
+  const PDFShading shading = PDFFunctionShading(doc, gray, {});
+  const float background = 1;
+  shading.SetBackground(&background, 0);
+  EXPECT_FALSE(shading.SetDomain({}));
+  const CosDict dict = shading.GetCosObj();
+  EXPECT_FALSE(dict.Has(atoms::Function));
+  EXPECT_FALSE(dict.Has(atoms::Background));
+  EXPECT_TRUE(dict.Get(atoms::ColorSpace).IsIndirect());  // device spaces are indirect names
+
+  const PDFShading mesh =
+      PDFMeshShading(doc, 5, gray, PDFStream(doc, {}, true, PDFFilterList()), {}, 8, 8, 2);
+  EXPECT_FALSE(CosDict(mesh.GetCosObj()).Has(atoms::Decode));
+  EXPECT_EQ(CosDict(mesh.GetCosObj()).FindInt(atoms::VerticesPerRow), 2);
+  EXPECT_FALSE(CosDict(mesh.GetCosObj()).Has(atoms::BitsPerFlag));
+}
+
 // An invalid colour space used to be thrown as a bare code, which no entry point caught.
 TEST_F(GraphicsShadings, AnInvalidColorSpaceIsTheModelsError) {
   EXPECT_EQ(ModelError([&] { PDFFunctionShading(PDFDoc(target), PDFColorSpace(), {}); }),
