@@ -243,6 +243,11 @@ inline constexpr size_t kResourceDataBytes = size_t{128} << 20;
 // The names of a /BM array that are tried before Normal is taken.
 inline constexpr int32_t kBlendModeNames = 10;
 
+// ---- content
+// Colour spaces inside each other where one becomes a graphics-library space: an Indexed base, a
+// Separation's or DeviceN's alternate, a Pattern's underlying space.
+inline constexpr int kResourceColorSpaceDepth = 8;
+
 // ---- words
 
 inline constexpr size_t kPageGlyphs = size_t{1} << 23;

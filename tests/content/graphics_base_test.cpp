@@ -1,0 +1,132 @@
+// The ground of the graphics resource objects: lists, entries, bounds, buffers and streams.
+
+#include "content/graphics/cos_access.h"
+#include "content/graphics/streams.h"
+#include "content/graphics_fixture.h"
+#include "io/streams/memory_streams.h"
+
+namespace zolf::test {
+namespace {
+
+using namespace gro;
+using GraphicsBase = GraphicsObjectTest;
+
+TEST_F(GraphicsBase, ListHoldsFiveHundredAndOneItems) {
+  PDFList<int> list;
+  for (int i = 0; i < kListItems; ++i) list.Append(i);
+  EXPECT_EQ(ModelError([&] { list.Append(0); }), kErrListFull);
+  EXPECT_EQ(list.GetCount(), 501);
+
+  const PDFList<int> shared = list;  // the same chain
+  EXPECT_EQ(shared.GetItem(500), 500);
+  EXPECT_FALSE(shared.GetItem(-1));
+  EXPECT_FALSE(shared.GetItem(501));
+
+  PDFIterator<int> empty{PDFList<int>()};
+  EXPECT_FALSE(empty.HasNext());
+  EXPECT_EQ(ModelError([&] { empty.Next(); }), kErrListFull);
+  EXPECT_EQ(BoundListFromPairs(nullptr, 3).GetCount(), 0);
+}
+
+TEST_F(GraphicsBase, EntriesAreReadThroughFixedPoint) {
+  const CosValue dict = LoadOne("<</A[1 2 3 4 5 6]/R 0.1/Odd[0 1 2]>>");
+  float out[6] = {};
+  EXPECT_EQ(PDFCosDictGetFloats(dict, KSAtomFromString("A"), out, 4), 4);
+  EXPECT_EQ(out[3], 4.f);
+  EXPECT_EQ(out[4], 0.f);
+  EXPECT_EQ(PDFCosDictGetFloats(dict, KSAtomFromString("A"), nullptr, 0), 6);
+  EXPECT_EQ(PDFCosDictGetFloats(dict, KSAtomFromString("None"), out, 4), -1);
+
+  bool found = true;
+  EXPECT_EQ(PDFCosDictGetFloat(dict, KSAtomFromString("R"), &found), 6554 / 65536.f);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(PDFCosDictGetIntDefault(dict, KSAtomFromString("None"), 7, &found), 7);
+  EXPECT_FALSE(found);
+  const float defaults[2] = {5, 6};
+  EXPECT_EQ(PDFCosDictGetFloatsDefault(dict, KSAtomFromString("None"), out, 2, defaults), 2);
+  EXPECT_EQ(out[1], 6.f);
+
+  const PDFBoundList odd = BoundListFromCos(CosDictGet(dict, KSAtomFromString("Odd")));
+  ASSERT_EQ(odd.GetCount(), 2);
+  EXPECT_EQ(odd.GetItem(1)->min, 2.f);
+  EXPECT_EQ(odd.GetItem(1)->max, 0.f);
+  EXPECT_EQ(BoundListFromCos(CosNewNull()).GetCount(), 0);
+  EXPECT_TRUE(CosValue(BoundListToCos({}, PDFDoc(target))).IsNull());
+}
+
+TEST_F(GraphicsBase, ValuesFromAnotherDocumentAreCopiedIn) {
+  const CosValue array = LoadOne("[1 2 3]");
+  const CosObj dict = CosNewDict(target, true, 1);
+  ASSERT_TRUE(PDFCosDictPutObj(dict, KSAtomFromString("A"), array));
+  const CosValue copy = CosDictGet(dict, KSAtomFromString("A"));
+  EXPECT_EQ(copy.Doc(), target);
+  ExpectSameObject(array, copy);
+  EXPECT_FALSE(PDFCosDictPutObj(dict, KSAtomFromString("B"), CosNewNull()));
+}
+
+TEST_F(GraphicsBase, ResourcesReadOnlyDictionaries) {
+  Load({"<</Type/Font/Subtype/Type1>>", StreamObject("/Type/XObject", ""), "[/Type]"});
+  const PDFDoc doc(PDDocGetCosDoc(source));
+  EXPECT_EQ(PDFResource(doc, Object(3)).GetSubtype(), atoms::Type1);
+  EXPECT_EQ(PDFResource(doc, Object(4)).GetType(), KSAtomNull);
+  EXPECT_EQ(PDFResource(doc, Object(5)).GetType(), KSAtomNull);
+  EXPECT_FALSE(PDFResource(PDFDoc(target), kCosString, 4).IsValid());
+  EXPECT_TRUE(CosObjIsIndirect(PDFResource(PDFDoc(target), kCosArray, 4).GetCosObj()));
+}
+
+TEST_F(GraphicsBase, BufferGrowsByAtLeastAKilobyte) {
+  PDFBuffer buffer;
+  EXPECT_EQ(buffer.GetData(), nullptr);
+  buffer.Append(AsBytes("0123456789"));
+  EXPECT_EQ(buffer.GetCapacity(), 1025);
+
+  const Bytes data(1024, 7);
+  StmPtr stm = OpenMemoryReader(data);
+  PDFBuffer all;
+  EXPECT_EQ(all.ReadFromStm(*stm, -1), 1024);
+  EXPECT_EQ(all.GetLength(), 1024);
+}
+
+TEST_F(GraphicsBase, FilterListsBecomeFilterAndDecodeParms) {
+  const PDFDoc doc(target);
+  const KSAtom two[] = {atoms::ASCIIHexDecode, atoms::FlateDecode};
+  const CosDict plain =
+      PDFStream(doc, AsBytes("abc"), true, FilterListFromAtoms(doc, two)).GetCosObj();
+  EXPECT_EQ(plain.FindArray(atoms::Filter).size(), 2);
+  EXPECT_FALSE(plain.Has(atoms::DecodeParms));
+
+  const CosObj parms = CosDict::New(target, {{atoms::Predictor, CosValue::Int(1)}});
+  PDFFilterList one;
+  one.Append(PDFFilter(doc, CosValue::Name(atoms::FlateDecode), parms));
+  const PDFStream with_parms(doc, AsBytes("abc"), true, one);
+  const CosDict dict = with_parms.GetCosObj();
+  EXPECT_TRUE(dict.Get(atoms::Filter).IsName(atoms::FlateDecode));
+  EXPECT_EQ(dict.FindDict(atoms::DecodeParms).FindInt(atoms::Predictor), 1);
+  EXPECT_TRUE(CosObjIsIndirect(with_parms.GetCosObj()));
+  EXPECT_EQ(with_parms.GetData(-1).GetLength(), 3);
+  EXPECT_EQ(with_parms.GetFilterList().GetCount(), 1);
+
+  const CosDict bare = PDFStream(doc, AsBytes("abc"), true, PDFFilterList()).GetCosObj();
+  EXPECT_FALSE(bare.Has(atoms::Filter));
+  EXPECT_EQ(PDFStream(doc, bare).GetFilterList().GetCount(), 0);
+}
+
+TEST_F(GraphicsBase, ClientStreamSeeksBothWays) {
+  const PDFDoc doc(target);
+  PDFClientStream stream(PDFStream(doc, AsBytes("abcdef"), true, PDFFlateFilter(doc)));
+  uint8_t byte = 0;
+  EXPECT_TRUE(stream.Seek(0, 1));
+  EXPECT_EQ(stream.Tell(), 0u);
+  EXPECT_TRUE(stream.Seek(4, 0));
+  EXPECT_EQ(stream.Read({&byte, 1}), 1u);
+  EXPECT_EQ(byte, 'e');
+  EXPECT_TRUE(stream.Seek(1, 0));  // back: opened again
+  EXPECT_EQ(stream.Read({&byte, 1}), 1u);
+  EXPECT_EQ(byte, 'b');
+  EXPECT_FALSE(stream.Seek(0, 2));
+  EXPECT_FALSE(stream.Seek(-1, 0));
+  EXPECT_FALSE(stream.Seek(7, 0));
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,144 @@
+// Functions from PDF objects to the graphics library and back, and calculator programs.
+
+#include "content/graphics/calculator_items.h"
+#include "content/graphics/function_bridge.h"
+#include "content/graphics_fixture.h"
+
+namespace zolf::test {
+namespace {
+
+using namespace gro;
+using GraphicsFunctions = GraphicsObjectTest;
+
+const std::string kExponential =
+    "<</FunctionType 2/Domain[0 1]/Range[0 1 0 1]/C0[0 .25]/C1[1 .5]"
+    "/N 2>>";
+
+std::string Text(const PDFBuffer& buffer) { return std::string(AsChars(buffer.Span())); }
+
+// Prints the program of a text, as a function's stream would hold it.
+std::string Reprinted(const std::string& text) {
+  ByteCursor input{std::string_view(text)};
+  PDFBuffer out;
+  WriteCalculatorProgram(ParseProgram(input), out, 0);
+  return Text(out);
+}
+
+TEST_F(GraphicsFunctions, EachTypeSurvivesTheGraphicsLibrary) {
+  const std::string sampled = StreamObject(
+      "/FunctionType 0/Domain[0 1 0 1]/Range[0 1]/Size[2 3]/BitsPerSample 8/Order 3"
+      "/Decode[1 0]/Encode[0 1 0 2]",
+      "\x01\x40\x80\xc0\xff\x10");
+  const std::string stitching =
+      "<</FunctionType 3/Domain[0 1]/Functions[4 0 R 4 0 R]"
+      "/Bounds[0.5]/Encode[0 1 1 0]>>";
+  const std::string calculator = StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1]",
+                                              "{ 2 copy gt { exch } if pop 0.5 mul }");
+  Load({sampled, kExponential, stitching, calculator});
+  for (uint32_t number : {3, 4, 5, 6}) {
+    const PDFFunction original(PDFDoc(PDDocGetCosDoc(source)), Object(number));
+    const Ref<const vexel::Function> function = MakeVexelFunction(original);
+    ASSERT_TRUE(function) << number;
+    const CosValue written = CosFunctionFromVexel(target, function.get());
+    EXPECT_TRUE(CosValue(written).IsIndirect());
+    EXPECT_EQ(CosObjGetDoc(written), target);
+    const Ref<const vexel::Function> again =
+        MakeVexelFunction(PDFFunction(PDFDoc(target), written));
+    ASSERT_TRUE(again) << number;
+    for (float x : {0.f, .2f, .5f, .8f, 1.f}) {
+      const float in[2] = {x, 1 - x};
+      float a[4] = {}, b[4] = {};
+      function->Evaluate(in, a);
+      again->Evaluate(in, b);
+      for (int i = 0; i < function->outputs(); ++i) EXPECT_EQ(a[i], b[i]) << number << " " << x;
+    }
+    if (number != 6) ExpectSameObject(Object(number), written, std::to_string(number));
+  }
+  // The program is printed anew, and compressed.
+  const CosStream program = CosFunctionFromVexel(
+      target, MakeVexelFunction(PDFFunction(PDFDoc(PDDocGetCosDoc(source)), Object(6))).get());
+  EXPECT_EQ(std::string(AsChars(program.ReadAll())), "{2 copy gt {exch }if pop 0.500000 mul }");
+  EXPECT_TRUE(program.Get(atoms::Filter).IsName(atoms::FlateDecode));
+}
+
+TEST_F(GraphicsFunctions, EntriesHaveTheirDefaults) {
+  Load({"<</FunctionType 0/Size[2 3]/Range[0 1 0 1 0 1]>>", "<</FunctionType 2/N 1>>",
+        "<</FunctionType 1>>"});
+  const PDFDoc doc(PDDocGetCosDoc(source));
+  const PDFFunction sampled(doc, Object(3)), exponential(doc, Object(4)), other(doc, Object(5));
+  const PDFBoundList encode = sampled.GetEncode();
+  ASSERT_EQ(encode.GetCount(), 2);
+  EXPECT_EQ(encode.GetItem(1)->max, 2.f);
+  EXPECT_EQ(sampled.GetSampleCount(), 6u);
+  EXPECT_EQ(sampled.GetOutputCount(), 3);
+  EXPECT_EQ(sampled.GetOrder(), 1);
+  float c[1] = {7};
+  EXPECT_EQ(exponential.GetC0(c, 1), 1);
+  EXPECT_EQ(c[0], 0.f);
+  EXPECT_EQ(exponential.GetOutputCount(), -1);
+  EXPECT_EQ(other.GetSubtype(), KSAtomNull);
+  EXPECT_EQ(exponential.GetType(), atoms::Function);
+
+  const PDFFunction made(PDFDoc(target), 2);
+  EXPECT_EQ(made.GetSubtype(), KSAtomFromString("Exponent"));
+  EXPECT_TRUE(made.SetDomain(BoundListFromPairs(std::array{0.f, 1.f}.data(), 1)));
+  EXPECT_FALSE(made.SetDomain({}));
+  EXPECT_EQ(made.GetDomain().GetCount(), 1);
+  made.SetOrder(2);
+  EXPECT_FALSE(CosDict(made.GetCosObj()).Has(atoms::Order));
+}
+
+// Size used to be multiplied in 32 bits, so that [65536 65536 2] asked for no samples at all.
+TEST_F(GraphicsFunctions, SamplesBeyondTheLimitAreRefused) {
+  const CosValue huge = LoadOne(StreamObject(
+      "/FunctionType 0/Domain[0 1 0 1 0 1]/Range[0 1]/Size[65536 65536 2]/BitsPerSample 8", "x"));
+  EXPECT_EQ(ModelError([&] { MakeVexelFunction(PDFFunction(PDFDoc(huge.Doc()), huge)); }),
+            kErrBadFunction);
+}
+
+TEST_F(GraphicsFunctions, StitchingThatHoldsItselfStops) {
+  const CosValue loop = LoadOne(
+      "<</FunctionType 3/Domain[0 1]/Functions[3 0 R]/Bounds[]"
+      "/Encode[0 1]>>");
+  EXPECT_EQ(ModelError([&] { MakeVexelFunction(PDFFunction(PDFDoc(loop.Doc()), loop)); }),
+            kErrBadFunction);
+}
+
+TEST_F(GraphicsFunctions, ProgramsPrintAsTheyDid) {
+  EXPECT_EQ(Reprinted("{ 1 2 add }"), "{{1 2 add }}");
+  EXPECT_EQ(Reprinted("dup { pop } if"), "{dup {pop }if }");
+  EXPECT_EQ(Reprinted("0.5 true false"), "{0.500000 true false }");
+  EXPECT_EQ(Reprinted("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16"),
+            "{1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 \n16 }");
+  EXPECT_EQ(Reprinted(""), "{}");
+}
+
+TEST_F(GraphicsFunctions, ProgramsFailWithTheirCodes) {
+  const auto parse = [](const std::string& text) {
+    return ModelError([&] {
+      ByteCursor input{std::string_view(text)};
+      ParseProgram(input);
+    });
+  };
+  EXPECT_EQ(parse("{ (abc) }"), kErrCalculatorToken);
+  EXPECT_EQ(parse("{ 4294967296 }"), kErrNumberOutOfRange);
+  EXPECT_EQ(parse(std::string(100000, '{')), kErrBadFunction);  // it used to recurse without end
+  std::string many = "{";
+  for (int i = 0; i < kListItems; ++i) many += " 1";
+  EXPECT_EQ(parse(many), kNoError);
+  EXPECT_EQ(parse(many + " 1"), kErrListFull);
+
+  ByteCursor input{std::string_view("{ true { pop } if 0.5 loop }")};
+  const PDFPCItemList program = ParseProgram(input);
+  ASSERT_EQ(program.GetCount(), 1);
+  const PDFPCItemList items = program.begin()->GetList();
+  ASSERT_EQ(items.GetCount(), 5);
+  EXPECT_EQ(items.GetItem(0)->GetKind(), PDFPCItem::kBoolean);
+  EXPECT_EQ(items.GetItem(1)->GetList().GetCount(), 1);
+  EXPECT_EQ(CalculatorOperatorCode(KSAtomGetString(items.GetItem(2)->GetInt())), 19);
+  EXPECT_EQ(CalculatorOperatorCode(KSAtomGetString(items.GetItem(4)->GetInt())), kUnknownOperator);
+  EXPECT_FALSE(ToVexelProgram(program));  // the graphics library runs no loops
+}
+
+}  // namespace
+}  // namespace zolf::test
