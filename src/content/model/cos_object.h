@@ -18,6 +18,10 @@ struct _t_PDECosObj : _t_PDEObject {
   PDEType GetType() const override { return kPDECosObj; }
   const char* GetTypeName() const override { return "PDECosObj"; }
   CosObj GetCosObjValue() override { return obj_; }
+  void GetCosObj(CosObj* out) override {
+    zolf::Require(out != nullptr);
+    *out = obj_;
+  }
   CosObj GetCosObjForDoc(CosDoc doc) override;
   void SetCosObj(CosObj obj, bool follow) override;
 

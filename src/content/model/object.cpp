@@ -19,10 +19,7 @@ void _t_PDEObject::Dump(int32_t, PDEObjectDumpProc proc, void* client_data) {
   proc(this, line, client_data);
 }
 
-void _t_PDEObject::GetCosObj(CosObj* out) {
-  Require(out != nullptr);
-  *out = GetCosObjValue();
-}
+void _t_PDEObject::GetCosObj(CosObj*) {}
 
 CosObj _t_PDEObject::GetCosObjForDoc(CosDoc) { return kCosNullObj; }
 

@@ -40,7 +40,8 @@ struct _t_PDEObject : zolf::KSAlloc {
   virtual void Dump(int32_t level, PDEObjectDumpProc proc, void* client_data);
   // The Cos object that the object stands for, in its own document; null for most kinds.
   virtual CosObj GetCosObjValue() { return zolf::kCosNullObj; }
-  void GetCosObj(CosObj* out);
+  // Writes GetCosObjValue; raises kErrBadParameter for a null `out`. The base does nothing.
+  virtual void GetCosObj(CosObj* out);
   // The Cos object that stands for this object in `doc`, copied there on first need.
   virtual CosObj GetCosObjForDoc(CosDoc doc);
   // Points the object at another Cos object. With `follow`, a move between documents also moves
