@@ -64,6 +64,16 @@ ZOLF_API void PDEContentSetPage(PDEContent content, CosObj page);
 ZOLF_API void PDEContentSetContainingStream(PDEContent content, CosObj stream);
 ZOLF_API void PDEContentSetStreamOwner(PDEContent content, CosObj owner);
 
+/* What PDEContentGetResources lists. */
+enum { kPDEContentFonts = 0, kPDEContentXObjects = 1, kPDEContentColorSpaces = 2 };
+/* The number of distinct resources of the kind that the content's elements use, and, when
+ * `resources` is not null, the objects themselves, lent, in no particular order. Call it with null
+ * to learn how many entries the array needs. Raises kErrBadParameter for another kind. */
+ZOLF_API int32_t PDEContentGetResources(PDEContent content, int32_t kind, PDEObject* resources);
+/* Adds to the resources dictionary `destination`, of document `doc`, what `source` has and it
+ * lacks: names of ProcSet, and entries of the resource categories. Entries present stay. */
+ZOLF_API void PDEMergeResourcesDict(const CosObj* destination, CosDoc doc, const CosObj* source);
+
 /* --- Containers: marked content with a tag and a nested content --- */
 
 /* A container with no content, which the caller releases. `dict` may be null; with `is_inline`

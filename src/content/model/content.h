@@ -3,11 +3,25 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "content/model/element.h"
 #include "content/model/marked_content_record.h"
 #include "runtime/containers.h"
 #include "zolf/content_elements.h"
+
+namespace zolf {
+
+inline constexpr int kResourceKinds = 14;
+
+// The names that one writing pass gives the resources of a content.
+struct ResourceNaming {
+  HashMap<const _t_PDEObject*, std::pair<Ref<_t_PDEObject>, KSAtom>> objects;
+  CosObjMap<KSAtom> cos_objects;
+};
+
+}  // namespace zolf
 
 struct _t_PDEContent : _t_PDEObject {
   static constexpr PDEType kType = kPDEContent;
@@ -47,6 +61,10 @@ struct _t_PDEContent : _t_PDEObject {
 
   double line_advance = 0;
   int32_t line_count = 0;
+  // Present while the writer names this content's resources.
+  std::optional<zolf::ResourceNaming> naming;
+  uint32_t resource_counters[zolf::kResourceKinds] = {};
+  int32_t writer_mode = 3;
 
  private:
   zolf::Ref<_t_PDEObject>* DefaultSlot(KSAtom key);
