@@ -103,6 +103,11 @@ TEST_F(ContentTest, ContainersHoldAContentAndADictionary) {
   KSFixedMatrix matrix;
   PDEElementGetMatrix(container, &matrix);
   EXPECT_EQ(matrix.a, 0);
+  double doubles[6] = {1, 1, 1, 1, 1, 1};
+  PDEElementGetMatrixDouble(container, doubles);
+  EXPECT_EQ(std::count(doubles, doubles + 6, 0.0), 6);
+  EXPECT_RAISES(kErrPDEWrongType,
+                PDEElementGetMatrixDouble(reinterpret_cast<PDEElement>(content.get()), doubles));
 
   // An inline dictionary is copied with the container; a named one is shared.
   const Owned<_t_PDEElement> copy(PDEElementCopy(container, 0));

@@ -64,8 +64,10 @@ TEST_F(ResourceNamesTest, ANameInTheCallersDictionaryIsNotTakenOver) {
   PDEContentStartNaming(*content_, false);
   EXPECT_EQ(Name(*place, CosDict::New(doc_->cos)), "MC1");
   const Ref<_t_PDEContent> next = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
-  PDEContentCopyResourceCounters(*content_, *next);
+  PDEContentCopyResourceCountersEntry(content_.get(), next.get());
   EXPECT_EQ(next->resource_counters[13], 2u);
+  EXPECT_RAISES(kErrPDEWrongType, PDEContentCopyResourceCountersEntry(
+                                      content_.get(), reinterpret_cast<PDEContent>(place.get())));
 }
 
 TEST_F(ResourceNamesTest, WhatHasNoNameOrNoKind) {

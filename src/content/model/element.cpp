@@ -109,6 +109,13 @@ void _t_PDECosElement::CopyCosElementPart(const _t_PDECosElement& source, uint32
   wrapper_ = source.wrapper_;
 }
 
+void zolf::PDEElementGetMatrixDouble(PDEElement element, double matrix[6]) {
+  Guard([&] {
+    Require(matrix != nullptr);
+    std::copy_n(CheckedElement(element).GetMatrix(), 6, matrix);
+  });
+}
+
 // --- Exports ---
 
 PDEElement PDEElementCopy(PDEElement element, uint32_t flags) {

@@ -87,4 +87,7 @@ inline _t_PDEElement& CheckedElement(const void* obj) {
   return static_cast<_t_PDEElement&>(CheckedElementObject(obj));
 }
 
+// The element's matrix as six doubles, for a function table's entry.
+void PDEElementGetMatrixDouble(PDEElement element, double matrix[6]);
+
 }  // namespace zolf

@@ -141,6 +141,13 @@ void PDEContentCopyResourceCounters(const _t_PDEContent& source, _t_PDEContent& 
             std::begin(target.resource_counters));
 }
 
+void PDEContentCopyResourceCountersEntry(PDEContent source, PDEContent target) {
+  Guard([&] {
+    PDEContentCopyResourceCounters(CheckedAs<_t_PDEContent>(source),
+                                   CheckedAs<_t_PDEContent>(target));
+  });
+}
+
 }  // namespace zolf
 
 // --- Exports ---

@@ -25,6 +25,8 @@ KSAtom PDEContentResourceName(_t_PDEContent& content, _t_PDEObject& object, CosD
 // KSAtomNull when the object has no name in this pass.
 KSAtom PDEContentLookupResourceName(const _t_PDEContent& content, const _t_PDEObject& object);
 void PDEContentCopyResourceCounters(const _t_PDEContent& source, _t_PDEContent& target);
+// The same for a function table's entry, which checks both handles.
+void PDEContentCopyResourceCountersEntry(PDEContent source, PDEContent target);
 
 // What a category dictionary holds for the object: itself, or a copy in the category's document.
 CosValue ResourceValue(CosValue obj, CosDict category);
