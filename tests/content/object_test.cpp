@@ -2,7 +2,9 @@
 #include <vector>
 
 #include "content/fixtures.h"
+#include "content/model/containers.h"
 #include "content/model/deep_copy.h"
+#include "runtime/atoms.h"
 
 namespace zolf::test {
 namespace {
@@ -122,6 +124,22 @@ TEST_F(ContentTest, ObjectsOutliveTheirDocument) {
   EXPECT_EQ(moved.Get("Next"), second->cos_obj());
   EXPECT_EQ(CosDict(second->cos_obj()).Get("Back"), moved);
   EXPECT_EQ(Wrap(moved), first);
+}
+
+TEST_F(ContentTest, ElementsOutliveTheirDocument) {
+  PDDoc doc = OpenObjects({"<</MCID 2/Kid 5 0 R>>", "<</K 1>>"});
+  const CosObj dict = Object(doc, 4);
+  const Ref<_t_PDEContainer> container =
+      Ref<_t_PDEContainer>::Adopt(PDEContainerCreate(Intern("Span"), &dict, false));
+  const Ref<_t_PDEContent> content = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
+  PDEContentAddElem(content.get(), 0, container.get());
+  PDDocClose(doc);
+  CosObj moved = kCosNullObj;
+  ASSERT_TRUE(PDEContainerGetDict(container.get(), &moved, nullptr));
+  EXPECT_EQ(CosValue(moved).Doc(), PDEGetGlobals().FindScratchDoc()->cos);
+  EXPECT_EQ(CosDict(moved).FindDict("Kid").FindInt("K"), 1);
+  const Ref<_t_PDEElement> copy = Ref<_t_PDEElement>::Adopt(PDEElementCopy(container.get(), 0));
+  EXPECT_EQ(copy->GetCosObjValue(), moved);
 }
 
 TEST_F(ContentTest, TheScratchDocumentGoesWithItsLastObject) {
