@@ -175,6 +175,18 @@ TEST_F(ContentTest, PurgingMovesObjectsAndForgetsCopies) {
   EXPECT_EQ(CosDict(wrapper->cos_obj()).FindInt("A"), 1);
 }
 
+TEST_F(ContentTest, ALinearizedSaveForgetsCopies) {
+  const PDDoc doc = OpenObjects({"<</A 1>>"});
+  const PDDoc target = PDDocCreate();
+  const ScopeExit close([&] { PDDocClose(target); });
+  const Ref<_t_PDECosObj> wrapper = Wrap(Object(doc, 4));
+  const CosObj copy = wrapper->GetCosObjForDoc(target->cos);
+  PDEDocWillSave(target, kPDSaveFull);
+  EXPECT_EQ(wrapper->GetCosObjForDoc(target->cos), copy);
+  PDEDocWillSave(target, kPDSaveFull | kPDSaveLinearized);
+  EXPECT_NE(wrapper->GetCosObjForDoc(target->cos), copy);
+}
+
 TEST_F(ContentTest, AttributesAreInterned) {
   const auto count = [] {
     int records = 0;
