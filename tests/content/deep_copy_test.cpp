@@ -161,8 +161,11 @@ TEST_F(DeepCopyTest, FilterArrays) {
   auto* filters = reinterpret_cast<PDEFilterArray*>(buffer);
   PDECosDictGetFilterArray(Object(doc, 4), filters);
   EXPECT_EQ(filters->spec[0].name, atoms::LZWDecode);
-  EXPECT_EQ(filters->spec[0].decode_parms, kCosNullObj);
-  EXPECT_EQ(filters->spec[1].decode_parms, kCosNullObj);
+  // The record is packed: its handles are read by value, never bound to a reference.
+  const CosObj first_parms = filters->spec[0].decode_parms;
+  const CosObj second_parms = filters->spec[1].decode_parms;
+  EXPECT_EQ(first_parms, kCosNullObj);
+  EXPECT_EQ(second_parms, kCosNullObj);
   PDECosDictGetFilterArray(Object(doc, 5), filters);
   EXPECT_EQ(CosDict(filters->spec[0].decode_parms).FindInt("Predictor"), 12);
   PDECosDictGetFilterArray(Object(doc, 6), filters);
