@@ -179,6 +179,46 @@ TEST_F(ContentTest, MarkersAndPlaces) {
   EXPECT_FALSE(PDEElementHasGState(reinterpret_cast<PDEElement>(content.get()), nullptr, 0));
 }
 
+// A structure layer's record that notes what it hears.
+struct NotingRecord : PEMCInfoRec {
+  explicit NotingRecord(std::string* log) : log(log) {}
+  void SetPage(CosObj) override { *log += "page "; }
+  void SetStream(CosObj) override { *log += "stream "; }
+  void SetStreamOwner(CosObj) override { *log += "owner "; }
+  std::string* log;
+};
+
+TEST_F(ContentTest, ContainersTellTheirRecordsWhereTheyStand) {
+  std::string log;
+  const Owned<_t_PDEContent> content(PDEContentCreate());
+  PDEContentSetPage(content, kCosNullObj);  // no record: nothing to tell
+  const Owned<_t_PDEContainer> first(PDEContainerCreate(atoms::P, nullptr, false));
+  const Owned<_t_PDEContainer> second(PDEContainerCreate(atoms::P, nullptr, false));
+  const Ref<NotingRecord> one(new NotingRecord(&log));
+  const Ref<NotingRecord> two(new NotingRecord(&log));
+  first.get()->SetMCInfo(one.get());
+  second.get()->SetMCInfo(two.get());
+  EXPECT_RAISES(kErrPDEWrongType,
+                Owned<_t_PDEElement>(PDEEndGroupCreate()).get()->SetMCInfo(one.get()));
+  PDEContentAddElem(content, 0, first);
+  PDEContentAddElem(content, 0, second);
+  // The newest record leads the content's chain.
+  EXPECT_EQ(content.get()->mc_info(), two.get());
+  EXPECT_EQ(two->next, one);
+  PDEContentSetPage(content, kCosNullObj);
+  PDEContentSetContainingStream(content, kCosNullObj);
+  PDEContentSetStreamOwner(content, kCosNullObj);
+  EXPECT_EQ(log, "page stream owner ");
+  PDEContentRemoveElem(content, 0);  // the first container, whose record is second in the chain
+  EXPECT_EQ(content.get()->mc_info(), two.get());
+  EXPECT_EQ(two->next, nullptr);
+  PDEContentRemoveElem(content, 0);
+  EXPECT_EQ(content.get()->mc_info(), nullptr);
+  PDEContentAddElem(content, 0, first);
+  PDEContentAddElem(content, 0, second);
+  EXPECT_EQ(one->ref_count(), 3);  // the test, the container, the chain
+}
+
 TEST_F(ContentTest, GroupsHoldTheirContent) {
   const Owned<_t_PDEGroup> group(PDEGroupCreate());
   EXPECT_EQ(PDEGroupGetContent(group), nullptr);

@@ -81,11 +81,11 @@ Ref<_t_PDEElement> _t_PDEContainer::Copy(uint32_t flags) {
 }
 
 void _t_PDEContainer::DidAddToContent(_t_PDEContent* content) {
-  if (mc_info_) mc_info_->DidAddToContent(content);
+  if (mc_info_) mc_info_->Attach(content->mc_chain());
 }
 
 void _t_PDEContainer::WillRemoveFromContent(_t_PDEContent* content) {
-  if (mc_info_) mc_info_->WillRemoveFromContent(content);
+  if (mc_info_) mc_info_->Detach(content->mc_chain());
 }
 
 // --- Markers and places ---
@@ -97,11 +97,11 @@ Ref<_t_PDEElement> _t_PDEBeginContainer::Copy(uint32_t flags) {
 }
 
 void _t_PDEBeginContainer::DidAddToContent(_t_PDEContent* content) {
-  if (mc_info_) mc_info_->DidAddToContent(content);
+  if (mc_info_) mc_info_->Attach(content->mc_chain());
 }
 
 void _t_PDEBeginContainer::WillRemoveFromContent(_t_PDEContent* content) {
-  if (mc_info_) mc_info_->WillRemoveFromContent(content);
+  if (mc_info_) mc_info_->Detach(content->mc_chain());
 }
 
 Ref<_t_PDEElement> _t_PDEPlace::Copy(uint32_t) {

@@ -29,10 +29,10 @@ ContentDepth::~ContentDepth() { --ThreadSlot<ContentWalk>().depth; }
 _t_PDEContent::_t_PDEContent() = default;
 
 _t_PDEContent::~_t_PDEContent() {
-  // The record may drop itself from the content while it detaches.
-  for (int tries = 0; mc_info_ && tries < 8; ++tries) {
+  // Each record of the chain lets go of the content in turn; one that stays first ends it.
+  while (mc_info_) {
     const Ref<PEMCInfoRec> record = mc_info_;
-    Try([&] { record->Detach(this); });
+    Try([&] { record->Detach(mc_info_); });
     if (mc_info_ == record) break;
   }
   // A long chain of nested contents ends here; past the bound the rest is still freed, only
@@ -211,7 +211,7 @@ void PDEContentSetPage(PDEContent content, CosObj page) {
 void PDEContentSetContainingStream(PDEContent content, CosObj stream) {
   Guard([&] {
     _t_PDEContent& checked = CheckedAs<_t_PDEContent>(content);
-    if (PEMCInfoRec* record = checked.mc_info()) record->SetContainingStream(stream);
+    if (PEMCInfoRec* record = checked.mc_info()) record->SetStream(stream);
   });
 }
 

@@ -56,8 +56,9 @@ struct _t_PDEContent : _t_PDEObject {
   // resources name the key already.
   void PutDefaultColorSpaces(zolf::CosDict resources) const;
 
+  // The first record of the structure layer's chain, or null.
   zolf::PEMCInfoRec* mc_info() const { return mc_info_.get(); }
-  void SetMCInfo(zolf::PEMCInfoRec* record) { mc_info_ = zolf::Ref(record); }
+  zolf::Ref<zolf::PEMCInfoRec>& mc_chain() { return mc_info_; }
 
   double line_advance = 0;
   int32_t line_count = 0;

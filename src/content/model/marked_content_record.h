@@ -1,11 +1,11 @@
-// What the structure layer attaches to a content or a container to follow its marked content.
-// The content and its containers only pass their events on.
+// What the structure layer attaches to contents and containers to follow their marked content: a
+// chain of counted records, each told where the content comes from.
 #pragma once
+
+#include <cstdint>
 
 #include "cos/objects/views.h"
 #include "runtime/memory.h"
-
-struct _t_PDEContent;
 
 namespace zolf {
 
@@ -16,20 +16,24 @@ class PEMCInfoRec : public KSAlloc {
   void ReleaseRef() {
     if (--ref_count_ < 1) delete this;
   }
+  int32_t ref_count() const { return ref_count_; }
 
-  // A container that holds the record was added to a content, or is about to leave one.
-  virtual void DidAddToContent(_t_PDEContent* content) = 0;
-  virtual void WillRemoveFromContent(_t_PDEContent* content) = 0;
-  // Where a content that holds the record comes from.
+  // Becomes the first record of the chain that starts at `first`, ahead of what was there.
+  virtual void Attach(Ref<PEMCInfoRec>& first);
+  // Leaves that chain; the record before it takes this record's next.
+  virtual void Detach(Ref<PEMCInfoRec>& first);
   virtual void SetPage(CosObj page) = 0;
-  virtual void SetContainingStream(CosObj stream) = 0;
+  virtual void SetStream(CosObj stream) = 0;
   virtual void SetStreamOwner(CosObj owner) = 0;
-  // The content that holds the record is going; the record lets go of it.
-  virtual void Detach(_t_PDEContent* content) = 0;
+
+  Ref<PEMCInfoRec> next;
 
  protected:
   PEMCInfoRec() = default;
-  virtual ~PEMCInfoRec() = default;
+  PEMCInfoRec(const PEMCInfoRec&) = delete;
+  PEMCInfoRec& operator=(const PEMCInfoRec&) = delete;
+  // Lets go of the rest of the chain one record at a time, so a long chain needs no deep stack.
+  virtual ~PEMCInfoRec();
 
  private:
   int32_t ref_count_ = 0;
