@@ -438,6 +438,32 @@
 #define kErrUnfilledSelector 0x400b0007u
 #define kErrPlugInLoadFailed 0x400b0008u
 
+/* Page-editing objects */
+#define kErrPDEUnknownColorSpace 0x40100001u
+#define kErrPDEWrongType 0x40100002u
+#define kErrPDEUnknownResourceType 0x40100003u
+#define kErrPDEParseStackUnderflow 0x40100004u
+#define kErrPDEFontSubset 0x40100005u
+#define kErrPDEType1BlockHeader 0x40100006u
+#define kErrPDEFontAttributes 0x40100007u
+#define kErrPDEFontWidths 0x40100008u
+#define kErrPDEFontNotFound 0x40100009u
+#define kErrPDEFontLicensed 0x4010000au
+#define kErrPDEImageDict 0x4010000bu
+#define kErrPDEImageData 0x4010000cu
+#define kErrPDEShadingResource 0x4010000du
+#define kErrPDEWrongOperandType 0x4010000eu
+#define kErrPDETooFewPathOperands 0x4010000fu
+#define kErrPDEImageParse 0x40100010u
+#define kErrPDEShortImageColorData 0x40100011u
+#define kErrPDEShortImageData 0x40100012u
+#define kErrPDEFontMetrics 0x40100013u
+#define kErrPDEBadType3Font 0x40100014u
+#define kErrPDEUnicodeAttribute 0x40100015u
+#define kErrPDEBadUnicodeText 0x40100016u
+#define kErrPDEPrivateUseUnicode 0x40100017u
+#define kErrPDEEmbeddingCorruptFont 0x40100018u
+
 /* Logical structure */
 #define kErrStructMissingField 0x40110000u
 #define kErrBadStructure 0x40110001u

@@ -78,6 +78,7 @@ DocumentPtr AdoptCosDoc(CosDoc cos) {
 
 void Announce(PDDoc doc) {
   doc->announced = true;
+  document_hooks::did_open(doc);
   Broadcast(kPDDocDidOpen, doc);
 }
 

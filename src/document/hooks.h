@@ -26,6 +26,9 @@ struct ReferencedPage {
 
 namespace document_hooks {
 
+// Called when a document is announced, before PDDocDidOpen is broadcast.
+inline Hook<void(PDDoc doc)> did_open;
+
 // --- Linearization ---
 
 // Called when the file is attached, before it is read. The reader may be null.

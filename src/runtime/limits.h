@@ -263,4 +263,12 @@ inline constexpr size_t kDuplicateCandidates = 256;
 inline constexpr int kWordStructureDepth = 256;
 inline constexpr size_t kMergedSelectionQuads = 9999;
 
+// ---- content
+
+// Of a deep copy or comparison of Cos objects for page content, counting the copies that a
+// page-content object's own copy starts within it.
+inline constexpr int kContentCopyDepth = 1024;
+// Of contents within contents: forms, groups, containers and clips.
+inline constexpr int kContentNesting = 256;
+
 }  // namespace zolf::limits

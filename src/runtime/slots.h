@@ -40,6 +40,7 @@ enum class Layer : uint8_t {
   kInteractive,
   kFonts,
   kRender,
+  kContent,
   kWords,
   kStartup
 };

@@ -3,6 +3,7 @@
 #include "cmap/converter.h"
 #include "codecs/jpx/filters.h"
 #include "color/restricted_profile.h"
+#include "content/model/document_record.h"
 #include "cos/reading/file_header.h"
 #include "document/hooks.h"
 #include "document/save/save.h"
@@ -43,6 +44,7 @@ void ConnectHooks() {
                                   nullptr, nullptr, nullptr);
   });
   derive_restricted_profile_hook.Connect(kce::DeriveRestrictedProfile);
+  document_hooks::did_open.Connect(PDEDocDidOpen);
   document_hooks::merge_layers.Connect(MergeLayers);
   document_hooks::purge_resource_cache.Connect(ResCachePurgeDoc);
   document_hooks::merge_structure.Connect(PDMergeStructure);
@@ -65,6 +67,7 @@ void ConnectHooks() {
   run_type3_glyph_hook.Connect(IEDrawType3Glyph);
   document_hooks::make_linearized_reader.Connect(MakeSmartGuy);
   save_hooks::linearize.Connect(PDDocBuildLinearizationPlan);
+  save_hooks::did_announce_save.Connect(PDEDocWillSave);
 }
 
 }  // namespace zolf::startup

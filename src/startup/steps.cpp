@@ -1,5 +1,6 @@
 #include "startup/steps.h"
 
+#include "content/model/document_record.h"
 #include "document/globals.h"
 #include "interactive/annotations/review_cache.h"
 #include "interactive/forms/upkeep.h"
@@ -17,9 +18,14 @@ void StartServicesLeftByPlugIns() { FormsFriendInit(); }
 
 void StartThreadServices() {
   PDGlobalInit();
+  PDEInit();
   PDLinkAnnotHandlerRegister();
 }
 
-void CloseThreadDocuments() { PDGlobalTerm(); }
+void CloseThreadDocuments() {
+  PDGlobalTerm();
+  // Closing the documents moved their page-content objects onto the scratch document.
+  PDETerm();
+}
 
 }  // namespace zolf::startup

@@ -143,6 +143,7 @@ void PDDocSaveWithParamsDefault(PDDoc doc, const PDDocSaveParams* params) {
 void PDDocBroadcastWillSave(PDDoc doc, PDDocSaveParams* params) {
   Broadcast(kPDDocWillSave, doc);
   Broadcast(kPDDocWillSaveEx, doc, params);
+  save_hooks::did_announce_save(doc, params ? params->flags : PDSaveFlags{0});
 }
 
 void PDDocBroadcastDidSave(PDDoc doc, KSErrorCode error) { Broadcast(kPDDocDidSave, doc, error); }

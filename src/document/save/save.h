@@ -31,5 +31,8 @@ namespace save_hooks {
 // save raises kErrUnfilledSelector.
 inline Hook<void(PDDoc doc, const PDDocSaveParams& params, CosSaveRequest& request)> linearize;
 
+// Called once PDDocWillSave has been broadcast.
+inline Hook<void(PDDoc doc, PDSaveFlags flags)> did_announce_save;
+
 }  // namespace save_hooks
 }  // namespace zolf
