@@ -30,7 +30,7 @@ FkMemoryStreams::FkMemoryStreams() {
   callbacks_.indirect = nullptr;
   callbacks_.open = [](FkStreamCallbacks* record, int id, size_t) -> FkStream* {
     FkMemoryStreams& self = Self(record);
-    if (id < 0 || id >= kStreams) return nullptr;
+    if (id < 0 || id >= kStreams || (self.missing_ >> id & 1)) return nullptr;
     ++self.opens_;
     self.streams_[id].position = 0;
     return self.Handle(id);

@@ -31,6 +31,8 @@ class FkMemoryStreams {
   FkStream* Handle(int id);
   // The most a read hands out at once; small blocks make values straddle them.
   void SetBlockSize(size_t size) { block_size_ = size ? size : 1; }
+  // Opening stream id fails from now on, as for a client that has no such stream.
+  void SetMissing(int id) { missing_ |= 1u << id; }
   // How often the kit opened and closed streams.
   int opens() const { return opens_; }
   int closes() const { return closes_; }
@@ -48,6 +50,7 @@ class FkMemoryStreams {
   FkStreamCallbacks callbacks_;
   std::array<Stream, kStreams> streams_;
   size_t block_size_ = 4096;
+  uint32_t missing_ = 0;
   int opens_ = 0;
   int closes_ = 0;
 };

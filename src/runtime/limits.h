@@ -89,6 +89,8 @@ inline constexpr size_t kColorFileBytes = size_t{64} << 20;
 inline constexpr uint32_t kSfntCollectionFonts = 1 << 16;
 // Subroutine calls within each other in a Type 2 charstring (its format's own limit).
 inline constexpr int kType2SubrDepth = 10;
+// Bytes that one glyph's charstring and the subroutines it calls may make the parser read.
+inline constexpr int64_t kType2GlyphBytes = int64_t{1} << 18;
 
 // ---- glyphs
 
