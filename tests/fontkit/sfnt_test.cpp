@@ -272,6 +272,14 @@ TEST(FkSfntWrite, RewrittenFontsDrawTheSameAndSumToTheMagicNumber) {
       }
       EXPECT_EQ(BigEndian(written, entry + 4, 4), checksum);
     }
+    // The OpenType sanitizer, where it is installed, accepts what was written.
+    if (test::RunCommand("command -v ots-sanitize").status == 0) {
+      test::TempFolder folder;
+      test::WriteFile(folder / "font", written);
+      const test::CommandResult result =
+          test::RunCommand("ots-sanitize " + (folder / "font") + " 2>&1");
+      EXPECT_EQ(result.status, 0) << path << ": " << result.output;
+    }
     const std::vector<std::string> before = Outlines(library, font);
     const std::vector<std::string> after = Outlines(library, written);
     ASSERT_FALSE(before.empty());
