@@ -1,12 +1,13 @@
 // Reads a font program with the font-program kit and writes it again: its sfnt directory, whose
 // tables are copied into a new sfnt file, and its CFF program, bare or in an OpenType font, whose
-// glyphs are all parsed, once as they stand and once with seac expanded and the FontMatrix
-// applied.
+// glyphs are parsed into the CFF writer, once as they stand (then read back) and once with seac
+// expanded and the FontMatrix applied.
 
 #include <algorithm>
 #include <vector>
 
 #include "fontkit/cff_reader.h"
+#include "fontkit/cff_writer.h"
 #include "fontkit/memory_streams.h"
 #include "fontkit/sfnt_reader.h"
 #include "fontkit/sfnt_writer.h"
@@ -52,18 +53,30 @@ void Rewrite(FkMemCallbacks& memory, ByteSpan input) {
   FkSfntWriteFree(writer);
 }
 
-void ReadCff(FkMemCallbacks& memory, ByteSpan input, uint32_t flags) {
+// The program the writer made of input, or nothing.
+Bytes RewriteCff(FkMemCallbacks& memory, ByteSpan input, uint32_t flags) {
   FkMemoryStreams streams;
   streams.SetBytes(kFkStreamCffSource, input);
   FkCffRead* reader = FkCffReadNew(&memory, streams.callbacks(), kFkCffReadVersion, kFkFigures);
-  if (!reader) return;
+  FkCffWriter* writer = FkCffWriteNew(&memory, streams.callbacks(), kFkCffWriteVersion, kFkFigures);
+  Bytes written;
   FkTopDict* top = nullptr;
-  FkGlyphCallbacks consumer{};
-  consumer.width = [](FkGlyphCallbacks*, float) {};
-  consumer.stem = [](FkGlyphCallbacks*, uint32_t, float, float) {};
-  if (FkCffReadStartFont(reader, flags, 0, &top) == 0) FkCffReadIterateGlyphs(reader, &consumer);
+  if (reader && writer && FkCffReadStartFont(reader, flags, 0, &top) == 0 &&
+      FkCffWriteBeginSet(writer, CFFW_EMBED | CFFW_MERGE) == 0 &&
+      FkCffWriteBeginFont(writer, nullptr) == 0) {
+    FkGlyphCallbacks glyphs = FkCffWriteGlyphCallbacks;
+    glyphs.direct = writer;
+    const bool read = FkCffReadIterateGlyphs(reader, &glyphs) == 0;
+    if (read && FkCffWriteEndFont(writer, top) == 0 && FkCffWriteEndSet(writer) == 0) {
+      written = Bytes(streams.Contents(kFkStreamCffDestination));
+    } else {
+      FkCffWriteEndFont(writer, nullptr);
+    }
+  }
+  FkCffWriteFree(writer);
   FkCffReadEndFont(reader);
   FkCffReadFree(reader);
+  return written;
 }
 
 }  // namespace
@@ -71,8 +84,9 @@ void ReadCff(FkMemCallbacks& memory, ByteSpan input, uint32_t flags) {
 void Run(ByteSpan input) {
   FkMemCallbacks memory = FkLibraryMemory();
   Rewrite(memory, input);
-  ReadCff(memory, input, 0);
-  ReadCff(memory, input, kFkCffReadExpandSeac | kFkCffReadApplyFontMatrix);
+  const Bytes written = RewriteCff(memory, input, 0);
+  if (!written.empty()) RewriteCff(memory, ByteSpan(written.data(), written.size()), 0);
+  RewriteCff(memory, input, kFkCffReadExpandSeac | kFkCffReadApplyFontMatrix);
 }
 
 }  // namespace zolf::fuzz

@@ -41,6 +41,7 @@ inline constexpr int kFkStreamCffMessages = 6;
 inline constexpr int kFkStreamSfntSource = 7;
 inline constexpr int kFkStreamCffDestination = 11;
 inline constexpr int kFkStreamCffTemporary = 12;
+inline constexpr int kFkStreamCffWriteMessages = 13;
 inline constexpr int kFkStreamSfntDestination = 15;
 
 // Interface versions of the components' "new" operations.
@@ -48,6 +49,7 @@ inline constexpr int32_t kFkSfntReadVersion = 0x10005;
 inline constexpr int32_t kFkSfntWriteVersion = 0x10006;
 inline constexpr int32_t kFkCffReadVersion = 0x2001f;
 inline constexpr int32_t kFkArrayVersion = 0x20002;
+inline constexpr int32_t kFkCffWriteVersion = 0x1001c;
 
 // The six size figures a client passes with the version: the sizes it was built with of the
 // short, int and long integers, of float and double, and of its jump buffer record's header.
