@@ -101,10 +101,7 @@ void FkCffWriter::Flush(int op) {
         for (int k = 3; k >= 0; --k) out[size++] = static_cast<uint8_t>(uint32_t(v) >> (8 * k));
       }
     } else {
-      // 16.16, rounded half away from zero.
-      const double scaled = std::round(static_cast<double>(value) * 65536.0);
-      const uint32_t fixed = static_cast<uint32_t>(
-          static_cast<int32_t>(std::fmax(std::fmin(scaled, 2147483647.0), -2147483648.0)));
+      const uint32_t fixed = static_cast<uint32_t>(FkFixed(value));
       out[size++] = 255;
       for (int k = 3; k >= 0; --k) out[size++] = static_cast<uint8_t>(fixed >> (8 * k));
     }

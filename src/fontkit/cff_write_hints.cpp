@@ -31,7 +31,7 @@ bool HasBit(const uint8_t* mask, int id) { return mask[id / 8] >> (id % 8) & 1; 
 // Appends a stem value: an integer when it has no fraction at 1/100, else 16.16 fixed.
 int PutValue(uint8_t* out, double value) {
   const double rounded = std::round(value * 100) / 100;
-  const int32_t fixed = static_cast<int32_t>(std::round(rounded * 65536));
+  const int32_t fixed = FkFixed(rounded);
   if (fixed % 65536 == 0) {
     const int32_t v = fixed / 65536;
     if (v >= -107 && v <= 107) {
@@ -65,7 +65,7 @@ int32_t StoreMask(FkCffWriter& w, uint8_t* mask) {
     w.status = kFkCffwNoMemory;
     return -1;
   }
-  std::memcpy(FkItems<uint8_t>(w.builder.masks) + at, mask, size);
+  if (size > 0) std::memcpy(FkItems<uint8_t>(w.builder.masks) + at, mask, size);
   std::memset(mask, 0, kFkMaskBytes);
   return at;
 }
@@ -233,7 +233,9 @@ void FkCffWriter::WriteHints() {
   uint8_t all[kFkMaskBytes] = {};
   for (int id = 0; id < b.stem_count; ++id) SetBit(all, id);
   const bool lacking = std::memcmp(b.initial_mask, all, b.mask_bytes) != 0;
-  const uint8_t* masks = FkItems<uint8_t>(b.masks);
+  // A glyph whose sets were all recorded before its first stem stored only empty masks.
+  static constexpr uint8_t kNoMasks[kFkMaskBytes] = {};
+  const uint8_t* masks = b.masks.capacity ? FkItems<uint8_t>(b.masks) : kNoMasks;
   int32_t differing = -1;
   for (int32_t i = 0; i < b.sets.count && differing < 0; ++i) {
     const FkWHintSet& set = FkItem<FkWHintSet>(b.sets, i);

@@ -421,7 +421,7 @@ void FkCffWriter::WriteSet() {
             if (integral) {
               Out(FkItems<uint8_t>(number), number.count);
             } else {
-              const int32_t fixed = static_cast<int32_t>(std::round(double(operand) * 65536));
+              const int32_t fixed = FkFixed(operand);
               const uint8_t bytes[5] = {255, uint8_t(uint32_t(fixed) >> 24),
                                         uint8_t(uint32_t(fixed) >> 16),
                                         uint8_t(uint32_t(fixed) >> 8), uint8_t(fixed)};

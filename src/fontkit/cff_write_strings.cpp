@@ -46,6 +46,7 @@ int32_t StandardSid(const char* text) {
 }
 
 void Append(FkCffWriter& writer, FkArray& bytes, const void* data, size_t count) {
+  if (count == 0) return;
   const int32_t at = FkArrayExtend(&bytes, 1, static_cast<int32_t>(count));
   if (at < 0) writer.Fail(kFkCffwNoMemory);
   std::memcpy(FkItems<uint8_t>(bytes) + at, data, count);

@@ -2,6 +2,7 @@
 // encoding and FDSelect tables, and the charstring builder.
 #pragma once
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 
@@ -277,5 +278,12 @@ struct FkCffWriter {
 int FkDictIntegerSize(int64_t value);
 void FkAppendDictInteger(FkCffWriter& writer, FkArray& bytes, int64_t value);
 int FkCharstringNumberSize(float value);
+// A value as 16.16 fixed, rounded half away from zero; values out of its reach are clamped.
+inline int32_t FkFixed(double value) {
+  const double scaled = value * 65536.0;
+  if (!(scaled > -2147483648.0)) return INT32_MIN;
+  if (scaled >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(scaled < 0 ? -std::floor(-scaled + 0.5) : std::floor(scaled + 0.5));
+}
 
 }  // namespace zolf

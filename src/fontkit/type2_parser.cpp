@@ -83,6 +83,14 @@ struct Stem {
   uint16_t flags;  // kFkStemVertical, kFkStemCounterAndHint
 };
 
+// Arithmetic can take values past what a float holds: they are clamped.
+float ToFloat(double value) {
+  if (value != value) return 0;
+  return static_cast<float>(std::fmax(std::fmin(value, 3.0e38), -3.0e38));
+}
+
+int ToCode(double value) { return value >= 0 && value < 256 ? static_cast<int>(value) : 0; }
+
 struct Failure {
   int code;
 };
@@ -123,11 +131,11 @@ class Parser {
 
   float X(double x, double y) const {
     const float* m = source_->transform;
-    return (source_->options & kFkType2Transform) ? float(m[0] * x + m[2] * y + m[4]) : float(x);
+    return ToFloat((source_->options & kFkType2Transform) ? m[0] * x + m[2] * y + m[4] : x);
   }
   float Y(double x, double y) const {
     const float* m = source_->transform;
-    return (source_->options & kFkType2Transform) ? float(m[1] * x + m[3] * y + m[5]) : float(y);
+    return ToFloat((source_->options & kFkType2Transform) ? m[1] * x + m[3] * y + m[5] : y);
   }
   void MoveBy(double dx, double dy) {
     x_ += dx;
@@ -150,7 +158,7 @@ class Parser {
   void Generic(int op) {
     if (!callbacks_->generic) return;
     float arguments[kStackSize];
-    for (int i = 0; i < count_; ++i) arguments[i] = static_cast<float>(stack_[i]);
+    for (int i = 0; i < count_; ++i) arguments[i] = ToFloat(stack_[i]);
     callbacks_->generic(callbacks_, count_, arguments, op);
   }
 
@@ -166,7 +174,7 @@ class Parser {
     width_delivered_ = true;
     double width = has_width ? source_->nominalWidthX + stack_[0] : source_->defaultWidthX;
     if (source_->options & kFkType2Transform) width *= source_->transform[0];
-    if (callbacks_->width) callbacks_->width(callbacks_, static_cast<float>(width));
+    if (callbacks_->width) callbacks_->width(callbacks_, ToFloat(width));
     if (source_->options & kFkType2WidthOnly) {
       endchar_ = true;
       return true;
@@ -179,7 +187,8 @@ class Parser {
     if (source_->options & kFkType2Transform) {
       scale = (stem.flags & kFkStemVertical) ? source_->transform[0] : source_->transform[3];
     }
-    callbacks_->stem(callbacks_, stem.flags | extra, stem.edge0 * scale, stem.edge1 * scale);
+    callbacks_->stem(callbacks_, stem.flags | extra, ToFloat(double(stem.edge0) * scale),
+                     ToFloat(double(stem.edge1) * scale));
   }
 
   void AddStems(bool vertical) {
@@ -191,7 +200,7 @@ class Parser {
       const double edge0 = edge + Arg(2 * i);
       const double edge1 = edge0 + Arg(2 * i + 1);
       edge = edge1;
-      stems_[stem_count_++] = {static_cast<float>(edge0 + shift), static_cast<float>(edge1 + shift),
+      stems_[stem_count_++] = {ToFloat(edge0 + shift), ToFloat(edge1 + shift),
                                static_cast<uint16_t>(vertical ? kFkStemVertical : 0)};
     }
     mask_bytes_ = (stem_count_ + 7) / 8;
@@ -431,8 +440,8 @@ class Parser {
       y_ = y;
       float p[12];
       for (int i = 0; i < 6; ++i) p[2 * i] = X(px[i], py[i]), p[2 * i + 1] = Y(px[i], py[i]);
-      callbacks_->flex(callbacks_, static_cast<float>(depth), p[0], p[1], p[2], p[3], p[4], p[5],
-                       p[6], p[7], p[8], p[9], p[10], p[11]);
+      callbacks_->flex(callbacks_, ToFloat(depth), p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7],
+                       p[8], p[9], p[10], p[11]);
     } else {
       Curve(d[0], d[1], d[2], d[3], d[4], d[5]);
       Curve(d[6], d[7], d[8], d[9], d[10], d[11]);
@@ -475,7 +484,7 @@ class Parser {
     if (Args() > 1) {
       Need(4);
       const double accent_x = Arg(0), accent_y = Arg(1);
-      const int base = static_cast<int>(Arg(2)) & 0xFF, accent = static_cast<int>(Arg(3)) & 0xFF;
+      const int base = ToCode(Arg(2)), accent = ToCode(Arg(3));
       source_->seac_base = static_cast<uint8_t>(base);
       source_->seac_accent = static_cast<uint8_t>(accent);
       if ((source_->options & kFkType2ExpandSeac) && seac_phase_ == kNoSeac) {

@@ -426,3 +426,80 @@ TEST(FkCffWrite, LifecycleAndFailures) {
 
 }  // namespace
 }  // namespace zolf
+
+namespace zolf {
+namespace {
+
+// The CFF table of member 0 of an sfnt collection, found with the sfnt reader.
+std::string MemberCff(const std::string& collection) {
+  FkMemCallbacks memory = FkLibraryMemory();
+  FkMemoryStreams streams;
+  streams.SetBytes(kFkStreamSfntSource, AsBytes(collection));
+  FkSfntRead* reader = FkSfntReadNew(&memory, streams.callbacks(), kFkSfntReadVersion, kFkFigures);
+  std::string cff;
+  uint32_t version = 0;
+  if (FkSfntReadStartFont(reader, nullptr, 0, &version) == 0 && version == FkTag("ttcf") &&
+      FkSfntReadCollectionCount(reader) > 1 &&
+      FkSfntReadStartFont(reader, nullptr, FkSfntReadCollectionOffset(reader, 0), &version) == 0) {
+    if (const FkSfntTable* table = FkSfntReadGetTable(reader, FkTag("CFF "))) {
+      cff = collection.substr(table->offset, table->length);
+    }
+  }
+  FkSfntReadEndFont(reader);
+  FkSfntReadFree(reader);
+  return cff;
+}
+
+TEST(FkCffWrite, CidKeyedFontOfACollectionReadsBackTheSame) {
+  LOAD_FONT(collection, "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  const std::string program = MemberCff(collection);
+  ASSERT_FALSE(program.empty());
+  FkTopDict* top = nullptr;
+  std::string written;
+  std::vector<std::string> before;
+  {
+    Reader reader(program);
+    ASSERT_EQ(reader.Start(&top), 0) << reader.messages();
+    EXPECT_TRUE(top->flags & kFkTopCidKeyed);
+    EXPECT_GT(top->FDArray_count, 1);
+    Writer writer(CFFW_EMBED | CFFW_KEEP_BLUES | CFFW_MERGE);
+    ASSERT_EQ(FkCffWriteBeginFont(writer.get(), nullptr), 0);
+    ASSERT_EQ(FkCffReadIterateGlyphs(reader.get(), writer.glyphs()), 0);
+    ASSERT_EQ(FkCffWriteEndFont(writer.get(), top), 0) << writer.messages();
+    ASSERT_EQ(FkCffWriteEndSet(writer.get()), 0);
+    written = writer.program();
+  }
+  Reader original(program), copy(written);
+  FkTopDict *a = nullptr, *b = nullptr;
+  ASSERT_EQ(original.Start(&a), 0);
+  ASSERT_EQ(copy.Start(&b), 0) << copy.messages();
+  EXPECT_EQ(b->glyph_count, a->glyph_count);
+  EXPECT_STREQ(b->cid.Registry.text, a->cid.Registry.text);
+  EXPECT_STREQ(b->cid.Ordering.text, a->cid.Ordering.text);
+  EXPECT_EQ(FkTopDictsDiffer(a, b), 0);
+  // Glyphs keep their CIDs, font DICTs' names and paths (a sample, for time).
+  test::GlyphRecorder first, second;
+  first.stride = second.stride = 17;
+  ASSERT_EQ(FkCffReadIterateGlyphs(original.get(), first.callbacks()), 0);
+  ASSERT_EQ(FkCffReadIterateGlyphs(copy.get(), second.callbacks()), 0);
+  ASSERT_EQ(first.glyphs.size(), second.glyphs.size());
+  auto path = [](const std::string& calls) {
+    std::istringstream words(calls);
+    std::string out;
+    for (std::string word; words >> word;) {
+      if (word[0] != 's' && word[0] != 'g') out += word + " ";
+    }
+    return out;
+  };
+  int differing = 0;
+  for (size_t i = 0; i < first.glyphs.size(); ++i) {
+    EXPECT_EQ(second.glyphs[i].cid, first.glyphs[i].cid);
+    EXPECT_STREQ(b->FDArray[second.glyphs[i].fd].FontName.text,
+                 a->FDArray[first.glyphs[i].fd].FontName.text);
+    differing += path(first.outlines[i]) != path(second.outlines[i]);
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+}  // namespace
+}  // namespace zolf

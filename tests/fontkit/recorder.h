@@ -14,6 +14,7 @@ class GlyphRecorder {
   GlyphRecorder() {
     callbacks_.direct = this;
     callbacks_.begin = [](FkGlyphCallbacks* self, FkGlyphInfo* info) {
+      if (info->index % Self(self).stride != 0) return int{kFkGlyphSkip};
       Self(self).glyphs.push_back(*info);
       Self(self).outlines.emplace_back();
       return Self(self).begin_answer;
@@ -51,6 +52,7 @@ class GlyphRecorder {
   }
 
   int begin_answer = kFkGlyphParse;
+  int stride = 1;  // only every stride-th glyph is recorded; the others are skipped
   std::vector<FkGlyphInfo> glyphs;
   std::vector<std::string> outlines;
 
