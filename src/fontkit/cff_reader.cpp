@@ -451,6 +451,7 @@ void RecycleCodes(FkCffRead& reader) {
 }  // namespace
 
 int FkCffReadEndFont(FkCffRead* reader) {
+  if (!reader) return kFkCffOk;
   int result = kFkCffOk;
   if (reader->source && reader->streams.close(&reader->streams, reader->source) != 0) {
     result = kFkCffStreamError;

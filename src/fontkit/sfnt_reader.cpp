@@ -155,6 +155,7 @@ int64_t FkSfntReadCollectionOffset(const FkSfntRead* reader, int32_t index) {
 }
 
 int FkSfntReadEndFont(FkSfntRead* reader) {
+  if (!reader) return kFkSfntOk;
   int result = kFkSfntOk;
   if ((reader->flags & kOpenedStream) && reader->stream &&
       reader->streams.close(&reader->streams, reader->stream) != 0) {
