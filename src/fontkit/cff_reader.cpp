@@ -77,7 +77,15 @@ void ReportCheck(FkCheckContext* context, int code, int fd) {
 
 void FkCffRead::Fail(int code) {
   Message("%s", FkCffReadErrorString(code));
+  messaged = true;
   FkFail(code);
+}
+
+int FkCffRead::Failed(int code) {
+  // A read that found no bytes leaves from deep in the input, before any message.
+  if (!messaged) Message("%s", FkCffReadErrorString(code));
+  messaged = false;
+  return error = code;
 }
 
 void FkCffRead::Message(const char* format, ...) {
@@ -360,7 +368,7 @@ int FkCffReadStartFont(FkCffRead* reader, uint32_t flags, int64_t origin, FkTopD
     if (top) *top = &reader->top;
     return kFkCffOk;
   } catch (const FkExit& exit) {
-    return reader->error = exit.code;
+    return reader->Failed(exit.code);
   }
 }
 
@@ -430,7 +438,7 @@ int FkCffReadIterateGlyphs(FkCffRead* reader, FkGlyphCallbacks* callbacks) {
     }
     return kFkCffOk;
   } catch (const FkExit& exit) {
-    return reader->error = exit.code;
+    return reader->Failed(exit.code);
   }
 }
 

@@ -71,7 +71,9 @@ struct FkCffRead {
   int current_fd = 0;
 
   // ---- cff_reader.cpp
+  bool messaged = false;  // the failure under way has sent its message
   [[noreturn]] void Fail(int code);
+  int Failed(int code);
   void Message(const char* format, ...) __attribute__((format(printf, 2, 3)));
   template <typename T>
   T& Add(FkArray& array) {

@@ -470,6 +470,9 @@ TEST(FkCffRead, ProgramCutInItsCharstrings) {
   test::GlyphRecorder recorder;
   EXPECT_EQ(FkCffReadIterateGlyphs(reader.get(), recorder.callbacks()), kFkCffCharstringError);
   EXPECT_NE(reader.messages().find("(t2c) source stream error <j>"), std::string::npos);
+  Reader cut(good.substr(0, 30));
+  EXPECT_EQ(cut.Start(), kFkCffStreamError);
+  EXPECT_EQ(cut.messages(), "source stream error");
 }
 
 TEST(FkCffRead, RecordComparisons) {
