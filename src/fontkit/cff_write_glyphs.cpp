@@ -111,7 +111,7 @@ void FkCffWriter::Flush(int op) {
   if (op == kHLineTo || op == kVLineTo || op == kVHCurveTo || op == kHVCurveTo) {
     written = b.sequence_start;
   }
-  if (written >= 3072 || written >= 1200) {
+  if (written >= 1200) {
     const uint8_t two[2] = {12, static_cast<uint8_t>(written - (written >= 3072 ? 3072 : 1200))};
     BodyPut(two, 2);
   } else {

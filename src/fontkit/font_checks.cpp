@@ -256,11 +256,10 @@ void FkCheckFontDicts(FkCheckContext* context, FkTopDict* top) {
     if (top->FSType != -1 && (top->FSType & ~kAllowedFsTypeBits & 0xFFFF) != 0) {
       report(kReservedFsType);
     }
-    if (top->UniqueID != -1 && top->UniqueID >= kUniqueIdLimit) {
+    if (top->UniqueID >= kUniqueIdLimit) {  // unset is -1
       report(kUniqueIdRange);
     }
-    if ((top->flags & kFkTopCidKeyed) && top->cid.UIDBase != -1 &&
-        top->cid.UIDBase >= kUniqueIdLimit) {
+    if ((top->flags & kFkTopCidKeyed) && top->cid.UIDBase >= kUniqueIdLimit) {
       report(kUidBaseRange);
     }
     if (top->UnderlinePosition > 0) report(kUnderlinePositive);

@@ -23,7 +23,6 @@
 namespace zolf {
 namespace {
 
-using test::Dict;
 using test::TestCff;
 
 // A reader over one font program in stream 5, with or without a message stream.
