@@ -356,6 +356,46 @@ TEST(FkCffWrite, DictEntriesAndNumberForms) {
   EXPECT_EQ(recorder.outlines[0], "w250.5 e");
 }
 
+// A font of .notdef alone, written with top's values.
+std::string NotdefFont(FkTopDict& top, uint32_t flags) {
+  Writer writer(flags);
+  EXPECT_EQ(FkCffWriteBeginFont(writer.get(), nullptr), 0);
+  FkGlyphCallbacks* g = writer.glyphs();
+  FkGlyphInfo notdef{};
+  FkInitGlyphInfo(&notdef);
+  notdef.name.text = ".notdef";
+  EXPECT_EQ(g->begin(g, &notdef), 0);
+  g->end(g);
+  EXPECT_EQ(FkCffWriteEndFont(writer.get(), &top), 0);
+  EXPECT_EQ(FkCffWriteEndSet(writer.get()), 0);
+  return writer.program();
+}
+
+TEST(FkCffWrite, EmbeddingAddsFsTypeToThePostScriptText) {
+  FkTopDict top;
+  FkFontDict fd;
+  FkInitTopDict(&top);
+  FkInitFontDict(&fd);
+  fd.FontName.text = "Test";
+  top.FDArray = &fd;
+  top.FDArray_count = 1;
+  top.FullName.text = "Test Regular";
+  top.FSType = 8;
+  top.PostScript.text = "/OrigFontType /Type1 def";
+  const std::string embedded = NotdefFont(top, CFFW_EMBED);
+  EXPECT_NE(embedded.find("/OrigFontType /Type1 def/FSType 8 def"), std::string::npos);
+  EXPECT_EQ(embedded.find("Test Regular"), std::string::npos);  // FullName is trimmed
+  const std::string plain = NotdefFont(top, 0);
+  EXPECT_EQ(plain.find("/FSType"), std::string::npos);
+  EXPECT_NE(plain.find("Test Regular"), std::string::npos);
+  // Nothing to say of a name-keyed font from a Type 1 source.
+  top.FSType = -1;
+  top.PostScript.text = nullptr;
+  top.source_kind = 0;
+  const std::string type1 = NotdefFont(top, CFFW_EMBED);
+  EXPECT_EQ(type1.find("/OrigFontType"), std::string::npos);
+}
+
 TEST(FkCffWrite, LifecycleAndFailures) {
   FkMemCallbacks memory = FkLibraryMemory();
   FkMemoryStreams streams;
