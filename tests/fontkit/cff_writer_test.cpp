@@ -396,6 +396,44 @@ TEST(FkCffWrite, EmbeddingAddsFsTypeToThePostScriptText) {
   EXPECT_EQ(type1.find("/OrigFontType"), std::string::npos);
 }
 
+TEST(FkCffWrite, TheCommonestWidthNeedsNoOperand) {
+  Writer writer;
+  ASSERT_EQ(FkCffWriteBeginFont(writer.get(), nullptr), 0);
+  FkGlyphCallbacks* g = writer.glyphs();
+  std::vector<FkGlyphInfo> infos(102);
+  std::vector<std::string> names(102);
+  for (size_t i = 0; i < infos.size(); ++i) {
+    FkInitGlyphInfo(&infos[i]);
+    names[i] = i == 0 ? ".notdef" : "g" + std::to_string(i);
+    infos[i].name.text = names[i].c_str();
+    ASSERT_EQ(g->begin(g, &infos[i]), 0);
+    g->width(g, i == 101 ? 600 : 500);
+    g->end(g);
+  }
+  FkTopDict top;
+  FkFontDict fd;
+  FkInitTopDict(&top);
+  FkInitFontDict(&fd);
+  fd.FontName.text = "Test";
+  top.FDArray = &fd;
+  top.FDArray_count = 1;
+  ASSERT_EQ(FkCffWriteEndFont(writer.get(), &top), 0);
+  ASSERT_EQ(FkCffWriteEndSet(writer.get()), 0);
+  Reader reader(writer.program());
+  FkTopDict* read = nullptr;
+  ASSERT_EQ(reader.Start(&read), 0) << reader.messages();
+  test::GlyphRecorder recorder;
+  ASSERT_EQ(FkCffReadIterateGlyphs(reader.get(), recorder.callbacks()), 0);
+  ASSERT_EQ(recorder.glyphs.size(), 102u);
+  int with_operand = 0;
+  for (size_t i = 0; i < recorder.glyphs.size(); ++i) {
+    const FkGlyphInfo& info = recorder.glyphs[i];
+    with_operand += info.charstring.end - info.charstring.begin > 1;
+    EXPECT_EQ(recorder.outlines[i], std::string(info.name.text) == "g101" ? "w600 e" : "w500 e");
+  }
+  EXPECT_EQ(with_operand, 1);
+}
+
 TEST(FkCffWrite, LifecycleAndFailures) {
   FkMemCallbacks memory = FkLibraryMemory();
   FkMemoryStreams streams;
