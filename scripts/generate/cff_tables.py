@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes src/fontkit/generated/cff_tables.inc: the Compact Font Format's standard strings, its
-predefined charsets and its Standard and Expert encodings (CFF specification, appendices A to C).
+predefined charsets and its Standard and Expert encodings (Adobe Technical Note #5176,
+appendices A to C).
 
 Run it from the top of the tree with Debian's python3; it needs python3-fonttools, which has the
 strings, the charsets and the Standard encoding. The Expert encoding is written out below.
@@ -13,7 +14,7 @@ from fontTools.encodings.StandardEncoding import StandardEncoding
 
 OUTPUT = pathlib.Path("src/fontkit/generated/cff_tables.inc")
 
-# CFF specification, appendix B: a number sets the code of the name that follows it.
+# Technical Note #5176, appendix B: a number sets the code of the name that follows it.
 EXPERT_ENCODING = """
 32 space exclamsmall Hungarumlautsmall 36 dollaroldstyle dollarsuperior ampersandsmall Acutesmall
 parenleftsuperior parenrightsuperior twodotenleader onedotenleader comma hyphen period fraction
