@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes src/fontkit/generated/cff_tables.inc: the Compact Font Format's standard strings, its
-predefined charsets and its Standard and Expert encodings (Adobe Technical Note #5176,
+predefined charsets and its Standard and Expert encodings (Technical Note #5176,
 appendices A to C).
 
 Run it from the top of the tree with Debian's python3; it needs python3-fonttools, which has the

@@ -1,4 +1,4 @@
-// Reading a font program in the Compact Font Format (Adobe Technical Note #5176), bare or as the
+// Reading a font program in the Compact Font Format (Technical Note #5176), bare or as the
 // "CFF " table of an OpenType font, into the shared font record, and handing its glyphs to a
 // consumer through the Type 2 charstring parser.
 #pragma once

@@ -1,4 +1,4 @@
-// Interpreting one glyph's Type 2 charstring (Adobe Technical Note #5177) from the client's
+// Interpreting one glyph's Type 2 charstring (Technical Note #5177) from the client's
 // stream, and handing the glyph to a consumer: its width, absolute path elements, stems with
 // their hint-set and counter-group flags, flex, seac and the operators it does not interpret.
 #pragma once

@@ -467,7 +467,7 @@ TEST(FkCffWrite, LifecycleAndFailures) {
     EXPECT_NE(writer.messages().find("missing .notdef glyph"), std::string::npos);
     // A CID-keyed font needs its Registry, Ordering and Supplement.
     top.flags = kFkTopCidKeyed;
-    top.cid.Registry.text = "Adobe";
+    top.cid.Registry.text = "Reg";
     top.cid.Ordering.text = "";
     top.cid.Supplement = 0;
     EXPECT_EQ(FkCffWriteEndFont(writer.get(), &top), kFkCffwBadDict);
