@@ -85,6 +85,15 @@ inline constexpr size_t kCachedColorTransforms = 32;
 // A profile or a preset in one of the host's folders.
 inline constexpr size_t kColorFileBytes = size_t{64} << 20;
 
+// ---- fontkit
+
+// Member fonts of an sfnt collection (real ones hold a handful).
+inline constexpr uint32_t kSfntCollectionFonts = 1 << 16;
+// Subroutine calls within each other in a Type 2 charstring (its format's own limit).
+inline constexpr int kType2SubrDepth = 10;
+// Bytes that one glyph's charstring and the subroutines it calls may make the parser read.
+inline constexpr int64_t kType2GlyphBytes = int64_t{1} << 18;
+
 // ---- glyphs
 
 // The entries of a font's GSUB table that are read for its vertical forms.
