@@ -118,13 +118,26 @@ void JPEGDecoder::Prepare() {
     const size_t wanted = options_.performance.thread_count;
     threads_ = wanted > 0 ? wanted : GXThreading::ProcessorCount();
   }
-  if (threads_ > 1)
+  if (threads_ > 1) {
     mcu_rows_per_band_ =
         std::max(kBlocksPerBand / frame().BlocksPerMcuRow(), kMinRowsPerSharedBand);
-  threads_ = std::min(threads_, mcu_rows_per_band_);
+    threads_ = std::min(threads_, mcu_rows_per_band_);
+    if (band_bytes_ > 0 && IsDecodedAsRead()) {
+      const JPEGImageInfo image = GetInfo();
+      const size_t row_bytes = RowsPerMcu() * image.width * image.channel_count;
+      mcu_rows_per_band_ = std::clamp<size_t>(band_bytes_ / row_bytes, 1, mcu_rows_per_band_);
+    }
+  }
   reader_.emplace(stream_, markers_, options_.on_error);
   reader_->ReadBand(mcu_rows_per_band_, options_.performance.parallel_rows ? threads_ : 1,
                     current_);
+}
+
+// One sequential scan without restart markers: only the calling thread can read it, row by row.
+bool JPEGDecoder::IsDecodedAsRead() const {
+  return frame().process != Process::kProgressive &&
+         markers_.scan().component_count == frame().component_count &&
+         markers_.scan().restart_interval == 0;
 }
 
 BandRect JPEGDecoder::GetCurrentBand() {
@@ -136,12 +149,14 @@ BandRect JPEGDecoder::GetCurrentBand() {
 void JPEGDecoder::DecodeRows(const OutputDescriptor& out) {
   const BandRect band = GetCurrentBand();
   // Not earlier: the quantisers are final only once every scan's header has been read.
-  const size_t threads = std::min(threads_, kReconstructingThreads);
+  // The calling thread reads the next band meanwhile, so a band of one row still goes to a worker.
+  const size_t threads = std::min({threads_, kReconstructingThreads, mcu_rows_per_band_ + 1});
   while (reconstructors_.size() < threads)
     reconstructors_.emplace_back(frame(), markers_.component_quantisers(), reconstruction_);
 
-  SharedWork work("JpegDecIDCT", current_.row_count, threads,
-                  [&](size_t index, size_t thread) { WriteRow(index, band, out, thread); });
+  SharedWork work(
+      "JpegDecIDCT", current_.row_count, threads,
+      [&](size_t index, size_t thread) { WriteRow(index, band, out, thread); }, true);
   next_.row_count = 0;
   next_.failure = current_.failure;
   if (!next_.failure)

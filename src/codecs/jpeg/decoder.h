@@ -72,6 +72,9 @@ class JPEGDecoder {
   void SetChromaUpsampling(Upsampling method) { reconstruction_.upsampling = method; }
   // For an image that has no APP14 segment to say so itself.
   void AssumeColorTransform(ColorTransform transform);
+  // The bytes that the caller takes at a time. An image that is decoded as it is read then comes
+  // in bands of about that size, which one worker turns into pixels while the next is read.
+  void SuggestBandBytes(size_t bytes) { band_bytes_ = bytes; }
 
   bool HasMoreRows() const { return next_top_ < GetInfo().height; }
   // The band that DecodeRows writes next. Every sound row comes before a failure is thrown.
@@ -87,6 +90,7 @@ class JPEGDecoder {
 
  private:
   void Prepare();
+  bool IsDecodedAsRead() const;
   size_t RowsPerMcu() const { return frame().max_v * reconstruction_.block_side; }
   const Frame& frame() const { return markers_.frame(); }
   void WriteRow(size_t index, BandRect band, const OutputDescriptor& out, size_t thread);
@@ -98,6 +102,7 @@ class JPEGDecoder {
 
   size_t threads_ = 1;
   size_t mcu_rows_per_band_ = 1;
+  size_t band_bytes_ = 0;
   size_t next_top_ = 0;
   std::optional<CoefficientReader> reader_;
   // While workers turn the current band into pixels, the calling thread reads the next.

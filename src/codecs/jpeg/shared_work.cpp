@@ -6,9 +6,10 @@
 
 namespace zolf::jpeg {
 
-SharedWork::SharedWork(const char* label, size_t count, size_t threads, Piece piece)
+SharedWork::SharedWork(const char* label, size_t count, size_t threads, Piece piece,
+                       bool caller_busy)
     : count_(count), piece_(std::move(piece)) {
-  threads = std::min(threads, count);
+  threads = std::min(threads, caller_busy ? count + 1 : count);
   if (threads <= 1) return;
   const auto run = [](void* data) {
     auto* work = static_cast<SharedWork*>(data);
