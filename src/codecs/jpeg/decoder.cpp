@@ -15,6 +15,10 @@ constexpr size_t kBlocksPerBand = 8 * 1024;
 constexpr size_t kMinRowsPerSharedBand = 4;
 // Reconstruction takes less time than reading the next band, so more threads would only idle.
 constexpr size_t kReconstructingThreads = 3;
+// Bands of about a read's size widen once more than one in kLateShare of them, after the first
+// kBandsBeforeWidening, were left to the calling thread.
+constexpr size_t kBandsBeforeWidening = 8;
+constexpr size_t kLateShare = 8;
 
 size_t BlockSide(OutputMode mode) {
   switch (mode) {
@@ -122,6 +126,7 @@ void JPEGDecoder::Prepare() {
     mcu_rows_per_band_ =
         std::max(kBlocksPerBand / frame().BlocksPerMcuRow(), kMinRowsPerSharedBand);
     threads_ = std::min(threads_, mcu_rows_per_band_);
+    shared_rows_per_band_ = mcu_rows_per_band_;
     if (band_bytes_ > 0 && IsDecodedAsRead()) {
       const JPEGImageInfo image = GetInfo();
       const size_t row_bytes = RowsPerMcu() * image.width * image.channel_count;
@@ -161,7 +166,13 @@ void JPEGDecoder::DecodeRows(const OutputDescriptor& out) {
   next_.failure = current_.failure;
   if (!next_.failure)
     reader_->ReadBand(mcu_rows_per_band_, options_.performance.parallel_rows ? threads_ : 1, next_);
-  work.Finish();
+  // Where the worker is often late, as on a busy machine, the calling thread would turn band after
+  // band into pixels itself: wider bands let more workers share them.
+  const bool left_to_caller = work.Finish() > 0;
+  ++bands_;
+  bands_left_to_caller_ += left_to_caller ? 1 : 0;
+  if (bands_ >= kBandsBeforeWidening && bands_left_to_caller_ * kLateShare > bands_)
+    mcu_rows_per_band_ = shared_rows_per_band_;
   std::swap(current_, next_);
   next_top_ += band.rows;
 }

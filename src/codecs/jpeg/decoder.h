@@ -103,6 +103,9 @@ class JPEGDecoder {
   size_t threads_ = 1;
   size_t mcu_rows_per_band_ = 1;
   size_t band_bytes_ = 0;
+  size_t shared_rows_per_band_ = 1;  // for bands that the workers share among them
+  size_t bands_ = 0;
+  size_t bands_left_to_caller_ = 0;  // whose pixels no worker had begun when the next was read
   size_t next_top_ = 0;
   std::optional<CoefficientReader> reader_;
   // While workers turn the current band into pixels, the calling thread reads the next.

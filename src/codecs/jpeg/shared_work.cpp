@@ -20,15 +20,19 @@ SharedWork::SharedWork(const char* label, size_t count, size_t threads, Piece pi
   for (size_t i = 1; i < threads; ++i) worker_->Schedule({this, run, label});
 }
 
-void SharedWork::Finish() {
-  Drain(0);
-  if (!worker_) return;
+size_t SharedWork::Finish() {
+  const size_t done = Drain(0);
+  if (!worker_) return done;
   worker_->Wait();
   RaiseIfError(worker_->GetStatus());
+  return done;
 }
 
-void SharedWork::Drain(size_t thread) {
-  for (size_t index = next_piece_++; index < count_; index = next_piece_++) piece_(index, thread);
+size_t SharedWork::Drain(size_t thread) {
+  size_t done = 0;
+  for (size_t index = next_piece_++; index < count_; index = next_piece_++, ++done)
+    piece_(index, thread);
+  return done;
 }
 
 }  // namespace zolf::jpeg

@@ -18,11 +18,11 @@ class SharedWork {
   SharedWork(const char* label, size_t count, size_t threads, Piece piece,
              bool caller_busy = false);
 
-  // Does the pieces that nobody has taken, and waits for the others.
-  void Finish();
+  // Does the pieces that nobody has taken, and waits for the others. Gives how many it did.
+  size_t Finish();
 
  private:
-  void Drain(size_t thread);
+  size_t Drain(size_t thread);
 
   size_t count_;
   Piece piece_;
