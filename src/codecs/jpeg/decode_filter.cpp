@@ -188,8 +188,10 @@ class DCTDecodeFilter final : public DecodeFilter {
     const size_t rows = decoder_.GetCurrentBand().rows;
     const size_t fitting = std::min(rows, out.size() / row_size);
     band_.ResizeForOverwrite((rows - fitting) * row_size);
-    decoder_.DecodeRows(OutputDescriptor::Interleaved(out.data(), image.channel_count, row_size)
-                            .SpillingAt(fitting, band_.data()));
+    OutputDescriptor target =
+        OutputDescriptor::Interleaved(out.data(), image.channel_count, row_size);
+    if (fitting < rows) target = target.SpillingAt(fitting, band_.data());
+    decoder_.DecodeRows(target);
     undelivered_ = band_;
     return fitting * row_size;
   }
