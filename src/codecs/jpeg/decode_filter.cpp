@@ -182,7 +182,6 @@ class DCTDecodeFilter final : public DecodeFilter {
   // Decodes straight into `out` the rows of the band that fit there, and gives their size. The
   // others wait in band_.
   size_t DecodeBand(MutableByteSpan out) {
-    decoder_.SuggestBandBytes(out.size());
     const JPEGImageInfo image = decoder_.GetInfo();
     const size_t row_size = image.width * image.channel_count;
     const size_t rows = decoder_.GetCurrentBand().rows;

@@ -15,10 +15,6 @@ constexpr size_t kBlocksPerBand = 8 * 1024;
 constexpr size_t kMinRowsPerSharedBand = 4;
 // Reconstruction takes less time than reading the next band, so more threads would only idle.
 constexpr size_t kReconstructingThreads = 3;
-// Bands of about a read's size widen once more than one in kLateShare of them, after the first
-// kBandsBeforeWidening, were left to the calling thread.
-constexpr size_t kBandsBeforeWidening = 8;
-constexpr size_t kLateShare = 8;
 
 size_t BlockSide(OutputMode mode) {
   switch (mode) {
@@ -122,27 +118,13 @@ void JPEGDecoder::Prepare() {
     const size_t wanted = options_.performance.thread_count;
     threads_ = wanted > 0 ? wanted : GXThreading::ProcessorCount();
   }
-  if (threads_ > 1) {
+  if (threads_ > 1)
     mcu_rows_per_band_ =
         std::max(kBlocksPerBand / frame().BlocksPerMcuRow(), kMinRowsPerSharedBand);
-    threads_ = std::min(threads_, mcu_rows_per_band_);
-    shared_rows_per_band_ = mcu_rows_per_band_;
-    if (band_bytes_ > 0 && IsDecodedAsRead()) {
-      const JPEGImageInfo image = GetInfo();
-      const size_t row_bytes = RowsPerMcu() * image.width * image.channel_count;
-      mcu_rows_per_band_ = std::clamp<size_t>(band_bytes_ / row_bytes, 1, mcu_rows_per_band_);
-    }
-  }
+  threads_ = std::min(threads_, mcu_rows_per_band_);
   reader_.emplace(stream_, markers_, options_.on_error);
   reader_->ReadBand(mcu_rows_per_band_, options_.performance.parallel_rows ? threads_ : 1,
                     current_);
-}
-
-// One sequential scan without restart markers: only the calling thread can read it, row by row.
-bool JPEGDecoder::IsDecodedAsRead() const {
-  return frame().process != Process::kProgressive &&
-         markers_.scan().component_count == frame().component_count &&
-         markers_.scan().restart_interval == 0;
 }
 
 BandRect JPEGDecoder::GetCurrentBand() {
@@ -154,25 +136,17 @@ BandRect JPEGDecoder::GetCurrentBand() {
 void JPEGDecoder::DecodeRows(const OutputDescriptor& out) {
   const BandRect band = GetCurrentBand();
   // Not earlier: the quantisers are final only once every scan's header has been read.
-  // The calling thread reads the next band meanwhile, so a band of one row still goes to a worker.
-  const size_t threads = std::min({threads_, kReconstructingThreads, mcu_rows_per_band_ + 1});
+  const size_t threads = std::min(threads_, kReconstructingThreads);
   while (reconstructors_.size() < threads)
     reconstructors_.emplace_back(frame(), markers_.component_quantisers(), reconstruction_);
 
-  SharedWork work(
-      "JpegDecIDCT", current_.row_count, threads,
-      [&](size_t index, size_t thread) { WriteRow(index, band, out, thread); }, true);
+  SharedWork work("JpegDecIDCT", current_.row_count, threads,
+                  [&](size_t index, size_t thread) { WriteRow(index, band, out, thread); });
   next_.row_count = 0;
   next_.failure = current_.failure;
   if (!next_.failure)
     reader_->ReadBand(mcu_rows_per_band_, options_.performance.parallel_rows ? threads_ : 1, next_);
-  // Where the worker is often late, as on a busy machine, the calling thread would turn band after
-  // band into pixels itself: wider bands let more workers share them.
-  const bool left_to_caller = work.Finish() > 0;
-  ++bands_;
-  bands_left_to_caller_ += left_to_caller ? 1 : 0;
-  if (bands_ >= kBandsBeforeWidening && bands_left_to_caller_ * kLateShare > bands_)
-    mcu_rows_per_band_ = shared_rows_per_band_;
+  work.Finish();
   std::swap(current_, next_);
   next_top_ += band.rows;
 }

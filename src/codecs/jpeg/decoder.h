@@ -72,9 +72,6 @@ class JPEGDecoder {
   void SetChromaUpsampling(Upsampling method) { reconstruction_.upsampling = method; }
   // For an image that has no APP14 segment to say so itself.
   void AssumeColorTransform(ColorTransform transform);
-  // The bytes that the caller takes at a time. An image that is decoded as it is read then comes
-  // in bands of about that size, which one worker turns into pixels while the next is read.
-  void SuggestBandBytes(size_t bytes) { band_bytes_ = bytes; }
 
   bool HasMoreRows() const { return next_top_ < GetInfo().height; }
   // The band that DecodeRows writes next. Every sound row comes before a failure is thrown.
@@ -90,7 +87,6 @@ class JPEGDecoder {
 
  private:
   void Prepare();
-  bool IsDecodedAsRead() const;
   size_t RowsPerMcu() const { return frame().max_v * reconstruction_.block_side; }
   const Frame& frame() const { return markers_.frame(); }
   void WriteRow(size_t index, BandRect band, const OutputDescriptor& out, size_t thread);
@@ -102,10 +98,6 @@ class JPEGDecoder {
 
   size_t threads_ = 1;
   size_t mcu_rows_per_band_ = 1;
-  size_t band_bytes_ = 0;
-  size_t shared_rows_per_band_ = 1;  // for bands that the workers share among them
-  size_t bands_ = 0;
-  size_t bands_left_to_caller_ = 0;  // whose pixels no worker had begun when the next was read
   size_t next_top_ = 0;
   std::optional<CoefficientReader> reader_;
   // While workers turn the current band into pixels, the calling thread reads the next.

@@ -6,10 +6,9 @@
 
 namespace zolf::jpeg {
 
-SharedWork::SharedWork(const char* label, size_t count, size_t threads, Piece piece,
-                       bool caller_busy)
+SharedWork::SharedWork(const char* label, size_t count, size_t threads, Piece piece)
     : count_(count), piece_(std::move(piece)) {
-  threads = std::min(threads, caller_busy ? count + 1 : count);
+  threads = std::min(threads, count);
   if (threads <= 1) return;
   const auto run = [](void* data) {
     auto* work = static_cast<SharedWork*>(data);
@@ -20,19 +19,15 @@ SharedWork::SharedWork(const char* label, size_t count, size_t threads, Piece pi
   for (size_t i = 1; i < threads; ++i) worker_->Schedule({this, run, label});
 }
 
-size_t SharedWork::Finish() {
-  const size_t done = Drain(0);
-  if (!worker_) return done;
+void SharedWork::Finish() {
+  Drain(0);
+  if (!worker_) return;
   worker_->Wait();
   RaiseIfError(worker_->GetStatus());
-  return done;
 }
 
-size_t SharedWork::Drain(size_t thread) {
-  size_t done = 0;
-  for (size_t index = next_piece_++; index < count_; index = next_piece_++, ++done)
-    piece_(index, thread);
-  return done;
+void SharedWork::Drain(size_t thread) {
+  for (size_t index = next_piece_++; index < count_; index = next_piece_++) piece_(index, thread);
 }
 
 }  // namespace zolf::jpeg

@@ -13,16 +13,13 @@ class SharedWork {
   // No two threads run with the same `thread`, which is below the constructor's `threads`.
   using Piece = std::function<void(size_t index, size_t thread)>;
 
-  // With `caller_busy`, the calling thread is taken to reach Finish late, so that even a single
-  // piece goes to the pool.
-  SharedWork(const char* label, size_t count, size_t threads, Piece piece,
-             bool caller_busy = false);
+  SharedWork(const char* label, size_t count, size_t threads, Piece piece);
 
-  // Does the pieces that nobody has taken, and waits for the others. Gives how many it did.
-  size_t Finish();
+  // Does the pieces that nobody has taken, and waits for the others.
+  void Finish();
 
  private:
-  size_t Drain(size_t thread);
+  void Drain(size_t thread);
 
   size_t count_;
   Piece piece_;

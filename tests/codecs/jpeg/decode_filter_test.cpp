@@ -157,7 +157,7 @@ TEST(DctDecodeFilterTest, TheWindowShowsWholeBandsAndMixesWithReads) {
 }
 
 // Reads alone, each smaller than a band, get rows decoded straight into them and the rest of the
-// band after them, and the bands then shrink to about the size of a read.
+// band after them.
 TEST(DctDecodeFilterTest, ReadsSmallerThanABandGetTheSameBytes) {
   for (const char* form : {"", "-progressive", "-restart 1"}) {
     const Data image = Photograph(1100, 700, form);
