@@ -47,8 +47,9 @@ BlockDecoder* ChooseBlockDecoder(Process process, const Scan& scan);
     // One refill serves two codes; the DC code has used half of the first.
 #pragma GCC unroll 2
     for (int half = 0; half < 2; ++half) {
-      if (const WholeCoefficient whole = bits.PeekWhole(table); whole.total_bits != 0) [[likely]] {
-        bits.Drop(whole.total_bits);
+      if (const uint8_t whole_bits = bits.PeekWholeBits(table); whole_bits != 0) [[likely]] {
+        const WholeCoefficient whole = bits.PeekWhole(table);
+        bits.Drop(whole_bits);
         k += whole.run;
         block[kNaturalOrder[k % block.size()]] = whole.value;
       } else {

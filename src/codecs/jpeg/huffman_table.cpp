@@ -42,6 +42,7 @@ void HuffmanTable::AddWhole(uint32_t code, int length, uint8_t symbol) {
                                     static_cast<uint8_t>(symbol >> 4),
                                     static_cast<uint8_t>(length + value_bits)};
     std::fill_n(&whole_[first + (value << spare_bits)], 1 << spare_bits, whole);
+    std::fill_n(&whole_bits_[first + (value << spare_bits)], 1 << spare_bits, whole.total_bits);
   }
 }
 

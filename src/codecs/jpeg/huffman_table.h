@@ -32,6 +32,8 @@ class HuffmanTable {
   // The AC coefficient that `bits` starts with, if its code and value are short. The end of the
   // band is never one.
   WholeCoefficient FindWhole(uint64_t bits) const { return whole_[bits >> (64 - kLookAheadBits)]; }
+  // Its total_bits alone, from a table of bytes: the next look-up waits on them.
+  uint8_t FindWholeBits(uint64_t bits) const { return whole_bits_[bits >> (64 - kLookAheadBits)]; }
 
   // The code that `bits` starts with, most significant bit first.
   HuffmanCode Find(uint64_t bits) const {
@@ -71,6 +73,7 @@ class HuffmanTable {
 
   std::array<HuffmanCode, 1 << kLookAheadBits> look_ahead_;
   std::array<WholeCoefficient, 1 << kLookAheadBits> whole_ = {};
+  std::array<uint8_t, 1 << kLookAheadBits> whole_bits_ = {};
   std::array<Range, kMaxCodeBits> ranges_;
   HuffmanSpec spec_;
 };

@@ -31,6 +31,7 @@ TEST(JpegHuffmanTableTest, WholeCoefficientsAgreeWithTheirCodes) {
       BitReader bits(stream);
       bits.Refill();
       const WholeCoefficient whole = bits.PeekWhole(table);
+      ASSERT_EQ(bits.PeekWholeBits(table), whole.total_bits) << prefix;
       if (whole.total_bits == 0) continue;
       ++whole_count;
       const HuffmanCode code = bits.Peek(table);
