@@ -37,6 +37,9 @@ class OpenFile {
   SystemError GetSize(uint64_t& size) const;
   SystemError SetSize(uint64_t size);
   SystemError Sync();
+  // Has the disk start on the bytes as soon as they are written, for a file that is to be synced
+  // when it is whole: the sync then has little left to wait for.
+  void WriteBehind() { write_behind_ = true; }
   // Lets readers in.
   void ShareLock();
   bool IsAt(const char* path) const;
@@ -51,6 +54,7 @@ class OpenFile {
 
   int descriptor_ = -1;
   bool is_regular_ = true;
+  bool write_behind_ = false;
   uint64_t streamed_ = 0;  // the bytes written to a pipe or device
 };
 

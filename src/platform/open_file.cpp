@@ -106,6 +106,7 @@ SystemError CopyContents(OpenFile& from, OpenFile& to) {
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   std::swap(descriptor_, other.descriptor_);
   std::swap(is_regular_, other.is_regular_);
+  std::swap(write_behind_, other.write_behind_);
   std::swap(streamed_, other.streamed_);
   return *this;
 }
@@ -166,6 +167,11 @@ SystemError OpenFile::Write(uint64_t offset, std::span<const uint8_t> bytes, siz
     if (count <= 0) return count < 0 ? errno : ENOSPC;
     done += static_cast<size_t>(count);
     if (in_order) streamed_ += static_cast<size_t>(count);
+  }
+  // Only a hint: a failure shows at the sync.
+  if (write_behind_ && is_regular_ && done > 0) {
+    sync_file_range(descriptor_, static_cast<off_t>(offset), static_cast<off_t>(done),
+                    SYNC_FILE_RANGE_WRITE);
   }
   return 0;
 }

@@ -70,6 +70,13 @@ void AppendReal(String& out, double value, int significant_digits) {
 
 void AppendName(String& out, std::string_view name) {
   const size_t plain = std::find_if(name.begin(), name.end(), NeedsEscapeInName) - name.begin();
+  // Most names are short and need no escape: one append.
+  if (char text[64]; plain == name.size() && name.size() < sizeof text) {
+    text[0] = '/';
+    std::copy_n(name.data(), name.size(), text + 1);
+    out.append(text, name.size() + 1);
+    return;
+  }
   out += '/';
   out += name.substr(0, plain);
   for (char c : name.substr(plain)) {

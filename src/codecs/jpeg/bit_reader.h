@@ -62,6 +62,7 @@ class BitReader {
 
   HuffmanCode Peek(const HuffmanTable& table) const { return table.Find(bits_); }
   WholeCoefficient PeekWhole(const HuffmanTable& table) const { return table.FindWhole(bits_); }
+  uint8_t PeekWholeBits(const HuffmanTable& table) const { return table.FindWholeBits(bits_); }
 
   // Takes 0 to 32 bits.
   uint32_t Take(int count) {

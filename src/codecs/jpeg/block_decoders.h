@@ -44,11 +44,13 @@ BlockDecoder* ChooseBlockDecoder(Process process, const Scan& scan);
   block[0] = predictions.dc[component.index];
   const HuffmanTable& table = *component.ac_table;
   for (size_t k = 1;;) {
-    // One refill serves two codes; the DC code has used half of the first.
+    // One refill serves two codes; the DC code has used half of the first. A short end of the band
+    // comes whole, as a run past the block's end and a zero where a coefficient was still zero.
 #pragma GCC unroll 2
     for (int half = 0; half < 2; ++half) {
-      if (const WholeCoefficient whole = bits.PeekWhole(table); whole.total_bits != 0) [[likely]] {
-        bits.Drop(whole.total_bits);
+      if (const uint8_t whole_bits = bits.PeekWholeBits(table); whole_bits != 0) [[likely]] {
+        const WholeCoefficient whole = bits.PeekWhole(table);
+        bits.Drop(whole_bits);
         k += whole.run;
         block[kNaturalOrder[k % block.size()]] = whole.value;
       } else {

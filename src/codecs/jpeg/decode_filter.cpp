@@ -179,15 +179,20 @@ class DCTDecodeFilter final : public DecodeFilter {
                                                       image.width * image.channel_count));
   }
 
-  // Decodes straight into `out` if the band fits there, and then gives its size.
+  // Decodes straight into `out` the rows of the band that fit there, and gives their size. The
+  // others wait in band_.
   size_t DecodeBand(MutableByteSpan out) {
-    const size_t size = BandSize();
-    const bool fits = size <= out.size();
-    if (!fits) band_.ResizeForOverwrite(size);
-    DecodeRows(fits ? out.data() : band_.data());
-    if (fits) return size;
+    const JPEGImageInfo image = decoder_.GetInfo();
+    const size_t row_size = image.width * image.channel_count;
+    const size_t rows = decoder_.GetCurrentBand().rows;
+    const size_t fitting = std::min(rows, out.size() / row_size);
+    band_.ResizeForOverwrite((rows - fitting) * row_size);
+    OutputDescriptor target =
+        OutputDescriptor::Interleaved(out.data(), image.channel_count, row_size);
+    if (fitting < rows) target = target.SpillingAt(fitting, band_.data());
+    decoder_.DecodeRows(target);
     undelivered_ = band_;
-    return 0;
+    return fitting * row_size;
   }
 
   JPEGDecoder decoder_;

@@ -49,12 +49,15 @@ struct Frame {
 };
 
 // Where samples lie: channel k of the pixel at (row, column) is the byte at
-// planes[k] + row * row_stride + column * sample_stride.
+// planes[k] + row * row_stride + column * sample_stride. Rows from `spill_row` on lie in `spill`
+// instead, laid out alike from its first row, so that a band can end in a second buffer.
 struct OutputDescriptor {
   std::array<uint8_t*, kMaxComponents> planes = {};
   size_t sample_stride = 1;
   ptrdiff_t row_stride = 0;
   size_t plane_count = 0;
+  size_t spill_row = SIZE_MAX;
+  std::array<uint8_t*, kMaxComponents> spill = {};
 
   static OutputDescriptor Interleaved(uint8_t* pixels, size_t channels, size_t row_stride) {
     OutputDescriptor out = {{}, channels, static_cast<ptrdiff_t>(row_stride), channels};
@@ -62,10 +65,22 @@ struct OutputDescriptor {
     return out;
   }
 
+  // Sends the rows from `row` on to interleaved `pixels`.
+  OutputDescriptor SpillingAt(size_t row, uint8_t* pixels) const {
+    OutputDescriptor out = *this;
+    out.spill_row = row;
+    for (size_t k = 0; k < plane_count; ++k) out.spill[k] = pixels + (planes[k] - planes[0]);
+    return out;
+  }
+
   OutputDescriptor FromRow(size_t row) const {
     OutputDescriptor out = *this;
-    for (size_t k = 0; k < plane_count; ++k)
-      out.planes[k] += static_cast<ptrdiff_t>(row) * row_stride;
+    const bool spilled = row >= spill_row;
+    for (size_t k = 0; k < plane_count; ++k) {
+      out.planes[k] = spilled ? spill[k] + static_cast<ptrdiff_t>(row - spill_row) * row_stride
+                              : planes[k] + static_cast<ptrdiff_t>(row) * row_stride;
+    }
+    out.spill_row = spilled || spill_row == SIZE_MAX ? SIZE_MAX : spill_row - row;
     return out;
   }
 };

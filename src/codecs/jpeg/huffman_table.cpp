@@ -22,7 +22,7 @@ HuffmanTable::HuffmanTable(const HuffmanSpec& spec, Kind kind) : spec_(spec) {
       if (length > kLookAheadBits) continue;
       const int spare_bits = kLookAheadBits - length;
       std::fill_n(&look_ahead_[code << spare_bits], 1 << spare_bits, MakeCode(length, symbol));
-      if (kind == Kind::kAc && symbol != kEndOfBand) AddWhole(code, length, symbol);
+      if (kind == Kind::kAc) AddWhole(code, length, symbol);
     }
   }
 }
@@ -38,10 +38,12 @@ void HuffmanTable::AddWhole(uint32_t code, int length, uint8_t symbol) {
     const int extended = value_bits > 0 && value >> (value_bits - 1) == 0
                              ? static_cast<int>(value) - mask
                              : static_cast<int>(value);
-    const WholeCoefficient whole = {static_cast<int16_t>(extended),
-                                    static_cast<uint8_t>(symbol >> 4),
+    const uint8_t run =
+        symbol == kEndOfBand ? WholeCoefficient::kEndOfBandRun : static_cast<uint8_t>(symbol >> 4);
+    const WholeCoefficient whole = {static_cast<int16_t>(extended), run,
                                     static_cast<uint8_t>(length + value_bits)};
     std::fill_n(&whole_[first + (value << spare_bits)], 1 << spare_bits, whole);
+    std::fill_n(&whole_bits_[first + (value << spare_bits)], 1 << spare_bits, whole.total_bits);
   }
 }
 

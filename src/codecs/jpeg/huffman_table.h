@@ -13,6 +13,9 @@ struct HuffmanCode {
 
 // A coefficient whose code and value together fit in a table's look-ahead bits, decoded whole.
 struct WholeCoefficient {
+  // The end of the band is a zero after a run that passes the end of any block.
+  static constexpr uint8_t kEndOfBandRun = 64;
+
   int16_t value = 0;
   uint8_t run = 0;
   uint8_t total_bits = 0;  // 0 when the bits start with no such coefficient
@@ -29,9 +32,10 @@ class HuffmanTable {
 
   const HuffmanSpec& spec() const { return spec_; }
 
-  // The AC coefficient that `bits` starts with, if its code and value are short. The end of the
-  // band is never one.
+  // The AC coefficient that `bits` starts with, if its code and value are short.
   WholeCoefficient FindWhole(uint64_t bits) const { return whole_[bits >> (64 - kLookAheadBits)]; }
+  // Its total_bits alone, from a table of bytes: the next look-up waits on them.
+  uint8_t FindWholeBits(uint64_t bits) const { return whole_bits_[bits >> (64 - kLookAheadBits)]; }
 
   // The code that `bits` starts with, most significant bit first.
   HuffmanCode Find(uint64_t bits) const {
@@ -71,6 +75,7 @@ class HuffmanTable {
 
   std::array<HuffmanCode, 1 << kLookAheadBits> look_ahead_;
   std::array<WholeCoefficient, 1 << kLookAheadBits> whole_ = {};
+  std::array<uint8_t, 1 << kLookAheadBits> whole_bits_ = {};
   std::array<Range, kMaxCodeBits> ranges_;
   HuffmanSpec spec_;
 };

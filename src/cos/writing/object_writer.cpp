@@ -1,6 +1,8 @@
 #include "cos/writing/object_writer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <utility>
 
 #include "cos/reading/object_walk.h"
@@ -57,9 +59,19 @@ void ObjectWriter::Integer(int64_t value) {
 }
 
 void ObjectWriter::Reference(FileObjNumAndGen id) {
-  Integer(id.number);
-  Integer(id.generation);
-  Keyword("R");
+  Separate();
+  AppendNumberAndGeneration(id, " R");
+  needs_separator_ = true;
+}
+
+// "number generation" and the ending, in one append: references and definitions are most of what a
+// file holds.
+void ObjectWriter::AppendNumberAndGeneration(FileObjNumAndGen id, std::string_view ending) {
+  char spelled[32];
+  char* end = std::to_chars(spelled, std::end(spelled), id.number).ptr;
+  *end++ = ' ';
+  end = std::to_chars(end, std::end(spelled), id.generation).ptr;
+  text().append(spelled, end).append(ending);
 }
 
 void ObjectWriter::HexString(std::string_view bytes) {
@@ -85,9 +97,8 @@ void ObjectWriter::StreamData(ByteSpan data) {
 
 void ObjectWriter::BeginDefinition(FileObjNumAndGen id) {
   if (needs_separator_) Delimiter("\r");
-  Integer(id.number);
-  Integer(id.generation);
-  Delimiter(" obj\r");
+  AppendNumberAndGeneration(id, " obj\r");
+  needs_separator_ = false;
 }
 
 void ObjectWriter::EndDefinition() {

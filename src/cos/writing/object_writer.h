@@ -40,6 +40,7 @@ class ObjectWriter {
 
  private:
   void Keyword(std::string_view text);
+  void AppendNumberAndGeneration(FileObjNumAndGen id, std::string_view ending);
   void WriteScalar(const CosScalar& scalar);
   void WriteContents(Stored stored);
   void WriteString(const CosBody& body);

@@ -6,7 +6,6 @@
 
 #include "codecs/flate/flate.h"
 #include "crypto/md5.h"
-#include "io/streams/memory_streams.h"
 #include "runtime/error.h"
 #include "syntax/spelling.h"
 
@@ -96,12 +95,24 @@ void WriteIndex(ObjectWriter& writer, std::span<const uint32_t> numbers) {
 }
 
 // The keys that describe the data, the end of the dictionary, and the data.
+// Each row holds its differences from the row above, behind the PNG tag of that predictor.
+Bytes PredictUp(const StreamEntries& entries) {
+  const auto row_size = static_cast<size_t>(entries.EntrySize());
+  const ByteSpan rows = entries.bytes;
+  Bytes predicted;
+  uint8_t* out = predicted.Extend(rows.size() + rows.size() / row_size);
+  for (size_t start = 0; start < rows.size(); start += row_size) {
+    *out++ = kPredictorPngUp - kPredictorPngNone;
+    for (size_t i = start; i < start + row_size; ++i)
+      *out++ = static_cast<uint8_t>(rows[i] - (start > 0 ? rows[i - row_size] : 0));
+  }
+  return predicted;
+}
+
 void WriteEntryData(ObjectWriter& writer, const StreamEntries& entries) {
   const PredictorParams predictor{.predictor = kPredictorPngUp, .columns = entries.EntrySize()};
   Bytes data;
-  StmPtr encoder = FlateEncodeStmOpen(OpenMemoryWriter(data), {predictor});
-  encoder->Write(entries.bytes);
-  RaiseIfError(encoder.Close());
+  Deflate(PredictUp(entries), data);
 
   writer.Delimiter("/DecodeParms<<");
   writer.IntegerEntry("Predictor", predictor.predictor);

@@ -50,6 +50,8 @@ KSErrorCode Open(KSPathName path, KSFileMode mode, KSMDFile* result) {
   opened->writable = access != Access::kRead;
   if (mode & kKSFileDeleteOnClose) opened->delete_on_close = TextOf(path);
   if (const auto error = opened->file.Open(TextOf(path), access)) return ErrorFromSystem(error);
+  // A new file under a temporary name is most often a save, which is synced and then renamed.
+  if (access == Access::kCreatePrivate) opened->file.WriteBehind();
   *result = reinterpret_cast<KSMDFile>(opened.release());
   return kNoError;
 }

@@ -156,6 +156,33 @@ TEST(DctDecodeFilterTest, TheWindowShowsWholeBandsAndMixesWithReads) {
   EXPECT_EQ(filter->error(), kErrJpegCodec);
 }
 
+// Reads alone, each smaller than a band, get rows decoded straight into them and the rest of the
+// band after them.
+TEST(DctDecodeFilterTest, ReadsSmallerThanABandGetTheSameBytes) {
+  for (const char* form : {"", "-progressive", "-restart 1"}) {
+    const Data image = Photograph(1100, 700, form);
+    const Data whole = Decode(image);
+    for (const size_t read : {size_t{100}, size_t{9000}, size_t{60000}, size_t{200000}}) {
+      const StmPtr filter = DCTDecodeStmOpen(OpenMemoryReader(image));
+      Data out;
+      Data piece(read);
+      for (size_t count; (count = filter->Read(piece)) > 0;)
+        out.insert(out.end(), piece.begin(), piece.begin() + static_cast<ptrdiff_t>(count));
+      EXPECT_TRUE(out == whole) << form << " " << read;
+      EXPECT_FALSE(filter->failed());
+    }
+  }
+  Data image = Photograph(1100, 700, "");
+  const Data whole = Decode(image);
+  image.resize(image.size() / 2);
+  const StmPtr filter = DCTDecodeStmOpen(OpenMemoryReader(image));
+  Data rows(whole.size());
+  rows.resize(filter->Read(rows));
+  EXPECT_GT(rows.size(), whole.size() * 45 / 100);
+  EXPECT_TRUE(std::equal(rows.begin(), rows.end(), whole.begin()));
+  EXPECT_EQ(filter->error(), kErrJpegCodec);
+}
+
 // Damage met before the first band's rows, when the window asks for its size, fails the stream
 // like any other.
 TEST(DctDecodeFilterTest, TheWindowFailsOnDamageBeforeTheFirstBand) {

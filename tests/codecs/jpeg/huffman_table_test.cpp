@@ -31,12 +31,13 @@ TEST(JpegHuffmanTableTest, WholeCoefficientsAgreeWithTheirCodes) {
       BitReader bits(stream);
       bits.Refill();
       const WholeCoefficient whole = bits.PeekWhole(table);
+      ASSERT_EQ(bits.PeekWholeBits(table), whole.total_bits) << prefix;
       if (whole.total_bits == 0) continue;
       ++whole_count;
       const HuffmanCode code = bits.Peek(table);
-      ASSERT_TRUE(code.run != 0 || code.value_mask != 0) << "the end of the band, at " << prefix;
       ASSERT_EQ(whole.total_bits, code.total_bits) << prefix;
-      ASSERT_EQ(whole.run, code.run) << prefix;
+      const bool ends_band = code.run == 0 && code.value_mask == 0;
+      ASSERT_EQ(whole.run, ends_band ? WholeCoefficient::kEndOfBandRun : code.run) << prefix;
       ASSERT_EQ(whole.value, bits.TakeValue(code)) << prefix;
     }
     // Most of the data of a photograph is in such short codes.
