@@ -35,7 +35,8 @@ JBIG2Globals& JBIG2CachedGlobals(ByteSpan data) {
   GlobalsCache& cache = ThreadSlot<GlobalsCache>();
   if (const auto found = cache.Find(data); found != cache.entries.end()) return (*found)->globals;
   auto made = std::make_unique<CachedGlobals>(data);
-  if (cache.entries.size() >= limits::kJbig2CachedGlobals) cache.entries.erase(cache.entries.begin());
+  if (cache.entries.size() >= limits::kJbig2CachedGlobals)
+    cache.entries.erase(cache.entries.begin());
   cache.entries.push_back(std::move(made));
   return cache.entries.back()->globals;
 }
