@@ -31,6 +31,14 @@ bool PDGraphicFilterMarkedIds::Filter(const GraphicCall& call) {
   return known && PassOn(call);
 }
 
+bool PDGraphicFilterTextLeaves::Filter(const GraphicCall& call) {
+  if (call.type != GraphicCall::kLeaf) return PassOn(call);
+  if (!call.leaf->shape || call.leaf->shape->kind() != vexel::ShapeKind::kText) return false;
+  vexel::Leaf moved = *call.leaf;
+  moved.matrix = moved.matrix * matrix_;
+  return PassOn({.type = GraphicCall::kLeaf, .leaf = &moved});
+}
+
 void IterateGraphics(const Ref<const vexel::Group>& root, GraphicFilter& filters) {
   vexel::GraphicIterator graphics(root);
   bool at_root = true;

@@ -54,6 +54,19 @@ class PDGraphicFilterMarkedIds final : public GraphicFilter {
   const std::span<const uint8_t> known_;
 };
 
+// Passes groups and what is not a leaf, and of the leaves only text, each with its matrix followed
+// by the filter's: the leaf that the next filter sees is a copy, valid during its call.
+class PDGraphicFilterTextLeaves final : public GraphicFilter {
+ public:
+  PDGraphicFilterTextLeaves(GraphicFilter* next, const vexel::Matrix& matrix)
+      : GraphicFilter(next), matrix_(matrix) {}
+
+  bool Filter(const GraphicCall& call) override;
+
+ private:
+  const vexel::Matrix matrix_;
+};
+
 // Hands every graphic of the tree, the root's content first, to the filter chain in drawing order.
 void IterateGraphics(const Ref<const vexel::Group>& root, GraphicFilter& filters);
 

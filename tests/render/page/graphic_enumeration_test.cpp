@@ -46,5 +46,27 @@ TEST_F(GraphicEnumeration, AStreamTakesTheResourcesGivenAndAFailureStillWalksWha
   EXPECT_RAISES(kErrBadParameter, Walk(CosNewInteger(doc->cos, false, 1), {}, nullptr));
 }
 
+// Records the leaves that reach it by the horizontal offset of their matrix.
+class Offsets final : public GraphicFilter {
+ public:
+  bool Filter(const GraphicCall& call) override {
+    if (call.type == GraphicCall::kLeaf) seen.push_back(call.leaf->matrix.e);
+    return true;
+  }
+  std::vector<double> seen;
+};
+
+TEST_F(GraphicEnumeration, TextLeavesPassAloneAndMoved) {
+  MakePage(
+      "0 0 5 5 re f BT /F 10 Tf 1 0 0 1 20 0 Tm (A) Tj ET q 0 0 50 50 re W n BT /F 10 Tf "
+      "1 0 0 1 30 0 Tm (B) Tj ET Q");
+  Offsets offsets;
+  PDGraphicFilterTextLeaves text(&offsets, vexel::Matrix::Translation(100, 0));
+  EXPECT_TRUE(
+      PDContentEnumGraphics(params, [&](const GraphicCall& call) { return text.Filter(call); }));
+  // The rectangle is left out; the glyphs' places are in their runs, under the leaves' matrices.
+  EXPECT_EQ(offsets.seen, (std::vector<double>{100, 100}));
+}
+
 }  // namespace
 }  // namespace zolf::test
