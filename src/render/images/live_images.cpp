@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "runtime/thread.h"
-
 namespace zolf {
 namespace {
 
@@ -56,7 +54,7 @@ const uint8_t* LiveImageReading::Row(int y) {
 }
 
 LiveImages::LiveImages(std::function<bool()> should_cancel)
-    : should_cancel_(std::move(should_cancel)), owner_thread_(KSGetThreadSerialNumber()) {}
+    : should_cancel_(std::move(should_cancel)), owner_thread_(std::this_thread::get_id()) {}
 
 Ref<const vexel::Image> LiveImages::Watch(const Ref<const vexel::Image>& image) {
   if (!image || !image->producer()) return image;
@@ -103,7 +101,7 @@ void LiveImages::Remove(LiveImageReading* reading) {
 
 // A rendering thread hears of a cancel through CancelAll.
 bool LiveImages::ShouldCancel() {
-  if (KSGetThreadSerialNumber() != owner_thread_ || !should_cancel_ || !should_cancel_()) {
+  if (std::this_thread::get_id() != owner_thread_ || !should_cancel_ || !should_cancel_()) {
     return false;
   }
   cancelled_.store(true, std::memory_order_relaxed);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "graphics/model/image.h"
 
@@ -77,7 +78,8 @@ class LiveImages final : public RefCounted {
   Vector<LiveImageReading*> open_;
   ImageProducerOptions options_;
   std::function<bool()> should_cancel_;
-  const uint32_t owner_thread_;
+  // Workers may share the run's thread record, but never its system thread.
+  const std::thread::id owner_thread_;
   std::atomic<bool> cancelled_ = false;
 };
 

@@ -101,10 +101,8 @@ TEST(LiveImagesTest, TheHostIsAskedOnlyOnTheRunsThreadAndOnlyWhileItRuns) {
   const auto run = MakeRef<LiveImages>([&] { return ++asked > 0; });
   const Ref<const vexel::Image> image = run->Watch(GrayImage());
   int other_thread_rows = 0;
-  std::thread([&] {
-    const test::StartedLibrary library;
-    other_thread_rows = RowsRead(*image->producer()->Open({}));
-  }).join();
+  // Also a thread that has not started the library, as the workers of a port.
+  std::thread([&] { other_thread_rows = RowsRead(*image->producer()->Open({})); }).join();
   EXPECT_EQ(other_thread_rows, 999);
   EXPECT_EQ(asked, 0);
 
