@@ -279,15 +279,21 @@ TEST(Jbig2DecoderTest, ImagesOfAThreadThatShareGlobalsParseThemOnce) {
   const Bytes first = decode(global_data);
   EXPECT_EQ(decode(Data(global_data)), first);
   EXPECT_EQ(JBIG2CachedGlobalsCount(), 1u);
-  EXPECT_EQ(&JBIG2CachedGlobals(Data(global_data)), &JBIG2CachedGlobals(global_data));
+  JBIG2Globals* const kept = &JBIG2CachedGlobals(global_data).globals();
+  EXPECT_EQ(&JBIG2CachedGlobals(Data(global_data)).globals(), kept);
 
   // Globals that fail an image are not kept for the next.
   const Data damaged = Join({MakeSegment(0, kDictionary, {}, {0x01}, 0)});
   EXPECT_TRUE(decode(damaged).empty());
   EXPECT_EQ(JBIG2CachedGlobalsCount(), 1u);
 
-  for (uint8_t i = 0; i < limits::kJbig2CachedGlobals + 2; ++i) JBIG2CachedGlobals(Data{i});
-  EXPECT_EQ(JBIG2CachedGlobalsCount(), limits::kJbig2CachedGlobals);
+  {
+    // An entry that an image holds outlives its leaving the cache.
+    const JBIG2GlobalsInUse held = JBIG2CachedGlobals(global_data);
+    for (uint8_t i = 0; i < limits::kJbig2CachedGlobals + 2; ++i) JBIG2CachedGlobals(Data{i});
+    EXPECT_EQ(JBIG2CachedGlobalsCount(), limits::kJbig2CachedGlobals);
+    EXPECT_EQ(JBIG2DecodeEmbedded(held.globals(), data).value().rows, first);
+  }
   PDJBIG2GlobalsCacheRelease();
   EXPECT_EQ(JBIG2CachedGlobalsCount(), 0u);
   EXPECT_EQ(decode(global_data), first);
