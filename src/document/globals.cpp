@@ -1,5 +1,6 @@
 #include "document/globals.h"
 
+#include "codecs/jbig2/globals_cache.h"
 #include "cos/objects/globals.h"
 #include "document/document.h"
 #include "document/file_spec.h"
@@ -29,6 +30,7 @@ void PDGlobalInit() {
 void PDGlobalTerm() {
   PDCloseAllDocs();
   UnregisterDocumentPurgeProcs();
+  PDJBIG2GlobalsCacheRelease();
 }
 
 void PDCloseAllDocs() {

@@ -62,6 +62,8 @@ inline constexpr uint64_t kJbig2WorkPerByte = 2048;
 inline constexpr uint64_t kJbig2CellsPerRegionPixel = 4;
 // The patterns of one dictionary, which are the grey levels of its halftones.
 inline constexpr int64_t kJbig2Patterns = 1 << 16;
+// The JBIG2Globals streams whose parsed segments a thread keeps for the images that share them.
+inline constexpr size_t kJbig2CachedGlobals = 8;
 
 // ---- syntax
 

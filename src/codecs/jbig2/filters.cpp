@@ -2,6 +2,7 @@
 
 #include "codecs/filter.h"
 #include "codecs/jbig2/decoder.h"
+#include "codecs/jbig2/globals_cache.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
 
@@ -42,10 +43,14 @@ class JBIG2DecodeFilter final : public DecodeFilter {
 
     const Bytes global_data = std::move(global_data_);
     const Bytes data = std::move(data_);
-    JBIG2Globals globals(global_data);
+    // The images of a document often share one globals stream: its segments are parsed once.
     std::optional<JBIG2Image> image;
     const uint64_t read_bytes = params_.read_bytes > 0 ? params_.read_bytes : UINT64_MAX;
-    const KSErrorCode code = Try([&] { image = JBIG2DecodeEmbedded(globals, data, read_bytes); });
+    const KSErrorCode code = Try([&] {
+      const JBIG2GlobalsInUse globals = JBIG2CachedGlobals(global_data);
+      image = JBIG2DecodeEmbedded(globals.globals(), data, read_bytes);
+    });
+    if (!image) JBIG2ForgetGlobals(global_data);
     Require(image, code == kErrNoMemory ? code : kErrFileIO);
     page_ = std::move(image->rows);
   }

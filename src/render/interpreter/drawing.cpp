@@ -88,6 +88,8 @@ void GXMachine::Begin() {
   tree_ = std::make_unique<vexel::RecordingPort>();
   parser_ = std::make_unique<IPParser>(*context_, tree_.get(),
                                        IEGStateRec::Initial(context_->params.matrix));
+  parser_->SetImageOptions(options_.target_xobject >= 0, options_.raise_if_busy,
+                           /*port_options_test=*/false, options_.should_yield != nullptr, this);
 }
 
 void GXMachine::End() {
@@ -131,6 +133,7 @@ KSErrorCode GXMachine::Interpret() {
 
 void GXMachine::Stop() {
   cancelled_ = true;
+  parser_->CancelImageProducers();
   if (!parser_->done()) parser_->Finish();
   FinishTree();
 }

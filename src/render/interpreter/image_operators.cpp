@@ -80,13 +80,26 @@ void IPParser::DrawInlineImage() {
   Report(error, {});
 }
 
+void IPParser::SetImageOptions(bool target_given, bool progressive_images, bool port_options_test,
+                               bool yield_present, const GXMachine* machine) {
+  context_.images->SetOptions({.target_given = target_given,
+                               .progressive_images = progressive_images,
+                               .port_options_test = port_options_test,
+                               .yield_present = yield_present,
+                               .machine = machine});
+}
+
+void IPParser::CancelImageProducers() { context_.images->CancelAll(); }
+
 void IPParser::DrawImage(const ImageResource& resource) {
   if (!resource.image) return;
-  const vexel::ImageInfo& info = resource.image->info();
+  // The run sees its images while they are read, to pass its options on and to stop them.
+  const Ref<const vexel::Image> image = context_.images->Watch(resource.image);
+  const vexel::ImageInfo& info = image->info();
   if (info.kind == vexel::ImageKind::kStencil) {
-    const auto stencil =
-        params_.images.no_resampling ? WithoutResampling(resource.image) : resource.image;
-    return output_.Draw(PaintedLeaf(vexel::Shape::ImageArea(stencil), state_.fill));
+    const auto stencil = params_.images.no_resampling ? WithoutResampling(image) : image;
+    output_.Draw(PaintedLeaf(vexel::Shape::ImageArea(stencil), state_.fill));
+    return context_.NoteCancelledImages();
   }
 
   vexel::Leaf leaf = NewLeaf(vexel::Shape::ImageArea(), state_.fill);
@@ -95,7 +108,7 @@ void IPParser::DrawImage(const ImageResource& resource) {
     leaf.paint = vexel::Paint::Gray(kPlaceholderGray);
     return output_.Draw(leaf);
   }
-  leaf.paint = vexel::Paint::Make(vexel::ImagePaint{resource.image});
+  leaf.paint = vexel::Paint::Make(vexel::ImagePaint{image});
   leaf.paint_matrix = state_.ctm;
   if (resource.intent) leaf.rendering.intent = *resource.intent;
   if (info.has_alpha || (info.mask && info.mask->info().kind == vexel::ImageKind::kAlpha)) {
@@ -104,6 +117,8 @@ void IPParser::DrawImage(const ImageResource& resource) {
     leaf.compositing.soft_mask.reset();
   }
   output_.Draw(leaf);
+  // A port that draws at once has read the image, and may have heard a cancel meanwhile.
+  context_.NoteCancelledImages();
 }
 
 }  // namespace zolf

@@ -40,6 +40,13 @@ class IPParser : public KSAlloc {
   void Finish();
   bool done() const { return phase_ == Phase::kDone; }
 
+  // Keeps the drawing's image options for the images of the run and passes them to every image that
+  // is being read.
+  void SetImageOptions(bool target_given, bool progressive_images, bool port_options_test,
+                       bool yield_present, const GXMachine* machine);
+  // Every image of the run that is being read stops; the rest of it is not painted.
+  void CancelImageProducers();
+
   const GlyphMetrics& glyph_metrics() const { return glyph_; }
   // Of the first operator that failed and was skipped.
   KSErrorCode skipped_error() const { return skipped_error_; }

@@ -38,7 +38,12 @@ Bytes ReadContent(CosValue content) {
 }  // namespace
 
 RunContext::RunContext(ContentParams content_params, TextSink* text_sink)
-    : params(std::move(content_params)), sink(text_sink) {}
+    : params(std::move(content_params)), sink(text_sink), images(MakeRef<LiveImages>([this] {
+        return params.should_cancel && params.should_cancel();
+      })) {}
+
+// Readings that a display tree keeps beyond the run no longer reach the host.
+RunContext::~RunContext() { images->Detach(); }
 
 ContentFont& RunContext::Font(CosValue dict) {
   ContentFont& entry = fonts_[dict];
@@ -63,7 +68,18 @@ Ref<const ContentBytes> RunContext::Decode(CosDict content) {
 bool RunContext::IsVisible(CosDict membership) { return DrawsLayer(params.layers, membership); }
 
 void RunContext::PollCancel() {
-  if (!stopped() && params.should_cancel && params.should_cancel()) summary.cancelled = true;
+  if (stopped()) return;
+  if (images->TakeCancelled() || (params.should_cancel && params.should_cancel())) {
+    summary.cancelled = true;
+    images->CancelAll();
+  }
+}
+
+void RunContext::NoteCancelledImages() {
+  if (!stopped() && images->TakeCancelled()) {
+    summary.cancelled = true;
+    images->CancelAll();
+  }
 }
 
 bool RunContext::IsFatal(KSErrorCode error) const {

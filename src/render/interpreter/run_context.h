@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "fonts/server/bound_font.h"
+#include "render/images/live_images.h"
 #include "render/interpreter/content_params.h"
 #include "render/interpreter/text_sink.h"
 #include "render/page/state_snapshot.h"
@@ -30,6 +31,9 @@ class RunContext : public KSAlloc {
   using Recordings = HashMap<const Resource*, std::pair<Ref<const Resource>, Ref<const Graphic>>>;
 
   explicit RunContext(ContentParams content_params, TextSink* text_sink = nullptr);
+  ~RunContext();
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
 
   // A null dictionary gives the font that stands in for missing ones.
   ContentFont& Font(CosValue dict);
@@ -39,8 +43,11 @@ class RunContext : public KSAlloc {
   // Whether content that depends on the group or membership dictionary is drawn.
   bool IsVisible(CosDict membership);
 
-  // Asks the host, and remembers a yes.
+  // Asks the host, and remembers a yes, also one given while an image was read. A cancelled run
+  // stops the images that are still being read.
   void PollCancel();
+  // Remembers a cancel that the host gave while an image was read.
+  void NoteCancelledImages();
   bool stopped() const { return summary.cancelled; }
 
   // An error that is raised meanwhile is the sink's, and no fault of the content.
@@ -57,6 +64,8 @@ class RunContext : public KSAlloc {
   const ContentParams params;
   TextSink* const sink;  // null when drawing
   RunSummary summary;
+  // The images of the run that are being read, which ask the host too.
+  const Ref<LiveImages> images;
   int batch_tokens = 0;
   uint32_t shown_bytes = 0;
   uint32_t colored_glyphs = 0;

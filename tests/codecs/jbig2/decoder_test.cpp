@@ -5,8 +5,12 @@
 #include <random>
 
 #include "codecs/jbig2/entries.h"
+#include "codecs/jbig2/filters.h"
+#include "codecs/jbig2/globals_cache.h"
 #include "codecs/jbig2/mq_decoder.h"
 #include "codecs/jbig2/samples.h"
+#include "io/streams/memory_streams.h"
+#include "runtime/limits.h"
 #include "support/library.h"
 
 namespace zolf::jbig2 {
@@ -260,6 +264,39 @@ TEST(Jbig2DecoderTest, GlobalsServeSeveralImagesAndAreDecodedOnlyWhenNeeded) {
   const Bytes first = JBIG2DecodeEmbedded(globals, data).value().rows;
   std::fill(global_data.begin(), global_data.end(), 0);
   EXPECT_EQ(JBIG2DecodeEmbedded(globals, data).value().rows, first);
+}
+
+TEST(Jbig2DecoderTest, ImagesOfAThreadThatShareGlobalsParseThemOnce) {
+  PDJBIG2GlobalsCacheRelease();
+  const Data global_data = Join({ArithmeticDictionary(0)});
+  const Data data = Join({PageSegment(8, 8), ArithmeticText(0)});
+  const auto decode = [&](const Data& globals) {
+    Bytes rows;
+    JBIG2DecodeStmOpen(OpenMemoryReader(data), {.globals = OpenMemoryReader(globals)})
+        ->ReadAll(rows);
+    return rows;
+  };
+  const Bytes first = decode(global_data);
+  EXPECT_EQ(decode(Data(global_data)), first);
+  EXPECT_EQ(JBIG2CachedGlobalsCount(), 1u);
+  JBIG2Globals* const kept = &JBIG2CachedGlobals(global_data).globals();
+  EXPECT_EQ(&JBIG2CachedGlobals(Data(global_data)).globals(), kept);
+
+  // Globals that fail an image are not kept for the next.
+  const Data damaged = Join({MakeSegment(0, kDictionary, {}, {0x01}, 0)});
+  EXPECT_TRUE(decode(damaged).empty());
+  EXPECT_EQ(JBIG2CachedGlobalsCount(), 1u);
+
+  {
+    // An entry that an image holds outlives its leaving the cache.
+    const JBIG2GlobalsInUse held = JBIG2CachedGlobals(global_data);
+    for (uint8_t i = 0; i < limits::kJbig2CachedGlobals + 2; ++i) JBIG2CachedGlobals(Data{i});
+    EXPECT_EQ(JBIG2CachedGlobalsCount(), limits::kJbig2CachedGlobals);
+    EXPECT_EQ(JBIG2DecodeEmbedded(held.globals(), data).value().rows, first);
+  }
+  PDJBIG2GlobalsCacheRelease();
+  EXPECT_EQ(JBIG2CachedGlobalsCount(), 0u);
+  EXPECT_EQ(decode(global_data), first);
 }
 
 TEST(Jbig2DecoderTest, DecodesHuffmanAggregateAndHalftoneCoding) {

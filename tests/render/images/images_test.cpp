@@ -178,6 +178,18 @@ TEST_F(Images, Jbig2FlateAndLzwDataAreDecoded) {
   EXPECT_EQ(Show(Stream(Square(2) + kGray + "8/Filter[/LZWDecode]", lzw)), "000 111 222 333");
 }
 
+TEST_F(Images, ACancelInsideAnImageLeavesItsRestUnpainted) {
+  // 1000 black rows of 600 bytes: the host is asked after the first 436 of them.
+  const std::string image =
+      Stream("/Subtype/Image/Width 600/Height 1000" + kGray + "8", std::string(600 * 1000, '\0'));
+  MakePage(kWholePage + "/I Do", "/XObject<</I 1 0 R>>", {image});
+  int asked = 0;
+  params.should_cancel = [&] { return ++asked > 0; };
+  EXPECT_EQ(Draw(), kNoError);
+  EXPECT_TRUE(summary.cancelled);
+  EXPECT_EQ(ColorsAt({{50, 90}, {50, 10}}), "000 444");
+}
+
 TEST_F(Images, Jpeg2000BringsItsOwnColorsAndDepth) {
   const std::string filter = "/Filter/JPXDecode";
   for (const int side : {32, 500}) {
