@@ -1,15 +1,68 @@
 // The "ZEZOvodRead" table.
 
+#include "content/model/containers.h"
+#include "content/model/element.h"
+#include "content/model/resource_names.h"
+#include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_objects.h"
 #include "zolf/inert.h"
 
 namespace zolf::startup {
+namespace {
+
+// A client reads a container's content only where the document lets it export.
+PDEContent ContainerGetContentChecked(PDEContainer container) {
+  PERequireDocPermission(CheckedAs<_t_PDEContainer>(container).GetCosObjValue(), kPDPermObjDoc,
+                         kPDPermOpExport);
+  return PDEContainerGetContent(container);
+}
+
+}  // namespace
 
 TableEntries ContentReadEntries() {
   static const TableEntry entries[] = {
+      Direct(2, PDEContentGetAttrs),
+      Direct(3, PDEContentGetResources),
+      Direct(4, PDEContentGetNumElems),
+      Direct(5, PDEContentGetElem),
+      Direct(6, PDEElementGetBBox),
+      Direct(8, PDEElementGetMatrix),
+      Direct(9, PDEElementGetClip),
+      Direct(34, PDEClipGetNumElems),
+      Direct(35, PDEClipGetElem),
       Direct(38, PDEPSGetAttrs),
       Direct(39, PDEPSGetData),
       Direct(40, PDEPSGetDataStm),
+      Direct(50, PDEObjectGetType),
+      Direct(51, PDEAcquire),
+      Direct(52, PDERelease),
+      Direct(53, PDEObjectDump),
+      Direct(54, PDELogDump),
+      Direct(55, PDEAttrEnumTable),
+      Direct(58, PDEPlaceGetMCTag),
+      Direct(59, PDEPlaceGetDict),
+      Direct(60, PDEContainerGetMCTag),
+      Direct(61, PDEContainerGetDict),
+      Direct(62, PDEContainerGetContent),
+      Direct(72, PDEGroupGetContent),
+      Direct(73, PDEClipFlattenedEnumElems),
+      Direct(74, PDEElementIsAtPoint),
+      Direct(75, PDEElementIsAtRect),
+      Direct(81, PDEContentGetDefaultColorSpace),
+      Direct(83, PDEBeginContainerGetMCTag),
+      Direct(84, PDEBeginContainerGetDict),
+      Direct(95, PDEElementHasGState),
+      Direct(157, zolf::PDEElementGetMatrixDouble),
+      Direct(164, zolf::PDEContentCopyResourceCountersEntry),
+  };
+  return entries;
+}
+
+TableEntries CheckedContentReadEntries() {
+  static const TableEntry entries[] = {
+      Internal<ContainerGetContentChecked>(62),
   };
   return entries;
 }

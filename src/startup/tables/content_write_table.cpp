@@ -1,15 +1,85 @@
 // The "ZEZOvodWrite" table.
 
+#include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_objects.h"
 #include "zolf/inert.h"
 
 namespace zolf::startup {
+namespace {
+
+// A client makes a container of a dictionary only where the document lets it export.
+PDEContainer ContainerCreateChecked(KSAtom tag, const CosObj* dict, KSBool is_inline) {
+  if (dict) PERequireDocPermission(*dict, kPDPermObjDoc, kPDPermOpExport);
+  return PDEContainerCreate(tag, dict, is_inline);
+}
+
+}  // namespace
 
 TableEntries ContentWriteEntries() {
   static const TableEntry entries[] = {
+      Direct(1, PDEContentCreate),
+      Direct(3, PDEContentRemoveElem),
+      Direct(4, PDEContentAddElem),
+      Direct(7, PDEElementSetClip),
+      Direct(8, PDEElementCopy),
+      Direct(24, PDEClipAddElem),
+      Direct(25, PDEClipRemoveElems),
+      Direct(26, PDEClipCreate),
       Direct(30, PDEPSSetData),
       Direct(31, PDEPSSetDataStm),
       Direct(32, PDEPSCreate),
+      Direct(39, PDEAddTag),
+      Direct(40, PDEGetTag),
+      Direct(41, PDERemoveTag),
+      Direct(42, PDEMergeResourcesDict),
+      Direct(44, PDEPlaceCreate),
+      Direct(45, PDEPlaceSetMCTag),
+      Direct(46, PDEPlaceSetDict),
+      Direct(47, PDEContainerCreate),
+      Direct(48, PDEContainerSetMCTag),
+      Direct(49, PDEContainerSetDict),
+      Direct(50, PDEContainerSetContent),
+      Direct(54, PDEPurgeCache),
+      Direct(61, PDEGroupCreate),
+      Direct(62, PDEGroupSetContent),
+      Direct(64, PDEClipCopy),
+      Direct(69, PDEBeginContainerCreate),
+      Direct(70, PDEBeginContainerSetMCTag),
+      Direct(71, PDEBeginContainerSetDict),
+      Direct(94, PDEEndContainerCreate),
+      Direct(95, PDEBeginGroupCreate),
+      Direct(96, PDEEndGroupCreate),
+      Direct(135, PDEContentSetPage),
+      Direct(136, PDEContentSetContainingStream),
+      Direct(137, PDEContentSetStreamOwner),
+      Direct(139, PDEFormGetBBox),
+      Direct(147, PDEScratchDocCleanup),
+      Direct(148, PDEContentSetDefaultColorSpace),
+  };
+  return entries;
+}
+
+TableEntries CheckedContentWriteEntries() {
+  static const TableEntry entries[] = {
+      Internal<ContainerCreateChecked>(47),
+  };
+  return entries;
+}
+
+// The "ZEZOvodPrivate" table, which both forms share.
+TableEntries ContentPrivateEntries() {
+  static const TableEntry entries[] = {
+      Direct(14, DoNothing),  Direct(15, DoNothing),
+      Direct(16, ReturnZero), Direct(17, PDECosCopyRecursive),
+      Direct(21, ReturnZero), Direct(22, ReturnZero),
+      Direct(23, ReturnZero), Direct(24, ReturnZero),
+      Direct(25, DoNothing),  Direct(26, ReturnZero),
+      Direct(27, ReturnZero), Direct(28, ReturnZero),
+      Direct(29, DoNothing),  Direct(30, DoNothing),
+      Direct(31, DoNothing),  Direct(32, PDEPrefGet),
+      Direct(33, PDEPrefSet), Direct(34, PDEContentSetDefaultColorSpace),
   };
   return entries;
 }
