@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "content/model/color_space.h"
 #include "cos/objects/document_access.h"
 #include "document/document.h"
 #include "zolf/cos_doc.h"
@@ -316,6 +317,7 @@ void PDEDocWillSave(PDDoc doc, PDSaveFlags save_flags) {
 void PDEInit() { PDEGetGlobals(); }
 
 void PDETerm() {
+  if (FindThreadSlot<PDEDeviceSpaces>()) ThreadSlots().Erase<PDEDeviceSpaces>();
   if (FindThreadSlot<PDEGlobals>()) ThreadSlots().Erase<PDEGlobals>();
 }
 

@@ -5,6 +5,7 @@
 #include "content/model/resource_names.h"
 #include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
+#include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_objects.h"
 #include "zolf/inert.h"
@@ -35,6 +36,12 @@ TableEntries ContentReadEntries() {
       Direct(38, PDEPSGetAttrs),
       Direct(39, PDEPSGetData),
       Direct(40, PDEPSGetDataStm),
+      Direct(44, PDEColorSpaceGetName),
+      Direct(45, PDEColorSpaceGetCosObj),
+      Direct(46, PDEColorSpaceGetNumComps),
+      Direct(47, PDEColorSpaceGetBase),
+      Direct(48, PDEColorSpaceGetHiVal),
+      Direct(49, PDEColorSpaceGetCTable),
       Direct(50, PDEObjectGetType),
       Direct(51, PDEAcquire),
       Direct(52, PDERelease),
@@ -46,6 +53,8 @@ TableEntries ContentReadEntries() {
       Direct(60, PDEContainerGetMCTag),
       Direct(61, PDEContainerGetDict),
       Direct(62, PDEContainerGetContent),
+      Direct(63, PDEColorSpaceGetBaseNumComps),
+      Direct(69, PDEDeviceNColorsGetColorValue),
       Direct(72, PDEGroupGetContent),
       Direct(73, PDEClipFlattenedEnumElems),
       Direct(74, PDEElementIsAtPoint),

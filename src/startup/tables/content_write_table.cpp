@@ -2,6 +2,7 @@
 
 #include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
+#include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_objects.h"
 #include "zolf/inert.h"
@@ -30,6 +31,8 @@ TableEntries ContentWriteEntries() {
       Direct(30, PDEPSSetData),
       Direct(31, PDEPSSetDataStm),
       Direct(32, PDEPSCreate),
+      Direct(37, PDEColorSpaceCreateFromName),
+      Direct(38, PDEColorSpaceCreateFromCosObj),
       Direct(39, PDEAddTag),
       Direct(40, PDEGetTag),
       Direct(41, PDERemoveTag),
@@ -42,6 +45,7 @@ TableEntries ContentWriteEntries() {
       Direct(49, PDEContainerSetDict),
       Direct(50, PDEContainerSetContent),
       Direct(54, PDEPurgeCache),
+      Direct(59, PDEDeviceNColorsCreate),
       Direct(61, PDEGroupCreate),
       Direct(62, PDEGroupSetContent),
       Direct(64, PDEClipCopy),
@@ -71,15 +75,27 @@ TableEntries CheckedContentWriteEntries() {
 // The "ZEZOvodPrivate" table, which both forms share.
 TableEntries ContentPrivateEntries() {
   static const TableEntry entries[] = {
-      Direct(14, DoNothing),  Direct(15, DoNothing),
-      Direct(16, ReturnZero), Direct(17, PDECosCopyRecursive),
-      Direct(21, ReturnZero), Direct(22, ReturnZero),
-      Direct(23, ReturnZero), Direct(24, ReturnZero),
-      Direct(25, DoNothing),  Direct(26, ReturnZero),
-      Direct(27, ReturnZero), Direct(28, ReturnZero),
-      Direct(29, DoNothing),  Direct(30, DoNothing),
-      Direct(31, DoNothing),  Direct(32, PDEPrefGet),
-      Direct(33, PDEPrefSet), Direct(34, PDEContentSetDefaultColorSpace),
+      Direct(2, PDEColorSpaceGetVexelColorSpace),
+      Direct(3, PDEColorSpaceCreateFromVexelColorSpace),
+      Direct(36, PDEColorSpaceCreateFromVexelColorSpaceInCosDoc),
+      Direct(14, DoNothing),
+      Direct(15, DoNothing),
+      Direct(16, ReturnZero),
+      Direct(17, PDECosCopyRecursive),
+      Direct(21, ReturnZero),
+      Direct(22, ReturnZero),
+      Direct(23, ReturnZero),
+      Direct(24, ReturnZero),
+      Direct(25, DoNothing),
+      Direct(26, ReturnZero),
+      Direct(27, ReturnZero),
+      Direct(28, ReturnZero),
+      Direct(29, DoNothing),
+      Direct(30, DoNothing),
+      Direct(31, DoNothing),
+      Direct(32, PDEPrefGet),
+      Direct(33, PDEPrefSet),
+      Direct(34, PDEContentSetDefaultColorSpace),
   };
   return entries;
 }
