@@ -27,6 +27,11 @@ ZOLF_API int32_t PDEColorSpaceGetHiVal(PDEColorSpace space);
 ZOLF_API void PDEColorSpaceGetCTable(PDEColorSpace space, uint8_t* table);
 ZOLF_API void PDEColorSpaceGetCosObj(PDEColorSpace space, CosObj* obj);
 
+/* The colour in sRGB, each of the three from 0 to 1; black where it cannot be worked out. Nothing
+ * is written when any of the three is null. */
+ZOLF_API void PDEColorSpecTosRGBValues(const PDEColorSpec* spec, KSFixed* red, KSFixed* green,
+                                       KSFixed* blue);
+
 ZOLF_API PDEDeviceNColors PDEDeviceNColorsCreate(const KSFixed* values, int32_t count);
 ZOLF_API KSFixed PDEDeviceNColorsGetColorValue(PDEDeviceNColors colors, int32_t index);
 

@@ -177,5 +177,89 @@ TEST_F(ColorSpaceTest, SpacesCrossToTheGraphicsLibraryAndBack) {
   VexelColorSpaceRelease(nullptr);
 }
 
+struct Srgb {
+  KSFixed red, green, blue;
+};
+
+Srgb SrgbOf(PDEColorSpace space, std::initializer_list<double> values, PDEObject object = nullptr) {
+  PDEColorSpec spec = {space, {}};
+  int i = 0;
+  for (const double value : values) spec.value.color[i++] = FloatToKSFixed(value);
+  spec.value.color_obj = object;
+  Srgb rgb{-1, -1, -1};
+  PDEColorSpecTosRGBValues(&spec, &rgb.red, &rgb.green, &rgb.blue);
+  return rgb;
+}
+
+constexpr KSFixed kNear = 0x0500;  // 5/255
+
+TEST_F(ColorSpaceTest, ColoursInSrgb) {
+  const PDDoc doc = OpenObjects({
+      "[/Separation/Spot/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[0.2 0.4 0.6]/N 1>>]",
+      "[/DeviceN[/Cyan/Magenta]/DeviceCMYK 12 0 R]",
+      "[/Indexed/DeviceRGB 1<ff0000 00ff00>]",
+      "[/Indexed[/Lab<</WhitePoint[0.9505 1 1.089]>>] 1<ff8080 008080>]",
+      "[/ICCBased 13 0 R]",
+      "[/ICCBased 14 0 R]",
+      "[/CalGray<</WhitePoint[0.9505 1 1.089]/Gamma 1>>]",
+      "[/DeviceN[/Cyan/Magenta]/DeviceCMYK 12 0 R]",
+      "<</FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]/Length 7>>stream\n{0 0}\nendstream",
+      "<</N 2/Length 4>>stream\n\0\0\0\4\nendstream",
+      "<</N 3/Length 4>>stream\n\x00\x1e\x84\x81\nendstream",
+  });
+  const struct {
+    uint32_t number;
+    std::initializer_list<double> values;
+    Srgb wanted;
+  } exact[] = {
+      {4, {1}, {0x3333, 0x6666, 0x9999}},  // the tint transform's three outputs
+      {6, {1}, {0, 0x10000, 0}},
+      {6, {7}, {0, 0x10000, 0}},        // the index is clamped to hival
+      {8, {0.5}, {0, 0, 0}},            // N = 2: no pixel to convert
+      {9, {0.5, 0.5, 0.5}, {0, 0, 0}},  // a profile larger than the limit
+  };
+  for (const auto& c : exact) {
+    const Srgb rgb = SrgbOf(SpaceOf(doc, c.number).get(), c.values);
+    EXPECT_NEAR(rgb.red, c.wanted.red, 2) << c.number;
+    EXPECT_NEAR(rgb.green, c.wanted.green, 2) << c.number;
+    EXPECT_NEAR(rgb.blue, c.wanted.blue, 2) << c.number;
+  }
+  // Magenta, through every DeviceN value: not the white of the first value alone.
+  const Srgb magenta = SrgbOf(SpaceOf(doc, 5).get(), {0, 1});
+  EXPECT_GT(magenta.red, 0xC000);
+  EXPECT_LT(magenta.green, 0x4000);
+  const KSFixed values[] = {0, 1 << 16};
+  const PDEDeviceNColors colors = PDEDeviceNColorsCreate(values, 2);
+  const Srgb same = SrgbOf(SpaceOf(doc, 11).get(), {}, reinterpret_cast<PDEObject>(colors));
+  EXPECT_EQ(same.green, magenta.green);
+  PDERelease(reinterpret_cast<PDEObject>(colors));
+  // Over Lab the entry is looked up at index x 3, and index 1 is black.
+  const Srgb lab_black = SrgbOf(SpaceOf(doc, 7).get(), {1});
+  EXPECT_LT(lab_black.red + lab_black.green + lab_black.blue, 3 * kNear);
+  const Srgb calibrated = SrgbOf(SpaceOf(doc, 10).get(), {0.5});
+  EXPECT_EQ(calibrated.red, calibrated.green);
+  // Linear 0.5 is sRGB 0.735.
+  EXPECT_NEAR(calibrated.red, 0xBC2A, kNear);
+}
+
+TEST_F(ColorSpaceTest, DeviceColoursInSrgb) {
+  const OwnedSpace gray(PDEColorSpaceCreateFromName(atoms::DeviceGray));
+  const Srgb quarter = SrgbOf(gray.get(), {0.25});
+  EXPECT_EQ(quarter.red, 0x4000);
+  EXPECT_EQ(quarter.blue, 0x4000);
+  const OwnedSpace pattern(PDEColorSpaceCreateFromName(atoms::Pattern));
+  EXPECT_EQ(SrgbOf(pattern.get(), {}).green, 0x8000);
+  // Cyan is cyan: red low, green and blue high.
+  const OwnedSpace cmyk(PDEColorSpaceCreateFromName(atoms::DeviceCMYK));
+  const Srgb cyan = SrgbOf(cmyk.get(), {1, 0, 0, 0});
+  EXPECT_LT(cyan.red, 0x4000);
+  EXPECT_GT(cyan.blue, 0xA000);
+  // Nothing is written without all three outputs.
+  PDEColorSpec spec = {gray.get(), {}};
+  KSFixed red = -1, green = -1;
+  PDEColorSpecTosRGBValues(&spec, &red, &green, nullptr);
+  EXPECT_EQ(red, -1);
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -286,12 +286,13 @@ TEST(ServiceEntries, PageEditingEntriesWithoutBehaviour) {
     uint32_t version;
     int32_t selector;
   };
-  for (const auto& [name, version, selector] :
+  for (const Unbuilt& entry :
        {Unbuilt{"ZEZOvodRead", 0xC0000u, 1}, Unbuilt{"ZEZOvodWrite", 0xA0000u, 2}}) {
+    const KSAtom name = KSAtomFromString(entry.name);
     for (const HFT table :
-         {Table(name, version), KSGetHFTByNameAndVersionEx(KSAtomFromString(name), version)}) {
+         {Table(entry.name, entry.version), KSGetHFTByNameAndVersionEx(name, entry.version)}) {
       ASSERT_TRUE(table);
-      EXPECT_RAISES(kErrUnfilledSelector, table[selector]());
+      EXPECT_RAISES(kErrUnfilledSelector, table[entry.selector]());
     }
   }
   const HFT read = Table("ZEZOvodRead", 0xC0000);

@@ -77,6 +77,7 @@ TableEntries ContentPrivateEntries() {
   static const TableEntry entries[] = {
       Direct(2, PDEColorSpaceGetVexelColorSpace),
       Direct(3, PDEColorSpaceCreateFromVexelColorSpace),
+      Direct(18, PDEColorSpecTosRGBValues),
       Direct(36, PDEColorSpaceCreateFromVexelColorSpaceInCosDoc),
       Direct(14, DoNothing),
       Direct(15, DoNothing),
