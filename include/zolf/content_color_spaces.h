@@ -17,6 +17,11 @@ ZOLF_API PDEColorSpace PDEColorSpaceCreateFromName(KSAtom family);
 /* A name or an array; one object for each stored array of a document. Null for [/ICCBased null]
  * in a repaired document. */
 ZOLF_API PDEColorSpace PDEColorSpaceCreateFromCosObj(const CosObj* space);
+/* A new space of the family in `doc` (the thread's scratch document when null); the device
+ * families are made as by name, without reading the record. */
+ZOLF_API PDEColorSpace PDEColorSpaceCreateInCosDoc(KSAtom family, const PDEColorSpaceRecord* record,
+                                                   CosDoc doc);
+ZOLF_API PDEColorSpace PDEColorSpaceCreate(KSAtom family, const PDEColorSpaceRecord* record);
 ZOLF_API KSAtom PDEColorSpaceGetName(PDEColorSpace space);
 ZOLF_API int32_t PDEColorSpaceGetNumComps(PDEColorSpace space);
 /* For Indexed and Pattern spaces: the base's family, or 0xFFFFFFFF where there is none. */

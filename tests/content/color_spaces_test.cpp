@@ -177,6 +177,85 @@ TEST_F(ColorSpaceTest, SpacesCrossToTheGraphicsLibraryAndBack) {
   VexelColorSpaceRelease(nullptr);
 }
 
+TEST_F(ColorSpaceTest, SpacesFromFamilyRecords) {
+  const PDDoc doc = OpenObjects({
+      "<</FunctionType 4/Domain[0 1]/Range[0 1 0 1 0 1]/Length 10>>stream\n{dup dup} \nendstream",
+      "[/Lab<</WhitePoint[0.9 1 1.1]>>]",
+  });
+  const PDDoc other = PDDocCreate();
+  const CosDoc target = PDDocGetCosDoc(other);
+  auto read = [](PDEColorSpace space) {
+    void* record = nullptr;
+    PDEColorSpaceCopyRecord(space, &record);
+    return record;
+  };
+
+  PDECalRGBRecord cal = {{0.9505f, 1, 1.089f}, {}, {2.2f, 2.2f, 2.2f}, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  PDEColorSpaceRecord cell = {&cal};
+  const OwnedSpace rgb(PDEColorSpaceCreateInCosDoc(atoms::CalRGB, &cell, target));
+  EXPECT_EQ(PDEColorSpaceGetNumComps(rgb.get()), 3);
+  auto* back = static_cast<PDECalRGBRecord*>(read(rgb.get()));
+  // Reals pass through 16.16 on the way.
+  EXPECT_EQ(back->gamma[1], KSFixedToFloat(FloatToKSFixed(2.2f)));
+  EXPECT_NE(back->gamma[1], 2.2f);
+  EXPECT_EQ(back->matrix[4], 1);
+  KSfree(back);
+
+  const OwnedSpace spot_alternate(PDEColorSpaceCreateFromName(atoms::DeviceRGB));
+  PDESeparationRecord separation = {
+      sizeof separation, Intern("Spot"), spot_alternate.get(), Object(doc, 4), {}};
+  cell.record = &separation;
+  const OwnedSpace spot(PDEColorSpaceCreateInCosDoc(atoms::Separation, &cell, target));
+  CosObj spot_cos;
+  PDEColorSpaceGetCosObj(spot.get(), &spot_cos);
+  // The tint transform is a new stream of the target, with the same program.
+  const CosStream tint = CosValue(CosArrayGet(spot_cos, 3)).AsStream();
+  ASSERT_TRUE(tint);
+  EXPECT_EQ(tint.Doc(), target);
+  const Bytes program = tint.ReadAll();
+  EXPECT_EQ(std::string(program.begin(), program.end()), "{dup dup} ");
+
+  const uint8_t lookup[] = {1, 2, 3, 4, 5, 6};
+  PDEIndexedRecord indexed = {sizeof indexed, spot_alternate.get(), 1, lookup, sizeof lookup};
+  cell.record = &indexed;
+  const OwnedSpace palette(PDEColorSpaceCreateInCosDoc(atoms::I, &cell, target));
+  EXPECT_EQ(PDEColorSpaceGetName(palette.get()), atoms::Indexed);
+  auto* indexed_back = static_cast<PDEIndexedRecord*>(read(palette.get()));
+  EXPECT_EQ(indexed_back->lookup_length, 6u);
+  EXPECT_EQ(indexed_back->lookup[5], 6);
+  EXPECT_EQ(PDEColorSpaceGetName(indexed_back->base), atoms::DeviceRGB);
+  PDERelease(reinterpret_cast<PDEObject>(indexed_back->base));
+  KSfree(const_cast<uint8_t*>(indexed_back->lookup));
+  KSfree(indexed_back);
+
+  auto* lab = static_cast<PDELabRecord*>(read(SpaceOf(doc, 5).get()));
+  EXPECT_EQ(lab->black_point[2], 0);
+  EXPECT_EQ(lab->range[0], -100);
+  EXPECT_EQ(lab->range[3], 100);
+  KSfree(lab);
+
+  // What a family may not hold, and families without a record.
+  const OwnedSpace pattern(PDEColorSpaceCreateFromName(atoms::Pattern));
+  indexed.base = pattern.get();
+  EXPECT_RAISES(kErrBadParameter, PDEColorSpaceCreateInCosDoc(atoms::Indexed, &cell, target));
+  separation.alternate = palette.get();
+  cell.record = &separation;
+  EXPECT_RAISES(kErrBadParameter, PDEColorSpaceCreateInCosDoc(atoms::Separation, &cell, target));
+  EXPECT_RAISES(kErrPDEUnknownColorSpace,
+                PDEColorSpaceCreateInCosDoc(Intern("Unknown"), &cell, target));
+  void* none = nullptr;
+  EXPECT_RAISES(kErrExpectedArrayClass4, PDEColorSpaceCopyRecord(spot_alternate.get(), &none));
+  cell.record = nullptr;
+  const OwnedSpace bare(PDEColorSpaceCreateInCosDoc(atoms::Pattern, &cell, target));
+  EXPECT_EQ(PDEColorSpaceGetNumComps(bare.get()), 1);
+  EXPECT_RAISES(kErrPDEUnknownColorSpace, PDEColorSpaceCopyRecord(bare.get(), &none));
+  EXPECT_EQ(PDEColorSpaceCreateInCosDoc(atoms::G, nullptr, target),
+            PDEColorSpaceCreateFromName(atoms::DeviceGray));
+  PDERelease(reinterpret_cast<PDEObject>(PDEColorSpaceCreateFromName(atoms::DeviceGray)));
+  PDERelease(reinterpret_cast<PDEObject>(PDEColorSpaceCreateFromName(atoms::DeviceGray)));
+  PDDocClose(other);
+}
+
 struct Srgb {
   KSFixed red, green, blue;
 };

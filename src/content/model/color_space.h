@@ -62,6 +62,10 @@ int32_t PDECosColorSpaceNumComps(CosValue space, bool indexed_as_one);
 
 // 16.16 fixed from a float: rounded half away from zero, saturated.
 KSFixed PDEFixedFromFloat(float value);
+
+// A new family record of the space, which the caller frees with KSfree, with its buffers and the
+// references to colour spaces in it.
+void PDEColorSpaceCopyRecord(PDEColorSpace space, void** record);
 void PDEDeviceNColorsSetFromFloats(_t_PDEDeviceNColors& colors, int32_t n, const float* values);
 
 }  // namespace zolf

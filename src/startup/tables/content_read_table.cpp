@@ -1,5 +1,6 @@
 // The "ZEZOvodRead" table.
 
+#include "content/model/color_space.h"
 #include "content/model/containers.h"
 #include "content/model/element.h"
 #include "content/model/resource_names.h"
@@ -63,6 +64,7 @@ TableEntries ContentReadEntries() {
       Direct(83, PDEBeginContainerGetMCTag),
       Direct(84, PDEBeginContainerGetDict),
       Direct(95, PDEElementHasGState),
+      Direct(154, zolf::PDEColorSpaceCopyRecord),
       Direct(157, zolf::PDEElementGetMatrixDouble),
       Direct(164, zolf::PDEContentCopyResourceCountersEntry),
   };

@@ -45,6 +45,7 @@ TableEntries ContentWriteEntries() {
       Direct(49, PDEContainerSetDict),
       Direct(50, PDEContainerSetContent),
       Direct(54, PDEPurgeCache),
+      Direct(58, PDEColorSpaceCreate),
       Direct(59, PDEDeviceNColorsCreate),
       Direct(61, PDEGroupCreate),
       Direct(62, PDEGroupSetContent),
@@ -59,6 +60,7 @@ TableEntries ContentWriteEntries() {
       Direct(136, PDEContentSetContainingStream),
       Direct(137, PDEContentSetStreamOwner),
       Direct(139, PDEFormGetBBox),
+      Direct(146, PDEColorSpaceCreateInCosDoc),
       Direct(147, PDEScratchDocCleanup),
       Direct(148, PDEContentSetDefaultColorSpace),
   };
