@@ -249,10 +249,9 @@ TEST_F(ColorSpaceTest, SpacesFromFamilyRecords) {
   const OwnedSpace bare(PDEColorSpaceCreateInCosDoc(atoms::Pattern, &cell, target));
   EXPECT_EQ(PDEColorSpaceGetNumComps(bare.get()), 1);
   EXPECT_RAISES(kErrPDEUnknownColorSpace, PDEColorSpaceCopyRecord(bare.get(), &none));
-  EXPECT_EQ(PDEColorSpaceCreateInCosDoc(atoms::G, nullptr, target),
-            PDEColorSpaceCreateFromName(atoms::DeviceGray));
-  PDERelease(reinterpret_cast<PDEObject>(PDEColorSpaceCreateFromName(atoms::DeviceGray)));
-  PDERelease(reinterpret_cast<PDEObject>(PDEColorSpaceCreateFromName(atoms::DeviceGray)));
+  const OwnedSpace gray(PDEColorSpaceCreateInCosDoc(atoms::G, nullptr, target));
+  const OwnedSpace shared(PDEColorSpaceCreateFromName(atoms::DeviceGray));
+  EXPECT_EQ(gray.get(), shared.get());
   PDDocClose(other);
 }
 

@@ -8,6 +8,7 @@
 #include "startup/tables/built_in_table.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
+#include "zolf/content_ext_gstate.h"
 #include "zolf/content_objects.h"
 #include "zolf/inert.h"
 
@@ -34,6 +35,7 @@ TableEntries ContentReadEntries() {
       Direct(9, PDEElementGetClip),
       Direct(34, PDEClipGetNumElems),
       Direct(35, PDEClipGetElem),
+      Direct(36, PDEExtGStateGetCosObj),
       Direct(38, PDEPSGetAttrs),
       Direct(39, PDEPSGetData),
       Direct(40, PDEPSGetDataStm),
@@ -49,12 +51,14 @@ TableEntries ContentReadEntries() {
       Direct(53, PDEObjectDump),
       Direct(54, PDELogDump),
       Direct(55, PDEAttrEnumTable),
+      Direct(56, PDEExtGStateGetCosObj),
       Direct(58, PDEPlaceGetMCTag),
       Direct(59, PDEPlaceGetDict),
       Direct(60, PDEContainerGetMCTag),
       Direct(61, PDEContainerGetDict),
       Direct(62, PDEContainerGetContent),
       Direct(63, PDEColorSpaceGetBaseNumComps),
+      Direct(65, PDEExtGStateGetCosObj),
       Direct(69, PDEDeviceNColorsGetColorValue),
       Direct(72, PDEGroupGetContent),
       Direct(73, PDEClipFlattenedEnumElems),
@@ -63,7 +67,20 @@ TableEntries ContentReadEntries() {
       Direct(81, PDEContentGetDefaultColorSpace),
       Direct(83, PDEBeginContainerGetMCTag),
       Direct(84, PDEBeginContainerGetDict),
+      Direct(85, PDEExtGStateGetCosObj),
+      Direct(89, PDEExtGStateGetCosObj),
       Direct(95, PDEElementHasGState),
+      Direct(96, PDEExtGStateGetOPM),
+      Direct(97, PDEExtGStateGetOPFill),
+      Direct(98, PDEExtGStateGetOPStroke),
+      Direct(99, PDEExtGStateGetOpacityFill),
+      Direct(100, PDEExtGStateGetOpacityStroke),
+      Direct(101, PDEExtGStateGetBlendMode),
+      Direct(102, PDEExtGStateGetAIS),
+      Direct(103, PDEExtGStateHasSoftMask),
+      Direct(109, PDEExtGStateGetTK),
+      Direct(113, PDEExtGStateGetSA),
+      Direct(135, PDEExtGStateGetCosObj),
       Direct(154, zolf::PDEColorSpaceCopyRecord),
       Direct(157, zolf::PDEElementGetMatrixDouble),
       Direct(164, zolf::PDEContentCopyResourceCountersEntry),

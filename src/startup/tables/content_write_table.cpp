@@ -4,6 +4,7 @@
 #include "startup/tables/built_in_table.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
+#include "zolf/content_ext_gstate.h"
 #include "zolf/content_objects.h"
 #include "zolf/inert.h"
 
@@ -37,6 +38,7 @@ TableEntries ContentWriteEntries() {
       Direct(40, PDEGetTag),
       Direct(41, PDERemoveTag),
       Direct(42, PDEMergeResourcesDict),
+      Direct(43, PDEExtGStateCreate),
       Direct(44, PDEPlaceCreate),
       Direct(45, PDEPlaceSetMCTag),
       Direct(46, PDEPlaceSetDict),
@@ -53,9 +55,19 @@ TableEntries ContentWriteEntries() {
       Direct(69, PDEBeginContainerCreate),
       Direct(70, PDEBeginContainerSetMCTag),
       Direct(71, PDEBeginContainerSetDict),
+      Direct(83, PDEExtGStateCreateNew),
+      Direct(84, PDEExtGStateSetOPM),
+      Direct(85, PDEExtGStateSetOPFill),
+      Direct(86, PDEExtGStateSetOPStroke),
+      Direct(87, PDEExtGStateSetOpacityFill),
+      Direct(88, PDEExtGStateSetOpacityStroke),
+      Direct(89, PDEExtGStateSetBlendMode),
+      Direct(90, PDEExtGStateSetAIS),
       Direct(94, PDEEndContainerCreate),
       Direct(95, PDEBeginGroupCreate),
       Direct(96, PDEEndGroupCreate),
+      Direct(99, PDEExtGStateSetTK),
+      Direct(111, PDEExtGStateSetSA),
       Direct(135, PDEContentSetPage),
       Direct(136, PDEContentSetContainingStream),
       Direct(137, PDEContentSetStreamOwner),
