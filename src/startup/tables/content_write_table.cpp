@@ -1,5 +1,6 @@
 // The "ZEZOvodWrite" table.
 
+#include "content/model/graphic_element.h"
 #include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/content_color_spaces.h"
@@ -24,6 +25,8 @@ TableEntries ContentWriteEntries() {
       Direct(1, PDEContentCreate),
       Direct(3, PDEContentRemoveElem),
       Direct(4, PDEContentAddElem),
+      Direct(5, PDEElementSetGState),
+      Direct(6, PDEElementSetMatrix),
       Direct(7, PDEElementSetClip),
       Direct(8, PDEElementCopy),
       Direct(24, PDEClipAddElem),
@@ -75,6 +78,7 @@ TableEntries ContentWriteEntries() {
       Direct(146, PDEColorSpaceCreateInCosDoc),
       Direct(147, PDEScratchDocCleanup),
       Direct(148, PDEContentSetDefaultColorSpace),
+      Direct(165, zolf::PDEElementSetMatrixDouble),
   };
   return entries;
 }
