@@ -91,5 +91,59 @@ TEST_F(ExtGStateTest, SettersWriteTheSharedDictionary) {
   EXPECT_EQ(dict.Get(atoms::OPM).AsInt(), 1);
 }
 
+TEST_F(ExtGStateTest, FoldingStatesAndTheWayBack) {
+  const PDDoc doc = OpenObjects({
+      "<</CA 0.5>>",
+      "<</ca 0.3>>",
+      "<</TR/Identity>>",
+      "<</TR2/Identity>>",
+      "<</ca 0.5/SMask<</S/Luminosity/G 12 0 R>>>>",
+      "<</BG/Identity>>",
+      "<</BG2/Identity>>",
+      "<</OP true>>",
+      "<</Type/XObject/Subtype/Form/BBox[0 0 1 1]/Length 0>>stream\nendstream",
+  });
+  const OwnedState stroke = StateOf(doc, 4);
+  const Ref<_t_PDEExtGState> both = PDEExtGStateMergeDict(*stroke, Object(doc, 5), nullptr);
+  const CosDict merged = both->dict();
+  EXPECT_FALSE(CosObjEqual(merged, Object(doc, 5)));
+  EXPECT_TRUE(merged.Has(atoms::CA));
+  EXPECT_TRUE(merged.Has(atoms::ca));
+
+  const OwnedState transfer = StateOf(doc, 6);
+  const Ref<_t_PDEExtGState> second = PDEExtGStateMergeDict(*transfer, Object(doc, 7), nullptr);
+  EXPECT_TRUE(CosObjEqual(second->GetCosObjValue(), Object(doc, 7)));
+
+  // OP stands for op too in a fold.
+  const Ref<_t_PDEExtGState> overprint = PDEExtGStateMergeDict(*stroke, Object(doc, 11), nullptr);
+  EXPECT_EQ(overprint->dict().Get(atoms::op).AsBool(), true);
+
+  const OwnedState masked = StateOf(doc, 8);
+  const CosDict back =
+      CosValue(PDEExtGStateMakeResetDict(masked.get(), nullptr, doc->cos)).AsDict();
+  EXPECT_EQ(back.Get(atoms::ca).AsNumber(), 1.0);
+  EXPECT_TRUE(back.Get(atoms::SMask).IsName(atoms::None));
+  EXPECT_FALSE(back.Has(atoms::CA));
+
+  const OwnedState black = StateOf(doc, 9), black2 = StateOf(doc, 10);
+  EXPECT_TRUE(
+      CosObjEqual(PDEExtGStateMakeResetDict(black.get(), black2.get(), doc->cos), Object(doc, 10)));
+  EXPECT_TRUE(
+      CosObjEqual(PDEExtGStateMakeResetDict(nullptr, black2.get(), doc->cos), Object(doc, 10)));
+  EXPECT_RAISES(kErrBadParameter, PDEExtGStateMakeResetDict(nullptr, nullptr, doc->cos));
+
+  // A soft mask bound to a matrix makes a state of its own.
+  const double matrix[6] = {2, 0, 0, 2, 0, 0};
+  const Ref<_t_PDEExtGState> bound = PDEExtGStateAcquireForDict(Object(doc, 8), matrix);
+  EXPECT_NE(bound.get(), masked.get());
+  double read[6];
+  EXPECT_TRUE(PDEExtGStateGetMatrix(*bound, read));
+  EXPECT_EQ(read[0], 2);
+  EXPECT_FALSE(PDEExtGStateGetMatrix(*masked, read));
+  EXPECT_TRUE(
+      PDEExtGStateMatricesEqual(*bound, *PDEExtGStateAcquireForDict(Object(doc, 8), matrix)));
+  EXPECT_TRUE(PDEExtGStateEqualsDict(*masked, Object(doc, 8)));
+}
+
 }  // namespace
 }  // namespace zolf::test

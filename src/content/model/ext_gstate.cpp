@@ -1,5 +1,8 @@
 #include "content/model/ext_gstate.h"
 
+#include <cstring>
+
+#include "content/model/deep_copy.h"
 #include "content/model/document_record.h"
 #include "runtime/atoms.h"
 #include "values/geometry/fixed.h"
@@ -219,3 +222,129 @@ void PDEExtGStateSetSA(PDEExtGState state, KSBool value) {
 void PDEExtGStateSetTK(PDEExtGState state, KSBool value) {
   Guard([&] { Put(state, atoms::TK, CosValue::Bool(value != 0)); });
 }
+
+// --- Folding states, and the way back from one ---
+
+namespace {
+
+struct KeyPair {
+  KSAtom first, second;
+};
+constexpr KeyPair kPairs[] = {
+    {atoms::BG, atoms::BG2}, {atoms::UCR, atoms::UCR2}, {atoms::TR, atoms::TR2}};
+
+bool IsPaired(KSAtom key) {
+  for (const KeyPair& pair : kPairs) {
+    if (key == pair.first || key == pair.second) return true;
+  }
+  return false;
+}
+
+int32_t CountEntries(CosDict dict) {
+  int32_t count = 0;
+  for (const CosEntry& entry : dict) count += !entry.value.IsNull();
+  return count;
+}
+
+// A value of another dictionary, fit to stand in `doc`.
+CosValue TakenOver(CosDoc doc, CosValue value) {
+  if (value.IsIndirect() || (!value.IsDict() && !value.IsArray())) return value;
+  if (value.IsDict()) {
+    const CosDict dict = value.AsDict();
+    if (dict.HasName(atoms::Type, atoms::OCMD)) return PDECosCopyOCReference(doc, value, false);
+  }
+  return PDECosCopyRecursive(doc, value, false);
+}
+
+}  // namespace
+
+namespace zolf {
+
+Ref<_t_PDEExtGState> PDEExtGStateMergeDict(_t_PDEExtGState& state, CosObj new_dict,
+                                           const double* matrix) {
+  const CosDict old = state.dict();
+  const CosDict next = CosValue(new_dict).AsDict();
+  Require(static_cast<bool>(next), kErrBadParameter);
+  const CosDoc doc = PDECosObjGetDocNoRaise(next);
+  Require(doc != nullptr && PDECosObjGetDocNoRaise(old) == doc, kErrBadParameter);
+  if (old.handle() == next.handle()) return PDEExtGStateAcquireForDict(next, matrix);
+
+  const PDECosDocDirtyGuard keep_clean(doc);
+  const CosDict copy = CosValue(PDECosCopyRecursive(doc, next, next.IsIndirect())).AsDict();
+  if (copy.Has(atoms::OP) && !copy.Has(atoms::op)) copy.Put(atoms::op, copy.Get(atoms::OP));
+  for (const KeyPair& pair : kPairs) {
+    if (copy.Has(pair.first) || copy.Has(pair.second)) continue;
+    if (const CosValue second = old.Get(pair.second); !second.IsNull()) {
+      copy.Put(pair.second, TakenOver(doc, second));
+    } else if (const CosValue first = old.Get(pair.first); !first.IsNull()) {
+      copy.Put(pair.first, TakenOver(doc, first));
+    }
+  }
+  for (const CosEntry& entry : old) {
+    const KSAtom key = entry.key.Atom();
+    if (IsPaired(key) || entry.value.IsNull() || copy.Has(key)) continue;
+    copy.Put(key, TakenOver(doc, entry.value));
+  }
+  const bool added = CountEntries(copy) != CountEntries(next);
+  return PDEExtGStateAcquireForDict(added ? copy.handle() : next.handle(), matrix);
+}
+
+CosObj PDEExtGStateMakeResetDict(_t_PDEExtGState* previous, _t_PDEExtGState* current, CosDoc doc) {
+  if (current && !previous) return current->GetCosObjValue();
+  Require(previous != nullptr, kErrBadParameter);
+  const CosDict before = previous->dict();
+  CosDict working =
+      current ? CosValue(PDECosCopyRecursive(doc, current->GetCosObjValue(), true)).AsDict()
+              : CosDict::New(doc, CosKind::kIndirect);
+  bool put = false;
+  auto reset = [&](KSAtom key, CosValue value) {
+    if (before.Has(key) && !working.Has(key)) {
+      working.Put(key, value);
+      put = true;
+    }
+  };
+  reset(atoms::SA, CosValue::Bool(false));
+  reset(atoms::OP, CosValue::Bool(false));
+  reset(atoms::op, working.Has(atoms::OP) ? working.Get(atoms::OP) : CosValue::Bool(false));
+  reset(atoms::OPM, CosValue::Int(0));
+  reset(atoms::TK, CosValue::Bool(true));
+  for (const KeyPair& pair : kPairs) {
+    if (working.Has(pair.first) && working.Has(pair.second)) {
+      working.Remove(pair.first);
+      put = true;
+    } else if (!working.Has(pair.first) && !working.Has(pair.second) &&
+               (before.Has(pair.first) || before.Has(pair.second))) {
+      working.PutName(pair.second, atoms::Default);
+      put = true;
+    }
+  }
+  reset(atoms::HT, CosValue::Name(atoms::Default));
+  reset(atoms::SM, CosValue::Real(1));
+  reset(atoms::CA, CosValue::Real(1));
+  reset(atoms::ca, CosValue::Real(1));
+  reset(atoms::SMask, CosValue::Name(atoms::None));
+  reset(atoms::AIS, CosValue::Bool(false));
+  reset(atoms::BM, CosValue::Name(atoms::Normal));
+  if (put || !current) return working;
+  return current->GetCosObjValue();
+}
+
+bool PDEExtGStateEqualsDict(_t_PDEExtGState& state, CosObj dict) {
+  return PDECosObjEqualDeep(state.GetCosObjValue(), dict);
+}
+
+bool PDEExtGStateGetMatrix(const _t_PDEExtGState& state, double matrix[6]) {
+  Require(matrix != nullptr);
+  if (!state.has_matrix()) return false;
+  const KSFixedMatrix& m = state.matrix();
+  const KSFixed values[6] = {m.a, m.b, m.c, m.d, m.h, m.v};
+  for (int i = 0; i < 6; ++i) matrix[i] = KSFixedToFloat(values[i]);
+  return true;
+}
+
+bool PDEExtGStateMatricesEqual(const _t_PDEExtGState& a, const _t_PDEExtGState& b) {
+  return a.has_matrix() && b.has_matrix() &&
+         std::memcmp(&a.matrix(), &b.matrix(), sizeof(KSFixedMatrix)) == 0;
+}
+
+}  // namespace zolf

@@ -34,4 +34,16 @@ namespace zolf {
 // is not a name, a state of its own bound to that matrix.
 Ref<_t_PDEExtGState> PDEExtGStateAcquireForDict(CosObj dict, const double* matrix);
 
+// The state after the dictionary of a further "gs": a copy of `new_dict` that keeps what the
+// state set and the new one does not, or `new_dict` itself where nothing is kept.
+Ref<_t_PDEExtGState> PDEExtGStateMergeDict(_t_PDEExtGState& state, CosObj new_dict,
+                                           const double* matrix);
+// The dictionary that takes the graphics state from `previous` to `current` (either may be null,
+// not both), resetting what `previous` set and `current` does not.
+CosObj PDEExtGStateMakeResetDict(_t_PDEExtGState* previous, _t_PDEExtGState* current, CosDoc doc);
+bool PDEExtGStateEqualsDict(_t_PDEExtGState& state, CosObj dict);
+// False for a state bound to no matrix.
+bool PDEExtGStateGetMatrix(const _t_PDEExtGState& state, double matrix[6]);
+bool PDEExtGStateMatricesEqual(const _t_PDEExtGState& a, const _t_PDEExtGState& b);
+
 }  // namespace zolf
