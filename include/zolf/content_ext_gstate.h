@@ -30,6 +30,10 @@ ZOLF_API KSFixed PDEExtGStateGetOpacityStroke(PDEExtGState state);
 ZOLF_API KSBool PDEExtGStateGetSA(PDEExtGState state);
 ZOLF_API KSBool PDEExtGStateGetTK(PDEExtGState state);
 ZOLF_API KSBool PDEExtGStateHasSoftMask(PDEExtGState state);
+/* The soft mask that SMask names, /None too; null without one. */
+ZOLF_API PDESoftMask PDEExtGStateAcquireSoftMask(PDEExtGState state);
+/* A mask of another document is copied into this one. */
+ZOLF_API void PDEExtGStateSetSoftMask(PDEExtGState state, PDESoftMask mask);
 
 ZOLF_API void PDEExtGStateSetAIS(PDEExtGState state, KSBool value);
 /* One of the blend modes of ISO 32000-1, Compatible too; else kErrBadParameter. */

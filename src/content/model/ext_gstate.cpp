@@ -7,6 +7,7 @@
 #include "runtime/atoms.h"
 #include "values/geometry/fixed.h"
 #include "zolf/content_ext_gstate.h"
+#include "zolf/content_transparency.h"
 
 using namespace zolf;
 
@@ -348,3 +349,26 @@ bool PDEExtGStateMatricesEqual(const _t_PDEExtGState& a, const _t_PDEExtGState& 
 }
 
 }  // namespace zolf
+
+PDESoftMask PDEExtGStateAcquireSoftMask(PDEExtGState state) {
+  return Guard([&]() -> PDESoftMask {
+    const CosValue mask = Value(state, atoms::SMask);
+    if (mask.IsNull()) return nullptr;
+    const CosObj obj = mask;
+    return PDESoftMaskCreateFromCosObj(&obj);
+  });
+}
+
+void PDEExtGStateSetSoftMask(PDEExtGState state, PDESoftMask mask) {
+  Guard([&] {
+    _t_PDEExtGState& checked = Checked(state);
+    const CosValue value(CheckedType(mask, kPDESoftMask).GetCosObjValue());
+    const CosDict dict = checked.dict();
+    Require(static_cast<bool>(dict), kErrBadParameter);
+    const CosDoc home = PDECosObjGetDocNoRaise(value);
+    const CosDoc doc = PDECosObjGetDocNoRaise(dict);
+    // A mask of another document comes along as a direct copy.
+    dict.Put(atoms::SMask,
+             home && home != doc ? CosValue(PDECosCopyRecursive(doc, value, false)) : value);
+  });
+}

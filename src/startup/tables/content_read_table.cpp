@@ -10,6 +10,7 @@
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
 #include "zolf/content_objects.h"
+#include "zolf/content_transparency.h"
 #include "zolf/inert.h"
 
 namespace zolf::startup {
@@ -70,7 +71,12 @@ TableEntries ContentReadEntries() {
       Direct(83, PDEBeginContainerGetMCTag),
       Direct(84, PDEBeginContainerGetDict),
       Direct(85, PDEExtGStateGetCosObj),
+      Direct(87, PDESoftMaskGetBackdropColor),
+      Direct(88, PDESoftMaskGetTransferFunction),
       Direct(89, PDEExtGStateGetCosObj),
+      Direct(90, PDEXGroupGetKnockout),
+      Direct(91, PDEXGroupGetIsolated),
+      Direct(92, PDEXGroupAcquireColorSpace),
       Direct(95, PDEElementHasGState),
       Direct(96, PDEExtGStateGetOPM),
       Direct(97, PDEExtGStateGetOPFill),
@@ -80,8 +86,10 @@ TableEntries ContentReadEntries() {
       Direct(101, PDEExtGStateGetBlendMode),
       Direct(102, PDEExtGStateGetAIS),
       Direct(103, PDEExtGStateHasSoftMask),
+      Direct(104, PDEExtGStateAcquireSoftMask),
       Direct(109, PDEExtGStateGetTK),
       Direct(113, PDEExtGStateGetSA),
+      Direct(114, PDESoftMaskGetName),
       Direct(135, PDEExtGStateGetCosObj),
       Direct(154, zolf::PDEColorSpaceCopyRecord),
       Direct(157, zolf::PDEElementGetMatrixDouble),

@@ -7,6 +7,7 @@
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
 #include "zolf/content_objects.h"
+#include "zolf/content_transparency.h"
 #include "zolf/inert.h"
 
 namespace zolf::startup {
@@ -32,6 +33,7 @@ TableEntries ContentWriteEntries() {
       Direct(24, PDEClipAddElem),
       Direct(25, PDEClipRemoveElems),
       Direct(26, PDEClipCreate),
+      Direct(27, PDEXObjectCreate),
       Direct(30, PDEPSSetData),
       Direct(31, PDEPSSetDataStm),
       Direct(32, PDEPSCreate),
@@ -58,6 +60,14 @@ TableEntries ContentWriteEntries() {
       Direct(69, PDEBeginContainerCreate),
       Direct(70, PDEBeginContainerSetMCTag),
       Direct(71, PDEBeginContainerSetDict),
+      Direct(72, PDESoftMaskCreateFromCosObj),
+      Direct(75, PDESoftMaskSetBackdropColor),
+      Direct(76, PDESoftMaskSetTransferFunction),
+      Direct(77, PDEXGroupCreateFromCosObj),
+      Direct(78, PDEXGroupCreate),
+      Direct(79, PDEXGroupSetKnockout),
+      Direct(80, PDEXGroupSetIsolated),
+      Direct(81, PDEXGroupSetColorSpace),
       Direct(83, PDEExtGStateCreateNew),
       Direct(84, PDEExtGStateSetOPM),
       Direct(85, PDEExtGStateSetOPFill),
@@ -66,11 +76,13 @@ TableEntries ContentWriteEntries() {
       Direct(88, PDEExtGStateSetOpacityStroke),
       Direct(89, PDEExtGStateSetBlendMode),
       Direct(90, PDEExtGStateSetAIS),
+      Direct(91, PDEExtGStateSetSoftMask),
       Direct(94, PDEEndContainerCreate),
       Direct(95, PDEBeginGroupCreate),
       Direct(96, PDEEndGroupCreate),
       Direct(99, PDEExtGStateSetTK),
       Direct(111, PDEExtGStateSetSA),
+      Direct(112, PDESoftMaskCreateFromName),
       Direct(135, PDEContentSetPage),
       Direct(136, PDEContentSetContainingStream),
       Direct(137, PDEContentSetStreamOwner),
