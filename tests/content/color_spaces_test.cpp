@@ -58,6 +58,20 @@ TEST_F(ColorSpaceTest, OneObjectForEachArrayOfADocument) {
   EXPECT_RAISES(kErrPDEWrongType, PDEColorSpaceGetName(nullptr));
 }
 
+TEST_F(ColorSpaceTest, ASpaceOutlivesItsDocument) {
+  const PDDoc doc =
+      OpenObjects({"[/Indexed/DeviceRGB 1 5 0 R]", "<</Length 6>>stream\nabcdef\nendstream"});
+  OwnedSpace space = SpaceOf(doc);
+  PDDocClose(doc);
+  EXPECT_EQ(PDEColorSpaceGetBaseNumComps(space.get()), 3);
+  uint8_t table[6];
+  PDEColorSpaceGetCTable(space.get(), table);
+  EXPECT_EQ(table[5], 'f');
+  CosObj obj;
+  PDEColorSpaceGetCosObj(space.get(), &obj);
+  EXPECT_TRUE(PDDocFromCosDoc(CosObjGetDoc(obj)));
+}
+
 TEST_F(ColorSpaceTest, ComponentCounts) {
   const PDDoc doc = OpenObjects({
       "[/CalRGB<</WhitePoint[1 1 1]>>]",
