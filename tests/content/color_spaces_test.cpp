@@ -298,6 +298,7 @@ TEST_F(ColorSpaceTest, ColoursInSrgb) {
       "<</FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]/Length 7>>stream\n{0 0}\nendstream",
       "<</N 2/Length 4>>stream\n\0\0\0\4\nendstream",
       "<</N 3/Length 4>>stream\n\x00\x1e\x84\x81\nendstream",
+      "[/Indexed 4 0 R 1<00ff>]",
   });
   const struct {
     uint32_t number;
@@ -306,9 +307,10 @@ TEST_F(ColorSpaceTest, ColoursInSrgb) {
   } exact[] = {
       {4, {1}, {0x3333, 0x6666, 0x9999}},  // the tint transform's three outputs
       {6, {1}, {0, 0x10000, 0}},
-      {6, {7}, {0, 0x10000, 0}},        // the index is clamped to hival
-      {8, {0.5}, {0, 0, 0}},            // N = 2: no pixel to convert
-      {9, {0.5, 0.5, 0.5}, {0, 0, 0}},  // a profile larger than the limit
+      {6, {7}, {0, 0x10000, 0}},            // the index is clamped to hival
+      {8, {0.5}, {0, 0, 0}},                // N = 2: no pixel to convert
+      {9, {0.5, 0.5, 0.5}, {0, 0, 0}},      // a profile larger than the limit
+      {15, {1}, {0x3333, 0x6666, 0x9999}},  // the entry through the Separation base
   };
   for (const auto& c : exact) {
     const Srgb rgb = SrgbOf(SpaceOf(doc, c.number).get(), c.values);

@@ -243,13 +243,15 @@ void ConvertIcc(const KSFixed* values, CosStream stream, int32_t n, const uint8_
   ConvertBytes(profile, pixel, out);
 }
 
+void ConvertSpecial(PDEColorSpec& spec, CosValue space, bool device_n, const Rgb& out);
+
 // Indexed over any base: the entry at the index, converted through the base.
 void ConvertIndexed(const KSFixed* values, CosValue space, PDEColorSpace indexed, const Rgb& out) {
   const CosValue base = Element(space, 1);
   const KSAtom family = FamilyOf(base);
   if (family == atoms::Lab) return ConvertLab(values, space, indexed, out);
   const int32_t n = PDECosColorSpaceNumComps(base, true);
-  if (n < 1 || n > 4) return;
+  if (n < 1 || n > 4) return;  // entries of more components than the conversions take
   const Bytes table = ReadTable(indexed, static_cast<size_t>(n));
   const uint8_t* entry = TableEntry(table, static_cast<size_t>(n), values[0]);
   if (family == atoms::ICCBased) {
@@ -262,6 +264,11 @@ void ConvertIndexed(const KSFixed* values, CosValue space, PDEColorSpace indexed
   if (family == atoms::DeviceRGB) return out.Set(looked_up[0], looked_up[1], looked_up[2]);
   if (family == atoms::CalRGB) return ConvertCalRgb(looked_up, base, out);
   if (family == atoms::DeviceCMYK) return ConvertCmykFixed(looked_up, out);
+  if (family == atoms::Separation || family == atoms::DeviceN) {
+    PDEColorSpec spec = {};
+    std::copy_n(looked_up, n, spec.value.color);
+    return ConvertSpecial(spec, base, family == atoms::DeviceN, out);
+  }
 }
 
 void ConvertSpecial(PDEColorSpec& spec, CosValue space, bool device_n, const Rgb& out) {
