@@ -188,6 +188,11 @@ TEST_F(ColorSpaceTest, SpacesCrossToTheGraphicsLibraryAndBack) {
   }
   const OwnedSpace rgb(PDEColorSpaceCreateFromName(atoms::DeviceRGB));
   EXPECT_RAISES(kErrInvalidObject, PDEColorSpaceGetVexelColorSpace(rgb.get()));
+  EXPECT_RAISES(kErrInvalidObject, PDEColorSpaceGetEngineProfile(*rgb));
+  const Ref<const kce::Profile> gray = PDEColorSpaceGetEngineProfile(*SpaceOf(doc, 7));
+  ASSERT_TRUE(gray);
+  EXPECT_EQ(gray->space(), kce::ProfileSpace::kGray);
+  EXPECT_FALSE(PDEColorSpaceGetEngineProfile(*SpaceOf(doc, 4)));
   VexelColorSpaceRelease(nullptr);
 }
 

@@ -2,6 +2,7 @@
 // values of a DeviceN colour.
 #pragma once
 
+#include "color/profile.h"
 #include "content/model/cos_object.h"
 #include "runtime/slots.h"
 
@@ -66,6 +67,10 @@ KSFixed PDEFixedFromFloat(float value);
 // A new family record of the space, which the caller frees with KSfree, with its buffers and the
 // references to colour spaces in it.
 void PDEColorSpaceCopyRecord(PDEColorSpace space, void** record);
+
+// The colour-engine profile that the graphics library draws the space with; null for a device or
+// special space. Only a space over a stored Cos object has one (kErrInvalidObject).
+Ref<const kce::Profile> PDEColorSpaceGetEngineProfile(const _t_PDEColorSpace& space);
 void PDEDeviceNColorsSetFromFloats(_t_PDEDeviceNColors& colors, int32_t n, const float* values);
 
 }  // namespace zolf

@@ -60,6 +60,17 @@ CosObj PatternToCos(CosDoc doc, const HandedPatterns::Entry& pattern) {
 
 }  // namespace
 
+namespace zolf {
+
+Ref<const kce::Profile> PDEColorSpaceGetEngineProfile(const _t_PDEColorSpace& space) {
+  const CosValue cos = space.cos_obj();
+  Require(cos_handle::IsStored(cos.handle()), kErrInvalidObject);
+  const SpaceRef vexel_space = gro::MakeVexelColorSpaceFromCos(cos);
+  return vexel_space ? vexel_space->profile() : nullptr;
+}
+
+}  // namespace zolf
+
 // --- Exports ---
 
 VexelColorSpace PDEColorSpaceGetVexelColorSpace(PDEColorSpace space) {
