@@ -74,6 +74,7 @@ const BuiltInTable kBuiltInTables[] = {
     {KSAtomFromString("ZEZOvodRead"), 0xC0000, 164, true, {}},
     {KSAtomFromString("ZEZOvodWrite"), 0xA0000, 168, true, {}},
     {KSAtomFromString("ZEZOvodPrivate"), 0x80000, 36, true, {4, 5}},
+    {KSAtomFromString("PDSysFont"), 0x40000, 15, true, {}},
 };
 
 // The entries of the client's form that ask for a permission first.
