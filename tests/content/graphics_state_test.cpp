@@ -110,5 +110,24 @@ TEST_F(ContentTest, SettingTheMatrix) {
   PDERelease(reinterpret_cast<PDEObject>(content));
 }
 
+// A soft mask bound to the element's matrix follows it to the new one.
+TEST_F(ContentTest, ASoftMaskFollowsTheMatrix) {
+  const PDDoc doc = OpenObjects({"<</SMask<</S/Alpha>>>>"});
+  const double bound[6] = {1, 0, 0, 1, 10, 0};
+  const Ref<_t_PDEExtGState> ext = PDEExtGStateAcquireForDict(Object(doc, 4), bound);
+  const Ref<Stroke> stroke = MakeRef<Stroke>();
+  PDEGraphicState state = StateOf(AsElement(stroke.get()));
+  state.ext_gstate = reinterpret_cast<PDEExtGState>(ext.get());
+  PDEElementSetGState(AsElement(stroke.get()), &state, sizeof state);
+  const double doubled[6] = {2, 0, 0, 2, 0, 0};
+  PDEElementSetMatrixDouble(AsElement(stroke.get()), doubled);
+  double moved[6];
+  const auto* now = reinterpret_cast<_t_PDEExtGState*>(StateOf(AsElement(stroke.get())).ext_gstate);
+  ASSERT_TRUE(PDEExtGStateGetMatrix(*now, moved));
+  EXPECT_EQ(moved[0], 2);
+  EXPECT_EQ(moved[4], 20);
+  EXPECT_EQ(stroke->GetMatrix()[3], 2);
+}
+
 }  // namespace
 }  // namespace zolf::test
