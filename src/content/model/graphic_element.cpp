@@ -136,6 +136,10 @@ const PDEGraphicState& PDEDefaultGStateRecord() {
   return interned.default_state->state();
 }
 
+void PDEForgetGStates() {
+  if (FindThreadSlot<InternedGStates>()) ThreadSlots().Erase<InternedGStates>();
+}
+
 Ref<PDEGraphicStateRC> PDEInternGState(const PDEGraphicState* state) {
   const PDEGraphicState& defaults = PDEDefaultGStateRecord();
   InternedGStates& interned = ThreadSlot<InternedGStates>();

@@ -31,6 +31,8 @@ PDEGraphicState PDENormalizedGState(const PDEGraphicState& state);
 Ref<PDEGraphicStateRC> PDEInternGState(const PDEGraphicState* state);
 // The defaults, with lent handles.
 const PDEGraphicState& PDEDefaultGStateRecord();
+// Drops the thread's interned states, at the end of page editing.
+void PDEForgetGStates();
 // Sets an element's matrix; a soft mask bound to the old one follows it.
 void PDEElementSetMatrixDouble(PDEElement element, const double matrix[6]);
 
