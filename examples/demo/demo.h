@@ -35,6 +35,7 @@ int RunSave(const Options* options);
 int RunMerge(const Options* options);
 int RunDraw(const Options* options);
 int RunText(const Options* options);
+int RunRecolor(const Options* options);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

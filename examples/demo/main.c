@@ -17,6 +17,7 @@ static const char kUsage[] =
     "       zolf-demo merge  OUT IN...\n"
     "       zolf-demo draw   FILE OUT [--dpi N] [--pages A-B]\n"
     "       zolf-demo text   FILE [--pages A-B]\n"
+    "       zolf-demo recolor IN OUT\n"
     "Every command takes --password P. Pages count from 1; a range that runs past the last page\n"
     "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
     "in it stands for the page number.\n";
@@ -29,9 +30,9 @@ typedef struct Command {
 } Command;
 
 static const Command kCommands[] = {
-    {"info", RunInfo, 1, false}, {"check", RunCheck, 1, false}, {"stream", RunStream, 2, false},
-    {"save", RunSave, 2, false}, {"merge", RunMerge, 2, true},  {"draw", RunDraw, 2, false},
-    {"text", RunText, 1, false},
+    {"info", RunInfo, 1, false}, {"check", RunCheck, 1, false},     {"stream", RunStream, 2, false},
+    {"save", RunSave, 2, false}, {"merge", RunMerge, 2, true},      {"draw", RunDraw, 2, false},
+    {"text", RunText, 1, false}, {"recolor", RunRecolor, 2, false},
 };
 
 static const Command* FindCommand(const char* name) {

@@ -34,6 +34,15 @@ ZOLF_API void PDEElementSetClip(PDEElement element, PDEClip clip);
 ZOLF_API void PDEElementGetMatrix(PDEElement element, KSFixedMatrix* matrix);
 /* Whether the element has a graphics state, which it copies into `state` (of `size` bytes) if
  * given. False, without raising, for what is not an element. */
+/* The graphics state of a graphic element, by the sized-copy rule; its handles are lent.
+ * kErrBadParameter for an element without one. */
+ZOLF_API void PDEElementGetGState(PDEElement element, PDEGraphicState* state, uint32_t size);
+/* Line width, caps, joins, miter limit, flatness and intent that the extended state sets move into
+ * the state's own fields. */
+ZOLF_API void PDEElementSetGState(PDEElement element, const PDEGraphicState* state, uint32_t size);
+ZOLF_API void PDEElementSetMatrix(PDEElement element, KSFixedMatrix matrix);
+/* The default state, as far as `size` holds it; the caller releases the two DeviceGray spaces. */
+ZOLF_API void PDEDefaultGState(PDEGraphicState* state, uint32_t size);
 ZOLF_API KSBool PDEElementHasGState(PDEElement element, PDEGraphicState* state, uint32_t size);
 /* Whether the element is drawn at the point. False outside its box; a kind without an exact test
  * raises kErrPDEWrongType inside it. */

@@ -200,6 +200,12 @@ typedef struct PDEFilterArray {
 #pragma pack(pop)
 
 /* The parameters of the colour-space families. Those that begin with a size are passed so. */
+
+/* Points to the family's record; for Pattern it is the underlying PDEColorSpace, or null. */
+typedef struct PDEColorSpaceRecord {
+  void* record;
+} PDEColorSpaceRecord;
+
 typedef struct PDECalGrayRecord {
   float white_point[3];
   float black_point[3];

@@ -144,6 +144,9 @@ ZOLF_API KSBool PDPageGetPalette(PDPage ignored, const PDSurface* surface, uint8
 
 typedef struct _t_VexelPort* VexelPort;
 typedef const struct _t_VexelColorSpace* VexelColorSpace;
+// Gives back a reference to a graphics-library colour space that the library handed out.
+// Null does nothing.
+ZOLF_API void VexelColorSpaceRelease(VexelColorSpace space);
 
 // Needs the permission to place the document, as the next does. Adds kPDDrawEmitPageGroup to
 // the flags and draws with the document's layers.

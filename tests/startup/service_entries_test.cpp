@@ -279,14 +279,20 @@ TEST(ServiceEntries, TheSecondGenerationEntryAnswersAsTheExport) {
   EXPECT_EQ(At<uint16_t(CosObj)>(Tools(), 271)(object), CosObjGetGeneration(object));
 }
 
-// The page-editing tables have these entries without behaviour, and no others yet.
+// The page-editing tables have these entries without behaviour; what is not built yet raises.
 TEST(ServiceEntries, PageEditingEntriesWithoutBehaviour) {
-  for (const auto& [name, version] :
-       {std::pair{"ZEZOvodRead", 0xC0000u}, {"ZEZOvodWrite", 0xA0000u}}) {
+  struct Unbuilt {
+    const char* name;
+    uint32_t version;
+    int32_t selector;
+  };
+  for (const Unbuilt& entry :
+       {Unbuilt{"ZEZOvodRead", 0xC0000u, 1}, Unbuilt{"ZEZOvodWrite", 0xA0000u, 2}}) {
+    const KSAtom name = KSAtomFromString(entry.name);
     for (const HFT table :
-         {Table(name, version), KSGetHFTByNameAndVersionEx(KSAtomFromString(name), version)}) {
+         {Table(entry.name, entry.version), KSGetHFTByNameAndVersionEx(name, entry.version)}) {
       ASSERT_TRUE(table);
-      EXPECT_RAISES(kErrUnfilledSelector, table[1]());
+      EXPECT_RAISES(kErrUnfilledSelector, table[entry.selector]());
     }
   }
   const HFT read = Table("ZEZOvodRead", 0xC0000);

@@ -9,6 +9,9 @@
 #include "runtime/atoms.h"
 #include "runtime/hft.h"
 #include "support/library.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_objects.h"
+#include "zolf/cos.h"
 #include "zolf/document.h"
 #include "zolf/page.h"
 #include "zolf/page_edit.h"
@@ -68,6 +71,10 @@ const BuiltInTable kBuiltInTables[] = {
     {KSAtomFromString("ZolfPriv"), 0xB0000, 67, false, {10}},
     {KSAtomFromString("KestColorHFT"), 0xC0000, 64, false, {12}},
     {KSAtomFromString("PagePDEContent"), 0x60000, 15, true, {}},
+    {KSAtomFromString("ZEZOvodRead"), 0xC0000, 164, true, {}},
+    {KSAtomFromString("ZEZOvodWrite"), 0xA0000, 168, true, {}},
+    {KSAtomFromString("ZEZOvodPrivate"), 0x80000, 36, true, {4, 5}},
+    {KSAtomFromString("PDSysFont"), 0x40000, 15, true, {}},
 };
 
 // The entries of the client's form that ask for a permission first.
@@ -75,6 +82,8 @@ const std::map<std::string_view, std::set<int32_t>> kCheckedSelectors = {
     {"PDModel", {1,   14,  85,  105, 110, 111, 143, 145, 147, 153, 154, 155,
                  163, 164, 223, 231, 235, 313, 322, 324, 370, 376, 493, 496}},
     {"RaroRudu", {160, 164}},
+    {"ZEZOvodRead", {1, 62}},
+    {"ZEZOvodWrite", {47}},
 };
 
 TEST(Tables, EveryEntryIsFilledOrRaises) {
@@ -152,6 +161,54 @@ TEST(Tables, ThePageEntriesOfTheClientsFormAskFirst) {
   PDDocClose(doc);
   // A document that is gone is refused before its permissions are looked at.
   EXPECT_RAISES(kErrBadParameter, EntryLike<PDDocSetInfo>(client, kSetInfo)(doc, "Title", "a", 1));
+}
+
+TEST(Tables, TheContentTablesServeTheirVersions) {
+  const KSAtom read = KSAtomFromString("ZEZOvodRead");
+  const KSAtom editing_private = KSAtomFromString("ZEZOvodPrivate");
+  EXPECT_FALSE(KSGetHFTByNameAndVersion(read, 0xC0001));
+  const HFT old_read = KSGetHFTByNameAndVersion(read, 0x20000);
+  ASSERT_TRUE(old_read);
+  EXPECT_EQ(old_read, KSGetHFTByNameAndVersion(read, 0xC0000));
+  EXPECT_FALSE(KSGetHFTByNameAndVersion(editing_private, 5));
+  const HFT shared = KSGetHFTByNameAndVersion(editing_private, 6);
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared[17], KSGetHFTByNameAndVersionEx(editing_private, 6)[17]);
+}
+
+TEST(Tables, TheContentEntriesOfTheClientsFormRefuseWhatMayNotBeRead) {
+  const HFT client_read = KSGetHFTByNameAndVersion(KSAtomFromString("ZEZOvodRead"), 0xC0000);
+  const HFT plain_read = KSGetHFTByNameAndVersionEx(KSAtomFromString("ZEZOvodRead"), 0xC0000);
+  const HFT client_write = KSGetHFTByNameAndVersion(KSAtomFromString("ZEZOvodWrite"), 0xA0000);
+  const HFT plain_write = KSGetHFTByNameAndVersionEx(KSAtomFromString("ZEZOvodWrite"), 0xA0000);
+  const PDDoc doc = PDDocCreate();
+  const CosObj dict = CosNewDict(PDDocGetCosDoc(doc), true, 1);
+  const KSAtom tag = KSAtomFromString("Span");
+
+  // Allowed, both forms make and read the container.
+  const PDEContainer allowed = EntryLike<PDEContainerCreate>(client_write, 47)(tag, &dict, false);
+  EXPECT_EQ(EntryLike<PDEContainerGetContent>(client_read, 62)(allowed),
+            PDEContainerGetContent(allowed));
+
+  PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpExport);
+  EXPECT_RAISES(kErrNotPermitted,
+                EntryLike<PDEContainerCreate>(client_write, 47)(tag, &dict, false));
+  EXPECT_RAISES(kErrNotPermitted, EntryLike<PDEContainerGetContent>(client_read, 62)(allowed));
+  const PDEContainer plain = EntryLike<PDEContainerCreate>(plain_write, 47)(tag, &dict, false);
+  EXPECT_EQ(EntryLike<PDEContainerGetContent>(plain_read, 62)(plain),
+            PDEContainerGetContent(plain));
+  // Without a dictionary there is nothing to ask about.
+  const PDEContainer bare = EntryLike<PDEContainerCreate>(client_write, 47)(tag, nullptr, false);
+  EXPECT_EQ(EntryLike<PDEContainerGetContent>(client_read, 62)(bare), PDEContainerGetContent(bare));
+  // The type is checked before the permission.
+  const PDEGroup group = PDEGroupCreate();
+  EXPECT_RAISES(kErrPDEWrongType, EntryLike<PDEContainerGetContent>(
+                                      client_read, 62)(reinterpret_cast<PDEContainer>(group)));
+  PDERelease(reinterpret_cast<PDEObject>(group));
+
+  for (PDEContainer container : {allowed, plain, bare})
+    PDERelease(reinterpret_cast<PDEObject>(container));
+  PDDocClose(doc);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "content/model/color_space.h"
+#include "content/model/graphic_element.h"
 #include "cos/objects/document_access.h"
 #include "document/document.h"
 #include "zolf/cos_doc.h"
@@ -316,6 +318,9 @@ void PDEDocWillSave(PDDoc doc, PDSaveFlags save_flags) {
 void PDEInit() { PDEGetGlobals(); }
 
 void PDETerm() {
+  // Graphics states hold colour spaces, which the device slots may hold too.
+  PDEForgetGStates();
+  if (FindThreadSlot<PDEDeviceSpaces>()) ThreadSlots().Erase<PDEDeviceSpaces>();
   if (FindThreadSlot<PDEGlobals>()) ThreadSlots().Erase<PDEGlobals>();
 }
 

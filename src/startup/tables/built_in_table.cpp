@@ -60,9 +60,9 @@ Table tables[] = {
     {"PagePDEContent", 0x60000, 15, Forms::kTwo},
     {"PDBates", 0x90000, 2},
     {"PDSysFont", 0x40000, 15, Forms::kTwo},
-    {"ZEZOvodRead", 0xC0000, 164, Forms::kTwo, ContentReadEntries},
-    {"ZEZOvodWrite", 0xA0000, 168, Forms::kTwo, ContentWriteEntries},
-    {"ZEZOvodPrivate", 0x80000, 36, Forms::kTwo, nullptr, nullptr, 6},
+    {"ZEZOvodRead", 0xC0000, 164, Forms::kTwo, ContentReadEntries, CheckedContentReadEntries},
+    {"ZEZOvodWrite", 0xA0000, 168, Forms::kTwo, ContentWriteEntries, CheckedContentWriteEntries},
+    {"ZEZOvodPrivate", 0x80000, 36, Forms::kTwo, ContentPrivateEntries, nullptr, 6},
     {"PD3D", 0x80000, 38},
     {"PDGeospatial", 0x90000, 17},
 };

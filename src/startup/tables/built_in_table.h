@@ -59,5 +59,8 @@ TableEntries WarningHandlerEntries();
 TableEntries AlternatesPrivateEntries();
 TableEntries ContentReadEntries();
 TableEntries ContentWriteEntries();
+TableEntries CheckedContentReadEntries();
+TableEntries CheckedContentWriteEntries();
+TableEntries ContentPrivateEntries();
 
 }  // namespace zolf::startup

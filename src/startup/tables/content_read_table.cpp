@@ -1,15 +1,106 @@
 // The "ZEZOvodRead" table.
 
+#include "content/model/color_space.h"
+#include "content/model/containers.h"
+#include "content/model/element.h"
+#include "content/model/resource_names.h"
+#include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
+#include "zolf/content_color_spaces.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_ext_gstate.h"
+#include "zolf/content_objects.h"
+#include "zolf/content_transparency.h"
 #include "zolf/inert.h"
 
 namespace zolf::startup {
+namespace {
+
+// A client reads a container's content only where the document lets it export.
+PDEContent ContainerGetContentChecked(PDEContainer container) {
+  PERequireDocPermission(CheckedAs<_t_PDEContainer>(container).GetCosObjValue(), kPDPermObjDoc,
+                         kPDPermOpExport);
+  return PDEContainerGetContent(container);
+}
+
+}  // namespace
 
 TableEntries ContentReadEntries() {
   static const TableEntry entries[] = {
+      Direct(2, PDEContentGetAttrs),
+      Direct(3, PDEContentGetResources),
+      Direct(4, PDEContentGetNumElems),
+      Direct(5, PDEContentGetElem),
+      Direct(6, PDEElementGetBBox),
+      Direct(7, PDEElementGetGState),
+      Direct(8, PDEElementGetMatrix),
+      Direct(9, PDEElementGetClip),
+      Direct(34, PDEClipGetNumElems),
+      Direct(35, PDEClipGetElem),
+      Direct(36, PDEExtGStateGetCosObj),
       Direct(38, PDEPSGetAttrs),
       Direct(39, PDEPSGetData),
       Direct(40, PDEPSGetDataStm),
+      Direct(44, PDEColorSpaceGetName),
+      Direct(45, PDEColorSpaceGetCosObj),
+      Direct(46, PDEColorSpaceGetNumComps),
+      Direct(47, PDEColorSpaceGetBase),
+      Direct(48, PDEColorSpaceGetHiVal),
+      Direct(49, PDEColorSpaceGetCTable),
+      Direct(50, PDEObjectGetType),
+      Direct(51, PDEAcquire),
+      Direct(52, PDERelease),
+      Direct(53, PDEObjectDump),
+      Direct(54, PDELogDump),
+      Direct(55, PDEAttrEnumTable),
+      Direct(56, PDEExtGStateGetCosObj),
+      Direct(58, PDEPlaceGetMCTag),
+      Direct(59, PDEPlaceGetDict),
+      Direct(60, PDEContainerGetMCTag),
+      Direct(61, PDEContainerGetDict),
+      Direct(62, PDEContainerGetContent),
+      Direct(63, PDEColorSpaceGetBaseNumComps),
+      Direct(64, PDEDefaultGState),
+      Direct(65, PDEExtGStateGetCosObj),
+      Direct(69, PDEDeviceNColorsGetColorValue),
+      Direct(72, PDEGroupGetContent),
+      Direct(73, PDEClipFlattenedEnumElems),
+      Direct(74, PDEElementIsAtPoint),
+      Direct(75, PDEElementIsAtRect),
+      Direct(81, PDEContentGetDefaultColorSpace),
+      Direct(83, PDEBeginContainerGetMCTag),
+      Direct(84, PDEBeginContainerGetDict),
+      Direct(85, PDEExtGStateGetCosObj),
+      Direct(87, PDESoftMaskGetBackdropColor),
+      Direct(88, PDESoftMaskGetTransferFunction),
+      Direct(89, PDEExtGStateGetCosObj),
+      Direct(90, PDEXGroupGetKnockout),
+      Direct(91, PDEXGroupGetIsolated),
+      Direct(92, PDEXGroupAcquireColorSpace),
+      Direct(95, PDEElementHasGState),
+      Direct(96, PDEExtGStateGetOPM),
+      Direct(97, PDEExtGStateGetOPFill),
+      Direct(98, PDEExtGStateGetOPStroke),
+      Direct(99, PDEExtGStateGetOpacityFill),
+      Direct(100, PDEExtGStateGetOpacityStroke),
+      Direct(101, PDEExtGStateGetBlendMode),
+      Direct(102, PDEExtGStateGetAIS),
+      Direct(103, PDEExtGStateHasSoftMask),
+      Direct(104, PDEExtGStateAcquireSoftMask),
+      Direct(109, PDEExtGStateGetTK),
+      Direct(113, PDEExtGStateGetSA),
+      Direct(114, PDESoftMaskGetName),
+      Direct(135, PDEExtGStateGetCosObj),
+      Direct(154, zolf::PDEColorSpaceCopyRecord),
+      Direct(157, zolf::PDEElementGetMatrixDouble),
+      Direct(164, zolf::PDEContentCopyResourceCountersEntry),
+  };
+  return entries;
+}
+
+TableEntries CheckedContentReadEntries() {
+  static const TableEntry entries[] = {
+      Internal<ContainerGetContentChecked>(62),
   };
   return entries;
 }

@@ -1,15 +1,132 @@
 // The "ZEZOvodWrite" table.
 
+#include "content/model/graphic_element.h"
+#include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
+#include "zolf/content_color_spaces.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_ext_gstate.h"
+#include "zolf/content_objects.h"
+#include "zolf/content_transparency.h"
 #include "zolf/inert.h"
 
 namespace zolf::startup {
+namespace {
+
+// A client makes a container of a dictionary only where the document lets it export.
+PDEContainer ContainerCreateChecked(KSAtom tag, const CosObj* dict, KSBool is_inline) {
+  if (dict) PERequireDocPermission(*dict, kPDPermObjDoc, kPDPermOpExport);
+  return PDEContainerCreate(tag, dict, is_inline);
+}
+
+}  // namespace
 
 TableEntries ContentWriteEntries() {
   static const TableEntry entries[] = {
+      Direct(1, PDEContentCreate),
+      Direct(3, PDEContentRemoveElem),
+      Direct(4, PDEContentAddElem),
+      Direct(5, PDEElementSetGState),
+      Direct(6, PDEElementSetMatrix),
+      Direct(7, PDEElementSetClip),
+      Direct(8, PDEElementCopy),
+      Direct(24, PDEClipAddElem),
+      Direct(25, PDEClipRemoveElems),
+      Direct(26, PDEClipCreate),
+      Direct(27, PDEXObjectCreate),
       Direct(30, PDEPSSetData),
       Direct(31, PDEPSSetDataStm),
       Direct(32, PDEPSCreate),
+      Direct(37, PDEColorSpaceCreateFromName),
+      Direct(38, PDEColorSpaceCreateFromCosObj),
+      Direct(39, PDEAddTag),
+      Direct(40, PDEGetTag),
+      Direct(41, PDERemoveTag),
+      Direct(42, PDEMergeResourcesDict),
+      Direct(43, PDEExtGStateCreate),
+      Direct(44, PDEPlaceCreate),
+      Direct(45, PDEPlaceSetMCTag),
+      Direct(46, PDEPlaceSetDict),
+      Direct(47, PDEContainerCreate),
+      Direct(48, PDEContainerSetMCTag),
+      Direct(49, PDEContainerSetDict),
+      Direct(50, PDEContainerSetContent),
+      Direct(54, PDEPurgeCache),
+      Direct(58, PDEColorSpaceCreate),
+      Direct(59, PDEDeviceNColorsCreate),
+      Direct(61, PDEGroupCreate),
+      Direct(62, PDEGroupSetContent),
+      Direct(64, PDEClipCopy),
+      Direct(69, PDEBeginContainerCreate),
+      Direct(70, PDEBeginContainerSetMCTag),
+      Direct(71, PDEBeginContainerSetDict),
+      Direct(72, PDESoftMaskCreateFromCosObj),
+      Direct(75, PDESoftMaskSetBackdropColor),
+      Direct(76, PDESoftMaskSetTransferFunction),
+      Direct(77, PDEXGroupCreateFromCosObj),
+      Direct(78, PDEXGroupCreate),
+      Direct(79, PDEXGroupSetKnockout),
+      Direct(80, PDEXGroupSetIsolated),
+      Direct(81, PDEXGroupSetColorSpace),
+      Direct(83, PDEExtGStateCreateNew),
+      Direct(84, PDEExtGStateSetOPM),
+      Direct(85, PDEExtGStateSetOPFill),
+      Direct(86, PDEExtGStateSetOPStroke),
+      Direct(87, PDEExtGStateSetOpacityFill),
+      Direct(88, PDEExtGStateSetOpacityStroke),
+      Direct(89, PDEExtGStateSetBlendMode),
+      Direct(90, PDEExtGStateSetAIS),
+      Direct(91, PDEExtGStateSetSoftMask),
+      Direct(94, PDEEndContainerCreate),
+      Direct(95, PDEBeginGroupCreate),
+      Direct(96, PDEEndGroupCreate),
+      Direct(99, PDEExtGStateSetTK),
+      Direct(111, PDEExtGStateSetSA),
+      Direct(112, PDESoftMaskCreateFromName),
+      Direct(135, PDEContentSetPage),
+      Direct(136, PDEContentSetContainingStream),
+      Direct(137, PDEContentSetStreamOwner),
+      Direct(139, PDEFormGetBBox),
+      Direct(146, PDEColorSpaceCreateInCosDoc),
+      Direct(147, PDEScratchDocCleanup),
+      Direct(148, PDEContentSetDefaultColorSpace),
+      Direct(165, zolf::PDEElementSetMatrixDouble),
+  };
+  return entries;
+}
+
+TableEntries CheckedContentWriteEntries() {
+  static const TableEntry entries[] = {
+      Internal<ContainerCreateChecked>(47),
+  };
+  return entries;
+}
+
+// The "ZEZOvodPrivate" table, which both forms share.
+TableEntries ContentPrivateEntries() {
+  static const TableEntry entries[] = {
+      Direct(2, PDEColorSpaceGetVexelColorSpace),
+      Direct(3, PDEColorSpaceCreateFromVexelColorSpace),
+      Direct(18, PDEColorSpecTosRGBValues),
+      Direct(36, PDEColorSpaceCreateFromVexelColorSpaceInCosDoc),
+      Direct(14, DoNothing),
+      Direct(15, DoNothing),
+      Direct(16, ReturnZero),
+      Direct(17, PDECosCopyRecursive),
+      Direct(21, ReturnZero),
+      Direct(22, ReturnZero),
+      Direct(23, ReturnZero),
+      Direct(24, ReturnZero),
+      Direct(25, DoNothing),
+      Direct(26, ReturnZero),
+      Direct(27, ReturnZero),
+      Direct(28, ReturnZero),
+      Direct(29, DoNothing),
+      Direct(30, DoNothing),
+      Direct(31, DoNothing),
+      Direct(32, PDEPrefGet),
+      Direct(33, PDEPrefSet),
+      Direct(34, PDEContentSetDefaultColorSpace),
   };
   return entries;
 }
