@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,6 +69,9 @@ struct ItemStatus {
   std::optional<CalendarTime> created;
   std::optional<CalendarTime> modified;
 };
+
+// Truncates or extends the file under a C stream, after writing out what the stream holds.
+SystemError SetStreamSize(std::FILE* stream, uint64_t size);
 
 // These follow symbolic links.
 std::optional<ItemStatus> GetItemStatus(const char* path);

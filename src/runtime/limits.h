@@ -258,4 +258,9 @@ inline constexpr size_t kDuplicateCandidates = 256;
 inline constexpr int kWordStructureDepth = 256;
 inline constexpr size_t kMergedSelectionQuads = 9999;
 
+// ---- zip
+
+// Deflate expands a byte at most about this many times: an entry's size that claims more lies.
+inline constexpr uint64_t kDeflateExpansion = 1032;
+
 }  // namespace zolf::limits
