@@ -246,6 +246,14 @@ Directory ReadDirectory(PkgFile& file) {
   return directory;
 }
 
+uint16_t LocalHeaderMethod(PkgFile& file, const CentralHeader& header) {
+  if (file.CanSeek()) file.Seek(static_cast<int64_t>(header.offset), SeekFrom::kStart);
+  uint8_t raw[kLocalBytes];
+  file.ReadAll(raw, sizeof raw, 2);
+  if (Get32(raw) != kLocalSignature) RaiseIO(8);
+  return Get16(raw + 8);
+}
+
 uint64_t DataOffset(PkgFile& file, const CentralHeader& header) {
   if (file.CanSeek()) file.Seek(static_cast<int64_t>(header.offset), SeekFrom::kStart);
   uint8_t raw[kLocalBytes];
@@ -259,52 +267,108 @@ uint64_t DataOffset(PkgFile& file, const CentralHeader& header) {
   return header.offset + kLocalBytes + name_length + extra_length;
 }
 
-void ReadEntry(PkgFile& file, const CentralHeader& header, const Sink& sink) {
-  const uint64_t start = DataOffset(file, header);
-  std::vector<uint8_t> in(static_cast<size_t>(std::min<uint64_t>(kBlock, header.compressed)));
-  uint64_t left = header.compressed;
-  auto next = [&]() {
-    const size_t size = static_cast<size_t>(std::min<uint64_t>(left, in.size()));
-    if (file.Read(in.data(), size) != size) RaiseIO(40);
-    left -= size;
-    return size;
-  };
-  if (file.CanSeek()) file.Seek(static_cast<int64_t>(start), SeekFrom::kStart);
-  if (header.method == 0) {
-    while (left) {
-      const size_t size = next();
-      sink(in.data(), size);
+struct EntryReader::Inflater {
+  z_stream z{};
+  std::vector<uint8_t> in;
+  bool ended = false;
+  Inflater() {
+    if (inflateInit2_(&z, -MAX_WBITS, ZLIB_VERSION, sizeof z) != Z_OK) Raise(31);
+  }
+  ~Inflater() { inflateEnd(&z); }
+};
+
+EntryReader::EntryReader(std::shared_ptr<PkgFile> file, const CentralHeader& header, bool shared)
+    : file_(std::move(file)), header_(header), shared_(shared) {
+  start_ = DataOffset(*file_, header_);
+  // Deflate cannot expand more than about a thousandfold: a header claiming more lies.
+  if (header_.method != 0 &&
+      header_.uncompressed / limits::kDeflateExpansion > header_.compressed + 1) {
+    Raise(31);
+  }
+  Restart();
+}
+
+EntryReader::~EntryReader() = default;
+
+void EntryReader::Restart() {
+  consumed_ = position_ = 0;
+  placed_ = false;
+  inflater_.reset();
+  if (header_.method != 0) inflater_ = std::make_unique<Inflater>();
+}
+
+size_t EntryReader::Fill(uint8_t* out, size_t size) {
+  size = static_cast<size_t>(std::min<uint64_t>(size, header_.compressed - consumed_));
+  if (!size) return 0;
+  if (file_->CanSeek() && (shared_ || !placed_)) {
+    file_->Seek(static_cast<int64_t>(start_ + consumed_), SeekFrom::kStart);
+  }
+  placed_ = true;
+  if (file_->Read(out, size) != size) RaiseIO(40);
+  consumed_ += size;
+  return size;
+}
+
+size_t EntryReader::ReadStored(uint8_t* out, size_t size) {
+  const size_t got = Fill(out, size);
+  position_ += got;
+  return got;
+}
+
+size_t EntryReader::ReadDeflated(uint8_t* out, size_t size) {
+  Inflater& inf = *inflater_;
+  z_stream& z = inf.z;
+  size_t produced = 0;
+  while (produced < size && !inf.ended) {
+    if (z.avail_in == 0) {
+      inf.in.resize(static_cast<size_t>(std::min<uint64_t>(kBlock, header_.compressed)));
+      const size_t got = Fill(inf.in.data(), inf.in.size());
+      if (!got) Raise(31);  // the data ends before the deflate stream does
+      z.next_in = inf.in.data();
+      z.avail_in = static_cast<uInt>(got);
     }
+    const size_t room = std::min<size_t>(size - produced, 1u << 30);
+    z.next_out = out + produced;
+    z.avail_out = static_cast<uInt>(room);
+    const int status = inflate(&z, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) Raise(31);
+    produced += room - z.avail_out;
+    // Inflation stops at the recorded size: more is a lie, and a bomb fills nothing.
+    if (position_ + produced > header_.uncompressed) Raise(31);
+    if (status == Z_STREAM_END) {
+      inf.ended = true;
+      if (position_ + produced != header_.uncompressed) Raise(31);
+    }
+  }
+  position_ += produced;
+  return produced;
+}
+
+size_t EntryReader::Read(uint8_t* out, size_t size) {
+  if (!size) return 0;
+  return inflater_ ? ReadDeflated(out, size) : ReadStored(out, size);
+}
+
+void EntryReader::Seek(uint64_t position) {
+  if (position == position_) return;
+  if (!inflater_) {
+    position_ = consumed_ = std::min(position, header_.compressed);
+    placed_ = false;
     return;
   }
-  // Deflate cannot expand less than about a thousandth: a header claiming more lies.
-  if (header.uncompressed / limits::kDeflateExpansion > header.compressed + 1) Raise(31);
-  z_stream z{};
-  if (inflateInit2_(&z, -MAX_WBITS, ZLIB_VERSION, sizeof z) != Z_OK) Raise(31);
-  struct End {
-    z_stream* z;
-    ~End() { inflateEnd(z); }
-  } end_inflate{&z};
-  std::vector<uint8_t> out(kBlock);
-  uint64_t produced = 0;
-  int status = Z_OK;
-  while (status != Z_STREAM_END) {
-    if (z.avail_in == 0) {
-      if (!left) Raise(31);  // the data ends before the deflate stream does
-      z.avail_in = static_cast<uInt>(next());
-      z.next_in = in.data();
-    }
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    status = inflate(&z, Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END) Raise(31);
-    const size_t got = out.size() - z.avail_out;
-    produced += got;
-    // Inflation stops at the recorded size: more is a lie, and a bomb cannot fill anything.
-    if (produced > header.uncompressed) Raise(31);
-    if (got) sink(out.data(), got);
+  if (position < position_) Restart();
+  uint8_t skip[4096];
+  while (position_ < position) {
+    if (!Read(skip, static_cast<size_t>(std::min<uint64_t>(sizeof skip, position - position_))))
+      break;
   }
-  if (produced != header.uncompressed) Raise(31);
+}
+
+void ReadEntry(std::shared_ptr<PkgFile> file, const CentralHeader& header, const Sink& sink) {
+  EntryReader reader(std::move(file), header);
+  std::vector<uint8_t> out(
+      static_cast<size_t>(std::min<uint64_t>(kBlock, header.uncompressed + 1)));
+  while (const size_t got = reader.Read(out.data(), out.size())) sink(out.data(), got);
 }
 
 // ---- Writing

@@ -73,13 +73,52 @@ bool IsPackage(PkgFile& file);
 // The end records and the central directory of a file open for reading.
 Directory ReadDirectory(PkgFile& file);
 
+// The method that an entry's local header names.
+uint16_t LocalHeaderMethod(PkgFile& file, const CentralHeader& header);
+
 // The offset of an entry's data, from its local header.
 uint64_t DataOffset(PkgFile& file, const CentralHeader& header);
+
+// Reads one entry's uncompressed bytes, inflating as it goes, straight into the caller's buffer.
+// Data that is no deflate stream, or that inflates to other than the recorded size, raises 31.
+class EntryReader {
+ public:
+  // `shared` when other readers move the file's position between reads.
+  EntryReader(std::shared_ptr<PkgFile> file, const CentralHeader& header, bool shared = false);
+  EntryReader(const EntryReader&) = delete;
+  EntryReader& operator=(const EntryReader&) = delete;
+  ~EntryReader();
+
+  // Fills as much of `out` as the entry has left; 0 only at its end.
+  size_t Read(uint8_t* out, size_t size);
+  // Moves to a position in the uncompressed bytes. Going back in deflated data inflates again
+  // from the start.
+  void Seek(uint64_t position);
+  uint64_t Tell() const { return position_; }
+  uint64_t Size() const { return header_.uncompressed; }
+
+ private:
+  struct Inflater;
+
+  void Restart();
+  size_t ReadStored(uint8_t* out, size_t size);
+  size_t ReadDeflated(uint8_t* out, size_t size);
+  size_t Fill(uint8_t* out, size_t size);
+
+  std::shared_ptr<PkgFile> file_;
+  CentralHeader header_;
+  bool shared_;
+  uint64_t start_ = 0;     // of the entry's data in the file
+  uint64_t consumed_ = 0;  // bytes of the entry's data read from the file
+  uint64_t position_ = 0;  // in the uncompressed bytes
+  bool placed_ = false;    // the file is at start_ + consumed_
+  std::unique_ptr<Inflater> inflater_;
+};
 
 // Hands an entry's uncompressed bytes to `sink` in pieces. Data that is no deflate stream, or that
 // inflates to other than the recorded size, raises 31.
 using Sink = std::function<void(const uint8_t* data, size_t size)>;
-void ReadEntry(PkgFile& file, const CentralHeader& header, const Sink& sink);
+void ReadEntry(std::shared_ptr<PkgFile> file, const CentralHeader& header, const Sink& sink);
 
 // Writes entries and then the central directory to a target; entries of the target that stay in
 // place are carried into the new directory unchanged.

@@ -41,7 +41,7 @@ void WriteArchive(const std::string& path, const std::vector<Entry>& entries, bo
   writer.Commit(comment);
 }
 
-std::string ReadBack(PkgFile& file, const CentralHeader& header) {
+std::string ReadBack(const std::shared_ptr<PkgFile>& file, const CentralHeader& header) {
   std::string out;
   ReadEntry(file, header, [&](const uint8_t* data, size_t size) {
     out.append(reinterpret_cast<const char*>(data), size);
@@ -101,7 +101,7 @@ TEST(ZipArchive, MethodsFlagsAndAttributesFollowTheEntry) {
   EXPECT_EQ(d.entries[0].flags, 0x0802);
   EXPECT_EQ(d.entries[0].method, 8);
   EXPECT_LT(d.entries[0].compressed, 200u);
-  EXPECT_EQ(ReadBack(*file, d.entries[0]), text);
+  EXPECT_EQ(ReadBack(file, d.entries[0]), text);
   // An entry without data is stored, whatever the method it was made with.
   EXPECT_EQ(d.entries[1].method, 0);
   EXPECT_EQ(d.entries[1].compressed + d.entries[1].uncompressed + d.entries[1].crc, 0u);
@@ -124,7 +124,7 @@ TEST(ZipArchive, AnUnseekableTargetGetsDataDescriptors) {
     EXPECT_EQ(U32(b, after + 8), h.compressed);
     EXPECT_EQ(U32(b, after + 12), h.uncompressed);
   }
-  EXPECT_EQ(ReadBack(*file, d.entries[2]), "stored");
+  EXPECT_EQ(ReadBack(file, d.entries[2]), "stored");
 }
 
 TEST(ZipArchive, StampsRoundUpToAnEvenSecond) {
@@ -149,7 +149,7 @@ TEST(ZipArchive, TheEndRecordIsFoundBehindLongCommentsAndAcrossChunks) {
     const Directory d = Open(folder / "a.zip", &file);
     EXPECT_EQ(d.comment.size(), size);
     ASSERT_EQ(d.entries.size(), 1u);
-    EXPECT_EQ(ReadBack(*file, d.entries[0]), "alpha");
+    EXPECT_EQ(ReadBack(file, d.entries[0]), "alpha");
   }
   EXPECT_EQ(CodeOf([&] { WriteArchive(folder / "b.zip", {}, true, std::string(65535, 'c')); }), 22);
 }
@@ -218,7 +218,7 @@ TEST(ZipArchive, InflationStopsAtTheRecordedSize) {
   const Directory d = Open(folder / "bomb.zip", &file);
   size_t handed = 0;
   EXPECT_EQ(CodeOf([&] {
-              ReadEntry(*file, d.entries[0], [&](const uint8_t*, size_t n) { handed += n; });
+              ReadEntry(file, d.entries[0], [&](const uint8_t*, size_t n) { handed += n; });
             }),
             31);
   EXPECT_LE(handed, 1000u);
@@ -228,7 +228,7 @@ TEST(ZipArchive, InflationStopsAtTheRecordedSize) {
   for (const size_t at : {size_t{8}, b.rfind("PK\x01\x02") + 10}) b[at] = 12;
   WriteFile(folder / "s.zip", b);
   const Directory s = Open(folder / "s.zip", &file);
-  EXPECT_EQ(CodeOf([&] { ReadBack(*file, s.entries[0]); }), 31);
+  EXPECT_EQ(CodeOf([&] { ReadBack(file, s.entries[0]); }), 31);
 }
 
 TEST(ZipArchive, CopiesKeepTheCompressedBytes) {
@@ -251,7 +251,7 @@ TEST(ZipArchive, CopiesKeepTheCompressedBytes) {
   EXPECT_EQ(c.entries[0].stamp.time, d.entries[0].stamp.time);
   EXPECT_EQ(ReadFile(folder / "b.zip").substr(30 + 5, c.entries[0].compressed),
             ReadFile(folder / "a.zip").substr(30 + 5, d.entries[0].compressed));
-  EXPECT_EQ(ReadBack(*copy, c.entries[0]), std::string(5000, 'q'));
+  EXPECT_EQ(ReadBack(copy, c.entries[0]), std::string(5000, 'q'));
 }
 
 TEST(ZipArchive, NamesWithoutTheUtf8FlagAreCodePage437) {

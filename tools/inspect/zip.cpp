@@ -11,9 +11,17 @@
 #include <string>
 
 #include "inspect/command.h"
+#include "runtime/error.h"
+#include "zip/package.h"
 #include "zip/package_error.h"
 #include "zip/package_file.h"
+#include "zip/ucf_file_sys.h"
 #include "zip/zip_archive.h"
+#include "zolf/atom.h"
+#include "zolf/exception.h"
+#include "zolf/file.h"
+#include "zolf/file_sys.h"
+#include "zolf/init.h"
 
 namespace zolf::inspect {
 
@@ -21,13 +29,16 @@ const char kZipUsage[] =
     "       zolf-inspect zip create OUT [--mimetype T] [--stored] [--comment C] [--unseekable] "
     "NAME=FILE...\n"
     "       zolf-inspect zip list PKG\n"
-    "       zolf-inspect zip cat PKG NAME\n"
+    "       zolf-inspect zip cat PKG NAME [--ucf]\n"
     "       zolf-inspect zip test PKG\n"
     "       zolf-inspect zip update PKG [--add NAME=FILE]... [--delete NAME]...\n"
     "                               (--in-place | --save-in-place | --to OUT)\n"
     "A FILE that is a folder adds its tree under NAME/. list prints, for each entry, its name, "
     "method,\n"
-    "compressed and uncompressed sizes, CRC-32, and date and time words, separated by tabs.\n";
+    "compressed and uncompressed sizes, CRC-32, and date and time words, separated by tabs. cat "
+    "--ucf\n"
+    "reads the entry through the UCF file system, which needs a package that begins with a stored\n"
+    "\"mimetype\" entry.\n";
 
 namespace {
 
@@ -144,12 +155,49 @@ const CentralHeader& Find(const Directory& directory, const std::string& name) {
   pkg::Raise(21);
 }
 
+// Reads the entry as a file of the "UCF" file system, from a package opened through the disk's.
+void CatThroughUCF(const std::string& path, const std::string& name) {
+  ZolfInitData data{.size = sizeof(ZolfInitData)};
+  if (ZolfInit(&data) != kNoError) throw CommandError{"the library does not start"};
+  const ScopeExit stop([] { ZolfTerm(); });
+  const KSErrorCode error = Try([&] {
+    const KSFileSys disk = KSGetDefaultFileSys();
+    KSPathName where =
+        KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
+    Require(where != nullptr, kErrFileNotFound);
+    const ScopeExit release_where([&] { KSFileSysReleasePathName(disk, where); });
+    std::shared_ptr<pkg::Package> package = pkg::UCFOpenPackage(disk, where, kKSFileRead);
+    const KSFileSys ucf = pkg::KSGetUCFFileSys();
+    KSPathName entry =
+        KSFileSysCreatePathName(ucf, KSAtomFromString("UCF"), &package, name.c_str());
+    const ScopeExit release_entry([&] { KSFileSysReleasePathName(ucf, entry); });
+    KSFile file = nullptr;
+    RaiseIfError(KSFileSysOpenFile(ucf, entry, kKSFileRead, &file));
+    const ScopeExit close([&] { KSFileClose(file); });
+    std::vector<uint8_t> block(kCopyBlock);
+    while (const int32_t got = KSFileRead(file, block.data(), static_cast<int32_t>(block.size()))) {
+      std::fwrite(block.data(), 1, static_cast<size_t>(got), stdout);
+    }
+  });
+  if (error != kNoError) {
+    char message[256];
+    KSGetErrorString(error, message, sizeof message);
+    char code[32];
+    std::snprintf(code, sizeof code, " (0x%08x)", error);
+    throw CommandError{message + std::string(code)};
+  }
+}
+
 int Cat(const Arguments& args) {
   if (args.Operands().size() != 2) return kExitUsage;
-  if (args.Has("--ucf")) throw CommandError{"reading through the UCF file system is not built"};
+  if (args.Has("--ucf")) {
+    CatThroughUCF(args.Operands()[0], args.Operands()[1]);
+    if (std::fflush(stdout) != 0) throw CommandError{"cannot write the entry out"};
+    return kExitDone;
+  }
   Directory directory;
   auto file = OpenPackage(args.Operands()[0], pkg::kModeRead, directory);
-  pkg::zip::ReadEntry(*file, Find(directory, args.Operands()[1]),
+  pkg::zip::ReadEntry(file, Find(directory, args.Operands()[1]),
                       [](const uint8_t* data, size_t size) { std::fwrite(data, 1, size, stdout); });
   if (std::fflush(stdout) != 0) throw CommandError{"cannot write the entry out"};
   return kExitDone;
@@ -161,7 +209,7 @@ int Test(const Arguments& args) {
   auto file = OpenPackage(args.Operands()[0], pkg::kModeRead, directory);
   for (const CentralHeader& e : directory.entries) {
     uint32_t crc = 0;
-    pkg::zip::ReadEntry(*file, e, [&](const uint8_t* data, size_t size) {
+    pkg::zip::ReadEntry(file, e, [&](const uint8_t* data, size_t size) {
       crc = static_cast<uint32_t>(crc32_z(crc, data, size));
     });
     if (crc != e.crc) throw CommandError{e.path + ": CRC-32 differs from the header's"};
