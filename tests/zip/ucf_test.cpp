@@ -5,6 +5,7 @@
 
 #include "support/files.h"
 #include "support/library.h"
+#include "zip/ks_pkg_file.h"
 #include "zip/package.h"
 #include "zip/package_error.h"
 #include "zip/ucf_file_sys.h"
@@ -139,6 +140,35 @@ TEST(UCFPackage, MimetypeMustBeStoredFirst) {
       EXPECT_EQ(error.Code(), c.code) << c.file;
     }
   }
+}
+
+// Writes gather in a buffer of 4096 bytes, and large ones go straight to the file: the bytes must
+// land at their offsets whatever moves the position in between.
+TEST(KSPkgFile, BufferedWritesLandInPlace) {
+  TempFolder folder;
+  const std::string path = folder / "f.bin";
+  const KSFileSys disk = KSGetDefaultFileSys();
+  KSPathName where =
+      KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
+  const ScopeExit release([&] { KSFileSysReleasePathName(disk, where); });
+  const auto file = OpenKSPkgFile(disk, where, kModeRead | kModeWrite | kModeTruncate);
+  const std::string a(3000, 'a'), b(3000, 'b'), c(100, 'c');
+  file->Write(a.data(), a.size());
+  file->Write(b.data(), b.size());
+  file->Write(c.data(), c.size());
+  EXPECT_EQ(file->Tell(), 6100);
+  file->Seek(6100, SeekFrom::kStart);  // the same place: nothing moves
+  file->Seek(0, SeekFrom::kEnd);
+  EXPECT_EQ(file->Tell(), 6100);
+  file->Seek(10, SeekFrom::kStart);
+  file->Write("XY", 2);
+  file->Seek(-2, SeekFrom::kCurrent);
+  char two[2];
+  ASSERT_EQ(file->Read(two, 2), 2u);
+  EXPECT_EQ(std::string(two, 2), "XY");
+  file->Close();
+  const std::string written = test::ReadFile(path);
+  EXPECT_EQ(written, a.substr(0, 10) + "XY" + a.substr(12) + b + c);
 }
 
 TEST(PackagePaths, NormalizeAsSpecified) {
