@@ -262,5 +262,7 @@ inline constexpr size_t kMergedSelectionQuads = 9999;
 
 // Deflate expands a byte at most about this many times: an entry's size that claims more lies.
 inline constexpr uint64_t kDeflateExpansion = 1032;
+// The element nesting of a navigator's XML documents, whose trees are freed recursively.
+inline constexpr size_t kXmlDomDepth = 256;
 
 }  // namespace zolf::limits

@@ -12,6 +12,7 @@
 
 #include "inspect/command.h"
 #include "runtime/error.h"
+#include "zip/navigator.h"
 #include "zip/package.h"
 #include "zip/package_error.h"
 #include "zip/package_file.h"
@@ -33,6 +34,8 @@ const char kZipUsage[] =
     "       zolf-inspect zip test PKG\n"
     "       zolf-inspect zip update PKG [--add NAME=FILE]... [--delete NAME]...\n"
     "                               (--in-place | --save-in-place | --to OUT)\n"
+    "       zolf-inspect zip navigator FILE.nav [--locale L] [--api A.B.C.D] [--override DIR "
+    "PREFIX]\n"
     "A FILE that is a folder adds its tree under NAME/. list prints, for each entry, its name, "
     "method,\n"
     "compressed and uncompressed sizes, CRC-32, and date and time words, separated by tabs. cat "
@@ -218,6 +221,76 @@ int Test(const Arguments& args) {
   return kExitDone;
 }
 
+std::string VersionLine(const pkg::NavDocVersion& version) {
+  return pkg::NavDocVersionToString(version);
+}
+
+// The navigator's record, one "key: value" line each, then its strings, fields and resources.
+int Navigator(const Arguments& args) {
+  const auto& operands = args.Operands();
+  const std::string* folder = args.Value("--override");
+  if (operands.size() != (folder ? 2u : 1u)) return kExitUsage;
+  ZolfInitData data{.size = sizeof(ZolfInitData)};
+  if (ZolfInit(&data) != kNoError) throw CommandError{"the library does not start"};
+  const ScopeExit stop([] { ZolfTerm(); });
+  std::string out;
+  const KSErrorCode error = Try([&] {
+    const KSFileSys disk = KSGetDefaultFileSys();
+    const KSAtom c_string = KSAtomFromString("Cstring");
+    KSPathName path = KSFileSysCreatePathName(disk, c_string, operands[0].c_str(), nullptr);
+    Require(path != nullptr, kErrFileNotFound);
+    const ScopeExit release([&] { KSFileSysReleasePathName(disk, path); });
+    pkg::NavDocOpenParams params;
+    // The locale is held in 8 bytes with their terminator.
+    params.locale = args.Has("--locale") ? args.Value("--locale")->substr(0, 7) : "";
+    params.host = args.Has("--api") ? pkg::ParseNavDocVersion(*args.Value("--api"))
+                                    : pkg::NavDocVersion{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    KSPathName override_folder = nullptr;
+    const ScopeExit release_folder([&] {
+      if (override_folder) KSFileSysReleasePathName(disk, override_folder);
+    });
+    if (folder) {
+      override_folder = KSFileSysCreatePathName(disk, c_string, folder->c_str(), nullptr);
+      params.override_fs = disk;
+      params.override_folder = override_folder;
+      params.override_prefix = operands[1];
+    }
+    const std::unique_ptr<pkg::NavDoc> doc = pkg::NavDoc::Create(disk, path, params);
+    const std::vector<pkg::NavDocField> fields = doc->Fields();
+    const std::pair<const char*, std::string> lines[] = {
+        {"name", doc->Name()},
+        {"id", doc->Id()},
+        {"description", doc->Description()},
+        {"category", doc->Category()},
+        {"version", VersionLine(doc->Version())},
+        {"api", VersionLine(doc->APIVersion())},
+        {"icon", doc->IconPath()},
+        {"module", doc->ModulePath()},
+        {"load", std::to_string(doc->LoadAs())},
+        {"split", std::to_string(doc->SplitDirection())},
+        {"position", std::to_string(doc->SplitPosition())},
+        {"locale", doc->Locale()},
+    };
+    for (const auto& [key, value] : lines) out += std::string(key) + ": " + value + "\n";
+    for (const auto& [id, text] : doc->Strings()) out += "string: " + id + "\t" + text + "\n";
+    for (const pkg::NavDocField& f : fields) {
+      out += "field: " + f.name + "\t" + std::to_string(f.order) + "\t" + f.subtype + "\t" +
+             std::to_string(f.visible) + "\t" + std::to_string(f.editable) + "\t" + f.display_name +
+             "\n";
+    }
+    for (const std::string& resource : doc->Resources()) out += "resource: " + resource + "\n";
+  });
+  if (error != kNoError) {
+    char message[512];
+    KSGetErrorString(error, message, sizeof message);
+    char code[32];
+    std::snprintf(code, sizeof code, " (0x%08x)", error);
+    throw CommandError{message + std::string(code)};
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return kExitDone;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat one {
   }, two{};
@@ -269,9 +342,10 @@ int Update(const Arguments& args) {
 int RunZip(const std::vector<std::string>& words) {
   if (words.empty()) return kExitUsage;
   const std::string& command = words[0];
-  const Arguments args({words.begin() + 1, words.end()},
-                       {"--stored", "--unseekable", "--ucf", "--in-place", "--save-in-place"},
-                       {"--mimetype", "--comment", "--add", "--delete", "--to"});
+  const Arguments args(
+      {words.begin() + 1, words.end()},
+      {"--stored", "--unseekable", "--ucf", "--in-place", "--save-in-place"},
+      {"--mimetype", "--comment", "--add", "--delete", "--to", "--locale", "--api", "--override"});
   if (!args.Valid()) return kExitUsage;
   try {
     if (command == "create") return Create(args);
@@ -279,6 +353,7 @@ int RunZip(const std::vector<std::string>& words) {
     if (command == "cat") return Cat(args);
     if (command == "test") return Test(args);
     if (command == "update") return Update(args);
+    if (command == "navigator") return Navigator(args);
     return kExitUsage;
   } catch (const pkg::PackageException& error) {
     ReportFailure("code " + std::to_string(error.Code()) + ": " + error.what());
