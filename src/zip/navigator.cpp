@@ -13,6 +13,7 @@
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
 #include "zolf/memory.h"
+#include "zolf/text.h"
 #include "zolf/uuid.h"
 
 namespace zolf::pkg {
@@ -443,6 +444,20 @@ std::vector<std::string> NavDoc::Resources() const {
   });
   if (error != kNoError) ::zolf::Raise(kErrNavigatorUnreadable);
   return resources;
+}
+
+NavDoc* NavDocCreate(KSFileSys fs, KSPathName path, const NavDocOpenParamsRec* params) {
+  Require(fs && path && params, kErrBadParameter);
+  NavDocOpenParams open;
+  open.locale.assign(params->locale, strnlen(params->locale, sizeof params->locale));
+  open.override_fs = params->override_fs;
+  open.override_folder = params->override_folder;
+  if (params->override_prefix) {
+    const char* prefix = KSTextGetScriptText(params->override_prefix, kKSScriptRoman);
+    open.override_prefix = prefix ? prefix : "";
+  }
+  std::copy(std::begin(params->host_version), std::end(params->host_version), open.host.begin());
+  return NavDoc::Create(fs, path, open).release();
 }
 
 bool NavDocPlayerAvailable() {

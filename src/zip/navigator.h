@@ -12,6 +12,7 @@
 #include "zip/package.h"
 #include "zip/xml_dom.h"
 #include "zolf/file_sys_record.h"
+#include "zolf/text.h"
 
 namespace zolf::pkg {
 
@@ -64,7 +65,7 @@ class NavDoc {
 
   NavDoc(const NavDoc&) = delete;
   NavDoc& operator=(const NavDoc&) = delete;
-  ~NavDoc();
+  virtual ~NavDoc();
 
   bool IsPackage() const { return is_package_; }
   const std::string& Name() const { return name_; }
@@ -110,6 +111,19 @@ class NavDoc {
   std::map<std::string, std::string> strings_;
   std::vector<std::string> known_;
 };
+
+// The open parameters as callers of the function table lay them out.
+struct NavDocOpenParamsRec {
+  uint64_t reserved;  // not read
+  char locale[8];     // NUL-terminated
+  KSFileSys override_fs;
+  KSPathName override_folder;
+  KSText override_prefix;
+  uint16_t host_version[4];
+};
+
+// The function table's entry: a new record that the caller destroys, or a raise.
+NavDoc* NavDocCreate(KSFileSys fs, KSPathName path, const NavDocOpenParamsRec* params);
 
 // Whether the player's browser plug-in can show navigators. There is none on this system: the
 // answer is false, and always so when VARNEL_USE_STROBIXLESS_PORTFOLIO is set.

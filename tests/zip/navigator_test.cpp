@@ -194,6 +194,21 @@ TEST_F(NavigatorTest, APlayerMovieIsItsOwnModule) {
   EXPECT_FALSE(NavDocPlayerAvailable());
 }
 
+TEST_F(NavigatorTest, TheTableEntryTakesItsParamsRecord) {
+  Open(Package(Navigator("")));
+  const KSFileSys disk = KSGetDefaultFileSys();
+  const std::string path = folder_ / "t.nav";
+  KSPathName where =
+      KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
+  const ScopeExit release([&] { KSFileSysReleasePathName(disk, where); });
+  NavDocOpenParamsRec params{.locale = "en_US", .host_version = {1, 0, 0, 1}};
+  const std::unique_ptr<NavDoc> doc(NavDocCreate(disk, where, &params));
+  EXPECT_EQ(doc->Name(), "Plain");
+  params.host_version[3] = 0;
+  EXPECT_RAISES(kErrNavigatorTooNew, delete NavDocCreate(disk, where, &params));
+  EXPECT_RAISES(kErrBadParameter, NavDocCreate(disk, where, nullptr));
+}
+
 TEST(NavDocVersion, ParsesAndPrints) {
   const struct {
     const char* text;

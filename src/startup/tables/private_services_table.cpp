@@ -94,6 +94,7 @@
 #include "zolf/text.h"
 #include "zolf/text_select.h"
 #include "zolf/transition.h"
+#include "zip/navigator.h"
 
 namespace zolf::startup {
 namespace {
@@ -447,6 +448,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDrawnLayerDestroy>(429),
       Internal<GXFntSvrHasFont>(433),
       Internal<CosObjGetFilePosition>(434),
+      Internal<pkg::NavDocCreate>(439),
       Internal<PDWordFinderGetConfig>(441),
       Internal<KSTimeToLocalTimeRec>(443),
       Internal<PageAttribute<0>>(446),
