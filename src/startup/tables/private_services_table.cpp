@@ -85,6 +85,7 @@
 #include "words/supplied_text.h"
 #include "words/text_run_hook.h"
 #include "words/word.h"
+#include "zip/navigator.h"
 #include "zolf/cos.h"
 #include "zolf/cos_file.h"
 #include "zolf/file.h"
@@ -94,7 +95,6 @@
 #include "zolf/text.h"
 #include "zolf/text_select.h"
 #include "zolf/transition.h"
-#include "zip/navigator.h"
 
 namespace zolf::startup {
 namespace {
