@@ -158,11 +158,22 @@ const CentralHeader& Find(const Directory& directory, const std::string& name) {
   pkg::Raise(21);
 }
 
+// Has the library started while it lives. It stops the library outside any of the library's own
+// scopes, which the library's thread data outlive.
+class StartedLibrary {
+ public:
+  StartedLibrary() {
+    ZolfInitData data{.size = sizeof(ZolfInitData)};
+    if (ZolfInit(&data) != kNoError) throw CommandError{"the library does not start"};
+  }
+  ~StartedLibrary() { ZolfTerm(); }
+  StartedLibrary(const StartedLibrary&) = delete;
+  StartedLibrary& operator=(const StartedLibrary&) = delete;
+};
+
 // Reads the entry as a file of the "UCF" file system, from a package opened through the disk's.
 void CatThroughUCF(const std::string& path, const std::string& name) {
-  ZolfInitData data{.size = sizeof(ZolfInitData)};
-  if (ZolfInit(&data) != kNoError) throw CommandError{"the library does not start"};
-  const ScopeExit stop([] { ZolfTerm(); });
+  const StartedLibrary library;
   const KSErrorCode error = Try([&] {
     const KSFileSys disk = KSGetDefaultFileSys();
     KSPathName where =
@@ -230,9 +241,7 @@ int Navigator(const Arguments& args) {
   const auto& operands = args.Operands();
   const std::string* folder = args.Value("--override");
   if (operands.size() != (folder ? 2u : 1u)) return kExitUsage;
-  ZolfInitData data{.size = sizeof(ZolfInitData)};
-  if (ZolfInit(&data) != kNoError) throw CommandError{"the library does not start"};
-  const ScopeExit stop([] { ZolfTerm(); });
+  const StartedLibrary library;
   std::string out;
   const KSErrorCode error = Try([&] {
     const KSFileSys disk = KSGetDefaultFileSys();
