@@ -98,7 +98,15 @@ std::vector<Source> ReadSources(const std::vector<std::string>& pairs) {
     if (equals == std::string::npos || equals == 0 || equals + 1 == pair.size()) {
       throw CommandError{"not NAME=FILE: " + pair};
     }
-    AddSource(pair.substr(0, equals), pair.substr(equals + 1), sources);
+    // Names are package paths: "." and ".." segments and repeated separators go.
+    std::string name = pkg::NormalizePath(pair.substr(0, equals), false);
+    if (name == "/") pkg::Raise(22);
+    if (name.back() == '/') name.pop_back();
+    AddSource(name, pair.substr(equals + 1), sources);
+  }
+  std::set<std::string> names;
+  for (const Source& source : sources) {
+    if (!names.insert(source.name).second) throw CommandError{"two entries named " + source.name};
   }
   return sources;
 }
