@@ -1,5 +1,6 @@
 #include "zip/ucf_file_sys.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -101,6 +102,10 @@ size_t Read(void* buffer, size_t size, size_t count, KSMDFile file, KSErrorCode*
     return 0;
   }
   *error = kNoError;
+  if (size && count > SIZE_MAX / size) {
+    *error = kErrBadParameter;
+    return 0;
+  }
   const size_t wanted = size * count;
   size_t done = 0;
   try {
