@@ -113,4 +113,13 @@ std::string CurrentFolder();
 std::string MakePrivateFolder();
 uint32_t CurrentProcessId();
 
+// The folder of this user's named locks, made for this user alone when missing. Empty when it
+// cannot be made or belongs to someone else.
+std::string UserLockFolder();
+// Locks `path` (made for this user alone when missing) exclusively, without waiting: the
+// descriptor that holds the lock until it is closed, or -1 with the error, EWOULDBLOCK when
+// another holder has it.
+int TryLockFile(const char* path, SystemError& error);
+void UnlockFile(int descriptor);
+
 }  // namespace zolf::platform
