@@ -300,6 +300,17 @@
 #define kErrEncodingTables 0x40050001u
 #define kErrDuplicateSecurityHandler 0x40050002u
 #define kErrDuplicatePermissionHandler 0x40050003u
+#define kErrNavigatorUnreadable 0x40050004u
+#define kErrNavigatorTooNew 0x40050005u
+#define kErrNavigatorExtension 0x40050006u
+#define kErrNavigatorMimetype 0x40050007u
+#define kErrNavigatorNoModule 0x40050008u
+#define kErrNavigatorNoDescription 0x40050009u
+#define kErrNavigatorNoLocales 0x4005000Au
+#define kErrNavigatorNoStrings 0x4005000Bu
+#define kErrNavigatorBadDescription 0x4005000Cu
+#define kErrNavigatorBadLocales 0x4005000Du
+#define kErrNavigatorBadStrings 0x4005000Eu
 
 /* Page content */
 #define kErrContentNone 0x20070000u

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -73,6 +74,9 @@ struct ItemStatus {
   std::optional<CalendarTime> modified;
 };
 
+// Truncates or extends the file under a C stream, after writing out what the stream holds.
+SystemError SetStreamSize(std::FILE* stream, uint64_t size);
+
 // These follow symbolic links.
 std::optional<ItemStatus> GetItemStatus(const char* path);
 bool IsFolder(const char* path);
@@ -112,5 +116,14 @@ std::string CurrentFolder();
 // A new folder that only this user can enter, in the system's temporary folder. Empty on failure.
 std::string MakePrivateFolder();
 uint32_t CurrentProcessId();
+
+// The folder of this user's named locks, made for this user alone when missing. Empty when it
+// cannot be made or belongs to someone else.
+std::string UserLockFolder();
+// Locks `path` (made for this user alone when missing) exclusively, without waiting: the
+// descriptor that holds the lock until it is closed, or -1 with the error, EWOULDBLOCK when
+// another holder has it.
+int TryLockFile(const char* path, SystemError& error);
+void UnlockFile(int descriptor);
 
 }  // namespace zolf::platform

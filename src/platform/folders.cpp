@@ -161,4 +161,36 @@ std::string MakePrivateFolder() {
 
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 
+std::string UserLockFolder() {
+  const char* runtime = secure_getenv("XDG_RUNTIME_DIR");
+  std::string folder = runtime && *runtime == '/' ? std::string(runtime) + "/zolf-locks"
+                                                  : "/tmp/zolf-locks-" + std::to_string(getuid());
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  struct stat about {};
+  if (lstat(folder.c_str(), &about) != 0 || !S_ISDIR(about.st_mode) || about.st_uid != getuid() ||
+      (about.st_mode & 077) != 0) {
+    return {};
+  }
+  return folder;
+}
+
+int TryLockFile(const char* path, SystemError& error) {
+  const int descriptor = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (descriptor < 0) {
+    error = errno;
+    return -1;
+  }
+  if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    error = errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+    close(descriptor);
+    return -1;
+  }
+  error = 0;
+  return descriptor;
+}
+
+void UnlockFile(int descriptor) {
+  if (descriptor >= 0) close(descriptor);
+}
+
 }  // namespace zolf::platform

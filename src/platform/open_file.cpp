@@ -239,4 +239,10 @@ SystemError OpenFile::MoveAcrossVolumes(const char* from, const std::string& to)
   return 0;
 }
 
+SystemError SetStreamSize(std::FILE* stream, uint64_t size) {
+  if (std::fflush(stream) != 0) return errno;
+  if (size > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return EFBIG;
+  return ftruncate(fileno(stream), static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
 }  // namespace zolf::platform

@@ -282,4 +282,11 @@ inline constexpr int kContentCopyDepth = 1024;
 // Of contents within contents: forms, groups, containers and clips.
 inline constexpr int kContentNesting = 256;
 
+// ---- zip
+
+// Deflate expands a byte at most about this many times: an entry's size that claims more lies.
+inline constexpr uint64_t kDeflateExpansion = 1032;
+// The element nesting of a navigator's XML documents, whose trees are freed recursively.
+inline constexpr size_t kXmlDomDepth = 256;
+
 }  // namespace zolf::limits

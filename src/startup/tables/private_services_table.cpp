@@ -85,6 +85,7 @@
 #include "words/supplied_text.h"
 #include "words/text_run_hook.h"
 #include "words/word.h"
+#include "zip/navigator.h"
 #include "zolf/cos.h"
 #include "zolf/cos_file.h"
 #include "zolf/file.h"
@@ -447,6 +448,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDrawnLayerDestroy>(429),
       Internal<GXFntSvrHasFont>(433),
       Internal<CosObjGetFilePosition>(434),
+      Internal<pkg::NavDocCreate>(439),
       Internal<PDWordFinderGetConfig>(441),
       Internal<KSTimeToLocalTimeRec>(443),
       Internal<PageAttribute<0>>(446),

@@ -1,0 +1,149 @@
+#include "zip/ks_pkg_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "runtime/error.h"
+#include "zip/package_error.h"
+#include "zolf/file.h"
+
+namespace zolf::pkg {
+namespace {
+
+constexpr size_t kBufferBytes = 4096;
+constexpr size_t kDirectWrite = 2048;
+
+// Runs a file operation of the library and raises its failure as this library's `code`.
+template <class Body>
+void Run(int32_t code, Body&& body) {
+  if (Try(std::forward<Body>(body)) != kNoError) RaiseIO(code);
+}
+
+// Writes gather in a buffer whose bytes belong just before the logical position; the file's own
+// position is set only when bytes move.
+class KSPkgFile final : public PkgFile {
+ public:
+  KSPkgFile(KSFile file, int mode) : file_(file), mode_(mode) {}
+  ~KSPkgFile() override {
+    if (!open_) return;
+    Try([&] { FlushBuffer(); });
+    KSFileClose(file_);
+  }
+
+  int OpenMode() const override { return mode_; }
+  bool CanSeek() const override { return true; }
+
+  size_t Read(void* buffer, size_t count) override {
+    if (buffered_) {
+      FlushBuffer();
+    } else {
+      Run(41, [&] { KSFileSetPos64(file_, position_); });
+    }
+    size_t done = 0;
+    Run(40, [&] {
+      const uint32_t modes = KSFileSetMode(file_, 0, 12);
+      const ScopeExit restore([&] { KSFileSetMode(file_, modes, 12); });
+      while (done < count) {
+        const auto piece = static_cast<int32_t>(std::min<size_t>(count - done, 1 << 30));
+        const int32_t got = KSFileRead(file_, static_cast<uint8_t*>(buffer) + done, piece);
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+      }
+    });
+    position_ += done;
+    return done;
+  }
+
+  void Write(const void* data, size_t count) override {
+    if (!count) return;
+    if (buffered_ + count >= kBufferBytes) {
+      FlushBuffer();
+      if (count >= kDirectWrite) {
+        WriteAt(position_, data, count);
+        position_ += count;
+        return;
+      }
+    }
+    std::memcpy(buffer_.data() + buffered_, data, count);
+    buffered_ += count;
+    position_ += count;
+  }
+
+  void Seek(int64_t offset, SeekFrom origin) override {
+    int64_t to = offset;
+    if (origin == SeekFrom::kCurrent) to += static_cast<int64_t>(position_);
+    if (origin == SeekFrom::kEnd) {
+      FlushBuffer();
+      uint64_t end = 0;
+      Run(41, [&] { end = KSFileGetEOF64(file_); });
+      to += static_cast<int64_t>(end);
+    }
+    if (to < 0) Raise(22);
+    if (static_cast<uint64_t>(to) == position_) return;
+    FlushBuffer();
+    position_ = static_cast<uint64_t>(to);
+  }
+
+  int64_t Tell() override { return static_cast<int64_t>(position_); }
+
+  void Flush() override {
+    FlushBuffer();
+    Run(43, [&] { KSFileFlush(file_); });
+  }
+
+  void SetSize(int64_t size) override {
+    FlushBuffer();
+    if (size < 0) Raise(22);
+    Run(44, [&] { KSFileSetEOF64(file_, static_cast<uint64_t>(size)); });
+  }
+
+  void Close() override {
+    if (!open_) return;
+    FlushBuffer();
+    open_ = false;
+    if (KSFileClose(file_) != kNoError) RaiseIO(30);
+  }
+
+ private:
+  void WriteAt(uint64_t at, const void* data, size_t count) {
+    Run(29, [&] {
+      KSFileSetPos64(file_, at);
+      for (size_t done = 0; done < count;) {
+        const auto piece = static_cast<int32_t>(std::min<size_t>(count - done, 1 << 30));
+        const int32_t put = KSFileWrite(file_, static_cast<const uint8_t*>(data) + done, piece);
+        if (put != piece) ::zolf::Raise(kErrFileWrite);
+        done += static_cast<size_t>(put);
+      }
+    });
+  }
+
+  void FlushBuffer() {
+    if (!buffered_) return;
+    const size_t count = buffered_;
+    buffered_ = 0;
+    WriteAt(position_ - count, buffer_.data(), count);
+  }
+
+  KSFile file_;
+  int mode_;
+  bool open_ = true;
+  uint64_t position_ = 0;
+  size_t buffered_ = 0;
+  std::array<uint8_t, kBufferBytes> buffer_{};
+};
+
+}  // namespace
+
+std::shared_ptr<PkgFile> OpenKSPkgFile(KSFileSys fs, KSPathName path, int mode) {
+  KSFileMode file_mode = 0;
+  if (mode & kModeRead) file_mode |= kKSFileRead;
+  if (mode & kModeWrite) file_mode |= kKSFileWrite;
+  if (mode & kModeTruncate) file_mode |= kKSFileCreate;
+  KSFile file = nullptr;
+  const KSErrorCode error = KSFileSysOpenFile(fs, path, file_mode, &file);
+  if (error != kNoError || !file) RaiseIO(38);
+  return std::make_shared<KSPkgFile>(file, mode & (kModeRead | kModeWrite | kModeTruncate));
+}
+
+}  // namespace zolf::pkg

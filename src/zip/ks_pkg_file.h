@@ -1,0 +1,16 @@
+// The package library's files over the library's own file systems, so that a package can live in
+// any file that a KSFileSys reaches.
+#pragma once
+
+#include <memory>
+
+#include "zip/package_file.h"
+#include "zolf/file_sys_record.h"
+
+namespace zolf::pkg {
+
+// Opens `path` of `fs` with a package open mode: read gives read, write gives write and truncate
+// gives create. A failure of the file system raises as an input/output failure with its text.
+std::shared_ptr<PkgFile> OpenKSPkgFile(KSFileSys fs, KSPathName path, int mode);
+
+}  // namespace zolf::pkg

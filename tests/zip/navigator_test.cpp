@@ -1,0 +1,223 @@
+// Navigator packages read into records: the description, the locale choice, strings and fields.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "support/files.h"
+#include "support/library.h"
+#include "zip/navigator.h"
+#include "zip/package_file.h"
+#include "zip/zip_archive.h"
+#include "zolf/atom.h"
+#include "zolf/errors.h"
+#include "zolf/file_sys.h"
+
+namespace zolf::pkg {
+namespace {
+
+using test::TempFolder;
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kNav = kNavigatorNamespace;
+
+std::string Navigator(const std::string& inside, const std::string& attributes = "") {
+  return "<navigator xmlns=\"" + kNav +
+         "\" id=\"urn:zolf:nav:t\" apiVersion=\"1.0.0.1\" src=\"nav.qvb\"" + attributes +
+         "><name sID=\"n1\">Plain</name>" + inside + "</navigator>";
+}
+
+std::string Locales(const std::vector<std::string>& ids) {
+  std::string xml = std::string("<locales xmlns=\"") + kNavigatorLocalesNamespace + "\">";
+  for (const std::string& id : ids)
+    xml += "<locale id=\"" + id + "\" strings=\"s/" + id + ".xml\"/>";
+  return xml + "</locales>";
+}
+
+std::string Strings(const std::string& locale, const std::string& body) {
+  return std::string("<asf xmlns=\"") + kNavigatorStringsNamespace +
+         "\" version=\"1.0\" locale=\"" + locale + "\">" + body + "</asf>";
+}
+
+std::string Nested(int depth) {
+  std::string xml;
+  for (int i = 0; i < depth; ++i) xml += "<a>";
+  for (int i = 0; i < depth; ++i) xml += "</a>";
+  return xml;
+}
+
+Files Package(const std::string& navigator, const std::vector<std::string>& locales = {}) {
+  Files files = {
+      {"mimetype", kNavigatorMediaType}, {"navigator.xml", navigator}, {"nav.qvb", "player"}};
+  if (!locales.empty()) files.emplace_back("locales.xml", Locales(locales));
+  for (const std::string& id : locales) {
+    files.emplace_back("s/" + id + ".xml",
+                       Strings(id, "<str name=\"n1\"><val>Name " + id + "</val></str>"));
+  }
+  return files;
+}
+
+class NavigatorTest : public testing::Test {
+ protected:
+  std::unique_ptr<NavDoc> Open(const Files& files, const std::string& locale = "en_US",
+                               const std::string& file = "t.nav") {
+    {
+      zip::ArchiveWriter writer(PkgFile::Open(folder_ / file, kModeWrite | kModeTruncate));
+      for (const auto& [name, data] : files) {
+        writer.Begin(name, name == "mimetype" ? 0 : 8, {0x5021, 0});
+        writer.Write(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+        writer.End();
+      }
+      writer.Commit("");
+    }
+    const KSFileSys disk = KSGetDefaultFileSys();
+    const std::string path = folder_ / file;
+    KSPathName where =
+        KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
+    const ScopeExit release([&] { KSFileSysReleasePathName(disk, where); });
+    NavDocOpenParams params;
+    params.locale = locale;
+    params.host = {2, 0, 0, 0};
+    return NavDoc::Create(disk, where, params);
+  }
+
+  KSErrorCode CodeOf(const Files& files, const std::string& locale = "en_US",
+                     const std::string& file = "t.nav") {
+    return Try([&] { Open(files, locale, file); });
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(NavigatorTest, ReadsTheDescriptionAndResources) {
+  const auto doc =
+      Open(Package(Navigator("<description>About</description><locales src=\"locales.xml\"/>"
+                             "<initialView splitDirection=\"vertical\" splitPosition=\"50%\"/>",
+                             " version=\"1.x.3\" loadAs=\"module\""),
+                   {"en_US"}));
+  EXPECT_EQ(doc->Name(), "Name en_US");
+  EXPECT_EQ(doc->Id(), "urn:zolf:nav:t");
+  EXPECT_EQ(doc->Description(), "About");
+  EXPECT_EQ(NavDocVersionToString(doc->Version()), "1.0.3");
+  EXPECT_EQ(NavDocVersionToString(doc->APIVersion()), "1.0.0.1");
+  EXPECT_EQ(doc->LoadAs(), 1);
+  EXPECT_EQ(doc->SplitDirection(), kSplitVertical);
+  EXPECT_EQ(doc->SplitPosition(), 50);
+  EXPECT_EQ(doc->Resources(), std::vector<std::string>{"nav.qvb"});
+}
+
+// An exact match beats a language match, which beats en_US, which beats the first listed.
+TEST_F(NavigatorTest, ChoosesTheLocale) {
+  const struct {
+    const char* requested;
+    std::vector<std::string> listed;
+    const char* chosen;
+  } cases[] = {{"en-us", {"fr_FR", "en_US"}, "en_US"},
+               {"de_AT", {"en_US", "de_DE"}, "de_DE"},
+               {"ja_JP", {"fr_FR", "en_US", "de_DE"}, "en_US"},
+               {"ja_JP", {"fr_FR", "de_DE"}, "fr_FR"},
+               {"", {"fr_FR", "en_US"}, "en_US"}};
+  for (const auto& c : cases) {
+    const auto doc =
+        Open(Package(Navigator("<locales src=\"locales.xml\"/>"), c.listed), c.requested);
+    EXPECT_EQ(doc->Locale(), c.chosen) << c.requested;
+    EXPECT_EQ(doc->Name(), std::string("Name ") + c.chosen);
+  }
+}
+
+TEST_F(NavigatorTest, BrokenRulesGiveTheirCodes) {
+  Files no_module = Package(Navigator(""));
+  no_module.pop_back();
+  Files bad_type = Package(Navigator(""));
+  bad_type[0].second += "X";
+  Files bad_strings = Package(Navigator("<locales src=\"locales.xml\"/>"), {"en_US"});
+  bad_strings.back().second = Strings("en_GB", "");
+  const struct {
+    const char* what;
+    Files files;
+    KSErrorCode code;
+  } cases[] = {
+      {"no module", no_module, kErrNavigatorNoModule},
+      {"wrong mimetype", bad_type, kErrNavigatorMimetype},
+      {"string table of another locale", bad_strings, kErrNavigatorBadStrings},
+      {"position 0x", Package(Navigator("<initialView splitPosition=\"0x\"/>")),
+       kErrNavigatorBadDescription},
+      {"position 101", Package(Navigator("<initialView splitPosition=\"101\"/>")),
+       kErrNavigatorBadDescription},
+      {"root in another namespace",
+       Package("<navigator xmlns=\"urn:x\" apiVersion=\"1\" src=\"nav.qvb\"/>"),
+       kErrNavigatorTooNew},
+      {"too deep", Package(Navigator(Nested(300))), kErrNavigatorBadDescription},
+      {"field type Date",
+       Package(Navigator("<initialFields><field name=\"a\" type=\"Date\"/></initialFields>")),
+       kErrNavigatorBadDescription},
+      {"locales missing", Package(Navigator("<locales src=\"none.xml\"/>")),
+       kErrNavigatorNoLocales},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CodeOf(c.files), c.code) << c.what;
+  EXPECT_EQ(CodeOf(Package(Navigator(""))), kNoError);
+  EXPECT_EQ(CodeOf(Package(Navigator(Nested(200)))), kNoError);
+  EXPECT_EQ(CodeOf(Package(Navigator("")), "en_US", "t.txt"), kErrNavigatorExtension);
+}
+
+TEST_F(NavigatorTest, FieldsKeepTheirIndicesWhenOneIsDropped) {
+  auto doc = Open(Package(Navigator(
+      "<initialFields><field name=\"a\" visible=\"false\"/>"
+      "<field name=\"b\" type=\"size\"><displayName xmlns=\"urn:x\">B</displayName></field>"
+      "<field name=\"c\" editable=\"true\"><displayName "
+      "sID=\"none\">See</displayName></field></initialFields>")));
+  const std::vector<NavDocField> fields = doc->Fields();
+  ASSERT_EQ(fields.size(), 2u);
+  EXPECT_EQ(fields[0].order, 0);
+  EXPECT_EQ(fields[0].subtype, "S");
+  EXPECT_FALSE(fields[0].visible);
+  EXPECT_EQ(fields[0].display_name, "a");
+  EXPECT_EQ(fields[1].order, 2);
+  EXPECT_TRUE(fields[1].editable);
+  EXPECT_EQ(fields[1].display_name, "See");
+  // A string id missing from the table is added to it with no text.
+  EXPECT_EQ(doc->Strings().count("none"), 1u);
+}
+
+TEST_F(NavigatorTest, APlayerMovieIsItsOwnModule) {
+  test::WriteFile(folder_ / "p.QVB", "movie");
+  const KSFileSys disk = KSGetDefaultFileSys();
+  const std::string path = folder_ / "p.QVB";
+  KSPathName where =
+      KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
+  const auto doc = NavDoc::Create(disk, where, {});
+  KSFileSysReleasePathName(disk, where);
+  EXPECT_EQ(doc->Name(), "p");
+  EXPECT_EQ(doc->ModulePath(), "p.QVB");
+  EXPECT_EQ(doc->Id().substr(0, 9), "urn:uuid:");
+  EXPECT_EQ(doc->Id().size(), 9u + 36);
+  EXPECT_FALSE(NavDocPlayerAvailable());
+}
+
+TEST_F(NavigatorTest, TheTableEntryTakesItsParamsRecord) {
+  Open(Package(Navigator("")));
+  const KSFileSys disk = KSGetDefaultFileSys();
+  const std::string path = folder_ / "t.nav";
+  KSPathName where =
+      KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
+  const ScopeExit release([&] { KSFileSysReleasePathName(disk, where); });
+  NavDocOpenParamsRec params{.locale = "en_US", .host_version = {1, 0, 0, 1}};
+  const std::unique_ptr<NavDoc> doc(NavDocCreate(disk, where, &params));
+  EXPECT_EQ(doc->Name(), "Plain");
+  params.host_version[3] = 0;
+  EXPECT_RAISES(kErrNavigatorTooNew, delete NavDocCreate(disk, where, &params));
+  EXPECT_RAISES(kErrBadParameter, NavDocCreate(disk, where, nullptr));
+}
+
+TEST(NavDocVersion, ParsesAndPrints) {
+  const struct {
+    const char* text;
+    const char* printed;
+  } cases[] = {{"1.2", "1.2"},         {"7", "7"}, {"1.x.3", "1.0.3"}, {"7.0.2.4.5", "7.0.2.4"},
+               {"0.0.0.1", "0.0.0.1"}, {"", ""},   {" 3abc", "3"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(NavDocVersionToString(ParseNavDocVersion(c.text)), c.printed) << c.text;
+}
+
+}  // namespace
+}  // namespace zolf::pkg

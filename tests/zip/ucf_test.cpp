@@ -1,0 +1,191 @@
+// Package entries read as files of the "UCF" file system, from packages opened through the disk's.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/files.h"
+#include "support/library.h"
+#include "zip/ks_pkg_file.h"
+#include "zip/package.h"
+#include "zip/package_error.h"
+#include "zip/ucf_file_sys.h"
+#include "zip/zip_archive.h"
+#include "zolf/atom.h"
+#include "zolf/errors.h"
+#include "zolf/file.h"
+#include "zolf/file_sys.h"
+
+namespace zolf::pkg {
+namespace {
+
+using test::TempFolder;
+
+void WritePackage(const std::string& path,
+                  const std::vector<std::pair<std::string, std::string>>& entries,
+                  uint16_t method = 8) {
+  zip::ArchiveWriter writer(PkgFile::Open(path, kModeWrite | kModeTruncate));
+  for (const auto& [name, data] : entries) {
+    writer.Begin(name, name == "mimetype" ? 0 : method, {0x5021, 0});
+    writer.Write(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    writer.End();
+  }
+  writer.Commit("");
+}
+
+std::shared_ptr<Package> OpenThroughDisk(const std::string& path, KSFileMode mode = kKSFileRead) {
+  const KSFileSys disk = KSGetDefaultFileSys();
+  KSPathName where =
+      KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
+  const ScopeExit release([&] { KSFileSysReleasePathName(disk, where); });
+  return UCFOpenPackage(disk, where, mode);
+}
+
+// A UCF path name of an entry, released at the end of the scope.
+class EntryPath {
+ public:
+  EntryPath(std::shared_ptr<Package>& package, const char* entry)
+      : path_(
+            KSFileSysCreatePathName(KSGetUCFFileSys(), KSAtomFromString("UCF"), &package, entry)) {}
+  ~EntryPath() { KSFileSysReleasePathName(KSGetUCFFileSys(), path_); }
+  operator KSPathName() const { return path_; }
+
+ private:
+  KSPathName path_;
+};
+
+class UCF : public testing::Test {
+ protected:
+  void SetUp() override {
+    WritePackage(folder_ / "p.zip", {{"mimetype", "application/x-test"},
+                                     {"doc/a.txt", std::string(50000, 'a') + "end"},
+                                     {"doc/", ""}});
+    package_ = OpenThroughDisk(folder_ / "p.zip");
+  }
+
+  TempFolder folder_;
+  std::shared_ptr<Package> package_;
+};
+
+TEST_F(UCF, EntriesReadAndSeekAsFiles) {
+  const EntryPath path(package_, "/doc/./a.txt");
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(KSGetUCFFileSys(), path, kKSFileRead, &file), kNoError);
+  const ScopeExit close([&] { KSFileClose(file); });
+  EXPECT_EQ(KSFileGetEOF64(file), 50003u);
+  std::string read(60000, '\0');
+  EXPECT_EQ(KSFileRead(file, read.data(), 60000), 50003);
+  EXPECT_EQ(read.substr(49998, 5), "aaend");
+  // Back into deflated data: inflated again from the start.
+  KSFileSetPos64(file, 49999);
+  char tail[4] = {};
+  EXPECT_EQ(KSFileRead(file, tail, 4), 4);
+  EXPECT_EQ(std::string(tail, 4), "aend");
+}
+
+TEST_F(UCF, OnlyFilesOpenAndOnlyForReading) {
+  const KSFileSys ucf = KSGetUCFFileSys();
+  KSFile file = nullptr;
+  const EntryPath entry(package_, "doc/a.txt");
+  EXPECT_EQ(KSFileSysOpenFile(ucf, entry, kKSFileRead | kKSFileWrite, &file), kErrBadParameter);
+  const EntryPath folder(package_, "doc/");
+  EXPECT_EQ(KSFileSysOpenFile(ucf, folder, kKSFileRead, &file), kErrFileNotFound);
+  const EntryPath missing(package_, "nothing");
+  EXPECT_EQ(KSFileSysOpenFile(ucf, missing, kKSFileRead, &file), kErrFileNotFound);
+  EXPECT_RAISES(kErrBadParameter,
+                KSFileSysCreatePathName(ucf, KSAtomFromString("Cstring"), &package_, "x"));
+  EXPECT_RAISES(kErrBadParameter, OpenThroughDisk(folder_ / "p.zip", kKSFileWrite));
+}
+
+TEST_F(UCF, PathsNameTheirLastSegment) {
+  const KSFileSys ucf = KSGetUCFFileSys();
+  const struct {
+    const char* path;
+    int32_t limit;
+    const char* name;
+  } cases[] = {{"/a/b/", 64, "b"}, {"/a/b", 64, "b"}, {"abc", 64, "abc"}, {"abc", 2, "a"}};
+  for (const auto& c : cases) {
+    const EntryPath path(package_, c.path);
+    char name[64];
+    ASSERT_EQ(KSFileSysGetNameFromPath(ucf, path, name, c.limit), kNoError);
+    EXPECT_STREQ(name, c.name) << c.path;
+  }
+  const EntryPath one(package_, "doc/a.txt");
+  const EntryPath two(package_, "doc/a.txt");
+  EXPECT_FALSE(KSFileSysIsSamePath(ucf, one, two));
+  EXPECT_TRUE(KSFileSysIsSamePath(ucf, one, one));
+  KSFileSysItemPropsRec props{.size = sizeof props};
+  const EntryPath anything(package_, "not/there");
+  ASSERT_EQ(KSFileSysGetItemProps(ucf, anything, &props), kNoError);
+  EXPECT_TRUE(props.isThere && props.isReadOnly);
+  EXPECT_EQ(props.type, kKSFileSysFile);
+  EXPECT_EQ(props.fileSize, 0u);
+}
+
+TEST(UCFPackage, MimetypeMustBeStoredFirst) {
+  TempFolder folder;
+  WritePackage(folder / "none.zip", {{"a.txt", "a"}});
+  WritePackage(folder / "late.zip", {{"a.txt", "a"}, {"mimetype", "x/y"}});
+  for (const char* name : {"none.zip", "late.zip"}) {
+    EXPECT_RAISES(kErrFileGeneral, OpenThroughDisk(folder / name));
+  }
+  const struct {
+    const char* file;
+    int32_t code;
+  } cases[] = {{"none.zip", 47}, {"late.zip", 46}};
+  for (const auto& c : cases) {
+    try {
+      Package::Open(PkgFile::Open(folder / c.file, kModeRead), true);
+      ADD_FAILURE() << c.file;
+    } catch (const PackageException& error) {
+      EXPECT_EQ(error.Code(), c.code) << c.file;
+    }
+  }
+}
+
+// Writes gather in a buffer of 4096 bytes, and large ones go straight to the file: the bytes must
+// land at their offsets whatever moves the position in between.
+TEST(KSPkgFile, BufferedWritesLandInPlace) {
+  TempFolder folder;
+  const std::string path = folder / "f.bin";
+  const KSFileSys disk = KSGetDefaultFileSys();
+  KSPathName where =
+      KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
+  const ScopeExit release([&] { KSFileSysReleasePathName(disk, where); });
+  const auto file = OpenKSPkgFile(disk, where, kModeRead | kModeWrite | kModeTruncate);
+  const std::string a(3000, 'a'), b(3000, 'b'), c(100, 'c');
+  file->Write(a.data(), a.size());
+  file->Write(b.data(), b.size());
+  file->Write(c.data(), c.size());
+  EXPECT_EQ(file->Tell(), 6100);
+  file->Seek(6100, SeekFrom::kStart);  // the same place: nothing moves
+  file->Seek(0, SeekFrom::kEnd);
+  EXPECT_EQ(file->Tell(), 6100);
+  file->Seek(10, SeekFrom::kStart);
+  file->Write("XY", 2);
+  file->Seek(-2, SeekFrom::kCurrent);
+  char two[2];
+  ASSERT_EQ(file->Read(two, 2), 2u);
+  EXPECT_EQ(std::string(two, 2), "XY");
+  file->Close();
+  const std::string written = test::ReadFile(path);
+  EXPECT_EQ(written, a.substr(0, 10) + "XY" + a.substr(12) + b + c);
+}
+
+TEST(PackagePaths, NormalizeAsSpecified) {
+  const struct {
+    const char* path;
+    bool keep;
+    const char* normal;
+  } cases[] = {{"/a//b/./c/../d", true, "/a/b/d"},
+               {"/a//b/./c/../d", false, "a/b/d"},
+               {"a/..", true, "/"},
+               {"a#x/../y", false, "a#x/../y"},
+               {"../../x", false, "x"},
+               {"/", true, "/"},
+               {"d/e/", false, "d/e/"}};
+  for (const auto& c : cases) EXPECT_EQ(NormalizePath(c.path, c.keep), c.normal) << c.path;
+  EXPECT_THROW(NormalizePath("", false), PackageException);
+}
+
+}  // namespace
+}  // namespace zolf::pkg
