@@ -59,5 +59,7 @@ TableEntries WarningHandlerEntries();
 TableEntries AlternatesPrivateEntries();
 TableEntries ContentReadEntries();
 TableEntries ContentWriteEntries();
+TableEntries ColorEntries();
+TableEntries ColorPrivateEntries();
 
 }  // namespace zolf::startup
