@@ -13,7 +13,9 @@
 #include <stddef.h>
 
 #include "zolf/base.h"
+#include "zolf/file_sys.h"
 #include "zolf/preferences.h"
+#include "zolf/text.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -124,8 +126,7 @@ _Static_assert(offsetof(KCCalibrationRec, range) == 72, "KCCalibrationRec");
 // There is one engine.
 ZOLF_API KCResult KCEngineCount(uint32_t* count);
 // The name and version of engine 0 as new strings, and its code; any out pointer may be null.
-ZOLF_API KCResult KCEngineInfo(uint32_t index, KCEString* name, KCEString* version,
-                               uint32_t* code);
+ZOLF_API KCResult KCEngineInfo(uint32_t index, KCEString* name, KCEString* version, uint32_t* code);
 // Chooses the engine by its code and module; only the one engine's code, or 0, is accepted.
 ZOLF_API KCResult KCSetEngine(uint32_t code, uint32_t module);
 
@@ -149,8 +150,8 @@ ZOLF_API KCResult KCPresetListCount(KCEPresetList list, uint32_t* count);
 // The preset's file as a new string.
 ZOLF_API KCResult KCPresetListItemFile(KCEPresetList list, uint32_t index, KCEString* file);
 // The preset's file and name as new strings; either out pointer may be null.
-ZOLF_API KCResult KCPresetListItemFileAndNameU(KCEPresetList list, uint32_t index,
-                                               KCEString* file, KCEString* name);
+ZOLF_API KCResult KCPresetListItemFileAndNameU(KCEPresetList list, uint32_t index, KCEString* file,
+                                               KCEString* name);
 // The name of a preset file: its last part without the extension, as a new string.
 ZOLF_API KCResult KCPresetFileToName(KCEString file, KCEString* name);
 ZOLF_API KCResult KCUnReferencePresetList(KCEPresetList list);
@@ -183,12 +184,12 @@ ZOLF_API KCResult KCMonitorProfileN(KCEProfile* profile, const uint16_t* display
 ZOLF_API KCResult KCMakeBufferProfile(KCEProfile* profile, const void* data, uint32_t size);
 // Profiles from calibration records. `size` is sizeof(KCCalibrationRec), or less for an older
 // record, whose missing entries keep their defaults. `reserved` must be null.
-ZOLF_API KCResult KCMakeCalRGB(KCEProfile* profile, const KCCalibrationRec* record,
-                               uint32_t size, const void* reserved);
-ZOLF_API KCResult KCMakeCalGray(KCEProfile* profile, const KCCalibrationRec* record,
-                                uint32_t size, const void* reserved);
-ZOLF_API KCResult KCMakeCalLab(KCEProfile* profile, const KCCalibrationRec* record,
-                               uint32_t size, const void* reserved);
+ZOLF_API KCResult KCMakeCalRGB(KCEProfile* profile, const KCCalibrationRec* record, uint32_t size,
+                               const void* reserved);
+ZOLF_API KCResult KCMakeCalGray(KCEProfile* profile, const KCCalibrationRec* record, uint32_t size,
+                                const void* reserved);
+ZOLF_API KCResult KCMakeCalLab(KCEProfile* profile, const KCCalibrationRec* record, uint32_t size,
+                               const void* reserved);
 // One of the kKCSpace codes.
 ZOLF_API KCResult KCProfileColorSpace(KCEProfile profile, uint32_t* space);
 // The size of the profile's ICC data.
@@ -236,6 +237,43 @@ ZOLF_API KCResult KCUnReferenceString(KCEString string);
 // lives as long as that working space. kKCErrGeneral for a family outside 0 to 2,
 // kKCErrNoProfile when the space has no profile.
 ZOLF_API KCResult KCGetWorkingSpaceProfile(int32_t family, KCEProfile* profile);
+
+// --- Swatch books: named colours in files whose extension is "KCB" ---
+//
+// These are reached only through "KestColorHFT", by the selectors that follow each type. They
+// raise what the file and memory layers raise, and kErrBadParameter for a null or foreign
+// database or book; an index past the end gives null, or does nothing.
+
+typedef struct _t_KCSwatchBookDB* KCSwatchBookDB;
+typedef struct _t_KCSwatchBook* KCSwatchBook;
+
+// 46: the swatch-book files of the folders (not of their sub-folders), which the caller
+// disposes of.
+typedef KCSwatchBookDB (*KCMakeSwatchBookDBProc)(uint32_t count, KSFileSys fs,
+                                                 const KSPathName* folders);
+// 47
+typedef uint32_t (*KCSwatchBookDBCountProc)(KCSwatchBookDB database);
+// 48 and 49: a new text, which the caller destroys; null for a file that is no swatch book.
+typedef KSText (*KCSwatchBookDBItemTitleProc)(KCSwatchBookDB database, uint32_t index);
+typedef KSText (*KCSwatchBookDBItemDescriptionProc)(KCSwatchBookDB database, uint32_t index);
+// 50: null is ignored.
+typedef void (*KCDisposeSwatchBookDBProc)(KCSwatchBookDB database);
+// 51 and 52: a new book, which the caller disposes of; null for a file that is no swatch book,
+// is cut short in its swatches, or has a colour model other than RGB, CMYK and Lab.
+typedef KCSwatchBook (*KCSwatchBookDBOpenItemProc)(KCSwatchBookDB database, uint32_t index);
+typedef KCSwatchBook (*KCOpenSwatchBookProc)(KCSwatchBookDB database, KSPathName path);
+// 53: null is ignored.
+typedef void (*KCDisposeSwatchBookProc)(KCSwatchBook book);
+// 54
+typedef uint32_t (*KCSwatchBookCountProc)(KCSwatchBook book);
+// 55: kKCSpaceRGB, kKCSpaceCMYK or kKCSpaceLab.
+typedef uint32_t (*KCSwatchBookColorSpaceProc)(KCSwatchBook book);
+// 56: 1 for a book of process colours.
+typedef uint8_t (*KCSwatchBookIsProcessProc)(KCSwatchBook book);
+// 57: the book's prefix, the swatch's name and the book's suffix, as a new text.
+typedef KSText (*KCSwatchBookItemNameProc)(KCSwatchBook book, uint32_t index);
+// 58: four components for CMYK, else three, into `color`; Lab is L*, a* and b*.
+typedef void (*KCSwatchBookItemColorProc)(KCSwatchBook book, uint32_t index, float* color);
 
 #ifdef __cplusplus
 }

@@ -49,8 +49,8 @@ template <class T, class Handle>
 T* Object(Handle handle) {
   if (!handle) return nullptr;
   using Counted = std::conditional_t<std::is_const_v<T>, const RefCounted, RefCounted>;
-  return dynamic_cast<T*>(reinterpret_cast<Counted*>(const_cast<void*>(
-      static_cast<const void*>(handle))));
+  return dynamic_cast<T*>(
+      reinterpret_cast<Counted*>(const_cast<void*>(static_cast<const void*>(handle))));
 }
 
 // Gives out a new reference to the object as a handle.

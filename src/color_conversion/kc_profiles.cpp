@@ -80,11 +80,10 @@ KCResult KCMakeProfileList(KCEProfileList* list, uint32_t space) {
     auto made = MakeRef<ProfileList>();
     made->descriptions = kce::ListProfiles(family);
     for (const String& description : made->descriptions) {
-      const auto* code = std::find_if(std::begin(kBuiltInCodes), std::end(kBuiltInCodes),
-                                      [&](uint32_t built_in) {
-                                        return kce::ProfileFromCode(built_in)->description() ==
-                                               description;
-                                      });
+      const auto* code =
+          std::find_if(std::begin(kBuiltInCodes), std::end(kBuiltInCodes), [&](uint32_t built_in) {
+            return kce::ProfileFromCode(built_in)->description() == description;
+          });
       made->codes.push_back(code == std::end(kBuiltInCodes) ? 0 : *code);
     }
     *list = GiveOut<KCEProfileList>(std::move(made));
@@ -99,8 +98,7 @@ KCResult KCProfileListCount(KCEProfileList list, uint32_t* count) {
   return kKCNoError;
 }
 
-KCResult KCProfileListItemDescription(KCEProfileList list, uint32_t index,
-                                      KCEString* description) {
+KCResult KCProfileListItemDescription(KCEProfileList list, uint32_t index, KCEString* description) {
   return Run([&]() -> KCResult {
     const auto* object = Object<const ProfileList>(list);
     if (!object || !description || index >= object->descriptions.size()) return kKCErrParameter;
@@ -157,8 +155,7 @@ KCResult KCMonitorProfileN(KCEProfile* profile, const uint16_t*) {
 KCResult KCMakeBufferProfile(KCEProfile* profile, const void* data, uint32_t size) {
   return Run([&]() -> KCResult {
     if (!profile || (!data && size != 0)) return kKCErrParameter;
-    return GiveProfile(profile,
-                       kce::Profile::FromData({static_cast<const uint8_t*>(data), size}),
+    return GiveProfile(profile, kce::Profile::FromData({static_cast<const uint8_t*>(data), size}),
                        kKCErrBadProfile);
   });
 }

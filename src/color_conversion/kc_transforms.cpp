@@ -47,8 +47,8 @@ void WritePixel(void* pixels, size_t index, uint32_t format, int channels, bool 
 
 }  // namespace
 
-KCResult KCMakeColorTransform(KCETransform* transform, KCEProfile source,
-                              KCEProfile destination, uint32_t intent) {
+KCResult KCMakeColorTransform(KCETransform* transform, KCEProfile source, KCEProfile destination,
+                              uint32_t intent) {
   return Run([&]() -> KCResult {
     const auto* from = Object<const kce::Profile>(source);
     const auto* to = Object<const kce::Profile>(destination);
@@ -92,8 +92,8 @@ KCResult KCApplyTransform(KCETransform transform, const void* source, void* dest
     for (size_t i = 0; i < count; ++i) {
       ReadPixel(source, i, source_format, object->source_channels, source_lab, in.data());
       object->transform->Apply(in.data(), out.data());
-      WritePixel(destination, i, destination_format, object->destination_channels,
-                 destination_lab, out.data());
+      WritePixel(destination, i, destination_format, object->destination_channels, destination_lab,
+                 out.data());
     }
     return kKCNoError;
   });

@@ -48,9 +48,9 @@ TEST(ColorInterface, NullAndForeignHandlesAnswerParm) {
       KCProfileSize(reinterpret_cast<KCEProfile>(text.handle), &value),
       KCProfileListCount(reinterpret_cast<KCEProfileList>(srgb.handle), &value),
       KCPresetListCount(reinterpret_cast<KCEPresetList>(text.handle), &value),
-      KCGetSettingsUnsigned32(reinterpret_cast<KCESettings>(const_cast<void*>(
-                                  static_cast<const void*>(srgb.handle))),
-                              kKCSettingBlackPointCompensation, &value),
+      KCGetSettingsUnsigned32(
+          reinterpret_cast<KCESettings>(const_cast<void*>(static_cast<const void*>(srgb.handle))),
+          kKCSettingBlackPointCompensation, &value),
       KCStringASCII(reinterpret_cast<KCEString>(srgb.handle), nullptr, &value, 0),
       KCApplyTransform(reinterpret_cast<KCETransform>(srgb.handle), "", nullptr, 0, 0, 0),
       KCUnReferenceString(reinterpret_cast<KCEString>(srgb.handle)),
@@ -181,8 +181,7 @@ TEST(ColorInterface, TransformsInBothPixelFormats) {
   std::array<uint8_t, 3> from_bytes{};
   ASSERT_EQ(KCApplyTransform(from_lab, white_lab, from_bytes.data(), 1, kKCPixelFloat, kKCPixel8),
             kKCNoError);
-  ASSERT_EQ(KCApplyTransform(from_lab, white_lab8, from_floats.data(), 1, kKCPixel8,
-                             kKCPixelFloat),
+  ASSERT_EQ(KCApplyTransform(from_lab, white_lab8, from_floats.data(), 1, kKCPixel8, kKCPixelFloat),
             kKCNoError);
   for (int i = 0; i < 3; ++i) {
     EXPECT_GE(from_bytes[i], 254);
@@ -206,8 +205,8 @@ TEST(ColorInterface, TheBlackPointOptionIsOneValueOfTheProcess) {
     HeldTransform transform;
     EXPECT_EQ(KCMakeColorTransform(&transform, lab, srgb, kKCIntentRelativeColorimetric),
               kKCNoError);
-    const auto* made = color_interface::Object<const color_interface::TransformObject>(
-        transform.handle);
+    const auto* made =
+        color_interface::Object<const color_interface::TransformObject>(transform.handle);
     const auto with = [&](bool compensation) {
       return kce::Transform::Get(Ref(color_interface::Object<const kce::Profile>(lab.handle)),
                                  Ref(color_interface::Object<const kce::Profile>(srgb.handle)),

@@ -1,5 +1,6 @@
 // The "KestColorHFT" and "KestColorPrivateHFT" tables.
 
+#include "color_conversion/kc_swatch_books.h"
 #include "color_conversion/working_spaces.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/color.h"
@@ -60,6 +61,19 @@ TableEntries ColorEntries() {
       Direct(39, KCUnReferenceString),
       Direct(40, KCGetWorkingSpaceProfile),
       Direct(41, KCProfilesMatch),
+      Internal<color_interface::MakeSwatchBookDB>(46),
+      Internal<color_interface::SwatchBookDBCount>(47),
+      Internal<color_interface::SwatchBookDBItemTitle>(48),
+      Internal<color_interface::SwatchBookDBItemDescription>(49),
+      Internal<color_interface::DisposeSwatchBookDB>(50),
+      Internal<color_interface::SwatchBookDBOpenItem>(51),
+      Internal<color_interface::OpenSwatchBook>(52),
+      Internal<color_interface::DisposeSwatchBook>(53),
+      Internal<color_interface::SwatchBookCount>(54),
+      Internal<color_interface::SwatchBookColorSpace>(55),
+      Internal<color_interface::SwatchBookIsProcess>(56),
+      Internal<color_interface::SwatchBookItemName>(57),
+      Internal<color_interface::SwatchBookItemColor>(58),
       Direct(59, KCPresetListItemFileAndNameU),
       Direct(60, KCLoadSettingsU),
       Direct(61, KCMonitorProfileN),
@@ -71,14 +85,10 @@ TableEntries ColorEntries() {
 
 TableEntries ColorPrivateEntries() {
   static const TableEntry entries[] = {
-      Direct(1, SetWorkingSpaceByName),
-      Direct(2, LoadColorSettingsFile),
-      Direct(3, KCMakeBufferProfile),
-      Direct(4, KCProfileColorSpace),
-      Direct(5, KCUnReferenceProfile),
-      Direct(6, KCProfileFromCode),
-      Direct(7, KCProfilesMatch),
-      Direct(8, KCProfileSize),
+      Direct(1, SetWorkingSpaceByName), Direct(2, LoadColorSettingsFile),
+      Direct(3, KCMakeBufferProfile),   Direct(4, KCProfileColorSpace),
+      Direct(5, KCUnReferenceProfile),  Direct(6, KCProfileFromCode),
+      Direct(7, KCProfilesMatch),       Direct(8, KCProfileSize),
       Direct(9, KCProfileData),
   };
   return entries;
