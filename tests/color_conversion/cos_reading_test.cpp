@@ -1,0 +1,228 @@
+#include <string>
+
+#include "color_conversion/cos_reading.h"
+#include "content/graphics/color_space_bridge.h"
+#include "content/graphics/function_bridge.h"
+#include "cos/objects/document_access.h"
+#include "document/fixtures.h"
+#include "zolf/cos_doc.h"
+
+namespace zolf::color_conversion {
+namespace {
+
+using vexel::ColorFamily;
+
+class CosReading : public test::DocumentTest {
+ protected:
+  void TearDown() override {
+    if (doc) PDDocClose(doc);
+  }
+  // Opens a document whose objects are these, numbered from 3, and gives object 3.
+  CosValue Load(const test::Strings& objects) {
+    const std::string page = std::to_string(objects.size() + 3);
+    test::Strings all = {"<</Type/Catalog/Pages 2 0 R>>",
+                         "<</Type/Pages/Kids[" + page + " 0 R]/Count 1>>"};
+    all.insert(all.end(), objects.begin(), objects.end());
+    all.push_back("<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>");
+    if (doc) PDDocClose(doc);
+    doc = Open(test::MakePdf(all));
+    return Object(3);
+  }
+  CosValue Object(uint32_t number) const {
+    return CosDocGetObjByIDInTable(PDDocGetCosDoc(doc), number);
+  }
+  Ref<const vexel::ColorSpace> Space(const test::Strings& objects) {
+    const CosValue object = Load(objects);
+    return ReadColorSpace(object, cache);
+  }
+  KSErrorCode SpaceError(const test::Strings& objects) {
+    const CosValue object = Load(objects);
+    return Try([&] { ReadColorSpace(object, cache); });
+  }
+  KSErrorCode FunctionError(const test::Strings& objects) {
+    const CosValue object = Load(objects);
+    return Try([&] { ReadFunction(object); });
+  }
+
+  PDDoc doc = nullptr;
+  ColorSpaceCache cache;
+};
+
+const std::string kTint = "<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 0.5 0]/N 1>>";
+const std::string kGrayTint = "<</FunctionType 2/Domain[0 1]/N 1>>";
+
+TEST_F(CosReading, ColorSpacesOfEachFamily) {
+  struct Case {
+    test::Strings objects;
+    ColorFamily family;
+    int components;
+  };
+  const Case cases[] = {
+      {{"/DeviceCMYK"}, ColorFamily::kCmyk, 4},
+      {{"[/CalGray<</WhitePoint[0.9505 1 1.089]/Gamma 2.2>>]"}, ColorFamily::kGray, 1},
+      {{"[/CalRGB<</WhitePoint[0.9505 1 1.089]/Matrix[1 0 0 0 1 0 0 0 1]>>]"},
+       ColorFamily::kRgb,
+       3},
+      {{"[/Separation/Orange/DeviceRGB " + kTint + "]"}, ColorFamily::kSeparation, 1},
+      {{"[/DeviceN[/A/None]/DeviceGray 4 0 R]",
+        "<</FunctionType 4/Domain[0 1 0 1]/Range[0 1]/Length 13>>stream\n{ add 2 div }\nendstream"},
+       ColorFamily::kDeviceN,
+       2},
+      {{"[/Indexed/DeviceRGB 1<000000FFFFFF>]"}, ColorFamily::kIndexed, 1},
+      // A profile that the engine cannot use, without an alternate, gives the device space.
+      {{"[/ICCBased 4 0 R]", "<</N 3/Length 4>>stream\nnone\nendstream"}, ColorFamily::kRgb, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.objects[0]);
+    const auto space = Space(c.objects);
+    ASSERT_TRUE(space);
+    EXPECT_EQ(space->family(), c.family);
+    EXPECT_EQ(space->components(), c.components);
+  }
+  EXPECT_FALSE(Space({"/Pattern"}));
+  EXPECT_FALSE(Space({"[/CalCMYK<<>>]"}));
+
+  // Lab's widest range is read as 8-bit Lab's.
+  const auto lab = Space({"[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-500 500 -200 200]>>]"});
+  ASSERT_TRUE(lab && lab->profile());
+  EXPECT_EQ(lab->profile()->calibration()->range, (std::array<float, 4>{-128, 127, -128, 127}));
+
+  // A stream one entry short has one entry fewer.
+  const auto short_table =
+      Space({"[/Indexed/DeviceRGB 255 4 0 R]",
+             "<</Length 765>>stream\n" + std::string(765, 'a') + "\nendstream"});
+  ASSERT_TRUE(short_table);
+  EXPECT_EQ(short_table->table_entries(), 255);
+}
+
+TEST_F(CosReading, MalformedColorSpaces) {
+  const std::string many_names = [] {
+    std::string names;
+    for (int i = 0; i < 33; ++i) names += "/C" + std::to_string(i);
+    return names;
+  }();
+  const std::pair<test::Strings, KSErrorCode> cases[] = {
+      {{"[/CalGray<</WhitePoint[0.9505 1.0001 1.089]>>]"}, kErrValueOutOfRange},
+      {{"[/CalGray<</WhitePoint[0.9505 1]>>]"}, kErrArrayBounds},
+      {{"[/CalGray<</WhitePoint[0.9505 1 1.089]/BlackPoint[0 -1 0]>>]"}, kErrValueOutOfRange},
+      {{"[/Lab<</WhitePoint[0.9505 1 1.089]/Range[0 -1 0 1]>>]"}, kErrValueOutOfRange},
+      {{"[/ICCBased 4 0 R]", "<</N 2/Length 1>>stream\nx\nendstream"}, kErrValueOutOfRange},
+      {{"[/Separation/A/DeviceRGB]"}, kErrBadArrayLength},
+      // An alternate that gives no space is a malformed space, not a lack of memory.
+      {{"[/Separation/A/Pattern " + kGrayTint + "]"}, kErrBadColorSpace},
+      {{"[/Separation/A[/Indexed/DeviceGray 0<00>]" + kGrayTint + "]"}, kErrBadColorSpace},
+      {{"[/Separation/A/DeviceRGB " + kGrayTint + "]"}, kErrWrongOperandType},
+      {{"[/Indexed/DeviceRGB 256<00>]"}, kErrWrongOperandType},
+      {{"[/Indexed/DeviceRGB 1<000000FFFF>]"}, kErrExpectedColorSpaceEnd},
+      {{"[/DeviceN[" + many_names + "]/DeviceGray " + kGrayTint + "]"}, kErrTooManyComponents},
+      {{"[/DeviceN[]/DeviceGray " + kGrayTint + "]"}, kErrBadArrayLength},
+      {{"[/ICCBased 4 0 R]", "<</N 1/Alternate/Pattern/Length 1>>stream\nx\nendstream"},
+       kErrBadColorSpace},
+  };
+  for (const auto& [objects, code] : cases) {
+    EXPECT_EQ(SpaceError(objects), code) << objects[0];
+  }
+}
+
+// Spaces that contain themselves end in an error, not in the end of the stack.
+TEST_F(CosReading, SpacesAndFunctionsThatContainThemselves) {
+  EXPECT_EQ(
+      SpaceError({"[/ICCBased 4 0 R]", "<</N 1/Alternate 3 0 R/Length 1>>stream\nx\nendstream"}),
+      kErrBadColorSpace);
+  EXPECT_EQ(SpaceError({"[/Separation/A 3 0 R " + kGrayTint + "]"}), kErrBadColorSpace);
+  EXPECT_EQ(SpaceError({"[/Indexed 3 0 R 0<00>]"}), kErrBadColorSpace);
+  EXPECT_EQ(
+      FunctionError({"<</FunctionType 3/Domain[0 1]/Functions[3 0 R]/Bounds[]/Encode[0 1]>>"}),
+      kErrBadFunction);
+}
+
+TEST_F(CosReading, FunctionsOfEachType) {
+  const auto exponential = ReadFunction(Load({kGrayTint}));
+  EXPECT_EQ(exponential->type(), 2);
+  EXPECT_EQ(exponential->outputs(), 1);
+
+  const auto sampled = ReadFunction(
+      Load({"<</FunctionType 0/Domain[0 1]/Range[0 1]/Size[2]/BitsPerSample 8/Length 2>>stream\n"
+            "\x01\xfe\nendstream"}));
+  EXPECT_EQ(sampled->type(), 0);
+  EXPECT_NEAR(sampled->Evaluate(0.5f), 0.5f, 0.01f);
+
+  const auto stitched = ReadFunction(Load({"<</FunctionType 3/Domain[0 1]/Functions[" + kGrayTint +
+                                           " " + kGrayTint + "]/Bounds[0.5]/Encode[0 1 1 0]>>"}));
+  EXPECT_EQ(stitched->type(), 3);
+  EXPECT_NEAR(stitched->Evaluate(0.75f), 0.5f, 0.01f);
+
+  const std::pair<test::Strings, KSErrorCode> bad[] = {
+      {{"<</FunctionType 1/Domain[0 1]/Range[0 1]>>"}, kErrBadFunction},
+      {{"<</FunctionType 2/Domain[0]/N 1>>"}, kErrBadFunction},
+      {{"<</FunctionType 2/Domain[-1 1]/N 0.5>>"}, kErrBadFunction},
+      {{"<</FunctionType 2/Domain[0 1]/C0[0 0]/C1[1]/N 1>>"}, kErrBadFunction},
+      {{"<</FunctionType 0/Domain[0 1 0 1]/Range[0 1]/Size[2 2]/BitsPerSample 8/Length 3>>"
+        "stream\nabc\nendstream"},
+       kErrBadFunction},
+      {{"<</FunctionType 0/Domain[0 1]/Range[0 1]/Size[2]/BitsPerSample 7/Length 2>>stream\n"
+        "ab\nendstream"},
+       kErrBadFunction},
+      {{"<</FunctionType 3/Domain[0 1]/Functions[" + kGrayTint + " " + kGrayTint + " " + kGrayTint +
+        "]/Bounds[0.5 0.4]/Encode[0 1 0 1 0 1]>>"},
+       kErrBadFunction},
+      // A program without its brace is a malformed function, not a lack of memory.
+      {{"<</FunctionType 4/Domain[0 1]/Range[0 1]/Length 3>>stream\nadd\nendstream"},
+       kErrBadFunction},
+      {{"<</FunctionType 4/Domain[0 1]/Range[0 1]/Length 8>>stream\n{ dup } x\nendstream"},
+       kErrBadFunction},
+      {{"<</FunctionType 4/Domain[0 1]/Length 7>>stream\n{ dup }\nendstream"}, kErrBadFunction},
+  };
+  for (const auto& [objects, code] : bad) {
+    EXPECT_EQ(FunctionError(objects), code) << objects[0];
+  }
+}
+
+// What the reader makes, written back by the graphics objects' writer, reads as the same.
+TEST_F(CosReading, SpacesRoundTrip) {
+  // The NChannel space is read with its colourant spaces.
+  const auto n_channel =
+      Space({"[/DeviceN[/A/Cyan]/DeviceGray 4 0 R<</Subtype/NChannel/Colorants"
+             "<</A[/Separation/A/DeviceGray " +
+                 kGrayTint +
+                 "]/Cyan"
+                 "[/Separation/Cyan/DeviceGray " +
+                 kGrayTint + "]>>>>]",
+             "<</FunctionType 4/Domain[0 1 0 1]/Range[0 1]/Length 11>>stream\n"
+             "{ add 2 div }\nendstream"});
+  ASSERT_TRUE(n_channel);
+  EXPECT_TRUE(n_channel->attributes().is_n_channel);
+  EXPECT_EQ(n_channel->attributes().colorants.size(), 1u);  // the process ink is left out
+
+  const test::Strings spaces[] = {
+      {"[/CalRGB<</WhitePoint[0.9505 1 1.089]/Gamma[2.2 2.2 2.2]>>]"},
+      {"[/Separation/Orange/DeviceRGB " + kTint + "]"},
+      {"[/Indexed/DeviceCMYK 1<00000000FFFFFFFF>]"},
+      {"[/DeviceN[/A/B]/DeviceGray 4 0 R<</Subtype/NChannel/Colorants<</A[/Separation/A"
+       "/DeviceGray " +
+           kGrayTint + "]>>>>]",
+       "<</FunctionType 4/Domain[0 1 0 1]/Range[0 1]/Length 11>>stream\n{ add 2 div }\nendstream"},
+  };
+  for (const auto& objects : spaces) {
+    SCOPED_TRACE(objects[0]);
+    const auto read = Space(objects);
+    ASSERT_TRUE(read);
+    const CosObj written = gro::CosColorSpaceFromVexel(PDDocGetCosDoc(doc), read.get());
+    ColorSpaceCache fresh;
+    const auto again = ReadColorSpace(written, fresh);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->family(), read->family());
+    EXPECT_EQ(again->components(), read->components());
+    EXPECT_EQ(again->colorants(), read->colorants());
+    const vexel::Components tint{0.25f, 0.5f};
+    vexel::Components a{}, b{};
+    if (read->base()) {
+      read->ToBase(tint.data(), a.data());
+      again->ToBase(tint.data(), b.data());
+      for (int i = 0; i < read->base()->components(); ++i) EXPECT_NEAR(a[i], b[i], 0.01f) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zolf::color_conversion
