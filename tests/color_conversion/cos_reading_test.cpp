@@ -1,10 +1,13 @@
 #include <string>
 
 #include "color_conversion/cos_reading.h"
+#include "color_conversion/cos_writing.h"
 #include "content/graphics/color_space_bridge.h"
 #include "content/graphics/function_bridge.h"
 #include "cos/objects/document_access.h"
 #include "document/fixtures.h"
+#include "graphics/model/calculator.h"
+#include "runtime/atoms.h"
 #include "zolf/cos_doc.h"
 
 namespace zolf::color_conversion {
@@ -222,6 +225,84 @@ TEST_F(CosReading, SpacesRoundTrip) {
       for (int i = 0; i < read->base()->components(); ++i) EXPECT_NEAR(a[i], b[i], 0.01f) << i;
     }
   }
+}
+
+// What the writer makes reads back as the same space, with the default entries left out.
+TEST_F(CosReading, WrittenSpacesReadBack) {
+  const test::Strings spaces[] = {
+      {"[/CalRGB<</WhitePoint[0.9505 1 1.089]/Gamma[1.8 1 1.8]>>]"},
+      {"[/CalRGB<</WhitePoint[0.9505 1 1.089]/Gamma[1 1 1]>>]"},
+      {"[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 100 -128 127]>>]"},
+      {"[/Lab<</WhitePoint[0.9505 1 1.089]>>]"},
+      {"[/CalGray<</WhitePoint[0.9505 1 1.089]/BlackPoint[0 0.1 0]>>]"},
+      {"[/Separation/Orange/DeviceRGB " + kTint + "]"},
+      {"[/Indexed/DeviceCMYK 1<00000000FFFFFFFF>]"},
+      {"[/DeviceN[/A/B]/DeviceGray 4 0 R<</Subtype/NChannel/Colorants<</A[/Separation/A"
+       "/DeviceGray " +
+           kGrayTint + "]>>>>]",
+       "<</FunctionType 4/Domain[0 1 0 1]/Range[0 1]/Length 11>>stream\n{ add 2 div }\nendstream"},
+      {"[/Separation/S/DeviceGray 4 0 R]",
+       "<</FunctionType 0/Domain[0 1]/Range[0 1]/Size[2]/BitsPerSample 8/Order 3/Length 2>>"
+       "stream\n\x01\xfe\nendstream"},
+      {"[/Separation/T/DeviceGray<</FunctionType 3/Domain[0 1]/Functions[" + kGrayTint + " " +
+       kGrayTint + "]/Bounds[0.5]/Encode[0 1 1 0]>>]"},
+  };
+  for (const auto& objects : spaces) {
+    SCOPED_TRACE(objects[0]);
+    Ref<const vexel::ColorSpace> read;
+    ASSERT_EQ(Try([&] { read = Space(objects); }), kNoError);
+    ASSERT_TRUE(read);
+    CosValue written;
+    ASSERT_EQ(Try([&] { written = WriteColorSpace(PDDocGetCosDoc(doc), *read); }), kNoError);
+    ASSERT_TRUE(written.IsArray());
+    EXPECT_TRUE(written.IsIndirect());
+    ColorSpaceCache fresh;
+    Ref<const vexel::ColorSpace> again;
+    ASSERT_EQ(Try([&] { again = ReadColorSpace(written, fresh); }), kNoError);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->family(), read->family());
+    EXPECT_EQ(again->colorants(), read->colorants());
+    EXPECT_EQ(again->attributes().colorants.size(), read->attributes().colorants.size());
+    if (read->profile()) {
+      EXPECT_EQ(again->profile()->calibration(), read->profile()->calibration());
+    }
+    const vexel::Components tint{0.25f, 0.5f};
+    vexel::Components a{}, b{};
+    if (read->base()) {
+      read->ToBase(tint.data(), a.data());
+      again->ToBase(tint.data(), b.data());
+      for (int i = 0; i < read->base()->components(); ++i) EXPECT_NEAR(a[i], b[i], 0.01f) << i;
+    }
+    const CosDict entries = CosArray(written)[1].AsDict();
+    const bool default_gamma = objects[0].find("Gamma[1 1 1]") != std::string::npos;
+    const bool default_range = objects[0] == "[/Lab<</WhitePoint[0.9505 1 1.089]>>]";
+    EXPECT_EQ(entries.Has(atoms::Gamma), objects[0].find("Gamma[1.8") != std::string::npos)
+        << default_gamma;
+    if (default_range) {
+      EXPECT_FALSE(entries.Has(atoms::Range));
+    }
+  }
+}
+
+TEST_F(CosReading, WrittenFunctionsLeaveOutDefaults) {
+  const auto exponential = ReadFunction(Load({kGrayTint}));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const CosDict written = WriteFunction(cos, *exponential).AsDict();
+  EXPECT_FALSE(written.Has(atoms::C0));
+  EXPECT_FALSE(written.Has(atoms::C1));
+  EXPECT_FALSE(written.Has(atoms::Range));
+  EXPECT_EQ(written.FindNumber(atoms::N), 1.0);
+
+  // A calculator function is written with its program as text.
+  const auto program =
+      vexel::Function::Make({{0, 1}}, {{0, 1}}, *vexel::CalculatorProgram::Parse("{ 0.5 mul }"));
+  ASSERT_TRUE(program);
+  const CosStream calculator = WriteFunction(cos, *program).AsStream();
+  ASSERT_TRUE(calculator.IsStream());
+  EXPECT_EQ(calculator.FindArray(atoms::Range).size(), 2);
+  const Bytes text = calculator.ReadAll();
+  EXPECT_EQ(std::string(AsChars(ByteSpan(text))), "{ 0.5 mul } ");
+  EXPECT_NEAR(ReadFunction(calculator)->Evaluate(0.5f), 0.25f, 1e-6);
 }
 
 }  // namespace
