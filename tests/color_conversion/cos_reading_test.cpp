@@ -2,13 +2,16 @@
 
 #include "color_conversion/cos_reading.h"
 #include "color_conversion/cos_writing.h"
+#include "color_conversion/output_intent.h"
 #include "content/graphics/color_space_bridge.h"
 #include "content/graphics/function_bridge.h"
 #include "cos/objects/document_access.h"
+#include "document/document.h"
 #include "document/fixtures.h"
 #include "graphics/model/calculator.h"
 #include "runtime/atoms.h"
 #include "zolf/cos_doc.h"
+#include "zolf/hft.h"
 
 namespace zolf::color_conversion {
 namespace {
@@ -303,6 +306,43 @@ TEST_F(CosReading, WrittenFunctionsLeaveOutDefaults) {
   const Bytes text = calculator.ReadAll();
   EXPECT_EQ(std::string(AsChars(ByteSpan(text))), "{ 0.5 mul } ");
   EXPECT_NEAR(ReadFunction(calculator)->Evaluate(0.5f), 0.25f, 1e-6);
+}
+
+TEST_F(CosReading, OutputIntents) {
+  Load({"<</Type/OutputIntent/S/GTS_PDFA1>>"});
+  const CosDict catalog = doc->catalog;
+  catalog.Put(atoms::OutputIntents, CosArray::New(PDDocGetCosDoc(doc), {Object(3)}));
+  const auto embed = reinterpret_cast<CCEmbedOutputIntentProc>(
+      KSGetHFTByNameAndVersion(KSAtomFromString("KestColorHFT"), 0xC0000)[44]);
+
+  KCEProfile srgb = nullptr, press = nullptr, lab = nullptr;
+  ASSERT_EQ(KCProfileFromCode(&srgb, kKCProfileSRGB), kKCNoError);
+  ASSERT_EQ(KCProfileFromCode(&press, kKCProfilePress), kKCNoError);
+  ASSERT_EQ(KCProfileFromCode(&lab, kKCProfileLab), kKCNoError);
+  embed(doc, srgb);
+  embed(doc, press);
+
+  const CosArray intents = catalog.FindArray(atoms::OutputIntents);
+  ASSERT_EQ(intents.size(), 2);  // the other subtype stays first
+  EXPECT_EQ(intents[0].handle(), Object(3).handle());
+  const CosDict intent = intents[1].AsDict();
+  EXPECT_EQ(intent.FindStream(atoms::DestOutputProfile).FindInt(atoms::N), 4);
+  EXPECT_EQ(intent.FindString("OutputConditionIdentifier"), intent.FindString("Info"));
+  EXPECT_FALSE(intent.FindString("Info")->empty());
+
+  // A profile of no family that an output intent can name changes nothing.
+  EXPECT_RAISES(kErrBadColorSpace, embed(doc, lab));
+  EXPECT_RAISES(kErrBadParameter, embed(doc, nullptr));
+  EXPECT_EQ(catalog.FindArray(atoms::OutputIntents).size(), 2);
+  EXPECT_EQ(catalog.FindArray(atoms::OutputIntents)[1].handle(), intent.handle());
+
+  // A document without output intents gets an array of one.
+  Load({"<<>>"});
+  embed(doc, srgb);
+  const CosArray only = doc->catalog.FindArray(atoms::OutputIntents);
+  ASSERT_EQ(only.size(), 1);
+  EXPECT_EQ(only[0].AsDict().FindStream(atoms::DestOutputProfile).FindInt(atoms::N), 3);
+  for (KCEProfile profile : {srgb, press, lab}) KCUnReferenceProfile(profile);
 }
 
 }  // namespace

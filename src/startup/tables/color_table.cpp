@@ -1,6 +1,7 @@
 // The "KestColorHFT" and "KestColorPrivateHFT" tables.
 
 #include "color_conversion/kc_swatch_books.h"
+#include "color_conversion/output_intent.h"
 #include "color_conversion/working_spaces.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/color.h"
@@ -61,6 +62,7 @@ TableEntries ColorEntries() {
       Direct(39, KCUnReferenceString),
       Direct(40, KCGetWorkingSpaceProfile),
       Direct(41, KCProfilesMatch),
+      Internal<color_conversion::EmbedOutputIntent>(44),
       Internal<color_interface::MakeSwatchBookDB>(46),
       Internal<color_interface::SwatchBookDBCount>(47),
       Internal<color_interface::SwatchBookDBItemTitle>(48),
