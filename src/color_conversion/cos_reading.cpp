@@ -17,6 +17,8 @@ using vexel::ColorFamily;
 using vexel::ColorSpace;
 using vexel::Function;
 using vexel::Interval;
+using vexel::Point;
+using vexel::Rect;
 
 // --- Numbers, as the readers of fixed-length arrays and of counts take them ---
 
@@ -448,7 +450,165 @@ Ref<const Function> ReadFunctionAt(CosValue object, int depth) {
   }
 }
 
+// --- Shadings ---
+
+constexpr int kCoordinateBits[] = {1, 2, 4, 8, 12, 16, 24, 32};
+constexpr int kComponentBits[] = {1, 2, 4, 8, 12, 16};
+constexpr int kFlagBits[] = {2, 4, 8};
+
+Vector<Ref<const Function>> ReadShadingFunctions(CosDict dict, int type, int components) {
+  Vector<Ref<const Function>> functions;
+  const CosValue given = dict.Get(atoms::Function);
+  if (given.IsNull()) {
+    Require(type > 3, kErrBadShading);
+    return functions;
+  }
+  const size_t inputs = type == 1 ? 2 : 1;
+  const auto checked = [&](CosValue part, int outputs) {
+    Ref<const Function> function;
+    const KSErrorCode error = Try([&] { function = ReadFunction(part); });
+    Require(error == kNoError && static_cast<size_t>(function->inputs()) == inputs &&
+                function->outputs() == outputs,
+            kErrBadShading);
+    return function;
+  };
+  if (given.AsDict()) {
+    functions.push_back(checked(given, components));
+  } else if (const CosArray parts = given.AsArray()) {
+    Require(parts.size() == components, kErrBadShading);
+    for (const CosValue part : parts) functions.push_back(checked(part, 1));
+  } else {
+    Raise(kErrBadShading);
+  }
+  return functions;
+}
+
+Interval ReadDomain(CosDict dict) {
+  const CosValue given = dict.Get(atoms::Domain);
+  if (given.IsNull()) return {0, 1};
+  const auto values = Floats(given, 2);
+  return {values[0], values[1]};
+}
+
+std::pair<bool, bool> ReadExtend(CosDict dict) {
+  const CosArray extend = dict.FindArray(atoms::Extend);
+  if (!extend) return {false, false};
+  Require(extend.size() == 2, kErrArrayBounds);
+  const auto start = extend[0].AsBool(), end = extend[1].AsBool();
+  Require(start && end, kErrWrongOperandType);
+  return {*start, *end};
+}
+
+// Without Extend, an axis along an edge of the BBox that reaches it is extended there.
+std::pair<bool, bool> ExtendToBox(Point start, Point end, const std::optional<Rect>& box) {
+  if (!box) return {false, false};
+  const auto along = [](double from, double to, double low, double high) {
+    if (to > from) return std::pair{low >= from, to >= high};
+    return std::pair{from >= high, low >= to};
+  };
+  if (start.y == end.y && start.x != end.x) return along(start.x, end.x, box->x0, box->x1);
+  if (start.x == end.x && start.y != end.y) return along(start.y, end.y, box->y0, box->y1);
+  return {false, false};
+}
+
+vexel::MeshGeometry ReadMesh(CosStream stream, int type, size_t decode_components) {
+  Require(stream.IsStream(), kErrBadShading);
+  vexel::MeshGeometry mesh;
+  mesh.type = static_cast<vexel::MeshType>(type);
+  mesh.bits_per_coordinate = NonNegativeInteger(stream.Get(atoms::BitsPerCoordinate));
+  mesh.bits_per_component = NonNegativeInteger(stream.Get(atoms::BitsPerComponent));
+  Require(IsOneOf(mesh.bits_per_coordinate, kCoordinateBits) &&
+              IsOneOf(mesh.bits_per_component, kComponentBits),
+          kErrValueOutOfRange);
+  const auto decode = AllFloats(stream.Get(atoms::Decode));
+  Require(decode && decode->size() == 4 + 2 * decode_components, kErrWrongOperandType);
+  mesh.decode = Pairs(*decode);
+  if (type == 5) {
+    mesh.vertices_per_row = NonNegativeInteger(stream.Get(atoms::VerticesPerRow));
+    Require(mesh.vertices_per_row >= 2, kErrValueOutOfRange);
+  } else {
+    mesh.bits_per_flag = NonNegativeInteger(stream.Get(atoms::BitsPerFlag));
+    Require(IsOneOf(mesh.bits_per_flag, kFlagBits), kErrValueOutOfRange);
+  }
+  mesh.data = stream.ReadAll();
+  return mesh;
+}
+
 }  // namespace
+
+Ref<const vexel::Shading> ReadShading(CosValue object, ColorSpaceCache& cache) {
+  const CosDict dict = object.AsDict();
+  Require(dict, kErrBadShading);
+  const CosValue type_value = dict.Get(atoms::ShadingType);
+  const auto type = type_value.AsInt();
+  Require(type_value.IsInteger() && *type >= 1 && *type <= 9, kErrWrongOperandType);
+
+  vexel::ShadingInfo info;
+  info.color_space = ReadColorSpace(dict.Get(atoms::ColorSpace), cache);
+  Require(info.color_space != nullptr, kErrBadColorSpace);
+  const int n = info.color_space->components();
+  if (const auto background = dict.Find(atoms::Background))
+    info.background = Floats(*background, static_cast<size_t>(n));
+  if (const auto box = dict.Find(atoms::BBox)) {
+    const auto corners = Floats(*box, 4);
+    info.bbox = Rect{std::min(corners[0], corners[2]), std::min(corners[1], corners[3]),
+                     std::max(corners[0], corners[2]), std::max(corners[1], corners[3])};
+  }
+  if (const auto anti_alias = dict.Find(atoms::AntiAlias)) {
+    Require(anti_alias->AsBool().has_value(), kErrWrongOperandType);
+    info.anti_alias = *anti_alias->AsBool();
+  }
+  info.functions = ReadShadingFunctions(dict, *type, n);
+
+  vexel::Shading::Geometry geometry;
+  switch (*type) {
+    case 1: {
+      vexel::FunctionGeometry function;
+      const CosValue domain = dict.Get(atoms::Domain);
+      const auto values = domain.IsNull() ? Vector<float>{0, 1, 0, 1} : Floats(domain, 4);
+      function.domain_x = {values[0], values[1]};
+      function.domain_y = {values[2], values[3]};
+      if (const auto matrix = dict.Find(atoms::Matrix)) {
+        const auto m = Floats(*matrix, 6);
+        function.matrix = {m[0], m[1], m[2], m[3], m[4], m[5]};
+        Require(function.matrix.Determinant() != 0, kErrBadShading);
+      }
+      geometry = function;
+      break;
+    }
+    case 2: {
+      const auto coords = Floats(dict.Get(atoms::Coords), 4);
+      vexel::AxialGeometry axial{.start = {coords[0], coords[1]}, .end = {coords[2], coords[3]}};
+      axial.domain = ReadDomain(dict);
+      const auto [start, end] = dict.Has(atoms::Extend)
+                                    ? ReadExtend(dict)
+                                    : ExtendToBox(axial.start, axial.end, info.bbox);
+      axial.extend_start = start;
+      axial.extend_end = end;
+      geometry = axial;
+      break;
+    }
+    case 3: {
+      const auto coords = Floats(dict.Get(atoms::Coords), 6);
+      Require(coords[2] >= 0 && coords[5] >= 0, kErrBadShading);
+      vexel::RadialGeometry radial{.start = {coords[0], coords[1]},
+                                   .end = {coords[3], coords[4]},
+                                   .start_radius = coords[2],
+                                   .end_radius = coords[5]};
+      radial.domain = ReadDomain(dict);
+      std::tie(radial.extend_start, radial.extend_end) = ReadExtend(dict);
+      geometry = radial;
+      break;
+    }
+    default:
+      geometry =
+          ReadMesh(object.AsStream(), *type, info.functions.empty() ? static_cast<size_t>(n) : 1);
+      break;
+  }
+  auto shading = vexel::Shading::Make(std::move(info), std::move(geometry));
+  Require(shading != nullptr, kErrBadShading);
+  return shading;
+}
 
 Ref<const ColorSpace> ColorSpaceCache::Find(CosValue object) const {
   for (const auto& [key, space] : entries_) {

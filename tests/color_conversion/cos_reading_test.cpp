@@ -308,6 +308,67 @@ TEST_F(CosReading, WrittenFunctionsLeaveOutDefaults) {
   EXPECT_NEAR(ReadFunction(calculator)->Evaluate(0.5f), 0.25f, 1e-6);
 }
 
+TEST_F(CosReading, Shadings) {
+  const auto axial = [&](const std::string& coords, const std::string& more) {
+    const CosValue object = Load({"<</ShadingType 2/ColorSpace/DeviceGray/Coords[" + coords +
+                                  "]/Function " + kGrayTint + more + ">>"});
+    const auto shading = ReadShading(object, cache);
+    const auto& geometry = std::get<vexel::AxialGeometry>(shading->geometry());
+    return std::pair{geometry.extend_start, geometry.extend_end};
+  };
+  // Without Extend, an axis that reaches the box's edges is extended there.
+  EXPECT_EQ(axial("0 0 100 0", "/BBox[0 0 100 100]"), std::pair(true, true));
+  EXPECT_EQ(axial("0 0 100 0", "/BBox[90 100 10 0]"), std::pair(true, true));
+  EXPECT_EQ(axial("0 0 100 50", "/BBox[0 0 100 100]"), std::pair(false, false));
+  EXPECT_EQ(axial("100 0 0 0", "/BBox[0 0 100 100]"), std::pair(true, true));
+  EXPECT_EQ(axial("0 0 100 0", "/BBox[0 0 100 100]/Extend[false true]"), std::pair(false, true));
+
+  const auto radial =
+      ReadShading(Load({"<</ShadingType 3/ColorSpace/DeviceRGB/Coords[0 0 1 0 0 10]/Function[" +
+                        kGrayTint + kGrayTint + kGrayTint + "]/Background[1 0 0]>>"}),
+                  cache);
+  EXPECT_EQ(radial->type(), 3);
+  EXPECT_EQ(radial->info().functions.size(), 3u);
+  EXPECT_EQ(radial->info().background, (Vector<float>{1, 0, 0}));
+
+  const auto lattice =
+      ReadShading(Load({"<</ShadingType 5/ColorSpace/DeviceGray/BitsPerCoordinate 8"
+                        "/BitsPerComponent 8/VerticesPerRow 2/Decode[0 1 0 1 0 1]/Length 6>>"
+                        "stream\nabcdef\nendstream"}),
+                  cache);
+  EXPECT_EQ(lattice->type(), 5);
+
+  const std::string gray = "/ColorSpace/DeviceGray";
+  const std::pair<std::string, KSErrorCode> bad[] = {
+      {"<</ShadingType 10" + gray + ">>", kErrWrongOperandType},
+      {"<</ShadingType 3" + gray + "/Coords[0 0 -1 0 0 10]/Function " + kGrayTint + ">>",
+       kErrBadShading},
+      {"<</ShadingType 2" + gray + "/Coords[0 0 1 0]>>", kErrBadShading},
+      {"<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function[" + kGrayTint + "]>>",
+       kErrBadShading},
+      {"<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function " + kGrayTint + ">>",
+       kErrBadShading},
+      {"<</ShadingType 1" + gray + "/Matrix[1 0 2 0 0 0]/Function " + kGrayTint + ">>",
+       kErrBadShading},
+      {"<</ShadingType 4" + gray +
+           "/BitsPerCoordinate 7/BitsPerComponent 8/BitsPerFlag 8/Decode[0 1 0 1 0 1]/Length 1>>"
+           "stream\nx\nendstream",
+       kErrValueOutOfRange},
+      {"<</ShadingType 4" + gray +
+           "/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8/Decode[0 1 0 1]/Length 1>>"
+           "stream\nx\nendstream",
+       kErrWrongOperandType},
+      {"<</ShadingType 5" + gray +
+           "/BitsPerCoordinate 8/BitsPerComponent 8/VerticesPerRow 1/Decode[0 1 0 1 0 1]"
+           "/Length 1>>stream\nx\nendstream",
+       kErrValueOutOfRange},
+  };
+  for (const auto& [object, code] : bad) {
+    const CosValue shading = Load({object});
+    EXPECT_EQ(Try([&] { ReadShading(shading, cache); }), code) << object;
+  }
+}
+
 TEST_F(CosReading, OutputIntents) {
   Load({"<</Type/OutputIntent/S/GTS_PDFA1>>"});
   const CosDict catalog = doc->catalog;
