@@ -1,8 +1,10 @@
 #include <string>
 
+#include "color/profile.h"
 #include "color_conversion/cos_reading.h"
 #include "color_conversion/cos_writing.h"
 #include "color_conversion/output_intent.h"
+#include "color_conversion/shading_spaces.h"
 #include "content/graphics/color_space_bridge.h"
 #include "content/graphics/function_bridge.h"
 #include "cos/objects/document_access.h"
@@ -367,6 +369,24 @@ TEST_F(CosReading, Shadings) {
     const CosValue shading = Load({object});
     EXPECT_EQ(Try([&] { ReadShading(shading, cache); }), code) << object;
   }
+}
+
+TEST_F(CosReading, ShadingsMoveWithinTheirFamily) {
+  const auto shading =
+      ReadShading(Load({"<</ShadingType 2/ColorSpace/DeviceGray/Coords[1 2 3 4]/Extend[true false]"
+                        "/Function " +
+                        kGrayTint + ">>"}),
+                  cache);
+  const auto gray = vexel::ColorSpace::Calibrated(kce::Profile::SrgbGray());
+  const auto moved = ReplaceColorSpace(shading, gray);
+  ASSERT_NE(moved, shading);
+  EXPECT_EQ(moved->info().color_space, gray);
+  const auto& geometry = std::get<vexel::AxialGeometry>(moved->geometry());
+  EXPECT_EQ(geometry.end.y, 4);
+  EXPECT_TRUE(geometry.extend_start);
+  EXPECT_FALSE(geometry.extend_end);
+  EXPECT_EQ(moved->info().functions, shading->info().functions);
+  EXPECT_EQ(ReplaceColorSpace(shading, vexel::ColorSpace::DeviceRgb()), shading);
 }
 
 TEST_F(CosReading, OutputIntents) {
