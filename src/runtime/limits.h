@@ -143,6 +143,12 @@ inline constexpr int kFilterNesting = 4;
 inline constexpr int kFiltersPerStream = 64;
 // The decoded data of a stream that is read into memory whole.
 inline constexpr size_t kWholeStreamBytes = size_t{1} << 30;
+// The samples of a tint transform that colour conversion makes anew: 2 an input for a DeviceN
+// space of 32 colourants would need 16 GiB.
+inline constexpr size_t kTintTableBytes = size_t{16} << 20;
+// Colour spaces inside colour spaces (alternates, bases) and functions inside functions, as
+// colour conversion reads them.
+inline constexpr int kColorResourceDepth = 16;
 // Resources within resources, such as a form that draws another.
 inline constexpr int kResourceDepth = 512;
 // Parents followed from a page in search of its resources.

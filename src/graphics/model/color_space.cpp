@@ -80,6 +80,15 @@ Ref<const ColorSpace> ColorSpace::Separation(std::string_view colorant,
   return space;
 }
 
+Ref<const ColorSpace> ColorSpace::ProcessSeparation(Ref<const ColorSpace> process, int component) {
+  if (!process || process->family() != ColorFamily::kCmyk || component < 0 || component > 3)
+    return nullptr;
+  ExponentialDefinition tint{.c0 = {0, 0, 0, 0}, .c1 = {0, 0, 0, 0}};
+  tint.c1[static_cast<size_t>(component)] = 1;
+  return Separation(kProcessInks[component], std::move(process),
+                    Function::Make({{0, 1}}, {}, std::move(tint)));
+}
+
 Ref<const ColorSpace> ColorSpace::DeviceN(Vector<String> colorants, Ref<const ColorSpace> alternate,
                                           Ref<const Function> tint_transform,
                                           DeviceNAttributes attributes) {

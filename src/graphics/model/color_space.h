@@ -56,6 +56,10 @@ class ColorSpace final : public RefCounted {
   static Ref<const ColorSpace> Separation(std::string_view colorant,
                                           Ref<const ColorSpace> alternate,
                                           Ref<const Function> tint_transform);
+  // The Separation space of one process ink of a CMYK space: that ink's name, the space as its
+  // alternate, and a tint that goes into that component alone. Null for another space or a
+  // component outside 0 to 3.
+  static Ref<const ColorSpace> ProcessSeparation(Ref<const ColorSpace> process, int component);
   // NChannel spaces too.
   static Ref<const ColorSpace> DeviceN(Vector<String> colorants, Ref<const ColorSpace> alternate,
                                        Ref<const Function> tint_transform,

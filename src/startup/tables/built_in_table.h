@@ -63,4 +63,7 @@ TableEntries CheckedContentReadEntries();
 TableEntries CheckedContentWriteEntries();
 TableEntries ContentPrivateEntries();
 
+TableEntries ColorEntries();
+TableEntries ColorPrivateEntries();
+
 }  // namespace zolf::startup

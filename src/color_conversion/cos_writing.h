@@ -1,0 +1,19 @@
+// Colour spaces and functions written back into a document as PDF objects after a conversion:
+// the counterpart of cos_reading.h. Entries at their PDF defaults are left out, and data is
+// compressed with FlateDecode.
+#pragma once
+
+#include "cos/objects/views.h"
+#include "graphics/model/color_space.h"
+
+namespace zolf::color_conversion {
+
+// An indirect array, or a name for a device space; the null object for a family that has no
+// PDF form. Raises what writing the tint transform raises.
+CosValue WriteColorSpace(CosDoc doc, const vexel::ColorSpace& space);
+
+// An indirect dictionary for types 2 and 3, a stream for types 0 and 4. Raises kErrBadFunction
+// for a function that has no PDF form.
+CosValue WriteFunction(CosDoc doc, const vexel::Function& function);
+
+}  // namespace zolf::color_conversion
