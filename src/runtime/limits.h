@@ -258,4 +258,15 @@ inline constexpr size_t kDuplicateCandidates = 256;
 inline constexpr int kWordStructureDepth = 256;
 inline constexpr size_t kMergedSelectionQuads = 9999;
 
+// Embedded files and portfolios.
+// The bytes of a MIME type that the system's list may give, and of an extension looked up there.
+inline constexpr size_t kMimeTypeLength = 255;
+inline constexpr size_t kMimeExtensionLength = 1024;
+inline constexpr uint64_t kMimeTypesFileSize = uint64_t{1} << 24;
+// The folders of a portfolio that a walk visits, and the depth of a folder path.
+inline constexpr size_t kPortfolioFolders = 1 << 16;
+inline constexpr int kPortfolioFolderDepth = 64;
+// The levels of documents inside documents that a path may open.
+inline constexpr int kNestedDocumentLevels = 16;
+
 }  // namespace zolf::limits

@@ -1,5 +1,6 @@
 // The "RaroRudu" table.
 
+#include "attachments/embedded_file.h"
 #include "cmap/converter.h"
 #include "codecs/filter_entries.h"
 #include "codecs/jbig2/entries.h"
@@ -85,6 +86,7 @@
 #include "words/supplied_text.h"
 #include "words/text_run_hook.h"
 #include "words/word.h"
+#include "zolf/attachments.h"
 #include "zolf/cos.h"
 #include "zolf/cos_file.h"
 #include "zolf/file.h"
@@ -236,6 +238,9 @@ TableEntries PrivateServiceEntries() {
       Internal<KSStmOpenLZWEncode>(136),
       Internal<KSCountStmNew>(137),
       Internal<AssertFalse>(139),
+      Direct(140, PDFileAttachmentCopyFString),
+      Direct(141, PDFileAttachmentGetMIMEType),
+      Internal<attachments::FileAttachmentFixedOutputs>(142),
       Internal<PDPageGetAnnotNumReplies>(143),
       Internal<PDPageGetAnnotReply>(144),
       Internal<PDPageGetAnnotInReplyTo>(145),
@@ -244,6 +249,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPageAddAnnotReply>(148),
       Internal<PDPageRemoveAnnotReply>(149),
       Internal<PDPageSetAnnotInReplyToName>(150),
+      Direct(153, PDFileAttachmentIsDataIndirect),
+      Direct(155, PDFileAttachmentGetExtension),
       Internal<PDTextSelectFromCharOffsets>(156),
       Internal<PDWordFinderSetProgressProc>(157),
       Internal<PDFindSupportGetHandlers>(158),
@@ -451,6 +458,8 @@ TableEntries PrivateServiceEntries() {
       Internal<KSTimeToLocalTimeRec>(443),
       Internal<PageAttribute<0>>(446),
       Internal<PageAttribute<1>>(447),
+      Direct(444, PDDocAttachFile),
+      Direct(445, PDFileAttachmentSetDesc),
       Internal<CosStreamSetNoCompress>(448),
       Internal<TMTrustDocument>(449),
       Internal<TMHasCurrentFeature>(450),
