@@ -21,6 +21,7 @@ enum { kFolder, kFile, kAnnotationFile };
 enum {
   kMostNestedLevels = 8,
   kMostFolderDepth = 64,
+  kMostFolders = 4096,
   kMostItems = 1 << 20,
   kMostSortKeys = 64,
   kMostFields = 256
@@ -92,16 +93,25 @@ static char* FolderName(PDFolder folder) {
   return safe;
 }
 
-static void AddFolders(Items* items, PDFolder parent, const char* path, int depth) {
+/* A file's folder tree may loop: each folder is listed once, and no more than kMostFolders. */
+static bool Listed(const Items* items, CosObj folder) {
+  for (size_t i = 0; i < items->count; ++i) {
+    if (items->list[i].kind == kFolder && CosObjEqual(items->list[i].obj, folder)) return true;
+  }
+  return false;
+}
+
+static void AddFolders(Items* items, PDFolder root, PDFolder parent, const char* path, int depth) {
   if (depth >= kMostFolderDepth) return;
   PDFolder folder = PDFolderGetFirstChild(parent);
-  for (int count = 0; PDFolderIsValid(folder) && items->count < kMostItems; ++count) {
+  while (PDFolderIsValid(folder) && items->count < kMostFolders && !Listed(items, folder) &&
+         !CosObjEqual(folder, root)) {
     char* name = FolderName(folder);
     if (!name) KSRaise(kErrNoMemory);
     char* own = Joined(path, name, "/");
     free(name);
     Add(items, kFolder, PDFolderGetID(folder), own, folder);
-    AddFolders(items, folder, own, depth + 1);
+    AddFolders(items, root, folder, own, depth + 1);
     folder = PDFolderGetNext(folder);
   }
 }
@@ -214,7 +224,7 @@ static Items* ListItems(PDDoc doc) {
   PDCollection collection = PDDocGetCollection(doc);
   if (CosObjGetType(collection) == kCosDict) {
     PDFolder root = CosDictGet(collection, KSAtomFromString("Folders"));
-    if (PDFolderIsValid(root)) AddFolders(items, root, "/", 0);
+    if (PDFolderIsValid(root)) AddFolders(items, root, root, "/", 0);
   }
   AddNamedFiles(items, doc);
   AddAnnotationFiles(items, doc);

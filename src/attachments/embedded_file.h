@@ -6,14 +6,19 @@
 
 #include "cos/objects/views.h"
 #include "runtime/containers.h"
+#include "runtime/slots.h"
 #include "values/text/text_ptr.h"
 #include "zolf/attachments.h"
 #include "zolf/file_sys_record.h"
 
 namespace zolf::attachments {
 
-// The atoms of the entries that embedded files and portfolios use.
+// The atoms of the entries that embedded files and portfolios use, made once a thread: atoms
+// that are not predefined may differ from one start of the library to the next.
 struct Keys {
+  static constexpr Layer kLayer = Layer::kWords;
+  Keys();
+
   KSAtom type, filespec, file_spec, f, uf, ef, desc, rich_desc, af_relationship, thumb, ci;
   KSAtom subtype, params, size, checksum, creation_date, mod_date, length, dl, filter;
   KSAtom decode_parms, crypt, flate, embedded_files, collection, folders, folder, id, name;

@@ -1,0 +1,127 @@
+#include <string>
+
+#include "attachments/collection.h"
+#include "attachments/embedded_file.h"
+#include "cos/objects/version.h"
+#include "document/fixtures.h"
+#include "values/text/text_ptr.h"
+#include "zolf/attachments.h"
+#include "zolf/cos_doc.h"
+
+namespace zolf::test {
+namespace {
+
+using attachments::K;
+
+class CollectionTest : public DocumentTest {
+ protected:
+  static CosDict Create(CosDict collection, const char* path) {
+    return CosDict(PDCollectionCreateFolder(collection, TextFromUtf8(path).get()));
+  }
+  static std::string Children(CosDict folder) {
+    std::string names;
+    CosObjSet seen;
+    for (const CosDict child : attachments::ChildrenOf(folder, seen)) {
+      names += std::string(*child.FindString(K().name)) + " ";
+    }
+    return names;
+  }
+  static std::string Key(PDDoc doc, std::u16string_view path) {
+    const String bytes = attachments::KeyFromPath(doc, path);
+    std::string text;
+    for (size_t i = 3; i < bytes.size(); i += 2) text += bytes[i];
+    return text;
+  }
+};
+
+TEST_F(CollectionTest, FoldersGetIdentifiersAndSortedPlaces) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const CosDict collection(PDDocCreateCollection(doc));
+  const CosDict root = collection.FindDict(K().folders);
+  EXPECT_EQ(root.FindInt(K().id), 0);
+  EXPECT_EQ(root.FindString(K().name), "");
+  EXPECT_EQ(CosDocGetVersionPacked(PDDocGetCosDoc(doc)), PdfVersion::Make(1, 7, 3).Pack());
+
+  const CosDict b = Create(collection, "/b/");
+  EXPECT_EQ(b.FindInt(K().id), 1);
+  EXPECT_EQ(root.FindArray(K().free).Get(0).AsInt(), 2);
+  EXPECT_EQ(root.FindArray(K().free).Get(1).AsInt(), 2147483646);
+  Create(collection, "/C");
+  const CosDict a = Create(collection, "/a/");
+  EXPECT_EQ(Children(root), "a b C ");
+  EXPECT_EQ(CosObj(Create(collection, "/B/")), CosObj(b));
+  EXPECT_RAISES(kErrBadParameter, Create(collection, "/x/y/"));
+  EXPECT_RAISES(kErrBadParameter, Create(collection, "/x//"));
+  const CosDict deep = Create(collection, "/a/Q1/");
+  EXPECT_EQ(attachments::FolderPath(deep), u"/a/Q1/");
+  EXPECT_EQ(CosObj(PDFolderGetParent(deep)), CosObj(a));
+
+  EXPECT_EQ(Key(doc, u"/a/Q1/q1.pdf"), "<" + std::to_string(*deep.FindInt(K().id)) + ">q1.pdf");
+  EXPECT_EQ(Key(doc, u"/q1.pdf"), "<0>q1.pdf");
+  EXPECT_EQ(Key(doc, u"/Missing/q1.pdf"), "q1.pdf");
+  EXPECT_EQ(Key(doc, u"q1.pdf"), "q1.pdf");
+}
+
+TEST_F(CollectionTest, IdentifiersComeFromFreeRangesOrTheWidestGap) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const CosDict collection(PDDocCreateCollection(doc));
+  const CosDict root = collection.FindDict(K().folders);
+  for (const char* path : {"/a/", "/b/", "/c/"}) Create(collection, path);
+  Create(collection, "/c/").PutInt(K().id, 7);
+  root.Remove(K().free);
+  EXPECT_EQ(Create(collection, "/d/").FindInt(K().id), 8);
+  EXPECT_EQ(root.FindArray(K().free).Get(0).AsInt(), 9);
+
+  CosArray free = root.FindArray(K().free);
+  free.Put(0, CosValue::Int(5));
+  free.Put(1, CosValue::Int(5));
+  EXPECT_EQ(Create(collection, "/e/").FindInt(K().id), 5);
+  EXPECT_FALSE(root.Has(K().free));
+}
+
+TEST_F(CollectionTest, ALoopedFolderTreeReadsAsCut) {
+  const PDDoc doc = Open(FlatPdf(1, "p", "/Collection<</Folders 4 0 R>>",
+                                 {
+                                     "<</Type/Folder/ID 0/Name()/Child 5 0 R>>",
+                                     "<</Type/Folder/ID 1/Name(a)/Parent 4 0 R/Next 6 0 R"
+                                     "/Child 4 0 R>>",
+                                     "<</Type/Folder/ID 2/Name(b)/Parent 4 0 R/Next 5 0 R>>",
+                                 }));
+  const CosDict collection(PDDocGetCollection(doc));
+  int count = 0;
+  attachments::ForEachFolder(collection.FindDict(K().folders), [&](CosDict) { ++count; });
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(Children(collection.FindDict(K().folders)), "a b ");
+  EXPECT_TRUE(CosValue(attachments::FindFolderById(collection, 9)).IsNull());
+  EXPECT_EQ(CosDict(attachments::FindFolderById(collection, 2)).FindString(K().name), "b");
+}
+
+TEST_F(CollectionTest, ReadsTheViewAsShown) {
+  struct Case {
+    const char* entries;
+    uint16_t view, split;
+    int32_t position;
+  } cases[] = {
+      {"", kPDCollectionViewDetails, kPDCollectionSplitHorizontal, -1},
+      {"/View/T/Split<</Direction/V/Position 30>>", kPDCollectionViewTiles,
+       kPDCollectionSplitVertical, 30},
+      {"/View/T/Split<</Position 0>>", kPDCollectionViewTiles, kPDCollectionSplitHidden, -1},
+      {"/View/T/Split<</Position 150>>", kPDCollectionViewTiles, kPDCollectionSplitNone, -1},
+      {"/View/H/Split<</Direction/V/Position 40>>", kPDCollectionViewTiles,
+       kPDCollectionSplitHidden, -1},
+      {"/View/C", kPDCollectionViewTiles, kPDCollectionSplitVertical, -1},
+  };
+  for (const Case& c : cases) {
+    const PDDoc doc = Open(FlatPdf(1, "p", "/Collection<<" + std::string(c.entries) + ">>"));
+    PDCollectionViewData view = {.size = sizeof view};
+    PDCollectionGetViewData(PDDocGetCollection(doc), &view);
+    EXPECT_EQ(view.viewKind, c.view) << c.entries;
+    EXPECT_EQ(view.splitKind, c.split) << c.entries;
+    EXPECT_EQ(view.splitPosition, c.position) << c.entries;
+  }
+  PDCollectionViewData small = {.size = 8};
+  EXPECT_RAISES(kErrBadParameter, PDCollectionGetViewData(CosNewNull(), &small));
+}
+
+}  // namespace
+}  // namespace zolf::test
