@@ -76,6 +76,10 @@ ZOLF_API void PDFileAttachmentSetAFRelationship(PDFileAttachment attachment, KST
 // Sets /Desc and removes /RichDesc.
 ZOLF_API void PDFileAttachmentSetDesc(PDFileAttachment attachment, KSText description);
 
+// The embedded file that `params` names, or the null object. A key is looked up in the
+// EmbeddedFiles tree; without one, the page's annotation at the index must be a FileAttachment.
+ZOLF_API PDFileAttachment PDDocFindFileAttachment(PDDoc doc,
+                                                  const PDFileAttachmentOpenParamsRec* params);
 // Embeds the file at `path` under `key` (its name when null; in a portfolio a "/A/B/name" path
 // puts it in that folder), Flate-encoded. Returns the code of the failure, 0 on success. When
 // both are given, `key_bytes` receives the key (KSfree it) and `key_length` its length.

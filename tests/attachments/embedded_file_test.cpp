@@ -156,5 +156,27 @@ TEST_F(EmbeddedFileTest, ReplacingDataDropsCryptFiltersAndThumbnail) {
   EXPECT_EQ(PDFileAttachmentGetSize(spec), 11u);
 }
 
+TEST_F(EmbeddedFileTest, FindsAFileByKeyOrByAnnotation) {
+  const PDDoc doc = Open(
+      FlatPdf(1, "p", "/Names<</EmbeddedFiles<</Names[(a.txt) 4 0 R (bad) 6 0 R]>>>>",
+              {"<</F(a.txt)>>", "<</Type/Annot/Subtype/FileAttachment/Rect[0 0 9 9]/FS 4 0 R>>",
+               "<</Type/Annot>>"}));
+  CosDict(Object(doc, 3)).EnsureArray(Intern("Annots")).Append(CosValue(Object(doc, 5)));
+  CosDict(Object(doc, 3)).EnsureArray(Intern("Annots")).Append(CosValue(Object(doc, 6)));
+  PDFileAttachmentOpenParamsRec params = {sizeof params, "a.txt", 5, -1, -1};
+  EXPECT_EQ(PDDocFindFileAttachment(doc, &params), Object(doc, 4));
+  params.name = "bad", params.nameLength = 3;
+  EXPECT_EQ(CosObjGetType(PDDocFindFileAttachment(doc, &params)), kCosNull);
+  params.name = nullptr, params.nameLength = 0;
+  EXPECT_EQ(CosObjGetType(PDDocFindFileAttachment(doc, &params)), kCosNull);
+  params.page = 0;
+  params.annotIndex = 0;
+  EXPECT_EQ(PDDocFindFileAttachment(doc, &params), Object(doc, 4));
+  for (int32_t index : {1, 5, -1}) {
+    params.annotIndex = index;
+    EXPECT_EQ(CosObjGetType(PDDocFindFileAttachment(doc, &params)), kCosNull) << index;
+  }
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -351,6 +351,7 @@ TableEntries PrivateServiceEntries() {
       Internal<CosObjGetFileObjNum>(269),
       Internal<CosDocGetObjByIDInTable>(270),
       Direct(271, CosObjGetGeneration),
+      Direct(272, PDDocFindFileAttachment),
       Internal<PDPageDrawContentsToMemoryWithParams>(273),
       Internal<PDPageGetAnnotName>(274),
       Internal<PDPageSetAnnotName>(275),
