@@ -9,6 +9,7 @@
 #include "document/security/access.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "runtime/notifications.h"
 #include "values/text/text_ptr.h"
 #include "values/time/pdf_date.h"
 #include "zolf/cos_doc.h"
@@ -246,11 +247,16 @@ CosDict CreateFolder(CosDict collection, std::u16string_view given) {
   char* bytes = KSTextGetPDTextCopy(name.get(), &length);
   const String pdf_text(bytes, static_cast<size_t>(length));
   KSfree(bytes);
-  folder.Put(K().name, CosValue::NewString(cos, pdf_text));
+  Broadcast(Notification(kPDFolderWillChange), CosObj(folder), K().name);
+  const KSErrorCode named = Try([&] { folder.Put(K().name, CosValue::NewString(cos, pdf_text)); });
+  Broadcast(Notification(kPDFolderDidChange), CosObj(folder), K().name,
+            static_cast<int32_t>(named));
+  RaiseIfError(named);
   folder.Put(K().parent, *parent);
   folder.Put(K().next, parent->Get(K().child));
   parent->Put(K().child, folder);
   SortChildren(*parent);
+  Broadcast(Notification(kPDCollectionDidAddFolder), CosObj(collection), CosObj(folder));
   return folder;
 }
 

@@ -279,7 +279,9 @@ void PDFileAttachmentSetAFRelationship(PDFileAttachment attachment, KSText relat
     char* bytes = KSTextGetPDTextCopy(relationship, &length);
     const String text(bytes, static_cast<size_t>(length));
     KSfree(bytes);
-    spec.PutName(K().af_relationship, CosName::FromText(spec.Doc(), text).Atom());
+    BracketChange(spec, K().af_relationship, [&] {
+      spec.PutName(K().af_relationship, CosName::FromText(spec.Doc(), text).Atom());
+    });
   });
 }
 
@@ -292,7 +294,9 @@ void PDFileAttachmentSetDesc(PDFileAttachment attachment, KSText description) {
     char* bytes = KSTextGetPDTextCopy(description, &length);
     const String text(bytes, static_cast<size_t>(length));
     KSfree(bytes);
-    spec.Put(K().desc, CosValue::NewString(spec.Doc(), text));
-    spec.Remove(K().rich_desc);
+    BracketChange(spec, K().desc, [&] {
+      spec.Put(K().desc, CosValue::NewString(spec.Doc(), text));
+      spec.Remove(K().rich_desc);
+    });
   });
 }

@@ -6,6 +6,8 @@
 
 #include "cos/objects/views.h"
 #include "runtime/containers.h"
+#include "runtime/error.h"
+#include "runtime/notifications.h"
 #include "runtime/slots.h"
 #include "values/text/text_ptr.h"
 #include "zolf/attachments.h"
@@ -43,6 +45,16 @@ void SetName(CosDict spec, KSText name);
 // The name-tree key of `text` in `doc`: FE FF and UTF-16BE, with a folder's "<ID>" in a
 // portfolio.
 String KeyFromPath(PDDoc doc, std::u16string_view text);
+
+// Runs `body` between the notifications that an embedded file's `key` will and did change; a
+// failure is raised again after the second.
+template <class Body>
+void BracketChange(CosObj spec, KSAtom key, Body&& body) {
+  Broadcast(Notification(kPDFileAttachmentWillChange), spec, key);
+  const KSErrorCode code = Try(body);
+  Broadcast(Notification(kPDFileAttachmentDidChange), spec, key, static_cast<int32_t>(code));
+  if (code != kNoError) Raise(code);
+}
 
 // Reads the collection's view into `view` and normalises it.
 void ReadView(CosDict collection, PDCollectionViewData& view);

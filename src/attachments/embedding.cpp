@@ -248,7 +248,7 @@ String AddToEmbeddedFiles(PDDoc doc, CosDict spec, KSText key_text) {
   PDNameTree tree = PDDocGetNameTree(doc, K().embedded_files);
   if (!PDNameTreeIsValid(tree)) tree = PDDocCreateNameTree(doc, K().embedded_files);
   PDDocRequirePermission(doc, kPDPermObjEmbeddedFile, kPDPermOpModify);
-  SetName(spec, chosen.get());
+  BracketChange(spec, K().uf, [&] { SetName(spec, chosen.get()); });
   if (!spec.Has(K().desc)) spec.Put(K().desc, CosValue::NewString(spec.Doc(), ""));
   PDNameTreeRemove(tree, key.data(), static_cast<int32_t>(key.size()));
   PDNameTreePut(tree, CosValue::NewString(PDDocGetCosDoc(doc), key), spec);
@@ -281,12 +281,14 @@ void PDFileAttachmentUpdateFromFile(PDFileAttachment attachment, KSFile file,
     const CosDict spec = CheckEmbeddedFile(attachment);
     const CosStream stream = DataOf(spec);
     Require(static_cast<bool>(stream), kErrBadFileSpec);
-    RemoveCryptFilters(stream);
-    spec.Remove(K().thumb);
-    WriteData(stream, file, monitoring);
-    const PathHolder path = {KSFileGetFileSys(file), KSFileAcquirePathName(file)};
-    WriteDates(stream, path.file_sys, path.path);
-    PDDocSetFlags(PDDocFromCosDoc(spec.Doc()), kPDDocNeedsSave);
+    BracketChange(spec, K().ef, [&] {
+      RemoveCryptFilters(stream);
+      spec.Remove(K().thumb);
+      WriteData(stream, file, monitoring);
+      const PathHolder path = {KSFileGetFileSys(file), KSFileAcquirePathName(file)};
+      WriteDates(stream, path.file_sys, path.path);
+      PDDocSetFlags(PDDocFromCosDoc(spec.Doc()), kPDDocNeedsSave);
+    });
   });
 }
 

@@ -5,6 +5,8 @@
 #include "crypto/md5.h"
 #include "document/fixtures.h"
 #include "io/files/file.h"
+#include "runtime/atoms.h"
+#include "runtime/notifications.h"
 #include "zolf/attachments.h"
 #include "zolf/memory.h"
 #include "zolf/trees.h"
@@ -176,6 +178,32 @@ TEST_F(EmbeddedFileTest, FindsAFileByKeyOrByAnnotation) {
     params.annotIndex = index;
     EXPECT_EQ(CosObjGetType(PDDocFindFileAttachment(doc, &params)), kCosNull) << index;
   }
+}
+
+std::string heard;
+void WillChange(CosObj, KSAtom key, void*) { heard += "<" + std::string(AtomName(key)); }
+void DidChange(CosObj, KSAtom key, int32_t error, void*) {
+  heard += std::string(AtomName(key)) + (error ? "!" : ">");
+}
+
+TEST_F(EmbeddedFileTest, ChangesComeBetweenTheirNotifications) {
+  const PDDoc doc = OpenWith({"<</F(a.txt)/RichDesc(r)>>"});
+  heard.clear();
+  Subscribe(Notification(kPDFileAttachmentWillChange), WillChange);
+  Subscribe(Notification(kPDFileAttachmentDidChange), DidChange);
+  PDFileAttachmentSetDesc(Object(doc, 4), TextFromUtf8("über").get());
+  const PathName missing = PathName::FromString((folder_ / "missing").c_str());
+  EXPECT_NE(PDDocAttachFile(doc, nullptr, missing.GetKSPathName(), nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr),
+            kNoError);
+  Unsubscribe(Notification(kPDFileAttachmentWillChange), WillChange);
+  Unsubscribe(Notification(kPDFileAttachmentDidChange), DidChange);
+  EXPECT_EQ(heard, "<DescDesc>");
+  const CosDict spec(Object(doc, 4));
+  EXPECT_FALSE(spec.Has(K().rich_desc));
+  const TextPtr desc(KSTextFromSizedPDText(
+      spec.FindString(K().desc)->data(), static_cast<int32_t>(spec.FindString(K().desc)->size())));
+  EXPECT_EQ(Utf16Of(desc.get()), u"über");
 }
 
 }  // namespace
