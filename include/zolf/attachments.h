@@ -45,6 +45,12 @@ ZOLF_API PDFileAttachment PDFileAttachmentNewFromFile(CosDoc doc, KSFile file,
                                                       const KSAtom* filters, int32_t count,
                                                       CosObj params, KSProgressMonitor monitor,
                                                       KSText monitor_text, void* monitor_data);
+// The same from the bytes of `source`, named `name` (in the host encoding), with the MIME type and
+// dates when they are given; dates are written without their zone.
+ZOLF_API PDFileAttachment PDFileAttachmentNewFromStream(
+    CosDoc doc, KSStm source, const char* name, const char* mime_type, const KSTimeRec* created,
+    const KSTimeRec* modified, const KSAtom* filters, int32_t count, CosObj params,
+    KSProgressMonitor monitor, KSText monitor_text, void* monitor_data);
 // Replaces the data of an embedded file with the bytes of `file`.
 ZOLF_API void PDFileAttachmentUpdateFromFile(PDFileAttachment attachment, KSFile file,
                                              KSProgressMonitor monitor, KSText monitor_text,

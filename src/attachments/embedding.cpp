@@ -1,5 +1,6 @@
 // Making embedded files from files and entering them in the document's EmbeddedFiles tree.
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "attachments/collection.h"
@@ -68,14 +69,8 @@ CosDict FilterAttributes(CosDoc doc, const KSAtom* filters, int32_t count, CosVa
 
 // Encodes the file into `stream` in one pass, then digests the decoded data in another: the
 // checksum and size are those of the file's own bytes.
-void WriteData(CosStream stream, KSFile file, const Monitoring& monitoring) {
-  {
-    const StreamPtr source(KSFileStmRdOpen(file, 4096));
-    Require(source != nullptr, kErrNoMemory);
-    KSFileSetPos(file, 0);
-    CosStreamSetData(stream, source.get(), 0, true, CosStream(stream).Attributes(), CosNewNull(),
-                     -1);
-  }
+void WriteData(CosStream stream, KSStm source, const Monitoring& monitoring) {
+  CosStreamSetData(stream, source, -1, true, CosStream(stream).Attributes(), CosNewNull(), -1);
   Md5 digest;
   uint64_t count = 0;
   {
@@ -107,6 +102,22 @@ void WriteData(CosStream stream, KSFile file, const Monitoring& monitoring) {
   params.PutInt(K().size, static_cast<int64_t>(count));
   stream.Put(K().params, params);
   stream.PutInt(K().dl, static_cast<int64_t>(count));
+}
+
+void WriteData(CosStream stream, KSFile file, const Monitoring& monitoring) {
+  const StreamPtr source(KSFileStmRdOpen(file, 4096));
+  Require(source != nullptr, kErrNoMemory);
+  KSFileSetPos(file, 0);
+  WriteData(stream, source.get(), monitoring);
+}
+
+// A date in the short form 'D:YYYYMMDDHHmmSS', without its zone.
+String ShortDate(const KSTimeRec& date) {
+  char text[40];
+  std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", date.year % 10000,
+                date.month % 100, date.day % 100, date.hour % 100, date.minute % 100,
+                date.second % 100);
+  return String(text);
 }
 
 // The dates of the file at `path`, in full form with their zone.
@@ -289,6 +300,33 @@ void PDFileAttachmentUpdateFromFile(PDFileAttachment attachment, KSFile file,
       WriteDates(stream, path.file_sys, path.path);
       PDDocSetFlags(PDDocFromCosDoc(spec.Doc()), kPDDocNeedsSave);
     });
+  });
+}
+
+PDFileAttachment PDFileAttachmentNewFromStream(CosDoc doc, KSStm source, const char* name,
+                                               const char* mime_type, const KSTimeRec* created,
+                                               const KSTimeRec* modified, const KSAtom* filters,
+                                               int32_t count, CosObj params,
+                                               KSProgressMonitor monitor, KSText monitor_text,
+                                               void* monitor_data) {
+  return Guard([&] {
+    const Monitoring monitoring(monitor, monitor_data, INT32_MAX, monitor_text);
+    Require(source != nullptr && name != nullptr);
+    const TextPtr text = FromHostText(name);
+    const CosDict spec = NewFileSpec(doc, filters, count, params, text.get());
+    const CosStream stream = DataOf(spec);
+    WriteData(stream, source, Monitoring(nullptr, nullptr, 0, nullptr));
+    if (mime_type) {
+      if (const std::optional<KSAtom> atom = FindAtom(mime_type)) {
+        stream.PutName(K().subtype, *atom);
+      } else {
+        stream.PutName(K().subtype, Intern(mime_type));
+      }
+    }
+    const CosDict dates = stream.FindDict(K().params);
+    if (created) dates.Put(K().creation_date, CosValue::NewString(doc, ShortDate(*created)));
+    if (modified) dates.Put(K().mod_date, CosValue::NewString(doc, ShortDate(*modified)));
+    return CosObj(spec);
   });
 }
 

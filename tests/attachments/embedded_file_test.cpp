@@ -9,6 +9,7 @@
 #include "runtime/notifications.h"
 #include "zolf/attachments.h"
 #include "zolf/memory.h"
+#include "zolf/stream.h"
 #include "zolf/trees.h"
 
 namespace zolf::test {
@@ -124,6 +125,27 @@ TEST_F(EmbeddedFileTest, AttachingKeepsTheFilesOwnBytesAndFacts) {
     PDFileAttachmentSaveToFile(spec, file.get());
   }
   EXPECT_EQ(ReadFile(out), data);
+}
+
+TEST_F(EmbeddedFileTest, MakesAFileFromAStreamWithShortDates) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const std::string data(5000, 'z');
+  KSStm source = KSMemStmRdOpen(data.data(), static_cast<uint32_t>(data.size()));
+  const KSTimeRec when = {2024, 1, 2, 3, 4, 5, 0, 2, 4};
+  const KSAtom flate = K().flate;
+  const CosDict spec(PDFileAttachmentNewFromStream(PDDocGetCosDoc(doc), source, "d\xe9j\xe0.txt",
+                                                   "text/plain", &when, nullptr, &flate, 1,
+                                                   CosNewNull(), nullptr, nullptr, nullptr));
+  KSStmClose(source);
+  EXPECT_EQ(Utf8(PDFileAttachmentGetName(spec, nullptr)), "déjà.txt");
+  const CosStream stream = attachments::DataOf(spec);
+  EXPECT_EQ(stream.FindDict(K().params).FindString(K().creation_date), "D:20240102030405");
+  EXPECT_FALSE(stream.FindDict(K().params).Has(K().mod_date));
+  EXPECT_EQ(PDFileAttachmentGetSize(spec), 5000u);
+  EXPECT_EQ(stream.Get(K().subtype).AsCosName()->Text(), "text/plain");
+  EXPECT_RAISES(kErrBadParameter, PDFileAttachmentNewFromStream(
+                                      PDDocGetCosDoc(doc), nullptr, "a", nullptr, nullptr, nullptr,
+                                      nullptr, 0, CosNewNull(), nullptr, nullptr, nullptr));
 }
 
 TEST_F(EmbeddedFileTest, RefusesFiltersThatDoNotFitTheirParameters) {

@@ -249,6 +249,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPageAddAnnotReply>(148),
       Internal<PDPageRemoveAnnotReply>(149),
       Internal<PDPageSetAnnotInReplyToName>(150),
+      Direct(152, PDFileAttachmentNewFromStream),
       Direct(153, PDFileAttachmentIsDataIndirect),
       Direct(155, PDFileAttachmentGetExtension),
       Internal<PDTextSelectFromCharOffsets>(156),
