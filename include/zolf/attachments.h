@@ -135,6 +135,20 @@ ZOLF_API int32_t PDFolderGetID(PDFolder folder);
 // Sets `name` to the folder's name; kErrBadParameter for a null text.
 ZOLF_API void PDFolderGetName(PDFolder folder, KSText name);
 ZOLF_API KSBool PDFolderGetModDate(PDFolder folder, KSTimeRec* date);
+// Moves the folder below `parent`, unless a child there has its name; a folder cannot move below
+// itself (kErrBadParameter).
+ZOLF_API void PDFolderMove(PDFolder folder, PDFolder parent);
+// Renames the folder; a sibling of that name, the folder itself in another case too, raises
+// kErrFileExists.
+ZOLF_API void PDFolderSetName(PDFolder folder, KSText name);
+// Sets `path` to "/A/B/", or "/" for the root.
+ZOLF_API void PDFolderGetPath(PDFolder folder, KSText path);
+ZOLF_API void PDFolderSetModDate(PDFolder folder, const KSTimeRec* date);
+ZOLF_API void PDFolderSetCreationDate(PDFolder folder, const KSTimeRec* date);
+// Sets `desc` from /Desc, and tells whether there is one.
+ZOLF_API KSBool PDFolderGetDesc(PDFolder folder, KSText desc);
+// Sets /Desc (an empty text removes it) and removes /RichDesc.
+ZOLF_API void PDFolderSetDesc(PDFolder folder, KSText desc);
 ZOLF_API KSBool PDFolderGetCreationDate(PDFolder folder, KSTimeRec* date);
 
 #ifdef __cplusplus

@@ -23,6 +23,8 @@ constexpr int32_t kLastFolderId = 0x7FFFFFFF;
 
 CosDict RootFolder(CosDict collection) { return collection.FindDict(K().folders); }
 
+}  // namespace
+
 bool IsFolder(CosValue obj) {
   if (!obj.IsDict()) return false;
   const CosDict folder(obj);
@@ -41,7 +43,7 @@ std::u16string NameOfFolder(CosDict folder) {
 }
 
 // Siblings are ordered by their names in upper case.
-int CompareNames(std::u16string_view a, std::u16string_view b) {
+static int CompareNames(std::u16string_view a, std::u16string_view b) {
   const TextPtr first = TextFromUtf16(a);
   const TextPtr second = TextFromUtf16(b);
   KSTextFilter(first.get(), kKSTextFilterUpperCase);
@@ -73,6 +75,8 @@ void SortChildren(CosDict folder) {
     child.Put(K().next, i + 1 < order.size() ? CosValue(children[order[i + 1]]) : CosValue());
   }
 }
+
+namespace {
 
 CosDict NewRootFolder(CosDoc doc) {
   const CosDict root = CosDict::New(doc, CosKind::kIndirect);

@@ -22,6 +22,11 @@ void CheckFolderPath(std::u16string_view path);
 std::optional<CosDict> FindFolderIfWellFormed(CosDict collection, std::u16string_view path);
 // The folder that holds the files whose keys begin with "<id>", or a null view.
 CosDict FindFolderById(CosDict collection, int32_t id);
+bool IsFolder(CosValue obj);
+std::u16string NameOfFolder(CosDict folder);
+// The child with `name`, compared as siblings are ordered, or a null view.
+CosDict FindChild(CosDict folder, std::u16string_view name);
+void SortChildren(CosDict folder);
 // The folder's path from the root, "/A/B/", or "/" for the root. A looped chain reads as cut.
 std::u16string FolderPath(CosDict folder);
 

@@ -266,6 +266,8 @@ inline constexpr uint64_t kMimeTypesFileSize = uint64_t{1} << 24;
 // The folders of a portfolio that a walk visits, and the depth of a folder path.
 inline constexpr size_t kPortfolioFolders = 1 << 16;
 inline constexpr int kPortfolioFolderDepth = 64;
+// The Parent chain of a folder that moving and paths follow.
+inline constexpr int kFolderParentChain = 1024;
 // The levels of documents inside documents that a path may open.
 inline constexpr int kNestedDocumentLevels = 16;
 

@@ -62,6 +62,40 @@ TEST_F(CollectionTest, FoldersGetIdentifiersAndSortedPlaces) {
   EXPECT_EQ(Key(doc, u"q1.pdf"), "q1.pdf");
 }
 
+TEST_F(CollectionTest, MovesAndRenamesKeepTheTreeWhole) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const CosDict collection(PDDocCreateCollection(doc));
+  const CosDict a = Create(collection, "/A/");
+  const CosDict b = Create(collection, "/A/B/");
+  const CosDict c = Create(collection, "/C/");
+  Create(collection, "/C/B/");
+  // Below itself, a folder would be cut off from the root.
+  EXPECT_RAISES(kErrBadParameter, PDFolderMove(a, b));
+  EXPECT_RAISES(kErrBadParameter, PDFolderMove(a, a));
+  // Beside a child of the same name it stays where it is.
+  PDFolderMove(b, c);
+  EXPECT_EQ(CosObj(PDFolderGetParent(b)), CosObj(a));
+  PDFolderMove(c, a);
+  EXPECT_EQ(Children(a), "B C ");
+  EXPECT_EQ(Children(collection.FindDict(K().folders)), "A ");
+  const TextPtr path(KSTextNew());
+  PDFolderGetPath(Create(collection, "/A/C/B/"), path.get());
+  EXPECT_EQ(Utf16Of(path.get()), u"/A/C/B/");
+
+  EXPECT_RAISES(kErrFileExists, PDFolderSetName(b, TextFromUtf8("c").get()));
+  EXPECT_RAISES(kErrFileExists, PDFolderSetName(b, TextFromUtf8("b").get()));
+  EXPECT_RAISES(kErrBadParameter, PDFolderSetName(b, TextFromUtf8("x/y").get()));
+  PDFolderSetName(b, TextFromUtf8("D").get());
+  EXPECT_EQ(Children(a), "C D ");
+
+  PDFolderSetDesc(a, TextFromUtf8("about").get());
+  const TextPtr desc(KSTextNew());
+  EXPECT_TRUE(PDFolderGetDesc(a, desc.get()));
+  EXPECT_EQ(Utf16Of(desc.get()), u"about");
+  PDFolderSetDesc(a, TextFromUtf8("").get());
+  EXPECT_FALSE(PDFolderGetDesc(a, desc.get()));
+}
+
 TEST_F(CollectionTest, IdentifiersComeFromFreeRangesOrTheWidestGap) {
   const PDDoc doc = Open(FlatPdf(1));
   const CosDict collection(PDDocCreateCollection(doc));
