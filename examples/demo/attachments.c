@@ -218,8 +218,8 @@ static void AddAnnotationFiles(Items* items, PDDoc doc) {
   }
 }
 
-/* The folders, then the files of the EmbeddedFiles tree, then those of annotations. */
-static Items* ListItems(PDDoc doc) {
+/* The folders, then the files of the EmbeddedFiles tree, then those of annotations if asked. */
+static Items* ListSomeItems(PDDoc doc, bool annotation_files) {
   Items* items = Own(calloc(1, sizeof(Items)), FreeItems);
   PDCollection collection = PDDocGetCollection(doc);
   if (CosObjGetType(collection) == kCosDict) {
@@ -227,9 +227,11 @@ static Items* ListItems(PDDoc doc) {
     if (PDFolderIsValid(root)) AddFolders(items, root, root, "/", 0);
   }
   AddNamedFiles(items, doc);
-  AddAnnotationFiles(items, doc);
+  if (annotation_files) AddAnnotationFiles(items, doc);
   return items;
 }
+
+static Items* ListItems(PDDoc doc) { return ListSomeItems(doc, true); }
 
 /* ---- attachments */
 
@@ -546,6 +548,8 @@ int RunAttach(const Options* options) {
   if (options->portfolio && CosObjGetType(collection) != kCosDict) {
     collection = PDDocCreateCollection(doc);
   }
+  /* Attaching changes no annotation, so their files are listed once. */
+  const Items* annotation_files = ListItems(doc);
   for (int i = 2; i < options->operand_count; ++i) {
     const char* file = options->operands[i];
     const char* folder = options->folders[i] ? options->folders[i] : "/";
@@ -555,8 +559,8 @@ int RunAttach(const Options* options) {
     }
     const size_t mark = OwnedMark();
     char* target = Own(Joined(folder, BaseNameOf(file), ""), free);
-    const Items* items = ListItems(doc);
-    const Item* existing = FindItem(items, target);
+    const Item* existing = FindItem(ListSomeItems(doc, false), target);
+    if (!existing) existing = FindItem(annotation_files, target);
     CosObj spec;
     if (existing && existing->kind != kFolder && PDFileAttachmentIsFileSpecDict(existing->obj)) {
       spec = existing->obj;
