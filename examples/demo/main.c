@@ -135,12 +135,14 @@ int main(int argc, char** argv) {
   Options options = {.dpi = 72};
   options.folders = calloc((size_t)argc + 1, sizeof *options.folders);
   options.descriptions = calloc((size_t)argc + 1, sizeof *options.descriptions);
-  if (!options.folders || !options.descriptions) return kExitFailure;
   const bool understood =
-      command && ReadOptions(argc - 2, argv + 2, &options) &&
+      options.folders && options.descriptions && command &&
+      ReadOptions(argc - 2, argv + 2, &options) &&
       (options.operand_count == command->operands ||
        (options.operand_count > command->operands && command->takes_more_operands));
   const int status = understood ? Run(command, &options) : kExitUsage;
+  free(options.folders);
+  free(options.descriptions);
   if (status == kExitUsage) fputs(kUsage, stderr);
   return status;
 }
