@@ -308,20 +308,11 @@ static void PrintView(PDCollection collection) {
 }
 
 static void PrintSort(PDCollection collection) {
-  CosObj sort = CosDictGetKeyString(collection, "Sort");
-  if (CosObjGetType(sort) != kCosDict) return;
-  CosObj keys = CosDictGetKeyString(sort, "S");
-  CosObj ascending = CosDictGetKeyString(sort, "A");
-  const bool one = CosObjGetType(keys) == kCosName;
-  const int count = one ? 1 : CosObjGetType(keys) == kCosArray ? CosArrayLength(keys) : 0;
-  for (int i = 0; i < count && i < kMostSortKeys; ++i) {
-    CosObj key = one ? keys : CosArrayGet(keys, i);
-    if (CosObjGetType(key) != kCosName) continue;
-    CosObj up = CosObjGetType(ascending) == kCosArray
-                    ? (i < CosArrayLength(ascending) ? CosArrayGet(ascending, i) : CosNewNull())
-                    : (i == 0 ? ascending : CosNewNull());
-    const bool down = CosObjGetType(up) == kCosBoolean && !CosBooleanValue(up);
-    printf("sort: %s %s\n", KSAtomGetString(CosNameValue(key)), down ? "descending" : "ascending");
+  PDCollectionSortKey keys[kMostSortKeys];
+  const int32_t count = PDCollectionGetSort(collection, keys, kMostSortKeys);
+  for (int32_t i = 0; i < count && i < kMostSortKeys; ++i) {
+    printf("sort: %s %s\n", KSAtomGetString(keys[i].field),
+           keys[i].ascending ? "ascending" : "descending");
   }
 }
 

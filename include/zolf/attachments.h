@@ -93,6 +93,20 @@ ZOLF_API KSErrorCode PDDocAttachFile(PDDoc doc, KSFileSys file_sys, KSPathName p
                                      KSProgressMonitor monitor, KSText monitor_text,
                                      void* monitor_data, char** key_bytes, int32_t* key_length);
 
+// One key of a portfolio's sort order.
+typedef struct PDCollectionSortKey {
+  KSAtom field;
+  KSBool ascending;
+} PDCollectionSortKey;
+
+// Fills up to `capacity` keys of the sort order (none when `keys` is null) and returns how many
+// there are.
+ZOLF_API int32_t PDCollectionGetSort(PDCollection collection, PDCollectionSortKey* keys,
+                                     int32_t capacity);
+// Replaces the sort order; no keys removes it.
+ZOLF_API void PDCollectionSetSort(PDCollection collection, const PDCollectionSortKey* keys,
+                                  int32_t count);
+
 // How a portfolio is shown, as read from its collection.
 enum {
   kPDCollectionViewTiles = 0x1000,

@@ -4,6 +4,7 @@
 #include "attachments/embedded_file.h"
 #include "cos/objects/version.h"
 #include "document/fixtures.h"
+#include "runtime/atoms.h"
 #include "values/text/text_ptr.h"
 #include "zolf/attachments.h"
 #include "zolf/cos_doc.h"
@@ -128,6 +129,28 @@ TEST_F(CollectionTest, ALoopedFolderTreeReadsAsCut) {
   EXPECT_EQ(Children(collection.FindDict(K().folders)), "a b ");
   EXPECT_TRUE(CosValue(attachments::FindFolderById(collection, 9)).IsNull());
   EXPECT_EQ(CosDict(attachments::FindFolderById(collection, 2)).FindString(K().name), "b");
+}
+
+TEST_F(CollectionTest, SortOrdersReadAndWriteInTheirShortForms) {
+  const PDDoc doc =
+      Open(FlatPdf(1, "p", "/Collection<</Sort<</S[/Size/ModDate/F 3]/A[true false]>>>>"));
+  const CosDict collection(PDDocGetCollection(doc));
+  PDCollectionSortKey keys[2] = {};
+  EXPECT_EQ(PDCollectionGetSort(collection, keys, 2), 3);
+  EXPECT_EQ(AtomName(keys[1].field), "ModDate");
+  EXPECT_FALSE(keys[1].ascending);
+  EXPECT_EQ(PDCollectionGetSort(collection, nullptr, 0), 3);
+
+  const PDCollectionSortKey two[] = {{Intern("F"), false}, {Intern("Size"), true}};
+  PDCollectionSetSort(collection, two, 2);
+  const CosDict sort = collection.FindDict(K().sort);
+  EXPECT_EQ(sort.FindArray(Intern("S")).size(), 2);
+  EXPECT_EQ(sort.FindBool(Intern("A")), false);
+  PDCollectionSetSort(collection, two + 1, 1);
+  EXPECT_TRUE(collection.FindDict(K().sort).HasName(Intern("S"), Intern("Size")));
+  EXPECT_FALSE(collection.FindDict(K().sort).Has(Intern("A")));
+  PDCollectionSetSort(collection, nullptr, 0);
+  EXPECT_FALSE(collection.Has(K().sort));
 }
 
 TEST_F(CollectionTest, ReadsTheViewAsShown) {

@@ -625,6 +625,8 @@ TableEntries ModelEntries() {
       Direct(598, PDDocGetCollection),
       Direct(599, PDDocCreateCollection),
       Direct(600, PDDocDeleteCollection),
+      Direct(601, PDCollectionGetSort),
+      Direct(602, PDCollectionSetSort),
       Direct(603, PDCollectionGetViewData),
       Direct(611, PDFolderIsValid),
       Direct(612, PDCollectionCreateFolder),
