@@ -268,7 +268,5 @@ inline constexpr size_t kPortfolioFolders = 1 << 16;
 inline constexpr int kPortfolioFolderDepth = 64;
 // The Parent chain of a folder that moving and paths follow.
 inline constexpr int kFolderParentChain = 1024;
-// The levels of documents inside documents that a path may open.
-inline constexpr int kNestedDocumentLevels = 16;
 
 }  // namespace zolf::limits
