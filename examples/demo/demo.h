@@ -23,6 +23,12 @@ typedef struct Options {
   bool object_streams;
   bool incremental;
   bool linearize;
+  bool portfolio;
+  /* For each operand, the --folder before it, and the --description just before it, or null. */
+  const char** folders;
+  const char** descriptions;
+  const char* folder; /* while the options are read */
+  const char* description;
   double dpi;
   int first_page; /* counted from 1; both 0 without --pages */
   int last_page;
@@ -37,6 +43,10 @@ int RunDraw(const Options* options);
 int RunText(const Options* options);
 int RunRecolor(const Options* options);
 
+int RunAttachments(const Options* options);
+int RunDetach(const Options* options);
+int RunAttach(const Options* options);
+
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */
 void* Own(void* thing, void (*release)(void* thing));
@@ -46,6 +56,8 @@ void ReleaseTo(size_t mark);
 /* These give things that are already owned in that way. */
 KSPathName PathOf(const char* path);
 PDDoc OpenDocument(const char* path, const Options* options);
+/* The document at the end of "A.pdf::B.pdf[::C.pdf]", each part a file of the one before it. */
+PDDoc OpenNestedDocument(const char* path, const Options* options);
 PDPage AcquirePage(PDDoc doc, int index);
 KSText OwnText(KSText text);
 const char* Utf8Of(KSText text);

@@ -18,7 +18,11 @@ static const char kUsage[] =
     "       zolf-demo draw   FILE OUT [--dpi N] [--pages A-B]\n"
     "       zolf-demo text   FILE [--pages A-B]\n"
     "       zolf-demo recolor IN OUT\n"
-    "Every command takes --password P. Pages count from 1; a range that runs past the last page\n"
+    "       zolf-demo attachments FILE\n"
+    "       zolf-demo detach FILE DIR\n"
+    "       zolf-demo attach IN OUT [--portfolio] [--folder /A/B/] [--description TEXT] FILE...\n"
+    "Every command takes --password P, and its FILE may be A.pdf::B.pdf, a file that A carries. "
+    "Pages count from 1; a range that runs past the last page\n"
     "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
     "in it stands for the page number.\n";
 
@@ -30,9 +34,12 @@ typedef struct Command {
 } Command;
 
 static const Command kCommands[] = {
-    {"info", RunInfo, 1, false}, {"check", RunCheck, 1, false},     {"stream", RunStream, 2, false},
-    {"save", RunSave, 2, false}, {"merge", RunMerge, 2, true},      {"draw", RunDraw, 2, false},
-    {"text", RunText, 1, false}, {"recolor", RunRecolor, 2, false},
+    {"info", RunInfo, 1, false},     {"check", RunCheck, 1, false},
+    {"stream", RunStream, 2, false}, {"save", RunSave, 2, false},
+    {"merge", RunMerge, 2, true},    {"draw", RunDraw, 2, false},
+    {"text", RunText, 1, false},     {"recolor", RunRecolor, 2, false},
+    {"attachments", RunAttachments, 1, false},
+    {"detach", RunDetach, 2, false}, {"attach", RunAttach, 3, true},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -61,6 +68,7 @@ static bool* FindSwitch(const char* name, Options* options) {
   if (strcmp(name, "--object-streams") == 0) return &options->object_streams;
   if (strcmp(name, "--incremental") == 0) return &options->incremental;
   if (strcmp(name, "--linearize") == 0) return &options->linearize;
+  if (strcmp(name, "--portfolio") == 0) return &options->portfolio;
   return NULL;
 }
 
@@ -76,6 +84,8 @@ static const char** FindText(const char* name, Options* options) {
 static bool ReadValue(const char* name, const char* value, Options* options) {
   if (strcmp(name, "--pages") == 0) return ReadPages(value, options);
   if (strcmp(name, "--dpi") == 0) return ReadDpi(value, options);
+  if (strcmp(name, "--folder") == 0) return options->folder = value, true;
+  if (strcmp(name, "--description") == 0) return options->description = value, true;
   const char** text = FindText(name, options);
   if (text) *text = value;
   return text != NULL;
@@ -90,6 +100,9 @@ static bool ReadOptions(int count, char** arguments, Options* options) {
     if (flag) {
       *flag = true;
     } else if (strncmp(argument, "--", 2) != 0) {
+      options->folders[options->operand_count] = options->folder;
+      options->descriptions[options->operand_count] = options->description;
+      options->description = NULL;
       options->operands[options->operand_count++] = argument;
     } else if (++i == count || !ReadValue(argument, arguments[i], options)) {
       return false;
@@ -122,11 +135,16 @@ int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--help") == 0) return fputs(kUsage, stdout) == EOF;
   const Command* command = argc > 1 ? FindCommand(argv[1]) : NULL;
   Options options = {.dpi = 72};
+  options.folders = calloc((size_t)argc + 1, sizeof *options.folders);
+  options.descriptions = calloc((size_t)argc + 1, sizeof *options.descriptions);
   const bool understood =
-      command && ReadOptions(argc - 2, argv + 2, &options) &&
+      options.folders && options.descriptions && command &&
+      ReadOptions(argc - 2, argv + 2, &options) &&
       (options.operand_count == command->operands ||
        (options.operand_count > command->operands && command->takes_more_operands));
   const int status = understood ? Run(command, &options) : kExitUsage;
+  free(options.folders);
+  free(options.descriptions);
   if (status == kExitUsage) fputs(kUsage, stderr);
   return status;
 }

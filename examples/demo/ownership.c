@@ -1,5 +1,6 @@
 /* A raise jumps past the code that would release things, so the demo keeps them on one stack. */
 #include <stdlib.h>
+#include <string.h>
 
 #include "demo.h"
 #include "zolf/atom.h"
@@ -55,6 +56,7 @@ static KSBool OfferPassword(PDDoc doc, void* password) {
 }
 
 PDDoc OpenDocument(const char* path, const Options* options) {
+  if (strstr(path, "::")) return OpenNestedDocument(path, options);
   const KSPathName name = PathOf(path);
   volatile PDDoc doc = NULL;
   KS_TRY { doc = PDDocOpenEx(name, NULL, OfferPassword, (void*)options->password, true); }

@@ -295,4 +295,15 @@ inline constexpr uint64_t kDeflateExpansion = 1032;
 // The element nesting of a navigator's XML documents, whose trees are freed recursively.
 inline constexpr size_t kXmlDomDepth = 256;
 
+// Embedded files and portfolios.
+// The bytes of a MIME type that the system's list may give, and of an extension looked up there.
+inline constexpr size_t kMimeTypeLength = 255;
+inline constexpr size_t kMimeExtensionLength = 1024;
+inline constexpr uint64_t kMimeTypesFileSize = uint64_t{1} << 24;
+// The folders of a portfolio that a walk visits, and the depth of a folder path.
+inline constexpr size_t kPortfolioFolders = 1 << 16;
+inline constexpr int kPortfolioFolderDepth = 64;
+// The Parent chain of a folder that moving and paths follow.
+inline constexpr int kFolderParentChain = 1024;
+
 }  // namespace zolf::limits

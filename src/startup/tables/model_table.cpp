@@ -18,6 +18,7 @@
 #include "zolf/action.h"
 #include "zolf/annot.h"
 #include "zolf/annot_handler.h"
+#include "zolf/attachments.h"
 #include "zolf/bookmark.h"
 #include "zolf/comments.h"
 #include "zolf/content_stream.h"
@@ -609,6 +610,41 @@ TableEntries ModelEntries() {
       Direct(571, PDDocErrLogGet),
       Internal<PDDocGetVersionEx>(572),
       Internal<PDDocHasExtensions>(573),
+      Direct(574, PDFileAttachmentIsFileSpecDict),
+      Direct(575, PDFileAttachmentNewFromFile),
+      Direct(576, PDFileAttachmentUpdateFromFile),
+      Direct(577, PDFileAttachmentSaveToFile),
+      Direct(578, PDFileAttachmentCheckFileSpec),
+      Direct(579, PDFileAttachmentGetCosObj),
+      Direct(580, PDFileAttachmentOpenStream),
+      Direct(581, PDFileAttachmentGetSize),
+      Direct(582, PDFileAttachmentGetCreationDate),
+      Direct(583, PDFileAttachmentGetModDate),
+      Direct(584, PDFileAttachmentGetSafeFileName),
+      Direct(597, PDFileAttachmentIsValid),
+      Direct(598, PDDocGetCollection),
+      Direct(599, PDDocCreateCollection),
+      Direct(600, PDDocDeleteCollection),
+      Direct(601, PDCollectionGetSort),
+      Direct(602, PDCollectionSetSort),
+      Direct(603, PDCollectionGetViewData),
+      Direct(611, PDFolderIsValid),
+      Direct(612, PDCollectionCreateFolder),
+      Direct(614, PDCollectionGetFolder),
+      Direct(618, PDFolderGetParent),
+      Direct(619, PDFolderMove),
+      Direct(620, PDFolderGetFirstChild),
+      Direct(621, PDFolderGetNext),
+      Direct(622, PDFolderSetName),
+      Direct(623, PDFolderGetName),
+      Direct(624, PDFolderGetID),
+      Direct(625, PDFolderGetPath),
+      Direct(626, PDFolderGetModDate),
+      Direct(627, PDFolderSetModDate),
+      Direct(628, PDFolderGetCreationDate),
+      Direct(629, PDFolderSetCreationDate),
+      Direct(630, PDFolderGetDesc),
+      Direct(632, PDFolderSetDesc),
       Internal<PDApplyFunctionWithCounts>(647),
       Internal<PDDocGetNewCryptVersion>(648),
       Internal<PDDocGetNewSecurityRevision>(649),
@@ -628,6 +664,8 @@ TableEntries ModelEntries() {
       Internal<PDStructDestGetAttr>(663),
       Internal<PDStructDestGetCosObj>(664),
       Internal<PDStructDestFromCosObj>(665),
+      Direct(666, PDFileAttachmentGetAFRelationship),
+      Direct(667, PDFileAttachmentSetAFRelationship),
   };
   return entries;
 }

@@ -1,5 +1,6 @@
 // The "RaroRudu" table.
 
+#include "attachments/embedded_file.h"
 #include "cmap/converter.h"
 #include "codecs/filter_entries.h"
 #include "codecs/jbig2/entries.h"
@@ -86,6 +87,8 @@
 #include "words/text_run_hook.h"
 #include "words/word.h"
 #include "zip/navigator.h"
+
+#include "zolf/attachments.h"
 #include "zolf/cos.h"
 #include "zolf/cos_file.h"
 #include "zolf/file.h"
@@ -237,6 +240,9 @@ TableEntries PrivateServiceEntries() {
       Internal<KSStmOpenLZWEncode>(136),
       Internal<KSCountStmNew>(137),
       Internal<AssertFalse>(139),
+      Direct(140, PDFileAttachmentCopyFString),
+      Direct(141, PDFileAttachmentGetMIMEType),
+      Internal<attachments::FileAttachmentFixedOutputs>(142),
       Internal<PDPageGetAnnotNumReplies>(143),
       Internal<PDPageGetAnnotReply>(144),
       Internal<PDPageGetAnnotInReplyTo>(145),
@@ -245,6 +251,9 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPageAddAnnotReply>(148),
       Internal<PDPageRemoveAnnotReply>(149),
       Internal<PDPageSetAnnotInReplyToName>(150),
+      Direct(152, PDFileAttachmentNewFromStream),
+      Direct(153, PDFileAttachmentIsDataIndirect),
+      Direct(155, PDFileAttachmentGetExtension),
       Internal<PDTextSelectFromCharOffsets>(156),
       Internal<PDWordFinderSetProgressProc>(157),
       Internal<PDFindSupportGetHandlers>(158),
@@ -345,6 +354,7 @@ TableEntries PrivateServiceEntries() {
       Internal<CosObjGetFileObjNum>(269),
       Internal<CosDocGetObjByIDInTable>(270),
       Direct(271, CosObjGetGeneration),
+      Direct(272, PDDocFindFileAttachment),
       Internal<PDPageDrawContentsToMemoryWithParams>(273),
       Internal<PDPageGetAnnotName>(274),
       Internal<PDPageSetAnnotName>(275),
@@ -453,6 +463,8 @@ TableEntries PrivateServiceEntries() {
       Internal<KSTimeToLocalTimeRec>(443),
       Internal<PageAttribute<0>>(446),
       Internal<PageAttribute<1>>(447),
+      Direct(444, PDDocAttachFile),
+      Direct(445, PDFileAttachmentSetDesc),
       Internal<CosStreamSetNoCompress>(448),
       Internal<TMTrustDocument>(449),
       Internal<TMHasCurrentFeature>(450),

@@ -1,0 +1,172 @@
+// Embedded files (ISO 32000-1, 7.11.4) and portfolios (ISO 32000-1, 12.3.5; folders from
+// ISO 32000-2, 7.11.6): attaching, reading and extracting the files a document carries.
+#ifndef ZOLF_ATTACHMENTS_H_
+#define ZOLF_ATTACHMENTS_H_
+
+#include "zolf/date.h"
+#include "zolf/document.h"
+#include "zolf/progress.h"
+#include "zolf/stream.h"
+#include "zolf/text.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// An embedded file is its file specification dictionary; a collection and a folder are theirs.
+typedef CosObj PDFileAttachment;
+typedef CosObj PDCollection;
+typedef CosObj PDFolder;
+
+// Names one embedded file of a document: by name-tree key, or by page and annotation index.
+typedef struct _t_PDFileAttachmentOpenParams {
+  uint64_t size;     // sizeof(PDFileAttachmentOpenParamsRec)
+  const char* name;  // key bytes of the EmbeddedFiles tree, or null
+  uint32_t nameLength;
+  int32_t page;        // from 0; -1 when not used
+  int32_t annotIndex;  // from 0 on that page; -1 when not used
+} PDFileAttachmentOpenParamsRec, *PDFileAttachmentOpenParams;
+
+// Whether `obj` is a file specification dictionary that names a file.
+ZOLF_API KSBool PDFileAttachmentIsFileSpecDict(CosObj obj);
+// Returns `obj`; raises kErrBadFileSpec unless it is a file specification dictionary.
+ZOLF_API CosObj PDFileAttachmentCheckFileSpec(CosObj obj);
+// `obj` when it is a file specification dictionary, else the null object.
+ZOLF_API CosObj PDFileAttachmentGetCosObj(CosObj obj);
+// Whether `obj` is a dictionary.
+ZOLF_API KSBool PDFileAttachmentIsValid(CosObj obj);
+// Whether `obj` is a dictionary whose /EF has an indirect /F.
+ZOLF_API KSBool PDFileAttachmentIsDataIndirect(CosObj obj);
+
+// A new embedded file with the bytes of `file`, encoded through `filters` (`count` of them,
+// `params` their decode parameters or null) and named after the file's path. It is in no name
+// tree yet. Raises kErrBadParameter for a null file or filters that do not fit their parameters.
+ZOLF_API PDFileAttachment PDFileAttachmentNewFromFile(CosDoc doc, KSFile file,
+                                                      const KSAtom* filters, int32_t count,
+                                                      CosObj params, KSProgressMonitor monitor,
+                                                      KSText monitor_text, void* monitor_data);
+// The same from the bytes of `source`, named `name` (in the host encoding), with the MIME type and
+// dates when they are given; dates are written without their zone.
+ZOLF_API PDFileAttachment PDFileAttachmentNewFromStream(
+    CosDoc doc, KSStm source, const char* name, const char* mime_type, const KSTimeRec* created,
+    const KSTimeRec* modified, const KSAtom* filters, int32_t count, CosObj params,
+    KSProgressMonitor monitor, KSText monitor_text, void* monitor_data);
+// Replaces the data of an embedded file with the bytes of `file`.
+ZOLF_API void PDFileAttachmentUpdateFromFile(PDFileAttachment attachment, KSFile file,
+                                             KSProgressMonitor monitor, KSText monitor_text,
+                                             void* monitor_data);
+// Writes the decoded data to `file`, which stays open.
+ZOLF_API void PDFileAttachmentSaveToFile(PDFileAttachment attachment, KSFile file);
+// The decoded data; the caller closes the stream before the document.
+ZOLF_API KSStm PDFileAttachmentOpenStream(PDFileAttachment attachment);
+
+// The /Params /Size of the data, 0 when absent.
+ZOLF_API uint32_t PDFileAttachmentGetSize(PDFileAttachment attachment);
+// Read the dates of the data into `date`; false when there is none.
+ZOLF_API KSBool PDFileAttachmentGetCreationDate(PDFileAttachment attachment, KSTimeRec* date);
+ZOLF_API KSBool PDFileAttachmentGetModDate(PDFileAttachment attachment, KSTimeRec* date);
+// The file's base name with the characters that no file name may hold made "_"; the caller
+// destroys it. Null when the file has no name.
+ZOLF_API KSText PDFileAttachmentGetSafeFileName(PDFileAttachment attachment);
+// The file name, from /UF or else /F; `from_unicode` tells which. Null when there is none.
+ZOLF_API KSText PDFileAttachmentGetName(PDFileAttachment attachment, uint16_t* from_unicode);
+// A copy of /F with a terminating zero, which the caller frees with KSfree; or null.
+ZOLF_API char* PDFileAttachmentCopyFString(CosObj obj);
+// The MIME type, from /Subtype or else (flag 1) from the name's extension; KSfree it.
+ZOLF_API char* PDFileAttachmentGetMIMEType(PDFileAttachment attachment, uint16_t* from_name);
+// The extension with its ".", or else (flag 1) one for /Subtype without it; KSfree it.
+ZOLF_API char* PDFileAttachmentGetExtension(PDFileAttachment attachment, uint16_t* from_type);
+// The /AFRelationship name as a new text, empty when there is none.
+ZOLF_API KSText PDFileAttachmentGetAFRelationship(PDFileAttachment attachment);
+ZOLF_API void PDFileAttachmentSetAFRelationship(PDFileAttachment attachment, KSText relationship);
+// Sets /Desc and removes /RichDesc.
+ZOLF_API void PDFileAttachmentSetDesc(PDFileAttachment attachment, KSText description);
+
+// The embedded file that `params` names, or the null object. A key is looked up in the
+// EmbeddedFiles tree; without one, the page's annotation at the index must be a FileAttachment.
+ZOLF_API PDFileAttachment PDDocFindFileAttachment(PDDoc doc,
+                                                  const PDFileAttachmentOpenParamsRec* params);
+// Embeds the file at `path` under `key` (its name when null; in a portfolio a "/A/B/name" path
+// puts it in that folder), Flate-encoded. Returns the code of the failure, 0 on success. When
+// both are given, `key_bytes` receives the key (KSfree it) and `key_length` its length.
+ZOLF_API KSErrorCode PDDocAttachFile(PDDoc doc, KSFileSys file_sys, KSPathName path, KSText key,
+                                     KSProgressMonitor monitor, KSText monitor_text,
+                                     void* monitor_data, char** key_bytes, int32_t* key_length);
+
+// One key of a portfolio's sort order.
+typedef struct PDCollectionSortKey {
+  KSAtom field;
+  KSBool ascending;
+} PDCollectionSortKey;
+
+// Fills up to `capacity` keys of the sort order (none when `keys` is null) and returns how many
+// there are.
+ZOLF_API int32_t PDCollectionGetSort(PDCollection collection, PDCollectionSortKey* keys,
+                                     int32_t capacity);
+// Replaces the sort order; no keys removes it.
+ZOLF_API void PDCollectionSetSort(PDCollection collection, const PDCollectionSortKey* keys,
+                                  int32_t count);
+
+// How a portfolio is shown, as read from its collection.
+enum {
+  kPDCollectionViewTiles = 0x1000,
+  kPDCollectionViewDetails = 0x1001,
+  kPDCollectionViewNavigator = 0x1002
+};
+enum {
+  kPDCollectionSplitNotSet = 0x2000,
+  kPDCollectionSplitHorizontal = 0x2001,
+  kPDCollectionSplitVertical = 0x2002,
+  kPDCollectionSplitNone = 0x2003,   // the file list takes the whole area
+  kPDCollectionSplitHidden = 0x2004  // the file list is not shown
+};
+typedef struct PDCollectionViewData {
+  uint64_t size;  // from 25 to sizeof(PDCollectionViewData)
+  uint16_t viewKind;
+  CosObj navigator;
+  uint16_t splitKind;
+  int32_t splitPosition;  // a percentage, or -1 for none
+} PDCollectionViewData;
+
+// Fills `view` from the collection's /View, /Split and /Navigator. No player of navigators is
+// built in, so a custom view shows as tiles.
+ZOLF_API void PDCollectionGetViewData(PDCollection collection, PDCollectionViewData* view);
+
+// The catalog's /Collection, or the null object.
+ZOLF_API PDCollection PDDocGetCollection(PDDoc doc);
+// A new collection with an empty root folder, in place of any the document had.
+ZOLF_API PDCollection PDDocCreateCollection(PDDoc doc);
+ZOLF_API void PDDocDeleteCollection(PDDoc doc);
+// The folder at `path` ("/A/B/"), made when its parent exists; kErrBadParameter otherwise.
+ZOLF_API PDFolder PDCollectionCreateFolder(PDCollection collection, KSText path);
+// The folder at `path`, the root for "/", or the null object.
+ZOLF_API PDFolder PDCollectionGetFolder(PDCollection collection, KSText path);
+ZOLF_API KSBool PDFolderIsValid(CosObj obj);
+ZOLF_API PDFolder PDFolderGetParent(PDFolder folder);
+ZOLF_API PDFolder PDFolderGetFirstChild(PDFolder folder);
+ZOLF_API PDFolder PDFolderGetNext(PDFolder folder);
+ZOLF_API int32_t PDFolderGetID(PDFolder folder);
+// Sets `name` to the folder's name; kErrBadParameter for a null text.
+ZOLF_API void PDFolderGetName(PDFolder folder, KSText name);
+ZOLF_API KSBool PDFolderGetModDate(PDFolder folder, KSTimeRec* date);
+// Moves the folder below `parent`, unless a child there has its name; a folder cannot move below
+// itself (kErrBadParameter).
+ZOLF_API void PDFolderMove(PDFolder folder, PDFolder parent);
+// Renames the folder; a sibling of that name, the folder itself in another case too, raises
+// kErrFileExists.
+ZOLF_API void PDFolderSetName(PDFolder folder, KSText name);
+// Sets `path` to "/A/B/", or "/" for the root.
+ZOLF_API void PDFolderGetPath(PDFolder folder, KSText path);
+ZOLF_API void PDFolderSetModDate(PDFolder folder, const KSTimeRec* date);
+ZOLF_API void PDFolderSetCreationDate(PDFolder folder, const KSTimeRec* date);
+// Sets `desc` from /Desc, and tells whether there is one.
+ZOLF_API KSBool PDFolderGetDesc(PDFolder folder, KSText desc);
+// Sets /Desc (an empty text removes it) and removes /RichDesc.
+ZOLF_API void PDFolderSetDesc(PDFolder folder, KSText desc);
+ZOLF_API KSBool PDFolderGetCreationDate(PDFolder folder, KSTimeRec* date);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // ZOLF_ATTACHMENTS_H_

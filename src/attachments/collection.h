@@ -1,0 +1,40 @@
+// Portfolios: the catalog's /Collection and its tree of folders.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "cos/objects/views.h"
+#include "runtime/function_ref.h"
+#include "zolf/attachments.h"
+
+namespace zolf::attachments {
+
+// A new collection with an empty root folder, in place of the document's; raises the version.
+CosDict CreateCollection(PDDoc doc);
+// The folder at `path`, made below its existing parent when it is not there.
+CosDict CreateFolder(CosDict collection, std::u16string_view path);
+// The catalog's /Collection, or a null view.
+CosDict CollectionOf(PDDoc doc);
+// Raises kErrBadParameter unless `path` is "/" or "/name/.../" with names that are not empty.
+void CheckFolderPath(std::u16string_view path);
+// The folder at `path`, the root for "/", or a null view; nothing when the path is ill formed.
+std::optional<CosDict> FindFolderIfWellFormed(CosDict collection, std::u16string_view path);
+// The folder that holds the files whose keys begin with "<id>", or a null view.
+CosDict FindFolderById(CosDict collection, int32_t id);
+bool IsFolder(CosValue obj);
+std::u16string NameOfFolder(CosDict folder);
+// The child with `name`, compared as siblings are ordered, or a null view.
+CosDict FindChild(CosDict folder, std::u16string_view name);
+void SortChildren(CosDict folder);
+// The folder's path from the root, "/A/B/", or "/" for the root. A looped chain reads as cut.
+std::u16string FolderPath(CosDict folder);
+
+// Visits the folders below `folder`, parents before their children and siblings in order, each
+// once, and no more than limits::kPortfolioFolders of them.
+void ForEachFolder(CosDict folder, FunctionRef<void(CosDict folder)> visit);
+
+// The children of `folder` in order, with a visited set: a loop in a file reads as if cut.
+Vector<CosDict> ChildrenOf(CosDict folder, CosObjSet& seen);
+
+}  // namespace zolf::attachments

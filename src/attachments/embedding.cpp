@@ -1,0 +1,379 @@
+// Making embedded files from files and entering them in the document's EmbeddedFiles tree.
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "attachments/collection.h"
+#include "attachments/embedded_file.h"
+#include "attachments/mime_types.h"
+#include "crypto/md5.h"
+#include "document/document.h"
+#include "document/security/access.h"
+#include "document/text_strings.h"
+#include "runtime/error.h"
+#include "values/time/pdf_date.h"
+#include "zolf/file.h"
+#include "zolf/file_sys.h"
+#include "zolf/memory.h"
+#include "zolf/trees.h"
+
+namespace zolf::attachments {
+namespace {
+
+constexpr int32_t kBlockSize = 1 << 16;
+
+struct StreamCloser {
+  void operator()(_t_KSStmRec* stream) const { KSStmClose(stream); }
+};
+using StreamPtr = std::unique_ptr<_t_KSStmRec, StreamCloser>;
+
+// Calls the monitor's end when it leaves, whether or not the work succeeded.
+class Monitoring {
+ public:
+  Monitoring(KSProgressMonitor monitor, void* data, int32_t duration, KSText text)
+      : monitor_(monitor), data_(data) {
+    if (!monitor_) return;
+    if (monitor_->beginOperation) monitor_->beginOperation(data_);
+    if (monitor_->setDuration) monitor_->setDuration(duration, data_);
+    if (text && monitor_->setText) monitor_->setText(text, data_);
+  }
+  ~Monitoring() {
+    if (monitor_ && monitor_->endOperation) monitor_->endOperation(data_);
+  }
+  void Report(uint64_t done) const {
+    if (monitor_ && monitor_->setCurrValue) {
+      monitor_->setCurrValue(static_cast<int32_t>(std::min<uint64_t>(done, INT32_MAX)), data_);
+    }
+  }
+
+ private:
+  KSProgressMonitor monitor_;
+  void* data_;
+};
+
+// The stream dictionary's /Filter and /DecodeParms for the caller's encode filters.
+CosDict FilterAttributes(CosDoc doc, const KSAtom* filters, int32_t count, CosValue params) {
+  Require(count >= 0 && (count == 0) == (filters == nullptr));
+  Require(params.IsNull() || (params.IsDict() && count <= 1) ||
+          (params.IsArray() && params.AsArray().size() == count));
+  CosDict attributes = CosDict::New(doc);
+  if (count == 1) {
+    attributes.PutName(K().filter, filters[0]);
+  } else if (count > 1) {
+    CosArray list = attributes.EnsureArray(K().filter);
+    for (int32_t i = 0; i < count; ++i) list.Append(CosValue::Name(filters[i]));
+  }
+  if (!params.IsNull()) attributes.Put(K().decode_parms, params);
+  return attributes;
+}
+
+// Encodes the file into `stream` in one pass, then digests the decoded data in another: the
+// checksum and size are those of the file's own bytes.
+void WriteData(CosStream stream, KSStm source, const Monitoring& monitoring) {
+  CosStreamSetData(stream, source, -1, true, CosStream(stream).Attributes(), CosNewNull(), -1);
+  Md5 digest;
+  uint64_t count = 0;
+  {
+    const StreamPtr decoded(CosStreamOpenStm(stream, kCosOpenFiltered));
+    std::unique_ptr<uint8_t[]> block(new uint8_t[kBlockSize]);
+    for (;;) {
+      const int32_t got = KSStmRead(block.get(), 1, kBlockSize, decoded.get());
+      if (got <= 0) break;
+      digest.Update({block.get(), static_cast<size_t>(got)});
+      count += static_cast<uint64_t>(got);
+      monitoring.Report(count);
+    }
+  }
+  const auto sum = digest.Finish();
+  CosValue held = stream.Get(K().params);
+  CosDict params;
+  if (held.IsDict() && !held.IsIndirect()) {
+    params = CosDict(held);
+  } else {
+    params = CosDict::New(stream.Doc());
+    if (held.IsDict()) {
+      for (const CosEntry& entry : CosDict(held).Entries()) params.Put(entry.key, entry.value);
+    }
+  }
+  const CosValue checksum = CosValue::NewString(
+      stream.Doc(), std::string_view(reinterpret_cast<const char*>(sum.data()), sum.size()));
+  CosStringSetHexFlag(checksum, true);
+  params.Put(K().checksum, checksum);
+  params.PutInt(K().size, static_cast<int64_t>(count));
+  stream.Put(K().params, params);
+  stream.PutInt(K().dl, static_cast<int64_t>(count));
+}
+
+void WriteData(CosStream stream, KSFile file, const Monitoring& monitoring) {
+  const StreamPtr source(KSFileStmRdOpen(file, 4096));
+  Require(source != nullptr, kErrNoMemory);
+  KSFileSetPos(file, 0);
+  WriteData(stream, source.get(), monitoring);
+}
+
+// A date in the short form 'D:YYYYMMDDHHmmSS', without its zone.
+String ShortDate(const KSTimeRec& date) {
+  char text[40];
+  std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", date.year % 10000,
+                date.month % 100, date.day % 100, date.hour % 100, date.minute % 100,
+                date.second % 100);
+  return String(text);
+}
+
+// The dates of the file at `path`, in full form with their zone.
+void WriteDates(CosStream stream, KSFileSys file_sys, KSPathName path) {
+  KSFileSysItemPropsRec props = {};
+  props.size = sizeof props;
+  if (!path || KSFileSysGetItemProps(file_sys, path, &props) != kNoError) return;
+  CosDict params = stream.FindDict(K().params);
+  if (props.creationDateKnown) {
+    params.Put(K().creation_date,
+               CosValue::NewString(stream.Doc(), PDTimeRecToDateString(props.creationDate)));
+  }
+  if (props.modDateKnown) {
+    params.Put(K().mod_date,
+               CosValue::NewString(stream.Doc(), PDTimeRecToDateString(props.modDate)));
+  }
+}
+
+struct PathHolder {
+  ~PathHolder() {
+    if (path) KSFileSysReleasePathName(file_sys, path);
+  }
+  KSFileSys file_sys;
+  KSPathName path;
+};
+
+// Takes every Crypt filter out of the stream's filter list, with its decode parameters.
+void RemoveCryptFilters(CosStream stream) {
+  const KSAtom list_key = stream.Has(K().filter) ? K().filter : K().f;
+  const CosValue filters = stream.Get(list_key);
+  if (filters.IsName(K().crypt)) {
+    stream.Remove(K().filter);
+    stream.Remove(K().f);
+    stream.Remove(K().decode_parms);
+    return;
+  }
+  if (!filters.IsArray()) return;
+  const CosArray list = filters.AsArray();
+  CosArray params = stream.FindArray(K().decode_parms);
+  if (params && params.size() != list.size()) {
+    stream.Remove(K().decode_parms);
+    params = CosArray();
+  }
+  bool others = false;
+  for (int32_t i = list.size(); i-- > 0;) {
+    if (list.Get(i).IsName(K().crypt)) {
+      list.RemoveAt(i);
+      if (params) params.RemoveAt(i);
+    } else {
+      others = true;
+    }
+  }
+  if (!others) {
+    stream.Remove(K().filter);
+    stream.Remove(K().f);
+  }
+  if (params) {
+    bool all_null = true;
+    for (const CosValue param : params) all_null = all_null && param.IsNull();
+    if (all_null) stream.Remove(K().decode_parms);
+  }
+}
+
+}  // namespace
+
+CosDict NewFileSpec(CosDoc doc, const KSAtom* filters, int32_t count, CosValue params,
+                    KSText name) {
+  const CosDict attributes = FilterAttributes(doc, filters, count, params);
+  const CosDict spec = CosDict::New(doc, CosKind::kIndirect);
+  const CosStream stream(CosNewStream(doc, true, nullptr, 0, false, attributes, CosNewNull(), 0));
+  spec.EnsureDict(K().ef).Put(K().f, stream);
+  SetName(spec, name);
+  return spec;
+}
+
+CosDict NewFromFile(CosDoc doc, KSFile file, const KSAtom* filters, int32_t count, CosValue params,
+                    KSProgressMonitor monitor, KSText text, void* data) {
+  Require(file != nullptr);
+  const uint64_t eof = KSFileGetEOF64(file);
+  const auto duration = static_cast<int32_t>(std::min<uint64_t>(eof * 2, INT32_MAX));
+  const Monitoring monitoring(monitor, data, duration, text);
+  const PathHolder path = {KSFileGetFileSys(file), KSFileAcquirePathName(file)};
+  const TextPtr name(KSTextNew());
+  if (path.path) KSFileSysGetNameFromPathAsKSText(path.file_sys, path.path, name.get());
+  const CosDict spec = NewFileSpec(doc, filters, count, params, name.get());
+  const CosStream stream = DataOf(spec);
+  WriteData(stream, file, monitoring);
+  WriteDates(stream, path.file_sys, path.path);
+  const std::u16string_view base = BaseName(Utf16Of(name.get()));
+  const size_t dot = base.rfind(u'.');
+  if (dot != std::u16string_view::npos) {
+    const TextPtr extension = TextFromUtf16(base.substr(dot + 1));
+    char* bytes = static_cast<char*>(KSTextGetUnicodeCopy(extension.get(), kKSUTF8));
+    const String utf8(bytes ? bytes : "");
+    KSfree(bytes);
+    if (const auto type = MimeOfExtension(utf8)) {
+      stream.PutName(K().subtype, CosName::FromText(doc, *type).Atom());
+    }
+  }
+  return spec;
+}
+
+String KeyFromPath(PDDoc doc, std::u16string_view text) {
+  std::u16string key;
+  const CosDict collection = CollectionOf(doc);
+  const size_t slash = text.rfind(u'/');
+  if (collection) {
+    if (slash != std::u16string_view::npos && slash + 1 < text.size()) {
+      const std::optional<CosDict> folder =
+          FindFolderIfWellFormed(collection, text.substr(0, slash + 1));
+      if (folder && *folder) {
+        const std::string id = std::to_string(folder->FindInt(K().id).value_or(0));
+        key = u"<" + std::u16string(id.begin(), id.end()) + u">";
+      }
+    }
+    key += BaseName(text);
+  } else if (!text.empty() && text[0] == u'/') {
+    key = text.substr(1);
+  } else {
+    key = text;
+  }
+  String bytes("\xFE\xFF", 2);
+  for (char16_t unit : key) {
+    bytes.push_back(static_cast<char>(unit >> 8));
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+  }
+  return bytes;
+}
+
+String AddToEmbeddedFiles(PDDoc doc, CosDict spec, KSText key_text) {
+  TextPtr chosen;
+  if (key_text && !Utf16Of(key_text).empty()) {
+    chosen = TextFromUtf16(Utf16Of(key_text));
+  } else {
+    chosen = NameOf(spec);
+    Require(chosen != nullptr);
+  }
+  const String key = KeyFromPath(doc, Utf16Of(chosen.get()));
+  PDNameTree tree = PDDocGetNameTree(doc, K().embedded_files);
+  if (!PDNameTreeIsValid(tree)) tree = PDDocCreateNameTree(doc, K().embedded_files);
+  PDDocRequirePermission(doc, kPDPermObjEmbeddedFile, kPDPermOpModify);
+  BracketChange(spec, K().uf, [&] { SetName(spec, chosen.get()); });
+  if (!spec.Has(K().desc)) spec.Put(K().desc, CosValue::NewString(spec.Doc(), ""));
+  PDNameTreeRemove(tree, key.data(), static_cast<int32_t>(key.size()));
+  PDNameTreePut(tree, CosValue::NewString(PDDocGetCosDoc(doc), key), spec);
+  return key;
+}
+
+}  // namespace zolf::attachments
+
+using namespace zolf;
+using namespace zolf::attachments;
+
+PDFileAttachment PDFileAttachmentNewFromFile(CosDoc doc, KSFile file, const KSAtom* filters,
+                                             int32_t count, CosObj params,
+                                             KSProgressMonitor monitor, KSText monitor_text,
+                                             void* monitor_data) {
+  return Guard([&] {
+    return CosObj(
+        NewFromFile(doc, file, filters, count, params, monitor, monitor_text, monitor_data));
+  });
+}
+
+void PDFileAttachmentUpdateFromFile(PDFileAttachment attachment, KSFile file,
+                                    KSProgressMonitor monitor, KSText monitor_text,
+                                    void* monitor_data) {
+  Guard([&] {
+    Require(file != nullptr);
+    const uint64_t eof = KSFileGetEOF64(file);
+    const auto duration = static_cast<int32_t>(std::min<uint64_t>(eof * 2, INT32_MAX));
+    const Monitoring monitoring(monitor, monitor_data, duration, monitor_text);
+    const CosDict spec = CheckEmbeddedFile(attachment);
+    const CosStream stream = DataOf(spec);
+    Require(static_cast<bool>(stream), kErrBadFileSpec);
+    BracketChange(spec, K().ef, [&] {
+      RemoveCryptFilters(stream);
+      spec.Remove(K().thumb);
+      WriteData(stream, file, monitoring);
+      const PathHolder path = {KSFileGetFileSys(file), KSFileAcquirePathName(file)};
+      WriteDates(stream, path.file_sys, path.path);
+      PDDocSetFlags(PDDocFromCosDoc(spec.Doc()), kPDDocNeedsSave);
+    });
+  });
+}
+
+PDFileAttachment PDFileAttachmentNewFromStream(CosDoc doc, KSStm source, const char* name,
+                                               const char* mime_type, const KSTimeRec* created,
+                                               const KSTimeRec* modified, const KSAtom* filters,
+                                               int32_t count, CosObj params,
+                                               KSProgressMonitor monitor, KSText monitor_text,
+                                               void* monitor_data) {
+  return Guard([&] {
+    const Monitoring monitoring(monitor, monitor_data, INT32_MAX, monitor_text);
+    Require(source != nullptr && name != nullptr);
+    const TextPtr text = FromHostText(name);
+    const CosDict spec = NewFileSpec(doc, filters, count, params, text.get());
+    const CosStream stream = DataOf(spec);
+    WriteData(stream, source, Monitoring(nullptr, nullptr, 0, nullptr));
+    if (mime_type) {
+      if (const std::optional<KSAtom> atom = FindAtom(mime_type)) {
+        stream.PutName(K().subtype, *atom);
+      } else {
+        stream.PutName(K().subtype, Intern(mime_type));
+      }
+    }
+    const CosDict dates = stream.FindDict(K().params);
+    if (created) dates.Put(K().creation_date, CosValue::NewString(doc, ShortDate(*created)));
+    if (modified) dates.Put(K().mod_date, CosValue::NewString(doc, ShortDate(*modified)));
+    return CosObj(spec);
+  });
+}
+
+KSStm PDFileAttachmentOpenStream(PDFileAttachment attachment) {
+  return Guard([&] {
+    const CosStream data = DataOf(CheckEmbeddedFile(attachment));
+    Require(static_cast<bool>(data), kErrBadFileSpec);
+    return CosStreamOpenStm(data, kCosOpenFiltered);
+  });
+}
+
+void PDFileAttachmentSaveToFile(PDFileAttachment attachment, KSFile file) {
+  Guard([&] {
+    Require(file != nullptr);
+    const CosStream data = DataOf(CheckEmbeddedFile(attachment));
+    Require(static_cast<bool>(data), kErrBadFileSpec);
+    const StreamPtr decoded(CosStreamOpenStm(data, kCosOpenFiltered));
+    std::unique_ptr<uint8_t[]> block(new uint8_t[kBlockSize]);
+    for (;;) {
+      const int32_t got = KSStmRead(block.get(), 1, kBlockSize, decoded.get());
+      if (got <= 0) break;
+      Require(KSFileWrite(file, block.get(), got) == got, kErrFileWrite);
+    }
+  });
+}
+
+KSErrorCode PDDocAttachFile(PDDoc doc, KSFileSys file_sys, KSPathName path, KSText key,
+                            KSProgressMonitor monitor, KSText monitor_text, void* monitor_data,
+                            char** key_bytes, int32_t* key_length) {
+  return Guard([&] {
+    KSFile file = nullptr;
+    const KSErrorCode opened = KSFileSysOpenFile(file_sys, path, kKSFileRead, &file);
+    if (opened != kNoError) return opened;
+    const KSErrorCode result = Try([&] {
+      const KSAtom flate = K().flate;
+      const CosDict spec = NewFromFile(PDDocGetCosDoc(doc), file, &flate, 1, CosNewNull(), monitor,
+                                       monitor_text, monitor_data);
+      const String made = AddToEmbeddedFiles(doc, spec, key);
+      if (key_bytes && key_length) {
+        char* copy = static_cast<char*>(KSmalloc(made.size()));
+        Require(copy != nullptr, kErrNoMemory);
+        std::memcpy(copy, made.data(), made.size());
+        *key_bytes = copy;
+        *key_length = static_cast<int32_t>(made.size());
+      }
+    });
+    KSFileClose(file);
+    return result;
+  });
+}

@@ -1,0 +1,176 @@
+// Changing a portfolio's folders: moving, renaming, dates and descriptions.
+#include <string>
+
+#include "attachments/collection.h"
+#include "attachments/embedded_file.h"
+#include "document/document.h"
+#include "document/security/access.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+#include "runtime/notifications.h"
+#include "values/text/text_ptr.h"
+#include "values/time/pdf_date.h"
+#include "zolf/memory.h"
+
+namespace zolf::attachments {
+namespace {
+
+PDDoc DocOf(CosDict folder) { return PDDocFromCosDoc(folder.Doc()); }
+
+String PdfTextOf(KSText text) {
+  int32_t length = 0;
+  char* bytes = KSTextGetPDTextCopy(text, &length);
+  const String pdf_text(bytes, static_cast<size_t>(length));
+  KSfree(bytes);
+  return pdf_text;
+}
+
+// The folder's change of `key` between its notifications; a failure is raised after them.
+template <class Body>
+void BracketFolderChange(CosDict folder, KSAtom key, Body&& body) {
+  Broadcast(Notification(kPDFolderWillChange), CosObj(folder), key);
+  const KSErrorCode code = Try(body);
+  Broadcast(Notification(kPDFolderDidChange), CosObj(folder), key, static_cast<int32_t>(code));
+  RaiseIfError(code);
+}
+
+// The folder and its ancestors, the folder first. A chain too long for any file raises.
+Vector<CosDict> Ancestry(CosDict folder) {
+  Vector<CosDict> chain;
+  for (CosValue at = folder; IsFolder(at); at = CosDict(at).Get(K().parent)) {
+    Require(chain.size() < static_cast<size_t>(limits::kFolderParentChain), kErrUserCanceled);
+    chain.push_back(CosDict(at));
+  }
+  return chain;
+}
+
+// A folder's name is one level of a path.
+void CheckFolderName(std::u16string_view name) {
+  Require(!name.empty() && name != u"." && name != u"..");
+  Require(name.find_first_of(std::u16string_view(u"/\0", 2)) == std::u16string_view::npos);
+}
+
+void Unlink(CosDict folder) {
+  const CosDict parent = folder.FindDict(K().parent);
+  if (!parent) return;
+  CosObjSet seen;
+  const Vector<CosDict> children = ChildrenOf(parent, seen);
+  for (size_t i = 0; i < children.size(); ++i) {
+    if (CosObj(children[i]) != CosObj(folder)) continue;
+    const CosValue next = folder.Get(K().next);
+    if (i == 0) {
+      parent.Put(K().child, next);
+    } else {
+      children[i - 1].Put(K().next, next);
+    }
+  }
+  folder.Remove(K().parent);
+  folder.Remove(K().next);
+}
+
+void Move(CosDict folder, CosDict parent) {
+  PDDocRequirePermission(DocOf(folder), kPDPermObjEmbeddedFile, kPDPermOpModify);
+  Require(CosObj(folder) != CosObj(parent) && IsFolder(folder) && IsFolder(parent));
+  // A folder cannot go below itself: it would be cut off from the root.
+  for (const CosDict above : Ancestry(parent)) Require(CosObj(above) != CosObj(folder));
+  if (!FindChild(parent, NameOfFolder(folder))) {
+    Unlink(folder);
+    folder.Put(K().parent, parent);
+    folder.Put(K().next, parent.Get(K().child));
+    parent.Put(K().child, folder);
+  }
+  SortChildren(parent);
+}
+
+void Rename(CosDict folder, KSText name) {
+  PDDocRequirePermission(DocOf(folder), kPDPermObjEmbeddedFile, kPDPermOpModify);
+  Require(name != nullptr);
+  const std::u16string_view text = Utf16Of(name);
+  CheckFolderName(text);
+  const CosDict parent = folder.FindDict(K().parent);
+  const bool has_parent = IsFolder(parent);
+  Require(!has_parent || !FindChild(parent, text), kErrFileExists);
+  BracketFolderChange(folder, K().name, [&] {
+    folder.Put(K().name, CosValue::NewString(folder.Doc(), PdfTextOf(name)));
+    if (has_parent) SortChildren(parent);
+  });
+}
+
+void SetDate(CosDict folder, KSAtom key, const KSTimeRec* date) {
+  Require(IsFolder(folder), kErrBadFileSpec);
+  Require(date != nullptr);
+  const PDDoc doc = DocOf(folder);
+  // A new modification date needs less than an edit: replacing will do.
+  if (key != K().mod_date || !IsPermitted(doc, kPDPermObjEmbeddedFile, kPDPermOpReplace)) {
+    PDDocRequirePermission(doc, kPDPermObjEmbeddedFile, kPDPermOpModify);
+  }
+  BracketFolderChange(folder, key, [&] {
+    folder.Put(key, CosValue::NewString(folder.Doc(), PDTimeRecToDateString(*date)));
+  });
+}
+
+}  // namespace
+}  // namespace zolf::attachments
+
+using namespace zolf;
+using namespace zolf::attachments;
+
+void PDFolderMove(PDFolder folder, PDFolder parent) {
+  Guard([&] { Move(CosDict(folder), CosDict(parent)); });
+}
+
+void PDFolderSetName(PDFolder folder, KSText name) {
+  Guard([&] { Rename(CosDict(folder), name); });
+}
+
+void PDFolderGetPath(PDFolder folder, KSText path) {
+  Guard([&] {
+    Require(path != nullptr && IsFolder(folder));
+    const Vector<CosDict> chain = Ancestry(CosDict(folder));
+    std::u16string text = u"/";
+    for (size_t i = chain.size() - 1; i-- > 0;) text += NameOfFolder(chain[i]) + u"/";
+    KSTextSetSizedUnicode(path, text.data(), kKSUTF16HostEndian,
+                          static_cast<int32_t>(text.size() * 2));
+  });
+}
+
+void PDFolderSetModDate(PDFolder folder, const KSTimeRec* date) {
+  Guard([&] { SetDate(CosDict(folder), K().mod_date, date); });
+}
+
+void PDFolderSetCreationDate(PDFolder folder, const KSTimeRec* date) {
+  Guard([&] { SetDate(CosDict(folder), K().creation_date, date); });
+}
+
+KSBool PDFolderGetDesc(PDFolder folder, KSText desc) {
+  return Guard([&] {
+    Require(IsFolder(folder), kErrBadFileSpec);
+    Require(desc != nullptr);
+    const auto bytes = CosDict(folder).FindString(K().desc);
+    KSTextSetSizedPDText(desc, bytes ? bytes->data() : "",
+                         bytes ? static_cast<int32_t>(bytes->size()) : 0);
+    return bytes.has_value();
+  });
+}
+
+void PDFolderSetDesc(PDFolder folder, KSText desc) {
+  Guard([&] {
+    Require(IsFolder(folder), kErrBadFileSpec);
+    Require(desc != nullptr);
+    const CosDict dict(folder);
+    PDDocRequirePermission(DocOf(dict), kPDPermObjEmbeddedFile, kPDPermOpModify);
+    const bool had_rich = dict.Has(K().rich_desc);
+    Broadcast(Notification(kPDFolderWillChange), CosObj(dict), K().desc);
+    const KSErrorCode code = Try([&] {
+      dict.Put(K().desc, Utf16Of(desc).empty() ? CosValue()
+                                               : CosValue::NewString(dict.Doc(), PdfTextOf(desc)));
+      dict.Remove(K().rich_desc);
+    });
+    Broadcast(Notification(kPDFolderDidChange), CosObj(dict), K().desc, static_cast<int32_t>(code));
+    if (had_rich) {
+      Broadcast(Notification(kPDFolderDidChange), CosObj(dict), K().rich_desc,
+                static_cast<int32_t>(code));
+    }
+    RaiseIfError(code);
+  });
+}

@@ -1,0 +1,184 @@
+#include <string>
+
+#include "attachments/collection.h"
+#include "attachments/embedded_file.h"
+#include "cos/objects/version.h"
+#include "document/fixtures.h"
+#include "runtime/atoms.h"
+#include "values/text/text_ptr.h"
+#include "zolf/attachments.h"
+#include "zolf/cos_doc.h"
+
+namespace zolf::test {
+namespace {
+
+using attachments::K;
+
+class CollectionTest : public DocumentTest {
+ protected:
+  static CosDict Create(CosDict collection, const char* path) {
+    return CosDict(PDCollectionCreateFolder(collection, TextFromUtf8(path).get()));
+  }
+  static std::string Children(CosDict folder) {
+    std::string names;
+    CosObjSet seen;
+    for (const CosDict child : attachments::ChildrenOf(folder, seen)) {
+      names += std::string(*child.FindString(K().name)) + " ";
+    }
+    return names;
+  }
+  static std::string Key(PDDoc doc, std::u16string_view path) {
+    const String bytes = attachments::KeyFromPath(doc, path);
+    std::string text;
+    for (size_t i = 3; i < bytes.size(); i += 2) text += bytes[i];
+    return text;
+  }
+};
+
+TEST_F(CollectionTest, FoldersGetIdentifiersAndSortedPlaces) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const CosDict collection(PDDocCreateCollection(doc));
+  const CosDict root = collection.FindDict(K().folders);
+  EXPECT_EQ(root.FindInt(K().id), 0);
+  EXPECT_EQ(root.FindString(K().name), "");
+  EXPECT_EQ(CosDocGetVersionPacked(PDDocGetCosDoc(doc)), PdfVersion::Make(1, 7, 3).Pack());
+
+  const CosDict b = Create(collection, "/b/");
+  EXPECT_EQ(b.FindInt(K().id), 1);
+  EXPECT_EQ(root.FindArray(K().free).Get(0).AsInt(), 2);
+  EXPECT_EQ(root.FindArray(K().free).Get(1).AsInt(), 2147483646);
+  Create(collection, "/C");
+  const CosDict a = Create(collection, "/a/");
+  EXPECT_EQ(Children(root), "a b C ");
+  EXPECT_EQ(CosObj(Create(collection, "/B/")), CosObj(b));
+  EXPECT_RAISES(kErrBadParameter, Create(collection, "/x/y/"));
+  EXPECT_RAISES(kErrBadParameter, Create(collection, "/x//"));
+  const CosDict deep = Create(collection, "/a/Q1/");
+  EXPECT_EQ(attachments::FolderPath(deep), u"/a/Q1/");
+  EXPECT_EQ(CosObj(PDFolderGetParent(deep)), CosObj(a));
+
+  EXPECT_EQ(Key(doc, u"/a/Q1/q1.pdf"), "<" + std::to_string(*deep.FindInt(K().id)) + ">q1.pdf");
+  EXPECT_EQ(Key(doc, u"/q1.pdf"), "<0>q1.pdf");
+  EXPECT_EQ(Key(doc, u"/Missing/q1.pdf"), "q1.pdf");
+  EXPECT_EQ(Key(doc, u"q1.pdf"), "q1.pdf");
+}
+
+TEST_F(CollectionTest, MovesAndRenamesKeepTheTreeWhole) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const CosDict collection(PDDocCreateCollection(doc));
+  const CosDict a = Create(collection, "/A/");
+  const CosDict b = Create(collection, "/A/B/");
+  const CosDict c = Create(collection, "/C/");
+  Create(collection, "/C/B/");
+  // Below itself, a folder would be cut off from the root.
+  EXPECT_RAISES(kErrBadParameter, PDFolderMove(a, b));
+  EXPECT_RAISES(kErrBadParameter, PDFolderMove(a, a));
+  // Beside a child of the same name it stays where it is.
+  PDFolderMove(b, c);
+  EXPECT_EQ(CosObj(PDFolderGetParent(b)), CosObj(a));
+  PDFolderMove(c, a);
+  EXPECT_EQ(Children(a), "B C ");
+  EXPECT_EQ(Children(collection.FindDict(K().folders)), "A ");
+  const TextPtr path(KSTextNew());
+  PDFolderGetPath(Create(collection, "/A/C/B/"), path.get());
+  EXPECT_EQ(Utf16Of(path.get()), u"/A/C/B/");
+
+  EXPECT_RAISES(kErrFileExists, PDFolderSetName(b, TextFromUtf8("c").get()));
+  EXPECT_RAISES(kErrFileExists, PDFolderSetName(b, TextFromUtf8("b").get()));
+  EXPECT_RAISES(kErrBadParameter, PDFolderSetName(b, TextFromUtf8("x/y").get()));
+  PDFolderSetName(b, TextFromUtf8("D").get());
+  EXPECT_EQ(Children(a), "C D ");
+
+  PDFolderSetDesc(a, TextFromUtf8("about").get());
+  const TextPtr desc(KSTextNew());
+  EXPECT_TRUE(PDFolderGetDesc(a, desc.get()));
+  EXPECT_EQ(Utf16Of(desc.get()), u"about");
+  PDFolderSetDesc(a, TextFromUtf8("").get());
+  EXPECT_FALSE(PDFolderGetDesc(a, desc.get()));
+}
+
+TEST_F(CollectionTest, IdentifiersComeFromFreeRangesOrTheWidestGap) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const CosDict collection(PDDocCreateCollection(doc));
+  const CosDict root = collection.FindDict(K().folders);
+  for (const char* path : {"/a/", "/b/", "/c/"}) Create(collection, path);
+  Create(collection, "/c/").PutInt(K().id, 7);
+  root.Remove(K().free);
+  EXPECT_EQ(Create(collection, "/d/").FindInt(K().id), 8);
+  EXPECT_EQ(root.FindArray(K().free).Get(0).AsInt(), 9);
+
+  CosArray free = root.FindArray(K().free);
+  free.Put(0, CosValue::Int(5));
+  free.Put(1, CosValue::Int(5));
+  EXPECT_EQ(Create(collection, "/e/").FindInt(K().id), 5);
+  EXPECT_FALSE(root.Has(K().free));
+}
+
+TEST_F(CollectionTest, ALoopedFolderTreeReadsAsCut) {
+  const PDDoc doc = Open(FlatPdf(1, "p", "/Collection<</Folders 4 0 R>>",
+                                 {
+                                     "<</Type/Folder/ID 0/Name()/Child 5 0 R>>",
+                                     "<</Type/Folder/ID 1/Name(a)/Parent 4 0 R/Next 6 0 R"
+                                     "/Child 4 0 R>>",
+                                     "<</Type/Folder/ID 2/Name(b)/Parent 4 0 R/Next 5 0 R>>",
+                                 }));
+  const CosDict collection(PDDocGetCollection(doc));
+  int count = 0;
+  attachments::ForEachFolder(collection.FindDict(K().folders), [&](CosDict) { ++count; });
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(Children(collection.FindDict(K().folders)), "a b ");
+  EXPECT_TRUE(CosValue(attachments::FindFolderById(collection, 9)).IsNull());
+  EXPECT_EQ(CosDict(attachments::FindFolderById(collection, 2)).FindString(K().name), "b");
+}
+
+TEST_F(CollectionTest, SortOrdersReadAndWriteInTheirShortForms) {
+  const PDDoc doc =
+      Open(FlatPdf(1, "p", "/Collection<</Sort<</S[/Size/ModDate/F 3]/A[true false]>>>>"));
+  const CosDict collection(PDDocGetCollection(doc));
+  PDCollectionSortKey keys[2] = {};
+  EXPECT_EQ(PDCollectionGetSort(collection, keys, 2), 3);
+  EXPECT_EQ(AtomName(keys[1].field), "ModDate");
+  EXPECT_FALSE(keys[1].ascending);
+  EXPECT_EQ(PDCollectionGetSort(collection, nullptr, 0), 3);
+
+  const PDCollectionSortKey two[] = {{Intern("F"), false}, {Intern("Size"), true}};
+  PDCollectionSetSort(collection, two, 2);
+  const CosDict sort = collection.FindDict(K().sort);
+  EXPECT_EQ(sort.FindArray(Intern("S")).size(), 2);
+  EXPECT_EQ(sort.FindBool(Intern("A")), false);
+  PDCollectionSetSort(collection, two + 1, 1);
+  EXPECT_TRUE(collection.FindDict(K().sort).HasName(Intern("S"), Intern("Size")));
+  EXPECT_FALSE(collection.FindDict(K().sort).Has(Intern("A")));
+  PDCollectionSetSort(collection, nullptr, 0);
+  EXPECT_FALSE(collection.Has(K().sort));
+}
+
+TEST_F(CollectionTest, ReadsTheViewAsShown) {
+  struct Case {
+    const char* entries;
+    uint16_t view, split;
+    int32_t position;
+  } cases[] = {
+      {"", kPDCollectionViewDetails, kPDCollectionSplitHorizontal, -1},
+      {"/View/T/Split<</Direction/V/Position 30>>", kPDCollectionViewTiles,
+       kPDCollectionSplitVertical, 30},
+      {"/View/T/Split<</Position 0>>", kPDCollectionViewTiles, kPDCollectionSplitHidden, -1},
+      {"/View/T/Split<</Position 150>>", kPDCollectionViewTiles, kPDCollectionSplitNone, -1},
+      {"/View/H/Split<</Direction/V/Position 40>>", kPDCollectionViewTiles,
+       kPDCollectionSplitHidden, -1},
+      {"/View/C", kPDCollectionViewTiles, kPDCollectionSplitVertical, -1},
+  };
+  for (const Case& c : cases) {
+    const PDDoc doc = Open(FlatPdf(1, "p", "/Collection<<" + std::string(c.entries) + ">>"));
+    PDCollectionViewData view = {.size = sizeof view};
+    PDCollectionGetViewData(PDDocGetCollection(doc), &view);
+    EXPECT_EQ(view.viewKind, c.view) << c.entries;
+    EXPECT_EQ(view.splitKind, c.split) << c.entries;
+    EXPECT_EQ(view.splitPosition, c.position) << c.entries;
+  }
+  PDCollectionViewData small = {.size = 8};
+  EXPECT_RAISES(kErrBadParameter, PDCollectionGetViewData(CosNewNull(), &small));
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,232 @@
+#include <string>
+
+#include "attachments/collection.h"
+#include "attachments/embedded_file.h"
+#include "crypto/md5.h"
+#include "document/fixtures.h"
+#include "io/files/file.h"
+#include "runtime/atoms.h"
+#include "runtime/notifications.h"
+#include "zolf/attachments.h"
+#include "zolf/memory.h"
+#include "zolf/stream.h"
+#include "zolf/trees.h"
+
+namespace zolf::test {
+namespace {
+
+using attachments::K;
+
+class EmbeddedFileTest : public DocumentTest {
+ protected:
+  // A document of one page whose objects from 4 on are `more`.
+  PDDoc OpenWith(const Strings& more) { return Open(FlatPdf(1, "p", "", more)); }
+  static CosObj Object(PDDoc doc, int number) {
+    return CosDocGetObjByID(PDDocGetCosDoc(doc), number);
+  }
+  static std::string Utf8(KSText text) {
+    if (!text) return "(none)";
+    char* bytes = static_cast<char*>(KSTextGetUnicodeCopy(text, kKSUTF8));
+    std::string utf8(bytes);
+    KSfree(bytes);
+    KSTextDestroy(text);
+    return utf8;
+  }
+  static std::string Taken(char* bytes) {
+    if (!bytes) return "(none)";
+    std::string copy(bytes);
+    KSfree(bytes);
+    return copy;
+  }
+};
+
+TEST_F(EmbeddedFileTest, TellsEmbeddedFilesAndTheirSafeNames) {
+  const PDDoc doc = OpenWith({
+      "<</Type/FileSpec/UF(a/b:c?.pdf)>>",                      // 4
+      "<</Type/Annot/F(x.pdf)/EF<<>>>>",                        // 5
+      "<</Type/Filespec/Desc(no name)>>",                       // 6
+      "<</F(..)>>",                                             // 7
+      "<</UF(dir/)>>",                                          // 8
+      "<</F(archive.tar.gz)>>",                                 // 9
+      "<</F(noext)/EF<</F 11 0 R>>>>",                          // 10
+      "<</Subtype/image#2Fjpeg/Length 0>>stream\n\nendstream",  // 11
+      "<</Type 5/F(a)>>",                                       // 12
+  });
+  EXPECT_TRUE(PDFileAttachmentIsFileSpecDict(Object(doc, 4)));
+  EXPECT_FALSE(PDFileAttachmentIsFileSpecDict(Object(doc, 5)));
+  EXPECT_FALSE(PDFileAttachmentIsFileSpecDict(Object(doc, 6)));
+  EXPECT_FALSE(PDFileAttachmentIsFileSpecDict(Object(doc, 12)));
+  EXPECT_RAISES(kErrBadFileSpec, PDFileAttachmentGetSafeFileName(Object(doc, 6)));
+  EXPECT_TRUE(CosObjGetType(PDFileAttachmentGetCosObj(Object(doc, 5))) == kCosNull);
+
+  EXPECT_EQ(Utf8(PDFileAttachmentGetSafeFileName(Object(doc, 4))), "c_.pdf");
+  // A name from the file never steps out of the folder that it is saved in.
+  EXPECT_EQ(Utf8(PDFileAttachmentGetSafeFileName(Object(doc, 7))), "_");
+  EXPECT_EQ(Utf8(PDFileAttachmentGetSafeFileName(Object(doc, 8))), "dir_");
+
+  uint16_t flag = 9;
+  EXPECT_EQ(Taken(PDFileAttachmentGetExtension(Object(doc, 9), &flag)), ".gz");
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(Taken(PDFileAttachmentGetMIMEType(Object(doc, 9), &flag)), "application/x-gzip");
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(Taken(PDFileAttachmentGetExtension(Object(doc, 10), &flag)), "JPG");
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(Taken(PDFileAttachmentGetMIMEType(Object(doc, 10), &flag)), "image/jpeg");
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(Taken(PDFileAttachmentCopyFString(Object(doc, 10))), "noext");
+  EXPECT_EQ(Taken(PDFileAttachmentCopyFString(Object(doc, 4))), "(none)");
+}
+
+TEST(BaseName, KeepsASeparatorAtTheEnd) {
+  EXPECT_EQ(attachments::BaseName(u"a/b/"), u"b/");
+  EXPECT_EQ(attachments::BaseName(u"C:\\x\\y.txt"), u"y.txt");
+  EXPECT_EQ(attachments::BaseName(u"plain"), u"plain");
+  EXPECT_EQ(attachments::SafeName(std::u16string(u"a\0b", 3)), u"a_b");
+}
+
+TEST_F(EmbeddedFileTest, AttachingKeepsTheFilesOwnBytesAndFacts) {
+  std::string data;
+  for (int i = 0; data.size() < 40000; ++i) data += std::to_string(i * 7919 % 10007) + ",";
+  data.resize(40000);
+  const std::string path = folder_ / "Notes.TEXT";
+  WriteFile(path, data);
+  const PDDoc doc = Open(FlatPdf(1));
+  const PathName name = PathName::FromString(path.c_str());
+  char* key = nullptr;
+  int32_t length = 0;
+  ASSERT_EQ(PDDocAttachFile(doc, nullptr, name.GetKSPathName(), nullptr, nullptr, nullptr, nullptr,
+                            &key, &length),
+            kNoError);
+  const std::string key_bytes(key, static_cast<size_t>(length));
+  KSfree(key);
+  EXPECT_EQ(key_bytes, std::string("\xFE\xFF\0N\0o\0t\0e\0s\0.\0T\0E\0X\0T", 22));
+
+  const PDDoc again = OpenPath(SaveCopy(doc));
+  const CosDict spec(
+      PDNameTreeLookup(PDDocGetNameTree(again, K().embedded_files), key_bytes.data(), length));
+  ASSERT_TRUE(PDFileAttachmentIsFileSpecDict(spec));
+  const CosStream stream = attachments::DataOf(spec);
+  EXPECT_EQ(PDFileAttachmentGetSize(spec), 40000u);
+  EXPECT_EQ(stream.FindInt(K().dl), 40000);
+  EXPECT_TRUE(stream.HasName(K().filter, K().flate));
+  EXPECT_LT(stream.FindInt(K().length).value_or(0), 40000);
+  EXPECT_EQ(stream.Get(K().subtype).AsCosName()->Text(), "text/plain");
+  const auto sum = Md5::Of({reinterpret_cast<const uint8_t*>(data.data()), data.size()});
+  EXPECT_EQ(stream.FindDict(K().params).FindString(K().checksum),
+            std::string_view(reinterpret_cast<const char*>(sum.data()), sum.size()));
+  KSTimeRec modified = {};
+  EXPECT_TRUE(PDFileAttachmentGetModDate(spec, &modified));
+  EXPECT_EQ(spec.FindString(K().desc), "");
+  EXPECT_EQ(Utf8(PDFileAttachmentGetName(spec, nullptr)), "Notes.TEXT");
+
+  const std::string out = folder_ / "out";
+  {
+    const File file(PathName::FromString(out.c_str()), kCreateReadWrite);
+    PDFileAttachmentSaveToFile(spec, file.get());
+  }
+  EXPECT_EQ(ReadFile(out), data);
+}
+
+TEST_F(EmbeddedFileTest, MakesAFileFromAStreamWithShortDates) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const std::string data(5000, 'z');
+  KSStm source = KSMemStmRdOpen(data.data(), static_cast<uint32_t>(data.size()));
+  const KSTimeRec when = {2024, 1, 2, 3, 4, 5, 0, 2, 4};
+  const KSAtom flate = K().flate;
+  const CosDict spec(PDFileAttachmentNewFromStream(PDDocGetCosDoc(doc), source, "d\xe9j\xe0.txt",
+                                                   "text/plain", &when, nullptr, &flate, 1,
+                                                   CosNewNull(), nullptr, nullptr, nullptr));
+  KSStmClose(source);
+  EXPECT_EQ(Utf8(PDFileAttachmentGetName(spec, nullptr)), "déjà.txt");
+  const CosStream stream = attachments::DataOf(spec);
+  EXPECT_EQ(stream.FindDict(K().params).FindString(K().creation_date), "D:20240102030405");
+  EXPECT_FALSE(stream.FindDict(K().params).Has(K().mod_date));
+  EXPECT_EQ(PDFileAttachmentGetSize(spec), 5000u);
+  EXPECT_EQ(stream.Get(K().subtype).AsCosName()->Text(), "text/plain");
+  EXPECT_RAISES(kErrBadParameter, PDFileAttachmentNewFromStream(
+                                      PDDocGetCosDoc(doc), nullptr, "a", nullptr, nullptr, nullptr,
+                                      nullptr, 0, CosNewNull(), nullptr, nullptr, nullptr));
+}
+
+TEST_F(EmbeddedFileTest, RefusesFiltersThatDoNotFitTheirParameters) {
+  const PDDoc doc = Open(FlatPdf(1));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const TextPtr name = TextFromUtf8("a.txt");
+  const KSAtom two[] = {K().flate, K().flate};
+  EXPECT_RAISES(kErrBadParameter,
+                attachments::NewFileSpec(cos, two, 2, CosDict::New(cos), name.get()));
+  EXPECT_RAISES(kErrBadParameter, attachments::NewFileSpec(cos, two, 0, {}, name.get()));
+  const CosDict made = attachments::NewFileSpec(cos, two, 2, {}, name.get());
+  EXPECT_EQ(attachments::DataOf(made).FindArray(K().filter).size(), 2);
+}
+
+TEST_F(EmbeddedFileTest, ReplacingDataDropsCryptFiltersAndThumbnail) {
+  const std::string path = folder_ / "new.bin";
+  WriteFile(path, "fresh bytes");
+  const PDDoc doc = OpenWith({
+      "<</Type/Filespec/F(old.bin)/EF<</F 5 0 R>>/Thumb 6 0 R>>",
+      "<</Filter[/Crypt/FlateDecode]/DecodeParms[<</Name/Identity>> null]/Length 0>>stream\n"
+      "\nendstream",
+      "<<>>",
+  });
+  const File file(PathName::FromString(path.c_str()), kKSFileRead);
+  PDFileAttachmentUpdateFromFile(Object(doc, 4), file.get(), nullptr, nullptr, nullptr);
+  const CosDict spec(Object(doc, 4));
+  const CosStream stream = attachments::DataOf(spec);
+  EXPECT_FALSE(spec.Has(K().thumb));
+  ASSERT_EQ(stream.FindArray(K().filter).size(), 1);
+  EXPECT_TRUE(stream.FindArray(K().filter).Get(0).IsName(K().flate));
+  EXPECT_FALSE(stream.Has(K().decode_parms));
+  EXPECT_EQ(PDFileAttachmentGetSize(spec), 11u);
+}
+
+TEST_F(EmbeddedFileTest, FindsAFileByKeyOrByAnnotation) {
+  const PDDoc doc = Open(
+      FlatPdf(1, "p", "/Names<</EmbeddedFiles<</Names[(a.txt) 4 0 R (bad) 6 0 R]>>>>",
+              {"<</F(a.txt)>>", "<</Type/Annot/Subtype/FileAttachment/Rect[0 0 9 9]/FS 4 0 R>>",
+               "<</Type/Annot>>"}));
+  CosDict(Object(doc, 3)).EnsureArray(Intern("Annots")).Append(CosValue(Object(doc, 5)));
+  CosDict(Object(doc, 3)).EnsureArray(Intern("Annots")).Append(CosValue(Object(doc, 6)));
+  PDFileAttachmentOpenParamsRec params = {sizeof params, "a.txt", 5, -1, -1};
+  EXPECT_EQ(PDDocFindFileAttachment(doc, &params), Object(doc, 4));
+  params.name = "bad", params.nameLength = 3;
+  EXPECT_EQ(CosObjGetType(PDDocFindFileAttachment(doc, &params)), kCosNull);
+  params.name = nullptr, params.nameLength = 0;
+  EXPECT_EQ(CosObjGetType(PDDocFindFileAttachment(doc, &params)), kCosNull);
+  params.page = 0;
+  params.annotIndex = 0;
+  EXPECT_EQ(PDDocFindFileAttachment(doc, &params), Object(doc, 4));
+  for (int32_t index : {1, 5, -1}) {
+    params.annotIndex = index;
+    EXPECT_EQ(CosObjGetType(PDDocFindFileAttachment(doc, &params)), kCosNull) << index;
+  }
+}
+
+std::string heard;
+void WillChange(CosObj, KSAtom key, void*) { heard += "<" + std::string(AtomName(key)); }
+void DidChange(CosObj, KSAtom key, int32_t error, void*) {
+  heard += std::string(AtomName(key)) + (error ? "!" : ">");
+}
+
+TEST_F(EmbeddedFileTest, ChangesComeBetweenTheirNotifications) {
+  const PDDoc doc = OpenWith({"<</F(a.txt)/RichDesc(r)>>"});
+  heard.clear();
+  Subscribe(Notification(kPDFileAttachmentWillChange), WillChange);
+  Subscribe(Notification(kPDFileAttachmentDidChange), DidChange);
+  PDFileAttachmentSetDesc(Object(doc, 4), TextFromUtf8("über").get());
+  const PathName missing = PathName::FromString((folder_ / "missing").c_str());
+  EXPECT_NE(PDDocAttachFile(doc, nullptr, missing.GetKSPathName(), nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr),
+            kNoError);
+  Unsubscribe(Notification(kPDFileAttachmentWillChange), WillChange);
+  Unsubscribe(Notification(kPDFileAttachmentDidChange), DidChange);
+  EXPECT_EQ(heard, "<DescDesc>");
+  const CosDict spec(Object(doc, 4));
+  EXPECT_FALSE(spec.Has(K().rich_desc));
+  const TextPtr desc(KSTextFromSizedPDText(
+      spec.FindString(K().desc)->data(), static_cast<int32_t>(spec.FindString(K().desc)->size())));
+  EXPECT_EQ(Utf16Of(desc.get()), u"über");
+}
+
+}  // namespace
+}  // namespace zolf::test
