@@ -34,12 +34,17 @@ typedef struct Command {
 } Command;
 
 static const Command kCommands[] = {
-    {"info", RunInfo, 1, false},     {"check", RunCheck, 1, false},
-    {"stream", RunStream, 2, false}, {"save", RunSave, 2, false},
-    {"merge", RunMerge, 2, true},    {"draw", RunDraw, 2, false},
-    {"text", RunText, 1, false},     {"recolor", RunRecolor, 2, false},
+    {"info", RunInfo, 1, false},
+    {"check", RunCheck, 1, false},
+    {"stream", RunStream, 2, false},
+    {"save", RunSave, 2, false},
+    {"merge", RunMerge, 2, true},
+    {"draw", RunDraw, 2, false},
+    {"text", RunText, 1, false},
+    {"recolor", RunRecolor, 2, false},
     {"attachments", RunAttachments, 1, false},
-    {"detach", RunDetach, 2, false}, {"attach", RunAttach, 3, true},
+    {"detach", RunDetach, 2, false},
+    {"attach", RunAttach, 3, true},
 };
 
 static const Command* FindCommand(const char* name) {
