@@ -41,6 +41,7 @@ enum class Layer : uint8_t {
   kFonts,
   kRender,
   kWords,
+  kMetadata,
   kStartup
 };
 

@@ -1,5 +1,6 @@
 #include "xmp/namespaces.h"
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 
@@ -33,10 +34,10 @@ constexpr std::pair<const char*, const char*> kStandard[] = {
 
 struct Registry {
   std::shared_mutex lock;
+  std::atomic<bool> filled = false;
   Map<String, String> prefix_of;  // by URI, without ":"
   Map<String, String> uri_of;     // by prefix
 
-  Registry() { Fill(); }
   void Fill() {
     prefix_of.clear();
     uri_of.clear();
@@ -44,11 +45,17 @@ struct Registry {
       prefix_of.emplace(uri, prefix);
       uri_of.emplace(prefix, uri);
     }
+    filled = true;
   }
 };
 
+// Filled on first use, and again after the toolkit was stopped.
 Registry& TheRegistry() {
   static Immortal<Registry> registry;
+  if (!registry->filled) [[unlikely]] {
+    const std::unique_lock writing(registry->lock);
+    if (!registry->filled) registry->Fill();
+  }
   return *registry;
 }
 
@@ -101,6 +108,14 @@ void ResetNamespaces() {
   Registry& registry = TheRegistry();
   const std::unique_lock writing(registry.lock);
   registry.Fill();
+}
+
+void ClearNamespaces() {
+  Registry& registry = TheRegistry();
+  const std::unique_lock writing(registry.lock);
+  registry.prefix_of = {};
+  registry.uri_of = {};
+  registry.filled = false;
 }
 
 }  // namespace zolf::xmp

@@ -17,5 +17,7 @@ std::optional<String> RegisteredPrefix(std::string_view uri);
 std::optional<String> RegisteredUri(std::string_view prefix);
 // Drops what the process registered beyond the standard schemas.
 void ResetNamespaces();
+// Frees the registry; the next use fills it again.
+void ClearNamespaces();
 
 }  // namespace zolf::xmp

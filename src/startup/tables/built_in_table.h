@@ -59,5 +59,6 @@ TableEntries WarningHandlerEntries();
 TableEntries AlternatesPrivateEntries();
 TableEntries ContentReadEntries();
 TableEntries ContentWriteEntries();
+TableEntries MetadataEntries();
 
 }  // namespace zolf::startup
