@@ -14,9 +14,11 @@ static const char kUsage[] =
     "       zolf-demo save   IN OUT [--object-streams | --incremental] [--linearize]\n"
     "                        [--title TEXT] [--encrypt none|rc4-128|aes-128|aes-256\n"
     "                        --user-password U --owner-password O]\n"
+    "                        [--info KEY=VALUE]... [--xmp PACKET]\n"
     "       zolf-demo merge  OUT IN...\n"
     "       zolf-demo draw   FILE OUT [--dpi N] [--pages A-B]\n"
     "       zolf-demo text   FILE [--pages A-B]\n"
+    "       zolf-demo xmp    FILE\n"
     "Every command takes --password P. Pages count from 1; a range that runs past the last page\n"
     "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
     "in it stands for the page number.\n";
@@ -31,7 +33,7 @@ typedef struct Command {
 static const Command kCommands[] = {
     {"info", RunInfo, 1, false}, {"check", RunCheck, 1, false}, {"stream", RunStream, 2, false},
     {"save", RunSave, 2, false}, {"merge", RunMerge, 2, true},  {"draw", RunDraw, 2, false},
-    {"text", RunText, 1, false},
+    {"text", RunText, 1, false}, {"xmp", RunXmp, 1, false},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -69,12 +71,19 @@ static const char** FindText(const char* name, Options* options) {
   if (strcmp(name, "--encrypt") == 0) return &options->encrypt;
   if (strcmp(name, "--user-password") == 0) return &options->user_password;
   if (strcmp(name, "--owner-password") == 0) return &options->owner_password;
+  if (strcmp(name, "--xmp") == 0) return &options->xmp;
   return NULL;
 }
 
 static bool ReadValue(const char* name, const char* value, Options* options) {
   if (strcmp(name, "--pages") == 0) return ReadPages(value, options);
   if (strcmp(name, "--dpi") == 0) return ReadDpi(value, options);
+  if (strcmp(name, "--info") == 0) {
+    const int capacity = sizeof options->info / sizeof *options->info;
+    if (!strchr(value, '=') || options->info_count == capacity) return false;
+    options->info[options->info_count++] = value;
+    return true;
+  }
   const char** text = FindText(name, options);
   if (text) *text = value;
   return text != NULL;

@@ -39,7 +39,11 @@ bool IsDateKey(std::string_view key) { return key == "CreationDate" || key == "M
 CosDict InfoOf(PDDoc doc) { return CosDict(CosDocGetInfoDict(doc->cos)); }
 
 String PdfText(std::string_view utf8) { return PdfStringOf(TextFromUtf8(utf8).get()); }
-String Utf8OfPdf(std::string_view bytes) { return Utf8Of(TextFromPdfString(bytes).get()); }
+// PDF 2.0 also allows UTF-8 text strings, marked by their byte-order mark (ISO 32000-2, 7.9.2.2).
+String Utf8OfPdf(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return String(bytes.substr(3));
+  return Utf8Of(TextFromPdfString(bytes).get());
+}
 
 // The toolkit's failures as the library's error codes.
 template <class Step>

@@ -35,17 +35,35 @@ Node* FindLanguageItem(Node& array, std::string_view language) {
 constexpr uint32_t kAltTextForm =
     kPropValueIsArray | kPropArrayIsOrdered | kPropArrayIsAlternate | kPropArrayIsAltText;
 
-// Makes a fresh node composite of the kind that the next step needs.
+// Makes a fresh node composite of the kind that the next step needs. A simple value where an
+// array is wanted, as writers put dc:description, becomes the array's first or default item.
 void Shape(Node& node, const PathStep& next, bool through_alias) {
-  if (!node.IsSimple() || !node.value.empty()) return;
+  if (node.IsArray() && next.kind == Kind::kLanguage && !(node.options & kPropArrayIsAltText)) {
+    // An array of other kind where text in languages is wanted: its first item is the default.
+    if (!node.children.empty() && node.children.front().Language().empty())
+      node.children.front().SetLanguage("x-default");
+    std::erase_if(node.children, [](const Node& item) { return item.Language().empty(); });
+    node.options = (node.options & ~kPropArrayForms) | kAltTextForm;
+    return;
+  }
+  if (!node.IsSimple()) return;
   if (next.kind == Kind::kField) {
-    node.options |= kPropValueIsStruct;
-  } else if (next.kind == Kind::kLanguage) {
+    if (node.value.empty()) node.options |= kPropValueIsStruct;
+    return;
+  }
+  Node item;
+  const bool had_value = !node.value.empty();
+  if (had_value) item.value = std::move(node.value);
+  node.value.clear();
+  node.options &= kPropHasQualifiers | kPropHasLang | kPropHasType;
+  if (next.kind == Kind::kLanguage) {
     node.options |= kAltTextForm;
+    item.SetLanguage("x-default");
   } else {
     // dc:creator, which pdf:Author stands for, is ordered.
     node.options |= kPropValueIsArray | (through_alias ? uint32_t{kPropArrayIsOrdered} : 0u);
   }
+  if (had_value) node.children.push_back(std::move(item));
 }
 
 Node* Step(Node& parent, const PathStep& step, bool create) {
@@ -62,6 +80,8 @@ Node* Step(Node& parent, const PathStep& step, bool create) {
     case Kind::kIndex:
     case Kind::kLast: {
       if (!parent.IsArray()) {
+        // A simple value read as the only item.
+        if (!create && parent.IsSimple() && step.index == 1) return &parent;
         if (!create) return nullptr;
         ThrowXmp(kXmpErrBadXPath, "An index step into a non-array");
       }
@@ -74,6 +94,8 @@ Node* Step(Node& parent, const PathStep& step, bool create) {
     }
     case Kind::kLanguage: {
       if (!parent.IsArray()) {
+        // A simple value read as the default text.
+        if (!create && parent.IsSimple() && step.name == "x-default") return &parent;
         if (!create) return nullptr;
         ThrowXmp(kXmpErrBadXPath, "A language step into a non-array");
       }
@@ -283,6 +305,7 @@ std::optional<LocalizedText> XmpMeta::GetLocalizedText(std::string_view uri, std
   if (specific_language.empty()) ThrowXmp(kXmpErrBadParam, "Empty specific language");
   Node* array = PathResolver::Find(const_cast<XmpMeta&>(*this), uri, name);
   if (!array) return std::nullopt;
+  if (array->IsSimple()) return LocalizedText{String("x-default"), array->value, array->options};
   if (!(array->options & kPropArrayIsAltText)) {
     if (array->IsArray() && array->children.empty()) return std::nullopt;
     ThrowXmp(kXmpErrBadXPath, "Localized text array is not alt-text");
@@ -314,6 +337,10 @@ void XmpMeta::SetLocalizedText(std::string_view uri, std::string_view name,
     array = PathResolver::Make(*this, uri, name);
     array->options = kAltTextForm;
     array->value.clear();
+  } else if (array->IsSimple()) {
+    PathStep step;
+    step.kind = Kind::kLanguage;
+    Shape(*array, step, false);
   } else if (!(array->options & kPropArrayIsAltText)) {
     if (!array->IsArray() || !array->children.empty())
       ThrowXmp(kXmpErrBadXPath, "Localized text array is not alt-text");

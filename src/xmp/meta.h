@@ -86,6 +86,9 @@ class XmpMeta {
   const Map<String, String>& own_prefixes() const { return own_prefixes_; }
   const Vector<Node>& schemas() const { return schemas_; }
   bool empty() const { return schemas_.empty(); }
+  // The rdf:about of the packet's descriptions: what they describe, usually "".
+  const String& about() const { return about_; }
+  void set_about(std::string_view about) { about_ = about; }
 
   // Used by the parser.
   Node& SchemaFor(std::string_view uri);
@@ -105,6 +108,7 @@ class XmpMeta {
 
   Vector<Node> schemas_;
   Map<String, String> own_prefixes_;
+  String about_;
 };
 
 }  // namespace zolf::xmp

@@ -267,6 +267,9 @@ class RdfReader {
   void ReadDescription(const Element& description) {
     if (description.uri.empty()) ThrowXmp(kXmpErrBadRdf, "A node element without a namespace");
     for (const Attribute& attribute : AttributesOf(description)) {
+      if (attribute.name == "about" &&
+          (attribute.uri == names::kRdfNamespace || attribute.uri.empty()) && meta_.about().empty())
+        meta_.set_about(attribute.value);
       if (IsSyntaxAttribute(attribute)) continue;
       Count();
       Node property;

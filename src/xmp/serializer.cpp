@@ -126,7 +126,9 @@ class Writer {
     uris.erase(names::kXmlNamespace);
     uris.erase(names::kRdfNamespace);
     Indent(2);
-    out_ += "<rdf:Description rdf:about=\"\"";
+    out_ += "<rdf:Description rdf:about=\"";
+    AppendEscaped(out_, meta_.about(), true);
+    out_ += "\"";
     for (const String& uri : uris) {
       out_ += newline_;
       Indent(4);

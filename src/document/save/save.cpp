@@ -62,7 +62,9 @@ void PDDocStampInfoDates(PDDoc doc, const SavePlan& plan) {
   const String now = CurrentPdfDate();
   const CosDict info = PDDocGetOrMakeInfo(doc);
   if (!plan.Has(kPDSaveKeepModDate)) SetInfo(doc, "ModDate", now);
-  if (!info.Has(atoms::CreationDate)) SetInfo(doc, "CreationDate", now);
+  // A creation date that only the metadata holds is kept, and carried into Info with it.
+  if (!info.Has(atoms::CreationDate) && GetInfo(doc, "CreationDate").empty())
+    SetInfo(doc, "CreationDate", now);
   RepairCreationDate(doc);
   const auto when = ParsePdfDate(now);
   if (when && !(doc->creation_flags & kPDDocCreateWithoutInfo) && !plan.Has(kPDSaveKeepModDate))
