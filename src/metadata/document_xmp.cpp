@@ -203,6 +203,7 @@ bool PDDocGetXMPMetadataDate(PDDoc doc, KSTimeRec* out) {
 }
 
 void PDDocSetXMPMetadataDate(PDDoc doc, const KSTimeRec& when) {
+  PDDocGetMetadataStream(doc);
   XmpMeta* meta = PDDocFindXMPMeta(doc);
   Require(meta, kErrXmpInternal);
   WithToolkit(kErrXmpInternal, [&] {

@@ -110,7 +110,7 @@ XmpDate XMPDateFromPDTimeRec(const KSTimeRec& r) {
   date.minute = r.minute;
   date.second = r.second;
   date.has_date = date.has_time = true;
-  date.nanosecond = r.millisecond * 1000;
+  date.nanosecond = r.millisecond * 1000000;
   if (r.utcOffset == kKSTimeRecNoOffset) return date;
   date.has_zone = true;
   const int32_t offset = r.utcOffset;

@@ -34,7 +34,8 @@ void AppendEscaped(String& out, std::string_view text, bool attribute) {
         out += "&#xD;";
         break;
       case '\n':
-        out += attribute ? "&#xA;" : "\n";
+        // As a reference, so that a value's line ends never mix with the packet's.
+        out += "&#xA;";
         break;
       case '\t':
         out += attribute ? "&#x9;" : "\t";
