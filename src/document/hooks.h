@@ -92,6 +92,9 @@ inline Hook<String(PDDoc doc, std::string_view uri, std::string_view name)> meta
 inline Hook<void(PDDoc doc, bool writable, int32_t padding, bool unencrypted)>
     update_metadata_for_save;
 inline Hook<void(PDDoc doc, const KSTimeRec& when)> set_metadata_date;
+// Whether a reference XObject's metadata names the target document: the same document, version
+// and rendition. While it is not connected, none is confirmed.
+inline Hook<bool(PDDoc target, CosStream form)> reference_metadata_matches;
 // Drops the document's parsed metadata.
 inline Hook<void(PDDoc doc)> release_metadata;
 

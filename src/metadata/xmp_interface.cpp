@@ -98,6 +98,23 @@ void CosDictWriteXAPMetadata(CosObj dict, KSText packet) {
 
 }  // namespace
 
+bool ReferenceMetadataMatches(PDDoc target, CosObj form) {
+  const CosStream stream = CosDict(form).FindStream(atoms::Metadata);
+  if (!stream) return false;
+  const XmpMeta& theirs = PDDocGetXMPMeta(target);
+  try {
+    const XmpMeta ours = XmpMeta::Parse(CosStreamReadAll(stream));
+    for (const char* name : {"DocumentID", "VersionID", "RenditionClass"}) {
+      const auto a = ours.GetProperty(names::kXmpMediaNamespace, name);
+      const auto b = theirs.GetProperty(names::kXmpMediaNamespace, name);
+      if (!a || !b || a->value != b->value) return false;
+    }
+    return true;
+  } catch (const xmp::XmpError&) {
+    return false;
+  }
+}
+
 String PDDocMetadataProperty(PDDoc doc, std::string_view uri, std::string_view name) {
   const XmpMeta& meta = PDDocGetXMPMeta(doc);
   return Quietly([&] {

@@ -20,6 +20,8 @@ KSBool PDDocGetXAPMetadataLocalizedText(PDDoc doc, KSText name_space, KSText nam
 int32_t PDDocSetXAPMetadataLocalizedText(PDDoc doc, KSText name_space, KSText name,
                                          KSText generic_language, KSText specific_language,
                                          KSText value, uint32_t options);
+// Whether the form's Metadata and the target's agree on the media management identities.
+bool ReferenceMetadataMatches(PDDoc target, CosObj form);
 // The metadata layer's side of the document model.
 String PDDocMetadataProperty(PDDoc doc, std::string_view uri, std::string_view name);
 

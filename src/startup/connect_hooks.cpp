@@ -73,6 +73,8 @@ void ConnectHooks() {
   document_hooks::update_metadata_for_save.Connect(PDDocUpdateMetadataForSave);
   document_hooks::set_metadata_date.Connect(PDDocSetXMPMetadataDate);
   document_hooks::release_metadata.Connect(PDDocReleaseXMPMeta);
+  document_hooks::reference_metadata_matches.Connect(
+      [](PDDoc target, CosStream form) { return ReferenceMetadataMatches(target, form); });
   save_hooks::linearize.Connect(PDDocBuildLinearizationPlan);
 }
 

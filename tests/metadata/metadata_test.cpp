@@ -9,6 +9,7 @@
 #include "metadata/document_xmp.h"
 #include "metadata/info_sync.h"
 #include "metadata/name_escaper.h"
+#include "metadata/xmp_interface.h"
 #include "runtime/format_names.h"
 #include "support/library.h"
 #include "values/text/text_ptr.h"
@@ -189,6 +190,22 @@ TEST_F(Metadata, PropertiesItemsAndKeywords) {
   EXPECT_TRUE(CosDictGetXAPMetadata(
       Open(FlatPdf(1, "p", "/Metadata 4 0 R", {StreamObject("", "broken")}))->catalog, nullptr));
   EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(Metadata, ReferencesMustNameTheirTargetsMetadata) {
+  const auto packet = [](const char* version) {
+    return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF"
+           " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description"
+           " xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' xmpMM:DocumentID='uuid:d'"
+           " xmpMM:RenditionClass='default' xmpMM:VersionID='" +
+           std::string(version) + "'/></rdf:RDF></x:xmpmeta>";
+  };
+  PDDoc target = OpenWith("", packet("1"));
+  PDDoc same = OpenWith("", packet("1"));
+  PDDoc other = OpenWith("", packet("2"));
+  EXPECT_TRUE(ReferenceMetadataMatches(target, same->catalog));
+  EXPECT_FALSE(ReferenceMetadataMatches(target, other->catalog));
+  EXPECT_FALSE(ReferenceMetadataMatches(target, Open(FlatPdf(1))->catalog));
 }
 
 TEST(NameEscaper, KeysBecomeXmlNames) {
