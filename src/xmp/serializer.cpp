@@ -180,14 +180,16 @@ class Writer {
 
   // After the start tag's name and attributes.
   void WriteContent(const Node& node, const String& element, int32_t level) {
-    if (node.options & kPropValueIsUri && node.IsSimple()) {
+    // A qualifier counts as no simple node, yet holds a plain value like one.
+    const bool plain = !(node.options & (kPropValueIsStruct | kPropValueIsArray));
+    if (node.options & kPropValueIsUri && plain) {
       out_ += " rdf:resource=\"";
       AppendEscaped(out_, node.value, true);
       out_ += "\"/>";
       out_ += newline_;
       return;
     }
-    if (node.IsSimple()) {
+    if (plain) {
       out_ += ">";
       AppendEscaped(out_, node.value, false);
       out_ += "</" + element + ">";

@@ -142,7 +142,9 @@ TEST(XmpToolkit, StructsQualifiersAndIteration) {
   // The unknown namespace is known to this object only; output keeps its prefix.
   EXPECT_EQ(meta.CountArrayItems(names::kXmpMediaNamespace, "History"), 2);
   EXPECT_EQ(ErrorOf([&] { meta.CountArrayItems("urn:never", "a"); }), kXmpErrBadSchema);
-  const XmpMeta again = XmpMeta::Parse(meta.Serialize(0, 0, "\n"));
+  const String written = meta.Serialize(0, 0, "\n");
+  EXPECT_NE(written.find("<q:unit>mm</q:unit>"), String::npos);
+  const XmpMeta again = XmpMeta::Parse(written);
   EXPECT_EQ(again.GetProperty("urn:q", "v")->value, "1");
   const auto leaves = meta.Iterate(names::kXmpMediaNamespace, "History", kIterateLeavesOnly);
   ASSERT_EQ(leaves.size(), 2u);
