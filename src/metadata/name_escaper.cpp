@@ -2,62 +2,32 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace zolf {
 namespace {
 
 constexpr char16_t kEscape = 0x2182;
 
-struct Range {
+struct CharRange {
   char16_t first, last;
 };
 
-bool InRanges(char16_t unit, std::initializer_list<Range> ranges) {
-  return std::any_of(ranges.begin(), ranges.end(),
-                     [unit](Range r) { return unit >= r.first && unit <= r.last; });
+#include "metadata/xml_char_classes.inc"
+
+template <size_t kCount>
+bool InClass(char16_t unit, const CharRange (&ranges)[kCount]) {
+  // The ranges are sorted: find the last that starts at or before the unit.
+  const auto after = std::upper_bound(std::begin(ranges), std::end(ranges), unit,
+                                      [](char16_t c, const CharRange& r) { return c < r.first; });
+  return after != std::begin(ranges) && unit <= (after - 1)->last;
 }
 
-// XML 1.0, Appendix B: BaseChar and Ideographic, for the scripts up to Cyrillic and the CJK
-// ideographs; further letters count as letters by block.
-bool IsLetter(char16_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  return InRanges(
-      c, {{0xC0, 0xD6},     {0xD8, 0xF6},     {0xF8, 0xFF},     {0x100, 0x131},   {0x134, 0x13E},
-          {0x141, 0x148},   {0x14A, 0x17E},   {0x180, 0x1C3},   {0x1CD, 0x1F0},   {0x1F4, 0x1F5},
-          {0x1FA, 0x217},   {0x250, 0x2A8},   {0x2BB, 0x2C1},   {0x386, 0x386},   {0x388, 0x38A},
-          {0x38C, 0x38C},   {0x38E, 0x3A1},   {0x3A3, 0x3CE},   {0x3D0, 0x3D6},   {0x3DA, 0x3DA},
-          {0x3DC, 0x3DC},   {0x3DE, 0x3DE},   {0x3E0, 0x3E0},   {0x3E2, 0x3F3},   {0x401, 0x40C},
-          {0x40E, 0x44F},   {0x451, 0x45C},   {0x45E, 0x481},   {0x490, 0x4C4},   {0x4C7, 0x4C8},
-          {0x4CB, 0x4CC},   {0x4D0, 0x4EB},   {0x4EE, 0x4F5},   {0x4F8, 0x4F9},   {0x531, 0x556},
-          {0x561, 0x586},   {0x5D0, 0x5EA},   {0x621, 0x63A},   {0x641, 0x64A},   {0x1E00, 0x1E9B},
-          {0x1EA0, 0x1EF9}, {0x1F00, 0x1FFC}, {0x3041, 0x3094}, {0x30A1, 0x30FA}, {0x3105, 0x312C},
-          {0xAC00, 0xD7A3}, {0x4E00, 0x9FA5}, {0x3007, 0x3007}, {0x3021, 0x3029}});
-}
-
-bool IsDigit(char16_t c) {
-  return (c >= '0' && c <= '9') || InRanges(c, {{0x660, 0x669},
-                                                {0x6F0, 0x6F9},
-                                                {0x966, 0x96F},
-                                                {0x9E6, 0x9EF},
-                                                {0xA66, 0xA6F},
-                                                {0xAE6, 0xAEF},
-                                                {0xB66, 0xB6F},
-                                                {0xBE7, 0xBEF},
-                                                {0xC66, 0xC6F},
-                                                {0xCE6, 0xCEF},
-                                                {0xD66, 0xD6F},
-                                                {0xE50, 0xE59},
-                                                {0xED0, 0xED9},
-                                                {0xF20, 0xF29}});
-}
-
+// The classes of XML 1.0 (Fourth Edition), Appendix B.
+bool IsLetter(char16_t c) { return InClass(c, kBaseChar) || InClass(c, kIdeographic); }
+bool IsDigit(char16_t c) { return InClass(c, kDigit); }
 bool IsCombiningOrExtender(char16_t c) {
-  return InRanges(
-      c, {{0x300, 0x345}, {0x360, 0x361},   {0x483, 0x486},   {0x591, 0x5A1},   {0x5A3, 0x5B9},
-          {0x5BB, 0x5BD}, {0x5BF, 0x5BF},   {0x5C1, 0x5C2},   {0x5C4, 0x5C4},   {0x64B, 0x652},
-          {0x670, 0x670}, {0x20D0, 0x20DC}, {0x20E1, 0x20E1}, {0x302A, 0x302F}, {0x3099, 0x309A},
-          {0xB7, 0xB7},   {0x2D0, 0x2D1},   {0x387, 0x387},   {0x640, 0x640},   {0xE46, 0xE46},
-          {0xEC6, 0xEC6}, {0x3005, 0x3005}, {0x3031, 0x3035}, {0x309D, 0x309E}, {0x30FC, 0x30FE}});
+  return InClass(c, kCombiningChar) || InClass(c, kExtender);
 }
 
 U16String ToUnits(std::string_view text) {
