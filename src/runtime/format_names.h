@@ -33,7 +33,8 @@ inline constexpr char kDublinCoreNamespace[] = "http://purl.org/dc/elements/1.1/
 inline constexpr char kXmpBasicNamespace[] = "http://ns.adobe.com/xap/1.0/";
 inline constexpr char kXmpMediaNamespace[] = "http://ns.adobe.com/xap/1.0/mm/";
 inline constexpr char kXmpRightsNamespace[] = "http://ns.adobe.com/xap/1.0/rights/";
-inline constexpr char kXmpResourceEventNamespace[] = "http://ns.adobe.com/xap/1.0/sType/ResourceEvent#";
+inline constexpr char kXmpResourceEventNamespace[] =
+    "http://ns.adobe.com/xap/1.0/sType/ResourceEvent#";
 inline constexpr char kXmpResourceRefNamespace[] = "http://ns.adobe.com/xap/1.0/sType/ResourceRef#";
 // RDF/XML and XML itself (W3C).
 inline constexpr char kRdfNamespace[] = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
