@@ -230,12 +230,12 @@ void PDDocSyncInfoFromXMP(PDDoc doc) {
     if (auto tool =
             Toolkit([&] { return SimpleValue(meta, names::kXmpBasicNamespace, "CreatorTool"); }))
       PutInfoString(doc, "Creator", *tool);
-    for (const auto& [name, key] : {std::pair{"description", "Subject"}, {"title", "Title"}}) {
+    for (const auto& pair : {std::pair{"description", "Subject"}, {"title", "Title"}}) {
       const auto text = Toolkit([&] {
-        return meta.GetLocalizedText(names::kDublinCoreNamespace, name, "", "x-default");
+        return meta.GetLocalizedText(names::kDublinCoreNamespace, pair.first, "", "x-default");
       });
       if (text && (text->options & xmp::kPropCompositeMask) == 0)
-        PutInfoString(doc, key, text->value);
+        PutInfoString(doc, pair.second, text->value);
     }
     if (Toolkit([&] { return meta.GetProperty(names::kXmpBasicNamespace, "CreateDate"); }))
       CopyToInfo(doc, names::kPdfSchemaNamespace, "pdf:CreationDate");
