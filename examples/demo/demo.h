@@ -20,6 +20,9 @@ typedef struct Options {
   const char* encrypt;
   const char* user_password;
   const char* owner_password;
+  const char* info[32]; /* the KEY=VALUE of each --info, in order */
+  int info_count;
+  const char* xmp;
   bool object_streams;
   bool incremental;
   bool linearize;
@@ -42,10 +45,10 @@ int RunMerge(const Options* options);
 int RunDraw(const Options* options);
 int RunText(const Options* options);
 int RunRecolor(const Options* options);
-
 int RunAttachments(const Options* options);
 int RunDetach(const Options* options);
 int RunAttach(const Options* options);
+int RunXmp(const Options* options);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

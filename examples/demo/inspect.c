@@ -6,6 +6,7 @@
 #include "zolf/atom.h"
 #include "zolf/cos_doc.h"
 #include "zolf/cos_file.h"
+#include "zolf/hft.h"
 #include "zolf/stream.h"
 
 static const char* YesOrNo(bool answer) { return answer ? "yes" : "no"; }
@@ -22,6 +23,26 @@ static void PrintInfoEntry(PDDoc doc, const char* key, const char* label) {
   ReleaseTo(mark);
 }
 
+/* The standards that the document claims to meet, through the "RaroRudu" table. */
+static void PrintClaims(PDDoc doc) {
+  static const struct {
+    int selector;
+    const char* label;
+  } kClaims[] = {{535, "pdf/a"}, {537, "pdf/e"}, {539, "pdf/ua"}, {538, "pdf/vt"}, {536, "pdf/x"}};
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("RaroRudu"), 0);
+  for (size_t i = 0; i < sizeof kClaims / sizeof *kClaims; ++i) {
+    const size_t mark = OwnedMark();
+    KS_TRY {
+      KSText version = OwnText(KSTextNew());
+      const KSBool claimed = ((KSBool(*)(PDDoc, KSText))table[kClaims[i].selector])(doc, version);
+      if (claimed && !KSTextIsEmpty(version)) printf("%s: %s\n", kClaims[i].label, Utf8Of(version));
+    }
+    KS_HANDLER { Report(KS_ERROR_CODE, "warning: the %s claim cannot be read", kClaims[i].label); }
+    KS_END_TRY
+    ReleaseTo(mark);
+  }
+}
+
 int RunInfo(const Options* options) {
   PDDoc doc = OpenDocument(options->operands[0], options);
   int16_t major, minor;
@@ -33,7 +54,15 @@ int RunInfo(const Options* options) {
   printf("object streams: %s\n", YesOrNo(CosDocHasFullCompression(PDDocGetCosDoc(doc))));
   PrintInfoEntry(doc, "Title", "title");
   PrintInfoEntry(doc, "Author", "author");
+  PrintInfoEntry(doc, "Subject", "subject");
+  PrintInfoEntry(doc, "Keywords", "keywords");
+  PrintInfoEntry(doc, "Creator", "creator");
   PrintInfoEntry(doc, "Producer", "producer");
+  PrintInfoEntry(doc, "CreationDate", "created");
+  PrintInfoEntry(doc, "ModDate", "modified");
+  const KSAtom trapped = PDDocGetTrapped(doc);
+  if (trapped != KSAtomNull) printf("trapped: %s\n", KSAtomGetString(trapped));
+  PrintClaims(doc);
   return kExitSuccess;
 }
 

@@ -14,10 +14,12 @@ static const char kUsage[] =
     "       zolf-demo save   IN OUT [--object-streams | --incremental] [--linearize]\n"
     "                        [--title TEXT] [--encrypt none|rc4-128|aes-128|aes-256\n"
     "                        --user-password U --owner-password O]\n"
+    "                        [--info KEY=VALUE]... [--xmp PACKET]\n"
     "       zolf-demo merge  OUT IN...\n"
     "       zolf-demo draw   FILE OUT [--dpi N] [--pages A-B]\n"
     "       zolf-demo text   FILE [--pages A-B]\n"
     "       zolf-demo recolor IN OUT\n"
+    "       zolf-demo xmp    FILE\n"
     "       zolf-demo attachments FILE\n"
     "       zolf-demo detach FILE DIR\n"
     "       zolf-demo attach IN OUT [--portfolio] [--folder /A/B/] [--description TEXT] FILE...\n"
@@ -45,6 +47,7 @@ static const Command kCommands[] = {
     {"attachments", RunAttachments, 1, false},
     {"detach", RunDetach, 2, false},
     {"attach", RunAttach, 3, true},
+    {"xmp", RunXmp, 1, false},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -83,6 +86,7 @@ static const char** FindText(const char* name, Options* options) {
   if (strcmp(name, "--encrypt") == 0) return &options->encrypt;
   if (strcmp(name, "--user-password") == 0) return &options->user_password;
   if (strcmp(name, "--owner-password") == 0) return &options->owner_password;
+  if (strcmp(name, "--xmp") == 0) return &options->xmp;
   return NULL;
 }
 
@@ -91,6 +95,12 @@ static bool ReadValue(const char* name, const char* value, Options* options) {
   if (strcmp(name, "--dpi") == 0) return ReadDpi(value, options);
   if (strcmp(name, "--folder") == 0) return options->folder = value, true;
   if (strcmp(name, "--description") == 0) return options->description = value, true;
+  if (strcmp(name, "--info") == 0) {
+    const int capacity = sizeof options->info / sizeof *options->info;
+    if (!strchr(value, '=') || options->info_count == capacity) return false;
+    options->info[options->info_count++] = value;
+    return true;
+  }
   const char** text = FindText(name, options);
   if (text) *text = value;
   return text != NULL;

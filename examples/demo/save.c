@@ -1,6 +1,8 @@
 /* The commands that write documents: save and merge. */
 #include "zolf/save.h"
 
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "demo.h"
@@ -8,6 +10,7 @@
 #include "zolf/cos_file.h"
 #include "zolf/hft.h"
 #include "zolf/memory.h"
+#include "zolf/metadata.h"
 #include "zolf/page_edit.h"
 #include "zolf/security.h"
 
@@ -104,6 +107,37 @@ static void Save(PDDoc doc, const char* path, const Options* options, bool break
   if (!may_be_plain_copy) ReportForm(doc, options, breaks_signatures);
 }
 
+static void CloseFile(void* file) { fclose(file); }
+
+/* The packet file's bytes, read as UTF-8. */
+static KSText ReadPacket(const char* path) {
+  FILE* file = fopen(path, "rb");
+  if (!file) {
+    Report(kNoError, "cannot read %s", path);
+    KSRaise(kErrFileRead);
+  }
+  Own(file, CloseFile);
+  if (fseek(file, 0, SEEK_END) != 0) KSRaise(kErrFileRead);
+  const long size = ftell(file);
+  if (size < 0 || fseek(file, 0, SEEK_SET) != 0) KSRaise(kErrFileRead);
+  char* bytes = Own(malloc((size_t)size + 1), free);
+  if (fread(bytes, 1, (size_t)size, file) != (size_t)size) KSRaise(kErrFileRead);
+  bytes[size] = '\0';
+  return KSTextFromUnicode(bytes, kKSUTF8);
+}
+
+/* KEY=VALUE, both in UTF-8. */
+static void SetInfoEntry(PDDoc doc, const char* entry) {
+  const char* equals = strchr(entry, '=');
+  char key[256];
+  const size_t length = (size_t)(equals - entry);
+  if (length >= sizeof key) KSRaise(kErrBadParameter);
+  memcpy(key, entry, length);
+  key[length] = '\0';
+  PDDocSetInfoAsKSText(doc, OwnText(KSTextFromUnicode(key, kKSUTF8)),
+                       OwnText(KSTextFromUnicode(equals + 1, kKSUTF8)));
+}
+
 int RunSave(const Options* options) {
   const Cipher* cipher = options->encrypt ? FindCipher(options->encrypt) : NULL;
   if ((options->encrypt && !cipher) ||
@@ -116,10 +150,12 @@ int RunSave(const Options* options) {
     Report(kNoError, "save writes a new file, so OUT cannot be %s", options->operands[0]);
     return kExitFailure;
   }
+  if (options->xmp) PDDocSetXAPMetadata(doc, OwnText(ReadPacket(options->xmp)));
   if (options->title) {
     PDDocSetInfoAsKSText(doc, OwnText(KSTextFromUnicode("Title", kKSUTF8)),
                          OwnText(KSTextFromUnicode(options->title, kKSUTF8)));
   }
+  for (int i = 0; i < options->info_count; ++i) SetInfoEntry(doc, options->info[i]);
   /* Taking encryption away from a file that has none changes nothing. */
   const bool changes_security =
       cipher && (cipher->revision != 0 || PDDocGetNewCryptHandler(doc) != KSAtomNull);

@@ -483,4 +483,10 @@
 #define kErrStructDuplicateName 0x40110004u
 #define kErrStructUnavailable 0x40110005u
 
+/* XMP metadata */
+#define kErrNotXmp 0x40120000u
+#define kErrXmpSyntaxInPdf 0x40120001u
+#define kErrXmpRepresentation 0x40120002u
+#define kErrXmpInternal 0x40120003u
+
 #endif /* ZOLF_ERRORS_H_ */

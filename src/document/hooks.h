@@ -11,6 +11,7 @@
 #include "document/linearized_reader.h"
 #include "runtime/containers.h"
 #include "runtime/hook.h"
+#include "zolf/date.h"
 #include "zolf/page_edit.h"
 
 namespace zolf {
@@ -90,6 +91,15 @@ inline Hook<void(PDDoc doc, std::string_view key)> info_did_change;
 // In UTF-8, and empty if absent. While it is not connected, asking a document that has metadata
 // raises kErrUnfilledSelector.
 inline Hook<String(PDDoc doc, std::string_view uri, std::string_view name)> metadata_property;
+// Brings the Metadata stream in step with the document before a save writes it.
+inline Hook<void(PDDoc doc, bool writable, int32_t padding, bool unencrypted)>
+    update_metadata_for_save;
+inline Hook<void(PDDoc doc, const KSTimeRec& when)> set_metadata_date;
+// Whether a reference XObject's metadata names the target document: the same document, version
+// and rendition. While it is not connected, none is confirmed.
+inline Hook<bool(PDDoc target, CosStream form)> reference_metadata_matches;
+// Drops the document's parsed metadata.
+inline Hook<void(PDDoc doc)> release_metadata;
 
 }  // namespace document_hooks
 }  // namespace zolf

@@ -62,6 +62,7 @@ void PDDocRemoveInfoAndMetadata(PDDoc doc) {
   if (!doc) return;
   CosDocSetInfoDict(doc->cos, kCosNullObj);
   doc->catalog.Remove(atoms::Metadata);
+  document_hooks::release_metadata(doc);
 }
 
 void RepairCreationDate(PDDoc doc) {

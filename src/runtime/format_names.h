@@ -26,4 +26,21 @@ inline constexpr char kPdfXNamespace[] = "http://www.npes.org/pdfx/ns/id/";
 inline constexpr char kXhtmlNamespace[] = "http://www.w3.org/1999/xhtml";
 inline constexpr char kXfaDataNamespace[] = "http://www.xfa.org/schema/xfa-data/1.0/";
 
+// The XMP data model of ISO 16684-1: the packet wrapper's id, x:xmpmeta, and its core schemas.
+inline constexpr char kXmpPacketId[] = "W5M0MpCehiHzreSzNTczkc9d";
+inline constexpr char kXmpMetaNamespace[] = "adobe:ns:meta/";
+inline constexpr char kDublinCoreNamespace[] = "http://purl.org/dc/elements/1.1/";
+inline constexpr char kXmpBasicNamespace[] = "http://ns.adobe.com/xap/1.0/";
+inline constexpr char kXmpMediaNamespace[] = "http://ns.adobe.com/xap/1.0/mm/";
+inline constexpr char kXmpRightsNamespace[] = "http://ns.adobe.com/xap/1.0/rights/";
+inline constexpr char kXmpResourceEventNamespace[] =
+    "http://ns.adobe.com/xap/1.0/sType/ResourceEvent#";
+inline constexpr char kXmpResourceRefNamespace[] = "http://ns.adobe.com/xap/1.0/sType/ResourceRef#";
+// RDF/XML and XML itself (W3C).
+inline constexpr char kRdfNamespace[] = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+inline constexpr char kXmlNamespace[] = "http://www.w3.org/XML/1998/namespace";
+// The PDF schema of ISO 19005-1, 6.7, and the schema in which PDF/X files keep other Info keys.
+inline constexpr char kPdfSchemaNamespace[] = "http://ns.adobe.com/pdf/1.3/";
+inline constexpr char kPdfXSchemaNamespace[] = "http://ns.adobe.com/pdfx/1.3/";
+
 }  // namespace zolf::format_names

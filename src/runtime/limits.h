@@ -306,4 +306,13 @@ inline constexpr int kPortfolioFolderDepth = 64;
 // The Parent chain of a folder that moving and paths follow.
 inline constexpr int kFolderParentChain = 1024;
 
+// ---- xmp
+
+// A packet's bytes, the nesting of its elements and the nodes of its data model.
+inline constexpr size_t kXmpPacketBytes = size_t{256} << 20;
+inline constexpr int kXmpDepth = 256;
+inline constexpr size_t kXmpNodes = size_t{1} << 22;
+// The factor by which entities may enlarge a packet (XML entity expansion).
+inline constexpr float kXmpAmplification = 16.0f;
+
 }  // namespace zolf::limits

@@ -42,6 +42,7 @@ enum class Layer : uint8_t {
   kRender,
   kContent,
   kWords,
+  kMetadata,
   kStartup
 };
 

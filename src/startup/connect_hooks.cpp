@@ -16,6 +16,9 @@
 #include "layers/visibility.h"
 #include "linearization/planning/linearize.h"
 #include "linearization/reading/smart_guy.h"
+#include "metadata/document_xmp.h"
+#include "metadata/info_sync.h"
+#include "metadata/xmp_interface.h"
 #include "render/interpreter/type3_glyph.h"
 #include "render/page/reference_targets.h"
 #include "render/page/thumbnail_drawing.h"
@@ -66,6 +69,14 @@ void ConnectHooks() {
   rebuild_layer_nodes_hook.Connect(PDPageRebuildLayerNodes);
   run_type3_glyph_hook.Connect(IEDrawType3Glyph);
   document_hooks::make_linearized_reader.Connect(MakeSmartGuy);
+  document_hooks::info_from_metadata.Connect(PDDocGetInfoFromXMP);
+  document_hooks::info_did_change.Connect(PDDocInfoDidChange);
+  document_hooks::metadata_property.Connect(PDDocMetadataProperty);
+  document_hooks::update_metadata_for_save.Connect(PDDocUpdateMetadataForSave);
+  document_hooks::set_metadata_date.Connect(PDDocSetXMPMetadataDate);
+  document_hooks::release_metadata.Connect(PDDocReleaseXMPMeta);
+  document_hooks::reference_metadata_matches.Connect(
+      [](PDDoc target, CosStream form) { return ReferenceMetadataMatches(target, form); });
   save_hooks::linearize.Connect(PDDocBuildLinearizationPlan);
   save_hooks::did_announce_save.Connect(PDEDocWillSave);
 }

@@ -19,11 +19,19 @@ namespace {
 
 constexpr size_t kStreamSizes[] = {0, 15, 16, 4080, 4095, 4096, 70000};
 
+// Saves write the metadata again, so the sample's is XMP and recognised by its one property.
+constexpr char kPacketMark[] = "dc:format";
+constexpr char kPacket[] =
+    "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF"
+    " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description"
+    " xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>text/x-sample</dc:format>"
+    "</rdf:Description></rdf:RDF></x:xmpmeta>";
+
 class Encryption : public DocumentTest {
  protected:
   // Streams of each awkward size, a string, a signature, metadata and an attachment.
   static std::string Sample() {
-    Strings objects = {StreamObject("/Type/Metadata/Subtype/XML", "<metadata/>"),
+    Strings objects = {StreamObject("/Type/Metadata/Subtype/XML", kPacket),
                        "<</ByteRange[0 0 0 0]/Contents(signature)/Reason(secret)>>",
                        StreamObject("/Type/EmbeddedFile", "attachment")};
     std::string streams;
@@ -38,7 +46,8 @@ class Encryption : public DocumentTest {
   static void ExpectSample(PDDoc doc) {
     EXPECT_EQ(doc->catalog.FindDict("Sig").FindString("Reason"), "secret");
     EXPECT_EQ(doc->catalog.FindDict("Sig").FindString("Contents"), "signature");
-    EXPECT_EQ(AsChars(doc->catalog.FindStream("Metadata").ReadAll()), "<metadata/>");
+    EXPECT_NE(AsChars(doc->catalog.FindStream("Metadata").ReadAll()).find(kPacketMark),
+              std::string_view::npos);
     EXPECT_EQ(AsChars(doc->catalog.FindStream("Attached").ReadAll()), "attachment");
     for (size_t i = 0; i < std::size(kStreamSizes); ++i) {
       bool damaged = false;
@@ -121,7 +130,8 @@ TEST_F(Encryption, RightsThatOthersWroteAreAnswered) {
             .status,
         0);
     PDDoc doc = OpenWith(locked, "user");
-    EXPECT_EQ(AsChars(doc->catalog.FindStream("Metadata").ReadAll()), "<metadata/>");
+    EXPECT_NE(AsChars(doc->catalog.FindStream("Metadata").ReadAll()).find(kPacketMark),
+              std::string_view::npos);
     EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintLow));
     EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpCopy));
     EXPECT_FALSE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintHigh));
@@ -178,7 +188,7 @@ TEST_F(Encryption, MetadataOrAllButAttachmentsCanStayInTheClear) {
     data->attachmentsOnly = attachments_only;
     PDDocSetNewSecurityData(doc, data);
     const std::string path = Save(doc);
-    EXPECT_NE(ReadFile(path).find("<metadata/>"), std::string::npos);
+    EXPECT_NE(ReadFile(path).find(kPacketMark), std::string::npos);
     EXPECT_EQ(ReadFile(path).find("secret") != std::string::npos, attachments_only);
     EXPECT_EQ(ReadFile(path).find("attachment"), std::string::npos);
 

@@ -62,15 +62,27 @@ void PDDocStampInfoDates(PDDoc doc, const SavePlan& plan) {
   const String now = CurrentPdfDate();
   const CosDict info = PDDocGetOrMakeInfo(doc);
   if (!plan.Has(kPDSaveKeepModDate)) SetInfo(doc, "ModDate", now);
-  if (!info.Has(atoms::CreationDate)) SetInfo(doc, "CreationDate", now);
+  // A creation date that only the metadata holds is kept, and carried into Info with it.
+  if (!info.Has(atoms::CreationDate) && GetInfo(doc, "CreationDate").empty())
+    SetInfo(doc, "CreationDate", now);
   RepairCreationDate(doc);
+  const auto when = ParsePdfDate(now);
+  if (when && !(doc->creation_flags & kPDDocCreateWithoutInfo) && !plan.Has(kPDSaveKeepModDate))
+    document_hooks::set_metadata_date(doc, *when);
 }
 
 void PrepareToWrite(PDDoc doc, SavePlan& plan) {
   if (doc->announced) PDDocBroadcastWillSave(doc, &plan.params);
   // Again, since a listener may have added some.
-  if (doc->flags & kPDDocStripsMetadata)
+  if (doc->flags & kPDDocStripsMetadata) {
     TryIncidental(doc, [&] { PDDocRemoveInfoAndMetadata(doc); });
+  } else if (!(doc->creation_flags & kPDDocCreateWithoutInfo)) {
+    TryIncidental(doc, [&] {
+      document_hooks::update_metadata_for_save(doc, !plan.params.xmpNoPadding,
+                                               plan.params.xmpPadding,
+                                               PDDocSkipsMetadataEncryption(doc));
+    });
+  }
   if (plan.Has(kPDSaveFull)) {
     document_hooks::purge_resource_cache(doc);
     doc->page_cache.PurgeContent();

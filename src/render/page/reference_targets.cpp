@@ -1,5 +1,6 @@
 #include "render/page/reference_targets.h"
 
+#include "document/hooks.h"
 #include "document/pages/page_errors.h"
 #include "document/preferences.h"
 #include "io/files/path_name.h"
@@ -62,8 +63,11 @@ KSErrorCode IPCheckRefTarget(PDDoc target, CosStream form, ReferenceMode mode) {
   } else if (is_strict) {
     return kErrBadReferenceId;
   }
-  // PDF/X-5 wants the XMP identities compared, and without an XMP reader none is confirmed.
-  return is_strict ? kErrBadReferenceMetadata : kNoError;
+  // PDF/X-5 wants the XMP identities compared.
+  if (!is_strict) return kNoError;
+  bool matches = false;
+  TryPageRead([&] { matches = document_hooks::reference_metadata_matches(target, form); });
+  return matches ? kNoError : kErrBadReferenceMetadata;
 }
 
 int32_t FindPage(PDDoc target, CosValue page) {

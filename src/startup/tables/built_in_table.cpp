@@ -53,7 +53,7 @@ Table tables[] = {
      kPrivate13},
     {"PDDynamicViewPrivate", kPrivate13, 33, Forms::kOne, nullptr, nullptr, kPrivate13},
     {"RavloCreationPrivate", kPrivate13, 30, Forms::kOne, nullptr, nullptr, kPrivate13},
-    {"PDMetadata", 0x80000, 14},
+    {"PDMetadata", 0x80000, 14, Forms::kOne, MetadataEntries},
     {"KestColorHFT", 0xC0000, 64, Forms::kOne, ColorEntries},
     {"KestColorPrivateHFT", 0x60000, 9, Forms::kOne, ColorPrivateEntries},
     {"ExtPrint", 0x50000, 1, Forms::kOne, nullptr, nullptr, 0, 0x60000},

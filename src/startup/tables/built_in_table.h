@@ -66,4 +66,6 @@ TableEntries ContentPrivateEntries();
 TableEntries ColorEntries();
 TableEntries ColorPrivateEntries();
 
+TableEntries MetadataEntries();
+
 }  // namespace zolf::startup

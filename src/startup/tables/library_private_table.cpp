@@ -5,6 +5,7 @@
 #include "document/claims.h"
 #include "document/preferences.h"
 #include "fonts/translation.h"
+#include "metadata/xmp_interface.h"
 #include "render/page/blending_space.h"
 #include "render/page/bounding_boxes.h"
 #include "render/page/object_drawing.h"
@@ -85,6 +86,8 @@ TableEntries LibraryPrivateEntries() {
       Internal<PDFontXlateToUCSEx>(61),
       Internal<PINotifyRegisterSingle>(62),
       Internal<PINotifyUnregisterSingle>(63),
+      Internal<PDDocGetXAPMetadataLocalizedText>(66),
+      Internal<PDDocSetXAPMetadataLocalizedText>(67),
   };
   return entries;
 }

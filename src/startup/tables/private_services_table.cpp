@@ -52,6 +52,7 @@
 #include "io/streams/stream_entries.h"
 #include "layers/config.h"
 #include "linearization/planning/linearize.h"
+#include "metadata/xmp_interface.h"
 #include "render/interpreter/rendering_thread.h"
 #include "render/objects/walks.h"
 #include "render/page/custom_content.h"
@@ -432,7 +433,9 @@ TableEntries PrivateServiceEntries() {
       Internal<PDNameTreeWalkerGetCurrent>(370),
       Internal<PDNameTreeWalkerAdvance>(371),
       Internal<PDDocCreatePageQuiet>(372),
+      Internal<PDDocUpdateMetadataForSaveEntry>(373),
       Internal<CosDictCountEntries>(374),
+      Internal<PDDocGetPDFAConformance>(376),
       Internal<PDDocSetOpenHook>(377),
       Internal<PDDocHasOpenHook>(378),
       Internal<PDDocCreateForTool>(380),
@@ -440,6 +443,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocBroadcastWillSave>(387),
       Internal<PDDocBroadcastDidSave>(388),
       Internal<PDDocFindOpenByFile>(389),
+      Internal<PDDocReleaseXMPMetaEntry>(392),
       Internal<JBIG2MakeFile>(393),
       Internal<JBIG2DecodeToBuffer>(394),
       Internal<JBIG2EncodeBuffer>(395),

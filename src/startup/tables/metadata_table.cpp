@@ -1,0 +1,27 @@
+// The "PDMetadata" table. Selectors 6 and 7, of marked-content containers, wait for the element
+// model of page content.
+
+#include "metadata/xmp_interface.h"
+#include "startup/tables/built_in_table.h"
+
+namespace zolf::startup {
+
+TableEntries MetadataEntries() {
+  static const TableEntry entries[] = {
+      Direct(1, PDDocGetXAPMetadata),
+      Direct(2, PDDocSetXAPMetadata),
+      Direct(3, CosDictGetXAPMetadata),
+      Direct(4, CosDictSetXAPMetadata),
+      Direct(5, PDDocCalculateImplicitMetadata),
+      Direct(8, PDDocGetXAPMetadataProperty),
+      Direct(9, PDDocSetXAPMetadataProperty),
+      Direct(10, PDDocGetMergedXAPKeywords),
+      Direct(11, PDDocMergeXAPKeywords),
+      Direct(12, PDDocGetXAPMetadataArrayItem),
+      Direct(13, PDDocSetXAPMetadataArrayItem),
+      Direct(14, PDDocCountXAPMetadataArrayItems),
+  };
+  return entries;
+}
+
+}  // namespace zolf::startup

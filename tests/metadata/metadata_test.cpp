@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cos/objects/views.h"
+#include "document/document.h"
+#include "document/fixtures.h"
+#include "io/files/path_name.h"
+#include "metadata/document_xmp.h"
+#include "metadata/info_sync.h"
+#include "metadata/name_escaper.h"
+#include "metadata/xmp_interface.h"
+#include "runtime/format_names.h"
+#include "support/library.h"
+#include "values/text/text_ptr.h"
+#include "xmp/meta.h"
+#include "zolf/metadata.h"
+#include "zolf/save.h"
+
+namespace zolf::test {
+namespace {
+
+namespace names = format_names;
+
+std::string Packet(const std::string& body) {
+  return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF"
+         " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description"
+         " rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+         " xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:pdf='http://ns.adobe.com/pdf/1.3/'"
+         " xmlns:pdfx='http://ns.adobe.com/pdfx/1.3/'>" +
+         body + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+class Metadata : public DocumentTest {
+ protected:
+  PDDoc OpenWith(const std::string& info, const std::string& packet = "") {
+    Strings more;
+    std::string catalog;
+    if (!packet.empty()) {
+      more.push_back(StreamObject("/Type/Metadata/Subtype/XML", packet));
+      catalog = "/Metadata 4 0 R";
+    }
+    std::string pdf = FlatPdf(1, "p", catalog, more);
+    if (!info.empty()) {
+      more.push_back(info);
+      pdf = FlatPdf(1, "p", catalog, more);
+      const std::string number = std::to_string(3 + more.size());
+      pdf.replace(pdf.find("/Root 1 0 R"), 11, "/Root 1 0 R/Info " + number + " 0 R");
+    }
+    return Open(pdf);
+  }
+  static std::string Info(PDDoc doc, const char* key) {
+    return Utf8Of(TextFromPdfString(GetInfoForTest(doc, key)).get()).c_str();
+  }
+  static String GetInfoForTest(PDDoc doc, const char* key) {
+    char buffer[512] = {};
+    const int32_t length = PDDocGetInfo(doc, key, buffer, sizeof buffer);
+    return String(buffer, std::min<int32_t>(length, sizeof buffer));
+  }
+  static std::string Xmp(PDDoc doc, const char* uri, const char* path) {
+    const auto property = PDDocGetXMPMeta(doc).GetProperty(uri, path);
+    return property ? property->value.c_str() : "<absent>";
+  }
+  std::string Save(PDDoc doc) {
+    const std::string path = Write("");
+    PDDocSave(doc, kPDSaveFull, PathName::FromString(path.c_str()).GetKSPathName(), nullptr,
+              nullptr, nullptr);
+    return path;
+  }
+  static void SetInfo(PDDoc doc, const char* key, const char* value) {
+    PDDocSetInfoAsKSText(doc, TextFromUtf8(key).get(), TextFromUtf8(value).get());
+  }
+};
+
+TEST_F(Metadata, InfoEntriesReachTheirProperties) {
+  PDDoc doc = OpenWith("<</Title(Old)/Trapped/True/Count 3>>");
+  EXPECT_EQ(Xmp(doc, names::kDublinCoreNamespace, "title[?xml:lang='x-default']"), "Old");
+  EXPECT_EQ(Xmp(doc, names::kPdfSchemaNamespace, "Trapped"), "True");
+  SetInfo(doc, "Author", "A, B");
+  SetInfo(doc, "Creator", "C");
+  SetInfo(doc, "Keywords", "k1; k2");
+  SetInfo(doc, "CreationDate", "D:20200102030405");
+  SetInfo(doc, "ModDate", "soon");
+  SetInfo(doc, "GTS_PDFXVersion", "PDF/X-4");
+  SetInfo(doc, "Company:Name", "Z");
+  SetInfo(doc, "BaseURL", "http://example.org/");
+  EXPECT_EQ(Xmp(doc, names::kDublinCoreNamespace, "creator[1]"), "A, B");
+  EXPECT_EQ(Xmp(doc, names::kXmpBasicNamespace, "CreatorTool"), "C");
+  EXPECT_EQ(Xmp(doc, names::kPdfSchemaNamespace, "Keywords"), "k1; k2");
+  // A date without a zone stays without one, in XMP and back in Info.
+  EXPECT_EQ(Xmp(doc, names::kXmpBasicNamespace, "CreateDate"), "2020-01-02T03:04:05");
+  EXPECT_EQ(Info(doc, "CreationDate"), "D:20200102030405");
+  EXPECT_EQ(Xmp(doc, names::kPdfSchemaNamespace, "ModDate--Text"), "soon");
+  EXPECT_EQ(Xmp(doc, names::kPdfXNamespace, "GTS_PDFXVersion"), "PDF/X-4");
+  EXPECT_EQ(Xmp(doc, names::kPdfXSchemaNamespace, "GTS_PDFXVersion"), "PDF/X-4");
+  EXPECT_EQ(Xmp(doc, names::kXmpMediaNamespace, "VersionID"), "1");
+  EXPECT_EQ(Xmp(doc, names::kPdfXSchemaNamespace, "Company\u2182003AName"), "Z");
+  EXPECT_EQ(Info(doc, "Company:Name"), "Z");
+  EXPECT_EQ(Xmp(doc, names::kPdfXSchemaNamespace, "BaseURL"), "http://example.org/");
+  EXPECT_EQ(Xmp(doc, names::kXmpBasicNamespace, "BaseURL"), "<absent>");
+}
+
+TEST_F(Metadata, APacketReplacesInfo) {
+  PDDoc doc = OpenWith("<</Title(Old)/Company(Old)/Keywords(old)>>");
+  PDDocSetXAPMetadata(
+      doc, TextFromUtf8(Packet("<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>T</rdf:li>"
+                               "</rdf:Alt></dc:title><pdf:Trapped>False</pdf:Trapped>"
+                               "<xmp:CreateDate>2019-05-06T07:08:09-05:30</xmp:CreateDate>"
+                               "<pdf:Author>X</pdf:Author><pdfx:Client>Q</pdfx:Client>"))
+               .get());
+  const CosDict info(CosDocGetInfoDict(doc->cos));
+  EXPECT_EQ(info.FindString("Title"), "T");
+  EXPECT_EQ(info.FindString("Author"), "X");
+  EXPECT_EQ(info.FindString("Client"), "Q");
+  EXPECT_EQ(info.FindString("CreationDate"), "D:20190506070809-05'30'");
+  EXPECT_EQ(CosName(*info.FindName("Trapped")).Text(), "False");
+  EXPECT_FALSE(info.Has("Company"));
+  EXPECT_FALSE(info.Has("Keywords"));
+  EXPECT_RAISES(kErrNotXmp, PDDocSetXAPMetadata(doc, TextFromUtf8("<a>").get()));
+  EXPECT_EQ(info.FindString("Title"), "T");
+}
+
+TEST_F(Metadata, SavesStampIdentifiersAndKeepTheDocumentId) {
+  PDDoc doc = OpenWith("", "not a packet");
+  EXPECT_EQ(Xmp(doc, names::kXmpMediaNamespace, "DocumentID"), "<absent>");
+  const std::string first = Save(doc);
+  const std::string document = Xmp(doc, names::kXmpMediaNamespace, "DocumentID");
+  const std::string instance = Xmp(doc, names::kXmpMediaNamespace, "InstanceID");
+  EXPECT_EQ(document.size(), 41u);
+  EXPECT_EQ(document.substr(0, 5), "uuid:");
+  EXPECT_EQ(Xmp(doc, names::kXmpBasicNamespace, "MetadataDate"),
+            Xmp(doc, names::kXmpBasicNamespace, "ModifyDate"));
+  const Bytes stream = doc->catalog.FindStream("Metadata").ReadAll();
+  const std::string_view text = AsChars(stream);
+  EXPECT_TRUE(text.starts_with("<?xpacket begin="));
+  EXPECT_TRUE(text.ends_with("<?xpacket end=\"w\"?>"));
+  EXPECT_EQ(doc->catalog.FindStream("Metadata").FindName("Subtype"), atoms::XML);
+
+  PDDoc again = OpenPath(first);
+  Save(again);
+  EXPECT_EQ(Xmp(again, names::kXmpMediaNamespace, "DocumentID"), document);
+  EXPECT_NE(Xmp(again, names::kXmpMediaNamespace, "InstanceID"), instance);
+}
+
+TEST_F(Metadata, AMetadataDictionaryIsAnError) {
+  PDDoc doc = Open(FlatPdf(1, "p", "/Metadata<</Type/Metadata>>"));
+  EXPECT_RAISES(kErrXmpSyntaxInPdf, PDDocGetXAPMetadata(doc));
+  EXPECT_RAISES(kErrXmpSyntaxInPdf, PDDocSetXMPMetadataDate(doc, KSTimeRec{}));
+  PDDoc plain = Open(FlatPdf(1));
+  EXPECT_RAISES(kErrXmpInternal, PDDocSetXMPMetadataDate(plain, KSTimeRec{}));
+}
+
+TEST_F(Metadata, NewerInfoWinsOverThePacket) {
+  const std::string packet = Packet(
+      "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Packet</rdf:li></rdf:Alt></dc:title>"
+      "<xmp:MetadataDate>2010-01-01T00:00:00Z</xmp:MetadataDate>");
+  PDDoc newer = OpenWith("<</Title(Info)/ModDate(D:20200101000000Z)>>", packet);
+  EXPECT_EQ(Info(newer, "Title"), "Info");
+  EXPECT_EQ(Xmp(newer, names::kDublinCoreNamespace, "title[1]"), "Info");
+  PDDoc older = OpenWith("<</Title(Info)/ModDate(D:20000101000000Z)>>", packet);
+  EXPECT_EQ(Info(older, "Title"), "Packet");
+}
+
+TEST_F(Metadata, PropertiesItemsAndKeywords) {
+  PDDoc doc = OpenWith("<</Keywords(b, a)>>");
+  const auto text = [](const char* utf8) { return TextFromUtf8(utf8); };
+  PDDocSetXAPMetadataArrayItem(doc, text(names::kXmpBasicNamespace).get(), text("xmp").get(),
+                               text("Keywords").get(), 0, text("a").get());
+  PDDocSetXAPMetadataArrayItem(doc, text(names::kXmpBasicNamespace).get(), text("xmp").get(),
+                               text("Keywords").get(), 0, text("b").get());
+  EXPECT_EQ(Utf8Of(TextPtr(PDDocGetMergedXAPKeywords(doc)).get()), "b, a");
+  PDDocSetXAPMetadataArrayItem(doc, text(names::kXmpBasicNamespace).get(), text("xmp").get(),
+                               text("Keywords").get(), 2, text("c").get());
+  EXPECT_EQ(Utf8Of(TextPtr(PDDocGetMergedXAPKeywords(doc)).get()), "\"b, a\"; a; c");
+  EXPECT_EQ(PDDocCountXAPMetadataArrayItems(doc, text(names::kXmpBasicNamespace).get(),
+                                            text("Keywords").get()),
+            2);
+  EXPECT_EQ(PDDocCountXAPMetadataArrayItems(doc, text("urn:never").get(), text("a").get()), -1);
+  PDDocSetXAPMetadataArrayItem(doc, text(names::kXmpBasicNamespace).get(), text("xmp").get(),
+                               text("Keywords").get(), 1, text("").get());
+  EXPECT_EQ(PDDocCountXAPMetadataArrayItems(doc, text(names::kXmpBasicNamespace).get(),
+                                            text("Keywords").get()),
+            0);
+  PDDocSetXAPMetadataProperty(doc, text("urn:own").get(), text("own").get(), text("v").get(),
+                              text("1").get());
+  const TextPtr value(PDDocGetXAPMetadataProperty(doc, text("urn:own").get(), text("own:v").get()));
+  EXPECT_EQ(Utf8Of(value.get()), "1");
+  KSText out = nullptr;
+  EXPECT_FALSE(CosDictGetXAPMetadata(doc->catalog, nullptr));
+  EXPECT_TRUE(CosDictGetXAPMetadata(
+      Open(FlatPdf(1, "p", "/Metadata 4 0 R", {StreamObject("", "broken")}))->catalog, nullptr));
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(Metadata, ReferencesMustNameTheirTargetsMetadata) {
+  const auto packet = [](const char* version) {
+    return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF"
+           " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description"
+           " xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' xmpMM:DocumentID='uuid:d'"
+           " xmpMM:RenditionClass='default' xmpMM:VersionID='" +
+           std::string(version) + "'/></rdf:RDF></x:xmpmeta>";
+  };
+  PDDoc target = OpenWith("", packet("1"));
+  PDDoc same = OpenWith("", packet("1"));
+  PDDoc other = OpenWith("", packet("2"));
+  EXPECT_TRUE(ReferenceMetadataMatches(target, same->catalog));
+  EXPECT_FALSE(ReferenceMetadataMatches(target, other->catalog));
+  EXPECT_FALSE(ReferenceMetadataMatches(target, Open(FlatPdf(1))->catalog));
+}
+
+TEST(NameEscaper, KeysBecomeXmlNames) {
+  struct Case {
+    const char* key;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"Company", "Company"},   {"A:B", "A\u2182003AB"},    {"1st", "\u21820031st"},
+      {"a-b.c_d", "a-b.c_d"},   {"-x", "\u2182002Dx"},      {"with space", "with\u21820020space"},
+      {"\u2182", "\u21822182"}, {"caf\u00E9", "caf\u00E9"}, {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(XMLNameEscape(c.key), c.name) << c.key;
+    EXPECT_EQ(XMLUnescape(c.name), c.key) << c.key;
+  }
+  EXPECT_EQ(XMLValueEscape("a:\u2182"), "a:\u21822182");
+  EXPECT_EQ(XMLUnescape("x\u218200"), "x\u218200");
+  EXPECT_EQ(XMLUnescape("\u2182003a\u2182"), "\u2182003a\u2182");
+}
+
+TEST(MetadataDates, ZonesInHalfHours) {
+  const KSTimeRec west = XMPDateToPDTimeRec(xmp::ParseXmpDate("2020-01-02T03:04:05-05:30"));
+  EXPECT_EQ(west.utcOffset, -11);
+  EXPECT_EQ(XMPDateToPDTimeRec(xmp::ParseXmpDate("2020-01-02T03:04:05")).utcOffset, 0);
+  EXPECT_EQ(XMPDateToPDDateString(xmp::ParseXmpDate("2020-01-02T03:04:05")), "D:20200102030405");
+  KSTimeRec record{2020, 1, 2, 3, 4, 5, 250, 0, 3};
+  const xmp::XmpDate date = XMPDateFromPDTimeRec(record);
+  EXPECT_EQ(xmp::FormatXmpDate(date), "2020-01-02T03:04:05.25+01:30");
+  EXPECT_RAISES(kErrNumberOutOfRange, XMPDateToPDTimeRec(xmp::ParseXmpDate("40000-01-01")));
+}
+
+}  // namespace
+}  // namespace zolf::test
