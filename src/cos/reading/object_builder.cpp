@@ -1,5 +1,6 @@
 #include "cos/reading/object_builder.h"
 
+#include "cos/objects/document.h"
 #include "cos/objects/document_access.h"
 #include "cos/objects/loading.h"
 #include "cos/objects/views.h"
@@ -66,6 +67,7 @@ CosObj ObjectBuilder::BuildDict(Obj parsed) {
 }
 
 void ObjectBuilder::Fill(CosObj unread, Obj parsed) {
+  const ScopedValue pooled(doc_->pool_contents, true);
   if (parsed.Is(ParsedType::kReal)) {
     CosFillIndirectReal(unread, parsed.GetDouble(), parsed.SignificantDigits());
   } else {
@@ -84,7 +86,11 @@ void ObjectBuilder::FillStream(CosObj unread, const IndirectObject& stream) {
     extent.verified = EndstreamFollows(input, data_start + *length);
   }
 
-  const CosObj dict = Build(stream.value);
+  CosObj dict = kCosNullObj;
+  {
+    const ScopedValue pooled(doc_->pool_contents, true);
+    dict = Build(stream.value);
+  }
   if (!extent.verified && (context_.layout.rebuilt || !stream.value.Find("Length").IsValid())) {
     extent.length = MendLength(dict, data_start);
     extent.verified = true;
