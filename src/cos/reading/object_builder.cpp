@@ -6,6 +6,7 @@
 #include "cos/objects/views.h"
 #include "cos/reading/damage.h"
 #include "cos/reading/file_context.h"
+#include "runtime/atoms.h"
 
 namespace zolf {
 
@@ -24,7 +25,7 @@ CosObj ObjectBuilder::Build(Obj parsed) {
     case ParsedType::kBoolean:
       return cos_handle::MakeBoolean(parsed.GetBool());
     case ParsedType::kName:
-      return CosMakeName(doc_, parsed.GetName());
+      return CosValue::Name(CosName(NameWord(parsed.GetName(), false)));
     case ParsedType::kString:
       if (!cipher_) return CosMakeString(doc_, parsed.GetString());
       return CosMakeString(doc_, cipher_->DecryptString(id_, parsed.GetString()));
@@ -59,11 +60,18 @@ CosObj ObjectBuilder::BuildDict(Obj parsed) {
     const bool is_signature = cipher_ && key == "Contents" && parsed.Find("ByteRange").IsValid();
     const ScopedValue in_clear(cipher_, is_signature ? nullptr : cipher_);
     const CosObj value = Build(*++item);
-    if (value != kCosNullObj) entries.push_back({CosMakeKey(doc_, key), value});
+    if (value != kCosNullObj) entries.push_back({NameWord(key, true), value});
   }
   const CosObj dict = CosMakeDict(doc_, std::span(entries).subspan(first));
   entries.resize(first);
   return dict;
+}
+
+uint32_t ObjectBuilder::NameWord(std::string_view text, bool as_key) {
+  if (const uint32_t atom = buffers_.names.Find(text)) return atom;
+  const uint32_t word = as_key ? CosMakeKey(doc_, text) : CosName::FromText(doc_, text).word();
+  if (word < kFirstRunTimeAtom) buffers_.names.Add(text, word);
+  return word;
 }
 
 void ObjectBuilder::Fill(CosObj unread, Obj parsed) {
