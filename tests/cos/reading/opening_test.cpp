@@ -1,5 +1,6 @@
 #include <cstddef>
 
+#include "cos/objects/globals.h"
 #include "cos/objects/object_services.h"
 #include "cos/objects/version.h"
 #include "cos/reading/collections.h"
@@ -231,6 +232,13 @@ TEST(Loading, ObjectsReadTogetherChangeApart) {
   EXPECT_EQ(array.Get(1).AsString(), "six");
   EXPECT_EQ(array.Get(2).AsDict().FindInt("D"), 7);
   EXPECT_EQ(array.Get(22).AsInt(), 19);
+
+  // Whatever the cache takes away comes back the same.
+  CosPurgeAllStorage();
+  EXPECT_EQ(dict.FindString("B"), "two");
+  EXPECT_EQ(array.Get(1).AsString(), "six");
+  array.Append(CosValue::Int(20));
+  EXPECT_EQ(array.size(), 24);
 }
 
 TEST(Revisions, ListsWhatChangedSinceOne) {
