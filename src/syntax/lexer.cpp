@@ -63,6 +63,18 @@ void DecodeNameEscapes(CosToken& token) {
 }
 
 void ReadName(ByteCursor& input, CosToken& token) {
+  // Most names end inside the window and have no escapes.
+  const ByteSpan window = input.Window();
+  size_t size = 1;
+  while (size < window.size() && !HasClass(window[size], kEndsToken) && window[size] != '#') {
+    ++size;
+  }
+  if (size < window.size() && window[size] != '#') {
+    input.Advance(size);
+    SetText(token, AsChars(window.first(size)));
+    TakeEndingSpace(input);
+    return;
+  }
   bool at_slash = true;
   bool has_escape = false;
   SetText(token, TakeRun(input, token.storage, [&](uint8_t c) {

@@ -54,6 +54,7 @@ TEST(LexerTest, GivesTheSameTokensWhateverTheWindow) {
       {"0.000000000000000000000000123 10.01", "r:1.23e-25/3|r:10.01/4|"},
       {"12\f34 a%b\nc", "i:12|i:34|a|c|"},
       {"/A#42 /A#4 /A#G1 / //x abc#41", "/AB|/A#4|/A#G1|/|/|/x|abc#41|"},
+      {"/Type/Page[/A]<</B(c)/D<0a>/E%x\n/F", "/Type|/Page|[|/A|]|<<|/B|s:c|/D|h:\n|/E|/F|"},
       {"()<>< 41 42 ><417>", "s:|h:|h:AB|h:Ap|"},
       {"(a(b)c)(a\\)b)(\\101\\0531)(x\\777)", "s:a(b)c|s:a)b|s:A+1|s:x\xff|"},
       {"(a\\\r\nb\r\nc\rd\\n\\q)", "s:ab\nc\nd\nq|"},

@@ -46,6 +46,7 @@ struct CosBody {
     kCached = 1 << 8,   // the contents are in the cache file
     kPinned = 1 << 9,   // a string's bytes were handed out, so they stay in memory
     kRecent = 1 << 10,  // used since the cache last looked for contents to send away
+    kPooled = 1 << 11,  // the contents are a block of the document's ContentsPool
   };
 
   bool Has(Flag flag) const { return (flags & flag) != 0; }

@@ -123,6 +123,7 @@ void BodyCache::ReadBack(CosBody& body) {
   CountOnPages(body, -1);
   body.Set(CosBody::kCached, false);
   body.contents = std::exchange(resident.contents, nullptr);
+  body.Set(CosBody::kPooled, resident.Has(CosBody::kPooled));
   body.capacity = resident.capacity;
   RebuildIndex(body);
 }

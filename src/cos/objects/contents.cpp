@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "runtime/error.h"
 
@@ -71,7 +72,19 @@ void SetCapacity(CosDoc doc, CosBody& body, uint32_t capacity) {
   if (capacity == 0) return;
   const size_t before = AccountedSize(body);
   const size_t size = BlockSize(body, capacity);
-  body.contents = body.contents ? KSreallocOrRaise(body.contents, size) : KSmallocOrRaise(size);
+  if (!body.contents) {
+    void* pooled = doc->pool_contents ? doc->contents_pool.Allocate(size) : nullptr;
+    body.Set(CosBody::kPooled, pooled != nullptr);
+    body.contents = pooled ? pooled : KSmallocOrRaise(size);
+  } else if (body.Has(CosBody::kPooled)) {
+    // A block that grows leaves the pool.
+    void* block = KSmallocOrRaise(size);
+    std::memcpy(block, body.contents, std::min(size, BlockSize(body, body.capacity)));
+    doc->contents_pool.Release(std::exchange(body.contents, block));
+    body.Set(CosBody::kPooled, false);
+  } else {
+    body.contents = KSreallocOrRaise(body.contents, size);
+  }
   body.capacity = capacity;
   Account(doc, before, size);
   RebuildIndex(body);
@@ -88,7 +101,12 @@ void Reserve(CosDoc doc, CosBody& body, uint64_t size) {
 void FreeBlock(CosDoc doc, CosBody& body) noexcept {
   if (body.contents == nullptr) return;
   Account(doc, AccountedSize(body), 0);
-  KSfree(body.contents);
+  if (body.Has(CosBody::kPooled)) {
+    doc->contents_pool.Release(body.contents);
+    body.Set(CosBody::kPooled, false);
+  } else {
+    KSfree(body.contents);
+  }
   body.contents = nullptr;
 }
 

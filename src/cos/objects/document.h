@@ -7,6 +7,7 @@
 
 #include "cos/objects/backing.h"
 #include "cos/objects/body.h"
+#include "cos/objects/contents_pool.h"
 #include "cos/objects/document_access.h"
 #include "cos/objects/version.h"
 #include "cos/objects/views.h"
@@ -51,6 +52,10 @@ struct _t_CosDoc : zolf::KSAlloc {
   // The stamp for a change made now. A save's own changes do not advance it.
   uint64_t NextStamp() { return saving ? change_counter : ++change_counter; }
 
+  // Before the records, so that it outlives them.
+  zolf::ContentsPool contents_pool;
+  // While objects are read from the file, their contents come from contents_pool.
+  bool pool_contents = false;
   zolf::BodyStore indirect;
   zolf::BodyStore direct;
   zolf::CosGlobals& globals;

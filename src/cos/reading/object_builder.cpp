@@ -1,10 +1,12 @@
 #include "cos/reading/object_builder.h"
 
+#include "cos/objects/document.h"
 #include "cos/objects/document_access.h"
 #include "cos/objects/loading.h"
 #include "cos/objects/views.h"
 #include "cos/reading/damage.h"
 #include "cos/reading/file_context.h"
+#include "runtime/atoms.h"
 
 namespace zolf {
 
@@ -23,7 +25,7 @@ CosObj ObjectBuilder::Build(Obj parsed) {
     case ParsedType::kBoolean:
       return cos_handle::MakeBoolean(parsed.GetBool());
     case ParsedType::kName:
-      return CosMakeName(doc_, parsed.GetName());
+      return CosValue::Name(CosName(NameWord(parsed.GetName(), false)));
     case ParsedType::kString:
       if (!cipher_) return CosMakeString(doc_, parsed.GetString());
       return CosMakeString(doc_, cipher_->DecryptString(id_, parsed.GetString()));
@@ -58,14 +60,22 @@ CosObj ObjectBuilder::BuildDict(Obj parsed) {
     const bool is_signature = cipher_ && key == "Contents" && parsed.Find("ByteRange").IsValid();
     const ScopedValue in_clear(cipher_, is_signature ? nullptr : cipher_);
     const CosObj value = Build(*++item);
-    if (value != kCosNullObj) entries.push_back({CosMakeKey(doc_, key), value});
+    if (value != kCosNullObj) entries.push_back({NameWord(key, true), value});
   }
   const CosObj dict = CosMakeDict(doc_, std::span(entries).subspan(first));
   entries.resize(first);
   return dict;
 }
 
+uint32_t ObjectBuilder::NameWord(std::string_view text, bool as_key) {
+  if (const uint32_t atom = buffers_.names.Find(text)) return atom;
+  const uint32_t word = as_key ? CosMakeKey(doc_, text) : CosName::FromText(doc_, text).word();
+  if (word < kFirstRunTimeAtom) buffers_.names.Add(text, word);
+  return word;
+}
+
 void ObjectBuilder::Fill(CosObj unread, Obj parsed) {
+  const ScopedValue pooled(doc_->pool_contents, true);
   if (parsed.Is(ParsedType::kReal)) {
     CosFillIndirectReal(unread, parsed.GetDouble(), parsed.SignificantDigits());
   } else {
@@ -84,7 +94,11 @@ void ObjectBuilder::FillStream(CosObj unread, const IndirectObject& stream) {
     extent.verified = EndstreamFollows(input, data_start + *length);
   }
 
-  const CosObj dict = Build(stream.value);
+  CosObj dict = kCosNullObj;
+  {
+    const ScopedValue pooled(doc_->pool_contents, true);
+    dict = Build(stream.value);
+  }
   if (!extent.verified && (context_.layout.rebuilt || !stream.value.Find("Length").IsValid())) {
     extent.length = MendLength(dict, data_start);
     extent.verified = true;

@@ -1,6 +1,10 @@
 // Turning parsed objects into a document's objects.
 #pragma once
 
+#include <array>
+#include <cstring>
+#include <string_view>
+
 #include "cos/objects/body.h"
 #include "cos/objects/cipher.h"
 #include "syntax/parser.h"
@@ -9,11 +13,51 @@ namespace zolf {
 
 class CosFileContext;
 
+// The atoms of names met lately, which are the same few over and over. Only atoms that every
+// document shares are kept, for they stand for their text without the document's help.
+class RecentNames {
+ public:
+  // Zero if the name is not there.
+  uint32_t Find(std::string_view text) const {
+    const Slot& slot = slots_[SlotOf(text)];
+    return slot.length == text.size() && text.size() <= kLongest &&
+                   std::memcmp(slot.text, text.data(), text.size()) == 0
+               ? slot.atom
+               : 0;
+  }
+  void Add(std::string_view text, uint32_t atom) {
+    if (text.size() > kLongest) return;
+    Slot& slot = slots_[SlotOf(text)];
+    slot.atom = atom;
+    slot.length = static_cast<uint8_t>(text.size());
+    std::memcpy(slot.text, text.data(), text.size());
+  }
+
+ private:
+  static constexpr size_t kLongest = 19;
+  static constexpr size_t kSlots = 128;
+  struct Slot {
+    uint32_t atom = 0;
+    uint8_t length = 0xff;
+    char text[kLongest];
+  };
+
+  static size_t SlotOf(std::string_view text) {
+    if (text.empty()) return 0;
+    const size_t mixed = text.size() * 31 + uint8_t(text.front()) * 7 + uint8_t(text.back()) +
+                         uint8_t(text[text.size() / 2]) * 3;
+    return mixed % kSlots;
+  }
+
+  std::array<Slot, kSlots> slots_;
+};
+
 // What one load works in; kept for the next, so that loading allocates only the objects.
 struct LoadBuffers {
   ParsedTree tree;
   Vector<CosObj> elements;    // of the arrays being built, innermost last
   Vector<DictEntry> entries;  // likewise of the dictionaries
+  RecentNames names;
 };
 
 class ObjectBuilder {
@@ -32,6 +76,8 @@ class ObjectBuilder {
  private:
   CosObj BuildArray(Obj parsed);
   CosObj BuildDict(Obj parsed);
+  // The word of a name as a key, or as a value.
+  uint32_t NameWord(std::string_view text, bool as_key);
   uint64_t MendLength(CosObj dict, uint64_t data_start);
 
   CosFileContext& context_;

@@ -1,5 +1,6 @@
 #include <cstddef>
 
+#include "cos/objects/globals.h"
 #include "cos/objects/object_services.h"
 #include "cos/objects/version.h"
 #include "cos/reading/collections.h"
@@ -206,6 +207,38 @@ TEST(Collections, HoldTheMembersOfStreamsThatExtendOneAnother) {
   EXPECT_EQ(CosObjCollectionSize(collection), 0u);
   EXPECT_EQ(pdf[9].AsInt(), 9);
   EXPECT_TRUE(CosObjMustBeSaved(pdf[9])) << "its stream is gone";
+}
+
+// What is read shares blocks that are given back together; each object must still grow, change and
+// go on its own, and its neighbours keep their values.
+TEST(Loading, ObjectsReadTogetherChangeApart) {
+  PdfText text = PdfText::OnePage();
+  text.ObjectStream(5, {{6, "<</A 1/B(two)/C[3 4]>>"}, {7, "[5(six)<</D 7>>]"}, {8, "(eight)"}});
+  const OpenPdf pdf(text.XrefStream(9).text());
+  const CosDict dict = pdf[6].AsDict();
+  const CosArray array = pdf[7].AsArray();
+  ASSERT_EQ(dict.Count(), 3);
+
+  for (int i = 0; i < 40; ++i) dict.PutInt(CosKey(std::string("K") + std::to_string(i)), i);
+  for (int i = 0; i < 20; ++i) array.Append(CosValue::Int(i));
+  CosObjDestroy(dict.FindArray("C"));
+  CosObjDestroy(pdf[8]);
+
+  EXPECT_EQ(dict.FindInt("A"), 1);
+  EXPECT_EQ(dict.FindString("B"), "two");
+  EXPECT_EQ(dict.FindInt("K39"), 39);
+  EXPECT_EQ(dict.Count(), 42);
+  EXPECT_EQ(array.size(), 23);
+  EXPECT_EQ(array.Get(1).AsString(), "six");
+  EXPECT_EQ(array.Get(2).AsDict().FindInt("D"), 7);
+  EXPECT_EQ(array.Get(22).AsInt(), 19);
+
+  // Whatever the cache takes away comes back the same.
+  CosPurgeAllStorage();
+  EXPECT_EQ(dict.FindString("B"), "two");
+  EXPECT_EQ(array.Get(1).AsString(), "six");
+  array.Append(CosValue::Int(20));
+  EXPECT_EQ(array.size(), 24);
 }
 
 TEST(Revisions, ListsWhatChangedSinceOne) {
