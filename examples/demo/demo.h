@@ -20,6 +20,7 @@ typedef struct Options {
   const char* encrypt;
   const char* user_password;
   const char* owner_password;
+  const char* match;
   bool object_streams;
   bool incremental;
   bool linearize;
@@ -35,6 +36,7 @@ int RunSave(const Options* options);
 int RunMerge(const Options* options);
 int RunDraw(const Options* options);
 int RunText(const Options* options);
+int RunFonts(const Options* options);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

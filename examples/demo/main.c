@@ -17,6 +17,7 @@ static const char kUsage[] =
     "       zolf-demo merge  OUT IN...\n"
     "       zolf-demo draw   FILE OUT [--dpi N] [--pages A-B]\n"
     "       zolf-demo text   FILE [--pages A-B]\n"
+    "       zolf-demo fonts  [--match NAME]\n"
     "Every command takes --password P. Pages count from 1; a range that runs past the last page\n"
     "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
     "in it stands for the page number.\n";
@@ -31,7 +32,7 @@ typedef struct Command {
 static const Command kCommands[] = {
     {"info", RunInfo, 1, false}, {"check", RunCheck, 1, false}, {"stream", RunStream, 2, false},
     {"save", RunSave, 2, false}, {"merge", RunMerge, 2, true},  {"draw", RunDraw, 2, false},
-    {"text", RunText, 1, false},
+    {"text", RunText, 1, false}, {"fonts", RunFonts, 0, false},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -69,6 +70,7 @@ static const char** FindText(const char* name, Options* options) {
   if (strcmp(name, "--encrypt") == 0) return &options->encrypt;
   if (strcmp(name, "--user-password") == 0) return &options->user_password;
   if (strcmp(name, "--owner-password") == 0) return &options->owner_password;
+  if (strcmp(name, "--match") == 0) return &options->match;
   return NULL;
 }
 
