@@ -70,7 +70,7 @@ struct _t_PDSysFont : _t_PDEObject {
   KSAtom name = KSAtomNull;
   KSAtom pdf_name = KSAtomNull;
   zolf::Ref<zolf::GXFontDict> font;
-  const zolf::FontFile* file = nullptr;  // The set's, or null.
+  std::optional<zolf::FontFile> file;  // Where the face was found, if in a file.
   uint32_t technology = 0;
   uint16_t vertical = 0;
   KSAtom native_name = KSAtomNull;

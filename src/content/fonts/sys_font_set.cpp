@@ -172,7 +172,7 @@ void RegisterAliases(FontMap& index, std::string_view first, const Ref<_t_PDSysF
   }
 }
 
-Ref<_t_PDSysFont> NewRecord(Ref<GXFontDict> font, const FontFile* file, KSAtom name,
+Ref<_t_PDSysFont> NewRecord(Ref<GXFontDict> font, const FontFile& file, KSAtom name,
                             uint32_t technology, uint16_t vertical, int32_t script) {
   if (name == KSAtomNull || !font) return {};
   auto record = MakeRef<_t_PDSysFont>();
@@ -196,7 +196,7 @@ void AddFace(SysFontSet& set, const FontFile& file) {
   const String postscript = Normalised(file.names.postscript);
   const KSAtom key = SysFontNameKey(postscript);
   const Ref<_t_PDSysFont> record =
-      NewRecord(set.context->FontOf(file), &file, key, technology, 0, script);
+      NewRecord(set.context->FontOf(file), file, key, technology, 0, script);
   if (!record) return;
   Register(list, key, technology, record);
   if (technology == 0) RegisterAliases(index, postscript, record);
@@ -227,7 +227,7 @@ void AddFace(SysFontSet& set, const FontFile& file) {
   }
 
   if (!IsCJKScript(script)) return;
-  const Ref<_t_PDSysFont> vertical = NewRecord(record->font, &file, key, technology, 1, script);
+  const Ref<_t_PDSysFont> vertical = NewRecord(record->font, file, key, technology, 1, script);
   if (technology == 1 && family_key != KSAtomNull) vertical->pdf_name = family_key;
   for (const KSAtom name : {key, full_key, family_key}) Register(index, name, technology, vertical);
 }
