@@ -158,10 +158,10 @@ TEST_F(ContentTest, SysFontWidths) {
   int placeholder = 0;
   PDSysFontGetWidthsEx(font, with_encoding, &placeholder);
   EXPECT_EQ(std::memcmp(widths, with_encoding, sizeof widths), 0);
-  // The metrics of the standard font: space 278, A 667, i 222, and the Euro sign at 0x80.
-  EXPECT_EQ(widths[' '], 278);
-  EXPECT_EQ(widths['A'], 667);
-  EXPECT_EQ(widths['i'], 222);
+  // The metrics of the standard font: space 278, "A" 667, "i" 222, and the Euro sign at 0x80.
+  EXPECT_EQ(widths[0x20], 278);
+  EXPECT_EQ(widths[0x41], 667);
+  EXPECT_EQ(widths[0x69], 222);
   EXPECT_EQ(widths[0x80], 556);
 
   int16_t cjk[256];
@@ -236,7 +236,7 @@ TEST(SysFontThreads, TwoThreadsFindFonts) {
       EXPECT_EQ(Name(AttrsOf(font).psName), "NimbusSans-Regular");
       int16_t widths[256];
       PDSysFontGetWidths(font, widths);
-      EXPECT_EQ(widths['A'], 667);
+      EXPECT_EQ(widths[0x41], 667);
     }
   };
   std::thread first(find);
