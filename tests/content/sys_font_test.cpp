@@ -125,6 +125,7 @@ TEST_F(ContentTest, SysFontAttributesByKind) {
     EXPECT_LT(attrs.fontBBox.left, attrs.fontBBox.right) << c.requested;
     EXPECT_GT(attrs.ascent, 0) << c.requested;
     EXPECT_LE(attrs.descent, 0) << c.requested;
+    EXPECT_EQ(PDSysFontGetScript(font), c.registry[0] ? 1 : 0) << c.requested;
     KSAtom encoding = 1;
     PDSysFontGetEncoding(font, &encoding);
     EXPECT_EQ(encoding != KSAtomNull, (attrs.flags & 32) != 0) << c.requested;
