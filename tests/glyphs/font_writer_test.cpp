@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <hb.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "glyphs/face.h"
 #include "glyphs/family_list.h"
@@ -94,6 +99,78 @@ TEST(FontWriter, UnreadableSourcesGiveNothing) {
   }
   const FontFile& file = Installed("DejaVuSans");
   EXPECT_FALSE(WriteWholeSfnt({file.path.c_str(), 5}));
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint32_t value) {
+  out.push_back(static_cast<uint8_t>(value >> 8));
+  out.push_back(static_cast<uint8_t>(value));
+}
+
+// DejaVuSans with its cmap replaced by one (3, 0) subtable: 0xF041 and 0xF042 for "A" and "B".
+std::string WriteSymbolFont(GlyphID a) {
+  std::vector<uint8_t> cmap;
+  for (const uint32_t value : {0u, 1u, 3u, 0u, 0u, 12u}) Put16(cmap, value);
+  for (const uint32_t value : {4u, 32u, 0u, 4u, 4u, 1u, 0u, 0xF042u, 0xFFFFu, 0u, 0xF041u, 0xFFFFu,
+                               (a - 0xF041u) & 0xFFFFu, 1u, 0u, 0u}) {
+    Put16(cmap, value);
+  }
+  hb_blob_t* file = hb_blob_create_from_file(Installed("DejaVuSans").path.c_str());
+  hb_face_t* original = hb_face_create(file, 0);
+  hb_face_t* builder = hb_face_builder_create();
+  hb_tag_t tags[64];
+  unsigned int count = 64;
+  hb_face_get_table_tags(original, 0, &count, tags);
+  for (unsigned int i = 0; i < count; ++i) {
+    hb_blob_t* table = tags[i] == HB_TAG('c', 'm', 'a', 'p')
+                           ? hb_blob_create(reinterpret_cast<const char*>(cmap.data()),
+                                            static_cast<unsigned>(cmap.size()),
+                                            HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr)
+                           : hb_face_reference_table(original, tags[i]);
+    hb_face_builder_add_table(builder, tags[i], table);
+    hb_blob_destroy(table);
+  }
+  hb_blob_t* written = hb_face_reference_blob(builder);
+  unsigned int length = 0;
+  const char* data = hb_blob_get_data(written, &length);
+  const std::string path = ::testing::TempDir() + "symbol_font.ttf";
+  FILE* out = std::fopen(path.c_str(), "wb");
+  std::fwrite(data, 1, length, out);
+  std::fclose(out);
+  hb_blob_destroy(written);
+  hb_face_destroy(builder);
+  hb_face_destroy(original);
+  hb_blob_destroy(file);
+  return path;
+}
+
+// The symbol subtable, which the subsetter leaves out, is written anew for the kept glyphs.
+TEST(FontWriter, SubsetKeepsTheSymbolCmap) {
+  const FontFile& file = Installed("DejaVuSans");
+  const Ref<Face> original = Face::FromFile(file.path.c_str(), file.index);
+  ASSERT_TRUE(original);
+  const GlyphID a = original->GlyphOfCode(CharMap::kUnicode, 'A');
+  ASSERT_EQ(original->GlyphOfCode(CharMap::kUnicode, 'B'), a + 1);
+  const std::string path = WriteSymbolFont(a);
+  const Ref<Face> symbol = Face::FromFile(path.c_str(), 0);
+  ASSERT_TRUE(symbol);
+  ASSERT_EQ(symbol->GlyphOfCode(CharMap::kSymbol, 0xF042), a + 1);
+
+  const GlyphID kept[] = {a};
+  const std::optional<Bytes> subset = WriteSubset({path.c_str(), 0}, kept);
+  std::remove(path.c_str());
+  ASSERT_TRUE(subset);
+  const Ref<Face> face = FaceOf(*subset);
+  ASSERT_TRUE(face);
+  ASSERT_TRUE(face->HasCharMap(CharMap::kSymbol));
+  EXPECT_EQ(face->GlyphOfCode(CharMap::kSymbol, 0xF041), a);
+  EXPECT_EQ(face->GlyphOfCode(CharMap::kSymbol, 0xF042), kNotdefGlyph);
+  EXPECT_FALSE(face->LoadOutline(a).empty());
 }
 
 }  // namespace
