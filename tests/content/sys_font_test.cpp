@@ -1,3 +1,5 @@
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -244,6 +246,64 @@ TEST(SysFontThreads, TwoThreadsFindFonts) {
   std::thread second(find);
   first.join();
   second.join();
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// DejaVuSans with 16 units to the em, so that its box spans hundreds of ems.
+std::string WriteHugeBoxFont() {
+  const std::string source = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::FILE* in = std::fopen(source.c_str(), "rb");
+  EXPECT_NE(in, nullptr);
+  std::vector<unsigned char> bytes;
+  for (int c; in && (c = std::fgetc(in)) != EOF;) bytes.push_back(static_cast<unsigned char>(c));
+  if (in) std::fclose(in);
+  const auto u16 = [&](size_t at) { return static_cast<size_t>(bytes[at] << 8 | bytes[at + 1]); };
+  const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  for (size_t i = 0, count = bytes.size() > 12 ? u16(4) : 0; i < count; ++i) {
+    const size_t record = 12 + 16 * i;
+    if (std::memcmp(&bytes[record], "head", 4) != 0) continue;
+    const size_t head = u32(record + 8);
+    bytes[head + 18] = 0;  // unitsPerEm
+    bytes[head + 19] = 16;
+  }
+  const std::string path = ::testing::TempDir() + "huge_box.ttf";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+  return path;
+}
+
+// A box beyond the range of KSFixed saturates instead of wrapping round.
+TEST_F(ContentTest, SysFontMetricsSaturate) {
+  const std::string path = WriteHugeBoxFont();
+  FontFile file;
+  file.names.postscript = "DejaVuSans";
+  file.technology = FontTechnology::kTrueType;
+  file.path = path;
+  const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(NewFont(file), Intern("Huge"));
+  ASSERT_TRUE(record);
+  const PDEFontAttrs attrs = record->Attrs();
+  std::remove(path.c_str());
+  EXPECT_EQ(Name(attrs.psName), "Huge");
+  EXPECT_EQ(attrs.fontBBox.right, INT32_MAX);
+  EXPECT_EQ(attrs.fontBBox.top, INT32_MAX);
+  EXPECT_LE(attrs.fontBBox.left, -INT32_MAX);
+  EXPECT_LE(attrs.fontBBox.bottom, -INT32_MAX);
+  EXPECT_EQ(attrs.ascent, INT16_MAX);
+  EXPECT_EQ(attrs.descent, INT16_MIN);
+}
+
+TEST_F(ContentTest, SysFontOfAFace) {
+  _t_PDSysFont* member = Find("DejaVuSans");
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(PDSysFontFromGXFont(member->font.get(), KSAtomNull), member);
+  EXPECT_EQ(PDSysFontFromGXFont(member->font.get(), Intern("Other")), nullptr);
+  EXPECT_EQ(PDSysFontCreateFromGXFont(member->font, KSAtomNull).get(), member);
 }
 
 }  // namespace

@@ -97,4 +97,12 @@ int32_t PDSysFontSetFontContext(GXFontSet* context);
 _t_PDSysFont* FindSysFont(const PDEFontAttrs& attrs, uint32_t flags, KSFixed* design_vector,
                           uint32_t* design_count);
 
+// The font-list record of a face (and of that name, unless KSAtomNull), lent by the set; when
+// several match, the last in the set's order.
+_t_PDSysFont* PDSysFontFromGXFont(const GXFontDict* font, KSAtom name);
+
+// The caller's: the set's record with another reference, or else a new record outside the set, of
+// the face's own PostScript name when `name` is KSAtomNull.
+Ref<_t_PDSysFont> PDSysFontCreateFromGXFont(Ref<GXFontDict> font, KSAtom name);
+
 }  // namespace zolf

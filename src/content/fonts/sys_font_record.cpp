@@ -1,6 +1,8 @@
 // What a system-font record says of its face, and the exports that ask it.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -29,7 +31,10 @@ constexpr uint16_t kRestrictedEmbedding = 0x0002;
 constexpr uint16_t kNoSubsetting = 0x0100;
 constexpr uint16_t kBitmapOnly = 0x0200;
 
-int16_t NearestInteger(KSFixed value) { return static_cast<int16_t>((value + 0x8000) >> 16); }
+int16_t NearestInteger(KSFixed value) {
+  const int64_t rounded = (static_cast<int64_t>(value) + 0x8000) >> 16;
+  return static_cast<int16_t>(std::clamp<int64_t>(rounded, INT16_MIN, INT16_MAX));
+}
 
 // 1000 units of the box, saturated rather than wrapped.
 KSFixed BoxValue(float value) { return FloatToKSFixed(static_cast<double>(value) * 1000.0); }

@@ -430,4 +430,36 @@ void EnumSysFonts(PDSysFontEnumProc proc, void* client_data) {
   set.busy = false;
 }
 
+_t_PDSysFont* PDSysFontFromGXFont(const GXFontDict* font, KSAtom name) {
+  SysFontSet& set = TheSet();
+  BuildSet(set);
+  _t_PDSysFont* found = nullptr;
+  for (const auto& [key, record] : *set.font_list) {
+    if (record->font.get() == font && (name == KSAtomNull || record->name == name)) {
+      found = record.get();
+    }
+  }
+  return found;
+}
+
+Ref<_t_PDSysFont> PDSysFontCreateFromGXFont(Ref<GXFontDict> font, KSAtom name) {
+  if (!font) return {};
+  SysFontSet& set = TheSet();
+  if (set.font_list) {
+    for (const auto& [key, record] : *set.font_list) {
+      if (record->font == font && (name == KSAtomNull || record->name == name)) return record;
+    }
+  }
+  if (name == KSAtomNull) name = SysFontNameKey(font->names().postscript);
+  FontFile file;
+  file.names = font->names();
+  file.technology = font->technology();
+  const Face* face = font->face();
+  const int32_t script = face ? face->info().script : kWritingScriptRoman;
+  auto record =
+      NewRecord(std::move(font), file, name, static_cast<uint32_t>(file.technology), 0, script);
+  if (record) record->file.reset();
+  return record;
+}
+
 }  // namespace zolf
