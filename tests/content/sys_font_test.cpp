@@ -308,3 +308,65 @@ TEST_F(ContentTest, SysFontOfAFace) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+std::string Keys(CosObj dict) {
+  std::string keys;
+  CosObjEnum(
+      dict,
+      [](CosObj key, CosObj, void* data) -> KSBool {
+        *static_cast<std::string*>(data) += "/" + Name(CosNameValue(key));
+        return true;
+      },
+      &keys);
+  return keys;
+}
+
+std::vector<int32_t> Integers(CosObj array) {
+  std::vector<int32_t> values;
+  for (int32_t i = 0; i < CosArrayLength(array); ++i) {
+    values.push_back(CosIntegerValue(CosArrayGet(array, i)));
+  }
+  return values;
+}
+
+TEST_F(ContentTest, SysFontDescriptor) {
+  const PDDoc doc = PDDocCreate();
+  _t_PDSysFont* font = Find("DejaVuSans");
+  ASSERT_NE(font, nullptr);
+  const CosObj descriptor = font->MakeDescriptor(doc->cos, Intern("ABCDEF+DejaVuSans"));
+  EXPECT_TRUE(CosObjIsIndirect(descriptor));
+  const PDEFontAttrs attrs = AttrsOf(font);
+  // The values that are 0 are left out.
+  EXPECT_EQ(
+      Keys(descriptor),
+      std::string("/Type/Ascent/CapHeight/Descent/Flags/FontBBox/FontName/ItalicAngle/StemV") +
+          (attrs.xHeight ? "/XHeight" : ""));
+  EXPECT_EQ(Name(CosNameValue(CosDictGet(descriptor, Intern("FontName")))), "ABCDEF+DejaVuSans");
+  EXPECT_EQ(CosIntegerValue(CosDictGet(descriptor, Intern("Ascent"))), attrs.ascent);
+  const std::vector<int32_t> box = Integers(CosDictGet(descriptor, Intern("FontBBox")));
+  ASSERT_EQ(box.size(), 4u);
+  EXPECT_EQ(box[0], (attrs.fontBBox.left + 0x8000) >> 16);
+  EXPECT_EQ(box[3], (attrs.fontBBox.top + 0x8000) >> 16);
+
+  // An empty box becomes the default one, for later attributes too.
+  for (const uint16_t vertical : {0, 1}) {
+    const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(font->font, Intern("Empty"));
+    record->vertical = vertical;
+    SysFontMetrics& metrics = record->MutableMetrics();
+    metrics.bbox = {};
+    metrics.ascent = metrics.descent = 0;
+    const CosObj empty = record->MakeDescriptor(doc->cos, Intern("Empty"));
+    const std::vector<int32_t> expected = vertical ? std::vector<int32_t>{-600, -1200, 600, 100}
+                                                   : std::vector<int32_t>{0, -500, 1000, 1000};
+    EXPECT_EQ(Integers(CosDictGet(empty, Intern("FontBBox"))), expected);
+    EXPECT_EQ(record->Attrs().ascent, 1000);
+    EXPECT_EQ(record->Attrs().descent, -800);
+  }
+  PDDocClose(doc);
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -10,6 +10,7 @@
 #include "glyphs/font.h"
 #include "glyphs/font_set.h"
 #include "glyphs/program_font.h"
+#include "zolf/cos.h"
 #include "zolf/sys_font.h"
 
 namespace zolf {
@@ -61,9 +62,13 @@ struct _t_PDSysFont : _t_PDEObject {
 
   // Null when the font has no face.
   const zolf::Face* face() const { return font ? font->face() : nullptr; }
-  const zolf::SysFontMetrics& Metrics();
+  const zolf::SysFontMetrics& Metrics() { return MutableMetrics(); }
+  zolf::SysFontMetrics& MutableMetrics();
   const zolf::SysFontCharAttrs& CharAttrs();
   PDEFontAttrs Attrs();
+  // A new indirect /FontDescriptor in `doc`. A box that is not proper is replaced by a default
+  // one, and kept in the metrics with the ascent and descent that go with it.
+  CosObj MakeDescriptor(CosDoc doc, KSAtom font_name);
   // Whether the face's glyphs are the standard Latin ones.
   bool UsesStandardLatin();
 

@@ -97,7 +97,7 @@ bool _t_PDSysFont::UsesStandardLatin() {
   }
 }
 
-const SysFontMetrics& _t_PDSysFont::Metrics() {
+SysFontMetrics& _t_PDSysFont::MutableMetrics() {
   if (metrics_) return *metrics_;
   const Face* program = face();
   Require(program != nullptr, kErrPDEFontAttributes);
@@ -261,6 +261,45 @@ PDEFontAttrs _t_PDSysFont::Attrs() {
   attrs.protection = cattrs.protection;
   attrs.fontType = cattrs.program_kind;
   return attrs;
+}
+
+CosObj _t_PDSysFont::MakeDescriptor(CosDoc doc, KSAtom font_name) {
+  if (!face()) KSAssertFailed(__FILE__, __LINE__, "mAttrs != NULL");
+  Require(face() != nullptr, kErrPDEFontAttributes);
+  SysFontMetrics& metrics = MutableMetrics();
+  KSFixedRect& box = metrics.bbox;
+  if (NearestInteger(box.left) >= NearestInteger(box.right) ||
+      NearestInteger(box.top) <= NearestInteger(box.bottom)) {
+    const int32_t fallback[4] = {vertical ? -600 : 0, vertical ? 100 : 1000, vertical ? 600 : 1000,
+                                 vertical ? -1200 : -500};
+    box = {fallback[0] << 16, fallback[1] << 16, fallback[2] << 16, fallback[3] << 16};
+    if (metrics.ascent == 0) metrics.ascent = 1000;
+    if (metrics.descent == 0) metrics.descent = -800;
+  }
+  const auto integer = [&](int32_t value) { return CosNewInteger(doc, false, value); };
+  CosObj dict = CosNewDict(doc, true, 16);
+  const auto set = [&](const char* key, CosObj value) { CosDictPut(dict, Intern(key), value); };
+  set("Type", CosNewName(doc, false, Intern("FontDescriptor")));
+  set("Ascent", integer(metrics.ascent));
+  set("CapHeight", integer(metrics.cap_height));
+  set("Descent", integer(metrics.descent));
+  set("Flags", integer(static_cast<int32_t>(metrics.flags)));
+  CosObj bbox = CosNewArray(doc, false, 4);
+  const int16_t corners[4] = {NearestInteger(box.left), NearestInteger(box.bottom),
+                              NearestInteger(box.right), NearestInteger(box.top)};
+  for (int32_t i = 0; i < 4; ++i) CosArrayPut(bbox, i, integer(corners[i]));
+  set("FontBBox", bbox);
+  set("FontName", CosNewName(doc, false, font_name));
+  set("ItalicAngle", integer(metrics.italic_angle));
+  set("StemV", integer(metrics.stem_v));
+  const std::pair<const char*, int16_t> optional[] = {
+      {"AvgWidth", metrics.avg_width}, {"Leading", metrics.leading},
+      {"MaxWidth", metrics.max_width}, {"MissingWidth", metrics.missing_width},
+      {"StemH", metrics.stem_h},       {"XHeight", metrics.x_height}};
+  for (const auto& [key, value] : optional) {
+    if (value) set(key, integer(value));
+  }
+  return dict;
 }
 
 namespace zolf {
