@@ -8,6 +8,7 @@
 #include FT_MULTIPLE_MASTERS_H
 #include FT_OUTLINE_H
 #include FT_ADVANCES_H
+#include FT_SFNT_NAMES_H
 #include FT_TYPE1_TABLES_H
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
@@ -365,6 +366,26 @@ FaceDescriptor Face::Descriptor() const {
       descriptor.standard_encoding = true;
   }
   return descriptor;
+}
+
+U16String Face::NativeFullName() const {
+  constexpr FT_UShort kFullName = 4, kWindows = 3, kUnicodeBMP = 1, kUSEnglish = 0x409;
+  const std::lock_guard lock(mutex_);
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face_);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(face_, i, &name) != FT_Err_Ok) continue;
+    if (name.name_id != kFullName || name.platform_id != kWindows ||
+        name.encoding_id != kUnicodeBMP || name.language_id == kUSEnglish) {
+      continue;
+    }
+    U16String text;
+    for (FT_UInt k = 0; k + 1 < name.string_len; k += 2) {
+      text.push_back(static_cast<char16_t>(name.string[k] << 8 | name.string[k + 1]));
+    }
+    if (!text.empty()) return text;
+  }
+  return {};
 }
 
 GlyphOutline Face::LoadOutline(GlyphID glyph, float embolden) const {

@@ -115,6 +115,8 @@ class Face : public RefCounted {
   // In units of 1/1000 of the size; 0 for a glyph the program lacks.
   float Advance(GlyphID glyph) const;
   FaceDescriptor Descriptor() const;
+  // The full name of a Windows name record in a language other than US English; empty when none.
+  U16String NativeFullName() const;
 
   // Unhinted; empty for a damaged glyph. `embolden` widens the stems by that much of the size.
   GlyphOutline LoadOutline(GlyphID glyph, float embolden = 0) const;

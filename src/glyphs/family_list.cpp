@@ -9,8 +9,8 @@
 namespace zolf {
 namespace {
 
-std::mutex g_scripts_mutex;
-Map<std::pair<String, int32_t>, int32_t>* g_scripts = nullptr;
+std::mutex g_languages_mutex;
+Map<std::pair<String, int32_t>, FaceLanguage>* g_languages = nullptr;
 
 bool EndsWithAny(std::string_view path, std::initializer_list<std::string_view> endings) {
   return std::any_of(endings.begin(), endings.end(), [&](std::string_view ending) {
@@ -51,22 +51,27 @@ Vector<FontFamily> FamilyList(GXFontSet& set) {
   return families;
 }
 
-int32_t WritingScriptOf(const FontFile& file) {
-  if (!file.cjk_language) return kWritingScriptRoman;
+const FaceLanguage& LanguageOf(const FontFile& file) {
+  static const FaceLanguage kRoman;
+  if (!file.cjk_language) return kRoman;
   const std::pair key(file.path, file.index);
   {
-    const std::lock_guard lock(g_scripts_mutex);
-    if (!g_scripts) {
-      AtLastShutdown([] { delete std::exchange(g_scripts, nullptr); });
-      g_scripts = new Map<std::pair<String, int32_t>, int32_t>;
+    const std::lock_guard lock(g_languages_mutex);
+    if (!g_languages) {
+      AtLastShutdown([] { delete std::exchange(g_languages, nullptr); });
+      g_languages = new Map<std::pair<String, int32_t>, FaceLanguage>;
     }
-    if (const auto found = g_scripts->find(key); found != g_scripts->end()) return found->second;
+    if (const auto found = g_languages->find(key); found != g_languages->end())
+      return found->second;
   }
-  const Ref<Face> face = Face::FromFile(file.path.c_str(), file.index);
-  const int32_t script = face ? face->info().script : kWritingScriptRoman;
-  const std::lock_guard lock(g_scripts_mutex);
-  if (g_scripts) g_scripts->emplace(key, script);
-  return script;
+  FaceLanguage language;
+  if (const Ref<Face> face = Face::FromFile(file.path.c_str(), file.index)) {
+    language.script = face->info().script;
+    language.native_full_name = face->NativeFullName();
+  }
+  const std::lock_guard lock(g_languages_mutex);
+  // Entries are never removed before the last shut-down, so the reference stays valid.
+  return g_languages->emplace(key, std::move(language)).first->second;
 }
 
 }  // namespace zolf

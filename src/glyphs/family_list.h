@@ -1,6 +1,7 @@
 // The faces of a font set grouped by family, as lists of installed fonts show them.
 #pragma once
 
+#include "glyphs/face.h"
 #include "glyphs/font_set.h"
 #include "glyphs/program_font.h"
 #include "runtime/containers.h"
@@ -17,9 +18,15 @@ struct FontFamily {
 // list of files is.
 Vector<FontFamily> FamilyList(GXFontSet& set);
 
-// Roman, unless the face may be for a CJK language: then the script that its OS/2 table gives,
-// read once for the process.
-int32_t WritingScriptOf(const FontFile& file);
+struct FaceLanguage {
+  int32_t script = kWritingScriptRoman;
+  U16String native_full_name;  // Of a face for a CJK language only.
+};
+
+// Roman, unless the face may be for a CJK language: then the script that its OS/2 table gives and
+// its full name in its own language, read once for the process.
+const FaceLanguage& LanguageOf(const FontFile& file);
+inline int32_t WritingScriptOf(const FontFile& file) { return LanguageOf(file).script; }
 
 // Whether the file holds an sfnt program (TrueType or OpenType) rather than a bare Type 1 or CFF.
 bool IsSfntFile(const FontFile& file);

@@ -13,7 +13,8 @@
 #include "zolf/file_sys.h"
 #include "zolf/memory.h"
 
-// These need the fonts of fonts-urw-base35, fonts-dejavu-core and fonts-noto-cjk.
+// These need the fonts of fonts-urw-base35, fonts-dejavu-core, fonts-noto-cjk and
+// fonts-ipafont-gothic.
 namespace zolf::test {
 namespace {
 
@@ -366,6 +367,28 @@ TEST_F(ContentTest, SysFontDescriptor) {
     EXPECT_EQ(record->Attrs().descent, -800);
   }
   PDDocClose(doc);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// "IPAゴシック" in Shift-JIS, the name that Japanese systems give the face.
+constexpr char kNativeIPAGothic[] =
+    "IPA\x83S\x83V\x83"
+    "b\x83N";
+
+TEST_F(ContentTest, SysFontNativeNames) {
+  const PDSysFont font = Find("IPAGothic");
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(Name(AttrsOf(font).platformName), kNativeIPAGothic);
+  EXPECT_EQ(Find(kNativeIPAGothic), font);
+  const PDSysFont vertical = Find((std::string("@") + kNativeIPAGothic).c_str());
+  ASSERT_NE(vertical, nullptr);
+  EXPECT_EQ(AttrsOf(vertical).wMode, 1);
+  EXPECT_EQ(Name(AttrsOf(Find("DejaVuSans")).platformName), "");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/slots.h"
+#include "values/encoding/icu.h"
 
 namespace zolf {
 namespace {
@@ -172,6 +173,33 @@ void RegisterAliases(FontMap& index, std::string_view first, const Ref<_t_PDSysF
   }
 }
 
+// The Windows code page of each CJK script.
+uint32_t NativeCodePage(int32_t script) {
+  switch (script) {
+    case kWritingScriptJapanese:
+      return 932;
+    case kWritingScriptSimplifiedChinese:
+      return 936;
+    case kWritingScriptKorean:
+      return 949;
+    case kWritingScriptTraditionalChinese:
+      return 950;
+    default:
+      return 0;
+  }
+}
+
+// The full name in the face's own code page, when it is not plain ASCII.
+KSAtom NativeName(const FaceLanguage& language) {
+  const U16String& name = language.native_full_name;
+  const uint32_t code_page = NativeCodePage(language.script);
+  if (!code_page || std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 128; })) {
+    return KSAtomNull;
+  }
+  const std::optional<String> bytes = icu_calls::Encode(code_page, name, '?');
+  return bytes && !bytes->empty() ? Intern(std::string_view(*bytes).substr(0, 255)) : KSAtomNull;
+}
+
 Ref<_t_PDSysFont> NewRecord(Ref<GXFontDict> font, const FontFile& file, KSAtom name,
                             uint32_t technology, uint16_t vertical, int32_t script) {
   if (name == KSAtomNull || !font) return {};
@@ -189,7 +217,8 @@ void AddFace(SysFontSet& set, const FontFile& file) {
   FontMap& list = *set.font_list;
   FontMap& index = *set.name_index;
   const uint32_t technology = static_cast<uint32_t>(file.technology);
-  const int32_t script = WritingScriptOf(file);
+  const FaceLanguage& language = LanguageOf(file);
+  const int32_t script = language.script;
   if (technology == 3 && !IsCJKScript(script)) return;
   if (technology > 4) return;
   if (file.names.postscript.empty()) return;
@@ -198,6 +227,7 @@ void AddFace(SysFontSet& set, const FontFile& file) {
   const Ref<_t_PDSysFont> record =
       NewRecord(set.context->FontOf(file), file, key, technology, 0, script);
   if (!record) return;
+  record->native_name = NativeName(language);
   Register(list, key, technology, record);
   if (technology == 0) RegisterAliases(index, postscript, record);
   Register(index, key, technology, record);
@@ -225,11 +255,19 @@ void AddFace(SysFontSet& set, const FontFile& file) {
     full_key = SysFontNameKey(names.full);
     Register(index, full_key, technology, record);
   }
+  KSAtom native_key = KSAtomNull;
+  if (!styled && record->native_name != KSAtomNull && AtomName(record->native_name) != postscript) {
+    native_key = SysFontNameKey(AtomName(record->native_name));
+    Register(index, native_key, technology, record);
+  }
 
   if (!IsCJKScript(script)) return;
   const Ref<_t_PDSysFont> vertical = NewRecord(record->font, file, key, technology, 1, script);
+  vertical->native_name = record->native_name;
   if (technology == 1 && family_key != KSAtomNull) vertical->pdf_name = family_key;
-  for (const KSAtom name : {key, full_key, family_key}) Register(index, name, technology, vertical);
+  for (const KSAtom name : {key, full_key, family_key, native_key}) {
+    Register(index, name, technology, vertical);
+  }
 }
 
 void BuildSet(SysFontSet& set) {
