@@ -23,6 +23,7 @@ typedef struct Options {
   const char* info[32]; /* the KEY=VALUE of each --info, in order */
   int info_count;
   const char* xmp;
+  const char* match;
   bool object_streams;
   bool incremental;
   bool linearize;
@@ -49,6 +50,7 @@ int RunAttachments(const Options* options);
 int RunDetach(const Options* options);
 int RunAttach(const Options* options);
 int RunXmp(const Options* options);
+int RunFonts(const Options* options);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

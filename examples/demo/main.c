@@ -20,6 +20,7 @@ static const char kUsage[] =
     "       zolf-demo text   FILE [--pages A-B]\n"
     "       zolf-demo recolor IN OUT\n"
     "       zolf-demo xmp    FILE\n"
+    "       zolf-demo fonts  [--match NAME]\n"
     "       zolf-demo attachments FILE\n"
     "       zolf-demo detach FILE DIR\n"
     "       zolf-demo attach IN OUT [--portfolio] [--folder /A/B/] [--description TEXT] FILE...\n"
@@ -48,6 +49,7 @@ static const Command kCommands[] = {
     {"detach", RunDetach, 2, false},
     {"attach", RunAttach, 3, true},
     {"xmp", RunXmp, 1, false},
+    {"fonts", RunFonts, 0, false},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -87,6 +89,7 @@ static const char** FindText(const char* name, Options* options) {
   if (strcmp(name, "--user-password") == 0) return &options->user_password;
   if (strcmp(name, "--owner-password") == 0) return &options->owner_password;
   if (strcmp(name, "--xmp") == 0) return &options->xmp;
+  if (strcmp(name, "--match") == 0) return &options->match;
   return NULL;
 }
 

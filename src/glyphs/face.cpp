@@ -7,10 +7,14 @@
 #include FT_MODULE_H
 #include FT_MULTIPLE_MASTERS_H
 #include FT_OUTLINE_H
+#include FT_ADVANCES_H
+#include FT_SFNT_NAMES_H
+#include FT_TYPE1_TABLES_H
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -304,6 +308,84 @@ String Face::GlyphName(GlyphID glyph) const {
   const std::lock_guard lock(mutex_);
   FT_Get_Glyph_Name(face_, glyph, name, sizeof name);
   return name;
+}
+
+float Face::Advance(GlyphID glyph) const {
+  if (glyph >= info_.glyph_count) return 0;
+  FT_Fixed advance = 0;
+  const std::lock_guard lock(mutex_);
+  if (!Succeeded(FT_Get_Advance(face_, glyph, FT_LOAD_NO_SCALE, &advance))) return 0;
+  return face_->units_per_EM ? static_cast<float>(advance) * 1000 / face_->units_per_EM : 0;
+}
+
+FaceDescriptor Face::Descriptor() const {
+  FaceDescriptor descriptor;
+  const std::lock_guard lock(mutex_);
+  const float units = face_->units_per_EM ? face_->units_per_EM : 1000;
+  const auto scaled = [&](long value) {
+    return static_cast<int16_t>(std::clamp(std::lround(value * 1000.0 / units), -32768L, 32767L));
+  };
+  descriptor.italic = face_->style_flags & FT_STYLE_FLAG_ITALIC;
+  uint16_t weight = info_.weight;
+  bool latin_code_page = false;
+  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2))) {
+    descriptor.embedding = os2->fsType;
+    // Panose: Latin text, with a serif style below the sans ones.
+    descriptor.serif = os2->panose[0] == 2 && os2->panose[1] >= 2 && os2->panose[1] <= 10;
+    if (os2->version >= 2) {
+      descriptor.cap_height = scaled(os2->sCapHeight);
+      descriptor.x_height = scaled(os2->sxHeight);
+    }
+    latin_code_page = os2->ulCodePageRange1 & 1;
+  }
+  if (const auto* post =
+          static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face_, FT_SFNT_POST))) {
+    descriptor.italic_angle = static_cast<float>(post->italicAngle) / 65536.0f;
+  }
+  PS_PrivateRec private_dict{};
+  if (FT_Get_PS_Font_Private(face_, &private_dict) == FT_Err_Ok && private_dict.standard_width[0]) {
+    descriptor.stem_v = scaled(private_dict.standard_width[0]);
+  } else {
+    // The usual estimate from the weight class.
+    descriptor.stem_v = static_cast<int16_t>(10 + 220 * std::max(0, weight - 50) / 900);
+  }
+  const int unicode = char_maps_[static_cast<size_t>(CharMap::kUnicode)];
+  const bool has_unicode =
+      unicode >= 0 && FT_Set_Charmap(face_, face_->charmaps[unicode]) == FT_Err_Ok;
+  if (!descriptor.cap_height && has_unicode) {
+    const FT_UInt h = FT_Get_Char_Index(face_, 'H');
+    if (h && FT_Load_Glyph(face_, h, FT_LOAD_NO_SCALE) == FT_Err_Ok) {
+      descriptor.cap_height = scaled(face_->glyph->metrics.horiBearingY);
+    }
+  }
+  const bool symbol = char_maps_[static_cast<size_t>(CharMap::kSymbol)] >= 0;
+  const bool mac_roman = char_maps_[static_cast<size_t>(CharMap::kMacRoman)] >= 0;
+  descriptor.latin_code_page = !symbol && (latin_code_page || mac_roman);
+  for (int i = 0; i < face_->num_charmaps; ++i) {
+    if (face_->charmaps[i]->encoding == FT_ENCODING_ADOBE_STANDARD)
+      descriptor.standard_encoding = true;
+  }
+  return descriptor;
+}
+
+U16String Face::NativeFullName() const {
+  constexpr FT_UShort kFullName = 4, kWindows = 3, kUnicodeBMP = 1, kUSEnglish = 0x409;
+  const std::lock_guard lock(mutex_);
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face_);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(face_, i, &name) != FT_Err_Ok) continue;
+    if (name.name_id != kFullName || name.platform_id != kWindows ||
+        name.encoding_id != kUnicodeBMP || name.language_id == kUSEnglish) {
+      continue;
+    }
+    U16String text;
+    for (FT_UInt k = 0; k + 1 < name.string_len; k += 2) {
+      text.push_back(static_cast<char16_t>(name.string[k] << 8 | name.string[k + 1]));
+    }
+    if (!text.empty()) return text;
+  }
+  return {};
 }
 
 GlyphOutline Face::LoadOutline(GlyphID glyph, float embolden) const {

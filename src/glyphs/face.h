@@ -66,6 +66,25 @@ struct FaceInfo {
   int32_t supplement = 0;
 };
 
+// What a font descriptor says of a face, in units of 1/1000 of the size.
+struct FaceDescriptor {
+  bool serif = false;
+  bool italic = false;
+  bool all_caps = false;
+  bool small_caps = false;
+  // A program whose glyphs have names: its built-in encoding is the standard one.
+  bool standard_encoding = false;
+  // An sfnt program: it has no Symbol cmap, and claims the Latin 1 code page or has a Mac Roman
+  // cmap.
+  bool latin_code_page = false;
+  float italic_angle = 0;
+  int16_t cap_height = 0;
+  int16_t x_height = 0;
+  int16_t stem_v = 0;
+  // OS/2 fsType; 0 when there is no OS/2 table.
+  uint16_t embedding = 0;
+};
+
 // Any thread may use a face. Look-ups give kNotdefGlyph for what the program lacks.
 class Face : public RefCounted {
  public:
@@ -93,6 +112,11 @@ class Face : public RefCounted {
   // The form of a glyph for vertical writing, or the glyph itself.
   GlyphID VerticalForm(GlyphID glyph) const;
   String GlyphName(GlyphID glyph) const;
+  // In units of 1/1000 of the size; 0 for a glyph the program lacks.
+  float Advance(GlyphID glyph) const;
+  FaceDescriptor Descriptor() const;
+  // The full name of a Windows name record in a language other than US English; empty when none.
+  U16String NativeFullName() const;
 
   // Unhinted; empty for a damaged glyph. `embolden` widens the stems by that much of the size.
   GlyphOutline LoadOutline(GlyphID glyph, float embolden = 0) const;

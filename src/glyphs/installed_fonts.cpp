@@ -35,17 +35,21 @@ String TextOf(FcPattern* pattern, const char* property) {
   return reinterpret_cast<const char*>(text);
 }
 
+bool HasCJKLanguage(FcPattern* pattern) {
+  FcLangSet* languages = nullptr;
+  if (FcPatternGetLangSet(pattern, FC_LANG, 0, &languages) != FcResultMatch) return false;
+  for (const char* language : {"ja", "ko", "zh"}) {
+    const auto* tag = reinterpret_cast<const FcChar8*>(language);
+    if (FcLangSetHasLang(languages, tag) != FcLangDifferentLang) return true;
+  }
+  return false;
+}
+
 // The list does not say whether a CFF program is CID-keyed, but those that have a CJK language are.
 FontTechnology TechnologyOf(FcPattern* pattern) {
   const String format = TextOf(pattern, FC_FONTFORMAT);
   if (format == "TrueType") return FontTechnology::kTrueType;
-  FcLangSet* languages = nullptr;
-  if (format == "CFF" && FcPatternGetLangSet(pattern, FC_LANG, 0, &languages) == FcResultMatch) {
-    for (const char* language : {"ja", "ko", "zh"}) {
-      const auto* tag = reinterpret_cast<const FcChar8*>(language);
-      if (FcLangSetHasLang(languages, tag) != FcLangDifferentLang) return FontTechnology::kCIDKeyed;
-    }
-  }
+  if (format == "CFF" && HasCJKLanguage(pattern)) return FontTechnology::kCIDKeyed;
   return format == "CID Type 1" ? FontTechnology::kCIDKeyed : FontTechnology::kType1;
 }
 
@@ -56,6 +60,7 @@ FontFile Describe(FcPattern* pattern) {
   file.technology = TechnologyOf(pattern);
   file.path = TextOf(pattern, FC_FILE);
   FcPatternGetInteger(pattern, FC_INDEX, 0, &file.index);
+  file.cjk_language = HasCJKLanguage(pattern);
   return file;
 }
 
@@ -123,7 +128,8 @@ Vector<FontFile> ScanFontFolder(const String& folder) {
       const Ref<Face> face = Face::FromFile(path.c_str(), index);
       if (!face) break;
       count = face->faces_in_file();
-      files.push_back({face->info().names, face->technology(), path, index});
+      files.push_back({face->info().names, face->technology(), path, index,
+                       face->info().script != kWritingScriptRoman});
     }
   }
   return files;

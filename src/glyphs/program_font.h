@@ -17,6 +17,8 @@ struct FontFile {
   FontTechnology technology = FontTechnology::kType1;
   String path;
   int32_t index = 0;
+  // The face may be for Chinese, Japanese or Korean, so its writing script must be read from it.
+  bool cjk_language = false;
 };
 
 // `name` replaces the program's PostScript name.

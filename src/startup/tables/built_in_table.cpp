@@ -59,7 +59,7 @@ Table tables[] = {
     {"ExtPrint", 0x50000, 1, Forms::kOne, nullptr, nullptr, 0, 0x60000},
     {"PagePDEContent", 0x60000, 15, Forms::kTwo},
     {"PDBates", 0x90000, 2},
-    {"PDSysFont", 0x40000, 15, Forms::kTwo},
+    {"PDSysFont", 0x40000, 15, Forms::kTwo, SysFontEntries},
     {"ZEZOvodRead", 0xC0000, 164, Forms::kTwo, ContentReadEntries, CheckedContentReadEntries},
     {"ZEZOvodWrite", 0xA0000, 168, Forms::kTwo, ContentWriteEntries, CheckedContentWriteEntries},
     {"ZEZOvodPrivate", 0x80000, 36, Forms::kTwo, ContentPrivateEntries, nullptr, 6},

@@ -58,6 +58,7 @@ TableEntries CheckedPrivateServiceEntries();
 TableEntries WarningHandlerEntries();
 TableEntries AlternatesPrivateEntries();
 TableEntries ContentReadEntries();
+TableEntries SysFontEntries();
 TableEntries ContentWriteEntries();
 TableEntries CheckedContentReadEntries();
 TableEntries CheckedContentWriteEntries();

@@ -96,6 +96,7 @@
 #include "zolf/page_objects.h"
 #include "zolf/preferences.h"
 #include "zolf/stream.h"
+#include "zolf/sys_font.h"
 #include "zolf/text.h"
 #include "zolf/text_select.h"
 #include "zolf/transition.h"
@@ -116,6 +117,7 @@ TableEntries PrivateServiceEntries() {
       Internal<CosObjRevertToFile>(2),
       Internal<EncMultiByteToUCS>(3),
       Internal<EncUCSToMultiByte>(4),
+      Direct(8, PDSysFontGetScript),
       Internal<EncUCSStrstr>(9),
       Internal<EncUCSToUpper>(10),
       Internal<EncUCSStrToUpper>(11),

@@ -1,0 +1,103 @@
+/* The installed fonts, as records that page-content editing makes fonts from.
+ *
+ * Each thread has its own set of records, built from the installed faces and those of added font
+ * folders on first use. A record found or enumerated is lent by the set, which keeps it until the
+ * thread ends. A font that is not installed is found as null, never as an error. */
+#ifndef ZOLF_SYS_FONT_H_
+#define ZOLF_SYS_FONT_H_
+
+#include "zolf/atom.h"
+#include "zolf/base.h"
+#include "zolf/content_objects.h"
+#include "zolf/geometry.h"
+
+ZOLF_BEGIN_DECLS
+
+/* A font's attributes, 108 bytes. A system font gives its box in KSFixed units of 1/1000 of the
+ * size, with top the larger y. */
+typedef struct _t_PDEFontAttrs {
+  KSAtom name;
+  KSAtom type;
+  KSAtom charSet;
+  KSAtom encoding;
+  uint32_t flags;
+  KSFixedRect fontBBox;
+  int16_t missingWidth;
+  int16_t stemV;
+  int16_t stemH;
+  int16_t capHeight;
+  int16_t xHeight;
+  int16_t ascent;
+  int16_t descent;
+  int16_t leading;
+  int16_t maxWidth;
+  int16_t avgWidth;
+  int16_t italicAngle;
+  KSAtom cidFontType;
+  uint16_t wMode;
+  KSAtom psName; /* the system font's name */
+  KSAtom platformName;
+  KSAtom lang;
+  KSAtom registry;
+  KSAtom ordering;
+  int32_t supplement;
+  uint32_t cantEmbed;
+  KSAtom deltaEncoding;
+  uint32_t protection; /* bit 0: may not be embedded; bit 1: may not be subset */
+  uint32_t fontType;   /* 1 Type 1, 2 TrueType, 3 CID-keyed CFF, 4 composite */
+} PDEFontAttrs;
+
+/* 20 bytes. */
+typedef struct _t_PDSysFontInfo {
+  KSAtom name;
+  KSAtom type;
+  KSAtom charSet;
+  KSAtom encoding;
+  uint16_t wMode;
+} PDSysFontInfo;
+
+/* Flags of PDFindSysFontEx. */
+enum { kPDSysFontFindByType = 2, kPDSysFontFindByWMode = 4 };
+
+typedef KSBool (*PDSysFontEnumProc)(PDSysFont sysFont, void* clientData);
+
+/* Calls `proc` once for each horizontal record, in the set's order. */
+ZOLF_API void PDEnumSysFonts(PDSysFontEnumProc proc, void* clientData);
+/* By the attributes' name (a subset tag, a leading "@" for vertical writing and a CMap suffix
+ * are understood), and with kPDSysFontFindByType by its type. */
+ZOLF_API PDSysFont PDFindSysFont(const PDEFontAttrs* attrs, size_t attrsSize, uint32_t flags);
+ZOLF_API PDSysFont PDFindSysFontEx(const PDEFontAttrs* attrs, size_t attrsSize, uint32_t flags,
+                                   KSFixed* designVector, uint32_t* designCount);
+/* The PDF name: the PostScript name, or for TrueType faces "Family,Style". */
+ZOLF_API KSAtom PDSysFontGetName(PDSysFont sysFont);
+/* Copies at most `size` bytes of the attributes, and zeroes the rest of a larger buffer. */
+ZOLF_API void PDSysFontGetAttrs(PDSysFont sysFont, PDEFontAttrs* attrs, size_t size);
+ZOLF_API void PDSysFontGetInfo(PDSysFont sysFont, PDSysFontInfo* info, size_t size);
+/* WinAnsiEncoding for a face of Latin glyphs, else KSAtomNull. */
+ZOLF_API int32_t PDSysFontGetEncoding(PDSysFont sysFont, KSAtom* encoding);
+ZOLF_API void PDSysFontGetCIDSystemInfo(PDSysFont sysFont, KSAtom* registry, KSAtom* ordering,
+                                        int32_t* supplement);
+/* The advances of codes 0 to 255 in WinAnsi, in 1/1000 of the size. `encoding` is not used. */
+ZOLF_API void PDSysFontGetWidths(PDSysFont sysFont, int16_t* widths);
+ZOLF_API void PDSysFontGetWidthsEx(PDSysFont sysFont, int16_t* widths, void* encoding);
+/* The writing script of the face (1 Japanese, 2 traditional Chinese, 3 Korean, 25 simplified
+ * Chinese, 0 Roman), or -1. */
+ZOLF_API int32_t PDSysFontGetScript(PDSysFont sysFont);
+
+typedef struct _t_PDSysFontPlatformData {
+  uint64_t size; /* 192 */
+  void* narrowLogFont;
+  KSPathName fontPath; /* the face's file */
+  KSPathName secondPath;
+  void* wideLogFont;
+  uint8_t narrowRecord[60];
+  uint8_t wideRecord[92];
+} PDSysFontPlatformData;
+
+/* Null for a record without a face. Free it with PDSysFontReleasePlatformData. */
+ZOLF_API PDSysFontPlatformData* PDSysFontAcquirePlatformData(PDSysFont sysFont);
+ZOLF_API void PDSysFontReleasePlatformData(PDSysFontPlatformData* data);
+
+ZOLF_END_DECLS
+
+#endif /* ZOLF_SYS_FONT_H_ */

@@ -1,0 +1,113 @@
+// Installed faces as page-content objects: each thread's set of them under their name keys, and
+// what a record says of its face in PDF's terms.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "content/model/object.h"
+#include "glyphs/font.h"
+#include "glyphs/font_set.h"
+#include "glyphs/program_font.h"
+#include "zolf/cos.h"
+#include "zolf/sys_font.h"
+
+namespace zolf {
+
+inline constexpr uint32_t kAnyTechnology = 0x40000000;
+inline constexpr uint32_t kMMType1Technology = 55;
+
+// The 44 bytes of a record's metrics.
+struct SysFontMetrics {
+  uint32_t flags = 0;
+  KSFixedRect bbox{};  // left, top, right, bottom
+  int16_t missing_width = 0;
+  int16_t stem_v = 0;
+  int16_t stem_h = 0;
+  int16_t cap_height = 0;
+  int16_t x_height = 0;
+  int16_t ascent = 0;
+  int16_t descent = 0;
+  int16_t leading = 0;
+  int16_t max_width = 0;
+  int16_t avg_width = 0;
+  int16_t italic_angle = 0;
+};
+static_assert(sizeof(SysFontMetrics) == 44);
+
+struct SysFontCharAttrs {
+  KSAtom subtype = KSAtomNull;
+  KSAtom cid_subtype = KSAtomNull;
+  KSAtom encoding = KSAtomNull;
+  uint32_t unused = 0;
+  KSAtom name = KSAtomNull;
+  KSAtom native_name = KSAtomNull;
+  KSAtom lang = KSAtomNull;
+  KSAtom registry = KSAtomNull;
+  KSAtom ordering = KSAtomNull;
+  int32_t supplement = -1;
+  uint32_t cannot_embed = 0;
+  KSAtom delta_encoding = KSAtomNull;
+  uint32_t protection = 0;
+  uint32_t program_kind = 0;
+};
+
+}  // namespace zolf
+
+struct _t_PDSysFont : _t_PDEObject {
+  static constexpr PDEType kType = kPDSysFont;
+  PDEType GetType() const override { return kType; }
+  const char* GetTypeName() const override { return "PDSysFont"; }
+
+  // Null when the font has no face.
+  const zolf::Face* face() const { return font ? font->face() : nullptr; }
+  const zolf::SysFontMetrics& Metrics() { return MutableMetrics(); }
+  zolf::SysFontMetrics& MutableMetrics();
+  const zolf::SysFontCharAttrs& CharAttrs();
+  PDEFontAttrs Attrs();
+  // A new indirect /FontDescriptor in `doc`. A box that is not proper is replaced by a default
+  // one, and kept in the metrics with the ascent and descent that go with it.
+  CosObj MakeDescriptor(CosDoc doc, KSAtom font_name);
+  // Whether the face's glyphs are the standard Latin ones.
+  bool UsesStandardLatin();
+
+  KSAtom name = KSAtomNull;
+  KSAtom pdf_name = KSAtomNull;
+  zolf::Ref<zolf::GXFontDict> font;
+  std::optional<zolf::FontFile> file;  // Where the face was found, if in a file.
+  uint32_t technology = 0;
+  uint16_t vertical = 0;
+  KSAtom native_name = KSAtomNull;
+  int32_t script = zolf::kWritingScriptRoman;
+
+ private:
+  std::optional<zolf::SysFontMetrics> metrics_;
+  std::optional<zolf::SysFontCharAttrs> cattrs_;
+};
+
+namespace zolf {
+
+// The key of a name and a style, or KSAtomNull: spaces removed, one leading "@" dropped, the style
+// appended after "," unless it is a plain one.
+KSAtom SysFontNameKey(std::string_view name, std::string_view style = {});
+
+// The thread's font context, and another in its place. Changing it while the set is busy is
+// refused with 1.
+GXFontSet* PDSysFontGetFontContext();
+int32_t PDSysFontSetFontContext(GXFontSet* context);
+
+// Lent by the set; null when nothing matches. A missing design-vector output makes a font with
+// design axes unfound.
+_t_PDSysFont* FindSysFont(const PDEFontAttrs& attrs, uint32_t flags, KSFixed* design_vector,
+                          uint32_t* design_count);
+
+// The font-list record of a face (and of that name, unless KSAtomNull), lent by the set; when
+// several match, the last in the set's order.
+_t_PDSysFont* PDSysFontFromGXFont(const GXFontDict* font, KSAtom name);
+
+// The caller's: the set's record with another reference, or else a new record outside the set, of
+// the face's own PostScript name when `name` is KSAtomNull.
+Ref<_t_PDSysFont> PDSysFontCreateFromGXFont(Ref<GXFontDict> font, KSAtom name);
+
+}  // namespace zolf

@@ -1,0 +1,498 @@
+// What a system-font record says of its face, and the exports that ask it.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "content/fonts/sys_font.h"
+#include "glyphs/encodings.h"
+#include "glyphs/face.h"
+#include "glyphs/glyph_names.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/format_names.h"
+#include "zolf/file_sys.h"
+
+namespace zolf {
+namespace {
+
+// Descriptor flags.
+constexpr uint32_t kFlagSerif = 2;
+constexpr uint32_t kFlagSymbolic = 4;
+constexpr uint32_t kFlagNonsymbolic = 32;
+constexpr uint32_t kFlagItalic = 64;
+constexpr uint32_t kFlagAllCap = 0x10000;
+constexpr uint32_t kFlagSmallCap = 0x20000;
+
+// OS/2 fsType bits.
+constexpr uint16_t kRestrictedEmbedding = 0x0002;
+constexpr uint16_t kNoSubsetting = 0x0100;
+constexpr uint16_t kBitmapOnly = 0x0200;
+
+int16_t NearestInteger(KSFixed value) {
+  const int64_t rounded = (static_cast<int64_t>(value) + 0x8000) >> 16;
+  return static_cast<int16_t>(std::clamp<int64_t>(rounded, INT16_MIN, INT16_MAX));
+}
+
+// 1000 units of the box, saturated rather than wrapped.
+KSFixed BoxValue(float value) { return FloatToKSFixed(static_cast<double>(value) * 1000.0); }
+
+bool IsCJK(int32_t script) {
+  return script == kWritingScriptJapanese || script == kWritingScriptTraditionalChinese ||
+         script == kWritingScriptKorean || script == kWritingScriptSimplifiedChinese;
+}
+
+KSAtom Atom(const char* name) { return Intern(name); }
+
+// The glyph of a WinAnsi code.
+GlyphID GlyphOfCode(const Face& face, bool latin, uint8_t code) {
+  if (!latin) {
+    if (face.HasCharMap(CharMap::kSymbol)) {
+      const GlyphID glyph = face.GlyphOfCode(CharMap::kSymbol, 0xF000 + code);
+      return glyph ? glyph : face.GlyphOfCode(CharMap::kSymbol, code);
+    }
+    if (face.HasCharMap(CharMap::kBuiltIn)) return face.GlyphOfCode(CharMap::kBuiltIn, code);
+  }
+  const char* name = EncodingGlyphNames(NamedEncoding::kWinAnsi)[code];
+  if (!name) return kNotdefGlyph;
+  if (face.info().format == ProgramFormat::kType1 || face.info().format == ProgramFormat::kCFF) {
+    if (const GlyphID glyph = face.GlyphOfName(name)) return glyph;
+  }
+  const char32_t unicode = GlyphNameToUnicode(name);
+  return unicode && face.HasCharMap(CharMap::kUnicode)
+             ? face.GlyphOfCode(CharMap::kUnicode, unicode)
+             : kNotdefGlyph;
+}
+
+// Whether the Roman glyphs of a CJK face differ in width.
+bool HasProportionalRoman(const Face& face) {
+  if (!face.HasCharMap(CharMap::kUnicode)) return false;
+  const float narrow = face.Advance(face.GlyphOfCode(CharMap::kUnicode, 'i'));
+  const float wide = face.Advance(face.GlyphOfCode(CharMap::kUnicode, 'W'));
+  return narrow > 0 && wide > 0 && std::fabs(wide - narrow) > 1;
+}
+
+}  // namespace
+}  // namespace zolf
+
+using namespace zolf;
+
+bool _t_PDSysFont::UsesStandardLatin() {
+  const Face* program = face();
+  if (!program) return false;
+  switch (technology) {
+    case 0:
+    case kMMType1Technology:
+      return program->Descriptor().standard_encoding;
+    case 1:
+      return program->Descriptor().latin_code_page;
+    case 2:
+    case 3:
+    case 4:
+      return true;
+    default:
+      return false;
+  }
+}
+
+SysFontMetrics& _t_PDSysFont::MutableMetrics() {
+  if (metrics_) return *metrics_;
+  const Face* program = face();
+  Require(program != nullptr, kErrPDEFontAttributes);
+  const FaceDescriptor descriptor = program->Descriptor();
+  SysFontMetrics metrics;
+  if (descriptor.serif) metrics.flags |= kFlagSerif;
+  if (descriptor.italic) metrics.flags |= kFlagItalic;
+  if (descriptor.all_caps) metrics.flags |= kFlagAllCap;
+  if (descriptor.small_caps) metrics.flags |= kFlagSmallCap;
+  metrics.stem_v = descriptor.stem_v;
+  metrics.cap_height = descriptor.cap_height;
+  metrics.x_height = descriptor.x_height;
+  metrics.italic_angle = static_cast<int16_t>(descriptor.italic_angle);
+  metrics.flags |= UsesStandardLatin() ? kFlagNonsymbolic : kFlagSymbolic;
+  // The face's box has y up, as the record's does.
+  const KSFloatRect& box = program->info().bbox;
+  metrics.bbox = {BoxValue(box.left), BoxValue(box.top), BoxValue(box.right), BoxValue(box.bottom)};
+  metrics.ascent = NearestInteger(metrics.bbox.top);
+  metrics.descent = NearestInteger(metrics.bbox.bottom);
+  return metrics_.emplace(metrics);
+}
+
+const SysFontCharAttrs& _t_PDSysFont::CharAttrs() {
+  if (cattrs_) return *cattrs_;
+  const Face* program = face();
+  Require(program != nullptr, kErrPDEFontAttributes);
+  const SysFontMetrics& metrics = Metrics();
+  SysFontCharAttrs attrs;
+  const bool cjk = IsCJK(script);
+  switch (technology) {
+    case 0:
+      attrs.subtype = Atom("Type1");
+      break;
+    case 1:
+      attrs.subtype = Atom(cjk ? "Type0" : "TrueType");
+      if (cjk) attrs.cid_subtype = Atom("CIDFontType2");
+      break;
+    case 2:
+      attrs.subtype = Atom("Type0");
+      attrs.cid_subtype = Atom("CIDFontType0");
+      break;
+    case 3:
+      attrs.subtype = Atom(script != kWritingScriptRoman ? "Type0" : "Type1");
+      if (script != kWritingScriptRoman) attrs.cid_subtype = Atom("CIDFontType0");
+      break;
+    case 4:
+      attrs.subtype = Atom("TreskFont");
+      break;
+    case kMMType1Technology:
+      attrs.subtype = Atom("MMType1");
+      break;
+    default:
+      break;
+  }
+  const bool composite = attrs.subtype == Atom("Type0") || attrs.subtype == Atom("TreskFont");
+  const char* encoding = nullptr;
+  if (script == kWritingScriptTraditionalChinese) {
+    encoding = vertical ? "ETenms-B5-V" : "ETenms-B5-H";
+  } else if (script == kWritingScriptKorean) {
+    encoding = vertical ? "KSCms-UHC-V" : "KSCms-UHC-H";
+  } else if (script == kWritingScriptSimplifiedChinese) {
+    encoding = vertical ? "GBK-EUC-V" : "GBK-EUC-H";
+  } else if (script == kWritingScriptJapanese || composite) {
+    const bool proportional = HasProportionalRoman(*program);
+    encoding = proportional ? (vertical ? "90msp-RKSJ-V" : "90msp-RKSJ-H")
+                            : (vertical ? "90ms-RKSJ-V" : "90ms-RKSJ-H");
+  } else if (metrics.flags & kFlagNonsymbolic) {
+    encoding = "WinAnsiEncoding";
+  }
+  attrs.encoding = encoding ? Atom(encoding) : KSAtomNull;
+  attrs.name = name;
+  attrs.native_name = native_name;
+
+  // The face's own collection, else the one its script implies.
+  const FaceInfo& info = program->info();
+  if ((technology == 2 || technology == 4) && !info.collection.empty()) {
+    const size_t dash = info.collection.find('-');
+    attrs.registry = Intern(std::string_view(info.collection).substr(0, dash));
+    if (dash != String::npos)
+      attrs.ordering = Intern(std::string_view(info.collection).substr(dash + 1));
+    attrs.supplement = info.supplement;
+  }
+  if (attrs.registry == KSAtomNull) {
+    const char* ordering = nullptr;
+    int32_t supplement = -1;
+    switch (script) {
+      case kWritingScriptJapanese:
+        ordering = "Japan1", supplement = 2;
+        break;
+      case kWritingScriptTraditionalChinese:
+        ordering = "CNS1", supplement = 0;
+        break;
+      case kWritingScriptKorean:
+        ordering = "Korea1", supplement = 1;
+        break;
+      case kWritingScriptSimplifiedChinese:
+        ordering = "GB1", supplement = 2;
+        break;
+      default:
+        break;
+    }
+    if (ordering) {
+      attrs.registry = Atom(format_names::kRegistry);
+      attrs.ordering = Atom(ordering);
+      attrs.supplement = supplement;
+    }
+  }
+
+  const uint16_t fs_type = program->Descriptor().embedding;
+  const bool may_embed = !(fs_type & kRestrictedEmbedding) && !(fs_type & kBitmapOnly);
+  if (!may_embed) {
+    attrs.protection |= 1;
+    attrs.cannot_embed = 1;
+  }
+  if (fs_type & kNoSubsetting) attrs.protection |= 2;
+
+  // The kind of font program: Type 1, TrueType, CID-keyed CFF.
+  switch (info.format) {
+    case ProgramFormat::kType1:
+    case ProgramFormat::kCFF:
+      attrs.program_kind = 1;
+      break;
+    case ProgramFormat::kTrueType:
+      attrs.program_kind = 2;
+      break;
+    case ProgramFormat::kCIDKeyed:
+      attrs.program_kind = 3;
+      break;
+  }
+  return cattrs_.emplace(attrs);
+}
+
+PDEFontAttrs _t_PDSysFont::Attrs() {
+  const SysFontMetrics& metrics = Metrics();
+  const SysFontCharAttrs& cattrs = CharAttrs();
+  PDEFontAttrs attrs{};
+  attrs.name = pdf_name;
+  attrs.type = cattrs.subtype;
+  attrs.encoding = cattrs.encoding;
+  attrs.flags = metrics.flags;
+  attrs.fontBBox = metrics.bbox;
+  attrs.missingWidth = metrics.missing_width;
+  attrs.stemV = metrics.stem_v;
+  attrs.stemH = metrics.stem_h;
+  attrs.capHeight = metrics.cap_height;
+  attrs.xHeight = metrics.x_height;
+  attrs.ascent = metrics.ascent;
+  attrs.descent = metrics.descent;
+  attrs.leading = metrics.leading;
+  attrs.maxWidth = metrics.max_width;
+  attrs.avgWidth = metrics.avg_width;
+  attrs.italicAngle = metrics.italic_angle;
+  attrs.cidFontType = cattrs.cid_subtype;
+  attrs.wMode = vertical;
+  attrs.psName = name;
+  attrs.platformName = native_name;
+  attrs.registry = cattrs.registry;
+  attrs.ordering = cattrs.ordering;
+  attrs.supplement = cattrs.supplement;
+  attrs.cantEmbed = cattrs.cannot_embed;
+  attrs.protection = cattrs.protection;
+  attrs.fontType = cattrs.program_kind;
+  return attrs;
+}
+
+CosObj _t_PDSysFont::MakeDescriptor(CosDoc doc, KSAtom font_name) {
+  if (!face()) KSAssertFailed(__FILE__, __LINE__, "mAttrs != NULL");
+  Require(face() != nullptr, kErrPDEFontAttributes);
+  SysFontMetrics& metrics = MutableMetrics();
+  KSFixedRect& box = metrics.bbox;
+  if (NearestInteger(box.left) >= NearestInteger(box.right) ||
+      NearestInteger(box.top) <= NearestInteger(box.bottom)) {
+    const int32_t fallback[4] = {vertical ? -600 : 0, vertical ? 100 : 1000, vertical ? 600 : 1000,
+                                 vertical ? -1200 : -500};
+    box = {fallback[0] << 16, fallback[1] << 16, fallback[2] << 16, fallback[3] << 16};
+    if (metrics.ascent == 0) metrics.ascent = 1000;
+    if (metrics.descent == 0) metrics.descent = -800;
+  }
+  const auto integer = [&](int32_t value) { return CosNewInteger(doc, false, value); };
+  CosObj dict = CosNewDict(doc, true, 16);
+  const auto set = [&](const char* key, CosObj value) { CosDictPut(dict, Intern(key), value); };
+  set("Type", CosNewName(doc, false, Intern("FontDescriptor")));
+  set("Ascent", integer(metrics.ascent));
+  set("CapHeight", integer(metrics.cap_height));
+  set("Descent", integer(metrics.descent));
+  set("Flags", integer(static_cast<int32_t>(metrics.flags)));
+  CosObj bbox = CosNewArray(doc, false, 4);
+  const int16_t corners[4] = {NearestInteger(box.left), NearestInteger(box.bottom),
+                              NearestInteger(box.right), NearestInteger(box.top)};
+  for (int32_t i = 0; i < 4; ++i) CosArrayPut(bbox, i, integer(corners[i]));
+  set("FontBBox", bbox);
+  set("FontName", CosNewName(doc, false, font_name));
+  set("ItalicAngle", integer(metrics.italic_angle));
+  set("StemV", integer(metrics.stem_v));
+  const std::pair<const char*, int16_t> optional[] = {
+      {"AvgWidth", metrics.avg_width}, {"Leading", metrics.leading},
+      {"MaxWidth", metrics.max_width}, {"MissingWidth", metrics.missing_width},
+      {"StemH", metrics.stem_h},       {"XHeight", metrics.x_height}};
+  for (const auto& [key, value] : optional) {
+    if (value) set(key, integer(value));
+  }
+  return dict;
+}
+
+namespace zolf {
+void EnumSysFonts(PDSysFontEnumProc proc, void* client_data);
+}  // namespace zolf
+
+void PDEnumSysFonts(PDSysFontEnumProc proc, void* clientData) {
+  Guard([&] {
+    Require(proc != nullptr, kErrBadParameter);
+    EnumSysFonts(proc, clientData);
+  });
+}
+
+PDSysFont PDFindSysFont(const PDEFontAttrs* attrs, size_t attrsSize, uint32_t flags) {
+  return PDFindSysFontEx(attrs, attrsSize, flags, nullptr, nullptr);
+}
+
+PDSysFont PDFindSysFontEx(const PDEFontAttrs* attrs, size_t attrsSize, uint32_t flags,
+                          KSFixed* designVector, uint32_t* designCount) {
+  return Guard([&]() -> PDSysFont {
+    Require(attrs != nullptr, kErrBadParameter);
+    PDEFontAttrs copy{};
+    std::memcpy(&copy, attrs, std::min(attrsSize, sizeof copy));
+    return FindSysFont(copy, flags, designVector, designCount);
+  });
+}
+
+KSAtom PDSysFontGetName(PDSysFont sysFont) {
+  return Guard([&] { return CheckedAs<_t_PDSysFont>(sysFont).pdf_name; });
+}
+
+void PDSysFontGetAttrs(PDSysFont sysFont, PDEFontAttrs* attrs, size_t size) {
+  Guard([&] {
+    _t_PDSysFont& record = CheckedAs<_t_PDSysFont>(sysFont);
+    if (!attrs || !size) return;
+    const PDEFontAttrs filled = record.Attrs();
+    PDESizedCopy(attrs, size, &filled, sizeof filled);
+  });
+}
+
+void PDSysFontGetInfo(PDSysFont sysFont, PDSysFontInfo* info, size_t size) {
+  Guard([&] {
+    Require(sysFont != nullptr, kErrBadParameter);
+    if (!info || !size) return;
+    const SysFontCharAttrs& cattrs = sysFont->CharAttrs();
+    PDSysFontInfo filled{};
+    filled.name = sysFont->pdf_name;
+    filled.type = cattrs.subtype;
+    const bool roman =
+        cattrs.encoding == Atom("MacRomanEncoding") || cattrs.encoding == Atom("WinAnsiEncoding");
+    filled.charSet = roman ? Atom("Roman") : KSAtomNull;
+    filled.encoding = cattrs.encoding;
+    filled.wMode = sysFont->vertical;
+    PDESizedCopy(info, size, &filled, sizeof filled);
+  });
+}
+
+int32_t PDSysFontGetEncoding(PDSysFont sysFont, KSAtom* encoding) {
+  return Guard([&] {
+    _t_PDSysFont& record = CheckedAs<_t_PDSysFont>(sysFont);
+    if (!encoding) {
+      KSAssertFailed(__FILE__, __LINE__, "baseEnc != NULL");
+      return 0;
+    }
+    *encoding = record.Metrics().flags & kFlagNonsymbolic ? Atom("WinAnsiEncoding") : KSAtomNull;
+    return 0;
+  });
+}
+
+void PDSysFontGetCIDSystemInfo(PDSysFont sysFont, KSAtom* registry, KSAtom* ordering,
+                               int32_t* supplement) {
+  Guard([&] {
+    _t_PDSysFont& record = CheckedAs<_t_PDSysFont>(sysFont);
+    Require(registry && ordering && supplement && record.face(), kErrBadParameter);
+    const SysFontCharAttrs& cattrs = record.CharAttrs();
+    *registry = cattrs.registry;
+    *ordering = cattrs.ordering;
+    *supplement = cattrs.supplement;
+  });
+}
+
+void PDSysFontGetWidthsEx(PDSysFont sysFont, int16_t* widths, void* /*encoding*/) {
+  Guard([&] {
+    _t_PDSysFont& record = CheckedAs<_t_PDSysFont>(sysFont);
+    Require(widths != nullptr, kErrBadParameter);
+    record.Metrics();
+    if (record.CharAttrs().registry != KSAtomNull) Raise(kErrPDEFontWidths);
+    const Face& face = *record.face();
+    const bool latin = record.UsesStandardLatin();
+    for (int code = 0; code < 256; ++code) {
+      const float advance = face.Advance(GlyphOfCode(face, latin, static_cast<uint8_t>(code)));
+      widths[code] = static_cast<int16_t>(std::min(advance + 0.5f, 32767.0f));
+    }
+  });
+}
+
+void PDSysFontGetWidths(PDSysFont sysFont, int16_t* widths) {
+  PDSysFontGetWidthsEx(sysFont, widths, nullptr);
+}
+
+int32_t PDSysFontGetScript(PDSysFont sysFont) {
+  return Guard([&] {
+    if (!sysFont || !sysFont->face()) return -1;
+    const int32_t script = sysFont->script;
+    return script >= 0 && script <= 31 ? script : -1;
+  });
+}
+
+namespace zolf {
+namespace {
+
+// The 92-byte wide logical-font record: five i32 values, eight bytes, a 32-unit UTF-16 face name.
+constexpr size_t kLogFontHead = 28;
+
+uint8_t CharSetOf(int32_t script, bool latin) {
+  switch (script) {
+    case kWritingScriptJapanese:
+      return 128;
+    case kWritingScriptKorean:
+      return 129;
+    case kWritingScriptSimplifiedChinese:
+      return 134;
+    case kWritingScriptTraditionalChinese:
+      return 136;
+    default:
+      return latin ? 0 : 2;
+  }
+}
+
+void FillLogFonts(_t_PDSysFont& record, PDSysFontPlatformData& data) {
+  const Face& face = *record.face();
+  const FaceInfo& info = face.info();
+  uint8_t* wide = data.wideRecord;
+  const int32_t head[5] = {0, 0, 0, 0, info.weight};
+  std::memcpy(wide, head, sizeof head);
+  wide[20] = info.italic ? 1 : 0;
+  wide[23] = CharSetOf(record.script, record.UsesStandardLatin());
+  const String& family = record.file ? record.file->names.family : info.names.family;
+  // Characters outside the first plane are not in face names.
+  size_t units = 0;
+  for (size_t i = 0; i < family.size() && units < 31;) {
+    char32_t c = static_cast<unsigned char>(family[i]);
+    size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (i + length > family.size()) break;
+    if (length > 1) {
+      c &= 0x3F >> (length - 1);
+      for (size_t k = 1; k < length; ++k) c = (c << 6) | (family[i + k] & 0x3F);
+    }
+    i += length;
+    if (c > 0xFFFF) continue;
+    const auto unit = static_cast<char16_t>(c);
+    std::memcpy(wide + kLogFontHead + 2 * units++, &unit, 2);
+  }
+  std::memcpy(data.narrowRecord, wide, kLogFontHead);
+  // The host's encoding is UTF-8.
+  std::strncpy(reinterpret_cast<char*>(data.narrowRecord + kLogFontHead), family.c_str(), 31);
+  data.wideLogFont = data.wideRecord;
+  data.narrowLogFont = data.narrowRecord;
+}
+
+}  // namespace
+}  // namespace zolf
+
+PDSysFontPlatformData* PDSysFontAcquirePlatformData(PDSysFont sysFont) {
+  return Guard([&]() -> PDSysFontPlatformData* {
+    _t_PDSysFont& record = CheckedAs<_t_PDSysFont>(sysFont);
+    if (!record.face()) return nullptr;
+    auto* data = static_cast<PDSysFontPlatformData*>(KSmalloc(sizeof(PDSysFontPlatformData)));
+    Require(data != nullptr, kErrNoMemory);
+    std::memset(data, 0, sizeof *data);
+    data->size = sizeof *data;
+    try {
+      FillLogFonts(record, *data);
+      if (record.file && !record.file->path.empty()) {
+        data->fontPath = KSFileSysCreatePathName(KSGetDefaultFileSys(), Atom("Cstring"),
+                                                 record.file->path.c_str(), nullptr);
+      }
+    } catch (...) {
+      KSfree(data);
+      throw;
+    }
+    return data;
+  });
+}
+
+void PDSysFontReleasePlatformData(PDSysFontPlatformData* data) {
+  Guard([&] {
+    if (!data) {
+      KSAssertFailed(__FILE__, __LINE__, "platformData != NULL");
+      return;
+    }
+    if (data->fontPath) KSFileSysReleasePathName(KSGetDefaultFileSys(), data->fontPath);
+    if (data->secondPath) KSFileSysReleasePathName(KSGetDefaultFileSys(), data->secondPath);
+    KSfree(data);
+  });
+}

@@ -1,0 +1,395 @@
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "content/fixtures.h"
+#include "content/fonts/sys_font.h"
+#include "content/model/containers.h"
+#include "runtime/atoms.h"
+#include "zolf/file_sys.h"
+#include "zolf/memory.h"
+
+// These need the fonts of fonts-urw-base35, fonts-dejavu-core, fonts-noto-cjk and
+// fonts-ipafont-gothic.
+namespace zolf::test {
+namespace {
+
+std::string Name(KSAtom atom) { return atom ? std::string(AtomName(atom)) : std::string(); }
+
+PDSysFont Find(const char* name, uint32_t flags = 0, const char* type = nullptr,
+               uint16_t w_mode = 0) {
+  PDEFontAttrs attrs{};
+  attrs.name = Intern(name);
+  attrs.type = type ? Intern(type) : KSAtomNull;
+  attrs.wMode = w_mode;
+  return PDFindSysFont(&attrs, sizeof attrs, flags);
+}
+
+PDEFontAttrs AttrsOf(PDSysFont font) {
+  PDEFontAttrs attrs{};
+  PDSysFontGetAttrs(font, &attrs, sizeof attrs);
+  return attrs;
+}
+
+TEST(SysFontNameKey, NormalisesNameAndStyle) {
+  const struct {
+    const char* name;
+    const char* style;
+    const char* key;  // null for KSAtomNull
+  } cases[] = {
+      {"Arial", "Bold", "Arial,Bold"},
+      {"Times New Roman", "Regular", "TimesNewRoman"},
+      {"Arial", "regular", "Arial"},
+      {"Sans", "Oblique", "Sans,Italic"},
+      {"Sans", "Bold Oblique", "Sans,BoldItalic"},
+      {"Sans", "bold", "Sans,bold"},
+      {"Sans", "Black", nullptr},
+      {"@MS Mincho", "", "MSMincho"},
+      {"", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    const KSAtom key = SysFontNameKey(c.name, c.style);
+    EXPECT_EQ(Name(key), c.key ? c.key : "") << c.name << " " << c.style;
+  }
+}
+
+TEST_F(ContentTest, SysFontsFoundByTheirNames) {
+  const struct {
+    const char* requested;
+    uint32_t flags;
+    const char* type;
+    const char* found;  // the record's name; null for none
+    uint16_t vertical;
+  } cases[] = {
+      {"Helvetica", 0, nullptr, "NimbusSans-Regular", 0},
+      {"Arial,Bold", 0, nullptr, "NimbusSans-Bold", 0},
+      {"Times-Roman", 0, nullptr, "NimbusRoman-Regular", 0},
+      {"Courier", 0, nullptr, "NimbusMonoPS-Regular", 0},
+      {"Symbol", 0, nullptr, "StandardSymbolsPS", 0},
+      {"ZapfDingbats", 0, nullptr, "D050000L", 0},
+      // Aliases are registered as Type 1 whatever the face.
+      {"Helvetica", kPDSysFontFindByType, "Type1", "NimbusSans-Regular", 0},
+      {"Helvetica", kPDSysFontFindByType, "TrueType", nullptr, 0},
+      {"DejaVuSans", kPDSysFontFindByType, "TrueType", "DejaVuSans", 0},
+      {"DejaVuSans", kPDSysFontFindByType, "Type1", nullptr, 0},
+      {"DejaVu Sans,Bold", 0, nullptr, "DejaVuSans-Bold", 0},
+      {"ABCDEF+DejaVuSans", 0, nullptr, "DejaVuSans", 0},
+      {"@NotoSansCJKjp-Regular", 0, nullptr, "NotoSansCJKjp-Regular", 1},
+      {"NotoSansCJKjp-Regular", 0, nullptr, "NotoSansCJKjp-Regular", 0},
+      {"ABCDEF+NotoSansCJKjp-Regular-90ms-RKSJ-H", 0, nullptr, "NotoSansCJKjp-Regular", 0},
+      {"NotoSansCJKjp-Regular-Identity-V", 0, nullptr, "NotoSansCJKjp-Regular", 0},
+      {"NoSuchFont", 0, nullptr, nullptr, 0},
+      {"@DejaVuSans", 0, nullptr, nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    const PDSysFont font = Find(c.requested, c.flags, c.type);
+    if (!c.found) {
+      EXPECT_EQ(font, nullptr) << c.requested;
+      continue;
+    }
+    ASSERT_NE(font, nullptr) << c.requested;
+    const PDEFontAttrs attrs = AttrsOf(font);
+    EXPECT_EQ(Name(attrs.psName), c.found) << c.requested;
+    EXPECT_EQ(attrs.wMode, c.vertical) << c.requested;
+  }
+  // With the flag, the attributes choose the writing mode.
+  const PDSysFont vertical =
+      Find("NotoSansCJKjp-Regular", kPDSysFontFindByWMode, nullptr, /*w_mode=*/1);
+  ASSERT_NE(vertical, nullptr);
+  EXPECT_EQ(AttrsOf(vertical).wMode, 1);
+}
+
+TEST_F(ContentTest, SysFontAttributesByKind) {
+  const struct {
+    const char* requested;
+    const char* subtype;
+    const char* cid_subtype;
+    const char* encoding;
+    const char* registry;
+  } cases[] = {
+      {"DejaVuSans", "TrueType", "", "WinAnsiEncoding", ""},
+      {"NimbusSans-Regular", "Type1", "", "WinAnsiEncoding", ""},
+      {"StandardSymbolsPS", "Type1", "", "", ""},
+      {"NotoSansCJKjp-Regular", "Type0", "CIDFontType0", "90msp-RKSJ-H", "Adobe"},
+      {"@NotoSansCJKjp-Regular", "Type0", "CIDFontType0", "90msp-RKSJ-V", "Adobe"},
+  };
+  for (const auto& c : cases) {
+    const PDSysFont font = Find(c.requested);
+    ASSERT_NE(font, nullptr) << c.requested;
+    const PDEFontAttrs attrs = AttrsOf(font);
+    EXPECT_EQ(Name(attrs.type), c.subtype) << c.requested;
+    EXPECT_EQ(Name(attrs.cidFontType), c.cid_subtype) << c.requested;
+    EXPECT_EQ(Name(attrs.encoding), c.encoding) << c.requested;
+    EXPECT_EQ(Name(attrs.registry), c.registry) << c.requested;
+    EXPECT_LT(attrs.fontBBox.left, attrs.fontBBox.right) << c.requested;
+    EXPECT_GT(attrs.ascent, 0) << c.requested;
+    EXPECT_LE(attrs.descent, 0) << c.requested;
+    EXPECT_EQ(PDSysFontGetScript(font), c.registry[0] ? 1 : 0) << c.requested;
+    KSAtom encoding = 1;
+    PDSysFontGetEncoding(font, &encoding);
+    EXPECT_EQ(encoding != KSAtomNull, (attrs.flags & 32) != 0) << c.requested;
+  }
+}
+
+TEST_F(ContentTest, SysFontRecordsCopyToTheCallersSize) {
+  const PDSysFont font = Find("DejaVuSans");
+  ASSERT_NE(font, nullptr);
+  unsigned char buffer[200];
+  std::memset(buffer, 0xAB, sizeof buffer);
+  PDSysFontGetAttrs(font, reinterpret_cast<PDEFontAttrs*>(buffer), sizeof buffer);
+  const PDEFontAttrs attrs = AttrsOf(font);
+  EXPECT_EQ(std::memcmp(buffer, &attrs, sizeof attrs), 0);
+  for (size_t i = sizeof attrs; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], 0) << i;
+  EXPECT_EQ(sizeof attrs, 108u);
+
+  PDSysFontInfo info{};
+  PDSysFontGetInfo(font, &info, sizeof info);
+  EXPECT_EQ(Name(info.name), "DejaVuSans");
+  EXPECT_EQ(Name(info.charSet), "Roman");
+  EXPECT_EQ(Name(PDSysFontGetName(font)), "DejaVuSans");
+}
+
+TEST_F(ContentTest, SysFontWidths) {
+  const PDSysFont font = Find("Helvetica");
+  ASSERT_NE(font, nullptr);
+  int16_t widths[256];
+  int16_t with_encoding[256];
+  PDSysFontGetWidths(font, widths);
+  int placeholder = 0;
+  PDSysFontGetWidthsEx(font, with_encoding, &placeholder);
+  EXPECT_EQ(std::memcmp(widths, with_encoding, sizeof widths), 0);
+  // The metrics of the standard font: space 278, "A" 667, "i" 222, and the Euro sign at 0x80.
+  EXPECT_EQ(widths[0x20], 278);
+  EXPECT_EQ(widths[0x41], 667);
+  EXPECT_EQ(widths[0x69], 222);
+  EXPECT_EQ(widths[0x80], 556);
+
+  int16_t cjk[256];
+  EXPECT_RAISES(kErrPDEFontWidths, PDSysFontGetWidths(Find("NotoSansCJKjp-Regular"), cjk));
+}
+
+TEST_F(ContentTest, SysFontChecksItsArguments) {
+  const Ref<_t_PDEContent> content = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
+  auto* other = reinterpret_cast<PDSysFont>(content.get());
+  EXPECT_RAISES(kErrPDEWrongType, PDSysFontGetName(other));
+  const PDSysFont font = Find("DejaVuSans");
+  KSAtom registry, ordering;
+  EXPECT_RAISES(kErrBadParameter, PDSysFontGetCIDSystemInfo(font, &registry, &ordering, nullptr));
+  EXPECT_RAISES(kErrBadParameter, PDFindSysFont(nullptr, 0, 0));
+}
+
+TEST_F(ContentTest, SysFontEnumerationVisitsEachFaceOnce) {
+  std::vector<PDSysFont> seen;
+  PDEnumSysFonts(
+      [](PDSysFont font, void* data) -> KSBool {
+        static_cast<std::vector<PDSysFont>*>(data)->push_back(font);
+        return false;  // not consulted
+      },
+      &seen);
+  ASSERT_GT(seen.size(), 10u);
+  std::set<std::string> names;
+  for (const PDSysFont font : seen) {
+    const PDEFontAttrs attrs = AttrsOf(font);
+    EXPECT_EQ(attrs.wMode, 0);
+    EXPECT_TRUE(names.insert(Name(attrs.psName)).second) << Name(attrs.psName);
+  }
+  EXPECT_TRUE(names.contains("DejaVuSans"));
+  EXPECT_TRUE(names.contains("NotoSansCJKjp-Regular"));
+  // A context change from inside an enumeration is refused.
+  int32_t refused = -1;
+  PDEnumSysFonts(
+      [](PDSysFont, void* data) -> KSBool {
+        *static_cast<int32_t*>(data) = PDSysFontSetFontContext(PDSysFontGetFontContext());
+        return true;
+      },
+      &refused);
+  EXPECT_EQ(refused, 1);
+}
+
+TEST_F(ContentTest, SysFontPlatformDataNamesTheFontFile) {
+  const PDSysFont font = Find("DejaVuSans");
+  ASSERT_NE(font, nullptr);
+  PDSysFontPlatformData* data = PDSysFontAcquirePlatformData(font);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->size, 192u);
+  EXPECT_EQ(sizeof *data, 192u);
+  ASSERT_NE(data->fontPath, nullptr);
+  char* shown = KSFileSysDisplayStringFromPath(KSGetDefaultFileSys(), data->fontPath);
+  const std::string path = shown ? shown : "";
+  KSfree(shown);
+  EXPECT_TRUE(path.ends_with("/DejaVuSans.ttf")) << path;
+  ASSERT_NE(data->wideLogFont, nullptr);
+  char16_t face_name[32] = {};
+  std::memcpy(face_name, data->wideRecord + 28, sizeof face_name);
+  EXPECT_EQ(std::u16string(face_name), u"DejaVu Sans");
+  EXPECT_STREQ(reinterpret_cast<const char*>(data->narrowRecord + 28), "DejaVu Sans");
+  PDSysFontReleasePlatformData(data);
+}
+
+// Each thread builds a set of its own.
+TEST(SysFontThreads, TwoThreadsFindFonts) {
+  const auto find = [] {
+    const StartedLibrary library;
+    for (int round = 0; round < 3; ++round) {
+      const PDSysFont font = Find("Helvetica");
+      ASSERT_NE(font, nullptr);
+      EXPECT_EQ(Name(AttrsOf(font).psName), "NimbusSans-Regular");
+      int16_t widths[256];
+      PDSysFontGetWidths(font, widths);
+      EXPECT_EQ(widths[0x41], 667);
+    }
+  };
+  std::thread first(find);
+  std::thread second(find);
+  first.join();
+  second.join();
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// DejaVuSans with 16 units to the em, so that its box spans hundreds of ems.
+std::string WriteHugeBoxFont() {
+  const std::string source = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::FILE* in = std::fopen(source.c_str(), "rb");
+  EXPECT_NE(in, nullptr);
+  std::vector<unsigned char> bytes;
+  for (int c; in && (c = std::fgetc(in)) != EOF;) bytes.push_back(static_cast<unsigned char>(c));
+  if (in) std::fclose(in);
+  const auto u16 = [&](size_t at) { return static_cast<size_t>(bytes[at] << 8 | bytes[at + 1]); };
+  const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  for (size_t i = 0, count = bytes.size() > 12 ? u16(4) : 0; i < count; ++i) {
+    const size_t record = 12 + 16 * i;
+    if (std::memcmp(&bytes[record], "head", 4) != 0) continue;
+    const size_t head = u32(record + 8);
+    bytes[head + 18] = 0;  // unitsPerEm
+    bytes[head + 19] = 16;
+  }
+  const std::string path = ::testing::TempDir() + "huge_box.ttf";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+  return path;
+}
+
+// A box beyond the range of KSFixed saturates instead of wrapping round.
+TEST_F(ContentTest, SysFontMetricsSaturate) {
+  const std::string path = WriteHugeBoxFont();
+  FontFile file;
+  file.names.postscript = "DejaVuSans";
+  file.technology = FontTechnology::kTrueType;
+  file.path = path;
+  const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(NewFont(file), Intern("Huge"));
+  ASSERT_TRUE(record);
+  const PDEFontAttrs attrs = record->Attrs();
+  std::remove(path.c_str());
+  EXPECT_EQ(Name(attrs.psName), "Huge");
+  EXPECT_EQ(attrs.fontBBox.right, INT32_MAX);
+  EXPECT_EQ(attrs.fontBBox.top, INT32_MAX);
+  EXPECT_LE(attrs.fontBBox.left, -INT32_MAX);
+  EXPECT_LE(attrs.fontBBox.bottom, -INT32_MAX);
+  EXPECT_EQ(attrs.ascent, INT16_MAX);
+  EXPECT_EQ(attrs.descent, INT16_MIN);
+}
+
+TEST_F(ContentTest, SysFontOfAFace) {
+  _t_PDSysFont* member = Find("DejaVuSans");
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(PDSysFontFromGXFont(member->font.get(), KSAtomNull), member);
+  EXPECT_EQ(PDSysFontFromGXFont(member->font.get(), Intern("Other")), nullptr);
+  EXPECT_EQ(PDSysFontCreateFromGXFont(member->font, KSAtomNull).get(), member);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+std::string Keys(CosObj dict) {
+  std::string keys;
+  CosObjEnum(
+      dict,
+      [](CosObj key, CosObj, void* data) -> KSBool {
+        *static_cast<std::string*>(data) += "/" + Name(CosNameValue(key));
+        return true;
+      },
+      &keys);
+  return keys;
+}
+
+std::vector<int32_t> Integers(CosObj array) {
+  std::vector<int32_t> values;
+  for (int32_t i = 0; i < CosArrayLength(array); ++i) {
+    values.push_back(CosIntegerValue(CosArrayGet(array, i)));
+  }
+  return values;
+}
+
+TEST_F(ContentTest, SysFontDescriptor) {
+  const PDDoc doc = PDDocCreate();
+  _t_PDSysFont* font = Find("DejaVuSans");
+  ASSERT_NE(font, nullptr);
+  const CosObj descriptor = font->MakeDescriptor(doc->cos, Intern("ABCDEF+DejaVuSans"));
+  EXPECT_TRUE(CosObjIsIndirect(descriptor));
+  const PDEFontAttrs attrs = AttrsOf(font);
+  // The values that are 0 are left out.
+  EXPECT_EQ(
+      Keys(descriptor),
+      std::string("/Type/Ascent/CapHeight/Descent/Flags/FontBBox/FontName/ItalicAngle/StemV") +
+          (attrs.xHeight ? "/XHeight" : ""));
+  EXPECT_EQ(Name(CosNameValue(CosDictGet(descriptor, Intern("FontName")))), "ABCDEF+DejaVuSans");
+  EXPECT_EQ(CosIntegerValue(CosDictGet(descriptor, Intern("Ascent"))), attrs.ascent);
+  const std::vector<int32_t> box = Integers(CosDictGet(descriptor, Intern("FontBBox")));
+  ASSERT_EQ(box.size(), 4u);
+  EXPECT_EQ(box[0], (attrs.fontBBox.left + 0x8000) >> 16);
+  EXPECT_EQ(box[3], (attrs.fontBBox.top + 0x8000) >> 16);
+
+  // An empty box becomes the default one, for later attributes too.
+  for (const uint16_t vertical : {0, 1}) {
+    const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(font->font, Intern("Empty"));
+    record->vertical = vertical;
+    SysFontMetrics& metrics = record->MutableMetrics();
+    metrics.bbox = {};
+    metrics.ascent = metrics.descent = 0;
+    const CosObj empty = record->MakeDescriptor(doc->cos, Intern("Empty"));
+    const std::vector<int32_t> expected = vertical ? std::vector<int32_t>{-600, -1200, 600, 100}
+                                                   : std::vector<int32_t>{0, -500, 1000, 1000};
+    EXPECT_EQ(Integers(CosDictGet(empty, Intern("FontBBox"))), expected);
+    EXPECT_EQ(record->Attrs().ascent, 1000);
+    EXPECT_EQ(record->Attrs().descent, -800);
+  }
+  PDDocClose(doc);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// "IPAゴシック" in Shift-JIS, the name that Japanese systems give the face.
+constexpr char kNativeIPAGothic[] =
+    "IPA\x83S\x83V\x83"
+    "b\x83N";
+
+TEST_F(ContentTest, SysFontNativeNames) {
+  const PDSysFont font = Find("IPAGothic");
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(Name(AttrsOf(font).platformName), kNativeIPAGothic);
+  EXPECT_EQ(Find(kNativeIPAGothic), font);
+  const PDSysFont vertical = Find((std::string("@") + kNativeIPAGothic).c_str());
+  ASSERT_NE(vertical, nullptr);
+  EXPECT_EQ(AttrsOf(vertical).wMode, 1);
+  EXPECT_EQ(Name(AttrsOf(Find("DejaVuSans")).platformName), "");
+}
+
+}  // namespace
+}  // namespace zolf::test
