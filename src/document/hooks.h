@@ -48,8 +48,14 @@ inline Hook<std::optional<ReferencedPage>(PDDoc doc, CosStream form)> resolve_re
 // Returns whether it freed anything.
 inline Hook<bool(PDDoc doc, size_t bytes)> purge_font_cache;
 inline Hook<void(PDDoc doc)> local_fonts_did_change;
-// Merges the font subsets of pages that were inserted or replaced.
-inline Hook<void(PDDoc doc, int32_t first, int32_t count)> merge_font_subsets;
+// Merges the font subsets of every page before a save.
+inline Hook<void(PDDoc doc, KSProgressMonitor monitor, void* monitor_data, KSCancelProc cancel,
+                 void* cancel_data)>
+    merge_font_subsets;
+// Merges the font subsets of pages that were inserted or replaced; false when cancelled.
+inline Hook<bool(PDDoc doc, int32_t first, int32_t count, KSProgressMonitor monitor,
+                 void* monitor_data, KSCancelProc cancel, void* cancel_data)>
+    merge_page_font_subsets;
 
 // --- Words ---
 
