@@ -52,7 +52,8 @@ inline Hook<void(PDDoc doc)> local_fonts_did_change;
 inline Hook<void(PDDoc doc, KSProgressMonitor monitor, void* monitor_data, KSCancelProc cancel,
                  void* cancel_data)>
     merge_font_subsets;
-// Merges the font subsets of pages that were inserted or replaced; false when cancelled.
+// Merges the font subsets of pages that were inserted or replaced, logging what fails; false when
+// cancelled or failed.
 inline Hook<bool(PDDoc doc, int32_t first, int32_t count, KSProgressMonitor monitor,
                  void* monitor_data, KSCancelProc cancel, void* cancel_data)>
     merge_page_font_subsets;

@@ -50,7 +50,7 @@ void ConnectHooks() {
   document_hooks::purge_resource_cache.Connect(ResCachePurgeDoc);
   document_hooks::merge_structure.Connect(PDMergeStructure);
   document_hooks::merge_font_subsets.Connect(PDDocMergeFontSubsetsOnSave);
-  document_hooks::merge_page_font_subsets.Connect(PDDocMergeFontSubsetsForPages);
+  document_hooks::merge_page_font_subsets.Connect(PDDocMergeInsertedFontSubsets);
   document_hooks::detach_structure.Connect(PDSStructTreeRemovePages);
   document_hooks::remove_structure_references.Connect(ForgetMarkedContentParents);
   document_hooks::first_page_of_element.Connect(FirstPageOfElement);

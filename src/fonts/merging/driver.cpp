@@ -227,3 +227,19 @@ bool PDDocMergeFontSubsetsForPages(PDDoc doc, int32_t first, int32_t count,
 }
 
 }  // namespace zolf
+
+namespace zolf {
+
+bool PDDocMergeInsertedFontSubsets(PDDoc doc, int32_t first, int32_t count,
+                                   KSProgressMonitor monitor, void* monitor_data,
+                                   KSCancelProc cancel, void* cancel_data) {
+  bool finished = false;
+  const KSErrorCode error = Try([&] {
+    finished = PDDocMergeFontSubsetsForPages(doc, first, count, monitor, monitor_data, cancel,
+                                             cancel_data);
+  });
+  if (error != kNoError) LogCaught(doc, error, __LINE__);
+  return finished;
+}
+
+}  // namespace zolf

@@ -22,6 +22,11 @@ void PDDocMergeFontSubsetsOnSave(PDDoc doc, KSProgressMonitor monitor, void* mon
 bool PDDocMergeFontSubsetsForPages(PDDoc doc, int32_t first, int32_t count,
                                    KSProgressMonitor monitor, void* monitor_data,
                                    KSCancelProc cancel, void* cancel_data);
+// The merge after pages are in place: they stay whatever the merge meets, so a failure (a font
+// that cannot be read, say) is logged in the document, and the fonts are left as they are.
+bool PDDocMergeInsertedFontSubsets(PDDoc doc, int32_t first, int32_t count,
+                                   KSProgressMonitor monitor, void* monitor_data,
+                                   KSCancelProc cancel, void* cancel_data);
 bool PDDocMergeFontSubsetsImpl(PDDoc doc, int32_t first, int32_t count, KSProgressMonitor monitor,
                                void* monitor_data, KSCancelProc cancel, void* cancel_data);
 
