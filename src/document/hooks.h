@@ -57,6 +57,13 @@ inline Hook<void(PDDoc doc, KSProgressMonitor monitor, void* monitor_data, KSCan
 inline Hook<bool(PDDoc doc, int32_t first, int32_t count, KSProgressMonitor monitor,
                  void* monitor_data, KSCancelProc cancel, void* cancel_data)>
     merge_page_font_subsets;
+// Before pages go into a document whose fonts have not been indexed: indexes them, and answers
+// true when the caller cancelled, so that nothing is inserted.
+inline Hook<bool(PDDoc doc, KSProgressMonitor monitor, void* monitor_data, KSCancelProc cancel,
+                 void* cancel_data)>
+    index_fonts_before_insertion;
+// Drops the index of the document's fonts, which page deletions and linearized saves outdate.
+inline Hook<void(PDDoc doc)> free_merged_font_data;
 
 // --- Words ---
 

@@ -51,6 +51,8 @@ void ConnectHooks() {
   document_hooks::merge_structure.Connect(PDMergeStructure);
   document_hooks::merge_font_subsets.Connect(PDDocMergeFontSubsetsOnSave);
   document_hooks::merge_page_font_subsets.Connect(PDDocMergeInsertedFontSubsets);
+  document_hooks::index_fonts_before_insertion.Connect(PDDocIndexFontsBeforeInsertion);
+  document_hooks::free_merged_font_data.Connect(PDDocDropMergedFontData);
   document_hooks::detach_structure.Connect(PDSStructTreeRemovePages);
   document_hooks::remove_structure_references.Connect(ForgetMarkedContentParents);
   document_hooks::first_page_of_element.Connect(FirstPageOfElement);

@@ -155,3 +155,43 @@ TEST_F(MergeDriver, TheSaveBuildsTheIndexAfresh) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(MergeDriver, InsertedPagesMergeWithTheTargetsFonts) {
+  Open({kSerifPair[0], kSerifPair[1], kSerifPair[2], kSerifPair[3]},
+       {"/Resources<</Font<</F 1 0 R>>>>"});
+  const PDDoc source = doc;
+  Open({"<</Type/Font/Subtype/TrueType/BaseFont/Serif/FontDescriptor 2 0 R>>",
+        "<</Type/FontDescriptor/FontName/Serif/Flags 32>>"},
+       {"/Resources<</Font<</F 1 0 R>>>>"});
+  const PDDoc target = doc;
+  const auto inserted_descriptor = [&] {
+    return CosDict(PDPageGetCosResources(SmartPDPage(target, 1)))
+        .FindDict(atoms::Font)
+        .FindDict("F")
+        .FindDict(atoms::FontDescriptor);
+  };
+
+  // A cancel while the target's fonts are indexed inserts nothing.
+  Recorder recorder;
+  recorder.cancel_at = 0;
+  PDDocInsertPages(target, kPDLastPage, source, 0, 1, 0, &kMonitor, &recorder, Recorder::Cancel,
+                   &recorder);
+  EXPECT_EQ(PDDocGetNumPages(target), 1);
+  EXPECT_FALSE(PDDocHasMergedFontData(target));
+
+  PDDocInsertPages(target, kPDLastPage, source, 0, 1, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(PDDocGetNumPages(target), 2);
+  // The target's font, which embeds nothing, was indexed first and takes the complete program.
+  EXPECT_TRUE(Dict(2).Has(atoms::FontFile2));
+  EXPECT_TRUE(CosObjEqual(inserted_descriptor(), Dict(2)));
+  EXPECT_TRUE(PDDocHasMergedFontData(target));
+
+  PDDocDeletePages(target, 1, 1, nullptr, nullptr);
+  EXPECT_FALSE(PDDocHasMergedFontData(target));
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -191,6 +191,9 @@ void PDDocInsertPages(PDDoc doc, int32_t after, PDDoc source, int32_t first, int
     CheckTemporarySpace(source, pages.count());
 
     if (flags & PDInsertFlagAll) flags |= PDInsertFlagBookmarks;
+    if (document_hooks::index_fonts_before_insertion(doc, monitor, monitor_data, cancel,
+                                                     cancel_data))
+      return;
     ProgressOperation progress(monitor, monitor_data, Duration(pages.count(), flags));
     PageInserter(doc, after, source, pages, flags, progress, {cancel, cancel_data}).Run();
   });

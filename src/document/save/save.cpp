@@ -84,6 +84,7 @@ void PrepareToWrite(PDDoc doc, SavePlan& plan) {
 void WriteAndAdopt(PDDoc doc, const SavePlan& plan, const CosSaveCrypt& crypt) {
   SaveJob job(doc, plan, crypt);
   job.Run();
+  if (plan.Has(kPDSaveLinearized)) document_hooks::free_merged_font_data(doc);
   if (!plan.Has(kPDSaveCopy)) {
     PDDocAdoptNewSecurity(doc);
     doc->flags &= ~uint32_t{kPDDocRequiresFullSave | kPDDocIsLinearized};

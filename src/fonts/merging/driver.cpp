@@ -242,4 +242,16 @@ bool PDDocMergeInsertedFontSubsets(PDDoc doc, int32_t first, int32_t count,
   return finished;
 }
 
+bool PDDocIndexFontsBeforeInsertion(PDDoc doc, KSProgressMonitor monitor, void* monitor_data,
+                                    KSCancelProc cancel, void* cancel_data) {
+  if (PDDocHasMergedFontData(doc)) return false;
+  bool finished = true;
+  const KSErrorCode error = Try([&] {
+    finished = PDDocMergeFontSubsetsForPages(doc, 0, kMergeAllPages, monitor, monitor_data, cancel,
+                                             cancel_data);
+  });
+  if (error != kNoError) LogCaught(doc, error, __LINE__);
+  return !finished;
+}
+
 }  // namespace zolf

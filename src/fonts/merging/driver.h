@@ -27,6 +27,10 @@ bool PDDocMergeFontSubsetsForPages(PDDoc doc, int32_t first, int32_t count,
 bool PDDocMergeInsertedFontSubsets(PDDoc doc, int32_t first, int32_t count,
                                    KSProgressMonitor monitor, void* monitor_data,
                                    KSCancelProc cancel, void* cancel_data);
+// The merge before pages go in, over all pages, only while the document has no index. True when
+// the caller cancelled; a failure is logged and leaves no index.
+bool PDDocIndexFontsBeforeInsertion(PDDoc doc, KSProgressMonitor monitor, void* monitor_data,
+                                    KSCancelProc cancel, void* cancel_data);
 bool PDDocMergeFontSubsetsImpl(PDDoc doc, int32_t first, int32_t count, KSProgressMonitor monitor,
                                void* monitor_data, KSCancelProc cancel, void* cancel_data);
 
@@ -34,6 +38,7 @@ void PDDocCreateMergedFontData(PDDoc doc);
 // Whether there was an index to free.
 bool PDDocFreeMergedFontData(PDDoc doc);
 bool PDDocHasMergedFontData(PDDoc doc);
+inline void PDDocDropMergedFontData(PDDoc doc) { PDDocFreeMergedFontData(doc); }
 void PDMFBeginUse(PDDoc doc);
 void PDMFEndUse(PDDoc doc);
 // The low-memory purge: frees the index unless a merge is using it.
