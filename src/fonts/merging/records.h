@@ -49,6 +49,8 @@ struct MFDesc : MFBase {
 
   // The descriptor rule: whether R merges into this record, which it rewrites when it does.
   bool MergeWith(const MFDesc& other);
+  // The descriptor rule's test of the records alone.
+  bool MatchesBeforePrograms(const MFDesc& other) const;
   void MergeCharSet(const MFDesc& other) const;
   void MergeCIDSet(const MFDesc& other) const;
 };
@@ -79,6 +81,8 @@ struct MFFont : MFBase {
 
   // The font rule: whether R merges into this record, which it rewrites when it does.
   bool MergeWith(const MFFont& other);
+  // The font rule's tests before the descriptors: subtype, encoding, widths and collection.
+  bool MatchesBeforeDescriptors(const MFFont& other) const;
   bool WidthsCompatible(const MFFont& other) const;
   // Whether this font's widths changed.
   bool MergeWidths(const MFFont& other, int32_t default_width) const;

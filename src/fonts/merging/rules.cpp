@@ -78,9 +78,7 @@ bool AgreeOnShared(const Table& a, const Table& b) {
 }  // namespace
 
 bool MFDesc::MergeWith(const MFDesc& other) {
-  if (font_subtype != other.font_subtype || flags != other.flags ||
-      italic_angle != other.italic_angle || missing_width != other.missing_width)
-    return false;
+  if (!MatchesBeforePrograms(other)) return false;
   const bool mine = font_file_key != kNoAtom, theirs = other.font_file_key != kNoAtom;
   if (mine && theirs) {
     if (font_file_key != other.font_file_key || !PDMFMergeFontFiles(*this, other)) return false;
@@ -242,7 +240,7 @@ void MFFont::TakeToUnicode(const MFFont& other) const {
     PDMFCopyEntry(*this, other, atoms::ToUnicode);
 }
 
-bool MFFont::MergeWith(const MFFont& other) {
+bool MFFont::MatchesBeforeDescriptors(const MFFont& other) const {
   if (!valid || !other.valid || subtype != other.subtype) return false;
   const CosDict mine(object), theirs(other.object);
   if (subtype == atoms::TrueType && (!mine.Has(atoms::Encoding) || !theirs.Has(atoms::Encoding)))
@@ -258,6 +256,17 @@ bool MFFont::MergeWith(const MFFont& other) {
         !PDMFCosObjsEqual(mine.Get(atoms::CIDToGIDMap), theirs.Get(atoms::CIDToGIDMap)))
       return false;
   }
+  return true;
+}
+
+bool MFDesc::MatchesBeforePrograms(const MFDesc& other) const {
+  return font_subtype == other.font_subtype && flags == other.flags &&
+         italic_angle == other.italic_angle && missing_width == other.missing_width;
+}
+
+bool MFFont::MergeWith(const MFFont& other) {
+  if (!MatchesBeforeDescriptors(other)) return false;
+  const CosDict mine(object), theirs(other.object);
   int32_t default_width = 0;
   if (theirs.Has(atoms::FontDescriptor)) {
     if (mine.Has(atoms::FontDescriptor)) {
