@@ -23,6 +23,7 @@ typedef struct Options {
   bool object_streams;
   bool incremental;
   bool linearize;
+  bool merge_fonts;
   double dpi;
   int first_page; /* counted from 1; both 0 without --pages */
   int last_page;
