@@ -92,8 +92,10 @@ class PageInserter {
     // From here on the pages stay, so each step runs even if another has failed.
     if (!doc_->is_scratch) TryStep([&] { document_hooks::merge_structure(merge_); });
     TryStep([&] { PDMergeApplyRenames(merge_, renames_); });
-    TryStep([&] { document_hooks::merge_page_font_subsets(doc_, merge_.first_page, copied(), nullptr, nullptr,
-                                               nullptr, nullptr); });
+    TryStep([&] {
+      document_hooks::merge_page_font_subsets(doc_, merge_.first_page, copied(), nullptr, nullptr,
+                                              nullptr, nullptr);
+    });
     TryStep([&] { UpdateLabelsAfterInsertion(doc_, merge_.first_page - 1, copied()); });
     TryStep([&] { PDMergeMarkInfo(merge_); });
     return late_error_;
