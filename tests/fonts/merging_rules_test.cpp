@@ -151,6 +151,9 @@ TEST_F(MergeRules, SimpleWidthsJoinWhereTheyAgree) {
       {"/FirstChar/x/LastChar 33/Widths[250 333]", "/FirstChar 33/LastChar 34/Widths[333 500]",
        false, "[250 333]", -1},
       {"/FirstChar 32/LastChar 33", "/FirstChar 33/LastChar 34/Widths[333 500]", false, "none", 32},
+      // Codes too far apart to span in one array.
+      {"/FirstChar -2147483648/LastChar -2147483648/Widths[1]",
+       "/FirstChar 2147483647/LastChar 2147483647/Widths[1]", false, "[1]", -2147483647 - 1},
   };
   for (const Case& c : cases) {
     OpenFonts("Type1", c.kept, c.other);

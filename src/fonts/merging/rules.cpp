@@ -8,6 +8,7 @@
 #include "fonts/merging/widths.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 
 namespace zolf::merging {
 namespace {
@@ -150,6 +151,7 @@ bool MFFont::WidthsCompatible(const MFFont& other) const {
     }
     if (!a || !b) return false;
     const int64_t first = std::min(a->first, b->first), last = std::max(a->last, b->last);
+    if (last - first + 1 > limits::kMergeWidthCodes) return false;
     for (int64_t code = first; code <= last; ++code) {
       const CosValue x = a->At(static_cast<int32_t>(code)), y = b->At(static_cast<int32_t>(code));
       if (x.IsNull() || y.IsNull()) continue;
@@ -180,6 +182,7 @@ bool MFFont::MergeWidths(const MFFont& other, int32_t default_width) const {
     const auto b = ReadSimpleWidths(theirs);
     if (!a || !b) return false;
     const int32_t first = std::min(a->first, b->first), last = std::max(a->last, b->last);
+    if (last < first || int64_t{last} - first + 1 > limits::kMergeWidthCodes) return false;
     const bool rebuilt = b->first < a->first || b->last > a->last;
     CosArray target = a->widths;
     if (rebuilt) {
