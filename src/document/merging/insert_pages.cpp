@@ -87,7 +87,10 @@ class PageInserter {
       CopyDocumentData();
     });
     progress_.End();
-    if (error) return Try([&] { Undo(); }) ? kErrRecoveryFailed : error;
+    if (error) {
+      document_hooks::free_merged_font_data(doc_);
+      return Try([&] { Undo(); }) ? kErrRecoveryFailed : error;
+    }
 
     // From here on the pages stay, so each step runs even if another has failed.
     if (!doc_->is_scratch) TryStep([&] { document_hooks::merge_structure(merge_); });
