@@ -33,6 +33,8 @@ typedef struct Options {
   const char** descriptions;
   const char* folder; /* while the options are read */
   const char* description;
+
+  bool merge_fonts;
   double dpi;
   int first_page; /* counted from 1; both 0 without --pages */
   int last_page;

@@ -12,6 +12,7 @@ static const char kUsage[] =
     "       zolf-demo check  FILE\n"
     "       zolf-demo stream FILE OBJECT\n"
     "       zolf-demo save   IN OUT [--object-streams | --incremental] [--linearize]\n"
+    "                        [--merge-fonts]\n"
     "                        [--title TEXT] [--encrypt none|rc4-128|aes-128|aes-256\n"
     "                        --user-password U --owner-password O]\n"
     "                        [--info KEY=VALUE]... [--xmp PACKET]\n"
@@ -79,6 +80,8 @@ static bool* FindSwitch(const char* name, Options* options) {
   if (strcmp(name, "--incremental") == 0) return &options->incremental;
   if (strcmp(name, "--linearize") == 0) return &options->linearize;
   if (strcmp(name, "--portfolio") == 0) return &options->portfolio;
+
+  if (strcmp(name, "--merge-fonts") == 0) return &options->merge_fonts;
   return NULL;
 }
 

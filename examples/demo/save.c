@@ -101,6 +101,7 @@ static void Save(PDDoc doc, const char* path, const Options* options, bool break
   if (options->linearize) params.flags |= kPDSaveLinearized;
   params.flags2 = options->object_streams ? kPDSaveCompressed : kPDSaveUncompressed;
   if (options->object_streams) AllowObjectStreams(doc);
+  if (options->merge_fonts) params.flags2 |= kPDSaveMergeFontSubsets;
   const bool may_be_plain_copy =
       options->incremental && !(PDDocGetFlags(doc) & kPDDocNeedsSave) && !options->encrypt;
   PDDocSaveWithParams(doc, &params);

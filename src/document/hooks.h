@@ -49,8 +49,22 @@ inline Hook<std::optional<ReferencedPage>(PDDoc doc, CosStream form)> resolve_re
 // Returns whether it freed anything.
 inline Hook<bool(PDDoc doc, size_t bytes)> purge_font_cache;
 inline Hook<void(PDDoc doc)> local_fonts_did_change;
-// Merges the font subsets of pages that were inserted or replaced.
-inline Hook<void(PDDoc doc, int32_t first, int32_t count)> merge_font_subsets;
+// Merges the font subsets of every page before a save.
+inline Hook<void(PDDoc doc, KSProgressMonitor monitor, void* monitor_data, KSCancelProc cancel,
+                 void* cancel_data)>
+    merge_font_subsets;
+// Merges the font subsets of pages that were inserted or replaced, logging what fails; false when
+// cancelled or failed.
+inline Hook<bool(PDDoc doc, int32_t first, int32_t count, KSProgressMonitor monitor,
+                 void* monitor_data, KSCancelProc cancel, void* cancel_data)>
+    merge_page_font_subsets;
+// Before pages go into a document whose fonts have not been indexed: indexes them, and answers
+// true when the caller cancelled, so that nothing is inserted.
+inline Hook<bool(PDDoc doc, KSProgressMonitor monitor, void* monitor_data, KSCancelProc cancel,
+                 void* cancel_data)>
+    index_fonts_before_insertion;
+// Drops the index of the document's fonts, which page deletions and linearized saves outdate.
+inline Hook<void(PDDoc doc)> free_merged_font_data;
 
 // --- Words ---
 

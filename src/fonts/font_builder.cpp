@@ -4,6 +4,7 @@
 #include "fonts/encoding_record.h"
 #include "fonts/font.h"
 #include "fonts/font_table.h"
+#include "fonts/merging/font_match.h"
 #include "fonts/metrics.h"
 #include "fonts/problems.h"
 #include "runtime/atoms.h"
@@ -143,6 +144,7 @@ class FontBuilder {
     font->style = ComputeStyle(*font);
     SetBBox(*font);
     font->Set(ComputeUnnamedCodes(*font));
+    PDMFMatchFontWidths(doc_, dict);
     return PDDocAddFontRecord(doc_, std::move(font));
   }
 

@@ -227,6 +227,12 @@ inline constexpr int kFontDescendantDepth = 8;
 inline constexpr int kType3FontDepth = 8;
 // The widths that a /W or /W2 array sets, counting those that overlapping ranges set again.
 inline constexpr size_t kCIDWidthEntries = 1 << 20;
+// How deep, and over how many objects, font-subset merging compares two objects; past either
+// bound they count as different.
+inline constexpr int kMergeCompareDepth = 32;
+inline constexpr int kMergeCompareObjects = 100000;
+// The codes that one simple font's merged Widths array may span; fonts wider apart stay apart.
+inline constexpr int64_t kMergeWidthCodes = 65536;
 // The pages of reference XObjects whose fonts one enumeration lists.
 inline constexpr size_t kReferencedFontPages = 50;
 // Descendants listed by a Type 0 font, and the tables of a TrueType file whose names are read.

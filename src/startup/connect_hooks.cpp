@@ -9,6 +9,7 @@
 #include "document/save/save.h"
 #include "document/security/crypt_filters.h"
 #include "fonts/font_table.h"
+#include "fonts/merging/driver.h"
 #include "interactive/annotations/appearance.h"
 #include "interactive/navigation/merge_bookmarks.h"
 #include "io/files/path_name.h"
@@ -51,6 +52,10 @@ void ConnectHooks() {
   document_hooks::merge_layers.Connect(MergeLayers);
   document_hooks::purge_resource_cache.Connect(ResCachePurgeDoc);
   document_hooks::merge_structure.Connect(PDMergeStructure);
+  document_hooks::merge_font_subsets.Connect(PDDocMergeFontSubsetsOnSave);
+  document_hooks::merge_page_font_subsets.Connect(PDDocMergeInsertedFontSubsets);
+  document_hooks::index_fonts_before_insertion.Connect(PDDocIndexFontsBeforeInsertion);
+  document_hooks::free_merged_font_data.Connect(PDDocDropMergedFontData);
   document_hooks::detach_structure.Connect(PDSStructTreeRemovePages);
   document_hooks::remove_structure_references.Connect(ForgetMarkedContentParents);
   document_hooks::first_page_of_element.Connect(FirstPageOfElement);

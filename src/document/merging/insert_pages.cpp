@@ -87,12 +87,18 @@ class PageInserter {
       CopyDocumentData();
     });
     progress_.End();
-    if (error) return Try([&] { Undo(); }) ? kErrRecoveryFailed : error;
+    if (error) {
+      document_hooks::free_merged_font_data(doc_);
+      return Try([&] { Undo(); }) ? kErrRecoveryFailed : error;
+    }
 
     // From here on the pages stay, so each step runs even if another has failed.
     if (!doc_->is_scratch) TryStep([&] { document_hooks::merge_structure(merge_); });
     TryStep([&] { PDMergeApplyRenames(merge_, renames_); });
-    TryStep([&] { document_hooks::merge_font_subsets(doc_, merge_.first_page, copied()); });
+    TryStep([&] {
+      document_hooks::merge_page_font_subsets(doc_, merge_.first_page, copied(), nullptr, nullptr,
+                                              nullptr, nullptr);
+    });
     TryStep([&] { UpdateLabelsAfterInsertion(doc_, merge_.first_page - 1, copied()); });
     TryStep([&] { PDMergeMarkInfo(merge_); });
     return late_error_;
@@ -190,6 +196,9 @@ void PDDocInsertPages(PDDoc doc, int32_t after, PDDoc source, int32_t first, int
     CheckTemporarySpace(source, pages.count());
 
     if (flags & PDInsertFlagAll) flags |= PDInsertFlagBookmarks;
+    if (document_hooks::index_fonts_before_insertion(doc, monitor, monitor_data, cancel,
+                                                     cancel_data))
+      return;
     ProgressOperation progress(monitor, monitor_data, Duration(pages.count(), flags));
     PageInserter(doc, after, source, pages, flags, progress, {cancel, cancel_data}).Run();
   });

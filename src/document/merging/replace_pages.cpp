@@ -143,6 +143,9 @@ void PDDocReplacePages(PDDoc doc, int32_t first, PDDoc source, int32_t source_fi
     const PageRange pages = CheckRun(doc, first, count);
     const PageRange source_pages = CheckRun(source, source_first, count);
     CheckTemporarySpace(source, count);
+    if (document_hooks::index_fonts_before_insertion(doc, monitor, monitor_data, cancel,
+                                                     cancel_data))
+      return;
 
     ProgressOperation progress(monitor, monitor_data, count + kPreparationSteps + 1);
     NoteContentRemoved(doc);
@@ -151,7 +154,8 @@ void PDDocReplacePages(PDDoc doc, int32_t first, PDDoc source, int32_t source_fi
     const KSErrorCode error = Try([&] {
       PageReplacer(doc, first, source, source_pages, merge_notes)
           .Run(progress, {cancel, cancel_data});
-      document_hooks::merge_font_subsets(doc, first, count);
+      document_hooks::merge_page_font_subsets(doc, first, count, nullptr, nullptr, nullptr,
+                                              nullptr);
     });
     progress.End();
 

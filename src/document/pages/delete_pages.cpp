@@ -38,6 +38,7 @@ class PageDeleter {
   void Run(PageRange range, KSProgressMonitor monitor, void* monitor_data) {
     const int32_t old_count = PDDocGetNumPages(doc_);
     PDDocResetLinearizedReader(doc_);
+    document_hooks::free_merged_font_data(doc_);
     NoteContentRemoved(doc_);
     NotifyWillChangePages(doc_, kPDPagesDeleted, range);
     Broadcast(kPDDocWillDeletePages, doc_, range.first, range.last);

@@ -49,7 +49,9 @@ void Optimize(PDDoc doc, const SavePlan& plan) {
   const IncidentalChange incidental(doc->cos);
   if (plan.Has2(kPDSaveMergeDuplicates)) PDDocRemoveDuplicateResources(doc, plan.params);
   if (plan.Has2(kPDSaveConsolidateContents)) PDDocConsolidateBackgrounds(doc, plan.params);
-  if (plan.Has2(kPDSaveMergeFontSubsets)) document_hooks::merge_font_subsets(doc, 0, page_count);
+  if (plan.Has2(kPDSaveMergeFontSubsets))
+    document_hooks::merge_font_subsets(doc, plan.params.progress, plan.params.progressData,
+                                       plan.params.cancel, plan.params.cancelData);
 }
 
 // Upkeep that neither makes the document count as modified nor stops the save.
@@ -94,6 +96,7 @@ void PrepareToWrite(PDDoc doc, SavePlan& plan) {
 void WriteAndAdopt(PDDoc doc, const SavePlan& plan, const CosSaveCrypt& crypt) {
   SaveJob job(doc, plan, crypt);
   job.Run();
+  if (plan.Has(kPDSaveLinearized)) document_hooks::free_merged_font_data(doc);
   if (!plan.Has(kPDSaveCopy)) {
     PDDocAdoptNewSecurity(doc);
     doc->flags &= ~uint32_t{kPDDocRequiresFullSave | kPDDocIsLinearized};

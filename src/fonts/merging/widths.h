@@ -1,0 +1,24 @@
+// Reading and writing the widths of CID fonts for font-subset merging.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "cos/objects/views.h"
+#include "runtime/containers.h"
+
+namespace zolf::merging {
+
+// 16.16 fixed widths by CID, in ascending CID order. A table keeps the first value met for a CID.
+using WidthTable = Map<uint16_t, int32_t>;
+using VerticalTable = Map<uint16_t, std::array<int32_t, 3>>;  // w1y, vx, vy
+
+// Raise kErrBadFontWidths for an entry that is not an array or whose groups are malformed.
+void ReadWidths(CosValue w, WidthTable& table);
+void ReadVerticalWidths(CosValue w2, VerticalTable& table);
+
+// New direct W and W2 arrays.
+CosArray PDMFBuildCIDWidthArray(CosDoc doc, const WidthTable& table);
+CosArray PDMFBuildCIDWidthArray(CosDoc doc, const VerticalTable& table);
+
+}  // namespace zolf::merging
