@@ -101,6 +101,19 @@ TEST_F(Metadata, InfoEntriesReachTheirProperties) {
   EXPECT_EQ(Xmp(doc, names::kXmpBasicNamespace, "BaseURL"), "<absent>");
 }
 
+// An empty value clears an Info entry only where the metadata holds one for the key.
+TEST_F(Metadata, EmptyInfoWritesFollowTheMetadata) {
+  PDDoc doc = OpenWith("<</CreationDate(soon)/Title(T)>>");
+  PDDocSetInfo(doc, "CreationDate", "", 0);
+  EXPECT_EQ(CosDict(CosDocGetInfoDict(doc->cos)).FindString("CreationDate"), "soon");
+  PDDocSetInfo(doc, "Title", "", 0);
+  EXPECT_EQ(CosDict(CosDocGetInfoDict(doc->cos)).FindString("Title"), "");
+  PDDoc bare = Open(FlatPdf(1));
+  PDDocSetInfo(bare, "Title", "x", -1);
+  EXPECT_TRUE(CosDict(CosDocGetInfoDict(bare->cos)).IsDict());
+  EXPECT_FALSE(CosDict(CosDocGetInfoDict(bare->cos)).Has("Title"));
+}
+
 TEST_F(Metadata, APacketReplacesInfo) {
   PDDoc doc = OpenWith("<</Title(Old)/Company(Old)/Keywords(old)>>");
   PDDocSetXAPMetadata(
