@@ -56,9 +56,7 @@ void SetInfo(PDDoc doc, std::string_view key, const std::string_view* value) {
     PutInfo(doc, key, *value);
 }
 
-void SetInfo(PDDoc doc, std::string_view key, std::string_view value) {
-  SetInfo(doc, key, &value);
-}
+void SetInfo(PDDoc doc, std::string_view key, std::string_view value) { SetInfo(doc, key, &value); }
 
 CosDict PDDocGetOrMakeInfo(PDDoc doc) {
   if (!InfoOf(doc).IsDict())

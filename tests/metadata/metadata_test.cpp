@@ -277,12 +277,11 @@ TEST_F(MetadataTables, SlotsAnswerAsTheExports) {
   PDDoc doc = Open(FlatPdf(1, "p", "/Metadata 4 0 R", {StreamObject("", packet)}));
   const auto get = Slot<KSText(PDDoc, KSText, KSText)>("PDMetadata", 0, 8);
   ASSERT_NE(get, nullptr);
-  const TextPtr part(get(doc, TextFromUtf8(names::kPdfANamespace).get(),
-                         TextFromUtf8("pdfaid:part").get()));
+  const TextPtr part(
+      get(doc, TextFromUtf8(names::kPdfANamespace).get(), TextFromUtf8("pdfaid:part").get()));
   EXPECT_EQ(Utf8Of(part.get()), "2");
 
-  const auto conformance =
-      Slot<KSBool(PDDoc, KSText, KSText, KSText)>("RaroRudu", 0x800D0000, 376);
+  const auto conformance = Slot<KSBool(PDDoc, KSText, KSText, KSText)>("RaroRudu", 0x800D0000, 376);
   const TextPtr level(TextFromUtf8("")), number(TextFromUtf8("")), amendment(TextFromUtf8("x"));
   EXPECT_TRUE(conformance(doc, level.get(), number.get(), amendment.get()));
   EXPECT_EQ(Utf8Of(level.get()), "B");
