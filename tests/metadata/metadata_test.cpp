@@ -160,6 +160,13 @@ TEST_F(Metadata, AMetadataDictionaryIsAnError) {
   PDDoc doc = Open(FlatPdf(1, "p", "/Metadata<</Type/Metadata>>"));
   EXPECT_RAISES(kErrXmpSyntaxInPdf, PDDocGetXAPMetadata(doc));
   EXPECT_RAISES(kErrXmpSyntaxInPdf, PDDocSetXMPMetadataDate(doc, KSTimeRec{}));
+  // Raised before anything changes: Info stays.
+  PDDoc titled = OpenWith("<</Title(T)>>");
+  titled->catalog.Put(atoms::Metadata, CosDict::New(titled->cos));
+  EXPECT_RAISES(
+      kErrXmpSyntaxInPdf,
+      PDDocSetXAPMetadata(titled, TextFromUtf8(Packet("<pdf:Producer>P</pdf:Producer>")).get()));
+  EXPECT_EQ(CosDict(CosDocGetInfoDict(titled->cos)).FindString("Title"), "T");
   PDDoc plain = Open(FlatPdf(1));
   EXPECT_RAISES(kErrXmpInternal, PDDocSetXMPMetadataDate(plain, KSTimeRec{}));
 }
