@@ -46,11 +46,17 @@ String GetInfo(PDDoc doc, std::string_view key) {
   return document_hooks::info_from_metadata(doc, key, !value.empty()).value_or(value);
 }
 
-void SetInfo(PDDoc doc, std::string_view key, std::string_view value) {
+// An empty value clears the entry only where the metadata holds one for the key; without a
+// value the dictionary is made and nothing written.
+void SetInfo(PDDoc doc, std::string_view key, const std::string_view* value) {
   if (Checked(doc).creation_flags & kPDDocCreateWithoutInfo) return;
   PDDocGetOrMakeInfo(doc);
-  if (!value.empty() || !GetInfo(doc, key).empty()) PutInfo(doc, key, value);
+  if (!value) return;
+  if (!value->empty() || document_hooks::info_from_metadata(doc, key, false))
+    PutInfo(doc, key, *value);
 }
+
+void SetInfo(PDDoc doc, std::string_view key, std::string_view value) { SetInfo(doc, key, &value); }
 
 CosDict PDDocGetOrMakeInfo(PDDoc doc) {
   if (!InfoOf(doc).IsDict())
@@ -104,7 +110,9 @@ void PDDocGetInfoKSText(PDDoc doc, KSText key, KSText value) {
 void PDDocSetInfo(PDDoc doc, const char* key, const char* value, int32_t length) {
   Guard([&] {
     Require(key);
-    if (length >= 0) SetInfo(doc, key, CheckedBytes(value, length));
+    if (length < 0) return SetInfo(doc, key, nullptr);
+    const std::string_view bytes = CheckedBytes(value, length);
+    SetInfo(doc, key, &bytes);
   });
 }
 

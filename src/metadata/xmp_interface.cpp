@@ -184,6 +184,8 @@ KSText PDDocGetXAPMetadata(PDDoc doc) {
 void PDDocSetXAPMetadata(PDDoc doc, KSText packet) {
   Guard([&] {
     if (!MayWrite(&Checked(doc))) return;
+    // A catalog Metadata entry of the wrong type is refused before Info is touched.
+    PDDocGetMetadataStream(doc);
     String text;
     const KSErrorCode copied = Try([&] { text = Utf8(packet); });
     if (copied != kNoError) Raise(copied == kErrNoMemory ? kErrXmpRepresentation : copied);

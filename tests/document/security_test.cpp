@@ -193,6 +193,9 @@ TEST_F(Encryption, MetadataOrAllButAttachmentsCanStayInTheClear) {
     EXPECT_EQ(ReadFile(path).find("attachment"), std::string::npos);
 
     PDDoc saved = OpenWith(path, "user");
+    const CosValue filter = saved->catalog.FindStream("Metadata").Get(atoms::Filter);
+    EXPECT_TRUE(filter.IsArray() && CosArray(filter).size() == 1 &&
+                CosArray(filter).Get(0).AsName() == atoms::Crypt);
     if (attachments_only) {
       EXPECT_RAISES(kErrNotPermitted, saved->catalog.FindStream("Attached").ReadAll());
       PDDocPermRequest(saved, kPDPermObjDoc, kPDPermOpOpen, const_cast<char*>("user"));

@@ -11,6 +11,7 @@
 #include "metadata/name_escaper.h"
 #include "metadata/xmp_interface.h"
 #include "runtime/format_names.h"
+#include "runtime/hft.h"
 #include "support/library.h"
 #include "values/text/text_ptr.h"
 #include "xmp/meta.h"
@@ -100,6 +101,19 @@ TEST_F(Metadata, InfoEntriesReachTheirProperties) {
   EXPECT_EQ(Xmp(doc, names::kXmpBasicNamespace, "BaseURL"), "<absent>");
 }
 
+// An empty value clears an Info entry only where the metadata holds one for the key.
+TEST_F(Metadata, EmptyInfoWritesFollowTheMetadata) {
+  PDDoc doc = OpenWith("<</CreationDate(soon)/Title(T)>>");
+  PDDocSetInfo(doc, "CreationDate", "", 0);
+  EXPECT_EQ(CosDict(CosDocGetInfoDict(doc->cos)).FindString("CreationDate"), "soon");
+  PDDocSetInfo(doc, "Title", "", 0);
+  EXPECT_EQ(CosDict(CosDocGetInfoDict(doc->cos)).FindString("Title"), "");
+  PDDoc bare = Open(FlatPdf(1));
+  PDDocSetInfo(bare, "Title", "x", -1);
+  EXPECT_TRUE(CosDict(CosDocGetInfoDict(bare->cos)).IsDict());
+  EXPECT_FALSE(CosDict(CosDocGetInfoDict(bare->cos)).Has("Title"));
+}
+
 TEST_F(Metadata, APacketReplacesInfo) {
   PDDoc doc = OpenWith("<</Title(Old)/Company(Old)/Keywords(old)>>");
   PDDocSetXAPMetadata(
@@ -146,6 +160,13 @@ TEST_F(Metadata, AMetadataDictionaryIsAnError) {
   PDDoc doc = Open(FlatPdf(1, "p", "/Metadata<</Type/Metadata>>"));
   EXPECT_RAISES(kErrXmpSyntaxInPdf, PDDocGetXAPMetadata(doc));
   EXPECT_RAISES(kErrXmpSyntaxInPdf, PDDocSetXMPMetadataDate(doc, KSTimeRec{}));
+  // Raised before anything changes: Info stays.
+  PDDoc titled = OpenWith("<</Title(T)>>");
+  titled->catalog.Put(atoms::Metadata, CosDict::New(titled->cos));
+  EXPECT_RAISES(
+      kErrXmpSyntaxInPdf,
+      PDDocSetXAPMetadata(titled, TextFromUtf8(Packet("<pdf:Producer>P</pdf:Producer>")).get()));
+  EXPECT_EQ(CosDict(CosDocGetInfoDict(titled->cos)).FindString("Title"), "T");
   PDDoc plain = Open(FlatPdf(1));
   EXPECT_RAISES(kErrXmpInternal, PDDocSetXMPMetadataDate(plain, KSTimeRec{}));
 }
@@ -236,6 +257,96 @@ TEST(MetadataDates, ZonesInHalfHours) {
   const xmp::XmpDate date = XMPDateFromPDTimeRec(record);
   EXPECT_EQ(xmp::FormatXmpDate(date), "2020-01-02T03:04:05.25+01:30");
   EXPECT_RAISES(kErrNumberOutOfRange, XMPDateToPDTimeRec(xmp::ParseXmpDate("40000-01-01")));
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+template <class Signature>
+Signature* Slot(const char* table, uint32_t version, int32_t selector) {
+  const HFT hft = KSGetHFTByNameAndVersion(KSAtomFromString(table), version);
+  return hft ? reinterpret_cast<Signature*>(hft[selector]) : nullptr;
+}
+
+class MetadataTables : public DocumentTest {};
+
+TEST_F(MetadataTables, SlotsAnswerAsTheExports) {
+  EXPECT_EQ(KSGetHFTByNameAndVersion(KSAtomFromString("PDMetadata"), 0x80001), nullptr);
+  const std::string packet =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF"
+      " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
+      " xmlns:pdfaid='http://www.aiim.org/pdfa/ns/id/' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+      " pdfaid:part='2' pdfaid:conformance='B'><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>T"
+      "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
+  PDDoc doc = Open(FlatPdf(1, "p", "/Metadata 4 0 R", {StreamObject("", packet)}));
+  const auto get = Slot<KSText(PDDoc, KSText, KSText)>("PDMetadata", 0, 8);
+  ASSERT_NE(get, nullptr);
+  const TextPtr part(
+      get(doc, TextFromUtf8(names::kPdfANamespace).get(), TextFromUtf8("pdfaid:part").get()));
+  EXPECT_EQ(Utf8Of(part.get()), "2");
+
+  const auto conformance = Slot<KSBool(PDDoc, KSText, KSText, KSText)>("RaroRudu", 0x800D0000, 376);
+  const TextPtr level(TextFromUtf8("")), number(TextFromUtf8("")), amendment(TextFromUtf8("x"));
+  EXPECT_TRUE(conformance(doc, level.get(), number.get(), amendment.get()));
+  EXPECT_EQ(Utf8Of(level.get()), "B");
+  EXPECT_EQ(Utf8Of(number.get()), "2");
+  EXPECT_EQ(Utf8Of(amendment.get()), "");
+  PDDoc plain = Open(FlatPdf(1));
+  EXPECT_FALSE(conformance(plain, level.get(), nullptr, nullptr));
+  EXPECT_EQ(Utf8Of(level.get()), "B");
+
+  using Localized = KSBool(PDDoc, KSText, KSText, KSText, KSText, char**, char**, uint32_t*);
+  const auto localized = Slot<Localized>("ZolfPriv", 0xB0000, 66);
+  char* language = nullptr;
+  char* value = nullptr;
+  uint32_t options = 7;
+  const TextPtr dc(TextFromUtf8(names::kDublinCoreNamespace)), none(TextFromUtf8(""));
+  EXPECT_TRUE(localized(doc, dc.get(), TextFromUtf8("title").get(), none.get(),
+                        TextFromUtf8("x-default").get(), &language, &value, &options));
+  EXPECT_STREQ(language, "x-default");
+  EXPECT_STREQ(value, "T");
+  KSfree(language);
+  KSfree(value);
+  EXPECT_FALSE(localized(doc, dc.get(), TextFromUtf8("rights").get(), none.get(),
+                         TextFromUtf8("x-default").get(), &language, &value, &options));
+  EXPECT_STREQ(language, "");
+  EXPECT_STREQ(value, "");
+  KSfree(language);
+  KSfree(value);
+
+  // A registered namespace without the array counts what the toolkit counts.
+  EXPECT_EQ(PDDocCountXAPMetadataArrayItems(doc, dc.get(), TextFromUtf8("subject").get()), 0);
+  EXPECT_FALSE(CosDictGetXAPMetadata(CosNewInteger(doc->cos, false, 3), nullptr));
+}
+
+TEST_F(MetadataTables, DictionaryPacketsAreWrittenReadOnly) {
+  PDDoc doc = Open(FlatPdf(1));
+  const CosObj page = CosDictGet(doc->catalog, atoms::Pages);
+  const std::string packet =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF"
+      " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
+      " xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Label='L'/></rdf:RDF></x:xmpmeta>";
+  CosDictSetXAPMetadata(page, TextFromUtf8(packet).get());
+  const CosStream stream = CosDict(page).FindStream(atoms::Metadata);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(stream.FindName("Type"), atoms::Metadata);
+  const std::string text(AsChars(stream.ReadAll()));
+  EXPECT_TRUE(text.ends_with("<?xpacket end=\"r\"?>")) << text;
+  KSText out = nullptr;
+  EXPECT_TRUE(CosDictGetXAPMetadata(page, &out));
+  const TextPtr owned(out);
+  const std::string client = Utf8Of(out).c_str();
+  EXPECT_EQ(client.find("xpacket"), std::string::npos);
+  EXPECT_NE(client.find("\r\n"), std::string::npos);
+  EXPECT_NE(client.find("L"), std::string::npos);
+  EXPECT_RAISES(kErrNotXmp, CosDictSetXAPMetadata(page, TextFromUtf8("<a/>").get()));
+
+  PDDoc empty = Open(FlatPdf(1));
+  const TextPtr whole(PDDocGetXAPMetadata(empty));
+  EXPECT_EQ(Utf8Of(whole.get()).find("uuid:"), String::npos);
 }
 
 }  // namespace
