@@ -107,6 +107,35 @@ ZOLF_API int32_t PDCollectionGetSort(PDCollection collection, PDCollectionSortKe
 ZOLF_API void PDCollectionSetSort(PDCollection collection, const PDCollectionSortKey* keys,
                                   int32_t count);
 
+// One field of a portfolio's schema, as the schema calls take and give it.
+typedef struct _t_PDCollectionField {
+  uint64_t size;  // from 1 to sizeof(PDCollectionFieldRec)
+  KSAtom key;     // 0xFFFFFFFF: the field at index `order`
+  int32_t order;
+  KSAtom subtype;  // S, D, N, F, Desc, ModDate, CreationDate, Size or CompressedSize
+  KSText name;     // the display name, copied in when not null
+  KSBool visible;
+  KSBool editable;
+} PDCollectionFieldRec, *PDCollectionField;
+// An editable schema; bound to a collection, every change is written back to it at once.
+typedef struct CPDCollectionSchema* PDCollectionSchema;
+
+// A new schema bound to the collection, filled from its /Schema; destroy it with
+// PDCollectionSchemaDestroy.
+ZOLF_API PDCollectionSchema PDCollectionGetSchema(PDCollection collection);
+ZOLF_API void PDCollectionSchemaDestroy(PDCollectionSchema schema);
+ZOLF_API int32_t PDCollectionSchemaGetLength(PDCollectionSchema schema);
+// Fills `field` from the field with its key, or at index `order` when the key is 0xFFFFFFFF.
+ZOLF_API KSBool PDCollectionSchemaGetField(PDCollectionSchema schema, PDCollectionField field);
+// Adds the field at position `order`, or moves and replaces the one with its key.
+ZOLF_API void PDCollectionSchemaAddField(PDCollectionSchema schema, PDCollectionField field);
+ZOLF_API void PDCollectionSchemaRemoveField(PDCollectionSchema schema, KSAtom key);
+// Stores a field straight into the collection's /Schema.
+ZOLF_API void PDCollectionAddSchemaField(PDCollection collection, KSAtom key, int32_t order,
+                                         KSAtom subtype, KSText name);
+// Removes `key` from the dictionary given.
+ZOLF_API void PDCollectionRemoveSchemaField(CosObj dict, KSAtom key);
+
 // How a portfolio is shown, as read from its collection.
 enum {
   kPDCollectionViewTiles = 0x1000,

@@ -404,6 +404,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDOCMDCanBeHidden>(331),
       Direct(332, PDDocOpenEx),
       Direct(333, PDDocCreateTextSelect),
+      Direct(336, PDCollectionAddSchemaField),
+      Direct(337, PDCollectionRemoveSchemaField),
       Internal<PDPageHitTestObject>(339),
       Internal<TMRegisterTrustHandler>(340),
       Internal<TMUnregisterTrustHandler>(341),
