@@ -3,6 +3,7 @@
 #ifndef ZOLF_ATTACHMENTS_H_
 #define ZOLF_ATTACHMENTS_H_
 
+#include "zolf/cabinet.h"
 #include "zolf/date.h"
 #include "zolf/document.h"
 #include "zolf/progress.h"
@@ -193,6 +194,15 @@ ZOLF_API KSBool PDFolderGetDesc(PDFolder folder, KSText desc);
 // Sets /Desc (an empty text removes it) and removes /RichDesc.
 ZOLF_API void PDFolderSetDesc(PDFolder folder, KSText desc);
 ZOLF_API KSBool PDFolderGetCreationDate(PDFolder folder, KSTimeRec* date);
+// Sets `rich` to /RichDesc while it agrees with /Desc, else to rich text made from /Desc.
+ZOLF_API KSBool PDFolderGetRichDesc(PDFolder folder, KSText rich);
+// Sets /RichDesc and, to its plain text, /Desc.
+ZOLF_API void PDFolderSetRichDesc(PDFolder folder, KSText rich);
+
+// The formatting that new rich text gets; getting answers whether the collection has one.
+ZOLF_API void PDCollectionSetInitialTextFormat(PDCollection collection, KSCab format);
+ZOLF_API KSBool PDCollectionGetInitialTextFormat(PDCollection collection, KSCab format);
+ZOLF_API void PDCollectionRemoveInitialTextFormat(PDCollection collection);
 
 #ifdef __cplusplus
 }
