@@ -137,6 +137,35 @@ ZOLF_API void PDCollectionAddSchemaField(PDCollection collection, KSAtom key, in
 // Removes `key` from the dictionary given.
 ZOLF_API void PDCollectionRemoveSchemaField(CosObj dict, KSAtom key);
 
+// The values of an item's schema fields (its /CI). Getters answer whether there is a value of
+// the kind; setters need the schema to give the field that kind (S, N or D; any for text formats
+// and prefixes, whose field must already have a value).
+ZOLF_API void PDFileAttachmentSetFieldString(PDFileAttachment file, KSAtom key, KSText text);
+ZOLF_API void PDFileAttachmentSetFieldRichText(PDFileAttachment file, KSAtom key, KSText rich);
+ZOLF_API KSBool PDFileAttachmentGetFieldString(PDFileAttachment file, KSAtom key, KSText text);
+ZOLF_API KSBool PDFileAttachmentGetFieldRichText(PDFileAttachment file, KSAtom key, KSText rich);
+ZOLF_API void PDFileAttachmentSetFieldTextFormat(PDFileAttachment file, KSAtom key, KSCab format);
+ZOLF_API KSBool PDFileAttachmentGetFieldTextFormat(PDFileAttachment file, KSAtom key,
+                                                   KSCab format);
+ZOLF_API void PDFileAttachmentSetFieldNumber(PDFileAttachment file, KSAtom key, float number);
+ZOLF_API KSBool PDFileAttachmentGetFieldNumber(PDFileAttachment file, KSAtom key, float* number);
+ZOLF_API void PDFileAttachmentSetFieldDate(PDFileAttachment file, KSAtom key,
+                                           const KSTimeRec* date);
+ZOLF_API KSBool PDFileAttachmentGetFieldDate(PDFileAttachment file, KSAtom key, KSTimeRec* date);
+// A null prefix removes it.
+ZOLF_API void PDFileAttachmentSetFieldPrefix(PDFileAttachment file, KSAtom key, KSText prefix);
+ZOLF_API KSBool PDFileAttachmentGetFieldPrefix(PDFileAttachment file, KSAtom key, KSText prefix);
+ZOLF_API KSBool PDFolderGetFieldString(PDFolder folder, KSAtom key, KSText text);
+ZOLF_API void PDFolderSetFieldString(PDFolder folder, KSAtom key, KSText text);
+ZOLF_API void PDFolderSetFieldRichText(PDFolder folder, KSAtom key, KSText rich);
+ZOLF_API KSBool PDFolderGetFieldRichText(PDFolder folder, KSAtom key, KSText rich);
+ZOLF_API void PDFolderSetFieldTextFormat(PDFolder folder, KSAtom key, KSCab format);
+ZOLF_API KSBool PDFolderGetFieldTextFormat(PDFolder folder, KSAtom key, KSCab format);
+ZOLF_API KSBool PDFolderGetFieldNumber(PDFolder folder, KSAtom key, float* number);
+ZOLF_API void PDFolderSetFieldNumber(PDFolder folder, KSAtom key, float number);
+ZOLF_API KSBool PDFolderGetFieldDate(PDFolder folder, KSAtom key, KSTimeRec* date);
+ZOLF_API void PDFolderSetFieldDate(PDFolder folder, KSAtom key, const KSTimeRec* date);
+
 // How a portfolio is shown, as read from its collection.
 enum {
   kPDCollectionViewTiles = 0x1000,
