@@ -145,8 +145,7 @@ ZOLF_API void PDFileAttachmentSetFieldRichText(PDFileAttachment file, KSAtom key
 ZOLF_API KSBool PDFileAttachmentGetFieldString(PDFileAttachment file, KSAtom key, KSText text);
 ZOLF_API KSBool PDFileAttachmentGetFieldRichText(PDFileAttachment file, KSAtom key, KSText rich);
 ZOLF_API void PDFileAttachmentSetFieldTextFormat(PDFileAttachment file, KSAtom key, KSCab format);
-ZOLF_API KSBool PDFileAttachmentGetFieldTextFormat(PDFileAttachment file, KSAtom key,
-                                                   KSCab format);
+ZOLF_API KSBool PDFileAttachmentGetFieldTextFormat(PDFileAttachment file, KSAtom key, KSCab format);
 ZOLF_API void PDFileAttachmentSetFieldNumber(PDFileAttachment file, KSAtom key, float number);
 ZOLF_API KSBool PDFileAttachmentGetFieldNumber(PDFileAttachment file, KSAtom key, float* number);
 ZOLF_API void PDFileAttachmentSetFieldDate(PDFileAttachment file, KSAtom key,
