@@ -108,6 +108,13 @@ ZOLF_API int32_t PDCollectionGetSort(PDCollection collection, PDCollectionSortKe
 ZOLF_API void PDCollectionSetSort(PDCollection collection, const PDCollectionSortKey* keys,
                                   int32_t count);
 
+// Whether the data of a file with a crypt filter of its own may be read; the security handler
+// is asked only when `ask` is set and it has not refused that filter for the document before.
+ZOLF_API KSBool PDFileAttachmentAuthorizeCryptFilter(PDFileAttachment file, KSBool ask);
+// Records that the file's filter failed (or, with `succeeded`, forgets that); answers whether it
+// was not recorded before.
+ZOLF_API KSBool PDFileAttachmentMarkCryptFilterFailure(PDFileAttachment file, KSBool succeeded);
+
 // One field of a portfolio's schema, as the schema calls take and give it.
 typedef struct _t_PDCollectionField {
   uint64_t size;  // from 1 to sizeof(PDCollectionFieldRec)
