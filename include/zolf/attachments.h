@@ -3,6 +3,7 @@
 #ifndef ZOLF_ATTACHMENTS_H_
 #define ZOLF_ATTACHMENTS_H_
 
+#include "zolf/cabinet.h"
 #include "zolf/date.h"
 #include "zolf/document.h"
 #include "zolf/progress.h"
@@ -107,6 +108,70 @@ ZOLF_API int32_t PDCollectionGetSort(PDCollection collection, PDCollectionSortKe
 ZOLF_API void PDCollectionSetSort(PDCollection collection, const PDCollectionSortKey* keys,
                                   int32_t count);
 
+// Whether the data of a file with a crypt filter of its own may be read; the security handler
+// is asked only when `ask` is set and it has not refused that filter for the document before.
+ZOLF_API KSBool PDFileAttachmentAuthorizeCryptFilter(PDFileAttachment file, KSBool ask);
+// Records that the file's filter failed (or, with `succeeded`, forgets that); answers whether it
+// was not recorded before.
+ZOLF_API KSBool PDFileAttachmentMarkCryptFilterFailure(PDFileAttachment file, KSBool succeeded);
+
+// One field of a portfolio's schema, as the schema calls take and give it.
+typedef struct _t_PDCollectionField {
+  uint64_t size;  // from 1 to sizeof(PDCollectionFieldRec)
+  KSAtom key;     // 0xFFFFFFFF: the field at index `order`
+  int32_t order;
+  KSAtom subtype;  // S, D, N, F, Desc, ModDate, CreationDate, Size or CompressedSize
+  KSText name;     // the display name, copied in when not null
+  KSBool visible;
+  KSBool editable;
+} PDCollectionFieldRec, *PDCollectionField;
+// An editable schema; bound to a collection, every change is written back to it at once.
+typedef struct CPDCollectionSchema* PDCollectionSchema;
+
+// A new schema bound to the collection, filled from its /Schema; destroy it with
+// PDCollectionSchemaDestroy.
+ZOLF_API PDCollectionSchema PDCollectionGetSchema(PDCollection collection);
+ZOLF_API void PDCollectionSchemaDestroy(PDCollectionSchema schema);
+ZOLF_API int32_t PDCollectionSchemaGetLength(PDCollectionSchema schema);
+// Fills `field` from the field with its key, or at index `order` when the key is 0xFFFFFFFF.
+ZOLF_API KSBool PDCollectionSchemaGetField(PDCollectionSchema schema, PDCollectionField field);
+// Adds the field at position `order`, or moves and replaces the one with its key.
+ZOLF_API void PDCollectionSchemaAddField(PDCollectionSchema schema, PDCollectionField field);
+ZOLF_API void PDCollectionSchemaRemoveField(PDCollectionSchema schema, KSAtom key);
+// Stores a field straight into the collection's /Schema.
+ZOLF_API void PDCollectionAddSchemaField(PDCollection collection, KSAtom key, int32_t order,
+                                         KSAtom subtype, KSText name);
+// Removes `key` from the dictionary given.
+ZOLF_API void PDCollectionRemoveSchemaField(CosObj dict, KSAtom key);
+
+// The values of an item's schema fields (its /CI). Getters answer whether there is a value of
+// the kind; setters need the schema to give the field that kind (S, N or D; any for text formats
+// and prefixes, whose field must already have a value).
+ZOLF_API void PDFileAttachmentSetFieldString(PDFileAttachment file, KSAtom key, KSText text);
+ZOLF_API void PDFileAttachmentSetFieldRichText(PDFileAttachment file, KSAtom key, KSText rich);
+ZOLF_API KSBool PDFileAttachmentGetFieldString(PDFileAttachment file, KSAtom key, KSText text);
+ZOLF_API KSBool PDFileAttachmentGetFieldRichText(PDFileAttachment file, KSAtom key, KSText rich);
+ZOLF_API void PDFileAttachmentSetFieldTextFormat(PDFileAttachment file, KSAtom key, KSCab format);
+ZOLF_API KSBool PDFileAttachmentGetFieldTextFormat(PDFileAttachment file, KSAtom key, KSCab format);
+ZOLF_API void PDFileAttachmentSetFieldNumber(PDFileAttachment file, KSAtom key, float number);
+ZOLF_API KSBool PDFileAttachmentGetFieldNumber(PDFileAttachment file, KSAtom key, float* number);
+ZOLF_API void PDFileAttachmentSetFieldDate(PDFileAttachment file, KSAtom key,
+                                           const KSTimeRec* date);
+ZOLF_API KSBool PDFileAttachmentGetFieldDate(PDFileAttachment file, KSAtom key, KSTimeRec* date);
+// A null prefix removes it.
+ZOLF_API void PDFileAttachmentSetFieldPrefix(PDFileAttachment file, KSAtom key, KSText prefix);
+ZOLF_API KSBool PDFileAttachmentGetFieldPrefix(PDFileAttachment file, KSAtom key, KSText prefix);
+ZOLF_API KSBool PDFolderGetFieldString(PDFolder folder, KSAtom key, KSText text);
+ZOLF_API void PDFolderSetFieldString(PDFolder folder, KSAtom key, KSText text);
+ZOLF_API void PDFolderSetFieldRichText(PDFolder folder, KSAtom key, KSText rich);
+ZOLF_API KSBool PDFolderGetFieldRichText(PDFolder folder, KSAtom key, KSText rich);
+ZOLF_API void PDFolderSetFieldTextFormat(PDFolder folder, KSAtom key, KSCab format);
+ZOLF_API KSBool PDFolderGetFieldTextFormat(PDFolder folder, KSAtom key, KSCab format);
+ZOLF_API KSBool PDFolderGetFieldNumber(PDFolder folder, KSAtom key, float* number);
+ZOLF_API void PDFolderSetFieldNumber(PDFolder folder, KSAtom key, float number);
+ZOLF_API KSBool PDFolderGetFieldDate(PDFolder folder, KSAtom key, KSTimeRec* date);
+ZOLF_API void PDFolderSetFieldDate(PDFolder folder, KSAtom key, const KSTimeRec* date);
+
 // How a portfolio is shown, as read from its collection.
 enum {
   kPDCollectionViewTiles = 0x1000,
@@ -164,6 +229,15 @@ ZOLF_API KSBool PDFolderGetDesc(PDFolder folder, KSText desc);
 // Sets /Desc (an empty text removes it) and removes /RichDesc.
 ZOLF_API void PDFolderSetDesc(PDFolder folder, KSText desc);
 ZOLF_API KSBool PDFolderGetCreationDate(PDFolder folder, KSTimeRec* date);
+// Sets `rich` to /RichDesc while it agrees with /Desc, else to rich text made from /Desc.
+ZOLF_API KSBool PDFolderGetRichDesc(PDFolder folder, KSText rich);
+// Sets /RichDesc and, to its plain text, /Desc.
+ZOLF_API void PDFolderSetRichDesc(PDFolder folder, KSText rich);
+
+// The formatting that new rich text gets; getting answers whether the collection has one.
+ZOLF_API void PDCollectionSetInitialTextFormat(PDCollection collection, KSCab format);
+ZOLF_API KSBool PDCollectionGetInitialTextFormat(PDCollection collection, KSCab format);
+ZOLF_API void PDCollectionRemoveInitialTextFormat(PDCollection collection);
 
 #ifdef __cplusplus
 }

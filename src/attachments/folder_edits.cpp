@@ -3,6 +3,7 @@
 
 #include "attachments/collection.h"
 #include "attachments/embedded_file.h"
+#include "attachments/rich_text.h"
 #include "document/document.h"
 #include "document/security/access.h"
 #include "runtime/error.h"
@@ -171,6 +172,34 @@ void PDFolderSetDesc(PDFolder folder, KSText desc) {
       Broadcast(Notification(kPDFolderDidChange), CosObj(dict), K().rich_desc,
                 static_cast<int32_t>(code));
     }
+    RaiseIfError(code);
+  });
+}
+
+KSBool PDFolderGetRichDesc(PDFolder folder, KSText rich) {
+  return Guard([&]() -> KSBool {
+    Require(IsFolder(folder), kErrBadFileSpec);
+    Require(rich != nullptr);
+    KSTextCopy(rich, GetRichText(CosValue(folder), K().desc, K().rich_desc).get());
+    return 1;
+  });
+}
+
+void PDFolderSetRichDesc(PDFolder folder, KSText rich) {
+  Guard([&] {
+    Require(IsFolder(folder), kErrBadFileSpec);
+    Require(rich != nullptr);
+    const CosDict dict(folder);
+    PDDocRequirePermission(DocOf(dict), kPDPermObjEmbeddedFile, kPDPermOpModify);
+    Broadcast(Notification(kPDFolderWillChange), CosObj(dict), K().desc);
+    Broadcast(Notification(kPDFolderWillChange), CosObj(dict), K().rich_desc);
+    const KSErrorCode code = Try([&] {
+      dict.Put(K().rich_desc, CosValue::NewString(dict.Doc(), PdfTextOf(rich)));
+      dict.Put(K().desc, CosValue::NewString(dict.Doc(), PdfTextOf(RichTextToPlain(rich).get())));
+    });
+    Broadcast(Notification(kPDFolderDidChange), CosObj(dict), K().desc, static_cast<int32_t>(code));
+    Broadcast(Notification(kPDFolderDidChange), CosObj(dict), K().rich_desc,
+              static_cast<int32_t>(code));
     RaiseIfError(code);
   });
 }

@@ -42,5 +42,7 @@ inline constexpr char kXmlNamespace[] = "http://www.w3.org/XML/1998/namespace";
 // The PDF schema of ISO 19005-1, 6.7, and the schema in which PDF/X files keep other Info keys.
 inline constexpr char kPdfSchemaNamespace[] = "http://ns.adobe.com/pdf/1.3/";
 inline constexpr char kPdfXSchemaNamespace[] = "http://ns.adobe.com/pdfx/1.3/";
+// Flow text, the rich text of portfolio fields and folder descriptions.
+inline constexpr char kTextFlowNamespace[] = "http://ns.adobe.com/textLayout/2008";
 
 }  // namespace zolf::format_names
