@@ -43,6 +43,16 @@ static void PrintClaims(PDDoc doc) {
   }
 }
 
+/* Like the Info entries, a Trapped entry that cannot be read costs only its own line. */
+static void PrintTrapped(PDDoc doc) {
+  KS_TRY {
+    const KSAtom trapped = PDDocGetTrapped(doc);
+    if (trapped != KSAtomNull) printf("trapped: %s\n", KSAtomGetString(trapped));
+  }
+  KS_HANDLER { Report(KS_ERROR_CODE, "warning: the trapped entry cannot be read"); }
+  KS_END_TRY
+}
+
 int RunInfo(const Options* options) {
   PDDoc doc = OpenDocument(options->operands[0], options);
   int16_t major, minor;
@@ -60,8 +70,7 @@ int RunInfo(const Options* options) {
   PrintInfoEntry(doc, "Producer", "producer");
   PrintInfoEntry(doc, "CreationDate", "created");
   PrintInfoEntry(doc, "ModDate", "modified");
-  const KSAtom trapped = PDDocGetTrapped(doc);
-  if (trapped != KSAtomNull) printf("trapped: %s\n", KSAtomGetString(trapped));
+  PrintTrapped(doc);
   PrintClaims(doc);
   return kExitSuccess;
 }
