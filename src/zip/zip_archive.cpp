@@ -564,6 +564,16 @@ void ArchiveWriter::Carry(const CentralHeader& old) {
   headers_.push_back(std::move(h));
 }
 
+void ArchiveWriter::Drop(const std::string& name) {
+  const size_t last = headers_.size() - (open_ ? 1 : 0);
+  for (size_t i = 0; i < last; ++i) {
+    if (headers_[i].path == name) {
+      headers_.erase(headers_.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+}
+
 void ArchiveWriter::Commit(const std::string& comment) {
   if (open_) Raise(24);
   if (comment.size() >= 0xFFFF) Raise(22);
@@ -621,6 +631,8 @@ void ArchiveWriter::Commit(const std::string& comment) {
   tail.U32(Clamp32(size)).U32(Clamp32(offset)).U16(comment.size()).Text(comment);
   tail.WriteTo(*target_);
   target_->Flush();
+  directory_offset_ = offset;
+  directory_size_ = size;
 }
 
 }  // namespace zolf::pkg::zip
