@@ -60,8 +60,8 @@ uint64_t ZipPkgEntry::GetCompressedSize() const {
 uint32_t ZipPkgEntry::GetCRC() const {
   if (state_.deleted) return 0;
   if (state_.changed) {
-    return static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const uint8_t*>(state_.changed->data()),
-                                         state_.changed->size()));
+    return static_cast<uint32_t>(crc32_z(
+        0, reinterpret_cast<const uint8_t*>(state_.changed->data()), state_.changed->size()));
   }
   return old_ ? old_->crc : 0;
 }
@@ -109,6 +109,55 @@ std::string ZipPkgEntry::ResolveReference(std::string_view reference) const {
   return NormalizePath("/" + folder + std::string(reference), true);
 }
 
+std::string ZipPkgEntry::GetProperty(int32_t key) const {
+  ZipPackage& package = Owner();
+  if (kind_ != EntryKind::kFile) Raise(23);
+  if (key == kPropDate || key == kPropTime) {
+    const std::optional<uint16_t>& set = key == kPropDate ? state_.date : state_.time;
+    if (set) return WordText(*set);
+    if (!old_) return {};
+    return WordText(key == kPropDate ? old_->stamp.date : old_->stamp.time);
+  }
+  if (key == kPropValue) {
+    if (!old_) return {};
+    const std::string& extra = old_->extra;
+    for (size_t at = 0; at + 4 <= extra.size();) {
+      const auto* p = reinterpret_cast<const uint8_t*>(extra.data() + at);
+      const size_t id = p[0] | p[1] << 8, size = p[2] | p[3] << 8;
+      if (id == 0x2705 && size >= 12 && at + 4 + 12 <= extra.size() &&
+          extra.compare(at + 4, 4, "ZPIT") == 0) {
+        std::string text;
+        for (size_t i = 0; i < 8; ++i) {
+          const uint8_t b = p[8 + i];
+          text += "0123456789ABCDEF"[b >> 4];
+          text += "0123456789ABCDEF"[b & 15];
+        }
+        return text;
+      }
+      at += 4 + size;
+    }
+    return {};
+  }
+  PkgPropertyMgr::CheckEntryKey(path_, key);
+  package.LoadProperties();
+  const PkgPropertyMgr::Value* value = package.properties_.Get(path_, key);
+  return value ? value->text : std::string();
+}
+
+void ZipPkgEntry::SetProperty(int32_t key, const std::string& text) {
+  ZipPackage& package = Owner();
+  if (kind_ != EntryKind::kFile) Raise(23);
+  if (key == kPropDate || key == kPropTime) {
+    (key == kPropDate ? state_.date : state_.time) = TextWord(text);
+    return;
+  }
+  if (key == kPropValue) Raise(19);  // the entry-property record is carried, never rewritten
+  if (!package.updating_) Raise(28);
+  PkgPropertyMgr::CheckEntryKey(path_, key);
+  package.LoadProperties();
+  package.properties_.Set(path_, key, text);
+}
+
 // ---- The package
 
 struct ZipPackage::Snapshot {
@@ -121,12 +170,13 @@ struct ZipPackage::Snapshot {
 };
 
 ZipPackage::ZipPackage(std::shared_ptr<PkgFile> file, std::string name, int mode,
-                       const IPkgPolicies* policies)
+                       const IPkgPolicies* policies, IXMLParser* parser)
     : mode_(mode),
       update_mode_(mode),
       file_(std::move(file)),
       name_(std::move(name)),
-      policies_(policies) {}
+      policies_(policies),
+      parser_(parser) {}
 
 ZipPackage::~ZipPackage() {
   // Entries handed out may outlive the package; they must not reach back into it.
@@ -134,22 +184,24 @@ ZipPackage::~ZipPackage() {
 }
 
 std::shared_ptr<ZipPackage> ZipPackage::Create(std::shared_ptr<PkgFile> file, std::string name,
-                                               int mode, const IPkgPolicies* policies) {
+                                               int mode, const IPkgPolicies* policies,
+                                               IXMLParser* parser) {
   std::shared_ptr<ZipPackage> package(
-      new ZipPackage(std::move(file), std::move(name), mode, policies));
+      new ZipPackage(std::move(file), std::move(name), mode, policies, parser));
   package->OpenArchive();
   return package;
 }
 
 std::shared_ptr<ZipPackage> ZipPackage::Open(const std::string& path, int mode,
-                                             const IPkgPolicies* policies) {
-  return Create(PkgFile::Open(path, mode), path, mode, policies);
+                                             const IPkgPolicies* policies, IXMLParser* parser) {
+  return Create(PkgFile::Open(path, mode), path, mode, policies, parser);
 }
 
 std::shared_ptr<ZipPackage> ZipPackage::NewPackage(const std::string& path,
                                                    const std::string& mimetype, bool begin_update,
-                                                   const IPkgPolicies* policies) {
-  auto package = Open(path, kModeWrite | kModeTruncate, policies);
+                                                   const IPkgPolicies* policies,
+                                                   IXMLParser* parser) {
+  auto package = Open(path, kModeWrite | kModeTruncate, policies, parser);
   if (begin_update) package->BeginUpdateInPlace();
   package->SetMimeType(mimetype);
   return package;
@@ -298,9 +350,7 @@ std::shared_ptr<ZipPkgEntry> ZipPackage::Fetch(std::string_view path, bool must_
     entry->old_ = *header;
     entry->state_.method = header->method;
   } else {
-    entry->state_.method = kind == EntryKind::kDirectory ? 0
-                           : default_method_ == 0        ? 0
-                                                         : 8;
+    entry->state_.method = kind == EntryKind::kDirectory ? 0 : default_method_ == 0 ? 0 : 8;
   }
   entries_.emplace(name, entry);
   return entry;
@@ -370,8 +420,10 @@ void ZipPackage::WriteEntry(ZipPkgEntry& entry) {
     writer_->End();
   } else if (entry.state_.changed) {
     const std::string& bytes = *entry.state_.changed;
-    writer_->Begin(entry.path_, static_cast<uint16_t>(entry.state_.method),
-                   StampAt(std::time(nullptr)), bytes.size());
+    DosStamp stamp = StampAt(std::time(nullptr));
+    if (entry.state_.date) stamp.date = *entry.state_.date;
+    if (entry.state_.time) stamp.time = *entry.state_.time;
+    writer_->Begin(entry.path_, static_cast<uint16_t>(entry.state_.method), stamp, bytes.size());
     writer_->Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     writer_->End();
   } else if (entry.old_) {
@@ -404,6 +456,7 @@ void ZipPackage::Start(std::shared_ptr<PkgFile> target, bool separate) {
   writer_ = std::make_unique<ArchiveWriter>(target_);
   separate_ = separate;
   updating_ = true;
+  properties_.Begin();
 }
 
 void ZipPackage::BeginUpdate(const std::string& target, int mode) {
@@ -477,6 +530,10 @@ void ZipPackage::SaveInPlace() {
 void ZipPackage::CommitUpdate() {
   CheckOpen();
   if (!updating_) Raise(37);
+  if (properties_.InUpdate()) {
+    WriteProperties();
+    properties_.EndCommit();
+  }
   updating_ = false;
   separate_ = false;
   writer_->Commit(directory_.comment);
@@ -527,8 +584,10 @@ void ZipPackage::CancelUpdate() {
     if (!snapshot_->entries.count(path)) entry->package_ = nullptr;
   }
   entries_ = std::move(snapshot_->entries);
-  for (const auto& [entry, state] : snapshot_->states) const_cast<ZipPkgEntry*>(entry)->state_ = state;
+  for (const auto& [entry, state] : snapshot_->states)
+    const_cast<ZipPkgEntry*>(entry)->state_ = state;
   pending_ = std::move(snapshot_->pending);
+  properties_.Cancel();
   modified_ = snapshot_->modified;
   repair_pending_ = snapshot_->repair_pending;
   conformance_ = snapshot_->conformance;
@@ -558,6 +617,38 @@ void ZipPackage::Close() {
   file_->Close();
   file_.reset();
   open_ = false;
+}
+
+std::string ZipPackage::GetProperty(int32_t key) const {
+  CheckOpen();
+  if (key != kPropComment) Raise(22);
+  return directory_.comment;
+}
+
+void ZipPackage::SetProperty(int32_t key, const std::string& text) {
+  CheckOpen();
+  if (key != kPropComment || text.size() >= 0xFFFF) Raise(22);
+  directory_.comment = text;
+  if (!updating_) modified_ = true;
+}
+
+void ZipPackage::LoadProperties() {
+  if (properties_.Loaded() || !parser_ || GetEntryType(kPropertiesPart) != EntryKind::kFile) {
+    return;
+  }
+  const std::string bytes = Fetch(kPropertiesPart, true, EntryKind::kFile)->Read();
+  if (properties_.Load(*parser_, bytes)) properties_.SetLoaded();
+}
+
+void ZipPackage::WriteProperties() {
+  if (!properties_.HasEntryKeys()) {
+    // No empty properties part is kept.
+    if (GetEntryType(kPropertiesPart) == EntryKind::kFile) {
+      Fetch(kPropertiesPart, true, EntryKind::kFile)->Delete();
+    }
+    return;
+  }
+  Fetch(kPropertiesPart, false, EntryKind::kFile)->Write(properties_.Document());
 }
 
 std::vector<std::shared_ptr<ZipPkgEntry>> ZipPackage::GetEntries(const ZipPkgEntry* directory,

@@ -12,6 +12,7 @@
 
 #include "zip/package.h"
 #include "zip/package_file.h"
+#include "zip/properties.h"
 #include "zip/zip_archive.h"
 
 namespace zolf::pkg {
@@ -61,6 +62,11 @@ class ZipPkgEntry {
   // a scheme or a network path).
   std::string ResolveReference(std::string_view reference) const;
 
+  // Keys 0 to 2 mirror the archive's date word, time word and entry-property value; keys 2000 to
+  // 2002 live in the properties part and are set only during an update (else 28).
+  std::string GetProperty(int32_t key) const;
+  void SetProperty(int32_t key, const std::string& text);
+
   // Directories: writes the entry. 25 when the archive has it already.
   void Create();
 
@@ -73,6 +79,7 @@ class ZipPkgEntry {
     bool deleted = false;
     bool created = false;                // a directory that Create made
     std::optional<std::string> changed;  // a file's bytes not yet written into an archive
+    std::optional<uint16_t> date, time;  // set through keys 0 and 1
   };
 
   ZipPkgEntry(ZipPackage* package, std::string path, EntryKind kind)
@@ -93,14 +100,17 @@ class ZipPackage {
   // Opens the file at `path` with `mode` (the open-mode bits) and then the package: a mode with
   // read and without truncate reads the archive, any other makes an empty one.
   static std::shared_ptr<ZipPackage> Open(const std::string& path, int mode,
-                                          const IPkgPolicies* policies = nullptr);
+                                          const IPkgPolicies* policies = nullptr,
+                                          IXMLParser* parser = nullptr);
   // Opens a package over a file already open with `mode`.
   static std::shared_ptr<ZipPackage> Create(std::shared_ptr<PkgFile> file, std::string name,
-                                            int mode, const IPkgPolicies* policies = nullptr);
+                                            int mode, const IPkgPolicies* policies = nullptr,
+                                            IXMLParser* parser = nullptr);
   // A new package at `path` (write and truncate) with "mimetype" holding `mimetype`.
   static std::shared_ptr<ZipPackage> NewPackage(const std::string& path,
                                                 const std::string& mimetype, bool begin_update,
-                                                const IPkgPolicies* policies = nullptr);
+                                                const IPkgPolicies* policies = nullptr,
+                                                IXMLParser* parser = nullptr);
 
   ZipPackage(const ZipPackage&) = delete;
   ZipPackage& operator=(const ZipPackage&) = delete;
@@ -129,8 +139,8 @@ class ZipPackage {
   std::shared_ptr<ZipPkgEntry> GetFile(const ZipPkgEntry& directory, std::string_view relative,
                                        bool must_exist);
   std::shared_ptr<ZipPkgEntry> GetDirectory(std::string_view path, bool must_exist);
-  std::shared_ptr<ZipPkgEntry> GetDirectory(const ZipPkgEntry& directory,
-                                            std::string_view relative, bool must_exist);
+  std::shared_ptr<ZipPkgEntry> GetDirectory(const ZipPkgEntry& directory, std::string_view relative,
+                                            bool must_exist);
   std::shared_ptr<ZipPkgEntry> GetRootDirectory() const;
   const std::string& GetName() const;
   std::shared_ptr<PkgFile> GetPackageFile() const;
@@ -139,6 +149,10 @@ class ZipPackage {
   std::string GetMimeType();
   // 0, or 46 / 47 when the package opened with an invalid or missing "mimetype".
   int32_t GetConformanceStatus() const { return conformance_; }
+  // Key 1000 is the archive comment (shorter than 65535 bytes); any other key raises 22.
+  std::string GetProperty(int32_t key) const;
+  void SetProperty(int32_t key, const std::string& text);
+
   uint32_t GetPolicy(int32_t number) const { return policies_ ? policies_->GetPolicy(number) : 0; }
   const IPkgPolicies* GetPolicies() const { return policies_; }
 
@@ -152,7 +166,9 @@ class ZipPackage {
   struct Snapshot;
 
   ZipPackage(std::shared_ptr<PkgFile> file, std::string name, int mode,
-             const IPkgPolicies* policies);
+             const IPkgPolicies* policies, IXMLParser* parser);
+  void LoadProperties();
+  void WriteProperties();
   void OpenArchive();
   void CheckOpen() const;
   bool Enforced() const { return GetPolicy(kPolicyMimetype) & kMimetypeEnforced; }
@@ -184,6 +200,8 @@ class ZipPackage {
   std::unique_ptr<Snapshot> snapshot_;
   int32_t conformance_ = 0;
   bool repair_pending_ = false;
+  IXMLParser* parser_;
+  PkgPropertyMgr properties_;
 };
 
 }  // namespace zolf::pkg::zip

@@ -93,7 +93,7 @@ TEST(ZipPackage, UpdatesToATargetCopyUnchangedEntriesAndDropDeletedOnes) {
   package->GetFile("added.txt", false)->Write("added");
   EXPECT_TRUE(package->IsModified());
   EXPECT_EQ(package->GetEntryType("gone.txt"), EntryKind::kNone);
-  const CentralHeader kept = * package->GetFile("keep.txt", true)->GetHeader();
+  const CentralHeader kept = *package->GetFile("keep.txt", true)->GetHeader();
   package->SaveAs(folder / "out.zip", kModeWrite | kModeTruncate);
   EXPECT_FALSE(package->IsModified());
   EXPECT_EQ(package->GetName(), folder / "in.zip");
@@ -260,11 +260,89 @@ TEST(ZipPackage, ResolvesReferencesFromAFile) {
     const char* reference;
     const char* resolved;
   } cases[] = {
-      {"http://x/y", "http://x/y"}, {"//host/share", "//host/share"}, {"/c/./d", "/c/d"},
-      {"#frag", "/a/b/doc.xml#frag"}, {"../c.png", "/a/c.png"},       {"e/f.txt", "/a/b/e/f.txt"},
+      {"http://x/y", "http://x/y"},   {"//host/share", "//host/share"}, {"/c/./d", "/c/d"},
+      {"#frag", "/a/b/doc.xml#frag"}, {"../c.png", "/a/c.png"},         {"e/f.txt", "/a/b/e/f.txt"},
   };
   for (const auto& c : cases) EXPECT_EQ(file->ResolveReference(c.reference), c.resolved);
   EXPECT_EQ(package->GetFile("top.xml", false)->ResolveReference("x"), "/x");
+}
+
+}  // namespace
+}  // namespace zolf::pkg::zip
+
+namespace zolf::pkg::zip {
+namespace {
+
+TEST(PackageProperties, EntryKeysLiveInThePropertiesPartAndArchiveKeysInTheArchive) {
+  TempFolder folder;
+  const std::string path = folder / "p.zip";
+  WriteArchive(path, {{"mimetype", "t/x", 0}, {"b&c.txt", "b", 0}, {"a.txt", "a", 0}});
+  ExpatXMLParser parser;
+  {
+    auto package = ZipPackage::Open(path, kModeRead | kModeWrite, nullptr, &parser);
+    auto a = package->GetFile("a.txt", true);
+    EXPECT_EQ(a->GetProperty(kPropDate), "2150");  // the date word 0x5021, low byte first
+    EXPECT_EQ(a->GetProperty(kPropTime), "3412");
+    EXPECT_EQ(CodeOf([&] { a->SetProperty(kPropDateTime, "x"); }), 28);
+    EXPECT_EQ(CodeOf([&] { a->GetProperty(1999); }), 22);
+    EXPECT_EQ(CodeOf([&] { package->SetProperty(kPropComment, std::string(65535, 'c')); }), 22);
+    package->SetProperty(kPropComment, std::string(65534, 'c'));
+    package->BeginUpdateInPlace();
+    a->SetProperty(kPropMacCreator, "ZOLF");
+    a->SetProperty(kPropDateTime, "2026-12-29");
+    package->GetFile("b&c.txt", true)->SetProperty(kPropMacType, "<T\">");
+    package->CommitUpdate();
+  }
+  auto package = ZipPackage::Open(path, kModeRead, nullptr, &parser);
+  EXPECT_EQ(package->GetProperty(kPropComment), std::string(65534, 'c'));
+  EXPECT_EQ(package->GetFile(kPropertiesPart, true)->Read(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<pkgProperties xmlns=\"" +
+                std::string(kPropertiesNamespace) +
+                "\">\n<package/>\n<entries>\n"
+                "<entry path=\"a.txt\">\n<prop key=\"datetime\">2026-12-29</prop>\n"
+                "<prop key=\"mac_creator\">ZOLF</prop>\n</entry>\n"
+                "<entry path=\"b&amp;c.txt\">\n<prop key=\"mac_type\">&lt;T&quot;&gt;</prop>\n"
+                "</entry>\n</entries>\n</pkgProperties>\n");
+  EXPECT_EQ(package->GetFile("b&c.txt", true)->GetProperty(kPropMacType), "<T\">");
+  EXPECT_EQ(package->GetFile("a.txt", true)->GetProperty(kPropMacCreator), "ZOLF");
+
+  // Cleared keys leave no part behind; a cancelled update keeps the old keys.
+  auto again = ZipPackage::Open(path, kModeRead, nullptr, &parser);
+  again->BeginUpdate(folder / "cancel.zip", kModeWrite | kModeTruncate);
+  again->GetFile("a.txt", true)->SetProperty(kPropMacType, "NEW");
+  again->CancelUpdate();
+  EXPECT_EQ(again->GetFile("a.txt", true)->GetProperty(kPropMacType), "");
+  WriteArchive(folder / "only.zip", {{"mimetype", "t/x", 0}, {kPropertiesPart, "<x/>", 0}});
+  auto only = ZipPackage::Open(folder / "only.zip", kModeRead, nullptr, &parser);
+  only->SaveAs(folder / "none.zip", kModeWrite | kModeTruncate);
+  EXPECT_EQ(Names(folder / "none.zip"), std::vector<std::string>{"mimetype"});
+}
+
+TEST(PackageProperties, AnInvalidPartIsIgnoredWhole) {
+  const char* kParts[] = {
+      "<pkgProperties><entries/><entries/></pkgProperties>",
+      "<pkgProperties><entries><entry path=\"a\"><prop>x</prop></entry></entries></pkgProperties>",
+      "<pkgProperties><entries><entry><prop key=\"mac_type\">x</prop></entry></entries>"
+      "</pkgProperties>",
+      "<pkgProperties><entry path=\"a\"/></pkgProperties>",
+      "<pkgProperties><entries><entry path=\"a\"><prop key=\"mac_type\">x</prop></entry>",
+  };
+  ExpatXMLParser parser;
+  for (const char* part : kParts) {
+    PkgPropertyMgr properties;
+    properties.Set("keep", kPropMacType, "k");
+    EXPECT_FALSE(properties.Load(parser, part)) << part;
+    EXPECT_EQ(properties.Get("a", kPropMacType), nullptr) << part;
+    EXPECT_EQ(properties.Get("keep", kPropMacType)->text, "k") << part;
+  }
+  PkgPropertyMgr properties;
+  EXPECT_TRUE(properties.Load(
+      parser,
+      "<pkgProperties><package><prop key=\"mac_type\">p</prop></package><entries>"
+      "<entry path=\"a\" other=\"1\"><prop key=\"mac_type\">x</prop><prop key=\"odd\">y</prop>"
+      "<unknown/></entry></entries></pkgProperties>"));
+  EXPECT_EQ(properties.Get("a", kPropMacType)->text, "x");
+  EXPECT_EQ(properties.Get("/", kPropMacType), nullptr);
 }
 
 }  // namespace
