@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <set>
 
@@ -88,6 +90,43 @@ void ZipPkgEntry::Write(std::string bytes) {
   Owner().MarkChanged(*this);
 }
 
+std::shared_ptr<ZipPkgStream> ZipPkgEntry::OpenStream(int mode) {
+  ZipPackage& package = Owner();
+  if (kind_ != EntryKind::kFile) Raise(23);
+  const bool read = mode & kModeRead, write = mode & kModeWrite;
+  if (!read && !write) Raise(22);
+  if (read && write) Raise(19);
+  std::shared_ptr<ZipPkgStream> stream(new ZipPkgStream(shared_from_this(), mode));
+  if (write) {
+    if (path_ == kMimetype && package.Enforced() && state_.method != 0) Raise(45);
+    if (package.updating_ && !package.writing_) {
+      package.writer_->Drop(path_);
+      DosStamp stamp = StampAt(std::time(nullptr));
+      if (state_.date) stamp.date = *state_.date;
+      if (state_.time) stamp.time = *state_.time;
+      package.writer_->Begin(path_, static_cast<uint16_t>(state_.method), stamp);
+      package.writing_ = stream.get();
+      stream->direct_ = true;
+      state_.deleted = false;
+      state_.changed.reset();
+      state_.modified = true;
+    } else {
+      stream->memory_.emplace();
+    }
+    return stream;
+  }
+  if (state_.deleted) Raise(21);
+  if (state_.changed) {
+    stream->memory_ = *state_.changed;
+  } else if (old_) {
+    if (!(package.mode_ & kModeRead)) Raise(26);
+    stream->reader_ = std::make_unique<EntryReader>(package.file_, *old_, true);
+  } else {
+    Raise(21);
+  }
+  return stream;
+}
+
 void ZipPkgEntry::Create() {
   Owner().CheckOpen();
   if (kind_ != EntryKind::kDirectory) Raise(23);
@@ -156,6 +195,117 @@ void ZipPkgEntry::SetProperty(int32_t key, const std::string& text) {
   PkgPropertyMgr::CheckEntryKey(path_, key);
   package.LoadProperties();
   package.properties_.Set(path_, key, text);
+}
+
+// ---- Streams
+
+struct ZipPkgStream::Spill {
+  std::FILE* file = nullptr;
+  uint64_t size = 0;
+  ~Spill() {
+    if (file) std::fclose(file);
+  }
+};
+
+ZipPkgStream::ZipPkgStream(std::shared_ptr<ZipPkgEntry> entry, int mode)
+    : entry_(std::move(entry)), mode_(mode) {}
+
+ZipPkgStream::~ZipPkgStream() {
+  try {
+    Close();
+  } catch (const PackageException&) {
+    // A stream dropped without Close has no caller to tell; Close reports the same failure.
+  }
+}
+
+uint64_t ZipPkgStream::Size() const {
+  if (memory_) return memory_->size();
+  if (spill_) return spill_->size;
+  if (reader_) return reader_->Size();
+  return position_;
+}
+
+size_t ZipPkgStream::Read(uint8_t* out, size_t size) {
+  if (!open_ || !(mode_ & kModeRead)) Raise(24);
+  size_t got = 0;
+  if (memory_) {
+    const uint64_t left = memory_->size() - std::min<uint64_t>(position_, memory_->size());
+    got = static_cast<size_t>(std::min<uint64_t>(left, size));
+    if (got) std::memcpy(out, memory_->data() + position_, got);
+  } else if (spill_) {
+    if (fseeko(spill_->file, static_cast<off_t>(position_), SEEK_SET) != 0) RaiseErrno();
+    got = std::fread(out, 1, size, spill_->file);
+    if (std::ferror(spill_->file)) RaiseErrno();
+  } else {
+    got = reader_->Read(out, size);
+  }
+  position_ += got;
+  return got;
+}
+
+void ZipPkgStream::Write(const uint8_t* data, size_t size) {
+  if (!open_ || !(mode_ & kModeWrite)) Raise(24);
+  if (direct_) {
+    entry_->Owner().writer_->Write(data, size);
+  } else {
+    if (memory_->size() < position_) memory_->resize(position_);
+    memory_->replace(position_, std::min<uint64_t>(size, memory_->size() - position_),
+                     reinterpret_cast<const char*>(data), size);
+  }
+  position_ += size;
+}
+
+uint64_t ZipPkgStream::Seek(int64_t offset, SeekFrom origin) {
+  if (!open_) Raise(24);
+  int64_t base = 0;
+  switch (origin) {
+    case SeekFrom::kStart:
+      break;
+    case SeekFrom::kCurrent:
+      base = static_cast<int64_t>(position_);
+      break;
+    case SeekFrom::kEnd:
+      base = static_cast<int64_t>(Size());
+      break;
+    default:
+      Raise(22);
+  }
+  if (offset < -base) Raise(22);
+  const uint64_t target = static_cast<uint64_t>(base + offset);
+  if (target == position_) return position_;
+  if (direct_) Raise(23);
+  if (reader_ && entry_->old_->method != 0) {
+    // Deflated data cannot be entered in the middle: inflate it once into a spill store.
+    auto spill = std::make_unique<Spill>();
+    spill->file = std::tmpfile();
+    if (!spill->file) RaiseErrno();
+    ReadEntry(entry_->Owner().file_, *entry_->old_, [&](const uint8_t* data, size_t size) {
+      if (std::fwrite(data, 1, size, spill->file) != size) RaiseErrno();
+      spill->size += size;
+    });
+    spill_ = std::move(spill);
+    reader_.reset();
+  } else if (reader_) {
+    reader_->Seek(std::min<uint64_t>(target, reader_->Size()));
+  }
+  position_ = target;
+  return position_;
+}
+
+void ZipPkgStream::Close() {
+  if (!open_) return;
+  open_ = false;
+  reader_.reset();
+  spill_.reset();
+  if (!(mode_ & kModeWrite) || !entry_->package_) return;
+  ZipPackage& package = *entry_->package_;
+  if (direct_) {
+    package.writing_ = nullptr;
+    package.writer_->End();
+    entry_->written_ = true;
+    return;
+  }
+  entry_->Write(std::move(*memory_));
 }
 
 // ---- The package
@@ -388,6 +538,15 @@ std::string ZipPackage::GetMimeType() {
 }
 
 void ZipPackage::MarkChanged(ZipPkgEntry& entry) {
+  if (updating_ && writing_) {
+    // Another entry is being written into the target: this one follows at the commit.
+    entry.state_.modified = entry.state_.pending = true;
+    if (std::find(update_list_.begin(), update_list_.end(), entries_.at(entry.path_)) ==
+        update_list_.end()) {
+      update_list_.push_back(entries_.at(entry.path_));
+    }
+    return;
+  }
   if (updating_) {
     writer_->Drop(entry.path_);  // copied or written earlier in this update
     WriteEntry(entry);
@@ -530,6 +689,12 @@ void ZipPackage::SaveInPlace() {
 void ZipPackage::CommitUpdate() {
   CheckOpen();
   if (!updating_) Raise(37);
+  if (writing_) writing_->Close();
+  for (const auto& entry : update_list_) {
+    writer_->Drop(entry->path_);
+    WriteEntry(*entry);
+  }
+  update_list_.clear();
   if (properties_.InUpdate()) {
     WriteProperties();
     properties_.EndCommit();
@@ -587,6 +752,13 @@ void ZipPackage::CancelUpdate() {
   for (const auto& [entry, state] : snapshot_->states)
     const_cast<ZipPkgEntry*>(entry)->state_ = state;
   pending_ = std::move(snapshot_->pending);
+  update_list_.clear();
+  if (writing_) {
+    writing_->direct_ = false;  // the stream goes on, its bytes nowhere
+    writing_->memory_.emplace();
+    writing_->mode_ = 0;
+    writing_ = nullptr;
+  }
   properties_.Cancel();
   modified_ = snapshot_->modified;
   repair_pending_ = snapshot_->repair_pending;

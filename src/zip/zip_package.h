@@ -35,9 +35,46 @@ class IPkgPolicies {
 namespace zolf::pkg::zip {
 
 class ZipPackage;
+class ZipPkgEntry;
+
+// A stream over a file entry's uncompressed bytes, for reading or for writing. Seeking in deflated
+// data inflates the entry once into a temporary spill store and goes on over that store. A write
+// stream during an update writes the entry straight into the target; otherwise its bytes wait in
+// the entry until an update writes them.
+class ZipPkgStream {
+ public:
+  ZipPkgStream(const ZipPkgStream&) = delete;
+  ZipPkgStream& operator=(const ZipPkgStream&) = delete;
+  ~ZipPkgStream();
+
+  size_t Read(uint8_t* out, size_t size);
+  void Write(const uint8_t* data, size_t size);
+  // The new logical position; an origin outside the three raises 22, and a write stream into an
+  // update can only stay where it is (23).
+  uint64_t Seek(int64_t offset, SeekFrom origin);
+  uint64_t Tell() const { return position_; }
+  uint64_t Size() const;
+  void Close();
+  const std::shared_ptr<ZipPkgEntry>& GetEntryFile() const { return entry_; }
+
+ private:
+  friend class ZipPkgEntry;
+  friend class ZipPackage;
+  struct Spill;
+  ZipPkgStream(std::shared_ptr<ZipPkgEntry> entry, int mode);
+
+  std::shared_ptr<ZipPkgEntry> entry_;
+  int mode_;
+  bool open_ = true;
+  bool direct_ = false;                  // writing into the update's target
+  std::unique_ptr<EntryReader> reader_;  // over the archive
+  std::unique_ptr<Spill> spill_;         // over a spill store
+  std::optional<std::string> memory_;    // over bytes not yet written, or being written
+  uint64_t position_ = 0;
+};
 
 // A file or a directory of a package. One object stands for a path while it is in the entry map.
-class ZipPkgEntry {
+class ZipPkgEntry : public std::enable_shared_from_this<ZipPkgEntry> {
  public:
   const std::string& GetPath() const { return path_; }
   EntryKind GetKind() const { return kind_; }
@@ -58,6 +95,8 @@ class ZipPkgEntry {
   std::string Read() const;
   // Replaces a file's bytes, as a write stream closed after `bytes` does.
   void Write(std::string bytes);
+  // A stream for reading (mode 1) or writing (mode 2); both together raise 19, neither 22.
+  std::shared_ptr<ZipPkgStream> OpenStream(int mode);
   // A reference from this file, as a package path with its leading "/" (or unchanged when it names
   // a scheme or a network path).
   std::string ResolveReference(std::string_view reference) const;
@@ -72,6 +111,7 @@ class ZipPkgEntry {
 
  private:
   friend class ZipPackage;
+  friend class ZipPkgStream;
   struct State {
     int32_t method = 8;
     bool modified = false;
@@ -163,6 +203,7 @@ class ZipPackage {
 
  private:
   friend class ZipPkgEntry;
+  friend class ZipPkgStream;
   struct Snapshot;
 
   ZipPackage(std::shared_ptr<PkgFile> file, std::string name, int mode,
@@ -195,6 +236,8 @@ class ZipPackage {
   bool separate_ = false;
   std::map<std::string, std::shared_ptr<ZipPkgEntry>> entries_;
   std::vector<std::shared_ptr<ZipPkgEntry>> pending_;
+  std::vector<std::shared_ptr<ZipPkgEntry>> update_list_;  // waited for an open write stream
+  ZipPkgStream* writing_ = nullptr;                        // the write stream into the update
   std::shared_ptr<PkgFile> target_;
   std::unique_ptr<ArchiveWriter> writer_;
   std::unique_ptr<Snapshot> snapshot_;

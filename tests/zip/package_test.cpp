@@ -347,3 +347,70 @@ TEST(PackageProperties, AnInvalidPartIsIgnoredWhole) {
 
 }  // namespace
 }  // namespace zolf::pkg::zip
+
+namespace zolf::pkg::zip {
+namespace {
+
+std::string ReadSome(ZipPkgStream& stream, size_t size) {
+  std::string out(size, '\0');
+  out.resize(stream.Read(reinterpret_cast<uint8_t*>(out.data()), size));
+  return out;
+}
+
+void WriteText(ZipPkgStream& stream, std::string_view text) {
+  stream.Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+TEST(PackageStreams, SeekingInDeflatedDataGoesOnOverASpillStore) {
+  TempFolder folder;
+  std::string data;
+  for (int i = 0; i < 20000; ++i) data += std::to_string(i) + ",";
+  WriteArchive(folder / "p.zip", {{"mimetype", "t/x", 0}, {"d.txt", data, 8}, {"s.txt", data, 0}});
+  auto package = ZipPackage::Open(folder / "p.zip", kModeRead);
+  for (const char* name : {"d.txt", "s.txt"}) {
+    auto stream = package->GetFile(name, true)->OpenStream(kModeRead);
+    EXPECT_EQ(ReadSome(*stream, 10), data.substr(0, 10)) << name;
+    EXPECT_EQ(stream->Seek(2, SeekFrom::kStart), 2u) << name;
+    EXPECT_EQ(ReadSome(*stream, 8), data.substr(2, 8)) << name;
+    EXPECT_EQ(stream->Seek(-5, SeekFrom::kEnd), data.size() - 5) << name;
+    EXPECT_EQ(ReadSome(*stream, 100), data.substr(data.size() - 5)) << name;
+    EXPECT_EQ(stream->Seek(-3, SeekFrom::kCurrent), data.size() - 3) << name;
+    EXPECT_EQ(ReadSome(*stream, 100), data.substr(data.size() - 3)) << name;
+    EXPECT_EQ(CodeOf([&] { stream->Seek(-1, SeekFrom::kStart); }), 22) << name;
+  }
+  auto file = package->GetFile("d.txt", true);
+  EXPECT_EQ(CodeOf([&] { file->OpenStream(kModeRead | kModeWrite); }), 19);
+  EXPECT_EQ(CodeOf([&] { file->OpenStream(0); }), 22);
+}
+
+TEST(PackageStreams, WriteStreamsGoIntoTheUpdateOneAtATime) {
+  TempFolder folder;
+  const std::string path = folder / "p.zip";
+  {
+    auto package = ZipPackage::NewPackage(path, "t/x", true);
+    auto first = package->GetFile("first.txt", false)->OpenStream(kModeWrite);
+    WriteText(*first, "one ");
+    auto second = package->GetFile("second.txt", false)->OpenStream(kModeWrite);
+    WriteText(*second, "two");
+    second->Close();
+    WriteText(*first, "more");
+    EXPECT_EQ(CodeOf([&] { first->Seek(0, SeekFrom::kStart); }), 23);
+    package->CommitUpdate();  // closes the first stream
+    EXPECT_EQ(CodeOf([&] { first->Read(nullptr, 0); }), 24);
+    EXPECT_EQ(CodeOf([&] { package->GetFile("first.txt", true)->OpenStream(kModeRead); }), 26);
+  }
+  EXPECT_EQ(Names(path), (std::vector<std::string>{"mimetype", "first.txt", "second.txt"}));
+  auto package = ZipPackage::Open(path, kModeRead);
+  EXPECT_EQ(package->GetFile("first.txt", true)->Read(), "one more");
+  EXPECT_EQ(package->GetFile("second.txt", true)->Read(), "two");
+
+  // Outside an update the bytes wait in the entry, and can be read back before any commit.
+  auto pending = package->GetFile("first.txt", true)->OpenStream(kModeWrite);
+  WriteText(*pending, "replaced");
+  pending->Close();
+  EXPECT_TRUE(package->IsModified());
+  EXPECT_EQ(ReadSome(*package->GetFile("first.txt", true)->OpenStream(kModeRead), 100), "replaced");
+}
+
+}  // namespace
+}  // namespace zolf::pkg::zip
