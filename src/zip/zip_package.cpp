@@ -9,6 +9,7 @@
 #include <ctime>
 #include <set>
 
+#include "zip/base_file_system.h"
 #include "zip/package_error.h"
 
 namespace zolf::pkg::zip {
@@ -200,10 +201,15 @@ void ZipPkgEntry::SetProperty(int32_t key, const std::string& text) {
 // ---- Streams
 
 struct ZipPkgStream::Spill {
-  std::FILE* file = nullptr;
+  TempFile store = GetBaseFileSystem().CreateTempFile();
   uint64_t size = 0;
   ~Spill() {
-    if (file) std::fclose(file);
+    try {
+      store.file->Close();
+    } catch (const PackageException&) {
+      // The store is deleted below in any case.
+    }
+    BaseFileSystem::RemoveFile(store.name);
   }
 };
 
@@ -233,9 +239,9 @@ size_t ZipPkgStream::Read(uint8_t* out, size_t size) {
     got = static_cast<size_t>(std::min<uint64_t>(left, size));
     if (got) std::memcpy(out, memory_->data() + position_, got);
   } else if (spill_) {
-    if (fseeko(spill_->file, static_cast<off_t>(position_), SEEK_SET) != 0) RaiseErrno();
-    got = std::fread(out, 1, size, spill_->file);
-    if (std::ferror(spill_->file)) RaiseErrno();
+    spill_->store.file->Seek(static_cast<int64_t>(std::min(position_, spill_->size)),
+                             SeekFrom::kStart);
+    got = spill_->store.file->Read(out, size);
   } else {
     got = reader_->Read(out, size);
   }
@@ -277,10 +283,8 @@ uint64_t ZipPkgStream::Seek(int64_t offset, SeekFrom origin) {
   if (reader_ && entry_->old_->method != 0) {
     // Deflated data cannot be entered in the middle: inflate it once into a spill store.
     auto spill = std::make_unique<Spill>();
-    spill->file = std::tmpfile();
-    if (!spill->file) RaiseErrno();
     ReadEntry(entry_->Owner().file_, *entry_->old_, [&](const uint8_t* data, size_t size) {
-      if (std::fwrite(data, 1, size, spill->file) != size) RaiseErrno();
+      spill->store.file->Write(data, size);
       spill->size += size;
     });
     spill_ = std::move(spill);

@@ -322,8 +322,7 @@ TEST(PackageProperties, AnInvalidPartIsIgnoredWhole) {
   const char* kParts[] = {
       "<pkgProperties><entries/><entries/></pkgProperties>",
       "<pkgProperties><entries><entry path=\"a\"><prop>x</prop></entry></entries></pkgProperties>",
-      "<pkgProperties><entries><entry><prop key=\"mac_type\">x</prop></entry></entries>"
-      "</pkgProperties>",
+      "<pkgProperties><entries><entry><prop key=\"mac_type\"/></entry></entries></pkgProperties>",
       "<pkgProperties><entry path=\"a\"/></pkgProperties>",
       "<pkgProperties><entries><entry path=\"a\"><prop key=\"mac_type\">x</prop></entry>",
   };
