@@ -247,4 +247,28 @@ class ZipPackage {
   PkgPropertyMgr properties_;
 };
 
+// Opens and makes packages, handing them its default XML parser when the caller gives none.
+class ZipPackageFactory {
+ public:
+  std::shared_ptr<ZipPackage> CreatePackage(std::shared_ptr<PkgFile> file, std::string name,
+                                            int mode, const IPkgPolicies* policies = nullptr,
+                                            IXMLParser* parser = nullptr) const;
+  std::shared_ptr<ZipPackage> OpenPackage(const std::string& path, int mode,
+                                          const IPkgPolicies* policies = nullptr,
+                                          IXMLParser* parser = nullptr) const;
+  std::shared_ptr<ZipPackage> NewPackage(const std::string& path, const std::string& mimetype,
+                                         bool begin_update, const IPkgPolicies* policies = nullptr,
+                                         IXMLParser* parser = nullptr) const;
+  // Whether the four bytes at the file's position open a local header; 16 for a spanned archive.
+  bool IsPackage(PkgFile& file) const;
+  bool IsPackage(const std::string& path) const;
+  void SetDefaultXMLParser(IXMLParser* parser) { parser_ = parser; }
+
+ private:
+  IXMLParser* parser_ = nullptr;
+};
+
+// The process-wide factory, made on first use with no default parser.
+ZipPackageFactory& GetZipPackageFactory();
+
 }  // namespace zolf::pkg::zip

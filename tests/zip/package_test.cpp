@@ -413,3 +413,33 @@ TEST(PackageStreams, WriteStreamsGoIntoTheUpdateOneAtATime) {
 
 }  // namespace
 }  // namespace zolf::pkg::zip
+
+namespace zolf::pkg::zip {
+namespace {
+
+TEST(ZipPackageFactory, HandsItsDefaultParserToThePackagesItMakes) {
+  TempFolder folder;
+  const std::string path = folder / "p.zip";
+  ZipPackageFactory& factory = GetZipPackageFactory();
+  EXPECT_EQ(&factory, &GetZipPackageFactory());
+  ExpatXMLParser parser;
+  factory.SetDefaultXMLParser(&parser);
+  {
+    auto package = factory.NewPackage(path, "t/x", true);
+    auto file = package->GetFile("a.txt", false);
+    file->Write("a");
+    file->SetProperty(kPropMacType, "TEXT");
+    package->CommitUpdate();
+  }
+  EXPECT_TRUE(factory.IsPackage(path));
+  test::WriteFile(folder / "no.zip", "PK\x05\x06");
+  EXPECT_FALSE(factory.IsPackage(folder / "no.zip"));
+  EXPECT_EQ(factory.OpenPackage(path, kModeRead)->GetFile("a.txt", true)->GetProperty(kPropMacType),
+            "TEXT");
+  factory.SetDefaultXMLParser(nullptr);
+  EXPECT_EQ(factory.OpenPackage(path, kModeRead)->GetFile("a.txt", true)->GetProperty(kPropMacType),
+            "");
+}
+
+}  // namespace
+}  // namespace zolf::pkg::zip
