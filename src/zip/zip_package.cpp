@@ -617,6 +617,7 @@ void ZipPackage::Start(std::shared_ptr<PkgFile> target, bool separate) {
   snapshot_ = std::move(snapshot);
   target_ = std::move(target);
   writer_ = std::make_unique<ArchiveWriter>(target_);
+  writer_->SetPolicies(GetPolicy(kPolicyDescriptors), GetPolicy(kPolicyLocalCrc) == 5);
   separate_ = separate;
   updating_ = true;
   properties_.Begin();

@@ -443,3 +443,33 @@ TEST(ZipPackageFactory, HandsItsDefaultParserToThePackagesItMakes) {
 
 }  // namespace
 }  // namespace zolf::pkg::zip
+
+namespace zolf::pkg::zip {
+namespace {
+
+class WriterPolicies : public IPkgPolicies {
+ public:
+  uint32_t GetPolicy(int32_t number) const override {
+    return number == kPolicyDescriptors ? 2 : number == kPolicyLocalCrc ? 5 : 0;
+  }
+};
+
+TEST(ZipPackage, WriterPoliciesChooseDescriptorsAndTheRecordedCrc) {
+  TempFolder folder;
+  const std::string path = folder / "p.zip";
+  const WriterPolicies policies;
+  {
+    auto package = ZipPackage::NewPackage(path, "t/x", true, &policies);
+    package->GetFile("a.txt", false)->Write("abc");
+    package->CommitUpdate();
+  }
+  auto package = ZipPackage::Open(path, kModeRead);
+  const CentralHeader* header = package->GetFile("a.txt", true)->GetHeader();
+  EXPECT_TRUE(header->flags & kFlagDescriptor);
+  EXPECT_EQ(header->crc, 0u);
+  const std::string bytes = ReadFile(path);
+  EXPECT_EQ(bytes.substr(30 + 8 + 3, 4), std::string("PK\x07\x08", 4));  // after "mimetype"
+}
+
+}  // namespace
+}  // namespace zolf::pkg::zip
