@@ -1,8 +1,5 @@
 #include "zip/base_file_system.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -74,12 +71,11 @@ TempFile BaseFileSystem::CreateTempFile() {
     std::snprintf(tail, sizeof tail, "ucf%05X%04X", process_id_,
                   static_cast<unsigned>(static_cast<uint16_t>(key_ ^ rotated)));
     const std::string name = folder_ + tail;
-    const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
+    if (const platform::SystemError error = platform::CreateNewFile(name.c_str())) {
+      if (error == platform::kNameTaken) continue;
+      errno = error;
       RaiseErrno();
     }
-    ::close(fd);
     try {
       return {PkgFile::Open(name, kModeRead | kModeWrite | kModeBinary), name};
     } catch (...) {
@@ -90,7 +86,7 @@ TempFile BaseFileSystem::CreateTempFile() {
   Raise(48);
 }
 
-void BaseFileSystem::RemoveFile(const std::string& name) { ::unlink(name.c_str()); }
+void BaseFileSystem::RemoveFile(const std::string& name) { platform::RemoveFile(name.c_str()); }
 
 BaseFileSystem& GetBaseFileSystem() {
   static BaseFileSystem system;  // made once, thread-safely
