@@ -1,6 +1,7 @@
 // The system's files and folders. A SystemError is an errno value, with 0 for success.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -90,6 +91,9 @@ std::string FollowLinks(const char* path);
 // Whether the name is taken, be it by a dangling link.
 bool NameExists(const char* path);
 SystemError RemoveFile(const char* path);
+// Makes a new, empty file for its owner alone; fails with `kNameTaken` when the name is taken.
+SystemError CreateNewFile(const char* path);
+inline constexpr SystemError kNameTaken = EEXIST;
 SystemError MakeFolder(const char* path);
 SystemError RemoveFolder(const char* path);
 // Makes the folder entry of `path` durable.

@@ -111,6 +111,13 @@ bool NameExists(const char* path) {
 
 SystemError RemoveFile(const char* path) { return unlink(path) == 0 ? 0 : errno; }
 
+SystemError CreateNewFile(const char* path) {
+  const int fd = open(path, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
+
 SystemError MakeFolder(const char* path) { return mkdir(path, kNewFolderMode) == 0 ? 0 : errno; }
 
 SystemError RemoveFolder(const char* path) { return rmdir(path) == 0 ? 0 : errno; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "runtime/error.h"
 #include "zip/package_error.h"
@@ -144,6 +146,19 @@ std::shared_ptr<PkgFile> OpenKSPkgFile(KSFileSys fs, KSPathName path, int mode) 
   const KSErrorCode error = KSFileSysOpenFile(fs, path, file_mode, &file);
   if (error != kNoError || !file) RaiseIO(38);
   return std::make_shared<KSPkgFile>(file, mode & (kModeRead | kModeWrite | kModeTruncate));
+}
+
+KSPkgFileSystem& GetKSPkgFileSystem(KSFileSys fs) {
+  static std::mutex lock;
+  static auto* table = [] {
+    auto* made = new std::unordered_map<KSFileSys, std::unique_ptr<KSPkgFileSystem>>();
+    made->reserve(100);
+    return made;
+  }();  // never emptied: adapters outlive every package that holds them
+  const std::lock_guard<std::mutex> hold(lock);
+  std::unique_ptr<KSPkgFileSystem>& adapter = (*table)[fs];
+  if (!adapter) adapter = std::make_unique<KSPkgFileSystem>(fs);
+  return *adapter;
 }
 
 }  // namespace zolf::pkg

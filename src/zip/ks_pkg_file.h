@@ -13,4 +13,21 @@ namespace zolf::pkg {
 // gives create. A failure of the file system raises as an input/output failure with its text.
 std::shared_ptr<PkgFile> OpenKSPkgFile(KSFileSys fs, KSPathName path, int mode);
 
+// The package library's view of one file system. Exactly one exists per file system, made on first
+// request and kept until the process ends.
+class KSPkgFileSystem {
+ public:
+  explicit KSPkgFileSystem(KSFileSys fs) : fs_(fs) {}
+  KSFileSys FileSystem() const { return fs_; }
+  std::shared_ptr<PkgFile> OpenFile(KSPathName path, int mode) const {
+    return OpenKSPkgFile(fs_, path, mode);
+  }
+
+ private:
+  KSFileSys fs_;
+};
+
+// The adapter of `fs`; threads may ask at once.
+KSPkgFileSystem& GetKSPkgFileSystem(KSFileSys fs);
+
 }  // namespace zolf::pkg

@@ -303,7 +303,7 @@ std::shared_ptr<Package> UCFOpenPackage(KSFileSys fs, KSPathName path, KSFileMod
   if (mode != kKSFileRead && mode != (kKSFileRead | kKSFileWrite)) ::zolf::Raise(kErrBadParameter);
   try {
     const int package_mode = mode == kKSFileRead ? kModeRead : kModeRead | kModeWrite;
-    return Package::Open(OpenKSPkgFile(fs, path, package_mode), true);
+    return Package::Open(GetKSPkgFileSystem(fs).OpenFile(path, package_mode), true);
   } catch (const PackageException&) {
     ::zolf::Raise(kErrFileGeneral);
   }

@@ -401,7 +401,7 @@ void ArchiveWriter::Begin(std::string name, uint16_t method, DosStamp stamp, uin
   h.fresh = true;
   h.method = method;
   h.flags = static_cast<uint16_t>(kFlagUtf8 | (method == 8 ? kFlagDeflated : 0) |
-                                  (target_->CanSeek() ? 0 : kFlagDescriptor));
+                                  (Descriptors() ? kFlagDescriptor : 0));
   h.stamp = stamp;
   h.compressed = h.uncompressed = known_size;
   if (name.back() == '/') h.external = kDirectoryAttribute;
@@ -499,7 +499,7 @@ void ArchiveWriter::End() {
     h.compressed = h.uncompressed = 0;
     WriteLocalHeader();
   }
-  h.crc = running_crc_;
+  h.crc = zero_crc_ ? 0 : running_crc_;
   if (h.flags & kFlagDescriptor) {
     Record d;
     d.U32(kDescriptorSignature).U32(h.crc);
@@ -533,7 +533,7 @@ void ArchiveWriter::Copy(PkgFile& source, const CentralHeader& old) {
   h.fresh = false;
   h.name = h.path;  // the copy is marked as UTF-8
   h.flags = static_cast<uint16_t>((h.flags | kFlagUtf8) & ~kFlagDescriptor);
-  if (!target_->CanSeek()) h.flags |= kFlagDescriptor;
+  if (Descriptors()) h.flags |= kFlagDescriptor;
   headers_.push_back(h);
   WriteLocalHeader();
   CentralHeader& written = headers_.back();
@@ -562,6 +562,16 @@ void ArchiveWriter::Carry(const CentralHeader& old) {
   CentralHeader h = old;
   h.fresh = false;
   headers_.push_back(std::move(h));
+}
+
+void ArchiveWriter::Drop(const std::string& name) {
+  const size_t last = headers_.size() - (open_ ? 1 : 0);
+  for (size_t i = 0; i < last; ++i) {
+    if (headers_[i].path == name) {
+      headers_.erase(headers_.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
 }
 
 void ArchiveWriter::Commit(const std::string& comment) {
@@ -621,6 +631,8 @@ void ArchiveWriter::Commit(const std::string& comment) {
   tail.U32(Clamp32(size)).U32(Clamp32(offset)).U16(comment.size()).Text(comment);
   tail.WriteTo(*target_);
   target_->Flush();
+  directory_offset_ = offset;
+  directory_size_ = size;
 }
 
 }  // namespace zolf::pkg::zip

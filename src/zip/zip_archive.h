@@ -144,6 +144,17 @@ class ArchiveWriter {
   void Commit(const std::string& comment);
 
   const std::vector<CentralHeader>& Headers() const { return headers_; }
+  // Data descriptors: 2 after every entry, 3 never, otherwise only when the target cannot seek.
+  // With `zero_crc`, entries written from now on record CRC-32 0.
+  void SetPolicies(uint32_t descriptors, bool zero_crc) {
+    descriptors_ = descriptors;
+    zero_crc_ = zero_crc;
+  }
+  // Takes an entry's header out of the directory to come; its bytes stay in the target.
+  void Drop(const std::string& name);
+  // Where Commit placed the central directory, and its size.
+  uint64_t DirectoryOffset() const { return directory_offset_; }
+  uint64_t DirectorySize() const { return directory_size_; }
 
  private:
   struct Deflater;
@@ -159,6 +170,14 @@ class ArchiveWriter {
   bool local_written_ = false;  // its local header is in the target
   bool local_zip64_ = false;    // and carries a ZIP64 record
   uint32_t running_crc_ = 0;
+  bool Descriptors() const {
+    return descriptors_ == 2 || (descriptors_ != 3 && !target_->CanSeek());
+  }
+
+  uint32_t descriptors_ = 0;
+  bool zero_crc_ = false;
+  uint64_t directory_offset_ = 0;
+  uint64_t directory_size_ = 0;
 };
 
 }  // namespace zolf::pkg::zip

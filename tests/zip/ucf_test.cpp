@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/files.h"
 #include "support/library.h"
@@ -169,6 +171,21 @@ TEST(KSPkgFile, BufferedWritesLandInPlace) {
   file->Close();
   const std::string written = test::ReadFile(path);
   EXPECT_EQ(written, a.substr(0, 10) + "XY" + a.substr(12) + b + c);
+}
+
+TEST(KSPkgFile, EachFileSystemHasOneAdapterForAllThreads) {
+  const KSFileSys disk = KSGetDefaultFileSys();
+  std::vector<KSPkgFileSystem*> seen(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&, i] { seen[i] = &GetKSPkgFileSystem(disk); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (KSPkgFileSystem* adapter : seen) EXPECT_EQ(adapter, seen[0]);
+  EXPECT_EQ(seen[0]->FileSystem(), disk);
+  const KSFileSys other = KSGetRamFileSys();
+  EXPECT_NE(&GetKSPkgFileSystem(other), seen[0]);
+  EXPECT_EQ(&GetKSPkgFileSystem(other), &GetKSPkgFileSystem(other));
 }
 
 TEST(PackagePaths, NormalizeAsSpecified) {

@@ -1,0 +1,96 @@
+#include "zip/base_file_system.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/file.h"
+#include "zip/package_error.h"
+
+namespace zolf::pkg {
+namespace {
+
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+int Digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string HexStrings::BytesToText(const uint8_t* bytes, size_t count) {
+  std::string text;
+  text.reserve(count * 2);
+  for (size_t i = 0; i < count; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 15];
+  }
+  return text;
+}
+
+size_t HexStrings::TextToBytes(std::string_view text, uint8_t* out, size_t capacity,
+                               size_t* taken) {
+  size_t pairs = 0;
+  while (2 * pairs + 1 < text.size() && Digit(text[2 * pairs]) >= 0 &&
+         Digit(text[2 * pairs + 1]) >= 0) {
+    if (pairs < capacity) {
+      out[pairs] = static_cast<uint8_t>(Digit(text[2 * pairs]) << 4 | Digit(text[2 * pairs + 1]));
+    }
+    ++pairs;
+  }
+  if (taken) *taken = std::min(pairs, capacity);
+  return pairs;
+}
+
+const HexStrings& GetHexStrings() {
+  static const HexStrings helper;  // made once, thread-safely
+  return helper;
+}
+
+BaseFileSystem::BaseFileSystem() : process_id_(platform::CurrentProcessId()) {
+  const auto low = static_cast<uint16_t>(process_id_);
+  counter_ = static_cast<uint16_t>(-low);
+  const auto ticks =
+      static_cast<uint16_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  key_ = static_cast<uint16_t>(static_cast<uint16_t>(-low) ^
+                               static_cast<uint16_t>(ticks << 8 | ticks >> 8));
+  if (key_ == 0) key_ = 0xFFFF;
+  folder_ = platform::MakePrivateFolder();
+  if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+}
+
+TempFile BaseFileSystem::CreateTempFile() {
+  if (folder_.empty()) Raise(48);
+  for (uint32_t attempt = 0; attempt < 0x10000; ++attempt) {
+    const uint16_t taken = counter_++;
+    const auto rotated = static_cast<uint16_t>(taken >> 4 | taken << 12);
+    char tail[32];
+    std::snprintf(tail, sizeof tail, "ucf%05X%04X", process_id_,
+                  static_cast<unsigned>(static_cast<uint16_t>(key_ ^ rotated)));
+    const std::string name = folder_ + tail;
+    if (const platform::SystemError error = platform::CreateNewFile(name.c_str())) {
+      if (error == platform::kNameTaken) continue;
+      errno = error;
+      RaiseErrno();
+    }
+    try {
+      return {PkgFile::Open(name, kModeRead | kModeWrite | kModeBinary), name};
+    } catch (...) {
+      RemoveFile(name);
+      throw;
+    }
+  }
+  Raise(48);
+}
+
+void BaseFileSystem::RemoveFile(const std::string& name) { platform::RemoveFile(name.c_str()); }
+
+BaseFileSystem& GetBaseFileSystem() {
+  static BaseFileSystem system;  // made once, thread-safely
+  return system;
+}
+
+}  // namespace zolf::pkg

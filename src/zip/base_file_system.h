@@ -1,0 +1,70 @@
+// The library's own files beside the ones callers hand it: temporary spill files, and the
+// hexadecimal texts of values as the package properties write them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "zip/package_file.h"
+
+namespace zolf::pkg {
+
+// Values as their bytes in memory order (little-endian), each byte as two upper-case digits.
+class HexStrings {
+ public:
+  static std::string BytesToText(const uint8_t* bytes, size_t count);
+  // Fills at most `capacity` bytes, sets `taken` to how many it filled, and answers the count the
+  // whole text describes. Only "0"-"9" and "A"-"F" are digits; reading stops at any other.
+  static size_t TextToBytes(std::string_view text, uint8_t* out, size_t capacity, size_t* taken);
+
+  template <typename T>
+  static std::string ValueToText(T value) {
+    uint8_t bytes[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i)
+      bytes[i] = static_cast<uint8_t>(uint64_t(value) >> 8 * i);
+    return BytesToText(bytes, sizeof(T));
+  }
+  // Pairs of digits up to the width of the value; 0 for a text shorter than 2 characters.
+  template <typename T>
+  static T TextToValue(std::string_view text) {
+    uint8_t bytes[sizeof(T)] = {};
+    size_t taken = 0;
+    TextToBytes(text, bytes, sizeof(T), &taken);
+    uint64_t value = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) value |= uint64_t{bytes[i]} << 8 * i;
+    return static_cast<T>(value);
+  }
+};
+
+// The process-wide helper, made on first use.
+const HexStrings& GetHexStrings();
+
+struct TempFile {
+  std::shared_ptr<PkgFile> file;  // open for reading and writing
+  std::string name;
+};
+
+// Files on the local disk, and temporary files in a folder of this process's own.
+class BaseFileSystem {
+ public:
+  BaseFileSystem();
+  // A new, empty file named "ucf", the process id in at least 5 hex digits and 4 more; 48 when no
+  // name is free or there is no temporary folder.
+  TempFile CreateTempFile();
+  // Deletes the file; the outcome is not reported.
+  static void RemoveFile(const std::string& name);
+
+ private:
+  uint32_t process_id_;
+  std::atomic<uint16_t> counter_;
+  uint16_t key_;
+  std::string folder_;  // ends with a separator
+};
+
+// The process-wide file system, made on first use.
+BaseFileSystem& GetBaseFileSystem();
+
+}  // namespace zolf::pkg
