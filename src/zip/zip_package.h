@@ -34,6 +34,9 @@ class IPkgPolicies {
 
 namespace zolf::pkg::zip {
 
+// The entry that names a package's media type; it comes first in the archive.
+inline constexpr char kMimetype[] = "mimetype";
+
 class ZipPackage;
 class ZipPkgEntry;
 
