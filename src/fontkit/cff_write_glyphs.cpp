@@ -82,24 +82,9 @@ void FkCffWriter::Flush(int op) {
     const float value = b.stack[i];
     uint8_t out[5];
     int size = 0;
-    if (std::trunc(value) == value && std::fabs(value) < 2147483648.0f) {
-      const int32_t v = static_cast<int32_t>(value);
-      if (v >= -107 && v <= 107) {
-        out[size++] = static_cast<uint8_t>(v + 139);
-      } else if (v >= 108 && v <= 1131) {
-        out[size++] = static_cast<uint8_t>(247 + (v - 108) / 256);
-        out[size++] = static_cast<uint8_t>((v - 108) % 256);
-      } else if (v >= -1131 && v <= -108) {
-        out[size++] = static_cast<uint8_t>(251 + (-v - 108) / 256);
-        out[size++] = static_cast<uint8_t>((-v - 108) % 256);
-      } else if (v >= -32768 && v <= 32767) {
-        out[size++] = 28;
-        out[size++] = static_cast<uint8_t>(v >> 8);
-        out[size++] = static_cast<uint8_t>(v);
-      } else {
-        out[size++] = 29;
-        for (int k = 3; k >= 0; --k) out[size++] = static_cast<uint8_t>(uint32_t(v) >> (8 * k));
-      }
+    // Byte 29 is callgsubr in a charstring, so integers past 16 bits take the 16.16 form.
+    if (std::trunc(value) == value && std::fabs(value) <= 32767.0f) {
+      size = FkEncodeShortInteger(static_cast<int32_t>(value), out);
     } else {
       const uint32_t fixed = static_cast<uint32_t>(FkFixed(value));
       out[size++] = 255;

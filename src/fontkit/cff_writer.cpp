@@ -349,23 +349,33 @@ int FkDictIntegerSize(int64_t value) {
   return 5;
 }
 
+int FkEncodeShortInteger(int32_t v, uint8_t out[3]) {
+  if (v >= -107 && v <= 107) {
+    out[0] = static_cast<uint8_t>(v + 139);
+    return 1;
+  }
+  if (v >= 108 && v <= 1131) {
+    out[0] = static_cast<uint8_t>(247 + (v - 108) / 256);
+    out[1] = static_cast<uint8_t>((v - 108) % 256);
+    return 2;
+  }
+  if (v >= -1131 && v <= -108) {
+    out[0] = static_cast<uint8_t>(251 + (-v - 108) / 256);
+    out[1] = static_cast<uint8_t>((-v - 108) % 256);
+    return 2;
+  }
+  if (v < -32768 || v > 32767) return 0;
+  out[0] = 28;
+  out[1] = static_cast<uint8_t>(v >> 8);
+  out[2] = static_cast<uint8_t>(v);
+  return 3;
+}
+
 void FkAppendDictInteger(FkCffWriter& writer, FkArray& bytes, int64_t value) {
   uint8_t out[5];
-  int size = 0;
   const int32_t v = static_cast<int32_t>(value);
-  if (v >= -107 && v <= 107) {
-    out[size++] = static_cast<uint8_t>(v + 139);
-  } else if (v >= 108 && v <= 1131) {
-    out[size++] = static_cast<uint8_t>(247 + (v - 108) / 256);
-    out[size++] = static_cast<uint8_t>((v - 108) % 256);
-  } else if (v >= -1131 && v <= -108) {
-    out[size++] = static_cast<uint8_t>(251 + (-v - 108) / 256);
-    out[size++] = static_cast<uint8_t>((-v - 108) % 256);
-  } else if (v >= -32768 && v <= 32767) {
-    out[size++] = 28;
-    out[size++] = static_cast<uint8_t>(v >> 8);
-    out[size++] = static_cast<uint8_t>(v);
-  } else {
+  int size = FkEncodeShortInteger(v, out);
+  if (size == 0) {
     out[size++] = 29;
     for (int i = 3; i >= 0; --i) out[size++] = static_cast<uint8_t>(uint32_t(v) >> (8 * i));
   }
@@ -379,7 +389,8 @@ int FkCharstringNumberSize(float value) {
   if (static_cast<float>(static_cast<int64_t>(value)) != value) return 5;
   if (value >= -107 && value <= 107) return 1;
   if (value >= -1131 && value <= 1131) return 2;
-  return 3;
+  // Past 16 bits a charstring has only the 16.16 form, as its writer uses.
+  return value >= -32767 && value <= 32767 ? 3 : 5;
 }
 
 }  // namespace zolf

@@ -275,6 +275,10 @@ struct FkCffWriter {
 };
 
 // Number forms shared by the DICT and charstring writers.
+// The integer forms that DICT data and Type 2 charstrings share (note 5176, table 3, and note
+// 5177, 3.2): one byte to 107, two to 1131, then 28 and 16 bits. Writes them to `out` and gives
+// their size, or 0 for a value that needs more than 16 bits.
+int FkEncodeShortInteger(int32_t value, uint8_t out[3]);
 int FkDictIntegerSize(int64_t value);
 void FkAppendDictInteger(FkCffWriter& writer, FkArray& bytes, int64_t value);
 int FkCharstringNumberSize(float value);
