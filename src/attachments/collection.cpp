@@ -4,6 +4,7 @@
 #include <string>
 
 #include "attachments/embedded_file.h"
+#include "attachments/pdf_text.h"
 #include "cos/objects/version.h"
 #include "document/document.h"
 #include "document/security/access.h"
@@ -247,10 +248,7 @@ CosDict CreateFolder(CosDict collection, std::u16string_view given) {
   folder.PutName(K().type, K().folder);
   folder.PutInt(K().id, NewFolderId(collection));
   const TextPtr name = TextFromUtf16(names.back());
-  int32_t length = 0;
-  char* bytes = KSTextGetPDTextCopy(name.get(), &length);
-  const String pdf_text(bytes, static_cast<size_t>(length));
-  KSfree(bytes);
+  const String pdf_text = PdfTextOf(name.get());
   Broadcast(Notification(kPDFolderWillChange), CosObj(folder), K().name);
   const KSErrorCode named = Try([&] { folder.Put(K().name, CosValue::NewString(cos, pdf_text)); });
   Broadcast(Notification(kPDFolderDidChange), CosObj(folder), K().name,

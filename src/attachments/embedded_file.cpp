@@ -4,6 +4,7 @@
 #include <string>
 
 #include "attachments/mime_types.h"
+#include "attachments/pdf_text.h"
 #include "document/document.h"
 #include "document/security/access.h"
 #include "document/text_strings.h"
@@ -114,10 +115,7 @@ void SetName(CosDict spec, KSText name) {
   const TextPtr base = TextFromUtf16(BaseName(Utf16Of(name)));
   const CosDoc doc = spec.Doc();
   spec.Put(K().f, CosValue::NewString(doc, ToHostText(base.get())));
-  int32_t length = 0;
-  char* bytes = KSTextGetPDTextCopy(base.get(), &length);
-  const String pdf_text(bytes, static_cast<size_t>(length));
-  KSfree(bytes);
+  const String pdf_text = PdfTextOf(base.get());
   spec.Put(K().uf, CosValue::NewString(doc, pdf_text));
   spec.PutName(K().type, K().filespec);
 }
@@ -275,10 +273,7 @@ void PDFileAttachmentSetAFRelationship(PDFileAttachment attachment, KSText relat
     const CosDict spec = CheckEmbeddedFile(attachment);
     Require(relationship != nullptr);
     PDDocRequirePermission(PDDocFromCosDoc(spec.Doc()), kPDPermObjEmbeddedFile, kPDPermOpModify);
-    int32_t length = 0;
-    char* bytes = KSTextGetPDTextCopy(relationship, &length);
-    const String text(bytes, static_cast<size_t>(length));
-    KSfree(bytes);
+    const String text = PdfTextOf(relationship);
     BracketChange(spec, K().af_relationship, [&] {
       spec.PutName(K().af_relationship, CosName::FromText(spec.Doc(), text).Atom());
     });
@@ -290,10 +285,7 @@ void PDFileAttachmentSetDesc(PDFileAttachment attachment, KSText description) {
     const CosDict spec = CheckEmbeddedFile(attachment);
     Require(description != nullptr);
     PDDocRequirePermission(PDDocFromCosDoc(spec.Doc()), kPDPermObjEmbeddedFile, kPDPermOpModify);
-    int32_t length = 0;
-    char* bytes = KSTextGetPDTextCopy(description, &length);
-    const String text(bytes, static_cast<size_t>(length));
-    KSfree(bytes);
+    const String text = PdfTextOf(description);
     BracketChange(spec, K().desc, [&] {
       spec.Put(K().desc, CosValue::NewString(spec.Doc(), text));
       spec.Remove(K().rich_desc);

@@ -3,6 +3,7 @@
 
 #include "attachments/collection.h"
 #include "attachments/embedded_file.h"
+#include "attachments/pdf_text.h"
 #include "attachments/rich_text.h"
 #include "document/document.h"
 #include "document/security/access.h"
@@ -17,14 +18,6 @@ namespace zolf::attachments {
 namespace {
 
 PDDoc DocOf(CosDict folder) { return PDDocFromCosDoc(folder.Doc()); }
-
-String PdfTextOf(KSText text) {
-  int32_t length = 0;
-  char* bytes = KSTextGetPDTextCopy(text, &length);
-  const String pdf_text(bytes, static_cast<size_t>(length));
-  KSfree(bytes);
-  return pdf_text;
-}
 
 // The folder's change of `key` between its notifications; a failure is raised after them.
 template <class Body>

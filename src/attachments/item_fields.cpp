@@ -3,6 +3,7 @@
 
 #include "attachments/collection.h"
 #include "attachments/embedded_file.h"
+#include "attachments/pdf_text.h"
 #include "attachments/rich_text.h"
 #include "document/document.h"
 #include "document/security/access.h"
@@ -28,14 +29,6 @@ CosDict CheckItem(CosObj obj, Item kind) {
   if (kind == Item::kFile) return CheckEmbeddedFile(obj);
   Require(IsFolder(obj), kErrBadFileSpec);
   return CosDict(obj);
-}
-
-String PdfTextOf(KSText text) {
-  int32_t length = 0;
-  char* bytes = KSTextGetPDTextCopy(text, &length);
-  const String pdf_text(bytes, static_cast<size_t>(length));
-  KSfree(bytes);
-  return pdf_text;
 }
 
 void SetFromPdfText(KSText text, std::string_view bytes) {

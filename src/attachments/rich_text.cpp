@@ -1,5 +1,6 @@
 // Rich text: one paragraph of flow text, whose character data is the plain text.
 #include "attachments/rich_text.h"
+#include "attachments/pdf_text.h"
 
 #include <expat.h>
 
@@ -20,14 +21,6 @@ using namespace zolf::attachments;
 
 namespace zolf::attachments {
 namespace {
-
-String PdfTextOf(KSText text) {
-  int32_t length = 0;
-  char* bytes = KSTextGetPDTextCopy(text, &length);
-  const String pdf_text(bytes, static_cast<size_t>(length));
-  KSfree(bytes);
-  return pdf_text;
-}
 
 TextPtr TextFromPdfString(std::string_view bytes) {
   TextPtr text(KSTextNew());

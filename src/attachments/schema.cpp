@@ -6,6 +6,7 @@
 #include <string>
 
 #include "attachments/embedded_file.h"
+#include "attachments/pdf_text.h"
 #include "attachments/schema.h"
 #include "cos/objects/version.h"
 #include "document/document.h"
@@ -32,14 +33,6 @@ int16_t LevelOf(KSAtom subtype) {
   for (const char* name : kSeven)
     if (subtype == Intern(name)) return 7;
   return subtype == Intern("CompressedSize") ? 8 : 0;
-}
-
-String PdfTextOf(KSText text) {
-  int32_t length = 0;
-  char* bytes = KSTextGetPDTextCopy(text, &length);
-  const String pdf_text(bytes, static_cast<size_t>(length));
-  KSfree(bytes);
-  return pdf_text;
 }
 
 void SortByOrder(Vector<CollectionField>& fields) {

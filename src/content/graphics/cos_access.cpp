@@ -1,6 +1,7 @@
 #include "content/graphics/cos_access.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "cos/objects/views.h"
 #include "runtime/error.h"
@@ -10,6 +11,15 @@ namespace zolf::gro {
 namespace {
 
 bool IsNull(CosObj obj) { return CosObjGetType(obj) == kCosNull; }
+
+// `obj` as the container's document can hold it, or nothing when it cannot be copied there.
+std::optional<CosObj> CopyForContainer(CosObj container, CosObj obj) {
+  if (IsNull(container) || IsNull(obj)) return std::nullopt;
+  bool failed = false;
+  const CosObj value = PDFCosCopyIntoDoc(CosObjGetDoc(container), obj, &failed);
+  if (failed) return std::nullopt;
+  return value;
+}
 
 // Clears the flag, and sets it when `value` is there.
 CosObj Found(CosObj value, bool* found) {
@@ -97,11 +107,9 @@ int32_t PDFCosArrayGetNames(CosObj array, KSAtom* out, int32_t max) {
 }
 
 bool PDFCosArrayPutObj(CosObj array, int32_t index, CosObj obj) {
-  if (IsNull(array) || IsNull(obj)) return false;
-  bool failed = false;
-  const CosObj value = PDFCosCopyIntoDoc(CosObjGetDoc(array), obj, &failed);
-  if (failed) return false;
-  CosArrayPut(array, index, value);
+  const std::optional<CosObj> value = CopyForContainer(array, obj);
+  if (!value) return false;
+  CosArrayPut(array, index, *value);
   return true;
 }
 
@@ -181,11 +189,9 @@ int32_t PDFCosDictGetFloatsDefault(CosObj dict, KSAtom key, float* out, int32_t 
 }
 
 bool PDFCosDictPutObj(CosObj dict, KSAtom key, CosObj obj) {
-  if (IsNull(dict) || IsNull(obj)) return false;
-  bool failed = false;
-  const CosObj value = PDFCosCopyIntoDoc(CosObjGetDoc(dict), obj, &failed);
-  if (failed) return false;
-  CosDictPut(dict, key, value);
+  const std::optional<CosObj> value = CopyForContainer(dict, obj);
+  if (!value) return false;
+  CosDictPut(dict, key, *value);
   return true;
 }
 
