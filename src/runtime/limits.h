@@ -65,6 +65,13 @@ inline constexpr int64_t kJbig2Patterns = 1 << 16;
 // The JBIG2Globals streams whose parsed segments a thread keeps for the images that share them.
 inline constexpr size_t kJbig2CachedGlobals = 8;
 
+// ---- zip
+
+// Deflate expands a byte at most about this many times: an entry's size that claims more lies.
+inline constexpr uint64_t kDeflateExpansion = 1032;
+// The element nesting of a navigator's XML documents, whose trees are freed recursively.
+inline constexpr size_t kXmlDomDepth = 256;
+
 // ---- syntax
 
 inline constexpr int kObjectNesting = 128;
@@ -80,6 +87,15 @@ inline constexpr size_t kCMapStringBytes = 16 << 20;
 // "usecmap": how often in one CMap, and how deeply nested.
 inline constexpr size_t kCMapUseCount = 16;
 inline constexpr int kCMapUseDepth = 8;
+
+// ---- xmp
+
+// A packet's bytes, the nesting of its elements and the nodes of its data model.
+inline constexpr size_t kXmpPacketBytes = size_t{256} << 20;
+inline constexpr int kXmpDepth = 256;
+inline constexpr size_t kXmpNodes = size_t{1} << 22;
+// The factor by which entities may enlarge a packet (XML entity expansion).
+inline constexpr float kXmpAmplification = 16.0f;
 
 // ---- color
 
@@ -270,6 +286,11 @@ inline constexpr int32_t kBlendModeNames = 10;
 // Colour spaces inside each other where one becomes a graphics-library space: an Indexed base, a
 // Separation's or DeviceN's alternate, a Pattern's underlying space.
 inline constexpr int kResourceColorSpaceDepth = 8;
+// Of a deep copy or comparison of Cos objects for page content, counting the copies that a
+// page-content object's own copy starts within it.
+inline constexpr int kContentCopyDepth = 1024;
+// Of contents within contents: forms, groups, containers and clips.
+inline constexpr int kContentNesting = 256;
 
 // ---- words
 
@@ -286,22 +307,8 @@ inline constexpr size_t kDuplicateCandidates = 256;
 inline constexpr int kWordStructureDepth = 256;
 inline constexpr size_t kMergedSelectionQuads = 9999;
 
-// ---- content
+// ---- attachments
 
-// Of a deep copy or comparison of Cos objects for page content, counting the copies that a
-// page-content object's own copy starts within it.
-inline constexpr int kContentCopyDepth = 1024;
-// Of contents within contents: forms, groups, containers and clips.
-inline constexpr int kContentNesting = 256;
-
-// ---- zip
-
-// Deflate expands a byte at most about this many times: an entry's size that claims more lies.
-inline constexpr uint64_t kDeflateExpansion = 1032;
-// The element nesting of a navigator's XML documents, whose trees are freed recursively.
-inline constexpr size_t kXmlDomDepth = 256;
-
-// Embedded files and portfolios.
 // The bytes of a MIME type that the system's list may give, and of an extension looked up there.
 inline constexpr size_t kMimeTypeLength = 255;
 inline constexpr size_t kMimeExtensionLength = 1024;
@@ -311,14 +318,5 @@ inline constexpr size_t kPortfolioFolders = 1 << 16;
 inline constexpr int kPortfolioFolderDepth = 64;
 // The Parent chain of a folder that moving and paths follow.
 inline constexpr int kFolderParentChain = 1024;
-
-// ---- xmp
-
-// A packet's bytes, the nesting of its elements and the nodes of its data model.
-inline constexpr size_t kXmpPacketBytes = size_t{256} << 20;
-inline constexpr int kXmpDepth = 256;
-inline constexpr size_t kXmpNodes = size_t{1} << 22;
-// The factor by which entities may enlarge a packet (XML entity expansion).
-inline constexpr float kXmpAmplification = 16.0f;
 
 }  // namespace zolf::limits
