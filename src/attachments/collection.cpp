@@ -4,7 +4,6 @@
 #include <string>
 
 #include "attachments/embedded_file.h"
-#include "attachments/pdf_text.h"
 #include "cos/objects/version.h"
 #include "document/document.h"
 #include "document/security/access.h"
@@ -248,7 +247,7 @@ CosDict CreateFolder(CosDict collection, std::u16string_view given) {
   folder.PutName(K().type, K().folder);
   folder.PutInt(K().id, NewFolderId(collection));
   const TextPtr name = TextFromUtf16(names.back());
-  const String pdf_text = PdfTextOf(name.get());
+  const String pdf_text = PdfStringOf(name.get());
   Broadcast(Notification(kPDFolderWillChange), CosObj(folder), K().name);
   const KSErrorCode named = Try([&] { folder.Put(K().name, CosValue::NewString(cos, pdf_text)); });
   Broadcast(Notification(kPDFolderDidChange), CosObj(folder), K().name,

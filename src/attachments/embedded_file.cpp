@@ -4,13 +4,13 @@
 #include <string>
 
 #include "attachments/mime_types.h"
-#include "attachments/pdf_text.h"
 #include "document/document.h"
 #include "document/security/access.h"
 #include "document/text_strings.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/memory.h"
+#include "values/text/text_ptr.h"
 #include "values/time/pdf_date.h"
 #include "zolf/host_text.h"
 #include "zolf/memory.h"
@@ -115,7 +115,7 @@ void SetName(CosDict spec, KSText name) {
   const TextPtr base = TextFromUtf16(BaseName(Utf16Of(name)));
   const CosDoc doc = spec.Doc();
   spec.Put(K().f, CosValue::NewString(doc, ToHostText(base.get())));
-  const String pdf_text = PdfTextOf(base.get());
+  const String pdf_text = PdfStringOf(base.get());
   spec.Put(K().uf, CosValue::NewString(doc, pdf_text));
   spec.PutName(K().type, K().filespec);
 }
@@ -273,7 +273,7 @@ void PDFileAttachmentSetAFRelationship(PDFileAttachment attachment, KSText relat
     const CosDict spec = CheckEmbeddedFile(attachment);
     Require(relationship != nullptr);
     PDDocRequirePermission(PDDocFromCosDoc(spec.Doc()), kPDPermObjEmbeddedFile, kPDPermOpModify);
-    const String text = PdfTextOf(relationship);
+    const String text = PdfStringOf(relationship);
     BracketChange(spec, K().af_relationship, [&] {
       spec.PutName(K().af_relationship, CosName::FromText(spec.Doc(), text).Atom());
     });
@@ -285,7 +285,7 @@ void PDFileAttachmentSetDesc(PDFileAttachment attachment, KSText description) {
     const CosDict spec = CheckEmbeddedFile(attachment);
     Require(description != nullptr);
     PDDocRequirePermission(PDDocFromCosDoc(spec.Doc()), kPDPermObjEmbeddedFile, kPDPermOpModify);
-    const String text = PdfTextOf(description);
+    const String text = PdfStringOf(description);
     BracketChange(spec, K().desc, [&] {
       spec.Put(K().desc, CosValue::NewString(spec.Doc(), text));
       spec.Remove(K().rich_desc);

@@ -3,7 +3,6 @@
 
 #include "attachments/collection.h"
 #include "attachments/embedded_file.h"
-#include "attachments/pdf_text.h"
 #include "attachments/rich_text.h"
 #include "document/document.h"
 #include "document/security/access.h"
@@ -85,7 +84,7 @@ void Rename(CosDict folder, KSText name) {
   const bool has_parent = IsFolder(parent);
   Require(!has_parent || !FindChild(parent, text), kErrFileExists);
   BracketFolderChange(folder, K().name, [&] {
-    folder.Put(K().name, CosValue::NewString(folder.Doc(), PdfTextOf(name)));
+    folder.Put(K().name, CosValue::NewString(folder.Doc(), PdfStringOf(name)));
     if (has_parent) SortChildren(parent);
   });
 }
@@ -156,8 +155,9 @@ void PDFolderSetDesc(PDFolder folder, KSText desc) {
     const bool had_rich = dict.Has(K().rich_desc);
     Broadcast(Notification(kPDFolderWillChange), CosObj(dict), K().desc);
     const KSErrorCode code = Try([&] {
-      dict.Put(K().desc, Utf16Of(desc).empty() ? CosValue()
-                                               : CosValue::NewString(dict.Doc(), PdfTextOf(desc)));
+      dict.Put(K().desc, Utf16Of(desc).empty()
+                             ? CosValue()
+                             : CosValue::NewString(dict.Doc(), PdfStringOf(desc)));
       dict.Remove(K().rich_desc);
     });
     Broadcast(Notification(kPDFolderDidChange), CosObj(dict), K().desc, static_cast<int32_t>(code));
@@ -187,8 +187,8 @@ void PDFolderSetRichDesc(PDFolder folder, KSText rich) {
     Broadcast(Notification(kPDFolderWillChange), CosObj(dict), K().desc);
     Broadcast(Notification(kPDFolderWillChange), CosObj(dict), K().rich_desc);
     const KSErrorCode code = Try([&] {
-      dict.Put(K().rich_desc, CosValue::NewString(dict.Doc(), PdfTextOf(rich)));
-      dict.Put(K().desc, CosValue::NewString(dict.Doc(), PdfTextOf(RichTextToPlain(rich).get())));
+      dict.Put(K().rich_desc, CosValue::NewString(dict.Doc(), PdfStringOf(rich)));
+      dict.Put(K().desc, CosValue::NewString(dict.Doc(), PdfStringOf(RichTextToPlain(rich).get())));
     });
     Broadcast(Notification(kPDFolderDidChange), CosObj(dict), K().desc, static_cast<int32_t>(code));
     Broadcast(Notification(kPDFolderDidChange), CosObj(dict), K().rich_desc,

@@ -3,7 +3,6 @@
 
 #include "attachments/collection.h"
 #include "attachments/embedded_file.h"
-#include "attachments/pdf_text.h"
 #include "attachments/rich_text.h"
 #include "document/document.h"
 #include "document/security/access.h"
@@ -136,7 +135,7 @@ KSBool GetString(CosObj obj, Item kind, KSAtom key, KSText text) {
 
 void SetString(CosObj obj, Item kind, KSAtom key, KSText text) {
   SetField(obj, kind, key, text != nullptr, Intern("S"), [&](CosDict item) {
-    PutValue(item, key, CosValue::NewString(item.Doc(), PdfTextOf(text)));
+    PutValue(item, key, CosValue::NewString(item.Doc(), PdfStringOf(text)));
   });
 }
 
@@ -167,9 +166,9 @@ void SetRichText(CosObj obj, Item kind, KSAtom key, KSText rich) {
       values = CosDict::New(item.Doc(), CosKind::kIndirect);
       ci.Put(key, values);
     }
-    values.Put(Intern("RichText"), CosValue::NewString(item.Doc(), PdfTextOf(rich)));
+    values.Put(Intern("RichText"), CosValue::NewString(item.Doc(), PdfStringOf(rich)));
     values.Put(Intern("D"),
-               CosValue::NewString(item.Doc(), PdfTextOf(RichTextToPlain(rich).get())));
+               CosValue::NewString(item.Doc(), PdfStringOf(RichTextToPlain(rich).get())));
   });
 }
 
@@ -259,7 +258,7 @@ void PDFileAttachmentSetFieldPrefix(PDFileAttachment file, KSAtom key, KSText pr
     Require(SchemaSubtype(item, key).has_value());
     const CosDict values = FieldValues(item, key);
     if (prefix) {
-      values.Put(Intern("P"), CosValue::NewString(item.Doc(), PdfTextOf(prefix)));
+      values.Put(Intern("P"), CosValue::NewString(item.Doc(), PdfStringOf(prefix)));
     } else {
       values.Remove(Intern("P"));
     }

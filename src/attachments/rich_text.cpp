@@ -1,6 +1,5 @@
 // Rich text: one paragraph of flow text, whose character data is the plain text.
 #include "attachments/rich_text.h"
-#include "attachments/pdf_text.h"
 
 #include <expat.h>
 
@@ -13,6 +12,7 @@
 #include "document/document.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
+#include "values/text/text_ptr.h"
 #include "zolf/memory.h"
 #include "zolf/text.h"
 
@@ -159,7 +159,7 @@ CosDict DictionaryFromCab(CosDoc doc, KSCab cab) {
         dict.PutString(key, KSCabGetString(cab, name));
         break;
       case kKSCabValueText:
-        dict.Put(key, CosValue::NewString(doc, PdfTextOf(KSCabGetText(cab, name))));
+        dict.Put(key, CosValue::NewString(doc, PdfStringOf(KSCabGetText(cab, name))));
         break;
       case kKSCabValueUns:
         dict.Put(key, CosValue::NewInt64(doc, KSCabGetUns(cab, name, 0)));

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "attachments/embedded_file.h"
-#include "attachments/pdf_text.h"
 #include "attachments/schema.h"
 #include "cos/objects/version.h"
 #include "document/document.h"
@@ -140,7 +139,7 @@ void WriteSchema(CosDict dict, KSAtom key, CPDCollectionSchema& schema) {
     entry.PutName(Intern("Subtype"), field.subtype);
     if (!field.name.empty()) {
       const TextPtr text = TextFromUtf16(field.name);
-      entry.Put(Intern("N"), CosValue::NewString(doc, PdfTextOf(text.get())));
+      entry.Put(Intern("N"), CosValue::NewString(doc, PdfStringOf(text.get())));
     }
     if (!field.visible) entry.PutBool(Intern("V"), false);
     if (field.editable) entry.PutBool(Intern("E"), true);
@@ -264,7 +263,7 @@ void PDCollectionAddSchemaField(PDCollection collection, KSAtom key, int32_t ord
     field.PutName(Intern("Subtype"), subtype);
     field.PutInt(Intern("O"), order);
     if (name && !Utf16Of(name).empty())
-      field.Put(Intern("N"), CosValue::NewString(doc, PdfTextOf(name)));
+      field.Put(Intern("N"), CosValue::NewString(doc, PdfStringOf(name)));
     schema.Put(key, field);
     Broadcast(Notification(kPDCollectionSchemaDidChange), CosObj(dict), int32_t{0});
   });
