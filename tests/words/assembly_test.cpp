@@ -42,6 +42,25 @@ TEST_F(Assembly, CutsWords) {
   }
 }
 
+// Word spacing moves what follows code 32 even where that code draws a letter, and the padding of
+// a table cell that runs under the next cell's text is no gap in that text.
+TEST_F(Assembly, CutsWordsAtTheGapsThatTheContentMakes) {
+  std::string widths;
+  for (int code = 32; code <= 90; ++code) widths += "500 ";
+  const Extras letter_at_32 = {
+      .fonts = "/S 8 0 R",
+      .objects = {"<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 32/LastChar 90"
+                  "/Encoding<</Differences[32/A]>>/Widths[" + widths + "]>>"}};
+  const Case kCases[] = {
+      {"/S 10 Tf 30 Tw (A AA)Tj", "AA AA\n"},
+      {"[(0)-4(7)-4(/1)-4(3)( )( )( )( )]TJ 30 0 Td [(0)-4(7)-4(/2)]TJ", "07/|13 07/|2\n"},
+  };
+  for (const auto& [content, words] : kCases) {
+    Show(content, letter_at_32);
+    EXPECT_EQ(Read(), words) << content;
+  }
+}
+
 TEST_F(Assembly, GivesRightToLeftTextInLogicalOrder) {
   const Case kCases[] = {
       {"(ED CBA)Tj", "אבג דה"},           {"(ED 123 CBA)Tj", "אבג 123 דה"},

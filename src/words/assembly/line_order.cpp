@@ -1,5 +1,6 @@
 #include "words/assembly/line_order.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include "values/encoding/char_maps.h"
@@ -32,6 +33,7 @@ struct Piece {
 
   Run run;
   Vector<Glyph> glyphs;
+  size_t source = 0;  // the run it came from
   Bidi bidi = Bidi::kNeutral;
   int level = 0;
 };
@@ -40,8 +42,8 @@ using Line = Vector<Piece>;
 
 bool IsNumber(Bidi bidi) { return bidi == Bidi::kEuropeanNumber || bidi == Bidi::kArabicNumber; }
 
-Piece PieceOf(const Run& run, std::span<const Glyph> glyphs) {
-  Piece piece{run, {glyphs.begin(), glyphs.end()}};
+Piece PieceOf(const Run& run, std::span<const Glyph> glyphs, size_t source) {
+  Piece piece{run, {glyphs.begin(), glyphs.end()}, source};
   const Glyph& lead = piece.lead();
   piece.run.flags |= kArtifact;  // so that gaps end words in a tagged document too
   piece.run.start = lead.origin;
@@ -53,7 +55,8 @@ Piece PieceOf(const Run& run, std::span<const Glyph> glyphs) {
 
 Line Split(RunChain& chain, size_t first_run) {
   Line line;
-  for (Run& run : std::span(chain.runs).subspan(first_run)) {
+  for (size_t index = first_run; index < chain.runs.size(); ++index) {
+    Run& run = chain.runs[index];
     const std::span<Glyph> glyphs = chain.GlyphsOf(run);
     if (run.Has(kReversedChars)) {
       std::ranges::reverse(glyphs);
@@ -62,7 +65,7 @@ Line Split(RunChain& chain, size_t first_run) {
     }
     for (size_t first = 0, end = 1; first < glyphs.size(); first = end++) {
       while (end < glyphs.size() && glyphs[end].code_bytes == 0) ++end;
-      line.push_back(PieceOf(run, glyphs.subspan(first, end - first)));
+      line.push_back(PieceOf(run, glyphs.subspan(first, end - first), index));
     }
   }
   return line;
@@ -79,6 +82,35 @@ void SortByPosition(Line& line) {
     return std::tuple(along.Dot(lead.origin), !piece.IsMark(), lead.advance, lead.unit,
                       lead.offset);
   });
+}
+
+// Spaces that fall between two glyphs which follow each other in the content, and come from
+// elsewhere in it, as a table cell's padding running under the next cell's text, separate
+// nothing: that text's own gaps tell its words.
+void DropForeignSpaces(Line& line) {
+  const auto is_space = [](const Piece& piece) { return piece.lead().Is(kCharSpace); };
+  Line kept;
+  kept.reserve(line.size());
+  for (size_t first = 0; first < line.size();) {
+    size_t end = first;
+    while (end < line.size() && is_space(line[end])) ++end;
+    if (end == first) {
+      kept.push_back(std::move(line[first++]));
+      continue;
+    }
+    bool foreign = false;
+    if (first > 0 && end < line.size()) {
+      const size_t from = line[first - 1].source, to = line[end].source;
+      foreign = from <= to && to - from <= 1 &&
+                std::all_of(line.begin() + first, line.begin() + end, [&](const Piece& space) {
+                  return space.source < from || space.source > to;
+                });
+    }
+    for (; first < end; ++first) {
+      if (!foreign) kept.push_back(std::move(line[first]));
+    }
+  }
+  line.swap(kept);
 }
 
 // The letter that the mark at `index` belongs to; `kept` are the pieces before it.
@@ -243,6 +275,7 @@ void ReorderLine(RunChain& chain, size_t first_run, bool has_right_to_left,
 
   Line line = Split(chain, first_run);
   SortByPosition(line);
+  DropForeignSpaces(line);
   if (has_right_to_left) {
     AttachMarks(line);
     Classify(line);

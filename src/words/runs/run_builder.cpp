@@ -75,6 +75,7 @@ void RunBuilder::FromShownString(const ShownString& text, bool spacing_is_width,
       glyph.origin = run.start + run.along * static_cast<float>(distance);
       glyph.advance = std::abs(width) + (spacing_is_width ? run.char_spacing : 0);
     }
+    if (character.IsWordSpace() && word_spacing != 0) run.flags |= kWordSpaced;
     distance += width + run.char_spacing + (character.IsWordSpace() ? word_spacing : 0);
     offset += character.length;
   }

@@ -77,6 +77,7 @@ enum RunFlag : uint32_t {
   kKnownByNames = 0x10000,  // its font is a simple one without /ToUnicode
   kType0Font = 0x20000,
   kHasToUnicode = 0x40000,
+  kWordSpaced = 0x80000,  // word spacing moved what follows a code 32
 };
 
 struct Run {
