@@ -50,7 +50,8 @@ TEST_F(Assembly, CutsWordsAtTheGapsThatTheContentMakes) {
   const Extras letter_at_32 = {
       .fonts = "/S 8 0 R",
       .objects = {"<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 32/LastChar 90"
-                  "/Encoding<</Differences[32/A]>>/Widths[" + widths + "]>>"}};
+                  "/Encoding<</Differences[32/A]>>/Widths[" +
+                  widths + "]>>"}};
   const Case kCases[] = {
       {"/S 10 Tf 30 Tw (A AA)Tj", "AA AA\n"},
       {"[(0)-4(7)-4(/1)-4(3)( )( )( )( )]TJ 30 0 Td [(0)-4(7)-4(/2)]TJ", "07/|13 07/|2\n"},
