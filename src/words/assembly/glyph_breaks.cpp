@@ -132,7 +132,8 @@ bool BreakMarker::DropOverstrike() {
 
 bool BreakMarker::MarkGap() {
   if (glyph().Has(kSpaceLike) || config_.ignoreCharGaps) return true;
-  if ((EndsRun() || run().char_spacing > 0 || run().Has(kWordSpaced)) && HasGap(run(), glyph(), next_run(), next())) {
+  if ((EndsRun() || run().char_spacing > 0 || run().Has(kWordSpaced)) &&
+      HasGap(run(), glyph(), next_run(), next())) {
     const bool ends_word = GoesByGeometry() || (EndsRun() && next_run().Has(kFollowsSkippedText));
     glyph().breaks |= ends_word ? kSpacedEnd : kGapFollows;
   }
