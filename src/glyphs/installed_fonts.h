@@ -13,6 +13,10 @@ namespace zolf {
 // once for the process, on the first call; valid until the last shut-down.
 const Vector<FontFile>& InstalledFonts();
 
+// Whether an installed face has the characters of a language, named as fontconfig names it ("th",
+// "zh-tw"). Asked of fontconfig once a language for the process.
+bool InstalledFontsHaveLanguage(std::string_view language);
+
 // A face of fonts-urw-base35, where distributions put it. Much quicker than listing all fonts.
 std::optional<FontFile> FindPackagedFont(std::string_view postscript_name);
 

@@ -10,6 +10,7 @@
 #include "document/security/crypt_filters.h"
 #include "fonts/font_table.h"
 #include "fonts/merging/driver.h"
+#include "glyphs/installed_fonts.h"
 #include "interactive/annotations/appearance.h"
 #include "interactive/navigation/merge_bookmarks.h"
 #include "io/files/path_name.h"
@@ -40,6 +41,7 @@ void ConnectHooks() {
   // Lowest caller first.
   host_encoding_hook.Connect(PDGetHostEncoding);
   convert_through_cmap_hook.Connect(ConvertThroughCMap);
+  installed_font_has_language_hook.Connect(InstalledFontsHaveLanguage);
   crypt_hooks::authorize_filter.Connect(AuthorizeFilterOnUse);
   crypt_hooks::open_handler_stream.Connect(OpenHandlerStream);
   crypt_hooks::handler_string_proc.Connect(HandlerStringProc);

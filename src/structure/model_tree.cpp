@@ -13,6 +13,8 @@ namespace zolf {
 namespace {
 
 constexpr size_t kShortestNamesRecord = offsetof(PDSUserPropsXMLNamesRec, propertyName);
+// The number of kErrBadParameter, without a severity, as callers of the export have always had it.
+constexpr KSErrorCode kErrShortNamesRecord = kErrBadParameter & 0xFFFF;
 
 String NameOr(KSText given, const char* usual) { return given ? Utf8Of(given) : usual; }
 
@@ -36,7 +38,7 @@ struct XmlNames {
 XmlNames ReadNames(const PDSUserPropsXMLNamesRec* record) {
   PDSUserPropsXMLNamesRec whole = {};
   if (record) {
-    Require(record->size >= kShortestNamesRecord);
+    Require(record->size >= kShortestNamesRecord, kErrShortNamesRecord);
     const size_t size = std::min<uint64_t>(record->size, sizeof whole);
     std::memcpy(&whole, record, size - size % sizeof(KSText));
   }

@@ -53,6 +53,39 @@ TEST_F(FontServer, EmbeddedTrueTypeIsFoundByCodeOrByName) {
   EXPECT_EQ(GXFntSvrGetProgramType(Font(1)), atoms::TrueType);
 }
 
+// Glyph 1 has the code 0x41 and glyph 2 the code 0xAD, the Macintosh code of the sign "notequal".
+Bytes TrueTypeWithNotEqualAtItsMacintoshCode() {
+  TTFontParams params;
+  params.head.units_per_em = 1000;
+  params.names[1] = "Squares";
+  TTBuilder builder(params);
+  builder.BeginGlyph(0, 500);
+  builder.EndGlyph();
+  for (const uint32_t code : {0x41, 0xAD}) {
+    builder.BeginGlyph(code, 500);
+    for (KSFixedPoint corner : {KSFixedPoint{KSFixedFromInt(100), 0}, {0, KSFixedFromInt(100)}})
+      builder.LineTo(corner);
+    builder.ClosePath();
+    builder.EndGlyph();
+  }
+  return builder.Finish();
+}
+
+TEST_F(FontServer, ASymbolThatAMacintoshCmapKeepsElsewhereIsLogged) {
+  const std::string font = "<</Subtype/TrueType/BaseFont/A" + Descriptor(32, "/FontFile2 4 0 R");
+  Open({font + "/Encoding<</Differences[65/notequal]>>>>",
+        font + "/Encoding<</Differences[173/notequal]>>>>",
+        "<</Subtype/TrueType/BaseFont/B" + Descriptor(32, "/FontFile2 5 0 R") +
+            "/Encoding<</Differences[65/notequal]>>>>",
+        StreamObject(TrueTypeWithNotEqualAtItsMacintoshCode()),
+        StreamObject(test::UnicodeTrueType())});
+  for (const uint32_t number : {2, 3}) PDFontRealize(Font(number), false);
+  EXPECT_EQ(Logged(), Codes{});
+  PDFontRealize(Font(1), false);
+  // The log has every font problem under the severity of a bad font.
+  EXPECT_EQ(Logged(), Codes{(kErrBadFontEncoding & 0xFFFF) | (kErrBadFont & ~0xFFFFu)});
+}
+
 TEST_F(FontServer, EmbeddedCIDFontsGoThroughTheirCMapAndGlyphMap) {
   const std::string truetype =
       "/Subtype/CIDFontType2/BaseFont/A" + Descriptor(4, "/FontFile2 4 0 R");

@@ -132,6 +132,10 @@ TEST_F(StructureTest, ExportsUserProperties) {
         return count;
       },
       nullptr, &xml);
+  PDSUserPropsXMLNamesRec short_names = {.size = 48};
+  EXPECT_RAISES(
+      kErrBadParameter & 0xFFFF,
+      PDSElementExportUserPropertiesXML(Object(kHead), true, false, false, &short_names, out));
   PDSElementExportUserPropertiesXML(Object(kHead), true, false, false, nullptr, out);
   KSStmClose(out);
   EXPECT_EQ(xml,

@@ -1,5 +1,6 @@
 #include <iconv.h>
 
+#include "glyphs/installed_fonts.h"
 #include "support/library.h"
 #include "values/cabinet/cab_ptr.h"
 #include "values/encoding/code_pages.h"
@@ -48,6 +49,25 @@ TEST(CodePages, AgreeWithIconv) {
     for (int trail = 0xA1; trail < 0xFD; ++trail)
       expect_same(code_page, {'\xE0', static_cast<char>(trail)});
   }
+}
+
+TEST(BestEncoding, FollowsTheTextAndKeepsOnlyAPreferenceThatAFontCanShow) {
+  const auto best = [](std::u16string_view text, KSHostEncoding preferred) {
+    const TextPtr made(KSTextFromSizedUnicode(text.data(), kKSUTF16HostEndian,
+                                              static_cast<int32_t>(text.size() * 2)));
+    return KSTextGetBestEncoding(made.get(), preferred);
+  };
+  EXPECT_EQ(best(u"AB", kKSEncodingWestern), kKSEncodingWestern);
+  EXPECT_EQ(best(u"\u0410\u00E9", kKSEncodingWestern), kKSEncodingJapanese);
+  EXPECT_EQ(best(u"\u05D0\u0627", kKSEncodingWestern), kKSEncodingHebrew);
+  EXPECT_EQ(best(u"\u1EA0", kKSEncodingWestern), kKSEncodingVietnamese);
+  EXPECT_EQ(best(u"\u03B1", kKSEncodingCyrillic), kKSEncodingGreek);
+
+  installed_font_has_language_hook.Connect(
+      [](std::string_view language) { return language != "el"; });
+  EXPECT_EQ(best(u"A", kKSEncodingThai), kKSEncodingThai);
+  EXPECT_EQ(best(u"A", kKSEncodingGreek), kKSEncodingWestern);
+  installed_font_has_language_hook.Connect(InstalledFontsHaveLanguage);
 }
 
 TEST(Password, IsPreparedAsInRfc4013) {

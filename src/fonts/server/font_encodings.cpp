@@ -1,10 +1,15 @@
 #include "fonts/server/font_encodings.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "fonts/encoding_record.h"
 #include "fonts/font_table.h"
 #include "fonts/metrics.h"
+#include "fonts/problems.h"
 #include "fonts/server/font_names.h"
 #include "fonts/server/matching.h"
+#include "glyphs/face.h"
 #include "runtime/atoms.h"
 
 namespace zolf {
@@ -79,7 +84,42 @@ Ref<GXEncoding> MakeSimpleEncoding(const PDEncodingRec& record, uint32_t traits)
   return encoding;
 }
 
+// The names whose glyphs are apt to sit elsewhere in a Macintosh cmap, in sorted order.
+constexpr std::string_view kSymbolCheckNames[] = {
+    "Delta",        "Euro",        "Omega",    "apple",     "approxequal",
+    "greaterequal", "infinity",    "integral", "lessequal", "lozenge",
+    "notequal",     "partialdiff", "pi",       "radical",   "summation"};
+
+bool IsSymbolCheckName(const char* name) {
+  return name && std::ranges::binary_search(kSymbolCheckNames, std::string_view(name));
+}
+
+Ref<GXEncoding> LookingUp(const GXEncoding& encoding, bool by_code) {
+  Ref<GXEncoding> copy = GXEncoding::NewFromGlyphNames(encoding.names);
+  copy->default_names = encoding.default_names;
+  copy->symbolic = by_code;
+  return copy;
+}
+
 }  // namespace
+
+void CheckTrueTypeEncoding(PDFont font, const GXFontDict& bound, const GXEncoding& encoding) {
+  if (font->subtype != atoms::TrueType || font->encoding_index < kPDFirstDocumentEncoding ||
+      font->char_set != kPDStandardRomanCharSet ||
+      bound.technology() != FontTechnology::kTrueType) {
+    return;
+  }
+  const Face* face = bound.face();
+  if (!face || face->HasCmap(3, 1) || !face->HasCmap(1, 0)) return;
+  const Ref<GXEncoding> by_name = LookingUp(encoding, false);
+  const Ref<GXEncoding> by_code = LookingUp(encoding, true);
+  for (uint32_t code = 0; code < encoding.names.size(); ++code) {
+    if (!IsSymbolCheckName(encoding.NameOf(static_cast<uint8_t>(code)))) continue;
+    if (bound.FindGlyph(*by_name, code) != bound.FindGlyph(*by_code, code)) {
+      return PDFontReportProblem(font, kErrBadFontEncoding);
+    }
+  }
+}
 
 Ref<GXEncoding> GetFontEncoding(PDFont font, GlyphOrigin origin) {
   if (!font->IsSimple()) return PDFontGetCIDToGIDMap(font);

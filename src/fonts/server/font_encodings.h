@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fonts/font.h"
+#include "glyphs/font.h"
 #include "glyphs/font_encoding.h"
 
 namespace zolf {
@@ -11,5 +12,10 @@ enum class GlyphOrigin { kOwnProgram, kOtherFont };
 
 // Fonts of one document that need the same encoding share it.
 Ref<GXEncoding> GetFontEncoding(PDFont font, GlyphOrigin origin);
+
+// A TrueType program with only a Macintosh cmap may keep a symbol's glyph at its Macintosh code
+// while the PDF font's encoding names it at another: when looking the glyph up by its name and by
+// its code disagree, the font's problem is logged.
+void CheckTrueTypeEncoding(PDFont font, const GXFontDict& bound, const GXEncoding& encoding);
 
 }  // namespace zolf

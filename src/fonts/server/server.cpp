@@ -82,6 +82,7 @@ uint32_t GXFntSvrBindFont(PDFont font, bool for_embedding) {
   font->applied_style = choice.applied_style;
 
   Ref<GXEncoding> encoding = ChooseEncoding(font, choice);
+  CheckTrueTypeEncoding(font, *choice.font, *encoding);
   FontServer& server = Server();
   FontServer::SharedSource& shared = server.sources[choice.font->id()];
   if (!shared.source) shared.source = NewGlyphSource(choice.font);

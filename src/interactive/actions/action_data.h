@@ -7,8 +7,12 @@
 #include "cos/objects/views.h"
 #include "runtime/memory.h"
 #include "zolf/action.h"
+#include "zolf/errors.h"
 
 namespace zolf {
+
+// What a paste that cannot be done raises: the number of kErrBadParameter, without a severity.
+inline constexpr KSErrorCode kErrCannotPasteAction = kErrBadParameter & 0xFFFF;
 
 // The constructors of its subclasses read an action, and raise if it cannot be copied.
 class ActionData : public KSAlloc {

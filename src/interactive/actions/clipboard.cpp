@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "document/security/access.h"
 #include "interactive/actions/action.h"
+#include "interactive/actions/action_data.h"
 #include "interactive/actions/handlers.h"
 #include "runtime/error.h"
 
@@ -87,7 +88,7 @@ KSBool PDActionCanPaste(PDDoc doc, PDActionClipboardData data) {
 
 PDAction PDActionPaste(PDDoc doc, PDActionClipboardData data) {
   return Guard([&] {
-    Require(data && MayPaste(doc));
+    Require(data && MayPaste(doc), kErrCannotPasteAction);
     CosValue first;
     CosDict last;
     for (const auto& entry : data->entries) {

@@ -94,7 +94,7 @@ class GoToAction : public ActionData {
   }
 
   CosDict Paste(PDDoc doc) const override {
-    Require(CanPaste(doc));
+    Require(CanPaste(doc), kErrCannotPasteAction);
     const CosDict action = PDActionNew(doc, subtype_);
     action.Put(atoms::D, NewDestination(doc));
     file_.PutInto(action, doc);

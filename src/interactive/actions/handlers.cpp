@@ -13,7 +13,7 @@ namespace zolf {
 namespace {
 
 const ActionData& DataOf(void* data) {
-  Require(data);
+  Require(data, kErrCannotPasteAction);
   return *static_cast<const ActionData*>(data);
 }
 

@@ -80,8 +80,11 @@ uint32_t BestEncodingCodePageOfMask(CodePageMask mask) {
 KSHostEncoding EncBestCharsetPreferring(std::u16string_view text, KSHostEncoding preferred) {
   preferred &= 0xFF;
   const CodePageMask mask = BestEncodingScan(text);
-  if (mask & BitOf(EncCharsetToCodePage(preferred))) return preferred;
-  return EncCodePageToCharset(BestEncodingCodePageOfMask(mask));
+  const KSHostEncoding best = EncCodePageToCharset(BestEncodingCodePageOfMask(mask));
+  // A preference that no font can show gives way; asking for fonts is slow, so only where it would.
+  const uint32_t code_page = EncCharsetToCodePage(preferred);
+  if (preferred == best || !(mask & BitOf(code_page))) return best;
+  return EncCodePageHasFont(code_page) ? preferred : best;
 }
 
 KSHostEncoding EncBestCharsetForUCS(const void* ucs, int32_t length) {

@@ -1,6 +1,7 @@
 #include "interactive/actions/action.h"
 
 #include "document/pages/page.h"
+#include "interactive/actions/handlers.h"
 #include "interactive/show_object.h"
 
 namespace zolf::test {
@@ -97,6 +98,17 @@ TEST_F(ActionTest, ActionsTravelToAnotherDocument) {
   for (const auto& [entries, expected] : cases) {
     EXPECT_EQ(Transfer(OpenAction({"<<" + entries + ">>"}), target), expected) << entries;
   }
+}
+
+TEST_F(ActionTest, APasteThatCannotBeDoneRaisesTheBareNumberOfABadParameter) {
+  constexpr KSErrorCode kCannotPaste = kErrBadParameter & 0xFFFF;
+  const PDActionClipboardData data = PDActionCopy(OpenAction({"<</S/GoTo/D[5 0 R/Fit]>>"}));
+  const ScopeExit destroy([&] { PDActionDestroyClipboardData(data); });
+  const PDDoc target = Open(FlatPdf(2, "q"));
+  EXPECT_RAISES(kCannotPaste, PDActionPaste(target, data));
+  EXPECT_RAISES(kCannotPaste, PDActionPaste(target, nullptr));
+  const PDActionHandler built_in = PDActionLookupHandler(atoms::GoTo);
+  EXPECT_RAISES(kCannotPaste, built_in->Paste(built_in, target, nullptr));
 }
 
 TEST_F(ActionTest, ThreadsAreFoundAgainByTitle) {
