@@ -6,6 +6,7 @@
 
 #include "cos/objects/document_access.h"
 #include "document/fixtures.h"
+#include "document/trees/tree.h"
 #include "dynamic_view/alternates_list.h"
 #include "dynamic_view/keys.h"
 #include "dynamic_view/resources.h"
@@ -278,6 +279,24 @@ TEST_F(AlternatesTest, ResourcesAreRemovedByTheirExactKey) {
       PDAltAddResourceFromFile(alt, PathName::FromString((folder_ / "no").c_str()).GetKSPathName(),
                                nullptr, nullptr),
       kCosNullObj);
+}
+
+TEST_F(AlternatesTest, KeysOutsideASCIIAreFoundAsTheyWereStored) {
+  const PDDoc doc = Open(FlatPdf(1));
+  ASSERT_EQ(PDDocCreateAlternate(doc, kPDAltHTML, nullptr, T("u").get()), 0u);
+  const PDAlt alt = PDDocGetAlternate(doc, 0);
+  const CosDict first = CosDict::New(PDDocGetCosDoc(doc));
+  const CosDict second = CosDict::New(PDDocGetCosDoc(doc));
+  EXPECT_EQ(PDAltAddResource(alt, T("//caf\u00e9/\u00fc.css").get(), first), 0u);
+  // The UTF-8 bytes are the key; the lookup reads them as UTF-8, not as PDFDocEncoding.
+  const CosDict tree =
+      CosDict(PDAltGetCosObj(alt)).FindDict(K().alt_params).FindDict(K().resources);
+  EXPECT_EQ(tree.FindArray(atoms::Names)[0].AsString(), "//caf\xC3\xA9/\xC3\xBC.css");
+  EXPECT_EQ(alt->LookupResource(T("CAF\u00c9/\u00dc.css").get()), first);
+  // A key written as a PDF text string is found too.
+  PDNTreePutEntry(tree, CosValue::NewString(PDDocGetCosDoc(doc), std::string("\xFE\xFF\0b", 4)),
+                  second);
+  EXPECT_EQ(alt->LookupResource(T("/B").get()), second);
 }
 
 // A generator of the tests, for the path that this system's generator never takes.
