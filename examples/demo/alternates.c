@@ -159,6 +159,8 @@ static int OpenResource(PDDoc doc, const Options* options) {
       return kExitFailure;
     }
   }
+  /* The type is the last line on standard error, after any warnings. */
+  ReportProblems(doc);
   fprintf(stderr, "%s\n", Utf8Of(mime));
   return kExitSuccess;
 }
