@@ -299,6 +299,21 @@ TEST_F(AlternatesTest, KeysOutsideASCIIAreFoundAsTheyWereStored) {
   EXPECT_EQ(alt->LookupResource(T("/B").get()), second);
 }
 
+TEST_F(AlternatesTest, AnAlternatesEntryOfAWrongKindMakesTheListUnavailable) {
+  const PDDoc doc = Open(FlatPdf(1, "p", "/Alternates[1 2]"));
+  EXPECT_EQ(PDDocGetNumAlternates(doc), 0);
+  EXPECT_EQ(PDDocGetAlternate(doc, 0), nullptr);
+  EXPECT_EQ(PDDocFindAlternateForMedia(doc, kPDMediaAll, nullptr, nullptr), nullptr);
+  EXPECT_EQ(PDDocCreateAlternate(doc, kPDAltHTML, nullptr, T("a").get()), 1u);
+  EXPECT_EQ(PDDocCreateHTMLAlternateFromFile(doc, nullptr, T("a").get(), nullptr, nullptr), 1u);
+  EXPECT_EQ(PDDocCreateHTMLAlternateFromFile(nullptr, nullptr, T("a").get(), nullptr, nullptr), 1u);
+  EXPECT_RAISES(kErrInternalClass0,
+                PDDocNewHTMLAlternateFromFile(doc, nullptr, T("a").get(), nullptr, nullptr));
+  EXPECT_EQ(PDDocAddAlternate(doc, kPDAltHTML, T("a").get()), 0);
+  EXPECT_FALSE(PDDocHasAlternates(doc));
+  EXPECT_TRUE(Catalog(doc).Get(K().alternates).IsArray());
+}
+
 // A generator of the tests, for the path that this system's generator never takes.
 KSFile generated_page = nullptr;
 KSFile GeneratePage(PDDoc, dynamic_view::AddTransientFileProc, PDAlt alt,
