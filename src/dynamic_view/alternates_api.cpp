@@ -2,7 +2,6 @@
 // interface: see zolf/alternates.h.
 
 #include <cstdio>
-#include <source_location>
 
 #include "attachments/filters_for_path.h"
 #include "document/document.h"
@@ -19,27 +18,28 @@ namespace zolf::dynamic_view {
 namespace {
 
 // Notes an error that an operation handles in the document's log.
-void LogHandled(PDDoc doc, KSErrorCode code, const std::source_location& where) {
+void LogHandled(PDDoc doc, KSErrorCode code, const char* file, int line) {
   if (!doc) return;
   char text[256];
-  std::snprintf(text, sizeof text, "HANDLER %s line %d (err 0x%x)\n", where.file_name(),
-                static_cast<int>(where.line()), static_cast<unsigned>(code));
+  std::snprintf(text, sizeof text, "HANDLER %s line %d (err 0x%x)\n", file, line,
+                static_cast<unsigned>(code));
   PDDocErrLogAdd(doc, code, text);
 }
 
 // Runs the body and gives the code that it raised, logged; 0 when it raised none.
 template <class Body>
-KSErrorCode Handled(PDDoc doc, Body&& body,
-                    std::source_location where = std::source_location::current()) {
+KSErrorCode Handled(PDDoc doc, Body&& body, const char* file = __builtin_FILE(),
+                    int line = __builtin_LINE()) {
   const KSErrorCode code = Try(body);
-  if (code != kNoError) LogHandled(doc, code, where);
+  if (code != kNoError) LogHandled(doc, code, file, line);
   return code;
 }
 
 // The same for an operation that raises the error again once it is logged.
 template <class Body>
-void Logged(PDDoc doc, Body&& body, std::source_location where = std::source_location::current()) {
-  RaiseIfError(Handled(doc, body, where));
+void Logged(PDDoc doc, Body&& body, const char* file = __builtin_FILE(),
+            int line = __builtin_LINE()) {
+  RaiseIfError(Handled(doc, body, file, line));
 }
 
 PDAlternates* ListOf(PDDoc doc) { return doc ? PDAlternatesGetForDoc(doc) : nullptr; }

@@ -40,8 +40,8 @@ Keys::Keys()
 
 const Keys& K() { return ThreadSlot<Keys>(); }
 
-void Expect(bool holds, const char* expression, std::source_location where) {
-  if (!holds) KSAssertFailed(where.file_name(), static_cast<int32_t>(where.line()), expression);
+void Expect(bool holds, const char* expression, const char* file, int line) {
+  if (!holds) KSAssertFailed(file, line, expression);
 }
 
 }  // namespace zolf::dynamic_view

@@ -2,8 +2,6 @@
 // differ from one start of the library to the next.
 #pragma once
 
-#include <source_location>
-
 #include "runtime/slots.h"
 #include "zolf/base.h"
 
@@ -20,7 +18,7 @@ struct Keys {
 const Keys& K();
 
 // Tells the thread's assert hook when `holds` is false, with the expression's text, and goes on.
-void Expect(bool holds, const char* expression,
-            std::source_location where = std::source_location::current());
+void Expect(bool holds, const char* expression, const char* file = __builtin_FILE(),
+            int line = __builtin_LINE());
 
 }  // namespace zolf::dynamic_view
