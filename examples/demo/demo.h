@@ -35,6 +35,16 @@ typedef struct Options {
   const char* description;
 
   bool merge_fonts;
+  /* alternates: --folder is a switch there, and these take values. */
+  bool folder_is_switch;
+  bool whole_folder;
+  const char* add;
+  const char* open;
+  const char* min_width;
+  const char* max_width;
+  const char* width;
+  const char* height;
+  const char* orientation;
   double dpi;
   int first_page; /* counted from 1; both 0 without --pages */
   int last_page;
@@ -53,6 +63,7 @@ int RunDetach(const Options* options);
 int RunAttach(const Options* options);
 int RunXmp(const Options* options);
 int RunFonts(const Options* options);
+int RunAlternates(const Options* options);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

@@ -25,6 +25,12 @@ static const char kUsage[] =
     "       zolf-demo attachments FILE\n"
     "       zolf-demo detach FILE DIR\n"
     "       zolf-demo attach IN OUT [--portfolio] [--folder /A/B/] [--description TEXT] FILE...\n"
+    "       zolf-demo alternates FILE\n"
+    "       zolf-demo alternates IN OUT --add NAME MAIN [--folder] [--min-width W] [--max-width "
+    "W]\n"
+    "       zolf-demo alternates FILE --open NAME [RESOURCE]\n"
+    "       zolf-demo alternates FILE --match MASK [--width W] [--height H]\n"
+    "                        [--orientation portrait|landscape]\n"
     "Every command takes --password P, and its FILE may be A.pdf::B.pdf, a file that A carries. "
     "Pages count from 1; a range that runs past the last page\n"
     "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
@@ -51,6 +57,7 @@ static const Command kCommands[] = {
     {"attach", RunAttach, 3, true},
     {"xmp", RunXmp, 1, false},
     {"fonts", RunFonts, 0, false},
+    {"alternates", RunAlternates, 1, true},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -76,6 +83,7 @@ static bool ReadDpi(const char* text, Options* options) {
 }
 
 static bool* FindSwitch(const char* name, Options* options) {
+  if (options->folder_is_switch && strcmp(name, "--folder") == 0) return &options->whole_folder;
   if (strcmp(name, "--object-streams") == 0) return &options->object_streams;
   if (strcmp(name, "--incremental") == 0) return &options->incremental;
   if (strcmp(name, "--linearize") == 0) return &options->linearize;
@@ -93,6 +101,13 @@ static const char** FindText(const char* name, Options* options) {
   if (strcmp(name, "--owner-password") == 0) return &options->owner_password;
   if (strcmp(name, "--xmp") == 0) return &options->xmp;
   if (strcmp(name, "--match") == 0) return &options->match;
+  if (strcmp(name, "--add") == 0) return &options->add;
+  if (strcmp(name, "--open") == 0) return &options->open;
+  if (strcmp(name, "--min-width") == 0) return &options->min_width;
+  if (strcmp(name, "--max-width") == 0) return &options->max_width;
+  if (strcmp(name, "--width") == 0) return &options->width;
+  if (strcmp(name, "--height") == 0) return &options->height;
+  if (strcmp(name, "--orientation") == 0) return &options->orientation;
   return NULL;
 }
 
@@ -156,6 +171,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--help") == 0) return fputs(kUsage, stdout) == EOF;
   const Command* command = argc > 1 ? FindCommand(argv[1]) : NULL;
   Options options = {.dpi = 72};
+  options.folder_is_switch = command && strcmp(command->name, "alternates") == 0;
   options.folders = calloc((size_t)argc + 1, sizeof *options.folders);
   options.descriptions = calloc((size_t)argc + 1, sizeof *options.descriptions);
   const bool understood =

@@ -14,6 +14,8 @@
 #define kErrPoolExhausted 0x00000203u /* an element pool cannot grow; it has no class */
 
 /* General */
+/* "An internal error occurred.", without a class, as a few private entries raise it */
+#define kErrInternalClass0 0x00000001u
 #define kErrInternal 0x40000001u
 #define kErrNoMemory 0x40000002u
 #define kErrNoMemoryClass3 0x30000002u

@@ -90,6 +90,8 @@ std::string FollowLinks(const char* path);
 
 // Whether the name is taken, be it by a dangling link.
 bool NameExists(const char* path);
+// Whether the name is that of a symbolic link, wherever it leads.
+bool IsSymbolicLink(const char* path);
 SystemError RemoveFile(const char* path);
 // Makes a new, empty file for its owner alone; fails with `kNameTaken` when the name is taken.
 SystemError CreateNewFile(const char* path);

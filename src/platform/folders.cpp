@@ -109,6 +109,11 @@ bool NameExists(const char* path) {
   return lstat(path, &status) == 0;
 }
 
+bool IsSymbolicLink(const char* path) {
+  struct stat status;
+  return lstat(path, &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 SystemError RemoveFile(const char* path) { return unlink(path) == 0 ? 0 : errno; }
 
 SystemError CreateNewFile(const char* path) {

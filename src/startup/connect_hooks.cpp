@@ -8,6 +8,7 @@
 #include "document/hooks.h"
 #include "document/save/save.h"
 #include "document/security/crypt_filters.h"
+#include "dynamic_view/alternates_list.h"
 #include "fonts/font_table.h"
 #include "fonts/merging/driver.h"
 #include "glyphs/installed_fonts.h"
@@ -86,6 +87,7 @@ void ConnectHooks() {
       [](PDDoc target, CosStream form) { return ReferenceMetadataMatches(target, form); });
   save_hooks::linearize.Connect(PDDocBuildLinearizationPlan);
   save_hooks::did_announce_save.Connect(PDEDocWillSave);
+  save_hooks::alternates_will_save.Connect(dynamic_view::PDAlternatesWillSave);
 }
 
 }  // namespace zolf::startup

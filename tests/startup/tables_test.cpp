@@ -9,6 +9,7 @@
 #include "runtime/atoms.h"
 #include "runtime/hft.h"
 #include "support/library.h"
+#include "zolf/alternates.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_objects.h"
 #include "zolf/cos.h"
@@ -56,6 +57,12 @@ struct BuiltInTable {
   std::vector<int32_t> unfilled;
 };
 
+std::vector<int32_t> Range(int32_t first, int32_t last) {
+  std::vector<int32_t> selectors;
+  for (int32_t selector = first; selector <= last; ++selector) selectors.push_back(selector);
+  return selectors;
+}
+
 const BuiltInTable kBuiltInTables[] = {
     {atoms::Core, 0x50000, 14, false, {}},
     {KSAtomFromString("KestSupport"), 0xA0000, 130, false, {}},
@@ -75,6 +82,9 @@ const BuiltInTable kBuiltInTables[] = {
     {KSAtomFromString("ZEZOvodWrite"), 0xA0000, 168, true, {}},
     {KSAtomFromString("ZEZOvodPrivate"), 0x80000, 36, true, {4, 5}},
     {KSAtomFromString("PDSysFont"), 0x40000, 15, true, {}},
+    {KSAtomFromString("PDAlternatesPrivate"), 0x800D0000, 55, false, {52, 53, 55}},
+    {KSAtomFromString("PDDynamicViewPrivate"), 0x800D0000, 33, false, Range(1, 33)},
+    {KSAtomFromString("RavloCreationPrivate"), 0x800D0000, 30, false, Range(1, 30)},
 };
 
 // The entries of the client's form that ask for a permission first.
@@ -161,6 +171,23 @@ TEST(Tables, ThePageEntriesOfTheClientsFormAskFirst) {
   PDDocClose(doc);
   // A document that is gone is refused before its permissions are looked at.
   EXPECT_RAISES(kErrBadParameter, EntryLike<PDDocSetInfo>(client, kSetInfo)(doc, "Title", "a", 1));
+}
+
+TEST(Tables, TheDynamicViewTablesServeTheirVersions) {
+  for (const char* name : {"PDAlternatesPrivate", "PDDynamicViewPrivate", "RavloCreationPrivate"}) {
+    SCOPED_TRACE(name);
+    const KSAtom atom = KSAtomFromString(name);
+    const HFT table = KSGetHFTByNameAndVersion(atom, 0x800D0000);
+    ASSERT_TRUE(table);
+    for (const uint32_t version : {0u, 0x10000u, 0xD0000u})
+      EXPECT_EQ(KSGetHFTByNameAndVersion(atom, version), table) << version;
+    for (const uint32_t version : {0xD0001u, 0x800C0000u, 0x800D0001u})
+      EXPECT_FALSE(KSGetHFTByNameAndVersion(atom, version)) << version;
+  }
+  const HFT alternates = KSGetHFTByNameAndVersion(KSAtomFromString("PDAlternatesPrivate"), 0);
+  EXPECT_EQ(reinterpret_cast<int32_t (*)(PDAlt)>(alternates[19])(nullptr), kPDAltPDF);
+  EXPECT_EQ(reinterpret_cast<CosObj (*)()>(alternates[12])(), kCosNullObj);
+  EXPECT_RAISES(kErrUnfilledSelector, alternates[52]());
 }
 
 TEST(Tables, TheContentTablesServeTheirVersions) {

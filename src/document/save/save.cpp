@@ -4,6 +4,7 @@
 #include "cos/objects/object_services.h"
 #include "document/claims.h"
 #include "document/document.h"
+#include "document/error_log.h"
 #include "document/flags.h"
 #include "document/hooks.h"
 #include "document/info.h"
@@ -128,6 +129,9 @@ void PDDocSaveInternal(PDDoc doc, const PDDocSaveParams* given) {
     doc->flags& kPDDocStripsMetadata ? PDDocRemoveInfoAndMetadata(doc)
                                      : PDDocStampInfoDates(doc, plan);
   });
+  if (const KSErrorCode failed = Try([&] { save_hooks::alternates_will_save(doc); })) {
+    PDDocErrLogAdd(doc, failed, "The alternate renditions could not be prepared for the save.");
+  }
 
   const KSErrorCode error = Try([&] {
     PrepareToWrite(doc, plan);

@@ -31,6 +31,9 @@ namespace save_hooks {
 // save raises kErrUnfilledSelector.
 inline Hook<void(PDDoc doc, const PDDocSaveParams& params, CosSaveRequest& request)> linearize;
 
+// Upkeep of the document's alternate renditions, once the Info dates are stamped.
+inline Hook<void(PDDoc doc)> alternates_will_save;
+
 // Called once PDDocWillSave has been broadcast.
 inline Hook<void(PDDoc doc, PDSaveFlags flags)> did_announce_save;
 

@@ -36,6 +36,12 @@ KSFileSys NarrowDiskFileSys() {
   return &record;
 }
 
+bool IsSymbolicLinkOnDisk(KSFileSys fs, KSPathName path) {
+  const bool on_disk =
+      fs == DiskFileSys() || fs == AlternateDiskFileSys() || fs == NarrowDiskFileSys();
+  return on_disk && disk::IsUsable(path) && platform::IsSymbolicLink(disk::TextOf(path));
+}
+
 KSErrorCode ErrorFromSystem(platform::SystemError error) {
   switch (error) {
     case 0:

@@ -19,6 +19,9 @@ KSFileSys NarrowDiskFileSys();
 
 KSErrorCode ErrorFromSystem(platform::SystemError error);
 
+// Whether `path` is a symbolic link of the disk; false on every other file system.
+bool IsSymbolicLinkOnDisk(KSFileSys fs, KSPathName path);
+
 // An unused name in `folder`, which ends in a slash; without one, in the process's private folder.
 String MakeTemporaryName(std::string_view folder = {});
 // Whether this process made the name up.
