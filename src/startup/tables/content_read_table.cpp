@@ -12,6 +12,7 @@
 #include "zolf/content_objects.h"
 #include "zolf/content_transparency.h"
 #include "zolf/inert.h"
+#include "zolf/sys_encoding.h"
 
 namespace zolf::startup {
 namespace {
@@ -88,6 +89,9 @@ TableEntries ContentReadEntries() {
       Direct(103, PDEExtGStateHasSoftMask),
       Direct(104, PDEExtGStateAcquireSoftMask),
       Direct(109, PDEExtGStateGetTK),
+      Direct(110, PDSysEncodingGetWMode),
+      Direct(111, PDSysEncodingIsIdentity),
+      Direct(112, PDSysEncodingIsMultiByte),
       Direct(113, PDEExtGStateGetSA),
       Direct(114, PDESoftMaskGetName),
       Direct(135, PDEExtGStateGetCosObj),

@@ -9,6 +9,7 @@
 #include "zolf/content_objects.h"
 #include "zolf/content_transparency.h"
 #include "zolf/inert.h"
+#include "zolf/sys_encoding.h"
 
 namespace zolf::startup {
 namespace {
@@ -81,8 +82,11 @@ TableEntries ContentWriteEntries() {
       Direct(95, PDEBeginGroupCreate),
       Direct(96, PDEEndGroupCreate),
       Direct(99, PDEExtGStateSetTK),
+      Direct(101, PDSysEncodingCreateFromBaseName),
+      Direct(102, PDSysEncodingCreateFromCMapName),
       Direct(111, PDEExtGStateSetSA),
       Direct(112, PDESoftMaskCreateFromName),
+      Direct(117, PDSysEncodingCreateFromCodePage),
       Direct(135, PDEContentSetPage),
       Direct(136, PDEContentSetContainingStream),
       Direct(137, PDEContentSetStreamOwner),
@@ -90,6 +94,7 @@ TableEntries ContentWriteEntries() {
       Direct(146, PDEColorSpaceCreateInCosDoc),
       Direct(147, PDEScratchDocCleanup),
       Direct(148, PDEContentSetDefaultColorSpace),
+      Direct(151, PDSysEncodingCreateFromCMapStream),
       Direct(165, zolf::PDEElementSetMatrixDouble),
   };
   return entries;
