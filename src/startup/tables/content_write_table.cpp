@@ -1,11 +1,13 @@
 // The "ZEZOvodWrite" table.
 
+#include "content/model/form.h"
 #include "content/model/graphic_element.h"
 #include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
+#include "zolf/content_forms.h"
 #include "zolf/content_objects.h"
 #include "zolf/content_transparency.h"
 #include "zolf/inert.h"
@@ -34,9 +36,12 @@ TableEntries ContentWriteEntries() {
       Direct(25, PDEClipRemoveElems),
       Direct(26, PDEClipCreate),
       Direct(27, PDEXObjectCreate),
+      Direct(28, PDEFormCreateFromCosObj),
+      Direct(29, PDEFormGetContent),
       Direct(30, PDEPSSetData),
       Direct(31, PDEPSSetDataStm),
       Direct(32, PDEPSCreate),
+      Direct(33, PDEPSCreateFromCosObj),
       Direct(37, PDEColorSpaceCreateFromName),
       Direct(38, PDEColorSpaceCreateFromCosObj),
       Direct(39, PDEAddTag),
@@ -68,6 +73,7 @@ TableEntries ContentWriteEntries() {
       Direct(79, PDEXGroupSetKnockout),
       Direct(80, PDEXGroupSetIsolated),
       Direct(81, PDEXGroupSetColorSpace),
+      Direct(82, PDEFormSetXGroup),
       Direct(83, PDEExtGStateCreateNew),
       Direct(84, PDEExtGStateSetOPM),
       Direct(85, PDEExtGStateSetOPFill),
@@ -83,14 +89,20 @@ TableEntries ContentWriteEntries() {
       Direct(99, PDEExtGStateSetTK),
       Direct(111, PDEExtGStateSetSA),
       Direct(112, PDESoftMaskCreateFromName),
+      Direct(130, PDEFormSetContent),
+      Direct(131, PDEFormCreateClone),
       Direct(135, PDEContentSetPage),
       Direct(136, PDEContentSetContainingStream),
       Direct(137, PDEContentSetStreamOwner),
+      Direct(138, PDEFormGetMatrix),
       Direct(139, PDEFormGetBBox),
       Direct(146, PDEColorSpaceCreateInCosDoc),
       Direct(147, PDEScratchDocCleanup),
       Direct(148, PDEContentSetDefaultColorSpace),
+      Direct(152, zolf::PDEFormSetFlags),
+      Direct(153, zolf::PDEFormGetMatrixDouble),
       Direct(165, zolf::PDEElementSetMatrixDouble),
+      Direct(166, zolf::PDEFormCreateFromCosObjDouble),
   };
   return entries;
 }
