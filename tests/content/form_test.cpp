@@ -136,9 +136,9 @@ TEST_F(FormTest, GroupsAreSetIntoTheDictionaryAndAcquiredFromIt) {
 }
 
 TEST_F(FormTest, GivenResourcesGoIntoAFormThatHasNone) {
-  const PDDoc doc = OpenObjects({StreamObject("/Subtype/Form/BBox[0 0 1 1]", ""),
-                                 StreamObject("/Subtype/Form/BBox[0 0 1 1]/Resources<<>>", ""),
-                                 "<</Font<<>>>>"});
+  const PDDoc doc =
+      OpenObjects({StreamObject("/Subtype/Form/BBox[0 0 1 1]", ""),
+                   StreamObject("/Subtype/Form/BBox[0 0 1 1]/Resources<<>>", ""), "<</Font<<>>>>"});
   const PDDoc other = FormDoc("");
   const CosObj resources = Object(doc, 6);
   {

@@ -9,9 +9,9 @@
 #include "content/reader/parse_content.h"
 #include "content/writer/content_writer.h"
 #include "runtime/atoms.h"
+#include "values/geometry/double_geometry.h"
 #include "zolf/content_elements.h"
 #include "zolf/stream.h"
-#include "values/geometry/double_geometry.h"
 
 using namespace zolf;
 
@@ -113,9 +113,9 @@ CosObj _t_PDEForm::GetCosObjForDoc(CosDoc doc) {
     if (record.resources().IsWrittenBack(wrapper.get())) return found;
   }
   const Ref<_t_PDEContent> content = GetContent();
-  const Bytes filters = has_copy                     ? FilterArrayOf(own)
+  const Bytes filters = has_copy                 ? FilterArrayOf(own)
                         : own.Has(atoms::Filter) ? FlateFilter()
-                                                     : Bytes();
+                                                 : Bytes();
   PDEContentAttrs attrs{};
   CosObj written = kCosNullObj;
   CosObj resources = kCosNullObj;
@@ -149,7 +149,8 @@ CosObj _t_PDEForm::GetCosObjForDoc(CosDoc doc) {
         const CosDict copy = CosDict::New(doc, CosKind::kIndirect);
         copy.Put(atoms::F, PDECosCopyRecursive(doc, file, false));
         copy.Put(atoms::Page, PDECosCopyRecursive(doc, page, false));
-        if (ref.Has(atoms::ID)) copy.Put(atoms::ID, PDECosCopyRecursive(doc, ref.Get(atoms::ID), false));
+        if (ref.Has(atoms::ID))
+          copy.Put(atoms::ID, PDECosCopyRecursive(doc, ref.Get(atoms::ID), false));
         result.Put(atoms::Ref, copy);
       }
     }

@@ -21,9 +21,8 @@ namespace zolf {
 
 PDEForm PDEFormCreateFromCosObjDouble(const CosObj* stream, const CosObj* resources,
                                       const double matrix[6]) {
-  return Guard([&] {
-    return reinterpret_cast<PDEForm>(PDEFormCreate(stream, resources, matrix).Leak());
-  });
+  return Guard(
+      [&] { return reinterpret_cast<PDEForm>(PDEFormCreate(stream, resources, matrix).Leak()); });
 }
 
 void PDEFormGetMatrixDouble(PDEForm form, double matrix[6]) {
