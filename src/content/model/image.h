@@ -131,6 +131,10 @@ struct _t_PDEImage : _t_PDEGraphicElement {
 
 namespace zolf {
 
+// Whether a rectangle, normalised, meets the box; touching counts, and a rectangle without width
+// or height meets nothing.
+bool PDEBoxMeetsRect(const KSFixedRect& box, KSFixedRect rect);
+
 // As the exports with a matrix of doubles; the caller owns one reference.
 PDEImage PDEImageCreateDouble(const PDEImageAttrs* attrs, uint32_t attrs_size,
                               const double matrix[6], uint32_t flags, PDEColorSpace space,

@@ -12,6 +12,7 @@
 #include "zolf/content_ext_gstate.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_objects.h"
+#include "zolf/content_shadings.h"
 #include "zolf/content_transparency.h"
 #include "zolf/inert.h"
 
@@ -70,6 +71,7 @@ TableEntries ContentReadEntries() {
       Direct(73, PDEClipFlattenedEnumElems),
       Direct(74, PDEElementIsAtPoint),
       Direct(75, PDEElementIsAtRect),
+      Direct(79, PDEShadingGetCosObj),
       Direct(81, PDEContentGetDefaultColorSpace),
       Direct(83, PDEBeginContainerGetMCTag),
       Direct(84, PDEBeginContainerGetDict),

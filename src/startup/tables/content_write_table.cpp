@@ -2,6 +2,7 @@
 
 #include "content/model/form.h"
 #include "content/model/graphic_element.h"
+#include "content/model/shading_element.h"
 #include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/content_color_spaces.h"
@@ -9,6 +10,7 @@
 #include "zolf/content_ext_gstate.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_objects.h"
+#include "zolf/content_shadings.h"
 #include "zolf/content_transparency.h"
 #include "zolf/inert.h"
 
@@ -56,9 +58,11 @@ TableEntries ContentWriteEntries() {
       Direct(48, PDEContainerSetMCTag),
       Direct(49, PDEContainerSetDict),
       Direct(50, PDEContainerSetContent),
+      Direct(52, PDEPatternCreate),
       Direct(54, PDEPurgeCache),
       Direct(58, PDEColorSpaceCreate),
       Direct(59, PDEDeviceNColorsCreate),
+      Direct(60, PDEShadingCreateFromCosObj),
       Direct(61, PDEGroupCreate),
       Direct(62, PDEGroupSetContent),
       Direct(64, PDEClipCopy),
@@ -101,6 +105,7 @@ TableEntries ContentWriteEntries() {
       Direct(148, PDEContentSetDefaultColorSpace),
       Direct(152, zolf::PDEFormSetFlags),
       Direct(153, zolf::PDEFormGetMatrixDouble),
+      Direct(155, zolf::PDEShadingCreateFromCosObjDouble),
       Direct(165, zolf::PDEElementSetMatrixDouble),
       Direct(166, zolf::PDEFormCreateFromCosObjDouble),
   };
@@ -119,6 +124,8 @@ TableEntries ContentPrivateEntries() {
   static const TableEntry entries[] = {
       Direct(2, PDEColorSpaceGetVexelColorSpace),
       Direct(3, PDEColorSpaceCreateFromVexelColorSpace),
+      Direct(6, VexelFunctionGetCosObj),
+      Direct(7, PDEShadingCreateFromVexelShade),
       Direct(18, PDEColorSpecTosRGBValues),
       Direct(36, PDEColorSpaceCreateFromVexelColorSpaceInCosDoc),
       Direct(14, DoNothing),
