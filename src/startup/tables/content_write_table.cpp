@@ -1,6 +1,7 @@
 // The "ZEZOvodWrite" table.
 
 #include "content/model/graphic_element.h"
+#include "content/model/path.h"
 #include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/content_color_spaces.h"
@@ -30,6 +31,9 @@ TableEntries ContentWriteEntries() {
       Direct(6, PDEElementSetMatrix),
       Direct(7, PDEElementSetClip),
       Direct(8, PDEElementCopy),
+      Direct(17, PDEPathSetData),
+      Direct(18, PDEPathSetPaintOp),
+      Direct(19, PDEPathCreate),
       Direct(24, PDEClipAddElem),
       Direct(25, PDEClipRemoveElems),
       Direct(26, PDEClipCreate),
@@ -52,6 +56,7 @@ TableEntries ContentWriteEntries() {
       Direct(49, PDEContainerSetDict),
       Direct(50, PDEContainerSetContent),
       Direct(54, PDEPurgeCache),
+      Direct(56, PDEPathAddSegment),
       Direct(58, PDEColorSpaceCreate),
       Direct(59, PDEDeviceNColorsCreate),
       Direct(61, PDEGroupCreate),
@@ -91,6 +96,7 @@ TableEntries ContentWriteEntries() {
       Direct(147, PDEScratchDocCleanup),
       Direct(148, PDEContentSetDefaultColorSpace),
       Direct(165, zolf::PDEElementSetMatrixDouble),
+      Direct(168, zolf::PDEPathSetDataFloat),
   };
   return entries;
 }
