@@ -288,11 +288,13 @@ TEST_F(TextTest, CopiesDumpsAndChecks) {
         static_cast<std::vector<std::string>*>(data)->push_back(line);
       },
       &lines);
-  ASSERT_EQ(lines.size(), 7u);
+  ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines[1], "Num mElems: 1 {");
   EXPECT_EQ(lines[4], "matrix: 1.000000 0.000000 0.000000 1.000000 0.000000 0.000000\t");
-  EXPECT_EQ(lines[5], "AB");
-  EXPECT_EQ(lines[6], "}");
+  EXPECT_EQ(lines[5], "Fill Color: \t");  // the run's graphics state
+  EXPECT_EQ(lines[lines.size() - 3], "END ... Graphic Satate\n");
+  EXPECT_EQ(lines[lines.size() - 2], "AB");
+  EXPECT_EQ(lines.back(), "}");
 
   const Owned<PDEContent> content(PDEContentCreate());
   EXPECT_RAISES(kErrPDEWrongType, PDETextGetNumRuns(reinterpret_cast<PDEText>(content.handle)));

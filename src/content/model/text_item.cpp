@@ -491,6 +491,7 @@ void _t_PDETextItem::Dump(int32_t level, PDEObjectDumpProc proc, void* client_da
   const KSDoubleMatrix& m = text_matrix_;
   std::snprintf(line, sizeof line, "matrix: %f %f %f %f %f %f\t", m.a, m.b, m.c, m.d, m.h, m.v);
   proc(nullptr, line, client_data);
+  if (gstate_) PDEGStateDump(gstate_->state(), level, proc, client_data);
   std::string text;
   for (uint8_t byte : text_) {
     if (text.size() >= 252) break;
