@@ -4,6 +4,7 @@
 #include "content/model/containers.h"
 #include "content/model/element.h"
 #include "content/model/form.h"
+#include "content/model/path.h"
 #include "content/model/resource_names.h"
 #include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
@@ -38,6 +39,8 @@ TableEntries ContentReadEntries() {
       Direct(7, PDEElementGetGState),
       Direct(8, PDEElementGetMatrix),
       Direct(9, PDEElementGetClip),
+      Direct(23, PDEPathGetData),
+      Direct(24, PDEPathGetPaintOp),
       Direct(34, PDEClipGetNumElems),
       Direct(35, PDEClipGetElem),
       Direct(36, PDEExtGStateGetCosObj),
@@ -101,6 +104,7 @@ TableEntries ContentReadEntries() {
       Direct(154, zolf::PDEColorSpaceCopyRecord),
       Direct(156, zolf::PDEFormGetFlags),
       Direct(157, zolf::PDEElementGetMatrixDouble),
+      Direct(163, zolf::PDEPathGetDataFloat),
       Direct(164, zolf::PDEContentCopyResourceCountersEntry),
   };
   return entries;

@@ -3,6 +3,7 @@
 #include "content/model/form.h"
 #include "content/model/graphic_element.h"
 #include "content/model/shading_element.h"
+#include "content/model/path.h"
 #include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/content_color_spaces.h"
@@ -34,6 +35,9 @@ TableEntries ContentWriteEntries() {
       Direct(6, PDEElementSetMatrix),
       Direct(7, PDEElementSetClip),
       Direct(8, PDEElementCopy),
+      Direct(17, PDEPathSetData),
+      Direct(18, PDEPathSetPaintOp),
+      Direct(19, PDEPathCreate),
       Direct(24, PDEClipAddElem),
       Direct(25, PDEClipRemoveElems),
       Direct(26, PDEClipCreate),
@@ -60,6 +64,7 @@ TableEntries ContentWriteEntries() {
       Direct(50, PDEContainerSetContent),
       Direct(52, PDEPatternCreate),
       Direct(54, PDEPurgeCache),
+      Direct(56, PDEPathAddSegment),
       Direct(58, PDEColorSpaceCreate),
       Direct(59, PDEDeviceNColorsCreate),
       Direct(60, PDEShadingCreateFromCosObj),
@@ -108,6 +113,7 @@ TableEntries ContentWriteEntries() {
       Direct(155, zolf::PDEShadingCreateFromCosObjDouble),
       Direct(165, zolf::PDEElementSetMatrixDouble),
       Direct(166, zolf::PDEFormCreateFromCosObjDouble),
+      Direct(168, zolf::PDEPathSetDataFloat),
   };
   return entries;
 }
