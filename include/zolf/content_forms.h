@@ -9,8 +9,8 @@
 #include "zolf/base.h"
 #include "zolf/content_objects.h"
 #include "zolf/cos.h"
-#include "zolf/geometry.h"
 #include "zolf/document.h"
+#include "zolf/geometry.h"
 
 ZOLF_BEGIN_DECLS
 
@@ -45,8 +45,8 @@ enum { kPDEContentAddPageAllAnnots = 1 };
  * normal appearance of each annotation that is not hidden and whose subtype is in `subtypes` (a
  * list ended by 0xFFFFFFFF, or null for none). */
 ZOLF_API void PDEContentAddPage(PDEContent content, int32_t index, CosDoc doc, PDPage page,
-                                const KSFixedMatrix* matrix, const KSAtom* subtypes,
-                                uint32_t flags, const KSFixedRect* bbox);
+                                const KSFixedMatrix* matrix, const KSAtom* subtypes, uint32_t flags,
+                                const KSFixedRect* bbox);
 
 ZOLF_END_DECLS
 

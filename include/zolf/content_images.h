@@ -69,10 +69,9 @@ typedef struct JPXEnumColorSpaceAttrs {
  * stencil mask) and, for a mask, `value`. The bytes are `data`, or else read from `stream`;
  * `encoded_length` of them with kPDEImageEncodedData. */
 ZOLF_API PDEImage PDEImageCreate(const PDEImageAttrs* attrs, uint32_t attrs_size,
-                                 const KSFixedMatrix* matrix, uint32_t flags,
-                                 PDEColorSpace space, const PDEColorValueRec* value,
-                                 const PDEFilterArray* filters, KSStm stream, const uint8_t* data,
-                                 uint32_t encoded_length);
+                                 const KSFixedMatrix* matrix, uint32_t flags, PDEColorSpace space,
+                                 const PDEColorValueRec* value, const PDEFilterArray* filters,
+                                 KSStm stream, const uint8_t* data, uint32_t encoded_length);
 /* The same, and writes the image XObject into `doc` at once. */
 ZOLF_API PDEImage PDEImageCreateInCosDoc(const PDEImageAttrs* attrs, uint32_t attrs_size,
                                          const KSFixedMatrix* matrix, uint32_t flags,

@@ -37,8 +37,8 @@ ZOLF_API void PDEPathAddSegment(PDEPath path, uint32_t op, KSFixed x1, KSFixed y
 /* The length of the segment data in bytes. With a buffer, also writes as many whole items as
  * `size` bytes hold (a segment may be cut short). */
 ZOLF_API int32_t PDEPathGetData(PDEPath path, int32_t* data, int32_t size);
-/* Replaces the segments by `size` bytes of `data`. Raises kErrBadParameter, and changes nothing, for
- * null data, a size of 0, an unknown operator or a segment without all its operands. */
+/* Replaces the segments by `size` bytes of `data`. Raises kErrBadParameter, and changes nothing,
+ * for null data, a size of 0, an unknown operator or a segment without all its operands. */
 ZOLF_API void PDEPathSetData(PDEPath path, const int32_t* data, int32_t size);
 ZOLF_API uint32_t PDEPathGetPaintOp(PDEPath path);
 ZOLF_API void PDEPathSetPaintOp(PDEPath path, uint32_t op);

@@ -18,8 +18,7 @@ typedef const struct _t_VexelFunction* VexelFunction;
 
 /* A shading element over the shading dictionary, drawn with `matrix`. Raises kErrBadParameter
  * when its ColorSpace is neither a name nor an array. */
-ZOLF_API PDEShading PDEShadingCreateFromCosObj(const CosObj* shading,
-                                               const KSFixedMatrix* matrix);
+ZOLF_API PDEShading PDEShadingCreateFromCosObj(const CosObj* shading, const KSFixedMatrix* matrix);
 /* The same for a shading of the graphics library, written into `doc` first. */
 ZOLF_API PDEShading PDEShadingCreateFromVexelShade(VexelShading shading, CosDoc doc,
                                                    const KSFixedMatrix* matrix);

@@ -1,9 +1,11 @@
 // Every call that low code makes to high code, in one place.
 
+#include "attachments/embedded_file.h"
 #include "cmap/converter.h"
 #include "codecs/jpx/filters.h"
 #include "color/restricted_profile.h"
 #include "content/model/document_record.h"
+#include "content/model/form.h"
 #include "cos/reading/file_header.h"
 #include "document/hooks.h"
 #include "document/save/save.h"
@@ -84,6 +86,10 @@ void ConnectHooks() {
       [](PDDoc target, CosStream form) { return ReferenceMetadataMatches(target, form); });
   save_hooks::linearize.Connect(PDDocBuildLinearizationPlan);
   save_hooks::did_announce_save.Connect(PDEDocWillSave);
+  form_file_spec_check_hook.Connect([](CosObj spec) {
+    attachments::CheckEmbeddedFile(spec);
+    return attachments::IsEmbeddedFile(spec);
+  });
 }
 
 }  // namespace zolf::startup

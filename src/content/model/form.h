@@ -8,6 +8,7 @@
 #include "content/model/content.h"
 #include "content/model/graphic_element.h"
 #include "content/model/transparency.h"
+#include "runtime/hook.h"
 #include "zolf/content_objects.h"
 
 namespace zolf {
@@ -15,6 +16,10 @@ namespace zolf {
 // The flags that a form always hands to the content writer, and those a read form adds.
 inline constexpr uint32_t kPDEFormWriterFlags = 0x12;
 inline constexpr uint32_t kPDEFormReadFlags = 0x800;
+
+// Whether a dictionary is a file specification, as the attachments layer judges it; raises for one
+// that is not. Connected at start-up.
+inline Hook<bool(CosObj)> form_file_spec_check_hook;
 
 // The text state in which a content made through the interface is read: {0, 0, 0, 0, 1, 100, 0}.
 inline constexpr PDETextState kPDEFormDefaultTextState = {0, 0, 0, 0, 0x10000, 100 << 16, 0};

@@ -131,16 +131,20 @@ struct _t_PDEImage : _t_PDEGraphicElement {
 
 namespace zolf {
 
+// Whether a rectangle, normalised, meets the box; touching counts, and a rectangle without width
+// or height meets nothing.
+bool PDEBoxMeetsRect(const KSFixedRect& box, KSFixedRect rect);
+
 // As the exports with a matrix of doubles; the caller owns one reference.
 PDEImage PDEImageCreateDouble(const PDEImageAttrs* attrs, uint32_t attrs_size,
                               const double matrix[6], uint32_t flags, PDEColorSpace space,
                               const PDEColorValueRec* value, const PDEFilterArray* filters,
                               KSStm stream, const uint8_t* data, uint32_t encoded_length);
 PDEImage PDEImageCreateInCosDocDouble(const PDEImageAttrs* attrs, uint32_t attrs_size,
-                                      const double matrix[6], uint32_t flags,
-                                      PDEColorSpace space, const PDEColorValueRec* value,
-                                      const PDEFilterArray* filters, KSStm stream,
-                                      const uint8_t* data, uint32_t encoded_length, CosDoc doc);
+                                      const double matrix[6], uint32_t flags, PDEColorSpace space,
+                                      const PDEColorValueRec* value, const PDEFilterArray* filters,
+                                      KSStm stream, const uint8_t* data, uint32_t encoded_length,
+                                      CosDoc doc);
 PDEImage PDEImageCreateFromCosObjDouble(const CosObj* obj, const double matrix[6],
                                         PDEColorSpace space, const PDEColorValueRec* value);
 PDEColorSpace PDEImageGetColorSpaceEx(PDEImage image, uint32_t options);

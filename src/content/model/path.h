@@ -65,4 +65,10 @@ inline constexpr uint8_t kPathOperandCount[kPDEPathLastType] = {2, 2, 6, 4, 4, 4
 // all its operands present.
 bool PathItemsAreValid(std::span<const float> items);
 
+// The stored form, for the function tables. With a null buffer GetDataFloat answers the length,
+// else the bytes it copied. SetDataFloat raises kErrBadParameter for null data, a size of 0 or
+// items that are not whole segments, and then changes nothing.
+int32_t PDEPathGetDataFloat(PDEPath path, float* data, int32_t size);
+void PDEPathSetDataFloat(PDEPath path, const float* data, int32_t size);
+
 }  // namespace zolf

@@ -24,8 +24,8 @@ struct TextPoint {
 // What a new item is made of; everything but the bytes, the font and the matrix may be left out.
 struct TextItemParts {
   std::span<const uint8_t> bytes;
-  _t_PDEObject* font = nullptr;     // an element font (type 8); the item takes a reference
-  PDEGraphicStateRC* gstate = nullptr;  // may be null; the item takes a reference
+  _t_PDEObject* font = nullptr;              // an element font (type 8); the item takes a reference
+  PDEGraphicStateRC* gstate = nullptr;       // may be null; the item takes a reference
   const PDETextState* text_state = nullptr;  // null: the default
   size_t text_state_size = sizeof(PDETextState);
   const double* matrix = nullptr;  // six doubles
@@ -36,7 +36,7 @@ struct TextItemParts {
   const uint32_t* glyph_offsets = nullptr;  // glyph_count + 1, from any base
   const TextPoint* glyph_positions = nullptr;
   std::span<const uint32_t> unicode;
-  bool raw_bytes = false;              // keep the bytes as they are, whatever the font asks
+  bool raw_bytes = false;                 // keep the bytes as they are, whatever the font asks
   int32_t* pending_line_count = nullptr;  // taken over and zeroed when not 0
   uint16_t line_flag = 0;
 };
@@ -80,8 +80,7 @@ struct _t_PDETextItem : _t_PDEObject {
   void GetTextMatrixAt(int32_t index, double matrix[6]);
   // Answers whether all three points were given.
   bool SetMatrix(const double matrix[6], const zolf::TextPoint* delta = nullptr,
-                 const zolf::TextPoint* advance = nullptr,
-                 const zolf::TextPoint* adjust = nullptr);
+                 const zolf::TextPoint* advance = nullptr, const zolf::TextPoint* adjust = nullptr);
   // Sets the matrix that includes size, scaling and rise; the text state is normalised to it.
   void SetTextMatrix(const double matrix[6]);
   void GetTextState(PDETextState* state, size_t size) const;
@@ -137,10 +136,10 @@ struct _t_PDETextItem : _t_PDEObject {
   KSFixedRect bbox_cache_ = zolf::kEmptyBox;
   int32_t num_chars_ = -1;
   uint32_t num_glyphs_ = 0;
-  zolf::Vector<uint32_t> glyph_offsets_;         // num_glyphs_ + 1
+  zolf::Vector<uint32_t> glyph_offsets_;            // num_glyphs_ + 1
   zolf::Vector<zolf::TextPoint> glyph_positions_;   // num_glyphs_
   zolf::Vector<zolf::TextPoint> placed_positions_;  // num_glyphs_
-  zolf::Vector<uint32_t> unicode_;               // ends in 0; empty: none
+  zolf::Vector<uint32_t> unicode_;                  // ends in 0; empty: none
   uint16_t line_flag_ = 0;
   int32_t line_count_ = 0;
 };

@@ -3,13 +3,17 @@
 #include "content/model/color_space.h"
 #include "content/model/containers.h"
 #include "content/model/element.h"
+#include "content/model/form.h"
+#include "content/model/path.h"
 #include "content/model/resource_names.h"
 #include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
+#include "zolf/content_forms.h"
 #include "zolf/content_objects.h"
+#include "zolf/content_shadings.h"
 #include "zolf/content_transparency.h"
 #include "zolf/inert.h"
 
@@ -35,9 +39,12 @@ TableEntries ContentReadEntries() {
       Direct(7, PDEElementGetGState),
       Direct(8, PDEElementGetMatrix),
       Direct(9, PDEElementGetClip),
+      Direct(23, PDEPathGetData),
+      Direct(24, PDEPathGetPaintOp),
       Direct(34, PDEClipGetNumElems),
       Direct(35, PDEClipGetElem),
       Direct(36, PDEExtGStateGetCosObj),
+      Direct(37, PDEFormGetCosObj),
       Direct(38, PDEPSGetAttrs),
       Direct(39, PDEPSGetData),
       Direct(40, PDEPSGetDataStm),
@@ -67,6 +74,7 @@ TableEntries ContentReadEntries() {
       Direct(73, PDEClipFlattenedEnumElems),
       Direct(74, PDEElementIsAtPoint),
       Direct(75, PDEElementIsAtRect),
+      Direct(79, PDEShadingGetCosObj),
       Direct(81, PDEContentGetDefaultColorSpace),
       Direct(83, PDEBeginContainerGetMCTag),
       Direct(84, PDEBeginContainerGetDict),
@@ -77,6 +85,8 @@ TableEntries ContentReadEntries() {
       Direct(90, PDEXGroupGetKnockout),
       Direct(91, PDEXGroupGetIsolated),
       Direct(92, PDEXGroupAcquireColorSpace),
+      Direct(93, PDEFormAcquireXGroup),
+      Direct(94, PDEFormHasXGroup),
       Direct(95, PDEElementHasGState),
       Direct(96, PDEExtGStateGetOPM),
       Direct(97, PDEExtGStateGetOPFill),
@@ -92,7 +102,9 @@ TableEntries ContentReadEntries() {
       Direct(114, PDESoftMaskGetName),
       Direct(135, PDEExtGStateGetCosObj),
       Direct(154, zolf::PDEColorSpaceCopyRecord),
+      Direct(156, zolf::PDEFormGetFlags),
       Direct(157, zolf::PDEElementGetMatrixDouble),
+      Direct(163, zolf::PDEPathGetDataFloat),
       Direct(164, zolf::PDEContentCopyResourceCountersEntry),
   };
   return entries;

@@ -1,12 +1,17 @@
 // The "ZEZOvodWrite" table.
 
+#include "content/model/form.h"
 #include "content/model/graphic_element.h"
+#include "content/model/shading_element.h"
+#include "content/model/path.h"
 #include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
+#include "zolf/content_forms.h"
 #include "zolf/content_objects.h"
+#include "zolf/content_shadings.h"
 #include "zolf/content_transparency.h"
 #include "zolf/inert.h"
 
@@ -30,13 +35,19 @@ TableEntries ContentWriteEntries() {
       Direct(6, PDEElementSetMatrix),
       Direct(7, PDEElementSetClip),
       Direct(8, PDEElementCopy),
+      Direct(17, PDEPathSetData),
+      Direct(18, PDEPathSetPaintOp),
+      Direct(19, PDEPathCreate),
       Direct(24, PDEClipAddElem),
       Direct(25, PDEClipRemoveElems),
       Direct(26, PDEClipCreate),
       Direct(27, PDEXObjectCreate),
+      Direct(28, PDEFormCreateFromCosObj),
+      Direct(29, PDEFormGetContent),
       Direct(30, PDEPSSetData),
       Direct(31, PDEPSSetDataStm),
       Direct(32, PDEPSCreate),
+      Direct(33, PDEPSCreateFromCosObj),
       Direct(37, PDEColorSpaceCreateFromName),
       Direct(38, PDEColorSpaceCreateFromCosObj),
       Direct(39, PDEAddTag),
@@ -51,9 +62,12 @@ TableEntries ContentWriteEntries() {
       Direct(48, PDEContainerSetMCTag),
       Direct(49, PDEContainerSetDict),
       Direct(50, PDEContainerSetContent),
+      Direct(52, PDEPatternCreate),
       Direct(54, PDEPurgeCache),
+      Direct(56, PDEPathAddSegment),
       Direct(58, PDEColorSpaceCreate),
       Direct(59, PDEDeviceNColorsCreate),
+      Direct(60, PDEShadingCreateFromCosObj),
       Direct(61, PDEGroupCreate),
       Direct(62, PDEGroupSetContent),
       Direct(64, PDEClipCopy),
@@ -68,6 +82,7 @@ TableEntries ContentWriteEntries() {
       Direct(79, PDEXGroupSetKnockout),
       Direct(80, PDEXGroupSetIsolated),
       Direct(81, PDEXGroupSetColorSpace),
+      Direct(82, PDEFormSetXGroup),
       Direct(83, PDEExtGStateCreateNew),
       Direct(84, PDEExtGStateSetOPM),
       Direct(85, PDEExtGStateSetOPFill),
@@ -83,14 +98,22 @@ TableEntries ContentWriteEntries() {
       Direct(99, PDEExtGStateSetTK),
       Direct(111, PDEExtGStateSetSA),
       Direct(112, PDESoftMaskCreateFromName),
+      Direct(130, PDEFormSetContent),
+      Direct(131, PDEFormCreateClone),
       Direct(135, PDEContentSetPage),
       Direct(136, PDEContentSetContainingStream),
       Direct(137, PDEContentSetStreamOwner),
+      Direct(138, PDEFormGetMatrix),
       Direct(139, PDEFormGetBBox),
       Direct(146, PDEColorSpaceCreateInCosDoc),
       Direct(147, PDEScratchDocCleanup),
       Direct(148, PDEContentSetDefaultColorSpace),
+      Direct(152, zolf::PDEFormSetFlags),
+      Direct(153, zolf::PDEFormGetMatrixDouble),
+      Direct(155, zolf::PDEShadingCreateFromCosObjDouble),
       Direct(165, zolf::PDEElementSetMatrixDouble),
+      Direct(166, zolf::PDEFormCreateFromCosObjDouble),
+      Direct(168, zolf::PDEPathSetDataFloat),
   };
   return entries;
 }
@@ -107,6 +130,8 @@ TableEntries ContentPrivateEntries() {
   static const TableEntry entries[] = {
       Direct(2, PDEColorSpaceGetVexelColorSpace),
       Direct(3, PDEColorSpaceCreateFromVexelColorSpace),
+      Direct(6, VexelFunctionGetCosObj),
+      Direct(7, PDEShadingCreateFromVexelShade),
       Direct(18, PDEColorSpecTosRGBValues),
       Direct(36, PDEColorSpaceCreateFromVexelColorSpaceInCosDoc),
       Direct(14, DoNothing),
