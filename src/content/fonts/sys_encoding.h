@@ -43,8 +43,7 @@ struct _t_PDSysEncoding : _t_PDECosObj {
 
   // Kind 2, or kind 1 for KSAtomNull; `differences` may be null, and its empty entries are no
   // difference.
-  static zolf::Ref<_t_PDSysEncoding> FromBaseName(KSAtom base_name,
-                                                  const char* const* differences);
+  static zolf::Ref<_t_PDSysEncoding> FromBaseName(KSAtom base_name, const char* const* differences);
   // Kind 3. Raises kErrBadParameter for KSAtomNull, kErrMissingCMap for a name no CMap has.
   static zolf::Ref<_t_PDSysEncoding> FromCMapName(KSAtom cmap_name);
   // Kind 4. Raises kErrBadParameter, or kErrMissingCMap for a Type that is not CMap.
@@ -84,7 +83,7 @@ struct _t_PDSysEncoding : _t_PDECosObj {
   zolf::PDCMap* cmap() const { return cmap_.get(); }
   _t_PDSysEncoding* base_sub_encoding() const { return sub_encoding_.get(); }
   // Kinds 1 and 2: every code's name, ".notdef" where there is none. Null for other kinds.
-  const zolf::GlyphNames* GlyphNames();
+  const zolf::GlyphNames* GlyphNames() const;
   // The encoding's name for a font's attributes: the base name, the CMap name or KSAtomNull.
   KSAtom EncodingName() const;
 
@@ -98,7 +97,7 @@ struct _t_PDSysEncoding : _t_PDECosObj {
   zolf::SysEncodingKind kind_;
   KSAtom base_name_ = KSAtomNull;
   std::unique_ptr<zolf::GlyphNames> differences_;
-  std::unique_ptr<zolf::GlyphNames> glyph_names_;
+  mutable std::unique_ptr<zolf::GlyphNames> glyph_names_;
   KSAtom cmap_name_ = KSAtomNull;
   int32_t code_page_ = -1;
   uint16_t wmode_ = 0;

@@ -16,6 +16,7 @@
 #include "zolf/content_shadings.h"
 #include "zolf/content_transparency.h"
 #include "zolf/inert.h"
+#include "zolf/sys_encoding.h"
 
 namespace zolf::startup {
 namespace {
@@ -98,6 +99,9 @@ TableEntries ContentReadEntries() {
       Direct(103, PDEExtGStateHasSoftMask),
       Direct(104, PDEExtGStateAcquireSoftMask),
       Direct(109, PDEExtGStateGetTK),
+      Direct(110, PDSysEncodingGetWMode),
+      Direct(111, PDSysEncodingIsIdentity),
+      Direct(112, PDSysEncodingIsMultiByte),
       Direct(113, PDEExtGStateGetSA),
       Direct(114, PDESoftMaskGetName),
       Direct(135, PDEExtGStateGetCosObj),

@@ -2,8 +2,8 @@
 
 #include "content/model/form.h"
 #include "content/model/graphic_element.h"
-#include "content/model/shading_element.h"
 #include "content/model/path.h"
+#include "content/model/shading_element.h"
 #include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/content_color_spaces.h"
@@ -14,6 +14,7 @@
 #include "zolf/content_shadings.h"
 #include "zolf/content_transparency.h"
 #include "zolf/inert.h"
+#include "zolf/sys_encoding.h"
 
 namespace zolf::startup {
 namespace {
@@ -96,8 +97,11 @@ TableEntries ContentWriteEntries() {
       Direct(95, PDEBeginGroupCreate),
       Direct(96, PDEEndGroupCreate),
       Direct(99, PDEExtGStateSetTK),
+      Direct(101, PDSysEncodingCreateFromBaseName),
+      Direct(102, PDSysEncodingCreateFromCMapName),
       Direct(111, PDEExtGStateSetSA),
       Direct(112, PDESoftMaskCreateFromName),
+      Direct(117, PDSysEncodingCreateFromCodePage),
       Direct(130, PDEFormSetContent),
       Direct(131, PDEFormCreateClone),
       Direct(135, PDEContentSetPage),
@@ -108,6 +112,7 @@ TableEntries ContentWriteEntries() {
       Direct(146, PDEColorSpaceCreateInCosDoc),
       Direct(147, PDEScratchDocCleanup),
       Direct(148, PDEContentSetDefaultColorSpace),
+      Direct(151, PDSysEncodingCreateFromCMapStream),
       Direct(152, zolf::PDEFormSetFlags),
       Direct(153, zolf::PDEFormGetMatrixDouble),
       Direct(155, zolf::PDEShadingCreateFromCosObjDouble),
