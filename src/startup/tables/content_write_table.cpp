@@ -4,6 +4,7 @@
 #include "content/model/graphic_element.h"
 #include "content/model/path.h"
 #include "content/model/shading_element.h"
+#include "content/model/text_exports.h"
 #include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/content_color_spaces.h"
@@ -12,6 +13,7 @@
 #include "zolf/content_forms.h"
 #include "zolf/content_objects.h"
 #include "zolf/content_shadings.h"
+#include "zolf/content_text.h"
 #include "zolf/content_transparency.h"
 #include "zolf/inert.h"
 #include "zolf/sys_encoding.h"
@@ -36,6 +38,14 @@ TableEntries ContentWriteEntries() {
       Direct(6, PDEElementSetMatrix),
       Direct(7, PDEElementSetClip),
       Direct(8, PDEElementCopy),
+      Direct(9, PDETextRunSetGState),
+      Direct(10, PDETextRunSetTextState),
+      Direct(11, PDETextRunSetFont),
+      Direct(12, PDETextRunSetTextMatrix),
+      Direct(13, PDETextRunSetStrokeMatrix),
+      Direct(14, PDETextAdd),
+      Direct(15, PDETextRemove),
+      Direct(16, PDETextCreate),
       Direct(17, PDEPathSetData),
       Direct(18, PDEPathSetPaintOp),
       Direct(19, PDEPathCreate),
@@ -63,7 +73,9 @@ TableEntries ContentWriteEntries() {
       Direct(48, PDEContainerSetMCTag),
       Direct(49, PDEContainerSetDict),
       Direct(50, PDEContainerSetContent),
+      Direct(51, PDETextSplitRunAt),
       Direct(52, PDEPatternCreate),
+      Direct(53, PDETextReplaceChars),
       Direct(54, PDEPurgeCache),
       Direct(56, PDEPathAddSegment),
       Direct(58, PDEColorSpaceCreate),
@@ -97,13 +109,26 @@ TableEntries ContentWriteEntries() {
       Direct(95, PDEBeginGroupCreate),
       Direct(96, PDEEndGroupCreate),
       Direct(99, PDEExtGStateSetTK),
+      Direct(100, PDETextRunSetState),
       Direct(101, PDSysEncodingCreateFromBaseName),
       Direct(102, PDSysEncodingCreateFromCMapName),
       Direct(111, PDEExtGStateSetSA),
       Direct(112, PDESoftMaskCreateFromName),
+      Direct(113, PDETextRunSetMatrix),
       Direct(117, PDSysEncodingCreateFromCodePage),
+      Direct(120, PDETextItemCreate),
+      Direct(121, PDETextItemSetFont),
+      Direct(122, PDETextItemSetTextMatrix),
+      Direct(123, PDETextItemSetTextState),
+      Direct(124, PDETextItemSetGState),
+      Direct(125, PDETextItemReplaceText),
+      Direct(126, PDETextItemReplaceChars),
+      Direct(127, PDETextItemRemoveChars),
+      Direct(128, PDETextAddItem),
+      Direct(129, PDETextRemoveItems),
       Direct(130, PDEFormSetContent),
       Direct(131, PDEFormCreateClone),
+      Direct(132, PDETextAddGlyphs),
       Direct(135, PDEContentSetPage),
       Direct(136, PDEContentSetContainingStream),
       Direct(137, PDEContentSetStreamOwner),
@@ -116,8 +141,14 @@ TableEntries ContentWriteEntries() {
       Direct(152, zolf::PDEFormSetFlags),
       Direct(153, zolf::PDEFormGetMatrixDouble),
       Direct(155, zolf::PDEShadingCreateFromCosObjDouble),
+      Direct(158, zolf::PDETextRunSetTextMatrixDouble),
+      Direct(161, zolf::PDETextItemCreateDouble),
+      Direct(162, zolf::PDETextItemSetTextMatrixDouble),
+      Direct(163, zolf::PDETextAddGlyphsDouble),
+      Direct(164, zolf::PDETextAddDouble),
       Direct(165, zolf::PDEElementSetMatrixDouble),
       Direct(166, zolf::PDEFormCreateFromCosObjDouble),
+      Direct(167, zolf::PDETextRunSetMatrixDouble),
       Direct(168, zolf::PDEPathSetDataFloat),
   };
   return entries;
