@@ -5,7 +5,9 @@
 #include "content/model/element.h"
 #include "content/model/form.h"
 #include "content/model/image.h"
+#include "content/model/path.h"
 #include "content/model/resource_names.h"
+#include "content/model/text_exports.h"
 #include "content/model/utilities.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/content_color_spaces.h"
@@ -15,8 +17,10 @@
 #include "zolf/content_images.h"
 #include "zolf/content_objects.h"
 #include "zolf/content_shadings.h"
+#include "zolf/content_text.h"
 #include "zolf/content_transparency.h"
 #include "zolf/inert.h"
+#include "zolf/sys_encoding.h"
 
 namespace zolf::startup {
 namespace {
@@ -40,6 +44,21 @@ TableEntries ContentReadEntries() {
       Direct(7, PDEElementGetGState),
       Direct(8, PDEElementGetMatrix),
       Direct(9, PDEElementGetClip),
+      Direct(10, PDETextGetNumChars),
+      Direct(11, PDETextGetNumRuns),
+      Direct(12, PDETextRunGetCharOffset),
+      Direct(13, PDETextGetRunForChar),
+      Direct(14, PDETextRunGetNumChars),
+      Direct(15, PDETextGetBBox),
+      Direct(16, PDETextGetGState),
+      Direct(17, PDETextGetTextState),
+      Direct(18, PDETextGetFont),
+      Direct(19, PDETextGetTextMatrix),
+      Direct(20, PDETextGetStrokeMatrix),
+      Direct(21, PDETextGetAdvanceWidth),
+      Direct(22, PDETextGetText),
+      Direct(23, PDEPathGetData),
+      Direct(24, PDEPathGetPaintOp),
       Direct(25, PDEImageGetAttrs),
       Direct(26, PDEImageGetColorSpace),
       Direct(27, PDEImageIsCosObj),
@@ -69,6 +88,7 @@ TableEntries ContentReadEntries() {
       Direct(54, PDELogDump),
       Direct(55, PDEAttrEnumTable),
       Direct(56, PDEExtGStateGetCosObj),
+      Direct(57, PDETextGetQuad),
       Direct(58, PDEPlaceGetMCTag),
       Direct(59, PDEPlaceGetDict),
       Direct(60, PDEContainerGetMCTag),
@@ -78,11 +98,15 @@ TableEntries ContentReadEntries() {
       Direct(64, PDEDefaultGState),
       Direct(65, PDEExtGStateGetCosObj),
       Direct(69, PDEDeviceNColorsGetColorValue),
+      Direct(71, PDETextGetNumBytes),
       Direct(72, PDEGroupGetContent),
       Direct(73, PDEClipFlattenedEnumElems),
       Direct(74, PDEElementIsAtPoint),
       Direct(75, PDEElementIsAtRect),
+      Direct(76, PDETextIsAtPoint),
+      Direct(77, PDETextIsAtRect),
       Direct(79, PDEShadingGetCosObj),
+      Direct(80, PDEUnknownGetOpName),
       Direct(81, PDEContentGetDefaultColorSpace),
       Direct(82, PDEImageGetDecodeArray),
       Direct(83, PDEBeginContainerGetMCTag),
@@ -109,9 +133,22 @@ TableEntries ContentReadEntries() {
       Direct(105, PDEImageHasSMask),
       Direct(106, PDEImageGetSMask),
       Direct(107, PDEImageGetMatteArray),
+      Direct(108, PDETextGetState),
       Direct(109, PDEExtGStateGetTK),
+      Direct(110, PDSysEncodingGetWMode),
+      Direct(111, PDSysEncodingIsIdentity),
+      Direct(112, PDSysEncodingIsMultiByte),
       Direct(113, PDEExtGStateGetSA),
       Direct(114, PDESoftMaskGetName),
+      Direct(115, PDETextGetMatrix),
+      Direct(123, PDETextGetAdvance),
+      Direct(124, PDETextItemGetFont),
+      Direct(125, PDETextItemGetTextMatrix),
+      Direct(126, PDETextItemGetTextState),
+      Direct(127, PDETextItemGetTextLen),
+      Direct(128, PDETextItemCopyText),
+      Direct(129, PDETextItemGetGState),
+      Direct(130, PDETextGetItem),
       Direct(131, PDEImageGetType),
       Direct(132, PDEImageAcquireImageFlate),
       Direct(133, PDEImageAcquireImageJPX),
@@ -139,6 +176,11 @@ TableEntries ContentReadEntries() {
       Direct(155, zolf::PDEImageGetColorSpaceEx),
       Direct(156, zolf::PDEFormGetFlags),
       Direct(157, zolf::PDEElementGetMatrixDouble),
+      Direct(158, zolf::PDETextGetTextMatrixDouble),
+      Direct(159, zolf::PDETextGetStrokeMatrixDouble),
+      Direct(161, zolf::PDETextItemGetTextMatrixDouble),
+      Direct(162, zolf::PDETextGetMatrixDouble),
+      Direct(163, zolf::PDEPathGetDataFloat),
       Direct(164, zolf::PDEContentCopyResourceCountersEntry),
   };
   return entries;
