@@ -36,9 +36,9 @@ struct _t_PDEText : _t_PDEElement {
   bool HasGState(PDEGraphicState*, size_t) override { return false; }
 
   // The run's SetMatrix, without points.
-  void SetRunMatrix(int32_t run, const double matrix[6]);
+  void SetRunMatrix(int32_t run, const KSDoubleMatrix& matrix);
   // The box of a run or character in user space.
-  void GetRunBBox(uint32_t flags, int32_t index, KSFixedRect* box, bool adjust);
+  KSFixedRect GetRunBBox(uint32_t flags, int32_t index, bool adjust);
 
   // Adds the string as one or more runs at the run or character `index`: one run, one a
   // character for a vertical font over a horizontal encoding, or one a component of a composite
@@ -48,7 +48,7 @@ struct _t_PDEText : _t_PDEElement {
   void AddRun(uint32_t flags, int32_t index, const zolf::TextItemParts& parts);
   void AddGlyphs(uint32_t flags, int32_t index, const PDEGlyphRun& glyphs, _t_PDEObject* font,
                  zolf::PDEGraphicStateRC* gstate, const PDETextState* text_state,
-                 size_t text_state_size, const double matrix[6]);
+                 size_t text_state_size, const KSDoubleMatrix& matrix);
   // Raises kErrPDEWrongType for what is not a text item; the index is clamped to the runs.
   void InsertItem(int32_t index, _t_PDETextItem* item);
   zolf::TextRunAt FindRun(uint32_t flags, int32_t index);

@@ -11,15 +11,12 @@
 #include "content/model/object.h"
 #include "runtime/containers.h"
 #include "zolf/content_text.h"
+#include "zolf/geometry.h"
 
 namespace zolf {
 
 // The text state of an item that has none.
 inline constexpr PDETextState kDefaultTextState = {0, 0, 0, 0, 0x10000, 100 << 16, 0};
-
-struct TextPoint {
-  double h = 0, v = 0;
-};
 
 // What a new item is made of; everything but the bytes, the font and the matrix may be left out.
 struct TextItemParts {
@@ -28,13 +25,13 @@ struct TextItemParts {
   PDEGraphicStateRC* gstate = nullptr;       // may be null; the item takes a reference
   const PDETextState* text_state = nullptr;  // null: the default
   size_t text_state_size = sizeof(PDETextState);
-  const double* matrix = nullptr;  // six doubles
-  const TextPoint* delta = nullptr;
-  const TextPoint* advance = nullptr;
-  const TextPoint* adjust = nullptr;
+  const KSDoubleMatrix* matrix = nullptr;
+  const KSDoublePoint* delta = nullptr;
+  const KSDoublePoint* advance = nullptr;
+  const KSDoublePoint* adjust = nullptr;
   uint32_t glyph_count = 0;
   const uint32_t* glyph_offsets = nullptr;  // glyph_count + 1, from any base
-  const TextPoint* glyph_positions = nullptr;
+  const KSDoublePoint* glyph_positions = nullptr;
   std::span<const uint32_t> unicode;
   bool raw_bytes = false;                 // keep the bytes as they are, whatever the font asks
   int32_t* pending_line_count = nullptr;  // taken over and zeroed when not 0
@@ -60,7 +57,7 @@ struct _t_PDETextItem : _t_PDEObject {
   // With bit 0 of `flags` the copy has no graphics state.
   zolf::Ref<_t_PDETextItem> Copy(uint32_t flags) const;
   // The box of character `index` (negative: the whole item) in user space.
-  void GetCharBBox(int32_t index, uint32_t flags, KSFixedRect* box, bool adjust);
+  KSFixedRect GetCharBBox(int32_t index, uint32_t flags, bool adjust);
   // The graphics state's resources, then `proc` on the font with `parent`.
   bool EnumItemResources(_t_PDEObject* parent, ResourceProc proc, void* client_data);
 
@@ -68,21 +65,21 @@ struct _t_PDETextItem : _t_PDEObject {
   // The byte offset of character `index`, and its length in bytes when asked.
   int32_t GetByteOffset(int32_t index, int32_t* length = nullptr);
   // The advance of `count` characters from `index` (negative: to the end), in text space.
-  zolf::TextPoint GetAdvance(int32_t index, int32_t count);
-  zolf::TextPoint GetPageSpaceAdvance(int32_t index, int32_t count);
-  void GetPlacement(double matrix[6], zolf::TextPoint* delta, zolf::TextPoint* advance,
-                    zolf::TextPoint* adjust) const;
+  KSDoublePoint GetAdvance(int32_t index, int32_t count);
+  KSDoublePoint GetPageSpaceAdvance(int32_t index, int32_t count);
+  void GetPlacement(KSDoubleMatrix* matrix, KSDoublePoint* delta, KSDoublePoint* advance,
+                    KSDoublePoint* adjust) const;
   // The text matrix at character `index`, without size, scaling and rise.
-  void GetMatrixAt(int32_t index, double matrix[6]);
+  KSDoubleMatrix GetMatrixAt(int32_t index);
   // Size, scaling and rise as a matrix.
-  void GetScaleMatrix(double matrix[6]) const;
+  KSDoubleMatrix GetScaleMatrix() const;
   // GetScaleMatrix, then GetMatrixAt.
-  void GetTextMatrixAt(int32_t index, double matrix[6]);
+  KSDoubleMatrix GetTextMatrixAt(int32_t index);
   // Answers whether all three points were given.
-  bool SetMatrix(const double matrix[6], const zolf::TextPoint* delta = nullptr,
-                 const zolf::TextPoint* advance = nullptr, const zolf::TextPoint* adjust = nullptr);
+  bool SetMatrix(const KSDoubleMatrix& matrix, const KSDoublePoint* delta = nullptr,
+                 const KSDoublePoint* advance = nullptr, const KSDoublePoint* adjust = nullptr);
   // Sets the matrix that includes size, scaling and rise; the text state is normalised to it.
-  void SetTextMatrix(const double matrix[6]);
+  void SetTextMatrix(const KSDoubleMatrix& matrix);
   void GetTextState(PDETextState* state, size_t size) const;
   void GetNormalizedTextState(PDETextState* state, size_t size) const;
   void SetTextState(const PDETextState* state, size_t size);
@@ -97,8 +94,8 @@ struct _t_PDETextItem : _t_PDEObject {
   void RemoveChars(int32_t index, int32_t count);
   // The characters from `index` on move to a new item; null for index 0.
   zolf::Ref<_t_PDETextItem> Split(int32_t index);
-  void MoveBy(const zolf::TextPoint* by);
-  void GetQuad(int32_t index, uint32_t flags, KSFixedQuad* quad);
+  void MoveBy(const KSDoublePoint* by);
+  KSFixedQuad GetQuad(int32_t index, uint32_t flags);
 
   _t_PDEObject* font() const { return font_.get(); }
   zolf::PDEGraphicStateRC* gstate() const { return gstate_.get(); }
@@ -111,8 +108,8 @@ struct _t_PDETextItem : _t_PDEObject {
   bool has_placement() const { return has_placement_ != 0; }
   uint16_t GetLineFlag() const { return line_flag_; }
   int32_t GetLineCount() const { return line_count_; }
-  zolf::TextPoint GetDelta() const { return delta_; }
-  void SetDelta(zolf::TextPoint delta) { delta_ = delta; }
+  KSDoublePoint GetDelta() const { return delta_; }
+  void SetDelta(KSDoublePoint delta) { delta_ = delta; }
   uint32_t num_glyphs() const { return num_glyphs_; }
   const uint32_t* unicode() const { return unicode_.empty() ? nullptr : unicode_.data(); }
 
@@ -121,13 +118,13 @@ struct _t_PDETextItem : _t_PDEObject {
   void ResetBBox() { bbox_cache_ = zolf::kEmptyBox; }
   void ResetCounts();
   void FreeGlyphData();
-  // The box of CharBox in text space: {x0, y0, x1, y1}.
-  void CharBox(int32_t index, uint32_t flags, bool adjust, double box[4]);
+  // The box of a character (negative: the whole item) in text space.
+  KSDoubleRect CharBox(int32_t index, uint32_t flags, bool adjust);
 
-  double text_matrix_[6] = {1, 0, 0, 1, 0, 0};
-  zolf::TextPoint delta_;
-  zolf::TextPoint advance_;
-  zolf::TextPoint adjust_;
+  KSDoubleMatrix text_matrix_ = {1, 0, 0, 1, 0, 0};
+  KSDoublePoint delta_;
+  KSDoublePoint advance_;
+  KSDoublePoint adjust_;
   uint16_t has_placement_ = 0;
   zolf::Ref<zolf::PDEGraphicStateRC> gstate_;
   std::optional<PDETextState> text_state_;  // none: the default
@@ -136,10 +133,10 @@ struct _t_PDETextItem : _t_PDEObject {
   KSFixedRect bbox_cache_ = zolf::kEmptyBox;
   int32_t num_chars_ = -1;
   uint32_t num_glyphs_ = 0;
-  zolf::Vector<uint32_t> glyph_offsets_;            // num_glyphs_ + 1
-  zolf::Vector<zolf::TextPoint> glyph_positions_;   // num_glyphs_
-  zolf::Vector<zolf::TextPoint> placed_positions_;  // num_glyphs_
-  zolf::Vector<uint32_t> unicode_;                  // ends in 0; empty: none
+  zolf::Vector<uint32_t> glyph_offsets_;          // num_glyphs_ + 1
+  zolf::Vector<KSDoublePoint> glyph_positions_;   // num_glyphs_
+  zolf::Vector<KSDoublePoint> placed_positions_;  // num_glyphs_
+  zolf::Vector<uint32_t> unicode_;                // ends in 0; empty: none
   uint16_t line_flag_ = 0;
   int32_t line_count_ = 0;
 };
