@@ -53,6 +53,7 @@ int RunDetach(const Options* options);
 int RunAttach(const Options* options);
 int RunXmp(const Options* options);
 int RunFonts(const Options* options);
+int RunRewrite(const Options* options);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

@@ -22,6 +22,7 @@ static const char kUsage[] =
     "       zolf-demo recolor IN OUT\n"
     "       zolf-demo xmp    FILE\n"
     "       zolf-demo fonts  [--match NAME]\n"
+    "       zolf-demo rewrite IN OUT [--pages A-B]\n"
     "       zolf-demo attachments FILE\n"
     "       zolf-demo detach FILE DIR\n"
     "       zolf-demo attach IN OUT [--portfolio] [--folder /A/B/] [--description TEXT] FILE...\n"
@@ -51,6 +52,7 @@ static const Command kCommands[] = {
     {"attach", RunAttach, 3, true},
     {"xmp", RunXmp, 1, false},
     {"fonts", RunFonts, 0, false},
+    {"rewrite", RunRewrite, 2, false},
 };
 
 static const Command* FindCommand(const char* name) {

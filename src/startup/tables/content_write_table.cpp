@@ -17,6 +17,7 @@
 #include "zolf/content_shadings.h"
 #include "zolf/content_text.h"
 #include "zolf/content_transparency.h"
+#include "zolf/content_writer.h"
 #include "zolf/inert.h"
 #include "zolf/sys_encoding.h"
 
@@ -34,6 +35,7 @@ PDEContainer ContainerCreateChecked(KSAtom tag, const CosObj* dict, KSBool is_in
 TableEntries ContentWriteEntries() {
   static const TableEntry entries[] = {
       Direct(1, PDEContentCreate),
+      Direct(2, PDEContentToCosObj),
       Direct(3, PDEContentRemoveElem),
       Direct(4, PDEContentAddElem),
       Direct(5, PDEElementSetGState),
