@@ -540,6 +540,11 @@ TEST_F(ReaderTest, InlineImagesAreReadWithTheirData) {
   EXPECT_EQ(family(content->Get(0)), atoms::DeviceGray);
   EXPECT_EQ(family(content->Get(1)), atoms::DeviceRGB);
 
+  // The filters end the data, whatever length the dictionary claims.
+  content = Read("BI /W 2 /H 1 /CS /G /BPC 8 /F /AHx /L 2 ID 01\n02> EI");
+  ASSERT_EQ(content->size(), 1);
+  EXPECT_EQ(static_cast<_t_PDEImage*>(content->Get(0))->data_length(), 2u);
+
   // A stencil mask paints in the fill colour in force.
   content = Read("1 0 0 rg BI /W 8 /H 1 /IM true ID \xff EI");
   ASSERT_EQ(content->size(), 1);

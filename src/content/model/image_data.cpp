@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "color/catalog.h"
 #include "color/transform.h"
 #include "content/graphics/color_space_bridge.h"
 #include "content/model/deep_copy.h"
@@ -27,7 +28,13 @@ Ref<const kce::Profile> PDEDeviceProfile(int32_t components) {
       : components == 4 ? std::optional(vexel::ColorFamily::kCmyk)
                         : std::nullopt;
   if (!family) return nullptr;
-  return vexel::ColorSpace::Device(*family)->profile();
+  if (Ref<const kce::Profile> profile = vexel::ColorSpace::Device(*family)->profile()) {
+    return profile;
+  }
+  // The profiles that the device spaces are drawn in.
+  return components == 1   ? kce::Profile::SrgbGray()
+         : components == 3 ? kce::Profile::Srgb()
+                           : kce::DefaultCmykProfile();
 }
 
 Ref<_t_PDEColorSpace> PDEDeviceProfileSpace(int32_t components, CosObj near) {

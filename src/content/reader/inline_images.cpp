@@ -23,6 +23,19 @@ int32_t DeviceComponents(CosValue name) {
 
 }  // namespace
 
+// Only the filters and their parameters decide: a /Length or /L that the dictionary gives is not
+// trusted to bound the data, which end where the filters say.
+StmPtr OpenInlineData(Stream& content, CosDict dict) {
+  CosFilterContext context;
+  context.image_width = static_cast<uint32_t>(std::clamp<int64_t>(
+      InlineEntry(dict, atoms::W, atoms::Width).AsInt64().value_or(0), 0, UINT32_MAX));
+  context.image_height = static_cast<uint32_t>(std::clamp<int64_t>(
+      InlineEntry(dict, atoms::H, atoms::Height).AsInt64().value_or(0), 0, UINT32_MAX));
+  return CosBuildFilterChain(StmPtr::Share(&content), InlineEntry(dict, atoms::F, atoms::Filter),
+                             InlineEntry(dict, atoms::DP, atoms::DecodeParms),
+                             FilterDirection::kDecode, context);
+}
+
 CosValue InlineEntry(CosDict dict, KSAtom abbreviation, KSAtom key) {
   return dict.Find(abbreviation).value_or(dict.Get(key));
 }
@@ -43,7 +56,7 @@ std::optional<uint64_t> InlineDataSize(int64_t width, int64_t height, int64_t co
 
 Bytes ReadInlineData(StreamCursor& input, CosDict dict, uint64_t size) {
   Stream& content = input.Sync();
-  StmPtr data = CosOpenDecodeChain(StmPtr::Share(&content), dict, FilterKeys::kAbbreviated);
+  StmPtr data = OpenInlineData(content, dict);
   Bytes samples;
   // Grown as the data come: a dictionary may claim far more than the content holds.
   while (samples.size() < size) {
@@ -91,8 +104,7 @@ bool SkipInlineImage(CosDoc doc, StreamCursor& input) {
   // whatever the filter; ASCII filters would skip white space of their own anyway.
   return Try([&] {
            Stream& content = input.Sync();
-           StmPtr data =
-               CosOpenDecodeChain(StmPtr::Share(&content), dict, FilterKeys::kAbbreviated);
+           StmPtr data = OpenInlineData(content, dict);
            uint8_t sink[4096];
            uint64_t left = *size;
            while (left > 0) {

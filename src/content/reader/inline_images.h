@@ -17,6 +17,9 @@ CosValue InlineEntry(CosDict dict, KSAtom abbreviation, KSAtom key);
 std::optional<uint64_t> InlineDataSize(int64_t width, int64_t height, int64_t components,
                                        int64_t bits);
 
+// The image's data, decoded through its filters, over the content that stands at their start.
+StmPtr OpenInlineData(Stream& content, CosDict dict);
+
 // Reads `size` decoded bytes of the image through its filters, as they arrive, and leaves the
 // cursor after its encoded data. Raises kErrPDEImageData when fewer come.
 Bytes ReadInlineData(StreamCursor& input, CosDict dict, uint64_t size);

@@ -309,6 +309,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDCryptRegisterHandler>(205),
       Internal<PDDocAddPermHandler>(206),
       Internal<PDDocRemovePermHandler>(207),
+      Internal<WXETextFeedAddPDEText>(208),
       Internal<WXETextFeedAddText>(209),
       Internal<KSGetHFTByNameAndVersionEx>(210),
       Internal<PDDocSetSearchIndex>(211),
