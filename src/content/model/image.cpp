@@ -285,7 +285,9 @@ PDEImageJPXImpl* _t_PDEImage::JPX() {
 }
 
 _t_PDEColorSpace* _t_PDEImage::GetColorSpaceEx(uint32_t options) {
-  if (!space_ && JPX()) {
+  // The code stream's own colours stand in for a missing space, and for Lab, as viewers draw it.
+  const bool lab = space_ && PDEColorSpaceFullFamily(space_->family) == atoms::Lab;
+  if ((!space_ || lab) && JPX()) {
     if (!jpx_space_) jpx_space_ = jpx_->MakeColorSpace();
     return jpx_space_.get();
   }

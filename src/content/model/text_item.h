@@ -75,6 +75,8 @@ struct _t_PDETextItem : _t_PDEObject {
   KSDoubleMatrix GetScaleMatrix() const;
   // GetScaleMatrix, then GetMatrixAt.
   KSDoubleMatrix GetTextMatrixAt(int32_t index);
+  // The object base's form, which raises: an item is placed by the one below.
+  using _t_PDEObject::SetMatrix;
   // Answers whether all three points were given.
   bool SetMatrix(const KSDoubleMatrix& matrix, const KSDoublePoint* delta = nullptr,
                  const KSDoublePoint* advance = nullptr, const KSDoublePoint* adjust = nullptr);

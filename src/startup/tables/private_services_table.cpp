@@ -77,6 +77,7 @@
 #include "values/text/text_entries.h"
 #include "values/time/clock.h"
 #include "values/time/pdf_date.h"
+#include "words/alt_text/alt_text_map.h"
 #include "words/find/find_word.h"
 #include "words/find/handlers.h"
 #include "words/find/hits.h"
@@ -326,6 +327,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDRichTextParseText>(224),
       Internal<PDRichTextGetPlainText>(225),
       Internal<PDRichTextGetXHTML>(226),
+      Internal<words::WXEGetAltTextAtPoint>(228),
       Internal<WXETextFeedEnumWordsStr>(229),
       Internal<PDFindSessionFindItem>(230),
       Internal<TMRegisterPermHandler>(231),

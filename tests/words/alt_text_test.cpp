@@ -1,0 +1,108 @@
+#include "content/model/containers.h"
+#include "runtime/atoms.h"
+#include "values/text/text_ptr.h"
+#include "words/alt_text/alt_text_map.h"
+#include "words/fixtures.h"
+#include "zolf/content_elements.h"
+
+namespace zolf::test {
+namespace {
+
+constexpr KSFixed F(double value) { return static_cast<KSFixed>(value * 65536); }
+
+// An image as far as the structure walk cares: its type and its box.
+struct Figure : _t_PDEElement {
+  Figure(double left, double bottom, double right, double top) {
+    SetCachedBBox({F(left), F(top), F(right), F(bottom)});
+  }
+  PDEType GetType() const override { return kPDEImage; }
+  const char* GetTypeName() const override { return "PDEImage"; }
+};
+
+class AltText : public WordsTest {
+ protected:
+  // Elements 8 and 9 are figures under section 10, with MCIDs 0 and 1 of the page.
+  PDDoc Tagged(const std::string& figure_8, const std::string& section = "/P 11 0 R") {
+    // Object 12 is a division whose parent is figure 8.
+    return Show("", {.catalog = "/MarkInfo<</Marked true>>/StructTreeRoot 11 0 R",
+                     .page = "/StructParents 0",
+                     .objects = {"<</S/Figure/Pg 3 0 R/K 0" + figure_8 + ">>",
+                                 "<</S/Figure/P 10 0 R/Pg 3 0 R/K 1>>",
+                                 "<</S/Sect" + section + "/K[9 0 R 8 0 R]>>",
+                                 "<</Type/StructTreeRoot/K 10 0 R"
+                                 "/ParentTree<</Nums[0[8 0 R 9 0 R]]>>>>",
+                                 "<</S/Div/P 8 0 R/K 8 0 R>>"}});
+  }
+
+  // A container of MCID `mcid` holding one figure.
+  void AddFigure(_t_PDEContent& content, int mcid, double left, double bottom) {
+    const CosObj dict = CosDict::New(doc_->cos, {{atoms::MCID, CosValue::Int(mcid)}}).handle();
+    auto* container =
+        reinterpret_cast<_t_PDEContainer*>(PDEContainerCreate(Intern("Figure"), &dict, true));
+    Ref<_t_PDEContent> inner = MakeRef<_t_PDEContent>();
+    inner->Insert(0, MakeRef<Figure>(left, bottom, left + 30, bottom + 30).get());
+    container->SetContent(inner.get());
+    content.Insert(content.size(), container);
+    container->ReleaseRef();
+  }
+
+  Ref<_t_PDEContent> Content() {
+    Ref<_t_PDEContent> content = MakeRef<_t_PDEContent>();
+    AddFigure(*content, 0, 10, 10);
+    AddFigure(*content, 1, 60, 10);
+    return content;
+  }
+
+  static std::string Lookup(const words::WXEPointToTextTable& table, double x, double y) {
+    const TextPtr text(table.Lookup({F(x), F(y)}));
+    return text ? std::string(Utf8Of(text.get())) : "-";
+  }
+};
+
+TEST_F(AltText, FiguresAnswerTheirElementsText) {
+  PDDoc doc = Tagged("/P 10 0 R/Alt(A cat)");
+  const SmartPDPage page(doc, 0);
+  words::WXEStructBuilder builder(doc);
+  words::WXEStructNode* root = builder.Build(page, Content());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(builder.flags(), 0u);
+  EXPECT_EQ(builder.Build(page), root);  // not built again
+
+  // The section holds the figures in the order of its K: 9 first.
+  ASSERT_EQ(root->kids.size(), 1u);
+  words::WXEStructNode* section = root->kids[0];
+  ASSERT_EQ(section->kids.size(), 2u);
+  EXPECT_EQ(section->kids[0]->kids[0]->mcid, 1);
+  EXPECT_EQ(section->kids[1]->kids[0]->mcid, 0);
+  const KSFixedRect box = section->GetBBox();
+  EXPECT_EQ(box.left, F(10));
+  EXPECT_EQ(box.right, F(90));
+
+  const auto table = words::WXEPointToTextTable::Build(root);
+  EXPECT_EQ(table->entries().size(), 1u);  // the other figure has no Alt of its own or above
+  EXPECT_EQ(Lookup(*table, 20, 20), "A cat");
+  EXPECT_EQ(Lookup(*table, 40, 40), "A cat");  // edges count
+  EXPECT_EQ(Lookup(*table, 70, 20), "-");
+  EXPECT_EQ(Lookup(*table, 5, 5), "-");
+}
+
+TEST_F(AltText, ParentsThatLoopEndAtTheRoot) {
+  // Figure 8 names as its parent an element whose parent is figure 8 again.
+  PDDoc doc = Tagged("/P 12 0 R/Alt(loop)");
+  const SmartPDPage page(doc, 0);
+  words::WXEStructBuilder builder(doc);
+  words::WXEStructNode* root = builder.Build(page, Content());
+  ASSERT_NE(root, nullptr);
+  const auto table = words::WXEPointToTextTable::Build(root);
+  EXPECT_EQ(Lookup(*table, 20, 20), "loop");
+}
+
+TEST_F(AltText, UntaggedPagesHaveNone) {
+  Show("");
+  EXPECT_EQ(words::WXEGetAltTextAtPoint(SmartPDPage(doc_, 0), {F(1), F(1)}), nullptr);
+  words::WXEStructBuilder builder(doc_);
+  EXPECT_EQ(builder.Build(SmartPDPage(doc_, 0)), nullptr);
+}
+
+}  // namespace
+}  // namespace zolf::test
