@@ -86,8 +86,15 @@ int32_t _t_PDEText::RunForChar(int32_t char_index) {
 void _t_PDEText::InsertItem(int32_t index, _t_PDETextItem* item) {
   Require(item != nullptr && item->GetType() == kPDETextItem, kErrPDEWrongType);
   const int32_t at = std::clamp(index, 0, num_runs());
+  // Runs are mostly appended, as the reader does: the counts then grow by one.
+  const bool extends = at == num_runs() && offsets_epoch_ == TextCharCountEpoch() &&
+                       char_offsets_.size() == items_.size() + 1;
   items_.insert(items_.begin() + at, Ref(item));
   ChangedRuns();
+  if (extends) {
+    char_offsets_.push_back(char_offsets_.back() + item->GetNumChars());
+    offsets_epoch_ = TextCharCountEpoch();
+  }
 }
 
 void _t_PDEText::RemoveItems(int32_t index, int32_t count) {

@@ -32,10 +32,20 @@ PDEContent ContainerGetContentChecked(PDEContainer container) {
   return PDEContainerGetContent(container);
 }
 
+// Contents are read for a client only where their document lets it export.
+PDEContent ContentCreateFromCosObjChecked(const CosObj* contents, const CosObj* resources) {
+  Require(contents != nullptr);
+  const CosType type = CosValue(*contents).Type();
+  Require(type == kCosNull || type == kCosDict || type == kCosArray || type == kCosStream);
+  PERequireDocPermission(*contents, kPDPermObjDoc, kPDPermOpExport);
+  return PDEContentCreateFromCosObj(contents, resources);
+}
+
 }  // namespace
 
 TableEntries ContentReadEntries() {
   static const TableEntry entries[] = {
+      Direct(1, PDEContentCreateFromCosObj),
       Direct(2, PDEContentGetAttrs),
       Direct(3, PDEContentGetResources),
       Direct(4, PDEContentGetNumElems),
@@ -97,6 +107,7 @@ TableEntries ContentReadEntries() {
       Direct(63, PDEColorSpaceGetBaseNumComps),
       Direct(64, PDEDefaultGState),
       Direct(65, PDEExtGStateGetCosObj),
+      Direct(66, PDEEnumElements),
       Direct(69, PDEDeviceNColorsGetColorValue),
       Direct(71, PDETextGetNumBytes),
       Direct(72, PDEGroupGetContent),
@@ -188,6 +199,7 @@ TableEntries ContentReadEntries() {
 
 TableEntries CheckedContentReadEntries() {
   static const TableEntry entries[] = {
+      Internal<ContentCreateFromCosObjChecked>(1),
       Internal<ContainerGetContentChecked>(62),
   };
   return entries;
