@@ -4,10 +4,12 @@
 #include "content/bridge/page_content_cache.h"
 #include "content/fixtures.h"
 #include "content/model/content.h"
+#include "io/files/path_name.h"
 #include "runtime/atoms.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
 #include "zolf/page_edit.h"
+#include "zolf/save.h"
 
 namespace zolf::test {
 namespace {
@@ -149,12 +151,21 @@ TEST_F(PageContentCacheTest, AHeldContentOutlivesAChangeASaveAndAClose) {
   // Both stay usable; each client gives its own back.
   EXPECT_GE(PDEContentGetNumElems(held), 1);
   EXPECT_GE(PDEContentGetNumElems(fresh), 1);
+  {
+    const PathName target = PathName::FromString(Write("").c_str());
+    PDDocSaveParams params{};
+    params.size = sizeof params;
+    params.flags = kPDSaveFull;
+    params.targetPath = target.GetKSPathName();
+    PDDocSaveWithParams(doc, &params);
+  }
+  EXPECT_EQ(heard.not_cached.size(), 2u);
+  EXPECT_GE(PDEContentGetNumElems(fresh), 1);
   PDPageRelease(page);
   pages_.clear();
   PDDocClose(doc);
   EXPECT_GE(PDEContentGetNumElems(held), 1);
   EXPECT_GE(PDEContentGetNumElems(fresh), 1);
-  EXPECT_EQ(heard.not_cached.size(), 2u);
   EXPECT_EQ(PDPageContentCache().size(), 0u);
   PDPageUnRegisterForPDEContentNotCached(OnNotCached, &b_);
 }
