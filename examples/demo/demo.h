@@ -35,6 +35,7 @@ typedef struct Options {
   const char* description;
 
   bool merge_fonts;
+  bool annotations;
   double dpi;
   int first_page; /* counted from 1; both 0 without --pages */
   int last_page;
@@ -53,6 +54,8 @@ int RunDetach(const Options* options);
 int RunAttach(const Options* options);
 int RunXmp(const Options* options);
 int RunFonts(const Options* options);
+int RunRewrite(const Options* options);
+int RunNup(const Options* options);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

@@ -4,6 +4,7 @@
 #include "cmap/converter.h"
 #include "codecs/jpx/filters.h"
 #include "color/restricted_profile.h"
+#include "content/bridge/page_content_cache.h"
 #include "content/model/document_record.h"
 #include "content/model/form.h"
 #include "cos/reading/file_header.h"
@@ -51,6 +52,7 @@ void ConnectHooks() {
   });
   derive_restricted_profile_hook.Connect(kce::DeriveRestrictedProfile);
   document_hooks::did_open.Connect(PDEDocDidOpen);
+  document_hooks::drop_page_contents.Connect(PDPageContentCacheDropPages);
   document_hooks::merge_layers.Connect(MergeLayers);
   document_hooks::purge_resource_cache.Connect(ResCachePurgeDoc);
   document_hooks::merge_structure.Connect(PDMergeStructure);

@@ -3,9 +3,12 @@
 #include "content/fixtures.h"
 #include "content/model/form.h"
 #include "runtime/atoms.h"
+#include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_forms.h"
+#include "zolf/content_images.h"
 #include "zolf/content_transparency.h"
+#include "zolf/page.h"
 
 namespace zolf::test {
 namespace {
@@ -211,6 +214,86 @@ TEST_F(FormTest, AFormOutlivesItsDocument) {
   PDEFormGetCosObj(form, &obj);
   EXPECT_TRUE(PDDocFromCosDoc(CosObjGetDoc(obj)));
   EXPECT_FALSE(PDEFormHasXGroup(form));
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+class FormContentTest : public FormTest {
+ protected:
+  // A content of one image XObject made from two gray samples.
+  static PDEContent ImageContent() {
+    PDEImageAttrs attrs{};
+    attrs.flags = kPDEImageAttrXObject;
+    attrs.width = 2;
+    attrs.height = 1;
+    attrs.bits_per_component = 8;
+    attrs.intent = 0xFFFFFFFF;
+    const PDEColorSpace gray = PDEColorSpaceCreateFromName(atoms::DeviceGray);
+    const uint8_t data[] = {1, 2};
+    const KSFixedMatrix matrix = {F(10), 0, 0, F(10), 0, 0};
+    const PDEImage image =
+        PDEImageCreate(&attrs, sizeof attrs, &matrix, 0, gray, nullptr, nullptr, nullptr, data, 0);
+    const PDEContent content = PDEContentCreate();
+    PDEContentAddElem(content, 0, reinterpret_cast<PDEElement>(image));
+    PDERelease(reinterpret_cast<PDEObject>(image));
+    PDERelease(reinterpret_cast<PDEObject>(gray));
+    return content;
+  }
+};
+
+TEST_F(FormContentTest, SetContentWritesTheStreamAndKeepsTheContent) {
+  const PDDoc doc = FormDoc("/BBox[0 0 1 1]/Ref<</F(other.pdf)/Page 0>>");
+  const Owned<PDEForm> form(FormOf(doc));
+  const Owned<PDEContent> content(ImageContent());
+  PDEFormSetContent(form, content);
+  const CosStream stream(Object(doc, 4));
+  const std::string data(AsChars(stream.ReadAll()));
+  EXPECT_NE(data.find(" Do"), std::string::npos) << data;
+  const CosDict xobjects = stream.FindDict(atoms::Resources).FindDict(atoms::XObject);
+  EXPECT_EQ(xobjects.Count(), 1);
+  EXPECT_TRUE(stream.Has(atoms::BBox));
+  // The content is kept: a read gives it, with a reference for the caller.
+  const PDEContent got = PDEFormGetContent(form);
+  EXPECT_EQ(got, content.object);
+  EXPECT_EQ(reinterpret_cast<_t_PDEObject*>(got)->ref_count(), 3);
+  PDERelease(reinterpret_cast<PDEObject>(got));
+  EXPECT_RAISES(kErrPDEWrongType,
+                PDEFormSetContent(form, reinterpret_cast<PDEContent>(form.object)));
+
+  // Another document gets a form of its own, with the form's box, matrix and reference.
+  const PDDoc other = FormDoc("");
+  const CosValue copy = CheckedAs<_t_PDEForm>(form.object).GetCosObjForDoc(other->cos);
+  ASSERT_TRUE(copy.IsStream());
+  EXPECT_EQ(copy.Doc(), other->cos);
+  EXPECT_TRUE(CosDict(copy).Has(atoms::BBox));
+  EXPECT_EQ(CosDict(copy).FindDict(atoms::Resources).FindDict(atoms::XObject).Count(), 1);
+  const CosDict ref = CosDict(copy).FindDict(atoms::Ref);
+  EXPECT_TRUE(ref.IsIndirect());
+  EXPECT_EQ(ref.FindString(atoms::F), "other.pdf");
+  EXPECT_EQ(CheckedAs<_t_PDEForm>(form.object).GetCosObjForDoc(other->cos), copy.handle());
+  // Within its own document a form that the reader did not make is its stream.
+  EXPECT_EQ(CheckedAs<_t_PDEForm>(form.object).GetCosObjForDoc(doc->cos), stream.handle());
+  PDDocClose(other);
+}
+
+TEST_F(FormContentTest, AddingAPageLeavesNoPageBehindWhenItFails) {
+  const PDDoc doc = OpenObjects({});
+  const PDDoc source = OpenObjects({StreamObject("", "Q")});
+  CosDict(Object(source, 3)).Put(atoms::Contents, Object(source, 4));
+  const Owned<PDEContent> content(PDEContentCreate());
+  const PDPage page = PDDocAcquirePage(source, 0);
+  const KSErrorCode code =
+      Try([&] { PDEContentAddPage(content, -1, doc->cos, page, nullptr, nullptr, 0, nullptr); });
+  PDPageRelease(page);
+  EXPECT_NE(code, kNoError);
+  EXPECT_EQ(PDDocGetNumPages(doc), 1);
+  EXPECT_EQ(PDEContentGetNumElems(content), 0);
+  EXPECT_RAISES(kErrPDEWrongType,
+                PDEContentAddPage(nullptr, 0, doc->cos, page, nullptr, nullptr, 0, nullptr));
 }
 
 }  // namespace

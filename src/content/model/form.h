@@ -114,6 +114,10 @@ Ref<_t_PDEForm> PDEFormCreate(const CosObj* stream, const CosObj* resources,
 void PDEFormGetMatrixDouble(PDEForm form, double matrix[6]);
 uint32_t PDEFormGetFlags(PDEForm form);
 void PDEFormSetFlags(PDEForm form, uint32_t flags);
+// As PDEContentAddPage with a matrix of six doubles and a box of doubles, each or null.
+void PDEContentAddPageDouble(PDEContent content, int32_t index, CosDoc doc, PDPage page,
+                             const double* matrix, const KSAtom* subtypes, uint32_t flags,
+                             const KSDoubleRect* bbox);
 PDEForm PDEFormCreateFromCosObjDouble(const CosObj* stream, const CosObj* resources,
                                       const double matrix[6]);
 

@@ -60,6 +60,8 @@ struct _t_PDEGraphicElement : _t_PDECosElement {
   virtual void SetGState(const PDEGraphicState& state);
 
   const PDEGraphicState& gstate() const { return gstate_->state(); }
+  // Takes an interned state as it stands, as the reader hands one to every element it makes.
+  void AdoptGState(zolf::Ref<zolf::PDEGraphicStateRC> state) { gstate_ = std::move(state); }
 
  protected:
   // The graphic part of a copy: the default state with flag 1, else the shared one.

@@ -9,6 +9,7 @@
 #include "content/graphics/xobjects.h"
 #include "content/model/color_space.h"
 #include "content/model/graphic_element.h"
+#include "content/stream/pe_stm.h"
 #include "io/streams/stream.h"
 #include "zolf/content_images.h"
 #include "zolf/content_objects.h"
@@ -112,7 +113,11 @@ struct _t_PDEImage : _t_PDEGraphicElement {
   _t_PDEImage() = default;
   void ComputeBBox();
   void MakeAttrsFromDict();
-  zolf::Bytes ConvertTo8Bits();
+  void ConvertTo8Bits();
+  CosObj OwnCosObj() { return _t_PDECosElement::GetCosObjValue(); }
+  zolf::CosDict Dict() { return zolf::CosDict(OwnCosObj()); }
+  void SetColorValue(const PDEColorValueRec* value);
+  int32_t Components();
 
   zolf::Ref<zolf::gro::PDEDataStoreRec> store_;
   uint32_t image_flags_ = 0;
@@ -126,7 +131,8 @@ struct _t_PDEImage : _t_PDEGraphicElement {
   PDEColorValueRec color_value_{};
   zolf::Ref<_t_PDEObject> color_objects_[2];
   zolf::Ref<_t_PDEColorSpace> substitute_space_;
-  std::optional<zolf::Bytes> converted_;
+  zolf::Ref<_t_PDEColorSpace> jpx_space_;
+  zolf::Ref<zolf::PEStmRec> converted_;
 };
 
 namespace zolf {
@@ -134,6 +140,12 @@ namespace zolf {
 // Whether a rectangle, normalised, meets the box; touching counts, and a rectangle without width
 // or height meets nothing.
 bool PDEBoxMeetsRect(const KSFixedRect& box, KSFixedRect rect);
+
+// An ICC-based space of the device profile of `components` (1, 3 or 4), in the document of
+// `near` or else the scratch document.
+Ref<_t_PDEColorSpace> PDEDeviceProfileSpace(int32_t components, CosObj near);
+// The device profile of 1, 3 or 4 components; null for another count.
+Ref<const kce::Profile> PDEDeviceProfile(int32_t components);
 
 // As the exports with a matrix of doubles; the caller owns one reference.
 PDEImage PDEImageCreateDouble(const PDEImageAttrs* attrs, uint32_t attrs_size,

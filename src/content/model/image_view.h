@@ -59,6 +59,9 @@ struct _t_PDEImageJPX : _t_PDECosElement {
 
 namespace zolf {
 
+// The code stream of a stream whose only filter is JPXDecode; nothing when it cannot be read.
+std::optional<Ref<const jpx::Image>> PDEOpenJPXImage(CosObj stream);
+
 // What an image element needs of its JPEG 2000 data: geometry, depth, colour and samples.
 class PDEImageJPXImpl : public RefCounted {
  public:
@@ -78,6 +81,8 @@ class PDEImageJPXImpl : public RefCounted {
   Ref<_t_PDEColorSpace> MakeColorSpace() const;
 
  private:
+  Bytes Decode() const;
+
   CosObj stream_;
   Ref<const jpx::Image> image_;
   int32_t width_ = 0;

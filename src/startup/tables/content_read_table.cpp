@@ -4,6 +4,7 @@
 #include "content/model/containers.h"
 #include "content/model/element.h"
 #include "content/model/form.h"
+#include "content/model/image.h"
 #include "content/model/path.h"
 #include "content/model/resource_names.h"
 #include "content/model/text_exports.h"
@@ -13,6 +14,7 @@
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
 #include "zolf/content_forms.h"
+#include "zolf/content_images.h"
 #include "zolf/content_objects.h"
 #include "zolf/content_shadings.h"
 #include "zolf/content_text.h"
@@ -30,10 +32,20 @@ PDEContent ContainerGetContentChecked(PDEContainer container) {
   return PDEContainerGetContent(container);
 }
 
+// Contents are read for a client only where their document lets it export.
+PDEContent ContentCreateFromCosObjChecked(const CosObj* contents, const CosObj* resources) {
+  Require(contents != nullptr);
+  const CosType type = CosValue(*contents).Type();
+  Require(type == kCosNull || type == kCosDict || type == kCosArray || type == kCosStream);
+  PERequireDocPermission(*contents, kPDPermObjDoc, kPDPermOpExport);
+  return PDEContentCreateFromCosObj(contents, resources);
+}
+
 }  // namespace
 
 TableEntries ContentReadEntries() {
   static const TableEntry entries[] = {
+      Direct(1, PDEContentCreateFromCosObj),
       Direct(2, PDEContentGetAttrs),
       Direct(3, PDEContentGetResources),
       Direct(4, PDEContentGetNumElems),
@@ -57,6 +69,15 @@ TableEntries ContentReadEntries() {
       Direct(22, PDETextGetText),
       Direct(23, PDEPathGetData),
       Direct(24, PDEPathGetPaintOp),
+      Direct(25, PDEImageGetAttrs),
+      Direct(26, PDEImageGetColorSpace),
+      Direct(27, PDEImageIsCosObj),
+      Direct(28, PDEImageDataIsEncoded),
+      Direct(29, PDEImageGetData),
+      Direct(30, PDEImageGetDataStm),
+      Direct(31, PDEImageGetDataLen),
+      Direct(32, PDEImageGetFilterArray),
+      Direct(33, PDEImageGetCosObj),
       Direct(34, PDEClipGetNumElems),
       Direct(35, PDEClipGetElem),
       Direct(36, PDEExtGStateGetCosObj),
@@ -86,6 +107,7 @@ TableEntries ContentReadEntries() {
       Direct(63, PDEColorSpaceGetBaseNumComps),
       Direct(64, PDEDefaultGState),
       Direct(65, PDEExtGStateGetCosObj),
+      Direct(66, PDEEnumElements),
       Direct(69, PDEDeviceNColorsGetColorValue),
       Direct(71, PDETextGetNumBytes),
       Direct(72, PDEGroupGetContent),
@@ -97,6 +119,7 @@ TableEntries ContentReadEntries() {
       Direct(79, PDEShadingGetCosObj),
       Direct(80, PDEUnknownGetOpName),
       Direct(81, PDEContentGetDefaultColorSpace),
+      Direct(82, PDEImageGetDecodeArray),
       Direct(83, PDEBeginContainerGetMCTag),
       Direct(84, PDEBeginContainerGetDict),
       Direct(85, PDEExtGStateGetCosObj),
@@ -118,6 +141,9 @@ TableEntries ContentReadEntries() {
       Direct(102, PDEExtGStateGetAIS),
       Direct(103, PDEExtGStateHasSoftMask),
       Direct(104, PDEExtGStateAcquireSoftMask),
+      Direct(105, PDEImageHasSMask),
+      Direct(106, PDEImageGetSMask),
+      Direct(107, PDEImageGetMatteArray),
       Direct(108, PDETextGetState),
       Direct(109, PDEExtGStateGetTK),
       Direct(110, PDSysEncodingGetWMode),
@@ -134,8 +160,31 @@ TableEntries ContentReadEntries() {
       Direct(128, PDETextItemCopyText),
       Direct(129, PDETextItemGetGState),
       Direct(130, PDETextGetItem),
+      Direct(131, PDEImageGetType),
+      Direct(132, PDEImageAcquireImageFlate),
+      Direct(133, PDEImageAcquireImageJPX),
+      Direct(134, PDEImageJPXGetCosObj),
       Direct(135, PDEExtGStateGetCosObj),
+      Direct(136, PDEImageFlateGetAttrs),
+      Direct(137, PDEImageFlateAcquireColorSpace),
+      Direct(138, PDEImageFlateGetDataStm),
+      Direct(139, PDEImageJPXGetAttrs),
+      Direct(140, PDEImageJPXAcquireColorSpace),
+      Direct(141, PDEImageJPXGetDataStm),
+      Direct(142, PDEImageJPXGetNumColorSpaces),
+      Direct(143, PDEImageJPXAcquireJPXColorSpace),
+      Direct(144, PDEImageJPXHasPalette),
+      Direct(145, PDEImageJPXAcquirePalette),
+      Direct(146, JPXPaletteGetNumEntries),
+      Direct(147, JPXPaletteGetBitDepths),
+      Direct(148, JPXPaletteGetNumComponents),
+      Direct(149, JPXPaletteGetTable),
+      Direct(150, JPXColorSpaceAcquireNext),
+      Direct(151, JPXColorSpaceGetType),
+      Direct(152, JPXColorSpaceGetEnumAttrs),
+      Direct(153, JPXColorSpaceGetProfile),
       Direct(154, zolf::PDEColorSpaceCopyRecord),
+      Direct(155, zolf::PDEImageGetColorSpaceEx),
       Direct(156, zolf::PDEFormGetFlags),
       Direct(157, zolf::PDEElementGetMatrixDouble),
       Direct(158, zolf::PDETextGetTextMatrixDouble),
@@ -150,6 +199,7 @@ TableEntries ContentReadEntries() {
 
 TableEntries CheckedContentReadEntries() {
   static const TableEntry entries[] = {
+      Internal<ContentCreateFromCosObjChecked>(1),
       Internal<ContainerGetContentChecked>(62),
   };
   return entries;

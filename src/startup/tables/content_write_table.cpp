@@ -2,6 +2,7 @@
 
 #include "content/model/form.h"
 #include "content/model/graphic_element.h"
+#include "content/model/image.h"
 #include "content/model/path.h"
 #include "content/model/shading_element.h"
 #include "content/model/text_exports.h"
@@ -11,10 +12,12 @@
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
 #include "zolf/content_forms.h"
+#include "zolf/content_images.h"
 #include "zolf/content_objects.h"
 #include "zolf/content_shadings.h"
 #include "zolf/content_text.h"
 #include "zolf/content_transparency.h"
+#include "zolf/content_writer.h"
 #include "zolf/inert.h"
 #include "zolf/sys_encoding.h"
 
@@ -32,6 +35,7 @@ PDEContainer ContainerCreateChecked(KSAtom tag, const CosObj* dict, KSBool is_in
 TableEntries ContentWriteEntries() {
   static const TableEntry entries[] = {
       Direct(1, PDEContentCreate),
+      Direct(2, PDEContentToCosObj),
       Direct(3, PDEContentRemoveElem),
       Direct(4, PDEContentAddElem),
       Direct(5, PDEElementSetGState),
@@ -49,6 +53,10 @@ TableEntries ContentWriteEntries() {
       Direct(17, PDEPathSetData),
       Direct(18, PDEPathSetPaintOp),
       Direct(19, PDEPathCreate),
+      Direct(20, PDEImageSetData),
+      Direct(21, PDEImageSetDataStm),
+      Direct(22, PDEImageCreate),
+      Direct(23, PDEImageCreateFromCosObj),
       Direct(24, PDEClipAddElem),
       Direct(25, PDEClipRemoveElems),
       Direct(26, PDEClipCreate),
@@ -84,6 +92,8 @@ TableEntries ContentWriteEntries() {
       Direct(61, PDEGroupCreate),
       Direct(62, PDEGroupSetContent),
       Direct(64, PDEClipCopy),
+      Direct(65, PDEImageSetDecodeArray),
+      Direct(66, PDEContentAddPage),
       Direct(69, PDEBeginContainerCreate),
       Direct(70, PDEBeginContainerSetMCTag),
       Direct(71, PDEBeginContainerSetDict),
@@ -105,6 +115,8 @@ TableEntries ContentWriteEntries() {
       Direct(89, PDEExtGStateSetBlendMode),
       Direct(90, PDEExtGStateSetAIS),
       Direct(91, PDEExtGStateSetSoftMask),
+      Direct(92, PDEImageSetSMask),
+      Direct(93, PDEImageSetMatteArray),
       Direct(94, PDEEndContainerCreate),
       Direct(95, PDEBeginGroupCreate),
       Direct(96, PDEEndGroupCreate),
@@ -112,6 +124,7 @@ TableEntries ContentWriteEntries() {
       Direct(100, PDETextRunSetState),
       Direct(101, PDSysEncodingCreateFromBaseName),
       Direct(102, PDSysEncodingCreateFromCMapName),
+      Direct(110, PDEImageSetColorSpace),
       Direct(111, PDEExtGStateSetSA),
       Direct(112, PDESoftMaskCreateFromName),
       Direct(113, PDETextRunSetMatrix),
@@ -134,14 +147,21 @@ TableEntries ContentWriteEntries() {
       Direct(137, PDEContentSetStreamOwner),
       Direct(138, PDEFormGetMatrix),
       Direct(139, PDEFormGetBBox),
+      Direct(140, PDEImageCreateInCosDoc),
       Direct(146, PDEColorSpaceCreateInCosDoc),
       Direct(147, PDEScratchDocCleanup),
       Direct(148, PDEContentSetDefaultColorSpace),
+      Direct(149, zolf::PDEImageGetDataLen64),
+      Direct(150, PDEImageCreateInCosDocEx),
       Direct(151, PDSysEncodingCreateFromCMapStream),
       Direct(152, zolf::PDEFormSetFlags),
       Direct(153, zolf::PDEFormGetMatrixDouble),
+      Direct(154, zolf::PDEContentAddPageDouble),
       Direct(155, zolf::PDEShadingCreateFromCosObjDouble),
+      Direct(156, zolf::PDEImageCreateInCosDocDouble),
+      Direct(157, zolf::PDEImageCreateDouble),
       Direct(158, zolf::PDETextRunSetTextMatrixDouble),
+      Direct(160, zolf::PDEImageCreateFromCosObjDouble),
       Direct(161, zolf::PDETextItemCreateDouble),
       Direct(162, zolf::PDETextItemSetTextMatrixDouble),
       Direct(163, zolf::PDETextAddGlyphsDouble),

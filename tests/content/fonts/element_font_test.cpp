@@ -205,11 +205,11 @@ TEST_F(ElementFontTest, BuiltInWidths) {
   Standard14Widths(Intern("Arial,Bold"), kCosNullObj, alias);
   Standard14Widths(Intern("Helvetica-Bold"), kCosNullObj, canonical);
   EXPECT_EQ(std::memcmp(alias, canonical, sizeof alias), 0);
-  EXPECT_EQ(canonical[' '], 278);
-  EXPECT_EQ(canonical['A'], 722);
+  EXPECT_EQ(canonical[32], 278);
+  EXPECT_EQ(canonical[65], 722);
   EXPECT_EQ(canonical[10], 278);  // below the table: the space's width
   Standard14Widths(Intern("Helvetica"), CosValue::Name(atoms::WinAnsiEncoding), encoded);
-  EXPECT_EQ(encoded['A'], 667);
+  EXPECT_EQ(encoded[65], 667);
   EXPECT_EQ(encoded[0xE9], 556);  // eacute, which StandardEncoding lacks
   Standard14Widths(Intern("Courier"), kCosNullObj, encoded);
   EXPECT_EQ(encoded[0], 600);
