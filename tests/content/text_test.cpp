@@ -225,6 +225,27 @@ TEST_F(TextTest, ItemsKeepTheirRules) {
   checked.GetGState(&gstate, sizeof gstate);
 }
 
+TEST_F(TextTest, ReadRunsStartAtTheirLineAndPoint) {
+  // As the reader hands a run over: the text object's matrix, the line origin, the point on the
+  // line and the adjustment before the string.
+  const KSDoubleMatrix base = {2, 0, 0, 2, 10, 20};
+  const KSDoublePoint origin = {100, 50}, point = {7, 0}, adjust = {-1, 0};
+  const uint8_t ab[] = {'A', 'B'};
+  TextItemParts parts;
+  parts.bytes = ab;
+  parts.font = font_.get();
+  parts.matrix = &base;
+  parts.delta = &origin;
+  parts.advance = &point;
+  parts.adjust = &adjust;
+  _t_PDEText text;
+  text.AddRun(kPDETextByRun, 0, parts);
+  const KSDoubleMatrix at = text.Run(0).GetMatrixAt(1);  // past A, 0.5 wide at size 1
+  EXPECT_DOUBLE_EQ(at.h, 10 + 2 * (100 + 7 - 1 + 0.5));
+  EXPECT_DOUBLE_EQ(at.v, 20 + 2 * 50);
+  EXPECT_TRUE(text.Run(0).has_placement());
+}
+
 TEST_F(TextTest, SplitsMoveTheTail) {
   const Owned<PDEText> text(PDETextCreate());
   Add(text, kPDETextByRun, 0, "ABCA", {F(1), 0, 0, F(1), F(10), F(20)});

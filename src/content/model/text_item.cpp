@@ -215,8 +215,11 @@ void _t_PDETextItem::GetPlacement(KSDoubleMatrix* matrix, KSDoublePoint* delta,
 }
 
 KSDoubleMatrix _t_PDETextItem::GetMatrixAt(int32_t index) {
+  // The reader hands over the line origin as the delta and the point on the line as the advance:
+  // the run starts where both and the adjustment lead.
   KSDoubleMatrix m = text_matrix_;
-  KSDoubleMatrixPreTranslate(m, advance_.h + adjust_.h, advance_.v + adjust_.v);
+  KSDoubleMatrixPreTranslate(m, delta_.h + advance_.h + adjust_.h,
+                             delta_.v + advance_.v + adjust_.v);
   if (index > 0) {
     const KSDoublePoint a = GetAdvance(0, index);
     KSDoubleMatrixPreTranslate(m, a.h, a.v);
