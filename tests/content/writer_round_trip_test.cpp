@@ -72,6 +72,23 @@ TEST_F(WriterRoundTripTest, EachFamilyComesBackAsTheWriterWritesIt) {
       {"/Span<</MCID 0>> BDC 0 0 1 1 re f EMC"sv,
        "/Span <</MCID 0 >>BDC \n0 0 1 1 re\nf\nEMC \n"sv},
       {"/Tag MP"sv, "/Tag MP\n"sv},
+      {"BT /F1 12 Tf 0 0 Td (a) Tj 0 -14 TD (b) Tj T* (c) Tj ET"sv,
+       "BT\n/T1_0 12 Tf\n(a)Tj\n0 -14 TD\n(b)Tj\nT*\n(c)Tj\nET\n"sv},
+      // Render mode 1 strokes: the fill colour is not written.
+      {"BT 1 Tr 1 0 0 RG 0 1 0 rg /F1 12 Tf (a) Tj ET"sv,
+       "BT\n1 0 0 RG\n/T1_0 12 Tf\n1 Tr (a)Tj\nET\n"sv},
+      {"BT /F1 12 Tf 7 Tr (a) Tj ET 0 0 1 1 re f"sv,
+       "q\nBT\n/T1_0 12 Tf\n7 Tr (a)Tj\nET\n0 0 1 1 re\nf\nQ\n"sv},
+      // An adjustment beyond 5000 thousandths becomes a Td.
+      {"BT /F1 12 Tf [(A) -120.4 (B) -6000 (C)] TJ ET"sv,
+       "BT\n/T1_0 12 Tf\n[(A)-120.4 (B)]TJ\n89.453 0 Td\n(C)Tj\nET\n"sv},
+      {"BT /F1 12 Tf 2 Tc 3 Tw 50 Tz 1 Ts (a b) Tj ET"sv,
+       "BT\n/T1_0 12 Tf\n2 Tc 3 Tw 1 Ts 50 Tz (a b)Tj\nET\n"sv},
+      // Marked content of text stays inside the text object; a path ends it.
+      {"BT /F1 12 Tf /P <</MCID 0>> BDC (a) Tj EMC /P <</MCID 1>> BDC (b) Tj EMC ET"sv,
+       "BT\n/P <</MCID 0 >>BDC \n/T1_0 12 Tf\n(a)Tj\nEMC \n/P <</MCID 1 >>BDC \n(b)Tj\nEMC \nET\n"sv},
+      {"BT /F1 12 Tf /P BMC (a) Tj EMC ET 0 0 m 1 1 l S"sv,
+       "BT\n/P BMC \n/T1_0 12 Tf\n(a)Tj\nEMC \nET\n0 0 m\n1 1 l\nS\n"sv},
   };
   for (const auto& c : cases) {
     std::string out;

@@ -44,7 +44,8 @@ class WriterTest : public ContentTest {
                         StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]", "0 0 m"),
                         "<</Type/ExtGState/CA 0.5>>", "<</Type/ExtGState/TK false>>", "<</MCID 3>>",
                         "[/Separation/Spot/DeviceCMYK 5 0 R]",
-                        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
+                        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+                        "<</Space[/CalRGB<</WhitePoint[0.95 1 1.09]>>]>>"});
     content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
   }
 
@@ -203,6 +204,21 @@ TEST_F(WriterTest, ASeparationColourInANewSpace) {
   EXPECT_EQ(CosDict(resources_).FindDict(atoms::ColorSpace).Get("CS0"), Object(doc_, 10));
 }
 
+TEST_F(WriterTest, DefaultSpacesGoIntoTheResources) {
+  // A direct array that another dictionary holds is copied, not bound twice.
+  const CosObj array = CosDict(Object(doc_, 12)).Get("Space");
+  PDEColorSpace space = PDEColorSpaceCreateFromCosObj(&array);
+  PDEContentSetDefaultColorSpace(content_.get(), atoms::DefaultRGB, space);
+  PDERelease(reinterpret_cast<PDEObject>(space));
+  Add(Rect(0, 0, 1, 1));
+  EXPECT_EQ(Write(), "0 0 1 1 re\nf\n");
+  const CosArray written =
+      CosDict(resources_).FindDict(atoms::ColorSpace).FindArray(atoms::DefaultRGB);
+  ASSERT_EQ(written.size(), 2);
+  EXPECT_TRUE(written[0].IsName(atoms::CalRGB));
+  EXPECT_EQ(CosDict(Object(doc_, 12)).Get("Space"), array);
+}
+
 TEST_F(WriterTest, PlacementWrapsElementsOfOtherMatrices) {
   PDEPath first = Add(Rect(0, 0, 1, 1));
   PDEPath second = Add(Rect(0, 0, 1, 1));
@@ -240,6 +256,18 @@ TEST_F(WriterTest, ClipsNarrowAndWidenByLevels) {
                         reinterpret_cast<PDEObject>(abc), reinterpret_cast<PDEObject>(axc)}) {
     PDERelease(obj);
   }
+}
+
+TEST_F(WriterTest, AClipPathsMatrixIsUndoneForTheElementsItClips) {
+  PDEPath edge = Rect(0, 0, 10, 10);
+  PDEElementSetMatrix(reinterpret_cast<PDEElement>(edge), {F(1), 0, 0, F(-1), 0, F(100)});
+  PDEClip clip = PDEClipCreate();
+  PDEClipAddElem(clip, -1, reinterpret_cast<PDEElement>(edge));
+  PDEElementSetClip(reinterpret_cast<PDEElement>(Add(Rect(0, 0, 1, 1))), clip);
+  EXPECT_EQ(Write(),
+            "q\n1 0 0 -1 0 100 cm\n0 0 10 10 re\nW n\nq\n1 0 0 -1 0 100 cm\n0 0 1 1 re\nf\nQ\nQ\n");
+  PDERelease(reinterpret_cast<PDEObject>(edge));
+  PDERelease(reinterpret_cast<PDEObject>(clip));
 }
 
 TEST_F(WriterTest, MarkedContentAndInlineDictionaries) {

@@ -139,6 +139,19 @@ void NameResources(EmitState& state, _t_PDEContent& content) {
       &state);
 }
 
+// The content's default colour spaces, as they stand in the target, unless the resources name
+// the key already. A direct space that lives in another container is copied.
+void PutDefaultSpaces(_t_PDEContent& content, CosDict resources) {
+  CosDict spaces;
+  for (const KSAtom key : {atoms::DefaultRGB, atoms::DefaultCMYK, atoms::DefaultGray}) {
+    _t_PDEObject* space = content.DefaultColorSpace(key);
+    if (!space) continue;
+    if (!spaces) spaces = resources.EnsureDict(atoms::ColorSpace);
+    if (spaces.Has(key)) continue;
+    spaces.Put(key, ResourceValue(space->GetCosObjForDoc(resources.Doc()), spaces));
+  }
+}
+
 // Gives up the content's naming pass however the write ends.
 class NamingPass {
  public:
@@ -233,7 +246,7 @@ void PDEContentToCosObjInternal(_t_PDEContent& content, uint32_t flags,
     LogHandled(doc, CaughtErrorCode(), __LINE__);
     throw;
   }
-  content.PutDefaultColorSpaces(dict);
+  PutDefaultSpaces(content, dict);
   *contents = stream;
   *resources = dict;
 }
