@@ -41,6 +41,7 @@ PDEForm PDESoftMaskAcquireFormDouble(PDESoftMask mask, const double matrix[6]) {
 PDESoftMask PDESoftMaskCreate(CosDoc doc, int32_t kind, PDEForm form) {
   return Guard([&] {
     Require(kind == 1 || kind == 2);
+    CheckedAs<_t_PDEForm>(form);
     const CosDict dict = CosDict::New(doc, CosKind::kIndirect);
     dict.PutName(atoms::Type, atoms::Mask);
     dict.PutName(atoms::S, kind == 1 ? atoms::Luminosity : atoms::Alpha);
