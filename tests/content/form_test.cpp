@@ -298,3 +298,114 @@ TEST_F(FormContentTest, AddingAPageLeavesNoPageBehindWhenItFails) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(FormTest, TheContentIsReadOnceAndAgainAfterTheGroupChanges) {
+  const PDDoc doc = FormDoc("/BBox[0 0 100 50]/Matrix[2 0 0 2 10 10]");
+  CosDict(Object(doc, 4)).Put(atoms::Resources, CosDict::New(doc->cos));
+  const Owned<PDEForm> form(FormOf(doc));
+  const PDEContent first = PDEFormGetContent(form);
+  const PDEContent second = PDEFormGetContent(form);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(reinterpret_cast<_t_PDEObject*>(first)->ref_count(), 3);
+  PDEContentAttrs attrs;
+  PDEContentGetAttrs(first, &attrs, sizeof attrs);
+  EXPECT_TRUE(attrs.flags & kPDEContentHasFormMatrix);
+  EXPECT_EQ(attrs.form_matrix.a, F(2));
+  EXPECT_EQ(attrs.form_matrix.h, F(10));
+  EXPECT_EQ(attrs.form_bbox, Rect(0, 0, 100, 50));
+  PDERelease(reinterpret_cast<PDEObject>(second));
+
+  const CosObj group_obj = Object(doc, 5);
+  const Owned<PDEXGroup> group(PDEXGroupCreateFromCosObj(&group_obj));
+  PDEFormSetXGroup(form, group);
+  EXPECT_TRUE(PDEFormHasXGroup(form));
+  const PDEContent again = PDEFormGetContent(form);
+  EXPECT_NE(again, first);
+  PDERelease(reinterpret_cast<PDEObject>(again));
+  PDERelease(reinterpret_cast<PDEObject>(first));
+}
+
+TEST_F(FormTest, ReadingNeedsABoxAndAMatrixOfSixNumbers) {
+  for (const char* entries : {"", "/BBox[0 0 1]", "/BBox[0 0 1 1]/Matrix[1 0 0 1]"}) {
+    const PDDoc doc = FormDoc(entries);
+    const Owned<PDEForm> form(FormOf(doc));
+    EXPECT_RAISES(kErrBadParameter, PDEFormGetContent(form)) << entries;
+    PDDocClose(doc);
+  }
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(FormTest, AFormThatTheReaderMadeIsWrittenBackInPlaceOnce) {
+  const PDDoc doc =
+      OpenObjects({StreamObject("", "/F0 Do"), "<</XObject<</F0 6 0 R>>>>",
+                   StreamObject("/Subtype/Form/BBox[0 0 10 10]/Resources<<>>", "0 0 10 10 re f")});
+  const CosDict page(Object(doc, 3));
+  page.Put(atoms::Contents, Object(doc, 4));
+  page.Put(atoms::Resources, Object(doc, 5));
+  const CosObj page_obj = page;
+  const Owned<PDEContent> content(PDEContentCreateFromCosObj(&page_obj, nullptr));
+  ASSERT_EQ(PDEContentGetNumElems(content), 1);
+  auto& form = CheckedAs<_t_PDEForm>(PDEContentGetElem(content, 0));
+  EXPECT_TRUE(form.made_by_reader());
+  EXPECT_TRUE(form.flags() & kPDEFormReadFlags);
+  const CosObj stream = Object(doc, 6);
+  EXPECT_EQ(form.GetCosObjForDoc(doc->cos), stream);
+  const Ref<_t_PDECosObj> wrapper = PDECosObjFindOrCreate(stream);
+  EXPECT_TRUE(PDEDocFromCosDoc(doc->cos).resources().IsWrittenBack(wrapper.get()));
+  const std::string data(AsChars(CosStream(stream).ReadAll()));
+  EXPECT_NE(data.find("re"), std::string::npos) << data;
+  EXPECT_EQ(form.GetCosObjForDoc(doc->cos), stream);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(FormTest, SoftMasksTakeAFormAsTheirGroupAndGiveItBack) {
+  const PDDoc doc = FormDoc("/BBox[0 0 10 10]");
+  const PDDoc other = OpenObjects({"<</Type/Mask/S/Alpha>>"});
+  const Owned<PDEForm> form(FormOf(doc));
+  EXPECT_RAISES(kErrBadParameter, PDESoftMaskCreate(doc->cos, 3, form));
+  EXPECT_RAISES(kErrPDEWrongType, PDESoftMaskCreate(doc->cos, 1, nullptr));
+  const Owned<PDESoftMask> mask(PDESoftMaskCreate(doc->cos, 1, form));
+  CosObj obj;
+  PDESoftMaskGetCosObj(mask, &obj);
+  const CosDict dict(obj);
+  EXPECT_TRUE(dict.IsIndirect());
+  EXPECT_TRUE(dict.HasName(atoms::S, atoms::Luminosity));
+  EXPECT_EQ(dict.Get(atoms::G).handle(), Object(doc, 4).handle());
+
+  const KSFixedMatrix shift = Translate(5, 0);
+  const Owned<PDEForm> acquired(PDESoftMaskAcquireForm(mask, &shift));
+  CosObj stream;
+  PDEFormGetCosObj(acquired, &stream);
+  EXPECT_EQ(stream, Object(doc, 4).handle());
+  KSFixedRect box;
+  PDEElementGetBBox(reinterpret_cast<PDEElement>(acquired.object), &box);
+  EXPECT_EQ(box, Rect(5, 0, 15, 10));
+
+  const Owned<PDESoftMask> none(PDESoftMaskCreateFromName(atoms::None));
+  EXPECT_EQ(PDESoftMaskAcquireForm(none, &shift), nullptr);
+  const CosObj bare = Object(other, 4);
+  const Owned<PDESoftMask> without_group(PDESoftMaskCreateFromCosObj(&bare));
+  EXPECT_RAISES(kErrBadParameter, PDESoftMaskAcquireForm(without_group, &shift));
+  // A form of another document is copied into the mask's.
+  PDESoftMaskSetXGroup(without_group, form);
+  const CosValue group = CosDict(bare).Get(atoms::G);
+  EXPECT_TRUE(group.IsStream());
+  EXPECT_EQ(group.Doc(), other->cos);
+  PDDocClose(other);
+}
+
+}  // namespace
+}  // namespace zolf::test

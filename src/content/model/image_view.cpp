@@ -1,6 +1,7 @@
 #include "content/model/image_view.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "content/graphics/xobjects.h"
@@ -11,6 +12,11 @@
 #include "runtime/atoms.h"
 
 using namespace zolf;
+
+// Hosts pass these records by size.
+static_assert(sizeof(JPXImageAttrs) == 220);
+static_assert(sizeof(JPXEnumColorSpaceAttrs) == 36);
+static_assert(offsetof(JPXEnumColorSpaceAttrs, illuminant) == 8);
 
 namespace {
 
