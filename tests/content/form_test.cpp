@@ -298,3 +298,72 @@ TEST_F(FormContentTest, AddingAPageLeavesNoPageBehindWhenItFails) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(FormTest, TheContentIsReadOnceAndAgainAfterTheGroupChanges) {
+  const PDDoc doc = FormDoc("/BBox[0 0 100 50]/Matrix[2 0 0 2 10 10]");
+  CosDict(Object(doc, 4)).Put(atoms::Resources, CosDict::New(doc->cos));
+  const Owned<PDEForm> form(FormOf(doc));
+  const PDEContent first = PDEFormGetContent(form);
+  const PDEContent second = PDEFormGetContent(form);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(reinterpret_cast<_t_PDEObject*>(first)->ref_count(), 3);
+  PDEContentAttrs attrs;
+  PDEContentGetAttrs(first, &attrs, sizeof attrs);
+  EXPECT_TRUE(attrs.flags & kPDEContentHasFormMatrix);
+  EXPECT_EQ(attrs.form_matrix.a, F(2));
+  EXPECT_EQ(attrs.form_matrix.h, F(10));
+  EXPECT_EQ(attrs.form_bbox, Rect(0, 0, 100, 50));
+  PDERelease(reinterpret_cast<PDEObject>(second));
+
+  const CosObj group_obj = Object(doc, 5);
+  const Owned<PDEXGroup> group(PDEXGroupCreateFromCosObj(&group_obj));
+  PDEFormSetXGroup(form, group);
+  EXPECT_TRUE(PDEFormHasXGroup(form));
+  const PDEContent again = PDEFormGetContent(form);
+  EXPECT_NE(again, first);
+  PDERelease(reinterpret_cast<PDEObject>(again));
+  PDERelease(reinterpret_cast<PDEObject>(first));
+}
+
+TEST_F(FormTest, ReadingNeedsABoxAndAMatrixOfSixNumbers) {
+  for (const char* entries : {"", "/BBox[0 0 1]", "/BBox[0 0 1 1]/Matrix[1 0 0 1]"}) {
+    const PDDoc doc = FormDoc(entries);
+    const Owned<PDEForm> form(FormOf(doc));
+    EXPECT_RAISES(kErrBadParameter, PDEFormGetContent(form)) << entries;
+    PDDocClose(doc);
+  }
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(FormTest, AFormThatTheReaderMadeIsWrittenBackInPlaceOnce) {
+  const PDDoc doc =
+      OpenObjects({StreamObject("", "/F0 Do"), "<</XObject<</F0 6 0 R>>>>",
+                   StreamObject("/Subtype/Form/BBox[0 0 10 10]/Resources<<>>", "0 0 10 10 re f")});
+  const CosDict page(Object(doc, 3));
+  page.Put(atoms::Contents, Object(doc, 4));
+  page.Put(atoms::Resources, Object(doc, 5));
+  const CosObj page_obj = page;
+  const Owned<PDEContent> content(PDEContentCreateFromCosObj(&page_obj, nullptr));
+  ASSERT_EQ(PDEContentGetNumElems(content), 1);
+  auto& form = CheckedAs<_t_PDEForm>(PDEContentGetElem(content, 0));
+  EXPECT_TRUE(form.made_by_reader());
+  EXPECT_TRUE(form.flags() & kPDEFormReadFlags);
+  const CosObj stream = Object(doc, 6);
+  EXPECT_EQ(form.GetCosObjForDoc(doc->cos), stream);
+  const Ref<_t_PDECosObj> wrapper = PDECosObjFindOrCreate(stream);
+  EXPECT_TRUE(PDEDocFromCosDoc(doc->cos).resources().IsWrittenBack(wrapper.get()));
+  const std::string data(AsChars(CosStream(stream).ReadAll()));
+  EXPECT_NE(data.find("re"), std::string::npos) << data;
+  EXPECT_EQ(form.GetCosObjForDoc(doc->cos), stream);
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -258,6 +258,18 @@ TEST_F(WriterTest, ClipsNarrowAndWidenByLevels) {
   }
 }
 
+TEST_F(WriterTest, AClipPathsMatrixIsUndoneForTheElementsItClips) {
+  PDEPath edge = Rect(0, 0, 10, 10);
+  PDEElementSetMatrix(reinterpret_cast<PDEElement>(edge), {F(1), 0, 0, F(-1), 0, F(100)});
+  PDEClip clip = PDEClipCreate();
+  PDEClipAddElem(clip, -1, reinterpret_cast<PDEElement>(edge));
+  PDEElementSetClip(reinterpret_cast<PDEElement>(Add(Rect(0, 0, 1, 1))), clip);
+  EXPECT_EQ(Write(),
+            "q\n1 0 0 -1 0 100 cm\n0 0 10 10 re\nW n\nq\n1 0 0 -1 0 100 cm\n0 0 1 1 re\nf\nQ\nQ\n");
+  PDERelease(reinterpret_cast<PDEObject>(edge));
+  PDERelease(reinterpret_cast<PDEObject>(clip));
+}
+
 TEST_F(WriterTest, MarkedContentAndInlineDictionaries) {
   const CosObj mcid = Dict(doc_->cos, {{"MCID", CosValue::Int(0)}});
   PDEContainer span = Add(PDEContainerCreate(Intern("Span"), &mcid, true));

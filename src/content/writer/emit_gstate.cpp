@@ -323,7 +323,9 @@ void EmitState::EmitMatrix(const double matrix[6], bool placement) {
         std::copy(level().ctm, level().ctm + 6, base_matrix);
         placement_pending = false;
       }
-      if (MatrixEqual(matrix, base_matrix)) return;
+      // Against the current matrix: it equals the base matrix only where a Q restored it, and
+      // a clip path's cm moves it as well.
+      if (MatrixEqual(matrix, level().ctm)) return;
       EndText();
       PushQ();
       placement_pending = true;
