@@ -225,6 +225,27 @@ TEST_F(TextTest, ItemsKeepTheirRules) {
   checked.GetGState(&gstate, sizeof gstate);
 }
 
+TEST_F(TextTest, ReadRunsStartAtTheirLineAndPoint) {
+  // As the reader hands a run over: the text object's matrix, the line origin, the point on the
+  // line and the adjustment before the string.
+  const KSDoubleMatrix base = {2, 0, 0, 2, 10, 20};
+  const KSDoublePoint origin = {100, 50}, point = {7, 0}, adjust = {-1, 0};
+  const uint8_t ab[] = {'A', 'B'};
+  TextItemParts parts;
+  parts.bytes = ab;
+  parts.font = font_.get();
+  parts.matrix = &base;
+  parts.delta = &origin;
+  parts.advance = &point;
+  parts.adjust = &adjust;
+  _t_PDEText text;
+  text.AddRun(kPDETextByRun, 0, parts);
+  const KSDoubleMatrix at = text.Run(0).GetMatrixAt(1);  // past A, 0.5 wide at size 1
+  EXPECT_DOUBLE_EQ(at.h, 10 + 2 * (100 + 7 - 1 + 0.5));
+  EXPECT_DOUBLE_EQ(at.v, 20 + 2 * 50);
+  EXPECT_TRUE(text.Run(0).has_placement());
+}
+
 TEST_F(TextTest, SplitsMoveTheTail) {
   const Owned<PDEText> text(PDETextCreate());
   Add(text, kPDETextByRun, 0, "ABCA", {F(1), 0, 0, F(1), F(10), F(20)});
@@ -288,11 +309,13 @@ TEST_F(TextTest, CopiesDumpsAndChecks) {
         static_cast<std::vector<std::string>*>(data)->push_back(line);
       },
       &lines);
-  ASSERT_EQ(lines.size(), 7u);
+  ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines[1], "Num mElems: 1 {");
   EXPECT_EQ(lines[4], "matrix: 1.000000 0.000000 0.000000 1.000000 0.000000 0.000000\t");
-  EXPECT_EQ(lines[5], "AB");
-  EXPECT_EQ(lines[6], "}");
+  EXPECT_EQ(lines[5], "Fill Color: \t");  // the run's graphics state
+  EXPECT_EQ(lines[lines.size() - 3], "END ... Graphic Satate\n");
+  EXPECT_EQ(lines[lines.size() - 2], "AB");
+  EXPECT_EQ(lines.back(), "}");
 
   const Owned<PDEContent> content(PDEContentCreate());
   EXPECT_RAISES(kErrPDEWrongType, PDETextGetNumRuns(reinterpret_cast<PDEText>(content.handle)));

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "content/fonts/element_font.h"
+#include "content/model/containers.h"
 #include "content/model/text.h"
 #include "cos/objects/views.h"
 #include "words/fixtures.h"
@@ -49,6 +50,29 @@ Strings WordsOf(const std::string& text) {
 
 class ElementRuns : public WordsTest {
  protected:
+  // Every text element of the content, in containers and forms too, with the matrix of the forms
+  // around it.
+  static void CollectTexts(_t_PDEContent& content, const vexel::Matrix& matrix,
+                           std::vector<std::pair<_t_PDEText*, vexel::Matrix>>& texts,
+                           std::vector<Ref<_t_PDEContent>>& held) {
+    for (int32_t i = 0; i < content.size(); ++i) {
+      _t_PDEElement& element = *content.Get(i);
+      if (element.GetType() == kPDEText) {
+        texts.emplace_back(static_cast<_t_PDEText*>(&element), matrix);
+      } else if (element.GetType() == kPDEContainer || element.GetType() == kPDEForm) {
+        vexel::Matrix inner = matrix;
+        if (element.GetType() == kPDEForm) {
+          const double* m = element.GetMatrix();
+          inner = vexel::Matrix{m[0], m[1], m[2], m[3], m[4], m[5]} * matrix;
+        }
+        if (Ref<_t_PDEContent> nested = element.GetContent()) {
+          CollectTexts(*nested, inner, texts, held);
+          held.push_back(std::move(nested));
+        }
+      }
+    }
+  }
+
   static Strings FedWords(PDDoc doc, _t_PDEText& text, const KSFixedMatrix* matrix = nullptr) {
     Strings words;
     const auto note = [](WXETextFeed*, const char*, uint16_t, PDWord word, void* out) -> KSBool {
@@ -79,6 +103,40 @@ TEST_F(ElementRuns, FeedGivesThePageWords) {
   std::ranges::sort(page);
   EXPECT_EQ(fed, page);
   EXPECT_EQ(fed.size(), 7u);
+}
+
+TEST_F(ElementRuns, PageTextElementsGiveThePageWords) {
+  doc_ = OpenPath(ZOLF_SAMPLE_PDF);
+  const CosObj page = Checked(SmartPDPage(doc_, 0)).dict.handle();
+  const Ref<_t_PDEContent> content = Ref<_t_PDEContent>::Adopt(
+      reinterpret_cast<_t_PDEContent*>(PDEContentCreateFromCosObj(&page, nullptr)));
+  std::vector<std::pair<_t_PDEText*, vexel::Matrix>> texts;
+  std::vector<Ref<_t_PDEContent>> held;
+  CollectTexts(*content, {}, texts, held);
+  ASSERT_FALSE(texts.empty());
+
+  Strings fed;
+  const auto note = [](WXETextFeed*, const char*, uint16_t, PDWord word, void* out) -> KSBool {
+    static_cast<Strings*>(out)->push_back(TextOf(word));
+    return true;
+  };
+  WXETextFeed* feed = WXETextFeedCreate(SmartPDPage(doc_, 0), 1, note, 0, nullptr, &fed, nullptr);
+  _t_PDWordAccessControl access;
+  for (size_t t = 0; t < texts.size(); ++t) {
+    const auto& [text, m] = texts[t];
+    const KSFixedMatrix matrix = {KSDoubleToFixed(m.a), KSDoubleToFixed(m.b), KSDoubleToFixed(m.c),
+                                  KSDoubleToFixed(m.d), KSDoubleToFixed(m.e), KSDoubleToFixed(m.f)};
+    for (int32_t run = 0; run < text->num_runs(); ++run) {
+      if (t + 1 == texts.size() && run + 1 == text->num_runs())
+        access.blockStart = access.kEndsBlock;
+      WXETextFeedAddPDEText(feed, reinterpret_cast<PDEText>(text), run, &matrix, &access);
+    }
+  }
+  WXETextFeedDestroy(feed);
+  Strings page_words = WordsOf(Read());
+  std::ranges::sort(fed);
+  std::ranges::sort(page_words);
+  EXPECT_EQ(fed, page_words);
 }
 
 TEST_F(ElementRuns, RunsArePlacedThroughTheirMatrices) {

@@ -1,5 +1,6 @@
 #include "content/model/graphic_element.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -182,6 +183,25 @@ bool zolf::PDEGStateEnumResources(const PDEGraphicState& state, _t_PDEObject* ow
   }
   auto* ext = reinterpret_cast<_t_PDEObject*>(state.ext_gstate);
   return !ext || proc(ext, owner, client_data);
+}
+
+void zolf::PDEGStateDump(const PDEGraphicState& state, int32_t level, PDEObjectDumpProc proc,
+                         void* client_data) {
+  for (const auto& [title, spec] :
+       {std::pair{"Fill Color: \t", &state.fill}, std::pair{"Stroke Color: \t", &state.stroke}}) {
+    proc(nullptr, title, client_data);
+    if (auto* space = reinterpret_cast<_t_PDEObject*>(spec->space)) {
+      space->Dump(level + 1, proc, client_data);
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, ": %lx %lx %lx %lx",
+                  static_cast<unsigned long>(static_cast<uint32_t>(spec->value.color[0])),
+                  static_cast<unsigned long>(static_cast<uint32_t>(spec->value.color[1])),
+                  static_cast<unsigned long>(static_cast<uint32_t>(spec->value.color[2])),
+                  static_cast<unsigned long>(static_cast<uint32_t>(spec->value.color[3])));
+    proc(nullptr, line, client_data);
+  }
+  proc(nullptr, "END ... Graphic Satate\n", client_data);
 }
 
 void _t_PDEGraphicElement::SetMatrix(const double matrix[6]) {

@@ -38,6 +38,10 @@ void PDEForgetGStates();
 bool PDEGStateEnumResources(const PDEGraphicState& state, _t_PDEObject* owner,
                             _t_PDEObject::ResourceProc proc, void* client_data,
                             bool with_colors = true);
+// The dump lines of a graphics state: each colour's space and first four components, then the end
+// line.
+void PDEGStateDump(const PDEGraphicState& state, int32_t level, PDEObjectDumpProc proc,
+                   void* client_data);
 // Sets an element's matrix; a soft mask bound to the old one follows it.
 void PDEElementSetMatrixDouble(PDEElement element, const double matrix[6]);
 

@@ -333,6 +333,7 @@ bool _t_PDEPath::HitTest(const vexel::IntRect& device_box, double scale) {
 
 void _t_PDEPath::Dump(int32_t level, PDEObjectDumpProc proc, void* client_data) {
   _t_PDEGraphicElement::Dump(level, proc, client_data);
+  PDEGStateDump(gstate(), level, proc, client_data);
   constexpr size_t kLineLimit = 120;
   std::string paint;
   if (paint_flags_ & kPDEStroke) paint += "stroke ";

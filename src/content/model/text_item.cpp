@@ -215,8 +215,11 @@ void _t_PDETextItem::GetPlacement(KSDoubleMatrix* matrix, KSDoublePoint* delta,
 }
 
 KSDoubleMatrix _t_PDETextItem::GetMatrixAt(int32_t index) {
+  // The reader hands over the line origin as the delta and the point on the line as the advance:
+  // the run starts where both and the adjustment lead.
   KSDoubleMatrix m = text_matrix_;
-  KSDoubleMatrixPreTranslate(m, advance_.h + adjust_.h, advance_.v + adjust_.v);
+  KSDoubleMatrixPreTranslate(m, delta_.h + advance_.h + adjust_.h,
+                             delta_.v + advance_.v + adjust_.v);
   if (index > 0) {
     const KSDoublePoint a = GetAdvance(0, index);
     KSDoubleMatrixPreTranslate(m, a.h, a.v);
@@ -491,6 +494,7 @@ void _t_PDETextItem::Dump(int32_t level, PDEObjectDumpProc proc, void* client_da
   const KSDoubleMatrix& m = text_matrix_;
   std::snprintf(line, sizeof line, "matrix: %f %f %f %f %f %f\t", m.a, m.b, m.c, m.d, m.h, m.v);
   proc(nullptr, line, client_data);
+  if (gstate_) PDEGStateDump(gstate_->state(), level, proc, client_data);
   std::string text;
   for (uint8_t byte : text_) {
     if (text.size() >= 252) break;
