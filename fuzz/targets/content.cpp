@@ -1,5 +1,5 @@
-// Reads page content into elements: operators, operands, marked content, clips, inline images and
-// the resources they name.
+// Reads page content into elements and writes it back: operators, operands, marked content, clips,
+// inline images and the resources they name.
 //
 // An input that begins with "<<" is the body of object 1, a content stream, and may go on with
 // "endobj 2 0 obj" to give its resources as object 2; any other input is the content itself.
@@ -9,6 +9,7 @@
 #include "content/reader/parse_content.h"
 #include "runtime/error.h"
 #include "support/target.h"
+#include "zolf/content_writer.h"
 #include "zolf/cos.h"
 #include "zolf/cos_doc.h"
 
@@ -28,7 +29,13 @@ void Run(ByteSpan input) {
   const CosDoc cos = PDDocGetCosDoc(doc);
   const CosObj contents = CosDocGetObjByID(cos, 1);
   const CosObj resources = CosDocGetObjByID(cos, 2);
-  Try([&] { PDEParseContent(contents, &resources, nullptr, kReaderDefaultTextState); });
+  Try([&] {
+    const Ref<_t_PDEContent> content =
+        PDEParseContent(contents, &resources, nullptr, kReaderDefaultTextState);
+    CosObj written, written_resources;
+    PDEContentToCosObj(reinterpret_cast<PDEContent>(content.get()), 0, nullptr, 0, cos, nullptr,
+                       &written, &written_resources);
+  });
 }
 
 }  // namespace zolf::fuzz

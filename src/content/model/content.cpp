@@ -150,7 +150,11 @@ void _t_PDEContent::PutDefaultColorSpaces(CosDict resources) const {
       {atoms::DefaultCMYK, &default_spaces_[1]},
       {atoms::DefaultGray, &default_spaces_[0]}};
   for (const auto& [key, space] : order) {
-    if (*space && !spaces.Has(key)) spaces.Put(key, (*space)->GetCosObjForDoc(resources.Doc()));
+    if (!*space || spaces.Has(key)) continue;
+    CosValue value = (*space)->GetCosObjForDoc(resources.Doc());
+    // A direct space already stands in the dictionary it was read from.
+    if (!value.IsIndirect()) value = CosObjCopy(value, resources.Doc(), false);
+    spaces.Put(key, value);
   }
 }
 

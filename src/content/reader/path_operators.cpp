@@ -10,15 +10,6 @@ namespace {
 constexpr size_t kPathGrowth = 1024;  // bytes
 constexpr size_t kMoveToItems = 3;
 
-void MatrixOf(const KSDoubleMatrix& m, double out[6]) {
-  out[0] = m.a;
-  out[1] = m.b;
-  out[2] = m.c;
-  out[3] = m.d;
-  out[4] = m.h;
-  out[5] = m.v;
-}
-
 bool SameStroke(const PDEGraphicState& a, const ReaderGState& b) {
   return a.line_width == b.line_width && a.line_cap == b.line_cap && a.line_join == b.line_join &&
          a.miter_limit == b.miter_limit && a.flatness == b.flatness;
@@ -103,9 +94,8 @@ void _t_PDEState::PaintPath(uint32_t flags) {
   if (!joined) {
     element = MakeRef<_t_PDEPath>();
     element->AppendBytes(items.data(), items.size_bytes());
-    double matrix[6];
-    MatrixOf(state.ctm, matrix);
-    element->SetMatrix(matrix);
+    const std::array<double, 6> matrix = MatrixNumbers(state.ctm);
+    element->SetMatrix(matrix.data());
   }
   if (!(flags == 0 && pending != 0)) {
     if (!joined) {

@@ -3,6 +3,7 @@
 // pending. Only the reader's own files see it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -273,6 +274,11 @@ class _t_PDEState {
   bool first_show_pending_ = false;
   int32_t line_moves_ = 0;
 };
+
+// The matrix as the six numbers that elements take.
+inline std::array<double, 6> MatrixNumbers(const KSDoubleMatrix& m) {
+  return {m.a, m.b, m.c, m.d, m.h, m.v};
+}
 
 // The colour value that an element's record holds for the colour, lent.
 PDEColorValueRec ColorValueOf(const ReaderColor& color);

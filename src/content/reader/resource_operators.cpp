@@ -9,19 +9,6 @@
 #include "runtime/atoms.h"
 
 namespace zolf::reader {
-namespace {
-
-void MatrixOf(const KSDoubleMatrix& m, double out[6]) {
-  out[0] = m.a;
-  out[1] = m.b;
-  out[2] = m.c;
-  out[3] = m.d;
-  out[4] = m.h;
-  out[5] = m.v;
-}
-
-}  // namespace
-
 PDEColorValueRec ColorValueOf(const ReaderColor& color) {
   PDEColorValueRec value{};
   std::copy_n(color.values, 7, value.color);
@@ -45,9 +32,8 @@ void _t_PDEState::Shade() {
     Require(repaired_, kErrPDEShadingResource);
     return;
   }
-  double matrix[6];
-  MatrixOf(cur().ctm, matrix);
-  auto element = MakeRef<_t_PDEShading>(shading, matrix);
+  const std::array<double, 6> matrix = MatrixNumbers(cur().ctm);
+  auto element = MakeRef<_t_PDEShading>(shading, matrix.data());
   element->AdoptGState(cur().gstate.Interned());
   AttachClip(*element);
   AddElement(element.get());
@@ -61,8 +47,7 @@ void _t_PDEState::DrawXObject() {
   const CosValue xobject = resources_.FindDict(atoms::XObject).Get(name);
   if (xobject.IsNull() && repaired_) return;
   FullStateRec& state = cur();
-  double matrix[6];
-  MatrixOf(state.ctm, matrix);
+  const std::array<double, 6> matrix = MatrixNumbers(state.ctm);
   const CosDict dict = xobject.AsStream();
   const std::optional<KSAtom> subtype = dict.FindName(atoms::Subtype);
   if (subtype == atoms::Image) {
@@ -70,18 +55,19 @@ void _t_PDEState::DrawXObject() {
     Ref<_t_PDEImage> image;
     if (dict.FindBool(atoms::ImageMask) == true) {
       const PDEColorValueRec value = ColorValueOf(state.gstate.fill);
-      image = _t_PDEImage::CreateFromCosObj(xobject, matrix, kPDEImageIsXObject,
+      image = _t_PDEImage::CreateFromCosObj(xobject, matrix.data(), kPDEImageIsXObject,
                                             state.gstate.fill.space.get(), &value);
     } else {
-      image = _t_PDEImage::CreateFromCosObj(xobject, matrix, kPDEImageIsXObject, nullptr, nullptr);
+      image = _t_PDEImage::CreateFromCosObj(xobject, matrix.data(), kPDEImageIsXObject, nullptr,
+                                            nullptr);
     }
     image->AdoptGState(state.gstate.Interned());
     AttachClip(*image);
     AddElement(image.get());
   } else if (subtype == atoms::Form) {
     const CosObj resources = resources_;
-    auto form =
-        MakeRef<_t_PDEForm>(xobject, &resources, matrix, true, nullptr, state.leading_offset);
+    auto form = MakeRef<_t_PDEForm>(xobject, &resources, matrix.data(), true, nullptr,
+                                    state.leading_offset);
     form->SetFlagsChecked(form->flags() | kPDEFormReadFlags);
     form->set_text_state(state.text_state);
     form->AdoptGState(state.gstate.Interned());
@@ -127,10 +113,9 @@ void _t_PDEState::InlineImage() {
   Require(size.has_value(), kErrPDEImageData);
   const Bytes data = ReadInlineData(*cursor_, dict, *size);
   ExpectInlineEnd(*cursor_);
-  double matrix[6];
-  MatrixOf(cur().ctm, matrix);
+  const std::array<double, 6> matrix = MatrixNumbers(cur().ctm);
   const Ref<_t_PDEImage> image = _t_PDEImage::CreateFromCosObj(
-      dict, matrix, kPDEImageIsInlineImageFromCosObj, space.get(), &value, data);
+      dict, matrix.data(), kPDEImageIsInlineImageFromCosObj, space.get(), &value, data);
   owner.Keep();
   image->AdoptGState(cur().gstate.Interned());
   AttachClip(*image);

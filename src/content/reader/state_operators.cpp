@@ -18,16 +18,7 @@ constexpr int32_t kMaxDashes = 11;
 constexpr int32_t kMaxComponents = 7;
 
 PDEColorSpec SpecOf(const ReaderColor& color) {
-  PDEColorSpec spec{};
-  spec.space = reinterpret_cast<PDEColorSpace>(color.space.get());
-  std::copy_n(color.values, kMaxComponents, spec.value.color);
-  if (color.pattern) {
-    spec.value.color_obj = color.pattern.get();
-    spec.value.color_obj2 = color.devicen.get();
-  } else {
-    spec.value.color_obj = color.devicen.get();
-  }
-  return spec;
+  return {reinterpret_cast<PDEColorSpace>(color.space.get()), ColorValueOf(color)};
 }
 
 void PopMatrix(OperandStack& ops, KSDoubleMatrix& m) {
