@@ -7,6 +7,7 @@
 #include "content/model/clip.h"
 #include "content/model/containers.h"
 #include "content/model/path.h"
+#include "content/model/text.h"
 #include "content/writer/content_writer.h"
 #include "content/writer/emit_state.h"
 #include "runtime/atoms.h"
@@ -81,14 +82,14 @@ class WriterTest : public ContentTest {
     return text;
   }
   void AddRun(PDEText text, std::string_view bytes, double x, double y, double size = 12,
-              int32_t render_mode = 0) {
+              int32_t render_mode = 0, const PDEGraphicState* gs = nullptr) {
     const CosObj dict = Object(doc_, 11);
     const Ref<_t_PDEFont> font = PDEFontFromCosObj(dict);
     PDETextState ts = {0, 0, 0, render_mode, F(size), 100 << 16, 0};
     const KSFixedMatrix matrix = {F(1), 0, 0, F(1), F(x), F(y)};
     PDETextAdd(text, kPDETextByRun, PDETextGetNumRuns(text),
                reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()),
-               font.get(), nullptr, 0, &ts, sizeof ts, &matrix, nullptr);
+               font.get(), gs, gs ? sizeof *gs : 0, &ts, sizeof ts, &matrix, nullptr);
   }
 
   std::string Write(uint32_t flags = 0, const PDEFilterArray* filters = nullptr) {
@@ -397,6 +398,44 @@ TEST_F(WriterTest, TextRunsShareATextObject) {
   EXPECT_EQ(Write(),
             "BT\n/T1_0 12 Tf\n100 200 Td\n(Hello)Tj\n28.536 0 Td\n[(World)-100 (!)]TJ\n"
             "-28.536 -14 Td\n(Next)Tj\nET\n");
+}
+
+TEST_F(WriterTest, TextGroupsEndWhereTheFlagSaysAndAtTheirBound) {
+  Add(Text("a", 10, 10));
+  reinterpret_cast<_t_PDEText*>(Add(Text("b", 20, 10)))->flag = 0;
+  EXPECT_EQ(Write(),
+            "BT\n/T1_0 12 Tf\n10 10 Td\n(a)Tj\nET\nBT\n20 10 Td\n(b)Tj\nET\n");
+
+  content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
+  for (int i = 0; i < 401; ++i) Add(Text("x", 10, 10));
+  const std::string text = Write();
+  size_t groups = 0;
+  for (size_t at = text.find("BT"); at != std::string::npos; at = text.find("BT", at + 1)) ++groups;
+  EXPECT_EQ(groups, 2u);
+  // The same place again is a T* of the leading 0.
+  EXPECT_EQ(text.substr(text.size() - 39), "(x)Tj\nT*\n(x)Tj\nET\nBT\n10 10 Td\n(x)Tj\nET\n");
+}
+
+TEST_F(WriterTest, AContainerThatNeedsTKIsWrittenAgainOutsideTheTextObject) {
+  Add(Text("a", 10, 10));
+  const CosObj knockout = Object(doc_, 8);
+  PDEGraphicState gs;
+  PDEDefaultGState(&gs, sizeof gs);
+  gs.ext_gstate = PDEExtGStateCreate(&knockout);
+  gs.was_set = kParamExtGState;
+  PDEText inner = PDETextCreate();
+  AddRun(inner, "b", 20, 10, 12, 0, &gs);
+  PDERelease(reinterpret_cast<PDEObject>(gs.ext_gstate));
+  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
+  PDERelease(reinterpret_cast<PDEObject>(gs.stroke.space));
+  PDEContent members = PDEContentCreate();
+  Add(inner, members);
+  PDEContainer span = Add(PDEContainerCreate(Intern("Span"), nullptr, false));
+  PDEContainerSetContent(span, members);
+  PDERelease(reinterpret_cast<PDEObject>(members));
+  EXPECT_EQ(Write(),
+            "BT\n/T1_0 12 Tf\n10 10 Td\n(a)Tj\nET\n"
+            "/Span BMC \nBT\nET\n/GS0 gs\nBT\n20 10 Td\n(b)Tj\nET\nEMC \n");
 }
 
 // The files in the folder where temporary files without a sibling go.
