@@ -40,13 +40,14 @@ struct Segment {
 class WriterTest : public ContentTest {
  protected:
   void SetUp() override {
-    doc_ = OpenObjects({"<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function 5 0 R>>",
-                        "<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 1 1]/N 1>>",
-                        StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]", "0 0 m"),
-                        "<</Type/ExtGState/CA 0.5>>", "<</Type/ExtGState/TK false>>", "<</MCID 3>>",
-                        "[/Separation/Spot/DeviceCMYK 5 0 R]",
-                        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
-                        "<</Space[/CalRGB<</WhitePoint[0.95 1 1.09]>>]>>"});
+    doc_ = OpenObjects(
+        {"<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function 5 0 R>>",
+         "<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 1 1]/N 1>>",
+         StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]", "0 0 m"),
+         "<</Type/ExtGState/CA 0.5>>", "<</Type/ExtGState/TK false>>", "<</MCID 3>>",
+         "[/Separation/Spot/DeviceCMYK 5 0 R]", "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+         "<</Space[/CalRGB<</WhitePoint[0.95 1 1.09]>>]>>", "[/CalRGB<</WhitePoint[0.95 1 1.09]>>]",
+         "<</ColorSpace<</DefaultRGB 13 0 R>>/Font<</F9 11 0 R>>>>"});
     content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
   }
 
@@ -218,6 +219,27 @@ TEST_F(WriterTest, DefaultSpacesGoIntoTheResources) {
   ASSERT_EQ(written.size(), 2);
   EXPECT_TRUE(written[0].IsName(atoms::CalRGB));
   EXPECT_EQ(CosDict(Object(doc_, 12)).Get("Space"), array);
+}
+
+TEST_F(WriterTest, ColoursInTheDefaultSpaceOfGivenResourcesUseTheDeviceOperators) {
+  PDEGraphicState gs;
+  PDEDefaultGState(&gs, sizeof gs);
+  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
+  const CosObj calibrated = Object(doc_, 13);
+  gs.fill.space = PDEColorSpaceCreateFromCosObj(&calibrated);
+  gs.fill.value.color[0] = F(1);
+  gs.was_set = kParamFill;
+  PDEPath path = Add(Rect(0, 0, 1, 1));
+  PDEElementSetGState(reinterpret_cast<PDEElement>(path), &gs, sizeof gs);
+  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
+  PDERelease(reinterpret_cast<PDEObject>(gs.stroke.space));
+  CosObj contents, resources = Object(doc_, 14);
+  PDEContentToCosObj(content_.get(), kPDEContentWriteDefaultSpaces | kPDEContentWriteIntoResources,
+                     nullptr, 0, doc_->cos, nullptr, &contents, &resources);
+  EXPECT_EQ(AsChars(CosStream(contents).ReadAll()), "1 0 0 rg\n0 0 1 1 re\nf\n");
+  EXPECT_EQ(resources, Object(doc_, 14));
+  // Without the flag the space is named.
+  EXPECT_EQ(Write(), "/CS0 cs 1 0 0 sc\n0 0 1 1 re\nf\n");
 }
 
 TEST_F(WriterTest, PlacementWrapsElementsOfOtherMatrices) {
@@ -403,8 +425,7 @@ TEST_F(WriterTest, TextRunsShareATextObject) {
 TEST_F(WriterTest, TextGroupsEndWhereTheFlagSaysAndAtTheirBound) {
   Add(Text("a", 10, 10));
   reinterpret_cast<_t_PDEText*>(Add(Text("b", 20, 10)))->flag = 0;
-  EXPECT_EQ(Write(),
-            "BT\n/T1_0 12 Tf\n10 10 Td\n(a)Tj\nET\nBT\n20 10 Td\n(b)Tj\nET\n");
+  EXPECT_EQ(Write(), "BT\n/T1_0 12 Tf\n10 10 Td\n(a)Tj\nET\nBT\n20 10 Td\n(b)Tj\nET\n");
 
   content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
   for (int i = 0; i < 401; ++i) Add(Text("x", 10, 10));
