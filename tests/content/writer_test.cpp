@@ -15,6 +15,7 @@
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
 #include "zolf/content_forms.h"
+#include "zolf/content_images.h"
 #include "zolf/content_path.h"
 #include "zolf/content_shadings.h"
 #include "zolf/content_text.h"
@@ -333,6 +334,25 @@ TEST_F(WriterTest, ShadingsAndForms) {
   const CosDict resources(resources_);
   EXPECT_EQ(resources.FindDict(atoms::XObject).Get("Fm0"), form);
   EXPECT_EQ(resources.FindDict(atoms::Shading).Get("Sh0"), shading);
+}
+
+TEST_F(WriterTest, ImagesOfDataArePaintedAsXObjects) {
+  PDEImageAttrs attrs{};
+  attrs.width = 2;
+  attrs.height = 1;
+  attrs.bits_per_component = 8;
+  const uint8_t samples[2] = {0, 255};
+  const KSFixedMatrix at = {F(20), 0, 0, F(10), F(5), F(5)};
+  PDEColorSpace gray = PDEColorSpaceCreateFromName(atoms::DeviceGray);
+  Add(PDEImageCreate(&attrs, sizeof attrs, &at, 0, gray, nullptr, nullptr, nullptr, samples, 0));
+  PDERelease(reinterpret_cast<PDEObject>(gray));
+  EXPECT_EQ(Write(), "q\n20 0 0 10 5 5 cm\n/Im0 Do\nQ\n");
+  const CosStream image = CosDict(resources_).FindDict(atoms::XObject).Get("Im0");
+  EXPECT_EQ(AsChars(image.ReadAll()), std::string_view("\0\xff", 2));
+  EXPECT_EQ(CosValue(image).Doc(), doc_->cos);
+  const CosArray procset = CosDict(resources_).FindArray(atoms::ProcSet);
+  ASSERT_EQ(procset.size(), 2);
+  EXPECT_TRUE(procset[1].IsName(Intern("ImageB")));
 }
 
 TEST_F(WriterTest, FiltersAndFormEntries) {
