@@ -315,6 +315,24 @@ TEST_F(WriterTest, MarkedContentAndInlineDictionaries) {
   EXPECT_EQ(CosDict(resources_).FindDict("Properties").Get("MC0"), named);
 }
 
+TEST_F(WriterTest, ContainersNestedPastTheBoundAreRefused) {
+  PDEContent inner = PDEContentCreate();
+  Add(Rect(0, 0, 1, 1), inner);
+  for (int depth = 0; depth < 300; ++depth) {
+    PDEContainer container = PDEContainerCreate(Intern("Span"), nullptr, false);
+    PDEContainerSetContent(container, inner);
+    PDERelease(reinterpret_cast<PDEObject>(inner));
+    inner = PDEContentCreate();
+    Add(container, inner);
+  }
+  content_ = Ref<_t_PDEContent>::Adopt(inner);
+  CosObj contents = CosDict::New(doc_->cos), resources = CosDict::New(doc_->cos);
+  EXPECT_RAISES(kErrTooComplex, PDEContentToCosObj(content_.get(), 0, nullptr, 0, doc_->cos,
+                                                   nullptr, &contents, &resources));
+  EXPECT_EQ(contents, kCosNullObj);
+  EXPECT_EQ(resources, kCosNullObj);
+}
+
 TEST_F(WriterTest, BeginAndEndMarkersInAList) {
   Add(PDEBeginContainerCreate(Intern("P"), nullptr, false));
   Add(Rect(0, 0, 1, 1));
