@@ -294,6 +294,23 @@ TEST_F(WriterTest, AClipPathsMatrixIsUndoneForTheElementsItClips) {
   PDERelease(reinterpret_cast<PDEObject>(clip));
 }
 
+TEST_F(WriterTest, ATextClipAfterAMovedPathKeepsItsLevel) {
+  PDEPath edge = Rect(0, 0, 1, 1);
+  PDEElementSetMatrix(reinterpret_cast<PDEElement>(edge), {F(2), 0, 0, F(2), 0, 0});
+  PDEText letters = Text("a", 10, 10);
+  PDEClip clip = PDEClipCreate();
+  PDEClipAddElem(clip, -1, reinterpret_cast<PDEElement>(edge));
+  PDEClipAddElem(clip, 0, reinterpret_cast<PDEElement>(letters));
+  PDEElementSetClip(reinterpret_cast<PDEElement>(Add(Rect(0, 0, 1, 1))), clip);
+  EXPECT_EQ(Write(),
+            "q\n2 0 0 2 0 0 cm\n0 0 1 1 re\nW n\nq\n0.5 0 0 0.5 0 0 cm\nBT\n/T1_0 12 Tf\n"
+            "7 Tr 10 10 Td\n(a)Tj\nET\n0 0 1 1 re\nf\nQ\nQ\n");
+  for (PDEObject obj : {reinterpret_cast<PDEObject>(edge), reinterpret_cast<PDEObject>(letters),
+                        reinterpret_cast<PDEObject>(clip)}) {
+    PDERelease(obj);
+  }
+}
+
 TEST_F(WriterTest, MarkedContentAndInlineDictionaries) {
   const CosObj mcid = Dict(doc_->cos, {{"MCID", CosValue::Int(0)}});
   PDEContainer span = Add(PDEContainerCreate(Intern("Span"), &mcid, true));
