@@ -7,6 +7,7 @@
 #include "content/model/clip.h"
 #include "content/model/containers.h"
 #include "content/model/path.h"
+#include "content/model/text.h"
 #include "content/writer/content_writer.h"
 #include "content/writer/emit_state.h"
 #include "runtime/atoms.h"
@@ -14,6 +15,7 @@
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
 #include "zolf/content_forms.h"
+#include "zolf/content_images.h"
 #include "zolf/content_path.h"
 #include "zolf/content_shadings.h"
 #include "zolf/content_text.h"
@@ -39,13 +41,14 @@ struct Segment {
 class WriterTest : public ContentTest {
  protected:
   void SetUp() override {
-    doc_ = OpenObjects({"<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function 5 0 R>>",
-                        "<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 1 1]/N 1>>",
-                        StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]", "0 0 m"),
-                        "<</Type/ExtGState/CA 0.5>>", "<</Type/ExtGState/TK false>>", "<</MCID 3>>",
-                        "[/Separation/Spot/DeviceCMYK 5 0 R]",
-                        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
-                        "<</Space[/CalRGB<</WhitePoint[0.95 1 1.09]>>]>>"});
+    doc_ = OpenObjects(
+        {"<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function 5 0 R>>",
+         "<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 1 1]/N 1>>",
+         StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]", "0 0 m"),
+         "<</Type/ExtGState/CA 0.5>>", "<</Type/ExtGState/TK false>>", "<</MCID 3>>",
+         "[/Separation/Spot/DeviceCMYK 5 0 R]", "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+         "<</Space[/CalRGB<</WhitePoint[0.95 1 1.09]>>]>>", "[/CalRGB<</WhitePoint[0.95 1 1.09]>>]",
+         "<</ColorSpace<</DefaultRGB 13 0 R>>/Font<</F9 11 0 R>>>>"});
     content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
   }
 
@@ -81,14 +84,14 @@ class WriterTest : public ContentTest {
     return text;
   }
   void AddRun(PDEText text, std::string_view bytes, double x, double y, double size = 12,
-              int32_t render_mode = 0) {
+              int32_t render_mode = 0, const PDEGraphicState* gs = nullptr) {
     const CosObj dict = Object(doc_, 11);
     const Ref<_t_PDEFont> font = PDEFontFromCosObj(dict);
     PDETextState ts = {0, 0, 0, render_mode, F(size), 100 << 16, 0};
     const KSFixedMatrix matrix = {F(1), 0, 0, F(1), F(x), F(y)};
     PDETextAdd(text, kPDETextByRun, PDETextGetNumRuns(text),
                reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()),
-               font.get(), nullptr, 0, &ts, sizeof ts, &matrix, nullptr);
+               font.get(), gs, gs ? sizeof *gs : 0, &ts, sizeof ts, &matrix, nullptr);
   }
 
   std::string Write(uint32_t flags = 0, const PDEFilterArray* filters = nullptr) {
@@ -219,6 +222,27 @@ TEST_F(WriterTest, DefaultSpacesGoIntoTheResources) {
   EXPECT_EQ(CosDict(Object(doc_, 12)).Get("Space"), array);
 }
 
+TEST_F(WriterTest, ColoursInTheDefaultSpaceOfGivenResourcesUseTheDeviceOperators) {
+  PDEGraphicState gs;
+  PDEDefaultGState(&gs, sizeof gs);
+  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
+  const CosObj calibrated = Object(doc_, 13);
+  gs.fill.space = PDEColorSpaceCreateFromCosObj(&calibrated);
+  gs.fill.value.color[0] = F(1);
+  gs.was_set = kParamFill;
+  PDEPath path = Add(Rect(0, 0, 1, 1));
+  PDEElementSetGState(reinterpret_cast<PDEElement>(path), &gs, sizeof gs);
+  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
+  PDERelease(reinterpret_cast<PDEObject>(gs.stroke.space));
+  CosObj contents, resources = Object(doc_, 14);
+  PDEContentToCosObj(content_.get(), kPDEContentWriteDefaultSpaces | kPDEContentWriteIntoResources,
+                     nullptr, 0, doc_->cos, nullptr, &contents, &resources);
+  EXPECT_EQ(AsChars(CosStream(contents).ReadAll()), "1 0 0 rg\n0 0 1 1 re\nf\n");
+  EXPECT_EQ(resources, Object(doc_, 14));
+  // Without the flag the space is named.
+  EXPECT_EQ(Write(), "/CS0 cs 1 0 0 sc\n0 0 1 1 re\nf\n");
+}
+
 TEST_F(WriterTest, PlacementWrapsElementsOfOtherMatrices) {
   PDEPath first = Add(Rect(0, 0, 1, 1));
   PDEPath second = Add(Rect(0, 0, 1, 1));
@@ -270,6 +294,23 @@ TEST_F(WriterTest, AClipPathsMatrixIsUndoneForTheElementsItClips) {
   PDERelease(reinterpret_cast<PDEObject>(clip));
 }
 
+TEST_F(WriterTest, ATextClipAfterAMovedPathKeepsItsLevel) {
+  PDEPath edge = Rect(0, 0, 1, 1);
+  PDEElementSetMatrix(reinterpret_cast<PDEElement>(edge), {F(2), 0, 0, F(2), 0, 0});
+  PDEText letters = Text("a", 10, 10);
+  PDEClip clip = PDEClipCreate();
+  PDEClipAddElem(clip, -1, reinterpret_cast<PDEElement>(edge));
+  PDEClipAddElem(clip, 0, reinterpret_cast<PDEElement>(letters));
+  PDEElementSetClip(reinterpret_cast<PDEElement>(Add(Rect(0, 0, 1, 1))), clip);
+  EXPECT_EQ(Write(),
+            "q\n2 0 0 2 0 0 cm\n0 0 1 1 re\nW n\nq\n0.5 0 0 0.5 0 0 cm\nBT\n/T1_0 12 Tf\n"
+            "7 Tr 10 10 Td\n(a)Tj\nET\n0 0 1 1 re\nf\nQ\nQ\n");
+  for (PDEObject obj : {reinterpret_cast<PDEObject>(edge), reinterpret_cast<PDEObject>(letters),
+                        reinterpret_cast<PDEObject>(clip)}) {
+    PDERelease(obj);
+  }
+}
+
 TEST_F(WriterTest, MarkedContentAndInlineDictionaries) {
   const CosObj mcid = Dict(doc_->cos, {{"MCID", CosValue::Int(0)}});
   PDEContainer span = Add(PDEContainerCreate(Intern("Span"), &mcid, true));
@@ -291,6 +332,24 @@ TEST_F(WriterTest, MarkedContentAndInlineDictionaries) {
   EXPECT_EQ(CosDict(resources_).FindDict("Properties").Get("MC0"), named);
 }
 
+TEST_F(WriterTest, ContainersNestedPastTheBoundAreRefused) {
+  PDEContent inner = PDEContentCreate();
+  Add(Rect(0, 0, 1, 1), inner);
+  for (int depth = 0; depth < 300; ++depth) {
+    PDEContainer container = PDEContainerCreate(Intern("Span"), nullptr, false);
+    PDEContainerSetContent(container, inner);
+    PDERelease(reinterpret_cast<PDEObject>(inner));
+    inner = PDEContentCreate();
+    Add(container, inner);
+  }
+  content_ = Ref<_t_PDEContent>::Adopt(inner);
+  CosObj contents = CosDict::New(doc_->cos), resources = CosDict::New(doc_->cos);
+  EXPECT_RAISES(kErrTooComplex, PDEContentToCosObj(content_.get(), 0, nullptr, 0, doc_->cos,
+                                                   nullptr, &contents, &resources));
+  EXPECT_EQ(contents, kCosNullObj);
+  EXPECT_EQ(resources, kCosNullObj);
+}
+
 TEST_F(WriterTest, BeginAndEndMarkersInAList) {
   Add(PDEBeginContainerCreate(Intern("P"), nullptr, false));
   Add(Rect(0, 0, 1, 1));
@@ -310,6 +369,25 @@ TEST_F(WriterTest, ShadingsAndForms) {
   const CosDict resources(resources_);
   EXPECT_EQ(resources.FindDict(atoms::XObject).Get("Fm0"), form);
   EXPECT_EQ(resources.FindDict(atoms::Shading).Get("Sh0"), shading);
+}
+
+TEST_F(WriterTest, ImagesOfDataArePaintedAsXObjects) {
+  PDEImageAttrs attrs{};
+  attrs.width = 2;
+  attrs.height = 1;
+  attrs.bits_per_component = 8;
+  const uint8_t samples[2] = {0, 255};
+  const KSFixedMatrix at = {F(20), 0, 0, F(10), F(5), F(5)};
+  PDEColorSpace gray = PDEColorSpaceCreateFromName(atoms::DeviceGray);
+  Add(PDEImageCreate(&attrs, sizeof attrs, &at, 0, gray, nullptr, nullptr, nullptr, samples, 0));
+  PDERelease(reinterpret_cast<PDEObject>(gray));
+  EXPECT_EQ(Write(), "q\n20 0 0 10 5 5 cm\n/Im0 Do\nQ\n");
+  const CosStream image = CosDict(resources_).FindDict(atoms::XObject).Get("Im0");
+  EXPECT_EQ(AsChars(image.ReadAll()), std::string_view("\0\xff", 2));
+  EXPECT_EQ(CosValue(image).Doc(), doc_->cos);
+  const CosArray procset = CosDict(resources_).FindArray(atoms::ProcSet);
+  ASSERT_EQ(procset.size(), 2);
+  EXPECT_TRUE(procset[1].IsName(Intern("ImageB")));
 }
 
 TEST_F(WriterTest, FiltersAndFormEntries) {
@@ -397,6 +475,43 @@ TEST_F(WriterTest, TextRunsShareATextObject) {
   EXPECT_EQ(Write(),
             "BT\n/T1_0 12 Tf\n100 200 Td\n(Hello)Tj\n28.536 0 Td\n[(World)-100 (!)]TJ\n"
             "-28.536 -14 Td\n(Next)Tj\nET\n");
+}
+
+TEST_F(WriterTest, TextGroupsEndWhereTheFlagSaysAndAtTheirBound) {
+  Add(Text("a", 10, 10));
+  reinterpret_cast<_t_PDEText*>(Add(Text("b", 20, 10)))->flag = 0;
+  EXPECT_EQ(Write(), "BT\n/T1_0 12 Tf\n10 10 Td\n(a)Tj\nET\nBT\n20 10 Td\n(b)Tj\nET\n");
+
+  content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
+  for (int i = 0; i < 401; ++i) Add(Text("x", 10, 10));
+  const std::string text = Write();
+  size_t groups = 0;
+  for (size_t at = text.find("BT"); at != std::string::npos; at = text.find("BT", at + 1)) ++groups;
+  EXPECT_EQ(groups, 2u);
+  // The same place again is a T* of the leading 0.
+  EXPECT_EQ(text.substr(text.size() - 39), "(x)Tj\nT*\n(x)Tj\nET\nBT\n10 10 Td\n(x)Tj\nET\n");
+}
+
+TEST_F(WriterTest, AContainerThatNeedsTKIsWrittenAgainOutsideTheTextObject) {
+  Add(Text("a", 10, 10));
+  const CosObj knockout = Object(doc_, 8);
+  PDEGraphicState gs;
+  PDEDefaultGState(&gs, sizeof gs);
+  gs.ext_gstate = PDEExtGStateCreate(&knockout);
+  gs.was_set = kParamExtGState;
+  PDEText inner = PDETextCreate();
+  AddRun(inner, "b", 20, 10, 12, 0, &gs);
+  PDERelease(reinterpret_cast<PDEObject>(gs.ext_gstate));
+  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
+  PDERelease(reinterpret_cast<PDEObject>(gs.stroke.space));
+  PDEContent members = PDEContentCreate();
+  Add(inner, members);
+  PDEContainer span = Add(PDEContainerCreate(Intern("Span"), nullptr, false));
+  PDEContainerSetContent(span, members);
+  PDERelease(reinterpret_cast<PDEObject>(members));
+  EXPECT_EQ(Write(),
+            "BT\n/T1_0 12 Tf\n10 10 Td\n(a)Tj\nET\n"
+            "/Span BMC \nBT\nET\n/GS0 gs\nBT\n20 10 Td\n(b)Tj\nET\nEMC \n");
 }
 
 // The files in the folder where temporary files without a sibling go.

@@ -125,26 +125,32 @@ _t_PDEContent* PageContentCache::Acquire(PDPage page, void* client) {
     AddClient(found->clients, client);
     return found->content.get();
   }
-  PageContentEntry* slot = found;
+  // By index: a not-cached client may acquire another page while an entry is emptied.
+  size_t slot = 0;
   if (found) {
-    Drop(static_cast<size_t>(found - entries_.data()));
+    slot = static_cast<size_t>(found - entries_.data());
+    Drop(slot);
   } else if (entries_.size() < capacity_) {
-    slot = &entries_.emplace_back();
+    slot = entries_.size();
+    entries_.emplace_back();
   } else if (candidate) {
-    Drop(*candidate);
-    slot = &entries_[*candidate];
+    slot = *candidate;
+    Drop(slot);
   } else {
     capacity_ += 2;
     entries_.reserve(capacity_);
-    slot = &entries_.emplace_back();
+    slot = entries_.size();
+    entries_.emplace_back();
   }
-  Fill(*slot, page);
-  slot->write_flags = 1;
-  ++slot->acquire_count;
-  slot->use_stamp = counter_++;
-  slot->stale = false;
-  AddClient(slot->clients, client);
-  return slot->content.get();
+  Require(slot < entries_.size(), kErrBadParameter);
+  PageContentEntry& entry = entries_[slot];
+  Fill(entry, page);
+  entry.write_flags = 1;
+  ++entry.acquire_count;
+  entry.use_stamp = counter_++;
+  entry.stale = false;
+  AddClient(entry.clients, client);
+  return entry.content.get();
 }
 
 void PageContentCache::Fill(PageContentEntry& entry, PDPage page) {

@@ -58,11 +58,13 @@ void _t_PDEFont::ReadFields(bool on_set) {
   if (IsType0()) {
     const CosDict descendant = font.FindArray(atoms::DescendantFonts).Get(0).AsDict();
     Require(descendant.IsDict(), kErrBadParameter);
+    // Every field is read before a check fails, so that a font whose data moves keeps fields
+    // that are its own.
     cid_font_ = descendant;
     const CosDict descriptor = descendant.FindDict(atoms::FontDescriptor);
-    Require(descriptor.IsDict() || (!on_set && InRebuiltDocument(cos_obj())), kErrBadParameter);
     fd_obj_ = WrapDescriptor(descriptor);
     cid_subtype_ = descendant.FindName(atoms::Subtype).value_or(KSAtomNull);
+    Require(descriptor.IsDict() || (!on_set && InRebuiltDocument(cos_obj())), kErrBadParameter);
     Require(cid_subtype_ == atoms::CIDFontType0 || cid_subtype_ == atoms::CIDFontType2,
             kErrBadParameter);
     return;
@@ -132,6 +134,12 @@ CosObj _t_PDEFont::GetCosObjForDoc(CosDoc doc) {
 
 void _t_PDEFont::SetCosObj(CosObj obj, bool follow) {
   _t_PDECosObj::SetCosObj(obj, follow);
+  // Without `follow` the font's data moves with its closing document, as it was; what it lacked
+  // there it lacks here too, and the move must go on.
+  if (!follow) {
+    Try([&] { ReadFields(true); });
+    return;
+  }
   ReadFields(true);
 }
 

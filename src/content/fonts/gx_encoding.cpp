@@ -16,6 +16,17 @@ Ref<GXEncoding> _t_PDSysEncoding::MakeGXEncoding(const Face* face) const {
       return GXEncoding::NewFromGlyphNames(*GlyphNames());
     }
     case SysEncodingKind::kCMapName:
+      // A TrueType face shows the codes of a Unicode CMap through its own Unicode cmap, the
+      // (3,10) one before the (3,1) one; its glyphs are the same in both writing modes.
+      if (unicode_cmap_ && face && face->technology() == FontTechnology::kTrueType) {
+        if (!face->HasCmap(3, 10) && !face->HasCmap(3, 1)) return nullptr;
+        Vector<uint16_t> glyphs(0x10000);
+        for (uint32_t code = 0; code < glyphs.size(); ++code) {
+          glyphs[code] = static_cast<uint16_t>(face->GlyphOfCode(CharMap::kUnicode, code));
+        }
+        return GXEncoding::NewForCIDs(std::move(glyphs));
+      }
+      [[fallthrough]];
     case SysEncodingKind::kCMapStream:
       // The CMap turns codes into CIDs, and the encoding finds their glyphs.
       return GXEncoding::NewForCIDs();

@@ -74,12 +74,12 @@ void PutFormEntries(CosDict dict, CosDoc doc, const PDEContentAttrs& attrs, bool
 
 void PutProcSet(CosDict resources, uint32_t procset) {
   if (procset == 0) return;
-  static const KSAtom kNames[] = {Intern("Text"), Intern("ImageB"), Intern("ImageC"),
-                                  Intern("ImageI")};
+  // Atoms live as long as the library, which may start again: none is kept here.
+  static constexpr const char* kNames[] = {"Text", "ImageB", "ImageC", "ImageI"};
   const CosArray array = CosArray::New(resources.Doc());
   array.Append(CosValue::Name(atoms::PDF));
   for (int bit = 0; bit < 4; ++bit) {
-    if (procset & (1u << bit)) array.Append(CosValue::Name(kNames[bit]));
+    if (procset & (1u << bit)) array.Append(CosValue::Name(Intern(kNames[bit])));
   }
   resources.Put(atoms::ProcSet, array);
 }

@@ -179,11 +179,16 @@ void EmitState::EmitClipMember(_t_PDEElement* member) {
     marked_in_clip = was_marked;
   };
   switch (member->GetType()) {
-    case kPDEText:
+    case kPDEText: {
       in_clip = true;
+      // A placement q here would take the clip away again when it closes.
+      const bool disallowed = placement_disallowed;
+      placement_disallowed = true;
       EmitText(static_cast<_t_PDEText&>(*member), false, true);
+      placement_disallowed = disallowed;
       if (!in_text_clip_group) EndText();
       return;
+    }
     case kPDEPath: {
       auto& path = static_cast<_t_PDEPath&>(*member);
       in_clip = true;

@@ -295,7 +295,8 @@ bool EmitState::EmitTextRun(_t_PDETextItem& run, int32_t index, bool as_clip, bo
       FlushText();
       const double dx = Round5(now.pen.x + g.x);
       const double dy = Round5(now.pen.y + g.y);
-      if (dx == 0 && dy != 0 && dy == now.td_leading) {
+      if (dx == 0 && dy == now.td_leading && !(dy == 0 && run.GetLineFlag())) {
+        // T* moves by the leading that the last TD set, which is 0 until one does.
         Op("T*");
       } else if (dx == 0 && run.GetLineFlag()) {
         now.td_leading = dy;

@@ -119,7 +119,8 @@ void EmitState::EmitImage(_t_PDEElement& element) {
     EmitColor(false, gs.fill, gs.was_set, force);
   }
   EmitMatrix(image.GetMatrix(), false);
-  if (image.is_xobject()) {
+  // An image made from data stands for the XObject it writes on first need.
+  if (!image.is_inline()) {
     EmitXObject(element);
   } else {
     Op("BI");

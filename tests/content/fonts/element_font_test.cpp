@@ -278,3 +278,22 @@ TEST_F(ElementFontTest, DocumentRecordKeepsFirstAttributesAndNoDirectObjects) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(ContentTest, AFontOutlivesItsDocument) {
+  const PDDoc doc = OpenObjects(
+      {"<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H/DescendantFonts[5 0 R]>>",
+       "<</Subtype/CIDFontType2/FontDescriptor<</Flags 4>>/W[1[500]]>>"});
+  const Ref<_t_PDEFont> font = _t_PDEFont::FindOrCreate(Object(doc, 4));
+  PDDocClose(doc);
+  const CosDoc scratch = PDEGetGlobals().FindScratchDoc()->cos;
+  EXPECT_EQ(PDECosObjGetDocNoRaise(font->cos_obj()), scratch);
+  EXPECT_EQ(PDECosObjGetDocNoRaise(font->cid_font()), scratch);
+  EXPECT_EQ(font->CIDWidth(1), 500);
+  EXPECT_EQ(font->Attrs().flags, 4u);
+}
+
+}  // namespace
+}  // namespace zolf::test

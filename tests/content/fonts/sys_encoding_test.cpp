@@ -3,6 +3,7 @@
 #include "content/fixtures.h"
 #include "content/fonts/element_font.h"
 #include "content/fonts/sys_encoding.h"
+#include "glyphs/face.h"
 #include "runtime/atoms.h"
 #include "zolf/sys_encoding.h"
 
@@ -142,6 +143,27 @@ TEST_F(SysEncodingTest, EncodingsOfFonts) {
   EXPECT_NE(PDECosObjGetDocNoRaise(encoding->cos_obj()), doc->cos);
   EXPECT_RAISES(kErrBadParameter, PDSysEncodingCreateFromCMapStream(Object(doc, 7)));
   EXPECT_RAISES(kErrMissingCMap, PDSysEncodingCreateFromCMapStream(Object(doc, 8)));
+}
+
+TEST_F(SysEncodingTest, FontLibraryEncodings) {
+  const Ref<Face> face = Face::FromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0);
+  ASSERT_TRUE(face);
+  // A Unicode CMap goes through the face's own Unicode cmap, whatever the writing mode.
+  const Ref<_t_PDSysEncoding> unicode = _t_PDSysEncoding::FromCMapName(Intern("UniKS-UCS2-V"));
+  const Ref<GXEncoding> through_cmap = unicode->MakeGXEncoding(face.get());
+  ASSERT_TRUE(through_cmap);
+  EXPECT_NE(through_cmap->FindGlyph(*face, 'A'), kNotdefGlyph);
+  EXPECT_EQ(through_cmap->FindGlyph(*face, 'A'), face->GlyphOfCode(CharMap::kUnicode, 'A'));
+  const Ref<_t_PDSysEncoding> identity = _t_PDSysEncoding::FromCMapName(atoms::Identity_H);
+  EXPECT_TRUE(identity->MakeGXEncoding(face.get())->glyphs_by_cid.empty());
+
+  const Ref<_t_PDSysEncoding> own = _t_PDSysEncoding::FromBaseName(KSAtomNull, nullptr);
+  EXPECT_FALSE(own->MakeGXEncoding(nullptr)->codes_are_cids);
+  const Ref<_t_PDSysEncoding> win = _t_PDSysEncoding::FromBaseName(atoms::WinAnsiEncoding, nullptr);
+  EXPECT_RAISES(kErrBadParameter, win->MakeGXEncoding(nullptr));
+  EXPECT_EQ(std::string(win->MakeGXEncoding(face.get())->names[0x80]), "Euro");
+  const Ref<_t_PDSysEncoding> page = _t_PDSysEncoding::FromCodePage(932, 0);
+  EXPECT_RAISES(kErrBadParameter, page->MakeGXEncoding(face.get()));
 }
 
 }  // namespace
