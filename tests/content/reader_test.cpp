@@ -510,6 +510,13 @@ TEST_F(ReaderTest, MarkedContentThatOnlyClipsMovesIntoTheClip) {
   EXPECT_EQ(three->Get(1)->GetType(), kPDEPlace);
   EXPECT_EQ(three->Get(2)->GetType(), kPDEPath);
 
+  // What moves into the clip leaves its own clip behind, which may be that same clip.
+  content = Read("0 0 9 9 re W n /OC BMC 0 0 5 5 re W n /P MP /Q BMC EMC EMC 1 1 1 1 re f");
+  ASSERT_EQ(content->size(), 1);
+  const Ref<_t_PDEContent> moved = content->Get(0)->clip()->Get(1)->GetContent();
+  ASSERT_EQ(moved->size(), 3);
+  for (int32_t i = 0; i < moved->size(); ++i) EXPECT_EQ(moved->Get(i)->clip(), nullptr);
+
   // A container that paints stays in the content, with the clip in force where it began.
   content = Read("0 0 5 5 re W n /X BMC 1 1 1 1 re f EMC");
   ASSERT_EQ(content->size(), 1);
