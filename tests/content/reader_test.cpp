@@ -94,6 +94,28 @@ TEST_F(ReaderTest, APageDictionaryGivesItsContentsWithItsInheritedResources) {
   EXPECT_EQ(content->Get(0)->GetType(), kPDEShading);
 }
 
+TEST_F(ReaderTest, TheExportsReadContentsForTheirCallers) {
+  Load("/A MP /B MP /C MP");
+  const CosObj contents = Object(doc_, 4);
+  const CosObj resources = Object(doc_, 5);
+  const PDEContent content = PDEContentCreateFromCosObj(&contents, &resources);
+  EXPECT_EQ(PDEContentGetNumElems(content), 3);
+  PDERelease(reinterpret_cast<PDEObject>(content));
+  const CosObj null_contents = kCosNullObj;
+  const PDEContent empty = PDEContentCreateFromCosObj(&null_contents, nullptr);
+  EXPECT_EQ(PDEContentGetNumElems(empty), 0);
+  PDERelease(reinterpret_cast<PDEObject>(empty));
+  EXPECT_RAISES(kErrBadParameter, PDEContentCreateFromCosObj(nullptr, nullptr));
+
+  int visited = 0;
+  const auto second_stops = [](PDEElement, void* data) -> KSBool {
+    return ++*static_cast<int*>(data) < 2;
+  };
+  PDEEnumElements(&contents, &resources, 0, second_stops, &visited);
+  EXPECT_EQ(visited, 2);
+  EXPECT_RAISES(kErrBadParameter, PDEEnumElements(&contents, &resources, 0, nullptr, nullptr));
+}
+
 TEST_F(ReaderTest, ResourcesOfAnotherDocumentAreRefused) {
   Load("0 0 m");
   const PDDoc first = doc_;
@@ -448,6 +470,21 @@ TEST_F(ReaderTest, ClippingRenderModesAddTextToTheClip) {
   ASSERT_EQ(clip->size(), 1);
   ASSERT_EQ(clip->Get(0)->GetType(), kPDEGroup);
   EXPECT_EQ(clip->Get(0)->GetContent()->size(), 2);
+}
+
+TEST_F(ReaderTest, UnderASoftMaskThatKnocksOutEachTextObjectStartsAnElement) {
+  const std::string resources =
+      "<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>"
+      "/ExtGState<</GS2<</SMask<</S/Luminosity/G 6 0 R>>>>/GS3<</SMask<</S/Luminosity/G 6 0 R>>"
+      "/TK false>>>>>>";
+  const Strings more = {StreamObject("/Subtype/Form/BBox[0 0 1 1]", "0 0 1 1 re f")};
+  Ref<_t_PDEContent> content =
+      Read("/GS2 gs BT /F1 10 Tf (a) Tj ET BT (b) Tj (c) Tj ET", resources, more);
+  ASSERT_EQ(content->size(), 2);
+  EXPECT_EQ(static_cast<_t_PDEText*>(content->Get(0))->flag, 1);
+  EXPECT_EQ(static_cast<_t_PDEText*>(content->Get(1))->flag, 0);
+  EXPECT_EQ(static_cast<_t_PDEText*>(content->Get(1))->num_runs(), 2);
+  EXPECT_EQ(Read("/GS3 gs BT /F1 10 Tf (a) Tj ET BT (b) Tj ET", resources, more)->size(), 1);
 }
 
 TEST_F(ReaderTest, TextObjectsScaleTheLineWidthByTheMatrix) {
