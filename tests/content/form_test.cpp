@@ -367,3 +367,45 @@ TEST_F(FormTest, AFormThatTheReaderMadeIsWrittenBackInPlaceOnce) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(FormTest, SoftMasksTakeAFormAsTheirGroupAndGiveItBack) {
+  const PDDoc doc = FormDoc("/BBox[0 0 10 10]");
+  const PDDoc other = OpenObjects({"<</Type/Mask/S/Alpha>>"});
+  const Owned<PDEForm> form(FormOf(doc));
+  EXPECT_RAISES(kErrBadParameter, PDESoftMaskCreate(doc->cos, 3, form));
+  EXPECT_RAISES(kErrPDEWrongType, PDESoftMaskCreate(doc->cos, 1, nullptr));
+  const Owned<PDESoftMask> mask(PDESoftMaskCreate(doc->cos, 1, form));
+  CosObj obj;
+  PDESoftMaskGetCosObj(mask, &obj);
+  const CosDict dict(obj);
+  EXPECT_TRUE(dict.IsIndirect());
+  EXPECT_TRUE(dict.HasName(atoms::S, atoms::Luminosity));
+  EXPECT_EQ(dict.Get(atoms::G).handle(), Object(doc, 4).handle());
+
+  const KSFixedMatrix shift = Translate(5, 0);
+  const Owned<PDEForm> acquired(PDESoftMaskAcquireForm(mask, &shift));
+  CosObj stream;
+  PDEFormGetCosObj(acquired, &stream);
+  EXPECT_EQ(stream, Object(doc, 4).handle());
+  KSFixedRect box;
+  PDEElementGetBBox(reinterpret_cast<PDEElement>(acquired.object), &box);
+  EXPECT_EQ(box, Rect(5, 0, 15, 10));
+
+  const Owned<PDESoftMask> none(PDESoftMaskCreateFromName(atoms::None));
+  EXPECT_EQ(PDESoftMaskAcquireForm(none, &shift), nullptr);
+  const CosObj bare = Object(other, 4);
+  const Owned<PDESoftMask> without_group(PDESoftMaskCreateFromCosObj(&bare));
+  EXPECT_RAISES(kErrBadParameter, PDESoftMaskAcquireForm(without_group, &shift));
+  // A form of another document is copied into the mask's.
+  PDESoftMaskSetXGroup(without_group, form);
+  const CosValue group = CosDict(bare).Get(atoms::G);
+  EXPECT_TRUE(group.IsStream());
+  EXPECT_EQ(group.Doc(), other->cos);
+  PDDocClose(other);
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -118,6 +118,7 @@ void PDEFormSetFlags(PDEForm form, uint32_t flags);
 void PDEContentAddPageDouble(PDEContent content, int32_t index, CosDoc doc, PDPage page,
                              const double* matrix, const KSAtom* subtypes, uint32_t flags,
                              const KSDoubleRect* bbox);
+PDEForm PDESoftMaskAcquireFormDouble(PDESoftMask mask, const double matrix[6]);
 PDEForm PDEFormCreateFromCosObjDouble(const CosObj* stream, const CosObj* resources,
                                       const double matrix[6]);
 

@@ -8,6 +8,7 @@
 #include "content/model/form.h"
 #include "content/reader/parse_content.h"
 #include "content/writer/content_writer.h"
+#include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
 #include "values/geometry/double_geometry.h"
 #include "zolf/content_elements.h"
@@ -42,7 +43,7 @@ Bytes FlateFilter() {
 // Copies S's bytes into the form stream, whose own dictionary stays.
 void CopyStreamData(CosStream target, CosStream source) {
   target.Attributes().Remove(atoms::DecodeParms);
-  const Bytes encoded = source.ReadAll(kCosOpenRaw);
+  const Bytes encoded = source.ReadAll(kCosOpenUnfiltered);
   const CosDict from = source.Attributes();
   const CosDict dict = target.Attributes();
   dict.Put(atoms::Filter, PDECosCopyRecursive(dict.Doc(), from.Get(atoms::Filter), false));
@@ -50,9 +51,8 @@ void CopyStreamData(CosStream target, CosStream source) {
     dict.Put(atoms::DecodeParms,
              PDECosCopyRecursive(dict.Doc(), from.Get(atoms::DecodeParms), false));
   }
-  KSStm stm = KSMemStmRdOpen(encoded.data(), static_cast<uint32_t>(encoded.size()));
-  ScopeExit close([&] { KSStmClose(stm); });
-  CosStreamSetData(target, stm, 0, false, dict, kCosNullObj, -1);
+  const StmPtr stm = OpenMemoryReader(encoded);
+  CosStreamSetData(target, stm.get(), 0, false, dict, kCosNullObj, -1);
 }
 
 }  // namespace

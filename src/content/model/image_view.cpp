@@ -1,6 +1,7 @@
 #include "content/model/image_view.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "content/graphics/xobjects.h"
@@ -11,6 +12,11 @@
 #include "runtime/atoms.h"
 
 using namespace zolf;
+
+// Hosts pass these records by size.
+static_assert(sizeof(JPXImageAttrs) == 220);
+static_assert(sizeof(JPXEnumColorSpaceAttrs) == 36);
+static_assert(offsetof(JPXEnumColorSpaceAttrs, illuminant) == 8);
 
 namespace {
 
@@ -66,7 +72,7 @@ Ref<_t_JPXPalette> MakePalette(const jpx::Palette& palette) {
     for (size_t c = 0; c < columns; ++c) {
       const uint32_t value = palette.At(e, c);
       for (size_t b = widths[c]; b-- > 0;) {
-        made->table.push_back(static_cast<uint8_t>(value >> (8 * b)));
+        made->table.push_back(b < 4 ? static_cast<uint8_t>(value >> (8 * b)) : 0);
       }
     }
   }

@@ -98,6 +98,8 @@ TableEntries ContentWriteEntries() {
       Direct(70, PDEBeginContainerSetMCTag),
       Direct(71, PDEBeginContainerSetDict),
       Direct(72, PDESoftMaskCreateFromCosObj),
+      Direct(73, PDESoftMaskCreate),
+      Direct(74, PDESoftMaskSetXGroup),
       Direct(75, PDESoftMaskSetBackdropColor),
       Direct(76, PDESoftMaskSetTransferFunction),
       Direct(77, PDEXGroupCreateFromCosObj),
