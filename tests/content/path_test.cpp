@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,28 @@ TEST_F(ContentTest, PathHitTests) {
   SetStroke(frame, 6, 10);
   EXPECT_TRUE(PDEElementIsAtRect(frame.element(), {F(20102), F(30), F(20104), F(20)}));
   EXPECT_FALSE(PDEElementIsAtRect(frame.element(), {F(20110), F(30), F(20112), F(20)}));
+}
+
+TEST_F(ContentTest, PathHitTestsSurviveHostileSegments) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::vector<float>> hostile = {
+      {kPDEMoveTo, 0, 0, kPDELineTo, 1e30f, 1e30f},
+      {kPDEMoveTo, 0, 0, kPDELineTo, inf, 5, kPDECurveTo, 1, 2, 3, 4, std::nanf(""), 6},
+      {kPDERect, -1e20f, -1e20f, 2e20f, 2e20f},
+  };
+  for (const auto& items : hostile) {
+    const OwnedPath path;
+    PDEPathSetDataFloat(path, items.data(), static_cast<int32_t>(items.size() * 4));
+    PDEGraphicState state;
+    PDEElementGetGState(path.element(), &state, sizeof state);
+    state.line_width = F(3);
+    state.dash.count = 11;
+    for (KSFixed& length : state.dash.lengths) length = 1;  // far finer than a pixel
+    PDEElementSetGState(path.element(), &state, sizeof state);
+    PDEPathSetPaintOp(path, kPDEStroke | kPDEFill);
+    PDEElementIsAtPoint(path.element(), {F(1), F(1)});
+    PDEElementIsAtRect(path.element(), {F(-30000), F(30000), F(30000), F(-30000)});
+  }
 }
 
 TEST_F(ContentTest, PathCopiesDumpsAndChecks) {

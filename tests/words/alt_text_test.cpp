@@ -1,8 +1,10 @@
 #include "content/model/containers.h"
+#include "content/model/text.h"
 #include "runtime/atoms.h"
 #include "values/text/text_ptr.h"
 #include "words/alt_text/alt_text_map.h"
 #include "words/fixtures.h"
+#include "words/runs/element_runs.h"
 #include "zolf/content_elements.h"
 
 namespace zolf::test {
@@ -21,17 +23,18 @@ struct Figure : _t_PDEElement {
 
 class AltText : public WordsTest {
  protected:
-  // Elements 8 and 9 are figures under section 10, with MCIDs 0 and 1 of the page.
-  PDDoc Tagged(const std::string& figure_8, const std::string& section = "/P 11 0 R") {
-    // Object 12 is a division whose parent is figure 8.
-    return Show("", {.catalog = "/MarkInfo<</Marked true>>/StructTreeRoot 11 0 R",
-                     .page = "/StructParents 0",
-                     .objects = {"<</S/Figure/Pg 3 0 R/K 0" + figure_8 + ">>",
-                                 "<</S/Figure/P 10 0 R/Pg 3 0 R/K 1>>",
-                                 "<</S/Sect" + section + "/K[9 0 R 8 0 R]>>",
-                                 "<</Type/StructTreeRoot/K 10 0 R"
-                                 "/ParentTree<</Nums[0[8 0 R 9 0 R]]>>>>",
-                                 "<</S/Div/P 8 0 R/K 8 0 R>>"}});
+  // Elements 8 and 9 are figures under section 10, with MCIDs 0 and 1 of the page; object 12 is a
+  // division whose parent is figure 8.
+  PDDoc Tagged(const std::string& figure_8, const std::string& content = "") {
+    Extras extras = {
+        .catalog = "/MarkInfo<</Marked true>>/StructTreeRoot 11 0 R",
+        .page = "/StructParents 0",
+        .objects = {"<</S/Figure/Pg 3 0 R/K 0" + figure_8 + ">>",
+                    "<</S/Figure/P 10 0 R/Pg 3 0 R/K 1>>", "<</S/Sect/P 11 0 R/K[9 0 R 8 0 R]>>",
+                    "<</Type/StructTreeRoot/K 10 0 R"
+                    "/ParentTree<</Nums[0[8 0 R 9 0 R]]>>>>",
+                    "<</S/Div/P 8 0 R/K 8 0 R>>"}};
+    return Show(content, extras);
   }
 
   // A container of MCID `mcid` holding one figure.
@@ -95,6 +98,71 @@ TEST_F(AltText, ParentsThatLoopEndAtTheRoot) {
   ASSERT_NE(root, nullptr);
   const auto table = words::WXEPointToTextTable::Build(root);
   EXPECT_EQ(Lookup(*table, 20, 20), "loop");
+}
+
+TEST_F(AltText, PagesAreReadForTheirFigures) {
+  // A 20 by 20 image in figure 8 (MCID 0), and one of figure 9, which has no Alt, beside it.
+  const std::string image = "BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI";
+  PDDoc doc =
+      Tagged("/P 10 0 R/Alt(A cat)", "ET /Figure<</MCID 0>>BDC q 20 0 0 20 10 10 cm " + image +
+                                         " Q EMC /Figure<</MCID 1>>BDC q 20 0 0 20 50 10 cm " +
+                                         image + " Q EMC BT");
+  const SmartPDPage page(doc, 0);
+  const auto alt = [&](double x, double y) {
+    const TextPtr text(words::WXEGetAltTextAtPoint(page, {F(x), F(y)}));
+    return text ? std::string(Utf8Of(text.get())) : "-";
+  };
+  EXPECT_EQ(alt(20, 20), "A cat");
+  EXPECT_EQ(alt(30, 30), "A cat");  // the edge
+  EXPECT_EQ(alt(60, 20), "-");
+  EXPECT_EQ(alt(5, 5), "-");
+}
+
+TEST_F(AltText, FormsAreEnteredOnceOnTheirPath) {
+  // The figure's image is drawn in a form (object 10) at twice the size, and the form draws
+  // itself again. The form's marked content belongs to the figure through its own StructParents.
+  const std::string image = "q 10 0 0 10 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI Q";
+  PDDoc doc =
+      Show("ET q 2 0 0 2 100 100 cm /X Do Q BT",
+           {.catalog = "/MarkInfo<</Marked true>>/StructTreeRoot 9 0 R",
+            .page = "/StructParents 0",
+            .resources = "/XObject<</X 10 0 R>>",
+            .objects = {"<</S/Figure/P 9 0 R/Pg 3 0 R/Alt(In a form)"
+                        "/K<</Type/MCR/Stm 10 0 R/MCID 0>>>>",
+                        "<</Type/StructTreeRoot/K 8 0 R/ParentTree<</Nums[0[] 1[8 0 R]]>>>>",
+                        StreamObject("/Subtype/Form/BBox[0 0 100 100]/StructParents 1"
+                                     "/Resources<</XObject<</X 10 0 R>>>>",
+                                     "/Figure<</MCID 0>>BDC " + image + " EMC /X Do")}});
+  const SmartPDPage page(doc, 0);
+  const TextPtr inside(words::WXEGetAltTextAtPoint(page, {F(115), F(115)}));
+  ASSERT_TRUE(inside);
+  EXPECT_EQ(std::string(Utf8Of(inside.get())), "In a form");
+  EXPECT_EQ(words::WXEGetAltTextAtPoint(page, {F(105), F(130)}), nullptr);
+}
+
+TEST_F(AltText, TextInFormsIsPlacedThroughThem) {
+  // After the walk each element of a form knows the form, so that its runs and boxes reach the
+  // page through the form's matrix.
+  PDDoc doc = Show("ET q 2 0 0 2 100 100 cm /X Do Q BT",
+                   {.catalog = "/MarkInfo<</Marked true>>/StructTreeRoot<<>>",
+                    .resources = "/XObject<</X 8 0 R>>",
+                    .objects = {StreamObject("/Subtype/Form/BBox[0 0 100 100]"
+                                             "/Resources<</Font<</F 5 0 R>>>>",
+                                             "BT /F 10 Tf 5 6 Td (AB) Tj ET")}});
+  words::WXEStructBuilder builder(doc);
+  ASSERT_NE(builder.Build(SmartPDPage(doc, 0)), nullptr);
+  ASSERT_EQ(builder.content()->size(), 1);
+  _t_PDEElement* form = builder.content()->Get(0);
+  ASSERT_EQ(form->GetType(), kPDEForm);
+  const auto* inner = static_cast<_t_PDEContent*>(form->FindTag(nullptr, atoms::Contents));
+  ASSERT_NE(inner, nullptr);
+  auto& text = static_cast<_t_PDEText&>(*inner->Get(0));
+  const vexel::Matrix placed = WXEPDETextRunMatrix(text, 0, nullptr);
+  EXPECT_EQ(placed, (vexel::Matrix{20, 0, 0, 20, 110, 112}));
+  KSFixedRect box = kEmptyBox;
+  words::WXEPDEObjectAddBBox(text, box);
+  EXPECT_EQ(box.left, F(110));
+  EXPECT_EQ(box.right, F(130));  // two glyphs half as wide as the size
 }
 
 TEST_F(AltText, UntaggedPagesHaveNone) {

@@ -157,7 +157,8 @@ KSDoublePoint _t_PDETextItem::GetAdvance(int32_t index, int32_t count) {
   _t_PDEFont& font = ElementFontOf(font_.get());
   const int32_t start = GetByteOffset(index);
   const PDETextState state = text_state();
-  const bool positioned = num_glyphs_ > 0;
+  // Text that grew past its glyph entries measures from the font alone.
+  const bool positioned = num_glyphs_ > 0 && uint32_t(index) < num_glyphs_;
   double context[6] = {text_matrix_.a, text_matrix_.b, text_matrix_.c, text_matrix_.d, 0, 0};
   const auto advance_from = [&](int32_t byte, int32_t n, uint32_t glyph) {
     if (positioned && glyph < num_glyphs_) {

@@ -68,8 +68,9 @@ void WXEPDEObjectAddBBox(_t_PDEObject& object, KSFixedRect& box, int depth) {
   const PDEType type = object.GetType();
   if (type == kPDEContent) {
     auto& content = static_cast<_t_PDEContent&>(object);
-    for (int32_t i = 0; i < content.size(); ++i)
+    for (int32_t i = 0; i < content.size(); ++i) {
       WXEPDEObjectAddBBox(*content.Get(i), box, depth + 1);
+    }
     return;
   }
   auto& element = static_cast<_t_PDEElement&>(object);
@@ -215,9 +216,9 @@ void WXEStructBuilder::WalkContent(_t_PDEContent& content, _t_PDEElement* form, 
 
 void WXEStructBuilder::WalkElement(_t_PDEElement& element, _t_PDEElement* form, bool inside,
                                    int depth) {
-  const PDEType type = element.GetType();
-  if (type != kPDEText && type != kPDEForm && type != kPDEContainer) return;
+  // Every element of a form knows it, so that its box can be placed on the page.
   if (form) element.AddTag(nullptr, atoms::Parent, form);
+  const PDEType type = element.GetType();
   if (type == kPDEForm) {
     // A form that draws itself would be walked without end.
     const CosObj stream = element.GetCosObjValue();
