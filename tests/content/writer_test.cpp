@@ -425,6 +425,26 @@ TEST_F(WriterTest, FiltersAndFormEntries) {
   EXPECT_FALSE(CosDict(contents_).Has(atoms::BBox));
 }
 
+TEST_F(WriterTest, AFormInExplicitStateModeRepairsAMismatchWithQq) {
+  PDEGraphicState gs;
+  PDEDefaultGState(&gs, sizeof gs);
+  gs.line_width = F(2);
+  gs.was_set = kPDELineWidthWasSet;
+  PDEElementSetGState(reinterpret_cast<PDEElement>(Add(Rect(0, 0, 1, 1, kPDEStroke))), &gs,
+                      sizeof gs);
+  gs.was_set = 0;
+  PDEElementSetGState(reinterpret_cast<PDEElement>(Add(Rect(0, 0, 2, 2, kPDEStroke))), &gs,
+                      sizeof gs);
+  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
+  PDERelease(reinterpret_cast<PDEObject>(gs.stroke.space));
+  PDEContentAttrs attrs{};
+  PDEContentToCosObj(content_.get(), kPDEContentWriteForm | kPDEContentWriteExplicitState, &attrs,
+                     sizeof attrs, doc_->cos, nullptr, &contents_, &resources_);
+  // What the second element does not set comes back to the form's start.
+  EXPECT_EQ(AsChars(CosStream(contents_).ReadAll()),
+            "q\n2 w \n0 0 1 1 re\nS\nQ\nq\n0 0 2 2 re\nS\nQ\n");
+}
+
 TEST_F(WriterTest, GlyphMetricsComeFirst) {
   Add(Rect(0, 0, 1, 1));
   PDEContentAttrs attrs{};
