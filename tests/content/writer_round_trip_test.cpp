@@ -17,21 +17,21 @@ using namespace std::literals;
 class WriterRoundTripTest : public ContentTest {
  protected:
   void SetUp() override {
-    doc_ =
-        OpenObjects({"<</Font<</F1 5 0 R/F2 6 0 R>>/ColorSpace<</Cs1 7 0 "
-                     "R/Cs2[/Pattern/DeviceRGB]/Cs3[/CalGray<</WhitePoint[1 1 1]>>]>>"
-                     "/ExtGState<</G1 8 0 R>>/Pattern<</P1 9 0 R>>>>",
-                     "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
-                     "<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H"
-                     "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/X"
-                     "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
-                     "/DW 1000/FontDescriptor<</Type/FontDescriptor/FontName/X/Flags 4"
-                     "/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 800/Descent -200"
-                     "/CapHeight 700/StemV 80>>>>]>>",
-                     "[/Indexed/DeviceRGB 1<FF000000FF00>]", "<</Type/ExtGState/ca 0.5>>",
-                     StreamObject("/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 1 1]"
-                                  "/XStep 1/YStep 1/Resources<<>>",
-                                  "0 0 1 1 re f")});
+    doc_ = OpenObjects(
+        {"<</Font<</F1 5 0 R/F2 6 0 R>>/ColorSpace<</Cs1 7 0 "
+         "R/Cs2[/Pattern/DeviceRGB]/Cs3[/CalGray<</WhitePoint[1 1 1]>>]>>"
+         "/ExtGState<</G1 8 0 R/G2<</SMask<</S/Luminosity/G 9 0 R>>>>>>/Pattern<</P1 9 0 R>>>>",
+         "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+         "<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H"
+         "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/X"
+         "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+         "/DW 1000/FontDescriptor<</Type/FontDescriptor/FontName/X/Flags 4"
+         "/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 800/Descent -200"
+         "/CapHeight 700/StemV 80>>>>]>>",
+         "[/Indexed/DeviceRGB 1<FF000000FF00>]", "<</Type/ExtGState/ca 0.5>>",
+         StreamObject("/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 1 1]"
+                      "/XStep 1/YStep 1/Resources<<>>",
+                      "0 0 1 1 re f")});
   }
 
   // Reads `stream` with the resources of object 4 and writes it back.
@@ -72,6 +72,9 @@ TEST_F(WriterRoundTripTest, EachFamilyComesBackAsTheWriterWritesIt) {
        "q\nBI\n/W 1\n/H 1\n/BPC 8\n/CS /CS0\nID\n\x01\nEI Q\n"sv},
       {"BI /W 1 /H 1 /BPC 8 /CS /Cs3 /D [1 0] /I true ID \x01 EI"sv,
        "q\nBI\n/W 1\n/H 1\n/BPC 8\n/CS /CS0\n/I true\n/D [1 0 ]\nID\n\x01\nEI Q\n"sv},
+      // A soft mask is set under the matrix it was bound to.
+      {"2 0 0 2 0 0 cm /G2 gs 0 0 1 1 re f"sv,
+       "2 0 0 2 0 0 cm\n/GS0 gs\n0.5 0 0 0.5 0 0 cm\nq\n2 0 0 2 0 0 cm\n0 0 1 1 re\nf\nQ\n"sv},
       {"BT /F1 12 Tf 100 200 Td (Hello) Tj ET"sv, "BT\n/T1_0 12 Tf\n100 200 Td\n(Hello)Tj\nET\n"sv},
       {"BT /F2 10 Tf (\x00\x01\x00\x02) Tj ET"sv, "BT\n/C2_0 10 Tf\n<00010002>Tj\nET\n"sv},
       {"/Span<</MCID 0>> BDC 0 0 1 1 re f EMC"sv,
