@@ -106,5 +106,23 @@ TEST_F(WriterRoundTripTest, EachFamilyComesBackAsTheWriterWritesIt) {
   }
 }
 
+TEST_F(WriterRoundTripTest, StringsAreGatheredUpTo128Bytes) {
+  const std::string hundred(100, 'x');
+  const std::string long_run(300, 'y');
+  const std::string out = RoundTrip("BT /F1 1 Tf (" + hundred + ") Tj (" + hundred +
+                                    ") Tj (ab) Tj (" + long_run + ") Tj ET");
+  // A string is broken into lines of 72 bytes; the breaks are not part of it.
+  std::string joined;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out.compare(i, 2, "\\\r") == 0) {
+      ++i;
+      continue;
+    }
+    joined += out[i];
+  }
+  EXPECT_EQ(joined, "BT\n/T1_0 1 Tf\n(" + hundred + ")Tj\n(" + hundred + "ab)Tj\n(" + long_run +
+                        ")Tj\nET\n");
+}
+
 }  // namespace
 }  // namespace zolf::test
