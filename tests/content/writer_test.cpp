@@ -534,6 +534,25 @@ TEST_F(WriterTest, AContainerThatNeedsTKIsWrittenAgainOutsideTheTextObject) {
             "/Span BMC \nBT\nET\n/GS0 gs\nBT\n20 10 Td\n(b)Tj\nET\nEMC \n");
 }
 
+TEST_F(WriterTest, ActualTextSpansTheRun) {
+  uint16_t indexes[2] = {0, 1};
+  PDEGlyphDescription glyph{};
+  glyph.glyph_id = 'X';
+  glyph.text_indexes = indexes;
+  glyph.text_index_count = 2;
+  uint32_t unicode[2] = {'f', 'i'};
+  const PDEGlyphRun run = {&glyph, 1, unicode, 2};
+  const Ref<_t_PDEFont> font = PDEFontFromCosObj(Object(doc_, 11));
+  const PDETextState ts = {0, 0, 0, 0, F(10), 100 << 16, 0};
+  const KSFixedMatrix at = {F(1), 0, 0, F(1), F(5), F(6)};
+  PDEText text = Add(PDETextCreate());
+  PDETextAddGlyphs(text, kPDETextByRun, 0, &run, font.get(), nullptr, 0, &ts, sizeof ts, &at,
+                   nullptr);
+  EXPECT_EQ(Write(),
+            "BT\n/T1_0 10 Tf\n/Span<</ActualText<FEFF00660069>>> BDC \n5 6 Td\n(X)Tj\nEMC \n"
+            "ET\n");
+}
+
 // The files in the folder where temporary files without a sibling go.
 size_t TemporaryFiles() {
   const KSFileSys fs = KSGetTempFileSys();
