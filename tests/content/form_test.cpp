@@ -1,4 +1,5 @@
 #include <string>
+#include <thread>
 
 #include "content/fixtures.h"
 #include "content/model/form.h"
@@ -405,6 +406,51 @@ TEST_F(FormTest, SoftMasksTakeAFormAsTheirGroupAndGiveItBack) {
   EXPECT_TRUE(group.IsStream());
   EXPECT_EQ(group.Doc(), other->cos);
   PDDocClose(other);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// Forms and images of each thread's own documents, written and copied at once.
+TEST_F(FormContentTest, TwoThreadsWriteFormsAndImagesAtOnce) {
+  const std::string path = Write(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>",
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]", "0 0 m"),
+       StreamObject("/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray",
+                    "ab")}));
+  const auto edit = [&path] {
+    const StartedLibrary library;
+    const KSErrorCode code = Try([&] {
+      for (int round = 0; round < 10; ++round) {
+        const PDDoc doc = OpenPath(path);
+        const PDDoc target = PDDocCreate();
+        const CosObj form_obj = CosDocGetObjByID(doc->cos, 4);
+        const KSFixedMatrix identity = Translate(0, 0);
+        const Owned<PDEForm> form(PDEFormCreateFromCosObj(&form_obj, nullptr, &identity));
+        const Owned<PDEContent> content(ImageContent());
+        PDEFormSetContent(form, content);
+        const CosValue copy = CheckedAs<_t_PDEForm>(form.object).GetCosObjForDoc(target->cos);
+        EXPECT_EQ(copy.Doc(), target->cos);
+        const CosObj image_obj = CosDocGetObjByID(doc->cos, 5);
+        const Owned<PDEImage> image(
+            PDEImageCreateFromCosObj(&image_obj, &identity, nullptr, nullptr));
+        PDDocClose(doc);
+        PDDocClose(target);
+        uint8_t data[2];
+        PDEImageGetData(image, 0, data);
+        EXPECT_EQ(data[1], 'b');
+      }
+    });
+    EXPECT_EQ(code, kNoError);
+  };
+  std::thread first(edit);
+  std::thread second(edit);
+  first.join();
+  second.join();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "content/model/containers.h"
+#include "content/model/text.h"
 #include "runtime/atoms.h"
 #include "values/text/text_ptr.h"
 #include "words/alt_text/alt_text_map.h"
 #include "words/fixtures.h"
+#include "words/runs/element_runs.h"
 #include "zolf/content_elements.h"
 
 namespace zolf::test {
@@ -136,6 +138,31 @@ TEST_F(AltText, FormsAreEnteredOnceOnTheirPath) {
   ASSERT_TRUE(inside);
   EXPECT_EQ(std::string(Utf8Of(inside.get())), "In a form");
   EXPECT_EQ(words::WXEGetAltTextAtPoint(page, {F(105), F(130)}), nullptr);
+}
+
+TEST_F(AltText, TextInFormsIsPlacedThroughThem) {
+  // After the walk each element of a form knows the form, so that its runs and boxes reach the
+  // page through the form's matrix.
+  PDDoc doc = Show("ET q 2 0 0 2 100 100 cm /X Do Q BT",
+                   {.catalog = "/MarkInfo<</Marked true>>/StructTreeRoot<<>>",
+                    .resources = "/XObject<</X 8 0 R>>",
+                    .objects = {StreamObject("/Subtype/Form/BBox[0 0 100 100]"
+                                             "/Resources<</Font<</F 5 0 R>>>>",
+                                             "BT /F 10 Tf 5 6 Td (AB) Tj ET")}});
+  words::WXEStructBuilder builder(doc);
+  ASSERT_NE(builder.Build(SmartPDPage(doc, 0)), nullptr);
+  ASSERT_EQ(builder.content()->size(), 1);
+  _t_PDEElement* form = builder.content()->Get(0);
+  ASSERT_EQ(form->GetType(), kPDEForm);
+  const auto* inner = static_cast<_t_PDEContent*>(form->FindTag(nullptr, atoms::Contents));
+  ASSERT_NE(inner, nullptr);
+  auto& text = static_cast<_t_PDEText&>(*inner->Get(0));
+  const vexel::Matrix placed = WXEPDETextRunMatrix(text, 0, nullptr);
+  EXPECT_EQ(placed, (vexel::Matrix{20, 0, 0, 20, 110, 112}));
+  KSFixedRect box = kEmptyBox;
+  words::WXEPDEObjectAddBBox(text, box);
+  EXPECT_EQ(box.left, F(110));
+  EXPECT_EQ(box.right, F(130));  // two glyphs half as wide as the size
 }
 
 TEST_F(AltText, UntaggedPagesHaveNone) {

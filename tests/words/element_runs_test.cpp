@@ -158,7 +158,7 @@ TEST_F(ElementRuns, RunsArePlacedThroughTheirMatrices) {
   };
   for (const auto& c : cases) EXPECT_EQ(WXEMatrixVerticalScale(c.matrix), c.scale);
 
-  // The document font is found once and kept on the element font.
+  // The document font is the document's own, found again each time.
   _t_PDEObject* font = text->Run(0).font();
   const PDFont found = WXEPDEFontGetPDFont(font);
   ASSERT_NE(found, nullptr);

@@ -60,12 +60,9 @@ KSFixed WXEPDETextRunFontSize(_t_PDEText& text, int32_t run, const KSFixedMatrix
 }
 
 PDFont WXEPDEFontGetPDFont(_t_PDEObject* font) {
-  if (!font) return nullptr;
-  const KSAtom key = Intern("FontsInfo");
-  if (void* kept = font->FindTag(nullptr, key)) return static_cast<PDFont>(kept);
-  const PDFont found = PDFontFromCosObj(font->GetCosObjValue());
-  if (found) font->AddTag(nullptr, key, found);
-  return found;
+  // Not kept on the element font: that outlives its document, and with it the document's fonts.
+  // The document's font table finds the font again quickly.
+  return font ? PDFontFromCosObj(font->GetCosObjValue()) : nullptr;
 }
 
 void WXESetPDETextColour(PDWordFinder finder, const _t_PDETextItem& run, float rgb[3],

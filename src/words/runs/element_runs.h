@@ -20,7 +20,8 @@ vexel::Matrix WXEPDETextRunMatrix(_t_PDEText& text, int32_t run, const KSFixedMa
 KSFixed WXEPDETextRunFontSize(_t_PDEText& text, int32_t run, const KSFixedMatrix* matrix);
 // The signed scale of a matrix across its x axis.
 KSFixed WXEMatrixVerticalScale(const KSFixedMatrix& matrix);
-// The document font of an element font, kept on it under the FontsInfo tag; null for null.
+// The document font of an element font, which its document's font table keeps; null for null and
+// for a font whose document is gone.
 PDFont WXEPDEFontGetPDFont(_t_PDEObject* font);
 // The colour that paints the run, as the word finder's styles keep it: the fill in sRGB, or gray 0
 // when the finder is told to ignore colours.
