@@ -15,6 +15,7 @@
 #include "content/reader/unknown_element.h"
 #include "cos/reading/document_file.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 #include "zolf/content_elements.h"
 
 namespace zolf::test {
@@ -92,6 +93,28 @@ TEST_F(ReaderTest, APageDictionaryGivesItsContentsWithItsInheritedResources) {
       PDEParseContent(Object(doc_, 3), nullptr, nullptr, kReaderDefaultTextState);
   ASSERT_EQ(content->size(), 1);
   EXPECT_EQ(content->Get(0)->GetType(), kPDEShading);
+}
+
+TEST_F(ReaderTest, TheExportsReadContentsForTheirCallers) {
+  Load("/A MP /B MP /C MP");
+  const CosObj contents = Object(doc_, 4);
+  const CosObj resources = Object(doc_, 5);
+  const PDEContent content = PDEContentCreateFromCosObj(&contents, &resources);
+  EXPECT_EQ(PDEContentGetNumElems(content), 3);
+  PDERelease(reinterpret_cast<PDEObject>(content));
+  const CosObj null_contents = kCosNullObj;
+  const PDEContent empty = PDEContentCreateFromCosObj(&null_contents, nullptr);
+  EXPECT_EQ(PDEContentGetNumElems(empty), 0);
+  PDERelease(reinterpret_cast<PDEObject>(empty));
+  EXPECT_RAISES(kErrBadParameter, PDEContentCreateFromCosObj(nullptr, nullptr));
+
+  int visited = 0;
+  const auto second_stops = [](PDEElement, void* data) -> KSBool {
+    return ++*static_cast<int*>(data) < 2;
+  };
+  PDEEnumElements(&contents, &resources, 0, second_stops, &visited);
+  EXPECT_EQ(visited, 2);
+  EXPECT_RAISES(kErrBadParameter, PDEEnumElements(&contents, &resources, 0, nullptr, nullptr));
 }
 
 TEST_F(ReaderTest, ResourcesOfAnotherDocumentAreRefused) {
@@ -450,6 +473,21 @@ TEST_F(ReaderTest, ClippingRenderModesAddTextToTheClip) {
   EXPECT_EQ(clip->Get(0)->GetContent()->size(), 2);
 }
 
+TEST_F(ReaderTest, UnderASoftMaskThatKnocksOutEachTextObjectStartsAnElement) {
+  const std::string resources =
+      "<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>"
+      "/ExtGState<</GS2<</SMask<</S/Luminosity/G 6 0 R>>>>/GS3<</SMask<</S/Luminosity/G 6 0 R>>"
+      "/TK false>>>>>>";
+  const Strings more = {StreamObject("/Subtype/Form/BBox[0 0 1 1]", "0 0 1 1 re f")};
+  Ref<_t_PDEContent> content =
+      Read("/GS2 gs BT /F1 10 Tf (a) Tj ET BT (b) Tj (c) Tj ET", resources, more);
+  ASSERT_EQ(content->size(), 2);
+  EXPECT_EQ(static_cast<_t_PDEText*>(content->Get(0))->flag, 1);
+  EXPECT_EQ(static_cast<_t_PDEText*>(content->Get(1))->flag, 0);
+  EXPECT_EQ(static_cast<_t_PDEText*>(content->Get(1))->num_runs(), 2);
+  EXPECT_EQ(Read("/GS3 gs BT /F1 10 Tf (a) Tj ET BT (b) Tj ET", resources, more)->size(), 1);
+}
+
 TEST_F(ReaderTest, TextObjectsScaleTheLineWidthByTheMatrix) {
   const Ref<_t_PDEContent> content =
       Read("2 0 0 2 0 0 cm BT 2 w 0 0 m 1 0 l S ET 5 5 m 1 1 l S", kFontResources);
@@ -510,6 +548,13 @@ TEST_F(ReaderTest, MarkedContentThatOnlyClipsMovesIntoTheClip) {
   EXPECT_EQ(three->Get(1)->GetType(), kPDEPlace);
   EXPECT_EQ(three->Get(2)->GetType(), kPDEPath);
 
+  // What moves into the clip leaves its own clip behind, which may be that same clip.
+  content = Read("0 0 9 9 re W n /OC BMC 0 0 5 5 re W n /P MP /Q BMC EMC EMC 1 1 1 1 re f");
+  ASSERT_EQ(content->size(), 1);
+  const Ref<_t_PDEContent> moved = content->Get(0)->clip()->Get(1)->GetContent();
+  ASSERT_EQ(moved->size(), 3);
+  for (int32_t i = 0; i < moved->size(); ++i) EXPECT_EQ(moved->Get(i)->clip(), nullptr);
+
   // A container that paints stays in the content, with the clip in force where it began.
   content = Read("0 0 5 5 re W n /X BMC 1 1 1 1 re f EMC");
   ASSERT_EQ(content->size(), 1);
@@ -517,10 +562,14 @@ TEST_F(ReaderTest, MarkedContentThatOnlyClipsMovesIntoTheClip) {
   EXPECT_NE(content->Get(0)->clip(), nullptr);
 }
 
-TEST_F(ReaderTest, LevelsNestOnlyAsFarAsContentsMay) {
+TEST_F(ReaderTest, LevelsAndSavedStatesNestOnlyAsFarAsTheLimitsSay) {
   std::string deep;
   for (int i = 0; i < 300; ++i) deep += "/T BMC ";
   EXPECT_EQ(Fails(deep), kErrTooComplex);
+  std::string saves;
+  for (size_t i = 0; i <= limits::kSavedGraphicsStates; ++i) saves += "q ";
+  EXPECT_EQ(Fails(saves), kErrTooComplex);
+  EXPECT_EQ(Fails(saves.substr(2)), kNoError);
 }
 
 // --- Inline images ---

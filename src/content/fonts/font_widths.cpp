@@ -26,6 +26,8 @@ bool InRebuiltDocument(CosValue obj) {
 template <size_t N, class Store>
 void WalkCIDArray(CosArray array, Store store) {
   const int32_t count = array.size();
+  // Ranges that overlap again and again would cost time without end.
+  int64_t budget = limits::kCIDWidthAssignments;
   int32_t i = 0;
   while (i < count) {
     const std::optional<int64_t> first = array.Get(i++).AsInt64();
@@ -35,6 +37,8 @@ void WalkCIDArray(CosArray array, Store store) {
       ++i;
       const CosArray values = next.AsArray();
       const int32_t size = values.size();
+      // One indirect array may stand in the list any number of times.
+      if ((budget -= size / static_cast<int32_t>(N)) < 0) return;
       int64_t cid = *first;
       for (int32_t j = 0; j + static_cast<int32_t>(N) <= size; j += N, ++cid) {
         if (cid < 0 || cid > kLastCID) continue;
@@ -51,7 +55,7 @@ void WalkCIDArray(CosArray array, Store store) {
     if (!last) return;
     const int64_t from = std::max<int64_t>(*first, 0);
     const int64_t to = std::min<int64_t>(*last, kLastCID);
-    // A damaged range could cover every CID; each one is a map entry.
+    if (to >= from && (budget -= to - from + 1) < 0) return;
     for (int64_t cid = from; cid <= to; ++cid) store(static_cast<uint16_t>(cid), set);
   }
 }

@@ -237,11 +237,15 @@ uint64_t _t_PDEImage::DataSize() {
   const PDEImageAttrs& record = attrs();
   const bool is_mask = (record.flags & kPDEImageAttrIsMask) != 0;
   const int64_t n = is_mask ? 1 : Components();
-  const int64_t bits = int64_t{record.bits_per_component} * record.width * n;
-  const int64_t row = (bits + 7) / 8;
-  Require(bits >= 0 && record.height >= 0, kErrNumberOutOfRange);
-  Require(row == 0 || record.height <= INT64_MAX / row, kErrNumberOutOfRange);
-  return static_cast<uint64_t>(row * record.height);
+  Require(record.bits_per_component >= 0 && record.width >= 0 && record.height >= 0 && n >= 0,
+          kErrNumberOutOfRange);
+  // Each factor fits 32 bits, so the product of all four fits 128.
+  using Wide = unsigned __int128;
+  const Wide bits = Wide{static_cast<uint32_t>(record.bits_per_component)} *
+                    static_cast<uint32_t>(record.width) * static_cast<uint64_t>(n);
+  const Wide size = (bits + 7) / 8 * static_cast<uint32_t>(record.height);
+  Require(size <= INT64_MAX, kErrNumberOutOfRange);
+  return static_cast<uint64_t>(size);
 }
 
 _t_PDEColorSpace* _t_PDEImage::color_space() const { return space_.get(); }

@@ -119,15 +119,18 @@ void _t_PDEImage::ConvertTo8Bits() {
       same ? nullptr : kce::Transform::Get(source, destination);
   Require(same || transform, kErrBadColorSpace);
 
-  const size_t width = static_cast<size_t>(std::max(record.width, 0));
-  const size_t row_samples = width * static_cast<size_t>(n);
-  const uint64_t size = static_cast<uint64_t>(row_samples) * std::max(record.height, 0);
+  // DataSize bounds the 16-bit samples; the 8-bit ones are half as many bytes.
+  const uint64_t size = DataSize() / 2;
   Require(size <= INT32_MAX, kErrNumberOutOfRange);
+  const size_t width = static_cast<size_t>(record.width);
+  const size_t row_samples = width * static_cast<size_t>(n);
   PEStm converted = PEStmCreate(static_cast<int32_t>(size), 8000);
   StmPtr decoded = CosStreamOpenInternal(OwnCosObj(), kCosOpenFiltered);
   Bytes row(row_samples * 2);
   Bytes out(row_samples);
-  Vector<float> in_color(static_cast<size_t>(n)), out_color(static_cast<size_t>(n));
+  // Room for any profile's channels, whatever the space claims.
+  float in_color[16] = {};
+  float out_color[16] = {};
   for (int32_t y = 0; y < record.height; ++y) {
     ReadExactly(*decoded, row.data(), row.size());
     for (size_t x = 0; x < width; ++x) {
@@ -144,7 +147,7 @@ void _t_PDEImage::ConvertTo8Bits() {
         const uint32_t value = uint32_t{sample[2 * c]} << 8 | sample[2 * c + 1];
         in_color[c] = static_cast<float>(value) / 65535.0f;
       }
-      transform->Apply(in_color.data(), out_color.data());
+      transform->Apply(in_color, out_color);
       for (int32_t c = 0; c < n; ++c) {
         const float v = std::clamp(out_color[c], 0.0f, 1.0f);
         out[x * n + c] = static_cast<uint8_t>(v * 255.0f + 0.5f);

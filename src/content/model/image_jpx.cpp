@@ -13,6 +13,16 @@
 
 using namespace zolf;
 
+namespace {
+
+// A palette value of `depth` bits scaled to 8.
+uint8_t EightBits(uint32_t value, int depth) {
+  if (depth >= 8) return static_cast<uint8_t>(value >> std::min(depth - 8, 31));
+  return static_cast<uint8_t>(value * 255 / ((1u << std::max(depth, 1)) - 1));
+}
+
+}  // namespace
+
 namespace zolf {
 
 std::optional<Ref<const jpx::Image>> PDEOpenJPXImage(CosObj stream) {
@@ -76,13 +86,16 @@ Bytes PDEImageJPXImpl::Decode() const {
       continue;
     }
     // Each index becomes its entry's colour, in 8 bits.
-    for (int32_t x = 0; x < width_; ++x) {
-      const size_t index = std::min<size_t>(from[x], palette->entries - 1);
+    const size_t across = std::min<size_t>(width_, samples.area.width());
+    const size_t index_bytes = across ? std::max<size_t>(1, samples.row_bytes / across) : 1;
+    for (size_t x = 0; x < across && palette->entries > 0; ++x) {
+      size_t index = 0;
+      for (size_t b = 0; b < index_bytes && b < sizeof(uint32_t); ++b) {
+        index = index << 8 | from[x * index_bytes + b];
+      }
+      index = std::min(index, palette->entries - 1);
       for (size_t c = 0; c < palette->columns(); ++c) {
-        const int depth = palette->depths[c];
-        const uint32_t value = palette->At(index, c);
-        to[x * palette->columns() + c] = static_cast<uint8_t>(
-            depth >= 8 ? value >> (depth - 8) : value * 255 / ((1u << depth) - 1));
+        to[x * palette->columns() + c] = EightBits(palette->At(index, c), palette->depths[c]);
       }
     }
   }

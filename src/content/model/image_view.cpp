@@ -72,7 +72,7 @@ Ref<_t_JPXPalette> MakePalette(const jpx::Palette& palette) {
     for (size_t c = 0; c < columns; ++c) {
       const uint32_t value = palette.At(e, c);
       for (size_t b = widths[c]; b-- > 0;) {
-        made->table.push_back(static_cast<uint8_t>(value >> (8 * b)));
+        made->table.push_back(b < 4 ? static_cast<uint8_t>(value >> (8 * b)) : 0);
       }
     }
   }

@@ -118,6 +118,8 @@ void _t_PDEState::EndMarkedContent() {
     int32_t s = 0;
     for (const ClipRecord& record : records) {
       const Ref<_t_PDEElement> element(inner->Get(0));
+      // A member of a clip is clipped by nothing; the clip it held may be this very clip.
+      element->SetClip(nullptr);
       if (record.group_position == -1) {
         clip.Insert(s + record.clip_index - 1, element.get());
         ++s;

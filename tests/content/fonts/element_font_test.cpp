@@ -200,6 +200,17 @@ TEST_F(ElementFontTest, CIDWidths) {
   EXPECT_RAISES(kErrBadParameter, font->GetWidths(widths));
 }
 
+TEST_F(ElementFontTest, CIDRangesHaveABudget) {
+  // Each range covers every CID; past the budget the rest of /W is not read.
+  std::string ranges;
+  for (int i = 0; i < 20; ++i) ranges += " 0 65535 " + std::to_string(i);
+  const Ref<_t_PDEFont> font =
+      FontOf({"<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H/DescendantFonts[5 0 R]>>",
+              "<</Subtype/CIDFontType2/FontDescriptor<<>>/W[" + ranges + " 1[777]]>>"});
+  EXPECT_EQ(font->CIDWidth(0), 15);
+  EXPECT_EQ(font->CIDWidth(1), 15);
+}
+
 TEST_F(ElementFontTest, BuiltInWidths) {
   uint16_t alias[256], canonical[256], encoded[256];
   Standard14Widths(Intern("Arial,Bold"), kCosNullObj, alias);
