@@ -18,8 +18,9 @@ class WriterRoundTripTest : public ContentTest {
  protected:
   void SetUp() override {
     doc_ = OpenObjects(
-        {"<</Font<</F1 5 0 R/F2 6 0 R>>/ColorSpace<</Cs1 7 0 R/Cs2[/Pattern/DeviceRGB]>>"
-         "/ExtGState<</G1 8 0 R>>/Pattern<</P1 9 0 R>>>>",
+        {"<</Font<</F1 5 0 R/F2 6 0 R>>/ColorSpace<</Cs1 7 0 "
+         "R/Cs2[/Pattern/DeviceRGB]/Cs3[/CalGray<</WhitePoint[1 1 1]>>]>>"
+         "/ExtGState<</G1 8 0 R/G2<</SMask<</S/Luminosity/G 9 0 R>>>>>>/Pattern<</P1 9 0 R>>>>",
          "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
          "<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H"
          "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/X"
@@ -67,6 +68,13 @@ TEST_F(WriterRoundTripTest, EachFamilyComesBackAsTheWriterWritesIt) {
        "q\nBI\n/W 1\n/H 1\n/BPC 8\n/CS /G\nID\n\x80\nEI Q\n"sv},
       {"BI /W 2 /H 1 /BPC 8 /CS /Cs1 ID \x00\x01 EI"sv,
        "q\nBI\n/W 2\n/H 1\n/BPC 8\n/CS /CS0\nID\n\x00\x01\nEI Q\n"sv},
+      {"BI /W 1 /H 1 /BPC 8 /CS [/I /RGB 1 <FF000000FF00>] ID \x01 EI"sv,
+       "q\nBI\n/W 1\n/H 1\n/BPC 8\n/CS /CS0\nID\n\x01\nEI Q\n"sv},
+      {"BI /W 1 /H 1 /BPC 8 /CS /Cs3 /D [1 0] /I true ID \x01 EI"sv,
+       "q\nBI\n/W 1\n/H 1\n/BPC 8\n/CS /CS0\n/I true\n/D [1 0 ]\nID\n\x01\nEI Q\n"sv},
+      // A soft mask is set under the matrix it was bound to.
+      {"2 0 0 2 0 0 cm /G2 gs 0 0 1 1 re f"sv,
+       "2 0 0 2 0 0 cm\n/GS0 gs\n0.5 0 0 0.5 0 0 cm\nq\n2 0 0 2 0 0 cm\n0 0 1 1 re\nf\nQ\n"sv},
       {"BT /F1 12 Tf 100 200 Td (Hello) Tj ET"sv, "BT\n/T1_0 12 Tf\n100 200 Td\n(Hello)Tj\nET\n"sv},
       {"BT /F2 10 Tf (\x00\x01\x00\x02) Tj ET"sv, "BT\n/C2_0 10 Tf\n<00010002>Tj\nET\n"sv},
       {"/Span<</MCID 0>> BDC 0 0 1 1 re f EMC"sv,
@@ -96,6 +104,24 @@ TEST_F(WriterRoundTripTest, EachFamilyComesBackAsTheWriterWritesIt) {
     EXPECT_EQ(code, kNoError) << c.in;
     EXPECT_EQ(out, c.out) << c.in;
   }
+}
+
+TEST_F(WriterRoundTripTest, StringsAreGatheredUpTo128Bytes) {
+  const std::string hundred(100, 'x');
+  const std::string long_run(300, 'y');
+  const std::string out = RoundTrip("BT /F1 1 Tf (" + hundred + ") Tj (" + hundred +
+                                    ") Tj (ab) Tj (" + long_run + ") Tj ET");
+  // A string is broken into lines of 72 bytes; the breaks are not part of it.
+  std::string joined;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out.compare(i, 2, "\\\r") == 0) {
+      ++i;
+      continue;
+    }
+    joined += out[i];
+  }
+  EXPECT_EQ(joined, "BT\n/T1_0 1 Tf\n(" + hundred + ")Tj\n(" + hundred + "ab)Tj\n(" + long_run +
+                        ")Tj\nET\n");
 }
 
 }  // namespace

@@ -425,6 +425,26 @@ TEST_F(WriterTest, FiltersAndFormEntries) {
   EXPECT_FALSE(CosDict(contents_).Has(atoms::BBox));
 }
 
+TEST_F(WriterTest, AFormInExplicitStateModeRepairsAMismatchWithQq) {
+  PDEGraphicState gs;
+  PDEDefaultGState(&gs, sizeof gs);
+  gs.line_width = F(2);
+  gs.was_set = kPDELineWidthWasSet;
+  PDEElementSetGState(reinterpret_cast<PDEElement>(Add(Rect(0, 0, 1, 1, kPDEStroke))), &gs,
+                      sizeof gs);
+  gs.was_set = 0;
+  PDEElementSetGState(reinterpret_cast<PDEElement>(Add(Rect(0, 0, 2, 2, kPDEStroke))), &gs,
+                      sizeof gs);
+  PDERelease(reinterpret_cast<PDEObject>(gs.fill.space));
+  PDERelease(reinterpret_cast<PDEObject>(gs.stroke.space));
+  PDEContentAttrs attrs{};
+  PDEContentToCosObj(content_.get(), kPDEContentWriteForm | kPDEContentWriteExplicitState, &attrs,
+                     sizeof attrs, doc_->cos, nullptr, &contents_, &resources_);
+  // What the second element does not set comes back to the form's start.
+  EXPECT_EQ(AsChars(CosStream(contents_).ReadAll()),
+            "q\n2 w \n0 0 1 1 re\nS\nQ\nq\n0 0 2 2 re\nS\nQ\n");
+}
+
 TEST_F(WriterTest, GlyphMetricsComeFirst) {
   Add(Rect(0, 0, 1, 1));
   PDEContentAttrs attrs{};
@@ -512,6 +532,25 @@ TEST_F(WriterTest, AContainerThatNeedsTKIsWrittenAgainOutsideTheTextObject) {
   EXPECT_EQ(Write(),
             "BT\n/T1_0 12 Tf\n10 10 Td\n(a)Tj\nET\n"
             "/Span BMC \nBT\nET\n/GS0 gs\nBT\n20 10 Td\n(b)Tj\nET\nEMC \n");
+}
+
+TEST_F(WriterTest, ActualTextSpansTheRun) {
+  uint16_t indexes[2] = {0, 1};
+  PDEGlyphDescription glyph{};
+  glyph.glyph_id = 'X';
+  glyph.text_indexes = indexes;
+  glyph.text_index_count = 2;
+  uint32_t unicode[2] = {'f', 'i'};
+  const PDEGlyphRun run = {&glyph, 1, unicode, 2};
+  const Ref<_t_PDEFont> font = PDEFontFromCosObj(Object(doc_, 11));
+  const PDETextState ts = {0, 0, 0, 0, F(10), 100 << 16, 0};
+  const KSFixedMatrix at = {F(1), 0, 0, F(1), F(5), F(6)};
+  PDEText text = Add(PDETextCreate());
+  PDETextAddGlyphs(text, kPDETextByRun, 0, &run, font.get(), nullptr, 0, &ts, sizeof ts, &at,
+                   nullptr);
+  EXPECT_EQ(Write(),
+            "BT\n/T1_0 10 Tf\n/Span<</ActualText<FEFF00660069>>> BDC \n5 6 Td\n(X)Tj\nEMC \n"
+            "ET\n");
 }
 
 // The files in the folder where temporary files without a sibling go.

@@ -78,12 +78,23 @@ size_t PEStmPutDouble(PEStmRec& stm, double value, int32_t places) {
     value = -value;
   }
   value += kRounding[places];
-  // Beyond 32 bits the whole part is written as it is.
-  double whole_part =
-      value < 4294967296.0 ? static_cast<double>(static_cast<uint32_t>(value)) : std::floor(value);
-  double fraction = value - whole_part;
-  n += static_cast<size_t>(
-      std::snprintf(text + n, sizeof text - n - kMaxPlaces - 4, "%.0f", whole_part));
+  double fraction;
+  if (value < 4294967296.0) {
+    const auto whole = static_cast<uint32_t>(value);
+    fraction = value - whole;
+    char digits[10];
+    size_t count = 0;
+    for (uint32_t rest = whole; count == 0 || rest != 0; rest /= 10) {
+      digits[count++] = static_cast<char>('0' + rest % 10);
+    }
+    while (count > 0) text[n++] = digits[--count];
+  } else {
+    // Beyond 32 bits the whole part is written as it is.
+    const double whole = std::floor(value);
+    fraction = value - whole;
+    n += static_cast<size_t>(
+        std::snprintf(text + n, sizeof text - n - kMaxPlaces - 4, "%.0f", whole));
+  }
   if (places > 0) {
     text[n++] = '.';
     for (int32_t i = 0; i < places; ++i) {

@@ -91,7 +91,6 @@ class EmitState {
 
   // --- Output
   PEStmRec& out() { return *out_; }
-  const PEStm& stream() const { return out_; }
   void Put(std::string_view text) { PEStmPutCString(*out_, text); }
   void Sep() { PEStmPutChar(*out_, (flags_ & kPDEWriteOneLine) ? ' ' : '\n'); }
   // The text, then the separator.
@@ -179,7 +178,6 @@ class EmitState {
   _t_PDEObject* default_gray = nullptr;
 
  private:
-  friend class TextWriter;
   friend class ElementLoop;
 
   void FoldClipMarkers(_t_PDEClip& clip);

@@ -1,6 +1,8 @@
 // Elements that paint a whole object at once: images (inline or Do), forms and PostScript
 // XObjects, shadings; and the glyph metrics of Type 3 glyph descriptions.
 
+#include <algorithm>
+
 #include "content/model/color_space.h"
 #include "content/model/form.h"
 #include "content/model/image.h"
@@ -59,19 +61,29 @@ void EmitInlineColorSpace(EmitState& s, _t_PDEColorSpace* space, int32_t* compon
     s.Sep();
     return;
   }
-  if (const KSAtom name = s.LookupName(*space); name != KSAtomNull) {
+  const CosValue cos = space->cos_obj();
+  const KSAtom family = PDEColorSpaceFullFamily(space->family);
+  const auto is_device = [](KSAtom f) {
+    return f == atoms::DeviceGray || f == atoms::DeviceRGB || f == atoms::DeviceCMYK;
+  };
+  KSAtom name = s.LookupName(*space);
+  // An inline image can spell only device spaces and indexed ones over them; any other space
+  // goes into the resources.
+  const bool spelled =
+      is_device(family) || (family == atoms::Indexed && is_device(CosFamily(cos.AsArray()[1])));
+  if (name == KSAtomNull && !spelled) name = s.ResourceName(*space);
+  if (name != KSAtomNull) {
     s.Put("/CS /");
     PEStmPutNameText(s.out(), name);
     *components = PDECosColorSpaceNumComps(space->cos_obj(), true);
     s.Sep();
     return;
   }
-  const CosValue cos = space->cos_obj();
-  const KSAtom family = PDEColorSpaceFullFamily(space->family);
   if (family == atoms::Indexed) {
     const CosArray array = cos.AsArray();
     const CosValue base = array[1];
-    const int32_t hival = array[2].AsInt().value_or(0);
+    // An index has 8 bits at most (ISO 32000-1, 8.6.6.3).
+    const int32_t hival = std::clamp(array[2].AsInt().value_or(0), 0, 255);
     const int32_t base_components = PDECosColorSpaceNumComps(base, true);
     s.Put("/CS [/I /");
     PEStmPutNameBytes(s.out(), FamilyAbbreviation(CosFamily(base)));
