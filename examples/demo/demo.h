@@ -45,6 +45,7 @@ typedef struct Options {
   const char* width;
   const char* height;
   const char* orientation;
+  bool annotations;
   double dpi;
   int first_page; /* counted from 1; both 0 without --pages */
   int last_page;
@@ -64,6 +65,8 @@ int RunAttach(const Options* options);
 int RunXmp(const Options* options);
 int RunFonts(const Options* options);
 int RunAlternates(const Options* options);
+int RunRewrite(const Options* options);
+int RunNup(const Options* options);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

@@ -22,6 +22,8 @@ static const char kUsage[] =
     "       zolf-demo recolor IN OUT\n"
     "       zolf-demo xmp    FILE\n"
     "       zolf-demo fonts  [--match NAME]\n"
+    "       zolf-demo rewrite IN OUT [--pages A-B]\n"
+    "       zolf-demo nup    IN OUT [--annotations]\n"
     "       zolf-demo attachments FILE\n"
     "       zolf-demo detach FILE DIR\n"
     "       zolf-demo attach IN OUT [--portfolio] [--folder /A/B/] [--description TEXT] FILE...\n"
@@ -58,6 +60,8 @@ static const Command kCommands[] = {
     {"xmp", RunXmp, 1, false},
     {"fonts", RunFonts, 0, false},
     {"alternates", RunAlternates, 1, true},
+    {"rewrite", RunRewrite, 2, false},
+    {"nup", RunNup, 2, false},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -90,6 +94,7 @@ static bool* FindSwitch(const char* name, Options* options) {
   if (strcmp(name, "--portfolio") == 0) return &options->portfolio;
 
   if (strcmp(name, "--merge-fonts") == 0) return &options->merge_fonts;
+  if (strcmp(name, "--annotations") == 0) return &options->annotations;
   return NULL;
 }
 

@@ -73,6 +73,20 @@ ZOLF_API void PDEContentSetPage(PDEContent content, CosObj page);
 ZOLF_API void PDEContentSetContainingStream(PDEContent content, CosObj stream);
 ZOLF_API void PDEContentSetStreamOwner(PDEContent content, CosObj owner);
 
+/* Reads `contents` (null, a page or form dictionary, a stream or an array of streams) with
+ * `resources`, which may be null, into a new content that the caller releases. Null contents give
+ * an empty content. Raises kErrBadParameter for a null pointer, contents of another kind or
+ * resources of another document, and the reader's error for content it cannot read. */
+ZOLF_API PDEContent PDEContentCreateFromCosObj(const CosObj* contents, const CosObj* resources);
+/* Receives a top-level element, lent; false ends the enumeration. */
+typedef KSBool (*PDEElementEnumProc)(PDEElement element, void* client_data);
+/* Reads the contents as PDEContentCreateFromCosObj does and calls `proc` with each top-level
+ * element in order until it answers false. `flags` are not read. */
+ZOLF_API void PDEEnumElements(const CosObj* contents, const CosObj* resources, uint32_t flags,
+                              PDEElementEnumProc proc, void* client_data);
+/* The operator of an element that the reader did not recognise. */
+ZOLF_API KSAtom PDEUnknownGetOpName(PDEUnknown element);
+
 /* What PDEContentGetResources lists. */
 enum { kPDEContentFonts = 0, kPDEContentXObjects = 1, kPDEContentColorSpaces = 2 };
 /* The number of distinct resources of the kind that the content's elements use, and, when

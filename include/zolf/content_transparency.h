@@ -23,6 +23,13 @@ ZOLF_API void PDESoftMaskSetBackdropColor(PDESoftMask mask, const KSFixed* value
 ZOLF_API CosObj PDESoftMaskGetTransferFunction(PDESoftMask mask);
 ZOLF_API void PDESoftMaskSetTransferFunction(PDESoftMask mask, CosObj function);
 ZOLF_API void PDESoftMaskGetCosObj(PDESoftMask mask, CosObj* obj);
+/* A new indirect mask of `kind` 1 (Luminosity) or 2 (Alpha), whose group is the form's. */
+ZOLF_API PDESoftMask PDESoftMaskCreate(CosDoc doc, int32_t kind, PDEForm form);
+/* Makes the form's stream, copied into the mask's document if need be, the mask's group. */
+ZOLF_API void PDESoftMaskSetXGroup(PDESoftMask mask, PDEForm form);
+/* A form element of the mask's group drawn with `matrix`, which the caller releases; null for a
+ * mask that is a name. kErrBadParameter when the mask has no group. */
+ZOLF_API PDEForm PDESoftMaskAcquireForm(PDESoftMask mask, const KSFixedMatrix* matrix);
 
 /* `kind` 1, a transparency group; any other raises kErrBadParameter. */
 ZOLF_API PDEXGroup PDEXGroupCreate(CosDoc doc, int32_t kind);

@@ -476,6 +476,7 @@
 #define kErrPDEBadUnicodeText 0x40100016u
 #define kErrPDEPrivateUseUnicode 0x40100017u
 #define kErrPDEEmbeddingCorruptFont 0x40100018u
+#define kErrPDENoImageColorSpace 0x4010002du
 
 /* Logical structure */
 #define kErrStructMissingField 0x40110000u

@@ -89,6 +89,9 @@ inline Hook<void(MergeRecord& merge)> merge_layers;
 // Copies the structure of the inserted pages. For a whole document it also points the record's
 // `bookmark_elements` at the copies.
 inline Hook<void(MergeRecord& merge)> merge_structure;
+// Drops the thread's cached editable content of the pages from `first` to `last`, which are to
+// be deleted.
+inline Hook<void(PDDoc doc, int32_t first, int32_t last)> drop_page_contents;
 // Called before pages are deleted or replaced.
 inline Hook<void(PDDoc doc, int32_t first, int32_t count)> detach_structure;
 // Called when a page has been given another's contents, whose marked content means nothing here.

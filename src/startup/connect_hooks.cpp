@@ -1,9 +1,12 @@
 // Every call that low code makes to high code, in one place.
 
+#include "attachments/embedded_file.h"
 #include "cmap/converter.h"
 #include "codecs/jpx/filters.h"
 #include "color/restricted_profile.h"
+#include "content/bridge/page_content_cache.h"
 #include "content/model/document_record.h"
+#include "content/model/form.h"
 #include "cos/reading/file_header.h"
 #include "document/hooks.h"
 #include "document/save/save.h"
@@ -52,6 +55,7 @@ void ConnectHooks() {
   });
   derive_restricted_profile_hook.Connect(kce::DeriveRestrictedProfile);
   document_hooks::did_open.Connect(PDEDocDidOpen);
+  document_hooks::drop_page_contents.Connect(PDPageContentCacheDropPages);
   document_hooks::merge_layers.Connect(MergeLayers);
   document_hooks::purge_resource_cache.Connect(ResCachePurgeDoc);
   document_hooks::merge_structure.Connect(PDMergeStructure);
@@ -88,6 +92,10 @@ void ConnectHooks() {
   save_hooks::linearize.Connect(PDDocBuildLinearizationPlan);
   save_hooks::did_announce_save.Connect(PDEDocWillSave);
   save_hooks::alternates_will_save.Connect(dynamic_view::PDAlternatesWillSave);
+  form_file_spec_check_hook.Connect([](CosObj spec) {
+    attachments::CheckEmbeddedFile(spec);
+    return attachments::IsEmbeddedFile(spec);
+  });
 }
 
 }  // namespace zolf::startup

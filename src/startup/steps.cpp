@@ -1,5 +1,6 @@
 #include "startup/steps.h"
 
+#include "content/bridge/page_content_cache.h"
 #include "content/model/document_record.h"
 #include "document/globals.h"
 #include "interactive/annotations/review_cache.h"
@@ -24,6 +25,7 @@ void StartThreadServices() {
 
 void CloseThreadDocuments() {
   PDGlobalTerm();
+  PDPageContentCacheTerm();
   // Closing the documents moved their page-content objects onto the scratch document.
   PDETerm();
 }

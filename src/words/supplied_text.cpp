@@ -5,6 +5,7 @@
 #include "values/text/text_ptr.h"
 #include "words/assembly/assembly.h"
 #include "words/finder.h"
+#include "words/runs/element_runs.h"
 
 namespace zolf {
 namespace {
@@ -108,18 +109,15 @@ WXETextFeed* WXETextFeedCreate(PDPage page, int16_t interface_version, WXETextFe
 
 void WXETextFeedDestroy(WXETextFeed* feed) { delete feed; }
 
-KSBool WXETextFeedAddText(WXETextFeed* feed, KSText text, uint16_t kind, const KSFixedQuad* quad,
-                          Access* access) {
-  constexpr uint16_t kKindWithOwnOffsets = 1;
-  if (!feed) return true;
-  Require(access);
-  access->flags |= Access::kFed;
-  RunDraft draft;
-  feed->finder->builder.FromText(Utf16Of(text), 0, draft);
-  if (kind != kKindWithOwnOffsets) PlaceAsOne(quad, draft);
-  if (access->size >= sizeof(Access)) {
-    draft.run.flags |= RunFlagsOf(*access);
-    draft.run.structure_type = access->structType;
+namespace {
+
+// Adds a fed run to the block and reports the words that it settles. Runs are cut as the structure
+// has them unless `by_geometry`.
+KSBool FeedRun(WXETextFeed* feed, RunDraft& draft, const Access& access, bool by_geometry = false) {
+  const ScopedValue structure(feed->finder->rules.follows_structure, !by_geometry);
+  if (access.size >= sizeof(Access)) {
+    draft.run.flags |= RunFlagsOf(access);
+    draft.run.structure_type = access.structType;
   }
 
   // The feed does not hold the block meanwhile, so that a raise leaves none half made.
@@ -129,8 +127,8 @@ KSBool WXETextFeedAddText(WXETextFeed* feed, KSText text, uint16_t kind, const K
     params.crop_box = feed->crop_box;
     block = std::make_unique<LooseWords>(params);
   }
-  const bool ends_block = access->blockStart == Access::kEndsBlock;
-  block->assembly.Add(draft);
+  const bool ends_block = access.blockStart == Access::kEndsBlock;
+  if (!draft.glyphs.empty()) block->assembly.Add(draft);
   ends_block ? block->assembly.Finish() : block->assembly.CutSettledWords();
   const bool goes_on = block->Report([&](PDWord word) -> bool {
     const String bytes = word->Text() + '\0';
@@ -138,6 +136,37 @@ KSBool WXETextFeedAddText(WXETextFeed* feed, KSText text, uint16_t kind, const K
   });
   if (!ends_block) feed->block = std::move(block);
   return goes_on;
+}
+
+}  // namespace
+
+KSBool WXETextFeedAddText(WXETextFeed* feed, KSText text, uint16_t kind, const KSFixedQuad* quad,
+                          Access* access) {
+  constexpr uint16_t kKindWithOwnOffsets = 1;
+  if (!feed) return true;
+  Require(access);
+  access->flags |= Access::kFed;
+  RunDraft draft;
+  feed->finder->builder.FromText(Utf16Of(text), 0, draft);
+  if (kind != kKindWithOwnOffsets) PlaceAsOne(quad, draft);
+  return FeedRun(feed, draft, *access);
+}
+
+KSBool WXETextFeedAddPDEText(WXETextFeed* feed, PDEText text, int32_t run,
+                             const KSFixedMatrix* matrix, Access* access) {
+  if (!feed) return true;
+  Require(access);
+  _t_PDEText& element = CheckedText(text);
+  access->flags |= Access::kFed;
+  RunDraft draft;
+  if (!WXEMakeRunFromPDEText(feed->finder.get(), element, run, matrix, 0, draft)) {
+    draft.glyphs.clear();
+  }
+  // An element's run placed on the page, with nothing of the structure said about it, is cut
+  // where its gaps and lines are, as the page's own words are.
+  const bool has_structure =
+      access->size >= sizeof(Access) && (access->mcid >= 0 || access->structType != KSAtomNull);
+  return FeedRun(feed, draft, *access, !has_structure);
 }
 
 KSBool WXETextFeedEnumWordsStr(WXETextFeed* feed, const char16_t* text, uint32_t size,

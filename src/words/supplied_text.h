@@ -2,6 +2,7 @@
 // entries.
 #pragma once
 
+#include "zolf/content_objects.h"
 #include "zolf/page.h"
 #include "zolf/word_finder.h"
 
@@ -52,6 +53,11 @@ void WXETextFeedDestroy(WXETextFeed* feed);
 // of kind 1 count its bytes; any other stands at offset 0, in the box if there is one.
 KSBool WXETextFeedAddText(WXETextFeed* feed, KSText text, uint16_t kind, const KSFixedQuad* quad,
                           _t_PDWordAccessControl* access);
+
+// The same for run `run` of a text element, placed on the page by `matrix`, or when it is null by
+// the forms that enclose the element.
+KSBool WXETextFeedAddPDEText(WXETextFeed* feed, PDEText text, int32_t run,
+                             const KSFixedMatrix* matrix, _t_PDWordAccessControl* access);
 
 // As PDWordFinderEnumWordsStr; `proc` gets no text.
 KSBool WXETextFeedEnumWordsStr(WXETextFeed* feed, const char16_t* text, uint32_t size,

@@ -94,6 +94,7 @@ const std::map<std::string_view, std::set<int32_t>> kCheckedSelectors = {
     {"RaroRudu", {160, 164}},
     {"ZEZOvodRead", {1, 62}},
     {"ZEZOvodWrite", {47}},
+    {"PagePDEContent", {1, 15}},
 };
 
 TEST(Tables, EveryEntryIsFilledOrRaises) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "content/model/document_record.h"
+#include "content/reader/parse_content.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
 
@@ -149,7 +150,11 @@ void _t_PDEContent::PutDefaultColorSpaces(CosDict resources) const {
       {atoms::DefaultCMYK, &default_spaces_[1]},
       {atoms::DefaultGray, &default_spaces_[0]}};
   for (const auto& [key, space] : order) {
-    if (*space && !spaces.Has(key)) spaces.Put(key, (*space)->GetCosObjForDoc(resources.Doc()));
+    if (!*space || spaces.Has(key)) continue;
+    CosValue value = (*space)->GetCosObjForDoc(resources.Doc());
+    // A direct space already stands in the dictionary it was read from.
+    if (!value.IsIndirect()) value = CosObjCopy(value, resources.Doc(), false);
+    spaces.Put(key, value);
   }
 }
 
@@ -219,5 +224,24 @@ void PDEContentSetStreamOwner(PDEContent content, CosObj owner) {
   Guard([&] {
     _t_PDEContent& checked = CheckedAs<_t_PDEContent>(content);
     if (PEMCInfoRec* record = checked.mc_info()) record->SetStreamOwner(owner);
+  });
+}
+
+PDEContent PDEContentCreateFromCosObj(const CosObj* contents, const CosObj* resources) {
+  return Guard([&] {
+    Require(contents != nullptr);
+    return PDEParseContent(*contents, resources, nullptr, kReaderDefaultTextState).Leak();
+  });
+}
+
+void PDEEnumElements(const CosObj* contents, const CosObj* resources, uint32_t,
+                     PDEElementEnumProc proc, void* client_data) {
+  Guard([&] {
+    Require(contents != nullptr && proc != nullptr);
+    const Ref<_t_PDEContent> content =
+        PDEParseContent(*contents, resources, nullptr, kReaderDefaultTextState);
+    for (int32_t i = 0; i < content->size(); ++i) {
+      if (!proc(content->Get(i), client_data)) break;
+    }
   });
 }

@@ -92,8 +92,49 @@ bool PDEDocResRec::MapOCG(CosObj source, CosObj* group) {
   return !added;
 }
 
+uint32_t CodePointKey(ByteSpan code) {
+  uint8_t bytes[4] = {0, 0, 0, 0};
+  const size_t length = std::min<size_t>(code.size(), 4);
+  std::memcpy(bytes + 4 - length, code.data() + code.size() - length, length);
+  uint32_t key = 0;
+  for (int i = 3; i >= 0; --i) key = (key << 8) | bytes[i];
+  return key;
+}
+
+Ref<CodePointsRec> PDEDocResRec::FindCodePoints(const _t_PDEObject* font) const {
+  const auto found = code_points_.find(font);
+  return found == code_points_.end() ? nullptr : found->second;
+}
+
+CodePointsRec& PDEDocResRec::EnsureCodePoints(const _t_PDEObject* font, bool is_mb, bool is_gid) {
+  Ref<CodePointsRec>& entry = code_points_[font];
+  if (!entry) {
+    if (is_gid && !is_mb) KSAssertFailed(__FILE__, __LINE__, "!isGID || isMB");
+    entry = Ref(new CodePointsRec);
+    entry->is_mb = is_mb;
+    entry->is_gid = is_gid;
+  }
+  return *entry;
+}
+
+const PDEFontAttrs* PDEDocResRec::FindFontAttrs(const _t_PDEObject* font) const {
+  const auto found = font_attrs_.find(font);
+  return found == font_attrs_.end() ? nullptr : &found->second;
+}
+
+void PDEDocResRec::CacheFontAttrs(const _t_PDEObject* font, const PDEFontAttrs& attrs) {
+  font_attrs_.try_emplace(font, attrs);
+}
+
+void PDEDocResRec::ForgetFont(const _t_PDEObject* font) {
+  font_attrs_.erase(font);
+  code_points_.erase(font);
+}
+
 void PDEDocResRec::Empty() {
   object_map_.clear();
+  code_points_.clear();
+  font_attrs_.clear();
   cos_map_.clear();
   resource_copies_.clear();
   object_copies_.clear();
@@ -301,6 +342,12 @@ bool PDEDocFindCopy(CosDoc doc, const _t_PDEObject* object, CosObj* copy) {
 void PDEForgetCopiesOfObject(const _t_PDEObject* object) {
   if (const PDEGlobals* globals = FindThreadSlot<PDEGlobals>()) {
     for (PDEDocRecord* record : globals->Records()) record->resources().ForgetObject(object);
+  }
+}
+
+void PDEForgetFontEverywhere(const _t_PDEObject* font) {
+  if (const PDEGlobals* globals = FindThreadSlot<PDEGlobals>()) {
+    for (PDEDocRecord* record : globals->Records()) record->resources().ForgetFont(font);
   }
 }
 

@@ -8,9 +8,11 @@
 
 #include "content/model/object.h"
 #include "cos/objects/views.h"
+#include "runtime/bytes.h"
 #include "runtime/containers.h"
 #include "runtime/slots.h"
 #include "zolf/save.h"
+#include "zolf/sys_font.h"
 
 namespace zolf {
 
@@ -19,6 +21,18 @@ class PDEGlobals;
 struct ObjectHasher {
   size_t operator()(const _t_PDEObject* object) const { return std::hash<const void*>()(object); }
 };
+
+// The codes that a font shows in one document, so that its widths, ToUnicode map and subset
+// cover them. A key is the code right-aligned in four big-endian bytes, read as a little-endian
+// number; the value is the code's length in bytes.
+struct CodePointsRec : RefCounted {
+  bool is_mb = false;
+  bool is_gid = false;
+  Map<uint32_t, uint32_t> codes;
+};
+
+// The key of a code of one to four bytes.
+uint32_t CodePointKey(ByteSpan code);
 
 // The resource record of one document. The maps hold no references: an object takes itself out
 // when it goes.
@@ -56,6 +70,16 @@ class PDEDocResRec {
   // after recording `*group` as the copy of `source`.
   bool MapOCG(CosObj source, CosObj* group);
 
+  // The codes of a font (a _t_PDEFont) in this document, or null.
+  Ref<CodePointsRec> FindCodePoints(const _t_PDEObject* font) const;
+  // Makes the font's record if it has none.
+  CodePointsRec& EnsureCodePoints(const _t_PDEObject* font, bool is_mb, bool is_gid);
+  // The attributes computed for a font here, or null; a cached copy is never replaced.
+  const PDEFontAttrs* FindFontAttrs(const _t_PDEObject* font) const;
+  void CacheFontAttrs(const _t_PDEObject* font, const PDEFontAttrs& attrs);
+  // Takes out the font's attributes and codes.
+  void ForgetFont(const _t_PDEObject* font);
+
   // Empties every map but the marked Cos objects.
   void Empty();
 
@@ -68,6 +92,8 @@ class PDEDocResRec {
   HashSet<const _t_PDEObject*, ObjectHasher> written_back_;
   HashMap<const _t_PDEObject*, Ref<_t_PDEObject>, ObjectHasher> ext_gstates_;
   CosObjMap<CosObj> ocg_copies_;
+  HashMap<const _t_PDEObject*, Ref<CodePointsRec>, ObjectHasher> code_points_;
+  HashMap<const _t_PDEObject*, PDEFontAttrs, ObjectHasher> font_attrs_;
 };
 
 // The page-editing record of one document, kept with the document. Its end moves the document's
@@ -172,6 +198,8 @@ bool PDEDocFindCopy(CosDoc doc, const _t_PDEObject* object, CosObj* copy);
 // Takes the object out of the maps of every record of the thread.
 void PDEForgetCopiesOfObject(const _t_PDEObject* object);
 bool PDEDocResMapOCG(CosDoc doc, CosObj source, CosObj* group);
+// Takes a font's attributes and codes out of every record of the thread.
+void PDEForgetFontEverywhere(const _t_PDEObject* font);
 
 // The hooks of the document model.
 void PDEDocDidOpen(PDDoc doc);

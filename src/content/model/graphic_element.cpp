@@ -1,5 +1,6 @@
 #include "content/model/graphic_element.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -162,21 +163,45 @@ _t_PDEGraphicElement::_t_PDEGraphicElement() : gstate_(PDEInternGState(nullptr))
 
 bool _t_PDEGraphicElement::EnumResources(ResourceProc proc, void* client_data) {
   if (!_t_PDEElement::EnumResources(proc, client_data)) return false;
-  const PDEGraphicState& state = gstate();
-  if (GetType() != kPDEImage) {
+  return PDEGStateEnumResources(gstate(), this, proc, client_data, GetType() != kPDEImage);
+}
+
+bool zolf::PDEGStateEnumResources(const PDEGraphicState& state, _t_PDEObject* owner,
+                                  _t_PDEObject::ResourceProc proc, void* client_data,
+                                  bool with_colors) {
+  if (with_colors) {
     for (const PDEColorSpec* spec : {&state.fill, &state.stroke}) {
       auto* space = reinterpret_cast<_t_PDEColorSpace*>(spec->space);
       const KSAtom family = space ? PDEColorSpaceFullFamily(space->family) : KSAtomNull;
       const bool device =
           family == atoms::DeviceGray || family == atoms::DeviceRGB || family == atoms::DeviceCMYK;
-      if (space && !device && !proc(space, this, client_data)) return false;
+      if (space && !device && !proc(space, owner, client_data)) return false;
       for (_t_PDEObject* object : {spec->value.color_obj2, spec->value.color_obj}) {
-        if (object && !proc(object, this, client_data)) return false;
+        if (object && !proc(object, owner, client_data)) return false;
       }
     }
   }
   auto* ext = reinterpret_cast<_t_PDEObject*>(state.ext_gstate);
-  return !ext || proc(ext, this, client_data);
+  return !ext || proc(ext, owner, client_data);
+}
+
+void zolf::PDEGStateDump(const PDEGraphicState& state, int32_t level, PDEObjectDumpProc proc,
+                         void* client_data) {
+  for (const auto& [title, spec] :
+       {std::pair{"Fill Color: \t", &state.fill}, std::pair{"Stroke Color: \t", &state.stroke}}) {
+    proc(nullptr, title, client_data);
+    if (auto* space = reinterpret_cast<_t_PDEObject*>(spec->space)) {
+      space->Dump(level + 1, proc, client_data);
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, ": %lx %lx %lx %lx",
+                  static_cast<unsigned long>(static_cast<uint32_t>(spec->value.color[0])),
+                  static_cast<unsigned long>(static_cast<uint32_t>(spec->value.color[1])),
+                  static_cast<unsigned long>(static_cast<uint32_t>(spec->value.color[2])),
+                  static_cast<unsigned long>(static_cast<uint32_t>(spec->value.color[3])));
+    proc(nullptr, line, client_data);
+  }
+  proc(nullptr, "END ... Graphic Satate\n", client_data);
 }
 
 void _t_PDEGraphicElement::SetMatrix(const double matrix[6]) {

@@ -33,6 +33,15 @@ Ref<PDEGraphicStateRC> PDEInternGState(const PDEGraphicState* state);
 const PDEGraphicState& PDEDefaultGStateRecord();
 // Drops the thread's interned states, at the end of page editing.
 void PDEForgetGStates();
+// Calls `proc` with the state's colour spaces that are not device spaces, its colour objects (with
+// `with_colors`) and its extended state, on behalf of `owner`; false as soon as `proc` says so.
+bool PDEGStateEnumResources(const PDEGraphicState& state, _t_PDEObject* owner,
+                            _t_PDEObject::ResourceProc proc, void* client_data,
+                            bool with_colors = true);
+// The dump lines of a graphics state: each colour's space and first four components, then the end
+// line.
+void PDEGStateDump(const PDEGraphicState& state, int32_t level, PDEObjectDumpProc proc,
+                   void* client_data);
 // Sets an element's matrix; a soft mask bound to the old one follows it.
 void PDEElementSetMatrixDouble(PDEElement element, const double matrix[6]);
 
@@ -51,6 +60,8 @@ struct _t_PDEGraphicElement : _t_PDECosElement {
   virtual void SetGState(const PDEGraphicState& state);
 
   const PDEGraphicState& gstate() const { return gstate_->state(); }
+  // Takes an interned state as it stands, as the reader hands one to every element it makes.
+  void AdoptGState(zolf::Ref<zolf::PDEGraphicStateRC> state) { gstate_ = std::move(state); }
 
  protected:
   // The graphic part of a copy: the default state with flag 1, else the shared one.

@@ -75,6 +75,7 @@ class PageDeleter {
 
   void DeleteRun(int32_t first, int32_t count) {
     document_hooks::detach_structure(doc_, first, count);
+    document_hooks::drop_page_contents(doc_, first, first + count - 1);
     const Vector<CosDict> removed = PDPageTreeRemovePages(doc_, first, count);
     doc_->page_cache.Renumber([&](PDPage page) {
       if (page->number < first) return page->number;

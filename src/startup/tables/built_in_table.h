@@ -68,5 +68,7 @@ TableEntries ColorEntries();
 TableEntries ColorPrivateEntries();
 
 TableEntries MetadataEntries();
+TableEntries PageContentEntries();
+TableEntries CheckedPageContentEntries();
 
 }  // namespace zolf::startup

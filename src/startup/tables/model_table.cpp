@@ -1,5 +1,6 @@
 // The "PDModel" table.
 
+#include "content/bridge/rewrite_documents.h"
 #include "document/catalog.h"
 #include "document/color_preferences.h"
 #include "document/destinations.h"
@@ -699,6 +700,8 @@ TableEntries ModelEntries() {
       Internal<PDStructDestFromCosObj>(665),
       Direct(666, PDFileAttachmentGetAFRelationship),
       Direct(667, PDFileAttachmentSetAFRelationship),
+      Internal<PDDocRewriteAndSave>(669),
+      Internal<PDDocOpenAndRewriteContents>(670),
   };
   return entries;
 }

@@ -77,6 +77,7 @@
 #include "values/text/text_entries.h"
 #include "values/time/clock.h"
 #include "values/time/pdf_date.h"
+#include "words/alt_text/alt_text_map.h"
 #include "words/find/find_word.h"
 #include "words/find/handlers.h"
 #include "words/find/hits.h"
@@ -309,6 +310,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDCryptRegisterHandler>(205),
       Internal<PDDocAddPermHandler>(206),
       Internal<PDDocRemovePermHandler>(207),
+      Internal<WXETextFeedAddPDEText>(208),
       Internal<WXETextFeedAddText>(209),
       Internal<KSGetHFTByNameAndVersionEx>(210),
       Internal<PDDocSetSearchIndex>(211),
@@ -325,6 +327,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDRichTextParseText>(224),
       Internal<PDRichTextGetPlainText>(225),
       Internal<PDRichTextGetXHTML>(226),
+      Internal<words::WXEGetAltTextAtPoint>(228),
       Internal<WXETextFeedEnumWordsStr>(229),
       Internal<PDFindSessionFindItem>(230),
       Internal<TMRegisterPermHandler>(231),

@@ -1,0 +1,41 @@
+// Reads page content into elements and writes it back: operators, operands, marked content, clips,
+// inline images and the resources they name.
+//
+// An input that begins with "<<" is the body of object 1, a content stream, and may go on with
+// "endobj 2 0 obj" to give its resources as object 2; any other input is the content itself.
+
+#include <string_view>
+
+#include "content/reader/parse_content.h"
+#include "runtime/error.h"
+#include "support/target.h"
+#include "zolf/content_writer.h"
+#include "zolf/cos.h"
+#include "zolf/cos_doc.h"
+
+namespace zolf::fuzz {
+
+void Run(ByteSpan input) {
+  Bytes body;
+  if (AsChars(input).starts_with("<<")) {
+    body.Append(input);
+  } else {
+    body.Append("<</Length " + std::to_string(input.size()) + ">>stream\n");
+    body.Append(input);
+    body.Append("\nendstream");
+  }
+  const OpenDocument doc(FileAroundObject(body));
+  if (!static_cast<PDDoc>(doc)) return;
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const CosObj contents = CosDocGetObjByID(cos, 1);
+  const CosObj resources = CosDocGetObjByID(cos, 2);
+  Try([&] {
+    const Ref<_t_PDEContent> content =
+        PDEParseContent(contents, &resources, nullptr, kReaderDefaultTextState);
+    CosObj written, written_resources;
+    PDEContentToCosObj(reinterpret_cast<PDEContent>(content.get()), 0, nullptr, 0, cos, nullptr,
+                       &written, &written_resources);
+  });
+}
+
+}  // namespace zolf::fuzz

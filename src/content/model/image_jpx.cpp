@@ -1,0 +1,157 @@
+// The JPEG 2000 decoder object of an image element: geometry, depth, colour space and samples of
+// a JPXDecode image.
+#include <algorithm>
+#include <cstring>
+
+#include "content/graphics/color_space_bridge.h"
+#include "content/model/document_record.h"
+#include "content/model/image.h"
+#include "content/model/image_view.h"
+#include "graphics/model/color_space.h"
+#include "io/streams/memory_streams.h"
+#include "runtime/atoms.h"
+
+using namespace zolf;
+
+namespace {
+
+// A palette value of `depth` bits scaled to 8.
+uint8_t EightBits(uint32_t value, int depth) {
+  if (depth >= 8) return static_cast<uint8_t>(value >> std::min(depth - 8, 31));
+  return static_cast<uint8_t>(value * 255 / ((1u << std::max(depth, 1)) - 1));
+}
+
+}  // namespace
+
+namespace zolf {
+
+std::optional<Ref<const jpx::Image>> PDEOpenJPXImage(CosObj stream) {
+  const CosStream image(stream);
+  if (!image) return std::nullopt;
+  // The JPEG 2000 data must be the stream's only filter, under Filter or FFilter.
+  CosValue filter = image.Get(atoms::Filter);
+  if (filter.IsNull()) filter = image.Get(atoms::FFilter);
+  if (filter.IsArray() && CosArray(filter).size() == 1) filter = CosArray(filter).Get(0);
+  if (!filter.IsName(atoms::JPXDecode)) return std::nullopt;
+  std::optional<Ref<const jpx::Image>> opened;
+  Try([&] {
+    opened = Ref<const jpx::Image>(MakeRef<jpx::Image>(image.ReadAll(kCosOpenUnfiltered)));
+  });
+  return opened;
+}
+
+PDEImageJPXImpl::PDEImageJPXImpl(CosObj stream) : stream_(stream) {
+  std::optional<Ref<const jpx::Image>> opened = PDEOpenJPXImage(stream);
+  Require(opened.has_value(), kErrBadImage);
+  image_ = std::move(*opened);
+  const jpx::Rect bounds = image_->Bounds(image_->max_level());
+  width_ = static_cast<int32_t>(bounds.width());
+  height_ = static_cast<int32_t>(bounds.height());
+  num_components_ = static_cast<int32_t>(image_->color_components());
+  const auto& components = image_->geometry().components;
+  for (size_t i = 0; i < components.size() && i < sizeof depths_; ++i) {
+    depths_[i] = components[i].depth;
+  }
+}
+
+int32_t PDEImageJPXImpl::BitsPerComponent() const {
+  const int32_t d = image_->MaxBitDepth();
+  if (d > 8) return 16;
+  if (d == 8) return 8;
+  if (d > 4) return 4;
+  if (d == 3) return 2;
+  return d;
+}
+
+uint64_t PDEImageJPXImpl::DataSize() const {
+  const uint64_t scale = image_->MaxBitDepth() > 8 ? 2 : 1;
+  return uint64_t{static_cast<uint32_t>(width_)} * static_cast<uint32_t>(height_) *
+         static_cast<uint32_t>(num_components_) * scale;
+}
+
+Bytes PDEImageJPXImpl::Decode() const {
+  const bool wide = image_->MaxBitDepth() > 8;
+  jpx::SampleFormat format;
+  format.bits = wide ? 16 : 8;
+  const jpx::Samples samples =
+      image_->Decode(image_->Bounds(image_->max_level()), image_->max_level(), format);
+  Bytes out(static_cast<size_t>(DataSize()));
+  const size_t row = static_cast<size_t>(width_) * num_components_ * (wide ? 2 : 1);
+  const jpx::Palette* palette = image_->palette();
+  for (int32_t y = 0; y < height_ && y < static_cast<int32_t>(samples.area.height()); ++y) {
+    const uint8_t* from = samples.data.data() + samples.row_bytes * y;
+    uint8_t* to = out.data() + row * y;
+    if (!palette) {
+      std::memcpy(to, from, std::min(row, samples.row_bytes));
+      continue;
+    }
+    // Each index becomes its entry's colour, in 8 bits.
+    const size_t across = std::min<size_t>(width_, samples.area.width());
+    const size_t index_bytes = across ? std::max<size_t>(1, samples.row_bytes / across) : 1;
+    for (size_t x = 0; x < across && palette->entries > 0; ++x) {
+      size_t index = 0;
+      for (size_t b = 0; b < index_bytes && b < sizeof(uint32_t); ++b) {
+        index = index << 8 | from[x * index_bytes + b];
+      }
+      index = std::min(index, palette->entries - 1);
+      for (size_t c = 0; c < palette->columns(); ++c) {
+        to[x * palette->columns() + c] = EightBits(palette->At(index, c), palette->depths[c]);
+      }
+    }
+  }
+  return out;
+}
+
+void PDEImageJPXImpl::ReadData(uint8_t* buffer) {
+  if (!decoded_) decoded_ = Decode();
+  std::memcpy(buffer, decoded_->data(), decoded_->size());
+}
+
+StmPtr PDEImageJPXImpl::OpenDataStm() {
+  if (!decoded_) decoded_ = Decode();
+  return OpenOwningMemoryReader(*decoded_);
+}
+
+Ref<_t_PDEColorSpace> PDEImageJPXImpl::MakeColorSpace() const {
+  CosDoc doc = PDECosObjGetDocNoRaise(stream_);
+  if (!doc) doc = PDDocGetCosDoc(PDEGetGlobals().ScratchDoc());
+  if (const jpx::Palette* palette = image_->palette()) {
+    const size_t columns = palette->columns();
+    const KSAtom base = columns == 1   ? atoms::DeviceGray
+                        : columns == 3 ? atoms::DeviceRGB
+                        : columns == 4 ? atoms::DeviceCMYK
+                                       : KSAtomNull;
+    Require(base != KSAtomNull, kErrBadColorSpace);
+    String table;
+    for (size_t e = 0; e < palette->entries; ++e) {
+      for (size_t c = 0; c < columns; ++c) {
+        const int depth = palette->depths[c];
+        const uint32_t value = palette->At(e, c);
+        table.push_back(static_cast<char>(depth >= 8 ? value >> (depth - 8)
+                                                     : value * 255 / ((1u << depth) - 1)));
+      }
+    }
+    const CosArray space = CosArray::New(doc);
+    space.Append(CosValue::Name(atoms::Indexed));
+    space.Append(CosValue::Name(base));
+    space.Append(CosValue::Int(static_cast<int32_t>(palette->entries) - 1));
+    space.Append(CosValue::NewString(doc, table));
+    return PDEColorSpaceFromCosObj(space);
+  }
+  Ref<const kce::Profile> profile;
+  if (const jpx::ColorSpec* spec = image_->FindColorSpec()) {
+    if (spec->method == jpx::ColorMethod::kRestrictedProfile ||
+        spec->method == jpx::ColorMethod::kAnyProfile) {
+      profile = kce::Profile::FromData(spec->data);
+    } else if (spec->method == jpx::ColorMethod::kEnumerated) {
+      if (spec->space == jpx::kSRgb || spec->space == jpx::kSYcc) profile = kce::Profile::Srgb();
+      if (spec->space == jpx::kGreyscale) profile = kce::Profile::SrgbGray();
+    }
+  }
+  if (!profile) profile = PDEDeviceProfile(num_components_);
+  Require(profile != nullptr, kErrBadColorSpace);
+  const Ref<const vexel::ColorSpace> space = vexel::ColorSpace::Calibrated(profile);
+  return PDEColorSpaceFromCosObj(gro::CosColorSpaceFromVexel(doc, space.get()));
+}
+
+}  // namespace zolf

@@ -1,0 +1,241 @@
+// The reader's entry, its state's construction and the token loop.
+
+#include "content/reader/parse_content.h"
+
+#include "content/model/document_record.h"
+#include "content/reader/reader_state.h"
+#include "content/reader/type3_repair.h"
+#include "cos/reading/document_file.h"
+#include "cos/streams/stream_access.h"
+#include "document/pages/page_tree.h"
+#include "runtime/atoms.h"
+#include "runtime/limits.h"
+#include "values/geometry/fixed.h"
+#include "values/numbers/checked.h"
+
+namespace zolf {
+
+using reader::_t_PDEState;
+
+Ref<_t_PDEContent> PDEParseContent(CosObj contents, const CosObj* resources, _t_PDEObject* font,
+                                   const PDETextState& text_state, double leading) {
+  CosValue source(contents);
+  const CosType type = source.Type();
+  Require(type == kCosNull || type == kCosDict || type == kCosArray || type == kCosStream);
+  Ref<_t_PDEContent> content = MakeRef<_t_PDEContent>();
+  CosValue given = resources ? CosValue(*resources) : CosValue();
+  if (const CosDoc doc = PDECosObjGetDocNoRaise(source); doc && !given.IsNull()) {
+    Require(PDECosObjGetDocNoRaise(given) == doc);
+  }
+  if (type == kCosNull) return content;
+  if (type == kCosDict) {
+    const CosDict dict(source);
+    if (given.IsNull()) given = PDGetInheritedAttr(dict, atoms::Resources);
+    source = dict.Get(atoms::Contents);
+  }
+  _t_PDEState state(source, given, content, font, text_state, leading);
+  state.ReadTokens();
+  state.FlushText();
+  return content;
+}
+
+}  // namespace zolf
+
+namespace zolf::reader {
+
+KSFixed ContentFixed(double value) { return KSDoubleToFixed(value); }
+
+namespace {
+
+Ref<_t_PDEFont> AsFont(_t_PDEObject* font) {
+  if (!font) return {};
+  Require(font->GetType() == kPDEFont, kErrPDEWrongType);
+  return Ref(static_cast<_t_PDEFont*>(font));
+}
+
+}  // namespace
+
+_t_PDEState::_t_PDEState(CosObj contents, CosObj resources, Ref<_t_PDEContent> content,
+                         _t_PDEObject* font, const PDETextState& text_state, double leading)
+    : contents_(contents), resources_(CosValue(resources).AsDict()) {
+  doc_ = PDECosObjGetDocNoRaise(contents);
+  if (!doc_) doc_ = PDECosObjGetDocNoRaise(resources);
+  repaired_ = doc_ && CosDocWasRebuilt(doc_);
+  PDERepairType3Resources(resources_);
+
+  auto initial = std::make_unique<FullStateRec>();
+  initial->clip = MakeRef<_t_PDEClip>();
+  initial->text_state = text_state;
+  initial->leading_offset = leading;
+  initial->font = AsFont(font);
+  states_.push_back(std::move(initial));
+  PushLevel(std::move(content), nullptr);
+
+  for (const KSAtom key : {atoms::DefaultGray, atoms::DefaultRGB, atoms::DefaultCMYK}) {
+    const CosValue space = resources_.FindDict(atoms::ColorSpace).Get(key);
+    if (space.IsNull()) continue;
+    if (const Ref<_t_PDEColorSpace> made = PDEColorSpaceFromCosObj(space)) {
+      levels_.front().content->SetDefaultColorSpace(key, made.get());
+    }
+  }
+
+  const CosValue source(contents);
+  stream_count_ = source.IsStream() ? -1 : source.IsArray() ? CosArray(source).size() : 0;
+}
+
+_t_PDEState::~_t_PDEState() {
+  cursor_.reset();
+  stream_ = {};
+}
+
+bool _t_PDEState::OpenNextStream() {
+  cursor_.reset();
+  stream_ = {};
+  CosObj next;
+  if (stream_count_ == -1) {
+    if (streams_opened_ > 0) return false;
+    next = contents_;
+  } else {
+    if (streams_opened_ >= stream_count_) return false;
+    next = CosArray(contents_).Get(streams_opened_);
+  }
+  stream_ = CosStreamOpenInternal(next, kCosOpenFiltered);
+  ++streams_opened_;
+  cursor_ = std::make_unique<StreamCursor>(*stream_.get());
+  return true;
+}
+
+// The streams of an array read as one sequence; a token never spans two of them.
+bool _t_PDEState::NextToken(CosToken& token) {
+  for (;;) {
+    if (cursor_) {
+      CosReadToken(*cursor_, token, Comments::kSkip);
+      if (!token.IsEnd()) return true;
+    }
+    if (!OpenNextStream()) return false;
+  }
+}
+
+void _t_PDEState::ReadTokens() {
+  if (stream_count_ == 0) return;
+  CosToken token;
+  while (NextToken(token)) {
+    switch (token.kind) {
+      case TokenKind::kInteger:
+        ops_.PushToken(kCosInteger, token);
+        break;
+      case TokenKind::kReal:
+        ops_.PushToken(kCosReal, token);
+        break;
+      case TokenKind::kString:
+        ops_.PushToken(kCosString, token);
+        break;
+      case TokenKind::kText:
+        if (token.IsName()) {
+          ops_.PushToken(kCosName, token);
+        } else if (token.text == "[" || token.text == "<<") {
+          Operand operand = ReadOperand(token, 0);
+          ops_.PushObject(operand.kind, operand.object);
+        } else {
+          Dispatch(token.text);
+        }
+        break;
+      case TokenKind::kEnd:
+        break;
+    }
+  }
+  cursor_.reset();
+  stream_ = {};
+  while (levels_.back().container) Dispatch("EMC");
+}
+
+Operand _t_PDEState::ReadOperand(CosToken& token, int depth) {
+  Operand operand;
+  switch (token.kind) {
+    case TokenKind::kEnd:
+      Raise(kErrSyntaxExpectedContainer);
+    case TokenKind::kInteger:
+      operand.kind = kCosInteger;
+      operand.token = token;
+      return operand;
+    case TokenKind::kReal:
+      operand.kind = kCosReal;
+      operand.token = token;
+      return operand;
+    case TokenKind::kString:
+      operand.kind = kCosString;
+      operand.token = token;
+      return operand;
+    case TokenKind::kText:
+      break;
+  }
+  if (token.text == "true" || token.text == "false") {
+    operand.kind = kCosBoolean;
+    operand.token = token;
+    return operand;
+  }
+  if (token.text == "null") return operand;
+  if (token.IsName()) {
+    operand.kind = kCosName;
+    operand.token = token;
+    return operand;
+  }
+  if (token.text == "[") {
+    Require(depth < limits::kObjectNesting, kErrCosTooComplex);
+    PoppedObject array(CosArray::New(doc_));
+    int32_t index = 0;
+    for (;;) {
+      if (!NextToken(token)) Raise(kErrSyntaxExpectedContainer);
+      if (token.Is("]")) break;
+      Operand element = ReadOperand(token, depth + 1);
+      CosArray(array.get()).Put(index++, OperandToCosObj(element));
+    }
+    operand.kind = kCosArray;
+    operand.object = array.Keep();
+    return operand;
+  }
+  if (token.text == "<<") {
+    Require(depth < limits::kObjectNesting, kErrCosTooComplex);
+    PoppedObject dict(CosDict::New(doc_));
+    for (;;) {
+      if (!NextToken(token)) Raise(kErrSyntaxExpectedContainer);
+      if (token.Is(">>")) break;
+      Require(token.IsName(), kErrBadDictKey);
+      const String key(token.Name());
+      if (!NextToken(token)) Raise(kErrSyntaxExpectedContainer);
+      Operand value = ReadOperand(token, depth + 1);
+      CosDict(dict.get()).Put(CosKey(key), OperandToCosObj(value));
+    }
+    operand.kind = kCosDict;
+    operand.object = dict.Keep();
+    return operand;
+  }
+  Raise(kErrSyntaxExpectedName);
+}
+
+CosObj _t_PDEState::OperandToCosObj(Operand& operand) {
+  const CosToken& token = operand.token;
+  switch (operand.kind) {
+    case kCosNull:
+      return kCosNullObj;
+    case kCosInteger:
+      return token.IsIntegerIn(INT32_MIN, INT32_MAX)
+                 ? CosValue::Int(static_cast<int32_t>(token.integer)).handle()
+                 : CosValue::NewInt64(doc_, token.integer).handle();
+    case kCosReal:
+      return CosValue::Real(KSDoubleToFloatChecked(token.real)).handle();
+    case kCosBoolean:
+      return CosValue::Bool(token.text == "true").handle();
+    case kCosName:
+      return CosValue::Name(CosName::FromText(doc_, token.Name())).handle();
+    case kCosString:
+      return CosValue::NewString(doc_, token.text).handle();
+    case kCosDict:
+    case kCosArray:
+      return std::exchange(operand.object, kCosNullObj);
+    default:
+      Raise(kErrUnexpectedToken);
+  }
+}
+
+}  // namespace zolf::reader

@@ -1,0 +1,289 @@
+// The state of one parse of page content: the stream being read, the operands, the graphics
+// states saved by q, the content levels of marked content, and what painting and text have
+// pending. Only the reader's own files see it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "content/fonts/element_font.h"
+#include "content/model/clip.h"
+#include "content/model/color_space.h"
+#include "content/model/containers.h"
+#include "content/model/content.h"
+#include "content/model/ext_gstate.h"
+#include "content/model/graphic_element.h"
+#include "content/model/path.h"
+#include "content/model/text.h"
+#include "content/reader/operand_stack.h"
+#include "io/streams/stream.h"
+#include "syntax/stream_cursor.h"
+
+namespace zolf::reader {
+
+// The index that inserts after the last element of a content or clip.
+inline constexpr int32_t kAppend = 0x7FFFFFFE;
+
+// The paint flags of a path.
+enum : uint32_t { kPaintStroke = 1, kPaintFill = 2, kPaintEOFill = 4 };
+
+// The path segment codes, as the element stores them.
+enum : uint32_t {
+  kSegMoveTo = 0,
+  kSegLineTo = 1,
+  kSegCurveTo = 2,
+  kSegCurveToV = 3,
+  kSegCurveToY = 4,
+  kSegRect = 5,
+  kSegClosePath = 6,
+  kSegNone = 7
+};
+
+// The bits of a graphics state's flags that the public header leaves unnamed.
+enum : uint32_t {
+  kPDEFillSpaceWasSet = 0x1,
+  kPDEFillValueWasSet = 0x2,
+  kPDEStrokeSpaceWasSet = 0x4,
+  kPDEStrokeValueWasSet = 0x8,
+  kPDEDashWasSet = 0x10,
+  kPDEExtGStateWasSet = 0x800,
+  kPDESoftMaskWasSet = 0x1000
+};
+
+// The bits of a text state's flags that its operators set.
+enum : uint32_t {
+  kTextCharSpacing = 0x1,
+  kTextWordSpacing = 0x2,
+  kTextRenderMode = 0x4,
+  kTextFontSize = 0x8,
+  kTextHScale = 0x10,
+  kTextRise = 0x20
+};
+
+// What the last operators left pending.
+enum class ElementState : uint32_t { kNone = 0, kClipPath = 1, kTextOpen = 3 };
+
+// A colour with references of its own to what the element's record lends.
+struct ReaderColor {
+  Ref<_t_PDEColorSpace> space;
+  KSFixed values[7] = {};
+  Ref<_t_PDEObject> pattern;
+  Ref<_t_PDEDeviceNColors> devicen;
+  int64_t count = 0;
+};
+
+// The graphics state that elements copy, with the interned record of its present values, made
+// again only after a change.
+class ReaderGState {
+ public:
+  ReaderGState();
+
+  uint32_t was_set = 0;
+  ReaderColor fill;
+  ReaderColor stroke;
+  PDEDash dash{};
+  KSFixed line_width = 0x10000;
+  KSFixed miter_limit = 10 << 16;
+  KSFixed flatness = 0x10000;
+  int32_t line_cap = 0;
+  int32_t line_join = 0;
+  KSAtom rendering_intent;
+  Ref<_t_PDEExtGState> ext_gstate;
+
+  // Call after every change.
+  void Changed() { interned_ = {}; }
+  const Ref<PDEGraphicStateRC>& Interned();
+
+ private:
+  Ref<PDEGraphicStateRC> interned_;
+};
+
+// The full state that q saves and Q restores.
+struct FullStateRec {
+  KSDoubleMatrix ctm = {1, 0, 0, 1, 0, 0};
+  ReaderGState gstate;
+  Ref<_t_PDEClip> clip;
+  Ref<_t_PDEText> text_clip;
+  uint32_t pending_clip = 0;
+  bool clip_private = false;
+  KSDoubleMatrix text_matrix = {1, 0, 0, 1, 0, 0};
+  KSDoublePoint line_origin = {0, 0};
+  KSDoublePoint current_point = {0, 0};
+  double pending_adjustment = 0;
+  PDETextState text_state{};
+  double leading_offset = 0;
+  String font_name;
+  Ref<_t_PDEFont> font;
+  KSFixed saved_line_width = 0x10000;
+  bool leading_set = false;
+};
+
+// One potential member of a clip: the clip's size when the element came, and its place in a group
+// that a text object made of the clip, or -1.
+struct ClipRecord {
+  int32_t clip_index;
+  int32_t group_position;
+};
+
+// One level of marked content.
+struct ContentLevel {
+  Ref<_t_PDEContent> content;
+  Ref<_t_PDEContainer> container;  // null at the root
+  Ref<_t_PDEClip> clip_at_open;
+  Vector<ClipRecord> records;
+  bool painted = false;
+  bool opened_in_text = false;
+};
+
+// What BT notes for ET.
+struct TextSnapshot {
+  int32_t clip_count = 0;
+  int32_t content_count = 0;
+  int32_t record_count = 0;
+  int32_t level_count = 0;
+  bool restored_in_text = false;
+  bool marked_content_crossed = false;
+};
+
+class _t_PDEState {
+ public:
+  _t_PDEState(CosObj contents, CosObj resources, Ref<_t_PDEContent> content, _t_PDEObject* font,
+              const PDETextState& text_state, double leading);
+  ~_t_PDEState();
+  _t_PDEState(const _t_PDEState&) = delete;
+  _t_PDEState& operator=(const _t_PDEState&) = delete;
+
+  // The token loop, to the end of the contents.
+  void ReadTokens();
+
+  // --- Shared by the handlers ---
+  CosDoc doc() const { return doc_; }
+  bool repaired() const { return repaired_; }
+  CosDict resources() const { return resources_; }
+  FullStateRec& cur() { return *states_.back(); }
+  OperandStack& ops() { return ops_; }
+  ContentLevel& level() { return levels_.back(); }
+  int32_t level_count() const { return static_cast<int32_t>(levels_.size()); }
+  _t_PDEContent& content() { return *levels_.back().content; }
+
+  void AddElement(_t_PDEElement* element);
+  void FlushText();
+  void AttachClip(_t_PDEElement& element);
+  void MarkLevelPainted() { levels_.back().painted = true; }
+  void NotePotentialClipObj();
+  void PrivatizeClip();
+  void FlushTextClip();
+  void DropLastStroke() { last_stroke_ = {}; }
+
+  // The raw input, for inline images: the cursor stands after "BI".
+  StreamCursor* cursor() { return cursor_.get(); }
+
+  // --- Handlers, by family ---
+  void Dispatch(std::string_view keyword);
+
+  // Paths and painting.
+  void AddPathSegment(uint32_t code, int32_t count);
+  void PaintPath(uint32_t flags);
+  void SetPendingClip(uint32_t clip);
+
+  // Graphics state and colour.
+  void Save();
+  void Restore();
+  void Concat();
+  void SetLineWidth();
+  void SetLineCap();
+  void SetLineJoin();
+  void SetMiterLimit();
+  void SetFlatness();
+  void SetDash();
+  void SetIntent();
+  void SetExtGState();
+  void SetDeviceColor(bool fill, KSAtom family, int32_t count);
+  void SetColorSpace(bool fill);
+  void SetColorValues(bool fill);
+  void Shade();
+  void DrawXObject();
+  void SetGlyphWidth();
+  void SetGlyphWidthAndBox();
+
+  // Text.
+  void BeginText();
+  void EndText();
+  void SetTextStateValue(uint32_t flag);
+  void SetRenderMode();
+  void SetLeading();
+  void SetFont();
+  void MoveText(bool set_leading);
+  void SetTextMatrix();
+  void NextLine();
+  void ShowText();
+  void ShowTextArray();
+  void NextLineShowText();
+  void SpacedShowText();
+
+  // Marked content.
+  void BeginMarkedContent(bool with_properties);
+  void EndMarkedContent();
+  void MarkPoint(bool with_properties);
+
+  // Inline images.
+  void InlineImage();
+
+  // An operator the reader does not know.
+  void Unknown(std::string_view keyword);
+
+ private:
+  bool OpenNextStream();
+  // False at the end of the contents.
+  bool NextToken(CosToken& token);
+  Operand ReadOperand(CosToken& token, int depth);
+  CosObj OperandToCosObj(Operand& operand);
+
+  void ShowString(std::string_view bytes, double adjustment);
+  void BeginContainer(KSAtom tag, CosObj properties, bool is_inline);
+  void PushLevel(Ref<_t_PDEContent> content, Ref<_t_PDEContainer> container);
+  void PopLevel();
+  CosObj PopProperties(bool* is_inline);
+  Ref<_t_PDEColorSpace> FindColorSpace(KSAtom name);
+
+  CosDoc doc_ = nullptr;
+  bool repaired_ = false;
+  CosObj contents_;
+  CosDict resources_;
+  int32_t streams_opened_ = 0;
+  int32_t stream_count_ = 0;
+  StmPtr stream_;
+  std::unique_ptr<StreamCursor> cursor_;
+
+  OperandStack ops_;
+  Vector<std::unique_ptr<FullStateRec>> states_;
+  Vector<ContentLevel> levels_;
+
+  // The path under construction, as the path element stores it.
+  Vector<float> path_;
+  uint32_t last_path_op_ = kSegNone;
+  bool closepath_seen_ = false;
+  Ref<_t_PDEPath> last_stroke_;
+
+  Ref<_t_PDEText> text_;
+  Ref<_t_PDEClip> clip_at_text_begin_;
+  ElementState element_state_ = ElementState::kNone;
+  TextSnapshot snapshot_;
+  bool in_text_ = false;
+  bool first_show_pending_ = false;
+  int32_t line_moves_ = 0;
+};
+
+// The matrix as the six numbers that elements take.
+inline std::array<double, 6> MatrixNumbers(const KSDoubleMatrix& m) {
+  return {m.a, m.b, m.c, m.d, m.h, m.v};
+}
+
+// The colour value that an element's record holds for the colour, lent.
+PDEColorValueRec ColorValueOf(const ReaderColor& color);
+
+// The fixed value of a number read from content: rounded half away from zero, saturated.
+KSFixed ContentFixed(double value);
+
+}  // namespace zolf::reader

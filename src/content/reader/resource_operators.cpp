@@ -1,0 +1,142 @@
+// The operators that draw resources (sh, Do) and the glyph metrics of a Type 3 glyph (d0, d1).
+
+#include "content/model/form.h"
+#include "content/model/image.h"
+#include "content/model/shading_element.h"
+#include "content/reader/inline_images.h"
+#include "content/reader/reader_state.h"
+#include "cos/streams/content_tokens.h"
+#include "runtime/atoms.h"
+
+namespace zolf::reader {
+PDEColorValueRec ColorValueOf(const ReaderColor& color) {
+  PDEColorValueRec value{};
+  std::copy_n(color.values, 7, value.color);
+  if (color.pattern) {
+    value.color_obj = color.pattern.get();
+    value.color_obj2 = color.devicen.get();
+  } else {
+    value.color_obj = color.devicen.get();
+  }
+  return value;
+}
+
+void _t_PDEState::Shade() {
+  DropLastStroke();
+  const std::string_view name = ops_.PopNameText();
+  MarkLevelPainted();
+  const CosDict shadings = resources_.FindDict(atoms::Shading);
+  Require(static_cast<bool>(shadings), kErrPDEShadingResource);
+  const CosValue shading = shadings.Get(name);
+  if (shading.IsNull()) {
+    Require(repaired_, kErrPDEShadingResource);
+    return;
+  }
+  const std::array<double, 6> matrix = MatrixNumbers(cur().ctm);
+  auto element = MakeRef<_t_PDEShading>(shading, matrix.data());
+  element->AdoptGState(cur().gstate.Interned());
+  AttachClip(*element);
+  AddElement(element.get());
+  element_state_ = ElementState::kNone;
+}
+
+void _t_PDEState::DrawXObject() {
+  DropLastStroke();
+  const std::string_view name = ops_.PopNameText();
+  MarkLevelPainted();
+  const CosValue xobject = resources_.FindDict(atoms::XObject).Get(name);
+  if (xobject.IsNull() && repaired_) return;
+  FullStateRec& state = cur();
+  const std::array<double, 6> matrix = MatrixNumbers(state.ctm);
+  const CosDict dict = xobject.AsStream();
+  const std::optional<KSAtom> subtype = dict.FindName(atoms::Subtype);
+  if (subtype == atoms::Image) {
+    // A stencil mask paints in the fill colour in force.
+    Ref<_t_PDEImage> image;
+    if (dict.FindBool(atoms::ImageMask) == true) {
+      const PDEColorValueRec value = ColorValueOf(state.gstate.fill);
+      image = _t_PDEImage::CreateFromCosObj(xobject, matrix.data(), kPDEImageIsXObject,
+                                            state.gstate.fill.space.get(), &value);
+    } else {
+      image = _t_PDEImage::CreateFromCosObj(xobject, matrix.data(), kPDEImageIsXObject, nullptr,
+                                            nullptr);
+    }
+    image->AdoptGState(state.gstate.Interned());
+    AttachClip(*image);
+    AddElement(image.get());
+  } else if (subtype == atoms::Form) {
+    const CosObj resources = resources_;
+    auto form = MakeRef<_t_PDEForm>(xobject, &resources, matrix.data(), true, nullptr,
+                                    state.leading_offset);
+    form->SetFlagsChecked(form->flags() | kPDEFormReadFlags);
+    form->set_text_state(state.text_state);
+    form->AdoptGState(state.gstate.Interned());
+    AttachClip(*form);
+    AddElement(form.get());
+  } else if (subtype == atoms::PS) {
+    AddElement(MakeRef<_t_PDEPS>(xobject).get());
+  } else {
+    Raise(kErrUnknownXObjectType);
+  }
+  element_state_ = ElementState::kNone;
+}
+
+void _t_PDEState::InlineImage() {
+  DropLastStroke();
+  Require(cursor_ != nullptr, kErrPDEImageDict);
+  const CosDict dict = CosReadInlineImage(doc_, *cursor_);
+  Require(static_cast<bool>(dict), kErrPDEImageDict);
+  PoppedObject owner(dict);
+  MarkLevelPainted();
+  ReaderColor& fill = cur().gstate.fill;
+  Ref<_t_PDEColorSpace> space;
+  PDEColorValueRec value{};
+  int64_t components = 1;
+  int64_t bits = 1;
+  if (InlineEntry(dict, atoms::IM, atoms::ImageMask).AsBool() == true) {
+    space = fill.space;
+    value = ColorValueOf(fill);
+  } else {
+    const CosValue named = InlineEntry(dict, atoms::CS, atoms::ColorSpace);
+    // A space given as an array is left to the image; the reader resolves only names.
+    if (const std::optional<KSAtom> name = named.AsName()) {
+      space = FindColorSpace(*name);
+      components = PDECosColorSpaceNumComps(space->cos_obj(), true);
+    } else if (named.IsArray()) {
+      components = PDECosColorSpaceNumComps(named, true);
+    }
+    bits = InlineEntry(dict, atoms::BPC, atoms::BitsPerComponent).AsInt64().value_or(0);
+  }
+  const std::optional<uint64_t> size = InlineDataSize(
+      InlineEntry(dict, atoms::W, atoms::Width).AsInt64().value_or(0),
+      InlineEntry(dict, atoms::H, atoms::Height).AsInt64().value_or(0), components, bits);
+  Require(size.has_value(), kErrPDEImageData);
+  const Bytes data = ReadInlineData(*cursor_, dict, *size);
+  ExpectInlineEnd(*cursor_);
+  const std::array<double, 6> matrix = MatrixNumbers(cur().ctm);
+  const Ref<_t_PDEImage> image = _t_PDEImage::CreateFromCosObj(
+      dict, matrix.data(), kPDEImageIsInlineImageFromCosObj, space.get(), &value, data);
+  owner.Keep();
+  image->AdoptGState(cur().gstate.Interned());
+  AttachClip(*image);
+  AddElement(image.get());
+}
+
+void _t_PDEState::SetGlyphWidth() {
+  PDEContentAttrs attrs = content().attrs();
+  attrs.glyph_metrics[1] = ContentFixed(ops_.PopNumber());
+  attrs.glyph_metrics[0] = ContentFixed(ops_.PopNumber());
+  attrs.flags |= kPDEContentHasCharWidth;
+  content().SetAttrs(&attrs, sizeof attrs);
+  element_state_ = ElementState::kNone;
+}
+
+void _t_PDEState::SetGlyphWidthAndBox() {
+  PDEContentAttrs attrs = content().attrs();
+  for (int i = 5; i >= 0; --i) attrs.glyph_metrics[i] = ContentFixed(ops_.PopNumber());
+  attrs.flags |= kPDEContentHasCacheDevice;
+  content().SetAttrs(&attrs, sizeof attrs);
+  element_state_ = ElementState::kNone;
+}
+
+}  // namespace zolf::reader

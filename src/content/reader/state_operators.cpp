@@ -1,0 +1,335 @@
+// q and Q, the operators of the graphics state, and colour.
+
+#include <algorithm>
+
+#include "content/model/document_record.h"
+#include "content/model/shading_element.h"
+#include "content/reader/reader_state.h"
+#include "runtime/atoms.h"
+#include "runtime/limits.h"
+#include "values/geometry/double_geometry.h"
+#include "values/geometry/fixed.h"
+#include "values/numbers/checked.h"
+#include "zolf/content_ext_gstate.h"
+
+namespace zolf::reader {
+namespace {
+
+constexpr int32_t kMaxDashes = 11;
+constexpr int32_t kMaxComponents = 7;
+
+PDEColorSpec SpecOf(const ReaderColor& color) {
+  return {reinterpret_cast<PDEColorSpace>(color.space.get()), ColorValueOf(color)};
+}
+
+void PopMatrix(OperandStack& ops, KSDoubleMatrix& m) {
+  m.v = ops.PopNumber();
+  m.h = ops.PopNumber();
+  m.d = ops.PopNumber();
+  m.c = ops.PopNumber();
+  m.b = ops.PopNumber();
+  m.a = ops.PopNumber();
+}
+
+bool IsIdentity(const KSDoubleMatrix& m) { return KSDoubleMatrixIsIdentity(m); }
+
+// The underlying space of a Pattern space, null when it has none. Outside repaired files only a
+// Pattern or Indexed space may be asked.
+CosValue PatternBase(const _t_PDEColorSpace* space, bool repaired) {
+  if (!space) return {};
+  if (!repaired) {
+    Require(space->family == atoms::Pattern || space->family == atoms::Indexed ||
+                space->family == atoms::I,
+            kErrPDEUnknownColorSpace);
+  }
+  if (space->family != atoms::Pattern) return {};
+  return space->cos_obj().AsArray().Get(1);
+}
+
+KSAtom FamilyOfSpace(CosValue space) {
+  if (const std::optional<KSAtom> name = space.AsName()) return PDEColorSpaceFullFamily(*name);
+  if (const std::optional<KSAtom> name = space.AsArray().Get(0).AsName()) {
+    return PDEColorSpaceFullFamily(*name);
+  }
+  return KSAtomNull;
+}
+
+// The document's one pattern object for the dictionary.
+Ref<_t_PDEObject> SharedPattern(CosDict pattern) {
+  _t_PDEObject* found = nullptr;
+  if (PDEDocLookupCosObj(pattern, &found) && found && found->GetType() == kPDEPattern) {
+    return Ref(found);
+  }
+  return MakeRef<_t_PDEPattern>(pattern);
+}
+
+}  // namespace
+
+ReaderGState::ReaderGState() : rendering_intent(atoms::RelativeColorimetric) {
+  fill.space = stroke.space = PDEColorSpaceFromName(atoms::DeviceGray);
+}
+
+const Ref<PDEGraphicStateRC>& ReaderGState::Interned() {
+  if (interned_) return interned_;
+  PDEGraphicState record{};
+  record.was_set = was_set;
+  record.fill = SpecOf(fill);
+  record.stroke = SpecOf(stroke);
+  record.dash = dash;
+  record.line_width = line_width;
+  record.miter_limit = miter_limit;
+  record.flatness = flatness;
+  record.line_cap = line_cap;
+  record.line_join = line_join;
+  record.rendering_intent = rendering_intent;
+  record.ext_gstate = reinterpret_cast<PDEExtGState>(ext_gstate.get());
+  record.trailing[0] = record.trailing[3] = 0x10000;
+  interned_ = PDEInternGState(&record);
+  return interned_;
+}
+
+void _t_PDEState::Save() {
+  DropLastStroke();
+  MarkLevelPainted();
+  // Each saved state costs hundreds of bytes for the two of q; drawing refuses as many.
+  Require(states_.size() <= limits::kSavedGraphicsStates, kErrTooComplex);
+  auto copy = std::make_unique<FullStateRec>(cur());
+  copy->text_clip = {};
+  copy->clip_private = false;
+  copy->saved_line_width = 0;
+  states_.push_back(std::move(copy));
+  element_state_ = ElementState::kNone;
+}
+
+void _t_PDEState::Restore() {
+  DropLastStroke();
+  snapshot_.restored_in_text = true;
+  MarkLevelPainted();
+  Require(states_.size() > 1, kErrInvalidRestore);
+  states_.pop_back();
+  element_state_ = ElementState::kNone;
+}
+
+void _t_PDEState::Concat() {
+  DropLastStroke();
+  KSDoubleMatrix m;
+  PopMatrix(ops_, m);
+  FullStateRec& state = cur();
+  KSDoubleMatrixConcat(&state.ctm, &state.ctm, &m);
+  if (in_text_) KSDoubleMatrixConcat(&state.text_matrix, &state.text_matrix, &m);
+}
+
+void _t_PDEState::SetLineWidth() {
+  DropLastStroke();
+  const KSFixed width = ContentFixed(ops_.PopNumber());
+  FullStateRec& state = cur();
+  ReaderGState& g = state.gstate;
+  if (in_text_ && !IsIdentity(state.ctm)) {
+    // Inside a text object the width is kept as the text would scale it (see BT).
+    state.saved_line_width = width;
+    g.line_width = ContentFixed(KSFixedToDouble(width) * std::abs(state.ctm.a + state.ctm.c));
+  } else {
+    g.line_width = width;
+  }
+  g.was_set |= kPDELineWidthWasSet;
+  g.Changed();
+}
+
+void _t_PDEState::SetLineCap() {
+  DropLastStroke();
+  ReaderGState& g = cur().gstate;
+  g.line_cap = ops_.PopInt();
+  g.was_set |= kPDELineCapWasSet;
+  g.Changed();
+}
+
+void _t_PDEState::SetLineJoin() {
+  DropLastStroke();
+  ReaderGState& g = cur().gstate;
+  g.line_join = ops_.PopInt();
+  g.was_set |= kPDELineJoinWasSet;
+  g.Changed();
+}
+
+void _t_PDEState::SetMiterLimit() {
+  DropLastStroke();
+  ReaderGState& g = cur().gstate;
+  g.miter_limit = ContentFixed(ops_.PopNumber());
+  g.was_set |= kPDEMiterLimitWasSet;
+  g.Changed();
+}
+
+void _t_PDEState::SetFlatness() {
+  DropLastStroke();
+  ReaderGState& g = cur().gstate;
+  g.flatness = ContentFixed(ops_.PopNumber());
+  g.was_set |= kPDEFlatnessWasSet;
+  g.Changed();
+}
+
+void _t_PDEState::SetDash() {
+  DropLastStroke();
+  PDEDash dash{};
+  dash.phase = ContentFixed(ops_.PopNumber());
+  const PoppedObject popped = ops_.PopArray();
+  const CosArray array(popped.get());
+  dash.count = array.size();
+  Require(dash.count <= kMaxDashes, kErrBadDash);
+  bool all_zero = true;
+  for (int32_t i = 0; i < dash.count; ++i) {
+    const std::optional<double> value = array[i].AsNumber();
+    Require(value.has_value(), kErrBadDash);
+    const float length = static_cast<float>(*value);
+    Require(length >= 0, kErrBadDash);
+    all_zero = all_zero && length == 0;
+    dash.lengths[i] = KSDoubleToFixedChecked(length);
+  }
+  Require(dash.count == 0 || !all_zero, kErrBadDash);
+  ReaderGState& g = cur().gstate;
+  g.dash = dash;
+  g.was_set |= kPDEDashWasSet;
+  g.Changed();
+}
+
+void _t_PDEState::SetIntent() {
+  DropLastStroke();
+  ReaderGState& g = cur().gstate;
+  g.rendering_intent = ops_.PopName();
+  g.was_set |= kPDERenderIntentWasSet;
+  g.Changed();
+}
+
+void _t_PDEState::SetExtGState() {
+  DropLastStroke();
+  const std::string_view name = ops_.PopNameText();
+  FullStateRec& state = cur();
+  ReaderGState& g = state.gstate;
+  const CosValue dict = resources_.FindDict(atoms::ExtGState).Get(name);
+  double matrix[6] = {state.ctm.a, state.ctm.b, state.ctm.c, state.ctm.d, state.ctm.h, state.ctm.v};
+  const KSFixedMatrix fixed_ctm = KSDoubleMatrixToFixed(state.ctm);
+  for (int i = 0; i < 6; ++i) matrix[i] = KSFixedToDouble((&fixed_ctm.a)[i]);
+  Ref<_t_PDEExtGState> result;
+  bool new_mask = false;
+  if (repaired_ && dict.IsNull()) {
+    result = Ref<_t_PDEExtGState>::Adopt(
+        reinterpret_cast<_t_PDEExtGState*>(PDEExtGStateCreateNew(doc_)));
+  } else {
+    const CosValue mask = dict.AsDict().Get(atoms::SMask);
+    new_mask = !mask.IsNull() && !mask.IsName();
+    if (g.ext_gstate) {
+      if (!new_mask) PDEExtGStateGetMatrix(*g.ext_gstate, matrix);
+      result = PDEExtGStateMergeDict(*g.ext_gstate, dict, matrix);
+    } else {
+      result = PDEExtGStateAcquireForDict(dict, matrix);
+    }
+  }
+  if (new_mask && PDEExtGStateHasSoftMask(reinterpret_cast<PDEExtGState>(result.get()))) {
+    g.was_set |= kPDESoftMaskWasSet;
+  }
+  g.ext_gstate = std::move(result);
+  g.was_set |= kPDEExtGStateWasSet;
+  g.Changed();
+}
+
+// --- Colour ---
+
+Ref<_t_PDEColorSpace> _t_PDEState::FindColorSpace(KSAtom name) {
+  if (name == atoms::G || name == atoms::RGB || name == atoms::CMYK || name == atoms::DeviceGray ||
+      name == atoms::DeviceRGB || name == atoms::DeviceCMYK || name == atoms::Pattern) {
+    return PDEColorSpaceFromName(PDEColorSpaceFullFamily(name));
+  }
+  const CosValue space = resources_.FindDict(atoms::ColorSpace).Get(name);
+  if (!space.IsNull()) {
+    if (Ref<_t_PDEColorSpace> made = PDEColorSpaceFromCosObj(space)) return made;
+  }
+  Require(repaired_, kErrBadColorSpace);
+  return PDEColorSpaceFromName(atoms::DeviceRGB);
+}
+
+void _t_PDEState::SetDeviceColor(bool fill, KSAtom family, int32_t count) {
+  DropLastStroke();
+  ReaderGState& g = cur().gstate;
+  ReaderColor& color = fill ? g.fill : g.stroke;
+  KSFixed values[4];
+  for (int32_t i = count - 1; i >= 0; --i) values[i] = ContentFixed(ops_.PopNumber());
+  color.space = PDEColorSpaceFromName(family);
+  color.pattern = {};
+  color.devicen = {};
+  std::fill(std::begin(color.values), std::end(color.values), 0);
+  std::copy_n(values, count, color.values);
+  color.count = count;
+  g.was_set |= fill ? kPDEFillSpaceWasSet | kPDEFillValueWasSet
+                    : kPDEStrokeSpaceWasSet | kPDEStrokeValueWasSet;
+  g.Changed();
+}
+
+void _t_PDEState::SetColorSpace(bool fill) {
+  DropLastStroke();
+  const KSAtom name = ops_.PopName();
+  ReaderGState& g = cur().gstate;
+  ReaderColor& color = fill ? g.fill : g.stroke;
+  color.space = FindColorSpace(name);
+  color.pattern = {};
+  const KSAtom family = PDEColorSpaceFullFamily(color.space->family);
+  if (family == atoms::Separation) {
+    color.values[0] = 0x10000;
+    color.count = 1;
+    color.devicen = {};
+  } else if (family == atoms::DeviceN) {
+    const int32_t n = PDECosColorSpaceNumComps(color.space->cos_obj(), false);
+    color.count = n;
+    const Vector<KSFixed> ones(static_cast<size_t>(n), 0x10000);
+    color.devicen = MakeRef<_t_PDEDeviceNColors>(ones);
+  } else {
+    color.devicen = {};
+  }
+  g.was_set |= fill ? kPDEFillSpaceWasSet : kPDEStrokeSpaceWasSet;
+  g.Changed();
+}
+
+void _t_PDEState::SetColorValues(bool fill) {
+  DropLastStroke();
+  ReaderGState& g = cur().gstate;
+  ReaderColor& color = fill ? g.fill : g.stroke;
+  std::fill(std::begin(color.values), std::end(color.values), 0);
+  Require(!ops_.empty());
+  int64_t k = static_cast<int64_t>(ops_.size());
+  bool devicen = color.space && PDEColorSpaceFullFamily(color.space->family) == atoms::DeviceN;
+  CosValue base;
+  if (ops_.Peek().kind == kCosName) {
+    const std::string_view name = ops_.PopNameText();
+    --k;
+    const CosDict pattern = resources_.FindDict(atoms::Pattern).Get(name).AsDict();
+    if (pattern) {
+      const int32_t pattern_type = pattern.FindInt(atoms::PatternType).value_or(0);
+      const int32_t paint_type = pattern.FindInt(atoms::PaintType).value_or(0);
+      color.pattern = SharedPattern(pattern);
+      base = PatternBase(color.space.get(), repaired_);
+      devicen = FamilyOfSpace(base) == atoms::DeviceN;
+      if (pattern_type == 1 && paint_type == 1) {
+        color.count = k;
+        // A coloured tiling pattern takes no components: any left over are too many.
+        g.was_set |= fill ? kPDEFillValueWasSet : kPDEStrokeValueWasSet;
+        g.Changed();
+        return;
+      }
+    }
+  }
+  if (devicen) {
+    const int32_t n =
+        PDECosColorSpaceNumComps(base.IsNull() ? color.space->cos_obj() : base, false);
+    Require(k >= n, kErrTooFewArguments);
+    Require(k <= n, kErrTooManyArguments);
+    Vector<KSFixed> values(static_cast<size_t>(n));
+    for (int32_t i = n - 1; i >= 0; --i) values[i] = ContentFixed(ops_.PopNumber());
+    color.devicen = MakeRef<_t_PDEDeviceNColors>(values);
+  } else {
+    Require(k <= kMaxComponents, kErrTooManyArguments);
+    for (int64_t i = k - 1; i >= 0; --i) color.values[i] = ContentFixed(ops_.PopNumber());
+  }
+  color.count = k;
+  g.was_set |= fill ? kPDEFillValueWasSet : kPDEStrokeValueWasSet;
+  g.Changed();
+}
+
+}  // namespace zolf::reader

@@ -1,0 +1,291 @@
+// Text objects, the text state, fonts, and the runs that show operators add.
+
+#include <cmath>
+
+#include "content/reader/reader_state.h"
+#include "runtime/atoms.h"
+#include "values/geometry/double_geometry.h"
+#include "values/geometry/fixed.h"
+#include "zolf/content_ext_gstate.h"
+
+namespace zolf::reader {
+namespace {
+
+constexpr int32_t kFirstClipMode = 4;
+constexpr int32_t kLastClipMode = 7;
+constexpr int32_t kInvisibleClipMode = 7;
+
+_t_PDEFont& RequireFont(const FullStateRec& state) {
+  Require(static_cast<bool>(state.font), kErrPDEWrongType);
+  return *state.font;
+}
+
+void StartLine(FullStateRec& state) {
+  state.current_point = {0, 0};
+  state.pending_adjustment = 0;
+}
+
+}  // namespace
+
+void _t_PDEState::BeginText() {
+  DropLastStroke();
+  FullStateRec& state = cur();
+  state.text_matrix = state.ctm;
+  if (!KSDoubleMatrixIsIdentity(state.ctm)) {
+    // Text scales the stroke width by the matrix in force, as w inside a text object does.
+    ReaderGState& g = state.gstate;
+    state.saved_line_width = g.line_width;
+    g.line_width =
+        ContentFixed(KSFixedToDouble(g.line_width) * std::abs(state.ctm.a + state.ctm.c));
+    g.Changed();
+  }
+  state.line_origin = {0, 0};
+  StartLine(state);
+  snapshot_.clip_count = state.clip->size();
+  snapshot_.content_count = content().size();
+  snapshot_.record_count = static_cast<int32_t>(level().records.size());
+  snapshot_.level_count = level_count();
+  snapshot_.restored_in_text = false;
+  snapshot_.marked_content_crossed = false;
+  in_text_ = true;
+  first_show_pending_ = true;
+  clip_at_text_begin_ = state.clip;
+  clip_at_text_begin_->shared = true;
+}
+
+void _t_PDEState::EndText() {
+  in_text_ = false;
+  first_show_pending_ = false;
+  {
+    FullStateRec& state = cur();
+    if (!KSDoubleMatrixIsIdentity(state.ctm)) {
+      state.gstate.line_width = state.saved_line_width;
+      state.gstate.Changed();
+    }
+  }
+  FlushTextClip();
+  const Ref<_t_PDEClip> at_begin = std::move(clip_at_text_begin_);
+  if (snapshot_.restored_in_text) return;
+  if (snapshot_.marked_content_crossed || level_count() != snapshot_.level_count) {
+    MarkLevelPainted();
+    return;
+  }
+  _t_PDEClip& clip = *cur().clip;
+  const int32_t first = snapshot_.clip_count;
+  const int32_t k = clip.size() - first;
+  if (k <= 0) return;
+  const int32_t m = level().painted ? 0 : content().size() - snapshot_.content_count;
+  if (k == 1 && m == 0 && clip.Get(first)->GetType() == kPDEText) return;
+
+  // The clip elements of one text object stay together in a group.
+  auto group = MakeRef<_t_PDEGroup>();
+  auto group_content = MakeRef<_t_PDEContent>();
+  group->SetContent(group_content.get());
+  if (at_begin && at_begin->size() > 0) group->SetClip(at_begin.get());
+  if (m > 0) {
+    Vector<ClipRecord>& records = level().records;
+    Require(records.size() >= static_cast<size_t>(m));
+    for (int32_t j = 0; j < m; ++j) {
+      ClipRecord& record = records[records.size() - static_cast<size_t>(m - j)];
+      record.group_position = record.clip_index - first + j;
+      record.clip_index = first;
+    }
+  }
+  for (int32_t i = 0; i < k; ++i) group_content->Insert(kAppend, clip.Get(first + i));
+  clip.RemoveRange(first, k);
+  clip.Insert(kAppend, group.get());
+}
+
+void _t_PDEState::SetTextStateValue(uint32_t flag) {
+  const KSFixed value = ContentFixed(ops_.PopNumber());
+  PDETextState& text = cur().text_state;
+  switch (flag) {
+    case kTextCharSpacing:
+      text.char_spacing = value;
+      break;
+    case kTextWordSpacing:
+      text.word_spacing = value;
+      break;
+    case kTextHScale:
+      text.h_scale = value;
+      break;
+    default:
+      text.text_rise = value;
+      break;
+  }
+  text.flags |= flag;
+}
+
+void _t_PDEState::SetRenderMode() {
+  PDETextState& text = cur().text_state;
+  text.render_mode = ops_.PopInt();
+  text.flags |= kTextRenderMode;
+}
+
+void _t_PDEState::SetLeading() {
+  FullStateRec& state = cur();
+  state.leading_offset = -ops_.PopNumber();
+  state.leading_set = true;
+}
+
+void _t_PDEState::SetFont() {
+  FullStateRec& state = cur();
+  state.text_state.font_size = ContentFixed(ops_.PopNumber());
+  state.text_state.flags |= kTextFontSize;
+  const std::string_view name = ops_.PopNameText();
+  if (name == std::string_view(state.font_name)) return;
+  if (!state.font_name.empty()) {
+    state.font = {};
+    state.font_name.clear();
+  }
+  const CosValue dict = resources_.FindDict(atoms::Font).Get(name);
+  if (repaired_ && dict.IsNull()) {
+    // A repaired file's missing font is drawn in a system font; until the system-font layer can
+    // make element fonts, there is no font and a show operator fails.
+    return;
+  }
+  state.font = _t_PDEFont::FindOrCreate(dict);
+  state.font_name.assign(name);
+}
+
+void _t_PDEState::MoveText(bool set_leading) {
+  FullStateRec& state = cur();
+  const double ty = ops_.PopNumber();
+  const double tx = ops_.PopNumber();
+  if (set_leading) {
+    ++line_moves_;
+    state.leading_offset = ty;
+    state.leading_set = true;
+  }
+  state.line_origin.h += tx;
+  state.line_origin.v += ty;
+  StartLine(state);
+}
+
+void _t_PDEState::SetTextMatrix() {
+  FullStateRec& state = cur();
+  KSDoubleMatrix m;
+  m.v = ops_.PopNumber();
+  m.h = ops_.PopNumber();
+  m.d = ops_.PopNumber();
+  m.c = ops_.PopNumber();
+  m.b = ops_.PopNumber();
+  m.a = ops_.PopNumber();
+  KSDoubleMatrixConcat(&state.text_matrix, &state.ctm, &m);
+  state.line_origin = {0, 0};
+  StartLine(state);
+}
+
+void _t_PDEState::NextLine() {
+  FullStateRec& state = cur();
+  ++line_moves_;
+  state.line_origin.v += state.leading_offset;
+  StartLine(state);
+}
+
+void _t_PDEState::ShowText() {
+  const String bytes(ops_.PopString());
+  ShowString(bytes, cur().pending_adjustment);
+  cur().pending_adjustment = 0;
+}
+
+void _t_PDEState::NextLineShowText() {
+  const String bytes(ops_.PopString());
+  NextLine();
+  ShowString(bytes, 0);
+}
+
+void _t_PDEState::SpacedShowText() {
+  const String bytes(ops_.PopString());
+  PDETextState& text = cur().text_state;
+  text.char_spacing = ContentFixed(ops_.PopNumber());
+  text.word_spacing = ContentFixed(ops_.PopNumber());
+  text.flags |= kTextCharSpacing | kTextWordSpacing;
+  NextLine();
+  ShowString(bytes, 0);
+}
+
+void _t_PDEState::ShowTextArray() {
+  FullStateRec& state = cur();
+  _t_PDEFont& font = RequireFont(state);
+  double scale = KSFixedToDouble(state.text_state.font_size);
+  if (!font.IsVertical()) scale *= KSFixedToDouble(state.text_state.h_scale) / 100;
+  const PoppedObject popped = ops_.PopArray();
+  for (const CosValue element : CosArray(popped.get())) {
+    if (const std::optional<double> number = element.AsNumber()) {
+      cur().pending_adjustment -= static_cast<float>(*number) * scale / 1000;
+    } else if (const std::optional<std::string_view> bytes = element.AsString()) {
+      ShowString(*bytes, cur().pending_adjustment);
+      cur().pending_adjustment = 0;
+    } else {
+      Raise(kErrPDEWrongOperandType);
+    }
+  }
+}
+
+void _t_PDEState::ShowString(std::string_view bytes, double adjustment) {
+  FullStateRec& state = cur();
+  const int32_t mode = state.text_state.render_mode;
+  const bool clipping = mode >= kFirstClipMode && mode <= kLastClipMode;
+  const bool visible = mode != kInvisibleClipMode;
+  KSDoublePoint displacement = {0, 0};
+  if (adjustment != 0) {
+    if (RequireFont(state).IsVertical()) {
+      displacement.v = adjustment;
+    } else {
+      displacement.h = adjustment;
+    }
+  }
+  if (element_state_ != ElementState::kTextOpen) FlushText();
+  uint16_t flag_word = 1;
+  // Under a soft mask that knocks text out, each text object's first text starts its own element.
+  const auto ext = reinterpret_cast<PDEExtGState>(state.gstate.ext_gstate.get());
+  if (element_state_ == ElementState::kTextOpen && ext && state.gstate.ext_gstate->has_matrix() &&
+      PDEExtGStateHasSoftMask(ext) && PDEExtGStateGetTK(ext) && first_show_pending_) {
+    FlushText();
+    flag_word = 0;
+  }
+  first_show_pending_ = false;
+
+  _t_PDEFont& font = RequireFont(state);
+  const KSDoubleMatrix matrix = state.text_matrix;
+  const KSDoublePoint origin = state.line_origin;
+  const KSDoublePoint point = state.current_point;
+  TextItemParts parts;
+  parts.bytes = AsBytes(bytes);
+  parts.font = &font;
+  parts.text_state = &state.text_state;
+  parts.matrix = &matrix;
+  parts.delta = &origin;
+  parts.advance = &point;
+  parts.adjust = &displacement;
+
+  if (visible) {
+    MarkLevelPainted();
+    if (!text_) {
+      text_ = MakeRef<_t_PDEText>();
+      text_->flag = flag_word;
+      AttachClip(*text_);
+      element_state_ = ElementState::kTextOpen;
+    }
+    TextItemParts run = parts;
+    run.gstate = state.gstate.Interned().get();
+    run.pending_line_count = &line_moves_;
+    run.line_flag = state.leading_set ? 1 : 0;
+    run.raw_bytes = (font.map_flags() & kPDEFontCodesAreGlyphIDs) != 0;
+    text_->AddRun(1, text_->num_runs(), run);
+  }
+  if (clipping) {
+    if (!state.text_clip) {
+      state.text_clip = MakeRef<_t_PDEText>();
+      state.text_clip->flag = flag_word;
+    }
+    state.text_clip->AddRun(1, state.text_clip->num_runs(), parts);
+  }
+  _t_PDEText& shown = clipping ? *state.text_clip : *text_;
+  const KSDoublePoint advance = shown.Run(shown.num_runs() - 1).GetAdvance(0, -1);
+  state.current_point.h += advance.h + displacement.h;
+  state.current_point.v += advance.v + displacement.v;
+}
+
+}  // namespace zolf::reader

@@ -1,0 +1,457 @@
+#include <string>
+#include <thread>
+
+#include "content/fixtures.h"
+#include "content/model/form.h"
+#include "runtime/atoms.h"
+#include "zolf/content_color_spaces.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_forms.h"
+#include "zolf/content_images.h"
+#include "zolf/content_transparency.h"
+#include "zolf/page.h"
+
+namespace zolf::test {
+namespace {
+
+template <class T>
+struct Owned {
+  explicit Owned(T object) : object(object) {}
+  ~Owned() { PDERelease(reinterpret_cast<PDEObject>(object)); }
+  Owned(const Owned&) = delete;
+  operator T() const { return object; }
+  T object;
+};
+
+constexpr KSFixed F(double value) { return static_cast<KSFixed>(value * 65536); }
+
+KSFixedMatrix Translate(double h, double v) { return {F(1), 0, 0, F(1), F(h), F(v)}; }
+
+class FormTest : public ContentTest {
+ protected:
+  // Object 4 of a document is the form, object 5 a transparency group.
+  PDDoc FormDoc(const std::string& entries) {
+    return OpenObjects({StreamObject("/Type/XObject/Subtype/Form" + entries, "0 0 m"),
+                        "<</Type/Group/S/Transparency/I true>>"});
+  }
+  PDEForm FormOf(PDDoc doc, KSFixedMatrix matrix = Translate(0, 0), const CosObj* res = nullptr) {
+    const CosObj obj = Object(doc, 4);
+    return PDEFormCreateFromCosObj(&obj, res, &matrix);
+  }
+};
+
+TEST_F(FormTest, TheFullMatrixAndTheBoxFollowTheFormsMatrixAndTheElements) {
+  const PDDoc doc = FormDoc("/BBox[0 0 100 100]/Matrix[2 0 0 2 10 10]");
+  const Owned<PDEForm> form(FormOf(doc, Translate(5, 0)));
+  KSFixedMatrix full;
+  PDEFormGetMatrix(form, &full);
+  EXPECT_EQ(full.a, F(2));
+  EXPECT_EQ(full.d, F(2));
+  EXPECT_EQ(full.h, F(15));
+  EXPECT_EQ(full.v, F(10));
+  KSFixedRect box;
+  PDEElementGetBBox(reinterpret_cast<PDEElement>(form.object), &box);
+  EXPECT_EQ(box, Rect(15, 10, 215, 210));
+  PDEFormGetBBox(reinterpret_cast<PDEObject>(form.object), &box);
+  EXPECT_EQ(box, Rect(15, 10, 215, 210));
+
+  // Setting the element's matrix moves the box; the form's own Matrix stays in front.
+  const double moved[6] = {1, 0, 0, 1, 0, 0};
+  zolf::PDEElementSetMatrixDouble(reinterpret_cast<PDEElement>(form.object), moved);
+  PDEElementGetBBox(reinterpret_cast<PDEElement>(form.object), &box);
+  EXPECT_EQ(box, Rect(10, 10, 210, 210));
+  double values[6];
+  zolf::PDEFormGetMatrixDouble(form, values);
+  EXPECT_EQ(values[4], 10);
+}
+
+TEST_F(FormTest, BoxesOfFormsWithoutAUsableBBoxOrMatrix) {
+  const struct {
+    const char* entries;
+    KSFixedRect box;
+  } cases[] = {
+      {"", kEmptyBox},
+      {"/BBox[0 0 1]", kEmptyBox},
+      {"/BBox[0 0 10 /x]", kEmptyBox},
+      {"/BBox[10 20 0 0]/Matrix[1 0 0]", Rect(0, 0, 10, 20)},  // normalised, Matrix ignored
+  };
+  for (const auto& c : cases) {
+    const PDDoc doc = FormDoc(c.entries);
+    const Owned<PDEForm> form(FormOf(doc));
+    KSFixedRect box;
+    PDEElementGetBBox(reinterpret_cast<PDEElement>(form.object), &box);
+    EXPECT_EQ(box, c.box) << c.entries;
+    PDDocClose(doc);
+  }
+}
+
+TEST_F(FormTest, FlagsMustKeepBitOneAndClearBitZero) {
+  const PDDoc doc = FormDoc("/BBox[0 0 1 1]");
+  const Owned<PDEForm> form(FormOf(doc));
+  EXPECT_EQ(zolf::PDEFormGetFlags(form), 0x12u);
+  EXPECT_RAISES(kErrBadParameter, zolf::PDEFormSetFlags(form, 0x13));
+  EXPECT_RAISES(kErrBadParameter, zolf::PDEFormSetFlags(form, 0x10));
+  EXPECT_EQ(zolf::PDEFormGetFlags(form), 0x12u);
+  zolf::PDEFormSetFlags(form, 0x2);
+  EXPECT_EQ(zolf::PDEFormGetFlags(form), 0x2u);
+}
+
+TEST_F(FormTest, HandlesOfTheWrongKindAreRefused) {
+  const PDDoc doc = FormDoc("/BBox[0 0 1 1]");
+  const Owned<PDEContent> content(PDEContentCreate());
+  auto* not_form = reinterpret_cast<PDEForm>(content.object);
+  KSFixedMatrix matrix;
+  double values[6];
+  EXPECT_RAISES(kErrPDEWrongType, PDEFormGetMatrix(not_form, &matrix));
+  EXPECT_RAISES(kErrPDEWrongType, PDEFormGetMatrix(nullptr, &matrix));
+  EXPECT_RAISES(kErrPDEWrongType, zolf::PDEFormGetMatrixDouble(not_form, values));
+  EXPECT_RAISES(kErrPDEWrongType, PDEFormHasXGroup(not_form));
+  const Owned<PDEForm> form(FormOf(doc));
+  EXPECT_RAISES(kErrBadParameter, PDEFormGetMatrix(form, nullptr));
+  EXPECT_RAISES(kErrPDEWrongType, PDEFormSetXGroup(not_form, nullptr));
+  EXPECT_RAISES(kErrPDEWrongType,
+                PDEFormSetXGroup(form, reinterpret_cast<PDEXGroup>(content.object)));
+  EXPECT_RAISES(kErrBadParameter, PDEFormCreateFromCosObj(nullptr, nullptr, &matrix));
+  CosObj obj;
+  EXPECT_RAISES(kErrBadParameter, PDEFormGetCosObj(form, nullptr));
+  PDEFormGetCosObj(form, &obj);
+  EXPECT_EQ(obj, Object(doc, 4).handle());
+}
+
+TEST_F(FormTest, GroupsAreSetIntoTheDictionaryAndAcquiredFromIt) {
+  const PDDoc doc = FormDoc("/BBox[0 0 1 1]");
+  const PDDoc other = FormDoc("/BBox[0 0 1 1]");
+  const Owned<PDEForm> form(FormOf(doc));
+  EXPECT_FALSE(PDEFormHasXGroup(form));
+  EXPECT_EQ(PDEFormAcquireXGroup(form), nullptr);
+
+  // A group of another document is copied into the form's.
+  const CosObj group_obj = Object(other, 5);
+  const Owned<PDEXGroup> group(PDEXGroupCreateFromCosObj(&group_obj));
+  PDEFormSetXGroup(form, group);
+  EXPECT_TRUE(PDEFormHasXGroup(form));
+  const CosValue stored = CosDict(Object(doc, 4)).Get(atoms::Group);
+  EXPECT_EQ(stored.Doc(), doc->cos);
+  EXPECT_TRUE(CosDict(stored).FindBool(atoms::I).value_or(false));
+  const Owned<PDEXGroup> acquired(PDEFormAcquireXGroup(form));
+  ASSERT_NE(acquired.object, nullptr);
+  EXPECT_TRUE(PDEXGroupGetIsolated(acquired));
+  PDDocClose(other);
+}
+
+TEST_F(FormTest, GivenResourcesGoIntoAFormThatHasNone) {
+  const PDDoc doc =
+      OpenObjects({StreamObject("/Subtype/Form/BBox[0 0 1 1]", ""),
+                   StreamObject("/Subtype/Form/BBox[0 0 1 1]/Resources<<>>", ""), "<</Font<<>>>>"});
+  const PDDoc other = FormDoc("");
+  const CosObj resources = Object(doc, 6);
+  {
+    const Owned<PDEForm> form(FormOf(doc, Translate(0, 0), &resources));
+    EXPECT_EQ(CosDict(Object(doc, 4)).Get(atoms::Resources).handle(), resources);
+  }
+  {
+    // A form with Resources of its own keeps them.
+    const CosObj second = Object(doc, 5);
+    const KSFixedMatrix identity = Translate(0, 0);
+    const Owned<PDEForm> form(PDEFormCreateFromCosObj(&second, &resources, &identity));
+    EXPECT_TRUE(CosDict(Object(doc, 5)).FindDict(atoms::Resources).Count() == 0);
+  }
+  EXPECT_RAISES(kErrBadParameter, FormOf(other, Translate(0, 0), &resources));
+  PDDocClose(other);
+}
+
+TEST_F(FormTest, CopiesAndClones) {
+  const PDDoc doc = FormDoc("/BBox[0 0 10 10]");
+  const Owned<PDEForm> form(FormOf(doc, Translate(3, 4)));
+  const CosObj group_obj = Object(doc, 5);
+  const Owned<PDEXGroup> group(PDEXGroupCreateFromCosObj(&group_obj));
+  zolf::PDEFormSetFlags(form, 0x32);
+
+  const Owned<PDEElement> copy(PDEElementCopy(reinterpret_cast<PDEElement>(form.object), 0));
+  auto& copied = CheckedAs<_t_PDEForm>(copy.object);
+  EXPECT_EQ(copied.flags(), 0x32u);
+  EXPECT_EQ(copied.xgroup(), nullptr);
+  EXPECT_EQ(copied.GetCosObjValue(), Object(doc, 4).handle());
+  EXPECT_EQ(copied.GetMatrix()[4], 3);
+
+  const Owned<PDEForm> clone(PDEFormCreateClone(form));
+  CosObj stream;
+  PDEFormGetCosObj(clone, &stream);
+  EXPECT_NE(stream, Object(doc, 4).handle());
+  EXPECT_EQ(CosObjGetDoc(stream), doc->cos);
+  EXPECT_EQ(CosStream(stream).ReadAll(), Bytes({'0', ' ', '0', ' ', 'm'}));
+  KSFixedRect box;
+  PDEElementGetBBox(reinterpret_cast<PDEElement>(clone.object), &box);
+  EXPECT_EQ(box, Rect(3, 4, 13, 14));
+  EXPECT_EQ(zolf::PDEFormGetFlags(clone), 0x12u);
+}
+
+TEST_F(FormTest, PostScriptElementsOnlyCarryTheirStream) {
+  const PDDoc doc = OpenObjects({StreamObject("/Subtype/PS", "showpage")});
+  EXPECT_RAISES(kErrBadParameter, PDEPSCreateFromCosObj(nullptr));
+  const CosObj obj = Object(doc, 4);
+  const Owned<PDEPS> ps(PDEPSCreateFromCosObj(&obj));
+  auto* element = reinterpret_cast<PDEElement>(ps.object);
+  EXPECT_EQ(PDEObjectGetType(reinterpret_cast<PDEObject>(element)), kPDEPS);
+  EXPECT_RAISES(0, PDEElementCopy(element, 0));
+  int resources = 0;
+  CheckedElement(element).EnumResources(
+      [](_t_PDEObject* resource, _t_PDEObject* owner, void* count) {
+        ++*static_cast<int*>(count);
+        return resource == owner;
+      },
+      &resources);
+  EXPECT_EQ(resources, 1);
+}
+
+TEST_F(FormTest, AFormOutlivesItsDocument) {
+  const PDDoc doc = FormDoc("/BBox[0 0 100 100]/Matrix[2 0 0 2 10 10]");
+  const Owned<PDEForm> form(FormOf(doc, Translate(5, 0)));
+  PDDocClose(doc);
+  KSFixedRect box;
+  PDEElementGetBBox(reinterpret_cast<PDEElement>(form.object), &box);
+  EXPECT_EQ(box, Rect(15, 10, 215, 210));
+  CosObj obj;
+  PDEFormGetCosObj(form, &obj);
+  EXPECT_TRUE(PDDocFromCosDoc(CosObjGetDoc(obj)));
+  EXPECT_FALSE(PDEFormHasXGroup(form));
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+class FormContentTest : public FormTest {
+ protected:
+  // A content of one image XObject made from two gray samples.
+  static PDEContent ImageContent() {
+    PDEImageAttrs attrs{};
+    attrs.flags = kPDEImageAttrXObject;
+    attrs.width = 2;
+    attrs.height = 1;
+    attrs.bits_per_component = 8;
+    attrs.intent = 0xFFFFFFFF;
+    const PDEColorSpace gray = PDEColorSpaceCreateFromName(atoms::DeviceGray);
+    const uint8_t data[] = {1, 2};
+    const KSFixedMatrix matrix = {F(10), 0, 0, F(10), 0, 0};
+    const PDEImage image =
+        PDEImageCreate(&attrs, sizeof attrs, &matrix, 0, gray, nullptr, nullptr, nullptr, data, 0);
+    const PDEContent content = PDEContentCreate();
+    PDEContentAddElem(content, 0, reinterpret_cast<PDEElement>(image));
+    PDERelease(reinterpret_cast<PDEObject>(image));
+    PDERelease(reinterpret_cast<PDEObject>(gray));
+    return content;
+  }
+};
+
+TEST_F(FormContentTest, SetContentWritesTheStreamAndKeepsTheContent) {
+  const PDDoc doc = FormDoc("/BBox[0 0 1 1]/Ref<</F(other.pdf)/Page 0>>");
+  const Owned<PDEForm> form(FormOf(doc));
+  const Owned<PDEContent> content(ImageContent());
+  PDEFormSetContent(form, content);
+  const CosStream stream(Object(doc, 4));
+  const std::string data(AsChars(stream.ReadAll()));
+  EXPECT_NE(data.find(" Do"), std::string::npos) << data;
+  const CosDict xobjects = stream.FindDict(atoms::Resources).FindDict(atoms::XObject);
+  EXPECT_EQ(xobjects.Count(), 1);
+  EXPECT_TRUE(stream.Has(atoms::BBox));
+  // The content is kept: a read gives it, with a reference for the caller.
+  const PDEContent got = PDEFormGetContent(form);
+  EXPECT_EQ(got, content.object);
+  EXPECT_EQ(reinterpret_cast<_t_PDEObject*>(got)->ref_count(), 3);
+  PDERelease(reinterpret_cast<PDEObject>(got));
+  EXPECT_RAISES(kErrPDEWrongType,
+                PDEFormSetContent(form, reinterpret_cast<PDEContent>(form.object)));
+
+  // Another document gets a form of its own, with the form's box, matrix and reference.
+  const PDDoc other = FormDoc("");
+  const CosValue copy = CheckedAs<_t_PDEForm>(form.object).GetCosObjForDoc(other->cos);
+  ASSERT_TRUE(copy.IsStream());
+  EXPECT_EQ(copy.Doc(), other->cos);
+  EXPECT_TRUE(CosDict(copy).Has(atoms::BBox));
+  EXPECT_EQ(CosDict(copy).FindDict(atoms::Resources).FindDict(atoms::XObject).Count(), 1);
+  const CosDict ref = CosDict(copy).FindDict(atoms::Ref);
+  EXPECT_TRUE(ref.IsIndirect());
+  EXPECT_EQ(ref.FindString(atoms::F), "other.pdf");
+  EXPECT_EQ(CheckedAs<_t_PDEForm>(form.object).GetCosObjForDoc(other->cos), copy.handle());
+  // Within its own document a form that the reader did not make is its stream.
+  EXPECT_EQ(CheckedAs<_t_PDEForm>(form.object).GetCosObjForDoc(doc->cos), stream.handle());
+  PDDocClose(other);
+}
+
+TEST_F(FormContentTest, AddingAPageLeavesNoPageBehindWhenItFails) {
+  const PDDoc doc = OpenObjects({});
+  const PDDoc source = OpenObjects({StreamObject("", "Q")});
+  CosDict(Object(source, 3)).Put(atoms::Contents, Object(source, 4));
+  const Owned<PDEContent> content(PDEContentCreate());
+  const PDPage page = PDDocAcquirePage(source, 0);
+  const KSErrorCode code =
+      Try([&] { PDEContentAddPage(content, -1, doc->cos, page, nullptr, nullptr, 0, nullptr); });
+  PDPageRelease(page);
+  EXPECT_NE(code, kNoError);
+  EXPECT_EQ(PDDocGetNumPages(doc), 1);
+  EXPECT_EQ(PDEContentGetNumElems(content), 0);
+  EXPECT_RAISES(kErrPDEWrongType,
+                PDEContentAddPage(nullptr, 0, doc->cos, page, nullptr, nullptr, 0, nullptr));
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(FormTest, TheContentIsReadOnceAndAgainAfterTheGroupChanges) {
+  const PDDoc doc = FormDoc("/BBox[0 0 100 50]/Matrix[2 0 0 2 10 10]");
+  CosDict(Object(doc, 4)).Put(atoms::Resources, CosDict::New(doc->cos));
+  const Owned<PDEForm> form(FormOf(doc));
+  const PDEContent first = PDEFormGetContent(form);
+  const PDEContent second = PDEFormGetContent(form);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(reinterpret_cast<_t_PDEObject*>(first)->ref_count(), 3);
+  PDEContentAttrs attrs;
+  PDEContentGetAttrs(first, &attrs, sizeof attrs);
+  EXPECT_TRUE(attrs.flags & kPDEContentHasFormMatrix);
+  EXPECT_EQ(attrs.form_matrix.a, F(2));
+  EXPECT_EQ(attrs.form_matrix.h, F(10));
+  EXPECT_EQ(attrs.form_bbox, Rect(0, 0, 100, 50));
+  PDERelease(reinterpret_cast<PDEObject>(second));
+
+  const CosObj group_obj = Object(doc, 5);
+  const Owned<PDEXGroup> group(PDEXGroupCreateFromCosObj(&group_obj));
+  PDEFormSetXGroup(form, group);
+  EXPECT_TRUE(PDEFormHasXGroup(form));
+  const PDEContent again = PDEFormGetContent(form);
+  EXPECT_NE(again, first);
+  PDERelease(reinterpret_cast<PDEObject>(again));
+  PDERelease(reinterpret_cast<PDEObject>(first));
+}
+
+TEST_F(FormTest, ReadingNeedsABoxAndAMatrixOfSixNumbers) {
+  for (const char* entries : {"", "/BBox[0 0 1]", "/BBox[0 0 1 1]/Matrix[1 0 0 1]"}) {
+    const PDDoc doc = FormDoc(entries);
+    const Owned<PDEForm> form(FormOf(doc));
+    EXPECT_RAISES(kErrBadParameter, PDEFormGetContent(form)) << entries;
+    PDDocClose(doc);
+  }
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(FormTest, AFormThatTheReaderMadeIsWrittenBackInPlaceOnce) {
+  const PDDoc doc =
+      OpenObjects({StreamObject("", "/F0 Do"), "<</XObject<</F0 6 0 R>>>>",
+                   StreamObject("/Subtype/Form/BBox[0 0 10 10]/Resources<<>>", "0 0 10 10 re f")});
+  const CosDict page(Object(doc, 3));
+  page.Put(atoms::Contents, Object(doc, 4));
+  page.Put(atoms::Resources, Object(doc, 5));
+  const CosObj page_obj = page;
+  const Owned<PDEContent> content(PDEContentCreateFromCosObj(&page_obj, nullptr));
+  ASSERT_EQ(PDEContentGetNumElems(content), 1);
+  auto& form = CheckedAs<_t_PDEForm>(PDEContentGetElem(content, 0));
+  EXPECT_TRUE(form.made_by_reader());
+  EXPECT_TRUE(form.flags() & kPDEFormReadFlags);
+  const CosObj stream = Object(doc, 6);
+  EXPECT_EQ(form.GetCosObjForDoc(doc->cos), stream);
+  const Ref<_t_PDECosObj> wrapper = PDECosObjFindOrCreate(stream);
+  EXPECT_TRUE(PDEDocFromCosDoc(doc->cos).resources().IsWrittenBack(wrapper.get()));
+  const std::string data(AsChars(CosStream(stream).ReadAll()));
+  EXPECT_NE(data.find("re"), std::string::npos) << data;
+  EXPECT_EQ(form.GetCosObjForDoc(doc->cos), stream);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(FormTest, SoftMasksTakeAFormAsTheirGroupAndGiveItBack) {
+  const PDDoc doc = FormDoc("/BBox[0 0 10 10]");
+  const PDDoc other = OpenObjects({"<</Type/Mask/S/Alpha>>"});
+  const Owned<PDEForm> form(FormOf(doc));
+  EXPECT_RAISES(kErrBadParameter, PDESoftMaskCreate(doc->cos, 3, form));
+  EXPECT_RAISES(kErrPDEWrongType, PDESoftMaskCreate(doc->cos, 1, nullptr));
+  const Owned<PDESoftMask> mask(PDESoftMaskCreate(doc->cos, 1, form));
+  CosObj obj;
+  PDESoftMaskGetCosObj(mask, &obj);
+  const CosDict dict(obj);
+  EXPECT_TRUE(dict.IsIndirect());
+  EXPECT_TRUE(dict.HasName(atoms::S, atoms::Luminosity));
+  EXPECT_EQ(dict.Get(atoms::G).handle(), Object(doc, 4).handle());
+
+  const KSFixedMatrix shift = Translate(5, 0);
+  const Owned<PDEForm> acquired(PDESoftMaskAcquireForm(mask, &shift));
+  CosObj stream;
+  PDEFormGetCosObj(acquired, &stream);
+  EXPECT_EQ(stream, Object(doc, 4).handle());
+  KSFixedRect box;
+  PDEElementGetBBox(reinterpret_cast<PDEElement>(acquired.object), &box);
+  EXPECT_EQ(box, Rect(5, 0, 15, 10));
+
+  const Owned<PDESoftMask> none(PDESoftMaskCreateFromName(atoms::None));
+  EXPECT_EQ(PDESoftMaskAcquireForm(none, &shift), nullptr);
+  const CosObj bare = Object(other, 4);
+  const Owned<PDESoftMask> without_group(PDESoftMaskCreateFromCosObj(&bare));
+  EXPECT_RAISES(kErrBadParameter, PDESoftMaskAcquireForm(without_group, &shift));
+  // A form of another document is copied into the mask's.
+  PDESoftMaskSetXGroup(without_group, form);
+  const CosValue group = CosDict(bare).Get(atoms::G);
+  EXPECT_TRUE(group.IsStream());
+  EXPECT_EQ(group.Doc(), other->cos);
+  PDDocClose(other);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// Forms and images of each thread's own documents, written and copied at once.
+TEST_F(FormContentTest, TwoThreadsWriteFormsAndImagesAtOnce) {
+  const std::string path = Write(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>",
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]", "0 0 m"),
+       StreamObject("/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray",
+                    "ab")}));
+  const auto edit = [&path] {
+    const StartedLibrary library;
+    const KSErrorCode code = Try([&] {
+      for (int round = 0; round < 10; ++round) {
+        const PDDoc doc = OpenPath(path);
+        const PDDoc target = PDDocCreate();
+        const CosObj form_obj = CosDocGetObjByID(doc->cos, 4);
+        const KSFixedMatrix identity = Translate(0, 0);
+        const Owned<PDEForm> form(PDEFormCreateFromCosObj(&form_obj, nullptr, &identity));
+        const Owned<PDEContent> content(ImageContent());
+        PDEFormSetContent(form, content);
+        const CosValue copy = CheckedAs<_t_PDEForm>(form.object).GetCosObjForDoc(target->cos);
+        EXPECT_EQ(copy.Doc(), target->cos);
+        const CosObj image_obj = CosDocGetObjByID(doc->cos, 5);
+        const Owned<PDEImage> image(
+            PDEImageCreateFromCosObj(&image_obj, &identity, nullptr, nullptr));
+        PDDocClose(doc);
+        PDDocClose(target);
+        uint8_t data[2];
+        PDEImageGetData(image, 0, data);
+        EXPECT_EQ(data[1], 'b');
+      }
+    });
+    EXPECT_EQ(code, kNoError);
+  };
+  std::thread first(edit);
+  std::thread second(edit);
+  first.join();
+  second.join();
+}
+
+}  // namespace
+}  // namespace zolf::test

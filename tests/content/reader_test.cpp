@@ -1,0 +1,634 @@
+// The content reader: one small content stream per family of operators, read into elements.
+
+#include <string>
+
+#include "content/fixtures.h"
+#include "content/model/clip.h"
+#include "content/model/containers.h"
+#include "content/model/ext_gstate.h"
+#include "content/model/form.h"
+#include "content/model/image.h"
+#include "content/model/path.h"
+#include "content/model/shading_element.h"
+#include "content/model/text.h"
+#include "content/reader/parse_content.h"
+#include "content/reader/unknown_element.h"
+#include "cos/reading/document_file.h"
+#include "runtime/atoms.h"
+#include "runtime/limits.h"
+#include "zolf/content_elements.h"
+
+namespace zolf::test {
+namespace {
+
+constexpr KSFixed F(double value) { return static_cast<KSFixed>(value * 65536); }
+
+class ReaderTest : public ContentTest {
+ protected:
+  // Object 4 is the content stream (or array `contents`), object 5 the resources, and `more`
+  // follow from object 6. A repaired document is one whose cross-reference table had to be
+  // rebuilt.
+  PDDoc Load(const std::string& content, const std::string& resources = "<<>>",
+             const Strings& more = {}, bool repaired = false) {
+    Strings objects = {StreamObject("", content), resources};
+    objects.insert(objects.end(), more.begin(), more.end());
+    Strings all = {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                   "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents 4 0 R/Resources 5 0 R>>"};
+    all.insert(all.end(), objects.begin(), objects.end());
+    std::string bytes = MakePdf(all);
+    if (repaired) {
+      const size_t at = bytes.rfind("startxref");
+      bytes = bytes.substr(0, at) + "startxref\n7\n%%EOF\n";
+    }
+    doc_ = Open(bytes);
+    EXPECT_EQ(CosDocWasRebuilt(doc_->cos), repaired);
+    return doc_;
+  }
+
+  Ref<_t_PDEContent> ReadObject(CosObj contents) {
+    const CosObj resources = Object(doc_, 5);
+    return PDEParseContent(contents, &resources, nullptr, kReaderDefaultTextState);
+  }
+
+  Ref<_t_PDEContent> Read(const std::string& content, const std::string& resources = "<<>>",
+                          const Strings& more = {}, bool repaired = false) {
+    Load(content, resources, more, repaired);
+    return ReadObject(Object(doc_, 4));
+  }
+
+  KSErrorCode Fails(const std::string& content, const std::string& resources = "<<>>",
+                    const Strings& more = {}, bool repaired = false) {
+    return Try([&] { Read(content, resources, more, repaired); });
+  }
+
+  static const PDEGraphicState& GState(_t_PDEElement* element) {
+    return static_cast<_t_PDEGraphicElement*>(element)->gstate();
+  }
+  static std::vector<float> Data(_t_PDEElement* element) {
+    const std::span<const float> items = static_cast<_t_PDEPath*>(element)->GetSegmentData();
+    return {items.begin(), items.end()};
+  }
+  static uint32_t PaintOp(_t_PDEElement* element) {
+    return static_cast<_t_PDEPath*>(element)->paint_op();
+  }
+
+  PDDoc doc_ = nullptr;
+};
+
+// --- The frame: contents, operands and dispatch ---
+
+TEST_F(ReaderTest, NullContentsAndPagesWithoutContentsAreEmpty) {
+  Load("");
+  EXPECT_EQ(ReadObject(kCosNullObj)->size(), 0);
+  EXPECT_EQ(ReadObject(Object(doc_, 5))->size(), 0);
+  EXPECT_EQ(ReadObject(CosArray::New(doc_->cos))->size(), 0);
+  EXPECT_RAISES(kErrBadParameter, ReadObject(CosValue::Int(3)));
+}
+
+TEST_F(ReaderTest, APageDictionaryGivesItsContentsWithItsInheritedResources) {
+  Load("/Sh0 sh", "<</Shading<</Sh0 6 0 R>>>>",
+       {"<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function 7 0 R>>",
+        "<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 1 1]/N 1>>"});
+  const Ref<_t_PDEContent> content =
+      PDEParseContent(Object(doc_, 3), nullptr, nullptr, kReaderDefaultTextState);
+  ASSERT_EQ(content->size(), 1);
+  EXPECT_EQ(content->Get(0)->GetType(), kPDEShading);
+}
+
+TEST_F(ReaderTest, TheExportsReadContentsForTheirCallers) {
+  Load("/A MP /B MP /C MP");
+  const CosObj contents = Object(doc_, 4);
+  const CosObj resources = Object(doc_, 5);
+  const PDEContent content = PDEContentCreateFromCosObj(&contents, &resources);
+  EXPECT_EQ(PDEContentGetNumElems(content), 3);
+  PDERelease(reinterpret_cast<PDEObject>(content));
+  const CosObj null_contents = kCosNullObj;
+  const PDEContent empty = PDEContentCreateFromCosObj(&null_contents, nullptr);
+  EXPECT_EQ(PDEContentGetNumElems(empty), 0);
+  PDERelease(reinterpret_cast<PDEObject>(empty));
+  EXPECT_RAISES(kErrBadParameter, PDEContentCreateFromCosObj(nullptr, nullptr));
+
+  int visited = 0;
+  const auto second_stops = [](PDEElement, void* data) -> KSBool {
+    return ++*static_cast<int*>(data) < 2;
+  };
+  PDEEnumElements(&contents, &resources, 0, second_stops, &visited);
+  EXPECT_EQ(visited, 2);
+  EXPECT_RAISES(kErrBadParameter, PDEEnumElements(&contents, &resources, 0, nullptr, nullptr));
+}
+
+TEST_F(ReaderTest, ResourcesOfAnotherDocumentAreRefused) {
+  Load("0 0 m");
+  const PDDoc first = doc_;
+  Load("0 0 m");
+  const CosObj other = Object(first, 5);
+  EXPECT_RAISES(kErrBadParameter,
+                PDEParseContent(Object(doc_, 4), &other, nullptr, kReaderDefaultTextState));
+}
+
+TEST_F(ReaderTest, ErrorsEndTheWholeParse) {
+  const struct {
+    const char* content;
+    KSErrorCode code;
+  } cases[] = {
+      {"foo 1 2 bar", kErrTooManyArguments},  // an unknown operator with operands
+      {"(x) PS", kErrTooManyArguments},
+      {"Q", kErrInvalidRestore},
+      {"[1 2", kErrSyntaxExpectedContainer},
+      {"<< 1 2 >> pop", kErrBadDictKey},
+      {"[1 m] pop", kErrSyntaxExpectedName},
+      {"1 m", kErrPDETooFewPathOperands},
+      {"Tc", kErrPDEParseStackUnderflow},
+      {"/a w", kErrExpectedNumber},
+      {"1 ri", kErrExpectedName},
+      {"1 1 d", kErrExpectedArray},
+      {"[0 0] 0 d", kErrBadDash},
+      {"[1 -1] 0 d", kErrBadDash},
+      {"[1 1 1 1 1 1 1 1 1 1 1 1] 0 d", kErrBadDash},
+      {"1 2 3 4 5 6 7 8 sc", kErrTooManyArguments},
+      {"sc", kErrBadParameter},
+      {"EMC", kErrBadParameter},
+      {"BDC", kErrBadParameter},
+      {"/T 1 BDC", kErrBadParameter},
+      {"1 /T /P BDC", kErrTooManyArguments},
+      {"/Missing cs", kErrBadColorSpace},
+      {"/Missing Do", kErrUnknownXObjectType},
+      {"/Missing sh", kErrPDEShadingResource},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Fails(c.content), c.code) << c.content;
+}
+
+TEST_F(ReaderTest, OperandsNestOnlyAsFarAsObjectsDo) {
+  const std::string deep(200, '[');
+  EXPECT_EQ(Fails(deep + std::string(200, ']') + " pop"), kErrCosTooComplex);
+  const std::string fine = std::string(20, '[') + std::string(20, ']') + " 0 d";
+  EXPECT_EQ(Fails(fine), kErrBadDash);  // a dash of an array is not a number
+}
+
+TEST_F(ReaderTest, UnknownOperatorsStayAsElementsAndCompatibilitySectionsVanish) {
+  const Ref<_t_PDEContent> content = Read("BX foo EX true 2 0 0 2 0 0 cm PS");
+  ASSERT_EQ(content->size(), 2);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(content->Get(i)->GetType(), kPDEUnknown);
+  EXPECT_EQ(AtomName(static_cast<_t_PDEUnknown*>(content->Get(0))->op), "foo");
+  EXPECT_EQ(PDEUnknownGetOpName(reinterpret_cast<PDEUnknown>(content->Get(1))),
+            KSAtomFromString("true"));
+}
+
+TEST_F(ReaderTest, StreamsOfAnArrayReadAsOneSequenceWithTokensEndingAtEachStream) {
+  Load("", "<<>>",
+       {StreamObject("", "0 0 m 5 5 l"), StreamObject("", "S 1 1 m 2"), StreamObject("", "2 l S"),
+        StreamObject("", "0 0 m 1"), StreamObject("", "0 0 l S")});
+  const CosArray three =
+      CosArray::New(doc_->cos, {Object(doc_, 6), Object(doc_, 7), Object(doc_, 8)});
+  const Ref<_t_PDEContent> content = ReadObject(three);
+  ASSERT_EQ(content->size(), 2);
+  EXPECT_EQ(Data(content->Get(0)), (std::vector<float>{0, 0, 0, 1, 5, 5}));
+  EXPECT_EQ(Data(content->Get(1)), (std::vector<float>{0, 1, 1, 1, 2, 2}));
+  // "1" at one stream's end and "0" at the next one's start are two numbers, not "10".
+  const CosArray split = CosArray::New(doc_->cos, {Object(doc_, 9), Object(doc_, 10)});
+  EXPECT_RAISES(kErrTooManyArguments, ReadObject(split));
+}
+
+// --- Paths and clips ---
+
+TEST_F(ReaderTest, StrokesThatContinueEachOtherJoin) {
+  Ref<_t_PDEContent> content = Read("0 0 m 10 0 l S 10 0 m 10 10 l S");
+  ASSERT_EQ(content->size(), 1);
+  EXPECT_EQ(Data(content->Get(0)), (std::vector<float>{0, 0, 0, 1, 10, 0, 1, 10, 10}));
+  EXPECT_EQ(PaintOp(content->Get(0)), 1u);
+
+  EXPECT_EQ(Read("[2] 0 d 0 0 m 10 0 l S 10 0 m 10 10 l S")->size(), 2);
+  EXPECT_EQ(Read("0 0 m 10 0 l S 11 0 m 10 10 l S")->size(), 2);
+  EXPECT_EQ(Read("0 0 m 10 0 l S 2 w 10 0 m 10 10 l S")->size(), 2);
+  EXPECT_EQ(Read("0 0 5 5 re S 5 5 m 10 10 l S")->size(), 2);
+  EXPECT_EQ(Read("0 0 m 10 0 l S 10 0 m 10 10 l f")->size(), 2);
+}
+
+TEST_F(ReaderTest, PathConstructionDropsMovetosThatDoNothing) {
+  EXPECT_EQ(Data(Read("1 1 m 2 2 m 3 3 l f")->Get(0)), (std::vector<float>{0, 2, 2, 1, 3, 3}));
+  EXPECT_EQ(Data(Read("1 1 m 0 0 4 4 re f")->Get(0)), (std::vector<float>{5, 0, 0, 4, 4}));
+  EXPECT_EQ(Data(Read("1 1 m f")->Get(0)), (std::vector<float>{0, 1, 1}));
+  EXPECT_EQ(Data(Read("1 1 m 2 2 l 3 3 m f")->Get(0)), (std::vector<float>{0, 1, 1, 1, 2, 2}));
+  EXPECT_EQ(Data(Read("0 0 m 1 1 l F")->Get(0)), Data(Read("0 0 m 1 1 l h f")->Get(0)));
+  EXPECT_EQ(Read("f S n")->size(), 0);
+  const Ref<_t_PDEContent> none = Read("0 0 1 1 re n");
+  ASSERT_EQ(none->size(), 1);
+  EXPECT_EQ(PaintOp(none->Get(0)), 0u);
+}
+
+TEST_F(ReaderTest, ClippingPathsGoIntoTheClipAndQRestoresIt) {
+  Ref<_t_PDEContent> content = Read("0 0 5 5 re W n 1 1 2 2 re f");
+  ASSERT_EQ(content->size(), 1);
+  _t_PDEClip* clip = content->Get(0)->clip();
+  ASSERT_NE(clip, nullptr);
+  ASSERT_EQ(clip->size(), 1);
+  EXPECT_EQ(PaintOp(clip->Get(0)), 2u);
+
+  content = Read("0 0 5 5 re W* f");
+  ASSERT_EQ(content->size(), 1);
+  EXPECT_EQ(PaintOp(content->Get(0)), 2u);
+  EXPECT_EQ(content->Get(0)->clip(), nullptr);
+
+  // W and n without a path leave the clip pending for the next path, which also paints.
+  content = Read("W n 0 0 5 5 re f 1 1 1 1 re f");
+  ASSERT_EQ(content->size(), 2);
+  ASSERT_NE(content->Get(1)->clip(), nullptr);
+  EXPECT_EQ(content->Get(1)->clip()->size(), 1);
+
+  content = Read("0 0 9 9 re f q 0 0 5 5 re W n 1 1 2 2 re f Q 3 3 1 1 re f");
+  ASSERT_EQ(content->size(), 3);
+  EXPECT_EQ(content->Get(0)->clip(), nullptr);
+  ASSERT_NE(content->Get(1)->clip(), nullptr);
+  EXPECT_EQ(content->Get(2)->clip(), nullptr);
+
+  // A clip that an element holds is copied before it changes.
+  content = Read("0 0 5 5 re W n 1 1 2 2 re f 0 0 3 3 re W n 1 1 1 1 re f");
+  ASSERT_EQ(content->size(), 2);
+  EXPECT_EQ(content->Get(0)->clip()->size(), 1);
+  EXPECT_EQ(content->Get(1)->clip()->size(), 2);
+}
+
+// --- Graphics state and colour ---
+
+TEST_F(ReaderTest, GraphicsStateOperatorsSetTheStateOfTheNextElement) {
+  const Ref<_t_PDEContent> content =
+      Read("2 0 0 2 10 10 cm 3 w 1 J 2 j 4 M 0.5 i [3 1] 2 d /Perceptual ri 0 0 1 1 re S");
+  ASSERT_EQ(content->size(), 1);
+  const PDEGraphicState& g = GState(content->Get(0));
+  EXPECT_EQ(g.line_width, F(3));
+  EXPECT_EQ(g.line_cap, 1);
+  EXPECT_EQ(g.line_join, 2);
+  EXPECT_EQ(g.miter_limit, F(4));
+  EXPECT_EQ(g.flatness, F(0.5));
+  EXPECT_EQ(g.dash.count, 2);
+  EXPECT_EQ(g.dash.phase, F(2));
+  EXPECT_EQ(g.dash.lengths[0], F(3));
+  EXPECT_EQ(g.rendering_intent, atoms::Perceptual);
+  EXPECT_EQ(g.was_set, 0x10u | 0x20 | 0x40 | 0x80 | 0x100 | 0x200 | 0x400);
+  const double* m = content->Get(0)->GetMatrix();
+  EXPECT_EQ(m[0], 2);
+  EXPECT_EQ(m[4], 10);
+  // An empty array is a solid line.
+  EXPECT_EQ(GState(Read("[3] 0 d [] 0 d 0 0 1 1 re S")->Get(0)).dash.count, 0);
+}
+
+TEST_F(ReaderTest, ColoursOfEverySpace) {
+  const std::string resources =
+      "<</ColorSpace<</Sep[/Separation/Spot/DeviceCMYK 6 0 R]"
+      "/DN[/DeviceN[/A/B/C]/DeviceRGB 6 0 R]/Lab[/Lab<</WhitePoint[1 1 1]>>]"
+      "/PatRGB[/Pattern/DeviceRGB]/PatDN[/Pattern[/DeviceN[/A/B/C]/DeviceRGB 6 0 R]]>>"
+      "/Pattern<</P1 7 0 R/P2 8 0 R>>>>";
+  const Strings more = {
+      "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[1 1 1 1]/N 1>>",
+      StreamObject("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 1 1]/XStep 1/YStep 1"
+                   "/Resources<<>>",
+                   "0 0 1 1 re f"),
+      StreamObject("/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 1 1]/XStep 1/YStep 1"
+                   "/Resources<<>>",
+                   "0 0 1 1 re f")};
+  Ref<_t_PDEContent> held;  // keeps what the colour lends
+  const auto fill = [&](const std::string& ops) {
+    held = Read(ops + " 0 0 1 1 re f", resources, more);
+    EXPECT_EQ(held->size(), 1) << ops;
+    return GState(held->Get(0)).fill;
+  };
+  const auto family = [](const PDEColorSpec& spec) {
+    return PDEColorSpaceFullFamily(reinterpret_cast<_t_PDEColorSpace*>(spec.space)->family);
+  };
+
+  PDEColorSpec spec = fill("1.5 g");
+  EXPECT_EQ(family(spec), atoms::DeviceGray);
+  EXPECT_EQ(spec.value.color[0], 0x18000);
+  spec = fill("1 0.5 0 rg");
+  EXPECT_EQ(family(spec), atoms::DeviceRGB);
+  EXPECT_EQ(spec.value.color[1], F(0.5));
+  spec = fill("0 0 0 1 k");
+  EXPECT_EQ(family(spec), atoms::DeviceCMYK);
+  EXPECT_EQ(spec.value.color[3], F(1));
+  spec = fill("/Sep cs");
+  EXPECT_EQ(family(spec), atoms::Separation);
+  EXPECT_EQ(spec.value.color[0], F(1));
+  spec = fill("/Lab cs 50 10 -10 sc");
+  EXPECT_EQ(family(spec), atoms::Lab);
+  EXPECT_EQ(spec.value.color[2], F(-10));
+  spec = fill("/DN cs 0.25 0.5 0.75 scn");
+  EXPECT_EQ(family(spec), atoms::DeviceN);
+  ASSERT_NE(spec.value.color_obj, nullptr);
+  EXPECT_EQ(static_cast<_t_PDEDeviceNColors*>(spec.value.color_obj)->values[2], F(0.75));
+  EXPECT_EQ(Fails("/DN cs 0.25 0.5 scn", resources, more), kErrTooFewArguments);
+  EXPECT_EQ(Fails("/DN cs 1 1 1 1 scn", resources, more), kErrTooManyArguments);
+
+  // Both kinds of pattern: a coloured tiling takes only its name, an uncoloured one components.
+  spec = fill("/Pattern cs /P1 scn");
+  EXPECT_EQ(family(spec), atoms::Pattern);
+  ASSERT_NE(spec.value.color_obj, nullptr);
+  EXPECT_EQ(spec.value.color_obj->GetType(), kPDEPattern);
+  spec = fill("/PatRGB cs 1 0 0 /P2 scn");
+  ASSERT_NE(spec.value.color_obj, nullptr);
+  EXPECT_EQ(spec.value.color_obj->GetType(), kPDEPattern);
+  EXPECT_EQ(spec.value.color[0], F(1));
+  spec = fill("/PatDN cs 0.5 0.5 0.5 /P2 scn");
+  ASSERT_NE(spec.value.color_obj2, nullptr);
+  EXPECT_EQ(spec.value.color_obj2->GetType(), kPDEDeviceNColors);
+  EXPECT_EQ(Fails("/P1 scn 0 0 1 1 re f", resources, more), kErrPDEUnknownColorSpace);
+
+  // Stroke colours are their own.
+  const Ref<_t_PDEContent> content = Read("/Sep CS 0.5 g 0 0 1 1 re B", resources, more);
+  const PDEGraphicState& g = GState(content->Get(0));
+  EXPECT_EQ(family(g.stroke), atoms::Separation);
+  EXPECT_EQ(family(g.fill), atoms::DeviceGray);
+  EXPECT_EQ(g.was_set, 0x1u | 0x2 | 0x4);
+}
+
+TEST_F(ReaderTest, ExtendedStatesWithASoftMaskCarryTheMatrixInForce) {
+  const std::string resources =
+      "<</ExtGState<</GS1<</CA 0.5>>/GS2<</SMask<</S/Luminosity/G 6 0 R>>>>>>>>";
+  const Strings more = {
+      StreamObject("/Subtype/Form/BBox[0 0 1 1]/Group<</S/Transparency>>", "0 0 1 1 re f")};
+  Ref<_t_PDEContent> content = Read("/GS1 gs 0 0 1 1 re f", resources, more);
+  const PDEGraphicState& plain = GState(content->Get(0));
+  EXPECT_EQ(plain.was_set, 0x800u);
+  ASSERT_NE(plain.ext_gstate, nullptr);
+  EXPECT_FALSE(reinterpret_cast<_t_PDEExtGState*>(plain.ext_gstate)->has_matrix());
+
+  content = Read("2 0 0 2 0 0 cm /GS1 gs /GS2 gs 0 0 1 1 re f", resources, more);
+  const PDEGraphicState& masked = GState(content->Get(0));
+  EXPECT_EQ(masked.was_set, 0x1800u);
+  auto* state = reinterpret_cast<_t_PDEExtGState*>(masked.ext_gstate);
+  ASSERT_TRUE(state->has_matrix());
+  EXPECT_EQ(state->matrix().a, F(2));
+  // What the first state set is carried into the second.
+  EXPECT_EQ(CosValue(state->GetCosObjValue()).AsDict().FindNumber(atoms::CA), 0.5);
+}
+
+// --- Resources ---
+
+TEST_F(ReaderTest, ShadingsAndFormsBecomeElements) {
+  const std::string resources =
+      "<</Shading<</Sh0 6 0 R>>/XObject<</Fm0 8 0 R/Ps0 9 0 R/Bad 10 0 R>>>>";
+  const Strings more = {"<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Function 7 0 R>>",
+                        "<</FunctionType 2/Domain[0 1]/C0[0 0 0]/C1[1 1 1]/N 1>>",
+                        StreamObject("/Subtype/Form/BBox[0 0 1 1]", "0 0 1 1 re f"),
+                        StreamObject("/Subtype/PS", "%!"), StreamObject("/Subtype/Other", "")};
+  const Ref<_t_PDEContent> content =
+      Read("0 0 5 5 re W n /Sh0 sh 12 TL 2 0 0 2 0 0 cm /Fm0 Do /Ps0 Do", resources, more);
+  ASSERT_EQ(content->size(), 3);
+  EXPECT_EQ(content->Get(0)->GetType(), kPDEShading);
+  EXPECT_NE(content->Get(0)->clip(), nullptr);
+  ASSERT_EQ(content->Get(1)->GetType(), kPDEForm);
+  auto* form = static_cast<_t_PDEForm*>(content->Get(1));
+  EXPECT_TRUE(form->made_by_reader());
+  EXPECT_EQ(form->flags() & kPDEFormReadFlags, kPDEFormReadFlags);
+  EXPECT_EQ(form->line_offset(), -12);
+  EXPECT_EQ(form->GetMatrix()[0], 2);
+  EXPECT_EQ(content->Get(2)->GetType(), kPDEPS);
+  EXPECT_EQ(Fails("/Bad Do", resources, more), kErrUnknownXObjectType);
+}
+
+TEST_F(ReaderTest, GlyphMetricsGoOnTheContent) {
+  PDEContentAttrs attrs = Read("500 0 d0")->attrs();
+  EXPECT_EQ(attrs.flags, uint32_t{kPDEContentHasCharWidth});
+  EXPECT_EQ(attrs.glyph_metrics[0], F(500));
+  attrs = Read("500 0 -10 -20 490 700 d1")->attrs();
+  EXPECT_EQ(attrs.flags, uint32_t{kPDEContentHasCacheDevice});
+  EXPECT_EQ(attrs.glyph_metrics[3], F(-20));
+  EXPECT_EQ(attrs.glyph_metrics[5], F(700));
+}
+
+TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
+  Ref<_t_PDEContent> content =
+      Read("/Missing cs 0 0 1 1 re f /Missing Do /Missing gs", "<<>>", {}, true);
+  ASSERT_EQ(content->size(), 1);
+  EXPECT_EQ(PDEColorSpaceFullFamily(
+                reinterpret_cast<_t_PDEColorSpace*>(GState(content->Get(0)).fill.space)->family),
+            atoms::DeviceRGB);
+  EXPECT_EQ(Read("/Missing sh", "<</Shading<<>>>>", {}, true)->size(), 0);
+}
+
+// --- Text ---
+
+constexpr const char* kFontResources =
+    "<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"
+    "/F2<</Type/Font/Subtype/Type1/BaseFont/Courier>>>>>>";
+
+_t_PDETextItem& RunOf(_t_PDEElement* element, int32_t run) {
+  return static_cast<_t_PDEText*>(element)->Run(run);
+}
+
+TEST_F(ReaderTest, ShowOperatorsAddOneRunForEachString) {
+  Ref<_t_PDEContent> content = Read("BT /F1 10 Tf (ab) Tj (c) Tj ET", kFontResources);
+  ASSERT_EQ(content->size(), 1);
+  ASSERT_EQ(content->Get(0)->GetType(), kPDEText);
+  auto* text = static_cast<_t_PDEText*>(content->Get(0));
+  ASSERT_EQ(text->num_runs(), 2);
+  KSDoubleMatrix matrix;
+  KSDoublePoint delta, advance, adjust;
+  text->Run(1).GetPlacement(&matrix, &delta, &advance, &adjust);
+  // Helvetica's a and b are 556 units wide.
+  EXPECT_NEAR(advance.h, 11.12, 1e-9);
+  EXPECT_EQ(text->Run(0).text_state().font_size, F(10));
+
+  // A number between two strings of TJ displaces the second run.
+  content = Read("BT /F1 10 Tf 50 Tz [(a) -500 (b)] TJ ET", kFontResources);
+  text = static_cast<_t_PDEText*>(content->Get(0));
+  ASSERT_EQ(text->num_runs(), 2);
+  text->Run(1).GetPlacement(&matrix, &delta, &advance, &adjust);
+  EXPECT_NEAR(adjust.h, 2.5, 1e-6);
+
+  // Consecutive text objects with nothing between them share one element.
+  content = Read("BT /F1 10 Tf (a) Tj ET BT (b) ' ET 0 0 1 1 re f BT (c) Tj ET", kFontResources);
+  ASSERT_EQ(content->size(), 3);
+  EXPECT_EQ(static_cast<_t_PDEText*>(content->Get(0))->num_runs(), 2);
+  EXPECT_EQ(RunOf(content->Get(0), 1).GetLineCount(), 1);
+
+  // Tf with the font in force changes only the size.
+  content = Read("BT /F1 10 Tf (a) Tj /F1 12 Tf (b) Tj /F2 12 Tf (c) Tj ET", kFontResources);
+  text = static_cast<_t_PDEText*>(content->Get(0));
+  EXPECT_EQ(text->Run(0).font(), text->Run(1).font());
+  EXPECT_NE(text->Run(1).font(), text->Run(2).font());
+  EXPECT_EQ(Fails("BT (a) Tj ET", kFontResources), kErrPDEWrongType);
+  EXPECT_EQ(Fails("BT /F1 1 Tf [(a) /x] TJ ET", kFontResources), kErrPDEWrongOperandType);
+}
+
+TEST_F(ReaderTest, ClippingRenderModesAddTextToTheClip) {
+  // Mode 7 only clips; mode 5 also paints.
+  Ref<_t_PDEContent> content = Read("BT /F1 10 Tf 7 Tr (a) Tj ET 0 0 1 1 re f", kFontResources);
+  ASSERT_EQ(content->size(), 1);
+  ASSERT_NE(content->Get(0)->clip(), nullptr);
+  ASSERT_EQ(content->Get(0)->clip()->size(), 1);
+  EXPECT_EQ(content->Get(0)->clip()->Get(0)->GetType(), kPDEText);
+  content = Read("BT /F1 10 Tf 5 Tr (a) Tj ET 0 0 1 1 re f", kFontResources);
+  ASSERT_EQ(content->size(), 2);
+  EXPECT_EQ(content->Get(0)->GetType(), kPDEText);
+  EXPECT_EQ(content->Get(1)->clip()->size(), 1);
+
+  // Each text object keeps its own clipping text; one that also clips by a path makes a group.
+  content = Read("BT /F1 10 Tf 7 Tr (a) Tj ET BT (b) Tj ET 0 0 1 1 re f", kFontResources);
+  EXPECT_EQ(content->Get(0)->clip()->size(), 2);
+  content = Read("BT /F1 10 Tf 7 Tr (a) Tj 0 0 5 5 re W n ET 0 0 1 1 re f", kFontResources);
+  ASSERT_EQ(content->size(), 1);
+  _t_PDEClip* clip = content->Get(0)->clip();
+  ASSERT_EQ(clip->size(), 1);
+  ASSERT_EQ(clip->Get(0)->GetType(), kPDEGroup);
+  EXPECT_EQ(clip->Get(0)->GetContent()->size(), 2);
+}
+
+TEST_F(ReaderTest, UnderASoftMaskThatKnocksOutEachTextObjectStartsAnElement) {
+  const std::string resources =
+      "<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>"
+      "/ExtGState<</GS2<</SMask<</S/Luminosity/G 6 0 R>>>>/GS3<</SMask<</S/Luminosity/G 6 0 R>>"
+      "/TK false>>>>>>";
+  const Strings more = {StreamObject("/Subtype/Form/BBox[0 0 1 1]", "0 0 1 1 re f")};
+  Ref<_t_PDEContent> content =
+      Read("/GS2 gs BT /F1 10 Tf (a) Tj ET BT (b) Tj (c) Tj ET", resources, more);
+  ASSERT_EQ(content->size(), 2);
+  EXPECT_EQ(static_cast<_t_PDEText*>(content->Get(0))->flag, 1);
+  EXPECT_EQ(static_cast<_t_PDEText*>(content->Get(1))->flag, 0);
+  EXPECT_EQ(static_cast<_t_PDEText*>(content->Get(1))->num_runs(), 2);
+  EXPECT_EQ(Read("/GS3 gs BT /F1 10 Tf (a) Tj ET BT (b) Tj ET", resources, more)->size(), 1);
+}
+
+TEST_F(ReaderTest, TextObjectsScaleTheLineWidthByTheMatrix) {
+  const Ref<_t_PDEContent> content =
+      Read("2 0 0 2 0 0 cm BT 2 w 0 0 m 1 0 l S ET 5 5 m 1 1 l S", kFontResources);
+  ASSERT_EQ(content->size(), 2);
+  EXPECT_EQ(GState(content->Get(0)).line_width, F(4));
+  EXPECT_EQ(GState(content->Get(1)).line_width, F(2));
+}
+
+// --- Marked content ---
+
+TEST_F(ReaderTest, MarkedContentBecomesNestedContainers) {
+  Ref<_t_PDEContent> content =
+      Read("/Span <</ActualText(x)>> BDC 0 0 1 1 re f EMC /A BMC /B BMC /P MP", "<<>>");
+  ASSERT_EQ(content->size(), 2);
+  ASSERT_EQ(content->Get(0)->GetType(), kPDEContainer);
+  auto* span = static_cast<_t_PDEContainer*>(content->Get(0));
+  EXPECT_EQ(AtomName(span->tag), "Span");
+  EXPECT_TRUE(span->is_inline);
+  EXPECT_EQ(span->GetContent()->size(), 1);
+  // Containers still open at the end close, nested.
+  auto* a = static_cast<_t_PDEContainer*>(content->Get(1));
+  ASSERT_EQ(a->GetType(), kPDEContainer);
+  ASSERT_EQ(a->GetContent()->size(), 1);
+  auto* b = static_cast<_t_PDEContainer*>(a->GetContent()->Get(0));
+  ASSERT_EQ(b->GetType(), kPDEContainer);
+  ASSERT_EQ(b->GetContent()->size(), 1);
+  EXPECT_EQ(b->GetContent()->Get(0)->GetType(), kPDEPlace);
+
+  // BMC forgives operands before its tag; a name of the Properties resources is looked up.
+  content = Read("1 2 /T BMC EMC /OC /L1 BDC EMC", "<</Properties<</L1 6 0 R>>>>",
+                 {"<</Type/OCG/Name(L)>>"});
+  ASSERT_EQ(content->size(), 2);
+  CosObj dict;
+  KSBool is_inline = true;
+  PDEContainerGetDict(reinterpret_cast<PDEContainer>(content->Get(1)), &dict, &is_inline);
+  EXPECT_EQ(dict, Object(doc_, 6).handle());
+  EXPECT_FALSE(is_inline);
+}
+
+TEST_F(ReaderTest, MarkedContentThatOnlyClipsMovesIntoTheClip) {
+  Ref<_t_PDEContent> content = Read("/OC /L1 BDC 0 0 5 5 re W n EMC 1 1 1 1 re f",
+                                    "<</Properties<</L1 6 0 R>>>>", {"<</Type/OCG/Name(L)>>"});
+  ASSERT_EQ(content->size(), 1);
+  _t_PDEClip* clip = content->Get(0)->clip();
+  ASSERT_NE(clip, nullptr);
+  ASSERT_EQ(clip->size(), 1);
+  ASSERT_EQ(clip->Get(0)->GetType(), kPDEContainer);
+  const Ref<_t_PDEContent> inside = clip->Get(0)->GetContent();
+  ASSERT_EQ(inside->size(), 1);
+  EXPECT_EQ(inside->Get(0)->GetType(), kPDEPath);
+
+  // A place between two clipping paths keeps its position.
+  content = Read("/OC BMC 0 0 5 5 re W n /P MP 1 1 3 3 re W n EMC 1 1 1 1 re f");
+  ASSERT_EQ(content->size(), 1);
+  const Ref<_t_PDEContent> three = content->Get(0)->clip()->Get(0)->GetContent();
+  ASSERT_EQ(three->size(), 3);
+  EXPECT_EQ(three->Get(0)->GetType(), kPDEPath);
+  EXPECT_EQ(three->Get(1)->GetType(), kPDEPlace);
+  EXPECT_EQ(three->Get(2)->GetType(), kPDEPath);
+
+  // What moves into the clip leaves its own clip behind, which may be that same clip.
+  content = Read("0 0 9 9 re W n /OC BMC 0 0 5 5 re W n /P MP /Q BMC EMC EMC 1 1 1 1 re f");
+  ASSERT_EQ(content->size(), 1);
+  const Ref<_t_PDEContent> moved = content->Get(0)->clip()->Get(1)->GetContent();
+  ASSERT_EQ(moved->size(), 3);
+  for (int32_t i = 0; i < moved->size(); ++i) EXPECT_EQ(moved->Get(i)->clip(), nullptr);
+
+  // A container that paints stays in the content, with the clip in force where it began.
+  content = Read("0 0 5 5 re W n /X BMC 1 1 1 1 re f EMC");
+  ASSERT_EQ(content->size(), 1);
+  ASSERT_EQ(content->Get(0)->GetType(), kPDEContainer);
+  EXPECT_NE(content->Get(0)->clip(), nullptr);
+}
+
+TEST_F(ReaderTest, LevelsAndSavedStatesNestOnlyAsFarAsTheLimitsSay) {
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "/T BMC ";
+  EXPECT_EQ(Fails(deep), kErrTooComplex);
+  std::string saves;
+  for (size_t i = 0; i <= limits::kSavedGraphicsStates; ++i) saves += "q ";
+  EXPECT_EQ(Fails(saves), kErrTooComplex);
+  EXPECT_EQ(Fails(saves.substr(2)), kNoError);
+}
+
+// --- Inline images ---
+
+TEST_F(ReaderTest, InlineImagesAreReadWithTheirData) {
+  const auto family = [](_t_PDEElement* element) {
+    _t_PDEColorSpace* space = static_cast<_t_PDEImage*>(element)->color_space();
+    return space ? PDEColorSpaceFullFamily(space->family) : KSAtomNull;
+  };
+  Ref<_t_PDEContent> content =
+      Read("BI /W 2 /H 1 /CS /G /BPC 8 ID \x01\x02 EI BI /W 1 /H 1 /CS /RGB /BPC 8 ID abc EI");
+  ASSERT_EQ(content->size(), 2);
+  ASSERT_EQ(content->Get(0)->GetType(), kPDEImage);
+  auto* image = static_cast<_t_PDEImage*>(content->Get(0));
+  EXPECT_TRUE(image->is_inline());
+  EXPECT_EQ(image->data_length(), 2u);
+  EXPECT_EQ(family(content->Get(0)), atoms::DeviceGray);
+  EXPECT_EQ(family(content->Get(1)), atoms::DeviceRGB);
+
+  // The filters end the data, whatever length the dictionary claims.
+  content = Read("BI /W 2 /H 1 /CS /G /BPC 8 /F /AHx /L 2 ID 01\n02> EI");
+  ASSERT_EQ(content->size(), 1);
+  EXPECT_EQ(static_cast<_t_PDEImage*>(content->Get(0))->data_length(), 2u);
+
+  // A stencil mask paints in the fill colour in force.
+  content = Read("1 0 0 rg BI /W 8 /H 1 /IM true ID \xff EI");
+  ASSERT_EQ(content->size(), 1);
+  EXPECT_EQ(family(content->Get(0)), atoms::DeviceRGB);
+  EXPECT_EQ(static_cast<_t_PDEImage*>(content->Get(0))->color_value().color[0], F(1));
+
+  // One stray token may stand before EI; data one byte short take the marker's first byte.
+  EXPECT_EQ(Read("BI /W 3 /H 1 /CS /G /BPC 8 ID abc x EI")->size(), 1);
+  EXPECT_EQ(Fails("BI /W 5 /H 1 /CS /G /BPC 8 ID abc EI"), kErrPDEImageData);
+  EXPECT_EQ(Fails("BI /W 99999999999 /H 99999999999 /CS /G /BPC 8 ID abc EI"), kErrPDEImageData);
+  EXPECT_EQ(Fails("BI /W 1 /H 1 /CS /Nothing /BPC 8 ID a EI"), kErrBadColorSpace);
+}
+
+// --- Type 3 fonts ---
+
+TEST_F(ReaderTest, Type3FontsWithoutResourcesGetThoseTheirGlyphsName) {
+  const std::string resources = "<</Font<</T3 6 0 R/Own 8 0 R>>/XObject<</Im1 9 0 R/Direct<<>>>>>>";
+  const Strings more = {
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/CharProcs<</a 7 0 R>>"
+      "/Encoding<</Differences[97/a]>>/FirstChar 97/LastChar 97/Widths[1]>>",
+      StreamObject("", "1 0 d0 BI /W 2 /H 1 /CS /G /BPC 8 ID \x01\x02 EI /Im1 Do /Direct Do"),
+      "<</Type/Font/Subtype/Type3/Resources<<>>/CharProcs<</a 7 0 R>>>>",
+      StreamObject("/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
+                   "\x7f")};
+  Read("", resources, more);
+  const CosDict repaired = Object(doc_, 6).AsDict().FindDict(atoms::Resources);
+  ASSERT_TRUE(repaired);
+  EXPECT_TRUE(repaired.IsIndirect());
+  const CosDict xobjects = repaired.FindDict(atoms::XObject);
+  EXPECT_TRUE(xobjects.IsIndirect());
+  EXPECT_EQ(xobjects.Get("Im1"), Object(doc_, 9));
+  // Only indirect objects are shared; a font with resources of its own stays as it is.
+  EXPECT_FALSE(xobjects.Has("Direct"));
+  EXPECT_EQ(Object(doc_, 8).AsDict().FindDict(atoms::Resources).Count(), 0);
+}
+
+}  // namespace
+}  // namespace zolf::test

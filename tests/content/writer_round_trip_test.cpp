@@ -1,0 +1,128 @@
+// Content streams read into elements and written back: the writer's exact bytes for what the
+// reader makes of each family of operators.
+
+#include <string>
+
+#include "content/fixtures.h"
+#include "content/model/content.h"
+#include "runtime/atoms.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_writer.h"
+
+namespace zolf::test {
+namespace {
+
+using namespace std::literals;
+
+class WriterRoundTripTest : public ContentTest {
+ protected:
+  void SetUp() override {
+    doc_ = OpenObjects(
+        {"<</Font<</F1 5 0 R/F2 6 0 R>>/ColorSpace<</Cs1 7 0 "
+         "R/Cs2[/Pattern/DeviceRGB]/Cs3[/CalGray<</WhitePoint[1 1 1]>>]>>"
+         "/ExtGState<</G1 8 0 R/G2<</SMask<</S/Luminosity/G 9 0 R>>>>>>/Pattern<</P1 9 0 R>>>>",
+         "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+         "<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H"
+         "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/X"
+         "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+         "/DW 1000/FontDescriptor<</Type/FontDescriptor/FontName/X/Flags 4"
+         "/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 800/Descent -200"
+         "/CapHeight 700/StemV 80>>>>]>>",
+         "[/Indexed/DeviceRGB 1<FF000000FF00>]", "<</Type/ExtGState/ca 0.5>>",
+         StreamObject("/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 1 1]"
+                      "/XStep 1/YStep 1/Resources<<>>",
+                      "0 0 1 1 re f")});
+  }
+
+  // Reads `stream` with the resources of object 4 and writes it back.
+  std::string RoundTrip(const std::string& stream, uint32_t flags = 0) {
+    const CosObj contents = CosStream::New(doc_->cos, stream);
+    const CosObj resources = Object(doc_, 4);
+    const Ref<_t_PDEContent> content =
+        Ref<_t_PDEContent>::Adopt(PDEContentCreateFromCosObj(&contents, &resources));
+    CosObj written, written_resources;
+    PDEContentToCosObj(content.get(), flags, nullptr, 0, doc_->cos, nullptr, &written,
+                       &written_resources);
+    resources_ = written_resources;
+    return std::string(AsChars(CosStream(written).ReadAll()));
+  }
+
+  PDDoc doc_ = nullptr;
+  CosObj resources_ = kCosNullObj;
+};
+
+TEST_F(WriterRoundTripTest, EachFamilyComesBackAsTheWriterWritesIt) {
+  const struct {
+    std::string_view in;
+    std::string_view out;
+  } cases[] = {
+      {"0 0 m 10 10 l S"sv, "0 0 m\n10 10 l\nS\n"sv},
+      {"1 0 0 RG 2 w 0 0 m 5 5 l S"sv, "1 0 0 RG\n2 w \n0 0 m\n5 5 l\nS\n"sv},
+      {"q 0 0 10 10 re W n 0 0 5 5 re f Q 1 1 2 2 re f"sv,
+       "q\n0 0 10 10 re\nW n\n0 0 5 5 re\nf\nQ\n1 1 2 2 re\nf\n"sv},
+      {"[2 1] 0 d 0 0 m 1 1 l S"sv, "[2 1]0 d \n0 0 m\n1 1 l\nS\n"sv},
+      {"/Cs1 cs 1 sc 0 0 1 1 re f"sv, "/CS0 cs 1 sc\n0 0 1 1 re\nf\n"sv},
+      {"/Cs2 cs 0.5 0.5 0.5 /P1 scn 0 0 1 1 re f"sv,
+       "/CS0 cs 0.5 0.5 0.5 /P0 scn\n0 0 1 1 re\nf\n"sv},
+      {"BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI"sv,
+       "q\nBI\n/W 1\n/H 1\n/BPC 8\n/CS /G\nID\n\x80\nEI Q\n"sv},
+      {"BI /W 2 /H 1 /BPC 8 /CS /Cs1 ID \x00\x01 EI"sv,
+       "q\nBI\n/W 2\n/H 1\n/BPC 8\n/CS /CS0\nID\n\x00\x01\nEI Q\n"sv},
+      {"BI /W 1 /H 1 /BPC 8 /CS [/I /RGB 1 <FF000000FF00>] ID \x01 EI"sv,
+       "q\nBI\n/W 1\n/H 1\n/BPC 8\n/CS /CS0\nID\n\x01\nEI Q\n"sv},
+      {"BI /W 1 /H 1 /BPC 8 /CS /Cs3 /D [1 0] /I true ID \x01 EI"sv,
+       "q\nBI\n/W 1\n/H 1\n/BPC 8\n/CS /CS0\n/I true\n/D [1 0 ]\nID\n\x01\nEI Q\n"sv},
+      // A soft mask is set under the matrix it was bound to.
+      {"2 0 0 2 0 0 cm /G2 gs 0 0 1 1 re f"sv,
+       "2 0 0 2 0 0 cm\n/GS0 gs\n0.5 0 0 0.5 0 0 cm\nq\n2 0 0 2 0 0 cm\n0 0 1 1 re\nf\nQ\n"sv},
+      {"BT /F1 12 Tf 100 200 Td (Hello) Tj ET"sv, "BT\n/T1_0 12 Tf\n100 200 Td\n(Hello)Tj\nET\n"sv},
+      {"BT /F2 10 Tf (\x00\x01\x00\x02) Tj ET"sv, "BT\n/C2_0 10 Tf\n<00010002>Tj\nET\n"sv},
+      {"/Span<</MCID 0>> BDC 0 0 1 1 re f EMC"sv,
+       "/Span <</MCID 0 >>BDC \n0 0 1 1 re\nf\nEMC \n"sv},
+      {"/Tag MP"sv, "/Tag MP\n"sv},
+      {"BT /F1 12 Tf 0 0 Td (a) Tj 0 -14 TD (b) Tj T* (c) Tj ET"sv,
+       "BT\n/T1_0 12 Tf\n(a)Tj\n0 -14 TD\n(b)Tj\nT*\n(c)Tj\nET\n"sv},
+      // Render mode 1 strokes: the fill colour is not written.
+      {"BT 1 Tr 1 0 0 RG 0 1 0 rg /F1 12 Tf (a) Tj ET"sv,
+       "BT\n1 0 0 RG\n/T1_0 12 Tf\n1 Tr (a)Tj\nET\n"sv},
+      {"BT /F1 12 Tf 7 Tr (a) Tj ET 0 0 1 1 re f"sv,
+       "q\nBT\n/T1_0 12 Tf\n7 Tr (a)Tj\nET\n0 0 1 1 re\nf\nQ\n"sv},
+      // An adjustment beyond 5000 thousandths becomes a Td.
+      {"BT /F1 12 Tf [(A) -120.4 (B) -6000 (C)] TJ ET"sv,
+       "BT\n/T1_0 12 Tf\n[(A)-120.4 (B)]TJ\n89.453 0 Td\n(C)Tj\nET\n"sv},
+      {"BT /F1 12 Tf 2 Tc 3 Tw 50 Tz 1 Ts (a b) Tj ET"sv,
+       "BT\n/T1_0 12 Tf\n2 Tc 3 Tw 1 Ts 50 Tz (a b)Tj\nET\n"sv},
+      // Marked content of text stays inside the text object; a path ends it.
+      {"BT /F1 12 Tf /P <</MCID 0>> BDC (a) Tj EMC /P <</MCID 1>> BDC (b) Tj EMC ET"sv,
+       "BT\n/P <</MCID 0 >>BDC \n/T1_0 12 Tf\n(a)Tj\nEMC \n/P <</MCID 1 >>BDC \n(b)Tj\nEMC \nET\n"sv},
+      {"BT /F1 12 Tf /P BMC (a) Tj EMC ET 0 0 m 1 1 l S"sv,
+       "BT\n/P BMC \n/T1_0 12 Tf\n(a)Tj\nEMC \nET\n0 0 m\n1 1 l\nS\n"sv},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    const KSErrorCode code = Try([&] { out = RoundTrip(std::string(c.in)); });
+    EXPECT_EQ(code, kNoError) << c.in;
+    EXPECT_EQ(out, c.out) << c.in;
+  }
+}
+
+TEST_F(WriterRoundTripTest, StringsAreGatheredUpTo128Bytes) {
+  const std::string hundred(100, 'x');
+  const std::string long_run(300, 'y');
+  const std::string out = RoundTrip("BT /F1 1 Tf (" + hundred + ") Tj (" + hundred +
+                                    ") Tj (ab) Tj (" + long_run + ") Tj ET");
+  // A string is broken into lines of 72 bytes; the breaks are not part of it.
+  std::string joined;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out.compare(i, 2, "\\\r") == 0) {
+      ++i;
+      continue;
+    }
+    joined += out[i];
+  }
+  EXPECT_EQ(joined, "BT\n/T1_0 1 Tf\n(" + hundred + ")Tj\n(" + hundred + "ab)Tj\n(" + long_run +
+                        ")Tj\nET\n");
+}
+
+}  // namespace
+}  // namespace zolf::test
