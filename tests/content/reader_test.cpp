@@ -15,6 +15,7 @@
 #include "content/reader/unknown_element.h"
 #include "cos/reading/document_file.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 #include "zolf/content_elements.h"
 
 namespace zolf::test {
@@ -561,10 +562,14 @@ TEST_F(ReaderTest, MarkedContentThatOnlyClipsMovesIntoTheClip) {
   EXPECT_NE(content->Get(0)->clip(), nullptr);
 }
 
-TEST_F(ReaderTest, LevelsNestOnlyAsFarAsContentsMay) {
+TEST_F(ReaderTest, LevelsAndSavedStatesNestOnlyAsFarAsTheLimitsSay) {
   std::string deep;
   for (int i = 0; i < 300; ++i) deep += "/T BMC ";
   EXPECT_EQ(Fails(deep), kErrTooComplex);
+  std::string saves;
+  for (size_t i = 0; i <= limits::kSavedGraphicsStates; ++i) saves += "q ";
+  EXPECT_EQ(Fails(saves), kErrTooComplex);
+  EXPECT_EQ(Fails(saves.substr(2)), kNoError);
 }
 
 // --- Inline images ---

@@ -146,6 +146,17 @@ TEST_F(TextTest, MatricesStatesAndAdvances) {
   EXPECT_EQ(state.font_size, F(1));
   EXPECT_EQ(state.h_scale, F(100));
   EXPECT_EQ(state.flags, 0u);  // bit 3 is no part of the normalised form
+  const PDETextState spaced = {8, F(2), F(3), 1, F(10), F(100), F(4)};
+  PDETextRunSetState(text, 0, &spaced, sizeof spaced);
+  PDETextGetTextState(text, kPDETextByRun, 0, &state, sizeof state);
+  EXPECT_EQ(state.char_spacing, F(0.2));  // divided by the size
+  EXPECT_EQ(state.word_spacing, KSFixedDiv(F(3), F(10)));
+  EXPECT_EQ(state.render_mode, 1);
+  EXPECT_EQ(state.text_rise, 0);
+  PDETextGetTextMatrix(text, kPDETextByRun, 0, &m);
+  EXPECT_EQ(m.v, F(204));  // the rise folded in
+  const PDETextState plain = {8, 0, 0, 0, F(10), F(100), 0};
+  PDETextRunSetState(text, 0, &plain, sizeof plain);
 
   KSFixedPoint advance;
   PDETextGetAdvance(text, kPDETextByRun, 0, &advance);

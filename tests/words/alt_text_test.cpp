@@ -165,6 +165,48 @@ TEST_F(AltText, TextInFormsIsPlacedThroughThem) {
   EXPECT_EQ(box.right, F(130));  // two glyphs half as wide as the size
 }
 
+TEST_F(AltText, OptionsPlaceArtifactsAndAnnotations) {
+  PDDoc doc =
+      Show("(untagged) Tj ET /P<</MCID 0>>BDC BT /F 10 Tf (x) Tj ET EMC BT /F 10 Tf (loose) Tj",
+           {.catalog = "/MarkInfo<</Marked true>>/StructTreeRoot 9 0 R",
+            .page = "/StructParents 0/Annots[10 0 R]",
+            .objects = {"<</S/P/P 9 0 R/Pg 3 0 R/K 0>>",
+                        "<</Type/StructTreeRoot/K[8 0 R 11 0 R]"
+                        "/ParentTree<</Nums[0[8 0 R] 1 11 0 R]>>>>",
+                        "<</Type/Annot/Subtype/Link/Rect[0 0 10 10]/StructParent 1>>",
+                        "<</S/Link/P 9 0 R/K<</Type/OBJR/Obj 10 0 R>>>>"}});
+  using Builder = words::WXEStructBuilder;
+  Builder builder(doc);
+  words::WXEStructNode* root = builder.Build(SmartPDPage(doc, 0), nullptr,
+                                             Builder::kWrapArtifacts | Builder::kAnnotationRefs);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(builder.flags(), 0u);
+  // The untagged text before the paragraph goes first, the text after it last; the link's
+  // element holds the annotation.
+  ASSERT_EQ(root->kids.size(), 4u);
+  EXPECT_EQ(root->kids[0]->type, atoms::Artifact);
+  EXPECT_FALSE(IsEmptyBox(root->kids[0]->GetBBox()));
+  EXPECT_EQ(root->kids[1]->kind, words::StructKind::kElement);
+  EXPECT_EQ(root->kids[2]->kind, words::StructKind::kElement);
+  ASSERT_EQ(root->kids[2]->kids.size(), 1u);
+  EXPECT_EQ(root->kids[2]->kids[0]->kind, words::StructKind::kObjectRef);
+  EXPECT_EQ(root->kids[2]->kids[0]->index, 0);
+  EXPECT_EQ(root->kids[3]->type, atoms::Artifact);
+
+  // An annotation whose element does not refer to it is an incorrect structure.
+  PDDoc broken =
+      Show("", {.catalog = "/MarkInfo<</Marked true>>/StructTreeRoot 9 0 R",
+                .page = "/StructParents 0/Annots[10 0 R]",
+                .objects = {"<</S/P/P 9 0 R/Pg 3 0 R/K 0>>",
+                            "<</Type/StructTreeRoot/K[8 0 R 11 0 R]"
+                            "/ParentTree<</Nums[0[8 0 R] 1 11 0 R]>>>>",
+                            "<</Type/Annot/Subtype/Link/Rect[0 0 10 10]/StructParent 1>>",
+                            "<</S/Link/P 9 0 R/K[]>>"}});
+  Builder other(broken);
+  EXPECT_RAISES(kErrBadStructure,
+                other.Build(SmartPDPage(broken, 0), nullptr, Builder::kAnnotationRefs));
+}
+
 TEST_F(AltText, UntaggedPagesHaveNone) {
   Show("");
   EXPECT_EQ(words::WXEGetAltTextAtPoint(SmartPDPage(doc_, 0), {F(1), F(1)}), nullptr);

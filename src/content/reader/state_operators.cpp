@@ -6,6 +6,7 @@
 #include "content/model/shading_element.h"
 #include "content/reader/reader_state.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 #include "values/geometry/double_geometry.h"
 #include "values/geometry/fixed.h"
 #include "values/numbers/checked.h"
@@ -90,6 +91,8 @@ const Ref<PDEGraphicStateRC>& ReaderGState::Interned() {
 void _t_PDEState::Save() {
   DropLastStroke();
   MarkLevelPainted();
+  // Each saved state costs hundreds of bytes for the two of q; drawing refuses as many.
+  Require(states_.size() <= limits::kSavedGraphicsStates, kErrTooComplex);
   auto copy = std::make_unique<FullStateRec>(cur());
   copy->text_clip = {};
   copy->clip_private = false;

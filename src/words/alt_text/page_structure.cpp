@@ -127,8 +127,11 @@ WXEStructNode* WXEStructBuilder::FindOrMakeNode(CosDict element) {
 }
 
 void WXEStructBuilder::Reset() {
+  containers_met_.clear();
+  container_nodes_.clear();
   form_contents_.clear();
   content_ = nullptr;
+  made_containers_.clear();
   forms_on_path_.clear();
   element_nodes_.clear();
   processed_.clear();
@@ -139,7 +142,7 @@ void WXEStructBuilder::Reset() {
   flags_ = 0;
 }
 
-WXEStructNode* WXEStructBuilder::Build(PDPage page, Ref<_t_PDEContent> content) {
+WXEStructNode* WXEStructBuilder::Build(PDPage page, Ref<_t_PDEContent> content, uint32_t options) {
   if (page && page == page_) return root_;
   Reset();
   tree_root_ = Checked(doc_).catalog.FindDict(atoms::StructTreeRoot);
@@ -159,8 +162,11 @@ WXEStructNode* WXEStructBuilder::Build(PDPage page, Ref<_t_PDEContent> content) 
     return root_;
   }
   page_obj_ = page_dict.handle();
+  options_ = options;
   if (Try([&] { AddParentTreeEntry(page_obj_); })) flags_ |= 0x1;
   if (Try([&] { WalkContent(*content_, nullptr, false, 0); })) flags_ |= 0x1;
+  if (options & kAnnotationRefs) AddAnnotRefs();
+  if ((options & kWrapArtifacts) && !containers_met_.empty() && flags_ == 0) PlaceArtifacts();
   element_nodes_.clear();
   processed_.clear();
   return root_;
@@ -237,6 +243,16 @@ void WXEStructBuilder::WalkElement(_t_PDEElement& element, _t_PDEElement* form, 
     WalkContent(*inner, &element, inside, depth + 1);
     return;
   }
+  if (type == kPDEText && (options_ & kWrapArtifacts) && !inside) {
+    // Untagged text stands in an Artifact container of its own, made here.
+    auto made = MakeRef<_t_PDEContainer>(atoms::Artifact, nullptr, true);
+    Ref<_t_PDEContent> holding = MakeRef<_t_PDEContent>();
+    holding->Insert(0, &element);
+    made->SetContent(holding.get());
+    containers_met_.push_back(made.get());
+    made_containers_.push_back(std::move(made));
+    return;
+  }
   if (type == kPDEContainer) {
     auto& container = static_cast<_t_PDEContainer&>(element);
     const int32_t mcid =
@@ -245,6 +261,7 @@ void WXEStructBuilder::WalkElement(_t_PDEElement& element, _t_PDEElement* form, 
       flags_ |= 0x2;
     }
     const bool marked = mcid >= 0 || container.tag == atoms::Artifact;
+    if (marked) containers_met_.push_back(&container);
     if (const Ref<_t_PDEContent> inner = container.GetContent()) {
       WalkContent(*inner, form, inside || marked, depth + 1);
     }
@@ -262,6 +279,7 @@ void WXEStructBuilder::AttachContainer(_t_PDEElement& container, KSAtom tag, int
   Require(kid != node->kids.end(), kErrBadStructure);
   (*kid)->type = tag;
   if (!(*kid)->container) (*kid)->container = &container;
+  container_nodes_.emplace(&container, *kid);
   Require((*kid)->index != -1, kErrBadStructure);
   if (!node->parent && node != root_) AttachElement(node, CosValue(parent).AsDict());
 }
@@ -290,6 +308,105 @@ void WXEStructBuilder::AttachElement(WXEStructNode* node, CosDict element) {
       node = made;
     }
     element = parent;
+  }
+}
+
+void WXEStructBuilder::AddAnnotRefs() {
+  const CosArray annots = Checked(page_).dict.FindArray(atoms::Annots);
+  for (const CosValue entry : annots) {
+    const CosDict annot = entry.AsDict();
+    if (!annot || !(annot.Has(atoms::StructParent) || annot.Has(atoms::StructParents))) continue;
+    PDSElement parent_obj = kCosNullObj;
+    PDSOBJGetParent(annot.handle(), &parent_obj);
+    const CosDict parent = CosValue(parent_obj).AsDict();
+    Require(parent && parent.handle() != tree_root_.handle(), kErrBadStructure);
+    // The index of the OBJR whose Obj is this annotation.
+    int32_t index = -1;
+    const CosValue kids = parent.Get(atoms::K);
+    const auto refers = [&](CosValue kid) {
+      return kid.AsDict().Get(atoms::Obj).handle() == annot.handle();
+    };
+    if (const CosArray array = kids.AsArray()) {
+      for (int32_t i = 0; i < array.size() && index < 0; ++i) {
+        if (refers(array.Get(i))) index = i;
+      }
+    } else if (refers(kids)) {
+      index = 0;
+    }
+    Require(index != -1, kErrBadStructure);
+    WXEStructNode* node = MakeNode(StructKind::kObjectRef, atoms::OBJR, annot.handle());
+    node->index = index;
+    WXEStructNode* above = NodeOf(parent);
+    const bool is_new = !above;
+    if (is_new) above = FindOrMakeNode(parent);
+    AddKidSorted(above, node);
+    if (is_new || (!above->parent && above != root_)) AttachElement(above, parent);
+  }
+}
+
+namespace {
+
+// The nodes from the root down to `node`.
+Vector<WXEStructNode*> PathTo(WXEStructNode* node) {
+  Vector<WXEStructNode*> path;
+  for (size_t depth = 0; node && depth < limits::kStructureDepth; ++depth, node = node->parent) {
+    path.push_back(node);
+  }
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+void InsertKidBefore(WXEStructNode* parent, WXEStructNode* before, WXEStructNode* kid) {
+  if (kid->parent) KSAssertFailed(__FILE__, __LINE__, "newKid->parent() == NULL");
+  kid->parent = parent;
+  parent->kids.insert(std::find(parent->kids.begin(), parent->kids.end(), before), kid);
+}
+
+}  // namespace
+
+void WXEStructBuilder::PlaceArtifacts() {
+  WXEStructNode* last_tagged = nullptr;
+  WXEStructNode* last_artifact = nullptr;
+  for (size_t i = 0; i < containers_met_.size() && flags_ == 0; ++i) {
+    auto& container = static_cast<_t_PDEContainer&>(*containers_met_[i]);
+    if (const auto found = container_nodes_.find(&container); found != container_nodes_.end()) {
+      last_tagged = found->second;
+      last_artifact = nullptr;
+      continue;
+    }
+    if (container.tag != atoms::Artifact) continue;
+    if (!root_) {
+      flags_ |= 0x2;
+      return;
+    }
+    WXEStructNode* node = MakeNode(StructKind::kMarkedContent, atoms::Artifact, page_obj_);
+    node->container = &container;
+    WXEStructNode* next_tagged = nullptr;
+    for (size_t j = i + 1; j < containers_met_.size() && !next_tagged; ++j) {
+      if (const auto found = container_nodes_.find(containers_met_[j]);
+          found != container_nodes_.end()) {
+        next_tagged = found->second;
+      }
+    }
+    if (last_tagged && next_tagged) {
+      // Into the lowest common ancestor of the two tagged items: before the earlier one when it
+      // is a kid of the ancestor, else at the end of the ancestor's kids.
+      const Vector<WXEStructNode*> a = PathTo(last_tagged), b = PathTo(next_tagged);
+      size_t common = 0;
+      while (common < a.size() && common < b.size() && a[common] == b[common]) ++common;
+      if (common == 0) KSAssertFailed(__FILE__, __LINE__, "insertParent && insertBefore");
+      WXEStructNode* parent = common ? a[common - 1] : root_;
+      InsertKidBefore(parent, last_tagged->parent == parent ? last_tagged : nullptr, node);
+    } else if (last_tagged) {
+      AddKidSorted(root_, node);
+    } else if (last_artifact) {
+      WXEStructNode* parent = last_artifact->parent;
+      const auto at = std::find(parent->kids.begin(), parent->kids.end(), last_artifact);
+      InsertKidBefore(parent, at + 1 == parent->kids.end() ? nullptr : *(at + 1), node);
+    } else {
+      InsertKidBefore(root_, root_->kids.empty() ? nullptr : root_->kids.front(), node);
+    }
+    last_artifact = node;
   }
 }
 

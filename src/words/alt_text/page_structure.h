@@ -41,6 +41,13 @@ struct WXEStructNode : KSAlloc {
 // Builds one page's tree at a time; it owns the page's content and every node it made.
 class WXEStructBuilder {
  public:
+  enum Option : uint32_t {
+    // Text in no tagged or Artifact container goes into new Artifact containers, and every
+    // Artifact container gets a place in the tree.
+    kWrapArtifacts = 0x1,
+    kAnnotationRefs = 0x2,  // nodes for the annotations that have structure parents
+  };
+
   explicit WXEStructBuilder(PDDoc doc) : doc_(doc) {}
   WXEStructBuilder(const WXEStructBuilder&) = delete;
   WXEStructBuilder& operator=(const WXEStructBuilder&) = delete;
@@ -49,7 +56,7 @@ class WXEStructBuilder {
   // The root of the page's tree; null when the document has no structure tree root. Building the
   // page that was built last answers the same root. The page's content is read from the page
   // unless a caller that has it already gives it.
-  WXEStructNode* Build(PDPage page, Ref<_t_PDEContent> content = nullptr);
+  WXEStructNode* Build(PDPage page, Ref<_t_PDEContent> content = nullptr, uint32_t options = 0);
   void Reset();
 
   // 0x1: the content could not be read, or building stopped; 0x2: some content did not fit.
@@ -67,6 +74,8 @@ class WXEStructBuilder {
   void WalkElement(_t_PDEElement& element, _t_PDEElement* form, bool inside, int depth);
   void AttachContainer(_t_PDEElement& container, KSAtom tag, int32_t mcid);
   void AttachElement(WXEStructNode* node, CosDict element);
+  void AddAnnotRefs();
+  void PlaceArtifacts();
 
   const PDDoc doc_;
   PDPage page_ = nullptr;
@@ -79,6 +88,10 @@ class WXEStructBuilder {
   Vector<_t_PDEElement*> forms_on_path_;
   Vector<std::unique_ptr<WXEStructNode>> nodes_;
   std::map<CosObj, WXEStructNode*, CosObjLess> element_nodes_;
+  uint32_t options_ = 0;
+  Vector<_t_PDEElement*> containers_met_;  // tagged or Artifact, in content order
+  std::map<_t_PDEElement*, WXEStructNode*> container_nodes_;
+  Vector<Ref<_t_PDEElement>> made_containers_;
   CosObjSet processed_;
 };
 
