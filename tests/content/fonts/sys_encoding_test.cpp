@@ -141,6 +141,7 @@ TEST_F(SysEncodingTest, EncodingsOfFonts) {
   EXPECT_EQ(Name(encoding->collection().ordering), "Identity");
   // The encoding's own copy lives on the scratch document.
   EXPECT_NE(PDECosObjGetDocNoRaise(encoding->cos_obj()), doc->cos);
+  EXPECT_EQ(PDSysEncodingCreateFromCMapStream(kCosNullObj), nullptr);
   EXPECT_RAISES(kErrBadParameter, PDSysEncodingCreateFromCMapStream(Object(doc, 7)));
   EXPECT_RAISES(kErrMissingCMap, PDSysEncodingCreateFromCMapStream(Object(doc, 8)));
 }
