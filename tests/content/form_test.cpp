@@ -455,3 +455,36 @@ TEST_F(FormContentTest, TwoThreadsWriteFormsAndImagesAtOnce) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(FormTest, ReadFormsKeepThePlacingResourcesOnlyWhenTheyHaveNone) {
+  const PDDoc doc = OpenObjects({StreamObject("/Subtype/Form/BBox[0 0 1 1]", ""),
+                                 StreamObject("/Subtype/Form/BBox[0 0 1 1]/Resources<<>>", ""),
+                                 "<</Font<<>>>>", "<</Type/Group/S/Transparency>>"});
+  const double identity[6] = {1, 0, 0, 1, 0, 0};
+  const CosObj resources = Object(doc, 6);
+  const Ref<_t_PDEXGroup> group = MakeRef<_t_PDEXGroup>(Object(doc, 7));
+  const auto bare =
+      MakeRef<_t_PDEForm>(Object(doc, 4), &resources, identity, true, group.get(), -12.0);
+  const auto own = MakeRef<_t_PDEForm>(Object(doc, 5), &resources, identity, true, nullptr, 0.0);
+  EXPECT_EQ(bare->fallback_resources(), resources);
+  EXPECT_EQ(bare->ReadResources(), resources);
+  EXPECT_EQ(own->fallback_resources(), kCosNullObj);
+  EXPECT_EQ(bare->xgroup(), group.get());
+  EXPECT_EQ(bare->line_offset(), -12.0);
+  // A copy keeps the resources and the reader's mark, but not the group or the offset.
+  const Ref<_t_PDEElement> copy = bare->Copy(0);
+  auto& copied = static_cast<_t_PDEForm&>(*copy);
+  EXPECT_EQ(copied.fallback_resources(), resources);
+  EXPECT_TRUE(copied.made_by_reader());
+  EXPECT_EQ(copied.xgroup(), nullptr);
+  EXPECT_EQ(copied.line_offset(), 0.0);
+  const Ref<_t_PDEForm> clone = bare->Clone();
+  EXPECT_EQ(clone->fallback_resources(), resources);
+  EXPECT_FALSE(clone->made_by_reader());
+}
+
+}  // namespace
+}  // namespace zolf::test
