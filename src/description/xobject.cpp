@@ -1,6 +1,7 @@
 #include "description/xobject.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "cos/objects/views.h"
@@ -40,10 +41,23 @@ DoubleMatrix Concat(const DoubleMatrix& first, const DoubleMatrix& then) {
           first.e * then.b + first.f * then.d + then.f};
 }
 
+// A real as the file wrote it: the store keeps a little less than a double, which the number of
+// digits the file gave brings back, so that a box of 1.6 does not come out a hair wider.
+double ExactNumber(CosValue value) {
+  const double stored = value.AsNumber().value_or(0);
+  if (value.Type() != kCosReal || value.IsIndirect() || !std::isfinite(stored)) return stored;
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, stored, std::chars_format::general,
+                                     cos_handle::RealDigits(value.handle()));
+  double exact = stored;
+  if (written.ec == std::errc()) std::from_chars(text, written.ptr, exact);
+  return exact;
+}
+
 bool ReadNumbers(CosArray array, std::span<double> numbers) {
   if (array.size() < static_cast<int32_t>(numbers.size())) return false;
   for (size_t i = 0; i < numbers.size(); ++i) {
-    numbers[i] = array.Get(static_cast<int32_t>(i)).AsNumber().value_or(0);
+    numbers[i] = ExactNumber(array.Get(static_cast<int32_t>(i)));
     if (!std::isfinite(numbers[i])) return false;
   }
   return true;
@@ -174,7 +188,15 @@ void CPDFXObject::DrawOnNewPage(CPDFDoc& doc, const double matrix[6]) {
   Try([&] {
     page = doc.AppendPage(box);
     if (!page) return;
+    // A box past the range of 16.16 numbers is kept whole: the page must hold the placement.
+    const double xs[4] = {0, w * matrix[0], h * matrix[2], w * matrix[0] + h * matrix[2]};
+    const double ys[4] = {0, w * matrix[1], h * matrix[3], w * matrix[1] + h * matrix[3]};
+    const double exact[4] = {*std::min_element(xs, xs + 4) + matrix[4],
+                             *std::min_element(ys, ys + 4) + matrix[5],
+                             *std::max_element(xs, xs + 4) + matrix[4],
+                             *std::max_element(ys, ys + 4) + matrix[5]};
     const CosDoc cos = PDDocGetCosDoc(doc.Doc());
+    CosDict(PDPageGetCosObj(page)).Put(atoms::MediaBox, CosArray::NewNumbers(cos, exact));
     const CosObj copy = CosObjCopy(source_, cos, true);
     PDPageAddCosResource(page, "XObject", "X1", copy);
     std::string text = "q\n";

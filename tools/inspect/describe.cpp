@@ -1,5 +1,6 @@
 // zolf-inspect describe: objects as the description layer's text and back, font descriptions, and
 // an XObject drawn alone on a scratch page.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -130,16 +131,24 @@ class Records {
   std::string out_;
 };
 
+// In number order: the store's own order need not be the file's.
 std::vector<CosObj> IndirectObjects(CosDoc doc) {
-  std::vector<CosObj> found;
+  std::vector<std::pair<uint32_t, CosObj>> found;
   CosDocEnumIndirect(
       doc,
       [](CosObj obj, CosObj, void* into) -> KSBool {
-        static_cast<std::vector<CosObj>*>(into)->push_back(obj);
+        uint32_t number = 0;
+        Try([&] { number = CosObjGetID(obj); });
+        static_cast<std::vector<std::pair<uint32_t, CosObj>>*>(into)->emplace_back(number, obj);
         return true;
       },
       &found);
-  return found;
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<CosObj> objects;
+  objects.reserve(found.size());
+  for (const auto& [number, obj] : found) objects.push_back(obj);
+  return objects;
 }
 
 // "KIND KIND-NAME " of the object, or the raised code twice.
