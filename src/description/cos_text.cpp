@@ -372,9 +372,8 @@ class Reader {
 
 uint32_t ReportedLookup(CosObj obj, bool generation) {
   uint32_t value = 0;
-  const KSErrorCode code = Try([&] {
-    value = generation ? CosObjGetGeneration(obj) : CosObjGetID(obj);
-  });
+  const KSErrorCode code =
+      Try([&] { value = generation ? CosObjGetGeneration(obj) : CosObjGetID(obj); });
   if (code == kNoError) return value;
   std::string message;
   FormatString(message,
@@ -412,8 +411,8 @@ bool IsPDFWhiteSpace(char c) {
 void CosObjToText(CosObj obj, std::string& text, const CosTextOptions& options) {
   const size_t start = text.size();
   try {
-    Writer(text, options).Write(obj, options.fraction_digits, options.trailing_space,
-                                options.expand_refs);
+    Writer(text, options)
+        .Write(obj, options.fraction_digits, options.trailing_space, options.expand_refs);
   } catch (...) {
     text.resize(start);
     throw;

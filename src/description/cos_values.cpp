@@ -19,14 +19,14 @@ struct Ink {
 };
 // The colour of each corner of the cube of cyan (bit 0), magenta (bit 1) and yellow (bit 2).
 constexpr Ink kInks[8] = {
-    {1, 1, 1},                 // paper
-    {0, 0.6196, 0.7804},       // cyan
-    {0.9137, 0, 0.5412},       // magenta
-    {0, 0, 0.4863},            // cyan and magenta
-    {0.9961, 1, 0},            // yellow
-    {0, 0.5176, 0.2118},       // cyan and yellow
-    {0.9882, 0, 0.0667},       // magenta and yellow
-    {0, 0, 0},                 // all three
+    {1, 1, 1},            // paper
+    {0, 0.6196, 0.7804},  // cyan
+    {0.9137, 0, 0.5412},  // magenta
+    {0, 0, 0.4863},       // cyan and magenta
+    {0.9961, 1, 0},       // yellow
+    {0, 0.5176, 0.2118},  // cyan and yellow
+    {0.9882, 0, 0.0667},  // magenta and yellow
+    {0, 0, 0},            // all three
 };
 
 KSFixed Saturate(double value) {
@@ -187,8 +187,8 @@ void CosArrayAppendName(CosObj array, KSAtom value) {
 }
 
 void CosArrayAppendString(CosObj array, std::string_view bytes) {
-  AppendIfMade(array, CosNewString(DocOf(array), false, bytes.data(),
-                                   static_cast<uint32_t>(bytes.size())));
+  AppendIfMade(
+      array, CosNewString(DocOf(array), false, bytes.data(), static_cast<uint32_t>(bytes.size())));
 }
 
 void CosArrayPutFixed(CosObj array, int32_t index, KSFixed value) {
@@ -239,8 +239,8 @@ void ConvertCMYKToRGB(KSFixed cyan, KSFixed magenta, KSFixed yellow, KSFixed bla
   const double y = std::clamp(FixedToDouble(yellow) + k, 0.0, 1.0);
   double out[3] = {0, 0, 0};
   for (int corner = 0; corner < 8; ++corner) {
-    const double weight = (corner & 1 ? c : 1 - c) * (corner & 2 ? m : 1 - m) *
-                          (corner & 4 ? y : 1 - y);
+    const double weight =
+        (corner & 1 ? c : 1 - c) * (corner & 2 ? m : 1 - m) * (corner & 4 ? y : 1 - y);
     // The ink values pass through 16.16 as stored values would.
     out[0] += weight * FixedToDouble(Saturate(kInks[corner].red));
     out[1] += weight * FixedToDouble(Saturate(kInks[corner].green));
@@ -264,8 +264,8 @@ std::string CosColorArrayToHex(CosObj array) {
     blue = CosArrayGetFixedNumber(array, 2);
   } else if (count == 4) {
     ConvertCMYKToRGB(CosArrayGetFixedNumber(array, 0), CosArrayGetFixedNumber(array, 1),
-                     CosArrayGetFixedNumber(array, 2), CosArrayGetFixedNumber(array, 3), red,
-                     green, blue);
+                     CosArrayGetFixedNumber(array, 2), CosArrayGetFixedNumber(array, 3), red, green,
+                     blue);
   }
   std::string text = "#";
   for (const KSFixed component : {red, green, blue}) {

@@ -235,9 +235,7 @@ void CCosArray::AppendFixed(KSFixed value) const { CosArrayAppendFixed(object_, 
 
 void CCosArray::AppendName(KSAtom value) const { CosArrayAppendName(object_, value); }
 
-void CCosArray::AppendString(std::string_view bytes) const {
-  CosArrayAppendString(object_, bytes);
-}
+void CCosArray::AppendString(std::string_view bytes) const { CosArrayAppendString(object_, bytes); }
 
 CCosStream::~CCosStream() {
   if (reader_.GetStm()) Try([&] { reader_.Close(); });
@@ -326,7 +324,8 @@ int32_t CCosStream::ReadText(std::string& text, uint32_t max_bytes, bool no_hex,
     HexDumpText(text, bytes, force_hex ? static_cast<int32_t>(max_bytes) : kDumpLimit);
   } else {
     text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (flatten_lines) std::replace_if(
+    if (flatten_lines)
+      std::replace_if(
           text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   }
   return static_cast<int32_t>(text.size());

@@ -60,7 +60,9 @@ void CPDFDoc::Close() {
   });
   doc_ = nullptr;
   if (code != kNoError && cos) {
-    Try([&] { ReportError(cos, CPDFError(code, "Error ('%s') when closing a document", "", -1, -1, 1)); });
+    Try([&] {
+      ReportError(cos, CPDFError(code, "Error ('%s') when closing a document", "", -1, -1, 1));
+    });
   }
 }
 

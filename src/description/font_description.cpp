@@ -122,13 +122,18 @@ CCosObj& CPDFFont::Describe(CCosObj& out) const {
 void CPDFFont::DescribeMetrics(const PDFontMetricsRec& metrics, const CCosDict& target) {
   const CosObj dict = target.GetCosObj();
   CosDict(dict).Put("BBox", CosNewRectArray(CosObjGetDoc(dict), false, metrics.fontBBox));
-  const std::pair<const char*, int16_t> values[] = {
-      {"missingWidth", metrics.missingWidth}, {"stemV", metrics.stemV},
-      {"stemH", metrics.stemH},               {"capHeight", metrics.capHeight},
-      {"xHeight", metrics.xHeight},           {"ascent", metrics.ascent},
-      {"descent", metrics.descent},           {"leading", metrics.leading},
-      {"maxWidth", metrics.maxWidth},         {"avgWidth", metrics.avgWidth},
-      {"italicAngle", metrics.italicAngle},   {"baselineAdj", metrics.baselineOffset}};
+  const std::pair<const char*, int16_t> values[] = {{"missingWidth", metrics.missingWidth},
+                                                    {"stemV", metrics.stemV},
+                                                    {"stemH", metrics.stemH},
+                                                    {"capHeight", metrics.capHeight},
+                                                    {"xHeight", metrics.xHeight},
+                                                    {"ascent", metrics.ascent},
+                                                    {"descent", metrics.descent},
+                                                    {"leading", metrics.leading},
+                                                    {"maxWidth", metrics.maxWidth},
+                                                    {"avgWidth", metrics.avgWidth},
+                                                    {"italicAngle", metrics.italicAngle},
+                                                    {"baselineAdj", metrics.baselineOffset}};
   for (const auto& [key, value] : values) CosDictPutInteger(dict, key, value);
 }
 

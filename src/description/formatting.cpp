@@ -13,9 +13,9 @@ namespace zolf::description {
 
 namespace {
 
-constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",
-                                   "June",    "July",     "August",    "September", "October",
-                                   "November", "December"};
+constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 constexpr KSFixed kFixedOne = 0x10000;
 constexpr double kDegrees = 180.0 / std::numbers::pi;
 
@@ -270,15 +270,15 @@ void ComposeMatrix(KSFixedMatrix& m, KSFixed scale_x, KSFixed scale_y, KSFixed r
 
 std::string& AppendGeneral(std::string& text, double value) {
   char buffer[64];
-  const auto done = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                  std::chars_format::general, 6);
+  const auto done =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
   return text.append(buffer, done.ptr);
 }
 
 std::string& AppendFixedPoint(std::string& text, double value) {
   char buffer[400];
-  const auto done = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                  std::chars_format::fixed, 6);
+  const auto done =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
   return done.ec == std::errc() ? text.append(buffer, done.ptr) : text.append("0.000000");
 }
 

@@ -16,31 +16,47 @@ struct NamedKind {
 };
 
 constexpr std::string_view kAnnotSubtypes[] = {
-    "Text",      "Link",   "FreeText",       "Line",  "Square",      "Circle",  "Polygon",
-    "PolyLine",  "Highlight", "Underline",   "Squiggly", "StrikeOut", "Stamp",  "Caret",
-    "Ink",       "Popup",  "FileAttachment", "Sound", "Movie",       "Widget",  "Screen",
-    "PrinterMark", "TrapNet", "Watermark",   "3D",    "Redact",      "Projection", "RichMedia"};
+    "Text",    "Link",     "FreeText",   "Line",        "Square",         "Circle",
+    "Polygon", "PolyLine", "Highlight",  "Underline",   "Squiggly",       "StrikeOut",
+    "Stamp",   "Caret",    "Ink",        "Popup",       "FileAttachment", "Sound",
+    "Movie",   "Widget",   "Screen",     "PrinterMark", "TrapNet",        "Watermark",
+    "3D",      "Redact",   "Projection", "RichMedia"};
 
-constexpr NamedKind kByKey[] = {
-    {"-stream-", kKindStreamData}, {"Encrypt", kKindEncrypt},     {"Contents", kKindContents},
-    {"Resources", kKindResources}, {"Annots", kKindAnnots},       {"Thumb", kKindThumbnail},
-    {"Metadata", kKindMetadata},   {"Collection", kKindCollection}, {"Outlines", kKindOutlines},
-    {"OCProperties", kKindOCProperties}, {format_names::kFormKey, kKindForm}};
+constexpr NamedKind kByKey[] = {{"-stream-", kKindStreamData},
+                                {"Encrypt", kKindEncrypt},
+                                {"Contents", kKindContents},
+                                {"Resources", kKindResources},
+                                {"Annots", kKindAnnots},
+                                {"Thumb", kKindThumbnail},
+                                {"Metadata", kKindMetadata},
+                                {"Collection", kKindCollection},
+                                {"Outlines", kKindOutlines},
+                                {"OCProperties", kKindOCProperties},
+                                {format_names::kFormKey, kKindForm}};
 
-constexpr NamedKind kByType[] = {
-    {"Catalog", kKindCatalog},     {"Pages", kKindPages},
-    {"Page", kKindPage},           {"ExtGState", kKindGraphicState},
-    {"Encrypt", kKindEncrypt},     {"Contents", kKindContents},
-    {"Resources", kKindResources}, {"Annots", kKindAnnots},
-    {"Thumb", kKindThumbnail},     {"Metadata", kKindMetadata},
-    {"Collection", kKindCollection}, {"Outlines", kKindOutlines},
-    {"OCProperties", kKindOCProperties}, {format_names::kFormKey, kKindForm},
-    {"StructTreeRoot", kKindStructureRoot}};
+constexpr NamedKind kByType[] = {{"Catalog", kKindCatalog},
+                                 {"Pages", kKindPages},
+                                 {"Page", kKindPage},
+                                 {"ExtGState", kKindGraphicState},
+                                 {"Encrypt", kKindEncrypt},
+                                 {"Contents", kKindContents},
+                                 {"Resources", kKindResources},
+                                 {"Annots", kKindAnnots},
+                                 {"Thumb", kKindThumbnail},
+                                 {"Metadata", kKindMetadata},
+                                 {"Collection", kKindCollection},
+                                 {"Outlines", kKindOutlines},
+                                 {"OCProperties", kKindOCProperties},
+                                 {format_names::kFormKey, kKindForm},
+                                 {"StructTreeRoot", kKindStructureRoot}};
 
-constexpr NamedKind kFontSubtypes[] = {
-    {"Type0", kKindType0},       {"Type1", kKindType1},       {"MMType1", kKindMMType1},
-    {"Type3", kKindType3},       {"TrueType", kKindTrueType}, {"CIDFontType0", kKindCIDFontType0},
-    {"CIDFontType2", kKindCIDFontType2}};
+constexpr NamedKind kFontSubtypes[] = {{"Type0", kKindType0},
+                                       {"Type1", kKindType1},
+                                       {"MMType1", kKindMMType1},
+                                       {"Type3", kKindType3},
+                                       {"TrueType", kKindTrueType},
+                                       {"CIDFontType0", kKindCIDFontType0},
+                                       {"CIDFontType2", kKindCIDFontType2}};
 
 constexpr NamedKind kFontPrograms[] = {
     {"Type1C", kKindType1C}, {"CIDFontType0C", kKindCIDFontType0C}, {"OpenType", kKindOpenType}};
@@ -148,30 +164,54 @@ int32_t CosObjKind(CosObj obj, std::string_view key) {
 
 const char* KindName(int32_t kind) {
   switch (kind) {
-    case kKindUnknown: return "Unknown";
-    case kKindCatalog: return "Catalog";
-    case kKindDocInfo: return "DocInfo";
-    case kKindEncrypt: return "Encrypt";
-    case kKindPages: return "Pages";
-    case kKindPage: return "Page";
-    case kKindColorSpace: return "Colorspace";
-    case kKindGraphicState: return "GraphicState";
-    case kKindPattern: return "Pattern";
-    case kKindShading: return "Shading";
-    case kKindImage: return "Image";
-    case kKindFormXObject: return "Form_XObject";
-    case kKindContents: return "Contents";
-    case kKindResources: return "Resources";
-    case kKindOutlines: return "Outlines";
-    case kKindOCProperties: return "OCProperties";
-    case kKindMetadata: return "Metadata";
-    case kKindCollection: return "Collection";
-    case kKindForm: return format_names::kFormKey;
-    case kKindAnnots: return "Annots";
-    case kKindLinearization: return "Linearization";
-    case kKindAction: return "Action";
-    case kKindStructureRoot: return "StructureRoot";
-    case kKindStructureElement: return "StructureElement";
+    case kKindUnknown:
+      return "Unknown";
+    case kKindCatalog:
+      return "Catalog";
+    case kKindDocInfo:
+      return "DocInfo";
+    case kKindEncrypt:
+      return "Encrypt";
+    case kKindPages:
+      return "Pages";
+    case kKindPage:
+      return "Page";
+    case kKindColorSpace:
+      return "Colorspace";
+    case kKindGraphicState:
+      return "GraphicState";
+    case kKindPattern:
+      return "Pattern";
+    case kKindShading:
+      return "Shading";
+    case kKindImage:
+      return "Image";
+    case kKindFormXObject:
+      return "Form_XObject";
+    case kKindContents:
+      return "Contents";
+    case kKindResources:
+      return "Resources";
+    case kKindOutlines:
+      return "Outlines";
+    case kKindOCProperties:
+      return "OCProperties";
+    case kKindMetadata:
+      return "Metadata";
+    case kKindCollection:
+      return "Collection";
+    case kKindForm:
+      return format_names::kFormKey;
+    case kKindAnnots:
+      return "Annots";
+    case kKindLinearization:
+      return "Linearization";
+    case kKindAction:
+      return "Action";
+    case kKindStructureRoot:
+      return "StructureRoot";
+    case kKindStructureElement:
+      return "StructureElement";
     default:
       return kind == kKindFont || (kind >= kKindType0 && kind <= kKindOpenType) ? "Font" : "";
   }

@@ -33,12 +33,10 @@ struct DoubleMatrix {
 
 // `first` applies first, then `then`.
 DoubleMatrix Concat(const DoubleMatrix& first, const DoubleMatrix& then) {
-  return {first.a * then.a + first.b * then.c,
-          first.a * then.b + first.b * then.d,
-          first.c * then.a + first.d * then.c,
-          first.c * then.b + first.d * then.d,
-          first.e * then.a + first.f * then.c + then.e,
-          first.e * then.b + first.f * then.d + then.f};
+  return {
+      first.a * then.a + first.b * then.c,          first.a * then.b + first.b * then.d,
+      first.c * then.a + first.d * then.c,          first.c * then.b + first.d * then.d,
+      first.e * then.a + first.f * then.c + then.e, first.e * then.b + first.f * then.d + then.f};
 }
 
 // A real as the file wrote it: the store keeps a little less than a double, which the number of
@@ -191,10 +189,9 @@ void CPDFXObject::DrawOnNewPage(CPDFDoc& doc, const double matrix[6]) {
     // A box past the range of 16.16 numbers is kept whole: the page must hold the placement.
     const double xs[4] = {0, w * matrix[0], h * matrix[2], w * matrix[0] + h * matrix[2]};
     const double ys[4] = {0, w * matrix[1], h * matrix[3], w * matrix[1] + h * matrix[3]};
-    const double exact[4] = {*std::min_element(xs, xs + 4) + matrix[4],
-                             *std::min_element(ys, ys + 4) + matrix[5],
-                             *std::max_element(xs, xs + 4) + matrix[4],
-                             *std::max_element(ys, ys + 4) + matrix[5]};
+    const double exact[4] = {
+        *std::min_element(xs, xs + 4) + matrix[4], *std::min_element(ys, ys + 4) + matrix[5],
+        *std::max_element(xs, xs + 4) + matrix[4], *std::max_element(ys, ys + 4) + matrix[5]};
     const CosDoc cos = PDDocGetCosDoc(doc.Doc());
     CosDict(PDPageGetCosObj(page)).Put(atoms::MediaBox, CosArray::NewNumbers(cos, exact));
     const CosObj copy = CosObjCopy(source_, cos, true);
@@ -202,9 +199,9 @@ void CPDFXObject::DrawOnNewPage(CPDFDoc& doc, const double matrix[6]) {
     std::string text = "q\n";
     double values[6];
     if (image) {
-      const DoubleMatrix placed = Concat({w, 0, 0, h, -left, -bottom},
-                                         {matrix[0], matrix[1], matrix[2], matrix[3], matrix[4],
-                                          matrix[5]});
+      const DoubleMatrix placed =
+          Concat({w, 0, 0, h, -left, -bottom},
+                 {matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]});
       const double all[6] = {placed.a, placed.b, placed.c, placed.d, placed.e, placed.f};
       std::copy(all, all + 6, values);
     } else {
@@ -259,8 +256,8 @@ void CPDFImageXObject::ResetTransform() {
 CosObj CPDFImageXObject::CreateImageStream(bool mask, CosDoc doc, CosObj soft_mask) const {
   const uint8_t* bytes = mask ? mask_data : data;
   const int32_t length = mask ? mask_length : data_length;
-  const KSStm source = url.empty() ? KSMemStmRdOpen(bytes, static_cast<uint32_t>(length))
-                                   : KSMemStmRdOpen("", 0);
+  const KSStm source =
+      url.empty() ? KSMemStmRdOpen(bytes, static_cast<uint32_t>(length)) : KSMemStmRdOpen("", 0);
   const ScopeExit close([&] { KSStmClose(source); });
   const CosDict dict = CosDict::New(doc);
   dict.PutName(atoms::Type, CosName(atoms::XObject));
@@ -269,8 +266,8 @@ CosObj CPDFImageXObject::CreateImageStream(bool mask, CosDoc doc, CosObj soft_ma
   dict.PutInt(atoms::Height, height);
   dict.PutInt(atoms::BitsPerComponent, bits_per_component);
   dict.PutName(atoms::ColorSpace, CosName(mask ? atoms::DeviceGray : color_space));
-  const int components = color_space == atoms::DeviceGray  ? 1
-                         : color_space == atoms::DeviceRGB ? 3
+  const int components = color_space == atoms::DeviceGray   ? 1
+                         : color_space == atoms::DeviceRGB  ? 3
                          : color_space == atoms::DeviceCMYK ? 4
                                                             : 0;
   if (!mask && has_color_key) {
@@ -290,7 +287,9 @@ CosObj CPDFImageXObject::CreateImageStream(bool mask, CosDoc doc, CosObj soft_ma
   dict.PutName(atoms::Filter, CosName(!mask && is_jpeg ? atoms::DCTDecode : atoms::FlateDecode));
   dict.PutInt(atoms::Length, length);
   if (!mask && invert_decode) {
-    const size_t count = color_space == atoms::DeviceGray ? 2 : color_space == atoms::DeviceCMYK ? 8 : 6;
+    const size_t count = color_space == atoms::DeviceGray   ? 2
+                         : color_space == atoms::DeviceCMYK ? 8
+                                                            : 6;
     const double inverted[8] = {1, 0, 1, 0, 1, 0, 1, 0};
     dict.Put(atoms::Decode, CosArray::NewNumbers(doc, std::span(inverted, count)));
   }

@@ -25,23 +25,23 @@ class ObjectKindTest : public DocumentTest {
 
 TEST_F(ObjectKindTest, ClassifiesByTypeIndirectnessKeyAndEntries) {
   const CosDoc doc = Load({
-      "<</Producer(x)>>",                                                    // 4: Info
-      "7",                                                                   // 5
+      "<</Producer(x)>>",                                                           // 4: Info
+      "7",                                                                          // 5
       "<</D<</Type/Page>>/E<<>>/F<</S/GoTo>>/G<</S/P/K 3>>/H<</S/X/Subtype/Y>>>>",  // 6
-      "<<>>",                                                                // 7
-      "<</Type/Annot/Subtype/Widget/FT/Btn/Ff 98304>>",                      // 8
-      "<</Type/Annot/Subtype/Widget>>",                                      // 9
-      StreamObject("/ShadingType 2/PatternType 1", ""),                      // 10
-      "<</Type/Font/Subtype/TrueType/FontDescriptor<</FontFile3 12 0 R>>>>",  // 11
-      StreamObject("/Subtype/OpenType", ""),                                 // 12
-      "<</Type/Font/FontDescriptor<</FontFile3 12 0 R>>>>",                  // 13
-      "<</Subtype/Square>>",                                                 // 14
-      "<</Fields[]>>",                                                       // 15
-      "<</Linearized 1>>",                                                   // 16
-      "<</Parent 18 0 R/FT/Tx/Subtype/Widget>>",                             // 17
-      "<</Ff 131072/FT/Ch>>",                                                // 18
-      StreamObject("/Type/XObject/Subtype/Form", ""),                        // 19
-      "<</ShadingType 2.0>>",                                                // 20
+      "<<>>",                                                                       // 7
+      "<</Type/Annot/Subtype/Widget/FT/Btn/Ff 98304>>",                             // 8
+      "<</Type/Annot/Subtype/Widget>>",                                             // 9
+      StreamObject("/ShadingType 2/PatternType 1", ""),                             // 10
+      "<</Type/Font/Subtype/TrueType/FontDescriptor<</FontFile3 12 0 R>>>>",        // 11
+      StreamObject("/Subtype/OpenType", ""),                                        // 12
+      "<</Type/Font/FontDescriptor<</FontFile3 12 0 R>>>>",                         // 13
+      "<</Subtype/Square>>",                                                        // 14
+      "<</Fields[]>>",                                                              // 15
+      "<</Linearized 1>>",                                                          // 16
+      "<</Parent 18 0 R/FT/Tx/Subtype/Widget>>",                                    // 17
+      "<</Ff 131072/FT/Ch>>",                                                       // 18
+      StreamObject("/Type/XObject/Subtype/Form", ""),                               // 19
+      "<</ShadingType 2.0>>",                                                       // 20
   });
   auto object = [&](uint32_t number) { return CosDocGetObjByID(doc, number); };
   auto entry = [&](const char* key) { return CosDict(object(6)).Get(key).handle(); };
@@ -50,14 +50,14 @@ TEST_F(ObjectKindTest, ClassifiesByTypeIndirectnessKeyAndEntries) {
     const char* key;
     int32_t kind;
   } cases[] = {
-      {object(5), "Count", 10},   {object(5), "Contents", 31}, {entry("D"), "", 23},
-      {object(1), "", 19},        {object(2), "", 22},         {object(3), "", 23},
-      {entry("E"), "", 7},        {object(7), "", 16},         {object(4), "", 20},
-      {entry("F"), "", 88},       {entry("G"), "", 90},        {entry("H"), "", 4},
-      {object(8), "", 39},        {object(9), "", 4},          {object(10), "", 27},
-      {object(11), "", 85},       {object(13), "", 24},        {object(14), "", 52},
-      {object(15), "", 37},       {object(16), "", 87},        {object(17), "", 42},
-      {object(18), "", 16},       {object(19), "", 30},        {object(20), "", 16},
+      {object(5), "Count", 10},     {object(5), "Contents", 31}, {entry("D"), "", 23},
+      {object(1), "", 19},          {object(2), "", 22},         {object(3), "", 23},
+      {entry("E"), "", 7},          {object(7), "", 16},         {object(4), "", 20},
+      {entry("F"), "", 88},         {entry("G"), "", 90},        {entry("H"), "", 4},
+      {object(8), "", 39},          {object(9), "", 4},          {object(10), "", 27},
+      {object(11), "", 85},         {object(13), "", 24},        {object(14), "", 52},
+      {object(15), "", 37},         {object(16), "", 87},        {object(17), "", 42},
+      {object(18), "", 16},         {object(19), "", 30},        {object(20), "", 16},
       {object(10), "-stream-", 18}, {object(7), "AcroForm", 37},
   };
   for (const auto& c : cases) {

@@ -66,14 +66,18 @@ TEST_F(PlacementTest, FormsAreEnlargedByWholeFactors) {
     std::vector<double> box;
     std::string content;
   } cases[] = {
-      {"/BBox[0 0 36 144]", {0, 0, 72, 288},
+      {"/BBox[0 0 36 144]",
+       {0, 0, 72, 288},
        "q\n2.000000 0.000000 0.000000 2.000000 -0.000000 -0.000000 cm\n/X1 Do\nQ\n"},
-      {"/BBox[10 10 0 0]", {0, 0, 80, 80},
+      {"/BBox[10 10 0 0]",
+       {0, 0, 80, 80},
        "q\n8.000000 0.000000 0.000000 8.000000 -0.000000 -0.000000 cm\n/X1 Do\nQ\n"},
       // A matrix of fractions is read as such, and the box fits the placement.
-      {"/BBox[0 0 1000 1000]/Matrix[0.24 0 0 0.24 0 0]", {0, 0, 240, 240},
+      {"/BBox[0 0 1000 1000]/Matrix[0.24 0 0 0.24 0 0]",
+       {0, 0, 240, 240},
        "q\n1.000000 0.000000 0.000000 1.000000 -0.000000 -0.000000 cm\n/X1 Do\nQ\n"},
-      {"/BBox[0 0 100 0.001]", {0, 0, 7200000, 72},
+      {"/BBox[0 0 100 0.001]",
+       {0, 0, 7200000, 72},
        "q\n72000.000000 0.000000 0.000000 72000.000000 -0.000000 -0.000000 cm\n/X1 Do\nQ\n"},
   };
   for (const auto& c : cases) {
@@ -91,8 +95,7 @@ TEST_F(PlacementTest, ImagesFillAPageOfTheirSizeAndBoxesWithoutAreaDrawNothing) 
       {StreamObject("/Type/XObject/Subtype/Image/Width 640/Height 480/BitsPerComponent 8"
                     "/ColorSpace/DeviceGray",
                     "x"),
-       StreamObject("/Subtype/Form/BBox[0 0 0 50]", ""),
-       StreamObject("/Subtype/Form/BBox 3", "")},
+       StreamObject("/Subtype/Form/BBox[0 0 0 50]", ""), StreamObject("/Subtype/Form/BBox 3", "")},
       4);
   CPDFDoc scratch;
   CPDFImageXObject(image).DrawOnNewPage(scratch, kIdentity);
@@ -180,14 +183,14 @@ TEST_F(PlacementTest, ErrorsGoToTheAttachedCollectorOnly) {
 }
 
 TEST_F(PlacementTest, FontDescriptions) {
-  const PDDoc doc = Open(FlatPdf(
-      1, "p", "",
-      {"<</Type/Font/Subtype/Type1/BaseFont/ABCDEF+Helvetica-BoldOblique/ToUnicode null>>",
-       "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/CharProcs<<>>"
-       "/Encoding<</Differences[]>>/FirstChar 0/LastChar 0/Widths[0]/Name/AB+x>>",
-       "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/CharProcs<<>>"
-       "/FirstChar 0/LastChar 0/Widths[0]>>",
-       "<</Type/Font/Subtype/Type1/BaseFont/Symbol>>"}));
+  const PDDoc doc = Open(
+      FlatPdf(1, "p", "",
+              {"<</Type/Font/Subtype/Type1/BaseFont/ABCDEF+Helvetica-BoldOblique/ToUnicode null>>",
+               "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/CharProcs<<>>"
+               "/Encoding<</Differences[]>>/FirstChar 0/LastChar 0/Widths[0]/Name/AB+x>>",
+               "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/CharProcs<<>>"
+               "/FirstChar 0/LastChar 0/Widths[0]>>",
+               "<</Type/Font/Subtype/Type1/BaseFont/Symbol>>"}));
   const CosDoc cos = PDDocGetCosDoc(doc);
   const CPDFFont bold(CosDocGetObjByID(cos, 4));
   EXPECT_TRUE(bold.Subset());

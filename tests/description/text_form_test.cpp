@@ -122,7 +122,7 @@ TEST_F(TextFormTest, NestingIsBoundedAsTheParserBoundsIt) {
 
 TEST_F(TextFormTest, HexStringText) {
   const std::pair<std::string, bool> cases[] = {
-      {"<48656C6C6F>", true}, {"<4\r\n1>", true}, {"<>", false}, {"<4>", false},
+      {"<48656C6C6F>", true}, {"<4\r\n1>", true}, {"<>", false},   {"<4>", false},
       {"<41", false},         {"(41)", false},    {"<4G>", false}, {"<41>>", false}};
   for (const auto& [text, hex] : cases) EXPECT_EQ(description::IsHexStringText(text), hex) << text;
 }

@@ -29,9 +29,12 @@ class ValuesTest : public testing::Test {
 
 TEST_F(ValuesTest, ColourArraysAsHex) {
   const std::pair<CosObj, std::string> cases[] = {
-      {Numbers({0.5}), "#7F7F7F"},       {Numbers({1, 0, 0}), "#FF0000"},
-      {Numbers({0, 0, 0, 1}), "#000000"}, {Numbers({1, 0, 0, 0}), "#009DC7"},
-      {Numbers({0.5, 0.5}), "#000000"},   {Numbers({}), ""},
+      {Numbers({0.5}), "#7F7F7F"},
+      {Numbers({1, 0, 0}), "#FF0000"},
+      {Numbers({0, 0, 0, 1}), "#000000"},
+      {Numbers({1, 0, 0, 0}), "#009DC7"},
+      {Numbers({0.5, 0.5}), "#000000"},
+      {Numbers({}), ""},
       {String("x"), ""},
   };
   for (const auto& [array, hex] : cases) EXPECT_EQ(CosColorArrayToHex(array), hex);

@@ -30,9 +30,12 @@ const char kDescribeUsage[] =
     "       zolf-inspect describe xobject FILE N OUT.pdf [--password P]\n"
     "Each record is a header line whose last field is a byte count (or a raised code, 0x%08x, and\n"
     "then no bytes), those bytes and a line feed. objects gives every indirect object, in number\n"
-    "order, as \"N G KIND KIND-NAME LENGTH\" and its text; --round-trip follows each dictionary and\n"
-    "array with \"back KIND KIND-NAME LENGTH\": the text read back and written in full. fonts gives\n"
-    "\"N G KIND LENGTH\" and the description of each font dictionary. xobject saves XObject N alone\n"
+    "order, as \"N G KIND KIND-NAME LENGTH\" and its text; --round-trip follows each dictionary "
+    "and\n"
+    "array with \"back KIND KIND-NAME LENGTH\": the text read back and written in full. fonts "
+    "gives\n"
+    "\"N G KIND LENGTH\" and the description of each font dictionary. xobject saves XObject N "
+    "alone\n"
     "on a page.\n";
 
 namespace {
@@ -174,9 +177,8 @@ void AppendNumber(std::string& header, CosObj obj) {
 // What the text reads back as, in the scratch document, written with references followed.
 void WriteBack(Records& records, CosDoc scratch, const std::string& text) {
   CosObj back = kCosNullObj;
-  const KSErrorCode read = Try([&] {
-    back = CosObjFromText(scratch, text, text[0] == '<' ? kCosDict : kCosArray);
-  });
+  const KSErrorCode read =
+      Try([&] { back = CosObjFromText(scratch, text, text[0] == '<' ? kCosDict : kCosArray); });
   std::string& header = records.Header();
   header += "back ";
   if (read != kNoError) {
@@ -247,7 +249,8 @@ int Fonts(const Arguments& args) {
     for (const CosObj obj : objects) {
       Try([&] {
         const CosDict font(obj);
-        if (font.Type() != kCosDict || !font.Get(atoms::Subtype).IsName(CosName(atoms::Type0))) return;
+        if (font.Type() != kCosDict || !font.Get(atoms::Subtype).IsName(CosName(atoms::Type0)))
+          return;
         for (const CosValue kid : font.FindArray(atoms::DescendantFonts)) {
           if (kid.IsIndirect()) descendants.insert(kid.handle());
         }
