@@ -221,6 +221,12 @@ void CCosDict::PutString(const char* key, std::string_view bytes, bool indirect)
 
 void CCosDict::Put(const char* key, CosObj value) const { CosDict(object_).Put(key, value); }
 
+void CCosDict::PutText(const char* key, const CKSText& text, bool indirect) const {
+  CosObj string = kCosNullObj;
+  text.GetCosString(string, GetDocument(), indirect);
+  if (string != kCosNullObj) CosDictPutKeyString(object_, key, string);
+}
+
 int32_t CCosArray::Length() const { return CosArray(object_).size(); }
 
 CCosObj& CCosArray::Get(CCosObj& result, int32_t index) const {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cos/objects/views.h"
+#include "description/shared_text.h"
 #include "description/stream_holder.h"
 #include "zolf/atom.h"
 #include "zolf/cos.h"
@@ -127,6 +128,8 @@ class CCosDict : public CCosObj {
   void PutNameFromString(const char* key, const char* value, bool indirect = false) const;
   void PutString(const char* key, std::string_view bytes, bool indirect = false) const;
   void Put(const char* key, CosObj value) const;
+  // The text as a PDF text string in this dictionary's document; nothing when it has none.
+  void PutText(const char* key, const CKSText& text, bool indirect = false) const;
 };
 
 class CCosArray : public CCosObj {

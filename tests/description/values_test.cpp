@@ -116,6 +116,9 @@ TEST_F(ValuesTest, SharedTextCopiesOnWrite) {
   head.SetPDText("a ");
   one.Prepend(head);
   EXPECT_EQ(one.GetUTF8(text), "a first");
+  const CCosDict dict(CosDict::New(doc_));
+  dict.PutText("T", one);
+  EXPECT_EQ(CosObjTextValue(CosDict(dict.GetCosObj()).Get("T")), "a first");
   one.SetFromCosString(CosValue::Name(atoms::A));
   EXPECT_EQ(one.GetUTF8(text), "");
   one.Release();
