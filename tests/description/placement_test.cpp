@@ -213,3 +213,27 @@ TEST_F(PlacementTest, FontDescriptions) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(PlacementTest, ResourcesCountInheritedNamesAndTakeOnlyIndirectStreams) {
+  const PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
+                                  "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 10 10]"
+                                  "/Resources<</XObject<</Inh 4 0 R/Gone null>>>>>>",
+                                  "<</Type/Page/Parent 2 0 R>>", StreamObject("", "")}));
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const description::CPDFPage holder(page, true);
+  EXPECT_TRUE(holder.HasResource("XObject", "Inh"));
+  EXPECT_FALSE(holder.HasResource("XObject", "Gone"));
+  EXPECT_FALSE(holder.HasResource("Font", "Inh"));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  EXPECT_RAISES(kErrExpectedStream, holder.AddResource("XObject", "D", CosDict::New(cos)));
+  holder.AddResource("XObject", "New", CosDocGetObjByID(cos, 4));
+  EXPECT_TRUE(holder.HasResource("XObject", "New"));
+  EXPECT_EQ(description::AssignResourceName(holder, CosDocGetObjByID(cos, 4), "Img"), "SPEImg1");
+  EXPECT_EQ(description::AssignResourceName(holder, CosDocGetObjByID(cos, 4), "Img"), "SPEImg2");
+}
+
+}  // namespace
+}  // namespace zolf::test
