@@ -16,6 +16,7 @@ struct Family {
 
 constexpr Family kFamilies[] = {
     {"zip", RunZip, kZipUsage},
+    {"describe", RunDescribe, kDescribeUsage},
 };
 
 void PrintUsage() {

@@ -15,6 +15,7 @@ _t_CosDoc::_t_CosDoc(CosGlobals& owner, uint16_t slot_index, uint32_t serial_num
     : globals(owner), slot(slot_index), serial(serial_number) {}
 
 _t_CosDoc::~_t_CosDoc() {
+  slots.Clear();
   backing.reset();
   auto_save.reset();
   collections.reset();
@@ -53,6 +54,8 @@ _t_CosDoc& Checked(CosDoc doc) {
 void* CosDocGetClientData(CosDoc doc) { return Checked(doc).client_data; }
 void CosDocSetClientData(CosDoc doc, void* data) { Checked(doc).client_data = data; }
 uint32_t CosDocGetSerial(CosDoc doc) { return Checked(doc).serial; }
+
+SlotSet& CosDocSlots(CosDoc doc) { return Checked(doc).slots; }
 
 bool CosDocIsDirty(CosDoc doc) { return Checked(doc).dirty_stamp > doc->saved_counter; }
 

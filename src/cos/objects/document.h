@@ -13,6 +13,7 @@
 #include "cos/objects/views.h"
 #include "runtime/containers.h"
 #include "runtime/memory.h"
+#include "runtime/slots.h"
 
 namespace zolf {
 
@@ -98,6 +99,8 @@ struct _t_CosDoc : zolf::KSAlloc {
   zolf::Vector<bool> integers_used;
   uint64_t storage_used = 0;  // by contents that could go to the cache file
   std::unique_ptr<zolf::BodyCache> cache;
+  // What upper folders keep with the document, cleared before anything else goes.
+  zolf::SlotSet slots;
 };
 
 namespace zolf {

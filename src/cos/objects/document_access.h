@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "runtime/containers.h"
+#include "runtime/slots.h"
 #include "zolf/cos_doc.h"
 
 namespace zolf {
@@ -15,6 +16,8 @@ void* CosDocGetClientData(CosDoc doc);
 void CosDocSetClientData(CosDoc doc, void* data);
 // Unlike the document's address, this is never used again on the thread.
 uint32_t CosDocGetSerial(CosDoc doc);
+// What upper folders keep with the document; torn down when it closes.
+SlotSet& CosDocSlots(CosDoc doc);
 
 bool CosDocIsDirty(CosDoc doc);
 void CosDocMarkDirty(CosDoc doc, bool dirty);

@@ -1,0 +1,483 @@
+#include "description/cos_text.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "cos/objects/views.h"
+#include "description/error_records.h"
+#include "description/formatting.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+
+namespace zolf::description {
+
+namespace {
+
+// The text of a file's object nests no deeper than the object parser lets it, and a writer's text
+// of one reads back within the same bound.
+constexpr int kTextNesting = limits::kObjectNesting + 1;
+constexpr int32_t kDictType = kCosDict;
+constexpr int32_t kArrayType = kCosArray;
+
+bool IsRegular(char c) { return !IsPDFWhiteSpace(c) && !IsPDFDelimiter(c); }
+
+bool IsLeftOut(CosName key) {
+  if (key == CosName(atoms::Parent) || key == CosName(atoms::P)) return true;
+  return key.Text() == "error_manager";
+}
+
+void AppendInteger(std::string& text, int64_t value) {
+  char buffer[24];
+  const auto done = std::to_chars(buffer, buffer + sizeof buffer, value);
+  text.append(buffer, done.ptr);
+}
+
+// A real as 16.16 would show it when it fits; one beyond that from its own value, with as many
+// fraction digits and, like the 16.16 text, no trailing zeros.
+void AppendReal(std::string& text, double value, uint16_t digits) {
+  const int precision = std::min<int>(digits, 9);
+  if (value >= -32768.0 && value < 32768.0) {
+    const double scaled = std::nearbyint(value * 65536.0);
+    const auto fixed = static_cast<KSFixed>(std::clamp(scaled, -2147483648.0, 2147483647.0));
+    char buffer[100];
+    KSFixedToCString(fixed, buffer, sizeof buffer, static_cast<int16_t>(precision));
+    text.append(buffer);
+    return;
+  }
+  char buffer[400];
+  const auto done =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+  if (done.ec != std::errc()) {
+    text.append("0");
+    return;
+  }
+  std::string_view written(buffer, static_cast<size_t>(done.ptr - buffer));
+  if (written.find('.') != std::string_view::npos) {
+    while (written.back() == '0') written.remove_suffix(1);
+    if (written.back() == '.') written.remove_suffix(1);
+  }
+  text.append(written);
+}
+
+void AppendReference(std::string& text, CosObj obj) {
+  text += ' ';
+  AppendInteger(text, CosObjGetIDReported(obj));
+  text += ' ';
+  AppendInteger(text, CosObjGetGenerationReported(obj));
+  text += " R ";
+}
+
+// One top-level call's state: its depth, pretty flag and the objects open on the path.
+class Writer {
+ public:
+  Writer(std::string& text, const CosTextOptions& options)
+      : text_(text), pretty_(options.pretty), stream_data_(options.stream_data) {}
+
+  void Write(CosValue obj, uint16_t digits, bool trailing, bool expand) {
+    ++depth_;
+    Require(depth_ <= kTextNesting, kErrCosTooComplex);
+    switch (obj.Type()) {
+      case kCosNull:
+        text_ += "NULL";
+        break;
+      case kCosInteger:
+        AppendInteger(text_, obj.AsInt64().value_or(0));
+        break;
+      case kCosReal:
+        AppendReal(text_, obj.AsNumber().value_or(0), digits);
+        break;
+      case kCosBoolean:
+        text_ += obj.AsBool().value_or(false) ? "true" : "false";
+        break;
+      case kCosName:
+        AppendEscapedName(text_, obj.AsCosName()->Text());
+        break;
+      case kCosString:
+        WriteString(obj.AsString().value_or(std::string_view()));
+        break;
+      case kCosDict:
+      case kCosArray:
+      case kCosStream:
+        WriteContainer(obj, digits, trailing, expand);
+        break;
+      default:
+        break;
+    }
+    if (trailing) text_ += ' ';
+    --depth_;
+  }
+
+ private:
+  void WriteString(std::string_view bytes) {
+    if (bytes.empty()) {
+      text_ += "()";
+    } else if (IsHexStringText(bytes)) {
+      text_ += bytes;
+    } else {
+      text_ += '(';
+      text_ += bytes;
+      text_ += ')';
+    }
+  }
+
+  void WriteContainer(CosValue obj, uint16_t digits, bool trailing, bool expand) {
+    const bool indirect = obj.IsIndirect();
+    if (indirect && depth_ >= 2 && !expand) return AppendReference(text_, obj);
+    if (indirect && expand) {
+      // With references followed, a ring of objects would never end: an object already open on
+      // the path is written as its reference.
+      for (CosObj open : open_) {
+        if (open == obj.handle()) return AppendReference(text_, obj);
+      }
+      open_.push_back(obj.handle());
+    }
+    switch (obj.Type()) {
+      case kCosDict:
+        WriteDict(CosDict(obj), expand);
+        break;
+      case kCosArray:
+        WriteArray(CosArray(obj), digits, expand);
+        break;
+      default:
+        WriteStream(CosStream(obj), digits, trailing, expand);
+        break;
+    }
+    if (indirect && expand) open_.pop_back();
+  }
+
+  void WriteDict(CosDict dict, bool expand) {
+    text_ += "<<";
+    if (pretty_) text_ += '\r';
+    for (const CosEntry entry : dict) {
+      if (IsLeftOut(entry.key) || entry.value.IsNull()) continue;
+      if (pretty_) text_.append(static_cast<size_t>(depth_), '\t');
+      // The key as a nested name with its trailing space.
+      AppendEscapedName(text_, entry.key.Text());
+      text_ += ' ';
+      if (pretty_) text_ += '\t';
+      Write(entry.value, 4, true, expand);
+      if (pretty_) text_ += '\r';
+    }
+    text_.append(static_cast<size_t>(depth_ - 1), '\t');
+    text_ += ">>";
+  }
+
+  void WriteArray(CosArray array, uint16_t digits, bool expand) {
+    text_ += '[';
+    const int32_t size = array.size();
+    for (int32_t i = 0; i < size; ++i) {
+      const CosValue element = array.Get(i);
+      if (depth_ >= 2 && !expand && element.IsIndirect()) {
+        AppendReference(text_, element);
+        continue;
+      }
+      const size_t start = text_.size();
+      Write(element, digits, false, expand);
+      // A space goes between two values only when neither side is a delimiter.
+      if (start > 0 && start < text_.size() && !IsPDFDelimiter(text_[start - 1]) &&
+          !IsPDFDelimiter(text_[start])) {
+        text_.insert(start, 1, ' ');
+      }
+    }
+    text_ += ']';
+  }
+
+  void WriteStream(CosStream stream, uint16_t digits, bool trailing, bool expand) {
+    text_ += "{{";
+    if (stream_data_) {
+      const Bytes data = stream.ReadAll(kCosOpenFiltered);
+      text_.append(reinterpret_cast<const char*>(data.data()), data.size());
+    } else {
+      text_ += " STREAM DATA ";
+    }
+    text_ += "}}";
+    Write(stream.Attributes(), digits, trailing, expand);
+  }
+
+  std::string& text_;
+  const bool pretty_;
+  const bool stream_data_;
+  int depth_ = 0;
+  Vector<CosObj> open_;
+};
+
+// The span from `at` up to the closing sequence that balances it (strings are not counted).
+size_t Balanced(std::string_view text, size_t at, std::string_view opening,
+                std::string_view closing) {
+  int level = 0;
+  while (at < text.size()) {
+    if (text.substr(at, opening.size()) == opening) {
+      ++level;
+      at += opening.size();
+    } else if (text.substr(at, closing.size()) == closing) {
+      if (level == 0) return at;
+      --level;
+      at += closing.size();
+    } else {
+      ++at;
+    }
+  }
+  return text.size();
+}
+
+// What strtod reads of the C locale's decimal numbers, without hexadecimal, "inf" or "nan".
+double ReadNumber(std::string_view token) {
+  size_t end = 0;
+  auto digits = [&] {
+    const size_t from = end;
+    while (end < token.size() && token[end] >= '0' && token[end] <= '9') ++end;
+    return end > from;
+  };
+  if (end < token.size() && (token[end] == '+' || token[end] == '-')) ++end;
+  if (digits()) {
+    if (end < token.size() && token[end] == '.') {
+      ++end;
+      digits();
+    }
+  } else if (end + 1 < token.size() && token[end] == '.' && token[end + 1] >= '0' &&
+             token[end + 1] <= '9') {
+    ++end;
+    digits();
+  } else {
+    return 0.0;
+  }
+  if (end < token.size() && (token[end] == 'e' || token[end] == 'E')) {
+    size_t exponent = end + 1;
+    if (exponent < token.size() && (token[exponent] == '+' || token[exponent] == '-')) ++exponent;
+    if (exponent < token.size() && token[exponent] >= '0' && token[exponent] <= '9') {
+      end = exponent;
+      digits();
+    }
+  }
+  std::string_view number = token.substr(0, end);
+  if (number.front() == '+') number.remove_prefix(1);
+  double value = 0;
+  const auto done = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (done.ec == std::errc::result_out_of_range) {
+    const bool tiny = number.find_first_of("eE") != std::string_view::npos &&
+                      number[number.find_first_of("eE") + 1] == '-';
+    value = tiny ? 0.0 : HUGE_VAL;
+    if (number.front() == '-') value = -value;
+  }
+  return value;
+}
+
+class Reader {
+ public:
+  explicit Reader(CosDoc doc) : doc_(doc) {}
+
+  CosValue ReadText(std::string_view text, int32_t type, int depth) {
+    Require(depth <= kTextNesting, kErrCosTooComplex);
+    CosDict dict;
+    CosArray array;
+    if (type == kDictType) {
+      dict = CosDict::New(doc_, CosKind::kIndirect);
+    } else if (text.empty() || text.front() != '[') {
+      array = CosArray::New(doc_, CosKind::kIndirect);
+    }
+    size_t at = 0;
+    while (at < text.size()) {
+      while (at < text.size() && IsPDFWhiteSpace(text[at])) ++at;
+      if (at >= text.size()) break;
+      std::string_view key;
+      if (type == kDictType && text[at] == '/') {
+        size_t end = at + 1;
+        while (end < text.size() && IsRegular(text[end])) ++end;
+        key = text.substr(at + 1, end - at - 1);
+        at = end;
+        while (at < text.size() && IsPDFWhiteSpace(text[at])) ++at;
+      }
+      const CosValue value = ReadValue(text, at, type, depth);
+      if (type == kDictType) {
+        if (key.empty()) return value;
+        dict.Put(CosKey(key), value);
+      } else if (array.IsNull() && value.IsArray()) {
+        array = CosArray(value);
+      } else {
+        array.Append(value);
+      }
+    }
+    return type == kDictType ? CosValue(dict) : CosValue(array);
+  }
+
+ private:
+  CosValue ReadValue(std::string_view text, size_t& at, int32_t type, int depth) {
+    const size_t n = text.size();
+    const char c = text[at];
+    if (c == '(') {
+      std::string bytes;
+      int level = 0;
+      size_t j = at + 1;
+      while (j < n) {
+        if (text[j] == '\\') {
+          bytes.append(text.substr(j, 2));
+          j += 2;
+          continue;
+        }
+        if (text[j] == ')') {
+          if (level == 0) break;
+          --level;
+        } else if (text[j] == '(') {
+          ++level;
+        }
+        bytes += text[j++];
+      }
+      at = j + 1;
+      return CosValue::NewString(doc_, bytes);
+    }
+    if (c == '/') {
+      size_t end = at + 1;
+      while (end < n && IsRegular(text[end])) ++end;
+      const std::string_view name = text.substr(at + 1, end - at - 1);
+      at = end;
+      return CosValue::Name(CosName::FromText(doc_, name));
+    }
+    if (text.substr(at, 2) == "<<") {
+      const size_t end = Balanced(text, at + 2, "<<", ">>");
+      const CosValue value = ReadText(text.substr(at + 2, end - at - 2), kDictType, depth + 1);
+      at = end + 2;
+      return value;
+    }
+    if (c == '<') {
+      const size_t close = text.find('>', at);
+      const size_t end = close == std::string_view::npos ? n : close + 1;
+      const CosValue value = CosValue::NewString(doc_, text.substr(at, end - at));
+      at = end;
+      return value;
+    }
+    if (c == '[') {
+      const size_t end = Balanced(text, at + 1, "[", "]");
+      const CosValue value = ReadText(text.substr(at + 1, end - at - 1), kArrayType, depth + 1);
+      at = end + 1;
+      return value;
+    }
+    size_t end = at;
+    while (end < n && IsRegular(text[end])) ++end;
+    const std::string_view token = text.substr(at, end - at);
+    if (token.empty()) {
+      // A character that starts no value is the real 0; in an array it is passed.
+      if (type == kArrayType) ++at;
+      return CosValue::Real(0.0);
+    }
+    at = end;
+    if (token == "true" || token == "TRUE") return CosValue::Bool(true);
+    if (token == "false" || token == "FALSE") return CosValue::Bool(false);
+    if (token == "NULL") return CosValue();
+    return CosValue::Real(ReadNumber(token));
+  }
+
+  CosDoc doc_;
+};
+
+uint32_t ReportedLookup(CosObj obj, bool generation) {
+  uint32_t value = 0;
+  const KSErrorCode code =
+      Try([&] { value = generation ? CosObjGetGeneration(obj) : CosObjGetID(obj); });
+  if (code == kNoError) return value;
+  std::string message;
+  FormatString(message,
+               generation ? "Error ('%%s') getting object generation #%d"
+                          : "Error ('%%s') getting object ID #%d",
+               static_cast<int>(obj >> 32));
+  ReportErrorForObject(obj, CPDFError(code, message, "", 0, 0, 1));
+  return 0;
+}
+
+}  // namespace
+
+bool IsPDFDelimiter(char c) {
+  switch (c) {
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '<':
+    case '>':
+    case '{':
+    case '}':
+    case '/':
+    case '%':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsPDFWhiteSpace(char c) {
+  return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+void CosObjToText(CosObj obj, std::string& text, const CosTextOptions& options) {
+  const size_t start = text.size();
+  try {
+    Writer(text, options)
+        .Write(obj, options.fraction_digits, options.trailing_space, options.expand_refs);
+  } catch (...) {
+    text.resize(start);
+    throw;
+  }
+}
+
+void CosObjToText(CosObj obj, std::string& text, uint16_t fraction_digits, bool pretty,
+                  bool trailing_space, bool stream_data, bool expand_refs) {
+  CosObjToText(obj, text, {fraction_digits, pretty, trailing_space, stream_data, expand_refs});
+}
+
+CosObj CosObjFromText(CosDoc doc, std::string_view text, int32_t container_type, bool) {
+  if (container_type != kDictType && container_type != kArrayType) return kCosNullObj;
+  return Reader(doc).ReadText(text, container_type, 0);
+}
+
+void AppendEscapedName(std::string& text, std::string_view characters) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  text += '/';
+  for (const char c : characters) {
+    const auto byte = static_cast<uint8_t>(c);
+    const bool escaped = byte < 33 || byte > 126 || c == '#' || IsPDFDelimiter(c);
+    if (!escaped) {
+      text += c;
+      continue;
+    }
+    text += '#';
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+}
+
+std::string& CosNameEscapeText(KSAtom name, std::string& text) {
+  text.clear();
+  AppendEscapedName(text, AtomName(name));
+  return text;
+}
+
+std::string CosNameText(CosObj obj) {
+  std::string text;
+  Try([&] {
+    if (const auto name = CosValue(obj).AsCosName()) text = name->Text();
+  });
+  return text;
+}
+
+std::string& CosStringBytes(CosObj obj, std::string& bytes) {
+  const auto value = CosValue(obj).AsString();
+  Require(value && !value->empty(), kErrExpectedString);
+  bytes.assign(*value);
+  return bytes;
+}
+
+bool IsHexStringText(std::string_view text) {
+  if (text.size() < 2 || text.front() != '<' || text.back() != '>') return false;
+  if (text[1] == '>' || (text.size() > 2 && text[2] == '>')) return false;
+  for (const char c : text.substr(1, text.size() - 2)) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex && c != '\r' && c != '\n') return false;
+  }
+  return true;
+}
+
+uint32_t CosObjGetGenerationReported(CosObj obj) { return ReportedLookup(obj, true); }
+
+uint32_t CosObjGetIDReported(CosObj obj) { return ReportedLookup(obj, false); }
+
+}  // namespace zolf::description

@@ -1,0 +1,53 @@
+// Cos objects as short PDF-like text, and small objects read back from such text.
+//
+// The writer's markers are its own: "NULL", "{{ STREAM DATA }}" before a stream's dictionary,
+// nested indirect objects as " N G R ", and no Parent, P or error_manager entries, which point back
+// up the tree. The reader decodes no escape and resolves no reference; every number it reads is a
+// real.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "zolf/cos.h"
+
+namespace zolf::description {
+
+struct CosTextOptions {
+  uint16_t fraction_digits = 6;
+  bool pretty = false;
+  bool trailing_space = false;
+  bool stream_data = false;
+  // Writes every indirect object in full; one already open on the path stays a reference.
+  bool expand_refs = false;
+};
+
+// Appends the object's text; appends nothing when it raises.
+void CosObjToText(CosObj obj, std::string& text, const CosTextOptions& options);
+void CosObjToText(CosObj obj, std::string& text, uint16_t fraction_digits, bool pretty,
+                  bool trailing_space, bool stream_data, bool expand_refs);
+
+// Reads dictionary text (container type 6, kCosDict) or array text (7, kCosArray) into new
+// indirect containers in `doc`; any other type gives the null object. Raises kErrCosTooComplex
+// past the object parser's nesting.
+CosObj CosObjFromText(CosDoc doc, std::string_view text, int32_t container_type,
+                      bool unused = false);
+
+// "/" and the name with every byte outside 33 to 126, and each of %()<>[]{}/#, as #XX.
+std::string& CosNameEscapeText(KSAtom name, std::string& text);
+void AppendEscapedName(std::string& text, std::string_view characters);
+// A name's characters as stored; empty for anything else and when the look-up raises.
+std::string CosNameText(CosObj obj);
+// Raises kErrExpectedString unless the object is a string with bytes.
+std::string& CosStringBytes(CosObj obj, std::string& bytes);
+// "<", hexadecimal digits, carriage returns or line feeds, ">", with at least two digits' room.
+bool IsHexStringText(std::string_view text);
+bool IsPDFDelimiter(char c);
+bool IsPDFWhiteSpace(char c);
+
+// The generation and the number; a failure goes to the document's error collector and gives 0.
+uint32_t CosObjGetGenerationReported(CosObj obj);
+uint32_t CosObjGetIDReported(CosObj obj);
+
+}  // namespace zolf::description

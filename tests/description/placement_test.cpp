@@ -1,0 +1,239 @@
+#include <string>
+
+#include "cos/objects/views.h"
+#include "description/cos_text.h"
+#include "description/document_wrapper.h"
+#include "description/error_records.h"
+#include "description/font_description.h"
+#include "description/page_holder.h"
+#include "description/xobject.h"
+#include "document/fixtures.h"
+#include "runtime/atoms.h"
+#include "zolf/cos_doc.h"
+
+namespace zolf::test {
+namespace {
+
+using namespace description;
+
+constexpr double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+
+std::string PageContent(PDDoc doc) {
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const Bytes data = CosStream(CosDict(PDPageGetCosObj(page)).Get(atoms::Contents)).ReadAll();
+  PDPageRelease(page);
+  return std::string(data.begin(), data.end());
+}
+
+std::string Text(CosObj obj) {
+  std::string text;
+  CosObjToText(obj, text, 6, false, false, false, false);
+  return text;
+}
+
+std::vector<double> MediaBox(PDDoc doc) {
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  double box[4] = {};
+  CosDict(PDPageGetCosObj(page)).FindArray(atoms::MediaBox).ReadNumbers(box);
+  PDPageRelease(page);
+  return {box, box + 4};
+}
+
+class PlacementTest : public DocumentTest {
+ protected:
+  CosObj Object(const Strings& objects, uint32_t number) {
+    return CosDocGetObjByID(PDDocGetCosDoc(Open(FlatPdf(1, "p", "", objects))), number);
+  }
+};
+
+TEST(TransformTest, KeepsItsCmText) {
+  CPDFTransform transform;
+  EXPECT_EQ(transform.GetTextString(), "1 0 0 1 0 0 cm");
+  EXPECT_TRUE(transform.IsIdentity());
+  transform.Concat(kKSFixedOne, 0, 0, kKSFixedOne, FloatToKSFixed(72.5), 100 * kKSFixedOne);
+  EXPECT_EQ(transform.GetTextString(), "1 0 0 1 72.5 100 cm");
+  EXPECT_FALSE(transform.IsIdentity());
+  KSFixed x, y;
+  transform.Set(INT32_MAX, 0, 0, kKSFixedOne, 0, 0);
+  transform.TransformPoint(1000, 2, x, y);
+  EXPECT_EQ(x, INT32_MAX);  // saturated, not wrapped
+  EXPECT_EQ(y, 2 * kKSFixedOne);
+}
+
+TEST_F(PlacementTest, FormsAreEnlargedByWholeFactors) {
+  const struct {
+    std::string entries;
+    std::vector<double> box;
+    std::string content;
+  } cases[] = {
+      {"/BBox[0 0 36 144]",
+       {0, 0, 72, 288},
+       "q\n2.000000 0.000000 0.000000 2.000000 -0.000000 -0.000000 cm\n/X1 Do\nQ\n"},
+      {"/BBox[10 10 0 0]",
+       {0, 0, 80, 80},
+       "q\n8.000000 0.000000 0.000000 8.000000 -0.000000 -0.000000 cm\n/X1 Do\nQ\n"},
+      // A matrix of fractions is read as such, and the box fits the placement.
+      {"/BBox[0 0 1000 1000]/Matrix[0.24 0 0 0.24 0 0]",
+       {0, 0, 240, 240},
+       "q\n1.000000 0.000000 0.000000 1.000000 -0.000000 -0.000000 cm\n/X1 Do\nQ\n"},
+      {"/BBox[0 0 100 0.001]",
+       {0, 0, 7200000, 72},
+       "q\n72000.000000 0.000000 0.000000 72000.000000 -0.000000 -0.000000 cm\n/X1 Do\nQ\n"},
+  };
+  for (const auto& c : cases) {
+    const CosObj form = Object({StreamObject("/Type/XObject/Subtype/Form" + c.entries, "")}, 4);
+    CPDFDoc scratch;
+    CPDFImageXObject(form).DrawOnNewPage(scratch, kIdentity);
+    ASSERT_EQ(PDDocGetNumPages(scratch.Doc()), 1) << c.entries;
+    EXPECT_EQ(MediaBox(scratch.Doc()), c.box) << c.entries;
+    EXPECT_EQ(PageContent(scratch.Doc()), c.content) << c.entries;
+  }
+}
+
+TEST_F(PlacementTest, ImagesFillAPageOfTheirSizeAndBoxesWithoutAreaDrawNothing) {
+  const CosObj image = Object(
+      {StreamObject("/Type/XObject/Subtype/Image/Width 640/Height 480/BitsPerComponent 8"
+                    "/ColorSpace/DeviceGray",
+                    "x"),
+       StreamObject("/Subtype/Form/BBox[0 0 0 50]", ""), StreamObject("/Subtype/Form/BBox 3", "")},
+      4);
+  CPDFDoc scratch;
+  CPDFImageXObject(image).DrawOnNewPage(scratch, kIdentity);
+  EXPECT_EQ(MediaBox(scratch.Doc()), (std::vector<double>{0, 0, 640, 480}));
+  EXPECT_EQ(PageContent(scratch.Doc()),
+            "q\n640.000000 0.000000 0.000000 480.000000 0.000000 0.000000 cm\n/X1 Do\nQ\n");
+  const PDPage page = PDDocAcquirePage(scratch.Doc(), 0);
+  EXPECT_TRUE(CosDict(PDPageGetCosResources(page)).FindDict(atoms::XObject).FindStream("X1"));
+  PDPageRelease(page);
+  const CosDoc file = CosObjGetDoc(image);
+  for (const uint32_t number : {5u, 6u}) {
+    CPDFDoc empty;
+    CPDFImageXObject(CosDocGetObjByID(file, number)).DrawOnNewPage(empty, kIdentity);
+    EXPECT_EQ(PDDocGetNumPages(empty.Doc()), 0) << number;
+  }
+}
+
+TEST_F(PlacementTest, AnImageIsWrittenOnceADocumentAndNamedFreely) {
+  CPDFDoc doc;
+  const PDPage first = doc.AppendPage(Rect(0, 0, 100, 100));
+  const PDPage second = doc.AppendPage(Rect(0, 0, 100, 100));
+  CPDFImageXObject image;
+  static uint8_t samples[4] = {0, 64, 128, 255};
+  image.data = samples;
+  image.data_length = 4;
+  image.width = image.height = 2;
+  image.bits_per_component = 8;
+  image.color_space = atoms::DeviceGray;
+  image.has_color_key = true;
+  image.color_key[0] = 64;
+  {
+    CPDFPage holder(second, false);
+    const CosObj other = CosNewStream(PDDocGetCosDoc(doc.Doc()), true, nullptr, 0, false,
+                                      kCosNullObj, kCosNullObj, 0);
+    holder.AddResource("XObject", "SPEImg1", other);
+  }
+  image.AddToPage(first);
+  EXPECT_EQ(image.GetName(doc.Doc()), "SPEImg1");
+  const CosObj written = image.GetCosObj();
+  image.AddToPage(second);
+  EXPECT_EQ(image.GetCosObj(), written);
+  const CosDict placed(written);
+  EXPECT_EQ(Text(placed.Get(atoms::Mask)), "[64 64]");
+  EXPECT_TRUE(CPDFPage(second, false).HasResource("XObject", "SPEImg1"));
+  PDPageRelease(first);
+  PDPageRelease(second);
+}
+
+TEST_F(PlacementTest, PagesGoWhereTheyAreAsked) {
+  CPDFDoc doc;
+  PDPage made = doc.CreatePage(Rect(0, 0, 10, 10), 0);
+  PDPageRelease(made);
+  for (int i = 0; i < 2; ++i) PDPageRelease(doc.AppendPage(Rect(0, 0, 20, 20)));
+  made = doc.CreatePage(Rect(0, 0, 30, 30), 2);
+  EXPECT_EQ(PDPageGetNumber(made), 2);
+  PDPageRelease(made);
+  EXPECT_EQ(PDDocGetNumPages(doc.Doc()), 4);
+  EXPECT_EQ(doc.GetInfo("Title"), "");
+  EXPECT_EQ(doc.GetLanguage(), "");
+  EXPECT_FALSE(doc.HasFormFields());
+  EXPECT_FALSE(doc.HasStructureTree());
+  const CPDFDoc copy(doc);
+  EXPECT_TRUE(copy.Borrowed());
+}
+
+TEST_F(PlacementTest, ErrorsGoToTheAttachedCollectorOnly) {
+  const PDDoc doc = Open(FlatPdf(1, "p", "/error_manager<</errors[]>>"));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  EXPECT_EQ(CosDocGetErrorCollector(cos), nullptr);
+  const CPDFError record(kErrExpectedString, "", "", 5, -1, 1);
+  EXPECT_EQ(record.Message(), "Expected a string object.");
+  EXPECT_EQ(record.First(), 5);
+  const CPDFError formatted(kErrExpectedString, "Error ('%s') getting object ID #3", "", 0, 0, 1);
+  EXPECT_EQ(formatted.Message(), "Error ('Expected a string object.') getting object ID #3");
+  ReportError(cos, record);
+  CPDFErrorCollector collector;
+  CosDocAttachErrorCollector(cos, &collector);
+  ReportError(cos, record);
+  ReportErrorForObject(CosDocGetRoot(cos), formatted);
+  ASSERT_EQ(collector.errors.size(), 2u);
+  CPDFError reset = collector.errors[1];
+  reset.Reset();
+  EXPECT_EQ(reset.First(), -1);
+  EXPECT_EQ(reset.Fourth(), -1);
+}
+
+TEST_F(PlacementTest, FontDescriptions) {
+  const PDDoc doc = Open(
+      FlatPdf(1, "p", "",
+              {"<</Type/Font/Subtype/Type1/BaseFont/ABCDEF+Helvetica-BoldOblique/ToUnicode null>>",
+               "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/CharProcs<<>>"
+               "/Encoding<</Differences[]>>/FirstChar 0/LastChar 0/Widths[0]/Name/AB+x>>",
+               "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/CharProcs<<>>"
+               "/FirstChar 0/LastChar 0/Widths[0]>>",
+               "<</Type/Font/Subtype/Type1/BaseFont/Symbol>>"}));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const CPDFFont bold(CosDocGetObjByID(cos, 4));
+  EXPECT_TRUE(bold.Subset());
+  EXPECT_TRUE(bold.Italic());
+  EXPECT_EQ(bold.Weight(), 700);
+  EXPECT_FALSE(bold.ToUnicode());
+  EXPECT_FALSE(bold.Embedded());
+  const CPDFFont type3(CosDocGetObjByID(cos, 6));
+  EXPECT_TRUE(type3.Embedded());
+  EXPECT_TRUE(type3.Subset());
+  EXPECT_EQ(type3.Encoding(), "Custom");
+  EXPECT_EQ(CPDFFont(CosDocGetObjByID(cos, 7)).GenericFamily(), "Symbol");
+  CCosObj description;
+  bold.Describe(description);
+  const std::string text = Text(description.GetCosObj());
+  EXPECT_EQ(text.substr(0, 60), "<</name (ABCDEF+Helvetica-BoldOblique) /family_name (Helveti");
+  EXPECT_EQ(text.find("CID_system_info"), std::string::npos);
+  EXPECT_EQ(CPDFFont(CosValue::Int(3)).Font(), nullptr);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(PlacementTest, ResourcesCountInheritedNamesAndTakeOnlyIndirectStreams) {
+  const PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
+                                  "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 10 10]"
+                                  "/Resources<</XObject<</Inh 4 0 R/Gone null>>>>>>",
+                                  "<</Type/Page/Parent 2 0 R>>", StreamObject("", "")}));
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const description::CPDFPage holder(page, true);
+  EXPECT_TRUE(holder.HasResource("XObject", "Inh"));
+  EXPECT_FALSE(holder.HasResource("XObject", "Gone"));
+  EXPECT_FALSE(holder.HasResource("Font", "Inh"));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  EXPECT_RAISES(kErrExpectedStream, holder.AddResource("XObject", "D", CosDict::New(cos)));
+  holder.AddResource("XObject", "New", CosDocGetObjByID(cos, 4));
+  EXPECT_TRUE(holder.HasResource("XObject", "New"));
+  EXPECT_EQ(description::AssignResourceName(holder, CosDocGetObjByID(cos, 4), "Img"), "SPEImg1");
+  EXPECT_EQ(description::AssignResourceName(holder, CosDocGetObjByID(cos, 4), "Img"), "SPEImg2");
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,171 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cos/objects/views.h"
+#include "description/cos_values.h"
+#include "description/cos_wrappers.h"
+#include "description/formatting.h"
+#include "description/shared_text.h"
+#include "runtime/atoms.h"
+#include "support/library.h"
+#include "zolf/cos_doc.h"
+
+namespace zolf::test {
+namespace {
+
+using namespace description;
+
+class ValuesTest : public testing::Test {
+ protected:
+  ~ValuesTest() override { CosDocClose(doc_); }
+  CosObj Numbers(std::initializer_list<double> values) {
+    return CosArray::NewNumbers(doc_, std::vector<double>(values));
+  }
+  CosObj String(std::string_view bytes) { return CosValue::NewString(doc_, bytes); }
+
+  CosDoc doc_ = CosDocCreate(0);
+};
+
+TEST_F(ValuesTest, ColourArraysAsHex) {
+  const std::pair<CosObj, std::string> cases[] = {
+      {Numbers({0.5}), "#7F7F7F"},
+      {Numbers({1, 0, 0}), "#FF0000"},
+      {Numbers({0, 0, 0, 1}), "#000000"},
+      {Numbers({1, 0, 0, 0}), "#009DC7"},
+      {Numbers({0.5, 0.5}), "#000000"},
+      {Numbers({}), ""},
+      {String("x"), ""},
+  };
+  for (const auto& [array, hex] : cases) EXPECT_EQ(CosColorArrayToHex(array), hex);
+}
+
+TEST_F(ValuesTest, TextValuesNarrowUtf16AndReadLongStrings) {
+  EXPECT_EQ(CosObjTextValue(String(std::string("\xFE\xFF\0A\0B", 6))), "AB");
+  EXPECT_EQ(CosObjTextValue(String("\xFE\xFF\x01\x41")), "A");
+  EXPECT_EQ(CosObjTextValue(String(std::string("ab\0cd", 5))), "ab");
+  EXPECT_EQ(CosObjTextValue(String(std::string(5000, 'x'))).size(), 5000u);
+  EXPECT_EQ(CosObjTextValue(CosValue::Name(CosName::FromText(doc_, "A B"))), "A B");
+  EXPECT_EQ(CosObjTextValue(CosValue::Int(3)), "");
+}
+
+TEST_F(ValuesTest, NumbersAnswerZeroForOtherTypesAndSaturate) {
+  const CosArray array = CosArray::New(doc_, {CosValue::Int(7), CosValue::Name(atoms::A),
+                                              CosValue::Real(100000.5), CosValue::Real(-2.5)});
+  EXPECT_EQ(CosArrayGetInteger(array, 0), 7);
+  EXPECT_EQ(CosArrayGetInteger(array, 1), 0);
+  EXPECT_EQ(CosArrayGetFixedNumber(array, 2), INT32_MAX);
+  EXPECT_EQ(CCosObj(array.Get(3)).GetInt(), -2);
+  EXPECT_EQ(CCosObj(CosValue::Real(2.5)).GetInt(), 3);
+  EXPECT_EQ(CCosObj(CosValue::Real(2.5)).GetInt64(), 0);
+  EXPECT_EQ(CCosObj(CosValue::Real(1e9)).GetInt(), 32768);
+  EXPECT_TRUE(CosObjIsNumber(array.Get(0)));
+  EXPECT_FALSE(CosObjIsNumber(kCosNullObj));
+  EXPECT_EQ(CosObjCountEntries(CosDict::New(doc_)), 0);
+  EXPECT_TRUE(CosObjIsEmpty(CosDict::New(doc_)));
+}
+
+TEST_F(ValuesTest, SplitTextDropsEmptyParts) {
+  std::vector<std::string> parts;
+  EXPECT_EQ(SplitText(",,a,,b,", parts, ","), 2);
+  EXPECT_EQ(parts, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(SplitText("", parts, ","), 0);
+}
+
+TEST_F(ValuesTest, WrappersOfInlineObjectsHaveNoDocument) {
+  const CCosObj number(CosValue::Int(7));
+  EXPECT_EQ(number.StoredDoc(), nullptr);
+  EXPECT_RAISES(kErrInvalidObject, number.GetCosDoc());
+  EXPECT_EQ(number.GetID(), 0u);
+  std::string text;
+  EXPECT_EQ(number.GetValueText(text), "7");
+  const CCosDict dict(CosDict::New(doc_));
+  EXPECT_EQ(dict.Get("Absent").StoredDoc(), doc_);
+  EXPECT_EQ(dict.GetByAtom(atoms::A).StoredDoc(), nullptr);
+  EXPECT_TRUE(CCosObj().IsNull());
+  EXPECT_FALSE(CCosObj().IsValid());
+}
+
+TEST_F(ValuesTest, StreamTextIsEmptyTextOrADump) {
+  const std::string binary(5000, '\x01');
+  const CosStream data = CosStream::New(doc_, std::string_view(binary));
+  std::string text;
+  EXPECT_EQ(CCosStream(data).ReadText(text), 10239);
+  EXPECT_EQ(text.substr(0, 6), "01 01 ");
+  const CosStream empty = CosStream::New(doc_, std::string_view());
+  EXPECT_EQ((CCosStream(empty).ReadText(text, 0, false, true), text), "-empty-");
+  // Only the first 16 bytes decide, and only on the first read.
+  const CosStream mostly = CosStream::New(doc_, std::string_view("0123456789abcdef\x01\x02"));
+  CCosStream wrapper(mostly);
+  wrapper.ReadText(text);
+  EXPECT_EQ(text, "0123456789abcdef\x01\x02");
+  EXPECT_EQ(wrapper.DataClass(), 1u);
+}
+
+TEST_F(ValuesTest, SharedTextCopiesOnWrite) {
+  CKSText one;
+  one.SetPDText("first");
+  CKSText two(one);
+  EXPECT_EQ(one.RefCount(), 2);
+  KSTextSetPDText(two.GetWritableKSText(), "second");
+  std::string text;
+  EXPECT_EQ(one.GetUTF8(text), "first");
+  EXPECT_EQ(two.GetUTF8(text), "second");
+  EXPECT_EQ(one.RefCount(), 1);
+  CKSText head;
+  head.SetPDText("a ");
+  one.Prepend(head);
+  EXPECT_EQ(one.GetUTF8(text), "a first");
+  const CCosDict dict(CosDict::New(doc_));
+  dict.PutText("T", one);
+  EXPECT_EQ(CosObjTextValue(CosDict(dict.GetCosObj()).Get("T")), "a first");
+  one.SetFromCosString(CosValue::Name(atoms::A));
+  EXPECT_EQ(one.GetUTF8(text), "");
+  one.Release();
+  EXPECT_FALSE(one.HasRecord());
+  EXPECT_RAISES(kErrInternal, one.GetKSText());
+}
+
+TEST_F(ValuesTest, DatesAndPatterns) {
+  std::string text;
+  EXPECT_EQ(CKSDate(KSTimeRec{2024, 1, 1, 0, 0, 0, 0, 1, 0}).ToText(text),
+            "1 January 2024 00:00:00 GMT");
+  const struct {
+    KSTimeRec time;
+    const char* pattern;
+    const char* text;
+  } cases[] = {
+      {{2009, 8, 7, 0, 5, 0, 0, 0, 0}, "h:MM t", "0:05 a"},
+      {{2009, 8, 7, 13, 5, 0, 0, 0, 0}, "h:MM t", "1:05 p"},
+      {{2009, 8, 7, 13, 5, 0, 0, 0, 0}, "d/m/yy", "7/8/09"},
+      {{2009, 8, 7, 13, 5, 9, 0, 0, 11}, "ZZ:", "+05'30':"},
+      {{2009, 8, 7, 13, 5, 9, 0, 0, 11}, "z", "+0530"},
+      {{2009, 8, 7, 13, 5, 9, 0, 0, 0}, "z", "Z"},
+      {{2009, 8, 7, 13, 5, 9, 0, 0, 0}, "\\d jHH tt", "d 13 pm"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatTimeRec(text, c.time, c.pattern), c.text);
+}
+
+TEST_F(ValuesTest, MatricesSplitAndComposeAgain) {
+  KSFixed sx, sy, rotation, skew;
+  DecomposeMatrix({0, kKSFixedOne, -kKSFixedOne, 0, 0, 0}, sx, sy, rotation, skew, kXAxisFirst);
+  EXPECT_EQ(sx, kKSFixedOne);
+  EXPECT_EQ(sy, kKSFixedOne);
+  EXPECT_EQ(rotation, 90 * kKSFixedOne);
+  EXPECT_EQ(skew, 0);
+  KSFixedMatrix m;
+  ComposeMatrix(m, 2 * kKSFixedOne, 3 * kKSFixedOne, 30 * kKSFixedOne, 10 * kKSFixedOne, 0, 0,
+                kYAxisFirst);
+  DecomposeMatrix(m, sx, sy, rotation, skew, kYAxisFirst);
+  EXPECT_NEAR(sx / 65536.0, 2, 1e-3);
+  EXPECT_NEAR(sy / 65536.0, 3, 1e-3);
+  EXPECT_NEAR(rotation / 65536.0, 30, 1e-2);
+  EXPECT_NEAR(skew / 65536.0, 10, 1e-2);
+  EXPECT_EQ(NormalizeAngle(-180 * kKSFixedOne, kYAxisFirst), 180 * kKSFixedOne);
+  EXPECT_EQ(NormalizeAngle(360 * kKSFixedOne, kXAxisFirst), 0);
+  std::string text;
+  EXPECT_EQ(MatrixToText({kKSFixedOne, 0, 0, kKSFixedOne, 0, 0}, text), "[1, 0, 0, 1, 0, 0]");
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,347 @@
+// zolf-inspect describe: objects as the description layer's text and back, font descriptions, and
+// an XObject drawn alone on a scratch page.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cos/objects/views.h"
+#include "description/cos_text.h"
+#include "description/document_wrapper.h"
+#include "description/error_records.h"
+#include "description/font_description.h"
+#include "description/object_kind.h"
+#include "description/xobject.h"
+#include "inspect/command.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "zolf/cos_doc.h"
+#include "zolf/document.h"
+#include "zolf/file_sys.h"
+#include "zolf/init.h"
+#include "zolf/permissions.h"
+#include "zolf/save.h"
+
+namespace zolf::inspect {
+
+const char kDescribeUsage[] =
+    "       zolf-inspect describe objects FILE [--round-trip] [--password P]\n"
+    "       zolf-inspect describe fonts FILE [--password P]\n"
+    "       zolf-inspect describe xobject FILE N OUT.pdf [--password P]\n"
+    "Each record is a header line whose last field is a byte count (or a raised code, 0x%08x, and\n"
+    "then no bytes), those bytes and a line feed. objects gives every indirect object, in number\n"
+    "order, as \"N G KIND KIND-NAME LENGTH\" and its text; --round-trip follows each dictionary "
+    "and\n"
+    "array with \"back KIND KIND-NAME LENGTH\": the text read back and written in full. fonts "
+    "gives\n"
+    "\"N G KIND LENGTH\" and the description of each font dictionary. xobject saves XObject N "
+    "alone\n"
+    "on a page.\n";
+
+namespace {
+
+using description::CosObjFromText;
+using description::CosObjKind;
+using description::CosObjToText;
+using description::KindName;
+
+// Output goes out in large pieces.
+constexpr size_t kFlushBytes = size_t{1} << 20;
+// The scratch document of --round-trip starts anew after this many objects, to bound its size.
+constexpr int kScratchObjects = 4096;
+
+struct CommandError {
+  std::string text;
+};
+
+std::string Code(KSErrorCode code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", code);
+  return text;
+}
+
+class StartedLibrary {
+ public:
+  StartedLibrary() {
+    ZolfInitData data{.size = sizeof(ZolfInitData)};
+    if (ZolfInit(&data) != kNoError) throw CommandError{"the library does not start"};
+  }
+  ~StartedLibrary() { ZolfTerm(); }
+  StartedLibrary(const StartedLibrary&) = delete;
+  StartedLibrary& operator=(const StartedLibrary&) = delete;
+};
+
+KSBool OfferPassword(PDDoc doc, void* password) {
+  return password &&
+         PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpOpen, password) == kPDPermGranted;
+}
+
+// A document opened with repair allowed, and the collector that hears of its errors.
+class OpenDocument {
+ public:
+  OpenDocument(const std::string& path, const std::string* password) {
+    const KSFileSys disk = KSGetDefaultFileSys();
+    KSPathName name =
+        KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
+    Require(name != nullptr, kErrFileNotFound);
+    const ScopeExit release([&] { KSFileSysReleasePathName(disk, name); });
+    doc_ = PDDocOpenEx(name, nullptr, OfferPassword,
+                       password ? const_cast<char*>(password->c_str()) : nullptr, true);
+    description::CosDocAttachErrorCollector(Cos(), &collector_);
+  }
+  ~OpenDocument() {
+    for (const description::CPDFError& error : collector_.errors) {
+      std::fprintf(stderr, "zolf-inspect: warning: %s (0x%08x)\n", error.Message().c_str(),
+                   error.Code());
+    }
+    Try([&] { PDDocClose(doc_); });
+  }
+  OpenDocument(const OpenDocument&) = delete;
+  OpenDocument& operator=(const OpenDocument&) = delete;
+
+  PDDoc Doc() const { return doc_; }
+  CosDoc Cos() const { return PDDocGetCosDoc(doc_); }
+
+ private:
+  PDDoc doc_ = nullptr;
+  description::CPDFErrorCollector collector_;
+};
+
+// Records on standard output.
+class Records {
+ public:
+  ~Records() { Flush(); }
+  std::string& Header() { return out_; }
+  // Ends the header with the body's length and appends the body, or the code and no body.
+  void Body(KSErrorCode code, const std::string& body) {
+    if (code != kNoError) {
+      out_ += Code(code);
+      out_ += "\n\n";
+    } else {
+      out_ += std::to_string(body.size());
+      out_ += '\n';
+      out_ += body;
+      out_ += '\n';
+    }
+    if (out_.size() >= kFlushBytes) Flush();
+  }
+  void Flush() {
+    std::fwrite(out_.data(), 1, out_.size(), stdout);
+    out_.clear();
+  }
+
+ private:
+  std::string out_;
+};
+
+// In number order: the store's own order need not be the file's.
+std::vector<CosObj> IndirectObjects(CosDoc doc) {
+  std::vector<std::pair<uint32_t, CosObj>> found;
+  CosDocEnumIndirect(
+      doc,
+      [](CosObj obj, CosObj, void* into) -> KSBool {
+        uint32_t number = 0;
+        Try([&] { number = CosObjGetID(obj); });
+        static_cast<std::vector<std::pair<uint32_t, CosObj>>*>(into)->emplace_back(number, obj);
+        return true;
+      },
+      &found);
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<CosObj> objects;
+  objects.reserve(found.size());
+  for (const auto& [number, obj] : found) objects.push_back(obj);
+  return objects;
+}
+
+// "KIND KIND-NAME " of the object, or the raised code twice.
+void AppendKind(std::string& header, CosObj obj) {
+  int32_t kind = 0;
+  if (const KSErrorCode code = Try([&] { kind = CosObjKind(obj); })) {
+    header += Code(code) + ' ' + Code(code) + ' ';
+    return;
+  }
+  const char* name = KindName(kind);
+  header += std::to_string(kind) + ' ' + (*name ? name : "-") + ' ';
+}
+
+void AppendNumber(std::string& header, CosObj obj) {
+  uint32_t number = 0, generation = 0;
+  Try([&] {
+    number = CosObjGetID(obj);
+    generation = CosObjGetGeneration(obj);
+  });
+  header += std::to_string(number) + ' ' + std::to_string(generation) + ' ';
+}
+
+// What the text reads back as, in the scratch document, written with references followed.
+void WriteBack(Records& records, CosDoc scratch, const std::string& text) {
+  CosObj back = kCosNullObj;
+  const KSErrorCode read =
+      Try([&] { back = CosObjFromText(scratch, text, text[0] == '<' ? kCosDict : kCosArray); });
+  std::string& header = records.Header();
+  header += "back ";
+  if (read != kNoError) {
+    header += Code(read) + ' ' + Code(read) + ' ';
+    records.Body(read, {});
+    return;
+  }
+  AppendKind(header, back);
+  std::string body;
+  const KSErrorCode written = Try([&] { CosObjToText(back, body, 6, false, false, false, true); });
+  records.Body(written, body);
+}
+
+int Objects(const Arguments& args) {
+  if (args.Operands().size() != 2) return kExitUsage;
+  const bool round_trip = args.Has("--round-trip");
+  const StartedLibrary library;
+  const KSErrorCode code = Try([&] {
+    const OpenDocument doc(args.Operands()[1], args.Value("--password"));
+    Records records;
+    CosDoc scratch = nullptr;
+    const ScopeExit close_scratch([&] {
+      if (scratch) CosDocClose(scratch);
+    });
+    int scratch_objects = 0;
+    std::string text;
+    for (const CosObj obj : IndirectObjects(doc.Cos())) {
+      std::string& header = records.Header();
+      AppendNumber(header, obj);
+      AppendKind(header, obj);
+      text.clear();
+      const KSErrorCode written =
+          Try([&] { CosObjToText(obj, text, 6, false, false, false, false); });
+      records.Body(written, text);
+      if (!round_trip || written != kNoError || text.empty() || (text[0] != '<' && text[0] != '['))
+        continue;
+      if (!scratch || ++scratch_objects == kScratchObjects) {
+        if (scratch) CosDocClose(scratch);
+        scratch = nullptr;
+        scratch = CosDocCreate(0);
+        scratch_objects = 0;
+      }
+      WriteBack(records, scratch, text);
+    }
+  });
+  if (code == kNoError) return kExitDone;
+  char message[512];
+  KSGetErrorString(code, message, sizeof message);
+  ReportFailure(std::string(message) + " (" + Code(code) + ")");
+  return kExitFailed;
+}
+
+// The font dictionaries: those of Type Font and the descendants of Type 0 ones.
+bool IsFontDict(CosValue obj, const CosObjSet& descendants) {
+  if (obj.Type() != kCosDict) return false;
+  return CosDict(obj).Get(atoms::Type).IsName(CosName(atoms::Font)) ||
+         descendants.contains(obj.handle());
+}
+
+int Fonts(const Arguments& args) {
+  if (args.Operands().size() != 2) return kExitUsage;
+  const StartedLibrary library;
+  const KSErrorCode code = Try([&] {
+    const OpenDocument doc(args.Operands()[1], args.Value("--password"));
+    Records records;
+    const std::vector<CosObj> objects = IndirectObjects(doc.Cos());
+    CosObjSet descendants;
+    for (const CosObj obj : objects) {
+      Try([&] {
+        const CosDict font(obj);
+        if (font.Type() != kCosDict || !font.Get(atoms::Subtype).IsName(CosName(atoms::Type0)))
+          return;
+        for (const CosValue kid : font.FindArray(atoms::DescendantFonts)) {
+          if (kid.IsIndirect()) descendants.insert(kid.handle());
+        }
+      });
+    }
+    std::string text;
+    for (const CosObj obj : objects) {
+      bool font = false;
+      Try([&] { font = IsFontDict(obj, descendants); });
+      if (!font) continue;
+      std::string& header = records.Header();
+      AppendNumber(header, obj);
+      int32_t kind = 0;
+      const KSErrorCode classified = Try([&] { kind = CosObjKind(obj); });
+      header += (classified ? Code(classified) : std::to_string(kind)) + ' ';
+      text.clear();
+      const KSErrorCode described = Try([&] {
+        description::CCosObj out;
+        description::CPDFFont(obj).Describe(out);
+        CosObjToText(out.GetCosObj(), text, 6, false, false, false, false);
+      });
+      records.Body(described, text);
+    }
+  });
+  if (code == kNoError) return kExitDone;
+  char message[512];
+  KSGetErrorString(code, message, sizeof message);
+  ReportFailure(std::string(message) + " (" + Code(code) + ")");
+  return kExitFailed;
+}
+
+int XObject(const Arguments& args) {
+  if (args.Operands().size() != 4) return kExitUsage;
+  char* end = nullptr;
+  const unsigned long number = std::strtoul(args.Operands()[2].c_str(), &end, 10);
+  if (!end || *end || args.Operands()[2].empty() || number > UINT32_MAX) return kExitUsage;
+  const StartedLibrary library;
+  std::string refusal;
+  const KSErrorCode code = Try([&] {
+    const OpenDocument doc(args.Operands()[1], args.Value("--password"));
+    const CosValue xobject = CosDocGetObjByID(doc.Cos(), static_cast<uint32_t>(number));
+    const CosValue subtype = CosDict(xobject).Get(atoms::Subtype);
+    if (!xobject.IsStream() ||
+        !(subtype.IsName(CosName(atoms::Image)) || subtype.IsName(CosName(atoms::Form)))) {
+      refusal = "object " + args.Operands()[2] + " is no image or form XObject";
+      return;
+    }
+    description::CPDFDoc scratch;
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    description::CPDFXObject* placed = nullptr;
+    description::CPDFImageXObject drawn(xobject);
+    placed = &drawn;
+    placed->DrawOnNewPage(scratch, identity);
+    if (PDDocGetNumPages(scratch.Doc()) != 1) {
+      refusal = "object " + args.Operands()[2] + " has no box to draw it in";
+      return;
+    }
+    const KSFileSys disk = KSGetDefaultFileSys();
+    KSPathName out = KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"),
+                                             args.Operands()[3].c_str(), nullptr);
+    Require(out != nullptr, kErrFileNotFound);
+    const ScopeExit release([&] { KSFileSysReleasePathName(disk, out); });
+    PDDocSave(scratch.Doc(), kPDSaveFull, out, disk, nullptr, nullptr);
+  });
+  if (code == kNoError && refusal.empty()) return kExitDone;
+  if (!refusal.empty()) {
+    ReportFailure(refusal);
+    return kExitFailed;
+  }
+  char message[512];
+  KSGetErrorString(code, message, sizeof message);
+  ReportFailure(std::string(message) + " (" + Code(code) + ")");
+  return kExitFailed;
+}
+
+}  // namespace
+
+int RunDescribe(const std::vector<std::string>& words) {
+  if (words.empty()) return kExitUsage;
+  const std::string& command = words[0];
+  const Arguments args(words, {"--round-trip"}, {"--password"});
+  if (!args.Valid()) return kExitUsage;
+  try {
+    if (command == "objects") return Objects(args);
+    if (command == "fonts") return Fonts(args);
+    if (command == "xobject") return XObject(args);
+  } catch (const CommandError& error) {
+    ReportFailure(error.text);
+    return kExitFailed;
+  }
+  return kExitUsage;
+}
+
+}  // namespace zolf::inspect
