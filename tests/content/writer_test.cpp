@@ -328,6 +328,18 @@ TEST_F(WriterTest, MarkersInAClipAreFoldedIntoAContainer) {
   }
 }
 
+TEST_F(WriterTest, AnEmptyContainerCannotClip) {
+  PDEContainer empty = PDEContainerCreate(Intern("P"), nullptr, false);
+  PDEClip clip = PDEClipCreate();
+  PDEClipAddElem(clip, -1, reinterpret_cast<PDEElement>(empty));
+  PDEElementSetClip(reinterpret_cast<PDEElement>(Add(Rect(0, 0, 1, 1))), clip);
+  CosObj contents, resources;
+  EXPECT_RAISES(kErrBadParameter, PDEContentToCosObj(content_.get(), 0, nullptr, 0, doc_->cos,
+                                                     nullptr, &contents, &resources));
+  PDERelease(reinterpret_cast<PDEObject>(empty));
+  PDERelease(reinterpret_cast<PDEObject>(clip));
+}
+
 TEST_F(WriterTest, MarkedContentAndInlineDictionaries) {
   const CosObj mcid = Dict(doc_->cos, {{"MCID", CosValue::Int(0)}});
   PDEContainer span = Add(PDEContainerCreate(Intern("Span"), &mcid, true));
