@@ -75,6 +75,10 @@ TEST_F(WriterRoundTripTest, EachFamilyComesBackAsTheWriterWritesIt) {
       // A soft mask is set under the matrix it was bound to.
       {"2 0 0 2 0 0 cm /G2 gs 0 0 1 1 re f"sv,
        "2 0 0 2 0 0 cm\n/GS0 gs\n0.5 0 0 0.5 0 0 cm\nq\n2 0 0 2 0 0 cm\n0 0 1 1 re\nf\nQ\n"sv},
+      // Its cm operators end a text object, as TK does.
+      {"2 0 0 2 0 0 cm /G2 gs BT /F1 12 Tf (a) Tj ET"sv,
+       "BT\nET\n2 0 0 2 0 0 cm\n/GS0 gs\n0.5 0 0 0.5 0 0 cm\nBT\n/T1_0 12 Tf\n"
+       "2 0 0 2 0 0 Tm\n(a)Tj\nET\n"sv},
       {"BT /F1 12 Tf 100 200 Td (Hello) Tj ET"sv, "BT\n/T1_0 12 Tf\n100 200 Td\n(Hello)Tj\nET\n"sv},
       {"BT /F2 10 Tf (\x00\x01\x00\x02) Tj ET"sv, "BT\n/C2_0 10 Tf\n<00010002>Tj\nET\n"sv},
       {"/Span<</MCID 0>> BDC 0 0 1 1 re f EMC"sv,

@@ -311,6 +311,35 @@ TEST_F(WriterTest, ATextClipAfterAMovedPathKeepsItsLevel) {
   }
 }
 
+TEST_F(WriterTest, MarkersInAClipAreFoldedIntoAContainer) {
+  PDEBeginContainer begin = PDEBeginContainerCreate(Intern("P"), nullptr, false);
+  PDEPath edge = Rect(0, 0, 10, 10);
+  PDEEndContainer end = PDEEndContainerCreate();
+  PDEClip clip = PDEClipCreate();
+  PDEClipAddElem(clip, -1, reinterpret_cast<PDEElement>(begin));
+  PDEClipAddElem(clip, 0, reinterpret_cast<PDEElement>(edge));
+  PDEClipAddElem(clip, 1, reinterpret_cast<PDEElement>(end));
+  PDEElementSetClip(reinterpret_cast<PDEElement>(Add(Rect(0, 0, 1, 1))), clip);
+  EXPECT_EQ(Write(), "q\n/P BMC \n0 0 10 10 re\nW n\nEMC \n0 0 1 1 re\nf\nQ\n");
+  EXPECT_EQ(PDEClipGetNumElems(clip), 1);
+  for (PDEObject obj : {reinterpret_cast<PDEObject>(begin), reinterpret_cast<PDEObject>(edge),
+                        reinterpret_cast<PDEObject>(end), reinterpret_cast<PDEObject>(clip)}) {
+    PDERelease(obj);
+  }
+}
+
+TEST_F(WriterTest, AnEmptyContainerCannotClip) {
+  PDEContainer empty = PDEContainerCreate(Intern("P"), nullptr, false);
+  PDEClip clip = PDEClipCreate();
+  PDEClipAddElem(clip, -1, reinterpret_cast<PDEElement>(empty));
+  PDEElementSetClip(reinterpret_cast<PDEElement>(Add(Rect(0, 0, 1, 1))), clip);
+  CosObj contents, resources;
+  EXPECT_RAISES(kErrBadParameter, PDEContentToCosObj(content_.get(), 0, nullptr, 0, doc_->cos,
+                                                     nullptr, &contents, &resources));
+  PDERelease(reinterpret_cast<PDEObject>(empty));
+  PDERelease(reinterpret_cast<PDEObject>(clip));
+}
+
 TEST_F(WriterTest, MarkedContentAndInlineDictionaries) {
   const CosObj mcid = Dict(doc_->cos, {{"MCID", CosValue::Int(0)}});
   PDEContainer span = Add(PDEContainerCreate(Intern("Span"), &mcid, true));

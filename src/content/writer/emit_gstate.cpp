@@ -262,18 +262,19 @@ void EmitState::EmitExtGState(const PDEGraphicState& gs) {
   }
   const KSAtom name = ResourceName(*named);
   const bool has_tk = CosValue(named->GetCosObjValue()).AsDict().Has(atoms::TK);
+  double mask_matrix[6];
+  const bool wrap = wanted && PDEExtGStateGetMatrix(*wanted, mask_matrix) &&
+                    !MatrixEqual(mask_matrix, level().ctm);
   bool reopen = false;
   if (in_text()) {
     FlushText();
-    if (has_tk) {
+    // The cm operators around a soft mask may not stand in a text object either.
+    if (has_tk || wrap) {
       if (in_group_container) Raise(kErrRollBackTextGroup);
       EndText();
       reopen = true;
     }
   }
-  double mask_matrix[6];
-  const bool wrap = wanted && PDEExtGStateGetMatrix(*wanted, mask_matrix) &&
-                    !MatrixEqual(mask_matrix, level().ctm);
   double ctm[6];
   std::copy(level().ctm, level().ctm + 6, ctm);
   if (wrap) EmitConcat(ctm, mask_matrix);

@@ -204,7 +204,7 @@ void EmitState::EmitClipMember(_t_PDEElement* member) {
       return;
     case kPDEContainer: {
       const Ref<_t_PDEContent> content = member->GetContent();
-      if ((!content || content->size() == 0) && !was_in_clip) Raise(kErrBadParameter);
+      if ((!content || content->size() == 0) && !was_marked) Raise(kErrBadParameter);
       EmitMarkedBegin(*this, *member);
       marked_in_clip = true;
       in_clip = true;
