@@ -317,19 +317,29 @@ TEST_F(ContentTest, CopiesShareTheClipOnlyWhenAsked) {
   EXPECT_RAISES(kErrPDEWrongType, PDEElementSetClip(place, reinterpret_cast<PDEClip>(group.get())));
 }
 
+// A refused walk leaves no level counted, so walks within the bound still go through after it.
 TEST_F(ContentTest, NestingIsBounded) {
-  Owned<_t_PDEGroup> outer(PDEGroupCreate());
-  _t_PDEGroup* innermost = outer.get();
-  for (int i = 0; i < limits::kContentNesting + 5; ++i) {
-    const Owned<_t_PDEContent> content(PDEContentCreate());
-    const Owned<_t_PDEGroup> group(PDEGroupCreate());
-    PDEContentAddElem(content, 0, group);
-    PDEGroupSetContent(innermost, content);
-    innermost = group.get();
-  }
+  const auto nest = [](int levels) {
+    Owned<_t_PDEGroup> outer(PDEGroupCreate());
+    _t_PDEGroup* innermost = outer.get();
+    for (int i = 0; i < levels; ++i) {
+      const Owned<_t_PDEContent> content(PDEContentCreate());
+      const Owned<_t_PDEGroup> group(PDEGroupCreate());
+      PDEContentAddElem(content, 0, group);
+      PDEGroupSetContent(innermost, content);
+      innermost = group.get();
+    }
+    return outer;
+  };
+  const Owned<_t_PDEGroup> deep = nest(limits::kContentNesting + 5);
+  const Owned<_t_PDEGroup> shallow = nest(limits::kContentNesting / 2);
   KSFixedRect box;
-  EXPECT_RAISES(kErrTooComplex, PDEElementGetBBox(outer, &box));
-  EXPECT_RAISES(kErrTooComplex, PDEElementCopy(outer, 0));
+  for (int i = 0; i < limits::kContentNesting; ++i) {
+    EXPECT_RAISES(kErrTooComplex, PDEElementGetBBox(deep, &box));
+  }
+  EXPECT_RAISES(kErrTooComplex, PDEElementCopy(deep, 0));
+  PDEElementGetBBox(shallow, &box);
+  PDERelease(PDEElementCopy(shallow, 0));
 }
 
 }  // namespace

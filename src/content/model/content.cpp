@@ -19,8 +19,11 @@ struct ContentWalk {
 
 }  // namespace
 
+// A refused level is not counted: the destructor of an object whose constructor raised never runs.
 ContentDepth::ContentDepth() {
-  Require(++ThreadSlot<ContentWalk>().depth <= limits::kContentNesting, kErrTooComplex);
+  int& depth = ThreadSlot<ContentWalk>().depth;
+  Require(depth < limits::kContentNesting, kErrTooComplex);
+  ++depth;
 }
 
 ContentDepth::~ContentDepth() { --ThreadSlot<ContentWalk>().depth; }
