@@ -39,5 +39,7 @@ void ReportFailure(std::string_view text);
 // The families. Each answers one of the exits above and prints its own failures.
 int RunZip(const std::vector<std::string>& words);
 extern const char kZipUsage[];
+int RunSvg(const std::vector<std::string>& words);
+extern const char kSvgUsage[];
 
 }  // namespace zolf::inspect

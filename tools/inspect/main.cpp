@@ -16,6 +16,7 @@ struct Family {
 
 constexpr Family kFamilies[] = {
     {"zip", RunZip, kZipUsage},
+    {"svg", RunSvg, kSvgUsage},
 };
 
 void PrintUsage() {
