@@ -338,7 +338,19 @@ class ContainerConverter : public ElementConverter {
     } else {
       out += "<g>\n";
     }
-    for (const std::unique_ptr<Converter>& child : children_) child->Write(out);
+    // A failure inside ends the group early, and the document still closes it.
+    size_t mark = out.size();
+    const KSErrorCode failure = Try([&] {
+      for (const std::unique_ptr<Converter>& child : children_) {
+        mark = out.size();
+        child->Write(out);
+      }
+    });
+    if (failure != kNoError) {
+      out.resize(mark);  // what the failing child began
+      owner_->log().Comment("OOPS !");
+      owner_->SetError();
+    }
     out += "</g>\n";
     clip_.Close(out);
   }
@@ -387,10 +399,17 @@ class TextItemConverter : public Converter {
     size_t first = 0;
     if (!text_.empty() && text_[0] == ' ') first = 1;
     if (first >= text_.size()) return;
-    std::vector<KSFixedPoint> origins;
-    for (size_t i = first; i < text_.size(); ++i) {
-      const KSDoubleMatrix m = item_->GetMatrixAt(static_cast<int32_t>(i));
-      origins.push_back({KSDoubleToFixed(m.h), KSDoubleToFixed(m.v)});
+    // Each byte at the origin of the character it belongs to: one a byte for single-byte fonts.
+    Vector<KSFixedPoint> origins(text_.size(), KSFixedPoint{0, 0});
+    const int32_t chars = item_->GetNumChars();
+    for (int32_t c = 0; c < chars; ++c) {
+      int32_t length = 0;
+      const int32_t offset = item_->GetByteOffset(c, &length);
+      const KSDoubleMatrix m = item_->GetMatrixAt(c);
+      const KSFixedPoint origin{KSDoubleToFixed(m.h), KSDoubleToFixed(m.v)};
+      for (int32_t b = std::max(offset, 0); b < offset + length && b < text_len(); ++b) {
+        origins[static_cast<size_t>(b)] = origin;
+      }
     }
     out += "<text style =\"font-size:" + FixedText(font_size_, 0) + "; font-family:";
     AppendEscaped(out, family_);
@@ -401,11 +420,11 @@ class TextItemConverter : public Converter {
       return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
     };
     for (size_t i = first; i < text_.size(); ++i) {
-      if (carried(i)) out += FixedText(MapFixedY(origins[i - first].v), 4) + " ";
+      if (carried(i)) out += FixedText(MapFixedY(origins[i].v), 4) + " ";
     }
     out += "\" x = \"";
     for (size_t i = first; i < text_.size(); ++i) {
-      if (carried(i)) out += FixedText(MapFixedX(origins[i - first].h), 4) + " ";
+      if (carried(i)) out += FixedText(MapFixedX(origins[i].h), 4) + " ";
     }
     out += "\">";
     AppendEscaped(out, std::string_view(text_).substr(first));
@@ -413,6 +432,8 @@ class TextItemConverter : public Converter {
   }
 
  private:
+  int32_t text_len() const { return static_cast<int32_t>(text_.size()); }
+
   _t_PDETextItem* item_;
   std::string text_;
   std::string family_;

@@ -62,6 +62,7 @@ const std::string* _t_PDESVGContent::GetImageName(CosObj image) const {
 
 bool _t_PDESVGContent::WriteSVG(std::string& out) {
   zolf::svg::AppendHeader(out);
+  const size_t start = out.size();
   zolf::svg::AppendRootElement(out, root_->frame());
   if (!clips_.empty()) {
     log_.Comment("Outputting our Clip paths");
@@ -74,6 +75,7 @@ bool _t_PDESVGContent::WriteSVG(std::string& out) {
   log_.Comment("Outputting our Content");
   root_->Write(out);
   out += "</svg>\n";
+  if (log_.IsOpen()) log_.Write(std::string_view(out).substr(start));
   return !error_;
 }
 

@@ -1,8 +1,6 @@
 // The text of an SVG document and its debug log.
 #include "content/svg/svg_output.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <mutex>
 
 #include "content/model/color_space.h"
+#include "platform/file.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
@@ -209,8 +208,7 @@ Log::Log() {
   const char* profile = std::getenv("USERPROFILE");
   if (!profile || !*profile) return;
   const std::string folder = std::string(profile) + "/Desktop/SVG_Logs";
-  struct stat about {};
-  if (stat(folder.c_str(), &about) != 0 || !S_ISDIR(about.st_mode)) return;
+  if (!platform::IsFolder(folder.c_str())) return;
   const int32_t counter = ++log_counter;
   char name[96];
   std::snprintf(name, sizeof name, "/Log_%s_%03i.svg", LogTimeStamp().c_str(), counter);
