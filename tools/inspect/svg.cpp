@@ -49,6 +49,7 @@ void KeepPaths(_t_PDEContent& content, _t_PDEContent& into) {
         auto kept = MakeRef<_t_PDEContent>();
         if (const Ref<_t_PDEContent> inner = source.GetContent()) KeepPaths(*inner, *kept);
         rebuilt->SetContent(kept.get());
+        rebuilt->SetClip(source.clip());
         into.Insert(into.size(), rebuilt.get());
         break;
       }
