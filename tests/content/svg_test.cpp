@@ -1,5 +1,8 @@
 // Page content as SVG: small content streams read into elements, converted and written as text.
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -229,6 +232,34 @@ TEST_F(SvgTest, ConversionsOnTwoThreadsKeepToTheirOwnDocuments) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(outputs[0], expected);
   EXPECT_EQ(outputs[1], expected);
+}
+
+TEST_F(SvgTest, TheDebugLogIsWrittenOnlyIntoAnExistingLogFolder) {
+  char pattern[] = "/tmp/svg_log_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path home = pattern;
+  const char* saved = std::getenv("USERPROFILE");
+  const std::string before = saved ? saved : "";
+  setenv("USERPROFILE", pattern, 1);
+  const std::string plain = Convert("0 0 1 1 re f");  // no folder yet: no log
+  std::filesystem::create_directories(home / "Desktop" / "SVG_Logs");
+  EXPECT_EQ(Convert("0 0 1 1 re f"), plain);
+  if (saved) {
+    setenv("USERPROFILE", before.c_str(), 1);
+  } else {
+    unsetenv("USERPROFILE");
+  }
+  size_t logs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(home / "Desktop" / "SVG_Logs")) {
+    ++logs;
+    std::ifstream file(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(entry.path().filename().string().rfind("Log_", 0), 0u);
+    EXPECT_NE(text.find("<!-- PDEContainer with 1 elements -->"), std::string::npos) << text;
+    EXPECT_NE(text.find("</svg>\n</svg>\n"), std::string::npos) << text;
+  }
+  EXPECT_EQ(logs, 1u);
+  std::filesystem::remove_all(home);
 }
 
 TEST(SvgOutputTest, NumbersAndEscapes) {
