@@ -174,7 +174,7 @@ TEST_F(SvgTest, ImagesGetAnOutlineAndObjectsOfTheirOwnANamedReference) {
       "<</XObject<</Im0 6 0 R>>>>",
       {StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
                     "/ColorSpace/DeviceGray/Filter[/FlateDecode]",
-                    "x\x9c\x6b\x00\x00\x00\x81\x00\x81")}));
+                    std::string("x\x9c\x6b\x00\x00\x00\x81\x00\x81", 9))}));
   EXPECT_EQ(body,
             "<g>\n"
             "<rect x = \"100\" y = \"82\" width = \"20\" height = \"10\" style = "
