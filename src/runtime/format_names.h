@@ -45,4 +45,10 @@ inline constexpr char kPdfXSchemaNamespace[] = "http://ns.adobe.com/pdfx/1.3/";
 // Flow text, the rich text of portfolio fields and folder descriptions.
 inline constexpr char kTextFlowNamespace[] = "http://ns.adobe.com/textLayout/2008";
 
+// SVG 1.1 (W3C, Second Edition, 1.3 and Appendix A): the DTD's system identifier, and the
+// namespaces of SVG and XLink.
+inline constexpr char kSvg11SystemId[] = "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd";
+inline constexpr char kSvgNamespace[] = "http://www.w3.org/2000/svg";
+inline constexpr char kXlinkNamespace[] = "http://www.w3.org/1999/xlink";
+
 }  // namespace zolf::format_names

@@ -41,5 +41,7 @@ int RunZip(const std::vector<std::string>& words);
 extern const char kZipUsage[];
 int RunDescribe(const std::vector<std::string>& words);
 extern const char kDescribeUsage[];
+int RunSvg(const std::vector<std::string>& words);
+extern const char kSvgUsage[];
 
 }  // namespace zolf::inspect

@@ -17,6 +17,7 @@ struct Family {
 constexpr Family kFamilies[] = {
     {"zip", RunZip, kZipUsage},
     {"describe", RunDescribe, kDescribeUsage},
+    {"svg", RunSvg, kSvgUsage},
 };
 
 void PrintUsage() {

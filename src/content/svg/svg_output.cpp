@@ -1,0 +1,275 @@
+// The text of an SVG document and its debug log.
+#include "content/svg/svg_output.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdarg>
+#include <ctime>
+#include <mutex>
+
+#include "content/model/color_space.h"
+#include "platform/file.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/format_names.h"
+#include "values/geometry/fixed.h"
+#include "zolf/content_color_spaces.h"
+
+namespace zolf::svg {
+namespace {
+
+void AppendFormatV(std::string& out, const char* format, va_list args) {
+  char buffer[1024];
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+  if (length < 0) {
+    va_end(again);
+    return;
+  }
+  if (static_cast<size_t>(length) < sizeof buffer) {
+    out.append(buffer, static_cast<size_t>(length));
+  } else {
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(length) + 1);
+    std::vsnprintf(out.data() + at, static_cast<size_t>(length) + 1, format, again);
+    out.resize(at + static_cast<size_t>(length));
+  }
+  va_end(again);
+}
+
+// A component of 0..1 in fixed point as 0..255: times 255, rounded to nearest, clamped.
+int32_t Component(KSFixed value) {
+  const int64_t scaled = (int64_t{value} * 255 + 0x8000) >> 16;
+  return static_cast<int32_t>(std::clamp<int64_t>(scaled, 0, 255));
+}
+
+constexpr KSFixed kOne = kKSFixedOne;
+
+KSFixed Times(KSFixed a, KSFixed b) { return static_cast<KSFixed>((int64_t{a} * b) >> 16); }
+
+Rgb FromFixed(KSFixed r, KSFixed g, KSFixed b) {
+  return {Component(r), Component(g), Component(b)};
+}
+
+Rgb FromCmyk(const KSFixed* v) {
+  const KSFixed k = kOne - v[3];
+  if (v[0] != 0 || v[1] != 0 || v[2] != 0) {
+    return FromFixed(Times(kOne - v[0], k), Times(kOne - v[1], k), Times(kOne - v[2], k));
+  }
+  return FromFixed(k, k, k);
+}
+
+// The length of the UTF-8 character at `at`, or 0 when the bytes there are none.
+size_t Utf8Length(std::string_view text, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = byte(at);
+  size_t length = 0;
+  uint32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, code = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3Fu);
+  }
+  const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < least[length] || code > 0x10FFFF) return 0;
+  if ((code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string FixedText(KSFixed value, int16_t precision) {
+  char buffer[32];
+  KSFixedToCString(value, buffer, sizeof buffer, precision);
+  return buffer;
+}
+
+std::string PointText(KSFixed x, KSFixed y, int16_t precision) {
+  return FixedText(x, precision) + " " + FixedText(y, precision);
+}
+
+std::string RectText(const KSFixedRect& rect, int16_t precision) {
+  return PointText(rect.left, rect.top, precision) + " " +
+         PointText(rect.right, rect.bottom, precision);
+}
+
+KSFixed FloatToFixedSaturated(double value) {
+  if (std::isnan(value)) return 0;
+  if (value < -32767) return static_cast<KSFixed>(0x80000000u);
+  if (value > 32767) return 0x7FFFFFFF;
+  return static_cast<KSFixed>(std::round(value * 65536));
+}
+
+std::string FloatPointText(float x, float y, int16_t precision) {
+  return PointText(FloatToFixedSaturated(x), FloatToFixedSaturated(y), precision);
+}
+
+std::string Rgb::Text() const {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", r & 0xFF, g & 0xFF, b & 0xFF);
+  return text;
+}
+
+Rgb ColorToRgb(const PDEColorSpec& spec) {
+  if (!spec.space) return {};
+  const auto* object = reinterpret_cast<const _t_PDEObject*>(spec.space);
+  if (object->GetType() != kPDEColorSpace) return {};
+  const auto& space = static_cast<const _t_PDEColorSpace&>(*object);
+  const KSAtom family = PDEColorSpaceFullFamily(space.family);
+  const KSFixed* v = spec.value.color;
+  if (family == atoms::DeviceGray) return FromFixed(v[0], v[0], v[0]);
+  if (family == atoms::DeviceRGB || family == atoms::CalRGB) return FromFixed(v[0], v[1], v[2]);
+  if (family == atoms::DeviceCMYK) return FromCmyk(v);
+  if (family == atoms::Pattern) return {};
+  if (family == atoms::ICCBased) {
+    int32_t count = 0;
+    Try([&] { count = PDEColorSpaceGetNumComps(spec.space); });
+    if (count == 1) return FromFixed(v[0], v[0], v[0]);
+    if (count == 3) return FromFixed(v[0], v[1], v[2]);
+    if (count == 4 && v[0] == 0 && v[1] == 0 && v[2] == 0) return FromCmyk(v);
+  }
+  // CalGray, Lab, Indexed, Separation, DeviceN and coloured ICC CMYK: through the colour engine.
+  KSFixed r = 0, g = 0, b = 0;
+  PDEColorSpecTosRGBValues(&spec, &r, &g, &b);
+  return FromFixed(r, g, b);
+}
+
+void AppendEscaped(std::string& out, std::string_view value) {
+  for (size_t i = 0; i < value.size();) {
+    const auto c = static_cast<uint8_t>(value[i]);
+    if (c >= 0x80) {
+      const size_t length = Utf8Length(value, i);
+      if (length) out.append(value.substr(i, length));
+      i += length ? length : 1;
+      continue;
+    }
+    ++i;
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += static_cast<char>(c);
+    }
+  }
+}
+
+void AppendFormat(std::string& out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  AppendFormatV(out, format, args);
+  va_end(args);
+}
+
+// --- The debug log ---
+
+namespace {
+
+std::atomic<int32_t> log_counter{0};
+
+const std::string& LogTimeStamp() {
+  static const std::string stamp = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%S", &local);
+    return std::string(text);
+  }();
+  return stamp;
+}
+
+}  // namespace
+
+Log::Log() {
+  const char* profile = std::getenv("USERPROFILE");
+  if (!profile || !*profile) return;
+  const std::string folder = std::string(profile) + "/Desktop/SVG_Logs";
+  if (!platform::IsFolder(folder.c_str())) return;
+  const int32_t counter = ++log_counter;
+  char name[96];
+  std::snprintf(name, sizeof name, "/Log_%s_%03i.svg", LogTimeStamp().c_str(), counter);
+  file_ = std::fopen((folder + name).c_str(), "w");
+  if (!file_) return;
+  std::string header;
+  AppendHeader(header);
+  Write(header);
+}
+
+Log::~Log() {
+  if (!file_) return;
+  Write("</svg>\n");
+  std::fclose(file_);
+}
+
+void Log::Write(std::string_view text) {
+  if (!file_) return;
+  std::fwrite(text.data(), 1, text.size(), file_);
+  std::fflush(file_);
+}
+
+void Log::Comment(const char* format, ...) {
+  if (!file_) return;
+  std::string text = "<!-- ";
+  va_list args;
+  va_start(args, format);
+  AppendFormatV(text, format, args);
+  va_end(args);
+  text += " -->\n";
+  Write(text);
+}
+
+// --- The document's frame ---
+
+void AppendHeader(std::string& out) {
+  out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+  out += "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"";
+  out += format_names::kSvg11SystemId;
+  out += "\">\n";
+}
+
+void AppendRootElement(std::string& out, const KSFixedRect& frame) {
+  const int64_t width = int64_t{frame.right} - frame.left;
+  const int64_t height = int64_t{frame.top} - frame.bottom;
+  const auto pixels = [](int64_t points) {
+    return static_cast<long long>(
+        std::llround(static_cast<double>(points) * kRasterDpi / 72 / 65536));
+  };
+  const auto whole = [](int64_t points) {
+    return static_cast<long long>(std::llround(static_cast<double>(points) / 65536));
+  };
+  out += "<svg version=\"1.1\" xmlns=\"";
+  out += format_names::kSvgNamespace;
+  out += "\" xmlns:xlink=\"";
+  out += format_names::kXlinkNamespace;
+  out += "\" ";
+  AppendFormat(out, "x=\"%ipx\" y=\"%ipx\" ", 0, 0);
+  AppendFormat(out, "width=\"%lldpx\" height=\"%lldpx\" ", pixels(width), pixels(height));
+  AppendFormat(out, "viewBox=\"%i %i %lld %lld\" xml:space=\"preserve\">\n", 0, 0, whole(width),
+               whole(height));
+}
+
+}  // namespace zolf::svg

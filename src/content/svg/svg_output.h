@@ -1,0 +1,65 @@
+// The text of an SVG document: numbers, points, colours and escaped document values, the
+// document's header and root element, and the optional debug log. Every conversion has its own.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "zolf/content_objects.h"
+#include "zolf/geometry.h"
+
+namespace zolf::svg {
+
+// The raster resolution at which the root element states its size in pixels.
+inline constexpr int32_t kRasterDpi = 300;
+
+// Fixed values as text: at most `precision` fraction digits, no trailing zeros.
+std::string FixedText(KSFixed value, int16_t precision);
+std::string PointText(KSFixed x, KSFixed y, int16_t precision);
+std::string RectText(const KSFixedRect& rect, int16_t precision);
+// Each value to fixed (rounded half away from zero, saturated), then as PointText.
+std::string FloatPointText(float x, float y, int16_t precision);
+KSFixed FloatToFixedSaturated(double value);
+
+// A colour as three 0..255 values and its "#rrggbb" text.
+struct Rgb {
+  int32_t r = 0, g = 0, b = 0;
+  std::string Text() const;
+};
+// The colour of a specification. Device, CalRGB and ICC gray, RGB and plain black CMYK by their
+// own rule; every other family through the colour engine's sRGB value; patterns are black.
+Rgb ColorToRgb(const PDEColorSpec& spec);
+
+// Appends a value taken from a document: "&", "<", ">", '"' and "'" as references, and what XML
+// 1.0 cannot carry (controls other than tab, line feed and return, bytes of no UTF-8 character)
+// left out.
+void AppendEscaped(std::string& out, std::string_view value);
+
+// printf into `out`, whole however long.
+void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The debug log: a file in "$USERPROFILE/Desktop/SVG_Logs" when that folder exists, else nothing.
+class Log {
+ public:
+  Log();
+  ~Log();
+  Log(const Log&) = delete;
+  Log& operator=(const Log&) = delete;
+
+  bool IsOpen() const { return file_ != nullptr; }
+  // "<!-- text -->" and a line break in the log; nothing while it is closed.
+  void Comment(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void Write(std::string_view text);
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+// The XML declaration and the document type declaration.
+void AppendHeader(std::string& out);
+// The root element's start tag for the frame.
+void AppendRootElement(std::string& out, const KSFixedRect& frame);
+
+}  // namespace zolf::svg
