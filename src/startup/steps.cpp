@@ -1,5 +1,6 @@
 #include "startup/steps.h"
 
+#include "attachments/file_system/record.h"
 #include "content/model/document_record.h"
 #include "document/globals.h"
 #include "interactive/annotations/review_cache.h"
@@ -20,6 +21,7 @@ void StartThreadServices() {
   PDGlobalInit();
   PDEInit();
   PDLinkAnnotHandlerRegister();
+  attachments::fs::RegisterFileSys();
 }
 
 void CloseThreadDocuments() {

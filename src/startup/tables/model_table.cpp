@@ -1,5 +1,6 @@
 // The "PDModel" table.
 
+#include "attachments/file_system/record.h"
 #include "document/catalog.h"
 #include "document/color_preferences.h"
 #include "document/destinations.h"
@@ -678,6 +679,7 @@ TableEntries ModelEntries() {
       Direct(641, PDFolderSetFieldNumber),
       Direct(642, PDFolderGetFieldDate),
       Direct(643, PDFolderSetFieldDate),
+      Internal<PDDocAcquireFileAttachmentPath>(644),
       Internal<PDApplyFunctionWithCounts>(647),
       Internal<PDDocGetNewCryptVersion>(648),
       Internal<PDDocGetNewSecurityRevision>(649),

@@ -1,6 +1,7 @@
 // The "RaroRudu" table.
 
 #include "attachments/embedded_file.h"
+#include "attachments/file_system/record.h"
 #include "cmap/converter.h"
 #include "codecs/filter_entries.h"
 #include "codecs/jbig2/entries.h"
@@ -462,9 +463,14 @@ TableEntries PrivateServiceEntries() {
       Internal<GetPreference<&Preferences::fips_mode>>(406),
       Direct(407, ReturnZero),
       Direct(426, ReturnZero),
+      Internal<PDFileAttachmentPathGetOpenParams>(421),
+      Internal<PDFileAttachmentPathGetNumLevels>(422),
+      Internal<PDDocAcquireEmbeddedFilePath>(423),
       Internal<PDDrawnLayerGetBaseAddr>(427),
       Internal<PDDrawnLayerGetByteWidth>(428),
       Internal<PDDrawnLayerDestroy>(429),
+      Internal<PDFileAttachmentPathGetContainer>(430),
+      Internal<PDDocAcquireFileAttachmentRootFolder>(432),
       Internal<GXFntSvrHasFont>(433),
       Internal<CosObjGetFilePosition>(434),
       Internal<pkg::NavDocCreate>(439),

@@ -1,0 +1,31 @@
+// Files opened on "FileAttachment" paths.
+#pragma once
+
+#include <memory>
+
+#include "attachments/file_system/paths.h"
+
+namespace zolf::attachments::fs {
+
+// What the file layer holds as this file system's open file.
+struct OpenFile : KSAlloc {
+  explicit OpenFile(const EmbeddedPath& opened);
+  ~OpenFile();
+
+  // The root document, then the document of each level; the last holds the file. Each holds a
+  // reference.
+  Vector<PDDoc> docs;
+  KSFile tracked = nullptr;  // the temporary copy
+  KSFileMode mode = 0;
+  PathPtr path;
+};
+
+std::unique_ptr<OpenFile> Open(const EmbeddedPath& path, KSFileMode mode);
+// Answers the first failure: of closing the copy, or of writing it back into the document.
+KSErrorCode Close(std::unique_ptr<OpenFile> file);
+KSErrorCode Reopen(OpenFile& file, KSFileMode mode);
+OpenFile* OpenFileOf(KSFile file);
+// The document that holds the file open on `file`, or null.
+PDDoc ContainerOf(KSFile file);
+
+}  // namespace zolf::attachments::fs

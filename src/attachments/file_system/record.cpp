@@ -1,0 +1,337 @@
+// The "FileAttachment" file-system record, its registration, and the table entries on its paths.
+#include "attachments/file_system/record.h"
+
+#include <cstring>
+
+#include "attachments/file_system/files.h"
+#include "document/document.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/slots.h"
+#include "values/text/text_ptr.h"
+#include "zolf/file.h"
+#include "zolf/file_sys.h"
+#include "zolf/host_text.h"
+
+namespace zolf::attachments::fs {
+namespace {
+
+constexpr uint64_t kFilePosLimit = 0xFFFFFFFF;
+
+OpenFile* AsFile(KSMDFile file) { return reinterpret_cast<OpenFile*>(file); }
+KSMDFile AsMDFile(OpenFile* file) { return reinterpret_cast<KSMDFile>(file); }
+
+EmbeddedPath* Checked(KSPathName path) { return EmbeddedPath::Of(path); }
+
+KSPathName Hand(PathPtr path) { return path ? path.release()->Handle() : nullptr; }
+
+KSErrorCode OpenProc(KSPathName path, KSFileMode mode, KSMDFile* result) {
+  if (result) *result = nullptr;
+  return Try([&] {
+    Require(path && result, kErrBadParameter);
+    *result = AsMDFile(Open(*Checked(path), mode).release());
+  });
+}
+
+KSErrorCode CloseProc(KSMDFile file) {
+  if (!file) return kErrBadParameter;
+  return Close(std::unique_ptr<OpenFile>(AsFile(file)));
+}
+
+template <class Body>
+KSErrorCode OnTracked(KSMDFile file, Body body) {
+  return Try([&] {
+    Require(file && AsFile(file)->tracked, kErrBadParameter);
+    body(AsFile(file)->tracked);
+  });
+}
+
+KSErrorCode FlushProc(KSMDFile file) {
+  return OnTracked(file, [](KSFile tracked) { KSFileFlush(tracked); });
+}
+KSErrorCode SetPosProc(KSMDFile file, uint32_t position) {
+  return OnTracked(file, [&](KSFile tracked) { KSFileSetPos(tracked, position); });
+}
+KSErrorCode GetPosProc(KSMDFile file, uint32_t* position) {
+  return OnTracked(file, [&](KSFile tracked) { *position = KSFileGetPos(tracked); });
+}
+KSErrorCode SetEOFProc(KSMDFile file, uint32_t length) {
+  return OnTracked(file, [&](KSFile tracked) { KSFileSetEOF(tracked, length); });
+}
+KSErrorCode GetEOFProc(KSMDFile file, uint32_t* length) {
+  return OnTracked(file, [&](KSFile tracked) {
+    const uint64_t eof = KSFileGetEOF(tracked);
+    Require(eof <= kFilePosLimit, kErrFileTooBig);
+    *length = static_cast<uint32_t>(eof);
+  });
+}
+
+template <class Move>
+size_t Transfer(size_t size, size_t count, KSMDFile file, KSErrorCode* error, Move move) {
+  size_t moved = 0;
+  const KSErrorCode code = OnTracked(file, [&](KSFile tracked) {
+    const uint64_t total = uint64_t{size} * count;
+    Require(total <= INT32_MAX, kErrBadParameter);
+    moved = static_cast<size_t>(move(tracked, static_cast<int32_t>(total)));
+  });
+  if (code != kNoError && error) *error = code;
+  return code == kNoError ? moved : 0;
+}
+
+size_t ReadProc(void* buffer, size_t size, size_t count, KSMDFile file, KSErrorCode* error) {
+  return Transfer(size, count, file, error, [&](KSFile tracked, int32_t total) {
+    return KSFileRead(tracked, buffer, total);
+  });
+}
+
+size_t WriteProc(const void* buffer, size_t size, size_t count, KSMDFile file, KSErrorCode* error) {
+  return Transfer(size, count, file, error, [&](KSFile tracked, int32_t total) {
+    return KSFileWrite(tracked, buffer, total);
+  });
+}
+
+KSMDFile ReopenProc(KSMDFile file, KSFileMode mode, KSErrorCode* error) {
+  const KSErrorCode code = file ? Reopen(*AsFile(file), mode) : kErrBadParameter;
+  if (error) *error = code;
+  return file;
+}
+
+KSBool CanSetEOFProc(KSMDFile file, int32_t length) {
+  return file && AsFile(file)->tracked ? KSFileCanSetEOF(AsFile(file)->tracked, length) : 0;
+}
+
+KSBool IsSameProc(KSMDFile, KSPathName path, KSPathName other) {
+  if (!path || !other) return 0;
+  bool same = false;
+  Try([&] { same = Equal(*Checked(path), *Checked(other)); });
+  return same;
+}
+
+KSErrorCode NameAsTextProc(KSPathName path, KSText name) {
+  return Try([&] {
+    Require(path && name, kErrBadParameter);
+    const std::u16string text = NameOf(*Checked(path));
+    KSTextSetSizedUnicode(name, text.data(), kKSUTF16HostEndian,
+                          static_cast<int32_t>(text.size() * 2));
+  });
+}
+
+KSErrorCode NameProc(KSPathName path, char* name, int32_t size) {
+  return Try([&] {
+    Require(path && name && size > 0, kErrBadParameter);
+    const TextPtr text = TextFromUtf16(NameOf(*Checked(path)));
+    const String bytes = Utf8Of(text.get());
+    const size_t kept = std::min<size_t>(bytes.size(), static_cast<size_t>(size - 1));
+    std::memcpy(name, bytes.data(), kept);
+    name[kept] = '\0';
+  });
+}
+
+KSErrorCode DisplayTextProc(KSPathName path, KSText text) {
+  return Try([&] {
+    Require(path && text, kErrBadParameter);
+    const std::u16string shown = DisplayText(*Checked(path));
+    KSTextSetSizedUnicode(text, shown.data(), kKSUTF16HostEndian,
+                          static_cast<int32_t>(shown.size() * 2));
+  });
+}
+
+KSPathName CopyProc(KSPathName path) {
+  if (!path) return nullptr;
+  KSPathName copy = nullptr;
+  Try([&] { copy = Hand(std::make_unique<EmbeddedPath>(*Checked(path))); });
+  return copy;
+}
+
+void ReleaseProc(KSPathName path) { delete Checked(path); }
+
+KSAtom NameOfFileSys() { return atoms::FileAttachment; }
+
+uint32_t FreeSpaceProc(KSPathName path) {
+  if (!path) return 0;
+  const PathName& root = Checked(path)->root;
+  return KSFileSysGetStorageFreeSpace(root.GetFileSys(), root.GetKSPathName());
+}
+
+KSPathName ParentProc(KSPathName path) {
+  KSPathName parent = nullptr;
+  if (path) Try([&] { parent = Hand(ParentOf(*Checked(path))); });
+  return parent;
+}
+
+KSErrorCode PosLimitProc(uint64_t* limit) {
+  if (limit) *limit = kFilePosLimit;
+  return kNoError;
+}
+
+PathPtr ResolveText(const void* folder, KSText relative) {
+  Require(folder && relative, kErrBadParameter);
+  return Resolve(Utf16Of(relative), *Checked(static_cast<KSPathName>(const_cast<void*>(folder))));
+}
+
+KSPathName CreateProc(KSAtom type, const void* spec, const void* second) {
+  KSPathName made = nullptr;
+  Try([&] {
+    switch (type) {
+      case atoms::FileAttachment: {
+        const auto* record = static_cast<const PDFileAttachmentOpenParamsRec*>(second);
+        if (!spec || !record) return;
+        if (record->size != sizeof(PDFileAttachmentOpenParamsRec)) {
+          KSAssertFailed(__FILE__, __LINE__, "size of the open parameters");
+        }
+        made = Hand(FilePath(static_cast<PDDoc>(const_cast<void*>(spec)), *record));
+        return;
+      }
+      case atoms::FolderPathName: {
+        Require(second, kErrBadParameter);
+        const TextPtr text(
+            KSTextFromEncoded(static_cast<const char*>(second), PDGetHostEncoding()));
+        made = Hand(ResolveText(spec, text.get()));
+        return;
+      }
+      case atoms::FolderPathNameWithKSText:
+        made = Hand(ResolveText(spec, static_cast<KSText>(const_cast<void*>(second))));
+        return;
+      default:
+        return;
+    }
+  });
+  return made;
+}
+
+KSFileSysRec MakeRecord() {
+  KSFileSysRec r{};
+  r.size = sizeof r;
+  r.open = OpenProc;
+  r.close = CloseProc;
+  r.flush = FlushProc;
+  r.setPos = SetPosProc;
+  r.getPos = GetPosProc;
+  r.setEOF = SetEOFProc;
+  r.getEOF = GetEOFProc;
+  r.read = ReadProc;
+  r.write = WriteProc;
+  r.isSameFile = IsSameProc;
+  r.getName = NameProc;
+  r.copyPathName = CopyProc;
+  r.releasePathName = ReleaseProc;
+  r.getFileSysName = NameOfFileSys;
+  r.getStorageFreeSpace = FreeSpaceProc;
+  r.createPathName = CreateProc;
+  r.acquireParent = ParentProc;
+  r.reopen = ReopenProc;
+  r.getNameAsText = NameAsTextProc;
+  r.displayTextFromPath = DisplayTextProc;
+  r.canSetEOF = CanSetEOFProc;
+  r.getFilePosLimit = PosLimitProc;
+  r.getNameForDisplay = NameAsTextProc;
+  return r;
+}
+
+const KSFileSysRec kRecord = MakeRecord();
+
+void RequireOut(const void* doc, KSFileSys* fs, KSPathName* path) {
+  Require(doc && fs && path, kErrBadParameter);
+}
+
+}  // namespace
+
+KSFileSys FileSys() { return &kRecord; }
+bool IsOurs(KSFileSys fs) { return fs == &kRecord; }
+
+OpenFile* OpenFileOf(KSFile file) {
+  KSMDFile md = nullptr;
+  KSFileSys fs = nullptr;
+  if (!file || !KSFileGetMDFile(file, &md, &fs) || !IsOurs(fs)) return nullptr;
+  return AsFile(md);
+}
+
+void RegisterFileSys() { KSFileRegisterFileSys(nullptr, &kRecord); }
+
+}  // namespace zolf::attachments::fs
+
+using namespace zolf;
+using namespace zolf::attachments::fs;
+
+KSFileSys KSGetFileAttachmentFileSys() { return FileSys(); }
+
+KSBool PDDocAcquireEmbeddedFilePath(PDDoc doc, const PDFileAttachmentOpenParamsRec* params,
+                                    KSFileSys* fs, KSPathName* path) {
+  RequireOut(doc, fs, path);
+  Require(params, kErrBadParameter);
+  *path = Hand(FilePath(doc, *params));
+  *fs = FileSys();
+  return 1;
+}
+
+KSBool PDDocAcquireFileAttachmentRootFolder(PDDoc doc, KSFileSys* fs, KSPathName* path) {
+  RequireOut(doc, fs, path);
+  *path = Hand(RootFolder(doc));
+  *fs = FileSys();
+  return 1;
+}
+
+KSBool PDDocAcquireFileAttachmentPath(PDDoc doc, KSText relative, KSFileSys* fs, KSPathName* path) {
+  RequireOut(doc, fs, path);
+  const PathPtr root = RootFolder(doc);
+  *path =
+      Hand(relative ? Resolve(Utf16Of(relative), *root) : std::make_unique<EmbeddedPath>(*root));
+  *fs = FileSys();
+  return *path != nullptr;
+}
+
+int32_t PDFileAttachmentPathGetNumLevels(KSFileSys fs, KSPathName path) {
+  Require(IsOurs(fs) && path, kErrBadParameter);
+  const EmbeddedPath& item = *EmbeddedPath::Of(path);
+  return item.kind == Kind::kFile ? static_cast<int32_t>(item.levels.size()) : 0;
+}
+
+KSBool PDFileAttachmentPathGetOpenParams(KSFileSys fs, KSPathName path, int32_t level,
+                                         PDFileAttachmentOpenParamsRec* record) {
+  Require(IsOurs(fs), kErrBadParameter);
+  if (!path || !record || level < 0) return 0;
+  const EmbeddedPath& item = *EmbeddedPath::Of(path);
+  if (item.kind != Kind::kFile || static_cast<size_t>(level) >= item.levels.size()) return 0;
+  const PDFileAttachmentOpenParamsRec given = item.levels[level].Record();
+  const size_t size = std::min<uint64_t>(record->size, sizeof given);
+  Require(size >= sizeof given.size, kErrBadParameter);
+  std::memcpy(reinterpret_cast<char*>(record) + sizeof given.size,
+              reinterpret_cast<const char*>(&given) + sizeof given.size, size - sizeof given.size);
+  return 1;
+}
+
+KSBool PDFileAttachmentPathGetContainer(KSFileSys fs, KSPathName path, KSFileSys* container_fs,
+                                        KSPathName* container) {
+  if (!IsOurs(fs) || !path) return 0;
+  const EmbeddedPath& item = *EmbeddedPath::Of(path);
+  const size_t own = item.kind == Kind::kFile ? 1 : 0;
+  KSFileSys found_fs = nullptr;
+  KSPathName found = nullptr;
+  if (item.levels.size() <= own) {
+    found_fs = item.root.GetFileSys();
+    found = KSFileSysCopyPathName(found_fs, item.root.GetKSPathName());
+  } else {
+    EmbeddedPath holder(Kind::kFile, item.root,
+                        Vector<Level>(item.levels.begin(), item.levels.end() - own));
+    found_fs = FileSys();
+    found = Hand(std::make_unique<EmbeddedPath>(holder));
+  }
+  if (container_fs) *container_fs = found_fs;
+  if (container) {
+    *container = found;
+  } else {
+    KSFileSysReleasePathName(found_fs, found);
+  }
+  return container != nullptr;
+}
+
+KSBool KSFileAttachmentGetRootFile(KSFileSys fs, KSPathName path, KSFileSys* root_fs,
+                                   KSPathName* root) {
+  if (!IsOurs(fs) || !path) return 0;
+  const PathName& kept = EmbeddedPath::Of(path)->root;
+  if (root_fs) *root_fs = kept.GetFileSys();
+  if (root) *root = KSFileSysCopyPathName(kept.GetFileSys(), kept.GetKSPathName());
+  return 1;
+}
+
+PDDoc KSFileAttachmentGetContainerDoc(KSFile file) { return ContainerOf(file); }

@@ -1,0 +1,168 @@
+#include <string>
+
+#include "attachments/file_system/paths.h"
+#include "attachments/file_system/record.h"
+#include "document/fixtures.h"
+#include "runtime/atoms.h"
+#include "values/text/text_ptr.h"
+#include "zolf/attachments.h"
+#include "zolf/file.h"
+#include "zolf/file_sys.h"
+#include "zolf/stream.h"
+#include "zolf/trees.h"
+
+namespace zolf::test {
+namespace {
+
+namespace afs = attachments::fs;
+
+std::string Embedded(const std::string& name) {
+  return "<</Type/Filespec/F(" + name + ")/UF(" + name + ")/EF<</F 5 0 R>>>>";
+}
+
+// A document of one page that carries `data` as "inner.pdf".
+std::string Carrier(const std::string& data) {
+  return FlatPdf(1, "outer", "/Names<</EmbeddedFiles<</Names[(inner.pdf) 4 0 R]>>>>",
+                 {Embedded("inner.pdf"), StreamObject("/Type/EmbeddedFile", data)});
+}
+
+class FileAttachmentTest : public DocumentTest {
+ protected:
+  static KSPathName PathOf(PDDoc doc, const std::string& key, KSFileSys* fs) {
+    PDFileAttachmentOpenParamsRec params = {sizeof params, key.data(),
+                                            static_cast<uint32_t>(key.size()), -1, -1};
+    KSPathName path = nullptr;
+    EXPECT_TRUE(PDDocAcquireEmbeddedFilePath(doc, &params, fs, &path));
+    return path;
+  }
+  static std::string DataOf(PDDoc doc) {
+    CosObj found = CosNewNull();
+    PDNameTree tree = PDDocGetNameTree(doc, Intern("EmbeddedFiles"));
+    EXPECT_TRUE(PDNameTreeGet(tree, "inner.pdf", 9, &found));
+    KSStm stm = PDFileAttachmentOpenStream(found);
+    std::string bytes;
+    char buffer[256];
+    for (int32_t got; (got = KSStmRead(buffer, 1, sizeof buffer, stm)) > 0;)
+      bytes.append(buffer, got);
+    KSStmClose(stm);
+    return bytes;
+  }
+  static std::string Text(KSFileSys fs, KSPathName path, bool display) {
+    const TextPtr text = TextFromUtf16(u"");
+    const KSErrorCode code = display ? KSFileSysDisplayKSTextFromPath(fs, path, text.get())
+                                     : KSFileSysGetNameFromPathAsKSText(fs, path, text.get());
+    EXPECT_EQ(code, kNoError);
+    return std::string(Utf8Of(text.get()));
+  }
+};
+
+TEST_F(FileAttachmentTest, OpensADocumentCarriedInsideAnother) {
+  const PDDoc outer = Open(Carrier(FlatPdf(2, "inner")));
+  KSFileSys fs = nullptr;
+  const KSPathName path = PathOf(outer, "inner.pdf", &fs);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(fs, KSFileGetFileSysByName(Intern("FileAttachment")));
+  EXPECT_EQ(PDFileAttachmentPathGetNumLevels(fs, path), 1);
+  EXPECT_EQ(KSFileSysGetFilePosLimit(fs), 0xFFFFFFFFu);
+  EXPECT_EQ(Text(fs, path, false), "inner.pdf");
+  EXPECT_TRUE(Text(fs, path, true).starts_with("inner.pdf in "));
+
+  const PDDoc inner = PDDocOpen(path, fs, nullptr, 0);
+  EXPECT_EQ(PDDocGetNumPages(inner), 2);
+  EXPECT_EQ(Tags(inner), (Strings{"inner0", "inner1"}));
+  EXPECT_EQ(afs::ContainerDoc(*afs::EmbeddedPath::Of(path)), outer);
+  // Opening it again finds the open one.
+  EXPECT_EQ(PDDocOpen(path, fs, nullptr, 0), inner);
+  PDDocRelease(inner);
+
+  // A path made from the nested document has two levels and the same root.
+  KSFileSys nested_fs = nullptr;
+  const KSPathName nested = PathOf(inner, "x.pdf", &nested_fs);
+  EXPECT_EQ(PDFileAttachmentPathGetNumLevels(nested_fs, nested), 2);
+  KSFileSys container_fs = nullptr;
+  KSPathName container = nullptr;
+  EXPECT_TRUE(PDFileAttachmentPathGetContainer(nested_fs, nested, &container_fs, &container));
+  EXPECT_TRUE(KSFileSysIsSamePath(fs, container, path));
+  KSFileSysReleasePathName(fs, container);
+  KSFile missing = nullptr;
+  EXPECT_EQ(KSFileSysOpenFile(fs, nested, kKSFileRead, &missing), kErrFileNotFound);
+  KSFileSysReleasePathName(fs, nested);
+
+  PDDocClose(inner);
+  KSFileSysReleasePathName(fs, path);
+}
+
+TEST_F(FileAttachmentTest, WritesBackOnCloseAndReportsAWriteBackThatFails) {
+  const PDDoc outer = Open(Carrier("old bytes"));
+  KSFileSys fs = nullptr;
+  const KSPathName path = PathOf(outer, "inner.pdf", &fs);
+
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead, &file), kNoError);
+  char read[16] = {};
+  EXPECT_EQ(KSFileRead(file, read, sizeof read), 9);
+  EXPECT_EQ(std::string(read), "old bytes");
+  EXPECT_EQ(KSFileClose(file), kNoError);
+
+  ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead | kKSFileWrite, &file), kNoError);
+  KSFileSetEOF(file, 0);
+  EXPECT_EQ(KSFileWrite(file, "new", 3), 3);
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  EXPECT_EQ(DataOf(outer), "new");
+
+  // Creating a name that exists is refused.
+  EXPECT_EQ(KSFileSysOpenFile(fs, path, kKSFileWrite | kKSFileCreate, &file), kErrFileExists);
+
+  // The file goes from the document while it is open: the data cannot go back, and the close
+  // says so.
+  ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead | kKSFileWrite, &file), kNoError);
+  EXPECT_EQ(KSFileWrite(file, "lost", 4), 4);
+  PDNameTreeRemove(PDDocGetNameTree(outer, Intern("EmbeddedFiles")), "inner.pdf", 9);
+  EXPECT_EQ(KSFileClose(file), kErrFileNotFound);
+  KSFileSysReleasePathName(fs, path);
+}
+
+TEST_F(FileAttachmentTest, CreatesAFileNamedByItsPath) {
+  const PDDoc outer = Open(Carrier("x"));
+  KSFileSys fs = nullptr;
+  KSPathName path = nullptr;
+  const TextPtr name = TextFromUtf8("made.txt");
+  ASSERT_TRUE(PDDocAcquireFileAttachmentPath(outer, name.get(), &fs, &path));
+  KSFile file = nullptr;
+  EXPECT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead, &file), kErrFileNotFound);
+  ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileWrite | kKSFileCreate, &file), kNoError);
+  EXPECT_EQ(KSFileWrite(file, "made", 4), 4);
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  KSFileSysReleasePathName(fs, path);
+
+  const std::string key = "\xFE\xFF" + std::string("\0m\0a\0d\0e\0.\0t\0x\0t", 16);
+  CosObj spec = CosNewNull();
+  ASSERT_TRUE(PDNameTreeGet(PDDocGetNameTree(outer, Intern("EmbeddedFiles")), key.data(),
+                            static_cast<int32_t>(key.size()), &spec));
+  EXPECT_TRUE(PDFileAttachmentIsFileSpecDict(spec));
+  EXPECT_EQ(PDFileAttachmentGetSize(spec), 4u);
+}
+
+TEST(FileAttachmentPaths, NamesJoinsAndParents) {
+  const struct {
+    std::u16string_view name;
+    int32_t code;
+  } names[] = {{u"", 1},       {u"a:b", 2},   {u"   ", 3}, {u"a.", 4},
+               {u"ok.pdf", 0}, {u"a\"b.", 2}, {u"\t\n", 3}};
+  for (const auto& [name, code] : names) EXPECT_EQ(afs::CheckName(name), code);
+  EXPECT_EQ(afs::CheckName(std::u16string(255, u'a')), 0);
+  EXPECT_EQ(afs::CheckName(std::u16string(256, u'a')), 5);
+
+  EXPECT_EQ(afs::Join(u"/a/b/", u"../c"), u"/a/c");
+  EXPECT_EQ(afs::Join(u"/a/b/", u"/x/"), u"/x/");
+  EXPECT_EQ(afs::Join(u"/a/b/", u"c.pdf"), u"/a/b/c.pdf");
+  EXPECT_EQ(afs::Join(u"/", u"../../c"), u"c");
+  EXPECT_EQ(afs::ParentText(u"/"), u"");
+  EXPECT_EQ(afs::ParentText(u"/a/"), u"/");
+  EXPECT_EQ(afs::ParentText(u"/a/b/"), u"/a/");
+  EXPECT_EQ(afs::ParentText(u"/a/x.pdf"), u"/a/");
+  EXPECT_EQ(afs::ParentText(u"x.pdf"), u"");
+}
+
+}  // namespace
+}  // namespace zolf::test
