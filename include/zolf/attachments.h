@@ -6,6 +6,7 @@
 #include "zolf/cabinet.h"
 #include "zolf/date.h"
 #include "zolf/document.h"
+#include "zolf/file_sys_record.h"
 #include "zolf/progress.h"
 #include "zolf/stream.h"
 #include "zolf/text.h"
@@ -238,6 +239,38 @@ ZOLF_API void PDFolderSetRichDesc(PDFolder folder, KSText rich);
 ZOLF_API void PDCollectionSetInitialTextFormat(PDCollection collection, KSCab format);
 ZOLF_API KSBool PDCollectionGetInitialTextFormat(PDCollection collection, KSCab format);
 ZOLF_API void PDCollectionRemoveInitialTextFormat(PDCollection collection);
+
+// The "FileAttachment" file system reaches embedded files, also those of embedded documents, by
+// path. These entries are reached through function tables only: "RaroRudu" ...
+enum {
+  kPDFileAttachmentPathGetOpenParamsSelector = 421,
+  kPDFileAttachmentPathGetNumLevelsSelector = 422,
+  kPDDocAcquireEmbeddedFilePathSelector = 423,
+  kPDFileAttachmentPathGetContainerSelector = 430,
+  kPDDocAcquireFileAttachmentRootFolderSelector = 432
+};
+// ... and "PDModel".
+enum { kPDDocAcquireFileAttachmentPathSelector = 644 };
+// Copies the parameters of a file path's level, from 0 at the root, by the record's own size.
+typedef KSBool (*PDFileAttachmentPathGetOpenParamsProc)(KSFileSys fs, KSPathName path,
+                                                        int32_t level,
+                                                        PDFileAttachmentOpenParamsRec* params);
+// The number of levels of a file path; 0 for a folder.
+typedef int32_t (*PDFileAttachmentPathGetNumLevelsProc)(KSFileSys fs, KSPathName path);
+// The path of the embedded file that `params` names in `doc`, also when `doc` is itself embedded.
+typedef KSBool (*PDDocAcquireEmbeddedFilePathProc)(PDDoc doc,
+                                                   const PDFileAttachmentOpenParamsRec* params,
+                                                   KSFileSys* fs, KSPathName* path);
+// The file that holds the item: the root file, or the embedded document one level up.
+typedef KSBool (*PDFileAttachmentPathGetContainerProc)(KSFileSys fs, KSPathName path,
+                                                       KSFileSys* container_fs,
+                                                       KSPathName* container);
+// The portfolio folder "/" of `doc`.
+typedef KSBool (*PDDocAcquireFileAttachmentRootFolderProc)(PDDoc doc, KSFileSys* fs,
+                                                           KSPathName* path);
+// `relative` ("a.pdf", "/A/b.pdf", "../c/"; null for the root folder) against the root folder.
+typedef KSBool (*PDDocAcquireFileAttachmentPathProc)(PDDoc doc, KSText relative, KSFileSys* fs,
+                                                     KSPathName* path);
 
 #ifdef __cplusplus
 }
