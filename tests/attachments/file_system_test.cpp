@@ -1,5 +1,6 @@
 #include <string>
 
+#include "attachments/file_system/containing.h"
 #include "attachments/file_system/paths.h"
 #include "attachments/file_system/record.h"
 #include "document/fixtures.h"
@@ -21,8 +22,8 @@ std::string Embedded(const std::string& name) {
 }
 
 // A document of one page that carries `data` as "inner.pdf".
-std::string Carrier(const std::string& data) {
-  return FlatPdf(1, "outer", "/Names<</EmbeddedFiles<</Names[(inner.pdf) 4 0 R]>>>>",
+std::string Carrier(const std::string& data, const std::string& catalog = "") {
+  return FlatPdf(1, "outer", "/Names<</EmbeddedFiles<</Names[(inner.pdf) 4 0 R]>>>>" + catalog,
                  {Embedded("inner.pdf"), StreamObject("/Type/EmbeddedFile", data)});
 }
 
@@ -141,6 +142,44 @@ TEST_F(FileAttachmentTest, CreatesAFileNamedByItsPath) {
                             static_cast<int32_t>(key.size()), &spec));
   EXPECT_TRUE(PDFileAttachmentIsFileSpecDict(spec));
   EXPECT_EQ(PDFileAttachmentGetSize(spec), 4u);
+}
+
+TEST_F(FileAttachmentTest, FindsThePortfoliosThatHoldADocumentAndTheirMark) {
+  const PDDoc plain = Open(Carrier(FlatPdf(1, "a")));
+  KSFileSys fs = nullptr;
+  KSPathName path = PathOf(plain, "inner.pdf", &fs);
+  PDDoc inner = PDDocOpen(path, fs, nullptr, 0);
+  EXPECT_EQ(PDDocGetContainingPortfolio(inner), nullptr);
+  EXPECT_EQ(PDDocGetOutermostPortfolio(inner), inner);
+  PDDocClose(inner);
+  KSFileSysReleasePathName(fs, path);
+
+  const PDDoc portfolio = Open(Carrier(FlatPdf(1, "b"), "/Collection<</View/H>>"));
+  EXPECT_TRUE(PDCollectionIsHiddenSingleFile(portfolio));
+  EXPECT_FALSE(PDCollectionIsHiddenSingleFile(plain));
+  path = PathOf(portfolio, "inner.pdf", &fs);
+  inner = PDDocOpen(path, fs, nullptr, 0);
+  EXPECT_EQ(PDDocGetContainingPortfolio(inner), portfolio);
+  EXPECT_EQ(PDDocGetOutermostPortfolio(inner), portfolio);
+
+  // The hidden portfolio shows its own path in place of the document's.
+  const TextPtr shown = TextFromUtf16(u""), outer = TextFromUtf16(u"");
+  PDDocGetDisplayFilePath(inner, shown.get());
+  PDDocGetFilePathText(portfolio, outer.get());
+  EXPECT_EQ(Utf16Of(shown.get()), Utf16Of(outer.get()));
+
+  // A mark on the outermost portfolio refuses paths inside the documents that it holds.
+  EXPECT_EQ(PDDocSwapPortfolioMark(portfolio, 1), 0);
+  EXPECT_EQ(PDDocGetPortfolioMark(inner), 1);
+  KSFileSys other_fs = nullptr;
+  KSPathName other = nullptr;
+  EXPECT_RAISES(kErrFileGeneral, PDDocAcquireFileAttachmentPath(inner, nullptr, &other_fs, &other));
+  EXPECT_EQ(PDDocSwapPortfolioMark(portfolio, 0), 1);
+  ASSERT_TRUE(PDDocAcquireFileAttachmentPath(inner, nullptr, &other_fs, &other));
+  EXPECT_EQ(PDFileAttachmentPathGetNumLevels(other_fs, other), 0);
+  KSFileSysReleasePathName(other_fs, other);
+  PDDocClose(inner);
+  KSFileSysReleasePathName(fs, path);
 }
 
 TEST(FileAttachmentPaths, NamesJoinsAndParents) {

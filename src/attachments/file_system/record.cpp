@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "attachments/file_system/containing.h"
 #include "attachments/file_system/files.h"
 #include "document/document.h"
 #include "runtime/atoms.h"
@@ -273,6 +274,7 @@ KSBool PDDocAcquireFileAttachmentRootFolder(PDDoc doc, KSFileSys* fs, KSPathName
 
 KSBool PDDocAcquireFileAttachmentPath(PDDoc doc, KSText relative, KSFileSys* fs, KSPathName* path) {
   RequireOut(doc, fs, path);
+  Require(!Blocked(doc), kErrFileGeneral);
   const PathPtr root = RootFolder(doc);
   *path =
       Hand(relative ? Resolve(Utf16Of(relative), *root) : std::make_unique<EmbeddedPath>(*root));

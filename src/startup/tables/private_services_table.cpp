@@ -1,6 +1,7 @@
 // The "RaroRudu" table.
 
 #include "attachments/embedded_file.h"
+#include "attachments/file_system/containing.h"
 #include "attachments/file_system/record.h"
 #include "cmap/converter.h"
 #include "codecs/filter_entries.h"
@@ -449,6 +450,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocBroadcastWillSave>(387),
       Internal<PDDocBroadcastDidSave>(388),
       Internal<PDDocFindOpenByFile>(389),
+      Internal<PDDocSwapPortfolioMark>(390),
+      Internal<PDDocGetPortfolioMark>(391),
       Internal<PDDocReleaseXMPMetaEntry>(392),
       Internal<JBIG2MakeFile>(393),
       Internal<JBIG2DecodeToBuffer>(394),
@@ -463,6 +466,7 @@ TableEntries PrivateServiceEntries() {
       Internal<GetPreference<&Preferences::fips_mode>>(406),
       Direct(407, ReturnZero),
       Direct(426, ReturnZero),
+      Internal<PDDocGetContainingPortfolio>(415),
       Internal<PDFileAttachmentPathGetOpenParams>(421),
       Internal<PDFileAttachmentPathGetNumLevels>(422),
       Internal<PDDocAcquireEmbeddedFilePath>(423),
@@ -475,6 +479,7 @@ TableEntries PrivateServiceEntries() {
       Internal<CosObjGetFilePosition>(434),
       Internal<pkg::NavDocCreate>(439),
       Internal<PDWordFinderGetConfig>(441),
+      Internal<PDDocGetOutermostPortfolio>(442),
       Internal<KSTimeToLocalTimeRec>(443),
       Internal<PageAttribute<0>>(446),
       Internal<PageAttribute<1>>(447),
@@ -546,6 +551,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDSClassMapRemoveClassByName>(527),
       Internal<PDSClassMapRemoveAttrObjByName>(528),
       Internal<PDDrawnImageGetBaseAddr>(529),
+      Internal<PDCollectionIsHiddenSingleFile>(531),
+      Internal<PDDocGetDisplayFilePath>(532),
       Internal<PDDocHoldResourceCache>(533),
       Internal<PDDocReleaseResourceCache>(534),
       Internal<PDDocGetPDFAVersion>(535),
