@@ -1,6 +1,7 @@
 #include <string>
 
 #include "attachments/file_system/containing.h"
+#include "attachments/file_system/di_paths.h"
 #include "attachments/file_system/paths.h"
 #include "attachments/file_system/record.h"
 #include "document/fixtures.h"
@@ -180,6 +181,77 @@ TEST_F(FileAttachmentTest, FindsThePortfoliosThatHoldADocumentAndTheirMark) {
   KSFileSysReleasePathName(other_fs, other);
   PDDocClose(inner);
   KSFileSysReleasePathName(fs, path);
+}
+
+TEST_F(FileAttachmentTest, WritesAndReadsDeviceIndependentPaths) {
+  const PDDoc outer = Open(Carrier("x"));
+  KSFileSys fs = nullptr;
+  const KSPathName inner = PathOf(outer, "inner.pdf", &fs);
+  const afs::EmbeddedPath& base = *afs::EmbeddedPath::Of(inner);
+  char* root_text = KSFileSysDIPathFromPath(nullptr, base.root.GetKSPathName(), nullptr);
+  const std::string root = root_text;
+  KSfree(root_text);
+  const auto make = [&](afs::Kind kind, std::vector<afs::Level> levels, std::u16string text = {}) {
+    return afs::EmbeddedPath(kind, base.root, Vector<afs::Level>(levels.begin(), levels.end()),
+                             std::move(text));
+  };
+  const auto named = [](std::string name) { return afs::Level{.name = String(name)}; };
+  const afs::Level utf16 = named(std::string("\xFE\xFF\0a\0|", 6));
+  const afs::Level annotation{.page = 2, .annot = 1};
+
+  const struct {
+    afs::EmbeddedPath path;
+    const afs::EmbeddedPath* base;
+    std::string written;
+  } cases[] = {
+      {make(afs::Kind::kFolder, {}, u"/"), nullptr, "|" + root + "|F:/"},
+      {make(afs::Kind::kFile, {named("a|b\\c")}), nullptr, "|" + root + "|u:a\\|b\\\\c"},
+      {make(afs::Kind::kFile, {named("\xFF"), annotation, utf16}), nullptr,
+       "|" + root + "|X:FF|A:2,1|U:a\\|"},
+      // A sibling of the base: only the last level.
+      {make(afs::Kind::kFile, {named("other.pdf")}), &base, "u:other.pdf"},
+      // Inside the base, and the base itself: the levels below the base's container.
+      {make(afs::Kind::kFile, {named("inner.pdf"), annotation}), &base, "u:inner.pdf|A:2,1"},
+      {make(afs::Kind::kFile, {named("inner.pdf")}), &base, "u:inner.pdf"},
+      {make(afs::Kind::kFolder, {named("inner.pdf")}, u"/A/"), &base, "u:inner.pdf|F:/A/"},
+  };
+  for (const auto& [path, against, written] : cases) {
+    const auto got = afs::WriteDIPath(path, against);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(std::string(*got), written);
+    const afs::PathPtr read = afs::ReadDIPath(*got, against);
+    ASSERT_TRUE(read) << written;
+    EXPECT_TRUE(read->kind == path.kind && read->levels == path.levels && read->text == path.text)
+        << written;
+  }
+
+  // Below a folder base, only the levels under the folder's are written.
+  const afs::EmbeddedPath folder = make(afs::Kind::kFolder, {named("inner.pdf")}, u"/");
+  EXPECT_EQ(std::string(*afs::WriteDIPath(make(afs::Kind::kFile, {named("inner.pdf"), named("x")}),
+                                          &folder)),
+            "u:x");
+  // A path of another branch than the base's is written in full.
+  const afs::EmbeddedPath deep = make(afs::Kind::kFile, {named("b.pdf"), named("c.pdf")});
+  EXPECT_EQ(std::string(
+                *afs::WriteDIPath(make(afs::Kind::kFile, {named("a.pdf"), named("x")}), &deep))[0],
+            '|');
+
+  for (const std::string& bad :
+       {"|" + root + "|Q:x", "|" + root + "|u", "|" + root + "|A:1", "|" + root + "|A:1,2x",
+        "|" + root + "|X:F", "|" + root + "|X:GG", "|" + root + "|F:/a//", "|" + root + "\\"}) {
+    EXPECT_RAISES(kErrBadParameter, afs::ReadDIPath(bad, nullptr)) << bad;
+  }
+  EXPECT_EQ(afs::ReadDIPath("u:x", nullptr), nullptr);
+
+  // Through the record.
+  char* through = KSFileSysDIPathFromPath(fs, inner, nullptr);
+  ASSERT_TRUE(through);
+  EXPECT_EQ(std::string(through), "|" + root + "|u:inner.pdf");
+  const KSPathName again = KSFileSysPathFromDIPath(fs, through, nullptr);
+  KSfree(through);
+  EXPECT_TRUE(KSFileSysIsSamePath(fs, again, inner));
+  KSFileSysReleasePathName(fs, again);
+  KSFileSysReleasePathName(fs, inner);
 }
 
 TEST(FileAttachmentPaths, NamesJoinsAndParents) {

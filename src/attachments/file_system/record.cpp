@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "attachments/file_system/containing.h"
+#include "attachments/file_system/di_paths.h"
 #include "attachments/file_system/files.h"
 #include "document/document.h"
 #include "runtime/atoms.h"
@@ -13,6 +14,7 @@
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
 #include "zolf/host_text.h"
+#include "zolf/memory.h"
 
 namespace zolf::attachments::fs {
 namespace {
@@ -165,6 +167,47 @@ KSErrorCode PosLimitProc(uint64_t* limit) {
   return kNoError;
 }
 
+const EmbeddedPath* BaseOf(const void* base) {
+  return base ? Checked(static_cast<KSPathName>(const_cast<void*>(base))) : nullptr;
+}
+
+char* DIPathProc(KSPathName path, KSPathName base) {
+  char* copy = nullptr;
+  if (!path) return nullptr;
+  Try([&] {
+    const std::optional<String> written = WriteDIPath(*Checked(path), BaseOf(base));
+    if (!written) return;
+    copy = static_cast<char*>(KSmalloc(written->size() + 1));
+    Require(copy, kErrNoMemory);
+    std::memcpy(copy, written->c_str(), written->size() + 1);
+  });
+  return copy;
+}
+
+KSErrorCode DIPathTextProc(KSPathName path, KSPathName base, KSText text) {
+  if (!path || !text) return kNoError;
+  Try([&] {
+    const std::optional<String> written = WriteDIPath(*Checked(path), BaseOf(base));
+    if (written) KSTextSetUnicode(text, written->c_str(), kKSUTF8);
+  });
+  return kNoError;
+}
+
+KSPathName FromDIPathProc(const char* text, KSPathName base) {
+  KSPathName made = nullptr;
+  if (!text) {
+    KSAssertFailed(__FILE__, __LINE__, "diPath");
+    return nullptr;
+  }
+  Try([&] { made = Hand(ReadDIPath(text, BaseOf(base))); });
+  return made;
+}
+
+KSPathName FromDIPathTextProc(KSText text, KSPathName base) {
+  if (!text) return FromDIPathProc(nullptr, base);
+  return FromDIPathProc(Utf8Of(text).c_str(), base);
+}
+
 PathPtr ResolveText(const void* folder, KSText relative) {
   Require(folder && relative, kErrBadParameter);
   return Resolve(Utf16Of(relative), *Checked(static_cast<KSPathName>(const_cast<void*>(folder))));
@@ -190,6 +233,14 @@ KSPathName CreateProc(KSAtom type, const void* spec, const void* second) {
         made = Hand(ResolveText(spec, text.get()));
         return;
       }
+      case atoms::DIPath:
+        made = FromDIPathProc(static_cast<const char*>(spec),
+                              static_cast<KSPathName>(const_cast<void*>(second)));
+        return;
+      case atoms::DIPathWithKSText:
+        made = FromDIPathTextProc(static_cast<KSText>(const_cast<void*>(spec)),
+                                  static_cast<KSPathName>(const_cast<void*>(second)));
+        return;
       case atoms::FolderPathNameWithKSText:
         made = Hand(ResolveText(spec, static_cast<KSText>(const_cast<void*>(second))));
         return;
@@ -215,6 +266,8 @@ KSFileSysRec MakeRecord() {
   r.isSameFile = IsSameProc;
   r.getName = NameProc;
   r.copyPathName = CopyProc;
+  r.diPathFromPath = DIPathProc;
+  r.pathFromDIPath = FromDIPathProc;
   r.releasePathName = ReleaseProc;
   r.getFileSysName = NameOfFileSys;
   r.getStorageFreeSpace = FreeSpaceProc;
@@ -224,6 +277,8 @@ KSFileSysRec MakeRecord() {
   r.getNameAsText = NameAsTextProc;
   r.displayTextFromPath = DisplayTextProc;
   r.canSetEOF = CanSetEOFProc;
+  r.diPathFromPathText = DIPathTextProc;
+  r.pathFromDIPathText = FromDIPathTextProc;
   r.getFilePosLimit = PosLimitProc;
   r.getNameForDisplay = NameAsTextProc;
   return r;
