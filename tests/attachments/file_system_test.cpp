@@ -3,6 +3,7 @@
 #include "attachments/file_system/containing.h"
 #include "attachments/file_system/di_paths.h"
 #include "attachments/file_system/paths.h"
+#include "attachments/file_system/permissions.h"
 #include "attachments/file_system/record.h"
 #include "document/fixtures.h"
 #include "runtime/atoms.h"
@@ -73,6 +74,9 @@ TEST_F(FileAttachmentTest, OpensADocumentCarriedInsideAnother) {
   EXPECT_EQ(PDDocGetNumPages(inner), 2);
   EXPECT_EQ(Tags(inner), (Strings{"inner0", "inner1"}));
   EXPECT_EQ(afs::ContainerDoc(*afs::EmbeddedPath::Of(path)), outer);
+  // The container lets its files be changed, so the handler restricts nothing.
+  EXPECT_EQ(PDDocPermRequest(inner, kPDPermObjDoc, kPDPermOpAll, nullptr), kPDPermGranted);
+  EXPECT_EQ(PDDocPermRequest(inner, kPDPermObjAnnot, kPDPermOpModify, nullptr), kPDPermGranted);
   // Opening it again finds the open one.
   EXPECT_EQ(PDDocOpen(path, fs, nullptr, 0), inner);
   PDDocRelease(inner);
@@ -252,6 +256,17 @@ TEST_F(FileAttachmentTest, WritesAndReadsDeviceIndependentPaths) {
   EXPECT_TRUE(KSFileSysIsSamePath(fs, again, inner));
   KSFileSysReleasePathName(fs, again);
   KSFileSysReleasePathName(fs, inner);
+}
+
+TEST(FileAttachmentPermissions, RestrictByOperationAndObject) {
+  EXPECT_EQ(afs::TableAnswer(kPDPermObjDoc, kPDPermOpAll), kPDPermDenied);
+  EXPECT_EQ(afs::TableAnswer(kPDPermObjDoc, kPDPermOpCreate), kPDPermNotApplicable);
+  EXPECT_EQ(afs::TableAnswer(kPDPermObjThumbnail, kPDPermOpModify), kPDPermNotApplicable);
+  EXPECT_EQ(afs::TableAnswer(kPDPermObjSignature, kPDPermOpFillIn), kPDPermDenied);
+  EXPECT_EQ(afs::TableAnswer(kPDPermObjForm, kPDPermOpFillIn), kPDPermGranted);
+  EXPECT_EQ(afs::TableAnswer(10, kPDPermOpAll), kPDPermGranted);
+  EXPECT_EQ(afs::TableAnswer(11, kPDPermOpAll), kPDPermGranted);
+  EXPECT_EQ(afs::TableAnswer(kPDPermObjDoc, 32), kPDPermGranted);
 }
 
 TEST(FileAttachmentPaths, NamesJoinsAndParents) {

@@ -6,6 +6,7 @@
 #include "attachments/file_system/containing.h"
 #include "attachments/file_system/di_paths.h"
 #include "attachments/file_system/files.h"
+#include "attachments/file_system/permissions.h"
 #include "document/document.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -302,7 +303,10 @@ OpenFile* OpenFileOf(KSFile file) {
   return AsFile(md);
 }
 
-void RegisterFileSys() { KSFileRegisterFileSys(nullptr, &kRecord); }
+void RegisterFileSys() {
+  KSFileRegisterFileSys(nullptr, &kRecord);
+  RegisterPermHandler();
+}
 
 }  // namespace zolf::attachments::fs
 
