@@ -2,6 +2,7 @@
 
 #include "attachments/file_system/containing.h"
 #include "attachments/file_system/di_paths.h"
+#include "attachments/file_system/items.h"
 #include "attachments/file_system/paths.h"
 #include "attachments/file_system/permissions.h"
 #include "attachments/file_system/record.h"
@@ -256,6 +257,102 @@ TEST_F(FileAttachmentTest, WritesAndReadsDeviceIndependentPaths) {
   EXPECT_TRUE(KSFileSysIsSamePath(fs, again, inner));
   KSFileSysReleasePathName(fs, again);
   KSFileSysReleasePathName(fs, inner);
+}
+
+// Two named files and a file attachment annotation on page 2.
+std::string ThreeFiles() {
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R"
+       "/Names<</EmbeddedFiles<</Names[(a.txt) 5 0 R(b.txt) 7 0 R]>>>>>>",
+       "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Annots[11 0 R]>>",
+       "<</Type/Filespec/F(a.txt)/UF(a.txt)/EF<</F 6 0 R>>>>",
+       StreamObject("/Type/EmbeddedFile/Params<</Size 3>>", "aaa"),
+       "<</Type/Filespec/F(b.txt)/UF(b.txt)/EF<</F 8 0 R>>>>",
+       StreamObject("/Type/EmbeddedFile", "b"),
+       "<</Type/Filespec/F(c.txt)/UF(c.txt)/EF<</F 10 0 R>>>>",
+       StreamObject("/Type/EmbeddedFile", "c"),
+       "<</Type/Annot/Subtype/FileAttachment/Rect[0 0 9 9]/FS 9 0 R>>"});
+}
+
+TEST_F(FileAttachmentTest, ListsTheFilesOfADocumentAndOfItsFolders) {
+  const PDDoc doc = Open(ThreeFiles());
+  const auto names = [&](int32_t flags) {
+    Strings found;
+    afs::AttachmentIterator* iterator = PDFileAttachmentIteratorNew(doc, flags);
+    for (; PDFileAttachmentIteratorHasMore(iterator); PDFileAttachmentIteratorNext(iterator)) {
+      KSFileSys fs = nullptr;
+      KSPathName path = nullptr;
+      EXPECT_TRUE(PDFileAttachmentIteratorGetPath(iterator, &fs, &path));
+      found.push_back(Text(fs, path, false));
+      KSFileSysReleasePathName(fs, path);
+    }
+    PDFileAttachmentIteratorDestroy(iterator);
+    return found;
+  };
+  EXPECT_EQ(names(0), (Strings{"a.txt", "b.txt", "c.txt"}));
+  EXPECT_EQ(names(1), (Strings{"a.txt", "b.txt"}));
+  EXPECT_EQ(names(2), (Strings{"c.txt"}));
+
+  // Folders: sub-folders first, then the files that the folder holds.
+  const PDCollection collection = PDDocCreateCollection(doc);
+  const PDFolder reports = PDCollectionCreateFolder(collection, TextFromUtf8("/Reports/").get());
+  PDCollectionCreateFolder(collection, TextFromUtf8("/Reports/Q1/").get());
+  const std::string key = "<" + std::to_string(PDFolderGetID(reports)) + ">r.txt";
+  const PDNameTree tree = PDDocGetNameTree(doc, Intern("EmbeddedFiles"));
+  PDNameTreePut(tree, CosNewString(PDDocGetCosDoc(doc), false, key.data(), key.size()),
+                CosDocGetObjByID(PDDocGetCosDoc(doc), 7));
+  const auto items = [&](const char* relative) {
+    KSFileSys fs = nullptr;
+    KSPathName folder = nullptr;
+    EXPECT_TRUE(PDDocAcquireFileAttachmentPath(doc, TextFromUtf8(relative).get(), &fs, &folder));
+    Strings found;
+    KSFileSysItemPropsRec props = {sizeof props};
+    KSPathName item = nullptr;
+    KSFolderIterator iterator = KSFileSysFirstFolderItem(fs, folder, &props, &item);
+    for (bool more = iterator != nullptr; more;
+         more = KSFileSysNextFolderItem(fs, iterator, &props, &item)) {
+      found.push_back((props.type == kKSFileSysFolder ? "folder " : "file ") +
+                      Text(fs, item, false) + " " + std::to_string(props.fileSize));
+      KSFileSysReleasePathName(fs, item);
+    }
+    if (iterator) KSFileSysDestroyFolderIterator(fs, iterator);
+    KSFileSysReleasePathName(fs, folder);
+    return found;
+  };
+  EXPECT_EQ(items("/"), (Strings{"folder Reports 0", "file a.txt 3", "file b.txt 0"}));
+  EXPECT_EQ(items("/Reports/"), (Strings{"folder Q1 0", "file r.txt 0"}));
+  EXPECT_EQ(items("/Reports/Q1/"), Strings{});
+
+  // A file path whose name is a folder's reports the folder.
+  KSFileSys fs = nullptr;
+  KSPathName named = nullptr;
+  ASSERT_TRUE(PDDocAcquireFileAttachmentPath(doc, TextFromUtf8("Reports").get(), &fs, &named));
+  KSFileSysItemPropsRec props = {sizeof props};
+  EXPECT_EQ(KSFileSysGetItemProps(fs, named, &props), kNoError);
+  EXPECT_TRUE(props.isThere);
+  EXPECT_EQ(props.type, kKSFileSysFolder);
+  CosObj folder = CosNewNull();
+  EXPECT_TRUE(PDFileAttachmentPathGetFolder(fs, named, &folder));
+  EXPECT_TRUE(CosObjEqual(folder, reports));
+  KSFileSysReleasePathName(fs, named);
+
+  // Removing a file takes it out of the tree; an open one is busy.
+  KSPathName a = PathOf(doc, "a.txt", &fs);
+  CosObj spec = CosNewNull();
+  EXPECT_TRUE(PDFileAttachmentPathGetFileSpec(fs, a, &spec));
+  KSFile open = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(fs, a, kKSFileRead, &open), kNoError);
+  EXPECT_EQ(KSFileSysRemove(fs, a), kErrFileBusy);
+  EXPECT_EQ(KSFileClose(open), kNoError);
+  EXPECT_EQ(KSFileSysRemove(fs, a), kNoError);
+  CosObj gone = CosNewNull();
+  EXPECT_FALSE(PDNameTreeGet(tree, "a.txt", 5, &gone));
+  props = {sizeof props};
+  EXPECT_EQ(KSFileSysGetItemProps(fs, a, &props), kNoError);
+  EXPECT_FALSE(props.isThere);
+  KSFileSysReleasePathName(fs, a);
 }
 
 TEST(FileAttachmentPermissions, RestrictByOperationAndObject) {

@@ -108,6 +108,12 @@ bool NeedsWriteBack(const OpenFile& file) {
 
 }  // namespace
 
+void ForgetCopy(PDDoc doc, CosObj spec) {
+  TemporaryCopies* kept = Checked(doc).slots.Find<TemporaryCopies>();
+  if (!kept) return;
+  std::erase_if(kept->copies, [&](const auto& entry) { return CosObjEqual(entry.first, spec); });
+}
+
 OpenFile::OpenFile(const EmbeddedPath& opened) : path(std::make_unique<EmbeddedPath>(opened)) {
   ++ThreadSlot<Counts>().files;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "attachments/file_system/paths.h"
+#include "zolf/cos.h"
 
 namespace zolf::attachments::fs {
 
@@ -25,6 +26,8 @@ std::unique_ptr<OpenFile> Open(const EmbeddedPath& path, KSFileMode mode);
 KSErrorCode Close(std::unique_ptr<OpenFile> file);
 KSErrorCode Reopen(OpenFile& file, KSFileMode mode);
 OpenFile* OpenFileOf(KSFile file);
+// Drops the temporary copy that `doc` keeps of the embedded file.
+void ForgetCopy(PDDoc doc, CosObj spec);
 // The document that holds the file open on `file`, or null.
 PDDoc ContainerOf(KSFile file);
 

@@ -100,6 +100,15 @@ EmbeddedPath::~EmbeddedPath() {
   }
 }
 
+void EmbeddedPath::Become(EmbeddedPath&& other) {
+  kind = other.kind;
+  temporary = other.temporary;
+  root = std::move(other.root);
+  levels = std::move(other.levels);
+  text = std::move(other.text);
+  data = std::move(other.data);
+}
+
 EmbeddedPath* EmbeddedPath::Of(KSPathName path) { return reinterpret_cast<EmbeddedPath*>(path); }
 
 std::pair<PathName, Vector<Level>> ChainOf(PDDoc doc) {

@@ -51,6 +51,8 @@ class EmbeddedPath : public KSAlloc {
   ~EmbeddedPath();
 
   static EmbeddedPath* Of(KSPathName path);
+  // Takes on what `other` names, as a handle whose path changed kind.
+  void Become(EmbeddedPath&& other);
   KSPathName Handle() { return reinterpret_cast<KSPathName>(this); }
 
   Kind kind;

@@ -6,6 +6,7 @@
 #include "attachments/file_system/containing.h"
 #include "attachments/file_system/di_paths.h"
 #include "attachments/file_system/files.h"
+#include "attachments/file_system/items.h"
 #include "attachments/file_system/permissions.h"
 #include "document/document.h"
 #include "runtime/atoms.h"
@@ -209,6 +210,53 @@ KSPathName FromDIPathTextProc(KSText text, KSPathName base) {
   return FromDIPathProc(Utf8Of(text).c_str(), base);
 }
 
+KSErrorCode PropsProc(KSPathName path, KSFileSysItemProps props) {
+  if (!path) return kErrBadParameter;
+  return ItemProps(*Checked(path), props);
+}
+
+// Hands out the item, or releases it when the caller does not want it.
+bool Report(PathPtr item, KSFileSysItemProps props, KSPathName* out) {
+  if (!item) return false;
+  if (props) PropsProc(item->Handle(), props);
+  if (out) *out = Hand(std::move(item));
+  return true;
+}
+
+FolderIterator* AsIterator(KSFolderIterator iterator) {
+  return reinterpret_cast<FolderIterator*>(iterator);
+}
+
+KSFolderIterator FirstItemProc(KSPathName folder, KSFileSysItemProps props, KSPathName* item) {
+  Require(folder, kErrBadParameter);
+  EmbeddedPath& path = *Checked(folder);
+  Require(path.kind == Kind::kFolder, kErrNotAFolder);
+  const PDDoc doc = ContainerDoc(path);
+  if (!doc) return nullptr;
+  auto iterator = std::make_unique<FolderIterator>(path, doc);
+  if (!Report(iterator->Next(), props, item)) return nullptr;
+  return reinterpret_cast<KSFolderIterator>(iterator.release());
+}
+
+KSBool NextItemProc(KSFolderIterator iterator, KSFileSysItemProps props, KSPathName* item) {
+  return iterator && Report(AsIterator(iterator)->Next(), props, item);
+}
+
+void DestroyIteratorProc(KSFolderIterator iterator) { delete AsIterator(iterator); }
+
+KSErrorCode RemoveProc(KSPathName path) {
+  if (!path) return kErrBadParameter;
+  KSFile open = nullptr;
+  if (Try([&] {
+        open = nullptr;
+        KSFileSysFindOpenFile(FileSys(), path, &open);
+      }) == kNoError &&
+      open) {
+    return kErrFileBusy;
+  }
+  return RemoveFile(*Checked(path));
+}
+
 PathPtr ResolveText(const void* folder, KSText relative) {
   Require(folder && relative, kErrBadParameter);
   return Resolve(Utf16Of(relative), *Checked(static_cast<KSPathName>(const_cast<void*>(folder))));
@@ -264,6 +312,7 @@ KSFileSysRec MakeRecord() {
   r.getEOF = GetEOFProc;
   r.read = ReadProc;
   r.write = WriteProc;
+  r.remove = RemoveProc;
   r.isSameFile = IsSameProc;
   r.getName = NameProc;
   r.copyPathName = CopyProc;
@@ -273,6 +322,10 @@ KSFileSysRec MakeRecord() {
   r.getFileSysName = NameOfFileSys;
   r.getStorageFreeSpace = FreeSpaceProc;
   r.createPathName = CreateProc;
+  r.getItemProps = PropsProc;
+  r.firstFolderItem = FirstItemProc;
+  r.nextFolderItem = NextItemProc;
+  r.destroyFolderIterator = DestroyIteratorProc;
   r.acquireParent = ParentProc;
   r.reopen = ReopenProc;
   r.getNameAsText = NameAsTextProc;

@@ -1,5 +1,6 @@
 // The "PDModel" table.
 
+#include "attachments/file_system/items.h"
 #include "attachments/file_system/record.h"
 #include "document/catalog.h"
 #include "document/color_preferences.h"
@@ -680,6 +681,8 @@ TableEntries ModelEntries() {
       Direct(642, PDFolderGetFieldDate),
       Direct(643, PDFolderSetFieldDate),
       Internal<PDDocAcquireFileAttachmentPath>(644),
+      Internal<PDFileAttachmentPathGetFileSpec>(645),
+      Internal<PDFileAttachmentPathGetFolder>(646),
       Internal<PDApplyFunctionWithCounts>(647),
       Internal<PDDocGetNewCryptVersion>(648),
       Internal<PDDocGetNewSecurityRevision>(649),

@@ -2,6 +2,7 @@
 
 #include "attachments/embedded_file.h"
 #include "attachments/file_system/containing.h"
+#include "attachments/file_system/items.h"
 #include "attachments/file_system/record.h"
 #include "cmap/converter.h"
 #include "codecs/filter_entries.h"
@@ -467,6 +468,11 @@ TableEntries PrivateServiceEntries() {
       Direct(407, ReturnZero),
       Direct(426, ReturnZero),
       Internal<PDDocGetContainingPortfolio>(415),
+      Internal<PDFileAttachmentIteratorNew>(416),
+      Internal<PDFileAttachmentIteratorDestroy>(417),
+      Internal<PDFileAttachmentIteratorHasMore>(418),
+      Internal<PDFileAttachmentIteratorGetPath>(419),
+      Internal<PDFileAttachmentIteratorNext>(420),
       Internal<PDFileAttachmentPathGetOpenParams>(421),
       Internal<PDFileAttachmentPathGetNumLevels>(422),
       Internal<PDDocAcquireEmbeddedFilePath>(423),
