@@ -23,6 +23,8 @@ std::optional<CosDict> FindFolderIfWellFormed(CosDict collection, std::u16string
 // The folder that holds the files whose keys begin with "<id>", or a null view.
 CosDict FindFolderById(CosDict collection, int32_t id);
 bool IsFolder(CosValue obj);
+// Takes the folder out of its parent's children, between the collection's notifications.
+void UnlinkFolder(CosDict collection, CosDict folder);
 std::u16string NameOfFolder(CosDict folder);
 // The child with `name`, compared as siblings are ordered, or a null view.
 CosDict FindChild(CosDict folder, std::u16string_view name);

@@ -355,6 +355,77 @@ TEST_F(FileAttachmentTest, ListsTheFilesOfADocumentAndOfItsFolders) {
   KSFileSysReleasePathName(fs, a);
 }
 
+TEST_F(FileAttachmentTest, MakesRenamesAndRemovesFilesAndFolders) {
+  const PDDoc doc = Open(ThreeFiles());
+  PDDocCreateCollection(doc);
+  const auto path = [&](const char* relative) {
+    KSFileSys fs = nullptr;
+    KSPathName made = nullptr;
+    EXPECT_TRUE(PDDocAcquireFileAttachmentPath(doc, TextFromUtf8(relative).get(), &fs, &made));
+    return made;
+  };
+  const KSFileSys fs = KSGetFileAttachmentFileSys();
+  const auto exists = [&](const char* relative) {
+    const KSPathName item = path(relative);
+    KSFileSysItemPropsRec props = {sizeof props};
+    const bool there = KSFileSysGetItemProps(fs, item, &props) == kNoError && props.isThere;
+    KSFileSysReleasePathName(fs, item);
+    return there;
+  };
+  const auto rename = [&](const char* from, const char* to) {
+    const KSPathName a = path(from), b = path(to);
+    const KSErrorCode code = fs->rename(nullptr, a, b);
+    KSFileSysReleasePathName(fs, a);
+    KSFileSysReleasePathName(fs, b);
+    return code;
+  };
+  for (const char* folder : {"/A/", "/A/B/", "/C/"}) {
+    const KSPathName made = path(folder);
+    EXPECT_EQ(KSFileSysCreateFolder(fs, made, 0), kNoError) << folder;
+    KSFileSysReleasePathName(fs, made);
+  }
+  EXPECT_TRUE(exists("/A/B/"));
+
+  // A file moves with its data into a folder; onto an existing name it replaces that file.
+  EXPECT_EQ(rename("/a.txt", "/A/moved.txt"), kNoError);
+  EXPECT_FALSE(exists("/a.txt"));
+  EXPECT_TRUE(exists("/A/moved.txt"));
+  EXPECT_EQ(rename("/b.txt", "/A/moved.txt"), kNoError);
+  KSPathName moved = path("/A/moved.txt");
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(fs, moved, kKSFileRead, &file), kNoError);
+  char data[8] = {};
+  EXPECT_EQ(KSFileRead(file, data, sizeof data), 1);
+  EXPECT_EQ(std::string(data), "b");
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  KSFileSysReleasePathName(fs, moved);
+  EXPECT_EQ(rename("/missing.txt", "/x.txt"), kErrFileNotFound);
+
+  // A folder cannot go below itself, nor onto an ancestor.
+  EXPECT_EQ(rename("/A/", "/A/B/A/"), kErrBadParameter);
+  EXPECT_EQ(rename("/A/B/", "/A/"), kErrBadParameter);
+  EXPECT_TRUE(exists("/A/B/") && exists("/A/moved.txt"));
+  EXPECT_EQ(rename("/A/B/", "/C/D/"), kNoError);
+  EXPECT_TRUE(exists("/C/D/"));
+  EXPECT_FALSE(exists("/A/B/"));
+
+  // A folder that holds something goes only with everything in it.
+  KSPathName a = path("/A/");
+  EXPECT_EQ(KSFileSysRemoveFolder(fs, a), kErrFileGeneral);
+  EXPECT_EQ(PDFileAttachmentPathRemoveFolder(fs, a), kNoError);
+  KSFileSysReleasePathName(fs, a);
+  EXPECT_FALSE(exists("/A/"));
+  EXPECT_FALSE(exists("/A/moved.txt"));
+  CosObj gone = CosNewNull();
+  const PDNameTree tree = PDDocGetNameTree(doc, Intern("EmbeddedFiles"));
+  int count = 0;
+  PDNameTreeEnum(
+      tree, [](CosObj, CosObj, void* data) -> KSBool { return ++*static_cast<int*>(data), 1; },
+      &count);
+  EXPECT_EQ(count, 0);
+  (void)gone;
+}
+
 TEST(FileAttachmentPermissions, RestrictByOperationAndObject) {
   EXPECT_EQ(afs::TableAnswer(kPDPermObjDoc, kPDPermOpAll), kPDPermDenied);
   EXPECT_EQ(afs::TableAnswer(kPDPermObjDoc, kPDPermOpCreate), kPDPermNotApplicable);

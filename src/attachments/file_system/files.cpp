@@ -55,16 +55,6 @@ TemporaryFileRef Extract(CosObj spec) {
   return copy;
 }
 
-TemporaryFileRef CopyOf(PDDoc doc, CosObj spec) {
-  auto& copies = Checked(doc).slots.Get<TemporaryCopies>().copies;
-  for (const auto& [key, copy] : copies) {
-    if (CosObjEqual(key, spec)) return copy;
-  }
-  TemporaryFileRef copy = Extract(spec);
-  copies.emplace_back(spec, copy);
-  return copy;
-}
-
 void ReleaseAll(Vector<PDDoc>& docs) {
   while (!docs.empty()) {
     const PDDoc doc = docs.back();
@@ -82,12 +72,27 @@ PDDoc AcquireOrOpen(KSPathName path, KSFileSys file_sys) {
   return PDDocOpen(path, file_sys, nullptr, 0);
 }
 
-void WriteBack(OpenFile& file) {
-  const PDDoc container = file.docs.back();
-  const CosObj spec = SpecOf(container, file.path->levels.back());
+bool NeedsWriteBack(const OpenFile& file) {
+  return !file.path->temporary && (file.mode & kKSFileWrite) && file.path->data;
+}
+
+}  // namespace
+
+TemporaryFileRef CopyOf(PDDoc doc, CosObj spec) {
+  auto& copies = Checked(doc).slots.Get<TemporaryCopies>().copies;
+  for (const auto& [key, copy] : copies) {
+    if (CosObjEqual(key, spec)) return copy;
+  }
+  TemporaryFileRef copy = Extract(spec);
+  copies.emplace_back(spec, copy);
+  return copy;
+}
+
+void WriteBack(PDDoc container, const EmbeddedPath& path) {
+  const CosObj spec = SpecOf(container, path.levels.back());
   Require(!(CosObjGetType(spec) == kCosNull), kErrFileNotFound);
   RequireChangeable(PDDocFromCosDoc(CosObjGetDoc(spec)));
-  TemporaryFile& copy = *file.path->data;
+  TemporaryFile& copy = *path.data;
   const bool updating = std::exchange(copy.updating, true);
   ScopeExit restore([&] { copy.updating = updating; });
   KSFile source = nullptr;
@@ -102,11 +107,11 @@ void WriteBack(OpenFile& file) {
   RaiseIfError(closed);
 }
 
-bool NeedsWriteBack(const OpenFile& file) {
-  return !file.path->temporary && (file.mode & kKSFileWrite) && file.path->data;
+void EnterCopy(PDDoc doc, CosObj spec, TemporaryFileRef copy) {
+  auto& copies = Checked(doc).slots.Get<TemporaryCopies>().copies;
+  std::erase_if(copies, [&](const auto& entry) { return CosObjEqual(entry.first, spec); });
+  copies.emplace_back(spec, std::move(copy));
 }
-
-}  // namespace
 
 void ForgetCopy(PDDoc doc, CosObj spec) {
   TemporaryCopies* kept = Checked(doc).slots.Find<TemporaryCopies>();
@@ -177,7 +182,8 @@ KSErrorCode Close(std::unique_ptr<OpenFile> file) {
   const bool write_back = NeedsWriteBack(*file);
   KSErrorCode code = KSFileClose(std::exchange(file->tracked, nullptr));
   // The caller must learn that its data did not reach the document.
-  if (code == kNoError && write_back) code = Try([&] { WriteBack(*file); });
+  if (code == kNoError && write_back)
+    code = Try([&] { WriteBack(file->docs.back(), *file->path); });
   ReleaseAll(file->docs);
   return code;
 }
@@ -188,7 +194,7 @@ KSErrorCode Reopen(OpenFile& file, KSFileMode mode) {
     const bool write_back = NeedsWriteBack(file);
     RaiseIfError(KSFileReopen(file.tracked, mode));
     file.mode = mode;
-    if (write_back) WriteBack(file);
+    if (write_back) WriteBack(file.docs.back(), *file.path);
   });
 }
 

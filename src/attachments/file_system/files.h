@@ -26,6 +26,11 @@ std::unique_ptr<OpenFile> Open(const EmbeddedPath& path, KSFileMode mode);
 KSErrorCode Close(std::unique_ptr<OpenFile> file);
 KSErrorCode Reopen(OpenFile& file, KSFileMode mode);
 OpenFile* OpenFileOf(KSFile file);
+// The temporary copy of an embedded file that `doc` keeps, made on first need.
+TemporaryFileRef CopyOf(PDDoc doc, CosObj spec);
+void EnterCopy(PDDoc doc, CosObj spec, TemporaryFileRef copy);
+// Puts the data of the path's copy into the embedded file that it names in `container`.
+void WriteBack(PDDoc container, const EmbeddedPath& path);
 // Drops the temporary copy that `doc` keeps of the embedded file.
 void ForgetCopy(PDDoc doc, CosObj spec);
 // The document that holds the file open on `file`, or null.

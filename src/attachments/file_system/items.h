@@ -50,6 +50,12 @@ KSErrorCode ItemProps(EmbeddedPath& path, KSFileSysItemProps props);
 // The path of the item of `kind` with the same name and parent; null when it has no name.
 PathPtr ChangeKind(EmbeddedPath& path, Kind kind);
 KSErrorCode RemoveFile(EmbeddedPath& path);
+KSErrorCode CreateFolder(EmbeddedPath& path);
+// Not recursive: a folder that holds anything stays, with kErrFileGeneral.
+KSErrorCode RemoveFolder(EmbeddedPath& path, bool recursive);
+// Moves a file (its data and name-tree entry) or a folder onto `new_path`, replacing what is
+// there.
+KSErrorCode Rename(EmbeddedPath& old_path, EmbeddedPath& new_path);
 
 }  // namespace zolf::attachments::fs
 
@@ -63,3 +69,6 @@ void PDFileAttachmentIteratorNext(zolf::attachments::fs::AttachmentIterator* ite
 KSBool PDFileAttachmentPathGetFileSpec(KSFileSys fs, KSPathName path, CosObj* spec);
 // The portfolio folder of a path, made a folder path first.
 KSBool PDFileAttachmentPathGetFolder(KSFileSys fs, KSPathName path, CosObj* folder);
+// Removes the folder with everything in it.
+KSErrorCode PDFileAttachmentPathRemoveFolder(KSFileSys fs, KSPathName path);
+void PDCollectionRemoveFolder(PDCollection collection, KSText path);

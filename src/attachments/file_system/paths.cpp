@@ -10,6 +10,7 @@
 #include "values/text/text_ptr.h"
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
+#include "zolf/trees.h"
 
 namespace zolf::attachments::fs {
 namespace {
@@ -50,6 +51,34 @@ std::optional<std::pair<int64_t, std::u16string_view>> SplitPrefix(std::u16strin
 }
 
 bool SameLevel(const Level& a, const Level& b) { return a == b; }
+
+struct KeySearch {
+  PDDoc doc;
+  std::u16string_view text;
+  std::optional<String> found;
+};
+
+KSBool MatchKey(CosObj key, CosObj value, void* data) {
+  auto& search = *static_cast<KeySearch*>(data);
+  if (!PDFileAttachmentIsFileSpecDict(value)) return 1;
+  int32_t length = 0;
+  const char* bytes = CosStringValue(key, &length);
+  Level level;
+  level.name = String(bytes, static_cast<size_t>(length));
+  const std::optional<std::u16string> text = FileText(search.doc, level);
+  if (text && *text == search.text) search.found = std::move(level.name);
+  return !search.found;
+}
+
+// The key of the file in `doc` whose text is "/" and its safe name.
+std::optional<String> KeyOfRootFile(PDDoc doc, std::u16string_view text) {
+  KeySearch search{doc, text, std::nullopt};
+  Try([&] {
+    const PDNameTree tree = PDDocGetNameTree(doc, K().embedded_files);
+    if (PDNameTreeIsValid(tree)) PDNameTreeEnum(tree, MatchKey, &search);
+  });
+  return search.found;
+}
 
 }  // namespace
 
@@ -224,7 +253,12 @@ PathPtr Resolve(std::u16string_view relative, const EmbeddedPath& folder) {
   std::u16string text = Join(folder.text, relative);
   if (!relative.empty() && relative.back() != u'/') {
     Level level;
-    if (const PDDoc doc = ContainerDoc(folder)) level.name = KeyFromPath(doc, text);
+    if (const PDDoc doc = ContainerDoc(folder)) {
+      // "/" and a safe name: the file whose own text that is, whatever its key.
+      const std::optional<String> found =
+          folder.text == u"/" ? KeyOfRootFile(doc, text) : std::nullopt;
+      level.name = found ? *found : KeyFromPath(doc, text);
+    }
     Vector<Level> levels = folder.levels;
     levels.push_back(std::move(level));
     return std::make_unique<EmbeddedPath>(Kind::kFile, folder.root, std::move(levels),

@@ -257,6 +257,23 @@ KSErrorCode RemoveProc(KSPathName path) {
   return RemoveFile(*Checked(path));
 }
 
+KSErrorCode CreateFolderProc(KSPathName path) {
+  return path ? CreateFolder(*Checked(path)) : kErrBadParameter;
+}
+
+KSErrorCode RemoveFolderProc(KSPathName path) {
+  return path ? RemoveFolder(*Checked(path), false) : kErrBadParameter;
+}
+
+KSErrorCode RenameProc(KSMDFile* file, KSPathName old_path, KSPathName new_path) {
+  if (!old_path || !new_path) return kErrBadParameter;
+  const KSErrorCode code = Rename(*Checked(old_path), *Checked(new_path));
+  if (code == kNoError && file && *file) {
+    Try([&] { AsFile(*file)->path = std::make_unique<EmbeddedPath>(*Checked(new_path)); });
+  }
+  return code;
+}
+
 PathPtr ResolveText(const void* folder, KSText relative) {
   Require(folder && relative, kErrBadParameter);
   return Resolve(Utf16Of(relative), *Checked(static_cast<KSPathName>(const_cast<void*>(folder))));
@@ -313,6 +330,7 @@ KSFileSysRec MakeRecord() {
   r.read = ReadProc;
   r.write = WriteProc;
   r.remove = RemoveProc;
+  r.rename = RenameProc;
   r.isSameFile = IsSameProc;
   r.getName = NameProc;
   r.copyPathName = CopyProc;
@@ -327,6 +345,8 @@ KSFileSysRec MakeRecord() {
   r.nextFolderItem = NextItemProc;
   r.destroyFolderIterator = DestroyIteratorProc;
   r.acquireParent = ParentProc;
+  r.createFolder = CreateFolderProc;
+  r.removeFolder = RemoveFolderProc;
   r.reopen = ReopenProc;
   r.getNameAsText = NameAsTextProc;
   r.displayTextFromPath = DisplayTextProc;

@@ -650,6 +650,7 @@ TableEntries ModelEntries() {
       Direct(610, PDCollectionSchemaRemoveField),
       Direct(611, PDFolderIsValid),
       Direct(612, PDCollectionCreateFolder),
+      Internal<PDCollectionRemoveFolder>(613),
       Direct(614, PDCollectionGetFolder),
       Direct(615, PDCollectionSetInitialTextFormat),
       Direct(616, PDCollectionGetInitialTextFormat),
