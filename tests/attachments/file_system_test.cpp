@@ -11,6 +11,7 @@
 #include "values/text/text_ptr.h"
 #include "zolf/attachments.h"
 #include "zolf/file.h"
+#include "zolf/file_spec.h"
 #include "zolf/file_sys.h"
 #include "zolf/stream.h"
 #include "zolf/trees.h"
@@ -78,6 +79,10 @@ TEST_F(FileAttachmentTest, OpensADocumentCarriedInsideAnother) {
   // The container lets its files be changed, so the handler restricts nothing.
   EXPECT_EQ(PDDocPermRequest(inner, kPDPermObjDoc, kPDPermOpAll, nullptr), kPDPermGranted);
   EXPECT_EQ(PDDocPermRequest(inner, kPDPermObjAnnot, kPDPermOpModify, nullptr), kPDPermGranted);
+  // Its file specifications name files of the file system that holds the container.
+  const PDFileSpec spec =
+      PDFileSpecFromCosObj(CosNewString(PDDocGetCosDoc(inner), false, "x.pdf", 5));
+  EXPECT_EQ(PDFileSpecGetFileSys(spec), KSGetDefaultFileSys());
   // Opening it again finds the open one.
   EXPECT_EQ(PDDocOpen(path, fs, nullptr, 0), inner);
   PDDocRelease(inner);

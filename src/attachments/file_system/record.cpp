@@ -11,6 +11,7 @@
 #include "document/document.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/function_ref.h"
 #include "runtime/slots.h"
 #include "values/text/text_ptr.h"
 #include "zolf/file.h"
@@ -374,6 +375,24 @@ OpenFile* OpenFileOf(KSFile file) {
   KSFileSys fs = nullptr;
   if (!file || !KSFileGetMDFile(file, &md, &fs) || !IsOurs(fs)) return nullptr;
   return AsFile(md);
+}
+
+KSFileSys ContainerFileSys(KSFileSys fs, KSPathName path) {
+  KSFileSys holder = nullptr;
+  if (IsOurs(fs) && path) PDFileAttachmentPathGetContainer(fs, path, &holder, nullptr);
+  return holder;
+}
+
+void OpenEmbeddedDocument(KSFileSys fs, KSPathName path, FunctionRef<void()> open) {
+  CosObj spec = CosNewNull();
+  if (!IsOurs(fs) || !path || !PDFileAttachmentPathGetFileSpec(fs, path, &spec)) {
+    open();
+    return;
+  }
+  const KSBool kept = PDFileAttachmentMarkCryptFilterFailure(spec, 0);
+  const KSErrorCode code = Try(open);
+  PDFileAttachmentMarkCryptFilterFailure(spec, kept);
+  RaiseIfError(code);
 }
 
 void RegisterFileSys() {

@@ -2,6 +2,7 @@
 // as files and folders of a disk.
 #pragma once
 
+#include "runtime/function_ref.h"
 #include "zolf/attachments.h"
 #include "zolf/file_sys_record.h"
 
@@ -9,6 +10,10 @@ namespace zolf::attachments::fs {
 
 // Registers the record with this thread's file layer.
 void RegisterFileSys();
+// The file system of the file that holds the item at `path`, or null for another file system.
+KSFileSys ContainerFileSys(KSFileSys fs, KSPathName path);
+// Opens a document on an embedded file's path with its refused crypt filters asked for afresh.
+void OpenEmbeddedDocument(KSFileSys fs, KSPathName path, FunctionRef<void()> open);
 
 }  // namespace zolf::attachments::fs
 
