@@ -39,4 +39,16 @@ void ForEachFolder(CosDict folder, FunctionRef<void(CosDict folder)> visit);
 // The children of `folder` in order, with a visited set: a loop in a file reads as if cut.
 Vector<CosDict> ChildrenOf(CosDict folder, CosObjSet& seen);
 
+// Appends the navigator in use to /Navigators, a weak entry, unless it is there.
+void RetireNavigator(CosDict collection);
+
 }  // namespace zolf::attachments
+
+// The view name: D, T, H or C, or KSAtomNull to remove it; without a navigator's view the
+// navigator goes to /Navigators. Reading gives D when there is none.
+void PDCollectionSetView(PDCollection collection, KSAtom view);
+KSAtom PDCollectionGetView(PDCollection collection);
+// The key of the file shown first; null removes it.
+void PDCollectionSetInitialDocument(PDCollection collection, const char* key, int32_t length);
+// A copy of the key from KSmalloc when both outputs are given.
+KSBool PDCollectionGetInitialDocument(PDCollection collection, char** key, int32_t* length);

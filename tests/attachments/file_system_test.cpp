@@ -1,5 +1,6 @@
 #include <string>
 
+#include "attachments/collection.h"
 #include "attachments/file_system/containing.h"
 #include "attachments/file_system/di_paths.h"
 #include "attachments/file_system/items.h"
@@ -429,6 +430,46 @@ TEST_F(FileAttachmentTest, MakesRenamesAndRemovesFilesAndFolders) {
       &count);
   EXPECT_EQ(count, 0);
   (void)gone;
+}
+
+TEST_F(FileAttachmentTest, SetsTheViewAndTheInitialDocument) {
+  const PDDoc doc = Open(ThreeFiles());
+  const PDCollection collection = PDDocCreateCollection(doc);
+  EXPECT_EQ(PDCollectionGetView(collection), Intern("D"));
+  PDCollectionSetView(collection, Intern("T"));
+  EXPECT_EQ(PDCollectionGetView(collection), Intern("T"));
+  EXPECT_RAISES(kErrBadParameter, PDCollectionSetView(collection, Intern("Q")));
+  EXPECT_RAISES(kErrBadParameter, PDCollectionSetView(CosNewNull(), Intern("T")));
+
+  // Without a navigator's view the navigator is kept aside in Navigators, once.
+  const CosObj navigator = CosNewDict(PDDocGetCosDoc(doc), true, 1);
+  CosDictPutKeyString(collection, "Navigator", navigator);
+  PDCollectionSetView(collection, Intern("C"));
+  EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(collection, "Navigator"), navigator));
+  PDCollectionSetView(collection, Intern("D"));
+  PDCollectionSetView(collection, KSAtomNull);
+  EXPECT_EQ(PDCollectionGetView(collection), Intern("D"));
+  EXPECT_EQ(CosObjGetType(CosDictGetKeyString(collection, "Navigator")), kCosNull);
+  const CosObj kept = CosDictGetKeyString(collection, "Navigators");
+  ASSERT_EQ(CosArrayLength(kept), 1);
+  EXPECT_TRUE(CosObjEqual(CosArrayGet(kept, 0), navigator));
+
+  char* key = nullptr;
+  int32_t length = 0;
+  EXPECT_FALSE(PDCollectionGetInitialDocument(collection, &key, &length));
+  // With a navigator and no D, the first file of the tree.
+  CosDictPutKeyString(collection, "Navigator", navigator);
+  ASSERT_TRUE(PDCollectionGetInitialDocument(collection, &key, &length));
+  EXPECT_EQ(std::string(key, length), "a.txt");
+  KSfree(key);
+  PDCollectionSetInitialDocument(collection, "b.txt", 5);
+  ASSERT_TRUE(PDCollectionGetInitialDocument(collection, &key, &length));
+  EXPECT_EQ(std::string(key, length), "b.txt");
+  KSfree(key);
+  EXPECT_TRUE(PDCollectionGetInitialDocument(collection, nullptr, nullptr));
+  PDCollectionSetInitialDocument(collection, nullptr, 0);
+  CosDictRemoveKeyString(collection, "Navigator");
+  EXPECT_FALSE(PDCollectionGetInitialDocument(collection, &key, &length));
 }
 
 TEST(FileAttachmentPermissions, RestrictByOperationAndObject) {

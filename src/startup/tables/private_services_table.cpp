@@ -1,5 +1,6 @@
 // The "RaroRudu" table.
 
+#include "attachments/collection.h"
 #include "attachments/embedded_file.h"
 #include "attachments/file_system/containing.h"
 #include "attachments/file_system/items.h"
@@ -410,6 +411,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDOCMDCanBeHidden>(331),
       Direct(332, PDDocOpenEx),
       Direct(333, PDDocCreateTextSelect),
+      Internal<PDCollectionSetInitialDocument>(334),
+      Internal<PDCollectionGetInitialDocument>(335),
       Direct(336, PDCollectionAddSchemaField),
       Direct(337, PDCollectionRemoveSchemaField),
       Internal<PDPageHitTestObject>(339),
@@ -423,6 +426,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPageDrawRemoveCustomContentHandler>(347),
       Internal<PDPageDrawAddCustomContentHandler>(348),
       Internal<GXFntSvrGetProgramType>(349),
+      Internal<PDCollectionSetView>(350),
+      Internal<PDCollectionGetView>(351),
       Internal<PDWordFinderGetCharCount>(352),
       Internal<PDWordFinderSetTextRunHook>(353),
       Internal<PDDocWhoDeniesPermission>(354),
