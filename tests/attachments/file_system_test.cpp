@@ -123,6 +123,17 @@ TEST_F(FileAttachmentTest, WritesBackOnCloseAndReportsAWriteBackThatFails) {
   EXPECT_EQ(KSFileClose(file), kNoError);
   EXPECT_EQ(DataOf(outer), "new");
 
+  // A temporary path beside the file, written and moved onto it, replaces its data.
+  const KSPathName temporary = KSFileSysGetTempPathName(fs, path);
+  ASSERT_TRUE(temporary);
+  ASSERT_EQ(KSFileSysOpenFile(fs, temporary, kKSFileWrite | kKSFileCreate, &file), kNoError);
+  EXPECT_EQ(KSFileWrite(file, "safe", 4), 4);
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  EXPECT_EQ(DataOf(outer), "new");
+  EXPECT_EQ(fs->rename(nullptr, temporary, path), kNoError);
+  EXPECT_EQ(DataOf(outer), "safe");
+  KSFileSysReleasePathName(fs, temporary);
+
   // Creating a name that exists is refused.
   EXPECT_EQ(KSFileSysOpenFile(fs, path, kKSFileWrite | kKSFileCreate, &file), kErrFileExists);
 

@@ -38,13 +38,7 @@ CosObj SpecOf(PDDoc doc, const Level& level) {
 
 // A new temporary copy of the embedded file's data, in a folder of its own, under its safe name.
 TemporaryFileRef Extract(CosObj spec) {
-  auto copy = std::make_shared<TemporaryFile>();
-  copy->folder = PathName::Adopt(nullptr, KSFileSysGetTempPathName(nullptr, nullptr));
-  Require(static_cast<bool>(copy->folder), kErrFileGeneral);
-  RaiseIfError(KSFileSysCreateFolder(copy->folder.GetFileSys(), copy->folder.GetKSPathName(), 0));
-  const TextPtr safe(PDFileAttachmentGetSafeFileName(spec));
-  Require(safe != nullptr, kErrBadFileSpec);
-  copy->file = copy->folder.ChildPathFromText(safe.get());
+  TemporaryFileRef copy = NewCopyPlace(spec);
   KSFile file = nullptr;
   RaiseIfError(KSFileSysOpenFile(copy->file.GetFileSys(), copy->file.GetKSPathName(),
                                  kKSFileWrite | kKSFileCreate | kKSFileSequential, &file));
@@ -105,6 +99,30 @@ void WriteBack(PDDoc container, const EmbeddedPath& path) {
   const KSErrorCode closed = KSFileClose(source);
   RaiseIfError(code);
   RaiseIfError(closed);
+}
+
+TemporaryFileRef NewCopyPlace(CosObj spec) {
+  auto copy = std::make_shared<TemporaryFile>();
+  copy->folder = PathName::Adopt(nullptr, KSFileSysGetTempPathName(nullptr, nullptr));
+  Require(static_cast<bool>(copy->folder), kErrFileGeneral);
+  RaiseIfError(KSFileSysCreateFolder(copy->folder.GetFileSys(), copy->folder.GetKSPathName(), 0));
+  const TextPtr safe(PDFileAttachmentGetSafeFileName(spec));
+  Require(safe != nullptr, kErrBadFileSpec);
+  copy->file = copy->folder.ChildPathFromText(safe.get());
+  return copy;
+}
+
+PathPtr TemporaryPathBeside(const EmbeddedPath& sibling) {
+  auto path = std::make_unique<EmbeddedPath>(sibling);
+  path->temporary = true;
+  if (sibling.temporary) return path;
+  Require(sibling.kind == Kind::kFile && !sibling.levels.empty(), kErrBadParameter);
+  const PDDoc doc = ContainerDoc(sibling);
+  Require(doc, kErrFileGeneral);
+  const CosObj spec = SpecOf(doc, sibling.levels.back());
+  Require(CosObjGetType(spec) != kCosNull, kErrFileNotFound);
+  path->data = NewCopyPlace(spec);
+  return path;
 }
 
 void EnterCopy(PDDoc doc, CosObj spec, TemporaryFileRef copy) {

@@ -26,6 +26,10 @@ std::unique_ptr<OpenFile> Open(const EmbeddedPath& path, KSFileMode mode);
 KSErrorCode Close(std::unique_ptr<OpenFile> file);
 KSErrorCode Reopen(OpenFile& file, KSFileMode mode);
 OpenFile* OpenFileOf(KSFile file);
+// A place for a temporary copy of the embedded file, in a new folder of its own; not written.
+TemporaryFileRef NewCopyPlace(CosObj spec);
+// A path that writes to a file of its own and can then be renamed onto `sibling`.
+PathPtr TemporaryPathBeside(const EmbeddedPath& sibling);
 // The temporary copy of an embedded file that `doc` keeps, made on first need.
 TemporaryFileRef CopyOf(PDDoc doc, CosObj spec);
 void EnterCopy(PDDoc doc, CosObj spec, TemporaryFileRef copy);

@@ -151,6 +151,12 @@ KSPathName CopyProc(KSPathName path) {
 
 void ReleaseProc(KSPathName path) { delete Checked(path); }
 
+KSPathName TempPathProc(KSPathName sibling) {
+  KSPathName made = nullptr;
+  if (sibling) Try([&] { made = Hand(TemporaryPathBeside(*Checked(sibling))); });
+  return made;
+}
+
 KSAtom NameOfFileSys() { return atoms::FileAttachment; }
 
 uint32_t FreeSpaceProc(KSPathName path) {
@@ -334,6 +340,7 @@ KSFileSysRec MakeRecord() {
   r.rename = RenameProc;
   r.isSameFile = IsSameProc;
   r.getName = NameProc;
+  r.getTempPathName = TempPathProc;
   r.copyPathName = CopyProc;
   r.diPathFromPath = DIPathProc;
   r.pathFromDIPath = FromDIPathProc;
