@@ -117,6 +117,17 @@ TEST_F(FileAttachmentTest, WritesBackOnCloseAndReportsAWriteBackThatFails) {
   EXPECT_EQ(std::string(read), "old bytes");
   EXPECT_EQ(KSFileClose(file), kNoError);
 
+  // A copy on another file system is the caller's.
+  const KSPathName copy = KSFileSysAcquireFileSysPath(fs, path, KSGetDefaultFileSys());
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(KSFileSysOpenFile(nullptr, copy, kKSFileRead, &file), kNoError);
+  char copied[16] = {};
+  EXPECT_EQ(KSFileRead(file, copied, sizeof copied), 9);
+  EXPECT_EQ(std::string(copied), "old bytes");
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  EXPECT_EQ(KSFileSysRemove(nullptr, copy), kNoError);
+  KSFileSysReleasePathName(nullptr, copy);
+
   ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead | kKSFileWrite, &file), kNoError);
   KSFileSetEOF(file, 0);
   EXPECT_EQ(KSFileWrite(file, "new", 3), 3);

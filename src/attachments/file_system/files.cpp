@@ -125,6 +125,40 @@ PathPtr TemporaryPathBeside(const EmbeddedPath& sibling) {
   return path;
 }
 
+bool EnsureCopy(EmbeddedPath& path) {
+  Require(!path.temporary, kErrFileGeneral);
+  if (path.data) return true;
+  if (path.kind != Kind::kFile || path.levels.empty()) return false;
+  const PDDoc doc = ContainerDoc(path);
+  if (!doc) return false;
+  const CosObj spec = SpecOf(doc, path.levels.back());
+  if (CosObjGetType(spec) == kCosNull) return false;
+  path.data = CopyOf(doc, spec);
+  return true;
+}
+
+KSPathName ExtractTo(const EmbeddedPath& path, KSFileSys target) {
+  Require(path.kind == Kind::kFile && !path.levels.empty(), kErrBadParameter);
+  const PDDoc doc = ContainerDoc(path);
+  Require(doc, kErrFileNotFound);
+  const CosObj spec = SpecOf(doc, path.levels.back());
+  Require(CosObjGetType(spec) != kCosNull, kErrFileNotFound);
+  const PathName made = PathName::Adopt(target, KSFileSysGetTempPathName(target, nullptr));
+  Require(static_cast<bool>(made), kErrFileGeneral);
+  ScopeExit discard([&] { made.Remove(); });
+  KSFile file = nullptr;
+  RaiseIfError(KSFileSysOpenFile(made.GetFileSys(), made.GetKSPathName(),
+                                 kKSFileWrite | kKSFileCreate | kKSFileSequential, &file));
+  const KSErrorCode code = Try([&] { PDFileAttachmentSaveToFile(spec, file); });
+  const KSErrorCode closed = KSFileClose(file);
+  RaiseIfError(code);
+  RaiseIfError(closed);
+  const KSPathName result = KSFileSysCopyPathName(made.GetFileSys(), made.GetKSPathName());
+  Require(result != nullptr, kErrNoMemory);
+  discard.Dismiss();
+  return result;
+}
+
 void EnterCopy(PDDoc doc, CosObj spec, TemporaryFileRef copy) {
   auto& copies = Checked(doc).slots.Get<TemporaryCopies>().copies;
   std::erase_if(copies, [&](const auto& entry) { return CosObjEqual(entry.first, spec); });

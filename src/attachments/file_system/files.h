@@ -30,6 +30,10 @@ OpenFile* OpenFileOf(KSFile file);
 TemporaryFileRef NewCopyPlace(CosObj spec);
 // A path that writes to a file of its own and can then be renamed onto `sibling`.
 PathPtr TemporaryPathBeside(const EmbeddedPath& sibling);
+// Gives the path its temporary copy when it has none; false when its file cannot be found.
+bool EnsureCopy(EmbeddedPath& path);
+// A new file on `target` (the default file system when null) with the embedded file's data.
+KSPathName ExtractTo(const EmbeddedPath& path, KSFileSys target);
 // The temporary copy of an embedded file that `doc` keeps, made on first need.
 TemporaryFileRef CopyOf(PDDoc doc, CosObj spec);
 void EnterCopy(PDDoc doc, CosObj spec, TemporaryFileRef copy);

@@ -157,6 +157,22 @@ KSPathName TempPathProc(KSPathName sibling) {
   return made;
 }
 
+KSPathName ConvertProc(KSPathName path, KSFileSys target) {
+  Require(path, kErrBadParameter);
+  return ExtractTo(*Checked(path), target);
+}
+
+char* UrlProc(KSPathName path) {
+  char* url = nullptr;
+  if (!path) return nullptr;
+  Try([&] {
+    EmbeddedPath& item = *Checked(path);
+    if (item.kind != Kind::kFile || !EnsureCopy(item)) return;
+    url = KSFileSysURLFromPath(item.data->file.GetFileSys(), item.data->file.GetKSPathName());
+  });
+  return url;
+}
+
 KSAtom NameOfFileSys() { return atoms::FileAttachment; }
 
 uint32_t FreeSpaceProc(KSPathName path) {
@@ -348,10 +364,12 @@ KSFileSysRec MakeRecord() {
   r.getFileSysName = NameOfFileSys;
   r.getStorageFreeSpace = FreeSpaceProc;
   r.createPathName = CreateProc;
+  r.acquireFileSysPath = ConvertProc;
   r.getItemProps = PropsProc;
   r.firstFolderItem = FirstItemProc;
   r.nextFolderItem = NextItemProc;
   r.destroyFolderIterator = DestroyIteratorProc;
+  r.urlFromPath = UrlProc;
   r.acquireParent = ParentProc;
   r.createFolder = CreateFolderProc;
   r.removeFolder = RemoveFolderProc;
