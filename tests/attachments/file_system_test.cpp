@@ -128,6 +128,16 @@ TEST_F(FileAttachmentTest, WritesBackOnCloseAndReportsAWriteBackThatFails) {
   EXPECT_EQ(KSFileSysRemove(nullptr, copy), kNoError);
   KSFileSysReleasePathName(nullptr, copy);
 
+  // The platform path is that of the temporary copy, released through its own file system.
+  KSPlatformPath platform = nullptr;
+  ASSERT_EQ(KSFileSysAcquirePlatformPath(fs, path, Intern("Cstring"), &platform), kNoError);
+  ASSERT_TRUE(platform);
+  KSFileSysReleasePlatformPath(fs, platform);
+  char* url = KSFileSysURLFromPath(fs, path);
+  ASSERT_TRUE(url);
+  EXPECT_TRUE(std::string(url).ends_with("/inner.pdf")) << url;
+  KSfree(url);
+
   ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead | kKSFileWrite, &file), kNoError);
   KSFileSetEOF(file, 0);
   EXPECT_EQ(KSFileWrite(file, "new", 3), 3);

@@ -1,6 +1,8 @@
 // The "FileAttachment" file-system record, its registration, and the table entries on its paths.
 #include "attachments/file_system/record.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "attachments/file_system/containing.h"
@@ -126,11 +128,64 @@ KSErrorCode NameProc(KSPathName path, char* name, int32_t size) {
   return Try([&] {
     Require(path && name && size > 0, kErrBadParameter);
     const TextPtr text = TextFromUtf16(NameOf(*Checked(path)));
-    const String bytes = Utf8Of(text.get());
-    const size_t kept = std::min<size_t>(bytes.size(), static_cast<size_t>(size - 1));
-    std::memcpy(name, bytes.data(), kept);
-    name[kept] = '\0';
+    const int32_t length = PDXlateToHostKSText(text.get(), name, size - 1);
+    name[std::clamp(length, 0, size - 1)] = '\0';
   });
+}
+
+// Which file system made each platform path handed out, per thread.
+struct PlatformPaths {
+  static constexpr Layer kLayer = Layer::kWords;
+  Vector<std::pair<KSPlatformPath, KSFileSys>> made;
+};
+
+KSErrorCode AcquirePlatformProc(KSPathName path, KSAtom type, KSPlatformPath* result) {
+  if (result) *result = nullptr;
+  if (!path || !result) return kErrBadParameter;
+  EmbeddedPath& item = *Checked(path);
+  if (item.kind != Kind::kFile) return kErrBadParameter;
+  bool found = false;
+  const KSErrorCode code = Try([&] { found = EnsureCopy(item); });
+  if (code != kNoError) return code;
+  if (!found) return kErrFileNotFound;
+  const KSFileSys owner = item.data->file.GetFileSys();
+  const KSErrorCode acquired =
+      KSFileSysAcquirePlatformPath(owner, item.data->file.GetKSPathName(), type, result);
+  if (acquired == kNoError && *result) {
+    auto& made = ThreadSlot<PlatformPaths>().made;
+    if (std::ranges::find(made, *result, &std::pair<KSPlatformPath, KSFileSys>::first) ==
+        made.end()) {
+      made.emplace_back(*result, owner);
+    }
+  }
+  return acquired;
+}
+
+void ReleasePlatformProc(KSPlatformPath platform) {
+  auto& made = ThreadSlot<PlatformPaths>().made;
+  const auto it = std::ranges::find(made, platform, &std::pair<KSPlatformPath, KSFileSys>::first);
+  if (it == made.end()) {
+    KSAssertFailed(__FILE__, __LINE__, "it != platformPathMap->end()");
+    return;
+  }
+  const KSFileSys owner = it->second;
+  made.erase(it);
+  KSFileSysReleasePlatformPath(owner, platform);
+}
+
+// Whether another holds the temporary copy open. A copy that is not made yet is held by none.
+KSBool InUseProc(KSPathName path) {
+  KSBool busy = 0;
+  if (!path) return 0;
+  Try([&] {
+    const EmbeddedPath& item = *Checked(path);
+    if (item.kind != Kind::kFile || !item.data) return;
+    const auto in_use = item.data->file.GetFileSys()->size > offsetof(KSFileSysRec, slot210)
+                            ? item.data->file.GetFileSys()->slot210
+                            : nullptr;
+    if (in_use) busy = in_use(item.data->file.GetKSPathName());
+  });
+  return busy;
 }
 
 KSErrorCode DisplayTextProc(KSPathName path, KSText text) {
@@ -270,11 +325,8 @@ void DestroyIteratorProc(KSFolderIterator iterator) { delete AsIterator(iterator
 KSErrorCode RemoveProc(KSPathName path) {
   if (!path) return kErrBadParameter;
   KSFile open = nullptr;
-  if (Try([&] {
-        open = nullptr;
-        KSFileSysFindOpenFile(FileSys(), path, &open);
-      }) == kNoError &&
-      open) {
+  if ((Try([&] { KSFileSysFindOpenFile(FileSys(), path, &open); }) == kNoError && open) ||
+      InUseProc(path)) {
     return kErrFileBusy;
   }
   return RemoveFile(*Checked(path));
@@ -374,6 +426,8 @@ KSFileSysRec MakeRecord() {
   r.createFolder = CreateFolderProc;
   r.removeFolder = RemoveFolderProc;
   r.reopen = ReopenProc;
+  r.acquirePlatformPath = AcquirePlatformProc;
+  r.releasePlatformPath = ReleasePlatformProc;
   r.getNameAsText = NameAsTextProc;
   r.displayTextFromPath = DisplayTextProc;
   r.canSetEOF = CanSetEOFProc;
@@ -381,6 +435,7 @@ KSFileSysRec MakeRecord() {
   r.pathFromDIPathText = FromDIPathTextProc;
   r.getFilePosLimit = PosLimitProc;
   r.getNameForDisplay = NameAsTextProc;
+  r.slot210 = InUseProc;
   return r;
 }
 
