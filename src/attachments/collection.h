@@ -48,6 +48,8 @@ void RetireNavigator(CosDict collection);
 // navigator goes to /Navigators. Reading gives D when there is none.
 void PDCollectionSetView(PDCollection collection, KSAtom view);
 KSAtom PDCollectionGetView(PDCollection collection);
+// Writes the view, its split and its navigator (the one in use, or none), normalised first.
+void PDCollectionSetViewData(PDCollection collection, const PDCollectionViewData* view);
 // The key of the file shown first; null removes it.
 void PDCollectionSetInitialDocument(PDCollection collection, const char* key, int32_t length);
 // A copy of the key from KSmalloc when both outputs are given.

@@ -4,6 +4,8 @@
 
 #include "attachments/collection.h"
 #include "attachments/embedded_file.h"
+#include "attachments/schema.h"
+#include "cos/objects/version.h"
 #include "document/security/access.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -73,6 +75,60 @@ void ReadView(CosDict collection, PDCollectionViewData& view) {
   ReadSplit(collection.Get(K().split), view);
   Normalize(view);
 }
+
+namespace {
+
+constexpr int16_t kViewLevel = 8;
+
+void WriteSplit(CosDict dict, KSAtom key, const PDCollectionViewData& view) {
+  std::optional<KSAtom> direction;
+  switch (view.splitKind) {
+    case kPDCollectionSplitHorizontal:
+      if (view.viewKind != kPDCollectionViewDetails) direction = Intern("H");
+      break;
+    case kPDCollectionSplitVertical:
+      if (view.viewKind != kPDCollectionViewTiles) direction = Intern("V");
+      break;
+    case kPDCollectionSplitNone:
+      if (view.viewKind != kPDCollectionViewNavigator) direction = Intern("N");
+      break;
+    case kPDCollectionSplitNotSet:
+    case kPDCollectionSplitHidden:
+      break;
+    default:
+      Raise(kErrBadParameter);
+  }
+  const bool positioned = (view.splitKind == kPDCollectionSplitHorizontal ||
+                           view.splitKind == kPDCollectionSplitVertical) &&
+                          view.splitPosition >= 0 && view.splitPosition <= 100;
+  if (!direction && !positioned) {
+    dict.Remove(key);
+    return;
+  }
+  const CosDict split = CosDict::New(dict.Doc(), CosKind::kDirect);
+  if (direction) split.PutName(Intern("Direction"), *direction);
+  if (positioned) split.Put(Intern("Position"), CosValue::Int(view.splitPosition));
+  dict.Put(key, split);
+  CosDocSetVersion(dict.Doc(), kViewLevel);
+}
+
+// Makes the navigator the one in use, with its initial fields in the schema.
+void SetNavigator(CosDict collection, CosDict navigator) {
+  if (CosObj(collection.Get(Intern("Navigator"))) == CosObj(navigator)) return;
+  CosDocSetVersion(collection.Doc(), kViewLevel);
+  if (const CosDict fields = navigator.FindDict(Intern("InitialFields"))) {
+    CPDCollectionSchema initial;
+    ReadSchema(fields, initial);
+    CPDCollectionSchema current;
+    current.collection = CosObj(collection);
+    if (const CosDict dict = collection.FindDict(K().schema)) ReadSchema(dict, current);
+    MergeSchema(current, initial);
+  }
+  RetireNavigator(collection);
+  collection.Put(Intern("Navigator"), navigator);
+}
+
+}  // namespace
 
 void RetireNavigator(CosDict collection) {
   const CosObj navigator = CosObj(collection.Get(Intern("Navigator")));
@@ -168,4 +224,44 @@ KSBool PDCollectionGetInitialDocument(PDCollection collection, char** key, int32
   if (!bytes) return 0;
   give(*bytes);
   return 1;
+}
+
+void PDCollectionSetViewData(PDCollection collection, const PDCollectionViewData* view) {
+  Guard([&] {
+    Require(view != nullptr && view->size >= attachments::kSmallestViewRecord &&
+                view->size <= sizeof(PDCollectionViewData),
+            kErrBadParameter);
+    Require(CosValue(collection).IsDict(), kErrBadParameter);
+    const CosDict dict(collection);
+    PDCollectionViewData wanted = {};
+    std::memcpy(&wanted, view, view->size);
+    attachments::Normalize(wanted);
+    KSAtom name = Intern("H");
+    if (wanted.splitKind != kPDCollectionSplitHidden) {
+      switch (wanted.viewKind) {
+        case kPDCollectionViewTiles:
+          name = Intern("T");
+          break;
+        case kPDCollectionViewDetails:
+          name = Intern("D");
+          break;
+        case kPDCollectionViewNavigator:
+          name = Intern("C");
+          CosDocSetVersion(dict.Doc(), attachments::kViewLevel);
+          break;
+        default:
+          Raise(kErrBadParameter);
+      }
+    }
+    PDDocRequirePermission(PDDocFromCosDoc(dict.Doc()), kPDPermObjDoc, kPDPermOpModify);
+    dict.PutName(attachments::K().view, name);
+    attachments::WriteSplit(dict, attachments::K().split, wanted);
+    if (CosValue(wanted.navigator).IsDict()) {
+      attachments::SetNavigator(dict, CosDict(wanted.navigator));
+    } else {
+      attachments::RetireNavigator(dict);
+      dict.Remove(Intern("Navigator"));
+    }
+    Broadcast(Notification(kPDCollectionViewDidChange), collection);
+  });
 }

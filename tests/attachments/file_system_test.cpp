@@ -486,6 +486,32 @@ TEST_F(FileAttachmentTest, SetsTheViewAndTheInitialDocument) {
   ASSERT_EQ(CosArrayLength(kept), 1);
   EXPECT_TRUE(CosObjEqual(CosArrayGet(kept, 0), navigator));
 
+  // A whole view: tiles with a vertical split keep only the position; a navigator brings its
+  // fields into the schema.
+  PDCollectionViewData view = {sizeof view, kPDCollectionViewTiles, CosNewNull(),
+                               kPDCollectionSplitVertical, 30};
+  PDCollectionSetViewData(collection, &view);
+  EXPECT_EQ(PDCollectionGetView(collection), Intern("T"));
+  const CosObj split = CosDictGetKeyString(collection, "Split");
+  EXPECT_EQ(CosObjGetType(CosDictGetKeyString(split, "Direction")), kCosNull);
+  EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(split, "Position")), 30);
+  const CosObj with_fields = CosNewDict(PDDocGetCosDoc(doc), true, 1);
+  const CosObj fields = CosNewDict(PDDocGetCosDoc(doc), false, 1);
+  const CosObj field = CosNewDict(PDDocGetCosDoc(doc), false, 2);
+  CosDictPutKeyString(field, "Subtype", CosNewNameFromString(PDDocGetCosDoc(doc), false, "S"));
+  CosDictPutKeyString(fields, "from", field);
+  CosDictPutKeyString(with_fields, "InitialFields", fields);
+  view = {sizeof view, kPDCollectionViewNavigator, with_fields, kPDCollectionSplitNotSet, -1};
+  PDCollectionSetViewData(collection, &view);
+  EXPECT_EQ(PDCollectionGetView(collection), Intern("C"));
+  EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(collection, "Navigator"), with_fields));
+  EXPECT_EQ(CosObjGetType(CosDictGetKeyString(collection, "Split")), kCosNull);
+  EXPECT_EQ(CosObjGetType(CosDictGetKeyString(CosDictGetKeyString(collection, "Schema"), "from")),
+            kCosDict);
+  view.viewKind = 9;
+  EXPECT_RAISES(kErrBadParameter, PDCollectionSetViewData(collection, &view));
+  PDCollectionSetView(collection, Intern("D"));
+
   char* key = nullptr;
   int32_t length = 0;
   EXPECT_FALSE(PDCollectionGetInitialDocument(collection, &key, &length));

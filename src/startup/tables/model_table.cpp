@@ -1,5 +1,6 @@
 // The "PDModel" table.
 
+#include "attachments/collection.h"
 #include "attachments/file_system/items.h"
 #include "attachments/file_system/record.h"
 #include "document/catalog.h"
@@ -642,6 +643,7 @@ TableEntries ModelEntries() {
       Direct(601, PDCollectionGetSort),
       Direct(602, PDCollectionSetSort),
       Direct(603, PDCollectionGetViewData),
+      Internal<PDCollectionSetViewData>(604),
       Direct(605, PDCollectionGetSchema),
       Direct(606, PDCollectionSchemaDestroy),
       Direct(607, PDCollectionSchemaGetLength),
