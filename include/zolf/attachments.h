@@ -251,6 +251,63 @@ enum {
 };
 // ... and "PDModel".
 enum { kPDDocAcquireFileAttachmentPathSelector = 644 };
+
+// More "RaroRudu" entries on embedded files and portfolios.
+enum {
+  kPDCollectionSetInitialDocumentSelector = 334,
+  kPDCollectionGetInitialDocumentSelector = 335,
+  kPDCollectionSetViewSelector = 350,
+  kPDCollectionGetViewSelector = 351,
+  kPDDocSwapPortfolioMarkSelector = 390,
+  kPDDocGetPortfolioMarkSelector = 391,
+  kPDDocGetContainingPortfolioSelector = 415,
+  kPDFileAttachmentIteratorNewSelector = 416,
+  kPDFileAttachmentIteratorDestroySelector = 417,
+  kPDFileAttachmentIteratorHasMoreSelector = 418,
+  kPDFileAttachmentIteratorGetPathSelector = 419,
+  kPDFileAttachmentIteratorNextSelector = 420,
+  kPDDocGetOutermostPortfolioSelector = 442,
+  kPDCollectionIsHiddenSingleFileSelector = 531,
+  kPDDocGetDisplayFilePathSelector = 532
+};
+// More "PDModel" entries.
+enum {
+  kPDCollectionSetViewDataSelector = 604,
+  kPDCollectionRemoveFolderSelector = 613,
+  kPDFileAttachmentPathGetFileSpecSelector = 645,
+  kPDFileAttachmentPathGetFolderSelector = 646
+};
+// Walks a document's embedded files: flag 1 the EmbeddedFiles tree, 2 file attachment
+// annotations, 0 both.
+typedef struct _t_PDFileAttachmentIterator* PDFileAttachmentIterator;
+typedef PDFileAttachmentIterator (*PDFileAttachmentIteratorNewProc)(PDDoc doc, int32_t flags);
+typedef void (*PDFileAttachmentIteratorDestroyProc)(PDFileAttachmentIterator iterator);
+typedef KSBool (*PDFileAttachmentIteratorHasMoreProc)(PDFileAttachmentIterator iterator);
+typedef KSBool (*PDFileAttachmentIteratorGetPathProc)(PDFileAttachmentIterator iterator,
+                                                      KSFileSys* fs, KSPathName* path);
+typedef void (*PDFileAttachmentIteratorNextProc)(PDFileAttachmentIterator iterator);
+// The file specification, or the portfolio folder, that a path names.
+typedef KSBool (*PDFileAttachmentPathGetFileSpecProc)(KSFileSys fs, KSPathName path, CosObj* spec);
+typedef KSBool (*PDFileAttachmentPathGetFolderProc)(KSFileSys fs, KSPathName path, CosObj* folder);
+// Removes the folder at `path` with everything in it.
+typedef void (*PDCollectionRemoveFolderProc)(PDCollection collection, KSText path);
+typedef void (*PDCollectionSetViewDataProc)(PDCollection collection,
+                                            const PDCollectionViewData* view);
+// Setting answers the old mark; a set mark refuses paths inside the portfolio.
+typedef uint16_t (*PDDocSwapPortfolioMarkProc)(PDDoc doc, uint16_t mark);
+typedef uint16_t (*PDDocGetPortfolioMarkProc)(PDDoc doc);
+typedef PDDoc (*PDDocGetContainingPortfolioProc)(PDDoc doc);
+typedef PDDoc (*PDDocGetOutermostPortfolioProc)(PDDoc doc);
+typedef KSBool (*PDCollectionIsHiddenSingleFileProc)(PDDoc doc);
+typedef void (*PDDocGetDisplayFilePathProc)(PDDoc doc, KSText path);
+// KSAtomNull removes the view name.
+typedef void (*PDCollectionSetViewProc)(PDCollection collection, KSAtom view);
+typedef KSAtom (*PDCollectionGetViewProc)(PDCollection collection);
+typedef void (*PDCollectionSetInitialDocumentProc)(PDCollection collection, const char* key,
+                                                   int32_t length);
+// The key is a copy from KSmalloc.
+typedef KSBool (*PDCollectionGetInitialDocumentProc)(PDCollection collection, char** key,
+                                                     int32_t* length);
 // Copies the parameters of a file path's level, from 0 at the root, by the record's own size.
 typedef KSBool (*PDFileAttachmentPathGetOpenParamsProc)(KSFileSys fs, KSPathName path,
                                                         int32_t level,
