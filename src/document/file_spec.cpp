@@ -55,7 +55,8 @@ KSFileSys HomeFileSys(PDDoc doc) {
   const KSFile file = doc ? PDDocGetFile(doc) : nullptr;
   if (!file) return KSGetDefaultFileSys();
   const KSFileSys own = KSFileGetFileSys(file);
-  if (document_hooks::attachment_container_file_sys) {
+  if (document_hooks::attachment_container_file_sys &&
+      own == KSFileGetFileSysByName(atoms::FileAttachment)) {
     const PathName path = PathName::Of(file);
     if (const KSFileSys holder =
             document_hooks::attachment_container_file_sys(own, path.GetKSPathName())) {
