@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "demo.h"
@@ -12,6 +13,9 @@
 #include "zolf/attachments.h"
 #include "zolf/cos.h"
 #include "zolf/cos_doc.h"
+#include "zolf/date.h"
+#include "zolf/file_sys.h"
+#include "zolf/hft.h"
 #include "zolf/memory.h"
 #include "zolf/page.h"
 #include "zolf/save.h"
@@ -32,6 +36,8 @@ typedef struct Item {
   int number; /* a folder's ID, an annotation's page from 1 */
   char* path; /* from the root of the document's files; a folder's ends in "/" */
   CosObj obj;
+  CosObj key;     /* a file's key in the EmbeddedFiles tree */
+  int annotation; /* an annotation file's index on its page */
 } Item;
 
 typedef struct Items {
@@ -57,7 +63,7 @@ static void Add(Items* items, int kind, int number, char* path, CosObj obj) {
     }
     items->list = list, items->room = room;
   }
-  items->list[items->count++] = (Item){kind, number, path, obj};
+  items->list[items->count++] = (Item){kind, number, path, obj, CosNewNull(), -1};
 }
 
 static char* Joined(const char* a, const char* b, const char* c) {
@@ -199,6 +205,7 @@ static void AddNamedFiles(Items* items, PDDoc doc) {
     /* Adding may move the list that the folder's path lies in. */
     const char* folder = Own(strdup(FolderOfKey(&known, pairs.list[i].key)), free);
     AddFile(items, kFile, 0, folder, pairs.list[i].value);
+    items->list[items->count - 1].key = pairs.list[i].key;
     ReleaseTo(mark);
   }
 }
@@ -213,6 +220,7 @@ static void AddAnnotationFiles(Items* items, PDDoc doc) {
       PDAnnot annot = PDPageGetAnnot(page, a);
       if (PDAnnotGetSubtype(annot) != file_attachment) continue;
       AddFile(items, kAnnotationFile, i + 1, "/", CosDictGet(PDAnnotGetCosObj(annot), fs));
+      items->list[items->count - 1].annotation = a;
     }
     ReleaseTo(mark);
   }
@@ -481,13 +489,85 @@ static const char* BaseNameOf(const char* path) {
 
 static void CloseFile(void* file) { KSFileClose(file); }
 
-static void Rewrite(CosObj spec, const char* path) {
+static KSFileSys AttachmentFileSys(void) {
+  return KSFileGetFileSysByName(KSAtomFromString("FileAttachment"));
+}
+
+static void ReleaseAttachmentPath(void* path) {
+  KSFileSysReleasePathName(AttachmentFileSys(), path);
+}
+
+/* The path of a file that `doc` carries, on the "FileAttachment" file system. */
+static KSPathName AttachmentPath(PDDoc doc, const Item* item, KSFileSys* fs) {
+  PDFileAttachmentOpenParamsRec params = {sizeof params, NULL, 0, -1, -1};
+  if (item->kind == kFile) {
+    int32_t length = 0;
+    params.name = CosStringValue(item->key, &length);
+    params.nameLength = (uint32_t)length;
+  } else {
+    params.page = item->number - 1;
+    params.annotIndex = item->annotation;
+  }
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("RaroRudu"), 0);
+  const PDDocAcquireEmbeddedFilePathProc acquire =
+      (PDDocAcquireEmbeddedFilePathProc)table[kPDDocAcquireEmbeddedFilePathSelector];
+  KSPathName path = NULL;
+  if (!acquire(doc, &params, fs, &path) || !path) KSRaise(kErrFileNotFound);
+  return Own(path, ReleaseAttachmentPath);
+}
+
+/* The embedded file's modification date becomes that of the file at `path`. */
+static void StampModDate(CosObj spec, const char* path) {
+  struct stat status;
+  struct tm moment;
+  if (stat(path, &status) != 0 || !gmtime_r(&status.st_mtime, &moment)) return;
+  const KSTimeRec record = {(int16_t)(moment.tm_year + 1900),
+                            (int16_t)(moment.tm_mon + 1),
+                            (int16_t)moment.tm_mday,
+                            (int16_t)moment.tm_hour,
+                            (int16_t)moment.tm_min,
+                            (int16_t)moment.tm_sec,
+                            0,
+                            (int16_t)moment.tm_wday,
+                            0};
+  KSDate date = KSDateNew();
+  KSDateSetTimeFromRec(date, &record);
+  char* text = Own(KSDateGetTimeString(date, KSDateFormatPDF), KSfree);
+  KSDateDestroy(date);
+  const CosObj data = CosDictGet(CosDictGetKeyString(spec, "EF"), KSAtomFromString("F"));
+  const CosObj params = CosDictGetKeyString(CosStreamDict(data), "Params");
+  if (CosObjGetType(params) != kCosDict) return;
+  CosDictPutKeyString(params, "ModDate",
+                      CosNewString(CosObjGetDoc(spec), false, text, (uint32_t)strlen(text)));
+}
+
+/* Writes the bytes of the file at `path` over an embedded file, through its own path. */
+static void Rewrite(PDDoc doc, const Item* item, const char* path) {
   const size_t mark = OwnedMark();
-  KSFile file = NULL;
-  const KSErrorCode opened = KSFileSysOpenFile(NULL, PathOf(path), kKSFileRead, &file);
+  KSFile source = NULL, target = NULL;
+  const KSErrorCode opened = KSFileSysOpenFile(NULL, PathOf(path), kKSFileRead, &source);
   if (opened) KSRaise(opened);
-  Own(file, CloseFile);
-  PDFileAttachmentUpdateFromFile(spec, file, ProgressMonitor(), NULL, (void*)path);
+  Own(source, CloseFile);
+  KSFileSys fs = NULL;
+  const KSPathName embedded = AttachmentPath(doc, item, &fs);
+  const KSErrorCode reached = KSFileSysOpenFile(fs, embedded, kKSFileRead | kKSFileWrite, &target);
+  if (reached) KSRaise(reached);
+  KS_TRY {
+    KSFileSetEOF(target, 0);
+    static char block[1 << 16];
+    for (int32_t got; (got = KSFileRead(source, block, sizeof block)) > 0;) {
+      if (KSFileWrite(target, block, got) != got) KSRaise(kErrFileWrite);
+    }
+  }
+  KS_HANDLER {
+    KSFileClose(target);
+    KSRaise(KS_ERROR_CODE);
+  }
+  KS_END_TRY
+  /* Closing puts the data into the document, and says whether it could. */
+  const KSErrorCode closed = KSFileClose(target);
+  if (closed) KSRaise(closed);
+  StampModDate(item->obj, path);
   ReleaseTo(mark);
 }
 
@@ -555,7 +635,7 @@ int RunAttach(const Options* options) {
     CosObj spec;
     if (existing && existing->kind != kFolder && PDFileAttachmentIsFileSpecDict(existing->obj)) {
       spec = existing->obj;
-      Rewrite(spec, file);
+      Rewrite(doc, existing, file);
     } else {
       const bool in_folder = CosObjGetType(collection) == kCosDict && strcmp(folder, "/") != 0;
       if (in_folder) MakeFolders(collection, folder);
@@ -577,39 +657,6 @@ int RunAttach(const Options* options) {
 
 /* ---- documents inside documents */
 
-typedef struct Temporary {
-  char folder[4096];
-  char file[8192];
-} Temporary;
-
-static void RemoveTemporary(void* temporary) {
-  Temporary* made = temporary;
-  if (made->file[0]) remove(made->file);
-  rmdir(made->folder);
-  free(made);
-}
-
-/* Copies the embedded file into a new private folder, under its safe name. */
-static const char* ExtractToTemporary(CosObj spec) {
-  Temporary* made = calloc(1, sizeof(Temporary));
-  if (!made) KSRaise(kErrNoMemory);
-  const char* base = getenv("TMPDIR");
-  snprintf(made->folder, sizeof made->folder, "%s/zolf-demo-XXXXXX", base && *base ? base : "/tmp");
-  if (!mkdtemp(made->folder)) {
-    free(made);
-    Report(kNoError, "cannot make a temporary folder");
-    KSRaise(kErrFileWrite);
-  }
-  Own(made, RemoveTemporary);
-  char* name = SafeFileName(spec);
-  if (!name) KSRaise(kErrNoMemory);
-  const int length = snprintf(made->file, sizeof made->file, "%s/%s", made->folder, name);
-  free(name);
-  if (length < 0 || (size_t)length >= sizeof made->file) KSRaise(kErrBadParameter);
-  if (!Extract(spec, made->file)) KSRaise(kErrFileRead);
-  return made->file;
-}
-
 PDDoc OpenNestedDocument(const char* path, const Options* options) {
   char* parts = Own(strdup(path), free);
   char* next = strstr(parts, "::");
@@ -628,7 +675,9 @@ PDDoc OpenNestedDocument(const char* path, const Options* options) {
       Report(kNoError, "no file %s in the document before it", part);
       KSRaise(kErrFileNotFound);
     }
-    doc = OpenDocument(ExtractToTemporary(item->obj), options);
+    KSFileSys fs = NULL;
+    const KSPathName inner = AttachmentPath(doc, item, &fs);
+    doc = OpenDocumentAt(inner, fs, part, options);
   }
   return doc;
 }

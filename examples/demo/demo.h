@@ -79,6 +79,8 @@ KSPathName PathOf(const char* path);
 PDDoc OpenDocument(const char* path, const Options* options);
 /* The document at the end of "A.pdf::B.pdf[::C.pdf]", each part a file of the one before it. */
 PDDoc OpenNestedDocument(const char* path, const Options* options);
+/* Opens the document at `name` on `fs`; `path` names it in messages. */
+PDDoc OpenDocumentAt(KSPathName name, KSFileSys fs, const char* path, const Options* options);
 PDPage AcquirePage(PDDoc doc, int index);
 KSText OwnText(KSText text);
 const char* Utf8Of(KSText text);

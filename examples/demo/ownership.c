@@ -57,9 +57,12 @@ static KSBool OfferPassword(PDDoc doc, void* password) {
 
 PDDoc OpenDocument(const char* path, const Options* options) {
   if (strstr(path, "::")) return OpenNestedDocument(path, options);
-  const KSPathName name = PathOf(path);
+  return OpenDocumentAt(PathOf(path), NULL, path, options);
+}
+
+PDDoc OpenDocumentAt(KSPathName name, KSFileSys fs, const char* path, const Options* options) {
   volatile PDDoc doc = NULL;
-  KS_TRY { doc = PDDocOpenEx(name, NULL, OfferPassword, (void*)options->password, true); }
+  KS_TRY { doc = PDDocOpenEx(name, fs, OfferPassword, (void*)options->password, true); }
   KS_HANDLER {
     const bool refused = KS_ERROR_CODE == kErrNeedsPassword;
     Report(kNoError, "cannot open %s%s", path,

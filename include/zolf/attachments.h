@@ -6,6 +6,7 @@
 #include "zolf/cabinet.h"
 #include "zolf/date.h"
 #include "zolf/document.h"
+#include "zolf/file_sys_record.h"
 #include "zolf/progress.h"
 #include "zolf/stream.h"
 #include "zolf/text.h"
@@ -238,6 +239,95 @@ ZOLF_API void PDFolderSetRichDesc(PDFolder folder, KSText rich);
 ZOLF_API void PDCollectionSetInitialTextFormat(PDCollection collection, KSCab format);
 ZOLF_API KSBool PDCollectionGetInitialTextFormat(PDCollection collection, KSCab format);
 ZOLF_API void PDCollectionRemoveInitialTextFormat(PDCollection collection);
+
+// The "FileAttachment" file system reaches embedded files, also those of embedded documents, by
+// path. These entries are reached through function tables only: "RaroRudu" ...
+enum {
+  kPDFileAttachmentPathGetOpenParamsSelector = 421,
+  kPDFileAttachmentPathGetNumLevelsSelector = 422,
+  kPDDocAcquireEmbeddedFilePathSelector = 423,
+  kPDFileAttachmentPathGetContainerSelector = 430,
+  kPDDocAcquireFileAttachmentRootFolderSelector = 432
+};
+// ... and "PDModel".
+enum { kPDDocAcquireFileAttachmentPathSelector = 644 };
+
+// More "RaroRudu" entries on embedded files and portfolios.
+enum {
+  kPDCollectionSetInitialDocumentSelector = 334,
+  kPDCollectionGetInitialDocumentSelector = 335,
+  kPDCollectionSetViewSelector = 350,
+  kPDCollectionGetViewSelector = 351,
+  kPDDocSwapPortfolioMarkSelector = 390,
+  kPDDocGetPortfolioMarkSelector = 391,
+  kPDDocGetContainingPortfolioSelector = 415,
+  kPDFileAttachmentIteratorNewSelector = 416,
+  kPDFileAttachmentIteratorDestroySelector = 417,
+  kPDFileAttachmentIteratorHasMoreSelector = 418,
+  kPDFileAttachmentIteratorGetPathSelector = 419,
+  kPDFileAttachmentIteratorNextSelector = 420,
+  kPDDocGetOutermostPortfolioSelector = 442,
+  kPDCollectionIsHiddenSingleFileSelector = 531,
+  kPDDocGetDisplayFilePathSelector = 532
+};
+// More "PDModel" entries.
+enum {
+  kPDCollectionSetViewDataSelector = 604,
+  kPDCollectionRemoveFolderSelector = 613,
+  kPDFileAttachmentPathGetFileSpecSelector = 645,
+  kPDFileAttachmentPathGetFolderSelector = 646
+};
+// Walks a document's embedded files: flag 1 the EmbeddedFiles tree, 2 file attachment
+// annotations, 0 both.
+typedef struct _t_PDFileAttachmentIterator* PDFileAttachmentIterator;
+typedef PDFileAttachmentIterator (*PDFileAttachmentIteratorNewProc)(PDDoc doc, int32_t flags);
+typedef void (*PDFileAttachmentIteratorDestroyProc)(PDFileAttachmentIterator iterator);
+typedef KSBool (*PDFileAttachmentIteratorHasMoreProc)(PDFileAttachmentIterator iterator);
+typedef KSBool (*PDFileAttachmentIteratorGetPathProc)(PDFileAttachmentIterator iterator,
+                                                      KSFileSys* fs, KSPathName* path);
+typedef void (*PDFileAttachmentIteratorNextProc)(PDFileAttachmentIterator iterator);
+// The file specification, or the portfolio folder, that a path names.
+typedef KSBool (*PDFileAttachmentPathGetFileSpecProc)(KSFileSys fs, KSPathName path, CosObj* spec);
+typedef KSBool (*PDFileAttachmentPathGetFolderProc)(KSFileSys fs, KSPathName path, CosObj* folder);
+// Removes the folder at `path` with everything in it.
+typedef void (*PDCollectionRemoveFolderProc)(PDCollection collection, KSText path);
+typedef void (*PDCollectionSetViewDataProc)(PDCollection collection,
+                                            const PDCollectionViewData* view);
+// Setting answers the old mark; a set mark refuses paths inside the portfolio.
+typedef uint16_t (*PDDocSwapPortfolioMarkProc)(PDDoc doc, uint16_t mark);
+typedef uint16_t (*PDDocGetPortfolioMarkProc)(PDDoc doc);
+typedef PDDoc (*PDDocGetContainingPortfolioProc)(PDDoc doc);
+typedef PDDoc (*PDDocGetOutermostPortfolioProc)(PDDoc doc);
+typedef KSBool (*PDCollectionIsHiddenSingleFileProc)(PDDoc doc);
+typedef void (*PDDocGetDisplayFilePathProc)(PDDoc doc, KSText path);
+// KSAtomNull removes the view name.
+typedef void (*PDCollectionSetViewProc)(PDCollection collection, KSAtom view);
+typedef KSAtom (*PDCollectionGetViewProc)(PDCollection collection);
+typedef void (*PDCollectionSetInitialDocumentProc)(PDCollection collection, const char* key,
+                                                   int32_t length);
+// The key is a copy from KSmalloc.
+typedef KSBool (*PDCollectionGetInitialDocumentProc)(PDCollection collection, char** key,
+                                                     int32_t* length);
+// Copies the parameters of a file path's level, from 0 at the root, by the record's own size.
+typedef KSBool (*PDFileAttachmentPathGetOpenParamsProc)(KSFileSys fs, KSPathName path,
+                                                        int32_t level,
+                                                        PDFileAttachmentOpenParamsRec* params);
+// The number of levels of a file path; 0 for a folder.
+typedef int32_t (*PDFileAttachmentPathGetNumLevelsProc)(KSFileSys fs, KSPathName path);
+// The path of the embedded file that `params` names in `doc`, also when `doc` is itself embedded.
+typedef KSBool (*PDDocAcquireEmbeddedFilePathProc)(PDDoc doc,
+                                                   const PDFileAttachmentOpenParamsRec* params,
+                                                   KSFileSys* fs, KSPathName* path);
+// The file that holds the item: the root file, or the embedded document one level up.
+typedef KSBool (*PDFileAttachmentPathGetContainerProc)(KSFileSys fs, KSPathName path,
+                                                       KSFileSys* container_fs,
+                                                       KSPathName* container);
+// The portfolio folder "/" of `doc`.
+typedef KSBool (*PDDocAcquireFileAttachmentRootFolderProc)(PDDoc doc, KSFileSys* fs,
+                                                           KSPathName* path);
+// `relative` ("a.pdf", "/A/b.pdf", "../c/"; null for the root folder) against the root folder.
+typedef KSBool (*PDDocAcquireFileAttachmentPathProc)(PDDoc doc, KSText relative, KSFileSys* fs,
+                                                     KSPathName* path);
 
 #ifdef __cplusplus
 }

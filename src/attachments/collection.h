@@ -23,6 +23,8 @@ std::optional<CosDict> FindFolderIfWellFormed(CosDict collection, std::u16string
 // The folder that holds the files whose keys begin with "<id>", or a null view.
 CosDict FindFolderById(CosDict collection, int32_t id);
 bool IsFolder(CosValue obj);
+// Takes the folder out of its parent's children, between the collection's notifications.
+void UnlinkFolder(CosDict collection, CosDict folder);
 std::u16string NameOfFolder(CosDict folder);
 // The child with `name`, compared as siblings are ordered, or a null view.
 CosDict FindChild(CosDict folder, std::u16string_view name);
@@ -37,4 +39,18 @@ void ForEachFolder(CosDict folder, FunctionRef<void(CosDict folder)> visit);
 // The children of `folder` in order, with a visited set: a loop in a file reads as if cut.
 Vector<CosDict> ChildrenOf(CosDict folder, CosObjSet& seen);
 
+// Appends the navigator in use to /Navigators, a weak entry, unless it is there.
+void RetireNavigator(CosDict collection);
+
 }  // namespace zolf::attachments
+
+// The view name: D, T, H or C, or KSAtomNull to remove it; without a navigator's view the
+// navigator goes to /Navigators. Reading gives D when there is none.
+void PDCollectionSetView(PDCollection collection, KSAtom view);
+KSAtom PDCollectionGetView(PDCollection collection);
+// Writes the view, its split and its navigator (the one in use, or none), normalised first.
+void PDCollectionSetViewData(PDCollection collection, const PDCollectionViewData* view);
+// The key of the file shown first; null removes it.
+void PDCollectionSetInitialDocument(PDCollection collection, const char* key, int32_t length);
+// A copy of the key from KSmalloc when both outputs are given.
+KSBool PDCollectionGetInitialDocument(PDCollection collection, char** key, int32_t* length);

@@ -103,6 +103,15 @@ void SetDate(CosDict folder, KSAtom key, const KSTimeRec* date) {
 }
 
 }  // namespace
+
+void UnlinkFolder(CosDict collection, CosDict folder) {
+  Broadcast(Notification(kPDCollectionWillRemoveFolder), CosObj(collection), CosObj(folder));
+  const int32_t id = folder.FindInt(K().id).value_or(0);
+  const KSErrorCode code = Try([&] { Unlink(folder); });
+  Broadcast(Notification(kPDCollectionDidRemoveFolder), CosObj(collection), id);
+  RaiseIfError(code);
+}
+
 }  // namespace zolf::attachments
 
 using namespace zolf;

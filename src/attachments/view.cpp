@@ -2,9 +2,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "attachments/collection.h"
 #include "attachments/embedded_file.h"
+#include "attachments/schema.h"
+#include "cos/objects/version.h"
+#include "document/security/access.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/notifications.h"
+#include "zolf/memory.h"
+#include "zolf/trees.h"
 
 namespace zolf::attachments {
 constexpr uint64_t kSmallestViewRecord = 25;
@@ -69,6 +76,76 @@ void ReadView(CosDict collection, PDCollectionViewData& view) {
   Normalize(view);
 }
 
+namespace {
+
+constexpr int16_t kViewLevel = 8;
+
+void WriteSplit(CosDict dict, KSAtom key, const PDCollectionViewData& view) {
+  std::optional<KSAtom> direction;
+  switch (view.splitKind) {
+    case kPDCollectionSplitHorizontal:
+      if (view.viewKind != kPDCollectionViewDetails) direction = Intern("H");
+      break;
+    case kPDCollectionSplitVertical:
+      if (view.viewKind != kPDCollectionViewTiles) direction = Intern("V");
+      break;
+    case kPDCollectionSplitNone:
+      if (view.viewKind != kPDCollectionViewNavigator) direction = Intern("N");
+      break;
+    case kPDCollectionSplitNotSet:
+    case kPDCollectionSplitHidden:
+      break;
+    default:
+      Raise(kErrBadParameter);
+  }
+  const bool positioned = (view.splitKind == kPDCollectionSplitHorizontal ||
+                           view.splitKind == kPDCollectionSplitVertical) &&
+                          view.splitPosition >= 0 && view.splitPosition <= 100;
+  if (!direction && !positioned) {
+    dict.Remove(key);
+    return;
+  }
+  const CosDict split = CosDict::New(dict.Doc(), CosKind::kDirect);
+  if (direction) split.PutName(Intern("Direction"), *direction);
+  if (positioned) split.Put(Intern("Position"), CosValue::Int(view.splitPosition));
+  dict.Put(key, split);
+  CosDocSetVersion(dict.Doc(), kViewLevel);
+}
+
+// Makes the navigator the one in use, with its initial fields in the schema.
+void SetNavigator(CosDict collection, CosDict navigator) {
+  if (CosObj(collection.Get(Intern("Navigator"))) == CosObj(navigator)) return;
+  CosDocSetVersion(collection.Doc(), kViewLevel);
+  if (const CosDict fields = navigator.FindDict(Intern("InitialFields"))) {
+    CPDCollectionSchema initial;
+    ReadSchema(fields, initial);
+    CPDCollectionSchema current;
+    current.collection = CosObj(collection);
+    if (const CosDict dict = collection.FindDict(K().schema)) ReadSchema(dict, current);
+    MergeSchema(current, initial);
+  }
+  RetireNavigator(collection);
+  collection.Put(Intern("Navigator"), navigator);
+}
+
+}  // namespace
+
+void RetireNavigator(CosDict collection) {
+  const CosObj navigator = CosObj(collection.Get(Intern("Navigator")));
+  if (CosObjGetType(navigator) == kCosNull) return;
+  CosObj list = CosObj(collection.Get(Intern("Navigators")));
+  if (CosObjGetType(list) != kCosArray) {
+    list = CosNewArray(collection.Doc(), false, 1);
+    collection.Put(Intern("Navigators"), list);
+    collection.SetWeak(Intern("Navigators"), true);
+  }
+  const int32_t length = CosArrayLength(list);
+  for (int32_t i = 0; i < length; ++i) {
+    if (CosObjEqual(CosArrayGet(list, i), navigator)) return;
+  }
+  CosArrayInsert(list, length, navigator);
+}
+
 }  // namespace zolf::attachments
 
 using namespace zolf;
@@ -82,5 +159,109 @@ void PDCollectionGetViewData(PDCollection collection, PDCollectionViewData* view
     read.size = view->size;
     attachments::ReadView(CosDict(collection), read);
     std::memcpy(view, &read, view->size);
+  });
+}
+
+void PDCollectionSetView(PDCollection collection, KSAtom view) {
+  Require(CosValue(collection).IsDict(), kErrBadParameter);
+  const CosDict dict(collection);
+  PDDocRequirePermission(PDDocFromCosDoc(dict.Doc()), kPDPermObjDoc, kPDPermOpModify);
+  const bool removed = view == KSAtomNull;
+  if (!removed) {
+    Require(
+        view == Intern("D") || view == Intern("T") || view == Intern("H") || view == Intern("C"),
+        kErrBadParameter);
+    dict.PutName(attachments::K().view, view);
+  } else {
+    dict.Remove(attachments::K().view);
+  }
+  if (removed || view == Intern("D") || view == Intern("T")) {
+    attachments::RetireNavigator(dict);
+    dict.Remove(Intern("Navigator"));
+  }
+  Broadcast(Notification(kPDCollectionViewDidChange), collection);
+}
+
+KSAtom PDCollectionGetView(PDCollection collection) {
+  Require(CosValue(collection).IsDict(), kErrBadParameter);
+  return CosDict(collection).FindName(attachments::K().view).value_or(Intern("D"));
+}
+
+void PDCollectionSetInitialDocument(PDCollection collection, const char* key, int32_t length) {
+  Require(CosValue(collection).IsDict() && length >= 0, kErrBadParameter);
+  const CosDict dict(collection);
+  PDDocRequirePermission(PDDocFromCosDoc(dict.Doc()), kPDPermObjDoc, kPDPermOpModify);
+  if (key) {
+    dict.Put(Intern("D"), CosValue::NewString(dict.Doc(), std::string_view(key, length)));
+  } else {
+    dict.Remove(Intern("D"));
+  }
+}
+
+KSBool PDCollectionGetInitialDocument(PDCollection collection, char** key, int32_t* length) {
+  Require(CosValue(collection).IsDict(), kErrBadParameter);
+  const CosDict dict(collection);
+  const auto give = [&](std::string_view bytes) {
+    if (!key || !length) return;
+    *key = static_cast<char*>(KSmalloc(bytes.size() + 1));
+    Require(*key != nullptr, kErrNoMemory);
+    std::memcpy(*key, bytes.data(), bytes.size());
+    (*key)[bytes.size()] = '\0';
+    *length = static_cast<int32_t>(bytes.size());
+  };
+  if (const auto bytes = dict.Get(Intern("D")).AsString()) {
+    give(*bytes);
+    return 1;
+  }
+  // No player exists here: without one, a navigator's first file is the one shown.
+  if (!dict.Get(Intern("Navigator")).IsDict()) return 0;
+  const PDNameTree tree =
+      PDDocGetNameTree(PDDocFromCosDoc(dict.Doc()), attachments::K().embedded_files);
+  if (!PDNameTreeIsValid(tree)) return 0;
+  const CosValue names = CosValue(PDNameTreeGetCosObj(tree)).AsDict().Get(Intern("Names"));
+  const CosValue first = names.IsArray() ? CosArray(names).Get(0) : CosValue();
+  const auto bytes = first.AsString();
+  if (!bytes) return 0;
+  give(*bytes);
+  return 1;
+}
+
+void PDCollectionSetViewData(PDCollection collection, const PDCollectionViewData* view) {
+  Guard([&] {
+    Require(view != nullptr && view->size >= attachments::kSmallestViewRecord &&
+                view->size <= sizeof(PDCollectionViewData),
+            kErrBadParameter);
+    Require(CosValue(collection).IsDict(), kErrBadParameter);
+    const CosDict dict(collection);
+    PDCollectionViewData wanted = {};
+    std::memcpy(&wanted, view, view->size);
+    attachments::Normalize(wanted);
+    KSAtom name = Intern("H");
+    if (wanted.splitKind != kPDCollectionSplitHidden) {
+      switch (wanted.viewKind) {
+        case kPDCollectionViewTiles:
+          name = Intern("T");
+          break;
+        case kPDCollectionViewDetails:
+          name = Intern("D");
+          break;
+        case kPDCollectionViewNavigator:
+          name = Intern("C");
+          CosDocSetVersion(dict.Doc(), attachments::kViewLevel);
+          break;
+        default:
+          Raise(kErrBadParameter);
+      }
+    }
+    PDDocRequirePermission(PDDocFromCosDoc(dict.Doc()), kPDPermObjDoc, kPDPermOpModify);
+    dict.PutName(attachments::K().view, name);
+    attachments::WriteSplit(dict, attachments::K().split, wanted);
+    if (CosValue(wanted.navigator).IsDict()) {
+      attachments::SetNavigator(dict, CosDict(wanted.navigator));
+    } else {
+      attachments::RetireNavigator(dict);
+      dict.Remove(Intern("Navigator"));
+    }
+    Broadcast(Notification(kPDCollectionViewDidChange), collection);
   });
 }

@@ -4,9 +4,12 @@
 #include <cstddef>
 
 #include "document/document.h"
+#include "document/hooks.h"
 #include "document/security/access.h"
 #include "document/text_strings.h"
 #include "io/files/file.h"
+#include "io/files/path_name.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 
 using namespace zolf;
@@ -47,9 +50,20 @@ std::optional<Handler> ChooseHandler(KSFileSys home, KSAtom name, KSFileSys targ
   return handler ? handler : FindHandler(target, KSFileSysGetFileSysName(target));
 }
 
+// A document opened from an embedded file resolves against the file that holds it.
 KSFileSys HomeFileSys(PDDoc doc) {
   const KSFile file = doc ? PDDocGetFile(doc) : nullptr;
-  return file ? KSFileGetFileSys(file) : KSGetDefaultFileSys();
+  if (!file) return KSGetDefaultFileSys();
+  const KSFileSys own = KSFileGetFileSys(file);
+  if (document_hooks::attachment_container_file_sys &&
+      own == KSFileGetFileSysByName(atoms::FileAttachment)) {
+    const PathName path = PathName::Of(file);
+    if (const KSFileSys holder =
+            document_hooks::attachment_container_file_sys(own, path.GetKSPathName())) {
+      return holder;
+    }
+  }
+  return own;
 }
 
 struct FileName {
@@ -78,7 +92,9 @@ KSPathName AcquirePath(PDFileSpec spec, KSPathName base, bool from_di_path, bool
   const auto handler =
       ChooseHandler(HomeFileSys(FindDocument(spec)), PDFileSpecGetFileSysName(spec), file_sys);
   if (const auto acquire = handler ? handler->Procs().acquirePathProc : nullptr) {
-    if (const KSPathName path = acquire(handler->client_data, spec, base)) return path;
+    const KSPathName path = acquire(handler->client_data, spec, base);
+    // The file system of embedded files has the last word, null included.
+    if (path || handler->file_sys == KSFileGetFileSysByName(atoms::FileAttachment)) return path;
   }
   const TextPtr name(KSTextNew());
   PDFileSpecGetFileNameText(spec, name.get(), prefer_unicode);

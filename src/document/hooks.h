@@ -10,6 +10,7 @@
 #include "cos/objects/views.h"
 #include "document/linearized_reader.h"
 #include "runtime/containers.h"
+#include "runtime/function_ref.h"
 #include "runtime/hook.h"
 #include "zolf/date.h"
 #include "zolf/page_edit.h"
@@ -43,6 +44,14 @@ inline Hook<void(PDDoc doc)> purge_resource_cache;
 inline Hook<bool(PDPage page, const ThumbnailRequest& request)> draw_thumbnail;
 // Nothing if the form's /Ref cannot be followed.
 inline Hook<std::optional<ReferencedPage>(PDDoc doc, CosStream form)> resolve_reference_xobject;
+
+// --- Embedded documents ---
+
+// The file system of the file that holds the embedded file at `path`, or null when `fs` is not
+// that of embedded files.
+inline Hook<KSFileSys(KSFileSys fs, KSPathName path)> attachment_container_file_sys;
+// Runs `open` for a document on an embedded file's path; unconnected, the caller runs it alone.
+inline Hook<void(KSFileSys fs, KSPathName path, FunctionRef<void()> open)> open_embedded_document;
 
 // --- Fonts ---
 

@@ -138,7 +138,15 @@ PDDoc OpenPath(OpenRequest request) {
 
   RaiseIfError(KSFileSysOpenFile(request.file_sys, request.path, kKSFileRead, &request.file));
   ScopeExit close_file([&] { KSFileClose(request.file); });
-  DocumentPtr doc = ReadDocument(request);
+  DocumentPtr doc;
+  const auto read = [&] { doc = ReadDocument(request); };
+  // Reading an embedded document asks afresh for the crypt filters that its container refused.
+  if (document_hooks::open_embedded_document && !request.authorization.proc &&
+      !request.authorization.proc_with_data) {
+    document_hooks::open_embedded_document(request.file_sys, request.path, read);
+  } else {
+    read();
+  }
   // The hook's document may have a file of its own.
   if (doc->file == request.file) {
     doc->owns_file = true;

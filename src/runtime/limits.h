@@ -320,5 +320,7 @@ inline constexpr size_t kPortfolioFolders = 1 << 16;
 inline constexpr int kPortfolioFolderDepth = 64;
 // The Parent chain of a folder that moving and paths follow.
 inline constexpr int kFolderParentChain = 1024;
+// The documents that a chain of containing portfolios passes through.
+inline constexpr int kContainingPortfolios = 64;
 
 }  // namespace zolf::limits

@@ -1,6 +1,7 @@
 // Every call that low code makes to high code, in one place.
 
 #include "attachments/embedded_file.h"
+#include "attachments/file_system/record.h"
 #include "cmap/converter.h"
 #include "codecs/jpx/filters.h"
 #include "color/restricted_profile.h"
@@ -56,6 +57,8 @@ void ConnectHooks() {
   derive_restricted_profile_hook.Connect(kce::DeriveRestrictedProfile);
   document_hooks::did_open.Connect(PDEDocDidOpen);
   document_hooks::drop_page_contents.Connect(PDPageContentCacheDropPages);
+  document_hooks::attachment_container_file_sys.Connect(attachments::fs::ContainerFileSys);
+  document_hooks::open_embedded_document.Connect(attachments::fs::OpenEmbeddedDocument);
   document_hooks::merge_layers.Connect(MergeLayers);
   document_hooks::purge_resource_cache.Connect(ResCachePurgeDoc);
   document_hooks::merge_structure.Connect(PDMergeStructure);

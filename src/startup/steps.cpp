@@ -1,5 +1,6 @@
 #include "startup/steps.h"
 
+#include "attachments/file_system/record.h"
 #include "content/bridge/page_content_cache.h"
 #include "content/model/document_record.h"
 #include "document/globals.h"
@@ -21,6 +22,7 @@ void StartThreadServices() {
   PDGlobalInit();
   PDEInit();
   PDLinkAnnotHandlerRegister();
+  attachments::fs::RegisterFileSys();
 }
 
 void CloseThreadDocuments() {

@@ -1,5 +1,8 @@
 // The "PDModel" table.
 
+#include "attachments/collection.h"
+#include "attachments/file_system/items.h"
+#include "attachments/file_system/record.h"
 #include "content/bridge/rewrite_documents.h"
 #include "document/catalog.h"
 #include "document/color_preferences.h"
@@ -641,6 +644,7 @@ TableEntries ModelEntries() {
       Direct(601, PDCollectionGetSort),
       Direct(602, PDCollectionSetSort),
       Direct(603, PDCollectionGetViewData),
+      Internal<PDCollectionSetViewData>(604),
       Direct(605, PDCollectionGetSchema),
       Direct(606, PDCollectionSchemaDestroy),
       Direct(607, PDCollectionSchemaGetLength),
@@ -649,6 +653,7 @@ TableEntries ModelEntries() {
       Direct(610, PDCollectionSchemaRemoveField),
       Direct(611, PDFolderIsValid),
       Direct(612, PDCollectionCreateFolder),
+      Internal<PDCollectionRemoveFolder>(613),
       Direct(614, PDCollectionGetFolder),
       Direct(615, PDCollectionSetInitialTextFormat),
       Direct(616, PDCollectionGetInitialTextFormat),
@@ -679,6 +684,9 @@ TableEntries ModelEntries() {
       Direct(641, PDFolderSetFieldNumber),
       Direct(642, PDFolderGetFieldDate),
       Direct(643, PDFolderSetFieldDate),
+      Internal<PDDocAcquireFileAttachmentPath>(644),
+      Internal<PDFileAttachmentPathGetFileSpec>(645),
+      Internal<PDFileAttachmentPathGetFolder>(646),
       Internal<PDApplyFunctionWithCounts>(647),
       Internal<PDDocGetNewCryptVersion>(648),
       Internal<PDDocGetNewSecurityRevision>(649),

@@ -1,6 +1,10 @@
 // The "RaroRudu" table.
 
+#include "attachments/collection.h"
 #include "attachments/embedded_file.h"
+#include "attachments/file_system/containing.h"
+#include "attachments/file_system/items.h"
+#include "attachments/file_system/record.h"
 #include "cmap/converter.h"
 #include "codecs/filter_entries.h"
 #include "codecs/jbig2/entries.h"
@@ -410,6 +414,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDOCMDCanBeHidden>(331),
       Direct(332, PDDocOpenEx),
       Direct(333, PDDocCreateTextSelect),
+      Internal<PDCollectionSetInitialDocument>(334),
+      Internal<PDCollectionGetInitialDocument>(335),
       Direct(336, PDCollectionAddSchemaField),
       Direct(337, PDCollectionRemoveSchemaField),
       Internal<PDPageHitTestObject>(339),
@@ -423,6 +429,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPageDrawRemoveCustomContentHandler>(347),
       Internal<PDPageDrawAddCustomContentHandler>(348),
       Internal<GXFntSvrGetProgramType>(349),
+      Internal<PDCollectionSetView>(350),
+      Internal<PDCollectionGetView>(351),
       Internal<PDWordFinderGetCharCount>(352),
       Internal<PDWordFinderSetTextRunHook>(353),
       Internal<PDDocWhoDeniesPermission>(354),
@@ -451,6 +459,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocBroadcastWillSave>(387),
       Internal<PDDocBroadcastDidSave>(388),
       Internal<PDDocFindOpenByFile>(389),
+      Internal<PDDocSwapPortfolioMark>(390),
+      Internal<PDDocGetPortfolioMark>(391),
       Internal<PDDocReleaseXMPMetaEntry>(392),
       Internal<JBIG2MakeFile>(393),
       Internal<JBIG2DecodeToBuffer>(394),
@@ -465,13 +475,25 @@ TableEntries PrivateServiceEntries() {
       Internal<GetPreference<&Preferences::fips_mode>>(406),
       Direct(407, ReturnZero),
       Direct(426, ReturnZero),
+      Internal<PDDocGetContainingPortfolio>(415),
+      Internal<PDFileAttachmentIteratorNew>(416),
+      Internal<PDFileAttachmentIteratorDestroy>(417),
+      Internal<PDFileAttachmentIteratorHasMore>(418),
+      Internal<PDFileAttachmentIteratorGetPath>(419),
+      Internal<PDFileAttachmentIteratorNext>(420),
+      Internal<PDFileAttachmentPathGetOpenParams>(421),
+      Internal<PDFileAttachmentPathGetNumLevels>(422),
+      Internal<PDDocAcquireEmbeddedFilePath>(423),
       Internal<PDDrawnLayerGetBaseAddr>(427),
       Internal<PDDrawnLayerGetByteWidth>(428),
       Internal<PDDrawnLayerDestroy>(429),
+      Internal<PDFileAttachmentPathGetContainer>(430),
+      Internal<PDDocAcquireFileAttachmentRootFolder>(432),
       Internal<GXFntSvrHasFont>(433),
       Internal<CosObjGetFilePosition>(434),
       Internal<pkg::NavDocCreate>(439),
       Internal<PDWordFinderGetConfig>(441),
+      Internal<PDDocGetOutermostPortfolio>(442),
       Internal<KSTimeToLocalTimeRec>(443),
       Internal<PageAttribute<0>>(446),
       Internal<PageAttribute<1>>(447),
@@ -543,6 +565,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDSClassMapRemoveClassByName>(527),
       Internal<PDSClassMapRemoveAttrObjByName>(528),
       Internal<PDDrawnImageGetBaseAddr>(529),
+      Internal<PDCollectionIsHiddenSingleFile>(531),
+      Internal<PDDocGetDisplayFilePath>(532),
       Internal<PDDocHoldResourceCache>(533),
       Internal<PDDocReleaseResourceCache>(534),
       Internal<PDDocGetPDFAVersion>(535),

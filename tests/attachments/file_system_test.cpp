@@ -1,0 +1,566 @@
+#include <string>
+
+#include "attachments/collection.h"
+#include "attachments/file_system/containing.h"
+#include "attachments/file_system/di_paths.h"
+#include "attachments/file_system/items.h"
+#include "attachments/file_system/paths.h"
+#include "attachments/file_system/permissions.h"
+#include "attachments/file_system/record.h"
+#include "document/fixtures.h"
+#include "runtime/atoms.h"
+#include "values/text/text_ptr.h"
+#include "zolf/attachments.h"
+#include "zolf/file.h"
+#include "zolf/file_spec.h"
+#include "zolf/file_sys.h"
+#include "zolf/stream.h"
+#include "zolf/trees.h"
+
+namespace zolf::test {
+namespace {
+
+namespace afs = attachments::fs;
+
+std::string Embedded(const std::string& name) {
+  return "<</Type/Filespec/F(" + name + ")/UF(" + name + ")/EF<</F 5 0 R>>>>";
+}
+
+// A document of one page that carries `data` as "inner.pdf".
+std::string Carrier(const std::string& data, const std::string& catalog = "") {
+  return FlatPdf(1, "outer", "/Names<</EmbeddedFiles<</Names[(inner.pdf) 4 0 R]>>>>" + catalog,
+                 {Embedded("inner.pdf"), StreamObject("/Type/EmbeddedFile", data)});
+}
+
+class FileAttachmentTest : public DocumentTest {
+ protected:
+  static KSPathName PathOf(PDDoc doc, const std::string& key, KSFileSys* fs) {
+    PDFileAttachmentOpenParamsRec params = {sizeof params, key.data(),
+                                            static_cast<uint32_t>(key.size()), -1, -1};
+    KSPathName path = nullptr;
+    EXPECT_TRUE(PDDocAcquireEmbeddedFilePath(doc, &params, fs, &path));
+    return path;
+  }
+  static std::string DataOf(PDDoc doc) {
+    CosObj found = CosNewNull();
+    PDNameTree tree = PDDocGetNameTree(doc, Intern("EmbeddedFiles"));
+    EXPECT_TRUE(PDNameTreeGet(tree, "inner.pdf", 9, &found));
+    KSStm stm = PDFileAttachmentOpenStream(found);
+    std::string bytes;
+    char buffer[256];
+    for (int32_t got; (got = KSStmRead(buffer, 1, sizeof buffer, stm)) > 0;)
+      bytes.append(buffer, got);
+    KSStmClose(stm);
+    return bytes;
+  }
+  static std::string Text(KSFileSys fs, KSPathName path, bool display) {
+    const TextPtr text = TextFromUtf16(u"");
+    const KSErrorCode code = display ? KSFileSysDisplayKSTextFromPath(fs, path, text.get())
+                                     : KSFileSysGetNameFromPathAsKSText(fs, path, text.get());
+    EXPECT_EQ(code, kNoError);
+    return std::string(Utf8Of(text.get()));
+  }
+};
+
+TEST_F(FileAttachmentTest, OpensADocumentCarriedInsideAnother) {
+  const PDDoc outer = Open(Carrier(FlatPdf(2, "inner")));
+  KSFileSys fs = nullptr;
+  const KSPathName path = PathOf(outer, "inner.pdf", &fs);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(fs, KSFileGetFileSysByName(Intern("FileAttachment")));
+  EXPECT_EQ(PDFileAttachmentPathGetNumLevels(fs, path), 1);
+  EXPECT_EQ(KSFileSysGetFilePosLimit(fs), 0xFFFFFFFFu);
+  EXPECT_EQ(Text(fs, path, false), "inner.pdf");
+  EXPECT_TRUE(Text(fs, path, true).starts_with("inner.pdf in "));
+
+  const PDDoc inner = PDDocOpen(path, fs, nullptr, 0);
+  EXPECT_EQ(PDDocGetNumPages(inner), 2);
+  EXPECT_EQ(Tags(inner), (Strings{"inner0", "inner1"}));
+  EXPECT_EQ(afs::ContainerDoc(*afs::EmbeddedPath::Of(path)), outer);
+  // The container lets its files be changed, so the handler restricts nothing.
+  EXPECT_EQ(PDDocPermRequest(inner, kPDPermObjDoc, kPDPermOpAll, nullptr), kPDPermGranted);
+  EXPECT_EQ(PDDocPermRequest(inner, kPDPermObjAnnot, kPDPermOpModify, nullptr), kPDPermGranted);
+  // Its file specifications name files of the file system that holds the container.
+  const PDFileSpec spec =
+      PDFileSpecFromCosObj(CosNewString(PDDocGetCosDoc(inner), false, "x.pdf", 5));
+  EXPECT_EQ(PDFileSpecGetFileSys(spec), KSGetDefaultFileSys());
+  // Opening it again finds the open one.
+  EXPECT_EQ(PDDocOpen(path, fs, nullptr, 0), inner);
+  PDDocRelease(inner);
+
+  // A path made from the nested document has two levels and the same root.
+  KSFileSys nested_fs = nullptr;
+  const KSPathName nested = PathOf(inner, "x.pdf", &nested_fs);
+  EXPECT_EQ(PDFileAttachmentPathGetNumLevels(nested_fs, nested), 2);
+  KSFileSys container_fs = nullptr;
+  KSPathName container = nullptr;
+  EXPECT_TRUE(PDFileAttachmentPathGetContainer(nested_fs, nested, &container_fs, &container));
+  EXPECT_TRUE(KSFileSysIsSamePath(fs, container, path));
+  KSFileSysReleasePathName(fs, container);
+  KSFile missing = nullptr;
+  EXPECT_EQ(KSFileSysOpenFile(fs, nested, kKSFileRead, &missing), kErrFileNotFound);
+  KSFileSysReleasePathName(fs, nested);
+
+  PDDocClose(inner);
+  KSFileSysReleasePathName(fs, path);
+}
+
+TEST_F(FileAttachmentTest, WritesBackOnCloseAndReportsAWriteBackThatFails) {
+  const PDDoc outer = Open(Carrier("old bytes"));
+  KSFileSys fs = nullptr;
+  const KSPathName path = PathOf(outer, "inner.pdf", &fs);
+
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead, &file), kNoError);
+  char read[16] = {};
+  EXPECT_EQ(KSFileRead(file, read, sizeof read), 9);
+  EXPECT_EQ(std::string(read), "old bytes");
+  EXPECT_EQ(KSFileClose(file), kNoError);
+
+  // A copy on another file system is the caller's.
+  const KSPathName copy = KSFileSysAcquireFileSysPath(fs, path, KSGetDefaultFileSys());
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(KSFileSysOpenFile(nullptr, copy, kKSFileRead, &file), kNoError);
+  char copied[16] = {};
+  EXPECT_EQ(KSFileRead(file, copied, sizeof copied), 9);
+  EXPECT_EQ(std::string(copied), "old bytes");
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  EXPECT_EQ(KSFileSysRemove(nullptr, copy), kNoError);
+  KSFileSysReleasePathName(nullptr, copy);
+
+  // The platform path is that of the temporary copy, released through its own file system.
+  KSPlatformPath platform = nullptr;
+  ASSERT_EQ(KSFileSysAcquirePlatformPath(fs, path, Intern("Cstring"), &platform), kNoError);
+  ASSERT_TRUE(platform);
+  KSFileSysReleasePlatformPath(fs, platform);
+  char* url = KSFileSysURLFromPath(fs, path);
+  ASSERT_TRUE(url);
+  EXPECT_TRUE(std::string(url).ends_with("/inner.pdf")) << url;
+  KSfree(url);
+
+  ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead | kKSFileWrite, &file), kNoError);
+  KSFileSetEOF(file, 0);
+  EXPECT_EQ(KSFileWrite(file, "new", 3), 3);
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  EXPECT_EQ(DataOf(outer), "new");
+
+  // A temporary path beside the file, written and moved onto it, replaces its data.
+  const KSPathName temporary = KSFileSysGetTempPathName(fs, path);
+  ASSERT_TRUE(temporary);
+  ASSERT_EQ(KSFileSysOpenFile(fs, temporary, kKSFileWrite | kKSFileCreate, &file), kNoError);
+  EXPECT_EQ(KSFileWrite(file, "safe", 4), 4);
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  EXPECT_EQ(DataOf(outer), "new");
+  EXPECT_EQ(fs->rename(nullptr, temporary, path), kNoError);
+  EXPECT_EQ(DataOf(outer), "safe");
+  KSFileSysReleasePathName(fs, temporary);
+
+  // Creating a name that exists is refused.
+  EXPECT_EQ(KSFileSysOpenFile(fs, path, kKSFileWrite | kKSFileCreate, &file), kErrFileExists);
+
+  // The file goes from the document while it is open: the data cannot go back, and the close
+  // says so.
+  ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead | kKSFileWrite, &file), kNoError);
+  EXPECT_EQ(KSFileWrite(file, "lost", 4), 4);
+  PDNameTreeRemove(PDDocGetNameTree(outer, Intern("EmbeddedFiles")), "inner.pdf", 9);
+  EXPECT_EQ(KSFileClose(file), kErrFileNotFound);
+  KSFileSysReleasePathName(fs, path);
+}
+
+TEST_F(FileAttachmentTest, CreatesAFileNamedByItsPath) {
+  const PDDoc outer = Open(Carrier("x"));
+  KSFileSys fs = nullptr;
+  KSPathName path = nullptr;
+  const TextPtr name = TextFromUtf8("made.txt");
+  ASSERT_TRUE(PDDocAcquireFileAttachmentPath(outer, name.get(), &fs, &path));
+  KSFile file = nullptr;
+  EXPECT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead, &file), kErrFileNotFound);
+  ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileWrite | kKSFileCreate, &file), kNoError);
+  EXPECT_EQ(KSFileWrite(file, "made", 4), 4);
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  KSFileSysReleasePathName(fs, path);
+
+  const std::string key = "\xFE\xFF" + std::string("\0m\0a\0d\0e\0.\0t\0x\0t", 16);
+  CosObj spec = CosNewNull();
+  ASSERT_TRUE(PDNameTreeGet(PDDocGetNameTree(outer, Intern("EmbeddedFiles")), key.data(),
+                            static_cast<int32_t>(key.size()), &spec));
+  EXPECT_TRUE(PDFileAttachmentIsFileSpecDict(spec));
+  EXPECT_EQ(PDFileAttachmentGetSize(spec), 4u);
+}
+
+TEST_F(FileAttachmentTest, FindsThePortfoliosThatHoldADocumentAndTheirMark) {
+  const PDDoc plain = Open(Carrier(FlatPdf(1, "a")));
+  KSFileSys fs = nullptr;
+  KSPathName path = PathOf(plain, "inner.pdf", &fs);
+  PDDoc inner = PDDocOpen(path, fs, nullptr, 0);
+  EXPECT_EQ(PDDocGetContainingPortfolio(inner), nullptr);
+  EXPECT_EQ(PDDocGetOutermostPortfolio(inner), inner);
+  PDDocClose(inner);
+  KSFileSysReleasePathName(fs, path);
+
+  const PDDoc portfolio = Open(Carrier(FlatPdf(1, "b"), "/Collection<</View/H>>"));
+  EXPECT_TRUE(PDCollectionIsHiddenSingleFile(portfolio));
+  EXPECT_FALSE(PDCollectionIsHiddenSingleFile(plain));
+  path = PathOf(portfolio, "inner.pdf", &fs);
+  inner = PDDocOpen(path, fs, nullptr, 0);
+  EXPECT_EQ(PDDocGetContainingPortfolio(inner), portfolio);
+  EXPECT_EQ(PDDocGetOutermostPortfolio(inner), portfolio);
+
+  // The hidden portfolio shows its own path in place of the document's.
+  const TextPtr shown = TextFromUtf16(u""), outer = TextFromUtf16(u"");
+  PDDocGetDisplayFilePath(inner, shown.get());
+  PDDocGetFilePathText(portfolio, outer.get());
+  EXPECT_EQ(Utf16Of(shown.get()), Utf16Of(outer.get()));
+
+  // A mark on the outermost portfolio refuses paths inside the documents that it holds.
+  EXPECT_EQ(PDDocSwapPortfolioMark(portfolio, 1), 0);
+  EXPECT_EQ(PDDocGetPortfolioMark(inner), 1);
+  KSFileSys other_fs = nullptr;
+  KSPathName other = nullptr;
+  EXPECT_RAISES(kErrFileGeneral, PDDocAcquireFileAttachmentPath(inner, nullptr, &other_fs, &other));
+  EXPECT_EQ(PDDocSwapPortfolioMark(portfolio, 0), 1);
+  ASSERT_TRUE(PDDocAcquireFileAttachmentPath(inner, nullptr, &other_fs, &other));
+  EXPECT_EQ(PDFileAttachmentPathGetNumLevels(other_fs, other), 0);
+  KSFileSysReleasePathName(other_fs, other);
+  PDDocClose(inner);
+  KSFileSysReleasePathName(fs, path);
+}
+
+TEST_F(FileAttachmentTest, WritesAndReadsDeviceIndependentPaths) {
+  const PDDoc outer = Open(Carrier("x"));
+  KSFileSys fs = nullptr;
+  const KSPathName inner = PathOf(outer, "inner.pdf", &fs);
+  const afs::EmbeddedPath& base = *afs::EmbeddedPath::Of(inner);
+  char* root_text = KSFileSysDIPathFromPath(nullptr, base.root.GetKSPathName(), nullptr);
+  const std::string root = root_text;
+  KSfree(root_text);
+  const auto make = [&](afs::Kind kind, std::vector<afs::Level> levels, std::u16string text = {}) {
+    return afs::EmbeddedPath(kind, base.root, Vector<afs::Level>(levels.begin(), levels.end()),
+                             std::move(text));
+  };
+  const auto named = [](std::string name) { return afs::Level{.name = String(name)}; };
+  const afs::Level utf16 = named(std::string("\xFE\xFF\0a\0|", 6));
+  const afs::Level annotation{.page = 2, .annot = 1};
+
+  const struct {
+    afs::EmbeddedPath path;
+    const afs::EmbeddedPath* base;
+    std::string written;
+  } cases[] = {
+      {make(afs::Kind::kFolder, {}, u"/"), nullptr, "|" + root + "|F:/"},
+      {make(afs::Kind::kFile, {named("a|b\\c")}), nullptr, "|" + root + "|u:a\\|b\\\\c"},
+      {make(afs::Kind::kFile, {named("\xFF"), annotation, utf16}), nullptr,
+       "|" + root + "|X:FF|A:2,1|U:a\\|"},
+      // A sibling of the base: only the last level.
+      {make(afs::Kind::kFile, {named("other.pdf")}), &base, "u:other.pdf"},
+      // Inside the base, and the base itself: the levels below the base's container.
+      {make(afs::Kind::kFile, {named("inner.pdf"), annotation}), &base, "u:inner.pdf|A:2,1"},
+      {make(afs::Kind::kFile, {named("inner.pdf")}), &base, "u:inner.pdf"},
+      {make(afs::Kind::kFolder, {named("inner.pdf")}, u"/A/"), &base, "u:inner.pdf|F:/A/"},
+  };
+  for (const auto& [path, against, written] : cases) {
+    const auto got = afs::WriteDIPath(path, against);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(std::string(*got), written);
+    const afs::PathPtr read = afs::ReadDIPath(*got, against);
+    ASSERT_TRUE(read) << written;
+    EXPECT_TRUE(read->kind == path.kind && read->levels == path.levels && read->text == path.text)
+        << written;
+  }
+
+  // Below a folder base, only the levels under the folder's are written.
+  const afs::EmbeddedPath folder = make(afs::Kind::kFolder, {named("inner.pdf")}, u"/");
+  EXPECT_EQ(std::string(*afs::WriteDIPath(make(afs::Kind::kFile, {named("inner.pdf"), named("x")}),
+                                          &folder)),
+            "u:x");
+  // A path of another branch than the base's is written in full.
+  const afs::EmbeddedPath deep = make(afs::Kind::kFile, {named("b.pdf"), named("c.pdf")});
+  EXPECT_EQ(std::string(
+                *afs::WriteDIPath(make(afs::Kind::kFile, {named("a.pdf"), named("x")}), &deep))[0],
+            '|');
+
+  for (const std::string& bad :
+       {"|" + root + "|Q:x", "|" + root + "|u", "|" + root + "|A:1", "|" + root + "|A:1,2x",
+        "|" + root + "|X:F", "|" + root + "|X:GG", "|" + root + "|F:/a//", "|" + root + "\\"}) {
+    EXPECT_RAISES(kErrBadParameter, afs::ReadDIPath(bad, nullptr)) << bad;
+  }
+  EXPECT_EQ(afs::ReadDIPath("u:x", nullptr), nullptr);
+
+  // Through the record.
+  char* through = KSFileSysDIPathFromPath(fs, inner, nullptr);
+  ASSERT_TRUE(through);
+  EXPECT_EQ(std::string(through), "|" + root + "|u:inner.pdf");
+  const KSPathName again = KSFileSysPathFromDIPath(fs, through, nullptr);
+  KSfree(through);
+  EXPECT_TRUE(KSFileSysIsSamePath(fs, again, inner));
+  KSFileSysReleasePathName(fs, again);
+  KSFileSysReleasePathName(fs, inner);
+}
+
+// Two named files and a file attachment annotation on page 2.
+std::string ThreeFiles() {
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R"
+       "/Names<</EmbeddedFiles<</Names[(a.txt) 5 0 R(b.txt) 7 0 R]>>>>>>",
+       "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 99 99]/Annots[11 0 R]>>",
+       "<</Type/Filespec/F(a.txt)/UF(a.txt)/EF<</F 6 0 R>>>>",
+       StreamObject("/Type/EmbeddedFile/Params<</Size 3>>", "aaa"),
+       "<</Type/Filespec/F(b.txt)/UF(b.txt)/EF<</F 8 0 R>>>>",
+       StreamObject("/Type/EmbeddedFile", "b"),
+       "<</Type/Filespec/F(c.txt)/UF(c.txt)/EF<</F 10 0 R>>>>",
+       StreamObject("/Type/EmbeddedFile", "c"),
+       "<</Type/Annot/Subtype/FileAttachment/Rect[0 0 9 9]/FS 9 0 R>>"});
+}
+
+TEST_F(FileAttachmentTest, ListsTheFilesOfADocumentAndOfItsFolders) {
+  const PDDoc doc = Open(ThreeFiles());
+  const auto names = [&](int32_t flags) {
+    Strings found;
+    afs::AttachmentIterator* iterator = PDFileAttachmentIteratorNew(doc, flags);
+    for (; PDFileAttachmentIteratorHasMore(iterator); PDFileAttachmentIteratorNext(iterator)) {
+      KSFileSys fs = nullptr;
+      KSPathName path = nullptr;
+      EXPECT_TRUE(PDFileAttachmentIteratorGetPath(iterator, &fs, &path));
+      found.push_back(Text(fs, path, false));
+      KSFileSysReleasePathName(fs, path);
+    }
+    PDFileAttachmentIteratorDestroy(iterator);
+    return found;
+  };
+  EXPECT_EQ(names(0), (Strings{"a.txt", "b.txt", "c.txt"}));
+  EXPECT_EQ(names(1), (Strings{"a.txt", "b.txt"}));
+  EXPECT_EQ(names(2), (Strings{"c.txt"}));
+
+  // Folders: sub-folders first, then the files that the folder holds.
+  const PDCollection collection = PDDocCreateCollection(doc);
+  const PDFolder reports = PDCollectionCreateFolder(collection, TextFromUtf8("/Reports/").get());
+  PDCollectionCreateFolder(collection, TextFromUtf8("/Reports/Q1/").get());
+  const std::string key = "<" + std::to_string(PDFolderGetID(reports)) + ">r.txt";
+  const PDNameTree tree = PDDocGetNameTree(doc, Intern("EmbeddedFiles"));
+  PDNameTreePut(tree, CosNewString(PDDocGetCosDoc(doc), false, key.data(), key.size()),
+                CosDocGetObjByID(PDDocGetCosDoc(doc), 7));
+  const auto items = [&](const char* relative) {
+    KSFileSys fs = nullptr;
+    KSPathName folder = nullptr;
+    EXPECT_TRUE(PDDocAcquireFileAttachmentPath(doc, TextFromUtf8(relative).get(), &fs, &folder));
+    Strings found;
+    KSFileSysItemPropsRec props = {sizeof props};
+    KSPathName item = nullptr;
+    KSFolderIterator iterator = KSFileSysFirstFolderItem(fs, folder, &props, &item);
+    for (bool more = iterator != nullptr; more;
+         more = KSFileSysNextFolderItem(fs, iterator, &props, &item)) {
+      found.push_back((props.type == kKSFileSysFolder ? "folder " : "file ") +
+                      Text(fs, item, false) + " " + std::to_string(props.fileSize));
+      KSFileSysReleasePathName(fs, item);
+    }
+    if (iterator) KSFileSysDestroyFolderIterator(fs, iterator);
+    KSFileSysReleasePathName(fs, folder);
+    return found;
+  };
+  EXPECT_EQ(items("/"), (Strings{"folder Reports 0", "file a.txt 3", "file b.txt 0"}));
+  EXPECT_EQ(items("/Reports/"), (Strings{"folder Q1 0", "file r.txt 0"}));
+  EXPECT_EQ(items("/Reports/Q1/"), Strings{});
+
+  // A file path whose name is a folder's reports the folder.
+  KSFileSys fs = nullptr;
+  KSPathName named = nullptr;
+  ASSERT_TRUE(PDDocAcquireFileAttachmentPath(doc, TextFromUtf8("Reports").get(), &fs, &named));
+  KSFileSysItemPropsRec props = {sizeof props};
+  EXPECT_EQ(KSFileSysGetItemProps(fs, named, &props), kNoError);
+  EXPECT_TRUE(props.isThere);
+  EXPECT_EQ(props.type, kKSFileSysFolder);
+  CosObj folder = CosNewNull();
+  EXPECT_TRUE(PDFileAttachmentPathGetFolder(fs, named, &folder));
+  EXPECT_TRUE(CosObjEqual(folder, reports));
+  KSFileSysReleasePathName(fs, named);
+
+  // Removing a file takes it out of the tree; an open one is busy.
+  KSPathName a = PathOf(doc, "a.txt", &fs);
+  CosObj spec = CosNewNull();
+  EXPECT_TRUE(PDFileAttachmentPathGetFileSpec(fs, a, &spec));
+  KSFile open = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(fs, a, kKSFileRead, &open), kNoError);
+  EXPECT_EQ(KSFileSysRemove(fs, a), kErrFileBusy);
+  EXPECT_EQ(KSFileClose(open), kNoError);
+  EXPECT_EQ(KSFileSysRemove(fs, a), kNoError);
+  CosObj gone = CosNewNull();
+  EXPECT_FALSE(PDNameTreeGet(tree, "a.txt", 5, &gone));
+  props = {sizeof props};
+  EXPECT_EQ(KSFileSysGetItemProps(fs, a, &props), kNoError);
+  EXPECT_FALSE(props.isThere);
+  KSFileSysReleasePathName(fs, a);
+}
+
+TEST_F(FileAttachmentTest, MakesRenamesAndRemovesFilesAndFolders) {
+  const PDDoc doc = Open(ThreeFiles());
+  PDDocCreateCollection(doc);
+  const auto path = [&](const char* relative) {
+    KSFileSys fs = nullptr;
+    KSPathName made = nullptr;
+    EXPECT_TRUE(PDDocAcquireFileAttachmentPath(doc, TextFromUtf8(relative).get(), &fs, &made));
+    return made;
+  };
+  const KSFileSys fs = KSGetFileAttachmentFileSys();
+  const auto exists = [&](const char* relative) {
+    const KSPathName item = path(relative);
+    KSFileSysItemPropsRec props = {sizeof props};
+    const bool there = KSFileSysGetItemProps(fs, item, &props) == kNoError && props.isThere;
+    KSFileSysReleasePathName(fs, item);
+    return there;
+  };
+  const auto rename = [&](const char* from, const char* to) {
+    const KSPathName a = path(from), b = path(to);
+    const KSErrorCode code = fs->rename(nullptr, a, b);
+    KSFileSysReleasePathName(fs, a);
+    KSFileSysReleasePathName(fs, b);
+    return code;
+  };
+  for (const char* folder : {"/A/", "/A/B/", "/C/"}) {
+    const KSPathName made = path(folder);
+    EXPECT_EQ(KSFileSysCreateFolder(fs, made, 0), kNoError) << folder;
+    KSFileSysReleasePathName(fs, made);
+  }
+  EXPECT_TRUE(exists("/A/B/"));
+
+  // A file moves with its data into a folder; onto an existing name it replaces that file.
+  EXPECT_EQ(rename("/a.txt", "/A/moved.txt"), kNoError);
+  EXPECT_FALSE(exists("/a.txt"));
+  EXPECT_TRUE(exists("/A/moved.txt"));
+  EXPECT_EQ(rename("/b.txt", "/A/moved.txt"), kNoError);
+  KSPathName moved = path("/A/moved.txt");
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(fs, moved, kKSFileRead, &file), kNoError);
+  char data[8] = {};
+  EXPECT_EQ(KSFileRead(file, data, sizeof data), 1);
+  EXPECT_EQ(std::string(data), "b");
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  KSFileSysReleasePathName(fs, moved);
+  EXPECT_EQ(rename("/missing.txt", "/x.txt"), kErrFileNotFound);
+
+  // A folder cannot go below itself, nor onto an ancestor.
+  EXPECT_EQ(rename("/A/", "/A/B/A/"), kErrBadParameter);
+  EXPECT_EQ(rename("/A/B/", "/A/"), kErrBadParameter);
+  EXPECT_TRUE(exists("/A/B/") && exists("/A/moved.txt"));
+  EXPECT_EQ(rename("/A/B/", "/C/D/"), kNoError);
+  EXPECT_TRUE(exists("/C/D/"));
+  EXPECT_FALSE(exists("/A/B/"));
+
+  // A folder that holds something goes only with everything in it.
+  KSPathName a = path("/A/");
+  EXPECT_EQ(KSFileSysRemoveFolder(fs, a), kErrFileGeneral);
+  EXPECT_EQ(PDFileAttachmentPathRemoveFolder(fs, a), kNoError);
+  KSFileSysReleasePathName(fs, a);
+  EXPECT_FALSE(exists("/A/"));
+  EXPECT_FALSE(exists("/A/moved.txt"));
+  CosObj gone = CosNewNull();
+  const PDNameTree tree = PDDocGetNameTree(doc, Intern("EmbeddedFiles"));
+  int count = 0;
+  PDNameTreeEnum(
+      tree, [](CosObj, CosObj, void* data) -> KSBool { return ++*static_cast<int*>(data), 1; },
+      &count);
+  EXPECT_EQ(count, 0);
+  (void)gone;
+}
+
+TEST_F(FileAttachmentTest, SetsTheViewAndTheInitialDocument) {
+  const PDDoc doc = Open(ThreeFiles());
+  const PDCollection collection = PDDocCreateCollection(doc);
+  EXPECT_EQ(PDCollectionGetView(collection), Intern("D"));
+  PDCollectionSetView(collection, Intern("T"));
+  EXPECT_EQ(PDCollectionGetView(collection), Intern("T"));
+  EXPECT_RAISES(kErrBadParameter, PDCollectionSetView(collection, Intern("Q")));
+  EXPECT_RAISES(kErrBadParameter, PDCollectionSetView(CosNewNull(), Intern("T")));
+
+  // Without a navigator's view the navigator is kept aside in Navigators, once.
+  const CosObj navigator = CosNewDict(PDDocGetCosDoc(doc), true, 1);
+  CosDictPutKeyString(collection, "Navigator", navigator);
+  PDCollectionSetView(collection, Intern("C"));
+  EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(collection, "Navigator"), navigator));
+  PDCollectionSetView(collection, Intern("D"));
+  PDCollectionSetView(collection, KSAtomNull);
+  EXPECT_EQ(PDCollectionGetView(collection), Intern("D"));
+  EXPECT_EQ(CosObjGetType(CosDictGetKeyString(collection, "Navigator")), kCosNull);
+  const CosObj kept = CosDictGetKeyString(collection, "Navigators");
+  ASSERT_EQ(CosArrayLength(kept), 1);
+  EXPECT_TRUE(CosObjEqual(CosArrayGet(kept, 0), navigator));
+
+  // A whole view: tiles with a vertical split keep only the position; a navigator brings its
+  // fields into the schema.
+  PDCollectionViewData view = {sizeof view, kPDCollectionViewTiles, CosNewNull(),
+                               kPDCollectionSplitVertical, 30};
+  PDCollectionSetViewData(collection, &view);
+  EXPECT_EQ(PDCollectionGetView(collection), Intern("T"));
+  const CosObj split = CosDictGetKeyString(collection, "Split");
+  EXPECT_EQ(CosObjGetType(CosDictGetKeyString(split, "Direction")), kCosNull);
+  EXPECT_EQ(CosIntegerValue(CosDictGetKeyString(split, "Position")), 30);
+  const CosObj with_fields = CosNewDict(PDDocGetCosDoc(doc), true, 1);
+  const CosObj fields = CosNewDict(PDDocGetCosDoc(doc), false, 1);
+  const CosObj field = CosNewDict(PDDocGetCosDoc(doc), false, 2);
+  CosDictPutKeyString(field, "Subtype", CosNewNameFromString(PDDocGetCosDoc(doc), false, "S"));
+  CosDictPutKeyString(fields, "from", field);
+  CosDictPutKeyString(with_fields, "InitialFields", fields);
+  view = {sizeof view, kPDCollectionViewNavigator, with_fields, kPDCollectionSplitNotSet, -1};
+  PDCollectionSetViewData(collection, &view);
+  EXPECT_EQ(PDCollectionGetView(collection), Intern("C"));
+  EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(collection, "Navigator"), with_fields));
+  EXPECT_EQ(CosObjGetType(CosDictGetKeyString(collection, "Split")), kCosNull);
+  EXPECT_EQ(CosObjGetType(CosDictGetKeyString(CosDictGetKeyString(collection, "Schema"), "from")),
+            kCosDict);
+  view.viewKind = 9;
+  EXPECT_RAISES(kErrBadParameter, PDCollectionSetViewData(collection, &view));
+  PDCollectionSetView(collection, Intern("D"));
+
+  char* key = nullptr;
+  int32_t length = 0;
+  EXPECT_FALSE(PDCollectionGetInitialDocument(collection, &key, &length));
+  // With a navigator and no D, the first file of the tree.
+  CosDictPutKeyString(collection, "Navigator", navigator);
+  ASSERT_TRUE(PDCollectionGetInitialDocument(collection, &key, &length));
+  EXPECT_EQ(std::string(key, length), "a.txt");
+  KSfree(key);
+  PDCollectionSetInitialDocument(collection, "b.txt", 5);
+  ASSERT_TRUE(PDCollectionGetInitialDocument(collection, &key, &length));
+  EXPECT_EQ(std::string(key, length), "b.txt");
+  KSfree(key);
+  EXPECT_TRUE(PDCollectionGetInitialDocument(collection, nullptr, nullptr));
+  PDCollectionSetInitialDocument(collection, nullptr, 0);
+  CosDictRemoveKeyString(collection, "Navigator");
+  EXPECT_FALSE(PDCollectionGetInitialDocument(collection, &key, &length));
+}
+
+TEST(FileAttachmentPermissions, RestrictByOperationAndObject) {
+  EXPECT_EQ(afs::TableAnswer(kPDPermObjDoc, kPDPermOpAll), kPDPermDenied);
+  EXPECT_EQ(afs::TableAnswer(kPDPermObjDoc, kPDPermOpCreate), kPDPermNotApplicable);
+  EXPECT_EQ(afs::TableAnswer(kPDPermObjThumbnail, kPDPermOpModify), kPDPermNotApplicable);
+  EXPECT_EQ(afs::TableAnswer(kPDPermObjSignature, kPDPermOpFillIn), kPDPermDenied);
+  EXPECT_EQ(afs::TableAnswer(kPDPermObjForm, kPDPermOpFillIn), kPDPermGranted);
+  EXPECT_EQ(afs::TableAnswer(10, kPDPermOpAll), kPDPermGranted);
+  EXPECT_EQ(afs::TableAnswer(11, kPDPermOpAll), kPDPermGranted);
+  EXPECT_EQ(afs::TableAnswer(kPDPermObjDoc, 32), kPDPermGranted);
+}
+
+TEST(FileAttachmentPaths, NamesJoinsAndParents) {
+  const struct {
+    std::u16string_view name;
+    int32_t code;
+  } names[] = {{u"", 1},       {u"a:b", 2},   {u"   ", 3}, {u"a.", 4},
+               {u"ok.pdf", 0}, {u"a\"b.", 2}, {u"\t\n", 3}};
+  for (const auto& [name, code] : names) EXPECT_EQ(afs::CheckName(name), code);
+  EXPECT_EQ(afs::CheckName(std::u16string(255, u'a')), 0);
+  EXPECT_EQ(afs::CheckName(std::u16string(256, u'a')), 5);
+
+  EXPECT_EQ(afs::Join(u"/a/b/", u"../c"), u"/a/c");
+  EXPECT_EQ(afs::Join(u"/a/b/", u"/x/"), u"/x/");
+  EXPECT_EQ(afs::Join(u"/a/b/", u"c.pdf"), u"/a/b/c.pdf");
+  EXPECT_EQ(afs::Join(u"/", u"../../c"), u"c");
+  EXPECT_EQ(afs::ParentText(u"/"), u"");
+  EXPECT_EQ(afs::ParentText(u"/a/"), u"/");
+  EXPECT_EQ(afs::ParentText(u"/a/b/"), u"/a/");
+  EXPECT_EQ(afs::ParentText(u"/a/x.pdf"), u"/a/");
+  EXPECT_EQ(afs::ParentText(u"x.pdf"), u"");
+}
+
+}  // namespace
+}  // namespace zolf::test
