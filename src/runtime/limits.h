@@ -319,4 +319,9 @@ inline constexpr int kPortfolioFolderDepth = 64;
 // The Parent chain of a folder that moving and paths follow.
 inline constexpr int kFolderParentChain = 1024;
 
+// ---- threed
+
+// The bytes of a folder that the 3D run time is loaded from.
+inline constexpr size_t kRuntimeFolderBytes = 4096;
+
 }  // namespace zolf::limits

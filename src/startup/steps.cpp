@@ -6,6 +6,7 @@
 #include "interactive/forms/upkeep.h"
 #include "interactive/navigation/link_handler.h"
 #include "render/images/image_cache.h"
+#include "threed/registration.h"
 
 namespace zolf::startup {
 
@@ -20,12 +21,14 @@ void StartThreadServices() {
   PDGlobalInit();
   PDEInit();
   PDLinkAnnotHandlerRegister();
+  threed::PD3DRegister();
 }
 
 void CloseThreadDocuments() {
   PDGlobalTerm();
   // Closing the documents moved their page-content objects onto the scratch document.
   PDETerm();
+  threed::PD3DUnregister();
 }
 
 }  // namespace zolf::startup
