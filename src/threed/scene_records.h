@@ -1,0 +1,37 @@
+// The records behind a 3D or RichMedia annotation: its viewport, which shows one scene, and the
+// scene graph, which stands for one piece of 3D data (a 3D stream or a RichMediaContent
+// dictionary) and owns the run-time instance that has it loaded.
+#pragma once
+
+#include <cstdint>
+
+#include "cos/objects/views.h"
+#include "runtime/memory.h"
+#include "threed/runtime_interface.h"
+#include "threed/smart_pointer.h"
+
+namespace zolf::threed {
+
+struct _t_PD3DViewPort;
+
+struct _t_PD3DSceneGraph : KSAlloc {
+  virtual ~_t_PD3DSceneGraph() = default;
+
+  // The viewport that last asked for the instance; not owned.
+  _t_PD3DViewPort* mViewPort = nullptr;
+  XyvoInstance* mRuntimeInstance = nullptr;
+  CosValue mSceneObj;  // the 3D stream, or the RichMediaContent dictionary
+  // The cached animation style: kind 0 none, 1 linear, 2 oscillating.
+  uint32_t mAnimationStyle = 0;
+  int32_t mPlayCount = -1;
+  double mSpeed = 1.0;
+};
+
+struct _t_PD3DViewPort : KSAlloc {
+  virtual ~_t_PD3DViewPort() = default;
+
+  CosValue mAnnot;  // the annotation dictionary
+  SmartPointer<_t_PD3DSceneGraph> mSceneGraph;
+};
+
+}  // namespace zolf::threed
