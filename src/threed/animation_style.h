@@ -9,7 +9,11 @@
 
 namespace zolf::threed {
 
-enum PD3DAnimationKind : uint32_t { kAnimationNone = 0, kAnimationLinear = 1, kAnimationOscillating = 2 };
+enum PD3DAnimationKind : uint32_t {
+  kAnimationNone = 0,
+  kAnimationLinear = 1,
+  kAnimationOscillating = 2
+};
 
 // The kind, from the scene's cache, or with `from_document` from the stored form (the cache
 // untouched). The out values, each optional, are set only for kinds 1 and 2; a RichMedia scene

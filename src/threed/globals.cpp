@@ -40,7 +40,8 @@ void PD3DUnregisterChangeCallback(PD3DChangeCallback callback, void* client_data
   PD3DLazyGlobals* globals = FindThreadSlot<PD3DLazyGlobals>();
   if (!globals) return;
   auto& list = globals->mChangeCallbacks;
-  const auto found = std::find(list.begin(), list.end(), PD3DChangeCallbackPair{callback, client_data});
+  const auto found =
+      std::find(list.begin(), list.end(), PD3DChangeCallbackPair{callback, client_data});
   if (found != list.end()) list.erase(found);
 }
 

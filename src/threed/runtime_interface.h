@@ -98,10 +98,10 @@ class XyvoString {
   // Code page 1252's 0x80-0x9F; the rest of the page is Latin-1. Zero marks an unused byte.
   // A table of static storage would keep the run time's module from ever being unloaded.
   struct High1252 {
-    char16_t units[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    char16_t units[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                          0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
   };
   static char16_t Wide(unsigned char byte) {
     if (byte < 0x80 || byte >= 0xA0) return byte;
@@ -443,13 +443,12 @@ using XyvoToolButtonProc = uint8_t (*)(uint8_t add, void* unused, const char16_t
                                        const char16_t* label, const char16_t* type,
                                        void* unused_after, void* client);
 using XyvoEventProc = void (*)(uint32_t code, void* client, uint32_t* data);
-using XyvoTextOutlineProc = uint32_t (*)(const char16_t* text, void* font_source,
-                                         double** points, uint16_t** codes, void* client);
+using XyvoTextOutlineProc = uint32_t (*)(const char16_t* text, void* font_source, double** points,
+                                         uint16_t** codes, void* client);
 using XyvoNodeParamChangedProc = bool (*)(void* node, uint32_t value, void* client);
 using XyvoHostQueryProc = uint8_t (*)(void*, void*, void*, void*, void*, void* client);
 using XyvoMeasurementChangedProc = void (*)(uint32_t id, void* client);
-using XyvoViewQueryProc = uint8_t (*)(int32_t query, void* client, int32_t* position,
-                                      void* record);
+using XyvoViewQueryProc = uint8_t (*)(int32_t query, void* client, int32_t* position, void* record);
 
 // ---- The instance
 
@@ -500,8 +499,8 @@ class XyvoInstance {
   virtual XyvoAsset* AttachAsset(const XyvoString& name, XyvoAsset* asset) = 0;
   virtual XyvoAsset* AttachForegroundAsset(const XyvoString& name, XyvoAsset* asset, int32_t first,
                                            int32_t second) = 0;
-  virtual XyvoAsset* BindMaterialAsset(const XyvoString& material, int32_t first,
-                                       XyvoAsset* asset, int32_t second) = 0;
+  virtual XyvoAsset* BindMaterialAsset(const XyvoString& material, int32_t first, XyvoAsset* asset,
+                                       int32_t second) = 0;
   virtual void SetViewQueryProc(XyvoViewQueryProc proc, void* client) = 0;
   virtual int32_t AttachMesh(void* node, const XyvoMeshRecord& mesh) = 0;
   virtual int32_t CreateNode(void* parent, const XyvoString& name, const double matrix[12],

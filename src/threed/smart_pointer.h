@@ -31,7 +31,8 @@ class SmartPointer {
     if (count_) count_->fetch_add(1, std::memory_order_relaxed);
   }
   SmartPointer(SmartPointer&& other) noexcept
-      : object_(std::exchange(other.object_, nullptr)), count_(std::exchange(other.count_, nullptr)) {}
+      : object_(std::exchange(other.object_, nullptr)),
+        count_(std::exchange(other.count_, nullptr)) {}
   SmartPointer& operator=(const SmartPointer& other) {
     if (other.object_ == object_) return *this;
     SmartPointer held(other);  // the new reference first, then the old one goes

@@ -16,7 +16,9 @@ namespace {
 constexpr char kScripted[] = ZOLF_SCRIPTED_RUNTIME;
 const std::string kScriptedFile = std::string(kScripted) + "/libdovra.so";
 
-bool ModuleIsInProcess() { return static_cast<bool>(platform::Module::IfLoaded(kScriptedFile.c_str())); }
+bool ModuleIsInProcess() {
+  return static_cast<bool>(platform::Module::IfLoaded(kScriptedFile.c_str()));
+}
 
 void CountUnloads(int* counter) {
   platform::Module module = platform::Module::IfLoaded(kScriptedFile.c_str());

@@ -51,9 +51,7 @@ class ScriptedInstance : public XyvoInstance {
     return Note("SetupRenderSurface"), 0;
   }
   int32_t ReadPixels(const XyvoPixelRecord&) override { return Note("ReadPixels"), 0; }
-  int32_t GetProperty(uint32_t id, void*) override {
-    return Note("GetProperty", id), Status(id);
-  }
+  int32_t GetProperty(uint32_t id, void*) override { return Note("GetProperty", id), Status(id); }
   int32_t SetProperty(uint32_t id, const void*) override {
     return Note("SetProperty", id), Status(id);
   }
@@ -61,9 +59,7 @@ class ScriptedInstance : public XyvoInstance {
   void* GetNextSibling(void*) override { return Note("GetNextSibling"), nullptr; }
   void* FindNodeByName(const XyvoString&) override { return Note("FindNodeByName"), nullptr; }
   void* FindNodeByUtf8Name(const char*) override { return Note("FindNodeByUtf8Name"), nullptr; }
-  int32_t GetNodeAttribute(void*, uint32_t, void*) override {
-    return Note("GetNodeAttribute"), 1;
-  }
+  int32_t GetNodeAttribute(void*, uint32_t, void*) override { return Note("GetNodeAttribute"), 1; }
   int32_t SetNodeAttribute(void*, uint32_t, const void*) override {
     return Note("SetNodeAttribute"), 1;
   }
@@ -74,9 +70,7 @@ class ScriptedInstance : public XyvoInstance {
   void SetMeasurementChangedProc(XyvoMeasurementChangedProc, void*) override {
     Note("SetMeasurementChangedProc");
   }
-  int32_t ReadMeasurement(XyvoMeasurement&, int32_t) override {
-    return Note("ReadMeasurement"), 1;
-  }
+  int32_t ReadMeasurement(XyvoMeasurement&, int32_t) override { return Note("ReadMeasurement"), 1; }
   int32_t AddMeasurement(XyvoMeasurement&) override { return Note("AddMeasurement"), 1; }
   void* GetRootNode() override { return Note("GetRootNode"), nullptr; }
   bool NodeHasKind(void*, uint32_t) override { return Note("NodeHasKind"), false; }
