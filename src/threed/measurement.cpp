@@ -8,6 +8,7 @@
 #include "cos/objects/version.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "threed/color_arrays.h"
 #include "values/encoding/pdf_text.h"
 #include "values/geometry/fixed.h"
 #include "values/numbers/checked.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kKindNames = {"LD3", "PD3", "RD3", "AD3", "3DC"};
 constexpr std::string_view kMeasureType = "3DMeasure";
-constexpr std::string_view kDeviceRgb = "DeviceRGB";
 // 1.7 with extension level 3, in the minor numbers that the version setter takes.
 constexpr int16_t kMeasureMinorVersion = 8;
 constexpr double kSameCoordinate = 0.0000001;
@@ -229,18 +229,13 @@ void CopyBounded(char16_t (&out)[N], std::u16string_view units) {
   std::fill(out + length, out + N, u'\0');
 }
 
-// C: [/DeviceRGB r g b], each component through 16.16, scaled to 255 and kept within a byte.
+// C: each component scaled to 255 and kept within a byte.
 std::optional<uint32_t> ReadColor(CosValue value) {
-  const CosArray array = value.AsArray();
-  if (array.size() != 4 || !array[0].IsName() || array[0].AsCosName()->Text() != kDeviceRgb) {
-    return std::nullopt;
-  }
+  const std::optional<PD3DRgb> color = PD3DReadRgbColor(value);
+  if (!color) return std::nullopt;
   uint32_t packed = 0;
   for (int index = 0; index < 3; ++index) {
-    const std::optional<double> component = array[index + 1].AsNumber();
-    if (!component) return std::nullopt;
-    const KSFixed fixed = SaturateFixed(std::llround(*component * 65536.0));
-    const int64_t byte = std::clamp<int64_t>(int64_t{fixed} * 255 / 65536, 0, 255);
+    const int64_t byte = std::clamp<int64_t>(int64_t{(*color)[index]} * 255 / 65536, 0, 255);
     packed |= static_cast<uint32_t>(byte) << (8 * index);
   }
   return packed;
@@ -368,14 +363,13 @@ void WriteKey(CosDict dict, CosDoc doc, const Key& key, const _t_PD3DMeasurement
       return;
     }
     case F::kColor: {
-      const CosArray color = CosArray::New(doc);
-      color.Append(CosValue::Name(CosName::FromText(doc, kDeviceRgb)));
       // Rounded up to the next 1/65536, so that reading truncates back to the same byte.
+      PD3DRgb color;
       for (int index = 0; index < 3; ++index) {
         const int64_t byte = (data.color >> (8 * index)) & 255;
-        color.Append(CosValue::Real(KSFixedToDouble(SaturateFixed((byte * 65536 + 254) / 255))));
+        color[index] = SaturateFixed((byte * 65536 + 254) / 255);
       }
-      dict.Put(name, color);
+      dict.Put(name, PD3DRgbColorToCosObj(doc, color));
       return;
     }
     case F::kTextSize:
