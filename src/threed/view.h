@@ -33,11 +33,8 @@ enum class PD3DScaleMode : int8_t {
 
 inline constexpr int32_t kLightingHeadlamp = 11;
 
-struct _t_PD3DView : KSAlloc {
-  // A new view's internal name is a fresh UUID; empty when none can be made.
-  _t_PD3DView();
-  virtual ~_t_PD3DView() = default;
-
+// The fields of a view, which copy member by member.
+struct PD3DViewFields {
   CosValue mCosObj;
   CosValue mOverlay;        // O, kept as it stands
   U16String mExternalName;  // XN
@@ -79,6 +76,20 @@ struct _t_PD3DView : KSAlloc {
   bool mHasCrossSection = false;   // SA given
   XyvoCrossSection mCrossSection;  // its filled byte is whether the section is on
   bool mCrossSectionRead = false;
+};
+
+struct _t_PD3DView : KSAlloc, PD3DViewFields {
+  // A new view's internal name is a fresh UUID; empty when none can be made.
+  _t_PD3DView();
+  // A copy is another view: it has no dictionary or snapshot of its own, and a fresh internal
+  // name.
+  _t_PD3DView(const _t_PD3DView& other);
+  _t_PD3DView& operator=(const _t_PD3DView&) = delete;
+  virtual ~_t_PD3DView() = default;
+
+  // Equal internal names and equal settings; the dictionary, the snapshot, the measurements and
+  // a cross section's capping do not count.
+  bool operator==(const _t_PD3DView& other) const;
 };
 
 // The factor by which a view's projection scales an overlay drawn in a box of that width and

@@ -290,7 +290,7 @@ CosDict TargetDictionary(const _t_PD3DView& view, CosDoc doc) {
 
 }  // namespace
 
-_t_PD3DView::_t_PD3DView() : mInternalName(PD3DNewInternalName()) {}
+_t_PD3DView::_t_PD3DView() { mInternalName = PD3DNewInternalName(); }
 
 U16String PD3DNewInternalName() {
   KSUUID uuid;
