@@ -6,9 +6,11 @@
 #include <cstdint>
 
 #include "cos/objects/views.h"
+#include "runtime/containers.h"
 #include "runtime/memory.h"
 #include "threed/runtime_interface.h"
 #include "threed/smart_pointer.h"
+#include "threed/view.h"
 
 namespace zolf::threed {
 
@@ -20,7 +22,12 @@ struct _t_PD3DSceneGraph : KSAlloc {
   // The viewport that last asked for the instance; not owned.
   _t_PD3DViewPort* mViewPort = nullptr;
   XyvoInstance* mRuntimeInstance = nullptr;
-  CosValue mSceneObj;  // the 3D stream, or the RichMediaContent dictionary
+  bool mInstanceReady = false;
+  CosValue mSceneObj;       // the 3D stream, or the RichMediaContent dictionary
+  CosValue mReferenceDict;  // the annotation's 3DD when it is a 3D reference dictionary
+  bool mIsRichMedia = false;
+  bool mReleasing = false;
+  Vector<SmartPointer<_t_PD3DView>> mViews;
   // The cached animation style: kind 0 none, 1 linear, 2 oscillating.
   uint32_t mAnimationStyle = 0;
   int32_t mPlayCount = -1;
