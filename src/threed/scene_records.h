@@ -35,10 +35,18 @@ struct _t_PD3DSceneGraph : KSAlloc {
 };
 
 struct _t_PD3DViewPort : KSAlloc {
-  virtual ~_t_PD3DViewPort() = default;
+  // A scene that outlives its viewport forgets it.
+  virtual ~_t_PD3DViewPort() {
+    if (mSceneGraph && mSceneGraph->mViewPort == this) mSceneGraph->mViewPort = nullptr;
+  }
 
   CosValue mAnnot;  // the annotation dictionary
   SmartPointer<_t_PD3DSceneGraph> mSceneGraph;
+  bool mInteractive = true;  // 3DI
+  uint16_t mRotation = 0;    // of the annotation's page
+  bool mActivated = false;
+  bool mSharesScene = false;  // scenes are never shared, so this stays clear
+  bool mHasViewBox = false;   // 3DB given
 };
 
 }  // namespace zolf::threed
