@@ -52,7 +52,8 @@ TEST(XyvoString, SharesBodiesAndConvertsTheHostCodePage) {
   XyvoString::FreeNarrow(lossy);
 
   XyvoString assigned(u"old");
-  assigned = assigned;
+  const XyvoString& itself = assigned;
+  assigned = itself;
   EXPECT_EQ(std::u16string_view(assigned.Text()), u"old");
   assigned = name;
   EXPECT_EQ(assigned.Text(), name.Text());
