@@ -68,5 +68,6 @@ TableEntries ColorEntries();
 TableEntries ColorPrivateEntries();
 
 TableEntries MetadataEntries();
+TableEntries ThreeDEntries();
 
 }  // namespace zolf::startup
