@@ -4,10 +4,26 @@
 
 #include "runtime/error.h"
 #include "threed/runtime_loader.h"
+#include "threed/view.h"
 
 namespace zolf::threed {
 
-PD3DLazyGlobals::~PD3DLazyGlobals() { PD3DUnloadRuntimeForThread(mRuntimeLoaded); }
+PD3DLazyGlobals::~PD3DLazyGlobals() {
+  mViewRefs.Clear();
+  PD3DUnloadRuntimeForThread(mRuntimeLoaded);
+}
+
+void PD3DViewAcquire(_t_PD3DView* handle) {
+  PD3DLazyGlobals* globals = FindThreadSlot<PD3DLazyGlobals>();
+  if (!globals || !handle || !globals->mViewRefs.Contains(handle)) return;
+  globals->mViewRefs.Add(globals->mViewRefs.Find(handle));
+}
+
+void PD3DViewRelease(_t_PD3DView* handle) {
+  if (PD3DLazyGlobals* globals = FindThreadSlot<PD3DLazyGlobals>()) {
+    globals->mViewRefs.Release(handle);
+  }
+}
 
 PD3DLazyGlobals* PD3DGetGlobals(bool create) {
   PD3DLazyGlobals* globals = FindThreadSlot<PD3DLazyGlobals>();

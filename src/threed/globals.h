@@ -5,6 +5,7 @@
 
 #include "runtime/containers.h"
 #include "runtime/slots.h"
+#include "threed/reference_handler.h"
 
 namespace zolf::threed {
 
@@ -17,17 +18,26 @@ struct PD3DChangeCallbackPair {
   bool operator==(const PD3DChangeCallbackPair&) const = default;
 };
 
+struct _t_PD3DView;
+
 struct PD3DLazyGlobals {
   static constexpr Layer kLayer = Layer::kThreeD;
 
   PD3DLazyGlobals() = default;
   PD3DLazyGlobals(const PD3DLazyGlobals&) = delete;
-  // Lets go of the run time first, then of the listeners.
+  // Lets go of the views handed out first, while the run time that their scenes may use is
+  // still loaded, then of the run time, then of the listeners.
   ~PD3DLazyGlobals();
 
   bool mRuntimeLoaded = false;
   Vector<PD3DChangeCallbackPair> mChangeCallbacks;
+  ExternalReferenceHandler<_t_PD3DView> mViewRefs;
 };
+
+// One more use of a view handle that the thread handed out; any other handle changes nothing.
+void PD3DViewAcquire(_t_PD3DView* handle);
+// One use less; the view goes with its last use unless something else holds it.
+void PD3DViewRelease(_t_PD3DView* handle);
 
 // The thread's 3D globals, made when `create` is set; else null when there are none, after an
 // assertion report.

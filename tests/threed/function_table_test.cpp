@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "runtime/atoms.h"
+#include "runtime/thread.h"
 #include "support/library.h"
 #include "threed/globals.h"
+#include "threed/view.h"
 #include "zolf/annot.h"
 #include "zolf/hft.h"
 
@@ -41,6 +43,36 @@ TEST(ThreeDTable, TheRunTimeIsAvailableOnceLoaded) {
   ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
   using Available = uint16_t (*)();
   EXPECT_EQ(reinterpret_cast<Available>(ThreeDTable()[16])(), 1);
+}
+
+}  // namespace
+}  // namespace zolf::threed
+
+namespace zolf::threed {
+namespace {
+
+TEST(ThreeDTable, ViewHandlesLiveWhileUsed) {
+  using Use = void (*)(_t_PD3DView*);
+  const HFT table = ThreeDTable();
+  const auto acquire = reinterpret_cast<Use>(table[9]);
+  const auto release = reinterpret_cast<Use>(table[10]);
+  PD3DLazyGlobals& globals = *PD3DGetGlobals(true);
+  _t_PD3DView* handle = nullptr;
+  {
+    const SmartPointer<_t_PD3DView> view(new _t_PD3DView);
+    handle = globals.mViewRefs.Add(view);
+  }
+  acquire(handle);
+  release(handle);
+  EXPECT_TRUE(globals.mViewRefs.Contains(handle));
+  release(handle);  // the last use: the view goes
+  EXPECT_FALSE(globals.mViewRefs.Contains(handle));
+  // A handle that is no longer in the table is never touched.
+  acquire(handle);
+  EXPECT_FALSE(globals.mViewRefs.Contains(handle));
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) {};
+  release(handle);
+  current_thread->globals->assert_hook = nullptr;
 }
 
 }  // namespace
