@@ -323,4 +323,9 @@ inline constexpr int kFolderParentChain = 1024;
 // The documents that a chain of containing portfolios passes through.
 inline constexpr int kContainingPortfolios = 64;
 
+// ---- threed
+
+// The bytes of a folder that the 3D run time is loaded from.
+inline constexpr size_t kRuntimeFolderBytes = 4096;
+
 }  // namespace zolf::limits

@@ -8,6 +8,7 @@
 #include "interactive/forms/upkeep.h"
 #include "interactive/navigation/link_handler.h"
 #include "render/images/image_cache.h"
+#include "threed/registration.h"
 
 namespace zolf::startup {
 
@@ -23,6 +24,7 @@ void StartThreadServices() {
   PDEInit();
   PDLinkAnnotHandlerRegister();
   attachments::fs::RegisterFileSys();
+  threed::PD3DRegister();
 }
 
 void CloseThreadDocuments() {
@@ -30,6 +32,7 @@ void CloseThreadDocuments() {
   PDPageContentCacheTerm();
   // Closing the documents moved their page-content objects onto the scratch document.
   PDETerm();
+  threed::PD3DUnregister();
 }
 
 }  // namespace zolf::startup

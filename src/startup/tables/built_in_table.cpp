@@ -63,7 +63,7 @@ Table tables[] = {
     {"ZEZOvodRead", 0xC0000, 164, Forms::kTwo, ContentReadEntries, CheckedContentReadEntries},
     {"ZEZOvodWrite", 0xA0000, 168, Forms::kTwo, ContentWriteEntries, CheckedContentWriteEntries},
     {"ZEZOvodPrivate", 0x80000, 36, Forms::kTwo, ContentPrivateEntries, nullptr, 6},
-    {"PD3D", 0x80000, 38},
+    {"PD3D", 0x80000, 38, Forms::kOne, ThreeDEntries},
     {"PDGeospatial", 0x90000, 17},
 };
 

@@ -70,5 +70,6 @@ TableEntries ColorPrivateEntries();
 TableEntries MetadataEntries();
 TableEntries PageContentEntries();
 TableEntries CheckedPageContentEntries();
+TableEntries ThreeDEntries();
 
 }  // namespace zolf::startup

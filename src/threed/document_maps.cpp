@@ -1,0 +1,129 @@
+#include "threed/document_maps.h"
+
+#include "document/document.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "threed/scene_views.h"
+#include "zolf/page.h"
+
+namespace zolf::threed {
+namespace {
+
+// Ordered as the handles' low words, then their high words.
+struct HandleOrder {
+  bool operator()(CosObj a, CosObj b) const {
+    const auto low = [](CosObj obj) { return static_cast<uint32_t>(obj); };
+    const auto high = [](CosObj obj) { return static_cast<uint32_t>(obj >> 32); };
+    return low(a) != low(b) ? low(a) < low(b) : high(a) < high(b);
+  }
+};
+
+struct DocumentViewports {
+  static constexpr Layer kLayer = Layer::kThreeD;
+
+  DocumentViewports() = default;
+  DocumentViewports(const DocumentViewports&) = delete;
+  // Each viewport goes in a frame of its own, so that one failing leaves the others to go.
+  ~DocumentViewports() {
+    while (!viewports.empty()) {
+      auto entry = viewports.extract(viewports.begin());
+      Try([&] { entry.mapped().Reset(); });
+    }
+    scenes.clear();
+  }
+
+  Map<CosObj, SmartPointer<_t_PD3DViewPort>, HandleOrder> viewports;
+  // Looked up, never filled: each viewport has a scene of its own.
+  Map<CosObj, SmartPointer<_t_PD3DSceneGraph>, HandleOrder> scenes;
+};
+
+bool Is3DOrRichMedia(CosDict annot) {
+  const std::optional<CosName> subtype = annot.Get(atoms::Subtype).AsCosName();
+  return subtype && (subtype->Text() == "3D" || subtype->Text() == "RichMedia");
+}
+
+CosValue SceneObjectOf(CosDict annot) {
+  const std::optional<CosName> subtype = annot.Get(atoms::Subtype).AsCosName();
+  if (subtype && subtype->Text() == "RichMedia") return annot.Get("RichMediaContent");
+  const CosValue data = annot.Get("3DD");
+  const std::optional<CosName> type = data.AsDict().Get(atoms::Type).AsCosName();
+  if (type && type->Text() == "3DRef") return data.AsDict().Get("3DD");
+  return data;
+}
+
+}  // namespace
+
+bool PD3DViewPortBindAnnot(_t_PD3DViewPort& viewport, CosDict annot) {
+  if (!viewport.mAnnot.IsNull() && viewport.mAnnot != annot) {
+    KSAssertFailed(__FILE__, __LINE__, "false");
+  }
+  viewport.mAnnot = annot;
+  viewport.mSceneGraph.Reset();
+  const PDDoc doc = FindDocument(annot);
+  if (!doc) return false;
+  viewport.mInteractive = annot.FindBool("3DI").value_or(true);
+  if (const int32_t number = PDPageNumFromCosObj(annot.FindDict(atoms::P)); number >= 0) {
+    const PDPage page = PDDocAcquirePage(doc, number);
+    viewport.mRotation = static_cast<uint16_t>(PDPageGetRotate(page));
+    PDPageRelease(page);
+  }
+  viewport.mHasViewBox = annot.Has("3DB");
+  return true;
+}
+
+SmartPointer<_t_PD3DViewPort> PD3DAnnotGetViewPort(PDDoc doc, CosDict annot, bool create) {
+  if (!doc || !annot || !Is3DOrRichMedia(annot)) return {};
+  DocumentViewports& maps = Checked(doc).slots.Get<DocumentViewports>();
+  if (const auto found = maps.viewports.find(annot); found != maps.viewports.end()) {
+    return found->second;
+  }
+  if (!create) return {};
+  SmartPointer<_t_PD3DViewPort> viewport(new _t_PD3DViewPort);
+  if (!PD3DViewPortBindAnnot(*viewport, annot)) return {};
+  maps.viewports.insert_or_assign(annot, viewport);
+  return viewport;
+}
+
+SmartPointer<_t_PD3DSceneGraph> PD3DDocGetSceneGraph(PDDoc doc, CosDict annot, bool create) {
+  if (!doc) {
+    KSAssertFailed(__FILE__, __LINE__, "pdDoc != NULL");
+    return {};
+  }
+  CosValue scene_object;
+  if (Try([&] { scene_object = SceneObjectOf(annot); }) != kNoError) return {};
+  DocumentViewports& maps = Checked(doc).slots.Get<DocumentViewports>();
+  if (const auto found = maps.scenes.find(scene_object); found != maps.scenes.end()) {
+    return found->second;
+  }
+  if (!create) return {};
+  SmartPointer<_t_PD3DSceneGraph> scene(new _t_PD3DSceneGraph);
+  if (!PD3DSceneGraphLoadViews(*scene, annot)) return {};
+  return scene;
+}
+
+SmartPointer<_t_PD3DSceneGraph> PD3DViewPortGetSceneGraph(_t_PD3DViewPort& viewport) {
+  if (!viewport.mSceneGraph) {
+    const CosDict annot = viewport.mAnnot.AsDict();
+    viewport.mSceneGraph = PD3DDocGetSceneGraph(FindDocument(annot), annot, true);
+    if (viewport.mSceneGraph) viewport.mSceneGraph->mViewPort = &viewport;
+  }
+  return viewport.mSceneGraph;
+}
+
+void PD3DDocRemoveViewPort(CosDict annot) {
+  const PDDoc doc = FindDocument(annot);
+  if (!doc) return;
+  if (DocumentViewports* maps = doc->slots.Find<DocumentViewports>()) maps->viewports.erase(annot);
+}
+
+CosStream PD3DCreate3DStream(CosDoc doc, ByteSpan model, std::string_view subtype) {
+  const CosDict attributes = CosDict::New(doc);
+  attributes.PutName(atoms::Subtype, CosName::FromText(doc, subtype));
+  attributes.PutName(atoms::Type, CosName::FromText(doc, "3D"));
+  if (subtype == "U3D") attributes.PutName(atoms::Filter, atoms::FlateDecode);
+  const CosStream stream = CosStream::New(doc, model, attributes);
+  stream.Put("VA", CosArray::New(doc, CosKind::kIndirect));
+  return stream;
+}
+
+}  // namespace zolf::threed

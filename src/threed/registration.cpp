@@ -1,0 +1,15 @@
+#include "threed/registration.h"
+
+#include "runtime/slots.h"
+#include "threed/globals.h"
+
+namespace zolf::threed {
+
+// The globals are made on the first real need, never here.
+void PD3DRegister() {}
+
+void PD3DUnregister() {
+  if (KSThreadDataExists()) ThreadSlots().Erase<PD3DLazyGlobals>();
+}
+
+}  // namespace zolf::threed

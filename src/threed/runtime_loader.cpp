@@ -1,0 +1,101 @@
+#include "threed/runtime_loader.h"
+
+#include <mutex>
+#include <string>
+
+#include "platform/module.h"
+#include "runtime/immortal.h"
+#include "runtime/limits.h"
+
+namespace zolf::threed {
+namespace {
+
+// The module is the process's, its users are threads. Each thread that loaded it counts once,
+// so that one thread's shut-down cannot free the code under another's live instances.
+struct LoadedRuntime {
+  std::mutex lock;
+  platform::Module module;
+  XyvoCreateInstanceProc create = nullptr;
+  XyvoRetireInstanceProc retire = nullptr;
+  XyvoUnloadProc unload = nullptr;
+  uint32_t users = 0;
+};
+
+Immortal<LoadedRuntime> runtime;
+
+std::string RuntimePath(const char* folder) {
+  std::string path = folder ? std::string(folder) : platform::OwnModuleFolder();
+  if (path.empty() || path.size() > limits::kRuntimeFolderBytes) return {};
+  if (path.back() == '/') path.pop_back();
+  return path + '/' + kRuntimeFile;
+}
+
+bool LoadLocked(LoadedRuntime& loaded, const char* folder) {
+  if (loaded.module) return true;
+  const std::string path = RuntimePath(folder);
+  if (path.empty()) return false;
+  platform::Module module(path.c_str());
+  const auto create = module.Find<XyvoCreateInstanceProc>(kXyvoCreateInstanceEntry);
+  const auto retire = module.Find<XyvoRetireInstanceProc>(kXyvoRetireInstanceEntry);
+  if (!create || !retire) return false;  // the module goes with `module`
+  loaded.unload = module.Find<XyvoUnloadProc>(kXyvoUnloadEntry);
+  loaded.create = create;
+  loaded.retire = retire;
+  loaded.module = std::move(module);
+  return true;
+}
+
+}  // namespace
+
+bool PD3DLoadRuntimeForThread(bool& thread_counted, const char* folder) {
+  LoadedRuntime& loaded = *runtime;
+  const std::lock_guard hold(loaded.lock);
+  if (!LoadLocked(loaded, folder)) return false;
+  if (!thread_counted) {
+    thread_counted = true;
+    ++loaded.users;
+  }
+  return true;
+}
+
+void PD3DUnloadRuntimeForThread(bool& thread_counted) {
+  if (!thread_counted) return;
+  thread_counted = false;
+  LoadedRuntime& loaded = *runtime;
+  const std::lock_guard hold(loaded.lock);
+  if (loaded.users == 0 || --loaded.users > 0) return;
+  if (loaded.unload) loaded.unload();
+  loaded.create = nullptr;
+  loaded.retire = nullptr;
+  loaded.unload = nullptr;
+  loaded.module = {};
+}
+
+XyvoInstance* PD3DCreateRuntimeInstance() {
+  LoadedRuntime& loaded = *runtime;
+  XyvoCreateInstanceProc create;
+  {
+    const std::lock_guard hold(loaded.lock);
+    create = loaded.create;
+  }
+  return create ? create() : nullptr;
+}
+
+void PD3DRetireRuntimeInstance(XyvoInstance* instance) {
+  if (!instance) return;
+  LoadedRuntime& loaded = *runtime;
+  XyvoRetireInstanceProc retire;
+  {
+    const std::lock_guard hold(loaded.lock);
+    retire = loaded.retire;
+  }
+  if (retire) retire(instance);
+}
+
+bool PD3DRuntimeIsLoaded() {
+  LoadedRuntime& loaded = *runtime;
+  const std::lock_guard hold(loaded.lock);
+  return static_cast<bool>(loaded.module);
+}
+
+}  // namespace zolf::threed

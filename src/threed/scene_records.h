@@ -1,0 +1,52 @@
+// The records behind a 3D or RichMedia annotation: its viewport, which shows one scene, and the
+// scene graph, which stands for one piece of 3D data (a 3D stream or a RichMediaContent
+// dictionary) and owns the run-time instance that has it loaded.
+#pragma once
+
+#include <cstdint>
+
+#include "cos/objects/views.h"
+#include "runtime/containers.h"
+#include "runtime/memory.h"
+#include "threed/runtime_interface.h"
+#include "threed/smart_pointer.h"
+#include "threed/view.h"
+
+namespace zolf::threed {
+
+struct _t_PD3DViewPort;
+
+struct _t_PD3DSceneGraph : KSAlloc {
+  virtual ~_t_PD3DSceneGraph() = default;
+
+  // The viewport that last asked for the instance; not owned.
+  _t_PD3DViewPort* mViewPort = nullptr;
+  XyvoInstance* mRuntimeInstance = nullptr;
+  bool mInstanceReady = false;
+  CosValue mSceneObj;       // the 3D stream, or the RichMediaContent dictionary
+  CosValue mReferenceDict;  // the annotation's 3DD when it is a 3D reference dictionary
+  bool mIsRichMedia = false;
+  bool mReleasing = false;
+  Vector<SmartPointer<_t_PD3DView>> mViews;
+  // The cached animation style: kind 0 none, 1 linear, 2 oscillating.
+  uint32_t mAnimationStyle = 0;
+  int32_t mPlayCount = -1;
+  double mSpeed = 1.0;
+};
+
+struct _t_PD3DViewPort : KSAlloc {
+  // A scene that outlives its viewport forgets it.
+  virtual ~_t_PD3DViewPort() {
+    if (mSceneGraph && mSceneGraph->mViewPort == this) mSceneGraph->mViewPort = nullptr;
+  }
+
+  CosValue mAnnot;  // the annotation dictionary
+  SmartPointer<_t_PD3DSceneGraph> mSceneGraph;
+  bool mInteractive = true;  // 3DI
+  uint16_t mRotation = 0;    // of the annotation's page
+  bool mActivated = false;
+  bool mSharesScene = false;  // scenes are never shared, so this stays clear
+  bool mHasViewBox = false;   // 3DB given
+};
+
+}  // namespace zolf::threed

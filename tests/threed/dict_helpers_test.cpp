@@ -1,0 +1,106 @@
+#include "threed/dict_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/library.h"
+
+namespace zolf::threed {
+namespace {
+
+class DictHelpers : public testing::Test {
+ protected:
+  DictHelpers() : pd_doc(PDDocCreate()), doc(PDDocGetCosDoc(pd_doc)) {}
+  ~DictHelpers() override { PDDocClose(pd_doc); }
+
+  CosArray Color(std::string_view space, std::initializer_list<double> numbers) const {
+    const CosArray array = CosArray::New(doc);
+    array.Append(CosValue::Name(CosName::FromText(doc, space)));
+    for (const double number : numbers) array.Append(CosValue::Real(number));
+    return array;
+  }
+  bool IsOld(const char* creator) {
+    PDDocSetInfo(pd_doc, "Creator", creator, static_cast<int32_t>(std::strlen(creator)));
+    return PD3DDocCreatorIsOldMicroStation(pd_doc);
+  }
+
+  PDDoc pd_doc;
+  CosDoc doc;
+};
+
+TEST_F(DictHelpers, ColorValuesBySpace) {
+  PD3DColorValue color;
+  color.space = kColorCmyk;
+  EXPECT_FALSE(PD3DColorValueFromCosObj(color, Color("DeviceRGB", {1, 0})));
+  EXPECT_EQ(color.space, kColorRgb);  // set though too short
+  ASSERT_TRUE(PD3DColorValueFromCosObj(color, Color("DeviceGray", {0.5, 9})));
+  EXPECT_EQ(color.space, kColorGray);
+  EXPECT_EQ(color.value[0], 0x8000);
+  EXPECT_FALSE(PD3DColorValueFromCosObj(color, Color("Lab", {1, 2, 3})));
+  EXPECT_EQ(color.space, kColorGray);
+
+  PD3DColorValue other = color;
+  other.value[3] = 1;  // unused by gray, yet it counts
+  EXPECT_FALSE(other == color);
+
+  ASSERT_TRUE(PD3DColorValueFromCosObj(color, Color("DeviceCMYK", {0, 0.25, 0.5, 1})));
+  const CosArray written = PD3DColorValueToCosObj(color, doc, true);
+  EXPECT_TRUE(written.IsIndirect());
+  ASSERT_EQ(written.size(), 5);
+  EXPECT_EQ(written[2].AsNumber(), 0.25);
+  color.space = 7;
+  EXPECT_FALSE(PD3DColorValueToCosObj(color, doc, false));
+}
+
+TEST_F(DictHelpers, MovieFileNames) {
+  const struct {
+    std::string_view name, base, extension;
+  } cases[] = {{"clip.qvb?loop=1", "clip", "qvb"},
+               {"page.html?x=y", "page", "html?x=y"},
+               {"MOVIE.QVB", "MOVIE", "QVB"},
+               {"plain", "plain", ""}};
+  for (const auto& [name, base, extension] : cases) {
+    const PD3DFileNameParts parts = PD3DSplitMovieFileName(name);
+    EXPECT_EQ(parts.base, base) << name;
+    EXPECT_EQ(parts.extension, extension) << name;
+  }
+}
+
+TEST_F(DictHelpers, OldMicroStationCreators) {
+  EXPECT_FALSE(PD3DDocCreatorIsOldMicroStation(pd_doc));  // no Creator
+  EXPECT_TRUE(IsOld("MicroStation 8.9.1.83"));
+  EXPECT_TRUE(IsOld("MicroStation 7"));
+  EXPECT_FALSE(IsOld("MicroStation 8.9.1"));
+  EXPECT_FALSE(IsOld("MicroStation 8.9.2.1"));
+  EXPECT_FALSE(IsOld("MicroStation 8.9.1.84"));
+  EXPECT_FALSE(IsOld("Microstation 7"));
+  EXPECT_FALSE(IsOld("Other 7"));
+}
+
+TEST_F(DictHelpers, MeasurementTextKeys) {
+  _t_PD3DMeasurement record;
+  PD3DMeasurementWriteTextKeys(record);  // no dictionary: nothing
+  record.mCosObj = CosDict::New(doc);
+  record.mData.text_position[1] = 2.5;
+  PD3DMeasurementWriteTextKeys(record);
+  const CosDict dict = record.mCosObj.AsDict();
+  EXPECT_EQ(dict.FindArray("TP")[1].AsNumber(), 2.5);
+  EXPECT_FALSE(dict.Has("TB"));
+  EXPECT_FALSE(dict.Has("UT"));
+
+  record.mData.kind = kMeasureComment;
+  record.mData.slot_e[0] = 3.7;
+  record.mData.slot_e[1] = -2.2;
+  std::copy_n(u"note", 5, record.mData.user_text);
+  PD3DMeasurementWriteTextKeys(record);
+  EXPECT_EQ(dict.FindArray("TB")[0].AsInt(), 3);
+  EXPECT_EQ(dict.FindArray("TB")[1].AsInt(), -2);
+  EXPECT_EQ(dict.FindString("UT"), "note");
+
+  record.mData.text_position[0] = 1e300;
+  EXPECT_RAISES(kErrNumberOutOfRange, PD3DMeasurementWriteTextKeys(record));
+}
+
+}  // namespace
+}  // namespace zolf::threed

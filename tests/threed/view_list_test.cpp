@@ -1,0 +1,118 @@
+#include "threed/view_list.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/atoms.h"
+#include "support/library.h"
+#include "threed/globals.h"
+#include "threed/scene_views.h"
+#include "zolf/document.h"
+
+namespace zolf::threed {
+namespace {
+
+int changes = 0;
+
+class ViewList : public testing::Test {
+ protected:
+  ViewList() : pd_doc(PDDocCreate()), doc(PDDocGetCosDoc(pd_doc)) {
+    stream = CosStream::New(doc, std::string_view("U3D"));
+    stream.PutName(atoms::Subtype, CosName::FromText(doc, "U3D"));
+    scene.mSceneObj = stream;
+    changes = 0;
+    PD3DRegisterChangeCallback([](uint32_t kind, void*, void*) { changes += kind == 6; }, nullptr);
+  }
+  ~ViewList() override { PDDocClose(pd_doc); }
+
+  static SmartPointer<_t_PD3DView> NewView(std::u16string_view name) {
+    SmartPointer<_t_PD3DView> view(new _t_PD3DView);
+    view->mExternalName = name;
+    return view;
+  }
+  std::vector<std::string_view> Written(CosKey key = CosKey("VA")) const {
+    std::vector<std::string_view> names;
+    for (const CosValue entry : scene.mSceneObj.AsDict().FindArray(key)) {
+      names.push_back(entry.IsNull() ? "null" : *entry.AsDict().FindString("XN"));
+    }
+    return names;
+  }
+
+  PDDoc pd_doc;
+  CosDoc doc;
+  CosStream stream;
+  _t_PD3DSceneGraph scene;
+};
+
+TEST_F(ViewList, ReplacesWritesAndRemoves) {
+  const PD3DViewList list = {NewView(u"A"), {}, NewView(u"C")};
+  ASSERT_TRUE(PD3DSceneGraphSetViews(scene, list, true, false));
+  EXPECT_EQ(Written(), (std::vector<std::string_view>{"A", "null", "C"}));
+  EXPECT_TRUE(stream.FindArray("VA").IsIndirect());
+  EXPECT_EQ(scene.mViews, list);
+  EXPECT_EQ(changes, 1);
+
+  ASSERT_TRUE(PD3DSceneGraphSetViews(scene, list, true, false));  // the same: nothing
+  EXPECT_EQ(changes, 1);
+
+  EXPECT_EQ(PD3DSceneGraphIndexOfViewDict(scene, list[2]->mCosObj), 2);
+  EXPECT_EQ(PD3DSceneGraphIndexOfViewDict(scene, CosDict::New(doc)), -1);
+  EXPECT_EQ(PD3DSceneGraphFindViewByName(scene, u"C"), list[2]);
+  EXPECT_FALSE(PD3DSceneGraphFindViewByName(scene, u""));
+
+  ASSERT_TRUE(PD3DSceneGraphSetViews(scene, {}, true, false));
+  EXPECT_FALSE(stream.Has("VA"));
+  EXPECT_TRUE(scene.mViews.empty());
+  EXPECT_EQ(changes, 1);
+
+  scene.mSceneObj = CosValue::Int(3);
+  EXPECT_FALSE(PD3DSceneGraphSetViews(scene, list, true, false));
+}
+
+TEST_F(ViewList, AppendingRewritesEveryView) {
+  ASSERT_TRUE(PD3DSceneGraphSetViews(scene, {NewView(u"A")}, false, false));
+  ASSERT_TRUE(PD3DSceneGraphSetViews(scene, {NewView(u"B"), {}}, true, true));
+  EXPECT_EQ(Written(), (std::vector<std::string_view>{"A", "B"}));
+  EXPECT_EQ(scene.mViews.size(), 2u);
+  // The scene's own list, appended to itself, is equal to it and changes nothing.
+  ASSERT_TRUE(PD3DSceneGraphSetViews(scene, scene.mViews, false, true));
+  EXPECT_EQ(scene.mViews.size(), 2u);
+}
+
+TEST_F(ViewList, RichMediaViewsKeepSnapshotAndStateWhenAppended) {
+  const CosDict content = CosDict::New(doc);
+  scene.mSceneObj = content;
+  SmartPointer<_t_PD3DView> view = NewView(u"Lit");
+  view->mSnapshot = CosStream::New(doc, std::string_view("pixels"));
+  view->mHasStateInfo = true;
+  view->mStateInfo.SetString(2, XyvoString(u"lights on"));
+  ASSERT_TRUE(PD3DSceneGraphSetViews(scene, {view}, false, false));
+  ASSERT_TRUE(PD3DSceneGraphSetViews(scene, {NewView(u"Next")}, false, true));
+  const CosDict first = content.FindArray("Views")[0].AsDict();
+  EXPECT_TRUE(first.Get("Snapshot").IsStream());
+  EXPECT_EQ(first.FindArray("Params").size(), 1);
+  EXPECT_EQ(Written("Views"), (std::vector<std::string_view>{"Lit", "Next"}));
+}
+
+TEST_F(ViewList, NamesGoIntoTheDictionary) {
+  SmartPointer<_t_PD3DView> loose = NewView(u"");
+  PD3DViewSetExternalName(*loose, u"Only the record", nullptr);
+  EXPECT_EQ(loose->mExternalName, u"Only the record");
+
+  ASSERT_TRUE(PD3DSceneGraphSetViews(scene, {loose}, false, false));
+  PD3DViewSetExternalName(*loose, u"Renamed", &scene);
+  PD3DViewSetInternalName(*loose, u"id-7", nullptr);
+  const CosDict dict = loose->mCosObj.AsDict();
+  EXPECT_EQ(dict.FindString("XN"), "Renamed");
+  EXPECT_EQ(dict.FindString("IN"), "id-7");
+  EXPECT_EQ(changes, 1);
+
+  ExternalReferenceHandler<_t_PD3DView> table;
+  _t_PD3DView* handle = table.Add(loose);
+  EXPECT_EQ(PD3DViewFromHandle(table, handle), loose);
+  EXPECT_FALSE(PD3DViewFromHandle(table, nullptr));
+  table.Release(handle);
+  EXPECT_FALSE(PD3DViewFromHandle(table, handle));
+}
+
+}  // namespace
+}  // namespace zolf::threed

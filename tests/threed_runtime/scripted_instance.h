@@ -1,0 +1,123 @@
+// A 3D run-time instance that plays a script: it records each call by name and answers what the
+// test set. Built into a stand-in libdovra.so, which the tests load from its own folder; the
+// library itself can never reach it.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "threed/runtime_interface.h"
+
+namespace scripted {
+
+class ScriptedInstance : public XyvoInstance {
+ public:
+  std::vector<std::string> calls;
+  std::map<uint32_t, int32_t> property_status;  // missing ids answer 0
+  bool initialize_answer = true;
+  // What ExchangeState hands over in mode 0, and what it took in mode 1.
+  std::map<int32_t, std::u16string> state_out;
+  std::map<int32_t, std::u16string> state_in;
+
+  bool Initialize(int32_t) override { return Note("Initialize"), initialize_answer; }
+  void SetToolChangedProc(XyvoToolChangedProc, void*) override { Note("SetToolChangedProc"); }
+  void SetToolSelectedProc(XyvoToolSelectedProc, void*) override { Note("SetToolSelectedProc"); }
+  void SetResolveReferenceProc(XyvoResolveReferenceProc, void*) override {
+    Note("SetResolveReferenceProc");
+  }
+  void SetCheckedItemProc(XyvoCheckedItemProc, void*) override { Note("SetCheckedItemProc"); }
+  void SetToolButtonProc(XyvoToolButtonProc, void*) override { Note("SetToolButtonProc"); }
+  void SetEventProc(XyvoEventProc, void*) override { Note("SetEventProc"); }
+  void SetTextOutlineProc(XyvoTextOutlineProc, void*) override { Note("SetTextOutlineProc"); }
+  void ExchangeState(XyvoStateInfo& state) override {
+    Note("ExchangeState");
+    if (state.GetMode() == 0) {
+      for (const auto& [key, text] : state_out) state.SetString(key, XyvoString(text.c_str()));
+      return;
+    }
+    std::vector<XyvoStateInfo::Entry> entries;
+    for (const auto& [key, text] : state.GetEntries(entries)) {
+      state_in[key] = text.Text() ? text.Text() : u"";
+    }
+  }
+  bool QueryTool(const XyvoString&) override { return Note("QueryTool"), false; }
+  void SetTool(const XyvoString&, int32_t) override { Note("SetTool"); }
+  bool LoadModel(XyvoRuntimeStream*, int32_t, XyvoLoadRecord*) override {
+    return Note("LoadModel"), false;
+  }
+  int32_t SetupRenderSurface(int32_t, int32_t, double, double, int32_t, int32_t) override {
+    return Note("SetupRenderSurface"), 0;
+  }
+  int32_t ReadPixels(const XyvoPixelRecord&) override { return Note("ReadPixels"), 0; }
+  int32_t GetProperty(uint32_t id, void*) override { return Note("GetProperty", id), Status(id); }
+  int32_t SetProperty(uint32_t id, const void*) override {
+    return Note("SetProperty", id), Status(id);
+  }
+  void* GetFirstChild(void*) override { return Note("GetFirstChild"), nullptr; }
+  void* GetNextSibling(void*) override { return Note("GetNextSibling"), nullptr; }
+  void* FindNodeByName(const XyvoString&) override { return Note("FindNodeByName"), nullptr; }
+  void* FindNodeByUtf8Name(const char*) override { return Note("FindNodeByUtf8Name"), nullptr; }
+  int32_t GetNodeAttribute(void*, uint32_t, void*) override { return Note("GetNodeAttribute"), 1; }
+  int32_t SetNodeAttribute(void*, uint32_t, const void*) override {
+    return Note("SetNodeAttribute"), 1;
+  }
+  void SetNodeParamChangedProc(XyvoNodeParamChangedProc, void*) override {
+    Note("SetNodeParamChangedProc");
+  }
+  void SetHostQueryProc(XyvoHostQueryProc, void*) override { Note("SetHostQueryProc"); }
+  void SetMeasurementChangedProc(XyvoMeasurementChangedProc, void*) override {
+    Note("SetMeasurementChangedProc");
+  }
+  int32_t ReadMeasurement(XyvoMeasurement&, int32_t) override { return Note("ReadMeasurement"), 1; }
+  int32_t AddMeasurement(XyvoMeasurement&) override { return Note("AddMeasurement"), 1; }
+  void* GetRootNode() override { return Note("GetRootNode"), nullptr; }
+  bool NodeHasKind(void*, uint32_t) override { return Note("NodeHasKind"), false; }
+  int32_t GetNodeCount() override { return Note("GetNodeCount"), 0; }
+  void* GetNodeByIndex(int32_t) override { return Note("GetNodeByIndex"), nullptr; }
+  void EnableTransparency(bool) override { Note("EnableTransparency"); }
+  int32_t Render() override { return Note("Render"), 0; }
+  int32_t FinishFrame() override { return Note("FinishFrame"), 0; }
+  XyvoAsset* LoadAsset(const XyvoString&, const XyvoString*, int32_t, int32_t) override {
+    return Note("LoadAsset"), nullptr;
+  }
+  XyvoAsset* AttachAsset(const XyvoString&, XyvoAsset*) override {
+    return Note("AttachAsset"), nullptr;
+  }
+  XyvoAsset* AttachForegroundAsset(const XyvoString&, XyvoAsset*, int32_t, int32_t) override {
+    return Note("AttachForegroundAsset"), nullptr;
+  }
+  XyvoAsset* BindMaterialAsset(const XyvoString&, int32_t, XyvoAsset*, int32_t) override {
+    return Note("BindMaterialAsset"), nullptr;
+  }
+  void SetViewQueryProc(XyvoViewQueryProc, void*) override { Note("SetViewQueryProc"); }
+  int32_t AttachMesh(void*, const XyvoMeshRecord&) override { return Note("AttachMesh"), 1; }
+  int32_t CreateNode(void*, const XyvoString&, const double*, void**) override {
+    return Note("CreateNode"), 1;
+  }
+  int32_t SetImage(const XyvoString&, int32_t, const XyvoImageRecord&) override {
+    return Note("SetImage"), 1;
+  }
+  int32_t CreateMaterial(const XyvoMaterialRecord&) override { return Note("CreateMaterial"), 1; }
+
+ private:
+  void Note(std::string call) { calls.push_back(std::move(call)); }
+  // Not std::to_string: its table would keep the module from being unloaded.
+  void Note(const char* call, uint32_t id) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%s %u", call, id);
+    calls.emplace_back(text);
+  }
+  int32_t Status(uint32_t id) const {
+    const auto found = property_status.find(id);
+    return found == property_status.end() ? 0 : found->second;
+  }
+};
+
+// Exported by the stand-in beside the run time's own entry points: XyvoUnloadRT adds one to the
+// counter given here.
+using SetUnloadCounterProc = void (*)(int* counter);
+inline constexpr char kSetUnloadCounterEntry[] = "ScriptedSetUnloadCounter";
+
+}  // namespace scripted
