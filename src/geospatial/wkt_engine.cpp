@@ -10,11 +10,16 @@
 namespace zolf::geo {
 namespace {
 
-constexpr std::array<std::string_view, 10> kShiftNames = {
-    "X_Axis_Translation", "Y_Axis_Translation", "Z_Axis_Translation",
-    "X_Axis_Rotation",    "Y_Axis_Rotation",    "Z_Axis_Rotation",
-    "Scale_Difference",   "X_Coordinate_of_Rotation_Origin",
-    "Y_Coordinate_of_Rotation_Origin", "Z_Coordinate_of_Rotation_Origin"};
+constexpr std::array<std::string_view, 10> kShiftNames = {"X_Axis_Translation",
+                                                          "Y_Axis_Translation",
+                                                          "Z_Axis_Translation",
+                                                          "X_Axis_Rotation",
+                                                          "Y_Axis_Rotation",
+                                                          "Z_Axis_Rotation",
+                                                          "Scale_Difference",
+                                                          "X_Coordinate_of_Rotation_Origin",
+                                                          "Y_Coordinate_of_Rotation_Origin",
+                                                          "Z_Coordinate_of_Rotation_Origin"};
 
 // Truncated toward zero; a value beyond int's range or no number at all saturates or gives 0
 // rather than being undefined.
@@ -29,8 +34,8 @@ int TruncatedInt(double value) {
   return static_cast<int>(value);
 }
 
-std::string EngineText(EngineRecord& engine, PeObject object,
-                       int (*to_string)(PeObject, char*), void (*deleter)(PeObject)) {
+std::string EngineText(EngineRecord& engine, PeObject object, int (*to_string)(PeObject, char*),
+                       void (*deleter)(PeObject)) {
   if (!object) return {};
   std::array<char, kPeTextSize> buffer{};
   to_string(object, buffer.data());

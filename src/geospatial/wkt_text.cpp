@@ -43,8 +43,7 @@ std::optional<SplitWkt> GeoWKTSplitElement(std::string_view keyword, std::string
   return split;
 }
 
-std::optional<std::string> GeoWKTInsertIntoDatum(std::string_view text,
-                                                 std::string_view element) {
+std::optional<std::string> GeoWKTInsertIntoDatum(std::string_view text, std::string_view element) {
   if (text.size() + element.size() + 2 > kWktLimit) return std::nullopt;
   const std::size_t datum = text.find("DATUM");
   if (datum == std::string_view::npos) return std::nullopt;

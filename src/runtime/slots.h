@@ -43,6 +43,7 @@ enum class Layer : uint8_t {
   kContent,
   kWords,
   kMetadata,
+  kGeospatial,
   kDynamicView,
   kStartup
 };

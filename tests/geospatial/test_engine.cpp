@@ -1,5 +1,7 @@
 #include "geospatial/test_engine.h"
 
+#include "geospatial/registry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +15,16 @@
 namespace zolf::geo::test {
 namespace {
 
-enum class Kind { kGeogcs, kProjcs, kTransformation, kUnit, kDatum, kSpheroid, kMethod, kParameter };
+enum class Kind {
+  kGeogcs,
+  kProjcs,
+  kTransformation,
+  kUnit,
+  kDatum,
+  kSpheroid,
+  kMethod,
+  kParameter
+};
 
 struct Object {
   Kind kind;
@@ -35,7 +46,8 @@ Object* Make(Kind kind, std::string text, double a = 0, double b = 0) {
 }
 
 Object* Part(Object* owner, Kind kind, std::string text, double a = 0, double b = 0) {
-  owner->parts.push_back(std::make_unique<Object>(Object{kind, std::move(text), a, b, nullptr, {}, {}}));
+  owner->parts.push_back(
+      std::make_unique<Object>(Object{kind, std::move(text), a, b, nullptr, {}, {}}));
   return owner->parts.back().get();
 }
 
@@ -162,13 +174,14 @@ PeObject GeogcsDatum(PeObject system) { return O(system)->parts.at(1).get(); }
 PeObject DatumSpheroid(PeObject datum) { return O(datum)->link; }
 double SpheroidAxis(PeObject spheroid) { return O(spheroid)->a; }
 double SpheroidFlattening(PeObject spheroid) { return O(spheroid)->b; }
-constexpr double kMetresPerRadian = 6378137.0;
+// Points come in the geographic unit, degrees here.
+constexpr double kMetresPerDegree = 6378137.0 * std::numbers::pi / 180;
 int GeogToProj(PeObject system, int count, PePoint* points) {
   const int done = conversion_limit < 0 ? count : std::min(count, conversion_limit);
   (void)system;
   for (int i = 0; i < done; ++i) {
-    points[i][0] *= kMetresPerRadian;
-    points[i][1] *= kMetresPerRadian;
+    points[i].x *= kMetresPerDegree;
+    points[i].y *= kMetresPerDegree;
   }
   return done;
 }
@@ -176,33 +189,34 @@ int ProjToGeog(PeObject system, int count, PePoint* points) {
   const int done = conversion_limit < 0 ? count : std::min(count, conversion_limit);
   (void)system;
   for (int i = 0; i < done; ++i) {
-    points[i][0] /= kMetresPerRadian;
-    points[i][1] /= kMetresPerRadian;
+    points[i].x /= kMetresPerDegree;
+    points[i].y /= kMetresPerDegree;
   }
   return done;
 }
 int Geog1ToGeog2(PeObject tran, int count, PePoint* points, PePoint*) {
-  for (int i = 0; i < count; ++i) points[i][0] += O(tran)->parameters.at(0).second;
+  for (int i = 0; i < count; ++i) points[i].x += O(tran)->parameters.at(0).second;
   return count;
 }
 int Geog2ToGeog1(PeObject tran, int count, PePoint* points, PePoint*) {
-  for (int i = 0; i < count; ++i) points[i][0] -= O(tran)->parameters.at(0).second;
+  for (int i = 0; i < count; ++i) points[i].x -= O(tran)->parameters.at(0).second;
   return count;
 }
 void GeodesicDistance(double axis, double, double lon1, double lat1, double lon2, double lat2,
                       double* distance, double* azimuth12, double* azimuth21) {
-  const double c = std::sin(lat1) * std::sin(lat2) +
-                   std::cos(lat1) * std::cos(lat2) * std::cos(lon2 - lon1);
+  const double c =
+      std::sin(lat1) * std::sin(lat2) + std::cos(lat1) * std::cos(lat2) * std::cos(lon2 - lon1);
   *distance = axis * std::acos(std::clamp(c, -1.0, 1.0));
-  *azimuth12 = std::atan2(std::sin(lon2 - lon1) * std::cos(lat2),
-                          std::cos(lat1) * std::sin(lat2) -
-                              std::sin(lat1) * std::cos(lat2) * std::cos(lon2 - lon1));
+  *azimuth12 = std::atan2(
+      std::sin(lon2 - lon1) * std::cos(lat2),
+      std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(lon2 - lon1));
   *azimuth21 = 0;
 }
 void GeodesicCoordinate(double axis, double, double lon, double lat, double distance,
                         double azimuth, double* out_lon, double* out_lat) {
   const double d = distance / axis;
-  *out_lat = std::asin(std::sin(lat) * std::cos(d) + std::cos(lat) * std::sin(d) * std::cos(azimuth));
+  *out_lat =
+      std::asin(std::sin(lat) * std::cos(d) + std::cos(lat) * std::sin(d) * std::cos(azimuth));
   *out_lon = lon + std::atan2(std::sin(azimuth) * std::sin(d) * std::cos(lat),
                               std::cos(d) - std::sin(lat) * std::sin(*out_lat));
 }
@@ -273,6 +287,7 @@ TestEngine::TestEngine() {
 }
 
 TestEngine::~TestEngine() {
+  PDGeospatialTerm();
   test_seam::InstallEngineModule(nullptr);
   live.clear();
   conversion_limit = -1;

@@ -124,9 +124,8 @@ TEST(GeoWkt, WrittenSystemsReadBackInTheReferee) {
   if (std::system("command -v projinfo >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "projinfo (proj-bin) is not installed";
   }
-  const std::string clarke = GeoWriteGeogCSWKT("GCS_NAD27", "D_North_American_1927",
-                                               "Clarke_1866", 6378206.4, 294.9786982,
-                                               "Greenwich", 0, "Degree", 1);
+  const std::string clarke = GeoWriteGeogCSWKT("GCS_NAD27", "D_North_American_1927", "Clarke_1866",
+                                               6378206.4, 294.9786982, "Greenwich", 0, "Degree", 1);
   const std::string grads = GeoWriteGeogCSWKT("GCS_Grads", "D_Sphere", "Sphere", 6371000, 0,
                                               "Paris", 2.33722917, "Grad", 0.9);
   const PDGSParameter utm[] = {{"central_meridian", 15},
@@ -134,12 +133,9 @@ TEST(GeoWkt, WrittenSystemsReadBackInTheReferee) {
                                {"scale_factor", 0.9996},
                                {"false_easting", 500000},
                                {"false_northing", 0}};
-  const PDGSParameter lambert[] = {{"standard_parallel_1", 33},
-                                   {"standard_parallel_2", 45},
-                                   {"central_meridian", -96},
-                                   {"latitude_of_origin", 39},
-                                   {"false_easting", 0},
-                                   {"false_northing", 0}};
+  const PDGSParameter lambert[] = {{"standard_parallel_1", 33}, {"standard_parallel_2", 45},
+                                   {"central_meridian", -96},   {"latitude_of_origin", 39},
+                                   {"false_easting", 0},        {"false_northing", 0}};
   const struct {
     std::string wkt;
     std::vector<std::string> wanted;
@@ -161,8 +157,7 @@ TEST(GeoWkt, WrittenSystemsReadBackInTheReferee) {
     std::ofstream(path) << c.wkt;
     const std::string json = RunCommand("projinfo -o PROJJSON -q @" + path + " 2>&1");
     for (const std::string& wanted : c.wanted) {
-      EXPECT_NE(json.find(wanted), std::string::npos) << wanted << " in\n" << c.wkt << "\n"
-                                                      << json;
+      EXPECT_NE(json.find(wanted), std::string::npos) << wanted << " in\n" << c.wkt << "\n" << json;
     }
   }
 }
@@ -180,8 +175,7 @@ TEST(GeoWkt, CustomTransformationText) {
   EXPECT_NE(GeoCustomGeogTranText("G1", "G2", shift).find(",PARAMETER[Scale_Difference,0.25000]]"),
             std::string::npos);
   shift[9] = 1;
-  EXPECT_NE(GeoCustomGeogTranText("G1", "G2", shift)
-                .find("Molodensky_Badekas\"]"),
+  EXPECT_NE(GeoCustomGeogTranText("G1", "G2", shift).find("Molodensky_Badekas\"]"),
             std::string::npos);
   EXPECT_NE(GeoCustomGeogTranText("G1", "G2", shift)
                 .find(",PARAMETER[Z_Coordinate_of_Rotation_Origin,1.00000]]"),
