@@ -73,8 +73,7 @@ PDGeographicCS::PDGeographicCS(std::string wkt, uint32_t epsg)
     }
   }
   if (!object_) return;
-  engine.Own(object_);
-  engine.Own(transformation_);
+  engine.Own(object_, api.geogcs_del);
   PeObject unit = api.geogcs_unit(object_);
   PeObject spheroid = api.datum_spheroid(api.geogcs_datum(object_));
   std::array<char, kPeNameSize> name{};
@@ -163,7 +162,7 @@ PDProjectedCS::PDProjectedCS(std::string wkt, uint32_t epsg) : PDGSCoordSys(std:
     }
   }
   if (object) {
-    engine.Own(object);
+    engine.Own(object, api.projcs_del);
     object_ = object;
   }
   std::string geogcs;

@@ -127,13 +127,18 @@ EngineRecord* GeoLoadProjectionEngine() {
     return nullptr;
   }
   record->wgs84 = record->api.factory_geogcs(4326);
-  record->Own(record->wgs84);
+  record->Own(record->wgs84, record->api.geogcs_del);
   return record.release();
 }
 
 void GeoUnloadProjectionEngine() {
   const std::lock_guard held(lock);
-  if (engine) CloseModule(*engine);
+  if (engine) {
+    for (const auto& [object, deleter] : engine->owned) {
+      if (deleter) deleter(object);
+    }
+    CloseModule(*engine);
+  }
   delete engine;
   engine = nullptr;
   load_failed = false;

@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <mutex>
-#include <set>
 
 #include "geospatial/engine_api.h"
 
@@ -23,12 +23,13 @@ struct EngineRecord {
   std::array<EngineProcedure, kEngineEntryPointNames.size()> procedures{};
   EngineApi api{};
   PeObject wgs84 = nullptr;  // the geographic system of EPSG 4326, made at load
-  // Objects held for the life of the engine; temporary objects outside it are deleted after use.
-  std::set<PeObject> owned;
+  // Objects held for the life of the engine, each with its deleter, which the unloading calls;
+  // temporary objects outside it are deleted after use.
+  std::map<PeObject, void (*)(PeObject)> owned;
 
   bool Owns(PeObject object) const { return owned.count(object) != 0; }
-  void Own(PeObject object) {
-    if (object) owned.insert(object);
+  void Own(PeObject object, void (*deleter)(PeObject)) {
+    if (object) owned.emplace(object, deleter);
   }
 };
 
@@ -54,7 +55,7 @@ bool GeoOpenProjectionEngine(EngineRecord& record);
 bool GeoResolveEntryPoints(EngineRecord& record);
 // The named entry point of the record's module; raises kErrBadParameter when it lacks it.
 EngineProcedure GeoGetEntryPoint(const EngineRecord& record, const char* name);
-// Frees the record and its owned objects' set; the state is "not tried" again.
+// Deletes the owned objects and frees the record; the state is "not tried" again.
 void GeoUnloadProjectionEngine();
 
 // Deletes a temporary engine object with its deleter unless the engine owns it.

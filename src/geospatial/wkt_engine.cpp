@@ -85,7 +85,7 @@ PeObject GeoMakeCustomGeogTran(std::string_view geogcs, const DatumShift& shift)
   const std::string text = GeoCustomGeogTranText(geogcs, wgs84, shift);
   if (text.size() >= kWktLimit) return nullptr;
   PeObject transformation = engine.api.geogtran_from_string(text.c_str());
-  engine.Own(transformation);
+  engine.Own(transformation, engine.api.geogtran_del);
   return transformation;
 }
 

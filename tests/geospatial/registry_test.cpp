@@ -237,3 +237,21 @@ TEST(GeoRegistry, ThreadsMakeOneSystemOfOneText) {
 
 }  // namespace
 }  // namespace zolf::geo
+
+namespace zolf::geo {
+namespace {
+
+// The last shut-down frees the caches and unloads the engine, so that the next start loads it
+// anew.
+TEST(GeoRegistry, LastShutdownUnloadsTheEngine) {
+  test::TestEngine engine;
+  ASSERT_NE(PDGeoGetGeographicCSFromEPSG(nullptr, 4326), nullptr);
+  EXPECT_EQ(GeoEngineCurrentState(), GeoEngineState::kLoaded);
+  zolf::test::RestartLibrary(zolf::test::InitData());
+  EXPECT_EQ(GeoEngineCurrentState(), GeoEngineState::kNotTried);
+  EXPECT_EQ(test::TestEngine::LiveObjects(), 0);
+  EXPECT_NE(PDGeoGetGeographicCSFromEPSG(nullptr, 4326), nullptr);
+}
+
+}  // namespace
+}  // namespace zolf::geo

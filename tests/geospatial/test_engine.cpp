@@ -282,6 +282,7 @@ const EngineModule kModule{&Find};
 }  // namespace
 
 TestEngine::TestEngine() {
+  PDGeospatialTerm();
   test_seam::InstallEngineModule(&kModule);
   conversion_limit = -1;
 }
