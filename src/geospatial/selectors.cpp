@@ -45,6 +45,11 @@ void* GeoSelectProjectedCSFromWKT(PDDoc doc, const char* wkt) {
   return Lent(PDGeoGetProjectedCSFromWKT(doc, wkt));
 }
 
+CosObj GeoSelectCreateMeasureDict(PDDoc doc, const GeoMeasureParams* params) {
+  if (!params || params->size < sizeof(GeoMeasureParams)) return kCosNullObj;
+  return PDGeoCreateMeasureDict(doc, *params);
+}
+
 KSBool GeoSelectIsEngineAvailable() { return GeoEngineIsAvailable(); }
 
 KSBool GeoSelectCSIsProjected(void* system) {

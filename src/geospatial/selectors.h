@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "geospatial/measure.h"
 #include "geospatial/registry.h"
 #include "zolf/base.h"
 
@@ -14,6 +15,8 @@ void* GeoSelectGeographicCSFromEPSG(PDDoc doc, uint32_t code);
 void* GeoSelectGeographicCSFromWKT(PDDoc doc, const char* wkt);
 void* GeoSelectProjectedCSFromEPSG(PDDoc doc, uint32_t code);
 void* GeoSelectProjectedCSFromWKT(PDDoc doc, const char* wkt);
+// The null object for a null or short record, as for bad arguments.
+CosObj GeoSelectCreateMeasureDict(PDDoc doc, const GeoMeasureParams* params);
 KSBool GeoSelectIsEngineAvailable();
 // These three raise kErrBadParameter for a null system.
 KSBool GeoSelectCSIsProjected(void* system);
