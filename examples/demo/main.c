@@ -21,6 +21,7 @@ static const char kUsage[] =
     "       zolf-demo text   FILE [--pages A-B]\n"
     "       zolf-demo recolor IN OUT\n"
     "       zolf-demo xmp    FILE\n"
+    "       zolf-demo geo    FILE\n"
     "       zolf-demo fonts  [--match NAME]\n"
     "       zolf-demo rewrite IN OUT [--pages A-B]\n"
     "       zolf-demo nup    IN OUT [--annotations]\n"
@@ -58,6 +59,7 @@ static const Command kCommands[] = {
     {"detach", RunDetach, 2, false},
     {"attach", RunAttach, 3, true},
     {"xmp", RunXmp, 1, false},
+    {"geo", RunGeo, 1, false},
     {"fonts", RunFonts, 0, false},
     {"alternates", RunAlternates, 1, true},
     {"rewrite", RunRewrite, 2, false},

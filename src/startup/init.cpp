@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "crypto/random.h"
+#include "geospatial/registry.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/extension.h"
@@ -55,6 +56,7 @@ KSErrorCode StartProcess(ZolfInitData& data) {
 void StopProcess() {
   GXThreading::DestroyThreadPool();
   KSCryptTerm();
+  geo::PDGeospatialTerm();
   RunLastShutdownWork();
   HFTServersTerminate();
   PINotifyFreeTables();

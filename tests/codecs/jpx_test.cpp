@@ -282,3 +282,39 @@ TEST(Jpx, ACutShortCodestreamIsReadWholeAtFullSize) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+std::string Box(const char* type, const std::string& body) {
+  const uint32_t length = static_cast<uint32_t>(8 + body.size());
+  std::string box;
+  for (int shift : {24, 16, 8, 0}) box += static_cast<char>((length >> shift) & 0xFF);
+  return box + type + body;
+}
+
+TEST(Jpx, GeoreferencingBoxesAreLent) {
+  const std::string plain = Encoded(Lossless(1, 8), std::string(kWidth * kHeight, 'x'));
+  ByteSpan untouched = AsBytes(std::string_view("kept"));
+  ByteSpan data = untouched;
+  jpx::JPXImageGetGeoJP2Box(*ImageOf(plain), &data);
+  EXPECT_EQ(data.data(), untouched.data());
+  EXPECT_FALSE(jpx::JPXImageHasGMLData(*ImageOf(plain)));
+
+  const std::string gml = Box(
+      "asoc", Box("lbl ", "gml.data") + Box("asoc", Box("lbl ", "gml.root-instance") +
+                                                        Box("xml ", "<gml:FeatureCollection/>")));
+  const std::string uuid = "\xb1\x4b\xf8\xbd\x08\x3d\x4b\x43\xa5\xae\x8c\xd7\xd5\xa6\xce\x03";
+  std::string file = plain;
+  const std::size_t codestream = file.find("jp2c");
+  ASSERT_NE(codestream, std::string::npos);
+  file.insert(codestream - 4, gml + Box("uuid", uuid + "GeoTIFF"));
+  const auto image = ImageOf(file);
+  EXPECT_TRUE(jpx::JPXImageHasGMLData(*image));
+  EXPECT_EQ(AsChars(jpx::JPXImageGetGMLData(*image)), "<gml:FeatureCollection/>");
+  jpx::JPXImageGetGeoJP2Box(*image, &data);
+  EXPECT_EQ(AsChars(data), "GeoTIFF");
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -102,4 +102,15 @@ class Image : public RefCounted {
   bool is_premultiplied_ = false;
 };
 
+// The GML text of the image's GML association box, lent from the image's bytes; empty when it has
+// none.
+inline ByteSpan JPXImageGetGMLData(const Image& image) { return image.container().gml; }
+inline bool JPXImageHasGMLData(const Image& image) { return !image.container().gml.empty(); }
+
+// The data of the image's GeoJP2 box (the UUID box of GeoJP2's UUID), lent from the image's
+// bytes; leaves data unchanged when the image has none.
+inline void JPXImageGetGeoJP2Box(const Image& image, ByteSpan* data) {
+  if (!image.container().geo_data.empty()) *data = image.container().geo_data;
+}
+
 }  // namespace zolf::jpx

@@ -64,7 +64,7 @@ Table tables[] = {
     {"ZEZOvodWrite", 0xA0000, 168, Forms::kTwo, ContentWriteEntries, CheckedContentWriteEntries},
     {"ZEZOvodPrivate", 0x80000, 36, Forms::kTwo, ContentPrivateEntries, nullptr, 6},
     {"PD3D", 0x80000, 38, Forms::kOne, ThreeDEntries},
-    {"PDGeospatial", 0x90000, 17},
+    {"PDGeospatial", 0x90000, 17, Forms::kOne, GeospatialEntries},
 };
 
 void Fill(HFT table, TableEntries (*entries)()) {

@@ -68,6 +68,7 @@ TableEntries ColorEntries();
 TableEntries ColorPrivateEntries();
 
 TableEntries MetadataEntries();
+TableEntries GeospatialEntries();
 TableEntries PageContentEntries();
 TableEntries CheckedPageContentEntries();
 TableEntries ThreeDEntries();
