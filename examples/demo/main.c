@@ -24,6 +24,7 @@ static const char kUsage[] =
     "       zolf-demo fonts  [--match NAME]\n"
     "       zolf-demo rewrite IN OUT [--pages A-B]\n"
     "       zolf-demo nup    IN OUT [--annotations]\n"
+    "       zolf-demo flatten-layers IN OUT\n"
     "       zolf-demo attachments FILE\n"
     "       zolf-demo detach FILE DIR\n"
     "       zolf-demo attach IN OUT [--portfolio] [--folder /A/B/] [--description TEXT] FILE...\n"
@@ -62,6 +63,7 @@ static const Command kCommands[] = {
     {"alternates", RunAlternates, 1, true},
     {"rewrite", RunRewrite, 2, false},
     {"nup", RunNup, 2, false},
+    {"flatten-layers", RunFlattenLayers, 2, false},
 };
 
 static const Command* FindCommand(const char* name) {
