@@ -11,6 +11,31 @@
 
 ZOLF_BEGIN_DECLS
 
+/* The membership of an image or form XObject, or of a container tagged OC; null for any other
+ * element. */
+ZOLF_API PDOCMD PDEElementGetOCMD(PDEElement element);
+/* Whether the element's first occurrence in `content`, inside the forms and containers around
+ * it, is visible in `context`; false when it does not occur. Without a content, whether its own
+ * membership is (true without one). */
+ZOLF_API KSBool PDEElementIsCurrentlyVisible(PDEElement element, PDEContent content,
+                                             PDOCContext context);
+/* The number of occurrences of the element in `content`, depth first; the visibilities of the
+ * first `capacity` of them go to `visibilities`. 0 for a null element or content. */
+ZOLF_API int32_t PDEElementGetAllVisibilities(PDEElement element, PDEContent content,
+                                              PDOCContext context, KSBool* visibilities,
+                                              int32_t capacity);
+/* Changes the states of `context` so that the element's first occurrence in `content` is
+ * visible, and returns whether it is; false when it does not occur. */
+ZOLF_API KSBool PDEElementMakeVisible(PDEElement element, PDEContent content, PDOCContext context);
+/* Marks an image or form XObject or a container with `membership` (an unmarked container gets a
+ * marked one around all it holds); nothing for other elements. Raises kErrImageIsInline for an
+ * inline image, kErrDifferentDocuments for a membership of another document, kErrBadLayer when a
+ * container is to be wrapped by a membership that is no dictionary, kErrNotPermitted when the
+ * document may not be modified. */
+ZOLF_API void PDEElementSetOCMD(PDEElement element, PDOCMD membership);
+/* Takes the membership away; raises as PDEElementSetOCMD does. */
+ZOLF_API void PDEElementRemoveOCMD(PDEElement element);
+
 /* Deletes the elements of `content` that `context` hides and drops the optional-content marking
  * of those it shows, inside forms and containers too. Returns whether the list changed. */
 ZOLF_API KSBool PDEContentFlattenOC(PDEContent content, PDOCContext context);

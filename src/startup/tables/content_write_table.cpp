@@ -131,6 +131,8 @@ TableEntries ContentWriteEntries() {
       Direct(111, PDEExtGStateSetSA),
       Direct(112, PDESoftMaskCreateFromName),
       Direct(113, PDETextRunSetMatrix),
+      Direct(114, PDEElementSetOCMD),
+      Direct(115, PDEElementRemoveOCMD),
       Direct(116, PDEContentFlattenOC),
       Direct(117, PDSysEncodingCreateFromCodePage),
       Direct(120, PDETextItemCreate),

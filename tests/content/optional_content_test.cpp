@@ -1,6 +1,8 @@
-// Making optional content permanent in page content and annotations.
+// Optional content in page content: visibility where an element stands, its marking, and
+// making it permanent in page content and annotations.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "content/model/containers.h"
@@ -8,6 +10,7 @@
 #include "layers/fixtures.h"
 #include "zolf/annot.h"
 #include "zolf/atom.h"
+#include "zolf/content_elements.h"
 #include "zolf/content_layers.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
@@ -183,6 +186,134 @@ TEST_F(FlattenLayersTest, AFormThatDrawsItselfEnds) {
   OpenPage("/F1 Do", "/OC /b BDC 0 0 1 1 re f EMC /F1 Do", "");
   EXPECT_EQ(Try([&] { PDDocFlattenOC(doc_, nullptr); }), kErrBadNestedContent);
   EXPECT_TRUE(PDDocHasOC(doc_));  // nothing of the page was written
+}
+
+class ElementLayersTest : public FlattenLayersTest {
+ protected:
+  PDEContent PageContent(const std::string& content, const std::string& form1 = "",
+                         const std::string& oc1 = "") {
+    OpenPage(content, form1, oc1);
+    page_ = PDDocAcquirePage(doc_, 0);
+    return PDPageAcquirePDEContent(page_, nullptr);
+  }
+  void TearDown() override {
+    if (page_) {
+      PDPageReleasePDEContent(page_, nullptr);
+      PDPageRelease(page_);
+    }
+  }
+  static PDEElement At(PDEContent content, int32_t index) {
+    return PDEContentGetElem(content, index);
+  }
+  static PDEContent Inner(PDEElement element) {
+    return reinterpret_cast<PDEContent>(
+        reinterpret_cast<_t_PDEElement*>(element)->GetContent().get());
+  }
+
+  PDPage page_ = nullptr;
+};
+
+TEST_F(ElementLayersTest, VisibilityWhereTheElementStands) {
+  // A path in a form that B hides, inside content that A shows.
+  const PDEContent page = PageContent("/OC /a BDC /F1 Do EMC", "0 0 1 1 re f", "/OC 5 0 R");
+  const PDEElement form = PDEContentGetElem(Inner(At(page, 0)), 0);
+  const PDEElement path = PDEContentGetElem(Inner(form), 0);
+  EXPECT_EQ(PDEElementGetOCMD(form), Membership(5));
+  EXPECT_EQ(PDEElementGetOCMD(At(page, 0)), Membership(4));
+  EXPECT_EQ(PDEElementGetOCMD(path), nullptr);
+  EXPECT_FALSE(PDEElementIsCurrentlyVisible(path, page, context_));
+  EXPECT_TRUE(PDEElementIsCurrentlyVisible(path, nullptr, context_));
+  EXPECT_FALSE(PDEElementIsCurrentlyVisible(form, nullptr, context_));
+  EXPECT_TRUE(PDEElementIsCurrentlyVisible(At(page, 0), page, context_));
+
+  // Elsewhere it does not occur.
+  const PDEContent other = PDEContentCreate();
+  EXPECT_FALSE(PDEElementIsCurrentlyVisible(path, other, context_));
+  EXPECT_EQ(PDEElementGetAllVisibilities(path, other, context_, nullptr, 0), 0);
+  EXPECT_EQ(PDEElementGetAllVisibilities(nullptr, page, context_, nullptr, 0), 0);
+  EXPECT_FALSE(PDEElementMakeVisible(path, other, context_));
+  PDERelease(reinterpret_cast<PDEObject>(other));
+
+  // Making it visible turns B on, in the context given.
+  const PDOCContext context = PDOCContextMakeCopy(context_);
+  EXPECT_TRUE(PDEElementMakeVisible(path, page, context));
+  EXPECT_TRUE(PDEElementIsCurrentlyVisible(path, page, context));
+  EXPECT_TRUE(PDOCGGetCurrentState(b_, context));
+  EXPECT_FALSE(PDOCGGetCurrentState(b_, context_));
+  PDOCContextFree(context);
+}
+
+TEST_F(ElementLayersTest, EveryOccurrenceOfASharedContent) {
+  const PDEContent page = PageContent("/OC /b BDC 0 0 1 1 re f EMC /Span<<>>BDC EMC");
+  const PDEElement hidden = At(page, 0), open = At(page, 1);
+  const PDEContent shared = Inner(hidden);
+  const PDEElement path = PDEContentGetElem(shared, 0);
+  PDEContainerSetContent(reinterpret_cast<PDEContainer>(open), shared);
+  KSBool seen[2] = {true, false};
+  EXPECT_EQ(PDEElementGetAllVisibilities(path, page, context_, seen, 2), 2);
+  EXPECT_FALSE(seen[0]);
+  EXPECT_TRUE(seen[1]);
+  KSBool first[1] = {true};
+  EXPECT_EQ(PDEElementGetAllVisibilities(path, page, context_, first, 1), 2);
+  EXPECT_FALSE(first[0]);
+}
+
+TEST_F(ElementLayersTest, SettingAndRemovingMemberships) {
+  const PDEContent page = PageContent(
+      "0 0 1 1 re f /Span<<>>BDC 0 0 1 1 re f 1 1 1 1 re f 2 2 1 1 re f EMC /OC /a BDC EMC "
+      "q 1 0 0 1 0 0 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI Q");
+  const PDEElement path = At(page, 0);
+  PDEElementSetOCMD(path, Membership(4));
+  EXPECT_EQ(PDEElementGetOCMD(path), nullptr);
+
+  // An unmarked container gets one marked container around what it held.
+  const PDEElement span = At(page, 1);
+  PDEElementSetOCMD(span, Membership(5));
+  EXPECT_EQ(Describe(reinterpret_cast<_t_PDEContent*>(Inner(span))), "OC*(ppp)");
+  PDEElementRemoveOCMD(span);  // unmarked itself: nothing happens
+  EXPECT_EQ(Describe(reinterpret_cast<_t_PDEContent*>(Inner(span))), "OC*(ppp)");
+
+  const PDEElement marked = At(page, 2);
+  PDEElementSetOCMD(marked, Membership(6));
+  EXPECT_EQ(PDEElementGetOCMD(marked), Membership(6));
+  PDEElementRemoveOCMD(marked);
+  EXPECT_EQ(PDEElementGetOCMD(marked), nullptr);
+  EXPECT_EQ(PDEContainerGetMCTag(reinterpret_cast<PDEContainer>(marked)), KSAtom{atoms::OC});
+
+  std::function<PDEElement(PDEContent)> find = [&](PDEContent content) -> PDEElement {
+    for (int32_t i = 0; content && i < PDEContentGetNumElems(content); ++i) {
+      const PDEElement element = At(content, i);
+      const PDEType type = PDEObjectGetType(reinterpret_cast<PDEObject>(element));
+      if (type == kPDEImage) return element;
+      if (type == kPDEGroup || type == kPDEContainer) {
+        if (const PDEElement found = find(Inner(element))) return found;
+      }
+    }
+    return nullptr;
+  };
+  const PDEElement inline_image = find(page);
+  ASSERT_NE(inline_image, nullptr);
+  EXPECT_EQ(PDEElementGetOCMD(inline_image), nullptr);
+  EXPECT_EQ(Try([&] { PDEElementSetOCMD(inline_image, Membership(4)); }), kErrImageIsInline);
+  EXPECT_EQ(Try([&] { PDEElementRemoveOCMD(inline_image); }), kErrImageIsInline);
+}
+
+TEST_F(ElementLayersTest, AFormGetsItsMembershipFromItsOwnDocument) {
+  const PDEContent page = PageContent("/F1 Do", "0 0 1 1 re f");
+  const PDEElement form = At(page, 0);
+  PDEElementSetOCMD(form, Membership(5));
+  EXPECT_EQ(PDEElementGetOCMD(form), Membership(5));
+  EXPECT_FALSE(PDEElementIsCurrentlyVisible(form, page, context_));
+  PDEElementRemoveOCMD(form);
+  EXPECT_FALSE(CosDict(Object(8)).Has(atoms::OC));
+
+  const PDDoc other =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[4 0 R]>>>>",
+                    "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>", "<</Type/OCG/Name(X)>>"}));
+  const PDOCMD foreign = PDOCMDGetFromCosObj(CosDocGetObjByID(other->cos, 4));
+  ASSERT_NE(foreign, nullptr);
+  EXPECT_EQ(Try([&] { PDEElementSetOCMD(form, foreign); }), kErrDifferentDocuments);
 }
 
 }  // namespace
