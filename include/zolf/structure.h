@@ -117,8 +117,8 @@ ZOLF_API void PDSElementClearID(PDSElement element);
 ZOLF_API int32_t PDSElementGetNumKids(PDSElement element);
 // Returns the kind of the kid at `index`, and writes only the outputs that apply to it. So do the
 // next two. For StructElem,
-// `kid` is the element; for OBJR, the object; MC is marked content. The library has no model of
-// page content, so asking for the `container` of marked content raises kErrUnfilledSelector.
+// `kid` is the element; for OBJR, the object; MC is marked content, whose `container` is the
+// page-content container that carries it (lent; kErrBadStructure when the content has none).
 ZOLF_API KSAtom PDSElementGetKid(PDSElement element, int32_t index, CosObj* kid, void** container,
                                  CosObj* page);
 // The same, with the identifier of marked content.
@@ -151,6 +151,15 @@ ZOLF_API void PDSOBJGetParent(CosObj obj, PDSElement* parent);
 // The element of marked content in a page or stream, which may be null. False for an identifier
 // out of range.
 ZOLF_API KSBool PDSMCIDGetParent(int32_t mcid, CosObj owner, PDSElement* parent);
+// The MCID of a page-content container or begin container, or -1 when it has none.
+ZOLF_API int32_t PDSMCGetMCID(void* container);
+// The element of a container of marked content in a page or stream. Raises
+// kErrStructWrongParameter for an owner that is neither, kErrBadStructure when the owner has no
+// parent array, the container no MCID (`parent` becomes null) or its entry is no element.
+ZOLF_API void PDSMCGetParent(CosObj owner, void* container, PDSElement* parent);
+// Where the container's marked content lies, as its element's kid says; nothing for a null
+// `info`. Raises as PDSMCGetParent does, and kErrBadStructure when no kid names the container.
+ZOLF_API void PDSMCGetInfo(CosObj owner, void* container, PDSMCInfo* info);
 
 // --- Attributes and classes ---
 

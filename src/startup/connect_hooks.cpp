@@ -5,6 +5,7 @@
 #include "codecs/jpx/filters.h"
 #include "color/restricted_profile.h"
 #include "content/bridge/page_content_cache.h"
+#include "content/marked/marked_containers.h"
 #include "content/model/document_record.h"
 #include "content/model/form.h"
 #include "cos/reading/file_header.h"
@@ -92,6 +93,9 @@ void ConnectHooks() {
   save_hooks::linearize.Connect(PDDocBuildLinearizationPlan);
   save_hooks::did_announce_save.Connect(PDEDocWillSave);
   save_hooks::alternates_will_save.Connect(dynamic_view::PDAlternatesWillSave);
+  marked_container_hook.Connect([](CosDict page, CosDict stream, int32_t mcid) -> void* {
+    return FindMarkedContainer(page, stream, mcid);
+  });
   form_file_spec_check_hook.Connect([](CosObj spec) {
     attachments::CheckEmbeddedFile(spec);
     return attachments::IsEmbeddedFile(spec);

@@ -1,0 +1,122 @@
+// Marked-content kids of structure elements and the page-content containers that carry them.
+#include <gtest/gtest.h>
+
+#include "content/model/containers.h"
+#include "document/fixtures.h"
+#include "zolf/atom.h"
+#include "zolf/page.h"
+#include "zolf/page_content.h"
+#include "zolf/structure.h"
+
+namespace zolf::test {
+namespace {
+
+class MarkedContentTest : public DocumentTest {
+ protected:
+  // Element 6 owns MCID 0 of the page and element 7 its MCID 1, which comes after a form (9)
+  // that keys its own MCID 1 by its StructParents; element 10 owns that one. The form 8 without
+  // StructParents holds the page's MCID 2, of no element.
+  void SetUp() override {
+    const std::string form = "/Type/XObject/Subtype/Form/BBox[0 0 9 9]";
+    doc_ = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>>",
+         "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/StructParents 0/Contents 4 0 R"
+         "/Resources<</XObject<</Fm0 8 0 R/Fm1 9 0 R>>>>>>",
+         StreamObject("",
+                      "/P <</MCID 0>> BDC 0 0 1 1 re f EMC /Fm0 Do /Fm1 Do "
+                      "/Span <</MCID 1>> BDC 0 0 1 1 re f EMC /Note BMC EMC"),
+         "<</Type/StructTreeRoot/K[6 0 R 7 0 R 10 0 R]/ParentTree<</Nums[0[6 0 R 7 0 R] 1[null "
+         "10 0 R]]>>/ParentTreeNextKey 2>>",
+         "<</Type/StructElem/S/P/P 5 0 R/Pg 3 0 R/K 0>>",
+         "<</Type/StructElem/S/Span/P 5 0 R/Pg 3 0 R/K[1]>>",
+         StreamObject(form, "/X <</MCID 2>> BDC 0 0 1 1 re f EMC"),
+         StreamObject(form + "/StructParents 1", "/P <</MCID 1>> BDC 0 0 1 1 re f EMC"),
+         "<</Type/StructElem/S/Figure/P 5 0 R/Pg 3 0 R/K<</Type/MCR/Stm 9 0 R/MCID 1>>>>"}));
+    page_ = PDDocAcquirePage(doc_, 0);
+    content_ = PDPageAcquirePDEContent(page_, nullptr);  // keeps the containers while we look
+  }
+  void TearDown() override {
+    PDPageReleasePDEContent(page_, nullptr);
+    PDPageRelease(page_);
+  }
+
+  CosObj Object(uint32_t number) const { return CosDocGetObjByID(doc_->cos, number); }
+
+  // The container of an element's first kid, and its tag.
+  void* Container(uint32_t element, std::string* tag = nullptr) {
+    void* container = nullptr;
+    EXPECT_EQ(PDSElementGetKid(Object(element), 0, nullptr, &container, nullptr),
+              KSAtomFromString("MC"));
+    if (tag && container) {
+      *tag = KSAtomGetString(PDEContainerGetMCTag(static_cast<PDEContainer>(container)));
+    }
+    return container;
+  }
+
+  PDDoc doc_ = nullptr;
+  PDPage page_ = nullptr;
+  PDEContent content_ = nullptr;
+};
+
+TEST_F(MarkedContentTest, KidsLeadToTheirContainers) {
+  struct Case {
+    uint32_t element;
+    const char* tag;
+    int32_t mcid;
+    uint32_t owner;
+  };
+  for (const Case& c : {Case{6, "P", 0, 3}, Case{7, "Span", 1, 3}, Case{10, "P", 1, 9}}) {
+    SCOPED_TRACE(c.element);
+    std::string tag;
+    void* container = Container(c.element, &tag);
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(tag, c.tag);
+    EXPECT_EQ(PDSMCGetMCID(container), c.mcid);
+    void* again = nullptr;
+    int32_t mcid = -1;
+    PDSElementGetKidEx(Object(c.element), 0, nullptr, &mcid, &again, nullptr);
+    EXPECT_EQ(again, container);
+    EXPECT_EQ(mcid, c.mcid);
+
+    PDSElement parent = kCosNullObj;
+    PDSMCGetParent(Object(c.owner), container, &parent);
+    EXPECT_EQ(parent, Object(c.element));
+    PDSMCInfo info{};
+    info.size = sizeof info;
+    PDSMCGetInfo(Object(c.owner), container, &info);
+    EXPECT_EQ(info.mcid, c.mcid);
+    EXPECT_EQ(info.inPageContent, c.owner == 3);
+    EXPECT_EQ(info.page, Object(3));
+    EXPECT_EQ(info.stm, c.owner == 3 ? kCosNullObj : Object(9));
+  }
+  // The first page of an element with marked content, and its container.
+  void* first = nullptr;
+  KSAtom kind = 0;
+  EXPECT_EQ(PDSElementGetFirstPage(Object(7), &kind, nullptr, &first), Object(3));
+  EXPECT_EQ(first, Container(7));
+}
+
+TEST_F(MarkedContentTest, ContainersWithoutParents) {
+  // MCID 2 of the page lies in a form without StructParents, and no element owns it.
+  _t_PDEContent& page = *reinterpret_cast<_t_PDEContent*>(content_);
+  _t_PDEElement* note = page.Get(page.size() - 1);
+  ASSERT_EQ(note->GetType(), kPDEContainer);
+  EXPECT_EQ(PDSMCGetMCID(note), -1);
+  PDSElement parent = Object(6);
+  EXPECT_EQ(Try([&] { PDSMCGetParent(Object(3), note, &parent); }), kErrBadStructure);
+  EXPECT_EQ(parent, kCosNullObj);
+  EXPECT_EQ(Try([&] { PDSMCGetParent(CosNewInteger(doc_->cos, false, 1), note, &parent); }),
+            kErrStructWrongParameter);
+  EXPECT_EQ(Try([&] { PDSMCGetMCID(page.Get(0)->GetContent()->Get(0)); }), kErrPDEWrongType);
+  PDSMCGetInfo(Object(3), note, nullptr);  // nothing to fill
+
+  // A kid whose content holds no such container.
+  CosDictPut(Object(6), KSAtomFromString("K"), CosNewInteger(doc_->cos, false, 7));
+  void* container = nullptr;
+  EXPECT_EQ(Try([&] { PDSElementGetKid(Object(6), 0, nullptr, &container, nullptr); }),
+            kErrBadStructure);
+}
+
+}  // namespace
+}  // namespace zolf::test
