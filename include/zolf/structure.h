@@ -157,6 +157,26 @@ ZOLF_API int32_t PDSMCGetMCID(void* container);
 // kErrStructWrongParameter for an owner that is neither, kErrBadStructure when the owner has no
 // parent array, the container no MCID (`parent` becomes null) or its entry is no element.
 ZOLF_API void PDSMCGetParent(CosObj owner, void* container, PDSElement* parent);
+// Makes the marked content of a page-content container a kid of the element, after
+// `insert_after`: an integer on the element's page, else a reference, under a new MCID of the
+// page. Raises kErrStructWrongParameter for what is no page, kErrStructDuplicateName for a
+// container that has an MCID already.
+ZOLF_API void PDSElementInsertMCAsKid(PDSElement element, CosObj page, void* container,
+                                      int32_t insert_after);
+// The same for content in the form XObject `stm` drawn on `page` (null or the page itself: the
+// page's own content), under a new MCID of the stream.
+ZOLF_API void PDSElementInsertMCAsKidEx(PDSElement element, CosObj page, void* container,
+                                        int32_t insert_after, CosObj stm, CosObj stm_owner);
+ZOLF_API void PDSElementInsertStmMCAsKid(PDSElement element, CosObj page, CosObj stm,
+                                         CosObj stm_owner, void* container, int32_t insert_after);
+// Takes the container's marked content in `owner` (a page or stream) out of the element's kids,
+// and its entry out of the owner's parents; the container loses its MCID. Raises
+// kErrStructMissingField when no kid is that content.
+ZOLF_API void PDSElementRemoveKidMC(PDSElement element, CosObj owner, void* container);
+// Puts the marked content of `new_container` on `new_page` in the place of the old kid. Raises
+// kErrStructMissingField when the old one is no kid, or the containers are the same.
+ZOLF_API void PDSElementReplaceKidMC(PDSElement element, CosObj old_page, void* old_container,
+                                     CosObj new_page, void* new_container);
 // Where the container's marked content lies, as its element's kid says; nothing for a null
 // `info`. Raises as PDSMCGetParent does, and kErrBadStructure when no kid names the container.
 ZOLF_API void PDSMCGetInfo(CosObj owner, void* container, PDSMCInfo* info);

@@ -3,6 +3,7 @@
 
 #include "content/model/containers.h"
 #include "document/fixtures.h"
+#include "structure/parent_tree.h"
 #include "zolf/atom.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
@@ -15,7 +16,7 @@ class MarkedContentTest : public DocumentTest {
  protected:
   // Element 6 owns MCID 0 of the page and element 7 its MCID 1, which comes after a form (9)
   // that keys its own MCID 1 by its StructParents; element 10 owns that one. The form 8 without
-  // StructParents holds the page's MCID 2, of no element.
+  // StructParents holds the page's MCID 2, of no element. Element 11 has no kids.
   void SetUp() override {
     const std::string form = "/Type/XObject/Subtype/Form/BBox[0 0 9 9]";
     doc_ = Open(MakePdf(
@@ -32,7 +33,8 @@ class MarkedContentTest : public DocumentTest {
          "<</Type/StructElem/S/Span/P 5 0 R/Pg 3 0 R/K[1]>>",
          StreamObject(form, "/X <</MCID 2>> BDC 0 0 1 1 re f EMC"),
          StreamObject(form + "/StructParents 1", "/P <</MCID 1>> BDC 0 0 1 1 re f EMC"),
-         "<</Type/StructElem/S/Figure/P 5 0 R/Pg 3 0 R/K<</Type/MCR/Stm 9 0 R/MCID 1>>>>"}));
+         "<</Type/StructElem/S/Figure/P 5 0 R/Pg 3 0 R/K<</Type/MCR/Stm 9 0 R/MCID 1>>>>",
+         "<</Type/StructElem/S/Div/P 5 0 R>>"}));
     page_ = PDDocAcquirePage(doc_, 0);
     content_ = PDPageAcquirePDEContent(page_, nullptr);  // keeps the containers while we look
   }
@@ -42,6 +44,15 @@ class MarkedContentTest : public DocumentTest {
   }
 
   CosObj Object(uint32_t number) const { return CosDocGetObjByID(doc_->cos, number); }
+  CosDict Dict(uint32_t number) const { return CosDict(Object(number)); }
+  // The unmarked container at the end of the page.
+  _t_PDEElement* Note() const {
+    _t_PDEContent& page = *reinterpret_cast<_t_PDEContent*>(content_);
+    return page.Get(page.size() - 1);
+  }
+  CosArray Parents(uint32_t owner) const {
+    return PDSGetParentTreeEntry(Object(owner), KSAtomFromString("StructParents"));
+  }
 
   // The container of an element's first kid, and its tag.
   void* Container(uint32_t element, std::string* tag = nullptr) {
@@ -116,6 +127,66 @@ TEST_F(MarkedContentTest, ContainersWithoutParents) {
   void* container = nullptr;
   EXPECT_EQ(Try([&] { PDSElementGetKid(Object(6), 0, nullptr, &container, nullptr); }),
             kErrBadStructure);
+}
+
+TEST_F(MarkedContentTest, InsertingMarkedContentAsKids) {
+  // On the page: Pg becomes the page, and the kid the page's next MCID.
+  PDSElementInsertMCAsKid(Object(11), Object(3), Note(), -1);
+  EXPECT_EQ(Dict(11).Get(atoms::Pg), Object(3));
+  EXPECT_EQ(Dict(11).Get(atoms::K).AsInt(), 2);
+  EXPECT_EQ(PDSMCGetMCID(Note()), 2);
+  EXPECT_EQ(Parents(3)[2], Object(11));
+  EXPECT_EQ(Try([&] { PDSElementInsertMCAsKid(Object(6), Object(3), Note(), -1); }),
+            kErrStructDuplicateName);
+  EXPECT_EQ(Try([&] { PDSElementInsertMCAsKid(Object(6), Object(8), Note(), -1); }),
+            kErrStructWrongParameter);
+
+  // In a form: a reference, and an MCID of the form's own, whose parents are made.
+  _t_PDEContent& page = *reinterpret_cast<_t_PDEContent*>(content_);
+  _t_PDEElement* in_form = page.Get(1)->GetContent()->Get(0);
+  CosDict(in_form->GetCosObjValue()).Remove(atoms::MCID);
+  EXPECT_EQ(Try([&] {
+              PDSElementInsertMCAsKidEx(Object(11), Object(3), in_form, 0, Object(6), kCosNullObj);
+            }),
+            kErrStructWrongParameter);
+  PDSElementInsertStmMCAsKid(Object(11), Object(3), Object(8), Object(3), in_form, 0);
+  const CosArray kids = Dict(11).FindArray(atoms::K);
+  ASSERT_EQ(kids.size(), 2);
+  const CosDict reference = kids[1];
+  EXPECT_EQ(reference.Get(atoms::Stm), Object(8));
+  EXPECT_EQ(reference.Get(atoms::StmOwn), Object(3));
+  EXPECT_EQ(reference.Get(atoms::MCID).AsInt(), 0);
+  EXPECT_EQ(Parents(8)[0], Object(11));
+  void* container = nullptr;
+  PDSElementGetKid(Object(11), 1, nullptr, &container, nullptr);
+  EXPECT_EQ(container, in_form);
+}
+
+TEST_F(MarkedContentTest, RemovingAndReplacingMarkedContentKids) {
+  void* span = Container(7);
+  EXPECT_EQ(Try([&] { PDSElementReplaceKidMC(Object(7), Object(3), span, Object(3), span); }),
+            kErrStructMissingField);
+  EXPECT_EQ(Try([&] { PDSElementRemoveKidMC(Object(6), Object(3), span); }),
+            kErrStructMissingField);
+
+  // The one kid of element 6 gives way to the note, under a new MCID.
+  void* paragraph = Container(6);
+  PDSElementReplaceKidMC(Object(6), Object(3), paragraph, Object(3), Note());
+  EXPECT_EQ(Dict(6).Get(atoms::K).AsInt(), 2);
+  EXPECT_EQ(PDSMCGetMCID(paragraph), -1);
+  EXPECT_EQ(Parents(3)[0], kCosNullObj);
+  EXPECT_EQ(Parents(3)[2], Object(6));
+
+  // Taking element 7's only kid leaves it without K and Pg.
+  PDSElementRemoveKidMC(Object(7), Object(3), span);
+  EXPECT_FALSE(Dict(7).Has(atoms::K));
+  EXPECT_FALSE(Dict(7).Has(atoms::Pg));
+  EXPECT_EQ(PDSMCGetMCID(span), -1);
+  EXPECT_EQ(Parents(3)[1], kCosNullObj);
+
+  // With the last entry cleared, the page's parents go.
+  PDSElementRemoveKidMC(Object(6), Object(3), Note());
+  EXPECT_FALSE(Dict(3).Has(atoms::StructParents));
 }
 
 }  // namespace

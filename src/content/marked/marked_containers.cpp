@@ -91,6 +91,22 @@ std::optional<int32_t> ContainerMCID(_t_PDEElement& element) {
   return mcid.AsInt();
 }
 
+_t_PDEElement& CheckedMarked(void* container) {
+  _t_PDEElement& element = CheckedElement(container);
+  const PDEType type = element.GetType();
+  Require(type == kPDEContainer || type == kPDEBeginContainer, kErrPDEWrongType);
+  return element;
+}
+
+CosDict EnsureContainerDict(_t_PDEElement& container, CosDoc doc) {
+  const CosValue dict = container.GetCosObjValue();
+  if (dict.IsDict()) return CosDict(dict);
+  const CosDict made = CosDict::New(doc);
+  container.SetCosObj(made.handle(), true);
+  static_cast<_t_PDEMarkedElement&>(container).is_inline = true;
+  return made;
+}
+
 _t_PDEElement* FindMarkedContainer(CosDict page, CosDict stream, int32_t mcid) {
   const PDDoc doc = page ? FindDocument(page) : nullptr;
   if (!doc) return nullptr;

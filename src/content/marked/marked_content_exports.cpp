@@ -11,13 +11,6 @@ using namespace zolf;
 
 namespace {
 
-_t_PDEElement& CheckedMarked(void* container) {
-  _t_PDEElement& element = CheckedElement(container);
-  const PDEType type = element.GetType();
-  Require(type == kPDEContainer || type == kPDEBeginContainer, kErrPDEWrongType);
-  return element;
-}
-
 CosDict CheckedOwner(CosObj owner) {
   const CosValue value(owner);
   Require(value.IsDict() || value.IsStream(), kErrStructWrongParameter);
