@@ -6,6 +6,7 @@
 #include "color/restricted_profile.h"
 #include "content/bridge/page_content_cache.h"
 #include "content/marked/marked_containers.h"
+#include "content/marked/strip_marked.h"
 #include "content/model/document_record.h"
 #include "content/model/form.h"
 #include "cos/reading/file_header.h"
@@ -65,7 +66,7 @@ void ConnectHooks() {
   document_hooks::index_fonts_before_insertion.Connect(PDDocIndexFontsBeforeInsertion);
   document_hooks::free_merged_font_data.Connect(PDDocDropMergedFontData);
   document_hooks::detach_structure.Connect(PDSStructTreeRemovePages);
-  document_hooks::remove_structure_references.Connect(ForgetMarkedContentParents);
+  document_hooks::remove_structure_references.Connect(PDSPageStripMarkedContentIDs);
   document_hooks::first_page_of_element.Connect(FirstPageOfElement);
   document_hooks::purge_font_cache.Connect(
       [](PDDoc doc, size_t) { return PDDocPurgeFontStoreCache(doc); });

@@ -1,6 +1,7 @@
 // Marked-content kids of structure elements and the page-content containers that carry them.
 #include <gtest/gtest.h>
 
+#include "content/marked/strip_marked.h"
 #include "content/model/containers.h"
 #include "document/fixtures.h"
 #include "structure/parent_tree.h"
@@ -187,6 +188,32 @@ TEST_F(MarkedContentTest, RemovingAndReplacingMarkedContentKids) {
   // With the last entry cleared, the page's parents go.
   PDSElementRemoveKidMC(Object(6), Object(3), Note());
   EXPECT_FALSE(Dict(3).Has(atoms::StructParents));
+}
+
+TEST_F(MarkedContentTest, StrippingAPagesIdentifiers) {
+  PDSPageStripMarkedContentIDs(page_);
+  EXPECT_FALSE(Dict(3).Has(atoms::StructParents));
+  const PDDoc copy = OpenPath(SaveCopy(doc_));
+  const PDPage page = PDDocAcquirePage(copy, 0);
+  auto& content = *reinterpret_cast<_t_PDEContent*>(PDPageAcquirePDEContent(page, nullptr));
+  EXPECT_EQ(PDSMCGetMCID(content.Get(0)), -1);
+  EXPECT_EQ(PDSMCGetMCID(content.Get(3)), -1);
+  // A form's marked content is the form's.
+  EXPECT_EQ(PDSMCGetMCID(content.Get(2)->GetContent()->Get(0)), 1);
+  PDPageReleasePDEContent(page, nullptr);
+  PDPageRelease(page);
+}
+
+TEST_F(MarkedContentTest, RemovingAFormsMarkedContentKid) {
+  void* figure = Container(10);
+  void* paragraph = Container(6);
+  PDSElementRemoveKidStmMC(Object(6), Object(9), paragraph);  // a single integer stays
+  EXPECT_EQ(Dict(6).Get(atoms::K).AsInt(), 0);
+  EXPECT_EQ(PDSMCGetMCID(paragraph), 0);
+  PDSElementRemoveKidStmMC(Object(10), Object(9), figure);
+  EXPECT_FALSE(Dict(10).Has(atoms::K));
+  EXPECT_EQ(Parents(9)[1], kCosNullObj);
+  EXPECT_EQ(PDSMCGetMCID(figure), -1);
 }
 
 }  // namespace
