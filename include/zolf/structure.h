@@ -13,6 +13,7 @@ typedef CosObj PDSElement;
 typedef CosObj PDSAttrObj;
 typedef CosObj PDSClassMap;
 typedef CosObj PDSRoleMap;
+typedef struct _t_PDSMCRef* PDSMCRef;
 
 // Where a sequence of marked content lies.
 typedef struct PDSMCInfo {
@@ -177,6 +178,17 @@ ZOLF_API void PDSElementRemoveKidMC(PDSElement element, CosObj owner, void* cont
 // kErrStructMissingField when the old one is no kid, or the containers are the same.
 ZOLF_API void PDSElementReplaceKidMC(PDSElement element, CosObj old_page, void* old_container,
                                      CosObj new_page, void* new_container);
+// Gives a container (or begin container) the MCID `mcid` before it is placed, and a record that
+// learns where it lands; the caller holds one reference. Raises kErrBadParameter for an mcid of
+// -1 or another element, kErrBadStructure for a container that has an MCID.
+ZOLF_API PDSMCRef PDSMCRefCreate(void* container, CosDoc doc, int32_t mcid);
+// Drops the caller's reference.
+ZOLF_API void PDSMCRefDestroy(PDSMCRef ref);
+// Makes the record's marked content a kid of the element, after `insert_after`, and the element
+// its parent in the page's or stream's array. Returns 1. Raises kErrStructWrongParameter when
+// the record has neither page nor stream yet.
+ZOLF_API KSBool PDSElementInsertMCRefAsKid(PDSElement element, PDSMCRef ref,
+                                           int32_t insert_after);
 // Where the container's marked content lies, as its element's kid says; nothing for a null
 // `info`. Raises as PDSMCGetParent does, and kErrBadStructure when no kid names the container.
 ZOLF_API void PDSMCGetInfo(CosObj owner, void* container, PDSMCInfo* info);

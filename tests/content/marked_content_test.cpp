@@ -1,6 +1,7 @@
 // Marked-content kids of structure elements and the page-content containers that carry them.
 #include <gtest/gtest.h>
 
+#include "content/marked/mc_ref_record.h"
 #include "content/marked/strip_marked.h"
 #include "content/model/containers.h"
 #include "document/fixtures.h"
@@ -214,6 +215,35 @@ TEST_F(MarkedContentTest, RemovingAFormsMarkedContentKid) {
   EXPECT_FALSE(Dict(10).Has(atoms::K));
   EXPECT_EQ(Parents(9)[1], kCosNullObj);
   EXPECT_EQ(PDSMCGetMCID(figure), -1);
+}
+
+TEST_F(MarkedContentTest, RecordsOfContainersNotYetPlaced) {
+  const Ref<_t_PDEContainer> made =
+      MakeRef<_t_PDEContainer>(KSAtomFromString("Span"), nullptr, true);
+  EXPECT_EQ(Try([&] { PDSMCRefCreate(made.get(), doc_->cos, -1); }), kErrBadParameter);
+  _t_PDEContent& page = *reinterpret_cast<_t_PDEContent*>(content_);
+  EXPECT_EQ(Try([&] { PDSMCRefCreate(page.Get(0)->GetContent()->Get(0), doc_->cos, 3); }),
+            kErrBadParameter);
+  EXPECT_EQ(Try([&] { PDSMCRefCreate(page.Get(0), doc_->cos, 3); }), kErrBadStructure);
+
+  const PDSMCRef ref = PDSMCRefCreate(made.get(), doc_->cos, 3);
+  EXPECT_EQ(PDSMCGetMCID(made.get()), 3);
+  // Neither page nor stream is known yet.
+  EXPECT_EQ(Try([&] { PDSElementInsertMCRefAsKid(Object(11), ref, -1); }),
+            kErrStructWrongParameter);
+  ref->SetPage(Object(3));
+  EXPECT_TRUE(PDSElementInsertMCRefAsKid(Object(11), ref, -1));
+  EXPECT_EQ(Dict(11).Get(atoms::Pg), Object(3));
+  EXPECT_EQ(Parents(3)[3], Object(11));
+
+  // In a stream the kid is a reference with Stm.
+  ref->SetStream(Object(8));
+  PDSElementInsertMCRefAsKid(Object(11), ref, 0);
+  const CosDict reference = Dict(11).FindArray(atoms::K)[1];
+  EXPECT_EQ(reference.Get(atoms::Stm), Object(8));
+  EXPECT_EQ(reference.Get(atoms::MCID).AsInt(), 3);
+  EXPECT_EQ(Parents(8)[3], Object(11));
+  PDSMCRefDestroy(ref);  // the container keeps its own reference
 }
 
 }  // namespace
