@@ -6,6 +6,7 @@
 #include "color/restricted_profile.h"
 #include "content/bridge/page_content_cache.h"
 #include "content/marked/marked_containers.h"
+#include "content/marked/page_points.h"
 #include "content/marked/strip_marked.h"
 #include "content/model/document_record.h"
 #include "content/model/form.h"
@@ -94,6 +95,7 @@ void ConnectHooks() {
   save_hooks::linearize.Connect(PDDocBuildLinearizationPlan);
   save_hooks::did_announce_save.Connect(PDEDocWillSave);
   save_hooks::alternates_will_save.Connect(dynamic_view::PDAlternatesWillSave);
+  collect_page_points_hook.Connect(CollectPagePoints);
   marked_container_hook.Connect([](CosDict page, CosDict stream, int32_t mcid) -> void* {
     return FindMarkedContainer(page, stream, mcid);
   });

@@ -6,6 +6,7 @@
 #include "content/model/containers.h"
 #include "document/fixtures.h"
 #include "structure/parent_tree.h"
+#include "structure/point_set.h"
 #include "zolf/atom.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
@@ -244,6 +245,20 @@ TEST_F(MarkedContentTest, RecordsOfContainersNotYetPlaced) {
   EXPECT_EQ(reference.Get(atoms::MCID).AsInt(), 3);
   EXPECT_EQ(Parents(8)[3], Object(11));
   PDSMCRefDestroy(ref);  // the container keeps its own reference
+}
+
+TEST_F(MarkedContentTest, PointsOfTaggedContent) {
+  // MCID 2 of the page, in the form without StructParents, has no element yet.
+  EXPECT_EQ(Try([&] { collect_page_points_hook(page_); }), kErrBadStructure);
+  Parents(3).Put(2, Object(11));
+  Vector<uint32_t> owners;
+  for (const StructElementPoint& point : collect_page_points_hook(page_)) {
+    EXPECT_EQ(point.point.h, kKSFixedOne / 2);
+    EXPECT_EQ(point.point.v, kKSFixedOne / 2);
+    owners.push_back(CosObjGetID(point.element.handle()));
+  }
+  // The form with StructParents of its own keys its MCID 1 by itself.
+  EXPECT_EQ(owners, (Vector<uint32_t>{6, 11, 10, 7}));
 }
 
 }  // namespace
