@@ -187,8 +187,7 @@ ZOLF_API void PDSMCRefDestroy(PDSMCRef ref);
 // Makes the record's marked content a kid of the element, after `insert_after`, and the element
 // its parent in the page's or stream's array. Returns 1. Raises kErrStructWrongParameter when
 // the record has neither page nor stream yet.
-ZOLF_API KSBool PDSElementInsertMCRefAsKid(PDSElement element, PDSMCRef ref,
-                                           int32_t insert_after);
+ZOLF_API KSBool PDSElementInsertMCRefAsKid(PDSElement element, PDSMCRef ref, int32_t insert_after);
 // Where the container's marked content lies, as its element's kid says; nothing for a null
 // `info`. Raises as PDSMCGetParent does, and kErrBadStructure when no kid names the container.
 ZOLF_API void PDSMCGetInfo(CosObj owner, void* container, PDSMCInfo* info);
