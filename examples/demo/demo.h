@@ -68,6 +68,8 @@ int RunFonts(const Options* options);
 int RunAlternates(const Options* options);
 int RunRewrite(const Options* options);
 int RunNup(const Options* options);
+int RunFlattenLayers(const Options* options);
+int RunMarked(const Options* options);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

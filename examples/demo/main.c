@@ -25,6 +25,8 @@ static const char kUsage[] =
     "       zolf-demo fonts  [--match NAME]\n"
     "       zolf-demo rewrite IN OUT [--pages A-B]\n"
     "       zolf-demo nup    IN OUT [--annotations]\n"
+    "       zolf-demo flatten-layers IN OUT\n"
+    "       zolf-demo marked FILE --page N\n"
     "       zolf-demo attachments FILE\n"
     "       zolf-demo detach FILE DIR\n"
     "       zolf-demo attach IN OUT [--portfolio] [--folder /A/B/] [--description TEXT] FILE...\n"
@@ -64,6 +66,8 @@ static const Command kCommands[] = {
     {"alternates", RunAlternates, 1, true},
     {"rewrite", RunRewrite, 2, false},
     {"nup", RunNup, 2, false},
+    {"flatten-layers", RunFlattenLayers, 2, false},
+    {"marked", RunMarked, 1, false},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -120,6 +124,7 @@ static const char** FindText(const char* name, Options* options) {
 
 static bool ReadValue(const char* name, const char* value, Options* options) {
   if (strcmp(name, "--pages") == 0) return ReadPages(value, options);
+  if (strcmp(name, "--page") == 0) return !strchr(value, '-') && ReadPages(value, options);
   if (strcmp(name, "--dpi") == 0) return ReadDpi(value, options);
   if (strcmp(name, "--folder") == 0) return options->folder = value, true;
   if (strcmp(name, "--description") == 0) return options->description = value, true;

@@ -13,6 +13,7 @@ typedef CosObj PDSElement;
 typedef CosObj PDSAttrObj;
 typedef CosObj PDSClassMap;
 typedef CosObj PDSRoleMap;
+typedef struct _t_PDSMCRef* PDSMCRef;
 
 // Where a sequence of marked content lies.
 typedef struct PDSMCInfo {
@@ -117,8 +118,8 @@ ZOLF_API void PDSElementClearID(PDSElement element);
 ZOLF_API int32_t PDSElementGetNumKids(PDSElement element);
 // Returns the kind of the kid at `index`, and writes only the outputs that apply to it. So do the
 // next two. For StructElem,
-// `kid` is the element; for OBJR, the object; MC is marked content. The library has no model of
-// page content, so asking for the `container` of marked content raises kErrUnfilledSelector.
+// `kid` is the element; for OBJR, the object; MC is marked content, whose `container` is the
+// page-content container that carries it (lent; kErrBadStructure when the content has none).
 ZOLF_API KSAtom PDSElementGetKid(PDSElement element, int32_t index, CosObj* kid, void** container,
                                  CosObj* page);
 // The same, with the identifier of marked content.
@@ -151,6 +152,45 @@ ZOLF_API void PDSOBJGetParent(CosObj obj, PDSElement* parent);
 // The element of marked content in a page or stream, which may be null. False for an identifier
 // out of range.
 ZOLF_API KSBool PDSMCIDGetParent(int32_t mcid, CosObj owner, PDSElement* parent);
+// The MCID of a page-content container or begin container, or -1 when it has none.
+ZOLF_API int32_t PDSMCGetMCID(void* container);
+// The element of a container of marked content in a page or stream. Raises
+// kErrStructWrongParameter for an owner that is neither, kErrBadStructure when the owner has no
+// parent array, the container no MCID (`parent` becomes null) or its entry is no element.
+ZOLF_API void PDSMCGetParent(CosObj owner, void* container, PDSElement* parent);
+// Makes the marked content of a page-content container a kid of the element, after
+// `insert_after`: an integer on the element's page, else a reference, under a new MCID of the
+// page. Raises kErrStructWrongParameter for what is no page, kErrStructDuplicateName for a
+// container that has an MCID already.
+ZOLF_API void PDSElementInsertMCAsKid(PDSElement element, CosObj page, void* container,
+                                      int32_t insert_after);
+// The same for content in the form XObject `stm` drawn on `page` (null or the page itself: the
+// page's own content), under a new MCID of the stream.
+ZOLF_API void PDSElementInsertMCAsKidEx(PDSElement element, CosObj page, void* container,
+                                        int32_t insert_after, CosObj stm, CosObj stm_owner);
+ZOLF_API void PDSElementInsertStmMCAsKid(PDSElement element, CosObj page, CosObj stm,
+                                         CosObj stm_owner, void* container, int32_t insert_after);
+// Takes the container's marked content in `owner` (a page or stream) out of the element's kids,
+// and its entry out of the owner's parents; the container loses its MCID. Raises
+// kErrStructMissingField when no kid is that content.
+ZOLF_API void PDSElementRemoveKidMC(PDSElement element, CosObj owner, void* container);
+// Puts the marked content of `new_container` on `new_page` in the place of the old kid. Raises
+// kErrStructMissingField when the old one is no kid, or the containers are the same.
+ZOLF_API void PDSElementReplaceKidMC(PDSElement element, CosObj old_page, void* old_container,
+                                     CosObj new_page, void* new_container);
+// Gives a container (or begin container) the MCID `mcid` before it is placed, and a record that
+// learns where it lands; the caller holds one reference. Raises kErrBadParameter for an mcid of
+// -1 or another element, kErrBadStructure for a container that has an MCID.
+ZOLF_API PDSMCRef PDSMCRefCreate(void* container, CosDoc doc, int32_t mcid);
+// Drops the caller's reference.
+ZOLF_API void PDSMCRefDestroy(PDSMCRef ref);
+// Makes the record's marked content a kid of the element, after `insert_after`, and the element
+// its parent in the page's or stream's array. Returns 1. Raises kErrStructWrongParameter when
+// the record has neither page nor stream yet.
+ZOLF_API KSBool PDSElementInsertMCRefAsKid(PDSElement element, PDSMCRef ref, int32_t insert_after);
+// Where the container's marked content lies, as its element's kid says; nothing for a null
+// `info`. Raises as PDSMCGetParent does, and kErrBadStructure when no kid names the container.
+ZOLF_API void PDSMCGetInfo(CosObj owner, void* container, PDSMCInfo* info);
 
 // --- Attributes and classes ---
 

@@ -103,6 +103,15 @@ Vector<PDOCConfig> OCProperties::AllConfigs() {
   return all;
 }
 
+void OCProperties::RemoveAll() {
+  doc->catalog.Remove(atoms::OCProperties);
+  for (_t_PDOCG* group : groups.Live()) groups.Retire(*group);
+  for (_t_PDOCMD* membership : memberships.Live()) memberships.Retire(*membership);
+  for (_t_PDOCConfig* config : alternate_configs.Live()) alternate_configs.Retire(*config);
+  page_nodes.reset();
+  ++generation;
+}
+
 PDOCContext OCProperties::NewContext() {
   if (++last_serial_ == 0) ++last_serial_;
   auto context = std::make_unique<_t_PDOCContext>(*this, last_serial_);

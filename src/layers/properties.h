@@ -106,6 +106,9 @@ class OCProperties {
   PDOCMD Membership(CosValue value);
   // The default configuration first.
   Vector<PDOCConfig> AllConfigs();
+  // Drops the catalog's /OCProperties and retires every group, membership and alternate
+  // configuration; contexts stay and resynchronise to no groups.
+  void RemoveAll();
 
   // With all groups on. It lives until it is handed to DeleteContext or the document closes.
   PDOCContext NewContext();

@@ -6,6 +6,9 @@
 #include "codecs/jpx/filters.h"
 #include "color/restricted_profile.h"
 #include "content/bridge/page_content_cache.h"
+#include "content/marked/marked_containers.h"
+#include "content/marked/page_points.h"
+#include "content/marked/strip_marked.h"
 #include "content/model/document_record.h"
 #include "content/model/form.h"
 #include "cos/reading/file_header.h"
@@ -67,7 +70,7 @@ void ConnectHooks() {
   document_hooks::index_fonts_before_insertion.Connect(PDDocIndexFontsBeforeInsertion);
   document_hooks::free_merged_font_data.Connect(PDDocDropMergedFontData);
   document_hooks::detach_structure.Connect(PDSStructTreeRemovePages);
-  document_hooks::remove_structure_references.Connect(ForgetMarkedContentParents);
+  document_hooks::remove_structure_references.Connect(PDSPageStripMarkedContentIDs);
   document_hooks::first_page_of_element.Connect(FirstPageOfElement);
   document_hooks::purge_font_cache.Connect(
       [](PDDoc doc, size_t) { return PDDocPurgeFontStoreCache(doc); });
@@ -95,6 +98,10 @@ void ConnectHooks() {
   save_hooks::linearize.Connect(PDDocBuildLinearizationPlan);
   save_hooks::did_announce_save.Connect(PDEDocWillSave);
   save_hooks::alternates_will_save.Connect(dynamic_view::PDAlternatesWillSave);
+  collect_page_points_hook.Connect(CollectPagePoints);
+  marked_container_hook.Connect([](CosDict page, CosDict stream, int32_t mcid) -> void* {
+    return FindMarkedContainer(page, stream, mcid);
+  });
   form_file_spec_check_hook.Connect([](CosObj spec) {
     attachments::CheckEmbeddedFile(spec);
     return attachments::IsEmbeddedFile(spec);

@@ -14,8 +14,12 @@ struct KidOutputs {
 
 void DescribeMarkedContent(const Kid& kid, const KidOutputs& outputs) {
   Require(kid.page, kErrBadStructure);
-  Require(!outputs.container, kErrUnfilledSelector);
-  Require(kid.mcid || (!outputs.mcid && !outputs.info), kErrBadStructure);
+  Require(kid.mcid || (!outputs.mcid && !outputs.info && !outputs.container), kErrBadStructure);
+  if (outputs.container) {
+    void* container = marked_container_hook(kid.page, kid.stream, *kid.mcid);
+    Require(container, kErrBadStructure);
+    *outputs.container = container;
+  }
   if (outputs.mcid) *outputs.mcid = *kid.mcid;
   if (PDSMCInfo* info = outputs.info) {
     info->mcid = *kid.mcid;
@@ -162,9 +166,9 @@ CosObj PDSElementGetFirstPage(PDSElement element, KSAtom* kind, CosObj* obj, voi
   return Guard([&] {
     CosObj page = kCosNullObj;
     if (const std::optional<Kid> first = FirstContent(CheckedElement(element))) {
+      Give(container, nullptr);
       Give(kind, Describe(*first, {.container = container, .page = &page}));
       Give(obj, first->object);
-      Give(container, nullptr);
     }
     return page;
   });

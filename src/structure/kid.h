@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "runtime/hook.h"
 #include "structure/handles.h"
 #include "structure/multi_value.h"
 
@@ -27,6 +28,10 @@ struct Kid {
   CosDict stream;
   CosValue object;
 };
+
+// The page-content container of marked content `mcid` on the page, or in the stream's content
+// where the page draws it; null when there is none. Connected at start-up.
+inline Hook<void*(CosDict page, CosDict stream, int32_t mcid)> marked_container_hook;
 
 enum class WalkStep { kGoOn, kSkipKids, kStop };
 

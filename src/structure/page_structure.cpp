@@ -129,6 +129,4 @@ void PDSStructTreeRemovePages(PDDoc doc, int32_t first, int32_t count) {
   }
 }
 
-void ForgetMarkedContentParents(PDPage page) { Checked(page).dict.Remove(atoms::StructParents); }
-
 }  // namespace zolf

@@ -17,7 +17,5 @@ KSBool PDSPageHasStructure(PDPage page);
 // Takes the content of pages out of the tree, and with it the elements that are left empty, except
 // those at the top level.
 void PDSStructTreeRemovePages(PDDoc doc, int32_t first, int32_t count);
-// Leaves the identifiers in the page's content without a meaning.
-void ForgetMarkedContentParents(PDPage page);
 
 }  // namespace zolf

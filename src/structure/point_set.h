@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+#include "cos/objects/views.h"
+#include "runtime/containers.h"
+#include "runtime/hook.h"
+#include "zolf/document.h"
 #include "zolf/geometry.h"
 
 namespace zolf {
@@ -21,5 +25,16 @@ CPointDataSet* PDPointDataSetNew(const PDPointDataRec* records, uint64_t count);
 // Of points that are equally near, the earliest. Raises kErrInternal for an empty set.
 PDPointDataRec PDPointDataSetFindNearest(CPointDataSet* set, KSFixedPoint position);
 void PDPointDataSetDestroy(CPointDataSet* set);
+
+// A place of a page's tagged content, and the structure element that owns it.
+struct StructElementPoint {
+  KSFixedPoint point;
+  CosDict element;
+};
+
+// The points of the page's content that lies in marked content with an MCID, in content order:
+// the centre of each text run's glyph boxes and of each other element's box. Raises what looking
+// up a container's element raises. Connected at start-up.
+inline Hook<Vector<StructElementPoint>(PDPage page)> collect_page_points_hook;
 
 }  // namespace zolf

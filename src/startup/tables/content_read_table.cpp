@@ -15,6 +15,7 @@
 #include "zolf/content_ext_gstate.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_images.h"
+#include "zolf/content_layers.h"
 #include "zolf/content_objects.h"
 #include "zolf/content_shadings.h"
 #include "zolf/content_text.h"
@@ -153,6 +154,10 @@ TableEntries ContentReadEntries() {
       Direct(113, PDEExtGStateGetSA),
       Direct(114, PDESoftMaskGetName),
       Direct(115, PDETextGetMatrix),
+      Direct(116, PDEElementGetOCMD),
+      Direct(117, PDEElementIsCurrentlyVisible),
+      Direct(118, PDEElementGetAllVisibilities),
+      Direct(119, PDEElementMakeVisible),
       Direct(123, PDETextGetAdvance),
       Direct(124, PDETextItemGetFont),
       Direct(125, PDETextItemGetTextMatrix),

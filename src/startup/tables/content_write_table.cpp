@@ -13,6 +13,7 @@
 #include "zolf/content_ext_gstate.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_images.h"
+#include "zolf/content_layers.h"
 #include "zolf/content_objects.h"
 #include "zolf/content_shadings.h"
 #include "zolf/content_text.h"
@@ -130,6 +131,9 @@ TableEntries ContentWriteEntries() {
       Direct(111, PDEExtGStateSetSA),
       Direct(112, PDESoftMaskCreateFromName),
       Direct(113, PDETextRunSetMatrix),
+      Direct(114, PDEElementSetOCMD),
+      Direct(115, PDEElementRemoveOCMD),
+      Direct(116, PDEContentFlattenOC),
       Direct(117, PDSysEncodingCreateFromCodePage),
       Direct(120, PDETextItemCreate),
       Direct(121, PDETextItemSetFont),

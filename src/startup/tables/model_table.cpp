@@ -25,6 +25,7 @@
 #include "zolf/attachments.h"
 #include "zolf/bookmark.h"
 #include "zolf/comments.h"
+#include "zolf/content_layers.h"
 #include "zolf/content_stream.h"
 #include "zolf/destination.h"
 #include "zolf/document.h"
@@ -535,6 +536,8 @@ TableEntries ModelEntries() {
       Direct(484, PDOCGSetUserOverride),
       Direct(485, PDOCGGetUserOverride),
       Direct(486, PDOCContextClearAllUserOverrides),
+      Direct(487, PDPageFlattenOC),
+      Direct(488, PDDocFlattenOC),
       Direct(489, PDPageDrawContentsWithParams),
       Direct(490, PDDrawCosObjWithParams),
       Direct(491, PDFormEnumPaintProcWithParams),

@@ -8,6 +8,7 @@
 #include "cmap/converter.h"
 #include "codecs/filter_entries.h"
 #include "codecs/jbig2/entries.h"
+#include "content/marked/strip_marked.h"
 #include "cos/graph/copy.h"
 #include "cos/objects/document_access.h"
 #include "cos/objects/globals.h"
@@ -128,6 +129,7 @@ TableEntries PrivateServiceEntries() {
       Internal<EncUCSStrToUpper>(11),
       Internal<EncDecomposeBE>(12),
       Internal<KSStmReencodeJPEG>(13),
+      Internal<PDSPageStripMarkedContentIDs>(14),
       Internal<PDGetStdFontMetricsAndWidths>(15),
       Internal<PDFontGetWMode>(16),
       Internal<CosDocSetVersion>(17),
@@ -347,6 +349,7 @@ TableEntries PrivateServiceEntries() {
       Internal<TMSetTableFillProc>(242),
       Internal<PDTextSelectSetFollowChain>(243),
       Internal<PDTextSelectFindPage>(244),
+      Internal<PDSElementRemoveKidStmMC>(245),
       Internal<TMQueryPermHandlers>(249),
       Internal<PDFindSessionReleasePrefetch>(250),
       Internal<PDFindSessionPrefetch>(251),

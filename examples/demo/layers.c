@@ -1,0 +1,33 @@
+/* zolf-demo flatten-layers IN OUT: makes the layers permanent as the document's own view shows
+ * them (what it hides is deleted, what it shows stays unmarked), drops the document's optional
+ * content and saves OUT in full. */
+#include <stdio.h>
+
+#include "demo.h"
+#include "zolf/content_layers.h"
+#include "zolf/layers.h"
+#include "zolf/save.h"
+
+int RunFlattenLayers(const Options* options) {
+  PDDoc doc = OpenDocument(options->operands[0], options);
+  if (KSFileIsSame(PDDocGetFile(doc), PathOf(options->operands[1]), NULL)) {
+    Report(kNoError, "flatten-layers writes a new file, so OUT cannot be %s", options->operands[0]);
+    return kExitFailure;
+  }
+  const bool had_layers = PDDocHasOC(doc);
+  const bool changed = PDDocFlattenOC(doc, NULL);
+  if (PDDocHasOC(doc)) {
+    Report(kNoError, "the document may not be modified, so its layers stay");
+    return kExitFailure;
+  }
+  ReportProblems(doc);
+  PDDocSaveParams params = {.size = sizeof params,
+                            .targetPath = PathOf(options->operands[1]),
+                            .progress = ProgressMonitor(),
+                            .progressData = "saving"};
+  params.flags = kPDSaveFull | kPDSaveCollectGarbage;
+  PDDocSaveWithParams(doc, &params);
+  printf("layers: %s\n", had_layers ? "flattened" : "none");
+  printf("content changed: %s\n", changed ? "yes" : "no");
+  return kExitSuccess;
+}

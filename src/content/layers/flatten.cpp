@@ -1,0 +1,175 @@
+// Making optional content permanent: what a context hides is deleted, what it shows loses its
+// marking, and a document's optional-content properties go (ISO 32000-1, 8.11).
+
+#include "content/layers/element_membership.h"
+#include "content/model/containers.h"
+#include "content/model/form.h"
+#include "layers/properties.h"
+#include "runtime/limits.h"
+#include "runtime/notifications.h"
+#include "zolf/annot.h"
+#include "zolf/content_layers.h"
+#include "zolf/page_content.h"
+#include "zolf/permissions.h"
+
+using namespace zolf;
+
+namespace {
+
+// A form's content is its own copy once it changed.
+constexpr uint32_t kPDEFormContentChanged = 0x1000;
+
+struct Flattening {
+  PDOCContext context;
+  PDOCDrawEnumType draw_type;
+  bool draws_other_content;
+  int form_depth = 0;  // as deep as the interpreter draws forms inside forms
+};
+
+bool FlattenList(Flattening& walk, _t_PDEContent& content, bool inside);
+
+bool HasContent(const _t_PDEElement& element) {
+  const PDEType type = element.GetType();
+  return type == kPDEForm || type == kPDEContainer || type == kPDEGroup;
+}
+
+// Flattens what a form, container or group holds and stores it back when it changed.
+bool FlattenInner(Flattening& walk, _t_PDEElement& element, bool inside) {
+  const bool is_form = element.GetType() == kPDEForm;
+  // A form that draws itself would be entered for ever.
+  if (is_form) Require(++walk.form_depth <= limits::kNestedContents, kErrBadNestedContent);
+  ScopeExit leave([&] { walk.form_depth -= is_form; });
+  const Ref<_t_PDEContent> inner = element.GetContent();
+  if (!inner || !FlattenList(walk, *inner, inside)) return false;
+  if (is_form) {
+    auto& form = static_cast<_t_PDEForm&>(element);
+    form.SetFlagsChecked(form.flags() | kPDEFormContentChanged);
+  }
+  element.SetContent(inner.get());
+  return true;
+}
+
+bool FlattenList(Flattening& walk, _t_PDEContent& content, bool inside) {
+  const ContentDepth depth;
+  Vector<int32_t> removed;
+  bool changed = false;
+  const int32_t count = content.size();
+  for (int32_t index = 0; index < count; ++index) {
+    _t_PDEElement* element = content.Get(index);
+    if (!element) continue;
+    if (const PDOCMD membership = ElementMembership(*element)) {
+      changed = true;
+      if (walk.draw_type == kOCDrawVisible) {
+        if (!PDOCMDIsCurrentlyVisible(membership, walk.context)) {
+          removed.push_back(index);
+          continue;
+        }
+        if (HasContent(*element)) FlattenInner(walk, *element, true);
+        RemoveElementMembership(*element);
+      } else if (walk.draw_type == kOCDrawAll) {
+        RemoveElementMembership(*element);
+      } else {
+        removed.push_back(index);
+      }
+    } else if (!inside && !walk.draws_other_content) {
+      removed.push_back(index);
+      changed = true;
+    } else if (HasContent(*element)) {
+      // Unmarked forms, containers and groups are entered even inside visible optional content:
+      // what they hold may be marked itself, and must not outlive the document's groups.
+      changed |= FlattenInner(walk, *element, inside);
+    }
+  }
+  for (auto at = removed.rbegin(); at != removed.rend(); ++at) content.Remove(*at);
+  return changed;
+}
+
+bool FlattenPage(PDPage page, PDOCContext context) {
+  OCProperties::Of(PDPageGetDoc(page));
+  bool changed = false;
+  KSErrorCode error = kNoError;
+  if (const PDEContent handle = PDPageAcquirePDEContent(page, nullptr)) {
+    ScopeExit release([&] { PDPageReleasePDEContent(page, nullptr); });
+    error = Try([&] {
+      if (PDEContentFlattenOC(handle, context)) {
+        PDPageSetPDEContentCanRaise(page, nullptr);
+        changed = true;
+      }
+    });
+  }
+  // Annotations follow the group states alone; the drawing type is not theirs.
+  for (int32_t index = PDPageGetNumAnnots(page) - 1; index >= 0; --index) {
+    const PDAnnot annot = PDPageGetAnnot(page, index);
+    const PDOCMD membership = PDAnnotGetOCMD(annot);
+    if (!membership) continue;
+    if (PDOCMDIsCurrentlyVisible(membership, context)) {
+      PDAnnotRemoveOCMD(annot);
+    } else {
+      PDPageRemoveAnnot(page, index);
+    }
+    changed = true;
+  }
+  RaiseIfError(error);
+  return changed;
+}
+
+// Whether no page under `node` inherits its resources any longer; drops the Resources of inner
+// nodes that no page uses, as flattened pages hold resources of their own and what the stale
+// ones list may still be marked as optional content.
+bool DropUnusedInherited(CosDict node, CosObjSet& visited, int depth) {
+  const CosArray kids = node.FindArray(atoms::Kids);
+  if (node.HasName(atoms::Type, atoms::Page) || !kids) return node.Has(atoms::Resources);
+  if (depth >= limits::kPageTreeDepth || !visited.insert(node).second) return false;
+  bool unused = true;
+  for (const CosValue kid : kids) {
+    if (kid.IsDict()) unused &= DropUnusedInherited(CosDict(kid), visited, depth + 1);
+  }
+  if (unused) node.Remove(atoms::Resources);
+  return unused;
+}
+
+}  // namespace
+
+KSBool PDEContentFlattenOC(PDEContent content, PDOCContext context) {
+  return Guard([&] {
+    _t_PDEContent& list = CheckedAs<_t_PDEContent>(content);
+    Flattening walk{context, PDOCContextGetOCDrawEnumType(context),
+                    PDOCContextGetNonOCDrawing(context) != 0};
+    return KSBool{FlattenList(walk, list, false)};
+  });
+}
+
+KSBool PDPageFlattenOC(PDPage page, PDOCContext context) {
+  return Guard([&] { return KSBool{FlattenPage(page, context)}; });
+}
+
+KSBool PDDocFlattenOC(PDDoc doc, PDOCContext context) {
+  return Guard([&] {
+    if (!doc) return KSBool{false};
+    OCProperties& properties = OCProperties::Of(doc);
+    if (PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpModify, nullptr) != kPDPermGranted) {
+      return KSBool{false};
+    }
+    const PDDocOCChange change = kPDDocOCRemoved;
+    Broadcast(kPDDocOCWillChange, doc, change, static_cast<void*>(nullptr));
+    bool changed = false;
+    const KSErrorCode error = Try([&] {
+      if (!properties.Dict()) return;
+      if (properties.groups.live_count() > 0) {
+        const PDOCContext used = context ? context : properties.own_context();
+        const int32_t count = PDDocGetNumPages(doc);
+        for (int32_t number = 0; number < count; ++number) {
+          const PDPage page = PDDocAcquirePage(doc, number);
+          ScopeExit release([&] { PDPageRelease(page); });
+          changed |= FlattenPage(page, used);
+        }
+        CosObjSet visited;
+        DropUnusedInherited(doc->catalog.FindDict(atoms::Pages), visited, 0);
+      }
+      properties.RemoveAll();
+    });
+    Broadcast(kPDDocOCDidChange, doc, change, static_cast<void*>(nullptr), error);
+    RaiseIfError(error);
+    return KSBool{changed};
+  });
+}
