@@ -9,6 +9,7 @@
 #include "zolf/content_forms.h"
 #include "zolf/content_images.h"
 #include "zolf/content_transparency.h"
+#include "zolf/content_writer.h"
 #include "zolf/page.h"
 
 namespace zolf::test {
@@ -364,6 +365,38 @@ TEST_F(FormTest, AFormThatTheReaderMadeIsWrittenBackInPlaceOnce) {
   const std::string data(AsChars(CosStream(stream).ReadAll()));
   EXPECT_NE(data.find("re"), std::string::npos) << data;
   EXPECT_EQ(form.GetCosObjForDoc(doc->cos), stream);
+}
+
+// A damaged file can have a form draw itself, or two forms draw each other: each is written
+// back once, naming itself, and the page that draws them is written.
+TEST_F(FormTest, FormsThatDrawThemselvesAreWrittenBackOnce) {
+  const PDDoc doc = OpenObjects(
+      {StreamObject("", "/F0 Do /F1 Do"), "<</XObject<</F0 6 0 R/F1 7 0 R>>>>",
+       StreamObject("/Subtype/Form/BBox[0 0 10 10]", "0 0 5 5 re f /F0 Do"),
+       StreamObject("/Subtype/Form/BBox[0 0 10 10]/Resources<</XObject<</F2 8 0 R>>>>", "/F2 Do"),
+       StreamObject("/Subtype/Form/BBox[0 0 10 10]/Resources<</XObject<</F1 7 0 R>>>>", "/F1 Do")});
+  const CosDict page(Object(doc, 3));
+  page.Put(atoms::Contents, Object(doc, 4));
+  page.Put(atoms::Resources, Object(doc, 5));
+  const CosObj page_obj = page;
+  const Owned<PDEContent> content(PDEContentCreateFromCosObj(&page_obj, nullptr));
+  ASSERT_EQ(PDEContentGetNumElems(content), 2);
+  CosObj contents = kCosNullObj;
+  CosObj resources = kCosNullObj;
+  PDEContentToCosObj(content, 0, nullptr, 0, doc->cos, nullptr, &contents, &resources);
+  const CosDict xobjects = CosDict(resources).FindDict(atoms::XObject);
+  ASSERT_TRUE(static_cast<bool>(xobjects));
+  EXPECT_EQ(xobjects.Count(), 2);
+  for (const uint32_t number : {6u, 7u, 8u}) {
+    const CosStream stream(Object(doc, number));
+    const std::string data(AsChars(stream.ReadAll()));
+    EXPECT_NE(data.find("Do"), std::string::npos) << number << ": " << data;
+    const CosDict own = stream.FindDict(atoms::Resources).FindDict(atoms::XObject);
+    ASSERT_TRUE(static_cast<bool>(own)) << number;
+    EXPECT_EQ(own.Count(), 1) << number;
+  }
+  EXPECT_NE(std::string(AsChars(CosStream(Object(doc, 6)).ReadAll())).find("re"),
+            std::string::npos);
 }
 
 }  // namespace

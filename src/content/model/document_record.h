@@ -60,6 +60,7 @@ class PDEDocResRec {
   bool IsMarked(CosObj obj) const { return marked_.contains(obj); }
   bool IsWrittenBack(const _t_PDEObject* object) const { return written_back_.contains(object); }
   void MarkWrittenBack(const _t_PDEObject* object) { written_back_.insert(object); }
+  void UnmarkWrittenBack(const _t_PDEObject* object) { written_back_.erase(object); }
 
   // The extended graphics state shared for the object of a dictionary.
   _t_PDEObject* FindExtGState(const _t_PDEObject* key) const;

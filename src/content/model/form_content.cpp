@@ -111,6 +111,9 @@ CosObj _t_PDEForm::GetCosObjForDoc(CosDoc doc) {
   if (has_copy) {
     if (found != own.handle() || !made_by_reader_) return found;
     if (record.resources().IsWrittenBack(wrapper.get())) return found;
+    // Marked before the content is written, so that a form that draws itself, or forms that
+    // draw each other, name their own stream rather than being written again without end.
+    record.resources().MarkWrittenBack(wrapper.get());
   }
   const Ref<_t_PDEContent> content = GetContent();
   const Bytes filters = has_copy                 ? FilterArrayOf(own)
@@ -119,15 +122,20 @@ CosObj _t_PDEForm::GetCosObjForDoc(CosDoc doc) {
   PDEContentAttrs attrs{};
   CosObj written = kCosNullObj;
   CosObj resources = kCosNullObj;
-  PDEContentToCosObjInternal(*content, flags_ | kPDEFormWriterFlags, &attrs, doc,
-                             AsFilters(filters), &written, &resources, nullptr, line_offset_);
+  try {
+    PDEContentToCosObjInternal(*content, flags_ | kPDEFormWriterFlags, &attrs, doc,
+                               AsFilters(filters), &written, &resources, nullptr, line_offset_);
+  } catch (...) {
+    // The stream is as it was, and the next request tries again.
+    if (has_copy) record.resources().UnmarkWrittenBack(wrapper.get());
+    throw;
+  }
   CosStream result(written);
   if (has_copy) {
     // Written back in place: the form's own dictionary stays.
     CopyStreamData(own, result);
     CosObjDestroy(written);
     result = own;
-    record.resources().MarkWrittenBack(wrapper.get());
   } else {
     record.resources().Record(result, wrapper.get());
     for (const KSAtom key : {atoms::BBox, atoms::Matrix}) {
