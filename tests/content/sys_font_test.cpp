@@ -237,6 +237,8 @@ TEST_F(ContentTest, SysFontPlatformDataNamesTheFontFile) {
   EXPECT_EQ(data->wideRecord.head.weight, 400);
   EXPECT_EQ(data->narrowRecord.head.weight, 400);
   EXPECT_EQ(data->wideRecord.head.italic, 0);
+  EXPECT_EQ(data->wideRecord.head.charSet, 1);
+  EXPECT_EQ(data->narrowRecord.head.charSet, 1);
   PDSysFontReleasePlatformData(data);
 }
 

@@ -411,22 +411,8 @@ int32_t PDSysFontGetScript(PDSysFont sysFont) {
 namespace zolf {
 namespace {
 
-// The 92-byte wide logical-font record: five i32 values, eight bytes, a 32-unit UTF-16 face name.
-
-uint8_t CharSetOf(int32_t script, bool latin) {
-  switch (script) {
-    case kWritingScriptJapanese:
-      return 128;
-    case kWritingScriptKorean:
-      return 129;
-    case kWritingScriptSimplifiedChinese:
-      return 134;
-    case kWritingScriptTraditionalChinese:
-      return 136;
-    default:
-      return latin ? 0 : 2;
-  }
-}
+// Hosts that look a face up by its logical font match it by name, whatever its scripts.
+constexpr uint8_t kAnyCharSet = 1;
 
 void FillLogFonts(_t_PDSysFont& record, PDSysFontPlatformData& data) {
   const Face& face = *record.face();
@@ -434,7 +420,7 @@ void FillLogFonts(_t_PDSysFont& record, PDSysFontPlatformData& data) {
   PDSysFontWideLogFont& wide = data.wideRecord;
   wide.head.weight = info.weight;
   wide.head.italic = info.italic ? 1 : 0;
-  wide.head.charSet = CharSetOf(record.script, record.UsesStandardLatin());
+  wide.head.charSet = kAnyCharSet;
   const String& family = record.file ? record.file->names.family : info.names.family;
   // Characters outside the first plane are not in face names.
   size_t units = 0;
