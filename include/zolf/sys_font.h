@@ -84,14 +84,42 @@ ZOLF_API void PDSysFontGetWidthsEx(PDSysFont sysFont, int16_t* widths, void* enc
  * Chinese, 0 Roman), or -1. */
 ZOLF_API int32_t PDSysFontGetScript(PDSysFont sysFont);
 
+/* The face described as a logical font, in the layout that hosts on the desktop read: 60 bytes
+ * with a face name in the host encoding, 92 with one in UTF-16. */
+typedef struct _t_PDSysFontLogFontHead {
+  int32_t height;
+  int32_t width;
+  int32_t escapement;
+  int32_t orientation;
+  int32_t weight;
+  uint8_t italic;
+  uint8_t underline;
+  uint8_t strikeOut;
+  uint8_t charSet;
+  uint8_t outPrecision;
+  uint8_t clipPrecision;
+  uint8_t quality;
+  uint8_t pitchAndFamily;
+} PDSysFontLogFontHead;
+
+typedef struct _t_PDSysFontLogFont {
+  PDSysFontLogFontHead head;
+  char faceName[32];
+} PDSysFontLogFont;
+
+typedef struct _t_PDSysFontWideLogFont {
+  PDSysFontLogFontHead head;
+  uint16_t faceName[32];
+} PDSysFontWideLogFont;
+
 typedef struct _t_PDSysFontPlatformData {
-  uint64_t size; /* 192 */
-  void* narrowLogFont;
-  KSPathName fontPath; /* the face's file */
+  uint64_t size;                   /* 192 */
+  PDSysFontLogFont* narrowLogFont; /* narrowRecord, or null */
+  KSPathName fontPath;             /* the face's file */
   KSPathName secondPath;
-  void* wideLogFont;
-  uint8_t narrowRecord[60];
-  uint8_t wideRecord[92];
+  PDSysFontWideLogFont* wideLogFont; /* wideRecord, or null */
+  PDSysFontLogFont narrowRecord;
+  PDSysFontWideLogFont wideRecord;
 } PDSysFontPlatformData;
 
 /* Null for a record without a face. Free it with PDSysFontReleasePlatformData. */

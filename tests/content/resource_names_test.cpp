@@ -108,5 +108,24 @@ TEST_F(ResourceNamesTest, MergingAddsWhatIsMissing) {
   EXPECT_TRUE(procs[1].IsName(atoms::Text));
 }
 
+TEST_F(ResourceNamesTest, MergingSkipsWhatIsNotOfItsKind) {
+  // Categories of the wrong kind on either side are left alone, and nothing is lost.
+  const CosDict into = CosDict::New(doc_->cos);
+  into.Put(atoms::Font, CosArray::New(doc_->cos, {CosValue::Int(1)}));
+  into.Put(atoms::ProcSet, CosValue::Int(5));
+  into.EnsureDict(atoms::XObject).Put("Im0", Object(doc_, 4));
+  const CosDict from = CosDict::New(doc_->cos);
+  from.EnsureDict(atoms::Font).Put("F2", Object(doc_, 5));
+  from.Put(atoms::ProcSet, CosValue::Name(atoms::PDF));
+  from.Put(atoms::XObject, CosValue::Int(3));
+  from.Put(atoms::ExtGState, Object(doc_, 6));
+  const CosObj into_obj = into, from_obj = from;
+  PDEMergeResourcesDict(&into_obj, doc_->cos, &from_obj);
+  EXPECT_EQ(into.FindArray(atoms::Font).size(), 1);
+  EXPECT_EQ(into.Get(atoms::ProcSet).AsInt(), 5);
+  EXPECT_EQ(into.FindDict(atoms::XObject).Get("Im0"), Object(doc_, 4));
+  EXPECT_EQ(into.FindDict(atoms::ExtGState).Get(atoms::Properties).IsNull(), false);
+}
+
 }  // namespace
 }  // namespace zolf::test

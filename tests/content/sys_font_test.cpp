@@ -1,4 +1,5 @@
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -223,10 +224,21 @@ TEST_F(ContentTest, SysFontPlatformDataNamesTheFontFile) {
   KSfree(shown);
   EXPECT_TRUE(path.ends_with("/DejaVuSans.ttf")) << path;
   ASSERT_NE(data->wideLogFont, nullptr);
-  char16_t face_name[32] = {};
-  std::memcpy(face_name, data->wideRecord + 28, sizeof face_name);
-  EXPECT_EQ(std::u16string(face_name), u"DejaVu Sans");
-  EXPECT_STREQ(reinterpret_cast<const char*>(data->narrowRecord + 28), "DejaVu Sans");
+  EXPECT_EQ(data->wideLogFont, &data->wideRecord);
+  EXPECT_EQ(data->narrowLogFont, &data->narrowRecord);
+  // The records sit where hosts look for them, with their fields at the desktop's offsets.
+  EXPECT_EQ(offsetof(PDSysFontPlatformData, narrowRecord), 40u);
+  EXPECT_EQ(offsetof(PDSysFontPlatformData, wideRecord), 100u);
+  EXPECT_EQ(offsetof(PDSysFontLogFont, faceName), 28u);
+  EXPECT_EQ(offsetof(PDSysFontLogFontHead, charSet), 23u);
+  const std::u16string face_name(reinterpret_cast<const char16_t*>(data->wideRecord.faceName));
+  EXPECT_EQ(face_name, u"DejaVu Sans");
+  EXPECT_STREQ(data->narrowRecord.faceName, "DejaVu Sans");
+  EXPECT_EQ(data->wideRecord.head.weight, 400);
+  EXPECT_EQ(data->narrowRecord.head.weight, 400);
+  EXPECT_EQ(data->wideRecord.head.italic, 0);
+  EXPECT_EQ(data->wideRecord.head.charSet, 1);
+  EXPECT_EQ(data->narrowRecord.head.charSet, 1);
   PDSysFontReleasePlatformData(data);
 }
 

@@ -411,32 +411,16 @@ int32_t PDSysFontGetScript(PDSysFont sysFont) {
 namespace zolf {
 namespace {
 
-// The 92-byte wide logical-font record: five i32 values, eight bytes, a 32-unit UTF-16 face name.
-constexpr size_t kLogFontHead = 28;
-
-uint8_t CharSetOf(int32_t script, bool latin) {
-  switch (script) {
-    case kWritingScriptJapanese:
-      return 128;
-    case kWritingScriptKorean:
-      return 129;
-    case kWritingScriptSimplifiedChinese:
-      return 134;
-    case kWritingScriptTraditionalChinese:
-      return 136;
-    default:
-      return latin ? 0 : 2;
-  }
-}
+// Hosts that look a face up by its logical font match it by name, whatever its scripts.
+constexpr uint8_t kAnyCharSet = 1;
 
 void FillLogFonts(_t_PDSysFont& record, PDSysFontPlatformData& data) {
   const Face& face = *record.face();
   const FaceInfo& info = face.info();
-  uint8_t* wide = data.wideRecord;
-  const int32_t head[5] = {0, 0, 0, 0, info.weight};
-  std::memcpy(wide, head, sizeof head);
-  wide[20] = info.italic ? 1 : 0;
-  wide[23] = CharSetOf(record.script, record.UsesStandardLatin());
+  PDSysFontWideLogFont& wide = data.wideRecord;
+  wide.head.weight = info.weight;
+  wide.head.italic = info.italic ? 1 : 0;
+  wide.head.charSet = kAnyCharSet;
   const String& family = record.file ? record.file->names.family : info.names.family;
   // Characters outside the first plane are not in face names.
   size_t units = 0;
@@ -450,14 +434,13 @@ void FillLogFonts(_t_PDSysFont& record, PDSysFontPlatformData& data) {
     }
     i += length;
     if (c > 0xFFFF) continue;
-    const auto unit = static_cast<char16_t>(c);
-    std::memcpy(wide + kLogFontHead + 2 * units++, &unit, 2);
+    wide.faceName[units++] = static_cast<uint16_t>(c);
   }
-  std::memcpy(data.narrowRecord, wide, kLogFontHead);
+  data.narrowRecord.head = data.wideRecord.head;
   // The host's encoding is UTF-8.
-  std::strncpy(reinterpret_cast<char*>(data.narrowRecord + kLogFontHead), family.c_str(), 31);
-  data.wideLogFont = data.wideRecord;
-  data.narrowLogFont = data.narrowRecord;
+  std::strncpy(data.narrowRecord.faceName, family.c_str(), 31);
+  data.wideLogFont = &data.wideRecord;
+  data.narrowLogFont = &data.narrowRecord;
 }
 
 }  // namespace

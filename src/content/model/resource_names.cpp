@@ -185,12 +185,15 @@ void PDEMergeResourcesDict(const CosObj* destination, CosDoc doc, const CosObj* 
     const CosDict from(*source);
     for (const CosEntry& entry : from.Entries()) {
       const bool is_procset = entry.key == CosName(atoms::ProcSet);
+      // A category of the wrong kind, on either side, is left as it stands.
+      if (is_procset ? !entry.value.IsArray() : !entry.value.AsDict()) continue;
       if (!into.Has(entry.key)) {
         into.Put(entry.key, is_procset ? CosValue(CosArray::New(doc)) : CosDict::New(doc));
       }
       if (is_procset) {
         const CosArray names = into.FindArray(entry.key);
-        for (const CosValue name : CosArray(entry.value)) {
+        if (!names) continue;
+        for (const CosValue name : entry.value.AsArray()) {
           if (name.IsName() && !names.IndexOf(name)) names.Append(name);
         }
         continue;
@@ -204,7 +207,8 @@ void PDEMergeResourcesDict(const CosObj* destination, CosDoc doc, const CosObj* 
         continue;
       }
       const CosDict category = into.FindDict(entry.key);
-      for (const CosEntry& resource : CosDict(entry.value).Entries()) {
+      if (!category) continue;
+      for (const CosEntry& resource : entry.value.AsDict().Entries()) {
         if (!category.Has(resource.key)) {
           category.Put(resource.key, ResourceValue(resource.value, category));
         }

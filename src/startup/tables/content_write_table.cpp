@@ -167,6 +167,7 @@ TableEntries ContentWriteEntries() {
       Direct(156, zolf::PDEImageCreateInCosDocDouble),
       Direct(157, zolf::PDEImageCreateDouble),
       Direct(158, zolf::PDETextRunSetTextMatrixDouble),
+      Direct(159, DoNothing),
       Direct(160, zolf::PDEImageCreateFromCosObjDouble),
       Direct(161, zolf::PDETextItemCreateDouble),
       Direct(162, zolf::PDETextItemSetTextMatrixDouble),
