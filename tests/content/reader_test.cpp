@@ -385,6 +385,20 @@ TEST_F(ReaderTest, ShadingsAndFormsBecomeElements) {
   EXPECT_EQ(Fails("/Bad Do", resources, more), kErrUnknownXObjectType);
 }
 
+// Text state and font are part of the graphics state, so a form's text may use the font in force.
+TEST_F(ReaderTest, AFormStartsWithTheFontInForceWhereItIsDrawn) {
+  const std::string resources = "<</Font<</F1 6 0 R>>/XObject<</Fm0 7 0 R>>>>";
+  const Strings more = {"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+                        StreamObject("/Subtype/Form/BBox[0 0 9 9]/Resources<<>>", "BT (Hi) Tj ET")};
+  const Ref<_t_PDEContent> content = Read("BT /F1 12 Tf ET /Fm0 Do", resources, more);
+  ASSERT_EQ(content->size(), 1);
+  auto* form = static_cast<_t_PDEForm*>(content->Get(0));
+  ASSERT_NE(form->font(), nullptr);
+  const Ref<_t_PDEContent> inside = form->GetContent();
+  ASSERT_EQ(inside->size(), 1);
+  EXPECT_EQ(inside->Get(0)->GetType(), kPDEText);
+}
+
 TEST_F(ReaderTest, GlyphMetricsGoOnTheContent) {
   PDEContentAttrs attrs = Read("500 0 d0")->attrs();
   EXPECT_EQ(attrs.flags, uint32_t{kPDEContentHasCharWidth});

@@ -95,6 +95,7 @@ Ref<_t_PDEElement> _t_PDEForm::Copy(uint32_t flags) {
   copy->CopyGraphicPart(*this, flags);
   copy->fallback_resources_ = fallback_resources_;
   copy->text_state_ = text_state_;
+  copy->font_ = font_;
   copy->flags_ = flags_;
   return copy;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "content/fonts/element_font.h"
 #include "content/model/content.h"
 #include "content/model/graphic_element.h"
 #include "content/model/transparency.h"
@@ -73,6 +74,9 @@ struct _t_PDEForm : _t_PDEGraphicElement {
   _t_PDEXGroup* xgroup() const { return group_.get(); }
   double line_offset() const { return line_offset_; }
   void set_line_offset(double offset) { line_offset_ = offset; }
+  // The font in force where the form is drawn, which its content starts with; may be null.
+  _t_PDEFont* font() const { return font_.get(); }
+  void set_font(_t_PDEFont* font) { font_ = zolf::Ref<_t_PDEFont>(font); }
   // The content if it has been read, lent.
   _t_PDEContent* cached_content() const { return content_.get(); }
 
@@ -90,6 +94,7 @@ struct _t_PDEForm : _t_PDEGraphicElement {
   bool made_by_reader_ = false;
   zolf::Ref<_t_PDEXGroup> group_;
   double line_offset_ = 0;
+  zolf::Ref<_t_PDEFont> font_;
 };
 
 struct _t_PDEPS : _t_PDEGraphicElement {

@@ -70,6 +70,7 @@ void _t_PDEState::DrawXObject() {
                                     state.leading_offset);
     form->SetFlagsChecked(form->flags() | kPDEFormReadFlags);
     form->set_text_state(state.text_state);
+    form->set_font(state.font.get());
     form->AdoptGState(state.gstate.Interned());
     AttachClip(*form);
     AddElement(form.get());

@@ -185,8 +185,17 @@ void EmitState::EmitXObject(_t_PDEElement& element) {
   const KSAtom name = ResourceName(element);
   if (name == KSAtomNull) KSAssertFailed(__FILE_NAME__, __LINE__, "objName != KSAtomNull");
   if (element.GetType() == kPDEForm) {
+    auto& form = static_cast<_t_PDEForm&>(element);
+    // A form that shows text in the font in force where it is drawn gets that font again.
+    if (_t_PDEFont* font = form.font(); font && form.text_state().font_size != 0) {
+      const KSAtom font_name = ResourceName(*font);
+      if (font_name == KSAtomNull) KSAssertFailed(__FILE_NAME__, __LINE__, "resName != KSAtomNull");
+      PEStmPutNameSp(out(), font_name);
+      PEStmPutDouble(out(), form.text_state().font_size / 65536.0, 3);
+      Op("Tf");
+    }
     // The form keeps the offset of T* where it is drawn; TL takes its negation.
-    Num(-static_cast<_t_PDEForm&>(element).line_offset());
+    Num(-form.line_offset());
     Op("TL");
   }
   PEStmPutNameSp(out(), name);
