@@ -83,6 +83,9 @@ ZOLF_API void PDSysFontGetWidthsEx(PDSysFont sysFont, int16_t* widths, void* enc
 /* The writing script of the face (1 Japanese, 2 traditional Chinese, 3 Korean, 25 simplified
  * Chinese, 0 Roman), or -1. */
 ZOLF_API int32_t PDSysFontGetScript(PDSysFont sysFont);
+/* The element-font creation flags that the font and the encoding need, or 0xFFFFFFFF when they
+ * cannot make a font together. */
+ZOLF_API uint32_t PDSysFontGetCreateFlags(PDSysFont sysFont, PDSysEncoding sysEnc);
 
 typedef struct _t_PDSysFontPlatformData {
   uint64_t size; /* 192 */

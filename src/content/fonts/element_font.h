@@ -96,12 +96,15 @@ struct _t_PDEFont : _t_PDECosObj {
   // Copies the creator's word back, so that pending work is done again.
   void ResetCreateNeedFlags() { map_flags_ = create_flags_; }
   void SetMapFlags(uint32_t flags) { map_flags_ = flags; }
+  // Makes the map flags the creator's word, to which a reset goes back.
+  void CommitCreateFlags() { create_flags_ = map_flags_; }
   bool NeedsWidths() const { return (map_flags_ & zolf::kPDEFontCreateNeedWidths) != 0; }
 
   // --- Encoding and codes ---
   _t_PDSysEncoding* sys_encoding() const { return sys_encoding_.get(); }
   void SetSysEncoding(zolf::Ref<_t_PDSysEncoding> encoding);
   uint16_t wmode() const { return wmode_; }
+  void SetWMode(uint16_t wmode) { wmode_ = wmode; }
   bool IsVertical() const { return wmode_ != 0; }
   // Identity-H or -V, or codes that are glyph ids.
   bool IsIdentity() const;

@@ -11,6 +11,7 @@
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
+#include "zolf/content_fonts.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_images.h"
 #include "zolf/content_objects.h"
@@ -20,6 +21,7 @@
 #include "zolf/content_writer.h"
 #include "zolf/inert.h"
 #include "zolf/sys_encoding.h"
+#include "zolf/sys_font.h"
 
 namespace zolf::startup {
 namespace {
@@ -67,6 +69,8 @@ TableEntries ContentWriteEntries() {
       Direct(31, PDEPSSetDataStm),
       Direct(32, PDEPSCreate),
       Direct(33, PDEPSCreateFromCosObj),
+      Direct(35, PDEFontCreateFromCosObj),
+      Direct(36, PDEFontCreateFromSysFont),
       Direct(37, PDEColorSpaceCreateFromName),
       Direct(38, PDEColorSpaceCreateFromCosObj),
       Direct(39, PDEAddTag),
@@ -91,9 +95,11 @@ TableEntries ContentWriteEntries() {
       Direct(60, PDEShadingCreateFromCosObj),
       Direct(61, PDEGroupCreate),
       Direct(62, PDEGroupSetContent),
+      Direct(63, PDEFontCreateFromSysFontEx),
       Direct(64, PDEClipCopy),
       Direct(65, PDEImageSetDecodeArray),
       Direct(66, PDEContentAddPage),
+      Direct(68, PDEFontGetWidthsNow),
       Direct(69, PDEBeginContainerCreate),
       Direct(70, PDEBeginContainerSetMCTag),
       Direct(71, PDEBeginContainerSetDict),
@@ -126,6 +132,10 @@ TableEntries ContentWriteEntries() {
       Direct(100, PDETextRunSetState),
       Direct(101, PDSysEncodingCreateFromBaseName),
       Direct(102, PDSysEncodingCreateFromCMapName),
+      Direct(103, PDSysFontGetCreateFlags),
+      Direct(105, PDEFontCreateFromSysFontAndEncoding),
+      Direct(106, PDEFontGetCreateNeedFlags),
+      Direct(108, PDEFontCreateWidthsNow),
       Direct(110, PDEImageSetColorSpace),
       Direct(111, PDEExtGStateSetSA),
       Direct(112, PDESoftMaskCreateFromName),
@@ -150,6 +160,9 @@ TableEntries ContentWriteEntries() {
       Direct(138, PDEFormGetMatrix),
       Direct(139, PDEFormGetBBox),
       Direct(140, PDEImageCreateInCosDoc),
+      Direct(142, PDEFontCreateFromSysFontInCosDoc),
+      Direct(143, PDEFontCreateFromSysFontExInCosDoc),
+      Direct(145, PDEFontCreateFromSysFontAndEncodingInCosDoc),
       Direct(146, PDEColorSpaceCreateInCosDoc),
       Direct(147, PDEScratchDocCleanup),
       Direct(148, PDEContentSetDefaultColorSpace),

@@ -1,0 +1,81 @@
+/* Fonts of editable page content, made from installed fonts or read from documents.
+ *
+ * A font made here owes its widths, ToUnicode map and program until they are written, at once or
+ * by the create-now operations after the content that shows it was written. Fonts made or found
+ * by Create functions carry one reference for the caller, given back with PDERelease. */
+#ifndef ZOLF_CONTENT_FONTS_H_
+#define ZOLF_CONTENT_FONTS_H_
+
+#include "zolf/base.h"
+#include "zolf/content_objects.h"
+#include "zolf/cos.h"
+#include "zolf/sys_font.h"
+
+ZOLF_BEGIN_DECLS
+
+/* Creation flags. */
+enum {
+  kPDEFontCreateEmbedded = 0x1,
+  kPDEFontCreateSubset = 0x2,
+  kPDEFontCreateNotEmbedded = 0x4,
+  kPDEFontCreateGlyphIDs = 0x8,
+  kPDEFontDeferWidths = 0x10,
+  kPDEFontCreateIdentity = 0x20,
+  kPDEFontCreateToUnicode = 0x40
+};
+
+/* What a font still owes (PDEFontGetCreateNeedFlags). */
+enum {
+  kPDEFontNeedWidths = 0x10000,
+  kPDEFontNeedToUnicode = 0x20000,
+  kPDEFontNeedEmbed = 0x40000
+};
+
+/* A font of `sysFont` in `sysEnc`, written into `cosDoc` (NULL: the thread's scratch document)
+ * under `name` (KSAtomNull: the system font's name). Raises 0x40000003 for flags or a pair that
+ * cannot make a font, 0x40100002 for objects of the wrong type. */
+ZOLF_API PDEFont PDEFontCreateFromSysFontAndEncodingInCosDoc(PDSysFont sysFont,
+                                                            PDSysEncoding sysEnc, KSAtom name,
+                                                            uint32_t createFlags, CosDoc cosDoc);
+ZOLF_API PDEFont PDEFontCreateFromSysFontAndEncoding(PDSysFont sysFont, PDSysEncoding sysEnc,
+                                                    KSAtom name, uint32_t createFlags);
+/* As above, in the encoding the font and the flags call for: Identity-H (or -V) for identity
+ * codes, the face's default CMap for CJK faces, else WinAnsiEncoding or the font's own. */
+ZOLF_API PDEFont PDEFontCreateFromSysFontExInCosDoc(PDSysFont sysFont, uint32_t createFlags,
+                                                   KSAtom name, const KSFixed* designVector,
+                                                   CosDoc cosDoc);
+ZOLF_API PDEFont PDEFontCreateFromSysFontEx(PDSysFont sysFont, uint32_t createFlags, KSAtom name,
+                                           const KSFixed* designVector);
+ZOLF_API PDEFont PDEFontCreateFromSysFontInCosDoc(PDSysFont sysFont, uint32_t createFlags,
+                                                 CosDoc cosDoc);
+ZOLF_API PDEFont PDEFontCreateFromSysFont(PDSysFont sysFont, uint32_t createFlags);
+/* The font of a font dictionary, with one reference for the caller. */
+ZOLF_API PDEFont PDEFontCreateFromCosObj(const CosObj* fontDict);
+
+/* The font dictionary. */
+ZOLF_API CosObj PDEFontGetCosObj(PDEFont font);
+ZOLF_API KSBool PDEFontIsMultiByte(PDEFont font);
+ZOLF_API KSBool PDEFontIsEmbedded(PDEFont font);
+/* The bound system encoding, lent; NULL when there is none. */
+ZOLF_API PDSysEncoding PDEFontGetSysEncoding(PDEFont font);
+/* Copies at most `size` bytes of the attributes. */
+ZOLF_API void PDEFontGetAttrs(PDEFont font, PDEFontAttrs* attrsP, size_t attrsSize);
+/* The widths of codes 0 to 255 of a simple font; raises 0x40000003 for a Type 0 font. */
+ZOLF_API void PDEFontGetWidths(PDEFont font, uint16_t* widthsP);
+ZOLF_API int32_t PDEFontSumWidths(PDEFont font, const uint8_t* text, int32_t textLen);
+ZOLF_API int32_t PDEFontGetNumCodeBytes(PDEFont font, const uint8_t* text, int32_t textLen);
+/* The glyph name of each code of a simple font; false for a Type 0 font. */
+ZOLF_API KSBool PDEFontGetOneByteEncoding(PDEFont font, KSAtom* encodingDelta);
+
+/* kPDEFontNeedWidths, kPDEFontNeedToUnicode and kPDEFontNeedEmbed, as far as still owed. */
+ZOLF_API uint32_t PDEFontGetCreateNeedFlags(PDEFont font);
+/* Sets what is owed back to what the creation owed; the new flags. */
+ZOLF_API uint32_t PDEFontResetCreateNeedFlags(PDEFont font);
+ZOLF_API void PDEFontAddCreateFlags(PDEFont font, uint32_t flags);
+/* Writes the widths of the codes shown in `cosDoc` (NULL: the font's own document). */
+ZOLF_API void PDEFontCreateWidthsNow(PDEFont font, CosDoc cosDoc);
+ZOLF_API void PDEFontGetWidthsNow(PDEFont font, CosDoc cosDoc);
+
+ZOLF_END_DECLS
+
+#endif /* ZOLF_CONTENT_FONTS_H_ */
