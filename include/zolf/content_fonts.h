@@ -25,29 +25,25 @@ enum {
 };
 
 /* What a font still owes (PDEFontGetCreateNeedFlags). */
-enum {
-  kPDEFontNeedWidths = 0x10000,
-  kPDEFontNeedToUnicode = 0x20000,
-  kPDEFontNeedEmbed = 0x40000
-};
+enum { kPDEFontNeedWidths = 0x10000, kPDEFontNeedToUnicode = 0x20000, kPDEFontNeedEmbed = 0x40000 };
 
 /* A font of `sysFont` in `sysEnc`, written into `cosDoc` (NULL: the thread's scratch document)
  * under `name` (KSAtomNull: the system font's name). Raises 0x40000003 for flags or a pair that
  * cannot make a font, 0x40100002 for objects of the wrong type. */
 ZOLF_API PDEFont PDEFontCreateFromSysFontAndEncodingInCosDoc(PDSysFont sysFont,
-                                                            PDSysEncoding sysEnc, KSAtom name,
-                                                            uint32_t createFlags, CosDoc cosDoc);
+                                                             PDSysEncoding sysEnc, KSAtom name,
+                                                             uint32_t createFlags, CosDoc cosDoc);
 ZOLF_API PDEFont PDEFontCreateFromSysFontAndEncoding(PDSysFont sysFont, PDSysEncoding sysEnc,
-                                                    KSAtom name, uint32_t createFlags);
+                                                     KSAtom name, uint32_t createFlags);
 /* As above, in the encoding the font and the flags call for: Identity-H (or -V) for identity
  * codes, the face's default CMap for CJK faces, else WinAnsiEncoding or the font's own. */
 ZOLF_API PDEFont PDEFontCreateFromSysFontExInCosDoc(PDSysFont sysFont, uint32_t createFlags,
-                                                   KSAtom name, const KSFixed* designVector,
-                                                   CosDoc cosDoc);
+                                                    KSAtom name, const KSFixed* designVector,
+                                                    CosDoc cosDoc);
 ZOLF_API PDEFont PDEFontCreateFromSysFontEx(PDSysFont sysFont, uint32_t createFlags, KSAtom name,
-                                           const KSFixed* designVector);
+                                            const KSFixed* designVector);
 ZOLF_API PDEFont PDEFontCreateFromSysFontInCosDoc(PDSysFont sysFont, uint32_t createFlags,
-                                                 CosDoc cosDoc);
+                                                  CosDoc cosDoc);
 ZOLF_API PDEFont PDEFontCreateFromSysFont(PDSysFont sysFont, uint32_t createFlags);
 /* The font of a font dictionary, with one reference for the caller. */
 ZOLF_API PDEFont PDEFontCreateFromCosObj(const CosObj* fontDict);
@@ -75,6 +71,16 @@ ZOLF_API void PDEFontAddCreateFlags(PDEFont font, uint32_t flags);
 /* Writes the widths of the codes shown in `cosDoc` (NULL: the font's own document). */
 ZOLF_API void PDEFontCreateWidthsNow(PDEFont font, CosDoc cosDoc);
 ZOLF_API void PDEFontGetWidthsNow(PDEFont font, CosDoc cosDoc);
+/* Writes the ToUnicode CMap of the codes shown in `cosDoc`, unless the program is still owed
+ * (its embedding writes the map). Raises 0x40000003 when `cosDoc` holds no copy of the font. */
+ZOLF_API void PDEFontCreateToUnicodeNow(PDEFont font, CosDoc cosDoc);
+/* Embeds the program, as a subset of the glyphs shown in `cosDoc` when the font was made so, and
+ * then its widths and ToUnicode map. Raises 0x4010000A for a face that may not be embedded and
+ * 0x40100018 for a program that cannot be written; a failed embedding is not tried again. */
+ZOLF_API void PDEFontEmbedNow(PDEFont font, CosDoc cosDoc);
+ZOLF_API void PDEFontSubsetNow(PDEFont font, CosDoc cosDoc);
+/* As PDEFontEmbedNow, with the whole program unless the face demands a subset. */
+ZOLF_API void PDEFontEmbedNowDontSubset(PDEFont font, CosDoc cosDoc);
 
 ZOLF_END_DECLS
 

@@ -171,8 +171,9 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
     } else {
       if (map & kPDEFontCreateEmbedded) {
         const int32_t descriptor_flags = CosIntegerValue(CosDictGet(descriptor, atoms::Flags));
-        CosDictPut(descriptor, atoms::Flags,
-                   CosNewInteger(doc, false, (descriptor_flags & ~kFlagNonsymbolic) | kFlagSymbolic));
+        CosDictPut(
+            descriptor, atoms::Flags,
+            CosNewInteger(doc, false, (descriptor_flags & ~kFlagNonsymbolic) | kFlagSymbolic));
       }
       const KSAtom cid_subtype = CIDSubtype(technology);
       const CosObj cid_font = CosNewDict(doc, true, 8);
@@ -210,7 +211,8 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
         PDEFontCreateWidthsNowIn(*result, doc);
       }
     }
-    if (result->map_flags() & kPDEFontCreateNeedToUnicode) PDEFontCreateToUnicodeNowIn(*result, doc);
+    if (result->map_flags() & kPDEFontCreateNeedToUnicode)
+      PDEFontCreateToUnicodeNowIn(*result, doc);
   }
   if (!CosObjEqual(descriptor, kCosNullObj) && font.face()) AddStyle(doc, descriptor, *font.face());
   result->CommitCreateFlags();
@@ -228,14 +230,15 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontExInDoc(_t_PDSysFont& font, uint32_t fla
   Ref<_t_PDSysEncoding> encoding;
   if (flags & (kPDEFontCreateIdentity | kPDEFontCreateGlyphIDs)) {
     encoding = _t_PDSysEncoding::FromCMapName(Intern(attrs.wMode ? "Identity-V" : "Identity-H"));
-  } else if (attrs.type == atoms::Type0 || (attrs.type != KSAtomNull &&
-                                            AtomName(attrs.type) == "TreskFont")) {
+  } else if (attrs.type == atoms::Type0 ||
+             (attrs.type != KSAtomNull && AtomName(attrs.type) == "TreskFont")) {
     encoding = _t_PDSysEncoding::FromCMapName(font.CharAttrs().encoding);
   } else if (font.Metrics().flags & kFlagNonsymbolic) {
     encoding = _t_PDSysEncoding::FromBaseName(Intern("WinAnsiEncoding"), nullptr);
   }
   if (!encoding) encoding = _t_PDSysEncoding::FromBaseName(KSAtomNull, nullptr);
-  Ref<_t_PDEFont> result = PDEFontCreateFromSysFontAndEncodingInDoc(font, *encoding, name, flags, doc);
+  Ref<_t_PDEFont> result =
+      PDEFontCreateFromSysFontAndEncodingInDoc(font, *encoding, name, flags, doc);
   if (result->IsType0() && !(flags & kPDEFontCreateDeferWidths)) {
     PDEFontCreateWidthsNowIn(*result, doc);
   }

@@ -35,6 +35,11 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontExInDoc(_t_PDSysFont& font, uint32_t fla
 // dictionary in `doc` (null: its own), if widths are still owed there.
 void PDEFontCreateWidthsNowIn(_t_PDEFont& font, CosDoc doc);
 
+// Writes /Widths, /FirstChar and /LastChar of the one-byte codes into `target`, a simple font's
+// dictionary in `doc`.
+void PDEFontWriteSimpleWidthsOfCodes(_t_PDEFont& font, CosDoc doc, CosObj target,
+                                     const Vector<uint32_t>& codes);
+
 // Writes the ToUnicode CMap of the codes the font shows in `doc` (null: its own), if owed there.
 void PDEFontCreateToUnicodeNowIn(_t_PDEFont& font, CosDoc doc);
 

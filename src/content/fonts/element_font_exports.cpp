@@ -131,3 +131,17 @@ void PDEFontCreateWidthsNow(PDEFont font, CosDoc cosDoc) {
 }
 
 void PDEFontGetWidthsNow(PDEFont font, CosDoc cosDoc) { PDEFontCreateWidthsNow(font, cosDoc); }
+
+void PDEFontCreateToUnicodeNow(PDEFont font, CosDoc cosDoc) {
+  Guard([&] { PDEFontCreateToUnicodeNowIn(CheckedAs<_t_PDEFont>(font), cosDoc); });
+}
+
+void PDEFontEmbedNow(PDEFont font, CosDoc cosDoc) {
+  Guard([&] { PDEFontEmbedNowIn(CheckedAs<_t_PDEFont>(font), cosDoc, false); });
+}
+
+void PDEFontSubsetNow(PDEFont font, CosDoc cosDoc) { PDEFontEmbedNow(font, cosDoc); }
+
+void PDEFontEmbedNowDontSubset(PDEFont font, CosDoc cosDoc) {
+  Guard([&] { PDEFontEmbedNowIn(CheckedAs<_t_PDEFont>(font), cosDoc, true); });
+}

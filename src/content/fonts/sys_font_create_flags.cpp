@@ -63,8 +63,7 @@ bool FaceHasCodePage(_t_PDSysFont& font, int32_t code_page) {
 
 namespace zolf {
 
-uint32_t SysFontCreateFlags(_t_PDSysFont& font, const _t_PDSysEncoding& encoding,
-                            uint32_t flags) {
+uint32_t SysFontCreateFlags(_t_PDSysFont& font, const _t_PDSysEncoding& encoding, uint32_t flags) {
   if (!font.face()) return kSysFontUnusable;
   const uint32_t technology = font.technology;
   if (!encoding.IsMultiByte()) return technology == 2 || technology == 4 ? kSysFontUnusable : flags;

@@ -32,23 +32,16 @@ CosObj TargetDictionary(_t_PDEFont& font, CosDoc doc, bool* own) {
   return copy;
 }
 
-void WriteSimpleWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool all_codes) {
-  bool used[256] = {};
-  if (all_codes) {
-    std::fill(std::begin(used), std::end(used), true);
-  } else {
-    const Ref<CodePointsRec> codes = PDEFindDocRecord(doc)
-                                         ? PDEFindDocRecord(doc)->resources().FindCodePoints(&font)
-                                         : nullptr;
-    Require(codes != nullptr, kErrPDEFontWidths);
-    for (const auto& [key, length] : codes->codes) {
-      const Vector<uint8_t> bytes = CodeBytes(key, length);
-      if (bytes.size() == 1) used[bytes[0]] = true;
-    }
-  }
+}  // namespace
+
+namespace zolf {
+
+void PDEFontWriteSimpleWidthsOfCodes(_t_PDEFont& font, CosDoc doc, CosObj target,
+                                     const Vector<uint32_t>& codes) {
+  Require(font.gx_font_inst != nullptr, kErrBadParameter);
   uint16_t widths[256] = {};
-  for (int code = 0; code < 256; ++code) {
-    if (used[code]) widths[code] = font.GetGlyphWidth(font.gx_font_inst->GetGlyphID(code));
+  for (const uint32_t code : codes) {
+    if (code < 256) widths[code] = font.GetGlyphWidth(font.gx_font_inst->GetGlyphID(code));
   }
   int first = 255;
   int last = 255;
@@ -57,7 +50,8 @@ void WriteSimpleWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool all_cod
       found != std::end(widths)) {
     first = static_cast<int>(found - widths);
     last = static_cast<int>(std::find_if(std::rbegin(widths), std::rend(widths), nonzero).base() -
-                            widths) - 1;
+                            widths) -
+           1;
   }
   const CosObj array = CosNewArray(doc, false, last - first + 1);
   for (int code = first; code <= last; ++code) {
@@ -66,6 +60,26 @@ void WriteSimpleWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool all_cod
   CosDictPut(target, atoms::Widths, array);
   CosDictPut(target, atoms::FirstChar, CosNewInteger(doc, false, first));
   CosDictPut(target, atoms::LastChar, CosNewInteger(doc, false, last));
+}
+
+}  // namespace zolf
+
+namespace {
+
+void WriteSimpleWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool all_codes) {
+  Vector<uint32_t> codes;
+  if (all_codes) {
+    for (uint32_t code = 0; code < 256; ++code) codes.push_back(code);
+  } else {
+    const Ref<CodePointsRec> points =
+        PDEFindDocRecord(doc) ? PDEFindDocRecord(doc)->resources().FindCodePoints(&font) : nullptr;
+    Require(points != nullptr, kErrPDEFontWidths);
+    for (const auto& [key, length] : points->codes) {
+      const Vector<uint8_t> bytes = CodeBytes(key, length);
+      if (bytes.size() == 1) codes.push_back(bytes[0]);
+    }
+  }
+  PDEFontWriteSimpleWidthsOfCodes(font, doc, target, codes);
 }
 
 // The /W array of records: ranges of one width, lists of different ones (ISO 32000-1, 9.7.4.3).
@@ -166,19 +180,10 @@ void PDEFontCreateWidthsNowIn(_t_PDEFont& font, CosDoc doc) {
     WriteCIDWidths(font, doc, target, own);
   } else {
     const uint32_t map = font.map_flags();
-    const bool all_codes =
-        !((map & kPDEFontCreateSubsetMap) && (map & kPDEFontWidthsOfUsedCodes));
+    const bool all_codes = !((map & kPDEFontCreateSubsetMap) && (map & kPDEFontWidthsOfUsedCodes));
     WriteSimpleWidths(font, doc, target, all_codes);
   }
   if (own) font.ClearCreateNeedFlags(kPDEFontCreateNeedWidths);
-}
-
-void PDEFontCreateToUnicodeNowIn(_t_PDEFont& /*font*/, CosDoc /*doc*/) {
-  Raise(kErrUnfilledSelector);
-}
-
-void PDEFontEmbedNowIn(_t_PDEFont& /*font*/, CosDoc /*doc*/, bool /*whole*/) {
-  Raise(kErrUnfilledSelector);
 }
 
 }  // namespace zolf

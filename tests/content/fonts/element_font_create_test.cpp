@@ -6,6 +6,7 @@
 #include "glyphs/face.h"
 #include "runtime/atoms.h"
 #include "zolf/content_fonts.h"
+#include "zolf/stream.h"
 #include "zolf/sys_encoding.h"
 
 // These need the fonts of fonts-urw-base35, fonts-dejavu-core and fonts-ipafont-gothic.
@@ -30,6 +31,16 @@ std::string StringOf(CosObj obj) {
   return std::string(bytes, static_cast<size_t>(length));
 }
 
+std::string Decoded(CosObj stream) {
+  const KSStm stm = CosStreamOpenStm(stream, kCosOpenFiltered);
+  std::string bytes;
+  char buffer[4096];
+  for (int32_t got; (got = KSStmRead(buffer, 1, sizeof buffer, stm)) > 0;)
+    bytes.append(buffer, got);
+  KSStmClose(stm);
+  return bytes;
+}
+
 bool Has(CosObj dict, const char* key) { return CosDictKnown(dict, Intern(key)); }
 
 class ElementFontCreateTest : public ContentTest {
@@ -38,6 +49,12 @@ class ElementFontCreateTest : public ContentTest {
     ContentTest::SetUp();
     doc_ = OpenObjects({});
     cos_ = PDDocGetCosDoc(doc_);
+  }
+
+  // Records the codes as the content writer does when it shows them in the font's document.
+  void Show(PDEFont font, std::string_view codes) {
+    PDEDocResEnsureCodePoints(PDEFontGetCosObj(font), *font);
+    PDEDocResAddCodePoints(cos_, *font, AsBytes(codes));
   }
 
   PDDoc doc_ = nullptr;
@@ -149,6 +166,69 @@ TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {
   EXPECT_FALSE(Has(cid_font, "W"));
   EXPECT_TRUE(PDEFontIsMultiByte(font));
   PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+TEST_F(ElementFontCreateTest, TrueTypeSubsetWithToUnicodeOfTheShownCodes) {
+  const PDSysFont sys = Find("DejaVuSans");
+  ASSERT_NE(sys, nullptr);
+  const PDEFont font =
+      PDEFontCreateFromSysFontInCosDoc(sys, kPDEFontCreateSubset | kPDEFontCreateToUnicode, cos_);
+  EXPECT_EQ(PDEFontGetCreateNeedFlags(font), uint32_t{kPDEFontNeedToUnicode | kPDEFontNeedEmbed});
+  // The map waits for the program.
+  PDEFontCreateToUnicodeNow(font, cos_);
+  const CosObj dict = PDEFontGetCosObj(font);
+  EXPECT_FALSE(Has(dict, "ToUnicode"));
+  Show(font, "BA\xFC");
+  PDEFontEmbedNow(font, cos_);
+  EXPECT_EQ(PDEFontGetCreateNeedFlags(font), 0u);
+  const std::string base = NameOf(Get(dict, "BaseFont"));
+  ASSERT_EQ(base.size(), 17u);
+  EXPECT_EQ(base.substr(6), "+DejaVuSans");
+  EXPECT_TRUE(
+      std::all_of(base.begin(), base.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }));
+  const CosObj descriptor = Get(dict, "FontDescriptor");
+  EXPECT_EQ(NameOf(Get(descriptor, "FontName")), base);
+  const CosObj file = Get(descriptor, "FontFile2");
+  const std::string program = Decoded(file);
+  EXPECT_EQ(CosIntegerValue(Get(CosStreamDict(file), "Length1")),
+            static_cast<int32_t>(program.size()));
+  EXPECT_EQ(program.substr(0, 4), std::string("\0\1\0\0", 4));
+  // Widths of the shown codes only.
+  EXPECT_EQ(CosIntegerValue(Get(dict, "FirstChar")), 'A');
+  EXPECT_EQ(CosIntegerValue(Get(dict, "LastChar")), 0xFC);
+  EXPECT_EQ(CosIntegerValue(CosArrayGet(Get(dict, "Widths"), 'C' - 'A')), 0);
+  EXPECT_EQ(Decoded(Get(dict, "ToUnicode")),
+            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n"
+            "<< /Registry (Adobe)\n/Ordering (UCS) /Supplement 0 >> def\n"
+            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n"
+            "<0000> <FFFF>\nendcodespacerange\n3 beginbfchar\n<41> <0041>\n<42> <0042>\n"
+            "<FC> <00FC>\nendbfchar\n"
+            "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+TEST_F(ElementFontCreateTest, WholeProgramsAndCFFSubsets) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDEFont whole = PDEFontCreateFromSysFontInCosDoc(sans, kPDEFontCreateEmbedded, cos_);
+  const CosObj dict = PDEFontGetCosObj(whole);
+  EXPECT_EQ(NameOf(Get(dict, "BaseFont")), "DejaVuSans");
+  EXPECT_GT(Decoded(Get(Get(dict, "FontDescriptor"), "FontFile2")).size(), 100000u);
+  EXPECT_EQ(PDEFontGetCreateNeedFlags(whole), 0u);
+  PDERelease(reinterpret_cast<PDEObject>(whole));
+
+  const PDSysFont roman = Find("NimbusRoman-Regular");
+  ASSERT_NE(roman, nullptr);
+  const PDEFont subset = PDEFontCreateFromSysFontInCosDoc(roman, kPDEFontCreateSubset, cos_);
+  Show(subset, "AB");
+  PDEFontSubsetNow(subset, cos_);
+  const CosObj descriptor = Get(PDEFontGetCosObj(subset), "FontDescriptor");
+  const CosObj file = Get(descriptor, "FontFile3");
+  EXPECT_EQ(NameOf(Get(CosStreamDict(file), "Subtype")), "Type1C");
+  // A bare CFF program: major version 1.
+  EXPECT_EQ(Decoded(file).substr(0, 1), "\1");
+  EXPECT_EQ(StringOf(Get(descriptor, "CharSet")), "/A/B");
+  PDERelease(reinterpret_cast<PDEObject>(subset));
 }
 
 }  // namespace
