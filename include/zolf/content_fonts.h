@@ -48,6 +48,49 @@ ZOLF_API PDEFont PDEFontCreateFromSysFont(PDSysFont sysFont, uint32_t createFlag
 /* The font of a font dictionary, with one reference for the caller. */
 ZOLF_API PDEFont PDEFontCreateFromCosObj(const CosObj* fontDict);
 
+/* What PDEFontCreateWithParams writes into a font dictionary, exactly. */
+typedef struct PDEFontCreateParams {
+  PDEFontAttrs* attrs; /* name, type, encoding (the CMap of a Type 0 font), flags, box, metrics */
+  uint32_t attrsSize;
+  int32_t firstChar;
+  int32_t lastChar;
+  int16_t* widths;       /* lastChar - firstChar + 1 widths, or null */
+  const char** encoding; /* 256 glyph names, null where there is no difference; or null */
+  KSAtom encodingName;   /* the base encoding, or KSAtomNull */
+  KSStm fontStm;         /* the program, or null */
+  uint32_t length1, length2, length3;
+  uint16_t hasDW;
+  int32_t dw;
+  CosObj w;
+  uint16_t hasDW2;
+  int32_t dw2[2];
+  CosObj w2;
+  int32_t toUnicodeLen;
+  KSStm toUnicodeStm;
+  KSStm cidToGidMapStm;
+  uint8_t* panose; /* 12 bytes, or null */
+  CosObj fd;
+  KSStm cidSetStm;
+  uint32_t flags; /* 0x1: a program is given; 0x8: no Widths; 0x100: the program is OpenType */
+  uint64_t reserved;
+  KSAtom programKind; /* Type1, MMType1 or TrueType for a Type 0 font's program; else 0 */
+} PDEFontCreateParams;
+
+/* A font of the parameters, written into `cosDoc` (NULL: the scratch document), with no system
+ * font. Raises 0x40000003 for a Type 0 font without an encoding, or flags that are not exactly one
+ * of symbolic (4) and non-symbolic (32). */
+ZOLF_API PDEFont PDEFontCreateWithParamsInCosDoc(const PDEFontCreateParams* params, CosDoc cosDoc);
+ZOLF_API PDEFont PDEFontCreateWithParams(const PDEFontCreateParams* params);
+ZOLF_API PDEFont PDEFontCreateInCosDoc(const PDEFontAttrs* attrs, uint32_t attrsSize,
+                                       int32_t firstChar, int32_t lastChar, int16_t* widths,
+                                       const char** encoding, KSAtom encodingName, KSStm fontStm,
+                                       uint32_t length1, uint32_t length2, uint32_t length3,
+                                       CosDoc cosDoc);
+ZOLF_API PDEFont PDEFontCreate(const PDEFontAttrs* attrs, uint32_t attrsSize, int32_t firstChar,
+                               int32_t lastChar, int16_t* widths, const char** encoding,
+                               KSAtom encodingName, KSStm fontStm, uint32_t length1,
+                               uint32_t length2, uint32_t length3);
+
 /* The font dictionary. */
 ZOLF_API CosObj PDEFontGetCosObj(PDEFont font);
 ZOLF_API KSBool PDEFontIsMultiByte(PDEFont font);

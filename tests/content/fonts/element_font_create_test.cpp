@@ -231,5 +231,65 @@ TEST_F(ElementFontCreateTest, WholeProgramsAndCFFSubsets) {
   PDERelease(reinterpret_cast<PDEObject>(subset));
 }
 
+// Names, numbers and arrays as PDF syntax.
+std::string Text(CosValue value) {
+  if (value.IsName()) return "/" + std::string(value.AsCosName()->Text());
+  if (value.IsInteger()) return std::to_string(*value.AsInt());
+  std::string text = "[";
+  for (CosValue element : value.AsArray()) {
+    text += (text.size() > 1 ? " " : "") + Text(element);
+  }
+  return text + "]";
+}
+
+TEST_F(ElementFontCreateTest, FontsOfParametersAreWrittenAsGiven) {
+  PDEFontAttrs attrs{};
+  attrs.name = Intern("Courier");
+  attrs.type = Intern("Type1");
+  const PDEFont courier = PDEFontCreateInCosDoc(&attrs, sizeof attrs, 0, 0, nullptr, nullptr,
+                                                Intern("WinAnsiEncoding"), nullptr, 0, 0, 0, cos_);
+  const CosObj standard = PDEFontGetCosObj(courier);
+  EXPECT_EQ(NameOf(Get(standard, "Encoding")), "WinAnsiEncoding");
+  EXPECT_EQ(CosDictKnown(standard, Intern("FontDescriptor")) ||
+                CosDictKnown(standard, Intern("Widths")) ||
+                CosDictKnown(standard, Intern("FirstChar")),
+            false);
+  PDERelease(reinterpret_cast<PDEObject>(courier));
+
+  attrs.name = Intern("Custom");
+  attrs.flags = 32;
+  attrs.fontBBox = {0, static_cast<KSFixed>(750.4 * 65536), static_cast<KSFixed>(500.6 * 65536),
+                    static_cast<KSFixed>(-250.5 * 65536)};
+  const char* names[256] = {};
+  names[32] = "space";
+  names[33] = "exclam";
+  names[65] = "A";
+  int16_t widths[] = {250, 333};
+  const KSStm program = KSMemStmRdOpen("program-bytes", 13);
+  const PDEFont custom = PDEFontCreateInCosDoc(&attrs, sizeof attrs, 32, 33, widths, names,
+                                               KSAtomNull, program, 13, 0, 0, cos_);
+  KSStmClose(program);
+  const CosObj dict = PDEFontGetCosObj(custom);
+  EXPECT_EQ(Text(Get(dict, "Widths")), "[250 333]");
+  EXPECT_EQ(Text(Get(Get(dict, "Encoding"), "Differences")), "[32 /space /exclam 65 /A]");
+  EXPECT_FALSE(Has(Get(dict, "Encoding"), "BaseEncoding"));
+  const CosObj fd = Get(dict, "FontDescriptor");
+  EXPECT_EQ(Text(Get(fd, "FontBBox")), "[0 -250 501 750]");
+  const CosObj file = Get(fd, "FontFile3");
+  EXPECT_EQ(NameOf(Get(CosStreamDict(file), "Subtype")), "Type1C");
+  EXPECT_EQ(Decoded(file), "program-bytes");
+  PDERelease(reinterpret_cast<PDEObject>(custom));
+
+  attrs.flags = 36;
+  EXPECT_RAISES(kErrBadParameter,
+                PDEFontCreateInCosDoc(&attrs, sizeof attrs, 0, 0, nullptr, nullptr, KSAtomNull,
+                                      nullptr, 0, 0, 0, cos_));
+  attrs.flags = 4;
+  attrs.type = Intern("Type0");
+  EXPECT_RAISES(kErrBadParameter,
+                PDEFontCreateInCosDoc(&attrs, sizeof attrs, 0, 0, nullptr, nullptr, KSAtomNull,
+                                      nullptr, 0, 0, 0, cos_));
+}
+
 }  // namespace
 }  // namespace zolf::test
