@@ -97,6 +97,15 @@ ZOLF_API KSBool PDEFontIsMultiByte(PDEFont font);
 ZOLF_API KSBool PDEFontIsEmbedded(PDEFont font);
 /* The bound system encoding, lent; NULL when there is none. */
 ZOLF_API PDSysEncoding PDEFontGetSysEncoding(PDEFont font);
+/* The bound system font, lent; an embedded font without one gets a record of its program. */
+ZOLF_API PDSysFont PDEFontGetSysFont(PDEFont font);
+/* Binds a system font to a font read from a dictionary and not changed since. */
+ZOLF_API void PDEFontSetSysFont(PDEFont font, PDSysFont sysFont);
+/* Changes the encoding, which must be one-byte or multi-byte as the old one, and /Encoding. */
+ZOLF_API void PDEFontSetSysEncoding(PDEFont font, PDSysEncoding sysEnc);
+/* The font's system font, or the installed font of its name, subtype and writing mode; lent, or
+ * null when none is installed. */
+ZOLF_API PDSysFont PDFindSysFontForPDEFont(PDEFont font, uint32_t flags);
 /* Copies at most `size` bytes of the attributes. */
 ZOLF_API void PDEFontGetAttrs(PDEFont font, PDEFontAttrs* attrsP, size_t attrsSize);
 /* The widths of codes 0 to 255 of a simple font; raises 0x40000003 for a Type 0 font. */

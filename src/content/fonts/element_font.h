@@ -85,6 +85,11 @@ struct _t_PDEFont : _t_PDECosObj {
   // The /FontFile, /FontFile2 or /FontFile3 stream of the descriptor, the first found.
   std::optional<CosObj> FontFile() const;
   bool IsEmbedded() const { return FontFile().has_value(); }
+  // Stores `descriptor` as the /FontDescriptor of the dictionary, or of the descendant of a
+  // Type 0 font, and wraps it.
+  void SetFontDescriptor(CosObj descriptor);
+  // Rewrites /Subtype, and the descendant's of a Type 0 font, where they differ.
+  void SetSubtypes(KSAtom subtype, KSAtom cid_subtype);
 
   // --- Flags ---
   uint32_t map_flags() const { return map_flags_; }

@@ -46,4 +46,13 @@ void PDEFontCreateToUnicodeNowIn(_t_PDEFont& font, CosDoc doc);
 // Embeds the font's program in `doc` (null: its own), as a subset unless `whole`, if owed there.
 void PDEFontEmbedNowIn(_t_PDEFont& font, CosDoc doc, bool whole);
 
+// Binds the system font to a font read from a dictionary and not changed since. Raises
+// kErrBadParameter for any other font, a Type 3 font or one already bound.
+void PDEFontBindSysFont(_t_PDEFont& font, _t_PDSysFont& sys_font);
+// The bound system font, lent; for an embedded font without one, a record of its program is
+// made and bound first. Null when there is none.
+_t_PDSysFont* PDEFontFindSysFont(_t_PDEFont& font);
+// Changes the system encoding and the /Encoding; nothing when it is the same.
+void PDEFontChangeSysEncoding(_t_PDEFont& font, _t_PDSysEncoding& encoding);
+
 }  // namespace zolf

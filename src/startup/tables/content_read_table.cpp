@@ -162,6 +162,7 @@ TableEntries ContentReadEntries() {
       Direct(114, PDESoftMaskGetName),
       Direct(115, PDETextGetMatrix),
       Direct(120, PDEFontIsEmbedded),
+      Direct(121, PDEFontGetSysFont),
       Direct(122, PDEFontGetSysEncoding),
       Direct(123, PDETextGetAdvance),
       Direct(124, PDETextItemGetFont),

@@ -147,6 +147,8 @@ TableEntries ContentWriteEntries() {
       Direct(112, PDESoftMaskCreateFromName),
       Direct(113, PDETextRunSetMatrix),
       Direct(117, PDSysEncodingCreateFromCodePage),
+      Direct(118, PDEFontSetSysFont),
+      Direct(119, PDEFontSetSysEncoding),
       Direct(120, PDETextItemCreate),
       Direct(121, PDETextItemSetFont),
       Direct(122, PDETextItemSetTextMatrix),

@@ -291,5 +291,55 @@ TEST_F(ElementFontCreateTest, FontsOfParametersAreWrittenAsGiven) {
                                       nullptr, 0, 0, 0, cos_));
 }
 
+TEST_F(ElementFontCreateTest, DocumentFontsBoundToSystemFonts) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  // A TrueType face rewrites the Type1 subtype of the dictionary it is bound to.
+  const CosObj dict = CosNewDict(cos_, true, 4);
+  CosDictPut(dict, Intern("Type"), CosNewName(cos_, false, Intern("Font")));
+  CosDictPut(dict, Intern("Subtype"), CosNewName(cos_, false, Intern("Type1")));
+  CosDictPut(dict, Intern("BaseFont"), CosNewName(cos_, false, Intern("DejaVuSans")));
+  const CosObj descriptor = CosNewDict(cos_, true, 2);
+  CosDictPut(descriptor, Intern("Flags"), CosNewInteger(cos_, false, 32));
+  CosDictPut(dict, Intern("FontDescriptor"), descriptor);
+  const PDEFont font = PDEFontCreateFromCosObj(&dict);
+  EXPECT_EQ(PDFindSysFontForPDEFont(font, 0), sans);
+  PDEFontSetSysFont(font, sans);
+  EXPECT_EQ(NameOf(Get(dict, "Subtype")), "TrueType");
+  EXPECT_EQ(PDEFontGetSysFont(font), sans);
+  EXPECT_RAISES(kErrBadParameter, PDEFontSetSysFont(font, sans));
+  // The same encoding changes nothing; a multi-byte one is refused.
+  const PDSysEncoding same = PDEFontGetSysEncoding(font);
+  PDEFontSetSysEncoding(font, same);
+  EXPECT_FALSE(Has(dict, "Encoding"));
+  const PDSysEncoding identity = PDSysEncodingCreateFromCMapName(Intern("Identity-H"));
+  EXPECT_RAISES(kErrBadParameter, PDEFontSetSysEncoding(font, identity));
+  const PDSysEncoding win = PDSysEncodingCreateFromBaseName(Intern("WinAnsiEncoding"), nullptr);
+  PDEFontSetSysEncoding(font, win);
+  EXPECT_EQ(NameOf(Get(dict, "Encoding")), "WinAnsiEncoding");
+  for (const PDSysEncoding encoding : {identity, win}) {
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+  }
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+TEST_F(ElementFontCreateTest, EmbeddedProgramsGiveSystemFontsOfTheirOwn) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDEFont made = PDEFontCreateFromSysFontInCosDoc(sans, kPDEFontCreateEmbedded, cos_);
+  // The same dictionary read as a document font.
+  const CosObj copy = CosObjCopy(PDEFontGetCosObj(made), cos_, true);
+  PDERelease(reinterpret_cast<PDEObject>(made));
+  const PDEFont font = PDEFontCreateFromCosObj(&copy);
+  ASSERT_TRUE(PDEFontIsEmbedded(font));
+  const PDSysFont own = PDEFontGetSysFont(font);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, sans);
+  const std::string name(AtomName(PDSysFontGetName(own)));
+  EXPECT_EQ(name.substr(6), "+DejaVuSans");
+  EXPECT_EQ(PDEFontGetSysFont(font), own);
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
 }  // namespace
 }  // namespace zolf::test
