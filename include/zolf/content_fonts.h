@@ -106,6 +106,15 @@ ZOLF_API void PDEFontSetSysEncoding(PDEFont font, PDSysEncoding sysEnc);
 /* The font's system font, or the installed font of its name, subtype and writing mode; lent, or
  * null when none is installed. */
 ZOLF_API PDSysFont PDFindSysFontForPDEFont(PDEFont font, uint32_t flags);
+/* Gives a simple font the program, widths and descriptor of its installed face. Raises
+ * 0x40100009 when none is installed and 0x40000003 for a Type 0 font. */
+ZOLF_API void PDEmbedSysFontForPDEFont(PDEFont font, uint32_t flags);
+/* The CID widths of the face in its default CMap: 1 and 1000 for the default width, the /W array
+ * (null without widths), 0 and null for vertical ones. Raises 0x40100008 when they cannot be
+ * computed. */
+ZOLF_API void PDSysFontGetType0Widths(PDSysFont sysFont, void* unused, uint16_t* hasDW,
+                                      uint32_t* dw, CosObj* w, uint16_t* hasDW2, void* unused2,
+                                      CosObj* w2);
 /* Copies at most `size` bytes of the attributes. */
 ZOLF_API void PDEFontGetAttrs(PDEFont font, PDEFontAttrs* attrsP, size_t attrsSize);
 /* The widths of codes 0 to 255 of a simple font; raises 0x40000003 for a Type 0 font. */

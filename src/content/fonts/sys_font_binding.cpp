@@ -176,3 +176,75 @@ PDSysFont PDFindSysFontForPDEFont(PDEFont font, uint32_t flags) {
     return FindSysFont(wanted, flags, nullptr, nullptr);
   });
 }
+
+namespace {
+
+// The descriptor of `font` becomes a copy of `descriptor` in the font's document.
+void ReplaceDescriptor(_t_PDEFont& font, CosObj descriptor) {
+  Require(!font.IsType0() && !font.IsTresk() && !(font.map_flags() & kPDEFontCreateNeedFlags),
+          kErrBadParameter);
+  const CosDoc doc = PDECosObjGetDocNoRaise(font.cos_obj());
+  if (PDECosObjGetDocNoRaise(CosValue(descriptor)) != doc) {
+    descriptor = PDECosCopyRecursive(doc, descriptor, true);
+  }
+  // Copies made for other documents have the old descriptor.
+  PDEForgetCopiesOfObject(&font);
+  PDEDocRegisterCosObj(font.cos_obj(), &font);
+  font.SetFontDescriptor(descriptor);
+}
+
+void EmbedSysFont(_t_PDEFont& font, uint32_t flags) {
+  Require(!font.IsMultiByte(), kErrBadParameter);
+  const PDSysFont found = PDFindSysFontForPDEFont(&font, flags);
+  Require(found != nullptr, kErrPDEFontNotFound);
+  const Ref<_t_PDEFont> made = PDEFontCreateFromSysFontExInDoc(*found, zolf::kPDEFontCreateEmbedded,
+                                                               KSAtomNull, nullptr, nullptr);
+  const CosObj source = made->cos_obj().handle();
+  const CosObj target = font.cos_obj().handle();
+  const CosDoc doc = PDECosObjGetDocNoRaise(font.cos_obj());
+  if (font.IsBase14()) {
+    CosDictPut(target, atoms::BaseFont,
+               CosObjCopy(CosDictGet(source, atoms::BaseFont), doc, false));
+    font.SetSubtypes(made->subtype(), KSAtomNull);
+  }
+  for (const KSAtom key : {atoms::FirstChar, atoms::LastChar}) {
+    CosDictPut(target, key, CosObjCopy(CosDictGet(source, key), doc, false));
+  }
+  CosDictPut(target, atoms::Widths,
+             PDECosCopyRecursive(doc, CosDictGet(source, atoms::Widths), false));
+  font.DropSimpleWidths();
+  ReplaceDescriptor(font, made->FontDescriptor().handle());
+}
+
+}  // namespace
+
+void PDEmbedSysFontForPDEFont(PDEFont font, uint32_t flags) {
+  Guard([&] { EmbedSysFont(CheckedAs<_t_PDEFont>(font), flags); });
+}
+
+void PDSysFontGetType0Widths(PDSysFont sysFont, void* /*unused*/, uint16_t* hasDW, uint32_t* dw,
+                             CosObj* w, uint16_t* hasDW2, void* /*unused2*/, CosObj* w2) {
+  Guard([&] {
+    _t_PDSysFont& record = CheckedAs<_t_PDSysFont>(sysFont);
+    Require(record.technology != 4 && hasDW && dw && w && hasDW2 && w2, kErrBadParameter);
+    const KSAtom cmap = record.CharAttrs().encoding;
+    Require(cmap != KSAtomNull, kErrBadParameter);
+    CosObj array = kCosNullObj;
+    const KSErrorCode failure = Try([&] {
+      const Ref<_t_PDSysEncoding> encoding = _t_PDSysEncoding::FromCMapName(cmap);
+      const Ref<_t_PDEFont> made =
+          PDEFontCreateFromSysFontAndEncodingInDoc(record, *encoding, KSAtomNull, 0, nullptr);
+      PDEFontCreateWidthsNowIn(*made, nullptr);
+      // The array outlives the font it was made for.
+      const CosObj descendant = made->cid_font().handle();
+      array = CosDictGet(descendant, atoms::W);
+      if (!CosObjEqual(array, kCosNullObj)) CosDictRemove(descendant, atoms::W);
+    });
+    if (failure != kNoError) Raise(kErrPDEFontWidths);
+    *hasDW = 1;
+    *dw = 1000;
+    *w = array;
+    *hasDW2 = 0;
+    *w2 = kCosNullObj;
+  });
+}

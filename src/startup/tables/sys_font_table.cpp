@@ -20,7 +20,9 @@ TableEntries SysFontEntries() {
       Direct(10, PDSysFontGetName),
       Direct(11, PDSysFontAcquirePlatformData),
       Direct(12, PDSysFontReleasePlatformData),
+      Direct(13, PDEmbedSysFontForPDEFont),
       Direct(14, PDSysFontGetCIDSystemInfo),
+      Direct(15, PDSysFontGetType0Widths),
   };
   return entries;
 }

@@ -341,5 +341,40 @@ TEST_F(ElementFontCreateTest, EmbeddedProgramsGiveSystemFontsOfTheirOwn) {
   PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
+TEST_F(ElementFontCreateTest, StandardDocumentFontsTakeTheProgramOfTheirInstalledFace) {
+  doc_ = OpenObjects({"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+                      "<</Type/Font/Subtype/Type1/BaseFont/NoSuchFont/FontDescriptor<<>>>>"});
+  CosObj dict = Object(doc_, 4).handle();
+  const PDEFont font = PDEFontCreateFromCosObj(&dict);
+  PDEmbedSysFontForPDEFont(font, 0);
+  EXPECT_EQ(NameOf(Get(dict, "BaseFont")), "NimbusSans-Regular");
+  EXPECT_EQ(NameOf(Get(dict, "Subtype")), "Type1");
+  EXPECT_TRUE(Has(dict, "Widths"));
+  const CosObj file = Get(Get(dict, "FontDescriptor"), "FontFile3");
+  EXPECT_EQ(NameOf(Get(CosStreamDict(file), "Subtype")), "Type1C");
+  EXPECT_TRUE(PDEFontIsEmbedded(font));
+  PDERelease(reinterpret_cast<PDEObject>(font));
+
+  CosObj missing = Object(doc_, 5).handle();
+  const PDEFont unknown = PDEFontCreateFromCosObj(&missing);
+  EXPECT_RAISES(kErrPDEFontNotFound, PDEmbedSysFontForPDEFont(unknown, 0));
+  PDERelease(reinterpret_cast<PDEObject>(unknown));
+}
+
+TEST_F(ElementFontCreateTest, Type0WidthsOfASystemFont) {
+  const PDSysFont gothic = Find("IPAGothic");
+  ASSERT_NE(gothic, nullptr);
+  uint16_t has_dw = 0, has_dw2 = 7;
+  uint32_t dw = 0;
+  CosObj w = kCosNullObj, w2 = kCosNullObj;
+  PDSysFontGetType0Widths(gothic, nullptr, &has_dw, &dw, &w, &has_dw2, nullptr, &w2);
+  EXPECT_EQ(has_dw, 1);
+  EXPECT_EQ(dw, 1000u);
+  EXPECT_EQ(has_dw2, 0);
+  EXPECT_TRUE(CosObjEqual(w2, kCosNullObj));
+  EXPECT_RAISES(kErrBadParameter,
+                PDSysFontGetType0Widths(gothic, nullptr, nullptr, &dw, &w, &has_dw2, nullptr, &w2));
+}
+
 }  // namespace
 }  // namespace zolf::test
