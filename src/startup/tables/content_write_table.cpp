@@ -1,5 +1,6 @@
 // The "ZEZOvodWrite" table.
 
+#include "content/fonts/font_library_entries.h"
 #include "content/model/form.h"
 #include "content/model/graphic_element.h"
 #include "content/model/image.h"
@@ -233,6 +234,16 @@ TableEntries ContentPrivateEntries() {
       Direct(32, PDEPrefGet),
       Direct(33, PDEPrefSet),
       Direct(34, PDEContentSetDefaultColorSpace),
+      Direct(1, PDEFontCreateFromGXFont),
+      Direct(8, PDSysFontGetFontContextEntry),
+      Direct(9, PDSysFontSetFontContextEntry),
+      Direct(10, PDEFontGetGXEncodingObj),
+      Direct(11, PDSysFontGetGXFont),
+      Direct(12, PDEFontAcquireGXEncoding),
+      Direct(13, PDEFontReleaseGXEncoding),
+      Direct(19, PDSysFontCreateFromGXFontEntry),
+      Direct(20, PDSysFontFromGXFontEntry),
+      Direct(35, PDEFontCreateFromGXFontInCosDoc),
   };
   return entries;
 }

@@ -65,6 +65,7 @@
 #include "runtime/hft.h"
 #include "runtime/notifications.h"
 #include "startup/tables/built_in_table.h"
+#include "zolf/content_fonts.h"
 #include "startup/tables/checked_entry.h"
 #include "structure/maps.h"
 #include "structure/page_structure.h"
@@ -554,6 +555,7 @@ TableEntries PrivateServiceEntries() {
       Internal<CosDocVersionAtLeast>(546),
       Internal<CosDocGetVersionPacked>(548),
       Internal<CosDocRaiseVersion>(549),
+      Direct(530, PDEFontResetCreateNeedFlags),
   };
   return entries;
 }

@@ -2,6 +2,7 @@
 
 #include "content/fixtures.h"
 #include "content/fonts/element_font.h"
+#include "content/fonts/font_library_entries.h"
 #include "content/fonts/sys_font.h"
 #include "glyphs/face.h"
 #include "runtime/atoms.h"
@@ -374,6 +375,23 @@ TEST_F(ElementFontCreateTest, Type0WidthsOfASystemFont) {
   EXPECT_TRUE(CosObjEqual(w2, kCosNullObj));
   EXPECT_RAISES(kErrBadParameter,
                 PDSysFontGetType0Widths(gothic, nullptr, nullptr, &dw, &w, &has_dw2, nullptr, &w2));
+}
+
+TEST_F(ElementFontCreateTest, FontsOfFontLibraryFaces) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  GXFontDict* face = PDSysFontGetGXFont(sans);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(PDSysFontFromGXFontEntry(face, KSAtomNull), sans);
+  const PDEFont font =
+      PDEFontCreateFromGXFontInCosDoc(face, kPDEFontCreateNotEmbedded, KSAtomNull, nullptr, cos_);
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(font), "BaseFont")), "DejaVuSans");
+  GXEncoding* encoding = PDEFontAcquireGXEncoding(font);
+  EXPECT_NE(encoding, nullptr);
+  PDEFontReleaseGXEncoding(font, encoding);
+  EXPECT_RAISES(kErrBadParameter, PDEFontGetGXEncodingObj(font));
+  EXPECT_RAISES(kErrBadParameter, PDEFontCreateFromGXFont(nullptr, 0, KSAtomNull, nullptr));
+  PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
 }  // namespace
