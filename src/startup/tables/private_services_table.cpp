@@ -65,7 +65,6 @@
 #include "runtime/hft.h"
 #include "runtime/notifications.h"
 #include "startup/tables/built_in_table.h"
-#include "zolf/content_fonts.h"
 #include "startup/tables/checked_entry.h"
 #include "structure/maps.h"
 #include "structure/page_structure.h"
@@ -90,6 +89,7 @@
 #include "words/text_run_hook.h"
 #include "words/word.h"
 #include "zip/navigator.h"
+#include "zolf/content_fonts.h"
 
 #include "zolf/attachments.h"
 #include "zolf/cos.h"
