@@ -86,6 +86,8 @@ ZOLF_API int32_t PDSysFontGetScript(PDSysFont sysFont);
 /* The element-font creation flags that the font and the encoding need, or 0xFFFFFFFF when they
  * cannot make a font together. */
 ZOLF_API uint32_t PDSysFontGetCreateFlags(PDSysFont sysFont, PDSysEncoding sysEnc);
+/* 0 or 1 when the encoding can be used with the face (1: through its Unicode cmap), -1 when not. */
+ZOLF_API int32_t PDSysFontVerifyEncoding(PDSysFont sysFont, PDSysEncoding sysEnc);
 
 typedef struct _t_PDSysFontPlatformData {
   uint64_t size; /* 192 */

@@ -105,3 +105,55 @@ uint32_t PDSysFontGetCreateFlags(PDSysFont sysFont, PDSysEncoding sysEnc) {
     return SysFontCreateFlags(font, CheckedAs<_t_PDSysEncoding>(sysEnc), 0);
   });
 }
+
+namespace {
+
+int32_t VerifyEncoding(_t_PDSysFont& font, const _t_PDSysEncoding& encoding);
+
+// Whether the face has a code page of the script of a CJK ordering.
+int32_t ByOrderingScript(_t_PDSysFont& font, KSAtom ordering) {
+  const int32_t script = ScriptOfOrdering(ordering);
+  return script >= 0 && font.script == script ? 1 : -1;
+}
+
+int32_t VerifyEncoding(_t_PDSysFont& font, const _t_PDSysEncoding& encoding) {
+  const uint32_t technology = font.technology;
+  if (encoding.code_page() > 0) {
+    if (technology == 3) return -1;
+    if (!FaceHasCodePage(font, encoding.code_page())) return -1;
+    return technology == 1 && encoding.IsMultiByte() ? 1 : 0;
+  }
+  const CharCollection& wanted = encoding.collection();
+  const SysFontCharAttrs& own = font.CharAttrs();
+  switch (technology) {
+    case 0:
+    case kMMType1Technology:
+      return !encoding.IsMultiByte() || encoding.IsIdentity() ? 0 : -1;
+    case 1:
+      if (encoding.differences()) return -1;
+      if (wanted.registry == KSAtomNull) return 0;
+      if (!IsRegistry(wanted.registry)) return -1;
+      if (encoding.IsIdentity()) return 1;
+      return ByOrderingScript(font, wanted.ordering);
+    case 2:
+      if (own.registry == wanted.registry && own.ordering == wanted.ordering) return 0;
+      return wanted.ordering != KSAtomNull && AtomName(wanted.ordering) == "Identity" ? 0 : -1;
+    case 3: {
+      const int32_t script = ScriptOfOrdering(wanted.ordering);
+      return script >= 0 && script == font.script ? 0 : -1;
+    }
+    default:
+      // Composite faces are judged by their components, which no record here has.
+      return -1;
+  }
+}
+
+}  // namespace
+
+int32_t PDSysFontVerifyEncoding(PDSysFont sysFont, PDSysEncoding sysEnc) {
+  return Guard([&] {
+    _t_PDSysFont& font = CheckedAs<_t_PDSysFont>(sysFont);
+    const _t_PDSysEncoding& encoding = CheckedAs<_t_PDSysEncoding>(sysEnc);
+    return VerifyEncoding(font, encoding);
+  });
+}

@@ -138,6 +138,7 @@ TableEntries ContentWriteEntries() {
       Direct(101, PDSysEncodingCreateFromBaseName),
       Direct(102, PDSysEncodingCreateFromCMapName),
       Direct(103, PDSysFontGetCreateFlags),
+      Direct(104, PDSysFontVerifyEncoding),
       Direct(105, PDEFontCreateFromSysFontAndEncoding),
       Direct(106, PDEFontGetCreateNeedFlags),
       Direct(107, PDEFontEmbedNow),

@@ -143,6 +143,18 @@ TEST_F(ElementFontCreateTest, CreateFlagsOfFacesAndEncodings) {
   EXPECT_EQ(PDSysFontGetCreateFlags(gothic, korea), 0xFFFFFFFFu);
   EXPECT_RAISES(kErrBadParameter,
                 PDEFontCreateFromSysFontAndEncodingInCosDoc(gothic, korea, KSAtomNull, 0, cos_));
+  // A TrueType face takes Identity-H through its Unicode cmap, a base encoding as it is, and no
+  // differences.
+  const char* differences[256] = {};
+  differences[65] = "B";
+  const PDSysEncoding different =
+      PDSysEncodingCreateFromBaseName(Intern("WinAnsiEncoding"), differences);
+  EXPECT_EQ(PDSysFontVerifyEncoding(sans, identity), 1);
+  EXPECT_EQ(PDSysFontVerifyEncoding(sans, win), 0);
+  EXPECT_EQ(PDSysFontVerifyEncoding(sans, different), -1);
+  EXPECT_EQ(PDSysFontVerifyEncoding(gothic, japan), 1);
+  EXPECT_EQ(PDSysFontVerifyEncoding(gothic, korea), -1);
+  PDERelease(reinterpret_cast<PDEObject>(different));
   for (const PDSysEncoding encoding : {win, identity, japan, korea}) {
     PDERelease(reinterpret_cast<PDEObject>(encoding));
   }
