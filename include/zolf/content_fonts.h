@@ -97,6 +97,12 @@ ZOLF_API KSBool PDEFontIsMultiByte(PDEFont font);
 ZOLF_API KSBool PDEFontIsEmbedded(PDEFont font);
 /* The bound system encoding, lent; NULL when there is none. */
 ZOLF_API PDSysEncoding PDEFontGetSysEncoding(PDEFont font);
+/* The Unicode text of the glyph ids `glyphIDs`, as the font's /ToUnicode CMap gives it, into
+ * `unicodeStr` as far as `*unicodeSize` bytes reach: 0, or the number of bytes needed when that
+ * is more. Raises 0x40000003 for a font without a readable /ToUnicode. */
+ZOLF_API int32_t PDEFontTranslateGlyphIdsToUnicode(PDEFont font, const uint8_t* glyphIDs,
+                                                   uint32_t length, uint8_t* unicodeStr,
+                                                   const uint32_t* unicodeSize);
 /* The bound system font, lent; an embedded font without one gets a record of its program. */
 ZOLF_API PDSysFont PDEFontGetSysFont(PDEFont font);
 /* Binds a system font to a font read from a dictionary and not changed since. */

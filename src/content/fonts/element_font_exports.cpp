@@ -4,6 +4,8 @@
 
 #include "content/fonts/element_font_create.h"
 #include "content/model/document_record.h"
+#include "fonts/encoding_record.h"
+#include "runtime/atoms.h"
 #include "zolf/content_fonts.h"
 
 using namespace zolf;
@@ -144,4 +146,35 @@ void PDEFontSubsetNow(PDEFont font, CosDoc cosDoc) { PDEFontEmbedNow(font, cosDo
 
 void PDEFontEmbedNowDontSubset(PDEFont font, CosDoc cosDoc) {
   Guard([&] { PDEFontEmbedNowIn(CheckedAs<_t_PDEFont>(font), cosDoc, true); });
+}
+
+int32_t PDEFontTranslateGlyphIdsToUnicode(PDEFont font, const uint8_t* glyphIDs, uint32_t length,
+                                          uint8_t* unicodeStr, const uint32_t* unicodeSize) {
+  return Guard([&] {
+    _t_PDEFont& checked = CheckedAs<_t_PDEFont>(font);
+    Require(unicodeSize != nullptr && (glyphIDs || length == 0), kErrBadParameter);
+    if (!checked.to_unicode_cmap) {
+      const CosValue stream = CosDict(checked.cos_obj()).Get(atoms::ToUnicode);
+      Require(stream.IsStream(), kErrBadParameter);
+      Ref<PDCMap> cmap;
+      Require(Try([&] { cmap = PDCMapNewFromCosObj(stream); }) == kNoError && cmap,
+              kErrBadParameter);
+      checked.to_unicode_cmap = std::move(cmap);
+    }
+    const uint32_t room = *unicodeSize;
+    ByteSpan rest(glyphIDs, length);
+    uint64_t total = 0;
+    while (!rest.empty()) {
+      const CMapCode code = checked.to_unicode_cmap->Decode(rest);
+      Require(code.length > 0, kErrBadParameter);
+      uint8_t value[256];
+      const size_t size = code.kind == CMapValueKind::kName ? 0 : code.ValueSize();
+      if (size > sizeof value) Raise(kErrBadParameter);
+      code.WriteValue(value);
+      for (size_t i = 0; i < size; ++i, ++total) {
+        if (unicodeStr && total < room) unicodeStr[total] = value[i];
+      }
+    }
+    return total > room ? static_cast<int32_t>(std::min<uint64_t>(total, INT32_MAX)) : 0;
+  });
 }

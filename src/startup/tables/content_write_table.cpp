@@ -133,6 +133,7 @@ TableEntries ContentWriteEntries() {
       Direct(94, PDEEndContainerCreate),
       Direct(95, PDEBeginGroupCreate),
       Direct(96, PDEEndGroupCreate),
+      Direct(98, PDEFontTranslateGlyphIdsToUnicode),
       Direct(99, PDEExtGStateSetTK),
       Direct(100, PDETextRunSetState),
       Direct(101, PDSysEncodingCreateFromBaseName),

@@ -217,6 +217,19 @@ TEST_F(ElementFontCreateTest, TrueTypeSubsetWithToUnicodeOfTheShownCodes) {
             "<0000> <FFFF>\nendcodespacerange\n3 beginbfchar\n<41> <0041>\n<42> <0042>\n"
             "<FC> <00FC>\nendbfchar\n"
             "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+  // The map read back: codes to UTF-16, and the room the text needs.
+  uint8_t unicode[8] = {};
+  uint32_t room = sizeof unicode;
+  EXPECT_EQ(PDEFontTranslateGlyphIdsToUnicode(font, AsBytes(std::string_view("A\xFC")).data(), 2,
+                                              unicode, &room),
+            0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(unicode), 4), std::string("\0A\0\xFC", 4));
+  room = 2;
+  EXPECT_EQ(PDEFontTranslateGlyphIdsToUnicode(font, AsBytes(std::string_view("AB")).data(), 2,
+                                              unicode, &room),
+            4);
+  EXPECT_RAISES(kErrBadParameter,
+                PDEFontTranslateGlyphIdsToUnicode(font, nullptr, 0, nullptr, nullptr));
   PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
