@@ -8,6 +8,7 @@
 
 #include "zolf/base.h"
 #include "zolf/content_objects.h"
+#include "zolf/content_text.h"
 #include "zolf/cos.h"
 #include "zolf/sys_font.h"
 
@@ -103,6 +104,26 @@ ZOLF_API PDSysEncoding PDEFontGetSysEncoding(PDEFont font);
 ZOLF_API int32_t PDEFontTranslateGlyphIdsToUnicode(PDEFont font, const uint8_t* glyphIDs,
                                                    uint32_t length, uint8_t* unicodeStr,
                                                    const uint32_t* unicodeSize);
+/* Glyphs with the characters they stand for, that no ToUnicode map can express. */
+typedef struct PDESpanItem {
+  uint32_t firstGlyph;
+  uint32_t nGlyphs;
+  uint32_t firstUniChar;
+  uint32_t nUniChars;
+} PDESpanItem;
+
+typedef struct PDESpanList {
+  PDESpanItem* items;
+  int32_t count;
+} PDESpanList;
+
+/* Records the glyphs of a caller's shaped run for embedding, and each glyph that stands for
+ * consecutive characters of its own for the ToUnicode map; the rest comes back as span items,
+ * which the caller frees with PDEReleaseSpan. Null for a run without glyphs or text. Raises
+ * 0x40000003 for missing arrays, codes wider than the font's, values past 0x1FFFFF and character
+ * indices past the text. */
+ZOLF_API PDESpanList* PDEFontAddGlyphs(PDEFont font, const PDEGlyphRun* run, uint32_t flags);
+ZOLF_API void PDEReleaseSpan(PDESpanList* spans);
 /* The bound system font, lent; an embedded font without one gets a record of its program. */
 ZOLF_API PDSysFont PDEFontGetSysFont(PDEFont font);
 /* Binds a system font to a font read from a dictionary and not changed since. */

@@ -165,6 +165,8 @@ TableEntries ContentWriteEntries() {
       Direct(130, PDEFormSetContent),
       Direct(131, PDEFormCreateClone),
       Direct(132, PDETextAddGlyphs),
+      Direct(133, PDEFontAddGlyphs),
+      Direct(134, PDEReleaseSpan),
       Direct(135, PDEContentSetPage),
       Direct(136, PDEContentSetContainingStream),
       Direct(137, PDEContentSetStreamOwner),

@@ -419,5 +419,41 @@ TEST_F(ElementFontCreateTest, FontsOfFontLibraryFaces) {
   PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
+TEST_F(ElementFontCreateTest, GlyphRunsGiveTheMapWhatItCanSayAndSpansTheRest) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDEFont font = PDEFontCreateFromSysFontInCosDoc(sans, kPDEFontCreateNotEmbedded, cos_);
+  uint16_t a[] = {0}, fi[] = {1, 2}, both[] = {0, 1}, beyond[] = {5};
+  uint32_t text[] = {'A', 'f', 'i'};
+  // A one-to-one glyph and a ligature go into the map; a glyph without text is a span.
+  PDEGlyphDescription simple[3] = {
+      {0x41, 0, a, 1, 0, 0, 0}, {0x42, 0, fi, 2, 0, 0, 0}, {0x43, 0, nullptr, 0, 0, 0, 0}};
+  const PDEGlyphRun run = {simple, 3, text, 3};
+  PDESpanList* spans = PDEFontAddGlyphs(font, &run, 0);
+  ASSERT_NE(spans, nullptr);
+  ASSERT_EQ(spans->count, 1);
+  EXPECT_EQ(spans->items[0].firstGlyph, 2u);
+  EXPECT_EQ(spans->items[0].nGlyphs, 1u);
+  EXPECT_EQ(spans->items[0].nUniChars, 0u);
+  PDEReleaseSpan(spans);
+  EXPECT_EQ(font->glyph_to_unicode.at(0x42), (Vector<uint32_t>{'f', 'i'}));
+  EXPECT_EQ(font->added_glyphs.size(), 3u);
+  // Two glyphs that share their two characters are one cluster.
+  PDEGlyphDescription shared[2] = {{0x44, 0, both, 2, 0, 0, 0}, {0x45, 0, both, 2, 0, 0, 0}};
+  const PDEGlyphRun cluster = {shared, 2, text, 2};
+  spans = PDEFontAddGlyphs(font, &cluster, 0);
+  ASSERT_EQ(spans->count, 1);
+  EXPECT_EQ(spans->items[0].nGlyphs, 2u);
+  EXPECT_EQ(spans->items[0].nUniChars, 2u);
+  PDEReleaseSpan(spans);
+  // Indices past the text, and codes wider than one byte, are refused.
+  PDEGlyphDescription bad[1] = {{0x41, 0, beyond, 1, 0, 0, 0}};
+  const PDEGlyphRun past = {bad, 1, text, 3};
+  EXPECT_RAISES(kErrBadParameter, PDEFontAddGlyphs(font, &past, 0));
+  bad[0] = {0x141, 0, a, 1, 0, 0, 0};
+  EXPECT_RAISES(kErrBadParameter, PDEFontAddGlyphs(font, &past, 0));
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
 }  // namespace
 }  // namespace zolf::test
