@@ -47,6 +47,13 @@ typedef struct Options {
   const char* orientation;
   bool annotations;
   double dpi;
+  /* addtext */
+  const char* font;
+  const char* cmap;
+  const char* embed;
+  int page;
+  double at_x, at_y;
+  double size;
   int first_page; /* counted from 1; both 0 without --pages */
   int last_page;
 } Options;
@@ -70,6 +77,7 @@ int RunRewrite(const Options* options);
 int RunNup(const Options* options);
 int RunFlattenLayers(const Options* options);
 int RunMarked(const Options* options);
+int RunAddText(const Options* options);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

@@ -27,6 +27,8 @@ static const char kUsage[] =
     "       zolf-demo nup    IN OUT [--annotations]\n"
     "       zolf-demo flatten-layers IN OUT\n"
     "       zolf-demo marked FILE --page N\n"
+    "       zolf-demo addtext IN OUT TEXT --font NAME [--cmap CMAP] [--embed none|whole|subset]\n"
+    "                        [--page N] [--at X Y] [--size S]\n"
     "       zolf-demo attachments FILE\n"
     "       zolf-demo detach FILE DIR\n"
     "       zolf-demo attach IN OUT [--portfolio] [--folder /A/B/] [--description TEXT] FILE...\n"
@@ -68,6 +70,7 @@ static const Command kCommands[] = {
     {"nup", RunNup, 2, false},
     {"flatten-layers", RunFlattenLayers, 2, false},
     {"marked", RunMarked, 1, false},
+    {"addtext", RunAddText, 3, false},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -90,6 +93,17 @@ static bool ReadDpi(const char* text, Options* options) {
   char* end;
   options->dpi = strtod(text, &end);
   return *end == '\0' && options->dpi > 0 && isfinite(options->dpi);
+}
+
+static bool ReadReal(const char* text, double* value) {
+  char* end;
+  *value = strtod(text, &end);
+  return end != text && *end == '\0' && isfinite(*value);
+}
+
+static bool ReadNumber(const char* text, int* value) {
+  char rest;
+  return sscanf(text, "%9d%c", value, &rest) == 1;
 }
 
 static bool* FindSwitch(const char* name, Options* options) {
@@ -119,6 +133,9 @@ static const char** FindText(const char* name, Options* options) {
   if (strcmp(name, "--width") == 0) return &options->width;
   if (strcmp(name, "--height") == 0) return &options->height;
   if (strcmp(name, "--orientation") == 0) return &options->orientation;
+  if (strcmp(name, "--font") == 0) return &options->font;
+  if (strcmp(name, "--cmap") == 0) return &options->cmap;
+  if (strcmp(name, "--embed") == 0) return &options->embed;
   return NULL;
 }
 
@@ -126,6 +143,8 @@ static bool ReadValue(const char* name, const char* value, Options* options) {
   if (strcmp(name, "--pages") == 0) return ReadPages(value, options);
   if (strcmp(name, "--page") == 0) return !strchr(value, '-') && ReadPages(value, options);
   if (strcmp(name, "--dpi") == 0) return ReadDpi(value, options);
+  if (strcmp(name, "--page") == 0) return ReadNumber(value, &options->page);
+  if (strcmp(name, "--size") == 0) return ReadReal(value, &options->size);
   if (strcmp(name, "--folder") == 0) return options->folder = value, true;
   if (strcmp(name, "--description") == 0) return options->description = value, true;
   if (strcmp(name, "--info") == 0) {
@@ -147,6 +166,12 @@ static bool ReadOptions(int count, char** arguments, Options* options) {
     bool* flag = FindSwitch(argument, options);
     if (flag) {
       *flag = true;
+    } else if (strcmp(argument, "--at") == 0) {
+      if (i + 2 >= count || !ReadReal(arguments[i + 1], &options->at_x) ||
+          !ReadReal(arguments[i + 2], &options->at_y)) {
+        return false;
+      }
+      i += 2;
     } else if (strncmp(argument, "--", 2) != 0) {
       options->folders[options->operand_count] = options->folder;
       options->descriptions[options->operand_count] = options->description;
@@ -182,7 +207,7 @@ static int Run(const Command* command, const Options* options) {
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--help") == 0) return fputs(kUsage, stdout) == EOF;
   const Command* command = argc > 1 ? FindCommand(argv[1]) : NULL;
-  Options options = {.dpi = 72};
+  Options options = {.dpi = 72, .page = 1, .at_x = 36, .at_y = 36, .size = 12};
   options.folder_is_switch = command && strcmp(command->name, "alternates") == 0;
   options.folders = calloc((size_t)argc + 1, sizeof *options.folders);
   options.descriptions = calloc((size_t)argc + 1, sizeof *options.descriptions);

@@ -83,6 +83,11 @@ ZOLF_API void PDSysFontGetWidthsEx(PDSysFont sysFont, int16_t* widths, void* enc
 /* The writing script of the face (1 Japanese, 2 traditional Chinese, 3 Korean, 25 simplified
  * Chinese, 0 Roman), or -1. */
 ZOLF_API int32_t PDSysFontGetScript(PDSysFont sysFont);
+/* The element-font creation flags that the font and the encoding need, or 0xFFFFFFFF when they
+ * cannot make a font together. */
+ZOLF_API uint32_t PDSysFontGetCreateFlags(PDSysFont sysFont, PDSysEncoding sysEnc);
+/* 0 or 1 when the encoding can be used with the face (1: through its Unicode cmap), -1 when not. */
+ZOLF_API int32_t PDSysFontVerifyEncoding(PDSysFont sysFont, PDSysEncoding sysEnc);
 
 /* The face described as a logical font, in the layout that hosts on the desktop read: 60 bytes
  * with a face name in the host encoding, 92 with one in UTF-16. */

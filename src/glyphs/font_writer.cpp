@@ -295,3 +295,18 @@ std::optional<Bytes> ReadCFFTable(const FontSource& source) {
 }
 
 }  // namespace zolf
+
+namespace zolf {
+
+std::optional<Bytes> ReadCFFTable(ByteSpan sfnt) {
+  const Blob blob(hb_blob_create_or_fail(reinterpret_cast<const char*>(sfnt.data()),
+                                         static_cast<unsigned>(sfnt.size()),
+                                         HB_MEMORY_MODE_READONLY, nullptr, nullptr));
+  if (!blob) return std::nullopt;
+  const HBFace face(hb_face_create(blob.get(), 0));
+  if (!face) return std::nullopt;
+  const Blob table(hb_face_reference_table(face.get(), HB_TAG('C', 'F', 'F', ' ')));
+  return BytesOf(table.get());
+}
+
+}  // namespace zolf

@@ -33,5 +33,7 @@ std::optional<Bytes> WriteWholeSfnt(const FontSource& source);
 
 // The face's 'CFF ' table; nullopt when it has none.
 std::optional<Bytes> ReadCFFTable(const FontSource& source);
+// The 'CFF ' table of an sfnt program in memory, such as a subset; nullopt when it has none.
+std::optional<Bytes> ReadCFFTable(ByteSpan sfnt);
 
 }  // namespace zolf

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/fixtures.h"
+#include "content/fonts/element_font.h"
 #include "content/model/clip.h"
 #include "content/model/containers.h"
 #include "content/model/ext_gstate.h"
@@ -409,6 +410,8 @@ TEST_F(ReaderTest, GlyphMetricsGoOnTheContent) {
   EXPECT_EQ(attrs.glyph_metrics[5], F(700));
 }
 
+_t_PDETextItem& RunOf(_t_PDEElement* element, int32_t run);
+
 TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
   Ref<_t_PDEContent> content =
       Read("/Missing cs 0 0 1 1 re f /Missing Do /Missing gs", "<<>>", {}, true);
@@ -417,6 +420,18 @@ TEST_F(ReaderTest, RepairedDocumentsGetSubstitutesForWhatIsMissing) {
                 reinterpret_cast<_t_PDEColorSpace*>(GState(content->Get(0)).fill.space)->family),
             atoms::DeviceRGB);
   EXPECT_EQ(Read("/Missing sh", "<</Shading<<>>>>", {}, true)->size(), 0);
+
+  // A missing font is drawn in the installed Helvetica, not embedded.
+  content = Read("BT /Missing 10 Tf (a) Tj ET", "<<>>", {}, true);
+  ASSERT_EQ(content->size(), 1);
+  ASSERT_EQ(content->Get(0)->GetType(), kPDEText);
+  auto* font = static_cast<_t_PDEFont*>(RunOf(content->Get(0), 0).font());
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(AtomName(font->subtype()), "Type1");
+  EXPECT_FALSE(font->IsEmbedded());
+  EXPECT_NE(font->sys_font, nullptr);
+  // Without the repair the same content fails.
+  EXPECT_NE(Fails("BT /Missing 10 Tf (a) Tj ET"), kNoError);
 }
 
 // --- Text ---

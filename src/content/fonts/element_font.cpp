@@ -226,3 +226,21 @@ _t_PDEFont* _t_PDEFont::GetComponentFont(uint32_t index) const {
   Require(IsTresk() && index < tresk_fonts_.size(), kErrBadParameter);
   return tresk_fonts_[index].get();
 }
+
+void _t_PDEFont::SetFontDescriptor(CosObj descriptor) {
+  const CosObj holder = IsType0() ? cid_font_.handle() : cos_obj().handle();
+  CosDictPut(holder, atoms::FontDescriptor, descriptor);
+  fd_obj_ = WrapDescriptor(CosDict(descriptor));
+}
+
+void _t_PDEFont::SetSubtypes(KSAtom subtype, KSAtom cid_subtype) {
+  const CosDoc doc = PDECosObjGetDocNoRaise(cos_obj());
+  if (subtype != KSAtomNull && subtype != subtype_) {
+    CosDictPut(cos_obj().handle(), atoms::Subtype, CosNewName(doc, false, subtype));
+    subtype_ = subtype;
+  }
+  if (cid_subtype != KSAtomNull && cid_font_.IsDict() && cid_subtype != cid_subtype_) {
+    CosDictPut(cid_font_.handle(), atoms::Subtype, CosNewName(doc, false, cid_subtype));
+    cid_subtype_ = cid_subtype;
+  }
+}

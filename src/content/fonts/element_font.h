@@ -85,6 +85,11 @@ struct _t_PDEFont : _t_PDECosObj {
   // The /FontFile, /FontFile2 or /FontFile3 stream of the descriptor, the first found.
   std::optional<CosObj> FontFile() const;
   bool IsEmbedded() const { return FontFile().has_value(); }
+  // Stores `descriptor` as the /FontDescriptor of the dictionary, or of the descendant of a
+  // Type 0 font, and wraps it.
+  void SetFontDescriptor(CosObj descriptor);
+  // Rewrites /Subtype, and the descendant's of a Type 0 font, where they differ.
+  void SetSubtypes(KSAtom subtype, KSAtom cid_subtype);
 
   // --- Flags ---
   uint32_t map_flags() const { return map_flags_; }
@@ -96,12 +101,15 @@ struct _t_PDEFont : _t_PDECosObj {
   // Copies the creator's word back, so that pending work is done again.
   void ResetCreateNeedFlags() { map_flags_ = create_flags_; }
   void SetMapFlags(uint32_t flags) { map_flags_ = flags; }
+  // Makes the map flags the creator's word, to which a reset goes back.
+  void CommitCreateFlags() { create_flags_ = map_flags_; }
   bool NeedsWidths() const { return (map_flags_ & zolf::kPDEFontCreateNeedWidths) != 0; }
 
   // --- Encoding and codes ---
   _t_PDSysEncoding* sys_encoding() const { return sys_encoding_.get(); }
   void SetSysEncoding(zolf::Ref<_t_PDSysEncoding> encoding);
   uint16_t wmode() const { return wmode_; }
+  void SetWMode(uint16_t wmode) { wmode_ = wmode; }
   bool IsVertical() const { return wmode_ != 0; }
   // Identity-H or -V, or codes that are glyph ids.
   bool IsIdentity() const;

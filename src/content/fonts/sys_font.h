@@ -17,6 +17,8 @@ namespace zolf {
 
 inline constexpr uint32_t kAnyTechnology = 0x40000000;
 inline constexpr uint32_t kMMType1Technology = 55;
+// The create flags of a system font and an encoding that cannot make a font.
+inline constexpr uint32_t kSysFontUnusable = 0xFFFFFFFF;
 
 // The 44 bytes of a record's metrics.
 struct SysFontMetrics {
@@ -109,5 +111,8 @@ _t_PDSysFont* PDSysFontFromGXFont(const GXFontDict* font, KSAtom name);
 // The caller's: the set's record with another reference, or else a new record outside the set, of
 // the face's own PostScript name when `name` is KSAtomNull.
 Ref<_t_PDSysFont> PDSysFontCreateFromGXFont(Ref<GXFontDict> font, KSAtom name);
+
+// `flags` with the creation flags that the font and the encoding need, or kSysFontUnusable.
+uint32_t SysFontCreateFlags(_t_PDSysFont& font, const _t_PDSysEncoding& encoding, uint32_t flags);
 
 }  // namespace zolf

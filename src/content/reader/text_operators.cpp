@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "content/fonts/element_font_create.h"
 #include "content/reader/reader_state.h"
 #include "runtime/atoms.h"
 #include "values/geometry/double_geometry.h"
@@ -140,8 +141,29 @@ void _t_PDEState::SetFont() {
   }
   const CosValue dict = resources_.FindDict(atoms::Font).Get(name);
   if (repaired_ && dict.IsNull()) {
-    // A repaired file's missing font is drawn in a system font; until the system-font layer can
-    // make element fonts, there is no font and a show operator fails.
+    // A repaired file's missing font is drawn in an installed Helvetica, or else Courier.
+    for (const char* substitute : {"Helvetica", "Courier"}) {
+      PDEFontAttrs wanted{};
+      wanted.name = Intern(substitute);
+      wanted.type = atoms::Type1;
+      _t_PDSysFont* sys_font = FindSysFont(wanted, kPDSysFontFindByType | 1, nullptr, nullptr);
+      if (!sys_font) continue;
+      const KSAtom encoding_name = sys_font->Attrs().encoding;
+      if (encoding_name == Intern("MacRomanEncoding") ||
+          encoding_name == Intern("WinAnsiEncoding")) {
+        const Ref<_t_PDSysEncoding> encoding =
+            _t_PDSysEncoding::FromBaseName(encoding_name, nullptr);
+        const uint32_t needed = SysFontCreateFlags(*sys_font, *encoding, 0);
+        state.font = needed == kSysFontUnusable
+                         ? PDEFontCreateFromSysFontExInDoc(*sys_font, kPDEFontCreateNotEmbedded,
+                                                           KSAtomNull, nullptr, nullptr)
+                         : PDEFontCreateFromSysFontAndEncodingInDoc(
+                               *sys_font, *encoding, KSAtomNull, needed | kPDEFontCreateNotEmbedded,
+                               nullptr);
+      }
+      state.font_name.assign(substitute);
+      return;
+    }
     return;
   }
   state.font = _t_PDEFont::FindOrCreate(dict);

@@ -13,6 +13,7 @@
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
+#include "zolf/content_fonts.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_images.h"
 #include "zolf/content_layers.h"
@@ -86,6 +87,9 @@ TableEntries ContentReadEntries() {
       Direct(38, PDEPSGetAttrs),
       Direct(39, PDEPSGetData),
       Direct(40, PDEPSGetDataStm),
+      Direct(41, PDEFontGetAttrs),
+      Direct(42, PDEFontGetWidths),
+      Direct(43, PDEFontGetCosObj),
       Direct(44, PDEColorSpaceGetName),
       Direct(45, PDEColorSpaceGetCosObj),
       Direct(46, PDEColorSpaceGetNumComps),
@@ -109,7 +113,10 @@ TableEntries ContentReadEntries() {
       Direct(64, PDEDefaultGState),
       Direct(65, PDEExtGStateGetCosObj),
       Direct(66, PDEEnumElements),
+      Direct(67, PDEFontSumWidths),
+      Direct(68, PDEFontGetNumCodeBytes),
       Direct(69, PDEDeviceNColorsGetColorValue),
+      Direct(70, PDEFontIsMultiByte),
       Direct(71, PDETextGetNumBytes),
       Direct(72, PDEGroupGetContent),
       Direct(73, PDEClipFlattenedEnumElems),
@@ -117,6 +124,7 @@ TableEntries ContentReadEntries() {
       Direct(75, PDEElementIsAtRect),
       Direct(76, PDETextIsAtPoint),
       Direct(77, PDETextIsAtRect),
+      Direct(78, PDEFontGetOneByteEncoding),
       Direct(79, PDEShadingGetCosObj),
       Direct(80, PDEUnknownGetOpName),
       Direct(81, PDEContentGetDefaultColorSpace),
@@ -158,6 +166,9 @@ TableEntries ContentReadEntries() {
       Direct(117, PDEElementIsCurrentlyVisible),
       Direct(118, PDEElementGetAllVisibilities),
       Direct(119, PDEElementMakeVisible),
+      Direct(120, PDEFontIsEmbedded),
+      Direct(121, PDEFontGetSysFont),
+      Direct(122, PDEFontGetSysEncoding),
       Direct(123, PDETextGetAdvance),
       Direct(124, PDETextItemGetFont),
       Direct(125, PDETextItemGetTextMatrix),

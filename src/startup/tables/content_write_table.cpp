@@ -1,5 +1,6 @@
 // The "ZEZOvodWrite" table.
 
+#include "content/fonts/font_library_entries.h"
 #include "content/model/form.h"
 #include "content/model/graphic_element.h"
 #include "content/model/image.h"
@@ -11,6 +12,7 @@
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
+#include "zolf/content_fonts.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_images.h"
 #include "zolf/content_layers.h"
@@ -21,6 +23,7 @@
 #include "zolf/content_writer.h"
 #include "zolf/inert.h"
 #include "zolf/sys_encoding.h"
+#include "zolf/sys_font.h"
 
 namespace zolf::startup {
 namespace {
@@ -68,6 +71,9 @@ TableEntries ContentWriteEntries() {
       Direct(31, PDEPSSetDataStm),
       Direct(32, PDEPSCreate),
       Direct(33, PDEPSCreateFromCosObj),
+      Direct(34, PDEFontCreate),
+      Direct(35, PDEFontCreateFromCosObj),
+      Direct(36, PDEFontCreateFromSysFont),
       Direct(37, PDEColorSpaceCreateFromName),
       Direct(38, PDEColorSpaceCreateFromCosObj),
       Direct(39, PDEAddTag),
@@ -86,15 +92,20 @@ TableEntries ContentWriteEntries() {
       Direct(52, PDEPatternCreate),
       Direct(53, PDETextReplaceChars),
       Direct(54, PDEPurgeCache),
+      Direct(55, PDEFontSubsetNow),
       Direct(56, PDEPathAddSegment),
+      Direct(57, PDEFontCreateWithParams),
       Direct(58, PDEColorSpaceCreate),
       Direct(59, PDEDeviceNColorsCreate),
       Direct(60, PDEShadingCreateFromCosObj),
       Direct(61, PDEGroupCreate),
       Direct(62, PDEGroupSetContent),
+      Direct(63, PDEFontCreateFromSysFontEx),
       Direct(64, PDEClipCopy),
       Direct(65, PDEImageSetDecodeArray),
       Direct(66, PDEContentAddPage),
+      Direct(67, PDEFontEmbedNowDontSubset),
+      Direct(68, PDEFontGetWidthsNow),
       Direct(69, PDEBeginContainerCreate),
       Direct(70, PDEBeginContainerSetMCTag),
       Direct(71, PDEBeginContainerSetDict),
@@ -123,10 +134,18 @@ TableEntries ContentWriteEntries() {
       Direct(94, PDEEndContainerCreate),
       Direct(95, PDEBeginGroupCreate),
       Direct(96, PDEEndGroupCreate),
+      Direct(98, PDEFontTranslateGlyphIdsToUnicode),
       Direct(99, PDEExtGStateSetTK),
       Direct(100, PDETextRunSetState),
       Direct(101, PDSysEncodingCreateFromBaseName),
       Direct(102, PDSysEncodingCreateFromCMapName),
+      Direct(103, PDSysFontGetCreateFlags),
+      Direct(104, PDSysFontVerifyEncoding),
+      Direct(105, PDEFontCreateFromSysFontAndEncoding),
+      Direct(106, PDEFontGetCreateNeedFlags),
+      Direct(107, PDEFontEmbedNow),
+      Direct(108, PDEFontCreateWidthsNow),
+      Direct(109, PDEFontCreateToUnicodeNow),
       Direct(110, PDEImageSetColorSpace),
       Direct(111, PDEExtGStateSetSA),
       Direct(112, PDESoftMaskCreateFromName),
@@ -135,6 +154,8 @@ TableEntries ContentWriteEntries() {
       Direct(115, PDEElementRemoveOCMD),
       Direct(116, PDEContentFlattenOC),
       Direct(117, PDSysEncodingCreateFromCodePage),
+      Direct(118, PDEFontSetSysFont),
+      Direct(119, PDEFontSetSysEncoding),
       Direct(120, PDETextItemCreate),
       Direct(121, PDETextItemSetFont),
       Direct(122, PDETextItemSetTextMatrix),
@@ -148,12 +169,19 @@ TableEntries ContentWriteEntries() {
       Direct(130, PDEFormSetContent),
       Direct(131, PDEFormCreateClone),
       Direct(132, PDETextAddGlyphs),
+      Direct(133, PDEFontAddGlyphs),
+      Direct(134, PDEReleaseSpan),
       Direct(135, PDEContentSetPage),
       Direct(136, PDEContentSetContainingStream),
       Direct(137, PDEContentSetStreamOwner),
       Direct(138, PDEFormGetMatrix),
       Direct(139, PDEFormGetBBox),
       Direct(140, PDEImageCreateInCosDoc),
+      Direct(141, PDEFontCreateInCosDoc),
+      Direct(142, PDEFontCreateFromSysFontInCosDoc),
+      Direct(143, PDEFontCreateFromSysFontExInCosDoc),
+      Direct(144, PDEFontCreateWithParamsInCosDoc),
+      Direct(145, PDEFontCreateFromSysFontAndEncodingInCosDoc),
       Direct(146, PDEColorSpaceCreateInCosDoc),
       Direct(147, PDEScratchDocCleanup),
       Direct(148, PDEContentSetDefaultColorSpace),
@@ -215,6 +243,16 @@ TableEntries ContentPrivateEntries() {
       Direct(32, PDEPrefGet),
       Direct(33, PDEPrefSet),
       Direct(34, PDEContentSetDefaultColorSpace),
+      Direct(1, PDEFontCreateFromGXFont),
+      Direct(8, PDSysFontGetFontContextEntry),
+      Direct(9, PDSysFontSetFontContextEntry),
+      Direct(10, PDEFontGetGXEncodingObj),
+      Direct(11, PDSysFontGetGXFont),
+      Direct(12, PDEFontAcquireGXEncoding),
+      Direct(13, PDEFontReleaseGXEncoding),
+      Direct(19, PDSysFontCreateFromGXFontEntry),
+      Direct(20, PDSysFontFromGXFontEntry),
+      Direct(35, PDEFontCreateFromGXFontInCosDoc),
   };
   return entries;
 }

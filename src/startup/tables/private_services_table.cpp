@@ -94,6 +94,7 @@
 #include "words/text_run_hook.h"
 #include "words/word.h"
 #include "zip/navigator.h"
+#include "zolf/content_fonts.h"
 
 #include "zolf/attachments.h"
 #include "zolf/cos.h"
@@ -581,6 +582,7 @@ TableEntries PrivateServiceEntries() {
       Internal<CosDocVersionAtLeast>(546),
       Internal<CosDocGetVersionPacked>(548),
       Internal<CosDocRaiseVersion>(549),
+      Direct(530, PDEFontResetCreateNeedFlags),
   };
   return entries;
 }

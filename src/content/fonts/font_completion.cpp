@@ -1,0 +1,428 @@
+// What a font made from an installed face still owes a document once its text is written: the
+// codes it shows there and their glyphs, the ToUnicode CMap of those codes, and the program,
+// whole or as a subset of those glyphs.
+#include <algorithm>
+#include <cstdio>
+
+#include "content/fonts/element_font_create.h"
+#include "content/model/document_record.h"
+#include "glyphs/face.h"
+#include "glyphs/font_writer.h"
+#include "glyphs/glyph_names.h"
+#include "io/streams/memory_streams.h"
+#include "runtime/atoms.h"
+#include "runtime/format_names.h"
+#include "values/time/clock.h"
+
+using namespace zolf;
+
+namespace {
+
+constexpr size_t kCMapBlock = 100;
+// 100-nanosecond intervals between 1601 and 1970.
+constexpr uint64_t kFileTimeOf1970 = 116444736000000000ull;
+
+// The codes a font shows in a document, each as its bytes read as a big-endian number, with the
+// glyph of each.
+struct CodesAndGlyphs {
+  Vector<uint32_t> codes;
+  Vector<GlyphID> glyphs;
+};
+
+Vector<uint8_t> KeyBytes(uint32_t key, uint32_t length) {
+  uint8_t bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(key >> (8 * i));
+  length = std::clamp<uint32_t>(length, 1, 4);
+  return Vector<uint8_t>(bytes + 4 - length, bytes + 4);
+}
+
+// The trailing bytes of a code: four when either high byte is set, else two when the third is
+// set or the code is two-byte by its encoding, else one.
+Vector<uint8_t> CodeBytesOf(uint32_t code, bool two_byte) {
+  size_t length = 1;
+  if (code > 0xFFFF) {
+    length = 4;
+  } else if (code > 0xFF || two_byte) {
+    length = 2;
+  }
+  Vector<uint8_t> bytes(length);
+  for (size_t i = 0; i < length; ++i)
+    bytes[i] = static_cast<uint8_t>(code >> (8 * (length - 1 - i)));
+  return bytes;
+}
+
+Vector<uint32_t> UsedCodes(_t_PDEFont& font, CosDoc doc) {
+  PDEDocRecord* record = PDEFindDocRecord(doc);
+  const Ref<CodePointsRec> points = record ? record->resources().FindCodePoints(&font) : nullptr;
+  Vector<uint32_t> codes;
+  if ((!points || points->codes.empty()) && font.added_glyphs.empty()) {
+    // Nothing recorded: every code of a simple font.
+    Require(!font.IsType0(), kErrBadParameter);
+    for (uint32_t code = 0; code < 256; ++code) codes.push_back(code);
+    return codes;
+  }
+  HashSet<uint32_t> written;
+  if (points) {
+    for (const auto& [key, length] : points->codes) {
+      uint32_t code = 0;
+      for (const uint8_t byte : KeyBytes(key, length)) code = code << 8 | byte;
+      codes.push_back(code);
+      written.insert(code);
+    }
+  }
+  for (const auto& [glyph, width] : font.added_glyphs) {
+    if (!written.contains(glyph)) codes.push_back(glyph);
+  }
+  return codes;
+}
+
+GlyphID GlyphOfCode(_t_PDEFont& font, uint32_t code) {
+  if (font.IsIdentity()) return code;
+  const _t_PDSysEncoding* encoding = font.sys_encoding();
+  if (!font.IsType0()) return font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(code & 0xFF));
+  const Vector<uint8_t> bytes = CodeBytesOf(code, encoding->IsMultiByte());
+  const CMapCode mapped = encoding->GetCMap().Lookup(ByteSpan(bytes.data(), bytes.size()));
+  if (mapped.length != bytes.size() || mapped.kind != CMapValueKind::kCID) return 0;
+  // A Unicode CMap over a TrueType face reads the face's Unicode cmap with the code itself.
+  const uint32_t key = encoding->IsUnicodeCMap() ? code : mapped.value;
+  return font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(key));
+}
+
+uint32_t CIDOfCode(_t_PDEFont& font, uint32_t code) {
+  if (font.IsIdentity()) return code;
+  const _t_PDSysEncoding* encoding = font.sys_encoding();
+  const Vector<uint8_t> bytes = CodeBytesOf(code, encoding->IsMultiByte());
+  const CMapCode mapped = encoding->GetCMap().Lookup(ByteSpan(bytes.data(), bytes.size()));
+  return mapped.length == bytes.size() && mapped.kind == CMapValueKind::kCID ? mapped.value : 0;
+}
+
+CodesAndGlyphs UsedCodesAndGlyphs(_t_PDEFont& font, CosDoc doc) {
+  CodesAndGlyphs result;
+  result.codes = UsedCodes(font, doc);
+  for (const uint32_t code : result.codes) result.glyphs.push_back(GlyphOfCode(font, code));
+  return result;
+}
+
+// Glyph to text, read from the glyph names of the face or else from its Unicode cmap.
+class GlyphText {
+ public:
+  explicit GlyphText(const Face& face) : face_(face) {}
+
+  char32_t Of(GlyphID glyph) {
+    if (glyph == 0) return 0;
+    const String name = face_.GlyphName(glyph);
+    if (!name.empty()) {
+      if (const char32_t value = GlyphNameToUnicode(name)) return value;
+    }
+    if (!reverse_) {
+      reverse_.emplace();
+      for (char32_t value = 0x10FFFF; value > 0; --value) {
+        // The plane beyond the first is only read where the face may have it.
+        if (value > 0xFFFF && value < 0x1F000) value = 0xFFFF;
+        const GlyphID found = face_.GlyphOfCode(CharMap::kUnicode, value);
+        if (found) (*reverse_)[found] = value;
+      }
+    }
+    const auto found = reverse_->find(glyph);
+    return found == reverse_->end() ? 0 : found->second;
+  }
+
+ private:
+  const Face& face_;
+  std::optional<HashMap<GlyphID, char32_t>> reverse_;
+};
+
+void PutUTF16(String& out, char32_t value) {
+  char hex[16];
+  if (value > 0xFFFF) {
+    value -= 0x10000;
+    std::snprintf(hex, sizeof hex, "%04X%04X", 0xD800 + (value >> 10), 0xDC00 + (value & 0x3FF));
+  } else {
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(value));
+  }
+  out.append(hex);
+}
+
+bool IsPrivateUse(const Vector<uint32_t>& text) {
+  if (text.size() != 1) return false;
+  const uint32_t value = text[0];
+  return (value >= 0xE000 && value <= 0xF8FF) || (value >= 0xF0000 && value <= 0xFFFFD) ||
+         (value >= 0x100000 && value <= 0x10FFFD);
+}
+
+// The ToUnicode CMap text of the codes (ISO 32000-1, 9.10.3).
+String ToUnicodeText(_t_PDEFont& font, const CodesAndGlyphs& used) {
+  const std::string_view registry = format_names::kRegistry;
+  String text;
+  text.append("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n");
+  text.append("<< /Registry (").append(registry).append(")\n");
+  text.append("/Ordering (UCS) /Supplement 0 >> def\n");
+  text.append("/CMapName /").append(registry).append("-Identity-UCS def\n");
+  text.append("/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
+
+  HashSet<uint16_t> low_codes;
+  for (const uint32_t code : used.codes) low_codes.insert(static_cast<uint16_t>(code));
+  size_t total = used.codes.size();
+  for (const auto& [glyph, list] : font.glyph_to_unicode) {
+    if (!low_codes.contains(glyph)) ++total;
+  }
+  size_t written = 0;
+  const auto open_block = [&] {
+    if (written % kCMapBlock != 0) return;
+    if (written) text.append("endbfchar\n");
+    text.append(std::to_string(std::min(kCMapBlock, total - written))).append(" beginbfchar\n");
+  };
+  const Face* face = font.gx_font_inst ? font.gx_font_inst->font()->face() : nullptr;
+  std::optional<GlyphText> glyph_text;
+  if (face) glyph_text.emplace(*face);
+  const _t_PDSysEncoding* encoding = font.sys_encoding();
+  const bool one_byte = !font.IsIdentity() && !(encoding && encoding->IsMultiByte());
+  for (size_t i = 0; i < used.codes.size(); ++i) {
+    const uint32_t code = used.codes[i];
+    open_block();
+    char source[16];
+    if (one_byte && ((code >> 8) & 0xFF) == 0) {
+      std::snprintf(source, sizeof source, "<%02X> ", code & 0xFF);
+    } else {
+      std::snprintf(source, sizeof source, "<%02X%02X> ", (code >> 8) & 0xFF, code & 0xFF);
+    }
+    text.append(source);
+    Vector<uint32_t> values;
+    if (const auto entry = font.glyph_to_unicode.find(static_cast<uint16_t>(code));
+        entry != font.glyph_to_unicode.end()) {
+      values = entry->second;
+      font.glyph_to_unicode.erase(entry);
+    } else if (const char32_t value = glyph_text ? glyph_text->Of(used.glyphs[i]) : 0) {
+      values.push_back(value);
+    }
+    if (values.empty()) values.push_back(0xFFFD);
+    if ((font.map_flags() & kPDEFontNoPrivateUseUnicode) && IsPrivateUse(values)) {
+      Raise(kErrPDEPrivateUseUnicode);
+    }
+    text.append("<");
+    for (const uint32_t value : values) PutUTF16(text, value);
+    text.append(">\n");
+    ++written;
+  }
+  for (const auto& [glyph, values] : font.glyph_to_unicode) {
+    open_block();
+    char source[16];
+    std::snprintf(source, sizeof source, "<%04X> <", glyph);
+    text.append(source);
+    for (const uint32_t value : values) PutUTF16(text, value);
+    text.append(">\n");
+    ++written;
+  }
+  font.glyph_to_unicode.clear();
+  if (written) text.append("endbfchar\n");
+  text.append("endcmap CMapName currentdict /CMap defineresource pop end end\n");
+  return text;
+}
+
+// A new indirect stream of the bytes, Flate-compressed by the Cos layer.
+CosObj NewFlateStream(CosDoc doc, ByteSpan bytes) {
+  Require(bytes.size() <= static_cast<size_t>(INT32_MAX), kErrNumberOutOfRange);
+  const CosObj attributes = CosNewDict(doc, false, 1);
+  CosDictPut(attributes, atoms::Filter, CosNewName(doc, false, atoms::FlateDecode));
+  const StmPtr source = OpenMemoryReader(bytes);
+  return CosNewStream(doc, true, source.get(), 0, true, attributes, kCosNullObj,
+                      static_cast<int32_t>(bytes.size()));
+}
+
+CosObj TargetOf(_t_PDEFont& font, CosDoc doc, bool* own) {
+  *own = doc == PDECosObjGetDocNoRaise(font.cos_obj());
+  if (*own) return font.cos_obj().handle();
+  CosObj copy = kCosNullObj;
+  Require(PDEDocResFindFontCosObj(doc, font, &copy), kErrBadParameter);
+  return copy;
+}
+
+void WriteToUnicode(_t_PDEFont& font, CosDoc doc, CosObj target, const CodesAndGlyphs& used,
+                    bool own) {
+  if (!(font.map_flags() & kPDEFontCreateNeedToUnicode)) return;
+  const String text = ToUnicodeText(font, used);
+  CosDictPut(
+      target, atoms::ToUnicode,
+      NewFlateStream(doc, ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+  if (own) font.ClearCreateNeedFlags(kPDEFontCreateNeedToUnicode);
+}
+
+bool HasSubsetTag(std::string_view name) {
+  if (name.size() < 8 || name[6] != '+') return false;
+  return std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// Six letters from the clock, "+", and the base name (ISO 32000-1, 9.6.4).
+KSAtom SubsetName(std::string_view base) {
+  if (HasSubsetTag(base)) base.remove_prefix(7);
+  KSTimeRec now{};
+  KSGetLocalTimeRec(&now);
+  const uint64_t file_time = kFileTimeOf1970 + static_cast<uint64_t>(InstantOf(now)) * 10000000ull +
+                             static_cast<uint64_t>(now.millisecond) * 10000ull;
+  uint32_t v = static_cast<uint32_t>(file_time) >> 4;
+  String name;
+  for (int i = 0; i < 6; ++i) {
+    name.push_back(static_cast<char>('Z' - v % 26));
+    v = v >> 5 | v << 27;
+  }
+  name.push_back('+');
+  name.append(base.substr(0, 249));
+  return Intern(name);
+}
+
+// The program: a subset of the glyphs, or the whole face.
+Bytes FontProgram(const _t_PDSysFont& sys_font, const Vector<GlyphID>& glyphs, bool subset,
+                  bool cff) {
+  Require(sys_font.file.has_value(), kErrPDEEmbeddingCorruptFont);
+  const FontSource source{sys_font.file->path.c_str(), sys_font.file->index};
+  std::optional<Bytes> program;
+  if (subset) {
+    Vector<GlyphID> list = glyphs;
+    list.push_back(0);
+    program = WriteSubset(source, std::span<const GlyphID>(list.data(), list.size()));
+    if (program && cff) program = ReadCFFTable(ByteSpan(program->data(), program->size()));
+  } else {
+    program = cff ? ReadCFFTable(source) : WriteWholeSfnt(source);
+  }
+  if (!program || program->empty()) Raise(kErrPDEEmbeddingCorruptFont);
+  return std::move(*program);
+}
+
+// "/name" for each glyph, for a Type 1 subset's descriptor.
+String CharSet(const Face& face, const Vector<GlyphID>& glyphs) {
+  String names;
+  HashSet<GlyphID> seen;
+  for (const GlyphID glyph : glyphs) {
+    if (!glyph || !seen.insert(glyph).second) continue;
+    const String name = face.GlyphName(glyph);
+    if (!name.empty()) names.append("/").append(name);
+  }
+  return names;
+}
+
+void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
+  auto* sys_font = static_cast<_t_PDSysFont*>(font.sys_font.get());
+  Require(sys_font != nullptr && sys_font->face(), kErrPDEFontLicensed);
+  Require(sys_font->CharAttrs().cannot_embed == 0, kErrPDEFontLicensed);
+  const bool type0 = font.IsType0();
+  const CosObj descendant =
+      type0 ? CosArrayGet(CosDictGet(target, atoms::DescendantFonts), 0) : kCosNullObj;
+  const CosObj descriptor = CosDictGet(type0 ? descendant : target, atoms::FontDescriptor);
+  const bool subset = (font.map_flags() & kPDEFontCreateSubsetMap) &&
+                      !(font.map_flags() & kPDEFontEmbedWholeProgram);
+  const KSAtom subset_name = subset ? SubsetName(AtomName(font.base_font())) : KSAtomNull;
+  const CodesAndGlyphs used = UsedCodesAndGlyphs(font, doc);
+  KSErrorCode failure = kNoError;
+  CosObj file = kCosNullObj;
+  failure = Try([&] {
+    const ProgramFormat format = sys_font->face()->info().format;
+    // A Type 1 program is written as CFF by a writer of its own.
+    if (format == ProgramFormat::kType1) Raise(kErrUnfilledSelector);
+    const bool cff = format != ProgramFormat::kTrueType;
+    const Bytes program = FontProgram(*sys_font, used.glyphs, subset, cff);
+    file = NewFlateStream(doc, ByteSpan(program.data(), program.size()));
+    const CosObj file_dict = CosStreamDict(file);
+    if (!cff) {
+      CosDictPut(file_dict, atoms::Length1,
+                 CosNewInteger(doc, false, static_cast<int32_t>(program.size())));
+      CosDictPut(descriptor, atoms::FontFile2, file);
+    } else {
+      const char* kind = type0 ? "CIDFontType0C" : "Type1C";
+      CosDictPut(file_dict, atoms::Subtype, CosNewName(doc, false, Intern(kind)));
+      CosDictPut(descriptor, atoms::FontFile3, file);
+      if (!type0 && subset) {
+        const String names = CharSet(*sys_font->face(), used.glyphs);
+        if (!names.empty()) {
+          CosDictPut(descriptor, atoms::CharSet,
+                     CosNewString(doc, false, names.data(), static_cast<uint32_t>(names.size())));
+        }
+      }
+    }
+    if (type0 && !cff) {
+      if (font.IsIdentity()) {
+        CosDictPut(descendant, atoms::CIDToGIDMap, CosNewName(doc, false, atoms::Identity));
+      } else {
+        Bytes map;
+        for (size_t i = 0; i < used.codes.size(); ++i) {
+          if (!used.codes[i]) continue;
+          const uint32_t cid = CIDOfCode(font, used.codes[i]);
+          if (map.size() < 2 * size_t{cid} + 2) map.resize(2 * size_t{cid} + 2, 0);
+          map[2 * cid] = static_cast<uint8_t>(used.glyphs[i] >> 8);
+          map[2 * cid + 1] = static_cast<uint8_t>(used.glyphs[i]);
+        }
+        if (!map.empty()) {
+          CosDictPut(descendant, atoms::CIDToGIDMap,
+                     NewFlateStream(doc, ByteSpan(map.data(), map.size())));
+        }
+      }
+      if (subset) {
+        Bytes set{0x80};
+        for (size_t i = 0; i < used.codes.size(); ++i) {
+          const uint32_t cid =
+              font.IsIdentity() ? (used.glyphs[i] & 0xFFFF) : CIDOfCode(font, used.codes[i]);
+          if (set.size() < cid / 8 + 1) set.resize(cid / 8 + 1, 0);
+          set[cid / 8] |= static_cast<uint8_t>(0x80 >> (cid % 8));
+        }
+        CosDictPut(descriptor, atoms::CIDSet,
+                   NewFlateStream(doc, ByteSpan(set.data(), set.size())));
+      }
+    }
+    if (subset_name != KSAtomNull) {
+      CosDictPut(target, atoms::BaseFont, CosNewName(doc, false, subset_name));
+      if (type0) CosDictPut(descendant, atoms::BaseFont, CosNewName(doc, false, subset_name));
+      CosDictPut(descriptor, atoms::FontName, CosNewName(doc, false, subset_name));
+    }
+  });
+  // A failed embedding is not tried again in the font's own document.
+  if (own) font.ClearCreateNeedFlags(kPDEFontCreateNeedEmbed);
+  if (failure != kNoError) {
+    if (!CosObjEqual(file, kCosNullObj)) Try([&] { CosObjDestroy(file); });
+    Raise(failure);
+  }
+  // Widths and the map follow the program; only a private-use character is reported.
+  const KSErrorCode later = Try([&] {
+    if (!type0) {
+      PDEFontWriteSimpleWidthsOfCodes(font, doc, target, used.codes);
+    } else if (font.NeedsWidths()) {
+      PDEFontCreateWidthsNowIn(font, doc);
+    }
+    WriteToUnicode(font, doc, target, used, own);
+  });
+  if (later == kErrPDEPrivateUseUnicode) Raise(later);
+}
+
+}  // namespace
+
+namespace zolf {
+
+void PDEFontCreateToUnicodeNowIn(_t_PDEFont& font, CosDoc doc) {
+  const uint32_t map = font.map_flags();
+  if (!(map & kPDEFontCreateNeedToUnicode) || (map & kPDEFontCreateNeedEmbed)) return;
+  if (!doc) doc = PDECosObjGetDocNoRaise(font.cos_obj());
+  bool own = false;
+  const CosObj target = TargetOf(font, doc, &own);
+  WriteToUnicode(font, doc, target, UsedCodesAndGlyphs(font, doc), own);
+}
+
+void PDEFontEmbedNowIn(_t_PDEFont& font, CosDoc doc, bool whole) {
+  if (whole) {
+    // A face that demands a subset keeps it.
+    if ((font.map_flags() & kPDEFontCreateSubsetMap) && font.sys_font && font.sys_encoding()) {
+      auto& sys_font = static_cast<_t_PDSysFont&>(*font.sys_font);
+      const uint32_t needed = SysFontCreateFlags(sys_font, *font.sys_encoding(), 1);
+      if (needed == kSysFontUnusable || !(needed & kPDEFontCreateSubsetMap)) {
+        font.SetMapFlags(font.map_flags() | kPDEFontEmbedWholeProgram);
+        font.SetCreateNeedFlags(kPDEFontEmbedWholeProgram);
+      }
+    }
+    font.SetMapFlags(font.map_flags() & ~kPDEFontNoPrivateUseUnicode);
+  }
+  if (!(font.map_flags() & kPDEFontCreateNeedEmbed)) return;
+  if (!doc) doc = PDECosObjGetDocNoRaise(font.cos_obj());
+  bool own = false;
+  const CosObj target = TargetOf(font, doc, &own);
+  Require(font.gx_font_inst != nullptr, kErrBadParameter);
+  EmbedInto(font, doc, target, own);
+}
+
+}  // namespace zolf

@@ -1,0 +1,29 @@
+// Entries of the private content table that hand out and take font-library objects. Each is
+// guarded like an export; Create and Acquire give the caller a reference.
+#pragma once
+
+#include "content/fonts/sys_font.h"
+#include "glyphs/font_encoding.h"
+#include "zolf/content_objects.h"
+
+namespace zolf {
+
+GXFontSet* PDSysFontGetFontContextEntry();
+int32_t PDSysFontSetFontContextEntry(GXFontSet* context);
+// The record's face, lent; null when it has none.
+GXFontDict* PDSysFontGetGXFont(PDSysFont sysFont);
+PDSysFont PDSysFontCreateFromGXFontEntry(GXFontDict* font, KSAtom name);
+// Lent by the set; null when no member has the face.
+PDSysFont PDSysFontFromGXFontEntry(GXFontDict* font, KSAtom name);
+// A font of the face, through a system-font record of it. Raises kErrBadParameter for null.
+PDEFont PDEFontCreateFromGXFontInCosDoc(GXFontDict* font, uint32_t flags, KSAtom name,
+                                        const KSFixed* designVector, CosDoc cosDoc);
+PDEFont PDEFontCreateFromGXFont(GXFontDict* font, uint32_t flags, KSAtom name,
+                                const KSFixed* designVector);
+// Always raises kErrBadParameter: no such object is handed out.
+void* PDEFontGetGXEncodingObj(PDEFont font);
+// The font-library encoding of the font's system encoding, or null without one.
+GXEncoding* PDEFontAcquireGXEncoding(PDEFont font);
+void PDEFontReleaseGXEncoding(PDEFont font, GXEncoding* encoding);
+
+}  // namespace zolf

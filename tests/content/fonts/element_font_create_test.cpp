@@ -1,0 +1,459 @@
+#include <string>
+
+#include "content/fixtures.h"
+#include "content/fonts/element_font.h"
+#include "content/fonts/font_library_entries.h"
+#include "content/fonts/sys_font.h"
+#include "glyphs/face.h"
+#include "runtime/atoms.h"
+#include "zolf/content_fonts.h"
+#include "zolf/stream.h"
+#include "zolf/sys_encoding.h"
+
+// These need the fonts of fonts-urw-base35, fonts-dejavu-core and fonts-ipafont-gothic.
+namespace zolf::test {
+namespace {
+
+PDSysFont Find(const char* name) {
+  PDEFontAttrs attrs{};
+  attrs.name = Intern(name);
+  return PDFindSysFont(&attrs, sizeof attrs, 0);
+}
+
+CosObj Get(CosObj dict, const char* key) { return CosDictGet(dict, Intern(key)); }
+
+std::string NameOf(CosObj obj) {
+  return CosObjGetType(obj) == kCosName ? std::string(AtomName(CosNameValue(obj))) : "";
+}
+
+std::string StringOf(CosObj obj) {
+  int32_t length = 0;
+  const char* bytes = CosStringValue(obj, &length);
+  return std::string(bytes, static_cast<size_t>(length));
+}
+
+std::string Decoded(CosObj stream) {
+  const KSStm stm = CosStreamOpenStm(stream, kCosOpenFiltered);
+  std::string bytes;
+  char buffer[4096];
+  for (int32_t got; (got = KSStmRead(buffer, 1, sizeof buffer, stm)) > 0;)
+    bytes.append(buffer, got);
+  KSStmClose(stm);
+  return bytes;
+}
+
+bool Has(CosObj dict, const char* key) { return CosDictKnown(dict, Intern(key)); }
+
+class ElementFontCreateTest : public ContentTest {
+ protected:
+  void SetUp() override {
+    ContentTest::SetUp();
+    doc_ = OpenObjects({});
+    cos_ = PDDocGetCosDoc(doc_);
+  }
+
+  // Records the codes as the content writer does when it shows them in the font's document.
+  void Show(PDEFont font, std::string_view codes) {
+    PDEDocResEnsureCodePoints(PDEFontGetCosObj(font), *font);
+    PDEDocResAddCodePoints(cos_, *font, AsBytes(codes));
+  }
+
+  PDDoc doc_ = nullptr;
+  CosDoc cos_ = nullptr;
+};
+
+TEST_F(ElementFontCreateTest, SimpleTrueTypeFontGetsWinAnsiWidthsAndDescriptor) {
+  const PDSysFont sys = Find("DejaVuSans");
+  ASSERT_NE(sys, nullptr);
+  const PDEFont font = PDEFontCreateFromSysFontInCosDoc(sys, kPDEFontCreateNotEmbedded, cos_);
+  const CosObj dict = PDEFontGetCosObj(font);
+  EXPECT_TRUE(CosObjIsIndirect(dict));
+  EXPECT_EQ(NameOf(Get(dict, "Type")), "Font");
+  EXPECT_EQ(NameOf(Get(dict, "Subtype")), "TrueType");
+  EXPECT_EQ(NameOf(Get(dict, "BaseFont")), "DejaVuSans");
+  EXPECT_EQ(NameOf(Get(dict, "Encoding")), "WinAnsiEncoding");
+  const CosObj descriptor = Get(dict, "FontDescriptor");
+  EXPECT_EQ(NameOf(Get(descriptor, "FontName")), "DejaVuSans");
+  EXPECT_FALSE(Has(descriptor, "FontFile2"));
+  EXPECT_EQ(CosIntegerValue(Get(descriptor, "FontWeight")), 400);
+  // Widths are written at once, over every code, and agree with the face's advances.
+  EXPECT_EQ(PDEFontGetCreateNeedFlags(font), 0u);
+  const int32_t first = CosIntegerValue(Get(dict, "FirstChar"));
+  const int32_t last = CosIntegerValue(Get(dict, "LastChar"));
+  EXPECT_EQ(CosArrayLength(Get(dict, "Widths")), last - first + 1);
+  ASSERT_LE(first, 'A');
+  const Face& face = *reinterpret_cast<_t_PDSysFont*>(sys)->face();
+  const int32_t expected =
+      static_cast<int32_t>(face.Advance(face.GlyphOfCode(CharMap::kUnicode, 'A')) + 0.5f);
+  EXPECT_EQ(CosIntegerValue(CosArrayGet(Get(dict, "Widths"), 'A' - first)), expected);
+  EXPECT_EQ(PDEFontSumWidths(font, reinterpret_cast<const uint8_t*>("AA"), 2), 2 * expected);
+  EXPECT_FALSE(PDEFontIsMultiByte(font));
+  EXPECT_FALSE(PDEFontIsEmbedded(font));
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+TEST_F(ElementFontCreateTest, StandardNameOverAnInstalledFace) {
+  // The installed face stands in for Helvetica; its own name is no standard one, so the font
+  // is described and measured like any other.
+  const PDSysFont sys = Find("Helvetica");
+  ASSERT_NE(sys, nullptr);
+  ASSERT_EQ(std::string(AtomName(PDSysFontGetName(sys))), "NimbusSans-Regular");
+  const PDEFont font = PDEFontCreateFromSysFontExInCosDoc(sys, kPDEFontCreateNotEmbedded,
+                                                          Intern("Helvetica"), nullptr, cos_);
+  const CosObj dict = PDEFontGetCosObj(font);
+  EXPECT_EQ(NameOf(Get(dict, "Subtype")), "Type1");
+  EXPECT_EQ(NameOf(Get(dict, "BaseFont")), "Helvetica");
+  EXPECT_EQ(NameOf(Get(Get(dict, "FontDescriptor"), "FontName")), "Helvetica");
+  EXPECT_FALSE(Has(Get(dict, "FontDescriptor"), "FontFile3"));
+  EXPECT_TRUE(Has(dict, "Widths"));
+  EXPECT_EQ(PDEFontGetCreateNeedFlags(font), 0u);
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+TEST_F(ElementFontCreateTest, ContradictoryFlagsAndWrongObjectsRaise) {
+  const PDSysFont sys = Find("DejaVuSans");
+  ASSERT_NE(sys, nullptr);
+  for (const uint32_t flags : {0x5u, 0x24u}) {
+    SCOPED_TRACE(flags);
+    EXPECT_RAISES(kErrBadParameter, PDEFontCreateFromSysFontInCosDoc(sys, flags, cos_));
+  }
+  const PDSysEncoding win = PDSysEncodingCreateFromBaseName(Intern("WinAnsiEncoding"), nullptr);
+  // Codes that are glyph ids need an identity encoding.
+  EXPECT_RAISES(kErrBadParameter,
+                PDEFontCreateFromSysFontAndEncodingInCosDoc(sys, win, KSAtomNull, 0x8, cos_));
+  EXPECT_RAISES(kErrPDEWrongType, PDEFontCreateFromSysFontAndEncodingInCosDoc(
+                                      reinterpret_cast<PDSysFont>(win), win, KSAtomNull, 0, cos_));
+  EXPECT_RAISES(kErrBadParameter, PDEFontCreateFromCosObj(nullptr));
+  PDERelease(reinterpret_cast<PDEObject>(win));
+}
+
+TEST_F(ElementFontCreateTest, CreateFlagsOfFacesAndEncodings) {
+  const PDSysFont sans = Find("DejaVuSans");
+  const PDSysFont gothic = Find("IPAGothic");
+  ASSERT_NE(sans, nullptr);
+  ASSERT_NE(gothic, nullptr);
+  const PDSysEncoding win = PDSysEncodingCreateFromBaseName(Intern("WinAnsiEncoding"), nullptr);
+  const PDSysEncoding identity = PDSysEncodingCreateFromCMapName(Intern("Identity-H"));
+  const PDSysEncoding japan = PDSysEncodingCreateFromCMapName(Intern("90ms-RKSJ-H"));
+  const PDSysEncoding korea = PDSysEncodingCreateFromCMapName(Intern("KSCms-UHC-H"));
+  EXPECT_EQ(PDSysFontGetCreateFlags(sans, win), 0u);
+  // Identity codes need an embedded program and a ToUnicode map.
+  EXPECT_EQ(PDSysFontGetCreateFlags(sans, identity), 0x43u);
+  EXPECT_EQ(PDSysFontGetCreateFlags(gothic, japan), 0u);
+  EXPECT_EQ(PDSysFontGetCreateFlags(gothic, korea), 0xFFFFFFFFu);
+  EXPECT_RAISES(kErrBadParameter,
+                PDEFontCreateFromSysFontAndEncodingInCosDoc(gothic, korea, KSAtomNull, 0, cos_));
+  // A TrueType face takes Identity-H through its Unicode cmap, a base encoding as it is, and no
+  // differences.
+  const char* differences[256] = {};
+  differences[65] = "B";
+  const PDSysEncoding different =
+      PDSysEncodingCreateFromBaseName(Intern("WinAnsiEncoding"), differences);
+  EXPECT_EQ(PDSysFontVerifyEncoding(sans, identity), 1);
+  EXPECT_EQ(PDSysFontVerifyEncoding(sans, win), 0);
+  EXPECT_EQ(PDSysFontVerifyEncoding(sans, different), -1);
+  EXPECT_EQ(PDSysFontVerifyEncoding(gothic, japan), 1);
+  EXPECT_EQ(PDSysFontVerifyEncoding(gothic, korea), -1);
+  PDERelease(reinterpret_cast<PDEObject>(different));
+  for (const PDSysEncoding encoding : {win, identity, japan, korea}) {
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+  }
+}
+
+TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {
+  const PDSysFont sys = Find("IPAGothic");
+  ASSERT_NE(sys, nullptr);
+  const PDEFont font = PDEFontCreateFromSysFontInCosDoc(sys, 0, cos_);
+  const CosObj dict = PDEFontGetCosObj(font);
+  EXPECT_EQ(NameOf(Get(dict, "Subtype")), "Type0");
+  EXPECT_EQ(NameOf(Get(dict, "Encoding")), "90ms-RKSJ-H");
+  const CosObj cid_font = CosArrayGet(Get(dict, "DescendantFonts"), 0);
+  EXPECT_EQ(NameOf(Get(cid_font, "Subtype")), "CIDFontType2");
+  const CosObj info = Get(cid_font, "CIDSystemInfo");
+  EXPECT_EQ(StringOf(Get(info, "Registry")), "Adobe");
+  EXPECT_EQ(StringOf(Get(info, "Ordering")), "Japan1");
+  EXPECT_EQ(CosIntegerValue(Get(info, "Supplement")), 2);
+  EXPECT_TRUE(Has(cid_font, "FontDescriptor"));
+  // No codes are shown yet: only the default width.
+  EXPECT_EQ(CosIntegerValue(Get(cid_font, "DW")), 1000);
+  EXPECT_FALSE(Has(cid_font, "W"));
+  EXPECT_TRUE(PDEFontIsMultiByte(font));
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+TEST_F(ElementFontCreateTest, TrueTypeSubsetWithToUnicodeOfTheShownCodes) {
+  const PDSysFont sys = Find("DejaVuSans");
+  ASSERT_NE(sys, nullptr);
+  const PDEFont font =
+      PDEFontCreateFromSysFontInCosDoc(sys, kPDEFontCreateSubset | kPDEFontCreateToUnicode, cos_);
+  EXPECT_EQ(PDEFontGetCreateNeedFlags(font), uint32_t{kPDEFontNeedToUnicode | kPDEFontNeedEmbed});
+  // The map waits for the program.
+  PDEFontCreateToUnicodeNow(font, cos_);
+  const CosObj dict = PDEFontGetCosObj(font);
+  EXPECT_FALSE(Has(dict, "ToUnicode"));
+  Show(font, "BA\xFC");
+  PDEFontEmbedNow(font, cos_);
+  EXPECT_EQ(PDEFontGetCreateNeedFlags(font), 0u);
+  const std::string base = NameOf(Get(dict, "BaseFont"));
+  ASSERT_EQ(base.size(), 17u);
+  EXPECT_EQ(base.substr(6), "+DejaVuSans");
+  EXPECT_TRUE(
+      std::all_of(base.begin(), base.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }));
+  const CosObj descriptor = Get(dict, "FontDescriptor");
+  EXPECT_EQ(NameOf(Get(descriptor, "FontName")), base);
+  const CosObj file = Get(descriptor, "FontFile2");
+  const std::string program = Decoded(file);
+  EXPECT_EQ(CosIntegerValue(Get(CosStreamDict(file), "Length1")),
+            static_cast<int32_t>(program.size()));
+  EXPECT_EQ(program.substr(0, 4), std::string("\0\1\0\0", 4));
+  // Widths of the shown codes only.
+  EXPECT_EQ(CosIntegerValue(Get(dict, "FirstChar")), 'A');
+  EXPECT_EQ(CosIntegerValue(Get(dict, "LastChar")), 0xFC);
+  EXPECT_EQ(CosIntegerValue(CosArrayGet(Get(dict, "Widths"), 'C' - 'A')), 0);
+  EXPECT_EQ(Decoded(Get(dict, "ToUnicode")),
+            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n"
+            "<< /Registry (Adobe)\n/Ordering (UCS) /Supplement 0 >> def\n"
+            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n"
+            "<0000> <FFFF>\nendcodespacerange\n3 beginbfchar\n<41> <0041>\n<42> <0042>\n"
+            "<FC> <00FC>\nendbfchar\n"
+            "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+  // The map read back: codes to UTF-16, and the room the text needs.
+  uint8_t unicode[8] = {};
+  uint32_t room = sizeof unicode;
+  EXPECT_EQ(PDEFontTranslateGlyphIdsToUnicode(font, AsBytes(std::string_view("A\xFC")).data(), 2,
+                                              unicode, &room),
+            0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(unicode), 4), std::string("\0A\0\xFC", 4));
+  room = 2;
+  EXPECT_EQ(PDEFontTranslateGlyphIdsToUnicode(font, AsBytes(std::string_view("AB")).data(), 2,
+                                              unicode, &room),
+            4);
+  EXPECT_RAISES(kErrBadParameter,
+                PDEFontTranslateGlyphIdsToUnicode(font, nullptr, 0, nullptr, nullptr));
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+TEST_F(ElementFontCreateTest, WholeProgramsAndCFFSubsets) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDEFont whole = PDEFontCreateFromSysFontInCosDoc(sans, kPDEFontCreateEmbedded, cos_);
+  const CosObj dict = PDEFontGetCosObj(whole);
+  EXPECT_EQ(NameOf(Get(dict, "BaseFont")), "DejaVuSans");
+  EXPECT_GT(Decoded(Get(Get(dict, "FontDescriptor"), "FontFile2")).size(), 100000u);
+  EXPECT_EQ(PDEFontGetCreateNeedFlags(whole), 0u);
+  PDERelease(reinterpret_cast<PDEObject>(whole));
+
+  const PDSysFont roman = Find("NimbusRoman-Regular");
+  ASSERT_NE(roman, nullptr);
+  const PDEFont subset = PDEFontCreateFromSysFontInCosDoc(roman, kPDEFontCreateSubset, cos_);
+  Show(subset, "AB");
+  PDEFontSubsetNow(subset, cos_);
+  const CosObj descriptor = Get(PDEFontGetCosObj(subset), "FontDescriptor");
+  const CosObj file = Get(descriptor, "FontFile3");
+  EXPECT_EQ(NameOf(Get(CosStreamDict(file), "Subtype")), "Type1C");
+  // A bare CFF program: major version 1.
+  EXPECT_EQ(Decoded(file).substr(0, 1), "\1");
+  EXPECT_EQ(StringOf(Get(descriptor, "CharSet")), "/A/B");
+  PDERelease(reinterpret_cast<PDEObject>(subset));
+}
+
+// Names, numbers and arrays as PDF syntax.
+std::string Text(CosValue value) {
+  if (value.IsName()) return "/" + std::string(value.AsCosName()->Text());
+  if (value.IsInteger()) return std::to_string(*value.AsInt());
+  std::string text = "[";
+  for (CosValue element : value.AsArray()) {
+    text += (text.size() > 1 ? " " : "") + Text(element);
+  }
+  return text + "]";
+}
+
+TEST_F(ElementFontCreateTest, FontsOfParametersAreWrittenAsGiven) {
+  PDEFontAttrs attrs{};
+  attrs.name = Intern("Courier");
+  attrs.type = Intern("Type1");
+  const PDEFont courier = PDEFontCreateInCosDoc(&attrs, sizeof attrs, 0, 0, nullptr, nullptr,
+                                                Intern("WinAnsiEncoding"), nullptr, 0, 0, 0, cos_);
+  const CosObj standard = PDEFontGetCosObj(courier);
+  EXPECT_EQ(NameOf(Get(standard, "Encoding")), "WinAnsiEncoding");
+  EXPECT_EQ(CosDictKnown(standard, Intern("FontDescriptor")) ||
+                CosDictKnown(standard, Intern("Widths")) ||
+                CosDictKnown(standard, Intern("FirstChar")),
+            false);
+  PDERelease(reinterpret_cast<PDEObject>(courier));
+
+  attrs.name = Intern("Custom");
+  attrs.flags = 32;
+  attrs.fontBBox = {0, static_cast<KSFixed>(750.4 * 65536), static_cast<KSFixed>(500.6 * 65536),
+                    static_cast<KSFixed>(-250.5 * 65536)};
+  const char* names[256] = {};
+  names[32] = "space";
+  names[33] = "exclam";
+  names[65] = "A";
+  int16_t widths[] = {250, 333};
+  const KSStm program = KSMemStmRdOpen("program-bytes", 13);
+  const PDEFont custom = PDEFontCreateInCosDoc(&attrs, sizeof attrs, 32, 33, widths, names,
+                                               KSAtomNull, program, 13, 0, 0, cos_);
+  KSStmClose(program);
+  const CosObj dict = PDEFontGetCosObj(custom);
+  EXPECT_EQ(Text(Get(dict, "Widths")), "[250 333]");
+  EXPECT_EQ(Text(Get(Get(dict, "Encoding"), "Differences")), "[32 /space /exclam 65 /A]");
+  EXPECT_FALSE(Has(Get(dict, "Encoding"), "BaseEncoding"));
+  const CosObj fd = Get(dict, "FontDescriptor");
+  EXPECT_EQ(Text(Get(fd, "FontBBox")), "[0 -250 501 750]");
+  const CosObj file = Get(fd, "FontFile3");
+  EXPECT_EQ(NameOf(Get(CosStreamDict(file), "Subtype")), "Type1C");
+  EXPECT_EQ(Decoded(file), "program-bytes");
+  PDERelease(reinterpret_cast<PDEObject>(custom));
+
+  attrs.flags = 36;
+  EXPECT_RAISES(kErrBadParameter,
+                PDEFontCreateInCosDoc(&attrs, sizeof attrs, 0, 0, nullptr, nullptr, KSAtomNull,
+                                      nullptr, 0, 0, 0, cos_));
+  attrs.flags = 4;
+  attrs.type = Intern("Type0");
+  EXPECT_RAISES(kErrBadParameter,
+                PDEFontCreateInCosDoc(&attrs, sizeof attrs, 0, 0, nullptr, nullptr, KSAtomNull,
+                                      nullptr, 0, 0, 0, cos_));
+}
+
+TEST_F(ElementFontCreateTest, DocumentFontsBoundToSystemFonts) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  // A TrueType face rewrites the Type1 subtype of the dictionary it is bound to.
+  const CosObj dict = CosNewDict(cos_, true, 4);
+  CosDictPut(dict, Intern("Type"), CosNewName(cos_, false, Intern("Font")));
+  CosDictPut(dict, Intern("Subtype"), CosNewName(cos_, false, Intern("Type1")));
+  CosDictPut(dict, Intern("BaseFont"), CosNewName(cos_, false, Intern("DejaVuSans")));
+  const CosObj descriptor = CosNewDict(cos_, true, 2);
+  CosDictPut(descriptor, Intern("Flags"), CosNewInteger(cos_, false, 32));
+  CosDictPut(dict, Intern("FontDescriptor"), descriptor);
+  const PDEFont font = PDEFontCreateFromCosObj(&dict);
+  EXPECT_EQ(PDFindSysFontForPDEFont(font, 0), sans);
+  PDEFontSetSysFont(font, sans);
+  EXPECT_EQ(NameOf(Get(dict, "Subtype")), "TrueType");
+  EXPECT_EQ(PDEFontGetSysFont(font), sans);
+  EXPECT_RAISES(kErrBadParameter, PDEFontSetSysFont(font, sans));
+  // The same encoding changes nothing; a multi-byte one is refused.
+  const PDSysEncoding same = PDEFontGetSysEncoding(font);
+  PDEFontSetSysEncoding(font, same);
+  EXPECT_FALSE(Has(dict, "Encoding"));
+  const PDSysEncoding identity = PDSysEncodingCreateFromCMapName(Intern("Identity-H"));
+  EXPECT_RAISES(kErrBadParameter, PDEFontSetSysEncoding(font, identity));
+  const PDSysEncoding win = PDSysEncodingCreateFromBaseName(Intern("WinAnsiEncoding"), nullptr);
+  PDEFontSetSysEncoding(font, win);
+  EXPECT_EQ(NameOf(Get(dict, "Encoding")), "WinAnsiEncoding");
+  for (const PDSysEncoding encoding : {identity, win}) {
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+  }
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+TEST_F(ElementFontCreateTest, EmbeddedProgramsGiveSystemFontsOfTheirOwn) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDEFont made = PDEFontCreateFromSysFontInCosDoc(sans, kPDEFontCreateEmbedded, cos_);
+  // The same dictionary read as a document font.
+  const CosObj copy = CosObjCopy(PDEFontGetCosObj(made), cos_, true);
+  PDERelease(reinterpret_cast<PDEObject>(made));
+  const PDEFont font = PDEFontCreateFromCosObj(&copy);
+  ASSERT_TRUE(PDEFontIsEmbedded(font));
+  const PDSysFont own = PDEFontGetSysFont(font);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, sans);
+  const std::string name(AtomName(PDSysFontGetName(own)));
+  EXPECT_EQ(name.substr(6), "+DejaVuSans");
+  EXPECT_EQ(PDEFontGetSysFont(font), own);
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+TEST_F(ElementFontCreateTest, StandardDocumentFontsTakeTheProgramOfTheirInstalledFace) {
+  doc_ = OpenObjects({"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+                      "<</Type/Font/Subtype/Type1/BaseFont/NoSuchFont/FontDescriptor<<>>>>"});
+  CosObj dict = Object(doc_, 4).handle();
+  const PDEFont font = PDEFontCreateFromCosObj(&dict);
+  PDEmbedSysFontForPDEFont(font, 0);
+  EXPECT_EQ(NameOf(Get(dict, "BaseFont")), "NimbusSans-Regular");
+  EXPECT_EQ(NameOf(Get(dict, "Subtype")), "Type1");
+  EXPECT_TRUE(Has(dict, "Widths"));
+  const CosObj file = Get(Get(dict, "FontDescriptor"), "FontFile3");
+  EXPECT_EQ(NameOf(Get(CosStreamDict(file), "Subtype")), "Type1C");
+  EXPECT_TRUE(PDEFontIsEmbedded(font));
+  PDERelease(reinterpret_cast<PDEObject>(font));
+
+  CosObj missing = Object(doc_, 5).handle();
+  const PDEFont unknown = PDEFontCreateFromCosObj(&missing);
+  EXPECT_RAISES(kErrPDEFontNotFound, PDEmbedSysFontForPDEFont(unknown, 0));
+  PDERelease(reinterpret_cast<PDEObject>(unknown));
+}
+
+TEST_F(ElementFontCreateTest, Type0WidthsOfASystemFont) {
+  const PDSysFont gothic = Find("IPAGothic");
+  ASSERT_NE(gothic, nullptr);
+  uint16_t has_dw = 0, has_dw2 = 7;
+  uint32_t dw = 0;
+  CosObj w = kCosNullObj, w2 = kCosNullObj;
+  PDSysFontGetType0Widths(gothic, nullptr, &has_dw, &dw, &w, &has_dw2, nullptr, &w2);
+  EXPECT_EQ(has_dw, 1);
+  EXPECT_EQ(dw, 1000u);
+  EXPECT_EQ(has_dw2, 0);
+  EXPECT_TRUE(CosObjEqual(w2, kCosNullObj));
+  EXPECT_RAISES(kErrBadParameter,
+                PDSysFontGetType0Widths(gothic, nullptr, nullptr, &dw, &w, &has_dw2, nullptr, &w2));
+}
+
+TEST_F(ElementFontCreateTest, FontsOfFontLibraryFaces) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  GXFontDict* face = PDSysFontGetGXFont(sans);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(PDSysFontFromGXFontEntry(face, KSAtomNull), sans);
+  const PDEFont font =
+      PDEFontCreateFromGXFontInCosDoc(face, kPDEFontCreateNotEmbedded, KSAtomNull, nullptr, cos_);
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(font), "BaseFont")), "DejaVuSans");
+  GXEncoding* encoding = PDEFontAcquireGXEncoding(font);
+  EXPECT_NE(encoding, nullptr);
+  PDEFontReleaseGXEncoding(font, encoding);
+  EXPECT_RAISES(kErrBadParameter, PDEFontGetGXEncodingObj(font));
+  EXPECT_RAISES(kErrBadParameter, PDEFontCreateFromGXFont(nullptr, 0, KSAtomNull, nullptr));
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+TEST_F(ElementFontCreateTest, GlyphRunsGiveTheMapWhatItCanSayAndSpansTheRest) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDEFont font = PDEFontCreateFromSysFontInCosDoc(sans, kPDEFontCreateNotEmbedded, cos_);
+  uint16_t a[] = {0}, fi[] = {1, 2}, both[] = {0, 1}, beyond[] = {5};
+  uint32_t text[] = {'A', 'f', 'i'};
+  // A one-to-one glyph and a ligature go into the map; a glyph without text is a span.
+  PDEGlyphDescription simple[3] = {
+      {0x41, 0, a, 1, 0, 0, 0}, {0x42, 0, fi, 2, 0, 0, 0}, {0x43, 0, nullptr, 0, 0, 0, 0}};
+  const PDEGlyphRun run = {simple, 3, text, 3};
+  PDESpanList* spans = PDEFontAddGlyphs(font, &run, 0);
+  ASSERT_NE(spans, nullptr);
+  ASSERT_EQ(spans->count, 1);
+  EXPECT_EQ(spans->items[0].firstGlyph, 2u);
+  EXPECT_EQ(spans->items[0].nGlyphs, 1u);
+  EXPECT_EQ(spans->items[0].nUniChars, 0u);
+  PDEReleaseSpan(spans);
+  EXPECT_EQ(font->glyph_to_unicode.at(0x42), (Vector<uint32_t>{'f', 'i'}));
+  EXPECT_EQ(font->added_glyphs.size(), 3u);
+  // Two glyphs that share their two characters are one cluster.
+  PDEGlyphDescription shared[2] = {{0x44, 0, both, 2, 0, 0, 0}, {0x45, 0, both, 2, 0, 0, 0}};
+  const PDEGlyphRun cluster = {shared, 2, text, 2};
+  spans = PDEFontAddGlyphs(font, &cluster, 0);
+  ASSERT_EQ(spans->count, 1);
+  EXPECT_EQ(spans->items[0].nGlyphs, 2u);
+  EXPECT_EQ(spans->items[0].nUniChars, 2u);
+  PDEReleaseSpan(spans);
+  // Indices past the text, and codes wider than one byte, are refused.
+  PDEGlyphDescription bad[1] = {{0x41, 0, beyond, 1, 0, 0, 0}};
+  const PDEGlyphRun past = {bad, 1, text, 3};
+  EXPECT_RAISES(kErrBadParameter, PDEFontAddGlyphs(font, &past, 0));
+  bad[0] = {0x141, 0, a, 1, 0, 0, 0};
+  EXPECT_RAISES(kErrBadParameter, PDEFontAddGlyphs(font, &past, 0));
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+}  // namespace
+}  // namespace zolf::test
