@@ -286,7 +286,7 @@ TEST(ServiceEntries, PageEditingEntriesWithoutBehaviour) {
     uint32_t version;
     int32_t selector;
   };
-  for (const Unbuilt& entry : {Unbuilt{"ZEZOvodRead", 0xC0000u, 120}}) {
+  for (const Unbuilt& entry : {Unbuilt{"ZEZOvodWrite", 0xA0000u, 97}}) {
     const KSAtom name = KSAtomFromString(entry.name);
     for (const HFT table :
          {Table(entry.name, entry.version), KSGetHFTByNameAndVersionEx(name, entry.version)}) {
