@@ -102,6 +102,8 @@ int RunAddText(const Options* options) {
   const uint8_t* codes = CodesOf(options->operands[2], options->cmap != NULL, &length);
   PDEGraphicState state;
   PDEDefaultGState(&state, sizeof state);
+  Own(state.fill.space, ReleaseObject);
+  Own(state.stroke.space, ReleaseObject);
   const KSFixed size = FloatToKSFixed(options->size);
   const KSFixedMatrix matrix = {
       size, 0, 0, size, FloatToKSFixed(options->at_x), FloatToKSFixed(options->at_y)};
