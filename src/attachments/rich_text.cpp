@@ -13,6 +13,7 @@
 #include "runtime/error.h"
 #include "runtime/format_names.h"
 #include "values/text/text_ptr.h"
+#include "values/text/xml_entities.h"
 #include "zolf/memory.h"
 #include "zolf/text.h"
 
@@ -30,24 +31,11 @@ TextPtr TextFromPdfString(std::string_view bytes) {
 
 void AppendEscaped(std::string& out, std::string_view text) {
   for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
+    const std::string_view entity = XmlEntityOf(c);
+    if (entity.empty()) {
+      out += c;
+    } else {
+      out += entity;
     }
   }
 }

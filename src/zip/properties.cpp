@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "values/text/xml_entities.h"
 #include "zip/package_error.h"
 
 namespace zolf::pkg {
@@ -16,22 +17,13 @@ constexpr char kHex[] = "0123456789ABCDEF";
 
 std::string Escape(std::string_view text) {
   std::string out;
+  // The properties part keeps apostrophes as they are.
   for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
+    const std::string_view entity = XmlEntityOf(c);
+    if (entity.empty() || c == '\'') {
+      out += c;
+    } else {
+      out += entity;
     }
   }
   return out;

@@ -14,6 +14,7 @@
 #include "runtime/error.h"
 #include "runtime/format_names.h"
 #include "values/geometry/fixed.h"
+#include "values/text/xml_entities.h"
 #include "zolf/content_color_spaces.h"
 
 namespace zolf::svg {
@@ -155,24 +156,10 @@ void AppendEscaped(std::string& out, std::string_view value) {
       continue;
     }
     ++i;
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += static_cast<char>(c);
+    if (const std::string_view entity = XmlEntityOf(static_cast<char>(c)); !entity.empty()) {
+      out += entity;
+    } else if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') {
+      out += static_cast<char>(c);
     }
   }
 }
