@@ -8,6 +8,7 @@
 #include "cmap/converter.h"
 #include "codecs/filter_entries.h"
 #include "codecs/jbig2/entries.h"
+#include "content/edits/merge_forms.h"
 #include "content/marked/strip_marked.h"
 #include "cos/graph/copy.h"
 #include "cos/objects/document_access.h"
@@ -211,6 +212,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDWordGetAttr2>(94),
       Internal<PDWordGetCharEncBytes>(95),
       Direct(96, PDPageEnumContents),
+      Internal<PDMergeFormXObjects>(97),
       Internal<KSStmOpenDCTEncode>(98),
       Internal<KSStmOpenJPXEncode>(99),
       Internal<KSStmOpenDCTDecode>(100),
