@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "content/edits/line_widths.h"
 #include "document/claims.h"
 #include "document/preferences.h"
 #include "fonts/translation.h"
@@ -73,6 +74,7 @@ TableEntries LibraryPrivateEntries() {
       Direct(37, PDPageGetBlendingColorSpace),
       Internal<KSSetRaiseObserver>(38),
       Direct(39, PDPageDrawContentsGx),
+      Internal<PDDocAdjustLineWidths>(41),
       Direct(43, PDDocEnumURLRichEx),
       Internal<PDDrawCosObjGxWithOC>(44),
       Direct(46, DoNothing),
