@@ -91,8 +91,8 @@ TEST_F(LineWidthsTest, ThinFillsAndStrokesAreWidened) {
 
 TEST_F(LineWidthsTest, AFillBecomesAStrokeInItsOwnColour) {
   bool changed = false;
-  const Ref<_t_PDEContent> content = Adjusted("0 0 1 RG 1 0 0 rg 0 0 m 10 0 l 10 0.2 l 0 0.2 l f",
-                                              &changed);
+  const Ref<_t_PDEContent> content =
+      Adjusted("0 0 1 RG 1 0 0 rg 0 0 m 10 0 l 10 0.2 l 0 0.2 l f", &changed);
   ASSERT_TRUE(changed);
   const PDEGraphicState& state = Path(*content).gstate();
   EXPECT_EQ(state.stroke.space, state.fill.space);
@@ -107,8 +107,8 @@ TEST_F(LineWidthsTest, AWidthFromAnExtendedStateIsReplaced) {
   ASSERT_TRUE(changed);
   EXPECT_EQ(Width(Path(*content)), 1);
   CosObj stream = kCosNullObj, resources = kCosNullObj;
-  PDEContentToCosObj(reinterpret_cast<PDEContent>(content.get()), 0, nullptr, 0, doc_->cos,
-                     nullptr, &stream, &resources);
+  PDEContentToCosObj(reinterpret_cast<PDEContent>(content.get()), 0, nullptr, 0, doc_->cos, nullptr,
+                     &stream, &resources);
   const Bytes bytes = CosStream(stream).ReadAll();
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find("1 w"), std::string::npos) << text;
@@ -119,11 +119,11 @@ TEST_F(LineWidthsTest, AWidthFromAnExtendedStateIsReplaced) {
 }
 
 TEST_F(LineWidthsTest, HiddenOptionalContentIsNotEntered) {
-  const std::string pdf =
-      MakePdf({"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[6 0 R]/D<</OFF[6 0 R]>>>>>>",
-               "<</Type/Pages/Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>",
-               StreamObject("", "/OC /L BDC 0 w 0 0 m 1 1 l S EMC"),
-               "<</Properties<</L 6 0 R>>>>", "<</Type/OCG/Name(L)>>"});
+  const std::string pdf = MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[6 0 R]/D<</OFF[6 0 R]>>>>>>",
+       "<</Type/Pages/Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>",
+       StreamObject("", "/OC /L BDC 0 w 0 0 m 1 1 l S EMC"), "<</Properties<</L 6 0 R>>>>",
+       "<</Type/OCG/Name(L)>>"});
   const PDDoc doc = Open(pdf);
   const CosObj resources = Object(doc, 5);
   const Ref<_t_PDEContent> content =
@@ -148,9 +148,10 @@ Strings ThinPage() {
       "<</Type/Pages/Count 1/Kids[3 0 R]>>",
       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Resources<</XObject"
       "<</Fm 5 0 R>>/Pattern<</P 6 0 R>>/Font<</T 7 0 R>>>>>>",
-      StreamObject("", "0 w 10 10 m 100 100 l S 0.2 0 0 rg 20 20 0.1 50 re f /Fm Do "
-                       "/Pattern cs /P scn 0 120 200 50 re f "
-                       "0 g BT /T 20 Tf 120 20 Td (ab) Tj ET"),
+      StreamObject("",
+                   "0 w 10 10 m 100 100 l S 0.2 0 0 rg 20 20 0.1 50 re f /Fm Do "
+                   "/Pattern cs /P scn 0 120 200 50 re f "
+                   "0 g BT /T 20 Tf 120 20 Td (ab) Tj ET"),
       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]", "0.3 w 50 10 m 50 90 l S"),
       StreamObject("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10"
                    "/Resources<<>>",
@@ -177,8 +178,8 @@ std::vector<double> TracedWidths(const std::string& path) {
 
 double OpacityOfGlyph(PDDoc doc, uint32_t glyph) {
   const CosObj resources = CosDict(CosDocGetObjByID(doc->cos, 7)).Get(atoms::Resources);
-  const Ref<_t_PDEContent> content = PDEParseContent(CosDocGetObjByID(doc->cos, glyph),
-                                                     &resources, nullptr, kReaderDefaultTextState);
+  const Ref<_t_PDEContent> content = PDEParseContent(CosDocGetObjByID(doc->cos, glyph), &resources,
+                                                     nullptr, kReaderDefaultTextState);
   for (int32_t i = 0; i < content->size(); ++i) {
     if (content->Get(i)->GetType() != kPDEPath) continue;
     const auto& path = static_cast<_t_PDEPath&>(*content->Get(i));
@@ -196,8 +197,8 @@ TEST_F(DocLineWidthsTest, NoThinStrokeIsLeftAndNothingGetsLighter) {
   const std::vector<double> thin = TracedWidths(before);
   ASSERT_GE(thin.size(), 3u);
   const PDDoc doc = OpenPath(before);
-  EXPECT_TRUE(PDDocAdjustLineWidths(doc, 0.5f, 1.0f, kAdjustType3Glyphs | kAdjustTilingPatterns,
-                                    0, 0, nullptr, nullptr));
+  EXPECT_TRUE(PDDocAdjustLineWidths(doc, 0.5f, 1.0f, kAdjustType3Glyphs | kAdjustTilingPatterns, 0,
+                                    0, nullptr, nullptr));
   const std::string after = SaveCopy(doc);
   const std::vector<double> widths = TracedWidths(after);
   EXPECT_GE(widths.size(), thin.size());

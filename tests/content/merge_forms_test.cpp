@@ -96,12 +96,12 @@ TEST_F(MergeFormsTest, EachElementIsMovedAndClippedToItsFormsBox) {
 }
 
 TEST_F(MergeFormsTest, TextRunsKeepTheirPlacesAndAFormWithoutBoxShowsNothing) {
-  const PDDoc doc = Open(MakePdf(
-      {kForms[0], kForms[1], kForms[2],
-       StreamObject("/Subtype/Form/Resources<</Font<</F<</Type/Font/Subtype/Type1"
-                    "/BaseFont/Helvetica>>>>>>",
-                    "BT /F 10 Tf 5 6 Td (a) Tj 1 0 0 1 20 30 Tm (b) Tj ET"),
-       kForms[4], kForms[5]}));
+  const PDDoc doc =
+      Open(MakePdf({kForms[0], kForms[1], kForms[2],
+                    StreamObject("/Subtype/Form/Resources<</Font<</F<</Type/Font/Subtype/Type1"
+                                 "/BaseFont/Helvetica>>>>>>",
+                                 "BT /F 10 Tf 5 6 Td (a) Tj 1 0 0 1 20 30 Tm (b) Tj ET"),
+                    kForms[4], kForms[5]}));
   const Ref<_t_PDEContent> content = Read(Merge(doc, {{4, kScale2At100}}));
   ASSERT_EQ(content->size(), 1);
   auto& text = static_cast<_t_PDEText&>(*content->Get(0));

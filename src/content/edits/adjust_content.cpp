@@ -113,8 +113,8 @@ bool AdjustFilledPath(const Widening& walk, _t_PDEPath& path) {
         return false;
       }
       const float across = Distance(p1, p3);
-      const float ratio = across == 0 ? -1 : (Distance(p0, p2) * Distance(p0, p2)) /
-                                                 (across * across);
+      const float ratio =
+          across == 0 ? -1 : (Distance(p0, p2) * Distance(p0, p2)) / (across * across);
       if (!(ratio > 0.99f && ratio < 1.01f)) return false;
       if (walk.threshold >= Distance(p0, p1)) {
         ReplaceWithLine(walk, path, Middle(p0, p1), Middle(p2, p3));

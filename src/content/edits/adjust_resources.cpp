@@ -68,8 +68,8 @@ CosObj WriteInPlace(_t_PDEContent& content, uint32_t flags, CosStream stream, Co
   CosObj written = kCosNullObj;
   PDEContentToCosObjInternal(
       content, flags, &attrs, stream.Doc(),
-      filters.empty() ? nullptr : reinterpret_cast<const PDEFilterArray*>(filters.data()),
-      &written, &resources, nullptr, 0);
+      filters.empty() ? nullptr : reinterpret_cast<const PDEFilterArray*>(filters.data()), &written,
+      &resources, nullptr, 0);
   const CosStream made(written);
   const Bytes encoded = made.ReadAll(kCosOpenUnfiltered);
   const CosDict dict = stream.Attributes();
@@ -158,9 +158,8 @@ bool AdjustPage(Pass& pass, PDPage page, uint32_t flags) {
 
 }  // namespace
 
-KSBool PDDocAdjustLineWidths(PDDoc doc, float threshold, float width, uint32_t flags,
-                             int32_t first, int32_t last, AdjustLineWidthsProgress progress,
-                             void* client_data) {
+KSBool PDDocAdjustLineWidths(PDDoc doc, float threshold, float width, uint32_t flags, int32_t first,
+                             int32_t last, AdjustLineWidthsProgress progress, void* client_data) {
   Require(doc != nullptr);
   Pass pass{threshold, width, PDDocGetOCContext(doc)};
   const int32_t count = last - first + 1;

@@ -22,7 +22,7 @@ enum : uint32_t {
 // Called before each page with (pages done, pages in the range, percentage done, client data);
 // non-zero cancels the pass.
 using AdjustLineWidthsProgress = int32_t (*)(int32_t done, int32_t count, float percent,
-                                            void* client_data);
+                                             void* client_data);
 
 inline bool FloatsNearlyEqual(float a, float b) { return std::fabs(a - b) < 0.001f; }
 
@@ -36,8 +36,7 @@ bool PDEContentAdjustLineWidths(_t_PDEContent& content, float threshold, float w
 // kAdjustTilingPatterns their tiling patterns and with kAdjustType3Glyphs the glyphs of their
 // Type 3 fonts. 1 when the pass ran to the end, 0 when `progress` cancelled it. Raises what
 // adjusting a page's content raises, after the page is released.
-KSBool PDDocAdjustLineWidths(PDDoc doc, float threshold, float width, uint32_t flags,
-                             int32_t first, int32_t last, AdjustLineWidthsProgress progress,
-                             void* client_data);
+KSBool PDDocAdjustLineWidths(PDDoc doc, float threshold, float width, uint32_t flags, int32_t first,
+                             int32_t last, AdjustLineWidthsProgress progress, void* client_data);
 
 }  // namespace zolf

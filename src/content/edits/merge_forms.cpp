@@ -20,8 +20,8 @@ constexpr int32_t kBeforeFirst = -1;
 
 // The walk over one form's elements.
 struct FormPlacement {
-  KSDoubleMatrix matrix;                       // the form's Matrix, then the entry's
-  HashSet<const _t_PDEElement*> moved_clips;   // clip members moved already
+  KSDoubleMatrix matrix;                                // the form's Matrix, then the entry's
+  HashSet<const _t_PDEElement*> moved_clips;            // clip members moved already
   HashMap<const _t_PDEClip*, Ref<_t_PDEClip>> clipped;  // each clip with the box put first
   Ref<_t_PDEPath> box;
 };
@@ -124,8 +124,7 @@ KSDoubleRect ReadBBox(CosDict form) {
   double r[4];
   const CosArray array = value.AsArray();
   if (!array || array.size() != 4 || !array.ReadNumbers(r)) Raise(kErrInvalidObject);
-  return {std::min(r[0], r[2]), std::max(r[1], r[3]), std::max(r[0], r[2]),
-          std::min(r[1], r[3])};
+  return {std::min(r[0], r[2]), std::max(r[1], r[3]), std::max(r[0], r[2]), std::min(r[1], r[3])};
 }
 
 Ref<_t_PDEPath> BoxPath(const KSDoubleRect& box) {
