@@ -10,6 +10,7 @@
 #include "codecs/jbig2/entries.h"
 #include "content/edits/merge_forms.h"
 #include "content/marked/strip_marked.h"
+#include "content/marked/struct_elems_at_points.h"
 #include "cos/graph/copy.h"
 #include "cos/objects/document_access.h"
 #include "cos/objects/globals.h"
@@ -378,6 +379,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPageIsAnnotNameUsed>(276),
       Internal<PDPageGetAnnotByName>(277),
       Internal<PDPageGetAnnotThreadPosition>(278),
+      Internal<PDPageEnumAnnotStructElems>(279),
       Internal<PDPerPageCacheAdd>(281),
       Internal<PDPerPageCacheNew>(282),
       Internal<PDPerPageCacheLookup>(283),
