@@ -2,12 +2,15 @@
 
 #include <vector>
 
+#include "content/fonts/element_font_properties.h"
 #include "cos/objects/views.h"
 #include "description/cos_values.h"
 #include "fonts/font.h"
 #include "fonts/font_name_parser.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "zolf/content_fonts.h"
+#include "zolf/content_objects.h"
 
 namespace zolf::description {
 
@@ -29,6 +32,27 @@ CPDFFont::CPDFFont(CosObj font_dict) {
   if (CosValue(font_dict).Type() != kCosDict) return;
   font_ = PDFontFromCosObj(font_dict);
   Load();
+}
+
+CPDFFont::CPDFFont(PDEFont font) {
+  const CosObj dict = PDEFontGetCosObj(font);
+  if (CosValue(dict).Type() != kCosDict) return;
+  font_ = PDFontFromCosObj(dict);
+  Load();
+}
+
+std::string CPDFFont::GetOSFontFamily() const {
+  if (!font_) return {};
+  std::string family;
+  // Any failure is heard by the raise observer and gives no family.
+  Try([&] {
+    const CosObj dict = font_->dict;
+    const PDEFont element = PDEFontCreateFromCosObj(&dict);
+    const ScopeExit release([&] { PDERelease(reinterpret_cast<PDEObject>(element)); });
+    const OSFontProperties properties = PDEFontGetOSFontProperties(element);
+    if (properties.family != KSAtomNull) family = AtomName(properties.family);
+  });
+  return family;
 }
 
 void CPDFFont::Load() {

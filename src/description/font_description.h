@@ -6,6 +6,7 @@
 #include <string>
 
 #include "description/cos_wrappers.h"
+#include "zolf/content_objects.h"
 #include "zolf/font.h"
 
 namespace zolf::description {
@@ -15,6 +16,8 @@ class CPDFFont {
   // Anything but a valid dictionary leaves every field empty. Errors of the font model (a damaged
   // font, a Type 0 font without descendants) raise.
   explicit CPDFFont(CosObj font_dict);
+  // The font of a page-content font's dictionary.
+  explicit CPDFFont(PDEFont font);
   virtual ~CPDFFont() = default;
 
   void Load();
@@ -22,6 +25,8 @@ class CPDFFont {
   std::string GetName() const { return name_; }
   // Capitals and a plus sign before the name; a Type 3 font without them counts as one too.
   bool IsSubset() const;
+  // The family that the system-font machinery gives the font; empty when it cannot.
+  std::string GetOSFontFamily() const;
   void ParseName();
   PDFontMetricsRec GetMetrics() const;
   // A new direct dictionary in the font dictionary's document.

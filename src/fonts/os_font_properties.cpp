@@ -102,6 +102,12 @@ OSFontProperties FontPropertiesOf(PDFont font) {
   return properties;
 }
 
+void ApplyFontDescriptor(CosDict descriptor, OSFontProperties& properties) {
+  ApplyDescriptor(descriptor, properties);
+}
+
+KSScript ScriptOfFontName(std::string_view name) { return ScriptOfName(name); }
+
 void WinDescribeSysFont(const GXFontDict& font, OSFontProperties& properties) {
   const String& family = font.names().family;
   if (!family.empty()) properties.face_name = Intern(family);

@@ -33,6 +33,11 @@ OSFontProperties FontPropertiesFromName(std::string_view name, KSAtom subtype, i
 // The same for a PDF font, with its script and with what its descriptor states.
 OSFontProperties FontPropertiesOf(PDFont font);
 
+// Puts in what a font descriptor states: FontFamily, FontStretch and FontWeight.
+void ApplyFontDescriptor(CosDict descriptor, OSFontProperties& properties);
+// The script that a standard Latin or predefined CJK font's name implies, or kKSScriptUnknown.
+KSScript ScriptOfFontName(std::string_view name);
+
 // Puts in what an installed font says of itself.
 void WinDescribeSysFont(const GXFontDict& font, OSFontProperties& properties);
 

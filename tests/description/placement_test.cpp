@@ -9,6 +9,8 @@
 #include "description/xobject.h"
 #include "document/fixtures.h"
 #include "runtime/atoms.h"
+#include "zolf/content_fonts.h"
+#include "zolf/content_objects.h"
 #include "zolf/cos_doc.h"
 
 namespace zolf::test {
@@ -209,6 +211,33 @@ TEST_F(PlacementTest, FontDescriptions) {
   EXPECT_EQ(text.substr(0, 60), "<</name (ABCDEF+Helvetica-BoldOblique) /family_name (Helveti");
   EXPECT_EQ(text.find("CID_system_info"), std::string::npos);
   EXPECT_EQ(CPDFFont(CosValue::Int(3)).Font(), nullptr);
+}
+
+TEST_F(PlacementTest, FontsFromPageContentFontsAndTheirSystemFamilies) {
+  const PDDoc doc = Open(FlatPdf(
+      1, "p", "",
+      {"<</Type/Font/Subtype/Type1/BaseFont/ABCDEF+Helvetica-BoldOblique/FontDescriptor 7 0 R>>",
+       "<</Type/Font/Subtype/TrueType/BaseFont/Gadget-Bold/FontDescriptor 6 0 R>>",
+       "<</Type/FontDescriptor/FontName/Gadget-Bold/Flags 32/FontFamily(Gadget Sans)"
+       "/FontBBox[0 0 1 1]/ItalicAngle 0/Ascent 1/Descent 0/CapHeight 1/StemV 1>>",
+       "<</Type/FontDescriptor/FontName/ABCDEF+Helvetica-BoldOblique/Flags 96"
+       "/FontBBox[0 0 1 1]/ItalicAngle -12/Ascent 1/Descent 0/CapHeight 1/StemV 1>>"}));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  for (const uint32_t number : {4u, 5u}) {
+    const CosObj dict = CosDocGetObjByID(cos, number);
+    const PDEFont element = PDEFontCreateFromCosObj(&dict);
+    const CPDFFont from_element(element);
+    PDERelease(reinterpret_cast<PDEObject>(element));
+    const CPDFFont from_dict(dict);
+    ASSERT_NE(from_element.Font(), nullptr);
+    EXPECT_EQ(from_element.Font(), from_dict.Font());
+    EXPECT_EQ(from_element.GetName(), from_dict.GetName());
+    EXPECT_EQ(from_element.Weight(), 700);
+  }
+  // The subset tag goes; a descriptor's FontFamily is the family.
+  EXPECT_EQ(CPDFFont(CosDocGetObjByID(cos, 4)).GetOSFontFamily(), "Helvetica");
+  EXPECT_EQ(CPDFFont(CosDocGetObjByID(cos, 5)).GetOSFontFamily(), "Gadget Sans");
+  EXPECT_EQ(CPDFFont(CosValue::Int(3)).GetOSFontFamily(), "");
 }
 
 }  // namespace
