@@ -118,6 +118,16 @@ TEST_F(LineWidthsTest, AWidthFromAnExtendedStateIsReplaced) {
   }
 }
 
+TEST_F(LineWidthsTest, AnExtendedStatesWidthIsTheOneThatCounts) {
+  bool changed = true;
+  const Ref<_t_PDEContent> content =
+      Adjusted("0.1 w /G gs 0 0 m 5 5 l S", &changed, "res", {"<</ExtGState<</G<</LW 2>>>>>>"});
+  EXPECT_FALSE(changed);
+  auto* ext = reinterpret_cast<_t_PDEObject*>(Path(*content).gstate().ext_gstate);
+  ASSERT_TRUE(ext);
+  EXPECT_TRUE(CosDict(ext->GetCosObjValue()).Has(atoms::LW));
+}
+
 TEST_F(LineWidthsTest, HiddenOptionalContentIsNotEntered) {
   const std::string pdf = MakePdf(
       {"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[6 0 R]/D<</OFF[6 0 R]>>>>>>",

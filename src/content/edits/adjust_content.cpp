@@ -33,6 +33,16 @@ struct Point {
 float Distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 Point Middle(Point a, Point b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 
+// The width that strokes the element: an extended state's LW wins over its own field, as the
+// model has it.
+float EffectiveWidth(const PDEGraphicState& state) {
+  auto* ext = reinterpret_cast<_t_PDEExtGState*>(state.ext_gstate);
+  if (ext && ext->dict()) {
+    if (const auto width = ext->dict().Get(atoms::LW).AsNumber()) return static_cast<float>(*width);
+  }
+  return KSFixedToFloat(state.line_width);
+}
+
 // Stores a state in which an earlier "gs" no longer sets the line width, so that the width
 // set here stands.
 PDEGraphicState StateWithOwnWidth(_t_PDEGraphicElement& element) {
@@ -153,9 +163,8 @@ bool AdjustFilledPath(const Widening& walk, _t_PDEPath& path) {
 bool AdjustPath(const Widening& walk, _t_PDEPath& path) {
   const uint32_t paint = path.paint_op();
   if (paint & kPDEStroke) {
-    const PDEGraphicState state = StateWithOwnWidth(path);
-    if (walk.threshold < KSFixedToFloat(state.line_width)) return false;
-    SetWidth(path, state, walk.fixed_width);
+    if (walk.threshold < EffectiveWidth(path.gstate())) return false;
+    SetWidth(path, StateWithOwnWidth(path), walk.fixed_width);
     return true;
   }
   if (!(paint & (kPDEFill | kPDEEoFill))) return false;
