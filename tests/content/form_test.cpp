@@ -521,3 +521,82 @@ TEST_F(FormTest, ReadFormsKeepThePlacingResourcesOnlyWhenTheyHaveNone) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// Text in a form that moves to its next lines with the leading it inherits: written back with
+// T*, so that it follows the leading where the form is drawn, and measured with the leading of
+// the form that holds it.
+class FormLeadingTest : public FormTest {
+ protected:
+  // Object 6 is a form drawn under 12 TL, object 8 an empty form.
+  PDDoc LeadingDoc(const std::string& text) {
+    const PDDoc doc = OpenObjects(
+        {StreamObject("", "/F1 10 Tf 12 TL /F0 Do"), "<</XObject<</F0 6 0 R>>/Font<</F1 7 0 R>>>>",
+         StreamObject("/Subtype/Form/BBox[0 0 500 500]/Resources<</Font<</F1 7 0 R>>>>",
+                      "BT /F1 10 Tf " + text + " ET"),
+         "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+         StreamObject("/Subtype/Form/BBox[0 0 1 1]", "")});
+    const CosDict page(Object(doc, 3));
+    page.Put(atoms::Contents, Object(doc, 4));
+    page.Put(atoms::Resources, Object(doc, 5));
+    return doc;
+  }
+  _t_PDEForm& ReadForm(PDDoc doc) {
+    const CosObj page = Object(doc, 3);
+    content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreateFromCosObj(&page, nullptr));
+    return CheckedAs<_t_PDEForm>(content_->Get(0));
+  }
+  Ref<_t_PDEContent> content_;
+};
+
+TEST_F(FormLeadingTest, InheritedLineAdvancesAreWrittenAsTStar) {
+  const struct {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"0 100 Td (a) Tj T* (a) Tj T* (a) Tj", "0 100 Td\n(a)Tj\nT*\n(a)Tj\nT*\n(a)Tj\n"},
+      {"1 0 0 1 0 100 Tm T* (a) Tj", "T*\n0 100 Td\n(a)Tj\n"},
+      {"2 0 0 2 0 100 Tm T* T* (a) Tj", "2 0 0 2 0 100 Tm\nT*\nT*\n(a)Tj\n"},
+      // A leading of its own is no longer the inherited one.
+      {"0 100 Td 20 TL T* (a) Tj", "0 80 TD\n(a)Tj\n"},
+  };
+  for (const auto& c : cases) {
+    const PDDoc doc = LeadingDoc(c.text);
+    _t_PDEForm& form = ReadForm(doc);
+    EXPECT_EQ(form.line_offset(), -12) << c.text;
+    const CosObj stream = form.GetCosObjForDoc(doc->cos);
+    const std::string data(AsChars(CosStream(stream).ReadAll()));
+    EXPECT_NE(data.find(c.written), std::string::npos) << c.text << "\n" << data;
+  }
+}
+
+TEST_F(FormLeadingTest, ContentMovedToAFormWithoutLeadingStandsOnOneLine) {
+  const PDDoc doc = LeadingDoc("0 100 Td (a) Tj T* (a) Tj T* (a) Tj");
+  _t_PDEForm& read = ReadForm(doc);
+  const Owned<PDEContent> content(PDEFormGetContent(reinterpret_cast<PDEForm>(&read)));
+  KSFixedRect box;
+  PDEElementGetBBox(reinterpret_cast<PDEElement>(&read), &box);
+  EXPECT_GT(box.top - box.bottom, F(24));  // three lines, 12 apart
+  // Measuring again gives the same box.
+  KSFixedRect again;
+  reinterpret_cast<_t_PDEObject*>(content.object)->GetBBox(&box);
+  reinterpret_cast<_t_PDEObject*>(content.object)->GetBBox(&again);
+  EXPECT_EQ(box, again);
+
+  // Where T* moves by 0 the three runs stand on the first line, and the form's box says so.
+  const CosObj target = Object(doc, 8);
+  const KSFixedMatrix identity = {F(1), 0, 0, F(1), 0, 0};
+  const Owned<PDEForm> moved(PDEFormCreateFromCosObj(&target, nullptr, &identity));
+  PDEFormSetContent(moved, content);
+  PDEFormGetBBox(reinterpret_cast<PDEObject>(moved.object), &box);
+  EXPECT_LT(box.top - box.bottom, F(12));
+  EXPECT_GT(box.top, F(100));
+  const std::string data(AsChars(CosStream(target).ReadAll()));
+  EXPECT_EQ(data.find("T*"), std::string::npos) << data;
+  EXPECT_EQ(data.find("-12"), std::string::npos) << data;
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -607,3 +607,27 @@ TEST_F(WriterTest, AContentOfAMegabyteSpillsAndLeavesNoFile) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// Glyphs placed one by one are written where each says, and those that follow one without a
+// place of their own go with it in one string.
+TEST_F(WriterTest, GlyphsPlacedOneByOneAreWrittenWhereTheyStand) {
+  PDEGlyphDescription glyphs[3] = {};
+  const char ids[3] = {'A', 'B', 'C'};
+  for (int i = 0; i < 3; ++i) glyphs[i].glyph_id = static_cast<uint32_t>(ids[i]);
+  glyphs[0].x_position = 5, glyphs[0].y_position = 6;
+  glyphs[2].x_position = 300, glyphs[2].y_position = 80;
+  const PDEGlyphRun run = {glyphs, 3, nullptr, 0};
+  const Ref<_t_PDEFont> font = PDEFontFromCosObj(Object(doc_, 11));
+  const PDETextState ts = {0, 0, 0, 0, F(10), 100 << 16, 0};
+  const KSFixedMatrix at = {F(1), 0, 0, F(1), 0, 0};
+  PDEText text = Add(PDETextCreate());
+  PDETextAddGlyphs(text, kPDETextByRun, 0, &run, font.get(), nullptr, 0, &ts, sizeof ts, &at,
+                   nullptr);
+  EXPECT_EQ(Write(), "BT\n/T1_0 10 Tf\n5 6 Td\n(AB)Tj\n295 74 Td\n(C)Tj\nET\n");
+}
+
+}  // namespace
+}  // namespace zolf::test
