@@ -212,6 +212,7 @@ class EmitState {
   bool do_tj_ = false;
   bool in_text_ = false;
   bool explicit_state_ = false;
+  uint32_t clips_written_ = 0;  // path and text clip members written
 
  public:
   // Flags of the element loop and the clip writer.
