@@ -397,6 +397,23 @@ TEST_F(FormTest, FormsThatDrawThemselvesAreWrittenBackOnce) {
   }
   EXPECT_NE(std::string(AsChars(CosStream(Object(doc, 6)).ReadAll())).find("re"),
             std::string::npos);
+
+  // Into another document each is copied once, its copy naming itself or the other copy.
+  const PDDoc other = OpenObjects({});
+  PDEContentToCosObj(content, 0, nullptr, 0, other->cos, nullptr, &contents, &resources);
+  const CosDict copies = CosDict(resources).FindDict(atoms::XObject);
+  ASSERT_EQ(copies.Count(), 2);
+  const CosStream self_copy = copies.FindStream("Fm0");
+  ASSERT_TRUE(static_cast<bool>(self_copy));
+  EXPECT_EQ(self_copy.Doc(), other->cos);
+  EXPECT_TRUE(self_copy.HasName(atoms::Subtype, atoms::Form));
+  EXPECT_TRUE(self_copy.Has(atoms::BBox));
+  const std::string data(AsChars(self_copy.ReadAll()));
+  EXPECT_NE(data.find("re"), std::string::npos) << data;
+  const CosDict own = self_copy.FindDict(atoms::Resources).FindDict(atoms::XObject);
+  ASSERT_EQ(own.Count(), 1);
+  EXPECT_EQ((*own.begin()).value.handle(), self_copy.handle());
+  PDDocClose(other);
 }
 
 }  // namespace
