@@ -351,7 +351,7 @@ TEST_F(WriterTest, AClipContainerOrGroupThatClipsNothingIsRefused) {
   const auto point = [] {
     return reinterpret_cast<PDEElement>(PDEPlaceCreate(Intern("X"), nullptr, false));
   };
-  const auto edge = [this] { return reinterpret_cast<PDEElement>(Rect(0, 0, 10, 10)); };
+  const auto edge = [] { return reinterpret_cast<PDEElement>(Rect(0, 0, 10, 10)); };
   const struct {
     const char* what;
     PDEElement member;
