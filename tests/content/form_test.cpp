@@ -565,6 +565,8 @@ class FormLeadingTest : public FormTest {
     content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreateFromCosObj(&page, nullptr));
     return CheckedAs<_t_PDEForm>(content_->Get(0));
   }
+  // Moves the content of the form drawn under 12 TL into one drawn under none.
+  void MoveToAFormWithoutLeading(const char* text);
   Ref<_t_PDEContent> content_;
 };
 
@@ -590,7 +592,16 @@ TEST_F(FormLeadingTest, InheritedLineAdvancesAreWrittenAsTStar) {
 }
 
 TEST_F(FormLeadingTest, ContentMovedToAFormWithoutLeadingStandsOnOneLine) {
-  const PDDoc doc = LeadingDoc("0 100 Td (a) Tj T* (a) Tj T* (a) Tj");
+  for (const char* text : {"0 100 Td (a) Tj T* (a) Tj T* (a) Tj",
+                           // A nested container's advances count once.
+                           "0 100 Td (a) Tj /P BMC T* (a) Tj EMC T* (a) Tj"}) {
+    SCOPED_TRACE(text);
+    MoveToAFormWithoutLeading(text);
+  }
+}
+
+void FormLeadingTest::MoveToAFormWithoutLeading(const char* text) {
+  const PDDoc doc = LeadingDoc(text);
   _t_PDEForm& read = ReadForm(doc);
   const Owned<PDEContent> content(PDEFormGetContent(reinterpret_cast<PDEForm>(&read)));
   KSFixedRect box;
@@ -611,8 +622,10 @@ TEST_F(FormLeadingTest, ContentMovedToAFormWithoutLeadingStandsOnOneLine) {
   EXPECT_LT(box.top - box.bottom, F(12));
   EXPECT_GT(box.top, F(100));
   const std::string data(AsChars(CosStream(target).ReadAll()));
-  EXPECT_EQ(data.find("T*"), std::string::npos) << data;
-  EXPECT_EQ(data.find("-12"), std::string::npos) << data;
+  // Nothing moves down a line: the runs are placed by T* of leading 0 at most.
+  for (const char* move : {"-12", "88", "76"}) {
+    EXPECT_EQ(data.find(move), std::string::npos) << data;
+  }
 }
 
 }  // namespace
