@@ -226,6 +226,11 @@ void Face::ReadOS2Info() {
   if (!os2) return;
   info_.weight = os2->usWeightClass;
   info_.embeddable = !(os2->fsType & FT_FSTYPE_RESTRICTED_LICENSE_EMBEDDING);
+  // Version 0 of the table ends before the code-page ranges.
+  if (os2->version >= 1) {
+    info_.code_page_ranges =
+        (uint64_t{os2->ulCodePageRange2} << 32) | (os2->ulCodePageRange1 & 0xFFFFFFFFu);
+  }
   for (const auto& row : kCodePageScripts) {
     if (!(os2->ulCodePageRange1 & row.bit)) continue;
     info_.script = row.script;
@@ -252,6 +257,20 @@ void Face::FindCharMaps() {
     if (map->platform_id == kPostScriptPlatform) note(CharMap::kBuiltIn, i);
     if (FT_Get_CMap_Format(map) >= 0) note(CharMap::kFirst, i);
   }
+}
+
+bool Face::ListsCodePage(uint32_t code_page) const {
+  // The bits of the OS/2 ulCodePageRange fields that stand for Windows code pages.
+  static constexpr struct {
+    uint32_t code_page;
+    int bit;
+  } kRanges[] = {{1252, 0}, {1250, 1}, {1251, 2}, {1253, 3}, {1254, 4},
+                 {1255, 5}, {1256, 6}, {1257, 7}, {1258, 8}, {874, 16},
+                 {932, 17}, {936, 18}, {949, 19}, {950, 20}, {1361, 21}};
+  for (const auto& range : kRanges) {
+    if (range.code_page == code_page) return (info_.code_page_ranges >> range.bit) & 1;
+  }
+  return false;
 }
 
 FontTechnology Face::technology() const {

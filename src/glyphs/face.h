@@ -64,6 +64,8 @@ struct FaceInfo {
   KSFloatRect bbox{};  // At font size 1, with y pointing up.
   String collection;   // "Registry-Ordering" of a CID-keyed program.
   int32_t supplement = 0;
+  // The code pages that the OS/2 table claims, bit for bit; 0 without one.
+  uint64_t code_page_ranges = 0;
 };
 
 // What a font descriptor says of a face, in units of 1/1000 of the size.
@@ -115,6 +117,8 @@ class Face : public RefCounted {
   // In units of 1/1000 of the size; 0 for a glyph the program lacks.
   float Advance(GlyphID glyph) const;
   FaceDescriptor Descriptor() const;
+  // Whether the OS/2 table claims the Windows code page.
+  bool ListsCodePage(uint32_t code_page) const;
   // The full name of a Windows name record in a language other than US English; empty when none.
   U16String NativeFullName() const;
 

@@ -4,6 +4,7 @@
 
 #include "glyphs/face.h"
 #include "glyphs/glyph_names.h"
+#include "values/encoding/code_pages.h"
 
 namespace zolf {
 namespace {
@@ -74,6 +75,27 @@ GlyphID FindInNamedGlyphs(const Face& face, const GXEncoding& encoding, uint8_t 
   return face.HasCharMap(CharMap::kFirst) ? FindInTrueTypeByCode(face, code) : kNotdefGlyph;
 }
 
+// The character of a code page's code, through the host's conversion of that page.
+GlyphID FindInCodePage(const Face& face, uint32_t code_page, uint32_t code) {
+  char bytes[2];
+  size_t length = 0;
+  if (code > 0xFF) bytes[length++] = static_cast<char>(code >> 8);
+  bytes[length++] = static_cast<char>(code);
+  const std::optional<U16String> units =
+      HostToUtf16(EncCodePageToCharset(code_page), std::string_view(bytes, length));
+  if (!units || units->empty()) return kNotdefGlyph;
+  char32_t character = (*units)[0];
+  size_t used = 1;
+  if (character >= 0xD800 && character < 0xDC00 && units->size() > 1 && (*units)[1] >= 0xDC00 &&
+      (*units)[1] < 0xE000) {
+    character = 0x10000 + ((character - 0xD800) << 10) + ((*units)[1] - 0xDC00);
+    used = 2;
+  }
+  // Two bytes that the page reads as two characters are no code of it.
+  if (units->size() != used) return kNotdefGlyph;
+  return face.GlyphOfCode(CharMap::kUnicode, character);
+}
+
 GlyphID FindCID(const Face& face, const Vector<uint16_t>& glyphs_by_cid, uint32_t cid) {
   if (glyphs_by_cid.empty()) return face.GlyphOfCID(cid);
   return cid < glyphs_by_cid.size() ? face.GlyphOfCID(glyphs_by_cid[cid]) : kNotdefGlyph;
@@ -94,12 +116,19 @@ Ref<GXEncoding> GXEncoding::NewForCIDs(Vector<uint16_t> glyphs_by_cid) {
   return encoding;
 }
 
+Ref<GXEncoding> GXEncoding::NewForCodePage(uint32_t code_page) {
+  auto encoding = MakeRef<GXEncoding>();
+  encoding->code_page = code_page;
+  return encoding;
+}
+
 const char* GXEncoding::NameOf(uint8_t code) const {
   return names[code] || !default_names ? names[code] : (*default_names)[code];
 }
 
 GlyphID GXEncoding::FindGlyph(const Face& face, uint32_t code) const {
   if (codes_are_cids) return FindCID(face, glyphs_by_cid, code);
+  if (code_page != 0) return FindInCodePage(face, code_page, code);
   const auto byte = static_cast<uint8_t>(code);
   switch (face.technology()) {
     case FontTechnology::kType1:

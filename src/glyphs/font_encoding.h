@@ -17,6 +17,9 @@ struct GXEncoding : RefCounted {
   static Ref<GXEncoding> NewFromGlyphNames(const GlyphNames& names);
   // Codes are CIDs. With a table (a CIDToGIDMap) they are looked up there.
   static Ref<GXEncoding> NewForCIDs(Vector<uint16_t> glyphs_by_cid = {});
+  // Codes are the characters of a Windows code page, one byte below 256 and two (lead byte
+  // first) above, shown through the face's Unicode cmap.
+  static Ref<GXEncoding> NewForCodePage(uint32_t code_page);
 
   // The name by which a font without an encoding of its own knows the code; may be null.
   const char* NameOf(uint8_t code) const;
@@ -33,6 +36,7 @@ struct GXEncoding : RefCounted {
 
   bool codes_are_cids = false;
   Vector<uint16_t> glyphs_by_cid;
+  uint32_t code_page = 0;  // 0: the codes are not those of a code page
 };
 
 // The glyph of this name or, failing that, of the character that the name stands for.

@@ -397,6 +397,23 @@ TEST_F(FormTest, FormsThatDrawThemselvesAreWrittenBackOnce) {
   }
   EXPECT_NE(std::string(AsChars(CosStream(Object(doc, 6)).ReadAll())).find("re"),
             std::string::npos);
+
+  // Into another document each is copied once, its copy naming itself or the other copy.
+  const PDDoc other = OpenObjects({});
+  PDEContentToCosObj(content, 0, nullptr, 0, other->cos, nullptr, &contents, &resources);
+  const CosDict copies = CosDict(resources).FindDict(atoms::XObject);
+  ASSERT_EQ(copies.Count(), 2);
+  const CosStream self_copy = copies.FindStream("Fm0");
+  ASSERT_TRUE(static_cast<bool>(self_copy));
+  EXPECT_EQ(self_copy.Doc(), other->cos);
+  EXPECT_TRUE(self_copy.HasName(atoms::Subtype, atoms::Form));
+  EXPECT_TRUE(self_copy.Has(atoms::BBox));
+  const std::string data(AsChars(self_copy.ReadAll()));
+  EXPECT_NE(data.find("re"), std::string::npos) << data;
+  const CosDict own = self_copy.FindDict(atoms::Resources).FindDict(atoms::XObject);
+  ASSERT_EQ(own.Count(), 1);
+  EXPECT_EQ((*own.begin()).value.handle(), self_copy.handle());
+  PDDocClose(other);
 }
 
 }  // namespace
@@ -517,6 +534,98 @@ TEST_F(FormTest, ReadFormsKeepThePlacingResourcesOnlyWhenTheyHaveNone) {
   const Ref<_t_PDEForm> clone = bare->Clone();
   EXPECT_EQ(clone->fallback_resources(), resources);
   EXPECT_FALSE(clone->made_by_reader());
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// Text in a form that moves to its next lines with the leading it inherits: written back with
+// T*, so that it follows the leading where the form is drawn, and measured with the leading of
+// the form that holds it.
+class FormLeadingTest : public FormTest {
+ protected:
+  // Object 6 is a form drawn under 12 TL, object 8 an empty form.
+  PDDoc LeadingDoc(const std::string& text) {
+    const PDDoc doc = OpenObjects(
+        {StreamObject("", "/F1 10 Tf 12 TL /F0 Do"), "<</XObject<</F0 6 0 R>>/Font<</F1 7 0 R>>>>",
+         StreamObject("/Subtype/Form/BBox[0 0 500 500]/Resources<</Font<</F1 7 0 R>>>>",
+                      "BT /F1 10 Tf " + text + " ET"),
+         "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+         StreamObject("/Subtype/Form/BBox[0 0 1 1]", "")});
+    const CosDict page(Object(doc, 3));
+    page.Put(atoms::Contents, Object(doc, 4));
+    page.Put(atoms::Resources, Object(doc, 5));
+    return doc;
+  }
+  _t_PDEForm& ReadForm(PDDoc doc) {
+    const CosObj page = Object(doc, 3);
+    content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreateFromCosObj(&page, nullptr));
+    return CheckedAs<_t_PDEForm>(content_->Get(0));
+  }
+  // Moves the content of the form drawn under 12 TL into one drawn under none.
+  void MoveToAFormWithoutLeading(const char* text);
+  Ref<_t_PDEContent> content_;
+};
+
+TEST_F(FormLeadingTest, InheritedLineAdvancesAreWrittenAsTStar) {
+  const struct {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"0 100 Td (a) Tj T* (a) Tj T* (a) Tj", "0 100 Td\n(a)Tj\nT*\n(a)Tj\nT*\n(a)Tj\n"},
+      {"1 0 0 1 0 100 Tm T* (a) Tj", "T*\n0 100 Td\n(a)Tj\n"},
+      {"2 0 0 2 0 100 Tm T* T* (a) Tj", "2 0 0 2 0 100 Tm\nT*\nT*\n(a)Tj\n"},
+      // A leading of its own is no longer the inherited one.
+      {"0 100 Td 20 TL T* (a) Tj", "0 80 TD\n(a)Tj\n"},
+  };
+  for (const auto& c : cases) {
+    const PDDoc doc = LeadingDoc(c.text);
+    _t_PDEForm& form = ReadForm(doc);
+    EXPECT_EQ(form.line_offset(), -12) << c.text;
+    const CosObj stream = form.GetCosObjForDoc(doc->cos);
+    const std::string data(AsChars(CosStream(stream).ReadAll()));
+    EXPECT_NE(data.find(c.written), std::string::npos) << c.text << "\n" << data;
+  }
+}
+
+TEST_F(FormLeadingTest, ContentMovedToAFormWithoutLeadingStandsOnOneLine) {
+  for (const char* text : {"0 100 Td (a) Tj T* (a) Tj T* (a) Tj",
+                           // A nested container's advances count once.
+                           "0 100 Td (a) Tj /P BMC T* (a) Tj EMC T* (a) Tj"}) {
+    SCOPED_TRACE(text);
+    MoveToAFormWithoutLeading(text);
+  }
+}
+
+void FormLeadingTest::MoveToAFormWithoutLeading(const char* text) {
+  const PDDoc doc = LeadingDoc(text);
+  _t_PDEForm& read = ReadForm(doc);
+  const Owned<PDEContent> content(PDEFormGetContent(reinterpret_cast<PDEForm>(&read)));
+  KSFixedRect box;
+  PDEElementGetBBox(reinterpret_cast<PDEElement>(&read), &box);
+  EXPECT_GT(box.top - box.bottom, F(24));  // three lines, 12 apart
+  // Measuring again gives the same box.
+  KSFixedRect again;
+  reinterpret_cast<_t_PDEObject*>(content.object)->GetBBox(&box);
+  reinterpret_cast<_t_PDEObject*>(content.object)->GetBBox(&again);
+  EXPECT_EQ(box, again);
+
+  // Where T* moves by 0 the three runs stand on the first line, and the form's box says so.
+  const CosObj target = Object(doc, 8);
+  const KSFixedMatrix identity = {F(1), 0, 0, F(1), 0, 0};
+  const Owned<PDEForm> moved(PDEFormCreateFromCosObj(&target, nullptr, &identity));
+  PDEFormSetContent(moved, content);
+  PDEFormGetBBox(reinterpret_cast<PDEObject>(moved.object), &box);
+  EXPECT_LT(box.top - box.bottom, F(12));
+  EXPECT_GT(box.top, F(100));
+  const std::string data(AsChars(CosStream(target).ReadAll()));
+  // Nothing moves down a line: the runs are placed by T* of leading 0 at most.
+  for (const char* move : {"-12", "88", "76"}) {
+    EXPECT_EQ(data.find(move), std::string::npos) << data;
+  }
 }
 
 }  // namespace

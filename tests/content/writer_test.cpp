@@ -328,16 +328,58 @@ TEST_F(WriterTest, MarkersInAClipAreFoldedIntoAContainer) {
   }
 }
 
-TEST_F(WriterTest, AnEmptyContainerCannotClip) {
-  PDEContainer empty = PDEContainerCreate(Intern("P"), nullptr, false);
-  PDEClip clip = PDEClipCreate();
-  PDEClipAddElem(clip, -1, reinterpret_cast<PDEElement>(empty));
-  PDEElementSetClip(reinterpret_cast<PDEElement>(Add(Rect(0, 0, 1, 1))), clip);
-  CosObj contents, resources;
-  EXPECT_RAISES(kErrBadParameter, PDEContentToCosObj(content_.get(), 0, nullptr, 0, doc_->cos,
-                                                     nullptr, &contents, &resources));
-  PDERelease(reinterpret_cast<PDEObject>(empty));
-  PDERelease(reinterpret_cast<PDEObject>(clip));
+// A clip container or group must narrow the clip: after its members a path or text has clipped.
+TEST_F(WriterTest, AClipContainerOrGroupThatClipsNothingIsRefused) {
+  const auto holding = [](PDEElement element, std::initializer_list<PDEElement> members) {
+    PDEContent content = PDEContentCreate();
+    for (PDEElement member : members) {
+      PDEContentAddElem(content, PDEContentGetNumElems(content) - 1, member);
+      PDERelease(reinterpret_cast<PDEObject>(member));
+    }
+    if (reinterpret_cast<_t_PDEObject*>(element)->GetType() == kPDEGroup) {
+      PDEGroupSetContent(reinterpret_cast<PDEGroup>(element), content);
+    } else {
+      PDEContainerSetContent(reinterpret_cast<PDEContainer>(element), content);
+    }
+    PDERelease(reinterpret_cast<PDEObject>(content));
+    return element;
+  };
+  const auto container = [] {
+    return reinterpret_cast<PDEElement>(PDEContainerCreate(Intern("P"), nullptr, false));
+  };
+  const auto group = [] { return reinterpret_cast<PDEElement>(PDEGroupCreate()); };
+  const auto point = [] {
+    return reinterpret_cast<PDEElement>(PDEPlaceCreate(Intern("X"), nullptr, false));
+  };
+  const auto edge = [] { return reinterpret_cast<PDEElement>(Rect(0, 0, 10, 10)); };
+  const struct {
+    const char* what;
+    PDEElement member;
+    KSErrorCode code;
+  } cases[] = {
+      {"an empty container", container(), kErrBadParameter},
+      {"a container of a point", holding(container(), {point()}), kErrBadParameter},
+      {"a group of a point", holding(group(), {point()}), kErrBadParameter},
+      {"a container of an empty container", holding(container(), {container()}), kErrBadParameter},
+      {"a container of a container of a path",
+       holding(container(), {holding(container(), {edge()})}), kNoError},
+      {"a group of a path", holding(group(), {edge()}), kNoError},
+  };
+  for (const auto& c : cases) {
+    content_ = Ref<_t_PDEContent>::Adopt(PDEContentCreate());
+    PDEClip clip = PDEClipCreate();
+    PDEClipAddElem(clip, -1, c.member);
+    PDEElementSetClip(reinterpret_cast<PDEElement>(Add(Rect(0, 0, 1, 1))), clip);
+    CosObj contents, resources;
+    EXPECT_EQ(Try([&] {
+                PDEContentToCosObj(content_.get(), 0, nullptr, 0, doc_->cos, nullptr, &contents,
+                                   &resources);
+              }),
+              c.code)
+        << c.what;
+    PDERelease(reinterpret_cast<PDEObject>(c.member));
+    PDERelease(reinterpret_cast<PDEObject>(clip));
+  }
 }
 
 TEST_F(WriterTest, MarkedContentAndInlineDictionaries) {
@@ -603,6 +645,30 @@ TEST_F(WriterTest, AContentOfAMegabyteSpillsAndLeavesNoFile) {
   EXPECT_EQ(text.substr(0, 40), "0 0 100.5 200.25 re\nS\n1 0 100.5 200.25 r");
   EXPECT_EQ(text.substr(text.size() - 25), "999 41 100.5 200.25 re\nS\n");
   EXPECT_EQ(TemporaryFiles(), before);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// Glyphs placed one by one are written where each says, and those that follow one without a
+// place of their own go with it in one string.
+TEST_F(WriterTest, GlyphsPlacedOneByOneAreWrittenWhereTheyStand) {
+  PDEGlyphDescription glyphs[3] = {};
+  const char ids[3] = {'A', 'B', 'C'};
+  for (int i = 0; i < 3; ++i) glyphs[i].glyph_id = static_cast<uint32_t>(ids[i]);
+  glyphs[0].x_position = 5, glyphs[0].y_position = 6;
+  glyphs[2].x_position = 300, glyphs[2].y_position = 80;
+  const PDEGlyphRun run = {glyphs, 3, nullptr, 0};
+  const Ref<_t_PDEFont> font = PDEFontFromCosObj(Object(doc_, 11));
+  const PDETextState ts = {0, 0, 0, 0, F(10), 100 << 16, 0};
+  const KSFixedMatrix at = {F(1), 0, 0, F(1), 0, 0};
+  PDEText text = Add(PDETextCreate());
+  PDETextAddGlyphs(text, kPDETextByRun, 0, &run, font.get(), nullptr, 0, &ts, sizeof ts, &at,
+                   nullptr);
+  EXPECT_EQ(Write(), "BT\n/T1_0 10 Tf\n5 6 Td\n(AB)Tj\n295 74 Td\n(C)Tj\nET\n");
 }
 
 }  // namespace

@@ -59,6 +59,35 @@ TEST(Encoding, NamesHoldOverTheProgramsOwnEncoding) {
   }
 }
 
+// Codes of a double-byte code page are shown through the face's Unicode cmap.
+TEST(Encoding, FindsTheCharactersOfACodePage) {
+  const Ref<Face> face = Face::FromFile("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0);
+  ASSERT_TRUE(face);
+  EXPECT_TRUE(face->ListsCodePage(932));
+  EXPECT_FALSE(face->ListsCodePage(1255));
+  EXPECT_FALSE(face->ListsCodePage(12345));
+  EXPECT_FALSE(Face::FromBytes(test::SymbolicTrueType())->ListsCodePage(932));
+  const Ref<GXEncoding> encoding = GXEncoding::NewForCodePage(932);
+  const struct {
+    uint32_t code;
+    char32_t character;  // 0: none
+  } cases[] = {
+      {'A', 'A'},       {0x82A0, 0x3042},  // hiragana a
+      {0xB1, 0xFF71},                      // half-width katakana a, one byte
+      {0x889F, 0x4E9C},                    // the first kanji of level 1
+      {0x8120, 0},                         // a lead byte before a space is no character
+      {0xFFFF, 0},
+  };
+  for (const auto& c : cases) {
+    const GlyphID expected =
+        c.character ? face->GlyphOfCode(CharMap::kUnicode, c.character) : kNotdefGlyph;
+    if (c.character) {
+      EXPECT_NE(expected, kNotdefGlyph) << std::hex << c.code;
+    }
+    EXPECT_EQ(encoding->FindGlyph(*face, c.code), expected) << std::hex << c.code;
+  }
+}
+
 TEST(FontSet, ServesEachStandardFontWithItsPublishedWidths) {
   GXFontSet fonts;
   for (int i = 0; i < kStandardFontCount; ++i) {

@@ -4,6 +4,27 @@
 
 using namespace zolf;
 
+namespace {
+
+// The Windows code page of a code page number; the four negative CJK numbers stand for the
+// Windows pages of their character collections. 0 for what names none.
+uint32_t WindowsCodePage(int32_t code_page) {
+  switch (code_page) {
+    case -9999:
+      return 932;
+    case -9998:
+      return 936;
+    case -9997:
+      return 949;
+    case -9996:
+      return 950;
+    default:
+      return code_page > 0 ? static_cast<uint32_t>(code_page) : 0;
+  }
+}
+
+}  // namespace
+
 Ref<GXEncoding> _t_PDSysEncoding::MakeGXEncoding(const Face* face) const {
   switch (kind_) {
     case SysEncodingKind::kBuiltIn:
@@ -30,10 +51,15 @@ Ref<GXEncoding> _t_PDSysEncoding::MakeGXEncoding(const Face* face) const {
     case SysEncodingKind::kCMapStream:
       // The CMap turns codes into CIDs, and the encoding finds their glyphs.
       return GXEncoding::NewForCIDs();
-    case SysEncodingKind::kCodePage:
-      // Only the single-byte pages have tables here; the face lists no other page.
-      Require(face != nullptr && sub_encoding_ != nullptr, kErrBadParameter);
-      return sub_encoding_->MakeGXEncoding(face);
+    case SysEncodingKind::kCodePage: {
+      Require(face != nullptr, kErrBadParameter);
+      // A single-byte page goes through the encoding that does its work.
+      if (sub_encoding_) return sub_encoding_->MakeGXEncoding(face);
+      // Any other shows its characters through the face's Unicode cmap, when the face claims it.
+      const uint32_t windows_page = WindowsCodePage(code_page_);
+      Require(windows_page != 0 && face->ListsCodePage(windows_page), kErrBadParameter);
+      return GXEncoding::NewForCodePage(windows_page);
+    }
   }
   KSAssertFailed(__FILE__, __LINE__, "a known kind of encoding");
   return nullptr;

@@ -1,8 +1,10 @@
 #include "content/model/content.h"
 
 #include <cstdio>
+#include <tuple>
 
 #include "content/model/document_record.h"
+#include "content/model/text.h"
 #include "content/reader/parse_content.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
@@ -66,15 +68,71 @@ bool _t_PDEContent::EnumResources(ResourceProc proc, void* client_data) {
   return true;
 }
 
+namespace {
+
+// A text measured run by run: a run after line advances that the text inherits stands lower by
+// as many advances as the content has counted so far, at the difference between the advance
+// it is drawn with and the one it was read with.
+KSFixedRect MeasureText(_t_PDEText& text, int32_t& running, double shift) {
+  KSFixedRect result = kEmptyBox;
+  for (int32_t i = 0; i < text.num_runs(); ++i) {
+    _t_PDETextItem& run = text.Run(i);
+    KSFixedRect part;
+    if (run.GetLineCount() != 0 && run.GetLineFlag() == 0) {
+      running += run.GetLineCount();
+      const KSDoublePoint delta = run.GetDelta();
+      if (shift != 0) run.SetDelta({delta.h, running * shift + delta.v});
+      part = text.GetRunBBox(kPDETextByRun | kPDETextGlyphBounds, i, false);
+      if (shift != 0) run.SetDelta(delta);
+    } else {
+      part = text.GetRunBBox(kPDETextByRun | kPDETextGlyphBounds, i, false);
+    }
+    result = UnionOfBoxes(result, part);
+  }
+  return result;
+}
+
+}  // namespace
+
 void _t_PDEContent::GetBBox(KSFixedRect* box) {
   Require(box != nullptr);
   const ContentDepth depth;
   KSFixedRect result = kEmptyBox;
+  int32_t running = line_count;
+  const double shift = line_advance - read_line_advance;
   for (const Ref<_t_PDEElement>& element : elements_) {
     KSFixedRect part;
-    element->GetBBox(&part);
+    switch (element->GetType()) {
+      case kPDEText:
+        part = MeasureText(static_cast<_t_PDEText&>(*element), running, shift);
+        break;
+      case kPDEContainer:
+        if (const Ref<_t_PDEContent> inner = element->GetContent()) {
+          // The nested content goes on from the count carried in, which it counts once.
+          const auto saved =
+              std::tuple(inner->line_advance, inner->read_line_advance, inner->line_count);
+          inner->line_advance = line_advance;
+          inner->read_line_advance = read_line_advance;
+          inner->line_count = running;
+          try {
+            element->GetBBox(&part);
+          } catch (...) {
+            std::tie(inner->line_advance, inner->read_line_advance, inner->line_count) = saved;
+            throw;
+          }
+          running = inner->measured_line_count;
+          std::tie(inner->line_advance, inner->read_line_advance, inner->line_count) = saved;
+          break;
+        }
+        element->GetBBox(&part);
+        break;
+      default:
+        element->GetBBox(&part);
+        break;
+    }
     result = UnionOfBoxes(result, part);
   }
+  measured_line_count = running;
   *box = result;
 }
 
@@ -105,6 +163,8 @@ void _t_PDEContent::Remove(int32_t index) {
 Ref<_t_PDEContent> _t_PDEContent::Copy(uint32_t flags) const {
   const ContentDepth depth;
   auto copy = MakeRef<_t_PDEContent>();
+  // The copied runs keep their placements, and with them the advance they were read with.
+  copy->read_line_advance = read_line_advance;
   copy->elements_.reserve(elements_.size());
   for (const Ref<_t_PDEElement>& element : elements_) {
     copy->elements_.push_back(element->Copy(flags));

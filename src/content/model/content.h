@@ -60,8 +60,16 @@ struct _t_PDEContent : _t_PDEObject {
   zolf::PEMCInfoRec* mc_info() const { return mc_info_.get(); }
   zolf::Ref<zolf::PEMCInfoRec>& mc_chain() { return mc_info_; }
 
+  // The vertical move of a T* that the content's text inherits, as the content is drawn now;
+  // set by the form that holds it.
   double line_advance = 0;
+  // The same move as it was when the content was read: the placements of its runs include it.
+  double read_line_advance = 0;
+  // The line advances counted before the content while it is measured: set by the content
+  // that holds it, 0 for one that stands alone. Measuring leaves the count after it in
+  // measured_line_count.
   int32_t line_count = 0;
+  int32_t measured_line_count = 0;
   // Present while the writer names this content's resources.
   std::optional<zolf::ResourceNaming> naming;
   uint32_t resource_counters[zolf::kResourceKinds] = {};

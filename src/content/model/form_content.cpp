@@ -63,6 +63,7 @@ Ref<_t_PDEContent> _t_PDEForm::GetContent() {
     const CosObj* given = CosValue(resources).IsNull() ? nullptr : &resources;
     Ref<_t_PDEContent> content =
         PDEParseContent(GetCosObjValue(), given, font_.get(), text_state_, line_offset_);
+    content->line_advance = line_offset_;
     PDEContentAttrs attrs = content->attrs();
     attrs.flags |= kPDEContentHasFormMatrix;
     const CosDict dict = Dict();
@@ -119,6 +120,14 @@ CosObj _t_PDEForm::GetCosObjForDoc(CosDoc doc) {
   const Bytes filters = has_copy                 ? FilterArrayOf(own)
                         : own.Has(atoms::Filter) ? FlateFilter()
                                                  : Bytes();
+  // In another document the copy is recorded before its content is written, so that a form
+  // that draws itself, or forms that draw each other, name the copy rather than being written
+  // again without end.
+  CosStream copy;
+  if (!has_copy) {
+    copy = CosStream::New(doc, std::string_view());
+    record.resources().Record(copy, wrapper.get());
+  }
   PDEContentAttrs attrs{};
   CosObj written = kCosNullObj;
   CosObj resources = kCosNullObj;
@@ -127,7 +136,12 @@ CosObj _t_PDEForm::GetCosObjForDoc(CosDoc doc) {
                                AsFilters(filters), &written, &resources, nullptr, line_offset_);
   } catch (...) {
     // The stream is as it was, and the next request tries again.
-    if (has_copy) record.resources().UnmarkWrittenBack(wrapper.get());
+    if (has_copy) {
+      record.resources().UnmarkWrittenBack(wrapper.get());
+    } else {
+      record.resources().Forget(copy, wrapper.get());
+      CosObjDestroy(copy);
+    }
     throw;
   }
   CosStream result(written);
@@ -137,7 +151,17 @@ CosObj _t_PDEForm::GetCosObjForDoc(CosDoc doc) {
     CosObjDestroy(written);
     result = own;
   } else {
-    record.resources().Record(result, wrapper.get());
+    // The written stream's entries and data move into the recorded copy.
+    for (const CosEntry& entry : result.Entries()) {
+      if (entry.key == atoms::Length || entry.key == atoms::Filter ||
+          entry.key == atoms::DecodeParms) {
+        continue;
+      }
+      copy.Put(entry.key, PDECosCopyRecursive(doc, entry.value, false));
+    }
+    CopyStreamData(copy, result);
+    CosObjDestroy(written);
+    result = copy;
     for (const KSAtom key : {atoms::BBox, atoms::Matrix}) {
       if (own.Has(key)) result.Put(key, PDECosCopyRecursive(doc, own.Get(key), false));
     }

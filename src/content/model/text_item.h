@@ -111,8 +111,15 @@ struct _t_PDETextItem : _t_PDEObject {
   uint16_t GetLineFlag() const { return line_flag_; }
   int32_t GetLineCount() const { return line_count_; }
   KSDoublePoint GetDelta() const { return delta_; }
-  void SetDelta(KSDoublePoint delta) { delta_ = delta; }
+  void SetDelta(KSDoublePoint delta) {
+    delta_ = delta;
+    ResetBBox();
+  }
   uint32_t num_glyphs() const { return num_glyphs_; }
+  // Glyphs placed one by one: each glyph's byte offset (and the end after the last), and its
+  // position, the translation of its text matrix ((0, 0): it follows the one before).
+  std::span<const uint32_t> glyph_offsets() const { return glyph_offsets_; }
+  std::span<const KSDoublePoint> glyph_positions() const { return glyph_positions_; }
   const uint32_t* unicode() const { return unicode_.empty() ? nullptr : unicode_.data(); }
 
  private:

@@ -23,6 +23,7 @@ Ref<_t_PDEContent> PDEParseContent(CosObj contents, const CosObj* resources, _t_
   const CosType type = source.Type();
   Require(type == kCosNull || type == kCosDict || type == kCosArray || type == kCosStream);
   Ref<_t_PDEContent> content = MakeRef<_t_PDEContent>();
+  content->read_line_advance = leading;
   CosValue given = resources ? CosValue(*resources) : CosValue();
   if (const CosDoc doc = PDECosObjGetDocNoRaise(source); doc && !given.IsNull()) {
     Require(PDECosObjGetDocNoRaise(given) == doc);

@@ -222,10 +222,11 @@ void PDEContentToCosObjInternal(_t_PDEContent& content, uint32_t flags,
   if ((flags & kPDEWriteForm) && font && font != level.font) {
     level.font = font;
     level.text_known &= ~kTextFont;
-    if (leading != 0) {
-      level.initial_leading = leading;
-      level.td_leading = leading;
-    }
+  }
+  // The content that draws a form sets its leading before Do, with a font or without one.
+  if ((flags & kPDEWriteForm) && leading != 0) {
+    level.initial_leading = leading;
+    level.td_leading = leading;
   }
   NameResources(state, content);
 

@@ -186,6 +186,7 @@ void EmitState::EmitClipMember(_t_PDEElement* member) {
       placement_disallowed = true;
       EmitText(static_cast<_t_PDEText&>(*member), false, true);
       placement_disallowed = disallowed;
+      ++clips_written_;
       if (!in_text_clip_group) EndText();
       return;
     }
@@ -197,6 +198,7 @@ void EmitState::EmitClipMember(_t_PDEElement* member) {
       EmitPathSegments(path, false);
       Put((path.paint_op() & 0x2) ? "W n" : "W* n");
       Sep();
+      ++clips_written_;
       return;
     }
     case kPDEPlace:
@@ -208,6 +210,7 @@ void EmitState::EmitClipMember(_t_PDEElement* member) {
       EmitMarkedBegin(*this, *member);
       marked_in_clip = true;
       in_clip = true;
+      const uint32_t clips_before = clips_written_;
       try {
         if (content) EmitClipMembers(*content);
       } catch (...) {
@@ -216,6 +219,8 @@ void EmitState::EmitClipMember(_t_PDEElement* member) {
       }
       EmitEndMarked();
       restore();
+      // An outermost container that narrowed nothing leaves a q level with no clip in it.
+      if (!was_marked && clips_written_ == clips_before) Raise(kErrBadParameter);
       return;
     }
     case kPDEGroup: {
@@ -228,6 +233,7 @@ void EmitState::EmitClipMember(_t_PDEElement* member) {
         in_text_clip_group = true;
       }
       in_clip = true;
+      const uint32_t clips_before = clips_written_;
       try {
         EmitClipMembers(*content);
       } catch (...) {
@@ -236,6 +242,7 @@ void EmitState::EmitClipMember(_t_PDEElement* member) {
       }
       if (opens) EndText();
       restore();
+      if (clips_written_ == clips_before) Raise(kErrBadParameter);
       return;
     }
     case kPDEBeginContainer:

@@ -183,6 +183,14 @@ class EmitState {
   void FoldClipMarkers(_t_PDEClip& clip);
   void EmitClipMembers(_t_PDEContent& content);
   bool EmitTextRun(_t_PDETextItem& run, int32_t index, bool as_clip, bool check_mismatch);
+  // Moves the pen to a chunk of a run whose text matrix is `t` moved by `move`; answers the
+  // TJ adjustment that places it, 0 when an operator did.
+  double PlaceChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETextState& ts,
+                    const double t[6], PEDoublePoint move, bool keep_advances,
+                    int32_t own_advances);
+  // The chunk's adjustment and bytes, and the pen moved past them.
+  void EmitChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETextState& ts, ByteSpan bytes,
+                 double tj, bool whole_run);
 
   PEStm out_;
   const PDEContentAttrs& attrs_;
@@ -204,6 +212,7 @@ class EmitState {
   bool do_tj_ = false;
   bool in_text_ = false;
   bool explicit_state_ = false;
+  uint32_t clips_written_ = 0;  // path and text clip members written
 
  public:
   // Flags of the element loop and the clip writer.

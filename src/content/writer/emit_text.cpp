@@ -8,6 +8,7 @@
 #include "content/fonts/element_font.h"
 #include "content/model/containers.h"
 #include "content/model/text.h"
+#include "content/model/text_font.h"
 #include "content/model/text_item.h"
 #include "content/writer/emit_state.h"
 #include "runtime/atoms.h"
@@ -32,6 +33,8 @@ _t_PDEFont* FontOf(_t_PDETextItem& run) {
 }
 
 double Round5(double value) { return PEDoubleRound(value, -5); }
+
+bool IsZero(KSDoublePoint p) { return p.h == 0 && p.v == 0; }
 
 // The translation of `m` moved by `p` in its own coordinates.
 PEDoublePoint MovedOrigin(const double m[6], PEDoublePoint p) {
@@ -207,6 +210,101 @@ void EmitState::EmitTextState(const PDETextState& ts, bool flush) {
   precision = saved_precision;
 }
 
+double EmitState::PlaceChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETextState& ts,
+                             const double t[6], PEDoublePoint move, bool keep_advances,
+                             int32_t own_advances) {
+  const PEDoublePoint origin = MovedOrigin(t, move);
+  EmitLevel& now = level();
+  if (!SameLinear(t, now.tm)) {
+    FlushText();
+    // The inherited advances follow the matrix as T*.
+    const double rise = keep_advances ? now.pending_tstar * now.td_leading : 0;
+    const PEDoublePoint at = MovedOrigin(t, {move.x, move.y - rise});
+    double m[6] = {t[0], t[1], t[2], t[3], at.x, at.y};
+    PEStmPutMatrix(out(), m, std::max(precision, 4));
+    Op("Tm");
+    std::copy(m, m + 6, now.tm);
+    now.line = {};
+    now.pen = {};
+    if (keep_advances) {
+      for (int32_t i = 0; i < now.pending_tstar; ++i) Op("T*");
+      now.line = {0, rise};
+    }
+    return 0;
+  }
+  if (keep_advances) {
+    // The run's own advances as T*, then what is left to its origin.
+    FlushText();
+    for (int32_t i = 0; i < own_advances; ++i) Op("T*");
+    now.line = {now.line.x, now.line.y + own_advances * now.td_leading};
+    now.pen = {};
+  }
+  const PEDoublePoint pen = MovedOrigin(now.tm, {now.line.x + now.pen.x, now.line.y + now.pen.y});
+  PEDoublePoint g = IntoTextSpace(t, {origin.x - pen.x, origin.y - pen.y});
+  g = {PEDoubleRound(g.x, -4), PEDoubleRound(g.y, -4)};
+  const bool vertical = font && font->IsVertical();
+  const bool along = vertical ? g.x == 0 : g.y == 0;
+  const double adjustment = along && font ? Adjustment(g, ts, vertical) : 0;
+  if (g.x == 0 && g.y == 0) return 0;  // placed where the pen stands
+  if (along && font && !keep_advances && (pending_count_ > 0 || in_tj_) &&
+      std::fabs(std::round(adjustment)) <= kMaxTJAdjustment) {
+    now.pen = {now.pen.x + g.x, now.pen.y + g.y};
+    return adjustment;
+  }
+  FlushText();
+  const double dx = Round5(now.pen.x + g.x);
+  const double dy = Round5(now.pen.y + g.y);
+  if (dx == 0 && dy == now.td_leading && !(dy == 0 && run.GetLineFlag())) {
+    // T* moves by the leading that the last TD set, or the one the form is drawn with.
+    Op("T*");
+  } else if (dx == 0 && run.GetLineFlag()) {
+    now.td_leading = dy;
+    PEStmPutDouble(out(), 0, precision);
+    Num(dy);
+    Op("TD");
+  } else {
+    Num(dx);
+    Num(dy);
+    Op("Td");
+  }
+  now.line = {now.line.x + dx, now.line.y + dy};
+  now.pen = {};
+  return 0;
+}
+
+void EmitState::EmitChunk(_t_PDETextItem& run, _t_PDEFont* font, const PDETextState& ts,
+                          ByteSpan bytes, double tj, bool whole_run) {
+  if (std::round(tj) != 0) {
+    do_tj_ = true;
+    FlushString(nullptr, 0);
+    PEStmPutDouble(out(), tj, 3);
+  }
+  if (bytes.empty()) return;
+  if (pending_count_ + bytes.size() >= kPendingSize) FlushString(nullptr, 0);
+  if (bytes.size() < kPendingSize) {
+    std::memcpy(pending_ + pending_count_, bytes.data(), bytes.size());
+    pending_count_ += bytes.size();
+  } else {
+    FlushString(bytes.data(), bytes.size());
+  }
+  // The item measures in text space only when its text state sets the font size.
+  KSDoublePoint width{};
+  if (whole_run && ((ts.flags & kTextFont) || run.num_glyphs() > 0 || !font)) {
+    width = run.GetAdvance(0, -1);
+  } else if (font) {
+    PDETextState sized = ts;
+    sized.flags |= kTextFont;
+    PDEAdvanceRequest request;
+    request.state = &sized;
+    request.glyph_ids = CodesAreGlyphIDs(*font);
+    double out[2] = {};
+    font->GetAdvance(bytes, -1, request, out);
+    width = {out[0], out[1]};
+  }
+  EmitLevel& after = level();
+  after.pen = {after.pen.x + width.h, after.pen.y + width.v};
+}
+
 bool EmitState::EmitTextRun(_t_PDETextItem& run, int32_t index, bool as_clip, bool check_mismatch) {
   if (run.text().empty() && !run.unicode()) return true;
   const PDEGraphicState& gs = RunGState(run);
@@ -260,89 +358,51 @@ bool EmitState::EmitTextRun(_t_PDETextItem& run, int32_t index, bool as_clip, bo
     Sep();
   }
 
-  // Where the run's first glyph stands, and where the pen is.
+  // Where the run's first glyph stands. A run that starts a line at the text matrix ends the
+  // line advances pending from before; its own advances, which its placement includes at the
+  // advance the content was read with, are pending from here on.
   KSDoubleMatrix placement;
   KSDoublePoint delta, advance, adjust;
   run.GetPlacement(&placement, &delta, &advance, &adjust);
-  const double t[6] = {placement.a, placement.b, placement.c,
-                       placement.d, placement.h, placement.v};
-  const PEDoublePoint origin =
-      MovedOrigin(t, {delta.h + advance.h + adjust.h, delta.v + advance.v + adjust.v});
-  EmitLevel& now = level();
-  const PEDoublePoint pen = MovedOrigin(now.tm, {now.line.x + now.pen.x, now.line.y + now.pen.y});
-  double tj = 0;
-  if (!SameLinear(t, now.tm)) {
-    FlushText();
-    double m[6] = {t[0], t[1], t[2], t[3], origin.x, origin.y};
-    PEStmPutMatrix(out(), m, std::max(precision, 4));
-    Op("Tm");
-    std::copy(m, m + 6, now.tm);
-    now.line = {};
-    now.pen = {};
-  } else {
-    PEDoublePoint g = IntoTextSpace(t, {origin.x - pen.x, origin.y - pen.y});
-    g = {PEDoubleRound(g.x, -4), PEDoubleRound(g.y, -4)};
-    const bool vertical = font && font->IsVertical();
-    const bool along = vertical ? g.x == 0 : g.y == 0;
-    const double adjustment = along && font ? Adjustment(g, ts, vertical) : 0;
-    if (g.x == 0 && g.y == 0) {
-      // Placed where the pen stands.
-    } else if (along && font && (pending_count_ > 0 || in_tj_) &&
-               std::fabs(std::round(adjustment)) <= kMaxTJAdjustment) {
-      tj = adjustment;
-      now.pen = {now.pen.x + g.x, now.pen.y + g.y};
-    } else {
-      FlushText();
-      const double dx = Round5(now.pen.x + g.x);
-      const double dy = Round5(now.pen.y + g.y);
-      if (dx == 0 && dy == now.td_leading && !(dy == 0 && run.GetLineFlag())) {
-        // T* moves by the leading that the last TD set, which is 0 until one does.
-        Op("T*");
-      } else if (dx == 0 && run.GetLineFlag()) {
-        now.td_leading = dy;
-        PEStmPutDouble(out(), 0, precision);
-        Num(dy);
-        Op("TD");
-      } else {
-        Num(dx);
-        Num(dy);
-        Op("Td");
-      }
-      now.line = {now.line.x + dx, now.line.y + dy};
-      now.pen = {};
-    }
-  }
+  EmitLevel& l0 = level();
+  const bool td_run = run.GetLineFlag() != 0;
+  if (IsZero(delta) && IsZero(advance) && IsZero(adjust)) l0.pending_tstar = 0;
+  const int32_t own_advances = td_run ? 0 : run.GetLineCount();
+  l0.pending_tstar += own_advances;
+  // Inherited advances are written as T*, so that the text moves with the leading the form is
+  // drawn with; they stand where that leading puts them.
+  const bool keep_advances = own_advances > 0 && l0.initial_leading != 0;
+  const double lift = l0.pending_tstar * (l0.initial_leading - top().read_line_advance);
 
-  // The string, with its adjustment.
-  if (std::round(tj) != 0) {
-    do_tj_ = true;
-    FlushString(nullptr, 0);
-    PEStmPutDouble(out(), tj, 3);
-  }
+  const std::span<const uint32_t> offsets = run.glyph_offsets();
+  const std::span<const KSDoublePoint> positions = run.glyph_positions();
   const std::span<const uint8_t> bytes = run.text();
-  if (!bytes.empty()) {
-    if (pending_count_ + bytes.size() >= kPendingSize) FlushString(nullptr, 0);
-    if (bytes.size() < kPendingSize) {
-      std::memcpy(pending_ + pending_count_, bytes.data(), bytes.size());
-      pending_count_ += bytes.size();
-    } else {
-      FlushString(bytes.data(), bytes.size());
+  const bool positioned = !offsets.empty() && !positions.empty();
+  for (size_t glyph = 0, chunk = 0;; ++chunk) {
+    // A chunk: a glyph with its own position and those after it that have none.
+    size_t from = 0, to = bytes.size();
+    double t[6] = {placement.a, placement.b, placement.c, placement.d, placement.h, placement.v};
+    PEDoublePoint move = {delta.h + advance.h + adjust.h, delta.v + advance.v + adjust.v + lift};
+    if (positioned) {
+      if (glyph >= positions.size()) break;
+      size_t next = glyph + 1;
+      while (next < positions.size() && positions[next].h == 0 && positions[next].v == 0) ++next;
+      from = std::min<size_t>(offsets[glyph], bytes.size());
+      to = next < positions.size() ? std::min<size_t>(offsets[next], bytes.size()) : bytes.size();
+      if (const KSDoublePoint at = positions[glyph]; at.h != 0 || at.v != 0) {
+        t[4] = at.h;
+        t[5] = at.v;
+        move = {};
+      } else if (chunk > 0) {
+        move = {};
+      }
+      glyph = next;
+    } else if (chunk > 0) {
+      break;
     }
-    // The item measures in text space only when its text state sets the font size.
-    KSDoublePoint width{};
-    if ((ts.flags & kTextFont) || run.num_glyphs() > 0 || !font) {
-      width = run.GetAdvance(0, -1);
-    } else {
-      PDETextState sized = ts;
-      sized.flags |= kTextFont;
-      PDEAdvanceRequest request;
-      request.state = &sized;
-      double out[2] = {};
-      font->GetAdvance(bytes, -1, request, out);
-      width = {out[0], out[1]};
-    }
-    EmitLevel& after = level();
-    after.pen = {after.pen.x + width.h, after.pen.y + width.v};
+    const ByteSpan piece = bytes.subspan(from, to - from);
+    const double tj = PlaceChunk(run, font, ts, t, move, chunk == 0 && keep_advances, own_advances);
+    EmitChunk(run, font, ts, piece, tj, !positioned);
   }
   if (run.unicode() && !as_clip) {
     FlushText();

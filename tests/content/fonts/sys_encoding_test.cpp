@@ -167,5 +167,23 @@ TEST_F(SysEncodingTest, FontLibraryEncodings) {
   EXPECT_RAISES(kErrBadParameter, page->MakeGXEncoding(face.get()));
 }
 
+// A multi-byte code page is shown through a face that claims it, and refused by any other.
+TEST_F(SysEncodingTest, FontLibraryEncodingsOfMultiByteCodePages) {
+  const Ref<Face> japanese = Face::FromFile("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0);
+  const Ref<Face> latin = Face::FromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0);
+  ASSERT_TRUE(japanese && latin);
+  for (const int32_t code_page : {932, -9999}) {
+    const Ref<_t_PDSysEncoding> page = _t_PDSysEncoding::FromCodePage(code_page, 0);
+    const Ref<GXEncoding> encoding = page->MakeGXEncoding(japanese.get());
+    ASSERT_TRUE(encoding) << code_page;
+    EXPECT_EQ(encoding->FindGlyph(*japanese, 0x82A0),
+              japanese->GlyphOfCode(CharMap::kUnicode, 0x3042));
+    EXPECT_RAISES(kErrBadParameter, page->MakeGXEncoding(latin.get()));
+    EXPECT_RAISES(kErrBadParameter, page->MakeGXEncoding(nullptr));
+  }
+  EXPECT_RAISES(kErrBadParameter,
+                _t_PDSysEncoding::FromCodePage(-9990, 0)->MakeGXEncoding(japanese.get()));
+}
+
 }  // namespace
 }  // namespace zolf::test
