@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "color_conversion/conversion_entries.h"
 #include "document/claims.h"
 #include "document/preferences.h"
 #include "fonts/translation.h"
@@ -75,6 +76,7 @@ TableEntries LibraryPrivateEntries() {
       Direct(39, PDPageDrawContentsGx),
       Direct(43, PDDocEnumURLRichEx),
       Internal<PDDrawCosObjGxWithOC>(44),
+      Internal<color_conversion::ConvertPageImages>(45),
       Direct(46, DoNothing),
       Direct(47, ReturnZero),
       Internal<KSThreadContextCapture>(52),
