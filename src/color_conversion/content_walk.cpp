@@ -74,6 +74,13 @@ Ref<const ColorSpace> DeviceOf(ColorFamily family) {
 
 }  // namespace
 
+CosValue CopyForEntry(CosDoc doc, CosValue value) {
+  const CosType type = value.Type();
+  if (CosObjIsIndirect(value) || (type != kCosArray && type != kCosDict && type != kCosString))
+    return value;
+  return CosObjCopy(value, doc, false);
+}
+
 const ColorSpace& Colorants(const ColorSpace& space) {
   return space.family() == ColorFamily::kIndexed && space.base() ? *space.base() : space;
 }
@@ -299,6 +306,18 @@ bool ContentWalk::ConvertPattern(PDEColorSpec& spec) {
   if (!pattern || PDEObjectGetType(pattern) != kPDEPattern) return false;
   CosObj obj;
   PDEPatternGetCosObj(reinterpret_cast<PDEPattern>(pattern), &obj);
+  if (const CosDict dict = CosValue(obj).AsDict();
+      dict && !dict.IsStream() && dict.FindInt(atoms::PatternType).value_or(0) == 2) {
+    const CosObj shading = ConvertShading(dict.Get(atoms::Shading), kCCObjVector, -1);
+    if (CosValue(shading).IsNull()) return false;
+    const CosDict made = CosDict::New(run_.cos_doc_, CosKind::kIndirect);
+    for (const CosEntry entry : dict) made.Put(entry.key, CopyForEntry(run_.cos_doc_, entry.value));
+    made.Put(atoms::Shading, shading);
+    const CosObj made_obj = made;
+    held_.emplace_back(PDEPatternCreate(&made_obj));
+    spec.value.color_obj = held_.back().get();
+    return true;
+  }
   const CosStream stream = CosValue(obj).AsStream();
   if (!stream || stream.FindInt(atoms::PatternType).value_or(0) != 1) return false;
   const KSAtom converted = Intern(kConvertedKey);
@@ -329,6 +348,7 @@ bool ContentWalk::ConvertPattern(PDEColorSpec& spec) {
 void ContentWalk::ConvertText(PDEText text) {
   const int32_t runs = PDETextGetNumRuns(text);
   for (int32_t run = 0; run < runs; ++run) {
+    const size_t mark = held_.size();
     PDEGraphicState state;
     PDETextGetGState(text, kPDETextByRun, run, &state, sizeof(state));
     KSFixedMatrix matrix;
@@ -336,15 +356,16 @@ void ContentWalk::ConvertText(PDEText text) {
     const double m[6] = {KSFixedToFloat(matrix.a), KSFixedToFloat(matrix.b), 0, 0, 0, 0};
     if (ConvertGState(state, kCCObjText, TextRunSize(m)))
       PDETextRunSetGState(text, run, &state, sizeof(state));
-    held_.clear();
+    ReleaseHeld(mark);
   }
 }
 
 void ContentWalk::ConvertForm(PDEContent content, int32_t index, PDEElement form) {
+  const size_t mark = held_.size();
   PDEGraphicState state;
   if (PDEElementHasGState(form, &state, sizeof(state)) && ConvertGState(state, kCCObjVector, 0))
     PDEElementSetGState(form, &state, sizeof(state));
-  held_.clear();
+  ReleaseHeld(mark);
   CosObj obj;
   PDEFormGetCosObj(reinterpret_cast<PDEForm>(form), &obj);
   const int32_t number = static_cast<int32_t>(CosObjGetID(obj));
@@ -426,15 +447,18 @@ PDERef ContentWalk::ConvertOne(PDEElement element) {
       return {};
     case kPDEPath: {
       if (run_.client_.filter) return {};
+      const size_t mark = held_.size();
       PDEGraphicState state;
       PDEElementGetGState(element, &state, sizeof(state));
       if (ConvertGState(state, kCCObjVector, 0))
         PDEElementSetGState(element, &state, sizeof(state));
-      held_.clear();
+      ReleaseHeld(mark);
       return {};
     }
     case kPDEImage:
       return ConvertImage(element);
+    case kPDEShading:
+      return ConvertShadingElement(element);
     case kPDEContainer: {
       const PDEContent inner = PDEContainerGetContent(reinterpret_cast<PDEContainer>(element));
       if (inner && PDEContentGetNumElems(inner) > 0) Walk(inner);

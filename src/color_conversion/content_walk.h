@@ -20,6 +20,10 @@ struct InkState {
   bool remap = false;
 };
 
+// The value for another object of the document: a direct array or dictionary belongs to one
+// container, so it is copied.
+CosValue CopyForEntry(CosDoc doc, CosValue value);
+
 class ContentWalk {
  public:
   explicit ContentWalk(ConversionRun& run) : run_(run) {}
@@ -39,7 +43,17 @@ class ContentWalk {
   void ConvertForm(PDEContent content, int32_t index, PDEElement form);
   void ConvertText(PDEText text);
   PDERef ConvertImage(PDEElement image);
+  // An image element over the XObject in the element's place: its matrix, clip and state.
+  PDERef ImageOver(PDEElement element, CosObj xobject);
+  // A new inline image of 8 bits a component in the destination.
+  PDERef ConvertInlineSamples(PDEElement image, const PDEImageAttrs& attrs,
+                              const Ref<const vexel::ColorSpace>& space,
+                              const ConversionRun::Destination& destination,
+                              const vexel::ConversionOptionsDict& options);
   bool ConvertPattern(PDEColorSpec& spec);
+  // A new shading dictionary in the destination, or the null object when the shading stays.
+  CosObj ConvertShading(CosObj shading, uint32_t object_attributes, int32_t intent);
+  PDERef ConvertShadingElement(PDEElement element);
 
   InkState InkStateOf(const vexel::ColorSpace& colorants, uint32_t object_attributes,
                       double size) const;
@@ -48,6 +62,10 @@ class ContentWalk {
   // map under `old` when it is given.
   PDEColorSpace ElementSpace(const Ref<const vexel::ColorSpace>& space, PDEColorSpace old);
   PDEColorSpace Held(PDERef space);
+  // Drops what was held since `mark`, once the states that refer to it are set.
+  void ReleaseHeld(size_t mark) {
+    held_.erase(held_.begin() + static_cast<ptrdiff_t>(mark), held_.end());
+  }
   void Report(uint32_t object_attributes, uint32_t space_attributes, uint32_t action,
               uint32_t skipped = 0);
   vexel::ConversionOptionsDict OptionsFor(int action, int32_t intent) const;

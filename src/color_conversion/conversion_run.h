@@ -96,6 +96,7 @@ class ConversionRun {
   Vector<std::pair<PDERef, PDERef>> replaced_;
   Vector<CosObj> marked_;  // dictionaries that carry "Converted"
   Vector<int32_t> converted_forms_;
+  Vector<std::pair<CosObj, CosObj>> converted_images_;  // image XObjects and their conversions
   Vector<std::pair<int32_t, PDERef>> cloned_forms_;
 };
 

@@ -10,12 +10,14 @@
 #include "color_conversion/sample_reader.h"
 #include "cos/objects/views.h"
 #include "cos/streams/stream_access.h"
+#include "io/streams/memory_streams.h"
 #include "io/streams/stream.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
 #include "zolf/content_images.h"
 #include "zolf/cos.h"
+#include "zolf/geometry.h"
 #include "zolf/stream.h"
 
 namespace zolf::color_conversion {
@@ -70,16 +72,21 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
 
   // A stencil mask paints its fill colour.
   if (attrs.flags & kPDEImageAttrIsMask) {
+    const size_t mark = held_.size();
     if (!run_.client_.filter && ConvertGState(state, kCCObjVector, 0))
       PDEElementSetGState(element, &state, sizeof(state));
-    held_.clear();
+    ReleaseHeld(mark);
     return {};
   }
-  // Inline images and images without a space of their own stay as they are.
-  if (!is_xobject) return {};
-  const CosStream stream = CosValue(obj).AsStream();
-  if (!stream || !stream.Has(atoms::ColorSpace)) return {};
-  const Ref<const ColorSpace> space = ReadColorSpace(stream.Get(atoms::ColorSpace), run_.cache_);
+  const CosStream stream = is_xobject ? CosValue(obj).AsStream() : CosStream();
+  Ref<const ColorSpace> space;
+  if (stream) {
+    if (stream.Has(atoms::ColorSpace))
+      space = ReadColorSpace(stream.Get(atoms::ColorSpace), run_.cache_);
+  } else if (const PDEColorSpace inline_space = PDEImageGetColorSpace(image)) {
+    space = SpaceOf(inline_space);
+  }
+  // An image without a space of its own (JPEG 2000 that carries it) stays as it is.
   if (!space) return {};
 
   uint32_t object_attributes = kCCObjImage;
@@ -96,8 +103,10 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
   const CCActionRec& action = run_.colors_[match.index];
   const ConversionRun::Destination& destination = run_.destinations_[match.index];
   const bool indexed = space->family() == ColorFamily::kIndexed;
-  const bool jpx = HasFilter(stream, atoms::JPXDecode);
-  const int32_t bits = stream.FindInt(atoms::BitsPerComponent).value_or(attrs.bits_per_component);
+  const bool jpx = stream && HasFilter(stream, atoms::JPXDecode);
+  const int32_t bits =
+      stream ? stream.FindInt(atoms::BitsPerComponent).value_or(attrs.bits_per_component)
+             : attrs.bits_per_component;
   if (bits != 8 && bits != 16 && !(indexed && !jpx)) {
     Report(object_attributes, attributes, action.action, 1);
     return {};
@@ -108,13 +117,20 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
   const bool has_inks = family == ColorFamily::kSeparation || family == ColorFamily::kDeviceN;
   const auto relabel = [&](const Ref<const ColorSpace>& target) -> PDERef {
     if (!target || target == space) return {};
+    const size_t mark = held_.size();
     const PDEColorSpace written = ElementSpace(target, nullptr);
-    CosObj written_obj;
-    PDEColorSpaceGetCosObj(written, &written_obj);
-    stream.Put(atoms::ColorSpace, CosValue(written_obj));
-    PDEImageSetColorSpace(image, written);
-    held_.clear();
-    return {};
+    PDERef result;
+    if (stream) {
+      CosObj written_obj;
+      PDEColorSpaceGetCosObj(written, &written_obj);
+      stream.Put(atoms::ColorSpace, CosValue(written_obj));
+      PDEImageSetColorSpace(image, written);
+    } else {
+      result = PDERef(PDEElementCopy(element, kPDEElementCopyClipping));
+      PDEImageSetColorSpace(result.as<PDEImage>(), written);
+    }
+    ReleaseHeld(mark);
+    return result;
   };
 
   if (match.via_alternate || action.action == kCCActionDecalibrate) {
@@ -137,7 +153,11 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
         action.embedProfile ? destination.space : Decalibrate(destination.space), table));
   }
 
-  // Samples converted row by row into a new image XObject of 8 bits a component.
+  if (!stream) return ConvertInlineSamples(element, attrs, space, destination, options);
+
+  // Samples converted row by row into a new image XObject of 8 bits a component, once a run.
+  for (const auto& [from, to] : run_.converted_images_)
+    if (from == obj) return ImageOver(element, to);
   const int32_t width = stream.FindInt(atoms::Width).value_or(0);
   const int32_t height = stream.FindInt(atoms::Height).value_or(0);
   if (width <= 0 || height <= 0) return {};
@@ -162,7 +182,7 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
         key == atoms::Decode || key == atoms::ColorSpace || key == atoms::BitsPerComponent ||
         key == atoms::Mask)
       continue;
-    dict.Put(key, entry.value);
+    dict.Put(key, CopyForEntry(doc, entry.value));
   }
   CosObj destination_obj;
   PDEColorSpaceGetCosObj(reinterpret_cast<PDEColorSpace>(destination.element_space.get()),
@@ -205,12 +225,55 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
   }
   const CosObj made =
       CosNewStream64(doc, true, rows.get(), -1, true, dict, encode_params, -1, false);
+  return ImageOver(element, made);
+}
+
+PDERef ContentWalk::ImageOver(PDEElement element, CosObj xobject) {
   KSFixedMatrix matrix;
   PDEElementGetMatrix(element, &matrix);
-  PDERef result(PDEImageCreateFromCosObj(&made, &matrix, nullptr, nullptr));
-  const auto made_element = result.as<PDEElement>();
-  PDEElementSetClip(made_element, PDEElementGetClip(element));
-  PDEElementSetGState(made_element, &state, sizeof(state));
+  PDERef result(PDEImageCreateFromCosObj(&xobject, &matrix, nullptr, nullptr));
+  const auto made = result.as<PDEElement>();
+  PDEElementSetClip(made, PDEElementGetClip(element));
+  PDEGraphicState state;
+  PDEElementGetGState(element, &state, sizeof(state));
+  PDEElementSetGState(made, &state, sizeof(state));
+  return result;
+}
+
+PDERef ContentWalk::ConvertInlineSamples(PDEElement element, const PDEImageAttrs& attrs,
+                                         const Ref<const ColorSpace>& space,
+                                         const ConversionRun::Destination& destination,
+                                         const vexel::ConversionOptionsDict& options) {
+  const auto image = reinterpret_cast<PDEImage>(element);
+  const int32_t length = PDEImageGetDataLen(image);
+  if (length <= 0 || attrs.width <= 0 || attrs.height <= 0) return {};
+  Bytes data(static_cast<size_t>(length));
+  PDEImageGetData(image, 0, data.data());
+  Vector<float> decode;
+  if ((attrs.flags & kPDEImageAttrHasDecode) && 2 * space->components() <= 8) {
+    for (int i = 0; i < 2 * space->components(); ++i)
+      decode.push_back(KSFixedToFloat(attrs.decode[i]));
+  }
+  const StmPtr samples = OpenMemoryReader(data);
+  ConvertStreamReader reader(*samples.get(), options.SourceFor(space),
+                             static_cast<uint32_t>(attrs.bits_per_component * space->components()),
+                             destination.space, options.ToConversionOptions(),
+                             static_cast<uint32_t>(attrs.width), decode);
+  Bytes converted;
+  for (ByteSpan row = reader.Read(); !row.empty(); row = reader.Read())
+    converted.insert(converted.end(), row.begin(), row.end());
+  PDEImageAttrs made_attrs = attrs;
+  made_attrs.bits_per_component = 8;
+  made_attrs.flags &= ~uint32_t{kPDEImageAttrHasDecode};
+  KSFixedMatrix matrix;
+  PDEElementGetMatrix(element, &matrix);
+  PDERef result(PDEImageCreate(&made_attrs, sizeof(made_attrs), &matrix, 0,
+                               destination.element_space.as<PDEColorSpace>(), nullptr, nullptr,
+                               nullptr, converted.data(), 0));
+  PDEElementSetClip(result.as<PDEElement>(), PDEElementGetClip(element));
+  PDEGraphicState state;
+  PDEElementGetGState(element, &state, sizeof(state));
+  PDEElementSetGState(result.as<PDEElement>(), &state, sizeof(state));
   return result;
 }
 
