@@ -84,13 +84,22 @@ PDERef ContentWalk::ConvertShadingElement(PDEElement element) {
   PDEGraphicState state;
   const bool has_state = PDEElementHasGState(element, &state, sizeof(state));
   const int32_t intent = has_state ? IntentFromName(AtomName(state.rendering_intent)) : -1;
+  // The state's colours paint nothing here, but the content names them: they go along.
+  const size_t mark = held_.size();
+  const bool state_changed =
+      has_state && !run_.client_.filter && ConvertGState(state, kCCObjVector, 0);
   const CosObj made = ConvertShading(shading, 0, intent);
-  if (CosValue(made).IsNull()) return {};
+  if (CosValue(made).IsNull()) {
+    if (state_changed) PDEElementSetGState(element, &state, sizeof(state));
+    ReleaseHeld(mark);
+    return {};
+  }
   KSFixedMatrix matrix;
   PDEElementGetMatrix(element, &matrix);
   PDERef result(PDEShadingCreateFromCosObj(&made, &matrix));
   PDEElementSetClip(result.as<PDEElement>(), PDEElementGetClip(element));
   if (has_state) PDEElementSetGState(result.as<PDEElement>(), &state, sizeof(state));
+  ReleaseHeld(mark);
   return result;
 }
 
