@@ -42,13 +42,17 @@ static void ReleaseProfile(void* profile) { KCUnReferenceProfile((KCEProfile)pro
 /* The working space of the family, or the profile in the file. */
 static KCEProfile DestinationProfile(const char* to) {
   static const char* const kFamilies[] = {"gray", "rgb", "cmyk"};
+  static const uint32_t kBuiltIn[] = {kKCProfileSRGBGray, kKCProfileSRGB, kKCProfilePress};
   for (int32_t family = 0; family < 3; ++family) {
     if (strcmp(to, kFamilies[family]) != 0) continue;
     /* It lives as long as the working space does. */
     KCEProfile working = NULL;
-    const KCResult result = KCGetWorkingSpaceProfile(family, &working);
+    KCResult result = KCGetWorkingSpaceProfile(family, &working);
+    if (result == kKCNoError) return working;
+    /* A working space without a profile is that of the colour engine's own profile. */
+    if (result == kKCErrNoProfile) result = KCProfileFromCode(&working, kBuiltIn[family]);
     if (result != kKCNoError) KSRaise(result);
-    return working;
+    return Own((void*)working, ReleaseProfile);
   }
   FILE* file = fopen(to, "rb");
   if (!file) {
