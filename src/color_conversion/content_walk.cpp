@@ -408,22 +408,38 @@ void ContentWalk::ConvertForm(PDEContent content, int32_t index, PDEElement form
   }
   // A transparency group blends in the destination too.
   if (PDEFormHasXGroup(target)) {
-    const PDERef group(reinterpret_cast<PDEObject>(PDEFormAcquireXGroup(target)));
+    const PDERef group(PDEFormAcquireXGroup(target));
     if (!group) return;
-    const PDERef space(reinterpret_cast<PDEObject>(
-        PDEXGroupAcquireColorSpace(reinterpret_cast<PDEXGroup>(group.get()))));
+    const PDERef space(PDEXGroupAcquireColorSpace(group.as<PDEXGroup>()));
     if (!space) return;
-    const auto vspace = SpaceOf(reinterpret_cast<PDEColorSpace>(space.get()));
-    if (!vspace) return;
-    const ActionMatch match = MatchAction(run_.colors_, *vspace, kCCObjVector,
-                                          ColorSpaceAttributes(vspace.get()), -1, 1024.0);
-    if (match.index == kNoAction || match.via_alternate) return;
-    const auto& destination = run_.destinations_[match.index];
-    if (run_.colors_[match.index].action != kCCActionConvert || !destination.element_space) return;
-    PDEXGroupSetColorSpace(reinterpret_cast<PDEXGroup>(group.get()),
-                           reinterpret_cast<PDEColorSpace>(destination.element_space.get()));
-    PDEFormSetXGroup(target, reinterpret_cast<PDEXGroup>(group.get()));
+    const PDEColorSpace destination = GroupDestination(space.as<PDEColorSpace>());
+    if (!destination) return;
+    PDEXGroupSetColorSpace(group.as<PDEXGroup>(), destination);
+    PDEFormSetXGroup(target, group.as<PDEXGroup>());
   }
+}
+
+PDEColorSpace ContentWalk::GroupDestination(PDEColorSpace space) {
+  const auto vspace = SpaceOf(space);
+  if (!vspace) return nullptr;
+  const ActionMatch match = MatchAction(run_.colors_, *vspace, kCCObjVector,
+                                        ColorSpaceAttributes(vspace.get()), -1, 1024.0);
+  if (match.index == kNoAction || match.via_alternate) return nullptr;
+  if (run_.colors_[match.index].action != kCCActionConvert) return nullptr;
+  return run_.destinations_[match.index].element_space.as<PDEColorSpace>();
+}
+
+void ContentWalk::ConvertPageGroup(CosDict page) {
+  const CosDict group = page.FindDict(atoms::Group);
+  if (!group || !group.Has(atoms::CS)) return;
+  const CosObj cs = group.Get(atoms::CS);
+  const PDERef space(PDEColorSpaceCreateFromCosObj(&cs));
+  if (!space) return;
+  const PDEColorSpace destination = GroupDestination(space.as<PDEColorSpace>());
+  if (!destination) return;
+  CosObj written;
+  PDEColorSpaceGetCosObj(destination, &written);
+  group.Put(atoms::CS, CosValue(written));
 }
 
 PDERef ContentWalk::ConvertElementAt(PDEContent content, int32_t index) {

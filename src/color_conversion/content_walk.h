@@ -3,6 +3,7 @@
 #pragma once
 
 #include "color_conversion/conversion_run.h"
+#include "cos/objects/views.h"
 #include "zolf/content_objects.h"
 
 namespace zolf::color_conversion {
@@ -33,6 +34,8 @@ class ContentWalk {
   // Whether the fill or stroke colour changed; the state's handles are then the walk's for the
   // life of the walk.
   bool ConvertGState(PDEGraphicState& state, uint32_t object_kind, double size);
+  // The page's transparency group blends in the destination of its space's action.
+  void ConvertPageGroup(CosDict page);
   // The converted form of an element that is not a list, for ConvertElement; null to keep it.
   PDERef ConvertOne(PDEElement element);
 
@@ -42,6 +45,8 @@ class ContentWalk {
   PDERef ConvertElementAt(PDEContent content, int32_t index);
   void ConvertForm(PDEContent content, int32_t index, PDEElement form);
   void ConvertText(PDEText text);
+  // The destination of a transparency group's space, lent; null to keep it.
+  PDEColorSpace GroupDestination(PDEColorSpace space);
   PDERef ConvertImage(PDEElement image);
   // An image element over the XObject in the element's place: its matrix, clip and state.
   PDERef ImageOver(PDEElement element, CosObj xobject);

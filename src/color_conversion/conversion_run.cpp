@@ -157,7 +157,9 @@ void ConversionRun::ConvertPage(int32_t number) {
     PDPage page;
     ~ContentHolder() { PDPageReleasePDEContent(page, nullptr); }
   } content_held{page};
-  ContentWalk(*this).Walk(content);
+  ContentWalk walk(*this);
+  walk.Walk(content);
+  if (!client_.filter) walk.ConvertPageGroup(PDPageGetCosObj(page));
   RemoveMarks();
   PDPageSetPDEContentCanRaise(page, nullptr);
   PDPageNotifyContentsDidChangeEx(page, true);
