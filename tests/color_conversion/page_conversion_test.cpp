@@ -1,4 +1,5 @@
 #include <string>
+#include <thread>
 
 #include "color_conversion/conversion_entries.h"
 #include "cos/objects/views.h"
@@ -204,6 +205,35 @@ TEST_F(PageConversion, BadActionsRaiseAndLeaveThePage) {
   inks = {ink, loop};
   EXPECT_EQ(raised(), kErrBadParameter);
   EXPECT_NE(Content(doc).find("1 0 0 rg"), std::string::npos);
+}
+
+TEST_F(PageConversion, AFailingRunOnAnotherThreadChangesNoSharedOption) {
+  ASSERT_EQ(KCSetBlackPointCompensationOption(0), kKCNoError);
+  PDDoc doc = Open(OnePage("1 0 0 rg 0 0 10 10 re f"));
+  const std::string path = SaveCopy(doc);
+  std::thread([&] {
+    const StartedLibrary library;
+    PDDoc other = OpenPath(path);
+    CCActionRec ink{};
+    ink.inkName = Intern("Gold");
+    ink.inkAlias = KSAtomNull;
+    KCEProfile profile = nullptr;
+    ASSERT_EQ(KCProfileFromCode(&profile, kKCProfilePress), kKCNoError);
+    CCActionRec convert = action;
+    convert.destProfile = profile;
+    const CCParamsRec params = {sizeof(CCParamsRec), 1, &convert, 1, &ink};
+    EXPECT_EQ(Try([&] {
+                color_conversion::ConvertPage(other, &params, 0, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr);
+              }),
+              kErrBadParameter);
+    KCUnReferenceProfile(profile);
+    PDDocClose(other);
+  }).join();
+  uint32_t value = 1;
+  ASSERT_EQ(KCGetBlackPointCompensationOption(&value), kKCNoError);
+  EXPECT_EQ(value, 0u);
+  KCSetBlackPointCompensationOption(1);
 }
 
 TEST_F(PageConversion, ProgressIsReportedInSteps) {
