@@ -157,7 +157,11 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
                               double size) {
   if (!spec.space) return false;
   const KSAtom name = PDEColorSpaceFullFamily(PDEColorSpaceGetName(spec.space));
-  if (name == atoms::Pattern) return ConvertPattern(spec);
+  if (name == atoms::Pattern) {
+    // An uncoloured pattern's colour is of the space under it.
+    const bool colour = ConvertUncolored(spec, object_attributes, intent, size);
+    return ConvertPattern(spec) || colour;
+  }
   const Ref<const ColorSpace> space = SpaceOf(spec.space);
   if (!space) return false;
   const uint32_t attributes = ColorSpaceAttributes(space.get());
@@ -298,6 +302,36 @@ bool ContentWalk::ConvertGState(PDEGraphicState& state, uint32_t object_kind, do
   if (fill) state.was_set |= kFillChanged;
   if (stroke) state.was_set |= kStrokeChanged;
   return fill || stroke;
+}
+
+bool ContentWalk::ConvertUncolored(PDEColorSpec& spec, uint32_t object_attributes, int32_t intent,
+                                   double size) {
+  CosObj obj;
+  PDEColorSpaceGetCosObj(spec.space, &obj);
+  const CosArray array = CosValue(obj).AsArray();
+  if (!array || array.size() != 2) return false;
+  const Ref<const ColorSpace> base = ReadColorSpace(array[1], run_.cache_);
+  if (!base || base->family() > ColorFamily::kLab) return false;
+  const uint32_t attributes = ColorSpaceAttributes(base.get());
+  const ActionMatch match =
+      MatchAction(run_.colors_, *base, object_attributes, attributes, intent, size);
+  if (match.index == kNoAction || match.via_alternate) return false;
+  const ConversionRun::Destination& destination = run_.destinations_[match.index];
+  Report(object_attributes, attributes, run_.colors_[match.index].action);
+  if (run_.colors_[match.index].action != kCCActionConvert || !destination.space) return false;
+  float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
+  for (int i = 0; i < std::min(base->components(), 7); ++i)
+    in[i] = KSFixedToFloat(spec.value.color[i]);
+  vexel::ConvertOneColor(base, in, destination.space, out, OptionsFor(match.index, intent));
+  for (int i = 0; i < 7; ++i)
+    spec.value.color[i] = i < destination.space->components() ? PDEFixedFromFloat(out[i]) : 0;
+  CosObj written;
+  PDEColorSpaceGetCosObj(destination.element_space.as<PDEColorSpace>(), &written);
+  const CosArray made = CosArray::New(
+      run_.cos_doc_, {CosValue::Name(atoms::Pattern), CosValue(written)}, CosKind::kIndirect);
+  const CosObj made_obj = made;
+  spec.space = Held(PDERef(PDEColorSpaceCreateFromCosObj(&made_obj)));
+  return true;
 }
 
 bool ContentWalk::ConvertPattern(PDEColorSpec& spec) {

@@ -56,6 +56,8 @@ class ContentWalk {
                               const ConversionRun::Destination& destination,
                               const vexel::ConversionOptionsDict& options);
   bool ConvertPattern(PDEColorSpec& spec);
+  bool ConvertUncolored(PDEColorSpec& spec, uint32_t object_attributes, int32_t intent,
+                        double size);
   // A new shading dictionary in the destination, or the null object when the shading stays.
   CosObj ConvertShading(CosObj shading, uint32_t object_attributes, int32_t intent);
   PDERef ConvertShadingElement(PDEElement element);

@@ -174,6 +174,24 @@ TEST_F(PageConversion, TilingPatternsAreRebuiltWithoutLeavingMarks) {
   EXPECT_EQ(rebuilt, 1);
 }
 
+TEST_F(PageConversion, AnUncolouredPatternTakesItsColourIntoTheDestination) {
+  const std::string pattern = StreamObject(
+      "/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 4 4]/XStep 4/YStep 4/Resources<<>>",
+      "0 0 2 2 re f");
+  PDDoc doc =
+      Open(OnePage("/PC cs 1 0 0 /P scn 0 0 10 10 re f",
+                   "/ColorSpace<</PC[/Pattern/DeviceRGB]>>/Pattern<</P 5 0 R>>", {pattern}));
+  const std::string converted = Convert(doc);
+  const CosDict spaces =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::ColorSpace);
+  int under_cmyk = 0;
+  for (const CosEntry entry : spaces) {
+    const CosArray array = entry.value.AsArray();
+    under_cmyk += array && array[0].IsName(atoms::Pattern) && array[1].IsName(atoms::DeviceCMYK);
+  }
+  EXPECT_EQ(under_cmyk, 1) << converted;
+}
+
 TEST_F(PageConversion, BadActionsRaiseAndLeaveThePage) {
   PDDoc doc = Open(OnePage("1 0 0 rg 0 0 10 10 re f"));
   const auto raised = [&] {
