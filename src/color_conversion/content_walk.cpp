@@ -463,19 +463,6 @@ PDEColorSpace ContentWalk::GroupDestination(PDEColorSpace space) {
   return run_.destinations_[match.index].element_space.as<PDEColorSpace>();
 }
 
-void ContentWalk::ConvertPageGroup(CosDict page) {
-  const CosDict group = page.FindDict(atoms::Group);
-  if (!group || !group.Has(atoms::CS)) return;
-  const CosObj cs = group.Get(atoms::CS);
-  const PDERef space(PDEColorSpaceCreateFromCosObj(&cs));
-  if (!space) return;
-  const PDEColorSpace destination = GroupDestination(space.as<PDEColorSpace>());
-  if (!destination) return;
-  CosObj written;
-  PDEColorSpaceGetCosObj(destination, &written);
-  group.Put(atoms::CS, CosValue(written));
-}
-
 PDERef ContentWalk::ConvertElementAt(PDEContent content, int32_t index) {
   PDEElement element = PDEContentGetElem(content, index);
   switch (PDEObjectGetType(reinterpret_cast<PDEObject>(element))) {

@@ -159,7 +159,6 @@ void ConversionRun::ConvertPage(int32_t number) {
   } content_held{page};
   ContentWalk walk(*this);
   walk.Walk(content);
-  if (!client_.filter) walk.ConvertPageGroup(PDPageGetCosObj(page));
   RemoveMarks();
   PDPageSetPDEContentCanRaise(page, nullptr);
   PDPageNotifyContentsDidChangeEx(page, true);
