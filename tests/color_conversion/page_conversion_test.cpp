@@ -192,6 +192,39 @@ TEST_F(PageConversion, AnUncolouredPatternTakesItsColourIntoTheDestination) {
   EXPECT_EQ(under_cmyk, 1) << converted;
 }
 
+TEST_F(PageConversion, AFormThatAnotherPageSharesIsClonedOnce) {
+  const std::string form = StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<<>>",
+                                        "1 0 0 rg 0 0 10 10 re f");
+  const Strings objects = {
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/MediaBox[0 0 100 100]/Count 2/Kids[3 0 R 6 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</XObject<</F 5 0 R>>>>>>",
+      StreamObject("", "/F Do q 1 0 0 1 20 0 cm /F Do Q"),
+      form,
+      "<</Type/Page/Parent 2 0 R/Contents 7 0 R/Resources<</XObject<</F 5 0 R>>>>>>",
+      StreamObject("", "/F Do")};
+  PDDoc doc = Open(MakePdf(objects));
+  Convert(doc);
+  const CosDict xobjects =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+  int forms = 0;
+  for (const CosEntry entry : xobjects) {
+    ++forms;
+    const CosStream stream = entry.value.AsStream();
+    EXPECT_NE(CosObjGetID(stream), 5u);
+    const Bytes data = stream.ReadAll();
+    EXPECT_EQ(std::string(data.begin(), data.end()).find(" rg"), std::string::npos);
+  }
+  EXPECT_EQ(forms, 1);
+  const CosStream original = CosDict(PDDocGetPageObjByNum(doc, 1))
+                                 .FindDict(atoms::Resources)
+                                 .FindDict(atoms::XObject)
+                                 .FindStream(Intern("F"));
+  EXPECT_EQ(CosObjGetID(original), 5u);
+  const Bytes kept = original.ReadAll();
+  EXPECT_NE(std::string(kept.begin(), kept.end()).find("1 0 0 rg"), std::string::npos);
+}
+
 TEST_F(PageConversion, BadActionsRaiseAndLeaveThePage) {
   PDDoc doc = Open(OnePage("1 0 0 rg 0 0 10 10 re f"));
   const auto raised = [&] {
