@@ -54,6 +54,13 @@ typedef struct Options {
   int page;
   double at_x, at_y;
   double size;
+  /* convert */
+  const char* to;
+  bool embed_is_switch;
+  bool embed_profile; /* --embed, a switch there */
+  int intent;         /* -1 without --intent */
+  bool images_only;
+  bool output_intent;
   int first_page; /* counted from 1; both 0 without --pages */
   int last_page;
 } Options;
@@ -78,6 +85,7 @@ int RunNup(const Options* options);
 int RunFlattenLayers(const Options* options);
 int RunMarked(const Options* options);
 int RunAddText(const Options* options);
+int RunConvert(const Options* options);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

@@ -20,6 +20,8 @@ static const char kUsage[] =
     "       zolf-demo draw   FILE OUT [--dpi N] [--pages A-B]\n"
     "       zolf-demo text   FILE [--pages A-B]\n"
     "       zolf-demo recolor IN OUT\n"
+    "       zolf-demo convert IN OUT --to gray|rgb|cmyk|PROFILE.icc [--embed] [--intent 0-3]\n"
+    "                        [--pages A-B] [--images-only] [--output-intent]\n"
     "       zolf-demo xmp    FILE\n"
     "       zolf-demo geo    FILE\n"
     "       zolf-demo fonts  [--match NAME]\n"
@@ -71,6 +73,7 @@ static const Command kCommands[] = {
     {"flatten-layers", RunFlattenLayers, 2, false},
     {"marked", RunMarked, 1, false},
     {"addtext", RunAddText, 3, false},
+    {"convert", RunConvert, 2, false},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -115,6 +118,9 @@ static bool* FindSwitch(const char* name, Options* options) {
 
   if (strcmp(name, "--merge-fonts") == 0) return &options->merge_fonts;
   if (strcmp(name, "--annotations") == 0) return &options->annotations;
+  if (options->embed_is_switch && strcmp(name, "--embed") == 0) return &options->embed_profile;
+  if (strcmp(name, "--images-only") == 0) return &options->images_only;
+  if (strcmp(name, "--output-intent") == 0) return &options->output_intent;
   return NULL;
 }
 
@@ -145,6 +151,10 @@ static bool ReadValue(const char* name, const char* value, Options* options) {
   if (strcmp(name, "--dpi") == 0) return ReadDpi(value, options);
   if (strcmp(name, "--page") == 0) return ReadNumber(value, &options->page);
   if (strcmp(name, "--size") == 0) return ReadReal(value, &options->size);
+  if (strcmp(name, "--intent") == 0) {
+    return ReadNumber(value, &options->intent) && options->intent >= 0 && options->intent <= 3;
+  }
+  if (strcmp(name, "--to") == 0) return options->to = value, true;
   if (strcmp(name, "--folder") == 0) return options->folder = value, true;
   if (strcmp(name, "--description") == 0) return options->description = value, true;
   if (strcmp(name, "--info") == 0) {
@@ -207,8 +217,9 @@ static int Run(const Command* command, const Options* options) {
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--help") == 0) return fputs(kUsage, stdout) == EOF;
   const Command* command = argc > 1 ? FindCommand(argv[1]) : NULL;
-  Options options = {.dpi = 72, .page = 1, .at_x = 36, .at_y = 36, .size = 12};
+  Options options = {.dpi = 72, .page = 1, .at_x = 36, .at_y = 36, .size = 12, .intent = -1};
   options.folder_is_switch = command && strcmp(command->name, "alternates") == 0;
+  options.embed_is_switch = command && strcmp(command->name, "convert") == 0;
   options.folders = calloc((size_t)argc + 1, sizeof *options.folders);
   options.descriptions = calloc((size_t)argc + 1, sizeof *options.descriptions);
   const bool understood =

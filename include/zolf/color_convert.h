@@ -6,11 +6,27 @@
 #include <stddef.h>
 
 #include "zolf/color.h"
+#include "zolf/content_objects.h"
+#include "zolf/cos.h"
 #include "zolf/document.h"
+#include "zolf/progress.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+// The version of "KestColorHFT" that has these procedures, and their selectors.
+#define kKestColorHFTVersion 0xC0000u
+enum {
+  kCCConvertPageV1Selector = 42,
+  kCCConvertPageSelector = 43,
+  kCCEmbedOutputIntentSelector = 44,
+  kCCConvertWithProfileSelector = 45,
+  kCCConvertWithParamsSelector = 62
+};
+// The version of "ZolfPriv" that has CCConvertPageImages, and its selector.
+#define kZolfPrivHFTVersion 0xB0000u
+enum { kCCConvertPageImagesSelector = 45 };
 
 // What to do with a matching colour or ink. Any other value changes nothing, but the colour is
 // still reported.
@@ -124,6 +140,42 @@ ZOLF_CC_ASSERT(sizeof(CCParamsRec) == 40, "CCParamsRec");
 ZOLF_CC_ASSERT(offsetof(CCParamsRec, inkActions) == 32, "CCParamsRec");
 ZOLF_CC_ASSERT(sizeof(CCParamsRecV1) == 32, "CCParamsRecV1");
 #undef ZOLF_CC_ASSERT
+
+// Told of every colour, image or shading that matched an action, before it changes. `skipped`
+// and `skipped2` are 1 for an image left as it is because its samples cannot be converted.
+typedef void (*CCReportProc)(uint32_t objectAttributes, uint32_t colorSpaceAttributes,
+                             uint32_t action, uint32_t skipped, uint32_t skipped2,
+                             void* reportData);
+// Non-zero to convert the image XObject or the shading.
+typedef uint16_t (*CCImageFilterProc)(CosObj object, void* filterData);
+
+// 43: converts the colours of page `pageNumber` (from 0) by the actions and stores the content
+// back; returns 0. *changed, when given, becomes 1 when a matched colour had an action other than
+// kCCActionPreserve. The monitor, report and changed may be NULL. Raises kErrBadColorSpace for a
+// destination that is not gray, RGB or CMYK, and kErrBadParameter for an ink action of a spot
+// that the document does not use or an alias that cannot be resolved within 32 steps.
+typedef uint16_t (*CCConvertPageProc)(PDDoc doc, const CCParamsRec* params, int32_t pageNumber,
+                                      KSProgressMonitor monitor, void* progressData,
+                                      CCReportProc report, void* reportData, uint16_t* changed);
+// 42: the same with records of the older layout.
+typedef uint16_t (*CCConvertPageV1Proc)(PDDoc doc, const CCParamsRecV1* params, int32_t pageNumber,
+                                        KSProgressMonitor monitor, void* progressData,
+                                        CCReportProc report, void* reportData, uint16_t* changed);
+// 62: a converted copy of the element, which the caller releases.
+typedef PDEElement (*CCConvertWithParamsProc)(PDDoc doc, PDEElement element,
+                                              const CCParamsRec* params);
+// 45: the same with one action that converts every colour into the profile, with `intent` (-1:
+// each object's own) and, with `embed`, as an ICCBased space carrying the profile. Raises
+// kErrBadColorSpace for a profile that is not gray, RGB or CMYK.
+typedef PDEElement (*CCConvertWithProfileProc)(PDDoc doc, PDEElement element, KCEProfile profile,
+                                               int32_t intent, uint16_t embed);
+// "ZolfPriv" 45: the page conversion of the image XObjects, shadings and pattern content that
+// the filter takes; 0 at once without a filter.
+typedef uint16_t (*CCConvertPageImagesProc)(PDDoc doc, const CCParamsRecV1* params,
+                                            int32_t pageNumber, CCImageFilterProc filter,
+                                            void* filterData, KSProgressMonitor monitor,
+                                            void* progressData, CCReportProc report,
+                                            void* reportData, uint16_t* changed);
 
 // 44: stores a GTS_PDFX output intent whose DestOutputProfile is the profile, in place of the
 // document's first GTS_PDFX one, or after the others. A profile that is not gray, RGB or CMYK

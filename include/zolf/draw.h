@@ -182,13 +182,18 @@ typedef struct _t_PDPageInkRec {
   uint64_t size;
   KSAtom colorantName;
   KSBool isProcess;
-  uint8_t reserved1;
+  uint8_t emitState;  // kPDInkConvertToProcess prints a spot ink through the process inks
   uint8_t red, green, blue;
-  uint32_t reserved2[4];
+  float frequency;  // of the ink's halftone screen
+  float angle;
+  uint8_t inkType;  // for trapping
+  uint8_t reserved[3];
+  uint32_t order;      // of trapping
   float alternate[4];  // a spot's full tint in its alternate space
   float neutralDensity;
-  int32_t order;  // -1 for a spot of the page's resources
+  KSAtom alias;  // the ink on whose plate this one prints, or KSAtomNull
 } PDPageInkRec;
+#define kPDInkConvertToProcess 2
 // Returns whether to go on.
 typedef KSBool (*PDPageEnumInksProc)(PDPageInkRec* ink, void* client_data);
 

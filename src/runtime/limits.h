@@ -165,6 +165,8 @@ inline constexpr size_t kTintTableBytes = size_t{16} << 20;
 // Colour spaces inside colour spaces (alternates, bases) and functions inside functions, as
 // colour conversion reads them.
 inline constexpr int kColorResourceDepth = 16;
+// The ink actions that a page's colour conversion reads, and the steps of an alias chain.
+inline constexpr size_t kInkActions = 32;
 // Resources within resources, such as a form that draws another.
 inline constexpr int kResourceDepth = 512;
 // Parents followed from a page in search of its resources.

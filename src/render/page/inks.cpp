@@ -48,7 +48,8 @@ PDPageInkRec MakeInk(std::string_view name, const Ref<const ColorSpace>& space,
           .colorantName = KSAtomFromString(String(name).c_str()),
           .red = byte(rgb[0]),
           .green = byte(rgb[1]),
-          .blue = byte(rgb[2])};
+          .blue = byte(rgb[2]),
+          .alias = KSAtomNull};
 }
 
 Vector<PDPageInkRec> ProcessInks(KSAtom process_space) {
@@ -76,7 +77,6 @@ PDPageInkRec SpotInk(const Ref<const ColorSpace>& spot) {
   spot->ToBase(&full_tint, alternate.data());
   std::copy_n(alternate.begin(), std::size(ink.alternate), ink.alternate);
   ink.neutralDensity = 1;
-  ink.order = -1;
   return ink;
 }
 

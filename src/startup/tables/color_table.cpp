@@ -1,5 +1,6 @@
 // The "KestColorHFT" and "KestColorPrivateHFT" tables.
 
+#include "color_conversion/conversion_entries.h"
 #include "color_conversion/kc_swatch_books.h"
 #include "color_conversion/output_intent.h"
 #include "color_conversion/working_spaces.h"
@@ -62,7 +63,10 @@ TableEntries ColorEntries() {
       Direct(39, KCUnReferenceString),
       Direct(40, KCGetWorkingSpaceProfile),
       Direct(41, KCProfilesMatch),
+      Internal<color_conversion::ConvertPageV1>(42),
+      Internal<color_conversion::ConvertPage>(43),
       Internal<color_conversion::EmbedOutputIntent>(44),
+      Internal<color_conversion::ConvertWithProfile>(45),
       Internal<color_interface::MakeSwatchBookDB>(46),
       Internal<color_interface::SwatchBookDBCount>(47),
       Internal<color_interface::SwatchBookDBItemTitle>(48),
@@ -79,6 +83,7 @@ TableEntries ColorEntries() {
       Direct(59, KCPresetListItemFileAndNameU),
       Direct(60, KCLoadSettingsU),
       Direct(61, KCMonitorProfileN),
+      Internal<color_conversion::ConvertWithParams>(62),
       Direct(63, KCGetBlackPointCompensationOption),
       Direct(64, KCSetBlackPointCompensationOption),
   };

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "content/edits/line_widths.h"
+
+#include "color_conversion/conversion_entries.h"
 #include "document/claims.h"
 #include "document/preferences.h"
 #include "fonts/translation.h"
@@ -77,6 +79,7 @@ TableEntries LibraryPrivateEntries() {
       Internal<PDDocAdjustLineWidths>(41),
       Direct(43, PDDocEnumURLRichEx),
       Internal<PDDrawCosObjGxWithOC>(44),
+      Internal<color_conversion::ConvertPageImages>(45),
       Direct(46, DoNothing),
       Direct(47, ReturnZero),
       Internal<KSThreadContextCapture>(52),

@@ -1,0 +1,540 @@
+#include "color_conversion/content_walk.h"
+
+#include <algorithm>
+
+#include "color_conversion/actions.h"
+#include "color_conversion/cos_writing.h"
+#include "color_conversion/matching.h"
+#include "color_conversion/tint_resampling.h"
+#include "content/model/color_space.h"
+#include "cos/objects/views.h"
+#include "document/reference_map.h"
+#include "runtime/atoms.h"
+#include "zolf/content_color_spaces.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_ext_gstate.h"
+#include "zolf/content_forms.h"
+#include "zolf/content_shadings.h"
+#include "zolf/content_text.h"
+#include "zolf/content_transparency.h"
+#include "zolf/content_writer.h"
+#include "zolf/cos.h"
+#include "zolf/geometry.h"
+
+namespace zolf::color_conversion {
+namespace {
+
+using vexel::ColorFamily;
+using vexel::ColorSpace;
+using vexel::ConversionKey;
+
+constexpr uint32_t kFillChanged = 0x3;
+constexpr uint32_t kStrokeChanged = 0xC;
+constexpr KSFixed kFixedOne = 0x10000;
+
+int ValueCount(const ColorSpace& space) {
+  return space.family() == ColorFamily::kIndexed ? 1 : space.components();
+}
+
+void ReadValues(const PDEColorSpec& spec, const ColorSpace& space, float* values) {
+  const int n = ValueCount(space);
+  const bool device_n = space.family() == ColorFamily::kDeviceN && spec.value.color_obj &&
+                        PDEObjectGetType(spec.value.color_obj) == kPDEDeviceNColors;
+  for (int i = 0; i < n; ++i) {
+    const KSFixed value = device_n
+                              ? PDEDeviceNColorsGetColorValue(
+                                    reinterpret_cast<PDEDeviceNColors>(spec.value.color_obj), i)
+                              : (i < 7 ? spec.value.color[i] : 0);
+    values[i] = KSFixedToFloat(value);
+  }
+}
+
+void WriteValues(PDEColorSpec& spec, const float* values, int count) {
+  spec.value = {};
+  for (int i = 0; i < std::min(count, 7); ++i) spec.value.color[i] = PDEFixedFromFloat(values[i]);
+}
+
+bool IsPureBlack(const ColorSpace& space, const float* values) {
+  switch (space.family()) {
+    case ColorFamily::kGray:
+      return values[0] == 0;
+    case ColorFamily::kRgb:
+    case ColorFamily::kLab:
+      return values[0] == 0 && values[1] == 0 && values[2] == 0;
+    case ColorFamily::kCmyk:
+      return values[0] == 0 && values[1] == 0 && values[2] == 0 && values[3] == 1;
+    default:
+      return false;
+  }
+}
+
+Ref<const ColorSpace> DeviceOf(ColorFamily family) {
+  return family <= ColorFamily::kCmyk ? ColorSpace::Device(family) : nullptr;
+}
+
+}  // namespace
+
+CosValue CopyForEntry(CosDoc doc, CosValue value) {
+  const CosType type = value.Type();
+  if (CosObjIsIndirect(value) || (type != kCosArray && type != kCosDict && type != kCosString))
+    return value;
+  return CosObjCopy(value, doc, false);
+}
+
+const ColorSpace& Colorants(const ColorSpace& space) {
+  return space.family() == ColorFamily::kIndexed && space.base() ? *space.base() : space;
+}
+
+Ref<const ColorSpace> Decalibrate(const Ref<const ColorSpace>& space) {
+  const ColorFamily family = space->family();
+  if (family <= ColorFamily::kCmyk) return space->profile() ? DeviceOf(family) : space;
+  const auto& base = space->base();
+  if (!base || base->family() > ColorFamily::kCmyk || !base->profile()) return space;
+  switch (family) {
+    case ColorFamily::kIndexed:
+      return ColorSpace::Indexed(DeviceOf(base->family()), space->table());
+    case ColorFamily::kSeparation:
+      return ColorSpace::Separation(space->colorants()[0], DeviceOf(base->family()),
+                                    space->tint_transform());
+    case ColorFamily::kDeviceN:
+      return ColorSpace::DeviceN(space->colorants(), DeviceOf(base->family()),
+                                 space->tint_transform(), space->attributes());
+    default:
+      return space;
+  }
+}
+
+// --- Spaces and the run's bookkeeping ---
+
+Ref<const ColorSpace> ContentWalk::SpaceOf(PDEColorSpace space) {
+  CosObj obj;
+  PDEColorSpaceGetCosObj(space, &obj);
+  return ReadColorSpace(obj, run_.cache_);
+}
+
+PDEColorSpace ContentWalk::Held(PDERef space) {
+  held_.push_back(std::move(space));
+  return reinterpret_cast<PDEColorSpace>(held_.back().get());
+}
+
+PDEColorSpace ContentWalk::ElementSpace(const Ref<const ColorSpace>& space, PDEColorSpace old) {
+  if (old) {
+    for (const auto& [from, to] : run_.replaced_)
+      if (from.get() == reinterpret_cast<PDEObject>(old)) return Held(to);
+  }
+  const CosObj written = WriteColorSpace(run_.cos_doc_, *space);
+  Require(!CosValue(written).IsNull(), kErrBadColorSpace);
+  PDERef made(reinterpret_cast<PDEObject>(PDEColorSpaceCreateFromCosObj(&written)));
+  if (old) {
+    PDEAcquire(reinterpret_cast<PDEObject>(old));
+    run_.replaced_.emplace_back(PDERef(reinterpret_cast<PDEObject>(old)), made);
+  }
+  return Held(std::move(made));
+}
+
+void ContentWalk::Report(uint32_t object_attributes, uint32_t space_attributes, uint32_t action,
+                         uint32_t skipped) {
+  if (action != kCCActionPreserve && run_.client_.changed) *run_.client_.changed = 1;
+  if (run_.client_.report)
+    run_.client_.report(object_attributes, space_attributes, action, skipped, skipped,
+                        run_.client_.report_data);
+}
+
+vexel::ConversionOptionsDict ContentWalk::OptionsFor(int action, int32_t intent) const {
+  vexel::ConversionOptionsDict options = run_.options_;
+  const CCActionRec& record = run_.colors_[action];
+  if (record.convertIntent != -1) intent = record.convertIntent;
+  if (intent >= 0 && intent <= 3)
+    options.Set(ConversionKey::kIntent, static_cast<uint32_t>(intent));
+  options.Set(ConversionKey::kMapGrayToK, uint32_t{record.mapGrayToK ? 1u : 2u});
+  options.Set(ConversionKey::kPreservePrimariesCmyk, record.preservePrimaries != 0);
+  return options;
+}
+
+// --- Colours ---
+
+bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, int32_t intent,
+                              double size) {
+  if (!spec.space) return false;
+  const KSAtom name = PDEColorSpaceFullFamily(PDEColorSpaceGetName(spec.space));
+  if (name == atoms::Pattern) {
+    // An uncoloured pattern's colour is of the space under it.
+    const bool colour = ConvertUncolored(spec, object_attributes, intent, size);
+    return ConvertPattern(spec) || colour;
+  }
+  const Ref<const ColorSpace> space = SpaceOf(spec.space);
+  if (!space) return false;
+  const uint32_t attributes = ColorSpaceAttributes(space.get());
+  const ActionMatch match =
+      MatchAction(run_.colors_, *space, object_attributes, attributes, intent, size);
+  if (match.index == kNoAction) return false;
+  const CCActionRec& action = run_.colors_[match.index];
+  const ConversionRun::Destination& destination = run_.destinations_[match.index];
+
+  const auto convert = [&] {
+    if (!destination.space) return false;
+    float in[vexel::kMaxComponents] = {};
+    float out[vexel::kMaxComponents] = {};
+    ReadValues(spec, *space, in);
+    const int n = destination.space->components();
+    if (run_.colors_[0].preserveBlack && IsPureBlack(*space, in)) {
+      if (destination.space->family() == ColorFamily::kCmyk) out[3] = 1;
+    } else {
+      vexel::ConvertOneColor(space, in, destination.space, out, OptionsFor(match.index, intent));
+    }
+    WriteValues(spec, out, n);
+    spec.space = Held(destination.element_space);
+    return true;
+  };
+  const auto replace = [&](const Ref<const ColorSpace>& with) {
+    if (with == space) return false;
+    spec.space = ElementSpace(with, spec.space);
+    return true;
+  };
+
+  if (match.via_alternate) {
+    Report(object_attributes, attributes, action.action);
+    if (action.action == kCCActionPreserve) return false;
+    if (action.action == kCCActionDecalibrate) return replace(Decalibrate(space));
+    if (action.action != kCCActionConvert || !destination.space) return false;
+    const ColorSpace& colorants = Colorants(*space);
+    Ref<const ColorSpace> target = destination.space;
+    if (!action.embedProfile) target = Decalibrate(target);
+    const auto tint = ResampleTintTransform(colorants, target,
+                                            OptionsFor(match.index, intent).ToConversionOptions());
+    Ref<const ColorSpace> rebuilt =
+        colorants.family() == ColorFamily::kSeparation
+            ? ColorSpace::Separation(colorants.colorants()[0], target, tint)
+            : ColorSpace::DeviceN(colorants.colorants(), target, tint);
+    if (space->family() == ColorFamily::kIndexed)
+      rebuilt = ColorSpace::Indexed(rebuilt, space->table());
+    return rebuilt ? replace(rebuilt) : false;
+  }
+
+  const ColorFamily family = Colorants(*space).family();
+  if (family <= ColorFamily::kLab) {
+    Report(object_attributes, attributes, action.action);
+    const bool calibrated = Colorants(*space).profile() != nullptr;
+    if (action.action == kCCActionConvert) return convert();
+    if (action.action == kCCActionDecalibrate && calibrated) {
+      if (family == ColorFamily::kLab || space->family() == ColorFamily::kIndexed) return convert();
+      return replace(Decalibrate(space));
+    }
+    return false;
+  }
+
+  // Separation and DeviceN colours: what their inks ask for.
+  if (action.action == kCCActionDecalibrate) {
+    Report(object_attributes, attributes, action.action);
+    return replace(Decalibrate(space));
+  }
+  const auto& colorants = Colorants(*space).colorants();
+  bool converts_ink = false;
+  for (const String& colorant : family == ColorFamily::kSeparation ? colorants : Vector<String>{}) {
+    const KSAtom atom = Intern(colorant);
+    if (colorant == vexel::kAllColorants || colorant == vexel::kNoColorant) continue;
+    const InkLookup ink = FindInk(run_.inks_, atom);
+    if (ink.is_process || ink.index == kNoAction) continue;
+    const uint32_t ink_action = run_.inks_[ink.index].action;
+    if (ink_action == kCCActionConvert || ink_action == kCCActionConvertInk) converts_ink = true;
+  }
+  if (family == ColorFamily::kSeparation) {
+    const bool special = colorants[0] == vexel::kAllColorants || colorants[0] == vexel::kNoColorant;
+    const bool spot_only_action = action.csAttrsAll == 0 && (action.csAttrsAny == kCCCsSeparation ||
+                                                             action.csAttrsAny == kCCCsDeviceN);
+    const bool to_process = action.action == kCCActionConvert && !special &&
+                            (converts_ink || spot_only_action || !destination.space ||
+                             destination.space->family() != ColorFamily::kCmyk);
+    Report(object_attributes, attributes, special ? uint32_t{kCCActionPreserve} : action.action);
+    return to_process && convert();
+  }
+  const bool keeps = InkStateOf(Colorants(*space), object_attributes, size).keep;
+  Report(object_attributes, attributes,
+         action.action == kCCActionPreserve && !keeps ? uint32_t{kCCActionConvert} : action.action);
+  return !keeps && convert();
+}
+
+InkState ContentWalk::InkStateOf(const ColorSpace& colorants, uint32_t object_attributes,
+                                 double size) const {
+  InkState state;
+  bool special = false;
+  bool unknown_spot = false;
+  for (const String& colorant : colorants.colorants()) {
+    if (colorant == vexel::kAllColorants || colorant == vexel::kNoColorant) {
+      special = true;
+      continue;
+    }
+    const KSAtom atom = Intern(colorant);
+    const InkLookup ink = FindInk(run_.inks_, atom);
+    if (ink.is_process) {
+      if (InkActionFor(run_.colors_, run_.inks_, atom, object_attributes, size).action ==
+          kCCActionConvert)
+        state.keep = false;
+    } else if (ink.index == kNoAction) {
+      state.keep = false;
+      unknown_spot = true;
+    } else if (run_.inks_[ink.index].action != kCCActionPreserve) {
+      state.keep = false;
+    } else if (run_.inks_[ink.index].inkAlias != KSAtomNull) {
+      state.remap = true;
+    }
+  }
+  if (unknown_spot) state.remap = false;
+  if (state.remap) state.keep = false;
+  if (special) state.remap = false;
+  return state;
+}
+
+bool ContentWalk::ConvertGState(PDEGraphicState& state, uint32_t object_kind, double size) {
+  uint32_t fill_attributes = object_kind;
+  uint32_t stroke_attributes = object_kind;
+  if (state.ext_gstate) {
+    if (PDEExtGStateGetOPFill(state.ext_gstate)) fill_attributes |= kCCObjOverprint;
+    if (PDEExtGStateGetOPStroke(state.ext_gstate)) stroke_attributes |= kCCObjOverprint;
+    if (PDEExtGStateGetOpacityFill(state.ext_gstate) < kFixedOne)
+      fill_attributes |= kCCObjTransparent;
+    if (PDEExtGStateGetOpacityStroke(state.ext_gstate) < kFixedOne)
+      stroke_attributes |= kCCObjTransparent;
+  }
+  const int32_t intent = IntentFromName(AtomName(state.rendering_intent));
+  const bool fill = ConvertSpec(state.fill, fill_attributes, intent, size);
+  const bool stroke = ConvertSpec(state.stroke, stroke_attributes, intent, size);
+  if (fill) state.was_set |= kFillChanged;
+  if (stroke) state.was_set |= kStrokeChanged;
+  return fill || stroke;
+}
+
+bool ContentWalk::ConvertUncolored(PDEColorSpec& spec, uint32_t object_attributes, int32_t intent,
+                                   double size) {
+  CosObj obj;
+  PDEColorSpaceGetCosObj(spec.space, &obj);
+  const CosArray array = CosValue(obj).AsArray();
+  if (!array || array.size() != 2) return false;
+  const Ref<const ColorSpace> base = ReadColorSpace(array[1], run_.cache_);
+  if (!base || base->family() > ColorFamily::kLab) return false;
+  const uint32_t attributes = ColorSpaceAttributes(base.get());
+  const ActionMatch match =
+      MatchAction(run_.colors_, *base, object_attributes, attributes, intent, size);
+  if (match.index == kNoAction || match.via_alternate) return false;
+  const ConversionRun::Destination& destination = run_.destinations_[match.index];
+  Report(object_attributes, attributes, run_.colors_[match.index].action);
+  if (run_.colors_[match.index].action != kCCActionConvert || !destination.space) return false;
+  float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
+  for (int i = 0; i < std::min(base->components(), 7); ++i)
+    in[i] = KSFixedToFloat(spec.value.color[i]);
+  vexel::ConvertOneColor(base, in, destination.space, out, OptionsFor(match.index, intent));
+  for (int i = 0; i < 7; ++i)
+    spec.value.color[i] = i < destination.space->components() ? PDEFixedFromFloat(out[i]) : 0;
+  CosObj written;
+  PDEColorSpaceGetCosObj(destination.element_space.as<PDEColorSpace>(), &written);
+  const CosArray made = CosArray::New(
+      run_.cos_doc_, {CosValue::Name(atoms::Pattern), CosValue(written)}, CosKind::kIndirect);
+  const CosObj made_obj = made;
+  spec.space = Held(PDERef(PDEColorSpaceCreateFromCosObj(&made_obj)));
+  return true;
+}
+
+bool ContentWalk::ConvertPattern(PDEColorSpec& spec) {
+  // A tiling pattern's own content is converted; its cell is drawn in the colours it has then.
+  PDEObject pattern = spec.value.color_obj;
+  if (!pattern || PDEObjectGetType(pattern) != kPDEPattern) return false;
+  CosObj obj;
+  PDEPatternGetCosObj(reinterpret_cast<PDEPattern>(pattern), &obj);
+  if (const CosDict dict = CosValue(obj).AsDict();
+      dict && !dict.IsStream() && dict.FindInt(atoms::PatternType).value_or(0) == 2) {
+    const CosObj shading = ConvertShading(dict.Get(atoms::Shading), kCCObjVector, -1);
+    if (CosValue(shading).IsNull()) return false;
+    const CosDict made = CosDict::New(run_.cos_doc_, CosKind::kIndirect);
+    for (const CosEntry entry : dict) made.Put(entry.key, CopyForEntry(run_.cos_doc_, entry.value));
+    made.Put(atoms::Shading, shading);
+    const CosObj made_obj = made;
+    held_.emplace_back(PDEPatternCreate(&made_obj));
+    spec.value.color_obj = held_.back().get();
+    return true;
+  }
+  const CosStream stream = CosValue(obj).AsStream();
+  if (!stream || stream.FindInt(atoms::PatternType).value_or(0) != 1) return false;
+  const KSAtom converted = Intern(kConvertedKey);
+  if (stream.Has(converted)) return false;
+  const CosObj resources = stream.Find(atoms::Resources).value_or(CosValue());
+  const PDERef content(reinterpret_cast<PDEObject>(PDEContentCreateFromCosObj(&obj, &resources)));
+  Walk(reinterpret_cast<PDEContent>(content.get()));
+  CosObj new_stream, new_resources;
+  PDEContentToCosObj(reinterpret_cast<PDEContent>(content.get()), 1, nullptr, 0, run_.cos_doc_,
+                     nullptr, &new_stream, &new_resources);
+  const CosDict dict = CosValue(new_stream).AsStream();
+  run_.marked_.push_back(dict);
+  static constexpr KSAtom kKept[] = {atoms::PatternType, atoms::PaintType, atoms::TilingType,
+                                     atoms::BBox,        atoms::XStep,     atoms::YStep,
+                                     atoms::Matrix};
+  for (const KSAtom key : kKept)
+    if (const auto value = stream.Find(key); value && !dict.Has(key))
+      dict.Put(key, CosValue(CosObjCopy(*value, run_.cos_doc_, true)));
+  dict.PutInt(converted, 1);
+  dict.Put(atoms::Resources, new_resources);
+  held_.emplace_back(reinterpret_cast<PDEObject>(PDEPatternCreate(&new_stream)));
+  spec.value.color_obj = held_.back().get();
+  return true;
+}
+
+// --- Elements ---
+
+void ContentWalk::ConvertText(PDEText text) {
+  const int32_t runs = PDETextGetNumRuns(text);
+  for (int32_t run = 0; run < runs; ++run) {
+    const size_t mark = held_.size();
+    PDEGraphicState state;
+    PDETextGetGState(text, kPDETextByRun, run, &state, sizeof(state));
+    KSFixedMatrix matrix;
+    PDETextGetTextMatrix(text, kPDETextByRun, run, &matrix);
+    const double m[6] = {KSFixedToFloat(matrix.a), KSFixedToFloat(matrix.b), 0, 0, 0, 0};
+    if (ConvertGState(state, kCCObjText, TextRunSize(m)))
+      PDETextRunSetGState(text, run, &state, sizeof(state));
+    ReleaseHeld(mark);
+  }
+}
+
+void ContentWalk::ConvertForm(PDEContent content, int32_t index, PDEElement form) {
+  const size_t mark = held_.size();
+  PDEGraphicState state;
+  if (PDEElementHasGState(form, &state, sizeof(state)) && ConvertGState(state, kCCObjVector, 0))
+    PDEElementSetGState(form, &state, sizeof(state));
+  ReleaseHeld(mark);
+  CosObj obj;
+  PDEFormGetCosObj(reinterpret_cast<PDEForm>(form), &obj);
+  const int32_t number = static_cast<int32_t>(CosObjGetID(obj));
+  const bool shared = PDDocCountReferences(run_.doc_, number) >= 2 && !PDEElementGetClip(form);
+  if (shared) {
+    for (const auto& [from, clone] : run_.cloned_forms_) {
+      if (from != number) continue;
+      PDEContentAddElem(content, index, reinterpret_cast<PDEElement>(clone.get()));
+      PDEContentRemoveElem(content, index);
+      return;
+    }
+  }
+  if (std::ranges::find(run_.converted_forms_, number) != run_.converted_forms_.end()) return;
+  run_.converted_forms_.push_back(number);
+  PDEForm target = reinterpret_cast<PDEForm>(form);
+  PDERef clone;
+  if (shared) {
+    clone = PDERef(reinterpret_cast<PDEObject>(PDEFormCreateClone(target)));
+    target = reinterpret_cast<PDEForm>(clone.get());
+    PDEElementSetClip(reinterpret_cast<PDEElement>(target), PDEElementGetClip(form));
+    PDEGraphicState kept;
+    if (PDEElementHasGState(form, &kept, sizeof(kept)))
+      PDEElementSetGState(reinterpret_cast<PDEElement>(target), &kept, sizeof(kept));
+    PDEContentAddElem(content, index, reinterpret_cast<PDEElement>(target));
+    PDEContentRemoveElem(content, index);
+    CosObj clone_obj;
+    PDEFormGetCosObj(target, &clone_obj);
+    run_.converted_forms_.push_back(static_cast<int32_t>(CosObjGetID(clone_obj)));
+    run_.cloned_forms_.emplace_back(number, clone);
+  }
+  const PDERef form_content(reinterpret_cast<PDEObject>(PDEFormGetContent(target)));
+  if (form_content && PDEContentGetNumElems(reinterpret_cast<PDEContent>(form_content.get())) > 0) {
+    CosObj form_obj;
+    PDEFormGetCosObj(target, &form_obj);
+    const CosDict dict = CosValue(form_obj).AsStream();
+    const auto bbox = dict.Find(atoms::BBox);
+    Walk(reinterpret_cast<PDEContent>(form_content.get()));
+    PDEFormSetContent(target, reinterpret_cast<PDEContent>(form_content.get()));
+    if (bbox) dict.Put(atoms::BBox, *bbox);
+  }
+  // A transparency group blends in the destination too.
+  if (PDEFormHasXGroup(target)) {
+    const PDERef group(PDEFormAcquireXGroup(target));
+    if (!group) return;
+    const PDERef space(PDEXGroupAcquireColorSpace(group.as<PDEXGroup>()));
+    if (!space) return;
+    const PDEColorSpace destination = GroupDestination(space.as<PDEColorSpace>());
+    if (!destination) return;
+    PDEXGroupSetColorSpace(group.as<PDEXGroup>(), destination);
+    PDEFormSetXGroup(target, group.as<PDEXGroup>());
+  }
+}
+
+PDEColorSpace ContentWalk::GroupDestination(PDEColorSpace space) {
+  const auto vspace = SpaceOf(space);
+  if (!vspace) return nullptr;
+  const ActionMatch match = MatchAction(run_.colors_, *vspace, kCCObjVector,
+                                        ColorSpaceAttributes(vspace.get()), -1, 1024.0);
+  if (match.index == kNoAction || match.via_alternate) return nullptr;
+  if (run_.colors_[match.index].action != kCCActionConvert) return nullptr;
+  return run_.destinations_[match.index].element_space.as<PDEColorSpace>();
+}
+
+PDERef ContentWalk::ConvertElementAt(PDEContent content, int32_t index) {
+  PDEElement element = PDEContentGetElem(content, index);
+  switch (PDEObjectGetType(reinterpret_cast<PDEObject>(element))) {
+    case kPDEContent:
+      Walk(reinterpret_cast<PDEContent>(element));
+      return {};
+    case kPDEForm:
+      ConvertForm(content, index, element);
+      return {};
+    default:
+      return ConvertOne(element);
+  }
+}
+
+PDERef ContentWalk::ConvertOne(PDEElement element) {
+  switch (PDEObjectGetType(reinterpret_cast<PDEObject>(element))) {
+    case kPDEText:
+      if (!run_.client_.filter) ConvertText(reinterpret_cast<PDEText>(element));
+      return {};
+    case kPDEPath: {
+      if (run_.client_.filter) return {};
+      const size_t mark = held_.size();
+      PDEGraphicState state;
+      PDEElementGetGState(element, &state, sizeof(state));
+      if (ConvertGState(state, kCCObjVector, 0))
+        PDEElementSetGState(element, &state, sizeof(state));
+      ReleaseHeld(mark);
+      return {};
+    }
+    case kPDEImage:
+      return ConvertImage(element);
+    case kPDEShading:
+      return ConvertShadingElement(element);
+    case kPDEContainer: {
+      const PDEContent inner = PDEContainerGetContent(reinterpret_cast<PDEContainer>(element));
+      if (inner && PDEContentGetNumElems(inner) > 0) Walk(inner);
+      return {};
+    }
+    case kPDEGroup: {
+      const PDEContent inner = PDEGroupGetContent(reinterpret_cast<PDEGroup>(element));
+      if (inner) Walk(inner);
+      return {};
+    }
+    default:
+      return {};
+  }
+}
+
+void ContentWalk::Walk(PDEContent content) {
+  ++depth_;
+  for (const KSAtom key : {atoms::DefaultRGB, atoms::DefaultCMYK, atoms::DefaultGray})
+    PDEContentSetDefaultColorSpace(content, key, nullptr);
+  const int32_t count = PDEContentGetNumElems(content);
+  int32_t steps = count;
+  int32_t step = 1;
+  while (steps > 100) {
+    steps /= 10;
+    step *= 10;
+  }
+  const KSProgressMonitor progress = run_.client_.progress;
+  if (depth_ == 1 && progress && progress->setDuration)
+    progress->setDuration(steps, run_.client_.progress_data);
+  for (int32_t i = 0; i < count; ++i) {
+    if (depth_ == 1 && progress && progress->setCurrValue && i % step == 0)
+      progress->setCurrValue(i / step, run_.client_.progress_data);
+    const PDERef replacement = ConvertElementAt(content, i);
+    if (replacement) {
+      PDEContentAddElem(content, i, reinterpret_cast<PDEElement>(replacement.get()));
+      PDEContentRemoveElem(content, i);
+    }
+  }
+  --depth_;
+}
+
+}  // namespace zolf::color_conversion

@@ -1,0 +1,83 @@
+// The walk of a conversion run over page content: each element's colours matched to the colour
+// actions and changed, forms converted once a run, and tiling patterns rebuilt.
+#pragma once
+
+#include "color_conversion/conversion_run.h"
+#include "cos/objects/views.h"
+#include "zolf/content_objects.h"
+
+namespace zolf::color_conversion {
+
+// The space whose colourants a colour names: the base of an Indexed space, else the space.
+const vexel::ColorSpace& Colorants(const vexel::ColorSpace& space);
+// The same space with device spaces in place of calibrated ones (the base of an Indexed space, the
+// alternate of a Separation or DeviceN space); the space itself when nothing is calibrated.
+Ref<const vexel::ColorSpace> Decalibrate(const Ref<const vexel::ColorSpace>& space);
+
+// What the inks of a Separation or DeviceN colour ask for: to keep the colour, or to map it
+// through the inks' aliases.
+struct InkState {
+  bool keep = true;
+  bool remap = false;
+};
+
+// The value for another object of the document: a direct array or dictionary belongs to one
+// container, so it is copied.
+CosValue CopyForEntry(CosDoc doc, CosValue value);
+
+class ContentWalk {
+ public:
+  explicit ContentWalk(ConversionRun& run) : run_(run) {}
+
+  // Converts the list in place.
+  void Walk(PDEContent content);
+  // Whether the fill or stroke colour changed; the state's handles are then the walk's for the
+  // life of the walk.
+  bool ConvertGState(PDEGraphicState& state, uint32_t object_kind, double size);
+  // The converted form of an element that is not a list, for ConvertElement; null to keep it.
+  PDERef ConvertOne(PDEElement element);
+
+ private:
+  bool ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, int32_t intent, double size);
+  // The element that takes the place of the one at `index`, or null.
+  PDERef ConvertElementAt(PDEContent content, int32_t index);
+  void ConvertForm(PDEContent content, int32_t index, PDEElement form);
+  void ConvertText(PDEText text);
+  // The destination of a transparency group's space, lent; null to keep it.
+  PDEColorSpace GroupDestination(PDEColorSpace space);
+  PDERef ConvertImage(PDEElement image);
+  // An image element over the XObject in the element's place: its matrix, clip and state.
+  PDERef ImageOver(PDEElement element, CosObj xobject);
+  // A new inline image of 8 bits a component in the destination.
+  PDERef ConvertInlineSamples(PDEElement image, const PDEImageAttrs& attrs,
+                              const Ref<const vexel::ColorSpace>& space,
+                              const ConversionRun::Destination& destination,
+                              const vexel::ConversionOptionsDict& options);
+  bool ConvertPattern(PDEColorSpec& spec);
+  bool ConvertUncolored(PDEColorSpec& spec, uint32_t object_attributes, int32_t intent,
+                        double size);
+  // A new shading dictionary in the destination, or the null object when the shading stays.
+  CosObj ConvertShading(CosObj shading, uint32_t object_attributes, int32_t intent);
+  PDERef ConvertShadingElement(PDEElement element);
+
+  InkState InkStateOf(const vexel::ColorSpace& colorants, uint32_t object_attributes,
+                      double size) const;
+  Ref<const vexel::ColorSpace> SpaceOf(PDEColorSpace space);
+  // A page-content space of its own for a space the conversion made, through the replacement
+  // map under `old` when it is given.
+  PDEColorSpace ElementSpace(const Ref<const vexel::ColorSpace>& space, PDEColorSpace old);
+  PDEColorSpace Held(PDERef space);
+  // Drops what was held since `mark`, once the states that refer to it are set.
+  void ReleaseHeld(size_t mark) {
+    held_.erase(held_.begin() + static_cast<ptrdiff_t>(mark), held_.end());
+  }
+  void Report(uint32_t object_attributes, uint32_t space_attributes, uint32_t action,
+              uint32_t skipped = 0);
+  vexel::ConversionOptionsDict OptionsFor(int action, int32_t intent) const;
+
+  ConversionRun& run_;
+  int depth_ = 0;
+  Vector<PDERef> held_;  // what the states handed back refer to
+};
+
+}  // namespace zolf::color_conversion

@@ -1,0 +1,216 @@
+#include "color_conversion/conversion_run.h"
+
+#include <utility>
+
+#include "color_conversion/content_walk.h"
+#include "color_conversion/handles.h"
+#include "color_conversion/matching.h"
+#include "cos/objects/views.h"
+#include "document/color_preferences.h"
+#include "document/output_intent.h"
+#include "document/reference_map.h"
+#include "render/page/inks.h"
+#include "render/resources/color_settings.h"
+#include "runtime/limits.h"
+#include "zolf/content_color_spaces.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_forms.h"
+#include "zolf/page.h"
+#include "zolf/page_content.h"
+
+namespace zolf::color_conversion {
+namespace {
+
+using vexel::ColorFamily;
+using vexel::ColorSpace;
+using vexel::ConversionKey;
+
+// The destination's page-content space: the device space of its family, or an ICCBased space
+// that carries the profile over that device space.
+PDERef DestinationElementSpace(CosDoc doc, const kce::Profile& profile, ColorFamily family,
+                               bool embed) {
+  const KSAtom device = family == ColorFamily::kCmyk  ? atoms::DeviceCMYK
+                        : family == ColorFamily::kRgb ? atoms::DeviceRGB
+                                                      : atoms::DeviceGray;
+  if (!embed) return PDERef(PDEColorSpaceCreateFromName(device));
+  const CosDict dict = CosDict::New(doc);
+  dict.PutInt(atoms::N, profile.channels());
+  dict.Put(atoms::Alternate, CosValue::Name(device));
+  dict.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
+  const CosArray array = CosArray::New(
+      doc, {CosValue::Name(atoms::ICCBased), CosStream::New(doc, profile.Data(), dict)},
+      CosKind::kIndirect);
+  const CosObj obj = array;
+  return PDERef(PDEColorSpaceCreateFromCosObj(&obj));
+}
+
+}  // namespace
+
+PDERef::PDERef(const PDERef& other) : object_(other.object_) {
+  if (object_) PDEAcquire(object_);
+}
+
+PDERef& PDERef::operator=(PDERef other) noexcept {
+  std::swap(object_, other.object_);
+  return *this;
+}
+
+PDERef::~PDERef() {
+  if (object_) PDERelease(object_);
+}
+
+ConversionRun::ConversionRun(PDDoc doc, const CCParamsRec& params, const RunClient& client)
+    : doc_(doc),
+      cos_doc_(PDDocGetCosDoc(doc)),
+      client_(client),
+      colors_(params.colorActions, params.colorActions ? std::max(params.numColorActions, 0) : 0),
+      inks_(params.inkActions, params.inkActions ? std::max(params.numInkActions, 0) : 0) {
+  if (client_.changed) *client_.changed = 0;
+  if (PDDocGetReferenceMapState(doc_) == 0) PDDocBuildReferenceMap(doc_, nullptr, nullptr);
+  destinations_.resize(colors_.size());
+  for (size_t i = 0; i < colors_.size(); ++i) {
+    const_cast<CCActionRec&>(colors_[i]).runReserved = 0;
+    const kce::Profile* profile =
+        color_interface::Object<const kce::Profile>(colors_[i].destProfile);
+    if (!profile) continue;
+    Destination& destination = destinations_[i];
+    destination.space = ColorSpace::Calibrated(Ref<const kce::Profile>(profile));
+    if (!destination.space) continue;
+    const ColorFamily family = destination.space->family();
+    destination.device_name = family == ColorFamily::kCmyk  ? atoms::DeviceCMYK
+                              : family == ColorFamily::kRgb ? atoms::DeviceRGB
+                                                            : atoms::DeviceGray;
+    destination.element_space =
+        DestinationElementSpace(cos_doc_, *profile, family, colors_[i].embedProfile != 0);
+  }
+  // Device colours are those of the output intent's press where the document names one.
+  Ref<const ColorSpace> intent;
+  if (PDDocHasOutputCondition(doc_) && PDDocHasDestOutputProfile(doc_))
+    intent = ColorSpace::Calibrated(DocumentOutputProfile(doc_));
+  for (int family = 0; family < 3; ++family) {
+    const auto f = static_cast<ColorFamily>(family);
+    default_spaces_[family] = intent && intent->family() == f ? intent : WorkingSpace(f);
+  }
+}
+
+ConversionRun::~ConversionRun() = default;
+
+void ConversionRun::SetUpOptions() {
+  const ConversionKey keys[] = {ConversionKey::kDefaultGrayProfile,
+                                ConversionKey::kDefaultRgbProfile,
+                                ConversionKey::kDefaultCmykProfile};
+  for (int family = 0; family < 3; ++family)
+    if (default_spaces_[family] && default_spaces_[family]->profile())
+      options_.Set(keys[family], default_spaces_[family]);
+  options_.Set(ConversionKey::kProfilePolicy, uint32_t{0x10000000});
+  options_.Set(ConversionKey::kPromoteDeviceNUndefinedProcess, true);
+  // Black-point compensation is the colour settings' choice, for this conversion alone.
+  options_.Set(ConversionKey::kBlackPointCompensation, ColorPrefs().black_point_compensation != 0);
+  if (!colors_.empty() && colors_[0].preserveBlack)
+    options_.Set(ConversionKey::kPreserveBlack, true);
+}
+
+void ConversionRun::CheckInkActions() const {
+  for (const Destination& destination : destinations_)
+    Require(!destination.space || destination.space->family() <= ColorFamily::kCmyk,
+            kErrBadColorSpace);
+  const SpotColors& spots = PDDocGetSpotColorInfo(doc_, true);
+  const size_t count = std::min<size_t>(inks_.size(), limits::kInkActions);
+  for (size_t i = 0; i < count; ++i) {
+    const CCActionRec& ink = inks_[i];
+    const std::string_view name = AtomName(ink.inkName);
+    if (!ink.isProcessInk && name != vexel::kAllColorants)
+      Require(spots.Find(name) != nullptr, kErrBadParameter);
+    // An alias chain ends at a process colourant, and within as many steps as there are inks.
+    KSAtom alias = ink.inkAlias;
+    for (int steps = 0; alias != KSAtomNull; ++steps) {
+      Require(steps < static_cast<int>(limits::kInkActions), kErrBadParameter);
+      const InkLookup found = FindInk(inks_, alias);
+      if (found.is_process) break;
+      Require(found.index != kNoAction, kErrBadParameter);
+      alias = inks_[found.index].inkAlias;
+    }
+  }
+}
+
+void ConversionRun::RemoveMarks() {
+  for (const CosObj& dict : marked_) CosDict(dict).Remove(Intern(kConvertedKey));
+  marked_.clear();
+}
+
+void ConversionRun::ConvertPage(int32_t number) {
+  PDPage page = PDDocAcquirePage(doc_, number);
+  struct PageHolder {
+    PDPage page;
+    ~PageHolder() { PDPageRelease(page); }
+  } held{page};
+  SetUpOptions();
+  // Marks come off on every way out, so that a later run does not take a pattern for converted.
+  struct Marks {
+    ConversionRun& run;
+    ~Marks() { run.RemoveMarks(); }
+  } marks{*this};
+  CheckInkActions();
+  const PDEContent content = PDPageAcquirePDEContent(page, nullptr);
+  if (!content) return;
+  struct ContentHolder {
+    PDPage page;
+    ~ContentHolder() { PDPageReleasePDEContent(page, nullptr); }
+  } content_held{page};
+  ContentWalk walk(*this);
+  walk.Walk(content);
+  RemoveMarks();
+  PDPageSetPDEContentCanRaise(page, nullptr);
+  PDPageNotifyContentsDidChangeEx(page, true);
+}
+
+PDEElement ConversionRun::ConvertElement(PDEElement element) {
+  SetUpOptions();
+  struct Marks {
+    ConversionRun& run;
+    ~Marks() { run.RemoveMarks(); }
+  } marks{*this};
+  for (const Destination& destination : destinations_)
+    Require(!destination.space || destination.space->family() <= ColorFamily::kCmyk,
+            kErrBadColorSpace);
+  PDERef copy(reinterpret_cast<PDEObject>(PDEElementCopy(element, 0)));
+  ContentWalk walk(*this);
+  const auto inner = [&](PDEContent content) {
+    if (content && PDEContentGetNumElems(content) > 0) walk.Walk(content);
+  };
+  PDEElement result = reinterpret_cast<PDEElement>(copy.get());
+  switch (PDEObjectGetType(copy.get())) {
+    case kPDEContent:
+      walk.Walk(reinterpret_cast<PDEContent>(result));
+      break;
+    case kPDEForm: {
+      PDEGraphicState state;
+      if (PDEElementHasGState(result, &state, sizeof(state)) &&
+          walk.ConvertGState(state, kCCObjVector, 0))
+        PDEElementSetGState(result, &state, sizeof(state));
+      const PDERef content(
+          reinterpret_cast<PDEObject>(PDEFormGetContent(reinterpret_cast<PDEForm>(result))));
+      if (content && PDEContentGetNumElems(reinterpret_cast<PDEContent>(content.get())) > 0) {
+        walk.Walk(reinterpret_cast<PDEContent>(content.get()));
+        PDEFormSetContent(reinterpret_cast<PDEForm>(result),
+                          reinterpret_cast<PDEContent>(content.get()));
+      }
+      break;
+    }
+    case kPDEContainer:
+      inner(PDEContainerGetContent(reinterpret_cast<PDEContainer>(result)));
+      break;
+    case kPDEGroup:
+      if (PDEContent content = PDEGroupGetContent(reinterpret_cast<PDEGroup>(result)))
+        walk.Walk(content);
+      break;
+    default:
+      if (PDERef replacement = walk.ConvertOne(result)) copy = replacement;
+      break;
+  }
+  PDEObject out = copy.get();
+  PDEAcquire(out);
+  return reinterpret_cast<PDEElement>(out);
+}
+
+}  // namespace zolf::color_conversion

@@ -1,0 +1,280 @@
+// The conversion of image elements: relabelled, converted sample by sample into a new image
+// XObject, or given a new lookup table.
+#include <algorithm>
+#include <cstring>
+
+#include "color_conversion/actions.h"
+#include "color_conversion/content_walk.h"
+#include "color_conversion/cos_writing.h"
+#include "color_conversion/matching.h"
+#include "color_conversion/sample_reader.h"
+#include "cos/objects/views.h"
+#include "cos/streams/stream_access.h"
+#include "io/streams/memory_streams.h"
+#include "io/streams/stream.h"
+#include "zolf/content_color_spaces.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_ext_gstate.h"
+#include "zolf/content_images.h"
+#include "zolf/cos.h"
+#include "zolf/geometry.h"
+#include "zolf/stream.h"
+
+namespace zolf::color_conversion {
+namespace {
+
+using vexel::ColorFamily;
+using vexel::ColorSpace;
+
+bool HasFilter(CosDict dict, KSAtom filter) {
+  const CosValue value = dict.Get(atoms::Filter);
+  if (value.IsName(filter)) return true;
+  for (const CosValue each : value.AsArray())
+    if (each.IsName(filter)) return true;
+  return false;
+}
+
+// Pulls converted rows for the stream that the new image XObject is encoded from.
+struct RowSource {
+  ConvertStreamReader& reader;
+  ByteSpan pending;
+};
+
+int32_t ReadRows(char* data, int32_t count, void* client_data) {
+  auto& source = *static_cast<RowSource*>(client_data);
+  int32_t given = 0;
+  while (given < count) {
+    if (source.pending.empty()) {
+      source.pending = source.reader.Read();
+      if (source.pending.empty()) break;
+    }
+    const size_t n = std::min<size_t>(source.pending.size(), static_cast<size_t>(count - given));
+    std::memcpy(data + given, source.pending.data(), n);
+    source.pending = source.pending.subspan(n);
+    given += static_cast<int32_t>(n);
+  }
+  return given;
+}
+
+}  // namespace
+
+PDERef ContentWalk::ConvertImage(PDEElement element) {
+  const auto image = reinterpret_cast<PDEImage>(element);
+  PDEImageAttrs attrs;
+  PDEImageGetAttrs(image, &attrs, sizeof(attrs));
+  const bool is_xobject = PDEImageIsCosObj(image);
+  CosObj obj = kCosNullObj;
+  if (is_xobject) PDEImageGetCosObj(image, &obj);
+  if (run_.client_.filter && (!is_xobject || !run_.client_.filter(obj, run_.client_.filter_data)))
+    return {};
+  PDEGraphicState state;
+  PDEElementGetGState(element, &state, sizeof(state));
+
+  // A stencil mask paints its fill colour.
+  if (attrs.flags & kPDEImageAttrIsMask) {
+    const size_t mark = held_.size();
+    if (!run_.client_.filter && ConvertGState(state, kCCObjVector, 0))
+      PDEElementSetGState(element, &state, sizeof(state));
+    ReleaseHeld(mark);
+    return {};
+  }
+  const CosStream stream = is_xobject ? CosValue(obj).AsStream() : CosStream();
+  Ref<const ColorSpace> space;
+  if (stream) {
+    if (stream.Has(atoms::ColorSpace))
+      space = ReadColorSpace(stream.Get(atoms::ColorSpace), run_.cache_);
+  } else if (const PDEColorSpace inline_space = PDEImageGetColorSpace(image)) {
+    space = SpaceOf(inline_space);
+  }
+  // An image without a space of its own (JPEG 2000 that carries it) stays as it is.
+  if (!space) return {};
+
+  uint32_t object_attributes = kCCObjImage;
+  if (state.ext_gstate) {
+    if (PDEExtGStateGetOPFill(state.ext_gstate)) object_attributes |= kCCObjOverprint;
+    if (PDEExtGStateGetOpacityFill(state.ext_gstate) < 0x10000)
+      object_attributes |= kCCObjTransparent;
+  }
+  const int32_t intent = IntentFromName(AtomName(state.rendering_intent));
+  const uint32_t attributes = ColorSpaceAttributes(space.get());
+  const ActionMatch match =
+      MatchAction(run_.colors_, *space, object_attributes, attributes, intent, 0);
+  if (match.index == kNoAction) return {};
+  const CCActionRec& action = run_.colors_[match.index];
+  const ConversionRun::Destination& destination = run_.destinations_[match.index];
+  const bool indexed = space->family() == ColorFamily::kIndexed;
+  const bool jpx = stream && HasFilter(stream, atoms::JPXDecode);
+  const int32_t bits =
+      stream ? stream.FindInt(atoms::BitsPerComponent).value_or(attrs.bits_per_component)
+             : attrs.bits_per_component;
+  if (bits != 8 && bits != 16 && !(indexed && !jpx)) {
+    Report(object_attributes, attributes, action.action, 1);
+    return {};
+  }
+  Report(object_attributes, attributes, action.action);
+
+  const ColorFamily family = indexed && space->base() ? space->base()->family() : space->family();
+  const bool has_inks = family == ColorFamily::kSeparation || family == ColorFamily::kDeviceN;
+  const auto relabel = [&](const Ref<const ColorSpace>& target) -> PDERef {
+    if (!target || target == space) return {};
+    const size_t mark = held_.size();
+    const PDEColorSpace written = ElementSpace(target, nullptr);
+    PDERef result;
+    if (stream) {
+      CosObj written_obj;
+      PDEColorSpaceGetCosObj(written, &written_obj);
+      stream.Put(atoms::ColorSpace, CosValue(written_obj));
+      PDEImageSetColorSpace(image, written);
+    } else {
+      result = PDERef(PDEElementCopy(element, kPDEElementCopyClipping));
+      PDEImageSetColorSpace(result.as<PDEImage>(), written);
+    }
+    ReleaseHeld(mark);
+    return result;
+  };
+
+  if (match.via_alternate || action.action == kCCActionDecalibrate) {
+    if (action.action != kCCActionDecalibrate) return {};
+    return relabel(Decalibrate(space));
+  }
+  bool convert = action.action == kCCActionConvert;
+  if (has_inks) convert = !InkStateOf(Colorants(*space), object_attributes, 0).keep;
+  if (!convert || !destination.space) return {};
+  const vexel::ConversionOptionsDict options = OptionsFor(match.index, intent);
+
+  // An Indexed image keeps its indices and gets a new table.
+  if (indexed && !jpx) {
+    const Ref<const ColorSpace>& base = space->base();
+    const int entries = space->table_entries();
+    Bytes table(static_cast<size_t>(entries) * destination.space->components());
+    vexel::ConvertColors(base, destination.space, entries, space->table().data(), table.data(),
+                         options);
+    return relabel(ColorSpace::Indexed(
+        action.embedProfile ? destination.space : Decalibrate(destination.space), table));
+  }
+
+  if (!stream) return ConvertInlineSamples(element, attrs, space, destination, options);
+
+  // Samples converted row by row into a new image XObject of 8 bits a component, once a run.
+  for (const auto& [from, to] : run_.converted_images_)
+    if (from == obj) return ImageOver(element, to);
+  const int32_t width = stream.FindInt(atoms::Width).value_or(0);
+  const int32_t height = stream.FindInt(atoms::Height).value_or(0);
+  if (width <= 0 || height <= 0) return {};
+  Vector<float> decode;
+  if (const CosArray array = stream.Get(atoms::Decode).AsArray()) {
+    for (const CosValue value : array)
+      decode.push_back(static_cast<float>(value.AsNumber().value_or(0)));
+    if (decode.size() != 2 * static_cast<size_t>(space->components())) decode.clear();
+  }
+  StmPtr samples = CosStreamOpenInternal(obj);
+  ConvertStreamReader reader(*samples.get(), options.SourceFor(space),
+                             static_cast<uint32_t>(bits * space->components()), destination.space,
+                             options.ToConversionOptions(), static_cast<uint32_t>(width), decode);
+  RowSource source{reader, {}};
+  const StmPtr rows(KSProcStmRdOpen(ReadRows, &source));
+
+  const CosDoc doc = run_.cos_doc_;
+  const CosDict dict = CosDict::New(doc);
+  for (const CosEntry entry : stream) {
+    const KSAtom key = entry.key.Atom();
+    if (key == atoms::Filter || key == atoms::DecodeParms || key == atoms::Length ||
+        key == atoms::Decode || key == atoms::ColorSpace || key == atoms::BitsPerComponent ||
+        key == atoms::Mask)
+      continue;
+    dict.Put(key, CopyForEntry(doc, entry.value));
+  }
+  CosObj destination_obj;
+  PDEColorSpaceGetCosObj(reinterpret_cast<PDEColorSpace>(destination.element_space.get()),
+                         &destination_obj);
+  dict.Put(atoms::ColorSpace, CosValue(destination_obj));
+  dict.PutInt(atoms::BitsPerComponent, 8);
+  const int colors = destination.space->components();
+  CosDict encode_params;
+  if (HasFilter(stream, atoms::DCTDecode)) {
+    dict.Put(atoms::Filter, CosValue::Name(atoms::DCTDecode));
+    encode_params = CosDict::New(doc);
+    encode_params.PutInt(atoms::Columns, width);
+    encode_params.PutInt(atoms::Rows, height);
+    encode_params.PutInt(atoms::Colors, colors);
+  } else {
+    dict.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
+  }
+  // A colour key masks the same colours once they are converted.
+  if (const CosArray key = stream.Get(atoms::Mask).AsArray();
+      key && key.size() == 2 * space->components() && space->components() <= 32) {
+    float low[vexel::kMaxComponents] = {}, high[vexel::kMaxComponents] = {};
+    const float top = static_cast<float>((1 << bits) - 1);
+    for (int i = 0; i < space->components(); ++i) {
+      low[i] = static_cast<float>(key[2 * i].AsNumber().value_or(0)) / top;
+      high[i] = static_cast<float>(key[2 * i + 1].AsNumber().value_or(0)) / top;
+    }
+    float low_out[vexel::kMaxComponents] = {}, high_out[vexel::kMaxComponents] = {};
+    vexel::ConvertOneColor(space, low, destination.space, low_out, options);
+    vexel::ConvertOneColor(space, high, destination.space, high_out, options);
+    const CosArray mask = CosArray::New(doc);
+    for (int i = 0; i < colors; ++i) {
+      const auto a = static_cast<int32_t>(std::min(low_out[i], high_out[i]) * 255 + 0.5f);
+      const auto b = static_cast<int32_t>(std::max(low_out[i], high_out[i]) * 255 + 0.5f);
+      mask.Append(CosValue::Int(a));
+      mask.Append(CosValue::Int(b));
+    }
+    dict.Put(atoms::Mask, mask);
+  } else if (const CosValue mask = stream.Get(atoms::Mask); mask.IsStream()) {
+    dict.Put(atoms::Mask, mask);
+  }
+  const CosObj made =
+      CosNewStream64(doc, true, rows.get(), -1, true, dict, encode_params, -1, false);
+  return ImageOver(element, made);
+}
+
+PDERef ContentWalk::ImageOver(PDEElement element, CosObj xobject) {
+  KSFixedMatrix matrix;
+  PDEElementGetMatrix(element, &matrix);
+  PDERef result(PDEImageCreateFromCosObj(&xobject, &matrix, nullptr, nullptr));
+  const auto made = result.as<PDEElement>();
+  PDEElementSetClip(made, PDEElementGetClip(element));
+  PDEGraphicState state;
+  PDEElementGetGState(element, &state, sizeof(state));
+  PDEElementSetGState(made, &state, sizeof(state));
+  return result;
+}
+
+PDERef ContentWalk::ConvertInlineSamples(PDEElement element, const PDEImageAttrs& attrs,
+                                         const Ref<const ColorSpace>& space,
+                                         const ConversionRun::Destination& destination,
+                                         const vexel::ConversionOptionsDict& options) {
+  const auto image = reinterpret_cast<PDEImage>(element);
+  const int32_t length = PDEImageGetDataLen(image);
+  if (length <= 0 || attrs.width <= 0 || attrs.height <= 0) return {};
+  Bytes data(static_cast<size_t>(length));
+  PDEImageGetData(image, 0, data.data());
+  Vector<float> decode;
+  if ((attrs.flags & kPDEImageAttrHasDecode) && 2 * space->components() <= 8) {
+    for (int i = 0; i < 2 * space->components(); ++i)
+      decode.push_back(KSFixedToFloat(attrs.decode[i]));
+  }
+  const StmPtr samples = OpenMemoryReader(data);
+  ConvertStreamReader reader(*samples.get(), options.SourceFor(space),
+                             static_cast<uint32_t>(attrs.bits_per_component * space->components()),
+                             destination.space, options.ToConversionOptions(),
+                             static_cast<uint32_t>(attrs.width), decode);
+  Bytes converted;
+  for (ByteSpan row = reader.Read(); !row.empty(); row = reader.Read())
+    converted.insert(converted.end(), row.begin(), row.end());
+  PDEImageAttrs made_attrs = attrs;
+  made_attrs.bits_per_component = 8;
+  made_attrs.flags &= ~uint32_t{kPDEImageAttrHasDecode};
+  KSFixedMatrix matrix;
+  PDEElementGetMatrix(element, &matrix);
+  PDERef result(PDEImageCreate(&made_attrs, sizeof(made_attrs), &matrix, 0,
+                               destination.element_space.as<PDEColorSpace>(), nullptr, nullptr,
+                               nullptr, converted.data(), 0));
+  PDEElementSetClip(result.as<PDEElement>(), PDEElementGetClip(element));
+  PDEGraphicState state;
+  PDEElementGetGState(element, &state, sizeof(state));
+  PDEElementSetGState(result.as<PDEElement>(), &state, sizeof(state));
+  return result;
+}
+
+}  // namespace zolf::color_conversion

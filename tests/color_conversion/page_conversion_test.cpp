@@ -1,0 +1,325 @@
+#include <string>
+#include <thread>
+
+#include "color_conversion/conversion_entries.h"
+#include "cos/objects/views.h"
+#include "document/fixtures.h"
+#include "runtime/atoms.h"
+#include "zolf/color.h"
+#include "zolf/content_elements.h"
+#include "zolf/page.h"
+
+namespace zolf::test {
+namespace {
+
+// One page: `content`, with `resources` and `more` objects from number 5.
+std::string OnePage(const std::string& content, const std::string& resources = "",
+                    const Strings& more = {}) {
+  Strings objects = {"<</Type/Catalog/Pages 2 0 R>>",
+                     "<</Type/Pages/MediaBox[0 0 100 100]/Count 1/Kids[3 0 R]>>",
+                     "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<<" + resources + ">>>>",
+                     StreamObject("", content)};
+  objects.insert(objects.end(), more.begin(), more.end());
+  return MakePdf(objects);
+}
+
+struct Reported {
+  int count = 0;
+  int skipped = 0;
+  uint32_t last_action = 0xFFFFFFFF;
+};
+
+void Count(uint32_t, uint32_t, uint32_t action, uint32_t skipped, uint32_t skipped2, void* data) {
+  auto& reported = *static_cast<Reported*>(data);
+  ++reported.count;
+  reported.skipped += skipped + skipped2;
+  reported.last_action = action;
+}
+
+class PageConversion : public DocumentTest {
+ protected:
+  PageConversion() {
+    EXPECT_EQ(KCProfileFromCode(&press, kKCProfilePress), kKCNoError);
+    action.objAttrsAny = 0xFFFFFFFF;
+    action.csAttrsAny = ~uint32_t{kCCCsAlternate};
+    action.matchIntent = -1;
+    action.maxTextSize = 1000000.0;
+    action.action = kCCActionConvert;
+    action.convertIntent = -1;
+    action.destProfile = press;
+    action.inkAlias = KSAtomNull;
+  }
+  ~PageConversion() override { KCUnReferenceProfile(press); }
+
+  // Converts page 1 and gives its content.
+  std::string Convert(PDDoc doc) {
+    const CCParamsRec params = {sizeof(CCParamsRec), 1, &action, int32_t(inks.size()), inks.data()};
+    color_conversion::ConvertPage(doc, &params, 0, nullptr, nullptr, Count, &reported, &changed);
+    return Content(doc);
+  }
+
+  static std::string Content(PDDoc doc) {
+    const CosDict page = PDDocGetPageObjByNum(doc, 0);
+    std::string all;
+    const CosValue contents = page.Get(atoms::Contents);
+    const auto add = [&](CosStream stream) {
+      const Bytes data = stream.ReadAll();
+      all.append(data.begin(), data.end());
+    };
+    if (contents.IsArray()) {
+      for (const CosValue each : contents.AsArray()) add(each.AsStream());
+    } else {
+      add(contents.AsStream());
+    }
+    return all;
+  }
+
+  KCEProfile press = nullptr;
+  CCActionRec action{};
+  std::vector<CCActionRec> inks;
+  Reported reported;
+  uint16_t changed = 2;
+};
+
+TEST_F(PageConversion, ColoursGoIntoTheDestinationByTheirAction) {
+  const std::string cal = "/ColorSpace<</C[/CalRGB<</WhitePoint[0.95 1 1.09]>>]>>";
+  const struct {
+    const char* content;
+    uint32_t action;
+    const char* has;      // in the converted content
+    const char* has_not;  // nor this
+    uint16_t changed;
+  } cases[] = {
+      {"1 0 0 rg 0 0 10 10 re f", kCCActionConvert, " k", " rg", 1},
+      {"0 0 1 RG 0 0 m 5 5 l S", kCCActionConvert, " K", " RG", 1},
+      {"1 0 0 rg 0 0 10 10 re f", kCCActionPreserve, "1 0 0 rg", " k", 0},
+      // Decalibration keeps the numbers and takes the device space of the family.
+      {"/C cs 0.25 0.5 0.75 sc 0 0 10 10 re f", kCCActionDecalibrate, "0.25 0.5 0.75 rg", "/C cs",
+       1},
+      {"/C cs 0.25 0.5 0.75 sc 0 0 10 10 re f", kCCActionConvert, " k", "/C cs", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    PDDoc doc = Open(OnePage(c.content, cal));
+    action.action = c.action;
+    reported = {};
+    const std::string converted = Convert(doc);
+    EXPECT_NE(converted.find(c.has), std::string::npos) << converted;
+    EXPECT_EQ(converted.find(c.has_not), std::string::npos) << converted;
+    EXPECT_EQ(changed, c.changed);
+    EXPECT_GT(reported.count, 0);
+  }
+}
+
+TEST_F(PageConversion, NoActionsMatchNothing) {
+  PDDoc doc = Open(OnePage("1 0 0 rg 0 0 10 10 re f"));
+  const CCParamsRec params = {sizeof(CCParamsRec), 0, nullptr, 0, nullptr};
+  color_conversion::ConvertPage(doc, &params, 0, nullptr, nullptr, Count, &reported, &changed);
+  EXPECT_EQ(reported.count, 0);
+  EXPECT_EQ(changed, 0);
+  EXPECT_NE(Content(doc).find("1 0 0 rg"), std::string::npos);
+}
+
+TEST_F(PageConversion, PureBlackStaysBlackInkAlone) {
+  PDDoc doc = Open(OnePage("0 0 0 rg 0 0 10 10 re f 0.2 0.2 0.2 rg 0 0 5 5 re f"));
+  action.preserveBlack = 1;
+  const std::string converted = Convert(doc);
+  EXPECT_NE(converted.find("0 0 0 1 k"), std::string::npos) << converted;
+}
+
+TEST_F(PageConversion, ImagesAreConvertedOrReportedAsSkipped) {
+  const std::string rgb = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8",
+      std::string("\xFF\x00\x00\x00\x00\xFF", 6));
+  const std::string bits = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 8/Height 1/ColorSpace/DeviceGray/BitsPerComponent 1",
+      "\xAA");
+  PDDoc doc = Open(
+      OnePage("q 10 0 0 10 0 0 cm /A Do /B Do Q", "/XObject<</A 5 0 R/B 6 0 R>>", {rgb, bits}));
+  Convert(doc);
+  EXPECT_EQ(reported.skipped, 2);  // the 1-bit image, both flags
+  const CosDict xobjects =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+  int cmyk = 0;
+  for (const CosEntry entry : xobjects) {
+    const CosStream image = entry.value.AsStream();
+    if (image.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK)) {
+      ++cmyk;
+      EXPECT_EQ(image.FindInt(atoms::BitsPerComponent), 8);
+      EXPECT_EQ(image.ReadAll().size(), 8u);
+    } else {
+      EXPECT_EQ(image.FindInt(atoms::BitsPerComponent), 1);
+    }
+  }
+  EXPECT_EQ(cmyk, 1);
+}
+
+TEST_F(PageConversion, TilingPatternsAreRebuiltWithoutLeavingMarks) {
+  const std::string pattern = StreamObject(
+      "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 4 4]/XStep 4/YStep 4/Resources<<>>",
+      "0 1 0 rg 0 0 2 2 re f");
+  PDDoc doc = Open(OnePage("/Pattern cs /P scn 0 0 10 10 re f", "/Pattern<</P 5 0 R>>", {pattern}));
+  Convert(doc);
+  const CosDict patterns =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::Pattern);
+  int rebuilt = 0;
+  for (const CosEntry entry : patterns) {
+    const CosStream stream = entry.value.AsStream();
+    EXPECT_FALSE(stream.Has(Intern("Converted")));
+    const Bytes data = stream.ReadAll();
+    const std::string text(data.begin(), data.end());
+    EXPECT_EQ(text.find(" rg"), std::string::npos) << text;
+    rebuilt += text.find(" k") != std::string::npos;
+  }
+  EXPECT_EQ(rebuilt, 1);
+}
+
+TEST_F(PageConversion, AnUncolouredPatternTakesItsColourIntoTheDestination) {
+  const std::string pattern = StreamObject(
+      "/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 4 4]/XStep 4/YStep 4/Resources<<>>",
+      "0 0 2 2 re f");
+  PDDoc doc =
+      Open(OnePage("/PC cs 1 0 0 /P scn 0 0 10 10 re f",
+                   "/ColorSpace<</PC[/Pattern/DeviceRGB]>>/Pattern<</P 5 0 R>>", {pattern}));
+  const std::string converted = Convert(doc);
+  const CosDict spaces =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::ColorSpace);
+  int under_cmyk = 0;
+  for (const CosEntry entry : spaces) {
+    const CosArray array = entry.value.AsArray();
+    under_cmyk += array && array[0].IsName(atoms::Pattern) && array[1].IsName(atoms::DeviceCMYK);
+  }
+  EXPECT_EQ(under_cmyk, 1) << converted;
+}
+
+TEST_F(PageConversion, AFormThatAnotherPageSharesIsClonedOnce) {
+  const std::string form = StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<<>>",
+                                        "1 0 0 rg 0 0 10 10 re f");
+  const Strings objects = {
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/MediaBox[0 0 100 100]/Count 2/Kids[3 0 R 6 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</XObject<</F 5 0 R>>>>>>",
+      StreamObject("", "/F Do q 1 0 0 1 20 0 cm /F Do Q"),
+      form,
+      "<</Type/Page/Parent 2 0 R/Contents 7 0 R/Resources<</XObject<</F 5 0 R>>>>>>",
+      StreamObject("", "/F Do")};
+  PDDoc doc = Open(MakePdf(objects));
+  Convert(doc);
+  const CosDict xobjects =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+  int forms = 0;
+  for (const CosEntry entry : xobjects) {
+    ++forms;
+    const CosStream stream = entry.value.AsStream();
+    EXPECT_NE(CosObjGetID(stream), 5u);
+    const Bytes data = stream.ReadAll();
+    EXPECT_EQ(std::string(data.begin(), data.end()).find(" rg"), std::string::npos);
+  }
+  EXPECT_EQ(forms, 1);
+  const CosStream original = CosDict(PDDocGetPageObjByNum(doc, 1))
+                                 .FindDict(atoms::Resources)
+                                 .FindDict(atoms::XObject)
+                                 .FindStream(Intern("F"));
+  EXPECT_EQ(CosObjGetID(original), 5u);
+  const Bytes kept = original.ReadAll();
+  EXPECT_NE(std::string(kept.begin(), kept.end()).find("1 0 0 rg"), std::string::npos);
+}
+
+TEST_F(PageConversion, BadActionsRaiseAndLeaveThePage) {
+  PDDoc doc = Open(OnePage("1 0 0 rg 0 0 10 10 re f"));
+  const auto raised = [&] {
+    const CCParamsRec params = {sizeof(CCParamsRec), 1, &action, int32_t(inks.size()), inks.data()};
+    return Try([&] {
+      color_conversion::ConvertPage(doc, &params, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+  };
+  KCEProfile lab = nullptr;
+  ASSERT_EQ(KCProfileFromCode(&lab, kKCProfileLab), kKCNoError);
+  action.destProfile = lab;
+  EXPECT_EQ(raised(), kErrBadColorSpace);
+  action.destProfile = press;
+  KCUnReferenceProfile(lab);
+
+  CCActionRec ink{};
+  ink.inkName = Intern("Gold");  // no page uses it
+  ink.inkAlias = KSAtomNull;
+  inks = {ink};
+  EXPECT_EQ(raised(), kErrBadParameter);
+  // An alias chain that loops.
+  ink.inkName = Intern("Cyan");
+  ink.isProcessInk = 1;
+  ink.inkAlias = Intern("Loop");
+  CCActionRec loop = ink;
+  loop.inkName = Intern("Loop");
+  loop.isProcessInk = 1;
+  loop.inkAlias = Intern("Cyan");
+  inks = {ink, loop};
+  EXPECT_EQ(raised(), kErrBadParameter);
+  EXPECT_NE(Content(doc).find("1 0 0 rg"), std::string::npos);
+}
+
+TEST_F(PageConversion, AFailingRunOnAnotherThreadChangesNoSharedOption) {
+  ASSERT_EQ(KCSetBlackPointCompensationOption(0), kKCNoError);
+  PDDoc doc = Open(OnePage("1 0 0 rg 0 0 10 10 re f"));
+  const std::string path = SaveCopy(doc);
+  std::thread([&] {
+    const StartedLibrary library;
+    PDDoc other = OpenPath(path);
+    CCActionRec ink{};
+    ink.inkName = Intern("Gold");
+    ink.inkAlias = KSAtomNull;
+    KCEProfile profile = nullptr;
+    ASSERT_EQ(KCProfileFromCode(&profile, kKCProfilePress), kKCNoError);
+    CCActionRec convert = action;
+    convert.destProfile = profile;
+    const CCParamsRec params = {sizeof(CCParamsRec), 1, &convert, 1, &ink};
+    EXPECT_EQ(Try([&] {
+                color_conversion::ConvertPage(other, &params, 0, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr);
+              }),
+              kErrBadParameter);
+    KCUnReferenceProfile(profile);
+    PDDocClose(other);
+  }).join();
+  uint32_t value = 1;
+  ASSERT_EQ(KCGetBlackPointCompensationOption(&value), kKCNoError);
+  EXPECT_EQ(value, 0u);
+  KCSetBlackPointCompensationOption(1);
+}
+
+TEST_F(PageConversion, ProgressIsReportedInSteps) {
+  std::string content;
+  for (int i = 0; i < 250; ++i) content += "0 0 1 1 re f\n";
+  PDDoc doc = Open(OnePage(content));
+  struct Seen {
+    int duration = -1;
+    std::vector<int> values;
+  } seen;
+  KSProgressProcs procs{};
+  procs.size = sizeof(procs);
+  procs.setDuration = [](int32_t duration, void* data) {
+    static_cast<Seen*>(data)->duration = duration;
+  };
+  procs.setCurrValue = [](int32_t value, void* data) {
+    static_cast<Seen*>(data)->values.push_back(value);
+  };
+  const CCParamsRec params = {sizeof(CCParamsRec), 1, &action, 0, nullptr};
+  color_conversion::ConvertPage(doc, &params, 0, &procs, &seen, nullptr, nullptr, nullptr);
+  EXPECT_EQ(seen.duration, 25);
+  ASSERT_EQ(seen.values.size(), 25u);
+  EXPECT_EQ(seen.values.back(), 24);
+}
+
+TEST_F(PageConversion, ElementsConvertIntoAProfileOfAProcessFamilyOnly) {
+  PDDoc doc = Open(OnePage("1 0 0 rg 0 0 10 10 re f"));
+  KCEProfile lab = nullptr;
+  ASSERT_EQ(KCProfileFromCode(&lab, kKCProfileLab), kKCNoError);
+  PDEGroup group = PDEGroupCreate();
+  EXPECT_RAISES(kErrBadColorSpace, color_conversion::ConvertWithProfile(
+                                       doc, reinterpret_cast<PDEElement>(group), lab, -1, 0));
+  PDERelease(reinterpret_cast<PDEObject>(group));
+  KCUnReferenceProfile(lab);
+}
+
+}  // namespace
+}  // namespace zolf::test
