@@ -212,7 +212,12 @@ void PDDocMergeFontSubsetsOnSave(PDDoc doc, KSProgressMonitor monitor, void* mon
                                  KSCancelProc cancel, void* cancel_data) {
   if (!doc || KSGetMemoryFigure() < kMergeMemoryFloor) return;
   PDDocFreeMergedFontData(doc);
-  PDDocMergeFontSubsetsImpl(doc, 0, kMergeAllPages, monitor, monitor_data, cancel, cancel_data);
+  // Merging only makes the file smaller: a font that cannot be read ends the merge, which is
+  // logged, and the save goes on with what was merged before it.
+  const KSErrorCode error = Try([&] {
+    PDDocMergeFontSubsetsImpl(doc, 0, kMergeAllPages, monitor, monitor_data, cancel, cancel_data);
+  });
+  if (error != kNoError) PDDocFreeMergedFontData(doc);
 }
 
 bool PDDocMergeFontSubsetsForPages(PDDoc doc, int32_t first, int32_t count,

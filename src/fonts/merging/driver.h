@@ -13,7 +13,7 @@ namespace zolf {
 inline constexpr int32_t kMergeAllPages = -3;  // a page count: through the last page
 
 // Builds the index afresh and merges the fonts of every page. Does nothing for a null document or
-// when memory is short. Raises what the merge raises.
+// when memory is short. Never raises: a failure is logged, ends the merge and frees the index.
 void PDDocMergeFontSubsetsOnSave(PDDoc doc, KSProgressMonitor monitor, void* monitor_data,
                                  KSCancelProc cancel, void* cancel_data);
 // Merges the fonts of `count` pages from `first` (kMergeAllPages: to the end) into the index.
