@@ -246,8 +246,8 @@ class TTFWrite {
 
  private:
   static int FillTable(FkSfntTableClient* record, int*) { return record->client ? 0 : 1; }
-  static int WriteTableProc(FkSfntTableClient* record, FkStreamCallbacks* streams,
-                            FkStream* stream, int* supplied, uint32_t* checksum);
+  static int WriteTableProc(FkSfntTableClient* record, FkStreamCallbacks* streams, FkStream* stream,
+                            int* supplied, uint32_t* checksum);
   void Register(uint32_t tag, uint32_t order);
   // The table's bytes, in `built_` or in a source.
   std::optional<ByteSpan> WriteTable(uint32_t tag, int* supplied, uint32_t* checksum);
@@ -322,8 +322,8 @@ int TTFWrite::WriteTableProc(FkSfntTableClient* record, FkStreamCallbacks* strea
     return 1;
   }
   if (!bytes->empty() &&
-      streams->write(streams, stream, bytes->size(), reinterpret_cast<const char*>(bytes->data())) !=
-          bytes->size()) {
+      streams->write(streams, stream, bytes->size(),
+                     reinterpret_cast<const char*>(bytes->data())) != bytes->size()) {
     self.error_ = true;
     return 1;
   }
@@ -460,8 +460,7 @@ std::optional<ByteSpan> TTFWrite::WriteName() {
   TTFRead& second = *second_;
   const bool first_has = first_.Find(kName) != nullptr;
   TTFRead& source =
-      !first_has || second.Names().records.size() > first_.Names().records.size() ? second
-                                                                                   : first_;
+      !first_has || second.Names().records.size() > first_.Names().records.size() ? second : first_;
   const ByteSpan bytes = source.Table(kName);
   return source.error() ? std::nullopt : std::optional<ByteSpan>(bytes);
 }
@@ -479,9 +478,8 @@ std::optional<ByteSpan> TTFWrite::WriteRenamedName() {
     };
   };
   table.CopyRecords(0, id_is({0, 7}));
-  table.CopyRecords(1, [](const NameRecord& r) {
-    return r.encoding == 0 && r.language == 0 && r.name_id == 0;
-  });
+  table.CopyRecords(
+      1, [](const NameRecord& r) { return r.encoding == 0 && r.language == 0 && r.name_id == 0; });
   for (const uint16_t id : {3, 4, 6}) table.Add(1, 0, 0, id, name_bytes);
   table.CopyRecords(1, [](const NameRecord& r) { return r.language == 0 && r.name_id == 7; });
   uint16_t windows = 0;

@@ -17,10 +17,10 @@ using CodeMap = Map<uint16_t, uint16_t>;
 // Which subtable a map came from.
 enum CmapKind : int {
   kCmapNone = 0,
-  kCmapMacFormat0 = 100,   // (1, 0) format 0
-  kCmapMacFormat6 = 106,   // (1, 0) format 6
-  kCmapWinSymbol = 304,    // (3, 0) format 4
-  kCmapWinUnicode = 314,   // (3, 1) format 4
+  kCmapMacFormat0 = 100,  // (1, 0) format 0
+  kCmapMacFormat6 = 106,  // (1, 0) format 6
+  kCmapWinSymbol = 304,   // (3, 0) format 4
+  kCmapWinUnicode = 314,  // (3, 1) format 4
 };
 
 struct CmapMaps {
