@@ -194,15 +194,16 @@ void CFFWrite::GlyphEnd(FkGlyphCallbacks* record) {
 
 }  // namespace
 
-std::optional<Bytes> PDMFMergeCFF(ByteSpan first, ByteSpan second) {
+std::optional<Bytes> PDMFMergeCFF(ByteSpan first, ByteSpan second, KSErrorCode* caught) {
   std::optional<Bytes> merged;
-  Try([&] {
+  const KSErrorCode error = Try([&] {
     CFFRead a(first), b(second);
     if (!Mergeable(a, b)) return;
     PDMFStm out;
     CFFWrite(a, &b, &out).Merge();
     merged = std::move(out.data);
   });
+  if (caught) *caught = error;
   return merged;
 }
 

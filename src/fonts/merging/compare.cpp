@@ -123,19 +123,21 @@ bool PDMFMergeFontFiles(const MFDesc& kept, const MFDesc& other) {
   const CosDoc doc = CosObjGetDoc(kept.object);
   const CosDict entries = CosDict::New(doc);
   std::optional<Bytes> merged;
+  KSErrorCode caught = kNoError;
   if (kept.font_file_key == atoms::FontFile2) {
-    merged = PDMFMergeTrueType(CosStream(left).ReadAll(), CosStream(right).ReadAll());
+    merged = PDMFMergeTrueType(CosStream(left).ReadAll(), CosStream(right).ReadAll(), &caught);
     if (merged) {
       entries.PutInt(atoms::Length1, static_cast<int64_t>(merged->size()));
     }
   } else if (kept.font_file_key == atoms::FontFile3) {
     const KSAtom subtype = CosStream(left).Attributes().FindName(atoms::Subtype).value_or(kNoAtom);
     if (subtype != atoms::Type1C && subtype != atoms::CIDFontType0C) return false;
-    merged = PDMFMergeCFF(CosStream(left).ReadAll(), CosStream(right).ReadAll());
+    merged = PDMFMergeCFF(CosStream(left).ReadAll(), CosStream(right).ReadAll(), &caught);
     if (merged) entries.PutName(atoms::Subtype, subtype);
   } else {
     return false;  // Type 1 programs merge only when they are the same
   }
+  if (caught != kNoError) LogHandled(kept.object, caught, __FILE__, __LINE__);
   if (!merged) return false;
   descriptor.Put(kept.font_file_key, NewProgramStream(doc, *merged, entries));
   return true;

@@ -507,14 +507,15 @@ std::optional<ByteSpan> TTFWrite::WriteRenamedName() {
 
 }  // namespace
 
-std::optional<Bytes> PDMFMergeTrueType(ByteSpan first, ByteSpan second) {
+std::optional<Bytes> PDMFMergeTrueType(ByteSpan first, ByteSpan second, KSErrorCode* caught) {
   std::optional<Bytes> merged;
-  Try([&] {
+  const KSErrorCode error = Try([&] {
     TTFRead a(first), b(second);
     if (!Mergeable(a, b)) return;
     PDMFStm out;
     if (TTFWrite(a, &b, std::nullopt, &out).Write()) merged = std::move(out.data);
   });
+  if (caught) *caught = error;
   return merged;
 }
 
