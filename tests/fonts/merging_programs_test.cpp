@@ -1,7 +1,9 @@
 // Merging two subsets' programs into one: TrueType by glyph index, CFF by glyph name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "fontkit/fixtures.h"
 #include "fontkit/memory_streams.h"
 #include "fontkit/recorder.h"
+#include "fontkit/sfnt_reader.h"
 #include "fontkit/sfnt_writer.h"
 #include "fonts/merging/program_merge.h"
 #include "fonts/merging/truetype_read.h"
@@ -331,6 +334,117 @@ TEST(MergeCFF, AMergedProgramMergesAgain) {
   const auto thrice = PDMFMergeCFF(*twice, AsBytes(subsets[2]));
   ASSERT_TRUE(thrice);
   EXPECT_EQ(Outlines(*thrice).size(), 4u);
+}
+
+// The CFF table of a collection's member.
+std::string MemberCff(const std::string& collection, int32_t member) {
+  FkMemCallbacks memory = FkLibraryMemory();
+  FkMemoryStreams streams;
+  streams.SetBytes(kFkStreamSfntSource, AsBytes(collection));
+  FkSfntRead* reader = FkSfntReadNew(&memory, streams.callbacks(), kFkSfntReadVersion, kFkFigures);
+  std::string cff;
+  uint32_t version = 0;
+  if (FkSfntReadStartFont(reader, nullptr, 0, &version) == 0 &&
+      FkSfntReadStartFont(reader, nullptr, FkSfntReadCollectionOffset(reader, member), &version) ==
+          0) {
+    if (const FkSfntTable* table = FkSfntReadGetTable(reader, FkTag("CFF "))) {
+      cff = collection.substr(table->offset, table->length);
+    }
+  }
+  FkSfntReadEndFont(reader);
+  FkSfntReadFree(reader);
+  return cff;
+}
+
+// A CID-keyed subset of the CIDs in `keep`; with `reversed`, its font DICTs in reverse order.
+std::string CidSubset(const std::string& cff, const std::set<int>& keep, bool reversed = false) {
+  FkMemCallbacks memory = FkLibraryMemory();
+  FkMemoryStreams streams;
+  streams.SetBytes(kFkStreamCffSource, AsBytes(cff));
+  FkCffRead* reader = FkCffReadNew(&memory, streams.callbacks(), kFkCffReadVersion, kFkFigures);
+  FkTopDict* top = nullptr;
+  EXPECT_EQ(FkCffReadStartFont(reader, 0, 0, &top), 0);
+  FkTopDict written = *top;
+  std::vector<FkFontDict> font_dicts(top->FDArray, top->FDArray + top->FDArray_count);
+  if (reversed) std::reverse(font_dicts.begin(), font_dicts.end());
+  written.FDArray = font_dicts.data();
+  FkCffWriter* writer = FkCffWriteNew(&memory, streams.callbacks(), kFkCffWriteVersion, kFkFigures);
+  EXPECT_EQ(FkCffWriteBeginSet(writer, CFFW_EMBED), 0);
+  EXPECT_EQ(FkCffWriteBeginFont(writer, nullptr), 0);
+  struct Filter {
+    const std::set<int>* keep;
+    int last_fd;  // -1: as they are
+  } filter{&keep, reversed ? top->FDArray_count - 1 : -1};
+  FkGlyphCallbacks glyphs = FkCffWriteGlyphCallbacks;
+  glyphs.direct = writer;
+  glyphs.indirect = &filter;
+  glyphs.begin = [](FkGlyphCallbacks* record, FkGlyphInfo* info) {
+    const Filter& f = *static_cast<Filter*>(record->indirect);
+    if (!f.keep->count(info->cid)) return int{kFkGlyphSkip};
+    return FkCffWriteGlyphCallbacks.begin(record, info);
+  };
+  // The reader parses with the glyph's own font DICT; the writer takes the new number.
+  glyphs.end = [](FkGlyphCallbacks* record) {
+    const Filter& f = *static_cast<Filter*>(record->indirect);
+    const uint8_t fd = record->info->fd;
+    if (f.last_fd >= 0) record->info->fd = static_cast<uint8_t>(f.last_fd - fd);
+    FkCffWriteGlyphCallbacks.end(record);
+    record->info->fd = fd;
+  };
+  EXPECT_EQ(FkCffReadIterateGlyphs(reader, &glyphs), 0);
+  EXPECT_EQ(FkCffWriteEndFont(writer, &written), 0);
+  EXPECT_EQ(FkCffWriteEndSet(writer), 0);
+  FkCffWriteFree(writer);
+  FkCffReadEndFont(reader);
+  FkCffReadFree(reader);
+  return std::string(AsChars(streams.Contents(kFkStreamCffDestination)));
+}
+
+// "FontName: outline" of every glyph of a CID-keyed program, by CID.
+std::map<int, std::string> CidOutlines(ByteSpan program) {
+  FkMemCallbacks memory = FkLibraryMemory();
+  FkMemoryStreams streams;
+  streams.SetBytes(kFkStreamCffSource, program);
+  FkCffRead* reader = FkCffReadNew(&memory, streams.callbacks(), kFkCffReadVersion, kFkFigures);
+  FkTopDict* top = nullptr;
+  std::map<int, std::string> outlines;
+  GlyphRecorder recorder;
+  if (FkCffReadStartFont(reader, 0, 0, &top) == 0 &&
+      FkCffReadIterateGlyphs(reader, recorder.callbacks()) == 0) {
+    for (size_t i = 0; i < recorder.glyphs.size(); ++i) {
+      const FkGlyphInfo& glyph = recorder.glyphs[i];
+      outlines[glyph.cid] =
+          std::string(top->FDArray[glyph.fd].FontName.text) + ": " + recorder.outlines[i];
+    }
+  }
+  FkCffReadEndFont(reader);
+  FkCffReadFree(reader);
+  return outlines;
+}
+
+TEST(MergeCFF, CidKeyedSubsetsKeepEachGlyphsFontDict) {
+  LOAD_FONT(collection, "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  const std::string cff = MemberCff(collection, 0);
+  ASSERT_FALSE(cff.empty());
+  // The second subset's font DICTs stand in another order, so its glyphs' indices change.
+  const std::string a = CidSubset(cff, {0, 1, 100, 1200, 5000});
+  const std::string b = CidSubset(cff, {0, 2, 2000, 60001}, true);  // 2000 has a new one
+  const auto merged = PDMFMergeCFF(AsBytes(a), AsBytes(b));
+  ASSERT_TRUE(merged);
+  // Every glyph of each subset, with its font DICT's name and its outline.
+  auto expected = CidOutlines(AsBytes(a));
+  expected.merge(CidOutlines(AsBytes(b)));
+  const auto outlines = CidOutlines(*merged);
+  EXPECT_EQ(outlines, expected);
+  EXPECT_EQ(outlines.size(), 8u);
+  std::set<std::string> font_dicts;
+  for (const auto& [cid, outline] : outlines)
+    font_dicts.insert(outline.substr(0, outline.find(':')));
+  EXPECT_EQ(font_dicts.size(), 4u);
+  // A CID-keyed program never merges with a name-keyed one.
+  LOAD_FONT(font, kOpenTypeFont);
+  const std::string named = CffSubset(CffTable(font), {{".notdef", {".notdef", -1}}});
+  EXPECT_FALSE(PDMFMergeCFF(AsBytes(a), AsBytes(named)));
 }
 
 }  // namespace

@@ -156,13 +156,14 @@ bool CFFWrite::TakeCodes(const FkGlyphInfo& info) {
 int CFFWrite::GlyphBegin(FkGlyphCallbacks* record, FkGlyphInfo* info) {
   CFFWrite& self = Self(record);
   if (!self.ok_) return kFkGlyphQuit;
+  // The glyph takes the writer's number of its font DICT at its end: the reader still parses
+  // it with its own font DICT's subroutines.
   if (self.current_map_) {
     const Vector<int32_t>& map = *self.current_map_;
     if (info->fd >= map.size() || map[info->fd] < 0 || map[info->fd] > UINT8_MAX) {
       self.ok_ = false;
       return kFkGlyphQuit;
     }
-    info->fd = static_cast<uint8_t>(map[info->fd]);
   }
   if (!(info->flags & kFkGlyphCidKeyed) && self.second_ && !self.TakeCodes(*info)) {
     self.ok_ = false;
@@ -178,7 +179,11 @@ int CFFWrite::GlyphBegin(FkGlyphCallbacks* record, FkGlyphInfo* info) {
 
 void CFFWrite::GlyphEnd(FkGlyphCallbacks* record) {
   CFFWrite& self = Self(record);
+  FkGlyphInfo* info = record->info;
+  const uint8_t own_fd = info->fd;
+  if (self.current_map_) info->fd = static_cast<uint8_t>((*self.current_map_)[own_fd]);
   self.writer_end_(record);
+  info->fd = own_fd;
   switch (FkCffWriteStatus(static_cast<FkCffWriter*>(record->direct))) {
     case kFkCffwNoMemory:
     case kFkCffwDestinationError:
