@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fonts/merging/driver.h"
 #include "fonts/merging/program_merge.h"
 #include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
@@ -125,21 +126,23 @@ bool PDMFMergeFontFiles(const MFDesc& kept, const MFDesc& other) {
   std::optional<Bytes> merged;
   KSErrorCode caught = kNoError;
   if (kept.font_file_key == atoms::FontFile2) {
-    merged = PDMFMergeTrueType(CosStream(left).ReadAll(), CosStream(right).ReadAll(), &caught);
+    merged = PDMFMergeTrueType(PDMFReadProgram(left), PDMFReadProgram(right), &caught);
     if (merged) {
       entries.PutInt(atoms::Length1, static_cast<int64_t>(merged->size()));
     }
   } else if (kept.font_file_key == atoms::FontFile3) {
     const KSAtom subtype = CosStream(left).Attributes().FindName(atoms::Subtype).value_or(kNoAtom);
     if (subtype != atoms::Type1C && subtype != atoms::CIDFontType0C) return false;
-    merged = PDMFMergeCFF(CosStream(left).ReadAll(), CosStream(right).ReadAll(), &caught);
+    merged = PDMFMergeCFF(PDMFReadProgram(left), PDMFReadProgram(right), &caught);
     if (merged) entries.PutName(atoms::Subtype, subtype);
   } else {
     return false;  // Type 1 programs merge only when they are the same
   }
   if (caught != kNoError) LogHandled(kept.object, caught, __FILE__, __LINE__);
   if (!merged) return false;
-  descriptor.Put(kept.font_file_key, NewProgramStream(doc, *merged, entries));
+  const CosObj stream = NewProgramStream(doc, *merged, entries);
+  PDMFKeepProgram(stream, *merged);
+  descriptor.Put(kept.font_file_key, stream);
   return true;
 }
 
