@@ -38,6 +38,7 @@ struct Subset {
   int glyph_count = 10;
   std::vector<std::string> names;  // name ID 1 records, Macintosh Roman
   std::string glyf_tail;           // after the last glyph, reached by no offset
+  bool format12 = false;           // a (3,10) format 12 record last, which is not read
 
   std::string Format4() const {
     std::string ends, starts, deltas, offsets;
@@ -53,8 +54,12 @@ struct Subset {
   std::string Cmap() const {
     std::string mac = U16(0) + U16(262) + U16(0);
     for (int code = 0; code < 256; ++code) mac += char(codes.count(code) ? codes.at(code) : 0);
-    return U16(0) + U16(2) + U16(1) + U16(0) + U32(20) + U16(3) + U16(1) + U32(20 + 262) + mac +
-           Format4();
+    const std::string format4 = Format4();
+    const uint32_t start = format12 ? 28 : 20;
+    std::string records = U16(1) + U16(0) + U32(start) + U16(3) + U16(1) + U32(start + 262);
+    if (format12) records += U16(3) + U16(10) + U32(start + 262 + uint32_t(format4.size()));
+    return U16(0) + U16(format12 ? 3 : 2) + records + mac + format4 +
+           (format12 ? U16(12) + U16(0) : "");
   }
   std::string Program() const {
     std::string glyf, loca;
@@ -200,7 +205,12 @@ TEST(MergeTrueType, RenamingWritesANewNameTable) {
   a.glyphs = {{3, "three"}};
   a.codes = {{'c', 3}};
   a.names = {"Old"};
+  a.format12 = true;  // what follows the Windows map is not needed
   const std::string program = a.Program();
+  Subset more = a;
+  more.codes['d'] = 3;
+  EXPECT_TRUE(Merge(a, a));      // the same cmap is not read
+  EXPECT_FALSE(Merge(a, more));  // but one that differs must be read whole
   const auto renamed = PDMFRenameTrueType(AsBytes(program), "ABCDEF+Sans-Bold");
   ASSERT_TRUE(renamed);
   TTFRead font(*renamed);

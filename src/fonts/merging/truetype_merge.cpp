@@ -342,9 +342,9 @@ std::optional<ByteSpan> TTFWrite::WriteTable(uint32_t tag, int* supplied, uint32
   }
   TTFRead* source = first_.Find(tag) ? &first_ : second_;
   const FkSfntTable* table = source ? source->Find(tag) : nullptr;
-  if (!table) return std::nullopt;
+  // A cmap record that failed to read after the Windows map leaves the flag set; a rename goes on.
+  if (!table || !source->Contains(*table)) return std::nullopt;
   const ByteSpan bytes = source->Table(*table);
-  if (source->error()) return std::nullopt;
   *supplied = 1;
   *checksum = table->checksum;
   return bytes;

@@ -104,7 +104,7 @@ ByteSpan TTFRead::Table(uint32_t tag) {
 }
 
 ByteSpan TTFRead::Table(const FkSfntTable& table) {
-  if (uint64_t{table.offset} + table.length > source_.data.size()) {
+  if (!Contains(table)) {
     error_ = true;
     return {};
   }

@@ -59,6 +59,9 @@ class TTFRead {
   // A table's bytes; empty when it is missing. One that runs past the program sets the error flag.
   ByteSpan Table(uint32_t tag);
   ByteSpan Table(const FkSfntTable& table);
+  bool Contains(const FkSfntTable& table) const {
+    return uint64_t{table.offset} + table.length <= source_.data.size();
+  }
 
   // Reads the cmap once: false, with the error flag set, when it is unreadable or unsupported.
   // What a failing record leaves behind of earlier ones stays read.
