@@ -8,14 +8,13 @@
 #include "fonts/merging/program_merge.h"
 #include "fonts/merging/truetype_read.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 
 namespace zolf::merging {
 namespace {
 
 constexpr uint32_t kCmap = FkTag("cmap"), kGlyf = FkTag("glyf"), kLoca = FkTag("loca"),
                    kName = FkTag("name"), kHead = FkTag("head");
-// Past this a table is not compared, and the fonts do not merge.
-constexpr uint32_t kLargestComparedTable = 0x20000000;
 // head from its glyph-independent part on: version, fontRevision and checkSumAdjustment may differ.
 constexpr size_t kHeadComparedFrom = 12;
 constexpr uint16_t kWindowsEnglish = 1033;
@@ -77,7 +76,8 @@ bool TablesCompatible(TTFRead& a, TTFRead& b) {
       if (MustBeShared(table.tag)) return false;
       continue;
     }
-    if (table.length != other->length || table.length > kLargestComparedTable) return false;
+    if (table.length != other->length || table.length > limits::kMergeComparedTableBytes)
+      return false;
     ByteSpan left = a.Table(table), right = b.Table(*other);
     if (a.error() || b.error()) return false;
     if (table.tag == kHead) {
