@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "font_document.h"
 #include "fontkit/cff_reader.h"
 #include "fontkit/cff_writer.h"
 #include "fontkit/fixtures.h"
@@ -14,8 +15,11 @@
 #include "fontkit/recorder.h"
 #include "fontkit/sfnt_reader.h"
 #include "fontkit/sfnt_writer.h"
+#include "fonts/merging/compare.h"
 #include "fonts/merging/program_merge.h"
+#include "fonts/merging/records.h"
 #include "fonts/merging/truetype_read.h"
+#include "runtime/atoms.h"
 
 namespace zolf::test {
 namespace {
@@ -455,6 +459,56 @@ TEST(MergeCFF, CidKeyedSubsetsKeepEachGlyphsFontDict) {
   LOAD_FONT(font, kOpenTypeFont);
   const std::string named = CffSubset(CffTable(font), {{".notdef", {".notdef", -1}}});
   EXPECT_FALSE(PDMFMergeCFF(AsBytes(a), AsBytes(named)));
+}
+
+class MergeFontFiles : public FontDocument {
+ protected:
+  CosObj Object(uint32_t number) { return CosDocGetObjByIDInTable(doc->cos, number); }
+  static std::string Stream(const std::string& data, const std::string& entries = "") {
+    return "<</Length " + std::to_string(data.size()) + entries + ">>stream\n" + data +
+           "\nendstream";
+  }
+};
+
+TEST_F(MergeFontFiles, AMergedProgramReplacesTheKeptOne) {
+  Subset a, b;
+  a.glyphs = {{3, "three"}};
+  b.glyphs = {{9, "nine"}};
+  LOAD_FONT(font, kOpenTypeFont);
+  const std::string cff = CffTable(font);
+  const Kept notdef{".notdef", -1};
+  const std::string cff_a = CffSubset(cff, {{".notdef", notdef}, {"A", {"A", 65}}});
+  const std::string cff_b = CffSubset(cff, {{".notdef", notdef}, {"B", {"B", 66}}});
+  const std::string d = "<</Type/FontDescriptor/Flags 32/FontName/ABCDEF+Sans";
+  Open({d + "/FontFile2 3 0 R>>", d + "/FontFile2 4 0 R>>", Stream(a.Program()),
+        Stream(b.Program()), d + "/FontFile3 6 0 R>>", Stream(cff_a), d + "/FontFile3 8 0 R>>",
+        Stream(cff_b), d + "/FontFile3 10 0 R>>", Stream(cff_a, "/Subtype/Type1C")});
+  using merging::MFDesc;
+  const MFDesc kept(Object(1), kCosNullObj), other(Object(2), kCosNullObj);
+  const MFDesc bare(Object(5), kCosNullObj), other_bare(Object(7), kCosNullObj);
+  const MFDesc type1c(Object(9), kCosNullObj);
+  EXPECT_FALSE(merging::PDMFMergeFontFiles(kept, bare));        // other kinds
+  EXPECT_FALSE(merging::PDMFMergeFontFiles(bare, other_bare));  // no Subtype
+  EXPECT_TRUE(merging::PDMFMergeFontFiles(bare, bare));         // the same program
+  EXPECT_EQ(CosDict(Object(5)).Get(atoms::FontFile3), CosValue(Object(6)));
+  // Only the kept program's Subtype counts.
+  ASSERT_TRUE(merging::PDMFMergeFontFiles(type1c, other_bare));
+  const CosStream merged_cff = CosDict(Object(9)).FindStream(atoms::FontFile3);
+  EXPECT_EQ(merged_cff.FindName(atoms::Subtype), atoms::Type1C);
+  EXPECT_EQ(merged_cff.FindName(atoms::Filter), atoms::FlateDecode);
+  EXPECT_EQ(Outlines(merged_cff.ReadAll()).size(), 3u);
+
+  ASSERT_TRUE(merging::PDMFMergeFontFiles(kept, other));
+  const CosStream merged = CosDict(Object(1)).FindStream(atoms::FontFile2);
+  ASSERT_TRUE(merged.IsIndirect());
+  EXPECT_NE(merged, CosValue(Object(3)));
+  const Bytes data = merged.ReadAll();
+  EXPECT_EQ(merged.FindInt(atoms::Length1), static_cast<int64_t>(data.size()));
+  EXPECT_EQ(merged.FindName(atoms::Filter), atoms::FlateDecode);
+  TTFRead truetype(data);
+  EXPECT_EQ(Glyph(truetype, 3), "three");
+  EXPECT_EQ(Glyph(truetype, 9), "nine");
+  EXPECT_EQ(CosDict(Object(2)).Get(atoms::FontFile2), CosValue(Object(4)));  // R keeps its own
 }
 
 }  // namespace
