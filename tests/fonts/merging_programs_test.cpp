@@ -43,6 +43,7 @@ struct Subset {
   std::vector<std::string> names;  // name ID 1 records, Macintosh Roman
   std::string glyf_tail;           // after the last glyph, reached by no offset
   bool format12 = false;           // a (3,10) format 12 record last, which is not read
+  std::string cmap;                // in place of the one the codes make
 
   std::string Format4() const {
     std::string ends, starts, deltas, offsets;
@@ -84,9 +85,12 @@ struct Subset {
       name = U16(0) + U16(uint32_t(names.size())) + U16(uint32_t(6 + records.size())) + records +
              storage;
     }
-    std::map<std::string, std::string> tables = {
-        {"cmap", Cmap()}, {"glyf", glyf}, {"head", head},
-        {"hmtx", hmtx},   {"loca", loca}, {"maxp", U32(0x5000) + U16(glyph_count)}};
+    std::map<std::string, std::string> tables = {{"cmap", cmap.empty() ? Cmap() : cmap},
+                                                 {"glyf", glyf},
+                                                 {"head", head},
+                                                 {"hmtx", hmtx},
+                                                 {"loca", loca},
+                                                 {"maxp", U32(0x5000) + U16(glyph_count)}};
     if (!name.empty()) tables["name"] = name;
     std::string directory =
         U32(0x00010000) + U16(uint32_t(tables.size())) + U16(0) + U16(0) + U16(0);
@@ -170,6 +174,18 @@ TEST(MergeTrueType, SubsetsThatDisagreeStayApart) {
     c.change(other);
     EXPECT_FALSE(Merge(base, other)) << c.what;
   }
+  // Overlapping segments under many records would map the same codes for hours.
+  Subset endless = base;
+  std::string segments = U16(4) + U16(16 + 8 * 2000) + U16(0) + U16(4000) + std::string(6, '\0');
+  for (int i = 0; i < 2000; ++i) segments += U16(0xFFFE);
+  segments += U16(0);
+  for (int i = 0; i < 2000; ++i) segments += U16(0);
+  for (int i = 0; i < 2000; ++i) segments += U16(1);
+  segments += std::string(4000, '\0');
+  endless.cmap = U16(0) + U16(1000);
+  for (int i = 0; i < 1000; ++i) endless.cmap += U16(3) + U16(1) + U32(4 + 8 * 1000);
+  endless.cmap += segments;
+  EXPECT_FALSE(Merge(base, endless));
   const std::string program = base.Program();
   EXPECT_FALSE(PDMFMergeTrueType(AsBytes(program), AsBytes(program.substr(0, 100))));
   EXPECT_FALSE(PDMFMergeTrueType(AsBytes(program), AsBytes(std::string("OTTO") + program)));

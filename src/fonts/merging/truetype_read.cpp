@@ -1,5 +1,7 @@
 #include "fonts/merging/truetype_read.h"
 
+#include "runtime/limits.h"
+
 namespace zolf::merging {
 namespace {
 
@@ -8,9 +10,13 @@ constexpr size_t kHeadMinimum = 53;
 constexpr size_t kIndexToLocFormat = 50;
 constexpr size_t kMaxpMinimum = 6;
 
+// Takes `count` codes from what the cmap may still visit.
+bool Spend(int64_t& budget, int64_t count) { return (budget -= count) >= 0; }
+
 // Format 0: a byte per code 0..255.
-bool ReadFormat0(ByteSpan table, CodeMap& map) {
+bool ReadFormat0(ByteSpan table, CodeMap& map, int64_t& budget) {
   if (table.size() < 262 || ReadU16(table, 0) != 0 || ReadU16(table, 2) < 262) return false;
+  if (!Spend(budget, 256)) return false;
   for (int code = 0; code < 256; ++code) {
     if (table[6 + code]) map[static_cast<uint16_t>(code)] = table[6 + code];
   }
@@ -18,10 +24,11 @@ bool ReadFormat0(ByteSpan table, CodeMap& map) {
 }
 
 // Format 6: a dense range of 16-bit glyph indices.
-bool ReadFormat6(ByteSpan table, CodeMap& map) {
+bool ReadFormat6(ByteSpan table, CodeMap& map, int64_t& budget) {
   if (table.size() < 10) return false;
   const size_t length = ReadU16(table, 2), first = ReadU16(table, 6), count = ReadU16(table, 8);
   if (length < 10 + 2 * count || table.size() < 10 + 2 * count) return false;
+  if (!Spend(budget, static_cast<int64_t>(count))) return false;
   for (size_t i = 0; i < count && first + i <= 0xFFFF; ++i) {
     if (const uint16_t glyph = ReadU16(table, 10 + 2 * i)) {
       map[static_cast<uint16_t>(first + i)] = glyph;
@@ -31,7 +38,7 @@ bool ReadFormat6(ByteSpan table, CodeMap& map) {
 }
 
 // Format 4: segments of codes, by delta or through the glyph index array.
-bool ReadFormat4(ByteSpan table, CodeMap& map) {
+bool ReadFormat4(ByteSpan table, CodeMap& map, int64_t& budget) {
   if (table.size() < 14) return false;
   const size_t length = ReadU16(table, 2), segments = ReadU16(table, 6) / 2;
   if (length < 16 + 8 * segments || table.size() < 16 + 8 * segments) return false;
@@ -41,6 +48,7 @@ bool ReadFormat4(ByteSpan table, CodeMap& map) {
   for (size_t i = 0; i < segments; ++i) {
     const uint32_t start = ReadU16(table, starts + 2 * i), end = ReadU16(table, ends + 2 * i);
     if (start == 0xFFFF || start > end) break;
+    if (!Spend(budget, int64_t{end} - start + 1)) return false;
     const uint16_t delta = ReadU16(table, deltas + 2 * i);
     const size_t range_offset = ReadU16(table, range_offsets + 2 * i);
     for (uint32_t code = start; code <= end; ++code) {
@@ -126,6 +134,7 @@ bool TTFRead::ReadCmap() {
 
 bool TTFRead::ReadCmapRecords(ByteSpan cmap) {
   if (ReadU16(cmap, 0) != 0) return false;
+  int64_t budget = limits::kMergeCmapCodes;
   const size_t count = ReadU16(cmap, 2);
   for (size_t i = 0; i < count; ++i) {
     const size_t at = 4 + 8 * i;
@@ -155,9 +164,9 @@ bool TTFRead::ReadCmapRecords(ByteSpan cmap) {
     maps->map.clear();
     maps->present = true;
     maps->kind = kind;
-    const bool read = format == 0   ? ReadFormat0(subtable, maps->map)
-                      : format == 6 ? ReadFormat6(subtable, maps->map)
-                                    : ReadFormat4(subtable, maps->map);
+    const bool read = format == 0   ? ReadFormat0(subtable, maps->map, budget)
+                      : format == 6 ? ReadFormat6(subtable, maps->map, budget)
+                                    : ReadFormat4(subtable, maps->map, budget);
     if (!read) return false;
   }
   return true;
