@@ -320,7 +320,10 @@ void FkCffWriter::TopDictBytes(FkWFont& font) {
     if (set(kTsFamilyName)) SidEntry(*this, bytes, font.sids[kTsFamilyName], 3);
   }
   if (set(kTsWeight)) SidEntry(*this, bytes, font.sids[kTsWeight], 4);
-  if (top.isFixedPitch != 0 && !trimmed) Entry(*this, bytes, top.isFixedPitch, 1201);
+  // A merged font keeps what the merge of a further subset compares.
+  if (top.isFixedPitch != 0 && (!trimmed || (flags & CFFW_MERGE))) {
+    Entry(*this, bytes, top.isFixedPitch, 1201);
+  }
   if (top.ItalicAngle != 0) Entry(*this, bytes, top.ItalicAngle, 1202);
   if (!trimmed) {
     if (top.UnderlinePosition != -100) Entry(*this, bytes, top.UnderlinePosition, 1203);

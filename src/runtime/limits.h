@@ -251,6 +251,11 @@ inline constexpr int kMergeCompareDepth = 32;
 inline constexpr int kMergeCompareObjects = 100000;
 // The codes that one simple font's merged Widths array may span; fonts wider apart stay apart.
 inline constexpr int64_t kMergeWidthCodes = 65536;
+// The longest TrueType table that font-subset merging compares; fonts with longer ones stay apart.
+inline constexpr uint32_t kMergeComparedTableBytes = 0x20000000;
+// The codes that reading one TrueType cmap for merging may visit, over all its subtables; segments
+// that overlap could otherwise make it loop for hours.
+inline constexpr int64_t kMergeCmapCodes = 1 << 21;
 // The pages of reference XObjects whose fonts one enumeration lists.
 inline constexpr size_t kReferencedFontPages = 50;
 // Descendants listed by a Type 0 font, and the tables of a TrueType file whose names are read.

@@ -229,5 +229,21 @@ TEST_F(MergeRules, CIDWidthsJoinIntoGroupsAndRuns) {
   EXPECT_TRUE(CosObjEqual(Dict(2).Get(atoms::ToUnicode), Object(3)));
 }
 
+TEST_F(MergeRules, WidthTablesKeepTheFirstWidthOfACID) {
+  Open({"<</W[1[500 600]]/W2[1 1 -900 250 880]>>", "<</W[2 3 700]>>", "<</W 5>>"});
+  auto table = merging::PDFontNewMergeWidthTable(atoms::W);
+  EXPECT_TRUE(merging::PDFontReadMergeWidths(Dict(1), atoms::W, table));
+  EXPECT_TRUE(merging::PDFontReadMergeWidths(Dict(2), atoms::W, table));
+  EXPECT_FALSE(merging::PDFontReadMergeWidths(CosDict(), atoms::W, table));
+  const merging::WidthTable expected = {{1, 500 << 16}, {2, 600 << 16}, {3, 700 << 16}};
+  EXPECT_EQ(table.widths, expected);
+  auto vertical = merging::PDFontNewMergeWidthTable(atoms::W2);
+  EXPECT_FALSE(merging::PDFontReadMergeWidths(Dict(2), atoms::W2, vertical));
+  EXPECT_TRUE(merging::PDFontReadMergeWidths(Dict(1), atoms::W2, vertical));
+  EXPECT_EQ(vertical.vertical.at(1)[0], -900 << 16);
+  EXPECT_EQ(Try([&] { merging::PDFontReadMergeWidths(Dict(3), atoms::W, table); }),
+            kErrBadFontWidths);
+}
+
 }  // namespace
 }  // namespace zolf::test

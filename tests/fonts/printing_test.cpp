@@ -77,6 +77,34 @@ TEST_F(Printing, InstallsAFontForAsLongAsItsBindingLives) {
   EXPECT_FALSE(CreateSystemFont(entry.description));
 }
 
+TEST_F(Printing, InstallsAnEmbeddedTrueTypeProgramUnderANewName) {
+  // A program whose cmap has only subtables that a rename keeps.
+  const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf";
+  const std::string program = test::ReadFile(path);
+  if (program.empty()) GTEST_SKIP() << path << " is not installed";
+  const PDFont font = OpenFont(
+      {"<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/Encoding/WinAnsiEncoding"
+       "/FontDescriptor 2 0 R>>",
+       "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontFile2 3 0 R>>",
+       "<</Length " + std::to_string(program.size()) + ">>stream\n" + program + "\nendstream"});
+  const Ref<GXBoundFont> bound = PDFontGetBinding(font);
+  Bytes text = {'A', ' ', 'z'};
+  const Bytes as_given = text;
+  const Ref<GXFontDict> installed =
+      GXFntSvrMakeSystemFont(font->handle, font, text, kAllowEmbeddedTrueType);
+  ASSERT_NE(installed, bound->font());
+  EXPECT_EQ(text, as_given);  // the program keeps its own codes
+  EXPECT_FALSE(font->converted_to_truetype);
+  const PrintFonts::Entry& entry =
+      *ThreadSlot<PrintFonts>().Find(*bound->font(), *bound->encoding());
+  EXPECT_FALSE(entry.remap);
+  const String name = entry.path.substr(entry.path.rfind('/') + 1);
+  EXPECT_EQ(entry.description.face_name, name);
+  // Such an entry serves only the direct request.
+  EXPECT_EQ(GXFntSvrMakeSystemFont(font->handle, font, text, kAllowType1ToTrueType), bound->font());
+  EXPECT_EQ(GXFntSvrMakeSystemFont(font->handle, font, text, kAllowEmbeddedTrueType), installed);
+}
+
 TEST(FontHandleCache, EvictsTheHandleUsedLongestAgo) {
   const test::TempFolder folder;
   const String path(folder / "font");

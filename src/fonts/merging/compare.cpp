@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "fonts/merging/driver.h"
+#include "fonts/merging/program_merge.h"
+#include "io/streams/memory_streams.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
 #include "zolf/stream.h"
@@ -96,12 +100,50 @@ void PDMFCopyEntry(const MFBase& target, const MFBase& source, KSAtom key) {
   }
 }
 
-// Programs that are the same serve both as they stand. Programs that differ need a merged
-// program written, which is not made here: such a pair does not merge.
+namespace {
+
+// A new indirect stream of the merged program, compressed, beside `entries`.
+CosObj NewProgramStream(CosDoc doc, const Bytes& program, CosDict entries) {
+  Require(program.size() <= static_cast<size_t>(INT32_MAX), kErrNumberOutOfRange);
+  entries.PutName(atoms::Filter, atoms::FlateDecode);
+  const StmPtr source = OpenMemoryReader(program);
+  return CosNewStream(doc, true, source.get(), 0, true, entries, kCosNullObj,
+                      static_cast<int32_t>(program.size()));
+}
+
+}  // namespace
+
 bool PDMFMergeFontFiles(const MFDesc& kept, const MFDesc& other) {
-  const CosValue left = CosDict(kept.object).Get(kept.font_file_key);
+  const CosDict descriptor(kept.object);
+  const CosValue left = descriptor.Get(kept.font_file_key);
   const CosValue right = CosDict(other.object).Get(other.font_file_key);
-  return left.IsStream() && right.IsStream() && PDMFCosObjsEqual(left, right);
+  if (PDMFCosObjsEqual(left, right)) return true;
+  if (kept.font_file_key != other.font_file_key || !left.IsStream() || !right.IsStream()) {
+    return false;
+  }
+  const CosDoc doc = CosObjGetDoc(kept.object);
+  const CosDict entries = CosDict::New(doc);
+  std::optional<Bytes> merged;
+  KSErrorCode caught = kNoError;
+  if (kept.font_file_key == atoms::FontFile2) {
+    merged = PDMFMergeTrueType(PDMFReadProgram(left), PDMFReadProgram(right), &caught);
+    if (merged) {
+      entries.PutInt(atoms::Length1, static_cast<int64_t>(merged->size()));
+    }
+  } else if (kept.font_file_key == atoms::FontFile3) {
+    const KSAtom subtype = CosStream(left).Attributes().FindName(atoms::Subtype).value_or(kNoAtom);
+    if (subtype != atoms::Type1C && subtype != atoms::CIDFontType0C) return false;
+    merged = PDMFMergeCFF(PDMFReadProgram(left), PDMFReadProgram(right), &caught);
+    if (merged) entries.PutName(atoms::Subtype, subtype);
+  } else {
+    return false;  // Type 1 programs merge only when they are the same
+  }
+  if (caught != kNoError) LogHandled(kept.object, caught, __FILE__, __LINE__);
+  if (!merged) return false;
+  const CosObj stream = NewProgramStream(doc, *merged, entries);
+  PDMFKeepProgram(stream, *merged);
+  descriptor.Put(kept.font_file_key, stream);
+  return true;
 }
 
 }  // namespace zolf::merging

@@ -43,9 +43,18 @@ struct MergeState {
   // Fonts that a form's default resources list merge only among themselves.
   std::unique_ptr<MergedFontData> page_fonts = std::make_unique<MergedFontData>();
   std::unique_ptr<MergedFontData> form_fonts = std::make_unique<MergedFontData>();
+  // Decoded programs by stream object, for the run in progress.
+  Map<CosObj, Bytes> programs;
 };
 
 MergeState* FindState(PDDoc doc) { return doc->slots.Find<MergeState>(); }
+
+MergeState* FindRunningState(CosObj object) {
+  const CosDoc cos = CosObjGetDoc(object);
+  const PDDoc doc = cos ? PDDocFromCosDoc(cos) : nullptr;
+  MergeState* state = doc ? FindState(doc) : nullptr;
+  return state && state->busy > 0 ? state : nullptr;
+}
 
 // The kept descriptor or font, for a dictionary of `into`'s document.
 CosValue ForUse(CosValue found, CosDoc into) {
@@ -166,6 +175,21 @@ void PDMFEndUse(PDDoc doc) {
   if (MergeState* state = FindState(doc); state && state->busy > 0) --state->busy;
 }
 
+Bytes PDMFReadProgram(CosStream program) {
+  MergeState* state = FindRunningState(program);
+  if (!state) return program.ReadAll();
+  const auto found = state->programs.find(program);
+  if (found != state->programs.end()) return found->second;
+  Bytes data = program.ReadAll();
+  state->programs.emplace(program, data);
+  return data;
+}
+
+void PDMFKeepProgram(CosStream program, const Bytes& data) {
+  if (MergeState* state = FindRunningState(program))
+    state->programs.insert_or_assign(program, data);
+}
+
 KSBool PDMFPurgeProc(uint64_t, void* client_data) {
   const auto doc = static_cast<PDDoc>(client_data);
   if (!doc) return false;
@@ -201,6 +225,7 @@ bool PDDocMergeFontSubsetsImpl(PDDoc doc, int32_t first, int32_t count, KSProgre
     if (cancelled) PDDocFreeMergedFontData(doc);
   });
   if (error != kNoError) LogCaught(doc, error, __LINE__);
+  if (MergeState* state = FindState(doc)) state->programs.clear();
   PDMFEndUse(doc);
   if (monitor) KSProgressMonitorEndOperation(monitor, monitor_data);
   Try([&] { RefreshLoadedFonts(doc); });
@@ -212,7 +237,12 @@ void PDDocMergeFontSubsetsOnSave(PDDoc doc, KSProgressMonitor monitor, void* mon
                                  KSCancelProc cancel, void* cancel_data) {
   if (!doc || KSGetMemoryFigure() < kMergeMemoryFloor) return;
   PDDocFreeMergedFontData(doc);
-  PDDocMergeFontSubsetsImpl(doc, 0, kMergeAllPages, monitor, monitor_data, cancel, cancel_data);
+  // Merging only makes the file smaller: a font that cannot be read ends the merge, which is
+  // logged, and the save goes on with what was merged before it.
+  const KSErrorCode error = Try([&] {
+    PDDocMergeFontSubsetsImpl(doc, 0, kMergeAllPages, monitor, monitor_data, cancel, cancel_data);
+  });
+  if (error != kNoError) PDDocFreeMergedFontData(doc);
 }
 
 bool PDDocMergeFontSubsetsForPages(PDDoc doc, int32_t first, int32_t count,

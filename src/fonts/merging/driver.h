@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "cos/objects/views.h"
+#include "runtime/bytes.h"
 #include "zolf/document.h"
 #include "zolf/progress.h"
 
@@ -13,7 +15,7 @@ namespace zolf {
 inline constexpr int32_t kMergeAllPages = -3;  // a page count: through the last page
 
 // Builds the index afresh and merges the fonts of every page. Does nothing for a null document or
-// when memory is short. Raises what the merge raises.
+// when memory is short. Never raises: a failure is logged, ends the merge and frees the index.
 void PDDocMergeFontSubsetsOnSave(PDDoc doc, KSProgressMonitor monitor, void* monitor_data,
                                  KSCancelProc cancel, void* cancel_data);
 // Merges the fonts of `count` pages from `first` (kMergeAllPages: to the end) into the index.
@@ -41,6 +43,12 @@ bool PDDocHasMergedFontData(PDDoc doc);
 inline void PDDocDropMergedFontData(PDDoc doc) { PDDocFreeMergedFontData(doc); }
 void PDMFBeginUse(PDDoc doc);
 void PDMFEndUse(PDDoc doc);
+// The decoded data of a font program, kept by stream object while a merge runs in the document
+// (dropped at the run's end), or read afresh when none runs. Raises what reading raises.
+Bytes PDMFReadProgram(CosStream program);
+// Notes a program that the run has just made.
+void PDMFKeepProgram(CosStream program, const Bytes& data);
+
 // The low-memory purge: frees the index unless a merge is using it.
 KSBool PDMFPurgeProc(uint64_t amount, void* doc);
 

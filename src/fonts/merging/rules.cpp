@@ -60,10 +60,9 @@ bool SameEntry(CosDict a, CosDict b, KSAtom key) {
 }
 
 // Nothing when the entry cannot be read, which is logged.
-template <class Table, class Reader>
-std::optional<Table> ReadTable(CosDict font, KSAtom key, Reader reader) {
-  Table table;
-  const KSErrorCode error = Try([&] { reader(font.Get(key), table); });
+std::optional<MergeWidthTable> ReadMergeTable(CosDict font, KSAtom key) {
+  MergeWidthTable table = PDFontNewMergeWidthTable(key);
+  const KSErrorCode error = Try([&] { PDFontReadMergeWidths(font, key, table); });
   if (error == kNoError) return table;
   LogHandled(font, error, __FILE__, __LINE__);
   return std::nullopt;
@@ -161,15 +160,13 @@ bool MFFont::WidthsCompatible(const MFFont& other) const {
   }
   if (!IsCID(subtype)) return false;
   if (!SameEntry(mine, theirs, atoms::DW) || !SameEntry(mine, theirs, atoms::DW2)) return false;
-  if (mine.Has(atoms::W) && theirs.Has(atoms::W)) {
-    const auto a = ReadTable<WidthTable>(mine, atoms::W, ReadWidths);
-    const auto b = ReadTable<WidthTable>(theirs, atoms::W, ReadWidths);
-    if (a && b && !AgreeOnShared(*a, *b)) return false;
-  }
-  if (mine.Has(atoms::W2) && theirs.Has(atoms::W2)) {
-    const auto a = ReadTable<VerticalTable>(mine, atoms::W2, ReadVerticalWidths);
-    const auto b = ReadTable<VerticalTable>(theirs, atoms::W2, ReadVerticalWidths);
-    if (a && b && !AgreeOnShared(*a, *b)) return false;
+  for (const KSAtom key : {atoms::W, atoms::W2}) {
+    if (!mine.Has(key) || !theirs.Has(key)) continue;
+    const auto a = ReadMergeTable(mine, key), b = ReadMergeTable(theirs, key);
+    if (a && b &&
+        !(AgreeOnShared(a->widths, b->widths) && AgreeOnShared(a->vertical, b->vertical))) {
+      return false;
+    }
   }
   return true;
 }
@@ -209,31 +206,20 @@ bool MFFont::MergeWidths(const MFFont& other, int32_t default_width) const {
   }
   if (!IsCID(subtype)) return false;
   bool changed = false;
-  if (mine.Has(atoms::W) || theirs.Has(atoms::W)) {
-    WidthTable table;
+  for (const KSAtom key : {atoms::W, atoms::W2}) {
+    if (!mine.Has(key) && !theirs.Has(key)) continue;
+    MergeWidthTable table = PDFontNewMergeWidthTable(key);
     const KSErrorCode error = Try([&] {
-      if (theirs.Has(atoms::W)) ReadWidths(theirs.Get(atoms::W), table);
-      if (mine.Has(atoms::W)) ReadWidths(mine.Get(atoms::W), table);
+      PDFontReadMergeWidths(theirs, key, table);
+      PDFontReadMergeWidths(mine, key, table);
     });
-    if (error == kNoError) {
-      mine.Put(atoms::W, PDMFBuildCIDWidthArray(doc, table));
-      changed = true;
-    } else {
+    if (error != kNoError) {
       LogHandled(mine, error, __FILE__, __LINE__);
+      continue;
     }
-  }
-  if (mine.Has(atoms::W2) || theirs.Has(atoms::W2)) {
-    VerticalTable table;
-    const KSErrorCode error = Try([&] {
-      if (theirs.Has(atoms::W2)) ReadVerticalWidths(theirs.Get(atoms::W2), table);
-      if (mine.Has(atoms::W2)) ReadVerticalWidths(mine.Get(atoms::W2), table);
-    });
-    if (error == kNoError) {
-      mine.Put(atoms::W2, PDMFBuildCIDWidthArray(doc, table));
-      changed = true;
-    } else {
-      LogHandled(mine, error, __FILE__, __LINE__);
-    }
+    mine.Put(key, key == atoms::W ? PDMFBuildCIDWidthArray(doc, table.widths)
+                                  : PDMFBuildCIDWidthArray(doc, table.vertical));
+    changed = true;
   }
   return changed;
 }

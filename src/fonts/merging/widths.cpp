@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
 
@@ -73,6 +74,18 @@ void ReadWidths(CosValue w, WidthTable& table) {
 
 void ReadVerticalWidths(CosValue w2, VerticalTable& table) {
   ReadGroups<3>(w2, [&](uint16_t cid, const std::array<int32_t, 3>& v) { table.emplace(cid, v); });
+}
+
+MergeWidthTable PDFontNewMergeWidthTable(KSAtom key) { return MergeWidthTable{key, {}, {}}; }
+
+bool PDFontReadMergeWidths(CosDict font, KSAtom key, MergeWidthTable& table) {
+  if (font.IsNull() || !font.Has(key)) return false;
+  if (key == atoms::W2) {
+    ReadVerticalWidths(font.Get(key), table.vertical);
+  } else {
+    ReadWidths(font.Get(key), table.widths);
+  }
+  return true;
 }
 
 CosArray PDMFBuildCIDWidthArray(CosDoc doc, const WidthTable& table) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fonts/encoding_record.h"
+#include "fonts/merging/save_font_file.h"
 #include "fonts/printing/print_fonts.h"
 #include "fonts/printing/truetype_builder.h"
 #include "runtime/atoms.h"
@@ -104,10 +105,23 @@ uint8_t FindSpaceCode(PDFont pd_font) {
   return kSpace;
 }
 
-const PrintFonts::Entry& Convert(const GXFontDict& font, const GXEncoding& encoding,
-                                 PDFont pd_font) {
+// The document's own TrueType program under the new name, when the direct request allows it
+// and it can be installed; else a converted font, when the conversion is allowed.
+const PrintFonts::Entry& Convert(const GXFontDict& font, const GXEncoding& encoding, PDFont pd_font,
+                                 bool convert, bool direct) {
   PrintFonts& made = ThreadSlot<PrintFonts>();
   const uint8_t space_code = FindSpaceCode(pd_font);
+  if (direct && pd_font->subtype == atoms::TrueType && PDFontCheckEmbedded(pd_font)) {
+    const PrintFonts::Entry* installed = nullptr;
+    Try([&] {
+      const String name = made.NewFontName();
+      if (const auto program = PDMFSaveFontFileAs(pd_font, name)) {
+        installed = &made.Install(font, encoding, name, *program, space_code, false);
+      }
+    });
+    if (installed) return *installed;
+  }
+  Require(convert, kErrBadFont);
   const String name = made.NewFontName();
   const auto file = BuildTTFileFromFont(font, encoding, name);
   Require(file, kErrBadFont);
@@ -136,16 +150,23 @@ std::optional<Bytes> BuildTTFileFromFont(const GXFontDict& font, const GXEncodin
 
 Ref<GXFontDict> ConvertType1ToTT(const Ref<GXFontDict>& font, const Ref<GXEncoding>& encoding,
                                  MutableByteSpan text, PDFont pd_font, uint32_t request) {
-  const bool allowed =
-      (request & kAllowType1ToTrueType) && !ThreadSlot<PrintFontSwitches>().T1ToTTDisabled;
+  const PrintFontSwitches& switches = ThreadSlot<PrintFontSwitches>();
+  const bool convert = (request & kAllowType1ToTrueType) && !switches.T1ToTTDisabled;
+  const bool direct = (request & kAllowEmbeddedTrueType) && !switches.TTToSysPrintDisabled;
   const auto is_control = [](uint8_t byte) { return byte < kSpace; };
-  if (!allowed || text.empty() || std::any_of(text.begin(), text.end(), is_control)) return font;
-  if (!IsConvertible(*font, pd_font)) return font;
-
+  if ((!convert && !direct) || text.empty() || std::any_of(text.begin(), text.end(), is_control)) {
+    return font;
+  }
   const PrintFonts::Entry* entry = ThreadSlot<PrintFonts>().Find(*font, *encoding);
-  if (!entry) entry = &Convert(*font, *encoding, pd_font);
-  for (uint8_t& byte : text) byte = byte == entry->space_code ? kSpace : ConvertedCode(byte);
-  pd_font->converted_to_truetype = true;
+  if (entry && !(entry->remap ? convert : direct)) return font;
+  if (!entry) {
+    if (!IsConvertible(*font, pd_font)) return font;
+    entry = &Convert(*font, *encoding, pd_font, convert, direct);
+  }
+  if (entry->remap) {
+    for (uint8_t& byte : text) byte = byte == entry->space_code ? kSpace : ConvertedCode(byte);
+  }
+  pd_font->converted_to_truetype = entry->remap;
   return entry->font;
 }
 

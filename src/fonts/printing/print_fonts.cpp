@@ -39,9 +39,9 @@ const String& PrintFonts::Folder() {
 }
 
 const PrintFonts::Entry& PrintFonts::Install(const GXFontDict& font, const GXEncoding& encoding,
-                                             const String& name, ByteSpan file,
-                                             uint8_t space_code) {
-  Entry entry{.space_code = space_code, .path = Folder() + '/' + name};
+                                             const String& name, ByteSpan file, uint8_t space_code,
+                                             bool remap) {
+  Entry entry{.space_code = space_code, .remap = remap, .path = Folder() + '/' + name};
   ScopeExit undo([&] { Uninstall(entry); });
   Require(WritePlainFile(entry.path, file), kErrFileIO);
   const auto description = WinInstallTempFont(entry.path);

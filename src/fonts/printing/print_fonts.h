@@ -20,6 +20,7 @@ class PrintFonts {
   struct Entry {
     Ref<GXFontDict> font;
     uint8_t space_code = ' ';
+    bool remap = true;  // a converted font, with its own codes; else the document's own program
     LogicalFont description;
     String path;
   };
@@ -34,7 +35,7 @@ class PrintFonts {
   // Writes the file, installs it and opens it as the system then has it. Raises kErrFileOpenFailed
   // or kErrFileIO when it cannot be written, and kErrBadFont when it cannot be used.
   const Entry& Install(const GXFontDict& font, const GXEncoding& encoding, const String& name,
-                       ByteSpan file, uint8_t space_code);
+                       ByteSpan file, uint8_t space_code, bool remap = true);
 
   // Removes the font that was made for the pair, with its file.
   void Release(const GXFontDict& font, const GXEncoding& encoding);
