@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "content/edits/line_widths.h"
-
 #include "color_conversion/conversion_entries.h"
+#include "content/edits/line_widths.h"
 #include "document/claims.h"
 #include "document/preferences.h"
 #include "fonts/translation.h"
