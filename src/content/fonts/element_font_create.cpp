@@ -126,6 +126,28 @@ void MakeInstances(_t_PDEFont& font, _t_PDSysFont& sys_font) {
   }
 }
 
+// One font for each component of a composite face, in order. A component reads the
+// composite's codes whenever it can, so that the runs of each component show the bytes that were
+// given; else it takes its own encoding.
+Vector<Ref<_t_PDEFont>> MakeComponentFonts(_t_PDSysFont& font, _t_PDSysEncoding& encoding,
+                                           uint32_t create, CosDoc doc) {
+  Require(!font.components.empty(), kErrBadParameter);
+  Vector<Ref<_t_PDEFont>> fonts;
+  for (const _t_PDSysFont::Component& component : font.components) {
+    const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(component.font, KSAtomNull);
+    Require(record != nullptr, kErrBadParameter);
+    if (encoding.IsIdentity() ||
+        SysFontCreateFlags(*record, encoding, create) != kSysFontUnusable) {
+      fonts.push_back(
+          PDEFontCreateFromSysFontAndEncodingInDoc(*record, encoding, KSAtomNull, create, doc));
+    } else {
+      fonts.push_back(PDEFontCreateFromSysFontExInDoc(*record, create | kPDEFontCreateDeferWidths,
+                                                      KSAtomNull, nullptr, doc));
+    }
+  }
+  return fonts;
+}
+
 }  // namespace
 
 namespace zolf {
@@ -146,16 +168,20 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
   uint32_t map = MapFlags(create, attrs.fontType);
 
   const uint32_t technology = font.technology;
-  // Composite faces are made of their component faces, which need a font each.
-  if (technology == 4) Raise(kErrUnfilledSelector);
   const bool type0 = encoding.IsMultiByte() || (create & kPDEFontCreateIdentity);
-  const KSAtom subtype = type0 ? atoms::Type0 : SimpleSubtype(technology);
+  const bool composite = type0 && technology == 4;
+  const KSAtom subtype = composite ? Intern("TreskFont")
+                         : type0   ? atoms::Type0
+                                   : SimpleSubtype(technology);
 
   const CosObj dict = CosNewDict(doc, true, 8);
   CosDictPut(dict, atoms::Type, Name(doc, atoms::Font));
   CosDictPut(dict, atoms::BaseFont, Name(doc, name));
-  const bool base14 = IsStandard14Name(font.pdf_name) && !(map & kPDEFontCreateEmbedded);
+  const bool base14 =
+      !composite && IsStandard14Name(font.pdf_name) && !(map & kPDEFontCreateEmbedded);
   CosDictPut(dict, atoms::Subtype, Name(doc, base14 ? atoms::Type1 : subtype));
+  Vector<Ref<_t_PDEFont>> components;
+  if (composite) components = MakeComponentFonts(font, encoding, create, doc);
   if (create & kPDEFontCreateIdentity) {
     CosDictPut(dict, atoms::Encoding, Name(doc, "Identity-H"));
   } else if (const CosObj cos_encoding = encoding.MakeCosEncoding(doc);
@@ -164,7 +190,7 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
   }
 
   CosObj descriptor = kCosNullObj;
-  if (!base14) {
+  if (!base14 && !composite) {
     descriptor = font.MakeDescriptor(doc, name);
     if (!type0) {
       CosDictPut(dict, atoms::FontDescriptor, descriptor);
@@ -199,6 +225,7 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
   MakeInstances(*result, font);
   result->vert_subst = 0;
 
+  if (composite) result->SetComponentFonts(std::move(components));
   if (!type0) {
     if ((map & kPDEFontCreateNeedEmbed) && !(map & kPDEFontCreateSubsetMap)) {
       PDEFontEmbedNowIn(*result, doc, false);

@@ -399,6 +399,12 @@ void PDEFontCreateToUnicodeNowIn(_t_PDEFont& font, CosDoc doc) {
   const uint32_t map = font.map_flags();
   if (!(map & kPDEFontCreateNeedToUnicode) || (map & kPDEFontCreateNeedEmbed)) return;
   if (!doc) doc = PDECosObjGetDocNoRaise(font.cos_obj());
+  if (font.IsTresk()) {
+    for (uint32_t i = 0; i < font.component_count(); ++i) {
+      PDEFontCreateToUnicodeNowIn(*font.GetComponentFont(i), doc);
+    }
+    return;
+  }
   bool own = false;
   const CosObj target = TargetOf(font, doc, &own);
   WriteToUnicode(font, doc, target, UsedCodesAndGlyphs(font, doc), own);

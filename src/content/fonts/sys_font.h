@@ -2,6 +2,7 @@
 // what a record says of its face in PDF's terms.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -62,8 +63,19 @@ struct _t_PDSysFont : _t_PDEObject {
   PDEType GetType() const override { return kType; }
   const char* GetTypeName() const override { return "PDSysFont"; }
 
-  // Null when the font has no face.
-  const zolf::Face* face() const { return font ? font->face() : nullptr; }
+  // One font of a composite face, with its placement.
+  struct Component {
+    zolf::Ref<zolf::GXFontDict> font;
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+    std::array<uint16_t, 4> words{};
+  };
+
+  // Null when the font has no face; a composite face's is that of its first component.
+  const zolf::Face* face() const {
+    if (!font) return nullptr;
+    if (technology == 4 && !components.empty()) return components.front().font->face();
+    return font->face();
+  }
   const zolf::SysFontMetrics& Metrics() { return MutableMetrics(); }
   zolf::SysFontMetrics& MutableMetrics();
   const zolf::SysFontCharAttrs& CharAttrs();
@@ -82,6 +94,10 @@ struct _t_PDSysFont : _t_PDEObject {
   uint16_t vertical = 0;
   KSAtom native_name = KSAtomNull;
   int32_t script = zolf::kWritingScriptRoman;
+  // Technology 4 only: the components in order, and the header word of their placement
+  // (bit 0: vertical writing swaps the translations of their matrices).
+  zolf::Vector<Component> components;
+  uint16_t component_flags = 0;
 
  private:
   std::optional<zolf::SysFontMetrics> metrics_;

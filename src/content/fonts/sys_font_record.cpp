@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "content/fonts/sys_font.h"
+#include "glyphs/composite_font.h"
 #include "glyphs/encodings.h"
 #include "glyphs/face.h"
 #include "glyphs/glyph_names.h"
@@ -173,12 +174,16 @@ const SysFontCharAttrs& _t_PDSysFont::CharAttrs() {
 
   // The face's own collection, else the one its script implies.
   const FaceInfo& info = program->info();
-  if ((technology == 2 || technology == 4) && !info.collection.empty()) {
-    const size_t dash = info.collection.find('-');
-    attrs.registry = Intern(std::string_view(info.collection).substr(0, dash));
-    if (dash != String::npos)
-      attrs.ordering = Intern(std::string_view(info.collection).substr(dash + 1));
-    attrs.supplement = info.supplement;
+  const CompositeFontDescription* components =
+      technology == 4 ? CompositeDescriptionOf(*font) : nullptr;
+  const std::string_view collection =
+      components ? std::string_view(components->collection) : std::string_view(info.collection);
+  if ((technology == 2 || technology == 4) && !collection.empty()) {
+    const size_t dash = collection.find('-');
+    attrs.registry = Intern(collection.substr(0, dash));
+    if (dash != std::string_view::npos) attrs.ordering = Intern(collection.substr(dash + 1));
+    // A composite face names its collection without a supplement.
+    attrs.supplement = components ? 0 : info.supplement;
   }
   if (attrs.registry == KSAtomNull) {
     const char* ordering = nullptr;
@@ -214,7 +219,11 @@ const SysFontCharAttrs& _t_PDSysFont::CharAttrs() {
   }
   if (fs_type & kNoSubsetting) attrs.protection |= 2;
 
-  // The kind of font program: Type 1, TrueType, CID-keyed CFF.
+  // The kind of font program: Type 1, TrueType, CID-keyed CFF, or none of a composite face's own.
+  if (technology == 4) {
+    attrs.program_kind = 4;
+    return cattrs_.emplace(attrs);
+  }
   switch (info.format) {
     case ProgramFormat::kType1:
     case ProgramFormat::kCFF:

@@ -7,6 +7,7 @@
 
 #include "content/fonts/sys_font.h"
 #include "fonts/server/server.h"
+#include "glyphs/composite_font.h"
 #include "glyphs/face.h"
 #include "glyphs/family_list.h"
 #include "runtime/atoms.h"
@@ -210,6 +211,21 @@ Ref<_t_PDSysFont> NewRecord(Ref<GXFontDict> font, const FontFile& file, KSAtom n
   record->technology = technology;
   record->vertical = vertical;
   record->script = script;
+  if (technology == 4) {
+    // A composite face without components makes no record.
+    const CompositeFontDescription* composite = CompositeDescriptionOf(*record->font);
+    if (!composite || composite->components.empty()) return {};
+    record->component_flags = composite->layout_flags;
+    for (size_t i = 0; i < composite->components.size(); ++i) {
+      _t_PDSysFont::Component& component = record->components.emplace_back();
+      component.font = composite->components[i];
+      if (i < composite->layouts.size()) {
+        const CompositeComponentLayout& layout = composite->layouts[i];
+        std::copy(layout.matrix.begin(), layout.matrix.end(), component.matrix.begin());
+        component.words = layout.words;
+      }
+    }
+  }
   return record;
 }
 
@@ -492,8 +508,7 @@ Ref<_t_PDSysFont> PDSysFontCreateFromGXFont(Ref<GXFontDict> font, KSAtom name) {
   FontFile file;
   file.names = font->names();
   file.technology = font->technology();
-  const Face* face = font->face();
-  const int32_t script = face ? face->info().script : kWritingScriptRoman;
+  const int32_t script = font->GetWritingScript();
   auto record =
       NewRecord(std::move(font), file, name, static_cast<uint32_t>(file.technology), 0, script);
   if (record) record->file.reset();
