@@ -196,6 +196,7 @@ void Face::ReadInfo() {
   names.full = plain ? names.family : names.family + " " + names.style;
 
   info_.format = FormatOf(face_);
+  info_.sfnt = FT_IS_SFNT(face_);
   info_.glyph_count = static_cast<uint32_t>(face_->num_glyphs);
   info_.bold = face_->style_flags & FT_STYLE_FLAG_BOLD;
   info_.italic = face_->style_flags & FT_STYLE_FLAG_ITALIC;
@@ -225,6 +226,7 @@ void Face::ReadOS2Info() {
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
   if (!os2) return;
   info_.weight = os2->usWeightClass;
+  if (os2->usWidthClass >= 1 && os2->usWidthClass <= 9) info_.width_class = os2->usWidthClass;
   info_.embeddable = !(os2->fsType & FT_FSTYPE_RESTRICTED_LICENSE_EMBEDDING);
   for (const auto& row : kCodePageScripts) {
     if (!(os2->ulCodePageRange1 & row.bit)) continue;
@@ -301,6 +303,12 @@ GlyphID Face::VerticalForm(GlyphID glyph) const {
   if (!vertical_forms_) vertical_forms_ = ReadVerticalForms(ReadTable(face_, TTAG_GSUB));
   const auto found = vertical_forms_->find(glyph);
   return found == vertical_forms_->end() ? glyph : found->second;
+}
+
+bool Face::HasVerticalForms() const {
+  const std::lock_guard lock(mutex_);
+  if (!vertical_forms_) vertical_forms_ = ReadVerticalForms(ReadTable(face_, TTAG_GSUB));
+  return !vertical_forms_->empty();
 }
 
 String Face::GlyphName(GlyphID glyph) const {

@@ -58,6 +58,8 @@ struct FaceInfo {
   uint32_t design_axes = 0;
   int32_t script = kWritingScriptRoman;
   uint16_t weight = 400;
+  uint16_t width_class = 0;  // OS/2 usWidthClass, 1 to 9; 0 when the program does not say
+  bool sfnt = false;         // the program is an sfnt (TrueType or OpenType)
   bool bold = false;
   bool italic = false;
   bool embeddable = true;
@@ -111,6 +113,8 @@ class Face : public RefCounted {
   GlyphID GlyphOfCID(uint32_t cid) const;
   // The form of a glyph for vertical writing, or the glyph itself.
   GlyphID VerticalForm(GlyphID glyph) const;
+  // Whether the program has vertical forms of any glyph.
+  bool HasVerticalForms() const;
   String GlyphName(GlyphID glyph) const;
   // In units of 1/1000 of the size; 0 for a glyph the program lacks.
   float Advance(GlyphID glyph) const;

@@ -113,6 +113,13 @@ void AddStyle(CosDoc doc, CosObj descriptor, const Face& face) {
   if (!CosDictKnown(descriptor, atoms::FontFamily) && !info.names.family.empty()) {
     CosDictPut(descriptor, atoms::FontFamily, String(doc, info.names.family));
   }
+  static constexpr const char* kStretches[] = {"UltraCondensed", "ExtraCondensed", "Condensed",
+                                               "SemiCondensed",  "Normal",         "SemiExpanded",
+                                               "Expanded",       "ExtraExpanded",  "UltraExpanded"};
+  if (!CosDictKnown(descriptor, atoms::FontStretch) && info.width_class >= 1 &&
+      info.width_class <= 9) {
+    CosDictPut(descriptor, atoms::FontStretch, Name(doc, kStretches[info.width_class - 1]));
+  }
   if (!CosDictKnown(descriptor, atoms::FontWeight) && info.weight >= 100 && info.weight <= 900) {
     CosDictPut(descriptor, atoms::FontWeight, CosNewInteger(doc, false, info.weight));
   }
@@ -124,6 +131,10 @@ void MakeInstances(_t_PDEFont& font, _t_PDSysFont& sys_font) {
   if (font.IsVertical()) {
     font.gx_font_inst_h = std::make_unique<GXFontInstance>(sys_font.font, font.gx_encoding);
   }
+  // Vertical forms come from a TrueType program's "vert" feature.
+  const Face* face = sys_font.face();
+  font.vert_subst =
+      font.IsVertical() && sys_font.technology == 1 && face && face->HasVerticalForms();
 }
 
 // One font for each component of a composite face, in order. A component reads the
@@ -165,7 +176,7 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
   Require(!(flags & kPDEFontCreateGlyphIDs) || encoding.IsIdentity(), kErrBadParameter);
   const uint32_t create = SysFontCreateFlags(font, encoding, effective);
   Require(create != kSysFontUnusable, kErrBadParameter);
-  uint32_t map = MapFlags(create, attrs.fontType);
+  uint32_t map = MapFlags(create, SysFontLibraryType(font));
 
   const uint32_t technology = font.technology;
   const bool type0 = encoding.IsMultiByte() || (create & kPDEFontCreateIdentity);
@@ -223,7 +234,6 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
   result->SetWMode(wmode);
   // Variable and multiple-master faces are drawn at the instance the set holds.
   MakeInstances(*result, font);
-  result->vert_subst = 0;
 
   if (composite) result->SetComponentFonts(std::move(components));
   if (!type0) {

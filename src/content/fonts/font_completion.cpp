@@ -76,16 +76,29 @@ Vector<uint32_t> UsedCodes(_t_PDEFont& font, CosDoc doc) {
   return codes;
 }
 
+// The glyph's vertical form, where the font takes them.
+GlyphID VerticalSubstitution(_t_PDEFont& font, GlyphID glyph) {
+  if (!font.vert_subst || !glyph) return glyph;
+  const auto* sys_font = static_cast<const _t_PDSysFont*>(font.sys_font.get());
+  const Face* face = sys_font ? sys_font->face() : nullptr;
+  const GlyphID vertical = face ? face->VerticalForm(glyph) : glyph;
+  if (vertical != glyph) font.vert_subst_used = 1;
+  return vertical;
+}
+
 GlyphID GlyphOfCode(_t_PDEFont& font, uint32_t code) {
   if (font.IsIdentity()) return code;
   const _t_PDSysEncoding* encoding = font.sys_encoding();
-  if (!font.IsType0()) return font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(code & 0xFF));
+  if (!font.IsType0()) {
+    return VerticalSubstitution(font,
+                                font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(code & 0xFF)));
+  }
   const Vector<uint8_t> bytes = CodeBytesOf(code, encoding->IsMultiByte());
   const CMapCode mapped = encoding->GetCMap().Lookup(ByteSpan(bytes.data(), bytes.size()));
   if (mapped.length != bytes.size() || mapped.kind != CMapValueKind::kCID) return 0;
   // A Unicode CMap over a TrueType face reads the face's Unicode cmap with the code itself.
   const uint32_t key = encoding->IsUnicodeCMap() ? code : mapped.value;
-  return font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(key));
+  return VerticalSubstitution(font, font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(key)));
 }
 
 uint32_t CIDOfCode(_t_PDEFont& font, uint32_t code) {
@@ -98,6 +111,7 @@ uint32_t CIDOfCode(_t_PDEFont& font, uint32_t code) {
 
 CodesAndGlyphs UsedCodesAndGlyphs(_t_PDEFont& font, CosDoc doc) {
   CodesAndGlyphs result;
+  font.vert_subst_used = 0;
   result.codes = UsedCodes(font, doc);
   for (const uint32_t code : result.codes) result.glyphs.push_back(GlyphOfCode(font, code));
   return result;
@@ -288,6 +302,36 @@ Bytes FontProgram(const _t_PDSysFont& sys_font, const Vector<GlyphID>& glyphs, b
   return std::move(*program);
 }
 
+// The sfnt program with its layout tables: a subset of the glyphs and of the glyphs that the
+// layout features reach from them, with the characters they stand for; or the whole program when
+// no subset was asked for or the program is not a name-keyed CFF one.
+Bytes OpenTypeProgram(_t_PDEFont& font, const _t_PDSysFont& sys_font, const Vector<GlyphID>& glyphs,
+                      bool subset) {
+  Require(sys_font.file.has_value(), kErrPDEEmbeddingCorruptFont);
+  const FontSource source{sys_font.file->path.c_str(), sys_font.file->index};
+  std::optional<Bytes> program;
+  if (!subset || SysFontLibraryType(sys_font) != kLibraryTypeOpenTypeCFF) {
+    program = WriteWholeSfnt(source);
+  } else {
+    Vector<GlyphID> list = glyphs;
+    list.push_back(0);
+    Vector<uint32_t> unicodes;
+    const bool cid_codes = font.IsIdentity() || (font.IsType0() && sys_font.technology == 2);
+    if (!cid_codes && sys_font.face()) {
+      GlyphText text(*sys_font.face());
+      for (const GlyphID glyph : glyphs) {
+        if (const char32_t value = text.Of(glyph)) unicodes.push_back(value);
+      }
+    }
+    SubsetOptions options;
+    options.keep_layout = true;
+    options.unicodes = std::span<const uint32_t>(unicodes.data(), unicodes.size());
+    program = WriteSubset(source, std::span<const GlyphID>(list.data(), list.size()), options);
+  }
+  if (!program || program->empty()) Raise(kErrPDEEmbeddingCorruptFont);
+  return std::move(*program);
+}
+
 // "/name" for each glyph, for a Type 1 subset's descriptor.
 String CharSet(const Face& face, const Vector<GlyphID>& glyphs) {
   String names;
@@ -319,10 +363,15 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
     // A Type 1 program is written as CFF by a writer of its own.
     if (format == ProgramFormat::kType1) Raise(kErrUnfilledSelector);
     const bool cff = format != ProgramFormat::kTrueType;
-    const Bytes program = FontProgram(*sys_font, used.glyphs, subset, cff);
+    const bool open_type = cff && (font.map_flags() & kPDEFontEmbedOpenType);
+    const Bytes program = open_type ? OpenTypeProgram(font, *sys_font, used.glyphs, subset)
+                                    : FontProgram(*sys_font, used.glyphs, subset, cff);
     file = NewFlateStream(doc, ByteSpan(program.data(), program.size()));
     const CosObj file_dict = CosStreamDict(file);
-    if (!cff) {
+    if (open_type) {
+      CosDictPut(file_dict, atoms::Subtype, CosNewName(doc, false, Intern("OpenType")));
+      CosDictPut(descriptor, atoms::FontFile3, file);
+    } else if (!cff) {
       CosDictPut(file_dict, atoms::Length1,
                  CosNewInteger(doc, false, static_cast<int32_t>(program.size())));
       CosDictPut(descriptor, atoms::FontFile2, file);
@@ -330,12 +379,12 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
       const char* kind = type0 ? "CIDFontType0C" : "Type1C";
       CosDictPut(file_dict, atoms::Subtype, CosNewName(doc, false, Intern(kind)));
       CosDictPut(descriptor, atoms::FontFile3, file);
-      if (!type0 && subset) {
-        const String names = CharSet(*sys_font->face(), used.glyphs);
-        if (!names.empty()) {
-          CosDictPut(descriptor, atoms::CharSet,
-                     CosNewString(doc, false, names.data(), static_cast<uint32_t>(names.size())));
-        }
+    }
+    if (cff && !type0 && subset) {
+      const String names = CharSet(*sys_font->face(), used.glyphs);
+      if (!names.empty()) {
+        CosDictPut(descriptor, atoms::CharSet,
+                   CosNewString(doc, false, names.data(), static_cast<uint32_t>(names.size())));
       }
     }
     if (type0 && !cff) {

@@ -128,6 +128,17 @@ _t_PDSysFont* PDSysFontFromGXFont(const GXFontDict* font, KSAtom name);
 // the face's own PostScript name when `name` is KSAtomNull.
 Ref<_t_PDSysFont> PDSysFontCreateFromGXFont(Ref<GXFontDict> font, KSAtom name);
 
+// The font library's type of a record's program; the attributes' font type (the program kind)
+// is one more.
+inline constexpr uint32_t kLibraryTypeType1 = 0;  // Type 1, or bare CFF that is not CID-keyed
+inline constexpr uint32_t kLibraryTypeTrueType = 1;
+inline constexpr uint32_t kLibraryTypeCIDKeyed = 2;  // bare CID-keyed CFF
+inline constexpr uint32_t kLibraryTypeOther = 3;
+inline constexpr uint32_t kLibraryTypeComposite = 4;
+inline constexpr uint32_t kLibraryTypeOpenTypeCFF = 5;  // an sfnt with CFF outlines
+inline constexpr uint32_t kLibraryTypeOpenTypeCID = 7;  // an sfnt with CID-keyed CFF outlines
+uint32_t SysFontLibraryType(const _t_PDSysFont& font);
+
 // `flags` with the creation flags that the font and the encoding need, or kSysFontUnusable.
 uint32_t SysFontCreateFlags(_t_PDSysFont& font, const _t_PDSysEncoding& encoding, uint32_t flags);
 

@@ -219,25 +219,31 @@ const SysFontCharAttrs& _t_PDSysFont::CharAttrs() {
   }
   if (fs_type & kNoSubsetting) attrs.protection |= 2;
 
-  // The kind of font program: Type 1, TrueType, CID-keyed CFF, or none of a composite face's own.
-  if (technology == 4) {
-    attrs.program_kind = 4;
-    return cattrs_.emplace(attrs);
-  }
-  switch (info.format) {
-    case ProgramFormat::kType1:
-    case ProgramFormat::kCFF:
-      attrs.program_kind = 1;
-      break;
-    case ProgramFormat::kTrueType:
-      attrs.program_kind = 2;
-      break;
-    case ProgramFormat::kCIDKeyed:
-      attrs.program_kind = 3;
-      break;
-  }
+  attrs.program_kind = SysFontLibraryType(*this) + 1;
   return cattrs_.emplace(attrs);
 }
+
+namespace zolf {
+
+uint32_t SysFontLibraryType(const _t_PDSysFont& font) {
+  if (font.technology == 4) return kLibraryTypeComposite;
+  const Face* program = font.face();
+  if (!program) return kLibraryTypeOther;
+  const FaceInfo& info = program->info();
+  switch (info.format) {
+    case ProgramFormat::kType1:
+      return kLibraryTypeType1;
+    case ProgramFormat::kCFF:
+      return info.sfnt ? kLibraryTypeOpenTypeCFF : kLibraryTypeType1;
+    case ProgramFormat::kTrueType:
+      return kLibraryTypeTrueType;
+    case ProgramFormat::kCIDKeyed:
+      return info.sfnt ? kLibraryTypeOpenTypeCID : kLibraryTypeCIDKeyed;
+  }
+  return kLibraryTypeOther;
+}
+
+}  // namespace zolf
 
 PDEFontAttrs _t_PDSysFont::Attrs() {
   const SysFontMetrics& metrics = Metrics();

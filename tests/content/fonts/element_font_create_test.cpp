@@ -455,5 +455,95 @@ TEST_F(ElementFontCreateTest, GlyphRunsGiveTheMapWhatItCanSayAndSpansTheRest) {
   PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
+TEST_F(ElementFontCreateTest, DescriptorsNameTheWidthOfTheFace) {
+  const struct {
+    const char* face;
+    const char* stretch;
+  } cases[] = {{"DejaVuSans", "Normal"}, {"DejaVuSansCondensed", "SemiCondensed"}};
+  for (const auto& c : cases) {
+    const PDSysFont sys = Find(c.face);
+    ASSERT_NE(sys, nullptr) << c.face;
+    const PDEFont font = PDEFontCreateFromSysFontInCosDoc(sys, kPDEFontCreateNotEmbedded, cos_);
+    const CosObj descriptor = Get(PDEFontGetCosObj(font), "FontDescriptor");
+    EXPECT_EQ(NameOf(Get(descriptor, "FontStretch")), c.stretch) << c.face;
+    PDERelease(reinterpret_cast<PDEObject>(font));
+  }
+}
+
+TEST_F(ElementFontCreateTest, VerticalTrueTypeSubsetsTakeTheVerticalForms) {
+  const PDSysFont sys = Find("IPAGothic");
+  ASSERT_NE(sys, nullptr);
+  const auto make = [&](const char* cmap) {
+    const PDSysEncoding encoding = PDSysEncodingCreateFromCMapName(Intern(cmap));
+    const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(sys, encoding, KSAtomNull,
+                                                                     kPDEFontCreateSubset, cos_);
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+    return font;
+  };
+  const PDEFont horizontal = make("UniJIS-UCS2-H");
+  const PDEFont vertical = make("UniJIS-UCS2-V");
+  EXPECT_EQ(horizontal->vert_subst, 0);
+  EXPECT_EQ(vertical->vert_subst, 1);
+  // The ideographic comma has a vertical form; the program holds it in place of the other.
+  const auto glyph_of_comma = [&](PDEFont font) {
+    Show(font, "\x30\x01");
+    PDEFontEmbedNow(font, cos_);
+    const CosObj cid_font = CosArrayGet(Get(PDEFontGetCosObj(font), "DescendantFonts"), 0);
+    // The comma's CID is the map's last entry.
+    const std::string map = Decoded(Get(cid_font, "CIDToGIDMap"));
+    return map.size() >= 2 ? uint8_t(map[map.size() - 2]) << 8 | uint8_t(map.back()) : -1;
+  };
+  const int upright = glyph_of_comma(horizontal);
+  const int turned = glyph_of_comma(vertical);
+  EXPECT_GT(upright, 0);
+  EXPECT_GT(turned, 0);
+  EXPECT_NE(upright, turned);
+  EXPECT_EQ(vertical->vert_subst_used, 1);
+  PDERelease(reinterpret_cast<PDEObject>(horizontal));
+  PDERelease(reinterpret_cast<PDEObject>(vertical));
+}
+
+TEST_F(ElementFontCreateTest, OpenTypeProgramsKeepTheirLayout) {
+  const PDSysFont roman = Find("NimbusRoman-Regular");
+  ASSERT_NE(roman, nullptr);
+  PDEFontAttrs attrs{};
+  PDSysFontGetAttrs(roman, &attrs, sizeof attrs);
+  EXPECT_EQ(attrs.fontType, 6u);  // an sfnt of CFF outlines
+
+  const uint32_t open_type = kPDEFontCreateSubset | 0x100;
+  const PDEFont subset = PDEFontCreateFromSysFontInCosDoc(roman, open_type, cos_);
+  Show(subset, "fi");
+  PDEFontSubsetNow(subset, cos_);
+  const CosObj descriptor = Get(PDEFontGetCosObj(subset), "FontDescriptor");
+  const CosObj file = Get(descriptor, "FontFile3");
+  EXPECT_EQ(NameOf(Get(CosStreamDict(file), "Subtype")), "OpenType");
+  const std::string program = Decoded(file);
+  ASSERT_EQ(program.substr(0, 4), "OTTO");
+  EXPECT_NE(program.find("GSUB"), std::string::npos);
+  EXPECT_EQ(StringOf(Get(descriptor, "CharSet")), "/f/i");
+  // The ligature that the layout makes of the shown glyphs comes along; others stay empty.
+  const Ref<Face> face = Face::FromBytes(Bytes(program.begin(), program.end()));
+  ASSERT_NE(face, nullptr);
+  EXPECT_FALSE(face->LoadOutline(face->GlyphOfName("f")).empty());
+  EXPECT_FALSE(face->LoadOutline(face->GlyphOfName("fi")).empty());
+  EXPECT_TRUE(face->LoadOutline(face->GlyphOfName("Z")).empty());
+  PDERelease(reinterpret_cast<PDEObject>(subset));
+
+  // Without a subset the whole program goes in.
+  const PDEFont whole =
+      PDEFontCreateFromSysFontInCosDoc(roman, kPDEFontCreateEmbedded | 0x100, cos_);
+  const CosObj whole_file = Get(Get(PDEFontGetCosObj(whole), "FontDescriptor"), "FontFile3");
+  EXPECT_EQ(NameOf(Get(CosStreamDict(whole_file), "Subtype")), "OpenType");
+  EXPECT_EQ(Decoded(whole_file).substr(0, 4), "OTTO");
+  PDERelease(reinterpret_cast<PDEObject>(whole));
+
+  // A TrueType program is a TrueType font's own program in any case.
+  const PDEFont sans = PDEFontCreateFromSysFontInCosDoc(Find("DejaVuSans"), open_type, cos_);
+  Show(sans, "A");
+  PDEFontSubsetNow(sans, cos_);
+  EXPECT_TRUE(Has(Get(PDEFontGetCosObj(sans), "FontDescriptor"), "FontFile2"));
+  PDERelease(reinterpret_cast<PDEObject>(sans));
+}
+
 }  // namespace
 }  // namespace zolf::test
