@@ -33,6 +33,12 @@ OSFontProperties FontPropertiesFromName(std::string_view name, KSAtom subtype, i
 // The same for a PDF font, with its script and with what its descriptor states.
 OSFontProperties FontPropertiesOf(PDFont font);
 
+// The script that a standard Latin or predefined CJK font's name implies, else unknown.
+KSScript ScriptOfFontName(std::string_view name);
+
+// Puts in the family, stretch and weight that a font descriptor states.
+void ApplyFontDescriptor(CosDict descriptor, OSFontProperties& properties);
+
 // Puts in what an installed font says of itself.
 void WinDescribeSysFont(const GXFontDict& font, OSFontProperties& properties);
 
