@@ -87,6 +87,22 @@ struct FaceDescriptor {
   uint16_t embedding = 0;
 };
 
+// The font-wide values of a Type 1 program, in font units.
+struct PostScriptValues {
+  String version, notice, full_name, family_name, weight;
+  float italic_angle = 0;
+  bool fixed_pitch = false;
+  float underline_position = -100, underline_thickness = 50;
+  float bbox[4] = {};  // left, bottom, right, top
+  int32_t units_per_em = 1000;
+  Vector<float> blue_values, other_blues, family_blues, family_other_blues;
+  Vector<float> snap_h, snap_v;
+  float blue_scale = 0.039625f, blue_shift = 7, blue_fuzz = 1;
+  float std_hw = -1, std_vw = -1;
+  bool force_bold = false;
+  int32_t language_group = 0;
+};
+
 // Any thread may use a face. Look-ups give kNotdefGlyph for what the program lacks.
 class Face : public RefCounted {
  public:
@@ -124,6 +140,10 @@ class Face : public RefCounted {
 
   // Unhinted; empty for a damaged glyph. `embolden` widens the stems by that much of the size.
   GlyphOutline LoadOutline(GlyphID glyph, float embolden = 0) const;
+  // The same in font units with y up, and its advance; nullopt for a damaged glyph.
+  std::optional<GlyphOutline> LoadUnscaledOutline(GlyphID glyph) const;
+  // Nullopt but for a Type 1 program.
+  std::optional<PostScriptValues> ReadPostScriptValues() const;
 
  private:
   bool Prepare();

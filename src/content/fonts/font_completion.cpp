@@ -9,6 +9,7 @@
 #include "glyphs/face.h"
 #include "glyphs/font_writer.h"
 #include "glyphs/glyph_names.h"
+#include "glyphs/type1_cff.h"
 #include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
 #include "runtime/format_names.h"
@@ -287,6 +288,17 @@ KSAtom SubsetName(std::string_view base) {
 // The program: a subset of the glyphs, or the whole face.
 Bytes FontProgram(const _t_PDSysFont& sys_font, const Vector<GlyphID>& glyphs, bool subset,
                   bool cff) {
+  const Face* face = sys_font.face();
+  if (face && face->info().format == ProgramFormat::kType1) {
+    // A Type 1 program goes in as CFF.
+    Vector<GlyphID> list = glyphs;
+    list.push_back(0);
+    std::optional<Bytes> program =
+        WriteType1AsCFF(*face, subset ? std::span<const GlyphID>(list.data(), list.size())
+                                      : std::span<const GlyphID>());
+    if (!program || program->empty()) Raise(kErrPDEEmbeddingCorruptFont);
+    return std::move(*program);
+  }
   Require(sys_font.file.has_value(), kErrPDEEmbeddingCorruptFont);
   const FontSource source{sys_font.file->path.c_str(), sys_font.file->index};
   std::optional<Bytes> program;
@@ -360,10 +372,9 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
   CosObj file = kCosNullObj;
   failure = Try([&] {
     const ProgramFormat format = sys_font->face()->info().format;
-    // A Type 1 program is written as CFF by a writer of its own.
-    if (format == ProgramFormat::kType1) Raise(kErrUnfilledSelector);
     const bool cff = format != ProgramFormat::kTrueType;
-    const bool open_type = cff && (font.map_flags() & kPDEFontEmbedOpenType);
+    const bool open_type =
+        cff && format != ProgramFormat::kType1 && (font.map_flags() & kPDEFontEmbedOpenType);
     const Bytes program = open_type ? OpenTypeProgram(font, *sys_font, used.glyphs, subset)
                                     : FontProgram(*sys_font, used.glyphs, subset, cff);
     file = NewFlateStream(doc, ByteSpan(program.data(), program.size()));

@@ -5,6 +5,7 @@
 #include "content/fonts/font_library_entries.h"
 #include "content/fonts/sys_font.h"
 #include "glyphs/face.h"
+#include "glyphs/program_font.h"
 #include "runtime/atoms.h"
 #include "zolf/content_fonts.h"
 #include "zolf/stream.h"
@@ -543,6 +544,56 @@ TEST_F(ElementFontCreateTest, OpenTypeProgramsKeepTheirLayout) {
   PDEFontSubsetNow(sans, cos_);
   EXPECT_TRUE(Has(Get(PDEFontGetCosObj(sans), "FontDescriptor"), "FontFile2"));
   PDERelease(reinterpret_cast<PDEObject>(sans));
+}
+
+TEST_F(ElementFontCreateTest, Type1ProgramsGoInAsCFF) {
+  const Ref<Face> face =
+      Face::FromFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1", 0);
+  ASSERT_NE(face, nullptr);
+  ASSERT_EQ(face->info().format, ProgramFormat::kType1);
+  const Ref<_t_PDSysFont> record =
+      PDSysFontCreateFromGXFont(NewFont(face, "NimbusSans-Regular"), KSAtomNull);
+  ASSERT_NE(record, nullptr);
+  const auto program_of = [&](uint32_t flags, std::string* charset) {
+    const PDEFont font = PDEFontCreateFromSysFontInCosDoc(record.get(), flags, cos_);
+    Show(font, "AB");
+    PDEFontEmbedNow(font, cos_);
+    const CosObj descriptor = Get(PDEFontGetCosObj(font), "FontDescriptor");
+    const CosObj file = Get(descriptor, "FontFile3");
+    EXPECT_EQ(NameOf(Get(CosStreamDict(file), "Subtype")), "Type1C");
+    *charset = Has(descriptor, "CharSet") ? StringOf(Get(descriptor, "CharSet")) : "";
+    PDERelease(reinterpret_cast<PDEObject>(font));
+    return Decoded(file);
+  };
+  std::string charset;
+  const std::string subset = program_of(kPDEFontCreateSubset, &charset);
+  EXPECT_EQ(charset, "/A/B");
+  EXPECT_EQ(subset.substr(0, 1), "\1");  // a bare CFF program
+  // Every glyph keeps its index and name; only the shown ones keep their outlines.
+  const Ref<Face> written = Face::FromBytes(Bytes(subset.begin(), subset.end()));
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(written->info().glyph_count, face->info().glyph_count);
+  const GlyphID a = face->GlyphOfName("A");
+  EXPECT_EQ(written->GlyphName(a), "A");
+  const auto points = [&](const Face& of) {
+    std::string text;
+    const std::optional<GlyphOutline> outline = of.LoadUnscaledOutline(a);
+    for (const KSFloatPoint& p : outline->points) {
+      text += std::to_string(p.x) + "," + std::to_string(p.y) + " ";
+    }
+    return text;
+  };
+  EXPECT_EQ(points(*written), points(*face));
+  EXPECT_EQ(written->Advance(a), face->Advance(a));
+  EXPECT_TRUE(written->LoadOutline(face->GlyphOfName("Z")).empty());
+  EXPECT_EQ(written->GlyphOfCode(CharMap::kBuiltIn, 'A'), a);
+
+  const std::string whole = program_of(kPDEFontCreateEmbedded, &charset);
+  EXPECT_EQ(charset, "");
+  const Ref<Face> all = Face::FromBytes(Bytes(whole.begin(), whole.end()));
+  ASSERT_NE(all, nullptr);
+  EXPECT_FALSE(all->LoadOutline(face->GlyphOfName("Z")).empty());
+  EXPECT_GT(whole.size(), subset.size());
 }
 
 }  // namespace
