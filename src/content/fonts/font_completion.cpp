@@ -28,6 +28,8 @@ constexpr uint64_t kFileTimeOf1970 = 116444736000000000ull;
 struct CodesAndGlyphs {
   Vector<uint32_t> codes;
   Vector<GlyphID> glyphs;
+  // The glyphs before vertical forms took their place, which the text is read from.
+  Vector<GlyphID> text_glyphs;
 };
 
 Vector<uint8_t> KeyBytes(uint32_t key, uint32_t length) {
@@ -99,7 +101,7 @@ GlyphID GlyphOfCode(_t_PDEFont& font, uint32_t code) {
   if (mapped.length != bytes.size() || mapped.kind != CMapValueKind::kCID) return 0;
   // A Unicode CMap over a TrueType face reads the face's Unicode cmap with the code itself.
   const uint32_t key = encoding->IsUnicodeCMap() ? code : mapped.value;
-  return VerticalSubstitution(font, font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(key)));
+  return font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(key));
 }
 
 uint32_t CIDOfCode(_t_PDEFont& font, uint32_t code) {
@@ -114,7 +116,11 @@ CodesAndGlyphs UsedCodesAndGlyphs(_t_PDEFont& font, CosDoc doc) {
   CodesAndGlyphs result;
   font.vert_subst_used = 0;
   result.codes = UsedCodes(font, doc);
-  for (const uint32_t code : result.codes) result.glyphs.push_back(GlyphOfCode(font, code));
+  for (const uint32_t code : result.codes) {
+    const GlyphID glyph = GlyphOfCode(font, code);
+    result.text_glyphs.push_back(glyph);
+    result.glyphs.push_back(font.IsIdentity() ? glyph : VerticalSubstitution(font, glyph));
+  }
   return result;
 }
 
@@ -207,7 +213,7 @@ String ToUnicodeText(_t_PDEFont& font, const CodesAndGlyphs& used) {
         entry != font.glyph_to_unicode.end()) {
       values = entry->second;
       font.glyph_to_unicode.erase(entry);
-    } else if (const char32_t value = glyph_text ? glyph_text->Of(used.glyphs[i]) : 0) {
+    } else if (const char32_t value = glyph_text ? glyph_text->Of(used.text_glyphs[i]) : 0) {
       values.push_back(value);
     }
     if (values.empty()) values.push_back(0xFFFD);

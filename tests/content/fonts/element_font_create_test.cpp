@@ -476,8 +476,8 @@ TEST_F(ElementFontCreateTest, VerticalTrueTypeSubsetsTakeTheVerticalForms) {
   ASSERT_NE(sys, nullptr);
   const auto make = [&](const char* cmap) {
     const PDSysEncoding encoding = PDSysEncodingCreateFromCMapName(Intern(cmap));
-    const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(sys, encoding, KSAtomNull,
-                                                                     kPDEFontCreateSubset, cos_);
+    const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(
+        sys, encoding, KSAtomNull, kPDEFontCreateSubset | kPDEFontCreateToUnicode, cos_);
     PDERelease(reinterpret_cast<PDEObject>(encoding));
     return font;
   };
@@ -500,6 +500,9 @@ TEST_F(ElementFontCreateTest, VerticalTrueTypeSubsetsTakeTheVerticalForms) {
   EXPECT_GT(turned, 0);
   EXPECT_NE(upright, turned);
   EXPECT_EQ(vertical->vert_subst_used, 1);
+  // The text is still that of the character.
+  EXPECT_NE(Decoded(Get(PDEFontGetCosObj(vertical), "ToUnicode")).find("<3001> <3001>"),
+            std::string::npos);
   PDERelease(reinterpret_cast<PDEObject>(horizontal));
   PDERelease(reinterpret_cast<PDEObject>(vertical));
 }
