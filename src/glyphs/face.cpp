@@ -473,4 +473,18 @@ std::optional<PostScriptValues> Face::ReadPostScriptValues() const {
   return values;
 }
 
+Vector<float> Face::DefaultDesign() const {
+  Vector<float> design;
+  const std::lock_guard lock(mutex_);
+  FT_MM_Var* variations = nullptr;
+  if (!FT_HAS_MULTIPLE_MASTERS(face_) || FT_Get_MM_Var(face_, &variations) != FT_Err_Ok) {
+    return design;
+  }
+  for (FT_UInt i = 0; i < variations->num_axis; ++i) {
+    design.push_back(static_cast<float>(variations->axis[i].def) / 65536.0f);
+  }
+  FT_Done_MM_Var(library_, variations);
+  return design;
+}
+
 }  // namespace zolf

@@ -144,6 +144,8 @@ class Face : public RefCounted {
   std::optional<GlyphOutline> LoadUnscaledOutline(GlyphID glyph) const;
   // Nullopt but for a Type 1 program.
   std::optional<PostScriptValues> ReadPostScriptValues() const;
+  // The default coordinate of each design axis; empty without axes.
+  Vector<float> DefaultDesign() const;
 
  private:
   bool Prepare();

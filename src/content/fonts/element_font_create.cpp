@@ -2,6 +2,7 @@
 // a simple or a Type 0 font, and the binding of the new font to its face.
 #include "content/fonts/element_font_create.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "content/fonts/standard14.h"
@@ -259,23 +260,30 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
 Ref<_t_PDEFont> PDEFontCreateFromSysFontExInDoc(_t_PDSysFont& font, uint32_t flags, KSAtom name,
                                                 const KSFixed* design_vector, CosDoc doc) {
   if (!doc) doc = ScratchCosDoc();
-  const PDEFontAttrs attrs = font.Attrs();
-  // Instances other than the default one are not made here.
-  if (design_vector && font.face() && font.face()->info().design_axes > 0) {
-    Raise(kErrUnfilledSelector);
+  // A multiple-master or variable face is made at the caller's instance, or at its default one.
+  Ref<_t_PDSysFont> instance;
+  if (font.HasDesignAxes()) {
+    Vector<float> design;
+    if (design_vector) {
+      const size_t axes = std::min<size_t>(font.face()->info().design_axes, 32);
+      for (size_t i = 0; i < axes; ++i) design.push_back(KSFixedToFloat(design_vector[i]));
+    }
+    instance = font.MakeInstance(name, std::span<const float>(design.data(), design.size()));
   }
+  _t_PDSysFont& chosen = instance ? *instance : font;
+  const PDEFontAttrs attrs = chosen.Attrs();
   Ref<_t_PDSysEncoding> encoding;
   if (flags & (kPDEFontCreateIdentity | kPDEFontCreateGlyphIDs)) {
     encoding = _t_PDSysEncoding::FromCMapName(Intern(attrs.wMode ? "Identity-V" : "Identity-H"));
   } else if (attrs.type == atoms::Type0 ||
              (attrs.type != KSAtomNull && AtomName(attrs.type) == "TreskFont")) {
-    encoding = _t_PDSysEncoding::FromCMapName(font.CharAttrs().encoding);
-  } else if (font.Metrics().flags & kFlagNonsymbolic) {
+    encoding = _t_PDSysEncoding::FromCMapName(chosen.CharAttrs().encoding);
+  } else if (chosen.Metrics().flags & kFlagNonsymbolic) {
     encoding = _t_PDSysEncoding::FromBaseName(Intern("WinAnsiEncoding"), nullptr);
   }
   if (!encoding) encoding = _t_PDSysEncoding::FromBaseName(KSAtomNull, nullptr);
   Ref<_t_PDEFont> result =
-      PDEFontCreateFromSysFontAndEncodingInDoc(font, *encoding, name, flags, doc);
+      PDEFontCreateFromSysFontAndEncodingInDoc(chosen, *encoding, name, flags, doc);
   if (result->IsType0() && !(flags & kPDEFontCreateDeferWidths)) {
     PDEFontCreateWidthsNowIn(*result, doc);
   }

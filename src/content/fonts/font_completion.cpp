@@ -308,10 +308,22 @@ Bytes FontProgram(const _t_PDSysFont& sys_font, const Vector<GlyphID>& glyphs, b
   Require(sys_font.file.has_value(), kErrPDEEmbeddingCorruptFont);
   const FontSource source{sys_font.file->path.c_str(), sys_font.file->index};
   std::optional<Bytes> program;
-  if (subset) {
+  // A variable face's instance is written pinned at its design vector, all of it when no subset
+  // was asked for.
+  const bool instance = !sys_font.default_instance && !sys_font.design.empty();
+  if (subset || instance) {
     Vector<GlyphID> list = glyphs;
+    if (!subset) {
+      list.clear();
+      for (GlyphID glyph = 0; glyph < sys_font.face()->info().glyph_count; ++glyph) {
+        list.push_back(glyph);
+      }
+    }
     list.push_back(0);
-    program = WriteSubset(source, std::span<const GlyphID>(list.data(), list.size()));
+    SubsetOptions options;
+    if (instance)
+      options.design = std::span<const float>(sys_font.design.data(), sys_font.design.size());
+    program = WriteSubset(source, std::span<const GlyphID>(list.data(), list.size()), options);
     if (program && cff) program = ReadCFFTable(ByteSpan(program->data(), program->size()));
   } else {
     program = cff ? ReadCFFTable(source) : WriteWholeSfnt(source);

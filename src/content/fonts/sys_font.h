@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "content/model/object.h"
@@ -85,6 +86,14 @@ struct _t_PDSysFont : _t_PDEObject {
   CosObj MakeDescriptor(CosDoc doc, KSAtom font_name);
   // Whether the face's glyphs are the standard Latin ones.
   bool UsesStandardLatin();
+  // A multiple-master or variable face.
+  bool HasDesignAxes() const;
+  // The instance's design vector, or the face's default one. Raises kErrBadParameter for a face
+  // without design axes.
+  const zolf::Vector<float>& DesignVector();
+  // A record of the same face at `design` (its first values, as many as the face has axes; none:
+  // the default), under `name` (KSAtomNull: this record's name). Outside the set.
+  zolf::Ref<_t_PDSysFont> MakeInstance(KSAtom name, std::span<const float> design);
 
   KSAtom name = KSAtomNull;
   KSAtom pdf_name = KSAtomNull;
@@ -98,6 +107,9 @@ struct _t_PDSysFont : _t_PDEObject {
   // (bit 0: vertical writing swaps the translations of their matrices).
   zolf::Vector<Component> components;
   uint16_t component_flags = 0;
+  // Of an instance: its design vector, and whether it is the face's default.
+  zolf::Vector<float> design;
+  bool default_instance = true;
 
  private:
   std::optional<zolf::SysFontMetrics> metrics_;

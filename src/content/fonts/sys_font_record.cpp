@@ -11,6 +11,7 @@
 #include "glyphs/encodings.h"
 #include "glyphs/face.h"
 #include "glyphs/glyph_names.h"
+#include "glyphs/program_font.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
@@ -96,6 +97,41 @@ bool _t_PDSysFont::UsesStandardLatin() {
     default:
       return false;
   }
+}
+
+bool _t_PDSysFont::HasDesignAxes() const {
+  if (technology == kMMType1Technology) return true;
+  const Face* program = face();
+  return program && program->info().sfnt && program->info().design_axes > 0;
+}
+
+const Vector<float>& _t_PDSysFont::DesignVector() {
+  Require(HasDesignAxes(), kErrBadParameter);
+  if (design.empty()) design = face()->DefaultDesign();
+  return design;
+}
+
+Ref<_t_PDSysFont> _t_PDSysFont::MakeInstance(KSAtom instance_name, std::span<const float> given) {
+  Require(HasDesignAxes(), kErrBadParameter);
+  const Vector<float> defaults = face()->DefaultDesign();
+  Require(!defaults.empty(), kErrBadParameter);
+  Vector<float> vector = defaults;
+  for (size_t i = 0; i < vector.size() && i < given.size(); ++i) vector[i] = given[i];
+  auto instance = MakeRef<_t_PDSysFont>();
+  instance->name = instance->pdf_name = instance_name == KSAtomNull ? name : instance_name;
+  instance->technology = technology;
+  instance->script = script;
+  instance->native_name = native_name;
+  instance->file = file;
+  instance->default_instance = vector == defaults;
+  instance->design = vector;
+  instance->font = font;
+  if (!instance->default_instance && file) {
+    const Ref<Face> at = Face::FromFile(file->path.c_str(), file->index, vector);
+    Require(at != nullptr, kErrPDEFontAttributes);
+    instance->font = NewFont(at, AtomName(instance->name));
+  }
+  return instance;
 }
 
 SysFontMetrics& _t_PDSysFont::MutableMetrics() {

@@ -158,6 +158,11 @@ TEST_F(CompositeFontTest, ComponentsReadTheCompositesCodesAndArePlacedByTheirLay
   ASSERT_NE(record, nullptr);
   const Ref<_t_PDSysEncoding> ucs2 = _t_PDSysEncoding::FromCMapName(Intern("UniJIS-UCS2-H"));
   EXPECT_EQ(PDSysFontVerifyEncoding(record.get(), ucs2.get()), 1);
+  // Without an encoding of the caller's, the face's default CMap.
+  const Ref<_t_PDEFont> by_default =
+      PDEFontCreateFromSysFontExInDoc(*record, 0, KSAtomNull, nullptr, cos_);
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(by_default.get()), "Subtype")), "TreskFont");
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(by_default.get()), "Encoding")), "90ms-RKSJ-H");
 
   const Ref<_t_PDEFont> font =
       PDEFontCreateFromSysFontAndEncodingInDoc(*record, *ucs2, KSAtomNull, 0, cos_);

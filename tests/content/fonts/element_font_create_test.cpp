@@ -599,5 +599,49 @@ TEST_F(ElementFontCreateTest, Type1ProgramsGoInAsCFF) {
   EXPECT_GT(whole.size(), subset.size());
 }
 
+// A face of two glyphs whose "A" is 600 units wide at weight 400 and 900 at weight 900; made by
+// data/make_variable.py.
+TEST_F(ElementFontCreateTest, VariableFacesAreMadeAtTheCallersInstance) {
+  const std::string path = ZOLF_FONT_DATA "/variable.ttf";
+  const Ref<Face> face = Face::FromFile(path.c_str(), 0);
+  ASSERT_NE(face, nullptr);
+  auto record = MakeRef<_t_PDSysFont>();
+  record->name = record->pdf_name = Intern("ZolfVariable-Regular");
+  record->font = NewFont(face, "ZolfVariable-Regular");
+  record->technology = 1;
+  record->file.emplace();
+  record->file->path = path;
+  ASSERT_TRUE(record->HasDesignAxes());
+  ASSERT_EQ(record->DesignVector().size(), 1u);
+  EXPECT_FLOAT_EQ(record->DesignVector()[0], 400);
+
+  const auto width_of_a = [&](const KSFixed* design, uint32_t flags, std::string* program) {
+    const Ref<_t_PDEFont> font = Ref<_t_PDEFont>::Adopt(
+        PDEFontCreateFromSysFontExInCosDoc(record.get(), flags, KSAtomNull, design, cos_));
+    Show(font.get(), "A");
+    PDEFontEmbedNow(font.get(), cos_);
+    const CosObj dict = PDEFontGetCosObj(font.get());
+    const CosObj widths = Get(dict, "Widths");
+    const int32_t first = CosIntegerValue(Get(dict, "FirstChar"));
+    *program = Decoded(Get(Get(dict, "FontDescriptor"), "FontFile2"));
+    return CosIntegerValue(CosArrayGet(widths, 'A' - first));
+  };
+  std::string program;
+  EXPECT_EQ(width_of_a(nullptr, kPDEFontCreateSubset, &program), 600);
+  const KSFixed heavy[] = {900 << 16};
+  EXPECT_EQ(width_of_a(heavy, kPDEFontCreateSubset, &program), 900);
+  // The program is the instance: no variations left, and A as wide as its width says.
+  const Ref<Face> written = Face::FromBytes(Bytes(program.begin(), program.end()));
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(written->info().design_axes, 0u);
+  EXPECT_FLOAT_EQ(written->Advance(written->GlyphOfCode(CharMap::kUnicode, 'A')), 900);
+  EXPECT_EQ(width_of_a(heavy, kPDEFontCreateEmbedded, &program), 900);
+
+  // A face without axes has no design vector.
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  EXPECT_RAISES(kErrBadParameter, sans->DesignVector());
+}
+
 }  // namespace
 }  // namespace zolf::test
