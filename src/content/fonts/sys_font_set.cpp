@@ -429,8 +429,6 @@ _t_PDSysFont* FindSysFont(const PDEFontAttrs& attrs, uint32_t flags, KSFixed* de
                           uint32_t* design_count) {
   SysFontSet& set = TheSet();
   BuildSet(set);
-  (void)design_vector;
-  (void)design_count;
   uint32_t technology = kAnyTechnology;
   if (flags & kPDSysFontFindByType) {
     const std::string_view type = attrs.type ? AtomName(attrs.type) : std::string_view();
@@ -464,9 +462,14 @@ _t_PDSysFont* FindSysFont(const PDEFontAttrs& attrs, uint32_t flags, KSFixed* de
   if (!found) {
     if (const std::optional<String> shorter = WithoutCMap(name)) found = look(*shorter);
   }
-  // A face with design axes needs a vector for which nothing here asks.
-  if (found && found->technology == kMMType1Technology && (!design_vector || !design_count)) {
-    return nullptr;
+  // A face with design axes is found only for a caller who takes its design vector: the default
+  // one of the face.
+  if (found && found->HasDesignAxes()) {
+    if (!design_vector || !design_count || !found->font) return nullptr;
+    const Vector<float>& design = found->DesignVector();
+    const size_t count = std::min<size_t>(design.size(), 32);
+    for (size_t i = 0; i < count; ++i) design_vector[i] = FloatToKSFixed(design[i]);
+    *design_count = static_cast<uint32_t>(count);
   }
   return found;
 }

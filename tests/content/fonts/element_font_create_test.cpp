@@ -5,6 +5,7 @@
 #include "content/fonts/font_library_entries.h"
 #include "content/fonts/sys_font.h"
 #include "glyphs/face.h"
+#include "glyphs/font_set.h"
 #include "glyphs/program_font.h"
 #include "runtime/atoms.h"
 #include "zolf/content_fonts.h"
@@ -641,6 +642,24 @@ TEST_F(ElementFontCreateTest, VariableFacesAreMadeAtTheCallersInstance) {
   const PDSysFont sans = Find("DejaVuSans");
   ASSERT_NE(sans, nullptr);
   EXPECT_RAISES(kErrBadParameter, sans->DesignVector());
+}
+
+TEST_F(ElementFontCreateTest, VariableFacesAreFoundWithTheirDesignVector) {
+  const Ref<GXFontSet> previous(PDSysFontGetFontContext());
+  const Ref<GXFontSet> context = MakeRef<GXFontSet>();
+  context->AddDirectory(ZOLF_FONT_DATA);
+  ASSERT_EQ(PDSysFontSetFontContext(context.get()), 0);
+  PDEFontAttrs attrs{};
+  attrs.name = Intern("ZolfVariable-Regular");
+  // Only a caller who takes the design vector finds the face.
+  EXPECT_EQ(PDFindSysFont(&attrs, sizeof attrs, 0), nullptr);
+  KSFixed design[32] = {};
+  uint32_t count = 0;
+  const PDSysFont found = PDFindSysFontEx(&attrs, sizeof attrs, 0, design, &count);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(design[0], 400 << 16);
+  ASSERT_EQ(PDSysFontSetFontContext(previous.get()), 0);
 }
 
 }  // namespace
