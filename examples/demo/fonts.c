@@ -8,15 +8,19 @@
 
 static const char* NameOf(KSAtom atom) { return atom ? KSAtomGetString(atom) : ""; }
 
-/* The font library's technology of the program: 0 Type 1, 1 TrueType, 2 CID-keyed. */
+/* The font library's technology of the program: 0 Type 1, 1 TrueType, 2 CID-keyed, 4 composite. */
 static int TechnologyOf(const PDEFontAttrs* attrs) {
   switch (attrs->fontType) {
     case 1:
+    case 6: /* OpenType with CFF outlines */
       return 0;
     case 2:
       return 1;
     case 3:
+    case 8: /* OpenType with CID-keyed CFF outlines */
       return 2;
+    case 5:
+      return 4;
     default:
       return -1;
   }

@@ -42,7 +42,9 @@ const char* GenericFamily(int32_t flags, uint32_t style) {
   return (flags & kPDFontSerif) || (style & kNameSerif) ? "serif" : "sans-serif";
 }
 
-KSScript ScriptOfName(std::string_view name) {
+}  // namespace
+
+KSScript ScriptOfFontName(std::string_view name) {
   const auto standard = FindStandardFont(name);
   if (standard && IsLatinStandardFont(*standard)) return kKSScriptRoman;
   for (const auto& font : kPredefinedCJKFonts) {
@@ -51,6 +53,8 @@ KSScript ScriptOfName(std::string_view name) {
   return kKSScriptUnknown;
 }
 
+namespace {
+
 // Of a name, or of a text string in UTF-8.
 std::optional<KSAtom> AtomOfText(CosValue value) {
   const auto bytes = value.AsString();
@@ -58,7 +62,9 @@ std::optional<KSAtom> AtomOfText(CosValue value) {
   return Intern(Utf8Of(TextFromPdfString(*bytes).get()));
 }
 
-void ApplyDescriptor(CosDict descriptor, OSFontProperties& properties) {
+}  // namespace
+
+void ApplyFontDescriptor(CosDict descriptor, OSFontProperties& properties) {
   if (const auto family = AtomOfText(descriptor.Get(atoms::FontFamily))) {
     properties.family = properties.face_name = *family;
   }
@@ -70,8 +76,6 @@ void ApplyDescriptor(CosDict descriptor, OSFontProperties& properties) {
   const int32_t weight = descriptor.FindInt(atoms::FontWeight).value_or(-1);
   if (weight >= 0) properties.weight = std::clamp(weight, 100, 900) / 100 * 100;
 }
-
-}  // namespace
 
 OSFontProperties FontPropertiesFromName(std::string_view name, KSAtom subtype, int32_t flags) {
   const ParsedFontName parsed = ParseFontName(StripSubsetPrefix(name));
@@ -97,16 +101,10 @@ OSFontProperties FontPropertiesOf(PDFont font) {
                             .value_or(standard ? PDFontGetStdMetrics(*standard).flags : 0);
   OSFontProperties properties = FontPropertiesFromName(font->name, leaf->subtype, flags);
   properties.script = PDFontComputeScript(font);
-  if (properties.script == kKSScriptUnknown) properties.script = ScriptOfName(font->name);
-  ApplyDescriptor(descriptor, properties);
+  if (properties.script == kKSScriptUnknown) properties.script = ScriptOfFontName(font->name);
+  ApplyFontDescriptor(descriptor, properties);
   return properties;
 }
-
-void ApplyFontDescriptor(CosDict descriptor, OSFontProperties& properties) {
-  ApplyDescriptor(descriptor, properties);
-}
-
-KSScript ScriptOfFontName(std::string_view name) { return ScriptOfName(name); }
 
 void WinDescribeSysFont(const GXFontDict& font, OSFontProperties& properties) {
   const String& family = font.names().family;

@@ -14,6 +14,16 @@ class CompositeFont final : public GXFontDict {
   }
   std::span<const Ref<GXFontDict>> components() const override { return description_.components; }
 
+  const CompositeFontDescription& description() const { return description_; }
+
+  std::optional<uint32_t> ComponentOf(uint16_t cid) const {
+    for (uint32_t i = 0; i < description_.components.size(); ++i) {
+      const Face* face = description_.components[i]->face();
+      if (face && FindInComponent(*face, cid) != kNotdefGlyph) return i;
+    }
+    return std::nullopt;
+  }
+
  private:
   struct Source {
     const GXFontDict* font;
@@ -60,6 +70,18 @@ class CompositeFont final : public GXFontDict {
 
 Ref<GXFontDict> NewCompositeFont(CompositeFontDescription description) {
   return MakeRef<CompositeFont>(std::move(description));
+}
+
+const CompositeFontDescription* CompositeDescriptionOf(const GXFontDict& font) {
+  if (font.technology() != FontTechnology::kComposite) return nullptr;
+  const auto* composite = dynamic_cast<const CompositeFont*>(&font);
+  return composite ? &composite->description() : nullptr;
+}
+
+std::optional<uint32_t> CompositeComponentOf(const GXFontDict& font, uint16_t cid) {
+  if (font.technology() != FontTechnology::kComposite) return std::nullopt;
+  const auto* composite = dynamic_cast<const CompositeFont*>(&font);
+  return composite ? composite->ComponentOf(cid) : std::nullopt;
 }
 
 }  // namespace zolf

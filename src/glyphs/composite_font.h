@@ -1,12 +1,23 @@
 // A stand-in for a missing CJK font: the CIDs of a character collection, drawn with other fonts.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <optional>
 
 #include "cmap/cmap.h"
 #include "glyphs/font.h"
 
 namespace zolf {
+
+// How a component's glyphs are placed: a matrix from the component's text space to the
+// composite's, and four words of placement flags (w0 bit 0: one run a character in horizontal
+// writing; w1 = 1: centred in the composite's advance; w2 bit 0: one run a character in vertical
+// writing; w3 = 1: moved to the composite's baseline).
+struct CompositeComponentLayout {
+  std::array<float, 6> matrix{1, 0, 0, 1, 0, 0};
+  std::array<uint16_t, 4> words{};
+};
 
 struct CompositeFontDescription {
   FontNames names;
@@ -18,9 +29,18 @@ struct CompositeFontDescription {
   Vector<Ref<GXFontDict>> components;
   // The width that a CID's glyph is fitted to, at font size 1. Called on any thread.
   std::function<float(uint16_t cid)> width_of;
+  // One for each component, or none: every component as it is.
+  Vector<CompositeComponentLayout> layouts;
+  // Bit 0: vertical writing swaps the translations of the components' matrices.
+  uint16_t layout_flags = 0;
 };
 
 // Its codes and its glyph identifiers are both CIDs.
 Ref<GXFontDict> NewCompositeFont(CompositeFontDescription description);
+
+// The description of a font made by NewCompositeFont, or null for any other font.
+const CompositeFontDescription* CompositeDescriptionOf(const GXFontDict& font);
+// The component that draws a CID, when one has its glyph.
+std::optional<uint32_t> CompositeComponentOf(const GXFontDict& font, uint16_t cid);
 
 }  // namespace zolf

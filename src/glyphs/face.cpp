@@ -196,6 +196,7 @@ void Face::ReadInfo() {
   names.full = plain ? names.family : names.family + " " + names.style;
 
   info_.format = FormatOf(face_);
+  info_.sfnt = FT_IS_SFNT(face_);
   info_.glyph_count = static_cast<uint32_t>(face_->num_glyphs);
   info_.bold = face_->style_flags & FT_STYLE_FLAG_BOLD;
   info_.italic = face_->style_flags & FT_STYLE_FLAG_ITALIC;
@@ -225,6 +226,7 @@ void Face::ReadOS2Info() {
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
   if (!os2) return;
   info_.weight = os2->usWeightClass;
+  if (os2->usWidthClass >= 1 && os2->usWidthClass <= 9) info_.width_class = os2->usWidthClass;
   info_.embeddable = !(os2->fsType & FT_FSTYPE_RESTRICTED_LICENSE_EMBEDDING);
   // Version 0 of the table ends before the code-page ranges.
   if (os2->version >= 1) {
@@ -320,6 +322,12 @@ GlyphID Face::VerticalForm(GlyphID glyph) const {
   if (!vertical_forms_) vertical_forms_ = ReadVerticalForms(ReadTable(face_, TTAG_GSUB));
   const auto found = vertical_forms_->find(glyph);
   return found == vertical_forms_->end() ? glyph : found->second;
+}
+
+bool Face::HasVerticalForms() const {
+  const std::lock_guard lock(mutex_);
+  if (!vertical_forms_) vertical_forms_ = ReadVerticalForms(ReadTable(face_, TTAG_GSUB));
+  return !vertical_forms_->empty();
 }
 
 String Face::GlyphName(GlyphID glyph) const {
@@ -421,6 +429,81 @@ GlyphOutline Face::LoadOutline(GlyphID glyph, float embolden) const {
   GlyphOutline outline = OutlineCollector::Collect(slot->outline);
   outline.advance = static_cast<float>(slot->metrics.horiAdvance) / kLoadSize;
   return outline;
+}
+
+std::optional<GlyphOutline> Face::LoadUnscaledOutline(GlyphID glyph) const {
+  const std::lock_guard lock(mutex_);
+  if (!Succeeded(FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP))) {
+    return std::nullopt;
+  }
+  const FT_GlyphSlot slot = face_->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return std::nullopt;
+  GlyphOutline outline = OutlineCollector::Collect(slot->outline);
+  // The collector works at the load size with y down: back to whole font units, y up.
+  for (KSFloatPoint& point : outline.points) {
+    point.x = std::round(point.x * kLoadSize);
+    point.y = std::round(-point.y * kLoadSize);
+  }
+  outline.advance = static_cast<float>(slot->metrics.horiAdvance);
+  return outline;
+}
+
+std::optional<PostScriptValues> Face::ReadPostScriptValues() const {
+  if (info_.format != ProgramFormat::kType1) return std::nullopt;
+  const std::lock_guard lock(mutex_);
+  PS_FontInfoRec font_info{};
+  PS_PrivateRec private_dict{};
+  if (!Succeeded(FT_Get_PS_Font_Info(face_, &font_info)) ||
+      !Succeeded(FT_Get_PS_Font_Private(face_, &private_dict))) {
+    return std::nullopt;
+  }
+  PostScriptValues values;
+  values.version = OrEmpty(font_info.version);
+  values.notice = OrEmpty(font_info.notice);
+  values.full_name = OrEmpty(font_info.full_name);
+  values.family_name = OrEmpty(font_info.family_name);
+  values.weight = OrEmpty(font_info.weight);
+  values.italic_angle = static_cast<float>(font_info.italic_angle);
+  values.fixed_pitch = font_info.is_fixed_pitch;
+  values.underline_position = font_info.underline_position;
+  values.underline_thickness = font_info.underline_thickness;
+  values.bbox[0] = static_cast<float>(face_->bbox.xMin);
+  values.bbox[1] = static_cast<float>(face_->bbox.yMin);
+  values.bbox[2] = static_cast<float>(face_->bbox.xMax);
+  values.bbox[3] = static_cast<float>(face_->bbox.yMax);
+  values.units_per_em = face_->units_per_EM;
+  const auto copy = [](Vector<float>& out, const auto* from, int count) {
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<float>(from[i]));
+  };
+  copy(values.blue_values, private_dict.blue_values, private_dict.num_blue_values);
+  copy(values.other_blues, private_dict.other_blues, private_dict.num_other_blues);
+  copy(values.family_blues, private_dict.family_blues, private_dict.num_family_blues);
+  copy(values.family_other_blues, private_dict.family_other_blues,
+       private_dict.num_family_other_blues);
+  copy(values.snap_h, private_dict.snap_widths, private_dict.num_snap_widths);
+  copy(values.snap_v, private_dict.snap_heights, private_dict.num_snap_heights);
+  values.blue_scale = static_cast<float>(private_dict.blue_scale) / 65536.0f / 1000.0f;
+  values.blue_shift = private_dict.blue_shift;
+  values.blue_fuzz = private_dict.blue_fuzz;
+  if (private_dict.standard_width[0]) values.std_hw = private_dict.standard_width[0];
+  if (private_dict.standard_height[0]) values.std_vw = private_dict.standard_height[0];
+  values.force_bold = private_dict.force_bold;
+  values.language_group = private_dict.language_group;
+  return values;
+}
+
+Vector<float> Face::DefaultDesign() const {
+  Vector<float> design;
+  const std::lock_guard lock(mutex_);
+  FT_MM_Var* variations = nullptr;
+  if (!FT_HAS_MULTIPLE_MASTERS(face_) || FT_Get_MM_Var(face_, &variations) != FT_Err_Ok) {
+    return design;
+  }
+  for (FT_UInt i = 0; i < variations->num_axis; ++i) {
+    design.push_back(static_cast<float>(variations->axis[i].def) / 65536.0f);
+  }
+  FT_Done_MM_Var(library_, variations);
+  return design;
 }
 
 }  // namespace zolf

@@ -58,6 +58,8 @@ struct FaceInfo {
   uint32_t design_axes = 0;
   int32_t script = kWritingScriptRoman;
   uint16_t weight = 400;
+  uint16_t width_class = 0;  // OS/2 usWidthClass, 1 to 9; 0 when the program does not say
+  bool sfnt = false;         // the program is an sfnt (TrueType or OpenType)
   bool bold = false;
   bool italic = false;
   bool embeddable = true;
@@ -87,6 +89,22 @@ struct FaceDescriptor {
   uint16_t embedding = 0;
 };
 
+// The font-wide values of a Type 1 program, in font units.
+struct PostScriptValues {
+  String version, notice, full_name, family_name, weight;
+  float italic_angle = 0;
+  bool fixed_pitch = false;
+  float underline_position = -100, underline_thickness = 50;
+  float bbox[4] = {};  // left, bottom, right, top
+  int32_t units_per_em = 1000;
+  Vector<float> blue_values, other_blues, family_blues, family_other_blues;
+  Vector<float> snap_h, snap_v;
+  float blue_scale = 0.039625f, blue_shift = 7, blue_fuzz = 1;
+  float std_hw = -1, std_vw = -1;
+  bool force_bold = false;
+  int32_t language_group = 0;
+};
+
 // Any thread may use a face. Look-ups give kNotdefGlyph for what the program lacks.
 class Face : public RefCounted {
  public:
@@ -113,6 +131,8 @@ class Face : public RefCounted {
   GlyphID GlyphOfCID(uint32_t cid) const;
   // The form of a glyph for vertical writing, or the glyph itself.
   GlyphID VerticalForm(GlyphID glyph) const;
+  // Whether the program has vertical forms of any glyph.
+  bool HasVerticalForms() const;
   String GlyphName(GlyphID glyph) const;
   // In units of 1/1000 of the size; 0 for a glyph the program lacks.
   float Advance(GlyphID glyph) const;
@@ -124,6 +144,12 @@ class Face : public RefCounted {
 
   // Unhinted; empty for a damaged glyph. `embolden` widens the stems by that much of the size.
   GlyphOutline LoadOutline(GlyphID glyph, float embolden = 0) const;
+  // The same in font units with y up, and its advance; nullopt for a damaged glyph.
+  std::optional<GlyphOutline> LoadUnscaledOutline(GlyphID glyph) const;
+  // Nullopt but for a Type 1 program.
+  std::optional<PostScriptValues> ReadPostScriptValues() const;
+  // The default coordinate of each design axis; empty without axes.
+  Vector<float> DefaultDesign() const;
 
  private:
   bool Prepare();

@@ -247,14 +247,20 @@ std::optional<Bytes> WriteSubset(const FontSource& source, std::span<const Glyph
     hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
     for (const hb_tag_t tag : kLayoutTables) hb_set_add(dropped, tag);
   }
-  // A variable face keeps its default instance.
+  hb_set_t* unicodes = hb_subset_input_unicode_set(input.get());
+  for (const uint32_t unicode : options.unicodes) {
+    if (unicode) hb_set_add(unicodes, unicode);
+  }
+  // A variable face is pinned at one instance.
   unsigned int axis_count = hb_ot_var_get_axis_count(face.get());
   if (axis_count) {
     Vector<hb_ot_var_axis_info_t> axes(axis_count);
     hb_ot_var_get_axis_infos(face.get(), 0, &axis_count, axes.data());
     for (unsigned int i = 0; i < axis_count; ++i) {
-      hb_subset_input_pin_axis_location(input.get(), face.get(), axes[i].tag,
-                                        axes[i].default_value);
+      const float value = i < options.design.size()
+                              ? std::clamp(options.design[i], axes[i].min_value, axes[i].max_value)
+                              : axes[i].default_value;
+      hb_subset_input_pin_axis_location(input.get(), face.get(), axes[i].tag, value);
     }
   }
   const HBFace subset(hb_subset_or_fail(face.get(), input.get()));

@@ -15,6 +15,7 @@
 #include "glyphs/font_instance.h"
 #include "glyphs/outline.h"
 #include "runtime/containers.h"
+#include "zolf/geometry.h"
 #include "zolf/sys_font.h"
 
 namespace zolf {
@@ -124,6 +125,10 @@ struct _t_PDEFont : _t_PDECosObj {
   bool GetOneByteEncoding(KSAtom names[256]) const;
   // Component `index` of a "TreskFont" font, lent; raises kErrBadParameter otherwise.
   _t_PDEFont* GetComponentFont(uint32_t index) const;
+  uint32_t component_count() const { return static_cast<uint32_t>(tresk_fonts_.size()); }
+  void SetComponentFonts(zolf::Vector<zolf::Ref<_t_PDEFont>> fonts) {
+    tresk_fonts_ = std::move(fonts);
+  }
 
   // --- Attributes and widths ---
   // Copies at most `size` bytes of the attributes, cached in the font's document.
@@ -188,6 +193,18 @@ struct _t_PDEFont : _t_PDECosObj {
 };
 
 namespace zolf {
+
+// Where a component of a composite font puts its glyphs.
+struct PDEComponentPlacement {
+  KSDoubleMatrix matrix{1, 0, 0, 1, 0, 0};
+  std::array<uint16_t, 4> words{};  // as the font library's composite layout words
+  bool swap_in_vertical = false;    // vertical writing swaps the matrix's translations
+};
+
+// The component of a composite font whose face draws a CID; 0 when none does.
+uint32_t PDEFontComponentOfCID(const _t_PDEFont& font, uint32_t cid);
+// The placement of a component; the plain one when the font's system font gives none.
+PDEComponentPlacement PDEFontComponentPlacement(const _t_PDEFont& font, uint32_t component);
 
 // The element font of a font dictionary, with the caller's reference (kPDEFontNullMap).
 inline Ref<_t_PDEFont> PDEFontFromCosObj(CosObj dict) { return _t_PDEFont::FindOrCreate(dict); }

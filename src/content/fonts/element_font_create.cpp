@@ -2,6 +2,7 @@
 // a simple or a Type 0 font, and the binding of the new font to its face.
 #include "content/fonts/element_font_create.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "content/fonts/standard14.h"
@@ -113,6 +114,13 @@ void AddStyle(CosDoc doc, CosObj descriptor, const Face& face) {
   if (!CosDictKnown(descriptor, atoms::FontFamily) && !info.names.family.empty()) {
     CosDictPut(descriptor, atoms::FontFamily, String(doc, info.names.family));
   }
+  static constexpr const char* kStretches[] = {"UltraCondensed", "ExtraCondensed", "Condensed",
+                                               "SemiCondensed",  "Normal",         "SemiExpanded",
+                                               "Expanded",       "ExtraExpanded",  "UltraExpanded"};
+  if (!CosDictKnown(descriptor, atoms::FontStretch) && info.width_class >= 1 &&
+      info.width_class <= 9) {
+    CosDictPut(descriptor, atoms::FontStretch, Name(doc, kStretches[info.width_class - 1]));
+  }
   if (!CosDictKnown(descriptor, atoms::FontWeight) && info.weight >= 100 && info.weight <= 900) {
     CosDictPut(descriptor, atoms::FontWeight, CosNewInteger(doc, false, info.weight));
   }
@@ -124,6 +132,32 @@ void MakeInstances(_t_PDEFont& font, _t_PDSysFont& sys_font) {
   if (font.IsVertical()) {
     font.gx_font_inst_h = std::make_unique<GXFontInstance>(sys_font.font, font.gx_encoding);
   }
+  // Vertical forms come from a TrueType program's "vert" feature.
+  const Face* face = sys_font.face();
+  font.vert_subst =
+      font.IsVertical() && sys_font.technology == 1 && face && face->HasVerticalForms();
+}
+
+// One font for each component of a composite face, in order. A component reads the
+// composite's codes whenever it can, so that the runs of each component show the bytes that were
+// given; else it takes its own encoding.
+Vector<Ref<_t_PDEFont>> MakeComponentFonts(_t_PDSysFont& font, _t_PDSysEncoding& encoding,
+                                           uint32_t create, CosDoc doc) {
+  Require(!font.components.empty(), kErrBadParameter);
+  Vector<Ref<_t_PDEFont>> fonts;
+  for (const _t_PDSysFont::Component& component : font.components) {
+    const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(component.font, KSAtomNull);
+    Require(record != nullptr, kErrBadParameter);
+    if (encoding.IsIdentity() ||
+        SysFontCreateFlags(*record, encoding, create) != kSysFontUnusable) {
+      fonts.push_back(
+          PDEFontCreateFromSysFontAndEncodingInDoc(*record, encoding, KSAtomNull, create, doc));
+    } else {
+      fonts.push_back(PDEFontCreateFromSysFontExInDoc(*record, create | kPDEFontCreateDeferWidths,
+                                                      KSAtomNull, nullptr, doc));
+    }
+  }
+  return fonts;
 }
 
 }  // namespace
@@ -143,19 +177,23 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
   Require(!(flags & kPDEFontCreateGlyphIDs) || encoding.IsIdentity(), kErrBadParameter);
   const uint32_t create = SysFontCreateFlags(font, encoding, effective);
   Require(create != kSysFontUnusable, kErrBadParameter);
-  uint32_t map = MapFlags(create, attrs.fontType);
+  uint32_t map = MapFlags(create, SysFontLibraryType(font));
 
   const uint32_t technology = font.technology;
-  // Composite faces are made of their component faces, which need a font each.
-  if (technology == 4) Raise(kErrUnfilledSelector);
   const bool type0 = encoding.IsMultiByte() || (create & kPDEFontCreateIdentity);
-  const KSAtom subtype = type0 ? atoms::Type0 : SimpleSubtype(technology);
+  const bool composite = type0 && technology == 4;
+  const KSAtom subtype = composite ? Intern("TreskFont")
+                         : type0   ? atoms::Type0
+                                   : SimpleSubtype(technology);
 
   const CosObj dict = CosNewDict(doc, true, 8);
   CosDictPut(dict, atoms::Type, Name(doc, atoms::Font));
   CosDictPut(dict, atoms::BaseFont, Name(doc, name));
-  const bool base14 = IsStandard14Name(font.pdf_name) && !(map & kPDEFontCreateEmbedded);
+  const bool base14 =
+      !composite && IsStandard14Name(font.pdf_name) && !(map & kPDEFontCreateEmbedded);
   CosDictPut(dict, atoms::Subtype, Name(doc, base14 ? atoms::Type1 : subtype));
+  Vector<Ref<_t_PDEFont>> components;
+  if (composite) components = MakeComponentFonts(font, encoding, create, doc);
   if (create & kPDEFontCreateIdentity) {
     CosDictPut(dict, atoms::Encoding, Name(doc, "Identity-H"));
   } else if (const CosObj cos_encoding = encoding.MakeCosEncoding(doc);
@@ -164,7 +202,7 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
   }
 
   CosObj descriptor = kCosNullObj;
-  if (!base14) {
+  if (!base14 && !composite) {
     descriptor = font.MakeDescriptor(doc, name);
     if (!type0) {
       CosDictPut(dict, atoms::FontDescriptor, descriptor);
@@ -197,8 +235,8 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
   result->SetWMode(wmode);
   // Variable and multiple-master faces are drawn at the instance the set holds.
   MakeInstances(*result, font);
-  result->vert_subst = 0;
 
+  if (composite) result->SetComponentFonts(std::move(components));
   if (!type0) {
     if ((map & kPDEFontCreateNeedEmbed) && !(map & kPDEFontCreateSubsetMap)) {
       PDEFontEmbedNowIn(*result, doc, false);
@@ -222,23 +260,30 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
 Ref<_t_PDEFont> PDEFontCreateFromSysFontExInDoc(_t_PDSysFont& font, uint32_t flags, KSAtom name,
                                                 const KSFixed* design_vector, CosDoc doc) {
   if (!doc) doc = ScratchCosDoc();
-  const PDEFontAttrs attrs = font.Attrs();
-  // Instances other than the default one are not made here.
-  if (design_vector && font.face() && font.face()->info().design_axes > 0) {
-    Raise(kErrUnfilledSelector);
+  // A multiple-master or variable face is made at the caller's instance, or at its default one.
+  Ref<_t_PDSysFont> instance;
+  if (font.HasDesignAxes()) {
+    Vector<float> design;
+    if (design_vector) {
+      const size_t axes = std::min<size_t>(font.face()->info().design_axes, 32);
+      for (size_t i = 0; i < axes; ++i) design.push_back(KSFixedToFloat(design_vector[i]));
+    }
+    instance = font.MakeInstance(name, std::span<const float>(design.data(), design.size()));
   }
+  _t_PDSysFont& chosen = instance ? *instance : font;
+  const PDEFontAttrs attrs = chosen.Attrs();
   Ref<_t_PDSysEncoding> encoding;
   if (flags & (kPDEFontCreateIdentity | kPDEFontCreateGlyphIDs)) {
     encoding = _t_PDSysEncoding::FromCMapName(Intern(attrs.wMode ? "Identity-V" : "Identity-H"));
   } else if (attrs.type == atoms::Type0 ||
              (attrs.type != KSAtomNull && AtomName(attrs.type) == "TreskFont")) {
-    encoding = _t_PDSysEncoding::FromCMapName(font.CharAttrs().encoding);
-  } else if (font.Metrics().flags & kFlagNonsymbolic) {
+    encoding = _t_PDSysEncoding::FromCMapName(chosen.CharAttrs().encoding);
+  } else if (chosen.Metrics().flags & kFlagNonsymbolic) {
     encoding = _t_PDSysEncoding::FromBaseName(Intern("WinAnsiEncoding"), nullptr);
   }
   if (!encoding) encoding = _t_PDSysEncoding::FromBaseName(KSAtomNull, nullptr);
   Ref<_t_PDEFont> result =
-      PDEFontCreateFromSysFontAndEncodingInDoc(font, *encoding, name, flags, doc);
+      PDEFontCreateFromSysFontAndEncodingInDoc(chosen, *encoding, name, flags, doc);
   if (result->IsType0() && !(flags & kPDEFontCreateDeferWidths)) {
     PDEFontCreateWidthsNowIn(*result, doc);
   }

@@ -9,6 +9,7 @@
 #include "glyphs/face.h"
 #include "glyphs/font_writer.h"
 #include "glyphs/glyph_names.h"
+#include "glyphs/type1_cff.h"
 #include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
 #include "runtime/format_names.h"
@@ -27,6 +28,8 @@ constexpr uint64_t kFileTimeOf1970 = 116444736000000000ull;
 struct CodesAndGlyphs {
   Vector<uint32_t> codes;
   Vector<GlyphID> glyphs;
+  // The glyphs before vertical forms took their place, which the text is read from.
+  Vector<GlyphID> text_glyphs;
 };
 
 Vector<uint8_t> KeyBytes(uint32_t key, uint32_t length) {
@@ -76,10 +79,23 @@ Vector<uint32_t> UsedCodes(_t_PDEFont& font, CosDoc doc) {
   return codes;
 }
 
+// The glyph's vertical form, where the font takes them.
+GlyphID VerticalSubstitution(_t_PDEFont& font, GlyphID glyph) {
+  if (!font.vert_subst || !glyph) return glyph;
+  const auto* sys_font = static_cast<const _t_PDSysFont*>(font.sys_font.get());
+  const Face* face = sys_font ? sys_font->face() : nullptr;
+  const GlyphID vertical = face ? face->VerticalForm(glyph) : glyph;
+  if (vertical != glyph) font.vert_subst_used = 1;
+  return vertical;
+}
+
 GlyphID GlyphOfCode(_t_PDEFont& font, uint32_t code) {
   if (font.IsIdentity()) return code;
   const _t_PDSysEncoding* encoding = font.sys_encoding();
-  if (!font.IsType0()) return font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(code & 0xFF));
+  if (!font.IsType0()) {
+    return VerticalSubstitution(font,
+                                font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(code & 0xFF)));
+  }
   const Vector<uint8_t> bytes = CodeBytesOf(code, encoding->IsMultiByte());
   const CMapCode mapped = encoding->GetCMap().Lookup(ByteSpan(bytes.data(), bytes.size()));
   if (mapped.length != bytes.size() || mapped.kind != CMapValueKind::kCID) return 0;
@@ -98,8 +114,13 @@ uint32_t CIDOfCode(_t_PDEFont& font, uint32_t code) {
 
 CodesAndGlyphs UsedCodesAndGlyphs(_t_PDEFont& font, CosDoc doc) {
   CodesAndGlyphs result;
+  font.vert_subst_used = 0;
   result.codes = UsedCodes(font, doc);
-  for (const uint32_t code : result.codes) result.glyphs.push_back(GlyphOfCode(font, code));
+  for (const uint32_t code : result.codes) {
+    const GlyphID glyph = GlyphOfCode(font, code);
+    result.text_glyphs.push_back(glyph);
+    result.glyphs.push_back(font.IsIdentity() ? glyph : VerticalSubstitution(font, glyph));
+  }
   return result;
 }
 
@@ -192,7 +213,7 @@ String ToUnicodeText(_t_PDEFont& font, const CodesAndGlyphs& used) {
         entry != font.glyph_to_unicode.end()) {
       values = entry->second;
       font.glyph_to_unicode.erase(entry);
-    } else if (const char32_t value = glyph_text ? glyph_text->Of(used.glyphs[i]) : 0) {
+    } else if (const char32_t value = glyph_text ? glyph_text->Of(used.text_glyphs[i]) : 0) {
       values.push_back(value);
     }
     if (values.empty()) values.push_back(0xFFFD);
@@ -273,16 +294,69 @@ KSAtom SubsetName(std::string_view base) {
 // The program: a subset of the glyphs, or the whole face.
 Bytes FontProgram(const _t_PDSysFont& sys_font, const Vector<GlyphID>& glyphs, bool subset,
                   bool cff) {
+  const Face* face = sys_font.face();
+  if (face && face->info().format == ProgramFormat::kType1) {
+    // A Type 1 program goes in as CFF.
+    Vector<GlyphID> list = glyphs;
+    list.push_back(0);
+    std::optional<Bytes> program =
+        WriteType1AsCFF(*face, subset ? std::span<const GlyphID>(list.data(), list.size())
+                                      : std::span<const GlyphID>());
+    if (!program || program->empty()) Raise(kErrPDEEmbeddingCorruptFont);
+    return std::move(*program);
+  }
   Require(sys_font.file.has_value(), kErrPDEEmbeddingCorruptFont);
   const FontSource source{sys_font.file->path.c_str(), sys_font.file->index};
   std::optional<Bytes> program;
-  if (subset) {
+  // A variable face's instance is written pinned at its design vector, all of it when no subset
+  // was asked for.
+  const bool instance = !sys_font.default_instance && !sys_font.design.empty();
+  if (subset || instance) {
     Vector<GlyphID> list = glyphs;
+    if (!subset) {
+      list.clear();
+      for (GlyphID glyph = 0; glyph < sys_font.face()->info().glyph_count; ++glyph) {
+        list.push_back(glyph);
+      }
+    }
     list.push_back(0);
-    program = WriteSubset(source, std::span<const GlyphID>(list.data(), list.size()));
+    SubsetOptions options;
+    if (instance)
+      options.design = std::span<const float>(sys_font.design.data(), sys_font.design.size());
+    program = WriteSubset(source, std::span<const GlyphID>(list.data(), list.size()), options);
     if (program && cff) program = ReadCFFTable(ByteSpan(program->data(), program->size()));
   } else {
     program = cff ? ReadCFFTable(source) : WriteWholeSfnt(source);
+  }
+  if (!program || program->empty()) Raise(kErrPDEEmbeddingCorruptFont);
+  return std::move(*program);
+}
+
+// The sfnt program with its layout tables: a subset of the glyphs and of the glyphs that the
+// layout features reach from them, with the characters they stand for; or the whole program when
+// no subset was asked for or the program is not a name-keyed CFF one.
+Bytes OpenTypeProgram(_t_PDEFont& font, const _t_PDSysFont& sys_font, const Vector<GlyphID>& glyphs,
+                      bool subset) {
+  Require(sys_font.file.has_value(), kErrPDEEmbeddingCorruptFont);
+  const FontSource source{sys_font.file->path.c_str(), sys_font.file->index};
+  std::optional<Bytes> program;
+  if (!subset || SysFontLibraryType(sys_font) != kLibraryTypeOpenTypeCFF) {
+    program = WriteWholeSfnt(source);
+  } else {
+    Vector<GlyphID> list = glyphs;
+    list.push_back(0);
+    Vector<uint32_t> unicodes;
+    const bool cid_codes = font.IsIdentity() || (font.IsType0() && sys_font.technology == 2);
+    if (!cid_codes && sys_font.face()) {
+      GlyphText text(*sys_font.face());
+      for (const GlyphID glyph : glyphs) {
+        if (const char32_t value = text.Of(glyph)) unicodes.push_back(value);
+      }
+    }
+    SubsetOptions options;
+    options.keep_layout = true;
+    options.unicodes = std::span<const uint32_t>(unicodes.data(), unicodes.size());
+    program = WriteSubset(source, std::span<const GlyphID>(list.data(), list.size()), options);
   }
   if (!program || program->empty()) Raise(kErrPDEEmbeddingCorruptFont);
   return std::move(*program);
@@ -316,13 +390,17 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
   CosObj file = kCosNullObj;
   failure = Try([&] {
     const ProgramFormat format = sys_font->face()->info().format;
-    // A Type 1 program is written as CFF by a writer of its own.
-    if (format == ProgramFormat::kType1) Raise(kErrUnfilledSelector);
     const bool cff = format != ProgramFormat::kTrueType;
-    const Bytes program = FontProgram(*sys_font, used.glyphs, subset, cff);
+    const bool open_type =
+        cff && format != ProgramFormat::kType1 && (font.map_flags() & kPDEFontEmbedOpenType);
+    const Bytes program = open_type ? OpenTypeProgram(font, *sys_font, used.glyphs, subset)
+                                    : FontProgram(*sys_font, used.glyphs, subset, cff);
     file = NewFlateStream(doc, ByteSpan(program.data(), program.size()));
     const CosObj file_dict = CosStreamDict(file);
-    if (!cff) {
+    if (open_type) {
+      CosDictPut(file_dict, atoms::Subtype, CosNewName(doc, false, Intern("OpenType")));
+      CosDictPut(descriptor, atoms::FontFile3, file);
+    } else if (!cff) {
       CosDictPut(file_dict, atoms::Length1,
                  CosNewInteger(doc, false, static_cast<int32_t>(program.size())));
       CosDictPut(descriptor, atoms::FontFile2, file);
@@ -330,12 +408,12 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
       const char* kind = type0 ? "CIDFontType0C" : "Type1C";
       CosDictPut(file_dict, atoms::Subtype, CosNewName(doc, false, Intern(kind)));
       CosDictPut(descriptor, atoms::FontFile3, file);
-      if (!type0 && subset) {
-        const String names = CharSet(*sys_font->face(), used.glyphs);
-        if (!names.empty()) {
-          CosDictPut(descriptor, atoms::CharSet,
-                     CosNewString(doc, false, names.data(), static_cast<uint32_t>(names.size())));
-        }
+    }
+    if (cff && !type0 && subset) {
+      const String names = CharSet(*sys_font->face(), used.glyphs);
+      if (!names.empty()) {
+        CosDictPut(descriptor, atoms::CharSet,
+                   CosNewString(doc, false, names.data(), static_cast<uint32_t>(names.size())));
       }
     }
     if (type0 && !cff) {
@@ -399,6 +477,12 @@ void PDEFontCreateToUnicodeNowIn(_t_PDEFont& font, CosDoc doc) {
   const uint32_t map = font.map_flags();
   if (!(map & kPDEFontCreateNeedToUnicode) || (map & kPDEFontCreateNeedEmbed)) return;
   if (!doc) doc = PDECosObjGetDocNoRaise(font.cos_obj());
+  if (font.IsTresk()) {
+    for (uint32_t i = 0; i < font.component_count(); ++i) {
+      PDEFontCreateToUnicodeNowIn(*font.GetComponentFont(i), doc);
+    }
+    return;
+  }
   bool own = false;
   const CosObj target = TargetOf(font, doc, &own);
   WriteToUnicode(font, doc, target, UsedCodesAndGlyphs(font, doc), own);

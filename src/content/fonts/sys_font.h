@@ -2,8 +2,10 @@
 // what a record says of its face in PDF's terms.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "content/model/object.h"
@@ -62,8 +64,19 @@ struct _t_PDSysFont : _t_PDEObject {
   PDEType GetType() const override { return kType; }
   const char* GetTypeName() const override { return "PDSysFont"; }
 
-  // Null when the font has no face.
-  const zolf::Face* face() const { return font ? font->face() : nullptr; }
+  // One font of a composite face, with its placement.
+  struct Component {
+    zolf::Ref<zolf::GXFontDict> font;
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+    std::array<uint16_t, 4> words{};
+  };
+
+  // Null when the font has no face; a composite face's is that of its first component.
+  const zolf::Face* face() const {
+    if (!font) return nullptr;
+    if (technology == 4 && !components.empty()) return components.front().font->face();
+    return font->face();
+  }
   const zolf::SysFontMetrics& Metrics() { return MutableMetrics(); }
   zolf::SysFontMetrics& MutableMetrics();
   const zolf::SysFontCharAttrs& CharAttrs();
@@ -73,6 +86,14 @@ struct _t_PDSysFont : _t_PDEObject {
   CosObj MakeDescriptor(CosDoc doc, KSAtom font_name);
   // Whether the face's glyphs are the standard Latin ones.
   bool UsesStandardLatin();
+  // A multiple-master or variable face.
+  bool HasDesignAxes() const;
+  // The instance's design vector, or the face's default one. Raises kErrBadParameter for a face
+  // without design axes.
+  const zolf::Vector<float>& DesignVector();
+  // A record of the same face at `design` (its first values, as many as the face has axes; none:
+  // the default), under `name` (KSAtomNull: this record's name). Outside the set.
+  zolf::Ref<_t_PDSysFont> MakeInstance(KSAtom name, std::span<const float> design);
 
   KSAtom name = KSAtomNull;
   KSAtom pdf_name = KSAtomNull;
@@ -82,6 +103,13 @@ struct _t_PDSysFont : _t_PDEObject {
   uint16_t vertical = 0;
   KSAtom native_name = KSAtomNull;
   int32_t script = zolf::kWritingScriptRoman;
+  // Technology 4 only: the components in order, and the header word of their placement
+  // (bit 0: vertical writing swaps the translations of their matrices).
+  zolf::Vector<Component> components;
+  uint16_t component_flags = 0;
+  // Of an instance: its design vector, and whether it is the face's default.
+  zolf::Vector<float> design;
+  bool default_instance = true;
 
  private:
   std::optional<zolf::SysFontMetrics> metrics_;
@@ -111,6 +139,17 @@ _t_PDSysFont* PDSysFontFromGXFont(const GXFontDict* font, KSAtom name);
 // The caller's: the set's record with another reference, or else a new record outside the set, of
 // the face's own PostScript name when `name` is KSAtomNull.
 Ref<_t_PDSysFont> PDSysFontCreateFromGXFont(Ref<GXFontDict> font, KSAtom name);
+
+// The font library's type of a record's program; the attributes' font type (the program kind)
+// is one more.
+inline constexpr uint32_t kLibraryTypeType1 = 0;  // Type 1, or bare CFF that is not CID-keyed
+inline constexpr uint32_t kLibraryTypeTrueType = 1;
+inline constexpr uint32_t kLibraryTypeCIDKeyed = 2;  // bare CID-keyed CFF
+inline constexpr uint32_t kLibraryTypeOther = 3;
+inline constexpr uint32_t kLibraryTypeComposite = 4;
+inline constexpr uint32_t kLibraryTypeOpenTypeCFF = 5;  // an sfnt with CFF outlines
+inline constexpr uint32_t kLibraryTypeOpenTypeCID = 7;  // an sfnt with CID-keyed CFF outlines
+uint32_t SysFontLibraryType(const _t_PDSysFont& font);
 
 // `flags` with the creation flags that the font and the encoding need, or kSysFontUnusable.
 uint32_t SysFontCreateFlags(_t_PDSysFont& font, const _t_PDSysEncoding& encoding, uint32_t flags);

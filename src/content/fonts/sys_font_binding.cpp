@@ -31,6 +31,10 @@ void MakeInstances(_t_PDEFont& font, _t_PDSysFont& sys_font) {
   if (font.IsVertical()) {
     font.gx_font_inst_h = std::make_unique<GXFontInstance>(sys_font.font, font.gx_encoding);
   }
+  // Vertical forms come from a TrueType program's "vert" feature.
+  const Face* face = sys_font.face();
+  font.vert_subst =
+      font.IsVertical() && sys_font.technology == 1 && face && face->HasVerticalForms();
 }
 
 bool HasSubsetTag(std::string_view name) {

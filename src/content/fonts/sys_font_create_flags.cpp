@@ -142,8 +142,17 @@ int32_t VerifyEncoding(_t_PDSysFont& font, const _t_PDSysEncoding& encoding) {
       const int32_t script = ScriptOfOrdering(wanted.ordering);
       return script >= 0 && script == font.script ? 0 : -1;
     }
+    case 4: {
+      // What every component's own record allows.
+      int32_t result = 0;
+      for (const _t_PDSysFont::Component& component : font.components) {
+        _t_PDSysFont* record = PDSysFontFromGXFont(component.font.get(), KSAtomNull);
+        if (!record) return -1;
+        result |= VerifyEncoding(*record, encoding);
+      }
+      return result;
+    }
     default:
-      // Composite faces are judged by their components, which no record here has.
       return -1;
   }
 }

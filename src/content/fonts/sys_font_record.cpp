@@ -7,9 +7,11 @@
 #include <limits>
 
 #include "content/fonts/sys_font.h"
+#include "glyphs/composite_font.h"
 #include "glyphs/encodings.h"
 #include "glyphs/face.h"
 #include "glyphs/glyph_names.h"
+#include "glyphs/program_font.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
@@ -97,6 +99,41 @@ bool _t_PDSysFont::UsesStandardLatin() {
   }
 }
 
+bool _t_PDSysFont::HasDesignAxes() const {
+  if (technology == kMMType1Technology) return true;
+  const Face* program = face();
+  return program && program->info().sfnt && program->info().design_axes > 0;
+}
+
+const Vector<float>& _t_PDSysFont::DesignVector() {
+  Require(HasDesignAxes(), kErrBadParameter);
+  if (design.empty()) design = face()->DefaultDesign();
+  return design;
+}
+
+Ref<_t_PDSysFont> _t_PDSysFont::MakeInstance(KSAtom instance_name, std::span<const float> given) {
+  Require(HasDesignAxes(), kErrBadParameter);
+  const Vector<float> defaults = face()->DefaultDesign();
+  Require(!defaults.empty(), kErrBadParameter);
+  Vector<float> vector = defaults;
+  for (size_t i = 0; i < vector.size() && i < given.size(); ++i) vector[i] = given[i];
+  auto instance = MakeRef<_t_PDSysFont>();
+  instance->name = instance->pdf_name = instance_name == KSAtomNull ? name : instance_name;
+  instance->technology = technology;
+  instance->script = script;
+  instance->native_name = native_name;
+  instance->file = file;
+  instance->default_instance = vector == defaults;
+  instance->design = vector;
+  instance->font = font;
+  if (!instance->default_instance && file) {
+    const Ref<Face> at = Face::FromFile(file->path.c_str(), file->index, vector);
+    Require(at != nullptr, kErrPDEFontAttributes);
+    instance->font = NewFont(at, AtomName(instance->name));
+  }
+  return instance;
+}
+
 SysFontMetrics& _t_PDSysFont::MutableMetrics() {
   if (metrics_) return *metrics_;
   const Face* program = face();
@@ -173,12 +210,16 @@ const SysFontCharAttrs& _t_PDSysFont::CharAttrs() {
 
   // The face's own collection, else the one its script implies.
   const FaceInfo& info = program->info();
-  if ((technology == 2 || technology == 4) && !info.collection.empty()) {
-    const size_t dash = info.collection.find('-');
-    attrs.registry = Intern(std::string_view(info.collection).substr(0, dash));
-    if (dash != String::npos)
-      attrs.ordering = Intern(std::string_view(info.collection).substr(dash + 1));
-    attrs.supplement = info.supplement;
+  const CompositeFontDescription* components =
+      technology == 4 ? CompositeDescriptionOf(*font) : nullptr;
+  const std::string_view collection =
+      components ? std::string_view(components->collection) : std::string_view(info.collection);
+  if ((technology == 2 || technology == 4) && !collection.empty()) {
+    const size_t dash = collection.find('-');
+    attrs.registry = Intern(collection.substr(0, dash));
+    if (dash != std::string_view::npos) attrs.ordering = Intern(collection.substr(dash + 1));
+    // A composite face names its collection without a supplement.
+    attrs.supplement = components ? 0 : info.supplement;
   }
   if (attrs.registry == KSAtomNull) {
     const char* ordering = nullptr;
@@ -214,21 +255,31 @@ const SysFontCharAttrs& _t_PDSysFont::CharAttrs() {
   }
   if (fs_type & kNoSubsetting) attrs.protection |= 2;
 
-  // The kind of font program: Type 1, TrueType, CID-keyed CFF.
-  switch (info.format) {
-    case ProgramFormat::kType1:
-    case ProgramFormat::kCFF:
-      attrs.program_kind = 1;
-      break;
-    case ProgramFormat::kTrueType:
-      attrs.program_kind = 2;
-      break;
-    case ProgramFormat::kCIDKeyed:
-      attrs.program_kind = 3;
-      break;
-  }
+  attrs.program_kind = SysFontLibraryType(*this) + 1;
   return cattrs_.emplace(attrs);
 }
+
+namespace zolf {
+
+uint32_t SysFontLibraryType(const _t_PDSysFont& font) {
+  if (font.technology == 4) return kLibraryTypeComposite;
+  const Face* program = font.face();
+  if (!program) return kLibraryTypeOther;
+  const FaceInfo& info = program->info();
+  switch (info.format) {
+    case ProgramFormat::kType1:
+      return kLibraryTypeType1;
+    case ProgramFormat::kCFF:
+      return info.sfnt ? kLibraryTypeOpenTypeCFF : kLibraryTypeType1;
+    case ProgramFormat::kTrueType:
+      return kLibraryTypeTrueType;
+    case ProgramFormat::kCIDKeyed:
+      return info.sfnt ? kLibraryTypeOpenTypeCID : kLibraryTypeCIDKeyed;
+  }
+  return kLibraryTypeOther;
+}
+
+}  // namespace zolf
 
 PDEFontAttrs _t_PDSysFont::Attrs() {
   const SysFontMetrics& metrics = Metrics();

@@ -7,6 +7,7 @@
 
 #include "content/fonts/sys_font.h"
 #include "fonts/server/server.h"
+#include "glyphs/composite_font.h"
 #include "glyphs/face.h"
 #include "glyphs/family_list.h"
 #include "runtime/atoms.h"
@@ -210,6 +211,21 @@ Ref<_t_PDSysFont> NewRecord(Ref<GXFontDict> font, const FontFile& file, KSAtom n
   record->technology = technology;
   record->vertical = vertical;
   record->script = script;
+  if (technology == 4) {
+    // A composite face without components makes no record.
+    const CompositeFontDescription* composite = CompositeDescriptionOf(*record->font);
+    if (!composite || composite->components.empty()) return {};
+    record->component_flags = composite->layout_flags;
+    for (size_t i = 0; i < composite->components.size(); ++i) {
+      _t_PDSysFont::Component& component = record->components.emplace_back();
+      component.font = composite->components[i];
+      if (i < composite->layouts.size()) {
+        const CompositeComponentLayout& layout = composite->layouts[i];
+        std::copy(layout.matrix.begin(), layout.matrix.end(), component.matrix.begin());
+        component.words = layout.words;
+      }
+    }
+  }
   return record;
 }
 
@@ -413,8 +429,6 @@ _t_PDSysFont* FindSysFont(const PDEFontAttrs& attrs, uint32_t flags, KSFixed* de
                           uint32_t* design_count) {
   SysFontSet& set = TheSet();
   BuildSet(set);
-  (void)design_vector;
-  (void)design_count;
   uint32_t technology = kAnyTechnology;
   if (flags & kPDSysFontFindByType) {
     const std::string_view type = attrs.type ? AtomName(attrs.type) : std::string_view();
@@ -448,9 +462,14 @@ _t_PDSysFont* FindSysFont(const PDEFontAttrs& attrs, uint32_t flags, KSFixed* de
   if (!found) {
     if (const std::optional<String> shorter = WithoutCMap(name)) found = look(*shorter);
   }
-  // A face with design axes needs a vector for which nothing here asks.
-  if (found && found->technology == kMMType1Technology && (!design_vector || !design_count)) {
-    return nullptr;
+  // A face with design axes is found only for a caller who takes its design vector: the default
+  // one of the face.
+  if (found && found->HasDesignAxes()) {
+    if (!design_vector || !design_count || !found->font) return nullptr;
+    const Vector<float>& design = found->DesignVector();
+    const size_t count = std::min<size_t>(design.size(), 32);
+    for (size_t i = 0; i < count; ++i) design_vector[i] = FloatToKSFixed(design[i]);
+    *design_count = static_cast<uint32_t>(count);
   }
   return found;
 }
@@ -492,8 +511,7 @@ Ref<_t_PDSysFont> PDSysFontCreateFromGXFont(Ref<GXFontDict> font, KSAtom name) {
   FontFile file;
   file.names = font->names();
   file.technology = font->technology();
-  const Face* face = font->face();
-  const int32_t script = face ? face->info().script : kWritingScriptRoman;
+  const int32_t script = font->GetWritingScript();
   auto record =
       NewRecord(std::move(font), file, name, static_cast<uint32_t>(file.technology), 0, script);
   if (record) record->file.reset();

@@ -174,9 +174,13 @@ void PDEFontCreateWidthsNowIn(_t_PDEFont& font, CosDoc doc) {
   if (!doc) doc = PDECosObjGetDocNoRaise(font.cos_obj());
   bool own = false;
   const CosObj target = TargetDictionary(font, doc, &own);
-  if (CosObjEqual(target, kCosNullObj)) return;
+  if (CosObjEqual(target, kCosNullObj) && !font.IsTresk()) return;
   Require(font.gx_font_inst != nullptr, kErrBadParameter);
-  if (font.IsType0()) {
+  if (font.IsTresk()) {
+    for (uint32_t i = 0; i < font.component_count(); ++i) {
+      PDEFontCreateWidthsNowIn(*font.GetComponentFont(i), doc);
+    }
+  } else if (font.IsType0()) {
     WriteCIDWidths(font, doc, target, own);
   } else {
     const uint32_t map = font.map_flags();

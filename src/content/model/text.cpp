@@ -167,9 +167,7 @@ void _t_PDEText::AddText(uint32_t flags, int32_t index, const TextItemParts& giv
   const _t_PDSysEncoding* encoding = font.sys_encoding();
   const bool identity = encoding && encoding->IsIdentity();
 
-  // Fonts made of the components of a system font come with the system-font layer's component
-  // tables, which this library does not have yet.
-  Require(!font.IsTresk(), kErrUnfilledSelector);
+  if (font.IsTresk()) return AddCompositeText(flags, index, parts);
   if (!IsVerticalOverHorizontal(font)) return AddRun(flags, index, parts);
 
   // A vertical font over a horizontal encoding: one run a character, each placed by the
@@ -202,6 +200,93 @@ void _t_PDEText::AddText(uint32_t flags, int32_t index, const TextItemParts& giv
     ++index;
     rest = rest.subspan(bytes.size());
   }
+}
+
+// A composite font's text goes into runs of its component fonts: one run for each stretch of
+// characters that one component draws, or for each character where the component asks for it,
+// each placed by the component's matrix.
+void _t_PDEText::AddCompositeText(uint32_t flags, int32_t index, const TextItemParts& parts) {
+  _t_PDEFont& font = ElementFontOf(parts.font);
+  const _t_PDSysEncoding* encoding = font.sys_encoding();
+  const bool identity = encoding && encoding->IsIdentity();
+  // Identity codes are a component number and a code, two bytes each, high byte first.
+  Require(!identity || parts.bytes.size() % 4 == 0);
+  index = std::clamp(index, 0, GetNumChars());
+  const bool vertical = font.IsVertical();
+  const PDETextState state = parts.text_state ? *parts.text_state : kDefaultTextState;
+  KSDoubleMatrix m = *parts.matrix;
+
+  struct Pending {
+    uint32_t component = 0;
+    Vector<uint8_t> bytes;
+    int32_t chars = 0;
+  } pending;
+  const auto one_run_a_character = [&](const PDEComponentPlacement& placement) {
+    return ((vertical ? placement.words[2] : placement.words[0]) & 1) != 0;
+  };
+  const auto close = [&] {
+    if (pending.chars == 0) return;
+    const uint32_t k = pending.component;
+    _t_PDEFont& component = *font.GetComponentFont(k);
+    const PDEComponentPlacement placement = PDEFontComponentPlacement(font, k);
+    KSDoubleMatrix c = placement.matrix;
+    if (vertical && placement.swap_in_vertical) std::swap(c.h, c.v);
+    KSDoubleMatrix r;
+    KSDoubleMatrixConcat(&r, &m, &c);
+    PDEAdvanceRequest request;
+    request.state = &state;
+    request.glyph_ids = CodesAreGlyphIDs(component);
+    const ByteSpan bytes(pending.bytes.data(), pending.bytes.size());
+    double advance[2] = {};
+    component.GetAdvance(bytes, -1, request, advance);
+    const KSDoublePoint a{advance[0], advance[1]};
+    const KSDoublePoint a_c = MapLinear(c, a);
+    KSDoublePoint p{0, 0};
+    if (!vertical && placement.words[1] == 1) p.h = (a.h - a_c.h) * 0.5;
+    if (placement.words[3] == 1) {
+      const KSDoublePoint q{0, vertical ? -0.5 : 0.38};
+      p.v = q.v - MapLinear(c, q).v;
+    }
+    MoveTranslation(r, MapLinear(m, p));
+    AddRun(flags, index, RunParts(parts, bytes, r, &component));
+    const bool each = one_run_a_character(placement);
+    MoveTranslation(m, MapLinear(m, each ? a : a_c));
+    index += (flags & kPDETextByRun) ? 1 : pending.chars;
+    pending.bytes.clear();
+    pending.chars = 0;
+  };
+
+  const uint32_t count = font.component_count();
+  uint32_t current = 0;
+  for (ByteSpan rest = parts.bytes; !rest.empty();) {
+    uint32_t component = 0;
+    size_t consumed = 0;
+    if (identity) {
+      component = uint32_t(rest[0]) << 8 | rest[1];
+      consumed = 4;
+    } else {
+      const FontCode code = NextFontCode(font, rest);
+      if (code.consumed <= 0) {
+        component = current;
+        consumed = 1;
+      } else {
+        component = PDEFontComponentOfCID(font, code.code);
+        consumed = std::min<size_t>(static_cast<size_t>(code.consumed), rest.size());
+      }
+    }
+    if (component >= count) component = 0;
+    if (pending.chars > 0 && component != pending.component) close();
+    pending.component = component;
+    current = component;
+    // The component reads the code as the composite does: its bytes as they were given, or
+    // for identity codes the code's own two bytes.
+    const ByteSpan code_bytes = identity ? rest.subspan(2, 2) : rest.first(consumed);
+    pending.bytes.insert(pending.bytes.end(), code_bytes.begin(), code_bytes.end());
+    ++pending.chars;
+    if (one_run_a_character(PDEFontComponentPlacement(font, component))) close();
+    rest = rest.subspan(consumed);
+  }
+  close();
 }
 
 void _t_PDEText::AddGlyphs(uint32_t flags, int32_t index, const PDEGlyphRun& glyphs,

@@ -4,6 +4,7 @@
 #include "attachments/file_system/items.h"
 #include "attachments/file_system/record.h"
 #include "content/bridge/rewrite_documents.h"
+#include "content/fonts/embed_doc_fonts.h"
 #include "document/catalog.h"
 #include "document/color_preferences.h"
 #include "document/destinations.h"
@@ -711,6 +712,7 @@ TableEntries ModelEntries() {
       Internal<PDStructDestFromCosObj>(665),
       Direct(666, PDFileAttachmentGetAFRelationship),
       Direct(667, PDFileAttachmentSetAFRelationship),
+      Internal<EmbedDocFonts>(668),
       Internal<PDDocRewriteAndSave>(669),
       Internal<PDDocOpenAndRewriteContents>(670),
   };

@@ -9,6 +9,7 @@
 #include "codecs/filter_entries.h"
 #include "codecs/jbig2/entries.h"
 #include "content/edits/merge_forms.h"
+#include "content/fonts/sys_font_properties.h"
 #include "content/marked/strip_marked.h"
 #include "content/marked/struct_elems_at_points.h"
 #include "cos/graph/copy.h"
@@ -316,6 +317,7 @@ TableEntries PrivateServiceEntries() {
       Internal<EncCMapConverterFromFont>(200),
       Internal<EncCMapConverterConvert>(201),
       Internal<PDAnnotSetRichContents>(202),
+      Internal<PDEFontGetOSFontProperties>(203),
       Internal<PDWordGetStructInfo>(204),
       Internal<PDCryptRegisterHandler>(205),
       Internal<PDDocAddPermHandler>(206),
@@ -334,6 +336,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocSaveInternal>(219),
       Direct(220, CosDocSaveToFile),
       Direct(221, CosDocSaveWithParams),
+      Internal<PDEFontGetOSFontPropertiesEx>(222),
+      Internal<PDSysFontGetOSFontProperties>(223),
       Internal<PDRichTextParseText>(224),
       Internal<PDRichTextGetPlainText>(225),
       Internal<PDRichTextGetXHTML>(226),
@@ -354,6 +358,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDTextSelectSetFollowChain>(243),
       Internal<PDTextSelectFindPage>(244),
       Internal<PDSElementRemoveKidStmMC>(245),
+      Internal<PDSysFontGetDisplayNameAtom>(248),
       Internal<TMQueryPermHandlers>(249),
       Internal<PDFindSessionReleasePrefetch>(250),
       Internal<PDFindSessionPrefetch>(251),
@@ -389,9 +394,11 @@ TableEntries PrivateServiceEntries() {
       Internal<PDPointDataSetDestroy>(287),
       Direct(290, PDDocOpenFromKSFileEx),
       Internal<PDDocResetPermAnswers>(292),
+      Internal<PDSysFontGetMenuName>(295),
       Internal<CosObjIsChanged>(297),
       Internal<PDPageGetAnnotThreadRoot>(298),
       Internal<PDAnnotGetMarkupAnnot>(299),
+      Internal<PDSysFontGetStyleCode>(302),
       Internal<PDAnnotIsGroupMember>(303),
       Internal<PDAnnotIsGroupMaster>(304),
       Internal<PDAnnotIsInGroup>(305),

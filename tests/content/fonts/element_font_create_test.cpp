@@ -5,6 +5,8 @@
 #include "content/fonts/font_library_entries.h"
 #include "content/fonts/sys_font.h"
 #include "glyphs/face.h"
+#include "glyphs/font_set.h"
+#include "glyphs/program_font.h"
 #include "runtime/atoms.h"
 #include "zolf/content_fonts.h"
 #include "zolf/stream.h"
@@ -453,6 +455,211 @@ TEST_F(ElementFontCreateTest, GlyphRunsGiveTheMapWhatItCanSayAndSpansTheRest) {
   bad[0] = {0x141, 0, a, 1, 0, 0, 0};
   EXPECT_RAISES(kErrBadParameter, PDEFontAddGlyphs(font, &past, 0));
   PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+TEST_F(ElementFontCreateTest, DescriptorsNameTheWidthOfTheFace) {
+  const struct {
+    const char* face;
+    const char* stretch;
+  } cases[] = {{"DejaVuSans", "Normal"}, {"DejaVuSansCondensed", "SemiCondensed"}};
+  for (const auto& c : cases) {
+    const PDSysFont sys = Find(c.face);
+    ASSERT_NE(sys, nullptr) << c.face;
+    const PDEFont font = PDEFontCreateFromSysFontInCosDoc(sys, kPDEFontCreateNotEmbedded, cos_);
+    const CosObj descriptor = Get(PDEFontGetCosObj(font), "FontDescriptor");
+    EXPECT_EQ(NameOf(Get(descriptor, "FontStretch")), c.stretch) << c.face;
+    PDERelease(reinterpret_cast<PDEObject>(font));
+  }
+}
+
+TEST_F(ElementFontCreateTest, VerticalTrueTypeSubsetsTakeTheVerticalForms) {
+  const PDSysFont sys = Find("IPAGothic");
+  ASSERT_NE(sys, nullptr);
+  const auto make = [&](const char* cmap) {
+    const PDSysEncoding encoding = PDSysEncodingCreateFromCMapName(Intern(cmap));
+    const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(
+        sys, encoding, KSAtomNull, kPDEFontCreateSubset | kPDEFontCreateToUnicode, cos_);
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+    return font;
+  };
+  const PDEFont horizontal = make("UniJIS-UCS2-H");
+  const PDEFont vertical = make("UniJIS-UCS2-V");
+  EXPECT_EQ(horizontal->vert_subst, 0);
+  EXPECT_EQ(vertical->vert_subst, 1);
+  // The ideographic comma has a vertical form; the program holds it in place of the other.
+  const auto glyph_of_comma = [&](PDEFont font) {
+    Show(font, "\x30\x01");
+    PDEFontEmbedNow(font, cos_);
+    const CosObj cid_font = CosArrayGet(Get(PDEFontGetCosObj(font), "DescendantFonts"), 0);
+    // The comma's CID is the map's last entry.
+    const std::string map = Decoded(Get(cid_font, "CIDToGIDMap"));
+    return map.size() >= 2 ? uint8_t(map[map.size() - 2]) << 8 | uint8_t(map.back()) : -1;
+  };
+  const int upright = glyph_of_comma(horizontal);
+  const int turned = glyph_of_comma(vertical);
+  EXPECT_GT(upright, 0);
+  EXPECT_GT(turned, 0);
+  EXPECT_NE(upright, turned);
+  EXPECT_EQ(vertical->vert_subst_used, 1);
+  // The text is still that of the character.
+  EXPECT_NE(Decoded(Get(PDEFontGetCosObj(vertical), "ToUnicode")).find("<3001> <3001>"),
+            std::string::npos);
+  PDERelease(reinterpret_cast<PDEObject>(horizontal));
+  PDERelease(reinterpret_cast<PDEObject>(vertical));
+}
+
+TEST_F(ElementFontCreateTest, OpenTypeProgramsKeepTheirLayout) {
+  const PDSysFont roman = Find("NimbusRoman-Regular");
+  ASSERT_NE(roman, nullptr);
+  PDEFontAttrs attrs{};
+  PDSysFontGetAttrs(roman, &attrs, sizeof attrs);
+  EXPECT_EQ(attrs.fontType, 6u);  // an sfnt of CFF outlines
+
+  const uint32_t open_type = kPDEFontCreateSubset | 0x100;
+  const PDEFont subset = PDEFontCreateFromSysFontInCosDoc(roman, open_type, cos_);
+  Show(subset, "fi");
+  PDEFontSubsetNow(subset, cos_);
+  const CosObj descriptor = Get(PDEFontGetCosObj(subset), "FontDescriptor");
+  const CosObj file = Get(descriptor, "FontFile3");
+  EXPECT_EQ(NameOf(Get(CosStreamDict(file), "Subtype")), "OpenType");
+  const std::string program = Decoded(file);
+  ASSERT_EQ(program.substr(0, 4), "OTTO");
+  EXPECT_NE(program.find("GSUB"), std::string::npos);
+  EXPECT_EQ(StringOf(Get(descriptor, "CharSet")), "/f/i");
+  // The ligature that the layout makes of the shown glyphs comes along; others stay empty.
+  const Ref<Face> face = Face::FromBytes(Bytes(program.begin(), program.end()));
+  ASSERT_NE(face, nullptr);
+  EXPECT_FALSE(face->LoadOutline(face->GlyphOfName("f")).empty());
+  EXPECT_FALSE(face->LoadOutline(face->GlyphOfName("fi")).empty());
+  EXPECT_TRUE(face->LoadOutline(face->GlyphOfName("Z")).empty());
+  PDERelease(reinterpret_cast<PDEObject>(subset));
+
+  // Without a subset the whole program goes in.
+  const PDEFont whole =
+      PDEFontCreateFromSysFontInCosDoc(roman, kPDEFontCreateEmbedded | 0x100, cos_);
+  const CosObj whole_file = Get(Get(PDEFontGetCosObj(whole), "FontDescriptor"), "FontFile3");
+  EXPECT_EQ(NameOf(Get(CosStreamDict(whole_file), "Subtype")), "OpenType");
+  EXPECT_EQ(Decoded(whole_file).substr(0, 4), "OTTO");
+  PDERelease(reinterpret_cast<PDEObject>(whole));
+
+  // A TrueType program is a TrueType font's own program in any case.
+  const PDEFont sans = PDEFontCreateFromSysFontInCosDoc(Find("DejaVuSans"), open_type, cos_);
+  Show(sans, "A");
+  PDEFontSubsetNow(sans, cos_);
+  EXPECT_TRUE(Has(Get(PDEFontGetCosObj(sans), "FontDescriptor"), "FontFile2"));
+  PDERelease(reinterpret_cast<PDEObject>(sans));
+}
+
+TEST_F(ElementFontCreateTest, Type1ProgramsGoInAsCFF) {
+  const Ref<Face> face =
+      Face::FromFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1", 0);
+  ASSERT_NE(face, nullptr);
+  ASSERT_EQ(face->info().format, ProgramFormat::kType1);
+  const Ref<_t_PDSysFont> record =
+      PDSysFontCreateFromGXFont(NewFont(face, "NimbusSans-Regular"), KSAtomNull);
+  ASSERT_NE(record, nullptr);
+  const auto program_of = [&](uint32_t flags, std::string* charset) {
+    const PDEFont font = PDEFontCreateFromSysFontInCosDoc(record.get(), flags, cos_);
+    Show(font, "AB");
+    PDEFontEmbedNow(font, cos_);
+    const CosObj descriptor = Get(PDEFontGetCosObj(font), "FontDescriptor");
+    const CosObj file = Get(descriptor, "FontFile3");
+    EXPECT_EQ(NameOf(Get(CosStreamDict(file), "Subtype")), "Type1C");
+    *charset = Has(descriptor, "CharSet") ? StringOf(Get(descriptor, "CharSet")) : "";
+    PDERelease(reinterpret_cast<PDEObject>(font));
+    return Decoded(file);
+  };
+  std::string charset;
+  const std::string subset = program_of(kPDEFontCreateSubset, &charset);
+  EXPECT_EQ(charset, "/A/B");
+  EXPECT_EQ(subset.substr(0, 1), "\1");  // a bare CFF program
+  // Every glyph keeps its index and name; only the shown ones keep their outlines.
+  const Ref<Face> written = Face::FromBytes(Bytes(subset.begin(), subset.end()));
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(written->info().glyph_count, face->info().glyph_count);
+  const GlyphID a = face->GlyphOfName("A");
+  EXPECT_EQ(written->GlyphName(a), "A");
+  const auto points = [&](const Face& of) {
+    std::string text;
+    const std::optional<GlyphOutline> outline = of.LoadUnscaledOutline(a);
+    for (const KSFloatPoint& p : outline->points) {
+      text += std::to_string(p.x) + "," + std::to_string(p.y) + " ";
+    }
+    return text;
+  };
+  EXPECT_EQ(points(*written), points(*face));
+  EXPECT_EQ(written->Advance(a), face->Advance(a));
+  EXPECT_TRUE(written->LoadOutline(face->GlyphOfName("Z")).empty());
+  EXPECT_EQ(written->GlyphOfCode(CharMap::kBuiltIn, 'A'), a);
+
+  const std::string whole = program_of(kPDEFontCreateEmbedded, &charset);
+  EXPECT_EQ(charset, "");
+  const Ref<Face> all = Face::FromBytes(Bytes(whole.begin(), whole.end()));
+  ASSERT_NE(all, nullptr);
+  EXPECT_FALSE(all->LoadOutline(face->GlyphOfName("Z")).empty());
+  EXPECT_GT(whole.size(), subset.size());
+}
+
+// A face of two glyphs whose "A" is 600 units wide at weight 400 and 900 at weight 900; made by
+// data/make_variable.py.
+TEST_F(ElementFontCreateTest, VariableFacesAreMadeAtTheCallersInstance) {
+  const std::string path = ZOLF_FONT_DATA "/variable.ttf";
+  const Ref<Face> face = Face::FromFile(path.c_str(), 0);
+  ASSERT_NE(face, nullptr);
+  auto record = MakeRef<_t_PDSysFont>();
+  record->name = record->pdf_name = Intern("ZolfVariable-Regular");
+  record->font = NewFont(face, "ZolfVariable-Regular");
+  record->technology = 1;
+  record->file.emplace();
+  record->file->path = path;
+  ASSERT_TRUE(record->HasDesignAxes());
+  ASSERT_EQ(record->DesignVector().size(), 1u);
+  EXPECT_FLOAT_EQ(record->DesignVector()[0], 400);
+
+  const auto width_of_a = [&](const KSFixed* design, uint32_t flags, std::string* program) {
+    const Ref<_t_PDEFont> font = Ref<_t_PDEFont>::Adopt(
+        PDEFontCreateFromSysFontExInCosDoc(record.get(), flags, KSAtomNull, design, cos_));
+    Show(font.get(), "A");
+    PDEFontEmbedNow(font.get(), cos_);
+    const CosObj dict = PDEFontGetCosObj(font.get());
+    const CosObj widths = Get(dict, "Widths");
+    const int32_t first = CosIntegerValue(Get(dict, "FirstChar"));
+    *program = Decoded(Get(Get(dict, "FontDescriptor"), "FontFile2"));
+    return CosIntegerValue(CosArrayGet(widths, 'A' - first));
+  };
+  std::string program;
+  EXPECT_EQ(width_of_a(nullptr, kPDEFontCreateSubset, &program), 600);
+  const KSFixed heavy[] = {900 << 16};
+  EXPECT_EQ(width_of_a(heavy, kPDEFontCreateSubset, &program), 900);
+  // The program is the instance: no variations left, and A as wide as its width says.
+  const Ref<Face> written = Face::FromBytes(Bytes(program.begin(), program.end()));
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(written->info().design_axes, 0u);
+  EXPECT_FLOAT_EQ(written->Advance(written->GlyphOfCode(CharMap::kUnicode, 'A')), 900);
+  EXPECT_EQ(width_of_a(heavy, kPDEFontCreateEmbedded, &program), 900);
+
+  // A face without axes has no design vector.
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  EXPECT_RAISES(kErrBadParameter, sans->DesignVector());
+}
+
+TEST_F(ElementFontCreateTest, VariableFacesAreFoundWithTheirDesignVector) {
+  const Ref<GXFontSet> previous(PDSysFontGetFontContext());
+  const Ref<GXFontSet> context = MakeRef<GXFontSet>();
+  context->AddDirectory(ZOLF_FONT_DATA);
+  ASSERT_EQ(PDSysFontSetFontContext(context.get()), 0);
+  PDEFontAttrs attrs{};
+  attrs.name = Intern("ZolfVariable-Regular");
+  // Only a caller who takes the design vector finds the face.
+  EXPECT_EQ(PDFindSysFont(&attrs, sizeof attrs, 0), nullptr);
+  KSFixed design[32] = {};
+  uint32_t count = 0;
+  const PDSysFont found = PDFindSysFontEx(&attrs, sizeof attrs, 0, design, &count);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(design[0], 400 << 16);
+  ASSERT_EQ(PDSysFontSetFontContext(previous.get()), 0);
 }
 
 }  // namespace

@@ -1,0 +1,436 @@
+// Installed fonts embedded in place of a document's Type 3 fonts of the same name: the fonts are
+// found, the text that shows them is moved into the new fonts, one run a character for a
+// single-byte font with the glyph of each character named in its encoding, and the new fonts'
+// programs are embedded as subsets of what the pages show.
+//
+// A replacement is tied to the Type 3 font's dictionary in the operation's own map: the runs that
+// showed the Type 3 font take the replacement, and the content writer names it in the pages'
+// resources. The Type 3 font's dictionary stays as it was, for whatever else refers to it.
+#include "content/fonts/embed_doc_fonts.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "content/fonts/element_font.h"
+#include "content/fonts/sys_font.h"
+#include "content/model/text.h"
+#include "document/error_log.h"
+#include "fonts/font.h"
+#include "fonts/translation.h"
+#include "glyphs/face.h"
+#include "runtime/atoms.h"
+#include "values/text/text_ptr.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_fonts.h"
+#include "zolf/content_forms.h"
+#include "zolf/font.h"
+#include "zolf/page.h"
+#include "zolf/page_content.h"
+#include "zolf/permissions.h"
+#include "zolf/sys_encoding.h"
+#include "zolf/sys_font.h"
+
+using namespace zolf;
+
+namespace {
+
+constexpr KSErrorCode kProblemBase = 0x20030000;
+constexpr int32_t kProblemReencoding = 58;
+constexpr int32_t kProblemCannotEmbed = 98;
+constexpr int32_t kProblemEmbedding = 99;
+
+char client;
+
+struct Context {
+  PDDoc doc = nullptr;
+  uint32_t mode = 1;
+  KSProgressMonitor monitor = nullptr;
+  void* monitor_data = nullptr;
+  KSCancelProc cancel = nullptr;
+  void* cancel_data = nullptr;
+  EmbedFontsReportProc report = nullptr;
+  void* report_data = nullptr;
+  Vector<Ref<_t_PDEFont>> to_embed;
+  bool replaced = false;
+  bool cancelled = false;
+  // Type 3 font dictionaries, by object number and generation, to what replaces them and to the
+  // name their descriptor gives.
+  Map<std::pair<uint32_t, uint16_t>, Ref<_t_PDEFont>> replacements;
+  Map<std::pair<uint32_t, uint16_t>, String> names;
+  // The glyph names that a replacement's codes have been given.
+  Map<const _t_PDEFont*, std::array<String, 256>> encodings;
+
+  bool Cancelled() {
+    if (cancel && cancel(cancel_data)) cancelled = true;
+    return cancelled;
+  }
+  void Monitor(void (*KSProgressProcs::*proc)(void*)) const {
+    if (monitor && monitor->*proc) (monitor->*proc)(monitor_data);
+  }
+  void SetDuration(int32_t value) const {
+    if (monitor && monitor->setDuration) monitor->setDuration(value, monitor_data);
+  }
+  void SetValue(int32_t value) const {
+    if (monitor && monitor->setCurrValue) monitor->setCurrValue(value, monitor_data);
+  }
+  void SetText(const char* text) const {
+    if (!monitor || !monitor->setText) return;
+    const TextPtr owned = TextFromUtf8(text);
+    monitor->setText(owned.get(), monitor_data);
+  }
+};
+
+std::pair<uint32_t, uint16_t> KeyOf(CosObj dict) {
+  return {static_cast<uint32_t>(CosObjGetID(dict)),
+          static_cast<uint16_t>(CosObjGetGeneration(dict))};
+}
+
+String NameOf(PDFont font, const Context& context) {
+  if (font->IsType3()) {
+    if (const auto found = context.names.find(KeyOf(font->dict.handle()));
+        found != context.names.end()) {
+      return found->second;
+    }
+  }
+  const PDFont named = font->IsType0() && !font->descendants.empty() ? font->descendants[0] : font;
+  return named->name;
+}
+
+void Report(Context& context, PDFont font, int32_t number, const String& detail) {
+  const String text = NameOf(font, context) + detail;
+  const KSErrorCode code = kProblemBase + static_cast<KSErrorCode>(number);
+  const TextPtr owned = TextFromUtf8(text);
+  PDDocErrLogAddText(context.doc, code, owned.get());
+  if (context.report) context.report(1, code, 0, owned.get(), 0, context.report_data);
+}
+
+// The name after a subset tag of six capital letters and "+".
+std::string_view WithoutSubsetTag(std::string_view name) {
+  if (name.size() >= 8 && name[6] == '+' &&
+      std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    name.remove_prefix(7);
+  }
+  return name;
+}
+
+String Squeezed(std::string_view name) {
+  String out;
+  for (const char c : name) {
+    if (c != ' ') out.push_back(c);
+  }
+  if (!out.empty() && out[0] == '@') out.erase(0, 1);
+  return out;
+}
+
+// The installed face of a Type 3 font's descriptor name, when it has exactly that name.
+_t_PDSysFont* MatchSysFont(Context& context, PDFont font, _t_PDEFont& element) {
+  PDEFontAttrs attrs = element.Attrs();
+  const CosDict descriptor = element.FontDescriptor();
+  if (descriptor.IsDict()) {
+    const CosValue value = descriptor.Get(atoms::FontName);
+    std::optional<String> name;
+    if (const auto atom = value.AsName()) name = String(AtomName(*atom));
+    if (const auto bytes = value.AsString()) name = String(*bytes);
+    if (name) {
+      if (name->size() > 134) Raise(kErrBadFont);
+      context.names[KeyOf(font->dict.handle())] = *name;
+      attrs.name = Intern(*name);
+    }
+  }
+  if (attrs.name == KSAtomNull || attrs.name == 0) return nullptr;
+  const String wanted(WithoutSubsetTag(AtomName(attrs.name)));
+  attrs.name = Intern(wanted);
+  _t_PDSysFont* found = PDFindSysFont(&attrs, sizeof attrs, 7);
+  if (!found) return nullptr;
+  const String have = found->name == KSAtomNull ? String() : String(AtomName(found->name));
+  if (Squeezed(wanted) != Squeezed(have)) {
+    char detail[600];
+    std::snprintf(detail, sizeof detail, ", fontname mismatch %s : %s", wanted.c_str(),
+                  have.c_str());
+    Report(context, font, kProblemEmbedding, detail);
+    return nullptr;
+  }
+  return found;
+}
+
+void EmbedOneFont(Context& context, PDFont font) {
+  if (PDFontCheckEmbedded(font) != ((context.mode & 2) != 0)) return;
+  if (!PDFontHasToUnicode(font)) {
+    Report(context, font, kProblemCannotEmbed, ", font does not have ToUnicode entry");
+    return;
+  }
+  if (!font->IsType3()) return;
+  CosObj dict = font->dict.handle();
+  const Ref<_t_PDEFont> element = PDEFontFromCosObj(dict);
+  _t_PDSysFont* sys_font = MatchSysFont(context, font, *element);
+  if (sys_font && sys_font->CharAttrs().cannot_embed) sys_font = nullptr;
+  if (!sys_font) {
+    Report(context, font, kProblemCannotEmbed, ", substitute font not available");
+    return;
+  }
+  const CosDoc cos = CosObjGetDoc(dict);
+  const Ref<_t_PDEFont> replacement = Ref<_t_PDEFont>::Adopt(PDEFontCreateFromSysFontInCosDoc(
+      sys_font, kPDEFontCreateEmbedded | kPDEFontCreateSubset, cos));
+  context.replacements[KeyOf(dict)] = replacement;
+  context.replaced = true;
+  context.to_embed.push_back(replacement);
+}
+
+// The Unicode text of one Type 3 code, through the font's ToUnicode map.
+U16String UnicodeOf(PDFont font, uint8_t code) {
+  uint8_t out[64];
+  const uint8_t bytes[1] = {code};
+  int32_t length = 0;
+  Try([&] { length = PDFontXlateToScript(font, kScriptUnicode, bytes, out); });
+  U16String text;
+  for (int32_t i = 0; i + 1 < length; i += 2) {
+    text.push_back(static_cast<char16_t>(out[i] | out[i + 1] << 8));
+  }
+  return text;
+}
+
+// The glyph name of the installed face's glyph for a character; empty when it has none.
+String GlyphNameOf(const _t_PDEFont& replacement, const U16String& text) {
+  if (text.empty() || !replacement.sys_font) return {};
+  const auto* sys_font = static_cast<const _t_PDSysFont*>(replacement.sys_font.get());
+  const Face* face = sys_font->face();
+  if (!face) return {};
+  char32_t value = text[0];
+  if (text.size() > 1 && text[0] >= 0xD800 && text[0] < 0xDC00) {
+    value = 0x10000 + ((text[0] - 0xD800) << 10) + (text[1] - 0xDC00);
+  }
+  const GlyphID glyph = face->GlyphOfCode(CharMap::kUnicode, value);
+  if (!glyph) return {};
+  String name = face->GlyphName(glyph);
+  return name == ".notdef" ? String() : name;
+}
+
+// Whether any run changed.
+bool RewriteText(Context& context, _t_PDEText& text) {
+  bool changed = false;
+  for (int32_t r = 0; r < text.num_runs(); ++r) {
+    _t_PDETextItem& run = text.Run(r);
+    auto& font = static_cast<_t_PDEFont&>(*run.font());
+    if (!font.IsType3()) continue;
+    const auto found = context.replacements.find(KeyOf(font.cos_obj().handle()));
+    if (found == context.replacements.end()) continue;
+    const PDFont pd_font = PDFontFromCosObj(font.cos_obj().handle());
+    if (!pd_font || !PDFontHasToUnicode(pd_font)) continue;
+    _t_PDEFont& replacement = *found->second;
+    const Vector<uint8_t> bytes(run.text().begin(), run.text().end());
+    const Ref<PDEGraphicStateRC> gstate(run.gstate());
+    const PDETextState state = run.text_state();
+
+    if (replacement.IsMultiByte()) {
+      // The whole run through Unicode into the replacement's codes.
+      const PDFont target = PDFontFromCosObj(replacement.cos_obj().handle());
+      uint8_t converted[4096];
+      int32_t length = 0;
+      Try([&] {
+        length = PDFontXlateToScript(pd_font, PDFontGetScript(target), bytes, converted);
+      });
+      if (length <= 0) {
+        String detail = " textString ";
+        char hex[4];
+        for (const uint8_t byte : bytes) {
+          std::snprintf(hex, sizeof hex, "%02hhX", byte);
+          detail += hex;
+        }
+        Report(context, pd_font, kProblemReencoding, detail + " conversion failed");
+        continue;
+      }
+      const KSDoubleMatrix matrix = run.GetMatrixAt(0);
+      TextItemParts parts;
+      parts.bytes = std::span<const uint8_t>(converted, static_cast<size_t>(length));
+      parts.font = &replacement;
+      parts.gstate = gstate.get();
+      parts.text_state = &state;
+      parts.matrix = &matrix;
+      text.RemoveItems(r, 1);
+      text.AddRun(kPDETextByRun, r, parts);
+      changed = true;
+      continue;
+    }
+
+    // One run a character, each in the replacement when its glyph could be named.
+    std::array<String, 256>& names = context.encodings[&replacement];
+    bool named = false;
+    const int32_t count = run.GetNumChars();
+    Vector<KSDoubleMatrix> matrices;
+    for (int32_t i = 0; i < count; ++i) matrices.push_back(run.GetMatrixAt(i));
+    const Ref<_t_PDETextItem> keep(&run);
+    text.RemoveItems(r, 1);
+    changed = true;
+    for (int32_t i = 0; i < count && static_cast<size_t>(i) < bytes.size(); ++i) {
+      const uint8_t code = bytes[static_cast<size_t>(i)];
+      const String name = GlyphNameOf(replacement, UnicodeOf(pd_font, code));
+      const bool ok = !name.empty() && (names[code].empty() || names[code] == name);
+      if (ok && names[code].empty()) {
+        names[code] = name;
+        named = true;
+      }
+      TextItemParts parts;
+      parts.bytes = std::span<const uint8_t>(&bytes[static_cast<size_t>(i)], 1);
+      parts.font = ok ? static_cast<_t_PDEObject*>(&replacement) : &font;
+      parts.gstate = gstate.get();
+      parts.text_state = &state;
+      parts.matrix = &matrices[static_cast<size_t>(i)];
+      text.AddRun(kPDETextByRun, r + i, parts);
+    }
+    if (named) {
+      const char* differences[256] = {};
+      for (size_t c = 0; c < 256; ++c) {
+        if (!names[c].empty()) differences[c] = names[c].c_str();
+      }
+      const Ref<_t_PDSysEncoding> encoding = Ref<_t_PDSysEncoding>::Adopt(
+          PDSysEncodingCreateFromBaseName(Intern("WinAnsiEncoding"), differences));
+      PDEFontSetSysEncoding(&replacement, encoding.get());
+    }
+    r += count - 1;
+  }
+  return changed;
+}
+
+// Whether anything in the content changed. A form whose text changed is written back.
+bool RewriteContent(Context& context, PDEContent content, HashSet<uint64_t>& path) {
+  bool changed = false;
+  const int32_t count = PDEContentGetNumElems(content);
+  for (int32_t i = 0; i < count; ++i) {
+    const PDEElement element = PDEContentGetElem(content, i);
+    switch (PDEObjectGetType(reinterpret_cast<PDEObject>(element))) {
+      case kPDEText:
+        changed |= RewriteText(context, *reinterpret_cast<_t_PDEText*>(element));
+        break;
+      case kPDEForm: {
+        const PDEForm form = reinterpret_cast<PDEForm>(element);
+        CosObj obj;
+        PDEFormGetCosObj(form, &obj);
+        // A form that draws itself is entered once on the way down.
+        const uint64_t key = static_cast<uint64_t>(CosObjGetID(obj)) << 16 |
+                             static_cast<uint16_t>(CosObjGetGeneration(obj));
+        if (!path.insert(key).second) break;
+        const PDEContent inner = PDEFormGetContent(form);
+        const KSErrorCode failure = Try([&] {
+          if (RewriteContent(context, inner, path)) PDEFormSetContent(form, inner);
+        });
+        PDERelease(reinterpret_cast<PDEObject>(inner));
+        path.erase(key);
+        if (failure) Raise(failure);
+        break;
+      }
+      case kPDEContainer:
+        changed |= RewriteContent(
+            context, PDEContainerGetContent(reinterpret_cast<PDEContainer>(element)), path);
+        break;
+      case kPDEGroup:
+        changed |=
+            RewriteContent(context, PDEGroupGetContent(reinterpret_cast<PDEGroup>(element)), path);
+        break;
+      default:
+        break;
+    }
+  }
+  return changed;
+}
+
+bool PageNeedsRewrite(Context& context, PDPage page) {
+  bool marked = false;
+  std::pair<Context*, bool*> data(&context, &marked);
+  PDDocEnumFonts(
+      context.doc, PDPageGetNumber(page), PDPageGetNumber(page),
+      [](PDFont font, PDFontEnumInfo*, void* data) -> KSBool {
+        auto& [self, mark] = *static_cast<std::pair<Context*, bool*>*>(data);
+        if (font->IsType3() && self->replacements.contains(KeyOf(font->dict.handle()))) {
+          *mark = true;
+          return false;
+        }
+        return true;
+      },
+      &data, nullptr, nullptr);
+  return marked;
+}
+
+void RewritePages(Context& context) {
+  const int32_t pages = PDDocGetNumPages(context.doc);
+  context.Monitor(&KSProgressProcs::beginOperation);
+  context.SetDuration(pages);
+  context.SetText("Determining characters used in document");
+  for (int32_t i = 0; i < pages && !context.cancelled; ++i) {
+    const PDPage page = PDDocAcquirePage(context.doc, i);
+    const KSErrorCode failure = Try([&] {
+      if (!PageNeedsRewrite(context, page)) return;
+      const PDEContent content = PDPageAcquirePDEContent(page, &client);
+      const KSErrorCode inner = Try([&] {
+        HashSet<uint64_t> path;
+        RewriteContent(context, content, path);
+        PDPageSetPDEContentCanRaise(page, &client);
+      });
+      PDPageReleasePDEContent(page, &client);
+      if (inner) Raise(inner);
+    });
+    PDPageRelease(page);
+    if (failure) Raise(failure);
+    context.SetValue(i);
+    context.Cancelled();
+  }
+  context.Monitor(&KSProgressProcs::endOperation);
+}
+
+void EmbedQueued(Context& context) {
+  context.Monitor(&KSProgressProcs::beginOperation);
+  context.SetDuration(static_cast<int32_t>(context.to_embed.size()));
+  context.SetText("Embedding Fonts");
+  int32_t done = 0;
+  for (const Ref<_t_PDEFont>& font : context.to_embed) {
+    const CosDoc cos = CosObjGetDoc(font->cos_obj().handle());
+    const KSErrorCode failure = Try([&] {
+      if (PDEFontGetCreateNeedFlags(font.get()) & kPDEFontNeedEmbed) {
+        PDEFontEmbedNow(font.get(), cos);
+      } else {
+        PDEFontEmbedNowDontSubset(font.get(), cos);
+      }
+      PDEFontCreateWidthsNow(font.get(), cos);
+    });
+    if (failure) {
+      const PDFont pd_font = PDFontFromCosObj(font->cos_obj().handle());
+      if (pd_font) Report(context, pd_font, kProblemCannotEmbed, "");
+    }
+    context.SetValue(++done);
+    if (context.Cancelled()) break;
+  }
+  context.Monitor(&KSProgressProcs::endOperation);
+}
+
+}  // namespace
+
+void EmbedDocFonts(PDDoc doc, uint32_t mode, uint16_t substitute, KSProgressMonitor monitor,
+                   void* monitor_data, KSCancelProc cancel, void* cancel_data,
+                   EmbedFontsReportProc report, void* report_data) {
+  (void)substitute;
+  Require(doc != nullptr, kErrBadParameter);
+  if (PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpModify, nullptr) != 0) return;
+  Context context;
+  context.doc = doc;
+  context.mode = mode ? mode : 1;
+  context.monitor = monitor;
+  context.monitor_data = monitor_data;
+  context.cancel = cancel;
+  context.cancel_data = cancel_data;
+  context.report = report;
+  context.report_data = report_data;
+  Vector<PDFont> fonts;
+  PDDocEnumFonts(
+      doc, 0, PDDocGetNumPages(doc) - 1,
+      [](PDFont font, PDFontEnumInfo*, void* data) -> KSBool {
+        if (font->IsType3()) static_cast<Vector<PDFont>*>(data)->push_back(font);
+        return true;
+      },
+      &fonts, monitor, monitor_data);
+  for (const PDFont font : fonts) {
+    EmbedOneFont(context, font);
+    if (context.Cancelled()) break;
+  }
+  if (!context.cancelled && context.replaced) RewritePages(context);
+  if (!context.cancelled) EmbedQueued(context);
+  if (context.cancelled && report) report(2, kErrEmbeddingCanceled, 0, nullptr, 0, report_data);
+}

@@ -1,0 +1,145 @@
+#include <string>
+#include <vector>
+
+#include "content/fixtures.h"
+#include "content/fonts/embed_doc_fonts.h"
+#include "cos/objects/views.h"
+#include "runtime/atoms.h"
+#include "values/text/text_ptr.h"
+#include "zolf/page.h"
+
+// These need the fonts of fonts-dejavu-core.
+namespace zolf::test {
+namespace {
+
+std::string Stream(const std::string& dict, const std::string& data) {
+  return "<<" + dict + "/Length " + std::to_string(data.size()) + ">>stream\n" + data +
+         "\nendstream";
+}
+
+const std::string kToUnicode =
+    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+    "1 begincodespacerange <00> <FF> endcodespacerange "
+    "3 beginbfchar <48> <0048> <69> <0069> <66> <FB01> endbfchar endcmap end end";
+
+// A page that shows "Hi" and a ligature in a Type 3 font whose descriptor names `name`, directly
+// and through a form that also draws itself.
+std::vector<std::string> Objects(const std::string& name, bool to_unicode) {
+  return {
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
+      "/Resources<</Font<</F1 5 0 R>>/XObject<</X1 9 0 R>>>>>>",
+      Stream("", "BT /F1 12 Tf 10 10 Td (Hif) Tj ET /X1 Do"),
+      std::string("<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]"
+                  "/FontMatrix[0.001 0 0 0.001 0 0]/CharProcs<</g 6 0 R>>"
+                  "/Encoding<</Type/Encoding/Differences[72/g 102/g 105/g]>>"
+                  "/FirstChar 72/LastChar 105/Widths[500 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"
+                  " 0 0 0 0 0 0 0 0 0 500 0 0 500]/Resources<<>>/FontDescriptor 8 0 R") +
+          (to_unicode ? "/ToUnicode 7 0 R" : "") + ">>",
+      Stream("", "500 0 d0 0 0 m 400 0 l 400 700 l f"),
+      Stream("", kToUnicode),
+      "<</Type/FontDescriptor/FontName/" + name +
+          "/Flags 32/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 800/Descent -200"
+          "/CapHeight 700/StemV 80>>",
+      Stream("/Type/XObject/Subtype/Form/BBox[0 0 200 200]"
+             "/Resources<</Font<</F1 5 0 R>>/XObject<</X1 9 0 R>>>>",
+             "BT /F1 12 Tf 10 50 Td (Hi) Tj ET /X1 Do"),
+  };
+}
+
+struct Reports {
+  std::vector<std::pair<KSErrorCode, std::string>> seen;
+  static void Take(int32_t kind, KSErrorCode code, int32_t, KSText text, int32_t, void* data) {
+    auto& self = *static_cast<Reports*>(data);
+    self.seen.emplace_back(code, kind == 1 && text ? std::string(Utf8Of(text)) : "");
+  }
+};
+
+std::string NameOf(CosObj obj) {
+  return CosObjGetType(obj) == kCosName ? std::string(AtomName(CosNameValue(obj))) : "";
+}
+
+class EmbedDocFontsTest : public ContentTest {};
+
+TEST_F(EmbedDocFontsTest, Type3FontsGiveWayToInstalledFacesOfTheirName) {
+  const PDDoc doc = Open(MakePdf(Objects("ABCDEF+DejaVuSans", true)));
+  Reports reports;
+  EmbedDocFonts(doc, 0, 0, nullptr, nullptr, nullptr, nullptr, Reports::Take, &reports);
+  EXPECT_TRUE(reports.seen.empty()) << reports.seen[0].second;
+
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const CosObj fonts =
+      CosDictGet(CosDictGet(PDPageGetCosObj(page), Intern("Resources")), Intern("Font"));
+  // The page's text now shows an embedded subset of the installed face.
+  bool found = false;
+  for (const CosEntry& entry : CosDict(fonts).Entries()) {
+    const CosObj font = entry.value.handle();
+    if (NameOf(CosDictGet(font, Intern("Subtype"))) != "TrueType") continue;
+    found = true;
+    const std::string base = NameOf(CosDictGet(font, Intern("BaseFont")));
+    EXPECT_EQ(base.substr(6), "+DejaVuSans");
+    const CosObj descriptor = CosDictGet(font, Intern("FontDescriptor"));
+    EXPECT_TRUE(CosDictKnown(descriptor, Intern("FontFile2")));
+    // Each code is named after the installed glyph of its character.
+    const CosObj differences =
+        CosDictGet(CosDictGet(font, Intern("Encoding")), Intern("Differences"));
+    std::string names;
+    for (int32_t k = 0; k < CosArrayLength(differences); ++k) {
+      const CosObj item = CosArrayGet(differences, k);
+      names += CosObjGetType(item) == kCosName ? "/" + NameOf(item)
+                                               : std::to_string(CosIntegerValue(item));
+    }
+    EXPECT_EQ(names, "72/H102/fi105/i");
+  }
+  EXPECT_TRUE(found);
+  // The form's own text moved too; the copy of itself that it draws is left as it was.
+  const CosDict xobjects =
+      CosDict(PDPageGetCosObj(page)).FindDict(Intern("Resources")).FindDict(Intern("XObject"));
+  int forms = 0;
+  for (const CosEntry& xobject : xobjects.Entries()) {
+    ++forms;
+    const CosDict form_fonts =
+        CosDict(xobject.value).FindDict(Intern("Resources")).FindDict(Intern("Font"));
+    bool moved = false;
+    for (const CosEntry& entry : form_fonts.Entries()) {
+      moved |= NameOf(CosDictGet(entry.value.handle(), Intern("Subtype"))) == "TrueType";
+    }
+    EXPECT_TRUE(moved);
+  }
+  EXPECT_EQ(forms, 1);
+  PDPageRelease(page);
+}
+
+TEST_F(EmbedDocFontsTest, FontsThatCannotBeReplacedAreReported) {
+  const struct {
+    const char* name;
+    bool to_unicode;
+    const char* detail;
+  } cases[] = {
+      // The descriptor's name is not read yet: the font's own name.
+      {"DejaVuSans", false, ", font does not have ToUnicode entry"},
+      {"NoSuchFace", true, "NoSuchFace, substitute font not available"},
+  };
+  for (const auto& c : cases) {
+    const PDDoc doc = Open(MakePdf(Objects(c.name, c.to_unicode)));
+    Reports reports;
+    EmbedDocFonts(doc, 1, 0, nullptr, nullptr, nullptr, nullptr, Reports::Take, &reports);
+    ASSERT_EQ(reports.seen.size(), 1u) << c.name;
+    EXPECT_EQ(reports.seen[0].first, 0x20030062u);
+    EXPECT_TRUE(reports.seen[0].second.ends_with(c.detail)) << reports.seen[0].second;
+  }
+}
+
+TEST_F(EmbedDocFontsTest, CancellingReportsIt) {
+  const PDDoc doc = Open(MakePdf(Objects("DejaVuSans", true)));
+  Reports reports;
+  EmbedDocFonts(
+      doc, 1, 0, nullptr, nullptr, [](void*) -> KSBool { return true; }, nullptr, Reports::Take,
+      &reports);
+  ASSERT_EQ(reports.seen.size(), 1u);
+  EXPECT_EQ(reports.seen[0].first, 0x20030065u);
+}
+
+}  // namespace
+}  // namespace zolf::test

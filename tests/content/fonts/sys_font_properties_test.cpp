@@ -1,0 +1,116 @@
+#include <string>
+
+#include "content/fixtures.h"
+#include "content/fonts/sys_font_properties.h"
+#include "runtime/atoms.h"
+#include "values/text/text_ptr.h"
+#include "zolf/sys_font.h"
+
+// These need the fonts of fonts-urw-base35 and fonts-dejavu-core.
+namespace zolf::test {
+namespace {
+
+PDSysFont Find(const char* name) {
+  PDEFontAttrs attrs{};
+  attrs.name = Intern(name);
+  return PDFindSysFont(&attrs, sizeof attrs, 0);
+}
+
+std::string Text(KSAtom atom) { return atom == KSAtomNull ? "" : std::string(AtomName(atom)); }
+
+class SysFontPropertiesTest : public ContentTest {};
+
+TEST_F(SysFontPropertiesTest, SystemFontsByNameAndFace) {
+  const struct {
+    const char* font;
+    int32_t weight;
+    uint16_t italic;
+    const char* generic;
+    const char* family;
+    int32_t style;
+  } cases[] = {
+      {"NimbusSans-Bold", 700, 0, "sans-serif", "Nimbus Sans", 2},
+      {"NimbusRoman-Italic", 400, 1, "serif", "Nimbus Roman", 1},
+      {"DejaVuSans-BoldOblique", 700, 1, "sans-serif", "DejaVu Sans", 3},
+      {"DejaVuSansMono", 400, 0, "monospace", "DejaVu Sans Mono", 0},
+  };
+  for (const auto& c : cases) {
+    const PDSysFont font = Find(c.font);
+    ASSERT_NE(font, nullptr) << c.font;
+    OSFontProperties properties{};
+    PDSysFontGetOSFontProperties(font, &properties);
+    EXPECT_EQ(properties.size, sizeof properties);
+    EXPECT_EQ(properties.weight, c.weight) << c.font;
+    EXPECT_EQ(properties.italic, c.italic) << c.font;
+    EXPECT_EQ(properties.pitch, OSFontProperties::kFixedPitch);
+    EXPECT_EQ(properties.script, kKSScriptUnknown);
+    EXPECT_EQ(Text(properties.generic_family), c.generic) << c.font;
+    EXPECT_EQ(Text(properties.face_name), c.family) << c.font;
+    EXPECT_EQ(PDSysFontGetStyleCode(font), c.style) << c.font;
+    EXPECT_EQ(Text(PDSysFontGetDisplayNameAtom(font)), c.family) << c.font;
+    const TextPtr menu = TextFromUtf8("");
+    PDSysFontGetMenuName(font, menu.get());
+    EXPECT_EQ(Utf8Of(menu.get()), c.family) << c.font;
+  }
+}
+
+TEST_F(SysFontPropertiesTest, CallersRecordsGetWhatFits) {
+  const PDSysFont font = Find("NimbusSans-Bold");
+  ASSERT_NE(font, nullptr);
+  uint8_t small[32];
+  std::memset(small, 0xAB, sizeof small);
+  reinterpret_cast<OSFontProperties*>(small)->size = 24;
+  PDSysFontGetOSFontProperties(font, reinterpret_cast<OSFontProperties*>(small));
+  EXPECT_EQ(reinterpret_cast<OSFontProperties*>(small)->size, 24u);
+  EXPECT_EQ(reinterpret_cast<OSFontProperties*>(small)->weight, 700);
+  EXPECT_EQ(small[24], 0xAB);  // past the record's size
+
+  uint8_t large[64];
+  std::memset(large, 0xAB, sizeof large);
+  reinterpret_cast<OSFontProperties*>(large)->size = sizeof large;
+  PDSysFontGetOSFontProperties(font, reinterpret_cast<OSFontProperties*>(large));
+  EXPECT_EQ(reinterpret_cast<OSFontProperties*>(large)->size, sizeof large);
+  EXPECT_EQ(large[48], 0);
+  EXPECT_EQ(large[63], 0);
+}
+
+TEST_F(SysFontPropertiesTest, ElementFontsByNameDescriptorAndInstalledFace) {
+  const PDDoc doc = OpenObjects(
+      {"<</Type/Font/Subtype/Type1/BaseFont/Courier-BoldOblique>>",
+       "<</Type/Font/Subtype/TrueType/BaseFont/ABCDEF+Foo-Bold/FontDescriptor 6 0 R>>",
+       "<</Type/FontDescriptor/FontName/Foo-Bold/Flags 32/FontBBox[0 0 1 1]/ItalicAngle 0"
+       "/Ascent 1/Descent 0/CapHeight 1/StemV 1/FontWeight 1000/FontStretch/Wide"
+       "/FontFamily(Foo Family)>>",
+       "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>"});
+  const Ref<_t_PDEFont> courier = PDEFontFromCosObj(Object(doc, 4).handle());
+  OSFontProperties properties{};
+  PDEFontGetOSFontProperties(courier.get(), &properties);
+  EXPECT_EQ(Text(properties.face_name), "Courier");
+  EXPECT_EQ(Text(properties.family), "Courier");
+  EXPECT_EQ(properties.weight, 700);
+  EXPECT_EQ(properties.italic, 1);
+  EXPECT_EQ(properties.script, kKSScriptRoman);
+  EXPECT_EQ(Text(properties.subtype), "Type1");
+
+  const Ref<_t_PDEFont> foo = PDEFontFromCosObj(Object(doc, 5).handle());
+  properties = {};
+  PDEFontGetOSFontProperties(foo.get(), &properties);
+  EXPECT_EQ(properties.weight, 900);
+  EXPECT_EQ(properties.stretch, KSAtomNull);  // not a stretch name
+  EXPECT_EQ(Text(properties.family), "Foo Family");
+  EXPECT_EQ(Text(properties.face_name), "Foo Family");
+
+  // The installed face of a standard name describes it too.
+  const Ref<_t_PDEFont> helvetica = PDEFontFromCosObj(Object(doc, 7).handle());
+  properties = {};
+  PDEFontGetOSFontPropertiesEx(helvetica.get(), &properties, false);
+  EXPECT_EQ(Text(properties.face_name), "Helvetica");
+  EXPECT_EQ(properties.pitch, OSFontProperties::kVariablePitch);
+  properties = {};
+  PDEFontGetOSFontPropertiesEx(helvetica.get(), &properties, true);
+  EXPECT_EQ(Text(properties.face_name), "Nimbus Sans");
+  EXPECT_EQ(properties.pitch, OSFontProperties::kFixedPitch);
+}
+
+}  // namespace
+}  // namespace zolf::test
