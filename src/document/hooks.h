@@ -52,6 +52,9 @@ inline Hook<std::optional<ReferencedPage>(PDDoc doc, CosStream form)> resolve_re
 inline Hook<KSFileSys(KSFileSys fs, KSPathName path)> attachment_container_file_sys;
 // Runs `open` for a document on an embedded file's path; unconnected, the caller runs it alone.
 inline Hook<void(KSFileSys fs, KSPathName path, FunctionRef<void()> open)> open_embedded_document;
+// Before a save, puts the embedded files under the embedded-file filter of the next save's
+// encryption dictionary (a null view for none).
+inline Hook<void(PDDoc doc, CosDict encrypt)> update_embedded_file_filters;
 
 // --- Fonts ---
 

@@ -1,5 +1,6 @@
 // Every call that low code makes to high code, in one place.
 
+#include "attachments/crypt_reencoding.h"
 #include "attachments/embedded_file.h"
 #include "attachments/file_system/record.h"
 #include "cmap/converter.h"
@@ -62,6 +63,7 @@ void ConnectHooks() {
   document_hooks::drop_page_contents.Connect(PDPageContentCacheDropPages);
   document_hooks::attachment_container_file_sys.Connect(attachments::fs::ContainerFileSys);
   document_hooks::open_embedded_document.Connect(attachments::fs::OpenEmbeddedDocument);
+  document_hooks::update_embedded_file_filters.Connect(attachments::UpdateEmbeddedFileFilters);
   document_hooks::merge_layers.Connect(MergeLayers);
   document_hooks::purge_resource_cache.Connect(ResCachePurgeDoc);
   document_hooks::merge_structure.Connect(PDMergeStructure);
