@@ -55,9 +55,8 @@ void SetDataCryptFilter(CosDict spec, KSAtom filter) {
   for (const CosEntry& entry : old.Attributes().Entries()) {
     if (entry.key == K().length || entry.key == K().dl || entry.key == K().params) continue;
     // A direct value lives in one container only.
-    dict.Put(entry.key, entry.value.IsIndirect()
-                            ? entry.value
-                            : CosValue(CosObjCopy(entry.value, doc, false)));
+    dict.Put(entry.key, entry.value.IsIndirect() ? entry.value
+                                                 : CosValue(CosObjCopy(entry.value, doc, false)));
   }
   if (filter == KSAtomNull) {
     dict.PutName(K().filter, K().flate);

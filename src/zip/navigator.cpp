@@ -456,7 +456,8 @@ void NavDoc::ForEachResource(
   const Reading reading(*this);
   const KSFileSys ucf = KSGetUCFFileSys();
   for (const std::string& entry : Resources()) {
-    KSPathName path = KSFileSysCreatePathName(ucf, KSAtomFromString("UCF"), &package_, entry.c_str());
+    KSPathName path =
+        KSFileSysCreatePathName(ucf, KSAtomFromString("UCF"), &package_, entry.c_str());
     const ScopeExit release([&] { KSFileSysReleasePathName(ucf, path); });
     visit(entry, ucf, path);
   }

@@ -90,8 +90,8 @@ class NavDoc {
   std::vector<std::string> Resources() const;
   // Calls `visit` with each resource: its name relative to the navigator's root folder (the
   // package's root, or the folder that holds a player movie) and its path, valid for the call.
-  void ForEachResource(FunctionRef<void(const std::string& name, KSFileSys fs, KSPathName path)>
-                           visit);
+  void ForEachResource(
+      FunctionRef<void(const std::string& name, KSFileSys fs, KSPathName path)> visit);
 
   // Holds a package navigator's package open while it lives, so that a series of reads opens it
   // once; it does nothing for a player movie.

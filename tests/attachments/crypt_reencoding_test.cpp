@@ -26,21 +26,23 @@ class CryptReencodingTest : public DocumentTest {
   static CosDict Object(PDDoc doc, int number) {
     return CosDict(CosDocGetObjByID(PDDocGetCosDoc(doc), number));
   }
-  static CosStream DataOf(PDDoc doc, int number) { return attachments::DataOf(Object(doc, number)); }
+  static CosStream DataOf(PDDoc doc, int number) {
+    return attachments::DataOf(Object(doc, number));
+  }
 };
 
 TEST_F(CryptReencodingTest, FilesLoseACryptFilterThatTheNextSaveDoesNotHave) {
   const PDDoc doc = Open(FlatPdf(
       1, "p", "/Names<</EmbeddedFiles<</Names[(a)4 0 R(b)6 0 R(c)8 0 R]>>>>",
       {
-          "<</Type/Filespec/F(a.txt)/EF<</F 5 0 R>>/Thumb 9 0 R>>",                        // 4
+          "<</Type/Filespec/F(a.txt)/EF<</F 5 0 R>>/Thumb 9 0 R>>",                      // 4
           StreamObject("/Filter[/Crypt]/DecodeParms[<</Name/Mine>>]/Params<</Size 5>>",  // 5
                        "hello"),
-          "<</F(b.txt)/EF<</F 7 0 R>>>>",                                                  // 6
-          StreamObject("/Filter/Crypt", "keep"),                                           // 7
-          "<</F(c.txt)/EF<</F 10 0 R>>>>",                                                 // 8
-          "<<>>",                                                                          // 9
-          StreamObject("", "plain"),                                                       // 10
+          "<</F(b.txt)/EF<</F 7 0 R>>>>",         // 6
+          StreamObject("/Filter/Crypt", "keep"),  // 7
+          "<</F(c.txt)/EF<</F 10 0 R>>>>",        // 8
+          "<<>>",                                 // 9
+          StreamObject("", "plain"),              // 10
       }));
   EXPECT_EQ(attachments::DataCryptFilter(Object(doc, 4)), Intern("Mine"));
   EXPECT_EQ(attachments::DataCryptFilter(Object(doc, 6)), atoms::Identity);
@@ -71,8 +73,8 @@ TEST_F(CryptReencodingTest, FilesLoseACryptFilterThatTheNextSaveDoesNotHave) {
 
 // A file specification string names a file but holds none, and junk holds nothing either.
 TEST_F(CryptReencodingTest, EntriesWithoutDataOfTheirOwnAreLeftAlone) {
-  const PDDoc doc = Open(FlatPdf(1, "p", "/Names<</EmbeddedFiles<</Names[(a)4 0 R(b)(x.txt)]>>>>",
-                                 {"<<>>"}));
+  const PDDoc doc =
+      Open(FlatPdf(1, "p", "/Names<</EmbeddedFiles<</Names[(a)4 0 R(b)(x.txt)]>>>>", {"<<>>"}));
   attachments::UpdateEmbeddedFileFilters(doc, CosDict());
   EXPECT_EQ(Object(doc, 4).Count(), 0);
 }

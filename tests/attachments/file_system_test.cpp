@@ -3,12 +3,14 @@
 #include "attachments/collection.h"
 #include "attachments/file_system/containing.h"
 #include "attachments/file_system/di_paths.h"
+#include "attachments/file_system/files.h"
 #include "attachments/file_system/items.h"
 #include "attachments/file_system/paths.h"
 #include "attachments/file_system/permissions.h"
 #include "attachments/file_system/record.h"
 #include "document/fixtures.h"
 #include "runtime/atoms.h"
+#include "runtime/thread.h"
 #include "values/text/text_ptr.h"
 #include "zolf/attachments.h"
 #include "zolf/file.h"
@@ -70,6 +72,13 @@ TEST_F(FileAttachmentTest, OpensADocumentCarriedInsideAnother) {
   EXPECT_EQ(fs, KSFileGetFileSysByName(Intern("FileAttachment")));
   EXPECT_EQ(PDFileAttachmentPathGetNumLevels(fs, path), 1);
   EXPECT_EQ(KSFileSysGetFilePosLimit(fs), 0xFFFFFFFFu);
+  // Free space is the root file's volume's, also past 32 bits.
+  const KSFileSys disk = KSGetDefaultFileSys();
+  const std::string root_file = folder_ / "1.pdf";
+  KSPathName root = KSFileSysCreatePathName(disk, Intern("Cstring"), root_file.c_str(), nullptr);
+  EXPECT_EQ(KSFileSysGetStorageFreeSpace64(fs, path) > 0xFFFFFFFFu,
+            KSFileSysGetStorageFreeSpace64(disk, root) > 0xFFFFFFFFu);
+  KSFileSysReleasePathName(disk, root);
   EXPECT_EQ(Text(fs, path, false), "inner.pdf");
   EXPECT_TRUE(Text(fs, path, true).starts_with("inner.pdf in "));
 
@@ -165,6 +174,42 @@ TEST_F(FileAttachmentTest, WritesBackOnCloseAndReportsAWriteBackThatFails) {
   PDNameTreeRemove(PDDocGetNameTree(outer, Intern("EmbeddedFiles")), "inner.pdf", 9);
   EXPECT_EQ(KSFileClose(file), kErrFileNotFound);
   KSFileSysReleasePathName(fs, path);
+}
+
+// Without a sibling the temporary path belongs to no document; each call gives a new clone.
+TEST_F(FileAttachmentTest, GivesATemporaryPathOfItsOwnWithoutASibling) {
+  const KSFileSys fs = KSFileGetFileSysByName(Intern("FileAttachment"));
+  KSPathName first = KSFileSysGetTempPathName(fs, nullptr);
+  KSPathName second = KSFileSysGetTempPathName(fs, nullptr);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(afs::EmbeddedPath::Of(first)->temporary);
+  EXPECT_EQ(afs::TextOf(*afs::EmbeddedPath::Of(first)), u"/TempPath");
+  EXPECT_TRUE(afs::Equal(*afs::EmbeddedPath::Of(first), *afs::EmbeddedPath::Of(second)));
+  // Its scratch root stays until the thread shuts down.
+  const PathName& root = afs::EmbeddedPath::Of(first)->root;
+  KSFileSysItemPropsRec props{.size = sizeof props};
+  EXPECT_EQ(KSFileSysGetItemProps(root.GetFileSys(), root.GetKSPathName(), &props), kNoError);
+  EXPECT_TRUE(props.isThere);
+  KSFileSysReleasePathName(fs, first);
+  KSFileSysReleasePathName(fs, second);
+}
+
+std::string asserted;
+void NoteAssertion(const char*, int32_t, const char* expression) { asserted += expression; }
+
+TEST_F(FileAttachmentTest, ShutDownAssertsThatNoPathOrFileIsLeft) {
+  const KSAssertHook hook = std::exchange(current_thread->globals->assert_hook, NoteAssertion);
+  asserted.clear();
+  { const afs::Counts none; }
+  EXPECT_EQ(asserted, "");
+  {
+    afs::Counts left;
+    left.paths = 1;
+    left.files = 2;
+  }
+  current_thread->globals->assert_hook = hook;
+  EXPECT_EQ(asserted, "paths == 0files == 0");
 }
 
 TEST_F(FileAttachmentTest, CreatesAFileNamedByItsPath) {

@@ -36,8 +36,8 @@ CosObj Lookup(CosValue tree, const std::string& key) {
 
 std::string heard;
 void ResourceChanged(CosObj, KSText name, uint16_t change, void*) {
-  heard += std::string(Utf8Of(name).data(), Utf8Of(name).size()) + ":" + std::to_string(change) +
-           " ";
+  heard +=
+      std::string(Utf8Of(name).data(), Utf8Of(name).size()) + ":" + std::to_string(change) + " ";
 }
 
 class NavigatorsTest : public DocumentTest {
@@ -57,7 +57,8 @@ class NavigatorsTest : public DocumentTest {
                                    const std::string& file) {
     const std::string path = folder_ / file;
     if (!files.empty()) {
-      pkg::zip::ArchiveWriter writer(pkg::PkgFile::Open(path, pkg::kModeWrite | pkg::kModeTruncate));
+      pkg::zip::ArchiveWriter writer(
+          pkg::PkgFile::Open(path, pkg::kModeWrite | pkg::kModeTruncate));
       for (const auto& [name, data] : files) {
         writer.Begin(name, name == "mimetype" ? 0 : 8, {0x5021, 0});
         writer.Write(reinterpret_cast<const uint8_t*>(data.data()), data.size());
@@ -97,26 +98,26 @@ TEST_F(NavigatorsTest, ResourcesAreAddedReplacedAndRemoved) {
   const KSStm source = KSMemStmRdOpen("x", 1);
   const ScopeExit close([&] { KSStmClose(source); });
   const PDNavigatorResourceParams small = {.size = 40};
-  EXPECT_RAISES(kErrBadParameter, PDNavigatorAddResourceQuiet(navigator, TextFromUtf8("b").get(),
-                                                              source, &small));
+  EXPECT_RAISES(kErrBadParameter,
+                PDNavigatorAddResourceQuiet(navigator, TextFromUtf8("b").get(), source, &small));
   EXPECT_RAISES(kErrBadParameter,
                 PDNavigatorRemoveResourceQuiet(CosNewNull(), TextFromUtf8("b").get()));
 }
 
 TEST_F(NavigatorsTest, InstallsAPackageNavigator) {
   const std::string ns = pkg::kNavigatorNamespace;
-  const auto nav = Nav(
-      {{"mimetype", pkg::kNavigatorMediaType},
-       {"navigator.xml",
-        "<navigator xmlns=\"" + ns +
-            "\" id=\"urn:zolf:nav:t\" version=\"1.2\" apiVersion=\"1.0.0.1\" src=\"nav.qvb\">"
-            "<name>Flip</name><icon src=\"img/icon.png\"/>"
-            "<initialView splitDirection=\"vertical\" splitPosition=\"30\"/>"
-            "<initialFields><field name=\"who\" type=\"text\"><displayName>Who</displayName>"
-            "</field></initialFields></navigator>"},
-       {"nav.qvb", "player"},
-       {"img/icon.png", "icon"}},
-      "flip.nav");
+  const auto nav =
+      Nav({{"mimetype", pkg::kNavigatorMediaType},
+           {"navigator.xml",
+            "<navigator xmlns=\"" + ns +
+                "\" id=\"urn:zolf:nav:t\" version=\"1.2\" apiVersion=\"1.0.0.1\" src=\"nav.qvb\">"
+                "<name>Flip</name><icon src=\"img/icon.png\"/>"
+                "<initialView splitDirection=\"vertical\" splitPosition=\"30\"/>"
+                "<initialFields><field name=\"who\" type=\"text\"><displayName>Who</displayName>"
+                "</field></initialFields></navigator>"},
+           {"nav.qvb", "player"},
+           {"img/icon.png", "icon"}},
+          "flip.nav");
   const PDDoc doc = Portfolio();
   PDCollectionInstallNavigator(doc, reinterpret_cast<NavDocRec>(nav.get()));
 

@@ -66,6 +66,16 @@ PDDoc AcquireOrOpen(KSPathName path, KSFileSys file_sys) {
   return PDDocOpen(path, file_sys, nullptr, 0);
 }
 
+// The path that the temporary-path operation without a sibling hands out clones of, and the
+// scratch file that is its root; both go when the thread shuts down.
+struct KeptTemporaryPath {
+  static constexpr Layer kLayer = Layer::kWords;
+  ~KeptTemporaryPath() {
+    if (path) path->root.Remove();
+  }
+  PathPtr path;
+};
+
 bool NeedsWriteBack(const OpenFile& file) {
   return !file.path->temporary && (file.mode & kKSFileWrite) && file.path->data;
 }
@@ -123,6 +133,31 @@ PathPtr TemporaryPathBeside(const EmbeddedPath& sibling) {
   Require(CosObjGetType(spec) != kCosNull, kErrFileNotFound);
   path->data = NewCopyPlace(spec);
   return path;
+}
+
+PathPtr TemporaryPathAlone() {
+  // The counts go after the kept path, whose end they count.
+  ThreadSlot<Counts>();
+  KeptTemporaryPath& kept = ThreadSlot<KeptTemporaryPath>();
+  if (!kept.path) {
+    PathName root = PathName::Adopt(nullptr, KSFileSysGetTempPathName(nullptr, nullptr));
+    Require(static_cast<bool>(root), kErrFileGeneral);
+    // The scratch file stands for the file of a new document, which "TempPath" would be in.
+    KSFile file = nullptr;
+    RaiseIfError(KSFileSysOpenFile(root.GetFileSys(), root.GetKSPathName(),
+                                   kKSFileWrite | kKSFileCreate, &file));
+    RaiseIfError(KSFileClose(file));
+    ScopeExit discard([&] { root.Remove(); });
+    const PDDoc scratch = PDDocCreate();
+    const ScopeExit close([&] { PDDocClose(scratch); });
+    Vector<Level> levels;
+    levels.push_back(Level{.name = KeyFromPath(scratch, u"/TempPath")});
+    auto path = std::make_unique<EmbeddedPath>(Kind::kFile, root, std::move(levels), u"/TempPath");
+    path->temporary = true;
+    kept.path = std::move(path);
+    discard.Dismiss();
+  }
+  return std::make_unique<EmbeddedPath>(*kept.path);
 }
 
 bool EnsureCopy(EmbeddedPath& path) {

@@ -208,7 +208,9 @@ void ReleaseProc(KSPathName path) { delete Checked(path); }
 
 KSPathName TempPathProc(KSPathName sibling) {
   KSPathName made = nullptr;
-  if (sibling) Try([&] { made = Hand(TemporaryPathBeside(*Checked(sibling))); });
+  Try([&] {
+    made = Hand(sibling ? TemporaryPathBeside(*Checked(sibling)) : TemporaryPathAlone());
+  });
   return made;
 }
 
@@ -234,6 +236,12 @@ uint32_t FreeSpaceProc(KSPathName path) {
   if (!path) return 0;
   const PathName& root = Checked(path)->root;
   return KSFileSysGetStorageFreeSpace(root.GetFileSys(), root.GetKSPathName());
+}
+
+uint64_t FreeSpace64Proc(KSPathName path) {
+  if (!path) return 0;
+  const PathName& root = Checked(path)->root;
+  return KSFileSysGetStorageFreeSpace64(root.GetFileSys(), root.GetKSPathName());
 }
 
 KSPathName ParentProc(KSPathName path) {
@@ -436,6 +444,7 @@ KSFileSysRec MakeRecord() {
   r.getFilePosLimit = PosLimitProc;
   r.getNameForDisplay = NameAsTextProc;
   r.slot210 = InUseProc;
+  r.getStorageFreeSpace64 = FreeSpace64Proc;
   return r;
 }
 
