@@ -1,6 +1,8 @@
+#include <filesystem>
 #include <string>
 
 #include "attachments/collection.h"
+#include "attachments/embedded_file.h"
 #include "attachments/file_system/containing.h"
 #include "attachments/file_system/di_paths.h"
 #include "attachments/file_system/files.h"
@@ -16,6 +18,8 @@
 #include "zolf/file.h"
 #include "zolf/file_spec.h"
 #include "zolf/file_sys.h"
+#include "zolf/memory.h"
+#include "zolf/save.h"
 #include "zolf/stream.h"
 #include "zolf/trees.h"
 
@@ -23,6 +27,13 @@ namespace zolf::test {
 namespace {
 
 namespace afs = attachments::fs;
+
+std::string PathText(const PathName& path) {
+  char* text = KSFileSysDisplayStringFromPath(path.GetFileSys(), path.GetKSPathName());
+  std::string copy = text ? text : "";
+  KSfree(text);
+  return copy;
+}
 
 std::string Embedded(const std::string& name) {
   return "<</Type/Filespec/F(" + name + ")/UF(" + name + ")/EF<</F 5 0 R>>>>";
@@ -193,6 +204,44 @@ TEST_F(FileAttachmentTest, GivesATemporaryPathOfItsOwnWithoutASibling) {
   EXPECT_TRUE(props.isThere);
   KSFileSysReleasePathName(fs, first);
   KSFileSysReleasePathName(fs, second);
+}
+
+// A renamed embedded file's temporary copy takes the new name, with its data.
+TEST_F(FileAttachmentTest, ACopyFollowsItsFilesNewName) {
+  const PDDoc outer = Open(Carrier("data"));
+  const CosObj spec = CosDocGetObjByID(PDDocGetCosDoc(outer), 4);
+  const afs::TemporaryFileRef copy = afs::CopyOf(outer, spec);
+  const std::string before = PathText(copy->file);
+  EXPECT_TRUE(before.ends_with("/inner.pdf"));
+  attachments::AddToEmbeddedFiles(outer, CosDict(spec), TextFromUtf8("renamed.txt").get());
+  const std::string after = PathText(copy->file);
+  EXPECT_TRUE(after.ends_with("/renamed.txt")) << after;
+  EXPECT_EQ(ReadFile(after), "data");
+  EXPECT_FALSE(std::filesystem::exists(before));
+  EXPECT_EQ(afs::CopyOf(outer, spec), copy);
+}
+
+// A container saved to another file takes its open embedded files along: they are named below
+// the new file, and what they write back goes into the document as before.
+TEST_F(FileAttachmentTest, AnOpenFileFollowsItsContainerSavedElsewhere) {
+  const PDDoc outer = Open(Carrier("data"));
+  KSFileSys fs = nullptr;
+  const KSPathName path = PathOf(outer, "inner.pdf", &fs);
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead | kKSFileWrite, &file), kNoError);
+  const std::string moved = folder_ / "moved.pdf";
+  const PathName target = PathName::FromString(moved.c_str());
+  PDDocSave(outer, kPDSaveFull, target.GetKSPathName(), target.GetFileSys(), nullptr, nullptr);
+
+  KSPathName now = KSFileAcquirePathName(file);
+  ASSERT_TRUE(now);
+  EXPECT_TRUE(afs::EmbeddedPath::Of(now)->root.IsSameFile(target));
+  EXPECT_EQ(afs::EmbeddedPath::Of(now)->levels, afs::EmbeddedPath::Of(path)->levels);
+  KSFileSysReleasePathName(fs, now);
+  EXPECT_EQ(KSFileWrite(file, "DATA", 4), 4);
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  EXPECT_EQ(DataOf(outer), "DATA");
+  KSFileSysReleasePathName(fs, path);
 }
 
 std::string asserted;

@@ -19,6 +19,8 @@ struct OpenFile : KSAlloc {
   KSFile tracked = nullptr;  // the temporary copy
   KSFileMode mode = 0;
   PathPtr path;
+  // Set while a document of the chain is being saved to another file.
+  bool saved_to_new_path = false;
 };
 
 std::unique_ptr<OpenFile> Open(const EmbeddedPath& path, KSFileMode mode);
