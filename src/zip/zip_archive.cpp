@@ -414,6 +414,26 @@ void ArchiveWriter::Begin(std::string name, uint16_t method, DosStamp stamp, uin
   running_crc_ = 0;
 }
 
+std::string WithEntryValue(std::string_view extra, std::string_view value) {
+  if (value.size() != kEntryValueBytes) Raise(22);
+  std::string out;
+  for (size_t at = 0; at + 4 <= extra.size();) {
+    const auto* p = reinterpret_cast<const uint8_t*>(extra.data() + at);
+    const size_t length = std::min<size_t>(4 + Get16(p + 2), extra.size() - at);
+    if (Get16(p) != kEntryValueId) out.append(extra.substr(at, length));
+    at += length;
+  }
+  Record r;
+  r.U16(kEntryValueId).U16(4 + kEntryValueBytes).Text("ZPIT").Text(std::string(value));
+  return out + r.Bytes();
+}
+
+void ArchiveWriter::SetEntryValue(std::string_view value) {
+  if (!open_ || local_written_) Raise(24);
+  CentralHeader& h = headers_.back();
+  h.extra = WithEntryValue(h.extra, value);
+}
+
 void ArchiveWriter::WriteLocalHeader() {
   CentralHeader& h = headers_.back();
   h.offset = static_cast<uint64_t>(StartEntry());
@@ -427,8 +447,11 @@ void ArchiveWriter::WriteLocalHeader() {
   } else {
     r.U32(h.crc).U32(Clamp32(h.compressed)).U32(Clamp32(h.uncompressed));
   }
-  r.U16(h.name.size()).U16(local_zip64_ ? 20 : 0).Text(h.name);
+  // A fresh entry's extra records are its own: the ZIP64 sizes, then the entry-property record.
+  const std::string& own = h.fresh ? h.extra : std::string();
+  r.U16(h.name.size()).U16((local_zip64_ ? 20 : 0) + own.size()).Text(h.name);
   if (local_zip64_) r.U16(kZip64Id).U16(16).U64(h.uncompressed).U64(h.compressed);
+  r.Text(own);
   r.WriteTo(*target_);
   local_written_ = true;
 }

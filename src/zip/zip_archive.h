@@ -24,6 +24,9 @@ inline constexpr uint16_t kFlagDescriptor = 0x0008;
 inline constexpr uint16_t kFlagUtf8 = 0x0800;
 inline constexpr uint32_t kDirectoryAttribute = 0x10;
 inline constexpr uint16_t kZip64Id = 0x0001;
+// The entry-property record: "ZPIT" and an 8-byte value.
+inline constexpr uint16_t kEntryValueId = 0x2705;
+inline constexpr size_t kEntryValueBytes = 8;
 inline constexpr uint32_t kEscape32 = 0xFFFFFFFF;
 inline constexpr uint16_t kEscape16 = 0xFFFF;
 
@@ -122,6 +125,10 @@ void ReadEntry(std::shared_ptr<PkgFile> file, const CentralHeader& header, const
 
 // Writes entries and then the central directory to a target; entries of the target that stay in
 // place are carried into the new directory unchanged.
+// The entry-property record ("ZPIT") of `extra` replaced by one with the 8 bytes of `value`, or
+// added after the other records.
+std::string WithEntryValue(std::string_view extra, std::string_view value);
+
 class ArchiveWriter {
  public:
   explicit ArchiveWriter(std::shared_ptr<PkgFile> target);
@@ -132,6 +139,8 @@ class ArchiveWriter {
   // A new entry, method 0 or 8; a name ending in "/" is a directory. `known_size` is the size the
   // data is expected to have.
   void Begin(std::string name, uint16_t method, DosStamp stamp, uint64_t known_size = 0);
+  // Gives the entry just begun the entry-property record with these 8 bytes, in both headers.
+  void SetEntryValue(std::string_view value);
   void Write(const uint8_t* data, size_t size);
   void End();
 

@@ -123,12 +123,16 @@ class ZipPkgEntry : public std::enable_shared_from_this<ZipPkgEntry> {
     bool created = false;                // a directory that Create made
     std::optional<std::string> changed;  // a file's bytes not yet written into an archive
     std::optional<uint16_t> date, time;  // set through keys 0 and 1
+    std::optional<std::string> value;    // key 2 as set: 16 hexadecimal digits
+    bool write_opened = false;           // keys 0 to 2 can no longer be set
   };
 
   ZipPkgEntry(ZipPackage* package, std::string path, EntryKind kind)
       : package_(package), path_(std::move(path)), kind_(kind) {}
   ZipPackage& Owner() const;
   bool Changed() const { return state_.changed.has_value() || state_.created; }
+  // The 8 bytes of the entry-property record to write: those set, else those read; none without.
+  std::optional<std::string> ValueBytes() const;
 
   ZipPackage* package_;
   std::string path_;
