@@ -71,12 +71,12 @@ void ZipPkgEntry::Write(std::string bytes) {
   Owner().MarkChanged(*this);
 }
 
-std::shared_ptr<ZipPkgStream> ZipPkgEntry::OpenStream(int mode) {
+std::shared_ptr<ZipPkgStream> ZipPkgEntry::OpenStream(int mode, bool raw) {
   ZipPackage& package = Owner();
   if (kind_ != EntryKind::kFile) Raise(23);
   const bool read = mode & kModeRead, write = mode & kModeWrite;
   if (!read && !write) Raise(22);
-  if (read && write) Raise(19);
+  if ((read && write) || (raw && write)) Raise(19);
   std::shared_ptr<ZipPkgStream> stream(new ZipPkgStream(shared_from_this(), mode));
   if (write) {
     state_.write_opened = true;
@@ -99,6 +99,16 @@ std::shared_ptr<ZipPkgStream> ZipPkgEntry::OpenStream(int mode) {
     return stream;
   }
   if (state_.deleted) Raise(21);
+  if (raw) {
+    // Bytes not yet in the archive have no compressed form to give.
+    if (state_.changed || !old_) Raise(19);
+    if (!(package.mode_ & kModeRead)) Raise(26);
+    CentralHeader stored = *old_;
+    stored.method = 0;
+    stored.uncompressed = stored.compressed;
+    stream->reader_ = std::make_unique<EntryReader>(package.file_, stored, true);
+    return stream;
+  }
   if (state_.changed) {
     stream->memory_ = *state_.changed;
   } else if (old_) {

@@ -416,6 +416,23 @@ TEST(PackageProperties, TheEntryValueIsWrittenAsItsRecord) {
   EXPECT_EQ(CodeOf([&] { b->SetProperty(kPropDate, "2150"); }), 23);
 }
 
+TEST(PackageStreams, ARawReadGivesTheBytesAsTheArchiveHoldsThem) {
+  TempFolder folder;
+  const std::string path = folder / "p.zip";
+  const std::string text(5000, 'x');
+  WriteArchive(path, {{"mimetype", "t/x", 0}, {"a.txt", text, 8}, {"b.txt", "b", 0}});
+  auto package = ZipPackage::Open(path, kModeRead);
+  auto a = package->GetFile("a.txt", true);
+  const std::string raw = ReadSome(*a->OpenStream(kModeRead, true), 10000);
+  EXPECT_EQ(raw.size(), a->GetCompressedSize());
+  EXPECT_LT(raw.size(), text.size());
+  EXPECT_EQ(ReadFile(path).find(raw) != std::string::npos, true);
+  EXPECT_EQ(ReadSome(*package->GetFile("b.txt", true)->OpenStream(kModeRead, true), 10), "b");
+  EXPECT_EQ(CodeOf([&] { a->OpenStream(kModeWrite, true); }), 19);
+  a->Write("changed");
+  EXPECT_EQ(CodeOf([&] { a->OpenStream(kModeRead, true); }), 19);
+}
+
 TEST(PackageStreams, WriteStreamsGoIntoTheUpdateOneAtATime) {
   TempFolder folder;
   const std::string path = folder / "p.zip";
