@@ -244,6 +244,26 @@ TEST_F(FileAttachmentTest, AnOpenFileFollowsItsContainerSavedElsewhere) {
   KSFileSysReleasePathName(fs, path);
 }
 
+// While its container is being saved elsewhere, renaming an open file leaves the document alone.
+TEST_F(FileAttachmentTest, RenamingDuringASaveElsewhereTakesTheNameOnly) {
+  const PDDoc outer = Open(Carrier("data"));
+  KSFileSys fs = nullptr;
+  const KSPathName path = PathOf(outer, "inner.pdf", &fs);
+  KSPathName other = nullptr;
+  ASSERT_TRUE(PDDocAcquireFileAttachmentPath(outer, TextFromUtf8("other.pdf").get(), &fs, &other));
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead, &file), kNoError);
+  afs::OpenFileOf(file)->saved_to_new_path = true;
+  EXPECT_EQ(KSFileRename(file, other), kNoError);
+  EXPECT_EQ(afs::TextOf(*afs::OpenFileOf(file)->path), u"/other.pdf");
+  EXPECT_TRUE(
+      PDNameTreeGet(PDDocGetNameTree(outer, Intern("EmbeddedFiles")), "inner.pdf", 9, nullptr));
+  afs::OpenFileOf(file)->saved_to_new_path = false;
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  KSFileSysReleasePathName(fs, other);
+  KSFileSysReleasePathName(fs, path);
+}
+
 std::string asserted;
 void NoteAssertion(const char*, int32_t, const char* expression) { asserted += expression; }
 

@@ -350,7 +350,10 @@ KSErrorCode RemoveFolderProc(KSPathName path) {
 
 KSErrorCode RenameProc(KSMDFile* file, KSPathName old_path, KSPathName new_path) {
   if (!old_path || !new_path) return kErrBadParameter;
-  const KSErrorCode code = Rename(*Checked(old_path), *Checked(new_path));
+  // While its document is being saved to another file, the file takes the new name alone.
+  const bool saving = file && *file && AsFile(*file)->saved_to_new_path;
+  if (saving && Checked(new_path)->kind == Kind::kFolder) return kErrBadParameter;
+  const KSErrorCode code = saving ? kNoError : Rename(*Checked(old_path), *Checked(new_path));
   if (code == kNoError && file && *file) {
     Try([&] { AsFile(*file)->path = std::make_unique<EmbeddedPath>(*Checked(new_path)); });
   }
