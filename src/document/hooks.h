@@ -9,6 +9,7 @@
 
 #include "cos/objects/views.h"
 #include "document/linearized_reader.h"
+#include "io/files/path_name.h"
 #include "runtime/containers.h"
 #include "runtime/function_ref.h"
 #include "runtime/hook.h"
@@ -129,6 +130,10 @@ inline Hook<void(PDDoc doc, const KSTimeRec& when)> set_metadata_date;
 inline Hook<bool(PDDoc target, CosStream form)> reference_metadata_matches;
 // Drops the document's parsed metadata.
 inline Hook<void(PDDoc doc)> release_metadata;
+// A file with a copy of the embedded file that a reference XObject's /Ref names in /F, kept with
+// the document; raises when it cannot be made. While it is not connected, such targets are not
+// found.
+inline Hook<PathName(PDDoc doc, CosDict reference)> reference_target_copy;
 
 }  // namespace document_hooks
 }  // namespace zolf
