@@ -411,7 +411,24 @@ void ArchiveWriter::Begin(std::string name, uint16_t method, DosStamp stamp, uin
   if (method == 8) deflater_ = std::make_unique<Deflater>();
   open_ = true;
   local_written_ = false;
+  raw_ = false;
   running_crc_ = 0;
+}
+
+void ArchiveWriter::BeginRaw(const CentralHeader& old) {
+  if (open_) Raise(24);
+  CentralHeader h = old;
+  h.fresh = false;
+  h.name = h.path;  // the copy is marked as UTF-8
+  h.flags = static_cast<uint16_t>((h.flags | kFlagUtf8) & ~kFlagDescriptor);
+  if (Descriptors()) h.flags |= kFlagDescriptor;
+  headers_.push_back(std::move(h));
+  deflater_.reset();
+  open_ = true;
+  local_written_ = false;
+  raw_ = true;
+  raw_written_ = 0;
+  running_crc_ = old.crc;
 }
 
 std::string WithEntryValue(std::string_view extra, std::string_view value) {
@@ -465,6 +482,11 @@ void ArchiveWriter::Write(const uint8_t* data, size_t size) {
   if (!open_) Raise(24);
   if (!size) return;
   CentralHeader& h = headers_.back();
+  if (raw_) {
+    raw_written_ += size;
+    Emit(data, size);
+    return;
+  }
   if (!local_written_) {
     h.compressed = 0;
     WriteLocalHeader();
@@ -516,6 +538,9 @@ void ArchiveWriter::End() {
   }
   deflater_.reset();
   open_ = false;
+  // Raw bytes of the size the copied header gave leave its local header true.
+  const bool raw_as_copied = raw_ && local_written_ && raw_written_ == h.compressed;
+  if (raw_) h.compressed = raw_written_;
   if (!local_written_) {
     // No data: a stored entry of size 0, whatever the method it was made with.
     h.method = 0;
@@ -534,6 +559,7 @@ void ArchiveWriter::End() {
     d.WriteTo(*target_);
     return;
   }
+  if (raw_as_copied) return;
   if (!local_zip64_ && (h.compressed >= kEscape32 || h.uncompressed >= kEscape32)) Raise(7);
   if (!target_->CanSeek()) Raise(17);
   Record fix;

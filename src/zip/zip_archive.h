@@ -139,6 +139,9 @@ class ArchiveWriter {
   // A new entry, method 0 or 8; a name ending in "/" is a directory. `known_size` is the size the
   // data is expected to have.
   void Begin(std::string name, uint16_t method, DosStamp stamp, uint64_t known_size = 0);
+  // An entry whose compressed bytes the caller writes as they are, under a copy of `old`'s header:
+  // its CRC-32 and uncompressed size stay, its compressed size is what was written.
+  void BeginRaw(const CentralHeader& old);
   // Gives the entry just begun the entry-property record with these 8 bytes, in both headers.
   void SetEntryValue(std::string_view value);
   void Write(const uint8_t* data, size_t size);
@@ -177,7 +180,9 @@ class ArchiveWriter {
   std::unique_ptr<Deflater> deflater_;
   bool open_ = false;           // an entry begun and not ended
   bool local_written_ = false;  // its local header is in the target
-  bool local_zip64_ = false;    // and carries a ZIP64 record
+  bool raw_ = false;            // the entry's bytes pass as they are
+  uint64_t raw_written_ = 0;
+  bool local_zip64_ = false;  // and carries a ZIP64 record
   uint32_t running_crc_ = 0;
   bool Descriptors() const {
     return descriptors_ == 2 || (descriptors_ != 3 && !target_->CanSeek());

@@ -98,9 +98,10 @@ class ZipPkgEntry : public std::enable_shared_from_this<ZipPkgEntry> {
   std::string Read() const;
   // Replaces a file's bytes, as a write stream closed after `bytes` does.
   void Write(std::string bytes);
-  // A stream for reading (mode 1) or writing (mode 2); both together raise 19, neither 22. A raw
-  // read gives the entry's bytes as the archive holds them, compressed or not; only data that is
-  // in the archive can be read raw (else 19), and raw writing is not offered (19).
+  // A stream for reading (mode 1) or writing (mode 2); both together raise 19, neither 22. Raw
+  // streams carry the entry's bytes as the archive holds them, compressed or not: only data in
+  // the archive can be read raw, and raw writing, which keeps the entry's old header with its
+  // CRC-32 and size, goes straight into an update (else 19).
   std::shared_ptr<ZipPkgStream> OpenStream(int mode, bool raw = false);
   // A reference from this file, as a package path with its leading "/" (or unchanged when it names
   // a scheme or a network path).

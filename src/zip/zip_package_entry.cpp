@@ -76,11 +76,26 @@ std::shared_ptr<ZipPkgStream> ZipPkgEntry::OpenStream(int mode, bool raw) {
   if (kind_ != EntryKind::kFile) Raise(23);
   const bool read = mode & kModeRead, write = mode & kModeWrite;
   if (!read && !write) Raise(22);
-  if ((read && write) || (raw && write)) Raise(19);
+  if (read && write) Raise(19);
+  if (write) {
+    if (path_ == kMimetype && package.Enforced() && state_.method != 0) Raise(45);
+    // Compressed bytes go straight into the update under the old header; kept aside they could
+    // not be read back.
+    if (raw && (!old_ || !package.updating_ || package.writing_)) Raise(19);
+  }
   std::shared_ptr<ZipPkgStream> stream(new ZipPkgStream(shared_from_this(), mode));
   if (write) {
     state_.write_opened = true;
-    if (path_ == kMimetype && package.Enforced() && state_.method != 0) Raise(45);
+    if (raw) {
+      package.writer_->Drop(path_);
+      package.writer_->BeginRaw(*old_);
+      package.writing_ = stream.get();
+      stream->direct_ = true;
+      state_.deleted = false;
+      state_.changed.reset();
+      state_.modified = true;
+      return stream;
+    }
     if (package.updating_ && !package.writing_) {
       package.writer_->Drop(path_);
       DosStamp stamp = StampAt(std::time(nullptr));

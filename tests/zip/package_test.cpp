@@ -428,7 +428,23 @@ TEST(PackageStreams, ARawReadGivesTheBytesAsTheArchiveHoldsThem) {
   EXPECT_LT(raw.size(), text.size());
   EXPECT_EQ(ReadFile(path).find(raw) != std::string::npos, true);
   EXPECT_EQ(ReadSome(*package->GetFile("b.txt", true)->OpenStream(kModeRead, true), 10), "b");
-  EXPECT_EQ(CodeOf([&] { a->OpenStream(kModeWrite, true); }), 19);
+
+  // Written back raw into an update, the bytes keep the entry's CRC-32 and sizes.
+  EXPECT_EQ(CodeOf([&] { a->OpenStream(kModeWrite, true); }), 19);  // no update
+  {
+    auto again = ZipPackage::Open(path, kModeRead | kModeWrite);
+    again->BeginUpdate(folder / "out.zip", kModeWrite | kModeTruncate);
+    auto entry = again->GetFile("a.txt", true);
+    const std::string bytes = ReadSome(*entry->OpenStream(kModeRead, true), 10000);
+    auto stream = entry->OpenStream(kModeWrite, true);
+    WriteText(*stream, bytes);
+    stream->Close();
+    again->CommitUpdate();
+  }
+  auto out = ZipPackage::Open(folder / "out.zip", kModeRead);
+  EXPECT_EQ(out->GetFile("a.txt", true)->Read(), text);
+  EXPECT_EQ(out->GetFile("a.txt", true)->GetCRC(), a->GetCRC());
+  EXPECT_EQ(out->GetFile("a.txt", true)->GetCompressedSize(), a->GetCompressedSize());
   a->Write("changed");
   EXPECT_EQ(CodeOf([&] { a->OpenStream(kModeRead, true); }), 19);
 }
