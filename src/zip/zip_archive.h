@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,11 +158,15 @@ class ArchiveWriter {
 
   const std::vector<CentralHeader>& Headers() const { return headers_; }
   // Data descriptors: 2 after every entry, 3 never, otherwise only when the target cannot seek.
-  // With `zero_crc`, entries written from now on record CRC-32 0.
-  void SetPolicies(uint32_t descriptors, bool zero_crc) {
+  // `local_crc` 0 or 4 puts a CRC-32 known in advance into the local header of an entry written
+  // where the target cannot seek; 5 records CRC-32 0 for the entries written from now on.
+  void SetPolicies(uint32_t descriptors, uint32_t local_crc) {
     descriptors_ = descriptors;
-    zero_crc_ = zero_crc;
+    local_crc_ = local_crc;
+    zero_crc_ = local_crc == kZeroCrcPolicy;
   }
+  // The CRC-32 that the data of the entry just begun will have.
+  void SetKnownCrc(uint32_t crc);
   // Takes an entry's header out of the directory to come; its bytes stay in the target.
   void Drop(const std::string& name);
   // Where Commit placed the central directory, and its size.
@@ -178,9 +183,14 @@ class ArchiveWriter {
   std::shared_ptr<PkgFile> target_;
   std::vector<CentralHeader> headers_;
   std::unique_ptr<Deflater> deflater_;
-  bool open_ = false;           // an entry begun and not ended
-  bool local_written_ = false;  // its local header is in the target
-  bool raw_ = false;            // the entry's bytes pass as they are
+  bool open_ = false;              // an entry begun and not ended
+  bool local_written_ = false;     // its local header is in the target
+  bool raw_ = false;               // the entry's bytes pass as they are
+  uint64_t known_size_ = 0;        // of the entry begun, as its caller expects it
+  uint32_t local_fields_[3] = {};  // CRC-32 and sizes as its local header has them
+  std::optional<uint32_t> known_crc_;
+  uint32_t local_crc_ = 0;
+  static constexpr uint32_t kZeroCrcPolicy = 5;
   uint64_t raw_written_ = 0;
   bool local_zip64_ = false;  // and carries a ZIP64 record
   uint32_t running_crc_ = 0;
