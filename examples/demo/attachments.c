@@ -462,7 +462,9 @@ int RunDetach(const Options* options) {
     if (item->kind == kFolder) {
       if (!MakeFolder(path))
         Report(kNoError, "cannot make the folder %s", path), status = kExitFailure;
-    } else if (!PDFileAttachmentIsFileSpecDict(item->obj) || !Extract(item->obj, path)) {
+    } else if (!PDFileAttachmentIsFileSpecDict(item->obj)) {
+      Report(kNoError, "%s names no embedded file", item->path), status = kExitFailure;
+    } else if (!Extract(item->obj, path)) {
       status = kExitFailure;
     }
     free(path);

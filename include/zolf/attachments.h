@@ -329,6 +329,38 @@ typedef KSBool (*PDDocAcquireFileAttachmentRootFolderProc)(PDDoc doc, KSFileSys*
 typedef KSBool (*PDDocAcquireFileAttachmentPathProc)(PDDoc doc, KSText relative, KSFileSys* fs,
                                                      KSPathName* path);
 
+// Navigators: the player programs stored in a portfolio to present it ("RaroRudu").
+enum {
+  kPDNavigatorAddResourceSelector = 435,
+  kPDNavigatorRemoveResourceSelector = 436,
+  kPDNavigatorAddResourceQuietSelector = 437,
+  kPDNavigatorRemoveResourceQuietSelector = 438,
+  kNavDocCreateSelector = 439,
+  kPDCollectionInstallNavigatorSelector = 440
+};
+// A navigator read from a navigator package (".nav") or a player movie (".qvb").
+typedef struct _t_NavDocRec* NavDocRec;
+// How a resource's stream is made, as CosNewStream64 takes it. Without parameters all are 0.
+typedef struct PDNavigatorResourceParams {
+  uint64_t size;  // at least sizeof(PDNavigatorResourceParams), 56
+  int64_t start;
+  uint16_t decoded;
+  CosObj attributes;
+  CosObj encodeParams;
+  int64_t length;
+  uint16_t allowReference;
+  uint8_t replace;  // 0: a name that exists raises kErrFileExists
+} PDNavigatorResourceParams;
+// Puts the bytes of `source` under `name` in the navigator's /Resources, raising the version as
+// navigators need and telling kPDCollectionResourceDidChange; the quiet form does neither.
+typedef void (*PDNavigatorAddResourceProc)(CosObj navigator, KSText name, KSStm source,
+                                           const PDNavigatorResourceParams* params);
+// Takes `name` out of the navigator's /Resources; the quiet form tells nobody.
+typedef void (*PDNavigatorRemoveResourceProc)(CosObj navigator, KSText name);
+// Copies a navigator into the document's portfolio, with its strings, fields, split and
+// resources, and shows the portfolio through it.
+typedef void (*PDCollectionInstallNavigatorProc)(PDDoc doc, NavDocRec navigator);
+
 #ifdef __cplusplus
 }
 #endif

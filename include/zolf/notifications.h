@@ -223,7 +223,7 @@ typedef enum KVPrivateNotification {
   kPDFolderDidChangeField = 16,
   /* collection */
   kPDCollectionViewDidChange = 17,
-  /* collection, pointer, KSBool */
+  /* navigator, KSText name, uint16 change: 0 added, 1 replaced, 2 removed */
   kPDCollectionResourceDidChange = 18,
   /* collection */
   kPDCollectionSchemaWillChange = 19,

@@ -1,4 +1,5 @@
 // Making embedded files from files and entering them in the document's EmbeddedFiles tree.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "document/document.h"
 #include "document/security/access.h"
 #include "document/text_strings.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/time/pdf_date.h"
 #include "zolf/file.h"
@@ -21,6 +23,7 @@ namespace zolf::attachments {
 namespace {
 
 constexpr int32_t kBlockSize = 1 << 16;
+constexpr uint16_t kFileBuffer = UINT16_MAX;
 
 struct StreamCloser {
   void operator()(_t_KSStmRec* stream) const { KSStmClose(stream); }
@@ -67,23 +70,69 @@ CosDict FilterAttributes(CosDoc doc, const KSAtom* filters, int32_t count, CosVa
   return attributes;
 }
 
-// Encodes the file into `stream` in one pass, then digests the decoded data in another: the
-// checksum and size are those of the file's own bytes.
-void WriteData(CosStream stream, KSStm source, const Monitoring& monitoring) {
-  CosStreamSetData(stream, source, -1, true, CosStream(stream).Attributes(), CosNewNull(), -1);
+// Whether decoding gives back exactly the bytes that were encoded, so that the source's bytes are
+// the decoded data.
+bool LosslessFilters(CosStream stream) {
+  static constexpr const char* kLossless[] = {"FlateDecode",     "Fl",  "LZWDecode",     "LZW",
+                                              "ASCIIHexDecode",  "AHx", "ASCII85Decode", "A85",
+                                              "RunLengthDecode", "RL",  "Crypt"};
+  const CosValue filters = stream.Get(K().filter);
+  const auto lossless = [](CosValue name) {
+    const auto atom = name.AsName();
+    return atom && std::any_of(std::begin(kLossless), std::end(kLossless),
+                               [&](const char* known) { return *atom == Intern(known); });
+  };
+  if (filters.IsNull()) return true;
+  if (!filters.IsArray()) return lossless(filters);
+  for (const CosValue name : filters.AsArray()) {
+    if (!lossless(name)) return false;
+  }
+  return true;
+}
+
+// Hands on the source's bytes and digests them on the way.
+struct Digesting {
+  KSStm source;
   Md5 digest;
   uint64_t count = 0;
-  {
+  const Monitoring* monitoring;
+
+  static int32_t Read(char* data, int32_t count, void* client) {
+    auto& self = *static_cast<Digesting*>(client);
+    const int32_t got = KSStmRead(data, 1, count, self.source);
+    if (got <= 0) return got;
+    self.digest.Update({reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(got)});
+    self.count += static_cast<uint64_t>(got);
+    // The duration counts encoding and digesting, which happen here at once.
+    self.monitoring->Report(2 * self.count);
+    return got;
+  }
+};
+
+// Encodes the file into `stream`: the checksum and size are those of the decoded data. With
+// lossless filters those are the file's own bytes, digested as they are encoded; otherwise the
+// decoded data is digested in a pass of its own.
+void WriteData(CosStream stream, KSStm source, const Monitoring& monitoring) {
+  Digesting digesting{.source = source, .monitoring = &monitoring};
+  const bool lossless = LosslessFilters(stream);
+  if (lossless) {
+    const StreamPtr tee(KSProcStmRdOpen(Digesting::Read, &digesting));
+    Require(tee != nullptr, kErrNoMemory);
+    CosStreamSetData(stream, tee.get(), -1, true, CosStream(stream).Attributes(), CosNewNull(), -1);
+  } else {
+    CosStreamSetData(stream, source, -1, true, CosStream(stream).Attributes(), CosNewNull(), -1);
     const StreamPtr decoded(CosStreamOpenStm(stream, kCosOpenFiltered));
     std::unique_ptr<uint8_t[]> block(new uint8_t[kBlockSize]);
     for (;;) {
       const int32_t got = KSStmRead(block.get(), 1, kBlockSize, decoded.get());
       if (got <= 0) break;
-      digest.Update({block.get(), static_cast<size_t>(got)});
-      count += static_cast<uint64_t>(got);
-      monitoring.Report(count);
+      digesting.digest.Update({block.get(), static_cast<size_t>(got)});
+      digesting.count += static_cast<uint64_t>(got);
+      monitoring.Report(digesting.count);
     }
   }
+  Md5& digest = digesting.digest;
+  const uint64_t count = digesting.count;
   const auto sum = digest.Finish();
   CosValue held = stream.Get(K().params);
   CosDict params;
@@ -105,7 +154,7 @@ void WriteData(CosStream stream, KSStm source, const Monitoring& monitoring) {
 }
 
 void WriteData(CosStream stream, KSFile file, const Monitoring& monitoring) {
-  const StreamPtr source(KSFileStmRdOpen(file, 4096));
+  const StreamPtr source(KSFileStmRdOpen(file, kFileBuffer));
   Require(source != nullptr, kErrNoMemory);
   KSFileSetPos(file, 0);
   WriteData(stream, source.get(), monitoring);

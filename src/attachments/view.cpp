@@ -4,6 +4,7 @@
 
 #include "attachments/collection.h"
 #include "attachments/embedded_file.h"
+#include "attachments/navigators.h"
 #include "attachments/schema.h"
 #include "cos/objects/version.h"
 #include "document/security/access.h"
@@ -76,8 +77,6 @@ void ReadView(CosDict collection, PDCollectionViewData& view) {
   Normalize(view);
 }
 
-namespace {
-
 constexpr int16_t kViewLevel = 8;
 
 void WriteSplit(CosDict dict, KSAtom key, const PDCollectionViewData& view) {
@@ -112,6 +111,8 @@ void WriteSplit(CosDict dict, KSAtom key, const PDCollectionViewData& view) {
   CosDocSetVersion(dict.Doc(), kViewLevel);
 }
 
+namespace {
+
 // Makes the navigator the one in use, with its initial fields in the schema.
 void SetNavigator(CosDict collection, CosDict navigator) {
   if (CosObj(collection.Get(Intern("Navigator"))) == CosObj(navigator)) return;
@@ -144,6 +145,45 @@ void RetireNavigator(CosDict collection) {
     if (CosObjEqual(CosArrayGet(list, i), navigator)) return;
   }
   CosArrayInsert(list, length, navigator);
+}
+
+void WriteView(CosDict dict, const PDCollectionViewData& view) {
+  PDCollectionViewData wanted = view;
+  Normalize(wanted);
+  KSAtom name = Intern("H");
+  if (wanted.splitKind != kPDCollectionSplitHidden) {
+    switch (wanted.viewKind) {
+      case kPDCollectionViewTiles:
+        name = Intern("T");
+        break;
+      case kPDCollectionViewDetails:
+        name = Intern("D");
+        break;
+      case kPDCollectionViewNavigator:
+        name = Intern("C");
+        CosDocSetVersion(dict.Doc(), kViewLevel);
+        break;
+      default:
+        Raise(kErrBadParameter);
+    }
+  }
+  PDDocRequirePermission(PDDocFromCosDoc(dict.Doc()), kPDPermObjDoc, kPDPermOpModify);
+  dict.PutName(K().view, name);
+  WriteSplit(dict, K().split, wanted);
+  if (CosValue(wanted.navigator).IsDict()) {
+    SetNavigator(dict, CosDict(wanted.navigator));
+  } else {
+    RetireNavigator(dict);
+    dict.Remove(Intern("Navigator"));
+  }
+  Broadcast(Notification(kPDCollectionViewDidChange), CosObj(dict));
+}
+
+void UseNavigator(CosDict collection, CosDict navigator) {
+  PDCollectionViewData view = {.size = 32, .viewKind = kPDCollectionViewNavigator};
+  view.navigator = CosObj(navigator);
+  ReadSplit(navigator.Get(Intern("InitialSplit")), view);
+  WriteView(collection, view);
 }
 
 }  // namespace zolf::attachments
@@ -232,36 +272,8 @@ void PDCollectionSetViewData(PDCollection collection, const PDCollectionViewData
                 view->size <= sizeof(PDCollectionViewData),
             kErrBadParameter);
     Require(CosValue(collection).IsDict(), kErrBadParameter);
-    const CosDict dict(collection);
     PDCollectionViewData wanted = {};
     std::memcpy(&wanted, view, view->size);
-    attachments::Normalize(wanted);
-    KSAtom name = Intern("H");
-    if (wanted.splitKind != kPDCollectionSplitHidden) {
-      switch (wanted.viewKind) {
-        case kPDCollectionViewTiles:
-          name = Intern("T");
-          break;
-        case kPDCollectionViewDetails:
-          name = Intern("D");
-          break;
-        case kPDCollectionViewNavigator:
-          name = Intern("C");
-          CosDocSetVersion(dict.Doc(), attachments::kViewLevel);
-          break;
-        default:
-          Raise(kErrBadParameter);
-      }
-    }
-    PDDocRequirePermission(PDDocFromCosDoc(dict.Doc()), kPDPermObjDoc, kPDPermOpModify);
-    dict.PutName(attachments::K().view, name);
-    attachments::WriteSplit(dict, attachments::K().split, wanted);
-    if (CosValue(wanted.navigator).IsDict()) {
-      attachments::SetNavigator(dict, CosDict(wanted.navigator));
-    } else {
-      attachments::RetireNavigator(dict);
-      dict.Remove(Intern("Navigator"));
-    }
-    Broadcast(Notification(kPDCollectionViewDidChange), collection);
+    attachments::WriteView(CosDict(collection), wanted);
   });
 }

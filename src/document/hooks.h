@@ -9,6 +9,7 @@
 
 #include "cos/objects/views.h"
 #include "document/linearized_reader.h"
+#include "io/files/path_name.h"
 #include "runtime/containers.h"
 #include "runtime/function_ref.h"
 #include "runtime/hook.h"
@@ -52,6 +53,9 @@ inline Hook<std::optional<ReferencedPage>(PDDoc doc, CosStream form)> resolve_re
 inline Hook<KSFileSys(KSFileSys fs, KSPathName path)> attachment_container_file_sys;
 // Runs `open` for a document on an embedded file's path; unconnected, the caller runs it alone.
 inline Hook<void(KSFileSys fs, KSPathName path, FunctionRef<void()> open)> open_embedded_document;
+// Before a save, puts the embedded files under the embedded-file filter of the next save's
+// encryption dictionary (a null view for none).
+inline Hook<void(PDDoc doc, CosDict encrypt)> update_embedded_file_filters;
 
 // --- Fonts ---
 
@@ -126,6 +130,10 @@ inline Hook<void(PDDoc doc, const KSTimeRec& when)> set_metadata_date;
 inline Hook<bool(PDDoc target, CosStream form)> reference_metadata_matches;
 // Drops the document's parsed metadata.
 inline Hook<void(PDDoc doc)> release_metadata;
+// A file with a copy of the embedded file that a reference XObject's /Ref names in /F, kept with
+// the document; raises when it cannot be made. While it is not connected, such targets are not
+// found.
+inline Hook<PathName(PDDoc doc, CosDict reference)> reference_target_copy;
 
 }  // namespace document_hooks
 }  // namespace zolf

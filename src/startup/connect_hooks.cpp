@@ -1,7 +1,9 @@
 // Every call that low code makes to high code, in one place.
 
+#include "attachments/crypt_reencoding.h"
 #include "attachments/embedded_file.h"
 #include "attachments/file_system/record.h"
+#include "attachments/reference_copies.h"
 #include "cmap/converter.h"
 #include "codecs/jpx/filters.h"
 #include "color/restricted_profile.h"
@@ -62,6 +64,8 @@ void ConnectHooks() {
   document_hooks::drop_page_contents.Connect(PDPageContentCacheDropPages);
   document_hooks::attachment_container_file_sys.Connect(attachments::fs::ContainerFileSys);
   document_hooks::open_embedded_document.Connect(attachments::fs::OpenEmbeddedDocument);
+  document_hooks::update_embedded_file_filters.Connect(attachments::UpdateEmbeddedFileFilters);
+  document_hooks::reference_target_copy.Connect(attachments::ReferenceTargetCopy);
   document_hooks::merge_layers.Connect(MergeLayers);
   document_hooks::purge_resource_cache.Connect(ResCachePurgeDoc);
   document_hooks::merge_structure.Connect(PDMergeStructure);

@@ -108,21 +108,20 @@ std::string NavDocVersionToString(const NavDocVersion& version) {
   return text;
 }
 
-// Holds the package open for one operation: the record keeps none open between calls.
-struct NavDoc::Reading {
-  NavDoc& doc;
-  explicit Reading(NavDoc& d) : doc(d) {
-    if (!doc.package_) {
-      const KSErrorCode error =
-          Try([&] { doc.package_ = UCFOpenPackage(doc.fs_, doc.path_, kKSFileRead); });
-      if (error != kNoError) ::zolf::Raise(kErrNavigatorUnreadable);
-    }
-    ++doc.holders_;
+// The record keeps no package open between calls.
+NavDoc::Held::Held(NavDoc& doc) : doc_(doc) {
+  if (!doc_.is_package_) return;
+  if (!doc_.package_) {
+    const KSErrorCode error =
+        Try([&] { doc_.package_ = UCFOpenPackage(doc_.fs_, doc_.path_, kKSFileRead); });
+    if (error != kNoError) ::zolf::Raise(kErrNavigatorUnreadable);
   }
-  ~Reading() {
-    if (--doc.holders_ == 0) doc.package_.reset();
-  }
-};
+  ++doc_.holders_;
+}
+
+NavDoc::Held::~Held() {
+  if (doc_.is_package_ && --doc_.holders_ == 0) doc_.package_.reset();
+}
 
 NavDoc::NavDoc(KSFileSys fs, KSPathName path, std::string name)
     : fs_(fs), path_(KSFileSysCopyPathName(fs, path)), name_(std::move(name)) {}
@@ -444,6 +443,24 @@ std::vector<std::string> NavDoc::Resources() const {
   });
   if (error != kNoError) ::zolf::Raise(kErrNavigatorUnreadable);
   return resources;
+}
+
+void NavDoc::ForEachResource(
+    FunctionRef<void(const std::string& name, KSFileSys fs, KSPathName path)> visit) {
+  if (!is_package_) {
+    char name[kLongestFileName] = {};
+    RaiseIfError(KSFileSysGetNameFromPath(fs_, path_, name, sizeof name));
+    visit(name, fs_, path_);
+    return;
+  }
+  const Reading reading(*this);
+  const KSFileSys ucf = KSGetUCFFileSys();
+  for (const std::string& entry : Resources()) {
+    KSPathName path =
+        KSFileSysCreatePathName(ucf, KSAtomFromString("UCF"), &package_, entry.c_str());
+    const ScopeExit release([&] { KSFileSysReleasePathName(ucf, path); });
+    visit(entry, ucf, path);
+  }
 }
 
 NavDoc* NavDocCreate(KSFileSys fs, KSPathName path, const NavDocOpenParamsRec* params) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/function_ref.h"
 #include "zip/package.h"
 #include "zip/xml_dom.h"
 #include "zolf/file_sys_record.h"
@@ -87,10 +88,27 @@ class NavDoc {
   // The package's files that are not the navigator's own description, in package order; for a
   // player movie, its own path.
   std::vector<std::string> Resources() const;
+  // Calls `visit` with each resource: its name relative to the navigator's root folder (the
+  // package's root, or the folder that holds a player movie) and its path, valid for the call.
+  void ForEachResource(
+      FunctionRef<void(const std::string& name, KSFileSys fs, KSPathName path)> visit);
+
+  // Holds a package navigator's package open while it lives, so that a series of reads opens it
+  // once; it does nothing for a player movie.
+  class Held {
+   public:
+    explicit Held(NavDoc& doc);
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held();
+
+   private:
+    NavDoc& doc_;
+  };
 
  private:
   NavDoc(KSFileSys fs, KSPathName path, std::string name);
-  struct Reading;
+  using Reading = Held;
 
   void ReadPackage(const NavDocOpenParams& params);
   std::unique_ptr<XmlNode> LoadXml(const std::string& entry, const char* root_name);

@@ -211,30 +211,47 @@ void PkgPropertyMgr::Cancel() {
 }
 
 std::string WordText(uint16_t word) {
-  const uint8_t bytes[2] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
+  const char bytes[2] = {static_cast<char>(word), static_cast<char>(word >> 8)};
+  return ValueText({bytes, 2});
+}
+
+namespace {
+
+uint8_t Digit(char c) {
+  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
+  Raise(22);
+}
+
+// The bytes that hexadecimal digits in pairs spell, in order.
+std::string BytesOf(std::string_view text, size_t count) {
+  if (text.size() != 2 * count) Raise(22);
+  std::string bytes;
+  for (size_t i = 0; i < count; ++i) {
+    bytes += static_cast<char>(Digit(text[2 * i]) << 4 | Digit(text[2 * i + 1]));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+uint16_t TextWord(std::string_view text) {
+  const std::string bytes = BytesOf(text, 2);
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1])
+                                                                    << 8);
+}
+
+std::string ValueText(std::string_view bytes) {
   std::string out;
-  for (const uint8_t b : bytes) {
+  for (const char c : bytes) {
+    const auto b = static_cast<uint8_t>(c);
     out += kHex[b >> 4];
     out += kHex[b & 15];
   }
   return out;
 }
 
-uint16_t TextWord(std::string_view text) {
-  if (text.size() != 4) Raise(22);
-  uint16_t value[4];
-  for (size_t i = 0; i < 4; ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9')
-      value[i] = uint16_t(c - '0');
-    else if (c >= 'A' && c <= 'F')
-      value[i] = uint16_t(c - 'A' + 10);
-    else if (c >= 'a' && c <= 'f')
-      value[i] = uint16_t(c - 'a' + 10);
-    else
-      Raise(22);
-  }
-  return static_cast<uint16_t>((value[0] << 4 | value[1]) | (value[2] << 4 | value[3]) << 8);
-}
+std::string ValueFromText(std::string_view text) { return BytesOf(text, 8); }
 
 }  // namespace zolf::pkg

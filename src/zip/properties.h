@@ -90,5 +90,9 @@ class PkgPropertyMgr {
 // that is no such form raises 22.
 std::string WordText(uint16_t word);
 uint16_t TextWord(std::string_view text);
+// The 8 bytes of an entry-property value as 16 upper-case hexadecimal digits, in file order, and
+// back; a text of another length or with other characters raises 22.
+std::string ValueText(std::string_view bytes);
+std::string ValueFromText(std::string_view text);
 
 }  // namespace zolf::pkg

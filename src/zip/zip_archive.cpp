@@ -404,6 +404,8 @@ void ArchiveWriter::Begin(std::string name, uint16_t method, DosStamp stamp, uin
                                   (Descriptors() ? kFlagDescriptor : 0));
   h.stamp = stamp;
   h.compressed = h.uncompressed = known_size;
+  known_size_ = known_size;
+  known_crc_.reset();
   if (name.back() == '/') h.external = kDirectoryAttribute;
   h.name = std::move(name);
   headers_.push_back(std::move(h));
@@ -411,7 +413,49 @@ void ArchiveWriter::Begin(std::string name, uint16_t method, DosStamp stamp, uin
   if (method == 8) deflater_ = std::make_unique<Deflater>();
   open_ = true;
   local_written_ = false;
+  raw_ = false;
   running_crc_ = 0;
+}
+
+void ArchiveWriter::BeginRaw(const CentralHeader& old) {
+  if (open_) Raise(24);
+  CentralHeader h = old;
+  h.fresh = false;
+  h.name = h.path;  // the copy is marked as UTF-8
+  h.flags = static_cast<uint16_t>((h.flags | kFlagUtf8) & ~kFlagDescriptor);
+  if (Descriptors()) h.flags |= kFlagDescriptor;
+  headers_.push_back(std::move(h));
+  deflater_.reset();
+  open_ = true;
+  local_written_ = false;
+  raw_ = true;
+  raw_written_ = 0;
+  running_crc_ = old.crc;
+}
+
+std::string WithEntryValue(std::string_view extra, std::string_view value) {
+  if (value.size() != kEntryValueBytes) Raise(22);
+  std::string out;
+  for (size_t at = 0; at + 4 <= extra.size();) {
+    const auto* p = reinterpret_cast<const uint8_t*>(extra.data() + at);
+    const size_t length = std::min<size_t>(4 + Get16(p + 2), extra.size() - at);
+    if (Get16(p) != kEntryValueId) out.append(extra.substr(at, length));
+    at += length;
+  }
+  Record r;
+  r.U16(kEntryValueId).U16(4 + kEntryValueBytes).Text("ZPIT").Text(std::string(value));
+  return out + r.Bytes();
+}
+
+void ArchiveWriter::SetKnownCrc(uint32_t crc) {
+  if (!open_ || local_written_) Raise(24);
+  known_crc_ = crc;
+}
+
+void ArchiveWriter::SetEntryValue(std::string_view value) {
+  if (!open_ || local_written_) Raise(24);
+  CentralHeader& h = headers_.back();
+  h.extra = WithEntryValue(h.extra, value);
 }
 
 void ArchiveWriter::WriteLocalHeader() {
@@ -423,12 +467,24 @@ void ArchiveWriter::WriteLocalHeader() {
   r.U32(kLocalSignature).U16(local_zip64_ ? 45 : h.needed).U16(h.flags).U16(h.method);
   r.U16(h.stamp.time).U16(h.stamp.date);
   if (descriptor || h.fresh) {
-    r.U32(0).U32(local_zip64_ ? kEscape32 : 0).U32(local_zip64_ ? kEscape32 : 0);
+    // Where the header cannot be corrected later, what is known goes in now: the CRC-32 as
+    // policy 1 allows, and without a descriptor the expected sizes.
+    const bool now = !target_->CanSeek();
+    const bool crc_now = now && known_crc_ && (local_crc_ == 0 || local_crc_ == 4);
+    const uint32_t size = now && !descriptor ? Clamp32(known_size_) : local_zip64_ ? kEscape32 : 0;
+    local_fields_[0] = crc_now ? *known_crc_ : 0;
+    local_fields_[1] = local_fields_[2] = size;
   } else {
-    r.U32(h.crc).U32(Clamp32(h.compressed)).U32(Clamp32(h.uncompressed));
+    local_fields_[0] = h.crc;
+    local_fields_[1] = Clamp32(h.compressed);
+    local_fields_[2] = Clamp32(h.uncompressed);
   }
-  r.U16(h.name.size()).U16(local_zip64_ ? 20 : 0).Text(h.name);
+  r.U32(local_fields_[0]).U32(local_fields_[1]).U32(local_fields_[2]);
+  // A fresh entry's extra records are its own: the ZIP64 sizes, then the entry-property record.
+  const std::string& own = h.fresh ? h.extra : std::string();
+  r.U16(h.name.size()).U16((local_zip64_ ? 20 : 0) + own.size()).Text(h.name);
   if (local_zip64_) r.U16(kZip64Id).U16(16).U64(h.uncompressed).U64(h.compressed);
+  r.Text(own);
   r.WriteTo(*target_);
   local_written_ = true;
 }
@@ -442,6 +498,11 @@ void ArchiveWriter::Write(const uint8_t* data, size_t size) {
   if (!open_) Raise(24);
   if (!size) return;
   CentralHeader& h = headers_.back();
+  if (raw_) {
+    raw_written_ += size;
+    Emit(data, size);
+    return;
+  }
   if (!local_written_) {
     h.compressed = 0;
     WriteLocalHeader();
@@ -493,6 +554,7 @@ void ArchiveWriter::End() {
   }
   deflater_.reset();
   open_ = false;
+  if (raw_) h.compressed = raw_written_;
   if (!local_written_) {
     // No data: a stored entry of size 0, whatever the method it was made with.
     h.method = 0;
@@ -512,7 +574,14 @@ void ArchiveWriter::End() {
     return;
   }
   if (!local_zip64_ && (h.compressed >= kEscape32 || h.uncompressed >= kEscape32)) Raise(7);
-  if (!target_->CanSeek()) Raise(17);
+  const bool sizes_differ = local_fields_[1] != Clamp32(h.compressed) ||
+                            local_fields_[2] != Clamp32(h.uncompressed) || local_zip64_;
+  if (!sizes_differ && local_fields_[0] == h.crc) return;
+  if (!target_->CanSeek()) {
+    // A CRC-32 that could not be known stays as it is; wrong sizes would lose the entries after.
+    if (sizes_differ) Raise(17);
+    return;
+  }
   Record fix;
   fix.U32(h.crc).U32(Clamp32(h.compressed)).U32(Clamp32(h.uncompressed));
   target_->Seek(static_cast<int64_t>(h.offset + 14), SeekFrom::kStart);

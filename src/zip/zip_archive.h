@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ inline constexpr uint16_t kFlagDescriptor = 0x0008;
 inline constexpr uint16_t kFlagUtf8 = 0x0800;
 inline constexpr uint32_t kDirectoryAttribute = 0x10;
 inline constexpr uint16_t kZip64Id = 0x0001;
+// The entry-property record: "ZPIT" and an 8-byte value.
+inline constexpr uint16_t kEntryValueId = 0x2705;
+inline constexpr size_t kEntryValueBytes = 8;
 inline constexpr uint32_t kEscape32 = 0xFFFFFFFF;
 inline constexpr uint16_t kEscape16 = 0xFFFF;
 
@@ -122,6 +126,10 @@ void ReadEntry(std::shared_ptr<PkgFile> file, const CentralHeader& header, const
 
 // Writes entries and then the central directory to a target; entries of the target that stay in
 // place are carried into the new directory unchanged.
+// The entry-property record ("ZPIT") of `extra` replaced by one with the 8 bytes of `value`, or
+// added after the other records.
+std::string WithEntryValue(std::string_view extra, std::string_view value);
+
 class ArchiveWriter {
  public:
   explicit ArchiveWriter(std::shared_ptr<PkgFile> target);
@@ -132,6 +140,11 @@ class ArchiveWriter {
   // A new entry, method 0 or 8; a name ending in "/" is a directory. `known_size` is the size the
   // data is expected to have.
   void Begin(std::string name, uint16_t method, DosStamp stamp, uint64_t known_size = 0);
+  // An entry whose compressed bytes the caller writes as they are, under a copy of `old`'s header:
+  // its CRC-32 and uncompressed size stay, its compressed size is what was written.
+  void BeginRaw(const CentralHeader& old);
+  // Gives the entry just begun the entry-property record with these 8 bytes, in both headers.
+  void SetEntryValue(std::string_view value);
   void Write(const uint8_t* data, size_t size);
   void End();
 
@@ -145,11 +158,15 @@ class ArchiveWriter {
 
   const std::vector<CentralHeader>& Headers() const { return headers_; }
   // Data descriptors: 2 after every entry, 3 never, otherwise only when the target cannot seek.
-  // With `zero_crc`, entries written from now on record CRC-32 0.
-  void SetPolicies(uint32_t descriptors, bool zero_crc) {
+  // `local_crc` 0 or 4 puts a CRC-32 known in advance into the local header of an entry written
+  // where the target cannot seek; 5 records CRC-32 0 for the entries written from now on.
+  void SetPolicies(uint32_t descriptors, uint32_t local_crc) {
     descriptors_ = descriptors;
-    zero_crc_ = zero_crc;
+    local_crc_ = local_crc;
+    zero_crc_ = local_crc == kZeroCrcPolicy;
   }
+  // The CRC-32 that the data of the entry just begun will have.
+  void SetKnownCrc(uint32_t crc);
   // Takes an entry's header out of the directory to come; its bytes stay in the target.
   void Drop(const std::string& name);
   // Where Commit placed the central directory, and its size.
@@ -166,9 +183,16 @@ class ArchiveWriter {
   std::shared_ptr<PkgFile> target_;
   std::vector<CentralHeader> headers_;
   std::unique_ptr<Deflater> deflater_;
-  bool open_ = false;           // an entry begun and not ended
-  bool local_written_ = false;  // its local header is in the target
-  bool local_zip64_ = false;    // and carries a ZIP64 record
+  bool open_ = false;              // an entry begun and not ended
+  bool local_written_ = false;     // its local header is in the target
+  bool raw_ = false;               // the entry's bytes pass as they are
+  uint64_t known_size_ = 0;        // of the entry begun, as its caller expects it
+  uint32_t local_fields_[3] = {};  // CRC-32 and sizes as its local header has them
+  std::optional<uint32_t> known_crc_;
+  uint32_t local_crc_ = 0;
+  static constexpr uint32_t kZeroCrcPolicy = 5;
+  uint64_t raw_written_ = 0;
+  bool local_zip64_ = false;  // and carries a ZIP64 record
   uint32_t running_crc_ = 0;
   bool Descriptors() const {
     return descriptors_ == 2 || (descriptors_ != 3 && !target_->CanSeek());

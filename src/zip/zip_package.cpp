@@ -302,8 +302,16 @@ void ZipPackage::WriteEntry(ZipPkgEntry& entry) {
     if (entry.state_.date) stamp.date = *entry.state_.date;
     if (entry.state_.time) stamp.time = *entry.state_.time;
     writer_->Begin(entry.path_, static_cast<uint16_t>(entry.state_.method), stamp, bytes.size());
+    writer_->SetKnownCrc(static_cast<uint32_t>(
+        crc32_z(0, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+    if (const auto value = entry.ValueBytes()) writer_->SetEntryValue(*value);
     writer_->Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     writer_->End();
+  } else if (entry.old_ && entry.state_.value) {
+    // Unchanged data keeps its bytes; the directory takes the new entry-property record.
+    CentralHeader header = *entry.old_;
+    header.extra = WithEntryValue(header.extra, *entry.state_.value);
+    CopyHeader(header);
   } else if (entry.old_) {
     CopyHeader(*entry.old_);
   } else {
@@ -332,7 +340,7 @@ void ZipPackage::Start(std::shared_ptr<PkgFile> target, bool separate) {
   snapshot_ = std::move(snapshot);
   target_ = std::move(target);
   writer_ = std::make_unique<ArchiveWriter>(target_);
-  writer_->SetPolicies(GetPolicy(kPolicyDescriptors), GetPolicy(kPolicyLocalCrc) == 5);
+  writer_->SetPolicies(GetPolicy(kPolicyDescriptors), GetPolicy(kPolicyLocalCrc));
   separate_ = separate;
   updating_ = true;
   properties_.Begin();

@@ -98,8 +98,11 @@ class ZipPkgEntry : public std::enable_shared_from_this<ZipPkgEntry> {
   std::string Read() const;
   // Replaces a file's bytes, as a write stream closed after `bytes` does.
   void Write(std::string bytes);
-  // A stream for reading (mode 1) or writing (mode 2); both together raise 19, neither 22.
-  std::shared_ptr<ZipPkgStream> OpenStream(int mode);
+  // A stream for reading (mode 1) or writing (mode 2); both together raise 19, neither 22. Raw
+  // streams carry the entry's bytes as the archive holds them, compressed or not: only data in
+  // the archive can be read raw, and raw writing, which keeps the entry's old header with its
+  // CRC-32 and size, goes straight into an update (else 19).
+  std::shared_ptr<ZipPkgStream> OpenStream(int mode, bool raw = false);
   // A reference from this file, as a package path with its leading "/" (or unchanged when it names
   // a scheme or a network path).
   std::string ResolveReference(std::string_view reference) const;
@@ -123,12 +126,16 @@ class ZipPkgEntry : public std::enable_shared_from_this<ZipPkgEntry> {
     bool created = false;                // a directory that Create made
     std::optional<std::string> changed;  // a file's bytes not yet written into an archive
     std::optional<uint16_t> date, time;  // set through keys 0 and 1
+    std::optional<std::string> value;    // key 2 as set: 16 hexadecimal digits
+    bool write_opened = false;           // keys 0 to 2 can no longer be set
   };
 
   ZipPkgEntry(ZipPackage* package, std::string path, EntryKind kind)
       : package_(package), path_(std::move(path)), kind_(kind) {}
   ZipPackage& Owner() const;
   bool Changed() const { return state_.changed.has_value() || state_.created; }
+  // The 8 bytes of the entry-property record to write: those set, else those read; none without.
+  std::optional<std::string> ValueBytes() const;
 
   ZipPackage* package_;
   std::string path_;

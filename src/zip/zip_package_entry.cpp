@@ -71,21 +71,38 @@ void ZipPkgEntry::Write(std::string bytes) {
   Owner().MarkChanged(*this);
 }
 
-std::shared_ptr<ZipPkgStream> ZipPkgEntry::OpenStream(int mode) {
+std::shared_ptr<ZipPkgStream> ZipPkgEntry::OpenStream(int mode, bool raw) {
   ZipPackage& package = Owner();
   if (kind_ != EntryKind::kFile) Raise(23);
   const bool read = mode & kModeRead, write = mode & kModeWrite;
   if (!read && !write) Raise(22);
   if (read && write) Raise(19);
-  std::shared_ptr<ZipPkgStream> stream(new ZipPkgStream(shared_from_this(), mode));
   if (write) {
     if (path_ == kMimetype && package.Enforced() && state_.method != 0) Raise(45);
+    // Compressed bytes go straight into the update under the old header; kept aside they could
+    // not be read back.
+    if (raw && (!old_ || !package.updating_ || package.writing_)) Raise(19);
+  }
+  std::shared_ptr<ZipPkgStream> stream(new ZipPkgStream(shared_from_this(), mode));
+  if (write) {
+    state_.write_opened = true;
+    if (raw) {
+      package.writer_->Drop(path_);
+      package.writer_->BeginRaw(*old_);
+      package.writing_ = stream.get();
+      stream->direct_ = true;
+      state_.deleted = false;
+      state_.changed.reset();
+      state_.modified = true;
+      return stream;
+    }
     if (package.updating_ && !package.writing_) {
       package.writer_->Drop(path_);
       DosStamp stamp = StampAt(std::time(nullptr));
       if (state_.date) stamp.date = *state_.date;
       if (state_.time) stamp.time = *state_.time;
       package.writer_->Begin(path_, static_cast<uint16_t>(state_.method), stamp);
+      if (const auto value = ValueBytes()) package.writer_->SetEntryValue(*value);
       package.writing_ = stream.get();
       stream->direct_ = true;
       state_.deleted = false;
@@ -97,6 +114,16 @@ std::shared_ptr<ZipPkgStream> ZipPkgEntry::OpenStream(int mode) {
     return stream;
   }
   if (state_.deleted) Raise(21);
+  if (raw) {
+    // Bytes not yet in the archive have no compressed form to give.
+    if (state_.changed || !old_) Raise(19);
+    if (!(package.mode_ & kModeRead)) Raise(26);
+    CentralHeader stored = *old_;
+    stored.method = 0;
+    stored.uncompressed = stored.compressed;
+    stream->reader_ = std::make_unique<EntryReader>(package.file_, stored, true);
+    return stream;
+  }
   if (state_.changed) {
     stream->memory_ = *state_.changed;
   } else if (old_) {
@@ -129,6 +156,22 @@ std::string ZipPkgEntry::ResolveReference(std::string_view reference) const {
   return NormalizePath("/" + folder + std::string(reference), true);
 }
 
+std::optional<std::string> ZipPkgEntry::ValueBytes() const {
+  if (state_.value) return state_.value;
+  if (!old_) return std::nullopt;
+  const std::string& extra = old_->extra;
+  for (size_t at = 0; at + 4 <= extra.size();) {
+    const auto* p = reinterpret_cast<const uint8_t*>(extra.data() + at);
+    const size_t id = p[0] | p[1] << 8, size = p[2] | p[3] << 8;
+    if (id == kEntryValueId && size >= 4 + kEntryValueBytes &&
+        at + 8 + kEntryValueBytes <= extra.size() && extra.compare(at + 4, 4, "ZPIT") == 0) {
+      return extra.substr(at + 8, kEntryValueBytes);
+    }
+    at += 4 + size;
+  }
+  return std::nullopt;
+}
+
 std::string ZipPkgEntry::GetProperty(int32_t key) const {
   ZipPackage& package = Owner();
   if (kind_ != EntryKind::kFile) Raise(23);
@@ -139,24 +182,8 @@ std::string ZipPkgEntry::GetProperty(int32_t key) const {
     return WordText(key == kPropDate ? old_->stamp.date : old_->stamp.time);
   }
   if (key == kPropValue) {
-    if (!old_) return {};
-    const std::string& extra = old_->extra;
-    for (size_t at = 0; at + 4 <= extra.size();) {
-      const auto* p = reinterpret_cast<const uint8_t*>(extra.data() + at);
-      const size_t id = p[0] | p[1] << 8, size = p[2] | p[3] << 8;
-      if (id == 0x2705 && size >= 12 && at + 4 + 12 <= extra.size() &&
-          extra.compare(at + 4, 4, "ZPIT") == 0) {
-        std::string text;
-        for (size_t i = 0; i < 8; ++i) {
-          const uint8_t b = p[8 + i];
-          text += "0123456789ABCDEF"[b >> 4];
-          text += "0123456789ABCDEF"[b & 15];
-        }
-        return text;
-      }
-      at += 4 + size;
-    }
-    return {};
+    const std::optional<std::string> bytes = ValueBytes();
+    return bytes ? ValueText(*bytes) : std::string();
   }
   PkgPropertyMgr::CheckEntryKey(path_, key);
   package.LoadProperties();
@@ -167,11 +194,16 @@ std::string ZipPkgEntry::GetProperty(int32_t key) const {
 void ZipPkgEntry::SetProperty(int32_t key, const std::string& text) {
   ZipPackage& package = Owner();
   if (kind_ != EntryKind::kFile) Raise(23);
-  if (key == kPropDate || key == kPropTime) {
-    (key == kPropDate ? state_.date : state_.time) = TextWord(text);
+  if (key == kPropDate || key == kPropTime || key == kPropValue) {
+    // The headers are being written already.
+    if (state_.write_opened) Raise(23);
+    if (key == kPropValue) {
+      state_.value = ValueFromText(text);
+    } else {
+      (key == kPropDate ? state_.date : state_.time) = TextWord(text);
+    }
     return;
   }
-  if (key == kPropValue) Raise(19);  // the entry-property record is carried, never rewritten
   if (!package.updating_) Raise(28);
   PkgPropertyMgr::CheckEntryKey(path_, key);
   package.LoadProperties();

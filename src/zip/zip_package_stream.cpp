@@ -119,7 +119,8 @@ void ZipPkgStream::Close() {
     entry_->written_ = true;
     return;
   }
-  entry_->Write(std::move(*memory_));
+  // A stream refused while it was being opened has nothing to hand on.
+  if (memory_) entry_->Write(std::move(*memory_));
 }
 
 }  // namespace zolf::pkg::zip

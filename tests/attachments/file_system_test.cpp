@@ -1,19 +1,25 @@
+#include <filesystem>
 #include <string>
 
 #include "attachments/collection.h"
+#include "attachments/embedded_file.h"
 #include "attachments/file_system/containing.h"
 #include "attachments/file_system/di_paths.h"
+#include "attachments/file_system/files.h"
 #include "attachments/file_system/items.h"
 #include "attachments/file_system/paths.h"
 #include "attachments/file_system/permissions.h"
 #include "attachments/file_system/record.h"
 #include "document/fixtures.h"
 #include "runtime/atoms.h"
+#include "runtime/thread.h"
 #include "values/text/text_ptr.h"
 #include "zolf/attachments.h"
 #include "zolf/file.h"
 #include "zolf/file_spec.h"
 #include "zolf/file_sys.h"
+#include "zolf/memory.h"
+#include "zolf/save.h"
 #include "zolf/stream.h"
 #include "zolf/trees.h"
 
@@ -21,6 +27,13 @@ namespace zolf::test {
 namespace {
 
 namespace afs = attachments::fs;
+
+std::string PathText(const PathName& path) {
+  char* text = KSFileSysDisplayStringFromPath(path.GetFileSys(), path.GetKSPathName());
+  std::string copy = text ? text : "";
+  KSfree(text);
+  return copy;
+}
 
 std::string Embedded(const std::string& name) {
   return "<</Type/Filespec/F(" + name + ")/UF(" + name + ")/EF<</F 5 0 R>>>>";
@@ -70,6 +83,13 @@ TEST_F(FileAttachmentTest, OpensADocumentCarriedInsideAnother) {
   EXPECT_EQ(fs, KSFileGetFileSysByName(Intern("FileAttachment")));
   EXPECT_EQ(PDFileAttachmentPathGetNumLevels(fs, path), 1);
   EXPECT_EQ(KSFileSysGetFilePosLimit(fs), 0xFFFFFFFFu);
+  // Free space is the root file's volume's, also past 32 bits.
+  const KSFileSys disk = KSGetDefaultFileSys();
+  const std::string root_file = folder_ / "1.pdf";
+  KSPathName root = KSFileSysCreatePathName(disk, Intern("Cstring"), root_file.c_str(), nullptr);
+  EXPECT_EQ(KSFileSysGetStorageFreeSpace64(fs, path) > 0xFFFFFFFFu,
+            KSFileSysGetStorageFreeSpace64(disk, root) > 0xFFFFFFFFu);
+  KSFileSysReleasePathName(disk, root);
   EXPECT_EQ(Text(fs, path, false), "inner.pdf");
   EXPECT_TRUE(Text(fs, path, true).starts_with("inner.pdf in "));
 
@@ -165,6 +185,100 @@ TEST_F(FileAttachmentTest, WritesBackOnCloseAndReportsAWriteBackThatFails) {
   PDNameTreeRemove(PDDocGetNameTree(outer, Intern("EmbeddedFiles")), "inner.pdf", 9);
   EXPECT_EQ(KSFileClose(file), kErrFileNotFound);
   KSFileSysReleasePathName(fs, path);
+}
+
+// Without a sibling the temporary path belongs to no document; each call gives a new clone.
+TEST_F(FileAttachmentTest, GivesATemporaryPathOfItsOwnWithoutASibling) {
+  const KSFileSys fs = KSFileGetFileSysByName(Intern("FileAttachment"));
+  KSPathName first = KSFileSysGetTempPathName(fs, nullptr);
+  KSPathName second = KSFileSysGetTempPathName(fs, nullptr);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(afs::EmbeddedPath::Of(first)->temporary);
+  EXPECT_EQ(afs::TextOf(*afs::EmbeddedPath::Of(first)), u"/TempPath");
+  EXPECT_TRUE(afs::Equal(*afs::EmbeddedPath::Of(first), *afs::EmbeddedPath::Of(second)));
+  // Its scratch root stays until the thread shuts down.
+  const PathName& root = afs::EmbeddedPath::Of(first)->root;
+  KSFileSysItemPropsRec props{.size = sizeof props};
+  EXPECT_EQ(KSFileSysGetItemProps(root.GetFileSys(), root.GetKSPathName(), &props), kNoError);
+  EXPECT_TRUE(props.isThere);
+  KSFileSysReleasePathName(fs, first);
+  KSFileSysReleasePathName(fs, second);
+}
+
+// A renamed embedded file's temporary copy takes the new name, with its data.
+TEST_F(FileAttachmentTest, ACopyFollowsItsFilesNewName) {
+  const PDDoc outer = Open(Carrier("data"));
+  const CosObj spec = CosDocGetObjByID(PDDocGetCosDoc(outer), 4);
+  const afs::TemporaryFileRef copy = afs::CopyOf(outer, spec);
+  const std::string before = PathText(copy->file);
+  EXPECT_TRUE(before.ends_with("/inner.pdf"));
+  attachments::AddToEmbeddedFiles(outer, CosDict(spec), TextFromUtf8("renamed.txt").get());
+  const std::string after = PathText(copy->file);
+  EXPECT_TRUE(after.ends_with("/renamed.txt")) << after;
+  EXPECT_EQ(ReadFile(after), "data");
+  EXPECT_FALSE(std::filesystem::exists(before));
+  EXPECT_EQ(afs::CopyOf(outer, spec), copy);
+}
+
+// A container saved to another file takes its open embedded files along: they are named below
+// the new file, and what they write back goes into the document as before.
+TEST_F(FileAttachmentTest, AnOpenFileFollowsItsContainerSavedElsewhere) {
+  const PDDoc outer = Open(Carrier("data"));
+  KSFileSys fs = nullptr;
+  const KSPathName path = PathOf(outer, "inner.pdf", &fs);
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead | kKSFileWrite, &file), kNoError);
+  const std::string moved = folder_ / "moved.pdf";
+  const PathName target = PathName::FromString(moved.c_str());
+  PDDocSave(outer, kPDSaveFull, target.GetKSPathName(), target.GetFileSys(), nullptr, nullptr);
+
+  KSPathName now = KSFileAcquirePathName(file);
+  ASSERT_TRUE(now);
+  EXPECT_TRUE(afs::EmbeddedPath::Of(now)->root.IsSameFile(target));
+  EXPECT_EQ(afs::EmbeddedPath::Of(now)->levels, afs::EmbeddedPath::Of(path)->levels);
+  KSFileSysReleasePathName(fs, now);
+  EXPECT_EQ(KSFileWrite(file, "DATA", 4), 4);
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  EXPECT_EQ(DataOf(outer), "DATA");
+  KSFileSysReleasePathName(fs, path);
+}
+
+// While its container is being saved elsewhere, renaming an open file leaves the document alone.
+TEST_F(FileAttachmentTest, RenamingDuringASaveElsewhereTakesTheNameOnly) {
+  const PDDoc outer = Open(Carrier("data"));
+  KSFileSys fs = nullptr;
+  const KSPathName path = PathOf(outer, "inner.pdf", &fs);
+  KSPathName other = nullptr;
+  ASSERT_TRUE(PDDocAcquireFileAttachmentPath(outer, TextFromUtf8("other.pdf").get(), &fs, &other));
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead, &file), kNoError);
+  afs::OpenFileOf(file)->saved_to_new_path = true;
+  EXPECT_EQ(KSFileRename(file, other), kNoError);
+  EXPECT_EQ(afs::TextOf(*afs::OpenFileOf(file)->path), u"/other.pdf");
+  EXPECT_TRUE(
+      PDNameTreeGet(PDDocGetNameTree(outer, Intern("EmbeddedFiles")), "inner.pdf", 9, nullptr));
+  afs::OpenFileOf(file)->saved_to_new_path = false;
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  KSFileSysReleasePathName(fs, other);
+  KSFileSysReleasePathName(fs, path);
+}
+
+std::string asserted;
+void NoteAssertion(const char*, int32_t, const char* expression) { asserted += expression; }
+
+TEST_F(FileAttachmentTest, ShutDownAssertsThatNoPathOrFileIsLeft) {
+  const KSAssertHook hook = std::exchange(current_thread->globals->assert_hook, NoteAssertion);
+  asserted.clear();
+  { const afs::Counts none; }
+  EXPECT_EQ(asserted, "");
+  {
+    afs::Counts left;
+    left.paths = 1;
+    left.files = 2;
+  }
+  current_thread->globals->assert_hook = hook;
+  EXPECT_EQ(asserted, "paths == 0files == 0");
 }
 
 TEST_F(FileAttachmentTest, CreatesAFileNamedByItsPath) {

@@ -127,6 +127,36 @@ TEST(ZipArchive, AnUnseekableTargetGetsDataDescriptors) {
   EXPECT_EQ(ReadBack(file, d.entries[2]), "stored");
 }
 
+// Without descriptors a target that cannot seek gets what is known at once: the expected sizes,
+// and the CRC-32 when policy 1 allows. A deflated entry's size is not known, and fails.
+TEST(ZipArchive, AnUnseekableTargetWithoutDescriptorsGetsWhatIsKnown) {
+  TempFolder folder;
+  const auto write = [&](const std::string& name, uint16_t method, uint32_t local_crc) {
+    ArchiveWriter writer(PkgFile::Open(folder / name, kModeWrite | kModeTruncate, false));
+    writer.SetPolicies(3, local_crc);
+    writer.Begin("s", method, {0x5021, 0x1234}, 6);
+    writer.SetKnownCrc(
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("stored"), 6)));
+    writer.Write(reinterpret_cast<const uint8_t*>("stored"), 6);
+    writer.End();
+    writer.Commit("");
+  };
+  write("known.zip", 0, 0);
+  const std::string b = ReadFile(folder / "known.zip");
+  std::shared_ptr<PkgFile> file;
+  const Directory d = Open(folder / "known.zip", &file);
+  ASSERT_EQ(d.entries.size(), 1u);
+  EXPECT_FALSE(d.entries[0].flags & kFlagDescriptor);
+  EXPECT_EQ(U32(b, 14), d.entries[0].crc);
+  EXPECT_EQ(U32(b, 18), 6u);
+  EXPECT_EQ(U32(b, 22), 6u);
+  EXPECT_EQ(ReadBack(file, d.entries[0]), "stored");
+
+  write("unknown.zip", 0, 1);
+  EXPECT_EQ(U32(ReadFile(folder / "unknown.zip"), 14), 0u);
+  EXPECT_EQ(CodeOf([&] { write("deflated.zip", 8, 0); }), 17);
+}
+
 TEST(ZipArchive, StampsRoundUpToAnEvenSecond) {
   setenv("TZ", "UTC", 1);
   tzset();

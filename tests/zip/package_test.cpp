@@ -382,6 +382,73 @@ TEST(PackageStreams, SeekingInDeflatedDataGoesOnOverASpillStore) {
   EXPECT_EQ(CodeOf([&] { file->OpenStream(0); }), 22);
 }
 
+// Key 2 is the entry-property record: written with new data, put into the directory of an entry
+// whose data stays, and fixed once the entry's headers are being written.
+TEST(PackageProperties, TheEntryValueIsWrittenAsItsRecord) {
+  TempFolder folder;
+  const std::string path = folder / "p.zip";
+  WriteArchive(path, {{"mimetype", "t/x", 0}, {"a.txt", "a", 8}, {"b.txt", "b", 0}});
+  {
+    auto package = ZipPackage::Open(path, kModeRead | kModeWrite);
+    auto a = package->GetFile("a.txt", true);
+    EXPECT_EQ(a->GetProperty(kPropValue), "");
+    EXPECT_EQ(CodeOf([&] { a->SetProperty(kPropValue, "0011"); }), 22);
+    EXPECT_EQ(CodeOf([&] { a->SetProperty(kPropValue, "00112233445566GG"); }), 22);
+    a->SetProperty(kPropValue, "00112233445566ff");
+    package->GetFile("b.txt", true)->Write("new b");
+    package->GetFile("b.txt", true)->SetProperty(kPropValue, "0102030405060708");
+    package->SaveAs(folder / "out.zip", kModeWrite | kModeTruncate);
+  }
+  auto package = ZipPackage::Open(folder / "out.zip", kModeRead | kModeWrite);
+  EXPECT_EQ(package->GetFile("a.txt", true)->GetProperty(kPropValue), "00112233445566FF");
+  EXPECT_EQ(package->GetFile("a.txt", true)->Read(), "a");
+  EXPECT_EQ(package->GetFile("b.txt", true)->GetProperty(kPropValue), "0102030405060708");
+  EXPECT_EQ(package->GetFile("b.txt", true)->Read(), "new b");
+  const std::string bytes = ReadFile(folder / "out.zip");
+  // The rewritten entry carries the record in its local header too; the copied one in the
+  // directory only.
+  const std::string record = std::string("\x05\x27\x0C\x00ZPIT\x01\x02", 10);
+  EXPECT_NE(bytes.find(record), bytes.rfind(record));
+
+  auto b = package->GetFile("b.txt", true);
+  auto stream = b->OpenStream(kModeWrite);
+  EXPECT_EQ(CodeOf([&] { b->SetProperty(kPropValue, "0102030405060708"); }), 23);
+  EXPECT_EQ(CodeOf([&] { b->SetProperty(kPropDate, "2150"); }), 23);
+}
+
+TEST(PackageStreams, ARawReadGivesTheBytesAsTheArchiveHoldsThem) {
+  TempFolder folder;
+  const std::string path = folder / "p.zip";
+  const std::string text(5000, 'x');
+  WriteArchive(path, {{"mimetype", "t/x", 0}, {"a.txt", text, 8}, {"b.txt", "b", 0}});
+  auto package = ZipPackage::Open(path, kModeRead);
+  auto a = package->GetFile("a.txt", true);
+  const std::string raw = ReadSome(*a->OpenStream(kModeRead, true), 10000);
+  EXPECT_EQ(raw.size(), a->GetCompressedSize());
+  EXPECT_LT(raw.size(), text.size());
+  EXPECT_EQ(ReadFile(path).find(raw) != std::string::npos, true);
+  EXPECT_EQ(ReadSome(*package->GetFile("b.txt", true)->OpenStream(kModeRead, true), 10), "b");
+
+  // Written back raw into an update, the bytes keep the entry's CRC-32 and sizes.
+  EXPECT_EQ(CodeOf([&] { a->OpenStream(kModeWrite, true); }), 19);  // no update
+  {
+    auto again = ZipPackage::Open(path, kModeRead | kModeWrite);
+    again->BeginUpdate(folder / "out.zip", kModeWrite | kModeTruncate);
+    auto entry = again->GetFile("a.txt", true);
+    const std::string bytes = ReadSome(*entry->OpenStream(kModeRead, true), 10000);
+    auto stream = entry->OpenStream(kModeWrite, true);
+    WriteText(*stream, bytes);
+    stream->Close();
+    again->CommitUpdate();
+  }
+  auto out = ZipPackage::Open(folder / "out.zip", kModeRead);
+  EXPECT_EQ(out->GetFile("a.txt", true)->Read(), text);
+  EXPECT_EQ(out->GetFile("a.txt", true)->GetCRC(), a->GetCRC());
+  EXPECT_EQ(out->GetFile("a.txt", true)->GetCompressedSize(), a->GetCompressedSize());
+  a->Write("changed");
+  EXPECT_EQ(CodeOf([&] { a->OpenStream(kModeRead, true); }), 19);
+}
+
 TEST(PackageStreams, WriteStreamsGoIntoTheUpdateOneAtATime) {
   TempFolder folder;
   const std::string path = folder / "p.zip";

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "attachments/navigators.h"
 #include "inspect/command.h"
 #include "runtime/error.h"
 #include "zip/navigator.h"
@@ -19,10 +20,12 @@
 #include "zip/ucf_file_sys.h"
 #include "zip/zip_archive.h"
 #include "zolf/atom.h"
+#include "zolf/document.h"
 #include "zolf/exception.h"
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
 #include "zolf/init.h"
+#include "zolf/save.h"
 
 namespace zolf::inspect {
 
@@ -36,6 +39,7 @@ const char kZipUsage[] =
     "                               (--in-place | --save-in-place | --to OUT)\n"
     "       zolf-inspect zip navigator FILE.nav [--locale L] [--api A.B.C.D] [--override DIR "
     "PREFIX]\n"
+    "       zolf-inspect zip install IN.pdf FILE.nav OUT.pdf [--locale L] [--api A.B.C.D]\n"
     "A FILE that is a folder adds its tree under NAME/. list prints, for each entry, its name, "
     "method,\n"
     "compressed and uncompressed sizes, CRC-32, and date and time words, separated by tabs. cat "
@@ -244,6 +248,23 @@ std::string VersionLine(const pkg::NavDocVersion& version) {
   return pkg::NavDocVersionToString(version);
 }
 
+pkg::NavDocOpenParams OpenParams(const Arguments& args) {
+  pkg::NavDocOpenParams params;
+  // The locale is held in 8 bytes with their terminator.
+  params.locale = args.Has("--locale") ? args.Value("--locale")->substr(0, 7) : "";
+  params.host = args.Has("--api") ? pkg::ParseNavDocVersion(*args.Value("--api"))
+                                  : pkg::NavDocVersion{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+  return params;
+}
+
+[[noreturn]] void FailWith(KSErrorCode error) {
+  char message[512];
+  KSGetErrorString(error, message, sizeof message);
+  char code[32];
+  std::snprintf(code, sizeof code, " (0x%08x)", error);
+  throw CommandError{message + std::string(code)};
+}
+
 // The navigator's record, one "key: value" line each, then its strings, fields and resources.
 int Navigator(const Arguments& args) {
   const auto& operands = args.Operands();
@@ -257,11 +278,7 @@ int Navigator(const Arguments& args) {
     KSPathName path = KSFileSysCreatePathName(disk, c_string, operands[0].c_str(), nullptr);
     Require(path != nullptr, kErrFileNotFound);
     const ScopeExit release([&] { KSFileSysReleasePathName(disk, path); });
-    pkg::NavDocOpenParams params;
-    // The locale is held in 8 bytes with their terminator.
-    params.locale = args.Has("--locale") ? args.Value("--locale")->substr(0, 7) : "";
-    params.host = args.Has("--api") ? pkg::ParseNavDocVersion(*args.Value("--api"))
-                                    : pkg::NavDocVersion{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    pkg::NavDocOpenParams params = OpenParams(args);
     KSPathName override_folder = nullptr;
     const ScopeExit release_folder([&] {
       if (override_folder) KSFileSysReleasePathName(disk, override_folder);
@@ -297,14 +314,39 @@ int Navigator(const Arguments& args) {
     }
     for (const std::string& resource : doc->Resources()) out += "resource: " + resource + "\n";
   });
-  if (error != kNoError) {
-    char message[512];
-    KSGetErrorString(error, message, sizeof message);
-    char code[32];
-    std::snprintf(code, sizeof code, " (0x%08x)", error);
-    throw CommandError{message + std::string(code)};
-  }
+  if (error != kNoError) FailWith(error);
   std::fwrite(out.data(), 1, out.size(), stdout);
+  return kExitDone;
+}
+
+// Installs the navigator into the portfolio IN.pdf and saves the result whole as OUT.pdf.
+int Install(const Arguments& args) {
+  const auto& operands = args.Operands();
+  if (operands.size() != 3) return kExitUsage;
+  const StartedLibrary library;
+  const KSErrorCode error = Try([&] {
+    const KSFileSys disk = KSGetDefaultFileSys();
+    const KSAtom c_string = KSAtomFromString("Cstring");
+    const auto path_of = [&](const std::string& text) {
+      KSPathName path = KSFileSysCreatePathName(disk, c_string, text.c_str(), nullptr);
+      Require(path != nullptr, kErrFileNotFound);
+      return path;
+    };
+    KSPathName in = path_of(operands[0]);
+    const ScopeExit release_in([&] { KSFileSysReleasePathName(disk, in); });
+    KSPathName nav_path = path_of(operands[1]);
+    const ScopeExit release_nav([&] { KSFileSysReleasePathName(disk, nav_path); });
+    KSPathName out = path_of(operands[2]);
+    const ScopeExit release_out([&] { KSFileSysReleasePathName(disk, out); });
+    const std::unique_ptr<pkg::NavDoc> nav = pkg::NavDoc::Create(disk, nav_path, OpenParams(args));
+    const PDDoc doc = PDDocOpen(in, disk, nullptr, true);
+    const ScopeExit close([&] { PDDocClose(doc); });
+    PDCollectionInstallNavigator(doc, reinterpret_cast<NavDocRec>(nav.get()));
+    PDDocSaveParams params = {.size = sizeof params, .flags = kPDSaveFull, .targetPath = out};
+    params.targetFileSys = disk;
+    PDDocSaveWithParams(doc, &params);
+  });
+  if (error != kNoError) FailWith(error);
   return kExitDone;
 }
 
@@ -371,6 +413,7 @@ int RunZip(const std::vector<std::string>& words) {
     if (command == "test") return Test(args);
     if (command == "update") return Update(args);
     if (command == "navigator") return Navigator(args);
+    if (command == "install") return Install(args);
     return kExitUsage;
   } catch (const pkg::PackageException& error) {
     ReportFailure("code " + std::to_string(error.Code()) + ": " + error.what());

@@ -3,22 +3,39 @@
 // the document when the file is closed or reopened for another mode.
 #include "attachments/file_system/files.h"
 
+#include <algorithm>
+
 #include "attachments/embedded_file.h"
 #include "document/document.h"
 #include "document/open.h"
+#include "io/files/file_entries.h"
 #include "runtime/error.h"
+#include "runtime/notifications.h"
 #include "runtime/slots.h"
 #include "values/text/text_ptr.h"
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
 #include "zolf/permissions.h"
+#include "zolf/save.h"
 
 namespace zolf::attachments::fs {
 namespace {
 
+// After the copies, so that a renamed file's copy takes its new name.
+constexpr int32_t kNameChangePriority = -1000;
+
+void NameDidChange(CosObj spec, KSAtom key, int32_t error, void* client_data);
+
 // The temporary copies of a document's embedded files, by file specification.
 struct TemporaryCopies {
   static constexpr Layer kLayer = Layer::kWords;
+  TemporaryCopies() {
+    Subscribe(Notification(kPDFileAttachmentDidChange), NameDidChange, this, kNameChangePriority);
+  }
+  TemporaryCopies(const TemporaryCopies&) = delete;
+  TemporaryCopies& operator=(const TemporaryCopies&) = delete;
+  ~TemporaryCopies() { Unsubscribe(Notification(kPDFileAttachmentDidChange), NameDidChange, this); }
+
   Vector<std::pair<CosObj, TemporaryFileRef>> copies;
 };
 
@@ -49,6 +66,39 @@ TemporaryFileRef Extract(CosObj spec) {
   return copy;
 }
 
+// Gives the copy the place and name that the file's new name calls for: the file moves there when
+// it can, else its data is extracted there anew. The old place goes with `place`.
+void MoveCopy(CosObj spec, TemporaryFile& copy) {
+  TemporaryFileRef place = NewCopyPlace(spec);
+  bool moved = false;
+  if (place->file.GetFileSys() == copy.file.GetFileSys()) {
+    KSFile file = nullptr;
+    if (KSFileSysOpenFile(copy.file.GetFileSys(), copy.file.GetKSPathName(), kKSFileRead, &file) ==
+        kNoError) {
+      const KSErrorCode code = KSFileRename(file, place->file.GetKSPathName());
+      moved = KSFileClose(file) == kNoError && code == kNoError;
+    }
+  }
+  if (!moved) {
+    place->file.Remove();
+    TemporaryFileRef fresh = Extract(spec);
+    std::swap(place->file, fresh->file);
+    std::swap(place->folder, fresh->folder);
+  }
+  std::swap(copy.file, place->file);
+  std::swap(copy.folder, place->folder);
+}
+
+void NameDidChange(CosObj spec, KSAtom key, int32_t error, void* client_data) {
+  if (error != kNoError || key != K().uf) return;
+  auto& kept = static_cast<TemporaryCopies*>(client_data)->copies;
+  const auto found = std::find_if(
+      kept.begin(), kept.end(), [&](const auto& entry) { return CosObjEqual(entry.first, spec); });
+  if (found == kept.end() || found->second->updating) return;
+  // A copy that cannot follow keeps its old name; the embedded file itself is unharmed.
+  Try([&] { MoveCopy(spec, *found->second); });
+}
+
 void ReleaseAll(Vector<PDDoc>& docs) {
   while (!docs.empty()) {
     const PDDoc doc = docs.back();
@@ -65,6 +115,16 @@ PDDoc AcquireOrOpen(KSPathName path, KSFileSys file_sys) {
   }
   return PDDocOpen(path, file_sys, nullptr, 0);
 }
+
+// The path that the temporary-path operation without a sibling hands out clones of, and the
+// scratch file that is its root; both go when the thread shuts down.
+struct KeptTemporaryPath {
+  static constexpr Layer kLayer = Layer::kWords;
+  ~KeptTemporaryPath() {
+    if (path) path->root.Remove();
+  }
+  PathPtr path;
+};
 
 bool NeedsWriteBack(const OpenFile& file) {
   return !file.path->temporary && (file.mode & kKSFileWrite) && file.path->data;
@@ -125,6 +185,31 @@ PathPtr TemporaryPathBeside(const EmbeddedPath& sibling) {
   return path;
 }
 
+PathPtr TemporaryPathAlone() {
+  // The counts go after the kept path, whose end they count.
+  ThreadSlot<Counts>();
+  KeptTemporaryPath& kept = ThreadSlot<KeptTemporaryPath>();
+  if (!kept.path) {
+    PathName root = PathName::Adopt(nullptr, KSFileSysGetTempPathName(nullptr, nullptr));
+    Require(static_cast<bool>(root), kErrFileGeneral);
+    // The scratch file stands for the file of a new document, which "TempPath" would be in.
+    KSFile file = nullptr;
+    RaiseIfError(KSFileSysOpenFile(root.GetFileSys(), root.GetKSPathName(),
+                                   kKSFileWrite | kKSFileCreate, &file));
+    RaiseIfError(KSFileClose(file));
+    ScopeExit discard([&] { root.Remove(); });
+    const PDDoc scratch = PDDocCreate();
+    const ScopeExit close([&] { PDDocClose(scratch); });
+    Vector<Level> levels;
+    levels.push_back(Level{.name = KeyFromPath(scratch, u"/TempPath")});
+    auto path = std::make_unique<EmbeddedPath>(Kind::kFile, root, std::move(levels), u"/TempPath");
+    path->temporary = true;
+    kept.path = std::move(path);
+    discard.Dismiss();
+  }
+  return std::make_unique<EmbeddedPath>(*kept.path);
+}
+
 bool EnsureCopy(EmbeddedPath& path) {
   Require(!path.temporary, kErrFileGeneral);
   if (path.data) return true;
@@ -171,11 +256,60 @@ void ForgetCopy(PDDoc doc, CosObj spec) {
   std::erase_if(kept->copies, [&](const auto& entry) { return CosObjEqual(entry.first, spec); });
 }
 
+namespace {
+
+bool Holds(const Vector<PDDoc>& docs, PDDoc doc) {
+  return std::find(docs.begin(), docs.end(), doc) != docs.end();
+}
+
+void WillSave(PDDoc doc, const PDDocSaveParams* params, void* client_data) {
+  auto& file = *static_cast<OpenFile*>(client_data);
+  if (!params || !params->targetPath || !Holds(file.docs, doc)) return;
+  const KSFile own = PDDocGetFile(doc);
+  const bool same = own && KSFileIsSame(own, params->targetPath, params->targetFileSys);
+  if (!same) file.saved_to_new_path = true;
+}
+
+// The saved document now lies elsewhere: the chain from it outwards is found anew, and the open
+// file is named by the path of its embedded file below the saved document's new file.
+void DidSave(PDDoc doc, int32_t /*error*/, void* client_data) {
+  auto& file = *static_cast<OpenFile*>(client_data);
+  if (!file.saved_to_new_path || !Holds(file.docs, doc)) return;
+  file.saved_to_new_path = false;
+  Try([&] {
+    while (file.docs.front() != doc) {
+      const PDDoc outer = file.docs.front();
+      file.docs.erase(file.docs.begin());
+      PDDocRelease(outer);
+    }
+    for (PDDoc inner = doc; const PDDoc container = ContainerOf(PDDocGetFile(inner));) {
+      PDDocAcquire(container);
+      file.docs.insert(file.docs.begin(), container);
+      inner = container;
+    }
+    const PDFileAttachmentOpenParamsRec record = file.path->levels.back().Record();
+    PathPtr moved = FilePath(file.docs.back(), record);
+    moved->data = file.path->data;
+    KSFile own = nullptr;
+    if (!KSFileFromMDFile(reinterpret_cast<KSMDFile>(&file), FileSys(), &own)) {
+      KSAssertFailed(__FILE__, __LINE__, "false");
+      return;
+    }
+    KSFileSetPathName(own, moved->Handle());
+  });
+}
+
+}  // namespace
+
 OpenFile::OpenFile(const EmbeddedPath& opened) : path(std::make_unique<EmbeddedPath>(opened)) {
   ++ThreadSlot<Counts>().files;
+  Subscribe(Notification(kPDDocWillSaveEx), WillSave, this);
+  Subscribe(Notification(kPDDocDidSave), DidSave, this);
 }
 
 OpenFile::~OpenFile() {
+  Unsubscribe(Notification(kPDDocWillSaveEx), WillSave, this);
+  Unsubscribe(Notification(kPDDocDidSave), DidSave, this);
   if (!docs.empty() || tracked) KSAssertFailed(__FILE__, __LINE__, "docs.empty() && !tracked");
   if (Counts* counts = KSThreadDataExists() ? ThreadSlots().Find<Counts>() : nullptr) {
     if (counts->files <= 0) KSAssertFailed(__FILE__, __LINE__, "files > 0");

@@ -19,6 +19,8 @@ struct OpenFile : KSAlloc {
   KSFile tracked = nullptr;  // the temporary copy
   KSFileMode mode = 0;
   PathPtr path;
+  // Set while a document of the chain is being saved to another file.
+  bool saved_to_new_path = false;
 };
 
 std::unique_ptr<OpenFile> Open(const EmbeddedPath& path, KSFileMode mode);
@@ -30,6 +32,9 @@ OpenFile* OpenFileOf(KSFile file);
 TemporaryFileRef NewCopyPlace(CosObj spec);
 // A path that writes to a file of its own and can then be renamed onto `sibling`.
 PathPtr TemporaryPathBeside(const EmbeddedPath& sibling);
+// A new clone of the thread's temporary path that belongs to no document: "/TempPath" below a
+// scratch root file, which is removed when the thread shuts down. It carries no file of its own.
+PathPtr TemporaryPathAlone();
 // Gives the path its temporary copy when it has none; false when its file cannot be found.
 bool EnsureCopy(EmbeddedPath& path);
 // A new file on `target` (the default file system when null) with the embedded file's data.

@@ -122,6 +122,11 @@ EmbeddedPath::EmbeddedPath(const EmbeddedPath& other)
   ++ThreadSlot<Counts>().paths;
 }
 
+Counts::~Counts() {
+  if (paths != 0) KSAssertFailed(__FILE__, __LINE__, "paths == 0");
+  if (files != 0) KSAssertFailed(__FILE__, __LINE__, "files == 0");
+}
+
 EmbeddedPath::~EmbeddedPath() {
   if (Counts* counts = KSThreadDataExists() ? ThreadSlots().Find<Counts>() : nullptr) {
     if (counts->paths <= 0) KSAssertFailed(__FILE__, __LINE__, "paths > 0");

@@ -95,8 +95,10 @@ std::u16string DisplayText(const EmbeddedPath& path);
 int32_t CheckName(std::u16string_view name);
 
 // The counts of living paths and open files of this thread.
+// Every path and file must be released before the thread shuts down, which asserts it.
 struct Counts {
   static constexpr Layer kLayer = Layer::kWords;
+  ~Counts();
   int64_t paths = 0;
   int64_t files = 0;
 };

@@ -208,7 +208,9 @@ void ReleaseProc(KSPathName path) { delete Checked(path); }
 
 KSPathName TempPathProc(KSPathName sibling) {
   KSPathName made = nullptr;
-  if (sibling) Try([&] { made = Hand(TemporaryPathBeside(*Checked(sibling))); });
+  Try([&] {
+    made = Hand(sibling ? TemporaryPathBeside(*Checked(sibling)) : TemporaryPathAlone());
+  });
   return made;
 }
 
@@ -234,6 +236,12 @@ uint32_t FreeSpaceProc(KSPathName path) {
   if (!path) return 0;
   const PathName& root = Checked(path)->root;
   return KSFileSysGetStorageFreeSpace(root.GetFileSys(), root.GetKSPathName());
+}
+
+uint64_t FreeSpace64Proc(KSPathName path) {
+  if (!path) return 0;
+  const PathName& root = Checked(path)->root;
+  return KSFileSysGetStorageFreeSpace64(root.GetFileSys(), root.GetKSPathName());
 }
 
 KSPathName ParentProc(KSPathName path) {
@@ -342,7 +350,10 @@ KSErrorCode RemoveFolderProc(KSPathName path) {
 
 KSErrorCode RenameProc(KSMDFile* file, KSPathName old_path, KSPathName new_path) {
   if (!old_path || !new_path) return kErrBadParameter;
-  const KSErrorCode code = Rename(*Checked(old_path), *Checked(new_path));
+  // While its document is being saved to another file, the file takes the new name alone.
+  const bool saving = file && *file && AsFile(*file)->saved_to_new_path;
+  if (saving && Checked(new_path)->kind == Kind::kFolder) return kErrBadParameter;
+  const KSErrorCode code = saving ? kNoError : Rename(*Checked(old_path), *Checked(new_path));
   if (code == kNoError && file && *file) {
     Try([&] { AsFile(*file)->path = std::make_unique<EmbeddedPath>(*Checked(new_path)); });
   }
@@ -436,6 +447,7 @@ KSFileSysRec MakeRecord() {
   r.getFilePosLimit = PosLimitProc;
   r.getNameForDisplay = NameAsTextProc;
   r.slot210 = InUseProc;
+  r.getStorageFreeSpace64 = FreeSpace64Proc;
   return r;
 }
 

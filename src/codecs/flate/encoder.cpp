@@ -17,9 +17,11 @@ int WindowBits(int32_t effort) {
   return std::max(effort + kBitsOverEffort, kSmallestWindow);
 }
 
-int MemoryLevel(int32_t effort) {
-  constexpr int kBelowWindowBits = 7;
-  return WindowBits(effort) - kBelowWindowBits;
+// zlib's own default: a hash table smaller than that makes longer chains to walk, which costs more
+// time than the smaller window saves, and compresses no better.
+int MemoryLevel(int32_t /*effort*/) {
+  constexpr int kDefaultMemoryLevel = 8;
+  return kDefaultMemoryLevel;
 }
 
 class FlateEncoder : public EncodeFilter {

@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "document/flags.h"
+#include "document/hooks.h"
 #include "document/security/access.h"
 #include "document/security/crypt_filters.h"
 #include "document/security/permissions.h"
@@ -56,7 +57,13 @@ SaveKey::SaveKey(PDDoc doc) {
   const IncidentalChange incidental(doc->cos);
   CosDocSetNewEncryptDict(doc->cos, {});
   const SecHandler handler = SecurityOf(doc).next().handler;
-  const KSErrorCode code = handler ? Try([&] { Prepare(doc, handler); }) : kNoError;
+  const KSErrorCode code = Try([&] {
+    if (handler) return Prepare(doc, handler);
+    // Without encryption the embedded files lose their crypt filters too.
+    if (SecurityOf(doc).current().handler && document_hooks::update_embedded_file_filters) {
+      document_hooks::update_embedded_file_filters(doc, CosDict());
+    }
+  });
   RaiseIfError(code == kErrDecryptionDeniedClass2 ? kErrSaveCanceled : code);
 }
 
@@ -77,6 +84,10 @@ void SaveKey::Prepare(PDDoc doc, SecHandler handler) {
   }
   CosDocSetNewEncryptDict(doc->cos, dict);
   PDDocAuthorizeCryptFilters(doc, dict, CryptSide::kNextSave, /*interactive=*/false);
+  // Only now does the next save know its crypt filters, which the embedded files may need.
+  if (document_hooks::update_embedded_file_filters) {
+    document_hooks::update_embedded_file_filters(doc, dict);
+  }
   Require(!fips || (crypt_.version >= kFirstFilterVersion && !PDDocHasNonAESCryptFilter(doc, dict)),
           kErrNotFipsApproved);
 }

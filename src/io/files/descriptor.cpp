@@ -162,6 +162,13 @@ bool FileNumDesc::IsSameFile(KSPathName other) const {
   return is_open_ && RequireSlot(fs(), &KSFileSysRec::isSameFile)(file_.handle, path_, other);
 }
 
+void FileNumDesc::SetPath(KSPathName new_path) {
+  KSPathName copy = KSFileSysCopyPathName(fs(), new_path);
+  Require(copy != nullptr, kErrNoMemory);
+  if (path_) KSFileSysReleasePathName(fs(), path_);
+  path_ = copy;
+}
+
 void FileNumDesc::Rename(KSPathName new_path) {
   Require(is_open_, kErrFileIO);
   if (mode_ & kKSFileWrite) {

@@ -30,6 +30,8 @@ class FileNumDesc : public RefCounted {
 
   void Reopen(KSFileMode mode);
   void Rename(KSPathName new_path);
+  // Names the open file by another path name of its file system, which is copied; nothing moves.
+  void SetPath(KSPathName new_path);
   bool IsSameFile(KSPathName other) const;
 
   size_t Read(uint64_t offset, MutableByteSpan out, uint32_t flags);

@@ -80,6 +80,15 @@ void WriteFileAt(KSFile file, uint64_t offset, ByteSpan bytes) {
   }
 }
 
+void KSFileSetPathName(KSFile file, KSPathName path) {
+  if (!file) {
+    KSAssertFailed(__FILE__, __LINE__, "false");
+    return;
+  }
+  Require(path != nullptr, kErrBadParameter);
+  DescriptorOf(file).SetPath(path);
+}
+
 KSBool KSFileCopyToPath(KSFile file, KSFileSys fs, KSPathName path) {
   if (!file || !path) return false;
   return kNoError == Try([&] {

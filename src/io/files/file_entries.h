@@ -25,6 +25,10 @@ using KSFilePushProc = void (*)(uint32_t offset, int32_t length, void* client_da
 void KSFileSetPushProc(KSFile file, KSFilePushProc proc, void* client_data);
 uint32_t KSFileQuerySlot0E0(KSFile file);
 
+// Gives an open file a new path name of its own file system, as when what holds it moved; the
+// file's bytes stay where they are. Asserts for a null file.
+void KSFileSetPathName(KSFile file, KSPathName path);
+
 // Whether someone holds the file open.
 KSBool KSFileSysQuerySlot210(KSFileSys fs, KSPathName path);
 

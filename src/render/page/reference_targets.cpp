@@ -36,6 +36,20 @@ PathName OwnPath(PDDoc doc) {
   return PDDocGetFile(doc) ? PathName::Of(PDDocGetFile(doc)) : PathName();
 }
 
+// An embedded target is opened from a copy of its data; a copy that cannot be made raises.
+DocumentPtr OpenEmbedded(PDDoc doc, CosDict reference) {
+  const PathName copy = document_hooks::reference_target_copy(doc, reference);
+  DocumentPtr target;
+  TryPageRead(
+      [&] { target.reset(PDDocOpen(copy.GetKSPathName(), copy.GetFileSys(), nullptr, true)); });
+  return target;
+}
+
+bool IsEmbedded(CosValue spec) {
+  return !spec.IsString() && spec.IsDict() && CosDict(spec).Has(atoms::EF) &&
+         document_hooks::reference_target_copy;
+}
+
 DocumentPtr OpenTarget(PDDoc doc, CosValue spec) {
   if (DocumentPtr beside = OpenRelativeTo(spec, OwnPath(doc))) return beside;
   const CosDict uri = doc->catalog.FindDict(atoms::URI);
@@ -94,7 +108,7 @@ ReferenceTarget IPResolveRefXObject(PDDoc doc, CosStream form) {
   }
 
   String path = DeviceIndependentPath(spec);
-  DocumentPtr target = OpenTarget(doc, spec);
+  DocumentPtr target = IsEmbedded(spec) ? OpenEmbedded(doc, reference) : OpenTarget(doc, spec);
   if (!target) return {.problem = kErrReferenceTargetNotFound, .detail = path};
   if (const KSErrorCode problem = IPCheckRefTarget(target.get(), form, mode)) {
     if (problem == kErrBadReferenceId) path = "ID";

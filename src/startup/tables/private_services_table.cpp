@@ -5,6 +5,7 @@
 #include "attachments/file_system/containing.h"
 #include "attachments/file_system/items.h"
 #include "attachments/file_system/record.h"
+#include "attachments/navigators.h"
 #include "cmap/converter.h"
 #include "codecs/filter_entries.h"
 #include "codecs/jbig2/entries.h"
@@ -506,7 +507,12 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocAcquireFileAttachmentRootFolder>(432),
       Internal<GXFntSvrHasFont>(433),
       Internal<CosObjGetFilePosition>(434),
+      Internal<PDNavigatorAddResource>(435),
+      Internal<PDNavigatorRemoveResource>(436),
+      Internal<PDNavigatorAddResourceQuiet>(437),
+      Internal<PDNavigatorRemoveResourceQuiet>(438),
       Internal<pkg::NavDocCreate>(439),
+      Internal<PDCollectionInstallNavigator>(440),
       Internal<PDWordFinderGetConfig>(441),
       Internal<PDDocGetOutermostPortfolio>(442),
       Internal<KSTimeToLocalTimeRec>(443),

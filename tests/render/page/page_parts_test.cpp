@@ -178,5 +178,22 @@ TEST_F(PageParts, AReferenceDrawsItsTargetOrElseItself) {
             outcome("444", {kErrReferenceTargetNotFound}, kErrReferenceTargetNotFound));
 }
 
+// An embedded target is drawn from a copy of its data, made once for the document.
+TEST_F(PageParts, AReferenceToAnEmbeddedFileDrawsItsCopy) {
+  MakePage(kBlue);
+  std::string target(KSFileGetEOF(PDDocGetFile(doc)), '\0');
+  KSFileSetPos(PDDocGetFile(doc), 0);
+  KSFileRead(PDDocGetFile(doc), target.data(), static_cast<int32_t>(target.size()));
+  MakePage("/X Do", "/Resources<</XObject<</X 1 0 R>>>>",
+           {Form(kRed, "/Ref<</F<</F(t.pdf)/EF<</F 2 0 R>>>>/Page 0>>"),
+            Stream("/Type/EmbeddedFile", target)});
+  Prefs().ref_xobject_flags = 1;
+  EXPECT_EQ(Draw(), kNoError);
+  EXPECT_EQ(ColorsAt({{5, 5}}), "004");
+  EXPECT_EQ(Logged(), Codes{});
+  EXPECT_EQ(Draw(), kNoError);
+  EXPECT_EQ(ColorsAt({{5, 5}}), "004");
+}
+
 }  // namespace
 }  // namespace zolf::test

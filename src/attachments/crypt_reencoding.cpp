@@ -1,0 +1,118 @@
+// Embedded files encoded again when the document's embedded-file filter changes at a save, so that
+// each file's data is encrypted as the new encryption dictionary says.
+#include "attachments/crypt_reencoding.h"
+
+#include "attachments/embedded_file.h"
+#include "cos/encryption/encryption.h"
+#include "cos/objects/cipher.h"
+#include "cos/streams/stream_access.h"
+#include "document/pages/page.h"
+#include "document/security/handlers.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "zolf/annot.h"
+#include "zolf/trees.h"
+
+namespace zolf::attachments {
+namespace {
+
+KSBool Collect(CosObj, CosObj value, void* data) {
+  static_cast<Vector<CosObj>*>(data)->push_back(value);
+  return true;
+}
+
+// The file specifications of EmbeddedFiles, then the FS of every FileAttachment annotation of
+// every page, in page and annotation order.
+Vector<CosObj> FileSpecsOf(PDDoc doc) {
+  Vector<CosObj> specs;
+  const PDNameTree tree = PDDocGetNameTree(doc, K().embedded_files);
+  if (PDNameTreeIsValid(tree)) PDNameTreeEnum(tree, Collect, &specs);
+  const int32_t pages = PDDocGetNumPages(doc);
+  for (int32_t number = 0; number < pages; ++number) {
+    const SmartPDPage page(doc, number);
+    const int32_t count = PDPageGetNumAnnots(page.get());
+    for (int32_t i = 0; i < count; ++i) {
+      const PDAnnot annot = PDPageGetAnnot(page.get(), i);
+      if (!PDAnnotIsValid(annot) || PDAnnotGetSubtype(annot) != Intern("FileAttachment")) continue;
+      specs.push_back(CosDictGet(PDAnnotGetCosObj(annot), Intern("FS")));
+    }
+  }
+  return specs;
+}
+
+}  // namespace
+
+KSAtom DataCryptFilter(CosDict spec) {
+  const CosStream data = DataOf(spec);
+  return data ? CosStreamGetCryptFilter(data) : KSAtomNull;
+}
+
+void SetDataCryptFilter(CosDict spec, KSAtom filter) {
+  const CosStream old = DataOf(spec);
+  Require(static_cast<bool>(old), kErrBadFileSpec);
+  const CosDoc doc = spec.Doc();
+  const CosDict dict = CosDict::New(doc);
+  for (const CosEntry& entry : old.Attributes().Entries()) {
+    if (entry.key == K().length || entry.key == K().dl || entry.key == K().params) continue;
+    // A direct value lives in one container only.
+    dict.Put(entry.key, entry.value.IsIndirect() ? entry.value
+                                                 : CosValue(CosObjCopy(entry.value, doc, false)));
+  }
+  if (filter == KSAtomNull) {
+    dict.PutName(K().filter, K().flate);
+    dict.Remove(K().decode_parms);
+  } else {
+    const CosArray filters = CosArray::New(doc);
+    filters.Append(CosValue::Name(K().crypt));
+    filters.Append(CosValue::Name(K().flate));
+    dict.Put(K().filter, filters);
+    const CosArray parms = CosArray::New(doc);
+    const CosDict named = CosDict::New(doc);
+    named.PutName(K().name, filter);
+    parms.Append(named);
+    parms.Append(CosValue());
+    dict.Put(K().decode_parms, parms);
+    spec.Remove(K().thumb);
+  }
+  const CosValue held = old.Get(K().params);
+  CosObj stream = kCosNullObj;
+  {
+    const StmPtr decoded = CosStreamOpenInternal(old, kCosOpenFiltered);
+    stream = CosNewStream64(doc, true, decoded.get(), -1, true, dict, CosNewNull(), -1, false);
+  }
+  if (held.IsDict()) {
+    const CosDict params(CosObjCopy(held, doc, true));
+    if (const auto size = params.FindInt64(K().size)) {
+      CosDict(stream).PutInt(K().dl, *size);
+    }
+    CosDict(stream).Put(K().params, params);
+  }
+  spec.FindDict(K().ef).Put(K().f, stream);
+}
+
+void UpdateEmbeddedFileFilters(PDDoc doc, CosDict encrypt) {
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  std::optional<KSAtom> filter;
+  if (encrypt && SecurityOf(doc).next().handler) filter = encrypt.FindName(Intern("EFF"));
+  bool changed = false;
+  if (filter && *filter != atoms::Identity) {
+    Require(CosCryptGetFilterInfo(cos, *filter, CryptSide::kNextSave) != nullptr,
+            kErrNoDecodeFilter);
+    changed = CosCryptFilterChanged(cos, *filter);
+  }
+  const KSAtom wanted = filter.value_or(KSAtomNull);
+  for (const CosObj obj : FileSpecsOf(doc)) {
+    // A file specification string, or anything else without data of its own, has nothing to
+    // encode; refusing it would leave a sound file that cannot be saved.
+    if (!IsEmbeddedFile(obj)) continue;
+    const CosDict spec(obj);
+    const CosStream data = DataOf(spec);
+    if (!data || !CosObjIsIndirect(CosDictGet(spec.FindDict(K().ef), K().f))) continue;
+    const KSAtom own = CosStreamGetCryptFilter(data);
+    if (own == atoms::Identity) continue;
+    if ((!filter || (*filter != atoms::Identity && !changed)) && own == wanted) continue;
+    SetDataCryptFilter(spec, wanted);
+  }
+}
+
+}  // namespace zolf::attachments
