@@ -101,20 +101,24 @@ TEST_F(LineWidthsTest, AFillBecomesAStrokeInItsOwnColour) {
 }
 
 TEST_F(LineWidthsTest, AWidthFromAnExtendedStateIsReplaced) {
-  bool changed = false;
-  const Ref<_t_PDEContent> content =
-      Adjusted("/G gs 0 0 m 5 5 l S", &changed, "res", {"<</ExtGState<</G<</LW 0.1>>>>>>"});
-  ASSERT_TRUE(changed);
-  EXPECT_EQ(Width(Path(*content)), 1);
-  CosObj stream = kCosNullObj, resources = kCosNullObj;
-  PDEContentToCosObj(reinterpret_cast<PDEContent>(content.get()), 0, nullptr, 0, doc_->cos, nullptr,
-                     &stream, &resources);
-  const Bytes bytes = CosStream(stream).ReadAll();
-  const std::string text(bytes.begin(), bytes.end());
-  EXPECT_NE(text.find("1 w"), std::string::npos) << text;
-  // No state dictionary that the stream uses sets another width.
-  if (const CosDict states = CosDict(resources).FindDict(atoms::ExtGState)) {
-    for (const auto& [name, state] : states) EXPECT_FALSE(state.AsDict().Has(atoms::LW));
+  // A stroked path, and a stroked text run.
+  for (const char* data : {"/G gs 0 0 m 5 5 l S", "/G gs BT /F 10 Tf 1 Tr (a) Tj ET"}) {
+    bool changed = false;
+    const Ref<_t_PDEContent> content =
+        Adjusted(data, &changed, "res",
+                 {"<</ExtGState<</G<</LW 0.1>>>>/Font<</F<</Type/Font/Subtype/Type1"
+                  "/BaseFont/Helvetica>>>>>>"});
+    ASSERT_TRUE(changed) << data;
+    CosObj stream = kCosNullObj, resources = kCosNullObj;
+    PDEContentToCosObj(reinterpret_cast<PDEContent>(content.get()), 0, nullptr, 0, doc_->cos,
+                       nullptr, &stream, &resources);
+    const Bytes bytes = CosStream(stream).ReadAll();
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("1 w"), std::string::npos) << text;
+    // No state dictionary that the stream uses sets another width.
+    if (const CosDict states = CosDict(resources).FindDict(atoms::ExtGState)) {
+      for (const auto& [name, state] : states) EXPECT_FALSE(state.AsDict().Has(atoms::LW)) << data;
+    }
   }
 }
 
