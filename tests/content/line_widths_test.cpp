@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "runtime/atoms.h"
 #include "zolf/content_path.h"
 #include "zolf/content_writer.h"
+#include "zolf/draw.h"
 #include "zolf/layer_context.h"
 #include "zolf/page.h"
 
@@ -236,6 +238,39 @@ TEST_F(DocLineWidthsTest, NoThinStrokeIsLeftAndNothingGetsLighter) {
   // Only where the hairline ends: its last pixels are drawn whole, a line's butt end is not.
   EXPECT_LE(lighter, 2u);
   EXPECT_GT(darker, 0u);
+}
+
+// The dark pixels of page 1 drawn four times its size.
+size_t DarkPixels(PDDoc doc) {
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const KSFixedMatrix matrix = {4 * kKSFixedOne, 0, 0, 4 * kKSFixedOne, 0, 0};
+  const KSFixedRect area = {0, 400 * kKSFixedOne, 400 * kKSFixedOne, 0};
+  Bytes pixels(400 * 400 * 3, 0xFF);
+  PDPageDrawContentsToMemory(page, 0, &matrix, nullptr, 0, atoms::DeviceRGB, 8, &area,
+                             pixels.data(), static_cast<int32_t>(pixels.size()), nullptr, nullptr);
+  PDPageRelease(page);
+  return static_cast<size_t>(
+      std::count_if(pixels.begin(), pixels.end(), [](uint8_t value) { return value < 128; }));
+}
+
+TEST_F(DocLineWidthsTest, TheDocumentDrawsTheWidenedGlyphsAtOnce) {
+  const PDDoc doc = Open(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 4 0 R"
+      "/Resources<</Font<</T 5 0 R>>>>>>",
+      StreamObject("", "0 g BT /T 20 Tf 20 20 Td (a) Tj ET"),
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]"
+      "/CharProcs<</a 6 0 R>>/Encoding<</Type/Encoding/Differences[97/a]>>"
+      "/FirstChar 97/LastChar 97/Widths[1000]>>",
+      StreamObject("", "1000 0 0 0 1000 1000 d1 10 w 0 0 m 1000 1000 l S"),
+  }));
+  const size_t thin = DarkPixels(doc);
+  // 100 units of the glyph are 2 points at 20 points a font unit of 1000.
+  EXPECT_TRUE(PDDocAdjustLineWidths(doc, 50, 100, kAdjustType3Glyphs, 0, 0, nullptr, nullptr));
+  const size_t wide = DarkPixels(doc);
+  EXPECT_GT(wide, thin * 5);
+  EXPECT_EQ(wide, DarkPixels(OpenPath(SaveCopy(doc))));
 }
 
 TEST_F(DocLineWidthsTest, ACancelledPassChangesNothing) {
