@@ -291,6 +291,28 @@ TEST_F(AlternatesTest, AnUnknownSubtypeRaisesAndLeavesTheListAsItWas) {
   EXPECT_EQ(PDDocCreateHTMLAlternateFromFile(doc, nullptr, T("odd").get(), nullptr, nullptr), 0u);
 }
 
+TEST_F(AlternatesTest, AMainFileThatIsNoFileSpecificationRaisesAndIsLogged) {
+  const PDDoc doc = Open(FlatPdf(
+      1, "p", "/Alternates<</Type/Alternates/Kids[4 0 R]>>",
+      {"<</Type/Alternate/Subtype/HTML/Name(b)/EmbeddedFile 5 0 R/AltParams<</Resources<</Names"
+       "[(//bad.css) 8 0 R (//plain.css) 6 0 R]>>>>>>",
+       "<</Foo 1>>", "<</F(p.css)/EF<</F 7 0 R>>>>",
+       StreamObject("/Type/EmbeddedFile/Subtype/text#2Fcss", "p {}"), "<</Type/Filespec>>"}));
+  const PDAlt alt = PDDocGetAlternate(doc, 0);
+  EXPECT_RAISES(kErrBadFileSpec, PDAltGetMainFile(alt));
+  EXPECT_RAISES(kErrBadFileSpec, PDAltOpenResource(alt, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_FALSE(Checked(doc).errors.entries.empty());
+  const auto& logged = Checked(doc).errors.entries.back();
+  EXPECT_EQ(logged.code, kErrBadFileSpec);
+  EXPECT_TRUE(logged.text && logged.text->starts_with("HANDLER ") &&
+              logged.text->ends_with("(err 0x20030038)\n"));
+  // A named resource that fails gives nothing; one without /Type opens as a file specification.
+  EXPECT_EQ(ReadResource(alt, "bad.css"), "");
+  std::string mime;
+  EXPECT_EQ(ReadResource(alt, "plain.css", &mime), "p {}");
+  EXPECT_EQ(mime, "text/css");
+}
+
 TEST_F(AlternatesTest, ResourcesAreRemovedByTheirExactKey) {
   const std::string site = folder_ / "a.css";
   WriteFile(site, "a {}");
