@@ -1,5 +1,7 @@
 #include "dynamic_view/alternates_list.h"
 
+#include <algorithm>
+
 #include "attachments/embedded_file.h"
 #include "document/document.h"
 #include "dynamic_view/folder_walker.h"
@@ -84,15 +86,16 @@ PDAlt PDAlternates::Create(KSPathName path, int32_t subtype, KSText name, bool f
   int32_t taken = 0;
   if (FindByName(name, taken)) return nullptr;
   const PDAlt alt = AddNew(subtype, name);
-  if (!path) {
-    alt->Commit();
-    return alt;
-  }
   // What fails half-way takes the rendition out again, and a raise goes on to the caller.
   bool made = false;
   const ScopeExit undo([&] {
     if (!made) Remove(alt);
   });
+  if (!path) {
+    alt->Commit();
+    made = true;
+    return alt;
+  }
   FolderWalker walker(path, nullptr);
   if (!walker.OpenMainFile()) return nullptr;
   const CosValue main_file = Embed(doc_, walker.CurrentFile());
@@ -116,7 +119,7 @@ void PDAlternates::Commit(PDAlt alt) {
   EnsureCatalogEntry();
   const std::optional<int32_t> index = IndexOf(alt);
   Require(index.has_value(), kErrInternalClass0);
-  kids_.Put(*index, alt->GetCosObj());
+  kids_.Insert(KidsIndex(*index), alt->GetCosObj());
 }
 
 void PDAlternates::EnsureCatalogEntry() {
@@ -146,6 +149,13 @@ void PDAlternates::EnsureCatalogEntry() {
   }
 }
 
+int32_t PDAlternates::KidsIndex(int32_t index) const {
+  // Renditions that only the list holds have no place in /Kids.
+  return static_cast<int32_t>(
+      std::count_if(alternates_.begin(), alternates_.begin() + index,
+                    [](const auto& entry) { return !entry || !entry->GetCosObj().IsNull(); }));
+}
+
 std::optional<int32_t> PDAlternates::IndexOf(PDAlt alt) const {
   for (int32_t index = Count() - 1; index >= 0; --index) {
     if (alternates_[index].get() == alt) return index;
@@ -156,12 +166,13 @@ std::optional<int32_t> PDAlternates::IndexOf(PDAlt alt) const {
 void PDAlternates::Remove(PDAlt alt) {
   const std::optional<int32_t> index = IndexOf(alt);
   if (!index) return;
+  const int32_t kid = KidsIndex(*index);
   std::unique_ptr<_t_PDAlt> record = std::move(alternates_[*index]);
   alternates_.erase(alternates_.begin() + *index);
   const CosValue dict = record->GetCosObj();
   if (dict.IsNull()) return;
   Expect(dict.IsDict(), "CosObjGetType(cosObj) == CosDict");
-  if (CosObjEqual(kids_.Get(*index), dict)) kids_.RemoveAt(*index);
+  if (CosObjEqual(kids_.Get(kid), dict)) kids_.RemoveAt(kid);
 }
 
 PDAlternates* PDAlternatesGetForDoc(PDDoc doc) {

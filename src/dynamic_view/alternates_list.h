@@ -41,6 +41,8 @@ class PDAlternates : public KSAlloc {
 
  private:
   void EnsureCatalogEntry();
+  // Where the entry at `index` stands in /Kids, were it there.
+  int32_t KidsIndex(int32_t index) const;
   // The index of the record, searched from the end.
   std::optional<int32_t> IndexOf(PDAlt alt) const;
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "runtime/atoms.h"
 #include "zolf/content_path.h"
 #include "zolf/content_writer.h"
+#include "zolf/draw.h"
 #include "zolf/layer_context.h"
 #include "zolf/page.h"
 
@@ -101,20 +103,24 @@ TEST_F(LineWidthsTest, AFillBecomesAStrokeInItsOwnColour) {
 }
 
 TEST_F(LineWidthsTest, AWidthFromAnExtendedStateIsReplaced) {
-  bool changed = false;
-  const Ref<_t_PDEContent> content =
-      Adjusted("/G gs 0 0 m 5 5 l S", &changed, "res", {"<</ExtGState<</G<</LW 0.1>>>>>>"});
-  ASSERT_TRUE(changed);
-  EXPECT_EQ(Width(Path(*content)), 1);
-  CosObj stream = kCosNullObj, resources = kCosNullObj;
-  PDEContentToCosObj(reinterpret_cast<PDEContent>(content.get()), 0, nullptr, 0, doc_->cos, nullptr,
-                     &stream, &resources);
-  const Bytes bytes = CosStream(stream).ReadAll();
-  const std::string text(bytes.begin(), bytes.end());
-  EXPECT_NE(text.find("1 w"), std::string::npos) << text;
-  // No state dictionary that the stream uses sets another width.
-  if (const CosDict states = CosDict(resources).FindDict(atoms::ExtGState)) {
-    for (const auto& [name, state] : states) EXPECT_FALSE(state.AsDict().Has(atoms::LW));
+  // A stroked path, and a stroked text run.
+  for (const char* data : {"/G gs 0 0 m 5 5 l S", "/G gs BT /F 10 Tf 1 Tr (a) Tj ET"}) {
+    bool changed = false;
+    const Ref<_t_PDEContent> content =
+        Adjusted(data, &changed, "res",
+                 {"<</ExtGState<</G<</LW 0.1>>>>/Font<</F<</Type/Font/Subtype/Type1"
+                  "/BaseFont/Helvetica>>>>>>"});
+    ASSERT_TRUE(changed) << data;
+    CosObj stream = kCosNullObj, resources = kCosNullObj;
+    PDEContentToCosObj(reinterpret_cast<PDEContent>(content.get()), 0, nullptr, 0, doc_->cos,
+                       nullptr, &stream, &resources);
+    const Bytes bytes = CosStream(stream).ReadAll();
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("1 w"), std::string::npos) << text;
+    // No state dictionary that the stream uses sets another width.
+    if (const CosDict states = CosDict(resources).FindDict(atoms::ExtGState)) {
+      for (const auto& [name, state] : states) EXPECT_FALSE(state.AsDict().Has(atoms::LW)) << data;
+    }
   }
 }
 
@@ -232,6 +238,39 @@ TEST_F(DocLineWidthsTest, NoThinStrokeIsLeftAndNothingGetsLighter) {
   // Only where the hairline ends: its last pixels are drawn whole, a line's butt end is not.
   EXPECT_LE(lighter, 2u);
   EXPECT_GT(darker, 0u);
+}
+
+// The dark pixels of page 1 drawn four times its size.
+size_t DarkPixels(PDDoc doc) {
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const KSFixedMatrix matrix = {4 * kKSFixedOne, 0, 0, 4 * kKSFixedOne, 0, 0};
+  const KSFixedRect area = {0, 400 * kKSFixedOne, 400 * kKSFixedOne, 0};
+  Bytes pixels(400 * 400 * 3, 0xFF);
+  PDPageDrawContentsToMemory(page, 0, &matrix, nullptr, 0, atoms::DeviceRGB, 8, &area,
+                             pixels.data(), static_cast<int32_t>(pixels.size()), nullptr, nullptr);
+  PDPageRelease(page);
+  return static_cast<size_t>(
+      std::count_if(pixels.begin(), pixels.end(), [](uint8_t value) { return value < 128; }));
+}
+
+TEST_F(DocLineWidthsTest, TheDocumentDrawsTheWidenedGlyphsAtOnce) {
+  const PDDoc doc = Open(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 4 0 R"
+      "/Resources<</Font<</T 5 0 R>>>>>>",
+      StreamObject("", "0 g BT /T 20 Tf 20 20 Td (a) Tj ET"),
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]"
+      "/CharProcs<</a 6 0 R>>/Encoding<</Type/Encoding/Differences[97/a]>>"
+      "/FirstChar 97/LastChar 97/Widths[1000]>>",
+      StreamObject("", "1000 0 0 0 1000 1000 d1 10 w 0 0 m 1000 1000 l S"),
+  }));
+  const size_t thin = DarkPixels(doc);
+  // 100 units of the glyph are 2 points at 20 points a font unit of 1000.
+  EXPECT_TRUE(PDDocAdjustLineWidths(doc, 50, 100, kAdjustType3Glyphs, 0, 0, nullptr, nullptr));
+  const size_t wide = DarkPixels(doc);
+  EXPECT_GT(wide, thin * 5);
+  EXPECT_EQ(wide, DarkPixels(OpenPath(SaveCopy(doc))));
 }
 
 TEST_F(DocLineWidthsTest, ACancelledPassChangesNothing) {

@@ -2,6 +2,7 @@
 
 #include "content/fixtures.h"
 #include "content/marked/struct_elems_at_points.h"
+#include "runtime/atoms.h"
 #include "zolf/page.h"
 
 namespace zolf::test {
@@ -50,6 +51,30 @@ TEST_F(StructElemsAtPointsTest, TheNearestTaggedContentGivesItsElement) {
   const PDPage untagged = PDDocAcquirePage(plain, 0);
   EXPECT_TRUE(CosValue(PDPageFindStructElemAtPoint(untagged, 0, 0)).IsNull());
   PDPageRelease(untagged);
+}
+
+TEST_F(StructElemsAtPointsTest, EditsOfContentOrStructureAreSeenAtOnce) {
+  const PDDoc doc = Open(MakePdf(kTaggedPage));
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  EXPECT_EQ(CosValue(PDPageFindStructElemAtPoint(page, F(1), F(1))), Object(doc, 7));
+  // The squares trade places.
+  CosDict(PDPageGetCosObj(page))
+      .FindStream(atoms::Contents)
+      .SetData(AsBytes("/MyAnnot <</MCID 1>> BDC 0 0 10 10 re f EMC "
+                       "/P <</MCID 0>> BDC 100 100 10 10 re f EMC"));
+  PDPageNotifyContentsDidChange(page);
+  EXPECT_EQ(CosValue(PDPageFindStructElemAtPoint(page, F(1), F(1))), Object(doc, 8));
+  // The parent tree gives both pieces to the Sect.
+  const CosArray parents =
+      CosDict(Object(doc, 5)).FindDict(atoms::ParentTree).FindArray(atoms::Nums)[1].AsArray();
+  parents.Put(0, Object(doc, 6));
+  parents.Put(1, Object(doc, 6));
+  EXPECT_EQ(CosValue(PDPageFindStructElemAtPoint(page, F(1), F(1))), Object(doc, 6));
+  // A page that loses its tagged content has no element near any point.
+  CosDict(PDPageGetCosObj(page)).FindStream(atoms::Contents).SetData(AsBytes("0 0 10 10 re f"));
+  PDPageNotifyContentsDidChange(page);
+  EXPECT_TRUE(CosValue(PDPageFindStructElemAtPoint(page, F(1), F(1))).IsNull());
+  PDPageRelease(page);
 }
 
 TEST_F(StructElemsAtPointsTest, AnnotationsGetTheNearestElementThatIsNoAnnot) {

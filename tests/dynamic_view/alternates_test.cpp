@@ -255,6 +255,64 @@ TEST_F(AlternatesTest, WhatTheRecordsKeep) {
   EXPECT_EQ(Catalog(doc).FindDict(K().alternates).FindArray(K().kids).size(), 2);
 }
 
+TEST_F(AlternatesTest, RenditionsThatOnlyTheListHoldsLeaveNoHoleInKids) {
+  const std::string page = folder_ / "index.html";
+  WriteFile(page, "<p>x</p>");
+  const PathName path = PathName::FromString(page.c_str());
+  const PDDoc doc = Open(FlatPdf(1));
+  EXPECT_EQ(PDDocAddAlternate(doc, kPDAltHTML, T("weak").get()), 0);
+  EXPECT_EQ(PDDocCreateAlternate(doc, kPDAltHTML, nullptr, T("first").get()), 0u);
+  EXPECT_EQ(PDDocAddAlternate(doc, kPDAltHTML, T("weak2").get()), 0);
+  EXPECT_NE(
+      PDDocNewHTMLAlternateFromFile(doc, path.GetKSPathName(), T("second").get(), nullptr, nullptr),
+      nullptr);
+  const CosArray kids = Catalog(doc).FindDict(K().alternates).FindArray(K().kids);
+  ASSERT_EQ(kids.size(), 2);
+  EXPECT_EQ(PDAltFromCosObj(kids[0]), PDDocGetAlternate(doc, 1));
+  EXPECT_EQ(PDAltFromCosObj(kids[1]), PDDocGetAlternate(doc, 3));
+
+  const PDDoc again = OpenPath(SaveCopy(doc));
+  ASSERT_EQ(PDDocGetNumAlternates(again), 2);
+  EXPECT_TRUE(PDAltHasName(PDDocGetAlternate(again, 0), T("first").get()));
+  EXPECT_TRUE(PDAltHasName(PDDocGetAlternate(again, 1), T("second").get()));
+  EXPECT_EQ(ReadResource(PDDocGetAlternate(again, 1), nullptr), "<p>x</p>");
+
+  // Taking a rendition out, as a creation that fails half-way does, takes its own kid.
+  dynamic_view::PDAlternatesGetForDoc(doc)->Remove(PDDocGetAlternate(doc, 1));
+  ASSERT_EQ(kids.size(), 1);
+  EXPECT_EQ(PDAltFromCosObj(kids[0]), PDDocGetAlternate(doc, 2));
+}
+
+TEST_F(AlternatesTest, AnUnknownSubtypeRaisesAndLeavesTheListAsItWas) {
+  const PDDoc doc = Open(FlatPdf(1));
+  EXPECT_RAISES(kErrInternalClass0, PDDocCreateAlternate(doc, 5, nullptr, T("odd").get()));
+  EXPECT_EQ(PDDocGetNumAlternates(doc), 0);
+  EXPECT_EQ(PDDocFindAlternateByName(doc, T("odd").get(), nullptr), nullptr);
+  EXPECT_EQ(PDDocCreateHTMLAlternateFromFile(doc, nullptr, T("odd").get(), nullptr, nullptr), 0u);
+}
+
+TEST_F(AlternatesTest, AMainFileThatIsNoFileSpecificationRaisesAndIsLogged) {
+  const PDDoc doc = Open(FlatPdf(
+      1, "p", "/Alternates<</Type/Alternates/Kids[4 0 R]>>",
+      {"<</Type/Alternate/Subtype/HTML/Name(b)/EmbeddedFile 5 0 R/AltParams<</Resources<</Names"
+       "[(//bad.css) 8 0 R (//plain.css) 6 0 R]>>>>>>",
+       "<</Foo 1>>", "<</F(p.css)/EF<</F 7 0 R>>>>",
+       StreamObject("/Type/EmbeddedFile/Subtype/text#2Fcss", "p {}"), "<</Type/Filespec>>"}));
+  const PDAlt alt = PDDocGetAlternate(doc, 0);
+  EXPECT_RAISES(kErrBadFileSpec, PDAltGetMainFile(alt));
+  EXPECT_RAISES(kErrBadFileSpec, PDAltOpenResource(alt, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_FALSE(Checked(doc).errors.entries.empty());
+  const auto& logged = Checked(doc).errors.entries.back();
+  EXPECT_EQ(logged.code, kErrBadFileSpec);
+  EXPECT_TRUE(logged.text && logged.text->starts_with("HANDLER ") &&
+              logged.text->ends_with("(err 0x20030038)\n"));
+  // A named resource that fails gives nothing; one without /Type opens as a file specification.
+  EXPECT_EQ(ReadResource(alt, "bad.css"), "");
+  std::string mime;
+  EXPECT_EQ(ReadResource(alt, "plain.css", &mime), "p {}");
+  EXPECT_EQ(mime, "text/css");
+}
+
 TEST_F(AlternatesTest, ResourcesAreRemovedByTheirExactKey) {
   const std::string site = folder_ / "a.css";
   WriteFile(site, "a {}");

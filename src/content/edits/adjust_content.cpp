@@ -43,12 +43,16 @@ float EffectiveWidth(const PDEGraphicState& state) {
   return KSFixedToFloat(state.line_width);
 }
 
+bool SetsWidth(const PDEGraphicState& state) {
+  auto* ext = reinterpret_cast<_t_PDEExtGState*>(state.ext_gstate);
+  return ext && ext->dict() && ext->dict().Has(atoms::LW);
+}
+
 // Stores a state in which an earlier "gs" no longer sets the line width, so that the width
 // set here stands.
 PDEGraphicState StateWithOwnWidth(_t_PDEGraphicElement& element) {
   PDEGraphicState state = element.gstate();
-  auto* ext = reinterpret_cast<_t_PDEExtGState*>(state.ext_gstate);
-  if (ext && ext->dict() && ext->dict().Has(atoms::LW)) {
+  if (SetsWidth(state)) {
     element.SetGState(state);
     state = element.gstate();
   }
@@ -177,7 +181,15 @@ bool AdjustText(const Widening& walk, _t_PDEText& text) {
     _t_PDETextItem& run = text.Run(index);
     PDEGraphicState state;
     run.GetGState(&state, sizeof state);
-    if (walk.threshold < KSFixedToFloat(state.line_width)) continue;
+    if (walk.threshold < EffectiveWidth(state)) continue;
+    // A path given the state takes the extended state's width into its own field, as a run does
+    // not; it holds the extended state without the width until the run has it.
+    Ref<_t_PDEPath> split;
+    if (SetsWidth(state)) {
+      split = MakeRef<_t_PDEPath>();
+      split->SetGState(state);
+      state = split->gstate();
+    }
     state.line_width = walk.fixed_width;
     state.was_set |= kPDELineWidthWasSet;
     run.SetGState(PDEInternGState(&state));

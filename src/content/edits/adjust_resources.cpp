@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "document/pages/page_tree.h"
 #include "document/pages/resource_enumerator.h"
+#include "fonts/font_table.h"
 #include "io/streams/memory_streams.h"
 #include "render/resources/resource_cache.h"
 #include "runtime/atoms.h"
@@ -21,6 +22,7 @@ namespace {
 
 // The record that the visitors share.
 struct Pass {
+  PDDoc doc;
   float threshold;
   float width;
   PDOCContext context;
@@ -117,6 +119,7 @@ void AdjustType3Font(Pass& pass, CosDict font) {
   CosDict resources = font.FindDict(atoms::Resources);
   const CosObj reading = resources;
   CosObjSet seen;
+  bool redrawn = false;
   for (const auto& [name, glyph] : glyphs) {
     const CosStream stream = glyph.AsStream();
     if (!stream || !seen.insert(stream).second) continue;
@@ -131,6 +134,11 @@ void AdjustType3Font(Pass& pass, CosDict font) {
         (kPDEFormWriterFlags & ~kPDEWriteForm) | kPDEWriteGlyph | kPDEWriteIntoResources;
     WriteInPlace(*content, kGlyphFlags, stream, resources);
     pass.changed = true;
+    redrawn = true;
+  }
+  // The font draws the glyphs as they were when it was made ready for drawing, until it is again.
+  if (const int32_t index = PDDocFindFontIndex(pass.doc, font); redrawn && index >= 0) {
+    PDFontUnrealize(PDDocGetFontByIndex(pass.doc, static_cast<uint32_t>(index)));
   }
 }
 
@@ -161,7 +169,7 @@ bool AdjustPage(Pass& pass, PDPage page, uint32_t flags) {
 KSBool PDDocAdjustLineWidths(PDDoc doc, float threshold, float width, uint32_t flags, int32_t first,
                              int32_t last, AdjustLineWidthsProgress progress, void* client_data) {
   Require(doc != nullptr);
-  Pass pass{threshold, width, PDDocGetOCContext(doc)};
+  Pass pass{doc, threshold, width, PDDocGetOCContext(doc)};
   const int32_t count = last - first + 1;
   bool changed = false;
   for (int32_t index = first; index <= last; ++index) {

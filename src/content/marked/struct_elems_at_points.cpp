@@ -2,6 +2,7 @@
 #include "content/marked/struct_elems_at_points.h"
 
 #include "content/marked/page_points.h"
+#include "cos/objects/document_access.h"
 #include "interactive/annotations/review.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -16,13 +17,16 @@ namespace {
 // How many pages' points a thread keeps.
 constexpr uint64_t kCachedPages = 16;
 
-// The points of one page and the elements they belong to.
+// The points of one page and the elements they belong to, as they were when the document had
+// made `changes` changes; any later change to its content or structure may have moved them.
 struct PagePointSet : KSAlloc {
   ~PagePointSet() {
     if (set) PDPointDataSetDestroy(set);
   }
+  uint64_t changes = 0;
+  CosObj page = kCosNullObj;
   Vector<CosObj> elements;
-  CPointDataSet* set = nullptr;
+  CPointDataSet* set = nullptr;  // null for a page without tagged content
 };
 
 struct StructPointCache {
@@ -50,13 +54,18 @@ PagePointSet* PointsOf(PDPage page) {
   }
   const PDDoc doc = PDPageGetDoc(page);
   const int32_t number = PDPageGetNumber(page);
+  const uint64_t changes = CosDocChangeCounter(PDDocGetCosDoc(doc));
+  const CosObj dict = PDPageGetCosObj(page);
   PDPerPageCacheEntryRec entry{};
   if (PDPerPageCacheLookup(cache, doc, number, &entry)) {
-    return static_cast<PagePointSet*>(entry.clientData);
+    auto* known = static_cast<PagePointSet*>(entry.clientData);
+    if (known->changes == changes && known->page == dict) return known->set ? known : nullptr;
   }
+  // A stale entry is replaced, also by one that records a page without tagged content.
   const Vector<StructElementPoint> points = CollectPagePoints(page);
-  if (points.empty()) return nullptr;
   auto owned = std::make_unique<PagePointSet>();
+  owned->changes = changes;
+  owned->page = dict;
   owned->elements.reserve(points.size());
   Vector<PDPointDataRec> records;
   records.reserve(points.size());
@@ -64,11 +73,12 @@ PagePointSet* PointsOf(PDPage page) {
     owned->elements.push_back(point.element);
     records.push_back({point.point, KeepPoint, &owned->elements.back()});
   }
-  owned->set = PDPointDataSetNew(records.data(), records.size());
-  PagePointSet* set = owned.get();
-  const PDPerPageCacheEntryRec made{DestroyPagePoints, owned.release()};
+  if (!records.empty()) owned->set = PDPointDataSetNew(records.data(), records.size());
+  // The cache owns the set once it has taken it.
+  const PDPerPageCacheEntryRec made{DestroyPagePoints, owned.get()};
   PDPerPageCacheAdd(cache, doc, number, &made);
-  return set;
+  PagePointSet* set = owned.release();
+  return set->set ? set : nullptr;
 }
 
 bool IsAnnotElement(PDSElement element, PDSRoleMap map) {

@@ -15,7 +15,7 @@ using PDAnnotStructElemProc = KSBool (*)(PDAnnot annot, PDSElement element, int3
 
 // The structure element that owns the page's tagged content nearest to (x, y), or a null object
 // when the page has none. The points of a page are kept in a cache of the thread for the last
-// few pages.
+// few pages, until the document next changes.
 PDSElement PDPageFindStructElemAtPoint(PDPage page, KSFixed x, KSFixed y);
 
 // For each annotation of the page but pop-ups, replies to another annotation and those whose
