@@ -25,7 +25,7 @@ void _t_PDECosObj::Attach(CosDoc doc) {
 void _t_PDECosObj::Detach() {
   // A move that failed, or a caller's SetCosObj, can leave the registration elsewhere.
   if (const PDEGlobals* globals = FindThreadSlot<PDEGlobals>()) {
-    for (PDEDocRecord* record : globals->Records()) record->Unregister(this);
+    for (PDEDocRecord* record : globals->RecordList()) record->Unregister(this);
   }
   if (!doc_) return;
   Try([&] { CosObjRelease(obj_); });

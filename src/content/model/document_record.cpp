@@ -341,13 +341,13 @@ bool PDEDocFindCopy(CosDoc doc, const _t_PDEObject* object, CosObj* copy) {
 
 void PDEForgetCopiesOfObject(const _t_PDEObject* object) {
   if (const PDEGlobals* globals = FindThreadSlot<PDEGlobals>()) {
-    for (PDEDocRecord* record : globals->Records()) record->resources().ForgetObject(object);
+    for (PDEDocRecord* record : globals->RecordList()) record->resources().ForgetObject(object);
   }
 }
 
 void PDEForgetFontEverywhere(const _t_PDEObject* font) {
   if (const PDEGlobals* globals = FindThreadSlot<PDEGlobals>()) {
-    for (PDEDocRecord* record : globals->Records()) record->resources().ForgetFont(font);
+    for (PDEDocRecord* record : globals->RecordList()) record->resources().ForgetFont(font);
   }
 }
 

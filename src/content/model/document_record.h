@@ -160,6 +160,8 @@ class PDEGlobals {
   void RemoveRecord(const PDEDocRecord* record);
   // Every record, in the order in which the documents were first used.
   Vector<PDEDocRecord*> Records() const;
+  // The same without a copy, for walks that add and remove no record (they cannot raise).
+  const Vector<PDEDocRecord*>& RecordList() const { return records_; }
 
   // Made on first use.
   PDDoc ScratchDoc();
