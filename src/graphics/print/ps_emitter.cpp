@@ -22,6 +22,12 @@ DeviceColor ToDevice(const ColorSpace* space, const float* color) {
       case ColorFamily::kRgb:
       case ColorFamily::kCmyk: {
         result.family = space->family();
+        // Calibrated gray and RGB go out as what they look like; CMYK keeps its inks.
+        if (space->profile() && space->family() != ColorFamily::kCmyk) {
+          const Ref<const ColorSpace> device = ColorSpace::Device(space->family());
+          ConvertOneColor(Ref<const ColorSpace>(space), color, device, result.values);
+          return result;
+        }
         for (int i = 0; i < space->components(); ++i) {
           result.values[i] = std::clamp(color[i], 0.0f, 1.0f);
         }

@@ -136,8 +136,11 @@ void PsFonts::WriteChunk(PsWriter& out, FontChunk& chunk) {
     }
     out << "f} bind def\n";
   }
-  out << "end\n/BuildGlyph {exch /CharProcs get exch 2 copy known not {pop /.notdef} if get exec}"
-         " bind def\n/BuildChar {1 index /Encoding get exch get 1 index /BuildGlyph get exec} bind"
+  // Glyphs are filled as a font rasteriser fills them, without the widening that an interpreter
+  // may give paths so that thin ones do not drop out.
+  out << "end\n/BuildGlyph {/.setfilladjust2 where {pop 0 0 .setfilladjust2} if\n"
+         " exch /CharProcs get exch 2 copy known not {pop /.notdef} if get exec} bind "
+         "def\n/BuildChar {1 index /Encoding get exch get 1 index /BuildGlyph get exec} bind"
          " def\n";
   if (all.IsNothing()) all = {0, 0, 0, 0};
   out << "/FontBBox [";

@@ -134,6 +134,7 @@ const char* DeviceSpaceName(ColorFamily family) {
 }
 
 bool IsDirect(const ColorSpace& space) {
+  if (space.profile() && space.family() != ColorFamily::kCmyk) return false;
   return space.family() == ColorFamily::kGray || space.family() == ColorFamily::kRgb ||
          space.family() == ColorFamily::kCmyk;
 }
