@@ -58,10 +58,11 @@ class PostScriptPortImpl final : public PostScriptPort {
     direct_ << "%%EndResource\n";
   }
 
-  void BeginPageContent() override {
+  void BeginPageContent(const vexel::Rect& sheet) override {
     Require(!in_page_, kErrBadParameter);
     in_page_ = true;
     page_.clear();
+    document_.sheet = sheet;
     emitter_.emplace(document_, &page_);
     page_ << "ZolfDict begin\n";
   }

@@ -39,8 +39,8 @@ class PostScriptPort : public PrintPort {
   virtual void WriteRaw(std::string_view text) = 0;
   // The procset and the job's set-up resources; once, before the first page.
   virtual void WriteProlog() = 0;
-  // Starts a page's content, whose user space is the sheet's (points, y up).
-  virtual void BeginPageContent() = 0;
+  // Starts a page's content, whose user space is the sheet's (points, y up), clipped to `sheet`.
+  virtual void BeginPageContent(const vexel::Rect& sheet) = 0;
   virtual void EndPageContent() = 0;
   // The DSC names of the fonts downloaded so far, for %%DocumentSuppliedResources.
   virtual Vector<String> SuppliedFonts() const = 0;

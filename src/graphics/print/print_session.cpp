@@ -306,7 +306,7 @@ class PostScriptSession final : public PrintSession {
     Line("userdict /ZolfPageSave save put\n");
     Insert(kPrintInsertPageSetup, 1);
     Line("%%EndPageSetup\n");
-    port_->BeginPageContent();
+    port_->BeginPageContent({0, 0, width, height});
     port_->SetMatrix({});
     Insert(kPrintInsertPageStart, 0);
     const bool clip = !page_ || PrintGetSwitch(*page_, "ClipPage", true);

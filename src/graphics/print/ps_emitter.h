@@ -12,6 +12,7 @@ namespace zolf::vexel {
 struct PsDocument {
   PostScriptOptions options;
   PsFonts fonts;
+  vexel::Rect sheet = vexel::Rect::Everything();  // the page's clip, in the sheet's space
 };
 
 // The device family (gray, RGB or CMYK) and components that a colour goes out as.
@@ -46,7 +47,7 @@ class PsEmitter : public PrintPort {
 
   const Matrix& Ctm() const { return states_.empty() ? matrix() : states_.back().ctm; }
   const vexel::Rect& ClipBounds() const {
-    return states_.empty() ? top_clip_ : states_.back().clip;
+    return states_.empty() ? document_.sheet : states_.back().clip;
   }
   String& CurrentColor() { return states_.empty() ? top_color_ : states_.back().color; }
 
@@ -89,7 +90,6 @@ class PsEmitter : public PrintPort {
   bool needs_inline_data_ = false;
   Vector<State> states_;
   String top_color_;
-  vexel::Rect top_clip_ = vexel::Rect::Everything();
   Ref<const Paint> default_paint_;
   Ref<const Paint> override_paint_;
 };
