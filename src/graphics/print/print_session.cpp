@@ -244,14 +244,14 @@ class PostScriptSession final : public PrintSession {
     if (eps_) {
       w << "%%BoundingBox: 0 0 ";
       w.Int(static_cast<int64_t>(std::ceil(width - 1e-3)));
-      w.Int(static_cast<int64_t>(std::ceil(height - 1e-3))) << "\n%%HiResBoundingBox: 0 0 ";
-      w.Number(width, 4).Number(height, 4) << '\n';
+      w.Int(static_cast<int64_t>(std::ceil(height - 1e-3))).EndLine() << "%%HiResBoundingBox: 0 0 ";
+      w.Number(width, 4).Number(height, 4).EndLine();
     } else {
       w << "%%BoundingBox: (atend)\n%%DocumentMedia: Sheet ";
       w.Number(width, 2).Number(height, 2) << "0 () ()\n";
     }
     w << "%%Pages: ";
-    w.Int(sheets_) << "\n%%DocumentSuppliedResources: (atend)\n";
+    w.Int(sheets_).EndLine() << "%%DocumentSuppliedResources: (atend)\n";
     Line(w.text());
     Insert(kPrintInsertEndComments, 1);
     Line("%%EndComments\n%%BeginProlog\n");
@@ -296,9 +296,9 @@ class PostScriptSession final : public PrintSession {
     } else {
       w.Int(sheet_ + 1);
     }
-    w.Int(sheet_ + 1) << "\n%%PageBoundingBox: 0 0 ";
+    w.Int(sheet_ + 1).EndLine() << "%%PageBoundingBox: 0 0 ";
     w.Int(static_cast<int64_t>(std::ceil(width - 1e-3)));
-    w.Int(static_cast<int64_t>(std::ceil(height - 1e-3))) << "\n%%BeginPageSetup\n";
+    w.Int(static_cast<int64_t>(std::ceil(height - 1e-3))).EndLine() << "%%BeginPageSetup\n";
     Line(w.text());
     bounds_.Include({0, 0});
     bounds_.Include({width, height});
@@ -357,7 +357,7 @@ class PostScriptSession final : public PrintSession {
       w << "%%BoundingBox: ";
       w.Int(static_cast<int64_t>(std::floor(box.x0))).Int(static_cast<int64_t>(std::floor(box.y0)));
       w.Int(static_cast<int64_t>(std::ceil(box.x1 - 1e-3)));
-      w.Int(static_cast<int64_t>(std::ceil(box.y1 - 1e-3))) << '\n';
+      w.Int(static_cast<int64_t>(std::ceil(box.y1 - 1e-3))).EndLine();
     }
     const Vector<String> fonts = port_->SuppliedFonts();
     w << "%%DocumentSuppliedResources: procset ZolfProcs 1.0 0\n";

@@ -23,6 +23,12 @@ class PsWriter {
     text_.append(text);
     return *this;
   }
+  // Ends a line, without the space that the last number left.
+  PsWriter& EndLine() {
+    if (!text_.empty() && text_.back() == ' ') text_.pop_back();
+    text_.push_back('\n');
+    return *this;
+  }
   PsWriter& operator<<(char c) {
     text_.push_back(c);
     return *this;
