@@ -41,6 +41,7 @@ class PostScriptPortImpl final : public PostScriptPort {
  public:
   PostScriptPortImpl(Ref<PrintStream> output, PostScriptOptions options)
       : output_(std::move(output)), document_{options, {}} {
+    document_.fonts.AllowType42(options.download_fonts && options.truetype_as_type42);
     emitter_.emplace(document_, &direct_);
   }
   ~PostScriptPortImpl() override {

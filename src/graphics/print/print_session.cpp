@@ -96,6 +96,11 @@ class PostScriptSession final : public PrintSession {
         if (insert.proc) inserts_.push_back(insert);
       }
     }
+    if (const ValueDict* font = PrintGetDict(*job, "Font", true)) {
+      if (const ValueDict* mode = PrintGetDict(*font, "DownloadMode", true)) {
+        options.truetype_as_type42 = PrintGetSwitch(*mode, "TrueTypeAsType42", true);
+      }
+    }
     features_ = PrintGetArray(*export_dict, "PPDFeatures", true);
     if (!features_) features_ = PrintGetArray(postscript, "PPDFeatures", true);
 

@@ -4,6 +4,7 @@
 
 #include "glyphs/font.h"
 #include "graphics/model/path.h"
+#include "graphics/print/ps_type42.h"
 
 namespace zolf::vexel {
 namespace {
@@ -65,6 +66,8 @@ PsFonts::Slot PsFonts::Place(const GlyphSource& source, uint32_t glyph,
     std::snprintf(name, sizeof name, "ZF%u_%u", number->second, fonts.serial++);
     chunk.name = name;
     chunk.source = Ref<const GlyphSource>(&source);
+    if (fonts.program == -2) fonts.program = ProgramOf(source);
+    chunk.program = fonts.program;
     fonts.open_chunk = static_cast<int32_t>(fonts_.size());
     pending_.push_back(static_cast<uint32_t>(fonts_.size()));
     fonts_.push_back(std::move(chunk));
@@ -94,7 +97,59 @@ void PsFonts::WritePending(PsWriter& out) {
   pending_.clear();
 }
 
+int32_t PsFonts::ProgramOf(const GlyphSource& source) {
+  const GXFontDict* font = source.font();
+  const Face* face = font ? font->face() : nullptr;
+  // Only a program whose outlines the source shows as they are.
+  if (!allow_type42_ || !face || font->shadow_font() || !font->components().empty() ||
+      font->AsType3() || face->info().format != ProgramFormat::kTrueType ||
+      face->program().size() < 12) {
+    return -1;
+  }
+  std::optional<Type42Program> sfnts = MakeType42Program(face->program());
+  if (!sfnts) return -1;
+  programs_.push_back({std::move(sfnts->sfnts), sfnts->bbox, false});
+  return static_cast<int32_t>(programs_.size() - 1);
+}
+
+void PsFonts::WriteType42Chunk(PsWriter& out, FontChunk& chunk) {
+  Program& program = programs_[chunk.program];
+  char key[24];
+  std::snprintf(key, sizeof key, "ZP%d", chunk.program);
+  if (!program.written) {
+    out << "ZolfFonts ";
+    out.NameLiteral(key) << program.sfnts << " put\n";
+    program.written = true;
+    program.sfnts = String();
+  }
+  const vexel::Rect box = program.bbox;
+  out << "%%BeginResource: font " << chunk.name << "\n";
+  out << "12 dict begin /FontType 42 def /FontMatrix [1 0 0 1 0 0] def /PaintType 0 def\n";
+  out << "/FontBBox [";
+  out.Number(box.x0, 4).Number(box.y0, 4).Number(box.x1, 4).Number(box.y1, 4) << "] def\n";
+  out << "/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
+  for (size_t code = 0; code < chunk.glyph_names.size(); ++code) {
+    out << "Encoding ";
+    out.Int(static_cast<int64_t>(code));
+    out.NameLiteral(chunk.glyph_names[code]) << "put\n";
+  }
+  out << "/CharStrings ";
+  out.Int(static_cast<int64_t>(chunk.glyphs.size() + 1));
+  out << "dict def CharStrings begin /.notdef 0 def\n";
+  for (size_t code = 0; code < chunk.glyphs.size(); ++code) {
+    out.NameLiteral(chunk.glyph_names[code]);
+    out.Int(chunk.glyphs[code]) << "def\n";
+  }
+  out << "end /sfnts ZolfFonts ";
+  out.NameLiteral(key) << "get def /FontName ";
+  out.NameLiteral(chunk.name) << "def\ncurrentdict end ";
+  out.NameLiteral(chunk.name) << "exch definefont ZolfFonts exch ";
+  out.NameLiteral(chunk.name) << "exch put\n%%EndResource\n";
+  chunk.defined = true;
+}
+
 void PsFonts::WriteChunk(PsWriter& out, FontChunk& chunk) {
+  if (chunk.program >= 0) return WriteType42Chunk(out, chunk);
   out << "%%BeginResource: font " << chunk.name << "\n";
   out << "10 dict begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n";
   out << "/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "graphics/model/text.h"
+#include "graphics/print/ps_type42.h"
 #include "graphics/print/ps_writer.h"
 #include "runtime/containers.h"
 
@@ -24,6 +25,10 @@ class PsFonts {
   // Defines the fonts that gained glyphs since the last call, in global VM.
   void WritePending(PsWriter& out);
   Vector<String> Names() const;
+  // Whether TrueType programs go out as Type 42 fonts; else every font is one of outlines.
+  void AllowType42(bool allow) { allow_type42_ = allow; }
+  // A Type 42 font's glyph space is the program's, with y up; an outline font's is the source's.
+  bool IsType42(uint32_t index) const { return fonts_[index].program >= 0; }
 
  private:
   struct FontChunk {
@@ -32,19 +37,30 @@ class PsFonts {
     Vector<uint32_t> glyphs;
     Vector<String> glyph_names;
     HashMap<String, uint8_t> used_names;
+    int32_t program = -1;  // the Type 42 program of the chunk, if it is one
     bool defined = false;
+  };
+  struct Program {
+    String sfnts;  // until it is written
+    vexel::Rect bbox;
+    bool written = false;
   };
   struct SourceFonts {
     HashMap<uint32_t, Slot> slots;
     int32_t open_chunk = -1;  // a chunk not yet defined, which takes new glyphs
     uint32_t serial = 0;
+    int32_t program = -2;  // -2: not yet looked at; -1: outlines
   };
 
   String GlyphNameFor(FontChunk& chunk, const GlyphSource& source, uint32_t glyph,
                       std::u16string_view unicode);
   void WriteChunk(PsWriter& out, FontChunk& chunk);
+  void WriteType42Chunk(PsWriter& out, FontChunk& chunk);
+  int32_t ProgramOf(const GlyphSource& source);
 
   Vector<FontChunk> fonts_;
+  Vector<Program> programs_;
+  bool allow_type42_ = true;
   HashMap<uint64_t, SourceFonts> sources_;
   Vector<uint32_t> pending_;
   uint32_t next_source_number_ = 0;
