@@ -51,10 +51,7 @@ std::optional<Type42Program> MakeType42Program(ByteSpan program) {
 
   // Cut points: the end of the directory, each table's start, and glyphs inside a long glyf.
   Vector<size_t> cuts = {12 + size_t{count} * 16};
-  for (const Table& table : tables) {
-    cuts.push_back(table.offset);
-    cuts.push_back(table.offset + table.length);
-  }
+  for (const Table& table : tables) cuts.push_back(table.offset);
   if (glyf->length > kMaxString) {
     const size_t entries = long_offsets ? loca->length / 4 : loca->length / 2;
     for (size_t i = 0; i < entries; ++i) {
@@ -63,6 +60,10 @@ std::optional<Type42Program> MakeType42Program(ByteSpan program) {
       if (offset <= glyf->length) cuts.push_back(glyf->offset + offset);
     }
   }
+  // An interpreter takes the last byte of a string of odd length for padding (Type 42 format,
+  // "sfnts"), so every string but the last ends at an even offset, and the last gets a pad.
+  cuts.erase(std::remove_if(cuts.begin(), cuts.end(), [](size_t cut) { return cut % 2 != 0; }),
+             cuts.end());
   cuts.push_back(program.size());
   std::sort(cuts.begin(), cuts.end());
   cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
@@ -71,7 +72,10 @@ std::optional<Type42Program> MakeType42Program(ByteSpan program) {
   out << "[";
   const auto emit = [&](size_t from, size_t to) {
     out << "<~";
-    out.Ascii85(program.subspan(from, to - from));
+    if ((to - from) % 2 == 0) return out.Ascii85(program.subspan(from, to - from));
+    Bytes padded(program.subspan(from, to - from));
+    padded.push_back(0);
+    out.Ascii85(padded);
   };
   size_t start = 0, fits = 0;
   for (const size_t cut : cuts) {
