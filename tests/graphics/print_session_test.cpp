@@ -182,6 +182,15 @@ TEST(PrintSession, WritesEncapsulatedPostScriptOfOnePage) {
             std::string::npos);
 }
 
+TEST(PrintSession, KeepsTheCallersTextInsideItsComments) {
+  Job job(1);
+  PrintPutUnicode(*PrintGetDict(*job.dict, "DocInfo"), "Name", u"Plan\nerasepage\r%%EOF");
+  RunJob(job, [](PrintPort&) {});
+  const std::string text = job.text();
+  EXPECT_NE(text.find("%%Title: Plan?erasepage?%%EOF\n"), std::string::npos);
+  EXPECT_EQ(text.find("\nerasepage"), std::string::npos);
+}
+
 TEST(PrintSession, ReportsACancelAsTheUsersError) {
   Job job(2);
   Ref<PrintSession> session = PrintSession::New();

@@ -43,12 +43,26 @@ class SessionStream final : public PrintStream {
   PostScriptPort& port_;
 };
 
-String Utf16ToAscii(const PrintUnicode* text) {
+// Text for a comment line: what is not printable ASCII could end the line and start PostScript of
+// the text's choosing, so it becomes "?".
+constexpr size_t kMaxCommentText = 200;
+
+String CommentText(std::u16string_view text) {
   String result;
-  if (!text) return result;
-  for (const char16_t unit : text->text) result.push_back(unit < 128 ? char(unit) : '?');
+  for (const char16_t unit : text.substr(0, kMaxCommentText)) {
+    result.push_back(unit >= 32 && unit < 127 ? char(unit) : '?');
+  }
   return result;
 }
+
+String CommentText(std::string_view text) {
+  String result;
+  for (const char c : text.substr(0, kMaxCommentText))
+    result.push_back(c >= 32 && c < 127 ? c : '?');
+  return result;
+}
+
+String Utf16ToAscii(const PrintUnicode* text) { return text ? CommentText(text->text) : String(); }
 
 int LevelOf(const ValueDict& postscript) {
   const Value* value = postscript.Find("PSLevel");
@@ -116,7 +130,7 @@ class PostScriptSession final : public PrintSession {
 
     if (const ValueDict* info = PrintGetDict(*job, "DocInfo", true)) {
       title_ = Utf16ToAscii(PrintGetUnicode(*info, "Name", true));
-      creator_ = String(PrintGetString(*info, "Creator", true).value_or(""));
+      creator_ = CommentText(PrintGetString(*info, "Creator", true).value_or(""));
       for_user_ = Utf16ToAscii(PrintGetUnicode(*info, "ForUser", true));
     }
     level_ = options.level;
@@ -273,7 +287,8 @@ class PostScriptSession final : public PrintSession {
         const auto option = PrintGetString(**feature, "OptionKeyword", true);
         if (!key || !option) continue;
         PsWriter f;
-        f << "%%BeginFeature: *" << *key << ' ' << *option << "\n%%EndFeature\n";
+        f << "%%BeginFeature: *" << CommentText(*key) << ' ' << CommentText(*option)
+          << "\n%%EndFeature\n";
         Line(f.text());
       }
     }
@@ -296,7 +311,9 @@ class PostScriptSession final : public PrintSession {
     w << "%%Page: ";
     const std::optional<std::string_view> label =
         page_ ? PrintGetString(*page_, "PageLabel", true) : std::nullopt;
-    if (label && !label->empty() && label->find_first_of(" \t\r\n()") == std::string_view::npos) {
+    const auto plain = [](char c) { return c > 32 && c < 127 && c != '(' && c != ')'; };
+    if (label && !label->empty() && label->size() <= kMaxCommentText &&
+        std::all_of(label->begin(), label->end(), plain)) {
       w << *label << ' ';
     } else {
       w.Int(sheet_ + 1);
