@@ -111,7 +111,9 @@ class PostScriptSession final : public PrintSession {
       }
     }
     if (const ValueDict* font = PrintGetDict(*job, "Font", true)) {
-      if (const ValueDict* mode = PrintGetDict(*font, "DownloadMode", true)) {
+      const std::optional<std::string_view> none = PrintGetString(*font, "DownloadMode", true);
+      options.download_fonts = !none || *none != "None";
+      if (const ValueDict* mode = none ? nullptr : PrintGetDict(*font, "DownloadMode", true)) {
         options.truetype_as_type42 = PrintGetSwitch(*mode, "TrueTypeAsType42", true);
       }
     }
