@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "graphics/print/ppd_file.h"
 #include "graphics/print/ps_writer.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
@@ -76,8 +77,9 @@ int LevelOf(const ValueDict& postscript) {
 
 class PostScriptSession final : public PrintSession {
  public:
-  void BeginPrint(Ref<ValueDict> job, std::optional<std::string_view>) override {
+  void BeginPrint(Ref<ValueDict> job, std::optional<std::string_view> ppd_path) override {
     Require(job && phase_ == Phase::kIdle, kErrBadParameter);
+    if (ppd_path) ppd_ = PpdFile::Read(*ppd_path);
     ValueDict& postscript = *PrintGetDict(*job, "PostScript");
     ValueDict* export_dict = PrintGetDict(postscript, "Export", true);
     Require(export_dict != nullptr, kErrBadParameter);
@@ -192,11 +194,12 @@ class PostScriptSession final : public PrintSession {
 
   void Cancel() override { cancelled_ = true; }
 
-  Ref<ValueDict> GetExportFeatureAvailDict(std::optional<std::string_view>) override {
+  Ref<ValueDict> GetExportFeatureAvailDict(std::optional<std::string_view> ppd_path) override {
     Ref<ValueDict> features = NewPrintDict();
     PrintPutNumber(*features, "DeviceSupportsNormalizedPostScript", 1);
     PrintPutNumber(*features, "DriverSupportsCollation", 0);
-    PrintPutArray(*features, "MediaList", NewPrintArray());
+    const std::optional<PpdFile> ppd = ppd_path ? PpdFile::Read(*ppd_path) : std::nullopt;
+    PrintPutArray(*features, "MediaList", ppd ? ppd->MediaList() : NewPrintArray());
     PrintPutNumber(PrintEnsureDict(*features, "PostScript"), "SupportsCustomMediaSizes", 1);
     return features;
   }
@@ -288,9 +291,12 @@ class PostScriptSession final : public PrintSession {
         const auto key = PrintGetString(**feature, "MainKeyword", true);
         const auto option = PrintGetString(**feature, "OptionKeyword", true);
         if (!key || !option) continue;
+        // The printer description's code for the option, which a printer that lacks it skips.
+        const std::optional<String> code = ppd_ ? ppd_->Invocation(*key, *option) : std::nullopt;
         PsWriter f;
-        f << "%%BeginFeature: *" << CommentText(*key) << ' ' << CommentText(*option)
-          << "\n%%EndFeature\n";
+        f << "[{\n%%BeginFeature: *" << CommentText(*key) << ' ' << CommentText(*option) << '\n';
+        if (code) f << *code << '\n';
+        f << "%%EndFeature\n} stopped cleartomark\n";
         Line(f.text());
       }
     }
@@ -402,6 +408,7 @@ class PostScriptSession final : public PrintSession {
   Ref<PrintStream> session_stream_;
   Vector<InsertEntry> inserts_;
   const ValueArray* features_ = nullptr;
+  std::optional<PpdFile> ppd_;
   String title_, creator_, for_user_;
   int sheets_ = 0, sheet_ = 0, level_ = 3;
   bool eps_ = false, binary_ = false, header_written_ = false, cancelled_ = false;
