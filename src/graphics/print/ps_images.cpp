@@ -16,6 +16,7 @@ struct Samples {
   int width = 0, height = 0;
   int bits = 8;        // the image's own, or 8 when it was thinned out
   unsigned top = 255;  // the sample value that stands for the top of the decode range
+  int rows_read = 0;   // what the data gave; the rest is not painted
   size_t row_bytes = 0;
   Bytes data;
 };
@@ -51,7 +52,8 @@ std::optional<Samples> ReadSamples(const Image& image) {
   samples.top = step == 1 || keeps_values ? top : 255;
   for (int y = 0, out = 0; y < height && out < samples.height; y += step, ++out) {
     const uint8_t* row = rows->Row(y);
-    if (!row) break;  // what is missing stays 0
+    if (!row) break;
+    samples.rows_read = out + 1;
     uint8_t* into = samples.data.data() + out * samples.row_bytes;
     if (step == 1) {
       std::memcpy(into, row, samples.row_bytes);
@@ -64,6 +66,16 @@ std::optional<Samples> ReadSamples(const Image& image) {
             static_cast<uint8_t>(keeps_values ? s : (s * 255 + top / 2) / top);
       }
     }
+  }
+  return samples;
+}
+
+// Nothing when no row came; else a clip to the rows that came, under the image's matrix.
+std::optional<Samples> WithRowsClipped(std::optional<Samples> samples, PsWriter& out) {
+  if (!samples || samples->rows_read == 0) return std::nullopt;
+  if (samples->rows_read < samples->height) {
+    const double shown = double(samples->rows_read) / samples->height;
+    out.Number(0).Number(1 - shown, 6).Number(1).Number(shown, 6) << "re W n\n";
   }
   return samples;
 }
@@ -224,7 +236,7 @@ void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
     *out_ << "Q\n";
     return;
   }
-  std::optional<Samples> samples = ReadSamples(image);
+  std::optional<Samples> samples = WithRowsClipped(ReadSamples(image), *out_);
   if (!samples) {
     *out_ << "Q\n";
     return;
@@ -339,7 +351,8 @@ void PsEmitter::WriteStencil(const Image& mask, const Matrix& to_sheet,
     return;
   }
   if (!SetColor(paint)) return;
-  std::optional<Samples> samples = ReadSamples(mask);
+  PsWriter clip;
+  std::optional<Samples> samples = WithRowsClipped(ReadSamples(mask), clip);
   if (!samples) return;
   const ImageInfo& info = mask.info();
   ByteSpan data = samples->data;
@@ -360,7 +373,7 @@ void PsEmitter::WriteStencil(const Image& mask, const Matrix& to_sheet,
     invert = false;
   }
   *out_ << "q ";
-  out_->MatrixArray(to_sheet) << "cm\n<< /ImageType 1 /Width ";
+  out_->MatrixArray(to_sheet) << "cm\n" << clip.text() << "<< /ImageType 1 /Width ";
   out_->Int(samples->width) << "/Height ";
   out_->Int(samples->height) << "/BitsPerComponent 1 /Decode " << (invert ? "[1 0]" : "[0 1]");
   *out_ << " /ImageMatrix [";
