@@ -42,6 +42,7 @@ class PsEmitter : public PrintPort {
   struct State {
     Matrix ctm;  // content space to the sheet's space
     String color;
+    bool overprint = false;
     vexel::Rect clip = vexel::Rect::Everything();  // in the sheet's space
   };
 
@@ -50,6 +51,7 @@ class PsEmitter : public PrintPort {
     return states_.empty() ? document_.sheet : states_.back().clip;
   }
   String& CurrentColor() { return states_.empty() ? top_color_ : states_.back().color; }
+  bool& CurrentOverprint() { return states_.empty() ? top_overprint_ : states_.back().overprint; }
 
   // Path output: in the sheet's space, or in the shape's own under a concatenated matrix.
   void WritePath(const Path& path, const Matrix& to_sheet);
@@ -90,6 +92,7 @@ class PsEmitter : public PrintPort {
   bool needs_inline_data_ = false;
   Vector<State> states_;
   String top_color_;
+  bool top_overprint_ = false;
   Ref<const Paint> default_paint_;
   Ref<const Paint> override_paint_;
 };
