@@ -77,7 +77,8 @@ std::optional<String> MakeType1Program(ByteSpan program) {
   }
   const std::string_view text = AsChars(program);
   const size_t eexec = text.find("eexec");
-  if (eexec == std::string_view::npos || eexec > 65536) return std::nullopt;
+  // The clear text is short; an eexec far in, or none (npos), is no program.
+  if (eexec > 65536) return std::nullopt;
   size_t start = eexec + 5;
   while (start < text.size() && (text[start] == '\r' || text[start] == '\n' || text[start] == ' ' ||
                                  text[start] == '\t')) {
