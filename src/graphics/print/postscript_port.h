@@ -1,0 +1,44 @@
+// The port that writes PostScript: leaves and groups of the display tree become paths, colours,
+// clips, images and text in a DSC-conforming document, with fonts and images downloaded as the
+// level and the options allow.
+#pragma once
+
+#include "graphics/print/print_port.h"
+#include "graphics/print/print_values.h"
+
+namespace zolf::vexel {
+
+struct PostScriptOptions {
+  int level = 3;               // 2 or 3
+  bool binary = false;         // else ASCII85
+  bool compress = true;        // Flate at level 3, else run length where it pays
+  bool download_fonts = true;  // false: fonts by name, as the printer has them
+  bool truetype_as_type42 = true;
+  double gradient_resolution = 150;  // pixels per inch for what the level cannot say
+  double jpx_max_dpi = 0;            // 0: no bound
+};
+
+// The document that the port writes, one page at a time. The session writes the comments and the
+// page set-up around the pages; the port writes the procset, the resources it downloads and the
+// page content.
+class PostScriptPort : public PrintPort {
+ public:
+  static Ref<PostScriptPort> New(Ref<PrintStream> output, PostScriptOptions options);
+
+  PortType type() const final { return PortType::kOther; }
+
+  // Bytes of the session's own, written where the output stands.
+  virtual void WriteRaw(std::string_view text) = 0;
+  // The procset and the job's set-up resources; once, before the first page.
+  virtual void WriteProlog() = 0;
+  // Starts a page's content, whose user space is the sheet's (points, y up).
+  virtual void BeginPageContent() = 0;
+  virtual void EndPageContent() = 0;
+  // The DSC names of the fonts downloaded so far, for %%DocumentSuppliedResources.
+  virtual Vector<String> SuppliedFonts() const = 0;
+  // Bytes written so far, and whether a write failed.
+  virtual int64_t written() const = 0;
+  virtual bool failed() const = 0;
+};
+
+}  // namespace zolf::vexel
