@@ -347,17 +347,17 @@ typedef struct ZolfPrintDocParams {
   uint16_t blending;
   ZolfPrintCancelProc cancelProc;
   void* cancelData;
-  uint32_t pagesPrinted;              /* set by the Windows roads */
-  const KSUTF16* docNameW;            /* at byte 168 */
+  uint32_t pagesPrinted;   /* set by the Windows roads */
+  const KSUTF16* docNameW; /* at byte 168 */
   const KSUTF16* outputFileW;
   const KSUTF16* deviceNameW;
   const KSUTF16* driverNameW;
   const KSUTF16* portNameW;
   void* devModeW;
-  void* deviceContext;                /* at byte 216 */
-  void* options;                      /* at byte 224 */
+  void* deviceContext; /* at byte 216 */
+  void* options;       /* at byte 224 */
   PDPrintPPDFeatures* ppdFeatures;
-  KSText ppdFile;                     /* at byte 240 */
+  KSText ppdFile; /* at byte 240 */
 } ZolfPrintDocParams;
 
 /* Prints a document as its params say: as PostScript or EPS into the params' stream when
@@ -374,8 +374,8 @@ ZOLF_API int32_t PDDocPrintPages(PDPrintParams* params);
 /* Calls proc(resource, the null object, client_data) for each resource of a category that the
  * pages first to last (from 0) use, their visible annotations' appearances included, until proc
  * answers false. Category 0xFFFFFFFF reports every kind. */
-ZOLF_API void PDDocEnumResources(PDDoc doc, int32_t first_page, int32_t last_page,
-                                 KSAtom category, CosObjEnumProc proc, void* client_data);
+ZOLF_API void PDDocEnumResources(PDDoc doc, int32_t first_page, int32_t last_page, KSAtom category,
+                                 CosObjEnumProc proc, void* client_data);
 
 ZOLF_END_DECLS
 

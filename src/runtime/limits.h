@@ -323,6 +323,11 @@ inline constexpr int kFolderParentChain = 1024;
 // The documents that a chain of containing portfolios passes through.
 inline constexpr int kContainingPortfolios = 64;
 
+// ---- print
+
+// The pages that a print job's page list holds.
+inline constexpr int64_t kPrintListSlots = int64_t{1} << 24;
+
 // ---- threed
 
 // The bytes of a folder that the 3D run time is loaded from.
