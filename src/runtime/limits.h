@@ -327,6 +327,8 @@ inline constexpr int kContainingPortfolios = 64;
 
 // The pages that a print job's page list holds.
 inline constexpr int64_t kPrintListSlots = int64_t{1} << 24;
+// The side, in pixels, of an EPS preview: TIFF's SHORT sizes.
+inline constexpr double kEpsPreviewSide = 65535;
 
 // ---- threed
 
