@@ -7,8 +7,16 @@
 #include "graphics/print/print_values.h"
 
 namespace zolf::vexel {
+// Called for each OPI dictionary of an image or group; true when the procedure wrote the proxy and
+// the port is to leave the image out.
+using PrintOpiProc = bool (*)(const ValueDict& opi, PrintStream* output, void* client_data);
+}  // namespace zolf::vexel
+
+namespace zolf::vexel {
 
 struct PostScriptOptions {
+  PrintOpiProc opi_proc = nullptr;  // asked for each OPI dictionary
+  void* opi_client = nullptr;
   int level = 3;               // 2 or 3
   bool binary = false;         // else ASCII85
   bool compress = true;        // Flate at level 3, else run length where it pays
@@ -31,11 +39,13 @@ class PostScriptPort : public PrintPort {
   virtual void WriteRaw(std::string_view text) = 0;
   // The procset and the job's set-up resources; once, before the first page.
   virtual void WriteProlog() = 0;
-  // Starts a page's content, whose user space is the sheet's (points, y up).
-  virtual void BeginPageContent() = 0;
+  // Starts a page's content, whose user space is the sheet's (points, y up), clipped to `sheet`.
+  virtual void BeginPageContent(const vexel::Rect& sheet) = 0;
   virtual void EndPageContent() = 0;
   // The DSC names of the fonts downloaded so far, for %%DocumentSuppliedResources.
   virtual Vector<String> SuppliedFonts() const = 0;
+  // Passes what is buffered to the output stream.
+  virtual void FlushOutput() = 0;
   // Bytes written so far, and whether a write failed.
   virtual int64_t written() const = 0;
   virtual bool failed() const = 0;

@@ -35,7 +35,7 @@
 #include <optional>
 #include <string_view>
 
-#include "graphics/print/print_port.h"
+#include "graphics/print/postscript_port.h"
 #include "graphics/print/print_values.h"
 
 namespace zolf::vexel {
@@ -58,9 +58,6 @@ enum PrintInsertPoint : int32_t {
 // here); answers whether it wrote anything.
 using PrintInsertProc = bool (*)(int32_t point, void* unused, int32_t end, PrintStream* text,
                                  PrintStream* binary, void* client_data);
-// Called for each OPI dictionary of an image or group; true when the procedure wrote the proxy and
-// the port is to leave the image out.
-using PrintOpiProc = bool (*)(const ValueDict& opi, PrintStream* output, void* client_data);
 
 // Error components and the codes of a user's cancel.
 inline constexpr std::string_view kPrintComponent = "VexelPrint";
