@@ -4,6 +4,7 @@
 
 #include "graphics/print/print_port.h"
 #include "graphics/print/print_values.h"
+#include "print/insertions.h"
 #include "print/page_geometry.h"
 #include "print/page_loop.h"
 #include "print/print_interface.h"
@@ -57,6 +58,10 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     const int32_t index = list.CurrentPage();
     SetCurrentPage(PDDocAcquirePage(params.doc, index));
     const PDPage page = current_page_;
+    if (insertions) {
+      insertions->current_page = index;
+      insertions->page = page;
+    }
     Broadcast(kPDDocWillPrintPage, params.doc, index, static_cast<void*>(params.outputStream));
     const PageGeometry g = GeometryOf(page);
 

@@ -53,8 +53,9 @@ void DrawPage(Controller& controller, PDPage page) {
     port.NewPath();
   }
   DrawRequest request;
-  request.options = DrawOptions::FromFlags(kPDDrawForPrinting | kPDDrawForPostScript |
-                                           kPDDrawNoRetainedTree | AnnotFlags(settings));
+  // An operator's error goes to the document's log, and the page goes on.
+  request.options =
+      DrawOptions::FromFlags(kPDDrawForPrinting | kPDDrawForPostScript | AnnotFlags(settings));
   request.cancel = {CancelTest, &controller};
   request.layers = controller.layers;
   const KSErrorCode error = Try([&] { PDPageDrawToPort(page, port, request); });

@@ -4,6 +4,7 @@
 
 #include "document/security/access.h"
 #include "graphics/print/print_values.h"
+#include "print/insertions.h"
 #include "print/job_options.h"
 #include "print/records.h"
 #include "print/setup.h"
@@ -113,6 +114,11 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
   iface->pages_contiguous = list.IsContiguous();
   SetLogicalPages(*iface, list.page_count());
 
+  if (iface->insertions) {
+    iface->insertions->params = &params;
+    iface->insertions->first_page = list.lowest_page();
+    iface->insertions->last_page = list.highest_page();
+  }
   controller.layers = PrintLayers(doc, settings.ocContext);
   Broadcast(kPDDocWillPrintDocInMode, doc, settings.printWhat);
   iface->client_params = &params;

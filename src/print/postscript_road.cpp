@@ -51,6 +51,9 @@ uint16_t CallOPIHandler(void* record, KSStm stream, PDPrintParams*) {
 
 KSBool Always() { return true; }
 
+// The number of the log's entries that do not fail a print.
+constexpr KSErrorCode kErrLogPassedOver = 18;
+
 // Raster/vector balance by transparency quality; other levels keep the settings' value.
 void ApplyQuality(PDPrintSettings& s, uint32_t quality) {
   static constexpr uint32_t kBalance[] = {0, 25, 50, 75, 100};
@@ -186,7 +189,7 @@ void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params) {
   iface.BeginExport(eps, out.stream);
   if (params.size > 116 && params.copyCount) SetCopyCount(iface.job(), params.copyCount);
   iface.client_params = &job;
-  DescribeJob(iface, s, doc, label, true);
+  DescribeJob(iface, s, job, label, true);
 
   PDPrintPageRange own;
   ClampRanges(s, PDDocGetNumPages(doc), eps, own);
@@ -220,6 +223,13 @@ void ZolfPrintDoc(PDDoc doc, ZolfPrintDocParams* params) {
     // Printers of the platform are another road, not built here.
     Require(params->emitToPostScript, kErrUnfilledSelector);
     ZolfPrintDocPS(doc, *params);
+    // The first problem logged while printing, passing over those of number 18.
+    for (int32_t i = 0, count = PDDocErrLogCount(doc); i < count; ++i) {
+      KSErrorCode code = kNoError;
+      char text[80];
+      PDDocErrLogGet(doc, i, &code, text, sizeof text);
+      if ((code & 0xFFFF) != kErrLogPassedOver) Raise(code);
+    }
   });
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "graphics/print/print_stream.h"
+#include "print/insertions.h"
 #include "runtime/error.h"
 #include "zolf/page.h"
 
@@ -47,6 +48,7 @@ void PrintInterface::SetCurrentPage(PDPage page) {
   if (page == current_page_) return;
   if (current_page_) PDPageRelease(current_page_);
   current_page_ = page;
+  if (insertions) insertions->page = page;
 }
 
 void PrintInterface::BeginExport(bool encapsulated, KSStm stream) {

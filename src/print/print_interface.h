@@ -3,6 +3,7 @@
 // starts the print, hands out the session's events and answers them.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 
 namespace zolf::print {
 
+class Insertions;
 class PageList;
 struct Controller;
 
@@ -62,6 +64,7 @@ class PrintInterface {
   bool pages_uniform_size = true;
   bool pages_contiguous = true;
   int32_t transparency_flags = -1;
+  std::unique_ptr<Insertions> insertions;
 
  private:
   void HandleBeginPage(const vexel::ValueDict& event, PageList& list, Controller* controller);

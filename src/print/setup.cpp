@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "graphics/print/print_values.h"
+#include "print/insertions.h"
 #include "print/job_options.h"
 #include "print/output_procs.h"
 #include "runtime/error.h"
@@ -19,7 +20,7 @@ U16String JobName(PDDoc doc) {
   return U16String(Utf16Of(text.get()));
 }
 
-void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDDoc doc,
+void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams& params,
                  std::u16string_view label, bool pass_image_compression) {
   ValueDict& job = iface.job();
   SetPageMarks(job, s.marks, s.marksStyle, s.markLineWidth, label);
@@ -37,13 +38,15 @@ void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDDoc doc,
   SetPostScriptOptions(job, options);
   FontOptions fonts = FontOptionsOf(s);
   SetFontOptions(job, fonts);
-  (void)doc;
+  iface.insertions =
+      std::make_unique<Insertions>(params.doc, &params, s.psLevel, s.binaryOutput != 0);
+  iface.insertions->Install(job);
   PrintPutSwitch(job, "ClipPage", s.clipPage != 0);
   PrintPutSwitch(job, "PrintAsBitmap", false);
 }
 
 std::unique_ptr<PrintInterface> MakePostScriptInterface(const PDPrintSettings& s,
-                                                        const PDPrintParams& params) {
+                                                        PDPrintParams& params) {
   const U16String name = JobName(params.doc);
   auto iface = std::make_unique<PrintInterface>(true, true, name, u"");
   const bool encapsulated = s.outputMode != kPDOutputPostScript;
@@ -54,7 +57,7 @@ std::unique_ptr<PrintInterface> MakePostScriptInterface(const PDPrintSettings& s
     Require(params.textOutput || params.binaryOutput, kErrBadParameter);
     SetPrintExport(iface->job(), encapsulated, true, NewOutputProcStream(params));
   }
-  DescribeJob(*iface, s, params.doc, name, false);
+  DescribeJob(*iface, s, params, name, false);
   return iface;
 }
 

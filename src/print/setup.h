@@ -9,11 +9,11 @@
 namespace zolf::print {
 
 std::unique_ptr<PrintInterface> MakePostScriptInterface(const PDPrintSettings& settings,
-                                                        const PDPrintParams& params);
+                                                        PDPrintParams& params);
 
 // Describes the job from its settings: marks, colour management, emission and font options and
 // page clipping. `label` names the document in the page-information mark.
-void DescribeJob(PrintInterface& iface, const PDPrintSettings& settings, PDDoc doc,
+void DescribeJob(PrintInterface& iface, const PDPrintSettings& settings, PDPrintParams& params,
                  std::u16string_view label, bool pass_image_compression);
 
 // The document's name as a print job shows it.

@@ -97,6 +97,45 @@ TEST_F(DocumentTest, PrintsEachPageOnASheetOfItsTurnedSize) {
   EXPECT_NE(ps.find("%%EOF"), std::string::npos);
 }
 
+void Poke(KSStm stm, const char* text) {
+  KSStmWrite(text, 1, static_cast<int32_t>(strlen(text)), stm);
+}
+
+// What plug-ins and the job's procedures write stands at the points they were called for.
+TEST_F(DocumentTest, InsertionsLandAtTheirPoints) {
+  const PDDoc doc = Open(TwoPages());
+  const Listener setup(
+      kPSPrintAfterBeginSetup, [](PDDoc, KSStm stm, void*) { Poke(stm, "%PokedSetup\n"); },
+      nullptr);
+  const Listener page_setup(
+      kPSPrintAfterBeginPageSetup,
+      [](PDDoc, int32_t page, KSStm stm, void*) {
+        Poke(stm, page == 0 ? "%PokedPage0\n" : "%PokedPage1\n");
+      },
+      nullptr);
+  const Listener trailer(
+      kPSPrintAfterTrailer, [](PDDoc, KSStm stm, void*) { Poke(stm, "%PokedTrailer\n"); }, nullptr);
+  Job job(doc);
+  job.params.trailer = [](KSStm stm, PDPrintParams*) { Poke(stm, "%ClientTrailer\n"); };
+  job.params.pageSetup = [](KSStm stm, PDPage page, PDPrintParams*) {
+    Poke(stm, PDPageGetNumber(page) == 1 ? "%ClientPage1\n" : "%ClientPage0\n");
+  };
+  job.Run();
+  const std::string& ps = job.output;
+  const auto at = [&](const char* text) { return ps.find(text); };
+  ASSERT_NE(at("%PokedSetup"), std::string::npos);
+  EXPECT_LT(at("%%BeginSetup"), at("%PokedSetup"));
+  EXPECT_LT(at("%PokedSetup"), at("%%EndSetup"));
+  const size_t page2 = at("%%Page: 2 2");
+  EXPECT_LT(at("%PokedPage0"), page2);
+  EXPECT_LT(at("%ClientPage0"), page2);
+  EXPECT_GT(at("%PokedPage1"), page2);
+  EXPECT_GT(at("%ClientPage1"), page2);
+  EXPECT_LT(at("%%Trailer"), at("%PokedTrailer"));
+  EXPECT_LT(at("%ClientTrailer"), at("%%EOF"));
+  EXPECT_LT(at("%%Trailer"), at("%ClientTrailer"));
+}
+
 TEST_F(DocumentTest, ACancelStopsTheJobAndTellsTheClient) {
   const PDDoc doc = Open(TwoPages());
   Job job(doc);
