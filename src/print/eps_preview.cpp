@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "print/page_geometry.h"
+#include "render/page/content_drawing.h"
 #include "runtime/atoms.h"
 #include "runtime/containers.h"
 #include "runtime/error.h"
@@ -148,8 +149,14 @@ Vector<uint8_t> DrawPreview(PDPage page, uint32_t& width, uint32_t& height, ptrd
       PDPageDrawContentsToMemory(page, flags, &matrix, nullptr, 0, atoms::DeviceRGB, 8,
                                  &destination, nullptr, 0, nullptr, nullptr);
   Vector<uint8_t> pixels(static_cast<size_t>(size), 255);
-  PDPageDrawContentsToMemory(page, flags, &matrix, nullptr, 0, atoms::DeviceRGB, 8, &destination,
-                             pixels.data(), size, nullptr, nullptr);
+  // A page whose content ends in an error shows what was drawn, as its PostScript does; the
+  // error goes to the document's log.
+  const KSErrorCode error = Try([&] {
+    PDPageDrawContentsToMemory(page, flags, &matrix, nullptr, 0, atoms::DeviceRGB, 8,
+                               &destination, pixels.data(), size, nullptr, nullptr);
+  });
+  if (error == kErrNoMemory || error == kErrBadParameter) Raise(error);
+  if (error) PDDrawErrorFilter(PDPageGetDoc(page), error, nullptr);
   row_bytes = (static_cast<ptrdiff_t>(width) * 3 + 3) / 4 * 4;
   return pixels;
 }
