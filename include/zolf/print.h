@@ -237,7 +237,7 @@ typedef struct PDPrintSettings {
   int32_t marksStyle;
   float markLineWidth;
   uint16_t imageableArea;
-  const char* marksFile;
+  KSPathName marksFile; /* on the default file system */
   void* printInterface; /* filled by the library */
   uint16_t rgbGrayToBlack;
   uint8_t reserved[38];

@@ -152,8 +152,8 @@ Vector<uint8_t> DrawPreview(PDPage page, uint32_t& width, uint32_t& height, ptrd
   // A page whose content ends in an error shows what was drawn, as its PostScript does; the
   // error goes to the document's log.
   const KSErrorCode error = Try([&] {
-    PDPageDrawContentsToMemory(page, flags, &matrix, nullptr, 0, atoms::DeviceRGB, 8,
-                               &destination, pixels.data(), size, nullptr, nullptr);
+    PDPageDrawContentsToMemory(page, flags, &matrix, nullptr, 0, atoms::DeviceRGB, 8, &destination,
+                               pixels.data(), size, nullptr, nullptr);
   });
   if (error == kErrNoMemory || error == kErrBadParameter) Raise(error);
   if (error) PDDrawErrorFilter(PDPageGetDoc(page), error, nullptr);

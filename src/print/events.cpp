@@ -5,6 +5,7 @@
 #include "graphics/print/print_port.h"
 #include "graphics/print/print_values.h"
 #include "print/insertions.h"
+#include "print/marks.h"
 #include "print/page_geometry.h"
 #include "print/page_loop.h"
 #include "print/print_interface.h"
@@ -66,7 +67,11 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     const PageGeometry g = GeometryOf(page);
 
     Ref<ValueDict> sheet = CreateDefaultPrintPageParams();
-    PrintPutDict(*sheet, "PageRect", FlippedRect(g, g.crop));
+    // With printer marks the trim and bleed boxes place them; a page without its own boxes
+    // is trimmed at its crop box.
+    if (!settings.marks || MarkRects(*sheet, page, false, true) == 1) {
+      PrintPutDict(*sheet, "PageRect", FlippedRect(g, g.crop));
+    }
     KSFixedRect art;
     if (PDPageGetBox(page, atoms::ArtBox, &art)) {
       const Rect box{art.left / 65536.0, art.bottom / 65536.0, art.right / 65536.0,
@@ -84,9 +89,11 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     PrintPutDict(*sheet, "Media", std::move(media));
     PrintPutString(*sheet, "MediaOrientation", "Portrait");
     PrintPutNumber(*sheet, "Orientation", 0);
-    char label[16];
-    std::snprintf(label, sizeof label, "%ld", static_cast<long>(index) + 1);
-    PrintPutString(*sheet, "PageLabel", label);
+    if (!settings.marks) {
+      char label[16];
+      std::snprintf(label, sizeof label, "%ld", static_cast<long>(index) + 1);
+      PrintPutString(*sheet, "PageLabel", label);
+    }
     PrintPutSwitch(*sheet, "ClipPage", settings.clipPage != 0);
     PrintPutSwitch(PrintEnsureDict(*sheet, "Color"), "UseClassicBlending", settings.blending == 0);
     page_ = std::move(sheet);

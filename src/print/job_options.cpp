@@ -109,22 +109,34 @@ int32_t CountRangePages(std::span<const PDPrintPageRange> ranges) {
 }
 
 void SetPageMarks(ValueDict& job, uint32_t marks, int32_t style, float line_width,
-                  std::u16string_view label) {
-  ValueDict& page_marks = *PrintGetDict(job, "PageMarks");
+                  std::string_view custom_file) {
+  static constexpr std::string_view kStyles[] = {"Tessaline", "TessalineJ1", "TessalineJ2",
+                                                 "Corvatch",  "CorvatchJ",   "Mendrel"};
+  Ref<ValueDict> page_marks = NewPrintDict();
+  if (style >= 0 && style < 6) {
+    PrintPutString(*page_marks, "MarksStyle", kStyles[style]);
+  } else if (!custom_file.empty()) {
+    PrintPutString(*page_marks, "CustomMarksFileName", custom_file);
+  } else {
+    PrintPutString(*page_marks, "MarksStyle", kStyles[0]);
+  }
+  PrintPutNumber(*page_marks, "PrinterMarkLineWidth", line_width);
   const struct {
     const char* key;
     uint32_t bit;
-  } kMarks[] = {{"ColorBars", kPDMarkColorBars},
-                {"Registration", kPDMarkRegistration},
+  } kMarks[] = {{"Crop", kPDMarkCrop},
                 {"Bleed", kPDMarkBleed},
                 {"PageInfo", kPDMarkPageInfo},
-                {"Crop", kPDMarkCrop}};
+                {"Registration", kPDMarkRegistration},
+                {"ColorBars", kPDMarkColorBars}};
   for (const auto& mark : kMarks) {
-    PrintPutSwitch(PrintEnsureDict(page_marks, mark.key), "Enabled", (marks & mark.bit) != 0);
+    Ref<ValueDict> enabled = NewPrintDict();
+    PrintPutNumber(*enabled, "Enabled", (marks & mark.bit) != 0);
+    PrintPutDict(*page_marks, mark.key, std::move(enabled));
   }
-  PrintPutNumber(page_marks, "MarksStyle", style);
-  if (line_width > 0) PrintPutNumber(page_marks, "PrinterMarkLineWidth", line_width);
-  if (!label.empty()) PrintPutUnicode(page_marks, "PageInfoLabel", label);
+  // The session's own font for the marks.
+  PrintPutPointer(*page_marks, "MarksFont", nullptr, nullptr);
+  PrintPutDict(job, "PageMarks", std::move(page_marks));
 }
 
 void SetColorManagement(ValueDict& job, std::string_view name, int32_t level) {

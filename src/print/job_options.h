@@ -50,10 +50,10 @@ void SetCopyCount(vexel::ValueDict& job, uint32_t copies);
 void SetLogicalPages(PrintInterface& iface, int32_t page_count);
 // The number of pages the ranges name.
 int32_t CountRangePages(std::span<const PDPrintPageRange> ranges);
-// "PageMarks": which printer marks, their style and line width, and the label of page
-// information.
+// "PageMarks": which printer marks, in which style (another style than the six names a custom
+// marks file), with which line width.
 void SetPageMarks(vexel::ValueDict& job, uint32_t marks, int32_t style, float line_width,
-                  std::u16string_view label);
+                  std::string_view custom_file);
 // The colour management the job prints with, by its name.
 void SetColorManagement(vexel::ValueDict& job, std::string_view name, int32_t level);
 

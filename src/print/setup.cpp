@@ -9,6 +9,7 @@
 #include "runtime/error.h"
 #include "values/text/text_ptr.h"
 #include "zolf/document.h"
+#include "zolf/file_sys.h"
 
 namespace zolf::print {
 
@@ -23,7 +24,13 @@ U16String JobName(PDDoc doc) {
 void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams& params,
                  std::u16string_view label, bool pass_image_compression) {
   ValueDict& job = iface.job();
-  SetPageMarks(job, s.marks, s.marksStyle, s.markLineWidth, label);
+  (void)label;  // the marks' font is the session's own
+  char custom[256] = "";
+  if (s.marksFile &&
+      KSFileSysGetNameFromPath(nullptr, s.marksFile, custom, sizeof custom) != kNoError) {
+    custom[0] = '\0';
+  }
+  SetPageMarks(job, s.marks, s.marksStyle, s.markLineWidth, custom);
 
   // The name the caller gave, else printer colour management; "no colour management" turns the
   // printer's into the source's.

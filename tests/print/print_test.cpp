@@ -10,8 +10,10 @@
 #include "document/fixtures.h"
 #include "document/pages/page.h"
 #include "document/security/permissions.h"
+#include "graphics/print/print_values.h"
 #include "print/eps_preview.h"
 #include "print/job_options.h"
+#include "print/marks.h"
 #include "print/print_interface.h"
 #include "print/records.h"
 #include "print/resource_tree.h"
@@ -248,6 +250,32 @@ TEST_F(DocumentTest, EpsPreviewCarriesThePageAsAPaletteImageAndAMask) {
   EXPECT_EQ(static_cast<uint8_t>(tiff[mask + (300 - 30) * 25 + 30 / 8]) & (0x80 >> (30 % 8)),
             0x80 >> (30 % 8));
   EXPECT_EQ(static_cast<uint8_t>(tiff[mask + 20 * 25 + 150 / 8]), 0);
+}
+
+TEST_F(DocumentTest, MarksStandAroundTheTrimAndBleedBoxes) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/CropBox[10 10 90 90]"
+                    "/BleedBox[10 10 90 90]/TrimBox[10 10 90 90]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 200]/BleedBox[5 5 95 195]"
+                    "/TrimBox[10 10 90 190]>>"}));
+  Ref<vexel::ValueDict> plain = vexel::NewPrintDict();
+  EXPECT_EQ(print::MarkRects(*plain, SmartPDPage(doc, 0), false, true), 1);
+  EXPECT_EQ(*vexel::PrintGetNumber(*vexel::PrintGetDict(*plain, "PageMarkOffsetRect"), "Left"), 9);
+  EXPECT_EQ(*vexel::PrintGetNumber(*vexel::PrintGetDict(*plain, "BleedOffsetRect"), "Top"), 0);
+  EXPECT_EQ(*vexel::PrintGetString(*plain, "PageLabel"), "1");
+  EXPECT_FALSE(vexel::PrintGetDict(*plain, "PageRect", true));
+
+  Ref<vexel::ValueDict> bled = vexel::NewPrintDict();
+  EXPECT_EQ(print::MarkRects(*bled, SmartPDPage(doc, 1), false, true), 0);
+  const vexel::Rect trim = vexel::PrintGetRect(*bled, "PageRect");
+  EXPECT_EQ(trim.x0, 10);
+  EXPECT_EQ(trim.x1, 90);
+  EXPECT_EQ(trim.y0, 10);  // mirrored within the media box
+  EXPECT_EQ(trim.y1, 190);
+  const vexel::ValueDict& offsets = *vexel::PrintGetDict(*bled, "BleedOffsetRect");
+  EXPECT_EQ(*vexel::PrintGetNumber(offsets, "Left"), 5);
+  EXPECT_EQ(*vexel::PrintGetNumber(offsets, "Bottom"), 5);
 }
 
 TEST(PrintOptions, CountsRangePagesAndSaturatesNumbers) {
