@@ -6,6 +6,7 @@
 
 #include "demo.h"
 #include "zolf/atom.h"
+#include "zolf/permissions.h"
 #include "zolf/print.h"
 
 /* The library's defaults for a settings record, as zolf/print.h documents them. */
@@ -85,6 +86,8 @@ int RunPs(const Options* options) {
     return kExitUsage;
   }
   PDDoc doc = OpenDocument(options->operands[0], options);
+  /* A file that opens without a password still takes one for the rights it withholds. */
+  if (options->password) PDDocAuthorize(doc, kPDPermPrint | kPDPermCopy, (void*)options->password);
   int first, last;
   if (!GetPageRange(doc, options, &first, &last)) return kExitFailure;
 
