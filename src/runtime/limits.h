@@ -335,4 +335,8 @@ inline constexpr double kEpsPreviewSide = 65535;
 // The bytes of a folder that the 3D run time is loaded from.
 inline constexpr size_t kRuntimeFolderBytes = 4096;
 
+// The most sample bytes of one image that PostScript output holds at once; larger images are
+// thinned out by rows and columns.
+inline constexpr size_t kPrintImageBytes = size_t{96} << 20;
+
 }  // namespace zolf::limits

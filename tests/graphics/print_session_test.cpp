@@ -2,6 +2,7 @@
 // insertion points, what Ghostscript makes of the output, and the dictionaries and streams.
 #include <gtest/gtest.h>
 
+#include "graphics/print/ppd_file.h"
 #include "graphics/print/print_session.h"
 #include "runtime/error.h"
 #include "support/files.h"
@@ -180,6 +181,51 @@ TEST(PrintSession, WritesEncapsulatedPostScriptOfOnePage) {
   EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u);
   EXPECT_NE(text.find("%%BoundingBox: 0 0 200 100\n%%HiResBoundingBox: 0 0 200 100"),
             std::string::npos);
+}
+
+TEST(PrintSession, KeepsTheCallersTextInsideItsComments) {
+  Job job(1);
+  PrintPutUnicode(*PrintGetDict(*job.dict, "DocInfo"), "Name", u"Plan\nerasepage\r%%EOF");
+  RunJob(job, [](PrintPort&) {});
+  const std::string text = job.text();
+  EXPECT_NE(text.find("%%Title: Plan?erasepage?%%EOF\n"), std::string::npos);
+  EXPECT_EQ(text.find("\nerasepage"), std::string::npos);
+}
+
+constexpr char kPpd[] =
+    "*PPD-Adobe: \"4.3\"\n*% a comment\n"
+    "*InputSlot Upper/Upper Tray: \"<< /MediaPosition 0 >>\n setpagedevice\"\n*End\n"
+    "*PaperDimension Letter/US Letter: \"612 792\"\n*PaperDimension A4/A4: \"595 842\"\n";
+
+TEST(PrintSession, ChoosesFeaturesFromThePrinterDescription) {
+  const zolf::test::TempFolder folder;
+  zolf::test::WriteFile(folder / "printer.ppd", kPpd);
+  Job job(1);
+  Ref<ValueArray> features = NewPrintArray();
+  for (const char* option : {"Upper", "Lower"}) {
+    Ref<ValueDict> feature = NewPrintDict();
+    PrintPutString(*feature, "MainKeyword", "InputSlot");
+    PrintPutString(*feature, "OptionKeyword", option);
+    features->items.push_back(Ref<const ValueDict>(feature));
+  }
+  ValueDict& postscript = *PrintGetDict(*job.dict, "PostScript");
+  PrintPutArray(*PrintGetDict(postscript, "Export"), "PPDFeatures", features);
+  Ref<PrintSession> session = PrintSession::New();
+  session->BeginPrint(job.dict, folder / "printer.ppd");
+  while (session->GetNextPrintEvent()) {
+  }
+  const std::string text = job.text();
+  EXPECT_NE(text.find("[{\n%%BeginFeature: *InputSlot Upper\n<< /MediaPosition 0 >>\n "
+                      "setpagedevice\n%%EndFeature\n} stopped cleartomark\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("%%BeginFeature: *InputSlot Lower\n%%EndFeature"), std::string::npos);
+
+  Ref<ValueDict> available = session->GetExportFeatureAvailDict(folder / "printer.ppd");
+  const ValueArray& media = *PrintGetArray(*available, "MediaList");
+  ASSERT_EQ(media.items.size(), 2u);
+  const auto& a4 = *std::get<Ref<const ValueDict>>(media.items[1]);
+  EXPECT_EQ(*PrintGetString(a4, "Selector"), "A4");
+  EXPECT_EQ(*PrintGetNumber(a4, "Height"), 842);
 }
 
 TEST(PrintSession, ReportsACancelAsTheUsersError) {

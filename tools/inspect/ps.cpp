@@ -18,9 +18,9 @@
 namespace zolf::inspect {
 
 const char kPsUsage[] =
-    "       zolf-inspect ps FILE OUT [--pages A-B] [--level 2|3] [--binary] [--eps]\n"
+    "       zolf-inspect ps FILE OUT [--pages A-B] [--level 2|3] [--binary] [--eps] [--no-fonts]\n"
     "Writes the pages (from 1; all by default) as PostScript through the print session, each page\n"
-    "on a sheet of its crop box.\n";
+    "on a sheet of its crop box. --no-fonts leaves the fonts to the printer.\n";
 
 namespace {
 
@@ -67,7 +67,7 @@ KSPathName PathName(const std::string& path) {
 }
 
 int Print(const std::string& in, const std::string& out, int first, int last, int level,
-          bool binary, bool eps) {
+          bool binary, bool eps, bool fonts) {
   int status = kExitFailed;
   const KSErrorCode error = Try([&] {
     KSPathName in_name = PathName(in);
@@ -85,6 +85,7 @@ int Print(const std::string& in, const std::string& out, int first, int last, in
     vexel::PrintPutSwitch(postscript, "BinaryOutput", binary);
     vexel::PrintPutNumber(*vexel::PrintGetDict(*job, "LogicalPages"), "PageCount",
                           std::max(0, last - first + 1));
+    if (!fonts) vexel::PrintPutString(*vexel::PrintGetDict(*job, "Font"), "DownloadMode", "None");
     vexel::SetPrintExport(*job, eps, true, output);
     Ref<vexel::PrintSession> session = vexel::PrintSession::New();
     session->BeginPrint(job, std::nullopt);
@@ -149,7 +150,7 @@ int Print(const std::string& in, const std::string& out, int first, int last, in
 }  // namespace
 
 int RunPs(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {"--binary", "--eps"}, {"--pages", "--level"});
+  const Arguments arguments(words, {"--binary", "--eps", "--no-fonts"}, {"--pages", "--level"});
   if (!arguments.Valid() || arguments.Operands().size() != 2) return kExitUsage;
   int first = 1, last = -1, level = 3;
   if (const std::string* pages = arguments.Value("--pages")) {
@@ -162,8 +163,9 @@ int RunPs(const std::vector<std::string>& words) {
     ReportFailure("the library does not start");
     return kExitFailed;
   }
-  const int status = Print(arguments.Operands()[0], arguments.Operands()[1], first, last, level,
-                           arguments.Has("--binary"), arguments.Has("--eps"));
+  const int status =
+      Print(arguments.Operands()[0], arguments.Operands()[1], first, last, level,
+            arguments.Has("--binary"), arguments.Has("--eps"), !arguments.Has("--no-fonts"));
   ZolfTerm();
   return status;
 }

@@ -41,6 +41,8 @@ class PostScriptPortImpl final : public PostScriptPort {
  public:
   PostScriptPortImpl(Ref<PrintStream> output, PostScriptOptions options)
       : output_(std::move(output)), document_{options, {}} {
+    document_.fonts.AllowType42(options.download_fonts && options.truetype_as_type42);
+    document_.fonts.SetDownload(options.download_fonts);
     emitter_.emplace(document_, &direct_);
   }
   ~PostScriptPortImpl() override {
@@ -63,6 +65,7 @@ class PostScriptPortImpl final : public PostScriptPort {
     in_page_ = true;
     page_.clear();
     document_.sheet = sheet;
+    document_.fonts.BeginPage();
     emitter_.emplace(document_, &page_);
     page_ << "ZolfDict begin\n";
   }

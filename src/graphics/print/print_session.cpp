@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "graphics/print/ppd_file.h"
 #include "graphics/print/ps_writer.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
@@ -43,12 +44,26 @@ class SessionStream final : public PrintStream {
   PostScriptPort& port_;
 };
 
-String Utf16ToAscii(const PrintUnicode* text) {
+// Text for a comment line: what is not printable ASCII could end the line and start PostScript of
+// the text's choosing, so it becomes "?".
+constexpr size_t kMaxCommentText = 200;
+
+String CommentText(std::u16string_view text) {
   String result;
-  if (!text) return result;
-  for (const char16_t unit : text->text) result.push_back(unit < 128 ? char(unit) : '?');
+  for (const char16_t unit : text.substr(0, kMaxCommentText)) {
+    result.push_back(unit >= 32 && unit < 127 ? char(unit) : '?');
+  }
   return result;
 }
+
+String CommentText(std::string_view text) {
+  String result;
+  for (const char c : text.substr(0, kMaxCommentText))
+    result.push_back(c >= 32 && c < 127 ? c : '?');
+  return result;
+}
+
+String Utf16ToAscii(const PrintUnicode* text) { return text ? CommentText(text->text) : String(); }
 
 int LevelOf(const ValueDict& postscript) {
   const Value* value = postscript.Find("PSLevel");
@@ -62,8 +77,9 @@ int LevelOf(const ValueDict& postscript) {
 
 class PostScriptSession final : public PrintSession {
  public:
-  void BeginPrint(Ref<ValueDict> job, std::optional<std::string_view>) override {
+  void BeginPrint(Ref<ValueDict> job, std::optional<std::string_view> ppd_path) override {
     Require(job && phase_ == Phase::kIdle, kErrBadParameter);
+    if (ppd_path) ppd_ = PpdFile::Read(*ppd_path);
     ValueDict& postscript = *PrintGetDict(*job, "PostScript");
     ValueDict* export_dict = PrintGetDict(postscript, "Export", true);
     Require(export_dict != nullptr, kErrBadParameter);
@@ -96,6 +112,13 @@ class PostScriptSession final : public PrintSession {
         if (insert.proc) inserts_.push_back(insert);
       }
     }
+    if (const ValueDict* font = PrintGetDict(*job, "Font", true)) {
+      const std::optional<std::string_view> none = PrintGetString(*font, "DownloadMode", true);
+      options.download_fonts = !none || *none != "None";
+      if (const ValueDict* mode = none ? nullptr : PrintGetDict(*font, "DownloadMode", true)) {
+        options.truetype_as_type42 = PrintGetSwitch(*mode, "TrueTypeAsType42", true);
+      }
+    }
     features_ = PrintGetArray(*export_dict, "PPDFeatures", true);
     if (!features_) features_ = PrintGetArray(postscript, "PPDFeatures", true);
 
@@ -111,7 +134,7 @@ class PostScriptSession final : public PrintSession {
 
     if (const ValueDict* info = PrintGetDict(*job, "DocInfo", true)) {
       title_ = Utf16ToAscii(PrintGetUnicode(*info, "Name", true));
-      creator_ = String(PrintGetString(*info, "Creator", true).value_or(""));
+      creator_ = CommentText(PrintGetString(*info, "Creator", true).value_or(""));
       for_user_ = Utf16ToAscii(PrintGetUnicode(*info, "ForUser", true));
     }
     level_ = options.level;
@@ -171,11 +194,12 @@ class PostScriptSession final : public PrintSession {
 
   void Cancel() override { cancelled_ = true; }
 
-  Ref<ValueDict> GetExportFeatureAvailDict(std::optional<std::string_view>) override {
+  Ref<ValueDict> GetExportFeatureAvailDict(std::optional<std::string_view> ppd_path) override {
     Ref<ValueDict> features = NewPrintDict();
     PrintPutNumber(*features, "DeviceSupportsNormalizedPostScript", 1);
     PrintPutNumber(*features, "DriverSupportsCollation", 0);
-    PrintPutArray(*features, "MediaList", NewPrintArray());
+    const std::optional<PpdFile> ppd = ppd_path ? PpdFile::Read(*ppd_path) : std::nullopt;
+    PrintPutArray(*features, "MediaList", ppd ? ppd->MediaList() : NewPrintArray());
     PrintPutNumber(PrintEnsureDict(*features, "PostScript"), "SupportsCustomMediaSizes", 1);
     return features;
   }
@@ -267,8 +291,12 @@ class PostScriptSession final : public PrintSession {
         const auto key = PrintGetString(**feature, "MainKeyword", true);
         const auto option = PrintGetString(**feature, "OptionKeyword", true);
         if (!key || !option) continue;
+        // The printer description's code for the option, which a printer that lacks it skips.
+        const std::optional<String> code = ppd_ ? ppd_->Invocation(*key, *option) : std::nullopt;
         PsWriter f;
-        f << "%%BeginFeature: *" << *key << ' ' << *option << "\n%%EndFeature\n";
+        f << "[{\n%%BeginFeature: *" << CommentText(*key) << ' ' << CommentText(*option) << '\n';
+        if (code) f << *code << '\n';
+        f << "%%EndFeature\n} stopped cleartomark\n";
         Line(f.text());
       }
     }
@@ -291,7 +319,9 @@ class PostScriptSession final : public PrintSession {
     w << "%%Page: ";
     const std::optional<std::string_view> label =
         page_ ? PrintGetString(*page_, "PageLabel", true) : std::nullopt;
-    if (label && !label->empty() && label->find_first_of(" \t\r\n()") == std::string_view::npos) {
+    const auto plain = [](char c) { return c > 32 && c < 127 && c != '(' && c != ')'; };
+    if (label && !label->empty() && label->size() <= kMaxCommentText &&
+        std::all_of(label->begin(), label->end(), plain)) {
       w << *label << ' ';
     } else {
       w.Int(sheet_ + 1);
@@ -378,6 +408,7 @@ class PostScriptSession final : public PrintSession {
   Ref<PrintStream> session_stream_;
   Vector<InsertEntry> inserts_;
   const ValueArray* features_ = nullptr;
+  std::optional<PpdFile> ppd_;
   String title_, creator_, for_user_;
   int sheets_ = 0, sheet_ = 0, level_ = 3;
   bool eps_ = false, binary_ = false, header_written_ = false, cancelled_ = false;

@@ -4,6 +4,8 @@
 
 #include "glyphs/font.h"
 #include "graphics/model/path.h"
+#include "graphics/print/ps_type42.h"
+#include "runtime/error.h"
 
 namespace zolf::vexel {
 namespace {
@@ -22,6 +24,13 @@ String UnicodeName(std::u16string_view unicode) {
   return name;
 }
 
+// A font's name as a DSC comment gives it.
+String CommentName(std::string_view name) {
+  String result;
+  for (const char c : name.substr(0, 100)) result.push_back(c > 32 && c < 127 ? c : '_');
+  return result;
+}
+
 bool IsUsableName(std::string_view name) {
   if (name.empty() || name.size() > 100 || name == ".notdef") return false;
   for (const char c : name) {
@@ -38,6 +47,12 @@ bool IsUsableName(std::string_view name) {
 String PsFonts::GlyphNameFor(FontChunk& chunk, const GlyphSource& source, uint32_t glyph,
                              std::u16string_view unicode) {
   String name;
+  // A printer's font knows its glyphs only by the program's names.
+  if (chunk.by_name && source.font()->face()) {
+    name = source.font()->face()->GlyphName(glyph);
+    if (IsUsableName(name) && !chunk.used_names.contains(name)) return name;
+    name.clear();
+  }
   if (!unicode.empty() && unicode.size() <= 4 && unicode.front() >= 32) {
     name = UnicodeName(unicode);
   } else if (const GXFontDict* font = source.font(); font && font->face()) {
@@ -55,7 +70,14 @@ String PsFonts::GlyphNameFor(FontChunk& chunk, const GlyphSource& source, uint32
 PsFonts::Slot PsFonts::Place(const GlyphSource& source, uint32_t glyph,
                              std::u16string_view unicode) {
   SourceFonts& fonts = sources_[source.identity()];
-  if (const auto found = fonts.slots.find(glyph); found != fonts.slots.end()) return found->second;
+  if (const auto found = fonts.slots.find(glyph); found != fonts.slots.end()) {
+    const Slot slot = found->second;
+    FontChunk& chunk = fonts_[slot.font];
+    if (chunk.by_name && chunk.defined && named_this_page_.emplace(slot.font, true).second) {
+      pending_.push_back(slot.font);
+    }
+    return slot;
+  }
 
   if (fonts.open_chunk < 0 || fonts_[fonts.open_chunk].glyphs.size() >= kGlyphsPerFont) {
     auto [number, fresh] = source_numbers_.try_emplace(source.identity(), next_source_number_);
@@ -65,8 +87,13 @@ PsFonts::Slot PsFonts::Place(const GlyphSource& source, uint32_t glyph,
     std::snprintf(name, sizeof name, "ZF%u_%u", number->second, fonts.serial++);
     chunk.name = name;
     chunk.source = Ref<const GlyphSource>(&source);
+    if (fonts.program == -2) fonts.program = download_ ? ProgramOf(source) : -1;
+    chunk.program = fonts.program;
+    const GXFontDict* font = source.font();
+    chunk.by_name = !download_ && font && !font->names().postscript.empty() && !font->AsType3();
     fonts.open_chunk = static_cast<int32_t>(fonts_.size());
     pending_.push_back(static_cast<uint32_t>(fonts_.size()));
+    if (chunk.by_name) named_this_page_.emplace(static_cast<uint32_t>(fonts_.size()), true);
     fonts_.push_back(std::move(chunk));
   }
   FontChunk& chunk = fonts_[fonts.open_chunk];
@@ -94,7 +121,79 @@ void PsFonts::WritePending(PsWriter& out) {
   pending_.clear();
 }
 
+int32_t PsFonts::ProgramOf(const GlyphSource& source) {
+  const GXFontDict* font = source.font();
+  const Face* face = font ? font->face() : nullptr;
+  // Only a program whose outlines the source shows as they are.
+  if (!allow_type42_ || !face || font->shadow_font() || !font->components().empty() ||
+      font->AsType3() || face->info().format != ProgramFormat::kTrueType ||
+      face->program().size() < 12) {
+    return -1;
+  }
+  std::optional<Type42Program> sfnts = MakeType42Program(face->program());
+  if (!sfnts) return -1;
+  programs_.push_back({std::move(sfnts->sfnts), sfnts->bbox, false});
+  return static_cast<int32_t>(programs_.size() - 1);
+}
+
+void PsFonts::WriteType42Chunk(PsWriter& out, FontChunk& chunk) {
+  Program& program = programs_[chunk.program];
+  char key[24];
+  std::snprintf(key, sizeof key, "ZP%d", chunk.program);
+  if (!program.written) {
+    out << "ZolfFonts ";
+    out.NameLiteral(key) << program.sfnts << " put\n";
+    program.written = true;
+    program.sfnts = String();
+  }
+  const vexel::Rect box = program.bbox;
+  out << "%%BeginResource: font " << chunk.name << "\n";
+  out << "12 dict begin /FontType 42 def /FontMatrix [1 0 0 1 0 0] def /PaintType 0 def\n";
+  out << "/FontBBox [";
+  out.Number(box.x0, 4).Number(box.y0, 4).Number(box.x1, 4).Number(box.y1, 4) << "] def\n";
+  out << "/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
+  for (size_t code = 0; code < chunk.glyph_names.size(); ++code) {
+    out << "Encoding ";
+    out.Int(static_cast<int64_t>(code));
+    out.NameLiteral(chunk.glyph_names[code]) << "put\n";
+  }
+  out << "/CharStrings ";
+  out.Int(static_cast<int64_t>(chunk.glyphs.size() + 1));
+  out << "dict def CharStrings begin /.notdef 0 def\n";
+  for (size_t code = 0; code < chunk.glyphs.size(); ++code) {
+    out.NameLiteral(chunk.glyph_names[code]);
+    out.Int(chunk.glyphs[code]) << "def\n";
+  }
+  out << "end /sfnts ZolfFonts ";
+  out.NameLiteral(key) << "get def /FontName ";
+  out.NameLiteral(chunk.name) << "def\ncurrentdict end ";
+  out.NameLiteral(chunk.name) << "exch definefont ZolfFonts exch ";
+  out.NameLiteral(chunk.name) << "exch put\n%%EndResource\n";
+  chunk.defined = true;
+}
+
+void PsFonts::WriteNamedChunk(PsWriter& out, FontChunk& chunk) {
+  out << "false setglobal\n";
+  const ScopeExit global([&] { out << "true setglobal\n"; });
+  out << "%%IncludeResource: font " << CommentName(chunk.source->font()->names().postscript)
+      << "\n";
+  out.NameLiteral(chunk.source->font()->names().postscript);
+  out << "findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall\n";
+  out << "/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
+  for (size_t code = 0; code < chunk.glyph_names.size(); ++code) {
+    out << "Encoding ";
+    out.Int(static_cast<int64_t>(code));
+    out.NameLiteral(chunk.glyph_names[code]) << "put\n";
+  }
+  out << "currentdict end ";
+  out.NameLiteral(chunk.name) << "exch definefont ZolfDict /ZolfLocal get exch ";
+  out.NameLiteral(chunk.name) << "exch put\n";
+  chunk.defined = true;
+}
+
 void PsFonts::WriteChunk(PsWriter& out, FontChunk& chunk) {
+  if (chunk.by_name) return WriteNamedChunk(out, chunk);
+  if (chunk.program >= 0) return WriteType42Chunk(out, chunk);
   out << "%%BeginResource: font " << chunk.name << "\n";
   out << "10 dict begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n";
   out << "/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
@@ -155,7 +254,7 @@ void PsFonts::WriteChunk(PsWriter& out, FontChunk& chunk) {
 Vector<String> PsFonts::Names() const {
   Vector<String> names;
   for (const FontChunk& chunk : fonts_) {
-    if (chunk.defined) names.push_back(chunk.name);
+    if (chunk.defined && !chunk.by_name) names.push_back(chunk.name);
   }
   return names;
 }

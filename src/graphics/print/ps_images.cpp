@@ -4,6 +4,7 @@
 #include "graphics/model/color_converter.h"
 #include "graphics/print/ps_emitter.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 
 namespace zolf::vexel {
 namespace {
@@ -13,28 +14,68 @@ constexpr size_t kMaxMaskRectangles = 40000;
 
 struct Samples {
   int width = 0, height = 0;
+  int bits = 8;        // the image's own, or 8 when it was thinned out
+  unsigned top = 255;  // the sample value that stands for the top of the decode range
+  int rows_read = 0;   // what the data gave; the rest is not painted
   size_t row_bytes = 0;
   Bytes data;
 };
 
-// All rows of an image at the grid its producer gives.
+unsigned SampleAt(const uint8_t* row, size_t index, int bits);
+
+// All rows of an image at the grid its producer gives, thinned out to every n-th row and column
+// (as 8-bit samples) when they would not fit in the bound.
 std::optional<Samples> ReadSamples(const Image& image) {
   const ImageInfo& info = image.info();
   if (info.width <= 0 || info.height <= 0 || !image.producer()) return std::nullopt;
   const ImageRequest request{{0, 0, info.width, info.height}, info.width, info.height};
   Ref<ImageRows> rows = image.producer()->Open(request);
   if (!rows || rows->width() <= 0 || rows->height() <= 0) return std::nullopt;
+  const int width = rows->width(), height = rows->height();
+  const size_t own_row_bytes = info.RowBytes(width);
+  const double total = double(own_row_bytes) * height;
+  const int step = total <= double(limits::kPrintImageBytes)
+                       ? 1
+                       : static_cast<int>(std::ceil(std::sqrt(total / limits::kPrintImageBytes)));
   Samples samples;
-  samples.width = rows->width();
-  samples.height = rows->height();
-  samples.row_bytes = info.RowBytes(samples.width);
-  const uint64_t total = uint64_t{samples.row_bytes} * static_cast<uint64_t>(samples.height);
-  Require(total < (uint64_t{1} << 32), kErrTooComplex);
-  samples.data.resize(total);
-  for (int y = 0; y < samples.height; ++y) {
+  samples.width = (width + step - 1) / step;
+  samples.height = (height + step - 1) / step;
+  const int per_pixel = info.kind == ImageKind::kColor ? info.SamplesPerPixel() : 1;
+  samples.bits = step == 1 ? info.bits_per_component : 8;
+  // Indexes and colour keys are compared as they stand, so they are not stretched.
+  const bool keeps_values =
+      info.color_space &&
+      (info.color_space->family() == ColorFamily::kIndexed || !info.color_key.empty());
+  samples.row_bytes = step == 1 ? own_row_bytes : size_t(samples.width) * per_pixel;
+  samples.data.resize(samples.row_bytes * samples.height);
+  const unsigned top = (1u << info.bits_per_component) - 1;
+  samples.top = step == 1 || keeps_values ? top : 255;
+  for (int y = 0, out = 0; y < height && out < samples.height; y += step, ++out) {
     const uint8_t* row = rows->Row(y);
-    if (!row) break;  // what is missing stays 0
-    std::memcpy(samples.data.data() + y * samples.row_bytes, row, samples.row_bytes);
+    if (!row) break;
+    samples.rows_read = out + 1;
+    uint8_t* into = samples.data.data() + out * samples.row_bytes;
+    if (step == 1) {
+      std::memcpy(into, row, samples.row_bytes);
+      continue;
+    }
+    for (int x = 0; x < samples.width; ++x) {
+      for (int c = 0; c < per_pixel; ++c) {
+        const unsigned s = SampleAt(row, size_t(x) * step * per_pixel + c, info.bits_per_component);
+        into[size_t(x) * per_pixel + c] =
+            static_cast<uint8_t>(keeps_values ? s : (s * 255 + top / 2) / top);
+      }
+    }
+  }
+  return samples;
+}
+
+// Nothing when no row came; else a clip to the rows that came, under the image's matrix.
+std::optional<Samples> WithRowsClipped(std::optional<Samples> samples, PsWriter& out) {
+  if (!samples || samples->rows_read == 0) return std::nullopt;
+  if (samples->rows_read < samples->height) {
+    const double shown = double(samples->rows_read) / samples->height;
+    out.Number(0).Number(1 - shown, 6).Number(1).Number(shown, 6) << "re W n\n";
   }
   return samples;
 }
@@ -61,12 +102,13 @@ Bytes OpenPixels(const Image& mask, int& width, int& height) {
   height = samples->height;
   const ImageInfo& info = mask.info();
   const Interval decode = mask.Decode(0);
-  const unsigned top = (1u << info.bits_per_component) - 1;
+  const int bits = samples->bits;
+  const unsigned top = samples->top;
   Bytes open(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = samples->data.data() + y * samples->row_bytes;
     for (int x = 0; x < width; ++x) {
-      const float value = decode.At(SampleAt(row, x, info.bits_per_component) / float(top));
+      const float value = decode.At(SampleAt(row, x, bits) / float(top));
       const bool through = info.kind == ImageKind::kStencil ? value < 0.5f : value >= 0.5f;
       open[static_cast<size_t>(y) * width + x] = through;
     }
@@ -194,13 +236,13 @@ void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
     *out_ << "Q\n";
     return;
   }
-  std::optional<Samples> samples = ReadSamples(image);
+  std::optional<Samples> samples = WithRowsClipped(ReadSamples(image), *out_);
   if (!samples) {
     *out_ << "Q\n";
     return;
   }
   const int width = samples->width, height = samples->height;
-  const int bits = info.bits_per_component;
+  const int bits = samples->bits;
   const int components = info.ColorComponents();
   const int per_pixel = info.SamplesPerPixel();
   const size_t pixels = static_cast<size_t>(width) * height;
@@ -208,7 +250,7 @@ void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
   // Colour keys and alpha samples become a clip of the pixels that show.
   if (!info.color_key.empty() || info.has_alpha) {
     Bytes open(pixels);
-    const unsigned top = (1u << bits) - 1;
+    const unsigned top = samples->top;
     for (int y = 0; y < height; ++y) {
       const uint8_t* row = samples->data.data() + y * samples->row_bytes;
       for (int x = 0; x < width; ++x) {
@@ -252,7 +294,7 @@ void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
     const int out_components = to_cmyk ? 4 : 3;
     ColorConverter converter(info.color_space,
                              to_cmyk ? ColorSpace::DeviceCmyk() : ColorSpace::DeviceRgb());
-    const unsigned top = (1u << bits) - 1;
+    const unsigned top = samples->top;
     Bytes row_in(static_cast<size_t>(width) * components);
     converted.resize(pixels * out_components);
     for (int y = 0; y < height; ++y) {
@@ -309,13 +351,14 @@ void PsEmitter::WriteStencil(const Image& mask, const Matrix& to_sheet,
     return;
   }
   if (!SetColor(paint)) return;
-  std::optional<Samples> samples = ReadSamples(mask);
+  PsWriter clip;
+  std::optional<Samples> samples = WithRowsClipped(ReadSamples(mask), clip);
   if (!samples) return;
   const ImageInfo& info = mask.info();
   ByteSpan data = samples->data;
   Bytes ones;
   bool invert = mask.Decode(0).min > mask.Decode(0).max;
-  if (info.kind == ImageKind::kAlpha || info.bits_per_component != 1) {
+  if (info.kind == ImageKind::kAlpha || samples->bits != 1) {
     // Opacity becomes one bit: what is at least half opaque is painted.
     int width = 0, height = 0;
     const Bytes open = OpenPixels(mask, width, height);
@@ -330,7 +373,7 @@ void PsEmitter::WriteStencil(const Image& mask, const Matrix& to_sheet,
     invert = false;
   }
   *out_ << "q ";
-  out_->MatrixArray(to_sheet) << "cm\n<< /ImageType 1 /Width ";
+  out_->MatrixArray(to_sheet) << "cm\n" << clip.text() << "<< /ImageType 1 /Width ";
   out_->Int(samples->width) << "/Height ";
   out_->Int(samples->height) << "/BitsPerComponent 1 /Decode " << (invert ? "[1 0]" : "[0 1]");
   *out_ << " /ImageMatrix [";

@@ -60,7 +60,9 @@ void PsEmitter::DrawText(const Leaf& leaf, const Paint& paint, const Matrix& to_
       if (slot.font != current_font) {
         flush();
         current_font = slot.font;
-        out_->MatrixArray(font_matrix);
+        // A program's glyph space has y up; the source's outlines have it down.
+        out_->MatrixArray(fonts.IsProgramSpace(slot.font) ? Matrix::Scale(1, -1) * font_matrix
+                                                          : font_matrix);
         out_->NameLiteral(fonts.NameOf(slot.font)) << "Tf ";
         out_->Point(origin, 2) << "m ";
       }
