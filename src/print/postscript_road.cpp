@@ -83,6 +83,33 @@ void ClampRanges(PDPrintSettings& s, int32_t page_count, bool eps, PDPrintPageRa
   if (first.firstPage < 0 || first.firstPage >= page_count) first.firstPage = 0;
 }
 
+// The printer features the caller chose, for the session to find in the job's PPD file.
+void TranslatePPDFeatures(vexel::ValueDict& job, const PDPrintPPDFeatures* features) {
+  vexel::ValueDict& exported =
+      *vexel::PrintGetDict(*vexel::PrintGetDict(job, "PostScript"), "Export");
+  vexel::PrintPutString(exported, "ExportFormat", "PPDDependentPS");
+  Ref<vexel::ValueArray> chosen = vexel::NewPrintArray();
+  if (features) {
+    const std::pair<const char*, KSText> kFeatures[] = {
+        {"InputSlot", features->InputSlot},
+        {"OutputBin", features->OutputBin},
+        {"Duplex", features->Duplex},
+        {"StapleLocation", features->StapleLocation},
+        {"StapleX", features->StapleX},
+        {"StapleY", features->StapleY},
+        {"StapleOrientation", features->StapleOrientation},
+        {"StapleWhen", features->StapleWhen}};
+    for (const auto& [keyword, text] : kFeatures) {
+      if (!text) continue;
+      Ref<vexel::ValueDict> feature = vexel::NewPrintDict();
+      vexel::PrintPutString(*feature, "MainKeyword", keyword);
+      vexel::PrintPutString(*feature, "OptionKeyword", Utf8Of(text));
+      chosen->items.push_back(Ref<const vexel::ValueDict>(std::move(feature)));
+    }
+  }
+  vexel::PrintPutArray(exported, "PPDFeatures", std::move(chosen));
+}
+
 // A temporary file that goes when the road ends, however it ends.
 class TempFile {
  public:
@@ -188,6 +215,10 @@ void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params) {
   const U16String label = JobName(doc);
   iface.BeginExport(eps, out.stream);
   if (params.size > 116 && params.copyCount) SetCopyCount(iface.job(), params.copyCount);
+  if (params.size > 240 && params.ppdFile) {
+    iface.SetPrinterDescriptionFile(Utf8Of(params.ppdFile));
+    TranslatePPDFeatures(iface.job(), params.ppdFeatures);
+  }
   iface.client_params = &job;
   DescribeJob(iface, s, job, label, true);
 

@@ -37,6 +37,8 @@ class PrintInterface {
 
   // The job's output: PostScript, or EPS when `encapsulated`, into `stream`.
   void BeginExport(bool encapsulated, KSStm stream);
+  // The printer description (PPD) file the session reads the job's features from.
+  void SetPrinterDescriptionFile(std::string_view path) { ppd_path_ = String(path); }
   void BeginPrint();
   // The session's next event, which becomes the current one. Raises kErrInternal for none.
   const vexel::ValueDict& NextPrintEvent();

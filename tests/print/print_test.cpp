@@ -21,6 +21,7 @@
 #include "zolf/permissions.h"
 #include "zolf/print.h"
 #include "zolf/stream.h"
+#include "zolf/text.h"
 
 namespace zolf::test {
 namespace {
@@ -193,6 +194,34 @@ TEST_F(DocumentTest, EpsPrintsTheFirstPageOfTheFirstRangeAndClampsIt) {
   EXPECT_EQ(job.range.firstPage, 0);
   EXPECT_EQ(job.range.lastPage, 0);
   EXPECT_NE(job.output.find("%%BoundingBox: 0 0 200 300"), std::string::npos);
+}
+
+// A PPD file's features that the caller chose stand in the setup, with the file's code.
+TEST_F(DocumentTest, ChosenPrinterFeaturesStandInTheSetup) {
+  const PDDoc doc = Open(TwoPages());
+  const std::string ppd = folder_.path() + "/printer.ppd";
+  WriteFile(ppd,
+            "*PPD-Adobe: \"4.3\"\n*OpenUI *InputSlot: PickOne\n"
+            "*InputSlot Lower: \"<</MediaPosition 1>> setpagedevice\"\n*CloseUI: *InputSlot\n");
+  Job job(doc);
+  PDPrintPPDFeatures features{};
+  features.InputSlot = KSTextFromEncoded("Lower", 0);
+  ZolfPrintDocParams params{};
+  params.size = sizeof params;
+  params.emitToPostScript = 1;
+  params.settings = &job.settings;
+  params.ppdFeatures = &features;
+  params.ppdFile = KSTextFromEncoded(ppd.c_str(), 0);
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+  params.outputStream = stream;
+  ZolfPrintDoc(doc, &params);
+  KSStmClose(stream);
+  KSTextDestroy(features.InputSlot);
+  KSTextDestroy(params.ppdFile);
+  const size_t feature = job.output.find("%%BeginFeature: *InputSlot Lower");
+  ASSERT_NE(feature, std::string::npos);
+  EXPECT_LT(job.output.find("%%BeginSetup"), feature);
+  EXPECT_NE(job.output.find("<</MediaPosition 1>> setpagedevice", feature), std::string::npos);
 }
 
 uint32_t Le32(const std::string& s, size_t at) {
