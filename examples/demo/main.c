@@ -38,6 +38,9 @@ static const char kUsage[] =
     "       zolf-demo alternates FILE --open NAME [RESOURCE]\n"
     "       zolf-demo alternates FILE --match MASK [--width W] [--height H]\n"
     "                        [--orientation portrait|landscape]\n"
+    "       zolf-demo ps     FILE OUT [--pages A-B] [--level 2|3] [--binary] [--eps [--preview]]\n"
+    "                        [--marks crop,bleed,registration,bars,info] [--printer-cm]\n"
+    "       zolf-demo resources FILE [--pages A-B] [--category NAME]\n"
     "Every command takes --password P, and its FILE may be A.pdf::B.pdf, a file that A carries. "
     "Pages count from 1; a range that runs past the last page\n"
     "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
@@ -71,6 +74,8 @@ static const Command kCommands[] = {
     {"flatten-layers", RunFlattenLayers, 2, false},
     {"marked", RunMarked, 1, false},
     {"addtext", RunAddText, 3, false},
+    {"ps", RunPs, 2, false},
+    {"resources", RunResources, 1, false},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -115,6 +120,10 @@ static bool* FindSwitch(const char* name, Options* options) {
 
   if (strcmp(name, "--merge-fonts") == 0) return &options->merge_fonts;
   if (strcmp(name, "--annotations") == 0) return &options->annotations;
+  if (strcmp(name, "--binary") == 0) return &options->binary;
+  if (strcmp(name, "--eps") == 0) return &options->eps;
+  if (strcmp(name, "--preview") == 0) return &options->preview;
+  if (strcmp(name, "--printer-cm") == 0) return &options->printer_cm;
   return NULL;
 }
 
@@ -145,6 +154,9 @@ static bool ReadValue(const char* name, const char* value, Options* options) {
   if (strcmp(name, "--dpi") == 0) return ReadDpi(value, options);
   if (strcmp(name, "--page") == 0) return ReadNumber(value, &options->page);
   if (strcmp(name, "--size") == 0) return ReadReal(value, &options->size);
+  if (strcmp(name, "--level") == 0) return ReadNumber(value, &options->level);
+  if (strcmp(name, "--marks") == 0) return options->marks = value, true;
+  if (strcmp(name, "--category") == 0) return options->category = value, true;
   if (strcmp(name, "--folder") == 0) return options->folder = value, true;
   if (strcmp(name, "--description") == 0) return options->description = value, true;
   if (strcmp(name, "--info") == 0) {

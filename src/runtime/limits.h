@@ -323,6 +323,13 @@ inline constexpr int kFolderParentChain = 1024;
 // The documents that a chain of containing portfolios passes through.
 inline constexpr int kContainingPortfolios = 64;
 
+// ---- print
+
+// The pages that a print job's page list holds.
+inline constexpr int64_t kPrintListSlots = int64_t{1} << 24;
+// The side, in pixels, of an EPS preview: TIFF's SHORT sizes.
+inline constexpr double kEpsPreviewSide = 65535;
+
 // ---- threed
 
 // The bytes of a folder that the 3D run time is loaded from.
