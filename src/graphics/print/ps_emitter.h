@@ -23,6 +23,7 @@ class PsEmitter : public PrintPort {
   PsEmitter(PsDocument& document, PsWriter* out) : document_(document), out_(out) {}
 
   PortType type() const override { return PortType::kOther; }
+  bool WantsText() const override { return true; }
 
   // Leaves without a paint take this one (a stencil glyph's or an uncoloured pattern's).
   void SetDefaultPaint(Ref<const Paint> paint) { default_paint_ = std::move(paint); }
@@ -64,6 +65,8 @@ class PsEmitter : public PrintPort {
   void DrawPath(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
   void DrawText(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
   void DrawType3Text(const Paint& paint, const TextRun& run, const Matrix& to_sheet);
+  // Shows the runs through the document's fonts; Type 3 runs only when given their paint.
+  void ShowGlyphs(const Shape& shape, const Matrix& to_sheet, const Paint* type3_paint);
   void DrawImageArea(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
   // Fills the area of the shape (or all of the clip) with a paint that is no constant colour.
   void FillWithPaint(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
