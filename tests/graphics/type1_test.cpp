@@ -48,5 +48,27 @@ TEST(Type1, AddsTheTrailerThatAnEmbeddedProgramLacks) {
   EXPECT_FALSE(MakeType1Program(AsBytes("OTTO and no eexec")));
 }
 
+// eexec encryption (Adobe Type 1 Font Format, 7.2).
+Bytes Encrypt(std::string_view plain) {
+  Bytes out;
+  uint16_t r = 55665;
+  for (const char c : plain) {
+    const auto cipher = static_cast<uint8_t>(static_cast<uint8_t>(c) ^ (r >> 8));
+    r = static_cast<uint16_t>((cipher + r) * 52845u + 22719u);
+    out.push_back(cipher);
+  }
+  return out;
+}
+
+TEST(Type1, EndsTheEncryptedPartWhereItClosesTheFile) {
+  Bytes program(AsBytes(kClear));
+  program.Append(Encrypt("abcd mark currentfile closefile\n"));
+  program.Append(Bytes(200, 0xEE));  // what a damaged program carries beyond its end
+  const std::optional<String> text = MakeType1Program(program);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->find("eeeeeeeeee"), std::string::npos);
+  EXPECT_NE(text->find("cleartomark"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zolf::vexel::test

@@ -1,5 +1,6 @@
 #include "graphics/print/ps_type1.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace zolf::vexel {
@@ -20,6 +21,23 @@ void AppendHex(String& out, ByteSpan bytes) {
   out.push_back('\n');
 }
 
+// The encrypted part ends where its decrypted text closes the file (Adobe Type 1 Font Format,
+// 7.2); what follows in a damaged program would be read as clear text.
+ByteSpan UpToCloseFile(ByteSpan encrypted) {
+  constexpr std::string_view kEnd = "closefile";
+  uint16_t r = 55665;
+  size_t matched = 0;
+  for (size_t i = 0; i < encrypted.size(); ++i) {
+    const uint8_t cipher = encrypted[i];
+    const auto plain = static_cast<char>(cipher ^ (r >> 8));
+    r = static_cast<uint16_t>((cipher + r) * 52845u + 22719u);
+    matched = plain == kEnd[matched] ? matched + 1 : (plain == kEnd[0] ? 1 : 0);
+    // The byte after the name ends it; the file is closed before more is read.
+    if (matched == kEnd.size()) return encrypted.first(std::min(encrypted.size(), i + 5));
+  }
+  return encrypted;
+}
+
 bool IsHexDigit(uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -35,7 +53,7 @@ std::optional<String> FromParts(std::string_view clear, ByteSpan encrypted, std:
     out.append(AsChars(encrypted));
     out.push_back('\n');
   } else {
-    AppendHex(out, encrypted);
+    AppendHex(out, UpToCloseFile(encrypted));
   }
   out.append(tail);
   if (tail.find("cleartomark") == std::string_view::npos) {
