@@ -61,6 +61,12 @@ typedef struct Options {
   int intent;         /* -1 without --intent */
   bool images_only;
   bool output_intent;
+
+  /* ps and resources */
+  int level;
+  bool binary, eps, preview, printer_cm;
+  const char* marks;
+  const char* category;
   int first_page; /* counted from 1; both 0 without --pages */
   int last_page;
 } Options;
@@ -86,6 +92,9 @@ int RunFlattenLayers(const Options* options);
 int RunMarked(const Options* options);
 int RunAddText(const Options* options);
 int RunConvert(const Options* options);
+
+int RunPs(const Options* options);
+int RunResources(const Options* options);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

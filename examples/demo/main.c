@@ -40,6 +40,9 @@ static const char kUsage[] =
     "       zolf-demo alternates FILE --open NAME [RESOURCE]\n"
     "       zolf-demo alternates FILE --match MASK [--width W] [--height H]\n"
     "                        [--orientation portrait|landscape]\n"
+    "       zolf-demo ps     FILE OUT [--pages A-B] [--level 2|3] [--binary] [--eps [--preview]]\n"
+    "                        [--marks crop,bleed,registration,bars,info] [--printer-cm]\n"
+    "       zolf-demo resources FILE [--pages A-B] [--category NAME]\n"
     "Every command takes --password P, and its FILE may be A.pdf::B.pdf, a file that A carries. "
     "Pages count from 1; a range that runs past the last page\n"
     "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
@@ -74,6 +77,9 @@ static const Command kCommands[] = {
     {"marked", RunMarked, 1, false},
     {"addtext", RunAddText, 3, false},
     {"convert", RunConvert, 2, false},
+
+    {"ps", RunPs, 2, false},
+    {"resources", RunResources, 1, false},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -121,6 +127,11 @@ static bool* FindSwitch(const char* name, Options* options) {
   if (options->embed_is_switch && strcmp(name, "--embed") == 0) return &options->embed_profile;
   if (strcmp(name, "--images-only") == 0) return &options->images_only;
   if (strcmp(name, "--output-intent") == 0) return &options->output_intent;
+
+  if (strcmp(name, "--binary") == 0) return &options->binary;
+  if (strcmp(name, "--eps") == 0) return &options->eps;
+  if (strcmp(name, "--preview") == 0) return &options->preview;
+  if (strcmp(name, "--printer-cm") == 0) return &options->printer_cm;
   return NULL;
 }
 
@@ -155,6 +166,10 @@ static bool ReadValue(const char* name, const char* value, Options* options) {
     return ReadNumber(value, &options->intent) && options->intent >= 0 && options->intent <= 3;
   }
   if (strcmp(name, "--to") == 0) return options->to = value, true;
+
+  if (strcmp(name, "--level") == 0) return ReadNumber(value, &options->level);
+  if (strcmp(name, "--marks") == 0) return options->marks = value, true;
+  if (strcmp(name, "--category") == 0) return options->category = value, true;
   if (strcmp(name, "--folder") == 0) return options->folder = value, true;
   if (strcmp(name, "--description") == 0) return options->description = value, true;
   if (strcmp(name, "--info") == 0) {

@@ -117,6 +117,8 @@ class Face : public RefCounted {
   ~Face() override;
 
   const FaceInfo& info() const { return info_; }
+  // The program's bytes; empty for a face opened from a file.
+  ByteSpan program() const { return program_; }
   FontTechnology technology() const;
   // The number of faces in the file that this one came from.
   int32_t faces_in_file() const;

@@ -51,4 +51,9 @@ inline constexpr char kSvg11SystemId[] = "http://www.w3.org/Graphics/SVG/1.1/DTD
 inline constexpr char kSvgNamespace[] = "http://www.w3.org/2000/svg";
 inline constexpr char kXlinkNamespace[] = "http://www.w3.org/1999/xlink";
 
+// The first line of a PostScript document that conforms to the Document Structuring Conventions
+// 3.0, and that of an Encapsulated PostScript file (EPSF 3.0).
+inline constexpr char kDscHeader[] = "%!PS-Adobe-3.0";
+inline constexpr char kDscEpsHeader[] = "%!PS-Adobe-3.0 EPSF-3.0";
+
 }  // namespace zolf::format_names

@@ -330,9 +330,20 @@ inline constexpr int kFolderParentChain = 1024;
 // The documents that a chain of containing portfolios passes through.
 inline constexpr int kContainingPortfolios = 64;
 
+// ---- print
+
+// The pages that a print job's page list holds.
+inline constexpr int64_t kPrintListSlots = int64_t{1} << 24;
+// The side, in pixels, of an EPS preview: TIFF's SHORT sizes.
+inline constexpr double kEpsPreviewSide = 65535;
+
 // ---- threed
 
 // The bytes of a folder that the 3D run time is loaded from.
 inline constexpr size_t kRuntimeFolderBytes = 4096;
+
+// The most sample bytes of one image that PostScript output holds at once; larger images are
+// thinned out by rows and columns.
+inline constexpr size_t kPrintImageBytes = size_t{96} << 20;
 
 }  // namespace zolf::limits

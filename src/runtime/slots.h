@@ -43,6 +43,7 @@ enum class Layer : uint8_t {
   kContent,
   kWords,
   kMetadata,
+  kPrint,
   kThreeD,
   kGeospatial,
   kDescription,

@@ -43,5 +43,7 @@ int RunDescribe(const std::vector<std::string>& words);
 extern const char kDescribeUsage[];
 int RunSvg(const std::vector<std::string>& words);
 extern const char kSvgUsage[];
+int RunPs(const std::vector<std::string>& words);
+extern const char kPsUsage[];
 
 }  // namespace zolf::inspect

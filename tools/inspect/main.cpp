@@ -18,6 +18,7 @@ constexpr Family kFamilies[] = {
     {"zip", RunZip, kZipUsage},
     {"describe", RunDescribe, kDescribeUsage},
     {"svg", RunSvg, kSvgUsage},
+    {"ps", RunPs, kPsUsage},
 };
 
 void PrintUsage() {

@@ -33,6 +33,8 @@ class FontGlyphSource final : public vexel::GlyphSource {
     return {Ref<const vexel::Group>(content), glyph->is_mask};
   }
 
+  const GXFontDict* font() const override { return font_.get(); }
+
  private:
   Ref<GXFontDict> font_;
 };

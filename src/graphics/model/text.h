@@ -8,6 +8,10 @@
 #include "graphics/model/path.h"
 #include "runtime/memory.h"
 
+namespace zolf {
+class GXFontDict;
+}
+
 namespace zolf::vexel {
 
 // A Type 3 glyph, in glyph space.
@@ -31,6 +35,8 @@ class GlyphSource : public RefCounted {
   // True for Type 3 fonts, which are asked for procedures in place of outlines.
   virtual bool HasProcedures() const { return false; }
   virtual GlyphProcedure Procedure(uint32_t glyph) const;
+  // The font behind the glyphs, for ports that download fonts; null when there is none.
+  virtual const GXFontDict* font() const { return nullptr; }
 
  protected:
   GlyphSource();

@@ -19,14 +19,6 @@ void CheckTextArray(std::span<const Operand> elements) {
   Require(bytes <= limits::kTextArrayBytes, kErrTooComplex);
 }
 
-// Other fonts' text is plain from their encoding, or cannot be known.
-bool CarriesUnicode(PDFont font) {
-  if (PDFontHasToUnicode(font)) return true;
-  const KSAtom encoding = PDFontGetEncodingAtom(font);
-  return (encoding == atoms::Identity_H || encoding == atoms::Identity_V) &&
-         !AtomName(font->collection).ends_with("-Identity");
-}
-
 void AppendUnicode(const ContentFont& font, ByteSpan codes, vexel::TextRun& run) {
   while (!codes.empty()) {
     const uint8_t* const start = codes.data();
@@ -174,8 +166,9 @@ void IPParser::AddGlyphs(ByteSpan codes) {
   }
   text.pen = text.pen + unit * distance;
   binding.ReportWarnings(codes);
-  if (params_.emit_unicode && CarriesUnicode(text.font->font))
-    AppendUnicode(*text.font, codes, run_);
+  // Ports that write text need it for every font: what a ToUnicode map or the encoding gives.
+  const vexel::Port* port = output_.port();
+  if (params_.emit_unicode || (port && port->WantsText())) AppendUnicode(*text.font, codes, run_);
 }
 
 }  // namespace zolf

@@ -2,6 +2,7 @@
 
 #include "document/preferences.h"
 #include "document/reference_base.h"
+#include "print/entries.h"
 #include "render/page/memory_drawing.h"
 #include "runtime/notifications.h"
 #include "startup/tables/built_in_table.h"
@@ -16,6 +17,7 @@
 #include "zolf/notifications.h"
 #include "zolf/page.h"
 #include "zolf/preferences.h"
+#include "zolf/print.h"
 
 namespace zolf::startup {
 
@@ -27,6 +29,7 @@ TableEntries LibraryEntries() {
       Direct(4, KSAtomGetCount),
       Direct(5, KSFileSysSetDefaultTempPath),
       Direct(6, KSFileSysGetDefaultTempPath),
+      Direct(7, PDDocPrintPages),
       Direct(8, DoNothing),
       Direct(9, PDPageDrawContentsPlacedToWindow),
       Direct(10, ReturnOne),
@@ -60,6 +63,8 @@ TableEntries LibraryEntries() {
       Direct(38, ZolfTerm),
       Direct(39, ZolfGetInitCount),
       Direct(40, ZolfGetFlags),
+      Direct(41, ZolfPrintDoc),
+      Internal<print::ZolfPrintDocToFile>(42),
       Internal<PINotifyRegisterMain>(43),
       Direct(44, CosSetExternalFilePermissionProc),
       Direct(45, ZolfLibraryRegisterRNG),

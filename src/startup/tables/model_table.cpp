@@ -41,6 +41,7 @@
 #include "zolf/page_label.h"
 #include "zolf/page_matrix.h"
 #include "zolf/page_objects.h"
+#include "zolf/print.h"
 #include "zolf/permissions.h"
 #include "zolf/preferences.h"
 #include "zolf/read_ahead.h"
@@ -364,6 +365,7 @@ TableEntries ModelEntries() {
       Direct(308, PDFontXlateToHost),
       Direct(309, PDFontXlateToUCS),
       Direct(310, PDDocFromCosDoc),
+      Direct(311, PDDocEnumResources),
       Direct(312, PDDocImportCosDocNotes),
       Direct(313, PDDocExportNotes),
       Direct(314, PDPageGetAnnotSequence),
@@ -738,6 +740,7 @@ TableEntries CheckedModelEntries() {
       Requiring<PDTextSelectEnumTextHost, kPDPermObjDoc, kPDPermOpExport>(223),
       Requiring<PDWordFinderAcquireWordList, kPDPermObjDoc, kPDPermOpExport>(231),
       Requiring<PDWordFinderEnumWords, kPDPermObjDoc, kPDPermOpExport>(235),
+      Requiring<PDDocEnumResources, kPDPermObjDoc, kPDPermOpExport>(311),
       Requiring<PDDocExportNotes, kPDPermObjAnnot, kPDPermOpExport>(313),
       Requiring<PDNameTreePut, kPDPermObjDoc, kPDPermOpModify>(322),
       Requiring<PDNameTreeRemove, kPDPermObjDoc, kPDPermOpModify>(324),

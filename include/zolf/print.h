@@ -1,0 +1,382 @@
+/* Printing documents: the print records a host fills in, and the entries that print a document
+ * or page ranges as PostScript or Encapsulated PostScript, and list the resources pages use.
+ * Every record begins with its size; the library reads an older, shorter record up to its size
+ * and never writes into a caller's record, except where a field says so. */
+#ifndef ZOLF_PRINT_H_
+#define ZOLF_PRINT_H_
+
+#include "zolf/base.h"
+#include "zolf/cos.h"
+#include "zolf/document.h"
+#include "zolf/file_sys_record.h"
+#include "zolf/font.h"
+#include "zolf/geometry.h"
+#include "zolf/layer_context.h"
+#include "zolf/stream.h"
+#include "zolf/text.h"
+
+ZOLF_BEGIN_DECLS
+
+/* The sizes of the records as this library knows them. */
+enum {
+  kZolfPrintDocParamsSize = 248,
+  kPDPrintParamsSize = 360,
+  kPDPrintSettingsSize = 816,
+  kFlattenerParamsSize = 56,
+  kPDPrintPageLayoutSize = 120,
+  kPDSeparationSpecSize = 352,
+  kPDSeparationPlateSize = 72
+};
+
+/* The largest size a caller may give a print-parameter or settings record. */
+enum { kPDPrintRecordMaxSize = 65536 };
+
+/* The kinds of a page range: a positive first and last page (from 0) print that span. */
+enum {
+  kPDPrintAllPages = -3,
+  kPDPrintEvenIndices = -4, /* pages 0, 2, 4, ... of the span */
+  kPDPrintOddIndices = -5   /* pages 1, 3, 5, ... of the span */
+};
+
+typedef struct PDPrintPageRange {
+  int32_t firstPage;
+  int32_t lastPage;
+  int32_t kind;
+} PDPrintPageRange;
+
+/* Print modes: what of a page prints. */
+enum {
+  kPDPrintDocument = 0,
+  kPDPrintDocumentAndComments = 1,
+  kPDPrintDocumentAndStamps = 2,
+  kPDPrintFormFieldsOnly = 3
+};
+
+/* Output modes of the PostScript road. */
+enum {
+  kPDOutputPostScript = 0,
+  kPDOutputEPS = 1,        /* one page */
+  kPDOutputEPSPreview = 2, /* one page under a DOS EPS header with a TIFF preview */
+  kPDOutputEPSPreview2 = 3
+};
+
+/* Font download modes. */
+enum {
+  kPDFontDownloadNone = 0,
+  kPDFontDownloadOnce = 1,
+  kPDFontDownloadStandard = 2,
+  kPDFontDownloadPerPage = 3
+};
+
+/* The printer-marks switches. */
+enum {
+  kPDMarkColorBars = 0x1,
+  kPDMarkRegistration = 0x2,
+  kPDMarkBleed = 0x8,
+  kPDMarkPageInfo = 0x10,
+  kPDMarkCrop = 0x20
+};
+
+/* The tile-mark flags of a page layout. */
+enum { kPDTileMarksWestern = 0x1, kPDTileMarksEastern = 0x2, kPDTileInfo = 0x4 };
+
+/* The colour-management names the library knows. */
+#define kPDPrintPrinterColorManagement "Printer/PostScript Color Management"
+#define kPDPrintSameAsSource "Same As Source (No Color Management)"
+
+/* The transparency flattener's parameters. */
+typedef struct FlattenerParams {
+  uint64_t size; /* 56 */
+  uint32_t tilingMode;
+  uint16_t textToOutlines;
+  uint16_t flattenerSwitch1;
+  uint16_t flattenerSwitch2;
+  uint16_t strokesToOutlines;
+  uint16_t clipComplexRegions; /* only 1 counts */
+  float inResolution;          /* below 1: 150 */
+  float exResolution;          /* below 1: 300 */
+  float thirdResolution;       /* below 1: 800 */
+  uint32_t tileSize;           /* points */
+  uint32_t maxImageSize;       /* 10000 or less: 5243000 */
+  uint32_t adaptiveThreshold;
+  uint16_t preserveOverprint;
+  uint8_t reserved[6];
+} FlattenerParams;
+
+/* The printer's page; lengths in points at 100 %. The tile fields are filled by the library. */
+typedef struct PDPrintPageLayout {
+  int32_t tileOverlap;
+  uint32_t tileMarkFlags;
+  int32_t paperWidth;
+  int32_t paperHeight;
+  const char* firstName;
+  const char* secondName;
+  const char* thirdName;
+  uint32_t tileColumns;
+  uint32_t tileRows;
+  int32_t tileXOffset;
+  int32_t tileYOffset;
+  int32_t printableWidth;
+  int32_t printableHeight;
+  uint32_t printableXOffset;
+  uint32_t printableYOffset;
+  uint32_t marksMargin;
+  uint16_t tileRotation;
+  KSText label;
+  double pageScale; /* percent */
+  double tileScale; /* 1.0 is 100 % */
+  uint8_t reserved[16];
+} PDPrintPageLayout;
+
+/* One separation plate. */
+typedef struct PDSeparationPlate {
+  uint64_t size; /* 72 */
+  KSAtom Colorant;
+  uint8_t EmitState; /* 0 print, 1 skip, 2 convert to process */
+  uint32_t wasPrinting;
+  KSStm outputStream;
+  float Frequency;
+  float Angle;
+  uint8_t InkType;
+  int32_t Sequence;
+  float Density;
+  KSAtom Alias; /* 0xFFFFFFFF: none */
+  uint8_t reserved[16];
+} PDSeparationPlate;
+
+/* Host or in-RIP separations. */
+typedef struct PDSeparationSpec {
+  uint64_t size; /* 352 */
+  uint32_t psLevel;
+  char colorManagementName[256];
+  uint16_t inkListKind;
+  uint32_t plateCount;
+  PDSeparationPlate** plates;
+  PDOCContext ocContext;
+  uint16_t negative;
+  uint16_t orientation;
+  uint32_t marks;
+  uint16_t marksValue;
+  uint8_t reserved[46];
+} PDSeparationSpec;
+
+typedef struct PDPrintSettings {
+  uint64_t size; /* 816 */
+  PDPrintPageRange* ranges;
+  int32_t numRanges;
+  uint16_t shrinkToFit;
+  uint16_t expandToFit;
+  uint16_t rotateAndCenter;
+  uint16_t printWhat;  /* print mode */
+  uint16_t annotFlags; /* 1; bit 1 TrapNet, bit 2 PrinterMark annotations */
+  uint16_t printPageContent;
+  int32_t psLevel;     /* 2; 3 "Level3" */
+  uint16_t outputMode; /* kPDOutputPostScript ... */
+  uint16_t standardFontMode;
+  uint16_t embeddedFontMode;
+  uint16_t type1FontMode;
+  uint16_t fourthFontMode;
+  uint16_t trueTypeFontMode;
+  uint16_t cidFontMode;
+  uint16_t resourceMode;
+  uint32_t vmThreshold;
+  uint16_t keepMedia;
+  uint16_t paperFromPage;
+  uint16_t separations;
+  uint16_t binaryOutput;
+  uint16_t imageCompression;
+  uint16_t trueTypeAsType42;
+  float scale; /* percent */
+  uint16_t halftone;
+  uint16_t threadPrintPref;
+  uint16_t center;
+  uint16_t halftone2;
+  KSFixedRect tilingBox; /* left, top, right, bottom */
+  uint16_t alternativeNames;
+  uint16_t eps;
+  uint16_t reverse;
+  KSFixedRect* pageRect;
+  uint16_t clipPage;
+  uint16_t transfer;
+  uint16_t ucrBG1;
+  uint16_t ucrBG2;
+  uint16_t asianFontMode;
+  uint16_t asianFontOverride;
+  uint16_t noColorManagement;
+  uint16_t duplex;
+  uint16_t tilingMode;
+  PDPrintPageLayout* pageLayout;
+  uint16_t autoRotate;
+  uint16_t colorManagementNameGiven;
+  char colorManagementName[256];
+  uint16_t saveVM;
+  uint16_t blending;
+  uint32_t overprintScope;
+  uint16_t optimizeForSpeed;
+  uint16_t phaserDocuPrint;
+  uint32_t lineArtDPI;  /* 300 */
+  uint32_t gradientDPI; /* 150 */
+  uint32_t rasterVectorBalance;
+  PDOCContext ocContext;
+  uint16_t highQuality;
+  uint16_t separationsInRIP;
+  uint32_t marks; /* kPDMark* */
+  uint16_t marksValue;
+  uint16_t customProfile;
+  char customProfileName[256];
+  uint16_t customProfileOption1;
+  uint16_t customProfileOption2;
+  uint16_t countForms;
+  FlattenerParams* flattenerParams;
+  uint16_t negative;
+  uint16_t orientation;
+  uint32_t loopValue;
+  uint16_t flatness;
+  uint32_t trappingMode;
+  uint16_t cidTrueTypeAsType2;
+  int32_t marksStyle;
+  float markLineWidth;
+  uint16_t imageableArea;
+  KSPathName marksFile; /* on the default file system */
+  void* printInterface; /* filled by the library */
+  uint16_t rgbGrayToBlack;
+  uint8_t reserved[38];
+} PDPrintSettings;
+
+typedef struct PDPrintParams PDPrintParams;
+
+typedef void (*PDPrintDocSetupProc)(PDPrintPageRange* ranges, int32_t count, KSStm stream);
+typedef void (*PDPrintStreamProc)(KSStm stream, PDPrintParams* params);
+typedef void (*PDPrintPageDoneProc)(int32_t page_index, PDPrintParams* params);
+typedef void (*PDPrintPageCommentsProc)(KSStm stream, PDPage page, void* reserved);
+typedef void (*PDPrintPageProc)(KSStm stream, PDPage page, PDPrintParams* params);
+typedef void (*PDPrintClientDrawProc)(void* client_data, int32_t page_index, PDPage page,
+                                      PDPrintParams* params);
+typedef void (*PDPrintPageTrailerProc)(KSStm stream, PDPage page, uint16_t last_page);
+typedef void (*PDPrintFontProc)(KSStm stream, PDFont font, PDPrintParams* params);
+typedef void (*PDPrintResourceProc)(KSStm stream, KSAtom category, CosObj none, CosObj resource,
+                                    PDPrintParams* params);
+typedef uint16_t (*PDPrintCancelProc)(PDPrintParams* params);
+typedef void (*PDPrintCancelledProc)(PDPrintParams* params);
+typedef uint32_t (*PDPrintOutputProc)(const void* data, uint32_t count, PDPrintParams* params,
+                                      PDPrintParams* params2);
+typedef uint16_t (*PDPrintFontFilterProc)(PDFont font, PDPrintParams* params);
+typedef uint16_t (*PDPrintOPIProc)(void* opi_record, KSStm stream, PDPrintParams* params);
+typedef uint16_t (*PDPrintProgressProc)(int32_t current, int32_t total, float percent,
+                                        const char* text, void* reserved, void* client_data);
+typedef void (*PDPrintPaperSizeProc)(PDPrintParams* params, KSFixed* height, KSFixed* width);
+
+/* A job for PDDocPrintPages. */
+struct PDPrintParams {
+  uint64_t size; /* 360 */
+  PDDoc doc;
+  PDPrintSettings* settings;
+  PDPrintDocSetupProc docSetup;
+  PDPrintStreamProc docSetup2;
+  PDPrintPageDoneProc pageDone;
+  PDPrintPageCommentsProc pageComments;
+  PDPrintPageProc pageSetup;
+  PDPrintPageProc pageSetup2;
+  PDPrintPageProc pageSetup3;
+  PDPrintClientDrawProc clientDraw;
+  PDPrintPageTrailerProc pageTrailer;
+  PDPrintStreamProc trailer;
+  PDPrintFontProc fontBegin;
+  PDPrintFontProc fontEnd;
+  PDPrintResourceProc resourceBegin;
+  PDPrintResourceProc resourceEnd;
+  PDPrintCancelProc cancel;
+  PDPrintCancelledProc cancelled;
+  uint8_t reserved1[40];
+  PDPrintOutputProc textOutput;   /* at byte 192 */
+  PDPrintOutputProc binaryOutput; /* at byte 200 */
+  PDPrintFontFilterProc fontFilter;
+  PDPrintOPIProc opi;
+  void* clientData;
+  PDPrintProgressProc progress;
+  void* progressData;
+  PDSeparationSpec* separation;
+  PDPrintPaperSizeProc paperSize;
+  KSStm outputStream;
+  uint8_t reserved2[88];
+};
+
+/* The printer features a PPD file may offer, null where not given. */
+typedef struct PDPrintPPDFeatures {
+  KSText InputSlot;
+  KSText OutputBin;
+  KSText Duplex;
+  KSText StapleLocation;
+  KSText StapleX;
+  KSText StapleY;
+  KSText StapleOrientation;
+  KSText StapleWhen;
+} PDPrintPPDFeatures;
+
+typedef KSBool (*ZolfPrintCancelProc)(PDDoc doc, void* cancel_data, void* reserved);
+
+/* A whole-document print job for ZolfPrintDoc. Fields after copyCount are read only when the
+ * size exceeds their offset. */
+typedef struct ZolfPrintDocParams {
+  uint32_t size; /* 248 */
+  uint16_t emitToPostScript;
+  PDPrintSettings* settings;
+  KSStm outputStream;
+  uint16_t paperWidth;
+  uint16_t paperHeight;
+  int32_t fontNameCount;
+  const char** fontNames;
+  const char* docName;
+  const char* outputFile;
+  const char* deviceName;
+  const char* driverName;
+  const char* portName;
+  void* devModeA;
+  int32_t firstPage; /* from 0; negative with a negative last page: all pages */
+  int32_t lastPage;
+  uint16_t fit;
+  uint32_t annots;
+  int32_t psLevel; /* below 1: 2 */
+  uint8_t reserved1[8];
+  uint32_t copyCount; /* at byte 116 */
+  uint16_t binaryOutput;
+  uint16_t halftone;
+  uint16_t reverse;
+  uint32_t asianFont;
+  uint32_t quality;
+  uint16_t blending;
+  ZolfPrintCancelProc cancelProc;
+  void* cancelData;
+  uint32_t pagesPrinted;   /* set by the Windows roads */
+  const KSUTF16* docNameW; /* at byte 168 */
+  const KSUTF16* outputFileW;
+  const KSUTF16* deviceNameW;
+  const KSUTF16* driverNameW;
+  const KSUTF16* portNameW;
+  void* devModeW;
+  void* deviceContext; /* at byte 216 */
+  void* options;       /* at byte 224 */
+  PDPrintPPDFeatures* ppdFeatures;
+  KSText ppdFile; /* at byte 240 */
+} ZolfPrintDocParams;
+
+/* Prints a document as its params say: as PostScript or EPS into the params' stream when
+ * emitToPostScript is set, else to a Windows printer. Raises the printing's error, or after
+ * printing the first problem the document's error log holds; 0x40030028 when the document grants
+ * no printing. */
+ZOLF_API void ZolfPrintDoc(PDDoc doc, ZolfPrintDocParams* params);
+
+/* Runs a PostScript print job. Raises 0x40000003 for a record whose size is 0 or above 65536, or
+ * without settings; 0x40030028 when the document grants no printing. Returns 0 when every page
+ * was printed, nonzero when the job was cancelled. */
+ZOLF_API int32_t PDDocPrintPages(PDPrintParams* params);
+
+/* Calls proc(resource, the null object, client_data) for each resource of a category that the
+ * pages first to last (from 0) use, their visible annotations' appearances included, until proc
+ * answers false. Category 0xFFFFFFFF reports every kind. */
+ZOLF_API void PDDocEnumResources(PDDoc doc, int32_t first_page, int32_t last_page, KSAtom category,
+                                 CosObjEnumProc proc, void* client_data);
+
+ZOLF_END_DECLS
+
+#endif /* ZOLF_PRINT_H_ */

@@ -1,0 +1,146 @@
+#include "graphics/print/postscript_port.h"
+
+#include <optional>
+
+#include "graphics/print/ps_emitter.h"
+#include "graphics/print/ps_procset.h"
+#include "runtime/error.h"
+
+namespace zolf::vexel {
+namespace {
+
+// Output is passed on in blocks of about this size.
+constexpr size_t kFlushBytes = 1 << 20;
+
+// What an EPS client writes goes where the port's output stands.
+class PortStream final : public PrintStream {
+ public:
+  explicit PortStream(PostScriptPort& port) : port_(port) {}
+  PrintStreamStatus Read(MutableByteSpan, size_t& count) override {
+    count = 0;
+    return {};
+  }
+  PrintStreamStatus Write(ByteSpan bytes) override {
+    port_.WriteRaw(AsChars(bytes));
+    return {};
+  }
+  PrintStreamStatus Rewind() override { return {String("the output cannot rewind")}; }
+  PrintStreamStatus Seek(int64_t, int32_t) override { return {String("the output cannot seek")}; }
+  PrintStreamStatus Mark(int64_t& position) override {
+    position = port_.written();
+    return {};
+  }
+  bool IsValid() const override { return true; }
+  bool HasFailed() const override { return port_.failed(); }
+
+ private:
+  PostScriptPort& port_;
+};
+
+class PostScriptPortImpl final : public PostScriptPort {
+ public:
+  PostScriptPortImpl(Ref<PrintStream> output, PostScriptOptions options)
+      : output_(std::move(output)), document_{options, {}} {
+    document_.fonts.AllowType42(options.download_fonts && options.truetype_as_type42);
+    document_.fonts.SetDownload(options.download_fonts);
+    emitter_.emplace(document_, &direct_);
+  }
+  ~PostScriptPortImpl() override {
+    Try([this] { FlushOutput(); });
+  }
+
+  void WriteRaw(std::string_view text) override {
+    Current() << text;
+    if (!in_page_) MaybeFlush();
+  }
+
+  void WriteProlog() override {
+    direct_ << "%%BeginResource: procset " << kPsProcsetName << '\n' << kPsProcset;
+    if (document_.options.binary) direct_ << "ZolfDict /ZBinary true put\n";
+    direct_ << "%%EndResource\n";
+  }
+
+  void BeginPageContent(const vexel::Rect& sheet) override {
+    Require(!in_page_, kErrBadParameter);
+    in_page_ = true;
+    page_.clear();
+    document_.sheet = sheet;
+    document_.fonts.BeginPage();
+    emitter_.emplace(document_, &page_);
+    page_ << "ZolfDict begin\n";
+  }
+
+  void EndPageContent() override {
+    Require(in_page_, kErrBadParameter);
+    EndGroupsDownTo(0);
+    emitter_->EndGroupsDownTo(0);
+    page_ << "end\n";
+    document_.fonts.WritePending(direct_);
+    direct_ << page_.text();
+    page_.clear();
+    in_page_ = false;
+    emitter_.emplace(document_, &direct_);
+    MaybeFlush();
+  }
+
+  Vector<String> SuppliedFonts() const override { return document_.fonts.Names(); }
+
+  void FlushOutput() override {
+    if (direct_.size() == 0) return;
+    output_->Write(AsBytes(direct_.text()));
+    flushed_ += static_cast<int64_t>(direct_.size());
+    direct_.clear();
+  }
+
+  int64_t written() const override {
+    return flushed_ + static_cast<int64_t>(direct_.size() + (in_page_ ? page_.size() : 0));
+  }
+  bool failed() const override { return output_->HasFailed(); }
+
+  void PaintEps(const EpsClient& client) override {
+    PsWriter& out = Current();
+    out << "BeginEPSF\n";
+    out.MatrixArray(matrix()) << "concat\n%%BeginDocument: ZolfInsertion\n";
+    PortStream stream(*this);
+    client.WriteEpsData(stream);
+    Current() << "\n%%EndDocument\nEndEPSF\n";
+  }
+
+  void Comment(std::string_view line) override { Current() << line << '\n'; }
+
+ private:
+  bool OnBeginGroup(const GroupAttributes& attributes) override {
+    if (suppressed()) return false;
+    emitter_->SetMatrix(matrix());
+    return emitter_->BeginGroup(attributes);
+  }
+  void OnEndGroup() override { emitter_->EndGroup(); }
+  void OnDraw(const Leaf& leaf) override {
+    if (suppressed()) return;
+    emitter_->SetMatrix(matrix());
+    emitter_->Draw(MapPaints(leaf));
+  }
+
+  PsWriter& Current() { return in_page_ ? page_ : direct_; }
+  void MaybeFlush() {
+    if (direct_.size() >= kFlushBytes) FlushOutput();
+  }
+
+  Ref<PrintStream> output_;
+  PsDocument document_;
+  PsWriter direct_;  // what goes out next
+  PsWriter page_;    // a page's content, which follows the fonts it needs
+  bool in_page_ = false;
+  int64_t flushed_ = 0;
+  std::optional<PsEmitter> emitter_;
+};
+
+}  // namespace
+
+Ref<PostScriptPort> PostScriptPort::New(Ref<PrintStream> output, PostScriptOptions options) {
+  Require(output && output->IsValid(), kErrBadParameter);
+  options.level = std::clamp(options.level, 2, 3);
+  return MakeRef<PostScriptPortImpl>(std::move(output), options);
+}
+
+}  // namespace zolf::vexel

@@ -1,0 +1,55 @@
+// The port that writes PostScript: leaves and groups of the display tree become paths, colours,
+// clips, images and text in a DSC-conforming document, with fonts and images downloaded as the
+// level and the options allow.
+#pragma once
+
+#include "graphics/print/print_port.h"
+#include "graphics/print/print_values.h"
+
+namespace zolf::vexel {
+// Called for each OPI dictionary of an image or group; true when the procedure wrote the proxy and
+// the port is to leave the image out.
+using PrintOpiProc = bool (*)(const ValueDict& opi, PrintStream* output, void* client_data);
+}  // namespace zolf::vexel
+
+namespace zolf::vexel {
+
+struct PostScriptOptions {
+  PrintOpiProc opi_proc = nullptr;  // asked for each OPI dictionary
+  void* opi_client = nullptr;
+  int level = 3;               // 2 or 3
+  bool binary = false;         // else ASCII85
+  bool compress = true;        // Flate at level 3, else run length where it pays
+  bool download_fonts = true;  // false: fonts by name, as the printer has them
+  bool truetype_as_type42 = true;
+  double gradient_resolution = 150;  // pixels per inch for what the level cannot say
+  double jpx_max_dpi = 0;            // 0: no bound
+};
+
+// The document that the port writes, one page at a time. The session writes the comments and the
+// page set-up around the pages; the port writes the procset, the resources it downloads and the
+// page content.
+class PostScriptPort : public PrintPort {
+ public:
+  static Ref<PostScriptPort> New(Ref<PrintStream> output, PostScriptOptions options);
+
+  PortType type() const final { return PortType::kOther; }
+  bool WantsText() const final { return true; }
+
+  // Bytes of the session's own, written where the output stands.
+  virtual void WriteRaw(std::string_view text) = 0;
+  // The procset and the job's set-up resources; once, before the first page.
+  virtual void WriteProlog() = 0;
+  // Starts a page's content, whose user space is the sheet's (points, y up), clipped to `sheet`.
+  virtual void BeginPageContent(const vexel::Rect& sheet) = 0;
+  virtual void EndPageContent() = 0;
+  // The DSC names of the fonts downloaded so far, for %%DocumentSuppliedResources.
+  virtual Vector<String> SuppliedFonts() const = 0;
+  // Passes what is buffered to the output stream.
+  virtual void FlushOutput() = 0;
+  // Bytes written so far, and whether a write failed.
+  virtual int64_t written() const = 0;
+  virtual bool failed() const = 0;
+};
+
+}  // namespace zolf::vexel

@@ -1,0 +1,253 @@
+#include "graphics/print/ps_emitter.h"
+
+#include "graphics/model/color_converter.h"
+#include "runtime/error.h"
+
+namespace zolf::vexel {
+namespace {
+
+// A colour as PostScript's device spaces take it: gray, RGB or CMYK components.
+struct DeviceColor {
+  ColorFamily family = ColorFamily::kGray;
+  float values[4] = {0, 0, 0, 0};
+  bool paints = true;
+};
+
+DeviceColor ToDevice(const ColorSpace* space, const float* color) {
+  DeviceColor result;
+  float base[kMaxComponents] = {};
+  for (int depth = 0; space && depth < 8; ++depth) {
+    switch (space->family()) {
+      case ColorFamily::kGray:
+      case ColorFamily::kRgb:
+      case ColorFamily::kCmyk: {
+        result.family = space->family();
+        // Calibrated gray and RGB go out as what they look like; CMYK keeps its inks.
+        if (space->profile() && space->family() != ColorFamily::kCmyk) {
+          const Ref<const ColorSpace> device = ColorSpace::Device(space->family());
+          ConvertOneColor(Ref<const ColorSpace>(space), color, device, result.values);
+          return result;
+        }
+        for (int i = 0; i < space->components(); ++i) {
+          result.values[i] = std::clamp(color[i], 0.0f, 1.0f);
+        }
+        return result;
+      }
+      case ColorFamily::kSeparation:
+        if (space->colorants().size() == 1 && space->colorants()[0] == kNoColorant) {
+          result.paints = false;
+          return result;
+        }
+        [[fallthrough]];
+      case ColorFamily::kDeviceN:
+      case ColorFamily::kIndexed: {
+        if (!space->base()) return result;
+        float next[kMaxComponents] = {};
+        space->ToBase(color, next);
+        std::copy(next, next + kMaxComponents, base);
+        color = base;
+        space = space->base().get();
+        break;
+      }
+      case ColorFamily::kLab: {
+        float rgb[3] = {};
+        ConvertOneColor(Ref<const ColorSpace>(space), color, ColorSpace::DeviceRgb(), rgb);
+        result.family = ColorFamily::kRgb;
+        std::copy(rgb, rgb + 3, result.values);
+        return result;
+      }
+    }
+  }
+  return result;
+}
+
+String ColorOperator(const DeviceColor& color) {
+  PsWriter w;
+  switch (color.family) {
+    case ColorFamily::kRgb:
+      if (color.values[0] == color.values[1] && color.values[1] == color.values[2]) {
+        w.Number(color.values[0]) << "g";
+      } else {
+        w.Number(color.values[0]).Number(color.values[1]).Number(color.values[2]) << "rg";
+      }
+      break;
+    case ColorFamily::kCmyk:
+      w.Number(color.values[0]).Number(color.values[1]).Number(color.values[2]);
+      w.Number(color.values[3]) << "k";
+      break;
+    default:
+      w.Number(color.values[0]) << "g";
+  }
+  return std::move(w.text());
+}
+
+}  // namespace
+
+ColorFamily DeviceFamilyOf(const ConstantPaint& paint, float* components) {
+  const DeviceColor color = ToDevice(paint.color_space.get(), paint.color.data());
+  std::copy(color.values, color.values + 4, components);
+  return color.family;
+}
+
+bool PsEmitter::SetColor(const ConstantPaint& paint) {
+  const DeviceColor color = ToDevice(paint.color_space.get(), paint.color.data());
+  if (!color.paints) return false;
+  String op = ColorOperator(color);
+  String& current = CurrentColor();
+  if (op != current) {
+    *out_ << op << '\n';
+    current = std::move(op);
+  }
+  return true;
+}
+
+bool PsEmitter::OnBeginGroup(const GroupAttributes& attributes) {
+  if (suppressed()) return false;
+  if (attributes.metadata && HandledByOpi(attributes.metadata.get())) return false;
+  const Matrix enclosing = Ctm();
+  State state{attributes.matrix * enclosing, CurrentColor(), CurrentOverprint(), ClipBounds()};
+  *out_ << "q\n";
+  if (attributes.clip) {
+    const Matrix to_sheet = attributes.clip_matrix * enclosing;
+    WriteClip(*attributes.clip, to_sheet);
+    state.clip = state.clip.Intersect(to_sheet.MapRect(attributes.clip->Bounds()));
+  }
+  states_.push_back(std::move(state));
+  return true;
+}
+
+void PsEmitter::OnEndGroup() {
+  if (states_.empty()) return;
+  states_.pop_back();
+  *out_ << "Q\n";
+}
+
+void PsEmitter::OnDraw(const Leaf& given) {
+  if (suppressed()) return;
+  const Leaf leaf = MapPaints(given);
+  Ref<const Paint> paint = override_paint_ ? override_paint_ : leaf.paint;
+  if (!paint) paint = default_paint_;
+  if (!paint) return;
+  const Matrix to_sheet = leaf.matrix * Ctm();
+  const Shape& shape = *leaf.shape;
+  // Overprinting matters where inks are separated (PLRM 4.8.5).
+  if (bool& overprint = CurrentOverprint(); overprint != leaf.rendering.overprint) {
+    overprint = leaf.rendering.overprint;
+    *out_ << (overprint ? "true" : "false") << " setoverprint\n";
+  }
+  switch (shape.kind()) {
+    case ShapeKind::kPath:
+      return DrawPath(leaf, *paint, to_sheet);
+    case ShapeKind::kText:
+      return DrawText(leaf, *paint, to_sheet);
+    case ShapeKind::kImageArea:
+      return DrawImageArea(leaf, *paint, to_sheet);
+    case ShapeKind::kEverything:
+      if (const auto* constant = paint->As<ConstantPaint>()) {
+        if (!SetColor(*constant)) return;
+        const vexel::Rect area = ClipBounds().Intersect(vexel::Rect{-1e5, -1e5, 1e5, 1e5});
+        out_->Point({area.x0, area.y0}, 2).Point({area.x1 - area.x0, area.y1 - area.y0}, 2);
+        *out_ << "re f\n";
+        return;
+      }
+      return FillWithPaint(leaf, *paint, to_sheet);
+  }
+}
+
+void PsEmitter::WritePathRaw(const Path& path, int decimals) {
+  int curve_points = 0;
+  for (const Path::Node& node : path.nodes()) {
+    switch (node.kind) {
+      case PointKind::kMove:
+        out_->Point(node.point, decimals) << "m ";
+        break;
+      case PointKind::kLine:
+        out_->Point(node.point, decimals) << "l ";
+        break;
+      case PointKind::kCurve:
+        // A curve's three points are nodes of their own; the operator follows the last.
+        out_->Point(node.point, decimals);
+        if (++curve_points == 3) {
+          *out_ << "c ";
+          curve_points = 0;
+        }
+        break;
+      case PointKind::kClose:
+        *out_ << "h ";
+        break;
+    }
+  }
+  *out_ << '\n';
+}
+
+void PsEmitter::WritePath(const Path& path, const Matrix& to_sheet) {
+  if (to_sheet.IsIdentity()) return WritePathRaw(path, 2);
+  Path mapped;
+  mapped.Append(path, to_sheet);
+  WritePathRaw(mapped, 2);
+}
+
+void PsEmitter::WriteClip(const Shape& shape, const Matrix& to_sheet) {
+  switch (shape.kind()) {
+    case ShapeKind::kPath: {
+      const Path outline = shape.stroke() ? shape.Outline() : Path();
+      const Path& path = shape.stroke() ? outline : shape.path();
+      if (path.empty()) {
+        *out_ << "n W n\n";
+        return;
+      }
+      WritePath(path, to_sheet);
+      *out_ << (shape.fill_rule() == FillRule::kEvenOdd && !shape.stroke() ? "W* n\n" : "W n\n");
+      return;
+    }
+    case ShapeKind::kText: {
+      const Path path = shape.Contours();
+      if (path.empty()) {
+        *out_ << "n W n\n";
+        return;
+      }
+      WritePath(path, to_sheet);
+      *out_ << "W n\n";
+      return;
+    }
+    case ShapeKind::kImageArea:
+      // A soft mask's area: PostScript has no soft clip, so its square bounds it.
+      out_->Point(to_sheet.Apply({0, 0}), 2) << "m ";
+      out_->Point(to_sheet.Apply({1, 0}), 2) << "l ";
+      out_->Point(to_sheet.Apply({1, 1}), 2) << "l ";
+      out_->Point(to_sheet.Apply({0, 1}), 2) << "l h W n\n";
+      return;
+    case ShapeKind::kEverything:
+      return;
+  }
+}
+
+void PsEmitter::WriteStrokeStyle(const StrokeStyle& style) {
+  out_->Number(style.width, 4) << "w ";
+  out_->Int(static_cast<int>(style.cap)) << "J ";
+  out_->Int(static_cast<int>(style.join)) << "j ";
+  out_->Number(std::max(style.miter_limit, 1.0), 2) << "M [";
+  for (const float dash : style.dashes) out_->Number(dash, 4);
+  *out_ << "] ";
+  out_->Number(style.dash_phase, 4) << "d\n";
+}
+
+void PsEmitter::DrawPath(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet) {
+  const Shape& shape = *leaf.shape;
+  const auto* constant = paint.As<ConstantPaint>();
+  if (!constant) return FillWithPaint(leaf, paint, to_sheet);
+  if (!SetColor(*constant)) return;
+  if (shape.stroke()) {
+    *out_ << "q ";
+    out_->MatrixArray(to_sheet) << "cm\n";
+    WriteStrokeStyle(*shape.stroke());
+    WritePathRaw(shape.path(), 4);
+    *out_ << "S Q\n";
+    return;
+  }
+  if (shape.path().empty()) return;
+  WritePath(shape.path(), to_sheet);
+  *out_ << (shape.fill_rule() == FillRule::kEvenOdd ? "f*\n" : "f\n");
+}
+
+}  // namespace zolf::vexel

@@ -1,0 +1,103 @@
+// Turns leaves and groups into PostScript operators: the drawing half of the PostScript port, also
+// used for what is drawn inside other things (Type 3 glyphs, pattern cells).
+#pragma once
+
+#include "graphics/print/postscript_port.h"
+#include "graphics/print/ps_fonts.h"
+#include "graphics/print/ps_writer.h"
+
+namespace zolf::vexel {
+
+// What all the emitters of one document share.
+struct PsDocument {
+  PostScriptOptions options;
+  PsFonts fonts;
+  vexel::Rect sheet = vexel::Rect::Everything();  // the page's clip, in the sheet's space
+};
+
+// The device family (gray, RGB or CMYK) and components that a colour goes out as.
+ColorFamily DeviceFamilyOf(const ConstantPaint& paint, float* components);
+
+class PsEmitter : public PrintPort {
+ public:
+  PsEmitter(PsDocument& document, PsWriter* out) : document_(document), out_(out) {}
+
+  PortType type() const override { return PortType::kOther; }
+  bool WantsText() const override { return true; }
+
+  // Leaves without a paint take this one (a stencil glyph's or an uncoloured pattern's).
+  void SetDefaultPaint(Ref<const Paint> paint) { default_paint_ = std::move(paint); }
+  // Leaves' paints are replaced by this one (an uncoloured pattern's cell).
+  void SetOverridePaint(Ref<const Paint> paint) { override_paint_ = std::move(paint); }
+  void SetOutput(PsWriter* out) { out_ = out; }
+  PsWriter& out() { return *out_; }
+
+ protected:
+  bool OnBeginGroup(const GroupAttributes& attributes) override;
+  void OnEndGroup() override;
+  void OnDraw(const Leaf& leaf) override;
+
+  PsDocument& document_;
+
+ private:
+  struct State {
+    Matrix ctm;  // content space to the sheet's space
+    String color;
+    bool overprint = false;
+    vexel::Rect clip = vexel::Rect::Everything();  // in the sheet's space
+  };
+
+  const Matrix& Ctm() const { return states_.empty() ? matrix() : states_.back().ctm; }
+  const vexel::Rect& ClipBounds() const {
+    return states_.empty() ? document_.sheet : states_.back().clip;
+  }
+  String& CurrentColor() { return states_.empty() ? top_color_ : states_.back().color; }
+  bool& CurrentOverprint() { return states_.empty() ? top_overprint_ : states_.back().overprint; }
+
+  // Path output: in the sheet's space, or in the shape's own under a concatenated matrix.
+  void WritePath(const Path& path, const Matrix& to_sheet);
+  void WritePathRaw(const Path& path, int decimals);
+  void WriteClip(const Shape& shape, const Matrix& to_sheet);
+  void WriteStrokeStyle(const StrokeStyle& style);
+  // False when the colour paints nothing (the None colorant).
+  bool SetColor(const ConstantPaint& paint);
+
+  void DrawPath(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
+  void DrawText(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
+  void DrawType3Text(const Paint& paint, const TextRun& run, const Matrix& to_sheet);
+  // Shows the runs through the document's fonts; Type 3 runs only when given their paint.
+  void ShowGlyphs(const Shape& shape, const Matrix& to_sheet, const Paint* type3_paint);
+  void DrawImageArea(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
+  // Fills the area of the shape (or all of the clip) with a paint that is no constant colour.
+  void FillWithPaint(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
+  void FillShading(const Leaf& leaf, const ShadingPaint& shading, const Matrix& to_sheet);
+  void FillTiling(const Leaf& leaf, const TilingPaint& tiling, const Matrix& to_sheet);
+  // Draws the leaf as pixels at the gradient resolution, clipped to its shape.
+  void Rasterize(const Leaf& leaf, const Matrix& to_sheet);
+  void ClipToShape(const Leaf& leaf, const Matrix& to_sheet);
+
+  // Images (ps_images.cpp).
+  void WriteImage(const Image& image, const Matrix& to_sheet);
+  void WriteStencil(const Image& mask, const Matrix& to_sheet, const ConstantPaint& paint);
+  bool WritePassThrough(const Image& image);
+  // The data after the dictionary: `filter` (empty: Flate where allowed) and the painting
+  // operator's name.
+  void WriteImageData(ByteSpan samples, std::string_view filter, std::string_view op);
+  void ClipToMask(const Image& mask);
+  // A clip of the unit square's pixels that are 1 in `open` (a byte each, the first row on top).
+  void WriteOpenPixels(ByteSpan open, int width, int height);
+  bool HandledByOpi(const ValueDict* opi);
+
+  PsWriter* out_;
+  // Inside a procedure (a pattern's PaintProc), data cannot follow in the file: what needs it
+  // makes the caller draw another way.
+  bool in_procedure_ = false;
+  bool needs_inline_data_ = false;
+  Vector<State> states_;
+  String top_color_;
+  bool top_overprint_ = false;
+  Ref<const Paint> default_paint_;
+  Ref<const Paint> override_paint_;
+};
+
+}  // namespace zolf::vexel

@@ -1,0 +1,302 @@
+#include "graphics/print/ps_fonts.h"
+
+#include <cstdio>
+
+#include "glyphs/font.h"
+#include "graphics/model/path.h"
+#include "graphics/print/ps_type1.h"
+#include "graphics/print/ps_type42.h"
+#include "runtime/error.h"
+
+namespace zolf::vexel {
+namespace {
+
+constexpr size_t kGlyphsPerFont = 256;
+// Outlines are kept in thousandths of glyph space, whose unit is the font size.
+constexpr double kGlyphScale = 1000;
+
+String UnicodeName(std::u16string_view unicode) {
+  String name = "uni";
+  char hex[8];
+  for (const char16_t unit : unicode) {
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(unit));
+    name += hex;
+  }
+  return name;
+}
+
+// A font's name as a DSC comment gives it.
+String CommentName(std::string_view name) {
+  String result;
+  for (const char c : name.substr(0, 100)) result.push_back(c > 32 && c < 127 ? c : '_');
+  return result;
+}
+
+bool IsUsableName(std::string_view name) {
+  if (name.empty() || name.size() > 100 || name == ".notdef") return false;
+  for (const char c : name) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte <= 32 || byte >= 127 ||
+        std::string_view("()<>[]{}/%#").find(c) != std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+String PsFonts::GlyphNameFor(FontChunk& chunk, const GlyphSource& source, uint32_t glyph,
+                             std::u16string_view unicode) {
+  String name;
+  // A printer's font, and a Type 1 program, know their glyphs only by the program's names.
+  const bool type1 = chunk.program >= 0 && programs_[chunk.program].type1;
+  if ((chunk.by_name || type1) && source.font()->face()) {
+    name = source.font()->face()->GlyphName(glyph);
+    if (IsUsableName(name) && !chunk.used_names.contains(name)) return name;
+    if (type1) return ".notdef";
+    name.clear();
+  }
+  if (!unicode.empty() && unicode.size() <= 4 && unicode.front() >= 32) {
+    name = UnicodeName(unicode);
+  } else if (const GXFontDict* font = source.font(); font && font->face()) {
+    name = font->face()->GlyphName(glyph);
+    if (!IsUsableName(name)) name.clear();
+  }
+  if (name.empty() || chunk.used_names.contains(name)) {
+    char fallback[24];
+    std::snprintf(fallback, sizeof fallback, "g%u", glyph);
+    name = fallback;
+  }
+  return name;
+}
+
+PsFonts::Slot PsFonts::Place(const GlyphSource& source, uint32_t glyph,
+                             std::u16string_view unicode) {
+  SourceFonts& fonts = sources_[source.identity()];
+  if (const auto found = fonts.slots.find(glyph); found != fonts.slots.end()) {
+    const Slot slot = found->second;
+    FontChunk& chunk = fonts_[slot.font];
+    if (chunk.by_name && chunk.defined && named_this_page_.emplace(slot.font, true).second) {
+      pending_.push_back(slot.font);
+    }
+    return slot;
+  }
+
+  if (fonts.open_chunk < 0 || fonts_[fonts.open_chunk].glyphs.size() >= kGlyphsPerFont) {
+    auto [number, fresh] = source_numbers_.try_emplace(source.identity(), next_source_number_);
+    if (fresh) ++next_source_number_;
+    FontChunk chunk;
+    char name[32];
+    std::snprintf(name, sizeof name, "ZF%u_%u", number->second, fonts.serial++);
+    chunk.name = name;
+    chunk.source = Ref<const GlyphSource>(&source);
+    if (fonts.program == -2) fonts.program = download_ ? ProgramOf(source) : -1;
+    chunk.program = fonts.program;
+    const GXFontDict* font = source.font();
+    chunk.by_name = !download_ && font && !font->names().postscript.empty() && !font->AsType3();
+    fonts.open_chunk = static_cast<int32_t>(fonts_.size());
+    pending_.push_back(static_cast<uint32_t>(fonts_.size()));
+    if (chunk.by_name) named_this_page_.emplace(static_cast<uint32_t>(fonts_.size()), true);
+    fonts_.push_back(std::move(chunk));
+  }
+  FontChunk& chunk = fonts_[fonts.open_chunk];
+  const Slot slot{static_cast<uint32_t>(fonts.open_chunk),
+                  static_cast<uint8_t>(chunk.glyphs.size())};
+  String name = GlyphNameFor(chunk, source, glyph, unicode);
+  chunk.used_names.emplace(name, slot.code);
+  chunk.glyph_names.push_back(std::move(name));
+  chunk.glyphs.push_back(glyph);
+  fonts.slots.emplace(glyph, slot);
+  return slot;
+}
+
+void PsFonts::WritePending(PsWriter& out) {
+  if (pending_.empty()) return;
+  out << "currentglobal true setglobal\n";
+  for (const uint32_t index : pending_) {
+    WriteChunk(out, fonts_[index]);
+    // A defined font takes no more glyphs: the next new glyph opens a chunk of its own.
+    for (auto& [identity, fonts] : sources_) {
+      if (fonts.open_chunk == static_cast<int32_t>(index)) fonts.open_chunk = -1;
+    }
+  }
+  out << "setglobal\n";
+  pending_.clear();
+}
+
+int32_t PsFonts::ProgramOf(const GlyphSource& source) {
+  const GXFontDict* font = source.font();
+  const Face* face = font ? font->face() : nullptr;
+  // Only a program whose outlines the source shows as they are.
+  if (!face || font->shadow_font() || !font->components().empty() || font->AsType3() ||
+      face->program().size() < 12) {
+    return -1;
+  }
+  if (face->info().format == ProgramFormat::kType1) {
+    const String& name = face->info().names.postscript;
+    std::optional<String> text = MakeType1Program(face->program());
+    if (!text || !IsUsableName(name)) return -1;
+    programs_.push_back({std::move(*text), {}, false, true, name});
+    return static_cast<int32_t>(programs_.size() - 1);
+  }
+  if (!allow_type42_ || face->info().format != ProgramFormat::kTrueType) return -1;
+  std::optional<Type42Program> sfnts = MakeType42Program(face->program());
+  if (!sfnts) return -1;
+  programs_.push_back({std::move(sfnts->sfnts), sfnts->bbox, false});
+  return static_cast<int32_t>(programs_.size() - 1);
+}
+
+void PsFonts::WriteType1Chunk(PsWriter& out, FontChunk& chunk) {
+  Program& program = programs_[chunk.program];
+  char key[24];
+  std::snprintf(key, sizeof key, "ZP%d", chunk.program);
+  if (!program.written) {
+    out << "%%BeginResource: font " << program.internal_name << "\n" << program.sfnts;
+    out << "%%EndResource\n";
+    // Another program of the same name may follow; the font is kept under a name of its own.
+    out << "ZolfFonts ";
+    out.NameLiteral(key);
+    out.NameLiteral(program.internal_name) << "findfont put\n";
+    program.written = true;
+    program.sfnts = String();
+  }
+  out << "ZolfFonts ";
+  out.NameLiteral(key)
+      << "get dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} "
+         "forall\n/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
+  for (size_t code = 0; code < chunk.glyph_names.size(); ++code) {
+    out << "Encoding ";
+    out.Int(static_cast<int64_t>(code));
+    out.NameLiteral(chunk.glyph_names[code]) << "put\n";
+  }
+  out << "currentdict end ";
+  out.NameLiteral(chunk.name) << "exch definefont ZolfFonts exch ";
+  out.NameLiteral(chunk.name) << "exch put\n";
+  chunk.defined = true;
+}
+
+void PsFonts::WriteType42Chunk(PsWriter& out, FontChunk& chunk) {
+  Program& program = programs_[chunk.program];
+  char key[24];
+  std::snprintf(key, sizeof key, "ZP%d", chunk.program);
+  if (!program.written) {
+    out << "ZolfFonts ";
+    out.NameLiteral(key) << program.sfnts << " put\n";
+    program.written = true;
+    program.sfnts = String();
+  }
+  const vexel::Rect box = program.bbox;
+  out << "%%BeginResource: font " << chunk.name << "\n";
+  out << "12 dict begin /FontType 42 def /FontMatrix [1 0 0 1 0 0] def /PaintType 0 def\n";
+  out << "/FontBBox [";
+  out.Number(box.x0, 4).Number(box.y0, 4).Number(box.x1, 4).Number(box.y1, 4) << "] def\n";
+  out << "/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
+  for (size_t code = 0; code < chunk.glyph_names.size(); ++code) {
+    out << "Encoding ";
+    out.Int(static_cast<int64_t>(code));
+    out.NameLiteral(chunk.glyph_names[code]) << "put\n";
+  }
+  out << "/CharStrings ";
+  out.Int(static_cast<int64_t>(chunk.glyphs.size() + 1));
+  out << "dict def CharStrings begin /.notdef 0 def\n";
+  for (size_t code = 0; code < chunk.glyphs.size(); ++code) {
+    out.NameLiteral(chunk.glyph_names[code]);
+    out.Int(chunk.glyphs[code]) << "def\n";
+  }
+  out << "end /sfnts ZolfFonts ";
+  out.NameLiteral(key) << "get def /FontName ";
+  out.NameLiteral(chunk.name) << "def\ncurrentdict end ";
+  out.NameLiteral(chunk.name) << "exch definefont ZolfFonts exch ";
+  out.NameLiteral(chunk.name) << "exch put\n%%EndResource\n";
+  chunk.defined = true;
+}
+
+void PsFonts::WriteNamedChunk(PsWriter& out, FontChunk& chunk) {
+  out << "false setglobal\n";
+  const ScopeExit global([&] { out << "true setglobal\n"; });
+  out << "%%IncludeResource: font " << CommentName(chunk.source->font()->names().postscript)
+      << "\n";
+  out.NameLiteral(chunk.source->font()->names().postscript);
+  out << "findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall\n";
+  out << "/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
+  for (size_t code = 0; code < chunk.glyph_names.size(); ++code) {
+    out << "Encoding ";
+    out.Int(static_cast<int64_t>(code));
+    out.NameLiteral(chunk.glyph_names[code]) << "put\n";
+  }
+  out << "currentdict end ";
+  out.NameLiteral(chunk.name) << "exch definefont ZolfDict /ZolfLocal get exch ";
+  out.NameLiteral(chunk.name) << "exch put\n";
+  chunk.defined = true;
+}
+
+void PsFonts::WriteChunk(PsWriter& out, FontChunk& chunk) {
+  if (chunk.by_name) return WriteNamedChunk(out, chunk);
+  if (chunk.program >= 0 && programs_[chunk.program].type1) return WriteType1Chunk(out, chunk);
+  if (chunk.program >= 0) return WriteType42Chunk(out, chunk);
+  out << "%%BeginResource: font " << chunk.name << "\n";
+  out << "10 dict begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n";
+  out << "/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
+  for (size_t code = 0; code < chunk.glyph_names.size(); ++code) {
+    out << "Encoding ";
+    out.Int(static_cast<int64_t>(code));
+    out.NameLiteral(chunk.glyph_names[code]) << "put\n";
+  }
+  out << "/CharProcs ";
+  out.Int(static_cast<int64_t>(chunk.glyphs.size() + 1));
+  out << "dict def CharProcs begin /.notdef {} def\n";
+  Path path;
+  Rect all = Rect::Nothing();
+  for (size_t code = 0; code < chunk.glyphs.size(); ++code) {
+    path.Clear();
+    chunk.source->AppendOutline(chunk.glyphs[code], path);
+    out.NameLiteral(chunk.glyph_names[code]) << "{";
+    if (path.empty()) {
+      out << "0 0 0 0 0 0 setcachedevice} bind def\n";
+      continue;
+    }
+    const Rect box = path.Bounds();
+    all = all.Union(box);
+    out << "0 0 ";
+    out.Number(std::floor(box.x0 * kGlyphScale), 0).Number(std::floor(box.y0 * kGlyphScale), 0);
+    out.Number(std::ceil(box.x1 * kGlyphScale), 0).Number(std::ceil(box.y1 * kGlyphScale), 0);
+    out << "setcachedevice\n";
+    int curve_points = 0;
+    for (const Path::Node& node : path.nodes()) {
+      if (node.kind != PointKind::kClose) out.Point(node.point * kGlyphScale, 1);
+      if (node.kind == PointKind::kMove) out << "m ";
+      if (node.kind == PointKind::kLine) out << "l ";
+      if (node.kind == PointKind::kClose) out << "h ";
+      // A curve's three points are nodes of their own; the operator follows the last.
+      if (node.kind == PointKind::kCurve && ++curve_points == 3) {
+        out << "c ";
+        curve_points = 0;
+      }
+    }
+    out << "f} bind def\n";
+  }
+  // Glyphs are filled as a font rasteriser fills them, without the widening that an interpreter
+  // may give paths so that thin ones do not drop out.
+  out << "end\n/BuildGlyph {/.setfilladjust2 where {pop 0 0 .setfilladjust2} if\n"
+         " exch /CharProcs get exch 2 copy known not {pop /.notdef} if get exec} bind "
+         "def\n/BuildChar {1 index /Encoding get exch get 1 index /BuildGlyph get exec} bind"
+         " def\n";
+  if (all.IsNothing()) all = {0, 0, 0, 0};
+  out << "/FontBBox [";
+  out.Number(std::floor(all.x0 * kGlyphScale), 0).Number(std::floor(all.y0 * kGlyphScale), 0);
+  out.Number(std::ceil(all.x1 * kGlyphScale), 0).Number(std::ceil(all.y1 * kGlyphScale), 0);
+  out << "] def\ncurrentdict end ";
+  out.NameLiteral(chunk.name) << "exch definefont ZolfFonts exch ";
+  out.NameLiteral(chunk.name) << "exch put\n%%EndResource\n";
+  chunk.defined = true;
+}
+
+Vector<String> PsFonts::Names() const {
+  Vector<String> names;
+  for (const FontChunk& chunk : fonts_) {
+    if (chunk.defined && !chunk.by_name) names.push_back(chunk.name);
+  }
+  return names;
+}
+
+}  // namespace zolf::vexel

@@ -1,0 +1,85 @@
+// The fonts of a PostScript document: each glyph source becomes fonts of up to 256 glyphs that
+// are downloaded once, with the outlines of the glyphs that the document shows and names that
+// give their text back.
+#pragma once
+
+#include "graphics/model/text.h"
+#include "graphics/print/ps_type42.h"
+#include "graphics/print/ps_writer.h"
+#include "runtime/containers.h"
+
+namespace zolf::vexel {
+
+class PsFonts {
+ public:
+  struct Slot {
+    uint32_t font = 0;  // index into the fonts
+    uint8_t code = 0;
+  };
+
+  // The slot of a glyph, given a place in a font that is downloaded before the page's content
+  // (WritePending) when it is new. `unicode` is the text of the glyph, if known.
+  Slot Place(const GlyphSource& source, uint32_t glyph, std::u16string_view unicode);
+  // The name under which content finds font `index`.
+  const String& NameOf(uint32_t index) const { return fonts_[index].name; }
+  // Defines the fonts that gained glyphs since the last call, in global VM, and the printer's
+  // fonts that the page uses, in local VM (a page's restore forgets them).
+  void WritePending(PsWriter& out);
+  // A new page: printer fonts are defined again where they are used.
+  void BeginPage() { named_this_page_.clear(); }
+  Vector<String> Names() const;
+  // Whether TrueType programs go out as Type 42 fonts; else every font is one of outlines.
+  void AllowType42(bool allow) { allow_type42_ = allow; }
+  // Whether fonts go out at all; if not, fonts are the printer's, found by their names.
+  void SetDownload(bool download) { download_ = download; }
+  // A downloaded program's or a printer font's glyph space has y up; an outline font's is the
+  // source's.
+  bool IsProgramSpace(uint32_t index) const {
+    return fonts_[index].program >= 0 || fonts_[index].by_name;
+  }
+
+ private:
+  struct FontChunk {
+    String name;
+    Ref<const GlyphSource> source;
+    Vector<uint32_t> glyphs;
+    Vector<String> glyph_names;
+    HashMap<String, uint8_t> used_names;
+    int32_t program = -1;  // the Type 42 program of the chunk, if it is one
+    bool by_name = false;  // the printer's font of the source's name
+    bool defined = false;
+  };
+  struct Program {
+    String sfnts;  // until it is written
+    vexel::Rect bbox;
+    bool written = false;
+    bool type1 = false;  // the program as it is, known under `internal_name` when it has run
+    String internal_name;
+  };
+  struct SourceFonts {
+    HashMap<uint32_t, Slot> slots;
+    int32_t open_chunk = -1;  // a chunk not yet defined, which takes new glyphs
+    uint32_t serial = 0;
+    int32_t program = -2;  // -2: not yet looked at; -1: outlines
+  };
+
+  String GlyphNameFor(FontChunk& chunk, const GlyphSource& source, uint32_t glyph,
+                      std::u16string_view unicode);
+  void WriteChunk(PsWriter& out, FontChunk& chunk);
+  void WriteType42Chunk(PsWriter& out, FontChunk& chunk);
+  void WriteNamedChunk(PsWriter& out, FontChunk& chunk);
+  void WriteType1Chunk(PsWriter& out, FontChunk& chunk);
+  int32_t ProgramOf(const GlyphSource& source);
+
+  Vector<FontChunk> fonts_;
+  Vector<Program> programs_;
+  bool allow_type42_ = true;
+  bool download_ = true;
+  HashMap<uint64_t, SourceFonts> sources_;
+  Vector<uint32_t> pending_;
+  HashMap<uint32_t, bool> named_this_page_;
+  uint32_t next_source_number_ = 0;
+  HashMap<uint64_t, uint32_t> source_numbers_;
+};
+
+}  // namespace zolf::vexel

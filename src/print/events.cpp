@@ -1,0 +1,135 @@
+// The print interface's answers to the session's events: a sheet described on "BeginPage", its
+// pages drawn on "DrawPage", and the session's errors.
+#include <cstdio>
+
+#include "graphics/print/print_port.h"
+#include "graphics/print/print_values.h"
+#include "print/insertions.h"
+#include "print/marks.h"
+#include "print/page_geometry.h"
+#include "print/page_loop.h"
+#include "print/print_interface.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/notifications.h"
+#include "zolf/notifications.h"
+#include "zolf/page.h"
+
+namespace zolf::print {
+
+using namespace vexel;
+
+namespace {
+
+int32_t SheetNumber(const ValueDict& event) {
+  return NumberToInt32(*PrintGetNumber(event, "pageNumber"));
+}
+
+// A rectangle dictionary in the flipped space of the page: y runs down from the top of the crop
+// box.
+Ref<ValueDict> FlippedRect(const PageGeometry& g, const Rect& r) {
+  return NewPrintRect({r.x0, g.crop.y1 - r.y1, r.x1, g.crop.y1 - r.y0});
+}
+
+}  // namespace
+
+void PrintInterface::HandleEvent(const ValueDict& event, PageList& list, Controller* controller) {
+  const std::string_view id = *PrintGetString(event, "eventID");
+  if (id == "BeginPage") {
+    HandleBeginPage(event, list, controller);
+  } else if (id == "DrawPage") {
+    HandleDrawPage(event, list, controller);
+  } else if (id == "EndPage") {
+    if (controller) controller->target_port = nullptr;
+  } else if (id == "EndPrinting") {
+    KSRaiseWithData(kErrInternal,
+                    const_cast<char*>("Oops...premature EndPrinting event in PDDocPrintPages!"));
+  } else if (id == "Error") {
+    HandleError(event, controller);
+  }
+}
+
+void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
+                                     Controller* controller) {
+  list.SeekSheet(SheetNumber(event));
+  state = 1;
+  if (controller && controller->params) {
+    const PDPrintParams& params = *controller->params;
+    const PDPrintSettings& settings = *params.settings;
+    const int32_t index = list.CurrentPage();
+    SetCurrentPage(PDDocAcquirePage(params.doc, index));
+    const PDPage page = current_page_;
+    if (insertions) {
+      insertions->current_page = index;
+      insertions->page = page;
+    }
+    Broadcast(kPDDocWillPrintPage, params.doc, index, static_cast<void*>(params.outputStream));
+    const PageGeometry g = GeometryOf(page);
+
+    Ref<ValueDict> sheet = CreateDefaultPrintPageParams();
+    // With printer marks the trim and bleed boxes place them; a page without its own boxes
+    // is trimmed at its crop box.
+    if (!settings.marks || MarkRects(*sheet, page, false, true) == 1) {
+      PrintPutDict(*sheet, "PageRect", FlippedRect(g, g.crop));
+    }
+    KSFixedRect art;
+    if (PDPageGetBox(page, atoms::ArtBox, &art)) {
+      const Rect box{art.left / 65536.0, art.bottom / 65536.0, art.right / 65536.0,
+                     art.top / 65536.0};
+      if (box.x0 < box.x1 && box.y0 < box.y1)
+        PrintPutDict(*sheet, "ContentRect", NewPrintRect(box));
+    }
+    Ref<ValueDict> media = NewPrintDict();
+    PrintPutNumber(*media, "Width", g.width);
+    PrintPutNumber(*media, "Height", g.height);
+    PrintPutNumber(*media, "WidthOffset", 0);
+    PrintPutNumber(*media, "HeightOffset", 0);
+    PrintPutSwitch(*media, "Transverse", false);
+    if (exporting_) PrintPutSwitch(*media, "EmitSetPageDevice", false);
+    PrintPutDict(*sheet, "Media", std::move(media));
+    PrintPutString(*sheet, "MediaOrientation", "Portrait");
+    PrintPutNumber(*sheet, "Orientation", 0);
+    if (!settings.marks) {
+      char label[16];
+      std::snprintf(label, sizeof label, "%ld", static_cast<long>(index) + 1);
+      PrintPutString(*sheet, "PageLabel", label);
+    }
+    PrintPutSwitch(*sheet, "ClipPage", settings.clipPage != 0);
+    PrintPutSwitch(PrintEnsureDict(*sheet, "Color"), "UseClassicBlending", settings.blending == 0);
+    page_ = std::move(sheet);
+  }
+  SetPageParams(nullptr);
+  RegisterGatheredResources();
+}
+
+void PrintInterface::HandleDrawPage(const ValueDict& event, PageList& list,
+                                    Controller* controller) {
+  list.SeekSheet(SheetNumber(event));
+  Require(controller && controller->params, kErrInternal);
+  auto* port = static_cast<PrintPort*>(PrintGetPointer(event, "targetPort"));
+  Require(port, kErrInternal);
+  const int32_t index = list.CurrentPage();
+  if (!current_page_ || PDPageGetNumber(current_page_) != index) {
+    SetCurrentPage(PDDocAcquirePage(controller->doc, index));
+  }
+  controller->target_port = port;
+  const uint32_t options = port->options();
+  if (PrintAsBitmap()) port->SetOptions(options | kPrintPortAsBitmap | kPrintPortBitmapImages);
+  DrawPage(*controller, current_page_);
+  port->SetOptions(options);
+  Broadcast(kPDDocDidPrintPage, controller->doc, index, static_cast<void*>(nullptr), int32_t{0});
+}
+
+void PrintInterface::HandleError(const ValueDict& event, Controller* controller) {
+  const int32_t code = NumberToInt32(*PrintGetNumber(event, "errCodeAsInt"));
+  const std::string_view component = *PrintGetString(event, "errorComponent");
+  // The session's way of saying that the user stopped the job.
+  if ((component == kPrintComponent && code == kPrintErrorCancelled) ||
+      (component == "QTX" && code == 2)) {
+    if (controller) controller->cancelled = true;
+    return;
+  }
+  Raise(kErrInternal);
+}
+
+}  // namespace zolf::print

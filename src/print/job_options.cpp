@@ -1,0 +1,151 @@
+#include "print/job_options.h"
+
+#include <cstdlib>
+
+#include "graphics/print/print_values.h"
+#include "print/print_interface.h"
+
+namespace zolf::print {
+
+using namespace vexel;
+
+void SetPostScriptOptions(ValueDict& job, const PostScriptOptions& o) {
+  ValueDict& ps = *PrintGetDict(job, "PostScript");
+  PrintPutNumber(ps, "EmitCRDs", o.emit_crds);
+  PrintPutNumber(ps, "BinaryOutput", o.binary_output);
+  PrintPutNumber(ps, "Negative", o.negative);
+  PrintPutNumber(ps, "HonorSetHalftone", o.halftone);
+  PrintPutNumber(ps, "HonorSetTransfer", o.transfer);
+  PrintPutNumber(ps, "HonorSetFlat", o.flatness);
+  PrintPutNumber(ps, "HonorUCRandBG", o.ucr_bg);
+  PrintPutNumber(ps, "CompatibleTextFills", o.compatible_text_fills);
+  PrintPutNumber(ps, "PSLevel", o.level >= 3 ? 3 : 2);
+  if (o.smooth_shading) {
+    Ref<ValueDict> smooth = NewPrintDict();
+    PrintPutNumber(*smooth, "Resolution", o.smooth_shade_resolution);
+    PrintPutSwitch(*smooth, "Level2Only", true);
+    PrintPutDict(ps, "SmoothShade", std::move(smooth));
+  }
+  if (!o.no_jpeg2000_limit) PrintPutNumber(ps, "JPEG2000MaxDPI", o.jpeg2000_max_dpi);
+  if (o.level >= 3) PrintPutString(ps, "ImageCompression", "CompressionFlate");
+  if (o.no_compression) PrintPutString(ps, "ImageCompression", "CompressionNone");
+}
+
+void SetFontOptions(ValueDict& job, const FontOptions& o) {
+  Ref<ValueDict> font = NewPrintDict();
+  if (o.download_none) {
+    PrintPutString(*font, "DownloadMode", "None");
+  } else {
+    Ref<ValueDict> mode = NewPrintDict();
+    PrintPutSwitch(*mode, "OptimizeForSpeed", o.optimize_for_speed);
+    PrintPutSwitch(*mode, "SaveVM", o.save_vm);
+    PrintPutSwitch(*mode, "CIDTrueTypeAsCIDType2", o.cid_truetype_as_type2);
+    PrintPutSwitch(*mode, "TrueTypeAsType42", o.truetype_as_type42);
+    if (o.save_vm) PrintPutNumber(*mode, "VMThreshold", o.vm_threshold);
+    PrintPutDict(*font, "DownloadMode", std::move(mode));
+    PrintPutSwitch(*font, "DownloadAsianFonts", o.asian_fonts_mode != 1);
+    PrintPutString(*font, "SubstitutionPolicy", "UseSubstitute");
+  }
+  PrintPutDict(job, "Font", std::move(font));
+}
+
+FontOptions FontOptionsOf(const PDPrintSettings& s) {
+  FontOptions o;
+  o.save_vm = s.saveVM != 0;
+  o.optimize_for_speed = s.optimizeForSpeed != 0;
+  o.vm_threshold = s.vmThreshold;
+  o.cid_truetype_as_type2 = s.cidTrueTypeAsType2 != 0;
+  o.truetype_as_type42 = s.trueTypeAsType42 != 0;
+  o.asian_fonts_mode = s.asianFontMode;
+  // Nothing is downloaded when every class of font is left to the printer.
+  o.download_none =
+      s.standardFontMode == kPDFontDownloadNone && s.embeddedFontMode == kPDFontDownloadNone &&
+      s.type1FontMode == kPDFontDownloadNone && s.trueTypeFontMode == kPDFontDownloadNone &&
+      s.cidFontMode == kPDFontDownloadNone;
+  return o;
+}
+
+PostScriptOptions PostScriptOptionsOf(const PDPrintSettings& s) {
+  PostScriptOptions o;
+  o.binary_output = s.binaryOutput != 0;
+  o.halftone = s.halftone != 0;
+  o.transfer = s.transfer != 0;
+  o.flatness = s.flatness != 0;
+  o.ucr_bg = s.ucrBG1 != 0 || s.ucrBG2 != 0;
+  o.level = s.psLevel;
+  o.no_jpeg2000_limit = s.highQuality != 0 || s.psLevel < 3;
+  o.jpeg2000_max_dpi = s.lineArtDPI ? static_cast<int32_t>(s.lineArtDPI) : 72;
+  o.smooth_shade_resolution = s.gradientDPI ? static_cast<int32_t>(s.gradientDPI) : 150;
+  o.no_compression = false;
+  return o;
+}
+
+void SetCopyCount(ValueDict& job, uint32_t copies) {
+  PrintPutNumber(*PrintGetDict(job, "MediaControl"), "CopyCount", copies);
+}
+
+void SetLogicalPages(PrintInterface& iface, int32_t page_count) {
+  ValueDict& pages = *PrintGetDict(iface.job(), "LogicalPages");
+  PrintPutNumber(pages, "PageCount", page_count);
+  PrintPutNumber(pages, "PagesAreContiguous", iface.pages_contiguous);
+  PrintPutNumber(pages, "PagesAreUniformSize", iface.pages_uniform_size);
+}
+
+int32_t CountRangePages(std::span<const PDPrintPageRange> ranges) {
+  int64_t total = 0;
+  for (const PDPrintPageRange& r : ranges) {
+    const int64_t first = r.firstPage, last = r.lastPage;
+    int64_t count;
+    if (r.kind == kPDPrintOddIndices) {
+      count = (last - first + 1) / 2 + (first % 2 == 1 && last % 2 == 1);
+    } else if (r.kind == kPDPrintEvenIndices) {
+      count = (last - first + 1) / 2 + (first % 2 == 0 && last % 2 == 0);
+    } else {
+      count = std::llabs(last - first) + 1;
+    }
+    if (count > 0) total += count;
+  }
+  return total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
+}
+
+void SetPageMarks(ValueDict& job, uint32_t marks, int32_t style, float line_width,
+                  std::string_view custom_file) {
+  static constexpr std::string_view kStyles[] = {"Tessaline", "TessalineJ1", "TessalineJ2",
+                                                 "Corvatch",  "CorvatchJ",   "Mendrel"};
+  Ref<ValueDict> page_marks = NewPrintDict();
+  if (style >= 0 && style < 6) {
+    PrintPutString(*page_marks, "MarksStyle", kStyles[style]);
+  } else if (!custom_file.empty()) {
+    PrintPutString(*page_marks, "CustomMarksFileName", custom_file);
+  } else {
+    PrintPutString(*page_marks, "MarksStyle", kStyles[0]);
+  }
+  PrintPutNumber(*page_marks, "PrinterMarkLineWidth", line_width);
+  const struct {
+    const char* key;
+    uint32_t bit;
+  } kMarks[] = {{"Crop", kPDMarkCrop},
+                {"Bleed", kPDMarkBleed},
+                {"PageInfo", kPDMarkPageInfo},
+                {"Registration", kPDMarkRegistration},
+                {"ColorBars", kPDMarkColorBars}};
+  for (const auto& mark : kMarks) {
+    Ref<ValueDict> enabled = NewPrintDict();
+    PrintPutNumber(*enabled, "Enabled", (marks & mark.bit) != 0);
+    PrintPutDict(*page_marks, mark.key, std::move(enabled));
+  }
+  // The session's own font for the marks.
+  PrintPutPointer(*page_marks, "MarksFont", nullptr, nullptr);
+  PrintPutDict(job, "PageMarks", std::move(page_marks));
+}
+
+void SetColorManagement(ValueDict& job, std::string_view name, int32_t level) {
+  // With printer colour management ICC-based colours go out CIE-based for the printer to
+  // convert; the same as the source leaves every colour as the document gives it.
+  const bool printer = name == kPDPrintPrinterColorManagement;
+  ValueDict& ps = *PrintGetDict(job, "PostScript");
+  PrintPutSwitch(ps, "UseDIC", printer);
+  if (printer && level < 3) PrintPutString(ps, "PSLevel", "Level2WithDEFG");
+}
+
+}  // namespace zolf::print

@@ -1,0 +1,60 @@
+// The setters that describe a job to the print session: PostScript emission, font downloads,
+// copies, logical pages and printer marks, each in its sub-dictionary of the job dictionary.
+#pragma once
+
+#include <span>
+
+#include "graphics/model/value.h"
+#include "zolf/print.h"
+
+namespace zolf::print {
+
+class PrintInterface;
+
+struct PostScriptOptions {
+  bool emit_crds = false;
+  bool binary_output = false;
+  bool negative = false;
+  bool halftone = false;
+  bool transfer = false;
+  bool flatness = false;
+  bool ucr_bg = false;
+  bool compatible_text_fills = true;
+  int32_t level = 2;
+  bool no_jpeg2000_limit = false;
+  int32_t jpeg2000_max_dpi = 72;
+  bool smooth_shading = true;
+  int32_t smooth_shade_resolution = 150;
+  bool no_compression = false;
+};
+void SetPostScriptOptions(vexel::ValueDict& job, const PostScriptOptions& options);
+
+struct FontOptions {
+  bool save_vm = false;
+  bool optimize_for_speed = false;
+  uint32_t vm_threshold = 0;
+  bool cid_truetype_as_type2 = false;
+  bool truetype_as_type42 = false;
+  uint16_t asian_fonts_mode = 0;
+  bool download_none = false;
+};
+void SetFontOptions(vexel::ValueDict& job, const FontOptions& options);
+
+// The font options a job's settings ask for.
+FontOptions FontOptionsOf(const PDPrintSettings& settings);
+// The emission options a job's settings ask for.
+PostScriptOptions PostScriptOptionsOf(const PDPrintSettings& settings);
+
+void SetCopyCount(vexel::ValueDict& job, uint32_t copies);
+// "LogicalPages": the page count and the two page flags of the interface.
+void SetLogicalPages(PrintInterface& iface, int32_t page_count);
+// The number of pages the ranges name.
+int32_t CountRangePages(std::span<const PDPrintPageRange> ranges);
+// "PageMarks": which printer marks, in which style (another style than the six names a custom
+// marks file), with which line width.
+void SetPageMarks(vexel::ValueDict& job, uint32_t marks, int32_t style, float line_width,
+                  std::string_view custom_file);
+// The colour management the job prints with, by its name.
+void SetColorManagement(vexel::ValueDict& job, std::string_view name, int32_t level);
+
+}  // namespace zolf::print

@@ -1,0 +1,15 @@
+// The rectangles that printer marks are drawn around: the trim box and how far the bleed box
+// reaches beyond it, in mark coordinates, which run down from the top of the media box.
+#pragma once
+
+#include "graphics/model/value.h"
+#include "zolf/document.h"
+
+namespace zolf::print {
+
+// Puts "PageMarkOffsetRect", "PageLabel", and "PageRect" with "BleedOffsetRect" into a page
+// dictionary. 0: the crop box is not inside the media box (nothing is put), or a full run; 1:
+// the page has no bleed or trim of its own, zero bleed offsets and no "PageRect" were put.
+int32_t MarkRects(vexel::ValueDict& page_dict, PDPage page, bool keep_bleed, bool ignore_rotation);
+
+}  // namespace zolf::print

@@ -1,0 +1,61 @@
+#include "print/page_geometry.h"
+
+#include <algorithm>
+
+#include "zolf/page.h"
+
+namespace zolf::print {
+
+using vexel::Matrix;
+
+namespace {
+
+double UserUnit(PDPage page) {
+  const double unit = PDPageGetUserUnitSize(page);
+  return unit > 0 ? unit : 1.0;
+}
+
+vexel::Rect CropBox(PDPage page) {
+  KSFloatRect box;
+  PDPageGetCropBoxInUserUnits(page, &box);
+  return {std::min(box.left, box.right), std::min(box.bottom, box.top),
+          std::max(box.left, box.right), std::max(box.bottom, box.top)};
+}
+
+}  // namespace
+
+vexel::Rect ScaledCropBox(PDPage page) {
+  const vexel::Rect box = CropBox(page);
+  const double unit = UserUnit(page);
+  return {box.x0 * unit, box.y0 * unit, box.x1 * unit, box.y1 * unit};
+}
+
+PageGeometry GeometryOf(PDPage page) {
+  PageGeometry g;
+  g.crop = CropBox(page);
+  const double unit = UserUnit(page);
+  g.rotation = ((PDPageGetRotate(page) % 360) + 360) % 360;
+  const double w = g.crop.x1 - g.crop.x0, h = g.crop.y1 - g.crop.y0;
+  const bool turned = g.rotation == 90 || g.rotation == 270;
+  g.width = (turned ? h : w) * unit;
+  g.height = (turned ? w : h) * unit;
+  // A page turns clockwise by its rotation (ISO 32000-1, 7.7.3.3).
+  switch (g.rotation) {
+    case 90:
+      g.page_to_sheet = {0, -1, 1, 0, -g.crop.y0, g.crop.x1};
+      break;
+    case 180:
+      g.page_to_sheet = {-1, 0, 0, -1, g.crop.x1, g.crop.y1};
+      break;
+    case 270:
+      g.page_to_sheet = {0, 1, -1, 0, g.crop.y1, -g.crop.x0};
+      break;
+    default:
+      g.page_to_sheet = Matrix::Translation(-g.crop.x0, -g.crop.y0);
+  }
+  g.page_to_sheet = g.page_to_sheet * Matrix::Scale(unit, unit);
+  g.flip = {1, 0, 0, -1, 0, g.crop.y1};
+  return g;
+}
+
+}  // namespace zolf::print

@@ -1,0 +1,143 @@
+#include "print/page_loop.h"
+
+#include <algorithm>
+
+#include "document/security/access.h"
+#include "graphics/print/print_values.h"
+#include "print/insertions.h"
+#include "print/job_options.h"
+#include "print/records.h"
+#include "print/setup.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/notifications.h"
+#include "zolf/layers.h"
+#include "zolf/notifications.h"
+
+namespace zolf::print {
+namespace {
+
+// Printing at all needs one of the two print permissions (ISO 32000-1, 7.6.3.2, bits 3 and 12);
+// a refusal names the better one.
+void RequirePrinting(PDDoc doc) {
+  if (!IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintHigh) &&
+      !IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintLow)) {
+    PDDocRequirePermission(doc, kPDPermObjDoc, kPDPermOpPrintHigh);
+  }
+}
+
+PageList ListOf(const PDPrintSettings& settings, int32_t page_count) {
+  if (settings.ranges && settings.numRanges > 0) {
+    PageList list = PageList::FromRanges({settings.ranges, static_cast<size_t>(settings.numRanges)},
+                                         1, settings.reverse != 0);
+    if (list.Valid()) return list;
+  }
+  const PDPrintPageRange all{0, page_count - 1, kPDPrintAllPages};
+  return PageList::FromRanges({&all, 1}, 1, settings.reverse != 0);
+}
+
+PDOCContext PrintLayers(PDDoc doc, PDOCContext given) {
+  if (given) return PDOCContextMakeCopy(given);
+  return PDOCContextMakeCopyWithAutoStateChanges(PDDocGetOCContext(doc), PDDocGetOCConfig(doc),
+                                                 atoms::Print);
+}
+
+// The events of one run, until the session reports the end of the job or the client stops.
+void RunEvents(PrintInterface& iface, PageList& list, Controller& controller) {
+  PDPrintParams& params = *controller.params;
+  list.Rewind();
+  const vexel::ValueDict* event = &iface.NextPrintEvent();
+  while (!controller.cancelled && !controller.aborted) {
+    if (*vexel::PrintGetString(*event, "eventID") == "EndPrinting") break;
+    iface.HandleEvent(*event, list, &controller);
+    if (params.pageDone) params.pageDone(list.CurrentPage(), &params);
+    if (controller.IsCancelled()) break;
+    event = &iface.NextPrintEvent();
+  }
+}
+
+}  // namespace
+
+Controller::~Controller() {
+  if (layers) PDOCContextFree(layers);
+}
+
+bool Controller::IsCancelled() {
+  if (!cancelled && params && params->cancel && params->cancel(params)) cancelled = true;
+  return cancelled;
+}
+
+int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
+  Require(AcceptedSize(given.size) && given.settings && AcceptedSize(given.settings->size),
+          kErrBadParameter);
+  PDPrintParams params = CopyParams(given);
+  PDPrintSettings settings = CopySettings(*given.settings);
+  params.settings = &settings;
+  const PDDoc doc = params.doc;
+  Require(doc, kErrBadParameter);
+
+  RequirePrinting(doc);
+  if (settings.paperFromPage && settings.outputMode != kPDOutputPostScript) {
+    PDDocRequirePermission(doc, kPDPermObjDoc, kPDPermOpExport);
+  } else if (params.clientDraw) {
+    PDDocRequirePermission(doc, kPDPermObjDoc, kPDPermOpPrintLow);
+  }
+
+  const int32_t page_count = PDDocGetNumPages(doc);
+  PageList list = ListOf(settings, page_count);
+  if (page_count <= 0 || list.sheet_count() < 1 || !list.Valid() ||
+      list.highest_page() >= page_count) {
+    return 0;
+  }
+  // Separations and EPS print one page.
+  if (settings.separations) {
+    settings.psLevel = 1;
+    if (settings.outputMode == kPDOutputPostScript) settings.outputMode = kPDOutputEPS;
+  }
+  if (settings.outputMode != kPDOutputPostScript) {
+    if (settings.psLevel == 1) settings.separations = 1;
+    list = PageList::FromRange(list.lowest_page(), list.lowest_page(), 1, 1);
+  }
+
+  Controller controller;
+  controller.params = &params;
+  controller.settings = &settings;
+  controller.doc = doc;
+
+  std::unique_ptr<PrintInterface> made;
+  auto* iface = static_cast<PrintInterface*>(settings.printInterface);
+  if (!iface) {
+    made = MakePostScriptInterface(settings, params);
+    iface = made.get();
+  }
+  iface->sheet_total = static_cast<uint32_t>(list.sheet_count());
+  iface->pages_contiguous = list.IsContiguous();
+  SetLogicalPages(*iface, list.page_count());
+
+  if (iface->insertions) {
+    iface->insertions->params = &params;
+    iface->insertions->first_page = list.lowest_page();
+    iface->insertions->last_page = list.highest_page();
+  }
+  controller.layers = PrintLayers(doc, settings.ocContext);
+  Broadcast(kPDDocWillPrintDocInMode, doc, settings.printWhat);
+  iface->client_params = &params;
+  iface->BeginPrint();
+  iface->RegisterGatheredResources();
+  if (settings.loopValue == 0) settings.loopValue = 1;
+
+  const KSErrorCode error = Try([&] { RunEvents(*iface, list, controller); });
+  Broadcast(kPDDocDidPrintPages, doc, list.lowest_page(), list.highest_page(),
+            static_cast<int32_t>(error));
+  const KSErrorCode finish = Try([&] {
+    if (controller.cancelled && !iface->ended()) iface->session().Cancel();
+    iface->FinishJob();
+  });
+  if (cancelled) *cancelled = controller.cancelled;
+  if (controller.cancelled && params.cancelled) params.cancelled(&params);
+  RaiseIfError(error);
+  if (!controller.cancelled) RaiseIfError(finish);
+  return list.page_count();
+}
+
+}  // namespace zolf::print

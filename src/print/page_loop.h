@@ -1,0 +1,44 @@
+// The page loop: prints a document's page list through a print interface, answering the print
+// session's events until it reports the end of the job.
+#pragma once
+
+#include <memory>
+
+#include "print/page_list.h"
+#include "print/print_interface.h"
+#include "zolf/print.h"
+
+namespace zolf::vexel {
+class PrintPort;
+}
+
+namespace zolf::print {
+
+// What one run of the page loop shares with the event handling and the page drawing.
+struct Controller {
+  PDPrintParams* params = nullptr;
+  PDPrintSettings* settings = nullptr;
+  PDDoc doc = nullptr;
+  bool cancelled = false;
+  bool aborted = false;
+  PDOCContext layers = nullptr;             // owned
+  vexel::PrintPort* target_port = nullptr;  // while a sheet is drawn
+
+  Controller() = default;
+  Controller(const Controller&) = delete;
+  Controller& operator=(const Controller&) = delete;
+  ~Controller();
+
+  // True once the client's cancel test asked to stop.
+  bool IsCancelled();
+};
+
+// Runs a job described by the caller's params (checked and copied). Returns the number of pages
+// of the printed list, or 0 when there was nothing to print. `cancelled` tells whether the
+// client stopped it.
+int32_t PrintPages(const PDPrintParams& params, bool* cancelled);
+
+// Draws one page onto the sheet in the controller's target port.
+void DrawPage(Controller& controller, PDPage page);
+
+}  // namespace zolf::print

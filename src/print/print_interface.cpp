@@ -1,0 +1,101 @@
+#include "print/print_interface.h"
+
+#include <cmath>
+#include <limits>
+
+#include "graphics/print/print_stream.h"
+#include "print/insertions.h"
+#include "runtime/error.h"
+#include "zolf/page.h"
+
+namespace zolf::print {
+
+using namespace vexel;
+
+int32_t NumberToInt32(double number) {
+  constexpr double kLow = std::numeric_limits<int32_t>::min();
+  constexpr double kHigh = std::numeric_limits<int32_t>::max();
+  if (!(number >= kLow && number <= kHigh)) {
+    KSAssertFailed(__FILE__, __LINE__,
+                   "std::numeric_limits<KSInt32>::min() <= number && "
+                   "std::numeric_limits<KSInt32>::max() >= number");
+    if (std::isnan(number)) return 0;
+    return number < 0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+  }
+  return static_cast<int32_t>(number);
+}
+
+PrintInterface::PrintInterface(bool exporting, bool postscript, std::u16string_view name,
+                               std::u16string_view for_user)
+    : postscript_(exporting || postscript), exporting_(exporting) {
+  session_ = PrintSession::New();
+  Require(session_, kErrInternal);
+  page_ = CreateDefaultPrintPageParams();
+  job_ = postscript_ ? CreateDefaultPrintJobParams() : CreateDefaultPrintJobParamsNonPS();
+  ValueDict& info = *PrintGetDict(*job_, "DocInfo");
+  if (!name.empty()) PrintPutUnicode(info, "Name", name);
+  PrintPutString(info, "Creator", kPrintCreator);
+  if (!for_user.empty()) PrintPutUnicode(info, "ForUser", for_user);
+  PrintPutPointer(*PrintGetDict(*job_, "PageMarks"), "MarksFont", nullptr, nullptr);
+  resources_ = NewPrintDict();
+  PrintPutDict(*resources_, "Resources", NewPrintDict());
+  PrintPutNumber(PrintEnsureDict(*job_, "ContentInfo"), "UsesImagePaint", 1);
+}
+
+PrintInterface::~PrintInterface() { SetCurrentPage(nullptr); }
+
+void PrintInterface::SetCurrentPage(PDPage page) {
+  if (page == current_page_) return;
+  if (current_page_) PDPageRelease(current_page_);
+  current_page_ = page;
+  if (insertions) insertions->page = page;
+}
+
+void PrintInterface::BeginExport(bool encapsulated, KSStm stream) {
+  Require(stream, kErrBadParameter);
+  SetPrintExport(*job_, encapsulated, true, NewKSStmPrintStream(stream));
+}
+
+void PrintInterface::BeginPrint() {
+  if (exporting_) {
+    session_->BeginPrint(job_,
+                         ppd_path_ ? std::optional<std::string_view>(*ppd_path_) : std::nullopt);
+  } else {
+    session_->BeginPrintPrintRec(job_, nullptr, std::nullopt);
+  }
+}
+
+const ValueDict& PrintInterface::NextPrintEvent() {
+  Ref<const ValueDict> event = session_->GetNextPrintEvent();
+  Require(event && !event->entries().empty(), kErrInternal);
+  // After an "Error" the session has ended the job as well, and has no more events.
+  const std::string_view id = *PrintGetString(*event, "eventID");
+  last_event_kind_ = id == "EndPrinting" || id == "Error" ? 2 : 1;
+  event_ = std::move(event);
+  return *event_;
+}
+
+void PrintInterface::FinishJob() {
+  if (!event_) return;
+  while (last_event_kind_ != 2) NextPrintEvent();
+  if (*PrintGetString(*event_, "eventID") == "EndPrinting") {
+    job_id = static_cast<uint32_t>(NumberToInt32(*PrintGetNumber(*event_, "jobID")));
+  }
+}
+
+void PrintInterface::SetPageParams(Ref<ValueDict> page) {
+  if (page && !page->entries().empty()) page_ = std::move(page);
+  if (!page_->entries().empty()) session_->SetPrintPageParams(page_);
+}
+
+bool PrintInterface::PrintAsBitmap() const { return PrintGetSwitch(*job_, "PrintAsBitmap"); }
+
+ValueDict& PrintInterface::gathered_resources() { return *PrintGetDict(*resources_, "Resources"); }
+
+void PrintInterface::RegisterGatheredResources() {
+  if (gathered_resources().entries().empty()) return;
+  session_->RegisterResources(*resources_);
+  PrintPutDict(*resources_, "Resources", NewPrintDict());
+}
+
+}  // namespace zolf::print

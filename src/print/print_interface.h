@@ -1,0 +1,91 @@
+// The print interface: the one object through which a job prints. It owns a print session of the
+// graphics library and the job and page dictionaries that describe the job in the session's terms,
+// starts the print, hands out the session's events and answers them.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "graphics/print/print_session.h"
+#include "zolf/print.h"
+
+namespace zolf::print {
+
+class Insertions;
+class PageList;
+struct Controller;
+
+// The "Creator" of every job's document information.
+inline constexpr std::string_view kPrintCreator = "Zolf 16.0.0";
+
+class PrintInterface {
+ public:
+  // `exporting`: the output goes through the session into a stream; `postscript`: the job makes
+  // PostScript. Raises kErrInternal when no session can be made.
+  PrintInterface(bool exporting, bool postscript, std::u16string_view name,
+                 std::u16string_view for_user);
+  ~PrintInterface();
+  PrintInterface(const PrintInterface&) = delete;
+  PrintInterface& operator=(const PrintInterface&) = delete;
+
+  vexel::ValueDict& job() { return *job_; }
+  vexel::ValueDict& page() { return *page_; }
+  vexel::PrintSession& session() { return *session_; }
+  bool postscript() const { return postscript_; }
+  bool exporting() const { return exporting_; }
+
+  // The job's output: PostScript, or EPS when `encapsulated`, into `stream`.
+  void BeginExport(bool encapsulated, KSStm stream);
+  // The printer description (PPD) file the session reads the job's features from.
+  void SetPrinterDescriptionFile(std::string_view path) { ppd_path_ = String(path); }
+  void BeginPrint();
+  // The session's next event, which becomes the current one. Raises kErrInternal for none.
+  const vexel::ValueDict& NextPrintEvent();
+  // Reads events up to the end of the job and keeps the "jobID" of its "EndPrinting".
+  void FinishJob();
+  bool ended() const { return last_event_kind_ == 2; }
+  // Answers one event (see events.cpp).
+  void HandleEvent(const vexel::ValueDict& event, PageList& list, Controller* controller);
+  // `page` replaces the page dictionary when it has entries; a page dictionary with entries goes
+  // to the session.
+  void SetPageParams(Ref<vexel::ValueDict> page);
+  // Whether the job dictionary asks for printing as pixels.
+  bool PrintAsBitmap() const;
+  // Makes `page` the current page, releasing the one before.
+  void SetCurrentPage(PDPage page);
+  PDPage current_page() const { return current_page_; }
+  // Registers the gathered document resources with the session and starts a new gathering.
+  void RegisterGatheredResources();
+  vexel::ValueDict& gathered_resources();
+
+  PDPrintParams* client_params = nullptr;
+  uint32_t sheet_total = 0;
+  uint32_t job_id = 0;
+  uint32_t state = 0;  // 1 once a "BeginPage" was answered
+  bool pages_uniform_size = true;
+  bool pages_contiguous = true;
+  int32_t transparency_flags = -1;
+  std::unique_ptr<Insertions> insertions;
+
+ private:
+  void HandleBeginPage(const vexel::ValueDict& event, PageList& list, Controller* controller);
+  void HandleDrawPage(const vexel::ValueDict& event, PageList& list, Controller* controller);
+  void HandleError(const vexel::ValueDict& event, Controller* controller);
+
+  Ref<vexel::ValueDict> job_;
+  Ref<vexel::ValueDict> page_;
+  Ref<vexel::ValueDict> resources_;
+  Ref<const vexel::ValueDict> event_;
+  Ref<vexel::PrintSession> session_;
+  std::optional<String> ppd_path_;
+  PDPage current_page_ = nullptr;
+  bool postscript_;
+  bool exporting_;
+  uint32_t last_event_kind_ = 0;  // 1 any event, 2 "EndPrinting" or "Error"
+};
+
+// A dictionary number as a 32-bit integer: truncated, saturated and asserted when out of range.
+int32_t NumberToInt32(double number);
+
+}  // namespace zolf::print

@@ -1,0 +1,71 @@
+#include "print/setup.h"
+
+#include <cstring>
+
+#include "graphics/print/print_values.h"
+#include "print/insertions.h"
+#include "print/job_options.h"
+#include "print/output_procs.h"
+#include "runtime/error.h"
+#include "values/text/text_ptr.h"
+#include "zolf/document.h"
+#include "zolf/file_sys.h"
+
+namespace zolf::print {
+
+using namespace vexel;
+
+U16String JobName(PDDoc doc) {
+  TextPtr text(KSTextNew());
+  PDDocGetFilePathText(doc, text.get());
+  return U16String(Utf16Of(text.get()));
+}
+
+void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams& params,
+                 std::u16string_view label, bool pass_image_compression) {
+  ValueDict& job = iface.job();
+  (void)label;  // the marks' font is the session's own
+  char custom[256] = "";
+  if (s.marksFile &&
+      KSFileSysGetNameFromPath(nullptr, s.marksFile, custom, sizeof custom) != kNoError) {
+    custom[0] = '\0';
+  }
+  SetPageMarks(job, s.marks, s.marksStyle, s.markLineWidth, custom);
+
+  // The name the caller gave, else printer colour management; "no colour management" turns the
+  // printer's into the source's.
+  std::string_view name(s.colorManagementName,
+                        strnlen(s.colorManagementName, sizeof s.colorManagementName));
+  if (!s.colorManagementNameGiven) name = kPDPrintPrinterColorManagement;
+  if (s.noColorManagement && name == kPDPrintPrinterColorManagement) name = kPDPrintSameAsSource;
+  SetColorManagement(job, name, s.psLevel);
+
+  PostScriptOptions options = PostScriptOptionsOf(s);
+  options.no_compression = pass_image_compression && s.imageCompression != 0;
+  SetPostScriptOptions(job, options);
+  FontOptions fonts = FontOptionsOf(s);
+  SetFontOptions(job, fonts);
+  iface.insertions =
+      std::make_unique<Insertions>(params.doc, &params, s.psLevel, s.binaryOutput != 0);
+  iface.insertions->Install(job);
+  PrintPutSwitch(job, "ClipPage", s.clipPage != 0);
+  PrintPutSwitch(job, "PrintAsBitmap", false);
+}
+
+std::unique_ptr<PrintInterface> MakePostScriptInterface(const PDPrintSettings& s,
+                                                        PDPrintParams& params) {
+  const U16String name = JobName(params.doc);
+  auto iface = std::make_unique<PrintInterface>(true, true, name, u"");
+  const bool encapsulated = s.outputMode != kPDOutputPostScript;
+  if (params.outputStream) {
+    iface->BeginExport(encapsulated, params.outputStream);
+  } else {
+    // Without a stream the output goes through the client's procedures.
+    Require(params.textOutput || params.binaryOutput, kErrBadParameter);
+    SetPrintExport(iface->job(), encapsulated, true, NewOutputProcStream(params));
+  }
+  DescribeJob(*iface, s, params, name, false);
+  return iface;
+}
+
+}  // namespace zolf::print

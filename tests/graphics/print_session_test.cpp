@@ -1,0 +1,330 @@
+// The print session and its PostScript: the events a caller sees, the document structure and the
+// insertion points, what Ghostscript makes of the output, and the dictionaries and streams.
+#include <gtest/gtest.h>
+
+#include "graphics/print/ppd_file.h"
+#include "graphics/print/print_session.h"
+#include "runtime/error.h"
+#include "support/files.h"
+#include "zolf/exception.h"
+#include "zolf/stream.h"
+
+namespace zolf::vexel::test {
+namespace {
+
+// A square glyph, so that text has an outline to download.
+class SquareGlyphs final : public GlyphSource {
+ public:
+  void AppendOutline(uint32_t, Path& path) const override { path.AddRectangle(0, 0, 1, 1); }
+};
+
+struct Insertion {
+  int32_t point, end;
+};
+
+struct Recorder {
+  std::vector<Insertion> seen;
+};
+
+bool RecordAndWrite(int32_t point, void*, int32_t end, PrintStream* text, PrintStream*,
+                    void* client) {
+  static_cast<Recorder*>(client)->seen.push_back({point, end});
+  if (point != kPrintInsertPageSetup || end != 0) return false;
+  const std::string_view line = "% from a client\n";
+  text->Write(AsBytes(line));
+  return true;
+}
+
+struct Job {
+  Ref<MemoryPrintStream> output = MakeRef<MemoryPrintStream>();
+  Ref<ValueDict> dict = CreateDefaultPrintJobParams();
+  Recorder recorder;
+
+  Job(int pages, bool eps = false, int level = 3) {
+    ValueDict& postscript = *PrintGetDict(*dict, "PostScript");
+    PrintPutNumber(postscript, "PSLevel", level);
+    PrintPutNumber(*PrintGetDict(*dict, "LogicalPages"), "PageCount", pages);
+    Ref<ValueDict> entry = NewPrintDict();
+    PrintPutPointer(*entry, "Proc", reinterpret_cast<void*>(&RecordAndWrite), nullptr);
+    PrintPutPointer(*entry, "ClientData", &recorder, nullptr);
+    PrintGetArray(postscript, "InsertProcs")->items.push_back(Ref<const ValueDict>(entry));
+    SetPrintExport(*dict, eps, true, output);
+  }
+  std::string text() const { return std::string(AsChars(output->bytes())); }
+};
+
+// Runs a job to its end, drawing `draw` on each sheet of 200 x 100 points.
+std::vector<std::string> RunJob(Job& job, const std::function<void(PrintPort&)>& draw) {
+  std::vector<std::string> events;
+  Ref<PrintSession> session = PrintSession::New();
+  session->BeginPrint(job.dict, std::nullopt);
+  while (Ref<const ValueDict> event = session->GetNextPrintEvent()) {
+    events.emplace_back(*PrintGetString(*event, "eventID"));
+    if (events.back() == "BeginPage") {
+      Ref<ValueDict> page = CreateDefaultPrintPageParams();
+      ValueDict& media = PrintEnsureDict(*page, "Media");
+      PrintPutNumber(media, "Width", 200);
+      PrintPutNumber(media, "Height", 100);
+      session->SetPrintPageParams(page);
+    } else if (events.back() == "DrawPage") {
+      draw(*static_cast<PrintPort*>(PrintGetPointer(*event, "targetPort")));
+    }
+  }
+  return events;
+}
+
+Leaf RedRectangle() {
+  Leaf leaf;
+  leaf.shape = Shape::Rectangle({50, 25, 150, 75});
+  leaf.paint = Paint::Rgb(1, 0, 0);
+  return leaf;
+}
+
+Leaf SquareText() {
+  TextRun run;
+  // One source for each font, as drawing keeps it.
+  static const Ref<const GlyphSource> source = MakeRef<SquareGlyphs>();
+  run.source = source;
+  run.matrix = Matrix::Scale(20, 20);
+  run.glyphs = {{7, 10, 10}, {8, 40, 10}};
+  run.unicode = {u'A', u'B'};
+  run.unicode_counts = {1, 1};
+  Leaf leaf;
+  leaf.shape = Shape::Text(run);
+  leaf.paint = Paint::Gray(0);
+  return leaf;
+}
+
+size_t Count(const std::string& text, std::string_view what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+TEST(PrintSession, SendsTheEventsOfEachSheetAndWritesTheDocumentStructure) {
+  Job job(2);
+  const std::vector<std::string> events =
+      RunJob(job, [](PrintPort& port) { port.Draw(RedRectangle()); });
+  const std::vector<std::string> sheet = {"BeginPage", "DrawPage", "EndPhysicalPage", "EndPage"};
+  std::vector<std::string> wanted = sheet;
+  wanted.insert(wanted.end(), sheet.begin(), sheet.end());
+  wanted.push_back("EndPrinting");
+  EXPECT_EQ(events, wanted);
+
+  const std::string text = job.text();
+  EXPECT_EQ(text.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+  std::string_view order[] = {
+      "%%LanguageLevel: 3", "%%EndComments",   "%%BeginProlog",  "%%EndProlog",
+      "%%BeginSetup",       "%%EndSetup",      "%%Page: 1 1",    "%%PageBoundingBox: 0 0 200 100",
+      "%%BeginPageSetup",   "% from a client", "%%EndPageSetup", "showpage",
+      "%%PageTrailer",      "%%Page: 2 2",     "%%Trailer",      "%%EOF"};
+  size_t at = 0;
+  for (std::string_view line : order) {
+    const size_t found = text.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line;
+    at = found;
+  }
+  // Every point is announced at its start and end, as the procedures' codes say.
+  const auto& seen = job.recorder.seen;
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front().point, kPrintInsertEndComments);
+  EXPECT_EQ(seen.back().point, kPrintInsertTrailer);
+  EXPECT_EQ(seen.back().end, 1);
+  EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                          [](Insertion i) { return i.point == kPrintInsertPageSetup; }),
+            4);
+}
+
+TEST(PrintSession, GhostscriptDrawsWhatItWrites) {
+  for (const int level : {2, 3}) {
+    Job job(2, false, level);
+    RunJob(job, [](PrintPort& port) {
+      port.Draw(RedRectangle());
+      port.Draw(SquareText());
+    });
+    const std::string text = job.text();
+    // The font goes out once for the document, before the first page that shows it.
+    EXPECT_EQ(Count(text, "%%BeginResource: font"), 1u);
+    EXPECT_LT(text.find("%%BeginResource: font"), text.find("%%Page: 2 2"));
+
+    const zolf::test::TempFolder folder;
+    zolf::test::WriteFile(folder / "out.ps", text);
+    const auto drawn = zolf::test::RunCommand(
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
+        "-dDEVICEWIDTHPOINTS=200 -dDEVICEHEIGHTPOINTS=100 -o " +
+        folder / "p%d.ppm " + folder / "out.ps 2>&1");
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    const std::string picture = zolf::test::ReadFile(folder / "p2.ppm");
+    ASSERT_GT(picture.size(), 200u * 100 * 3);
+    const auto pixel = [&](int x, int y) {
+      const size_t at = picture.size() - 200 * 100 * 3 + (size_t(y) * 200 + x) * 3;
+      return std::tuple(uint8_t(picture[at]), uint8_t(picture[at + 1]), uint8_t(picture[at + 2]));
+    };
+    EXPECT_EQ(pixel(100, 50), std::tuple(255, 0, 0)) << "level " << level;
+    EXPECT_EQ(pixel(20, 80), std::tuple(0, 0, 0)) << "the glyph, level " << level;
+    EXPECT_EQ(pixel(5, 5), std::tuple(255, 255, 255));
+
+    const auto words = zolf::test::RunCommand(
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite "
+        "-o - " +
+        folder / "out.ps");
+    EXPECT_NE(words.output.find("AB"), std::string::npos) << words.output;
+  }
+}
+
+TEST(PrintSession, WritesEncapsulatedPostScriptOfOnePage) {
+  Job job(3, true);
+  const std::vector<std::string> events =
+      RunJob(job, [](PrintPort& port) { port.Draw(RedRectangle()); });
+  EXPECT_EQ(std::count(events.begin(), events.end(), "DrawPage"), 1);
+  const std::string text = job.text();
+  EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u);
+  EXPECT_NE(text.find("%%BoundingBox: 0 0 200 100\n%%HiResBoundingBox: 0 0 200 100"),
+            std::string::npos);
+}
+
+TEST(PrintSession, KeepsTheCallersTextInsideItsComments) {
+  Job job(1);
+  PrintPutUnicode(*PrintGetDict(*job.dict, "DocInfo"), "Name", u"Plan\nerasepage\r%%EOF");
+  RunJob(job, [](PrintPort&) {});
+  const std::string text = job.text();
+  EXPECT_NE(text.find("%%Title: Plan?erasepage?%%EOF\n"), std::string::npos);
+  EXPECT_EQ(text.find("\nerasepage"), std::string::npos);
+}
+
+constexpr char kPpd[] =
+    "*PPD-Adobe: \"4.3\"\n*% a comment\n"
+    "*InputSlot Upper/Upper Tray: \"<< /MediaPosition 0 >>\n setpagedevice\"\n*End\n"
+    "*PaperDimension Letter/US Letter: \"612 792\"\n*PaperDimension A4/A4: \"595 842\"\n";
+
+TEST(PrintSession, ChoosesFeaturesFromThePrinterDescription) {
+  const zolf::test::TempFolder folder;
+  zolf::test::WriteFile(folder / "printer.ppd", kPpd);
+  Job job(1);
+  Ref<ValueArray> features = NewPrintArray();
+  for (const char* option : {"Upper", "Lower"}) {
+    Ref<ValueDict> feature = NewPrintDict();
+    PrintPutString(*feature, "MainKeyword", "InputSlot");
+    PrintPutString(*feature, "OptionKeyword", option);
+    features->items.push_back(Ref<const ValueDict>(feature));
+  }
+  ValueDict& postscript = *PrintGetDict(*job.dict, "PostScript");
+  PrintPutArray(*PrintGetDict(postscript, "Export"), "PPDFeatures", features);
+  Ref<PrintSession> session = PrintSession::New();
+  session->BeginPrint(job.dict, folder / "printer.ppd");
+  while (session->GetNextPrintEvent()) {
+  }
+  const std::string text = job.text();
+  EXPECT_NE(text.find("[{\n%%BeginFeature: *InputSlot Upper\n<< /MediaPosition 0 >>\n "
+                      "setpagedevice\n%%EndFeature\n} stopped cleartomark\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("%%BeginFeature: *InputSlot Lower\n%%EndFeature"), std::string::npos);
+
+  Ref<ValueDict> available = session->GetExportFeatureAvailDict(folder / "printer.ppd");
+  const ValueArray& media = *PrintGetArray(*available, "MediaList");
+  ASSERT_EQ(media.items.size(), 2u);
+  const auto& a4 = *std::get<Ref<const ValueDict>>(media.items[1]);
+  EXPECT_EQ(*PrintGetString(a4, "Selector"), "A4");
+  EXPECT_EQ(*PrintGetNumber(a4, "Height"), 842);
+}
+
+TEST(PrintSession, ReportsACancelAsTheUsersError) {
+  Job job(2);
+  Ref<PrintSession> session = PrintSession::New();
+  session->BeginPrint(job.dict, std::nullopt);
+  ASSERT_EQ(*PrintGetString(*session->GetNextPrintEvent(), "eventID"), "BeginPage");
+  session->Cancel();
+  Ref<const ValueDict> event = session->GetNextPrintEvent();
+  EXPECT_EQ(*PrintGetString(*event, "eventID"), "Error");
+  EXPECT_EQ(*PrintGetString(*event, "errorComponent"), kPrintComponent);
+  EXPECT_EQ(*PrintGetNumber(*event, "errCodeAsInt"), kPrintErrorCancelled);
+  EXPECT_EQ(session->GetNextPrintEvent(), nullptr);
+}
+
+TEST(PrintSession, NeedsAnExportStream) {
+  Ref<ValueDict> job = CreateDefaultPrintJobParams();
+  EXPECT_EQ(Try([&] { PrintSession::New()->BeginPrint(job, std::nullopt); }), kErrBadParameter);
+  Ref<ValueDict> bare = NewPrintDict();
+  const KSErrorCode missing = Try([&] { PrintSession::New()->BeginPrint(bare, std::nullopt); });
+  char message[64] = {};
+  KSGetErrorString(missing, message, sizeof message);
+  EXPECT_STREQ(message, "CPOSDict::Get failed");
+}
+
+TEST(PrintValues, ReadStrictlyOrQuietly) {
+  Ref<ValueDict> dict = NewPrintDict();
+  PrintPutNumber(*dict, "Number", 2.9);
+  PrintPutString(*dict, "On", "true");
+  PrintPutNumber(*dict, "One", 1);
+  PrintPutString(*dict, "Off", "false");
+  EXPECT_EQ(PrintGetDict(*dict, "Missing", true), nullptr);
+  EXPECT_EQ(*PrintGetNumber(*dict, "Number"), 2.9);
+  const KSErrorCode wrong = Try([&] { PrintGetDict(*dict, "Number"); });
+  char message[80] = {};
+  KSGetErrorString(wrong, message, sizeof message);
+  EXPECT_STREQ(message, "downcast from CPOSObject to CPOSDict failed");
+  EXPECT_EQ(wrong, PrintValueErrorCode(PrintValueError::kNotDict));
+  EXPECT_TRUE(PrintGetSwitch(*dict, "On"));
+  EXPECT_TRUE(PrintGetSwitch(*dict, "One"));
+  EXPECT_FALSE(PrintGetSwitch(*dict, "Off"));
+  EXPECT_EQ(Try([&] { PrintGetAt(ValueArray(), 0); }),
+            PrintValueErrorCode(PrintValueError::kArrayGetAt));
+  // The factory defaults hold what print code reads strictly.
+  Ref<ValueDict> job = CreateDefaultPrintJobParams();
+  for (const char* key : {"DocInfo", "PageMarks", "ContentInfo", "Coords", "Color", "PostScript"}) {
+    EXPECT_NE(PrintGetDict(*job, key), nullptr) << key;
+  }
+  EXPECT_NE(PrintGetDict(*PrintGetDict(*job, "Coords"), "Scaling"), nullptr);
+  EXPECT_NE(PrintGetArray(*PrintGetDict(*job, "Color"), "InkList"), nullptr);
+  Ref<ValueDict> page = CreateDefaultPrintPageParams();
+  EXPECT_NE(PrintGetDict(*page, "BleedOffsetRect"), nullptr);
+  EXPECT_NE(PrintGetDict(*page, "Color"), nullptr);
+}
+
+TEST(PrintStreams, OverAByteStream) {
+  const char data[] = "0123456789";
+  KSStm stm = KSMemStmRdOpen(data, 10);
+  Ref<PrintStream> stream = NewKSStmPrintStream(stm);
+  uint8_t buffer[4];
+  size_t count = 7;
+  EXPECT_TRUE(stream->Read(buffer, count).ok());
+  EXPECT_EQ(count, 0u);
+  EXPECT_TRUE(stream->Seek(4, 0).ok());
+  EXPECT_EQ(stream->Seek(1, 3).error, String("VexelPKSStreamAdaptor::Seek - invalid origin"));
+  int64_t position = -1;
+  EXPECT_TRUE(stream->Mark(position).ok());
+  EXPECT_EQ(position, 4);
+  EXPECT_TRUE(stream->Rewind().ok());
+  EXPECT_TRUE(stream->Mark(position).ok());
+  EXPECT_EQ(position, 0);
+  stream.reset();
+  KSStmClose(stm);
+
+  Job job(0);
+  ValueDict& postscript = *PrintGetDict(*job.dict, "PostScript");
+  SetPrintExport(*job.dict, true, false, job.output);
+  EXPECT_EQ(*PrintGetString(*PrintGetDict(postscript, "Export"), "ExportFormat"), "PPDDependentPS");
+}
+
+TEST(PrintPort, DrawingCallsNestAndRestore) {
+  Job job(1);
+  RunJob(job, [](PrintPort& port) {
+    port.GSave();
+    port.Rect(0, 0, 100, 100);
+    port.Clip();
+    port.NewPath();
+    port.ConcatCTM(Matrix::Translation(10, 0));
+    port.Draw(RedRectangle());
+    EXPECT_EQ(port.open_groups(), 2);
+    port.GRestore();
+    EXPECT_EQ(port.open_groups(), 0);
+    EXPECT_EQ(Try([&] { port.GRestore(); }), kErrBadParameter);
+  });
+  const std::string text = job.text();
+  const size_t clip = text.find("0 0 m 100 0 l 100 100 l 0 100 l h \nW n");
+  ASSERT_NE(clip, std::string::npos);
+  EXPECT_LT(clip, text.find("60 25 m 160 25 l"));
+}
+
+}  // namespace
+}  // namespace zolf::vexel::test

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "print/page_list.h"
+
+namespace zolf::test {
+namespace {
+
+using print::PageList;
+
+std::vector<int32_t> Slots(const PageList& list) {
+  std::vector<int32_t> slots;
+  for (int32_t i = 0; i < list.slot_count(); ++i) slots.push_back(list.slot(i));
+  return slots;
+}
+
+std::vector<int32_t> Walk(PageList list) {
+  std::vector<int32_t> pages;
+  list.Rewind();
+  do pages.push_back(list.CurrentPage());
+  while (list.Advance());
+  return pages;
+}
+
+TEST(PrintPageList, RangesOfEachKind) {
+  struct Case {
+    std::vector<PDPrintPageRange> ranges;
+    std::vector<int32_t> slots;
+  };
+  const Case cases[] = {
+      {{{0, 4, kPDPrintAllPages}}, {0, 1, 2, 3, 4}},
+      {{{0, 4, kPDPrintEvenIndices}}, {0, 2, 4}},
+      {{{0, 4, kPDPrintOddIndices}}, {1, 3}},
+      {{{4, 0, kPDPrintAllPages}}, {4, 3, 2, 1, 0}},
+      {{{5, 0, kPDPrintEvenIndices}}, {4, 2, 0}},
+      {{{5, 0, kPDPrintOddIndices}}, {5, 3, 1}},
+      {{{3, 3, kPDPrintOddIndices}}, {3}},
+      {{{0, 1, kPDPrintAllPages}, {5, 6, kPDPrintAllPages}}, {0, 1, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    const PageList list = PageList::FromRanges(c.ranges, 1, false);
+    EXPECT_EQ(Slots(list), c.slots);
+    EXPECT_EQ(Walk(list), c.slots);
+  }
+  const PageList two = PageList::FromRanges(cases[7].ranges, 1, false);
+  EXPECT_EQ(two.lowest_page(), 0);
+  EXPECT_EQ(two.highest_page(), 6);
+  EXPECT_FALSE(two.IsContiguous());
+}
+
+TEST(PrintPageList, NoValidPageIsRefusedByTheValidityTest) {
+  const PDPrintPageRange dropped[] = {{3, 3, kPDPrintEvenIndices}};
+  const PDPrintPageRange negative[] = {{-2, -1, kPDPrintAllPages}};
+  for (auto ranges :
+       {std::span<const PDPrintPageRange>(dropped), std::span<const PDPrintPageRange>(negative),
+        std::span<const PDPrintPageRange>()}) {
+    const PageList list = PageList::FromRanges(ranges, 1, false);
+    EXPECT_EQ(Slots(list), std::vector<int32_t>{0});
+    EXPECT_FALSE(list.Valid());
+  }
+}
+
+TEST(PrintPageList, ReverseKeepsSlotsWithinASheet) {
+  const PDPrintPageRange ranges[] = {{0, 2, kPDPrintAllPages}};
+  EXPECT_EQ(Slots(PageList::FromRanges(ranges, 1, true)), (std::vector<int32_t>{2, 1, 0}));
+  const PDPrintPageRange four[] = {{0, 3, kPDPrintAllPages}};
+  EXPECT_EQ(Slots(PageList::FromRanges(four, 2, true)), (std::vector<int32_t>{2, 3, 0, 1}));
+}
+
+TEST(PrintPageList, BlanksAndSheets) {
+  const PDPrintPageRange ranges[] = {{0, 2, kPDPrintAllPages}};
+  PageList list = PageList::FromRanges(ranges, 2, false);  // 0 1 | 2 -
+  EXPECT_EQ(Slots(list), (std::vector<int32_t>{0, 1, 2, -1}));
+  EXPECT_TRUE(list.IsLastPage(2));
+  EXPECT_TRUE(list.IsLastOnSheet(1));
+  EXPECT_FALSE(list.IsLastOnSheet(0));
+  EXPECT_TRUE(list.SeekSheet(1));
+  EXPECT_EQ(list.CurrentPage(), 2);
+  EXPECT_FALSE(list.SeekSheet(2));
+  EXPECT_EQ(Walk(list), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_TRUE(PageList::FromRange(3, 5, 1, 1).IsContiguous());
+  EXPECT_EQ(Slots(PageList::FromRange(6, 0, 2, 1)), (std::vector<int32_t>{6, 4, 2, 0}));
+}
+
+}  // namespace
+}  // namespace zolf::test

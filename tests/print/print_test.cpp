@@ -1,0 +1,385 @@
+// Printing documents: the job entry's checks, the PostScript of a small document through the
+// print session, cancelling, permissions, EPS with its preview, and the resource tree.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "document/document.h"
+#include "document/fixtures.h"
+#include "document/pages/page.h"
+#include "document/security/permissions.h"
+#include "graphics/print/print_values.h"
+#include "print/eps_preview.h"
+#include "print/job_options.h"
+#include "print/marks.h"
+#include "print/print_interface.h"
+#include "print/records.h"
+#include "print/resource_tree.h"
+#include "zolf/file.h"
+#include "zolf/permissions.h"
+#include "zolf/print.h"
+#include "zolf/stream.h"
+#include "zolf/text.h"
+
+namespace zolf::test {
+namespace {
+
+std::string TwoPages() {
+  return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+                  "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 5 0 R>>",
+                  "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 100]/Rotate 90/Contents 5 0 R>>",
+                  StreamObject("", "0 0 1 rg 10 10 50 50 re f")});
+}
+
+int32_t Collect(char* data, int32_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, static_cast<size_t>(count));
+  return count;
+}
+
+struct Job {
+  std::string output;
+  PDPrintSettings settings;
+  PDPrintParams params{};
+  PDPrintPageRange range{0, 1, kPDPrintAllPages};
+  int pages_done = 0;
+  int cancel_after = -1;
+  bool cancelled = false;
+
+  explicit Job(PDDoc doc) {
+    print::SetDefaults(settings);
+    settings.ranges = &range;
+    settings.numRanges = 1;
+    params.size = sizeof params;
+    params.doc = doc;
+    params.settings = &settings;
+    params.clientData = this;
+  }
+  int32_t Run() {
+    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
+    params.outputStream = stream;
+    const KSErrorCode error = Try([&] { result = PDDocPrintPages(&params); });
+    KSStmClose(stream);
+    RaiseIfError(error);
+    return result;
+  }
+  int32_t result = 0;
+};
+
+Job& JobOf(PDPrintParams* params) { return *static_cast<Job*>(params->clientData); }
+
+TEST_F(DocumentTest, PrintPagesRefusesBadRecords) {
+  const PDDoc doc = Open(TwoPages());
+  Job job(doc);
+  job.params.size = 0;
+  EXPECT_RAISES(kErrBadParameter, job.Run());
+  job.params.size = 65537;
+  EXPECT_RAISES(kErrBadParameter, job.Run());
+  job.params.size = sizeof job.params;
+  job.settings.size = 65537;
+  EXPECT_RAISES(kErrBadParameter, job.Run());
+  job.params.settings = nullptr;
+  EXPECT_RAISES(kErrBadParameter, job.Run());
+  EXPECT_TRUE(job.output.empty());
+}
+
+TEST_F(DocumentTest, PrintsEachPageOnASheetOfItsTurnedSize) {
+  const PDDoc doc = Open(TwoPages());
+  Job job(doc);
+  job.params.pageDone = [](int32_t, PDPrintParams* params) { ++JobOf(params).pages_done; };
+  EXPECT_EQ(job.Run(), 2);
+  const std::string& ps = job.output;
+  ASSERT_EQ(ps.rfind("%!PS-Adobe-3.0", 0), 0u) << ps.substr(0, 40);
+  EXPECT_NE(ps.find("%%Creator: Zolf 16.0.0"), std::string::npos);
+  EXPECT_NE(ps.find("%%Pages: 2"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(ps, std::regex("%%PageBoundingBox: 0 0 200 300")));
+  // The second page turns by 90 degrees: a 100 by 400 sheet.
+  EXPECT_TRUE(std::regex_search(ps, std::regex("%%PageBoundingBox: 0 0 100 400")));
+  EXPECT_GT(job.pages_done, 2);
+  EXPECT_NE(ps.find("%%EOF"), std::string::npos);
+}
+
+void Poke(KSStm stm, const char* text) {
+  KSStmWrite(text, 1, static_cast<int32_t>(strlen(text)), stm);
+}
+
+// What plug-ins and the job's procedures write stands at the points they were called for.
+TEST_F(DocumentTest, InsertionsLandAtTheirPoints) {
+  const PDDoc doc = Open(TwoPages());
+  const Listener setup(
+      kPSPrintAfterBeginSetup, [](PDDoc, KSStm stm, void*) { Poke(stm, "%PokedSetup\n"); },
+      nullptr);
+  const Listener page_setup(
+      kPSPrintAfterBeginPageSetup,
+      [](PDDoc, int32_t page, KSStm stm, void*) {
+        Poke(stm, page == 0 ? "%PokedPage0\n" : "%PokedPage1\n");
+      },
+      nullptr);
+  const Listener trailer(
+      kPSPrintAfterTrailer, [](PDDoc, KSStm stm, void*) { Poke(stm, "%PokedTrailer\n"); }, nullptr);
+  Job job(doc);
+  job.params.trailer = [](KSStm stm, PDPrintParams*) { Poke(stm, "%ClientTrailer\n"); };
+  job.params.pageSetup = [](KSStm stm, PDPage page, PDPrintParams*) {
+    Poke(stm, PDPageGetNumber(page) == 1 ? "%ClientPage1\n" : "%ClientPage0\n");
+  };
+  job.Run();
+  const std::string& ps = job.output;
+  const auto at = [&](const char* text) { return ps.find(text); };
+  ASSERT_NE(at("%PokedSetup"), std::string::npos);
+  EXPECT_LT(at("%%BeginSetup"), at("%PokedSetup"));
+  EXPECT_LT(at("%PokedSetup"), at("%%EndSetup"));
+  const size_t page2 = at("%%Page: 2 2");
+  EXPECT_LT(at("%PokedPage0"), page2);
+  EXPECT_LT(at("%ClientPage0"), page2);
+  EXPECT_GT(at("%PokedPage1"), page2);
+  EXPECT_GT(at("%ClientPage1"), page2);
+  EXPECT_LT(at("%%Trailer"), at("%PokedTrailer"));
+  EXPECT_LT(at("%ClientTrailer"), at("%%EOF"));
+  EXPECT_LT(at("%%Trailer"), at("%ClientTrailer"));
+}
+
+TEST_F(DocumentTest, ACancelStopsTheJobAndTellsTheClient) {
+  const PDDoc doc = Open(TwoPages());
+  Job job(doc);
+  job.params.cancel = [](PDPrintParams*) -> uint16_t { return 1; };
+  job.params.cancelled = [](PDPrintParams* params) { JobOf(params).cancelled = true; };
+  job.Run();
+  EXPECT_TRUE(job.cancelled);
+  EXPECT_EQ(job.output.find("%%Page: 2"), std::string::npos);
+}
+
+// Printing needs one of the print permissions, whatever the job's procedures.
+TEST_F(DocumentTest, ADocumentThatRefusesPrintingIsNotPrinted) {
+  const PDDoc doc = Open(TwoPages());
+  PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpPrintHigh);
+  PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpPrintLow);
+  Job job(doc);
+  EXPECT_RAISES(kErrNotPermitted, job.Run());
+  EXPECT_TRUE(job.output.empty());
+
+  ZolfPrintDocParams params{};
+  params.size = sizeof params;
+  params.emitToPostScript = 1;
+  params.settings = &job.settings;
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+  params.outputStream = stream;
+  EXPECT_RAISES(kErrNotPermitted, ZolfPrintDoc(doc, &params));
+  KSStmClose(stream);
+  EXPECT_TRUE(job.output.empty());
+}
+
+TEST_F(DocumentTest, EpsPrintsTheFirstPageOfTheFirstRangeAndClampsIt) {
+  const PDDoc doc = Open(TwoPages());
+  Job job(doc);
+  job.range = {1, 1, kPDPrintAllPages};
+  job.settings.outputMode = kPDOutputEPS;
+  ZolfPrintDocParams params{};
+  params.size = sizeof params;
+  params.emitToPostScript = 1;
+  params.settings = &job.settings;
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+  params.outputStream = stream;
+  ZolfPrintDoc(doc, &params);
+  KSStmClose(stream);
+  EXPECT_EQ(job.output.rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
+  EXPECT_NE(job.output.find("%%BoundingBox: 0 0 100 400"), std::string::npos);
+
+  job.output.clear();
+  job.range = {7, 9, kPDPrintAllPages};  // beyond the document: its first page
+  stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+  params.outputStream = stream;
+  ZolfPrintDoc(doc, &params);
+  KSStmClose(stream);
+  EXPECT_EQ(job.range.firstPage, 0);
+  EXPECT_EQ(job.range.lastPage, 0);
+  EXPECT_NE(job.output.find("%%BoundingBox: 0 0 200 300"), std::string::npos);
+}
+
+// A PPD file's features that the caller chose stand in the setup, with the file's code.
+TEST_F(DocumentTest, ChosenPrinterFeaturesStandInTheSetup) {
+  const PDDoc doc = Open(TwoPages());
+  const std::string ppd = folder_.path() + "/printer.ppd";
+  WriteFile(ppd,
+            "*PPD-Adobe: \"4.3\"\n*OpenUI *InputSlot: PickOne\n"
+            "*InputSlot Lower: \"<</MediaPosition 1>> setpagedevice\"\n*CloseUI: *InputSlot\n");
+  Job job(doc);
+  PDPrintPPDFeatures features{};
+  features.InputSlot = KSTextFromEncoded("Lower", 0);
+  ZolfPrintDocParams params{};
+  params.size = sizeof params;
+  params.emitToPostScript = 1;
+  params.settings = &job.settings;
+  params.ppdFeatures = &features;
+  params.ppdFile = KSTextFromEncoded(ppd.c_str(), 0);
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+  params.outputStream = stream;
+  ZolfPrintDoc(doc, &params);
+  KSStmClose(stream);
+  KSTextDestroy(features.InputSlot);
+  KSTextDestroy(params.ppdFile);
+  const size_t feature = job.output.find("%%BeginFeature: *InputSlot Lower");
+  ASSERT_NE(feature, std::string::npos);
+  EXPECT_LT(job.output.find("%%BeginSetup"), feature);
+  EXPECT_NE(job.output.find("<</MediaPosition 1>> setpagedevice", feature), std::string::npos);
+}
+
+uint32_t Le32(const std::string& s, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, s.data() + at, 4);
+  return v;
+}
+uint16_t Le16(const std::string& s, size_t at) {
+  uint16_t v;
+  std::memcpy(&v, s.data() + at, 2);
+  return v;
+}
+
+TEST_F(DocumentTest, EpsPreviewCarriesThePageAsAPaletteImageAndAMask) {
+  const PDDoc doc = Open(TwoPages());
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  settings.outputMode = kPDOutputEPSPreview;
+  std::string out;
+  ZolfPrintDocParams params{};
+  params.size = sizeof params;
+  params.emitToPostScript = 1;
+  params.settings = &settings;
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &out);
+  params.outputStream = stream;
+  ZolfPrintDoc(doc, &params);
+  KSStmClose(stream);
+  ASSERT_GT(out.size(), 32u);
+  EXPECT_EQ(out.substr(0, 4), "\xC5\xD0\xD3\xC6");
+  EXPECT_EQ(Le32(out, 4), 32u);
+  const uint32_t ps_length = Le32(out, 8), tiff_at = Le32(out, 20), tiff_length = Le32(out, 24);
+  EXPECT_EQ(Le32(out, 12), 0u);
+  EXPECT_EQ(Le16(out, 28), 0xFFFF);
+  EXPECT_EQ(out.substr(32, 23), "%!PS-Adobe-3.0 EPSF-3.0");
+  EXPECT_EQ(tiff_at, 32 + ps_length);
+  ASSERT_EQ(out.size(), size_t{tiff_at} + tiff_length);
+  const std::string tiff = out.substr(tiff_at);
+  EXPECT_EQ(tiff.substr(0, 4), std::string("II*\0", 4));
+  const uint32_t first = Le32(tiff, 4);
+  ASSERT_EQ(Le16(tiff, first), 9);
+  auto field = [&](uint32_t dir, int i) { return Le32(tiff, dir + 2 + 12 * i + 8); };
+  EXPECT_EQ(field(first, 1), 200u);  // width
+  EXPECT_EQ(field(first, 2), 300u);  // height
+  EXPECT_EQ(field(first, 5), 3u);    // palette
+  const uint32_t rows = field(first, 6);
+  // The blue square at (10, 10) of the 300-point page is blue in the last rows, white elsewhere.
+  const auto pixel = [&](int x, int y) { return static_cast<uint8_t>(tiff[rows + y * 200 + x]); };
+  EXPECT_EQ(pixel(30, 300 - 30), 5);  // 0, 0, 255 in the cube
+  EXPECT_EQ(pixel(150, 20), 215);     // white
+  const uint32_t second = Le32(tiff, first + 2 + 12 * 9);
+  ASSERT_EQ(Le16(tiff, second), 8);
+  EXPECT_EQ(field(second, 0), 4u);  // a mask
+  EXPECT_EQ(field(second, 3), 1u);  // of one bit
+  const uint32_t mask = field(second, 6);
+  EXPECT_EQ(static_cast<uint8_t>(tiff[mask + (300 - 30) * 25 + 30 / 8]) & (0x80 >> (30 % 8)),
+            0x80 >> (30 % 8));
+  EXPECT_EQ(static_cast<uint8_t>(tiff[mask + 20 * 25 + 150 / 8]), 0);
+}
+
+TEST_F(DocumentTest, MarksStandAroundTheTrimAndBleedBoxes) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/CropBox[10 10 90 90]"
+                    "/BleedBox[10 10 90 90]/TrimBox[10 10 90 90]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 200]/BleedBox[5 5 95 195]"
+                    "/TrimBox[10 10 90 190]>>"}));
+  Ref<vexel::ValueDict> plain = vexel::NewPrintDict();
+  EXPECT_EQ(print::MarkRects(*plain, SmartPDPage(doc, 0), false, true), 1);
+  EXPECT_EQ(*vexel::PrintGetNumber(*vexel::PrintGetDict(*plain, "PageMarkOffsetRect"), "Left"), 9);
+  EXPECT_EQ(*vexel::PrintGetNumber(*vexel::PrintGetDict(*plain, "BleedOffsetRect"), "Top"), 0);
+  EXPECT_EQ(*vexel::PrintGetString(*plain, "PageLabel"), "1");
+  EXPECT_FALSE(vexel::PrintGetDict(*plain, "PageRect", true));
+
+  Ref<vexel::ValueDict> bled = vexel::NewPrintDict();
+  EXPECT_EQ(print::MarkRects(*bled, SmartPDPage(doc, 1), false, true), 0);
+  const vexel::Rect trim = vexel::PrintGetRect(*bled, "PageRect");
+  EXPECT_EQ(trim.x0, 10);
+  EXPECT_EQ(trim.x1, 90);
+  EXPECT_EQ(trim.y0, 10);  // mirrored within the media box
+  EXPECT_EQ(trim.y1, 190);
+  const vexel::ValueDict& offsets = *vexel::PrintGetDict(*bled, "BleedOffsetRect");
+  EXPECT_EQ(*vexel::PrintGetNumber(offsets, "Left"), 5);
+  EXPECT_EQ(*vexel::PrintGetNumber(offsets, "Bottom"), 5);
+}
+
+TEST(PrintOptions, CountsRangePagesAndSaturatesNumbers) {
+  const PDPrintPageRange ranges[] = {
+      {0, 4, kPDPrintAllPages}, {1, 5, kPDPrintOddIndices}, {0, 4, kPDPrintEvenIndices}};
+  EXPECT_EQ(print::CountRangePages(ranges), 5 + 3 + 3);
+  EXPECT_EQ(print::NumberToInt32(3.9), 3);
+  EXPECT_EQ(print::NumberToInt32(1e12), INT32_MAX);
+  EXPECT_EQ(print::NumberToInt32(-1e12), INT32_MIN);
+}
+
+std::string SharedResources() {
+  return MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
+                  "<</Type/Pages/Count 3/Kids[3 0 R 4 0 R 5 0 R]/MediaBox[0 0 10 10]>>",
+                  "<</Type/Page/Parent 2 0 R/Resources<</ColorSpace<</C 6 0 R>>/XObject<</F 7 0 R>>"
+                  "/Pattern<</P 8 0 R>>>>>>",
+                  "<</Type/Page/Parent 2 0 R>>",
+                  "<</Type/Page/Parent 2 0 R/Resources<</ColorSpace<</C 6 0 R>>/XObject<</F 7 0 R>>"
+                  "/Pattern<</P 8 0 R>>>>>>",
+                  "[/ICCBased 9 0 R]", StreamObject("/Subtype/Form/BBox[0 0 1 1]", ""),
+                  "<</PatternType 2/Shading<</ShadingType 2/ColorSpace/DeviceRGB"
+                  "/Coords[0 0 1 0]/Function<</FunctionType 2/Domain[0 1]/N 1>>>>>>",
+                  StreamObject("/N 3", ""),
+                  StreamObject("/Subtype/Form/BBox[0 0 1 1]"
+                               "/Resources<</Pattern<</Q 11 0 R>>>>",
+                               ""),
+                  "<</PatternType 1/PaintType 1/TilingType 1/BBox[0 0 1 1]/XStep 1/YStep 1"
+                  "/Resources<</Pattern<</Q 11 0 R>>>>/Length 0>>"});
+}
+
+TEST_F(DocumentTest, ResourceTreeKeepsFirstAndLastUse) {
+  const PDDoc doc = Open(SharedResources());
+  print::ResourceTree tree(kVisitAnnots);
+  for (int32_t i = 0; i < 3; ++i) tree.AddPage(SmartPDPage(doc, i));
+  const CosObj space = CosDict(PDDocGetPageObjByNum(doc, 0))
+                           .FindDict(atoms::Resources)
+                           .FindDict(atoms::ColorSpace)
+                           .Get(KSAtomFromString("C"))
+                           .handle();
+  const print::ResNode* node = tree.Find(space, print::ResKind::kColorSpace);
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->first_page, 0);
+  EXPECT_EQ(node->last_page, 2);
+  EXPECT_FALSE(node->page_local);
+  EXPECT_GE(node->uses, 2u);
+  // A form met again adds nothing; a pattern gains the later page.
+  int forms = 0, patterns = 0;
+  tree.EnumType(atoms::XObject, [&](print::ResNode& n) {
+    EXPECT_EQ(n.last_page, 0);
+    return ++forms, true;
+  });
+  tree.EnumType(atoms::Pattern, [&](print::ResNode& n) {
+    EXPECT_EQ(n.last_page, 2);
+    EXPECT_FALSE(n.KeepInline(3));
+    return ++patterns, true;
+  });
+  EXPECT_EQ(forms, 1);
+  EXPECT_EQ(patterns, 1);
+  int walked = 0;
+  EXPECT_TRUE(tree.EnumAll([&](print::ResNode&) { return ++walked, true; }));
+  int again = 0;
+  EXPECT_TRUE(tree.EnumAll([&](print::ResNode&) { return ++again, true; }));
+  EXPECT_EQ(walked, again);
+  EXPECT_FALSE(tree.EnumAll([](print::ResNode&) { return false; }));
+}
+
+TEST_F(DocumentTest, AResourceThatUsesItselfIsAnError) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 9 9]>>",
+       "<</Type/Page/Parent 2 0 R/Resources<</Pattern<</Q 4 0 R>>>>>>",
+       "<</PatternType 1/PaintType 1/TilingType 1/BBox[0 0 1 1]/XStep 1/YStep 1"
+       "/Resources<</Pattern<</Q 4 0 R>>>>/Length 0>>"}));
+  print::ResourceTree tree(kVisitAnnots);
+  EXPECT_RAISES(kErrInternal, tree.AddPage(SmartPDPage(doc, 0)));
+}
+
+}  // namespace
+}  // namespace zolf::test
