@@ -24,6 +24,8 @@ class Port : public RefCounted {
   virtual PortType type() const = 0;
   // False when markers are ignored, so that nobody need make them.
   virtual bool WantsMarkers() const { return false; }
+  // True when text runs are to carry their Unicode text, for ports that write text out.
+  virtual bool WantsText() const { return false; }
 
   // User space to device space. A change holds for what follows at the top level.
   const Matrix& matrix() const { return matrix_; }

@@ -34,6 +34,7 @@ class PostScriptPort : public PrintPort {
   static Ref<PostScriptPort> New(Ref<PrintStream> output, PostScriptOptions options);
 
   PortType type() const final { return PortType::kOther; }
+  bool WantsText() const final { return true; }
 
   // Bytes of the session's own, written where the output stands.
   virtual void WriteRaw(std::string_view text) = 0;

@@ -12,6 +12,7 @@ class ForwardingPrintPort final : public PrintPort {
 
   PortType type() const override { return inner_->type(); }
   bool WantsMarkers() const override { return inner_->WantsMarkers(); }
+  bool WantsText() const override { return inner_->WantsText(); }
 
  private:
   bool OnBeginGroup(const GroupAttributes& attributes) override {

@@ -105,7 +105,7 @@ bool PsEmitter::OnBeginGroup(const GroupAttributes& attributes) {
   if (suppressed()) return false;
   if (attributes.metadata && HandledByOpi(attributes.metadata.get())) return false;
   const Matrix enclosing = Ctm();
-  State state{attributes.matrix * enclosing, CurrentColor(), ClipBounds()};
+  State state{attributes.matrix * enclosing, CurrentColor(), CurrentOverprint(), ClipBounds()};
   *out_ << "q\n";
   if (attributes.clip) {
     const Matrix to_sheet = attributes.clip_matrix * enclosing;
@@ -130,6 +130,11 @@ void PsEmitter::OnDraw(const Leaf& given) {
   if (!paint) return;
   const Matrix to_sheet = leaf.matrix * Ctm();
   const Shape& shape = *leaf.shape;
+  // Overprinting matters where inks are separated (PLRM 4.8.5).
+  if (bool& overprint = CurrentOverprint(); overprint != leaf.rendering.overprint) {
+    overprint = leaf.rendering.overprint;
+    *out_ << (overprint ? "true" : "false") << " setoverprint\n";
+  }
   switch (shape.kind()) {
     case ShapeKind::kPath:
       return DrawPath(leaf, *paint, to_sheet);

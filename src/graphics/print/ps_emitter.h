@@ -23,6 +23,7 @@ class PsEmitter : public PrintPort {
   PsEmitter(PsDocument& document, PsWriter* out) : document_(document), out_(out) {}
 
   PortType type() const override { return PortType::kOther; }
+  bool WantsText() const override { return true; }
 
   // Leaves without a paint take this one (a stencil glyph's or an uncoloured pattern's).
   void SetDefaultPaint(Ref<const Paint> paint) { default_paint_ = std::move(paint); }
@@ -42,6 +43,7 @@ class PsEmitter : public PrintPort {
   struct State {
     Matrix ctm;  // content space to the sheet's space
     String color;
+    bool overprint = false;
     vexel::Rect clip = vexel::Rect::Everything();  // in the sheet's space
   };
 
@@ -50,6 +52,7 @@ class PsEmitter : public PrintPort {
     return states_.empty() ? document_.sheet : states_.back().clip;
   }
   String& CurrentColor() { return states_.empty() ? top_color_ : states_.back().color; }
+  bool& CurrentOverprint() { return states_.empty() ? top_overprint_ : states_.back().overprint; }
 
   // Path output: in the sheet's space, or in the shape's own under a concatenated matrix.
   void WritePath(const Path& path, const Matrix& to_sheet);
@@ -62,6 +65,8 @@ class PsEmitter : public PrintPort {
   void DrawPath(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
   void DrawText(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
   void DrawType3Text(const Paint& paint, const TextRun& run, const Matrix& to_sheet);
+  // Shows the runs through the document's fonts; Type 3 runs only when given their paint.
+  void ShowGlyphs(const Shape& shape, const Matrix& to_sheet, const Paint* type3_paint);
   void DrawImageArea(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
   // Fills the area of the shape (or all of the clip) with a paint that is no constant colour.
   void FillWithPaint(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
@@ -90,6 +95,7 @@ class PsEmitter : public PrintPort {
   bool needs_inline_data_ = false;
   Vector<State> states_;
   String top_color_;
+  bool top_overprint_ = false;
   Ref<const Paint> default_paint_;
   Ref<const Paint> override_paint_;
 };

@@ -4,6 +4,7 @@
 
 #include "glyphs/font.h"
 #include "graphics/model/path.h"
+#include "graphics/print/ps_type1.h"
 #include "graphics/print/ps_type42.h"
 #include "runtime/error.h"
 
@@ -47,10 +48,12 @@ bool IsUsableName(std::string_view name) {
 String PsFonts::GlyphNameFor(FontChunk& chunk, const GlyphSource& source, uint32_t glyph,
                              std::u16string_view unicode) {
   String name;
-  // A printer's font knows its glyphs only by the program's names.
-  if (chunk.by_name && source.font()->face()) {
+  // A printer's font, and a Type 1 program, know their glyphs only by the program's names.
+  const bool type1 = chunk.program >= 0 && programs_[chunk.program].type1;
+  if ((chunk.by_name || type1) && source.font()->face()) {
     name = source.font()->face()->GlyphName(glyph);
     if (IsUsableName(name) && !chunk.used_names.contains(name)) return name;
+    if (type1) return ".notdef";
     name.clear();
   }
   if (!unicode.empty() && unicode.size() <= 4 && unicode.front() >= 32) {
@@ -125,15 +128,51 @@ int32_t PsFonts::ProgramOf(const GlyphSource& source) {
   const GXFontDict* font = source.font();
   const Face* face = font ? font->face() : nullptr;
   // Only a program whose outlines the source shows as they are.
-  if (!allow_type42_ || !face || font->shadow_font() || !font->components().empty() ||
-      font->AsType3() || face->info().format != ProgramFormat::kTrueType ||
+  if (!face || font->shadow_font() || !font->components().empty() || font->AsType3() ||
       face->program().size() < 12) {
     return -1;
   }
+  if (face->info().format == ProgramFormat::kType1) {
+    const String& name = face->info().names.postscript;
+    std::optional<String> text = MakeType1Program(face->program());
+    if (!text || !IsUsableName(name)) return -1;
+    programs_.push_back({std::move(*text), {}, false, true, name});
+    return static_cast<int32_t>(programs_.size() - 1);
+  }
+  if (!allow_type42_ || face->info().format != ProgramFormat::kTrueType) return -1;
   std::optional<Type42Program> sfnts = MakeType42Program(face->program());
   if (!sfnts) return -1;
   programs_.push_back({std::move(sfnts->sfnts), sfnts->bbox, false});
   return static_cast<int32_t>(programs_.size() - 1);
+}
+
+void PsFonts::WriteType1Chunk(PsWriter& out, FontChunk& chunk) {
+  Program& program = programs_[chunk.program];
+  char key[24];
+  std::snprintf(key, sizeof key, "ZP%d", chunk.program);
+  if (!program.written) {
+    out << "%%BeginResource: font " << program.internal_name << "\n" << program.sfnts;
+    out << "%%EndResource\n";
+    // Another program of the same name may follow; the font is kept under a name of its own.
+    out << "ZolfFonts ";
+    out.NameLiteral(key);
+    out.NameLiteral(program.internal_name) << "findfont put\n";
+    program.written = true;
+    program.sfnts = String();
+  }
+  out << "ZolfFonts ";
+  out.NameLiteral(key)
+      << "get dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} "
+         "forall\n/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
+  for (size_t code = 0; code < chunk.glyph_names.size(); ++code) {
+    out << "Encoding ";
+    out.Int(static_cast<int64_t>(code));
+    out.NameLiteral(chunk.glyph_names[code]) << "put\n";
+  }
+  out << "currentdict end ";
+  out.NameLiteral(chunk.name) << "exch definefont ZolfFonts exch ";
+  out.NameLiteral(chunk.name) << "exch put\n";
+  chunk.defined = true;
 }
 
 void PsFonts::WriteType42Chunk(PsWriter& out, FontChunk& chunk) {
@@ -193,6 +232,7 @@ void PsFonts::WriteNamedChunk(PsWriter& out, FontChunk& chunk) {
 
 void PsFonts::WriteChunk(PsWriter& out, FontChunk& chunk) {
   if (chunk.by_name) return WriteNamedChunk(out, chunk);
+  if (chunk.program >= 0 && programs_[chunk.program].type1) return WriteType1Chunk(out, chunk);
   if (chunk.program >= 0) return WriteType42Chunk(out, chunk);
   out << "%%BeginResource: font " << chunk.name << "\n";
   out << "10 dict begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n";

@@ -53,6 +53,8 @@ class PsFonts {
     String sfnts;  // until it is written
     vexel::Rect bbox;
     bool written = false;
+    bool type1 = false;  // the program as it is, known under `internal_name` when it has run
+    String internal_name;
   };
   struct SourceFonts {
     HashMap<uint32_t, Slot> slots;
@@ -66,6 +68,7 @@ class PsFonts {
   void WriteChunk(PsWriter& out, FontChunk& chunk);
   void WriteType42Chunk(PsWriter& out, FontChunk& chunk);
   void WriteNamedChunk(PsWriter& out, FontChunk& chunk);
+  void WriteType1Chunk(PsWriter& out, FontChunk& chunk);
   int32_t ProgramOf(const GlyphSource& source);
 
   Vector<FontChunk> fonts_;

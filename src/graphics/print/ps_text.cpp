@@ -7,6 +7,17 @@ namespace zolf::vexel {
 
 void PsEmitter::DrawText(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet) {
   const Shape& shape = *leaf.shape;
+  const bool invisible =
+      leaf.layers && std::find(leaf.layers->items.begin(), leaf.layers->items.end(),
+                               LayerList::kInvisible) != leaf.layers->items.end();
+  if (invisible || shape.stroke() || !paint.As<ConstantPaint>()) {
+    // Text that shows no glyphs of a font (invisible, stroked, or painted with a pattern) is
+    // shown inside an empty clip as well, so that readers of the PostScript find it.
+    *out_ << "q n W n\n";
+    ShowGlyphs(shape, to_sheet, nullptr);
+    *out_ << "Q\n";
+    if (invisible) return;
+  }
   const auto* constant = paint.As<ConstantPaint>();
   if (!constant) return FillWithPaint(leaf, paint, to_sheet);
   if (!SetColor(*constant)) return;
@@ -20,11 +31,15 @@ void PsEmitter::DrawText(const Leaf& leaf, const Paint& paint, const Matrix& to_
     *out_ << "S Q\n";
     return;
   }
+  ShowGlyphs(shape, to_sheet, &paint);
+}
+
+void PsEmitter::ShowGlyphs(const Shape& shape, const Matrix& to_sheet, const Paint* type3_paint) {
   PsFonts& fonts = document_.fonts;
   for (const TextRun& run : shape.runs()) {
     if (!run.source || run.glyphs.empty()) continue;
     if (run.source->HasProcedures()) {
-      DrawType3Text(paint, run, to_sheet);
+      if (type3_paint) DrawType3Text(*type3_paint, run, to_sheet);
       continue;
     }
     const Matrix font_matrix = run.matrix.Linear() * to_sheet.Linear();

@@ -167,7 +167,8 @@ void IPParser::AddGlyphs(ByteSpan codes) {
   text.pen = text.pen + unit * distance;
   binding.ReportWarnings(codes);
   // Ports that write text need it for every font: what a ToUnicode map or the encoding gives.
-  if (params_.emit_unicode) AppendUnicode(*text.font, codes, run_);
+  const vexel::Port* port = output_.port();
+  if (params_.emit_unicode || (port && port->WantsText())) AppendUnicode(*text.font, codes, run_);
 }
 
 }  // namespace zolf

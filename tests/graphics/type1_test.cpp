@@ -1,0 +1,52 @@
+// Type 1 programs made fit for a PostScript document: the encrypted part in hexadecimal.
+#include <gtest/gtest.h>
+
+#include "graphics/print/ps_type1.h"
+
+namespace zolf::vexel::test {
+namespace {
+
+constexpr std::string_view kClear =
+    "%!FontType1-1.0: Test\n/FontName /Test def currentfile eexec\n";
+constexpr std::string_view kTrailer =
+    "\n0000000000000000000000000000000000000000000000000000000000000000\n"
+    "cleartomark\n";
+
+Bytes Segment(uint8_t type, std::string_view data) {
+  Bytes bytes = {0x80, type, static_cast<uint8_t>(data.size()), 0, 0, 0};
+  bytes.Append(AsBytes(data));
+  return bytes;
+}
+
+TEST(Type1, WritesTheEncryptedPartInHexadecimal) {
+  const std::string_view binary("\x01\xAB\x00\xFF", 4);
+  Bytes embedded(AsBytes(kClear));
+  embedded.Append(AsBytes(binary));
+  embedded.Append(AsBytes(kTrailer));
+  Bytes pfb = Segment(1, kClear);
+  pfb.Append(Segment(2, binary));
+  pfb.Append(Segment(1, kTrailer));
+  pfb.Append(Bytes{0x80, 3});
+  for (const Bytes& program : {embedded, pfb}) {
+    const std::optional<String> text = MakeType1Program(program);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->rfind(kClear, 0), 0u);
+    EXPECT_NE(text->find("eexec\n01ab00ff\n"), std::string::npos) << *text;
+    EXPECT_NE(text->find("\ncleartomark\n"), std::string::npos);
+    EXPECT_EQ(std::count_if(text->begin(), text->end(), [](char c) { return c < 9 || c > 126; }),
+              0);
+  }
+}
+
+TEST(Type1, AddsTheTrailerThatAnEmbeddedProgramLacks) {
+  Bytes program(AsBytes(kClear));
+  program.Append(Bytes{0x12, 0x34, 0, 0});  // a PDF program's padding of zero bytes
+  const std::optional<String> text = MakeType1Program(program);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("eexec\n1234\n"), std::string::npos);
+  EXPECT_NE(text->find("cleartomark"), std::string::npos);
+  EXPECT_FALSE(MakeType1Program(AsBytes("OTTO and no eexec")));
+}
+
+}  // namespace
+}  // namespace zolf::vexel::test
