@@ -115,8 +115,10 @@ void PrintInterface::HandleDrawPage(const ValueDict& event, PageList& list,
   controller->target_port = port;
   const uint32_t options = port->options();
   if (PrintAsBitmap()) port->SetOptions(options | kPrintPortAsBitmap | kPrintPortBitmapImages);
-  DrawPage(*controller, current_page_);
+  // The port's options come back however the page ends.
+  const KSErrorCode error = Try([&] { DrawPage(*controller, current_page_); });
   port->SetOptions(options);
+  RaiseIfError(error);
   Broadcast(kPDDocDidPrintPage, controller->doc, index, static_cast<void*>(nullptr), int32_t{0});
 }
 

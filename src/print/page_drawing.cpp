@@ -13,8 +13,7 @@ namespace {
 PDPageDrawFlags AnnotFlags(const PDPrintSettings& s) {
   PDPageDrawFlags flags = 0;
   switch (s.printWhat) {
-    case kPDPrintDocumentAndComments:
-      flags |= kPDDrawAnnots;
+    case kPDPrintDocument:
       break;
     case kPDPrintDocumentAndStamps:
       flags |= kPDDrawStampAnnotsOnly;
@@ -22,7 +21,8 @@ PDPageDrawFlags AnnotFlags(const PDPrintSettings& s) {
     case kPDPrintFormFieldsOnly:
       flags |= kPDDrawFormFieldsOnly;
       break;
-    default:
+    default:  // the comments too, for any other mode
+      flags |= kPDDrawAnnots;
       break;
   }
   if (s.annotFlags & 2) flags |= kPDDrawTrapAnnots;

@@ -19,6 +19,8 @@ namespace zolf::print {
 namespace {
 
 constexpr int32_t kTilingPattern = 1;
+constexpr int32_t kSampledFunction = 0;
+constexpr int32_t kCalculatorFunction = 4;
 
 // Whether `target` lies below `from`, searched once per node.
 bool LiesBelow(const ResNode& from, const ResNode& target) {
@@ -280,8 +282,9 @@ void ResourceTree::EnumFunction(CosValue function, CosResourceKind role) {
   if (function.IsNull() || function.IsName())
     return ResourceEnumerator::EnumFunction(function, role);
   const Note note(*this, function.handle(), role);
-  const std::optional<int32_t> type = function.AsDict().FindInt(atoms::FunctionType);
-  if (type == 0 || type == 4) {
+  // Sampled and calculator functions carry data of their own (ISO 32000-1, 7.10.2, 7.10.5).
+  const int32_t type = function.AsDict().FindInt(atoms::FunctionType).value_or(-1);
+  if (type == kSampledFunction || type == kCalculatorFunction) {
     const Note data(*this, function.handle(), ResKind::kDataSource);
   }
   ResourceEnumerator::EnumFunction(function, role);
