@@ -198,6 +198,10 @@ TEST_F(MergeDriver, InsertedPagesMergeWithTheTargetsFonts) {
   EXPECT_EQ(reported.began, 2);
   EXPECT_EQ(reported.ended, 2);
   EXPECT_TRUE(PDDocHasMergedFontData(target));
+  Recorder replaced;
+  PDDocReplacePages(target, 2, source, 0, 1, false, &kMonitor, &replaced, nullptr, nullptr);
+  EXPECT_EQ(replaced.began, 2);
+  EXPECT_EQ(replaced.ended, 2);
 
   PDDocDeletePages(target, 1, 1, nullptr, nullptr);
   EXPECT_FALSE(PDDocHasMergedFontData(target));
