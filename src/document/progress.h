@@ -20,6 +20,9 @@ class ProgressOperation {
   // Never raises.
   void End();
 
+  KSProgressMonitor monitor() const { return monitor_; }
+  void* data() const { return data_; }
+
  private:
   KSProgressMonitor monitor_;
   void* data_;

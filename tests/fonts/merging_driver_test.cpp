@@ -189,6 +189,20 @@ TEST_F(MergeDriver, InsertedPagesMergeWithTheTargetsFonts) {
   EXPECT_TRUE(CosObjEqual(inserted_descriptor(), Dict(2)));
   EXPECT_TRUE(PDDocHasMergedFontData(target));
 
+  // With an index in place, the merge of the new pages reports to the caller's monitor beside
+  // the insertion itself.
+  Recorder reported;
+  PDDocInsertPages(target, kPDLastPage, source, 0, 1, 0, &kMonitor, &reported, Recorder::Cancel,
+                   &reported);
+  ASSERT_EQ(PDDocGetNumPages(target), 3);
+  EXPECT_EQ(reported.began, 2);
+  EXPECT_EQ(reported.ended, 2);
+  EXPECT_TRUE(PDDocHasMergedFontData(target));
+  Recorder replaced;
+  PDDocReplacePages(target, 2, source, 0, 1, false, &kMonitor, &replaced, nullptr, nullptr);
+  EXPECT_EQ(replaced.began, 2);
+  EXPECT_EQ(replaced.ended, 2);
+
   PDDocDeletePages(target, 1, 1, nullptr, nullptr);
   EXPECT_FALSE(PDDocHasMergedFontData(target));
 }

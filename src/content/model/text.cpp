@@ -4,7 +4,10 @@
 #include <cstdio>
 
 #include "content/model/text_font.h"
+#include "document/error_log.h"
+#include "runtime/error.h"
 #include "values/geometry/double_geometry.h"
+#include "zolf/document.h"
 
 using namespace zolf;
 
@@ -27,6 +30,22 @@ TextItemParts RunParts(const TextItemParts& parts, ByteSpan bytes, const KSDoubl
   run.matrix = &matrix;
   run.font = font;
   return run;
+}
+
+// Runs the loop of an add that makes many runs: a failure goes to the log of the font's document
+// and is raised again; the runs added before it stay.
+template <class Body>
+void LogFailure(_t_PDEFont& font, int line, Body body) {
+  const KSErrorCode error = Try(body);
+  if (error == kNoError) return;
+  const CosDoc cos = CosObjGetDoc(font.GetCosObjValue());
+  if (const PDDoc doc = cos ? PDDocFromCosDoc(cos) : nullptr) {
+    char text[256];
+    std::snprintf(text, sizeof text, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, line,
+                  static_cast<unsigned>(error));
+    PDDocErrLogAdd(doc, error, text);
+  }
+  Raise(error);
 }
 
 }  // namespace
@@ -258,35 +277,37 @@ void _t_PDEText::AddCompositeText(uint32_t flags, int32_t index, const TextItemP
 
   const uint32_t count = font.component_count();
   uint32_t current = 0;
-  for (ByteSpan rest = parts.bytes; !rest.empty();) {
-    uint32_t component = 0;
-    size_t consumed = 0;
-    if (identity) {
-      component = uint32_t(rest[0]) << 8 | rest[1];
-      consumed = 4;
-    } else {
-      const FontCode code = NextFontCode(font, rest);
-      if (code.consumed <= 0) {
-        component = current;
-        consumed = 1;
+  LogFailure(font, __LINE__, [&] {
+    for (ByteSpan rest = parts.bytes; !rest.empty();) {
+      uint32_t component = 0;
+      size_t consumed = 0;
+      if (identity) {
+        component = uint32_t(rest[0]) << 8 | rest[1];
+        consumed = 4;
       } else {
-        component = PDEFontComponentOfCID(font, code.code);
-        consumed = std::min<size_t>(static_cast<size_t>(code.consumed), rest.size());
+        const FontCode code = NextFontCode(font, rest);
+        if (code.consumed <= 0) {
+          component = current;
+          consumed = 1;
+        } else {
+          component = PDEFontComponentOfCID(font, code.code);
+          consumed = std::min<size_t>(static_cast<size_t>(code.consumed), rest.size());
+        }
       }
+      if (component >= count) component = 0;
+      if (pending.chars > 0 && component != pending.component) close();
+      pending.component = component;
+      current = component;
+      // The component reads the code as the composite does: its bytes as they were given, or
+      // for identity codes the code's own two bytes.
+      const ByteSpan code_bytes = identity ? rest.subspan(2, 2) : rest.first(consumed);
+      pending.bytes.insert(pending.bytes.end(), code_bytes.begin(), code_bytes.end());
+      ++pending.chars;
+      if (one_run_a_character(PDEFontComponentPlacement(font, component))) close();
+      rest = rest.subspan(consumed);
     }
-    if (component >= count) component = 0;
-    if (pending.chars > 0 && component != pending.component) close();
-    pending.component = component;
-    current = component;
-    // The component reads the code as the composite does: its bytes as they were given, or
-    // for identity codes the code's own two bytes.
-    const ByteSpan code_bytes = identity ? rest.subspan(2, 2) : rest.first(consumed);
-    pending.bytes.insert(pending.bytes.end(), code_bytes.begin(), code_bytes.end());
-    ++pending.chars;
-    if (one_run_a_character(PDEFontComponentPlacement(font, component))) close();
-    rest = rest.subspan(consumed);
-  }
-  close();
+    close();
+  });
 }
 
 void _t_PDEText::AddGlyphs(uint32_t flags, int32_t index, const PDEGlyphRun& glyphs,
@@ -355,57 +376,59 @@ void _t_PDEText::AddGlyphs(uint32_t flags, int32_t index, const PDEGlyphRun& gly
   const PDETextState state = text_state ? *text_state : kDefaultTextState;
   KSDoubleMatrix m = matrix;
   size_t next_cluster = 0;
-  for (uint32_t g = 0; g < glyphs.num_glyphs;) {
-    uint32_t count = 0;
-    std::span<const uint32_t> unicode;
-    if (next_cluster < clusters.size() && clusters[next_cluster].first == g) {
-      const Cluster& c = clusters[next_cluster++];
-      count = c.count;
-      unicode = {glyphs.unicode + c.unicode_first, c.unicode_count};
-    } else {
-      const uint32_t stop =
-          next_cluster < clusters.size() ? clusters[next_cluster].first : glyphs.num_glyphs;
-      const uint32_t component = entries[g].glyph_id >> 16;
-      while (g + count < stop && (entries[g + count].glyph_id >> 16) == component) ++count;
-    }
-    _t_PDEObject* run_font = font_object;
-    if (composite) run_font = font.GetComponentFont(entries[g].glyph_id >> 16);
-    const ByteSpan run_bytes(bytes.data() + offsets[g], offsets[g + count] - offsets[g]);
-    TextItemParts parts;
-    parts.bytes = run_bytes;
-    parts.font = run_font;
-    parts.gstate = gstate;
-    parts.text_state = text_state;
-    parts.text_state_size = text_state_size;
-    parts.matrix = &m;
-    parts.glyph_count = count;
-    parts.glyph_offsets = offsets.data() + g;
-    parts.glyph_positions = positions.data() + g;
-    parts.unicode = unicode;
-    parts.raw_bytes = true;
-    AddRun(flags, index, parts);
-
-    if (g + count < glyphs.num_glyphs) {
-      // The next run starts where this one's last placed glyph ends.
-      uint32_t from = g + count;
-      while (from > g && positions[from - 1].h == 0 && positions[from - 1].v == 0) --from;
-      uint32_t placed = from > g ? from - 1 : g;
-      if (from > g) {
-        m.h = positions[placed].h;
-        m.v = positions[placed].v;
+  LogFailure(font, __LINE__, [&] {
+    for (uint32_t g = 0; g < glyphs.num_glyphs;) {
+      uint32_t count = 0;
+      std::span<const uint32_t> unicode;
+      if (next_cluster < clusters.size() && clusters[next_cluster].first == g) {
+        const Cluster& c = clusters[next_cluster++];
+        count = c.count;
+        unicode = {glyphs.unicode + c.unicode_first, c.unicode_count};
+      } else {
+        const uint32_t stop =
+            next_cluster < clusters.size() ? clusters[next_cluster].first : glyphs.num_glyphs;
+        const uint32_t component = entries[g].glyph_id >> 16;
+        while (g + count < stop && (entries[g + count].glyph_id >> 16) == component) ++count;
       }
-      _t_PDEFont& measured = ElementFontOf(run_font);
-      PDEAdvanceRequest request;
-      request.state = &state;
-      request.glyph_ids = CodesAreGlyphIDs(measured);
-      double advance[2] = {};
-      const ByteSpan tail(bytes.data() + offsets[placed], offsets[g + count] - offsets[placed]);
-      measured.GetAdvance(tail, -1, request, advance);
-      MoveTranslation(m, MapLinear(m, {advance[0], advance[1]}));
+      _t_PDEObject* run_font = font_object;
+      if (composite) run_font = font.GetComponentFont(entries[g].glyph_id >> 16);
+      const ByteSpan run_bytes(bytes.data() + offsets[g], offsets[g + count] - offsets[g]);
+      TextItemParts parts;
+      parts.bytes = run_bytes;
+      parts.font = run_font;
+      parts.gstate = gstate;
+      parts.text_state = text_state;
+      parts.text_state_size = text_state_size;
+      parts.matrix = &m;
+      parts.glyph_count = count;
+      parts.glyph_offsets = offsets.data() + g;
+      parts.glyph_positions = positions.data() + g;
+      parts.unicode = unicode;
+      parts.raw_bytes = true;
+      AddRun(flags, index, parts);
+
+      if (g + count < glyphs.num_glyphs) {
+        // The next run starts where this one's last placed glyph ends.
+        uint32_t from = g + count;
+        while (from > g && positions[from - 1].h == 0 && positions[from - 1].v == 0) --from;
+        uint32_t placed = from > g ? from - 1 : g;
+        if (from > g) {
+          m.h = positions[placed].h;
+          m.v = positions[placed].v;
+        }
+        _t_PDEFont& measured = ElementFontOf(run_font);
+        PDEAdvanceRequest request;
+        request.state = &state;
+        request.glyph_ids = CodesAreGlyphIDs(measured);
+        double advance[2] = {};
+        const ByteSpan tail(bytes.data() + offsets[placed], offsets[g + count] - offsets[placed]);
+        measured.GetAdvance(tail, -1, request, advance);
+        MoveTranslation(m, MapLinear(m, {advance[0], advance[1]}));
+      }
+      index += (flags & kPDETextByRun) ? 1 : static_cast<int32_t>(count);
+      g += count;
     }
-    index += (flags & kPDETextByRun) ? 1 : static_cast<int32_t>(count);
-    g += count;
-  }
+  });
 }
 
 // --- Element slots ---

@@ -86,6 +86,9 @@ class PageInserter {
       CopyPages();
       CopyDocumentData();
     });
+    // The merge of the new pages reports to the same monitor, as an operation of its own.
+    const KSProgressMonitor monitor = progress_.monitor();
+    void* const monitor_data = progress_.data();
     progress_.End();
     if (error) {
       document_hooks::free_merged_font_data(doc_);
@@ -96,8 +99,8 @@ class PageInserter {
     if (!doc_->is_scratch) TryStep([&] { document_hooks::merge_structure(merge_); });
     TryStep([&] { PDMergeApplyRenames(merge_, renames_); });
     TryStep([&] {
-      document_hooks::merge_page_font_subsets(doc_, merge_.first_page, copied(), nullptr, nullptr,
-                                              nullptr, nullptr);
+      document_hooks::merge_page_font_subsets(doc_, merge_.first_page, copied(), monitor,
+                                              monitor_data, nullptr, nullptr);
     });
     TryStep([&] { UpdateLabelsAfterInsertion(doc_, merge_.first_page - 1, copied()); });
     TryStep([&] { PDMergeMarkInfo(merge_); });

@@ -154,8 +154,8 @@ void PDDocReplacePages(PDDoc doc, int32_t first, PDDoc source, int32_t source_fi
     const KSErrorCode error = Try([&] {
       PageReplacer(doc, first, source, source_pages, merge_notes)
           .Run(progress, {cancel, cancel_data});
-      document_hooks::merge_page_font_subsets(doc, first, count, nullptr, nullptr, nullptr,
-                                              nullptr);
+      document_hooks::merge_page_font_subsets(doc, first, count, progress.monitor(),
+                                              progress.data(), nullptr, nullptr);
     });
     progress.End();
 

@@ -11,6 +11,7 @@
 #include "runtime/error.h"
 #include "zolf/content_fonts.h"
 #include "zolf/content_text.h"
+#include "zolf/document.h"
 #include "zolf/sys_encoding.h"
 
 // These need the fonts of fonts-dejavu-core and fonts-ipafont-gothic.
@@ -203,8 +204,16 @@ TEST_F(CompositeFontTest, ACompositeWithoutComponentsMakesNoRecord) {
 TEST_F(CompositeFontTest, ADocumentsCompositeFontWithoutComponentsRefusesText) {
   doc_ = OpenObjects({"<</Type/Font/Subtype/TreskFont/BaseFont/Fake/Encoding/Identity-H>>"});
   const Ref<_t_PDEFont> font = PDEFontFromCosObj(Object(doc_, 4).handle());
+  PDDocErrLogClear(doc_);
   EXPECT_EQ(Try([&] { Add(font.get(), Code(0, 1)); }), kErrBadParameter);
   EXPECT_EQ(PDETextGetNumRuns(text_), 0);
+  // The failure is also left in the document's log.
+  ASSERT_EQ(PDDocErrLogCount(doc_), 1);
+  KSErrorCode code = 0;
+  char text[256] = {};
+  PDDocErrLogGet(doc_, 0, &code, text, sizeof text);
+  EXPECT_EQ(code, kErrBadParameter);
+  EXPECT_EQ(std::string(text).rfind("HANDLER ", 0), 0u) << text;
 }
 
 }  // namespace
