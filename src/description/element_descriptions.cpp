@@ -87,7 +87,8 @@ CosObj NewArray(CosDoc doc) { return CosNewArray(doc, false, 10); }
 // The text as a PDF text string, empty when there is none.
 void PutTextString(CosObj dict, const char* key, const CKSText& text, CosDoc doc) {
   const CosObj string = CKSTextToCosString(text, doc, false);
-  CosDictPut(dict, KSAtomFromString(key), string != kCosNullObj ? string : CosValue::NewString(doc, {}).handle());
+  CosDictPut(dict, KSAtomFromString(key),
+             string != kCosNullObj ? string : CosValue::NewString(doc, {}).handle());
 }
 
 void PutDescription(CosObj dict, const char* key, CosObj value) {
@@ -128,7 +129,8 @@ bool HasTransparency(const PDEGraphicState& state) {
 int32_t GetComponentCount(PDEColorSpace space) {
   if (!space) return 0;
   const std::string_view name = AtomText(PDEColorSpaceGetName(space));
-  if (name == "DeviceGray" || name == "CalGray" || name == "Indexed" || name == "Separation") return 1;
+  if (name == "DeviceGray" || name == "CalGray" || name == "Indexed" || name == "Separation")
+    return 1;
   if (name == "DeviceRGB" || name == "CalRGB" || name == "Lab") return 3;
   if (name == "DeviceCMYK" || name == "CalCMYK") return 4;
   if (name == "ICCBased") return PDEColorSpaceGetNumComps(space);
@@ -213,8 +215,8 @@ CosObj DescribeGraphicState(const PDEGraphicState& state, CosDoc doc) {
   });
   if (code) {
     Try([&] {
-      ReportError(doc, CPDFError(code, "Error getting properties for graphic state: %s", {}, -1,
-                                 -1, 1));
+      ReportError(doc,
+                  CPDFError(code, "Error getting properties for graphic state: %s", {}, -1, -1, 1));
     });
   }
   return dict;
@@ -233,8 +235,8 @@ CosObj DescribeTextState(const PDETextState& state, CosDoc doc) {
   });
   if (code) {
     Try([&] {
-      ReportError(doc, CPDFError(code, "Error ('%s') getting properties for CPDETextState", {},
-                                 -1, -1, 1));
+      ReportError(
+          doc, CPDFError(code, "Error ('%s') getting properties for CPDETextState", {}, -1, -1, 1));
     });
   }
   return dict;
@@ -296,8 +298,9 @@ void CPDFElement::Describe(const CCosDict& d) const {
         break;
       case kPDEXGroup:
         DescribeCommon(d);
-        PutDescription(d.GetCosObj(), "TransparencyGroup",
-                       DescribeTransparencyGroup(reinterpret_cast<PDEXGroup>(element_), GetCosDoc()));
+        PutDescription(
+            d.GetCosObj(), "TransparencyGroup",
+            DescribeTransparencyGroup(reinterpret_cast<PDEXGroup>(element_), GetCosDoc()));
         break;
       default:
         break;
@@ -421,7 +424,8 @@ CosObj CPDFImageElement::DescribeFilters() const {
   const CosObj array = NewArray(GetCosDoc());
   const int32_t count = PDEImageGetFilterArray(image_, nullptr);
   if (count <= 0) return array;
-  const size_t bytes = offsetof(PDEFilterArray, spec) + sizeof(PDEFilterSpec) * static_cast<size_t>(count);
+  const size_t bytes =
+      offsetof(PDEFilterArray, spec) + sizeof(PDEFilterSpec) * static_cast<size_t>(count);
   std::unique_ptr<PDEFilterSpec[]> storage(new PDEFilterSpec[bytes / sizeof(PDEFilterSpec) + 1]);
   auto* filters = reinterpret_cast<PDEFilterArray*>(storage.get());
   filters->count = count;
@@ -449,10 +453,9 @@ void CPDFImageElement::Describe(const CCosDict& d) const {
   CosDictPutInteger(i, "data_length", GetDataLength());
   CosDictPutBoolean(i, "has_OPI", HasOPI());
   CosDictPutBoolean(i, "has_private_data", HasPrivateData());
-  static const char* const kFlags[] = {"PDEImageExternal",       "PDEImageIsMask",
-                                       "PDEImageInterpolate",    "PDEImageHaveDecode",
-                                       "PDEImageIsIndexed",      "PDEImageMaskedByPosition",
-                                       "PDEImageMaskedByColor"};
+  static const char* const kFlags[] = {
+      "PDEImageExternal",  "PDEImageIsMask",           "PDEImageInterpolate",  "PDEImageHaveDecode",
+      "PDEImageIsIndexed", "PDEImageMaskedByPosition", "PDEImageMaskedByColor"};
   NewDirect flags(NewArray(doc));
   for (size_t bit = 0; bit < std::size(kFlags); ++bit) {
     if (attrs.flags & (1u << bit)) CosArrayAppendString(flags, kFlags[bit]);
@@ -474,8 +477,7 @@ void CPDFImageElement::Describe(const CCosDict& d) const {
   i.PutInto(d.GetCosObj(), "Image");
 }
 
-void CPDFTextElement::DescribeRunCSS(const CCosDict& css, int32_t run,
-                                     const CPDETextStateEx& state,
+void CPDFTextElement::DescribeRunCSS(const CCosDict& css, int32_t run, const CPDETextStateEx& state,
                                      const PDEGraphicState& gstate) const {
   const CosObj dict = css.GetCosObj();
   const KSErrorCode code = Try([&] {
@@ -485,7 +487,8 @@ void CPDFTextElement::DescribeRunCSS(const CCosDict& css, int32_t run,
     CosDictPutInteger(dict, "font-weight", font.Weight());
     if (font.Italic()) CosDictPutString(dict, "font-style", "italic");
     char size[32];
-    std::snprintf(size, sizeof size, "%.3fpt", static_cast<double>(KSFixedToFloat(state.state.font_size)));
+    std::snprintf(size, sizeof size, "%.3fpt",
+                  static_cast<double>(KSFixedToFloat(state.state.font_size)));
     CosDictPutString(dict, "font-size", size);
     if (gstate.was_set & 3) CosDictPutString(dict, "color", GetCSSColor(gstate.fill));
   });

@@ -75,19 +75,23 @@ KSFixedRect CPDFFixedRect::Transform(const KSFixedMatrix& m, const KSFixedRect& 
 
 const char* PDETypeCodeToName(int32_t type) {
   static const char* const kNames[] = {
-      "PDEContent",    "PDEText",      "PDEPath",           "PDEImage",   "PDEForm",
-      "PDEPS",         "PDEXObject",   "PDEClip",           "PDEFont",    "PDEColorSpace",
-      "PDEExtGState",  "PDEPlace",     "PDEContainer",      "PDESysFont", nullptr,
-      "PDEDeviceNColors", "PDEShading", "PDEGroup",         "PDEUnknown", "PDEBeginContainer",
-      nullptr,         nullptr,        nullptr,             "PDEXGroup"};
-  if (type < 0 || type >= static_cast<int32_t>(std::size(kNames)) || !kNames[type]) return "DEFAULT";
+      "PDEContent",   "PDEText",       "PDEPath",      "PDEImage",
+      "PDEForm",      "PDEPS",         "PDEXObject",   "PDEClip",
+      "PDEFont",      "PDEColorSpace", "PDEExtGState", "PDEPlace",
+      "PDEContainer", "PDESysFont",    nullptr,        "PDEDeviceNColors",
+      "PDEShading",   "PDEGroup",      "PDEUnknown",   "PDEBeginContainer",
+      nullptr,        nullptr,         nullptr,        "PDEXGroup"};
+  if (type < 0 || type >= static_cast<int32_t>(std::size(kNames)) || !kNames[type])
+    return "DEFAULT";
   return kNames[type];
 }
 
 // ---- the base element
 
 CPDFElement::CPDFElement(PDEElement element, PDPage page, bool compute_bounds)
-    : page_(page), element_(element), index_(element_counter.fetch_add(1, std::memory_order_relaxed)) {
+    : page_(page),
+      element_(element),
+      index_(element_counter.fetch_add(1, std::memory_order_relaxed)) {
   type_ = PDEObjectGetType(GetPDEObject());
   Require(page != nullptr, kErrBadParameter);  // 0x40000003
   cos_doc_ = PDDocGetCosDoc(PDPageGetDoc(page));
@@ -95,14 +99,19 @@ CPDFElement::CPDFElement(PDEElement element, PDPage page, bool compute_bounds)
 }
 
 CPDFElement::CPDFElement(PDEElement element, CosDoc doc)
-    : element_(element), index_(element_counter.fetch_add(1, std::memory_order_relaxed)),
+    : element_(element),
+      index_(element_counter.fetch_add(1, std::memory_order_relaxed)),
       cos_doc_(doc) {
   type_ = PDEObjectGetType(GetPDEObject());
 }
 
 CPDFElement::CPDFElement(const CPDFElement& other)
-    : page_(other.page_), element_(other.element_), bounds_(other.bounds_), index_(other.index_),
-      type_(other.type_), cos_doc_(other.cos_doc_) {}
+    : page_(other.page_),
+      element_(other.element_),
+      bounds_(other.bounds_),
+      index_(other.index_),
+      type_(other.type_),
+      cos_doc_(other.cos_doc_) {}
 
 CPDFElement& CPDFElement::operator=(const CPDFElement& other) {
   if (this == &other) return *this;
@@ -180,7 +189,8 @@ KSFixedRect CPDFElement::ComputeBounds(PDEObject element) {
       return ComputeBounds(reinterpret_cast<PDEObject>(
           PDEContainerGetContent(reinterpret_cast<PDEContainer>(element))));
     case kPDEShading:
-      if (PDEElementGetClip(reinterpret_cast<PDEElement>(element))) return ComputeClipBounds(element);
+      if (PDEElementGetClip(reinterpret_cast<PDEElement>(element)))
+        return ComputeClipBounds(element);
       [[fallthrough]];
     default:
       PDEElementGetBBox(reinterpret_cast<PDEElement>(element), &result);
@@ -236,7 +246,8 @@ CPDFContainerElement::CPDFContainerElement(PDEContainer container, PDPage page)
 
 CPDFContainerElement::~CPDFContainerElement() {
   if (owns_references_ && content_) Try([&] { PDERelease(reinterpret_cast<PDEObject>(content_)); });
-  if (owns_references_ && container_) Try([&] { PDERelease(reinterpret_cast<PDEObject>(container_)); });
+  if (owns_references_ && container_)
+    Try([&] { PDERelease(reinterpret_cast<PDEObject>(container_)); });
 }
 
 PDEContent CPDFContainerElement::GetContent() const {
@@ -456,8 +467,7 @@ std::string CPDFPathElement::GetOperationText() const {
 
 // ---- texts
 
-CPDETextStateEx::CPDETextStateEx(const PDETextState& s, const KSFixedMatrix& m, PDEFont f,
-                                 bool v)
+CPDETextStateEx::CPDETextStateEx(const PDETextState& s, const KSFixedMatrix& m, PDEFont f, bool v)
     : state(s), matrix(m), font(f), vertical(v) {
   Normalize();
 }
@@ -544,13 +554,26 @@ void CPDFTextElement::ReverseUnits(std::u16string& units) {
   std::reverse(units.begin(), units.end());
   for (char16_t& u : units) {
     switch (u) {
-      case u'(': u = u')'; break;
-      case u')': u = u'('; break;
-      case u'[': u = u']'; break;
-      case u']': u = u'['; break;
-      case u'{': u = u'}'; break;
-      case u'}': u = u'{'; break;
-      default: break;
+      case u'(':
+        u = u')';
+        break;
+      case u')':
+        u = u'(';
+        break;
+      case u'[':
+        u = u']';
+        break;
+      case u']':
+        u = u'[';
+        break;
+      case u'{':
+        u = u'}';
+        break;
+      case u'}':
+        u = u'{';
+        break;
+      default:
+        break;
     }
   }
 }
@@ -618,9 +641,7 @@ CPDFElementGroup::CPDFElementGroup(PDEContainer container, CosDoc doc) : cos_doc
   List(PDEContainerGetContent(container));
 }
 
-CPDFElementGroup::CPDFElementGroup(PDEContent content, PDPage page) : page_(page) {
-  List(content);
-}
+CPDFElementGroup::CPDFElementGroup(PDEContent content, PDPage page) : page_(page) { List(content); }
 
 CPDFElementGroup::CPDFElementGroup(PDEContent content, CosDoc doc) : cos_doc_(doc) {
   List(content);
@@ -651,8 +672,8 @@ void CPDFElementGroup::AddElement(const CPDFElement& element) {
     const PDEElement object = element.GetPDEElement();
     if (element.GetType() != kPDEClip && PDEElementGetClip(object)) {
       if (element.GetType() == kPDEContainer) {
-        visible_bounds_ =
-            CPDFFixedRect::Union(visible_bounds_, ComputeVisibleBounds(CPDFContainerElement(element)));
+        visible_bounds_ = CPDFFixedRect::Union(visible_bounds_,
+                                               ComputeVisibleBounds(CPDFContainerElement(element)));
       } else {
         visible_bounds_ = CPDFFixedRect::Union(
             visible_bounds_, CPDFElement::ComputeClipBounds(element.GetPDEObject()));
@@ -664,7 +685,8 @@ void CPDFElementGroup::AddElement(const CPDFElement& element) {
   if (code) {
     CosDoc doc = nullptr;
     Try([&] { doc = element.GetCosDoc(); });
-    RecordFailure(doc, code, "Error ('%s') adding element #%d", static_cast<int32_t>(element.GetIndex()));
+    RecordFailure(doc, code, "Error ('%s') adding element #%d",
+                  static_cast<int32_t>(element.GetIndex()));
   }
 }
 
@@ -709,7 +731,8 @@ bool CPDFElementGroup::IsOnlyText(int depth) const {
     });
     if (code) {
       Try([&] {
-        ReportError(GetCosDoc(), CPDFError(code, "Error ('%s') checking for OnlyText", {}, -1, -1, 1));
+        ReportError(GetCosDoc(),
+                    CPDFError(code, "Error ('%s') checking for OnlyText", {}, -1, -1, 1));
       });
       only = false;
     }

@@ -64,7 +64,9 @@ class ElementsTest : public DocumentTest {
 };
 
 TEST_F(ElementsTest, TextRunsCountTheSizeOnceAndMoveTheMatrixScaleIntoIt) {
-  Load("BT /F1 12 Tf 10 20 Td (ab) Tj ET 0 0 1 1 re f BT /F1 10 Tf 2 0 0 2 5 5 Tm 1 0 0 rg (c) Tj ET");
+  Load(
+      "BT /F1 12 Tf 10 20 Td (ab) Tj ET 0 0 1 1 re f BT /F1 10 Tf 2 0 0 2 5 5 Tm 1 0 0 rg (c) Tj "
+      "ET");
   ASSERT_EQ(group_->Elements().size(), 3u);
   const std::string plain = Describe(0);
   EXPECT_NE(plain.find("/Type /PDEText "), std::string::npos) << plain;
@@ -100,16 +102,17 @@ TEST_F(ElementsTest, PathsNameTheirPaintAndSegments) {
   ASSERT_EQ(group_->Elements().size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string text = Describe(i);
-    EXPECT_NE(text.find(std::string("/Path <</Operation ") + cases[i].operation +
-                        " /segments " + cases[i].segments),
+    EXPECT_NE(text.find(std::string("/Path <</Operation ") + cases[i].operation + " /segments " +
+                        cases[i].segments),
               std::string::npos)
         << text;
   }
 }
 
 TEST_F(ElementsTest, ContainersListTheirSubtreeAndKeepTheirProperties) {
-  Load("/Span <</MCID 3/ActualText(Hi)>> BDC 0 0 1 1 re f EMC /P /P0 BDC 0 0 1 1 re S EMC "
-       "/Note BMC /P <</MCID 9>> BDC EMC EMC");
+  Load(
+      "/Span <</MCID 3/ActualText(Hi)>> BDC 0 0 1 1 re f EMC /P /P0 BDC 0 0 1 1 re S EMC "
+      "/Note BMC /P <</MCID 9>> BDC EMC EMC");
   ASSERT_EQ(group_->Elements().size(), 3u);
   const std::string span = Describe(0);
   EXPECT_NE(span.find("/Container <</tag /Span /MCID 3 /tags <</MCID 3 /ActualText (Hi)"),
@@ -152,16 +155,22 @@ TEST(ElementValues, RectanglesAndTypeNames) {
   EXPECT_EQ(CPDFFixedRect::Union(CPDFFixedRect::kEmpty, r).right, r.right);
   EXPECT_EQ(CPDFFixedRect::Intersect(CPDFFixedRect::kUnbounded, r).bottom, r.bottom);
   EXPECT_TRUE(CPDFFixedRect::IsEmpty(CPDFFixedRect::kEmpty));
-  const std::pair<int32_t, const char*> names[] = {
-      {0, "PDEContent"}, {1, "PDEText"},      {12, "PDEContainer"}, {14, "DEFAULT"},
-      {19, "PDEBeginContainer"}, {20, "DEFAULT"}, {23, "PDEXGroup"}, {24, "DEFAULT"},
-      {-1, "DEFAULT"}};
+  const std::pair<int32_t, const char*> names[] = {{0, "PDEContent"},
+                                                   {1, "PDEText"},
+                                                   {12, "PDEContainer"},
+                                                   {14, "DEFAULT"},
+                                                   {19, "PDEBeginContainer"},
+                                                   {20, "DEFAULT"},
+                                                   {23, "PDEXGroup"},
+                                                   {24, "DEFAULT"},
+                                                   {-1, "DEFAULT"}};
   for (const auto& [code, name] : names) EXPECT_STREQ(PDETypeCodeToName(code), name) << code;
 }
 
 TEST(ElementValues, PathDataSplitsIntoWholeSegments) {
   const int32_t data[] = {0, F(1), F(2), 9, 1, F(3), F(4), 6, 2, F(1), F(2)};
-  const std::vector<CPDFPathSegment> segments = CPDFPathElement::ParseSegments(data, std::size(data));
+  const std::vector<CPDFPathSegment> segments =
+      CPDFPathElement::ParseSegments(data, std::size(data));
   ASSERT_EQ(segments.size(), 4u);  // the cut curve is dropped
   EXPECT_EQ(segments[0].operands.size(), 2u);
   EXPECT_STREQ(CPDFPathSegment::OperatorName(segments[1].op), "Unknown!");

@@ -343,7 +343,8 @@ bool ParsePages(const std::string* text, int32_t count, int32_t& first, int32_t&
     return false;
   }
   first = static_cast<int32_t>(std::min<unsigned long>(a - 1, INT32_MAX));
-  last = static_cast<int32_t>(std::min<unsigned long>(b - 1, static_cast<unsigned long>(count - 1)));
+  last =
+      static_cast<int32_t>(std::min<unsigned long>(b - 1, static_cast<unsigned long>(count - 1)));
   return true;
 }
 
