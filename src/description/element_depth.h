@@ -6,6 +6,7 @@
 
 #include "zolf/base.h"
 #include "zolf/cos.h"
+#include "zolf/geometry.h"
 
 namespace zolf::description {
 
@@ -22,6 +23,22 @@ class DescentGuard {
 
  private:
   bool entered_;
+};
+
+// What maps the content being described onto its page: the matrices of the forms entered, the
+// identity outside them.
+KSFixedMatrix& DescribedPlacement();
+
+// Enters a form of the description for as long as it lives.
+class PlacementScope {
+ public:
+  explicit PlacementScope(const KSFixedMatrix& form_matrix);
+  ~PlacementScope() { DescribedPlacement() = saved_; }
+  PlacementScope(const PlacementScope&) = delete;
+  PlacementScope& operator=(const PlacementScope&) = delete;
+
+ private:
+  KSFixedMatrix saved_;
 };
 
 // An error record in the document's collector: `pattern` holds "%s" (the code's own message) and

@@ -380,7 +380,12 @@ void CPDFFormElement::Describe(const CCosDict& d) const {
     if (group) PutDescription(f, "transparency_group", DescribeTransparencyGroup(group, doc));
   }
   NewDirect elements(NewArray(doc));
-  GetElements()->DescribeMembers(CCosArray(elements.Get()));
+  {
+    KSFixedMatrix matrix;
+    GetFormMatrix(form_, &matrix);
+    const PlacementScope placed(matrix);
+    GetElements()->DescribeMembers(CCosArray(elements.Get()));
+  }
   elements.PutInto(f, "Elements");
   f.PutInto(d.GetCosObj(), "Form");
 }

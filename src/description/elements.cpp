@@ -42,6 +42,15 @@ DescentGuard::~DescentGuard() {
   if (entered_) --descent;
 }
 
+KSFixedMatrix& DescribedPlacement() {
+  thread_local KSFixedMatrix placement = kIdentity;
+  return placement;
+}
+
+PlacementScope::PlacementScope(const KSFixedMatrix& form_matrix) : saved_(DescribedPlacement()) {
+  KSFixedMatrixConcat(&DescribedPlacement(), &saved_, &form_matrix);
+}
+
 bool DescentGuard::Outermost() const { return entered_ && descent == 1; }
 
 void RecordFailure(CosDoc doc, KSErrorCode code, const char* pattern, int32_t number) {
@@ -391,8 +400,10 @@ PDEImageAttrs CPDFImageElement::GetAttrs() const {
 
 void CPDFImageElement::GetResolution(float& horizontal, float& vertical) const {
   const PDEImageAttrs attrs = GetAttrs();
-  const float w = KSFixedToFloat(bounds_.right - bounds_.left);
-  const float h = KSFixedToFloat(bounds_.top - bounds_.bottom);
+  // On the page: through the forms that the description has entered.
+  const KSFixedRect placed = CPDFFixedRect::Transform(DescribedPlacement(), bounds_);
+  const float w = KSFixedToFloat(placed.right - placed.left);
+  const float h = KSFixedToFloat(placed.top - placed.bottom);
   horizontal = w > 0 ? static_cast<float>(attrs.width) / w * 72.0f : 0.0f;
   vertical = h > 0 ? static_cast<float>(attrs.height) / h * 72.0f : 0.0f;
 }
