@@ -39,6 +39,16 @@ struct CPDFFixedRect {
 const char* PDETypeCodeToName(int32_t type);
 
 class CPDFElementGroup;
+class CPDFDoc;
+
+// The graphics state of outlines.
+struct CPDFGraphicState {
+  // All zero but a miter limit of 10, which is marked as set.
+  static void InitDefault(PDEGraphicState& state);
+  // A gray stroke colour when the three are equal, else an RGB one; the colour space is the
+  // state's to release.
+  static void SetStrokeRGB(PDEGraphicState& state, KSFixed r, KSFixed g, KSFixed b);
+};
 
 class CPDFElement {
  public:
@@ -285,6 +295,16 @@ class CPDFElementGroup {
   const KSFixedRect& GetBounds() const { return bounds_; }
   const KSFixedRect& GetVisibleBounds() const { return visible_bounds_; }
   const std::vector<CPDFElement>& Elements() const { return elements_; }
+  // Puts the members, in reading order, on a new first page of `doc` whose box is what the group
+  // covers, each followed by a red outline of its bounds when `outline` is set. A group without
+  // bounds draws nothing.
+  void DrawToNewPage(CPDFDoc& doc, bool outline);
+  // Whether a's MCID comes before b's in `mcids`; one that is not there comes after the others.
+  static bool CompareByMCIDOrder(const std::vector<int32_t>& mcids, const CPDFElement& a,
+                                 const CPDFElement& b);
+  // A new path of one rectangle, stroked or filled, in `state`.
+  static PDEPath MakeOutlinePath(const PDEGraphicState& state, const KSFixedRect& rect,
+                                 bool stroke);
   // Appends the description of each member (null for a page-less one) to `array`.
   void DescribeMembers(const CCosArray& array) const;
 

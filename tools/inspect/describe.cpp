@@ -32,6 +32,7 @@ const char kDescribeUsage[] =
     "       zolf-inspect describe fonts FILE [--password P]\n"
     "       zolf-inspect describe xobject FILE N OUT.pdf [--password P]\n"
     "       zolf-inspect describe content FILE [--pages A-B] [--password P]\n"
+    "       zolf-inspect describe group FILE PAGE OUT.pdf [--outline] [--password P]\n"
     "Each record is a header line whose last field is a byte count (or a raised code, 0x%08x, and\n"
     "then no bytes), those bytes and a line feed. objects gives every indirect object, in number\n"
     "order, as \"N G KIND KIND-NAME LENGTH\" and its text; --round-trip follows each dictionary "
@@ -41,7 +42,8 @@ const char kDescribeUsage[] =
     "\"N G KIND LENGTH\" and the description of each font dictionary. xobject saves XObject N "
     "alone\n"
     "on a page. content gives \"PAGE LENGTH\" and the description of each element of each page's\n"
-    "content, pages counted from 1.\n";
+    "content, pages counted from 1. group saves the elements of a page alone on a page of what\n"
+    "they cover, with --outline each in a red rectangle.\n";
 
 namespace {
 
@@ -397,18 +399,63 @@ int Content(const Arguments& args) {
   return kExitFailed;
 }
 
+int Group(const Arguments& args) {
+  if (args.Operands().size() != 4) return kExitUsage;
+  char* end = nullptr;
+  const unsigned long number = std::strtoul(args.Operands()[2].c_str(), &end, 10);
+  if (!end || *end || args.Operands()[2].empty() || number < 1 || number > INT32_MAX) {
+    return kExitUsage;
+  }
+  const StartedLibrary library;
+  std::string refusal;
+  const KSErrorCode code = Try([&] {
+    const OpenDocument doc(args.Operands()[1], args.Value("--password"));
+    if (static_cast<int64_t>(number) > PDDocGetNumPages(doc.Doc())) {
+      refusal = "the document has no page " + args.Operands()[2];
+      return;
+    }
+    PDPage page = PDDocAcquirePage(doc.Doc(), static_cast<int32_t>(number - 1));
+    const ScopeExit release_page([&] { PDPageRelease(page); });
+    PDEContent content = PDPageAcquirePDEContent(page, nullptr);
+    const ScopeExit release_content([&] { PDPageReleasePDEContent(page, nullptr); });
+    description::CPDFElementGroup group(content, page);
+    description::CPDFDoc scratch;
+    group.DrawToNewPage(scratch, args.Has("--outline"));
+    if (PDDocGetNumPages(scratch.Doc()) != 1) {
+      refusal = "page " + args.Operands()[2] + " has nothing with bounds to draw";
+      return;
+    }
+    const KSFileSys disk = KSGetDefaultFileSys();
+    KSPathName out = KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"),
+                                             args.Operands()[3].c_str(), nullptr);
+    Require(out != nullptr, kErrFileNotFound);
+    const ScopeExit release([&] { KSFileSysReleasePathName(disk, out); });
+    PDDocSave(scratch.Doc(), kPDSaveFull, out, disk, nullptr, nullptr);
+  });
+  if (code == kNoError && refusal.empty()) return kExitDone;
+  if (!refusal.empty()) {
+    ReportFailure(refusal);
+    return kExitFailed;
+  }
+  char message[512];
+  KSGetErrorString(code, message, sizeof message);
+  ReportFailure(std::string(message) + " (" + Code(code) + ")");
+  return kExitFailed;
+}
+
 }  // namespace
 
 int RunDescribe(const std::vector<std::string>& words) {
   if (words.empty()) return kExitUsage;
   const std::string& command = words[0];
-  const Arguments args(words, {"--round-trip"}, {"--password", "--pages"});
+  const Arguments args(words, {"--round-trip", "--outline"}, {"--password", "--pages"});
   if (!args.Valid()) return kExitUsage;
   try {
     if (command == "objects") return Objects(args);
     if (command == "fonts") return Fonts(args);
     if (command == "xobject") return XObject(args);
     if (command == "content") return Content(args);
+    if (command == "group") return Group(args);
   } catch (const CommandError& error) {
     ReportFailure(error.text);
     return kExitFailed;
