@@ -3,6 +3,7 @@
 
 #include "cos/objects/views.h"
 #include "description/cos_text.h"
+#include "description/document_wrapper.h"
 #include "description/element_depth.h"
 #include "description/elements.h"
 #include "description/error_records.h"
@@ -148,6 +149,46 @@ TEST_F(ElementsTest, CommonKeysAndTheGroupsBounds) {
   EXPECT_EQ(group_->GetBounds().top, b.top);
   EXPECT_EQ(group_->GetVisibleBounds().right, b.right);
   EXPECT_EQ(group_->GetVisibleBounds().bottom, a.bottom);
+}
+
+TEST_F(ElementsTest, GroupsDrawInReadingOrderWithOutlines) {
+  Load(
+      "/P <</MCID 9>> BDC 0 w 10 10 1 4 re f EMC /P <</MCID 5>> BDC 0 w 10 10 1 1 re f EMC "
+      "/P <</MCID 2>> BDC EMC");
+  std::vector<int32_t> mcids;
+  CPDFElementGroup::CollectMCIDs(content_, page_, mcids);
+  const std::vector<CPDFElement>& members = group_->Elements();
+  EXPECT_TRUE(CPDFElementGroup::CompareByMCIDOrder(mcids, members[0], members[1]));
+  EXPECT_FALSE(CPDFElementGroup::CompareByMCIDOrder(mcids, members[1], members[0]));
+  EXPECT_TRUE(CPDFElementGroup::CompareByMCIDOrder({5}, members[1], members[0]));  // 9 is not there
+
+  CPDFDoc scratch;
+  group_->DrawToNewPage(scratch, true);
+  ASSERT_EQ(PDDocGetNumPages(scratch.Doc()), 1);
+  const PDPage drawn = PDDocAcquirePage(scratch.Doc(), 0);
+  double box[4] = {};
+  CosDict(PDPageGetCosObj(drawn)).FindArray("MediaBox").ReadNumbers(box);
+  const Bytes data = CosStream(CosDict(PDPageGetCosObj(drawn)).Get("Contents")).ReadAll();
+  PDPageRelease(drawn);
+  const KSFixedRect bounds = group_->GetBounds();
+  EXPECT_NEAR(box[2] - box[0], 3, 1e-4);  // widened round the middle
+  EXPECT_NEAR((box[0] + box[2]) / 2, KSFixedToFloat(bounds.left / 2 + bounds.right / 2), 1e-4);
+  EXPECT_NEAR(box[3] - box[1], KSFixedToFloat(bounds.top - bounds.bottom), 1e-4);
+  const std::string content(data.begin(), data.end());
+  size_t outlines = 0;
+  for (size_t at = content.find(" re\nS"); at != std::string::npos;
+       at = content.find(" re\nS", at + 1)) {
+    ++outlines;
+  }
+  EXPECT_EQ(outlines, 2u) << content;  // the empty container gets none
+  EXPECT_NE(content.find("1 0 0 RG"), std::string::npos) << content;
+}
+
+TEST_F(ElementsTest, AGroupWithoutBoundsDrawsNothing) {
+  Load("/P <</MCID 2>> BDC EMC");
+  CPDFDoc scratch;
+  group_->DrawToNewPage(scratch, true);
+  EXPECT_EQ(PDDocGetNumPages(scratch.Doc()), 0);
 }
 
 TEST(ElementValues, RectanglesAndTypeNames) {
