@@ -533,8 +533,16 @@ void CPDFTextElement::Describe(const CCosDict& d) const {
   CosDictPut(ta, KSAtomFromString("text_matrix"), CosNewMatrixArray(doc, false, GetTextMatrix()));
   const bool vertical = IsVertical();
   CosDictPutBoolean(ta, "is_vertical", vertical);
-  PutTextString(dict, "text", GetText(false), doc);
+  // Each run's text is made once, for the whole text and for its run.
   const int32_t runs = GetNumRuns();
+  std::vector<CKSText> texts;
+  texts.reserve(static_cast<size_t>(std::max(runs, 0)));
+  CKSText all;
+  for (int32_t run = 0; run < runs; ++run) {
+    texts.push_back(GetRunText(run, false));
+    KSTextCat(all.GetWritableKSText(), texts.back().GetKSText());
+  }
+  PutTextString(dict, "text", all, doc);
   CosDictPutInteger(ta, "number_of_runs", runs);
   CosDictPutInteger(ta, "number_of_chars", GetNumChars());
   NewDirect list(CosNewArray(doc, false, std::max(runs, 1)));
@@ -544,7 +552,7 @@ void CPDFTextElement::Describe(const CCosDict& d) const {
     CosDictPut(rd, KSAtomFromString("bounds"), CosNewRectArray(doc, false, GetRunBounds(run)));
     const PDEGraphicState gstate = GetRunGState(run);
     PutDescription(rd, "graphic_state", DescribeGraphicState(gstate, doc));
-    PutTextString(rd, "text", GetRunText(run, false), doc);
+    PutTextString(rd, "text", texts[static_cast<size_t>(run)], doc);
     const PDEFont font = GetRunFont(run);
     {
       CCosObj described;
