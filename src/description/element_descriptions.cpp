@@ -25,35 +25,6 @@ namespace zolf::description {
 
 namespace {
 
-// One font description per font dictionary for as long as the outermost description lasts.
-class FontScope {
- public:
-  FontScope() : mine_(active_ == nullptr) {
-    if (mine_) active_ = &fonts_;
-  }
-  ~FontScope() {
-    if (mine_) active_ = nullptr;
-  }
-  FontScope(const FontScope&) = delete;
-  FontScope& operator=(const FontScope&) = delete;
-
-  static const CPDFFont& Get(PDEFont font) {
-    const CosObj dict = PDEFontGetCosObj(font);
-    auto found = active_->find(dict);
-    if (found == active_->end()) {
-      found = active_->emplace(dict, std::make_unique<CPDFFont>(dict)).first;
-    }
-    return *found->second;
-  }
-
- private:
-  static thread_local std::map<CosObj, std::unique_ptr<CPDFFont>>* active_;
-  bool mine_;
-  std::map<CosObj, std::unique_ptr<CPDFFont>> fonts_;
-};
-
-thread_local std::map<CosObj, std::unique_ptr<CPDFFont>>* FontScope::active_ = nullptr;
-
 // A direct container that is destroyed unless it was stored.
 class NewDirect {
  public:
@@ -113,6 +84,45 @@ const char* AtomText(KSAtom atom) {
 }
 
 }  // namespace
+
+// ---- a description run
+
+thread_local DescriptionRun::Fonts* DescriptionRun::active_ = nullptr;
+
+DescriptionRun::DescriptionRun() : mine_(active_ == nullptr) {
+  if (mine_) active_ = &fonts_;
+}
+
+DescriptionRun::~DescriptionRun() {
+  if (!mine_) return;
+  active_ = nullptr;
+  for (auto& [dict, font] : fonts_) {
+    if (font.described != kCosNullObj) Try([&] { CosObjDestroy(font.described); });
+  }
+}
+
+DescriptionRun::Font& DescriptionRun::Find(PDEFont font) {
+  Require(active_ != nullptr, kErrInternal);
+  const CosObj dict = PDEFontGetCosObj(font);
+  auto found = active_->find(dict);
+  if (found == active_->end()) {
+    found = active_->emplace(dict, Font{std::make_unique<CPDFFont>(dict), kCosNullObj}).first;
+  }
+  return found->second;
+}
+
+const CPDFFont& DescriptionRun::Get(PDEFont font) { return *Find(font).font; }
+
+CosObj DescriptionRun::Describe(PDEFont font, CosDoc doc) {
+  Font& found = Find(font);
+  if (found.described == kCosNullObj) {
+    CCosObj described;
+    found.font->Describe(described);
+    found.described = described.GetCosObj();
+  }
+  if (found.described == kCosNullObj) return kCosNullObj;
+  return CosObjCopy(found.described, doc, false);
+}
 
 // ---- value describers
 
@@ -261,7 +271,7 @@ CosObj CPDFElement::DescribeToCosObj(CosDoc doc) const {
   if (page_) target = GetCosDoc();
   if (!target) return kCosNullObj;
   const DescentGuard guard;
-  const FontScope fonts;
+  const DescriptionRun fonts;
   const CosObj dict = NewDict(target);
   if (guard.Entered()) {
     CCosDict d(dict);
@@ -486,8 +496,8 @@ void CPDFTextElement::DescribeRunCSS(const CCosDict& css, int32_t run, const CPD
                                      const PDEGraphicState& gstate) const {
   const CosObj dict = css.GetCosObj();
   const KSErrorCode code = Try([&] {
-    const FontScope fonts;
-    const CPDFFont& font = FontScope::Get(GetRunFont(run));
+    const DescriptionRun fonts;
+    const CPDFFont& font = DescriptionRun::Get(GetRunFont(run));
     CosDictPutString(dict, "font-family", font.FamilyName());
     CosDictPutInteger(dict, "font-weight", font.Weight());
     if (font.Italic()) CosDictPutString(dict, "font-style", "italic");
@@ -525,7 +535,7 @@ CosObj CPDFTextElement::GetCSS(CosDoc) const {
 }
 
 void CPDFTextElement::Describe(const CCosDict& d) const {
-  const FontScope fonts;
+  const DescriptionRun fonts;
   DescribeCommon(d);
   const CosObj dict = d.GetCosObj();
   const CosDoc doc = GetCosDoc();
@@ -554,11 +564,7 @@ void CPDFTextElement::Describe(const CCosDict& d) const {
     PutDescription(rd, "graphic_state", DescribeGraphicState(gstate, doc));
     PutTextString(rd, "text", texts[static_cast<size_t>(run)], doc);
     const PDEFont font = GetRunFont(run);
-    {
-      CCosObj described;
-      FontScope::Get(font).Describe(described);
-      PutDescription(rd, "font", described.GetCosObj());
-    }
+    { PutDescription(rd, "font", DescriptionRun::Describe(font, doc)); }
     const CPDETextStateEx state = GetRunTextStateEx(run, vertical);
     PutDescription(rd, "text_state", DescribeTextState(state.state, doc));
     CosDictPut(rd, KSAtomFromString("text_matrix"), CosNewMatrixArray(doc, false, state.matrix));

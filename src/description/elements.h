@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "description/cos_wrappers.h"
+#include "description/font_description.h"
 #include "description/shared_text.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_images.h"
@@ -321,6 +323,31 @@ class CPDFElementGroup {
   KSFixedRect bounds_ = CPDFFixedRect::kEmpty;
   KSFixedRect visible_bounds_ = CPDFFixedRect::kEmpty;
   std::vector<CPDFElement> elements_;
+};
+
+// While one lives on a thread, the descriptions made there share one font description per font
+// dictionary; the outermost one holds them.
+class DescriptionRun {
+ public:
+  DescriptionRun();
+  ~DescriptionRun();
+  DescriptionRun(const DescriptionRun&) = delete;
+  DescriptionRun& operator=(const DescriptionRun&) = delete;
+
+  static const CPDFFont& Get(PDEFont font);
+  // A new direct copy in `doc` of the font's description.
+  static CosObj Describe(PDEFont font, CosDoc doc);
+
+ private:
+  struct Font {
+    std::unique_ptr<CPDFFont> font;
+    CosObj described;
+  };
+  using Fonts = std::map<CosObj, Font>;
+  static Font& Find(PDEFont font);
+  static thread_local Fonts* active_;
+  bool mine_;
+  Fonts fonts_;
 };
 
 // Value describers: each answers a new direct dictionary in `doc`, or the null object for a null

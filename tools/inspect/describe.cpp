@@ -357,6 +357,7 @@ void DescribePage(Records& records, PDDoc doc, int32_t number) {
   PDEContent content = PDPageAcquirePDEContent(page, nullptr);
   const ScopeExit release_content([&] { PDPageReleasePDEContent(page, nullptr); });
   const description::CPDFElementGroup group(content, page);
+  const description::DescriptionRun run;
   std::string text;
   const std::string header = std::to_string(number + 1) + ' ';
   for (const description::CPDFElement& element : group.Elements()) {
