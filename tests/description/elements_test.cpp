@@ -115,6 +115,8 @@ TEST_F(ElementsTest, ContainersListTheirSubtreeAndKeepTheirProperties) {
       "/Span <</MCID 3/ActualText(Hi)>> BDC 0 0 1 1 re f EMC /P /P0 BDC 0 0 1 1 re S EMC "
       "/Note BMC /P <</MCID 9>> BDC EMC EMC");
   ASSERT_EQ(group_->Elements().size(), 3u);
+  // The inline dictionary goes in as a copy, so that it can be described again.
+  EXPECT_NE(Describe(0).find("/tags <</MCID 3"), std::string::npos);
   const std::string span = Describe(0);
   EXPECT_NE(span.find("/Container <</tag /Span /MCID 3 /tags <</MCID 3 /ActualText (Hi)"),
             std::string::npos)
@@ -133,6 +135,21 @@ TEST_F(ElementsTest, ContainersListTheirSubtreeAndKeepTheirProperties) {
   CPDFElementGroup::CollectMCIDs(content_, page_, mcids);
   EXPECT_EQ(mcids, (std::vector<int32_t>{3, 7, 9}));
   EXPECT_FALSE(group_->IsOnlyText());
+}
+
+TEST_F(ElementsTest, ImagesGiveTheirResolutionAndZeroForNoExtent) {
+  const std::string samples = std::string(20000, '0') + ">";
+  Load("q 50 0 0 200 0 0 cm BI /W 100 /H 100 /BPC 8 /CS /G /F /AHx ID " + samples + " EI Q " +
+       "q 0 0 0 200 0 0 cm BI /W 100 /H 100 /BPC 8 /CS /G /F /AHx ID " + samples + " EI Q");
+  ASSERT_EQ(group_->Elements().size(), 2u);
+  const std::string placed = Describe(0);
+  EXPECT_NE(placed.find("/Image <</width 100 /height 100 /bits_per_component 8"), std::string::npos)
+      << placed;
+  EXPECT_NE(placed.find("/resolution_horizontal 144 /resolution_vertical 36"), std::string::npos)
+      << placed;
+  const std::string flat = Describe(1);
+  EXPECT_NE(flat.find("/resolution_horizontal 0 /resolution_vertical 36"), std::string::npos)
+      << flat;
 }
 
 TEST_F(ElementsTest, CommonKeysAndTheGroupsBounds) {
