@@ -489,7 +489,11 @@ void CPDETextStateEx::Normalize() {
   DecomposeMatrix(matrix, sx, sy, rotation, sk, mode);
   skew = sk;
   scale = sy;
-  if (scale == 0) return;  // a degenerate matrix: nothing to move into the state
+  if (scale == 0) {
+    // A degenerate matrix draws nothing: no size.
+    state.font_size = 0;
+    return;
+  }
   KSFixed ratio = KSFixedDiv(sx, sy);
   if (KSFixedMul(scale, state.font_size) < 0) scale = -scale;
   if (KSFixedMul(ratio, state.h_scale) < 0) ratio = -ratio;

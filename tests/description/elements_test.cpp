@@ -225,6 +225,22 @@ TEST(ElementValues, RectanglesAndTypeNames) {
   for (const auto& [code, name] : names) EXPECT_STREQ(PDETypeCodeToName(code), name) << code;
 }
 
+TEST(ElementValues, TextStatesMoveTheScaleIntoTheSize) {
+  PDETextState state{};
+  state.flags = 8 | 16;
+  state.font_size = F(10);
+  state.h_scale = F(100);
+  const CPDETextStateEx scaled(state, {F(2), 0, 0, F(2), F(7), F(9)}, nullptr, false);
+  EXPECT_EQ(scaled.state.font_size, F(20));
+  EXPECT_EQ(scaled.state.h_scale, F(100));
+  EXPECT_EQ(scaled.matrix.a, F(1));
+  EXPECT_EQ(scaled.matrix.d, F(1));
+  EXPECT_EQ(scaled.matrix.h, F(7));
+  EXPECT_EQ(scaled.angle, 0);
+  const CPDETextStateEx flat(state, {0, 0, 0, 0, F(7), F(9)}, nullptr, false);
+  EXPECT_EQ(flat.state.font_size, 0);
+}
+
 TEST(ElementValues, PathDataSplitsIntoWholeSegments) {
   const int32_t data[] = {0, F(1), F(2), 9, 1, F(3), F(4), 6, 2, F(1), F(2)};
   const std::vector<CPDFPathSegment> segments =
