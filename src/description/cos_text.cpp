@@ -432,17 +432,20 @@ CosObj CosObjFromText(CosDoc doc, std::string_view text, int32_t container_type,
 void AppendEscapedName(std::string& text, std::string_view characters) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   text += '/';
-  for (const char c : characters) {
+  // Runs of plain characters go in whole.
+  size_t plain = 0;
+  for (size_t i = 0; i < characters.size(); ++i) {
+    const char c = characters[i];
     const auto byte = static_cast<uint8_t>(c);
     const bool escaped = byte < 33 || byte > 126 || c == '#' || IsPDFDelimiter(c);
-    if (!escaped) {
-      text += c;
-      continue;
-    }
+    if (!escaped) continue;
+    text.append(characters.substr(plain, i - plain));
     text += '#';
     text += kDigits[byte >> 4];
     text += kDigits[byte & 15];
+    plain = i + 1;
   }
+  text.append(characters.substr(plain));
 }
 
 std::string& CosNameEscapeText(KSAtom name, std::string& text) {

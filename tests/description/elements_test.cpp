@@ -1,0 +1,310 @@
+#include <string>
+#include <vector>
+
+#include "cos/objects/views.h"
+#include "description/cos_text.h"
+#include "description/document_wrapper.h"
+#include "description/element_depth.h"
+#include "description/elements.h"
+#include "description/error_records.h"
+#include "document/fixtures.h"
+#include "zolf/content_color_spaces.h"
+#include "zolf/cos_doc.h"
+#include "zolf/page.h"
+#include "zolf/page_content.h"
+
+namespace zolf::test {
+namespace {
+
+using namespace description;
+
+std::string Text(CosObj obj) {
+  std::string text;
+  CosObjToText(obj, text, 6, false, false, false, false);
+  return text;
+}
+
+constexpr KSFixed F(int n) { return n * kKSFixedOne; }
+
+// A page whose content is `content`, with a Helvetica font F1 and a Properties resource P0.
+class ElementsTest : public DocumentTest {
+ protected:
+  void Load(const std::string& content) {
+    doc_ = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Resources<</Font<</F1 "
+         "5 0 R>>/Properties<</P0 6 0 R>>>>>>",
+         StreamObject("", content),
+         "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+         "<</MCID 7/Lang(en)>>"}));
+    CosDocAttachErrorCollector(PDDocGetCosDoc(doc_), &errors_);
+    page_ = PDDocAcquirePage(doc_, 0);
+    content_ = PDPageAcquirePDEContent(page_, nullptr);
+    group_ = std::make_unique<CPDFElementGroup>(content_, page_);
+  }
+  void TearDown() override {
+    group_.reset();
+    if (page_) {
+      PDPageReleasePDEContent(page_, nullptr);
+      PDPageRelease(page_);
+    }
+  }
+  // The text of member i's description, which is destroyed.
+  std::string Describe(size_t i) const {
+    const CosObj d = group_->Elements().at(i).DescribeToCosObj();
+    const std::string text = Text(d);
+    CosObjDestroy(d);
+    return text;
+  }
+
+  PDDoc doc_ = nullptr;
+  PDPage page_ = nullptr;
+  PDEContent content_ = nullptr;
+  std::unique_ptr<CPDFElementGroup> group_;
+  CPDFErrorCollector errors_;
+};
+
+TEST_F(ElementsTest, TextRunsCountTheSizeOnceAndMoveTheMatrixScaleIntoIt) {
+  Load(
+      "BT /F1 12 Tf 10 20 Td (ab) Tj ET 0 0 1 1 re f BT /F1 10 Tf 2 0 0 2 5 5 Tm 1 0 0 rg (c) Tj "
+      "ET");
+  ASSERT_EQ(group_->Elements().size(), 3u);
+  const std::string plain = Describe(0);
+  EXPECT_NE(plain.find("/Type /PDEText "), std::string::npos) << plain;
+  EXPECT_NE(plain.find("/text (ab)"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("/font-size (12.000pt)"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("/number_of_runs 1 /number_of_chars 2"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("/text_matrix [1 0 0 1 10 20]"), std::string::npos) << plain;
+  const std::string scaled = Describe(2);
+  EXPECT_NE(scaled.find("/font-size (20.000pt) /color (rgb(255, 0, 0))"), std::string::npos)
+      << scaled;
+  EXPECT_NE(scaled.find("/text_matrix [1 0 0 1 5 5] /skew 0 /angle 0"), std::string::npos)
+      << scaled;
+}
+
+TEST_F(ElementsTest, EachDescriptionTakesANewIndex) {
+  Load("0 0 10 10 re f");
+  const std::string first = Describe(0), second = Describe(0);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.substr(first.find("/Bounds")), second.substr(second.find("/Bounds")));
+}
+
+TEST_F(ElementsTest, PathsNameTheirPaintAndSegments) {
+  Load("1 2 3 4 re f 0 0 m 5 5 l S 0 0 m 5 0 l 5 5 l h B* 0 0 m 1 1 l n");
+  const struct {
+    const char* operation;
+    const char* segments;
+  } cases[] = {
+      {"(Fill)", "[1 2 3 4(rectpath)]"},
+      {"(Stroke)", "[0 0(moveto)5 5(lineto)]"},
+      {"(Stroke & EOFill)", "[0 0(moveto)5 0(lineto)5 5(lineto)(closepath)]"},
+      {"(Invisible)", "[0 0(moveto)1 1(lineto)]"},
+  };
+  ASSERT_EQ(group_->Elements().size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string text = Describe(i);
+    EXPECT_NE(text.find(std::string("/Path <</Operation ") + cases[i].operation + " /segments " +
+                        cases[i].segments),
+              std::string::npos)
+        << text;
+  }
+}
+
+TEST_F(ElementsTest, ContainersListTheirSubtreeAndKeepTheirProperties) {
+  Load(
+      "/Span <</MCID 3/ActualText(Hi)>> BDC 0 0 1 1 re f EMC /P /P0 BDC 0 0 1 1 re S EMC "
+      "/Note BMC /P <</MCID 9>> BDC EMC EMC");
+  ASSERT_EQ(group_->Elements().size(), 3u);
+  // The inline dictionary goes in as a copy, so that it can be described again.
+  EXPECT_NE(Describe(0).find("/tags <</MCID 3"), std::string::npos);
+  const std::string span = Describe(0);
+  EXPECT_NE(span.find("/Container <</tag /Span /MCID 3 /tags <</MCID 3 /ActualText (Hi)"),
+            std::string::npos)
+      << span;
+  EXPECT_NE(span.find("/replacement_text (Hi) /Elements [<</Type /PDEPath"), std::string::npos)
+      << span;
+  // A resource dictionary stays where it is: it goes in by reference, every time.
+  for (int twice = 0; twice < 2; ++twice) {
+    const std::string named = Describe(1);
+    EXPECT_NE(named.find("/tag /P /MCID 7 /tags  6 0 R "), std::string::npos) << named;
+  }
+  EXPECT_NE(Describe(2).find("/Container <</tag /Note /Elements [<</Type /PDEContainer"),
+            std::string::npos);
+  EXPECT_TRUE(errors_.errors.empty());
+  std::vector<int32_t> mcids;
+  CPDFElementGroup::CollectMCIDs(content_, page_, mcids);
+  EXPECT_EQ(mcids, (std::vector<int32_t>{3, 7, 9}));
+  EXPECT_FALSE(group_->IsOnlyText());
+}
+
+TEST_F(ElementsTest, ImagesGiveTheirResolutionAndZeroForNoExtent) {
+  const std::string samples = std::string(20000, '0') + ">";
+  Load("q 50 0 0 200 0 0 cm BI /W 100 /H 100 /BPC 8 /CS /G /F /AHx ID " + samples + " EI Q " +
+       "q 0 0 0 200 0 0 cm BI /W 100 /H 100 /BPC 8 /CS /G /F /AHx ID " + samples + " EI Q");
+  ASSERT_EQ(group_->Elements().size(), 2u);
+  const std::string placed = Describe(0);
+  EXPECT_NE(placed.find("/Image <</width 100 /height 100 /bits_per_component 8"), std::string::npos)
+      << placed;
+  EXPECT_NE(placed.find("/resolution_horizontal 144 /resolution_vertical 36"), std::string::npos)
+      << placed;
+  const std::string flat = Describe(1);
+  EXPECT_NE(flat.find("/resolution_horizontal 0 /resolution_vertical 36"), std::string::npos)
+      << flat;
+}
+
+TEST_F(ElementsTest, CommonKeysAndTheGroupsBounds) {
+  Load("0 w 0 0 10 10 re f 20 20 10 10 re f");
+  const std::string text = Describe(0);
+  const size_t index = text.find("/Index "), bounds = text.find(" /Bounds [");
+  ASSERT_NE(bounds, std::string::npos);
+  EXPECT_EQ(text.substr(0, index), "<</Type /PDEPath ");
+  EXPECT_NE(text.find("] /Matrix [1 0 0 1 0 0] /Page 0 /GraphicState"), std::string::npos) << text;
+  KSFixedRect a, b;
+  PDEElementGetBBox(group_->Elements()[0].GetPDEElement(), &a);
+  PDEElementGetBBox(group_->Elements()[1].GetPDEElement(), &b);
+  EXPECT_EQ(group_->GetBounds().left, a.left);
+  EXPECT_EQ(group_->GetBounds().top, b.top);
+  EXPECT_EQ(group_->GetVisibleBounds().right, b.right);
+  EXPECT_EQ(group_->GetVisibleBounds().bottom, a.bottom);
+}
+
+TEST_F(ElementsTest, GroupsDrawInReadingOrderWithOutlines) {
+  Load(
+      "/P <</MCID 9>> BDC 0 w 10 10 1 4 re f EMC /P <</MCID 5>> BDC 0 w 10 10 1 1 re f EMC "
+      "/P <</MCID 2>> BDC EMC");
+  std::vector<int32_t> mcids;
+  CPDFElementGroup::CollectMCIDs(content_, page_, mcids);
+  const std::vector<CPDFElement>& members = group_->Elements();
+  EXPECT_TRUE(CPDFElementGroup::CompareByMCIDOrder(mcids, members[0], members[1]));
+  EXPECT_FALSE(CPDFElementGroup::CompareByMCIDOrder(mcids, members[1], members[0]));
+  EXPECT_TRUE(CPDFElementGroup::CompareByMCIDOrder({5}, members[1], members[0]));  // 9 is not there
+
+  CPDFDoc scratch;
+  group_->DrawToNewPage(scratch, true);
+  ASSERT_EQ(PDDocGetNumPages(scratch.Doc()), 1);
+  const PDPage drawn = PDDocAcquirePage(scratch.Doc(), 0);
+  double box[4] = {};
+  CosDict(PDPageGetCosObj(drawn)).FindArray("MediaBox").ReadNumbers(box);
+  const Bytes data = CosStream(CosDict(PDPageGetCosObj(drawn)).Get("Contents")).ReadAll();
+  PDPageRelease(drawn);
+  const KSFixedRect bounds = group_->GetBounds();
+  EXPECT_NEAR(box[2] - box[0], 3, 1e-4);  // widened round the middle
+  EXPECT_NEAR((box[0] + box[2]) / 2, KSFixedToFloat(bounds.left / 2 + bounds.right / 2), 1e-4);
+  EXPECT_NEAR(box[3] - box[1], KSFixedToFloat(bounds.top - bounds.bottom), 1e-4);
+  const std::string content(data.begin(), data.end());
+  size_t outlines = 0;
+  for (size_t at = content.find(" re\nS"); at != std::string::npos;
+       at = content.find(" re\nS", at + 1)) {
+    ++outlines;
+  }
+  EXPECT_EQ(outlines, 2u) << content;  // the empty container gets none
+  EXPECT_NE(content.find("1 0 0 RG"), std::string::npos) << content;
+}
+
+TEST_F(ElementsTest, AGroupWithoutBoundsDrawsNothing) {
+  Load("/P <</MCID 2>> BDC EMC");
+  CPDFDoc scratch;
+  group_->DrawToNewPage(scratch, true);
+  EXPECT_EQ(PDDocGetNumPages(scratch.Doc()), 0);
+}
+
+TEST(ElementValues, RectanglesAndTypeNames) {
+  const KSFixedRect r{F(10), F(200), F(110), F(100)};
+  EXPECT_EQ(CPDFFixedRect::Union(CPDFFixedRect::kEmpty, r).right, r.right);
+  EXPECT_EQ(CPDFFixedRect::Intersect(CPDFFixedRect::kUnbounded, r).bottom, r.bottom);
+  EXPECT_TRUE(CPDFFixedRect::IsEmpty(CPDFFixedRect::kEmpty));
+  const std::pair<int32_t, const char*> names[] = {{0, "PDEContent"},
+                                                   {1, "PDEText"},
+                                                   {12, "PDEContainer"},
+                                                   {14, "DEFAULT"},
+                                                   {19, "PDEBeginContainer"},
+                                                   {20, "DEFAULT"},
+                                                   {23, "PDEXGroup"},
+                                                   {24, "DEFAULT"},
+                                                   {-1, "DEFAULT"}};
+  for (const auto& [code, name] : names) EXPECT_STREQ(PDETypeCodeToName(code), name) << code;
+}
+
+TEST(ElementValues, TextStatesMoveTheScaleIntoTheSize) {
+  PDETextState state{};
+  state.flags = 8 | 16;
+  state.font_size = F(10);
+  state.h_scale = F(100);
+  const CPDETextStateEx scaled(state, {F(2), 0, 0, F(2), F(7), F(9)}, nullptr, false);
+  EXPECT_EQ(scaled.state.font_size, F(20));
+  EXPECT_EQ(scaled.state.h_scale, F(100));
+  EXPECT_EQ(scaled.matrix.a, F(1));
+  EXPECT_EQ(scaled.matrix.d, F(1));
+  EXPECT_EQ(scaled.matrix.h, F(7));
+  EXPECT_EQ(scaled.angle, 0);
+  const CPDETextStateEx flat(state, {0, 0, 0, 0, F(7), F(9)}, nullptr, false);
+  EXPECT_EQ(flat.state.font_size, 0);
+}
+
+TEST(ElementValues, PathDataSplitsIntoWholeSegments) {
+  const int32_t data[] = {0, F(1), F(2), 9, 1, F(3), F(4), 6, 2, F(1), F(2)};
+  const std::vector<CPDFPathSegment> segments =
+      CPDFPathElement::ParseSegments(data, std::size(data));
+  ASSERT_EQ(segments.size(), 4u);  // the cut curve is dropped
+  EXPECT_EQ(segments[0].operands.size(), 2u);
+  EXPECT_STREQ(CPDFPathSegment::OperatorName(segments[1].op), "Unknown!");
+  EXPECT_TRUE(segments[1].operands.empty());
+  EXPECT_EQ(segments[2].operands, (std::vector<KSFixed>{F(3), F(4)}));
+  EXPECT_STREQ(CPDFPathSegment::OperatorName(segments[3].op), "closepath");
+}
+
+TEST(ElementValues, ReversedTextMirrorsItsBrackets) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"(ab)", u"(ba)"}, {u"a(b", u"b)a"}, {u"[", u"]"}, {u"", u""}, {u"{x}", u"{x}"}};
+  for (auto [in, out] : cases) {
+    CPDFTextElement::ReverseUnits(in);
+    EXPECT_EQ(in, out);
+  }
+}
+
+TEST(ElementValues, ColoursAsCss) {
+  PDEColorSpace gray = PDEColorSpaceCreateFromName(KSAtomFromString("DeviceGray"));
+  PDEColorSpace rgb = PDEColorSpaceCreateFromName(KSAtomFromString("DeviceRGB"));
+  const struct {
+    PDEColorSpace space;
+    std::vector<KSFixed> values;
+    const char* css;
+  } cases[] = {
+      {gray, {0}, "rgb(0,0,0)"},
+      {gray, {kKSFixedOne}, "rgb(255, 255, 255)"},
+      {gray, {kKSFixedOne / 2}, "rgb(128, 128, 128)"},
+      {rgb, {kKSFixedOne, 0, 0}, "rgb(255, 0, 0)"},
+      {nullptr, {kKSFixedOne}, "rgb(0,0,0)"},  // no conversion
+  };
+  for (const auto& c : cases) {
+    PDEColorSpec spec{};
+    spec.space = c.space;
+    for (size_t i = 0; i < c.values.size(); ++i) spec.value.color[i] = c.values[i];
+    EXPECT_EQ(CPDFElement::GetCSSColor(spec), c.css);
+  }
+  PDERelease(reinterpret_cast<PDEObject>(gray));
+  PDERelease(reinterpret_cast<PDEObject>(rgb));
+}
+
+TEST(ElementValues, StatesDescribeOnlyWhatIsSet) {
+  CosDoc doc = CosDocCreate(0);
+  PDEGraphicState state{};
+  state.was_set = 0x20;
+  state.line_width = F(5) / 2;
+  CosObj d = DescribeGraphicState(state, doc);
+  EXPECT_EQ(Text(d), "<</LineWidth 2.5 >>");
+  CosObjDestroy(d);
+  PDETextState text{};
+  text.text_rise = F(3);
+  d = DescribeTextState(text, doc);
+  EXPECT_EQ(Text(d), "<</text_rise 3 >>");
+  CosObjDestroy(d);
+  EXPECT_EQ(DescribeGraphicState(state, nullptr), kCosNullObj);
+  EXPECT_EQ(DescribeTextState(text, nullptr), kCosNullObj);
+  EXPECT_EQ(DescribeColorSpace(nullptr, nullptr), kCosNullObj);
+  EXPECT_EQ(DescribeColor(PDEColorSpec{}, nullptr), kCosNullObj);
+  CosDocClose(doc);
+}
+
+}  // namespace
+}  // namespace zolf::test
