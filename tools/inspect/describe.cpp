@@ -8,6 +8,7 @@
 #include "cos/objects/views.h"
 #include "description/cos_text.h"
 #include "description/document_wrapper.h"
+#include "description/elements.h"
 #include "description/error_records.h"
 #include "description/font_description.h"
 #include "description/object_kind.h"
@@ -19,6 +20,8 @@
 #include "zolf/document.h"
 #include "zolf/file_sys.h"
 #include "zolf/init.h"
+#include "zolf/page.h"
+#include "zolf/page_content.h"
 #include "zolf/permissions.h"
 #include "zolf/save.h"
 
@@ -28,6 +31,7 @@ const char kDescribeUsage[] =
     "       zolf-inspect describe objects FILE [--round-trip] [--password P]\n"
     "       zolf-inspect describe fonts FILE [--password P]\n"
     "       zolf-inspect describe xobject FILE N OUT.pdf [--password P]\n"
+    "       zolf-inspect describe content FILE [--pages A-B] [--password P]\n"
     "Each record is a header line whose last field is a byte count (or a raised code, 0x%08x, and\n"
     "then no bytes), those bytes and a line feed. objects gives every indirect object, in number\n"
     "order, as \"N G KIND KIND-NAME LENGTH\" and its text; --round-trip follows each dictionary "
@@ -36,7 +40,8 @@ const char kDescribeUsage[] =
     "gives\n"
     "\"N G KIND LENGTH\" and the description of each font dictionary. xobject saves XObject N "
     "alone\n"
-    "on a page.\n";
+    "on a page. content gives \"PAGE LENGTH\" and the description of each element of each page's\n"
+    "content, pages counted from 1.\n";
 
 namespace {
 
@@ -326,17 +331,83 @@ int XObject(const Arguments& args) {
   return kExitFailed;
 }
 
+// "A-B", both counted from 1, into zero-based first and last pages; false for a malformed range.
+bool ParsePages(const std::string* text, int32_t count, int32_t& first, int32_t& last) {
+  first = 0;
+  last = count - 1;
+  if (!text) return true;
+  unsigned long a = 0, b = 0;
+  char dash = 0, extra = 0;
+  if (std::sscanf(text->c_str(), "%lu%c%lu%c", &a, &dash, &b, &extra) != 3 || dash != '-' ||
+      a < 1 || b < a) {
+    return false;
+  }
+  first = static_cast<int32_t>(std::min<unsigned long>(a - 1, INT32_MAX));
+  last = static_cast<int32_t>(std::min<unsigned long>(b - 1, static_cast<unsigned long>(count - 1)));
+  return true;
+}
+
+// One page's elements as one group bound to the page; each description is destroyed once written.
+void DescribePage(Records& records, PDDoc doc, int32_t number) {
+  PDPage page = PDDocAcquirePage(doc, number);
+  const ScopeExit release_page([&] { PDPageRelease(page); });
+  PDEContent content = PDPageAcquirePDEContent(page, nullptr);
+  const ScopeExit release_content([&] { PDPageReleasePDEContent(page, nullptr); });
+  const description::CPDFElementGroup group(content, page);
+  std::string text;
+  const std::string header = std::to_string(number + 1) + ' ';
+  for (const description::CPDFElement& element : group.Elements()) {
+    records.Header() += header;
+    text.clear();
+    CosObj described = kCosNullObj;
+    const KSErrorCode code = Try([&] {
+      described = element.DescribeToCosObj(nullptr);
+      CosObjToText(described, text, 6, false, false, false, false);
+    });
+    if (described != kCosNullObj) Try([&] { CosObjDestroy(described); });
+    records.Body(code, text);
+  }
+}
+
+int Content(const Arguments& args) {
+  if (args.Operands().size() != 2) return kExitUsage;
+  const StartedLibrary library;
+  bool malformed = false;
+  const KSErrorCode code = Try([&] {
+    const OpenDocument doc(args.Operands()[1], args.Value("--password"));
+    int32_t first = 0, last = 0;
+    if (!ParsePages(args.Value("--pages"), PDDocGetNumPages(doc.Doc()), first, last)) {
+      malformed = true;
+      return;
+    }
+    Records records;
+    for (int32_t number = first; number <= last; ++number) {
+      const KSErrorCode failed = Try([&] { DescribePage(records, doc.Doc(), number); });
+      if (failed) {
+        std::fprintf(stderr, "zolf-inspect: warning: page %d: 0x%08x\n", number + 1, failed);
+      }
+    }
+  });
+  if (malformed) return kExitUsage;
+  if (code == kNoError) return kExitDone;
+  char message[512];
+  KSGetErrorString(code, message, sizeof message);
+  ReportFailure(std::string(message) + " (" + Code(code) + ")");
+  return kExitFailed;
+}
+
 }  // namespace
 
 int RunDescribe(const std::vector<std::string>& words) {
   if (words.empty()) return kExitUsage;
   const std::string& command = words[0];
-  const Arguments args(words, {"--round-trip"}, {"--password"});
+  const Arguments args(words, {"--round-trip"}, {"--password", "--pages"});
   if (!args.Valid()) return kExitUsage;
   try {
     if (command == "objects") return Objects(args);
     if (command == "fonts") return Fonts(args);
     if (command == "xobject") return XObject(args);
+    if (command == "content") return Content(args);
   } catch (const CommandError& error) {
     ReportFailure(error.text);
     return kExitFailed;

@@ -1,0 +1,560 @@
+// The descriptions of page-content elements, and the graphics states, text states, colours and
+// groups they hold.
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "cos/objects/views.h"
+#include "description/cos_values.h"
+#include "description/element_depth.h"
+#include "description/elements.h"
+#include "description/error_records.h"
+#include "description/font_description.h"
+#include "runtime/error.h"
+#include "zolf/content_color_spaces.h"
+#include "zolf/content_ext_gstate.h"
+#include "zolf/content_fonts.h"
+#include "zolf/content_forms.h"
+#include "zolf/content_images.h"
+#include "zolf/content_path.h"
+#include "zolf/content_text.h"
+#include "zolf/content_transparency.h"
+#include "zolf/text.h"
+
+namespace zolf::description {
+
+namespace {
+
+// One font description per font dictionary for as long as the outermost description lasts.
+class FontScope {
+ public:
+  FontScope() : mine_(active_ == nullptr) {
+    if (mine_) active_ = &fonts_;
+  }
+  ~FontScope() {
+    if (mine_) active_ = nullptr;
+  }
+  FontScope(const FontScope&) = delete;
+  FontScope& operator=(const FontScope&) = delete;
+
+  static const CPDFFont& Get(PDEFont font) {
+    const CosObj dict = PDEFontGetCosObj(font);
+    auto found = active_->find(dict);
+    if (found == active_->end()) {
+      found = active_->emplace(dict, std::make_unique<CPDFFont>(dict)).first;
+    }
+    return *found->second;
+  }
+
+ private:
+  static thread_local std::map<CosObj, std::unique_ptr<CPDFFont>>* active_;
+  bool mine_;
+  std::map<CosObj, std::unique_ptr<CPDFFont>> fonts_;
+};
+
+thread_local std::map<CosObj, std::unique_ptr<CPDFFont>>* FontScope::active_ = nullptr;
+
+// A direct container that is destroyed unless it was stored.
+class NewDirect {
+ public:
+  NewDirect(CosObj obj) : obj_(obj) {}
+  ~NewDirect() {
+    if (obj_ != kCosNullObj) Try([&] { CosObjDestroy(obj_); });
+  }
+  NewDirect(const NewDirect&) = delete;
+  NewDirect& operator=(const NewDirect&) = delete;
+  CosObj Get() const { return obj_; }
+  operator CosObj() const { return obj_; }
+  // The caller owns it from now on.
+  CosObj Release() {
+    const CosObj obj = obj_;
+    obj_ = kCosNullObj;
+    return obj;
+  }
+  // Stores it under `key`; from then on the dictionary owns it.
+  void PutInto(CosObj dict, const char* key) {
+    CosDictPut(dict, KSAtomFromString(key), obj_);
+    obj_ = kCosNullObj;
+  }
+
+ private:
+  CosObj obj_;
+};
+
+CosObj NewDict(CosDoc doc) { return CosNewDict(doc, false, 10); }
+CosObj NewArray(CosDoc doc) { return CosNewArray(doc, false, 10); }
+
+// The text as a PDF text string, empty when there is none.
+void PutTextString(CosObj dict, const char* key, const CKSText& text, CosDoc doc) {
+  const CosObj string = CKSTextToCosString(text, doc, false);
+  CosDictPut(dict, KSAtomFromString(key), string != kCosNullObj ? string : CosValue::NewString(doc, {}).handle());
+}
+
+void PutDescription(CosObj dict, const char* key, CosObj value) {
+  if (value != kCosNullObj) CosDictPut(dict, KSAtomFromString(key), value);
+}
+
+// Filter names as inline images abbreviate them, written out.
+const char* FullFilterName(const char* name) {
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"Fl", "FlateDecode"},     {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"},
+      {"CCF", "CCITTFaxDecode"}, {"DCT", "DCTDecode"},      {"LZW", "LZWDecode"},
+      {"RL", "RunLengthDecode"}};
+  for (const auto& [abbreviation, full] : kNames) {
+    if (std::string_view(name) == abbreviation) return full;
+  }
+  return name;
+}
+
+const char* AtomText(KSAtom atom) {
+  const char* text = atom == KSAtomNull ? nullptr : KSAtomGetString(atom);
+  return text ? text : "";
+}
+
+}  // namespace
+
+// ---- value describers
+
+bool HasOverprint(const PDEGraphicState& state) {
+  return state.ext_gstate && (PDEExtGStateGetOPFill(state.ext_gstate) == 1 ||
+                              PDEExtGStateGetOPStroke(state.ext_gstate) == 1);
+}
+
+bool HasTransparency(const PDEGraphicState& state) {
+  return state.ext_gstate && (PDEExtGStateGetOpacityFill(state.ext_gstate) != 0x10000 ||
+                              PDEExtGStateGetOpacityStroke(state.ext_gstate) != 0x10000);
+}
+
+int32_t GetComponentCount(PDEColorSpace space) {
+  if (!space) return 0;
+  const std::string_view name = AtomText(PDEColorSpaceGetName(space));
+  if (name == "DeviceGray" || name == "CalGray" || name == "Indexed" || name == "Separation") return 1;
+  if (name == "DeviceRGB" || name == "CalRGB" || name == "Lab") return 3;
+  if (name == "DeviceCMYK" || name == "CalCMYK") return 4;
+  if (name == "ICCBased") return PDEColorSpaceGetNumComps(space);
+  return 0;
+}
+
+std::string GetSeparationName(PDEColorSpace space) {
+  if (!space || std::string_view(AtomText(PDEColorSpaceGetName(space))) != "Separation") return {};
+  CosObj obj = kCosNullObj;
+  PDEColorSpaceGetCosObj(space, &obj);
+  const CosValue colorant = CosArray(CosValue(obj).AsArray()).Get(1);
+  if (colorant.Type() != kCosName) return {};
+  std::string text;
+  CCosObj(colorant.handle()).GetValueText(text);
+  if (!text.empty() && text[0] == '/') text.erase(0, 1);
+  return text;
+}
+
+CosObj DescribeColorSpace(PDEColorSpace space, CosDoc doc) {
+  if (!doc) return kCosNullObj;
+  const CosObj dict = NewDict(doc);
+  const KSErrorCode code = Try([&] {
+    if (!space) return;
+    const char* name = AtomText(PDEColorSpaceGetName(space));
+    CosDictPutString(dict, "Name", name);
+    if (std::string_view(name) == "Separation") {
+      CosDictPutString(dict, "Separation Name", GetSeparationName(space));
+    }
+  });
+  if (code) Try([&] { ReportError(doc, CPDFError(code, {}, {}, -1, -1, 1)); });
+  return dict;
+}
+
+CosObj DescribeColor(const PDEColorSpec& color, CosDoc doc) {
+  if (!doc) return kCosNullObj;
+  const CosObj dict = DescribeColorSpace(color.space, doc);
+  const KSErrorCode code = Try([&] {
+    const int32_t n = std::min(GetComponentCount(color.space), 7);
+    if (n == 0) return;
+    NewDirect values(NewArray(doc));
+    for (int32_t i = 0; i < n; ++i) CosArrayAppendFixed(values, color.value.color[i]);
+    values.PutInto(dict, "Values");
+  });
+  if (code) Try([&] { ReportError(doc, CPDFError(code, {}, {}, -1, -1, 1)); });
+  return dict;
+}
+
+CosObj DescribeGraphicState(const PDEGraphicState& state, CosDoc doc) {
+  if (!doc) return kCosNullObj;
+  const CosObj dict = NewDict(doc);
+  const KSErrorCode code = Try([&] {
+    const uint32_t set = state.was_set;
+    if (set & 3) PutDescription(dict, "FillColor", DescribeColor(state.fill, doc));
+    if (set & 12) PutDescription(dict, "StrokeColor", DescribeColor(state.stroke, doc));
+    if (set & 16) CosDictPutBoolean(dict, "Dash", true);
+    if (set & 32) CosDictPutFixed(dict, "LineWidth", state.line_width);
+    if (set & 256) CosDictPutInteger(dict, "LineCap", state.line_cap);
+    if (set & 512) CosDictPutInteger(dict, "LineJoin", state.line_join);
+    if (set & 64) CosDictPutFixed(dict, "MiterLimit", state.miter_limit);
+    if (set & 128) CosDictPutFixed(dict, "Flatness", state.flatness);
+    if (set & 1024) CosDictPutName(dict, "RenderingIntent", state.rendering_intent);
+    if (!(set & 2048) || !state.ext_gstate) return;
+    const PDEExtGState ext = state.ext_gstate;
+    if (HasOverprint(state)) {
+      NewDirect overprint(NewDict(doc));
+      CosDictPutInteger(overprint, "Mode", PDEExtGStateGetOPM(ext));
+      CosDictPutBoolean(overprint, "Fill", PDEExtGStateGetOPFill(ext) == 1);
+      CosDictPutBoolean(overprint, "Stroke", PDEExtGStateGetOPStroke(ext) == 1);
+      overprint.PutInto(dict, "Overprinting");
+    }
+    if (HasTransparency(state)) {
+      NewDirect transparency(NewDict(doc));
+      CosDictPutFixed(transparency, "Fill", PDEExtGStateGetOpacityFill(ext));
+      CosDictPutFixed(transparency, "Stroke", PDEExtGStateGetOpacityStroke(ext));
+      CosDictPutName(transparency, "Blend Mode", PDEExtGStateGetBlendMode(ext));
+      if (PDEExtGStateGetAIS(ext) == 1) CosDictPutBoolean(transparency, "Alpha is Shape", true);
+      if (PDEExtGStateHasSoftMask(ext) == 1) CosDictPutBoolean(transparency, "SoftMask", true);
+      if (PDEExtGStateGetTK(ext) == 1) CosDictPutBoolean(transparency, "Text Knockout", true);
+      transparency.PutInto(dict, "Transparency");
+    }
+    if (PDEExtGStateGetSA(ext) == 1) CosDictPutBoolean(dict, "Stroke Adjust", true);
+  });
+  if (code) {
+    Try([&] {
+      ReportError(doc, CPDFError(code, "Error getting properties for graphic state: %s", {}, -1,
+                                 -1, 1));
+    });
+  }
+  return dict;
+}
+
+CosObj DescribeTextState(const PDETextState& state, CosDoc doc) {
+  if (!doc) return kCosNullObj;
+  const CosObj dict = NewDict(doc);
+  const KSErrorCode code = Try([&] {
+    if (state.flags & 8) CosDictPutFixed(dict, "size", state.font_size);
+    if (state.flags & 1) CosDictPutFixed(dict, "char_spacing", state.char_spacing);
+    if (state.flags & 2) CosDictPutFixed(dict, "word_spacing", state.word_spacing);
+    if (state.flags & 4) CosDictPutInteger(dict, "render_mode", state.render_mode);
+    if (state.flags & 16) CosDictPutFixed(dict, "horizontal_scale", state.h_scale);
+    if (state.text_rise != 0) CosDictPutFixed(dict, "text_rise", state.text_rise);
+  });
+  if (code) {
+    Try([&] {
+      ReportError(doc, CPDFError(code, "Error ('%s') getting properties for CPDETextState", {},
+                                 -1, -1, 1));
+    });
+  }
+  return dict;
+}
+
+CosObj DescribeTransparencyGroup(PDEXGroup group, CosDoc doc) {
+  if (!doc) return kCosNullObj;
+  NewDirect dict(NewDict(doc));
+  CosDictPutBoolean(dict, "knockout", PDEXGroupGetKnockout(group) != 0);
+  CosDictPutBoolean(dict, "isolated", PDEXGroupGetIsolated(group) != 0);
+  if (PDEColorSpace space = PDEXGroupAcquireColorSpace(group)) {
+    const ScopeExit release([&] { PDERelease(reinterpret_cast<PDEObject>(space)); });
+    PutDescription(dict, "colorspace", DescribeColorSpace(space, doc));
+  }
+  return dict.Release();
+}
+
+// ---- elements
+
+CosObj CPDFElement::DescribeToCosObj(CosDoc doc) const {
+  CosDoc target = doc;
+  if (page_) target = GetCosDoc();
+  if (!target) return kCosNullObj;
+  const DescentGuard guard;
+  const FontScope fonts;
+  const CosObj dict = NewDict(target);
+  if (guard.Entered()) {
+    CCosDict d(dict);
+    Describe(d);
+  }
+  return dict;
+}
+
+void CPDFElement::Describe(const CCosDict& d) const {
+  const KSErrorCode code = Try([&] {
+    switch (type_) {
+      case kPDEText:
+        CPDFTextElement(*this).Describe(d);
+        break;
+      case kPDEPath:
+        CPDFPathElement(reinterpret_cast<PDEPath>(element_), page_).Describe(d);
+        break;
+      case kPDEImage:
+        CPDFImageElement(*this).Describe(d);
+        break;
+      case kPDEForm:
+        CPDFFormElement(*this).Describe(d);
+        break;
+      case kPDEContainer:
+        CPDFContainerElement(*this).Describe(d);
+        break;
+      case kPDEGroup:
+        CPDFGroupElement(reinterpret_cast<PDEGroup>(element_), page_).Describe(d);
+        break;
+      case kPDEUnknown:
+        DescribeCommon(d);
+        CosDictPutName(d.GetCosObj(), "Unknown_Operator",
+                       PDEUnknownGetOpName(reinterpret_cast<PDEUnknown>(element_)));
+        break;
+      case kPDEXGroup:
+        DescribeCommon(d);
+        PutDescription(d.GetCosObj(), "TransparencyGroup",
+                       DescribeTransparencyGroup(reinterpret_cast<PDEXGroup>(element_), GetCosDoc()));
+        break;
+      default:
+        break;
+    }
+  });
+  if (code) {
+    CosDoc doc = nullptr;
+    Try([&] { doc = GetCosDoc(); });
+    RecordFailure(doc, code, "Error ('%s') getting properties for CPDFElement #%d",
+                  static_cast<int32_t>(index_));
+  }
+}
+
+void CPDFElement::DescribeCommon(const CCosDict& d) const {
+  const CosObj dict = d.GetCosObj();
+  const CosDoc doc = GetCosDoc();
+  CosDictPutNameFromString(dict, "Type", GetTypeName());
+  CosDictPutInteger(dict, "Index", static_cast<int32_t>(index_));
+  CosDictPut(dict, KSAtomFromString("Bounds"), CosNewRectArray(doc, false, bounds_));
+  KSFixedMatrix matrix{};
+  PDEElementGetMatrix(element_, &matrix);
+  CosDictPut(dict, KSAtomFromString("Matrix"), CosNewMatrixArray(doc, false, matrix));
+  if (page_) CosDictPutInteger(dict, "Page", PDPageGetNumber(page_));
+  PDEGraphicState state{};
+  if (PDEElementHasGState(element_, &state, sizeof state)) {
+    PutDescription(dict, "GraphicState", DescribeGraphicState(state, doc));
+  }
+  if (const PDEClip clip = PDEElementGetClip(element_); clip && page_) {
+    const CPDFElementGroup members(clip, page_);
+    NewDirect array(NewArray(doc));
+    members.DescribeMembers(CCosArray(array.Get()));
+    array.PutInto(dict, "Clip");
+  }
+}
+
+void CPDFContainerElement::Describe(const CCosDict& d) const {
+  const KSErrorCode code = Try([&] {
+    DescribeCommon(d);
+    const CosDoc doc = GetCosDoc();
+    NewDirect c(NewDict(doc));
+    CosDictPutName(c, "tag", GetMCTag());
+    if (const int32_t mcid = GetMCID(); mcid != -1) CosDictPutInteger(c, "MCID", mcid);
+    CCosObj properties;
+    if (GetPropertyDictInto(properties)) {
+      // The dictionary may lie in a page's resources or in the content: an indirect one goes in
+      // by reference, a direct one as a copy of the description's own.
+      const CosObj dict = properties.GetCosObj();
+      CosDictPut(c, KSAtomFromString("tags"),
+                 CosValue(dict).IsIndirect() ? dict : CosObjCopy(dict, doc, false));
+    }
+    const CKSText actual = GetActualText();
+    if (!KSTextIsEmpty(actual.GetKSText())) CCosDict(c.Get()).PutText("replacement_text", actual);
+    NewDirect elements(NewArray(doc));
+    GetElements()->DescribeMembers(CCosArray(elements.Get()));
+    elements.PutInto(c, "Elements");
+    c.PutInto(d.GetCosObj(), "Container");
+  });
+  if (code) {
+    CosDoc doc = nullptr;
+    Try([&] { doc = GetCosDoc(); });
+    RecordFailure(doc, code, "Error ('%s') getting properties for CPDFContainerElement #%d",
+                  static_cast<int32_t>(index_));
+  }
+}
+
+void CPDFFormElement::Describe(const CCosDict& d) const {
+  DescribeCommon(d);
+  const CosDoc doc = GetCosDoc();
+  CosDictPutBoolean(d.GetCosObj(), "has_OPI", HasOPI());
+  CosDictPutBoolean(d.GetCosObj(), "has_private_data", HasPrivateData());
+  NewDirect f(NewDict(doc));
+  if (PDEFormHasXGroup(form_)) {
+    const PDEXGroup group = PDEFormAcquireXGroup(form_);
+    const ScopeExit release([&] {
+      if (group) PDERelease(reinterpret_cast<PDEObject>(group));
+    });
+    if (group) PutDescription(f, "transparency_group", DescribeTransparencyGroup(group, doc));
+  }
+  NewDirect elements(NewArray(doc));
+  GetElements()->DescribeMembers(CCosArray(elements.Get()));
+  elements.PutInto(f, "Elements");
+  f.PutInto(d.GetCosObj(), "Form");
+}
+
+void CPDFGroupElement::Describe(const CCosDict& d) const {
+  DescribeCommon(d);
+  const CosDoc doc = GetCosDoc();
+  NewDirect g(NewDict(doc));
+  NewDirect elements(NewArray(doc));
+  CPDFElementGroup(GetContent(), page_).DescribeMembers(CCosArray(elements.Get()));
+  elements.PutInto(g, "Elements");
+  g.PutInto(d.GetCosObj(), "Group");
+}
+
+void CPDFPathSegment::AppendTo(const CCosArray& array) const {
+  for (const KSFixed operand : operands) array.AppendFixed(operand);
+  array.AppendString(OperatorName(op));
+}
+
+void CPDFPathElement::Describe(const CCosDict& d) const {
+  const KSErrorCode code = Try([&] {
+    DescribeCommon(d);
+    const CosDoc doc = GetCosDoc();
+    NewDirect p(NewDict(doc));
+    CosDictPutString(p, "Operation", GetOperationText());
+    NewDirect segments(CosNewArray(doc, false, static_cast<int32_t>(data_.size())));
+    const CCosArray array(segments.Get());
+    for (const CPDFPathSegment& segment : segments_) segment.AppendTo(array);
+    segments.PutInto(p, "segments");
+    p.PutInto(d.GetCosObj(), "Path");
+  });
+  if (code) {
+    CosDoc doc = nullptr;
+    Try([&] { doc = GetCosDoc(); });
+    RecordFailure(doc, code, "Error ('%s') getting properties for CPDFPathElement #%d",
+                  static_cast<int32_t>(index_));
+  }
+}
+
+CosObj CPDFImageElement::DescribeFilters() const {
+  const CosObj array = NewArray(GetCosDoc());
+  const int32_t count = PDEImageGetFilterArray(image_, nullptr);
+  if (count <= 0) return array;
+  const size_t bytes = offsetof(PDEFilterArray, spec) + sizeof(PDEFilterSpec) * static_cast<size_t>(count);
+  std::unique_ptr<PDEFilterSpec[]> storage(new PDEFilterSpec[bytes / sizeof(PDEFilterSpec) + 1]);
+  auto* filters = reinterpret_cast<PDEFilterArray*>(storage.get());
+  filters->count = count;
+  if (PDEImageGetFilterArray(image_, filters) == 0) return array;
+  for (int32_t i = 0; i < std::min(count, filters->count); ++i) {
+    CosArrayAppendString(array, FullFilterName(AtomText(filters->spec[i].name)));
+  }
+  return array;
+}
+
+void CPDFImageElement::Describe(const CCosDict& d) const {
+  DescribeCommon(d);
+  const CosDoc doc = GetCosDoc();
+  const PDEImageAttrs attrs = GetAttrs();
+  NewDirect i(NewDict(doc));
+  CosDictPutInteger(i, "width", attrs.width);
+  CosDictPutInteger(i, "height", attrs.height);
+  CosDictPutInteger(i, "bits_per_component", attrs.bits_per_component);
+  CosDictPutString(i, "rendering_intent", AtomText(attrs.intent));
+  CosDictPutBoolean(i, "has_softmask", HasSoftMask());
+  float horizontal = 0, vertical = 0;
+  GetResolution(horizontal, vertical);
+  CosDictPutFloat(i, "resolution_horizontal", horizontal);
+  CosDictPutFloat(i, "resolution_vertical", vertical);
+  CosDictPutInteger(i, "data_length", GetDataLength());
+  CosDictPutBoolean(i, "has_OPI", HasOPI());
+  CosDictPutBoolean(i, "has_private_data", HasPrivateData());
+  static const char* const kFlags[] = {"PDEImageExternal",       "PDEImageIsMask",
+                                       "PDEImageInterpolate",    "PDEImageHaveDecode",
+                                       "PDEImageIsIndexed",      "PDEImageMaskedByPosition",
+                                       "PDEImageMaskedByColor"};
+  NewDirect flags(NewArray(doc));
+  for (size_t bit = 0; bit < std::size(kFlags); ++bit) {
+    if (attrs.flags & (1u << bit)) CosArrayAppendString(flags, kFlags[bit]);
+  }
+  flags.PutInto(i, "flags");
+  NewDirect filters(DescribeFilters());
+  filters.PutInto(i, "filters");
+  PutDescription(i, "colorspace", DescribeColorSpace(GetColorSpace(), doc));
+  if (attrs.flags & kPDEImageAttrHasDecode) {
+    const int32_t count = PDEImageGetDecodeArray(image_, nullptr, 0);
+    if (count > 0) {
+      std::vector<KSFixed> values(static_cast<size_t>(count));
+      PDEImageGetDecodeArray(image_, values.data(), count);
+      NewDirect decode(NewArray(doc));
+      for (const KSFixed value : values) CosArrayAppendFixed(decode, value);
+      decode.PutInto(i, "decode_array");
+    }
+  }
+  i.PutInto(d.GetCosObj(), "Image");
+}
+
+void CPDFTextElement::DescribeRunCSS(const CCosDict& css, int32_t run,
+                                     const CPDETextStateEx& state,
+                                     const PDEGraphicState& gstate) const {
+  const CosObj dict = css.GetCosObj();
+  const KSErrorCode code = Try([&] {
+    const FontScope fonts;
+    const CPDFFont& font = FontScope::Get(GetRunFont(run));
+    CosDictPutString(dict, "font-family", font.FamilyName());
+    CosDictPutInteger(dict, "font-weight", font.Weight());
+    if (font.Italic()) CosDictPutString(dict, "font-style", "italic");
+    char size[32];
+    std::snprintf(size, sizeof size, "%.3fpt", static_cast<double>(KSFixedToFloat(state.state.font_size)));
+    CosDictPutString(dict, "font-size", size);
+    if (gstate.was_set & 3) CosDictPutString(dict, "color", GetCSSColor(gstate.fill));
+  });
+  if (code) {
+    CosDoc doc = nullptr;
+    Try([&] { doc = GetCosDoc(); });
+    RecordFailure(doc, code, "Error ('%s') getting RunCSS on CPDFTextElement #%d",
+                  static_cast<int32_t>(index_));
+  }
+}
+
+CosObj CPDFTextElement::GetRunCSS(int32_t run) const {
+  const CosObj css = NewDict(GetCosDoc());
+  DescribeRunCSS(CCosDict(css), run, GetRunTextStateEx(run), GetRunGState(run));
+  return css;
+}
+
+CosObj CPDFTextElement::GetCSS(CosDoc) const {
+  CosObj css = kCosNullObj;
+  const KSErrorCode code = Try([&] { css = GetRunCSS(0); });
+  if (code) {
+    CosDoc doc = nullptr;
+    Try([&] { doc = GetCosDoc(); });
+    RecordFailure(doc, code, "Error ('%s') getting CSS for CPDFTextElement #%d",
+                  static_cast<int32_t>(index_));
+    return kCosNullObj;
+  }
+  return css;
+}
+
+void CPDFTextElement::Describe(const CCosDict& d) const {
+  const FontScope fonts;
+  DescribeCommon(d);
+  const CosObj dict = d.GetCosObj();
+  const CosDoc doc = GetCosDoc();
+  NewDirect ta(NewDict(doc));
+  CosDictPut(ta, KSAtomFromString("text_matrix"), CosNewMatrixArray(doc, false, GetTextMatrix()));
+  const bool vertical = IsVertical();
+  CosDictPutBoolean(ta, "is_vertical", vertical);
+  PutTextString(dict, "text", GetText(false), doc);
+  const int32_t runs = GetNumRuns();
+  CosDictPutInteger(ta, "number_of_runs", runs);
+  CosDictPutInteger(ta, "number_of_chars", GetNumChars());
+  NewDirect list(CosNewArray(doc, false, std::max(runs, 1)));
+  for (int32_t run = 0; run < runs; ++run) {
+    NewDirect rd(NewDict(doc));
+    CosDictPutInteger(rd, "index", run);
+    CosDictPut(rd, KSAtomFromString("bounds"), CosNewRectArray(doc, false, GetRunBounds(run)));
+    const PDEGraphicState gstate = GetRunGState(run);
+    PutDescription(rd, "graphic_state", DescribeGraphicState(gstate, doc));
+    PutTextString(rd, "text", GetRunText(run, false), doc);
+    const PDEFont font = GetRunFont(run);
+    {
+      CCosObj described;
+      FontScope::Get(font).Describe(described);
+      PutDescription(rd, "font", described.GetCosObj());
+    }
+    const CPDETextStateEx state = GetRunTextStateEx(run, vertical);
+    PutDescription(rd, "text_state", DescribeTextState(state.state, doc));
+    CosDictPut(rd, KSAtomFromString("text_matrix"), CosNewMatrixArray(doc, false, state.matrix));
+    CosDictPutFixed(rd, "skew", state.skew);
+    CosDictPutFixed(rd, "angle", state.angle);
+    NewDirect css(NewDict(doc));
+    DescribeRunCSS(CCosDict(css.Get()), run, state, gstate);
+    css.PutInto(rd, "CSS");
+    CosArrayAppend(list, rd.Release());
+  }
+  list.PutInto(dict, "text_runs");
+  ta.PutInto(dict, "TextAttrs");
+}
+
+}  // namespace zolf::description
