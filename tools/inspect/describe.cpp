@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cos/objects/views.h"
+#include "description/annots/annotation.h"
 #include "description/cos_text.h"
 #include "description/document_wrapper.h"
 #include "description/elements.h"
@@ -32,6 +33,7 @@ const char kDescribeUsage[] =
     "       zolf-inspect describe fonts FILE [--password P]\n"
     "       zolf-inspect describe xobject FILE N OUT.pdf [--password P]\n"
     "       zolf-inspect describe content FILE [--pages A-B] [--password P]\n"
+    "       zolf-inspect describe annots FILE [--password P]\n"
     "Each record is a header line whose last field is a byte count (or a raised code, 0x%08x, and\n"
     "then no bytes), those bytes and a line feed. objects gives every indirect object, in number\n"
     "order, as \"N G KIND KIND-NAME LENGTH\" and its text; --round-trip follows each dictionary "
@@ -41,7 +43,8 @@ const char kDescribeUsage[] =
     "\"N G KIND LENGTH\" and the description of each font dictionary. xobject saves XObject N "
     "alone\n"
     "on a page. content gives \"PAGE LENGTH\" and the description of each element of each page's\n"
-    "content, pages counted from 1.\n";
+    "content, pages counted from 1. annots gives \"PAGE LENGTH\" and the description of each\n"
+    "annotation dictionary of each page's Annots, in order.\n";
 
 namespace {
 
@@ -110,6 +113,17 @@ class OpenDocument {
  private:
   PDDoc doc_ = nullptr;
   description::CPDFErrorCollector collector_;
+};
+
+// A description made for one record, destroyed with the holder.
+struct CCosObjHolder {
+  description::CCosObj object;
+  CCosObjHolder() = default;
+  CCosObjHolder(const CCosObjHolder&) = delete;
+  CCosObjHolder& operator=(const CCosObjHolder&) = delete;
+  ~CCosObjHolder() {
+    if (object.GetCosObj() != kCosNullObj) Try([&] { CosObjDestroy(object.GetCosObj()); });
+  }
 };
 
 // Records on standard output.
@@ -396,6 +410,47 @@ int Content(const Arguments& args) {
   return kExitFailed;
 }
 
+// Every annotation dictionary of every page's Annots, in order; a description is destroyed once
+// written.
+int Annots(const Arguments& args) {
+  if (args.Operands().size() != 2) return kExitUsage;
+  const StartedLibrary library;
+  const KSErrorCode code = Try([&] {
+    const OpenDocument doc(args.Operands()[1], args.Value("--password"));
+    Records records;
+    std::string text;
+    const int32_t pages = PDDocGetNumPages(doc.Doc());
+    for (int32_t number = 0; number < pages; ++number) {
+      std::vector<CosObj> annots;
+      const KSErrorCode failed = Try([&] {
+        PDPage page = PDDocAcquirePage(doc.Doc(), number);
+        const ScopeExit release_page([&] { PDPageRelease(page); });
+        for (const CosValue annot : CosDict(PDPageGetCosObj(page)).FindArray(atoms::Annots)) {
+          if (annot.IsDict()) annots.push_back(annot.handle());
+        }
+      });
+      if (failed) {
+        std::fprintf(stderr, "zolf-inspect: warning: page %d: 0x%08x\n", number + 1, failed);
+      }
+      for (const CosObj annot : annots) {
+        records.Header() += std::to_string(number + 1) + ' ';
+        text.clear();
+        CCosObjHolder described;
+        const KSErrorCode written = Try([&] {
+          description::CPDFAnnot(annot).DescribeNew(described.object, false);
+          CosObjToText(described.object.GetCosObj(), text, 6, false, false, false, false);
+        });
+        records.Body(written, text);
+      }
+    }
+  });
+  if (code == kNoError) return kExitDone;
+  char message[512];
+  KSGetErrorString(code, message, sizeof message);
+  ReportFailure(std::string(message) + " (" + Code(code) + ")");
+  return kExitFailed;
+}
+
 }  // namespace
 
 int RunDescribe(const std::vector<std::string>& words) {
@@ -408,6 +463,7 @@ int RunDescribe(const std::vector<std::string>& words) {
     if (command == "fonts") return Fonts(args);
     if (command == "xobject") return XObject(args);
     if (command == "content") return Content(args);
+    if (command == "annots") return Annots(args);
   } catch (const CommandError& error) {
     ReportFailure(error.text);
     return kExitFailed;
