@@ -12,6 +12,7 @@
 #include "description/elements.h"
 #include "description/error_records.h"
 #include "description/files/file_attachment.h"
+#include "description/forms/form_field.h"
 #include "description/font_description.h"
 #include "description/object_kind.h"
 #include "description/xobject.h"
@@ -37,6 +38,7 @@ const char kDescribeUsage[] =
     "       zolf-inspect describe content FILE [--pages A-B] [--password P]\n"
     "       zolf-inspect describe annots FILE [--password P]\n"
     "       zolf-inspect describe attachments FILE [--password P]\n"
+    "       zolf-inspect describe fields FILE [--password P]\n"
     "Each record is a header line whose last field is a byte count (or a raised code, 0x%08x, and\n"
     "then no bytes), those bytes and a line feed. objects gives every indirect object, in number\n"
     "order, as \"N G KIND KIND-NAME LENGTH\" and its text; --round-trip follows each dictionary "
@@ -49,7 +51,8 @@ const char kDescribeUsage[] =
     "content, pages counted from 1. annots gives \"PAGE LENGTH\" and the description of each\n"
     "annotation dictionary of each page's Annots, in order. attachments gives \"LENGTH\" and the\n"
     "description of each file specification of EmbeddedFiles, in order, then of each file\n"
-    "attachment annotation, by page and in Annots order.\n";
+    "attachment annotation, by page and in Annots order. fields gives \"LENGTH\" and the\n"
+    "description of each entry of the form's Fields, in order, its kids inside.\n";
 
 namespace {
 
@@ -513,6 +516,31 @@ int Attachments(const Arguments& args) {
   return kExitFailed;
 }
 
+int Fields(const Arguments& args) {
+  if (args.Operands().size() != 2) return kExitUsage;
+  const StartedLibrary library;
+  const KSErrorCode code = Try([&] {
+    const OpenDocument doc(args.Operands()[1], args.Value("--password"));
+    Records records;
+    std::string text;
+    const CosDict catalog(CosDocGetRoot(doc.Cos()));
+    for (const CosValue field : catalog.FindDict("AcroForm").FindArray(atoms::Fields)) {
+      text.clear();
+      CCosObjHolder described;
+      const KSErrorCode written = Try([&] {
+        described.object = description::CPDFKestFormField(field.handle()).Describe(false);
+        CosObjToText(described.object.GetCosObj(), text, 6, false, false, false, false);
+      });
+      records.Body(written, text);
+    }
+  });
+  if (code == kNoError) return kExitDone;
+  char message[512];
+  KSGetErrorString(code, message, sizeof message);
+  ReportFailure(std::string(message) + " (" + Code(code) + ")");
+  return kExitFailed;
+}
+
 }  // namespace
 
 int RunDescribe(const std::vector<std::string>& words) {
@@ -527,6 +555,7 @@ int RunDescribe(const std::vector<std::string>& words) {
     if (command == "content") return Content(args);
     if (command == "annots") return Annots(args);
     if (command == "attachments") return Attachments(args);
+    if (command == "fields") return Fields(args);
   } catch (const CommandError& error) {
     ReportFailure(error.text);
     return kExitFailed;

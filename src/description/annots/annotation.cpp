@@ -4,6 +4,7 @@
 
 #include "cos/objects/views.h"
 #include "description/cos_values.h"
+#include "description/forms/form_field.h"
 #include "description/object_kind.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -116,6 +117,9 @@ void CPDFAnnot::Describe(const CCosDict& description, bool from_field) const {
     }
     const int32_t page = link.GetDestPage();
     if (page >= 0) CosDictPutInteger(target, "page_num", page);
+  }
+  if (subtype == atoms::Widget && !from_field) {
+    description.Put("field_info", CPDFKestFormField(annotation_).Describe(true).GetCosObj());
   }
 }
 
