@@ -158,5 +158,32 @@ TEST_F(FormFieldTest, DescribesTextAppearanceScriptsAndKids) {
   EXPECT_EQ(Described(8).find("additional_actions"), std::string::npos);
 }
 
+TEST_F(FormFieldTest, KindsFollowTypeAndFlags) {
+  const struct {
+    const char* entries;
+    const char* name;
+  } cases[] = {
+      {"/FT/Tx", "Text"},
+      {"/FT/Tx/PMD<<>>", "Barcode"},
+      {"/FT/Btn/Ff 65536", "Push Button"},
+      {"/FT/Btn/Ff 98304", "Push Button"},
+      {"/FT/Btn/Ff 32768", "Radio Button"},
+      {"/FT/Btn", "Checkbox"},
+      {"/FT/Ch", "Listbox"},
+      {"/FT/Ch/Ff 131072", "Combobox"},
+      {"/FT/Sig", "Signature"},
+      {"/FT/Xx", "UNKNOWN"},
+      {"/Parent 4 0 R", "Combobox"},  // inherited from object 4
+  };
+  Strings objects = {"<</FT/Ch/Ff 393216>>"};
+  for (const auto& c : cases) objects.push_back(std::string("<<") + c.entries + ">>");
+  doc_ = Open(FlatPdf(1, "p", "", objects));
+  for (uint32_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(Field(5 + i).GetFieldTypeName(), cases[i].name) << cases[i].entries;
+  }
+  EXPECT_TRUE(Field(4).IsEditable());
+  EXPECT_FALSE(Field(12).IsEditable());
+}
+
 }  // namespace
 }  // namespace zolf::test
