@@ -67,6 +67,15 @@ TEST_F(AnnotationTest, DescribesRectangleFlagsSubtypeAndLinkTargets) {
   EXPECT_EQ(CPDFAnnotLink(Object(12)).GetDestPage(), -1);
 }
 
+TEST_F(AnnotationTest, DescribesAWidgetWithItsField) {
+  Load({"<</Subtype/Widget/Rect[0 0 1 1]/FT/Tx/T(n)/V(v)>>", "<</Subtype/Square/Rect[0 0 1 1]>>",
+        "<</Subtype/Square/Rect[0 0 1 1]>>"});
+  const std::string widget = Described(6);
+  EXPECT_NE(widget.find("/type /Widget /field_info <</type (Text) /name (n)"), std::string::npos)
+      << widget;
+  EXPECT_EQ(widget.find("annot_type"), std::string::npos) << widget;
+}
+
 TEST_F(AnnotationTest, FindsThePageRepairingPKeepingTheFlags) {
   Load({"<</Subtype/Text/Rect[0 0 1 1]/P<</X 1>>>>", "<</Subtype/Text/Rect[0 0 1 1]>>",
         "<</Subtype/Text/Rect[0 0 1 1]>>", "<</Subtype/Text/Rect[0 0 1 1]>>"});
