@@ -9,6 +9,7 @@
 #include "runtime/error.h"
 #include "runtime/format_names.h"
 #include "zolf/cos_doc.h"
+#include "zolf/file.h"
 #include "zolf/page_edit.h"
 
 namespace zolf::description {
@@ -17,6 +18,16 @@ CKSPathName::CKSPathName(const std::string& path) : file_sys_(KSGetDefaultFileSy
   Try([&] {
     path_ = KSFileSysCreatePathName(file_sys_, KSAtomFromString("Cstring"), path.c_str(), nullptr);
   });
+}
+
+CKSPathName::CKSPathName(KSFile file)
+    : file_sys_(KSFileGetFileSys(file)), path_(KSFileAcquirePathName(file)) {}
+
+std::string CKSPathName::GetFileName() const {
+  char name[1024] = {};
+  RaiseIfError(KSFileSysGetNameFromPath(file_sys_, path_, name, sizeof name));
+  name[sizeof name - 1] = 0;
+  return name;
 }
 
 void CKSPathName::Set(KSPathName path, KSFileSys file_sys, bool copy) {

@@ -19,6 +19,8 @@ class CKSPathName {
   CKSPathName() = default;
   // A path in the default file system's "Cstring" form; one it refuses leaves the path null.
   explicit CKSPathName(const std::string& path);
+  // A path of its own to the open file, in the file's file system.
+  explicit CKSPathName(KSFile file);
   virtual ~CKSPathName() { Clear(); }
   CKSPathName(const CKSPathName&) = delete;
   CKSPathName& operator=(const CKSPathName&) = delete;
@@ -32,6 +34,8 @@ class CKSPathName {
   void Clear();
   KSPathName Path() const { return path_; }
   KSFileSys FileSys() const { return file_sys_; }
+  // The last component of the path; a longer one than 1,023 bytes is cut.
+  std::string GetFileName() const;
 
  protected:
   KSFileSys file_sys_ = nullptr;

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "cos/objects/views.h"
+#include "description/annots/annotation.h"
 #include "description/cos_text.h"
 #include "description/document_wrapper.h"
 #include "description/elements.h"
 #include "description/error_records.h"
+#include "description/files/file_attachment.h"
 #include "description/font_description.h"
+#include "description/forms/form_field.h"
 #include "description/object_kind.h"
 #include "description/xobject.h"
 #include "inspect/command.h"
@@ -24,6 +27,7 @@
 #include "zolf/page_content.h"
 #include "zolf/permissions.h"
 #include "zolf/save.h"
+#include "zolf/trees.h"
 
 namespace zolf::inspect {
 
@@ -33,6 +37,10 @@ const char kDescribeUsage[] =
     "       zolf-inspect describe xobject FILE N OUT.pdf [--password P]\n"
     "       zolf-inspect describe content FILE [--pages A-B] [--password P]\n"
     "       zolf-inspect describe group FILE PAGE OUT.pdf [--outline] [--password P]\n"
+
+    "       zolf-inspect describe annots FILE [--password P]\n"
+    "       zolf-inspect describe attachments FILE [--password P]\n"
+    "       zolf-inspect describe fields FILE [--password P]\n"
     "Each record is a header line whose last field is a byte count (or a raised code, 0x%08x, and\n"
     "then no bytes), those bytes and a line feed. objects gives every indirect object, in number\n"
     "order, as \"N G KIND KIND-NAME LENGTH\" and its text; --round-trip follows each dictionary "
@@ -43,7 +51,12 @@ const char kDescribeUsage[] =
     "alone\n"
     "on a page. content gives \"PAGE LENGTH\" and the description of each element of each page's\n"
     "content, pages counted from 1. group saves the elements of a page alone on a page of what\n"
-    "they cover, with --outline each in a red rectangle.\n";
+    "they cover, with --outline each in a red rectangle. annots gives \"PAGE LENGTH\" and the "
+    "description of each\n"
+    "annotation dictionary of each page's Annots, in order. attachments gives \"LENGTH\" and the\n"
+    "description of each file specification of EmbeddedFiles, in order, then of each file\n"
+    "attachment annotation, by page and in Annots order. fields gives \"LENGTH\" and the\n"
+    "description of each entry of the form's Fields, in order, its kids inside.\n";
 
 namespace {
 
@@ -112,6 +125,17 @@ class OpenDocument {
  private:
   PDDoc doc_ = nullptr;
   description::CPDFErrorCollector collector_;
+};
+
+// A description made for one record, destroyed with the holder.
+struct CCosObjHolder {
+  description::CCosObj object;
+  CCosObjHolder() = default;
+  CCosObjHolder(const CCosObjHolder&) = delete;
+  CCosObjHolder& operator=(const CCosObjHolder&) = delete;
+  ~CCosObjHolder() {
+    if (object.GetCosObj() != kCosNullObj) Try([&] { CosObjDestroy(object.GetCosObj()); });
+  }
 };
 
 // Records on standard output.
@@ -438,11 +462,129 @@ int Group(const Arguments& args) {
     ReportFailure(refusal);
     return kExitFailed;
   }
-  char message[512];
-  KSGetErrorString(code, message, sizeof message);
-  ReportFailure(std::string(message) + " (" + Code(code) + ")");
-  return kExitFailed;
-}
+
+  // Every annotation dictionary of every page's Annots, in order; a description is destroyed once
+  // written.
+  int Annots(const Arguments& args) {
+    if (args.Operands().size() != 2) return kExitUsage;
+    const StartedLibrary library;
+    const KSErrorCode code = Try([&] {
+      const OpenDocument doc(args.Operands()[1], args.Value("--password"));
+      Records records;
+      std::string text;
+      const int32_t pages = PDDocGetNumPages(doc.Doc());
+      for (int32_t number = 0; number < pages; ++number) {
+        std::vector<CosObj> annots;
+        const KSErrorCode failed = Try([&] {
+          PDPage page = PDDocAcquirePage(doc.Doc(), number);
+          const ScopeExit release_page([&] { PDPageRelease(page); });
+          for (const CosValue annot : CosDict(PDPageGetCosObj(page)).FindArray(atoms::Annots)) {
+            if (annot.IsDict()) annots.push_back(annot.handle());
+          }
+        });
+        if (failed) {
+          std::fprintf(stderr, "zolf-inspect: warning: page %d: 0x%08x\n", number + 1, failed);
+        }
+        for (const CosObj annot : annots) {
+          records.Header() += std::to_string(number + 1) + ' ';
+          text.clear();
+          CCosObjHolder described;
+          const KSErrorCode written = Try([&] {
+            description::CPDFAnnot(annot).DescribeNew(described.object, false);
+            CosObjToText(described.object.GetCosObj(), text, 6, false, false, false, false);
+          });
+          records.Body(written, text);
+        }
+      }
+    });
+    if (code == kNoError) return kExitDone;
+    char message[512];
+    KSGetErrorString(code, message, sizeof message);
+    ReportFailure(std::string(message) + " (" + Code(code) + ")");
+    return kExitFailed;
+  }
+
+  // The file specifications of EmbeddedFiles in tree order, then those of file attachment
+  // annotations by page and in Annots order.
+  std::vector<CosObj> FileSpecs(PDDoc doc) {
+    std::vector<CosObj> specs;
+    const PDNameTree tree = PDDocGetNameTree(doc, atoms::EmbeddedFiles);
+    if (PDNameTreeIsValid(tree)) {
+      PDNameTreeEnum(
+          tree,
+          [](CosObj, CosObj value, void* into) -> KSBool {
+            if (CosValue(value).IsDict()) static_cast<std::vector<CosObj>*>(into)->push_back(value);
+            return true;
+          },
+          &specs);
+    }
+    const int32_t pages = PDDocGetNumPages(doc);
+    for (int32_t number = 0; number < pages; ++number) {
+      const KSErrorCode failed = Try([&] {
+        PDPage page = PDDocAcquirePage(doc, number);
+        const ScopeExit release_page([&] { PDPageRelease(page); });
+        for (const CosValue annot : CosDict(PDPageGetCosObj(page)).FindArray(atoms::Annots)) {
+          if (!annot.IsDict() || !CosDict(annot).HasName(atoms::Subtype, atoms::FileAttachment))
+            continue;
+          const CosValue spec = CosDict(annot).Get(atoms::FS);
+          if (spec.IsDict()) specs.push_back(spec.handle());
+        }
+      });
+      if (failed) {
+        std::fprintf(stderr, "zolf-inspect: warning: page %d: 0x%08x\n", number + 1, failed);
+      }
+    }
+    return specs;
+  }
+
+  int Attachments(const Arguments& args) {
+    if (args.Operands().size() != 2) return kExitUsage;
+    const StartedLibrary library;
+    const KSErrorCode code = Try([&] {
+      const OpenDocument doc(args.Operands()[1], args.Value("--password"));
+      Records records;
+      std::string text;
+      for (const CosObj spec : FileSpecs(doc.Doc())) {
+        text.clear();
+        CCosObjHolder described;
+        const KSErrorCode written = Try([&] {
+          described.object = description::CPDFFileAttachment(spec).Describe();
+          CosObjToText(described.object.GetCosObj(), text, 6, false, false, false, false);
+        });
+        records.Body(written, text);
+      }
+    });
+    if (code == kNoError) return kExitDone;
+    char message[512];
+    KSGetErrorString(code, message, sizeof message);
+    ReportFailure(std::string(message) + " (" + Code(code) + ")");
+    return kExitFailed;
+  }
+
+  int Fields(const Arguments& args) {
+    if (args.Operands().size() != 2) return kExitUsage;
+    const StartedLibrary library;
+    const KSErrorCode code = Try([&] {
+      const OpenDocument doc(args.Operands()[1], args.Value("--password"));
+      Records records;
+      std::string text;
+      const CosDict catalog(CosDocGetRoot(doc.Cos()));
+      for (const CosValue field : catalog.FindDict("AcroForm").FindArray(atoms::Fields)) {
+        text.clear();
+        CCosObjHolder described;
+        const KSErrorCode written = Try([&] {
+          described.object = description::CPDFKestFormField(field.handle()).Describe(false);
+          CosObjToText(described.object.GetCosObj(), text, 6, false, false, false, false);
+        });
+        records.Body(written, text);
+      }
+    });
+    if (code == kNoError) return kExitDone;
+    char message[512];
+    KSGetErrorString(code, message, sizeof message);
+    ReportFailure(std::string(message) + " (" + Code(code) + ")");
+    return kExitFailed;
+  }
 
 }  // namespace
 
@@ -457,6 +599,10 @@ int RunDescribe(const std::vector<std::string>& words) {
     if (command == "xobject") return XObject(args);
     if (command == "content") return Content(args);
     if (command == "group") return Group(args);
+
+    if (command == "annots") return Annots(args);
+    if (command == "attachments") return Attachments(args);
+    if (command == "fields") return Fields(args);
   } catch (const CommandError& error) {
     ReportFailure(error.text);
     return kExitFailed;
