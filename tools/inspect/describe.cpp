@@ -37,7 +37,6 @@ const char kDescribeUsage[] =
     "       zolf-inspect describe xobject FILE N OUT.pdf [--password P]\n"
     "       zolf-inspect describe content FILE [--pages A-B] [--password P]\n"
     "       zolf-inspect describe group FILE PAGE OUT.pdf [--outline] [--password P]\n"
-
     "       zolf-inspect describe annots FILE [--password P]\n"
     "       zolf-inspect describe attachments FILE [--password P]\n"
     "       zolf-inspect describe fields FILE [--password P]\n"
@@ -51,12 +50,12 @@ const char kDescribeUsage[] =
     "alone\n"
     "on a page. content gives \"PAGE LENGTH\" and the description of each element of each page's\n"
     "content, pages counted from 1. group saves the elements of a page alone on a page of what\n"
-    "they cover, with --outline each in a red rectangle. annots gives \"PAGE LENGTH\" and the "
-    "description of each\n"
-    "annotation dictionary of each page's Annots, in order. attachments gives \"LENGTH\" and the\n"
-    "description of each file specification of EmbeddedFiles, in order, then of each file\n"
-    "attachment annotation, by page and in Annots order. fields gives \"LENGTH\" and the\n"
-    "description of each entry of the form's Fields, in order, its kids inside.\n";
+    "they cover, with --outline each in a red rectangle. annots gives \"PAGE LENGTH\" and the\n"
+    "description of each annotation dictionary of each page's Annots, in order. attachments\n"
+    "gives \"LENGTH\" and the description of each file specification of EmbeddedFiles, in order,\n"
+    "then of each file attachment annotation, by page and in Annots order. fields gives\n"
+    "\"LENGTH\" and the description of each entry of the form's Fields, in order, its kids\n"
+    "inside.\n";
 
 namespace {
 
@@ -462,129 +461,134 @@ int Group(const Arguments& args) {
     ReportFailure(refusal);
     return kExitFailed;
   }
+  char message[512];
+  KSGetErrorString(code, message, sizeof message);
+  ReportFailure(std::string(message) + " (" + Code(code) + ")");
+  return kExitFailed;
+}
 
-  // Every annotation dictionary of every page's Annots, in order; a description is destroyed once
-  // written.
-  int Annots(const Arguments& args) {
-    if (args.Operands().size() != 2) return kExitUsage;
-    const StartedLibrary library;
-    const KSErrorCode code = Try([&] {
-      const OpenDocument doc(args.Operands()[1], args.Value("--password"));
-      Records records;
-      std::string text;
-      const int32_t pages = PDDocGetNumPages(doc.Doc());
-      for (int32_t number = 0; number < pages; ++number) {
-        std::vector<CosObj> annots;
-        const KSErrorCode failed = Try([&] {
-          PDPage page = PDDocAcquirePage(doc.Doc(), number);
-          const ScopeExit release_page([&] { PDPageRelease(page); });
-          for (const CosValue annot : CosDict(PDPageGetCosObj(page)).FindArray(atoms::Annots)) {
-            if (annot.IsDict()) annots.push_back(annot.handle());
-          }
-        });
-        if (failed) {
-          std::fprintf(stderr, "zolf-inspect: warning: page %d: 0x%08x\n", number + 1, failed);
-        }
-        for (const CosObj annot : annots) {
-          records.Header() += std::to_string(number + 1) + ' ';
-          text.clear();
-          CCosObjHolder described;
-          const KSErrorCode written = Try([&] {
-            description::CPDFAnnot(annot).DescribeNew(described.object, false);
-            CosObjToText(described.object.GetCosObj(), text, 6, false, false, false, false);
-          });
-          records.Body(written, text);
-        }
-      }
-    });
-    if (code == kNoError) return kExitDone;
-    char message[512];
-    KSGetErrorString(code, message, sizeof message);
-    ReportFailure(std::string(message) + " (" + Code(code) + ")");
-    return kExitFailed;
-  }
-
-  // The file specifications of EmbeddedFiles in tree order, then those of file attachment
-  // annotations by page and in Annots order.
-  std::vector<CosObj> FileSpecs(PDDoc doc) {
-    std::vector<CosObj> specs;
-    const PDNameTree tree = PDDocGetNameTree(doc, atoms::EmbeddedFiles);
-    if (PDNameTreeIsValid(tree)) {
-      PDNameTreeEnum(
-          tree,
-          [](CosObj, CosObj value, void* into) -> KSBool {
-            if (CosValue(value).IsDict()) static_cast<std::vector<CosObj>*>(into)->push_back(value);
-            return true;
-          },
-          &specs);
-    }
-    const int32_t pages = PDDocGetNumPages(doc);
+// Every annotation dictionary of every page's Annots, in order; a description is destroyed once
+// written.
+int Annots(const Arguments& args) {
+  if (args.Operands().size() != 2) return kExitUsage;
+  const StartedLibrary library;
+  const KSErrorCode code = Try([&] {
+    const OpenDocument doc(args.Operands()[1], args.Value("--password"));
+    Records records;
+    std::string text;
+    const int32_t pages = PDDocGetNumPages(doc.Doc());
     for (int32_t number = 0; number < pages; ++number) {
+      std::vector<CosObj> annots;
       const KSErrorCode failed = Try([&] {
-        PDPage page = PDDocAcquirePage(doc, number);
+        PDPage page = PDDocAcquirePage(doc.Doc(), number);
         const ScopeExit release_page([&] { PDPageRelease(page); });
         for (const CosValue annot : CosDict(PDPageGetCosObj(page)).FindArray(atoms::Annots)) {
-          if (!annot.IsDict() || !CosDict(annot).HasName(atoms::Subtype, atoms::FileAttachment))
-            continue;
-          const CosValue spec = CosDict(annot).Get(atoms::FS);
-          if (spec.IsDict()) specs.push_back(spec.handle());
+          if (annot.IsDict()) annots.push_back(annot.handle());
         }
       });
       if (failed) {
         std::fprintf(stderr, "zolf-inspect: warning: page %d: 0x%08x\n", number + 1, failed);
       }
+      for (const CosObj annot : annots) {
+        records.Header() += std::to_string(number + 1) + ' ';
+        text.clear();
+        CCosObjHolder described;
+        const KSErrorCode written = Try([&] {
+          description::CPDFAnnot(annot).DescribeNew(described.object, false);
+          CosObjToText(described.object.GetCosObj(), text, 6, false, false, false, false);
+        });
+        records.Body(written, text);
+      }
     }
-    return specs;
-  }
+  });
+  if (code == kNoError) return kExitDone;
+  char message[512];
+  KSGetErrorString(code, message, sizeof message);
+  ReportFailure(std::string(message) + " (" + Code(code) + ")");
+  return kExitFailed;
+}
 
-  int Attachments(const Arguments& args) {
-    if (args.Operands().size() != 2) return kExitUsage;
-    const StartedLibrary library;
-    const KSErrorCode code = Try([&] {
-      const OpenDocument doc(args.Operands()[1], args.Value("--password"));
-      Records records;
-      std::string text;
-      for (const CosObj spec : FileSpecs(doc.Doc())) {
-        text.clear();
-        CCosObjHolder described;
-        const KSErrorCode written = Try([&] {
-          described.object = description::CPDFFileAttachment(spec).Describe();
-          CosObjToText(described.object.GetCosObj(), text, 6, false, false, false, false);
-        });
-        records.Body(written, text);
+// The file specifications of EmbeddedFiles in tree order, then those of file attachment
+// annotations by page and in Annots order.
+std::vector<CosObj> FileSpecs(PDDoc doc) {
+  std::vector<CosObj> specs;
+  const PDNameTree tree = PDDocGetNameTree(doc, atoms::EmbeddedFiles);
+  if (PDNameTreeIsValid(tree)) {
+    PDNameTreeEnum(
+        tree,
+        [](CosObj, CosObj value, void* into) -> KSBool {
+          if (CosValue(value).IsDict()) static_cast<std::vector<CosObj>*>(into)->push_back(value);
+          return true;
+        },
+        &specs);
+  }
+  const int32_t pages = PDDocGetNumPages(doc);
+  for (int32_t number = 0; number < pages; ++number) {
+    const KSErrorCode failed = Try([&] {
+      PDPage page = PDDocAcquirePage(doc, number);
+      const ScopeExit release_page([&] { PDPageRelease(page); });
+      for (const CosValue annot : CosDict(PDPageGetCosObj(page)).FindArray(atoms::Annots)) {
+        if (!annot.IsDict() || !CosDict(annot).HasName(atoms::Subtype, atoms::FileAttachment))
+          continue;
+        const CosValue spec = CosDict(annot).Get(atoms::FS);
+        if (spec.IsDict()) specs.push_back(spec.handle());
       }
     });
-    if (code == kNoError) return kExitDone;
-    char message[512];
-    KSGetErrorString(code, message, sizeof message);
-    ReportFailure(std::string(message) + " (" + Code(code) + ")");
-    return kExitFailed;
+    if (failed) {
+      std::fprintf(stderr, "zolf-inspect: warning: page %d: 0x%08x\n", number + 1, failed);
+    }
   }
+  return specs;
+}
 
-  int Fields(const Arguments& args) {
-    if (args.Operands().size() != 2) return kExitUsage;
-    const StartedLibrary library;
-    const KSErrorCode code = Try([&] {
-      const OpenDocument doc(args.Operands()[1], args.Value("--password"));
-      Records records;
-      std::string text;
-      const CosDict catalog(CosDocGetRoot(doc.Cos()));
-      for (const CosValue field : catalog.FindDict("AcroForm").FindArray(atoms::Fields)) {
-        text.clear();
-        CCosObjHolder described;
-        const KSErrorCode written = Try([&] {
-          described.object = description::CPDFKestFormField(field.handle()).Describe(false);
-          CosObjToText(described.object.GetCosObj(), text, 6, false, false, false, false);
-        });
-        records.Body(written, text);
-      }
-    });
-    if (code == kNoError) return kExitDone;
-    char message[512];
-    KSGetErrorString(code, message, sizeof message);
-    ReportFailure(std::string(message) + " (" + Code(code) + ")");
-    return kExitFailed;
-  }
+int Attachments(const Arguments& args) {
+  if (args.Operands().size() != 2) return kExitUsage;
+  const StartedLibrary library;
+  const KSErrorCode code = Try([&] {
+    const OpenDocument doc(args.Operands()[1], args.Value("--password"));
+    Records records;
+    std::string text;
+    for (const CosObj spec : FileSpecs(doc.Doc())) {
+      text.clear();
+      CCosObjHolder described;
+      const KSErrorCode written = Try([&] {
+        described.object = description::CPDFFileAttachment(spec).Describe();
+        CosObjToText(described.object.GetCosObj(), text, 6, false, false, false, false);
+      });
+      records.Body(written, text);
+    }
+  });
+  if (code == kNoError) return kExitDone;
+  char message[512];
+  KSGetErrorString(code, message, sizeof message);
+  ReportFailure(std::string(message) + " (" + Code(code) + ")");
+  return kExitFailed;
+}
+
+int Fields(const Arguments& args) {
+  if (args.Operands().size() != 2) return kExitUsage;
+  const StartedLibrary library;
+  const KSErrorCode code = Try([&] {
+    const OpenDocument doc(args.Operands()[1], args.Value("--password"));
+    Records records;
+    std::string text;
+    const CosDict catalog(CosDocGetRoot(doc.Cos()));
+    for (const CosValue field : catalog.FindDict("AcroForm").FindArray(atoms::Fields)) {
+      text.clear();
+      CCosObjHolder described;
+      const KSErrorCode written = Try([&] {
+        described.object = description::CPDFKestFormField(field.handle()).Describe(false);
+        CosObjToText(described.object.GetCosObj(), text, 6, false, false, false, false);
+      });
+      records.Body(written, text);
+    }
+  });
+  if (code == kNoError) return kExitDone;
+  char message[512];
+  KSGetErrorString(code, message, sizeof message);
+  ReportFailure(std::string(message) + " (" + Code(code) + ")");
+  return kExitFailed;
+}
 
 }  // namespace
 
