@@ -240,6 +240,14 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
   }
   if (family == ColorFamily::kSeparation) {
     const bool special = colorants[0] == vexel::kAllColorants || colorants[0] == vexel::kNoColorant;
+    // A kept ink with an alias prints on its alias ink's plate: the same tint of that Separation.
+    if (Ref<const ColorSpace> alias =
+            special ? nullptr : run_.AliasSeparation(Intern(colorants[0]))) {
+      if (space->family() == ColorFamily::kIndexed)
+        alias = ColorSpace::Indexed(alias, space->table());
+      Report(object_attributes, attributes, kCCActionConvert);
+      return alias && replace(alias);
+    }
     const bool spot_only_action = action.csAttrsAll == 0 && (action.csAttrsAny == kCCCsSeparation ||
                                                              action.csAttrsAny == kCCCsDeviceN);
     const bool to_process = action.action == kCCActionConvert && !special &&

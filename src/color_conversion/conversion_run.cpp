@@ -133,6 +133,40 @@ void ConversionRun::CheckInkActions() const {
   }
 }
 
+Ref<const ColorSpace> ConversionRun::AliasSeparation(KSAtom ink) const {
+  const std::span<const CCActionRec> inks =
+      inks_.first(std::min<size_t>(inks_.size(), limits::kInkActions));
+  InkLookup found = FindInk(inks, ink);
+  if (found.is_process || found.index == kNoAction) return nullptr;
+  if (inks[found.index].action != kCCActionPreserve || inks[found.index].inkAlias == KSAtomNull)
+    return nullptr;
+  KSAtom target = ink;
+  for (size_t steps = 0; steps <= limits::kInkActions; ++steps) {
+    const KSAtom alias = inks[found.index].inkAlias;
+    if (alias == KSAtomNull) break;
+    target = alias;
+    found = FindInk(inks, alias);
+    if (found.is_process) {
+      // A process ink is a plate of the run's CMYK space.
+      Ref<const ColorSpace> process = WorkingSpace(ColorFamily::kCmyk);
+      for (const Destination& destination : destinations_) {
+        if (destination.space && destination.space->family() == ColorFamily::kCmyk) {
+          process = destination.space;
+          break;
+        }
+      }
+      const std::string_view name = AtomName(alias);
+      for (int i = 0; i < 4; ++i)
+        if (name == vexel::kProcessInks[i]) return ColorSpace::ProcessSeparation(process, i);
+      return nullptr;
+    }
+    if (found.index == kNoAction) return nullptr;
+  }
+  const vexel::ColorSpace* spot = PDDocGetSpotColorInfo(doc_, true).Find(AtomName(target));
+  if (!spot || spot->family() != ColorFamily::kSeparation) return nullptr;
+  return ColorSpace::Separation(spot->colorants()[0], spot->base(), spot->tint_transform());
+}
+
 void ConversionRun::RemoveMarks() {
   for (const CosObj& dict : marked_) CosDict(dict).Remove(Intern(kConvertedKey));
   marked_.clear();

@@ -80,6 +80,9 @@ class ConversionRun {
 
   void SetUpOptions();
   void CheckInkActions() const;
+  // The Separation space of the ink on whose plate a spot ink prints, by the chain of its ink
+  // action's aliases; null when the ink is not aliased and kept.
+  Ref<const vexel::ColorSpace> AliasSeparation(KSAtom ink) const;
   void RemoveMarks();
   void ReleaseReplacements();
 
