@@ -214,6 +214,9 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
   const ColorFamily family = Colorants(*space).family();
   if (family <= ColorFamily::kLab) {
     Report(object_attributes, attributes, action.action);
+    if (action.action == kCCActionPreserve && space->family() == ColorFamily::kGray &&
+        !space->profile())
+      return MapGrayToInk(spec, action);
     const bool calibrated = Colorants(*space).profile() != nullptr;
     if (action.action == kCCActionConvert) return convert();
     if (action.action == kCCActionDecalibrate && calibrated) {
@@ -240,12 +243,14 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
   }
   if (family == ColorFamily::kSeparation) {
     const bool special = colorants[0] == vexel::kAllColorants || colorants[0] == vexel::kNoColorant;
-    // A kept ink with an alias prints on its alias ink's plate: the same tint of that Separation.
-    if (Ref<const ColorSpace> alias =
-            special ? nullptr : run_.AliasSeparation(Intern(colorants[0]))) {
-      if (space->family() == ColorFamily::kIndexed)
-        alias = ColorSpace::Indexed(alias, space->table());
+    // A kept ink with an alias prints on its alias ink's plate: the same tint of that ink's space.
+    const CCActionRec* ink = special ? nullptr : run_.InkActionNamed(Intern(colorants[0]));
+    if (ink && !ink->isProcessInk && ink->action == kCCActionPreserve &&
+        ink->inkAlias != KSAtomNull) {
       Report(object_attributes, attributes, kCCActionConvert);
+      Ref<const ColorSpace> alias = InkSpaceFor(ink->inkName, action);
+      if (alias && space->family() == ColorFamily::kIndexed)
+        alias = ColorSpace::Indexed(alias, space->table());
       return alias && replace(alias);
     }
     const bool spot_only_action = action.csAttrsAll == 0 && (action.csAttrsAny == kCCCsSeparation ||
@@ -260,6 +265,29 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
   Report(object_attributes, attributes,
          action.action == kCCActionPreserve && !keeps ? uint32_t{kCCActionConvert} : action.action);
   return !keeps && convert();
+}
+
+Ref<const ColorSpace> ContentWalk::InkSpaceFor(KSAtom ink, const CCActionRec& action) const {
+  Ref<const ColorSpace> space = run_.InkColorSpace(ink, true);
+  // A spot's Separation over a profile goes over the device space unless profiles are embedded.
+  if (space && !action.embedProfile && space->base() && space->base()->profile())
+    space = Decalibrate(space);
+  return space;
+}
+
+bool ContentWalk::MapGrayToInk(PDEColorSpec& spec, const CCActionRec& action) {
+  const CCActionRec* black = run_.InkActionNamed(Intern(vexel::kProcessInks[3]));
+  if (!black || black->inkAlias == KSAtomNull) return false;
+  const Ref<const ColorSpace> ink = InkSpaceFor(black->inkName, action);
+  if (!ink) return false;
+  const Ref<const ColorSpace> gray = SpaceOf(spec.space);
+  float value[vexel::kMaxComponents] = {};
+  ReadValues(spec, *gray, value);
+  value[0] = 1 - value[0];
+  WriteValues(spec, value, 1);
+  spec.space = ElementSpace(ink, spec.space);
+  if (run_.client_.changed) *run_.client_.changed = 1;
+  return true;
 }
 
 InkState ContentWalk::InkStateOf(const ColorSpace& colorants, uint32_t object_attributes,

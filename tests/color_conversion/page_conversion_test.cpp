@@ -280,6 +280,43 @@ TEST_F(PageConversion, AKeptSpotWithAnAliasPrintsOnItsAliasPlate) {
   }
 }
 
+TEST_F(PageConversion, KeptGrayGoesOnThePlateOfTheBlackInksAlias) {
+  const std::string spaces =
+      "/ColorSpace<</Au[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]"
+      "/C1[0 0.2 0.8 0]/N 1>>]>>";
+  CCActionRec black{};
+  black.inkName = Intern("Black");
+  black.isProcessInk = 1;
+  black.inkAlias = Intern("Gold");
+  CCActionRec gold{};
+  gold.inkName = Intern("Gold");
+  gold.inkAlias = KSAtomNull;
+  action.action = kCCActionPreserve;
+  for (const bool aliased : {true, false}) {
+    SCOPED_TRACE(aliased);
+    PDDoc doc =
+        Open(OnePage("0 g 0 0 10 10 re f 1 g 0 0 5 5 re f /Au cs 1 sc 0 0 1 1 re f", spaces));
+    black.inkAlias = aliased ? Intern("Gold") : KSAtomNull;
+    inks = {black, gold};
+    const std::string content = Convert(doc);
+    EXPECT_EQ(content.find("1 g\n") == std::string::npos, aliased) << content;
+    if (!aliased) continue;
+    const CosDict used = CosDict(PDDocGetPageObjByNum(doc, 0))
+                             .FindDict(atoms::Resources)
+                             .FindDict(atoms::ColorSpace);
+    size_t spaces_seen = 0, gold_spaces = 0;
+    for (const CosEntry entry : used) {
+      ++spaces_seen;
+      gold_spaces += entry.value.AsArray()[1].IsName(Intern("Gold"));
+    }
+    EXPECT_EQ(gold_spaces, spaces_seen);
+    // Gray 0 is full ink, and gray 1 none.
+    const size_t full = content.find("cs 1  scn");
+    EXPECT_TRUE(full != std::string::npos && content.find("\n0  scn", full) != std::string::npos)
+        << content;
+  }
+}
+
 TEST_F(PageConversion, BadActionsRaiseAndLeaveThePage) {
   PDDoc doc = Open(OnePage("1 0 0 rg 0 0 10 10 re f"));
   const auto raised = [&] {
