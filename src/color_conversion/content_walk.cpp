@@ -233,6 +233,7 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
   }
   const auto& colorants = Colorants(*space).colorants();
   bool converts_ink = false;
+  bool into_alternate = false;
   for (const String& colorant : family == ColorFamily::kSeparation ? colorants : Vector<String>{}) {
     const KSAtom atom = Intern(colorant);
     if (colorant == vexel::kAllColorants || colorant == vexel::kNoColorant) continue;
@@ -240,6 +241,7 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
     if (ink.is_process || ink.index == kNoAction) continue;
     const uint32_t ink_action = run_.inks_[ink.index].action;
     if (ink_action == kCCActionConvert || ink_action == kCCActionConvertInk) converts_ink = true;
+    into_alternate |= ink_action == kCCActionConvertInk;
   }
   if (family == ColorFamily::kSeparation) {
     const bool special = colorants[0] == vexel::kAllColorants || colorants[0] == vexel::kNoColorant;
@@ -259,7 +261,21 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
                             (converts_ink || spot_only_action || !destination.space ||
                              destination.space->family() != ColorFamily::kCmyk);
     Report(object_attributes, attributes, special ? uint32_t{kCCActionPreserve} : action.action);
-    return to_process && convert();
+    if (!to_process) return false;
+    // Ink action 4: the ink's alternate takes the destination's place, so that the colour keeps
+    // the alternate's values as the destination's, when the two are of one family.
+    const Ref<const ColorSpace>& alternate = Colorants(*space).base();
+    if (into_alternate && destination.space && alternate &&
+        alternate->family() == destination.space->family()) {
+      float in[vexel::kMaxComponents] = {};
+      float out[vexel::kMaxComponents] = {};
+      ReadValues(spec, *space, in);
+      vexel::ConvertOneColor(space, in, alternate, out, OptionsFor(match.index, intent));
+      WriteValues(spec, out, alternate->components());
+      spec.space = Held(destination.element_space);
+      return true;
+    }
+    return convert();
   }
   const bool keeps = InkStateOf(Colorants(*space), object_attributes, size).keep;
   Report(object_attributes, attributes,

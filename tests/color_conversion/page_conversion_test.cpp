@@ -317,6 +317,28 @@ TEST_F(PageConversion, KeptGrayGoesOnThePlateOfTheBlackInksAlias) {
   }
 }
 
+TEST_F(PageConversion, InkActionFourKeepsTheAlternatesValues) {
+  // An alternate of another CMYK profile than the destination's.
+  const std::string profile = ReadFile("/usr/share/color/icc/ghostscript/ps_cmyk.icc");
+  const std::string spaces =
+      "/ColorSpace<</Au[/Separation/Gold[/ICCBased 5 0 R]<</FunctionType 2/Domain[0 1]"
+      "/C0[0 0 0 0]/C1[0 0.2 0.8 0]/N 1>>]>>";
+  CCActionRec gold{};
+  gold.inkName = Intern("Gold");
+  gold.inkAlias = KSAtomNull;
+  for (const uint32_t ink_action : {kCCActionConvertInk, kCCActionConvert}) {
+    SCOPED_TRACE(ink_action);
+    PDDoc doc =
+        Open(OnePage("/Au cs 0.5 sc 0 0 10 10 re f", spaces, {StreamObject("/N 4", profile)}));
+    gold.action = ink_action;
+    inks = {gold};
+    const std::string content = Convert(doc);
+    EXPECT_EQ(content.find("0 0.1 0.4 0 k") != std::string::npos, ink_action == kCCActionConvertInk)
+        << content;
+    EXPECT_NE(content.find(" k"), std::string::npos) << content;
+  }
+}
+
 TEST_F(PageConversion, BadActionsRaiseAndLeaveThePage) {
   PDDoc doc = Open(OnePage("1 0 0 rg 0 0 10 10 re f"));
   const auto raised = [&] {
