@@ -214,6 +214,9 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
   const ColorFamily family = Colorants(*space).family();
   if (family <= ColorFamily::kLab) {
     Report(object_attributes, attributes, action.action);
+    if (action.action == kCCActionPreserve && space->family() == ColorFamily::kGray &&
+        !space->profile())
+      return MapGrayToInk(spec, action);
     const bool calibrated = Colorants(*space).profile() != nullptr;
     if (action.action == kCCActionConvert) return convert();
     if (action.action == kCCActionDecalibrate && calibrated) {
@@ -230,6 +233,7 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
   }
   const auto& colorants = Colorants(*space).colorants();
   bool converts_ink = false;
+  bool into_alternate = false;
   for (const String& colorant : family == ColorFamily::kSeparation ? colorants : Vector<String>{}) {
     const KSAtom atom = Intern(colorant);
     if (colorant == vexel::kAllColorants || colorant == vexel::kNoColorant) continue;
@@ -237,21 +241,69 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
     if (ink.is_process || ink.index == kNoAction) continue;
     const uint32_t ink_action = run_.inks_[ink.index].action;
     if (ink_action == kCCActionConvert || ink_action == kCCActionConvertInk) converts_ink = true;
+    into_alternate |= ink_action == kCCActionConvertInk;
   }
   if (family == ColorFamily::kSeparation) {
     const bool special = colorants[0] == vexel::kAllColorants || colorants[0] == vexel::kNoColorant;
+    // A kept ink with an alias prints on its alias ink's plate: the same tint of that ink's space.
+    const CCActionRec* ink = special ? nullptr : run_.InkActionNamed(Intern(colorants[0]));
+    if (ink && !ink->isProcessInk && ink->action == kCCActionPreserve &&
+        ink->inkAlias != KSAtomNull) {
+      Report(object_attributes, attributes, kCCActionConvert);
+      Ref<const ColorSpace> alias = InkSpaceFor(ink->inkName, action);
+      if (alias && space->family() == ColorFamily::kIndexed)
+        alias = ColorSpace::Indexed(alias, space->table());
+      return alias && replace(alias);
+    }
     const bool spot_only_action = action.csAttrsAll == 0 && (action.csAttrsAny == kCCCsSeparation ||
                                                              action.csAttrsAny == kCCCsDeviceN);
     const bool to_process = action.action == kCCActionConvert && !special &&
                             (converts_ink || spot_only_action || !destination.space ||
                              destination.space->family() != ColorFamily::kCmyk);
     Report(object_attributes, attributes, special ? uint32_t{kCCActionPreserve} : action.action);
-    return to_process && convert();
+    if (!to_process) return false;
+    // Ink action 4: the ink's alternate takes the destination's place, so that the colour keeps
+    // the alternate's values as the destination's, when the two are of one family.
+    const Ref<const ColorSpace>& alternate = Colorants(*space).base();
+    if (into_alternate && destination.space && alternate &&
+        alternate->family() == destination.space->family()) {
+      float in[vexel::kMaxComponents] = {};
+      float out[vexel::kMaxComponents] = {};
+      ReadValues(spec, *space, in);
+      vexel::ConvertOneColor(space, in, alternate, out, OptionsFor(match.index, intent));
+      WriteValues(spec, out, alternate->components());
+      spec.space = Held(destination.element_space);
+      return true;
+    }
+    return convert();
   }
   const bool keeps = InkStateOf(Colorants(*space), object_attributes, size).keep;
   Report(object_attributes, attributes,
          action.action == kCCActionPreserve && !keeps ? uint32_t{kCCActionConvert} : action.action);
   return !keeps && convert();
+}
+
+Ref<const ColorSpace> ContentWalk::InkSpaceFor(KSAtom ink, const CCActionRec& action) const {
+  Ref<const ColorSpace> space = run_.InkColorSpace(ink, true);
+  // A spot's Separation over a profile goes over the device space unless profiles are embedded.
+  if (space && !action.embedProfile && space->base() && space->base()->profile())
+    space = Decalibrate(space);
+  return space;
+}
+
+bool ContentWalk::MapGrayToInk(PDEColorSpec& spec, const CCActionRec& action) {
+  const CCActionRec* black = run_.InkActionNamed(Intern(vexel::kProcessInks[3]));
+  if (!black || black->inkAlias == KSAtomNull) return false;
+  const Ref<const ColorSpace> ink = InkSpaceFor(black->inkName, action);
+  if (!ink) return false;
+  const Ref<const ColorSpace> gray = SpaceOf(spec.space);
+  float value[vexel::kMaxComponents] = {};
+  ReadValues(spec, *gray, value);
+  value[0] = 1 - value[0];
+  WriteValues(spec, value, 1);
+  spec.space = ElementSpace(ink, spec.space);
+  if (run_.client_.changed) *run_.client_.changed = 1;
+  return true;
 }
 
 InkState ContentWalk::InkStateOf(const ColorSpace& colorants, uint32_t object_attributes,

@@ -60,6 +60,10 @@ class ContentWalk {
   CosObj ConvertShading(CosObj shading, uint32_t object_attributes, int32_t intent);
   PDERef ConvertShadingElement(PDEElement element);
 
+  // The space of the ink that ink `ink` prints on, as the action writes it.
+  Ref<const vexel::ColorSpace> InkSpaceFor(KSAtom ink, const CCActionRec& action) const;
+  // A device gray colour kept by its action goes on the plate of the Black ink's alias, as 1 - g.
+  bool MapGrayToInk(PDEColorSpec& spec, const CCActionRec& action);
   InkState InkStateOf(const vexel::ColorSpace& colorants, uint32_t object_attributes,
                       double size) const;
   Ref<const vexel::ColorSpace> SpaceOf(PDEColorSpace space);

@@ -133,6 +133,60 @@ void ConversionRun::CheckInkActions() const {
   }
 }
 
+const CCActionRec* ConversionRun::InkActionNamed(KSAtom name) const {
+  for (const CCActionRec& ink : inks_.first(std::min<size_t>(inks_.size(), limits::kInkActions)))
+    if (ink.inkName == name) return &ink;
+  return nullptr;
+}
+
+namespace {
+
+// A process ink's Separation over the device space of its family; null for a spot ink.
+Ref<const ColorSpace> ProcessInkSpace(std::string_view name) {
+  struct Process {
+    std::string_view name;
+    ColorFamily family;
+    Vector<float> c0, c1;
+  };
+  static const Process kInks[] = {{"Cyan", ColorFamily::kCmyk, {0, 0, 0, 0}, {1, 0, 0, 0}},
+                                  {"Magenta", ColorFamily::kCmyk, {0, 0, 0, 0}, {0, 1, 0, 0}},
+                                  {"Yellow", ColorFamily::kCmyk, {0, 0, 0, 0}, {0, 0, 1, 0}},
+                                  {"Black", ColorFamily::kCmyk, {0, 0, 0, 0}, {0, 0, 0, 1}},
+                                  {"Red", ColorFamily::kRgb, {0, 0, 0}, {1, 0, 0}},
+                                  {"Green", ColorFamily::kRgb, {0, 0, 0}, {0, 1, 0}},
+                                  {"Blue", ColorFamily::kRgb, {0, 0, 0}, {0, 0, 1}}};
+  for (const Process& ink : kInks) {
+    if (ink.name != name) continue;
+    // Black goes into gray, as 1 - t.
+    const bool gray = ink.name == "Black";
+    const ColorFamily family = gray ? ColorFamily::kGray : ink.family;
+    vexel::ExponentialDefinition tint{.c0 = gray ? Vector<float>{1} : ink.c0,
+                                      .c1 = gray ? Vector<float>{0} : ink.c1};
+    return ColorSpace::Separation(ink.name, ColorSpace::Device(family),
+                                  vexel::Function::Make({{0, 1}}, {}, std::move(tint)));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Ref<const ColorSpace> ConversionRun::InkColorSpace(KSAtom name, bool follow_aliases) const {
+  KSAtom ink = name;
+  for (size_t steps = 0; follow_aliases; ++steps) {
+    // A process colourant ends the chain that leads to it.
+    if (ink != name && FindInk(inks_, ink).is_process) break;
+    const CCActionRec* action = InkActionNamed(ink);
+    if (!action || action->inkAlias == KSAtomNull) break;
+    if (steps == limits::kInkActions) return nullptr;
+    ink = action->inkAlias;
+  }
+  const std::string_view text = AtomName(ink);
+  if (Ref<const ColorSpace> process = ProcessInkSpace(text)) return process;
+  const ColorSpace* spot = PDDocGetSpotColorInfo(doc_, true).Find(text);
+  if (!spot || spot->family() != ColorFamily::kSeparation) return nullptr;
+  return ColorSpace::Separation(spot->colorants()[0], spot->base(), spot->tint_transform());
+}
+
 void ConversionRun::RemoveMarks() {
   for (const CosObj& dict : marked_) CosDict(dict).Remove(Intern(kConvertedKey));
   marked_.clear();

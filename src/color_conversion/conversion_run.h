@@ -80,6 +80,12 @@ class ConversionRun {
 
   void SetUpOptions();
   void CheckInkActions() const;
+  // The first of the run's ink actions of that name, or null.
+  const CCActionRec* InkActionNamed(KSAtom name) const;
+  // The space of the ink on whose plate ink `name` prints, following the aliases of the ink
+  // actions unless told not to: a spot colour's Separation, or a process ink's over the device
+  // space of its family. Null for an unknown ink, or an alias chain of more than 32 steps.
+  Ref<const vexel::ColorSpace> InkColorSpace(KSAtom name, bool follow_aliases) const;
   void RemoveMarks();
   void ReleaseReplacements();
 

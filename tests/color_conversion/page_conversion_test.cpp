@@ -1,3 +1,4 @@
+#include <set>
 #include <string>
 #include <thread>
 
@@ -223,6 +224,119 @@ TEST_F(PageConversion, AFormThatAnotherPageSharesIsClonedOnce) {
   EXPECT_EQ(CosObjGetID(original), 5u);
   const Bytes kept = original.ReadAll();
   EXPECT_NE(std::string(kept.begin(), kept.end()).find("1 0 0 rg"), std::string::npos);
+}
+
+TEST_F(PageConversion, AKeptSpotWithAnAliasPrintsOnItsAliasPlate) {
+  const std::string spaces =
+      "/ColorSpace<</Au[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 "
+      "0.2 0.8 0]/N 1>>]"
+      "/Ag[/Separation/Silver/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0 0 0.4]/N "
+      "1>>]"
+      "/Ix[/Indexed[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 "
+      "0.8 0]/N 1>>]1<00FF>]>>";
+  const auto spot = [](const char* name, const char* alias) {
+    CCActionRec ink{};
+    ink.inkName = Intern(name);
+    ink.inkAlias = alias ? Intern(alias) : KSAtomNull;
+    ink.action = kCCActionPreserve;
+    return ink;
+  };
+  // What the colour spaces of the converted page are, each as its family and colourant.
+  const auto converted_spaces = [&](PDDoc doc) {
+    std::set<std::string> seen;
+    const CosDict dict = CosDict(PDDocGetPageObjByNum(doc, 0))
+                             .FindDict(atoms::Resources)
+                             .FindDict(atoms::ColorSpace);
+    for (const CosEntry entry : dict) {
+      CosArray array = entry.value.AsArray();
+      std::string text;
+      if (array && array[0].IsName(Intern("Indexed"))) {
+        text = "Indexed ";
+        array = array[1].AsArray();
+      }
+      if (array && array[0].IsName(Intern("Separation")))
+        seen.insert(text + std::string(AtomName(array[1].AsName().value_or(KSAtomNull))));
+    }
+    return seen;
+  };
+  const struct {
+    std::vector<CCActionRec> inks;
+    std::set<std::string> spaces;
+  } cases[] = {
+      {{spot("Gold", "Silver"), spot("Silver", nullptr)}, {"Silver", "Indexed Silver"}},
+      {{spot("Gold", "Silver"), spot("Silver", "Cyan")}, {"Cyan", "Indexed Cyan"}},
+      {{spot("Gold", nullptr), spot("Silver", nullptr)}, {"Gold", "Silver", "Indexed Gold"}},
+  };
+  for (const auto& c : cases) {
+    PDDoc doc =
+        Open(OnePage("/Au cs 0.5 sc 0 0 10 10 re f /Ag cs 0.25 sc 0 0 5 5 re f /Ix cs 1 sc "
+                     "0 0 2 2 re f",
+                     spaces));
+    inks = c.inks;
+    const std::string content = Convert(doc);
+    EXPECT_EQ(converted_spaces(doc), c.spaces) << content;
+    EXPECT_NE(content.find(" cs 0.5 "), std::string::npos) << content;
+    EXPECT_EQ(content.find(" k"), std::string::npos) << content;
+  }
+}
+
+TEST_F(PageConversion, KeptGrayGoesOnThePlateOfTheBlackInksAlias) {
+  const std::string spaces =
+      "/ColorSpace<</Au[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]"
+      "/C1[0 0.2 0.8 0]/N 1>>]>>";
+  CCActionRec black{};
+  black.inkName = Intern("Black");
+  black.isProcessInk = 1;
+  black.inkAlias = Intern("Gold");
+  CCActionRec gold{};
+  gold.inkName = Intern("Gold");
+  gold.inkAlias = KSAtomNull;
+  action.action = kCCActionPreserve;
+  for (const bool aliased : {true, false}) {
+    SCOPED_TRACE(aliased);
+    PDDoc doc =
+        Open(OnePage("0 g 0 0 10 10 re f 1 g 0 0 5 5 re f /Au cs 1 sc 0 0 1 1 re f", spaces));
+    black.inkAlias = aliased ? Intern("Gold") : KSAtomNull;
+    inks = {black, gold};
+    const std::string content = Convert(doc);
+    EXPECT_EQ(content.find("1 g\n") == std::string::npos, aliased) << content;
+    if (!aliased) continue;
+    const CosDict used = CosDict(PDDocGetPageObjByNum(doc, 0))
+                             .FindDict(atoms::Resources)
+                             .FindDict(atoms::ColorSpace);
+    size_t spaces_seen = 0, gold_spaces = 0;
+    for (const CosEntry entry : used) {
+      ++spaces_seen;
+      gold_spaces += entry.value.AsArray()[1].IsName(Intern("Gold"));
+    }
+    EXPECT_EQ(gold_spaces, spaces_seen);
+    // Gray 0 is full ink, and gray 1 none.
+    const size_t full = content.find("cs 1  scn");
+    EXPECT_TRUE(full != std::string::npos && content.find("\n0  scn", full) != std::string::npos)
+        << content;
+  }
+}
+
+TEST_F(PageConversion, InkActionFourKeepsTheAlternatesValues) {
+  // An alternate of another CMYK profile than the destination's.
+  const std::string profile = ReadFile("/usr/share/color/icc/ghostscript/ps_cmyk.icc");
+  const std::string spaces =
+      "/ColorSpace<</Au[/Separation/Gold[/ICCBased 5 0 R]<</FunctionType 2/Domain[0 1]"
+      "/C0[0 0 0 0]/C1[0 0.2 0.8 0]/N 1>>]>>";
+  CCActionRec gold{};
+  gold.inkName = Intern("Gold");
+  gold.inkAlias = KSAtomNull;
+  for (const uint32_t ink_action : {kCCActionConvertInk, kCCActionConvert}) {
+    SCOPED_TRACE(ink_action);
+    PDDoc doc =
+        Open(OnePage("/Au cs 0.5 sc 0 0 10 10 re f", spaces, {StreamObject("/N 4", profile)}));
+    gold.action = ink_action;
+    inks = {gold};
+    const std::string content = Convert(doc);
+    EXPECT_EQ(content.find("0 0.1 0.4 0 k") != std::string::npos, ink_action == kCCActionConvertInk)
+        << content;
+    EXPECT_NE(content.find(" k"), std::string::npos) << content;
+  }
 }
 
 TEST_F(PageConversion, BadActionsRaiseAndLeaveThePage) {

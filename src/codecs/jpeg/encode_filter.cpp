@@ -48,8 +48,9 @@ std::array<uint8_t, 14> JfifBody(DCTEncodeParams::Density density) {
   return {'J', 'F', 'I', 'F', 0, 1, 2, low(unit), high(x), low(x), high(y), low(y), 0, 0};
 }
 
-// Collects the image, so that the tables can be fitted to it. Without the memory for that, it
-// encodes the rows as they come.
+// Collects the first rows of the image, up to a bound, and fits the tables to them; the rest is
+// coded as it comes, so that the memory taken does not grow with the image. Without the memory for
+// the sample, the tables are the fixed ones.
 class DCTEncodeFilter final : public EncodeFilter {
  public:
   DCTEncodeFilter(StmPtr out, const DCTEncodeParams& params)
@@ -57,27 +58,43 @@ class DCTEncodeFilter final : public EncodeFilter {
     if (GetsJfif(params)) encoder_.WriteSegment(kApp0, JfifBody(*params.jfif));
     if (params.write_app14)
       encoder_.WriteSegment(kApp14, App14Body(0, TransformCode(LayoutOf(params))));
-    collects_ = Try([&] { image_.reserve(encoder_.bytes_missing()); }) == kNoError;
+    const size_t row_size = encoder_.mcu_row_bytes();
+    sample_size_ =
+        std::min(encoder_.bytes_missing(), std::max<size_t>(1, kSampleBytes / row_size) * row_size);
+    collects_ = Try([&] { sample_.reserve(sample_size_); }) == kNoError;
   }
 
  private:
-  size_t Room() const { return encoder_.bytes_missing() - image_.size(); }
+  static constexpr size_t kSampleBytes = size_t{4} << 20;
+
+  size_t Room() const { return encoder_.bytes_missing() - sample_.size(); }
 
   void Encode(ByteSpan bytes) override {
     bytes = bytes.first(std::min(bytes.size(), Room()));
-    if (collects_) return image_.Append(bytes);
-    RaisingCodecErrors([&] { encoder_.WritePixels(bytes); });
+    if (collects_) {
+      const size_t taken = std::min(bytes.size(), sample_size_ - sample_.size());
+      sample_.Append(bytes.first(taken));
+      bytes = bytes.subspan(taken);
+      if (sample_.size() < sample_size_) return;
+      collects_ = false;
+      RaisingCodecErrors([&] {
+        encoder_.FitTablesTo(sample_);
+        encoder_.WritePixels(sample_);
+      });
+      Bytes().swap(sample_);
+    }
+    if (!bytes.empty()) RaisingCodecErrors([&] { encoder_.WritePixels(bytes); });
   }
 
   void EncodeEnd() override {
     static constexpr std::array<uint8_t, 4096> kZeros = {};
     while (Room() > 0) Encode(kZeros);
-    if (collects_) RaisingCodecErrors([&] { encoder_.EncodeImage(image_); });
   }
 
   JPEGEncoder encoder_;
+  size_t sample_size_;
   bool collects_;
-  Bytes image_;
+  Bytes sample_;
 };
 
 }  // namespace

@@ -118,6 +118,20 @@ TEST(JpegEncoder, WorkersAndPiecesDoNotChangeTheBytes) {
   EXPECT_TRUE(RefereesPixels(fixed, source.size()) == RefereesPixels(fitted, source.size()));
 }
 
+// Past a few megabytes the filter codes rows as they come, with tables fitted to the first ones:
+// here a flat top, so that the detailed rows below need codes that the sample never used.
+TEST(DctEncode, StreamsALargeImageWithTablesFromItsTop) {
+  constexpr uint16_t kWidth = 1500, kHeight = 1500, kFlatRows = 1000;
+  const std::string source = std::string(size_t{kWidth} * kFlatRows * 3, '\x80') +
+                             Picture(kWidth, kHeight - kFlatRows, 3, 60);
+  const DCTEncodeParams params = {kWidth, kHeight, 3, 0.1f};
+  const std::string image = Encoded(params, source);
+  EXPECT_TRUE(test::EncodeWith([&](StmPtr out) { return DCTEncodeStmOpen(std::move(out), params); },
+                               source, 65536) == image);
+  EXPECT_LT(MeanDifference(RefereesPixels(image, source.size()), source), 3);
+  EXPECT_LT(MeanDifference(OurPixels(image), source), 3);
+}
+
 TEST(JpegQuality, TablesFollowTheFactorAndTheSize) {
   EXPECT_EQ(JPEGQualityMakeTables(640, 480, 1, false)[0][63], 64);
   EXPECT_EQ(JPEGQualityMakeTables(640, 480, 1, false)[1][1], 22);
