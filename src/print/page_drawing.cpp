@@ -54,8 +54,8 @@ void DrawPage(Controller& controller, PDPage page) {
   }
   DrawRequest request;
   // An operator's error goes to the document's log, and the page goes on.
-  request.options =
-      DrawOptions::FromFlags(kPDDrawForPrinting | kPDDrawForPostScript | AnnotFlags(settings));
+  request.options = DrawOptions::FromFlags(kPDDrawForPrinting | kPDDrawForPostScript |
+                                           kPDDrawEmitUnicode | AnnotFlags(settings));
   request.cancel = {CancelTest, &controller};
   request.layers = controller.layers;
   const KSErrorCode error = Try([&] { PDPageDrawToPort(page, port, request); });

@@ -17,6 +17,7 @@
 #include "print/print_interface.h"
 #include "print/records.h"
 #include "print/resource_tree.h"
+#include "support/files.h"
 #include "zolf/file.h"
 #include "zolf/permissions.h"
 #include "zolf/print.h"
@@ -98,6 +99,28 @@ TEST_F(DocumentTest, PrintsEachPageOnASheetOfItsTurnedSize) {
   EXPECT_TRUE(std::regex_search(ps, std::regex("%%PageBoundingBox: 0 0 100 400")));
   EXPECT_GT(job.pages_done, 2);
   EXPECT_NE(ps.find("%%EOF"), std::string::npos);
+}
+
+// A reader of the PostScript finds the page's words: a downloaded glyph is named by the text
+// that the font's encoding gives its code, the font having no ToUnicode map.
+TEST_F(DocumentTest, DownloadedGlyphsAreNamedByTheirText) {
+  const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf";
+  const std::string program = ReadFile(path);
+  if (program.empty()) GTEST_SKIP() << path << " is not installed";
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+                    "/Resources<</Font<</F1 5 0 R>>>>>>",
+                    StreamObject("", "BT /F1 12 Tf 10 10 Td (Hi) Tj ET"),
+                    "<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/Encoding/WinAnsiEncoding"
+                    "/FirstChar 72/LastChar 105/FontDescriptor 6 0 R>>",
+                    "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontFile2 7 0 R>>",
+                    StreamObject("", program)}));
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  EXPECT_EQ(job.Run(), 1);
+  EXPECT_NE(job.output.find("/uni0048"), std::string::npos);
+  EXPECT_NE(job.output.find("/uni0069"), std::string::npos);
 }
 
 void Poke(KSStm stm, const char* text) {
