@@ -141,6 +141,15 @@ TEST_F(FlattenLayersTest, AppearancesOfAnnotationsThatStayAreFlattened) {
   EXPECT_EQ(Describe(form->GetContent().get()), "OC(p)");
 }
 
+TEST_F(FlattenLayersTest, FormsThatNothingDrawsLoseTheirMarkingOrGo) {
+  OpenPage("0 0 1 1 re f", "", "/OC $A", "", "/OC $B");
+  EXPECT_TRUE(PDDocFlattenOC(doc_, nullptr));
+  const CosDict xobjects = CosDict(Object(3)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+  EXPECT_EQ(xobjects.Get(KSAtomFromString("F1")), CosValue(Object(8)));
+  EXPECT_FALSE(CosDict(Object(8)).Has(atoms::OC));
+  EXPECT_FALSE(xobjects.Has(KSAtomFromString("F2")));  // hidden B's
+}
+
 TEST_F(FlattenLayersTest, DrawingTypesAndContentOutsideLayers) {
   const std::string content =
       "/OC /a BDC 0 0 1 1 re f /OC /b BDC 0 0 1 1 re f EMC EMC /OC /b BDC 0 0 1 1 re f EMC "

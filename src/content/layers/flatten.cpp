@@ -144,6 +144,32 @@ bool FlattenPage(PDPage page, PDOCContext context) {
   return changed;
 }
 
+// What a page's resources still mark as optional content once its content is flattened is drawn
+// by nothing flattened: a hidden XObject leaves the resources, a visible one loses its marking.
+bool FlattenUndrawn(CosDict resources, PDOCContext context, CosObjSet& visited, int depth) {
+  const CosDict xobjects = resources.FindDict(atoms::XObject);
+  if (!xobjects || depth >= limits::kNestedContents || !visited.insert(xobjects.handle()).second) {
+    return false;
+  }
+  bool changed = false;
+  for (const CosEntry entry : xobjects) {
+    const CosStream xobject = entry.value.AsStream();
+    if (!xobject) continue;
+    if (xobject.Has(atoms::OC)) {
+      changed = true;
+      if (!PDOCContextXObjectIsVisible(context, xobject.handle())) {
+        xobjects.Remove(entry.key);
+        continue;
+      }
+      xobject.Remove(atoms::OC);
+    }
+    if (const CosDict inner = xobject.FindDict(atoms::Resources)) {
+      changed |= FlattenUndrawn(inner, context, visited, depth + 1);
+    }
+  }
+  return changed;
+}
+
 // Whether no page under `node` inherits its resources any longer; drops the Resources of inner
 // nodes that no page uses, as flattened pages hold resources of their own and what the stale
 // ones list may still be marked as optional content.
@@ -193,6 +219,9 @@ KSBool PDDocFlattenOC(PDDoc doc, PDOCContext context) {
           const PDPage page = PDDocAcquirePage(doc, number);
           ScopeExit release([&] { PDPageRelease(page); });
           changed |= FlattenPage(page, used);
+          CosObjSet visited_resources;
+          changed |= FlattenUndrawn(CosDict(CosValue(PDPageGetCosResources(page))), used,
+                                    visited_resources, 0);
         }
         CosObjSet visited;
         DropUnusedInherited(doc->catalog.FindDict(atoms::Pages), visited, 0);
