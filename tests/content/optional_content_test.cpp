@@ -129,6 +129,27 @@ TEST_F(FlattenLayersTest, AnnotationsFollowTheGroupStates) {
   PDOCContextFree(everything);
 }
 
+TEST_F(FlattenLayersTest, AppearancesOfAnnotationsThatStayAreFlattened) {
+  // Annotation 12 has no membership of its own; its appearance hides B and shows A.
+  OpenPage("0 0 1 1 re f", "", "", "/OC /b BDC 0 0 1 1 re f EMC /OC /a BDC 0 0 1 1 re f EMC", "",
+           "/Annots[10 0 R 11 0 R 12 0 R]");
+  CosDict(Object(12)).EnsureDict(atoms::AP).Put(atoms::N, CosValue(Object(9)));
+  EXPECT_TRUE(PDDocFlattenOC(doc_, nullptr));
+  const CosObj appearance = Object(9);
+  constexpr double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+  const Ref<_t_PDEForm> form = PDEFormCreate(&appearance, nullptr, kIdentity);
+  EXPECT_EQ(Describe(form->GetContent().get()), "OC(p)");
+}
+
+TEST_F(FlattenLayersTest, FormsThatNothingDrawsLoseTheirMarkingOrGo) {
+  OpenPage("0 0 1 1 re f", "", "/OC $A", "", "/OC $B");
+  EXPECT_TRUE(PDDocFlattenOC(doc_, nullptr));
+  const CosDict xobjects = CosDict(Object(3)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+  EXPECT_EQ(xobjects.Get(KSAtomFromString("F1")), CosValue(Object(8)));
+  EXPECT_FALSE(CosDict(Object(8)).Has(atoms::OC));
+  EXPECT_FALSE(xobjects.Has(KSAtomFromString("F2")));  // hidden B's
+}
+
 TEST_F(FlattenLayersTest, DrawingTypesAndContentOutsideLayers) {
   const std::string content =
       "/OC /a BDC 0 0 1 1 re f /OC /b BDC 0 0 1 1 re f EMC EMC /OC /b BDC 0 0 1 1 re f EMC "

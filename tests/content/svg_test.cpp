@@ -166,6 +166,10 @@ TEST_F(SvgTest, TextRunsArePlacedByCharacterAndDocumentValuesAreEscaped) {
   // A leading space is not written: the letter stands at its own origin.
   EXPECT_NE(out.find("y = \"92 \" x = \"130 \">A</text>"), std::string::npos) << out;
   EXPECT_NE(out.find("x = \"135 140 145 150 155 \">a&lt;b c</text>"), std::string::npos) << out;
+  // A run of nothing XML can carry writes no element, as a run of one space writes none.
+  const std::string unseen = Convert("BT /F1 10 Tf 100 700 Td (\\001\\002) Tj ( \\003) Tj ET",
+                                     "<</Font<</F1 6 0 R>>>>", {font, descriptor});
+  EXPECT_EQ(unseen.find("<text"), std::string::npos) << unseen;
 }
 
 TEST_F(SvgTest, ImagesGetAnOutlineAndObjectsOfTheirOwnANamedReference) {

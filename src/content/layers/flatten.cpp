@@ -84,6 +84,31 @@ bool FlattenList(Flattening& walk, _t_PDEContent& content, bool inside) {
   return changed;
 }
 
+// The appearances of an annotation that stays draw content of their own, which must not keep
+// optional content that outlives the document's groups any more than the page's content.
+bool FlattenAppearances(Flattening& walk, PDAnnot annot, CosObjSet& seen) {
+  const CosDict appearances = CosDict(CosValue(PDAnnotGetCosObj(annot))).FindDict(atoms::AP);
+  if (!appearances) return false;
+  bool changed = false;
+  const auto flatten = [&](CosValue value) {
+    const CosStream stream = value.AsStream();
+    if (!stream || !seen.insert(stream.handle()).second) return;
+    const CosObj handle = stream.handle();
+    constexpr double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+    const Ref<_t_PDEForm> form = PDEFormCreate(&handle, nullptr, kIdentity);
+    changed |= FlattenInner(walk, *form, false);
+  };
+  for (const KSAtom key : {atoms::N, atoms::R, atoms::D}) {
+    const CosValue entry = appearances.Get(key);
+    if (entry.IsStream()) {
+      flatten(entry);
+    } else if (const CosDict states = entry.AsDict()) {
+      for (const CosEntry state : states) flatten(state.value);
+    }
+  }
+  return changed;
+}
+
 bool FlattenPage(PDPage page, PDOCContext context) {
   OCProperties::Of(PDPageGetDoc(page));
   bool changed = false;
@@ -97,19 +122,51 @@ bool FlattenPage(PDPage page, PDOCContext context) {
       }
     });
   }
-  // Annotations follow the group states alone; the drawing type is not theirs.
+  // Annotations follow the group states alone; the drawing type is not theirs. What their
+  // appearances draw is content, flattened as the page's is.
+  Flattening walk{context, PDOCContextGetOCDrawEnumType(context),
+                  PDOCContextGetNonOCDrawing(context) != 0};
+  CosObjSet seen;
   for (int32_t index = PDPageGetNumAnnots(page) - 1; index >= 0; --index) {
     const PDAnnot annot = PDPageGetAnnot(page, index);
-    const PDOCMD membership = PDAnnotGetOCMD(annot);
-    if (!membership) continue;
-    if (PDOCMDIsCurrentlyVisible(membership, context)) {
+    if (const PDOCMD membership = PDAnnotGetOCMD(annot)) {
+      changed = true;
+      if (!PDOCMDIsCurrentlyVisible(membership, context)) {
+        PDPageRemoveAnnot(page, index);
+        continue;
+      }
       PDAnnotRemoveOCMD(annot);
-    } else {
-      PDPageRemoveAnnot(page, index);
     }
-    changed = true;
+    const KSErrorCode failed = Try([&] { changed |= FlattenAppearances(walk, annot, seen); });
+    if (error == kNoError) error = failed;
   }
   RaiseIfError(error);
+  return changed;
+}
+
+// What a page's resources still mark as optional content once its content is flattened is drawn
+// by nothing flattened: a hidden XObject leaves the resources, a visible one loses its marking.
+bool FlattenUndrawn(CosDict resources, PDOCContext context, CosObjSet& visited, int depth) {
+  const CosDict xobjects = resources.FindDict(atoms::XObject);
+  if (!xobjects || depth >= limits::kNestedContents || !visited.insert(xobjects.handle()).second) {
+    return false;
+  }
+  bool changed = false;
+  for (const CosEntry entry : xobjects) {
+    const CosStream xobject = entry.value.AsStream();
+    if (!xobject) continue;
+    if (xobject.Has(atoms::OC)) {
+      changed = true;
+      if (!PDOCContextXObjectIsVisible(context, xobject.handle())) {
+        xobjects.Remove(entry.key);
+        continue;
+      }
+      xobject.Remove(atoms::OC);
+    }
+    if (const CosDict inner = xobject.FindDict(atoms::Resources)) {
+      changed |= FlattenUndrawn(inner, context, visited, depth + 1);
+    }
+  }
   return changed;
 }
 
@@ -162,6 +219,9 @@ KSBool PDDocFlattenOC(PDDoc doc, PDOCContext context) {
           const PDPage page = PDDocAcquirePage(doc, number);
           ScopeExit release([&] { PDPageRelease(page); });
           changed |= FlattenPage(page, used);
+          CosObjSet visited_resources;
+          changed |= FlattenUndrawn(CosDict(CosValue(PDPageGetCosResources(page))), used,
+                                    visited_resources, 0);
         }
         CosObjSet visited;
         DropUnusedInherited(doc->catalog.FindDict(atoms::Pages), visited, 0);

@@ -398,7 +398,15 @@ class TextItemConverter : public Converter {
   void Write(std::string& out) override {
     size_t first = 0;
     if (!text_.empty() && text_[0] == ' ') first = 1;
-    if (first >= text_.size()) return;
+    // A byte that XML cannot carry is left out with its position.
+    const auto carried = [&](size_t i) {
+      const auto c = static_cast<uint8_t>(text_[i]);
+      return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
+    };
+    // Like a run of one space, a run of nothing XML can carry writes no element.
+    size_t shown = first;
+    while (shown < text_.size() && !carried(shown)) ++shown;
+    if (shown >= text_.size()) return;
     // Each byte at the origin of the character it belongs to: one a byte for single-byte fonts.
     Vector<KSFixedPoint> origins(text_.size(), KSFixedPoint{0, 0});
     const int32_t chars = item_->GetNumChars();
@@ -414,11 +422,6 @@ class TextItemConverter : public Converter {
     out += "<text style =\"font-size:" + FixedText(font_size_, 0) + "; font-family:";
     AppendEscaped(out, family_);
     out += "; fill: " + fill_.Text() + "\" y = \"";
-    // A byte that XML cannot carry is left out with its position.
-    const auto carried = [&](size_t i) {
-      const auto c = static_cast<uint8_t>(text_[i]);
-      return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
-    };
     for (size_t i = first; i < text_.size(); ++i) {
       if (carried(i)) out += FixedText(MapFixedY(origins[i].v), 4) + " ";
     }
