@@ -1,8 +1,9 @@
-// The "PD3D" table: so far the change listeners, the uses of view handles, the run-time check
-// and the two viewport fields that nothing sets.
+// The "PD3D" table: so far the change listeners, the uses of view handles, the run-time check,
+// the view parameters and names, and the two viewport fields that nothing sets.
 
 #include "startup/tables/built_in_table.h"
 #include "threed/globals.h"
+#include "threed/view_params.h"
 
 namespace zolf::startup {
 namespace {
@@ -18,6 +19,12 @@ TableEntries ThreeDEntries() {
       Internal<threed::PD3DViewAcquire>(9),
       Internal<threed::PD3DViewRelease>(10),
       Internal<PD3DRuntimeIsAvailable>(16),
+      Internal<threed::PD3DViewCreate>(19),
+      Internal<threed::PD3DViewGetParams>(20),
+      Internal<threed::PD3DViewSetParams>(21),
+      Internal<threed::PD3DViewGetXN>(22),
+      Internal<threed::PD3DViewSetXN>(23),
+      Internal<threed::PD3DViewCopyU3DPath>(25),
       Direct(37, ReturnZero),
       Direct(38, ReturnZero),
   };
