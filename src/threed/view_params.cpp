@@ -14,13 +14,18 @@ constexpr KSAtom kNoAtom = -1;
 
 KSAtom AtomOr(std::string_view name) { return name.empty() ? kNoAtom : Intern(name); }
 
-std::string_view NameOf(KSAtom atom) { return atom == kNoAtom ? std::string_view() : AtomName(atom); }
+std::string_view NameOf(KSAtom atom) {
+  return atom == kNoAtom ? std::string_view() : AtomName(atom);
+}
 
 KSAtom ProjectionAtom(PD3DProjection projection) {
   switch (projection) {
-    case PD3DProjection::kOrthographic: return Intern("O");
-    case PD3DProjection::kPerspective: return Intern("P");
-    case PD3DProjection::kNone: break;
+    case PD3DProjection::kOrthographic:
+      return Intern("O");
+    case PD3DProjection::kPerspective:
+      return Intern("P");
+    case PD3DProjection::kNone:
+      break;
   }
   return kNoAtom;
 }
@@ -58,7 +63,8 @@ void SetScaleMode(_t_PD3DView& view, KSAtom atom) {
 
 void Fill(_t_PD3DView& view, const PD3DViewParams& params, bool any_matrix) {
   view.mMatrixSpecifier = String(NameOf(params.mMatrixSpecifier));
-  if (any_matrix || view.mMatrixSpecifier == "M") std::copy_n(params.mMatrix, 12, view.mC2W.m.begin());
+  if (any_matrix || view.mMatrixSpecifier == "M")
+    std::copy_n(params.mMatrix, 12, view.mC2W.m.begin());
   view.mProjection = ProjectionFromAtom(params.mProjection);
   view.mHasProjection = params.mHasProjection != 0;
   view.mHasClipping = params.mHasClipping != 0;
@@ -116,7 +122,7 @@ void PD3DViewGetParams(_t_PD3DView* handle, PD3DViewParams* params) {
   params->mNear = view->mNear;
   params->mFieldOfView = view->mFieldOfView;
   params->mScale = view->mProjection == PD3DProjection::kOrthographic ? view->mOrthoScale
-                                                                       : view->mProjectionScale;
+                                                                      : view->mProjectionScale;
   params->mScaleMode = ScaleModeAtom(*view);
   params->mHasBackground = view->mHasBackground;
   params->mBackgroundColor = view->mBackgroundColor;

@@ -4,6 +4,7 @@
 #include "startup/tables/built_in_table.h"
 #include "threed/globals.h"
 #include "threed/view_params.h"
+#include "threed/viewport_binding.h"
 
 namespace zolf::startup {
 namespace {
@@ -14,6 +15,7 @@ uint16_t PD3DRuntimeIsAvailable() { return threed::PD3DRequireRuntime() ? 1 : 0;
 
 TableEntries ThreeDEntries() {
   static const TableEntry entries[] = {
+      Internal<threed::PD3DAnnotIsActive>(2),
       Internal<threed::PD3DRegisterChangeCallback>(5),
       Internal<threed::PD3DUnregisterChangeCallback>(6),
       Internal<threed::PD3DViewAcquire>(9),
