@@ -3,6 +3,7 @@
 
 #include "startup/tables/built_in_table.h"
 #include "threed/globals.h"
+#include "threed/image_rgba.h"
 #include "threed/view_params.h"
 #include "threed/viewport_binding.h"
 
@@ -27,6 +28,7 @@ TableEntries ThreeDEntries() {
       Internal<threed::PD3DViewGetXN>(22),
       Internal<threed::PD3DViewSetXN>(23),
       Internal<threed::PD3DViewCopyU3DPath>(25),
+      Internal<threed::PD3DGetRGBAStmFromImage>(32),
       Direct(37, ReturnZero),
       Direct(38, ReturnZero),
   };
