@@ -10,6 +10,7 @@
 #include "threed/image_samples.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_objects.h"
+#include "zolf/threed.h"
 
 namespace zolf::threed {
 namespace {
@@ -239,3 +240,7 @@ KSStm PD3DGetRGBAStmFromImage(CosObj image, uint16_t interleaved) {
 }
 
 }  // namespace zolf::threed
+
+KSStm PD3DGetRGBAStmFromImage(CosObj image, KSBool interleaved) {
+  return zolf::Guard([&] { return zolf::threed::PD3DGetRGBAStmFromImage(image, interleaved); });
+}

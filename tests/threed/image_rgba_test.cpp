@@ -10,6 +10,7 @@
 #include "runtime/thread.h"
 #include "support/library.h"
 #include "zolf/document.h"
+#include "zolf/threed.h"
 
 namespace zolf::threed {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(ImageRgba, OtherImagesGiveNothing) {
 
 TEST_F(ImageRgba, TheStreamCarriesThePixelImage) {
   const CosStream image = Image(1, 1, 8, Name("DeviceGray"), {77});
-  KSStm stm = PD3DGetRGBAStmFromImage(image, 1);
+  KSStm stm = ::PD3DGetRGBAStmFromImage(image, 1);  // the export
   ASSERT_NE(stm, nullptr);
   std::vector<uint8_t> read(600);
   EXPECT_EQ(KSStmRead(read.data(), 1, 600, stm), 513);
