@@ -167,4 +167,16 @@ void PD3DViewCopyU3DPath(_t_PD3DView* handle, KSText text) {
   if (const _t_PD3DView* view = Live(handle)) SetText(text, view->mU3DPath);
 }
 
+KSText PD3DViewGetU3DPath(_t_PD3DView* handle) {
+  if (!handle) {
+    KSAssertFailed(__FILE__, __LINE__, "view != NULL");
+    return nullptr;
+  }
+  _t_PD3DView* view = Live(handle);
+  if (!view) return nullptr;
+  if (!view->mU3DPathText) view->mU3DPathText.reset(KSTextNew());
+  SetText(view->mU3DPathText.get(), view->mU3DPath);
+  return view->mU3DPathText.get();
+}
+
 }  // namespace zolf::threed

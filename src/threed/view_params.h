@@ -41,5 +41,7 @@ void PD3DViewGetXN(_t_PD3DView* handle, KSText text);
 // Changes the name and the XN of the view's own dictionary; nobody hears of it.
 void PD3DViewSetXN(_t_PD3DView* handle, KSText text);
 void PD3DViewCopyU3DPath(_t_PD3DView* handle, KSText text);
+// The U3D path as a text that the view owns; null for a handle the thread did not hand out.
+KSText PD3DViewGetU3DPath(_t_PD3DView* handle);
 
 }  // namespace zolf::threed

@@ -146,12 +146,18 @@ TEST(ThreeDTable, ViewParametersAndNamesThroughHandles) {
   handle->mU3DPath = u"Front";
   copy_path(handle, read);
   EXPECT_EQ(std::u16string_view(KSTextGetUnicode(read)), u"Front");
+  const auto get_path = reinterpret_cast<KSText (*)(_t_PD3DView*)>(table[24]);
+  const KSText owned = get_path(handle);
+  ASSERT_NE(owned, nullptr);
+  EXPECT_EQ(std::u16string_view(KSTextGetUnicode(owned)), u"Front");
+  EXPECT_EQ(get_path(handle), owned);
 
   // Once its last use is given back the handle reaches nothing.
   release(handle);
   get_xn(handle, read);
   EXPECT_EQ(std::u16string_view(KSTextGetUnicode(read)), u"Front");
   set(handle, &in);
+  EXPECT_EQ(get_path(handle), nullptr);
   int reports = 0;
   static int* counter;
   counter = &reports;

@@ -27,6 +27,7 @@ TableEntries ThreeDEntries() {
       Internal<threed::PD3DViewSetParams>(21),
       Internal<threed::PD3DViewGetXN>(22),
       Internal<threed::PD3DViewSetXN>(23),
+      Internal<threed::PD3DViewGetU3DPath>(24),
       Internal<threed::PD3DViewCopyU3DPath>(25),
       Internal<threed::PD3DGetRGBAStmFromImage>(32),
       Direct(37, ReturnZero),
