@@ -346,4 +346,7 @@ inline constexpr size_t kRuntimeFolderBytes = 4096;
 // thinned out by rows and columns.
 inline constexpr size_t kPrintImageBytes = size_t{96} << 20;
 
+// The most bytes of one picture handed to the 3D run time.
+inline constexpr int64_t kRuntimeImageBytes = int64_t{1} << 30;
+
 }  // namespace zolf::limits

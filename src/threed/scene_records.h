@@ -11,6 +11,7 @@
 #include "threed/runtime_interface.h"
 #include "threed/smart_pointer.h"
 #include "threed/view.h"
+#include "zolf/geometry.h"
 
 namespace zolf::threed {
 
@@ -47,6 +48,9 @@ struct _t_PD3DViewPort : KSAlloc {
   bool mActivated = false;
   bool mSharesScene = false;  // scenes are never shared, so this stays clear
   bool mHasViewBox = false;   // 3DB given
+  bool mViewBoxComputed = false;
+  KSFixedRect mViewRect = {};  // where the scene is drawn on the page
+  KSFixedRect mViewBox = {};   // 3DB, or the annotation's own box
 };
 
 }  // namespace zolf::threed

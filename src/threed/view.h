@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "cos/objects/views.h"
 #include "runtime/containers.h"
@@ -13,6 +14,7 @@
 #include "threed/node_params.h"
 #include "threed/runtime_interface.h"
 #include "threed/runtime_stream.h"
+#include "zolf/text.h"
 
 namespace zolf::threed {
 
@@ -90,6 +92,12 @@ struct _t_PD3DView : KSAlloc, PD3DViewFields {
   // Equal internal names and equal settings; the dictionary, the snapshot, the measurements and
   // a cross section's capping do not count.
   bool operator==(const _t_PD3DView& other) const;
+
+  // The U3D path as a text that the view owns, made when first asked for.
+  struct TextDeleter {
+    void operator()(KSText text) const { KSTextDestroy(text); }
+  };
+  std::unique_ptr<_t_KSTextRec, TextDeleter> mU3DPathText;
 };
 
 // The factor by which a view's projection scales an overlay drawn in a box of that width and

@@ -5,6 +5,7 @@
 #include "support/library.h"
 #include "threed/globals.h"
 #include "threed/view.h"
+#include "threed/view_params.h"
 #include "zolf/annot.h"
 #include "zolf/hft.h"
 
@@ -73,6 +74,101 @@ TEST(ThreeDTable, ViewHandlesLiveWhileUsed) {
   current_thread->globals->assert_hook = [](const char*, int32_t, const char*) {};
   release(handle);
   current_thread->globals->assert_hook = nullptr;
+}
+
+}  // namespace
+}  // namespace zolf::threed
+
+namespace zolf::threed {
+namespace {
+
+TEST(ThreeDTable, ViewParametersAndNamesThroughHandles) {
+  const HFT table = ThreeDTable();
+  const auto create = reinterpret_cast<_t_PD3DView* (*)(const PD3DViewParams*)>(table[19]);
+  const auto get = reinterpret_cast<void (*)(_t_PD3DView*, PD3DViewParams*)>(table[20]);
+  const auto set = reinterpret_cast<void (*)(_t_PD3DView*, const PD3DViewParams*)>(table[21]);
+  const auto get_xn = reinterpret_cast<void (*)(_t_PD3DView*, KSText)>(table[22]);
+  const auto set_xn = reinterpret_cast<void (*)(_t_PD3DView*, KSText)>(table[23]);
+  const auto copy_path = reinterpret_cast<void (*)(_t_PD3DView*, KSText)>(table[25]);
+  const auto release = reinterpret_cast<void (*)(_t_PD3DView*)>(table[10]);
+
+  PD3DViewParams in{};
+  in.mMatrixSpecifier = Intern("U3D");
+  for (int i = 0; i < 12; ++i) in.mMatrix[i] = i + 1;
+  in.mProjection = Intern("O");
+  in.mHasProjection = 1;
+  in.mFieldOfView = 30;
+  in.mScale = 2.5;
+  in.mScaleMode = Intern("Max");
+  in.mHasBackground = 1;
+  in.mBackgroundColor = {kColorRgb, {0x4000, 0x8000, 0xC000, 0}};
+  in.mCenterOfOrbit = 7;
+  in.mRenderMode = 3;
+  in.mLighting = 5;
+  _t_PD3DView* handle = create(&in);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->mOrthoScale, 2.5);
+  EXPECT_EQ(handle->mProjectionScale, 1.0);
+  EXPECT_EQ(handle->mC2W.m[11], 12);  // the matrix whatever the specifier
+
+  PD3DViewParams out{};
+  get(handle, &out);
+  EXPECT_EQ(out.mMatrixSpecifier, Intern("U3D"));
+  EXPECT_EQ(out.mMatrix[0], 0);  // the matrix only for M
+  EXPECT_EQ(out.mProjection, Intern("O"));
+  EXPECT_EQ(out.mScale, 2.5);
+  EXPECT_EQ(out.mScaleMode, Intern("Max"));
+  EXPECT_EQ(out.mBackgroundColor, in.mBackgroundColor);
+  EXPECT_EQ(out.mCenterOfOrbit, 7);
+  EXPECT_EQ(out.mRenderMode, 3);
+  EXPECT_EQ(out.mLighting, 5);
+
+  // A perspective view with a numeric scale; the matrix now goes in, as the specifier is M.
+  in.mMatrixSpecifier = Intern("M");
+  in.mProjection = Intern("P");
+  in.mScale = 100;
+  in.mScaleMode = -1;
+  set(handle, &in);
+  get(handle, &out);
+  EXPECT_EQ(handle->mScaleMode, PD3DScaleMode::kNumber);
+  EXPECT_EQ(handle->mOrthoScale, 2.5);
+  EXPECT_EQ(out.mScale, 100);
+  EXPECT_EQ(out.mScaleMode, -1);
+  EXPECT_EQ(out.mMatrix[11], 12);
+
+  KSText text = KSTextNew();
+  KSTextSetUnicode(text, u"Grüße 文", kKSUTF16HostEndian);
+  set_xn(handle, text);
+  EXPECT_EQ(handle->mExternalName, u"Grüße 文");
+  KSText read = KSTextNew();
+  get_xn(handle, read);
+  EXPECT_EQ(std::u16string_view(KSTextGetUnicode(read)), u"Grüße 文");
+  handle->mU3DPath = u"Front";
+  copy_path(handle, read);
+  EXPECT_EQ(std::u16string_view(KSTextGetUnicode(read)), u"Front");
+  const auto get_path = reinterpret_cast<KSText (*)(_t_PD3DView*)>(table[24]);
+  const KSText owned = get_path(handle);
+  ASSERT_NE(owned, nullptr);
+  EXPECT_EQ(std::u16string_view(KSTextGetUnicode(owned)), u"Front");
+  EXPECT_EQ(get_path(handle), owned);
+
+  // Once its last use is given back the handle reaches nothing.
+  release(handle);
+  get_xn(handle, read);
+  EXPECT_EQ(std::u16string_view(KSTextGetUnicode(read)), u"Front");
+  set(handle, &in);
+  EXPECT_EQ(get_path(handle), nullptr);
+  int reports = 0;
+  static int* counter;
+  counter = &reports;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++*counter; };
+  get(nullptr, &out);
+  EXPECT_EQ(create(nullptr), nullptr);
+  copy_path(nullptr, read);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reports, 3);
+  KSTextDestroy(read);
+  KSTextDestroy(text);
 }
 
 }  // namespace

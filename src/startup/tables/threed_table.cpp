@@ -1,8 +1,11 @@
-// The "PD3D" table: so far the change listeners, the uses of view handles, the run-time check
-// and the two viewport fields that nothing sets.
+// The "PD3D" table: so far the change listeners, the uses of view handles, the run-time check,
+// the view parameters and names, and the two viewport fields that nothing sets.
 
 #include "startup/tables/built_in_table.h"
 #include "threed/globals.h"
+#include "threed/image_rgba.h"
+#include "threed/view_params.h"
+#include "threed/viewport_binding.h"
 
 namespace zolf::startup {
 namespace {
@@ -13,11 +16,20 @@ uint16_t PD3DRuntimeIsAvailable() { return threed::PD3DRequireRuntime() ? 1 : 0;
 
 TableEntries ThreeDEntries() {
   static const TableEntry entries[] = {
+      Internal<threed::PD3DAnnotIsActive>(2),
       Internal<threed::PD3DRegisterChangeCallback>(5),
       Internal<threed::PD3DUnregisterChangeCallback>(6),
       Internal<threed::PD3DViewAcquire>(9),
       Internal<threed::PD3DViewRelease>(10),
       Internal<PD3DRuntimeIsAvailable>(16),
+      Internal<threed::PD3DViewCreate>(19),
+      Internal<threed::PD3DViewGetParams>(20),
+      Internal<threed::PD3DViewSetParams>(21),
+      Internal<threed::PD3DViewGetXN>(22),
+      Internal<threed::PD3DViewSetXN>(23),
+      Internal<threed::PD3DViewGetU3DPath>(24),
+      Internal<threed::PD3DViewCopyU3DPath>(25),
+      Internal<threed::PD3DGetRGBAStmFromImage>(32),
       Direct(37, ReturnZero),
       Direct(38, ReturnZero),
   };

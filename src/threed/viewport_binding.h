@@ -1,0 +1,32 @@
+// Where a viewport draws its scene, how its annotation asks to be switched on and off, and the
+// viewport's flags.
+#pragma once
+
+#include <cstdint>
+
+#include "threed/scene_records.h"
+#include "zolf/annot.h"
+
+namespace zolf::threed {
+
+// The annotation's Rect narrowed to its 3DB view box, worked out once; `rect` may be null.
+void PD3DViewPortGetViewRect(_t_PD3DViewPort& viewport, KSFixedRect* rect);
+
+// When the annotation's scene starts and stops and in which state it is left: activation 0
+// explicit, 1 page opened, 2 page visible; its state 1 instantiated, 2 live; deactivation 0
+// explicit, 1 page closed, 2 page invisible; its state 0 uninstantiated, 1 instantiated, 2 live.
+// A 3D annotation without 3DA leaves the outputs as they are. Any output may be null.
+bool PD3DAnnotGetActivation(const _t_PD3DViewPort& viewport, uint32_t* activation,
+                            uint32_t* activation_state, uint32_t* deactivation,
+                            uint32_t* deactivation_state);
+
+inline bool PD3DViewPortIsActivated(const _t_PD3DViewPort& viewport) { return viewport.mActivated; }
+inline bool PD3DViewPortSharesScene(const _t_PD3DViewPort& viewport) {
+  return viewport.mSharesScene;
+}
+
+// Whether the annotation's scene is switched on; an annotation without a viewport is not, and
+// gets none.
+uint16_t PD3DAnnotIsActive(PDAnnot annot);
+
+}  // namespace zolf::threed
