@@ -128,7 +128,8 @@ bool PDCDAddOCGAutoState(std::span<const PDOCG> groups, KSAtom event, KSAtom cat
     const CosArray uncovered = CosArray::New(dict.Doc());
     for (const PDOCG group : groups) {
       bool covered = false;
-      for (const CosValue entry : states) covered = covered || Covers(entry, group, event, category);
+      for (const CosValue entry : states)
+        covered = covered || Covers(entry, group, event, category);
       if (!covered) uncovered.Append(PDOCGGetCosObj(group));
     }
     if (uncovered.empty()) return;

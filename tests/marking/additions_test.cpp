@@ -55,7 +55,8 @@ TEST_F(AdditionsTest, ASecondWatermarkFindsTheFirstsLayer) {
   const TextPtr background = TextFromUtf8("Background");
   const PDOCG second = PDCDFindOrCreateOCG(doc_, {background.get(), true, true, true, "BG"});
   EXPECT_NE(second, first);
-  const CosDict element = CosDict(PDOCGGetCosObj(second)).FindDict(atoms::Usage).FindDict("PageElement");
+  const CosDict element =
+      CosDict(PDOCGGetCosObj(second)).FindDict(atoms::Usage).FindDict("PageElement");
   EXPECT_TRUE(element.HasName(atoms::Subtype, CosName::FromText(doc_->cos, "BG")));
   // A layer that differs only by its subtype is another layer.
   EXPECT_EQ(PDCDFindOCG(doc_, {name.get(), true, true, true, "BG"}), nullptr);
