@@ -44,6 +44,7 @@ enum class Layer : uint8_t {
   kWords,
   kMetadata,
   kPrint,
+  kMarking,
   kThreeD,
   kGeospatial,
   kDescription,
