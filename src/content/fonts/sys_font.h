@@ -101,6 +101,7 @@ struct _t_PDSysFont : _t_PDEObject {
   KSAtom pdf_name = KSAtomNull;
   zolf::Ref<zolf::GXFontDict> font;
   std::optional<zolf::FontFile> file;  // Where the face was found, if in a file.
+  bool document_program = false;       // The face is a document's embedded program.
   uint32_t technology = 0;
   uint16_t vertical = 0;
   KSAtom native_name = KSAtomNull;
