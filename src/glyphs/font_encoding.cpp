@@ -116,6 +116,12 @@ Ref<GXEncoding> GXEncoding::NewForCIDs(Vector<uint16_t> glyphs_by_cid) {
   return encoding;
 }
 
+Ref<GXEncoding> GXEncoding::NewForCMap(Ref<PDCMap> cmap, Vector<uint16_t> glyphs_by_cid) {
+  Ref<GXEncoding> encoding = NewForCIDs(std::move(glyphs_by_cid));
+  encoding->cmap = std::move(cmap);
+  return encoding;
+}
+
 Ref<GXEncoding> GXEncoding::NewForCodePage(uint32_t code_page) {
   auto encoding = MakeRef<GXEncoding>();
   encoding->code_page = code_page;
@@ -127,6 +133,15 @@ const char* GXEncoding::NameOf(uint8_t code) const {
 }
 
 GlyphID GXEncoding::FindGlyph(const Face& face, uint32_t code) const {
+  if (codes_are_cids && cmap) {
+    const uint8_t bytes[4] = {static_cast<uint8_t>(code >> 24), static_cast<uint8_t>(code >> 16),
+                              static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
+    const size_t length = code > 0xFFFFFF ? 4 : code > 0xFFFF ? 3 : code > 0xFF ? 2 : 1;
+    CMapCode mapped = cmap->Lookup(ByteSpan(bytes + 4 - length, length));
+    if (length == 1 && mapped.length != 1) mapped = cmap->Lookup(ByteSpan(bytes + 2, 2));
+    if (mapped.kind != CMapValueKind::kCID) return kNotdefGlyph;
+    return FindCID(face, glyphs_by_cid, mapped.value);
+  }
   if (codes_are_cids) return FindCID(face, glyphs_by_cid, code);
   if (code_page != 0) return FindInCodePage(face, code_page, code);
   const auto byte = static_cast<uint8_t>(code);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "cmap/cmap.h"
 #include "glyphs/encodings.h"
 #include "glyphs/outline.h"
 #include "runtime/containers.h"
@@ -17,6 +18,9 @@ struct GXEncoding : RefCounted {
   static Ref<GXEncoding> NewFromGlyphNames(const GlyphNames& names);
   // Codes are CIDs. With a table (a CIDToGIDMap) they are looked up there.
   static Ref<GXEncoding> NewForCIDs(Vector<uint16_t> glyphs_by_cid = {});
+  // Codes are those of a CMap's text, which gives their CIDs; these go on as in NewForCIDs. A code
+  // above 255, or one byte that the CMap takes for the start of a longer code, is two bytes.
+  static Ref<GXEncoding> NewForCMap(Ref<PDCMap> cmap, Vector<uint16_t> glyphs_by_cid = {});
   // Codes are the characters of a Windows code page, one byte below 256 and two (lead byte
   // first) above, shown through the face's Unicode cmap.
   static Ref<GXEncoding> NewForCodePage(uint32_t code_page);
@@ -36,6 +40,7 @@ struct GXEncoding : RefCounted {
 
   bool codes_are_cids = false;
   Vector<uint16_t> glyphs_by_cid;
+  Ref<PDCMap> cmap;        // With codes_are_cids: the codes are read through it first.
   uint32_t code_page = 0;  // 0: the codes are not those of a code page
 };
 

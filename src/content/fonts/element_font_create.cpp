@@ -229,7 +229,7 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
   Ref<_t_PDEFont> result = _t_PDEFont::FindOrCreate(dict, map);
   result->sys_font = Ref<_t_PDEObject>(&font);
   result->SetSysEncoding(Ref(&encoding));
-  result->gx_encoding = encoding.MakeGXEncoding(font.face());
+  result->gx_encoding = encoding.MakeGXEncoding(font.face(), font.document_program);
   uint16_t wmode = encoding.wmode();
   if (wmode == 0 && attrs.wMode != 0) wmode = 1;
   result->SetWMode(wmode);

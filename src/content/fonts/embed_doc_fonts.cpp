@@ -15,7 +15,10 @@
 #include "content/fonts/sys_font.h"
 #include "content/model/text.h"
 #include "document/error_log.h"
+#include "fonts/encoding_record.h"
 #include "fonts/font.h"
+#include "fonts/font_table.h"
+#include "fonts/server/queries.h"
 #include "fonts/translation.h"
 #include "glyphs/face.h"
 #include "runtime/atoms.h"
@@ -35,6 +38,7 @@ using namespace zolf;
 namespace {
 
 constexpr KSErrorCode kProblemBase = 0x20030000;
+constexpr int32_t kProblemBadMetrics = 53;
 constexpr int32_t kProblemReencoding = 58;
 constexpr int32_t kProblemCannotEmbed = 98;
 constexpr int32_t kProblemEmbedding = 99;
@@ -44,6 +48,7 @@ char client;
 struct Context {
   PDDoc doc = nullptr;
   uint32_t mode = 1;
+  bool substitute = false;
   KSProgressMonitor monitor = nullptr;
   void* monitor_data = nullptr;
   KSCancelProc cancel = nullptr;
@@ -59,6 +64,8 @@ struct Context {
   Map<std::pair<uint32_t, uint16_t>, String> names;
   // The glyph names that a replacement's codes have been given.
   Map<const _t_PDEFont*, std::array<String, 256>> encodings;
+  // The replacements that are synthesised stand-ins.
+  HashSet<const _t_PDEFont*> synthesised;
 
   bool Cancelled() {
     if (cancel && cancel(cancel_data)) cancelled = true;
@@ -153,6 +160,97 @@ _t_PDSysFont* MatchSysFont(Context& context, PDFont font, _t_PDEFont& element) {
   return found;
 }
 
+// Whether every character that the font's ToUnicode map gives is Latin-1; reports the first one
+// that is not.
+bool CheckLatinToUnicode(Context& context, PDFont font) {
+  Require(PDFontHasToUnicode(font));
+  const Ref<PDEncodingRec>& record = PDFontAcquireUCSRec(font);
+  if (!record->cmap) return true;
+  for (uint32_t code = 0; code < 256; ++code) {
+    const uint8_t byte = static_cast<uint8_t>(code);
+    const CMapCode mapped = record->cmap->Lookup(ByteSpan(&byte, 1));
+    if (mapped.kind != CMapValueKind::kCharCode && mapped.kind != CMapValueKind::kString) continue;
+    Vector<uint8_t> value(mapped.ValueSize());
+    mapped.WriteValue(value.data());
+    for (size_t i = 0; i + 1 < value.size(); i += 2) {
+      if ((value[i] << 8 | value[i + 1]) >= 256) {
+        Report(context, font, kProblemEmbedding, ", unicode not in latin charset range 0-255");
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A Type 1 font record made from a copy of the Type 3 font's dictionary and descriptor, so that
+// the font server binds a stand-in fitted to its metrics; null when the descriptor lacks what that
+// needs. The caller removes the record from the document's table and destroys its dictionary.
+PDFont MakeFauxType1Font(Context& context, PDFont font, CosObj* copy_out) {
+  const CosDict dict(font->dict.handle());
+  const CosDict descriptor = dict.FindDict(Intern("FontDescriptor"));
+  const CosArray box = dict.FindArray(Intern("FontBBox"));
+  double corners[4];
+  const bool complete =
+      descriptor.IsDict() && box && box.ReadNumbers(corners) &&
+      descriptor.FindNumber(Intern("Flags")) && descriptor.FindNumber(Intern("ItalicAngle")) &&
+      descriptor.FindNumber(Intern("StemV")) && descriptor.FindNumber(Intern("XHeight")) &&
+      descriptor.FindNumber(Intern("CapHeight"));
+  if (!complete) {
+    Report(context, font, kProblemBadMetrics,
+           ", mandatory params missing font fauxing not possible");
+    return nullptr;
+  }
+  const CosDoc cos = CosObjGetDoc(dict.handle());
+  const CosDict copy(CosObjCopy(dict.handle(), cos, false));
+  const CosDict new_descriptor(CosObjCopy(descriptor.handle(), cos, false));
+  if (!new_descriptor.Has(Intern("Ascent"))) new_descriptor.PutInt(Intern("Ascent"), 931);
+  if (!new_descriptor.Has(Intern("Descent"))) new_descriptor.PutInt(Intern("Descent"), -225);
+  const double flipped[4] = {corners[0], -corners[1], corners[2], -corners[3]};
+  copy.Put(Intern("FontBBox"), CosArray::NewNumbers(cos, flipped));
+  copy.Put(Intern("FontDescriptor"), new_descriptor);
+  copy.Put(Intern("Subtype"), CosValue(CosNewName(cos, false, Intern("Type1"))));
+  String name = font->name;
+  const CosValue font_name = descriptor.Get(atoms::FontName);
+  if (const auto atom = font_name.AsName()) name = String(AtomName(*atom));
+  if (const auto bytes = font_name.AsString()) name = String(*bytes);
+  if (name.empty()) name = "Type3";
+  copy.Put(Intern("BaseFont"), CosValue(CosNewName(cos, false, Intern(name))));
+  *copy_out = copy.handle();
+  const PDFont faux = PDFontFromCosObj(copy.handle());
+  if (!faux) return nullptr;
+  faux->name = name;
+  faux->subtype = Intern("Type1");
+  faux->encoding_index = kPDWinAnsiEncoding;
+  faux->char_set = kPDStandardRomanCharSet;
+  return faux;
+}
+
+// The stand-in's system font, or null.
+Ref<_t_PDSysFont> SynthesisedSysFont(Context& context, PDFont font) {
+  CosObj copy = CosNewNull();
+  Ref<_t_PDSysFont> result;
+  const KSErrorCode failure = Try([&] {
+    const PDFont faux = MakeFauxType1Font(context, font, &copy);
+    if (!faux) return;
+    Report(context, font, kProblemEmbedding, ", system font not found, trying font fauxing");
+    const KSErrorCode bound = Try([&] {
+      PDFontRealize(faux, 0);
+      if (Ref<GXFontDict> gx = GXFntSvrGetFontOfPDFont(faux)) {
+        result = PDSysFontCreateFromGXFont(std::move(gx), KSAtomNull);
+      }
+    });
+    PDDocRemoveFontRecord(context.doc, faux);
+    if (bound) Raise(bound);
+  });
+  if (!CosObjEqual(copy, CosNewNull())) {
+    const CosObj descriptor = CosDictGet(copy, Intern("FontDescriptor"));
+    CosObjDestroy(copy);
+    if (CosObjIsIndirect(descriptor)) CosObjDestroy(descriptor);
+  }
+  if (failure) Raise(failure);
+  return result;
+}
+
 void EmbedOneFont(Context& context, PDFont font) {
   if (PDFontCheckEmbedded(font) != ((context.mode & 2) != 0)) return;
   if (!PDFontHasToUnicode(font)) {
@@ -162,15 +260,23 @@ void EmbedOneFont(Context& context, PDFont font) {
   if (!font->IsType3()) return;
   CosObj dict = font->dict.handle();
   const Ref<_t_PDEFont> element = PDEFontFromCosObj(dict);
-  _t_PDSysFont* sys_font = MatchSysFont(context, font, *element);
+  Ref<_t_PDSysFont> sys_font(MatchSysFont(context, font, *element));
+  bool synthesised = false;
+  if (!sys_font && context.substitute && CheckLatinToUnicode(context, font)) {
+    sys_font = SynthesisedSysFont(context, font);
+    synthesised = sys_font != nullptr;
+  }
   if (sys_font && sys_font->CharAttrs().cannot_embed) sys_font = nullptr;
   if (!sys_font) {
     Report(context, font, kProblemCannotEmbed, ", substitute font not available");
     return;
   }
   const CosDoc cos = CosObjGetDoc(dict);
-  const Ref<_t_PDEFont> replacement = Ref<_t_PDEFont>::Adopt(PDEFontCreateFromSysFontInCosDoc(
-      sys_font, kPDEFontCreateEmbedded | kPDEFontCreateSubset, cos));
+  const uint32_t flags =
+      synthesised ? kPDEFontCreateNotEmbedded : kPDEFontCreateEmbedded | kPDEFontCreateSubset;
+  const Ref<_t_PDEFont> replacement =
+      Ref<_t_PDEFont>::Adopt(PDEFontCreateFromSysFontInCosDoc(sys_font.get(), flags, cos));
+  if (synthesised) context.synthesised.insert(replacement.get());
   context.replacements[KeyOf(dict)] = replacement;
   context.replaced = true;
   context.to_embed.push_back(replacement);
@@ -261,16 +367,35 @@ bool RewriteText(Context& context, _t_PDEText& text) {
     const Ref<_t_PDETextItem> keep(&run);
     text.RemoveItems(r, 1);
     changed = true;
+    // A stand-in drawn with another font's shapes takes the character's code in its own encoding.
+    const auto* sys_font = static_cast<const _t_PDSysFont*>(replacement.sys_font.get());
+    const bool shadowed = sys_font && sys_font->font && sys_font->font->shadow_font();
+    const PDFont target = shadowed ? PDFontFromCosObj(replacement.cos_obj().handle()) : nullptr;
     for (int32_t i = 0; i < count && static_cast<size_t>(i) < bytes.size(); ++i) {
-      const uint8_t code = bytes[static_cast<size_t>(i)];
-      const String name = GlyphNameOf(replacement, UnicodeOf(pd_font, code));
-      const bool ok = !name.empty() && (names[code].empty() || names[code] == name);
-      if (ok && names[code].empty()) {
-        names[code] = name;
-        named = true;
+      uint8_t code = bytes[static_cast<size_t>(i)];
+      bool ok = false;
+      if (shadowed) {
+        uint8_t converted[16];
+        int32_t length = 0;
+        if (target) {
+          Try([&] {
+            length = PDFontXlateToScript(pd_font, PDFontGetScript(target), ByteSpan(&code, 1),
+                                         converted);
+          });
+        }
+        ok = length == 1;
+        if (ok) code = converted[0];
+      } else {
+        const String name = GlyphNameOf(replacement, UnicodeOf(pd_font, code));
+        ok = !name.empty() && (names[code].empty() || names[code] == name);
+        if (ok && names[code].empty()) {
+          names[code] = name;
+          named = true;
+        }
       }
       TextItemParts parts;
-      parts.bytes = std::span<const uint8_t>(&bytes[static_cast<size_t>(i)], 1);
+      parts.bytes = ok ? std::span<const uint8_t>(&code, 1)
+                       : std::span<const uint8_t>(&bytes[static_cast<size_t>(i)], 1);
       parts.font = ok ? static_cast<_t_PDEObject*>(&replacement) : &font;
       parts.gstate = gstate.get();
       parts.text_state = &state;
@@ -406,12 +531,12 @@ void EmbedQueued(Context& context) {
 void EmbedDocFonts(PDDoc doc, uint32_t mode, uint16_t substitute, KSProgressMonitor monitor,
                    void* monitor_data, KSCancelProc cancel, void* cancel_data,
                    EmbedFontsReportProc report, void* report_data) {
-  (void)substitute;
   Require(doc != nullptr, kErrBadParameter);
   if (PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpModify, nullptr) != 0) return;
   Context context;
   context.doc = doc;
   context.mode = mode ? mode : 1;
+  context.substitute = substitute != 0;
   context.monitor = monitor;
   context.monitor_data = monitor_data;
   context.cancel = cancel;

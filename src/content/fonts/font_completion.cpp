@@ -99,9 +99,8 @@ GlyphID GlyphOfCode(_t_PDEFont& font, uint32_t code) {
   const Vector<uint8_t> bytes = CodeBytesOf(code, encoding->IsMultiByte());
   const CMapCode mapped = encoding->GetCMap().Lookup(ByteSpan(bytes.data(), bytes.size()));
   if (mapped.length != bytes.size() || mapped.kind != CMapValueKind::kCID) return 0;
-  // A Unicode CMap over a TrueType face reads the face's Unicode cmap with the code itself.
-  const uint32_t key = encoding->IsUnicodeCMap() ? code : mapped.value;
-  return font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(key));
+  // The font-library encoding reads the code itself, through the CMap or the face's own cmap.
+  return font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(code));
 }
 
 uint32_t CIDOfCode(_t_PDEFont& font, uint32_t code) {

@@ -58,7 +58,10 @@ GXEncoding* PDEFontAcquireGXEncoding(PDEFont font) {
     const _t_PDSysEncoding* encoding = checked.sys_encoding();
     if (!encoding) return nullptr;
     const auto* sys_font = static_cast<_t_PDSysFont*>(checked.sys_font.get());
-    return encoding->MakeGXEncoding(sys_font ? sys_font->face() : nullptr).Leak();
+    return encoding
+        ->MakeGXEncoding(sys_font ? sys_font->face() : nullptr,
+                         sys_font && sys_font->document_program)
+        .Leak();
   });
 }
 

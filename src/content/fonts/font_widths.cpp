@@ -163,9 +163,11 @@ uint16_t _t_PDEFont::GetGlyphWidth(GlyphID glyph) {
   }
   GXFontInstance* instance = gx_font_inst_h ? gx_font_inst_h.get() : gx_font_inst.get();
   Require(instance != nullptr, kErrPDEFontWidths);
-  const Face* face = instance->font()->face();
-  Require(face != nullptr, kErrPDEFontWidths);
-  const double advance = face->Advance(glyph);
+  const GXFontDict& font = *instance->font();
+  const Face* face = font.face();
+  // A stand-in's glyphs are fitted to the widths of the font it stands in for.
+  Require(face != nullptr || font.shadow_font() != nullptr, kErrPDEFontWidths);
+  const double advance = face ? face->Advance(glyph) : font.Outline(glyph).advance * 1000.0;
   Require(std::isfinite(advance), kErrPDEFontWidths);
   const auto width = static_cast<uint16_t>(static_cast<int32_t>(advance + 0.5));
   // A font of many glyphs keeps no large map.

@@ -1,6 +1,8 @@
 // The font-library encoding of a system encoding, for the face of a bound system font.
+#include "cmap/named_cmaps.h"
 #include "content/fonts/sys_encoding.h"
 #include "glyphs/face.h"
+#include "runtime/atoms.h"
 
 using namespace zolf;
 
@@ -25,7 +27,7 @@ uint32_t WindowsCodePage(int32_t code_page) {
 
 }  // namespace
 
-Ref<GXEncoding> _t_PDSysEncoding::MakeGXEncoding(const Face* face) const {
+Ref<GXEncoding> _t_PDSysEncoding::MakeGXEncoding(const Face* face, bool document_program) const {
   switch (kind_) {
     case SysEncodingKind::kBuiltIn:
       // As it is made, an encoding stands for the face's own.
@@ -36,10 +38,12 @@ Ref<GXEncoding> _t_PDSysEncoding::MakeGXEncoding(const Face* face) const {
       // Names first; the font library then goes to the face's (3,1) or (1,0) cmap.
       return GXEncoding::NewFromGlyphNames(*GlyphNames());
     }
-    case SysEncodingKind::kCMapName:
-      // A TrueType face shows the codes of a Unicode CMap through its own Unicode cmap, the
-      // (3,10) one before the (3,1) one; its glyphs are the same in both writing modes.
-      if (unicode_cmap_ && face && face->technology() == FontTechnology::kTrueType) {
+    case SysEncodingKind::kCMapName: {
+      const bool true_type = face && face->technology() == FontTechnology::kTrueType;
+      // An installed TrueType face shows the codes of a Unicode CMap through its own Unicode
+      // cmap, the (3,10) one before the (3,1) one. A document's program keeps the CIDs that the
+      // CMap gives, which its CIDToGIDMap names.
+      if (unicode_cmap_ && true_type && !document_program) {
         if (!face->HasCmap(3, 10) && !face->HasCmap(3, 1)) return nullptr;
         Vector<uint16_t> glyphs(0x10000);
         for (uint32_t code = 0; code < glyphs.size(); ++code) {
@@ -47,14 +51,24 @@ Ref<GXEncoding> _t_PDSysEncoding::MakeGXEncoding(const Face* face) const {
         }
         return GXEncoding::NewForCIDs(std::move(glyphs));
       }
-      [[fallthrough]];
+      // A TrueType face's glyphs are the same in both writing modes: its vertical forms come
+      // from its own layout, so a vertical CMap reads as its horizontal twin.
+      std::string_view name = AtomName(cmap_name_);
+      Ref<PDCMap> horizontal;
+      if (true_type && name.size() >= 3 && name.ends_with("-V")) {
+        String renamed(name);
+        renamed.back() = 'H';
+        horizontal = PDCMapFindByName(renamed);
+      }
+      return GXEncoding::NewForCMap(horizontal ? std::move(horizontal) : cmap_);
+    }
     case SysEncodingKind::kCMapStream:
       // The CMap turns codes into CIDs, and the encoding finds their glyphs.
-      return GXEncoding::NewForCIDs();
+      return GXEncoding::NewForCMap(cmap_);
     case SysEncodingKind::kCodePage: {
       Require(face != nullptr, kErrBadParameter);
       // A single-byte page goes through the encoding that does its work.
-      if (sub_encoding_) return sub_encoding_->MakeGXEncoding(face);
+      if (sub_encoding_) return sub_encoding_->MakeGXEncoding(face, document_program);
       // Any other shows its characters through the face's Unicode cmap, when the face claims it.
       const uint32_t windows_page = WindowsCodePage(code_page_);
       Require(windows_page != 0 && face->ListsCodePage(windows_page), kErrBadParameter);

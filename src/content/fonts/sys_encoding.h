@@ -91,7 +91,9 @@ struct _t_PDSysEncoding : _t_PDECosObj {
   // font's own encoding without differences.
   CosObj MakeCosEncoding(CosDoc doc) const;
   // The font-library encoding for a face; null when there is none. Raises kErrBadParameter.
-  zolf::Ref<zolf::GXEncoding> MakeGXEncoding(const zolf::Face* face) const;
+  // `document_program`: the face is a document's embedded program, not an installed face.
+  zolf::Ref<zolf::GXEncoding> MakeGXEncoding(const zolf::Face* face,
+                                             bool document_program = false) const;
 
  private:
   zolf::SysEncodingKind kind_;

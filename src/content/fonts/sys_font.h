@@ -71,10 +71,12 @@ struct _t_PDSysFont : _t_PDEObject {
     std::array<uint16_t, 4> words{};
   };
 
-  // Null when the font has no face; a composite face's is that of its first component.
+  // Null when the font has no face; a composite face's is that of its first component, and a
+  // stand-in's that of the font whose shapes it draws.
   const zolf::Face* face() const {
     if (!font) return nullptr;
     if (technology == 4 && !components.empty()) return components.front().font->face();
+    if (!font->face() && font->shadow_font()) return font->shadow_font()->face();
     return font->face();
   }
   const zolf::SysFontMetrics& Metrics() { return MutableMetrics(); }
@@ -99,6 +101,7 @@ struct _t_PDSysFont : _t_PDEObject {
   KSAtom pdf_name = KSAtomNull;
   zolf::Ref<zolf::GXFontDict> font;
   std::optional<zolf::FontFile> file;  // Where the face was found, if in a file.
+  bool document_program = false;       // The face is a document's embedded program.
   uint32_t technology = 0;
   uint16_t vertical = 0;
   KSAtom native_name = KSAtomNull;

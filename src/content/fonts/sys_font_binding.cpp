@@ -21,8 +21,9 @@ constexpr uint32_t kTagStep = 6221;
 
 void MakeInstances(_t_PDEFont& font, _t_PDSysFont& sys_font) {
   if (!font.gx_encoding) {
-    font.gx_encoding =
-        font.sys_encoding() ? font.sys_encoding()->MakeGXEncoding(sys_font.face()) : nullptr;
+    font.gx_encoding = font.sys_encoding() ? font.sys_encoding()->MakeGXEncoding(
+                                                 sys_font.face(), sys_font.document_program)
+                                           : nullptr;
   }
   // An encoding as it is made stands for the face's own.
   if (!font.gx_encoding) font.gx_encoding = Ref(new GXEncoding);
@@ -51,13 +52,20 @@ bool NameTaken(std::string_view name) {
   return FindSysFont(wanted, 0, nullptr, nullptr) != nullptr;
 }
 
+Ref<_t_PDSysFont> MarkedAsDocumentProgram(Ref<_t_PDSysFont> record) {
+  if (record) record->document_program = true;
+  return record;
+}
+
 // The embedded program as a face under a fresh subset tag, so that it meets no installed face.
 Ref<_t_PDSysFont> RecordOfProgram(CosObj file) {
   Bytes program = CosValue(file).AsStream().ReadAll();
   Ref<Face> face = Face::FromBytes(std::move(program));
   if (!face) return nullptr;
   std::string_view base = face->info().names.postscript;
-  if (base.empty()) return PDSysFontCreateFromGXFont(NewFont(face, base), KSAtomNull);
+  if (base.empty()) {
+    return MarkedAsDocumentProgram(PDSysFontCreateFromGXFont(NewFont(face, base), KSAtomNull));
+  }
   if (HasSubsetTag(base)) base.remove_prefix(7);
   const auto seed_bytes = RandomBytes<4>();
   uint32_t seed = (uint32_t{seed_bytes[0]} << 24 | uint32_t{seed_bytes[1]} << 16 |
@@ -76,7 +84,7 @@ Ref<_t_PDSysFont> RecordOfProgram(CosObj file) {
     if (!NameTaken(name)) break;
     seed = (seed + kTagStep) % kTagSpace;
   }
-  return PDSysFontCreateFromGXFont(NewFont(face, name), KSAtomNull);
+  return MarkedAsDocumentProgram(PDSysFontCreateFromGXFont(NewFont(face, name), KSAtomNull));
 }
 
 }  // namespace
@@ -135,7 +143,7 @@ void PDEFontChangeSysEncoding(_t_PDEFont& font, _t_PDSysEncoding& encoding) {
   CosDictPut(font.cos_obj().handle(), atoms::Encoding, cos_encoding);
   font.SetSysEncoding(Ref(&encoding));
   if (auto* sys_font = static_cast<_t_PDSysFont*>(font.sys_font.get())) {
-    font.gx_encoding = encoding.MakeGXEncoding(sys_font->face());
+    font.gx_encoding = encoding.MakeGXEncoding(sys_font->face(), sys_font->document_program);
     MakeInstances(font, *sys_font);
   }
   // Copies of the font in other documents read their codes the same way.

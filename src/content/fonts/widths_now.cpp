@@ -137,7 +137,6 @@ void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
   if (codes) {
     const _t_PDSysEncoding* encoding = font.sys_encoding();
     const bool identity = font.IsIdentity();
-    const bool unicode_codes = encoding && encoding->IsUnicodeCMap();
     bool seen_zero_code = false;
     for (const auto& [key, length] : codes->codes) {
       const Vector<uint8_t> bytes = CodeBytes(key, length);
@@ -154,7 +153,7 @@ void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
         seen_zero_code = true;
       }
       const GlyphID glyph =
-          font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(unicode_codes ? code : cid));
+          font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(identity ? cid : code));
       const uint16_t width = font.GetGlyphWidth(glyph);
       if (identity && cid != 0 && width == 0) continue;
       if (width == 1000 && code != 0) continue;

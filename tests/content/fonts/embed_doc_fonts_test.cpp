@@ -24,7 +24,9 @@ const std::string kToUnicode =
 
 // A page that shows "Hi" and a ligature in a Type 3 font whose descriptor names `name`, directly
 // and through a form that also draws itself.
-std::vector<std::string> Objects(const std::string& name, bool to_unicode) {
+std::vector<std::string> Objects(const std::string& name, bool to_unicode,
+                                 const std::string& to_unicode_map = kToUnicode,
+                                 const std::string& metrics = "/Ascent 800/Descent -200") {
   return {
       "<</Type/Catalog/Pages 2 0 R>>",
       "<</Type/Pages/Count 1/Kids[3 0 R]>>",
@@ -38,10 +40,9 @@ std::vector<std::string> Objects(const std::string& name, bool to_unicode) {
                   " 0 0 0 0 0 0 0 0 0 500 0 0 500]/Resources<<>>/FontDescriptor 8 0 R") +
           (to_unicode ? "/ToUnicode 7 0 R" : "") + ">>",
       Stream("", "500 0 d0 0 0 m 400 0 l 400 700 l f"),
-      Stream("", kToUnicode),
+      Stream("", to_unicode_map),
       "<</Type/FontDescriptor/FontName/" + name +
-          "/Flags 32/FontBBox[0 0 1000 1000]/ItalicAngle 0/Ascent 800/Descent -200"
-          "/CapHeight 700/StemV 80>>",
+          "/Flags 32/FontBBox[0 0 1000 1000]/ItalicAngle 0" + metrics + "/CapHeight 700/StemV 80>>",
       Stream("/Type/XObject/Subtype/Form/BBox[0 0 200 200]"
              "/Resources<</Font<</F1 5 0 R>>/XObject<</X1 9 0 R>>>>",
              "BT /F1 12 Tf 10 50 Td (Hi) Tj ET /X1 Do"),
@@ -128,6 +129,67 @@ TEST_F(EmbedDocFontsTest, FontsThatCannotBeReplacedAreReported) {
     ASSERT_EQ(reports.seen.size(), 1u) << c.name;
     EXPECT_EQ(reports.seen[0].first, 0x20030062u);
     EXPECT_TRUE(reports.seen[0].second.ends_with(c.detail)) << reports.seen[0].second;
+  }
+}
+
+// With the substitute flag, a Latin font that no installed face is named after gets a stand-in:
+// an unembedded Type 1 font drawn with a standard face fitted to its widths.
+TEST_F(EmbedDocFontsTest, SubstitutesStandInForMissingLatinFonts) {
+  const std::string latin =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+      "1 begincodespacerange <00> <FF> endcodespacerange "
+      "3 beginbfchar <48> <0048> <69> <0069> <66> <00660069> endbfchar endcmap end end";
+  const std::string cyrillic =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+      "1 begincodespacerange <00> <FF> endcodespacerange "
+      "2 beginbfchar <48> <0048> <69> <0416> endbfchar endcmap end end";
+  const struct {
+    std::string map;
+    std::string metrics;
+    std::vector<std::string> details;
+    bool stand_in;
+  } cases[] = {
+      {latin, "/XHeight 500", {"NoSuchFace, system font not found, trying font fauxing"}, true},
+      {cyrillic,
+       "/XHeight 500",
+       {"NoSuchFace, unicode not in latin charset range 0-255",
+        "NoSuchFace, substitute font not available"},
+       false},
+      {latin,
+       "/Ascent 800",
+       {"NoSuchFace, mandatory params missing font fauxing not possible",
+        "NoSuchFace, substitute font not available"},
+       false},
+  };
+  for (const auto& c : cases) {
+    const PDDoc doc = Open(MakePdf(Objects("NoSuchFace", true, c.map, c.metrics)));
+    Reports reports;
+    EmbedDocFonts(doc, 1, 1, nullptr, nullptr, nullptr, nullptr, Reports::Take, &reports);
+    std::vector<std::string> details;
+    for (const auto& [code, text] : reports.seen) details.push_back(text);
+    EXPECT_EQ(details, c.details);
+
+    const PDPage page = PDDocAcquirePage(doc, 0);
+    const CosDict fonts =
+        CosDict(PDPageGetCosObj(page)).FindDict(Intern("Resources")).FindDict(Intern("Font"));
+    int stand_ins = 0;
+    for (const CosEntry& entry : fonts.Entries()) {
+      const CosObj font = entry.value.handle();
+      if (NameOf(CosDictGet(font, Intern("Subtype"))) != "Type1") continue;
+      ++stand_ins;
+      EXPECT_EQ(NameOf(CosDictGet(font, Intern("Encoding"))), "WinAnsiEncoding");
+      const CosObj descriptor = CosDictGet(font, Intern("FontDescriptor"));
+      EXPECT_FALSE(CosDictKnown(descriptor, Intern("FontFile")));
+      EXPECT_FALSE(CosDictKnown(descriptor, Intern("FontFile3")));
+      // Its widths are those of the font it stands in for.
+      const CosObj widths = CosDictGet(font, Intern("Widths"));
+      const int32_t first = CosIntegerValue(CosDictGet(font, Intern("FirstChar")));
+      ASSERT_EQ(CosObjGetType(widths), kCosArray);
+      ASSERT_LE(first, 'H');
+      EXPECT_EQ(CosIntegerValue(CosArrayGet(widths, 'H' - first)), 500);
+    }
+    EXPECT_EQ(stand_ins, c.stand_in ? 1 : 0);
+    PDPageRelease(page);
   }
 }
 

@@ -167,6 +167,41 @@ TEST_F(SysEncodingTest, FontLibraryEncodings) {
   EXPECT_RAISES(kErrBadParameter, page->MakeGXEncoding(face.get()));
 }
 
+// A document's TrueType program under a CMap takes the CIDs that the CMap gives its codes, the
+// horizontal CMap's for a vertical one; an installed face reads Unicode codes through its cmap.
+TEST_F(SysEncodingTest, FontLibraryEncodingsOfDocumentProgramsReadCodesThroughTheCMap) {
+  const Ref<Face> face = Face::FromFile("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0);
+  ASSERT_TRUE(face);
+  const auto cid_of = [](const char* cmap_name, uint32_t code) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
+    const CMapCode mapped =
+        _t_PDSysEncoding::FromCMapName(Intern(cmap_name))->GetCMap().Lookup(ByteSpan(bytes, 2));
+    EXPECT_EQ(mapped.kind, CMapValueKind::kCID);
+    return mapped.value;
+  };
+  // The ideographic comma has a vertical form of its own in the vertical CMap.
+  ASSERT_NE(cid_of("UniJIS-UCS2-V", 0x3001), cid_of("UniJIS-UCS2-H", 0x3001));
+  for (const char* name : {"UniJIS-UCS2-H", "UniJIS-UCS2-V", "90ms-RKSJ-V"}) {
+    const Ref<_t_PDSysEncoding> encoding = _t_PDSysEncoding::FromCMapName(Intern(name));
+    const Ref<GXEncoding> embedded = encoding->MakeGXEncoding(face.get(), true);
+    ASSERT_TRUE(embedded && embedded->codes_are_cids && embedded->cmap) << name;
+    const bool unicode = std::string_view(name).starts_with("Uni");
+    const uint32_t comma = unicode ? 0x3001 : 0x8141;
+    const char* horizontal = unicode ? "UniJIS-UCS2-H" : "90ms-RKSJ-H";
+    EXPECT_EQ(embedded->FindGlyph(*face, comma), face->GlyphOfCID(cid_of(horizontal, comma)))
+        << name;
+    // One-byte codes of a mixed CMap stay one byte.
+    if (!unicode) {
+      const uint8_t a = 'A';
+      EXPECT_EQ(embedded->FindGlyph(*face, 'A'),
+                face->GlyphOfCID(encoding->GetCMap().Lookup(ByteSpan(&a, 1)).value));
+    }
+  }
+  const Ref<GXEncoding> installed =
+      _t_PDSysEncoding::FromCMapName(Intern("UniJIS-UCS2-V"))->MakeGXEncoding(face.get());
+  EXPECT_EQ(installed->FindGlyph(*face, 0x3001), face->GlyphOfCode(CharMap::kUnicode, 0x3001));
+}
+
 // A multi-byte code page is shown through a face that claims it, and refused by any other.
 TEST_F(SysEncodingTest, FontLibraryEncodingsOfMultiByteCodePages) {
   const Ref<Face> japanese = Face::FromFile("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 0);
