@@ -630,3 +630,50 @@ void FormLeadingTest::MoveToAFormWithoutLeading(const char* text) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+PDEType TypeOf(PDEContent content, int32_t index) {
+  return PDEObjectGetType(reinterpret_cast<PDEObject>(PDEContentGetElem(content, index)));
+}
+
+// A form without Resources reads its names in the resources of the page or form that draws it,
+// through any depth of such forms; a form with Resources of its own reads only those.
+TEST_F(FormTest, FormsWithoutResourcesReadThoseOfWhatDrawsThem) {
+  const PDDoc doc = OpenObjects(
+      {StreamObject("", "/Fx Do /Fz Do"),
+       "<</Font<</F1 8 0 R>>/ExtGState<</G1 9 0 R>>/XObject<</Fx 6 0 R/Fy 7 0 R/Fz 11 0 R"
+       "/Im 10 0 R>>>>",
+       StreamObject("/Subtype/Form/BBox[0 0 9 9]", "/G1 gs BT /F1 12 Tf (a) Tj ET /Fy Do"),
+       StreamObject("/Subtype/Form/BBox[0 0 9 9]", "/G1 gs /Im Do"),
+       "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>", "<</Type/ExtGState/CA 0.5>>",
+       StreamObject("/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
+                    "x"),
+       StreamObject("/Subtype/Form/BBox[0 0 9 9]/Resources<</XObject<</Im 10 0 R>>>>",
+                    "/Im Do BT /F1 12 Tf (a) Tj ET")});
+  const CosDict page(Object(doc, 3));
+  page.Put(atoms::Contents, Object(doc, 4));
+  page.Put(atoms::Resources, Object(doc, 5));
+  const CosObj page_obj = page;
+  const Owned<PDEContent> content(PDEContentCreateFromCosObj(&page_obj, nullptr));
+  ASSERT_EQ(PDEContentGetNumElems(content), 2);
+  const auto outer = reinterpret_cast<PDEForm>(PDEContentGetElem(content, 0));
+  const Owned<PDEContent> outer_content(PDEFormGetContent(outer));
+  ASSERT_EQ(PDEContentGetNumElems(outer_content), 2);
+  EXPECT_EQ(TypeOf(outer_content, 0), kPDEText);
+  ASSERT_EQ(TypeOf(outer_content, 1), kPDEForm);
+  const Owned<PDEContent> inner_content(
+      PDEFormGetContent(reinterpret_cast<PDEForm>(PDEContentGetElem(outer_content, 1))));
+  ASSERT_EQ(PDEContentGetNumElems(inner_content), 1);
+  ASSERT_EQ(TypeOf(inner_content, 0), kPDEImage);
+  PDEGraphicState state;
+  PDEElementGetGState(PDEContentGetElem(inner_content, 0), &state, sizeof state);
+  EXPECT_NE(state.ext_gstate, nullptr);
+  // The font that only the page holds is missing from the form's own resources.
+  const auto own = reinterpret_cast<PDEForm>(PDEContentGetElem(content, 1));
+  EXPECT_RAISES(kErrBadParameter, PDEFormGetContent(own));
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -140,6 +140,9 @@ TEST_F(ReaderTest, ErrorsEndTheWholeParse) {
       {"[1 m] pop", kErrSyntaxExpectedName},
       {"1 m", kErrPDETooFewPathOperands},
       {"Tc", kErrPDEParseStackUnderflow},
+      {"EGS9 gs", kErrPDEParseStackUnderflow},  // a name without its slash is an operator
+      {"12 Tf", kErrPDEParseStackUnderflow},
+      {"/A BMC q EMC Q Q", kErrInvalidRestore},
       {"/a w", kErrExpectedNumber},
       {"1 ri", kErrExpectedName},
       {"1 1 d", kErrExpectedArray},
@@ -157,6 +160,11 @@ TEST_F(ReaderTest, ErrorsEndTheWholeParse) {
       {"/Missing sh", kErrPDEShadingResource},
   };
   for (const auto& c : cases) EXPECT_EQ(Fails(c.content), c.code) << c.content;
+}
+
+TEST_F(ReaderTest, SavedStatesDoNotFollowMarkedContent) {
+  const Ref<_t_PDEContent> content = Read("/A BMC q EMC /B BMC Q q 0 0 m 1 1 l S EMC Q");
+  EXPECT_EQ(content->size(), 2);
 }
 
 TEST_F(ReaderTest, OperandsNestOnlyAsFarAsObjectsDo) {
