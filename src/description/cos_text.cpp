@@ -183,8 +183,8 @@ class Writer {
       // A space goes between two values only when neither side is a delimiter. It is written
       // ahead where the value's type shows how its text begins, and put in after it otherwise.
       const size_t before = text_.size();
-      const bool ahead = before > 0 && !IsPDFDelimiter(text_[before - 1]) &&
-                         StartsPlain(element.Type());
+      const bool ahead =
+          before > 0 && !IsPDFDelimiter(text_[before - 1]) && StartsPlain(element.Type());
       if (ahead) text_ += ' ';
       const size_t start = text_.size();
       Write(element, digits, false, expand);
