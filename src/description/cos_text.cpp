@@ -22,10 +22,9 @@ constexpr int32_t kArrayType = kCosArray;
 
 bool IsRegular(char c) { return !IsPDFWhiteSpace(c) && !IsPDFDelimiter(c); }
 
-// `text` is the key's own text, fetched once by the caller.
-bool IsLeftOut(CosName key, std::string_view text) {
-  if (key == CosName(atoms::Parent) || key == CosName(atoms::P)) return true;
-  return text == "error_manager";
+// Names compare by their text, which the caller fetched once for the key.
+bool IsLeftOut(std::string_view key) {
+  return key == "Parent" || key == "P" || key == "error_manager";
 }
 
 // Whether a value of this type always begins its text with a character that is no delimiter.
@@ -158,7 +157,7 @@ class Writer {
     for (const CosEntry entry : dict) {
       if (entry.value.IsNull()) continue;
       const std::string_view key = entry.key.Text();
-      if (IsLeftOut(entry.key, key)) continue;
+      if (IsLeftOut(key)) continue;
       if (pretty_) text_.append(static_cast<size_t>(depth_), '\t');
       // The key as a nested name with its trailing space.
       AppendEscapedName(text_, key);
