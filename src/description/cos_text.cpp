@@ -22,9 +22,14 @@ constexpr int32_t kArrayType = kCosArray;
 
 bool IsRegular(char c) { return !IsPDFWhiteSpace(c) && !IsPDFDelimiter(c); }
 
-bool IsLeftOut(CosName key) {
-  if (key == CosName(atoms::Parent) || key == CosName(atoms::P)) return true;
-  return key.Text() == "error_manager";
+// Names compare by their text, which the caller fetched once for the key.
+bool IsLeftOut(std::string_view key) {
+  return key == "Parent" || key == "P" || key == "error_manager";
+}
+
+// Whether a value of this type always begins its text with a character that is no delimiter.
+bool StartsPlain(int32_t type) {
+  return type == kCosNull || type == kCosInteger || type == kCosReal || type == kCosBoolean;
 }
 
 void AppendInteger(std::string& text, int64_t value) {
@@ -150,10 +155,12 @@ class Writer {
     text_ += "<<";
     if (pretty_) text_ += '\r';
     for (const CosEntry entry : dict) {
-      if (IsLeftOut(entry.key) || entry.value.IsNull()) continue;
+      if (entry.value.IsNull()) continue;
+      const std::string_view key = entry.key.Text();
+      if (IsLeftOut(key)) continue;
       if (pretty_) text_.append(static_cast<size_t>(depth_), '\t');
       // The key as a nested name with its trailing space.
-      AppendEscapedName(text_, entry.key.Text());
+      AppendEscapedName(text_, key);
       text_ += ' ';
       if (pretty_) text_ += '\t';
       Write(entry.value, 4, true, expand);
@@ -172,11 +179,19 @@ class Writer {
         AppendReference(text_, element);
         continue;
       }
+      // A space goes between two values only when neither side is a delimiter. It is written
+      // ahead where the value's type shows how its text begins, and put in after it otherwise.
+      const size_t before = text_.size();
+      const bool ahead =
+          before > 0 && !IsPDFDelimiter(text_[before - 1]) && StartsPlain(element.Type());
+      if (ahead) text_ += ' ';
       const size_t start = text_.size();
       Write(element, digits, false, expand);
-      // A space goes between two values only when neither side is a delimiter.
-      if (start > 0 && start < text_.size() && !IsPDFDelimiter(text_[start - 1]) &&
-          !IsPDFDelimiter(text_[start])) {
+      const bool needed = before > 0 && start < text_.size() &&
+                          !IsPDFDelimiter(text_[before - 1]) && !IsPDFDelimiter(text_[start]);
+      if (ahead && !needed) {
+        text_.erase(before, 1);
+      } else if (!ahead && needed) {
         text_.insert(start, 1, ' ');
       }
     }

@@ -497,7 +497,8 @@ void CPDFTextElement::DescribeRunCSS(const CCosDict& css, int32_t run, const CPD
   const CosObj dict = css.GetCosObj();
   const KSErrorCode code = Try([&] {
     const DescriptionRun fonts;
-    const CPDFFont& font = DescriptionRun::Get(GetRunFont(run));
+    // The run's state already holds its font.
+    const CPDFFont& font = DescriptionRun::Get(state.font ? state.font : GetRunFont(run));
     CosDictPutString(dict, "font-family", font.FamilyName());
     CosDictPutInteger(dict, "font-weight", font.Weight());
     if (font.Italic()) CosDictPutString(dict, "font-style", "italic");
