@@ -142,6 +142,12 @@ GlyphID GXEncoding::FindGlyph(const Face& face, uint32_t code) const {
     if (mapped.kind != CMapValueKind::kCID) return kNotdefGlyph;
     return FindCID(face, glyphs_by_cid, mapped.value);
   }
+  if (unicode_codes && code > 0xFFFF) {
+    const uint32_t high = code >> 16, low = code & 0xFFFF;
+    const bool pair = high >= 0xD800 && high <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF;
+    const uint32_t value = pair ? 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00) : code;
+    return value <= 0x10FFFF ? face.GlyphOfCode(CharMap::kUnicode, value) : kNotdefGlyph;
+  }
   if (codes_are_cids) return FindCID(face, glyphs_by_cid, code);
   if (code_page != 0) return FindInCodePage(face, code_page, code);
   const auto byte = static_cast<uint8_t>(code);

@@ -42,6 +42,9 @@ struct GXEncoding : RefCounted {
   Vector<uint16_t> glyphs_by_cid;
   Ref<PDCMap> cmap;        // With codes_are_cids: the codes are read through it first.
   uint32_t code_page = 0;  // 0: the codes are not those of a code page
+  // With codes_are_cids: the table holds the glyphs of the first 65,536 Unicode values, and a
+  // longer code (a UTF-16 surrogate pair, or a UTF-32 value) goes to the face's Unicode cmap.
+  bool unicode_codes = false;
 };
 
 // The glyph of this name or, failing that, of the character that the name stands for.

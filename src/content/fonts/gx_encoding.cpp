@@ -49,7 +49,9 @@ Ref<GXEncoding> _t_PDSysEncoding::MakeGXEncoding(const Face* face, bool document
         for (uint32_t code = 0; code < glyphs.size(); ++code) {
           glyphs[code] = static_cast<uint16_t>(face->GlyphOfCode(CharMap::kUnicode, code));
         }
-        return GXEncoding::NewForCIDs(std::move(glyphs));
+        Ref<GXEncoding> encoding = GXEncoding::NewForCIDs(std::move(glyphs));
+        encoding->unicode_codes = true;
+        return encoding;
       }
       // A TrueType face's glyphs are the same in both writing modes: its vertical forms come
       // from its own layout, so a vertical CMap reads as its horizontal twin.

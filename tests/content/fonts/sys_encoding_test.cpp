@@ -155,6 +155,14 @@ TEST_F(SysEncodingTest, FontLibraryEncodings) {
   ASSERT_TRUE(through_cmap);
   EXPECT_NE(through_cmap->FindGlyph(*face, 'A'), kNotdefGlyph);
   EXPECT_EQ(through_cmap->FindGlyph(*face, 'A'), face->GlyphOfCode(CharMap::kUnicode, 'A'));
+  // Beyond the first 65,536 values: U+1D538 as a UTF-16 surrogate pair and as a UTF-32 value.
+  const GlyphID astral = face->GlyphOfCode(CharMap::kUnicode, 0x1D538);
+  ASSERT_NE(astral, kNotdefGlyph);
+  const Ref<GXEncoding> utf16 =
+      _t_PDSysEncoding::FromCMapName(Intern("UniKS-UTF16-H"))->MakeGXEncoding(face.get());
+  EXPECT_EQ(utf16->FindGlyph(*face, 0xD835DD38), astral);
+  EXPECT_EQ(utf16->FindGlyph(*face, 0x1D538), astral);
+  EXPECT_EQ(utf16->FindGlyph(*face, 0xD835FFFF), kNotdefGlyph);
   const Ref<_t_PDSysEncoding> identity = _t_PDSysEncoding::FromCMapName(atoms::Identity_H);
   EXPECT_TRUE(identity->MakeGXEncoding(face.get())->glyphs_by_cid.empty());
 
