@@ -346,4 +346,8 @@ inline constexpr size_t kRuntimeFolderBytes = 4096;
 // thinned out by rows and columns.
 inline constexpr size_t kPrintImageBytes = size_t{96} << 20;
 
+// The most steps a structure node climbs along P or descends into Kids; past it the climb
+// answers as for "not found".
+inline constexpr int kStructureClimbDepth = 256;
+
 }  // namespace zolf::limits
