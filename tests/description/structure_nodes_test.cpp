@@ -25,8 +25,9 @@ class StructureNodesTest : public DocumentTest {
         FlatPdf(1, "p", "",
                 {"<</Type/StructTreeRoot/K 5 0 R/RoleMap<</Chap/Sect>>/IDTree<<>>>>",
                  "<</S/Chap/P 4 0 R/K[6 0 R 0 <</Type/MCR/MCID 3>> <</Type/OBJR/Obj 8 0 R>>]/C/Red"
-                 "/A<</O/Layout/W 3>>/ActualText(hi)/Lang(en)>>",
-                 "<</S/P/P 5 0 R/K 7 0 R/T(Title)>>", "<</S/Span/P 7 0 R>>", "<</Type/Foo>>"}));
+                 "/A<</O/Layout/W 3/WritingMode/RlTb>>/ActualText(hi)/Lang(en)"
+                 "/VRNL_FT<</Rasterize true/BaseFontSize 12.5/Fallback(Arial)>>/Ref[6 0 R 7 0 R]>>",
+                 "<</S/P/P 5 0 R/K[7 0 R 5]/T(Title)>>", "<</S/Span/P 7 0 R>>", "<</Type/Foo>>"}));
   }
   CosObj Obj(uint32_t number) const { return CosDocGetObjByID(PDDocGetCosDoc(doc_), number); }
   std::string Described(const CPDFStructure& node, CosDoc into) const {
@@ -59,6 +60,24 @@ TEST_F(StructureNodesTest, WalksKidsOfEveryKindAndBack) {
   EXPECT_EQ(display, "Title");
 }
 
+TEST_F(StructureNodesTest, ReadsHintsRefsAndWritingDirection) {
+  const CPDFStructureElement chapter(doc_, Obj(5));
+  EXPECT_TRUE(chapter.GetRasterizeHint());
+  EXPECT_FLOAT_EQ(chapter.GetBaseFontSizeHint(), 12.5f);
+  EXPECT_EQ(chapter.GetFallbackHint(), "Arial");
+  EXPECT_EQ(chapter.GetRefObjIDs(), "VRNL_Obj_6 VRNL_Obj_7");
+  EXPECT_EQ(chapter.GetRefID(), "VRNL_Ref_Chap");
+  EXPECT_EQ(chapter.GetRefIDs(), "VRNL_Ref_P VRNL_Ref_Span");
+  const CPDFStructureElement paragraph(doc_, Obj(6));
+  EXPECT_FALSE(paragraph.HasHints() || paragraph.HasRef());
+  EXPECT_EQ(paragraph.GetFallbackHint(), "");
+  // The paragraph's marked content climbs to the chapter's layout attribute.
+  const auto content = paragraph.GetKid(1);
+  ASSERT_EQ(content->GetNodeKind(), CPDFStructure::kContent);
+  EXPECT_TRUE(static_cast<const description::CPDFStructureContent&>(*content).IsRightToLeft());
+  EXPECT_FALSE(description::CPDFStructureContent(doc_, Obj(7), 0, kCosNullObj).IsRightToLeft());
+}
+
 TEST_F(StructureNodesTest, AClimbAlongACycleEndsAsNotFound) {
   // The span's P names itself.
   EXPECT_EQ(CPDFStructureElement(doc_, Obj(7)).GetRoot(), nullptr);
@@ -70,8 +89,9 @@ TEST_F(StructureNodesTest, DescribesIntoAnotherDocument) {
   const CPDFStructureRoot root(doc_, Obj(4));
   EXPECT_EQ(Described(root, into), "<</has_IDTree true >>");
   const std::string chapter = Described(*root.GetKid(0), into);
-  for (const char* key : {"/attributes [<</O /Layout /W 3", "/classes [/Red]", "/mapped_role /Sect",
-                          "/actual_text (hi)", "/replacement_text (hi)", "/language (en)"}) {
+  for (const char* key :
+       {"/attributes [<</O /Layout /W 3", "/classes [/Red]", "/mapped_role /Sect",
+        "/actual_text (hi)", "/replacement_text (hi)", "/language (en)", "/VRNL_FT <<"}) {
     EXPECT_NE(chapter.find(key), std::string::npos) << key << " in " << chapter;
   }
   EXPECT_EQ(Described(*root.GetKid(0)->GetKid(2), into), "<</MCID 3 >>");

@@ -9,6 +9,7 @@
 #include "runtime/limits.h"
 #include "zolf/atom.h"
 #include "zolf/cos_doc.h"
+#include "zolf/geometry.h"
 #include "zolf/structure.h"
 
 namespace zolf::description {
@@ -226,9 +227,98 @@ void CPDFStructureElement::Describe(const CCosDict& description) const {
       description.PutString("namespace", *uri);
     }
   }
+  if (HasHints()) description.Put("VRNL_FT", CosObjCopy(GetHints(), into, false));
+}
+
+bool CPDFStructureElement::HasHints() const {
+  return IsValid() && !CosDict(element_).Get(KSAtomFromString("VRNL_FT")).IsNull();
+}
+
+CosObj CPDFStructureElement::GetHints() const {
+  return HasHints() ? CosDict(element_).Get(KSAtomFromString("VRNL_FT")).handle() : kCosNullObj;
+}
+
+bool CPDFStructureElement::GetRasterizeHint() const {
+  bool value = false;
+  const CosObj hints = GetHints();
+  return CosValue(hints).IsDict() && CCosDict(hints).GetBool(KSAtomFromString("Rasterize"), value)
+             ? value
+             : false;
+}
+
+float CPDFStructureElement::GetBaseFontSizeHint() const {
+  KSFixed value = 0;
+  const CosObj hints = GetHints();
+  return CosValue(hints).IsDict() &&
+                 CCosDict(hints).GetFixed(KSAtomFromString("BaseFontSize"), value)
+             ? KSFixedToFloat(value)
+             : 0.0f;
+}
+
+std::string CPDFStructureElement::GetFallbackHint() const {
+  std::string text;
+  const CosObj hints = GetHints();
+  if (!CosValue(hints).IsDict() ||
+      !CCosDict(hints).GetTextByAtom(KSAtomFromString("Fallback"), text)) {
+    text.clear();
+  }
+  return text;
+}
+
+bool CPDFStructureElement::HasRef() const {
+  const CosValue ref = IsValid() ? CosDict(element_).Get(atoms::Ref) : CosValue();
+  return ref.IsArray() && ref.AsArray().size() > 0;
+}
+
+std::string CPDFStructureElement::GetRefObjIDs() const {
+  std::string ids;
+  if (!HasRef()) return ids;
+  for (const CosValue entry : CosDict(element_).Get(atoms::Ref).AsArray()) {
+    if (!ids.empty()) ids += ' ';
+    ids += "VRNL_Obj_" + std::to_string(CosObjGetID(entry.handle()));
+  }
+  return ids;
+}
+
+std::string CPDFStructureElement::GetRefID() const {
+  const CosValue type = IsValid() ? CosDict(element_).Get(atoms::S) : CosValue();
+  if (type.IsNull()) return {};
+  std::string text;
+  return "VRNL_Ref_" + CCosObj(type.handle()).GetValueText(text);
+}
+
+std::string CPDFStructureElement::GetRefIDs() const {
+  std::string ids;
+  if (!HasRef()) return ids;
+  for (const CosValue entry : CosDict(element_).Get(atoms::Ref).AsArray()) {
+    if (!ids.empty()) ids += ' ';
+    ids += CPDFStructureElement(GetDocument(), entry.handle()).GetRefID();
+  }
+  return ids;
 }
 
 // ---- marked content ----
+
+bool CPDFStructureContent::IsRightToLeft() const {
+  std::shared_ptr<CPDFStructure> node = GetParent();
+  for (int steps = 0; node && steps <= limits::kStructureClimbDepth; ++steps) {
+    if (const auto* element = dynamic_cast<const CPDFStructureElement*>(node.get())) {
+      const int32_t count = element->GetNumAttrObjs();
+      for (int32_t i = 0; i < count; ++i) {
+        const CPDFStructureElementAttribute attribute(element->GetAttrObj(i));
+        if (!attribute.IsLayoutOwner()) continue;
+        const CosValue mode = CosDict(attribute.GetCosObj()).Get(KSAtomFromString("WritingMode"));
+        if (mode.IsNull()) continue;
+        std::string text;
+        CCosObj(mode.handle()).GetValueText(text);
+        if (text == "RlTb") return true;
+        if (text == "LrTb") return false;
+      }
+    }
+    node = node->GetParent();
+  }
+  return false;
+}
 
 bool CPDFStructureContent::IsSameNode(const std::shared_ptr<CPDFStructure>& other) const {
   const auto* content = dynamic_cast<const CPDFStructureContent*>(other.get());
@@ -283,6 +373,12 @@ void CPDFStructureObjReference::Describe(const CCosDict& description) const {
     std::string text;
     description.PutString("Object", CCosObj(object_).GetValueText(text));
   }
+}
+
+CosObj CPDFStructureClassMap::GetAttrObj(KSAtom name, int32_t index) const {
+  PDSAttrObj attributes = kCosNullObj;
+  PDSClassMapGetAttrObj(map_, name, index, &attributes);
+  return attributes;
 }
 
 }  // namespace zolf::description

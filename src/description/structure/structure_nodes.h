@@ -11,6 +11,7 @@
 #include "description/structure/standard_types.h"
 #include "zolf/cos.h"
 #include "zolf/document.h"
+#include "zolf/structure.h"
 
 namespace zolf::description {
 
@@ -95,6 +96,17 @@ class CPDFStructureElement : public CPDFStructure {
   CosObj GetAttrObj(int32_t index) const;
   int32_t GetNumClasses() const;
   KSAtom GetClass(int32_t index) const;
+  // The private hint entry "VRNL_FT" and what it says.
+  bool HasHints() const;
+  CosObj GetHints() const;
+  bool GetRasterizeHint() const;
+  float GetBaseFontSizeHint() const;
+  std::string GetFallbackHint() const;
+  // The "Ref" links as identifiers, joined by one space.
+  bool HasRef() const;
+  std::string GetRefObjIDs() const;
+  std::string GetRefID() const;
+  std::string GetRefIDs() const;
   void Describe(const CCosDict& description) const override;
 
  private:
@@ -113,6 +125,9 @@ class CPDFStructureContent : public CPDFStructure {
   std::shared_ptr<CPDFStructure> GetParent() const override;
   int32_t GetMCID() const { return mcid_; }
   CosObj GetPageCosObj() const { return page_; }
+  // The writing direction that the nearest layout attribute with a known WritingMode gives,
+  // climbing from the parent element; left-to-right when none does.
+  bool IsRightToLeft() const;
   void Describe(const CCosDict& description) const override;
 
  private:
@@ -138,6 +153,17 @@ class CPDFStructureObjReference : public CPDFStructure {
  private:
   CosObj parent_;
   CosObj object_;
+};
+
+// The attribute objects that a class names.
+class CPDFStructureClassMap {
+ public:
+  explicit CPDFStructureClassMap(PDSClassMap map) : map_(map) {}
+  int32_t GetNumAttrObjs(KSAtom name) const { return PDSClassMapGetNumAttrObjs(map_, name); }
+  CosObj GetAttrObj(KSAtom name, int32_t index) const;
+
+ private:
+  PDSClassMap map_;
 };
 
 }  // namespace zolf::description
