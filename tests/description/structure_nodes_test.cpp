@@ -26,8 +26,10 @@ class StructureNodesTest : public DocumentTest {
                 {"<</Type/StructTreeRoot/K 5 0 R/RoleMap<</Chap/Sect>>/IDTree<<>>>>",
                  "<</S/Chap/P 4 0 R/K[6 0 R 0 <</Type/MCR/MCID 3>> <</Type/OBJR/Obj 8 0 R>>]/C/Red"
                  "/A<</O/Layout/W 3/WritingMode/RlTb>>/ActualText(hi)/Lang(en)"
-                 "/VRNL_FT<</Rasterize true/BaseFontSize 12.5/Fallback(Arial)>>/Ref[6 0 R 7 0 R]>>",
-                 "<</S/P/P 5 0 R/K[7 0 R 5]/T(Title)>>", "<</S/Span/P 7 0 R>>", "<</Type/Foo>>"}));
+                 "/VRNL_FT<</Rasterize true/BaseFontSize 12.5/Fallback(Arial)>>/Ref[6 0 R 7 0 "
+                 "R]/AF[9 0 R]>>",
+                 "<</S/P/P 5 0 R/K[7 0 R 5]/T(Title)>>", "<</S/Span/P 7 0 R>>", "<</Type/Foo>>",
+                 "<</Type/Filespec/F(a.txt)/Desc(note)>>"}));
   }
   CosObj Obj(uint32_t number) const { return CosDocGetObjByID(PDDocGetCosDoc(doc_), number); }
   std::string Described(const CPDFStructure& node, CosDoc into) const {
@@ -89,9 +91,9 @@ TEST_F(StructureNodesTest, DescribesIntoAnotherDocument) {
   const CPDFStructureRoot root(doc_, Obj(4));
   EXPECT_EQ(Described(root, into), "<</has_IDTree true >>");
   const std::string chapter = Described(*root.GetKid(0), into);
-  for (const char* key :
-       {"/attributes [<</O /Layout /W 3", "/classes [/Red]", "/mapped_role /Sect",
-        "/actual_text (hi)", "/replacement_text (hi)", "/language (en)", "/VRNL_FT <<"}) {
+  for (const char* key : {"/attributes [<</O /Layout /W 3", "/classes [/Red]", "/mapped_role /Sect",
+                          "/actual_text (hi)", "/replacement_text (hi)", "/language (en)",
+                          "/VRNL_FT <<", "/associated_files [<<"}) {
     EXPECT_NE(chapter.find(key), std::string::npos) << key << " in " << chapter;
   }
   EXPECT_EQ(Described(*root.GetKid(0)->GetKid(2), into), "<</MCID 3 >>");

@@ -2,11 +2,13 @@
 
 #include "cos/objects/views.h"
 #include "description/annots/annotation.h"
+#include "description/files/file_attachment.h"
 #include "description/forms/form_field.h"
 #include "description/object_kind.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "structure/attributes.h"
 #include "zolf/atom.h"
 #include "zolf/cos_doc.h"
 #include "zolf/geometry.h"
@@ -64,6 +66,34 @@ std::shared_ptr<CPDFStructure> CPDFStructure::GetRoot() const {
     node = node->GetParent();
   }
   return {};
+}
+
+int32_t CPDFStructure::GetNumAssociatedFiles() const {
+  const CosObj files = GetAFCosObj();
+  return CosValue(files).IsNull() ? 0 : PDSElementGetNumAssociatedFiles(files);
+}
+
+CosObj CPDFStructure::GetAssociatedFile(int32_t index) const {
+  const CosObj files = GetAFCosObj();
+  return CosValue(files).IsNull() ? kCosNullObj : PDSElementGetAssociatedFile(files, index);
+}
+
+void CPDFStructure::DescribeAssociatedFiles(const CCosDict& description) const {
+  if (!HasAssociatedFiles()) return;
+  const CosDoc into = description.GetCosDoc();
+  const CosArray list(CosNewArray(into, false, 10));
+  const int32_t count = GetNumAssociatedFiles();
+  for (int32_t i = 0; i < count; ++i) {
+    CosObj made = CPDFFileAttachment(GetAssociatedFile(i)).Describe().GetCosObj();
+    if (CosObjGetDoc(made) != into) {
+      // Made in the file's document: a copy goes into the description's, the original away.
+      const CosObj copy = CosObjCopy(made, into, true);
+      CosObjDestroy(made);
+      made = copy;
+    }
+    list.Append(CosValue(made));
+  }
+  description.Put("associated_files", list.handle());
 }
 
 std::shared_ptr<CPDFStructure> CPDFStructure::ElementOrRoot(CosObj parent) const {
@@ -228,6 +258,7 @@ void CPDFStructureElement::Describe(const CCosDict& description) const {
     }
   }
   if (HasHints()) description.Put("VRNL_FT", CosObjCopy(GetHints(), into, false));
+  DescribeAssociatedFiles(description);
 }
 
 bool CPDFStructureElement::HasHints() const {
@@ -331,6 +362,7 @@ std::shared_ptr<CPDFStructure> CPDFStructureContent::GetParent() const {
 
 void CPDFStructureContent::Describe(const CCosDict& description) const {
   if (mcid_ >= 0) description.PutInteger("MCID", mcid_);
+  DescribeAssociatedFiles(description);
 }
 
 // ---- object reference ----
@@ -373,6 +405,7 @@ void CPDFStructureObjReference::Describe(const CCosDict& description) const {
     std::string text;
     description.PutString("Object", CCosObj(object_).GetValueText(text));
   }
+  DescribeAssociatedFiles(description);
 }
 
 CosObj CPDFStructureClassMap::GetAttrObj(KSAtom name, int32_t index) const {

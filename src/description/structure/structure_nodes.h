@@ -43,6 +43,13 @@ class CPDFStructure : public std::enable_shared_from_this<CPDFStructure> {
   void SetPageNumber(uint32_t number) { page_number_ = number; }
   // Adds the node's facts to `description`, a dictionary in any document.
   virtual void Describe(const CCosDict& description) const { (void)description; }
+  // The object whose associated files the node has: only an element has any.
+  virtual CosObj GetAFCosObj() const { return kCosNullObj; }
+  int32_t GetNumAssociatedFiles() const;
+  bool HasAssociatedFiles() const { return GetNumAssociatedFiles() > 0; }
+  CosObj GetAssociatedFile(int32_t index) const;
+  // "associated_files": the description of each, made in the description's document.
+  void DescribeAssociatedFiles(const CCosDict& description) const;
 
  protected:
   std::shared_ptr<CPDFStructure> ElementOrRoot(CosObj parent) const;
@@ -85,6 +92,7 @@ class CPDFStructureElement : public CPDFStructure {
   int32_t GetNodeKind() const override { return kElement; }
   CosObj GetCosObj() const override { return element_; }
   CosObj GetDictionary() const override { return element_; }
+  CosObj GetAFCosObj() const override { return element_; }
   KSAtom GetType() const;
   CKSText GetTypeText() const override;
   CKSText GetDisplayText() const override;
