@@ -80,7 +80,17 @@ TEST_F(StructureNodesTest, ReadsHintsRefsAndWritingDirection) {
   EXPECT_FALSE(description::CPDFStructureContent(doc_, Obj(7), 0, kCosNullObj).IsRightToLeft());
 }
 
+TEST_F(StructureNodesTest, FindsIndexAndPage) {
+  const CPDFStructureElement paragraph(doc_, Obj(6));
+  EXPECT_EQ(paragraph.GetIndexInParent(), 0);
+  EXPECT_EQ(CPDFStructureElement(doc_, Obj(5)).GetIndexInParent(), 0);
+  // No element names a page.
+  EXPECT_EQ(paragraph.GetPageCosObj(), kCosNullObj);
+  EXPECT_EQ(paragraph.GetKid(1)->GetPageNumber(), CPDFStructure::kUnknownPage);
+}
+
 TEST_F(StructureNodesTest, AClimbAlongACycleEndsAsNotFound) {
+  EXPECT_EQ(CPDFStructureElement(doc_, Obj(7)).FindPageCosObj(), kCosNullObj);
   // The span's P names itself.
   EXPECT_EQ(CPDFStructureElement(doc_, Obj(7)).GetRoot(), nullptr);
 }

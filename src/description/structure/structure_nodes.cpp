@@ -12,6 +12,7 @@
 #include "zolf/atom.h"
 #include "zolf/cos_doc.h"
 #include "zolf/geometry.h"
+#include "zolf/page.h"
 #include "zolf/structure.h"
 
 namespace zolf::description {
@@ -66,6 +67,30 @@ std::shared_ptr<CPDFStructure> CPDFStructure::GetRoot() const {
     node = node->GetParent();
   }
   return {};
+}
+
+CosObj CPDFStructure::GetPageCosObj() const {
+  if (GetPageNumber() == kUnknownPage) return FindPageCosObj();
+  PDPage page = PDDocAcquirePage(doc_, static_cast<int32_t>(GetPageNumber()));
+  const CosObj dict = PDPageGetCosObj(page);
+  PDPageRelease(page);
+  return dict;
+}
+
+CosObj CPDFStructure::FindPageCosObj() const {
+  CosValue found;
+  std::shared_ptr<CPDFStructure> held;
+  const CPDFStructure* node = this;
+  for (int steps = 0; node && steps <= limits::kStructureClimbDepth; ++steps) {
+    const CosDict dict = CosValue(node->GetDictionary()).AsDict();
+    if (dict) {
+      found = dict.Get(atoms::Pg);
+      if (found.IsDict()) break;
+    }
+    held = node->GetParent();
+    node = held.get();
+  }
+  return found.handle();
 }
 
 int32_t CPDFStructure::GetNumAssociatedFiles() const {
@@ -193,6 +218,23 @@ std::shared_ptr<CPDFStructure> CPDFStructureElement::GetKid(int32_t index) const
 
 std::shared_ptr<CPDFStructure> CPDFStructureElement::GetParent() const {
   return IsValid() ? ElementOrRoot(CosDict(element_).Get(atoms::P)) : nullptr;
+}
+
+bool CPDFStructureElement::HasParent() const {
+  return IsValid() && CosDict(element_).Get(atoms::P).IsDict();
+}
+
+int32_t CPDFStructureElement::GetIndexInParent() const {
+  const std::shared_ptr<CPDFStructure> parent = HasParent() ? GetParent() : nullptr;
+  if (!parent) return -1;
+  const int32_t count = parent->GetNumKids();
+  for (int32_t i = 0; i < count; ++i) {
+    const std::shared_ptr<CPDFStructure> kid = parent->GetKid(i);
+    if (kid && kid->GetNodeKind() == kElement && CosObjEqual(kid->GetDictionary(), element_)) {
+      return i;
+    }
+  }
+  return -1;
 }
 
 int32_t CPDFStructureElement::GetNumAttrObjs() const {
@@ -354,6 +396,15 @@ bool CPDFStructureContent::IsRightToLeft() const {
 bool CPDFStructureContent::IsSameNode(const std::shared_ptr<CPDFStructure>& other) const {
   const auto* content = dynamic_cast<const CPDFStructureContent*>(other.get());
   return content && content->mcid_ == mcid_ && CosObjEqual(content->parent_, parent_);
+}
+
+CosObj CPDFStructureContent::GetPageCosObj() const {
+  return CosValue(page_).IsDict() ? page_ : FindPageCosObj();
+}
+
+uint32_t CPDFStructureContent::GetPageNumber() const {
+  const CosObj page = GetPageCosObj();
+  return CosValue(page).IsDict() ? static_cast<uint32_t>(PDPageNumFromCosObj(page)) : kUnknownPage;
 }
 
 std::shared_ptr<CPDFStructure> CPDFStructureContent::GetParent() const {

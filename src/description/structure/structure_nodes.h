@@ -39,6 +39,11 @@ class CPDFStructure : public std::enable_shared_from_this<CPDFStructure> {
   virtual std::shared_ptr<CPDFStructure> GetKid(int32_t) const { return {}; }
   virtual std::shared_ptr<CPDFStructure> GetParent() const { return {}; }
   virtual std::shared_ptr<CPDFStructure> GetRoot() const;
+  virtual bool HasParent() const { return false; }
+  // The page dictionary the node lies on; null when none is known.
+  virtual CosObj GetPageCosObj() const;
+  // The last Pg read climbing from this node, stopping at the first that is a dictionary.
+  CosObj FindPageCosObj() const;
   virtual uint32_t GetPageNumber() const { return page_number_; }
   void SetPageNumber(uint32_t number) { page_number_ = number; }
   // Adds the node's facts to `description`, a dictionary in any document.
@@ -100,6 +105,11 @@ class CPDFStructureElement : public CPDFStructure {
   int32_t GetNumKids() const override;
   std::shared_ptr<CPDFStructure> GetKid(int32_t index) const override;
   std::shared_ptr<CPDFStructure> GetParent() const override;
+  bool HasParent() const override;
+  // Where the element stands among its parent's kids; -1 when it has no parent or is not there.
+  int32_t GetIndexInParent() const;
+  void AddClass(KSAtom name) const { PDSElementAddClass(element_, name); }
+  void RemoveAttrObj(CosObj attributes) const { PDSElementRemoveAttrObj(element_, attributes); }
   int32_t GetNumAttrObjs() const;
   CosObj GetAttrObj(int32_t index) const;
   int32_t GetNumClasses() const;
@@ -131,8 +141,10 @@ class CPDFStructureContent : public CPDFStructure {
   bool IsValid() const override { return mcid_ >= 0; }
   bool IsSameNode(const std::shared_ptr<CPDFStructure>& other) const override;
   std::shared_ptr<CPDFStructure> GetParent() const override;
+  bool HasParent() const override { return true; }
   int32_t GetMCID() const { return mcid_; }
-  CosObj GetPageCosObj() const { return page_; }
+  CosObj GetPageCosObj() const override;
+  uint32_t GetPageNumber() const override;
   // The writing direction that the nearest layout attribute with a known WritingMode gives,
   // climbing from the parent element; left-to-right when none does.
   bool IsRightToLeft() const;
@@ -156,6 +168,7 @@ class CPDFStructureObjReference : public CPDFStructure {
   bool IsValid() const override;
   bool IsSameNode(const std::shared_ptr<CPDFStructure>& other) const override;
   std::shared_ptr<CPDFStructure> GetParent() const override;
+  bool HasParent() const override { return true; }
   void Describe(const CCosDict& description) const override;
 
  private:
