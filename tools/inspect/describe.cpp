@@ -15,10 +15,12 @@
 #include "description/font_description.h"
 #include "description/forms/form_field.h"
 #include "description/object_kind.h"
+#include "description/structure/structure_nodes.h"
 #include "description/xobject.h"
 #include "inspect/command.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
 #include "zolf/file_sys.h"
@@ -40,6 +42,7 @@ const char kDescribeUsage[] =
     "       zolf-inspect describe annots FILE [--password P]\n"
     "       zolf-inspect describe attachments FILE [--password P]\n"
     "       zolf-inspect describe fields FILE [--password P]\n"
+    "       zolf-inspect describe structure FILE [--password P]\n"
     "Each record is a header line whose last field is a byte count (or a raised code, 0x%08x, and\n"
     "then no bytes), those bytes and a line feed. objects gives every indirect object, in number\n"
     "order, as \"N G KIND KIND-NAME LENGTH\" and its text; --round-trip follows each dictionary "
@@ -55,7 +58,8 @@ const char kDescribeUsage[] =
     "gives \"LENGTH\" and the description of each file specification of EmbeddedFiles, in order,\n"
     "then of each file attachment annotation, by page and in Annots order. fields gives\n"
     "\"LENGTH\" and the description of each entry of the form's Fields, in order, its kids\n"
-    "inside.\n";
+    "inside. structure gives \"DEPTH KIND T D L\", depth first from the root at depth 0, with\n"
+    "the node's type text, display text and description.\n";
 
 namespace {
 
@@ -590,6 +594,57 @@ int Fields(const Arguments& args) {
   return kExitFailed;
 }
 
+// One record for the node and, depth first, for each of its kids; the descriptions go into
+// `scratch`, so the file's document gets no new objects.
+void DescribeNode(Records& records, CosDoc scratch, const description::CPDFStructure& node,
+                  int depth) {
+  std::string type, display, text;
+  node.GetTypeText().GetUTF8(type);
+  node.GetDisplayText().GetUTF8(display);
+  CCosObjHolder described;
+  const KSErrorCode written = Try([&] {
+    described.object = CosNewDict(scratch, false, 10);
+    node.Describe(description::CCosDict(described.object.GetCosObj()));
+    CosObjToText(described.object.GetCosObj(), text, 6, false, false, false, false);
+  });
+  std::string& out = records.Header();
+  out += std::to_string(depth) + ' ' + std::to_string(node.GetNodeKind()) + ' ' +
+         std::to_string(type.size()) + ' ' + std::to_string(display.size()) + ' ' +
+         (written ? Code(written) : std::to_string(text.size())) + '\n';
+  out += type;
+  out += display;
+  if (!written) out += text;
+  out += '\n';
+  if (out.size() >= kFlushBytes) records.Flush();
+  if (depth >= limits::kStructureClimbDepth) return;
+  const int32_t kids = node.GetNumKids();
+  for (int32_t i = 0; i < kids; ++i) {
+    std::shared_ptr<description::CPDFStructure> kid;
+    const KSErrorCode failed = Try([&] { kid = node.GetKid(i); });
+    if (failed) {
+      std::fprintf(stderr, "zolf-inspect: warning: kid %d at depth %d: 0x%08x\n", i, depth, failed);
+    }
+    if (kid) DescribeNode(records, scratch, *kid, depth + 1);
+  }
+}
+
+int Structure(const Arguments& args) {
+  if (args.Operands().size() != 2) return kExitUsage;
+  const StartedLibrary library;
+  const KSErrorCode code = Try([&] {
+    const OpenDocument doc(args.Operands()[1], args.Value("--password"));
+    description::CPDFDoc scratch;
+    Records records;
+    const description::CPDFStructureRoot root(doc.Doc());
+    DescribeNode(records, PDDocGetCosDoc(scratch.Doc()), root, 0);
+  });
+  if (code == kNoError) return kExitDone;
+  char message[512];
+  KSGetErrorString(code, message, sizeof message);
+  ReportFailure(std::string(message) + " (" + Code(code) + ")");
+  return kExitFailed;
+}
+
 }  // namespace
 
 int RunDescribe(const std::vector<std::string>& words) {
@@ -607,6 +662,7 @@ int RunDescribe(const std::vector<std::string>& words) {
     if (command == "annots") return Annots(args);
     if (command == "attachments") return Attachments(args);
     if (command == "fields") return Fields(args);
+    if (command == "structure") return Structure(args);
   } catch (const CommandError& error) {
     ReportFailure(error.text);
     return kExitFailed;

@@ -1,0 +1,468 @@
+#include "description/structure/structure_nodes.h"
+
+#include "cos/objects/views.h"
+#include "description/annots/annotation.h"
+#include "description/files/file_attachment.h"
+#include "description/forms/form_field.h"
+#include "description/object_kind.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+#include "structure/attributes.h"
+#include "zolf/atom.h"
+#include "zolf/cos_doc.h"
+#include "zolf/geometry.h"
+#include "zolf/page.h"
+#include "zolf/structure.h"
+
+namespace zolf::description {
+
+namespace {
+
+CKSText TextOf(CosValue value) {
+  CKSText text;
+  if (value.IsString()) text.SetFromCosString(value.handle());
+  return text;
+}
+
+CKSText AtomText(KSAtom atom) {
+  CKSText text;
+  if (atom != KSAtomNull) text.SetPDText(KSAtomGetString(atom));
+  return text;
+}
+
+bool IsMarkedReference(CosDict kid) { return kid.Get(atoms::Type).IsName(CosName(atoms::MCR)); }
+
+// The kids of an element as one list: K itself when it is not an array.
+struct Kids {
+  CosArray array;
+  CosValue single;
+  explicit Kids(CosObj element) {
+    const CosValue k = CosDict(element).Get(atoms::K);
+    if (k.IsArray()) {
+      array = k.AsArray();
+    } else {
+      single = k;
+    }
+  }
+  int32_t size() const { return array ? array.size() : (single.IsNull() ? 0 : 1); }
+  CosValue at(int32_t index) const { return array ? array.Get(index) : single; }
+};
+
+}  // namespace
+
+bool CPDFStructure::IsSameNode(const std::shared_ptr<CPDFStructure>& other) const {
+  if (!other || other->GetNodeKind() != GetNodeKind() || GetDictionary() == kCosNullObj) {
+    return false;
+  }
+  return CosObjEqual(other->GetDictionary(), GetDictionary());
+}
+
+// The root, found by climbing along P at most the bound.
+std::shared_ptr<CPDFStructure> CPDFStructure::GetRoot() const {
+  std::shared_ptr<CPDFStructure> node = GetParent();
+  for (int steps = 0; node && node->IsValid(); ++steps) {
+    if (node->GetNodeKind() == kRoot) return node;
+    if (steps >= limits::kStructureClimbDepth) return {};
+    node = node->GetParent();
+  }
+  return {};
+}
+
+CosObj CPDFStructure::GetPageCosObj() const {
+  if (GetPageNumber() == kUnknownPage) return FindPageCosObj();
+  PDPage page = PDDocAcquirePage(doc_, static_cast<int32_t>(GetPageNumber()));
+  const CosObj dict = PDPageGetCosObj(page);
+  PDPageRelease(page);
+  return dict;
+}
+
+CosObj CPDFStructure::FindPageCosObj() const {
+  CosValue found;
+  std::shared_ptr<CPDFStructure> held;
+  const CPDFStructure* node = this;
+  for (int steps = 0; node && steps <= limits::kStructureClimbDepth; ++steps) {
+    const CosDict dict = CosValue(node->GetDictionary()).AsDict();
+    if (dict) {
+      found = dict.Get(atoms::Pg);
+      if (found.IsDict()) break;
+    }
+    held = node->GetParent();
+    node = held.get();
+  }
+  return found.handle();
+}
+
+int32_t CPDFStructure::GetNumAssociatedFiles() const {
+  const CosObj files = GetAFCosObj();
+  return CosValue(files).IsNull() ? 0 : PDSElementGetNumAssociatedFiles(files);
+}
+
+CosObj CPDFStructure::GetAssociatedFile(int32_t index) const {
+  const CosObj files = GetAFCosObj();
+  return CosValue(files).IsNull() ? kCosNullObj : PDSElementGetAssociatedFile(files, index);
+}
+
+void CPDFStructure::DescribeAssociatedFiles(const CCosDict& description) const {
+  if (!HasAssociatedFiles()) return;
+  const CosDoc into = description.GetCosDoc();
+  const CosArray list(CosNewArray(into, false, 10));
+  const int32_t count = GetNumAssociatedFiles();
+  for (int32_t i = 0; i < count; ++i) {
+    CosObj made = CPDFFileAttachment(GetAssociatedFile(i)).Describe().GetCosObj();
+    if (CosObjGetDoc(made) != into) {
+      // Made in the file's document: a copy goes into the description's, the original away.
+      const CosObj copy = CosObjCopy(made, into, true);
+      CosObjDestroy(made);
+      made = copy;
+    }
+    list.Append(CosValue(made));
+  }
+  description.Put("associated_files", list.handle());
+}
+
+std::shared_ptr<CPDFStructure> CPDFStructure::ElementOrRoot(CosObj parent) const {
+  const CosDict dict(parent);
+  if (!dict) return {};
+  if (dict.Get(atoms::Type).IsName(CosName(atoms::StructTreeRoot))) {
+    return std::make_shared<CPDFStructureRoot>(GetDocument(), parent);
+  }
+  return std::make_shared<CPDFStructureElement>(GetDocument(), parent);
+}
+
+// ---- root ----
+
+CPDFStructureRoot::CPDFStructureRoot(PDDoc doc)
+    : CPDFStructureRoot(doc,
+                        CosDict(CosDocGetRoot(PDDocGetCosDoc(doc))).Get(atoms::StructTreeRoot)) {}
+
+CPDFStructureRoot::CPDFStructureRoot(PDDoc doc, CosObj tree_root)
+    : CPDFStructure(doc), usable_(CosValue(tree_root).IsDict()), tree_root_(tree_root) {}
+
+CKSText CPDFStructureRoot::GetTypeText() const { return AtomText(KSAtomFromString("Root")); }
+
+CKSText CPDFStructureRoot::GetDisplayText() const {
+  CKSText text;
+  text.SetPDText(tree_root_ != kCosNullObj ? "Root" : "No Tags");
+  return text;
+}
+
+int32_t CPDFStructureRoot::GetNumKids() const {
+  return usable_ ? PDSTreeRootGetNumKids(tree_root_) : 0;
+}
+
+std::shared_ptr<CPDFStructure> CPDFStructureRoot::GetKid(int32_t index) const {
+  if (!usable_) return {};
+  PDSElement kid = kCosNullObj;
+  PDSTreeRootGetKid(tree_root_, index, &kid);
+  return std::make_shared<CPDFStructureElement>(GetDocument(), kid);
+}
+
+std::shared_ptr<CPDFStructure> CPDFStructureRoot::GetRoot() const {
+  return std::make_shared<CPDFStructureRoot>(GetDocument(), tree_root_);
+}
+
+bool CPDFStructureRoot::HasIDTree() const {
+  return usable_ && CosDict(tree_root_).Get(KSAtomFromString("IDTree")).IsDict();
+}
+
+KSAtom CPDFStructureRoot::MapRole(KSAtom type) const {
+  PDSRoleMap role_map = kCosNullObj;
+  if (usable_) PDSTreeRootGetRoleMap(tree_root_, &role_map);
+  return description::MapRole(role_map, type, ProcessStandardTypes());
+}
+
+void CPDFStructureRoot::Describe(const CCosDict& description) const {
+  description.PutBoolean("has_IDTree", HasIDTree());
+}
+
+// ---- element ----
+
+KSAtom CPDFStructureElement::GetType() const {
+  return IsValid() ? PDSElementGetType(element_) : KSAtomNull;
+}
+
+CKSText CPDFStructureElement::GetTypeText() const { return AtomText(GetType()); }
+
+CKSText CPDFStructureElement::GetDisplayText() const {
+  return TextOf(CosDict(element_).Get(atoms::T));
+}
+
+bool CPDFStructureElement::IsValid() const { return CosValue(element_).IsDict(); }
+
+int32_t CPDFStructureElement::GetNumKids() const { return IsValid() ? Kids(element_).size() : 0; }
+
+std::shared_ptr<CPDFStructure> CPDFStructureElement::GetKid(int32_t index) const {
+  if (!IsValid()) return {};
+  const Kids kids(element_);
+  if (index < 0 || index >= kids.size()) return {};
+  const CosValue kid = kids.at(index);
+  const CosValue own_page = CosDict(element_).Get(atoms::Pg);
+  if (const std::optional<int32_t> mcid = kid.AsInt()) {
+    return std::make_shared<CPDFStructureContent>(GetDocument(), element_, *mcid, own_page);
+  }
+  const CosDict dict = kid.AsDict();
+  if (!dict) return {};
+  if (IsMarkedReference(dict)) {
+    const CosValue page = dict.Get(atoms::Pg);
+    return std::make_shared<CPDFStructureContent>(GetDocument(), element_,
+                                                  dict.Get(atoms::MCID).AsInt().value_or(-1),
+                                                  page.IsNull() ? own_page : page);
+  }
+  if (dict.Get(atoms::Type).IsName(CosName(atoms::OBJR))) {
+    return std::make_shared<CPDFStructureObjReference>(GetDocument(), element_,
+                                                       dict.Get(atoms::Obj));
+  }
+  return std::make_shared<CPDFStructureElement>(GetDocument(), kid);
+}
+
+std::shared_ptr<CPDFStructure> CPDFStructureElement::GetParent() const {
+  return IsValid() ? ElementOrRoot(CosDict(element_).Get(atoms::P)) : nullptr;
+}
+
+bool CPDFStructureElement::HasParent() const {
+  return IsValid() && CosDict(element_).Get(atoms::P).IsDict();
+}
+
+int32_t CPDFStructureElement::GetIndexInParent() const {
+  const std::shared_ptr<CPDFStructure> parent = HasParent() ? GetParent() : nullptr;
+  if (!parent) return -1;
+  const int32_t count = parent->GetNumKids();
+  for (int32_t i = 0; i < count; ++i) {
+    const std::shared_ptr<CPDFStructure> kid = parent->GetKid(i);
+    if (kid && kid->GetNodeKind() == kElement && CosObjEqual(kid->GetDictionary(), element_)) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+int32_t CPDFStructureElement::GetNumAttrObjs() const {
+  return IsValid() ? PDSElementGetNumAttrObjs(element_) : 0;
+}
+
+CosObj CPDFStructureElement::GetAttrObj(int32_t index) const {
+  PDSAttrObj attributes = kCosNullObj;
+  PDSElementGetAttrObj(element_, index, &attributes);
+  return attributes;
+}
+
+int32_t CPDFStructureElement::GetNumClasses() const {
+  return IsValid() ? PDSElementGetNumClasses(element_) : 0;
+}
+
+KSAtom CPDFStructureElement::GetClass(int32_t index) const {
+  KSAtom name = KSAtomNull;
+  PDSElementGetClass(element_, index, &name);
+  return name;
+}
+
+void CPDFStructureElement::Describe(const CCosDict& description) const {
+  const CosDoc into = description.GetCosDoc();
+  if (const int32_t count = GetNumAttrObjs(); count > 0) {
+    CosArray list(CosNewArray(into, false, 10));
+    for (int32_t i = 0; i < count; ++i) {
+      CosDict copy(CosNewDict(into, false, 10));
+      for (const auto& [key, value] : CosDict(GetAttrObj(i))) {
+        copy.Put(key, CosValue(CosObjCopy(value, into, true)));
+      }
+      list.Append(copy);
+    }
+    description.Put("attributes", list.handle());
+  }
+  if (const int32_t count = GetNumClasses(); count > 0) {
+    CosArray list(CosNewArray(into, false, 10));
+    for (int32_t i = 0; i < count; ++i) list.Append(CosValue(CosNewName(into, false, GetClass(i))));
+    description.Put("classes", list.handle());
+  }
+  if (const std::shared_ptr<CPDFStructure> root = GetRoot()) {
+    const KSAtom type = GetType();
+    const KSAtom mapped = static_cast<const CPDFStructureRoot&>(*root).MapRole(type);
+    if (mapped != KSAtomNull && mapped != type) description.PutName("mapped_role", mapped);
+  }
+  const CosDict element(element_);
+  if (const int32_t revision = PDSElementGetRevision(element_)) {
+    description.PutInteger("revision", revision);
+  }
+  const auto text = [&](const char* key, CosName entry) {
+    const CosValue value = element.Get(entry);
+    if (value.IsString()) description.PutText(key, TextOf(value));
+  };
+  text("actual_text", CosName(atoms::ActualText));
+  text("alternate_text", CosName(atoms::Alt));
+  text("expanded_text", CosName(atoms::E));
+  text("replacement_text", CosName(atoms::ActualText));
+  text("language", CosName(atoms::Lang));
+  text("ID", CosName(atoms::ID));
+  if (const CosValue ns = element.Get(KSAtomFromString("NS")); ns.IsDict()) {
+    if (const auto uri = CosDict(ns).Get(KSAtomFromString("NS")).AsString()) {
+      description.PutString("namespace", *uri);
+    }
+  }
+  if (HasHints()) description.Put("VRNL_FT", CosObjCopy(GetHints(), into, false));
+  DescribeAssociatedFiles(description);
+}
+
+bool CPDFStructureElement::HasHints() const {
+  return IsValid() && !CosDict(element_).Get(KSAtomFromString("VRNL_FT")).IsNull();
+}
+
+CosObj CPDFStructureElement::GetHints() const {
+  return HasHints() ? CosDict(element_).Get(KSAtomFromString("VRNL_FT")).handle() : kCosNullObj;
+}
+
+bool CPDFStructureElement::GetRasterizeHint() const {
+  bool value = false;
+  const CosObj hints = GetHints();
+  return CosValue(hints).IsDict() && CCosDict(hints).GetBool(KSAtomFromString("Rasterize"), value)
+             ? value
+             : false;
+}
+
+float CPDFStructureElement::GetBaseFontSizeHint() const {
+  KSFixed value = 0;
+  const CosObj hints = GetHints();
+  return CosValue(hints).IsDict() &&
+                 CCosDict(hints).GetFixed(KSAtomFromString("BaseFontSize"), value)
+             ? KSFixedToFloat(value)
+             : 0.0f;
+}
+
+std::string CPDFStructureElement::GetFallbackHint() const {
+  std::string text;
+  const CosObj hints = GetHints();
+  if (!CosValue(hints).IsDict() ||
+      !CCosDict(hints).GetTextByAtom(KSAtomFromString("Fallback"), text)) {
+    text.clear();
+  }
+  return text;
+}
+
+bool CPDFStructureElement::HasRef() const {
+  const CosValue ref = IsValid() ? CosDict(element_).Get(atoms::Ref) : CosValue();
+  return ref.IsArray() && ref.AsArray().size() > 0;
+}
+
+std::string CPDFStructureElement::GetRefObjIDs() const {
+  std::string ids;
+  if (!HasRef()) return ids;
+  for (const CosValue entry : CosDict(element_).Get(atoms::Ref).AsArray()) {
+    if (!ids.empty()) ids += ' ';
+    ids += "VRNL_Obj_" + std::to_string(CosObjGetID(entry.handle()));
+  }
+  return ids;
+}
+
+std::string CPDFStructureElement::GetRefID() const {
+  const CosValue type = IsValid() ? CosDict(element_).Get(atoms::S) : CosValue();
+  if (type.IsNull()) return {};
+  std::string text;
+  return "VRNL_Ref_" + CCosObj(type.handle()).GetValueText(text);
+}
+
+std::string CPDFStructureElement::GetRefIDs() const {
+  std::string ids;
+  if (!HasRef()) return ids;
+  for (const CosValue entry : CosDict(element_).Get(atoms::Ref).AsArray()) {
+    if (!ids.empty()) ids += ' ';
+    ids += CPDFStructureElement(GetDocument(), entry.handle()).GetRefID();
+  }
+  return ids;
+}
+
+// ---- marked content ----
+
+bool CPDFStructureContent::IsRightToLeft() const {
+  std::shared_ptr<CPDFStructure> node = GetParent();
+  for (int steps = 0; node && steps <= limits::kStructureClimbDepth; ++steps) {
+    if (const auto* element = dynamic_cast<const CPDFStructureElement*>(node.get())) {
+      const int32_t count = element->GetNumAttrObjs();
+      for (int32_t i = 0; i < count; ++i) {
+        const CPDFStructureElementAttribute attribute(element->GetAttrObj(i));
+        if (!attribute.IsLayoutOwner()) continue;
+        const CosValue mode = CosDict(attribute.GetCosObj()).Get(KSAtomFromString("WritingMode"));
+        if (mode.IsNull()) continue;
+        std::string text;
+        CCosObj(mode.handle()).GetValueText(text);
+        if (text == "RlTb") return true;
+        if (text == "LrTb") return false;
+      }
+    }
+    node = node->GetParent();
+  }
+  return false;
+}
+
+bool CPDFStructureContent::IsSameNode(const std::shared_ptr<CPDFStructure>& other) const {
+  const auto* content = dynamic_cast<const CPDFStructureContent*>(other.get());
+  return content && content->mcid_ == mcid_ && CosObjEqual(content->parent_, parent_);
+}
+
+CosObj CPDFStructureContent::GetPageCosObj() const {
+  return CosValue(page_).IsDict() ? page_ : FindPageCosObj();
+}
+
+uint32_t CPDFStructureContent::GetPageNumber() const {
+  const CosObj page = GetPageCosObj();
+  return CosValue(page).IsDict() ? static_cast<uint32_t>(PDPageNumFromCosObj(page)) : kUnknownPage;
+}
+
+std::shared_ptr<CPDFStructure> CPDFStructureContent::GetParent() const {
+  return std::make_shared<CPDFStructureElement>(GetDocument(), parent_);
+}
+
+void CPDFStructureContent::Describe(const CCosDict& description) const {
+  if (mcid_ >= 0) description.PutInteger("MCID", mcid_);
+  DescribeAssociatedFiles(description);
+}
+
+// ---- object reference ----
+
+CKSText CPDFStructureObjReference::GetTypeText() const {
+  const CosDict dict = CosValue(object_).AsDict();
+  return AtomText(dict ? dict.Get(atoms::Type).AsName().value_or(KSAtomNull) : KSAtomNull);
+}
+
+bool CPDFStructureObjReference::IsValid() const { return !CosValue(object_).IsNull(); }
+
+bool CPDFStructureObjReference::IsSameNode(const std::shared_ptr<CPDFStructure>& other) const {
+  return other && other->GetNodeKind() == kObjReference &&
+         CosObjEqual(other->GetDictionary(), object_);
+}
+
+std::shared_ptr<CPDFStructure> CPDFStructureObjReference::GetParent() const {
+  return std::make_shared<CPDFStructureElement>(GetDocument(), parent_);
+}
+
+void CPDFStructureObjReference::Describe(const CCosDict& description) const {
+  const int32_t kind = CosObjKind(object_);
+  const CosDoc into = description.GetCosDoc();
+  if (kind >= 48 && kind <= 75) {
+    const CCosDict annot(CosNewDict(into, false, 10));
+    CPDFAnnot(object_).Describe(annot, false);
+    description.Put("Annot", annot.GetCosObj());
+  } else if (kind >= 37 && kind <= 46) {
+    CCosObj field = CPDFKestFormField(object_).Describe(false);
+    CosObj made = field.GetCosObj();
+    if (field.GetCosDoc() != into) {
+      // Made in the field's document: a copy goes into the description's, the original away.
+      const CosObj copy = CosObjCopy(made, into, true);
+      CosObjDestroy(made);
+      made = copy;
+    }
+    description.Put("FormField", made);
+  } else {
+    description.PutInteger("Type", kind);
+    std::string text;
+    description.PutString("Object", CCosObj(object_).GetValueText(text));
+  }
+  DescribeAssociatedFiles(description);
+}
+
+CosObj CPDFStructureClassMap::GetAttrObj(KSAtom name, int32_t index) const {
+  PDSAttrObj attributes = kCosNullObj;
+  PDSClassMapGetAttrObj(map_, name, index, &attributes);
+  return attributes;
+}
+
+}  // namespace zolf::description

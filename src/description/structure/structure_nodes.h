@@ -1,0 +1,190 @@
+// The structure tree as nodes: the root, elements, marked-content kids and object-reference kids,
+// each made anew at every request and compared with IsSameNode, and each describing itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "description/cos_wrappers.h"
+#include "description/shared_text.h"
+#include "description/structure/standard_types.h"
+#include "zolf/cos.h"
+#include "zolf/document.h"
+#include "zolf/structure.h"
+
+namespace zolf::description {
+
+class CPDFStructure : public std::enable_shared_from_this<CPDFStructure> {
+ public:
+  static constexpr int32_t kRoot = 1, kElement = 2, kContent = 4, kObjReference = 16;
+  static constexpr uint32_t kUnknownPage = 0xFFFFFFFF;
+
+  explicit CPDFStructure(PDDoc doc) : doc_(doc) {}
+  virtual ~CPDFStructure() = default;
+  CPDFStructure(const CPDFStructure&) = delete;
+  CPDFStructure& operator=(const CPDFStructure&) = delete;
+
+  virtual int32_t GetNodeKind() const { return 0; }
+  PDDoc GetDocument() const { return doc_; }
+  CosDoc GetCosDoc() const { return PDDocGetCosDoc(doc_); }
+  virtual CosObj GetCosObj() const { return kCosNullObj; }
+  virtual CosObj GetDictionary() const { return kCosNullObj; }
+  virtual CKSText GetTypeText() const { return {}; }
+  virtual CKSText GetDisplayText() const { return {}; }
+  virtual bool IsValid() const { return false; }
+  virtual bool IsSameNode(const std::shared_ptr<CPDFStructure>& other) const;
+  virtual int32_t GetNumKids() const { return 0; }
+  bool HasKids() const { return GetNumKids() > 0; }
+  virtual std::shared_ptr<CPDFStructure> GetKid(int32_t) const { return {}; }
+  virtual std::shared_ptr<CPDFStructure> GetParent() const { return {}; }
+  virtual std::shared_ptr<CPDFStructure> GetRoot() const;
+  virtual bool HasParent() const { return false; }
+  // The page dictionary the node lies on; null when none is known.
+  virtual CosObj GetPageCosObj() const;
+  // The last Pg read climbing from this node, stopping at the first that is a dictionary.
+  CosObj FindPageCosObj() const;
+  virtual uint32_t GetPageNumber() const { return page_number_; }
+  void SetPageNumber(uint32_t number) { page_number_ = number; }
+  // Adds the node's facts to `description`, a dictionary in any document.
+  virtual void Describe(const CCosDict& description) const { (void)description; }
+  // The object whose associated files the node has: only an element has any.
+  virtual CosObj GetAFCosObj() const { return kCosNullObj; }
+  int32_t GetNumAssociatedFiles() const;
+  bool HasAssociatedFiles() const { return GetNumAssociatedFiles() > 0; }
+  CosObj GetAssociatedFile(int32_t index) const;
+  // "associated_files": the description of each, made in the description's document.
+  void DescribeAssociatedFiles(const CCosDict& description) const;
+
+ protected:
+  std::shared_ptr<CPDFStructure> ElementOrRoot(CosObj parent) const;
+
+ private:
+  uint32_t page_number_ = kUnknownPage;
+  PDDoc doc_;
+};
+
+class CPDFStructureRoot : public CPDFStructure {
+ public:
+  // The document's structure tree root, when it has one.
+  explicit CPDFStructureRoot(PDDoc doc);
+  CPDFStructureRoot(PDDoc doc, CosObj tree_root);
+
+  int32_t GetNodeKind() const override { return kRoot; }
+  CosObj GetCosObj() const override { return tree_root_; }
+  CosObj GetDictionary() const override { return tree_root_; }
+  CKSText GetTypeText() const override;
+  CKSText GetDisplayText() const override;
+  bool IsValid() const override { return usable_; }
+  uint32_t GetPageNumber() const override { return kUnknownPage; }
+  int32_t GetNumKids() const override;
+  std::shared_ptr<CPDFStructure> GetKid(int32_t index) const override;
+  std::shared_ptr<CPDFStructure> GetRoot() const override;
+  bool HasIDTree() const;
+  // Where `type` leads through the role map, then the alias map.
+  KSAtom MapRole(KSAtom type) const;
+  void Describe(const CCosDict& description) const override;
+
+ private:
+  bool usable_ = false;
+  CosObj tree_root_ = kCosNullObj;
+};
+
+class CPDFStructureElement : public CPDFStructure {
+ public:
+  CPDFStructureElement(PDDoc doc, CosObj element) : CPDFStructure(doc), element_(element) {}
+
+  int32_t GetNodeKind() const override { return kElement; }
+  CosObj GetCosObj() const override { return element_; }
+  CosObj GetDictionary() const override { return element_; }
+  CosObj GetAFCosObj() const override { return element_; }
+  KSAtom GetType() const;
+  CKSText GetTypeText() const override;
+  CKSText GetDisplayText() const override;
+  bool IsValid() const override;
+  int32_t GetNumKids() const override;
+  std::shared_ptr<CPDFStructure> GetKid(int32_t index) const override;
+  std::shared_ptr<CPDFStructure> GetParent() const override;
+  bool HasParent() const override;
+  // Where the element stands among its parent's kids; -1 when it has no parent or is not there.
+  int32_t GetIndexInParent() const;
+  void AddClass(KSAtom name) const { PDSElementAddClass(element_, name); }
+  void RemoveAttrObj(CosObj attributes) const { PDSElementRemoveAttrObj(element_, attributes); }
+  int32_t GetNumAttrObjs() const;
+  CosObj GetAttrObj(int32_t index) const;
+  int32_t GetNumClasses() const;
+  KSAtom GetClass(int32_t index) const;
+  // The private hint entry "VRNL_FT" and what it says.
+  bool HasHints() const;
+  CosObj GetHints() const;
+  bool GetRasterizeHint() const;
+  float GetBaseFontSizeHint() const;
+  std::string GetFallbackHint() const;
+  // The "Ref" links as identifiers, joined by one space.
+  bool HasRef() const;
+  std::string GetRefObjIDs() const;
+  std::string GetRefID() const;
+  std::string GetRefIDs() const;
+  void Describe(const CCosDict& description) const override;
+
+ private:
+  CosObj element_;
+};
+
+// A marked-content kid: its identifier on its page.
+class CPDFStructureContent : public CPDFStructure {
+ public:
+  CPDFStructureContent(PDDoc doc, CosObj parent, int32_t mcid, CosObj page)
+      : CPDFStructure(doc), parent_(parent), mcid_(mcid), page_(page) {}
+
+  int32_t GetNodeKind() const override { return kContent; }
+  bool IsValid() const override { return mcid_ >= 0; }
+  bool IsSameNode(const std::shared_ptr<CPDFStructure>& other) const override;
+  std::shared_ptr<CPDFStructure> GetParent() const override;
+  bool HasParent() const override { return true; }
+  int32_t GetMCID() const { return mcid_; }
+  CosObj GetPageCosObj() const override;
+  uint32_t GetPageNumber() const override;
+  // The writing direction that the nearest layout attribute with a known WritingMode gives,
+  // climbing from the parent element; left-to-right when none does.
+  bool IsRightToLeft() const;
+  void Describe(const CCosDict& description) const override;
+
+ private:
+  CosObj parent_;
+  int32_t mcid_;
+  CosObj page_;
+};
+
+class CPDFStructureObjReference : public CPDFStructure {
+ public:
+  CPDFStructureObjReference(PDDoc doc, CosObj parent, CosObj object)
+      : CPDFStructure(doc), parent_(parent), object_(object) {}
+
+  int32_t GetNodeKind() const override { return kObjReference; }
+  CosObj GetDictionary() const override { return object_; }
+  CKSText GetTypeText() const override;
+  CKSText GetDisplayText() const override { return GetTypeText(); }
+  bool IsValid() const override;
+  bool IsSameNode(const std::shared_ptr<CPDFStructure>& other) const override;
+  std::shared_ptr<CPDFStructure> GetParent() const override;
+  bool HasParent() const override { return true; }
+  void Describe(const CCosDict& description) const override;
+
+ private:
+  CosObj parent_;
+  CosObj object_;
+};
+
+// The attribute objects that a class names.
+class CPDFStructureClassMap {
+ public:
+  explicit CPDFStructureClassMap(PDSClassMap map) : map_(map) {}
+  int32_t GetNumAttrObjs(KSAtom name) const { return PDSClassMapGetNumAttrObjs(map_, name); }
+  CosObj GetAttrObj(KSAtom name, int32_t index) const;
+
+ private:
+  PDSClassMap map_;
+};
+
+}  // namespace zolf::description

@@ -1,0 +1,116 @@
+#include <memory>
+#include <string>
+
+#include "cos/objects/views.h"
+#include "description/cos_text.h"
+#include "description/document_wrapper.h"
+#include "description/structure/structure_nodes.h"
+#include "document/fixtures.h"
+#include "runtime/atoms.h"
+#include "zolf/cos_doc.h"
+#include "zolf/document.h"
+
+namespace zolf::test {
+namespace {
+
+using description::CPDFStructure;
+using description::CPDFStructureElement;
+using description::CPDFStructureRoot;
+
+class StructureNodesTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    doc_ = Open(
+        FlatPdf(1, "p", "",
+                {"<</Type/StructTreeRoot/K 5 0 R/RoleMap<</Chap/Sect>>/IDTree<<>>>>",
+                 "<</S/Chap/P 4 0 R/K[6 0 R 0 <</Type/MCR/MCID 3>> <</Type/OBJR/Obj 8 0 R>>]/C/Red"
+                 "/A<</O/Layout/W 3/WritingMode/RlTb>>/ActualText(hi)/Lang(en)"
+                 "/VRNL_FT<</Rasterize true/BaseFontSize 12.5/Fallback(Arial)>>/Ref[6 0 R 7 0 "
+                 "R]/AF[9 0 R]>>",
+                 "<</S/P/P 5 0 R/K[7 0 R 5]/T(Title)>>", "<</S/Span/P 7 0 R>>", "<</Type/Foo>>",
+                 "<</Type/Filespec/F(a.txt)/Desc(note)>>"}));
+  }
+  CosObj Obj(uint32_t number) const { return CosDocGetObjByID(PDDocGetCosDoc(doc_), number); }
+  std::string Described(const CPDFStructure& node, CosDoc into) const {
+    const CosObj dict = CosNewDict(into, false, 10);
+    node.Describe(description::CCosDict(dict));
+    std::string text;
+    description::CosObjToText(dict, text, 6, false, false, false, false);
+    CosObjDestroy(dict);
+    return text;
+  }
+
+  PDDoc doc_ = nullptr;
+};
+
+TEST_F(StructureNodesTest, WalksKidsOfEveryKindAndBack) {
+  const auto root = std::make_shared<CPDFStructureRoot>(doc_, Obj(4));
+  ASSERT_EQ(root->GetNumKids(), 1);
+  const auto chapter = root->GetKid(0);
+  ASSERT_EQ(chapter->GetNumKids(), 4);
+  const int32_t kinds[] = {2, 4, 4, 16};
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(chapter->GetKid(i)->GetNodeKind(), kinds[i]) << i;
+  // Made anew at each request, the same node by IsSameNode.
+  EXPECT_NE(chapter->GetKid(0), chapter->GetKid(0));
+  EXPECT_TRUE(chapter->GetKid(0)->IsSameNode(chapter->GetKid(0)));
+  EXPECT_FALSE(chapter->GetKid(1)->IsSameNode(chapter->GetKid(2)));
+  EXPECT_TRUE(chapter->GetKid(2)->GetParent()->IsSameNode(chapter));
+  EXPECT_TRUE(chapter->GetKid(0)->GetRoot()->IsSameNode(root));
+  std::string display;
+  chapter->GetKid(0)->GetDisplayText().GetUTF8(display);
+  EXPECT_EQ(display, "Title");
+}
+
+TEST_F(StructureNodesTest, ReadsHintsRefsAndWritingDirection) {
+  const CPDFStructureElement chapter(doc_, Obj(5));
+  EXPECT_TRUE(chapter.GetRasterizeHint());
+  EXPECT_FLOAT_EQ(chapter.GetBaseFontSizeHint(), 12.5f);
+  EXPECT_EQ(chapter.GetFallbackHint(), "Arial");
+  EXPECT_EQ(chapter.GetRefObjIDs(), "VRNL_Obj_6 VRNL_Obj_7");
+  EXPECT_EQ(chapter.GetRefID(), "VRNL_Ref_Chap");
+  EXPECT_EQ(chapter.GetRefIDs(), "VRNL_Ref_P VRNL_Ref_Span");
+  const CPDFStructureElement paragraph(doc_, Obj(6));
+  EXPECT_FALSE(paragraph.HasHints() || paragraph.HasRef());
+  EXPECT_EQ(paragraph.GetFallbackHint(), "");
+  // The paragraph's marked content climbs to the chapter's layout attribute.
+  const auto content = paragraph.GetKid(1);
+  ASSERT_EQ(content->GetNodeKind(), CPDFStructure::kContent);
+  EXPECT_TRUE(static_cast<const description::CPDFStructureContent&>(*content).IsRightToLeft());
+  EXPECT_FALSE(description::CPDFStructureContent(doc_, Obj(7), 0, kCosNullObj).IsRightToLeft());
+}
+
+TEST_F(StructureNodesTest, FindsIndexAndPage) {
+  const CPDFStructureElement paragraph(doc_, Obj(6));
+  EXPECT_EQ(paragraph.GetIndexInParent(), 0);
+  EXPECT_EQ(CPDFStructureElement(doc_, Obj(5)).GetIndexInParent(), 0);
+  // No element names a page.
+  EXPECT_EQ(paragraph.GetPageCosObj(), kCosNullObj);
+  EXPECT_EQ(paragraph.GetKid(1)->GetPageNumber(), CPDFStructure::kUnknownPage);
+}
+
+TEST_F(StructureNodesTest, AClimbAlongACycleEndsAsNotFound) {
+  EXPECT_EQ(CPDFStructureElement(doc_, Obj(7)).FindPageCosObj(), kCosNullObj);
+  // The span's P names itself.
+  EXPECT_EQ(CPDFStructureElement(doc_, Obj(7)).GetRoot(), nullptr);
+}
+
+TEST_F(StructureNodesTest, DescribesIntoAnotherDocument) {
+  const description::CPDFDoc scratch;
+  const CosDoc into = PDDocGetCosDoc(scratch.Doc());
+  const CPDFStructureRoot root(doc_, Obj(4));
+  EXPECT_EQ(Described(root, into), "<</has_IDTree true >>");
+  const std::string chapter = Described(*root.GetKid(0), into);
+  for (const char* key : {"/attributes [<</O /Layout /W 3", "/classes [/Red]", "/mapped_role /Sect",
+                          "/actual_text (hi)", "/replacement_text (hi)", "/language (en)",
+                          "/VRNL_FT <<", "/associated_files [<<"}) {
+    EXPECT_NE(chapter.find(key), std::string::npos) << key << " in " << chapter;
+  }
+  EXPECT_EQ(Described(*root.GetKid(0)->GetKid(2), into), "<</MCID 3 >>");
+  const std::string reference = Described(*root.GetKid(0)->GetKid(3), into);
+  EXPECT_NE(reference.find("/Type "), std::string::npos) << reference;
+  EXPECT_EQ(Described(*root.GetKid(0)->GetKid(0)->GetKid(0), into), "<<>>");
+}
+
+}  // namespace
+}  // namespace zolf::test
