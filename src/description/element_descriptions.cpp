@@ -96,8 +96,9 @@ DescriptionRun::DescriptionRun() : mine_(active_ == nullptr) {
 DescriptionRun::~DescriptionRun() {
   if (!mine_) return;
   active_ = nullptr;
-  for (auto& [dict, font] : fonts_) {
-    if (font.described != kCosNullObj) Try([&] { CosObjDestroy(font.described); });
+  for (auto& entry : fonts_) {
+    const CosObj described = entry.second.described;
+    if (described != kCosNullObj) Try([&] { CosObjDestroy(described); });
   }
 }
 
