@@ -83,6 +83,20 @@ std::string Code(KSErrorCode code) {
   return text;
 }
 
+// The exit status of a command whose work raised `code` or was refused for `refusal`, each
+// reported on standard error.
+int ExitFor(KSErrorCode code, const std::string& refusal = {}) {
+  if (!refusal.empty()) {
+    ReportFailure(refusal);
+    return kExitFailed;
+  }
+  if (code == kNoError) return kExitDone;
+  char message[512];
+  KSGetErrorString(code, message, sizeof message);
+  ReportFailure(std::string(message) + " (" + Code(code) + ")");
+  return kExitFailed;
+}
+
 class StartedLibrary {
  public:
   StartedLibrary() {
@@ -258,11 +272,7 @@ int Objects(const Arguments& args) {
       WriteBack(records, scratch, text);
     }
   });
-  if (code == kNoError) return kExitDone;
-  char message[512];
-  KSGetErrorString(code, message, sizeof message);
-  ReportFailure(std::string(message) + " (" + Code(code) + ")");
-  return kExitFailed;
+  return ExitFor(code);
 }
 
 // The font dictionaries: those of Type Font and the descendants of Type 0 ones.
@@ -309,11 +319,7 @@ int Fonts(const Arguments& args) {
       records.Body(described, text);
     }
   });
-  if (code == kNoError) return kExitDone;
-  char message[512];
-  KSGetErrorString(code, message, sizeof message);
-  ReportFailure(std::string(message) + " (" + Code(code) + ")");
-  return kExitFailed;
+  return ExitFor(code);
 }
 
 int XObject(const Arguments& args) {
@@ -349,15 +355,7 @@ int XObject(const Arguments& args) {
     const ScopeExit release([&] { KSFileSysReleasePathName(disk, out); });
     PDDocSave(scratch.Doc(), kPDSaveFull, out, disk, nullptr, nullptr);
   });
-  if (code == kNoError && refusal.empty()) return kExitDone;
-  if (!refusal.empty()) {
-    ReportFailure(refusal);
-    return kExitFailed;
-  }
-  char message[512];
-  KSGetErrorString(code, message, sizeof message);
-  ReportFailure(std::string(message) + " (" + Code(code) + ")");
-  return kExitFailed;
+  return ExitFor(code, refusal);
 }
 
 // "A-B", both counted from 1, into zero-based first and last pages; false for a malformed range.
@@ -420,11 +418,7 @@ int Content(const Arguments& args) {
     }
   });
   if (malformed) return kExitUsage;
-  if (code == kNoError) return kExitDone;
-  char message[512];
-  KSGetErrorString(code, message, sizeof message);
-  ReportFailure(std::string(message) + " (" + Code(code) + ")");
-  return kExitFailed;
+  return ExitFor(code);
 }
 
 int Group(const Arguments& args) {
@@ -460,15 +454,7 @@ int Group(const Arguments& args) {
     const ScopeExit release([&] { KSFileSysReleasePathName(disk, out); });
     PDDocSave(scratch.Doc(), kPDSaveFull, out, disk, nullptr, nullptr);
   });
-  if (code == kNoError && refusal.empty()) return kExitDone;
-  if (!refusal.empty()) {
-    ReportFailure(refusal);
-    return kExitFailed;
-  }
-  char message[512];
-  KSGetErrorString(code, message, sizeof message);
-  ReportFailure(std::string(message) + " (" + Code(code) + ")");
-  return kExitFailed;
+  return ExitFor(code, refusal);
 }
 
 // Every annotation dictionary of every page's Annots, in order; a description is destroyed once
@@ -505,11 +491,7 @@ int Annots(const Arguments& args) {
       }
     }
   });
-  if (code == kNoError) return kExitDone;
-  char message[512];
-  KSGetErrorString(code, message, sizeof message);
-  ReportFailure(std::string(message) + " (" + Code(code) + ")");
-  return kExitFailed;
+  return ExitFor(code);
 }
 
 // The file specifications of EmbeddedFiles in tree order, then those of file attachment
@@ -562,11 +544,7 @@ int Attachments(const Arguments& args) {
       records.Body(written, text);
     }
   });
-  if (code == kNoError) return kExitDone;
-  char message[512];
-  KSGetErrorString(code, message, sizeof message);
-  ReportFailure(std::string(message) + " (" + Code(code) + ")");
-  return kExitFailed;
+  return ExitFor(code);
 }
 
 int Fields(const Arguments& args) {
@@ -587,11 +565,7 @@ int Fields(const Arguments& args) {
       records.Body(written, text);
     }
   });
-  if (code == kNoError) return kExitDone;
-  char message[512];
-  KSGetErrorString(code, message, sizeof message);
-  ReportFailure(std::string(message) + " (" + Code(code) + ")");
-  return kExitFailed;
+  return ExitFor(code);
 }
 
 // One record for the node and, depth first, for each of its kids; the descriptions go into
@@ -638,11 +612,7 @@ int Structure(const Arguments& args) {
     const description::CPDFStructureRoot root(doc.Doc());
     DescribeNode(records, PDDocGetCosDoc(scratch.Doc()), root, 0);
   });
-  if (code == kNoError) return kExitDone;
-  char message[512];
-  KSGetErrorString(code, message, sizeof message);
-  ReportFailure(std::string(message) + " (" + Code(code) + ")");
-  return kExitFailed;
+  return ExitFor(code);
 }
 
 }  // namespace
