@@ -12,31 +12,6 @@ namespace {
 // Output is passed on in blocks of about this size.
 constexpr size_t kFlushBytes = 1 << 20;
 
-// What an EPS client writes goes where the port's output stands.
-class PortStream final : public PrintStream {
- public:
-  explicit PortStream(PostScriptPort& port) : port_(port) {}
-  PrintStreamStatus Read(MutableByteSpan, size_t& count) override {
-    count = 0;
-    return {};
-  }
-  PrintStreamStatus Write(ByteSpan bytes) override {
-    port_.WriteRaw(AsChars(bytes));
-    return {};
-  }
-  PrintStreamStatus Rewind() override { return {String("the output cannot rewind")}; }
-  PrintStreamStatus Seek(int64_t, int32_t) override { return {String("the output cannot seek")}; }
-  PrintStreamStatus Mark(int64_t& position) override {
-    position = port_.written();
-    return {};
-  }
-  bool IsValid() const override { return true; }
-  bool HasFailed() const override { return port_.failed(); }
-
- private:
-  PostScriptPort& port_;
-};
-
 class PostScriptPortImpl final : public PostScriptPort {
  public:
   PostScriptPortImpl(Ref<PrintStream> output, PostScriptOptions options)
@@ -101,7 +76,7 @@ class PostScriptPortImpl final : public PostScriptPort {
     PsWriter& out = Current();
     out << "BeginEPSF\n";
     out.MatrixArray(matrix()) << "concat\n%%BeginDocument: ZolfInsertion\n";
-    PortStream stream(*this);
+    PortOutputStream stream(*this);
     client.WriteEpsData(stream);
     Current() << "\n%%EndDocument\nEndEPSF\n";
   }
@@ -141,6 +116,27 @@ Ref<PostScriptPort> PostScriptPort::New(Ref<PrintStream> output, PostScriptOptio
   Require(output && output->IsValid(), kErrBadParameter);
   options.level = std::clamp(options.level, 2, 3);
   return MakeRef<PostScriptPortImpl>(std::move(output), options);
+}
+
+PrintStreamStatus PortOutputStream::Read(MutableByteSpan, size_t& count) {
+  count = 0;
+  return {};
+}
+
+PrintStreamStatus PortOutputStream::Write(ByteSpan bytes) {
+  port_.WriteRaw(AsChars(bytes));
+  return {};
+}
+
+PrintStreamStatus PortOutputStream::Rewind() { return {String("the output cannot rewind")}; }
+
+PrintStreamStatus PortOutputStream::Seek(int64_t, int32_t) {
+  return {String("the output cannot seek")};
+}
+
+PrintStreamStatus PortOutputStream::Mark(int64_t& position) {
+  position = port_.written();
+  return {};
 }
 
 }  // namespace zolf::vexel

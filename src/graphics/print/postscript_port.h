@@ -52,4 +52,21 @@ class PostScriptPort : public PrintPort {
   virtual bool failed() const = 0;
 };
 
+// What EPS clients and insertion procedures write: it reaches the port's output where that
+// stands. It reads nothing and can neither rewind nor seek.
+class PortOutputStream final : public PrintStream {
+ public:
+  explicit PortOutputStream(PostScriptPort& port) : port_(port) {}
+  PrintStreamStatus Read(MutableByteSpan, size_t& count) override;
+  PrintStreamStatus Write(ByteSpan bytes) override;
+  PrintStreamStatus Rewind() override;
+  PrintStreamStatus Seek(int64_t, int32_t) override;
+  PrintStreamStatus Mark(int64_t& position) override;
+  bool IsValid() const override { return true; }
+  bool HasFailed() const override { return port_.failed(); }
+
+ private:
+  PostScriptPort& port_;
+};
+
 }  // namespace zolf::vexel

@@ -17,33 +17,6 @@ struct InsertEntry {
   void* client_data = nullptr;
 };
 
-// What insertion procedures write reaches the output where it stands.
-class SessionStream final : public PrintStream {
- public:
-  explicit SessionStream(PostScriptPort& port) : port_(port) {}
-  PrintStreamStatus Read(MutableByteSpan, size_t& count) override {
-    count = 0;
-    return {};
-  }
-  PrintStreamStatus Write(ByteSpan bytes) override {
-    port_.WriteRaw(AsChars(bytes));
-    return {};
-  }
-  PrintStreamStatus Rewind() override { return {String("the print output cannot rewind")}; }
-  PrintStreamStatus Seek(int64_t, int32_t) override {
-    return {String("the print output cannot seek")};
-  }
-  PrintStreamStatus Mark(int64_t& position) override {
-    position = port_.written();
-    return {};
-  }
-  bool IsValid() const override { return true; }
-  bool HasFailed() const override { return port_.failed(); }
-
- private:
-  PostScriptPort& port_;
-};
-
 // Text for a comment line: what is not printable ASCII could end the line and start PostScript of
 // the text's choosing, so it becomes "?".
 constexpr size_t kMaxCommentText = 200;
@@ -141,7 +114,7 @@ class PostScriptSession final : public PrintSession {
     binary_ = options.binary;
     job_ = std::move(job);
     port_ = PostScriptPort::New(Ref<PrintStream>(stream), options);
-    session_stream_ = MakeRef<SessionStream>(*port_);
+    session_stream_ = MakeRef<PortOutputStream>(*port_);
     phase_ = Phase::kStarted;
   }
 
