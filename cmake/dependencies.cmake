@@ -5,7 +5,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBRARIES REQUIRED IMPORTED_TARGET
                   zlib libdeflate expat libopenjp2 lcms2 freetype2 fontconfig
-                  harfbuzz-subset)
+                  harfbuzz-subset polyclipping)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 find_path(ICU_INCLUDE_DIR unicode/uvernum.h REQUIRED)
 find_path(AGG_INCLUDE_DIR agg_basics.h PATH_SUFFIXES agg2 REQUIRED)
