@@ -224,6 +224,21 @@ PDGSCoordSys* GeoCSOfObject(PDDoc doc, CosObj object) {
   return GeoDefaultGeographicCS(doc);
 }
 
+namespace {
+
+// Copies a spheroid's name, axis and flattening into `info` and releases the spheroid.
+void TakeSpheroid(const EngineApi& api, PeObject spheroid, GeoDatumInfo& info) {
+  std::array<char, kPeNameSize> name{};
+  api.spheroid_name(spheroid, name.data());
+  name.back() = 0;
+  info.spheroid_name = name.data();
+  info.axis = api.spheroid_axis(spheroid);
+  info.flattening = api.spheroid_flattening(spheroid);
+  api.spheroid_del(spheroid);
+}
+
+}  // namespace
+
 GeoDatumInfo PDGeoGetDatumInfo(int code) {
   GeoDatumInfo info;
   if (!GeoEngineIsAvailable()) return info;
@@ -235,15 +250,7 @@ GeoDatumInfo PDGeoGetDatumInfo(int code) {
   api.datum_name(datum, name.data());
   name.back() = 0;
   info.datum_name = name.data();
-  if (PeObject spheroid = api.datum_spheroid(datum)) {
-    name.fill(0);
-    api.spheroid_name(spheroid, name.data());
-    name.back() = 0;
-    info.spheroid_name = name.data();
-    info.axis = api.spheroid_axis(spheroid);
-    info.flattening = api.spheroid_flattening(spheroid);
-    api.spheroid_del(spheroid);
-  }
+  if (PeObject spheroid = api.datum_spheroid(datum)) TakeSpheroid(api, spheroid, info);
   api.datum_del(datum);
   return info;
 }
@@ -253,15 +260,7 @@ GeoDatumInfo PDGeoGetSpheroidInfo(int code) {
   if (!GeoEngineIsAvailable()) return info;
   const std::lock_guard held(GeoLock());
   const EngineApi& api = GeoEngine()->api;
-  PeObject spheroid = api.factory_spheroid(code);
-  if (!spheroid) return info;
-  std::array<char, kPeNameSize> name{};
-  api.spheroid_name(spheroid, name.data());
-  name.back() = 0;
-  info.spheroid_name = name.data();
-  info.axis = api.spheroid_axis(spheroid);
-  info.flattening = api.spheroid_flattening(spheroid);
-  api.spheroid_del(spheroid);
+  if (PeObject spheroid = api.factory_spheroid(code)) TakeSpheroid(api, spheroid, info);
   return info;
 }
 
