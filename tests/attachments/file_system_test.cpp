@@ -12,6 +12,7 @@
 #include "attachments/file_system/record.h"
 #include "document/fixtures.h"
 #include "runtime/atoms.h"
+#include "runtime/slots.h"
 #include "runtime/thread.h"
 #include "values/text/text_ptr.h"
 #include "zolf/attachments.h"
@@ -279,6 +280,93 @@ TEST_F(FileAttachmentTest, ShutDownAssertsThatNoPathOrFileIsLeft) {
   }
   current_thread->globals->assert_hook = hook;
   EXPECT_EQ(asserted, "paths == 0files == 0");
+}
+
+int released_platform_paths = 0;
+void CountRelease(KSPlatformPath) { ++released_platform_paths; }
+
+TEST_F(FileAttachmentTest, HandsOutPlatformPathsOfTheTemporaryCopyAndReleasesThoseLeft) {
+  const PDDoc outer = Open(Carrier("copied bytes"));
+  KSFileSys fs = nullptr;
+  const KSPathName path = PathOf(outer, "inner.pdf", &fs);
+  KSPlatformPath platform = nullptr;
+  ASSERT_EQ(KSFileSysAcquirePlatformPath(fs, path, Intern("Cstring"), &platform), kNoError);
+  const char* copy = KSPlatformPathGetCstringPtr(platform);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(ReadFile(copy), "copied bytes");
+  KSFileSysReleasePlatformPath(fs, platform);
+  EXPECT_TRUE(ThreadSlot<afs::PlatformPaths>().made.empty());
+
+  KSPathName root = nullptr;
+  ASSERT_TRUE(PDDocAcquireFileAttachmentRootFolder(outer, &fs, &root));
+  EXPECT_EQ(KSFileSysAcquirePlatformPath(fs, root, Intern("Cstring"), &platform),
+            kErrBadParameter);
+  KSFileSysReleasePathName(fs, root);
+  const KSPathName absent = PathOf(outer, "absent.pdf", &fs);
+  EXPECT_EQ(KSFileSysAcquirePlatformPath(fs, absent, Intern("Cstring"), &platform),
+            kErrFileNotFound);
+  EXPECT_EQ(platform, nullptr);
+  KSFileSysReleasePathName(fs, absent);
+  KSFileSysReleasePathName(fs, path);
+
+  // Those that the host did not give back go with the thread, through the file system that made
+  // each.
+  KSFileSysRec owner = {};
+  owner.size = sizeof owner;
+  owner.releasePlatformPath = CountRelease;
+  released_platform_paths = 0;
+  {
+    afs::PlatformPaths left;
+    left.made.emplace_back(reinterpret_cast<KSPlatformPath>(&owner), &owner);
+    left.made.emplace_back(reinterpret_cast<KSPlatformPath>(&owner.size), &owner);
+  }
+  EXPECT_EQ(released_platform_paths, 2);
+}
+
+TEST_F(FileAttachmentTest, CreatesPathNamesByType) {
+  const PDDoc outer = Open(Carrier("x"));
+  const KSFileSys fs = KSGetFileAttachmentFileSys();
+  EXPECT_EQ(KSFileSysCreatePathName(fs, Intern("Cstring"), outer, nullptr), nullptr);
+  PDFileAttachmentOpenParamsRec params = {sizeof params, "inner.pdf", 9, -1, -1};
+  KSPathName path = KSFileSysCreatePathName(fs, Intern("FileAttachment"), outer, &params);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(Text(fs, path, false), "inner.pdf");
+  KSFileSysReleasePathName(fs, path);
+  EXPECT_EQ(KSFileSysCreatePathName(fs, Intern("FileAttachment"), outer, nullptr), nullptr);
+
+  // A record of another size asserts and still gives the path.
+  const KSAssertHook hook = std::exchange(current_thread->globals->assert_hook, NoteAssertion);
+  asserted.clear();
+  params.size = 8;
+  path = KSFileSysCreatePathName(fs, Intern("FileAttachment"), outer, &params);
+  current_thread->globals->assert_hook = hook;
+  EXPECT_FALSE(asserted.empty());
+  ASSERT_TRUE(path);
+  EXPECT_EQ(PDFileAttachmentPathGetNumLevels(fs, path), 1);
+
+  KSFileSysReleasePathName(fs, path);
+
+  // A folder and a relative text in the host encoding or as text; a device-independent string.
+  KSFileSys root_fs = nullptr;
+  KSPathName root = nullptr;
+  ASSERT_TRUE(PDDocAcquireFileAttachmentRootFolder(outer, &root_fs, &root));
+  path = KSFileSysCreatePathName(fs, Intern("FolderPathName"), root, "inner.pdf");
+  ASSERT_TRUE(path);
+  EXPECT_EQ(Text(fs, path, false), "inner.pdf");
+  char* di = KSFileSysDIPathFromPath(fs, path, nullptr);
+  ASSERT_TRUE(di);
+  KSPathName read = KSFileSysCreatePathName(fs, Intern("DIPath"), di, nullptr);
+  KSfree(di);
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(KSFileSysIsSamePath(fs, read, path));
+  KSFileSysReleasePathName(fs, read);
+  KSFileSysReleasePathName(fs, path);
+  const TextPtr sub = TextFromUtf8("A/");
+  path = KSFileSysCreatePathName(fs, Intern("FolderPathNameWithKSText"), root, sub.get());
+  ASSERT_TRUE(path);
+  EXPECT_EQ(afs::EmbeddedPath::Of(path)->kind, afs::Kind::kFolder);
+  KSFileSysReleasePathName(fs, path);
+  KSFileSysReleasePathName(fs, root);
 }
 
 TEST_F(FileAttachmentTest, CreatesAFileNamedByItsPath) {

@@ -133,12 +133,6 @@ KSErrorCode NameProc(KSPathName path, char* name, int32_t size) {
   });
 }
 
-// Which file system made each platform path handed out, per thread.
-struct PlatformPaths {
-  static constexpr Layer kLayer = Layer::kWords;
-  Vector<std::pair<KSPlatformPath, KSFileSys>> made;
-};
-
 KSErrorCode AcquirePlatformProc(KSPathName path, KSAtom type, KSPlatformPath* result) {
   if (result) *result = nullptr;
   if (!path || !result) return kErrBadParameter;
@@ -458,6 +452,11 @@ void RequireOut(const void* doc, KSFileSys* fs, KSPathName* path) {
 }
 
 }  // namespace
+
+PlatformPaths::~PlatformPaths() {
+  // What the host did not give back goes with the thread, through the file system that made it.
+  for (const auto& [platform, owner] : made) KSFileSysReleasePlatformPath(owner, platform);
+}
 
 KSFileSys FileSys() { return &kRecord; }
 bool IsOurs(KSFileSys fs) { return fs == &kRecord; }
