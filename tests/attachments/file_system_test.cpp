@@ -299,8 +299,7 @@ TEST_F(FileAttachmentTest, HandsOutPlatformPathsOfTheTemporaryCopyAndReleasesTho
 
   KSPathName root = nullptr;
   ASSERT_TRUE(PDDocAcquireFileAttachmentRootFolder(outer, &fs, &root));
-  EXPECT_EQ(KSFileSysAcquirePlatformPath(fs, root, Intern("Cstring"), &platform),
-            kErrBadParameter);
+  EXPECT_EQ(KSFileSysAcquirePlatformPath(fs, root, Intern("Cstring"), &platform), kErrBadParameter);
   KSFileSysReleasePathName(fs, root);
   const KSPathName absent = PathOf(outer, "absent.pdf", &fs);
   EXPECT_EQ(KSFileSysAcquirePlatformPath(fs, absent, Intern("Cstring"), &platform),
