@@ -644,6 +644,18 @@ TEST_F(FileAttachmentTest, MakesRenamesAndRemovesFilesAndFolders) {
   EXPECT_EQ(rename("/A/", "/A/B/A/"), kErrBadParameter);
   EXPECT_EQ(rename("/A/B/", "/A/"), kErrBadParameter);
   EXPECT_TRUE(exists("/A/B/") && exists("/A/moved.txt"));
+  // Nor into the portfolio of another document.
+  const PDDoc other = Open(ThreeFiles());
+  PDDocCreateCollection(other);
+  KSFileSys other_fs = nullptr;
+  KSPathName elsewhere = nullptr;
+  ASSERT_TRUE(
+      PDDocAcquireFileAttachmentPath(other, TextFromUtf8("/E/").get(), &other_fs, &elsewhere));
+  const KSPathName b = path("/A/B/");
+  EXPECT_EQ(fs->rename(nullptr, b, elsewhere), kErrFileGeneral);
+  KSFileSysReleasePathName(fs, b);
+  KSFileSysReleasePathName(fs, elsewhere);
+  EXPECT_TRUE(exists("/A/B/"));
   EXPECT_EQ(rename("/A/B/", "/C/D/"), kNoError);
   EXPECT_TRUE(exists("/C/D/"));
   EXPECT_FALSE(exists("/A/B/"));

@@ -116,6 +116,8 @@ void RenameFolder(EmbeddedPath& old_path, EmbeddedPath& new_path) {
   const PDDoc doc = OpenUnblocked(old_path);
   const CosDict folder = FolderAt(doc, old_path.text);
   Require(static_cast<bool>(folder), kErrFileNotFound);
+  // A folder moves within its portfolio only; the new text means nothing in another document.
+  Require(ContainerDoc(new_path) == doc, kErrFileGeneral);
   const CosDict new_parent = FolderAt(doc, ParentText(new_path.text));
   Require(static_cast<bool>(new_parent), kErrFileNotFound);
   // Below itself the folder would be cut off from the root; onto an ancestor, the removal of the
