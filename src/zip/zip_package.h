@@ -115,6 +115,13 @@ class ZipPkgEntry : public std::enable_shared_from_this<ZipPkgEntry> {
   // Directories: writes the entry. 25 when the archive has it already.
   void Create();
 
+  // The entry's own count of holders, 1 when it is made; both answer the new count. At 0 the
+  // package lets an untouched entry go, and a later fetch of its path makes a new one; the entry
+  // let go no longer reaches the package (24). An entry with changes stays with its package until
+  // they are written or cancelled.
+  uint32_t AddRef() { return ++references_; }
+  uint32_t Release();
+
  private:
   friend class ZipPackage;
   friend class ZipPkgStream;
@@ -143,6 +150,7 @@ class ZipPkgEntry : public std::enable_shared_from_this<ZipPkgEntry> {
   State state_;
   std::optional<CentralHeader> old_;  // as read from the archive
   bool written_ = false;              // into the update in progress
+  uint32_t references_ = 1;
 };
 
 class ZipPackage {
@@ -153,7 +161,7 @@ class ZipPackage {
                                           const IPkgPolicies* policies = nullptr,
                                           IXMLParser* parser = nullptr);
   // Opens a package over a file already open with `mode`.
-  static std::shared_ptr<ZipPackage> Create(std::shared_ptr<PkgFile> file, std::string name,
+  static std::shared_ptr<ZipPackage> Create(std::shared_ptr<IPkgFSFile> file, std::string name,
                                             int mode, const IPkgPolicies* policies = nullptr,
                                             IXMLParser* parser = nullptr);
   // A new package at `path` (write and truncate) with "mimetype" holding `mimetype`.
@@ -193,7 +201,7 @@ class ZipPackage {
                                             bool must_exist);
   std::shared_ptr<ZipPkgEntry> GetRootDirectory() const;
   const std::string& GetName() const;
-  std::shared_ptr<PkgFile> GetPackageFile() const;
+  std::shared_ptr<IPkgFSFile> GetPackageFile() const;
 
   void SetMimeType(const std::string& text);
   std::string GetMimeType();
@@ -216,7 +224,7 @@ class ZipPackage {
   friend class ZipPkgStream;
   struct Snapshot;
 
-  ZipPackage(std::shared_ptr<PkgFile> file, std::string name, int mode,
+  ZipPackage(std::shared_ptr<IPkgFSFile> file, std::string name, int mode,
              const IPkgPolicies* policies, IXMLParser* parser);
   void LoadProperties();
   void WriteProperties();
@@ -227,15 +235,17 @@ class ZipPackage {
   std::shared_ptr<ZipPkgEntry> Fetch(std::string_view path, bool must_exist, EntryKind kind);
   std::string Resolve(const ZipPkgEntry& directory, std::string_view relative) const;
   void MarkChanged(ZipPkgEntry& entry);
-  void Start(std::shared_ptr<PkgFile> target, bool separate);
+  void Start(std::shared_ptr<IPkgFSFile> target, bool separate);
   void WriteEntry(ZipPkgEntry& entry);
   void CopyHeader(const CentralHeader& header);
   void Removed(ZipPkgEntry& entry);
+  // Lets the entry go when it holds nothing that the package must still write.
+  void Forget(ZipPkgEntry& entry);
 
   int mode_;
   int update_mode_;
   int32_t default_method_ = 8;
-  std::shared_ptr<PkgFile> file_;
+  std::shared_ptr<IPkgFSFile> file_;
   std::string name_;
   bool modified_ = false;
   bool open_ = false;
@@ -248,7 +258,7 @@ class ZipPackage {
   std::vector<std::shared_ptr<ZipPkgEntry>> pending_;
   std::vector<std::shared_ptr<ZipPkgEntry>> update_list_;  // waited for an open write stream
   ZipPkgStream* writing_ = nullptr;                        // the write stream into the update
-  std::shared_ptr<PkgFile> target_;
+  std::shared_ptr<IPkgFSFile> target_;
   std::unique_ptr<ArchiveWriter> writer_;
   std::unique_ptr<Snapshot> snapshot_;
   int32_t conformance_ = 0;
@@ -260,17 +270,21 @@ class ZipPackage {
 // Opens and makes packages, handing them its default XML parser when the caller gives none.
 class ZipPackageFactory {
  public:
-  std::shared_ptr<ZipPackage> CreatePackage(std::shared_ptr<PkgFile> file, std::string name,
+  std::shared_ptr<ZipPackage> CreatePackage(std::shared_ptr<IPkgFSFile> file, std::string name,
                                             int mode, const IPkgPolicies* policies = nullptr,
                                             IXMLParser* parser = nullptr) const;
   std::shared_ptr<ZipPackage> OpenPackage(const std::string& path, int mode,
+                                          const IPkgPolicies* policies = nullptr,
+                                          IXMLParser* parser = nullptr) const;
+  // Opens the named file through the name's own file system with `mode`, then the package.
+  std::shared_ptr<ZipPackage> OpenPackage(const std::shared_ptr<IPkgFSFileName>& name, int mode,
                                           const IPkgPolicies* policies = nullptr,
                                           IXMLParser* parser = nullptr) const;
   std::shared_ptr<ZipPackage> NewPackage(const std::string& path, const std::string& mimetype,
                                          bool begin_update, const IPkgPolicies* policies = nullptr,
                                          IXMLParser* parser = nullptr) const;
   // Whether the four bytes at the file's position open a local header; 16 for a spanned archive.
-  bool IsPackage(PkgFile& file) const;
+  bool IsPackage(IPkgFSFile& file) const;
   bool IsPackage(const std::string& path) const;
   void SetDefaultXMLParser(IXMLParser* parser) { parser_ = parser; }
 

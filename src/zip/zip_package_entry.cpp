@@ -21,6 +21,12 @@ void ZipPkgEntry::SetCompression(int32_t method) {
   state_.method = method;
 }
 
+uint32_t ZipPkgEntry::Release() {
+  if (references_ == 0) return 0;
+  if (--references_ == 0 && package_) package_->Forget(*this);
+  return references_;
+}
+
 void ZipPkgEntry::Delete() {
   Owner().CheckOpen();
   if (path_ == kMimetype && Owner().Enforced()) Raise(45);

@@ -29,7 +29,7 @@ struct Entry {
 };
 
 void WriteArchive(const std::string& path, const std::vector<Entry>& entries) {
-  ArchiveWriter writer(PkgFile::Open(path, kModeWrite | kModeTruncate));
+  ArchiveWriter writer(OpenDiskFile(path, kModeWrite | kModeTruncate));
   for (const Entry& e : entries) {
     writer.Begin(e.name, e.method, {0x5021, 0x1234}, e.data.size());
     writer.Write(reinterpret_cast<const uint8_t*>(e.data.data()), e.data.size());
@@ -108,6 +108,29 @@ TEST(ZipPackage, UpdatesToATargetCopyUnchangedEntriesAndDropDeletedOnes) {
   EXPECT_EQ(keep->Read(), std::string(3000, 'k'));
   EXPECT_EQ(out->GetFile("change.txt", true)->Read(), "new bytes");
   EXPECT_EQ(out->GetFile("added.txt", true)->Read(), "added");
+}
+
+TEST(ZipPackage, AnEntryReleasedByAllItsHoldersLeavesThePackageUnlessItChanged) {
+  TempFolder folder;
+  WriteArchive(folder / "in.zip", {{"mimetype", "t/x", 0}, {"a.txt", "aaaa", 0}});
+  auto package = ZipPackage::Open(folder / "in.zip", kModeRead);
+  const auto a = package->GetFile("a.txt", true);
+  EXPECT_EQ(a->AddRef(), 2u);
+  EXPECT_EQ(a->Release(), 1u);
+  EXPECT_EQ(package->GetFile("a.txt", true), a);
+  EXPECT_EQ(a->Release(), 0u);
+  EXPECT_EQ(a->Release(), 0u);
+  const auto again = package->GetFile("a.txt", true);
+  EXPECT_NE(again, a);
+  EXPECT_EQ(again->Read(), "aaaa");
+  EXPECT_EQ(CodeOf([&] { a->Read(); }), 24);
+
+  // Changes stay with the package until they are written.
+  again->Write("new");
+  EXPECT_EQ(again->Release(), 0u);
+  EXPECT_EQ(package->GetFile("a.txt", true), again);
+  package->SaveAs(folder / "out.zip", kModeWrite | kModeTruncate);
+  EXPECT_EQ(ZipPackage::Open(folder / "out.zip", kModeRead)->GetFile("a.txt", true)->Read(), "new");
 }
 
 TEST(ZipPackage, InPlaceUpdatesKeepUnchangedEntriesWhereTheyAre) {
