@@ -267,15 +267,54 @@ uint64_t DataOffset(IPkgFSFile& file, const CentralHeader& header) {
   return header.offset + kLocalBytes + name_length + extra_length;
 }
 
-struct EntryReader::Inflater {
+namespace {
+
+// A zlib stream that inflates raw deflate data.
+struct RawInflater {
   z_stream z{};
-  std::vector<uint8_t> in;
-  bool ended = false;
-  Inflater() {
+  RawInflater() {
     if (inflateInit2_(&z, -MAX_WBITS, ZLIB_VERSION, sizeof z) != Z_OK) Raise(31);
   }
-  ~Inflater() { inflateEnd(&z); }
+  RawInflater(const RawInflater&) = delete;
+  RawInflater& operator=(const RawInflater&) = delete;
+  ~RawInflater() { inflateEnd(&z); }
 };
+
+}  // namespace
+
+struct EntryReader::Inflater : RawInflater {
+  std::vector<uint8_t> in;
+  bool ended = false;
+};
+
+std::string InflateBytes(std::string_view deflated, uint64_t size) {
+  if (size / limits::kDeflateExpansion > deflated.size() + 1 || size > SIZE_MAX) Raise(31);
+  RawInflater inf;
+  z_stream& z = inf.z;
+  std::string out(static_cast<size_t>(size), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+  size_t produced = 0;
+  int status = Z_OK;
+  for (size_t fed = 0; status == Z_OK;) {
+    if (z.avail_in == 0) {
+      z.avail_in = static_cast<uInt>(std::min<size_t>(deflated.size() - fed, 1u << 30));
+      fed += z.avail_in;
+    }
+    // One byte of room past the end shows data that inflates to more than it should.
+    uint8_t spare = 0;
+    const bool full = produced == out.size();
+    z.next_out = full ? &spare : reinterpret_cast<Bytef*>(out.data() + produced);
+    const size_t room = full ? 1 : std::min<size_t>(out.size() - produced, 1u << 30);
+    z.avail_out = static_cast<uInt>(room);
+    status = inflate(&z, Z_NO_FLUSH);
+    if (full && z.avail_out == 0) Raise(31);
+    if (!full) produced += room - z.avail_out;
+    if (status == Z_BUF_ERROR && z.avail_in == 0 && fed == deflated.size()) Raise(31);
+    if (status == Z_BUF_ERROR) status = Z_OK;
+  }
+  if (status != Z_STREAM_END || produced != out.size()) Raise(31);
+  return out;
+}
 
 EntryReader::EntryReader(std::shared_ptr<IPkgFSFile> file, const CentralHeader& header, bool shared)
     : file_(std::move(file)), header_(header), shared_(shared) {

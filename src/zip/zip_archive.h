@@ -124,6 +124,10 @@ class EntryReader {
 using Sink = std::function<void(const uint8_t* data, size_t size)>;
 void ReadEntry(std::shared_ptr<IPkgFSFile> file, const CentralHeader& header, const Sink& sink);
 
+// The bytes that raw deflate data in memory inflates to, which must be exactly `size` of them
+// (else 31).
+std::string InflateBytes(std::string_view deflated, uint64_t size);
+
 // Writes entries and then the central directory to a target; entries of the target that stay in
 // place are carried into the new directory unchanged.
 // The entry-property record ("ZPIT") of `extra` replaced by one with the 8 bytes of `value`, or

@@ -309,6 +309,11 @@ void ZipPackage::WriteEntry(ZipPkgEntry& entry) {
   if (entry.kind_ == EntryKind::kDirectory) {
     writer_->Begin(entry.path_, 0, StampAt(std::time(nullptr)));
     writer_->End();
+  } else if (entry.state_.changed && entry.state_.raw) {
+    const std::string& bytes = *entry.state_.changed;
+    writer_->BeginRaw(*entry.old_);
+    writer_->Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    writer_->End();
   } else if (entry.state_.changed) {
     const std::string& bytes = *entry.state_.changed;
     DosStamp stamp = StampAt(std::time(nullptr));

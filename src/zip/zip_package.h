@@ -70,6 +70,7 @@ class ZipPkgStream {
   int mode_;
   bool open_ = true;
   bool direct_ = false;                  // writing into the update's target
+  bool raw_ = false;                     // writing compressed bytes into `memory_`
   std::unique_ptr<EntryReader> reader_;  // over the archive
   std::unique_ptr<Spill> spill_;         // over a spill store
   std::optional<std::string> memory_;    // over bytes not yet written, or being written
@@ -96,12 +97,14 @@ class ZipPkgEntry : public std::enable_shared_from_this<ZipPkgEntry> {
   uint32_t GetCRC() const;
   // The entry's uncompressed bytes: 23 for a directory, 26 when the package cannot be read.
   std::string Read() const;
-  // Replaces a file's bytes, as a write stream closed after `bytes` does.
-  void Write(std::string bytes);
+  // Replaces a file's bytes, as a write stream closed after `bytes` does; with `raw` they are its
+  // compressed bytes, under the old header.
+  void Write(std::string bytes, bool raw = false);
   // A stream for reading (mode 1) or writing (mode 2); both together raise 19, neither 22. Raw
-  // streams carry the entry's bytes as the archive holds them, compressed or not: only data in
-  // the archive can be read raw, and raw writing, which keeps the entry's old header with its
-  // CRC-32 and size, goes straight into an update (else 19).
+  // streams carry the entry's bytes as the archive holds them, compressed or not, and only an
+  // entry of the archive has them (else 19). Raw writing keeps the entry's old header with its
+  // method, CRC-32 and size; like other writes it goes straight into an update, or else waits in
+  // the entry, where reading gives the bytes it inflates to and reading raw gives it back.
   std::shared_ptr<ZipPkgStream> OpenStream(int mode, bool raw = false);
   // A reference from this file, as a package path with its leading "/" (or unchanged when it names
   // a scheme or a network path).
@@ -132,6 +135,7 @@ class ZipPkgEntry : public std::enable_shared_from_this<ZipPkgEntry> {
     bool deleted = false;
     bool created = false;                // a directory that Create made
     std::optional<std::string> changed;  // a file's bytes not yet written into an archive
+    bool raw = false;                    // `changed` holds them compressed, under the old header
     std::optional<uint16_t> date, time;  // set through keys 0 and 1
     std::optional<std::string> value;    // key 2 as set: 16 hexadecimal digits
     bool write_opened = false;           // keys 0 to 2 can no longer be set

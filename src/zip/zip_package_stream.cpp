@@ -121,7 +121,7 @@ void ZipPkgStream::Close() {
     return;
   }
   // A stream refused while it was being opened has nothing to hand on.
-  if (memory_) entry_->Write(std::move(*memory_));
+  if (memory_) entry_->Write(std::move(*memory_), raw_);
 }
 
 }  // namespace zolf::pkg::zip
