@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "io/files/record_procs.h"
 #include "runtime/error.h"
 #include "zip/ks_pkg_file.h"
 #include "zip/package_error.h"
@@ -57,21 +58,19 @@ char* CopyToLibraryMemory(const std::string& text) {
 }
 
 KSErrorCode Open(KSPathName path, KSFileMode mode, KSMDFile* file) {
-  if (file) *file = nullptr;
-  if (!path || !file || mode != kKSFileRead) return kErrBadParameter;
-  const UCFPath& at = *AsPath(path);
-  try {
-    if (at.package->GetEntryType(at.entry) != EntryKind::kFile) return kErrFileNotFound;
-    auto opened = std::make_unique<UCFFile>();
-    opened->stream = at.package->GetFile(at.entry, true)->OpenStream(kModeRead);
-    opened->package = at.package;
-    *file = reinterpret_cast<KSMDFile>(opened.release());
-    return kNoError;
-  } catch (const PackageException&) {
-    return kErrFileNotFound;
-  } catch (const std::bad_alloc&) {
-    return kErrNoMemory;
-  }
+  return HandOutFile(file, [&] {
+    Require(path && mode == kKSFileRead, kErrBadParameter);
+    const UCFPath& at = *AsPath(path);
+    try {
+      Require(at.package->GetEntryType(at.entry) == EntryKind::kFile, kErrFileNotFound);
+      auto opened = std::make_unique<UCFFile>();
+      opened->stream = at.package->GetFile(at.entry, true)->OpenStream(kModeRead);
+      opened->package = at.package;
+      return opened;
+    } catch (const PackageException&) {
+      ::zolf::Raise(kErrFileNotFound);
+    }
+  });
 }
 
 KSErrorCode Close(KSMDFile file) {
