@@ -67,6 +67,31 @@ class FileAttachmentTest : public DocumentTest {
     KSStmClose(stm);
     return bytes;
   }
+  // The path of `relative` against the document's root folder.
+  static KSPathName PathAt(PDDoc doc, const char* relative) {
+    KSFileSys fs = nullptr;
+    KSPathName made = nullptr;
+    EXPECT_TRUE(PDDocAcquireFileAttachmentPath(doc, TextFromUtf8(relative).get(), &fs, &made));
+    EXPECT_EQ(fs, KSGetFileAttachmentFileSys());
+    return made;
+  }
+  static bool Exists(KSPathName path) {
+    KSFileSysItemPropsRec props = {sizeof props};
+    return KSFileSysGetItemProps(KSGetFileAttachmentFileSys(), path, &props) == kNoError &&
+           props.isThere;
+  }
+  // The whole file, read through the file layer.
+  static std::string Contents(KSFileSys fs, KSPathName path) {
+    KSFile file = nullptr;
+    EXPECT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead, &file), kNoError);
+    if (!file) return {};
+    std::string bytes;
+    char buffer[256];
+    for (int32_t got; (got = KSFileRead(file, buffer, sizeof buffer)) > 0;)
+      bytes.append(buffer, got);
+    EXPECT_EQ(KSFileClose(file), kNoError);
+    return bytes;
+  }
   static std::string Text(KSFileSys fs, KSPathName path, bool display) {
     const TextPtr text = TextFromUtf16(u"");
     const KSErrorCode code = display ? KSFileSysDisplayKSTextFromPath(fs, path, text.get())
@@ -131,21 +156,12 @@ TEST_F(FileAttachmentTest, WritesBackOnCloseAndReportsAWriteBackThatFails) {
   KSFileSys fs = nullptr;
   const KSPathName path = PathOf(outer, "inner.pdf", &fs);
 
-  KSFile file = nullptr;
-  ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead, &file), kNoError);
-  char read[16] = {};
-  EXPECT_EQ(KSFileRead(file, read, sizeof read), 9);
-  EXPECT_EQ(std::string(read), "old bytes");
-  EXPECT_EQ(KSFileClose(file), kNoError);
+  EXPECT_EQ(Contents(fs, path), "old bytes");
 
   // A copy on another file system is the caller's.
   const KSPathName copy = KSFileSysAcquireFileSysPath(fs, path, KSGetDefaultFileSys());
   ASSERT_TRUE(copy);
-  ASSERT_EQ(KSFileSysOpenFile(nullptr, copy, kKSFileRead, &file), kNoError);
-  char copied[16] = {};
-  EXPECT_EQ(KSFileRead(file, copied, sizeof copied), 9);
-  EXPECT_EQ(std::string(copied), "old bytes");
-  EXPECT_EQ(KSFileClose(file), kNoError);
+  EXPECT_EQ(Contents(nullptr, copy), "old bytes");
   EXPECT_EQ(KSFileSysRemove(nullptr, copy), kNoError);
   KSFileSysReleasePathName(nullptr, copy);
 
@@ -159,6 +175,7 @@ TEST_F(FileAttachmentTest, WritesBackOnCloseAndReportsAWriteBackThatFails) {
   EXPECT_TRUE(std::string(url).ends_with("/inner.pdf")) << url;
   KSfree(url);
 
+  KSFile file = nullptr;
   ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead | kKSFileWrite, &file), kNoError);
   KSFileSetEOF(file, 0);
   EXPECT_EQ(KSFileWrite(file, "new", 3), 3);
@@ -250,8 +267,7 @@ TEST_F(FileAttachmentTest, RenamingDuringASaveElsewhereTakesTheNameOnly) {
   const PDDoc outer = Open(Carrier("data"));
   KSFileSys fs = nullptr;
   const KSPathName path = PathOf(outer, "inner.pdf", &fs);
-  KSPathName other = nullptr;
-  ASSERT_TRUE(PDDocAcquireFileAttachmentPath(outer, TextFromUtf8("other.pdf").get(), &fs, &other));
+  const KSPathName other = PathAt(outer, "other.pdf");
   KSFile file = nullptr;
   ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead, &file), kNoError);
   afs::OpenFileOf(file)->saved_to_new_path = true;
@@ -265,21 +281,30 @@ TEST_F(FileAttachmentTest, RenamingDuringASaveElsewhereTakesTheNameOnly) {
   KSFileSysReleasePathName(fs, path);
 }
 
-std::string asserted;
-void NoteAssertion(const char*, int32_t, const char* expression) { asserted += expression; }
+// Gathers the expressions of the assertions made while it lives.
+class Assertions {
+ public:
+  Assertions() : hook_(std::exchange(current_thread->globals->assert_hook, Note)) { seen.clear(); }
+  Assertions(const Assertions&) = delete;
+  Assertions& operator=(const Assertions&) = delete;
+  ~Assertions() { current_thread->globals->assert_hook = hook_; }
+  static inline std::string seen;
+
+ private:
+  static void Note(const char*, int32_t, const char* expression) { seen += expression; }
+  KSAssertHook hook_;
+};
 
 TEST_F(FileAttachmentTest, ShutDownAssertsThatNoPathOrFileIsLeft) {
-  const KSAssertHook hook = std::exchange(current_thread->globals->assert_hook, NoteAssertion);
-  asserted.clear();
+  const Assertions assertions;
   { const afs::Counts none; }
-  EXPECT_EQ(asserted, "");
+  EXPECT_EQ(Assertions::seen, "");
   {
     afs::Counts left;
     left.paths = 1;
     left.files = 2;
   }
-  current_thread->globals->assert_hook = hook;
-  EXPECT_EQ(asserted, "paths == 0files == 0");
+  EXPECT_EQ(Assertions::seen, "paths == 0files == 0");
 }
 
 int released_platform_paths = 0;
@@ -334,12 +359,12 @@ TEST_F(FileAttachmentTest, CreatesPathNamesByType) {
   EXPECT_EQ(KSFileSysCreatePathName(fs, Intern("FileAttachment"), outer, nullptr), nullptr);
 
   // A record of another size asserts and still gives the path.
-  const KSAssertHook hook = std::exchange(current_thread->globals->assert_hook, NoteAssertion);
-  asserted.clear();
-  params.size = 8;
-  path = KSFileSysCreatePathName(fs, Intern("FileAttachment"), outer, &params);
-  current_thread->globals->assert_hook = hook;
-  EXPECT_FALSE(asserted.empty());
+  {
+    const Assertions assertions;
+    params.size = 8;
+    path = KSFileSysCreatePathName(fs, Intern("FileAttachment"), outer, &params);
+    EXPECT_EQ(Assertions::seen, "size of the open parameters");
+  }
   ASSERT_TRUE(path);
   EXPECT_EQ(PDFileAttachmentPathGetNumLevels(fs, path), 1);
 
@@ -370,10 +395,8 @@ TEST_F(FileAttachmentTest, CreatesPathNamesByType) {
 
 TEST_F(FileAttachmentTest, CreatesAFileNamedByItsPath) {
   const PDDoc outer = Open(Carrier("x"));
-  KSFileSys fs = nullptr;
-  KSPathName path = nullptr;
-  const TextPtr name = TextFromUtf8("made.txt");
-  ASSERT_TRUE(PDDocAcquireFileAttachmentPath(outer, name.get(), &fs, &path));
+  const KSFileSys fs = KSGetFileAttachmentFileSys();
+  const KSPathName path = PathAt(outer, "made.txt");
   KSFile file = nullptr;
   EXPECT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead, &file), kErrFileNotFound);
   ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileWrite | kKSFileCreate, &file), kNoError);
@@ -543,9 +566,8 @@ TEST_F(FileAttachmentTest, ListsTheFilesOfADocumentAndOfItsFolders) {
   PDNameTreePut(tree, CosNewString(PDDocGetCosDoc(doc), false, key.data(), key.size()),
                 CosDocGetObjByID(PDDocGetCosDoc(doc), 7));
   const auto items = [&](const char* relative) {
-    KSFileSys fs = nullptr;
-    KSPathName folder = nullptr;
-    EXPECT_TRUE(PDDocAcquireFileAttachmentPath(doc, TextFromUtf8(relative).get(), &fs, &folder));
+    const KSFileSys fs = KSGetFileAttachmentFileSys();
+    const KSPathName folder = PathAt(doc, relative);
     Strings found;
     KSFileSysItemPropsRec props = {sizeof props};
     KSPathName item = nullptr;
@@ -565,9 +587,8 @@ TEST_F(FileAttachmentTest, ListsTheFilesOfADocumentAndOfItsFolders) {
   EXPECT_EQ(items("/Reports/Q1/"), Strings{});
 
   // A file path whose name is a folder's reports the folder.
-  KSFileSys fs = nullptr;
-  KSPathName named = nullptr;
-  ASSERT_TRUE(PDDocAcquireFileAttachmentPath(doc, TextFromUtf8("Reports").get(), &fs, &named));
+  KSFileSys fs = KSGetFileAttachmentFileSys();
+  const KSPathName named = PathAt(doc, "Reports");
   KSFileSysItemPropsRec props = {sizeof props};
   EXPECT_EQ(KSFileSysGetItemProps(fs, named, &props), kNoError);
   EXPECT_TRUE(props.isThere);
@@ -597,17 +618,11 @@ TEST_F(FileAttachmentTest, ListsTheFilesOfADocumentAndOfItsFolders) {
 TEST_F(FileAttachmentTest, MakesRenamesAndRemovesFilesAndFolders) {
   const PDDoc doc = Open(ThreeFiles());
   PDDocCreateCollection(doc);
-  const auto path = [&](const char* relative) {
-    KSFileSys fs = nullptr;
-    KSPathName made = nullptr;
-    EXPECT_TRUE(PDDocAcquireFileAttachmentPath(doc, TextFromUtf8(relative).get(), &fs, &made));
-    return made;
-  };
+  const auto path = [&](const char* relative) { return PathAt(doc, relative); };
   const KSFileSys fs = KSGetFileAttachmentFileSys();
   const auto exists = [&](const char* relative) {
     const KSPathName item = path(relative);
-    KSFileSysItemPropsRec props = {sizeof props};
-    const bool there = KSFileSysGetItemProps(fs, item, &props) == kNoError && props.isThere;
+    const bool there = Exists(item);
     KSFileSysReleasePathName(fs, item);
     return there;
   };
@@ -631,12 +646,7 @@ TEST_F(FileAttachmentTest, MakesRenamesAndRemovesFilesAndFolders) {
   EXPECT_TRUE(exists("/A/moved.txt"));
   EXPECT_EQ(rename("/b.txt", "/A/moved.txt"), kNoError);
   KSPathName moved = path("/A/moved.txt");
-  KSFile file = nullptr;
-  ASSERT_EQ(KSFileSysOpenFile(fs, moved, kKSFileRead, &file), kNoError);
-  char data[8] = {};
-  EXPECT_EQ(KSFileRead(file, data, sizeof data), 1);
-  EXPECT_EQ(std::string(data), "b");
-  EXPECT_EQ(KSFileClose(file), kNoError);
+  EXPECT_EQ(Contents(fs, moved), "b");
   KSFileSysReleasePathName(fs, moved);
   EXPECT_EQ(rename("/missing.txt", "/x.txt"), kErrFileNotFound);
 
@@ -647,10 +657,7 @@ TEST_F(FileAttachmentTest, MakesRenamesAndRemovesFilesAndFolders) {
   // Nor into the portfolio of another document.
   const PDDoc other = Open(ThreeFiles());
   PDDocCreateCollection(other);
-  KSFileSys other_fs = nullptr;
-  KSPathName elsewhere = nullptr;
-  ASSERT_TRUE(
-      PDDocAcquireFileAttachmentPath(other, TextFromUtf8("/E/").get(), &other_fs, &elsewhere));
+  const KSPathName elsewhere = PathAt(other, "/E/");
   const KSPathName b = path("/A/B/");
   EXPECT_EQ(fs->rename(nullptr, b, elsewhere), kErrFileGeneral);
   KSFileSysReleasePathName(fs, b);
@@ -667,14 +674,12 @@ TEST_F(FileAttachmentTest, MakesRenamesAndRemovesFilesAndFolders) {
   KSFileSysReleasePathName(fs, a);
   EXPECT_FALSE(exists("/A/"));
   EXPECT_FALSE(exists("/A/moved.txt"));
-  CosObj gone = CosNewNull();
   const PDNameTree tree = PDDocGetNameTree(doc, Intern("EmbeddedFiles"));
   int count = 0;
   PDNameTreeEnum(
       tree, [](CosObj, CosObj, void* data) -> KSBool { return ++*static_cast<int*>(data), 1; },
       &count);
   EXPECT_EQ(count, 0);
-  (void)gone;
 }
 
 TEST_F(FileAttachmentTest, SetsTheViewAndTheInitialDocument) {
