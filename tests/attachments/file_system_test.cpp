@@ -615,6 +615,28 @@ TEST_F(FileAttachmentTest, ListsTheFilesOfADocumentAndOfItsFolders) {
   KSFileSysReleasePathName(fs, a);
 }
 
+// What a file writes back is news of the folder that holds it.
+TEST_F(FileAttachmentTest, WritingBackDatesTheFolderThatHoldsTheFile) {
+  const PDDoc doc = Open(ThreeFiles());
+  const PDCollection collection = PDDocCreateCollection(doc);
+  const PDFolder reports = PDCollectionCreateFolder(collection, TextFromUtf8("/Reports/").get());
+  const std::string key = "<" + std::to_string(PDFolderGetID(reports)) + ">r.txt";
+  PDNameTreePut(PDDocGetNameTree(doc, Intern("EmbeddedFiles")),
+                CosNewString(PDDocGetCosDoc(doc), false, key.data(), key.size()),
+                CosDocGetObjByID(PDDocGetCosDoc(doc), 7));
+  CosDictRemoveKeyString(reports, "ModDate");
+  const KSFileSys fs = KSGetFileAttachmentFileSys();
+  const KSPathName path = PathAt(doc, "/Reports/r.txt");
+  EXPECT_EQ(Contents(fs, path), "b");
+  EXPECT_FALSE(CosDictKnownKeyString(reports, "ModDate"));  // reading changes nothing
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead | kKSFileWrite, &file), kNoError);
+  EXPECT_EQ(KSFileWrite(file, "r", 1), 1);
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  KSFileSysReleasePathName(fs, path);
+  EXPECT_TRUE(CosDictKnownKeyString(reports, "ModDate"));
+}
+
 TEST_F(FileAttachmentTest, MakesRenamesAndRemovesFilesAndFolders) {
   const PDDoc doc = Open(ThreeFiles());
   PDDocCreateCollection(doc);

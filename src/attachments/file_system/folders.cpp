@@ -45,12 +45,6 @@ void SetNow(PDFolder folder, bool created) {
   });
 }
 
-void TouchParent(PDDoc doc, std::u16string_view text) {
-  const std::u16string parent = ParentText(text);
-  if (parent.empty()) return;
-  if (const CosDict folder = FolderAt(doc, parent)) SetNow(CosObj(folder), false);
-}
-
 PDDoc OpenUnblocked(const EmbeddedPath& path) {
   const PDDoc doc = ContainerDoc(path);
   Require(doc && !Blocked(doc), kErrFileGeneral);
@@ -137,6 +131,12 @@ void RenameFolder(EmbeddedPath& old_path, EmbeddedPath& new_path) {
 }
 
 }  // namespace
+
+void TouchParent(PDDoc doc, std::u16string_view text) {
+  const std::u16string parent = ParentText(text);
+  if (parent.empty()) return;
+  if (const CosDict folder = FolderAt(doc, parent)) SetNow(CosObj(folder), false);
+}
 
 KSErrorCode CreateFolder(EmbeddedPath& path) {
   return Try([&] {
