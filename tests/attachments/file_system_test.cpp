@@ -442,6 +442,10 @@ TEST_F(FileAttachmentTest, FindsThePortfoliosThatHoldADocumentAndTheirMark) {
   KSFileSys other_fs = nullptr;
   KSPathName other = nullptr;
   EXPECT_RAISES(kErrFileGeneral, PDDocAcquireFileAttachmentPath(inner, nullptr, &other_fs, &other));
+  afs::AttachmentIterator* files = PDFileAttachmentIteratorNew(portfolio, 0);
+  EXPECT_FALSE(PDFileAttachmentIteratorHasMore(files));
+  EXPECT_FALSE(PDFileAttachmentIteratorGetPath(files, &other_fs, &other));
+  PDFileAttachmentIteratorDestroy(files);
   EXPECT_EQ(PDDocSwapPortfolioMark(portfolio, 0), 1);
   ASSERT_TRUE(PDDocAcquireFileAttachmentPath(inner, nullptr, &other_fs, &other));
   EXPECT_EQ(PDFileAttachmentPathGetNumLevels(other_fs, other), 0);
@@ -615,8 +619,8 @@ TEST_F(FileAttachmentTest, ListsTheFilesOfADocumentAndOfItsFolders) {
   KSFileSysReleasePathName(fs, a);
 }
 
-// What a file writes back is news of the folder that holds it.
-TEST_F(FileAttachmentTest, WritingBackDatesTheFolderThatHoldsTheFile) {
+// Writing a file back or removing it is news of the folder that holds it.
+TEST_F(FileAttachmentTest, ChangesToAFileDateTheFolderThatHoldsIt) {
   const PDDoc doc = Open(ThreeFiles());
   const PDCollection collection = PDDocCreateCollection(doc);
   const PDFolder reports = PDCollectionCreateFolder(collection, TextFromUtf8("/Reports/").get());
@@ -633,8 +637,12 @@ TEST_F(FileAttachmentTest, WritingBackDatesTheFolderThatHoldsTheFile) {
   ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead | kKSFileWrite, &file), kNoError);
   EXPECT_EQ(KSFileWrite(file, "r", 1), 1);
   EXPECT_EQ(KSFileClose(file), kNoError);
-  KSFileSysReleasePathName(fs, path);
   EXPECT_TRUE(CosDictKnownKeyString(reports, "ModDate"));
+  CosDictRemoveKeyString(reports, "ModDate");
+  EXPECT_EQ(KSFileSysRemove(fs, path), kNoError);
+  EXPECT_FALSE(Exists(path));
+  EXPECT_TRUE(CosDictKnownKeyString(reports, "ModDate"));
+  KSFileSysReleasePathName(fs, path);
 }
 
 TEST_F(FileAttachmentTest, MakesRenamesAndRemovesFilesAndFolders) {
