@@ -24,6 +24,16 @@ void Run(int32_t code, Body&& body) {
   if (Try(std::forward<Body>(body)) != kNoError) RaiseIO(code);
 }
 
+// A name that takes `path` over, released again when no name can be made.
+std::shared_ptr<KSPkgFSFileName> NameTaking(KSPkgFileSystem& owner, KSPathName path) {
+  try {
+    return std::make_shared<KSPkgFSFileName>(owner, path);
+  } catch (...) {
+    KSFileSysReleasePathName(owner.FileSystem(), path);
+    throw;
+  }
+}
+
 // Writes gather in a buffer whose bytes belong just before the logical position; the file's own
 // position is set only when bytes move.
 class KSPkgFSFile final : public IPkgFSFile {
@@ -49,7 +59,7 @@ class KSPkgFSFile final : public IPkgFSFile {
   std::shared_ptr<IPkgFSFileName> GetName() const override {
     const KSPathName path = KSFileAcquirePathName(file_);
     if (!path) RaiseIO(38);
-    return std::make_shared<KSPkgFSFileName>(owner_, path);
+    return NameTaking(owner_, path);
   }
 
   size_t Read(void* buffer, size_t count) override {
@@ -193,9 +203,10 @@ std::string KSPkgFSFileName::GetText() const {
 }
 
 std::shared_ptr<KSPkgFSFileName> MakeKSPkgFSFileName(KSFileSys fs, KSPathName path) {
+  KSPkgFileSystem& adapter = GetKSPkgFileSystem(fs);
   const KSPathName copy = KSFileSysCopyPathName(fs, path);
   if (!copy) ::zolf::Raise(kErrBadParameter);
-  return std::make_shared<KSPkgFSFileName>(GetKSPkgFileSystem(fs), copy);
+  return NameTaking(adapter, copy);
 }
 
 KSPkgFileSystem& GetKSPkgFileSystem(KSFileSys fs) {
