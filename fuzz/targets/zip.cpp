@@ -30,7 +30,7 @@ struct Scratch {
   }
 };
 
-void ReadAll(const std::shared_ptr<pkg::PkgFile>& file, const pkg::zip::Directory& directory) {
+void ReadAll(const std::shared_ptr<pkg::IPkgFSFile>& file, const pkg::zip::Directory& directory) {
   for (const pkg::zip::CentralHeader& entry : directory.entries) {
     try {
       pkg::zip::ReadEntry(file, entry, [](const uint8_t*, size_t) {});
@@ -52,16 +52,16 @@ void Run(ByteSpan input) {
     std::fclose(file);
   }
   try {
-    auto file = pkg::PkgFile::Open(in, pkg::kModeRead);
+    auto file = pkg::OpenDiskFile(in, pkg::kModeRead);
     if (!pkg::zip::IsPackage(*file)) return;
     const pkg::zip::Directory directory = pkg::zip::ReadDirectory(*file);
     ReadAll(file, directory);
     {
-      pkg::zip::ArchiveWriter writer(pkg::PkgFile::Open(out, pkg::kModeWrite | pkg::kModeTruncate));
+      pkg::zip::ArchiveWriter writer(pkg::OpenDiskFile(out, pkg::kModeWrite | pkg::kModeTruncate));
       for (const pkg::zip::CentralHeader& entry : directory.entries) writer.Copy(*file, entry);
       writer.Commit(directory.comment);
     }
-    auto copy = pkg::PkgFile::Open(out, pkg::kModeRead);
+    auto copy = pkg::OpenDiskFile(out, pkg::kModeRead);
     ReadAll(copy, pkg::zip::ReadDirectory(*copy));
   } catch (const pkg::PackageException&) {
   }

@@ -50,7 +50,7 @@ const HexStrings& GetHexStrings() {
   return helper;
 }
 
-BaseFileSystem::BaseFileSystem() : process_id_(platform::CurrentProcessId()) {
+BasePkgFileSystem::BasePkgFileSystem() : process_id_(platform::CurrentProcessId()) {
   const auto low = static_cast<uint16_t>(process_id_);
   counter_ = static_cast<uint16_t>(-low);
   const auto ticks =
@@ -62,7 +62,13 @@ BaseFileSystem::BaseFileSystem() : process_id_(platform::CurrentProcessId()) {
   if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
 }
 
-TempFile BaseFileSystem::CreateTempFile() {
+std::shared_ptr<IPkgFSFile> BasePkgFileSystem::OpenFile(const std::shared_ptr<IPkgFSFileName>& name,
+                                                        int mode) {
+  if (!name) Raise(22);
+  return OpenStdioFile(*this, name, mode);
+}
+
+std::shared_ptr<IPkgFSFile> BasePkgFileSystem::CreateTempFile() {
   if (folder_.empty()) Raise(48);
   for (uint32_t attempt = 0; attempt < 0x10000; ++attempt) {
     const uint16_t taken = counter_++;
@@ -77,19 +83,25 @@ TempFile BaseFileSystem::CreateTempFile() {
       RaiseErrno();
     }
     try {
-      return {PkgFile::Open(name, kModeRead | kModeWrite | kModeBinary), name};
+      return OpenStdioFile(*this, MakeFileName(name), kModeRead | kModeWrite | kModeTruncate);
     } catch (...) {
-      RemoveFile(name);
+      platform::RemoveFile(name.c_str());
       throw;
     }
   }
   Raise(48);
 }
 
-void BaseFileSystem::RemoveFile(const std::string& name) { platform::RemoveFile(name.c_str()); }
+void BasePkgFileSystem::RemoveFile(const IPkgFSFileName& name) {
+  platform::RemoveFile(name.GetText().c_str());
+}
 
-BaseFileSystem& GetBaseFileSystem() {
-  static BaseFileSystem system;  // made once, thread-safely
+std::shared_ptr<IPkgFSFileName> BasePkgFileSystem::MakeFileName(std::string_view text) {
+  return std::make_shared<BasePkgFSFileName>(*this, std::string(text));
+}
+
+BasePkgFileSystem& GetBaseFileSystem() {
+  static BasePkgFileSystem system;  // made once, thread-safely
   return system;
 }
 

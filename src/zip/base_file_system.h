@@ -42,20 +42,35 @@ class HexStrings {
 // The process-wide helper, made on first use.
 const HexStrings& GetHexStrings();
 
-struct TempFile {
-  std::shared_ptr<PkgFile> file;  // open for reading and writing
-  std::string name;
+// A path of the local disk.
+class BasePkgFSFileName final : public IPkgFSFileName {
+ public:
+  BasePkgFSFileName(IPkgFileSystem& owner, std::string text)
+      : owner_(owner), text_(std::move(text)) {}
+  IPkgFileSystem& GetFileSystem() const override { return owner_; }
+  std::string GetText() const override { return text_; }
+
+ private:
+  IPkgFileSystem& owner_;
+  std::string text_;
 };
 
+// Opens the named disk file through the C run time, as a file of `owner`; see OpenDiskFile.
+std::shared_ptr<IPkgFSFile> OpenStdioFile(IPkgFileSystem& owner,
+                                          std::shared_ptr<IPkgFSFileName> name, int mode,
+                                          bool seekable = true);
+
 // Files on the local disk, and temporary files in a folder of this process's own.
-class BaseFileSystem {
+class BasePkgFileSystem final : public IPkgFileSystem {
  public:
-  BaseFileSystem();
-  // A new, empty file named "ucf", the process id in at least 5 hex digits and 4 more; 48 when no
-  // name is free or there is no temporary folder.
-  TempFile CreateTempFile();
-  // Deletes the file; the outcome is not reported.
-  static void RemoveFile(const std::string& name);
+  BasePkgFileSystem();
+  std::shared_ptr<IPkgFSFile> OpenFile(const std::shared_ptr<IPkgFSFileName>& name,
+                                       int mode) override;
+  // A new, empty file named "ucf", the process id in at least 5 hex digits and 4 more, open with
+  // mode 19; 48 when no name is free or there is no temporary folder.
+  std::shared_ptr<IPkgFSFile> CreateTempFile() override;
+  void RemoveFile(const IPkgFSFileName& name) override;
+  std::shared_ptr<IPkgFSFileName> MakeFileName(std::string_view text) override;
 
  private:
   uint32_t process_id_;
@@ -65,6 +80,6 @@ class BaseFileSystem {
 };
 
 // The process-wide file system, made on first use.
-BaseFileSystem& GetBaseFileSystem();
+BasePkgFileSystem& GetBaseFileSystem();
 
 }  // namespace zolf::pkg

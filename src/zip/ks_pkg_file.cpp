@@ -9,6 +9,8 @@
 #include "runtime/error.h"
 #include "zip/package_error.h"
 #include "zolf/file.h"
+#include "zolf/file_sys.h"
+#include "zolf/memory.h"
 
 namespace zolf::pkg {
 namespace {
@@ -22,19 +24,43 @@ void Run(int32_t code, Body&& body) {
   if (Try(std::forward<Body>(body)) != kNoError) RaiseIO(code);
 }
 
+// A name that takes `path` over, released again when no name can be made.
+std::shared_ptr<KSPkgFSFileName> NameTaking(KSPkgFileSystem& owner, KSPathName path) {
+  try {
+    return std::make_shared<KSPkgFSFileName>(owner, path);
+  } catch (...) {
+    KSFileSysReleasePathName(owner.FileSystem(), path);
+    throw;
+  }
+}
+
 // Writes gather in a buffer whose bytes belong just before the logical position; the file's own
 // position is set only when bytes move.
-class KSPkgFile final : public PkgFile {
+class KSPkgFSFile final : public IPkgFSFile {
  public:
-  KSPkgFile(KSFile file, int mode) : file_(file), mode_(mode) {}
-  ~KSPkgFile() override {
+  KSPkgFSFile(KSPkgFileSystem& owner, KSFile file) : owner_(owner), file_(file) {}
+  ~KSPkgFSFile() override {
     if (!open_) return;
-    Try([&] { FlushBuffer(); });
+    try {
+      FlushBuffer();
+    } catch (const PackageException&) {
+      KSAssertFailed(__FILE__, __LINE__, "the buffered bytes are written");
+    }
     KSFileClose(file_);
   }
 
-  int OpenMode() const override { return mode_; }
-  bool CanSeek() const override { return true; }
+  // The file's own open mode in the package library's bits.
+  int OpenMode() const override {
+    const KSFileMode mode = KSFileGetOpenMode(file_);
+    return (mode & kKSFileRead ? kModeRead : 0) | (mode & kKSFileWrite ? kModeWrite : 0) |
+           (mode & kKSFileCreate ? kModeTruncate : 0);
+  }
+  IPkgFileSystem& GetFileSystem() const override { return owner_; }
+  std::shared_ptr<IPkgFSFileName> GetName() const override {
+    const KSPathName path = KSFileAcquirePathName(file_);
+    if (!path) RaiseIO(38);
+    return NameTaking(owner_, path);
+  }
 
   size_t Read(void* buffer, size_t count) override {
     if (buffered_) {
@@ -101,7 +127,10 @@ class KSPkgFile final : public PkgFile {
   }
 
   void Close() override {
-    if (!open_) return;
+    if (!open_) {
+      KSAssertFailed(__FILE__, __LINE__, "shouldClose && isOpen");
+      return;
+    }
     FlushBuffer();
     open_ = false;
     if (KSFileClose(file_) != kNoError) RaiseIO(30);
@@ -127,8 +156,8 @@ class KSPkgFile final : public PkgFile {
     WriteAt(position_ - count, buffer_.data(), count);
   }
 
+  KSPkgFileSystem& owner_;
   KSFile file_;
-  int mode_;
   bool open_ = true;
   uint64_t position_ = 0;
   size_t buffered_ = 0;
@@ -137,15 +166,47 @@ class KSPkgFile final : public PkgFile {
 
 }  // namespace
 
-std::shared_ptr<PkgFile> OpenKSPkgFile(KSFileSys fs, KSPathName path, int mode) {
+std::shared_ptr<IPkgFSFile> KSPkgFileSystem::OpenFile(const std::shared_ptr<IPkgFSFileName>& name,
+                                                      int mode) {
+  const auto* ours = dynamic_cast<const KSPkgFSFileName*>(name.get());
+  if (!ours || &ours->GetFileSystem() != this) ::zolf::Raise(kErrBadParameter);
   KSFileMode file_mode = 0;
   if (mode & kModeRead) file_mode |= kKSFileRead;
   if (mode & kModeWrite) file_mode |= kKSFileWrite;
   if (mode & kModeTruncate) file_mode |= kKSFileCreate;
   KSFile file = nullptr;
-  const KSErrorCode error = KSFileSysOpenFile(fs, path, file_mode, &file);
+  const KSErrorCode error = KSFileSysOpenFile(fs_, ours->Path(), file_mode, &file);
   if (error != kNoError || !file) RaiseIO(38);
-  return std::make_shared<KSPkgFile>(file, mode & (kModeRead | kModeWrite | kModeTruncate));
+  return std::make_shared<KSPkgFSFile>(*this, file);
+}
+
+std::shared_ptr<IPkgFSFile> KSPkgFileSystem::CreateTempFile() {
+  ::zolf::Raise(kErrMethodUnavailable);
+}
+
+void KSPkgFileSystem::RemoveFile(const IPkgFSFileName&) { ::zolf::Raise(kErrMethodUnavailable); }
+
+std::shared_ptr<IPkgFSFileName> KSPkgFileSystem::MakeFileName(std::string_view) {
+  ::zolf::Raise(kErrMethodUnavailable);
+}
+
+KSPkgFSFileName::~KSPkgFSFileName() { KSFileSysReleasePathName(owner_.FileSystem(), path_); }
+
+std::string KSPkgFSFileName::GetText() const {
+  if (!has_text_) {
+    char* shown = KSFileSysDisplayStringFromPath(owner_.FileSystem(), path_);
+    text_ = shown ? shown : "";
+    KSfree(shown);
+    has_text_ = true;
+  }
+  return text_;
+}
+
+std::shared_ptr<KSPkgFSFileName> MakeKSPkgFSFileName(KSFileSys fs, KSPathName path) {
+  KSPkgFileSystem& adapter = GetKSPkgFileSystem(fs);
+  const KSPathName copy = KSFileSysCopyPathName(fs, path);
+  if (!copy) ::zolf::Raise(kErrBadParameter);
+  return NameTaking(adapter, copy);
 }
 
 KSPkgFileSystem& GetKSPkgFileSystem(KSFileSys fs) {

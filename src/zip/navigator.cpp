@@ -435,10 +435,11 @@ std::vector<std::string> NavDoc::Resources() const {
   std::vector<std::string> resources;
   const KSErrorCode error = Try([&] {
     const Reading reading(self);
-    for (const zip::CentralHeader& entry : package_->GetDirectory().entries) {
-      if (entry.path.empty() || entry.path.back() == '/') continue;
-      if (std::find(known_.begin(), known_.end(), entry.path) != known_.end()) continue;
-      resources.push_back(entry.path);
+    for (const auto& entry : package_->GetEntries(nullptr)) {
+      const std::string& path = entry->GetPath();
+      if (entry->GetKind() != EntryKind::kFile || path.empty()) continue;
+      if (std::find(known_.begin(), known_.end(), path) != known_.end()) continue;
+      resources.push_back(path);
     }
   });
   if (error != kNoError) ::zolf::Raise(kErrNavigatorUnreadable);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "runtime/function_ref.h"
-#include "zip/package.h"
 #include "zip/xml_dom.h"
+#include "zip/zip_package.h"
 #include "zolf/file_sys_record.h"
 #include "zolf/text.h"
 
@@ -119,7 +119,7 @@ class NavDoc {
   KSFileSys fs_;
   KSPathName path_;  // owned
   bool is_package_ = false;
-  std::shared_ptr<Package> package_;
+  std::shared_ptr<zip::ZipPackage> package_;
   int32_t holders_ = 0;  // of the package, which is open only while someone reads
   std::string name_, id_, description_, category_, icon_, module_, locale_;
   NavDocVersion version_{}, api_version_{};

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/file.h"
+#include "zip/base_file_system.h"
 #include "zip/package_error.h"
 
 namespace zolf::pkg {
@@ -25,16 +26,22 @@ const char* StdioMode(int mode) {
   }
 }
 
-class StdioFile final : public PkgFile {
+// A file of the base file system: a C run-time stream.
+class StdioFile final : public IPkgFSFile {
  public:
-  StdioFile(int mode, std::FILE* stream, bool seekable)
-      : mode_(mode), stream_(stream), seekable_(seekable) {}
+  StdioFile(IPkgFileSystem& owner, std::shared_ptr<IPkgFSFileName> name, int mode,
+            std::FILE* stream, bool seekable)
+      : owner_(owner), name_(std::move(name)), mode_(mode), stream_(stream), seekable_(seekable) {}
   ~StdioFile() override {
     if (stream_) std::fclose(stream_);
   }
 
   int OpenMode() const override { return mode_; }
-  bool CanSeek() const override { return seekable_; }
+  uint32_t GetCapabilities() const override {
+    return seekable_ ? kAllCapabilities : kAllCapabilities & ~kCanSeekCapability;
+  }
+  IPkgFileSystem& GetFileSystem() const override { return owner_; }
+  std::shared_ptr<IPkgFSFileName> GetName() const override { return name_; }
   size_t Read(void* buffer, size_t count) override;
   void Write(const void* buffer, size_t count) override;
   void Seek(int64_t offset, SeekFrom origin) override;
@@ -44,6 +51,8 @@ class StdioFile final : public PkgFile {
   void Close() override;
 
  private:
+  IPkgFileSystem& owner_;
+  std::shared_ptr<IPkgFSFileName> name_;
   int mode_;
   std::FILE* stream_;
   bool seekable_;
@@ -52,18 +61,25 @@ class StdioFile final : public PkgFile {
 
 }  // namespace
 
-void PkgFile::ReadAll(void* buffer, size_t count, int32_t code) {
+void IPkgFSFileCommon::ReadAll(void* buffer, size_t count, int32_t code) {
   if (Read(buffer, count) != count) RaiseIO(code);
 }
 
-std::shared_ptr<PkgFile> PkgFile::Open(const std::string& path, int mode, bool seekable) {
+std::shared_ptr<IPkgFSFile> OpenStdioFile(IPkgFileSystem& owner,
+                                          std::shared_ptr<IPkgFSFileName> name, int mode,
+                                          bool seekable) {
   const char* stdio_mode = StdioMode(mode);
   if (!stdio_mode) Raise(23);
-  std::FILE* stream = std::fopen(path.c_str(), stdio_mode);
+  std::FILE* stream = std::fopen(name->GetText().c_str(), stdio_mode);
   if (!stream) RaiseErrno();
   // Whole entries pass through: a large buffer saves calls into the kernel.
   std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
-  return std::make_shared<StdioFile>(mode, stream, seekable);
+  return std::make_shared<StdioFile>(owner, std::move(name), mode, stream, seekable);
+}
+
+std::shared_ptr<IPkgFSFile> OpenDiskFile(const std::string& path, int mode, bool seekable) {
+  BasePkgFileSystem& base = GetBaseFileSystem();
+  return OpenStdioFile(base, base.MakeFileName(path), mode, seekable);
 }
 
 size_t StdioFile::Read(void* buffer, size_t count) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "io/files/record_procs.h"
 #include "runtime/error.h"
 #include "zip/ks_pkg_file.h"
 #include "zip/package_error.h"
@@ -15,16 +16,29 @@
 namespace zolf::pkg {
 namespace {
 
+using zip::ZipPackage;
+
 struct UCFPath {
-  std::shared_ptr<Package> package;
+  std::shared_ptr<ZipPackage> package;
   std::string entry;
 };
 
 struct UCFFile {
-  std::unique_ptr<zip::EntryReader> stream;
+  std::shared_ptr<zip::ZipPkgStream> stream;
   uint64_t written = 0;
-  std::shared_ptr<Package> package;
+  std::shared_ptr<ZipPackage> package;
 };
+
+// A package opened for navigators must begin with a conformant "mimetype" entry; every other
+// policy keeps the package library's default.
+class PkgPolicies final : public IPkgPolicies {
+ public:
+  uint32_t GetPolicy(int32_t number) const override {
+    return number == kPolicyMimetype ? kMimetypeStrict | kMimetypeEnforced : 0;
+  }
+};
+
+const PkgPolicies kPolicies;
 
 KSAtom UCFAtom() {
   static const KSAtom atom = KSAtomFromString("UCF");
@@ -44,25 +58,30 @@ char* CopyToLibraryMemory(const std::string& text) {
 }
 
 KSErrorCode Open(KSPathName path, KSFileMode mode, KSMDFile* file) {
-  if (file) *file = nullptr;
-  if (!path || !file || mode != kKSFileRead) return kErrBadParameter;
-  const UCFPath& at = *AsPath(path);
-  try {
-    if (at.package->GetEntryType(at.entry) != EntryKind::kFile) return kErrFileNotFound;
-    auto opened = std::make_unique<UCFFile>();
-    opened->stream = at.package->OpenReader(at.entry);
-    opened->package = at.package;
-    *file = reinterpret_cast<KSMDFile>(opened.release());
-    return kNoError;
-  } catch (const PackageException&) {
-    return kErrFileNotFound;
-  } catch (const std::bad_alloc&) {
-    return kErrNoMemory;
-  }
+  return HandOutFile(file, [&] {
+    Require(path && mode == kKSFileRead, kErrBadParameter);
+    const UCFPath& at = *AsPath(path);
+    try {
+      Require(at.package->GetEntryType(at.entry) == EntryKind::kFile, kErrFileNotFound);
+      auto opened = std::make_unique<UCFFile>();
+      opened->stream = at.package->GetFile(at.entry, true)->OpenStream(kModeRead);
+      opened->package = at.package;
+      return opened;
+    } catch (const PackageException&) {
+      ::zolf::Raise(kErrFileNotFound);
+    }
+  });
 }
 
 KSErrorCode Close(KSMDFile file) {
-  delete AsFile(file);
+  const std::unique_ptr<UCFFile> closing(AsFile(file));
+  if (closing && closing->stream) {
+    try {
+      closing->stream->Close();
+    } catch (const PackageException&) {
+      KSAssertFailed(__FILE__, __LINE__, "the entry stream closes");
+    }
+  }
   return kNoError;
 }
 
@@ -71,7 +90,7 @@ KSErrorCode Flush(KSMDFile) { return kNoError; }
 KSErrorCode SetPosition(UCFFile* file, uint64_t position) {
   if (!file->stream) return kErrFileIO;
   try {
-    file->stream->Seek(position);
+    file->stream->Seek(static_cast<int64_t>(position), SeekFrom::kStart);
   } catch (const PackageException&) {
     return kErrFileIO;
   }
@@ -190,7 +209,7 @@ uint32_t GetStorageFreeSpace(KSPathName) {
 
 KSPathName CreatePathName(KSAtom type, const void* spec, const void* entry) {
   if (type != UCFAtom() || !spec || !entry) ::zolf::Raise(kErrBadParameter);
-  const auto& package = *static_cast<const std::shared_ptr<Package>*>(spec);
+  const auto& package = *static_cast<const std::shared_ptr<ZipPackage>*>(spec);
   if (!package) ::zolf::Raise(kErrBadParameter);
   return reinterpret_cast<KSPathName>(new UCFPath{package, static_cast<const char*>(entry)});
 }
@@ -299,11 +318,14 @@ KSFileSys KSGetUCFFileSys() {
   return &record;
 }
 
-std::shared_ptr<Package> UCFOpenPackage(KSFileSys fs, KSPathName path, KSFileMode mode) {
+const IPkgPolicies& UCFPolicies() { return kPolicies; }
+
+std::shared_ptr<zip::ZipPackage> UCFOpenPackage(KSFileSys fs, KSPathName path, KSFileMode mode) {
   if (mode != kKSFileRead && mode != (kKSFileRead | kKSFileWrite)) ::zolf::Raise(kErrBadParameter);
   try {
     const int package_mode = mode == kKSFileRead ? kModeRead : kModeRead | kModeWrite;
-    return Package::Open(GetKSPkgFileSystem(fs).OpenFile(path, package_mode), true);
+    return zip::GetZipPackageFactory().OpenPackage(MakeKSPkgFSFileName(fs, path), package_mode,
+                                                   &kPolicies, nullptr);
   } catch (const PackageException&) {
     ::zolf::Raise(kErrFileGeneral);
   }

@@ -36,7 +36,7 @@ class Record {
     return *this;
   }
   const std::string& Bytes() const { return bytes_; }
-  void WriteTo(PkgFile& file) const { file.Write(bytes_.data(), bytes_.size()); }
+  void WriteTo(IPkgFSFile& file) const { file.Write(bytes_.data(), bytes_.size()); }
 
  private:
   Record& Put(uint64_t v, int width) {
@@ -83,7 +83,7 @@ std::string Utf8FromCodePage437(const std::string& name) {
 
 uint32_t Clamp32(uint64_t v) { return v >= kEscape32 ? kEscape32 : static_cast<uint32_t>(v); }
 
-std::string ReadText(PkgFile& file, size_t size, int32_t code) {
+std::string ReadText(IPkgFSFile& file, size_t size, int32_t code) {
   std::string text(size, '\0');
   file.ReadAll(text.data(), size, code);
   return text;
@@ -139,7 +139,7 @@ DosStamp StampAt(std::time_t now) {
       static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | (local.tm_sec & ~1) / 2)};
 }
 
-bool IsPackage(PkgFile& file) {
+bool IsPackage(IPkgFSFile& file) {
   uint8_t head[4];
   if (file.Read(head, 4) < 4) return false;
   const uint32_t signature = Get32(head);
@@ -147,7 +147,7 @@ bool IsPackage(PkgFile& file) {
   return signature == kLocalSignature;
 }
 
-Directory ReadDirectory(PkgFile& file) {
+Directory ReadDirectory(IPkgFSFile& file) {
   if (!file.CanSeek()) RaiseIO(10);
   file.Seek(0, SeekFrom::kEnd);
   const int64_t length = file.Tell();
@@ -246,7 +246,7 @@ Directory ReadDirectory(PkgFile& file) {
   return directory;
 }
 
-uint16_t LocalHeaderMethod(PkgFile& file, const CentralHeader& header) {
+uint16_t LocalHeaderMethod(IPkgFSFile& file, const CentralHeader& header) {
   if (file.CanSeek()) file.Seek(static_cast<int64_t>(header.offset), SeekFrom::kStart);
   uint8_t raw[kLocalBytes];
   file.ReadAll(raw, sizeof raw, 2);
@@ -254,7 +254,7 @@ uint16_t LocalHeaderMethod(PkgFile& file, const CentralHeader& header) {
   return Get16(raw + 8);
 }
 
-uint64_t DataOffset(PkgFile& file, const CentralHeader& header) {
+uint64_t DataOffset(IPkgFSFile& file, const CentralHeader& header) {
   if (file.CanSeek()) file.Seek(static_cast<int64_t>(header.offset), SeekFrom::kStart);
   uint8_t raw[kLocalBytes];
   file.ReadAll(raw, sizeof raw, 2);
@@ -267,17 +267,56 @@ uint64_t DataOffset(PkgFile& file, const CentralHeader& header) {
   return header.offset + kLocalBytes + name_length + extra_length;
 }
 
-struct EntryReader::Inflater {
+namespace {
+
+// A zlib stream that inflates raw deflate data.
+struct RawInflater {
   z_stream z{};
-  std::vector<uint8_t> in;
-  bool ended = false;
-  Inflater() {
+  RawInflater() {
     if (inflateInit2_(&z, -MAX_WBITS, ZLIB_VERSION, sizeof z) != Z_OK) Raise(31);
   }
-  ~Inflater() { inflateEnd(&z); }
+  RawInflater(const RawInflater&) = delete;
+  RawInflater& operator=(const RawInflater&) = delete;
+  ~RawInflater() { inflateEnd(&z); }
 };
 
-EntryReader::EntryReader(std::shared_ptr<PkgFile> file, const CentralHeader& header, bool shared)
+}  // namespace
+
+struct EntryReader::Inflater : RawInflater {
+  std::vector<uint8_t> in;
+  bool ended = false;
+};
+
+std::string InflateBytes(std::string_view deflated, uint64_t size) {
+  if (size / limits::kDeflateExpansion > deflated.size() + 1 || size > SIZE_MAX) Raise(31);
+  RawInflater inf;
+  z_stream& z = inf.z;
+  std::string out(static_cast<size_t>(size), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+  size_t produced = 0;
+  int status = Z_OK;
+  for (size_t fed = 0; status == Z_OK;) {
+    if (z.avail_in == 0) {
+      z.avail_in = static_cast<uInt>(std::min<size_t>(deflated.size() - fed, 1u << 30));
+      fed += z.avail_in;
+    }
+    // One byte of room past the end shows data that inflates to more than it should.
+    uint8_t spare = 0;
+    const bool full = produced == out.size();
+    z.next_out = full ? &spare : reinterpret_cast<Bytef*>(out.data() + produced);
+    const size_t room = full ? 1 : std::min<size_t>(out.size() - produced, 1u << 30);
+    z.avail_out = static_cast<uInt>(room);
+    status = inflate(&z, Z_NO_FLUSH);
+    if (full && z.avail_out == 0) Raise(31);
+    if (!full) produced += room - z.avail_out;
+    if (status == Z_BUF_ERROR && z.avail_in == 0 && fed == deflated.size()) Raise(31);
+    if (status == Z_BUF_ERROR) status = Z_OK;
+  }
+  if (status != Z_STREAM_END || produced != out.size()) Raise(31);
+  return out;
+}
+
+EntryReader::EntryReader(std::shared_ptr<IPkgFSFile> file, const CentralHeader& header, bool shared)
     : file_(std::move(file)), header_(header), shared_(shared) {
   start_ = DataOffset(*file_, header_);
   // Deflate cannot expand more than about a thousandfold: a header claiming more lies.
@@ -364,7 +403,7 @@ void EntryReader::Seek(uint64_t position) {
   }
 }
 
-void ReadEntry(std::shared_ptr<PkgFile> file, const CentralHeader& header, const Sink& sink) {
+void ReadEntry(std::shared_ptr<IPkgFSFile> file, const CentralHeader& header, const Sink& sink) {
   EntryReader reader(std::move(file), header);
   std::vector<uint8_t> out(
       static_cast<size_t>(std::min<uint64_t>(kBlock, header.uncompressed + 1)));
@@ -385,7 +424,7 @@ struct ArchiveWriter::Deflater {
   ~Deflater() { deflateEnd(&z); }
 };
 
-ArchiveWriter::ArchiveWriter(std::shared_ptr<PkgFile> target) : target_(std::move(target)) {}
+ArchiveWriter::ArchiveWriter(std::shared_ptr<IPkgFSFile> target) : target_(std::move(target)) {}
 ArchiveWriter::~ArchiveWriter() = default;
 
 int64_t ArchiveWriter::StartEntry() {
@@ -595,7 +634,7 @@ void ArchiveWriter::End() {
   }
 }
 
-void ArchiveWriter::Copy(PkgFile& source, const CentralHeader& old) {
+void ArchiveWriter::Copy(IPkgFSFile& source, const CentralHeader& old) {
   if (open_) Raise(24);
   const uint64_t start = DataOffset(source, old);
   CentralHeader h = old;

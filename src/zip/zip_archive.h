@@ -72,23 +72,23 @@ struct Directory {
 };
 
 // Whether the four bytes at the file's position open a local header. A spanned archive raises 16.
-bool IsPackage(PkgFile& file);
+bool IsPackage(IPkgFSFile& file);
 
 // The end records and the central directory of a file open for reading.
-Directory ReadDirectory(PkgFile& file);
+Directory ReadDirectory(IPkgFSFile& file);
 
 // The method that an entry's local header names.
-uint16_t LocalHeaderMethod(PkgFile& file, const CentralHeader& header);
+uint16_t LocalHeaderMethod(IPkgFSFile& file, const CentralHeader& header);
 
 // The offset of an entry's data, from its local header.
-uint64_t DataOffset(PkgFile& file, const CentralHeader& header);
+uint64_t DataOffset(IPkgFSFile& file, const CentralHeader& header);
 
 // Reads one entry's uncompressed bytes, inflating as it goes, straight into the caller's buffer.
 // Data that is no deflate stream, or that inflates to other than the recorded size, raises 31.
 class EntryReader {
  public:
   // `shared` when other readers move the file's position between reads.
-  EntryReader(std::shared_ptr<PkgFile> file, const CentralHeader& header, bool shared = false);
+  EntryReader(std::shared_ptr<IPkgFSFile> file, const CentralHeader& header, bool shared = false);
   EntryReader(const EntryReader&) = delete;
   EntryReader& operator=(const EntryReader&) = delete;
   ~EntryReader();
@@ -109,7 +109,7 @@ class EntryReader {
   size_t ReadDeflated(uint8_t* out, size_t size);
   size_t Fill(uint8_t* out, size_t size);
 
-  std::shared_ptr<PkgFile> file_;
+  std::shared_ptr<IPkgFSFile> file_;
   CentralHeader header_;
   bool shared_;
   uint64_t start_ = 0;     // of the entry's data in the file
@@ -122,7 +122,11 @@ class EntryReader {
 // Hands an entry's uncompressed bytes to `sink` in pieces. Data that is no deflate stream, or that
 // inflates to other than the recorded size, raises 31.
 using Sink = std::function<void(const uint8_t* data, size_t size)>;
-void ReadEntry(std::shared_ptr<PkgFile> file, const CentralHeader& header, const Sink& sink);
+void ReadEntry(std::shared_ptr<IPkgFSFile> file, const CentralHeader& header, const Sink& sink);
+
+// The bytes that raw deflate data in memory inflates to, which must be exactly `size` of them
+// (else 31).
+std::string InflateBytes(std::string_view deflated, uint64_t size);
 
 // Writes entries and then the central directory to a target; entries of the target that stay in
 // place are carried into the new directory unchanged.
@@ -132,7 +136,7 @@ std::string WithEntryValue(std::string_view extra, std::string_view value);
 
 class ArchiveWriter {
  public:
-  explicit ArchiveWriter(std::shared_ptr<PkgFile> target);
+  explicit ArchiveWriter(std::shared_ptr<IPkgFSFile> target);
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
   ~ArchiveWriter();
@@ -149,7 +153,7 @@ class ArchiveWriter {
   void End();
 
   // An unchanged entry of another archive, copied without inflating.
-  void Copy(PkgFile& source, const CentralHeader& old);
+  void Copy(IPkgFSFile& source, const CentralHeader& old);
   // An unchanged entry that stays where it is in the target itself.
   void Carry(const CentralHeader& old);
 
@@ -180,7 +184,7 @@ class ArchiveWriter {
   void WriteLocalHeader();
   void Emit(const uint8_t* data, size_t size);
 
-  std::shared_ptr<PkgFile> target_;
+  std::shared_ptr<IPkgFSFile> target_;
   std::vector<CentralHeader> headers_;
   std::unique_ptr<Deflater> deflater_;
   bool open_ = false;              // an entry begun and not ended

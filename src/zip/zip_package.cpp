@@ -38,7 +38,7 @@ struct ZipPackage::Snapshot {
   int32_t conformance = 0;
 };
 
-ZipPackage::ZipPackage(std::shared_ptr<PkgFile> file, std::string name, int mode,
+ZipPackage::ZipPackage(std::shared_ptr<IPkgFSFile> file, std::string name, int mode,
                        const IPkgPolicies* policies, IXMLParser* parser)
     : mode_(mode),
       update_mode_(mode),
@@ -52,7 +52,7 @@ ZipPackage::~ZipPackage() {
   for (auto& [path, entry] : entries_) entry->package_ = nullptr;
 }
 
-std::shared_ptr<ZipPackage> ZipPackage::Create(std::shared_ptr<PkgFile> file, std::string name,
+std::shared_ptr<ZipPackage> ZipPackage::Create(std::shared_ptr<IPkgFSFile> file, std::string name,
                                                int mode, const IPkgPolicies* policies,
                                                IXMLParser* parser) {
   std::shared_ptr<ZipPackage> package(
@@ -63,7 +63,7 @@ std::shared_ptr<ZipPackage> ZipPackage::Create(std::shared_ptr<PkgFile> file, st
 
 std::shared_ptr<ZipPackage> ZipPackage::Open(const std::string& path, int mode,
                                              const IPkgPolicies* policies, IXMLParser* parser) {
-  return Create(PkgFile::Open(path, mode), path, mode, policies, parser);
+  return Create(OpenDiskFile(path, mode), path, mode, policies, parser);
 }
 
 std::shared_ptr<ZipPackage> ZipPackage::NewPackage(const std::string& path,
@@ -140,7 +140,7 @@ const std::string& ZipPackage::GetName() const {
   return name_;
 }
 
-std::shared_ptr<PkgFile> ZipPackage::GetPackageFile() const {
+std::shared_ptr<IPkgFSFile> ZipPackage::GetPackageFile() const {
   CheckOpen();
   return file_;
 }
@@ -291,10 +291,28 @@ void ZipPackage::Removed(ZipPkgEntry& entry) {
                 [&](const CentralHeader& header) { return header.path == entry.path_; });
 }
 
+void ZipPackage::Forget(ZipPkgEntry& entry) {
+  const ZipPkgEntry::State& state = entry.state_;
+  const bool untouched = !state.modified && !state.pending && !state.deleted && !state.created &&
+                         !state.changed && !state.date && !state.time && !state.value &&
+                         !state.write_opened && !entry.written_;
+  if (!untouched || &entry == root_.get()) return;
+  const auto it = entries_.find(entry.path_);
+  if (it == entries_.end() || it->second.get() != &entry) return;
+  if (snapshot_ && snapshot_->entries.count(entry.path_)) return;  // a cancel brings it back
+  entry.package_ = nullptr;
+  entries_.erase(it);
+}
+
 void ZipPackage::WriteEntry(ZipPkgEntry& entry) {
   if (entry.state_.deleted) return;
   if (entry.kind_ == EntryKind::kDirectory) {
     writer_->Begin(entry.path_, 0, StampAt(std::time(nullptr)));
+    writer_->End();
+  } else if (entry.state_.changed && entry.state_.raw) {
+    const std::string& bytes = *entry.state_.changed;
+    writer_->BeginRaw(*entry.old_);
+    writer_->Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     writer_->End();
   } else if (entry.state_.changed) {
     const std::string& bytes = *entry.state_.changed;
@@ -329,7 +347,7 @@ void ZipPackage::CopyHeader(const CentralHeader& header) {
   }
 }
 
-void ZipPackage::Start(std::shared_ptr<PkgFile> target, bool separate) {
+void ZipPackage::Start(std::shared_ptr<IPkgFSFile> target, bool separate) {
   auto snapshot = std::make_unique<Snapshot>();
   snapshot->entries = entries_;
   for (const auto& [path, entry] : entries_) snapshot->states[entry.get()] = entry->state_;
@@ -350,7 +368,7 @@ void ZipPackage::BeginUpdate(const std::string& target, int mode) {
   CheckOpen();
   if (updating_) Raise(35);
   if (!HasWrite(mode)) Raise(36);
-  Start(PkgFile::Open(target, mode), true);
+  Start(OpenDiskFile(target, mode), true);
   update_mode_ = mode;
   std::set<const ZipPkgEntry*> done;
   if (repair_pending_) {

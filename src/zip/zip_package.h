@@ -70,6 +70,7 @@ class ZipPkgStream {
   int mode_;
   bool open_ = true;
   bool direct_ = false;                  // writing into the update's target
+  bool raw_ = false;                     // writing compressed bytes into `memory_`
   std::unique_ptr<EntryReader> reader_;  // over the archive
   std::unique_ptr<Spill> spill_;         // over a spill store
   std::optional<std::string> memory_;    // over bytes not yet written, or being written
@@ -96,12 +97,14 @@ class ZipPkgEntry : public std::enable_shared_from_this<ZipPkgEntry> {
   uint32_t GetCRC() const;
   // The entry's uncompressed bytes: 23 for a directory, 26 when the package cannot be read.
   std::string Read() const;
-  // Replaces a file's bytes, as a write stream closed after `bytes` does.
-  void Write(std::string bytes);
+  // Replaces a file's bytes, as a write stream closed after `bytes` does; with `raw` they are its
+  // compressed bytes, under the old header.
+  void Write(std::string bytes, bool raw = false);
   // A stream for reading (mode 1) or writing (mode 2); both together raise 19, neither 22. Raw
-  // streams carry the entry's bytes as the archive holds them, compressed or not: only data in
-  // the archive can be read raw, and raw writing, which keeps the entry's old header with its
-  // CRC-32 and size, goes straight into an update (else 19).
+  // streams carry the entry's bytes as the archive holds them, compressed or not, and only an
+  // entry of the archive has them (else 19). Raw writing keeps the entry's old header with its
+  // method, CRC-32 and size; like other writes it goes straight into an update, or else waits in
+  // the entry, where reading gives the bytes it inflates to and reading raw gives it back.
   std::shared_ptr<ZipPkgStream> OpenStream(int mode, bool raw = false);
   // A reference from this file, as a package path with its leading "/" (or unchanged when it names
   // a scheme or a network path).
@@ -115,6 +118,13 @@ class ZipPkgEntry : public std::enable_shared_from_this<ZipPkgEntry> {
   // Directories: writes the entry. 25 when the archive has it already.
   void Create();
 
+  // The entry's own count of holders, 1 when it is made; both answer the new count. At 0 the
+  // package lets an untouched entry go, and a later fetch of its path makes a new one; the entry
+  // let go no longer reaches the package (24). An entry with changes stays with its package until
+  // they are written or cancelled.
+  uint32_t AddRef() { return ++references_; }
+  uint32_t Release();
+
  private:
   friend class ZipPackage;
   friend class ZipPkgStream;
@@ -125,6 +135,7 @@ class ZipPkgEntry : public std::enable_shared_from_this<ZipPkgEntry> {
     bool deleted = false;
     bool created = false;                // a directory that Create made
     std::optional<std::string> changed;  // a file's bytes not yet written into an archive
+    bool raw = false;                    // `changed` holds them compressed, under the old header
     std::optional<uint16_t> date, time;  // set through keys 0 and 1
     std::optional<std::string> value;    // key 2 as set: 16 hexadecimal digits
     bool write_opened = false;           // keys 0 to 2 can no longer be set
@@ -143,6 +154,7 @@ class ZipPkgEntry : public std::enable_shared_from_this<ZipPkgEntry> {
   State state_;
   std::optional<CentralHeader> old_;  // as read from the archive
   bool written_ = false;              // into the update in progress
+  uint32_t references_ = 1;
 };
 
 class ZipPackage {
@@ -153,7 +165,7 @@ class ZipPackage {
                                           const IPkgPolicies* policies = nullptr,
                                           IXMLParser* parser = nullptr);
   // Opens a package over a file already open with `mode`.
-  static std::shared_ptr<ZipPackage> Create(std::shared_ptr<PkgFile> file, std::string name,
+  static std::shared_ptr<ZipPackage> Create(std::shared_ptr<IPkgFSFile> file, std::string name,
                                             int mode, const IPkgPolicies* policies = nullptr,
                                             IXMLParser* parser = nullptr);
   // A new package at `path` (write and truncate) with "mimetype" holding `mimetype`.
@@ -193,7 +205,7 @@ class ZipPackage {
                                             bool must_exist);
   std::shared_ptr<ZipPkgEntry> GetRootDirectory() const;
   const std::string& GetName() const;
-  std::shared_ptr<PkgFile> GetPackageFile() const;
+  std::shared_ptr<IPkgFSFile> GetPackageFile() const;
 
   void SetMimeType(const std::string& text);
   std::string GetMimeType();
@@ -216,7 +228,7 @@ class ZipPackage {
   friend class ZipPkgStream;
   struct Snapshot;
 
-  ZipPackage(std::shared_ptr<PkgFile> file, std::string name, int mode,
+  ZipPackage(std::shared_ptr<IPkgFSFile> file, std::string name, int mode,
              const IPkgPolicies* policies, IXMLParser* parser);
   void LoadProperties();
   void WriteProperties();
@@ -227,15 +239,17 @@ class ZipPackage {
   std::shared_ptr<ZipPkgEntry> Fetch(std::string_view path, bool must_exist, EntryKind kind);
   std::string Resolve(const ZipPkgEntry& directory, std::string_view relative) const;
   void MarkChanged(ZipPkgEntry& entry);
-  void Start(std::shared_ptr<PkgFile> target, bool separate);
+  void Start(std::shared_ptr<IPkgFSFile> target, bool separate);
   void WriteEntry(ZipPkgEntry& entry);
   void CopyHeader(const CentralHeader& header);
   void Removed(ZipPkgEntry& entry);
+  // Lets the entry go when it holds nothing that the package must still write.
+  void Forget(ZipPkgEntry& entry);
 
   int mode_;
   int update_mode_;
   int32_t default_method_ = 8;
-  std::shared_ptr<PkgFile> file_;
+  std::shared_ptr<IPkgFSFile> file_;
   std::string name_;
   bool modified_ = false;
   bool open_ = false;
@@ -248,7 +262,7 @@ class ZipPackage {
   std::vector<std::shared_ptr<ZipPkgEntry>> pending_;
   std::vector<std::shared_ptr<ZipPkgEntry>> update_list_;  // waited for an open write stream
   ZipPkgStream* writing_ = nullptr;                        // the write stream into the update
-  std::shared_ptr<PkgFile> target_;
+  std::shared_ptr<IPkgFSFile> target_;
   std::unique_ptr<ArchiveWriter> writer_;
   std::unique_ptr<Snapshot> snapshot_;
   int32_t conformance_ = 0;
@@ -260,17 +274,21 @@ class ZipPackage {
 // Opens and makes packages, handing them its default XML parser when the caller gives none.
 class ZipPackageFactory {
  public:
-  std::shared_ptr<ZipPackage> CreatePackage(std::shared_ptr<PkgFile> file, std::string name,
+  std::shared_ptr<ZipPackage> CreatePackage(std::shared_ptr<IPkgFSFile> file, std::string name,
                                             int mode, const IPkgPolicies* policies = nullptr,
                                             IXMLParser* parser = nullptr) const;
   std::shared_ptr<ZipPackage> OpenPackage(const std::string& path, int mode,
+                                          const IPkgPolicies* policies = nullptr,
+                                          IXMLParser* parser = nullptr) const;
+  // Opens the named file through the name's own file system with `mode`, then the package.
+  std::shared_ptr<ZipPackage> OpenPackage(const std::shared_ptr<IPkgFSFileName>& name, int mode,
                                           const IPkgPolicies* policies = nullptr,
                                           IXMLParser* parser = nullptr) const;
   std::shared_ptr<ZipPackage> NewPackage(const std::string& path, const std::string& mimetype,
                                          bool begin_update, const IPkgPolicies* policies = nullptr,
                                          IXMLParser* parser = nullptr) const;
   // Whether the four bytes at the file's position open a local header; 16 for a spanned archive.
-  bool IsPackage(PkgFile& file) const;
+  bool IsPackage(IPkgFSFile& file) const;
   bool IsPackage(const std::string& path) const;
   void SetDefaultXMLParser(IXMLParser* parser) { parser_ = parser; }
 

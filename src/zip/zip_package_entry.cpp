@@ -21,6 +21,12 @@ void ZipPkgEntry::SetCompression(int32_t method) {
   state_.method = method;
 }
 
+uint32_t ZipPkgEntry::Release() {
+  if (references_ == 0) return 0;
+  if (--references_ == 0 && package_) package_->Forget(*this);
+  return references_;
+}
+
 void ZipPkgEntry::Delete() {
   Owner().CheckOpen();
   if (path_ == kMimetype && Owner().Enforced()) Raise(45);
@@ -31,18 +37,19 @@ void ZipPkgEntry::Delete() {
 
 uint64_t ZipPkgEntry::GetSize() const {
   if (state_.deleted) return 0;
-  if (state_.changed) return state_.changed->size();
+  if (state_.changed && !state_.raw) return state_.changed->size();
   return old_ ? old_->uncompressed : 0;
 }
 
 uint64_t ZipPkgEntry::GetCompressedSize() const {
-  if (state_.deleted || state_.changed) return 0;
+  if (state_.deleted) return 0;
+  if (state_.changed) return state_.raw ? state_.changed->size() : 0;
   return old_ ? old_->compressed : 0;
 }
 
 uint32_t ZipPkgEntry::GetCRC() const {
   if (state_.deleted) return 0;
-  if (state_.changed) {
+  if (state_.changed && !state_.raw) {
     return static_cast<uint32_t>(crc32_z(
         0, reinterpret_cast<const uint8_t*>(state_.changed->data()), state_.changed->size()));
   }
@@ -53,7 +60,10 @@ std::string ZipPkgEntry::Read() const {
   Owner().CheckOpen();
   if (kind_ != EntryKind::kFile) Raise(23);
   if (state_.deleted) Raise(21);
-  if (state_.changed) return *state_.changed;
+  if (state_.changed) {
+    if (!state_.raw || old_->method == 0) return *state_.changed;
+    return InflateBytes(*state_.changed, old_->uncompressed);
+  }
   if (!old_) return {};
   if (!(Owner().mode_ & kModeRead)) Raise(26);
   std::string out;
@@ -63,11 +73,13 @@ std::string ZipPkgEntry::Read() const {
   return out;
 }
 
-void ZipPkgEntry::Write(std::string bytes) {
+void ZipPkgEntry::Write(std::string bytes, bool raw) {
   Owner().CheckOpen();
   if (kind_ != EntryKind::kFile) Raise(23);
+  if (raw && !old_) Raise(19);
   state_.deleted = false;
   state_.changed = std::move(bytes);
+  state_.raw = raw;
   Owner().MarkChanged(*this);
 }
 
@@ -79,14 +91,13 @@ std::shared_ptr<ZipPkgStream> ZipPkgEntry::OpenStream(int mode, bool raw) {
   if (read && write) Raise(19);
   if (write) {
     if (path_ == kMimetype && package.Enforced() && state_.method != 0) Raise(45);
-    // Compressed bytes go straight into the update under the old header; kept aside they could
-    // not be read back.
-    if (raw && (!old_ || !package.updating_ || package.writing_)) Raise(19);
+    // Compressed bytes keep the old header: only an entry of the archive has one.
+    if (raw && !old_) Raise(19);
   }
   std::shared_ptr<ZipPkgStream> stream(new ZipPkgStream(shared_from_this(), mode));
   if (write) {
     state_.write_opened = true;
-    if (raw) {
+    if (raw && package.updating_ && !package.writing_) {
       package.writer_->Drop(path_);
       package.writer_->BeginRaw(*old_);
       package.writing_ = stream.get();
@@ -110,11 +121,16 @@ std::shared_ptr<ZipPkgStream> ZipPkgEntry::OpenStream(int mode, bool raw) {
       state_.modified = true;
     } else {
       stream->memory_.emplace();
+      stream->raw_ = raw;
     }
     return stream;
   }
   if (state_.deleted) Raise(21);
   if (raw) {
+    if (state_.changed && state_.raw) {
+      stream->memory_ = *state_.changed;
+      return stream;
+    }
     // Bytes not yet in the archive have no compressed form to give.
     if (state_.changed || !old_) Raise(19);
     if (!(package.mode_ & kModeRead)) Raise(26);
@@ -125,7 +141,7 @@ std::shared_ptr<ZipPkgStream> ZipPkgEntry::OpenStream(int mode, bool raw) {
     return stream;
   }
   if (state_.changed) {
-    stream->memory_ = *state_.changed;
+    stream->memory_ = Read();
   } else if (old_) {
     if (!(package.mode_ & kModeRead)) Raise(26);
     stream->reader_ = std::make_unique<EntryReader>(package.file_, *old_, true);

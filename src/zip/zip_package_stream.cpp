@@ -10,16 +10,18 @@ namespace zolf::pkg::zip {
 
 // ---- Streams
 
+// Spill stores are files of the base file system whatever file system holds the package: the
+// adapters over the library's own file systems open existing files only.
 struct ZipPkgStream::Spill {
-  TempFile store = GetBaseFileSystem().CreateTempFile();
+  std::shared_ptr<IPkgFSFile> store = GetBaseFileSystem().CreateTempFile();
   uint64_t size = 0;
   ~Spill() {
     try {
-      store.file->Close();
+      store->Close();
     } catch (const PackageException&) {
       // The store is deleted below in any case.
     }
-    BaseFileSystem::RemoveFile(store.name);
+    store->GetFileSystem().RemoveFile(*store->GetName());
   }
 };
 
@@ -49,9 +51,8 @@ size_t ZipPkgStream::Read(uint8_t* out, size_t size) {
     got = static_cast<size_t>(std::min<uint64_t>(left, size));
     if (got) std::memcpy(out, memory_->data() + position_, got);
   } else if (spill_) {
-    spill_->store.file->Seek(static_cast<int64_t>(std::min(position_, spill_->size)),
-                             SeekFrom::kStart);
-    got = spill_->store.file->Read(out, size);
+    spill_->store->Seek(static_cast<int64_t>(std::min(position_, spill_->size)), SeekFrom::kStart);
+    got = spill_->store->Read(out, size);
   } else {
     got = reader_->Read(out, size);
   }
@@ -94,7 +95,7 @@ uint64_t ZipPkgStream::Seek(int64_t offset, SeekFrom origin) {
     // Deflated data cannot be entered in the middle: inflate it once into a spill store.
     auto spill = std::make_unique<Spill>();
     ReadEntry(entry_->Owner().file_, *entry_->old_, [&](const uint8_t* data, size_t size) {
-      spill->store.file->Write(data, size);
+      spill->store->Write(data, size);
       spill->size += size;
     });
     spill_ = std::move(spill);
@@ -120,7 +121,7 @@ void ZipPkgStream::Close() {
     return;
   }
   // A stream refused while it was being opened has nothing to hand on.
-  if (memory_) entry_->Write(std::move(*memory_));
+  if (memory_) entry_->Write(std::move(*memory_), raw_);
 }
 
 }  // namespace zolf::pkg::zip

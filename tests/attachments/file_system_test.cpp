@@ -12,6 +12,7 @@
 #include "attachments/file_system/record.h"
 #include "document/fixtures.h"
 #include "runtime/atoms.h"
+#include "runtime/slots.h"
 #include "runtime/thread.h"
 #include "values/text/text_ptr.h"
 #include "zolf/attachments.h"
@@ -64,6 +65,31 @@ class FileAttachmentTest : public DocumentTest {
     for (int32_t got; (got = KSStmRead(buffer, 1, sizeof buffer, stm)) > 0;)
       bytes.append(buffer, got);
     KSStmClose(stm);
+    return bytes;
+  }
+  // The path of `relative` against the document's root folder.
+  static KSPathName PathAt(PDDoc doc, const char* relative) {
+    KSFileSys fs = nullptr;
+    KSPathName made = nullptr;
+    EXPECT_TRUE(PDDocAcquireFileAttachmentPath(doc, TextFromUtf8(relative).get(), &fs, &made));
+    EXPECT_EQ(fs, KSGetFileAttachmentFileSys());
+    return made;
+  }
+  static bool Exists(KSPathName path) {
+    KSFileSysItemPropsRec props = {sizeof props};
+    return KSFileSysGetItemProps(KSGetFileAttachmentFileSys(), path, &props) == kNoError &&
+           props.isThere;
+  }
+  // The whole file, read through the file layer.
+  static std::string Contents(KSFileSys fs, KSPathName path) {
+    KSFile file = nullptr;
+    EXPECT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead, &file), kNoError);
+    if (!file) return {};
+    std::string bytes;
+    char buffer[256];
+    for (int32_t got; (got = KSFileRead(file, buffer, sizeof buffer)) > 0;)
+      bytes.append(buffer, got);
+    EXPECT_EQ(KSFileClose(file), kNoError);
     return bytes;
   }
   static std::string Text(KSFileSys fs, KSPathName path, bool display) {
@@ -130,21 +156,12 @@ TEST_F(FileAttachmentTest, WritesBackOnCloseAndReportsAWriteBackThatFails) {
   KSFileSys fs = nullptr;
   const KSPathName path = PathOf(outer, "inner.pdf", &fs);
 
-  KSFile file = nullptr;
-  ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead, &file), kNoError);
-  char read[16] = {};
-  EXPECT_EQ(KSFileRead(file, read, sizeof read), 9);
-  EXPECT_EQ(std::string(read), "old bytes");
-  EXPECT_EQ(KSFileClose(file), kNoError);
+  EXPECT_EQ(Contents(fs, path), "old bytes");
 
   // A copy on another file system is the caller's.
   const KSPathName copy = KSFileSysAcquireFileSysPath(fs, path, KSGetDefaultFileSys());
   ASSERT_TRUE(copy);
-  ASSERT_EQ(KSFileSysOpenFile(nullptr, copy, kKSFileRead, &file), kNoError);
-  char copied[16] = {};
-  EXPECT_EQ(KSFileRead(file, copied, sizeof copied), 9);
-  EXPECT_EQ(std::string(copied), "old bytes");
-  EXPECT_EQ(KSFileClose(file), kNoError);
+  EXPECT_EQ(Contents(nullptr, copy), "old bytes");
   EXPECT_EQ(KSFileSysRemove(nullptr, copy), kNoError);
   KSFileSysReleasePathName(nullptr, copy);
 
@@ -158,6 +175,7 @@ TEST_F(FileAttachmentTest, WritesBackOnCloseAndReportsAWriteBackThatFails) {
   EXPECT_TRUE(std::string(url).ends_with("/inner.pdf")) << url;
   KSfree(url);
 
+  KSFile file = nullptr;
   ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead | kKSFileWrite, &file), kNoError);
   KSFileSetEOF(file, 0);
   EXPECT_EQ(KSFileWrite(file, "new", 3), 3);
@@ -249,8 +267,7 @@ TEST_F(FileAttachmentTest, RenamingDuringASaveElsewhereTakesTheNameOnly) {
   const PDDoc outer = Open(Carrier("data"));
   KSFileSys fs = nullptr;
   const KSPathName path = PathOf(outer, "inner.pdf", &fs);
-  KSPathName other = nullptr;
-  ASSERT_TRUE(PDDocAcquireFileAttachmentPath(outer, TextFromUtf8("other.pdf").get(), &fs, &other));
+  const KSPathName other = PathAt(outer, "other.pdf");
   KSFile file = nullptr;
   ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead, &file), kNoError);
   afs::OpenFileOf(file)->saved_to_new_path = true;
@@ -264,29 +281,122 @@ TEST_F(FileAttachmentTest, RenamingDuringASaveElsewhereTakesTheNameOnly) {
   KSFileSysReleasePathName(fs, path);
 }
 
-std::string asserted;
-void NoteAssertion(const char*, int32_t, const char* expression) { asserted += expression; }
+// Gathers the expressions of the assertions made while it lives.
+class Assertions {
+ public:
+  Assertions() : hook_(std::exchange(current_thread->globals->assert_hook, Note)) { seen.clear(); }
+  Assertions(const Assertions&) = delete;
+  Assertions& operator=(const Assertions&) = delete;
+  ~Assertions() { current_thread->globals->assert_hook = hook_; }
+  static inline std::string seen;
+
+ private:
+  static void Note(const char*, int32_t, const char* expression) { seen += expression; }
+  KSAssertHook hook_;
+};
 
 TEST_F(FileAttachmentTest, ShutDownAssertsThatNoPathOrFileIsLeft) {
-  const KSAssertHook hook = std::exchange(current_thread->globals->assert_hook, NoteAssertion);
-  asserted.clear();
+  const Assertions assertions;
   { const afs::Counts none; }
-  EXPECT_EQ(asserted, "");
+  EXPECT_EQ(Assertions::seen, "");
   {
     afs::Counts left;
     left.paths = 1;
     left.files = 2;
   }
-  current_thread->globals->assert_hook = hook;
-  EXPECT_EQ(asserted, "paths == 0files == 0");
+  EXPECT_EQ(Assertions::seen, "paths == 0files == 0");
+}
+
+int released_platform_paths = 0;
+void CountRelease(KSPlatformPath) { ++released_platform_paths; }
+
+TEST_F(FileAttachmentTest, HandsOutPlatformPathsOfTheTemporaryCopyAndReleasesThoseLeft) {
+  const PDDoc outer = Open(Carrier("copied bytes"));
+  KSFileSys fs = nullptr;
+  const KSPathName path = PathOf(outer, "inner.pdf", &fs);
+  KSPlatformPath platform = nullptr;
+  ASSERT_EQ(KSFileSysAcquirePlatformPath(fs, path, Intern("Cstring"), &platform), kNoError);
+  const char* copy = KSPlatformPathGetCstringPtr(platform);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(ReadFile(copy), "copied bytes");
+  KSFileSysReleasePlatformPath(fs, platform);
+  EXPECT_TRUE(ThreadSlot<afs::PlatformPaths>().made.empty());
+
+  KSPathName root = nullptr;
+  ASSERT_TRUE(PDDocAcquireFileAttachmentRootFolder(outer, &fs, &root));
+  EXPECT_EQ(KSFileSysAcquirePlatformPath(fs, root, Intern("Cstring"), &platform), kErrBadParameter);
+  KSFileSysReleasePathName(fs, root);
+  const KSPathName absent = PathOf(outer, "absent.pdf", &fs);
+  EXPECT_EQ(KSFileSysAcquirePlatformPath(fs, absent, Intern("Cstring"), &platform),
+            kErrFileNotFound);
+  EXPECT_EQ(platform, nullptr);
+  KSFileSysReleasePathName(fs, absent);
+  KSFileSysReleasePathName(fs, path);
+
+  // Those that the host did not give back go with the thread, through the file system that made
+  // each.
+  KSFileSysRec owner = {};
+  owner.size = sizeof owner;
+  owner.releasePlatformPath = CountRelease;
+  released_platform_paths = 0;
+  {
+    afs::PlatformPaths left;
+    left.made.emplace_back(reinterpret_cast<KSPlatformPath>(&owner), &owner);
+    left.made.emplace_back(reinterpret_cast<KSPlatformPath>(&owner.size), &owner);
+  }
+  EXPECT_EQ(released_platform_paths, 2);
+}
+
+TEST_F(FileAttachmentTest, CreatesPathNamesByType) {
+  const PDDoc outer = Open(Carrier("x"));
+  const KSFileSys fs = KSGetFileAttachmentFileSys();
+  EXPECT_EQ(KSFileSysCreatePathName(fs, Intern("Cstring"), outer, nullptr), nullptr);
+  PDFileAttachmentOpenParamsRec params = {sizeof params, "inner.pdf", 9, -1, -1};
+  KSPathName path = KSFileSysCreatePathName(fs, Intern("FileAttachment"), outer, &params);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(Text(fs, path, false), "inner.pdf");
+  KSFileSysReleasePathName(fs, path);
+  EXPECT_EQ(KSFileSysCreatePathName(fs, Intern("FileAttachment"), outer, nullptr), nullptr);
+
+  // A record of another size asserts and still gives the path.
+  {
+    const Assertions assertions;
+    params.size = 8;
+    path = KSFileSysCreatePathName(fs, Intern("FileAttachment"), outer, &params);
+    EXPECT_EQ(Assertions::seen, "size of the open parameters");
+  }
+  ASSERT_TRUE(path);
+  EXPECT_EQ(PDFileAttachmentPathGetNumLevels(fs, path), 1);
+
+  KSFileSysReleasePathName(fs, path);
+
+  // A folder and a relative text in the host encoding or as text; a device-independent string.
+  KSFileSys root_fs = nullptr;
+  KSPathName root = nullptr;
+  ASSERT_TRUE(PDDocAcquireFileAttachmentRootFolder(outer, &root_fs, &root));
+  path = KSFileSysCreatePathName(fs, Intern("FolderPathName"), root, "inner.pdf");
+  ASSERT_TRUE(path);
+  EXPECT_EQ(Text(fs, path, false), "inner.pdf");
+  char* di = KSFileSysDIPathFromPath(fs, path, nullptr);
+  ASSERT_TRUE(di);
+  KSPathName read = KSFileSysCreatePathName(fs, Intern("DIPath"), di, nullptr);
+  KSfree(di);
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(KSFileSysIsSamePath(fs, read, path));
+  KSFileSysReleasePathName(fs, read);
+  KSFileSysReleasePathName(fs, path);
+  const TextPtr sub = TextFromUtf8("A/");
+  path = KSFileSysCreatePathName(fs, Intern("FolderPathNameWithKSText"), root, sub.get());
+  ASSERT_TRUE(path);
+  EXPECT_EQ(afs::EmbeddedPath::Of(path)->kind, afs::Kind::kFolder);
+  KSFileSysReleasePathName(fs, path);
+  KSFileSysReleasePathName(fs, root);
 }
 
 TEST_F(FileAttachmentTest, CreatesAFileNamedByItsPath) {
   const PDDoc outer = Open(Carrier("x"));
-  KSFileSys fs = nullptr;
-  KSPathName path = nullptr;
-  const TextPtr name = TextFromUtf8("made.txt");
-  ASSERT_TRUE(PDDocAcquireFileAttachmentPath(outer, name.get(), &fs, &path));
+  const KSFileSys fs = KSGetFileAttachmentFileSys();
+  const KSPathName path = PathAt(outer, "made.txt");
   KSFile file = nullptr;
   EXPECT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead, &file), kErrFileNotFound);
   ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileWrite | kKSFileCreate, &file), kNoError);
@@ -332,6 +442,10 @@ TEST_F(FileAttachmentTest, FindsThePortfoliosThatHoldADocumentAndTheirMark) {
   KSFileSys other_fs = nullptr;
   KSPathName other = nullptr;
   EXPECT_RAISES(kErrFileGeneral, PDDocAcquireFileAttachmentPath(inner, nullptr, &other_fs, &other));
+  afs::AttachmentIterator* files = PDFileAttachmentIteratorNew(portfolio, 0);
+  EXPECT_FALSE(PDFileAttachmentIteratorHasMore(files));
+  EXPECT_FALSE(PDFileAttachmentIteratorGetPath(files, &other_fs, &other));
+  PDFileAttachmentIteratorDestroy(files);
   EXPECT_EQ(PDDocSwapPortfolioMark(portfolio, 0), 1);
   ASSERT_TRUE(PDDocAcquireFileAttachmentPath(inner, nullptr, &other_fs, &other));
   EXPECT_EQ(PDFileAttachmentPathGetNumLevels(other_fs, other), 0);
@@ -456,9 +570,8 @@ TEST_F(FileAttachmentTest, ListsTheFilesOfADocumentAndOfItsFolders) {
   PDNameTreePut(tree, CosNewString(PDDocGetCosDoc(doc), false, key.data(), key.size()),
                 CosDocGetObjByID(PDDocGetCosDoc(doc), 7));
   const auto items = [&](const char* relative) {
-    KSFileSys fs = nullptr;
-    KSPathName folder = nullptr;
-    EXPECT_TRUE(PDDocAcquireFileAttachmentPath(doc, TextFromUtf8(relative).get(), &fs, &folder));
+    const KSFileSys fs = KSGetFileAttachmentFileSys();
+    const KSPathName folder = PathAt(doc, relative);
     Strings found;
     KSFileSysItemPropsRec props = {sizeof props};
     KSPathName item = nullptr;
@@ -478,9 +591,8 @@ TEST_F(FileAttachmentTest, ListsTheFilesOfADocumentAndOfItsFolders) {
   EXPECT_EQ(items("/Reports/Q1/"), Strings{});
 
   // A file path whose name is a folder's reports the folder.
-  KSFileSys fs = nullptr;
-  KSPathName named = nullptr;
-  ASSERT_TRUE(PDDocAcquireFileAttachmentPath(doc, TextFromUtf8("Reports").get(), &fs, &named));
+  KSFileSys fs = KSGetFileAttachmentFileSys();
+  const KSPathName named = PathAt(doc, "Reports");
   KSFileSysItemPropsRec props = {sizeof props};
   EXPECT_EQ(KSFileSysGetItemProps(fs, named, &props), kNoError);
   EXPECT_TRUE(props.isThere);
@@ -507,20 +619,40 @@ TEST_F(FileAttachmentTest, ListsTheFilesOfADocumentAndOfItsFolders) {
   KSFileSysReleasePathName(fs, a);
 }
 
+// Writing a file back or removing it is news of the folder that holds it.
+TEST_F(FileAttachmentTest, ChangesToAFileDateTheFolderThatHoldsIt) {
+  const PDDoc doc = Open(ThreeFiles());
+  const PDCollection collection = PDDocCreateCollection(doc);
+  const PDFolder reports = PDCollectionCreateFolder(collection, TextFromUtf8("/Reports/").get());
+  const std::string key = "<" + std::to_string(PDFolderGetID(reports)) + ">r.txt";
+  PDNameTreePut(PDDocGetNameTree(doc, Intern("EmbeddedFiles")),
+                CosNewString(PDDocGetCosDoc(doc), false, key.data(), key.size()),
+                CosDocGetObjByID(PDDocGetCosDoc(doc), 7));
+  CosDictRemoveKeyString(reports, "ModDate");
+  const KSFileSys fs = KSGetFileAttachmentFileSys();
+  const KSPathName path = PathAt(doc, "/Reports/r.txt");
+  EXPECT_EQ(Contents(fs, path), "b");
+  EXPECT_FALSE(CosDictKnownKeyString(reports, "ModDate"));  // reading changes nothing
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(fs, path, kKSFileRead | kKSFileWrite, &file), kNoError);
+  EXPECT_EQ(KSFileWrite(file, "r", 1), 1);
+  EXPECT_EQ(KSFileClose(file), kNoError);
+  EXPECT_TRUE(CosDictKnownKeyString(reports, "ModDate"));
+  CosDictRemoveKeyString(reports, "ModDate");
+  EXPECT_EQ(KSFileSysRemove(fs, path), kNoError);
+  EXPECT_FALSE(Exists(path));
+  EXPECT_TRUE(CosDictKnownKeyString(reports, "ModDate"));
+  KSFileSysReleasePathName(fs, path);
+}
+
 TEST_F(FileAttachmentTest, MakesRenamesAndRemovesFilesAndFolders) {
   const PDDoc doc = Open(ThreeFiles());
   PDDocCreateCollection(doc);
-  const auto path = [&](const char* relative) {
-    KSFileSys fs = nullptr;
-    KSPathName made = nullptr;
-    EXPECT_TRUE(PDDocAcquireFileAttachmentPath(doc, TextFromUtf8(relative).get(), &fs, &made));
-    return made;
-  };
+  const auto path = [&](const char* relative) { return PathAt(doc, relative); };
   const KSFileSys fs = KSGetFileAttachmentFileSys();
   const auto exists = [&](const char* relative) {
     const KSPathName item = path(relative);
-    KSFileSysItemPropsRec props = {sizeof props};
-    const bool there = KSFileSysGetItemProps(fs, item, &props) == kNoError && props.isThere;
+    const bool there = Exists(item);
     KSFileSysReleasePathName(fs, item);
     return there;
   };
@@ -544,12 +676,7 @@ TEST_F(FileAttachmentTest, MakesRenamesAndRemovesFilesAndFolders) {
   EXPECT_TRUE(exists("/A/moved.txt"));
   EXPECT_EQ(rename("/b.txt", "/A/moved.txt"), kNoError);
   KSPathName moved = path("/A/moved.txt");
-  KSFile file = nullptr;
-  ASSERT_EQ(KSFileSysOpenFile(fs, moved, kKSFileRead, &file), kNoError);
-  char data[8] = {};
-  EXPECT_EQ(KSFileRead(file, data, sizeof data), 1);
-  EXPECT_EQ(std::string(data), "b");
-  EXPECT_EQ(KSFileClose(file), kNoError);
+  EXPECT_EQ(Contents(fs, moved), "b");
   KSFileSysReleasePathName(fs, moved);
   EXPECT_EQ(rename("/missing.txt", "/x.txt"), kErrFileNotFound);
 
@@ -557,6 +684,15 @@ TEST_F(FileAttachmentTest, MakesRenamesAndRemovesFilesAndFolders) {
   EXPECT_EQ(rename("/A/", "/A/B/A/"), kErrBadParameter);
   EXPECT_EQ(rename("/A/B/", "/A/"), kErrBadParameter);
   EXPECT_TRUE(exists("/A/B/") && exists("/A/moved.txt"));
+  // Nor into the portfolio of another document.
+  const PDDoc other = Open(ThreeFiles());
+  PDDocCreateCollection(other);
+  const KSPathName elsewhere = PathAt(other, "/E/");
+  const KSPathName b = path("/A/B/");
+  EXPECT_EQ(fs->rename(nullptr, b, elsewhere), kErrFileGeneral);
+  KSFileSysReleasePathName(fs, b);
+  KSFileSysReleasePathName(fs, elsewhere);
+  EXPECT_TRUE(exists("/A/B/"));
   EXPECT_EQ(rename("/A/B/", "/C/D/"), kNoError);
   EXPECT_TRUE(exists("/C/D/"));
   EXPECT_FALSE(exists("/A/B/"));
@@ -568,14 +704,12 @@ TEST_F(FileAttachmentTest, MakesRenamesAndRemovesFilesAndFolders) {
   KSFileSysReleasePathName(fs, a);
   EXPECT_FALSE(exists("/A/"));
   EXPECT_FALSE(exists("/A/moved.txt"));
-  CosObj gone = CosNewNull();
   const PDNameTree tree = PDDocGetNameTree(doc, Intern("EmbeddedFiles"));
   int count = 0;
   PDNameTreeEnum(
       tree, [](CosObj, CosObj, void* data) -> KSBool { return ++*static_cast<int*>(data), 1; },
       &count);
   EXPECT_EQ(count, 0);
-  (void)gone;
 }
 
 TEST_F(FileAttachmentTest, SetsTheViewAndTheInitialDocument) {

@@ -57,8 +57,7 @@ class NavigatorsTest : public DocumentTest {
                                    const std::string& file) {
     const std::string path = folder_ / file;
     if (!files.empty()) {
-      pkg::zip::ArchiveWriter writer(
-          pkg::PkgFile::Open(path, pkg::kModeWrite | pkg::kModeTruncate));
+      pkg::zip::ArchiveWriter writer(pkg::OpenDiskFile(path, pkg::kModeWrite | pkg::kModeTruncate));
       for (const auto& [name, data] : files) {
         writer.Begin(name, name == "mimetype" ? 0 : 8, {0x5021, 0});
         writer.Write(reinterpret_cast<const uint8_t*>(data.data()), data.size());

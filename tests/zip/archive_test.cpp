@@ -32,7 +32,7 @@ struct Entry {
 
 void WriteArchive(const std::string& path, const std::vector<Entry>& entries, bool seekable = true,
                   const std::string& comment = "") {
-  ArchiveWriter writer(PkgFile::Open(path, kModeWrite | kModeTruncate, seekable));
+  ArchiveWriter writer(OpenDiskFile(path, kModeWrite | kModeTruncate, seekable));
   for (const Entry& e : entries) {
     writer.Begin(e.name, e.method, {0x5021, 0x1234}, e.data.size());
     writer.Write(reinterpret_cast<const uint8_t*>(e.data.data()), e.data.size());
@@ -41,7 +41,7 @@ void WriteArchive(const std::string& path, const std::vector<Entry>& entries, bo
   writer.Commit(comment);
 }
 
-std::string ReadBack(const std::shared_ptr<PkgFile>& file, const CentralHeader& header) {
+std::string ReadBack(const std::shared_ptr<IPkgFSFile>& file, const CentralHeader& header) {
   std::string out;
   ReadEntry(file, header, [&](const uint8_t* data, size_t size) {
     out.append(reinterpret_cast<const char*>(data), size);
@@ -49,8 +49,8 @@ std::string ReadBack(const std::shared_ptr<PkgFile>& file, const CentralHeader& 
   return out;
 }
 
-Directory Open(const std::string& path, std::shared_ptr<PkgFile>* keep = nullptr) {
-  auto file = PkgFile::Open(path, kModeRead);
+Directory Open(const std::string& path, std::shared_ptr<IPkgFSFile>* keep = nullptr) {
+  auto file = OpenDiskFile(path, kModeRead);
   if (!IsPackage(*file)) Raise(20);
   Directory directory = ReadDirectory(*file);
   if (keep) *keep = file;
@@ -95,7 +95,7 @@ TEST(ZipArchive, MethodsFlagsAndAttributesFollowTheEntry) {
   TempFolder folder;
   const std::string text(20000, 'x');
   WriteArchive(folder / "a.zip", {{"t.txt", text, 8}, {"empty", "", 8}, {"docs/", "", 8}});
-  std::shared_ptr<PkgFile> file;
+  std::shared_ptr<IPkgFSFile> file;
   const Directory d = Open(folder / "a.zip", &file);
   ASSERT_EQ(d.entries.size(), 3u);
   EXPECT_EQ(d.entries[0].flags, 0x0802);
@@ -114,7 +114,7 @@ TEST(ZipArchive, AnUnseekableTargetGetsDataDescriptors) {
   WriteArchive(folder / "a.zip",
                {{"a", std::string(3000, 'a'), 8}, {"e", "", 8}, {"s", "stored", 0}}, false);
   const std::string b = ReadFile(folder / "a.zip");
-  std::shared_ptr<PkgFile> file;
+  std::shared_ptr<IPkgFSFile> file;
   const Directory d = Open(folder / "a.zip", &file);
   for (const CentralHeader& h : d.entries) {
     EXPECT_TRUE(h.flags & kFlagDescriptor) << h.name;
@@ -132,7 +132,7 @@ TEST(ZipArchive, AnUnseekableTargetGetsDataDescriptors) {
 TEST(ZipArchive, AnUnseekableTargetWithoutDescriptorsGetsWhatIsKnown) {
   TempFolder folder;
   const auto write = [&](const std::string& name, uint16_t method, uint32_t local_crc) {
-    ArchiveWriter writer(PkgFile::Open(folder / name, kModeWrite | kModeTruncate, false));
+    ArchiveWriter writer(OpenDiskFile(folder / name, kModeWrite | kModeTruncate, false));
     writer.SetPolicies(3, local_crc);
     writer.Begin("s", method, {0x5021, 0x1234}, 6);
     writer.SetKnownCrc(
@@ -143,7 +143,7 @@ TEST(ZipArchive, AnUnseekableTargetWithoutDescriptorsGetsWhatIsKnown) {
   };
   write("known.zip", 0, 0);
   const std::string b = ReadFile(folder / "known.zip");
-  std::shared_ptr<PkgFile> file;
+  std::shared_ptr<IPkgFSFile> file;
   const Directory d = Open(folder / "known.zip", &file);
   ASSERT_EQ(d.entries.size(), 1u);
   EXPECT_FALSE(d.entries[0].flags & kFlagDescriptor);
@@ -175,7 +175,7 @@ TEST(ZipArchive, TheEndRecordIsFoundBehindLongCommentsAndAcrossChunks) {
   TempFolder folder;
   for (const size_t size : {size_t{65000}, size_t{4096 - 22 + 2}, size_t{1}}) {
     WriteArchive(folder / "a.zip", {{"a.txt", "alpha", 8}}, true, std::string(size, 'c'));
-    std::shared_ptr<PkgFile> file;
+    std::shared_ptr<IPkgFSFile> file;
     const Directory d = Open(folder / "a.zip", &file);
     EXPECT_EQ(d.comment.size(), size);
     ASSERT_EQ(d.entries.size(), 1u);
@@ -244,7 +244,7 @@ TEST(ZipArchive, InflationStopsAtTheRecordedSize) {
   // The headers say 1000 bytes; the data inflates to 100000.
   b.replace(central + 24, 4, std::string{char(0xE8), char(0x03), 0, 0});
   WriteFile(folder / "bomb.zip", b);
-  std::shared_ptr<PkgFile> file;
+  std::shared_ptr<IPkgFSFile> file;
   const Directory d = Open(folder / "bomb.zip", &file);
   size_t handed = 0;
   EXPECT_EQ(CodeOf([&] {
@@ -265,14 +265,14 @@ TEST(ZipArchive, CopiesKeepTheCompressedBytes) {
   TempFolder folder;
   WriteArchive(folder / "a.zip", {{"a.txt", std::string(5000, 'q'), 8}, {"b", "bee", 0}}, true,
                "note");
-  std::shared_ptr<PkgFile> source;
+  std::shared_ptr<IPkgFSFile> source;
   const Directory d = Open(folder / "a.zip", &source);
   {
-    ArchiveWriter writer(PkgFile::Open(folder / "b.zip", kModeWrite | kModeTruncate));
+    ArchiveWriter writer(OpenDiskFile(folder / "b.zip", kModeWrite | kModeTruncate));
     writer.Copy(*source, d.entries[0]);
     writer.Commit(d.comment);
   }
-  std::shared_ptr<PkgFile> copy;
+  std::shared_ptr<IPkgFSFile> copy;
   const Directory c = Open(folder / "b.zip", &copy);
   ASSERT_EQ(c.entries.size(), 1u);
   EXPECT_EQ(c.comment, "note");
@@ -297,9 +297,9 @@ TEST(ZipArchive, NamesWithoutTheUtf8FlagAreCodePage437) {
 TEST(PackageException, MessagesComeFromTheTable) {
   EXPECT_STREQ(PackageException(21).what(), "PKGLIB SAMPLE ERROR MESSAGE: Package Entry not found");
   EXPECT_STREQ(PackageException(60).what(), "PKGLIB SAMPLE ERROR MESSAGE: UNKNOWN Error Code");
-  EXPECT_EQ(CodeOf([] { PkgFile::Open("/nonexistent/x", kModeRead); }), kSystemErrorCode);
-  EXPECT_EQ(CodeOf([] { PkgFile::Open("/tmp/x", kModeAtEnd); }), 23);
-  EXPECT_EQ(CodeOf([] { PkgFile::Open("/tmp/x", kModeTruncate); }), 23);
+  EXPECT_EQ(CodeOf([] { OpenDiskFile("/nonexistent/x", kModeRead); }), kSystemErrorCode);
+  EXPECT_EQ(CodeOf([] { OpenDiskFile("/tmp/x", kModeAtEnd); }), 23);
+  EXPECT_EQ(CodeOf([] { OpenDiskFile("/tmp/x", kModeTruncate); }), 23);
 }
 
 }  // namespace

@@ -22,27 +22,46 @@ TEST(HexStrings, ValuesAreTheirBytesInMemoryOrder) {
   EXPECT_EQ(&GetHexStrings(), &GetHexStrings());
 }
 
-TEST(BaseFileSystem, TemporaryFilesAreNewPrivateAndNamedInTurn) {
-  BaseFileSystem& system = GetBaseFileSystem();
-  TempFile one = system.CreateTempFile();
-  TempFile two = system.CreateTempFile();
-  const std::string base = one.name.substr(one.name.rfind('/') + 1);
+TEST(BasePkgFileSystem, TemporaryFilesAreNewPrivateAndNamedInTurn) {
+  BasePkgFileSystem& system = GetBaseFileSystem();
+  const auto one = system.CreateTempFile();
+  const auto two = system.CreateTempFile();
+  const std::string first = one->GetName()->GetText(), second = two->GetName()->GetText();
+  const std::string base = first.substr(first.rfind('/') + 1);
   EXPECT_EQ(base.substr(0, 3), "ucf");
-  EXPECT_EQ(one.name.substr(0, one.name.size() - 4), two.name.substr(0, two.name.size() - 4));
-  EXPECT_NE(one.name, two.name);
+  EXPECT_EQ(first.substr(0, first.size() - 4), second.substr(0, second.size() - 4));
+  EXPECT_NE(first, second);
+  EXPECT_EQ(one->OpenMode(), kModeRead | kModeWrite | kModeTruncate);
+  EXPECT_EQ(&one->GetFileSystem(), &system);
+  EXPECT_EQ(&one->GetName()->GetFileSystem(), &system);
+  EXPECT_EQ(one->GetCapabilities(), 31u);
+  EXPECT_TRUE(one->CanSeek());
   struct stat info {};
-  ASSERT_EQ(stat(one.name.c_str(), &info), 0);
+  ASSERT_EQ(stat(first.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  one.file->Write("abc", 3);
-  one.file->Seek(0, SeekFrom::kStart);
+  one->Write("abc", 3);
+  one->Seek(0, SeekFrom::kStart);
   char back[3];
-  EXPECT_EQ(one.file->Read(back, 3), 3u);
+  EXPECT_EQ(one->Read(back, 3), 3u);
   EXPECT_EQ(std::string(back, 3), "abc");
-  for (TempFile* file : {&one, &two}) {
-    file->file->Close();
-    BaseFileSystem::RemoveFile(file->name);
-    EXPECT_NE(stat(file->name.c_str(), &info), 0);
+  one->Close();
+
+  // A file opened again by its name sees what was written.
+  const auto again = system.OpenFile(system.MakeFileName(first), kModeRead);
+  EXPECT_EQ(again->Read(back, 3), 3u);
+  EXPECT_EQ(again->GetName()->GetText(), first);
+  again->Close();
+  two->Close();
+  for (const auto& file : {one, two}) {
+    system.RemoveFile(*file->GetName());
+    EXPECT_NE(stat(file->GetName()->GetText().c_str(), &info), 0);
   }
+  // An unseekable file says so through its capabilities.
+  const auto pipe = OpenDiskFile(first, kModeWrite | kModeTruncate, false);
+  EXPECT_FALSE(pipe->CanSeek());
+  EXPECT_EQ(pipe->GetCapabilities(), 27u);
+  pipe->Close();
+  system.RemoveFile(*pipe->GetName());
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ class NavigatorTest : public testing::Test {
   std::unique_ptr<NavDoc> Open(const Files& files, const std::string& locale = "en_US",
                                const std::string& file = "t.nav") {
     {
-      zip::ArchiveWriter writer(PkgFile::Open(folder_ / file, kModeWrite | kModeTruncate));
+      zip::ArchiveWriter writer(OpenDiskFile(folder_ / file, kModeWrite | kModeTruncate));
       for (const auto& [name, data] : files) {
         writer.Begin(name, name == "mimetype" ? 0 : 8, {0x5021, 0});
         writer.Write(reinterpret_cast<const uint8_t*>(data.data()), data.size());

@@ -29,7 +29,7 @@ struct Entry {
 };
 
 void WriteArchive(const std::string& path, const std::vector<Entry>& entries) {
-  ArchiveWriter writer(PkgFile::Open(path, kModeWrite | kModeTruncate));
+  ArchiveWriter writer(OpenDiskFile(path, kModeWrite | kModeTruncate));
   for (const Entry& e : entries) {
     writer.Begin(e.name, e.method, {0x5021, 0x1234}, e.data.size());
     writer.Write(reinterpret_cast<const uint8_t*>(e.data.data()), e.data.size());
@@ -108,6 +108,29 @@ TEST(ZipPackage, UpdatesToATargetCopyUnchangedEntriesAndDropDeletedOnes) {
   EXPECT_EQ(keep->Read(), std::string(3000, 'k'));
   EXPECT_EQ(out->GetFile("change.txt", true)->Read(), "new bytes");
   EXPECT_EQ(out->GetFile("added.txt", true)->Read(), "added");
+}
+
+TEST(ZipPackage, AnEntryReleasedByAllItsHoldersLeavesThePackageUnlessItChanged) {
+  TempFolder folder;
+  WriteArchive(folder / "in.zip", {{"mimetype", "t/x", 0}, {"a.txt", "aaaa", 0}});
+  auto package = ZipPackage::Open(folder / "in.zip", kModeRead);
+  const auto a = package->GetFile("a.txt", true);
+  EXPECT_EQ(a->AddRef(), 2u);
+  EXPECT_EQ(a->Release(), 1u);
+  EXPECT_EQ(package->GetFile("a.txt", true), a);
+  EXPECT_EQ(a->Release(), 0u);
+  EXPECT_EQ(a->Release(), 0u);
+  const auto again = package->GetFile("a.txt", true);
+  EXPECT_NE(again, a);
+  EXPECT_EQ(again->Read(), "aaaa");
+  EXPECT_EQ(CodeOf([&] { a->Read(); }), 24);
+
+  // Changes stay with the package until they are written.
+  again->Write("new");
+  EXPECT_EQ(again->Release(), 0u);
+  EXPECT_EQ(package->GetFile("a.txt", true), again);
+  package->SaveAs(folder / "out.zip", kModeWrite | kModeTruncate);
+  EXPECT_EQ(ZipPackage::Open(folder / "out.zip", kModeRead)->GetFile("a.txt", true)->Read(), "new");
 }
 
 TEST(ZipPackage, InPlaceUpdatesKeepUnchangedEntriesWhereTheyAre) {
@@ -430,7 +453,6 @@ TEST(PackageStreams, ARawReadGivesTheBytesAsTheArchiveHoldsThem) {
   EXPECT_EQ(ReadSome(*package->GetFile("b.txt", true)->OpenStream(kModeRead, true), 10), "b");
 
   // Written back raw into an update, the bytes keep the entry's CRC-32 and sizes.
-  EXPECT_EQ(CodeOf([&] { a->OpenStream(kModeWrite, true); }), 19);  // no update
   {
     auto again = ZipPackage::Open(path, kModeRead | kModeWrite);
     again->BeginUpdate(folder / "out.zip", kModeWrite | kModeTruncate);
@@ -447,6 +469,48 @@ TEST(PackageStreams, ARawReadGivesTheBytesAsTheArchiveHoldsThem) {
   EXPECT_EQ(out->GetFile("a.txt", true)->GetCompressedSize(), a->GetCompressedSize());
   a->Write("changed");
   EXPECT_EQ(CodeOf([&] { a->OpenStream(kModeRead, true); }), 19);
+}
+
+TEST(PackageStreams, RawBytesWrittenOutsideAnUpdateWaitInTheEntry) {
+  TempFolder folder;
+  const std::string path = folder / "p.zip";
+  const std::string text(5000, 'x');
+  WriteArchive(path,
+               {{"mimetype", "t/x", 0}, {"a.txt", text, 8}, {"b.txt", std::string(5001, 'x'), 8}});
+  auto package = ZipPackage::Open(path, kModeRead | kModeWrite);
+  const auto a = package->GetFile("a.txt", true);
+  const uint32_t crc = a->GetCRC();
+  const std::string raw = ReadSome(*a->OpenStream(kModeRead, true), 10000);
+  const std::string longer =
+      ReadSome(*package->GetFile("b.txt", true)->OpenStream(kModeRead, true), 10000);
+  {
+    const auto stream = a->OpenStream(kModeWrite, true);
+    WriteText(*stream, raw);
+    stream->Close();
+  }
+  EXPECT_TRUE(a->IsModified());
+  EXPECT_EQ(a->Read(), text);
+  EXPECT_EQ(ReadSome(*a->OpenStream(kModeRead), 10000), text);
+  EXPECT_EQ(ReadSome(*a->OpenStream(kModeRead, true), 10000), raw);
+  EXPECT_EQ(a->GetSize(), text.size());
+  EXPECT_EQ(a->GetCompressedSize(), raw.size());
+  EXPECT_EQ(a->GetCRC(), crc);
+  package->SaveAs(folder / "out.zip", kModeWrite | kModeTruncate);
+  auto out = ZipPackage::Open(folder / "out.zip", kModeRead);
+  const auto copied = out->GetFile("a.txt", true);
+  EXPECT_EQ(copied->Read(), text);
+  EXPECT_EQ(copied->GetCRC(), crc);
+  EXPECT_EQ(copied->GetCompressedSize(), raw.size());
+
+  // Raw bytes that do not inflate to the entry's size are refused when read; a new entry has no
+  // header for raw bytes to go under.
+  a->Write("no deflate data", true);
+  EXPECT_EQ(CodeOf([&] { a->Read(); }), 31);
+  a->Write(raw.substr(0, raw.size() / 2), true);
+  EXPECT_EQ(CodeOf([&] { a->Read(); }), 31);
+  a->Write(longer, true);
+  EXPECT_EQ(CodeOf([&] { a->Read(); }), 31);
+  EXPECT_EQ(CodeOf([&] { package->GetFile("new.txt", false)->OpenStream(kModeWrite, true); }), 19);
 }
 
 TEST(PackageStreams, WriteStreamsGoIntoTheUpdateOneAtATime) {

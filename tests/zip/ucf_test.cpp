@@ -5,8 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/thread.h"
 #include "support/files.h"
 #include "support/library.h"
+#include "zip/base_file_system.h"
 #include "zip/ks_pkg_file.h"
 #include "zip/package.h"
 #include "zip/package_error.h"
@@ -25,7 +27,7 @@ using test::TempFolder;
 void WritePackage(const std::string& path,
                   const std::vector<std::pair<std::string, std::string>>& entries,
                   uint16_t method = 8) {
-  zip::ArchiveWriter writer(PkgFile::Open(path, kModeWrite | kModeTruncate));
+  zip::ArchiveWriter writer(OpenDiskFile(path, kModeWrite | kModeTruncate));
   for (const auto& [name, data] : entries) {
     writer.Begin(name, name == "mimetype" ? 0 : method, {0x5021, 0});
     writer.Write(reinterpret_cast<const uint8_t*>(data.data()), data.size());
@@ -34,7 +36,8 @@ void WritePackage(const std::string& path,
   writer.Commit("");
 }
 
-std::shared_ptr<Package> OpenThroughDisk(const std::string& path, KSFileMode mode = kKSFileRead) {
+std::shared_ptr<zip::ZipPackage> OpenThroughDisk(const std::string& path,
+                                                 KSFileMode mode = kKSFileRead) {
   const KSFileSys disk = KSGetDefaultFileSys();
   KSPathName where =
       KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
@@ -45,7 +48,7 @@ std::shared_ptr<Package> OpenThroughDisk(const std::string& path, KSFileMode mod
 // A UCF path name of an entry, released at the end of the scope.
 class EntryPath {
  public:
-  EntryPath(std::shared_ptr<Package>& package, const char* entry)
+  EntryPath(std::shared_ptr<zip::ZipPackage>& package, const char* entry)
       : path_(
             KSFileSysCreatePathName(KSGetUCFFileSys(), KSAtomFromString("UCF"), &package, entry)) {}
   ~EntryPath() { KSFileSysReleasePathName(KSGetUCFFileSys(), path_); }
@@ -65,7 +68,7 @@ class UCF : public testing::Test {
   }
 
   TempFolder folder_;
-  std::shared_ptr<Package> package_;
+  std::shared_ptr<zip::ZipPackage> package_;
 };
 
 TEST_F(UCF, EntriesReadAndSeekAsFiles) {
@@ -136,13 +139,16 @@ TEST(UCFPackage, MimetypeMustBeStoredFirst) {
   } cases[] = {{"none.zip", 47}, {"late.zip", 46}};
   for (const auto& c : cases) {
     try {
-      Package::Open(PkgFile::Open(folder / c.file, kModeRead), true);
+      zip::GetZipPackageFactory().OpenPackage(folder / c.file, kModeRead, &UCFPolicies());
       ADD_FAILURE() << c.file;
     } catch (const PackageException& error) {
       EXPECT_EQ(error.Code(), c.code) << c.file;
     }
   }
 }
+
+std::string asserted;
+void NoteAssertion(const char*, int32_t, const char* expression) { asserted = expression; }
 
 // Writes gather in a buffer of 4096 bytes, and large ones go straight to the file: the bytes must
 // land at their offsets whatever moves the position in between.
@@ -153,7 +159,13 @@ TEST(KSPkgFile, BufferedWritesLandInPlace) {
   KSPathName where =
       KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
   const ScopeExit release([&] { KSFileSysReleasePathName(disk, where); });
-  const auto file = OpenKSPkgFile(disk, where, kModeRead | kModeWrite | kModeTruncate);
+  KSPkgFileSystem& adapter = GetKSPkgFileSystem(disk);
+  const auto file =
+      adapter.OpenFile(MakeKSPkgFSFileName(disk, where), kModeRead | kModeWrite | kModeTruncate);
+  EXPECT_EQ(file->OpenMode(), kModeRead | kModeWrite);  // creating is no mode the file keeps
+  EXPECT_EQ(&file->GetFileSystem(), &adapter);
+  EXPECT_EQ(file->GetName()->GetText(), path);
+  EXPECT_TRUE(file->CanSeek());
   const std::string a(3000, 'a'), b(3000, 'b'), c(100, 'c');
   file->Write(a.data(), a.size());
   file->Write(b.data(), b.size());
@@ -171,6 +183,17 @@ TEST(KSPkgFile, BufferedWritesLandInPlace) {
   file->Close();
   const std::string written = test::ReadFile(path);
   EXPECT_EQ(written, a.substr(0, 10) + "XY" + a.substr(12) + b + c);
+
+  // It opens existing files only, and a second close reports and does nothing.
+  EXPECT_RAISES(kErrMethodUnavailable, adapter.CreateTempFile());
+  EXPECT_RAISES(kErrMethodUnavailable, adapter.MakeFileName(path));
+  EXPECT_RAISES(kErrMethodUnavailable, adapter.RemoveFile(*MakeKSPkgFSFileName(disk, where)));
+  EXPECT_RAISES(kErrBadParameter, adapter.OpenFile(GetBaseFileSystem().MakeFileName(path), 1));
+  asserted.clear();
+  const KSAssertHook hook = std::exchange(current_thread->globals->assert_hook, NoteAssertion);
+  file->Close();
+  current_thread->globals->assert_hook = hook;
+  EXPECT_EQ(asserted, "shouldClose && isOpen");
 }
 
 TEST(KSPkgFile, EachFileSystemHasOneAdapterForAllThreads) {

@@ -49,7 +49,8 @@ const char kZipUsage[] =
 
 namespace {
 
-using pkg::PkgFile;
+using pkg::IPkgFSFile;
+using pkg::OpenDiskFile;
 using pkg::zip::ArchiveWriter;
 using pkg::zip::CentralHeader;
 using pkg::zip::Directory;
@@ -67,8 +68,8 @@ struct Source {
   uint64_t size = 0;
 };
 
-std::shared_ptr<PkgFile> OpenPackage(const std::string& path, int mode, Directory& directory) {
-  auto file = PkgFile::Open(path, mode);
+std::shared_ptr<IPkgFSFile> OpenPackage(const std::string& path, int mode, Directory& directory) {
+  auto file = OpenDiskFile(path, mode);
   if (!pkg::zip::IsPackage(*file)) pkg::Raise(20);
   directory = pkg::zip::ReadDirectory(*file);
   return file;
@@ -118,7 +119,7 @@ std::vector<Source> ReadSources(const std::vector<std::string>& pairs) {
 void WriteSource(ArchiveWriter& writer, const Source& source, uint16_t method) {
   writer.Begin(source.name, method, pkg::zip::StampAt(std::time(nullptr)), source.size);
   if (!source.path.empty()) {
-    auto in = PkgFile::Open(source.path, pkg::kModeRead);
+    auto in = OpenDiskFile(source.path, pkg::kModeRead);
     std::vector<uint8_t> block(
         static_cast<size_t>(std::min<uint64_t>(kCopyBlock, source.size + 1)));
     while (const size_t got = in->Read(block.data(), block.size())) writer.Write(block.data(), got);
@@ -134,7 +135,7 @@ int Create(const Arguments& args) {
   const std::vector<Source> sources = ReadSources({operands.begin() + 1, operands.end()});
   const uint16_t method = args.Has("--stored") ? 0 : 8;
   ArchiveWriter writer(
-      PkgFile::Open(operands[0], pkg::kModeWrite | pkg::kModeTruncate, !args.Has("--unseekable")));
+      OpenDiskFile(operands[0], pkg::kModeWrite | pkg::kModeTruncate, !args.Has("--unseekable")));
   if (const std::string* type = args.Value("--mimetype")) {
     writer.Begin("mimetype", 0, pkg::zip::StampAt(std::time(nullptr)), type->size());
     writer.Write(reinterpret_cast<const uint8_t*>(type->data()), type->size());
@@ -192,7 +193,7 @@ void CatThroughUCF(const std::string& path, const std::string& name) {
         KSFileSysCreatePathName(disk, KSAtomFromString("Cstring"), path.c_str(), nullptr);
     Require(where != nullptr, kErrFileNotFound);
     const ScopeExit release_where([&] { KSFileSysReleasePathName(disk, where); });
-    std::shared_ptr<pkg::Package> package = pkg::UCFOpenPackage(disk, where, kKSFileRead);
+    std::shared_ptr<pkg::zip::ZipPackage> package = pkg::UCFOpenPackage(disk, where, kKSFileRead);
     const KSFileSys ucf = pkg::KSGetUCFFileSys();
     KSPathName entry =
         KSFileSysCreatePathName(ucf, KSAtomFromString("UCF"), &package, name.c_str());
@@ -372,7 +373,7 @@ int Update(const Arguments& args) {
     Directory directory;
     auto source = OpenPackage(path, pkg::kModeRead, directory);
     for (const std::string& name : deletes) gone.insert(Find(directory, name).path);
-    ArchiveWriter writer(PkgFile::Open(*to, pkg::kModeWrite | pkg::kModeTruncate));
+    ArchiveWriter writer(OpenDiskFile(*to, pkg::kModeWrite | pkg::kModeTruncate));
     for (const CentralHeader& e : directory.entries) {
       if (!gone.count(e.path)) writer.Copy(*source, e);
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "attachments/embedded_file.h"
+#include "attachments/file_system/items.h"
 #include "document/document.h"
 #include "document/open.h"
 #include "io/files/file_entries.h"
@@ -159,6 +160,8 @@ void WriteBack(PDDoc container, const EmbeddedPath& path) {
   const KSErrorCode closed = KSFileClose(source);
   RaiseIfError(code);
   RaiseIfError(closed);
+  TouchParent(container, path.text.empty() ? FileText(container, path.levels.back()).value_or(u"")
+                                           : path.text);
 }
 
 TemporaryFileRef NewCopyPlace(CosObj spec) {

@@ -45,12 +45,6 @@ void SetNow(PDFolder folder, bool created) {
   });
 }
 
-void TouchParent(PDDoc doc, std::u16string_view text) {
-  const std::u16string parent = ParentText(text);
-  if (parent.empty()) return;
-  if (const CosDict folder = FolderAt(doc, parent)) SetNow(CosObj(folder), false);
-}
-
 PDDoc OpenUnblocked(const EmbeddedPath& path) {
   const PDDoc doc = ContainerDoc(path);
   Require(doc && !Blocked(doc), kErrFileGeneral);
@@ -116,6 +110,8 @@ void RenameFolder(EmbeddedPath& old_path, EmbeddedPath& new_path) {
   const PDDoc doc = OpenUnblocked(old_path);
   const CosDict folder = FolderAt(doc, old_path.text);
   Require(static_cast<bool>(folder), kErrFileNotFound);
+  // A folder moves within its portfolio only; the new text means nothing in another document.
+  Require(ContainerDoc(new_path) == doc, kErrFileGeneral);
   const CosDict new_parent = FolderAt(doc, ParentText(new_path.text));
   Require(static_cast<bool>(new_parent), kErrFileNotFound);
   // Below itself the folder would be cut off from the root; onto an ancestor, the removal of the
@@ -135,6 +131,12 @@ void RenameFolder(EmbeddedPath& old_path, EmbeddedPath& new_path) {
 }
 
 }  // namespace
+
+void TouchParent(PDDoc doc, std::u16string_view text) {
+  const std::u16string parent = ParentText(text);
+  if (parent.empty()) return;
+  if (const CosDict folder = FolderAt(doc, parent)) SetNow(CosObj(folder), false);
+}
 
 KSErrorCode CreateFolder(EmbeddedPath& path) {
   return Try([&] {

@@ -250,6 +250,7 @@ KSErrorCode RemoveFile(EmbeddedPath& path) {
       const CosObj spec = PDDocFindFileAttachment(doc, &record);
       if (PDFileAttachmentIsFileSpecDict(spec)) {
         if (last.name && !last.name->empty()) {
+          TouchParent(doc, TextOf(path));
           const PDNameTree tree = PDDocGetNameTree(doc, K().embedded_files);
           PDNameTreeRemove(tree, last.name->data(), static_cast<int32_t>(last.name->size()));
         } else {

@@ -47,6 +47,9 @@ class FolderIterator : public KSAlloc {
 };
 
 KSErrorCode ItemProps(EmbeddedPath& path, KSFileSysItemProps props);
+// Gives the portfolio folder that holds the item of `text`, when there is one, the time now as
+// its modification date.
+void TouchParent(PDDoc doc, std::u16string_view text);
 // The path of the item of `kind` with the same name and parent; null when it has no name.
 PathPtr ChangeKind(EmbeddedPath& path, Kind kind);
 KSErrorCode RemoveFile(EmbeddedPath& path);

@@ -11,6 +11,7 @@
 #include "attachments/file_system/items.h"
 #include "attachments/file_system/permissions.h"
 #include "document/document.h"
+#include "io/files/record_procs.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/function_ref.h"
@@ -27,17 +28,15 @@ namespace {
 constexpr uint64_t kFilePosLimit = 0xFFFFFFFF;
 
 OpenFile* AsFile(KSMDFile file) { return reinterpret_cast<OpenFile*>(file); }
-KSMDFile AsMDFile(OpenFile* file) { return reinterpret_cast<KSMDFile>(file); }
 
 EmbeddedPath* Checked(KSPathName path) { return EmbeddedPath::Of(path); }
 
 KSPathName Hand(PathPtr path) { return path ? path.release()->Handle() : nullptr; }
 
 KSErrorCode OpenProc(KSPathName path, KSFileMode mode, KSMDFile* result) {
-  if (result) *result = nullptr;
-  return Try([&] {
-    Require(path && result, kErrBadParameter);
-    *result = AsMDFile(Open(*Checked(path), mode).release());
+  return HandOutFile(result, [&] {
+    Require(path, kErrBadParameter);
+    return Open(*Checked(path), mode);
   });
 }
 
@@ -132,12 +131,6 @@ KSErrorCode NameProc(KSPathName path, char* name, int32_t size) {
     name[std::clamp(length, 0, size - 1)] = '\0';
   });
 }
-
-// Which file system made each platform path handed out, per thread.
-struct PlatformPaths {
-  static constexpr Layer kLayer = Layer::kWords;
-  Vector<std::pair<KSPlatformPath, KSFileSys>> made;
-};
 
 KSErrorCode AcquirePlatformProc(KSPathName path, KSAtom type, KSPlatformPath* result) {
   if (result) *result = nullptr;
@@ -458,6 +451,11 @@ void RequireOut(const void* doc, KSFileSys* fs, KSPathName* path) {
 }
 
 }  // namespace
+
+PlatformPaths::~PlatformPaths() {
+  // What the host did not give back goes with the thread, through the file system that made it.
+  for (const auto& [platform, owner] : made) KSFileSysReleasePlatformPath(owner, platform);
+}
 
 KSFileSys FileSys() { return &kRecord; }
 bool IsOurs(KSFileSys fs) { return fs == &kRecord; }

@@ -2,11 +2,26 @@
 // as files and folders of a disk.
 #pragma once
 
+#include <utility>
+
+#include "runtime/containers.h"
 #include "runtime/function_ref.h"
+#include "runtime/slots.h"
 #include "zolf/attachments.h"
 #include "zolf/file_sys_record.h"
 
 namespace zolf::attachments::fs {
+
+// Which file system made each platform path handed out, per thread; those still held when the
+// thread shuts down are released.
+struct PlatformPaths {
+  static constexpr Layer kLayer = Layer::kWords;
+  PlatformPaths() = default;
+  PlatformPaths(const PlatformPaths&) = delete;
+  PlatformPaths& operator=(const PlatformPaths&) = delete;
+  ~PlatformPaths();
+  Vector<std::pair<KSPlatformPath, KSFileSys>> made;
+};
 
 // Registers the record with this thread's file layer.
 void RegisterFileSys();
