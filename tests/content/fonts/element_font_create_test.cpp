@@ -8,6 +8,7 @@
 #include "glyphs/font_set.h"
 #include "glyphs/program_font.h"
 #include "runtime/atoms.h"
+#include "support/files.h"
 #include "zolf/content_fonts.h"
 #include "zolf/stream.h"
 #include "zolf/sys_encoding.h"
@@ -598,6 +599,44 @@ TEST_F(ElementFontCreateTest, Type1ProgramsGoInAsCFF) {
   ASSERT_NE(all, nullptr);
   EXPECT_FALSE(all->LoadOutline(face->GlyphOfName("Z")).empty());
   EXPECT_GT(whole.size(), subset.size());
+}
+
+// A Type 1 program found in a font folder under the name its cleartext gives it, not its file's.
+TEST_F(ElementFontCreateTest, Type1ProgramsOfAFontFolderGoInAsCFF) {
+  std::string program = ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  ASSERT_FALSE(program.empty());
+  const std::string old_name = "/FontName /NimbusSans-Regular def";
+  const size_t at = program.find(old_name);
+  ASSERT_NE(at, std::string::npos);
+  program.replace(at, old_name.size(), "/FontName /ZolfSansCopy def");
+  const TempFolder folder;
+  WriteFile(folder / "copy.t1", program);
+  const Ref<GXFontSet> previous(PDSysFontGetFontContext());
+  const Ref<GXFontSet> context = MakeRef<GXFontSet>();
+  context->AddDirectory(String(folder.path()));
+  ASSERT_EQ(PDSysFontSetFontContext(context.get()), 0);
+
+  const PDSysFont found = Find("ZolfSansCopy");
+  ASSERT_NE(found, nullptr);
+  const PDEFont font =
+      PDEFontCreateFromSysFontInCosDoc(found, kPDEFontCreateEmbedded | kPDEFontCreateSubset, cos_);
+  Show(font, "Zolf");
+  PDEFontEmbedNow(font, cos_);
+  const CosObj dict = PDEFontGetCosObj(font);
+  EXPECT_EQ(NameOf(Get(dict, "Subtype")), "Type1");
+  const std::string base = NameOf(Get(dict, "BaseFont"));
+  EXPECT_EQ(base.size(), 19u);
+  EXPECT_EQ(base.substr(6), "+ZolfSansCopy");
+  const CosObj file = Get(Get(dict, "FontDescriptor"), "FontFile3");
+  EXPECT_EQ(NameOf(Get(CosStreamDict(file), "Subtype")), "Type1C");
+  const std::string cff = Decoded(file);
+  const Ref<Face> written = Face::FromBytes(Bytes(cff.begin(), cff.end()));
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(std::string_view(written->info().names.postscript), "ZolfSansCopy");
+  EXPECT_FALSE(written->LoadOutline(written->GlyphOfName("Z")).empty());
+  EXPECT_TRUE(written->LoadOutline(written->GlyphOfName("A")).empty());
+  PDERelease(reinterpret_cast<PDEObject>(font));
+  ASSERT_EQ(PDSysFontSetFontContext(previous.get()), 0);
 }
 
 // A face of two glyphs whose "A" is 600 units wide at weight 400 and 900 at weight 900; made by
