@@ -283,6 +283,8 @@ FontTechnology Face::technology() const {
 
 int32_t Face::faces_in_file() const { return static_cast<int32_t>(face_->num_faces); }
 
+int32_t Face::named_instances() const { return static_cast<int32_t>(face_->style_flags >> 16); }
+
 bool Face::HasCmap(int platform, int encoding) const {
   for (const FT_CharMap map :
        std::span(face_->charmaps, static_cast<size_t>(face_->num_charmaps))) {
@@ -501,6 +503,26 @@ Vector<float> Face::DefaultDesign() const {
   }
   for (FT_UInt i = 0; i < variations->num_axis; ++i) {
     design.push_back(static_cast<float>(variations->axis[i].def) / 65536.0f);
+  }
+  FT_Done_MM_Var(library_, variations);
+  return design;
+}
+
+Vector<float> Face::Design() const {
+  Vector<float> design;
+  const std::lock_guard lock(mutex_);
+  FT_MM_Var* variations = nullptr;
+  if (!FT_HAS_MULTIPLE_MASTERS(face_) || FT_Get_MM_Var(face_, &variations) != FT_Err_Ok) {
+    return design;
+  }
+  const FT_UInt axes = variations->num_axis;
+  Vector<FT_Fixed> coordinates(axes);
+  if (FT_Get_Var_Design_Coordinates(face_, axes, coordinates.data()) == FT_Err_Ok) {
+    for (const FT_Fixed value : coordinates) design.push_back(static_cast<float>(value) / 65536.0f);
+  } else {
+    for (FT_UInt i = 0; i < axes; ++i) {
+      design.push_back(static_cast<float>(variations->axis[i].def) / 65536.0f);
+    }
   }
   FT_Done_MM_Var(library_, variations);
   return design;

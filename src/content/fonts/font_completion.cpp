@@ -308,8 +308,9 @@ Bytes FontProgram(const _t_PDSysFont& sys_font, const Vector<GlyphID>& glyphs, b
   const FontSource source{sys_font.file->path.c_str(), sys_font.file->index};
   std::optional<Bytes> program;
   // A variable face's instance is written pinned at its design vector, all of it when no subset
-  // was asked for.
-  const bool instance = !sys_font.default_instance && !sys_font.design.empty();
+  // was asked for: the caller's instance, or the named one that the face was found as.
+  const Vector<float> design = face ? face->Design() : Vector<float>();
+  const bool instance = !design.empty() && design != face->DefaultDesign();
   if (subset || instance) {
     Vector<GlyphID> list = glyphs;
     if (!subset) {
@@ -320,8 +321,7 @@ Bytes FontProgram(const _t_PDSysFont& sys_font, const Vector<GlyphID>& glyphs, b
     }
     list.push_back(0);
     SubsetOptions options;
-    if (instance)
-      options.design = std::span<const float>(sys_font.design.data(), sys_font.design.size());
+    if (instance) options.design = std::span<const float>(design.data(), design.size());
     program = WriteSubset(source, std::span<const GlyphID>(list.data(), list.size()), options);
     if (program && cff) program = ReadCFFTable(ByteSpan(program->data(), program->size()));
   } else {

@@ -698,6 +698,31 @@ TEST_F(ElementFontCreateTest, VariableFacesAreFoundWithTheirDesignVector) {
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(count, 1u);
   EXPECT_EQ(design[0], 400 << 16);
+
+  // A named instance is found by its own name, with its own design vector, and goes in pinned
+  // there: "A" is 600 + 300 * (700 - 400) / (900 - 400) units wide.
+  attrs.name = Intern("ZolfVariable-Bold");
+  EXPECT_EQ(PDFindSysFont(&attrs, sizeof attrs, 0), nullptr);
+  count = 0;
+  const PDSysFont bold = PDFindSysFontEx(&attrs, sizeof attrs, 0, design, &count);
+  ASSERT_NE(bold, nullptr);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(design[0], 700 << 16);
+  for (const uint32_t flags : {kPDEFontCreateSubset, kPDEFontCreateEmbedded}) {
+    SCOPED_TRACE(flags);
+    const Ref<_t_PDEFont> font = Ref<_t_PDEFont>::Adopt(
+        PDEFontCreateFromSysFontExInCosDoc(bold, flags, KSAtomNull, nullptr, cos_));
+    Show(font.get(), "A");
+    PDEFontEmbedNow(font.get(), cos_);
+    const CosObj dict = PDEFontGetCosObj(font.get());
+    const int32_t first = CosIntegerValue(Get(dict, "FirstChar"));
+    EXPECT_EQ(CosIntegerValue(CosArrayGet(Get(dict, "Widths"), 'A' - first)), 780);
+    const std::string program = Decoded(Get(Get(dict, "FontDescriptor"), "FontFile2"));
+    const Ref<Face> written = Face::FromBytes(Bytes(program.begin(), program.end()));
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->info().design_axes, 0u);
+    EXPECT_FLOAT_EQ(written->Advance(written->GlyphOfCode(CharMap::kUnicode, 'A')), 780);
+  }
   ASSERT_EQ(PDSysFontSetFontContext(previous.get()), 0);
 }
 
