@@ -1,5 +1,6 @@
 #include <string>
 
+#include "cmap/named_cmaps.h"
 #include "content/fixtures.h"
 #include "content/fonts/element_font.h"
 #include "content/fonts/font_library_entries.h"
@@ -181,6 +182,40 @@ TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {
   EXPECT_EQ(CosIntegerValue(Get(cid_font, "DW")), 1000);
   EXPECT_FALSE(Has(cid_font, "W"));
   EXPECT_TRUE(PDEFontIsMultiByte(font));
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+// A TrueType face's glyphs have no CIDs: under a CMap of character codes, each CID shows the
+// character that the collection gives it.
+TEST_F(ElementFontCreateTest, TrueTypeFacesShowTheCharactersOfCodePageCMaps) {
+  const PDSysFont sys = Find("IPAGothic");
+  ASSERT_NE(sys, nullptr);
+  const PDEFont font =
+      PDEFontCreateFromSysFontInCosDoc(sys, kPDEFontCreateEmbedded | kPDEFontCreateSubset, cos_);
+  const CosObj dict = PDEFontGetCosObj(font);
+  ASSERT_EQ(NameOf(Get(dict, "Encoding")), "90ms-RKSJ-H");
+  Show(font,
+       "\x82\xa0\x93\xfa"
+       "A");  // "あ日A" in Shift-JIS
+  PDEFontEmbedNow(font, cos_);
+  const CosObj cid_font = CosArrayGet(Get(dict, "DescendantFonts"), 0);
+  const std::string map = Decoded(Get(cid_font, "CIDToGIDMap"));
+  const Ref<PDCMap> cmap = PDCMapFindByName("90ms-RKSJ-H");
+  ASSERT_NE(cmap, nullptr);
+  const struct {
+    std::string_view code;
+    char32_t character;
+  } cases[] = {{"\x82\xa0", U'\u3042'}, {"\x93\xfa", U'\u65e5'}, {"A", U'A'}};
+  for (const auto& [code, character] : cases) {
+    SCOPED_TRACE(static_cast<uint32_t>(character));
+    const CMapCode mapped = cmap->Lookup(AsBytes(code));
+    ASSERT_EQ(mapped.kind, CMapValueKind::kCID);
+    const size_t at = 2 * size_t{mapped.value};
+    ASSERT_LT(at + 1, map.size());
+    const GlyphID glyph = static_cast<uint8_t>(map[at]) << 8 | static_cast<uint8_t>(map[at + 1]);
+    EXPECT_NE(glyph, kNotdefGlyph);
+    EXPECT_EQ(glyph, sys->face()->GlyphOfCode(CharMap::kUnicode, character));
+  }
   PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
