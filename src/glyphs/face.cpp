@@ -450,6 +450,37 @@ std::optional<GlyphOutline> Face::LoadUnscaledOutline(GlyphID glyph) const {
   return outline;
 }
 
+namespace {
+
+std::optional<Bytes> ReadPostScriptBytes(FT_Face face, PS_Dict_Keys key, FT_UInt index) {
+  const FT_Long size = FT_Get_PS_Font_Value(face, key, index, nullptr, 0);
+  if (size <= 0) return std::nullopt;
+  Bytes bytes(static_cast<size_t>(size));
+  if (FT_Get_PS_Font_Value(face, key, index, bytes.data(), size) != size) return std::nullopt;
+  bytes.pop_back();  // FreeType ends the copy with a zero byte.
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<Bytes> Face::Type1CharString(GlyphID glyph) const {
+  if (info_.format != ProgramFormat::kType1 || glyph >= info_.glyph_count) return std::nullopt;
+  const std::lock_guard lock(mutex_);
+  return ReadPostScriptBytes(face_, PS_DICT_CHAR_STRING, glyph);
+}
+
+std::optional<Bytes> Face::Type1Subroutine(uint32_t index) const {
+  if (info_.format != ProgramFormat::kType1) return std::nullopt;
+  const std::lock_guard lock(mutex_);
+  const FT_Long count = FT_Get_PS_Font_Value(face_, PS_DICT_NUM_SUBRS, 0, nullptr, 0);
+  FT_Int subrs = 0;
+  if (count <= 0 || FT_Get_PS_Font_Value(face_, PS_DICT_NUM_SUBRS, 0, &subrs, sizeof subrs) <= 0 ||
+      index >= static_cast<uint32_t>(subrs)) {
+    return std::nullopt;
+  }
+  return ReadPostScriptBytes(face_, PS_DICT_SUBR, index);
+}
+
 std::optional<PostScriptValues> Face::ReadPostScriptValues() const {
   if (info_.format != ProgramFormat::kType1) return std::nullopt;
   const std::lock_guard lock(mutex_);

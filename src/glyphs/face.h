@@ -153,6 +153,10 @@ class Face : public RefCounted {
   std::optional<GlyphOutline> LoadUnscaledOutline(GlyphID glyph) const;
   // Nullopt but for a Type 1 program.
   std::optional<PostScriptValues> ReadPostScriptValues() const;
+  // A Type 1 program's charstring of a glyph, and its subroutines, decrypted; nullopt for what it
+  // lacks, and for any other program.
+  std::optional<Bytes> Type1CharString(GlyphID glyph) const;
+  std::optional<Bytes> Type1Subroutine(uint32_t index) const;
   // The default coordinate of each design axis; empty without axes.
   Vector<float> DefaultDesign() const;
   // The coordinate of each design axis at which the face was opened: its named instance's, the
