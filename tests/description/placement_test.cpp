@@ -213,6 +213,31 @@ TEST_F(PlacementTest, FontDescriptions) {
   EXPECT_EQ(CPDFFont(CosValue::Int(3)).Font(), nullptr);
 }
 
+// A name as long as a file may hold is kept whole; a Type 0 font is named by its descendant.
+TEST_F(PlacementTest, FontNamesOfAnyLengthAndOfDescendants) {
+  const std::string long_name = "ABCDEFGH+" + std::string(118, 'x');
+  const PDDoc doc = Open(FlatPdf(
+      1, "p", "",
+      {"<</Type/Font/Subtype/Type1/BaseFont/" + long_name + ">>",
+       "<</Type/Font/Subtype/Type0/BaseFont/Top/Encoding/Identity-H/DescendantFonts[6 0 R]>>",
+       "<</Type/Font/Subtype/CIDFontType2/BaseFont/Down+Sans/CIDSystemInfo<</Registry(Adobe)"
+       "/Ordering(Japan1)/Supplement 4>>/FontDescriptor 7 0 R>>",
+       "<</Type/FontDescriptor/FontName/Down+Sans/Flags 4/FontBBox[0 0 1 1]/ItalicAngle 0"
+       "/Ascent 1/Descent 0/CapHeight 1/StemV 1>>"}));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const CPDFFont named(CosDocGetObjByID(cos, 4));
+  EXPECT_EQ(named.GetName(), long_name);
+  EXPECT_TRUE(named.Subset());  // any number of capitals makes a tag
+  const CPDFFont composite(CosDocGetObjByID(cos, 5));
+  EXPECT_EQ(composite.GetName(), "Down+Sans");
+  EXPECT_FALSE(composite.Subset());
+  CCosObj description;
+  composite.Describe(description);
+  const std::string text = Text(description.GetCosObj());
+  EXPECT_NE(text.find("/font_type (CIDFontType2)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Adobe-Japan1"), std::string::npos) << text;
+}
+
 TEST_F(PlacementTest, FontsFromPageContentFontsAndTheirSystemFamilies) {
   const PDDoc doc = Open(FlatPdf(
       1, "p", "",
