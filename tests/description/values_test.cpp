@@ -144,6 +144,26 @@ TEST_F(ValuesTest, DatesAndPatterns) {
       {{2009, 8, 7, 13, 5, 9, 0, 0, 0}, "\\d jHH tt", "d 13 pm"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatTimeRec(text, c.time, c.pattern), c.text);
+  // Every run length of each field; runs without a form write nothing.
+  const KSTimeRec time{2009, 8, 7, 13, 5, 9, 0, 0, 0};
+  const std::pair<const char*, const char*> runs[] = {
+      {"yyyy", "2009"}, {"y|yyy", "|"},     {"H:M:s", "13: 5: 9"}, {"HH:MM:ss", "13:05:09"},
+      {"hh", "01"},     {"dd/mm", "07/08"}, {"tt t", "pm p"},
+  };
+  for (const auto& [pattern, written] : runs) {
+    EXPECT_EQ(FormatTimeRec(text, time, pattern), written) << pattern;
+  }
+  EXPECT_EQ(FormatTimeRec(text, {2009, 8, 7, 0, 5, 0, 0, 0, 0}, "hh"), "00");
+  // The offset shows when it is not the machine's, when asked for with "z", or for "ZZ".
+  if (GetLocalUTCOffsetMinutes() / 30 == 0) {
+    EXPECT_EQ(FormatTimeRec(text, time, "[Z]"), "[]");
+    EXPECT_EQ(FormatTimeRec(text, time, "[ZZ]"), "[Z]");
+    EXPECT_EQ(FormatTimeRec(text, {2009, 8, 7, 13, 5, 9, 0, 0, -7}, "Z"), "-03'30'");
+  }
+  // A record that is no date leaves the date as it was.
+  CKSDate date(KSTimeRec{2024, 3, 5, 14, 3, 9, 0, 2, 0});
+  date.SetFromTimeRec(KSTimeRec{2024, 13, 1, 0, 0, 0, 0, 1, 0});
+  EXPECT_EQ(date.ToText(text), "5 March 2024 14:03:09 GMT");
 }
 
 TEST_F(ValuesTest, MatricesSplitAndComposeAgain) {
