@@ -184,6 +184,48 @@ TEST_F(PlacementTest, ErrorsGoToTheAttachedCollectorOnly) {
   EXPECT_EQ(reset.Fourth(), -1);
 }
 
+TEST_F(PlacementTest, DocumentsAnswerForTheirCatalogAndInfo) {
+  const std::string page = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Tag(p0)>>";
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/Lang<FEFF00640065>/AcroForm<</Fields[5 0 R]>>"
+                    "/StructTreeRoot<</K 6 0 R>>>>",
+                    "<</Type/Pages/Kids[3 0 R]/Count 1>>", page, "<</Title<FEFF00470072006F00DF>>>",
+                    "<</T(a)>>", "<</S/P>>"},
+                   "/Info 4 0 R"));
+  CPDFDoc wrapper(doc);
+  EXPECT_TRUE(wrapper.Borrowed());
+  EXPECT_EQ(wrapper.GetInfo("Title"), "Gro\xC3\x9F");
+  EXPECT_EQ(wrapper.GetInfo("Author"), "");
+  EXPECT_EQ(wrapper.GetLanguage(), "de");
+  EXPECT_TRUE(wrapper.HasFormFields());
+  EXPECT_TRUE(wrapper.HasStructureTree());
+  // Pages go where they are asked: index 0 first, a negative one before the first, and an
+  // appended one last.
+  const KSFixedRect box = Rect(0, 0, 20, 30);
+  for (const int32_t index : {0, -1}) {
+    const PDPage made = wrapper.CreatePage(box, index);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(PDPageGetNumber(made), 0);
+    PDPageRelease(made);
+  }
+  const PDPage last = wrapper.AppendPage(box);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(PDPageGetNumber(last), 3);
+  PDPageRelease(last);
+  EXPECT_EQ(Tags(doc), (Strings{"?", "?", "p0", "?"}));
+  {
+    const CPDFDoc copy(wrapper);
+    EXPECT_TRUE(copy.Borrowed());
+  }
+  EXPECT_EQ(PDDocGetNumPages(doc), 4);  // a copy never closes the document
+
+  const PDDoc bare = Open(FlatPdf(1, "p", "/AcroForm<</NeedAppearances true>>"));
+  EXPECT_RAISES(kErrExpectedArray, CPDFDoc(bare).HasFormFields());
+  EXPECT_FALSE(
+      CPDFDoc(Open(FlatPdf(1, "p", "/StructTreeRoot<</Type/StructTreeRoot>>"))).HasStructureTree());
+  EXPECT_EQ(CPDFDoc(bare).GetLanguage(), "");
+}
+
 TEST_F(PlacementTest, FontDescriptions) {
   const PDDoc doc = Open(
       FlatPdf(1, "p", "",
