@@ -73,7 +73,6 @@ void AppendReference(std::string& text, CosObj obj) {
   text += " R ";
 }
 
-// One top-level call's state: its depth, pretty flag and the objects open on the path.
 // The bytes of a string text from `at`, just after its "(", up to the ")" that balances it, and
 // the position after that ")". Parentheses inside are kept and counted; a backslash before a
 // parenthesis or a backslash stands for that character, and before anything else is kept with it.
@@ -112,6 +111,7 @@ bool ReadsBackUnescaped(std::string_view bytes) {
   return ReadLiteralString(text, 0, read) == text.size() && read == bytes;
 }
 
+// One top-level call's state: its depth, pretty flag and the objects open on the path.
 class Writer {
  public:
   Writer(std::string& text, const CosTextOptions& options)
