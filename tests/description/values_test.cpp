@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cos/objects/views.h"
@@ -63,6 +64,49 @@ TEST_F(ValuesTest, NumbersAnswerZeroForOtherTypesAndSaturate) {
   EXPECT_FALSE(CosObjIsNumber(kCosNullObj));
   EXPECT_EQ(CosObjCountEntries(CosDict::New(doc_)), 0);
   EXPECT_TRUE(CosObjIsEmpty(CosDict::New(doc_)));
+}
+
+TEST_F(ValuesTest, CountsNamesRectanglesAndSetters) {
+  const CosStream stream = CosStream::New(doc_, std::string_view("abc"));
+  EXPECT_EQ(CosObjCountEntries(stream), 1);
+  EXPECT_EQ(CosObjCountEntries(CosValue::Int(1)), 0);
+  std::vector<std::string> names;
+  CosObjCollectNames(
+      CosArray::New(doc_, {CosValue::Name(atoms::A), CosValue::Int(1), CosValue::Name(atoms::B)}),
+      names);
+  CosObjCollectNames(stream, names);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+  std::string data = "x";
+  EXPECT_EQ(CosStreamReadAll(stream, data), "xabc");
+
+  const KSFixedRect rect{kKSFixedOne, 4 * kKSFixedOne, 3 * kKSFixedOne, 2 * kKSFixedOne};
+  const CosObj array = CosNewRectArray(doc_, true, rect);
+  EXPECT_TRUE(CosValue(array).IsIndirect());
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(CosArrayGetFixedNumber(array, i), (i + 1) * kKSFixedOne);  // left bottom right top
+  }
+  const KSFixedRect back = CosArrayToFixedRect(array);
+  EXPECT_EQ(std::tuple(back.left, back.bottom, back.right, back.top),
+            std::tuple(rect.left, rect.bottom, rect.right, rect.top));
+  const CosObj matrix = CosNewMatrixArray(doc_, false, {1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(CosArrayGetFixedNumber(matrix, 5), 6);
+
+  const CosObj dict = CosDict::New(doc_);
+  CosDictPutBoolean(dict, "B", true);
+  CosDictPutInteger(dict, "I", -3, true);
+  CosDictPutNameFromString(dict, "N", "x y");
+  CosDictPutString(dict, "S", std::string_view("a\0b", 3));
+  EXPECT_TRUE(CosObjIsTrue(CosDict(dict).Get("B")));
+  EXPECT_FALSE(CosObjIsTrue(CosDict(dict).Get("I")));
+  EXPECT_TRUE(CosValue(CosDict(dict).Get("I")).IsIndirect());
+  EXPECT_EQ(CosDictGetInteger(dict, Intern("I")), -3);
+  EXPECT_EQ(CosDictGetKeyText(dict, "N"), "x y");
+  std::string text = "old";
+  EXPECT_EQ(CosDictGetTextByAtom(dict, Intern("Absent"), text), "");
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(CosDict(dict).Get("S").AsString().value_or(""), std::string_view("a\0b", 3));
+  EXPECT_EQ(CosStringToUTF8(String(std::string("\xFE\xFF\x00\xDF", 4))), "\xC3\x9F");
+  EXPECT_EQ(CosStringToUTF8(CosValue::Int(1)), "");
 }
 
 TEST_F(ValuesTest, SplitTextDropsEmptyParts) {
