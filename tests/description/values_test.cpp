@@ -146,6 +146,32 @@ TEST_F(ValuesTest, StreamTextIsEmptyTextOrADump) {
   EXPECT_EQ(wrapper.DataClass(), 1u);
 }
 
+TEST_F(ValuesTest, StreamFiltersAndTextForms) {
+  const CosStream plain = CosStream::New(doc_, std::string_view("a\nb\rc"));
+  std::string text;
+  EXPECT_EQ(CCosStream(plain).ReadText(text, 0, false, false, true), 5);
+  EXPECT_EQ(text, "a b c");
+  EXPECT_EQ(CCosStream(plain).ReadText(text, 0, false, true), 15);
+  EXPECT_EQ(text.substr(0, 6), "61 0A ");
+  const CosStream binary = CosStream::New(doc_, std::string_view("\x01\x02"));
+  EXPECT_EQ(CCosStream(binary).ReadText(text, 0, true), 2);
+  EXPECT_EQ(text, "\x01\x02");
+  // At most maxBytes, and never fewer than 16.
+  const CosStream long_one = CosStream::New(doc_, std::string_view(std::string(100, 'x')));
+  EXPECT_EQ(CCosStream(long_one).ReadText(text, 4), 16);
+
+  const CosStream filtered = CosStream::New(doc_, std::string_view("x"));
+  EXPECT_EQ(CCosStream(filtered).GetFilter(), kCosNullObj);
+  EXPECT_FALSE(CCosStream(filtered).HasFilter(CKSAtom("FlateDecode")));
+  const CosDict attributes = filtered.Attributes();
+  attributes.PutName("Filter", CosName(atoms::FlateDecode));
+  EXPECT_TRUE(CCosStream(filtered).HasFilter(CKSAtom("FlateDecode")));
+  EXPECT_FALSE(CCosStream(filtered).HasFilter(CKSAtom("DCTDecode")));
+  attributes.Put("Filter",
+                 CosArray::New(doc_, {CosValue::Name(atoms::A), CosValue::Name(atoms::DCTDecode)}));
+  EXPECT_TRUE(CCosStream(filtered).HasFilter(CKSAtom("DCTDecode")));
+}
+
 TEST_F(ValuesTest, SharedTextCopiesOnWrite) {
   CKSText one;
   one.SetPDText("first");
