@@ -280,6 +280,25 @@ TEST_F(PlacementTest, FontNamesOfAnyLengthAndOfDescendants) {
   EXPECT_NE(text.find("Adobe-Japan1"), std::string::npos) << text;
 }
 
+TEST(FontMetricsTest, DescribedInTheirOrder) {
+  const CosDoc doc = CosDocCreate(0);
+  PDFontMetricsRec metrics{};
+  metrics.fontBBox = {-kKSFixedOne, 900 * kKSFixedOne, 1000 * kKSFixedOne, -200 * kKSFixedOne};
+  metrics.missingWidth = 250;
+  metrics.stemV = 80;
+  metrics.ascent = 718;
+  metrics.descent = -207;
+  metrics.italicAngle = -12;
+  metrics.baselineOffset = -3;
+  const CCosDict target(CosDict::New(doc));
+  CPDFFont::DescribeMetrics(metrics, target);
+  EXPECT_EQ(Text(target.GetCosObj()),
+            "<</BBox [-1 -200 1000 900] /missingWidth 250 /stemV 80 /stemH 0 /capHeight 0 "
+            "/xHeight 0 /ascent 718 /descent -207 /leading 0 /maxWidth 0 /avgWidth 0 "
+            "/italicAngle -12 /baselineAdj -3 >>");
+  CosDocClose(doc);
+}
+
 TEST_F(PlacementTest, FontsFromPageContentFontsAndTheirSystemFamilies) {
   const PDDoc doc = Open(FlatPdf(
       1, "p", "",
