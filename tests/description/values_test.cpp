@@ -189,6 +189,20 @@ TEST_F(ValuesTest, SharedTextCopiesOnWrite) {
   const CCosDict dict(CosDict::New(doc_));
   dict.PutText("T", one);
   EXPECT_EQ(CosObjTextValue(CosDict(dict.GetCosObj()).Get("T")), "a first");
+  // The text as a string object of its PDF text bytes, direct or indirect.
+  CosObj string = kCosNullObj;
+  one.GetCosString(string, doc_, true);
+  EXPECT_TRUE(CosValue(string).IsIndirect());
+  EXPECT_EQ(CosValue(string).AsString().value_or(""), "a first");
+  EXPECT_EQ(CosValue(CKSTextToCosString(one, doc_, false)).AsString().value_or(""), "a first");
+  CKSText wide;
+  wide.SetFromCosString(String(std::string("\xFE\xFF\x4E\x2D", 4)));
+  EXPECT_EQ(wide.GetUTF8(text), "\xE4\xB8\xAD");
+  EXPECT_EQ(CosValue(CKSTextToCosString(wide, doc_, false)).AsString().value_or(""),
+            std::string_view("\xFE\xFF\x4E\x2D", 4));
+  CKSText empty;
+  one.Prepend(empty);
+  EXPECT_EQ(one.GetUTF8(text), "a first");
   one.SetFromCosString(CosValue::Name(atoms::A));
   EXPECT_EQ(one.GetUTF8(text), "");
   one.Release();
