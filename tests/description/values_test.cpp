@@ -8,6 +8,7 @@
 #include "description/cos_wrappers.h"
 #include "description/formatting.h"
 #include "description/shared_text.h"
+#include "description/stream_holder.h"
 #include "runtime/atoms.h"
 #include "support/library.h"
 #include "zolf/cos_doc.h"
@@ -269,6 +270,31 @@ TEST_F(ValuesTest, MatricesSplitAndComposeAgain) {
   EXPECT_EQ(NormalizeAngle(360 * kKSFixedOne, kXAxisFirst), 0);
   std::string text;
   EXPECT_EQ(MatrixToText({kKSFixedOne, 0, 0, kKSFixedOne, 0, 0}, text), "[1, 0, 0, 1, 0, 0]");
+  EXPECT_EQ(GetMatrixRotation({0, -kKSFixedOne, kKSFixedOne, 0, 0, 0}, kXAxisFirst),
+            270 * kKSFixedOne);
+  const double half = std::sqrt(0.5);
+  EXPECT_NEAR(AngleFromCosSin(half, -half), -M_PI / 4, 1e-12);
+  EXPECT_NEAR(AngleFromCosSin(-half, half), 3 * M_PI / 4, 1e-12);
+  EXPECT_NEAR(AngleFromCosSin(-half, -half), -3 * M_PI / 4, 1e-12);
+}
+
+TEST_F(ValuesTest, FormattedTextsAndHeldStreams) {
+  std::string text;
+  const std::string wide(6000, 'w');
+  EXPECT_EQ(FormatString(text, "<%s>", wide.c_str()).size(), 6002u);
+  EXPECT_EQ(FormatString(text, "%d-%s", 7, "x"), "7-x");
+  EXPECT_EQ(GetErrorText(text, kErrExpectedString), "Expected a string object.");
+
+  const std::string data(50000, 'd');
+  KSStmHolder holder;
+  holder.Attach(KSMemStmRdOpen(data.data(), static_cast<uint32_t>(data.size())), true);
+  EXPECT_TRUE(holder.Active());
+  std::string read;
+  EXPECT_EQ(holder.ReadAll(read).size(), data.size());
+  holder.Close();
+  EXPECT_EQ(holder.GetStm(), nullptr);
+  EXPECT_FALSE(holder.Active());
+  holder.Close();  // nothing held: nothing to do
 }
 
 }  // namespace
