@@ -112,6 +112,18 @@ TEST_F(WrappersTest, NamesAndStringBytes) {
   EXPECT_RAISES(kErrExpectedString, CosStringBytes(CosValue::Int(1), bytes));
 }
 
+TEST_F(WrappersTest, ReportedLookupsAnswerTheNumbersOrZero) {
+  CPDFErrorCollector collector;
+  CosDocAttachErrorCollector(doc_, &collector);
+  const CosObj indirect = CosDict::New(doc_, CosKind::kIndirect);
+  EXPECT_EQ(CosObjGetIDReported(indirect), static_cast<uint32_t>(CosObjGetID(indirect)));
+  EXPECT_EQ(CosObjGetGenerationReported(indirect), 0u);
+  EXPECT_TRUE(collector.errors.empty());
+  EXPECT_EQ(CosObjGetIDReported(CosValue::Int(1)), 0u);
+  EXPECT_EQ(CosObjGetGenerationReported(CosValue::Int(1)), 0u);
+  CosDocAttachErrorCollector(doc_, nullptr);
+}
+
 TEST_F(WrappersTest, ErrorRecordsGoToTheAttachedCollector) {
   CPDFError error(kErrExpectedString, "Error ('%s') here", "detail", 1, 2, 3);
   EXPECT_EQ(error.Message(), "Error ('Expected a string object.') here");
