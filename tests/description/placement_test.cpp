@@ -1,4 +1,5 @@
 #include <string>
+#include <tuple>
 
 #include "cos/objects/views.h"
 #include "description/cos_text.h"
@@ -113,6 +114,42 @@ TEST_F(PlacementTest, ImagesFillAPageOfTheirSizeAndBoxesWithoutAreaDrawNothing) 
     CPDFImageXObject(CosDocGetObjByID(file, number)).DrawOnNewPage(empty, kIdentity);
     EXPECT_EQ(PDDocGetNumPages(empty.Doc()), 0) << number;
   }
+}
+
+TEST_F(PlacementTest, ImagesTellTheirExtentAndTransform) {
+  const CosObj stream =
+      Object({StreamObject("/Type/XObject/Subtype/Image/Width 64/Height 32/BitsPerComponent 8"
+                           "/ColorSpace/DeviceGray",
+                           "x"),
+              StreamObject("/Subtype/Form/BBox[0 0 1 1]", "")},
+             4);
+  CPDFImageXObject image(stream);
+  EXPECT_TRUE(image.IsImage());
+  EXPECT_EQ(image.GetWidth(), 64 * kKSFixedOne);
+  EXPECT_EQ(image.GetHeight(), 32 * kKSFixedOne);
+  const KSFixedRect extent = image.GetExtent();
+  EXPECT_EQ(std::tuple(extent.left, extent.top, extent.right, extent.bottom),
+            std::tuple(0, 32 * kKSFixedOne, 64 * kKSFixedOne, 0));
+  EXPECT_STREQ(image.GetPrefix(), "");
+  // The placement scales by the sample counts of the fields.
+  image.width = 64;
+  image.height = 32;
+  image.ResetTransform();
+  EXPECT_STREQ(image.GetPrefix(), "q\n64 0 0 32 0 0 cm");
+  EXPECT_STREQ(image.GetSuffix(), "Q\n");
+  CPDFTransform half;
+  half.Set(kKSFixedOne / 2, 0, 0, kKSFixedOne / 2, 0, 0);
+  image.ConcatTransform(half);
+  EXPECT_STREQ(image.GetPrefix(), "q\n32 0 0 16 0 0 cm");
+  EXPECT_FALSE(CPDFImageXObject(CosDocGetObjByID(CosObjGetDoc(stream), 5)).IsImage());
+
+  // Without a stream, the fields give the extent as they stand; a zero one gives none.
+  CPDFImageXObject fields;
+  fields.width = 3;
+  EXPECT_EQ(fields.GetExtent().right, 0);
+  fields.height = 2;
+  EXPECT_EQ(fields.GetExtent().right, 3);
+  EXPECT_EQ(fields.GetExtent().top, 2);
 }
 
 TEST_F(PlacementTest, AnImageIsWrittenOnceADocumentAndNamedFreely) {
