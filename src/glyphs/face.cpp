@@ -283,6 +283,8 @@ FontTechnology Face::technology() const {
 
 int32_t Face::faces_in_file() const { return static_cast<int32_t>(face_->num_faces); }
 
+int32_t Face::named_instances() const { return static_cast<int32_t>(face_->style_flags >> 16); }
+
 bool Face::HasCmap(int platform, int encoding) const {
   for (const FT_CharMap map :
        std::span(face_->charmaps, static_cast<size_t>(face_->num_charmaps))) {
@@ -448,6 +450,37 @@ std::optional<GlyphOutline> Face::LoadUnscaledOutline(GlyphID glyph) const {
   return outline;
 }
 
+namespace {
+
+std::optional<Bytes> ReadPostScriptBytes(FT_Face face, PS_Dict_Keys key, FT_UInt index) {
+  const FT_Long size = FT_Get_PS_Font_Value(face, key, index, nullptr, 0);
+  if (size <= 0) return std::nullopt;
+  Bytes bytes(static_cast<size_t>(size));
+  if (FT_Get_PS_Font_Value(face, key, index, bytes.data(), size) != size) return std::nullopt;
+  bytes.pop_back();  // FreeType ends the copy with a zero byte.
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<Bytes> Face::Type1CharString(GlyphID glyph) const {
+  if (info_.format != ProgramFormat::kType1 || glyph >= info_.glyph_count) return std::nullopt;
+  const std::lock_guard lock(mutex_);
+  return ReadPostScriptBytes(face_, PS_DICT_CHAR_STRING, glyph);
+}
+
+std::optional<Bytes> Face::Type1Subroutine(uint32_t index) const {
+  if (info_.format != ProgramFormat::kType1) return std::nullopt;
+  const std::lock_guard lock(mutex_);
+  const FT_Long count = FT_Get_PS_Font_Value(face_, PS_DICT_NUM_SUBRS, 0, nullptr, 0);
+  FT_Int subrs = 0;
+  if (count <= 0 || FT_Get_PS_Font_Value(face_, PS_DICT_NUM_SUBRS, 0, &subrs, sizeof subrs) <= 0 ||
+      index >= static_cast<uint32_t>(subrs)) {
+    return std::nullopt;
+  }
+  return ReadPostScriptBytes(face_, PS_DICT_SUBR, index);
+}
+
 std::optional<PostScriptValues> Face::ReadPostScriptValues() const {
   if (info_.format != ProgramFormat::kType1) return std::nullopt;
   const std::lock_guard lock(mutex_);
@@ -501,6 +534,26 @@ Vector<float> Face::DefaultDesign() const {
   }
   for (FT_UInt i = 0; i < variations->num_axis; ++i) {
     design.push_back(static_cast<float>(variations->axis[i].def) / 65536.0f);
+  }
+  FT_Done_MM_Var(library_, variations);
+  return design;
+}
+
+Vector<float> Face::Design() const {
+  Vector<float> design;
+  const std::lock_guard lock(mutex_);
+  FT_MM_Var* variations = nullptr;
+  if (!FT_HAS_MULTIPLE_MASTERS(face_) || FT_Get_MM_Var(face_, &variations) != FT_Err_Ok) {
+    return design;
+  }
+  const FT_UInt axes = variations->num_axis;
+  Vector<FT_Fixed> coordinates(axes);
+  if (FT_Get_Var_Design_Coordinates(face_, axes, coordinates.data()) == FT_Err_Ok) {
+    for (const FT_Fixed value : coordinates) design.push_back(static_cast<float>(value) / 65536.0f);
+  } else {
+    for (FT_UInt i = 0; i < axes; ++i) {
+      design.push_back(static_cast<float>(variations->axis[i].def) / 65536.0f);
+    }
   }
   FT_Done_MM_Var(library_, variations);
   return design;

@@ -122,6 +122,9 @@ class Face : public RefCounted {
   FontTechnology technology() const;
   // The number of faces in the file that this one came from.
   int32_t faces_in_file() const;
+  // The number of named instances of a variable face; FreeType opens instance n of face i as face
+  // i + (n << 16), n from 1.
+  int32_t named_instances() const;
 
   bool HasCharMap(CharMap map) const { return char_maps_[static_cast<size_t>(map)] >= 0; }
   // Whether the file has this cmap; -1 matches anything.
@@ -150,8 +153,15 @@ class Face : public RefCounted {
   std::optional<GlyphOutline> LoadUnscaledOutline(GlyphID glyph) const;
   // Nullopt but for a Type 1 program.
   std::optional<PostScriptValues> ReadPostScriptValues() const;
+  // A Type 1 program's charstring of a glyph, and its subroutines, decrypted; nullopt for what it
+  // lacks, and for any other program.
+  std::optional<Bytes> Type1CharString(GlyphID glyph) const;
+  std::optional<Bytes> Type1Subroutine(uint32_t index) const;
   // The default coordinate of each design axis; empty without axes.
   Vector<float> DefaultDesign() const;
+  // The coordinate of each design axis at which the face was opened: its named instance's, the
+  // design it was given, or the defaults.
+  Vector<float> Design() const;
 
  private:
   bool Prepare();

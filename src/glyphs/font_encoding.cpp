@@ -138,7 +138,11 @@ GlyphID GXEncoding::FindGlyph(const Face& face, uint32_t code) const {
                               static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
     const size_t length = code > 0xFFFFFF ? 4 : code > 0xFFFF ? 3 : code > 0xFF ? 2 : 1;
     CMapCode mapped = cmap->Lookup(ByteSpan(bytes + 4 - length, length));
-    if (length == 1 && mapped.length != 1) mapped = cmap->Lookup(ByteSpan(bytes + 2, 2));
+    // A byte that the CMap does not map by itself is the second of a two-byte code.
+    if (length == 1 && (mapped.length != 1 || mapped.kind != CMapValueKind::kCID)) {
+      const CMapCode two = cmap->Lookup(ByteSpan(bytes + 2, 2));
+      if (two.length == 2) mapped = two;
+    }
     if (mapped.kind != CMapValueKind::kCID) return kNotdefGlyph;
     return FindCID(face, glyphs_by_cid, mapped.value);
   }

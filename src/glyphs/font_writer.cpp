@@ -37,8 +37,10 @@ HBFace OpenFace(const FontSource& source) {
   if (!source.path || source.index < 0) return nullptr;
   const Blob blob(hb_blob_create_from_file_or_fail(source.path));
   if (!blob) return nullptr;
-  if (static_cast<unsigned>(source.index) >= hb_face_count(blob.get())) return nullptr;
-  HBFace face(hb_face_create(blob.get(), static_cast<unsigned>(source.index)));
+  // The bits above the face's own index name an instance of a variable face, which the caller pins.
+  const auto index = static_cast<unsigned>(source.index & 0xFFFF);
+  if (index >= hb_face_count(blob.get())) return nullptr;
+  HBFace face(hb_face_create(blob.get(), index));
   if (!face || hb_face_get_glyph_count(face.get()) == 0) return nullptr;
   return face;
 }

@@ -157,6 +157,17 @@ Vector<FontFile> ScanFontFolder(const String& folder) {
       count = face->faces_in_file();
       files.push_back({face->info().names, face->technology(), path, index,
                        face->info().script != kWritingScriptRoman});
+      // A variable face's named instances are faces of their own names, as installed ones are.
+      for (int32_t instance = 1; instance <= face->named_instances(); ++instance) {
+        const int32_t at = index | instance << 16;
+        const Ref<Face> named = Face::FromFile(path.c_str(), at);
+        if (!named || named->info().names.postscript.empty() ||
+            named->info().names.postscript == face->info().names.postscript) {
+          continue;
+        }
+        files.push_back({named->info().names, named->technology(), path, at,
+                         named->info().script != kWritingScriptRoman});
+      }
     }
   }
   return files;

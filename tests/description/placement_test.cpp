@@ -1,4 +1,5 @@
 #include <string>
+#include <tuple>
 
 #include "cos/objects/views.h"
 #include "description/cos_text.h"
@@ -115,6 +116,42 @@ TEST_F(PlacementTest, ImagesFillAPageOfTheirSizeAndBoxesWithoutAreaDrawNothing) 
   }
 }
 
+TEST_F(PlacementTest, ImagesTellTheirExtentAndTransform) {
+  const CosObj stream =
+      Object({StreamObject("/Type/XObject/Subtype/Image/Width 64/Height 32/BitsPerComponent 8"
+                           "/ColorSpace/DeviceGray",
+                           "x"),
+              StreamObject("/Subtype/Form/BBox[0 0 1 1]", "")},
+             4);
+  CPDFImageXObject image(stream);
+  EXPECT_TRUE(image.IsImage());
+  EXPECT_EQ(image.GetWidth(), 64 * kKSFixedOne);
+  EXPECT_EQ(image.GetHeight(), 32 * kKSFixedOne);
+  const KSFixedRect extent = image.GetExtent();
+  EXPECT_EQ(std::tuple(extent.left, extent.top, extent.right, extent.bottom),
+            std::tuple(0, 32 * kKSFixedOne, 64 * kKSFixedOne, 0));
+  EXPECT_STREQ(image.GetPrefix(), "");
+  // The placement scales by the sample counts of the fields.
+  image.width = 64;
+  image.height = 32;
+  image.ResetTransform();
+  EXPECT_STREQ(image.GetPrefix(), "q\n64 0 0 32 0 0 cm");
+  EXPECT_STREQ(image.GetSuffix(), "Q\n");
+  CPDFTransform half;
+  half.Set(kKSFixedOne / 2, 0, 0, kKSFixedOne / 2, 0, 0);
+  image.ConcatTransform(half);
+  EXPECT_STREQ(image.GetPrefix(), "q\n32 0 0 16 0 0 cm");
+  EXPECT_FALSE(CPDFImageXObject(CosDocGetObjByID(CosObjGetDoc(stream), 5)).IsImage());
+
+  // Without a stream, the fields give the extent as they stand; a zero one gives none.
+  CPDFImageXObject fields;
+  fields.width = 3;
+  EXPECT_EQ(fields.GetExtent().right, 0);
+  fields.height = 2;
+  EXPECT_EQ(fields.GetExtent().right, 3);
+  EXPECT_EQ(fields.GetExtent().top, 2);
+}
+
 TEST_F(PlacementTest, AnImageIsWrittenOnceADocumentAndNamedFreely) {
   CPDFDoc doc;
   const PDPage first = doc.AppendPage(Rect(0, 0, 100, 100));
@@ -184,6 +221,48 @@ TEST_F(PlacementTest, ErrorsGoToTheAttachedCollectorOnly) {
   EXPECT_EQ(reset.Fourth(), -1);
 }
 
+TEST_F(PlacementTest, DocumentsAnswerForTheirCatalogAndInfo) {
+  const std::string page = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Tag(p0)>>";
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/Lang<FEFF00640065>/AcroForm<</Fields[5 0 R]>>"
+                    "/StructTreeRoot<</K 6 0 R>>>>",
+                    "<</Type/Pages/Kids[3 0 R]/Count 1>>", page, "<</Title<FEFF00470072006F00DF>>>",
+                    "<</T(a)>>", "<</S/P>>"},
+                   "/Info 4 0 R"));
+  CPDFDoc wrapper(doc);
+  EXPECT_TRUE(wrapper.Borrowed());
+  EXPECT_EQ(wrapper.GetInfo("Title"), "Gro\xC3\x9F");
+  EXPECT_EQ(wrapper.GetInfo("Author"), "");
+  EXPECT_EQ(wrapper.GetLanguage(), "de");
+  EXPECT_TRUE(wrapper.HasFormFields());
+  EXPECT_TRUE(wrapper.HasStructureTree());
+  // Pages go where they are asked: index 0 first, a negative one before the first, and an
+  // appended one last.
+  const KSFixedRect box = Rect(0, 0, 20, 30);
+  for (const int32_t index : {0, -1}) {
+    const PDPage made = wrapper.CreatePage(box, index);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(PDPageGetNumber(made), 0);
+    PDPageRelease(made);
+  }
+  const PDPage last = wrapper.AppendPage(box);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(PDPageGetNumber(last), 3);
+  PDPageRelease(last);
+  EXPECT_EQ(Tags(doc), (Strings{"?", "?", "p0", "?"}));
+  {
+    const CPDFDoc copy(wrapper);
+    EXPECT_TRUE(copy.Borrowed());
+  }
+  EXPECT_EQ(PDDocGetNumPages(doc), 4);  // a copy never closes the document
+
+  const PDDoc bare = Open(FlatPdf(1, "p", "/AcroForm<</NeedAppearances true>>"));
+  EXPECT_RAISES(kErrExpectedArray, CPDFDoc(bare).HasFormFields());
+  EXPECT_FALSE(
+      CPDFDoc(Open(FlatPdf(1, "p", "/StructTreeRoot<</Type/StructTreeRoot>>"))).HasStructureTree());
+  EXPECT_EQ(CPDFDoc(bare).GetLanguage(), "");
+}
+
 TEST_F(PlacementTest, FontDescriptions) {
   const PDDoc doc = Open(
       FlatPdf(1, "p", "",
@@ -211,6 +290,50 @@ TEST_F(PlacementTest, FontDescriptions) {
   EXPECT_EQ(text.substr(0, 60), "<</name (ABCDEF+Helvetica-BoldOblique) /family_name (Helveti");
   EXPECT_EQ(text.find("CID_system_info"), std::string::npos);
   EXPECT_EQ(CPDFFont(CosValue::Int(3)).Font(), nullptr);
+}
+
+// A name as long as a file may hold is kept whole; a Type 0 font is named by its descendant.
+TEST_F(PlacementTest, FontNamesOfAnyLengthAndOfDescendants) {
+  const std::string long_name = "ABCDEFGH+" + std::string(118, 'x');
+  const PDDoc doc = Open(FlatPdf(
+      1, "p", "",
+      {"<</Type/Font/Subtype/Type1/BaseFont/" + long_name + ">>",
+       "<</Type/Font/Subtype/Type0/BaseFont/Top/Encoding/Identity-H/DescendantFonts[6 0 R]>>",
+       "<</Type/Font/Subtype/CIDFontType2/BaseFont/Down+Sans/CIDSystemInfo<</Registry(Adobe)"
+       "/Ordering(Japan1)/Supplement 4>>/FontDescriptor 7 0 R>>",
+       "<</Type/FontDescriptor/FontName/Down+Sans/Flags 4/FontBBox[0 0 1 1]/ItalicAngle 0"
+       "/Ascent 1/Descent 0/CapHeight 1/StemV 1>>"}));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const CPDFFont named(CosDocGetObjByID(cos, 4));
+  EXPECT_EQ(named.GetName(), long_name);
+  EXPECT_TRUE(named.Subset());  // any number of capitals makes a tag
+  const CPDFFont composite(CosDocGetObjByID(cos, 5));
+  EXPECT_EQ(composite.GetName(), "Down+Sans");
+  EXPECT_FALSE(composite.Subset());
+  CCosObj description;
+  composite.Describe(description);
+  const std::string text = Text(description.GetCosObj());
+  EXPECT_NE(text.find("/font_type (CIDFontType2)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Adobe-Japan1"), std::string::npos) << text;
+}
+
+TEST(FontMetricsTest, DescribedInTheirOrder) {
+  const CosDoc doc = CosDocCreate(0);
+  PDFontMetricsRec metrics{};
+  metrics.fontBBox = {-kKSFixedOne, 900 * kKSFixedOne, 1000 * kKSFixedOne, -200 * kKSFixedOne};
+  metrics.missingWidth = 250;
+  metrics.stemV = 80;
+  metrics.ascent = 718;
+  metrics.descent = -207;
+  metrics.italicAngle = -12;
+  metrics.baselineOffset = -3;
+  const CCosDict target(CosDict::New(doc));
+  CPDFFont::DescribeMetrics(metrics, target);
+  EXPECT_EQ(Text(target.GetCosObj()),
+            "<</BBox [-1 -200 1000 900] /missingWidth 250 /stemV 80 /stemH 0 /capHeight 0 "
+            "/xHeight 0 /ascent 718 /descent -207 /leading 0 /maxWidth 0 /avgWidth 0 "
+            "/italicAngle -12 /baselineAdj -3 >>");
+  CosDocClose(doc);
 }
 
 TEST_F(PlacementTest, FontsFromPageContentFontsAndTheirSystemFamilies) {

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cos/objects/views.h"
@@ -7,6 +8,7 @@
 #include "description/cos_wrappers.h"
 #include "description/formatting.h"
 #include "description/shared_text.h"
+#include "description/stream_holder.h"
 #include "runtime/atoms.h"
 #include "support/library.h"
 #include "zolf/cos_doc.h"
@@ -65,6 +67,49 @@ TEST_F(ValuesTest, NumbersAnswerZeroForOtherTypesAndSaturate) {
   EXPECT_TRUE(CosObjIsEmpty(CosDict::New(doc_)));
 }
 
+TEST_F(ValuesTest, CountsNamesRectanglesAndSetters) {
+  const CosStream stream = CosStream::New(doc_, std::string_view("abc"));
+  EXPECT_EQ(CosObjCountEntries(stream), 1);
+  EXPECT_EQ(CosObjCountEntries(CosValue::Int(1)), 0);
+  std::vector<std::string> names;
+  CosObjCollectNames(
+      CosArray::New(doc_, {CosValue::Name(atoms::A), CosValue::Int(1), CosValue::Name(atoms::B)}),
+      names);
+  CosObjCollectNames(stream, names);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+  std::string data = "x";
+  EXPECT_EQ(CosStreamReadAll(stream, data), "xabc");
+
+  const KSFixedRect rect{kKSFixedOne, 4 * kKSFixedOne, 3 * kKSFixedOne, 2 * kKSFixedOne};
+  const CosObj array = CosNewRectArray(doc_, true, rect);
+  EXPECT_TRUE(CosValue(array).IsIndirect());
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(CosArrayGetFixedNumber(array, i), (i + 1) * kKSFixedOne);  // left bottom right top
+  }
+  const KSFixedRect back = CosArrayToFixedRect(array);
+  EXPECT_EQ(std::tuple(back.left, back.bottom, back.right, back.top),
+            std::tuple(rect.left, rect.bottom, rect.right, rect.top));
+  const CosObj matrix = CosNewMatrixArray(doc_, false, {1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(CosArrayGetFixedNumber(matrix, 5), 6);
+
+  const CosObj dict = CosDict::New(doc_);
+  CosDictPutBoolean(dict, "B", true);
+  CosDictPutInteger(dict, "I", -3, true);
+  CosDictPutNameFromString(dict, "N", "x y");
+  CosDictPutString(dict, "S", std::string_view("a\0b", 3));
+  EXPECT_TRUE(CosObjIsTrue(CosDict(dict).Get("B")));
+  EXPECT_FALSE(CosObjIsTrue(CosDict(dict).Get("I")));
+  EXPECT_TRUE(CosValue(CosDict(dict).Get("I")).IsIndirect());
+  EXPECT_EQ(CosDictGetInteger(dict, Intern("I")), -3);
+  EXPECT_EQ(CosDictGetKeyText(dict, "N"), "x y");
+  std::string text = "old";
+  EXPECT_EQ(CosDictGetTextByAtom(dict, Intern("Absent"), text), "");
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(CosDict(dict).Get("S").AsString().value_or(""), std::string_view("a\0b", 3));
+  EXPECT_EQ(CosStringToUTF8(String(std::string("\xFE\xFF\x00\xDF", 4))), "\xC3\x9F");
+  EXPECT_EQ(CosStringToUTF8(CosValue::Int(1)), "");
+}
+
 TEST_F(ValuesTest, SplitTextDropsEmptyParts) {
   std::vector<std::string> parts;
   EXPECT_EQ(SplitText(",,a,,b,", parts, ","), 2);
@@ -102,6 +147,32 @@ TEST_F(ValuesTest, StreamTextIsEmptyTextOrADump) {
   EXPECT_EQ(wrapper.DataClass(), 1u);
 }
 
+TEST_F(ValuesTest, StreamFiltersAndTextForms) {
+  const CosStream plain = CosStream::New(doc_, std::string_view("a\nb\rc"));
+  std::string text;
+  EXPECT_EQ(CCosStream(plain).ReadText(text, 0, false, false, true), 5);
+  EXPECT_EQ(text, "a b c");
+  EXPECT_EQ(CCosStream(plain).ReadText(text, 0, false, true), 15);
+  EXPECT_EQ(text.substr(0, 6), "61 0A ");
+  const CosStream binary = CosStream::New(doc_, std::string_view("\x01\x02"));
+  EXPECT_EQ(CCosStream(binary).ReadText(text, 0, true), 2);
+  EXPECT_EQ(text, "\x01\x02");
+  // At most maxBytes, and never fewer than 16.
+  const CosStream long_one = CosStream::New(doc_, std::string_view(std::string(100, 'x')));
+  EXPECT_EQ(CCosStream(long_one).ReadText(text, 4), 16);
+
+  const CosStream filtered = CosStream::New(doc_, std::string_view("x"));
+  EXPECT_EQ(CCosStream(filtered).GetFilter(), kCosNullObj);
+  EXPECT_FALSE(CCosStream(filtered).HasFilter(CKSAtom("FlateDecode")));
+  const CosDict attributes = filtered.Attributes();
+  attributes.PutName("Filter", CosName(atoms::FlateDecode));
+  EXPECT_TRUE(CCosStream(filtered).HasFilter(CKSAtom("FlateDecode")));
+  EXPECT_FALSE(CCosStream(filtered).HasFilter(CKSAtom("DCTDecode")));
+  attributes.Put("Filter",
+                 CosArray::New(doc_, {CosValue::Name(atoms::A), CosValue::Name(atoms::DCTDecode)}));
+  EXPECT_TRUE(CCosStream(filtered).HasFilter(CKSAtom("DCTDecode")));
+}
+
 TEST_F(ValuesTest, SharedTextCopiesOnWrite) {
   CKSText one;
   one.SetPDText("first");
@@ -119,6 +190,20 @@ TEST_F(ValuesTest, SharedTextCopiesOnWrite) {
   const CCosDict dict(CosDict::New(doc_));
   dict.PutText("T", one);
   EXPECT_EQ(CosObjTextValue(CosDict(dict.GetCosObj()).Get("T")), "a first");
+  // The text as a string object of its PDF text bytes, direct or indirect.
+  CosObj string = kCosNullObj;
+  one.GetCosString(string, doc_, true);
+  EXPECT_TRUE(CosValue(string).IsIndirect());
+  EXPECT_EQ(CosValue(string).AsString().value_or(""), "a first");
+  EXPECT_EQ(CosValue(CKSTextToCosString(one, doc_, false)).AsString().value_or(""), "a first");
+  CKSText wide;
+  wide.SetFromCosString(String(std::string("\xFE\xFF\x4E\x2D", 4)));
+  EXPECT_EQ(wide.GetUTF8(text), "\xE4\xB8\xAD");
+  EXPECT_EQ(CosValue(CKSTextToCosString(wide, doc_, false)).AsString().value_or(""),
+            std::string_view("\xFE\xFF\x4E\x2D", 4));
+  CKSText empty;
+  one.Prepend(empty);
+  EXPECT_EQ(one.GetUTF8(text), "a first");
   one.SetFromCosString(CosValue::Name(atoms::A));
   EXPECT_EQ(one.GetUTF8(text), "");
   one.Release();
@@ -144,6 +229,26 @@ TEST_F(ValuesTest, DatesAndPatterns) {
       {{2009, 8, 7, 13, 5, 9, 0, 0, 0}, "\\d jHH tt", "d 13 pm"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatTimeRec(text, c.time, c.pattern), c.text);
+  // Every run length of each field; runs without a form write nothing.
+  const KSTimeRec time{2009, 8, 7, 13, 5, 9, 0, 0, 0};
+  const std::pair<const char*, const char*> runs[] = {
+      {"yyyy", "2009"}, {"y|yyy", "|"},     {"H:M:s", "13: 5: 9"}, {"HH:MM:ss", "13:05:09"},
+      {"hh", "01"},     {"dd/mm", "07/08"}, {"tt t", "pm p"},
+  };
+  for (const auto& [pattern, written] : runs) {
+    EXPECT_EQ(FormatTimeRec(text, time, pattern), written) << pattern;
+  }
+  EXPECT_EQ(FormatTimeRec(text, {2009, 8, 7, 0, 5, 0, 0, 0, 0}, "hh"), "00");
+  // The offset shows when it is not the machine's, when asked for with "z", or for "ZZ".
+  if (GetLocalUTCOffsetMinutes() / 30 == 0) {
+    EXPECT_EQ(FormatTimeRec(text, time, "[Z]"), "[]");
+    EXPECT_EQ(FormatTimeRec(text, time, "[ZZ]"), "[Z]");
+    EXPECT_EQ(FormatTimeRec(text, {2009, 8, 7, 13, 5, 9, 0, 0, -7}, "Z"), "-03'30'");
+  }
+  // A record that is no date leaves the date as it was.
+  CKSDate date(KSTimeRec{2024, 3, 5, 14, 3, 9, 0, 2, 0});
+  date.SetFromTimeRec(KSTimeRec{2024, 13, 1, 0, 0, 0, 0, 1, 0});
+  EXPECT_EQ(date.ToText(text), "5 March 2024 14:03:09 GMT");
 }
 
 TEST_F(ValuesTest, MatricesSplitAndComposeAgain) {
@@ -165,6 +270,31 @@ TEST_F(ValuesTest, MatricesSplitAndComposeAgain) {
   EXPECT_EQ(NormalizeAngle(360 * kKSFixedOne, kXAxisFirst), 0);
   std::string text;
   EXPECT_EQ(MatrixToText({kKSFixedOne, 0, 0, kKSFixedOne, 0, 0}, text), "[1, 0, 0, 1, 0, 0]");
+  EXPECT_EQ(GetMatrixRotation({0, -kKSFixedOne, kKSFixedOne, 0, 0, 0}, kXAxisFirst),
+            270 * kKSFixedOne);
+  const double half = std::sqrt(0.5);
+  EXPECT_NEAR(AngleFromCosSin(half, -half), -M_PI / 4, 1e-12);
+  EXPECT_NEAR(AngleFromCosSin(-half, half), 3 * M_PI / 4, 1e-12);
+  EXPECT_NEAR(AngleFromCosSin(-half, -half), -3 * M_PI / 4, 1e-12);
+}
+
+TEST_F(ValuesTest, FormattedTextsAndHeldStreams) {
+  std::string text;
+  const std::string wide(6000, 'w');
+  EXPECT_EQ(FormatString(text, "<%s>", wide.c_str()).size(), 6002u);
+  EXPECT_EQ(FormatString(text, "%d-%s", 7, "x"), "7-x");
+  EXPECT_EQ(GetErrorText(text, kErrExpectedString), "Expected a string object.");
+
+  const std::string data(50000, 'd');
+  KSStmHolder holder;
+  holder.Attach(KSMemStmRdOpen(data.data(), static_cast<uint32_t>(data.size())), true);
+  EXPECT_TRUE(holder.Active());
+  std::string read;
+  EXPECT_EQ(holder.ReadAll(read).size(), data.size());
+  holder.Close();
+  EXPECT_EQ(holder.GetStm(), nullptr);
+  EXPECT_FALSE(holder.Active());
+  holder.Close();  // nothing held: nothing to do
 }
 
 }  // namespace

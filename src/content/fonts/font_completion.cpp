@@ -40,13 +40,18 @@ Vector<uint8_t> KeyBytes(uint32_t key, uint32_t length) {
 }
 
 // The trailing bytes of a code: four when either high byte is set, else two when the third is
-// set or the code is two-byte by its encoding, else one.
-Vector<uint8_t> CodeBytesOf(uint32_t code, bool two_byte) {
+// set or the code is two-byte by its encoding, else one. A CMap of mixed widths (Shift-JIS, EUC)
+// reads a byte that it maps by itself as a one-byte code.
+Vector<uint8_t> CodeBytesOf(uint32_t code, const _t_PDSysEncoding& encoding) {
   size_t length = 1;
   if (code > 0xFFFF) {
     length = 4;
-  } else if (code > 0xFF || two_byte) {
+  } else if (code > 0xFF) {
     length = 2;
+  } else if (encoding.IsMultiByte()) {
+    const uint8_t byte = static_cast<uint8_t>(code);
+    const CMapCode alone = encoding.GetCMap().Lookup(ByteSpan(&byte, 1));
+    length = alone.length == 1 && alone.kind == CMapValueKind::kCID ? 1 : 2;
   }
   Vector<uint8_t> bytes(length);
   for (size_t i = 0; i < length; ++i)
@@ -96,7 +101,7 @@ GlyphID GlyphOfCode(_t_PDEFont& font, uint32_t code) {
     return VerticalSubstitution(font,
                                 font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(code & 0xFF)));
   }
-  const Vector<uint8_t> bytes = CodeBytesOf(code, encoding->IsMultiByte());
+  const Vector<uint8_t> bytes = CodeBytesOf(code, *encoding);
   const CMapCode mapped = encoding->GetCMap().Lookup(ByteSpan(bytes.data(), bytes.size()));
   if (mapped.length != bytes.size() || mapped.kind != CMapValueKind::kCID) return 0;
   // The font-library encoding reads the code itself, through the CMap or the face's own cmap.
@@ -106,7 +111,7 @@ GlyphID GlyphOfCode(_t_PDEFont& font, uint32_t code) {
 uint32_t CIDOfCode(_t_PDEFont& font, uint32_t code) {
   if (font.IsIdentity()) return code;
   const _t_PDSysEncoding* encoding = font.sys_encoding();
-  const Vector<uint8_t> bytes = CodeBytesOf(code, encoding->IsMultiByte());
+  const Vector<uint8_t> bytes = CodeBytesOf(code, *encoding);
   const CMapCode mapped = encoding->GetCMap().Lookup(ByteSpan(bytes.data(), bytes.size()));
   return mapped.length == bytes.size() && mapped.kind == CMapValueKind::kCID ? mapped.value : 0;
 }
@@ -308,8 +313,9 @@ Bytes FontProgram(const _t_PDSysFont& sys_font, const Vector<GlyphID>& glyphs, b
   const FontSource source{sys_font.file->path.c_str(), sys_font.file->index};
   std::optional<Bytes> program;
   // A variable face's instance is written pinned at its design vector, all of it when no subset
-  // was asked for.
-  const bool instance = !sys_font.default_instance && !sys_font.design.empty();
+  // was asked for: the caller's instance, or the named one that the face was found as.
+  const Vector<float> design = face ? face->Design() : Vector<float>();
+  const bool instance = !design.empty() && design != face->DefaultDesign();
   if (subset || instance) {
     Vector<GlyphID> list = glyphs;
     if (!subset) {
@@ -320,8 +326,7 @@ Bytes FontProgram(const _t_PDSysFont& sys_font, const Vector<GlyphID>& glyphs, b
     }
     list.push_back(0);
     SubsetOptions options;
-    if (instance)
-      options.design = std::span<const float>(sys_font.design.data(), sys_font.design.size());
+    if (instance) options.design = std::span<const float>(design.data(), design.size());
     program = WriteSubset(source, std::span<const GlyphID>(list.data(), list.size()), options);
     if (program && cff) program = ReadCFFTable(ByteSpan(program->data(), program->size()));
   } else {

@@ -25,6 +25,31 @@ uint32_t WindowsCodePage(int32_t code_page) {
   }
 }
 
+// The glyph of each CID of a collection, as its Unicode CMap gives the CID's character; a face
+// without a Unicode cmap has none of them. Empty for a collection without such a CMap (Identity),
+// whose CIDs are the glyphs.
+Vector<uint16_t> GlyphsOfCollection(const Face& face, const CharCollection& collection) {
+  Vector<uint16_t> glyphs;
+  if (collection.registry == KSAtomNull || collection.ordering == KSAtomNull) return {};
+  String name(AtomName(collection.registry));
+  name.append("-").append(AtomName(collection.ordering));
+  const Ref<PDCMap> to_unicode = PDCMapNewForOrdering(name, true);
+  if (!to_unicode) return {};
+  if (!face.HasCharMap(CharMap::kUnicode)) return {0};
+  for (uint32_t cid = 0; cid <= 0xFFFF; ++cid) {
+    const uint8_t code[2] = {static_cast<uint8_t>(cid >> 8), static_cast<uint8_t>(cid)};
+    const CMapCode mapped = to_unicode->Lookup(ByteSpan(code, 2));
+    const char32_t character =
+        mapped.kind == CMapValueKind::kCharCode && mapped.length == 2 ? mapped.FirstCharacter() : 0;
+    const GlyphID glyph = character ? face.GlyphOfCode(CharMap::kUnicode, character) : kNotdefGlyph;
+    if (!glyph) continue;
+    glyphs.resize(cid + 1, 0);
+    glyphs[cid] = static_cast<uint16_t>(glyph);
+  }
+  if (glyphs.empty()) glyphs.push_back(0);
+  return glyphs;
+}
+
 }  // namespace
 
 Ref<GXEncoding> _t_PDSysEncoding::MakeGXEncoding(const Face* face, bool document_program) const {
@@ -62,7 +87,13 @@ Ref<GXEncoding> _t_PDSysEncoding::MakeGXEncoding(const Face* face, bool document
         renamed.back() = 'H';
         horizontal = PDCMapFindByName(renamed);
       }
-      return GXEncoding::NewForCMap(horizontal ? std::move(horizontal) : cmap_);
+      Ref<PDCMap> codes = horizontal ? std::move(horizontal) : cmap_;
+      // Its glyphs have no CIDs: those of any other CMap are the characters that the collection
+      // gives them, through the face's Unicode cmap.
+      if (true_type && !document_program) {
+        return GXEncoding::NewForCMap(std::move(codes), GlyphsOfCollection(*face, collection_));
+      }
+      return GXEncoding::NewForCMap(std::move(codes));
     }
     case SysEncodingKind::kCMapStream:
       // The CMap turns codes into CIDs, and the encoding finds their glyphs.

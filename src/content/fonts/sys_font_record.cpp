@@ -107,13 +107,13 @@ bool _t_PDSysFont::HasDesignAxes() const {
 
 const Vector<float>& _t_PDSysFont::DesignVector() {
   Require(HasDesignAxes(), kErrBadParameter);
-  if (design.empty()) design = face()->DefaultDesign();
+  if (design.empty()) design = face()->Design();
   return design;
 }
 
 Ref<_t_PDSysFont> _t_PDSysFont::MakeInstance(KSAtom instance_name, std::span<const float> given) {
   Require(HasDesignAxes(), kErrBadParameter);
-  const Vector<float> defaults = face()->DefaultDesign();
+  const Vector<float> defaults = face()->Design();
   Require(!defaults.empty(), kErrBadParameter);
   Vector<float> vector = defaults;
   for (size_t i = 0; i < vector.size() && i < given.size(); ++i) vector[i] = given[i];

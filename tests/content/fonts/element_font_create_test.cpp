@@ -1,5 +1,6 @@
 #include <string>
 
+#include "cmap/named_cmaps.h"
 #include "content/fixtures.h"
 #include "content/fonts/element_font.h"
 #include "content/fonts/font_library_entries.h"
@@ -8,6 +9,7 @@
 #include "glyphs/font_set.h"
 #include "glyphs/program_font.h"
 #include "runtime/atoms.h"
+#include "support/files.h"
 #include "zolf/content_fonts.h"
 #include "zolf/stream.h"
 #include "zolf/sys_encoding.h"
@@ -180,6 +182,40 @@ TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {
   EXPECT_EQ(CosIntegerValue(Get(cid_font, "DW")), 1000);
   EXPECT_FALSE(Has(cid_font, "W"));
   EXPECT_TRUE(PDEFontIsMultiByte(font));
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+// A TrueType face's glyphs have no CIDs: under a CMap of character codes, each CID shows the
+// character that the collection gives it.
+TEST_F(ElementFontCreateTest, TrueTypeFacesShowTheCharactersOfCodePageCMaps) {
+  const PDSysFont sys = Find("IPAGothic");
+  ASSERT_NE(sys, nullptr);
+  const PDEFont font =
+      PDEFontCreateFromSysFontInCosDoc(sys, kPDEFontCreateEmbedded | kPDEFontCreateSubset, cos_);
+  const CosObj dict = PDEFontGetCosObj(font);
+  ASSERT_EQ(NameOf(Get(dict, "Encoding")), "90ms-RKSJ-H");
+  Show(font,
+       "\x82\xa0\x93\xfa"
+       "A");  // "あ日A" in Shift-JIS
+  PDEFontEmbedNow(font, cos_);
+  const CosObj cid_font = CosArrayGet(Get(dict, "DescendantFonts"), 0);
+  const std::string map = Decoded(Get(cid_font, "CIDToGIDMap"));
+  const Ref<PDCMap> cmap = PDCMapFindByName("90ms-RKSJ-H");
+  ASSERT_NE(cmap, nullptr);
+  const struct {
+    std::string_view code;
+    char32_t character;
+  } cases[] = {{"\x82\xa0", U'\u3042'}, {"\x93\xfa", U'\u65e5'}, {"A", U'A'}};
+  for (const auto& [code, character] : cases) {
+    SCOPED_TRACE(static_cast<uint32_t>(character));
+    const CMapCode mapped = cmap->Lookup(AsBytes(code));
+    ASSERT_EQ(mapped.kind, CMapValueKind::kCID);
+    const size_t at = 2 * size_t{mapped.value};
+    ASSERT_LT(at + 1, map.size());
+    const GlyphID glyph = static_cast<uint8_t>(map[at]) << 8 | static_cast<uint8_t>(map[at + 1]);
+    EXPECT_NE(glyph, kNotdefGlyph);
+    EXPECT_EQ(glyph, sys->face()->GlyphOfCode(CharMap::kUnicode, character));
+  }
   PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
@@ -600,6 +636,44 @@ TEST_F(ElementFontCreateTest, Type1ProgramsGoInAsCFF) {
   EXPECT_GT(whole.size(), subset.size());
 }
 
+// A Type 1 program found in a font folder under the name its cleartext gives it, not its file's.
+TEST_F(ElementFontCreateTest, Type1ProgramsOfAFontFolderGoInAsCFF) {
+  std::string program = ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  ASSERT_FALSE(program.empty());
+  const std::string old_name = "/FontName /NimbusSans-Regular def";
+  const size_t at = program.find(old_name);
+  ASSERT_NE(at, std::string::npos);
+  program.replace(at, old_name.size(), "/FontName /ZolfSansCopy def");
+  const TempFolder folder;
+  WriteFile(folder / "copy.t1", program);
+  const Ref<GXFontSet> previous(PDSysFontGetFontContext());
+  const Ref<GXFontSet> context = MakeRef<GXFontSet>();
+  context->AddDirectory(String(folder.path()));
+  ASSERT_EQ(PDSysFontSetFontContext(context.get()), 0);
+
+  const PDSysFont found = Find("ZolfSansCopy");
+  ASSERT_NE(found, nullptr);
+  const PDEFont font =
+      PDEFontCreateFromSysFontInCosDoc(found, kPDEFontCreateEmbedded | kPDEFontCreateSubset, cos_);
+  Show(font, "Zolf");
+  PDEFontEmbedNow(font, cos_);
+  const CosObj dict = PDEFontGetCosObj(font);
+  EXPECT_EQ(NameOf(Get(dict, "Subtype")), "Type1");
+  const std::string base = NameOf(Get(dict, "BaseFont"));
+  EXPECT_EQ(base.size(), 19u);
+  EXPECT_EQ(base.substr(6), "+ZolfSansCopy");
+  const CosObj file = Get(Get(dict, "FontDescriptor"), "FontFile3");
+  EXPECT_EQ(NameOf(Get(CosStreamDict(file), "Subtype")), "Type1C");
+  const std::string cff = Decoded(file);
+  const Ref<Face> written = Face::FromBytes(Bytes(cff.begin(), cff.end()));
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(std::string_view(written->info().names.postscript), "ZolfSansCopy");
+  EXPECT_FALSE(written->LoadOutline(written->GlyphOfName("Z")).empty());
+  EXPECT_TRUE(written->LoadOutline(written->GlyphOfName("A")).empty());
+  PDERelease(reinterpret_cast<PDEObject>(font));
+  ASSERT_EQ(PDSysFontSetFontContext(previous.get()), 0);
+}
+
 // A face of two glyphs whose "A" is 600 units wide at weight 400 and 900 at weight 900; made by
 // data/make_variable.py.
 TEST_F(ElementFontCreateTest, VariableFacesAreMadeAtTheCallersInstance) {
@@ -659,6 +733,31 @@ TEST_F(ElementFontCreateTest, VariableFacesAreFoundWithTheirDesignVector) {
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(count, 1u);
   EXPECT_EQ(design[0], 400 << 16);
+
+  // A named instance is found by its own name, with its own design vector, and goes in pinned
+  // there: "A" is 600 + 300 * (700 - 400) / (900 - 400) units wide.
+  attrs.name = Intern("ZolfVariable-Bold");
+  EXPECT_EQ(PDFindSysFont(&attrs, sizeof attrs, 0), nullptr);
+  count = 0;
+  const PDSysFont bold = PDFindSysFontEx(&attrs, sizeof attrs, 0, design, &count);
+  ASSERT_NE(bold, nullptr);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(design[0], 700 << 16);
+  for (const uint32_t flags : {kPDEFontCreateSubset, kPDEFontCreateEmbedded}) {
+    SCOPED_TRACE(flags);
+    const Ref<_t_PDEFont> font = Ref<_t_PDEFont>::Adopt(
+        PDEFontCreateFromSysFontExInCosDoc(bold, flags, KSAtomNull, nullptr, cos_));
+    Show(font.get(), "A");
+    PDEFontEmbedNow(font.get(), cos_);
+    const CosObj dict = PDEFontGetCosObj(font.get());
+    const int32_t first = CosIntegerValue(Get(dict, "FirstChar"));
+    EXPECT_EQ(CosIntegerValue(CosArrayGet(Get(dict, "Widths"), 'A' - first)), 780);
+    const std::string program = Decoded(Get(Get(dict, "FontDescriptor"), "FontFile2"));
+    const Ref<Face> written = Face::FromBytes(Bytes(program.begin(), program.end()));
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->info().design_axes, 0u);
+    EXPECT_FLOAT_EQ(written->Advance(written->GlyphOfCode(CharMap::kUnicode, 'A')), 780);
+  }
   ASSERT_EQ(PDSysFontSetFontContext(previous.get()), 0);
 }
 

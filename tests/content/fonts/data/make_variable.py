@@ -18,7 +18,9 @@ fb.setupHorizontalHeader(ascent=800, descent=-200)
 fb.setupNameTable({"familyName": "ZolfVariable", "styleName": "Regular", "psName": "ZolfVariable-Regular"})
 fb.setupOS2(sTypoAscender=800, usWinAscent=800, usWinDescent=200, fsType=0)
 fb.setupPost()
-fb.setupFvar([("wght", 100, 400, 900, "Weight")], [])
+# One named instance, found by its PostScript name.
+fb.setupFvar([("wght", 100, 400, 900, "Weight")],
+             [{"location": {"wght": 700}, "stylename": "Bold", "postscriptfontname": "ZolfVariable-Bold"}])
 # At the heaviest weight A's box is 300 units wider; points: 4 outline + 4 phantom.
 delta = [(0, 0), (0, 0), (300, 0), (300, 0), (0, 0), (300, 0), (0, 0), (0, 0)]
 fb.setupGvar({"A": [TupleVariation({"wght": (0, 1.0, 1.0)}, delta)]})

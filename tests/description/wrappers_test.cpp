@@ -1,0 +1,147 @@
+#include <string>
+
+#include "cos/objects/views.h"
+#include "description/cos_text.h"
+#include "description/cos_wrappers.h"
+#include "description/error_records.h"
+#include "runtime/atoms.h"
+#include "support/library.h"
+#include "zolf/cos_doc.h"
+#include "zolf/errors.h"
+
+namespace zolf::test {
+namespace {
+
+using namespace description;
+
+class WrappersTest : public testing::Test {
+ protected:
+  ~WrappersTest() override { CosDocClose(doc_); }
+  CosDoc doc_ = CosDocCreate(0);
+};
+
+TEST_F(WrappersTest, ObjectsTellTheirTypeDocumentAndNumbers) {
+  const CosDict dict = CosDict::New(doc_, CosKind::kIndirect);
+  CCosObj wrapper(dict);
+  EXPECT_EQ(wrapper.GetCosDoc(), doc_);
+  EXPECT_EQ(wrapper.GetID(), static_cast<uint32_t>(CosObjGetID(dict)));
+  EXPECT_EQ(wrapper.GetGeneration(), 0);
+  EXPECT_TRUE(wrapper.IsIndirect());
+  EXPECT_FALSE(wrapper.IsCompressed());
+  EXPECT_EQ(wrapper.GetHandleHigh(), static_cast<uint32_t>(CosObj(dict) >> 32));
+  EXPECT_EQ(wrapper.GetHandleLow(), static_cast<uint32_t>(CosObj(dict)));
+  // The null object and one that lives in its handle keep the stored document.
+  wrapper = kCosNullObj;
+  EXPECT_EQ(wrapper.StoredDoc(), doc_);
+  wrapper = CosValue::Int(3);
+  EXPECT_EQ(wrapper.StoredDoc(), doc_);
+  // Without a document there are no numbers.
+  EXPECT_EQ(CCosObj(CosValue::Int(3)).GetID(), 0u);
+  EXPECT_EQ(CCosObj(CosValue::Int(3)).GetGeneration(), 0);
+
+  const std::pair<CosObj, const char*> types[] = {
+      {kCosNullObj, "Null"},
+      {CosValue::Int(1), "Integer"},
+      {CosValue::Real(1.5), "Fixed"},
+      {CosValue::Bool(true), "Boolean"},
+      {CosValue::Name(atoms::A), "Name"},
+      {CosValue::NewString(doc_, "s"), "String"},
+      {dict, "Dict"},
+      {CosArray::New(doc_), "Array"},
+  };
+  for (const auto& [obj, name] : types) {
+    std::string text = "old";
+    EXPECT_EQ(CCosObj(obj).GetTypeName(text), name);
+    EXPECT_EQ(CCosObj(obj).IsValid(), obj != kCosNullObj) << name;
+    EXPECT_EQ(CCosObj(obj).IsNull(), obj == kCosNullObj) << name;
+    EXPECT_EQ(CCosObj(obj).GetZero(), 0);
+  }
+  EXPECT_TRUE(CCosObj(dict) == CCosObj(dict));
+  EXPECT_TRUE(CCosObj(dict) != CosObj(CosDict::New(doc_)));
+}
+
+TEST_F(WrappersTest, DictionaryAccessorsAnswerOnlyForTheirType) {
+  const CosDict dict = CosDict::New(doc_, CosKind::kIndirect);
+  dict.PutName("N", atoms::A);
+  dict.PutInt("I", 4);
+  dict.PutNumber("R", 1.25);
+  dict.PutBool("B", true);
+  dict.PutString("E", "");
+  dict.PutString("S", "  padded  ");
+  const CCosDict wrapper(dict);
+
+  EXPECT_EQ(wrapper.Get("X").StoredDoc(), doc_);
+  EXPECT_EQ(wrapper.GetByAtom(Intern("X")).StoredDoc(), nullptr);
+  KSAtom atom = atoms::B;
+  EXPECT_FALSE(wrapper.GetName("I", atom));
+  EXPECT_EQ(atom, KSAtomNull);
+  EXPECT_TRUE(wrapper.GetName("N", atom));
+  EXPECT_EQ(atom, atoms::A);
+  KSFixed fixed = 7;
+  EXPECT_FALSE(wrapper.GetFixed(Intern("I"), fixed));  // an integer is no fixed number
+  EXPECT_EQ(fixed, 7);
+  EXPECT_TRUE(wrapper.GetFixed(Intern("R"), fixed));
+  EXPECT_EQ(fixed, 0x14000);
+  bool flag = false;
+  EXPECT_FALSE(wrapper.GetBool(Intern("I"), flag));
+  EXPECT_TRUE(wrapper.GetBool(Intern("B"), flag));
+  EXPECT_TRUE(flag);
+  std::string text = "old";
+  EXPECT_TRUE(wrapper.GetText("E", text));  // known, even with an empty text
+  EXPECT_EQ(text, "");
+  EXPECT_FALSE(wrapper.GetText("X", text));
+  EXPECT_FALSE(wrapper.GetNameText("S", text));
+  EXPECT_TRUE(wrapper.GetNameText("N", text));
+  EXPECT_EQ(text, "A");
+  EXPECT_EQ(wrapper.Get("S").GetValueText(text), "padded");
+  EXPECT_EQ(wrapper.Get("N").GetValueText(text), "A");
+  EXPECT_EQ(wrapper.Get("R").GetValueText(text), "1.25");
+  CCosObj into;
+  EXPECT_FALSE(wrapper.GetInto("X", into));
+  EXPECT_TRUE(wrapper.GetInto("I", into));
+  EXPECT_EQ(into.GetInt(), 4);
+}
+
+TEST_F(WrappersTest, NamesAndStringBytes) {
+  EXPECT_EQ(CosNameText(CosValue::Name(CosName::FromText(doc_, "A B"))), "A B");
+  EXPECT_EQ(CosNameText(CosValue::Int(1)), "");
+  std::string text;
+  EXPECT_EQ(CosNameEscapeText(Intern("a/b#c d"), text), "/a#2Fb#23c#20d");
+  std::string bytes;
+  EXPECT_EQ(CosStringBytes(CosValue::NewString(doc_, "xy"), bytes), "xy");
+  EXPECT_RAISES(kErrExpectedString, CosStringBytes(CosValue::Int(1), bytes));
+}
+
+TEST_F(WrappersTest, ReportedLookupsAnswerTheNumbersOrZero) {
+  CPDFErrorCollector collector;
+  CosDocAttachErrorCollector(doc_, &collector);
+  const CosObj indirect = CosDict::New(doc_, CosKind::kIndirect);
+  EXPECT_EQ(CosObjGetIDReported(indirect), static_cast<uint32_t>(CosObjGetID(indirect)));
+  EXPECT_EQ(CosObjGetGenerationReported(indirect), 0u);
+  EXPECT_TRUE(collector.errors.empty());
+  EXPECT_EQ(CosObjGetIDReported(CosValue::Int(1)), 0u);
+  EXPECT_EQ(CosObjGetGenerationReported(CosValue::Int(1)), 0u);
+  CosDocAttachErrorCollector(doc_, nullptr);
+}
+
+TEST_F(WrappersTest, ErrorRecordsGoToTheAttachedCollector) {
+  CPDFError error(kErrExpectedString, "Error ('%s') here", "detail", 1, 2, 3);
+  EXPECT_EQ(error.Message(), "Error ('Expected a string object.') here");
+  EXPECT_EQ(error.First(), 1);
+  error.Reset();
+  EXPECT_EQ(error.First(), -1);
+  EXPECT_EQ(error.Fourth(), -1);
+  EXPECT_EQ(error.Second(), 2);
+  ReportError(doc_, error);  // no collector: dropped
+  CPDFErrorCollector collector;
+  CosDocAttachErrorCollector(doc_, &collector);
+  EXPECT_EQ(CosDocGetErrorCollector(doc_), &collector);
+  ReportErrorForObject(CosDict::New(doc_), error);
+  ASSERT_EQ(collector.errors.size(), 1u);
+  EXPECT_EQ(collector.errors[0].Code(), kErrExpectedString);
+  CosDocAttachErrorCollector(doc_, nullptr);
+  EXPECT_EQ(CosDocGetErrorCollector(doc_), nullptr);
+}
+
+}  // namespace
+}  // namespace zolf::test
