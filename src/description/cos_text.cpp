@@ -73,44 +73,6 @@ void AppendReference(std::string& text, CosObj obj) {
   text += " R ";
 }
 
-// The bytes of a string text from `at`, just after its "(", up to the ")" that balances it, and
-// the position after that ")". Parentheses inside are kept and counted; a backslash before a
-// parenthesis or a backslash stands for that character, and before anything else is kept with it.
-size_t ReadLiteralString(std::string_view text, size_t at, std::string& bytes) {
-  int level = 0;
-  size_t j = at;
-  while (j < text.size()) {
-    const char c = text[j];
-    if (c == '\\') {
-      const char next = j + 1 < text.size() ? text[j + 1] : '\0';
-      if (next == '(' || next == ')' || next == '\\') {
-        bytes += next;
-      } else {
-        bytes.append(text.substr(j, 2));
-      }
-      j += 2;
-      continue;
-    }
-    if (c == ')') {
-      if (level == 0) break;
-      --level;
-    } else if (c == '(') {
-      ++level;
-    }
-    bytes += c;
-    ++j;
-  }
-  return j + 1;
-}
-
-// Whether "(", the bytes and ")" read back as those bytes.
-bool ReadsBackUnescaped(std::string_view bytes) {
-  std::string text(bytes);
-  text += ')';
-  std::string read;
-  return ReadLiteralString(text, 0, read) == text.size() && read == bytes;
-}
-
 // One top-level call's state: its depth, pretty flag and the objects open on the path.
 class Writer {
  public:
@@ -152,24 +114,14 @@ class Writer {
   }
 
  private:
-  // Bytes that read back as they are go between parentheses unchanged; the others, whose
-  // parentheses would not balance or whose backslashes the reader would take for escapes, with
-  // every parenthesis and backslash escaped.
   void WriteString(std::string_view bytes) {
     if (bytes.empty()) {
       text_ += "()";
     } else if (IsHexStringText(bytes)) {
       text_ += bytes;
-    } else if (ReadsBackUnescaped(bytes)) {
-      text_ += '(';
-      text_ += bytes;
-      text_ += ')';
     } else {
       text_ += '(';
-      for (const char c : bytes) {
-        if (c == '(' || c == ')' || c == '\\') text_ += '\\';
-        text_ += c;
-      }
+      text_ += bytes;
       text_ += ')';
     }
   }
@@ -370,7 +322,23 @@ class Reader {
     const char c = text[at];
     if (c == '(') {
       std::string bytes;
-      at = ReadLiteralString(text, at + 1, bytes);
+      int level = 0;
+      size_t j = at + 1;
+      while (j < n) {
+        if (text[j] == '\\') {
+          bytes.append(text.substr(j, 2));
+          j += 2;
+          continue;
+        }
+        if (text[j] == ')') {
+          if (level == 0) break;
+          --level;
+        } else if (text[j] == '(') {
+          ++level;
+        }
+        bytes += text[j++];
+      }
+      at = j + 1;
       return CosValue::NewString(doc_, bytes);
     }
     if (c == '/') {

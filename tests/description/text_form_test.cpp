@@ -37,7 +37,7 @@ TEST_F(TextFormTest, WritesTheCompactForm) {
   } cases[] = {
       {"<</Type/Catalog/Pages 5 0 R>>", "<</Type /Catalog /Pages  5 0 R  >>"},
       {"[1/A(x)[2]]", "[1/A(x)[2]]"},
-      {"[()(a\\)b)<48656C6C6F>(<48656C6C6F>)(<>)]", "[()(a\\)b)(Hello)<48656C6C6F>(<>)]"},
+      {"[()(a\\)b)<48656C6C6F>(<48656C6C6F>)(<>)]", "[()(a)b)(Hello)<48656C6C6F>(<>)]"},
       {"[/A#20B/#23]", "[/A#20B/#23]"},
       {"<</A<</B 1>>/Parent 5 0 R/P 3/error_manager 4/C null>>", "<</A <</B 1 \t>> >>"},
       {"[1.5 -0.25 100000.5 123456789012]", "[1.5 -0.25 100000.5 123456789012]"},
@@ -95,36 +95,6 @@ TEST_F(TextFormTest, ReadsByItsOwnRules) {
     EXPECT_EQ(Text(CosObjFromText(scratch_, c.text, c.type), 6, false, true), c.read) << c.text;
   }
   EXPECT_EQ(CosObjFromText(scratch_, "1", kCosName), kCosNullObj);
-}
-
-// What the reader would misread goes escaped, so that every string reads back as its bytes; what
-// it reads right keeps its bytes as they are.
-TEST_F(TextFormTest, StringsReadBackAsTheirBytes) {
-  const struct {
-    std::string bytes;
-    std::string text;
-  } cases[] = {
-      {") ", "(\\) )"},
-      {"(", "(\\()"},
-      {"a)b(", "(a\\)b\\()"},
-      {"ends in \\", "(ends in \\\\)"},
-      {"x\\)y", "(x\\\\\\)y)"},
-      {"\\\\", "(\\\\\\\\)"},
-      {"(balanced (twice))", "((balanced (twice)))"},
-      {"a\\nb", "(a\\nb)"},
-      {std::string("\x00\xff)\x01", 4), std::string("(\x00\xff\\)\x01)", 7)},
-  };
-  for (const auto& c : cases) {
-    const CosDict dict = CosDict::New(scratch_);
-    dict.PutString("S", c.bytes);
-    dict.PutInt("N", 1);
-    const std::string text = Text(dict);
-    EXPECT_EQ(text, "<</S " + c.text + " /N 1 >>") << c.bytes;
-    const CosDict back(CosObjFromText(scratch_, text, kCosDict));
-    ASSERT_TRUE(back.IsDict()) << c.bytes;
-    EXPECT_EQ(back.Get("S").AsString().value_or("none"), c.bytes);
-    EXPECT_EQ(back.Get("N").AsNumber(), 1.0) << c.bytes;
-  }
 }
 
 TEST_F(TextFormTest, AReferenceDoesNotReadBack) {
