@@ -43,6 +43,10 @@ static const char kUsage[] =
     "       zolf-demo ps     FILE OUT [--pages A-B] [--level 2|3] [--binary] [--eps [--preview]]\n"
     "                        [--marks crop,bleed,registration,bars,info] [--printer-cm]\n"
     "       zolf-demo resources FILE [--pages A-B] [--category NAME]\n"
+    "       zolf-demo watermark IN OUT (--text T [--font NAME] [--size PT] [--color R,G,B]\n"
+    "                        | --page FILE[:N]) [--behind] [--pages RANGES] [--align H,V]\n"
+    "                        [--offset X,Y [--fractions]] [--scale S] [--rotate DEG]\n"
+    "                        [--opacity O] [--fixed-print] [--screen on|off] [--print on|off]\n"
     "Every command takes --password P, and its FILE may be A.pdf::B.pdf, a file that A carries. "
     "Pages count from 1; a range that runs past the last page\n"
     "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
@@ -53,6 +57,7 @@ typedef struct Command {
   int (*run)(const Options* options);
   int operands;
   bool takes_more_operands;
+  bool reads_own_options; /* the command reads its arguments itself */
 } Command;
 
 static const Command kCommands[] = {
@@ -80,6 +85,7 @@ static const Command kCommands[] = {
 
     {"ps", RunPs, 2, false},
     {"resources", RunResources, 1, false},
+    {"watermark", RunWatermarkCommand, 0, false, true},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -237,9 +243,13 @@ int main(int argc, char** argv) {
   options.embed_is_switch = command && strcmp(command->name, "convert") == 0;
   options.folders = calloc((size_t)argc + 1, sizeof *options.folders);
   options.descriptions = calloc((size_t)argc + 1, sizeof *options.descriptions);
+  if (command && command->reads_own_options) {
+    options.raw_count = argc - 2;
+    options.raw = argv + 2;
+  }
   const bool understood =
       options.folders && options.descriptions && command &&
-      ReadOptions(argc - 2, argv + 2, &options) &&
+      (command->reads_own_options || ReadOptions(argc - 2, argv + 2, &options)) &&
       (options.operand_count == command->operands ||
        (options.operand_count > command->operands && command->takes_more_operands));
   const int status = understood ? Run(command, &options) : kExitUsage;

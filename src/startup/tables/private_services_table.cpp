@@ -61,6 +61,8 @@
 #include "io/streams/stream_entries.h"
 #include "layers/config.h"
 #include "linearization/planning/linearize.h"
+#include "marking/additions.h"
+#include "marking/page_ranges.h"
 #include "metadata/xmp_interface.h"
 #include "render/interpreter/rendering_thread.h"
 #include "render/objects/walks.h"
@@ -396,6 +398,7 @@ TableEntries PrivateServiceEntries() {
       Direct(290, PDDocOpenFromKSFileEx),
       Internal<PDDocResetPermAnswers>(292),
       Internal<PDSysFontGetMenuName>(295),
+      Internal<PDCDAddWatermarkFromTextGetForm>(296),
       Internal<CosObjIsChanged>(297),
       Internal<PDPageGetAnnotThreadRoot>(298),
       Internal<PDAnnotGetMarkupAnnot>(299),
@@ -489,6 +492,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocGetRefCount>(403),
       Internal<SetPreference<&Preferences::fips_mode>>(405),
       Internal<GetPreference<&Preferences::fips_mode>>(406),
+      Internal<PDCDParsePageRangesText>(408),
+      Internal<PDCDParsePageRanges>(409),
       Direct(407, ReturnZero),
       Direct(426, ReturnZero),
       Internal<PDDocGetContainingPortfolio>(415),
@@ -608,6 +613,7 @@ TableEntries CheckedPrivateServiceEntries() {
   static const TableEntry entries[] = {
       Asking<PDFindSupportCreateSession, kPDPermObjDoc, kPDPermOpExport>(160),
       Asking<PDFindSessionAcquireItems, kPDPermObjDoc, kPDPermOpExport>(164),
+      Requiring<PDCDAddWatermarkFromTextGetForm, kPDPermObjPage, kPDPermOpModify>(296),
   };
   return entries;
 }
