@@ -12,12 +12,12 @@ static const char kUsage[] =
     "       zolf-demo check  FILE\n"
     "       zolf-demo stream FILE OBJECT\n"
     "       zolf-demo save   IN OUT [--object-streams | --incremental] [--linearize]\n"
-    "                        [--merge-fonts]\n"
+    "                        [--merge-fonts] [--virtual-watermark TEXT]\n"
     "                        [--title TEXT] [--encrypt none|rc4-128|aes-128|aes-256\n"
     "                        --user-password U --owner-password O]\n"
     "                        [--info KEY=VALUE]... [--xmp PACKET]\n"
     "       zolf-demo merge  OUT IN...\n"
-    "       zolf-demo draw   FILE OUT [--dpi N] [--pages A-B]\n"
+    "       zolf-demo draw   FILE OUT [--dpi N] [--pages A-B] [--virtual-watermark TEXT]\n"
     "       zolf-demo text   FILE [--pages A-B]\n"
     "       zolf-demo recolor IN OUT\n"
     "       zolf-demo convert IN OUT --to gray|rgb|cmyk|PROFILE.icc [--embed] [--intent 0-3]\n"
@@ -159,6 +159,7 @@ static const char** FindText(const char* name, Options* options) {
   if (strcmp(name, "--font") == 0) return &options->font;
   if (strcmp(name, "--cmap") == 0) return &options->cmap;
   if (strcmp(name, "--embed") == 0) return &options->embed;
+  if (strcmp(name, "--virtual-watermark") == 0) return &options->virtual_watermark;
   return NULL;
 }
 

@@ -254,3 +254,18 @@ static int RunWatermark(int count, char** arguments) {
 int RunWatermarkCommand(const Options* options) {
   return RunWatermark(options->raw_count, options->raw);
 }
+
+void AddVirtualWatermark(PDDoc doc, const char* text) {
+  enum { kAddVirtualWatermarkFromTextSelector = 497 };
+  Stamp stamp;
+  DefaultStamp(&stamp);
+  stamp.text = text;
+  stamp.params.fixedPrint = true;
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("RaroRudu"), 0);
+  if (!table) KSRaise(kErrOutOfDateHFT);
+  WatermarkTextParams text_params = TextParamsOf(&stamp);
+  const uint16_t id =
+      ((PDDocAddVirtualWatermarkFromTextProc)table[kAddVirtualWatermarkFromTextSelector])(
+          doc, &text_params, &stamp.params, NULL, NULL);
+  if (id == kVirtualWatermarkNone) Report(0, "warning: the virtual watermark could not be made");
+}

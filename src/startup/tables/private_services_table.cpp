@@ -63,6 +63,7 @@
 #include "linearization/planning/linearize.h"
 #include "marking/additions.h"
 #include "marking/page_ranges.h"
+#include "marking/virtual_watermarks.h"
 #include "metadata/xmp_interface.h"
 #include "render/interpreter/rendering_thread.h"
 #include "render/objects/walks.h"
@@ -572,6 +573,16 @@ TableEntries PrivateServiceEntries() {
       Internal<CosGetStorageFigures>(492),
       Internal<CosSetMaxTotalStorage>(493),
       Internal<XMLEngineAcquire>(494),
+      Internal<PDDocAddVirtualWatermarkFromAnnot>(495),
+      Internal<PDDocAddVirtualWatermarkFromPage>(496),
+      Internal<PDDocAddVirtualWatermarkFromText>(497),
+      Internal<PDDocAddVirtualWatermarkFromTextHighlight>(498),
+      Internal<PDDocRemoveVirtualWatermark>(499),
+      Internal<PDDocRemoveAllVirtualWatermarks>(500),
+      Internal<PDDocHasUnplacedVirtualWatermarks>(501),
+      Internal<PDDocGetVirtualWatermarkAnnot>(502),
+      Internal<PDPageGetNumAnnotsWithVirtualWatermarks>(503),
+      Internal<PDPageGetAnnotWithVirtualWatermarks>(504),
       Internal<PDDocHasFormFields>(505),
       Internal<PDDocHasXFA>(506),
       Internal<PDTextSelectGetQuads>(508),
@@ -614,6 +625,7 @@ TableEntries CheckedPrivateServiceEntries() {
       Asking<PDFindSupportCreateSession, kPDPermObjDoc, kPDPermOpExport>(160),
       Asking<PDFindSessionAcquireItems, kPDPermObjDoc, kPDPermOpExport>(164),
       Requiring<PDCDAddWatermarkFromTextGetForm, kPDPermObjPage, kPDPermOpModify>(296),
+      Internal<PDDocAddVirtualWatermarkFromPageAsking>(496),
   };
   return entries;
 }
