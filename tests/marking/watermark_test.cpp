@@ -6,6 +6,7 @@
 #include "marking/additions.h"
 #include "marking/fixed_print.h"
 #include "marking/page_ranges.h"
+#include "marking/poster.h"
 #include "marking/text_form.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -319,6 +320,34 @@ TEST_F(WatermarkTest, FixedPrintRectAndMatrixFollowTheAlignment) {
   EXPECT_NEAR(numbers[3], 800, 0.001);  // the top meets the box's top
   EXPECT_FALSE(second.FindDict(atoms::FixedPrint));
   EXPECT_TRUE(second.FindDict(atoms::AP).Get(atoms::N).IsStream());
+  PDPageRelease(page);
+  PDERelease(reinterpret_cast<PDEObject>(form));
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(WatermarkTest, APosterOfAFormIsTheFormsOwnStream) {
+  const CosDoc cos = doc_->cos;
+  const CosObj stream = CosStream::New(cos, std::string_view("0 0 10 10 re f")).handle();
+  CosDict(stream).PutName(atoms::Subtype, atoms::Form);
+  CosDict(stream).Put(atoms::BBox, CosArray::NewNumbers(cos, std::vector<double>{0, 0, 10, 10}));
+  const KSFixedMatrix identity = {kKSFixedOne, 0, 0, kKSFixedOne, 0, 0};
+  PDEForm form = PDEFormCreateFromCosObj(&stream, nullptr, &identity);
+  PDPage page = PDDocAcquirePage(doc_, 0);
+  const KSFixedRect rect = Rect(0, 0, 100, 50);
+  const PDAnnot annot = PDPageAddNewAnnot(page, kPDAnnotAtEnd, atoms::Square, &rect);
+  const PosterBorder border = {0, 2};
+  EXPECT_TRUE(PDAnnotSetPosterAppearance(annot, reinterpret_cast<PDEElement>(form), &border));
+  const CosDict dict = annot;
+  EXPECT_EQ(dict.FindDict(atoms::AP).Get(atoms::N).handle(), stream);
+  EXPECT_EQ(dict.FindInt(atoms::F), 68);
+  EXPECT_FALSE(PDAnnotSetPosterAppearance(CosArray::New(cos).handle(),
+                                          reinterpret_cast<PDEElement>(form), nullptr));
+  EXPECT_FALSE(PDAnnotSetNormalAppearance(annot, CosArray::New(cos).handle()));
   PDPageRelease(page);
   PDERelease(reinterpret_cast<PDEObject>(form));
 }
