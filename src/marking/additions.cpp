@@ -254,6 +254,17 @@ PDEColorSpec ColorOf(const WatermarkColorValue& value) {
   return spec;
 }
 
+// The text's best script, or UTF-16 through Identity-H for a text that no one host encoding holds
+// whole (Latin with Greek, say), which would otherwise lose characters.
+KSScript ScriptOf(KSText text) {
+  if (!text) return kKSScriptRoman;
+  const KSScript script = KSTextGetBestScript(text, kKSScriptRoman);
+  const char* bytes = KSTextGetScriptText(text, script);
+  if (!bytes) return kIdentityScript;
+  const TextPtr back(KSTextFromScriptText(bytes, script));
+  return KSTextCaseSensitiveCmp(back.get(), text) == 0 ? script : kIdentityScript;
+}
+
 }  // namespace
 
 PageSteps PDCDResolvePageNumbers(int32_t first, int32_t last, int32_t selector, int32_t count) {
@@ -287,11 +298,12 @@ void PDCDAddWatermarkFromText(PDDoc doc, const WatermarkTextParams* text,
   }
   if (params->size < kMinRecordSize || text->size < kMinRecordSize) return;
   const CosDoc cos = PDDocGetCosDoc(doc);
-  KSScript script = text->text ? KSTextGetBestScript(text->text, kKSScriptRoman) : kKSScriptRoman;
+  const KSScript script = ScriptOf(text->text);
   PDEFont font = text->font;
   PDEFont made = nullptr;
   bool embeddable = true;
-  if (!font) font = made = PDCDCreateTextFont(text->sysFontName, &script, &embeddable, cos);
+  KSScript font_script = script;
+  if (!font) font = made = PDCDCreateTextFont(text->sysFontName, &font_script, &embeddable, cos);
 
   std::optional<PDEColorSpec> color, highlight;
   const KSErrorCode error = Try([&] {
@@ -299,7 +311,7 @@ void PDCDAddWatermarkFromText(PDDoc doc, const WatermarkTextParams* text,
     if (options.highlight) highlight = ColorOf(*options.highlight);
     TextFormRequest request;
     request.text = text->text;
-    request.script = script;
+    request.script = made ? font_script : script;
     request.font = font;
     request.size = text->fontSize;
     request.color = &*color;

@@ -42,7 +42,8 @@ constexpr std::string_view kIdentityOrdering = "Identity";
 constexpr uint32_t kNotEmbedded = kPDEFontCreateNotEmbedded;
 constexpr uint32_t kEmbedded = kPDEFontCreateEmbedded;
 constexpr uint32_t kSubset = kPDEFontCreateEmbedded | kPDEFontCreateSubset;
-constexpr uint32_t kSubsetGlyphIds = kSubset | kPDEFontCreateGlyphIDs;
+// The codes are the glyph ids that the layout gives, so the font is told that they are.
+constexpr uint32_t kSubsetGlyphIds = kSubset | kPDEFontCreateGlyphIDs | kPDEFontCreateIdentity;
 // Matching flags of the system-font search.
 constexpr uint32_t kFindFlags = 3;
 
@@ -127,6 +128,10 @@ void AddTextRun(PDEText text, std::u16string_view line, const TextFormRequest& r
                &text_state, sizeof text_state, &matrix, nullptr);
     KSFixedRect box;
     PDETextGetBBox(text, kPDETextByRun, run, &box);
+    // Across, the run takes its advance: the element model learns the widths of a font that
+    // shows glyph ids only when the font is finished, after the form is placed.
+    box.left = KSDoubleToFixed(start);
+    box.right = KSDoubleToFixed(start + width);
     Unite(bbox, box);
   }
   if (request.alignment == 0) pen.x += width;

@@ -14,6 +14,7 @@
 #include "values/text/text_ptr.h"
 #include "zolf/annot.h"
 #include "zolf/content_elements.h"
+#include "zolf/content_fonts.h"
 #include "zolf/content_forms.h"
 #include "zolf/content_text.h"
 #include "zolf/cos_doc.h"
@@ -21,6 +22,7 @@
 #include "zolf/layers.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
+#include "zolf/sys_font.h"
 
 namespace zolf::test {
 namespace {
@@ -350,6 +352,35 @@ TEST_F(WatermarkTest, APosterOfAFormIsTheFormsOwnStream) {
   EXPECT_FALSE(PDAnnotSetNormalAppearance(annot, CosArray::New(cos).handle()));
   PDPageRelease(page);
   PDERelease(reinterpret_cast<PDEObject>(form));
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(WatermarkTest, TextThatNoHostEncodingHoldsIsLaidOutInGlyphIds) {
+  PDEFontAttrs wanted = {};
+  wanted.name = KSAtomFromString("DejaVuSans");
+  if (!PDFindSysFont(&wanted, sizeof wanted, 0)) GTEST_SKIP() << "DejaVu Sans is not installed";
+  KSScript script = kIdentityScript;
+  bool embeddable = true;
+  PDEFont font = PDCDCreateTextFont(wanted.name, &script, &embeddable, doc_->cos);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(script, kIdentityScript);
+  const CosDict dict = PDEFontGetCosObj(font);
+  const CosDict info =
+      dict.FindArray(atoms::DescendantFonts)[0].AsDict().FindDict(atoms::CIDSystemInfo);
+  EXPECT_EQ(info.Get(atoms::Ordering).AsString().value_or(""), "Identity");
+  EXPECT_EQ(info.FindInt(atoms::Supplement), 0);
+
+  const TextPtr text = TextFromUtf8("A\xce\x91");  // Latin A, Greek Alpha
+  Vector<uint8_t> codes;
+  EXPECT_TRUE(PDCDTextToFontCodes(text.get(), &codes, PDEFontGetSysFont(font), kIdentityScript));
+  ASSERT_EQ(codes.size(), 4u);  // two glyphs, two bytes each
+  EXPECT_NE(codes[0] << 8 | codes[1], codes[2] << 8 | codes[3]);
+  PDCDFinishTextFont(font, doc_, embeddable);
 }
 
 }  // namespace
