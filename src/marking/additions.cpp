@@ -129,6 +129,8 @@ void AddAsOwnStream(PDPage page, PDEForm form, const Placement& placement) {
     resources = inherited.IsDict() ? CosDict(CosObjCopy(inherited.handle(), cos, false))
                                    : CosDict::New(cos);
     page_dict.Put(atoms::Resources, resources);
+    // The writer extends the dictionary that the page holds, not the one put.
+    resources = page_dict.FindDict(atoms::Resources);
   }
   PDEContent list = PDEContentCreate();
   CosObj stream = kCosNullObj;
@@ -196,6 +198,14 @@ void AddToPage(PDPage page, PDEForm form, const WatermarkParams& params,
     PDPageSetPDEContentCanRaise(page, &g_content_client);
   });
   PDPageReleasePDEContent(page, &g_content_client);
+  // Content that reads but does not write back (a form whose own content is damaged) is kept as
+  // it is, and the addition goes beside it.
+  if (error && error != kErrNoMemory) {
+    merging::LogHandled(PDPageGetDoc(page), error, __FILE__, __LINE__);
+    PDPageNotifyContentsDidChange(page);
+    AddAsOwnStream(page, form, placement);
+    return;
+  }
   RaiseIfError(error);
 }
 
