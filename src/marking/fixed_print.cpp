@@ -16,7 +16,6 @@ namespace zolf {
 namespace {
 
 constexpr std::string_view kWatermark = "Watermark";
-constexpr KSFixedMatrix kIdentity = {kKSFixedOne, 0, 0, kKSFixedOne, 0, 0};
 // Print and read-only.
 constexpr int32_t kFixedPrintFlags = kPDAnnotPrint | kPDAnnotReadOnly;
 

@@ -36,6 +36,8 @@ void AddBorder(PDEContent list, const KSFixedRect& p, int32_t width) {
     PDEPathSetPaintOp(path, kPDEStroke);
     PDEGraphicState state;
     PDEDefaultGState(&state, sizeof state);
+    // The default state's spaces are ours; the fill stays, the stroke becomes black in RGB.
+    PDERelease(Object(state.stroke.space));
     PDEColorSpace rgb = PDEColorSpaceCreateFromName(atoms::DeviceRGB);
     state.stroke.space = rgb;
     state.stroke.value = {};
@@ -44,6 +46,7 @@ void AddBorder(PDEContent list, const KSFixedRect& p, int32_t width) {
     const KSErrorCode set =
         Try([&] { PDEElementSetGState(reinterpret_cast<PDEElement>(path), &state, sizeof state); });
     PDERelease(Object(rgb));
+    PDERelease(Object(state.fill.space));
     RaiseIfError(set);
     PDEContentAddElem(list, PDEContentGetNumElems(list), reinterpret_cast<PDEElement>(path));
   });

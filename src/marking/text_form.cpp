@@ -57,6 +57,25 @@ struct Released {
   }
 };
 
+// The default graphics state, whose colour spaces belong to the holder.
+struct DefaultState {
+  DefaultState() {
+    PDEDefaultGState(&state, sizeof state);
+    fill = state.fill.space;
+    stroke = state.stroke.space;
+  }
+  ~DefaultState() {
+    if (fill) PDERelease(Object(fill));
+    if (stroke) PDERelease(Object(stroke));
+  }
+  DefaultState(const DefaultState&) = delete;
+  DefaultState& operator=(const DefaultState&) = delete;
+
+  PDEGraphicState state;
+  PDEColorSpace fill = nullptr;
+  PDEColorSpace stroke = nullptr;
+};
+
 bool IsEmpty(const KSFixedRect& r) { return r.left >= r.right || r.bottom >= r.top; }
 
 // Each empty box is ignored, and the union starts with the first box that is not.
@@ -109,8 +128,8 @@ void AddTextRun(PDEText text, std::u16string_view line, const TextFormRequest& r
           kErrNumberOutOfRange);
   const auto length = static_cast<int32_t>(codes.size());
 
-  PDEGraphicState state;
-  PDEDefaultGState(&state, sizeof state);
+  DefaultState held;
+  PDEGraphicState& state = held.state;
   if (request.color) state.fill = *request.color;
   const PDETextState text_state = {7, 0, 0, 0, kKSFixedOne, KSDoubleToFixed(100), 0};
 
@@ -148,8 +167,8 @@ void AddHighlight(PDEContent content, PDEText text, const PDEColorSpec& color) {
                       box.top - box.bottom, 0, 0);
   }
   PDEPathSetPaintOp(path.object, kPDEFill);
-  PDEGraphicState state;
-  PDEDefaultGState(&state, sizeof state);
+  DefaultState held;
+  PDEGraphicState& state = held.state;
   state.fill = color;
   PDEElementSetGState(reinterpret_cast<PDEElement>(path.object), &state, sizeof state);
   PDEContentAddElem(content, -1, reinterpret_cast<PDEElement>(path.object));
