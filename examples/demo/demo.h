@@ -69,6 +69,11 @@ typedef struct Options {
   const char* category;
   int first_page; /* counted from 1; both 0 without --pages */
   int last_page;
+  /* draw and save: a text shown on every page as a virtual watermark */
+  const char* virtual_watermark;
+  /* The arguments after the command's name, for a command that reads them itself. */
+  int raw_count;
+  char** raw;
 } Options;
 
 int RunInfo(const Options* options);
@@ -95,6 +100,10 @@ int RunConvert(const Options* options);
 
 int RunPs(const Options* options);
 int RunResources(const Options* options);
+int RunWatermarkCommand(const Options* options);
+/* Shows TEXT on every page of the open document, as "watermark --text TEXT --fixed-print" would,
+ * without writing it into the document. */
+void AddVirtualWatermark(PDDoc doc, const char* text);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

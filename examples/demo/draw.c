@@ -155,6 +155,7 @@ int RunDraw(const Options* options) {
   if (!WriterFor(pattern)) return kExitUsage;
   PreferScreenColors();
   PDDoc doc = OpenDocument(options->operands[0], options);
+  if (options->virtual_watermark) AddVirtualWatermark(doc, options->virtual_watermark);
   int first, last;
   if (!GetPageRange(doc, options, &first, &last)) return kExitFailure;
   if (last > first && !strstr(pattern, "%d")) {

@@ -12,12 +12,12 @@ static const char kUsage[] =
     "       zolf-demo check  FILE\n"
     "       zolf-demo stream FILE OBJECT\n"
     "       zolf-demo save   IN OUT [--object-streams | --incremental] [--linearize]\n"
-    "                        [--merge-fonts]\n"
+    "                        [--merge-fonts] [--virtual-watermark TEXT]\n"
     "                        [--title TEXT] [--encrypt none|rc4-128|aes-128|aes-256\n"
     "                        --user-password U --owner-password O]\n"
     "                        [--info KEY=VALUE]... [--xmp PACKET]\n"
     "       zolf-demo merge  OUT IN...\n"
-    "       zolf-demo draw   FILE OUT [--dpi N] [--pages A-B]\n"
+    "       zolf-demo draw   FILE OUT [--dpi N] [--pages A-B] [--virtual-watermark TEXT]\n"
     "       zolf-demo text   FILE [--pages A-B]\n"
     "       zolf-demo recolor IN OUT\n"
     "       zolf-demo convert IN OUT --to gray|rgb|cmyk|PROFILE.icc [--embed] [--intent 0-3]\n"
@@ -43,6 +43,10 @@ static const char kUsage[] =
     "       zolf-demo ps     FILE OUT [--pages A-B] [--level 2|3] [--binary] [--eps [--preview]]\n"
     "                        [--marks crop,bleed,registration,bars,info] [--printer-cm]\n"
     "       zolf-demo resources FILE [--pages A-B] [--category NAME]\n"
+    "       zolf-demo watermark IN OUT (--text T [--font NAME] [--size PT] [--color R,G,B]\n"
+    "                        | --page FILE[:N]) [--behind] [--pages RANGES] [--align H,V]\n"
+    "                        [--offset X,Y [--fractions]] [--scale S] [--rotate DEG]\n"
+    "                        [--opacity O] [--fixed-print] [--screen on|off] [--print on|off]\n"
     "Every command takes --password P, and its FILE may be A.pdf::B.pdf, a file that A carries. "
     "Pages count from 1; a range that runs past the last page\n"
     "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
@@ -53,6 +57,7 @@ typedef struct Command {
   int (*run)(const Options* options);
   int operands;
   bool takes_more_operands;
+  bool reads_own_options; /* the command reads its arguments itself */
 } Command;
 
 static const Command kCommands[] = {
@@ -80,6 +85,7 @@ static const Command kCommands[] = {
 
     {"ps", RunPs, 2, false},
     {"resources", RunResources, 1, false},
+    {"watermark", RunWatermarkCommand, 0, false, true},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -153,6 +159,7 @@ static const char** FindText(const char* name, Options* options) {
   if (strcmp(name, "--font") == 0) return &options->font;
   if (strcmp(name, "--cmap") == 0) return &options->cmap;
   if (strcmp(name, "--embed") == 0) return &options->embed;
+  if (strcmp(name, "--virtual-watermark") == 0) return &options->virtual_watermark;
   return NULL;
 }
 
@@ -237,9 +244,13 @@ int main(int argc, char** argv) {
   options.embed_is_switch = command && strcmp(command->name, "convert") == 0;
   options.folders = calloc((size_t)argc + 1, sizeof *options.folders);
   options.descriptions = calloc((size_t)argc + 1, sizeof *options.descriptions);
+  if (command && command->reads_own_options) {
+    options.raw_count = argc - 2;
+    options.raw = argv + 2;
+  }
   const bool understood =
       options.folders && options.descriptions && command &&
-      ReadOptions(argc - 2, argv + 2, &options) &&
+      (command->reads_own_options || ReadOptions(argc - 2, argv + 2, &options)) &&
       (options.operand_count == command->operands ||
        (options.operand_count > command->operands && command->takes_more_operands));
   const int status = understood ? Run(command, &options) : kExitUsage;

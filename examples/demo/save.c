@@ -147,6 +147,7 @@ int RunSave(const Options* options) {
     return kExitUsage;
   }
   PDDoc doc = OpenDocument(options->operands[0], options);
+  if (options->virtual_watermark) AddVirtualWatermark(doc, options->virtual_watermark);
   if (KSFileIsSame(PDDocGetFile(doc), PathOf(options->operands[1]), NULL)) {
     Report(kNoError, "save writes a new file, so OUT cannot be %s", options->operands[0]);
     return kExitFailure;

@@ -347,6 +347,15 @@ float Face::Advance(GlyphID glyph) const {
   return face_->units_per_EM ? static_cast<float>(advance) * 1000 / face_->units_per_EM : 0;
 }
 
+std::optional<LineMetricsEm> Face::LineMetrics() const {
+  const std::lock_guard lock(mutex_);
+  if (!face_->units_per_EM || (face_->ascender == 0 && face_->descender == 0)) return std::nullopt;
+  const double units = face_->units_per_EM;
+  // FreeType's height is the baseline-to-baseline distance: ascent, descent and the gap.
+  const double gap = std::max(0, face_->height - (face_->ascender - face_->descender));
+  return LineMetricsEm{face_->ascender / units, face_->descender / units, gap / units};
+}
+
 FaceDescriptor Face::Descriptor() const {
   FaceDescriptor descriptor;
   const std::lock_guard lock(mutex_);

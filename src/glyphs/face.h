@@ -89,6 +89,14 @@ struct FaceDescriptor {
   uint16_t embedding = 0;
 };
 
+// How far a face reaches above and below its baseline, and the gap it asks for between lines, in
+// ems (a descent below the baseline is negative).
+struct LineMetricsEm {
+  double ascent = 0;
+  double descent = 0;
+  double line_gap = 0;
+};
+
 // The font-wide values of a Type 1 program, in font units.
 struct PostScriptValues {
   String version, notice, full_name, family_name, weight;
@@ -142,6 +150,8 @@ class Face : public RefCounted {
   // In units of 1/1000 of the size; 0 for a glyph the program lacks.
   float Advance(GlyphID glyph) const;
   FaceDescriptor Descriptor() const;
+  // Nullopt for a program that does not say.
+  std::optional<LineMetricsEm> LineMetrics() const;
   // Whether the OS/2 table claims the Windows code page.
   bool ListsCodePage(uint32_t code_page) const;
   // The full name of a Windows name record in a language other than US English; empty when none.

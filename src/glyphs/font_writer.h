@@ -1,5 +1,5 @@
-// Font programs written for embedding: subsets, whole faces and bare CFF tables. This is the only
-// code that calls HarfBuzz.
+// Font programs written for embedding: subsets, whole faces and bare CFF tables. With the text
+// layout, the only code that calls HarfBuzz.
 #pragma once
 
 #include <optional>

@@ -137,6 +137,40 @@ bool InstalledFontsHaveLanguage(std::string_view language) {
   return g_languages->emplace(key, ListsAFontWithLanguage(key)).first->second;
 }
 
+std::optional<FontFile> FindFallbackFont(std::string_view language,
+                                         std::span<const char32_t> characters) {
+  const Owned<FcConfig> config(FcInitLoadConfigAndFonts(), FcConfigDestroy);
+  if (!config) return std::nullopt;
+  const String tag(language);
+  const Owned<FcPattern> wanted(FcPatternBuild(nullptr, FC_OUTLINE, FcTypeBool, FcTrue, nullptr),
+                                FcPatternDestroy);
+  const Owned<FcCharSet> wanted_characters(FcCharSetCreate(), FcCharSetDestroy);
+  Require(wanted && wanted_characters, kErrNoMemory);
+  if (!tag.empty()) {
+    FcPatternAddString(wanted.get(), FC_LANG, reinterpret_cast<const FcChar8*>(tag.c_str()));
+  }
+  for (const char32_t c : characters) FcCharSetAddChar(wanted_characters.get(), c);
+  if (!characters.empty()) FcPatternAddCharSet(wanted.get(), FC_CHARSET, wanted_characters.get());
+  const Owned<FcObjectSet> properties(
+      FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_FONTFORMAT, FC_LANG,
+                       FC_FILE, FC_INDEX, nullptr),
+      FcObjectSetDestroy);
+  Require(properties, kErrNoMemory);
+  const Owned<FcFontSet> listed(FcFontList(config.get(), wanted.get(), properties.get()),
+                                FcFontSetDestroy);
+  Require(listed, kErrNoMemory);
+  // The listing's order is fontconfig's; a sort by path makes the choice the same on every run.
+  std::optional<FontFile> best;
+  for (int i = 0; i < listed->nfont; ++i) {
+    FontFile file = Describe(listed->fonts[i]);
+    if (file.path.empty()) continue;
+    if (!best || std::tie(file.path, file.index) < std::tie(best->path, best->index)) {
+      best = std::move(file);
+    }
+  }
+  return best;
+}
+
 std::optional<FontFile> FindPackagedFont(std::string_view postscript_name) {
   FontFile file;
   file.names.postscript = file.names.full = postscript_name;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "glyphs/program_font.h"
@@ -16,6 +17,11 @@ const Vector<FontFile>& InstalledFonts();
 // Whether an installed face has the characters of a language, named as fontconfig names it ("th",
 // "zh-tw"). Asked of fontconfig once a language for the process.
 bool InstalledFontsHaveLanguage(std::string_view language);
+
+// An installed face for a language, named as fontconfig names it ("ar", "hi"), that has every
+// one of `characters` (none: any face of the language); in the order of the listing, the first.
+std::optional<FontFile> FindFallbackFont(std::string_view language,
+                                         std::span<const char32_t> characters);
 
 // A face of fonts-urw-base35, where distributions put it. Much quicker than listing all fonts.
 std::optional<FontFile> FindPackagedFont(std::string_view postscript_name);

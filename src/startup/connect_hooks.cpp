@@ -28,10 +28,12 @@
 #include "layers/visibility.h"
 #include "linearization/planning/linearize.h"
 #include "linearization/reading/smart_guy.h"
+#include "marking/virtual_watermarks.h"
 #include "metadata/document_xmp.h"
 #include "metadata/info_sync.h"
 #include "metadata/xmp_interface.h"
 #include "render/interpreter/type3_glyph.h"
+#include "render/page/annot_selection.h"
 #include "render/page/reference_targets.h"
 #include "render/page/thumbnail_drawing.h"
 #include "render/resources/resource_cache.h"
@@ -110,6 +112,8 @@ void ConnectHooks() {
     attachments::CheckEmbeddedFile(spec);
     return attachments::IsEmbeddedFile(spec);
   });
+  virtual_watermarks_hook.Connect(VirtualWatermarksToDraw);
+  has_virtual_watermarks_hook.Connect(HasVirtualWatermarks);
 }
 
 }  // namespace zolf::startup

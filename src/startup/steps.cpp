@@ -7,6 +7,7 @@
 #include "interactive/annotations/review_cache.h"
 #include "interactive/forms/upkeep.h"
 #include "interactive/navigation/link_handler.h"
+#include "marking/virtual_watermarks.h"
 #include "render/images/image_cache.h"
 #include "threed/registration.h"
 
@@ -23,6 +24,7 @@ void StartThreadServices() {
   PDGlobalInit();
   PDEInit();
   PDLinkAnnotHandlerRegister();
+  RegisterWatermarkServices();
   attachments::fs::RegisterFileSys();
   threed::PD3DRegister();
 }
@@ -33,6 +35,7 @@ void CloseThreadDocuments() {
   // Closing the documents moved their page-content objects onto the scratch document.
   PDETerm();
   threed::PD3DUnregister();
+  UnregisterWatermarkServices();
 }
 
 }  // namespace zolf::startup

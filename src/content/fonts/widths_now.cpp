@@ -152,8 +152,11 @@ void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
         if (seen_zero_code) continue;
         seen_zero_code = true;
       }
+      // A font whose codes are glyph ids has CIDs that are glyph ids too.
+      const bool glyph_codes = (font.map_flags() & kPDEFontCodesAreGlyphIDs) != 0;
       const GlyphID glyph =
-          font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(identity ? cid : code));
+          glyph_codes ? cid
+                      : font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(identity ? cid : code));
       const uint16_t width = font.GetGlyphWidth(glyph);
       if (identity && cid != 0 && width == 0) continue;
       if (width == 1000 && code != 0) continue;

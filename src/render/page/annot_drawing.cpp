@@ -55,7 +55,7 @@ void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest&
 
 void DrawAnnots(PDPage page, vexel::Port& port, const DrawRequest& request) {
   if (!NeedsAnnotPass(page, request.options)) return;
-  const Vector<CosDict> annots = PDPageCollectAnnotsToDraw(page);
+  const Vector<CosDict> annots = PDPageCollectAnnotsToDraw(page, request.options.IsPrinting());
   const auto announce = [&](Notification notification) {
     if (request.options.IsPrinting()) Broadcast(notification, page->doc, page->number, nullptr);
   };

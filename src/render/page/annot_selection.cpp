@@ -90,13 +90,17 @@ KSFixed PDAnnotDrawOrderKey(PDPage page, CosDict annot) {
 }  // namespace
 
 bool NeedsAnnotPass(PDPage page, const DrawOptions& options) {
-  if (ShowsAllFaces(options) || options.Has(kPDDrawTrapAnnots)) return PDPageGetNumAnnots(page) > 0;
+  const bool virtual_watermarks = has_virtual_watermarks_hook(PDPageGetDoc(page));
+  if (ShowsAllFaces(options) || options.Has(kPDDrawTrapAnnots)) {
+    return PDPageGetNumAnnots(page) > 0 || virtual_watermarks;
+  }
   if (!options.IsPrinting() && !options.Has(kPDDrawStampAnnotsOnly)) return false;
-  return std::ranges::any_of(ValidAnnots(page),
-                             [&](CosDict annot) { return IsPageFurniture(annot, options); });
+  return virtual_watermarks || std::ranges::any_of(ValidAnnots(page), [&](CosDict annot) {
+           return IsPageFurniture(annot, options);
+         });
 }
 
-Vector<CosDict> PDPageCollectAnnotsToDraw(PDPage page) {
+Vector<CosDict> PDPageCollectAnnotsToDraw(PDPage page, bool printing) {
   using Entry = std::pair<KSFixed, CosDict>;
   Vector<Entry> entries;
   for (const CosDict annot : ValidAnnots(page)) {
@@ -107,6 +111,8 @@ Vector<CosDict> PDPageCollectAnnotsToDraw(PDPage page) {
     }
     entries.emplace_back(layer, annot);
   }
+  for (const CosDict annot : virtual_watermarks_hook(page, printing))
+    entries.emplace_back(0, annot);
   std::ranges::stable_sort(entries, {}, &Entry::first);
   Vector<CosDict> annots;
   for (const Entry& entry : entries) annots.push_back(entry.second);

@@ -5,13 +5,20 @@
 
 #include "cos/objects/views.h"
 #include "render/page/draw_options.h"
+#include "runtime/hook.h"
 
 namespace zolf {
 
+// The annotations of the virtual watermarks that apply to a page, for print or for the screen, and
+// whether a document has any: they live above the drawing code, which these reach them through.
+inline Hook<Vector<CosDict>(PDPage, bool)> virtual_watermarks_hook;
+inline Hook<bool(PDDoc)> has_virtual_watermarks_hook;
+
 // Whether the drawing has anything to do with the page's annotations.
 bool NeedsAnnotPass(PDPage page, const DrawOptions& options);
-// The valid ones but for replies, by their handlers' layers and otherwise in the page's order.
-Vector<CosDict> PDPageCollectAnnotsToDraw(PDPage page);
+// The valid ones but for replies, by their handlers' layers and otherwise in the page's order;
+// the virtual watermarks that apply go in with the first layer.
+Vector<CosDict> PDPageCollectAnnotsToDraw(PDPage page, bool printing = false);
 // The appearance that the drawing shows, or null.
 CosStream AppearanceToDraw(CosDict annot, const DrawOptions& options, PDOCContext layers);
 

@@ -58,7 +58,7 @@ Table tables[] = {
     {"KestColorPrivateHFT", 0x60000, 9, Forms::kOne, ColorPrivateEntries},
     {"ExtPrint", 0x50000, 1, Forms::kOne, nullptr, nullptr, 0, 0x60000},
     {"PagePDEContent", 0x60000, 15, Forms::kTwo, PageContentEntries, CheckedPageContentEntries},
-    {"PDBates", 0x90000, 2},
+    {"PDBates", 0x90000, 2, Forms::kOne, BatesEntries},
     {"PDSysFont", 0x40000, 15, Forms::kTwo, SysFontEntries},
     {"ZEZOvodRead", 0xC0000, 164, Forms::kTwo, ContentReadEntries, CheckedContentReadEntries},
     {"ZEZOvodWrite", 0xA0000, 168, Forms::kTwo, ContentWriteEntries, CheckedContentWriteEntries},

@@ -72,5 +72,6 @@ TableEntries GeospatialEntries();
 TableEntries PageContentEntries();
 TableEntries CheckedPageContentEntries();
 TableEntries ThreeDEntries();
+TableEntries BatesEntries();
 
 }  // namespace zolf::startup

@@ -52,6 +52,7 @@
 #include "zolf/thumbnail.h"
 #include "zolf/transition.h"
 #include "zolf/trees.h"
+#include "zolf/watermark.h"
 #include "zolf/word.h"
 #include "zolf/word_finder.h"
 
@@ -580,6 +581,8 @@ TableEntries ModelEntries() {
       Direct(525, PDPageSetUserUnitSize),
       Direct(526, PDDocPermRequestNoUB),
       Direct(527, PDPageEnumInksEx),
+      Direct(528, PDDocAddWatermarkFromPDPage),
+      Direct(529, PDDocAddWatermarkFromText),
       Internal<PDDocSetPageLayout>(530),
       Internal<PDDocGetPageLayout>(531),
       Internal<PDDocGetCryptHandler>(532),

@@ -61,6 +61,9 @@
 #include "io/streams/stream_entries.h"
 #include "layers/config.h"
 #include "linearization/planning/linearize.h"
+#include "marking/additions.h"
+#include "marking/page_ranges.h"
+#include "marking/virtual_watermarks.h"
 #include "metadata/xmp_interface.h"
 #include "render/interpreter/rendering_thread.h"
 #include "render/objects/walks.h"
@@ -396,6 +399,7 @@ TableEntries PrivateServiceEntries() {
       Direct(290, PDDocOpenFromKSFileEx),
       Internal<PDDocResetPermAnswers>(292),
       Internal<PDSysFontGetMenuName>(295),
+      Internal<PDCDAddWatermarkFromTextGetForm>(296),
       Internal<CosObjIsChanged>(297),
       Internal<PDPageGetAnnotThreadRoot>(298),
       Internal<PDAnnotGetMarkupAnnot>(299),
@@ -489,6 +493,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocGetRefCount>(403),
       Internal<SetPreference<&Preferences::fips_mode>>(405),
       Internal<GetPreference<&Preferences::fips_mode>>(406),
+      Internal<PDCDParsePageRangesText>(408),
+      Internal<PDCDParsePageRanges>(409),
       Direct(407, ReturnZero),
       Direct(426, ReturnZero),
       Internal<PDDocGetContainingPortfolio>(415),
@@ -567,6 +573,16 @@ TableEntries PrivateServiceEntries() {
       Internal<CosGetStorageFigures>(492),
       Internal<CosSetMaxTotalStorage>(493),
       Internal<XMLEngineAcquire>(494),
+      Internal<PDDocAddVirtualWatermarkFromAnnot>(495),
+      Internal<PDDocAddVirtualWatermarkFromPage>(496),
+      Internal<PDDocAddVirtualWatermarkFromText>(497),
+      Internal<PDDocAddVirtualWatermarkFromTextHighlight>(498),
+      Internal<PDDocRemoveVirtualWatermark>(499),
+      Internal<PDDocRemoveAllVirtualWatermarks>(500),
+      Internal<PDDocHasUnplacedVirtualWatermarks>(501),
+      Internal<PDDocGetVirtualWatermarkAnnot>(502),
+      Internal<PDPageGetNumAnnotsWithVirtualWatermarks>(503),
+      Internal<PDPageGetAnnotWithVirtualWatermarks>(504),
       Internal<PDDocHasFormFields>(505),
       Internal<PDDocHasXFA>(506),
       Internal<PDTextSelectGetQuads>(508),
@@ -608,6 +624,8 @@ TableEntries CheckedPrivateServiceEntries() {
   static const TableEntry entries[] = {
       Asking<PDFindSupportCreateSession, kPDPermObjDoc, kPDPermOpExport>(160),
       Asking<PDFindSessionAcquireItems, kPDPermObjDoc, kPDPermOpExport>(164),
+      Requiring<PDCDAddWatermarkFromTextGetForm, kPDPermObjPage, kPDPermOpModify>(296),
+      Internal<PDDocAddVirtualWatermarkFromPageAsking>(496),
   };
   return entries;
 }
