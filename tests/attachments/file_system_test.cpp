@@ -392,9 +392,17 @@ TEST_F(FileAttachmentTest, CreatesPathNamesByType) {
   KSFileSysReleasePathName(fs, path);
   EXPECT_EQ(KSFileSysCreatePathName(fs, Intern("FileAttachment"), outer, nullptr), nullptr);
 
-  // A record of another size asserts and still gives the path.
+  // The full form is the other size it takes; a record of any other size asserts and still gives
+  // the path.
   {
     const Assertions assertions;
+    attachments::OpenParams full(params);
+    full.size = sizeof full;
+    path = KSFileSysCreatePathName(fs, Intern("FileAttachment"), outer, &full);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(Text(fs, path, false), "inner.pdf");
+    KSFileSysReleasePathName(fs, path);
+    EXPECT_EQ(Assertions::seen, "");
     params.size = 8;
     path = KSFileSysCreatePathName(fs, Intern("FileAttachment"), outer, &params);
     EXPECT_EQ(Assertions::seen, "size of the open parameters");
