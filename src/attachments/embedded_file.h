@@ -69,4 +69,32 @@ CosDict NewFromFile(CosDoc doc, KSFile file, const KSAtom* filters, int32_t coun
 // Puts the file in EmbeddedFiles under the key of `key_text` (or of its name) and returns the key.
 String AddToEmbeddedFiles(PDDoc doc, CosDict spec, KSText key_text);
 
+// The open parameters of one embedded file, owning their name bytes, with two more ways to find
+// a file held by an annotation: the annotation's name, and a named destination that gives its
+// page. Made from a public record it counts as the public form (its size field says so), and
+// finding the file then reads neither string; made or copied as itself it is the full form.
+class OpenParams : public PDFileAttachmentOpenParamsRec {
+ public:
+  OpenParams();
+  explicit OpenParams(const PDFileAttachmentOpenParamsRec& record) { Assign(record); }
+  OpenParams(const OpenParams& other);
+  OpenParams& operator=(const OpenParams& other);
+  ~OpenParams() = default;
+
+  // Takes the public record's fields and becomes the public form.
+  void Assign(const PDFileAttachmentOpenParamsRec& record);
+  bool IsExtended() const { return size == sizeof(OpenParams); }
+
+  String annot_name;
+  String named_dest;
+
+ private:
+  void SetName(const char* bytes, uint32_t length);
+  String name_bytes_;
+};
+
+// Whether two records name the same file: the same name bytes, or with no name on either the same
+// page and annotation index.
+bool SameFile(const PDFileAttachmentOpenParamsRec& a, const PDFileAttachmentOpenParamsRec& b);
+
 }  // namespace zolf::attachments

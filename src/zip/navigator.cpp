@@ -480,8 +480,7 @@ NavDoc* NavDocCreate(KSFileSys fs, KSPathName path, const NavDocOpenParamsRec* p
 
 bool NavDocPlayerAvailable() {
   if (std::getenv("VARNEL_USE_STROBIXLESS_PORTFOLIO")) return false;
-  // No player plug-in exists on this system.
-  return false;
+  return player_plug_in_installed();
 }
 
 }  // namespace zolf::pkg

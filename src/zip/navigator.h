@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/function_ref.h"
+#include "runtime/hook.h"
 #include "zip/xml_dom.h"
 #include "zip/zip_package.h"
 #include "zolf/file_sys_record.h"
@@ -143,8 +144,10 @@ struct NavDocOpenParamsRec {
 // The function table's entry: a new record that the caller destroys, or a raise.
 NavDoc* NavDocCreate(KSFileSys fs, KSPathName path, const NavDocOpenParamsRec* params);
 
-// Whether the player's browser plug-in can show navigators. There is none on this system: the
-// answer is false, and always so when VARNEL_USE_STROBIXLESS_PORTFOLIO is set.
+// Whether the player's browser plug-in can show navigators: never when
+// VARNEL_USE_STROBIXLESS_PORTFOLIO is set, else what `player_plug_in_installed` answers. No such
+// plug-in exists on this system, so nothing connects it and the answer is false.
+inline Hook<bool()> player_plug_in_installed;
 bool NavDocPlayerAvailable();
 
 }  // namespace zolf::pkg

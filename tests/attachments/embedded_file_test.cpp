@@ -202,6 +202,76 @@ TEST_F(EmbeddedFileTest, FindsAFileByKeyOrByAnnotation) {
   }
 }
 
+// The full form of the open parameters also finds a file by its annotation's name, on a page that
+// a named destination may give; the public form never reads those two.
+TEST_F(EmbeddedFileTest, FindsAFileByAnnotationNameOnlyInTheFullForm) {
+  const PDDoc doc = Open(
+      FlatPdf(2, "p", "/Names<</Dests<</Names[(there)[4 0 R/Fit]]>>>>",
+              {"<</F(a.txt)>>", "<</Type/Annot/Subtype/Text/NM(note)/Rect[0 0 9 9]/FS 5 0 R>>"}));
+  CosDict(Object(doc, 4)).EnsureArray(Intern("Annots")).Append(CosValue(Object(doc, 6)));
+  const CosObj file = Object(doc, 5);
+  const auto find = [&](const attachments::OpenParams& params) {
+    return PDDocFindFileAttachment(doc, &params);
+  };
+  attachments::OpenParams params;
+  EXPECT_EQ(params.size, sizeof params);
+  EXPECT_EQ(params.page, -1);
+  EXPECT_EQ(params.annotIndex, -1);
+  params.annot_name = "note";
+  EXPECT_EQ(CosObjGetType(find(params)), kCosNull);
+  params.page = 1;
+  EXPECT_EQ(find(params), file);
+  params.page = 0;
+  EXPECT_EQ(CosObjGetType(find(params)), kCosNull);
+  params.named_dest = "there";
+  EXPECT_EQ(find(params), file);
+  params.page = -1;
+  EXPECT_EQ(find(params), file);
+  params.named_dest = "nowhere";
+  EXPECT_EQ(CosObjGetType(find(params)), kCosNull);
+  params.page = 1;
+  params.annot_name = "other";
+  EXPECT_EQ(CosObjGetType(find(params)), kCosNull);
+  params.annot_name = "note";
+
+  // Filled from a public record: the public form, whose strings stay unread; the index on that
+  // page reaches only FileAttachment annotations.
+  attachments::OpenParams filled;
+  filled.annot_name = "note";
+  filled.Assign(
+      PDFileAttachmentOpenParamsRec{sizeof(PDFileAttachmentOpenParamsRec), nullptr, 0, 1, 0});
+  EXPECT_EQ(filled.size, sizeof(PDFileAttachmentOpenParamsRec));
+  EXPECT_EQ(CosObjGetType(find(filled)), kCosNull);
+  attachments::OpenParams copy(filled);
+  EXPECT_EQ(copy.size, sizeof copy);
+  EXPECT_EQ(find(copy), file);
+  copy = params;
+  EXPECT_EQ(find(copy), file);
+}
+
+TEST_F(EmbeddedFileTest, OpenParametersOwnTheirNameAndCompareByItOrByPlace) {
+  std::string key = "a.txt";
+  attachments::OpenParams named(
+      PDFileAttachmentOpenParamsRec{sizeof(PDFileAttachmentOpenParamsRec), key.data(), 5, 2, 3});
+  key = "b.txt";
+  ASSERT_NE(named.name, key.data());
+  EXPECT_EQ(std::string(named.name, named.nameLength), "a.txt");
+  attachments::OpenParams assigned;
+  assigned = named;
+  EXPECT_NE(assigned.name, named.name);
+  EXPECT_EQ(std::string(assigned.name, assigned.nameLength), "a.txt");
+
+  const PDFileAttachmentOpenParamsRec other_place = {sizeof other_place, "a.txt", 5, 0, 0};
+  const PDFileAttachmentOpenParamsRec other_name = {sizeof other_name, "b.txt", 5, 2, 3};
+  const PDFileAttachmentOpenParamsRec unnamed = {sizeof unnamed, nullptr, 0, 2, 3};
+  const PDFileAttachmentOpenParamsRec elsewhere = {sizeof elsewhere, nullptr, 0, 2, 4};
+  EXPECT_TRUE(attachments::SameFile(named, other_place));
+  EXPECT_FALSE(attachments::SameFile(named, other_name));
+  EXPECT_FALSE(attachments::SameFile(named, unnamed));
+  EXPECT_TRUE(attachments::SameFile(unnamed, unnamed));
+  EXPECT_FALSE(attachments::SameFile(unnamed, elsewhere));
+}
+
 std::string heard;
 void WillChange(CosObj, KSAtom key, void*) { heard += "<" + std::string(AtomName(key)); }
 void DidChange(CosObj, KSAtom key, int32_t error, void*) {

@@ -307,6 +307,40 @@ TEST_F(FileAttachmentTest, ShutDownAssertsThatNoPathOrFileIsLeft) {
   EXPECT_EQ(Assertions::seen, "paths == 0files == 0");
 }
 
+// Every handle carries the record, so that a procedure can tell a path of another file system.
+TEST_F(FileAttachmentTest, AssertsThatAPathHandedToItIsOneOfItsOwn) {
+  const PDDoc outer = Open(Carrier("copied bytes"));
+  KSFileSys fs = nullptr;
+  const KSPathName path = PathOf(outer, "inner.pdf", &fs);
+  KSPathName root = nullptr;
+  ASSERT_TRUE(PDDocAcquireFileAttachmentRootFolder(outer, &fs, &root));
+  const Assertions assertions;
+  const KSPathName copy = KSFileSysCopyPathName(fs, path);
+  const KSPathName parent = KSFileSysAcquireParent(fs, copy);
+  const KSPathName temporary = KSFileSysGetTempPathName(fs, path);
+  KSFileSysItemPropsRec props = {sizeof props};
+  KSPathName item = nullptr;
+  KSFolderIterator iterator = KSFileSysFirstFolderItem(fs, root, &props, &item);
+  ASSERT_TRUE(iterator && item);
+  EXPECT_EQ(Text(fs, item, false), "inner.pdf");
+  EXPECT_EQ(Assertions::seen, "");
+  for (const KSPathName made : {copy, parent, temporary, item}) {
+    ASSERT_TRUE(made);
+    EXPECT_EQ(*reinterpret_cast<const KSFileSysRec* const*>(made), KSGetFileAttachmentFileSys());
+    KSFileSysReleasePathName(fs, made);
+  }
+  KSFileSysDestroyFolderIterator(fs, iterator);
+
+  const struct { const void* word; } foreign = {&props};
+  const auto handle =
+      reinterpret_cast<KSPathName>(const_cast<void*>(static_cast<const void*>(&foreign)));
+  EXPECT_EQ(afs::EmbeddedPath::Of(handle), static_cast<const void*>(&foreign));
+  EXPECT_EQ(afs::EmbeddedPath::Of(nullptr), nullptr);
+  EXPECT_EQ(Assertions::seen, "!pn || pn->mFileSys == KSGetFileAttachmentFileSys()");
+  KSFileSysReleasePathName(fs, root);
+  KSFileSysReleasePathName(fs, path);
+}
+
 int released_platform_paths = 0;
 void CountRelease(KSPlatformPath) { ++released_platform_paths; }
 
@@ -358,9 +392,17 @@ TEST_F(FileAttachmentTest, CreatesPathNamesByType) {
   KSFileSysReleasePathName(fs, path);
   EXPECT_EQ(KSFileSysCreatePathName(fs, Intern("FileAttachment"), outer, nullptr), nullptr);
 
-  // A record of another size asserts and still gives the path.
+  // The full form is the other size it takes; a record of any other size asserts and still gives
+  // the path.
   {
     const Assertions assertions;
+    attachments::OpenParams full(params);
+    full.size = sizeof full;
+    path = KSFileSysCreatePathName(fs, Intern("FileAttachment"), outer, &full);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(Text(fs, path, false), "inner.pdf");
+    KSFileSysReleasePathName(fs, path);
+    EXPECT_EQ(Assertions::seen, "");
     params.size = 8;
     path = KSFileSysCreatePathName(fs, Intern("FileAttachment"), outer, &params);
     EXPECT_EQ(Assertions::seen, "size of the open parameters");

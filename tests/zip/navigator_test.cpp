@@ -1,6 +1,7 @@
 // Navigator packages read into records: the description, the locale choice, strings and fields.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -192,6 +193,19 @@ TEST_F(NavigatorTest, APlayerMovieIsItsOwnModule) {
   EXPECT_EQ(doc->Id().substr(0, 9), "urn:uuid:");
   EXPECT_EQ(doc->Id().size(), 9u + 36);
   EXPECT_FALSE(NavDocPlayerAvailable());
+}
+
+// The variable turns the player off even where its plug-in is installed.
+TEST(NavDocPlayer, TheVariableHidesAnInstalledPlugIn) {
+  const char* const kVariable = "VARNEL_USE_STROBIXLESS_PORTFOLIO";
+  unsetenv(kVariable);
+  EXPECT_FALSE(NavDocPlayerAvailable());
+  player_plug_in_installed.Connect([] { return true; });
+  EXPECT_TRUE(NavDocPlayerAvailable());
+  setenv(kVariable, "", 1);
+  EXPECT_FALSE(NavDocPlayerAvailable());
+  unsetenv(kVariable);
+  player_plug_in_installed.Connect(nullptr);
 }
 
 TEST_F(NavigatorTest, TheTableEntryTakesItsParamsRecord) {

@@ -1,13 +1,16 @@
 // Package entries read as files of the "UCF" file system, from packages opened through the disk's.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "runtime/thread.h"
 #include "support/files.h"
 #include "support/library.h"
+#include "values/text/text_ptr.h"
 #include "zip/base_file_system.h"
 #include "zip/ks_pkg_file.h"
 #include "zip/package.h"
@@ -18,6 +21,7 @@
 #include "zolf/errors.h"
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
+#include "zolf/memory.h"
 
 namespace zolf::pkg {
 namespace {
@@ -149,6 +153,44 @@ TEST(UCFPackage, MimetypeMustBeStoredFirst) {
 
 std::string asserted;
 void NoteAssertion(const char*, int32_t, const char* expression) { asserted = expression; }
+
+// Paths are never made relative: a base in the same package other than the root asserts, and the
+// whole entry path comes back all the same. What the file system cannot do asserts and answers 0.
+TEST_F(UCF, DeviceIndependentPathsAreTheWholeEntryPath) {
+  const KSFileSys ucf = KSGetUCFFileSys();
+  const KSAssertHook kept = std::exchange(current_thread->globals->assert_hook, NoteAssertion);
+  const ScopeExit restore([&] { current_thread->globals->assert_hook = kept; });
+  asserted.clear();
+  const EntryPath path(package_, "/x/y.xml");
+  const EntryPath root(package_, "/");
+  const EntryPath folder(package_, "/x");
+  auto other_package = OpenThroughDisk(folder_ / "p.zip");
+  const EntryPath elsewhere(other_package, "/x");
+  const auto di_path = [&](KSPathName base) {
+    char* made = KSFileSysDIPathFromPath(ucf, path, base);
+    const std::string copy = made ? made : "(none)";
+    KSfree(made);
+    return copy;
+  };
+  EXPECT_EQ(di_path(nullptr), "/x/y.xml");
+  EXPECT_EQ(di_path(root), "/x/y.xml");
+  EXPECT_EQ(di_path(elsewhere), "/x/y.xml");
+  EXPECT_EQ(asserted, "");
+  EXPECT_EQ(di_path(folder), "/x/y.xml");
+  EXPECT_EQ(asserted, "false");
+  const TextPtr text = TextFromUtf8("");
+  EXPECT_EQ(KSFileSysDIPathFromPathEx(ucf, path, root, text.get()), kNoError);
+  EXPECT_EQ(Utf8Of(text.get()), "/x/y.xml");
+
+  for (const auto& unsupported : std::initializer_list<std::function<bool()>>{
+           [&] { return KSFileSysPathFromDIPath(ucf, "/x/y.xml", nullptr) == nullptr; },
+           [&] { return KSFileSysGetTempPathName(ucf, path) == nullptr; },
+           [&] { return KSFileSysRemove(ucf, path) == kNoError; }}) {
+    asserted.clear();
+    EXPECT_TRUE(unsupported());
+    EXPECT_EQ(asserted, "false");
+  }
+}
 
 // Writes gather in a buffer of 4096 bytes, and large ones go straight to the file: the bytes must
 // land at their offsets whatever moves the position in between.

@@ -108,12 +108,17 @@ TemporaryFile::~TemporaryFile() {
 }
 
 EmbeddedPath::EmbeddedPath(Kind kind, PathName root, Vector<Level> levels, std::u16string text)
-    : kind(kind), root(std::move(root)), levels(std::move(levels)), text(std::move(text)) {
+    : file_sys(FileSys()),
+      kind(kind),
+      root(std::move(root)),
+      levels(std::move(levels)),
+      text(std::move(text)) {
   ++ThreadSlot<Counts>().paths;
 }
 
 EmbeddedPath::EmbeddedPath(const EmbeddedPath& other)
-    : kind(other.kind),
+    : file_sys(FileSys()),
+      kind(other.kind),
       temporary(other.temporary),
       root(other.root),
       levels(other.levels),
@@ -143,7 +148,13 @@ void EmbeddedPath::Become(EmbeddedPath&& other) {
   data = std::move(other.data);
 }
 
-EmbeddedPath* EmbeddedPath::Of(KSPathName path) { return reinterpret_cast<EmbeddedPath*>(path); }
+EmbeddedPath* EmbeddedPath::Of(KSPathName path) {
+  auto* of = reinterpret_cast<EmbeddedPath*>(path);
+  if (of && of->file_sys != FileSys()) {
+    KSAssertFailed(__FILE__, __LINE__, "!pn || pn->mFileSys == KSGetFileAttachmentFileSys()");
+  }
+  return of;
+}
 
 std::pair<PathName, Vector<Level>> ChainOf(PDDoc doc) {
   const KSFile file = PDDocGetFile(doc);

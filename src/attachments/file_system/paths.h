@@ -42,14 +42,19 @@ using TemporaryFileRef = std::shared_ptr<TemporaryFile>;
 
 enum class Kind : uint8_t { kFile, kFolder };
 
-// A path of this file system; the handle that it hands out as a KSPathName is the object itself.
+// A path of this file system; the handle that it hands out as a KSPathName is the object itself,
+// which records the file system first, so that a procedure can tell a handle of another one.
 class EmbeddedPath : public KSAlloc {
  public:
+  // Before every other member: the word that a handle's owner is read from.
+  const KSFileSysRec* const file_sys;
+
   EmbeddedPath(Kind kind, PathName root, Vector<Level> levels, std::u16string text = {});
   EmbeddedPath(const EmbeddedPath& other);
   EmbeddedPath& operator=(const EmbeddedPath&) = delete;
   ~EmbeddedPath();
 
+  // The path of a handle; asserts that the handle is of this file system, and goes on with it.
   static EmbeddedPath* Of(KSPathName path);
   // Takes on what `other` names, as a handle whose path changed kind.
   void Become(EmbeddedPath&& other);

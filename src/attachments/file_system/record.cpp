@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "attachments/embedded_file.h"
 #include "attachments/file_system/containing.h"
 #include "attachments/file_system/di_paths.h"
 #include "attachments/file_system/files.h"
@@ -365,7 +366,8 @@ KSPathName CreateProc(KSAtom type, const void* spec, const void* second) {
       case atoms::FileAttachment: {
         const auto* record = static_cast<const PDFileAttachmentOpenParamsRec*>(second);
         if (!spec || !record) return;
-        if (record->size != sizeof(PDFileAttachmentOpenParamsRec)) {
+        if (record->size != sizeof(PDFileAttachmentOpenParamsRec) &&
+            record->size != sizeof(attachments::OpenParams)) {
           KSAssertFailed(__FILE__, __LINE__, "size of the open parameters");
         }
         made = Hand(FilePath(static_cast<PDDoc>(const_cast<void*>(spec)), *record));
