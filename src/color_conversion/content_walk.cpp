@@ -7,6 +7,7 @@
 #include "color_conversion/matching.h"
 #include "color_conversion/tint_resampling.h"
 #include "content/model/color_space.h"
+#include "content/model/form.h"
 #include "cos/objects/views.h"
 #include "document/reference_map.h"
 #include "runtime/atoms.h"
@@ -452,6 +453,10 @@ void ContentWalk::ConvertForm(PDEContent content, int32_t index, PDEElement form
   if (PDEElementHasGState(form, &state, sizeof(state)) && ConvertGState(state, kCCObjVector, 0))
     PDEElementSetGState(form, &state, sizeof(state));
   ReleaseHeld(mark);
+  // The content goes back with the whole state it needs, not only what its elements set.
+  if (!run_.client_.filter)
+    PDEFormSetFlags(reinterpret_cast<PDEForm>(form),
+                    PDEFormGetFlags(reinterpret_cast<PDEForm>(form)) & ~kPDEFormReadFlags);
   CosObj obj;
   PDEFormGetCosObj(reinterpret_cast<PDEForm>(form), &obj);
   const int32_t number = static_cast<int32_t>(CosObjGetID(obj));

@@ -56,6 +56,27 @@ int32_t ReadRows(char* data, int32_t count, void* client_data) {
   return given;
 }
 
+// The soft mask of a converted image: its Matte is a colour of the image's space, so a mask with
+// one is copied with the colour converted; one without stays shared.
+CosValue ConvertSoftMask(CosValue soft_mask, const Ref<const ColorSpace>& space,
+                         const Ref<const ColorSpace>& destination,
+                         const vexel::ConversionOptionsDict& options) {
+  const CosStream mask = soft_mask.AsStream();
+  const CosArray matte = mask ? mask.Get(atoms::Matte).AsArray() : CosArray();
+  if (!matte || matte.size() != space->components() || matte.size() > vexel::kMaxComponents)
+    return soft_mask;
+  float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
+  for (int i = 0; i < space->components(); ++i)
+    in[i] = static_cast<float>(matte[i].AsNumber().value_or(0));
+  vexel::ConvertOneColor(space, in, destination, out, options);
+  const CosDoc doc = CosObjGetDoc(soft_mask);
+  const CosStream copy = CosValue(CosObjCopy(soft_mask, doc, true)).AsStream();
+  const CosArray converted = CosArray::New(doc);
+  for (int i = 0; i < destination->components(); ++i) converted.Append(CosValue::Real(out[i]));
+  copy.Put(atoms::Matte, converted);
+  return copy;
+}
+
 }  // namespace
 
 PDERef ContentWalk::ConvertImage(PDEElement element) {
@@ -180,10 +201,12 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
     const KSAtom key = entry.key.Atom();
     if (key == atoms::Filter || key == atoms::DecodeParms || key == atoms::Length ||
         key == atoms::Decode || key == atoms::ColorSpace || key == atoms::BitsPerComponent ||
-        key == atoms::Mask)
+        key == atoms::Mask || key == atoms::SMask)
       continue;
     dict.Put(key, CopyForEntry(doc, entry.value));
   }
+  if (const CosValue soft_mask = stream.Get(atoms::SMask); !soft_mask.IsNull())
+    dict.Put(atoms::SMask, ConvertSoftMask(soft_mask, space, destination.space, options));
   CosObj destination_obj;
   PDEColorSpaceGetCosObj(reinterpret_cast<PDEColorSpace>(destination.element_space.get()),
                          &destination_obj);

@@ -435,5 +435,153 @@ TEST_F(PageConversion, ElementsConvertIntoAProfileOfAProcessFamilyOnly) {
   KCUnReferenceProfile(lab);
 }
 
+// The one resource of its category on page 1.
+CosValue OnlyResource(PDDoc doc, KSAtom category) {
+  const CosDict resources =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(category);
+  EXPECT_EQ(resources.Count(), 1);
+  for (const CosEntry entry : resources) return entry.value;
+  return CosValue();
+}
+
+std::string Bytes8(std::initializer_list<int> values) {
+  std::string out;
+  for (const int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
+TEST_F(PageConversion, MeshShadingsTakeEachVertexColourIntoTheDestination) {
+  const std::string rgb = "/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8";
+  const std::string decode = "/Decode[0 255 0 255 0 1 0 1 0 1]";
+  // Each mesh starts at (10, 20), and its first colour is red.
+  const std::string red = Bytes8({10, 20, 255, 0, 0});
+  const std::string patch = Bytes8({10, 20}) + std::string(22, '\x05') + Bytes8({255, 0, 0});
+  const struct {
+    const char* name;
+    std::string entries;
+    std::string data;
+    size_t converted_size;
+    size_t first_color;  // in the converted data
+  } cases[] = {
+      {"free-form", "/ShadingType 4/BitsPerFlag 8" + rgb + decode,
+       Bytes8({0}) + red + Bytes8({0, 30, 0, 0, 255, 0, 0, 0, 30, 0, 0, 255}), 3 * 7, 3},
+      {"lattice-form", "/ShadingType 5/VerticesPerRow 2" + rgb + decode,
+       red + Bytes8({30, 0, 0, 0, 255, 0, 30, 0, 0, 255, 30, 30, 255, 255, 255}), 4 * 6, 2},
+      // A patch of its own, then one that takes a side of it.
+      {"Coons", "/ShadingType 6/BitsPerFlag 8" + rgb + decode,
+       Bytes8({0}) + patch + std::string(9, '\x40') + Bytes8({1}) + std::string(16, '\x07') +
+           std::string(6, '\x80'),
+       (1 + 24 + 16) + (1 + 16 + 8), 25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PDDoc doc = Open(OnePage("/S sh", "/Shading<</S 5 0 R>>", {StreamObject(c.entries, c.data)}));
+    Convert(doc);
+    const CosStream shading = OnlyResource(doc, atoms::Shading).AsStream();
+    ASSERT_TRUE(shading);
+    EXPECT_TRUE(shading.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+    EXPECT_EQ(shading.Get(atoms::Decode).AsArray().size(), 12);
+    const Bytes data = shading.ReadAll();
+    ASSERT_EQ(data.size(), c.converted_size);
+    const size_t at = c.name[0] == 'l' ? 0 : 1;
+    EXPECT_EQ(data[at], 10);  // the coordinates stay
+    EXPECT_EQ(data[at + 1], 20);
+    EXPECT_LT(data[c.first_color], 64);       // red takes little cyan,
+    EXPECT_GT(data[c.first_color + 1], 192);  // much magenta
+  }
+}
+
+TEST_F(PageConversion, PackedMeshDataKeepItsFlagsAndCoordinates) {
+  // Flags of 2 bits, coordinates of 4 and components of 4: 14 bits a vertex, in 2 bytes.
+  const std::string entries =
+      "/ShadingType 4/ColorSpace/DeviceGray/BitsPerFlag 2/BitsPerCoordinate 4/BitsPerComponent "
+      "4/Decode[0 15 0 15 0 1]";
+  // Vertices (1, 2) gray 0, (3, 4) gray 1, (5, 6) gray 0: flag, x, y, g, padding.
+  const std::string data = Bytes8({0x04, 0x80, 0x0D, 0x3C, 0x15, 0x80});
+  PDDoc doc = Open(OnePage("/S sh", "/Shading<</S 5 0 R>>", {StreamObject(entries, data)}));
+  Convert(doc);
+  const CosStream shading = OnlyResource(doc, atoms::Shading).AsStream();
+  ASSERT_TRUE(shading);
+  EXPECT_EQ(shading.FindInt(atoms::BitsPerComponent), 8);
+  const Bytes converted = shading.ReadAll();
+  // 2 + 8 + 32 bits: 6 bytes a vertex, starting with the same flag and coordinates.
+  ASSERT_EQ(converted.size(), 18u);
+  for (int v = 0; v < 3; ++v) {
+    const uint32_t head = uint32_t{converted[6 * v]} << 2 | converted[6 * v + 1] >> 6;
+    EXPECT_EQ(head, uint32_t(2 * v + 1) << 4 | uint32_t(2 * v + 2)) << v;
+  }
+  // Gray 1 is white: no ink.
+  EXPECT_EQ(converted[6 + 4] & 0x3F, 0);
+}
+
+TEST_F(PageConversion, ShadingFunctionsGoIntoTheDestination) {
+  const std::string axial =
+      "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function[" +
+      std::string("<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>") +
+      "<</FunctionType 2/Domain[0 1]/C0[0]/C1[0]/N 1>><</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N "
+      "1>>]>>";
+  const std::string coons = StreamObject(
+      "/ShadingType 7/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent "
+      "8/BitsPerFlag 8/Decode[0 255 0 255 0 1]/Function<</FunctionType 2/Domain[0 "
+      "1]/C0[1 0 0]/C1[0 0 1]/N 1>>",
+      Bytes8({0}) + std::string(32, '\x11') + Bytes8({0, 80, 160, 255}));
+  for (const std::string& shading : {axial, coons}) {
+    PDDoc doc = Open(OnePage("/S sh", "/Shading<</S 5 0 R>>", {shading}));
+    Convert(doc);
+    const CosDict made = OnlyResource(doc, atoms::Shading).AsDict();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+    const CosDict function = made.FindDict(atoms::Function);
+    ASSERT_TRUE(function);
+    EXPECT_EQ(function.FindArray(atoms::Range).size(), 8);
+    if (made.IsStream()) {
+      // The parameters of the mesh stay as they were.
+      EXPECT_EQ(made.FindArray(atoms::Decode).size(), 6);
+      EXPECT_EQ(made.AsStream().ReadAll().size(), 37u);
+    }
+  }
+}
+
+TEST_F(PageConversion, ASoftMaskMatteFollowsItsImageIntoTheDestination) {
+  const std::string mask = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent "
+      "8/Matte[1 0 0]",
+      std::string("\x80\xFF", 2));
+  const std::string image = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent "
+      "8/SMask 6 0 R",
+      std::string("\xFF\x00\x00\x00\x00\xFF", 6));
+  PDDoc doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 5 0 R>>", {image, mask}));
+  Convert(doc);
+  const CosDict xobjects =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+  ASSERT_EQ(xobjects.Count(), 1);
+  for (const CosEntry entry : xobjects) {
+    const CosStream converted = entry.value.AsStream();
+    EXPECT_TRUE(converted.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+    const CosStream soft_mask = converted.FindStream(atoms::SMask);
+    ASSERT_TRUE(soft_mask);
+    EXPECT_NE(CosObjGetID(soft_mask), 6u);
+    const CosArray matte = soft_mask.FindArray(atoms::Matte);
+    ASSERT_EQ(matte.size(), 4);
+    EXPECT_GT(matte[1].AsNumber().value_or(0), 0.5);  // red's magenta
+    EXPECT_EQ(soft_mask.ReadAll().size(), 2u);
+  }
+  // The mask of the old image keeps its own colour.
+  EXPECT_EQ(CosDict(CosDocGetObjByID(PDDocGetCosDoc(doc), 6)).FindArray(atoms::Matte).size(), 3);
+}
+
+TEST_F(PageConversion, AConvertedFormIsWrittenWithTheWholeState) {
+  const std::string form = StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<<>>",
+                                        "1 0 0 rg 0 0 10 10 re f");
+  PDDoc doc = Open(OnePage("/F Do", "/XObject<</F 5 0 R>>", {form}));
+  Convert(doc);
+  const Bytes data = OnlyResource(doc, atoms::XObject).AsStream().ReadAll();
+  const std::string text(data.begin(), data.end());
+  // A form read from a file writes only the state its elements set, inside q and Q.
+  EXPECT_NE(text.find(" k"), std::string::npos) << text;
+  EXPECT_NE(text.rfind("q", 0), 0u) << text;
+}
+
 }  // namespace
 }  // namespace zolf::test
