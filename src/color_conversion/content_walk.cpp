@@ -195,28 +195,14 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
 
   if (match.via_alternate) {
     Report(object_attributes, attributes, action.action);
-    if (action.action == kCCActionPreserve) return false;
-    if (action.action == kCCActionDecalibrate) return replace(Decalibrate(space));
-    if (action.action != kCCActionConvert || !destination.space) return false;
-    const ColorSpace& colorants = Colorants(*space);
-    Ref<const ColorSpace> target = destination.space;
-    if (!action.embedProfile) target = Decalibrate(target);
-    const auto tint = ResampleTintTransform(colorants, target,
-                                            OptionsFor(match.index, intent).ToConversionOptions());
-    Ref<const ColorSpace> rebuilt =
-        colorants.family() == ColorFamily::kSeparation
-            ? ColorSpace::Separation(colorants.colorants()[0], target, tint)
-            : ColorSpace::DeviceN(colorants.colorants(), target, tint);
-    if (space->family() == ColorFamily::kIndexed)
-      rebuilt = ColorSpace::Indexed(rebuilt, space->table());
-    return rebuilt ? replace(rebuilt) : false;
+    return replace(ConvertAlternate(space, match.index, intent));
   }
 
   const ColorFamily family = Colorants(*space).family();
   if (family <= ColorFamily::kLab) {
     Report(object_attributes, attributes, action.action);
-    if (action.action == kCCActionPreserve && space->family() == ColorFamily::kGray &&
-        !space->profile())
+    if (action.action == kCCActionPreserve && family == ColorFamily::kGray &&
+        !Colorants(*space).profile())
       return MapGrayToInk(spec, action);
     const bool calibrated = Colorants(*space).profile() != nullptr;
     if (action.action == kCCActionConvert) return convert();
@@ -284,6 +270,52 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
   return !keeps && convert();
 }
 
+Ref<const ColorSpace> ContentWalk::ConvertAlternate(const Ref<const ColorSpace>& space, int index,
+                                                    int32_t intent) {
+  const ColorSpace& colorants = Colorants(*space);
+  const ColorFamily family = colorants.family();
+  if (family != ColorFamily::kSeparation && family != ColorFamily::kDeviceN) return space;
+  const CCActionRec& action = run_.colors_[index];
+  Ref<const ColorSpace> rebuilt;
+  switch (action.action) {
+    case kCCActionDecalibrate:
+      return Decalibrate(space);
+    case kCCActionConvert: {
+      const Ref<const ColorSpace>& destination = run_.destinations_[index].space;
+      if (!destination) return space;
+      const Ref<const ColorSpace> target =
+          action.embedProfile ? destination : Decalibrate(destination);
+      const vexel::ConversionOptions options = OptionsFor(index, intent).ToConversionOptions();
+      const auto resampled = [&](const ColorSpace& each) {
+        return ResampleTintTransform(each, target, options);
+      };
+      if (family == ColorFamily::kSeparation) {
+        rebuilt = ColorSpace::Separation(colorants.colorants()[0], target, resampled(colorants));
+        break;
+      }
+      // An NChannel space's own colourant spaces go the same way.
+      vexel::DeviceNAttributes attributes = colorants.attributes();
+      for (Ref<const ColorSpace>& each : attributes.colorants) {
+        if (each && each->family() == ColorFamily::kSeparation && each->base())
+          each = ColorSpace::Separation(each->colorants()[0], target, resampled(*each));
+      }
+      rebuilt = ColorSpace::DeviceN(colorants.colorants(), target, resampled(colorants),
+                                    std::move(attributes));
+      break;
+    }
+    case kCCActionPlainDeviceN:
+      if (family != ColorFamily::kDeviceN || !colorants.attributes().is_n_channel) return space;
+      rebuilt =
+          ColorSpace::DeviceN(colorants.colorants(), colorants.base(), colorants.tint_transform());
+      break;
+    default:
+      return space;
+  }
+  if (rebuilt && space->family() == ColorFamily::kIndexed)
+    rebuilt = ColorSpace::Indexed(rebuilt, space->table());
+  return rebuilt ? rebuilt : space;
+}
+
 Ref<const ColorSpace> ContentWalk::InkSpaceFor(KSAtom ink, const CCActionRec& action) const {
   Ref<const ColorSpace> space = run_.InkColorSpace(ink, true);
   // A spot's Separation over a profile goes over the device space unless profiles are embedded.
@@ -292,12 +324,30 @@ Ref<const ColorSpace> ContentWalk::InkSpaceFor(KSAtom ink, const CCActionRec& ac
   return space;
 }
 
-bool ContentWalk::MapGrayToInk(PDEColorSpec& spec, const CCActionRec& action) {
+Bytes InvertedTable(ByteSpan table) {
+  Bytes inverted(table.begin(), table.end());
+  for (uint8_t& byte : inverted) byte = static_cast<uint8_t>(255 - byte);
+  return inverted;
+}
+
+Ref<const ColorSpace> ContentWalk::BlackAliasSpace(const CCActionRec& action) const {
   const CCActionRec* black = run_.InkActionNamed(Intern(vexel::kProcessInks[3]));
-  if (!black || black->inkAlias == KSAtomNull) return false;
-  const Ref<const ColorSpace> ink = InkSpaceFor(black->inkName, action);
+  if (!black || black->inkAlias == KSAtomNull) return nullptr;
+  return InkSpaceFor(black->inkName, action);
+}
+
+bool ContentWalk::MapGrayToInk(PDEColorSpec& spec, const CCActionRec& action) {
+  const Ref<const ColorSpace> ink = BlackAliasSpace(action);
   if (!ink) return false;
   const Ref<const ColorSpace> gray = SpaceOf(spec.space);
+  // An index keeps its entry, whose gray level becomes a tint.
+  if (gray->family() == ColorFamily::kIndexed) {
+    const auto indexed = ColorSpace::Indexed(ink, InvertedTable(gray->table()));
+    if (!indexed) return false;
+    spec.space = ElementSpace(indexed, spec.space);
+    if (run_.client_.changed) *run_.client_.changed = 1;
+    return true;
+  }
   float value[vexel::kMaxComponents] = {};
   ReadValues(spec, *gray, value);
   value[0] = 1 - value[0];

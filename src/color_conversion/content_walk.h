@@ -14,6 +14,9 @@ const vexel::ColorSpace& Colorants(const vexel::ColorSpace& space);
 // alternate of a Separation or DeviceN space); the space itself when nothing is calibrated.
 Ref<const vexel::ColorSpace> Decalibrate(const Ref<const vexel::ColorSpace>& space);
 
+// A lookup table of gray levels as tints of an ink: each byte b becomes 255 - b.
+Bytes InvertedTable(ByteSpan table);
+
 // What the inks of a Separation or DeviceN colour ask for: to keep the colour, or to map it
 // through the inks' aliases.
 struct InkState {
@@ -46,6 +49,8 @@ class ContentWalk {
   // The destination of a transparency group's space, lent; null to keep it.
   PDEColorSpace GroupDestination(PDEColorSpace space);
   PDERef ConvertImage(PDEElement image);
+  // An inline image's samples again, in `space`, with its two decode values exchanged.
+  PDERef InlineImageIn(PDEElement image, const PDEImageAttrs& attrs, PDEColorSpace space);
   // An image element over the XObject in the element's place: its matrix, clip and state.
   PDERef ImageOver(PDEElement element, CosObj xobject);
   // A new inline image of 8 bits a component in the destination.
@@ -60,8 +65,16 @@ class ContentWalk {
   CosObj ConvertShading(CosObj shading, uint32_t object_attributes, int32_t intent);
   PDERef ConvertShadingElement(PDEElement element);
 
+  // A Separation or DeviceN space (or an Indexed space over one) matched through its alternate,
+  // rebuilt by colour action `index`: over the destination with a new tint transform, over the
+  // device space of its alternate's family, or without its NChannel attributes. The space itself
+  // when the action asks for none of these.
+  Ref<const vexel::ColorSpace> ConvertAlternate(const Ref<const vexel::ColorSpace>& space,
+                                                int index, int32_t intent);
   // The space of the ink that ink `ink` prints on, as the action writes it.
   Ref<const vexel::ColorSpace> InkSpaceFor(KSAtom ink, const CCActionRec& action) const;
+  // The space of the Black ink's alias, as the action writes it; null when "Black" has no alias.
+  Ref<const vexel::ColorSpace> BlackAliasSpace(const CCActionRec& action) const;
   // A device gray colour kept by its action goes on the plate of the Black ink's alias, as 1 - g.
   bool MapGrayToInk(PDEColorSpec& spec, const CCActionRec& action);
   InkState InkStateOf(const vexel::ColorSpace& colorants, uint32_t object_attributes,

@@ -1,6 +1,7 @@
 // The conversion of image elements: relabelled, converted sample by sample into a new image
 // XObject, or given a new lookup table.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "color_conversion/actions.h"
@@ -25,6 +26,8 @@ namespace {
 
 using vexel::ColorFamily;
 using vexel::ColorSpace;
+
+constexpr KSFixed kFixedOne = 0x10000;
 
 bool HasFilter(CosDict dict, KSAtom filter) {
   const CosValue value = dict.Get(atoms::Filter);
@@ -136,7 +139,9 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
 
   const ColorFamily family = indexed && space->base() ? space->base()->family() : space->family();
   const bool has_inks = family == ColorFamily::kSeparation || family == ColorFamily::kDeviceN;
-  const auto relabel = [&](const Ref<const ColorSpace>& target) -> PDERef {
+  // The same samples in another space of as many components; `invert` turns gray values into
+  // tints of an ink.
+  const auto relabel = [&](const Ref<const ColorSpace>& target, bool invert = false) -> PDERef {
     if (!target || target == space) return {};
     const size_t mark = held_.size();
     const PDEColorSpace written = ElementSpace(target, nullptr);
@@ -145,7 +150,15 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
       CosObj written_obj;
       PDEColorSpaceGetCosObj(written, &written_obj);
       stream.Put(atoms::ColorSpace, CosValue(written_obj));
+      if (invert) {
+        const CosArray decode = stream.Get(atoms::Decode).AsArray();
+        const double d0 = decode.size() == 2 ? decode[0].AsNumber().value_or(0) : 0;
+        const double d1 = decode.size() == 2 ? decode[1].AsNumber().value_or(1) : 1;
+        stream.Put(atoms::Decode, CosArray::NewNumbers(run_.cos_doc_, std::array{d1, d0}));
+      }
       PDEImageSetColorSpace(image, written);
+    } else if (invert) {
+      result = InlineImageIn(element, attrs, written);
     } else {
       result = PDERef(PDEElementCopy(element, kPDEElementCopyClipping));
       PDEImageSetColorSpace(result.as<PDEImage>(), written);
@@ -154,9 +167,15 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
     return result;
   };
 
-  if (match.via_alternate || action.action == kCCActionDecalibrate) {
-    if (action.action != kCCActionDecalibrate) return {};
-    return relabel(Decalibrate(space));
+  if (match.via_alternate) return relabel(ConvertAlternate(space, match.index, intent));
+  if (action.action == kCCActionDecalibrate) return relabel(Decalibrate(space));
+  // Kept gray prints on the plate of the Black ink's alias.
+  if (action.action == kCCActionPreserve && Colorants(*space).family() == ColorFamily::kGray &&
+      !Colorants(*space).profile()) {
+    const Ref<const ColorSpace> ink = BlackAliasSpace(action);
+    if (!ink) return {};
+    if (!indexed) return relabel(ink, true);
+    return relabel(ColorSpace::Indexed(ink, InvertedTable(space->table())));
   }
   bool convert = action.action == kCCActionConvert;
   if (has_inks) convert = !InkStateOf(Colorants(*space), object_attributes, 0).keep;
@@ -249,6 +268,31 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
   const CosObj made =
       CosNewStream64(doc, true, rows.get(), -1, true, dict, encode_params, -1, false);
   return ImageOver(element, made);
+}
+
+PDERef ContentWalk::InlineImageIn(PDEElement element, const PDEImageAttrs& attrs,
+                                  PDEColorSpace space) {
+  const auto image = reinterpret_cast<PDEImage>(element);
+  const int32_t length = PDEImageGetDataLen(image);
+  if (length <= 0) return {};
+  Bytes data(static_cast<size_t>(length));
+  PDEImageGetData(image, 0, data.data());
+  PDEImageAttrs made_attrs = attrs;
+  if (!(made_attrs.flags & kPDEImageAttrHasDecode)) {
+    made_attrs.decode[0] = 0;
+    made_attrs.decode[1] = kFixedOne;
+  }
+  std::swap(made_attrs.decode[0], made_attrs.decode[1]);
+  made_attrs.flags |= kPDEImageAttrHasDecode;
+  KSFixedMatrix matrix;
+  PDEElementGetMatrix(element, &matrix);
+  PDERef result(PDEImageCreate(&made_attrs, sizeof(made_attrs), &matrix, 0, space, nullptr, nullptr,
+                               nullptr, data.data(), 0));
+  PDEElementSetClip(result.as<PDEElement>(), PDEElementGetClip(element));
+  PDEGraphicState state;
+  PDEElementGetGState(element, &state, sizeof(state));
+  PDEElementSetGState(result.as<PDEElement>(), &state, sizeof(state));
+  return result;
 }
 
 PDERef ContentWalk::ImageOver(PDEElement element, CosObj xobject) {

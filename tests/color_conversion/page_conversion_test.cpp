@@ -1,3 +1,4 @@
+#include <cmath>
 #include <set>
 #include <string>
 #include <thread>
@@ -581,6 +582,106 @@ TEST_F(PageConversion, AConvertedFormIsWrittenWithTheWholeState) {
   // A form read from a file writes only the state its elements set, inside q and Q.
   EXPECT_NE(text.find(" k"), std::string::npos) << text;
   EXPECT_NE(text.rfind("q", 0), 0u) << text;
+}
+
+TEST_F(PageConversion, KeptGrayImagesAndIndicesGoOnThePlateOfTheBlackInksAlias) {
+  const std::string resources =
+      "/ColorSpace<</Au[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]"
+      "/C1[0 0.2 0.8 0]/N 1>>]/Ig[/Indexed/DeviceGray 1<20FF>]>>/XObject<</A 5 0 R/B 6 0 R>>";
+  const std::string image =
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray"
+      "/BitsPerComponent 8";
+  CCActionRec black{};
+  black.inkName = Intern("Black");
+  black.isProcessInk = 1;
+  black.inkAlias = Intern("Gold");
+  CCActionRec gold{};
+  gold.inkName = Intern("Gold");
+  gold.inkAlias = KSAtomNull;
+  inks = {black, gold};
+  action.action = kCCActionPreserve;
+  PDDoc doc = Open(
+      OnePage("/Au cs 1 sc 0 0 1 1 re f /Ig cs 0 sc 0 0 10 10 re f q 10 0 0 10 0 0 cm /A Do /B Do "
+              "BI /W 2 /H 1 /CS /G /BPC 8 ID \x10\x20 EI Q",
+              resources,
+              {StreamObject(image, std::string("\x00\xFF", 2)),
+               StreamObject(image + "/Decode[0.2 0.8]", std::string("\x00\xFF", 2))}));
+  const std::string content = Convert(doc);
+  const CosDict page = PDDocGetPageObjByNum(doc, 0);
+  std::set<std::vector<double>> decodes;
+  for (const CosEntry entry : page.FindDict(atoms::Resources).FindDict(atoms::XObject)) {
+    const CosStream converted = entry.value.AsStream();
+    EXPECT_TRUE(converted.FindArray(atoms::ColorSpace)[1].IsName(Intern("Gold")));
+    std::vector<double> decode;
+    for (const CosValue each : converted.FindArray(atoms::Decode))
+      decode.push_back(std::round(each.AsNumber().value_or(-1) * 1000) / 1000);
+    decodes.insert(decode);
+    EXPECT_EQ(converted.ReadAll().size(), 2u);  // the samples stay
+  }
+  EXPECT_EQ(decodes, (std::set<std::vector<double>>{{1, 0}, {0.8, 0.2}}));
+  // The inline image too, made again from its samples.
+  EXPECT_EQ(page.FindDict(atoms::Resources).FindDict(atoms::XObject).Count(), 3);
+  // The index keeps its entry, whose gray levels became tints.
+  int indexed = 0;
+  for (const CosEntry entry : page.FindDict(atoms::Resources).FindDict(atoms::ColorSpace)) {
+    const CosArray array = entry.value.AsArray();
+    if (!array[0].IsName(Intern("Indexed"))) continue;
+    ++indexed;
+    EXPECT_TRUE(array[1].AsArray()[1].IsName(Intern("Gold")));
+    const CosValue table = array[3];
+    const Bytes bytes = table.IsStream() ? table.AsStream().ReadAll() : Bytes();
+    const std::string text = table.IsStream() ? std::string(bytes.begin(), bytes.end())
+                                              : std::string(table.AsString().value_or(""));
+    EXPECT_EQ(text, std::string("\xDF\x00", 2));
+  }
+  EXPECT_EQ(indexed, 1) << content;
+}
+
+TEST_F(PageConversion, SpotsMatchedThroughTheirAlternateAreRebuilt) {
+  const std::string gold =
+      "/Gold/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[1 0.8 0]/N 1>>";
+  const std::string nchannel =
+      "[/DeviceN[/Gold/Silver]/DeviceRGB 7 0 R<</Subtype/NChannel/Colorants<</Gold[/Separation" +
+      gold + "]>>>>]";
+  const std::string function =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1]", "{pop pop 0 0 0}");
+  const std::string image = "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace[/Separation" +
+                            gold + "]/BitsPerComponent 8";
+  action.csAttrsAny = kCCCsAlternate;
+  const struct {
+    uint32_t action;
+    const char* alternate;  // of the spaces that the page uses then
+  } cases[] = {{kCCActionConvert, "DeviceCMYK"}, {kCCActionPlainDeviceN, "DeviceRGB"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    action.action = c.action;
+    PDDoc doc =
+        Open(OnePage("/N cs 0.5 1 sc 0 0 10 10 re f q 10 0 0 10 0 0 cm /A Do Q",
+                     "/ColorSpace<</N 6 0 R>>/XObject<</A 5 0 R>>",
+                     {StreamObject(image, std::string("\x00\xFF", 2)), nchannel, function}));
+    Convert(doc);
+    const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+    const CosArray image_space = converted.FindArray(atoms::ColorSpace);
+    if (c.action == kCCActionConvert) {
+      EXPECT_TRUE(image_space[2].IsName(atoms::DeviceCMYK));
+      EXPECT_EQ(converted.ReadAll().size(), 2u);  // tints stay tints
+    }
+    const CosDict spaces = CosDict(PDDocGetPageObjByNum(doc, 0))
+                               .FindDict(atoms::Resources)
+                               .FindDict(atoms::ColorSpace);
+    // The image's space is named there too.
+    CosArray device_n;
+    for (const CosEntry entry : spaces)
+      if (entry.value.AsArray()[0].IsName(Intern("DeviceN"))) device_n = entry.value.AsArray();
+    ASSERT_EQ(device_n.size(), c.action == kCCActionConvert ? 5 : 4);
+    EXPECT_TRUE(device_n[2].IsName(Intern(c.alternate)));
+    if (c.action == kCCActionConvert) {
+      // The NChannel attributes stay, their colourant over the destination too.
+      const CosArray colorant =
+          device_n[4].AsDict().FindDict(Intern("Colorants")).FindArray(Intern("Gold"));
+      EXPECT_TRUE(colorant[2].IsName(atoms::DeviceCMYK));
+    }
+  }
 }
 
 }  // namespace
