@@ -414,24 +414,82 @@ bool ContentWalk::ConvertUncolored(PDEColorSpec& spec, uint32_t object_attribute
   const CosArray array = CosValue(obj).AsArray();
   if (!array || array.size() != 2) return false;
   const Ref<const ColorSpace> base = ReadColorSpace(array[1], run_.cache_);
-  if (!base || base->family() > ColorFamily::kLab) return false;
+  if (!base) return false;
   const uint32_t attributes = ColorSpaceAttributes(base.get());
-  const ActionMatch match =
-      MatchAction(run_.colors_, *base, object_attributes, attributes, intent, size);
-  if (match.index == kNoAction || match.via_alternate) return false;
+  const ColorSpace& colorants = Colorants(*base);
+  const ColorFamily family = colorants.family();
+  const bool has_inks = family == ColorFamily::kSeparation || family == ColorFamily::kDeviceN;
+  ActionMatch match = MatchAction(run_.colors_, *base, object_attributes, attributes, intent, size);
+  uint32_t act = 0;
+  if (match.index == kNoAction) {
+    // A spot colour that no colour action takes goes as its ink asks, into the destination of the
+    // first colour action that has one.
+    if (family != ColorFamily::kSeparation) return false;
+    const InkAction ink = InkActionFor(run_.colors_, run_.inks_, Intern(colorants.colorants()[0]),
+                                       object_attributes, size);
+    if (ink.action != kCCActionConvert && ink.action != kCCActionConvertInk) return false;
+    for (size_t i = 0; i < run_.destinations_.size() && match.index == kNoAction; ++i)
+      if (run_.destinations_[i].space) match.index = static_cast<int>(i);
+    if (match.index == kNoAction) return false;
+    act = kCCActionConvert;
+  } else {
+    act = run_.colors_[match.index].action;
+  }
+  const CCActionRec& action = run_.colors_[match.index];
   const ConversionRun::Destination& destination = run_.destinations_[match.index];
-  Report(object_attributes, attributes, run_.colors_[match.index].action);
-  if (run_.colors_[match.index].action != kCCActionConvert || !destination.space) return false;
-  float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
-  for (int i = 0; i < std::min(base->components(), 7); ++i)
-    in[i] = KSFixedToFloat(spec.value.color[i]);
-  vexel::ConvertOneColor(base, in, destination.space, out, OptionsFor(match.index, intent));
-  for (int i = 0; i < 7; ++i)
-    spec.value.color[i] = i < destination.space->components() ? PDEFixedFromFloat(out[i]) : 0;
-  CosObj written;
-  PDEColorSpaceGetCosObj(destination.element_space.as<PDEColorSpace>(), &written);
+  Ref<const ColorSpace> under = base;
+  PDEColorSpace written = nullptr;
+  if (match.via_alternate) {
+    Report(object_attributes, attributes, act);
+    under = ConvertAlternate(base, match.index, intent);
+  } else {
+    if (has_inks) {
+      const InkState state = InkStateOf(colorants, object_attributes, size);
+      act = state.keep ? kCCActionPreserve : kCCActionConvert;
+      Report(object_attributes, attributes, act);
+      // A kept ink with an alias prints on its alias ink's plate.
+      const CCActionRec* ink = family == ColorFamily::kSeparation && state.remap
+                                   ? run_.InkActionNamed(Intern(colorants.colorants()[0]))
+                                   : nullptr;
+      if (ink) {
+        under = InkSpaceFor(ink->inkName, action);
+        if (under && base->family() == ColorFamily::kIndexed)
+          under = ColorSpace::Indexed(under, base->table());
+        if (!under) return false;
+        act = kCCActionPreserve;
+      }
+    } else {
+      Report(object_attributes, attributes, act);
+    }
+    if (under == base && act == kCCActionPreserve && family == ColorFamily::kGray &&
+        !colorants.profile()) {
+      // Kept gray goes on the plate of the Black ink's alias.
+      if (const Ref<const ColorSpace> ink = BlackAliasSpace(action)) {
+        if (base->family() == ColorFamily::kIndexed) {
+          under = ColorSpace::Indexed(ink, InvertedTable(base->table()));
+        } else {
+          under = ink;
+          spec.value.color[0] = kFixedOne - spec.value.color[0];
+        }
+      }
+    } else if (under == base && act == kCCActionConvert && destination.space) {
+      float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
+      ReadValues(spec, *base, in);
+      vexel::ConvertOneColor(base, in, destination.space, out, OptionsFor(match.index, intent));
+      for (int i = 0; i < 7; ++i)
+        spec.value.color[i] = i < destination.space->components() ? PDEFixedFromFloat(out[i]) : 0;
+      under = destination.space;
+      written = destination.element_space.as<PDEColorSpace>();
+    } else if (under == base && act == kCCActionDecalibrate) {
+      under = Decalibrate(base);
+    }
+  }
+  if (!under || under == base) return false;
+  if (!written) written = ElementSpace(under, nullptr);
+  CosObj written_obj;
+  PDEColorSpaceGetCosObj(written, &written_obj);
   const CosArray made = CosArray::New(
-      run_.cos_doc_, {CosValue::Name(atoms::Pattern), CosValue(written)}, CosKind::kIndirect);
+      run_.cos_doc_, {CosValue::Name(atoms::Pattern), CosValue(written_obj)}, CosKind::kIndirect);
   const CosObj made_obj = made;
   spec.space = Held(PDERef(PDEColorSpaceCreateFromCosObj(&made_obj)));
   return true;

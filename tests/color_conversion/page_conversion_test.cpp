@@ -684,5 +684,61 @@ TEST_F(PageConversion, SpotsMatchedThroughTheirAlternateAreRebuilt) {
   }
 }
 
+TEST_F(PageConversion, UncolouredPatternsTakeTheirColourThroughTheInks) {
+  const std::string pattern = StreamObject(
+      "/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 4 4]/XStep 4/YStep 4/Resources<<>>",
+      "0 0 2 2 re f");
+  const std::string gold =
+      "[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 0.8 0]/N "
+      "1>>]";
+  CCActionRec black{};
+  black.inkName = Intern("Black");
+  black.isProcessInk = 1;
+  black.inkAlias = Intern("Gold");
+  CCActionRec gold_ink{};
+  gold_ink.inkName = Intern("Gold");
+  gold_ink.inkAlias = KSAtomNull;
+  const struct {
+    const char* under;
+    const char* value;
+    uint32_t action;
+    std::vector<CCActionRec> inks;
+    const char* becomes;  // element 1 of the new Pattern space: a name, or a Separation's ink
+    const char* content;  // and the value in the content
+  } cases[] = {
+      {"/DeviceGray", "0.25", kCCActionPreserve, {black, gold_ink}, "Gold", "0.75 /P"},
+      {"/DeviceGray", "0.25", kCCActionConvert, {}, "DeviceCMYK", "0 0 0 0.75 /P"},
+      // A spot without an ink action goes into the destination.
+      {gold.c_str(), "0.5", kCCActionConvert, {}, "DeviceCMYK", "0 0.1 0.4 0 /P"},
+      {gold.c_str(), "0.5", kCCActionPreserve, {gold_ink}, nullptr, "0.5 /P"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.under << " " << c.action);
+    // The page uses Gold, so that it may have an ink action.
+    PDDoc doc = Open(OnePage(
+        std::string("/Au cs 1 sc 0 0 1 1 re f /PC cs ") + c.value + " /P scn 0 0 10 10 re f",
+        std::string("/ColorSpace<</Au ") + gold + "/PC[/Pattern" + c.under +
+            "]>>/Pattern<</P 5 0 R>>",
+        {pattern}));
+    action.action = c.action;
+    inks = c.inks;
+    const std::string content = Convert(doc);
+    EXPECT_NE(content.find(c.content), std::string::npos) << content;
+    CosArray space;
+    for (const CosEntry entry : CosDict(PDDocGetPageObjByNum(doc, 0))
+                                    .FindDict(atoms::Resources)
+                                    .FindDict(atoms::ColorSpace))
+      if (entry.value.AsArray()[0].IsName(atoms::Pattern)) space = entry.value.AsArray();
+    ASSERT_TRUE(space) << content;
+    if (!c.becomes) {
+      EXPECT_EQ(space[1].AsArray().size(), 4);
+      continue;
+    }
+    const CosValue under = space[1];
+    const KSAtom name = under.IsName() ? *under.AsName() : *under.AsArray()[1].AsName();
+    EXPECT_EQ(AtomName(name), c.becomes);
+  }
+}
+
 }  // namespace
 }  // namespace zolf::test
