@@ -221,7 +221,7 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
   const auto& colorants = Colorants(*space).colorants();
   bool converts_ink = false;
   bool into_alternate = false;
-  for (const String& colorant : family == ColorFamily::kSeparation ? colorants : Vector<String>{}) {
+  for (const String& colorant : colorants) {
     const KSAtom atom = Intern(colorant);
     if (colorant == vexel::kAllColorants || colorant == vexel::kNoColorant) continue;
     const InkLookup ink = FindInk(run_.inks_, atom);
@@ -249,25 +249,30 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
                              destination.space->family() != ColorFamily::kCmyk);
     Report(object_attributes, attributes, special ? uint32_t{kCCActionPreserve} : action.action);
     if (!to_process) return false;
-    // Ink action 4: the ink's alternate takes the destination's place, so that the colour keeps
-    // the alternate's values as the destination's, when the two are of one family.
-    const Ref<const ColorSpace>& alternate = Colorants(*space).base();
-    if (into_alternate && destination.space && alternate &&
-        alternate->family() == destination.space->family()) {
-      float in[vexel::kMaxComponents] = {};
-      float out[vexel::kMaxComponents] = {};
-      ReadValues(spec, *space, in);
-      vexel::ConvertOneColor(space, in, alternate, out, OptionsFor(match.index, intent));
-      WriteValues(spec, out, alternate->components());
-      spec.space = Held(destination.element_space);
-      return true;
-    }
-    return convert();
+    return into_alternate ? ConvertIntoAlternate(spec, space, match.index, intent) || convert()
+                          : convert();
   }
   const bool keeps = InkStateOf(Colorants(*space), object_attributes, size).keep;
   Report(object_attributes, attributes,
          action.action == kCCActionPreserve && !keeps ? uint32_t{kCCActionConvert} : action.action);
-  return !keeps && convert();
+  if (keeps) return false;
+  return into_alternate ? ConvertIntoAlternate(spec, space, match.index, intent) || convert()
+                        : convert();
+}
+
+bool ContentWalk::ConvertIntoAlternate(PDEColorSpec& spec, const Ref<const ColorSpace>& space,
+                                       int index, int32_t intent) {
+  const ConversionRun::Destination& destination = run_.destinations_[index];
+  const Ref<const ColorSpace>& alternate = Colorants(*space).base();
+  if (!destination.space || !alternate || alternate->family() != destination.space->family())
+    return false;
+  float in[vexel::kMaxComponents] = {};
+  float out[vexel::kMaxComponents] = {};
+  ReadValues(spec, *space, in);
+  vexel::ConvertOneColor(space, in, alternate, out, OptionsFor(index, intent));
+  WriteValues(spec, out, alternate->components());
+  spec.space = Held(destination.element_space);
+  return true;
 }
 
 Ref<const ColorSpace> ContentWalk::ConvertAlternate(const Ref<const ColorSpace>& space, int index,

@@ -73,6 +73,11 @@ class ContentWalk {
                                                 int index, int32_t intent);
   // The space of the ink that ink `ink` prints on, as the action writes it.
   Ref<const vexel::ColorSpace> InkSpaceFor(KSAtom ink, const CCActionRec& action) const;
+  // Ink action 4: the colour's alternate takes the destination's place, so that the colour keeps
+  // the alternate's values as the destination's, when the two are of one family. False, and the
+  // colour as it was, otherwise.
+  bool ConvertIntoAlternate(PDEColorSpec& spec, const Ref<const vexel::ColorSpace>& space,
+                            int index, int32_t intent);
   // The space of the Black ink's alias, as the action writes it; null when "Black" has no alias.
   Ref<const vexel::ColorSpace> BlackAliasSpace(const CCActionRec& action) const;
   // A device gray colour kept by its action goes on the plate of the Black ink's alias, as 1 - g.

@@ -327,16 +327,25 @@ TEST_F(PageConversion, InkActionFourKeepsTheAlternatesValues) {
   CCActionRec gold{};
   gold.inkName = Intern("Gold");
   gold.inkAlias = KSAtomNull;
-  for (const uint32_t ink_action : {kCCActionConvertInk, kCCActionConvert}) {
-    SCOPED_TRACE(ink_action);
-    PDDoc doc =
-        Open(OnePage("/Au cs 0.5 sc 0 0 10 10 re f", spaces, {StreamObject("/N 4", profile)}));
-    gold.action = ink_action;
-    inks = {gold};
-    const std::string content = Convert(doc);
-    EXPECT_EQ(content.find("0 0.1 0.4 0 k") != std::string::npos, ink_action == kCCActionConvertInk)
-        << content;
-    EXPECT_NE(content.find(" k"), std::string::npos) << content;
+  // The same ink beside another in a DeviceN space: (g, s) gives (0, 0.2 g, 0.8 g, 0).
+  const std::string device_n = "/ColorSpace<</Au[/DeviceN[/Gold/Silver][/ICCBased 5 0 R]6 0 R]>>";
+  const std::string tint = StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]",
+                                        "{pop dup 0.2 mul exch 0.8 mul 0 3 1 roll 0}");
+  for (const bool separation : {true, false}) {
+    for (const uint32_t ink_action : {kCCActionConvertInk, kCCActionConvert}) {
+      SCOPED_TRACE(testing::Message() << separation << " " << ink_action);
+      PDDoc doc = Open(separation ? OnePage("/Au cs 0.5 sc 0 0 10 10 re f", spaces,
+                                            {StreamObject("/N 4", profile)})
+                                  : OnePage("/Au cs 0.5 0.3 scn 0 0 10 10 re f", device_n,
+                                            {StreamObject("/N 4", profile), tint}));
+      gold.action = ink_action;
+      inks = {gold};
+      const std::string content = Convert(doc);
+      EXPECT_EQ(content.find("0 0.1 0.4 0 k") != std::string::npos,
+                ink_action == kCCActionConvertInk)
+          << content;
+      EXPECT_NE(content.find(" k"), std::string::npos) << content;
+    }
   }
 }
 
