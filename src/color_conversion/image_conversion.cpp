@@ -80,6 +80,30 @@ CosValue ConvertSoftMask(CosValue soft_mask, const Ref<const ColorSpace>& space,
   return copy;
 }
 
+// The enumerated colour spaces of JPEG 2000 (ISO/IEC 15444-2, M.11.7.2): greyscale, CMYK, sRGB.
+constexpr int32_t kJpxGray = 17;
+constexpr int32_t kJpxCmyk = 12;
+constexpr int32_t kJpxSrgb = 16;
+
+// How a converted JPEG 2000 image is encoded again.
+CosDict JpxEncodeParams(CosDoc doc, int32_t width, int32_t height, int colors) {
+  const CosDict params = CosDict::New(doc);
+  params.PutInt(atoms::Colors, colors);
+  params.PutInt(atoms::Width, width);
+  params.PutInt(atoms::Height, height);
+  params.PutInt(atoms::TileWidth, 256);
+  params.PutInt(atoms::TileHeight, 256);
+  params.PutBool(atoms::ColorTransform, true);
+  params.PutInt(atoms::Quality, 75);
+  params.PutBool(atoms::EncodeLosslessly, false);
+  params.PutInt(atoms::ResProgressionSize, 5);
+  params.PutInt(atoms::BitsPerComponent, 8);
+  const CosDict method = CosDict::New(doc);
+  method.PutInt(atoms::Method, colors == 1 ? kJpxGray : colors == 4 ? kJpxCmyk : kJpxSrgb);
+  params.Put(atoms::ColorSpace, CosArray::New(doc, {method}));
+  return params;
+}
+
 }  // namespace
 
 PDERef ContentWalk::ConvertImage(PDEElement element) {
@@ -239,6 +263,9 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
     encode_params.PutInt(atoms::Columns, width);
     encode_params.PutInt(atoms::Rows, height);
     encode_params.PutInt(atoms::Colors, colors);
+  } else if (jpx) {
+    dict.Put(atoms::Filter, CosValue::Name(atoms::JPXDecode));
+    encode_params = JpxEncodeParams(doc, width, height, colors);
   } else {
     dict.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
   }

@@ -3,9 +3,11 @@
 #include <string>
 #include <thread>
 
+#include "codecs/jpx/filters.h"
 #include "color_conversion/conversion_entries.h"
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
+#include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
 #include "zolf/color.h"
 #include "zolf/content_elements.h"
@@ -747,6 +749,31 @@ TEST_F(PageConversion, UncolouredPatternsTakeTheirColourThroughTheInks) {
     const KSAtom name = under.IsName() ? *under.AsName() : *under.AsArray()[1].AsName();
     EXPECT_EQ(AtomName(name), c.becomes);
   }
+}
+
+TEST_F(PageConversion, JpegTwoThousandImagesAreEncodedAgainInTheDestination) {
+  Bytes file;
+  StmPtr encoder =
+      JPEG2000EncodeStmOpen(OpenMemoryWriter(file), {.width = 2,
+                                                     .height = 1,
+                                                     .colors = 3,
+                                                     .bits_per_component = 8,
+                                                     .lossless = true,
+                                                     .color_specs = {{.space = jpx::kSRgb}}});
+  encoder->Write(std::string("\xFF\0\0\0\0\xFF", 6));
+  ASSERT_EQ(encoder.Close(), kNoError);
+  const std::string image = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/Filter/JPXDecode",
+      std::string(AsChars(file)));
+  PDDoc doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 5 0 R>>", {image}));
+  Convert(doc);
+  const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+  EXPECT_TRUE(converted.Get(atoms::Filter).IsName(atoms::JPXDecode));
+  EXPECT_TRUE(converted.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+  const Bytes samples = converted.ReadAll();
+  ASSERT_EQ(samples.size(), 8u);
+  EXPECT_GT(samples[1], 160);  // red's magenta
+  EXPECT_GT(samples[4], 160);  // blue's cyan
 }
 
 }  // namespace
