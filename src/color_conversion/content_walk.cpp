@@ -623,6 +623,26 @@ void ContentWalk::ConvertForm(PDEContent content, int32_t index, PDEElement form
   }
 }
 
+void ContentWalk::ConvertPageGroup(CosDict page) {
+  const CosDict group = page.FindDict(atoms::Group);
+  const CosValue group_space = group ? group.Get(atoms::CS) : CosValue();
+  if (group_space.IsNull()) return;
+  const Ref<const ColorSpace> space = ReadColorSpace(group_space, run_.cache_);
+  if (!space) return;
+  const ActionMatch match = MatchAction(run_.colors_, *space, kCCObjVector,
+                                        ColorSpaceAttributes(space.get()), -1, 1024.0);
+  if (match.index == kNoAction || match.via_alternate ||
+      run_.colors_[match.index].action != kCCActionConvert)
+    return;
+  // Gray content blends alike in any process space, so a gray page is blended in gray; in CMYK
+  // it would blend otherwise than in the space the page was made in, and the page keeps that.
+  const ConversionRun::Destination& destination = run_.destinations_[match.index];
+  if (!destination.space || destination.space->family() != ColorFamily::kGray) return;
+  CosObj written;
+  PDEColorSpaceGetCosObj(destination.element_space.as<PDEColorSpace>(), &written);
+  group.Put(atoms::CS, CosValue(written));
+}
+
 PDEColorSpace ContentWalk::GroupDestination(PDEColorSpace space) {
   const auto vspace = SpaceOf(space);
   if (!vspace) return nullptr;

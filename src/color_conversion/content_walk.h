@@ -37,6 +37,8 @@ class ContentWalk {
   // Whether the fill or stroke colour changed; the state's handles are then the walk's for the
   // life of the walk.
   bool ConvertGState(PDEGraphicState& state, uint32_t object_kind, double size);
+  // Gives the page's transparency group the destination's space when that is gray.
+  void ConvertPageGroup(CosDict page);
   // The converted form of an element that is not a list, for ConvertElement; null to keep it.
   PDERef ConvertOne(PDEElement element);
 

@@ -776,5 +776,24 @@ TEST_F(PageConversion, JpegTwoThousandImagesAreEncodedAgainInTheDestination) {
   EXPECT_GT(samples[4], 160);  // blue's cyan
 }
 
+TEST_F(PageConversion, AGrayPageIsBlendedInGray) {
+  KCEProfile gray = nullptr;
+  ASSERT_EQ(KCProfileFromCode(&gray, kKCProfileSRGBGray), kKCNoError);
+  for (const bool to_gray : {true, false}) {
+    SCOPED_TRACE(to_gray);
+    PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
+                              "<</Type/Pages/MediaBox[0 0 100 100]/Count 1/Kids[3 0 R]>>",
+                              "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<<>>"
+                              "/Group<</S/Transparency/CS/DeviceRGB/I true>>>>",
+                              StreamObject("", "1 0 0 rg 0 0 10 10 re f")}));
+    action.destProfile = to_gray ? gray : press;
+    Convert(doc);
+    const CosDict group = CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Group);
+    EXPECT_TRUE(group.Get(atoms::CS).IsName(to_gray ? atoms::DeviceGray : atoms::DeviceRGB));
+    EXPECT_EQ(group.FindBool(Intern("I")), true);
+  }
+  KCUnReferenceProfile(gray);
+}
+
 }  // namespace
 }  // namespace zolf::test
