@@ -60,20 +60,24 @@ int32_t ReadRows(char* data, int32_t count, void* client_data) {
 }
 
 // The soft mask of a converted image: its Matte is a colour of the image's space, so a mask with
-// one is copied with the colour converted; one without stays shared.
+// one is copied with the colour converted, and one whose Matte is no colour of that space is
+// copied without it; a mask without one stays shared.
 CosValue ConvertSoftMask(CosValue soft_mask, const Ref<const ColorSpace>& space,
                          const Ref<const ColorSpace>& destination,
                          const vexel::ConversionOptionsDict& options) {
   const CosStream mask = soft_mask.AsStream();
-  const CosArray matte = mask ? mask.Get(atoms::Matte).AsArray() : CosArray();
-  if (!matte || matte.size() != space->components() || matte.size() > vexel::kMaxComponents)
-    return soft_mask;
+  if (!mask || !mask.Has(atoms::Matte)) return soft_mask;
+  const CosDoc doc = CosObjGetDoc(soft_mask);
+  const CosStream copy = CosValue(CosObjCopy(soft_mask, doc, false)).AsStream();
+  const CosArray matte = mask.Get(atoms::Matte).AsArray();
+  if (matte.size() != space->components() || matte.size() > vexel::kMaxComponents) {
+    copy.Remove(atoms::Matte);
+    return copy;
+  }
   float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
   for (int i = 0; i < space->components(); ++i)
     in[i] = static_cast<float>(matte[i].AsNumber().value_or(0));
   vexel::ConvertOneColor(space, in, destination, out, options);
-  const CosDoc doc = CosObjGetDoc(soft_mask);
-  const CosStream copy = CosValue(CosObjCopy(soft_mask, doc, true)).AsStream();
   const CosArray converted = CosArray::New(doc);
   for (int i = 0; i < destination->components(); ++i) converted.Append(CosValue::Real(out[i]));
   copy.Put(atoms::Matte, converted);

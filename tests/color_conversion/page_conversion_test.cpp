@@ -581,6 +581,18 @@ TEST_F(PageConversion, ASoftMaskMatteFollowsItsImageIntoTheDestination) {
   }
   // The mask of the old image keeps its own colour.
   EXPECT_EQ(CosDict(CosDocGetObjByID(PDDocGetCosDoc(doc), 6)).FindArray(atoms::Matte).size(), 3);
+
+  // A Matte that is no colour of the image's space is no colour of the destination either.
+  const std::string odd_mask = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent "
+      "8/Matte[1 0]",
+      std::string("\x80\xFF", 2));
+  doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 5 0 R>>", {image, odd_mask}));
+  Convert(doc);
+  const CosStream odd = OnlyResource(doc, atoms::XObject).AsStream().FindStream(atoms::SMask);
+  ASSERT_TRUE(odd);
+  EXPECT_FALSE(odd.Has(atoms::Matte));
+  EXPECT_NE(CosObjGetID(odd), 6u);
 }
 
 TEST_F(PageConversion, AConvertedFormIsWrittenWithTheWholeState) {
