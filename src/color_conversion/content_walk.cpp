@@ -11,6 +11,7 @@
 #include "cos/objects/views.h"
 #include "document/reference_map.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
@@ -252,12 +253,66 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
     return into_alternate ? ConvertIntoAlternate(spec, space, match.index, intent) || convert()
                           : convert();
   }
-  const bool keeps = InkStateOf(Colorants(*space), object_attributes, size).keep;
+  const InkState state = InkStateOf(Colorants(*space), object_attributes, size);
+  const bool keeps = state.keep;
   Report(object_attributes, attributes,
          action.action == kCCActionPreserve && !keeps ? uint32_t{kCCActionConvert} : action.action);
   if (keeps) return false;
+  if (state.remap && RemapOntoAliasPlates(spec, space)) return true;
   return into_alternate ? ConvertIntoAlternate(spec, space, match.index, intent) || convert()
                         : convert();
+}
+
+bool ContentWalk::RemapOntoAliasPlates(PDEColorSpec& spec, const Ref<const ColorSpace>& space) {
+  if (space->family() != ColorFamily::kDeviceN || !space->tint_transform() || !space->base())
+    return false;
+  const Vector<String>& colorants = space->colorants();
+  const size_t n = colorants.size();
+  // The plate of each colourant: the end of its ink's alias chain.
+  Vector<String> plates;
+  Vector<size_t> plate_of(n);
+  for (size_t i = 0; i < n; ++i) {
+    KSAtom ink = Intern(colorants[i]);
+    for (size_t steps = 0;; ++steps) {
+      if (ink != Intern(colorants[i]) && FindInk(run_.inks_, ink).is_process) break;
+      const CCActionRec* action = run_.InkActionNamed(ink);
+      if (!action || action->inkAlias == KSAtomNull) break;
+      if (steps == limits::kInkActions) return false;
+      ink = action->inkAlias;
+    }
+    const std::string_view plate = AtomName(ink);
+    const auto found = std::ranges::find(plates, plate);
+    plate_of[i] = static_cast<size_t>(found - plates.begin());
+    if (found == plates.end()) plates.emplace_back(plate);
+  }
+  // The colour space's values must fit the specification without a DeviceN colours object.
+  if (plates.size() > 7) return false;
+
+  // Colourants on one plate give it the larger tint; the look stays the old transform's.
+  Ref<const ColorSpace> mapped;
+  if (plates.size() == 1) {
+    mapped = run_.InkColorSpace(Intern(plates[0]), false);
+  } else {
+    const Ref<const vexel::Function>& tint = space->tint_transform();
+    const Ref<const ColorSpace>& alternate = space->base();
+    Vector<vexel::Interval> range;
+    for (int c = 0; c < alternate->components(); ++c) range.push_back(alternate->Range(c));
+    const auto function = SampleFunction(Vector<vexel::Interval>(plates.size()), std::move(range),
+                                         [&](const float* in, float* out) {
+                                           vexel::Components source{};
+                                           for (size_t i = 0; i < n; ++i)
+                                             source[i] = in[plate_of[i]];
+                                           return tint->TryEvaluate(source.data(), out);
+                                         });
+    mapped = ColorSpace::DeviceN(plates, alternate, function);
+  }
+  if (!mapped) return false;
+  float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
+  ReadValues(spec, *space, in);
+  for (size_t i = 0; i < n; ++i) out[plate_of[i]] = std::max(out[plate_of[i]], in[i]);
+  WriteValues(spec, out, static_cast<int>(plates.size()));
+  spec.space = ElementSpace(mapped, spec.space);
+  return true;
 }
 
 bool ContentWalk::ConvertIntoAlternate(PDEColorSpec& spec, const Ref<const ColorSpace>& space,

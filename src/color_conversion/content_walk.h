@@ -75,6 +75,11 @@ class ContentWalk {
                                                 int index, int32_t intent);
   // The space of the ink that ink `ink` prints on, as the action writes it.
   Ref<const vexel::ColorSpace> InkSpaceFor(KSAtom ink, const CCActionRec& action) const;
+  // A DeviceN colour whose kept spots have aliases goes on the plates they print on: a colourant
+  // becomes the ink at the end of its alias chain, colourants on one plate give it the larger tint,
+  // and the colour keeps its look through the old tint transform. False, and the colour as it was,
+  // when that cannot be done.
+  bool RemapOntoAliasPlates(PDEColorSpec& spec, const Ref<const vexel::ColorSpace>& space);
   // Ink action 4: the colour's alternate takes the destination's place, so that the colour keeps
   // the alternate's values as the destination's, when the two are of one family. False, and the
   // colour as it was, otherwise.

@@ -807,5 +807,47 @@ TEST_F(PageConversion, AGrayPageIsBlendedInGray) {
   KCUnReferenceProfile(gray);
 }
 
+TEST_F(PageConversion, DeviceNColoursGoOnTheirAliasPlates) {
+  const std::string tint3 =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 4 1 roll}");
+  const std::string tint2 =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 0 4 2 roll}");
+  const std::string resources =
+      "/ColorSpace<</S[/Separation/Silver/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]"
+      "/C1[0 0 0 0.4]/N 1>>]/Three[/DeviceN[/Gold/Silver/Copper]/DeviceCMYK 5 0 R]"
+      "/Two[/DeviceN[/Gold/Silver]/DeviceCMYK 6 0 R]>>";
+  const auto ink = [](const char* name, const char* alias) {
+    CCActionRec record{};
+    record.inkName = Intern(name);
+    record.inkAlias = alias ? Intern(alias) : KSAtomNull;
+    return record;
+  };
+  inks = {ink("Gold", "Silver"), ink("Silver", nullptr), ink("Copper", nullptr)};
+  action.action = kCCActionPreserve;
+  PDDoc doc =
+      Open(OnePage("/S cs 1 sc 0 0 1 1 re f /Three cs 0.5 0.3 0.2 scn 0 0 10 10 re f "
+                   "/Two cs 0.25 0.75 scn 0 0 5 5 re f",
+                   resources, {tint3, tint2}));
+  const std::string content = Convert(doc);
+  // Gold and Silver print on the Silver plate, with the larger of their tints.
+  EXPECT_NE(content.find("cs 0.5 0.2 "), std::string::npos) << content;
+  EXPECT_NE(content.find("cs 0.75 "), std::string::npos) << content;
+  std::set<std::string> spaces;
+  for (const CosEntry entry : CosDict(PDDocGetPageObjByNum(doc, 0))
+                                  .FindDict(atoms::Resources)
+                                  .FindDict(atoms::ColorSpace)) {
+    const CosArray array = entry.value.AsArray();
+    std::string text(AtomName(*array[0].AsName()));
+    const auto add = [&](CosValue name) { text += " " + std::string(AtomName(*name.AsName())); };
+    if (array[1].IsArray()) {
+      for (const CosValue name : array[1].AsArray()) add(name);
+    } else {
+      add(array[1]);
+    }
+    spaces.insert(text);
+  }
+  EXPECT_EQ(spaces, (std::set<std::string>{"Separation Silver", "DeviceN Silver Copper"}));
+}
+
 }  // namespace
 }  // namespace zolf::test
