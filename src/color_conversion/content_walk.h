@@ -66,6 +66,8 @@ class ContentWalk {
   // A new shading dictionary in the destination, or the null object when the shading stays.
   CosObj ConvertShading(CosObj shading, uint32_t object_attributes, int32_t intent);
   PDERef ConvertShadingElement(PDEElement element);
+  // A copy of the shading dictionary or stream that names `space` for its colours.
+  CosObj ShadingIn(CosObj shading, const Ref<const vexel::ColorSpace>& space);
 
   // A Separation or DeviceN space (or an Indexed space over one) matched through its alternate,
   // rebuilt by colour action `index`: over the destination with a new tint transform, over the

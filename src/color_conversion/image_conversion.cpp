@@ -206,7 +206,19 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
     return relabel(ColorSpace::Indexed(ink, InvertedTable(space->table())));
   }
   bool convert = action.action == kCCActionConvert;
-  if (has_inks) convert = !InkStateOf(Colorants(*space), object_attributes, 0).keep;
+  if (has_inks) {
+    const InkState state = InkStateOf(Colorants(*space), object_attributes, 0);
+    convert = !state.keep;
+    // A kept spot with an alias prints its samples on its alias ink's plate.
+    const CCActionRec* ink = state.remap && family == ColorFamily::kSeparation
+                                 ? run_.InkActionNamed(Intern(Colorants(*space).colorants()[0]))
+                                 : nullptr;
+    if (ink) {
+      Ref<const ColorSpace> alias = InkSpaceFor(ink->inkName, action);
+      if (alias && indexed) alias = ColorSpace::Indexed(alias, space->table());
+      if (alias) return relabel(alias);
+    }
+  }
   if (!convert || !destination.space) return {};
   const vexel::ConversionOptionsDict options = OptionsFor(match.index, intent);
 

@@ -20,6 +20,7 @@
 namespace zolf::color_conversion {
 namespace {
 
+using vexel::ColorFamily;
 using vexel::ColorSpace;
 
 // Axial and radial shadings (ISO 32000-1, 8.7.4.5.3 and 8.7.4.5.4).
@@ -93,9 +94,33 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
   if (match.index == kNoAction) return kCosNullObj;
   const CCActionRec& action = run_.colors_[match.index];
   const ConversionRun::Destination& destination = run_.destinations_[match.index];
-  Report(object_attributes | kCCObjShading, attributes, action.action);
-  if (match.via_alternate || action.action != kCCActionConvert || !destination.space)
-    return kCosNullObj;
+  const uint32_t kind = object_attributes | kCCObjShading;
+  if (match.via_alternate) {
+    const Ref<const ColorSpace> rebuilt = ConvertAlternate(space, match.index, intent);
+    Report(kind, attributes, action.action);
+    return rebuilt == space ? kCosNullObj : ShadingIn(shading, rebuilt);
+  }
+  bool convert = action.action == kCCActionConvert;
+  const ColorSpace& colorants = Colorants(*space);
+  if (colorants.family() == ColorFamily::kSeparation ||
+      colorants.family() == ColorFamily::kDeviceN) {
+    const InkState state = InkStateOf(colorants, kind, 0);
+    Report(kind, attributes, state.keep ? action.action : uint32_t{kCCActionConvert});
+    if (state.keep) return kCosNullObj;
+    // A kept spot with an alias is drawn on its alias ink's plate, with the same tints.
+    const CCActionRec* ink = state.remap && colorants.family() == ColorFamily::kSeparation
+                                 ? run_.InkActionNamed(Intern(colorants.colorants()[0]))
+                                 : nullptr;
+    if (ink) {
+      const Ref<const ColorSpace> alias = InkSpaceFor(ink->inkName, action);
+      return alias && space->family() == ColorFamily::kSeparation ? ShadingIn(shading, alias)
+                                                                  : kCosNullObj;
+    }
+    convert = true;
+  } else {
+    Report(kind, attributes, action.action);
+  }
+  if (!convert || !destination.space) return kCosNullObj;
   const int32_t type = dict.FindInt(atoms::ShadingType).value_or(0);
   // Function-based shadings keep their colours.
   const bool mesh = type >= kFreeForm && type <= kTensor;
@@ -185,6 +210,24 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
   made.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
   const StmPtr data = OpenMemoryReader(mesh_data);
   return CosNewStream64(doc, true, data.get(), -1, true, made, kCosNullObj, -1, false);
+}
+
+CosObj ContentWalk::ShadingIn(CosObj shading, const Ref<const ColorSpace>& space) {
+  const CosDoc doc = run_.cos_doc_;
+  const size_t mark = held_.size();
+  CosObj written;
+  PDEColorSpaceGetCosObj(ElementSpace(space, nullptr), &written);
+  ReleaseHeld(mark);
+  const CosValue old(shading);
+  if (old.IsStream()) {
+    const CosDict copy = CosValue(CosObjCopy(shading, doc, false)).AsDict();
+    copy.Put(atoms::ColorSpace, CosValue(written));
+    return copy;
+  }
+  const CosDict made = CosDict::New(doc, CosKind::kIndirect);
+  for (const CosEntry entry : old.AsDict()) made.Put(entry.key, CopyForEntry(doc, entry.value));
+  made.Put(atoms::ColorSpace, CosValue(written));
+  return made;
 }
 
 PDERef ContentWalk::ConvertShadingElement(PDEElement element) {

@@ -849,5 +849,60 @@ TEST_F(PageConversion, DeviceNColoursGoOnTheirAliasPlates) {
   EXPECT_EQ(spaces, (std::set<std::string>{"Separation Silver", "DeviceN Silver Copper"}));
 }
 
+TEST_F(PageConversion, SpotImagesAndShadingsGoOnTheirAliasPlates) {
+  const std::string gold =
+      "[/Separation/Gold/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[1 0.8 0]/N 1>>]";
+  const std::string silver =
+      "[/Separation/Silver/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0 0 0.4]/N "
+      "1>>]";
+  const std::string image = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace" + gold,
+      std::string("\x00\xFF", 2));
+  const std::string axial = "<</ShadingType 2/Coords[0 0 10 0]/ColorSpace" + gold +
+                            "/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>";
+  CCActionRec gold_ink{};
+  gold_ink.inkName = Intern("Gold");
+  gold_ink.inkAlias = Intern("Silver");
+  CCActionRec silver_ink{};
+  silver_ink.inkName = Intern("Silver");
+  silver_ink.inkAlias = KSAtomNull;
+  const struct {
+    uint32_t action;
+    uint32_t spaces;  // csAttrsAny
+    std::vector<CCActionRec> inks;
+    const char* colorant;
+    KSAtom alternate;
+  } cases[] = {
+      {kCCActionPreserve,
+       ~uint32_t{kCCCsAlternate},
+       {gold_ink, silver_ink},
+       "Silver",
+       atoms::DeviceCMYK},
+      // Matched through its alternate, the spot stays and its alternate goes to the destination.
+      {kCCActionConvert, kCCCsAlternate, {}, "Gold", atoms::DeviceCMYK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colorant);
+    PDDoc doc =
+        Open(OnePage("/S cs 1 sc 0 0 1 1 re f q 10 0 0 10 0 0 cm /A Do Q /Sh sh",
+                     "/ColorSpace<</S " + silver + ">>/XObject<</A 5 0 R>>/Shading<</Sh 6 0 R>>",
+                     {image, axial}));
+    action.action = c.action;
+    action.csAttrsAny = c.spaces;
+    inks = c.inks;
+    Convert(doc);
+    const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+    const CosArray image_space = converted.FindArray(atoms::ColorSpace);
+    EXPECT_EQ(AtomName(*image_space[1].AsName()), c.colorant);
+    EXPECT_TRUE(image_space[2].IsName(c.alternate));
+    EXPECT_EQ(converted.ReadAll().size(), 2u);
+    const CosDict shading = OnlyResource(doc, atoms::Shading).AsDict();
+    const CosArray shading_space = shading.FindArray(atoms::ColorSpace);
+    EXPECT_EQ(AtomName(*shading_space[1].AsName()), c.colorant);
+    EXPECT_TRUE(shading_space[2].IsName(c.alternate));
+    EXPECT_EQ(shading.FindDict(atoms::Function).FindInt(Intern("FunctionType")), 2);
+  }
+}
+
 }  // namespace
 }  // namespace zolf::test
