@@ -9,6 +9,7 @@
 #include "color_conversion/cos_writing.h"
 #include "color_conversion/matching.h"
 #include "color_conversion/sample_reader.h"
+#include "content/model/image.h"
 #include "cos/objects/views.h"
 #include "cos/streams/stream_access.h"
 #include "io/streams/memory_streams.h"
@@ -133,12 +134,16 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
   const CosStream stream = is_xobject ? CosValue(obj).AsStream() : CosStream();
   Ref<const ColorSpace> space;
   if (stream) {
-    if (stream.Has(atoms::ColorSpace))
+    if (stream.Has(atoms::ColorSpace)) {
       space = ReadColorSpace(stream.Get(atoms::ColorSpace), run_.cache_);
+    } else if (HasFilter(stream, atoms::JPXDecode)) {
+      // JPEG 2000 that carries its colours: the code stream's space.
+      if (const PDEColorSpace own = PDEImageGetColorSpaceEx(image, 0)) space = SpaceOf(own);
+    }
   } else if (const PDEColorSpace inline_space = PDEImageGetColorSpace(image)) {
     space = SpaceOf(inline_space);
   }
-  // An image without a space of its own (JPEG 2000 that carries it) stays as it is.
+  // An image without a space stays as it is.
   if (!space) return {};
 
   uint32_t object_attributes = kCCObjImage;

@@ -774,18 +774,22 @@ TEST_F(PageConversion, JpegTwoThousandImagesAreEncodedAgainInTheDestination) {
                                                      .color_specs = {{.space = jpx::kSRgb}}});
   encoder->Write(std::string("\xFF\0\0\0\0\xFF", 6));
   ASSERT_EQ(encoder.Close(), kNoError);
-  const std::string image = StreamObject(
-      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/Filter/JPXDecode",
-      std::string(AsChars(file)));
-  PDDoc doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 5 0 R>>", {image}));
-  Convert(doc);
-  const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
-  EXPECT_TRUE(converted.Get(atoms::Filter).IsName(atoms::JPXDecode));
-  EXPECT_TRUE(converted.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
-  const Bytes samples = converted.ReadAll();
-  ASSERT_EQ(samples.size(), 8u);
-  EXPECT_GT(samples[1], 160);  // red's magenta
-  EXPECT_GT(samples[4], 160);  // blue's cyan
+  // With a space of its own, and with the code stream's.
+  for (const char* space : {"/ColorSpace/DeviceRGB", ""}) {
+    SCOPED_TRACE(space);
+    const std::string image = StreamObject(
+        std::string("/Type/XObject/Subtype/Image/Width 2/Height 1/Filter/JPXDecode") + space,
+        std::string(AsChars(file)));
+    PDDoc doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 5 0 R>>", {image}));
+    Convert(doc);
+    const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+    EXPECT_TRUE(converted.Get(atoms::Filter).IsName(atoms::JPXDecode));
+    EXPECT_TRUE(converted.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+    const Bytes samples = converted.ReadAll();
+    ASSERT_EQ(samples.size(), 8u);
+    EXPECT_GT(samples[1], 160);  // red's magenta
+    EXPECT_GT(samples[4], 160);  // blue's cyan
+  }
 }
 
 TEST_F(PageConversion, AGrayPageIsBlendedInGray) {
