@@ -66,6 +66,9 @@ class ContentWalk {
   // A new shading dictionary in the destination, or the null object when the shading stays.
   CosObj ConvertShading(CosObj shading, uint32_t object_attributes, int32_t intent);
   PDERef ConvertShadingElement(PDEElement element);
+  // A gray shading drawn by a function, moved onto the plate of the Black ink's alias with tints
+  // 1 - g; the null object when it stays.
+  CosObj GrayShadingOnBlackAlias(CosObj shading, const CCActionRec& action);
   // A copy of the shading dictionary or stream that names `space` for its colours.
   CosObj ShadingIn(CosObj shading, const Ref<const vexel::ColorSpace>& space);
 

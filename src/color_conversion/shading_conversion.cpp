@@ -1,6 +1,7 @@
 // The conversion of shadings: a function of one parameter is followed by the conversion and
 // sampled anew in the destination; a mesh without one gets each vertex colour converted.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 
@@ -119,6 +120,10 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
     convert = true;
   } else {
     Report(kind, attributes, action.action);
+    // Kept gray is drawn on the plate of the Black ink's alias, as tints 1 - g.
+    if (action.action == kCCActionPreserve && space->family() == ColorFamily::kGray &&
+        !space->profile())
+      return GrayShadingOnBlackAlias(shading, action);
   }
   if (!convert || !destination.space) return kCosNullObj;
   const int32_t type = dict.FindInt(atoms::ShadingType).value_or(0);
@@ -210,6 +215,33 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
   made.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
   const StmPtr data = OpenMemoryReader(mesh_data);
   return CosNewStream64(doc, true, data.get(), -1, true, made, kCosNullObj, -1, false);
+}
+
+CosObj ContentWalk::GrayShadingOnBlackAlias(CosObj shading, const CCActionRec& action) {
+  const CosDict dict = CosValue(shading).AsDict();
+  const int32_t type = dict.FindInt(atoms::ShadingType).value_or(0);
+  const CosValue function_obj = dict.Get(atoms::Function);
+  // The tints come from a function of the shading's parameter; vertex colours stay gray.
+  if (type < kAxial || type > kTensor || function_obj.IsNull()) return kCosNullObj;
+  const Ref<const ColorSpace> ink = BlackAliasSpace(action);
+  if (!ink) return kCosNullObj;
+  const Ref<const vexel::Function> gray = ShadingFunction(function_obj, 1);
+  if (!gray || gray->inputs() != 1 || gray->outputs() != 1) return kCosNullObj;
+  const auto tint =
+      SampleFunction(gray->domain(), {vexel::Interval{0, 1}}, [&](const float* in, float* out) {
+        float value = 0;
+        if (!gray->TryEvaluate(in, &value)) return false;
+        out[0] = 1 - value;
+        return true;
+      });
+  const CosObj made = ShadingIn(shading, ink);
+  const CosDict made_dict = CosValue(made).AsDict();
+  made_dict.Put(atoms::Function, WriteFunction(run_.cos_doc_, *tint));
+  if (const CosArray background = dict.Get(atoms::Background).AsArray(); background.size() == 1) {
+    const double g = background[0].AsNumber().value_or(0);
+    made_dict.Put(atoms::Background, CosArray::NewNumbers(run_.cos_doc_, std::array{1 - g}));
+  }
+  return made;
 }
 
 CosObj ContentWalk::ShadingIn(CosObj shading, const Ref<const ColorSpace>& space) {

@@ -908,5 +908,37 @@ TEST_F(PageConversion, SpotImagesAndShadingsGoOnTheirAliasPlates) {
   }
 }
 
+TEST_F(PageConversion, AKeptGrayShadingGoesOnThePlateOfTheBlackInksAlias) {
+  const std::string resources =
+      "/ColorSpace<</Au[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]"
+      "/C1[0 0.2 0.8 0]/N 1>>]>>/Shading<</Sh 5 0 R>>";
+  const std::string axial =
+      "<</ShadingType 2/Coords[0 0 10 0]/Extend[true false]/ColorSpace/DeviceGray/Background[0.25]"
+      "/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>";
+  CCActionRec black{};
+  black.inkName = Intern("Black");
+  black.isProcessInk = 1;
+  black.inkAlias = Intern("Gold");
+  CCActionRec gold{};
+  gold.inkName = Intern("Gold");
+  gold.inkAlias = KSAtomNull;
+  inks = {black, gold};
+  action.action = kCCActionPreserve;
+  PDDoc doc = Open(OnePage("/Au cs 1 sc 0 0 1 1 re f /Sh sh", resources, {axial}));
+  Convert(doc);
+  const CosDict shading = OnlyResource(doc, atoms::Shading).AsDict();
+  EXPECT_TRUE(shading.FindArray(atoms::ColorSpace)[1].IsName(Intern("Gold")));
+  EXPECT_EQ(shading.FindArray(atoms::Coords).size(), 4);
+  EXPECT_EQ(shading.FindArray(Intern("Extend"))[0].AsBool(), true);
+  EXPECT_NEAR(shading.FindArray(atoms::Background)[0].AsNumber().value_or(0), 0.75, 1e-6);
+  // Gray 0, at the start, is full ink.
+  const CosStream tint = shading.FindStream(atoms::Function);
+  ASSERT_TRUE(tint);
+  const Bytes samples = tint.ReadAll();
+  ASSERT_FALSE(samples.empty());
+  EXPECT_EQ(samples[0], 255);
+  EXPECT_EQ(samples[samples.size() - 1], 0);
+}
+
 }  // namespace
 }  // namespace zolf::test
