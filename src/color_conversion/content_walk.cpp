@@ -263,40 +263,40 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
                         : convert();
 }
 
-bool ContentWalk::RemapOntoAliasPlates(PDEColorSpec& spec, const Ref<const ColorSpace>& space) {
-  if (space->family() != ColorFamily::kDeviceN || !space->tint_transform() || !space->base())
-    return false;
-  const Vector<String>& colorants = space->colorants();
+std::optional<AliasPlates> ContentWalk::AliasPlatesOf(const ColorSpace& space) const {
+  if (space.family() != ColorFamily::kDeviceN || !space.tint_transform() || !space.base())
+    return std::nullopt;
+  const Vector<String>& colorants = space.colorants();
   const size_t n = colorants.size();
   // The plate of each colourant: the end of its ink's alias chain.
   Vector<String> plates;
-  Vector<size_t> plate_of(n);
+  AliasPlates result;
+  result.plate_of.resize(n);
   for (size_t i = 0; i < n; ++i) {
     KSAtom ink = Intern(colorants[i]);
     for (size_t steps = 0;; ++steps) {
       if (ink != Intern(colorants[i]) && FindInk(run_.inks_, ink).is_process) break;
       const CCActionRec* action = run_.InkActionNamed(ink);
       if (!action || action->inkAlias == KSAtomNull) break;
-      if (steps == limits::kInkActions) return false;
+      if (steps == limits::kInkActions) return std::nullopt;
       ink = action->inkAlias;
     }
     const std::string_view plate = AtomName(ink);
     const auto found = std::ranges::find(plates, plate);
-    plate_of[i] = static_cast<size_t>(found - plates.begin());
+    result.plate_of[i] = static_cast<size_t>(found - plates.begin());
     if (found == plates.end()) plates.emplace_back(plate);
   }
-  // The colour space's values must fit the specification without a DeviceN colours object.
-  if (plates.size() > 7) return false;
+  result.plates = plates.size();
 
-  // Colourants on one plate give it the larger tint; the look stays the old transform's.
-  Ref<const ColorSpace> mapped;
+  // The look stays the old transform's.
   if (plates.size() == 1) {
-    mapped = run_.InkColorSpace(Intern(plates[0]), false);
+    result.space = run_.InkColorSpace(Intern(plates[0]), false);
   } else {
-    const Ref<const vexel::Function>& tint = space->tint_transform();
-    const Ref<const ColorSpace>& alternate = space->base();
+    const Ref<const vexel::Function>& tint = space.tint_transform();
+    const Ref<const ColorSpace>& alternate = space.base();
     Vector<vexel::Interval> range;
     for (int c = 0; c < alternate->components(); ++c) range.push_back(alternate->Range(c));
+    const Vector<size_t>& plate_of = result.plate_of;
     const auto function = SampleFunction(Vector<vexel::Interval>(plates.size()), std::move(range),
                                          [&](const float* in, float* out) {
                                            vexel::Components source{};
@@ -304,14 +304,22 @@ bool ContentWalk::RemapOntoAliasPlates(PDEColorSpec& spec, const Ref<const Color
                                              source[i] = in[plate_of[i]];
                                            return tint->TryEvaluate(source.data(), out);
                                          });
-    mapped = ColorSpace::DeviceN(plates, alternate, function);
+    result.space = ColorSpace::DeviceN(plates, alternate, function);
   }
-  if (!mapped) return false;
+  if (!result.space) return std::nullopt;
+  return result;
+}
+
+bool ContentWalk::RemapOntoAliasPlates(PDEColorSpec& spec, const Ref<const ColorSpace>& space) {
+  const std::optional<AliasPlates> plates = AliasPlatesOf(*space);
+  // The colour space's values must fit the specification without a DeviceN colours object.
+  if (!plates || plates->plates > 7) return false;
   float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
   ReadValues(spec, *space, in);
-  for (size_t i = 0; i < n; ++i) out[plate_of[i]] = std::max(out[plate_of[i]], in[i]);
-  WriteValues(spec, out, static_cast<int>(plates.size()));
-  spec.space = ElementSpace(mapped, spec.space);
+  for (size_t i = 0; i < plates->plate_of.size(); ++i)
+    out[plates->plate_of[i]] = std::max(out[plates->plate_of[i]], in[i]);
+  WriteValues(spec, out, static_cast<int>(plates->plates));
+  spec.space = ElementSpace(plates->space, spec.space);
   return true;
 }
 

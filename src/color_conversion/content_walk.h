@@ -2,6 +2,8 @@
 // actions and changed, forms converted once a run, and tiling patterns rebuilt.
 #pragma once
 
+#include <optional>
+
 #include "color_conversion/conversion_run.h"
 #include "cos/objects/views.h"
 #include "zolf/content_objects.h"
@@ -13,6 +15,15 @@ const vexel::ColorSpace& Colorants(const vexel::ColorSpace& space);
 // The same space with device spaces in place of calibrated ones (the base of an Indexed space, the
 // alternate of a Separation or DeviceN space); the space itself when nothing is calibrated.
 Ref<const vexel::ColorSpace> Decalibrate(const Ref<const vexel::ColorSpace>& space);
+
+// Where the colourants of a DeviceN space print once aliases are followed: the plate of each
+// colourant, and the space of the plates, through which colours keep their look. Colourants on
+// one plate give it the larger of their tints.
+struct AliasPlates {
+  Ref<const vexel::ColorSpace> space;
+  Vector<size_t> plate_of;  // for each colourant
+  size_t plates = 0;
+};
 
 // A lookup table of gray levels as tints of an ink: each byte b becomes 255 - b.
 Bytes InvertedTable(ByteSpan table);
@@ -51,6 +62,9 @@ class ContentWalk {
   // The destination of a transparency group's space, lent; null to keep it.
   PDEColorSpace GroupDestination(PDEColorSpace space);
   PDERef ConvertImage(PDEElement image);
+  // A new image XObject of the image's samples on the plates, 8 bits each.
+  PDERef RemapImageSamples(PDEElement image, CosStream stream, const vexel::ColorSpace& space,
+                           const AliasPlates& plates);
   // An inline image's samples again, in `space`, with its two decode values exchanged.
   PDERef InlineImageIn(PDEElement image, const PDEImageAttrs& attrs, PDEColorSpace space);
   // An image element over the XObject in the element's place: its matrix, clip and state.
@@ -80,10 +94,10 @@ class ContentWalk {
                                                 int index, int32_t intent);
   // The space of the ink that ink `ink` prints on, as the action writes it.
   Ref<const vexel::ColorSpace> InkSpaceFor(KSAtom ink, const CCActionRec& action) const;
-  // A DeviceN colour whose kept spots have aliases goes on the plates they print on: a colourant
-  // becomes the ink at the end of its alias chain, colourants on one plate give it the larger tint,
-  // and the colour keeps its look through the old tint transform. False, and the colour as it was,
-  // when that cannot be done.
+  // The plates of a DeviceN space's colourants: each the ink at the end of its alias chain.
+  std::optional<AliasPlates> AliasPlatesOf(const vexel::ColorSpace& space) const;
+  // A DeviceN colour whose kept spots have aliases goes on the plates they print on. False, and
+  // the colour as it was, when that cannot be done.
   bool RemapOntoAliasPlates(PDEColorSpec& spec, const Ref<const vexel::ColorSpace>& space);
   // Ink action 4: the colour's alternate takes the destination's place, so that the colour keeps
   // the alternate's values as the destination's, when the two are of one family. False, and the

@@ -223,6 +223,12 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
       if (alias && indexed) alias = ColorSpace::Indexed(alias, space->table());
       if (alias) return relabel(alias);
     }
+    // A DeviceN image's samples go onto the plates of its colourants' aliases.
+    if (state.remap && space->family() == ColorFamily::kDeviceN && stream && bits == 8 &&
+        !stream.Has(atoms::Decode) && !stream.Has(atoms::Mask)) {
+      if (const std::optional<AliasPlates> plates = AliasPlatesOf(*space))
+        return RemapImageSamples(element, stream, *space, *plates);
+    }
   }
   if (!convert || !destination.space) return {};
   const vexel::ConversionOptionsDict options = OptionsFor(match.index, intent);
@@ -315,6 +321,80 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
   }
   const CosObj made =
       CosNewStream64(doc, true, rows.get(), -1, true, dict, encode_params, -1, false);
+  return ImageOver(element, made);
+}
+
+namespace {
+
+// Pulls rows of plate tints from rows of colourant tints, 8 bits each.
+struct PlateRows {
+  Stream& samples;
+  const AliasPlates& plates;
+  size_t colorants;
+  size_t width;
+  Bytes in_row, out_row;
+  ByteSpan pending;
+};
+
+int32_t ReadPlateRows(char* data, int32_t count, void* client_data) {
+  auto& rows = *static_cast<PlateRows*>(client_data);
+  int32_t given = 0;
+  while (given < count) {
+    if (rows.pending.empty()) {
+      if (rows.samples.Read(rows.in_row) != rows.in_row.size()) break;
+      std::fill(rows.out_row.begin(), rows.out_row.end(), uint8_t{0});
+      for (size_t x = 0; x < rows.width; ++x) {
+        const uint8_t* in = &rows.in_row[x * rows.colorants];
+        uint8_t* out = &rows.out_row[x * rows.plates.plates];
+        for (size_t c = 0; c < rows.colorants; ++c) {
+          uint8_t& plate = out[rows.plates.plate_of[c]];
+          plate = std::max(plate, in[c]);
+        }
+      }
+      rows.pending = rows.out_row;
+    }
+    const size_t n = std::min<size_t>(rows.pending.size(), static_cast<size_t>(count - given));
+    std::memcpy(data + given, rows.pending.data(), n);
+    rows.pending = rows.pending.subspan(n);
+    given += static_cast<int32_t>(n);
+  }
+  return given;
+}
+
+}  // namespace
+
+PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream, const ColorSpace& space,
+                                      const AliasPlates& plates) {
+  const int32_t width = stream.FindInt(atoms::Width).value_or(0);
+  const int32_t height = stream.FindInt(atoms::Height).value_or(0);
+  if (width <= 0 || height <= 0) return {};
+  const CosDoc doc = run_.cos_doc_;
+  const CosDict dict = CosDict::New(doc);
+  for (const CosEntry entry : stream) {
+    const KSAtom key = entry.key.Atom();
+    if (key == atoms::Filter || key == atoms::DecodeParms || key == atoms::Length ||
+        key == atoms::ColorSpace)
+      continue;
+    dict.Put(key, CopyForEntry(doc, entry.value));
+  }
+  const size_t mark = held_.size();
+  CosObj written;
+  PDEColorSpaceGetCosObj(ElementSpace(plates.space, nullptr), &written);
+  ReleaseHeld(mark);
+  dict.Put(atoms::ColorSpace, CosValue(written));
+  dict.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
+  StmPtr samples = CosStreamOpenInternal(stream);
+  const auto colorants = static_cast<size_t>(space.components());
+  PlateRows rows{*samples.get(),
+                 plates,
+                 colorants,
+                 static_cast<size_t>(width),
+                 Bytes(static_cast<size_t>(width) * colorants),
+                 Bytes(static_cast<size_t>(width) * plates.plates),
+                 {}};
+  const StmPtr source(KSProcStmRdOpen(ReadPlateRows, &rows));
+  const CosObj made =
+      CosNewStream64(doc, true, source.get(), -1, true, dict, kCosNullObj, -1, false);
   return ImageOver(element, made);
 }
 

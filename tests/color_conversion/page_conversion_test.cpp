@@ -851,6 +851,21 @@ TEST_F(PageConversion, DeviceNColoursGoOnTheirAliasPlates) {
     spaces.insert(text);
   }
   EXPECT_EQ(spaces, (std::set<std::string>{"Separation Silver", "DeviceN Silver Copper"}));
+
+  // An image's samples go onto the plates the same way.
+  const std::string image = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace"
+      "[/DeviceN[/Gold/Silver/Copper]/DeviceCMYK 5 0 R]",
+      std::string("\x80\x40\x10\x20\xF0\x00", 6));
+  doc = Open(OnePage("/S cs 1 sc 0 0 1 1 re f q 10 0 0 10 0 0 cm /A Do Q",
+                     resources + "/XObject<</A 7 0 R>>", {tint3, tint2, image}));
+  Convert(doc);
+  const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+  const CosArray image_space = converted.FindArray(atoms::ColorSpace);
+  ASSERT_TRUE(image_space[0].IsName(Intern("DeviceN")));
+  EXPECT_EQ(image_space[1].AsArray().size(), 2);
+  const Bytes samples = converted.ReadAll();
+  EXPECT_EQ(std::string(samples.begin(), samples.end()), std::string("\x80\x10\xF0\x00", 4));
 }
 
 TEST_F(PageConversion, SpotImagesAndShadingsGoOnTheirAliasPlates) {
