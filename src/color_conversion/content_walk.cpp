@@ -287,6 +287,11 @@ std::optional<AliasPlates> ContentWalk::AliasPlatesOf(const ColorSpace& space) c
     if (found == plates.end()) plates.emplace_back(plate);
   }
   result.plates = plates.size();
+  // A table of samples too large to make leaves the colour to be converted instead.
+  double points = static_cast<double>(space.base()->components());
+  for (size_t i = 0; i < plates.size(); ++i)
+    points *= TintSamplesPerInput(static_cast<int>(plates.size()));
+  if (points > static_cast<double>(limits::kTintTableBytes)) return std::nullopt;
 
   // The look stays the old transform's.
   if (plates.size() == 1) {
