@@ -530,6 +530,29 @@ bool ContentWalk::ConvertUncolored(PDEColorSpec& spec, uint32_t object_attribute
           under = ColorSpace::Indexed(under, base->table());
         if (!under) return false;
         act = kCCActionPreserve;
+      } else if (state.remap && base->family() == ColorFamily::kDeviceN) {
+        // A DeviceN colour goes onto the plates of its colourants' aliases.
+        const std::optional<AliasPlates> plates = AliasPlatesOf(*base);
+        if (plates && plates->plates <= 7) {
+          float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
+          // Beside the pattern, a DeviceN colours object may hold the values.
+          const PDEObject colors = spec.value.color_obj2;
+          const bool held = colors && PDEObjectGetType(colors) == kPDEDeviceNColors;
+          for (size_t i = 0; i < plates->plate_of.size(); ++i)
+            in[i] = KSFixedToFloat(
+                held ? PDEDeviceNColorsGetColorValue(reinterpret_cast<PDEDeviceNColors>(colors),
+                                                     static_cast<int32_t>(i))
+                     : (i < 7 ? spec.value.color[i] : 0));
+          for (size_t i = 0; i < plates->plate_of.size(); ++i)
+            out[plates->plate_of[i]] = std::max(out[plates->plate_of[i]], in[i]);
+          for (int i = 0; i < 7; ++i)
+            spec.value.color[i] =
+                i < static_cast<int>(plates->plates) ? PDEFixedFromFloat(out[i]) : 0;
+          // The values are the plates' now, not those of a DeviceN colours object.
+          spec.value.color_obj2 = nullptr;
+          under = plates->space;
+          act = kCCActionPreserve;
+        }
       }
     } else {
       Report(object_attributes, attributes, act);

@@ -721,6 +721,14 @@ TEST_F(PageConversion, UncolouredPatternsTakeTheirColourThroughTheInks) {
   CCActionRec gold_ink{};
   gold_ink.inkName = Intern("Gold");
   gold_ink.inkAlias = KSAtomNull;
+  CCActionRec aliased_gold = gold_ink;
+  aliased_gold.inkAlias = Intern("Silver");
+  CCActionRec silver_ink = gold_ink;
+  silver_ink.inkName = Intern("Silver");
+  CCActionRec copper_ink = gold_ink;
+  copper_ink.inkName = Intern("Copper");
+  const std::string tint =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 4 1 roll}");
   const struct {
     const char* under;
     const char* value;
@@ -734,6 +742,13 @@ TEST_F(PageConversion, UncolouredPatternsTakeTheirColourThroughTheInks) {
       // A spot without an ink action goes into the destination.
       {gold.c_str(), "0.5", kCCActionConvert, {}, "DeviceCMYK", "0 0.1 0.4 0 /P"},
       {gold.c_str(), "0.5", kCCActionPreserve, {gold_ink}, nullptr, "0.5 /P"},
+      // Gold prints on the Silver plate.
+      {"[/DeviceN[/Gold/Silver/Copper]/DeviceCMYK 6 0 R]",
+       "0.5 0.3 0.2",
+       kCCActionPreserve,
+       {aliased_gold, silver_ink, copper_ink},
+       "DeviceN",
+       "0.5 0.2 /P"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.under << " " << c.action);
@@ -742,7 +757,7 @@ TEST_F(PageConversion, UncolouredPatternsTakeTheirColourThroughTheInks) {
         std::string("/Au cs 1 sc 0 0 1 1 re f /PC cs ") + c.value + " /P scn 0 0 10 10 re f",
         std::string("/ColorSpace<</Au ") + gold + "/PC[/Pattern" + c.under +
             "]>>/Pattern<</P 5 0 R>>",
-        {pattern}));
+        {pattern, tint}));
     action.action = c.action;
     inks = c.inks;
     const std::string content = Convert(doc);
@@ -758,7 +773,10 @@ TEST_F(PageConversion, UncolouredPatternsTakeTheirColourThroughTheInks) {
       continue;
     }
     const CosValue under = space[1];
-    const KSAtom name = under.IsName() ? *under.AsName() : *under.AsArray()[1].AsName();
+    const CosArray array = under.AsArray();
+    const KSAtom name = under.IsName()      ? *under.AsName()
+                        : array[1].IsName() ? *array[1].AsName()
+                                            : *array[0].AsName();
     EXPECT_EQ(AtomName(name), c.becomes);
   }
 }
