@@ -317,7 +317,7 @@ std::optional<AliasPlates> ContentWalk::AliasPlatesOf(const ColorSpace& space) c
 
 bool ContentWalk::RemapOntoAliasPlates(PDEColorSpec& spec, const Ref<const ColorSpace>& space) {
   const std::optional<AliasPlates> plates = AliasPlatesOf(*space);
-  // The colour space's values must fit the specification without a DeviceN colours object.
+  // The values must fit the colour record itself, without a DeviceN colours object.
   if (!plates || plates->plates > 7) return false;
   float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
   ReadValues(spec, *space, in);
