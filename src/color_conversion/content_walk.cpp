@@ -7,9 +7,11 @@
 #include "color_conversion/matching.h"
 #include "color_conversion/tint_resampling.h"
 #include "content/model/color_space.h"
+#include "content/model/form.h"
 #include "cos/objects/views.h"
 #include "document/reference_map.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_ext_gstate.h"
@@ -194,28 +196,14 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
 
   if (match.via_alternate) {
     Report(object_attributes, attributes, action.action);
-    if (action.action == kCCActionPreserve) return false;
-    if (action.action == kCCActionDecalibrate) return replace(Decalibrate(space));
-    if (action.action != kCCActionConvert || !destination.space) return false;
-    const ColorSpace& colorants = Colorants(*space);
-    Ref<const ColorSpace> target = destination.space;
-    if (!action.embedProfile) target = Decalibrate(target);
-    const auto tint = ResampleTintTransform(colorants, target,
-                                            OptionsFor(match.index, intent).ToConversionOptions());
-    Ref<const ColorSpace> rebuilt =
-        colorants.family() == ColorFamily::kSeparation
-            ? ColorSpace::Separation(colorants.colorants()[0], target, tint)
-            : ColorSpace::DeviceN(colorants.colorants(), target, tint);
-    if (space->family() == ColorFamily::kIndexed)
-      rebuilt = ColorSpace::Indexed(rebuilt, space->table());
-    return rebuilt ? replace(rebuilt) : false;
+    return replace(ConvertAlternate(space, match.index, intent));
   }
 
   const ColorFamily family = Colorants(*space).family();
   if (family <= ColorFamily::kLab) {
     Report(object_attributes, attributes, action.action);
-    if (action.action == kCCActionPreserve && space->family() == ColorFamily::kGray &&
-        !space->profile())
+    if (action.action == kCCActionPreserve && family == ColorFamily::kGray &&
+        !Colorants(*space).profile())
       return MapGrayToInk(spec, action);
     const bool calibrated = Colorants(*space).profile() != nullptr;
     if (action.action == kCCActionConvert) return convert();
@@ -234,7 +222,7 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
   const auto& colorants = Colorants(*space).colorants();
   bool converts_ink = false;
   bool into_alternate = false;
-  for (const String& colorant : family == ColorFamily::kSeparation ? colorants : Vector<String>{}) {
+  for (const String& colorant : colorants) {
     const KSAtom atom = Intern(colorant);
     if (colorant == vexel::kAllColorants || colorant == vexel::kNoColorant) continue;
     const InkLookup ink = FindInk(run_.inks_, atom);
@@ -262,25 +250,143 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
                              destination.space->family() != ColorFamily::kCmyk);
     Report(object_attributes, attributes, special ? uint32_t{kCCActionPreserve} : action.action);
     if (!to_process) return false;
-    // Ink action 4: the ink's alternate takes the destination's place, so that the colour keeps
-    // the alternate's values as the destination's, when the two are of one family.
-    const Ref<const ColorSpace>& alternate = Colorants(*space).base();
-    if (into_alternate && destination.space && alternate &&
-        alternate->family() == destination.space->family()) {
-      float in[vexel::kMaxComponents] = {};
-      float out[vexel::kMaxComponents] = {};
-      ReadValues(spec, *space, in);
-      vexel::ConvertOneColor(space, in, alternate, out, OptionsFor(match.index, intent));
-      WriteValues(spec, out, alternate->components());
-      spec.space = Held(destination.element_space);
-      return true;
-    }
-    return convert();
+    return into_alternate ? ConvertIntoAlternate(spec, space, match.index, intent) || convert()
+                          : convert();
   }
-  const bool keeps = InkStateOf(Colorants(*space), object_attributes, size).keep;
+  const InkState state = InkStateOf(Colorants(*space), object_attributes, size);
+  const bool keeps = state.keep;
   Report(object_attributes, attributes,
          action.action == kCCActionPreserve && !keeps ? uint32_t{kCCActionConvert} : action.action);
-  return !keeps && convert();
+  if (keeps) return false;
+  if (state.remap && RemapOntoAliasPlates(spec, space)) return true;
+  return into_alternate ? ConvertIntoAlternate(spec, space, match.index, intent) || convert()
+                        : convert();
+}
+
+std::optional<AliasPlates> ContentWalk::AliasPlatesOf(const ColorSpace& space) const {
+  if (space.family() != ColorFamily::kDeviceN || !space.tint_transform() || !space.base())
+    return std::nullopt;
+  const Vector<String>& colorants = space.colorants();
+  const size_t n = colorants.size();
+  // The plate of each colourant: the end of its ink's alias chain.
+  Vector<String> plates;
+  AliasPlates result;
+  result.plate_of.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    KSAtom ink = Intern(colorants[i]);
+    for (size_t steps = 0;; ++steps) {
+      if (ink != Intern(colorants[i]) && FindInk(run_.inks_, ink).is_process) break;
+      const CCActionRec* action = run_.InkActionNamed(ink);
+      if (!action || action->inkAlias == KSAtomNull) break;
+      if (steps == limits::kInkActions) return std::nullopt;
+      ink = action->inkAlias;
+    }
+    const std::string_view plate = AtomName(ink);
+    const auto found = std::ranges::find(plates, plate);
+    result.plate_of[i] = static_cast<size_t>(found - plates.begin());
+    if (found == plates.end()) plates.emplace_back(plate);
+  }
+  result.plates = plates.size();
+  // A table of samples too large to make leaves the colour to be converted instead.
+  double points = static_cast<double>(space.base()->components());
+  for (size_t i = 0; i < plates.size(); ++i)
+    points *= TintSamplesPerInput(static_cast<int>(plates.size()));
+  if (points > static_cast<double>(limits::kTintTableBytes)) return std::nullopt;
+
+  // The look stays the old transform's.
+  if (plates.size() == 1) {
+    result.space = run_.InkColorSpace(Intern(plates[0]), false);
+  } else {
+    const Ref<const vexel::Function>& tint = space.tint_transform();
+    const Ref<const ColorSpace>& alternate = space.base();
+    Vector<vexel::Interval> range;
+    for (int c = 0; c < alternate->components(); ++c) range.push_back(alternate->Range(c));
+    const Vector<size_t>& plate_of = result.plate_of;
+    const auto function = SampleFunction(Vector<vexel::Interval>(plates.size()), std::move(range),
+                                         [&](const float* in, float* out) {
+                                           vexel::Components source{};
+                                           for (size_t i = 0; i < n; ++i)
+                                             source[i] = in[plate_of[i]];
+                                           return tint->TryEvaluate(source.data(), out);
+                                         });
+    result.space = ColorSpace::DeviceN(plates, alternate, function);
+  }
+  if (!result.space) return std::nullopt;
+  return result;
+}
+
+bool ContentWalk::RemapOntoAliasPlates(PDEColorSpec& spec, const Ref<const ColorSpace>& space) {
+  const std::optional<AliasPlates> plates = AliasPlatesOf(*space);
+  // The values must fit the colour record itself, without a DeviceN colours object.
+  if (!plates || plates->plates > 7) return false;
+  float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
+  ReadValues(spec, *space, in);
+  for (size_t i = 0; i < plates->plate_of.size(); ++i)
+    out[plates->plate_of[i]] = std::max(out[plates->plate_of[i]], in[i]);
+  WriteValues(spec, out, static_cast<int>(plates->plates));
+  spec.space = ElementSpace(plates->space, spec.space);
+  return true;
+}
+
+bool ContentWalk::ConvertIntoAlternate(PDEColorSpec& spec, const Ref<const ColorSpace>& space,
+                                       int index, int32_t intent) {
+  const ConversionRun::Destination& destination = run_.destinations_[index];
+  const Ref<const ColorSpace>& alternate = Colorants(*space).base();
+  if (!destination.space || !alternate || alternate->family() != destination.space->family())
+    return false;
+  float in[vexel::kMaxComponents] = {};
+  float out[vexel::kMaxComponents] = {};
+  ReadValues(spec, *space, in);
+  vexel::ConvertOneColor(space, in, alternate, out, OptionsFor(index, intent));
+  WriteValues(spec, out, alternate->components());
+  spec.space = Held(destination.element_space);
+  return true;
+}
+
+Ref<const ColorSpace> ContentWalk::ConvertAlternate(const Ref<const ColorSpace>& space, int index,
+                                                    int32_t intent) {
+  const ColorSpace& colorants = Colorants(*space);
+  const ColorFamily family = colorants.family();
+  if (family != ColorFamily::kSeparation && family != ColorFamily::kDeviceN) return space;
+  const CCActionRec& action = run_.colors_[index];
+  Ref<const ColorSpace> rebuilt;
+  switch (action.action) {
+    case kCCActionDecalibrate:
+      return Decalibrate(space);
+    case kCCActionConvert: {
+      const Ref<const ColorSpace>& destination = run_.destinations_[index].space;
+      if (!destination) return space;
+      const Ref<const ColorSpace> target =
+          action.embedProfile ? destination : Decalibrate(destination);
+      const vexel::ConversionOptions options = OptionsFor(index, intent).ToConversionOptions();
+      const auto resampled = [&](const ColorSpace& each) {
+        return ResampleTintTransform(each, target, options);
+      };
+      if (family == ColorFamily::kSeparation) {
+        rebuilt = ColorSpace::Separation(colorants.colorants()[0], target, resampled(colorants));
+        break;
+      }
+      // An NChannel space's own colourant spaces go the same way.
+      vexel::DeviceNAttributes attributes = colorants.attributes();
+      for (Ref<const ColorSpace>& each : attributes.colorants) {
+        if (each && each->family() == ColorFamily::kSeparation && each->base())
+          each = ColorSpace::Separation(each->colorants()[0], target, resampled(*each));
+      }
+      rebuilt = ColorSpace::DeviceN(colorants.colorants(), target, resampled(colorants),
+                                    std::move(attributes));
+      break;
+    }
+    case kCCActionPlainDeviceN:
+      if (family != ColorFamily::kDeviceN || !colorants.attributes().is_n_channel) return space;
+      rebuilt =
+          ColorSpace::DeviceN(colorants.colorants(), colorants.base(), colorants.tint_transform());
+      break;
+    default:
+      return space;
+  }
+  if (rebuilt && space->family() == ColorFamily::kIndexed)
+    rebuilt = ColorSpace::Indexed(rebuilt, space->table());
+  return rebuilt ? rebuilt : space;
 }
 
 Ref<const ColorSpace> ContentWalk::InkSpaceFor(KSAtom ink, const CCActionRec& action) const {
@@ -291,12 +397,30 @@ Ref<const ColorSpace> ContentWalk::InkSpaceFor(KSAtom ink, const CCActionRec& ac
   return space;
 }
 
-bool ContentWalk::MapGrayToInk(PDEColorSpec& spec, const CCActionRec& action) {
+Bytes InvertedTable(ByteSpan table) {
+  Bytes inverted(table.begin(), table.end());
+  for (uint8_t& byte : inverted) byte = static_cast<uint8_t>(255 - byte);
+  return inverted;
+}
+
+Ref<const ColorSpace> ContentWalk::BlackAliasSpace(const CCActionRec& action) const {
   const CCActionRec* black = run_.InkActionNamed(Intern(vexel::kProcessInks[3]));
-  if (!black || black->inkAlias == KSAtomNull) return false;
-  const Ref<const ColorSpace> ink = InkSpaceFor(black->inkName, action);
+  if (!black || black->inkAlias == KSAtomNull) return nullptr;
+  return InkSpaceFor(black->inkName, action);
+}
+
+bool ContentWalk::MapGrayToInk(PDEColorSpec& spec, const CCActionRec& action) {
+  const Ref<const ColorSpace> ink = BlackAliasSpace(action);
   if (!ink) return false;
   const Ref<const ColorSpace> gray = SpaceOf(spec.space);
+  // An index keeps its entry, whose gray level becomes a tint.
+  if (gray->family() == ColorFamily::kIndexed) {
+    const auto indexed = ColorSpace::Indexed(ink, InvertedTable(gray->table()));
+    if (!indexed) return false;
+    spec.space = ElementSpace(indexed, spec.space);
+    if (run_.client_.changed) *run_.client_.changed = 1;
+    return true;
+  }
   float value[vexel::kMaxComponents] = {};
   ReadValues(spec, *gray, value);
   value[0] = 1 - value[0];
@@ -363,24 +487,105 @@ bool ContentWalk::ConvertUncolored(PDEColorSpec& spec, uint32_t object_attribute
   const CosArray array = CosValue(obj).AsArray();
   if (!array || array.size() != 2) return false;
   const Ref<const ColorSpace> base = ReadColorSpace(array[1], run_.cache_);
-  if (!base || base->family() > ColorFamily::kLab) return false;
+  if (!base) return false;
   const uint32_t attributes = ColorSpaceAttributes(base.get());
-  const ActionMatch match =
-      MatchAction(run_.colors_, *base, object_attributes, attributes, intent, size);
-  if (match.index == kNoAction || match.via_alternate) return false;
+  const ColorSpace& colorants = Colorants(*base);
+  const ColorFamily family = colorants.family();
+  const bool has_inks = family == ColorFamily::kSeparation || family == ColorFamily::kDeviceN;
+  ActionMatch match = MatchAction(run_.colors_, *base, object_attributes, attributes, intent, size);
+  uint32_t act = 0;
+  if (match.index == kNoAction) {
+    // A spot colour that no colour action takes goes as its ink asks, into the destination of the
+    // first colour action that has one.
+    if (family != ColorFamily::kSeparation) return false;
+    const InkAction ink = InkActionFor(run_.colors_, run_.inks_, Intern(colorants.colorants()[0]),
+                                       object_attributes, size);
+    if (ink.action != kCCActionConvert && ink.action != kCCActionConvertInk) return false;
+    for (size_t i = 0; i < run_.destinations_.size() && match.index == kNoAction; ++i)
+      if (run_.destinations_[i].space) match.index = static_cast<int>(i);
+    if (match.index == kNoAction) return false;
+    act = kCCActionConvert;
+  } else {
+    act = run_.colors_[match.index].action;
+  }
+  const CCActionRec& action = run_.colors_[match.index];
   const ConversionRun::Destination& destination = run_.destinations_[match.index];
-  Report(object_attributes, attributes, run_.colors_[match.index].action);
-  if (run_.colors_[match.index].action != kCCActionConvert || !destination.space) return false;
-  float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
-  for (int i = 0; i < std::min(base->components(), 7); ++i)
-    in[i] = KSFixedToFloat(spec.value.color[i]);
-  vexel::ConvertOneColor(base, in, destination.space, out, OptionsFor(match.index, intent));
-  for (int i = 0; i < 7; ++i)
-    spec.value.color[i] = i < destination.space->components() ? PDEFixedFromFloat(out[i]) : 0;
-  CosObj written;
-  PDEColorSpaceGetCosObj(destination.element_space.as<PDEColorSpace>(), &written);
+  Ref<const ColorSpace> under = base;
+  PDEColorSpace written = nullptr;
+  if (match.via_alternate) {
+    Report(object_attributes, attributes, act);
+    under = ConvertAlternate(base, match.index, intent);
+  } else {
+    if (has_inks) {
+      const InkState state = InkStateOf(colorants, object_attributes, size);
+      act = state.keep ? kCCActionPreserve : kCCActionConvert;
+      Report(object_attributes, attributes, act);
+      // A kept ink with an alias prints on its alias ink's plate.
+      const CCActionRec* ink = family == ColorFamily::kSeparation && state.remap
+                                   ? run_.InkActionNamed(Intern(colorants.colorants()[0]))
+                                   : nullptr;
+      if (ink) {
+        under = InkSpaceFor(ink->inkName, action);
+        if (under && base->family() == ColorFamily::kIndexed)
+          under = ColorSpace::Indexed(under, base->table());
+        if (!under) return false;
+        act = kCCActionPreserve;
+      } else if (state.remap && base->family() == ColorFamily::kDeviceN) {
+        // A DeviceN colour goes onto the plates of its colourants' aliases.
+        const std::optional<AliasPlates> plates = AliasPlatesOf(*base);
+        if (plates && plates->plates <= 7) {
+          float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
+          // Beside the pattern, a DeviceN colours object may hold the values.
+          const PDEObject colors = spec.value.color_obj2;
+          const bool held = colors && PDEObjectGetType(colors) == kPDEDeviceNColors;
+          for (size_t i = 0; i < plates->plate_of.size(); ++i)
+            in[i] = KSFixedToFloat(
+                held ? PDEDeviceNColorsGetColorValue(reinterpret_cast<PDEDeviceNColors>(colors),
+                                                     static_cast<int32_t>(i))
+                     : (i < 7 ? spec.value.color[i] : 0));
+          for (size_t i = 0; i < plates->plate_of.size(); ++i)
+            out[plates->plate_of[i]] = std::max(out[plates->plate_of[i]], in[i]);
+          for (int i = 0; i < 7; ++i)
+            spec.value.color[i] =
+                i < static_cast<int>(plates->plates) ? PDEFixedFromFloat(out[i]) : 0;
+          // The values are the plates' now, not those of a DeviceN colours object.
+          spec.value.color_obj2 = nullptr;
+          under = plates->space;
+          act = kCCActionPreserve;
+        }
+      }
+    } else {
+      Report(object_attributes, attributes, act);
+    }
+    if (under == base && act == kCCActionPreserve && family == ColorFamily::kGray &&
+        !colorants.profile()) {
+      // Kept gray goes on the plate of the Black ink's alias.
+      if (const Ref<const ColorSpace> ink = BlackAliasSpace(action)) {
+        if (base->family() == ColorFamily::kIndexed) {
+          under = ColorSpace::Indexed(ink, InvertedTable(base->table()));
+        } else {
+          under = ink;
+          spec.value.color[0] = kFixedOne - spec.value.color[0];
+        }
+      }
+    } else if (under == base && act == kCCActionConvert && destination.space) {
+      float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
+      ReadValues(spec, *base, in);
+      vexel::ConvertOneColor(base, in, destination.space, out, OptionsFor(match.index, intent));
+      for (int i = 0; i < 7; ++i)
+        spec.value.color[i] = i < destination.space->components() ? PDEFixedFromFloat(out[i]) : 0;
+      under = destination.space;
+      written = destination.element_space.as<PDEColorSpace>();
+    } else if (under == base && act == kCCActionDecalibrate) {
+      under = Decalibrate(base);
+    }
+  }
+  if (!under || under == base) return false;
+  if (!written) written = ElementSpace(under, nullptr);
+  CosObj written_obj;
+  PDEColorSpaceGetCosObj(written, &written_obj);
   const CosArray made = CosArray::New(
-      run_.cos_doc_, {CosValue::Name(atoms::Pattern), CosValue(written)}, CosKind::kIndirect);
+      run_.cos_doc_, {CosValue::Name(atoms::Pattern), CosValue(written_obj)}, CosKind::kIndirect);
   const CosObj made_obj = made;
   spec.space = Held(PDERef(PDEColorSpaceCreateFromCosObj(&made_obj)));
   return true;
@@ -452,6 +657,10 @@ void ContentWalk::ConvertForm(PDEContent content, int32_t index, PDEElement form
   if (PDEElementHasGState(form, &state, sizeof(state)) && ConvertGState(state, kCCObjVector, 0))
     PDEElementSetGState(form, &state, sizeof(state));
   ReleaseHeld(mark);
+  // The content goes back with the whole state it needs, not only what its elements set.
+  if (!run_.client_.filter)
+    PDEFormSetFlags(reinterpret_cast<PDEForm>(form),
+                    PDEFormGetFlags(reinterpret_cast<PDEForm>(form)) & ~kPDEFormReadFlags);
   CosObj obj;
   PDEFormGetCosObj(reinterpret_cast<PDEForm>(form), &obj);
   const int32_t number = static_cast<int32_t>(CosObjGetID(obj));
@@ -503,6 +712,26 @@ void ContentWalk::ConvertForm(PDEContent content, int32_t index, PDEElement form
     PDEXGroupSetColorSpace(group.as<PDEXGroup>(), destination);
     PDEFormSetXGroup(target, group.as<PDEXGroup>());
   }
+}
+
+void ContentWalk::ConvertPageGroup(CosDict page) {
+  const CosDict group = page.FindDict(atoms::Group);
+  const CosValue group_space = group ? group.Get(atoms::CS) : CosValue();
+  if (group_space.IsNull()) return;
+  const Ref<const ColorSpace> space = ReadColorSpace(group_space, run_.cache_);
+  if (!space) return;
+  const ActionMatch match = MatchAction(run_.colors_, *space, kCCObjVector,
+                                        ColorSpaceAttributes(space.get()), -1, 1024.0);
+  if (match.index == kNoAction || match.via_alternate ||
+      run_.colors_[match.index].action != kCCActionConvert)
+    return;
+  // Gray content blends alike in any process space, so a gray page is blended in gray; in CMYK
+  // it would blend otherwise than in the space the page was made in, and the page keeps that.
+  const ConversionRun::Destination& destination = run_.destinations_[match.index];
+  if (!destination.space || destination.space->family() != ColorFamily::kGray) return;
+  CosObj written;
+  PDEColorSpaceGetCosObj(destination.element_space.as<PDEColorSpace>(), &written);
+  group.Put(atoms::CS, CosValue(written));
 }
 
 PDEColorSpace ContentWalk::GroupDestination(PDEColorSpace space) {

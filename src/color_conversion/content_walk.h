@@ -2,6 +2,8 @@
 // actions and changed, forms converted once a run, and tiling patterns rebuilt.
 #pragma once
 
+#include <optional>
+
 #include "color_conversion/conversion_run.h"
 #include "cos/objects/views.h"
 #include "zolf/content_objects.h"
@@ -13,6 +15,18 @@ const vexel::ColorSpace& Colorants(const vexel::ColorSpace& space);
 // The same space with device spaces in place of calibrated ones (the base of an Indexed space, the
 // alternate of a Separation or DeviceN space); the space itself when nothing is calibrated.
 Ref<const vexel::ColorSpace> Decalibrate(const Ref<const vexel::ColorSpace>& space);
+
+// Where the colourants of a DeviceN space print once aliases are followed: the plate of each
+// colourant, and the space of the plates, through which colours keep their look. Colourants on
+// one plate give it the larger of their tints.
+struct AliasPlates {
+  Ref<const vexel::ColorSpace> space;
+  Vector<size_t> plate_of;  // for each colourant
+  size_t plates = 0;
+};
+
+// A lookup table of gray levels as tints of an ink: each byte b becomes 255 - b.
+Bytes InvertedTable(ByteSpan table);
 
 // What the inks of a Separation or DeviceN colour ask for: to keep the colour, or to map it
 // through the inks' aliases.
@@ -34,6 +48,8 @@ class ContentWalk {
   // Whether the fill or stroke colour changed; the state's handles are then the walk's for the
   // life of the walk.
   bool ConvertGState(PDEGraphicState& state, uint32_t object_kind, double size);
+  // Gives the page's transparency group the destination's space when that is gray.
+  void ConvertPageGroup(CosDict page);
   // The converted form of an element that is not a list, for ConvertElement; null to keep it.
   PDERef ConvertOne(PDEElement element);
 
@@ -46,6 +62,11 @@ class ContentWalk {
   // The destination of a transparency group's space, lent; null to keep it.
   PDEColorSpace GroupDestination(PDEColorSpace space);
   PDERef ConvertImage(PDEElement image);
+  // A new image XObject of the image's samples on the plates, 8 bits each.
+  PDERef RemapImageSamples(PDEElement image, CosStream stream, const vexel::ColorSpace& space,
+                           const AliasPlates& plates);
+  // An inline image's samples again, in `space`, with its two decode values exchanged.
+  PDERef InlineImageIn(PDEElement image, const PDEImageAttrs& attrs, PDEColorSpace space);
   // An image element over the XObject in the element's place: its matrix, clip and state.
   PDERef ImageOver(PDEElement element, CosObj xobject);
   // A new inline image of 8 bits a component in the destination.
@@ -59,9 +80,32 @@ class ContentWalk {
   // A new shading dictionary in the destination, or the null object when the shading stays.
   CosObj ConvertShading(CosObj shading, uint32_t object_attributes, int32_t intent);
   PDERef ConvertShadingElement(PDEElement element);
+  // A gray shading drawn by a function, moved onto the plate of the Black ink's alias with tints
+  // 1 - g; the null object when it stays.
+  CosObj GrayShadingOnBlackAlias(CosObj shading, const CCActionRec& action);
+  // A copy of the shading dictionary or stream that names `space` for its colours.
+  CosObj ShadingIn(CosObj shading, const Ref<const vexel::ColorSpace>& space);
 
+  // A Separation or DeviceN space (or an Indexed space over one) matched through its alternate,
+  // rebuilt by colour action `index`: over the destination with a new tint transform, over the
+  // device space of its alternate's family, or without its NChannel attributes. The space itself
+  // when the action asks for none of these.
+  Ref<const vexel::ColorSpace> ConvertAlternate(const Ref<const vexel::ColorSpace>& space,
+                                                int index, int32_t intent);
   // The space of the ink that ink `ink` prints on, as the action writes it.
   Ref<const vexel::ColorSpace> InkSpaceFor(KSAtom ink, const CCActionRec& action) const;
+  // The plates of a DeviceN space's colourants: each the ink at the end of its alias chain.
+  std::optional<AliasPlates> AliasPlatesOf(const vexel::ColorSpace& space) const;
+  // A DeviceN colour whose kept spots have aliases goes on the plates they print on. False, and
+  // the colour as it was, when that cannot be done.
+  bool RemapOntoAliasPlates(PDEColorSpec& spec, const Ref<const vexel::ColorSpace>& space);
+  // Ink action 4: the colour's alternate takes the destination's place, so that the colour keeps
+  // the alternate's values as the destination's, when the two are of one family. False, and the
+  // colour as it was, otherwise.
+  bool ConvertIntoAlternate(PDEColorSpec& spec, const Ref<const vexel::ColorSpace>& space,
+                            int index, int32_t intent);
+  // The space of the Black ink's alias, as the action writes it; null when "Black" has no alias.
+  Ref<const vexel::ColorSpace> BlackAliasSpace(const CCActionRec& action) const;
   // A device gray colour kept by its action goes on the plate of the Black ink's alias, as 1 - g.
   bool MapGrayToInk(PDEColorSpec& spec, const CCActionRec& action);
   InkState InkStateOf(const vexel::ColorSpace& colorants, uint32_t object_attributes,

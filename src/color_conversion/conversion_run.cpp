@@ -213,6 +213,7 @@ void ConversionRun::ConvertPage(int32_t number) {
   } content_held{page};
   ContentWalk walk(*this);
   walk.Walk(content);
+  if (!client_.filter) walk.ConvertPageGroup(CosDict(PDPageGetCosObj(page)));
   RemoveMarks();
   PDPageSetPDEContentCanRaise(page, nullptr);
   PDPageNotifyContentsDidChangeEx(page, true);

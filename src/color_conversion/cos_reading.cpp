@@ -145,6 +145,11 @@ Ref<const ColorSpace> Reader::ReadArray(CosArray array) {
   const auto family = array[0].AsName();
   if (!family) return nullptr;
   switch (*family) {
+    // A family without parameters, written as an array of its name alone.
+    case atoms::DeviceGray:
+    case atoms::DeviceRGB:
+    case atoms::DeviceCMYK:
+      return array.size() == 1 ? Read(array[0]) : nullptr;
     case atoms::CalGray:
       return ReadCalGray(array);
     case atoms::CalRGB:

@@ -1,6 +1,7 @@
 // The conversion of image elements: relabelled, converted sample by sample into a new image
 // XObject, or given a new lookup table.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "color_conversion/actions.h"
@@ -8,6 +9,7 @@
 #include "color_conversion/cos_writing.h"
 #include "color_conversion/matching.h"
 #include "color_conversion/sample_reader.h"
+#include "content/model/image.h"
 #include "cos/objects/views.h"
 #include "cos/streams/stream_access.h"
 #include "io/streams/memory_streams.h"
@@ -25,6 +27,8 @@ namespace {
 
 using vexel::ColorFamily;
 using vexel::ColorSpace;
+
+constexpr KSFixed kFixedOne = 0x10000;
 
 bool HasFilter(CosDict dict, KSAtom filter) {
   const CosValue value = dict.Get(atoms::Filter);
@@ -56,6 +60,55 @@ int32_t ReadRows(char* data, int32_t count, void* client_data) {
   return given;
 }
 
+// The soft mask of a converted image: its Matte is a colour of the image's space, so a mask with
+// one is copied with the colour converted, and one whose Matte is no colour of that space is
+// copied without it; a mask without one stays shared.
+CosValue ConvertSoftMask(CosValue soft_mask, const Ref<const ColorSpace>& space,
+                         const Ref<const ColorSpace>& destination,
+                         const vexel::ConversionOptionsDict& options) {
+  const CosStream mask = soft_mask.AsStream();
+  if (!mask || !mask.Has(atoms::Matte)) return soft_mask;
+  const CosDoc doc = CosObjGetDoc(soft_mask);
+  const CosStream copy = CosValue(CosObjCopy(soft_mask, doc, false)).AsStream();
+  const CosArray matte = mask.Get(atoms::Matte).AsArray();
+  if (matte.size() != space->components() || matte.size() > vexel::kMaxComponents) {
+    copy.Remove(atoms::Matte);
+    return copy;
+  }
+  float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
+  for (int i = 0; i < space->components(); ++i)
+    in[i] = static_cast<float>(matte[i].AsNumber().value_or(0));
+  vexel::ConvertOneColor(space, in, destination, out, options);
+  const CosArray converted = CosArray::New(doc);
+  for (int i = 0; i < destination->components(); ++i) converted.Append(CosValue::Real(out[i]));
+  copy.Put(atoms::Matte, converted);
+  return copy;
+}
+
+// The enumerated colour spaces of JPEG 2000 (ISO/IEC 15444-2, M.11.7.2): greyscale, CMYK, sRGB.
+constexpr int32_t kJpxGray = 17;
+constexpr int32_t kJpxCmyk = 12;
+constexpr int32_t kJpxSrgb = 16;
+
+// How a converted JPEG 2000 image is encoded again.
+CosDict JpxEncodeParams(CosDoc doc, int32_t width, int32_t height, int colors) {
+  const CosDict params = CosDict::New(doc);
+  params.PutInt(atoms::Colors, colors);
+  params.PutInt(atoms::Width, width);
+  params.PutInt(atoms::Height, height);
+  params.PutInt(atoms::TileWidth, 256);
+  params.PutInt(atoms::TileHeight, 256);
+  params.PutBool(atoms::ColorTransform, true);
+  params.PutInt(atoms::Quality, 75);
+  params.PutBool(atoms::EncodeLosslessly, false);
+  params.PutInt(atoms::ResProgressionSize, 5);
+  params.PutInt(atoms::BitsPerComponent, 8);
+  const CosDict method = CosDict::New(doc);
+  method.PutInt(atoms::Method, colors == 1 ? kJpxGray : colors == 4 ? kJpxCmyk : kJpxSrgb);
+  params.Put(atoms::ColorSpace, CosArray::New(doc, {method}));
+  return params;
+}
+
 }  // namespace
 
 PDERef ContentWalk::ConvertImage(PDEElement element) {
@@ -81,12 +134,16 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
   const CosStream stream = is_xobject ? CosValue(obj).AsStream() : CosStream();
   Ref<const ColorSpace> space;
   if (stream) {
-    if (stream.Has(atoms::ColorSpace))
+    if (stream.Has(atoms::ColorSpace)) {
       space = ReadColorSpace(stream.Get(atoms::ColorSpace), run_.cache_);
+    } else if (HasFilter(stream, atoms::JPXDecode)) {
+      // JPEG 2000 that carries its colours: the code stream's space.
+      if (const PDEColorSpace own = PDEImageGetColorSpaceEx(image, 0)) space = SpaceOf(own);
+    }
   } else if (const PDEColorSpace inline_space = PDEImageGetColorSpace(image)) {
     space = SpaceOf(inline_space);
   }
-  // An image without a space of its own (JPEG 2000 that carries it) stays as it is.
+  // An image without a space stays as it is.
   if (!space) return {};
 
   uint32_t object_attributes = kCCObjImage;
@@ -115,7 +172,9 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
 
   const ColorFamily family = indexed && space->base() ? space->base()->family() : space->family();
   const bool has_inks = family == ColorFamily::kSeparation || family == ColorFamily::kDeviceN;
-  const auto relabel = [&](const Ref<const ColorSpace>& target) -> PDERef {
+  // The same samples in another space of as many components; `invert` turns gray values into
+  // tints of an ink.
+  const auto relabel = [&](const Ref<const ColorSpace>& target, bool invert = false) -> PDERef {
     if (!target || target == space) return {};
     const size_t mark = held_.size();
     const PDEColorSpace written = ElementSpace(target, nullptr);
@@ -124,7 +183,15 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
       CosObj written_obj;
       PDEColorSpaceGetCosObj(written, &written_obj);
       stream.Put(atoms::ColorSpace, CosValue(written_obj));
+      if (invert) {
+        const CosArray decode = stream.Get(atoms::Decode).AsArray();
+        const double d0 = decode.size() == 2 ? decode[0].AsNumber().value_or(0) : 0;
+        const double d1 = decode.size() == 2 ? decode[1].AsNumber().value_or(1) : 1;
+        stream.Put(atoms::Decode, CosArray::NewNumbers(run_.cos_doc_, std::array{d1, d0}));
+      }
       PDEImageSetColorSpace(image, written);
+    } else if (invert) {
+      result = InlineImageIn(element, attrs, written);
     } else {
       result = PDERef(PDEElementCopy(element, kPDEElementCopyClipping));
       PDEImageSetColorSpace(result.as<PDEImage>(), written);
@@ -133,12 +200,36 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
     return result;
   };
 
-  if (match.via_alternate || action.action == kCCActionDecalibrate) {
-    if (action.action != kCCActionDecalibrate) return {};
-    return relabel(Decalibrate(space));
+  if (match.via_alternate) return relabel(ConvertAlternate(space, match.index, intent));
+  if (action.action == kCCActionDecalibrate) return relabel(Decalibrate(space));
+  // Kept gray prints on the plate of the Black ink's alias.
+  if (action.action == kCCActionPreserve && Colorants(*space).family() == ColorFamily::kGray &&
+      !Colorants(*space).profile()) {
+    const Ref<const ColorSpace> ink = BlackAliasSpace(action);
+    if (!ink) return {};
+    if (!indexed) return relabel(ink, true);
+    return relabel(ColorSpace::Indexed(ink, InvertedTable(space->table())));
   }
   bool convert = action.action == kCCActionConvert;
-  if (has_inks) convert = !InkStateOf(Colorants(*space), object_attributes, 0).keep;
+  if (has_inks) {
+    const InkState state = InkStateOf(Colorants(*space), object_attributes, 0);
+    convert = !state.keep;
+    // A kept spot with an alias prints its samples on its alias ink's plate.
+    const CCActionRec* ink = state.remap && family == ColorFamily::kSeparation
+                                 ? run_.InkActionNamed(Intern(Colorants(*space).colorants()[0]))
+                                 : nullptr;
+    if (ink) {
+      Ref<const ColorSpace> alias = InkSpaceFor(ink->inkName, action);
+      if (alias && indexed) alias = ColorSpace::Indexed(alias, space->table());
+      if (alias) return relabel(alias);
+    }
+    // A DeviceN image's samples go onto the plates of its colourants' aliases.
+    if (state.remap && space->family() == ColorFamily::kDeviceN && stream && bits == 8 &&
+        !stream.Has(atoms::Decode) && !stream.Has(atoms::Mask)) {
+      if (const std::optional<AliasPlates> plates = AliasPlatesOf(*space))
+        return RemapImageSamples(element, stream, *space, *plates);
+    }
+  }
   if (!convert || !destination.space) return {};
   const vexel::ConversionOptionsDict options = OptionsFor(match.index, intent);
 
@@ -180,10 +271,12 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
     const KSAtom key = entry.key.Atom();
     if (key == atoms::Filter || key == atoms::DecodeParms || key == atoms::Length ||
         key == atoms::Decode || key == atoms::ColorSpace || key == atoms::BitsPerComponent ||
-        key == atoms::Mask)
+        key == atoms::Mask || key == atoms::SMask)
       continue;
     dict.Put(key, CopyForEntry(doc, entry.value));
   }
+  if (const CosValue soft_mask = stream.Get(atoms::SMask); !soft_mask.IsNull())
+    dict.Put(atoms::SMask, ConvertSoftMask(soft_mask, space, destination.space, options));
   CosObj destination_obj;
   PDEColorSpaceGetCosObj(reinterpret_cast<PDEColorSpace>(destination.element_space.get()),
                          &destination_obj);
@@ -197,6 +290,9 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
     encode_params.PutInt(atoms::Columns, width);
     encode_params.PutInt(atoms::Rows, height);
     encode_params.PutInt(atoms::Colors, colors);
+  } else if (jpx) {
+    dict.Put(atoms::Filter, CosValue::Name(atoms::JPXDecode));
+    encode_params = JpxEncodeParams(doc, width, height, colors);
   } else {
     dict.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
   }
@@ -226,6 +322,105 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
   const CosObj made =
       CosNewStream64(doc, true, rows.get(), -1, true, dict, encode_params, -1, false);
   return ImageOver(element, made);
+}
+
+namespace {
+
+// Pulls rows of plate tints from rows of colourant tints, 8 bits each.
+struct PlateRows {
+  Stream& samples;
+  const AliasPlates& plates;
+  size_t colorants;
+  size_t width;
+  Bytes in_row, out_row;
+  ByteSpan pending;
+};
+
+int32_t ReadPlateRows(char* data, int32_t count, void* client_data) {
+  auto& rows = *static_cast<PlateRows*>(client_data);
+  int32_t given = 0;
+  while (given < count) {
+    if (rows.pending.empty()) {
+      if (rows.samples.Read(rows.in_row) != rows.in_row.size()) break;
+      std::fill(rows.out_row.begin(), rows.out_row.end(), uint8_t{0});
+      for (size_t x = 0; x < rows.width; ++x) {
+        const uint8_t* in = &rows.in_row[x * rows.colorants];
+        uint8_t* out = &rows.out_row[x * rows.plates.plates];
+        for (size_t c = 0; c < rows.colorants; ++c) {
+          uint8_t& plate = out[rows.plates.plate_of[c]];
+          plate = std::max(plate, in[c]);
+        }
+      }
+      rows.pending = rows.out_row;
+    }
+    const size_t n = std::min<size_t>(rows.pending.size(), static_cast<size_t>(count - given));
+    std::memcpy(data + given, rows.pending.data(), n);
+    rows.pending = rows.pending.subspan(n);
+    given += static_cast<int32_t>(n);
+  }
+  return given;
+}
+
+}  // namespace
+
+PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream, const ColorSpace& space,
+                                      const AliasPlates& plates) {
+  const int32_t width = stream.FindInt(atoms::Width).value_or(0);
+  const int32_t height = stream.FindInt(atoms::Height).value_or(0);
+  if (width <= 0 || height <= 0) return {};
+  const CosDoc doc = run_.cos_doc_;
+  const CosDict dict = CosDict::New(doc);
+  for (const CosEntry entry : stream) {
+    const KSAtom key = entry.key.Atom();
+    if (key == atoms::Filter || key == atoms::DecodeParms || key == atoms::Length ||
+        key == atoms::ColorSpace)
+      continue;
+    dict.Put(key, CopyForEntry(doc, entry.value));
+  }
+  const size_t mark = held_.size();
+  CosObj written;
+  PDEColorSpaceGetCosObj(ElementSpace(plates.space, nullptr), &written);
+  ReleaseHeld(mark);
+  dict.Put(atoms::ColorSpace, CosValue(written));
+  dict.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
+  StmPtr samples = CosStreamOpenInternal(stream);
+  const auto colorants = static_cast<size_t>(space.components());
+  PlateRows rows{*samples.get(),
+                 plates,
+                 colorants,
+                 static_cast<size_t>(width),
+                 Bytes(static_cast<size_t>(width) * colorants),
+                 Bytes(static_cast<size_t>(width) * plates.plates),
+                 {}};
+  const StmPtr source(KSProcStmRdOpen(ReadPlateRows, &rows));
+  const CosObj made =
+      CosNewStream64(doc, true, source.get(), -1, true, dict, kCosNullObj, -1, false);
+  return ImageOver(element, made);
+}
+
+PDERef ContentWalk::InlineImageIn(PDEElement element, const PDEImageAttrs& attrs,
+                                  PDEColorSpace space) {
+  const auto image = reinterpret_cast<PDEImage>(element);
+  const int32_t length = PDEImageGetDataLen(image);
+  if (length <= 0) return {};
+  Bytes data(static_cast<size_t>(length));
+  PDEImageGetData(image, 0, data.data());
+  PDEImageAttrs made_attrs = attrs;
+  if (!(made_attrs.flags & kPDEImageAttrHasDecode)) {
+    made_attrs.decode[0] = 0;
+    made_attrs.decode[1] = kFixedOne;
+  }
+  std::swap(made_attrs.decode[0], made_attrs.decode[1]);
+  made_attrs.flags |= kPDEImageAttrHasDecode;
+  KSFixedMatrix matrix;
+  PDEElementGetMatrix(element, &matrix);
+  PDERef result(PDEImageCreate(&made_attrs, sizeof(made_attrs), &matrix, 0, space, nullptr, nullptr,
+                               nullptr, data.data(), 0));
+  PDEElementSetClip(result.as<PDEElement>(), PDEElementGetClip(element));
+  PDEGraphicState state;
+  PDEElementGetGState(element, &state, sizeof(state));
+  PDEElementSetGState(result.as<PDEElement>(), &state, sizeof(state));
+  return result;
 }
 
 PDERef ContentWalk::ImageOver(PDEElement element, CosObj xobject) {

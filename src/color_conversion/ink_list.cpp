@@ -81,6 +81,18 @@ bool PDInkWrapper::Equals(const vexel::IExtInk& other) const {
          a.neutralDensity == b.neutralDensity && alias_atom() == ink->alias_atom();
 }
 
+Ref<const vexel::ValueDict> PDInkWrapper::Description() const {
+  auto description = MakeRef<vexel::ValueDict>();
+  description->Set("Name", String(Name()));
+  description->Set("PSName", String(PostScriptName()));
+  if (Ref<const ColorSpace> space = Space())
+    description->Set("ColorSpace", Ref<const RefCounted>(std::move(space)));
+  else
+    description->Set("ColorSpace", std::monostate());
+  description->Set("Type", String(IsProcess() ? "Process" : "Spot"));
+  return description;
+}
+
 PDInkListWrapper::PDInkListWrapper(std::span<const PDPageInkRec> records,
                                    Ref<const SharedSpotColors> spots, Ref<const ColorSpace> process)
     : PDInkListWrapper(std::move(spots), std::move(process)) {
@@ -165,6 +177,23 @@ std::unique_ptr<vexel::IExtInkList> PDInkListWrapper::FilteredCopy(uint32_t flag
     for (size_t j = 0; j + 1 < n; ++j)
       if (inks_[i].Order() > inks_[j].Order()) std::swap(inks_[i], inks_[j]);
   return list;
+}
+
+Ref<const vexel::ValueArray> PDInkListWrapper::InkArray() const {
+  auto array = MakeRef<vexel::ValueArray>();
+  array->items.reserve(inks_.size());
+  for (uint32_t i = 0; i < Count(); ++i) {
+    const PDInkWrapper& ink = inks_[i];
+    auto entry = MakeRef<vexel::ValueDict>();
+    entry->Set("Ink", ink.Description());
+    const KSAtom alias = ink.alias_atom();
+    const uint32_t target = alias == KSAtomNull ? kNotFound : IndexOfAtom(alias);
+    entry->Set("Alias", target == kNotFound ? -1.0 : static_cast<double>(target));
+    entry->Set("ConvertToProcess", ink.ConvertToProcess() ? 1.0 : 0.0);
+    entry->Set("Order", static_cast<double>(static_cast<int32_t>(ink.Order())));
+    array->items.emplace_back(Ref<const vexel::ValueDict>(std::move(entry)));
+  }
+  return array;
 }
 
 }  // namespace zolf

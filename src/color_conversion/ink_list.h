@@ -34,6 +34,7 @@ class PDInkWrapper final : public vexel::IExtInk {
   vexel::ColorantKind Kind() const override;
   // Compares all that prints: not the emit state, the preview colour or the order.
   bool Equals(const vexel::IExtInk& other) const override;
+  Ref<const vexel::ValueDict> Description() const override;
 
   KSAtom name_atom() const { return record_.colorantName; }
   // KSAtomNull when the ink has no alias.
@@ -65,6 +66,7 @@ class PDInkListWrapper final : public vexel::IExtInkList {
   void Append(const vexel::IExtInk& ink) override;
   void Remove(const vexel::IExtInk& ink) override;
   std::unique_ptr<vexel::IExtInkList> FilteredCopy(uint32_t flags) override;
+  Ref<const vexel::ValueArray> InkArray() const override;
 
   // The first ink of that name, or kNotFound.
   uint32_t IndexOfAtom(KSAtom name) const;

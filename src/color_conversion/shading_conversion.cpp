@@ -1,11 +1,19 @@
-// The conversion of shadings whose colours come from a function of one parameter: the function
-// followed by the conversion, sampled anew, in the destination.
+// The conversion of shadings: a function of one parameter is followed by the conversion and
+// sampled anew in the destination; a mesh without one gets each vertex colour converted.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+
 #include "color_conversion/actions.h"
 #include "color_conversion/content_walk.h"
+#include "color_conversion/cos_reading.h"
 #include "color_conversion/cos_writing.h"
 #include "color_conversion/matching.h"
+#include "color_conversion/mesh_colors.h"
 #include "color_conversion/tint_resampling.h"
 #include "cos/objects/views.h"
+#include "io/streams/memory_streams.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_shadings.h"
@@ -13,11 +21,66 @@
 namespace zolf::color_conversion {
 namespace {
 
+using vexel::ColorFamily;
 using vexel::ColorSpace;
 
 // Axial and radial shadings (ISO 32000-1, 8.7.4.5.3 and 8.7.4.5.4).
 constexpr int32_t kAxial = 2;
 constexpr int32_t kRadial = 3;
+// Meshes: free-form, lattice-form, Coons and tensor-product (8.7.4.5.5 to 8.7.4.5.8).
+constexpr int32_t kFreeForm = 4;
+constexpr int32_t kLattice = 5;
+constexpr int32_t kTensor = 7;
+constexpr int kCoordinateBits[] = {1, 2, 4, 8, 12, 16, 24, 32};
+constexpr int kComponentBits[] = {1, 2, 4, 8, 12, 16};
+
+bool ValidBits(int bits, std::span<const int> allowed) {
+  return std::ranges::find(allowed, bits) != allowed.end();
+}
+
+// Samples of a function standing for an array of functions of one value each.
+constexpr uint32_t kCombinedSamples = 1024;
+
+// The function of a shading: one, or an array of one for each colour component, which becomes a
+// single function of them all, sampled finely in 16 bits. Null when it does not read.
+Ref<const vexel::Function> ShadingFunction(CosValue object, int components) {
+  const CosArray array = object.AsArray();
+  if (!array) return ReadFunction(object);
+  if (array.size() != components || components > vexel::Function::kMaxValues) return nullptr;
+  Vector<Ref<const vexel::Function>> parts;
+  for (const CosValue each : array) {
+    Ref<const vexel::Function> part = ReadFunction(each);
+    if (!part || part->inputs() != 1 || part->outputs() != 1) return nullptr;
+    parts.push_back(std::move(part));
+  }
+  const vexel::Interval domain = parts[0]->domain()[0];
+  Vector<float> values(size_t{kCombinedSamples} * components);
+  for (uint32_t i = 0; i < kCombinedSamples; ++i) {
+    const float t = domain.At(static_cast<float>(i) / (kCombinedSamples - 1));
+    for (int c = 0; c < components; ++c) values[i * components + c] = parts[c]->Evaluate(t);
+  }
+  Vector<vexel::Interval> range(static_cast<size_t>(components));
+  for (int c = 0; c < components; ++c) {
+    float low = values[c], high = values[c];
+    for (uint32_t i = 1; i < kCombinedSamples; ++i) {
+      low = std::min(low, values[i * components + c]);
+      high = std::max(high, values[i * components + c]);
+    }
+    range[c] = {low, high > low ? high : low + 1};
+  }
+  vexel::SampledDefinition sampled;
+  sampled.sizes = {kCombinedSamples};
+  sampled.bits_per_sample = 16;
+  sampled.samples.resize(values.size() * 2);
+  for (size_t i = 0; i < values.size(); ++i) {
+    const vexel::Interval r = range[i % components];
+    const auto code =
+        static_cast<uint16_t>(std::lround((values[i] - r.min) / (r.max - r.min) * 65535.0));
+    sampled.samples[2 * i] = static_cast<uint8_t>(code >> 8);
+    sampled.samples[2 * i + 1] = static_cast<uint8_t>(code);
+  }
+  return vexel::Function::Make({domain}, std::move(range), std::move(sampled));
+}
 
 }  // namespace
 
@@ -32,37 +95,111 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
   if (match.index == kNoAction) return kCosNullObj;
   const CCActionRec& action = run_.colors_[match.index];
   const ConversionRun::Destination& destination = run_.destinations_[match.index];
-  Report(object_attributes | kCCObjShading, attributes, action.action);
-  if (match.via_alternate || action.action != kCCActionConvert || !destination.space)
-    return kCosNullObj;
+  const uint32_t kind = object_attributes | kCCObjShading;
+  if (match.via_alternate) {
+    const Ref<const ColorSpace> rebuilt = ConvertAlternate(space, match.index, intent);
+    Report(kind, attributes, action.action);
+    return rebuilt == space ? kCosNullObj : ShadingIn(shading, rebuilt);
+  }
+  bool convert = action.action == kCCActionConvert;
+  const ColorSpace& colorants = Colorants(*space);
+  if (colorants.family() == ColorFamily::kSeparation ||
+      colorants.family() == ColorFamily::kDeviceN) {
+    const InkState state = InkStateOf(colorants, kind, 0);
+    Report(kind, attributes, state.keep ? action.action : uint32_t{kCCActionConvert});
+    if (state.keep) return kCosNullObj;
+    // A kept spot with an alias is drawn on its alias ink's plate, with the same tints.
+    const CCActionRec* ink = state.remap && colorants.family() == ColorFamily::kSeparation
+                                 ? run_.InkActionNamed(Intern(colorants.colorants()[0]))
+                                 : nullptr;
+    if (ink) {
+      const Ref<const ColorSpace> alias = InkSpaceFor(ink->inkName, action);
+      return alias && space->family() == ColorFamily::kSeparation ? ShadingIn(shading, alias)
+                                                                  : kCosNullObj;
+    }
+    convert = true;
+  } else {
+    Report(kind, attributes, action.action);
+    // Kept gray is drawn on the plate of the Black ink's alias, as tints 1 - g.
+    if (action.action == kCCActionPreserve && space->family() == ColorFamily::kGray &&
+        !space->profile())
+      return GrayShadingOnBlackAlias(shading, action);
+  }
+  if (!convert || !destination.space) return kCosNullObj;
   const int32_t type = dict.FindInt(atoms::ShadingType).value_or(0);
+  // Function-based shadings keep their colours.
+  const bool mesh = type >= kFreeForm && type <= kTensor;
+  if (type != kAxial && type != kRadial && !mesh) return kCosNullObj;
   const CosValue function_obj = dict.Get(atoms::Function);
-  // Function-based shadings and meshes keep their colours.
-  if ((type != kAxial && type != kRadial) || function_obj.IsArray()) return kCosNullObj;
-  const Ref<const vexel::Function> function = ReadFunction(function_obj);
-  if (!function || function->inputs() != 1 || function->outputs() != space->components())
-    return kCosNullObj;
+  const CosStream mesh_stream = mesh ? CosValue(shading).AsStream() : CosStream();
+  if (mesh && !mesh_stream) return kCosNullObj;
+  const bool has_function = !function_obj.IsNull();
+  if (!has_function && !mesh) return kCosNullObj;
 
-  // The parameter as the tint of a colourant whose alternate is the shading's space.
-  const auto parameter = ColorSpace::Separation("t", space, function);
-  if (!parameter) return kCosNullObj;
   const vexel::ConversionOptionsDict options = OptionsFor(match.index, intent);
   const auto target = action.embedProfile ? destination.space : Decalibrate(destination.space);
-  const auto sampled = ResampleTintTransform(*parameter, target, options.ToConversionOptions());
-  if (!sampled) return kCosNullObj;
+  Ref<const vexel::Function> sampled;
+  if (has_function) {
+    const Ref<const vexel::Function> function = ShadingFunction(function_obj, space->components());
+    if (!function || function->inputs() != 1 || function->outputs() != space->components())
+      return kCosNullObj;
+    // The parameter as the tint of a colourant whose alternate is the shading's space.
+    const auto parameter = ColorSpace::Separation("t", space, function);
+    if (!parameter) return kCosNullObj;
+    sampled = ResampleTintTransform(*parameter, target, options.ToConversionOptions());
+    if (!sampled) return kCosNullObj;
+  }
+
+  // A mesh's data: as they are beside a function, else with each vertex colour converted.
+  Bytes mesh_data;
+  Vector<float> mesh_decode;
+  int mesh_bits = 0;
+  if (mesh) {
+    mesh_data = mesh_stream.ReadAll();
+    if (!has_function) {
+      const CosArray decode = dict.Get(atoms::Decode).AsArray();
+      const int n = space->components();
+      const int coordinate_bits = dict.FindInt(atoms::BitsPerCoordinate).value_or(0);
+      const int component_bits = dict.FindInt(atoms::BitsPerComponent).value_or(0);
+      const int flag_bits = dict.FindInt(atoms::BitsPerFlag).value_or(0);
+      if (!decode || decode.size() != 4 + 2 * n || !ValidBits(coordinate_bits, kCoordinateBits) ||
+          !ValidBits(component_bits, kComponentBits) ||
+          (type != kLattice && flag_bits != 2 && flag_bits != 4 && flag_bits != 8))
+        return kCosNullObj;
+      Vector<vexel::Interval> ranges;
+      for (int i = 0; i < n; ++i)
+        ranges.push_back({static_cast<float>(decode[4 + 2 * i].AsNumber().value_or(0)),
+                          static_cast<float>(decode[5 + 2 * i].AsNumber().value_or(1))});
+      for (int i = 0; i < 4; ++i)
+        mesh_decode.push_back(static_cast<float>(decode[i].AsNumber().value_or(0)));
+      for (int i = 0; i < target->components(); ++i) mesh_decode.insert(mesh_decode.end(), {0, 1});
+      mesh_bits = component_bits > 8 ? 16 : 8;
+      const MeshLayout layout{type, coordinate_bits, component_bits, flag_bits, ranges};
+      const vexel::ColorConverter converter(options.SourceFor(space), target,
+                                            options.ToConversionOptions());
+      mesh_data = ConvertMeshColors(mesh_data, layout, converter, target->components(), mesh_bits);
+    }
+  }
 
   const CosDoc doc = run_.cos_doc_;
-  const CosDict made = CosDict::New(doc, CosKind::kIndirect);
+  const CosDict made = CosDict::New(doc, mesh ? CosKind::kDirect : CosKind::kIndirect);
   for (const CosEntry entry : dict) {
     const KSAtom key = entry.key.Atom();
     if (key != atoms::ColorSpace && key != atoms::Function && key != atoms::Background &&
-        key != atoms::Length && key != atoms::Filter && key != atoms::DecodeParms)
+        key != atoms::Length && key != atoms::Filter && key != atoms::DecodeParms &&
+        !(mesh_bits && (key == atoms::Decode || key == atoms::BitsPerComponent)))
       made.Put(key, CopyForEntry(doc, entry.value));
   }
   CosObj destination_obj;
   PDEColorSpaceGetCosObj(destination.element_space.as<PDEColorSpace>(), &destination_obj);
   made.Put(atoms::ColorSpace, CosValue(destination_obj));
-  made.Put(atoms::Function, WriteFunction(doc, *sampled));
+  if (sampled) made.Put(atoms::Function, WriteFunction(doc, *sampled));
+  if (mesh_bits) {
+    const CosArray decode = CosArray::New(doc);
+    for (const float value : mesh_decode) decode.Append(CosValue::Real(value));
+    made.Put(atoms::Decode, decode);
+    made.PutInt(atoms::BitsPerComponent, mesh_bits);
+  }
   if (const CosArray background = dict.Get(atoms::Background).AsArray();
       background && background.size() == space->components()) {
     float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
@@ -74,6 +211,54 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
       converted.Append(CosValue::Real(out[i]));
     made.Put(atoms::Background, converted);
   }
+  if (!mesh) return made;
+  made.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
+  const StmPtr data = OpenMemoryReader(mesh_data);
+  return CosNewStream64(doc, true, data.get(), -1, true, made, kCosNullObj, -1, false);
+}
+
+CosObj ContentWalk::GrayShadingOnBlackAlias(CosObj shading, const CCActionRec& action) {
+  const CosDict dict = CosValue(shading).AsDict();
+  const int32_t type = dict.FindInt(atoms::ShadingType).value_or(0);
+  const CosValue function_obj = dict.Get(atoms::Function);
+  // The tints come from a function of the shading's parameter; vertex colours stay gray.
+  if (type < kAxial || type > kTensor || function_obj.IsNull()) return kCosNullObj;
+  const Ref<const ColorSpace> ink = BlackAliasSpace(action);
+  if (!ink) return kCosNullObj;
+  const Ref<const vexel::Function> gray = ShadingFunction(function_obj, 1);
+  if (!gray || gray->inputs() != 1 || gray->outputs() != 1) return kCosNullObj;
+  const auto tint =
+      SampleFunction(gray->domain(), {vexel::Interval{0, 1}}, [&](const float* in, float* out) {
+        float value = 0;
+        if (!gray->TryEvaluate(in, &value)) return false;
+        out[0] = 1 - value;
+        return true;
+      });
+  const CosObj made = ShadingIn(shading, ink);
+  const CosDict made_dict = CosValue(made).AsDict();
+  made_dict.Put(atoms::Function, WriteFunction(run_.cos_doc_, *tint));
+  if (const CosArray background = dict.Get(atoms::Background).AsArray(); background.size() == 1) {
+    const double g = background[0].AsNumber().value_or(0);
+    made_dict.Put(atoms::Background, CosArray::NewNumbers(run_.cos_doc_, std::array{1 - g}));
+  }
+  return made;
+}
+
+CosObj ContentWalk::ShadingIn(CosObj shading, const Ref<const ColorSpace>& space) {
+  const CosDoc doc = run_.cos_doc_;
+  const size_t mark = held_.size();
+  CosObj written;
+  PDEColorSpaceGetCosObj(ElementSpace(space, nullptr), &written);
+  ReleaseHeld(mark);
+  const CosValue old(shading);
+  if (old.IsStream()) {
+    const CosDict copy = CosValue(CosObjCopy(shading, doc, false)).AsDict();
+    copy.Put(atoms::ColorSpace, CosValue(written));
+    return copy;
+  }
+  const CosDict made = CosDict::New(doc, CosKind::kIndirect);
+  for (const CosEntry entry : old.AsDict()) made.Put(entry.key, CopyForEntry(doc, entry.value));
+  made.Put(atoms::ColorSpace, CosValue(written));
   return made;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "graphics/model/color_converter.h"
 
@@ -10,6 +11,13 @@ namespace zolf::color_conversion {
 
 // Samples an input: 255 for one, else the rounded n-th root of 2048, but at least 2.
 int TintSamplesPerInput(int inputs);
+
+// A sampled function of 8 bits a sample of `evaluate`, TintSamplesPerInput points an input over
+// `domain` and each output over its `range`. Raises kErrNoMemory, before anything is allocated, for
+// a table over limits::kTintTableBytes, and kErrBadFunction where `evaluate` answers false.
+Ref<const vexel::Function> SampleFunction(
+    Vector<vexel::Interval> domain, Vector<vexel::Interval> range,
+    const std::function<bool(const float* in, float* out)>& evaluate);
 
 // A sampled function of 8 bits a sample from the space's colourants to the destination's
 // components, over the old transform's domain and the destination's ranges. Raises

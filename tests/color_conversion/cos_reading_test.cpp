@@ -67,6 +67,7 @@ TEST_F(CosReading, ColorSpacesOfEachFamily) {
   };
   const Case cases[] = {
       {{"/DeviceCMYK"}, ColorFamily::kCmyk, 4},
+      {{"[/DeviceRGB]"}, ColorFamily::kRgb, 3},
       {{"[/CalGray<</WhitePoint[0.9505 1 1.089]/Gamma 2.2>>]"}, ColorFamily::kGray, 1},
       {{"[/CalRGB<</WhitePoint[0.9505 1 1.089]/Matrix[1 0 0 0 1 0 0 0 1]>>]"},
        ColorFamily::kRgb,
@@ -89,6 +90,7 @@ TEST_F(CosReading, ColorSpacesOfEachFamily) {
   }
   EXPECT_FALSE(Space({"/Pattern"}));
   EXPECT_FALSE(Space({"[/CalCMYK<<>>]"}));
+  EXPECT_FALSE(Space({"[/DeviceGray/DeviceGray]"}));
 
   // Lab's widest range is read as 8-bit Lab's.
   const auto lab = Space({"[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-500 500 -200 200]>>]"});

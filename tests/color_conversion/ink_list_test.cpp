@@ -164,5 +164,44 @@ TEST_F(InkList, CopiesKeepTheInksThatPassInListOrder) {
   }
 }
 
+TEST_F(InkList, TheInkArrayDescribesEachInkWithItsAliasAndOrder) {
+  PDPageInkRec sun = Ink("Sun", false, "Gold");
+  sun.emitState = kPDInkConvertToProcess;
+  sun.order = 7;
+  const PDInkListWrapper list =
+      Make({Ink("Gold"), sun, Ink("Moss", false, "Fern"), Ink("Cyan", true)});
+  const Ref<const vexel::ValueArray> array = list.InkArray();
+  ASSERT_EQ(array->items.size(), 4u);
+  const auto entry = [&](size_t i) {
+    return std::get<Ref<const vexel::ValueDict>>(array->items[i]);
+  };
+  const auto number = [](const vexel::ValueDict& dict, std::string_view key) {
+    return std::get<double>(*dict.Find(key));
+  };
+  const struct {
+    const char* name;
+    double alias, convert, order;
+    const char* type;
+    bool has_space;
+  } expected[] = {{"Gold", -1, 0, 0, "Spot", true},
+                  {"Sun", 0, 1, 7, "Spot", false},
+                  {"Moss", -1, 0, 0, "Spot", false},  // its alias names no ink of the list
+                  {"Cyan", -1, 0, 0, "Process", true}};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const vexel::ValueDict& dict = *entry(i);
+    EXPECT_EQ(number(dict, "Alias"), expected[i].alias);
+    EXPECT_EQ(number(dict, "ConvertToProcess"), expected[i].convert);
+    EXPECT_EQ(number(dict, "Order"), expected[i].order);
+    const auto& ink = *std::get<Ref<const vexel::ValueDict>>(*dict.Find("Ink"));
+    EXPECT_EQ(std::get<String>(*ink.Find("Name")), expected[i].name);
+    EXPECT_EQ(std::get<String>(*ink.Find("PSName")), expected[i].name);
+    EXPECT_EQ(std::get<String>(*ink.Find("Type")), expected[i].type);
+    EXPECT_EQ(std::holds_alternative<Ref<const RefCounted>>(*ink.Find("ColorSpace")),
+              expected[i].has_space);
+  }
+  EXPECT_TRUE(Make({}).InkArray()->items.empty());
+}
+
 }  // namespace
 }  // namespace zolf

@@ -1,10 +1,13 @@
+#include <cmath>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "codecs/jpx/filters.h"
 #include "color_conversion/conversion_entries.h"
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
+#include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
 #include "zolf/color.h"
 #include "zolf/content_elements.h"
@@ -326,16 +329,25 @@ TEST_F(PageConversion, InkActionFourKeepsTheAlternatesValues) {
   CCActionRec gold{};
   gold.inkName = Intern("Gold");
   gold.inkAlias = KSAtomNull;
-  for (const uint32_t ink_action : {kCCActionConvertInk, kCCActionConvert}) {
-    SCOPED_TRACE(ink_action);
-    PDDoc doc =
-        Open(OnePage("/Au cs 0.5 sc 0 0 10 10 re f", spaces, {StreamObject("/N 4", profile)}));
-    gold.action = ink_action;
-    inks = {gold};
-    const std::string content = Convert(doc);
-    EXPECT_EQ(content.find("0 0.1 0.4 0 k") != std::string::npos, ink_action == kCCActionConvertInk)
-        << content;
-    EXPECT_NE(content.find(" k"), std::string::npos) << content;
+  // The same ink beside another in a DeviceN space: (g, s) gives (0, 0.2 g, 0.8 g, 0).
+  const std::string device_n = "/ColorSpace<</Au[/DeviceN[/Gold/Silver][/ICCBased 5 0 R]6 0 R]>>";
+  const std::string tint = StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]",
+                                        "{pop dup 0.2 mul exch 0.8 mul 0 3 1 roll 0}");
+  for (const bool separation : {true, false}) {
+    for (const uint32_t ink_action : {kCCActionConvertInk, kCCActionConvert}) {
+      SCOPED_TRACE(testing::Message() << separation << " " << ink_action);
+      PDDoc doc = Open(separation ? OnePage("/Au cs 0.5 sc 0 0 10 10 re f", spaces,
+                                            {StreamObject("/N 4", profile)})
+                                  : OnePage("/Au cs 0.5 0.3 scn 0 0 10 10 re f", device_n,
+                                            {StreamObject("/N 4", profile), tint}));
+      gold.action = ink_action;
+      inks = {gold};
+      const std::string content = Convert(doc);
+      EXPECT_EQ(content.find("0 0.1 0.4 0 k") != std::string::npos,
+                ink_action == kCCActionConvertInk)
+          << content;
+      EXPECT_NE(content.find(" k"), std::string::npos) << content;
+    }
   }
 }
 
@@ -433,6 +445,532 @@ TEST_F(PageConversion, ElementsConvertIntoAProfileOfAProcessFamilyOnly) {
                                        doc, reinterpret_cast<PDEElement>(group), lab, -1, 0));
   PDERelease(reinterpret_cast<PDEObject>(group));
   KCUnReferenceProfile(lab);
+}
+
+// The one resource of its category on page 1.
+CosValue OnlyResource(PDDoc doc, KSAtom category) {
+  const CosDict resources =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(category);
+  EXPECT_EQ(resources.Count(), 1);
+  for (const CosEntry entry : resources) return entry.value;
+  return CosValue();
+}
+
+std::string Bytes8(std::initializer_list<int> values) {
+  std::string out;
+  for (const int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
+TEST_F(PageConversion, MeshShadingsTakeEachVertexColourIntoTheDestination) {
+  const std::string rgb = "/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8";
+  const std::string decode = "/Decode[0 255 0 255 0 1 0 1 0 1]";
+  // Each mesh starts at (10, 20), and its first colour is red.
+  const std::string red = Bytes8({10, 20, 255, 0, 0});
+  const std::string patch = Bytes8({10, 20}) + std::string(22, '\x05') + Bytes8({255, 0, 0});
+  const struct {
+    const char* name;
+    std::string entries;
+    std::string data;
+    size_t converted_size;
+    size_t first_color;  // in the converted data
+  } cases[] = {
+      {"free-form", "/ShadingType 4/BitsPerFlag 8" + rgb + decode,
+       Bytes8({0}) + red + Bytes8({0, 30, 0, 0, 255, 0, 0, 0, 30, 0, 0, 255}), 3 * 7, 3},
+      {"lattice-form", "/ShadingType 5/VerticesPerRow 2" + rgb + decode,
+       red + Bytes8({30, 0, 0, 0, 255, 0, 30, 0, 0, 255, 30, 30, 255, 255, 255}), 4 * 6, 2},
+      // A patch of its own, then one that takes a side of it.
+      {"Coons", "/ShadingType 6/BitsPerFlag 8" + rgb + decode,
+       Bytes8({0}) + patch + std::string(9, '\x40') + Bytes8({1}) + std::string(16, '\x07') +
+           std::string(6, '\x80'),
+       (1 + 24 + 16) + (1 + 16 + 8), 25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PDDoc doc = Open(OnePage("/S sh", "/Shading<</S 5 0 R>>", {StreamObject(c.entries, c.data)}));
+    Convert(doc);
+    const CosStream shading = OnlyResource(doc, atoms::Shading).AsStream();
+    ASSERT_TRUE(shading);
+    EXPECT_TRUE(shading.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+    EXPECT_EQ(shading.Get(atoms::Decode).AsArray().size(), 12);
+    const Bytes data = shading.ReadAll();
+    ASSERT_EQ(data.size(), c.converted_size);
+    const size_t at = c.name[0] == 'l' ? 0 : 1;
+    EXPECT_EQ(data[at], 10);  // the coordinates stay
+    EXPECT_EQ(data[at + 1], 20);
+    EXPECT_LT(data[c.first_color], 64);       // red takes little cyan,
+    EXPECT_GT(data[c.first_color + 1], 192);  // much magenta
+  }
+}
+
+TEST_F(PageConversion, PackedMeshDataKeepItsFlagsAndCoordinates) {
+  // Flags of 2 bits, coordinates of 4 and components of 4: 14 bits a vertex, in 2 bytes.
+  const std::string entries =
+      "/ShadingType 4/ColorSpace/DeviceGray/BitsPerFlag 2/BitsPerCoordinate 4/BitsPerComponent "
+      "4/Decode[0 15 0 15 0 1]";
+  // Vertices (1, 2) gray 0, (3, 4) gray 1, (5, 6) gray 0: flag, x, y, g, padding.
+  const std::string data = Bytes8({0x04, 0x80, 0x0D, 0x3C, 0x15, 0x80});
+  PDDoc doc = Open(OnePage("/S sh", "/Shading<</S 5 0 R>>", {StreamObject(entries, data)}));
+  Convert(doc);
+  const CosStream shading = OnlyResource(doc, atoms::Shading).AsStream();
+  ASSERT_TRUE(shading);
+  EXPECT_EQ(shading.FindInt(atoms::BitsPerComponent), 8);
+  const Bytes converted = shading.ReadAll();
+  // 2 + 8 + 32 bits: 6 bytes a vertex, starting with the same flag and coordinates.
+  ASSERT_EQ(converted.size(), 18u);
+  for (int v = 0; v < 3; ++v) {
+    const uint32_t head = uint32_t{converted[6 * v]} << 2 | converted[6 * v + 1] >> 6;
+    EXPECT_EQ(head, uint32_t(2 * v + 1) << 4 | uint32_t(2 * v + 2)) << v;
+  }
+  // Gray 1 is white: no ink.
+  EXPECT_EQ(converted[6 + 4] & 0x3F, 0);
+}
+
+TEST_F(PageConversion, ShadingFunctionsGoIntoTheDestination) {
+  const std::string axial =
+      "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Function[" +
+      std::string("<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>") +
+      "<</FunctionType 2/Domain[0 1]/C0[0]/C1[0]/N 1>><</FunctionType 2/Domain[0 1]/C0[1]/C1[0]/N "
+      "1>>]>>";
+  const std::string coons = StreamObject(
+      "/ShadingType 7/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent "
+      "8/BitsPerFlag 8/Decode[0 255 0 255 0 1]/Function<</FunctionType 2/Domain[0 "
+      "1]/C0[1 0 0]/C1[0 0 1]/N 1>>",
+      Bytes8({0}) + std::string(32, '\x11') + Bytes8({0, 80, 160, 255}));
+  for (const std::string& shading : {axial, coons}) {
+    PDDoc doc = Open(OnePage("/S sh", "/Shading<</S 5 0 R>>", {shading}));
+    Convert(doc);
+    const CosDict made = OnlyResource(doc, atoms::Shading).AsDict();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+    const CosDict function = made.FindDict(atoms::Function);
+    ASSERT_TRUE(function);
+    EXPECT_EQ(function.FindArray(atoms::Range).size(), 8);
+    if (made.IsStream()) {
+      // The parameters of the mesh stay as they were.
+      EXPECT_EQ(made.FindArray(atoms::Decode).size(), 6);
+      EXPECT_EQ(made.AsStream().ReadAll().size(), 37u);
+    }
+  }
+}
+
+TEST_F(PageConversion, ASoftMaskMatteFollowsItsImageIntoTheDestination) {
+  const std::string mask = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent "
+      "8/Matte[1 0 0]",
+      std::string("\x80\xFF", 2));
+  const std::string image = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent "
+      "8/SMask 6 0 R",
+      std::string("\xFF\x00\x00\x00\x00\xFF", 6));
+  PDDoc doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 5 0 R>>", {image, mask}));
+  Convert(doc);
+  const CosDict xobjects =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+  ASSERT_EQ(xobjects.Count(), 1);
+  for (const CosEntry entry : xobjects) {
+    const CosStream converted = entry.value.AsStream();
+    EXPECT_TRUE(converted.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+    const CosStream soft_mask = converted.FindStream(atoms::SMask);
+    ASSERT_TRUE(soft_mask);
+    EXPECT_NE(CosObjGetID(soft_mask), 6u);
+    const CosArray matte = soft_mask.FindArray(atoms::Matte);
+    ASSERT_EQ(matte.size(), 4);
+    EXPECT_GT(matte[1].AsNumber().value_or(0), 0.5);  // red's magenta
+    EXPECT_EQ(soft_mask.ReadAll().size(), 2u);
+  }
+  // The mask of the old image keeps its own colour.
+  EXPECT_EQ(CosDict(CosDocGetObjByID(PDDocGetCosDoc(doc), 6)).FindArray(atoms::Matte).size(), 3);
+
+  // A Matte that is no colour of the image's space is no colour of the destination either.
+  const std::string odd_mask = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent "
+      "8/Matte[1 0]",
+      std::string("\x80\xFF", 2));
+  doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 5 0 R>>", {image, odd_mask}));
+  Convert(doc);
+  const CosStream odd = OnlyResource(doc, atoms::XObject).AsStream().FindStream(atoms::SMask);
+  ASSERT_TRUE(odd);
+  EXPECT_FALSE(odd.Has(atoms::Matte));
+  EXPECT_NE(CosObjGetID(odd), 6u);
+}
+
+TEST_F(PageConversion, AConvertedFormIsWrittenWithTheWholeState) {
+  const std::string form = StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<<>>",
+                                        "1 0 0 rg 0 0 10 10 re f");
+  PDDoc doc = Open(OnePage("/F Do", "/XObject<</F 5 0 R>>", {form}));
+  Convert(doc);
+  const Bytes data = OnlyResource(doc, atoms::XObject).AsStream().ReadAll();
+  const std::string text(data.begin(), data.end());
+  // A form read from a file writes only the state its elements set, inside q and Q.
+  EXPECT_NE(text.find(" k"), std::string::npos) << text;
+  EXPECT_NE(text.rfind("q", 0), 0u) << text;
+}
+
+TEST_F(PageConversion, KeptGrayImagesAndIndicesGoOnThePlateOfTheBlackInksAlias) {
+  const std::string resources =
+      "/ColorSpace<</Au[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]"
+      "/C1[0 0.2 0.8 0]/N 1>>]/Ig[/Indexed/DeviceGray 1<20FF>]>>/XObject<</A 5 0 R/B 6 0 R>>";
+  const std::string image =
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray"
+      "/BitsPerComponent 8";
+  CCActionRec black{};
+  black.inkName = Intern("Black");
+  black.isProcessInk = 1;
+  black.inkAlias = Intern("Gold");
+  CCActionRec gold{};
+  gold.inkName = Intern("Gold");
+  gold.inkAlias = KSAtomNull;
+  inks = {black, gold};
+  action.action = kCCActionPreserve;
+  PDDoc doc = Open(
+      OnePage("/Au cs 1 sc 0 0 1 1 re f /Ig cs 0 sc 0 0 10 10 re f q 10 0 0 10 0 0 cm /A Do /B Do "
+              "BI /W 2 /H 1 /CS /G /BPC 8 ID \x10\x20 EI Q",
+              resources,
+              {StreamObject(image, std::string("\x00\xFF", 2)),
+               StreamObject(image + "/Decode[0.2 0.8]", std::string("\x00\xFF", 2))}));
+  const std::string content = Convert(doc);
+  const CosDict page = PDDocGetPageObjByNum(doc, 0);
+  std::set<std::vector<double>> decodes;
+  for (const CosEntry entry : page.FindDict(atoms::Resources).FindDict(atoms::XObject)) {
+    const CosStream converted = entry.value.AsStream();
+    EXPECT_TRUE(converted.FindArray(atoms::ColorSpace)[1].IsName(Intern("Gold")));
+    std::vector<double> decode;
+    for (const CosValue each : converted.FindArray(atoms::Decode))
+      decode.push_back(std::round(each.AsNumber().value_or(-1) * 1000) / 1000);
+    decodes.insert(decode);
+    EXPECT_EQ(converted.ReadAll().size(), 2u);  // the samples stay
+  }
+  EXPECT_EQ(decodes, (std::set<std::vector<double>>{{1, 0}, {0.8, 0.2}}));
+  // The inline image too, made again from its samples.
+  EXPECT_EQ(page.FindDict(atoms::Resources).FindDict(atoms::XObject).Count(), 3);
+  // The index keeps its entry, whose gray levels became tints.
+  int indexed = 0;
+  for (const CosEntry entry : page.FindDict(atoms::Resources).FindDict(atoms::ColorSpace)) {
+    const CosArray array = entry.value.AsArray();
+    if (!array[0].IsName(Intern("Indexed"))) continue;
+    ++indexed;
+    EXPECT_TRUE(array[1].AsArray()[1].IsName(Intern("Gold")));
+    const CosValue table = array[3];
+    const Bytes bytes = table.IsStream() ? table.AsStream().ReadAll() : Bytes();
+    const std::string text = table.IsStream() ? std::string(bytes.begin(), bytes.end())
+                                              : std::string(table.AsString().value_or(""));
+    EXPECT_EQ(text, std::string("\xDF\x00", 2));
+  }
+  EXPECT_EQ(indexed, 1) << content;
+}
+
+TEST_F(PageConversion, SpotsMatchedThroughTheirAlternateAreRebuilt) {
+  const std::string gold =
+      "/Gold/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[1 0.8 0]/N 1>>";
+  const std::string nchannel =
+      "[/DeviceN[/Gold/Silver]/DeviceRGB 7 0 R<</Subtype/NChannel/Colorants<</Gold[/Separation" +
+      gold + "]>>>>]";
+  const std::string function =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1]", "{pop pop 0 0 0}");
+  const std::string image = "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace[/Separation" +
+                            gold + "]/BitsPerComponent 8";
+  action.csAttrsAny = kCCCsAlternate;
+  const struct {
+    uint32_t action;
+    const char* alternate;  // of the spaces that the page uses then
+  } cases[] = {{kCCActionConvert, "DeviceCMYK"}, {kCCActionPlainDeviceN, "DeviceRGB"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    action.action = c.action;
+    PDDoc doc =
+        Open(OnePage("/N cs 0.5 1 sc 0 0 10 10 re f q 10 0 0 10 0 0 cm /A Do Q",
+                     "/ColorSpace<</N 6 0 R>>/XObject<</A 5 0 R>>",
+                     {StreamObject(image, std::string("\x00\xFF", 2)), nchannel, function}));
+    Convert(doc);
+    const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+    const CosArray image_space = converted.FindArray(atoms::ColorSpace);
+    if (c.action == kCCActionConvert) {
+      EXPECT_TRUE(image_space[2].IsName(atoms::DeviceCMYK));
+      EXPECT_EQ(converted.ReadAll().size(), 2u);  // tints stay tints
+    }
+    const CosDict spaces = CosDict(PDDocGetPageObjByNum(doc, 0))
+                               .FindDict(atoms::Resources)
+                               .FindDict(atoms::ColorSpace);
+    // The image's space is named there too.
+    CosArray device_n;
+    for (const CosEntry entry : spaces)
+      if (entry.value.AsArray()[0].IsName(Intern("DeviceN"))) device_n = entry.value.AsArray();
+    ASSERT_EQ(device_n.size(), c.action == kCCActionConvert ? 5 : 4);
+    EXPECT_TRUE(device_n[2].IsName(Intern(c.alternate)));
+    if (c.action == kCCActionConvert) {
+      // The NChannel attributes stay, their colourant over the destination too.
+      const CosArray colorant =
+          device_n[4].AsDict().FindDict(Intern("Colorants")).FindArray(Intern("Gold"));
+      EXPECT_TRUE(colorant[2].IsName(atoms::DeviceCMYK));
+    }
+  }
+}
+
+TEST_F(PageConversion, UncolouredPatternsTakeTheirColourThroughTheInks) {
+  const std::string pattern = StreamObject(
+      "/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 4 4]/XStep 4/YStep 4/Resources<<>>",
+      "0 0 2 2 re f");
+  const std::string gold =
+      "[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 0.8 0]/N "
+      "1>>]";
+  CCActionRec black{};
+  black.inkName = Intern("Black");
+  black.isProcessInk = 1;
+  black.inkAlias = Intern("Gold");
+  CCActionRec gold_ink{};
+  gold_ink.inkName = Intern("Gold");
+  gold_ink.inkAlias = KSAtomNull;
+  CCActionRec aliased_gold = gold_ink;
+  aliased_gold.inkAlias = Intern("Silver");
+  CCActionRec silver_ink = gold_ink;
+  silver_ink.inkName = Intern("Silver");
+  CCActionRec copper_ink = gold_ink;
+  copper_ink.inkName = Intern("Copper");
+  const std::string tint =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 4 1 roll}");
+  const struct {
+    const char* under;
+    const char* value;
+    uint32_t action;
+    std::vector<CCActionRec> inks;
+    const char* becomes;  // element 1 of the new Pattern space: a name, or a Separation's ink
+    const char* content;  // and the value in the content
+  } cases[] = {
+      {"/DeviceGray", "0.25", kCCActionPreserve, {black, gold_ink}, "Gold", "0.75 /P"},
+      {"/DeviceGray", "0.25", kCCActionConvert, {}, "DeviceCMYK", "0 0 0 0.75 /P"},
+      // A spot without an ink action goes into the destination.
+      {gold.c_str(), "0.5", kCCActionConvert, {}, "DeviceCMYK", "0 0.1 0.4 0 /P"},
+      {gold.c_str(), "0.5", kCCActionPreserve, {gold_ink}, nullptr, "0.5 /P"},
+      // Gold prints on the Silver plate.
+      {"[/DeviceN[/Gold/Silver/Copper]/DeviceCMYK 6 0 R]",
+       "0.5 0.3 0.2",
+       kCCActionPreserve,
+       {aliased_gold, silver_ink, copper_ink},
+       "DeviceN",
+       "0.5 0.2 /P"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.under << " " << c.action);
+    // The page uses Gold, so that it may have an ink action.
+    PDDoc doc = Open(OnePage(
+        std::string("/Au cs 1 sc 0 0 1 1 re f /PC cs ") + c.value + " /P scn 0 0 10 10 re f",
+        std::string("/ColorSpace<</Au ") + gold + "/PC[/Pattern" + c.under +
+            "]>>/Pattern<</P 5 0 R>>",
+        {pattern, tint}));
+    action.action = c.action;
+    inks = c.inks;
+    const std::string content = Convert(doc);
+    EXPECT_NE(content.find(c.content), std::string::npos) << content;
+    CosArray space;
+    for (const CosEntry entry : CosDict(PDDocGetPageObjByNum(doc, 0))
+                                    .FindDict(atoms::Resources)
+                                    .FindDict(atoms::ColorSpace))
+      if (entry.value.AsArray()[0].IsName(atoms::Pattern)) space = entry.value.AsArray();
+    ASSERT_TRUE(space) << content;
+    if (!c.becomes) {
+      EXPECT_EQ(space[1].AsArray().size(), 4);
+      continue;
+    }
+    const CosValue under = space[1];
+    const CosArray array = under.AsArray();
+    const KSAtom name = under.IsName()      ? *under.AsName()
+                        : array[1].IsName() ? *array[1].AsName()
+                                            : *array[0].AsName();
+    EXPECT_EQ(AtomName(name), c.becomes);
+  }
+}
+
+TEST_F(PageConversion, JpegTwoThousandImagesAreEncodedAgainInTheDestination) {
+  Bytes file;
+  StmPtr encoder =
+      JPEG2000EncodeStmOpen(OpenMemoryWriter(file), {.width = 2,
+                                                     .height = 1,
+                                                     .colors = 3,
+                                                     .bits_per_component = 8,
+                                                     .lossless = true,
+                                                     .color_specs = {{.space = jpx::kSRgb}}});
+  encoder->Write(std::string("\xFF\0\0\0\0\xFF", 6));
+  ASSERT_EQ(encoder.Close(), kNoError);
+  // With a space of its own, and with the code stream's.
+  for (const char* space : {"/ColorSpace/DeviceRGB", ""}) {
+    SCOPED_TRACE(space);
+    const std::string image = StreamObject(
+        std::string("/Type/XObject/Subtype/Image/Width 2/Height 1/Filter/JPXDecode") + space,
+        std::string(AsChars(file)));
+    PDDoc doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 5 0 R>>", {image}));
+    Convert(doc);
+    const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+    EXPECT_TRUE(converted.Get(atoms::Filter).IsName(atoms::JPXDecode));
+    EXPECT_TRUE(converted.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+    const Bytes samples = converted.ReadAll();
+    ASSERT_EQ(samples.size(), 8u);
+    EXPECT_GT(samples[1], 160);  // red's magenta
+    EXPECT_GT(samples[4], 160);  // blue's cyan
+  }
+}
+
+TEST_F(PageConversion, AGrayPageIsBlendedInGray) {
+  KCEProfile gray = nullptr;
+  ASSERT_EQ(KCProfileFromCode(&gray, kKCProfileSRGBGray), kKCNoError);
+  for (const bool to_gray : {true, false}) {
+    SCOPED_TRACE(to_gray);
+    PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
+                              "<</Type/Pages/MediaBox[0 0 100 100]/Count 1/Kids[3 0 R]>>",
+                              "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<<>>"
+                              "/Group<</S/Transparency/CS/DeviceRGB/I true>>>>",
+                              StreamObject("", "1 0 0 rg 0 0 10 10 re f")}));
+    action.destProfile = to_gray ? gray : press;
+    Convert(doc);
+    const CosDict group = CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Group);
+    EXPECT_TRUE(group.Get(atoms::CS).IsName(to_gray ? atoms::DeviceGray : atoms::DeviceRGB));
+    EXPECT_EQ(group.FindBool(Intern("I")), true);
+  }
+  KCUnReferenceProfile(gray);
+}
+
+TEST_F(PageConversion, DeviceNColoursGoOnTheirAliasPlates) {
+  const std::string tint3 =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 4 1 roll}");
+  const std::string tint2 =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 0 4 2 roll}");
+  const std::string resources =
+      "/ColorSpace<</S[/Separation/Silver/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]"
+      "/C1[0 0 0 0.4]/N 1>>]/Three[/DeviceN[/Gold/Silver/Copper]/DeviceCMYK 5 0 R]"
+      "/Two[/DeviceN[/Gold/Silver]/DeviceCMYK 6 0 R]>>";
+  const auto ink = [](const char* name, const char* alias) {
+    CCActionRec record{};
+    record.inkName = Intern(name);
+    record.inkAlias = alias ? Intern(alias) : KSAtomNull;
+    return record;
+  };
+  inks = {ink("Gold", "Silver"), ink("Silver", nullptr), ink("Copper", nullptr)};
+  action.action = kCCActionPreserve;
+  PDDoc doc =
+      Open(OnePage("/S cs 1 sc 0 0 1 1 re f /Three cs 0.5 0.3 0.2 scn 0 0 10 10 re f "
+                   "/Two cs 0.25 0.75 scn 0 0 5 5 re f",
+                   resources, {tint3, tint2}));
+  const std::string content = Convert(doc);
+  // Gold and Silver print on the Silver plate, with the larger of their tints.
+  EXPECT_NE(content.find("cs 0.5 0.2 "), std::string::npos) << content;
+  EXPECT_NE(content.find("cs 0.75 "), std::string::npos) << content;
+  std::set<std::string> spaces;
+  for (const CosEntry entry : CosDict(PDDocGetPageObjByNum(doc, 0))
+                                  .FindDict(atoms::Resources)
+                                  .FindDict(atoms::ColorSpace)) {
+    const CosArray array = entry.value.AsArray();
+    std::string text(AtomName(*array[0].AsName()));
+    const auto add = [&](CosValue name) { text += " " + std::string(AtomName(*name.AsName())); };
+    if (array[1].IsArray()) {
+      for (const CosValue name : array[1].AsArray()) add(name);
+    } else {
+      add(array[1]);
+    }
+    spaces.insert(text);
+  }
+  EXPECT_EQ(spaces, (std::set<std::string>{"Separation Silver", "DeviceN Silver Copper"}));
+
+  // An image's samples go onto the plates the same way.
+  const std::string image = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace"
+      "[/DeviceN[/Gold/Silver/Copper]/DeviceCMYK 5 0 R]",
+      std::string("\x80\x40\x10\x20\xF0\x00", 6));
+  doc = Open(OnePage("/S cs 1 sc 0 0 1 1 re f q 10 0 0 10 0 0 cm /A Do Q",
+                     resources + "/XObject<</A 7 0 R>>", {tint3, tint2, image}));
+  Convert(doc);
+  const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+  const CosArray image_space = converted.FindArray(atoms::ColorSpace);
+  ASSERT_TRUE(image_space[0].IsName(Intern("DeviceN")));
+  EXPECT_EQ(image_space[1].AsArray().size(), 2);
+  const Bytes samples = converted.ReadAll();
+  EXPECT_EQ(std::string(samples.begin(), samples.end()), std::string("\x80\x10\xF0\x00", 4));
+}
+
+TEST_F(PageConversion, SpotImagesAndShadingsGoOnTheirAliasPlates) {
+  const std::string gold =
+      "[/Separation/Gold/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[1 0.8 0]/N 1>>]";
+  const std::string silver =
+      "[/Separation/Silver/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0 0 0.4]/N "
+      "1>>]";
+  const std::string image = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace" + gold,
+      std::string("\x00\xFF", 2));
+  const std::string axial = "<</ShadingType 2/Coords[0 0 10 0]/ColorSpace" + gold +
+                            "/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>";
+  CCActionRec gold_ink{};
+  gold_ink.inkName = Intern("Gold");
+  gold_ink.inkAlias = Intern("Silver");
+  CCActionRec silver_ink{};
+  silver_ink.inkName = Intern("Silver");
+  silver_ink.inkAlias = KSAtomNull;
+  const struct {
+    uint32_t action;
+    uint32_t spaces;  // csAttrsAny
+    std::vector<CCActionRec> inks;
+    const char* colorant;
+    KSAtom alternate;
+  } cases[] = {
+      {kCCActionPreserve,
+       ~uint32_t{kCCCsAlternate},
+       {gold_ink, silver_ink},
+       "Silver",
+       atoms::DeviceCMYK},
+      // Matched through its alternate, the spot stays and its alternate goes to the destination.
+      {kCCActionConvert, kCCCsAlternate, {}, "Gold", atoms::DeviceCMYK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colorant);
+    PDDoc doc =
+        Open(OnePage("/S cs 1 sc 0 0 1 1 re f q 10 0 0 10 0 0 cm /A Do Q /Sh sh",
+                     "/ColorSpace<</S " + silver + ">>/XObject<</A 5 0 R>>/Shading<</Sh 6 0 R>>",
+                     {image, axial}));
+    action.action = c.action;
+    action.csAttrsAny = c.spaces;
+    inks = c.inks;
+    Convert(doc);
+    const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+    const CosArray image_space = converted.FindArray(atoms::ColorSpace);
+    EXPECT_EQ(AtomName(*image_space[1].AsName()), c.colorant);
+    EXPECT_TRUE(image_space[2].IsName(c.alternate));
+    EXPECT_EQ(converted.ReadAll().size(), 2u);
+    const CosDict shading = OnlyResource(doc, atoms::Shading).AsDict();
+    const CosArray shading_space = shading.FindArray(atoms::ColorSpace);
+    EXPECT_EQ(AtomName(*shading_space[1].AsName()), c.colorant);
+    EXPECT_TRUE(shading_space[2].IsName(c.alternate));
+    EXPECT_EQ(shading.FindDict(atoms::Function).FindInt(Intern("FunctionType")), 2);
+  }
+}
+
+TEST_F(PageConversion, AKeptGrayShadingGoesOnThePlateOfTheBlackInksAlias) {
+  const std::string resources =
+      "/ColorSpace<</Au[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]"
+      "/C1[0 0.2 0.8 0]/N 1>>]>>/Shading<</Sh 5 0 R>>";
+  const std::string axial =
+      "<</ShadingType 2/Coords[0 0 10 0]/Extend[true false]/ColorSpace/DeviceGray/Background[0.25]"
+      "/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>";
+  CCActionRec black{};
+  black.inkName = Intern("Black");
+  black.isProcessInk = 1;
+  black.inkAlias = Intern("Gold");
+  CCActionRec gold{};
+  gold.inkName = Intern("Gold");
+  gold.inkAlias = KSAtomNull;
+  inks = {black, gold};
+  action.action = kCCActionPreserve;
+  PDDoc doc = Open(OnePage("/Au cs 1 sc 0 0 1 1 re f /Sh sh", resources, {axial}));
+  Convert(doc);
+  const CosDict shading = OnlyResource(doc, atoms::Shading).AsDict();
+  EXPECT_TRUE(shading.FindArray(atoms::ColorSpace)[1].IsName(Intern("Gold")));
+  EXPECT_EQ(shading.FindArray(atoms::Coords).size(), 4);
+  EXPECT_EQ(shading.FindArray(Intern("Extend"))[0].AsBool(), true);
+  EXPECT_NEAR(shading.FindArray(atoms::Background)[0].AsNumber().value_or(0), 0.75, 1e-6);
+  // Gray 0, at the start, is full ink.
+  const CosStream tint = shading.FindStream(atoms::Function);
+  ASSERT_TRUE(tint);
+  const Bytes samples = tint.ReadAll();
+  ASSERT_FALSE(samples.empty());
+  EXPECT_EQ(samples[0], 255);
+  EXPECT_EQ(samples[samples.size() - 1], 0);
 }
 
 }  // namespace

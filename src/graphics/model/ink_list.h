@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "graphics/model/color_space.h"
+#include "graphics/model/value.h"
 
 namespace zolf::vexel {
 
@@ -40,6 +41,9 @@ class IExtInk : public KSAlloc {
   virtual ColorantKind Kind() const = 0;
   // An ink of another class is unequal.
   virtual bool Equals(const IExtInk& other) const = 0;
+  // "Name" and "PSName" (strings), "ColorSpace" (the space of Space(), or null) and "Type"
+  // ("Process" or "Spot").
+  virtual Ref<const ValueDict> Description() const = 0;
 };
 
 class IExtInkList : public KSAlloc {
@@ -71,6 +75,9 @@ class IExtInkList : public KSAlloc {
   // A new list of the inks that pass the flags, in list order; then sorts this list by
   // descending order of trapping.
   virtual std::unique_ptr<IExtInkList> FilteredCopy(uint32_t flags) = 0;
+  // One dictionary an ink, at its index: "Ink" (its description), "Alias" (the index of the ink
+  // that its alias names, -1 for none), "ConvertToProcess" (1 or 0) and "Order".
+  virtual Ref<const ValueArray> InkArray() const = 0;
 };
 
 }  // namespace zolf::vexel
