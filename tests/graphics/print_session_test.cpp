@@ -18,6 +18,23 @@ class SquareGlyphs final : public GlyphSource {
   void AppendOutline(uint32_t, Path& path) const override { path.AddRectangle(0, 0, 1, 1); }
 };
 
+// Type 3 glyphs: 7 a stencil square that the text's paint fills, 8 a square that paints itself
+// blue, in a glyph space of a thousand units.
+class ProcedureGlyphs final : public GlyphSource {
+ public:
+  void AppendOutline(uint32_t, Path&) const override {}
+  bool HasProcedures() const override { return true; }
+  GlyphProcedure Procedure(uint32_t glyph) const override {
+    auto content = MakeRef<Group>();
+    Leaf square;
+    square.shape = Shape::Rectangle({0, 0, 1000, 1000});
+    if (glyph == 8) square.paint = Paint::Rgb(0, 0, 1);
+    content->Append(std::move(square));
+    content->Finalize();
+    return {content, glyph == 7};
+  }
+};
+
 struct Insertion {
   int32_t point, end;
 };
@@ -170,6 +187,48 @@ TEST(PrintSession, GhostscriptDrawsWhatItWrites) {
         folder / "out.ps");
     EXPECT_NE(words.output.find("AB"), std::string::npos) << words.output;
   }
+}
+
+TEST(PrintSession, DownloadsType3GlyphsAsAFontThatKeepsTheirColoursAndText) {
+  Job job(1);
+  RunJob(job, [](PrintPort& port) {
+    TextRun run;
+    run.source = MakeRef<ProcedureGlyphs>();
+    run.matrix = Matrix::Scale(0.02, 0.02);
+    run.glyphs = {{7, 10, 10}, {8, 40, 10}, {7, 70, 10}};
+    run.unicode = {u'X', u'Y', u'X'};
+    run.unicode_counts = {1, 1, 1};
+    Leaf leaf;
+    leaf.shape = Shape::Text(run);
+    leaf.paint = Paint::Rgb(1, 0, 0);
+    port.Draw(leaf);
+  });
+  const std::string text = job.text();
+  EXPECT_EQ(Count(text, "/FontType 3"), 1u);
+  // Each glyph's procedure once, however often it is shown.
+  EXPECT_EQ(Count(text, "setcharwidth\n"), 2u);
+
+  const zolf::test::TempFolder folder;
+  zolf::test::WriteFile(folder / "out.ps", text);
+  const auto drawn = zolf::test::RunCommand(
+      "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
+      "-dDEVICEWIDTHPOINTS=200 -dDEVICEHEIGHTPOINTS=100 -o " +
+      folder / "p.ppm " + folder / "out.ps 2>&1");
+  ASSERT_EQ(drawn.status, 0) << drawn.output;
+  const std::string picture = zolf::test::ReadFile(folder / "p.ppm");
+  ASSERT_GT(picture.size(), 200u * 100 * 3);
+  const auto pixel = [&](int x, int y) {
+    const size_t at = picture.size() - 200 * 100 * 3 + (size_t(y) * 200 + x) * 3;
+    return std::tuple(uint8_t(picture[at]), uint8_t(picture[at + 1]), uint8_t(picture[at + 2]));
+  };
+  EXPECT_EQ(pixel(20, 80), std::tuple(255, 0, 0)) << "the stencil takes the text's colour";
+  EXPECT_EQ(pixel(50, 80), std::tuple(0, 0, 255)) << "the coloured glyph keeps its own";
+  EXPECT_EQ(pixel(80, 80), std::tuple(255, 0, 0));
+  EXPECT_EQ(pixel(35, 80), std::tuple(255, 255, 255));
+
+  const auto words = zolf::test::RunCommand(
+      "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -o - " + folder / "out.ps");
+  EXPECT_NE(words.output.find("XYX"), std::string::npos) << words.output;
 }
 
 TEST(PrintSession, WritesEncapsulatedPostScriptOfOnePage) {

@@ -90,6 +90,11 @@ ColorFamily DeviceFamilyOf(const ConstantPaint& paint, float* components) {
 }
 
 bool PsEmitter::SetColor(const ConstantPaint& paint) {
+  if (in_glyph_ && &paint == document_.text_color->As<ConstantPaint>()) {
+    // The text's colour is lost once the procedure has set one of its own.
+    if (!CurrentColor().empty()) needs_inline_data_ = true;
+    return true;
+  }
   const DeviceColor color = ToDevice(paint.color_space.get(), paint.color.data());
   if (!color.paints) return false;
   String op = ColorOperator(color);
@@ -143,6 +148,11 @@ void PsEmitter::OnDraw(const Leaf& given) {
     case ShapeKind::kImageArea:
       return DrawImageArea(leaf, *paint, to_sheet);
     case ShapeKind::kEverything:
+      // The page's clip means nothing in glyph space.
+      if (in_glyph_) {
+        needs_inline_data_ = true;
+        return;
+      }
       if (const auto* constant = paint->As<ConstantPaint>()) {
         if (!SetColor(*constant)) return;
         const vexel::Rect area = ClipBounds().Intersect(vexel::Rect{-1e5, -1e5, 1e5, 1e5});

@@ -81,7 +81,34 @@ PsFonts::Slot PsFonts::Place(const GlyphSource& source, uint32_t glyph,
     }
     return slot;
   }
+  return Add(source, glyph, unicode);
+}
 
+bool PsFonts::Knows(const GlyphSource& source, uint32_t glyph) const {
+  const auto found = sources_.find(source.identity());
+  return found != sources_.end() && found->second.slots.contains(glyph);
+}
+
+double PsFonts::ProcedureScale(const GlyphSource& source, double proposed) {
+  SourceFonts& fonts = sources_[source.identity()];
+  if (fonts.scale == 0) fonts.scale = proposed;
+  return fonts.scale;
+}
+
+PsFonts::Slot PsFonts::PlaceProcedure(const GlyphSource& source, uint32_t glyph,
+                                      std::u16string_view unicode, String procedure) {
+  SourceFonts& fonts = sources_[source.identity()];
+  if (const auto found = fonts.slots.find(glyph); found != fonts.slots.end()) return found->second;
+  const Slot slot = Add(source, glyph, unicode);
+  FontChunk& chunk = fonts_[slot.font];
+  chunk.procedures = true;
+  chunk.scale = fonts.scale == 0 ? 1 : fonts.scale;
+  chunk.glyph_procedures.push_back(std::move(procedure));
+  return slot;
+}
+
+PsFonts::Slot PsFonts::Add(const GlyphSource& source, uint32_t glyph, std::u16string_view unicode) {
+  SourceFonts& fonts = sources_[source.identity()];
   if (fonts.open_chunk < 0 || fonts_[fonts.open_chunk].glyphs.size() >= kGlyphsPerFont) {
     auto [number, fresh] = source_numbers_.try_emplace(source.identity(), next_source_number_);
     if (fresh) ++next_source_number_;
@@ -93,7 +120,8 @@ PsFonts::Slot PsFonts::Place(const GlyphSource& source, uint32_t glyph,
     if (fonts.program == -2) fonts.program = download_ ? ProgramOf(source) : -1;
     chunk.program = fonts.program;
     const GXFontDict* font = source.font();
-    chunk.by_name = !download_ && font && !font->names().postscript.empty() && !font->AsType3();
+    chunk.by_name = !download_ && font && !font->names().postscript.empty() && !font->AsType3() &&
+                    !source.HasProcedures();
     fonts.open_chunk = static_cast<int32_t>(fonts_.size());
     pending_.push_back(static_cast<uint32_t>(fonts_.size()));
     if (chunk.by_name) named_this_page_.emplace(static_cast<uint32_t>(fonts_.size()), true);
@@ -230,7 +258,41 @@ void PsFonts::WriteNamedChunk(PsWriter& out, FontChunk& chunk) {
   chunk.defined = true;
 }
 
+void PsFonts::WriteEncoding(PsWriter& out, const FontChunk& chunk) {
+  out << "/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
+  for (size_t code = 0; code < chunk.glyph_names.size(); ++code) {
+    out << "Encoding ";
+    out.Int(static_cast<int64_t>(code));
+    out.NameLiteral(chunk.glyph_names[code]) << "put\n";
+  }
+}
+
+void PsFonts::WriteProcedureChunk(PsWriter& out, FontChunk& chunk) {
+  out << "%%BeginResource: font " << chunk.name << "\n";
+  out << "10 dict begin /FontType 3 def /FontMatrix [";
+  out.Number(1 / chunk.scale, 8) << "0 0 ";
+  out.Number(1 / chunk.scale, 8) << "0 0] def\n";
+  WriteEncoding(out, chunk);
+  out << "/CharProcs ";
+  out.Int(static_cast<int64_t>(chunk.glyphs.size() + 1));
+  out << "dict def CharProcs begin /.notdef {0 0 setcharwidth} def\n";
+  for (size_t code = 0; code < chunk.glyphs.size(); ++code) {
+    // Glyphs are drawn each time they are shown: a procedure may paint colours of its own, and
+    // a stencil's paths take the colour of the text.
+    out.NameLiteral(chunk.glyph_names[code]) << "{0 0 setcharwidth\n";
+    out << chunk.glyph_procedures[code] << "} bind def\n";
+    chunk.glyph_procedures[code] = String();
+  }
+  out << "end\n/BuildGlyph {exch /CharProcs get exch 2 copy known not {pop /.notdef} if get "
+         "exec} bind def\n/BuildChar {1 index /Encoding get exch get 1 index /BuildGlyph get "
+         "exec} bind def\n/FontBBox [0 0 0 0] def\ncurrentdict end ";
+  out.NameLiteral(chunk.name) << "exch definefont ZolfFonts exch ";
+  out.NameLiteral(chunk.name) << "exch put\n%%EndResource\n";
+  chunk.defined = true;
+}
+
 void PsFonts::WriteChunk(PsWriter& out, FontChunk& chunk) {
+  if (chunk.procedures) return WriteProcedureChunk(out, chunk);
   if (chunk.by_name) return WriteNamedChunk(out, chunk);
   if (chunk.program >= 0 && programs_[chunk.program].type1) return WriteType1Chunk(out, chunk);
   if (chunk.program >= 0) return WriteType42Chunk(out, chunk);

@@ -11,6 +11,8 @@ namespace {
 
 // More rectangles than this make a mask's clip too costly; the image is then drawn whole.
 constexpr size_t kMaxMaskRectangles = 40000;
+// The longest string that PostScript takes (PLRM, appendix B).
+constexpr size_t kMaxStringBytes = 65535;
 
 struct Samples {
   int width = 0, height = 0;
@@ -210,6 +212,18 @@ void PsEmitter::WriteImageData(ByteSpan samples, std::string_view filter, std::s
       filter.empty() && options.level >= 3 && options.compress && samples.size() > 64;
   if (flate) Deflate(samples, deflated);
   const ByteSpan data = flate ? ByteSpan(deflated) : samples;
+  if (in_glyph_) {
+    // A glyph's procedure runs whenever the glyph is shown, so its data stands in a string.
+    if (data.size() > kMaxStringBytes) {
+      needs_inline_data_ = true;
+      return;
+    }
+    *out_ << "dup /DataSource ";
+    out_->HexString(data);
+    if (flate || !filter.empty()) *out_ << ' ' << (flate ? "/FlateDecode" : filter) << " filter";
+    *out_ << " put " << op.substr(1) << '\n';
+    return;
+  }
   *out_ << (flate ? "/FlateDecode" : filter.empty() ? "null" : filter) << ' ';
   out_->Int(static_cast<int64_t>(data.size())) << op << " load ZIm\n";
   if (options.binary) {
@@ -220,7 +234,7 @@ void PsEmitter::WriteImageData(ByteSpan samples, std::string_view filter, std::s
 }
 
 void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
-  if (in_procedure_) {
+  if (in_procedure_ && !in_glyph_) {
     needs_inline_data_ = true;
     return;
   }
@@ -346,7 +360,7 @@ void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
 
 void PsEmitter::WriteStencil(const Image& mask, const Matrix& to_sheet,
                              const ConstantPaint& paint) {
-  if (in_procedure_) {
+  if (in_procedure_ && !in_glyph_) {
     needs_inline_data_ = true;
     return;
   }
