@@ -2,6 +2,8 @@
 // insertion points, what Ghostscript makes of the output, and the dictionaries and streams.
 #include <gtest/gtest.h>
 
+#include "glyphs/face.h"
+#include "glyphs/program_font.h"
 #include "graphics/print/ppd_file.h"
 #include "graphics/print/print_session.h"
 #include "runtime/error.h"
@@ -33,6 +35,25 @@ class ProcedureGlyphs final : public GlyphSource {
     content->Finalize();
     return {content, glyph == 7};
   }
+};
+
+// The glyphs of a font program, as drawing gives them.
+class ProgramGlyphs final : public GlyphSource {
+ public:
+  explicit ProgramGlyphs(Ref<GXFontDict> font) : font_(std::move(font)) {}
+  void AppendOutline(uint32_t glyph, Path& path) const override {
+    font_->Outline(glyph).Walk([&](OutlineVerb verb, std::span<const KSFloatPoint> points) {
+      const auto at = [&](size_t i) { return Point{points[i].x, points[i].y}; };
+      if (verb == OutlineVerb::kMove) path.MoveTo(at(0));
+      if (verb == OutlineVerb::kLine) path.LineTo(at(0));
+      if (verb == OutlineVerb::kCurve) path.CurveTo(at(0), at(1), at(2));
+      if (verb == OutlineVerb::kClose) path.Close();
+    });
+  }
+  const GXFontDict* font() const override { return font_.get(); }
+
+ private:
+  Ref<GXFontDict> font_;
 };
 
 struct Insertion {
@@ -229,6 +250,54 @@ TEST(PrintSession, DownloadsType3GlyphsAsAFontThatKeepsTheirColoursAndText) {
   const auto words = zolf::test::RunCommand(
       "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -o - " + folder / "out.ps");
   EXPECT_NE(words.output.find("XYX"), std::string::npos) << words.output;
+}
+
+TEST(PrintSession, DownloadsCffProgramsAsTheyAreFromLevel3) {
+  const std::string program =
+      zolf::test::ReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+  Ref<Face> face = Face::FromBytes(Bytes(AsBytes(program)));
+  ASSERT_TRUE(face);
+  ASSERT_EQ(face->info().format, ProgramFormat::kCFF);
+  const Ref<const GlyphSource> source = MakeRef<ProgramGlyphs>(NewFont(face, "NimbusSans-Regular"));
+  for (const int level : {2, 3}) {
+    Job job(1, false, level);
+    RunJob(job, [&](PrintPort& port) {
+      TextRun run;
+      run.source = source;
+      run.matrix = Matrix::Scale(40, -40);  // outlines have y down
+      run.glyphs = {{face->GlyphOfName("H"), 10, 60}, {face->GlyphOfName("I"), 50, 60}};
+      run.unicode = {u'H', u'I'};
+      run.unicode_counts = {1, 1};
+      Leaf leaf;
+      leaf.shape = Shape::Text(run);
+      leaf.paint = Paint::Gray(0);
+      port.Draw(leaf);
+    });
+    const std::string text = job.text();
+    // Renamed, so that the printer's font of that name stays as it is.
+    EXPECT_EQ(Count(text, "%%BeginResource: FontSet"), level == 3 ? 1u : 0u) << level;
+    EXPECT_EQ(text.find("/NimbusSans-Regular"), std::string::npos);
+
+    const zolf::test::TempFolder folder;
+    zolf::test::WriteFile(folder / "out.ps", text);
+    const auto drawn = zolf::test::RunCommand(
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pgmraw -r72 -dFIXEDMEDIA "
+        "-dDEVICEWIDTHPOINTS=200 -dDEVICEHEIGHTPOINTS=100 -o " +
+        folder / "p.pgm " + folder / "out.ps 2>&1");
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    const std::string picture = zolf::test::ReadFile(folder / "p.pgm");
+    ASSERT_GT(picture.size(), 200u * 100);
+    const auto gray = [&](int x, int y) {
+      return uint8_t(picture[picture.size() - 200 * 100 + size_t(y) * 200 + x]);
+    };
+    // The stems of H and I, the counter of H.
+    EXPECT_LT(gray(14, 27), 64) << level;
+    EXPECT_LT(gray(55, 27), 64) << level;
+    EXPECT_GT(gray(24, 20), 192) << level;
+    const auto words = zolf::test::RunCommand(
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -o - " + folder / "out.ps");
+    EXPECT_NE(words.output.find("HI"), std::string::npos) << words.output;
+  }
 }
 
 TEST(PrintSession, WritesEncapsulatedPostScriptOfOnePage) {

@@ -18,6 +18,8 @@ class PostScriptPortImpl final : public PostScriptPort {
       : output_(std::move(output)), document_{options, {}} {
     document_.fonts.AllowType42(options.download_fonts && options.truetype_as_type42);
     document_.fonts.SetDownload(options.download_fonts);
+    document_.fonts.SetLevel(options.level);
+    document_.fonts.SetBinary(options.binary);
     emitter_.emplace(document_, &direct_);
   }
   ~PostScriptPortImpl() override {

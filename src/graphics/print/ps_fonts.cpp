@@ -4,6 +4,7 @@
 
 #include "glyphs/font.h"
 #include "graphics/model/path.h"
+#include "graphics/print/ps_cff.h"
 #include "graphics/print/ps_type1.h"
 #include "graphics/print/ps_type42.h"
 #include "runtime/error.h"
@@ -167,6 +168,18 @@ int32_t PsFonts::ProgramOf(const GlyphSource& source) {
     programs_.push_back({std::move(*text), {}, false, true, name});
     return static_cast<int32_t>(programs_.size() - 1);
   }
+  if (face->info().format == ProgramFormat::kCFF) {
+    if (level_ < 3) return -1;
+    std::optional<CffProgram> cff =
+        MakeCffProgram(face->program(), static_cast<uint32_t>(programs_.size()));
+    if (!cff) return -1;
+    Program program;
+    program.sfnts.assign(AsChars(cff->data));
+    program.internal_name = std::move(cff->name);
+    program.cff = true;
+    programs_.push_back(std::move(program));
+    return static_cast<int32_t>(programs_.size() - 1);
+  }
   if (!allow_type42_ || face->info().format != ProgramFormat::kTrueType) return -1;
   std::optional<Type42Program> sfnts = MakeType42Program(face->program());
   if (!sfnts) return -1;
@@ -198,6 +211,56 @@ void PsFonts::WriteType1Chunk(PsWriter& out, FontChunk& chunk) {
     out.NameLiteral(chunk.glyph_names[code]) << "put\n";
   }
   out << "currentdict end ";
+  out.NameLiteral(chunk.name) << "exch definefont ZolfFonts exch ";
+  out.NameLiteral(chunk.name) << "exch put\n";
+  chunk.defined = true;
+}
+
+void PsFonts::WriteCffChunk(PsWriter& out, FontChunk& chunk) {
+  Program& program = programs_[chunk.program];
+  char key[24];
+  std::snprintf(key, sizeof key, "ZP%d", chunk.program);
+  if (!program.written) {
+    out << "%%BeginResource: FontSet " << program.internal_name << "\n";
+    PsWriter set;
+    set << "/FontSetInit /ProcSet findresource begin\n";
+    if (binary_)
+      set << "%%BeginData: " << std::to_string(program.sfnts.size()) << " Binary Bytes\n";
+    set.NameLiteral(program.internal_name);
+    set.Int(static_cast<int64_t>(program.sfnts.size())) << "StartData " << program.sfnts;
+    if (binary_) {
+      out << set.text() << "\n%%EndData\n";
+    } else {
+      // StartData reads the program's bytes from the file that runs it: here a decoding filter.
+      out << "currentfile /ASCII85Decode filter cvx exec\n";
+      out.Ascii85(AsBytes(std::string_view(set.text())));
+    }
+    out << "%%EndResource\nZolfFonts ";
+    out.NameLiteral(key);
+    out.NameLiteral(program.internal_name) << "findfont put\n";
+    program.written = true;
+    program.sfnts = String();
+  }
+  // The glyphs are found under names that give their text back: CharStrings of the chunk's own.
+  out << "ZolfFonts ";
+  out.NameLiteral(key) << "get dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} "
+                          "forall\n";
+  WriteEncoding(out, chunk);
+  out << "CharStrings /CharStrings ";
+  out.Int(static_cast<int64_t>(chunk.glyphs.size() + 1));
+  out << "dict def CharStrings begin /.notdef 1 index /.notdef get def\n";
+  const Face* face = chunk.source->font() ? chunk.source->font()->face() : nullptr;
+  for (size_t code = 0; code < chunk.glyphs.size(); ++code) {
+    const String name = face ? face->GlyphName(chunk.glyphs[code]) : String();
+    out.NameLiteral(chunk.glyph_names[code]) << "1 index ";
+    if (IsUsableName(name)) {
+      out.NameLiteral(name);
+    } else {
+      out.StringLiteral(name) << " cvn ";
+    }
+    out << "2 copy known {get} {pop /.notdef get} ifelse def\n";
+  }
+  out << "end pop currentdict end ";
   out.NameLiteral(chunk.name) << "exch definefont ZolfFonts exch ";
   out.NameLiteral(chunk.name) << "exch put\n";
   chunk.defined = true;
@@ -295,6 +358,7 @@ void PsFonts::WriteChunk(PsWriter& out, FontChunk& chunk) {
   if (chunk.procedures) return WriteProcedureChunk(out, chunk);
   if (chunk.by_name) return WriteNamedChunk(out, chunk);
   if (chunk.program >= 0 && programs_[chunk.program].type1) return WriteType1Chunk(out, chunk);
+  if (chunk.program >= 0 && programs_[chunk.program].cff) return WriteCffChunk(out, chunk);
   if (chunk.program >= 0) return WriteType42Chunk(out, chunk);
   out << "%%BeginResource: font " << chunk.name << "\n";
   out << "10 dict begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n";

@@ -45,6 +45,10 @@ class PsFonts {
   void AllowType42(bool allow) { allow_type42_ = allow; }
   // Whether fonts go out at all; if not, fonts are the printer's, found by their names.
   void SetDownload(bool download) { download_ = download; }
+  // From LanguageLevel 3, CFF programs go out as they are, as FontType 2 fonts.
+  void SetLevel(int level) { level_ = level; }
+  // Whether the document may carry binary data.
+  void SetBinary(bool binary) { binary_ = binary; }
   // A downloaded program's or a printer font's glyph space has y up; an outline font's is the
   // source's.
   bool IsProgramSpace(uint32_t index) const {
@@ -72,6 +76,7 @@ class PsFonts {
     bool written = false;
     bool type1 = false;  // the program as it is, known under `internal_name` when it has run
     String internal_name;
+    bool cff = false;  // a CFF program (in `sfnts` until written) whose font has that name
   };
   struct SourceFonts {
     HashMap<uint32_t, Slot> slots;
@@ -88,6 +93,7 @@ class PsFonts {
   void WriteType42Chunk(PsWriter& out, FontChunk& chunk);
   void WriteNamedChunk(PsWriter& out, FontChunk& chunk);
   void WriteType1Chunk(PsWriter& out, FontChunk& chunk);
+  void WriteCffChunk(PsWriter& out, FontChunk& chunk);
   void WriteProcedureChunk(PsWriter& out, FontChunk& chunk);
   void WriteEncoding(PsWriter& out, const FontChunk& chunk);
   Slot Add(const GlyphSource& source, uint32_t glyph, std::u16string_view unicode);
@@ -97,6 +103,8 @@ class PsFonts {
   Vector<Program> programs_;
   bool allow_type42_ = true;
   bool download_ = true;
+  int level_ = 3;
+  bool binary_ = false;
   HashMap<uint64_t, SourceFonts> sources_;
   Vector<uint32_t> pending_;
   HashMap<uint32_t, bool> named_this_page_;
