@@ -56,6 +56,31 @@ class ProgramGlyphs final : public GlyphSource {
   Ref<GXFontDict> font_;
 };
 
+// A gray JPEG 2000 image that gives its rows at the grid it is asked for, and notes that grid.
+class JpxImage final : public ImageProducer {
+ public:
+  class Rows final : public ImageRows {
+   public:
+    Rows(int width, int height) : ImageRows(width, height), row_(size_t(width)) {}
+    const uint8_t* Row(int) override { return row_.data(); }
+
+   private:
+    std::vector<uint8_t> row_;
+  };
+  Ref<ImageRows> Open(const ImageRequest& request) const override {
+    asked = {request.width, request.height};
+    return MakeRef<Rows>(request.width, request.height);
+  }
+  std::optional<EncodedImage> Encoded() const override {
+    Ref<ValueDict> parameters = MakeRef<ValueDict>();
+    Ref<ValueArray> filters = MakeRef<ValueArray>();
+    filters->items.push_back(Name{"JPXDecode"});
+    parameters->Set("Filter", Ref<const ValueArray>(filters));
+    return EncodedImage{parameters, Bytes(), false};
+  }
+  mutable std::pair<int, int> asked;
+};
+
 struct Insertion {
   int32_t point, end;
 };
@@ -297,6 +322,69 @@ TEST(PrintSession, DownloadsCffProgramsAsTheyAreFromLevel3) {
     const auto words = zolf::test::RunCommand(
         "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -o - " + folder / "out.ps");
     EXPECT_NE(words.output.find("HI"), std::string::npos) << words.output;
+  }
+}
+
+TEST(PrintSession, KeepsSpotColoursUnlessTheJobSendsThemToProcess) {
+  const Ref<const ColorSpace> gold = ColorSpace::Separation(
+      "Gold", ColorSpace::DeviceRgb(),
+      Function::Make({{0, 1}}, {}, ExponentialDefinition{{1, 1, 1}, {1, 0.8f, 0}, 1}));
+  ASSERT_TRUE(gold);
+  for (const bool to_process : {false, true}) {
+    Job job(1);
+    if (to_process) PrintPutNumber(*PrintGetDict(*job.dict, "Color"), "SpotsToProcess", 1);
+    RunJob(job, [&](PrintPort& port) {
+      for (const float tint : {1.0f, 0.5f}) {
+        Leaf leaf;
+        leaf.shape = Shape::Rectangle({tint == 1 ? 20.0 : 120.0, 20, tint == 1 ? 80.0 : 180.0, 80});
+        const float color[] = {tint};
+        leaf.paint = Paint::Constant(gold, color);
+        port.Draw(leaf);
+      }
+    });
+    const std::string text = job.text();
+    // The space is defined once on the page, and each tint is set in it.
+    EXPECT_EQ(Count(text, "[/Separation (Gold) cvn /DeviceRGB"), to_process ? 0u : 1u);
+    EXPECT_EQ(Count(text, "setcolorspace 0.5 setcolor"), to_process ? 0u : 1u);
+
+    const zolf::test::TempFolder folder;
+    zolf::test::WriteFile(folder / "out.ps", text);
+    const auto drawn = zolf::test::RunCommand(
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
+        "-dDEVICEWIDTHPOINTS=200 -dDEVICEHEIGHTPOINTS=100 -o " +
+        folder / "p.ppm " + folder / "out.ps 2>&1");
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    const std::string picture = zolf::test::ReadFile(folder / "p.ppm");
+    ASSERT_GT(picture.size(), 200u * 100 * 3);
+    const auto pixel = [&](int x, int y) {
+      const size_t at = picture.size() - 200 * 100 * 3 + (size_t(y) * 200 + x) * 3;
+      return std::tuple(int(uint8_t(picture[at])), int(uint8_t(picture[at + 1])),
+                        int(uint8_t(picture[at + 2])));
+    };
+    EXPECT_EQ(pixel(50, 50), std::tuple(255, 204, 0)) << to_process;
+    const auto [r, g, b] = pixel(150, 50);
+    EXPECT_EQ(r, 255);
+    EXPECT_NEAR(g, 229, 2);
+    EXPECT_NEAR(b, 128, 2);
+  }
+}
+
+TEST(PrintSession, DecodesJpeg2000ImagesWithinTheirResolutionBound) {
+  // 1000 x 500 pixels over 100 x 50 points: 720 pixels per inch.
+  for (const double bound : {0.0, 144.0, 1440.0}) {
+    Job job(1);
+    if (bound) PrintPutNumber(*PrintGetDict(*job.dict, "PostScript"), "JPEG2000MaxDPI", bound);
+    const Ref<JpxImage> producer = MakeRef<JpxImage>();
+    RunJob(job, [&](PrintPort& port) {
+      ImageInfo info;
+      info.width = 1000;
+      info.height = 500;
+      info.color_space = ColorSpace::DeviceGray();
+      port.Draw(Leaf::ForImage(Image::FromProducer(info, producer), {100, 0, 0, 50, 10, 10}));
+    });
+    const std::pair<int, int> wanted = bound == 144 ? std::pair(200, 100) : std::pair(1000, 500);
+    EXPECT_EQ(producer->asked, wanted) << bound;
+    EXPECT_NE(job.text().find("/Width " + std::to_string(wanted.first) + " "), std::string::npos);
   }
 }
 

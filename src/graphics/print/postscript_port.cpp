@@ -43,6 +43,7 @@ class PostScriptPortImpl final : public PostScriptPort {
     page_.clear();
     document_.sheet = sheet;
     document_.fonts.BeginPage();
+    document_.spot_spaces.clear();
     emitter_.emplace(document_, &page_);
     page_ << "ZolfDict begin\n";
   }

@@ -92,6 +92,20 @@ class PostScriptSession final : public PrintSession {
         options.truetype_as_type42 = PrintGetSwitch(*mode, "TrueTypeAsType42", true);
       }
     }
+    options.jpx_max_dpi =
+        std::max(0.0, PrintGetNumber(postscript, "JPEG2000MaxDPI", true).value_or(0));
+    if (const ValueDict* color = PrintGetDict(*job, "Color", true)) {
+      options.keep_spots = PrintGetNumber(*color, "SpotsToProcess", true).value_or(0) == 0;
+      if (const ValueArray* inks = PrintGetArray(*color, "InkList", true)) {
+        for (const Value& item : inks->items) {
+          const auto* ink = std::get_if<Ref<const ValueDict>>(&item);
+          if (!ink || !PrintGetSwitch(**ink, "ConvertToProcess", true)) continue;
+          if (const std::optional<std::string_view> name = PrintGetString(**ink, "Name", true)) {
+            options.process_inks.emplace_back(*name);
+          }
+        }
+      }
+    }
     features_ = PrintGetArray(*export_dict, "PPDFeatures", true);
     if (!features_) features_ = PrintGetArray(postscript, "PPDFeatures", true);
 

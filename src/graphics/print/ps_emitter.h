@@ -15,6 +15,10 @@ struct PsDocument {
   vexel::Rect sheet = vexel::Rect::Everything();  // the page's clip, in the sheet's space
   // What the leaves of a Type 3 glyph's procedure paint that take the colour of the text.
   Ref<const Paint> text_color = Paint::Gray(0);
+  // The Separation colour spaces that the page has defined, under their names in ZolfLocal; the
+  // page's end forgets them.
+  HashMap<const ColorSpace*, std::pair<Ref<const ColorSpace>, String>> spot_spaces;
+  uint32_t spot_serial = 0;
 };
 
 // The device family (gray, RGB or CMYK) and components that a colour goes out as.
@@ -63,6 +67,9 @@ class PsEmitter : public PrintPort {
   void WriteStrokeStyle(const StrokeStyle& style);
   // False when the colour paints nothing (the None colorant).
   bool SetColor(const ConstantPaint& paint);
+  // The operators that set a Separation colour kept as such; nothing when the colour goes out as
+  // its alternate.
+  std::optional<String> SpotColorOperator(const ConstantPaint& paint);
 
   void DrawPath(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
   void DrawText(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
