@@ -12,6 +12,7 @@
 #include "document/security/permissions.h"
 #include "graphics/print/print_values.h"
 #include "print/eps_preview.h"
+#include "print/ext_print.h"
 #include "print/job_options.h"
 #include "print/marks.h"
 #include "print/print_interface.h"
@@ -19,6 +20,7 @@
 #include "print/resource_tree.h"
 #include "support/files.h"
 #include "zolf/file.h"
+#include "zolf/hft.h"
 #include "zolf/permissions.h"
 #include "zolf/print.h"
 #include "zolf/stream.h"
@@ -402,6 +404,39 @@ TEST_F(DocumentTest, AResourceThatUsesItselfIsAnError) {
        "/Resources<</Pattern<</Q 4 0 R>>>>/Length 0>>"}));
   print::ResourceTree tree(kVisitAnnots);
   EXPECT_RAISES(kErrInternal, tree.AddPage(SmartPDPage(doc, 0)));
+}
+
+// Each handler notes its number; the one whose number the job names prints the job.
+struct HandlerCalls {
+  std::string seen;
+  char printer = 0;
+};
+
+template <char kNumber>
+KSBool NoteHandler(PDDoc, PDPrintProcInfo*, PDPrintSettings*, void* client_data) {
+  auto* calls = static_cast<HandlerCalls*>(client_data);
+  calls->seen.push_back(kNumber);
+  return calls->printer == kNumber;
+}
+
+TEST(ExtPrint, CallsTheHandlersInTheirOrderUpToTheOneThatPrints) {
+  using AddHandler = void (*)(ExtPrintHandlerProc, void*);
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("ExtPrint"), 0x60000);
+  ASSERT_TRUE(table);
+  const auto add = reinterpret_cast<AddHandler>(table[1]);
+  // The list lives for the process, and so must what its handlers are given.
+  static HandlerCalls calls;
+  add(NoteHandler<'1'>, &calls);
+  add(nullptr, &calls);  // ignored
+  add(NoteHandler<'2'>, &calls);
+  add(NoteHandler<'3'>, &calls);
+  calls.printer = '2';
+  EXPECT_TRUE(print::RunExtPrintHandlers(nullptr, nullptr, nullptr));
+  EXPECT_EQ(calls.seen, "12");
+  calls.seen.clear();
+  calls.printer = 0;
+  EXPECT_FALSE(print::RunExtPrintHandlers(nullptr, nullptr, nullptr));
+  EXPECT_EQ(calls.seen, "123");
 }
 
 }  // namespace
