@@ -25,10 +25,21 @@ int32_t SheetNumber(const ValueDict& event) {
   return NumberToInt32(*PrintGetNumber(event, "pageNumber"));
 }
 
-// A rectangle dictionary in the flipped space of the page: y runs down from the top of the crop
-// box.
-Ref<ValueDict> FlippedRect(const PageGeometry& g, const Rect& r) {
-  return NewPrintRect({r.x0, g.crop.y1 - r.y1, r.x1, g.crop.y1 - r.y0});
+// A rectangle of the page's space where it stands on the sheet, from the sheet's top left corner
+// with y running down, as the session places printer marks.
+Ref<ValueDict> SheetRect(const PageGeometry& g, const Rect& r) {
+  const Rect on_sheet = g.page_to_sheet.MapRect(r);
+  return NewPrintRect({on_sheet.x0, g.height - on_sheet.y1, on_sheet.x1, g.height - on_sheet.y0});
+}
+
+// The trim box of the page, inside its crop box; the crop box when it has none.
+Rect TrimBoxOf(PDPage page, const PageGeometry& g) {
+  KSFixedRect box;
+  if (!PDPageGetBox(page, atoms::TrimBox, &box)) return g.crop;
+  const Rect trim{std::min(box.left, box.right) / 65536.0, std::min(box.bottom, box.top) / 65536.0,
+                  std::max(box.left, box.right) / 65536.0, std::max(box.bottom, box.top) / 65536.0};
+  const Rect inside = trim.Intersect(g.crop);
+  return inside.IsNothing() || inside.width() <= 0 || inside.height() <= 0 ? g.crop : inside;
 }
 
 }  // namespace
@@ -68,9 +79,12 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
 
     Ref<ValueDict> sheet = CreateDefaultPrintPageParams();
     // With printer marks the trim and bleed boxes place them; a page without its own boxes
-    // is trimmed at its crop box.
+    // is trimmed at its crop box. The trim goes to the session where it stands on the sheet,
+    // turned with the page.
     if (!settings.marks || MarkRects(*sheet, page, false, true) == 1) {
-      PrintPutDict(*sheet, "PageRect", FlippedRect(g, g.crop));
+      PrintPutDict(*sheet, "PageRect", SheetRect(g, g.crop));
+    } else {
+      PrintPutDict(*sheet, "PageRect", SheetRect(g, TrimBoxOf(page, g)));
     }
     KSFixedRect art;
     if (PDPageGetBox(page, atoms::ArtBox, &art)) {

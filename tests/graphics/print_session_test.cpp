@@ -117,7 +117,8 @@ struct Job {
 };
 
 // Runs a job to its end, drawing `draw` on each sheet of 200 x 100 points.
-std::vector<std::string> RunJob(Job& job, const std::function<void(PrintPort&)>& draw) {
+std::vector<std::string> RunJob(Job& job, const std::function<void(PrintPort&)>& draw,
+                                const std::function<void(ValueDict&)>& describe_page = {}) {
   std::vector<std::string> events;
   Ref<PrintSession> session = PrintSession::New();
   session->BeginPrint(job.dict, std::nullopt);
@@ -128,6 +129,7 @@ std::vector<std::string> RunJob(Job& job, const std::function<void(PrintPort&)>&
       ValueDict& media = PrintEnsureDict(*page, "Media");
       PrintPutNumber(media, "Width", 200);
       PrintPutNumber(media, "Height", 100);
+      if (describe_page) describe_page(*page);
       session->SetPrintPageParams(page);
     } else if (events.back() == "DrawPage") {
       draw(*static_cast<PrintPort*>(PrintGetPointer(*event, "targetPort")));
@@ -386,6 +388,47 @@ TEST(PrintSession, DecodesJpeg2000ImagesWithinTheirResolutionBound) {
     EXPECT_EQ(producer->asked, wanted) << bound;
     EXPECT_NE(job.text().find("/Width " + std::to_string(wanted.first) + " "), std::string::npos);
   }
+}
+
+TEST(PrintSession, DrawsPrinterMarksInAMarginAroundThePage) {
+  Job job(1);
+  ValueDict& marks = *PrintGetDict(*job.dict, "PageMarks");
+  for (const char* mark : {"Crop", "Registration"}) {
+    PrintPutNumber(PrintEnsureDict(marks, mark), "Enabled", 1);
+  }
+  PrintPutNumber(marks, "PrinterMarkLineWidth", 1);
+  RunJob(
+      job, [](PrintPort& port) { port.Draw(RedRectangle()); },
+      [](ValueDict& page) {
+        // Trimmed 20 points in from the sides, 10 from the top and bottom.
+        PrintPutDict(page, "PageRect", NewPrintRect({20, 10, 180, 90}));
+      });
+  const std::string text = job.text();
+  // A margin of 36 points on every side.
+  EXPECT_NE(text.find("%%PageBoundingBox: 0 0 272 172\n"), std::string::npos);
+
+  const zolf::test::TempFolder folder;
+  zolf::test::WriteFile(folder / "out.ps", text);
+  const auto drawn = zolf::test::RunCommand(
+      "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
+      "-dDEVICEWIDTHPOINTS=272 -dDEVICEHEIGHTPOINTS=172 -o " +
+      folder / "p.ppm " + folder / "out.ps 2>&1");
+  ASSERT_EQ(drawn.status, 0) << drawn.output;
+  const std::string picture = zolf::test::ReadFile(folder / "p.ppm");
+  ASSERT_GT(picture.size(), 272u * 172 * 3);
+  // Gray of a point of the sheet, y up.
+  const auto gray = [&](int x, int y) {
+    const size_t at = picture.size() - 272 * 172 * 3 + (size_t(171 - y) * 272 + x) * 3;
+    return (uint8_t(picture[at]) + uint8_t(picture[at + 1]) + uint8_t(picture[at + 2])) / 3;
+  };
+  EXPECT_EQ(gray(136, 86), (255 + 0 + 0) / 3) << "the page, moved into the margin";
+  EXPECT_EQ(gray(20, 86), 255) << "nothing of the page outside it";
+  // The trim's lower left corner is at (56, 46): its crop marks keep 9 points from it.
+  EXPECT_LT(gray(56, 30), 100) << "the vertical crop mark below the corner";
+  EXPECT_LT(gray(40, 46), 100) << "the horizontal crop mark left of the corner";
+  EXPECT_EQ(gray(56, 40), 255) << "the gap between the corner and its mark";
+  // A registration target on the middle of the left side.
+  EXPECT_LT(gray(35, 86), 100);
 }
 
 TEST(PrintSession, WritesEncapsulatedPostScriptOfOnePage) {
