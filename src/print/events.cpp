@@ -9,6 +9,7 @@
 #include "print/page_geometry.h"
 #include "print/page_loop.h"
 #include "print/print_interface.h"
+#include "print/trapping.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
@@ -78,6 +79,7 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     const PageGeometry g = GeometryOf(page);
 
     Ref<ValueDict> sheet = CreateDefaultPrintPageParams();
+    if (settings.trappingMode != 1) SetTrapZones(*sheet, page);
     // With printer marks the trim and bleed boxes place them; a page without its own boxes
     // is trimmed at its crop box. The trim goes to the session where it stands on the sheet,
     // turned with the page.

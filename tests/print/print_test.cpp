@@ -18,6 +18,7 @@
 #include "print/print_interface.h"
 #include "print/records.h"
 #include "print/resource_tree.h"
+#include "print/trapping.h"
 #include "support/files.h"
 #include "zolf/file.h"
 #include "zolf/hft.h"
@@ -437,6 +438,64 @@ TEST(ExtPrint, CallsTheHandlersInTheirOrderUpToTheOneThatPrints) {
   calls.printer = 0;
   EXPECT_FALSE(print::RunExtPrintHandlers(nullptr, nullptr, nullptr));
   EXPECT_EQ(calls.seen, "123");
+}
+
+TEST(Trapping, StylesAndZonesAsTheSessionReadsThem) {
+  Ref<vexel::ValueDict> job = vexel::CreateDefaultPrintJobParams();
+  print::SetTrappingType(*job, 4);
+  print::TrapStyle style;
+  style.name = KSAtomFromString("Fine");
+  style.join_style = 5;
+  style.end_style = 3;
+  style.step_limit = 25;
+  style.trap_color_scaling = 25;
+  style.image_to_image = 1;
+  print::AddTrapStyle(*job, style);
+  style.join_style = 1;
+  style.image_trap_placement = 3;
+  print::AddTrapStyle(*job, style);
+  vexel::ValueDict& trapping =
+      *vexel::PrintGetDict(*vexel::PrintGetDict(*job, "PostScript"), "Trapping");
+  EXPECT_EQ(vexel::PrintGetString(trapping, "Type"), "InRIP");
+  const vexel::ValueArray& styles = *vexel::PrintGetArray(trapping, "StyleList");
+  ASSERT_EQ(styles.items.size(), 2u);
+  const auto& first = *std::get<Ref<const vexel::ValueDict>>(styles.items[0]);
+  const auto& second = *std::get<Ref<const vexel::ValueDict>>(styles.items[1]);
+  EXPECT_EQ(vexel::PrintGetString(first, "Name"), "Fine");
+  EXPECT_FALSE(vexel::PrintGetString(first, "TrapJoinStyle", true));
+  EXPECT_EQ(vexel::PrintGetString(first, "TrapEndStyle"), "Overlap");
+  EXPECT_EQ(vexel::PrintGetString(first, "ImageTrapPlacement"), "Center");
+  EXPECT_EQ(*vexel::PrintGetNumber(first, "StepLimit"), double(0.25f));
+  EXPECT_EQ(*vexel::PrintGetNumber(first, "TrapColorScaling"), 0.25);
+  EXPECT_TRUE(vexel::PrintGetSwitch(first, "ImageToImageTrapping"));
+  EXPECT_FALSE(vexel::PrintGetSwitch(first, "ImagemaskTrapping"));
+  EXPECT_EQ(vexel::PrintGetString(second, "TrapJoinStyle"), "Round");
+  EXPECT_EQ(vexel::PrintGetString(second, "ImageTrapPlacement"), "Spread");
+  // A new type starts the styles afresh.
+  print::SetTrappingType(*job, 0);
+  vexel::ValueDict& fresh =
+      *vexel::PrintGetDict(*vexel::PrintGetDict(*job, "PostScript"), "Trapping");
+  EXPECT_FALSE(vexel::PrintGetString(fresh, "Type", true));
+  EXPECT_FALSE(vexel::PrintGetArray(fresh, "StyleList", true));
+}
+
+TEST_F(DocumentTest, TrapZonesCoverTheCropBox) {
+  const PDDoc doc = Open(TwoPages());
+  Ref<vexel::ValueDict> page = vexel::NewPrintDict();
+  print::SetTrapZones(*page, SmartPDPage(doc, 0));
+  const vexel::ValueArray& zones = *vexel::PrintGetArray(*page, "TrapZones");
+  ASSERT_EQ(zones.items.size(), 1u);
+  const auto& zone = *std::get<Ref<const vexel::ValueDict>>(zones.items[0]);
+  EXPECT_EQ(vexel::PrintGetString(zone, "Style"), "kDefaultTrapStyleName");
+  std::string path;
+  for (const vexel::Value& item : vexel::PrintGetArray(zone, "Region")->items) {
+    const auto& segment = std::get<Ref<const vexel::ValueArray>>(item)->items;
+    const auto& point = std::get<Ref<const vexel::ValueArray>>(segment[1])->items;
+    path += std::string(std::get<String>(segment[0])) + " " +
+            std::to_string(int(std::get<double>(point[0]))) + " " +
+            std::to_string(int(std::get<double>(point[1]))) + ";";
+  }
+  EXPECT_EQ(path, "MoveTo 0 0;LineTo 0 300;LineTo 200 300;LineTo 200 0;");
 }
 
 }  // namespace
