@@ -63,7 +63,10 @@ void PrintInterface::HandleEvent(const ValueDict& event, PageList& list, Control
 
 void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
                                      Controller* controller) {
-  list.SeekSheet(SheetNumber(event));
+  const int32_t sheet_number = SheetNumber(event);
+  list.SeekSheet(ListSheet(sheet_number));
+  const TileSheet* tile = TileOf(sheet_number);
+  if (controller) controller->tile = tile;
   state = 1;
   if (controller && controller->params) {
     const PDPrintParams& params = *controller->params;
@@ -83,21 +86,27 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     // With printer marks the trim and bleed boxes place them; a page without its own boxes
     // is trimmed at its crop box. The trim goes to the session where it stands on the sheet,
     // turned with the page.
-    if (!settings.marks || MarkRects(*sheet, page, false, true) == 1) {
+    if (tile) {
+      // A tile is trimmed at its part of the paper.
+      const Rect& a = tile->area;
+      PrintPutDict(*sheet, "PageRect",
+                   NewPrintRect({a.x0, tile->height - a.y1, a.x1, tile->height - a.y0}));
+      PrintPutDict(*sheet, "ContentRect", NewPrintRect(a));
+    } else if (!settings.marks || MarkRects(*sheet, page, false, true) == 1) {
       PrintPutDict(*sheet, "PageRect", SheetRect(g, g.crop));
     } else {
       PrintPutDict(*sheet, "PageRect", SheetRect(g, TrimBoxOf(page, g)));
     }
     KSFixedRect art;
-    if (PDPageGetBox(page, atoms::ArtBox, &art)) {
+    if (!tile && PDPageGetBox(page, atoms::ArtBox, &art)) {
       const Rect box{art.left / 65536.0, art.bottom / 65536.0, art.right / 65536.0,
                      art.top / 65536.0};
       if (box.x0 < box.x1 && box.y0 < box.y1)
         PrintPutDict(*sheet, "ContentRect", NewPrintRect(box));
     }
     Ref<ValueDict> media = NewPrintDict();
-    PrintPutNumber(*media, "Width", g.width);
-    PrintPutNumber(*media, "Height", g.height);
+    PrintPutNumber(*media, "Width", tile ? tile->width : g.width);
+    PrintPutNumber(*media, "Height", tile ? tile->height : g.height);
     PrintPutNumber(*media, "WidthOffset", 0);
     PrintPutNumber(*media, "HeightOffset", 0);
     PrintPutSwitch(*media, "Transverse", false);
@@ -120,8 +129,10 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
 
 void PrintInterface::HandleDrawPage(const ValueDict& event, PageList& list,
                                     Controller* controller) {
-  list.SeekSheet(SheetNumber(event));
+  const int32_t sheet_number = SheetNumber(event);
+  list.SeekSheet(ListSheet(sheet_number));
   Require(controller && controller->params, kErrInternal);
+  controller->tile = TileOf(sheet_number);
   auto* port = static_cast<PrintPort*>(PrintGetPointer(event, "targetPort"));
   Require(port, kErrInternal);
   const int32_t index = list.CurrentPage();

@@ -46,7 +46,13 @@ void DrawPage(Controller& controller, PDPage page) {
   }
   const PageGeometry g = GeometryOf(page);
   port.GSave();
-  port.ConcatCTM(g.page_to_sheet);
+  if (const TileSheet* tile = controller.tile) {
+    const vexel::Rect& a = tile->area;
+    port.Rect(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
+    port.Clip();
+    port.NewPath();
+  }
+  port.ConcatCTM(controller.tile ? controller.tile->page_to_sheet : g.page_to_sheet);
   if (settings.clipPage) {
     port.Rect(g.crop.x0, g.crop.y0, g.crop.x1 - g.crop.x0, g.crop.y1 - g.crop.y0);
     port.Clip();

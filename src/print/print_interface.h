@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "graphics/print/print_session.h"
+#include "print/tiles.h"
 #include "zolf/print.h"
 
 namespace zolf::print {
@@ -67,6 +68,18 @@ class PrintInterface {
   bool pages_contiguous = true;
   int32_t transparency_flags = -1;
   std::unique_ptr<Insertions> insertions;
+  // The sheets of a tiled job, one for each tile; empty when the job tiles no page.
+  Vector<TileSheet> tiles;
+  // The sheet of the page list that the session's sheet prints.
+  int32_t ListSheet(int32_t sheet) const {
+    if (tiles.empty()) return sheet;
+    return sheet >= 0 && static_cast<size_t>(sheet) < tiles.size() ? tiles[sheet].list_sheet : -1;
+  }
+  const TileSheet* TileOf(int32_t sheet) const {
+    return sheet >= 0 && static_cast<size_t>(sheet) < tiles.size() && tiles[sheet].tiled
+               ? &tiles[sheet]
+               : nullptr;
+  }
 
  private:
   void HandleBeginPage(const vexel::ValueDict& event, PageList& list, Controller* controller);

@@ -18,6 +18,7 @@
 #include "print/print_interface.h"
 #include "print/records.h"
 #include "print/resource_tree.h"
+#include "print/tiles.h"
 #include "print/trapping.h"
 #include "support/files.h"
 #include "zolf/file.h"
@@ -102,6 +103,74 @@ TEST_F(DocumentTest, PrintsEachPageOnASheetOfItsTurnedSize) {
   EXPECT_TRUE(std::regex_search(ps, std::regex("%%PageBoundingBox: 0 0 100 400")));
   EXPECT_GT(job.pages_done, 2);
   EXPECT_NE(ps.find("%%EOF"), std::string::npos);
+}
+
+TEST(Tiles, CountsAndPlacesAsTheLayoutSays) {
+  // 1000 x 1000 on 600 x 800: 2 by 2, with or without the marks' margin.
+  EXPECT_EQ(print::PDPrintTileCount(0, 1000, 1000, 600, 800, false).columns, 2);
+  EXPECT_EQ(print::PDPrintTileCount(0, 1000, 1000, 600, 800, false).rows, 2);
+  EXPECT_EQ(print::PDPrintTileCount(0, 1000, 1000, 600, 800, true).columns, 2);
+  EXPECT_EQ(print::PDPrintTileCount(0, 500, 700, 600, 800, false).columns, 1);
+  EXPECT_EQ(print::PDPrintTileCount(20, 1300, 100, 600, 800, false).columns, 3);
+  // No tile is left once the overlap and the marks take the printable area.
+  EXPECT_RAISES(kErrBadParameter, print::PDPrintTileCount(546, 1000, 1000, 600, 800, true));
+  KSFixedRect rect{0, 100 << 16, 300 << 16, 0};
+  print::PDPrintFirstTileRect(rect, 0, 50, 20);
+  EXPECT_EQ(rect.right, 50 << 16);
+  EXPECT_EQ(rect.bottom, 80 << 16);
+}
+
+TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
+  // A wide page, blue in its top right corner; it takes fewer tiles turned.
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1100 550]/Contents 4 0 R>>",
+                    StreamObject("", "0 0 1 rg 1000 450 100 100 re f")}));
+  for (const uint16_t mode : {1, 2}) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    PDPrintPageLayout layout{};
+    layout.paperWidth = 600;
+    layout.paperHeight = 1200;
+    layout.tileScale = 1.0;
+    job.settings.tilingMode = mode;
+    job.settings.pageLayout = &layout;
+    EXPECT_EQ(job.Run(), 1);
+    // Turned, the page fits one tile of the paper's size.
+    EXPECT_EQ(layout.tileColumns * layout.tileRows, 1u);
+    EXPECT_EQ(layout.tileRotation, 270);
+    EXPECT_TRUE(std::regex_search(job.output, std::regex("%%PageBoundingBox: 0 0 600 1200")));
+
+    layout.paperHeight = 800;  // now 2 tiles, turned or not: it stays as it is
+    Job tiled(doc);
+    tiled.range = {0, 0, kPDPrintAllPages};
+    tiled.settings.tilingMode = mode;
+    tiled.settings.pageLayout = &layout;
+    EXPECT_EQ(tiled.Run(), 1);
+    EXPECT_EQ(layout.tileColumns, 2u);
+    EXPECT_EQ(layout.tileRows, 1u);
+    EXPECT_EQ(layout.tileRotation, 0);
+    EXPECT_NE(tiled.output.find("%%Pages: 2"), std::string::npos);
+    // The second tile shows the right half: the blue corner lands at the right of its sheet.
+    const TempFolder folder;
+    WriteFile(folder / "out.ps", tiled.output);
+    const auto drawn = RunCommand(
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
+        "-dDEVICEWIDTHPOINTS=600 -dDEVICEHEIGHTPOINTS=800 -o " +
+        folder / "p%d.ppm " + folder / "out.ps 2>&1");
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    for (const int sheet : {1, 2}) {
+      const std::string picture = ReadFile(folder / ("p" + std::to_string(sheet) + ".ppm"));
+      ASSERT_GT(picture.size(), 600u * 800 * 3);
+      // Centred on the two tiles: x offset (600 + 600 - 1100) / 2 = 50, y offset 125.
+      const auto blue = [&](int x, int y_from_top) {
+        const size_t at = picture.size() - 600 * 800 * 3 + (size_t(y_from_top) * 600 + x) * 3;
+        return uint8_t(picture[at]) < 50 && uint8_t(picture[at + 2]) > 200;
+      };
+      EXPECT_EQ(blue(500, 175), sheet == 2) << "mode " << mode << ", sheet " << sheet;
+      EXPECT_FALSE(blue(100, 175));
+    }
+  }
 }
 
 // A reader of the PostScript finds the page's words: a downloaded glyph is named by the text
