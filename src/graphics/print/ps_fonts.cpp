@@ -222,12 +222,17 @@ void PsFonts::WriteCffChunk(PsWriter& out, FontChunk& chunk) {
   std::snprintf(key, sizeof key, "ZP%d", chunk.program);
   if (!program.written) {
     out << "%%BeginResource: FontSet " << program.internal_name << "\n";
+    PsWriter start;
+    start.NameLiteral(program.internal_name);
+    start.Int(static_cast<int64_t>(program.sfnts.size())) << "StartData ";
     PsWriter set;
     set << "/FontSetInit /ProcSet findresource begin\n";
-    if (binary_)
-      set << "%%BeginData: " << std::to_string(program.sfnts.size()) << " Binary Bytes\n";
-    set.NameLiteral(program.internal_name);
-    set.Int(static_cast<int64_t>(program.sfnts.size())) << "StartData " << program.sfnts;
+    // The data counted from the line that starts it, as a reader of the comments skips it.
+    if (binary_) {
+      set << "%%BeginData: " << std::to_string(start.size() + program.sfnts.size())
+          << " Binary Bytes\n";
+    }
+    set << start.text() << program.sfnts;
     if (binary_) {
       out << set.text() << "\n%%EndData\n";
     } else {
