@@ -49,19 +49,33 @@ bool IsUsableName(std::string_view name) {
 String PsFonts::GlyphNameFor(FontChunk& chunk, const GlyphSource& source, uint32_t glyph,
                              std::u16string_view unicode) {
   String name;
-  // A printer's font, and a Type 1 program, know their glyphs only by the program's names.
-  const bool type1 = chunk.program >= 0 && programs_[chunk.program].type1;
-  if ((chunk.by_name || type1) && source.font()->face()) {
+  // A printer's font knows its glyphs only by the program's names.
+  if (chunk.by_name && source.font()->face()) {
     name = source.font()->face()->GlyphName(glyph);
     if (IsUsableName(name) && !chunk.used_names.contains(name)) return name;
-    if (type1) return ".notdef";
     name.clear();
   }
-  if (!unicode.empty() && unicode.size() <= 4 && unicode.front() >= 32) {
+  const GXFontDict* font = source.font();
+  const auto program_name = [&] {
+    String given = font && font->face() ? font->face()->GlyphName(glyph) : String();
+    return IsUsableName(given) && !chunk.used_names.contains(given) ? given : String();
+  };
+  const bool pair = unicode.size() == 2 && unicode[0] >= 0xD800 && unicode[0] < 0xDC00 &&
+                    unicode[1] >= 0xDC00 && unicode[1] < 0xE000;
+  if (unicode.size() == 1 && unicode.front() >= 32) {
     name = UnicodeName(unicode);
-  } else if (const GXFontDict* font = source.font(); font && font->face()) {
-    name = font->face()->GlyphName(glyph);
-    if (!IsUsableName(name)) name.clear();
+  } else if (pair) {
+    char text[16];
+    const uint32_t code = 0x10000 + ((uint32_t{unicode[0]} - 0xD800) << 10) + (unicode[1] - 0xDC00);
+    std::snprintf(text, sizeof text, "u%X", static_cast<unsigned>(code));
+    name = text;
+  } else {
+    // Readers take the text of a name of several characters (a ligature's) from the program's
+    // own name more often than from a sequence of codes.
+    name = program_name();
+    if (name.empty() && unicode.size() > 1 && unicode.size() <= 4 && unicode.front() >= 32) {
+      name = UnicodeName(unicode);
+    }
   }
   if (name.empty() || chunk.used_names.contains(name)) {
     char fallback[24];
@@ -202,18 +216,34 @@ void PsFonts::WriteType1Chunk(PsWriter& out, FontChunk& chunk) {
     program.sfnts = String();
   }
   out << "ZolfFonts ";
-  out.NameLiteral(key)
-      << "get dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} "
-         "forall\n/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
-  for (size_t code = 0; code < chunk.glyph_names.size(); ++code) {
-    out << "Encoding ";
-    out.Int(static_cast<int64_t>(code));
-    out.NameLiteral(chunk.glyph_names[code]) << "put\n";
-  }
+  out.NameLiteral(key) << "get dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} "
+                          "forall\n";
+  WriteEncoding(out, chunk);
+  WriteRenamedCharStrings(out, chunk);
   out << "currentdict end ";
   out.NameLiteral(chunk.name) << "exch definefont ZolfFonts exch ";
   out.NameLiteral(chunk.name) << "exch put\n";
   chunk.defined = true;
+}
+
+void PsFonts::WriteRenamedCharStrings(PsWriter& out, const FontChunk& chunk) {
+  // The program's glyphs under names that give their text back, beside their own names, which
+  // accented glyphs built of others find their parts by.
+  out << "CharStrings dup dup length ";
+  out.Int(static_cast<int64_t>(chunk.glyphs.size()));
+  out << "add dict copy /CharStrings exch def CharStrings begin\n";
+  const Face* face = chunk.source->font() ? chunk.source->font()->face() : nullptr;
+  for (size_t code = 0; code < chunk.glyphs.size(); ++code) {
+    const String name = face ? face->GlyphName(chunk.glyphs[code]) : String();
+    out.NameLiteral(chunk.glyph_names[code]) << "1 index ";
+    if (IsUsableName(name)) {
+      out.NameLiteral(name);
+    } else {
+      out.StringLiteral(name) << " cvn ";
+    }
+    out << "2 copy known {get} {pop /.notdef get} ifelse def\n";
+  }
+  out << "end pop\n";
 }
 
 void PsFonts::WriteCffChunk(PsWriter& out, FontChunk& chunk) {
@@ -251,21 +281,8 @@ void PsFonts::WriteCffChunk(PsWriter& out, FontChunk& chunk) {
   out.NameLiteral(key) << "get dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} "
                           "forall\n";
   WriteEncoding(out, chunk);
-  out << "CharStrings /CharStrings ";
-  out.Int(static_cast<int64_t>(chunk.glyphs.size() + 1));
-  out << "dict def CharStrings begin /.notdef 1 index /.notdef get def\n";
-  const Face* face = chunk.source->font() ? chunk.source->font()->face() : nullptr;
-  for (size_t code = 0; code < chunk.glyphs.size(); ++code) {
-    const String name = face ? face->GlyphName(chunk.glyphs[code]) : String();
-    out.NameLiteral(chunk.glyph_names[code]) << "1 index ";
-    if (IsUsableName(name)) {
-      out.NameLiteral(name);
-    } else {
-      out.StringLiteral(name) << " cvn ";
-    }
-    out << "2 copy known {get} {pop /.notdef get} ifelse def\n";
-  }
-  out << "end pop currentdict end ";
+  WriteRenamedCharStrings(out, chunk);
+  out << "currentdict end ";
   out.NameLiteral(chunk.name) << "exch definefont ZolfFonts exch ";
   out.NameLiteral(chunk.name) << "exch put\n";
   chunk.defined = true;
