@@ -279,20 +279,14 @@ TEST(PrintSession, DownloadsType3GlyphsAsAFontThatKeepsTheirColoursAndText) {
   EXPECT_NE(words.output.find("XYX"), std::string::npos) << words.output;
 }
 
-TEST(PrintSession, DownloadsCffProgramsAsTheyAreFromLevel3) {
-  const std::string program =
-      zolf::test::ReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
-  Ref<Face> face = Face::FromBytes(Bytes(AsBytes(program)));
-  ASSERT_TRUE(face);
-  ASSERT_EQ(face->info().format, ProgramFormat::kCFF);
-  const Ref<const GlyphSource> source = MakeRef<ProgramGlyphs>(NewFont(face, "NimbusSans-Regular"));
+void DrawsProgramAtBothLevels(const Ref<const GlyphSource>& source, const Face& face, bool cff) {
   for (const int level : {2, 3}) {
     Job job(1, false, level);
     RunJob(job, [&](PrintPort& port) {
       TextRun run;
       run.source = source;
       run.matrix = Matrix::Scale(40, -40);  // outlines have y down
-      run.glyphs = {{face->GlyphOfName("H"), 10, 60}, {face->GlyphOfName("I"), 50, 60}};
+      run.glyphs = {{face.GlyphOfName("H"), 10, 60}, {face.GlyphOfName("I"), 50, 60}};
       run.unicode = {u'H', u'I'};
       run.unicode_counts = {1, 1};
       Leaf leaf;
@@ -301,9 +295,15 @@ TEST(PrintSession, DownloadsCffProgramsAsTheyAreFromLevel3) {
       port.Draw(leaf);
     });
     const std::string text = job.text();
-    // Renamed, so that the printer's font of that name stays as it is.
-    EXPECT_EQ(Count(text, "%%BeginResource: FontSet"), level == 3 ? 1u : 0u) << level;
-    EXPECT_EQ(text.find("/NimbusSans-Regular"), std::string::npos);
+    // A CFF program is renamed, so that the printer's font of that name stays as it is; the
+    // glyphs are found under names of their text.
+    EXPECT_EQ(Count(text, "%%BeginResource: FontSet"), cff && level == 3 ? 1u : 0u) << level;
+    if (cff) {
+      EXPECT_EQ(text.find("/NimbusSans-Regular"), std::string::npos);
+    }
+    if (!cff || level == 3) {
+      EXPECT_NE(text.find("/uni0048 1 index /H "), std::string::npos) << level;
+    }
 
     const zolf::test::TempFolder folder;
     zolf::test::WriteFile(folder / "out.ps", text);
@@ -324,6 +324,25 @@ TEST(PrintSession, DownloadsCffProgramsAsTheyAreFromLevel3) {
     const auto words = zolf::test::RunCommand(
         "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -o - " + folder / "out.ps");
     EXPECT_NE(words.output.find("HI"), std::string::npos) << words.output;
+  }
+}
+
+TEST(PrintSession, DownloadsType1AndCffProgramsAsTheyAre) {
+  struct Case {
+    const char* path;
+    ProgramFormat format;
+  };
+  for (const Case& given :
+       {Case{"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", ProgramFormat::kCFF},
+        Case{"/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1", ProgramFormat::kType1}}) {
+    const std::string program = zolf::test::ReadFile(given.path);
+    Ref<Face> face = Face::FromBytes(Bytes(AsBytes(program)));
+    ASSERT_TRUE(face) << given.path;
+    ASSERT_EQ(face->info().format, given.format);
+    const Ref<const GlyphSource> source =
+        MakeRef<ProgramGlyphs>(NewFont(face, "NimbusSans-Regular"));
+    const bool cff = given.format == ProgramFormat::kCFF;
+    DrawsProgramAtBothLevels(source, *face, cff);
   }
 }
 
