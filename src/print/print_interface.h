@@ -70,15 +70,15 @@ class PrintInterface {
   std::unique_ptr<Insertions> insertions;
   // The sheets of a tiled job, one for each tile; empty when the job tiles no page.
   Vector<TileSheet> tiles;
-  // The sheet of the page list that the session's sheet prints.
+  // The sheet of the page list that the session's sheet prints; further copies repeat the tiles.
   int32_t ListSheet(int32_t sheet) const {
-    if (tiles.empty()) return sheet;
-    return sheet >= 0 && static_cast<size_t>(sheet) < tiles.size() ? tiles[sheet].list_sheet : -1;
+    if (tiles.empty() || sheet < 0) return sheet;
+    return tiles[static_cast<size_t>(sheet) % tiles.size()].list_sheet;
   }
   const TileSheet* TileOf(int32_t sheet) const {
-    return sheet >= 0 && static_cast<size_t>(sheet) < tiles.size() && tiles[sheet].tiled
-               ? &tiles[sheet]
-               : nullptr;
+    if (tiles.empty() || sheet < 0) return nullptr;
+    const TileSheet& tile = tiles[static_cast<size_t>(sheet) % tiles.size()];
+    return tile.tiled ? &tile : nullptr;
   }
 
  private:
