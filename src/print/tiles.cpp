@@ -6,6 +6,7 @@
 #include "print/page_geometry.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 #include "zolf/document.h"
 
 namespace zolf::print {
@@ -34,10 +35,13 @@ TileCount PDPrintTileCount(int32_t overlap, int32_t a, int32_t b, int32_t width,
   const int64_t e = int64_t{width} - m, f = int64_t{height} - m;
   // Tiles that the overlap eats whole would never cover the page.
   Require(e > overlap && f > overlap, kErrBadParameter);
+  // Counts beyond what a job may print saturate.
+  const auto tiles = [](int64_t value) {
+    return static_cast<int32_t>(std::min<int64_t>(value, limits::kPrintListSlots));
+  };
   TileCount count;
-  count.columns =
-      a <= e ? 1 : static_cast<int32_t>((int64_t{a} + m - width - 1) / (e - overlap) + 2);
-  count.rows = b <= f ? 1 : static_cast<int32_t>((int64_t{b} + m - height - 1) / (f - overlap) + 2);
+  count.columns = a <= e ? 1 : tiles((int64_t{a} + m - width - 1) / (e - overlap) + 2);
+  count.rows = b <= f ? 1 : tiles((int64_t{b} + m - height - 1) / (f - overlap) + 2);
   return count;
 }
 
@@ -137,6 +141,10 @@ Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& s, int32_t list_sh
     KSFixedRect box;
     PDPageGetCropBox(page, &box);
     const TileGeometry geometry = PDPrintTileGeometry(box, layout, page, scale, marks);
+    // A job of more sheets than a page list may hold is refused, as such a list is.
+    Require(int64_t{layout.tileRows} * layout.tileColumns + static_cast<int64_t>(sheets.size()) <=
+                limits::kPrintListSlots,
+            kErrBadParameter);
     // The page, turned by the tile rotation and scaled, on a poster of all the tiles: its top
     // left corner at the layout's offsets from the poster's.
     const PageGeometry g = GeometryOf(page);

@@ -20,6 +20,7 @@
 #include "print/resource_tree.h"
 #include "print/tiles.h"
 #include "print/trapping.h"
+#include "runtime/limits.h"
 #include "support/files.h"
 #include "zolf/file.h"
 #include "zolf/hft.h"
@@ -114,6 +115,9 @@ TEST(Tiles, CountsAndPlacesAsTheLayoutSays) {
   EXPECT_EQ(print::PDPrintTileCount(20, 1300, 100, 600, 800, false).columns, 3);
   // No tile is left once the overlap and the marks take the printable area.
   EXPECT_RAISES(kErrBadParameter, print::PDPrintTileCount(546, 1000, 1000, 600, 800, true));
+  // A printable area of one point more than the overlap: counts saturate instead of wrapping.
+  EXPECT_EQ(print::PDPrintTileCount(10, INT32_MAX, 100, 11, 800, false).columns,
+            limits::kPrintListSlots);
   KSFixedRect rect{0, 100 << 16, 300 << 16, 0};
   print::PDPrintFirstTileRect(rect, 0, 50, 20);
   EXPECT_EQ(rect.right, 50 << 16);
@@ -151,6 +155,15 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     EXPECT_EQ(layout.tileRows, 1u);
     EXPECT_EQ(layout.tileRotation, 0);
     EXPECT_NE(tiled.output.find("%%Pages: 2"), std::string::npos);
+    // A printer's page of a point, the page ten times its size: more sheets than a job may have.
+    PDPrintPageLayout tiny = layout;
+    tiny.paperWidth = tiny.paperHeight = 1;
+    tiny.tileScale = 10;
+    Job refused(doc);
+    refused.range = {0, 0, kPDPrintAllPages};
+    refused.settings.tilingMode = mode;
+    refused.settings.pageLayout = &tiny;
+    EXPECT_RAISES(kErrBadParameter, refused.Run());
     // The second tile shows the right half: the blue corner lands at the right of its sheet.
     const TempFolder folder;
     WriteFile(folder / "out.ps", tiled.output);
