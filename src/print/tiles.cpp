@@ -164,6 +164,7 @@ Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& s, int32_t list_sh
         const double dy = ph - m - layout.tileYOffset - geometry.scaled_height + row * step_y;
         sheet.page_to_sheet = turn * vexel::Matrix::Translation(dx, dy);
         sheet.area = {double(m), double(m), double(pw - m), double(ph - m)};
+        sheet.marks = marks ? layout.tileMarkFlags : 0;
         sheets.push_back(sheet);
       }
     }

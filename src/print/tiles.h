@@ -41,6 +41,7 @@ struct TileSheet {
   double width = 0, height = 0;  // of the paper
   vexel::Matrix page_to_sheet;   // the page's space to the paper's, y up
   vexel::Rect area;              // the tile's part of the paper
+  uint32_t marks = 0;            // the layout's tile-mark flags: bit 0 Western, bit 1 Eastern
 };
 
 // The sheets of a job: for each sheet of the list, one, or one for each tile of its page.

@@ -155,6 +155,32 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     EXPECT_EQ(layout.tileRows, 1u);
     EXPECT_EQ(layout.tileRotation, 0);
     EXPECT_NE(tiled.output.find("%%Pages: 2"), std::string::npos);
+    // Western tile marks stand at the tile's corners, in a margin of 27 points.
+    PDPrintPageLayout marked = layout;
+    marked.tileMarkFlags = 1;
+    Job with_marks(doc);
+    with_marks.range = {0, 0, kPDPrintAllPages};
+    with_marks.settings.tilingMode = mode;
+    with_marks.settings.pageLayout = &marked;
+    EXPECT_EQ(with_marks.Run(), 1);
+    EXPECT_EQ(marked.marksMargin, 27u);
+    const TempFolder marks_folder;
+    WriteFile(marks_folder / "marks.ps", with_marks.output);
+    ASSERT_EQ(RunCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
+                         "-dDEVICEWIDTHPOINTS=600 -dDEVICEHEIGHTPOINTS=800 -o " +
+                         marks_folder / "m%d.ppm " + marks_folder / "marks.ps 2>&1")
+                  .status,
+              0);
+    const std::string first = ReadFile(marks_folder / "m1.ppm");
+    ASSERT_GT(first.size(), 600u * 800 * 3);
+    const auto dark = [&](int x, int y_from_top) {
+      const size_t at = first.size() - 600 * 800 * 3 + (size_t(y_from_top) * 600 + x) * 3;
+      return uint8_t(first[at]) < 128;
+    };
+    EXPECT_TRUE(dark(15, 800 - 27)) << "left of the lower left corner";
+    EXPECT_TRUE(dark(27, 800 - 15)) << "below it";
+    EXPECT_FALSE(dark(15, 800 - 40));
+
     // A printer's page of a point, the page ten times its size: more sheets than a job may have.
     PDPrintPageLayout tiny = layout;
     tiny.paperWidth = tiny.paperHeight = 1;
