@@ -315,6 +315,17 @@ typedef struct PDPrintPPDFeatures {
 
 typedef KSBool (*ZolfPrintCancelProc)(PDDoc doc, void* cancel_data, void* reserved);
 
+/* What an external print handler ("ExtPrint" 1) is told of a Windows job: its device mode, its
+ * device context and its device name. */
+typedef struct PDPrintProcInfo {
+  void* devMode;
+  void* deviceContext;
+  const KSUTF16* deviceName;
+} PDPrintProcInfo;
+/* Answers true when it printed the job itself, which then goes no further. */
+typedef KSBool (*ExtPrintHandlerProc)(PDDoc doc, PDPrintProcInfo* info, PDPrintSettings* settings,
+                                      void* client_data);
+
 /* A whole-document print job for ZolfPrintDoc. Fields after copyCount are read only when the
  * size exceeds their offset. */
 typedef struct ZolfPrintDocParams {

@@ -9,6 +9,7 @@
 #include "print/page_geometry.h"
 #include "print/page_loop.h"
 #include "print/print_interface.h"
+#include "print/trapping.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
@@ -25,10 +26,21 @@ int32_t SheetNumber(const ValueDict& event) {
   return NumberToInt32(*PrintGetNumber(event, "pageNumber"));
 }
 
-// A rectangle dictionary in the flipped space of the page: y runs down from the top of the crop
-// box.
-Ref<ValueDict> FlippedRect(const PageGeometry& g, const Rect& r) {
-  return NewPrintRect({r.x0, g.crop.y1 - r.y1, r.x1, g.crop.y1 - r.y0});
+// A rectangle of the page's space where it stands on the sheet, from the sheet's top left corner
+// with y running down, as the session places printer marks.
+Ref<ValueDict> SheetRect(const PageGeometry& g, const Rect& r) {
+  const Rect on_sheet = g.page_to_sheet.MapRect(r);
+  return NewPrintRect({on_sheet.x0, g.height - on_sheet.y1, on_sheet.x1, g.height - on_sheet.y0});
+}
+
+// The trim box of the page, inside its crop box; the crop box when it has none.
+Rect TrimBoxOf(PDPage page, const PageGeometry& g) {
+  KSFixedRect box;
+  if (!PDPageGetBox(page, atoms::TrimBox, &box)) return g.crop;
+  const Rect trim{std::min(box.left, box.right) / 65536.0, std::min(box.bottom, box.top) / 65536.0,
+                  std::max(box.left, box.right) / 65536.0, std::max(box.bottom, box.top) / 65536.0};
+  const Rect inside = trim.Intersect(g.crop);
+  return inside.IsNothing() || inside.width() <= 0 || inside.height() <= 0 ? g.crop : inside;
 }
 
 }  // namespace
@@ -51,7 +63,10 @@ void PrintInterface::HandleEvent(const ValueDict& event, PageList& list, Control
 
 void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
                                      Controller* controller) {
-  list.SeekSheet(SheetNumber(event));
+  const int32_t sheet_number = SheetNumber(event);
+  list.SeekSheet(ListSheet(sheet_number));
+  const TileSheet* tile = TileOf(sheet_number);
+  if (controller) controller->tile = tile;
   state = 1;
   if (controller && controller->params) {
     const PDPrintParams& params = *controller->params;
@@ -67,21 +82,31 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     const PageGeometry g = GeometryOf(page);
 
     Ref<ValueDict> sheet = CreateDefaultPrintPageParams();
+    if (settings.trappingMode != 1) SetTrapZones(*sheet, page);
     // With printer marks the trim and bleed boxes place them; a page without its own boxes
-    // is trimmed at its crop box.
-    if (!settings.marks || MarkRects(*sheet, page, false, true) == 1) {
-      PrintPutDict(*sheet, "PageRect", FlippedRect(g, g.crop));
+    // is trimmed at its crop box. The trim goes to the session where it stands on the sheet,
+    // turned with the page.
+    if (tile) {
+      // A tile is trimmed at its part of the paper.
+      const Rect& a = tile->area;
+      PrintPutDict(*sheet, "PageRect",
+                   NewPrintRect({a.x0, tile->height - a.y1, a.x1, tile->height - a.y0}));
+      PrintPutDict(*sheet, "ContentRect", NewPrintRect(a));
+    } else if (!settings.marks || MarkRects(*sheet, page, false, true) == 1) {
+      PrintPutDict(*sheet, "PageRect", SheetRect(g, g.crop));
+    } else {
+      PrintPutDict(*sheet, "PageRect", SheetRect(g, TrimBoxOf(page, g)));
     }
     KSFixedRect art;
-    if (PDPageGetBox(page, atoms::ArtBox, &art)) {
+    if (!tile && PDPageGetBox(page, atoms::ArtBox, &art)) {
       const Rect box{art.left / 65536.0, art.bottom / 65536.0, art.right / 65536.0,
                      art.top / 65536.0};
       if (box.x0 < box.x1 && box.y0 < box.y1)
         PrintPutDict(*sheet, "ContentRect", NewPrintRect(box));
     }
     Ref<ValueDict> media = NewPrintDict();
-    PrintPutNumber(*media, "Width", g.width);
-    PrintPutNumber(*media, "Height", g.height);
+    PrintPutNumber(*media, "Width", tile ? tile->width : g.width);
+    PrintPutNumber(*media, "Height", tile ? tile->height : g.height);
     PrintPutNumber(*media, "WidthOffset", 0);
     PrintPutNumber(*media, "HeightOffset", 0);
     PrintPutSwitch(*media, "Transverse", false);
@@ -104,8 +129,10 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
 
 void PrintInterface::HandleDrawPage(const ValueDict& event, PageList& list,
                                     Controller* controller) {
-  list.SeekSheet(SheetNumber(event));
+  const int32_t sheet_number = SheetNumber(event);
+  list.SeekSheet(ListSheet(sheet_number));
   Require(controller && controller->params, kErrInternal);
+  controller->tile = TileOf(sheet_number);
   auto* port = static_cast<PrintPort*>(PrintGetPointer(event, "targetPort"));
   Require(port, kErrInternal);
   const int32_t index = list.CurrentPage();

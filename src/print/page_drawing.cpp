@@ -1,6 +1,9 @@
 // One page onto its sheet: the crop box, turned by the page's rotation, fills the sheet, and the
 // page's contents and the annotations the print mode asks for are drawn through the page drawing.
 #include "render/page/page_drawing.h"
+
+#include <algorithm>
+
 #include "graphics/print/print_port.h"
 #include "print/page_geometry.h"
 #include "print/page_loop.h"
@@ -32,6 +35,36 @@ PDPageDrawFlags AnnotFlags(const PDPrintSettings& s) {
 
 KSBool CancelTest(void* data) { return static_cast<Controller*>(data)->IsCancelled(); }
 
+// Marks in the margin of a tile at its corners, by which the tiles are trimmed and put together:
+// a crop mark on each side of a corner, doubled in the Eastern style.
+void DrawTileMarks(vexel::PrintPort& port, const TileSheet& tile) {
+  if (!(tile.marks & 3)) return;
+  constexpr double kGap = 3, kWidth = 0.5;
+  const vexel::Rect& a = tile.area;
+  const double length = std::max(0.0, std::min(a.x0, a.y0) - 2 * kGap);
+  if (length <= 0) return;
+  const Ref<const vexel::Paint> black = vexel::Paint::Gray(0);
+  const auto mark = [&](double x, double y, double w, double h) {
+    port.Rect(x, y, w, h);
+    port.Fill(black);
+    port.NewPath();
+  };
+  const bool doubled = !(tile.marks & 1);
+  for (const double x : {a.x0, a.x1}) {
+    for (const double y : {a.y0, a.y1}) {
+      const double out_x = x == a.x0 ? -1 : 1, out_y = y == a.y0 ? -1 : 1;
+      for (int line = 0; line < (doubled ? 2 : 1); ++line) {
+        const double shift = line * kGap;
+        // Along the side of y, beyond x; along the side of x, beyond y.
+        const double hx = out_x < 0 ? x - kGap - length : x + kGap;
+        mark(hx, y + out_y * shift - kWidth / 2, length, kWidth);
+        const double vy = out_y < 0 ? y - kGap - length : y + kGap;
+        mark(x + out_x * shift - kWidth / 2, vy, kWidth, length);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void DrawPage(Controller& controller, PDPage page) {
@@ -46,7 +79,13 @@ void DrawPage(Controller& controller, PDPage page) {
   }
   const PageGeometry g = GeometryOf(page);
   port.GSave();
-  port.ConcatCTM(g.page_to_sheet);
+  if (const TileSheet* tile = controller.tile) {
+    const vexel::Rect& a = tile->area;
+    port.Rect(a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
+    port.Clip();
+    port.NewPath();
+  }
+  port.ConcatCTM(controller.tile ? controller.tile->page_to_sheet : g.page_to_sheet);
   if (settings.clipPage) {
     port.Rect(g.crop.x0, g.crop.y0, g.crop.x1 - g.crop.x0, g.crop.y1 - g.crop.y0);
     port.Clip();
@@ -60,6 +99,7 @@ void DrawPage(Controller& controller, PDPage page) {
   request.layers = controller.layers;
   const KSErrorCode error = Try([&] { PDPageDrawToPort(page, port, request); });
   port.GRestore();
+  if (controller.tile && !error) DrawTileMarks(port, *controller.tile);
   RaiseIfError(error);
   if (PDPageGetDrawCancelled(page) && controller.IsCancelled()) controller.cancelled = true;
 }

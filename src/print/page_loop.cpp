@@ -112,7 +112,11 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
   }
   iface->sheet_total = static_cast<uint32_t>(list.sheet_count());
   iface->pages_contiguous = list.IsContiguous();
-  SetLogicalPages(*iface, list.page_count());
+  iface->tiles = PlanTiles(doc, settings, list.sheet_count(),
+                           [&](int32_t k) { return list.slot(k * list.slots_per_sheet()); });
+  if (!iface->tiles.empty()) iface->sheet_total = static_cast<uint32_t>(iface->tiles.size());
+  SetLogicalPages(
+      *iface, iface->tiles.empty() ? list.page_count() : static_cast<int32_t>(iface->tiles.size()));
 
   if (iface->insertions) {
     iface->insertions->params = &params;

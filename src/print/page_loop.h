@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include "print/tiles.h"
 
 #include "print/page_list.h"
 #include "print/print_interface.h"
@@ -23,6 +24,7 @@ struct Controller {
   bool aborted = false;
   PDOCContext layers = nullptr;             // owned
   vexel::PrintPort* target_port = nullptr;  // while a sheet is drawn
+  const TileSheet* tile = nullptr;          // the tile that the sheet prints, if it is one
 
   Controller() = default;
   Controller(const Controller&) = delete;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "graphics/print/print_session.h"
+#include "print/tiles.h"
 #include "zolf/print.h"
 
 namespace zolf::print {
@@ -67,6 +68,18 @@ class PrintInterface {
   bool pages_contiguous = true;
   int32_t transparency_flags = -1;
   std::unique_ptr<Insertions> insertions;
+  // The sheets of a tiled job, one for each tile; empty when the job tiles no page.
+  Vector<TileSheet> tiles;
+  // The sheet of the page list that the session's sheet prints; further copies repeat the tiles.
+  int32_t ListSheet(int32_t sheet) const {
+    if (tiles.empty() || sheet < 0) return sheet;
+    return tiles[static_cast<size_t>(sheet) % tiles.size()].list_sheet;
+  }
+  const TileSheet* TileOf(int32_t sheet) const {
+    if (tiles.empty() || sheet < 0) return nullptr;
+    const TileSheet& tile = tiles[static_cast<size_t>(sheet) % tiles.size()];
+    return tile.tiled ? &tile : nullptr;
+  }
 
  private:
   void HandleBeginPage(const vexel::ValueDict& event, PageList& list, Controller* controller);

@@ -2,6 +2,8 @@
 // insertion points, what Ghostscript makes of the output, and the dictionaries and streams.
 #include <gtest/gtest.h>
 
+#include "glyphs/face.h"
+#include "glyphs/program_font.h"
 #include "graphics/print/ppd_file.h"
 #include "graphics/print/print_session.h"
 #include "runtime/error.h"
@@ -16,6 +18,67 @@ namespace {
 class SquareGlyphs final : public GlyphSource {
  public:
   void AppendOutline(uint32_t, Path& path) const override { path.AddRectangle(0, 0, 1, 1); }
+};
+
+// Type 3 glyphs: 7 a stencil square that the text's paint fills, 8 a square that paints itself
+// blue, in a glyph space of a thousand units.
+class ProcedureGlyphs final : public GlyphSource {
+ public:
+  void AppendOutline(uint32_t, Path&) const override {}
+  bool HasProcedures() const override { return true; }
+  GlyphProcedure Procedure(uint32_t glyph) const override {
+    auto content = MakeRef<Group>();
+    Leaf square;
+    square.shape = Shape::Rectangle({0, 0, 1000, 1000});
+    if (glyph == 8) square.paint = Paint::Rgb(0, 0, 1);
+    content->Append(std::move(square));
+    content->Finalize();
+    return {content, glyph == 7};
+  }
+};
+
+// The glyphs of a font program, as drawing gives them.
+class ProgramGlyphs final : public GlyphSource {
+ public:
+  explicit ProgramGlyphs(Ref<GXFontDict> font) : font_(std::move(font)) {}
+  void AppendOutline(uint32_t glyph, Path& path) const override {
+    font_->Outline(glyph).Walk([&](OutlineVerb verb, std::span<const KSFloatPoint> points) {
+      const auto at = [&](size_t i) { return Point{points[i].x, points[i].y}; };
+      if (verb == OutlineVerb::kMove) path.MoveTo(at(0));
+      if (verb == OutlineVerb::kLine) path.LineTo(at(0));
+      if (verb == OutlineVerb::kCurve) path.CurveTo(at(0), at(1), at(2));
+      if (verb == OutlineVerb::kClose) path.Close();
+    });
+  }
+  const GXFontDict* font() const override { return font_.get(); }
+
+ private:
+  Ref<GXFontDict> font_;
+};
+
+// A gray JPEG 2000 image that gives its rows at the grid it is asked for, and notes that grid.
+class JpxImage final : public ImageProducer {
+ public:
+  class Rows final : public ImageRows {
+   public:
+    Rows(int width, int height) : ImageRows(width, height), row_(size_t(width)) {}
+    const uint8_t* Row(int) override { return row_.data(); }
+
+   private:
+    std::vector<uint8_t> row_;
+  };
+  Ref<ImageRows> Open(const ImageRequest& request) const override {
+    asked = {request.width, request.height};
+    return MakeRef<Rows>(request.width, request.height);
+  }
+  std::optional<EncodedImage> Encoded() const override {
+    Ref<ValueDict> parameters = MakeRef<ValueDict>();
+    Ref<ValueArray> filters = MakeRef<ValueArray>();
+    filters->items.push_back(Name{"JPXDecode"});
+    parameters->Set("Filter", Ref<const ValueArray>(filters));
+    return EncodedImage{parameters, Bytes(), false};
+  }
+  mutable std::pair<int, int> asked;
 };
 
 struct Insertion {
@@ -54,7 +117,8 @@ struct Job {
 };
 
 // Runs a job to its end, drawing `draw` on each sheet of 200 x 100 points.
-std::vector<std::string> RunJob(Job& job, const std::function<void(PrintPort&)>& draw) {
+std::vector<std::string> RunJob(Job& job, const std::function<void(PrintPort&)>& draw,
+                                const std::function<void(ValueDict&)>& describe_page = {}) {
   std::vector<std::string> events;
   Ref<PrintSession> session = PrintSession::New();
   session->BeginPrint(job.dict, std::nullopt);
@@ -65,6 +129,7 @@ std::vector<std::string> RunJob(Job& job, const std::function<void(PrintPort&)>&
       ValueDict& media = PrintEnsureDict(*page, "Media");
       PrintPutNumber(media, "Width", 200);
       PrintPutNumber(media, "Height", 100);
+      if (describe_page) describe_page(*page);
       session->SetPrintPageParams(page);
     } else if (events.back() == "DrawPage") {
       draw(*static_cast<PrintPort*>(PrintGetPointer(*event, "targetPort")));
@@ -170,6 +235,219 @@ TEST(PrintSession, GhostscriptDrawsWhatItWrites) {
         folder / "out.ps");
     EXPECT_NE(words.output.find("AB"), std::string::npos) << words.output;
   }
+}
+
+TEST(PrintSession, DownloadsType3GlyphsAsAFontThatKeepsTheirColoursAndText) {
+  Job job(1);
+  RunJob(job, [](PrintPort& port) {
+    TextRun run;
+    run.source = MakeRef<ProcedureGlyphs>();
+    run.matrix = Matrix::Scale(0.02, 0.02);
+    run.glyphs = {{7, 10, 10}, {8, 40, 10}, {7, 70, 10}};
+    run.unicode = {u'X', u'Y', u'X'};
+    run.unicode_counts = {1, 1, 1};
+    Leaf leaf;
+    leaf.shape = Shape::Text(run);
+    leaf.paint = Paint::Rgb(1, 0, 0);
+    port.Draw(leaf);
+  });
+  const std::string text = job.text();
+  EXPECT_EQ(Count(text, "/FontType 3"), 1u);
+  // Each glyph's procedure once, however often it is shown.
+  EXPECT_EQ(Count(text, "setcharwidth\n"), 2u);
+
+  const zolf::test::TempFolder folder;
+  zolf::test::WriteFile(folder / "out.ps", text);
+  const auto drawn = zolf::test::RunCommand(
+      "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
+      "-dDEVICEWIDTHPOINTS=200 -dDEVICEHEIGHTPOINTS=100 -o " +
+      folder / "p.ppm " + folder / "out.ps 2>&1");
+  ASSERT_EQ(drawn.status, 0) << drawn.output;
+  const std::string picture = zolf::test::ReadFile(folder / "p.ppm");
+  ASSERT_GT(picture.size(), 200u * 100 * 3);
+  const auto pixel = [&](int x, int y) {
+    const size_t at = picture.size() - 200 * 100 * 3 + (size_t(y) * 200 + x) * 3;
+    return std::tuple(uint8_t(picture[at]), uint8_t(picture[at + 1]), uint8_t(picture[at + 2]));
+  };
+  EXPECT_EQ(pixel(20, 80), std::tuple(255, 0, 0)) << "the stencil takes the text's colour";
+  EXPECT_EQ(pixel(50, 80), std::tuple(0, 0, 255)) << "the coloured glyph keeps its own";
+  EXPECT_EQ(pixel(80, 80), std::tuple(255, 0, 0));
+  EXPECT_EQ(pixel(35, 80), std::tuple(255, 255, 255));
+
+  const auto words = zolf::test::RunCommand(
+      "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -o - " + folder / "out.ps");
+  EXPECT_NE(words.output.find("XYX"), std::string::npos) << words.output;
+}
+
+void DrawsProgramAtBothLevels(const Ref<const GlyphSource>& source, const Face& face, bool cff) {
+  for (const int level : {2, 3}) {
+    Job job(1, false, level);
+    RunJob(job, [&](PrintPort& port) {
+      TextRun run;
+      run.source = source;
+      run.matrix = Matrix::Scale(40, -40);  // outlines have y down
+      run.glyphs = {{face.GlyphOfName("H"), 10, 60}, {face.GlyphOfName("I"), 50, 60}};
+      run.unicode = {u'H', u'I'};
+      run.unicode_counts = {1, 1};
+      Leaf leaf;
+      leaf.shape = Shape::Text(run);
+      leaf.paint = Paint::Gray(0);
+      port.Draw(leaf);
+    });
+    const std::string text = job.text();
+    // A CFF program is renamed, so that the printer's font of that name stays as it is; the
+    // glyphs are found under names of their text.
+    EXPECT_EQ(Count(text, "%%BeginResource: FontSet"), cff && level == 3 ? 1u : 0u) << level;
+    if (cff) {
+      EXPECT_EQ(text.find("/NimbusSans-Regular"), std::string::npos);
+    }
+    if (!cff || level == 3) {
+      EXPECT_NE(text.find("/uni0048 1 index /H "), std::string::npos) << level;
+    }
+
+    const zolf::test::TempFolder folder;
+    zolf::test::WriteFile(folder / "out.ps", text);
+    const auto drawn = zolf::test::RunCommand(
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pgmraw -r72 -dFIXEDMEDIA "
+        "-dDEVICEWIDTHPOINTS=200 -dDEVICEHEIGHTPOINTS=100 -o " +
+        folder / "p.pgm " + folder / "out.ps 2>&1");
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    const std::string picture = zolf::test::ReadFile(folder / "p.pgm");
+    ASSERT_GT(picture.size(), 200u * 100);
+    const auto gray = [&](int x, int y) {
+      return uint8_t(picture[picture.size() - 200 * 100 + size_t(y) * 200 + x]);
+    };
+    // The stems of H and I, the counter of H.
+    EXPECT_LT(gray(14, 27), 64) << level;
+    EXPECT_LT(gray(55, 27), 64) << level;
+    EXPECT_GT(gray(24, 20), 192) << level;
+    const auto words = zolf::test::RunCommand(
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -o - " + folder / "out.ps");
+    EXPECT_NE(words.output.find("HI"), std::string::npos) << words.output;
+  }
+}
+
+TEST(PrintSession, DownloadsType1AndCffProgramsAsTheyAre) {
+  struct Case {
+    const char* path;
+    ProgramFormat format;
+  };
+  for (const Case& given :
+       {Case{"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", ProgramFormat::kCFF},
+        Case{"/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1", ProgramFormat::kType1}}) {
+    const std::string program = zolf::test::ReadFile(given.path);
+    Ref<Face> face = Face::FromBytes(Bytes(AsBytes(program)));
+    ASSERT_TRUE(face) << given.path;
+    ASSERT_EQ(face->info().format, given.format);
+    const Ref<const GlyphSource> source =
+        MakeRef<ProgramGlyphs>(NewFont(face, "NimbusSans-Regular"));
+    const bool cff = given.format == ProgramFormat::kCFF;
+    DrawsProgramAtBothLevels(source, *face, cff);
+  }
+}
+
+TEST(PrintSession, KeepsSpotColoursUnlessTheJobSendsThemToProcess) {
+  const Ref<const ColorSpace> gold = ColorSpace::Separation(
+      "Gold", ColorSpace::DeviceRgb(),
+      Function::Make({{0, 1}}, {}, ExponentialDefinition{{1, 1, 1}, {1, 0.8f, 0}, 1}));
+  ASSERT_TRUE(gold);
+  for (const bool to_process : {false, true}) {
+    Job job(1);
+    if (to_process) PrintPutNumber(*PrintGetDict(*job.dict, "Color"), "SpotsToProcess", 1);
+    RunJob(job, [&](PrintPort& port) {
+      for (const float tint : {1.0f, 0.5f}) {
+        Leaf leaf;
+        leaf.shape = Shape::Rectangle({tint == 1 ? 20.0 : 120.0, 20, tint == 1 ? 80.0 : 180.0, 80});
+        const float color[] = {tint};
+        leaf.paint = Paint::Constant(gold, color);
+        port.Draw(leaf);
+      }
+    });
+    const std::string text = job.text();
+    // The space is defined once on the page, and each tint is set in it.
+    EXPECT_EQ(Count(text, "[/Separation (Gold) cvn /DeviceRGB"), to_process ? 0u : 1u);
+    EXPECT_EQ(Count(text, "setcolorspace 0.5 setcolor"), to_process ? 0u : 1u);
+
+    const zolf::test::TempFolder folder;
+    zolf::test::WriteFile(folder / "out.ps", text);
+    const auto drawn = zolf::test::RunCommand(
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
+        "-dDEVICEWIDTHPOINTS=200 -dDEVICEHEIGHTPOINTS=100 -o " +
+        folder / "p.ppm " + folder / "out.ps 2>&1");
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    const std::string picture = zolf::test::ReadFile(folder / "p.ppm");
+    ASSERT_GT(picture.size(), 200u * 100 * 3);
+    const auto pixel = [&](int x, int y) {
+      const size_t at = picture.size() - 200 * 100 * 3 + (size_t(y) * 200 + x) * 3;
+      return std::tuple(int(uint8_t(picture[at])), int(uint8_t(picture[at + 1])),
+                        int(uint8_t(picture[at + 2])));
+    };
+    EXPECT_EQ(pixel(50, 50), std::tuple(255, 204, 0)) << to_process;
+    const auto [r, g, b] = pixel(150, 50);
+    EXPECT_EQ(r, 255);
+    EXPECT_NEAR(g, 229, 2);
+    EXPECT_NEAR(b, 128, 2);
+  }
+}
+
+TEST(PrintSession, DecodesJpeg2000ImagesWithinTheirResolutionBound) {
+  // 1000 x 500 pixels over 100 x 50 points: 720 pixels per inch.
+  for (const double bound : {0.0, 144.0, 1440.0}) {
+    Job job(1);
+    if (bound) PrintPutNumber(*PrintGetDict(*job.dict, "PostScript"), "JPEG2000MaxDPI", bound);
+    const Ref<JpxImage> producer = MakeRef<JpxImage>();
+    RunJob(job, [&](PrintPort& port) {
+      ImageInfo info;
+      info.width = 1000;
+      info.height = 500;
+      info.color_space = ColorSpace::DeviceGray();
+      port.Draw(Leaf::ForImage(Image::FromProducer(info, producer), {100, 0, 0, 50, 10, 10}));
+    });
+    const std::pair<int, int> wanted = bound == 144 ? std::pair(200, 100) : std::pair(1000, 500);
+    EXPECT_EQ(producer->asked, wanted) << bound;
+    EXPECT_NE(job.text().find("/Width " + std::to_string(wanted.first) + " "), std::string::npos);
+  }
+}
+
+TEST(PrintSession, DrawsPrinterMarksInAMarginAroundThePage) {
+  Job job(1);
+  ValueDict& marks = *PrintGetDict(*job.dict, "PageMarks");
+  for (const char* mark : {"Crop", "Registration"}) {
+    PrintPutNumber(PrintEnsureDict(marks, mark), "Enabled", 1);
+  }
+  PrintPutNumber(marks, "PrinterMarkLineWidth", 1);
+  RunJob(
+      job, [](PrintPort& port) { port.Draw(RedRectangle()); },
+      [](ValueDict& page) {
+        // Trimmed 20 points in from the sides, 10 from the top and bottom.
+        PrintPutDict(page, "PageRect", NewPrintRect({20, 10, 180, 90}));
+      });
+  const std::string text = job.text();
+  // A margin of 36 points on every side.
+  EXPECT_NE(text.find("%%PageBoundingBox: 0 0 272 172\n"), std::string::npos);
+
+  const zolf::test::TempFolder folder;
+  zolf::test::WriteFile(folder / "out.ps", text);
+  const auto drawn = zolf::test::RunCommand(
+      "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
+      "-dDEVICEWIDTHPOINTS=272 -dDEVICEHEIGHTPOINTS=172 -o " +
+      folder / "p.ppm " + folder / "out.ps 2>&1");
+  ASSERT_EQ(drawn.status, 0) << drawn.output;
+  const std::string picture = zolf::test::ReadFile(folder / "p.ppm");
+  ASSERT_GT(picture.size(), 272u * 172 * 3);
+  // Gray of a point of the sheet, y up.
+  const auto gray = [&](int x, int y) {
+    const size_t at = picture.size() - 272 * 172 * 3 + (size_t(171 - y) * 272 + x) * 3;
+    return (uint8_t(picture[at]) + uint8_t(picture[at + 1]) + uint8_t(picture[at + 2])) / 3;
+  };
+  EXPECT_EQ(gray(136, 86), (255 + 0 + 0) / 3) << "the page, moved into the margin";
+  EXPECT_EQ(gray(20, 86), 255) << "nothing of the page outside it";
+  // The trim's lower left corner is at (56, 46): its crop marks keep 9 points from it.
+  EXPECT_LT(gray(56, 30), 100) << "the vertical crop mark below the corner";
+  EXPECT_LT(gray(40, 46), 100) << "the horizontal crop mark left of the corner";
+  EXPECT_EQ(gray(56, 40), 255) << "the gap between the corner and its mark";
+  // A registration target on the middle of the left side.
+  EXPECT_LT(gray(35, 86), 100);
 }
 
 TEST(PrintSession, WritesEncapsulatedPostScriptOfOnePage) {

@@ -12,13 +12,18 @@
 #include "document/security/permissions.h"
 #include "graphics/print/print_values.h"
 #include "print/eps_preview.h"
+#include "print/ext_print.h"
 #include "print/job_options.h"
 #include "print/marks.h"
 #include "print/print_interface.h"
 #include "print/records.h"
 #include "print/resource_tree.h"
+#include "print/tiles.h"
+#include "print/trapping.h"
+#include "runtime/limits.h"
 #include "support/files.h"
 #include "zolf/file.h"
+#include "zolf/hft.h"
 #include "zolf/permissions.h"
 #include "zolf/print.h"
 #include "zolf/stream.h"
@@ -99,6 +104,112 @@ TEST_F(DocumentTest, PrintsEachPageOnASheetOfItsTurnedSize) {
   EXPECT_TRUE(std::regex_search(ps, std::regex("%%PageBoundingBox: 0 0 100 400")));
   EXPECT_GT(job.pages_done, 2);
   EXPECT_NE(ps.find("%%EOF"), std::string::npos);
+}
+
+TEST(Tiles, CountsAndPlacesAsTheLayoutSays) {
+  // 1000 x 1000 on 600 x 800: 2 by 2, with or without the marks' margin.
+  EXPECT_EQ(print::PDPrintTileCount(0, 1000, 1000, 600, 800, false).columns, 2);
+  EXPECT_EQ(print::PDPrintTileCount(0, 1000, 1000, 600, 800, false).rows, 2);
+  EXPECT_EQ(print::PDPrintTileCount(0, 1000, 1000, 600, 800, true).columns, 2);
+  EXPECT_EQ(print::PDPrintTileCount(0, 500, 700, 600, 800, false).columns, 1);
+  EXPECT_EQ(print::PDPrintTileCount(20, 1300, 100, 600, 800, false).columns, 3);
+  // No tile is left once the overlap and the marks take the printable area.
+  EXPECT_RAISES(kErrBadParameter, print::PDPrintTileCount(546, 1000, 1000, 600, 800, true));
+  // A printable area of one point more than the overlap: counts saturate instead of wrapping.
+  EXPECT_EQ(print::PDPrintTileCount(10, INT32_MAX, 100, 11, 800, false).columns,
+            limits::kPrintListSlots);
+  KSFixedRect rect{0, 100 << 16, 300 << 16, 0};
+  print::PDPrintFirstTileRect(rect, 0, 50, 20);
+  EXPECT_EQ(rect.right, 50 << 16);
+  EXPECT_EQ(rect.bottom, 80 << 16);
+}
+
+TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
+  // A wide page, blue in its top right corner; it takes fewer tiles turned.
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1100 550]/Contents 4 0 R>>",
+                    StreamObject("", "0 0 1 rg 1000 450 100 100 re f")}));
+  for (const uint16_t mode : {1, 2}) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    PDPrintPageLayout layout{};
+    layout.paperWidth = 600;
+    layout.paperHeight = 1200;
+    layout.tileScale = 1.0;
+    job.settings.tilingMode = mode;
+    job.settings.pageLayout = &layout;
+    EXPECT_EQ(job.Run(), 1);
+    // Turned, the page fits one tile of the paper's size.
+    EXPECT_EQ(layout.tileColumns * layout.tileRows, 1u);
+    EXPECT_EQ(layout.tileRotation, 270);
+    EXPECT_TRUE(std::regex_search(job.output, std::regex("%%PageBoundingBox: 0 0 600 1200")));
+
+    layout.paperHeight = 800;  // now 2 tiles, turned or not: it stays as it is
+    Job tiled(doc);
+    tiled.range = {0, 0, kPDPrintAllPages};
+    tiled.settings.tilingMode = mode;
+    tiled.settings.pageLayout = &layout;
+    EXPECT_EQ(tiled.Run(), 1);
+    EXPECT_EQ(layout.tileColumns, 2u);
+    EXPECT_EQ(layout.tileRows, 1u);
+    EXPECT_EQ(layout.tileRotation, 0);
+    EXPECT_NE(tiled.output.find("%%Pages: 2"), std::string::npos);
+    // Western tile marks stand at the tile's corners, in a margin of 27 points.
+    PDPrintPageLayout marked = layout;
+    marked.tileMarkFlags = 1;
+    Job with_marks(doc);
+    with_marks.range = {0, 0, kPDPrintAllPages};
+    with_marks.settings.tilingMode = mode;
+    with_marks.settings.pageLayout = &marked;
+    EXPECT_EQ(with_marks.Run(), 1);
+    EXPECT_EQ(marked.marksMargin, 27u);
+    const TempFolder marks_folder;
+    WriteFile(marks_folder / "marks.ps", with_marks.output);
+    ASSERT_EQ(RunCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
+                         "-dDEVICEWIDTHPOINTS=600 -dDEVICEHEIGHTPOINTS=800 -o " +
+                         marks_folder / "m%d.ppm " + marks_folder / "marks.ps 2>&1")
+                  .status,
+              0);
+    const std::string first = ReadFile(marks_folder / "m1.ppm");
+    ASSERT_GT(first.size(), 600u * 800 * 3);
+    const auto dark = [&](int x, int y_from_top) {
+      const size_t at = first.size() - 600 * 800 * 3 + (size_t(y_from_top) * 600 + x) * 3;
+      return uint8_t(first[at]) < 128;
+    };
+    EXPECT_TRUE(dark(15, 800 - 27)) << "left of the lower left corner";
+    EXPECT_TRUE(dark(27, 800 - 15)) << "below it";
+    EXPECT_FALSE(dark(15, 800 - 40));
+
+    // A printer's page of a point, the page ten times its size: more sheets than a job may have.
+    PDPrintPageLayout tiny = layout;
+    tiny.paperWidth = tiny.paperHeight = 1;
+    tiny.tileScale = 10;
+    Job refused(doc);
+    refused.range = {0, 0, kPDPrintAllPages};
+    refused.settings.tilingMode = mode;
+    refused.settings.pageLayout = &tiny;
+    EXPECT_RAISES(kErrBadParameter, refused.Run());
+    // The second tile shows the right half: the blue corner lands at the right of its sheet.
+    const TempFolder folder;
+    WriteFile(folder / "out.ps", tiled.output);
+    const auto drawn = RunCommand(
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
+        "-dDEVICEWIDTHPOINTS=600 -dDEVICEHEIGHTPOINTS=800 -o " +
+        folder / "p%d.ppm " + folder / "out.ps 2>&1");
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    for (const int sheet : {1, 2}) {
+      const std::string picture = ReadFile(folder / ("p" + std::to_string(sheet) + ".ppm"));
+      ASSERT_GT(picture.size(), 600u * 800 * 3);
+      // Centred on the two tiles: x offset (600 + 600 - 1100) / 2 = 50, y offset 125.
+      const auto blue = [&](int x, int y_from_top) {
+        const size_t at = picture.size() - 600 * 800 * 3 + (size_t(y_from_top) * 600 + x) * 3;
+        return uint8_t(picture[at]) < 50 && uint8_t(picture[at + 2]) > 200;
+      };
+      EXPECT_EQ(blue(500, 175), sheet == 2) << "mode " << mode << ", sheet " << sheet;
+      EXPECT_FALSE(blue(100, 175));
+    }
+  }
 }
 
 // A reader of the PostScript finds the page's words: a downloaded glyph is named by the text
@@ -402,6 +513,97 @@ TEST_F(DocumentTest, AResourceThatUsesItselfIsAnError) {
        "/Resources<</Pattern<</Q 4 0 R>>>>/Length 0>>"}));
   print::ResourceTree tree(kVisitAnnots);
   EXPECT_RAISES(kErrInternal, tree.AddPage(SmartPDPage(doc, 0)));
+}
+
+// Each handler notes its number; the one whose number the job names prints the job.
+struct HandlerCalls {
+  std::string seen;
+  char printer = 0;
+};
+
+template <char kNumber>
+KSBool NoteHandler(PDDoc, PDPrintProcInfo*, PDPrintSettings*, void* client_data) {
+  auto* calls = static_cast<HandlerCalls*>(client_data);
+  calls->seen.push_back(kNumber);
+  return calls->printer == kNumber;
+}
+
+TEST(ExtPrint, CallsTheHandlersInTheirOrderUpToTheOneThatPrints) {
+  using AddHandler = void (*)(ExtPrintHandlerProc, void*);
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("ExtPrint"), 0x60000);
+  ASSERT_TRUE(table);
+  const auto add = reinterpret_cast<AddHandler>(table[1]);
+  // The list lives for the process, and so must what its handlers are given.
+  static HandlerCalls calls;
+  add(NoteHandler<'1'>, &calls);
+  add(nullptr, &calls);  // ignored
+  add(NoteHandler<'2'>, &calls);
+  add(NoteHandler<'3'>, &calls);
+  calls.printer = '2';
+  EXPECT_TRUE(print::RunExtPrintHandlers(nullptr, nullptr, nullptr));
+  EXPECT_EQ(calls.seen, "12");
+  calls.seen.clear();
+  calls.printer = 0;
+  EXPECT_FALSE(print::RunExtPrintHandlers(nullptr, nullptr, nullptr));
+  EXPECT_EQ(calls.seen, "123");
+}
+
+TEST(Trapping, StylesAndZonesAsTheSessionReadsThem) {
+  Ref<vexel::ValueDict> job = vexel::CreateDefaultPrintJobParams();
+  print::SetTrappingType(*job, 4);
+  print::TrapStyle style;
+  style.name = KSAtomFromString("Fine");
+  style.join_style = 5;
+  style.end_style = 3;
+  style.step_limit = 25;
+  style.trap_color_scaling = 25;
+  style.image_to_image = 1;
+  print::AddTrapStyle(*job, style);
+  style.join_style = 1;
+  style.image_trap_placement = 3;
+  print::AddTrapStyle(*job, style);
+  vexel::ValueDict& trapping =
+      *vexel::PrintGetDict(*vexel::PrintGetDict(*job, "PostScript"), "Trapping");
+  EXPECT_EQ(vexel::PrintGetString(trapping, "Type"), "InRIP");
+  const vexel::ValueArray& styles = *vexel::PrintGetArray(trapping, "StyleList");
+  ASSERT_EQ(styles.items.size(), 2u);
+  const auto& first = *std::get<Ref<const vexel::ValueDict>>(styles.items[0]);
+  const auto& second = *std::get<Ref<const vexel::ValueDict>>(styles.items[1]);
+  EXPECT_EQ(vexel::PrintGetString(first, "Name"), "Fine");
+  EXPECT_FALSE(vexel::PrintGetString(first, "TrapJoinStyle", true));
+  EXPECT_EQ(vexel::PrintGetString(first, "TrapEndStyle"), "Overlap");
+  EXPECT_EQ(vexel::PrintGetString(first, "ImageTrapPlacement"), "Center");
+  EXPECT_EQ(*vexel::PrintGetNumber(first, "StepLimit"), double(0.25f));
+  EXPECT_EQ(*vexel::PrintGetNumber(first, "TrapColorScaling"), 0.25);
+  EXPECT_TRUE(vexel::PrintGetSwitch(first, "ImageToImageTrapping"));
+  EXPECT_FALSE(vexel::PrintGetSwitch(first, "ImagemaskTrapping"));
+  EXPECT_EQ(vexel::PrintGetString(second, "TrapJoinStyle"), "Round");
+  EXPECT_EQ(vexel::PrintGetString(second, "ImageTrapPlacement"), "Spread");
+  // A new type starts the styles afresh.
+  print::SetTrappingType(*job, 0);
+  vexel::ValueDict& fresh =
+      *vexel::PrintGetDict(*vexel::PrintGetDict(*job, "PostScript"), "Trapping");
+  EXPECT_FALSE(vexel::PrintGetString(fresh, "Type", true));
+  EXPECT_FALSE(vexel::PrintGetArray(fresh, "StyleList", true));
+}
+
+TEST_F(DocumentTest, TrapZonesCoverTheCropBox) {
+  const PDDoc doc = Open(TwoPages());
+  Ref<vexel::ValueDict> page = vexel::NewPrintDict();
+  print::SetTrapZones(*page, SmartPDPage(doc, 0));
+  const vexel::ValueArray& zones = *vexel::PrintGetArray(*page, "TrapZones");
+  ASSERT_EQ(zones.items.size(), 1u);
+  const auto& zone = *std::get<Ref<const vexel::ValueDict>>(zones.items[0]);
+  EXPECT_EQ(vexel::PrintGetString(zone, "Style"), "kDefaultTrapStyleName");
+  std::string path;
+  for (const vexel::Value& item : vexel::PrintGetArray(zone, "Region")->items) {
+    const auto& segment = std::get<Ref<const vexel::ValueArray>>(item)->items;
+    const auto& point = std::get<Ref<const vexel::ValueArray>>(segment[1])->items;
+    path += std::string(std::get<String>(segment[0])) + " " +
+            std::to_string(int(std::get<double>(point[0]))) + " " +
+            std::to_string(int(std::get<double>(point[1]))) + ";";
+  }
+  EXPECT_EQ(path, "MoveTo 0 0;LineTo 0 300;LineTo 200 300;LineTo 200 0;");
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ class PostScriptPortImpl final : public PostScriptPort {
       : output_(std::move(output)), document_{options, {}} {
     document_.fonts.AllowType42(options.download_fonts && options.truetype_as_type42);
     document_.fonts.SetDownload(options.download_fonts);
+    document_.fonts.SetLevel(options.level);
+    document_.fonts.SetBinary(options.binary);
     emitter_.emplace(document_, &direct_);
   }
   ~PostScriptPortImpl() override {
@@ -41,6 +43,7 @@ class PostScriptPortImpl final : public PostScriptPort {
     page_.clear();
     document_.sheet = sheet;
     document_.fonts.BeginPage();
+    document_.spot_spaces.clear();
     emitter_.emplace(document_, &page_);
     page_ << "ZolfDict begin\n";
   }

@@ -24,6 +24,10 @@ struct PostScriptOptions {
   bool truetype_as_type42 = true;
   double gradient_resolution = 150;  // pixels per inch for what the level cannot say
   double jpx_max_dpi = 0;            // 0: no bound
+  // Separation colours go out as Separation colour spaces, so that the printer can put each ink
+  // on a plate of its own, except for the inks named here, which go out as their alternates.
+  bool keep_spots = true;
+  Vector<String> process_inks;
 };
 
 // The document that the port writes, one page at a time. The session writes the comments and the

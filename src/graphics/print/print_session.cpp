@@ -38,6 +38,126 @@ String CommentText(std::string_view text) {
 
 String Utf16ToAscii(const PrintUnicode* text) { return text ? CommentText(text->text) : String(); }
 
+// Printer marks stand in a margin of this width around the page.
+constexpr double kMarksMargin = 36;
+constexpr double kDefaultMarkOffset = 9;
+
+// The printer marks a job asks for ("PageMarks").
+struct Marks {
+  bool crop = false, bleed = false, registration = false, bars = false, info = false;
+  double line_width = 0.25;
+  bool any() const { return crop || bleed || registration || bars || info; }
+};
+
+Marks MarksOf(const ValueDict& job) {
+  Marks marks;
+  const ValueDict* dict = PrintGetDict(job, "PageMarks", true);
+  if (!dict) return marks;
+  const auto enabled = [&](std::string_view key) {
+    const ValueDict* mark = PrintGetDict(*dict, key, true);
+    return mark && PrintGetNumber(*mark, "Enabled", true).value_or(0) != 0;
+  };
+  marks.crop = enabled("Crop");
+  marks.bleed = enabled("Bleed");
+  marks.registration = enabled("Registration");
+  marks.bars = enabled("ColorBars");
+  marks.info = enabled("PageInfo");
+  const double width = PrintGetNumber(*dict, "PrinterMarkLineWidth", true).value_or(0);
+  if (width > 0 && width < 10) marks.line_width = width;
+  return marks;
+}
+
+// Four numbers of a dictionary of sides, each 0 to `limit`.
+struct Sides {
+  double left = 0, bottom = 0, right = 0, top = 0;
+};
+
+Sides SidesOf(const ValueDict* dict, double fallback, double limit) {
+  Sides sides{fallback, fallback, fallback, fallback};
+  if (!dict) return sides;
+  const auto side = [&](std::string_view key) {
+    const double value = PrintGetNumber(*dict, key, true).value_or(fallback);
+    return std::isfinite(value) ? std::clamp(value, 0.0, limit) : fallback;
+  };
+  return {side("Left"), side("Bottom"), side("Right"), side("Top")};
+}
+
+// The marks around a page that stands at `area` on the sheet, trimmed at `trim`, which the bleed
+// exceeds by `bleed`. They are painted in every ink.
+String MarksText(const Marks& marks, const vexel::Rect& area, const vexel::Rect& trim,
+                 const Sides& bleed, const Sides& offset, std::string_view label) {
+  PsWriter w;
+  w << "gsave [/Separation /All /DeviceCMYK {dup dup dup}] setcolorspace 1 setcolor ";
+  w.Number(marks.line_width, 3) << "setlinewidth 0 setlinecap [] 0 setdash\n";
+  // How far from the trim the marks keep, on each side, and how long a crop mark is.
+  const double left = std::max(offset.left, bleed.left),
+               right = std::max(offset.right, bleed.right);
+  const double bottom = std::max(offset.bottom, bleed.bottom);
+  const double top = std::max(offset.top, bleed.top);
+  const auto line = [&](double x0, double y0, double x1, double y1) {
+    w.Number(x0, 3).Number(y0, 3) << "moveto ";
+    w.Number(x1, 3).Number(y1, 3) << "lineto stroke\n";
+  };
+  const auto corner_marks = [&](const vexel::Rect& at, double l, double b, double r, double t,
+                                double length) {
+    line(at.x0 - l, at.y0, at.x0 - l - length, at.y0);
+    line(at.x0, at.y0 - b, at.x0, at.y0 - b - length);
+    line(at.x1 + r, at.y0, at.x1 + r + length, at.y0);
+    line(at.x1, at.y0 - b, at.x1, at.y0 - b - length);
+    line(at.x0 - l, at.y1, at.x0 - l - length, at.y1);
+    line(at.x0, at.y1 + t, at.x0, at.y1 + t + length);
+    line(at.x1 + r, at.y1, at.x1 + r + length, at.y1);
+    line(at.x1, at.y1 + t, at.x1, at.y1 + t + length);
+  };
+  const double room = kMarksMargin - 3;
+  if (marks.crop) {
+    corner_marks(trim, left, bottom, right, top,
+                 std::max(4.0, room - std::max({left, bottom, right, top})));
+  }
+  if (marks.bleed) {
+    const vexel::Rect box{trim.x0 - bleed.left, trim.y0 - bleed.bottom, trim.x1 + bleed.right,
+                          trim.y1 + bleed.top};
+    w << "[2 1] 0 setdash\n";
+    corner_marks(box, left - bleed.left, bottom - bleed.bottom, right - bleed.right,
+                 top - bleed.top, 6);
+    w << "[] 0 setdash\n";
+  }
+  if (marks.registration) {
+    // A target in the middle of each side, clear of the crop marks.
+    const double cx = (trim.x0 + trim.x1) / 2, cy = (trim.y0 + trim.y1) / 2;
+    const vexel::Point centres[] = {{trim.x0 - left - 12, cy},
+                                    {trim.x1 + right + 12, cy},
+                                    {cx, trim.y0 - bottom - 12},
+                                    {cx, trim.y1 + top + 12}};
+    for (const vexel::Point& c : centres) {
+      w.Point(c, 3).Number(5) << "0 360 arc closepath stroke\n";
+      w.Point(c, 3).Number(2.5) << "0 360 arc closepath fill\n";
+      line(c.x - 8, c.y, c.x + 8, c.y);
+      line(c.x, c.y - 8, c.x, c.y + 8);
+    }
+  }
+  if (marks.bars) {
+    // Process inks, their overprints and steps of black, above the page from its left.
+    static constexpr float kBars[][4] = {{1, 0, 0, 0},  {0, 1, 0, 0},  {0, 0, 1, 0}, {0, 0, 0, 1},
+                                         {0, 1, 1, 0},  {1, 0, 1, 0},  {1, 1, 0, 0}, {0, 0, 0, .25},
+                                         {0, 0, 0, .5}, {0, 0, 0, .75}};
+    const double y = std::min(trim.y1 + top + 20, area.y1 + kMarksMargin - 12);
+    double x = trim.x0 + 20;
+    for (const auto& ink : kBars) {
+      w.Number(ink[0]).Number(ink[1]).Number(ink[2]).Number(ink[3]) << "setcmykcolor ";
+      w.Number(x, 3).Number(y, 3) << "9 9 rectfill\n";
+      x += 10;
+    }
+  }
+  if (marks.info) {
+    w << "/Helvetica findfont 6 scalefont setfont 0 setgray ";
+    w.Number(trim.x0 + 20, 3).Number(std::max(area.y0 - kMarksMargin + 4, 2.0), 3) << "moveto ";
+    w.StringLiteral(label) << "show\n";
+  }
+  w << "grestore\n";
+  return std::move(w.text());
+}
+
 int LevelOf(const ValueDict& postscript) {
   const Value* value = postscript.Find("PSLevel");
   if (!value) return 3;
@@ -90,6 +210,20 @@ class PostScriptSession final : public PrintSession {
       options.download_fonts = !none || *none != "None";
       if (const ValueDict* mode = none ? nullptr : PrintGetDict(*font, "DownloadMode", true)) {
         options.truetype_as_type42 = PrintGetSwitch(*mode, "TrueTypeAsType42", true);
+      }
+    }
+    options.jpx_max_dpi =
+        std::max(0.0, PrintGetNumber(postscript, "JPEG2000MaxDPI", true).value_or(0));
+    if (const ValueDict* color = PrintGetDict(*job, "Color", true)) {
+      options.keep_spots = PrintGetNumber(*color, "SpotsToProcess", true).value_or(0) == 0;
+      if (const ValueArray* inks = PrintGetArray(*color, "InkList", true)) {
+        for (const Value& item : inks->items) {
+          const auto* ink = std::get_if<Ref<const ValueDict>>(&item);
+          if (!ink || !PrintGetSwitch(**ink, "ConvertToProcess", true)) continue;
+          if (const std::optional<std::string_view> name = PrintGetString(**ink, "Name", true)) {
+            options.process_inks.emplace_back(*name);
+          }
+        }
       }
     }
     features_ = PrintGetArray(*export_dict, "PPDFeatures", true);
@@ -215,6 +349,16 @@ class PostScriptSession final : public PrintSession {
     }
   }
 
+  // The margin of printer marks on each side of the page, if the job has them.
+  double MarksMargin() const { return job_ && !eps_ && MarksOf(*job_).any() ? kMarksMargin : 0; }
+
+  // The size of the sheet, from the page dictionary's media and the marks' margin.
+  std::pair<double, double> SheetSize() const {
+    const auto [width, height] = MediaSize();
+    const double margin = MarksMargin();
+    return {width + 2 * margin, height + 2 * margin};
+  }
+
   // The size of the sheet's media, from the page dictionary.
   std::pair<double, double> MediaSize() const {
     double width = kDefaultWidth, height = kDefaultHeight;
@@ -230,7 +374,7 @@ class PostScriptSession final : public PrintSession {
   void WriteHeader() {
     if (header_written_) return;
     header_written_ = true;
-    const auto [width, height] = MediaSize();
+    const auto [width, height] = SheetSize();
     PsWriter w;
     w << (eps_ ? format_names::kDscEpsHeader : format_names::kDscHeader) << '\n';
     w << "%%Creator: " << (creator_.empty() ? std::string_view("Zolf") : creator_) << '\n';
@@ -287,7 +431,10 @@ class PostScriptSession final : public PrintSession {
 
   Ref<const ValueDict> DrawSheet() {
     WriteHeader();
-    const auto [width, height] = MediaSize();
+    const auto [width, height] = SheetSize();
+    const double margin = MarksMargin();
+    const auto [page_width, page_height] = MediaSize();
+    page_area_ = {margin, margin, margin + page_width, margin + page_height};
     PsWriter w;
     w << "%%Page: ";
     const std::optional<std::string_view> label =
@@ -309,14 +456,16 @@ class PostScriptSession final : public PrintSession {
     Line("userdict /ZolfPageSave save put\n");
     Insert(kPrintInsertPageSetup, 1);
     Line("%%EndPageSetup\n");
-    port_->BeginPageContent({0, 0, width, height});
-    port_->SetMatrix({});
+    port_->BeginPageContent(page_area_);
+    port_->SetMatrix(Matrix::Translation(margin, margin));
     Insert(kPrintInsertPageStart, 0);
     const bool clip = !page_ || PrintGetSwitch(*page_, "ClipPage", true);
+    // The marks are drawn outside the page's clip.
+    if (margin > 0) port_->WriteRaw("gsave\n");
     if (clip) {
       PsWriter c;
-      c << "0 0 ";
-      c.Number(width, 3).Number(height, 3) << "re W n\n";
+      c.Number(margin, 3).Number(margin, 3).Number(page_width, 3).Number(page_height, 3);
+      c << "re W n\n";
       port_->WriteRaw(c.text());
     }
     phase_ = Phase::kDrawing;
@@ -326,11 +475,11 @@ class PostScriptSession final : public PrintSession {
     PrintPutPointer(*event, "targetPort", static_cast<PrintPort*>(port_.get()), nullptr);
     PrintPutPointer(*event, "devicePort", static_cast<PrintPort*>(port_.get()), nullptr);
     const vexel::Rect sheet{0, 0, width, height};
-    PrintPutDict(*event, "drawingRect", NewPrintRect(sheet));
+    PrintPutDict(*event, "drawingRect", NewPrintRect(page_area_));
     PrintPutDict(*event, "ImageableAreaRect", NewPrintRect(sheet));
     PrintPutDict(*event, "PaperRect", NewPrintRect(sheet));
     Ref<ValueArray> matrix = NewPrintArray();
-    matrix->items = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+    matrix->items = {1.0, 0.0, 0.0, 1.0, margin, margin};
     event->Set("drawingMatrix", Ref<const ValueArray>(matrix));
     Ref<ValueArray> offset = NewPrintArray();
     offset->items = {0.0, 0.0};
@@ -341,6 +490,10 @@ class PostScriptSession final : public PrintSession {
   void EndSheet() {
     port_->EndGroupsDownTo(0);
     while (port_->save_depth() > 0) port_->GRestore();
+    if (MarksMargin() > 0) {
+      port_->WriteRaw("grestore\n");
+      DrawMarks();
+    }
     Insert(kPrintInsertPageContent, 0);
     port_->EndPageContent();
     Insert(kPrintInsertPageEnd, 1);
@@ -348,6 +501,36 @@ class PostScriptSession final : public PrintSession {
     Insert(kPrintInsertPageTrailer, 0);
     Insert(kPrintInsertPageTrailer, 1);
     CheckOutput();
+  }
+
+  // The page's trim ("PageRect", from the page area's top left corner, y down; the whole page
+  // when there is none) and bleed on the sheet, and the marks around them.
+  void DrawMarks() {
+    const Marks marks = MarksOf(*job_);
+    vexel::Rect trim = page_area_;
+    if (const ValueDict* rect = page_ ? PrintGetDict(*page_, "PageRect", true) : nullptr) {
+      const double x0 = PrintGetNumber(*rect, "xMin", true).value_or(0);
+      const double y0 = PrintGetNumber(*rect, "yMin", true).value_or(0);
+      const double x1 = PrintGetNumber(*rect, "xMax", true).value_or(0);
+      const double y1 = PrintGetNumber(*rect, "yMax", true).value_or(0);
+      const vexel::Rect given{page_area_.x0 + x0, page_area_.y1 - y1, page_area_.x0 + x1,
+                              page_area_.y1 - y0};
+      if (given.x0 < given.x1 && given.y0 < given.y1) trim = given.Intersect(page_area_);
+      if (trim.IsNothing() || trim.width() <= 0 || trim.height() <= 0) trim = page_area_;
+    }
+    const ValueDict* bleed = page_ ? PrintGetDict(*page_, "BleedOffsetRect", true) : nullptr;
+    const ValueDict* offset = page_ ? PrintGetDict(*page_, "PageMarkOffsetRect", true) : nullptr;
+    String label;
+    if (marks.info) {
+      const std::optional<std::string_view> page =
+          page_ ? PrintGetString(*page_, "PageLabel", true) : std::nullopt;
+      label = title_;
+      if (!label.empty()) label += "  ";
+      label += "Page ";
+      label += CommentText(page.value_or(""));
+    }
+    port_->WriteRaw(MarksText(marks, page_area_, trim, SidesOf(bleed, 0, kMarksMargin - 12),
+                              SidesOf(offset, kDefaultMarkOffset, kMarksMargin - 12), label));
   }
 
   Ref<const ValueDict> Finish() {
@@ -387,6 +570,7 @@ class PostScriptSession final : public PrintSession {
   bool eps_ = false, binary_ = false, header_written_ = false, cancelled_ = false;
   size_t registered_ = 0;
   vexel::Rect bounds_ = vexel::Rect::Nothing();
+  vexel::Rect page_area_;  // where the page stands on the current sheet
 };
 
 }  // namespace

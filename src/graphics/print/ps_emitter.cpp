@@ -89,10 +89,82 @@ ColorFamily DeviceFamilyOf(const ConstantPaint& paint, float* components) {
   return color.family;
 }
 
+std::optional<String> PsEmitter::SpotColorOperator(const ConstantPaint& paint) {
+  const ColorSpace* space = paint.color_space.get();
+  const PostScriptOptions& options = document_.options;
+  if (!options.keep_spots || !space || space->family() != ColorFamily::kSeparation ||
+      space->colorants().size() != 1 || !space->base()) {
+    return std::nullopt;
+  }
+  const String& ink = space->colorants()[0];
+  if (ink == kNoColorant ||
+      std::ranges::find(options.process_inks, ink) != options.process_inks.end()) {
+    return std::nullopt;
+  }
+  PsWriter op;
+  const auto found = document_.spot_spaces.find(space);
+  if (found != document_.spot_spaces.end()) {
+    op << "ZolfLocal ";
+    op.NameLiteral(found->second.second) << "get setcolorspace ";
+  } else {
+    // The tint transform, sampled in the device space of the alternate: a table of 256 tints.
+    DeviceColor first;
+    Bytes table;
+    for (int i = 0; i < 256; ++i) {
+      const float tint = static_cast<float>(i) / 255;
+      float base[kMaxComponents] = {};
+      space->ToBase(&tint, base);
+      const DeviceColor color = ToDevice(space->base().get(), base);
+      if (i == 0) first = color;
+      if (color.family != first.family) return std::nullopt;
+      const int components = color.family == ColorFamily::kCmyk  ? 4
+                             : color.family == ColorFamily::kRgb ? 3
+                                                                 : 1;
+      for (int c = 0; c < components; ++c) {
+        table.push_back(static_cast<uint8_t>(std::lround(color.values[c] * 255)));
+      }
+    }
+    const int components = static_cast<int>(table.size() / 256);
+    PsWriter array;
+    array << "[/Separation ";
+    array.StringLiteral(ink) << "cvn "
+                             << (first.family == ColorFamily::kCmyk  ? "/DeviceCMYK"
+                                 : first.family == ColorFamily::kRgb ? "/DeviceRGB"
+                                                                     : "/DeviceGray");
+    array << " {0 max 1 min 255 mul round cvi ";
+    array.Int(components) << "mul ";
+    array.HexString(table) << "exch";
+    for (int c = 0; c < components; ++c) {
+      array << " 2 copy get 255 div 3 1 roll" << (c + 1 < components ? " 1 add" : "");
+    }
+    array << " pop pop} bind]";
+    if (in_procedure_) {
+      // A procedure may run on any page: it carries the space itself.
+      op << array.text() << " setcolorspace ";
+    } else {
+      char name[24];
+      std::snprintf(name, sizeof name, "ZS%u", document_.spot_serial++);
+      *out_ << "ZolfLocal ";
+      out_->NameLiteral(name) << array.text() << " put\n";
+      document_.spot_spaces.emplace(space, std::pair(paint.color_space, String(name)));
+      op << "ZolfLocal ";
+      op.NameLiteral(name) << "get setcolorspace ";
+    }
+  }
+  op.Number(std::clamp(paint.color[0], 0.0f, 1.0f), 4) << "setcolor";
+  return std::move(op.text());
+}
+
 bool PsEmitter::SetColor(const ConstantPaint& paint) {
+  if (in_glyph_ && &paint == document_.text_color->As<ConstantPaint>()) {
+    // The text's colour is lost once the procedure has set one of its own.
+    if (!CurrentColor().empty()) needs_inline_data_ = true;
+    return true;
+  }
   const DeviceColor color = ToDevice(paint.color_space.get(), paint.color.data());
   if (!color.paints) return false;
-  String op = ColorOperator(color);
+  std::optional<String> spot = SpotColorOperator(paint);
+  String op = spot ? std::move(*spot) : ColorOperator(color);
   String& current = CurrentColor();
   if (op != current) {
     *out_ << op << '\n';
@@ -143,6 +215,11 @@ void PsEmitter::OnDraw(const Leaf& given) {
     case ShapeKind::kImageArea:
       return DrawImageArea(leaf, *paint, to_sheet);
     case ShapeKind::kEverything:
+      // The page's clip means nothing in glyph space.
+      if (in_glyph_) {
+        needs_inline_data_ = true;
+        return;
+      }
       if (const auto* constant = paint->As<ConstantPaint>()) {
         if (!SetColor(*constant)) return;
         const vexel::Rect area = ClipBounds().Intersect(vexel::Rect{-1e5, -1e5, 1e5, 1e5});

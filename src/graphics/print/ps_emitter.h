@@ -13,6 +13,12 @@ struct PsDocument {
   PostScriptOptions options;
   PsFonts fonts;
   vexel::Rect sheet = vexel::Rect::Everything();  // the page's clip, in the sheet's space
+  // What the leaves of a Type 3 glyph's procedure paint that take the colour of the text.
+  Ref<const Paint> text_color = Paint::Gray(0);
+  // The Separation colour spaces that the page has defined, under their names in ZolfLocal; the
+  // page's end forgets them.
+  HashMap<const ColorSpace*, std::pair<Ref<const ColorSpace>, String>> spot_spaces;
+  uint32_t spot_serial = 0;
 };
 
 // The device family (gray, RGB or CMYK) and components that a colour goes out as.
@@ -61,12 +67,19 @@ class PsEmitter : public PrintPort {
   void WriteStrokeStyle(const StrokeStyle& style);
   // False when the colour paints nothing (the None colorant).
   bool SetColor(const ConstantPaint& paint);
+  // The operators that set a Separation colour kept as such; nothing when the colour goes out as
+  // its alternate.
+  std::optional<String> SpotColorOperator(const ConstantPaint& paint);
 
   void DrawPath(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
   void DrawText(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
   void DrawType3Text(const Paint& paint, const TextRun& run, const Matrix& to_sheet);
   // Shows the runs through the document's fonts; Type 3 runs only when given their paint.
   void ShowGlyphs(const Shape& shape, const Matrix& to_sheet, const Paint* type3_paint);
+  // The procedures of a Type 3 run's glyphs that no font has yet, written for a downloaded font;
+  // nothing when one of them cannot be.
+  std::optional<HashMap<uint32_t, String>> GlyphProcedures(const TextRun& run,
+                                                           const Matrix& to_sheet);
   void DrawImageArea(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
   // Fills the area of the shape (or all of the clip) with a paint that is no constant colour.
   void FillWithPaint(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
@@ -93,6 +106,9 @@ class PsEmitter : public PrintPort {
   // makes the caller draw another way.
   bool in_procedure_ = false;
   bool needs_inline_data_ = false;
+  // Drawing a Type 3 glyph's procedure for its font: image data stands in strings, and the
+  // text's colour is the current one.
+  bool in_glyph_ = false;
   Vector<State> states_;
   String top_color_;
   bool top_overprint_ = false;

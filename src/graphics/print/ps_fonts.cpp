@@ -4,6 +4,7 @@
 
 #include "glyphs/font.h"
 #include "graphics/model/path.h"
+#include "graphics/print/ps_cff.h"
 #include "graphics/print/ps_type1.h"
 #include "graphics/print/ps_type42.h"
 #include "runtime/error.h"
@@ -48,19 +49,33 @@ bool IsUsableName(std::string_view name) {
 String PsFonts::GlyphNameFor(FontChunk& chunk, const GlyphSource& source, uint32_t glyph,
                              std::u16string_view unicode) {
   String name;
-  // A printer's font, and a Type 1 program, know their glyphs only by the program's names.
-  const bool type1 = chunk.program >= 0 && programs_[chunk.program].type1;
-  if ((chunk.by_name || type1) && source.font()->face()) {
+  // A printer's font knows its glyphs only by the program's names.
+  if (chunk.by_name && source.font()->face()) {
     name = source.font()->face()->GlyphName(glyph);
     if (IsUsableName(name) && !chunk.used_names.contains(name)) return name;
-    if (type1) return ".notdef";
     name.clear();
   }
-  if (!unicode.empty() && unicode.size() <= 4 && unicode.front() >= 32) {
+  const GXFontDict* font = source.font();
+  const auto program_name = [&] {
+    String given = font && font->face() ? font->face()->GlyphName(glyph) : String();
+    return IsUsableName(given) && !chunk.used_names.contains(given) ? given : String();
+  };
+  const bool pair = unicode.size() == 2 && unicode[0] >= 0xD800 && unicode[0] < 0xDC00 &&
+                    unicode[1] >= 0xDC00 && unicode[1] < 0xE000;
+  if (unicode.size() == 1 && unicode.front() >= 32) {
     name = UnicodeName(unicode);
-  } else if (const GXFontDict* font = source.font(); font && font->face()) {
-    name = font->face()->GlyphName(glyph);
-    if (!IsUsableName(name)) name.clear();
+  } else if (pair) {
+    char text[16];
+    const uint32_t code = 0x10000 + ((uint32_t{unicode[0]} - 0xD800) << 10) + (unicode[1] - 0xDC00);
+    std::snprintf(text, sizeof text, "u%X", static_cast<unsigned>(code));
+    name = text;
+  } else {
+    // Readers take the text of a name of several characters (a ligature's) from the program's
+    // own name more often than from a sequence of codes.
+    name = program_name();
+    if (name.empty() && unicode.size() > 1 && unicode.size() <= 4 && unicode.front() >= 32) {
+      name = UnicodeName(unicode);
+    }
   }
   if (name.empty() || chunk.used_names.contains(name)) {
     char fallback[24];
@@ -81,7 +96,34 @@ PsFonts::Slot PsFonts::Place(const GlyphSource& source, uint32_t glyph,
     }
     return slot;
   }
+  return Add(source, glyph, unicode);
+}
 
+bool PsFonts::Knows(const GlyphSource& source, uint32_t glyph) const {
+  const auto found = sources_.find(source.identity());
+  return found != sources_.end() && found->second.slots.contains(glyph);
+}
+
+double PsFonts::ProcedureScale(const GlyphSource& source, double proposed) {
+  SourceFonts& fonts = sources_[source.identity()];
+  if (fonts.scale == 0) fonts.scale = proposed;
+  return fonts.scale;
+}
+
+PsFonts::Slot PsFonts::PlaceProcedure(const GlyphSource& source, uint32_t glyph,
+                                      std::u16string_view unicode, String procedure) {
+  SourceFonts& fonts = sources_[source.identity()];
+  if (const auto found = fonts.slots.find(glyph); found != fonts.slots.end()) return found->second;
+  const Slot slot = Add(source, glyph, unicode);
+  FontChunk& chunk = fonts_[slot.font];
+  chunk.procedures = true;
+  chunk.scale = fonts.scale == 0 ? 1 : fonts.scale;
+  chunk.glyph_procedures.push_back(std::move(procedure));
+  return slot;
+}
+
+PsFonts::Slot PsFonts::Add(const GlyphSource& source, uint32_t glyph, std::u16string_view unicode) {
+  SourceFonts& fonts = sources_[source.identity()];
   if (fonts.open_chunk < 0 || fonts_[fonts.open_chunk].glyphs.size() >= kGlyphsPerFont) {
     auto [number, fresh] = source_numbers_.try_emplace(source.identity(), next_source_number_);
     if (fresh) ++next_source_number_;
@@ -93,7 +135,8 @@ PsFonts::Slot PsFonts::Place(const GlyphSource& source, uint32_t glyph,
     if (fonts.program == -2) fonts.program = download_ ? ProgramOf(source) : -1;
     chunk.program = fonts.program;
     const GXFontDict* font = source.font();
-    chunk.by_name = !download_ && font && !font->names().postscript.empty() && !font->AsType3();
+    chunk.by_name = !download_ && font && !font->names().postscript.empty() && !font->AsType3() &&
+                    !source.HasProcedures();
     fonts.open_chunk = static_cast<int32_t>(fonts_.size());
     pending_.push_back(static_cast<uint32_t>(fonts_.size()));
     if (chunk.by_name) named_this_page_.emplace(static_cast<uint32_t>(fonts_.size()), true);
@@ -139,6 +182,18 @@ int32_t PsFonts::ProgramOf(const GlyphSource& source) {
     programs_.push_back({std::move(*text), {}, false, true, name});
     return static_cast<int32_t>(programs_.size() - 1);
   }
+  if (face->info().format == ProgramFormat::kCFF) {
+    if (level_ < 3) return -1;
+    std::optional<CffProgram> cff =
+        MakeCffProgram(face->program(), static_cast<uint32_t>(programs_.size()));
+    if (!cff) return -1;
+    Program program;
+    program.sfnts.assign(AsChars(cff->data));
+    program.internal_name = std::move(cff->name);
+    program.cff = true;
+    programs_.push_back(std::move(program));
+    return static_cast<int32_t>(programs_.size() - 1);
+  }
   if (!allow_type42_ || face->info().format != ProgramFormat::kTrueType) return -1;
   std::optional<Type42Program> sfnts = MakeType42Program(face->program());
   if (!sfnts) return -1;
@@ -161,14 +216,72 @@ void PsFonts::WriteType1Chunk(PsWriter& out, FontChunk& chunk) {
     program.sfnts = String();
   }
   out << "ZolfFonts ";
-  out.NameLiteral(key)
-      << "get dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} "
-         "forall\n/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
-  for (size_t code = 0; code < chunk.glyph_names.size(); ++code) {
-    out << "Encoding ";
-    out.Int(static_cast<int64_t>(code));
-    out.NameLiteral(chunk.glyph_names[code]) << "put\n";
+  out.NameLiteral(key) << "get dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} "
+                          "forall\n";
+  WriteEncoding(out, chunk);
+  WriteRenamedCharStrings(out, chunk);
+  out << "currentdict end ";
+  out.NameLiteral(chunk.name) << "exch definefont ZolfFonts exch ";
+  out.NameLiteral(chunk.name) << "exch put\n";
+  chunk.defined = true;
+}
+
+void PsFonts::WriteRenamedCharStrings(PsWriter& out, const FontChunk& chunk) {
+  // The program's glyphs under names that give their text back, beside their own names, which
+  // accented glyphs built of others find their parts by.
+  out << "CharStrings dup dup length ";
+  out.Int(static_cast<int64_t>(chunk.glyphs.size()));
+  out << "add dict copy /CharStrings exch def CharStrings begin\n";
+  const Face* face = chunk.source->font() ? chunk.source->font()->face() : nullptr;
+  for (size_t code = 0; code < chunk.glyphs.size(); ++code) {
+    const String name = face ? face->GlyphName(chunk.glyphs[code]) : String();
+    out.NameLiteral(chunk.glyph_names[code]) << "1 index ";
+    if (IsUsableName(name)) {
+      out.NameLiteral(name);
+    } else {
+      out.StringLiteral(name) << " cvn ";
+    }
+    out << "2 copy known {get} {pop /.notdef get} ifelse def\n";
   }
+  out << "end pop\n";
+}
+
+void PsFonts::WriteCffChunk(PsWriter& out, FontChunk& chunk) {
+  Program& program = programs_[chunk.program];
+  char key[24];
+  std::snprintf(key, sizeof key, "ZP%d", chunk.program);
+  if (!program.written) {
+    out << "%%BeginResource: FontSet " << program.internal_name << "\n";
+    PsWriter start;
+    start.NameLiteral(program.internal_name);
+    start.Int(static_cast<int64_t>(program.sfnts.size())) << "StartData ";
+    PsWriter set;
+    set << "/FontSetInit /ProcSet findresource begin\n";
+    // The data counted from the line that starts it, as a reader of the comments skips it.
+    if (binary_) {
+      set << "%%BeginData: " << std::to_string(start.size() + program.sfnts.size())
+          << " Binary Bytes\n";
+    }
+    set << start.text() << program.sfnts;
+    if (binary_) {
+      out << set.text() << "\n%%EndData\n";
+    } else {
+      // StartData reads the program's bytes from the file that runs it: here a decoding filter.
+      out << "currentfile /ASCII85Decode filter cvx exec\n";
+      out.Ascii85(AsBytes(std::string_view(set.text())));
+    }
+    out << "%%EndResource\nZolfFonts ";
+    out.NameLiteral(key);
+    out.NameLiteral(program.internal_name) << "findfont put\n";
+    program.written = true;
+    program.sfnts = String();
+  }
+  // The glyphs are found under names that give their text back: CharStrings of the chunk's own.
+  out << "ZolfFonts ";
+  out.NameLiteral(key) << "get dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} "
+                          "forall\n";
+  WriteEncoding(out, chunk);
+  WriteRenamedCharStrings(out, chunk);
   out << "currentdict end ";
   out.NameLiteral(chunk.name) << "exch definefont ZolfFonts exch ";
   out.NameLiteral(chunk.name) << "exch put\n";
@@ -230,9 +343,44 @@ void PsFonts::WriteNamedChunk(PsWriter& out, FontChunk& chunk) {
   chunk.defined = true;
 }
 
+void PsFonts::WriteEncoding(PsWriter& out, const FontChunk& chunk) {
+  out << "/Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for\n";
+  for (size_t code = 0; code < chunk.glyph_names.size(); ++code) {
+    out << "Encoding ";
+    out.Int(static_cast<int64_t>(code));
+    out.NameLiteral(chunk.glyph_names[code]) << "put\n";
+  }
+}
+
+void PsFonts::WriteProcedureChunk(PsWriter& out, FontChunk& chunk) {
+  out << "%%BeginResource: font " << chunk.name << "\n";
+  out << "10 dict begin /FontType 3 def /FontMatrix [";
+  out.Number(1 / chunk.scale, 8) << "0 0 ";
+  out.Number(1 / chunk.scale, 8) << "0 0] def\n";
+  WriteEncoding(out, chunk);
+  out << "/CharProcs ";
+  out.Int(static_cast<int64_t>(chunk.glyphs.size() + 1));
+  out << "dict def CharProcs begin /.notdef {0 0 setcharwidth} def\n";
+  for (size_t code = 0; code < chunk.glyphs.size(); ++code) {
+    // Glyphs are drawn each time they are shown: a procedure may paint colours of its own, and
+    // a stencil's paths take the colour of the text.
+    out.NameLiteral(chunk.glyph_names[code]) << "{0 0 setcharwidth\n";
+    out << chunk.glyph_procedures[code] << "} bind def\n";
+    chunk.glyph_procedures[code] = String();
+  }
+  out << "end\n/BuildGlyph {exch /CharProcs get exch 2 copy known not {pop /.notdef} if get "
+         "exec} bind def\n/BuildChar {1 index /Encoding get exch get 1 index /BuildGlyph get "
+         "exec} bind def\n/FontBBox [0 0 0 0] def\ncurrentdict end ";
+  out.NameLiteral(chunk.name) << "exch definefont ZolfFonts exch ";
+  out.NameLiteral(chunk.name) << "exch put\n%%EndResource\n";
+  chunk.defined = true;
+}
+
 void PsFonts::WriteChunk(PsWriter& out, FontChunk& chunk) {
+  if (chunk.procedures) return WriteProcedureChunk(out, chunk);
   if (chunk.by_name) return WriteNamedChunk(out, chunk);
   if (chunk.program >= 0 && programs_[chunk.program].type1) return WriteType1Chunk(out, chunk);
+  if (chunk.program >= 0 && programs_[chunk.program].cff) return WriteCffChunk(out, chunk);
   if (chunk.program >= 0) return WriteType42Chunk(out, chunk);
   out << "%%BeginResource: font " << chunk.name << "\n";
   out << "10 dict begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n";

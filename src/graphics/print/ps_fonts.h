@@ -20,6 +20,19 @@ class PsFonts {
   // The slot of a glyph, given a place in a font that is downloaded before the page's content
   // (WritePending) when it is new. `unicode` is the text of the glyph, if known.
   Slot Place(const GlyphSource& source, uint32_t glyph, std::u16string_view unicode);
+  // Type 3 glyphs go out as Type 3 fonts whose glyphs run the procedures that the emitter wrote
+  // for them, in the source's glyph space scaled by the source's procedure scale.
+  bool Knows(const GlyphSource& source, uint32_t glyph) const;
+  Slot PlaceProcedure(const GlyphSource& source, uint32_t glyph, std::u16string_view unicode,
+                      String procedure);
+  // The scale of a source's procedures, fixed by the first caller's `proposed`.
+  double ProcedureScale(const GlyphSource& source, double proposed);
+  // A source some of whose procedures cannot be written into a font is drawn in place.
+  void RefuseProcedures(const GlyphSource& source) { sources_[source.identity()].refused = true; }
+  bool ProceduresRefused(const GlyphSource& source) const {
+    const auto found = sources_.find(source.identity());
+    return found != sources_.end() && found->second.refused;
+  }
   // The name under which content finds font `index`.
   const String& NameOf(uint32_t index) const { return fonts_[index].name; }
   // Defines the fonts that gained glyphs since the last call, in global VM, and the printer's
@@ -32,6 +45,10 @@ class PsFonts {
   void AllowType42(bool allow) { allow_type42_ = allow; }
   // Whether fonts go out at all; if not, fonts are the printer's, found by their names.
   void SetDownload(bool download) { download_ = download; }
+  // From LanguageLevel 3, CFF programs go out as they are, as FontType 2 fonts.
+  void SetLevel(int level) { level_ = level; }
+  // Whether the document may carry binary data.
+  void SetBinary(bool binary) { binary_ = binary; }
   // A downloaded program's or a printer font's glyph space has y up; an outline font's is the
   // source's.
   bool IsProgramSpace(uint32_t index) const {
@@ -48,6 +65,10 @@ class PsFonts {
     int32_t program = -1;  // the Type 42 program of the chunk, if it is one
     bool by_name = false;  // the printer's font of the source's name
     bool defined = false;
+    // A chunk of Type 3 glyphs: each one's procedure, until the chunk is written.
+    bool procedures = false;
+    double scale = 1;
+    Vector<String> glyph_procedures;
   };
   struct Program {
     String sfnts;  // until it is written
@@ -55,12 +76,15 @@ class PsFonts {
     bool written = false;
     bool type1 = false;  // the program as it is, known under `internal_name` when it has run
     String internal_name;
+    bool cff = false;  // a CFF program (in `sfnts` until written) whose font has that name
   };
   struct SourceFonts {
     HashMap<uint32_t, Slot> slots;
     int32_t open_chunk = -1;  // a chunk not yet defined, which takes new glyphs
     uint32_t serial = 0;
     int32_t program = -2;  // -2: not yet looked at; -1: outlines
+    double scale = 0;      // of Type 3 procedures; 0 until the first is placed
+    bool refused = false;  // Type 3 glyphs drawn in place
   };
 
   String GlyphNameFor(FontChunk& chunk, const GlyphSource& source, uint32_t glyph,
@@ -69,12 +93,19 @@ class PsFonts {
   void WriteType42Chunk(PsWriter& out, FontChunk& chunk);
   void WriteNamedChunk(PsWriter& out, FontChunk& chunk);
   void WriteType1Chunk(PsWriter& out, FontChunk& chunk);
+  void WriteCffChunk(PsWriter& out, FontChunk& chunk);
+  void WriteProcedureChunk(PsWriter& out, FontChunk& chunk);
+  void WriteEncoding(PsWriter& out, const FontChunk& chunk);
+  void WriteRenamedCharStrings(PsWriter& out, const FontChunk& chunk);
+  Slot Add(const GlyphSource& source, uint32_t glyph, std::u16string_view unicode);
   int32_t ProgramOf(const GlyphSource& source);
 
   Vector<FontChunk> fonts_;
   Vector<Program> programs_;
   bool allow_type42_ = true;
   bool download_ = true;
+  int level_ = 3;
+  bool binary_ = false;
   HashMap<uint64_t, SourceFonts> sources_;
   Vector<uint32_t> pending_;
   HashMap<uint32_t, bool> named_this_page_;

@@ -11,6 +11,8 @@ namespace {
 
 // More rectangles than this make a mask's clip too costly; the image is then drawn whole.
 constexpr size_t kMaxMaskRectangles = 40000;
+// The longest string that PostScript takes (PLRM, appendix B).
+constexpr size_t kMaxStringBytes = 65535;
 
 struct Samples {
   int width = 0, height = 0;
@@ -23,12 +25,17 @@ struct Samples {
 
 unsigned SampleAt(const uint8_t* row, size_t index, int bits);
 
-// All rows of an image at the grid its producer gives, thinned out to every n-th row and column
-// (as 8-bit samples) when they would not fit in the bound.
-std::optional<Samples> ReadSamples(const Image& image) {
+// All rows of an image at the grid its producer gives for `width` x `height` (0: the image's
+// own), thinned out to every n-th row and column (as 8-bit samples) when they would not fit in
+// the bound.
+std::optional<Samples> ReadSamples(const Image& image, int width_wanted = 0,
+                                   int height_wanted = 0) {
   const ImageInfo& info = image.info();
   if (info.width <= 0 || info.height <= 0 || !image.producer()) return std::nullopt;
-  const ImageRequest request{{0, 0, info.width, info.height}, info.width, info.height};
+  const ImageRequest request{
+      {0, 0, info.width, info.height},
+      width_wanted > 0 ? std::min(width_wanted, info.width) : info.width,
+      height_wanted > 0 ? std::min(height_wanted, info.height) : info.height};
   Ref<ImageRows> rows = image.producer()->Open(request);
   if (!rows || rows->width() <= 0 || rows->height() <= 0) return std::nullopt;
   const int width = rows->width(), height = rows->height();
@@ -181,6 +188,25 @@ bool IsDirect(const ColorSpace& space) {
          space.family() == ColorFamily::kCmyk;
 }
 
+std::optional<std::string_view> OnlyFilter(const ValueDict& parameters);
+
+// The grid to which a JPEG 2000 image is decoded so that it has no more than `max_dpi` pixels
+// per inch where it is placed; {0, 0} for the image's own.
+std::pair<int, int> JpxGrid(const Image& image, const Matrix& to_sheet, double max_dpi) {
+  const ImageInfo& info = image.info();
+  if (max_dpi <= 0 || !image.producer()) return {0, 0};
+  const double inches_wide = std::hypot(to_sheet.a, to_sheet.b) / 72;
+  const double inches_high = std::hypot(to_sheet.c, to_sheet.d) / 72;
+  const int width = std::max(1, static_cast<int>(std::ceil(inches_wide * max_dpi)));
+  const int height = std::max(1, static_cast<int>(std::ceil(inches_high * max_dpi)));
+  if (width >= info.width && height >= info.height) return {0, 0};
+  const std::optional<EncodedImage> encoded = image.producer()->Encoded();
+  const std::optional<std::string_view> filter =
+      encoded && encoded->parameters ? OnlyFilter(*encoded->parameters) : std::nullopt;
+  if (!filter || *filter != "JPXDecode") return {0, 0};
+  return {std::min(width, info.width), std::min(height, info.height)};
+}
+
 std::optional<std::string_view> OnlyFilter(const ValueDict& parameters) {
   const Value* filters = parameters.Find("Filter");
   const auto* array = filters ? std::get_if<Ref<const ValueArray>>(filters) : nullptr;
@@ -210,6 +236,18 @@ void PsEmitter::WriteImageData(ByteSpan samples, std::string_view filter, std::s
       filter.empty() && options.level >= 3 && options.compress && samples.size() > 64;
   if (flate) Deflate(samples, deflated);
   const ByteSpan data = flate ? ByteSpan(deflated) : samples;
+  if (in_glyph_) {
+    // A glyph's procedure runs whenever the glyph is shown, so its data stands in a string.
+    if (data.size() > kMaxStringBytes) {
+      needs_inline_data_ = true;
+      return;
+    }
+    *out_ << "dup /DataSource ";
+    out_->HexString(data);
+    if (flate || !filter.empty()) *out_ << ' ' << (flate ? "/FlateDecode" : filter) << " filter";
+    *out_ << " put " << op.substr(1) << '\n';
+    return;
+  }
   *out_ << (flate ? "/FlateDecode" : filter.empty() ? "null" : filter) << ' ';
   out_->Int(static_cast<int64_t>(data.size())) << op << " load ZIm\n";
   if (options.binary) {
@@ -220,7 +258,7 @@ void PsEmitter::WriteImageData(ByteSpan samples, std::string_view filter, std::s
 }
 
 void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
-  if (in_procedure_) {
+  if (in_procedure_ && !in_glyph_) {
     needs_inline_data_ = true;
     return;
   }
@@ -236,7 +274,9 @@ void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
     *out_ << "Q\n";
     return;
   }
-  std::optional<Samples> samples = WithRowsClipped(ReadSamples(image), *out_);
+  const auto [grid_width, grid_height] = JpxGrid(image, to_sheet, document_.options.jpx_max_dpi);
+  std::optional<Samples> samples =
+      WithRowsClipped(ReadSamples(image, grid_width, grid_height), *out_);
   if (!samples) {
     *out_ << "Q\n";
     return;
@@ -346,7 +386,7 @@ void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
 
 void PsEmitter::WriteStencil(const Image& mask, const Matrix& to_sheet,
                              const ConstantPaint& paint) {
-  if (in_procedure_) {
+  if (in_procedure_ && !in_glyph_) {
     needs_inline_data_ = true;
     return;
   }

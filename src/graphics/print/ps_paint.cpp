@@ -73,6 +73,10 @@ void PsEmitter::DrawImageArea(const Leaf& leaf, const Paint& paint, const Matrix
 }
 
 void PsEmitter::FillWithPaint(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet) {
+  if (in_glyph_) {
+    needs_inline_data_ = true;
+    return;
+  }
   if (const auto* shading = paint.As<ShadingPaint>()) return FillShading(leaf, *shading, to_sheet);
   if (const auto* tiling = paint.As<TilingPaint>()) return FillTiling(leaf, *tiling, to_sheet);
   Rasterize(leaf, to_sheet);

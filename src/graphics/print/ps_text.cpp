@@ -1,12 +1,32 @@
-// Text: glyphs shown through the document's downloaded fonts, Type 3 glyphs drawn in place, and
-// outlines where text is stroked or painted with a pattern.
+// Text: glyphs shown through the document's downloaded fonts (Type 3 glyphs as Type 3 fonts of
+// their procedures, or drawn in place where a procedure cannot stand in a font), and outlines
+// where text is stroked or painted with a pattern.
+
+#include <cmath>
 
 #include "graphics/print/ps_emitter.h"
 
 namespace zolf::vexel {
+namespace {
+
+// Procedures are written in a glyph space scaled so that, at the size the font is first shown,
+// a point has about a hundred units: the numbers of paths keep their precision however small
+// the source's glyph space is.
+double ProcedureScaleFor(const Matrix& font_matrix) {
+  const double size = std::sqrt(std::fabs(font_matrix.Determinant()));
+  if (!(size > 0) || !std::isfinite(size)) return 1;
+  return std::pow(10.0, std::clamp(std::round(std::log10(100 * size)), -4.0, 6.0));
+}
+
+}  // namespace
 
 void PsEmitter::DrawText(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet) {
   const Shape& shape = *leaf.shape;
+  if (in_glyph_) {
+    // A glyph that shows text of other fonts is drawn in place.
+    needs_inline_data_ = true;
+    return;
+  }
   const bool invisible =
       leaf.layers && std::find(leaf.layers->items.begin(), leaf.layers->items.end(),
                                LayerList::kInvisible) != leaf.layers->items.end();
@@ -38,11 +58,15 @@ void PsEmitter::ShowGlyphs(const Shape& shape, const Matrix& to_sheet, const Pai
   PsFonts& fonts = document_.fonts;
   for (const TextRun& run : shape.runs()) {
     if (!run.source || run.glyphs.empty()) continue;
-    if (run.source->HasProcedures()) {
-      if (type3_paint) DrawType3Text(*type3_paint, run, to_sheet);
-      continue;
-    }
     const Matrix font_matrix = run.matrix.Linear() * to_sheet.Linear();
+    std::optional<HashMap<uint32_t, String>> procedures;
+    if (run.source->HasProcedures()) {
+      procedures = GlyphProcedures(run, to_sheet);
+      if (!procedures) {
+        if (type3_paint) DrawType3Text(*type3_paint, run, to_sheet);
+        continue;
+      }
+    }
     if (std::fabs(font_matrix.Determinant()) < 1e-12) continue;
     const bool has_text = run.unicode_counts.size() == run.glyphs.size();
     size_t text_at = 0;
@@ -70,7 +94,15 @@ void PsEmitter::ShowGlyphs(const Shape& shape, const Matrix& to_sheet, const Pai
         }
         text_at += count;
       }
-      const PsFonts::Slot slot = fonts.Place(*run.source, glyph.id, text);
+      PsFonts::Slot slot;
+      if (procedures) {
+        const auto found = procedures->find(glyph.id);
+        slot =
+            fonts.PlaceProcedure(*run.source, glyph.id, text,
+                                 found == procedures->end() ? String() : std::move(found->second));
+      } else {
+        slot = fonts.Place(*run.source, glyph.id, text);
+      }
       const Point origin = to_sheet.Apply({glyph.x, glyph.y});
       if (slot.font != current_font) {
         flush();
@@ -86,6 +118,36 @@ void PsEmitter::ShowGlyphs(const Shape& shape, const Matrix& to_sheet, const Pai
     }
     flush();
   }
+}
+
+std::optional<HashMap<uint32_t, String>> PsEmitter::GlyphProcedures(const TextRun& run,
+                                                                    const Matrix& to_sheet) {
+  PsFonts& fonts = document_.fonts;
+  const GlyphSource& source = *run.source;
+  if (fonts.ProceduresRefused(source)) return std::nullopt;
+  const double scale =
+      fonts.ProcedureScale(source, ProcedureScaleFor(run.matrix.Linear() * to_sheet.Linear()));
+  HashMap<uint32_t, String> written;
+  for (const Glyph& glyph : run.glyphs) {
+    if (fonts.Knows(source, glyph.id) || written.contains(glyph.id)) continue;
+    const GlyphProcedure procedure = source.Procedure(glyph.id);
+    PsWriter text;
+    if (procedure.content) {
+      PsEmitter nested(document_, &text);
+      nested.in_procedure_ = true;
+      nested.in_glyph_ = true;
+      nested.SetMatrix(Matrix::Scale(scale, scale));
+      nested.SetDefaultPaint(document_.text_color);
+      if (procedure.is_stencil) nested.SetOverridePaint(document_.text_color);
+      nested.Draw(procedure.content);
+      if (nested.needs_inline_data_) {
+        fonts.RefuseProcedures(source);
+        return std::nullopt;
+      }
+    }
+    written.emplace(glyph.id, std::move(text.text()));
+  }
+  return written;
 }
 
 void PsEmitter::DrawType3Text(const Paint& paint, const TextRun& run, const Matrix& to_sheet) {

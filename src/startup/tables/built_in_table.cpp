@@ -56,7 +56,7 @@ Table tables[] = {
     {"PDMetadata", 0x80000, 14, Forms::kOne, MetadataEntries},
     {"KestColorHFT", 0xC0000, 64, Forms::kOne, ColorEntries},
     {"KestColorPrivateHFT", 0x60000, 9, Forms::kOne, ColorPrivateEntries},
-    {"ExtPrint", 0x50000, 1, Forms::kOne, nullptr, nullptr, 0, 0x60000},
+    {"ExtPrint", 0x50000, 1, Forms::kOne, ExtPrintEntries, nullptr, 0, 0x60000},
     {"PagePDEContent", 0x60000, 15, Forms::kTwo, PageContentEntries, CheckedPageContentEntries},
     {"PDBates", 0x90000, 2, Forms::kOne, BatesEntries},
     {"PDSysFont", 0x40000, 15, Forms::kTwo, SysFontEntries},

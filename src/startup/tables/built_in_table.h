@@ -66,6 +66,7 @@ TableEntries ContentPrivateEntries();
 
 TableEntries ColorEntries();
 TableEntries ColorPrivateEntries();
+TableEntries ExtPrintEntries();
 
 TableEntries MetadataEntries();
 TableEntries GeospatialEntries();

@@ -1,0 +1,22 @@
+// CFF programs as the font sets of PostScript LanguageLevel 3, which FontSetInit's StartData
+// reads: the program's one font renamed, so that it neither takes nor replaces a name that the
+// printer or another program of the document has.
+#pragma once
+
+#include <optional>
+
+#include "runtime/bytes.h"
+#include "runtime/containers.h"
+
+namespace zolf::vexel {
+
+struct CffProgram {
+  String name;  // the font's name inside the renamed program
+  Bytes data;
+};
+
+// From a bare CFF program or the CFF table of an OpenType one; nothing for a program of more or
+// fewer than one font, one that is CID-keyed, or one whose name is too short to hold `serial`.
+std::optional<CffProgram> MakeCffProgram(ByteSpan program, uint32_t serial);
+
+}  // namespace zolf::vexel

@@ -1,0 +1,175 @@
+#include "print/tiles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "print/page_geometry.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+#include "zolf/document.h"
+
+namespace zolf::print {
+namespace {
+
+// The margin that tile marks take, of a tile's width and height and of each side.
+constexpr int32_t kTileMarksMargin = 54;
+
+int32_t WholePoints(KSFixed from, KSFixed to) {
+  return static_cast<int32_t>(std::abs(int64_t{to} - from) >> 16);
+}
+
+int32_t RotationOf(PDPage page) { return ((PDPageGetRotate(page) % 360) + 360) % 360; }
+
+// The printable area of a layout; its paper where it gives none.
+std::pair<int32_t, int32_t> Printable(const PDPrintPageLayout& layout) {
+  return {layout.printableWidth > 0 ? layout.printableWidth : layout.paperWidth,
+          layout.printableHeight > 0 ? layout.printableHeight : layout.paperHeight};
+}
+
+}  // namespace
+
+TileCount PDPrintTileCount(int32_t overlap, int32_t a, int32_t b, int32_t width, int32_t height,
+                           bool marks) {
+  const int32_t m = marks ? kTileMarksMargin : 0;
+  const int64_t e = int64_t{width} - m, f = int64_t{height} - m;
+  // Tiles that the overlap eats whole would never cover the page.
+  Require(e > overlap && f > overlap, kErrBadParameter);
+  // Counts beyond what a job may print saturate.
+  const auto tiles = [](int64_t value) {
+    return static_cast<int32_t>(std::min<int64_t>(value, limits::kPrintListSlots));
+  };
+  TileCount count;
+  count.columns = a <= e ? 1 : tiles((int64_t{a} + m - width - 1) / (e - overlap) + 2);
+  count.rows = b <= f ? 1 : tiles((int64_t{b} + m - height - 1) / (f - overlap) + 2);
+  return count;
+}
+
+void PDPrintFirstTileRect(KSFixedRect& rect, int32_t rotation, float width, float height) {
+  const auto fixed = [](float value) { return static_cast<KSFixed>(std::lround(value * 65536.0)); };
+  const KSFixed w = fixed(width), h = fixed(height);
+  switch (rotation) {
+    case 0:
+      rect.right = rect.left + w;
+      rect.bottom = rect.top - h;
+      break;
+    case 90:
+      rect.right = rect.left + h;
+      rect.top = rect.bottom + w;
+      break;
+    case 180:
+      rect.left = rect.right - w;
+      rect.top = rect.bottom + h;
+      break;
+    case 270:
+      rect.left = rect.right - h;
+      rect.bottom = rect.top - w;
+      break;
+    default:
+      break;
+  }
+}
+
+TileGeometry PDPrintTileGeometry(const KSFixedRect& box, PDPrintPageLayout& layout, PDPage page,
+                                 float scale, bool marks) {
+  int32_t w = WholePoints(box.left, box.right), h = WholePoints(box.bottom, box.top);
+  int32_t r = RotationOf(page);
+  layout.marksMargin = marks ? kTileMarksMargin / 2 : 0;
+  if (r == 90 || r == 270) std::swap(w, h);
+  const auto [pw, ph] = Printable(layout);
+  const auto scaled = [&](int32_t v) { return static_cast<int32_t>(v * scale); };
+  const TileCount upright =
+      PDPrintTileCount(layout.tileOverlap, scaled(w), scaled(h), pw, ph, marks);
+  const TileCount turned =
+      PDPrintTileCount(layout.tileOverlap, scaled(h), scaled(w), pw, ph, marks);
+  TileGeometry result;
+  TileCount count = upright;
+  if (int64_t{upright.columns} * upright.rows > int64_t{turned.columns} * turned.rows) {
+    count = turned;
+    std::swap(w, h);
+    result.turned = true;
+    r = (r + 270) % 360;
+  }
+  layout.tileColumns = static_cast<uint32_t>(count.columns);
+  layout.tileRows = static_cast<uint32_t>(count.rows);
+  layout.tileRotation = static_cast<uint16_t>(r);
+  result.scaled_width = scaled(w);
+  result.scaled_height = scaled(h);
+  const int32_t m = marks ? kTileMarksMargin : 0;
+  result.first_tile = box;
+  PDPrintFirstTileRect(result.first_tile, r, std::min(result.scaled_width, pw - m) / scale,
+                       std::min(result.scaled_height, ph - m) / scale);
+  const int32_t o = layout.tileOverlap;
+  layout.tileXOffset = ((pw - m - o) * (count.columns - 1) + (pw - m) - result.scaled_width) / 2;
+  layout.tileYOffset = ((ph - m - o) * (count.rows - 1) + (ph - m) - result.scaled_height) / 2;
+  return result;
+}
+
+bool PDPrintNeedsTiling(const PDPrintSettings& s, PDPage page) {
+  if (s.tilingMode == 1) return true;
+  if (s.tilingMode != 2 || !s.pageLayout) return false;
+  KSFixedRect box = s.tilingBox;
+  if (box.top == box.bottom) PDPageGetCropBox(page, &box);
+  const double unit = PDPageGetUserUnitSize(page) > 0 ? PDPageGetUserUnitSize(page) : 1.0;
+  const double w = WholePoints(box.left, box.right) * unit;
+  const double h = WholePoints(box.bottom, box.top) * unit;
+  const double pw = s.pageLayout->paperWidth, ph = s.pageLayout->paperHeight;
+  if (s.rotateAndCenter) return !((h <= ph && w <= pw) || (w <= ph && h <= pw));
+  return !(h <= ph && w <= pw);
+}
+
+Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& s, int32_t list_sheets,
+                            FunctionRef<int32_t(int32_t)> page_of_sheet) {
+  Vector<TileSheet> sheets;
+  if ((s.tilingMode != 1 && s.tilingMode != 2) || !s.pageLayout) return sheets;
+  PDPrintPageLayout& layout = *s.pageLayout;
+  const float scale = layout.tileScale > 0 ? static_cast<float>(layout.tileScale) : 1.0f;
+  const bool marks = layout.tileMarkFlags != 0;
+  const auto [pw, ph] = Printable(layout);
+  for (int32_t k = 0; k < list_sheets; ++k) {
+    const int32_t index = page_of_sheet(k);
+    if (index < 0) {
+      sheets.push_back({k});
+      continue;
+    }
+    PDPage page = PDDocAcquirePage(doc, index);
+    const ScopeExit release([&] { PDPageRelease(page); });
+    if (!PDPrintNeedsTiling(s, page)) {
+      sheets.push_back({k});
+      continue;
+    }
+    KSFixedRect box;
+    PDPageGetCropBox(page, &box);
+    const TileGeometry geometry = PDPrintTileGeometry(box, layout, page, scale, marks);
+    // A job of more sheets than a page list may hold is refused, as such a list is.
+    Require(int64_t{layout.tileRows} * layout.tileColumns + static_cast<int64_t>(sheets.size()) <=
+                limits::kPrintListSlots,
+            kErrBadParameter);
+    // The page, turned by the tile rotation and scaled, on a poster of all the tiles: its top
+    // left corner at the layout's offsets from the poster's.
+    const PageGeometry g = GeometryOf(page);
+    vexel::Matrix turn = g.page_to_sheet;
+    if (geometry.turned) {
+      // A quarter more, counterclockwise: the page's width now runs up the sheet.
+      turn = turn * vexel::Matrix{0, 1, -1, 0, g.height, 0};
+    }
+    turn = turn * vexel::Matrix::Scale(scale, scale);
+    const int32_t m = marks ? layout.marksMargin : 0;
+    const int32_t o = layout.tileOverlap;
+    const double step_x = pw - 2 * m - o, step_y = ph - 2 * m - o;
+    for (uint32_t row = 0; row < layout.tileRows; ++row) {
+      for (uint32_t column = 0; column < layout.tileColumns; ++column) {
+        TileSheet sheet{k, true, double(pw), double(ph)};
+        const double dx = m + layout.tileXOffset - column * step_x;
+        const double dy = ph - m - layout.tileYOffset - geometry.scaled_height + row * step_y;
+        sheet.page_to_sheet = turn * vexel::Matrix::Translation(dx, dy);
+        sheet.area = {double(m), double(m), double(pw - m), double(ph - m)};
+        sheet.marks = marks ? layout.tileMarkFlags : 0;
+        sheets.push_back(sheet);
+      }
+    }
+  }
+  return sheets;
+}
+
+}  // namespace zolf::print

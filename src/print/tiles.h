@@ -1,0 +1,51 @@
+// Tiling: a page larger than the printer's page printed as a grid of tiles, each on a sheet of
+// its own, the tiles overlapping by the layout's overlap.
+#pragma once
+
+#include "graphics/model/geometry.h"
+#include "runtime/containers.h"
+#include "zolf/page.h"
+#include "zolf/print.h"
+
+namespace zolf::print {
+
+struct TileCount {
+  int32_t rows = 1, columns = 1;
+};
+
+// The tiles that an `a` x `b` page needs on a printable area of `width` x `height`, less a
+// margin of 54 points with marks. Raises kErrBadParameter when that area is not larger than the
+// overlap.
+TileCount PDPrintTileCount(int32_t overlap, int32_t a, int32_t b, int32_t width, int32_t height,
+                           bool marks);
+// The first tile of `rect` (left, top, right, bottom) for a page turned by `rotation`.
+void PDPrintFirstTileRect(KSFixedRect& rect, int32_t rotation, float width, float height);
+
+struct TileGeometry {
+  KSFixedRect first_tile;
+  int32_t scaled_width = 0, scaled_height = 0;
+  bool turned = false;  // turned a quarter more, to take fewer tiles
+};
+// Fills the layout's tile grid, turn, offsets and marks margin for the page box.
+TileGeometry PDPrintTileGeometry(const KSFixedRect& box, PDPrintPageLayout& layout, PDPage page,
+                                 float scale, bool marks);
+
+// Whether the settings tile the page.
+bool PDPrintNeedsTiling(const PDPrintSettings& settings, PDPage page);
+
+// One sheet of a tiled job: the sheet of the page list it prints, and where the page stands on
+// it. A sheet that is not tiled has no placement.
+struct TileSheet {
+  int32_t list_sheet = 0;
+  bool tiled = false;
+  double width = 0, height = 0;  // of the paper
+  vexel::Matrix page_to_sheet;   // the page's space to the paper's, y up
+  vexel::Rect area;              // the tile's part of the paper
+  uint32_t marks = 0;            // the layout's tile-mark flags: bit 0 Western, bit 1 Eastern
+};
+
+// The sheets of a job: for each sheet of the list, one, or one for each tile of its page.
+Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& settings, int32_t list_sheets,
+                            FunctionRef<int32_t(int32_t)> page_of_sheet);
+
+}  // namespace zolf::print
