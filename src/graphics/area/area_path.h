@@ -86,7 +86,8 @@ class AreaPath {
   AreaOverlap InPath(const IntRect& box) const;
 
  private:
-  AreaPath(Path path, FillRule rule, bool open) : path_(std::move(path)), rule_(rule), open_(open) {}
+  AreaPath(Path path, FillRule rule, bool open)
+      : path_(std::move(path)), rule_(rule), open_(open) {}
   const AreaPolygons& Polygons() const;
   static AreaPath FromPolygons(std::shared_ptr<const AreaPolygons> polygons);
 
