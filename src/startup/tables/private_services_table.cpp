@@ -107,11 +107,11 @@
 #include "zolf/file.h"
 #include "zolf/page_objects.h"
 #include "zolf/preferences.h"
+#include "zolf/redaction.h"
 #include "zolf/stream.h"
 #include "zolf/sys_font.h"
 #include "zolf/text.h"
 #include "zolf/text_select.h"
-#include "zolf/redaction.h"
 #include "zolf/transition.h"
 
 namespace zolf::startup {
