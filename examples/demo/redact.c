@@ -135,6 +135,31 @@ static void Mark(PDDoc doc, const Request* request, int page, KSFixedQuad* quads
   PrintRect(page, &rect);
 }
 
+typedef struct PageText {
+  char* text;
+  int32_t* owner;
+  size_t capacity;
+} PageText;
+
+static void FreePageText(void* thing) {
+  PageText* page_text = thing;
+  free(page_text->text);
+  free(page_text->owner);
+  free(page_text);
+}
+
+static void Reserve(PageText* page_text, size_t size) {
+  if (size <= page_text->capacity) return;
+  size_t capacity = page_text->capacity ? page_text->capacity : 1024;
+  while (capacity < size) capacity *= 2;
+  char* text = realloc(page_text->text, capacity);
+  if (text) page_text->text = text;
+  int32_t* owner = realloc(page_text->owner, capacity * sizeof *owner);
+  if (owner) page_text->owner = owner;
+  if (!text || !owner) KSRaise(kErrNoMemory);
+  page_text->capacity = capacity;
+}
+
 /* Case-insensitive for ASCII letters; other bytes must match exactly. */
 static bool SameAt(const char* text, const char* phrase) {
   for (; *phrase; ++text, ++phrase) {
@@ -152,30 +177,26 @@ static void MarkPhrases(PDDoc doc, PDWordFinder finder, int page, const Request*
   PDWordFinderAcquireWordList(finder, page, &first, &words, NULL, &count);
   Own(finder, ReleaseWords);
   /* The page's words joined by spaces, and the word that each byte comes from. */
-  size_t length = 0, capacity = 1024;
-  char* text = Own(malloc(capacity), Free);
-  int32_t* owner = Own(malloc(capacity * sizeof *owner), Free);
+  PageText* page_text = Own(calloc(1, sizeof(PageText)), FreePageText);
+  size_t length = 0;
   KSText word_text = OwnText(KSTextNew());
   for (int32_t w = 0; w < count; ++w) {
     PDWordGetKSText(words[w], kPDCharIgnorable, word_text);
+    const size_t word_mark = OwnedMark();
     const char* utf8 = Utf8Of(word_text);
     const size_t size = strlen(utf8);
-    if (length + size + 2 > capacity) {
-      while (length + size + 2 > capacity) capacity *= 2;
-      /* Owned blocks stay where they are: copy into new ones. */
-      char* more_text = Own(malloc(capacity), Free);
-      int32_t* more_owner = Own(malloc(capacity * sizeof *more_owner), Free);
-      memcpy(more_text, text, length);
-      memcpy(more_owner, owner, length * sizeof *owner);
-      text = more_text, owner = more_owner;
-    }
-    memcpy(text + length, utf8, size);
-    for (size_t i = 0; i < size; ++i) owner[length + i] = w;
+    Reserve(page_text, length + size + 2);
+    memcpy(page_text->text + length, utf8, size);
+    ReleaseTo(word_mark);
+    for (size_t i = 0; i < size; ++i) page_text->owner[length + i] = w;
     length += size;
-    text[length] = ' ';
-    owner[length++] = w;
+    page_text->text[length] = ' ';
+    page_text->owner[length++] = w;
   }
-  text[length] = '\0';
+  Reserve(page_text, length + 1);
+  page_text->text[length] = '\0';
+  const char* text = page_text->text;
+  const int32_t* owner = page_text->owner;
   KSFixedQuad* quads = Own(malloc(kMostQuads * sizeof *quads), Free);
   for (int p = 0; p < request->phrase_count; ++p) {
     const char* phrase = request->phrases[p];
