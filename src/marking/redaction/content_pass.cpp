@@ -5,6 +5,7 @@
 #include "document/error_log.h"
 #include "document/reference_map.h"
 #include "marking/redaction/coverage.h"
+#include "marking/redaction/image_redaction.h"
 #include "marking/redaction/path_clipper.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -298,14 +299,10 @@ class Pass {
         }
         break;
       case kPDEImage:
-        if (covered || !meeting.empty()) {
-          // A partly covered image goes whole until its samples can be redacted in place, so
-          // that nothing under a region stays visible or extractable.
-          if (!covered) {
-            PDDocErrLogAdd(settings_.doc, kNoError,
-                           "An image that a redaction region meets was removed whole.");
-          }
+        if (covered) {
           Mark(i);
+        } else if (!meeting.empty()) {
+          Image(i, reinterpret_cast<PDEImage>(element), meeting);
         }
         break;
       case kPDEForm:
@@ -379,6 +376,35 @@ class Pass {
     int32_t first[3] = {};
     if (size > 0) PDEPathGetData(path, first, std::min(size, 12));
     if (size <= 12 && (size <= 0 || first[0] == kPDEMoveTo)) Mark(i);
+  }
+
+  void Image(int32_t i, PDEImage image, const RegionList& meeting) {
+    CosObj stream = kCosNullObj;
+    if (PDEImageIsCosObj(image)) PDEImageGetCosObj(image, &stream);
+    const bool shared = stream != kCosNullObj && SharedElsewhere(stream);
+    PDEImage replacement = nullptr;
+    const ImageOutcome outcome = RedactImage(image, meeting, settings_, shared, &replacement);
+    if (outcome == ImageOutcome::kUntouched) return;
+    if (outcome == ImageOutcome::kUnreadable) {
+      // Samples that cannot be rewritten here must not stay visible or extractable.
+      PDDocErrLogAdd(settings_.doc, kErrBadImage,
+                     "An image under a redaction region was removed whole: its samples cannot be "
+                     "rewritten.");
+      Mark(i);
+      return;
+    }
+    changed_ = true;
+    settings_.changed_forms.insert(stream);
+    if (!replacement) return;
+    const auto old_element = reinterpret_cast<PDEElement>(image);
+    const auto new_element = reinterpret_cast<PDEElement>(replacement);
+    PDEGraphicState state;
+    PDEElementGetGState(old_element, &state, sizeof state);
+    PDEElementSetGState(new_element, &state, sizeof state);
+    PDEElementSetClip(new_element, PDEElementGetClip(old_element));
+    list_.Remove(i);
+    list_.AddAfter(i - 1, new_element);
+    PDERelease(Object(new_element));
   }
 
   // A form XObject drawn elsewhere too (on other pages, or again in this list) must keep its
