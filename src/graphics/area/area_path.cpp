@@ -7,6 +7,7 @@
 #include "graphics/outline/flatten.h"
 #include "graphics/outline/stroker.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 
 namespace zolf::vexel {
 namespace {
@@ -64,19 +65,63 @@ std::shared_ptr<AreaPolygons> NewPolygons() {
   return std::allocate_shared<AreaPolygons>(KSAllocator<AreaPolygons>());
 }
 
-// Every subpath of an area is closed, whether or not it says so (ISO 32000-1, 8.5.3.1).
+// Every subpath of an area is closed, whether or not it says so (ISO 32000-1, 8.5.3.1). Curves
+// are flattened here, so that their points can be traced back to them.
 std::shared_ptr<AreaPolygons> Flatten(const Path& path, FillRule rule) {
   auto polygons = NewPolygons();
   polygons->rule = EngineRule(rule);
-  Flattener flattener;
-  flattener.Flatten(path, {}, kAreaFlatness, [&](Polyline polyline, bool) {
-    ClipperLib::Path polygon;
-    polygon.reserve(polyline.size());
-    for (const auto& vertex : polyline) {
-      polygon.push_back({ToGrid(vertex.point.x), ToGrid(vertex.point.y)});
+  ClipperLib::Path polygon;
+  Point current{}, subpath_start{};
+  const auto add = [&](Point p) {
+    polygon.push_back({ToGrid(p.x), ToGrid(p.y)});
+    current = p;
+  };
+  const auto finish = [&] {
+    if (polygon.size() > 2) polygons->paths.push_back(std::move(polygon));
+    polygon.clear();
+  };
+  const auto nodes = path.nodes();
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const Point p = nodes[i].point;
+    switch (nodes[i].kind) {
+      case PointKind::kMove:
+        finish();
+        add(p);
+        subpath_start = p;
+        break;
+      case PointKind::kLine:
+        add(p);
+        break;
+      case PointKind::kClose:
+        finish();
+        current = subpath_start;
+        break;
+      case PointKind::kCurve: {
+        if (polygon.empty()) add(current);
+        const Point start = current;
+        const Point c1 = p, c2 = nodes[i + 1].point, end = nodes[i + 2].point;
+        i += 2;
+        // Wang's formula bounds the error of equal steps by the curve's second differences.
+        const Point bend1 = start - c1 * 2 + c2, bend2 = c1 - c2 * 2 + end;
+        const double wanted =
+            std::sqrt(0.75 * std::max(bend1.Length(), bend2.Length()) / kAreaFlatness);
+        const int steps =
+            wanted < limits::kCurveSegments ? static_cast<int>(wanted) + 1 : limits::kCurveSegments;
+        const auto curve = static_cast<uint32_t>(polygons->curves.size());
+        polygons->curves.push_back({start, c1, c2, end, steps});
+        for (int step = 1; step < steps; ++step) {
+          const double t = static_cast<double>(step) / steps, u = 1 - t;
+          const Point q =
+              start * (u * u * u) + c1 * (3 * t * u * u) + c2 * (3 * t * t * u) + end * (t * t * t);
+          add(q);
+          polygons->traced[{polygon.back().X, polygon.back().Y}] = {curve, step};
+        }
+        add(end);
+        break;
+      }
     }
-    polygons->paths.push_back(std::move(polygon));
-  });
+  }
+  finish();
   polygons->ComputeBounds();
   return polygons;
 }
@@ -107,17 +152,9 @@ AreaPath AreaPath::FromRect(const Rect& rect) {
   return FromPath(path, FillRule::kNonZero);
 }
 
-AreaPath AreaPath::FromPolygons(std::shared_ptr<const AreaPolygons> polygons) {
-  Path path;
-  for (const auto& polygon : polygons->paths) {
-    if (polygon.size() < 3) continue;
-    path.MoveTo({FromGrid(polygon[0].X), FromGrid(polygon[0].Y)});
-    for (size_t i = 1; i < polygon.size(); ++i) {
-      path.LineTo({FromGrid(polygon[i].X), FromGrid(polygon[i].Y)});
-    }
-    path.Close();
-  }
-  AreaPath area(std::move(path), FillRule::kNonZero, false);
+AreaPath AreaPath::FromPolygons(std::shared_ptr<const AreaPolygons> polygons,
+                                std::span<const AreaPolygons* const> sources) {
+  AreaPath area(RebuildCurves(polygons->paths, sources), FillRule::kNonZero, false);
   area.polygons_ = std::move(polygons);
   return area;
 }
@@ -165,19 +202,22 @@ std::shared_ptr<const AreaPolygons> Boolean(ClipperLib::ClipType type, const Are
 
 AreaPath AreaPath::Union(const AreaPath& other) const {
   Require(!open_ && !other.open_);
-  return FromPolygons(Boolean(ClipperLib::ctUnion, Polygons(), other.Polygons()));
+  const AreaPolygons* sources[] = {&Polygons(), &other.Polygons()};
+  return FromPolygons(Boolean(ClipperLib::ctUnion, Polygons(), other.Polygons()), sources);
 }
 
 AreaPath AreaPath::Intersect(const AreaPath& other) const {
   Require(!other.open_);
   if (open_) return AreaPath(CutOpenPath(path_, other.Polygons(), true), rule_, true);
-  return FromPolygons(Boolean(ClipperLib::ctIntersection, Polygons(), other.Polygons()));
+  const AreaPolygons* sources[] = {&Polygons(), &other.Polygons()};
+  return FromPolygons(Boolean(ClipperLib::ctIntersection, Polygons(), other.Polygons()), sources);
 }
 
 AreaPath AreaPath::Subtract(const AreaPath& other) const {
   Require(!other.open_);
   if (open_) return AreaPath(CutOpenPath(path_, other.Polygons(), false), rule_, true);
-  return FromPolygons(Boolean(ClipperLib::ctDifference, Polygons(), other.Polygons()));
+  const AreaPolygons* sources[] = {&Polygons(), &other.Polygons()};
+  return FromPolygons(Boolean(ClipperLib::ctDifference, Polygons(), other.Polygons()), sources);
 }
 
 AreaPath AreaPath::Stroke(const StrokeStyle& style) const {
@@ -212,7 +252,8 @@ AreaPath AreaPath::Optimize() const {
     Raise(kErrNumberOutOfRange);
   }
   result->ComputeBounds();
-  return FromPolygons(std::move(result));
+  const AreaPolygons* sources[] = {&polygons};
+  return FromPolygons(std::move(result), sources);
 }
 
 AreaOverlap AreaPath::InPath(const IntRect& box) const {

@@ -89,7 +89,8 @@ class AreaPath {
   AreaPath(Path path, FillRule rule, bool open)
       : path_(std::move(path)), rule_(rule), open_(open) {}
   const AreaPolygons& Polygons() const;
-  static AreaPath FromPolygons(std::shared_ptr<const AreaPolygons> polygons);
+  static AreaPath FromPolygons(std::shared_ptr<const AreaPolygons> polygons,
+                               std::span<const AreaPolygons* const> sources = {});
 
   Path path_;
   FillRule rule_ = FillRule::kNonZero;

@@ -287,3 +287,124 @@ Path CutOpenPath(const Path& path, const AreaPolygons& area, bool keep_inside) {
 }
 
 }  // namespace zolf::vexel
+
+namespace zolf::vexel {
+namespace {
+
+struct Traced {
+  const CurveTrace* curve = nullptr;
+  double t = 0;
+  uint64_t id = 0;  // tells curves of different sources apart
+};
+
+class CurveRebuilder {
+ public:
+  explicit CurveRebuilder(std::span<const AreaPolygons* const> sources) : sources_(sources) {}
+
+  void Add(const ClipperLib::Path& polygon) {
+    const size_t n = polygon.size();
+    if (n < 3) return;
+    Vector<Traced> traced(n);
+    size_t start = n;
+    for (size_t i = 0; i < n; ++i) {
+      traced[i] = Find(polygon[i]);
+      if (!traced[i].curve && start == n) start = i;
+    }
+    const auto at = [&](size_t i) { return At(polygon[i % n]); };
+    if (start == n) {
+      // Every vertex lies inside one curve: too little to place the pieces, so lines it is.
+      path_.MoveTo(at(0));
+      for (size_t i = 1; i < n; ++i) path_.LineTo(at(i));
+      path_.Close();
+      return;
+    }
+    path_.MoveTo(at(start));
+    for (size_t k = 1; k <= n;) {
+      const size_t i = (start + k) % n;
+      if (!traced[i].curve) {
+        if (k < n) path_.LineTo(at(i));
+        ++k;
+        continue;
+      }
+      // A run of vertices on one curve, from the vertex before it to the vertex after it.
+      const Traced& first = traced[i];
+      size_t last = k;
+      while (last + 1 < n + 1 && traced[(start + last + 1) % n].curve == first.curve &&
+             traced[(start + last + 1) % n].id == first.id) {
+        ++last;
+      }
+      const size_t end_k = std::min(last + 1, n);
+      const Traced& final_point = traced[(start + last) % n];
+      const double direction = final_point.t >= first.t ? 1 : -1;
+      const double step = 1.0 / first.curve->steps;
+      const Point from = at(start + k - 1), to = at(start + end_k);
+      const double t0 = Parameter(*first.curve, from, first, -direction * step);
+      const double t1 = Parameter(*first.curve, to, final_point, direction * step);
+      EmitPiece(*first.curve, t0, t1, from, to);
+      if (end_k == n) break;
+      k = end_k + 1;
+    }
+    path_.Close();
+  }
+
+  Path Take() { return std::move(path_); }
+
+ private:
+  Traced Find(const ClipperLib::IntPoint& p) const {
+    for (size_t s = 0; s < sources_.size(); ++s) {
+      const AreaPolygons* source = sources_[s];
+      if (!source || source->traced.empty()) continue;
+      const auto found = source->traced.find({p.X, p.Y});
+      if (found == source->traced.end()) continue;
+      const CurveTrace& curve = source->curves[found->second.curve];
+      return {&curve, static_cast<double>(found->second.step) / curve.steps,
+              (uint64_t{s} << 32) | found->second.curve};
+    }
+    return {};
+  }
+
+  // The parameter of a vertex next to a run: a curve's end, or a point on the chord from the
+  // run's end vertex to the curve's next flattened point.
+  static double Parameter(const CurveTrace& curve, Point p, const Traced& neighbour, double step) {
+    const auto same = [](Point a, Point b) {
+      return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) < 2.0 / kAreaGrid;
+    };
+    if (same(p, curve.p0)) return 0;
+    if (same(p, curve.p3)) return 1;
+    const double tn = std::clamp(neighbour.t + step, 0.0, 1.0);
+    const Point a = PointAt(curve, neighbour.t), b = PointAt(curve, tn);
+    const double chord = (b - a).Length();
+    const double share = chord > 0 ? std::clamp((p - a).Length() / chord, 0.0, 1.0) : 0;
+    return neighbour.t + (tn - neighbour.t) * share;
+  }
+
+  static Point PointAt(const CurveTrace& c, double t) {
+    const double u = 1 - t;
+    return c.p0 * (u * u * u) + c.c1 * (3 * t * u * u) + c.c2 * (3 * t * t * u) +
+           c.p3 * (t * t * t);
+  }
+
+  void EmitPiece(const CurveTrace& c, double t0, double t1, Point from, Point to) {
+    const Cubic whole{c.p0, c.c1, c.c2, c.p3};
+    Cubic piece = whole.Between(std::min(t0, t1), std::max(t0, t1));
+    if (t0 > t1) piece = {piece.p3, piece.p2, piece.p1, piece.p0};
+    // The ends are the polygon's own vertices, so that the outline stays closed; the control
+    // points move with them.
+    piece.p1 = piece.p1 + (from - piece.p0);
+    piece.p2 = piece.p2 + (to - piece.p3);
+    path_.CurveTo(piece.p1, piece.p2, to);
+  }
+
+  std::span<const AreaPolygons* const> sources_;
+  Path path_;
+};
+
+}  // namespace
+
+Path RebuildCurves(const ClipperLib::Paths& paths, std::span<const AreaPolygons* const> sources) {
+  CurveRebuilder rebuilder(sources);
+  for (const auto& polygon : paths) rebuilder.Add(polygon);
+  return rebuilder.Take();
+}
+
+}  // namespace zolf::vexel

@@ -71,16 +71,21 @@ class PathClipper {
             .Transform(matrix_);
     if (area.Intersect(*region_).empty()) return false;
     const vexel::AreaPath rest = area.Subtract(*region_);
-    for (const auto& node : rest.path().nodes()) {
-      switch (node.kind) {
+    const auto nodes = rest.path().nodes();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      switch (nodes[i].kind) {
         case vexel::PointKind::kMove:
-          Write(kPDEMoveTo, {node.point});
+          Write(kPDEMoveTo, {nodes[i].point});
           break;
         case vexel::PointKind::kClose:
           out_.push_back(kPDEClosePath);
           break;
+        case vexel::PointKind::kCurve:
+          Write(kPDECurveTo, {nodes[i].point, nodes[i + 1].point, nodes[i + 2].point});
+          i += 2;
+          break;
         default:
-          Write(kPDELineTo, {node.point});
+          Write(kPDELineTo, {nodes[i].point});
           break;
       }
     }
