@@ -7,6 +7,7 @@
 #include "document/save/save.h"
 #include "document/security/access.h"
 #include "marking/redaction/apply.h"
+#include "marking/redaction/cleanup.h"
 #include "marking/redaction/content_pass.h"
 #include "marking/redaction/coverage.h"
 #include "marking/redaction/names.h"
@@ -180,6 +181,10 @@ bool PagesPass(PDDoc doc, const RegionMap& map, bool remove_annots, PassSettings
       continue;
     }
     BlankIfCovered(doc, index, regions, remove_annots);
+    {
+      AcquiredPage page(doc, index);
+      settings.page = PDPageGetCosObj(page.get());
+    }
     // A failure on one page keeps its code and lets the other pages go on.
     const KSErrorCode error = Try([&] { RedactPage(doc, index, regions, settings); });
     if (error != kNoError) {
@@ -187,6 +192,12 @@ bool PagesPass(PDDoc doc, const RegionMap& map, bool remove_annots, PassSettings
     } else {
       result = true;
     }
+  }
+  // What was done on the pages that went well is tidied before any failure is passed on, so
+  // that their structure texts and metadata do not keep what was removed.
+  if (result || kept != kNoError) {
+    PruneStructureTree(doc, settings);
+    RemoveMetadataOfRewritten(settings);
   }
   RaiseIfError(kept);
   return result;

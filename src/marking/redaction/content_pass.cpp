@@ -199,7 +199,7 @@ class Pass {
     const CosValue owner(owner_);
     if (owner.IsDict()) settings_.changed_objects.insert(owner_);
     if (const auto mcid = owner.AsInt(); owner.IsInteger() && mcid) {
-      settings_.changed_mcids.push_back(*mcid);
+      settings_.changed_mcids.insert({settings_.page, *mcid});
     }
   }
 
@@ -395,6 +395,7 @@ class Pass {
     }
     changed_ = true;
     settings_.changed_forms.insert(stream);
+    if (!replacement) settings_.rewritten.insert(stream);
     if (!replacement) return;
     const auto old_element = reinterpret_cast<PDEElement>(image);
     const auto new_element = reinterpret_cast<PDEElement>(replacement);
@@ -441,7 +442,10 @@ class Pass {
     const PDEContent content = PDEFormGetContent(target);
     if (!content) return;
     const bool changed = Pass(content, nullptr, false, inside, owner_, settings_, depth_ + 1).Run();
-    if (changed) PDEFormSetContent(target, content);
+    if (changed) {
+      PDEFormSetContent(target, content);
+      if (target == form && stream != kCosNullObj) settings_.rewritten.insert(stream);
+    }
     const bool empty = PDEContentGetNumElems(content) == 0;
     PDERelease(reinterpret_cast<PDEObject>(content));
     if (empty) {
@@ -465,7 +469,7 @@ class Pass {
     } else if (has_dict && CosDict(dict).IsDict()) {
       if (const auto mcid = CosDict(dict).FindInt(atoms::MCID)) {
         owner = CosNewInteger(CosObjGetDoc(dict), false, *mcid);
-        if (covered) settings_.changed_mcids.push_back(*mcid);
+        if (covered) settings_.changed_mcids.insert({settings_.page, *mcid});
       }
     }
     if (!nested) {

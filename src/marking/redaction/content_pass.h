@@ -2,7 +2,9 @@
 // page-content elements and everything nested in it.
 #pragma once
 
+#include <set>
 #include "marking/redaction/region.h"
+
 #include "runtime/containers.h"
 #include "zolf/content_elements.h"
 
@@ -15,7 +17,11 @@ struct PassSettings {
   HashSet<CosObj, CosObjHasher> changed_forms;
   // Marked-content identities whose content changed: property lists and MCIDs, for the clean-up.
   HashSet<CosObj, CosObjHasher> changed_objects;
-  Vector<int32_t> changed_mcids;
+  // The MCIDs of redacted marked content, with the page they are on.
+  std::set<std::pair<CosObj, int32_t>> changed_mcids;
+  CosObj page = kCosNullObj;  // the page being redacted
+  // XObjects whose content or samples were really rewritten: they lose their Metadata.
+  HashSet<CosObj, CosObjHasher> rewritten;
   RedactCancelProc cancel = nullptr;
   void* cancel_data = nullptr;
   bool Cancelled() const { return cancel && cancel(cancel_data); }
