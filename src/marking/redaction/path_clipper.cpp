@@ -216,7 +216,8 @@ class PathClipper {
                       static_cast<int>(std::trunc(current.x)) + 1,
                       static_cast<int>(std::trunc(current.y)) + 1};
           if (region_->InPath(box) != vexel::AreaOverlap::kApart) touched = true;
-          PassThrough(at, 1 + words, current, current);
+          // Written when something is drawn from it.
+          has_pen_ = false;
           written_start_ = current;
           break;
         }
@@ -272,6 +273,14 @@ class PathClipper {
     return true;
   }
 
+  // A rectangle starts a subpath of its own, so it needs no move before it.
+  void CopyRectangle(size_t at, Point corner) {
+    out_.insert(out_.end(), data_.begin() + static_cast<ptrdiff_t>(at),
+                data_.begin() + static_cast<ptrdiff_t>(at + 5));
+    pen_ = written_start_ = corner;
+    has_pen_ = true;
+  }
+
   bool Rectangle(size_t i, size_t at) {
     const double x = KSFixedToDouble(data_[i]), y = KSFixedToDouble(data_[i + 1]);
     const double w = KSFixedToDouble(data_[i + 2]), h = KSFixedToDouble(data_[i + 3]);
@@ -279,8 +288,7 @@ class PathClipper {
                               matrix_.Apply({x + w, y + h}), matrix_.Apply({x, y + h})};
     subpath_start_ = corners[0];
     if (Misses({corners[0], corners[1], corners[2], corners[3]})) {
-      PassThrough(at, 5, corners[0], corners[0]);
-      written_start_ = corners[0];
+      CopyRectangle(at, corners[0]);
       return false;
     }
     vexel::Rect box = vexel::Rect::Nothing();
@@ -315,7 +323,7 @@ class PathClipper {
       out_.resize(mark);
       pen_ = pen;
       has_pen_ = had_pen;
-      PassThrough(at, 5, corners[0], corners[0]);
+      CopyRectangle(at, corners[0]);
     }
     written_start_ = corners[0];
     return touched;
