@@ -80,7 +80,10 @@ Coverage RegionsCoveringRect(std::span<const Region> regions, const KSFixedRect&
     if (overlap != vexel::AreaOverlap::kPartly) continue;
     bool counts = threshold <= 0;
     if (!counts) {
-      const double left = box.x0, right = box.x1, bottom = box.y0, top = box.y1;
+      // The share is measured on the box itself: rounded to whole units, a character box would
+      // count with less than the threshold covered.
+      const double left = KSFixedToDouble(rect.left), right = KSFixedToDouble(rect.right);
+      const double bottom = KSFixedToDouble(rect.bottom), top = KSFixedToDouble(rect.top);
       const vexel::Rect common =
           region.outline->Intersect(vexel::AreaPath::FromRect({left, bottom, right, top}))
               .Optimize()

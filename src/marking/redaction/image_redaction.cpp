@@ -217,9 +217,13 @@ ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings
   const CosDict dict = stream.Attributes();
   const CosValue filter = dict.Get(atoms::Filter);
   const auto is_jpx = [](CosValue f) { return f.IsName(atoms::JPXDecode); };
-  if (is_jpx(filter)) return ImageOutcome::kUnreadable;
-  for (const CosValue f : filter.AsArray()) {
-    if (is_jpx(f)) return ImageOutcome::kUnreadable;
+  bool jpx = is_jpx(filter);
+  for (const CosValue f : filter.AsArray()) jpx |= is_jpx(f);
+  // A JPEG 2000 image is taken at the space and depth its dictionary states; its decoded
+  // samples must then fill the grid exactly.
+  if (jpx && (!dict.Has(atoms::ColorSpace) || !dict.FindInt(atoms::BitsPerComponent) ||
+              dict.FindInt(atoms::SMaskInData).value_or(0) != 0)) {
+    return ImageOutcome::kUnreadable;
   }
   std::optional<ImageSpace> space = SpaceOf(dict);
   const int width = dict.FindInt(atoms::Width).value_or(0);
@@ -234,6 +238,9 @@ ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings
   const size_t row_bytes = (static_cast<size_t>(width) * space->components * bits + 7) / 8;
   bool damaged = false;
   Bytes samples = stream.ReadAll(kCosOpenFiltered, &damaged);
+  if (jpx && samples.size() != row_bytes * static_cast<size_t>(height)) {
+    return ImageOutcome::kUnreadable;
+  }
   if (samples.size() < row_bytes * static_cast<size_t>(height))
     samples.resize(row_bytes * height, 0);
   samples.resize(row_bytes * height);
