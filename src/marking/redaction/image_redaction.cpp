@@ -206,13 +206,12 @@ vexel::Matrix MatrixOf(PDEImage image) {
 
 }  // namespace
 
-ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings& settings,
-                         bool shared, PDEImage* replacement) {
-  *replacement = nullptr;
-  if (!PDEImageIsCosObj(image)) return ImageOutcome::kUnreadable;
-  CosObj object;
-  PDEImageGetCosObj(image, &object);
-  const CosStream stream(object);
+namespace {
+
+// Rewrites the covered samples of one image stream, drawn with `matrix`; with `shared` into a new
+// stream (`*copy`), leaving the original as it was.
+ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const RegionList& regions,
+                          bool shared, CosStream* copy) {
   if (!stream) return ImageOutcome::kUnreadable;
   const CosDict dict = stream.Attributes();
   const CosValue filter = dict.Get(atoms::Filter);
@@ -233,7 +232,7 @@ ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings
       !(bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16)) {
     return ImageOutcome::kUnreadable;
   }
-  const auto inverse = MatrixOf(image).Inverse();
+  const auto inverse = matrix.Inverse();
   if (!inverse) return ImageOutcome::kUntouched;
   const size_t row_bytes = (static_cast<size_t>(width) * space->components * bits + 7) / 8;
   bool damaged = false;
@@ -241,9 +240,7 @@ ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings
   if (jpx && samples.size() != row_bytes * static_cast<size_t>(height)) {
     return ImageOutcome::kUnreadable;
   }
-  if (samples.size() < row_bytes * static_cast<size_t>(height))
-    samples.resize(row_bytes * height, 0);
-  samples.resize(row_bytes * height);
+  samples.resize(row_bytes * static_cast<size_t>(height), 0);
   const vexel::Matrix to_samples = *inverse * vexel::Matrix::Scale(width, height);
   bool changed = false;
   for (const Region& region : regions) {
@@ -263,25 +260,52 @@ ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings
     });
   }
   if (!changed) return ImageOutcome::kUntouched;
-  const CosDoc doc = CosObjGetDoc(object);
   CosStream target = stream;
   if (shared) {
     // Drawn elsewhere too: this drawing gets a copy of its own, without the Metadata.
-    const CosDict copy = CosDict(CosObjCopy(dict, doc, false));
-    copy.Remove(atoms::Metadata);
-    copy.Remove(atoms::Length);
-    target = CosStream::New(doc, ByteSpan(samples.data(), samples.size()), copy);
+    const CosDoc doc = CosObjGetDoc(stream);
+    const CosDict entries = CosDict(CosObjCopy(dict, doc, false));
+    entries.Remove(atoms::Metadata);
+    entries.Remove(atoms::Length);
+    target = CosStream::New(doc, ByteSpan(samples.data(), samples.size()), entries);
+    *copy = target;
   }
   target.Attributes().PutName(atoms::Filter, CosName(atoms::FlateDecode));
   target.Attributes().Remove(atoms::DecodeParms);
+  target.Attributes().Remove(atoms::SMaskInData);
   target.SetData(ByteSpan(samples.data(), samples.size()));
+  return ImageOutcome::kRedacted;
+}
+
+}  // namespace
+
+ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings& settings,
+                         bool shared, PDEImage* replacement) {
+  *replacement = nullptr;
+  (void)settings;
+  if (!PDEImageIsCosObj(image)) return ImageOutcome::kUnreadable;
+  CosObj object;
+  PDEImageGetCosObj(image, &object);
+  const vexel::Matrix matrix = MatrixOf(image);
+  CosStream copy;
+  const ImageOutcome outcome = RedactStream(CosStream(object), matrix, regions, shared, &copy);
+  if (outcome != ImageOutcome::kRedacted) return outcome;
+  // The soft mask covers the same square: its covered part takes the fill's grey, so that the
+  // shape under the region does not stay in it either.
+  const CosStream mask = CosStream(object).Attributes().FindStream(atoms::SMask);
+  if (mask) {
+    CosStream mask_copy;
+    if (RedactStream(mask, matrix, regions, shared, &mask_copy) == ImageOutcome::kRedacted &&
+        shared) {
+      copy.Attributes().Put(atoms::SMask, mask_copy);
+    }
+  }
   if (shared) {
     KSFixedMatrix m;
     PDEElementGetMatrix(reinterpret_cast<PDEElement>(image), &m);
-    const CosObj copy = target;
-    *replacement = PDEImageCreateFromCosObj(&copy, &m, nullptr, nullptr);
+    const CosObj copied = copy;
+    *replacement = PDEImageCreateFromCosObj(&copied, &m, nullptr, nullptr);
   }
-  (void)settings;
   return ImageOutcome::kRedacted;
 }
 
