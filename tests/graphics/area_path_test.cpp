@@ -1,5 +1,6 @@
 #include "graphics/area/area_path.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/library.h"
@@ -88,6 +89,21 @@ TEST(AreaPath, CurvesAreFlattenedFinely) {
   EXPECT_NEAR(box.y1, 100, 0.02);
   EXPECT_EQ(disc.InPath({70, 70, 71, 71}), AreaOverlap::kPartly);
   EXPECT_EQ(disc.InPath({69, 69, 70, 70}), AreaOverlap::kInside);
+
+  // What is left of a curve after a boolean is a piece of that curve again, not its polyline.
+  const AreaPath half =
+      AreaPath::FromPath(circle, FillRule::kNonZero).Subtract(Square(0, -200, 200, 200));
+  const auto nodes = half.path().nodes();
+  const auto curve_points = std::count_if(
+      nodes.begin(), nodes.end(), [](const Path::Node& n) { return n.kind == PointKind::kCurve; });
+  EXPECT_EQ(curve_points, 6);  // two quarter circles
+  EXPECT_LT(nodes.size(), 12u);
+  bool has_original_control = false;
+  for (const auto& node : nodes) {
+    has_original_control |=
+        std::fabs(node.point.x + 100) < 1e-9 && std::fabs(node.point.y - k) < 1e-9;
+  }
+  EXPECT_TRUE(has_original_control);
 }
 
 TEST(AreaPath, StrokesAndTransforms) {
