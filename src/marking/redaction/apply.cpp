@@ -257,8 +257,19 @@ KSBool RedactApply(PDDoc doc, RedactApplyOptions* options) {
     }
     RegionMap map;
     if (options && options->annots) {
+      // The pages of the annotations, from one look at every page's Annots: looking each one up
+      // on its own would go through the pages again for every annotation without a P entry.
+      HashMap<CosObj, int32_t, CosObjHasher> pages;
+      for (int32_t index = 0; index < PDDocGetNumPages(doc); ++index) {
+        for (const CosValue annot :
+             CosDict(PDDocGetPageObjByNum(doc, index)).FindArray(atoms::Annots)) {
+          pages.emplace(annot, index);
+        }
+      }
       for (uint32_t i = 0; i < options->numAnnots && !settings.Cancelled(); ++i) {
-        Add(map, RegionFromAnnot(options->annots[i], -1, doc));
+        const auto found = pages.find(options->annots[i]);
+        Add(map,
+            RegionFromAnnot(options->annots[i], found == pages.end() ? -1 : found->second, doc));
       }
     } else {
       const int32_t pages = PDDocGetNumPages(doc);
