@@ -225,5 +225,30 @@ TEST_F(RedactionTest, CoveredPageKeepsItsBoxesAndMarksThatStay) {
   EXPECT_EQ(PageContent(doc).find("re"), std::string::npos);
 }
 
+TEST_F(RedactionTest, ApplyingMarksRemovesThemAndWhatTheyMeet) {
+  const std::string annots = "/Annots[5 0 R 6 0 R 7 0 R 8 0 R]";
+  const Strings more = {"<</Type/Annot/Subtype/Redact/Rect[90 690 300 730]/P 3 0 R>>",
+                        "<</Type/Annot/Subtype/Link/Rect[100 700 120 720]/Popup 7 0 R>>",
+                        "<</Type/Annot/Subtype/Popup/Rect[400 400 500 500]>>",
+                        "<</Type/Annot/Subtype/Link/Rect[400 100 420 120]>>"};
+  const std::string content = "BT /F1 20 Tf 100 700 Td (secret) Tj ET";
+  PDDoc doc = Open(OnePage(content, kFont, annots, more));
+  RedactApplyOptions options{};
+  options.size = sizeof options;
+  options.keepAnnots = true;
+  ASSERT_TRUE(RedactApply(doc, &options));
+  EXPECT_EQ(PageContent(doc).find("secret"), std::string::npos);
+  // The link that the mark meets goes with its pop-up; the mark stays, and so does the far link.
+  const CosArray left = CosDict(PDDocGetPageObjByNum(doc, 0)).FindArray(atoms::Annots);
+  ASSERT_EQ(left.size(), 2);
+  EXPECT_EQ(CosObjGetID(left.Get(0)), 5u);
+  EXPECT_EQ(CosObjGetID(left.Get(1)), 8u);
+  options.keepAnnots = false;
+  ASSERT_TRUE(RedactApply(doc, &options));
+  EXPECT_EQ(CosDict(PDDocGetPageObjByNum(doc, 0)).FindArray(atoms::Annots).size(), 1);
+  // With no Redact annotation left there is nothing to apply.
+  EXPECT_FALSE(RedactApply(doc, nullptr));
+}
+
 }  // namespace
 }  // namespace zolf::test
