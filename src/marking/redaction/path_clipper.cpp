@@ -62,34 +62,115 @@ class PathClipper {
     }
   }
 
-  bool ClipFill() {
-    const vexel::Path path = SegmentPath(data_);
-    if (path.empty()) return false;
-    const auto area =
-        vexel::AreaPath::FromPath(
-            path, paint_ & kPDEEoFill ? vexel::FillRule::kEvenOdd : vexel::FillRule::kNonZero)
-            .Transform(matrix_);
-    if (area.Intersect(*region_).empty()) return false;
-    const vexel::AreaPath rest = area.Subtract(*region_);
-    const auto nodes = rest.path().nodes();
-    for (size_t i = 0; i < nodes.size(); ++i) {
-      switch (nodes[i].kind) {
-        case vexel::PointKind::kMove:
-          Write(kPDEMoveTo, {nodes[i].point});
-          break;
-        case vexel::PointKind::kClose:
-          out_.push_back(kPDEClosePath);
-          break;
-        case vexel::PointKind::kCurve:
-          Write(kPDECurveTo, {nodes[i].point, nodes[i + 1].point, nodes[i + 2].point});
-          i += 2;
-          break;
-        default:
-          Write(kPDELineTo, {nodes[i].point});
-          break;
+  // The words of each subpath: one begins at every move and every rectangle.
+  Vector<std::pair<size_t, size_t>> Subpaths() const {
+    Vector<std::pair<size_t, size_t>> ranges;
+    size_t begin = 0;
+    for (size_t i = 0; i < data_.size();) {
+      const int32_t op = data_[i];
+      const size_t words = op == kPDEMoveTo || op == kPDELineTo                         ? 2
+                           : op == kPDECurveTo                                          ? 6
+                           : op == kPDECurveToV || op == kPDECurveToY || op == kPDERect ? 4
+                                                                                        : 0;
+      if ((op == kPDEMoveTo || op == kPDERect) && i > begin) {
+        ranges.push_back({begin, i});
+        begin = i;
       }
+      i += 1 + words;
     }
-    return true;
+    if (begin < data_.size()) ranges.push_back({begin, data_.size()});
+    return ranges;
+  }
+
+  // A filled path keeps every subpath that the region misses as it was written (so a rectangle
+  // stays a rectangle and draws the same), and each other subpath becomes its area less the
+  // region. That is the same area under either rule: the remnant of a subpath turns the way
+  // the subpath did, so windings add up as before.
+  bool ClipFill() {
+    const vexel::FillRule rule =
+        paint_ & kPDEEoFill ? vexel::FillRule::kEvenOdd : vexel::FillRule::kNonZero;
+    bool touched = false;
+    for (const auto& [begin, end] : Subpaths()) {
+      const std::span<const int32_t> words(data_.data() + begin, end - begin);
+      const vexel::Path own = SegmentPath(words);
+      if (own.empty()) continue;
+      const vexel::AreaPath area = vexel::AreaPath::FromPath(own, rule).Transform(matrix_);
+      const vexel::Rect box = area.GetBoundingBox();
+      const bool misses =
+          box.x1 < bounds_.x0 || box.x0 > bounds_.x1 || box.y1 < bounds_.y0 || box.y0 > bounds_.y1;
+      if (misses || area.Intersect(*region_).empty()) {
+        out_.insert(out_.end(), words.begin(), words.end());
+        continue;
+      }
+      touched = true;
+      WriteArea(area.Subtract(*region_).path(), SignedArea(area.path()) < 0);
+    }
+    return touched;
+  }
+
+  static double SignedArea(const vexel::Path& path) {
+    double sum = 0;
+    Point start{}, last{};
+    for (const auto& node : path.nodes()) {
+      if (node.kind == vexel::PointKind::kMove) {
+        sum += last.x * start.y - start.x * last.y;
+        start = last = node.point;
+        continue;
+      }
+      sum += last.x * node.point.y - node.point.x * last.y;
+      last = node.point;
+    }
+    return sum + last.x * start.y - start.x * last.y;
+  }
+
+  // Writes closed polygons (with curves), each turned round when `reverse`.
+  void WriteArea(const vexel::Path& path, bool reverse) {
+    struct Segment {
+      Point c1, c2, end;
+      bool curve;
+    };
+    const auto nodes = path.nodes();
+    for (size_t i = 0; i < nodes.size();) {
+      const Point start = nodes[i].point;
+      Vector<Segment> segments;
+      size_t j = i + 1;
+      for (; j < nodes.size() && nodes[j].kind != vexel::PointKind::kMove; ++j) {
+        if (nodes[j].kind == vexel::PointKind::kCurve) {
+          segments.push_back({nodes[j].point, nodes[j + 1].point, nodes[j + 2].point, true});
+          j += 2;
+        } else if (nodes[j].kind == vexel::PointKind::kLine) {
+          segments.push_back({{}, {}, nodes[j].point, false});
+        }
+      }
+      i = j;
+      if (!reverse) {
+        Write(kPDEMoveTo, {start});
+        for (const Segment& s : segments) {
+          if (s.curve) {
+            Write(kPDECurveTo, {s.c1, s.c2, s.end});
+          } else {
+            Write(kPDELineTo, {s.end});
+          }
+        }
+        out_.push_back(kPDEClosePath);
+        continue;
+      }
+      // The polygon closes back to its start, so walking it backwards starts there too, with the
+      // closing edge first.
+      Write(kPDEMoveTo, {start});
+      if (!segments.empty() && !Near(segments.back().end, start)) {
+        Write(kPDELineTo, {segments.back().end});
+      }
+      for (size_t k = segments.size(); k-- > 0;) {
+        const Point to = k == 0 ? start : segments[k - 1].end;
+        if (segments[k].curve) {
+          Write(kPDECurveTo, {segments[k].c2, segments[k].c1, to});
+        } else {
+          Write(kPDELineTo, {to});
+        }
+      }
+      out_.push_back(kPDEClosePath);
+    }
   }
 
   // Whether a segment's hull misses the region's bounds, so that it cannot be touched.
