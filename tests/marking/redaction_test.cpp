@@ -250,5 +250,19 @@ TEST_F(RedactionTest, ApplyingMarksRemovesThemAndWhatTheyMeet) {
   EXPECT_FALSE(RedactApply(doc, nullptr));
 }
 
+TEST_F(RedactionTest, PostScriptGoesFromAPageWithRegionsEvenInAFormFarAway) {
+  PDDoc doc = Open(OnePage("q 1 0 0 1 400 400 cm /Fm0 Do Q", "/XObject<</Fm0 5 0 R>>", "",
+                           {StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 50 50]"
+                                         "/Resources<</XObject<</PS0 6 0 R>>>>",
+                                         "0 0 1 rg 0 0 50 50 re f /PS0 Do"),
+                            StreamObject("/Type/XObject/Subtype/PS", "0 0 moveto")}));
+  ASSERT_TRUE(ApplyArea(doc, 10, 10, 20, 20));
+  // The form is drawn once, so it changes in place.
+  const Bytes form = CosStream(CosDocGetObjByID(doc->cos, 5)).ReadAll();
+  const std::string text(form.begin(), form.end());
+  EXPECT_EQ(text.find("PS0"), std::string::npos) << text;
+  EXPECT_NE(text.find("re"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -408,6 +408,40 @@ class Pass {
     PDERelease(Object(new_element));
   }
 
+  // Whether a form holds, at any depth, a PostScript or other XObject, whose drawing cannot be
+  // known and which therefore goes from a page with regions.
+  bool DrawsUnknowable(PDEForm form) {
+    const PDEContent content = PDEFormGetContent(form);
+    if (!content) return false;
+    const bool found = HoldsUnknowable(content, depth_ + 1);
+    PDERelease(reinterpret_cast<PDEObject>(content));
+    return found;
+  }
+
+  static bool HoldsUnknowable(PDEContent content, int depth) {
+    Require(depth < limits::kContentNesting, kErrTooComplex);
+    for (int32_t i = 0, n = PDEContentGetNumElems(content); i < n; ++i) {
+      const PDEElement element = PDEContentGetElem(content, i);
+      if (!element) continue;
+      const PDEType type = PDEObjectGetType(Object(element));
+      if (type == kPDEPS || type == kPDEXObject) return true;
+      PDEContent nested = nullptr;
+      if (type == kPDEContainer)
+        nested = PDEContainerGetContent(reinterpret_cast<PDEContainer>(element));
+      if (type == kPDEGroup) nested = PDEGroupGetContent(reinterpret_cast<PDEGroup>(element));
+      if (type == kPDEContent) nested = reinterpret_cast<PDEContent>(element);
+      if (nested && HoldsUnknowable(nested, depth + 1)) return true;
+      if (type == kPDEForm) {
+        const PDEContent inner = PDEFormGetContent(reinterpret_cast<PDEForm>(element));
+        if (!inner) continue;
+        const bool found = HoldsUnknowable(inner, depth + 1);
+        PDERelease(reinterpret_cast<PDEObject>(inner));
+        if (found) return true;
+      }
+    }
+    return false;
+  }
+
   // A form XObject drawn elsewhere too (on other pages, or again in this list) must keep its
   // content there, so the drawing that changes gets a copy of its own.
   bool SharedElsewhere(CosObj stream) {
@@ -422,7 +456,8 @@ class Pass {
       Mark(i);
       return;
     }
-    if (meeting.empty()) return;
+    // A form that no region meets is only gone through for what goes anywhere on the page.
+    if (meeting.empty() && !DrawsUnknowable(form)) return;
     CosObj stream;
     PDEFormGetCosObj(form, &stream);
     PDEForm target = form;
