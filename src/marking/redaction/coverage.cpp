@@ -80,14 +80,12 @@ Coverage RegionsCoveringRect(std::span<const Region> regions, const KSFixedRect&
     if (overlap != vexel::AreaOverlap::kPartly) continue;
     bool counts = threshold <= 0;
     if (!counts) {
-      // The share is measured on the box itself: rounded to whole units, a character box would
-      // count with less than the threshold covered.
-      const double left = KSFixedToDouble(rect.left), right = KSFixedToDouble(rect.right);
-      const double bottom = KSFixedToDouble(rect.bottom), top = KSFixedToDouble(rect.top);
-      const vexel::Rect common =
+      const double left = box.x0, right = box.x1, bottom = box.y0, top = box.y1;
+      const vexel::AreaPath overlap =
           region.outline->Intersect(vexel::AreaPath::FromRect({left, bottom, right, top}))
-              .Optimize()
-              .GetBoundingBox({-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX});
+              .Optimize();
+      if (overlap.empty()) continue;
+      const vexel::Rect common = overlap.GetBoundingBox({-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX});
       if (top != bottom) {
         const double share =
             (std::min(top, common.y1) - std::max(bottom, common.y0)) / (top - bottom);
