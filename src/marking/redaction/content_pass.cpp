@@ -411,10 +411,15 @@ class Pass {
   // Whether a form holds, at any depth, a PostScript or other XObject, whose drawing cannot be
   // known and which therefore goes from a page with regions.
   bool DrawsUnknowable(PDEForm form) {
-    const PDEContent content = PDEFormGetContent(form);
-    if (!content) return false;
-    const bool found = HoldsUnknowable(content, depth_ + 1);
-    PDERelease(reinterpret_cast<PDEObject>(content));
+    // A form whose content cannot be read is left as the page draws it: no region meets it.
+    bool found = false;
+    Try([&] {
+      const PDEContent content = PDEFormGetContent(form);
+      if (!content) return;
+      const KSErrorCode error = Try([&] { found = HoldsUnknowable(content, depth_ + 1); });
+      PDERelease(reinterpret_cast<PDEObject>(content));
+      RaiseIfError(error);
+    });
     return found;
   }
 
