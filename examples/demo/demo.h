@@ -104,6 +104,7 @@ int RunWatermarkCommand(const Options* options);
 /* Shows TEXT on every page of the open document, as "watermark --text TEXT --fixed-print" would,
  * without writing it into the document. */
 void AddVirtualWatermark(PDDoc doc, const char* text);
+int RunRedact(const Options* options);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

@@ -47,6 +47,8 @@ static const char kUsage[] =
     "                        | --page FILE[:N]) [--behind] [--pages RANGES] [--align H,V]\n"
     "                        [--offset X,Y [--fractions]] [--scale S] [--rotate DEG]\n"
     "                        [--opacity O] [--fixed-print] [--screen on|off] [--print on|off]\n"
+    "       zolf-demo redact IN OUT (--phrase TEXT | --area PAGE:X0,Y0,X1,Y1)... [--marks]\n"
+    "                        [--fill R,G,B] [--keep-marks]\n"
     "Every command takes --password P, and its FILE may be A.pdf::B.pdf, a file that A carries. "
     "Pages count from 1; a range that runs past the last page\n"
     "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
@@ -86,6 +88,7 @@ static const Command kCommands[] = {
     {"ps", RunPs, 2, false},
     {"resources", RunResources, 1, false},
     {"watermark", RunWatermarkCommand, 0, false, true},
+    {"redact", RunRedact, 0, false, true},
 };
 
 static const Command* FindCommand(const char* name) {

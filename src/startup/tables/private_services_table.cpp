@@ -63,6 +63,7 @@
 #include "linearization/planning/linearize.h"
 #include "marking/additions.h"
 #include "marking/page_ranges.h"
+#include "marking/redaction/apply.h"
 #include "marking/virtual_watermarks.h"
 #include "metadata/xmp_interface.h"
 #include "render/interpreter/rendering_thread.h"
@@ -109,6 +110,7 @@
 #include "zolf/file.h"
 #include "zolf/page_objects.h"
 #include "zolf/preferences.h"
+#include "zolf/redaction.h"
 #include "zolf/stream.h"
 #include "zolf/sys_font.h"
 #include "zolf/text.h"
@@ -438,6 +440,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDCollectionGetInitialDocument>(335),
       Direct(336, PDCollectionAddSchemaField),
       Direct(337, PDCollectionRemoveSchemaField),
+      Direct(338, RedactApplyParams),
       Internal<PDPageHitTestObject>(339),
       Internal<TMRegisterTrustHandler>(340),
       Internal<TMUnregisterTrustHandler>(341),
@@ -476,6 +479,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocHasOpenHook>(378),
       Internal<PDDocCreateForTool>(380),
       Internal<CosObjDestroyAlt>(384),
+      Direct(385, RedactQuadInQuad),
+      Direct(386, RedactRectInQuad),
       Internal<PDDocBroadcastWillSave>(387),
       Internal<PDDocBroadcastDidSave>(388),
       Internal<PDDocFindOpenByFile>(389),
@@ -626,6 +631,7 @@ TableEntries CheckedPrivateServiceEntries() {
       Asking<PDFindSessionAcquireItems, kPDPermObjDoc, kPDPermOpExport>(164),
       Requiring<PDCDAddWatermarkFromTextGetForm, kPDPermObjPage, kPDPermOpModify>(296),
       Internal<PDDocAddVirtualWatermarkFromPageAsking>(496),
+      Internal<redaction::ApplyParamsForClients>(338),
   };
   return entries;
 }
