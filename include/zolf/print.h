@@ -394,8 +394,8 @@ typedef struct ZolfDevModeA {
   int16_t copies;
   int16_t defaultSource;
   int16_t printQuality;
-  int16_t color;    /* 1 monochrome, 2 colour */
-  int16_t duplex;   /* 1 simplex, 2 long edge, 3 short edge */
+  int16_t color;  /* 1 monochrome, 2 colour */
+  int16_t duplex; /* 1 simplex, 2 long edge, 3 short edge */
   int16_t yResolution;
   int16_t ttOption; /* 1 bitmap, 2 download, 3 substitute, 4 download as outlines */
   int16_t collate;  /* 1 collated */
@@ -431,8 +431,8 @@ typedef struct ZolfDevModeW {
   int16_t copies;
   int16_t defaultSource;
   int16_t printQuality;
-  int16_t color;    /* 1 monochrome, 2 colour */
-  int16_t duplex;   /* 1 simplex, 2 long edge, 3 short edge */
+  int16_t color;  /* 1 monochrome, 2 colour */
+  int16_t duplex; /* 1 simplex, 2 long edge, 3 short edge */
   int16_t yResolution;
   int16_t ttOption; /* 1 bitmap, 2 download, 3 substitute, 4 download as outlines */
   int16_t collate;  /* 1 collated */

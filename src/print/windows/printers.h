@@ -12,11 +12,11 @@
 namespace zolf::print {
 
 struct PrinterDescription {
-  String name;         // the file's name without ".printer"
-  String folder;       // the "Printers" folder that holds it
-  String model;        // the driver model text; the name when not given
-  String ppd_file;     // of a PostScript printer; may be empty
-  String spool_file;   // where jobs without an output file go; may be empty
+  String name;        // the file's name without ".printer"
+  String folder;      // the "Printers" folder that holds it
+  String model;       // the driver model text; the name when not given
+  String ppd_file;    // of a PostScript printer; may be empty
+  String spool_file;  // where jobs without an output file go; may be empty
   vexel::DeviceDescription device;
   bool duplex = false;     // can print on both sides
   bool collation = false;  // can collate copies itself
