@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/memory_device/memory_device.h"
+#include "zolf/draw.h"
 #include "zolf/print.h"
 
 namespace zolf::print {
@@ -11,6 +12,10 @@ vexel::MemoryDevice& DeviceOf(ZolfPrintDevice device);
 inline ZolfPrintDevice HandleOf(vexel::MemoryDevice& device) {
   return reinterpret_cast<ZolfPrintDevice>(&device);
 }
+
+// Draws a page onto the device's open page through `matrix` (user space to the paper's pixels).
+void DrawOnDevicePage(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix& matrix,
+                      PDOCContext layers, PDPageDrawFlags flags);
 
 // Draws one page as its own device page (StartPage ... EndPage).
 void PDPrintPageToDC(PDPage page, vexel::MemoryDevice& device);

@@ -62,6 +62,7 @@
 #include "layers/config.h"
 #include "linearization/planning/linearize.h"
 #include "metadata/xmp_interface.h"
+#include "print/windows/print_to_dc.h"
 #include "render/interpreter/rendering_thread.h"
 #include "render/objects/walks.h"
 #include "render/page/custom_content.h"
@@ -373,6 +374,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocValidatePermHandlers>(262),
       Internal<PDDocSetPermHandlerReady>(263),
       Direct(265, KSFileGetFlags),
+      Internal<print::PDPrintPageRangeToDC>(266),
       Internal<PINotifyRegisterMain>(267),
       Internal<PDTextSelectMerge>(268),
       Internal<CosObjGetFileObjNum>(269),
