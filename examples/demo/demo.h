@@ -67,6 +67,11 @@ typedef struct Options {
   bool binary, eps, preview, printer_cm;
   const char* marks;
   const char* category;
+  /* print */
+  const char* printer;
+  const char* printers; /* a folder that joins the resource folders */
+  const char* output;
+  int copies;
   int first_page; /* counted from 1; both 0 without --pages */
   int last_page;
 } Options;
@@ -95,6 +100,10 @@ int RunConvert(const Options* options);
 
 int RunPs(const Options* options);
 int RunResources(const Options* options);
+int RunPrint(const Options* options);
+/* UTF-8 to NUL-terminated UTF-16 in at most `capacity` units; false when it is not UTF-8 or does
+ * not fit. */
+bool ToUtf16(const char* text, KSUTF16* out, size_t capacity);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

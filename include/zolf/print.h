@@ -476,10 +476,6 @@ typedef struct ZolfDevNames {
 /* A printer's device context: on this platform, a device that keeps its pages in memory. */
 typedef struct _t_ZolfPrintDevice* ZolfPrintDevice;
 
-/* Writes one EPS plate of a page for each plate of `spec` whose EmitState is 0, into that plate's
- * outputStream. Raises the first plate's failure. */
-ZOLF_API void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec);
-
 ZOLF_END_DECLS
 
 #endif /* ZOLF_PRINT_H_ */

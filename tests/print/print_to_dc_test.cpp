@@ -21,8 +21,14 @@ using vexel::MemoryDevice;
 
 // Letter paper at 10 dpi, a pixel of unprintable margin on every side.
 DeviceDescription Letter(int32_t planes = 3) {
-  return {.dpi_x = 10, .dpi_y = 10, .physical_width = 85, .physical_height = 110,
-          .printable_width = 83, .printable_height = 108, .offset_x = 1, .offset_y = 1,
+  return {.dpi_x = 10,
+          .dpi_y = 10,
+          .physical_width = 85,
+          .physical_height = 110,
+          .printable_width = 83,
+          .printable_height = 108,
+          .offset_x = 1,
+          .offset_y = 1,
           .planes = planes};
 }
 
@@ -54,10 +60,10 @@ TEST(MemoryDevice, AnswersItsDescriptionAndRefusesUnsoundOnes) {
   EXPECT_EQ(Caps(*device, DeviceCap::kPlanes), 3);
   EXPECT_EQ(device->GetDeviceCaps(9999), 0);
 
-  for (auto spoil : {+[](DeviceDescription& d) { d.planes = 2; },
-                     +[](DeviceDescription& d) { d.dpi_x = 0; },
-                     +[](DeviceDescription& d) { d.offset_x = 3; },  // printable area leaves paper
-                     +[](DeviceDescription& d) { d.physical_width = 1 << 30; }}) {
+  for (auto spoil :
+       {+[](DeviceDescription& d) { d.planes = 2; }, +[](DeviceDescription& d) { d.dpi_x = 0; },
+        +[](DeviceDescription& d) { d.offset_x = 3; },  // printable area leaves paper
+        +[](DeviceDescription& d) { d.physical_width = 1 << 30; }}) {
     DeviceDescription d = Letter();
     spoil(d);
     EXPECT_RAISES(kErrBadParameter, MemoryDevice::Make(d));
@@ -87,21 +93,22 @@ TEST(MemoryDevice, EncodesPagesAsBinaryAnymaps) {
   vexel::DevicePage page{2, 1, 1, {}};
   page.pixels.ResizeForOverwrite(2);
   page.pixels[0] = 0, page.pixels[1] = 255;
-  EXPECT_EQ(std::string(AsChars(vexel::EncodeAnymap(page))), std::string("P5\n2 1\n255\n\0\xff", 13));
+  EXPECT_EQ(std::string(AsChars(vexel::EncodeAnymap(page))),
+            std::string("P5\n2 1\n255\n\0\xff", 13));
   page.components = 4;
   page.width = page.height = 1;
   page.pixels.ResizeForOverwrite(4);
   const std::string cmyk(AsChars(vexel::EncodeAnymap(page)));
-  EXPECT_EQ(cmyk.rfind("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n", 0), 0u);
+  EXPECT_EQ(cmyk.rfind("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n", 0),
+            0u);
 }
 
 std::string ThreePages() {
-  return MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
-                  "<</Type/Pages/Count 3/Kids[3 0 R 4 0 R 5 0 R]/MediaBox[0 0 612 792]>>",
-                  "<</Type/Page/Parent 2 0 R/Contents 6 0 R>>",
-                  "<</Type/Page/Parent 2 0 R/Contents 6 0 R>>",
-                  "<</Type/Page/Parent 2 0 R/Contents 6 0 R>>",
-                  StreamObject("", "0 g 0 0 612 792 re f")});
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>",
+       "<</Type/Pages/Count 3/Kids[3 0 R 4 0 R 5 0 R]/MediaBox[0 0 612 792]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 6 0 R>>", "<</Type/Page/Parent 2 0 R/Contents 6 0 R>>",
+       "<</Type/Page/Parent 2 0 R/Contents 6 0 R>>", StreamObject("", "0 g 0 0 612 792 re f")});
 }
 
 int32_t PrintRange(PDDoc doc, MemoryDevice& device, const int32_t* pages) {
@@ -110,9 +117,12 @@ int32_t PrintRange(PDDoc doc, MemoryDevice& device, const int32_t* pages) {
 
 TEST_F(DocumentTest, PrintsARangeOfPagesScaledByWholeInchesOfPaper) {
   const PDDoc doc = Open(ThreePages());
-  const Ref<MemoryDevice> device = MemoryDevice::Make(
-      {.dpi_x = 10, .dpi_y = 10, .physical_width = 85, .physical_height = 110,
-       .printable_width = 85, .printable_height = 110});
+  const Ref<MemoryDevice> device = MemoryDevice::Make({.dpi_x = 10,
+                                                       .dpi_y = 10,
+                                                       .physical_width = 85,
+                                                       .physical_height = 110,
+                                                       .printable_width = 85,
+                                                       .printable_height = 110});
   const int32_t to_the_end[] = {1, -1};
   EXPECT_EQ(PrintRange(doc, *device, to_the_end), 1);
   ASSERT_EQ(device->kept_pages().size(), 2u);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "runtime/error.h"
 #include "runtime/limits.h"
@@ -124,7 +125,8 @@ class MemoryDeviceImpl final : public MemoryDevice {
       return kDeviceError;
     }
     in_document_ = false;
-    output_ = {};
+    const DeviceOutput output = std::exchange(output_, {});
+    if (output.end && Try([&] { output.end(); })) return Fail(DeviceLastError::kNotEnoughMemory);
     return 1;
   }
 

@@ -58,11 +58,13 @@ struct DevicePage {
   Bytes pixels;
 };
 
-// Where the device's work goes. `page` takes a finished page; `bytes` the passed-through data.
-// Either may raise; the device then reports kDeviceError for the call.
+// Where the device's work goes. `page` takes a finished page, `bytes` the passed-through data, and
+// `end` hears that the document ended. Each may raise; the device then reports kDeviceError for
+// the call.
 struct DeviceOutput {
   std::function<void(const DevicePage& page)> page;
   std::function<void(ByteSpan data)> bytes;
+  std::function<void()> end;
 };
 
 // The last errors a device reports, as a Windows last error stands for them.

@@ -6,6 +6,7 @@
 #include "layers/visibility.h"
 #include "render/page/conversions.h"
 #include "render/page/page_drawing.h"
+#include "render/page/port_tools.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "zolf/layers.h"
@@ -35,13 +36,14 @@ vexel::MemoryDevice& DeviceOf(ZolfPrintDevice device) {
 
 void DrawOnDevicePage(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix& matrix,
                       PDOCContext layers, PDPageDrawFlags flags) {
-  const Ref<vexel::RasterPort> port = device.MakePagePort();
+  const Ref<vexel::RasterPort> port =
+      device.MakePagePort(MakeRasterOptions(kAntialiasText | kAntialiasLineArt | kAntialiasImages));
   port->SetMatrix(matrix);
   DrawRequest request;
   request.options = DrawOptions::FromFlags(kPDDrawForPrinting | flags);
   request.layers = layers;
   // An operator's error goes to the document's log, and the page goes on.
-  PDPageDrawToPort(page, *port, request);
+  PDPageDrawCore(page, *port, request);
   port->Flush();
 }
 
@@ -57,15 +59,16 @@ void PDPrintPageToDC(PDPage page, vexel::MemoryDevice& device) {
   const double page_height = std::abs(KSFixedToFloat(media.top) - KSFixedToFloat(media.bottom));
   Require(page_width > 0 && page_height > 0, kErrBadParameter);
   // Whole inches of paper, as the device quotients divide.
-  const double scale = std::min((width / dpi_x) / (page_width / 72), (height / dpi_y) / (page_height / 72));
+  const double scale =
+      std::min((width / dpi_x) / (page_width / 72), (height / dpi_y) / (page_height / 72));
   const double s = dpi_x * scale / 72;
   KSFixedMatrix flipped;
   PDPageGetFlippedMatrix(page, &flipped);
   vexel::Matrix m = ToMatrix(flipped);
   // A device context's origin is the corner of the printable area.
-  const vexel::Matrix origin = vexel::Matrix::Translation(
-      device.GetDeviceCaps(int32_t(vexel::DeviceCap::kPhysicalOffsetX)),
-      device.GetDeviceCaps(int32_t(vexel::DeviceCap::kPhysicalOffsetY)));
+  const vexel::Matrix origin =
+      vexel::Matrix::Translation(device.GetDeviceCaps(int32_t(vexel::DeviceCap::kPhysicalOffsetX)),
+                                 device.GetDeviceCaps(int32_t(vexel::DeviceCap::kPhysicalOffsetY)));
   m = m * vexel::Matrix{s, 0, 0, s, 0, 0} * origin;
 
   Require(device.StartPage() > 0, kErrInternal);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -46,17 +47,25 @@ int32_t DocumentPropertiesW(PrinterHandle printer, ZolfDevModeW* out, const Zolf
 enum : uint16_t { kDCDuplex = 7, kDCCopies = 18, kDCCollate = 22 };
 int32_t DeviceCapabilitiesW(const char16_t* device, const char16_t* port, uint16_t query);
 
+// A device context of a printer: the device, the printer and the device mode it was made with.
+struct PrinterDC {
+  Ref<vexel::MemoryDevice> device;
+  PrinterDescription printer;
+  ZolfDevModeW mode;
+};
+
 // A device context for the printer, set as the device mode says (null: its default). Null on
-// failure. The caller owns the device.
-Ref<vexel::MemoryDevice> CreateDCW(const char16_t* device, const ZolfDevModeW* mode);
+// failure.
+std::unique_ptr<PrinterDC> CreateDCW(const char16_t* device, const ZolfDevModeW* mode);
 
 // The document-information record of StartDoc: where the job's output goes.
 struct DocInfo {
   U16String name;
   U16String output;  // empty: the printer's spool file
 };
-// Starts a job on a device made by CreateDCW: its output is the record's file, else the
-// printer's spool file; pages are appended as binary PNM, passed-through bytes as they come.
-int32_t StartDocW(vexel::MemoryDevice& device, const DocInfo& info);
+// Starts a job: its output is the record's file (made anew), else the printer's spool file
+// (appended to); pages go there as binary PNM and passed-through bytes as they come, with the
+// copies the device mode asks for.
+int32_t StartDocW(PrinterDC& dc, const DocInfo& info);
 
 }  // namespace zolf::print
