@@ -72,7 +72,8 @@ typedef struct Options {
   const char* printers; /* a folder that joins the resource folders */
   const char* output;
   int copies;
-  int first_page; /* counted from 1; both 0 without --pages */
+  const char* inks; /* separate: the inks to write, comma-separated */
+  int first_page;   /* counted from 1; both 0 without --pages */
   int last_page;
 } Options;
 
@@ -101,6 +102,7 @@ int RunConvert(const Options* options);
 int RunPs(const Options* options);
 int RunResources(const Options* options);
 int RunPrint(const Options* options);
+int RunSeparate(const Options* options);
 /* UTF-8 to NUL-terminated UTF-16 in at most `capacity` units; false when it is not UTF-8 or does
  * not fit. */
 bool ToUtf16(const char* text, KSUTF16* out, size_t capacity);

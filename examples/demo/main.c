@@ -45,6 +45,7 @@ static const char kUsage[] =
     "       zolf-demo resources FILE [--pages A-B] [--category NAME]\n"
     "       zolf-demo print  IN --printer NAME [--printers DIR] [--pages A-B] [--copies N]\n"
     "                        [--output FILE]\n"
+    "       zolf-demo separate IN PAGE DIR [--inks A,B]\n"
     "Every command takes --password P, and its FILE may be A.pdf::B.pdf, a file that A carries. "
     "Pages count from 1; a range that runs past the last page\n"
     "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
@@ -83,6 +84,7 @@ static const Command kCommands[] = {
     {"ps", RunPs, 2, false},
     {"resources", RunResources, 1, false},
     {"print", RunPrint, 1, false},
+    {"separate", RunSeparate, 3, false},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -159,6 +161,7 @@ static const char** FindText(const char* name, Options* options) {
   if (strcmp(name, "--printer") == 0) return &options->printer;
   if (strcmp(name, "--printers") == 0) return &options->printers;
   if (strcmp(name, "--output") == 0) return &options->output;
+  if (strcmp(name, "--inks") == 0) return &options->inks;
   return NULL;
 }
 

@@ -476,6 +476,11 @@ typedef struct ZolfDevNames {
 /* A printer's device context: on this platform, a device that keeps its pages in memory. */
 typedef struct _t_ZolfPrintDevice* ZolfPrintDevice;
 
+/* Writes one EPS plate of the page's crop box for each plate of `spec` whose EmitState is 0, into
+ * that plate's outputStream, named by its Colorant: the paint of that ink as gray. Raises
+ * 0x40000003 for a record without plates or streams, and the first failing plate's error. */
+ZOLF_API void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec);
+
 ZOLF_END_DECLS
 
 #endif /* ZOLF_PRINT_H_ */

@@ -16,8 +16,8 @@
 #include "print/windows/spooler.h"
 #include "runtime/error.h"
 #include "runtime/setup.h"
-#include "values/encoding/unicode.h"
 #include "support/files.h"
+#include "values/encoding/unicode.h"
 #include "zolf/permissions.h"
 #include "zolf/print.h"
 
@@ -28,10 +28,11 @@ using print::PrinterDescription;
 
 TEST(Printers, ReadTheirKeysInAnyOrderAndRefuseValuesThatDoNotRead) {
   const PrinterDescription p = print::ReadPrinterDescription(
-      "office", "# a comment\n dpi = 150 300\nmodel = Zolf Phaser 740\npassthrough = yes\n"
-                "physical size = 1275 3300\nprintable size = 1200 3200\nprintable offset = 30 40\n"
-                "planes = 4\ncopies = 3\ncollation = yes\nduplex = no\ncolor = no\n"
-                "private bytes = 53 57 46 58\nspool file = /tmp/x.ps\nwhatever = 12\n");
+      "office",
+      "# a comment\n dpi = 150 300\nmodel = Zolf Phaser 740\npassthrough = yes\n"
+      "physical size = 1275 3300\nprintable size = 1200 3200\nprintable offset = 30 40\n"
+      "planes = 4\ncopies = 3\ncollation = yes\nduplex = no\ncolor = no\n"
+      "private bytes = 53 57 46 58\nspool file = /tmp/x.ps\nwhatever = 12\n");
   EXPECT_EQ(p.name, "office");
   EXPECT_EQ(p.model, "Zolf Phaser 740");
   EXPECT_TRUE(p.device.postscript);
@@ -46,9 +47,9 @@ TEST(Printers, ReadTheirKeysInAnyOrderAndRefuseValuesThatDoNotRead) {
   EXPECT_EQ(p.spool_file, "/tmp/x.ps");
   EXPECT_EQ(print::ReadPrinterDescription("bare", "").model, "bare");
 
-  for (const char* bad : {"dpi = many\n", "physical size = 10\n", "passthrough = maybe\n",
-                          "copies = 0\n", "private bytes = 5\n", "no equals sign\n",
-                          "scale = 99999\n"}) {
+  for (const char* bad :
+       {"dpi = many\n", "physical size = 10\n", "passthrough = maybe\n", "copies = 0\n",
+        "private bytes = 5\n", "no equals sign\n", "scale = 99999\n"}) {
     EXPECT_NE(Try([&] { print::ReadPrinterDescription("p", bad); }), kNoError) << bad;
   }
 }
@@ -118,12 +119,11 @@ TEST(Printers, DevNamesHoldTheNamesAfterTheirOffsets) {
 }
 
 std::string TwoColours() {
-  return MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
-                  "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]/MediaBox[0 0 72 72]>>",
-                  "<</Type/Page/Parent 2 0 R/Contents 5 0 R>>",
-                  "<</Type/Page/Parent 2 0 R/Contents 6 0 R>>",
-                  StreamObject("", "1 0 0 rg 0 0 72 72 re f"),
-                  StreamObject("", "0 0 1 rg 0 0 72 72 re f")});
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>",
+       "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]/MediaBox[0 0 72 72]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 5 0 R>>", "<</Type/Page/Parent 2 0 R/Contents 6 0 R>>",
+       StreamObject("", "1 0 0 rg 0 0 72 72 re f"), StreamObject("", "0 0 1 rg 0 0 72 72 re f")});
 }
 
 // Printers in a resource folder of the thread while it lives.
@@ -131,7 +131,8 @@ class PrinterTest : public DocumentTest {
  protected:
   PrinterTest() {
     ThreadSlot<ThreadSetup>().resource_folders.insert(
-        ThreadSlot<ThreadSetup>().resource_folders.begin(), ResourceFolder{String(printers_.path())});
+        ThreadSlot<ThreadSetup>().resource_folders.begin(),
+        ResourceFolder{String(printers_.path())});
     std::filesystem::create_directory(printers_ / "Printers");
   }
   ~PrinterTest() override {
@@ -220,8 +221,10 @@ TEST_F(PrinterTest, ThePrintersOwnCopiesAndTheSpoolFileServeWithoutAnOutputFile)
 
 TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   const std::string spool = printers_ / "spool.ps";
-  AddPrinter("ps", "model = test PostScript\npassthrough = yes\ndpi = 72\n"
-                   "physical size = 72 72\nprintable size = 72 72\nspool file = " + spool);
+  AddPrinter("ps",
+             "model = test PostScript\npassthrough = yes\ndpi = 72\n"
+             "physical size = 72 72\nprintable size = 72 72\nspool file = " +
+                 spool);
   const PDDoc doc = Open(TwoColours());
   ZolfPrintDocParams p = Params("ps");
   ZolfPrintDoc(doc, &p);
@@ -270,7 +273,9 @@ TEST_F(PrinterTest, TheSpoolerAnswersFromTheDescription) {
   ZolfDevModeW asked{};
   asked.fields = kZolfDMCopies;
   asked.copies = 5;
-  EXPECT_EQ(print::DocumentPropertiesW(printer, mode, &asked, print::kDMOutBuffer | print::kDMInBuffer), 1);
+  EXPECT_EQ(
+      print::DocumentPropertiesW(printer, mode, &asked, print::kDMOutBuffer | print::kDMInBuffer),
+      1);
   EXPECT_EQ(mode->copies, 5);
   EXPECT_EQ(mode->driverExtra, 2);
   EXPECT_EQ(block[sizeof(ZolfDevModeW) + 1], 2);

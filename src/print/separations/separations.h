@@ -12,8 +12,9 @@ namespace zolf::print {
 // page first uses them (at most 27).
 Vector<String> PageInks(PDPage page);
 
-// Writes one plate of a page as EPS: every paint as the gray of that ink, knocking out or
-// overprinting as the graphics state says.
-void WritePlate(PDPage page, std::string_view ink, KSStm out);
+// Writes each plate of the spec whose EmitState is 0 as EPS into its output stream: every paint as
+// the gray of that ink, knocking out or overprinting as the graphics state says. Raises the first
+// plate's failure once all were tried.
+void WritePlates(PDPage page, const PDSeparationSpec& spec);
 
 }  // namespace zolf::print

@@ -66,8 +66,8 @@ std::optional<int> PrinterColorFamily(const DriverFacts& facts, int32_t planes,
   } else if (bits_per_pixel != 1) {
     bits = bits_per_pixel < 17 ? 16 : 24;
   } else {
-    const bool color = ModelHas(facts, u"Color") || ModelHas(facts, u"COLOR") ||
-                       ModelHas(facts, u"color");
+    const bool color =
+        ModelHas(facts, u"Color") || ModelHas(facts, u"COLOR") || ModelHas(facts, u"color");
     bits = color ? 16 : 8;
   }
   switch (planes) {
