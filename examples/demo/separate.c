@@ -80,8 +80,8 @@ int RunSeparate(const Options* options) {
     pointers[count] = &plates[count];
     ++count;
   }
-  PDSeparationSpec spec = {.size = sizeof spec, .psLevel = 3, .plateCount = count,
-                           .plates = pointers};
+  PDSeparationSpec spec = {
+      .size = sizeof spec, .psLevel = 3, .plateCount = count, .plates = pointers};
   PDPageMakeSeparations(page, &spec);
   ReportProblems(doc);
   ReleaseTo(mark); /* closing flushes */

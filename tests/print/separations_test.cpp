@@ -4,8 +4,8 @@
 #include <regex>
 #include <string>
 
-#include "document/fixtures.h"
 #include "codecs/flate/flate.h"
+#include "document/fixtures.h"
 #include "print/separations/separations.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"

@@ -162,9 +162,11 @@ class MemoryDeviceImpl final : public MemoryDevice {
   DeviceLastError last_error() const override { return last_error_; }
   void set_last_error(DeviceLastError error) override { last_error_ = error; }
 
-  Ref<RasterPort> MakePagePort(RasterOptions options) override {
+  Ref<RasterPort> MakePagePort(RasterOptions options, Ref<const ColorSpace> space) override {
     Require(in_page_, kErrBadParameter);
+    Require(!space || space->family() == page_raster_.color_space->family(), kErrBadParameter);
     Raster printable = page_raster_;
+    if (space) printable.color_space = std::move(space);
     printable.bounds = {d_.offset_x, d_.offset_y, d_.offset_x + d_.printable_width,
                         d_.offset_y + d_.printable_height};
     printable.pixels += d_.offset_y * page_raster_.row_bytes + ptrdiff_t{d_.offset_x} * d_.planes;

@@ -101,8 +101,10 @@ class MemoryDevice : public RefCounted {
 
   // A port onto the open page: its device space is the paper's, in pixels from the top left, with
   // y going down; what falls outside the printable area is not painted. Raises kErrBadParameter
-  // without an open page. The port must go before the page ends.
-  virtual Ref<RasterPort> MakePagePort(RasterOptions options = {}) = 0;
+  // without an open page. The port must go before the page ends. `space`, of the device's family,
+  // says what the pixels' values mean (null: the plain device space).
+  virtual Ref<RasterPort> MakePagePort(RasterOptions options = {},
+                                       Ref<const ColorSpace> space = nullptr) = 0;
   // The raster of the open page, for a caller that paints it itself.
   virtual const Raster& page_raster() const = 0;
 

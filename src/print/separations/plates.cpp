@@ -3,8 +3,8 @@
 // the gray of its ink in an EPS file of the crop box.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 #include "codecs/flate/flate.h"
 #include "document/color_preferences.h"
@@ -37,8 +37,8 @@ Vector<Ref<const vexel::ColorSpace>> SpotSpaces(PDPage page, const DrawOptions& 
     if (spots.size() == limits::kPageSpotPlanes) break;
     const String& colorant = space->colorants()[0];
     const auto same = [&](const auto& spot) { return spot->colorants()[0] == colorant; };
-    const bool process = std::ranges::find(kProcessInks, std::string_view(colorant)) !=
-                         std::end(kProcessInks);
+    const bool process =
+        std::ranges::find(kProcessInks, std::string_view(colorant)) != std::end(kProcessInks);
     if (colorant != "KestFakeGray" && !process && std::ranges::none_of(spots, same)) {
       spots.push_back(space);
     }
@@ -115,7 +115,8 @@ void Put(KSStm out, std::string_view text) {
           kErrFileWrite);
 }
 
-// The ink's plane as gray (white where there is no ink, all white for an ink beyond the planes) in an EPS file of the page's size.
+// The ink's plane as gray (white where there is no ink, all white for an ink beyond the planes) in
+// an EPS file of the page's size.
 void WritePlateEps(const InkRaster& r, size_t ink, KSStm out) {
   Bytes gray;
   gray.ResizeForOverwrite(size_t(r.width) * r.height);

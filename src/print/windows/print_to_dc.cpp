@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/color_preferences.h"
 #include "document/security/access.h"
 #include "layers/visibility.h"
 #include "render/page/conversions.h"
@@ -27,6 +28,17 @@ AutoFreeOCContext PrintingLayers(PDDoc doc) {
       PDDocGetOCContext(doc), PDDocGetOCConfig(doc), atoms::Print));
 }
 
+// The paper's colours as the drawing of pages into memory takes them: calibrated RGB, and the
+// working spaces for gray and CMYK.
+Ref<const vexel::ColorSpace> PaperSpace(const vexel::MemoryDevice& device) {
+  const vexel::ColorFamily family = device.page_raster().color_space->family();
+  const ColorPreferences& prefs = ColorPrefs();
+  const Ref<const kce::Profile>& profile = family == vexel::ColorFamily::kRgb
+                                               ? prefs.calibration
+                                               : prefs.choices.working_spaces[size_t(family)];
+  return profile ? vexel::ColorSpace::Calibrated(profile) : nullptr;
+}
+
 }  // namespace
 
 vexel::MemoryDevice& DeviceOf(ZolfPrintDevice device) {
@@ -36,11 +48,12 @@ vexel::MemoryDevice& DeviceOf(ZolfPrintDevice device) {
 
 void DrawOnDevicePage(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix& matrix,
                       PDOCContext layers, PDPageDrawFlags flags) {
-  const Ref<vexel::RasterPort> port =
-      device.MakePagePort(MakeRasterOptions(kAntialiasText | kAntialiasLineArt | kAntialiasImages));
+  const Ref<vexel::RasterPort> port = device.MakePagePort(
+      MakeRasterOptions(kAntialiasText | kAntialiasLineArt | kAntialiasImages), PaperSpace(device));
   port->SetMatrix(matrix);
   DrawRequest request;
-  request.options = DrawOptions::FromFlags(kPDDrawForPrinting | flags);
+  request.options = DrawOptions::FromFlags(kPDDrawForPrinting | flags,
+                                           kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage);
   request.layers = layers;
   // An operator's error goes to the document's log, and the page goes on.
   PDPageDrawCore(page, *port, request);

@@ -335,8 +335,10 @@ vexel::Matrix Placement(PDPage page, const PDPrintSettings& settings, const WinP
     centre_x = s.Caps(DeviceCap::kPhysicalOffsetX) * 72 / dpi_x + printable_w / 2;
     centre_y = s.Caps(DeviceCap::kPhysicalOffsetY) * 72 / dpi_y + printable_h / 2;
   }
-  m = m * vexel::Matrix{scale, 0, 0, scale, centre_x - w * scale / 2, centre_y - h * scale / 2};
-  return m * vexel::Matrix{dpi_x / 72, 0, 0, dpi_y / 72, 0, 0};
+  // The corner lands on a whole pixel, so that the page prints as crisply as it draws.
+  const double left = std::floor((centre_x - w * scale / 2) * dpi_x / 72);
+  const double top = std::floor((centre_y - h * scale / 2) * dpi_y / 72);
+  return m * vexel::Matrix{scale * dpi_x / 72, 0, 0, scale * dpi_y / 72, left, top};
 }
 
 PDPageDrawFlags AnnotFlagsOf(const PDPrintSettings& s) {
