@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "codecs/flate/flate.h"
+#include "color/catalog.h"
 #include "document/color_preferences.h"
 #include "document/pages/page.h"
 #include "layers/visibility.h"
@@ -50,9 +51,10 @@ DrawOptions PlateOptions() {
   return DrawOptions::FromFlags(kPDDrawForPrinting | kPDDrawAnnots | kPDDrawOverprintPreview);
 }
 
+// The job's CMYK: the working space, else the library's default CMYK.
 Ref<const vexel::ColorSpace> ProcessSpace() {
   const auto& working = ColorPrefs().choices.working_spaces[size_t(vexel::ColorFamily::kCmyk)];
-  return working ? vexel::ColorSpace::Calibrated(working) : vexel::ColorSpace::DeviceCmyk();
+  return vexel::ColorSpace::Calibrated(working ? working : kce::DefaultCmykProfile());
 }
 
 // The page's inks drawn once: four process planes, then the spots.
