@@ -9,8 +9,10 @@
 
 #include "document/fixtures.h"
 #include "document/security/permissions.h"
+#include "fonts/printing/conversion.h"
 #include "io/plain_files.h"
 #include "print/windows/driver_quirks.h"
+#include "print/windows/font_settings.h"
 #include "print/windows/gdi_record.h"
 #include "print/windows/printers.h"
 #include "print/windows/spooler.h"
@@ -104,6 +106,20 @@ TEST(Printers, DriverTestsReadTheModelAndThePrivateBytes) {
   EXPECT_EQ(print::PrinterColorFamily({u"Color Laser", &plain.mode}, 1, 1), 1);
   EXPECT_EQ(print::PrinterColorFamily({u"WinFax", &plain.mode}, 3, 8), 1);
   EXPECT_EQ(print::PrinterColorFamily(color, 2, 8), std::nullopt);
+}
+
+TEST(Printers, ProfileIntegersFollowTheRulesOfIniFiles) {
+  constexpr std::string_view kIni =
+      "[Other]\nT1ToTTDisabled=7\n; a comment\n[winfntsvr]\n  t1tottdisabled = 12abc \n"
+      "Negative=-4\nWord=yes\n[WinFntSvr]\nLater=1\n";
+  const struct {
+    std::string_view key;
+    uint32_t want;
+  } kCases[] = {{"T1ToTTDisabled", 12}, {"Negative", 0}, {"Word", 0}, {"Later", 9}, {"None", 9}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(print::ProfileInt(kIni, "WinFntSvr", c.key, 9), c.want) << c.key;
+  }
+  EXPECT_EQ(print::ProfileInt("", "WinFntSvr", "T1ToTTDisabled", 0), 0u);
 }
 
 TEST(Printers, DevNamesHoldTheNamesAfterTheirOffsets) {
@@ -258,6 +274,16 @@ TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
   PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpPrintLow);
   p.cancelProc = nullptr;
   EXPECT_RAISES(kErrNotPermitted, ZolfPrintDoc(doc, &p));
+}
+
+TEST_F(PrinterTest, FontSettingsComeFromTheFirstSettingsFileOfTheResourceFolders) {
+  std::ofstream(printers_ / "kestgx.ini") << "[WinFntSvr]\nTTToSysPrintDisabled=1\n";
+  print::PDPrintReadFontSettings();
+  EXPECT_FALSE(ThreadSlot<PrintFontSwitches>().T1ToTTDisabled);
+  EXPECT_TRUE(ThreadSlot<PrintFontSwitches>().TTToSysPrintDisabled);
+  std::filesystem::remove(printers_ / "kestgx.ini");
+  print::PDPrintReadFontSettings();
+  EXPECT_FALSE(ThreadSlot<PrintFontSwitches>().TTToSysPrintDisabled);
 }
 
 TEST_F(PrinterTest, TheSpoolerAnswersFromTheDescription) {

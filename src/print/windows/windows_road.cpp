@@ -14,6 +14,7 @@
 #include "print/records.h"
 #include "print/setup.h"
 #include "print/windows/driver_quirks.h"
+#include "print/windows/font_settings.h"
 #include "print/windows/print_to_dc.h"
 #include "print/windows/spooler.h"
 #include "render/page/conversions.h"
@@ -400,6 +401,7 @@ void ZolfPrintDocWin(PDDoc doc, ZolfPrintDocParams& params) {
   WinPrinterState state;
   if (!CreatePrinterDC(doc, params, state)) return;
   params.pagesPrinted = 0;
+  PDPrintReadFontSettings();
   if (state.passthrough) {
     PassthroughJob(params, state);
   } else {
