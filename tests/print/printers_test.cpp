@@ -249,6 +249,11 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0", 0), 0u);
   EXPECT_NE(ps.find("%%Pages: 2"), std::string::npos);
   EXPECT_NE(ps.find("%%EOF"), std::string::npos);
+
+  // A cancel stops the job, which then printed no page.
+  p.cancelProc = [](PDDoc, void*, void*) -> KSBool { return true; };
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
 }
 
 TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {

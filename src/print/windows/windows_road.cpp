@@ -103,6 +103,8 @@ struct WinPrinterState {
   bool passthrough = false;
   int32_t pages_printed = 0;
   bool cancelled = false;
+  ZolfPrintCancelProc cancel_proc = nullptr;
+  void* cancel_data = nullptr;
 
   ZolfDevModeW& devmode() { return *reinterpret_cast<ZolfDevModeW*>(mode.data()); }
   int32_t Caps(DeviceCap cap) const { return dc->device->GetDeviceCaps(int32_t(cap)); }
@@ -267,6 +269,13 @@ Vector<int32_t> PagesToPrint(const PDPrintSettings& settings, const WinPrinterSt
   return pages;
 }
 
+// The passthrough job's cancel test: the caller's answer, kept.
+KSBool PassthroughCancel(PDDoc doc, void* data, void*) {
+  auto& s = *static_cast<WinPrinterState*>(data);
+  if (!s.cancelled && s.cancel_proc) s.cancelled = s.cancel_proc(doc, s.cancel_data, nullptr);
+  return s.cancelled;
+}
+
 // The PostScript job: the PostScript road, its bytes through the escape. Its failure goes to the
 // document's log, which ZolfPrintDoc reports.
 void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
@@ -290,6 +299,10 @@ void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   job.settings = &settings;
   // A PostScript printer makes its copies from the job's own request.
   job.copyCount = CopyCount(p);
+  s.cancel_proc = p.cancelProc;
+  s.cancel_data = p.cancelData;
+  job.cancelProc = PassthroughCancel;
+  job.cancelData = &s;
   StartJob(s);
   KSStm stream = KSProcStmWrOpen(PassThrough, nullptr, s.dc->device.get());
   Require(stream, kErrNoMemory);
@@ -302,6 +315,10 @@ void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   const KSErrorCode failure = error ? error : closed ? kErrFileWrite : ended;
   if (failure) {
     PDDocErrLogAdd(s.doc, failure, "the PostScript passthrough job failed");
+    return;
+  }
+  if (s.cancelled) {
+    s.dc->device->set_last_error(vexel::DeviceLastError::kPrintCancelled);
     return;
   }
   s.pages_printed = static_cast<int32_t>(printed);
