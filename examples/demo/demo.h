@@ -66,13 +66,13 @@ typedef struct Options {
   int level;
   bool binary, eps, preview, printer_cm;
   const char* marks;
-  const char* category;
   /* print */
   const char* printer;
   const char* printers; /* a folder that joins the resource folders */
   const char* output;
   int copies;
   const char* inks; /* separate: the inks to write, comma-separated */
+  const char* category;
   int first_page;   /* counted from 1; both 0 without --pages */
   int last_page;
 } Options;

@@ -42,10 +42,10 @@ static const char kUsage[] =
     "                        [--orientation portrait|landscape]\n"
     "       zolf-demo ps     FILE OUT [--pages A-B] [--level 2|3] [--binary] [--eps [--preview]]\n"
     "                        [--marks crop,bleed,registration,bars,info] [--printer-cm]\n"
-    "       zolf-demo resources FILE [--pages A-B] [--category NAME]\n"
     "       zolf-demo print  IN --printer NAME [--printers DIR] [--pages A-B] [--copies N]\n"
     "                        [--output FILE]\n"
     "       zolf-demo separate IN PAGE DIR [--inks A,B]\n"
+    "       zolf-demo resources FILE [--pages A-B] [--category NAME]\n"
     "Every command takes --password P, and its FILE may be A.pdf::B.pdf, a file that A carries. "
     "Pages count from 1; a range that runs past the last page\n"
     "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
@@ -81,10 +81,10 @@ static const Command kCommands[] = {
     {"addtext", RunAddText, 3, false},
     {"convert", RunConvert, 2, false},
 
-    {"ps", RunPs, 2, false},
-    {"resources", RunResources, 1, false},
     {"print", RunPrint, 1, false},
     {"separate", RunSeparate, 3, false},
+    {"ps", RunPs, 2, false},
+    {"resources", RunResources, 1, false},
 };
 
 static const Command* FindCommand(const char* name) {
