@@ -62,18 +62,19 @@ typedef struct Options {
   bool images_only;
   bool output_intent;
 
-  /* ps and resources */
-  int level;
-  bool binary, eps, preview, printer_cm;
-  const char* marks;
-  /* print */
+  /* print and separate */
   const char* printer;
   const char* printers; /* a folder that joins the resource folders */
   const char* output;
   int copies;
-  const char* inks; /* separate: the inks to write, comma-separated */
+  const char* inks; /* the inks to write, comma-separated */
+
+  /* ps and resources */
+  int level;
+  bool binary, eps, preview, printer_cm;
+  const char* marks;
   const char* category;
-  int first_page;   /* counted from 1; both 0 without --pages */
+  int first_page; /* counted from 1; both 0 without --pages */
   int last_page;
 } Options;
 
