@@ -9,6 +9,7 @@
 #include "print/separations/separations.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 #include "zolf/atom.h"
 #include "zolf/print.h"
 #include "zolf/stream.h"
@@ -95,6 +96,25 @@ TEST_F(DocumentTest, PlatesShowEachInkAsGrayWhereItPrints) {
   EXPECT_EQ(Halves(p.eps[2]), std::make_pair(0, 0));
   EXPECT_EQ(Halves(p.eps[3]), std::make_pair(255, 255));  // an ink the page does not take
   EXPECT_TRUE(p.eps[4].empty());
+  PDPageRelease(page);
+}
+
+TEST_F(DocumentTest, AHugePageMakesCoarserPlatesWithinTheLimit) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 14400 14400]"
+                    "/Contents 4 0 R>>",
+                    StreamObject("", "0 0 0 1 k 0 0 7200 14400 re f")}));
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  Plates p({"Black"});
+  const PDSeparationSpec spec = p.Spec();
+  PDPageMakeSeparations(page, &spec);
+  p.Close();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(p.eps[0], m, std::regex("/Width (\\d+) /Height (\\d+)")));
+  const int64_t width = std::stoll(m[1]), height = std::stoll(m[2]);
+  EXPECT_LE(width * height * 4, limits::kPlateBytes);
+  EXPECT_EQ(Halves(p.eps[0]), std::make_pair(0, 255));
   PDPageRelease(page);
 }
 

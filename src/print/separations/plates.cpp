@@ -28,8 +28,8 @@ namespace zolf::print {
 namespace {
 
 constexpr std::string_view kProcessInks[] = {"Cyan", "Magenta", "Yellow", "Black"};
-// Twice the resolution at which plates are usually looked at.
-constexpr double kPlateDpi = 144;
+// The resolution of plates, which a page too large for it lowers.
+constexpr double kPlateDpi = 300;
 
 // The page's spot colourants, the first space of each; the library's stand-in for gray has none.
 Vector<Ref<const vexel::ColorSpace>> SpotSpaces(PDPage page, const DrawOptions& options) {
@@ -77,7 +77,9 @@ InkRaster DrawInks(PDPage page) {
   r.width_points = std::abs(crop.x1 - crop.x0);
   r.height_points = std::abs(crop.y1 - crop.y0);
   if (PDPageGetRotate(page) % 180 != 0) std::swap(r.width_points, r.height_points);
-  const double scale = kPlateDpi / 72;
+  // A page too large for the resolution gets the most pixels that the limit allows.
+  const double area = std::max(r.width_points * r.height_points, 1.0) * r.channels;
+  const double scale = std::min(kPlateDpi / 72, std::sqrt(limits::kPlateBytes / area) * 0.99);
   const auto pixels = [&](double points) {
     const double n = std::ceil(points * scale - 1e-6);
     Require(n >= 1 && n <= limits::kRasterSide, kErrNumberOutOfRange);
@@ -86,7 +88,7 @@ InkRaster DrawInks(PDPage page) {
   r.width = pixels(r.width_points);
   r.height = pixels(r.height_points);
   const int64_t bytes = int64_t{r.width} * r.height * r.channels;
-  Require(bytes <= limits::kDevicePageBytes, kErrNumberOutOfRange);
+  Require(bytes <= limits::kPlateBytes, kErrNumberOutOfRange);
   r.pixels.resize(static_cast<size_t>(bytes));  // no ink
 
   vexel::Raster raster{.pixels = r.pixels.data(),
@@ -94,8 +96,8 @@ InkRaster DrawInks(PDPage page) {
                        .bounds = {0, 0, r.width, r.height},
                        .color_space = ProcessSpace(),
                        .spots = spots};
-  vexel::RasterOptions raster_options =
-      MakeRasterOptions(kAntialiasText | kAntialiasLineArt | kAntialiasImages);
+  // Plates are for imagesetters, which set hard edges: only images are smoothed.
+  vexel::RasterOptions raster_options = MakeRasterOptions(kAntialiasImages);
   raster_options.overprint = true;
   const Ref<vexel::RasterPort> port = vexel::RasterPort::Make(std::move(raster), raster_options);
   KSFixedMatrix flipped;
