@@ -37,7 +37,6 @@ constexpr size_t kDocNameUnits = 259;    // 260
 constexpr size_t kModelUnits = 127;      // 128
 constexpr int32_t kCancelledPages = -3;  // pages printed of a cancelled job
 constexpr uint32_t kWideNamesFrom = 168;
-constexpr uint32_t kDeviceContextFrom = 216;
 constexpr uint32_t kCopiesFrom = 116;
 
 // An 8-bit text in the host encoding; a text that converts to nothing is an error.
