@@ -250,6 +250,14 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   EXPECT_NE(ps.find("%%Pages: 2"), std::string::npos);
   EXPECT_NE(ps.find("%%EOF"), std::string::npos);
 
+  // A write that fails ends the job, and ZolfPrintDoc reports it from the document's log.
+  AddPrinter("full",
+             "passthrough = yes\ndpi = 72\nphysical size = 72 72\n"
+             "printable size = 72 72\nspool file = /dev/full\n");
+  ZolfPrintDocParams full = Params("full");
+  EXPECT_RAISES(kErrCosWrite, ZolfPrintDoc(doc, &full));
+  EXPECT_EQ(full.pagesPrinted, 0u);
+
   // A cancel stops the job, which then printed no page.
   p.cancelProc = [](PDDoc, void*, void*) -> KSBool { return true; };
   ZolfPrintDoc(doc, &p);
