@@ -299,6 +299,35 @@ TEST_F(PrinterTest, FontSettingsComeFromTheFirstSettingsFileOfTheResourceFolders
   EXPECT_FALSE(ThreadSlot<PrintFontSwitches>().TTToSysPrintDisabled);
 }
 
+// A black rectangle whose right edge falls within a pixel at 300 dpi.
+std::string HalfBlack() {
+  return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                  "<</Type/Page/Parent 2 0 R/MediaBox[0 0 72 72]/Contents 4 0 R>>",
+                  StreamObject("", "0 g 0 0 36.12 72 re f")});
+}
+
+TEST_F(PrinterTest, ADocumentOfLowQualityPrintingPrintsAsACoarserBitmap) {
+  AddPrinter("fine", "dpi = 300\nphysical size = 300 300\nprintable size = 300 300\nplanes = 1\n");
+  const std::string out = printers_ / "out.pnm";
+  const auto column_pair = [&](PDDoc doc) {
+    ZolfPrintDocParams p = Params("fine");
+    p.outputFile = out.c_str();
+    ZolfPrintDoc(doc, &p);
+    const std::string data = Read(out);
+    const size_t at = data.find("255\n") + 4;
+    const size_t row = at + 100 * 300;
+    return std::make_pair(uint8_t(data[row + 150]), uint8_t(data[row + 151]));
+  };
+  const PDDoc fine = Open(HalfBlack());
+  const auto [a, b] = column_pair(fine);
+  EXPECT_NE(a, b);
+  const PDDoc coarse = Open(HalfBlack());
+  PDDocDenyPermission(coarse, kPDPermObjDoc, kPDPermOpPrintHigh);
+  const auto [c, d] = column_pair(coarse);
+  EXPECT_EQ(c, d);
+  EXPECT_LT(c, 255);
+}
+
 TEST_F(PrinterTest, TheSpoolerAnswersFromTheDescription) {
   AddPrinter("office", std::string(kRaster) + "duplex = yes\nprivate bytes = 0102\ncopies = 2\n");
   print::PrinterHandle printer = nullptr;

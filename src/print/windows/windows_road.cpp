@@ -376,6 +376,40 @@ struct PageReleaser {
   void operator()(PDPage page) const { PDPageRelease(page); }
 };
 
+// A document that grants printing only at low quality prints as a bitmap of this resolution.
+constexpr int32_t kLowQualityDpi = 150;
+
+// Draws the page at the low resolution and enlarges it onto the device's open page.
+void DrawAsBitmap(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix& m,
+                  PDOCContext layers, PDPageDrawFlags flags) {
+  const vexel::DeviceDescription& d = device.description();
+  const double fx = double(kLowQualityDpi) / d.dpi_x, fy = double(kLowQualityDpi) / d.dpi_y;
+  const auto low = [](int32_t n, double f) { return std::max(1, int32_t(std::ceil(n * f))); };
+  vexel::DeviceDescription coarse = d;
+  coarse.dpi_x = coarse.dpi_y = kLowQualityDpi;
+  coarse.physical_width = low(d.physical_width, fx);
+  coarse.physical_height = low(d.physical_height, fy);
+  coarse.offset_x = coarse.offset_y = 0;
+  coarse.printable_width = coarse.physical_width;
+  coarse.printable_height = coarse.physical_height;
+  const Ref<vexel::MemoryDevice> bitmap = vexel::MemoryDevice::Make(coarse);
+  Require(bitmap->StartDoc({}) > 0 && bitmap->StartPage() > 0, kErrNoMemory);
+  DrawOnDevicePage(page, *bitmap, m * vexel::Matrix{fx, 0, 0, fy, 0, 0}, layers, flags);
+  Require(bitmap->EndPage() > 0 && bitmap->EndDoc() > 0, kErrNoMemory);
+  const vexel::DevicePage& from = bitmap->kept_pages()[0];
+  const vexel::Raster& to = device.page_raster();
+  const size_t n = size_t(d.planes);
+  // Only the printable area takes ink, as on the device itself.
+  for (int32_t y = d.offset_y; y < d.offset_y + d.printable_height; ++y) {
+    const int32_t sy = std::min(int32_t(y * fy), from.height - 1);
+    uint8_t* row = to.pixels + y * to.row_bytes;
+    for (int32_t x = d.offset_x; x < d.offset_x + d.printable_width; ++x) {
+      const int32_t sx = std::min(int32_t(x * fx), from.width - 1);
+      std::memcpy(row + x * n, &from.pixels[(size_t(sy) * from.width + sx) * n], n);
+    }
+  }
+}
+
 // The GDI job: each page onto the device, the copies collated.
 void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   const PDPrintSettings settings = Translate(p, s);
@@ -385,6 +419,9 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   const AutoFreeOCContext layers(PDOCContextMakeCopyWithAutoStateChanges(
       PDDocGetOCContext(s.doc), PDDocGetOCConfig(s.doc), atoms::Print));
   vexel::MemoryDevice& device = *s.dc->device;
+  const bool as_bitmap =
+      !IsPermitted(s.doc, kPDPermObjDoc, kPDPermOpPrintHigh) &&
+      std::min(device.description().dpi_x, device.description().dpi_y) > kLowQualityDpi;
   StartJob(s);
   const KSErrorCode error = Try([&] {
     for (uint32_t copy = 0; copy < own_copies && !s.cancelled; ++copy) {
@@ -395,8 +432,12 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
         }
         const std::unique_ptr<_t_PDPage, PageReleaser> page(PDDocAcquirePage(s.doc, index));
         Require(device.StartPage() > 0, kErrNoMemory);
-        DrawOnDevicePage(page.get(), device, Placement(page.get(), settings, s), layers.get(),
-                         AnnotFlagsOf(settings));
+        const vexel::Matrix placement = Placement(page.get(), settings, s);
+        if (as_bitmap) {
+          DrawAsBitmap(page.get(), device, placement, layers.get(), AnnotFlagsOf(settings));
+        } else {
+          DrawOnDevicePage(page.get(), device, placement, layers.get(), AnnotFlagsOf(settings));
+        }
         Require(device.EndPage() > 0, kErrFileWrite);
         ++s.pages_printed;
       }
