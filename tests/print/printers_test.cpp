@@ -2,6 +2,7 @@
 // DEVNAMES block, and whole jobs to a raster and a PostScript printer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +219,28 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
 
   p.copyCount = 40000;
   EXPECT_RAISES(kErrNumberOutOfRange, ZolfPrintDoc(doc, &p));
+}
+
+TEST_F(PrinterTest, AnEightBitDeviceModeNamesThePrinterAndAsksForItsCopies) {
+  AddPrinter("raster", kRaster);
+  const PDDoc doc = Open(TwoColours());
+  // A short record: the fields up to the copies, and no more, are read.
+  ZolfDevModeA mode{};
+  std::strcpy(mode.deviceName, "raster");
+  mode.size = offsetof(ZolfDevModeA, defaultSource);
+  mode.fields = kZolfDMCopies;
+  mode.copies = 2;
+  auto* block = static_cast<uint8_t*>(std::malloc(mode.size));
+  std::memcpy(block, &mode, mode.size);
+  ZolfPrintDocParams p = Params(nullptr);
+  p.devModeA = block;
+  const std::string out = printers_ / "out.pnm";
+  p.outputFile = out.c_str();
+  ZolfPrintDoc(doc, &p);
+  std::free(block);
+  const std::vector<std::pair<int, bool>> uncollated = {
+      {0, true}, {0, true}, {255, true}, {255, true}};
+  EXPECT_EQ(Pages(Read(out)), uncollated);
 }
 
 TEST_F(PrinterTest, ThePrintersOwnCopiesAndTheSpoolFileServeWithoutAnOutputFile) {

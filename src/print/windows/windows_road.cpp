@@ -60,34 +60,51 @@ U16String NameOf(const ZolfPrintDocParams& p, const KSUTF16* wide, const char* n
   return name;
 }
 
-// The caller's device mode, wide or 8-bit, with its private bytes.
+// The public part of a caller's device mode, of `size` bytes, over a zeroed record of ours: an
+// older, shorter mode is read only up to its size.
+template <class Mode>
+Mode PublicPart(const void* given) {
+  Mode mode{};
+  const uint16_t size = static_cast<const Mode*>(given)->size;
+  std::memcpy(&mode, given, std::min<size_t>(size, sizeof mode));
+  return mode;
+}
+
+// The caller's device mode, wide or 8-bit, as a wide one of our size with its private bytes.
 Bytes WideMode(const ZolfPrintDocParams& p) {
   Bytes mode;
+  const void* given = nullptr;
+  uint16_t given_size = 0;
+  ZolfDevModeW w{};
   if (p.size > kWideNamesFrom && p.devModeW) {
-    const auto* given = static_cast<const ZolfDevModeW*>(p.devModeW);
-    const size_t size = std::max<size_t>(given->size, sizeof(ZolfDevModeW)) + given->driverExtra;
-    mode.ResizeForOverwrite(size);
-    std::memcpy(mode.data(), given, size);
+    given = p.devModeW;
+    w = PublicPart<ZolfDevModeW>(given);
+    given_size = w.size;
+  } else if (p.devModeA) {
+    given = p.devModeA;
+    const ZolfDevModeA a = PublicPart<ZolfDevModeA>(given);
+    given_size = a.size;
+    const auto name = [](const char* from, KSUTF16* to) {
+      char bounded[33] = {};
+      std::memcpy(bounded, from, 32);
+      const U16String text = FromHost(bounded);
+      std::copy_n(text.data(), std::min<size_t>(text.size(), 31), to);
+    };
+    name(a.deviceName, w.deviceName);
+    if (a.formName[0]) name(a.formName, w.formName);
+    const size_t middle = offsetof(ZolfDevModeA, formName) - offsetof(ZolfDevModeA, specVersion);
+    std::memcpy(&w.specVersion, &a.specVersion, middle);
+    std::memcpy(&w.logPixels, &a.logPixels,
+                sizeof(ZolfDevModeA) - offsetof(ZolfDevModeA, logPixels));
+  } else {
     return mode;
   }
-  if (!p.devModeA) return mode;
-  const auto* a = static_cast<const ZolfDevModeA*>(p.devModeA);
-  mode.resize(sizeof(ZolfDevModeW) + a->driverExtra);
-  auto* w = reinterpret_cast<ZolfDevModeW*>(mode.data());
-  const auto name = [](const char* from, KSUTF16* to) {
-    char bounded[33] = {};
-    std::memcpy(bounded, from, 32);
-    const U16String text = FromHost(bounded);
-    std::copy_n(text.data(), std::min<size_t>(text.size(), 31), to);
-  };
-  name(a->deviceName, w->deviceName);
-  if (a->formName[0]) name(a->formName, w->formName);
-  const size_t middle = offsetof(ZolfDevModeA, formName) - offsetof(ZolfDevModeA, specVersion);
-  std::memcpy(&w->specVersion, &a->specVersion, middle);
-  std::memcpy(&w->logPixels, &a->logPixels,
-              sizeof(ZolfDevModeA) - offsetof(ZolfDevModeA, logPixels));
-  w->size = sizeof(ZolfDevModeW);
-  std::memcpy(w + 1, reinterpret_cast<const uint8_t*>(a) + a->size, a->driverExtra);
+  // The driver's private bytes follow the caller's public part, and follow ours here.
+  w.size = sizeof(ZolfDevModeW);
+  mode.ResizeForOverwrite(sizeof w + w.driverExtra);
+  std::memcpy(mode.data(), &w, sizeof w);
+  std::memcpy(mode.data() + sizeof w, static_cast<const uint8_t*>(given) + given_size,
+              w.driverExtra);
   return mode;
 }
 
