@@ -121,6 +121,6 @@ int RunPrint(const Options* options) {
     Report(0, "printer %s printed nothing", options->printer);
     return kExitFailure;
   }
-  printf("printed %d pages\n", printed);
+  printf("printed %d page%s\n", printed, printed == 1 ? "" : "s");
   return kExitSuccess;
 }
