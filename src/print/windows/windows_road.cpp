@@ -226,7 +226,7 @@ uint32_t CopyCount(const ZolfPrintDocParams& p) {
   return p.size > kCopiesFrom && p.copyCount > 0 ? p.copyCount : 1;
 }
 
-// 19.104's rule for a GDI job: whether the printer makes the copies. It does when there is one,
+// Whether the printer makes a GDI job's copies. It does when there is one,
 // else the library prints them, collated, and the device mode asks for one.
 bool PrinterMakesCopies(ZolfDevModeW& mode, uint32_t copies) {
   if (copies > uint32_t(mode.copies)) {
