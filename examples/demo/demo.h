@@ -62,6 +62,13 @@ typedef struct Options {
   bool images_only;
   bool output_intent;
 
+  /* print and separate */
+  const char* printer;
+  const char* printers; /* a folder that joins the resource folders */
+  const char* output;
+  int copies;
+  const char* inks; /* the inks to write, comma-separated */
+
   /* ps and resources */
   int level;
   bool binary, eps, preview, printer_cm;
@@ -105,6 +112,11 @@ int RunWatermarkCommand(const Options* options);
  * without writing it into the document. */
 void AddVirtualWatermark(PDDoc doc, const char* text);
 int RunRedact(const Options* options);
+int RunPrint(const Options* options);
+int RunSeparate(const Options* options);
+/* UTF-8 to NUL-terminated UTF-16 in at most `capacity` units; false when it is not UTF-8 or does
+ * not fit. */
+bool ToUtf16(const char* text, KSUTF16* out, size_t capacity);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

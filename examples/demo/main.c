@@ -42,6 +42,9 @@ static const char kUsage[] =
     "                        [--orientation portrait|landscape]\n"
     "       zolf-demo ps     FILE OUT [--pages A-B] [--level 2|3] [--binary] [--eps [--preview]]\n"
     "                        [--marks crop,bleed,registration,bars,info] [--printer-cm]\n"
+    "       zolf-demo print  IN --printer NAME [--printers DIR] [--pages A-B] [--copies N]\n"
+    "                        [--output FILE]\n"
+    "       zolf-demo separate IN PAGE DIR [--inks A,B]\n"
     "       zolf-demo resources FILE [--pages A-B] [--category NAME]\n"
     "       zolf-demo watermark IN OUT (--text T [--font NAME] [--size PT] [--color R,G,B]\n"
     "                        | --page FILE[:N]) [--behind] [--pages RANGES] [--align H,V]\n"
@@ -85,6 +88,8 @@ static const Command kCommands[] = {
     {"addtext", RunAddText, 3, false},
     {"convert", RunConvert, 2, false},
 
+    {"print", RunPrint, 1, false},
+    {"separate", RunSeparate, 3, false},
     {"ps", RunPs, 2, false},
     {"resources", RunResources, 1, false},
     {"watermark", RunWatermarkCommand, 0, false, true},
@@ -163,6 +168,10 @@ static const char** FindText(const char* name, Options* options) {
   if (strcmp(name, "--cmap") == 0) return &options->cmap;
   if (strcmp(name, "--embed") == 0) return &options->embed;
   if (strcmp(name, "--virtual-watermark") == 0) return &options->virtual_watermark;
+  if (strcmp(name, "--printer") == 0) return &options->printer;
+  if (strcmp(name, "--printers") == 0) return &options->printers;
+  if (strcmp(name, "--output") == 0) return &options->output;
+  if (strcmp(name, "--inks") == 0) return &options->inks;
   return NULL;
 }
 
@@ -180,6 +189,7 @@ static bool ReadValue(const char* name, const char* value, Options* options) {
   if (strcmp(name, "--level") == 0) return ReadNumber(value, &options->level);
   if (strcmp(name, "--marks") == 0) return options->marks = value, true;
   if (strcmp(name, "--category") == 0) return options->category = value, true;
+  if (strcmp(name, "--copies") == 0) return ReadNumber(value, &options->copies);
   if (strcmp(name, "--folder") == 0) return options->folder = value, true;
   if (strcmp(name, "--description") == 0) return options->description = value, true;
   if (strcmp(name, "--info") == 0) {
@@ -221,6 +231,15 @@ static bool ReadOptions(int count, char** arguments, Options* options) {
 
 static int Run(const Command* command, const Options* options) {
   ZolfInitData data = {.size = sizeof data};
+  KSUTF16 printers[4096];
+  const KSUTF16* folders[] = {printers};
+  if (options->printers) {
+    if (!ToUtf16(options->printers, printers, sizeof printers / sizeof *printers)) {
+      return kExitUsage;
+    }
+    data.resourceFolders = folders;
+    data.resourceFolderCount = 1;
+  }
   const KSErrorCode start_failure = ZolfInit(&data);
   if (start_failure) {
     Report(start_failure, "the library did not start");
@@ -242,7 +261,8 @@ static int Run(const Command* command, const Options* options) {
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--help") == 0) return fputs(kUsage, stdout) == EOF;
   const Command* command = argc > 1 ? FindCommand(argv[1]) : NULL;
-  Options options = {.dpi = 72, .page = 1, .at_x = 36, .at_y = 36, .size = 12, .intent = -1};
+  Options options = {
+      .dpi = 72, .page = 1, .copies = 1, .at_x = 36, .at_y = 36, .size = 12, .intent = -1};
   options.folder_is_switch = command && strcmp(command->name, "alternates") == 0;
   options.embed_is_switch = command && strcmp(command->name, "convert") == 0;
   options.folders = calloc((size_t)argc + 1, sizeof *options.folders);

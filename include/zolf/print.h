@@ -388,6 +388,110 @@ ZOLF_API int32_t PDDocPrintPages(PDPrintParams* params);
 ZOLF_API void PDDocEnumResources(PDDoc doc, int32_t first_page, int32_t last_page, KSAtom category,
                                  CosObjEnumProc proc, void* client_data);
 
+/* A printer's device mode, laid out as the platform's (156 bytes 8-bit, 220 UTF-16); the driver's
+ * private bytes (driverExtra of them) follow it. */
+typedef struct ZolfDevModeA {
+  char deviceName[32];
+  uint16_t specVersion;
+  uint16_t driverVersion;
+  uint16_t size; /* of the public part */
+  uint16_t driverExtra;
+  uint32_t fields; /* kZolfDM* */
+  int16_t orientation;
+  int16_t paperSize;
+  int16_t paperLength;
+  int16_t paperWidth;
+  int16_t scale; /* percent */
+  int16_t copies;
+  int16_t defaultSource;
+  int16_t printQuality;
+  int16_t color;  /* 1 monochrome, 2 colour */
+  int16_t duplex; /* 1 simplex, 2 long edge, 3 short edge */
+  int16_t yResolution;
+  int16_t ttOption; /* 1 bitmap, 2 download, 3 substitute, 4 download as outlines */
+  int16_t collate;  /* 1 collated */
+  char formName[32];
+  uint16_t logPixels;
+  uint32_t bitsPerPel;
+  uint32_t pelsWidth;
+  uint32_t pelsHeight;
+  uint32_t nup;
+  uint32_t displayFrequency;
+  uint32_t icmMethod;
+  uint32_t icmIntent;
+  uint32_t mediaType;
+  uint32_t ditherType;
+  uint32_t reserved1;
+  uint32_t reserved2;
+  uint32_t panningWidth;
+  uint32_t panningHeight;
+} ZolfDevModeA;
+
+typedef struct ZolfDevModeW {
+  KSUTF16 deviceName[32];
+  uint16_t specVersion;
+  uint16_t driverVersion;
+  uint16_t size; /* of the public part */
+  uint16_t driverExtra;
+  uint32_t fields; /* kZolfDM* */
+  int16_t orientation;
+  int16_t paperSize;
+  int16_t paperLength;
+  int16_t paperWidth;
+  int16_t scale; /* percent */
+  int16_t copies;
+  int16_t defaultSource;
+  int16_t printQuality;
+  int16_t color;  /* 1 monochrome, 2 colour */
+  int16_t duplex; /* 1 simplex, 2 long edge, 3 short edge */
+  int16_t yResolution;
+  int16_t ttOption; /* 1 bitmap, 2 download, 3 substitute, 4 download as outlines */
+  int16_t collate;  /* 1 collated */
+  KSUTF16 formName[32];
+  uint16_t logPixels;
+  uint32_t bitsPerPel;
+  uint32_t pelsWidth;
+  uint32_t pelsHeight;
+  uint32_t nup;
+  uint32_t displayFrequency;
+  uint32_t icmMethod;
+  uint32_t icmIntent;
+  uint32_t mediaType;
+  uint32_t ditherType;
+  uint32_t reserved1;
+  uint32_t reserved2;
+  uint32_t panningWidth;
+  uint32_t panningHeight;
+} ZolfDevModeW;
+
+/* The device mode's field bits that say which fields hold a value. */
+enum {
+  kZolfDMOrientation = 0x1,
+  kZolfDMScale = 0x10,
+  kZolfDMCopies = 0x100,
+  kZolfDMColor = 0x800,
+  kZolfDMDuplex = 0x1000,
+  kZolfDMTTOption = 0x4000,
+  kZolfDMCollate = 0x8000
+};
+
+/* A printer's names: four offsets in UTF-16 units from the block's start (driver, device, output,
+ * then the default flag), the NUL-terminated names after them. */
+typedef struct ZolfDevNames {
+  uint16_t driverOffset;
+  uint16_t deviceOffset;
+  uint16_t outputOffset;
+  uint16_t defaultFlag;
+} ZolfDevNames;
+
+/* A printer's device context: on this platform, a device that keeps its pages in memory. */
+typedef struct _t_ZolfPrintDevice* ZolfPrintDevice;
+
+/* Writes one EPS plate of the page's crop box for each plate of `spec` whose EmitState is 0, into
+ * that plate's outputStream, named by its Colorant: the paint of that ink as gray. Raises
+ * 0x40000003 for a record without plates or streams, and the first failing plate's error. */
+ZOLF_API void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec);
+
 ZOLF_END_DECLS
 
 #endif /* ZOLF_PRINT_H_ */

@@ -8,4 +8,7 @@ namespace zolf::print {
 // Writes a document's PostScript into a file that `path` names on the temporary file system.
 void ZolfPrintDocToFile(PDDoc doc, KSPathName path, PDPrintSettings* settings);
 
+// The PostScript road of ZolfPrintDoc, which the platform's printers also take.
+void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params);
+
 }  // namespace zolf::print

@@ -12,6 +12,7 @@
 #include "print/page_loop.h"
 #include "print/records.h"
 #include "print/setup.h"
+#include "print/windows/windows_road.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
 #include "values/text/text_ptr.h"
@@ -251,9 +252,11 @@ void ZolfPrintDoc(PDDoc doc, ZolfPrintDocParams* params) {
     Require(params, kErrBadParameter);
     PDDocErrLogClear(doc);
     PDOCRegisterFindOutAutoStatePrefProc(Always);
-    // Printers of the platform are another road, not built here.
-    Require(params->emitToPostScript, kErrUnfilledSelector);
-    ZolfPrintDocPS(doc, *params);
+    if (params->emitToPostScript) {
+      ZolfPrintDocPS(doc, *params);
+    } else {
+      ZolfPrintDocWin(doc, *params);  // a printer of the platform
+    }
     // The first problem logged while printing, passing over those of number 18.
     for (int32_t i = 0, count = PDDocErrLogCount(doc); i < count; ++i) {
       KSErrorCode code = kNoError;

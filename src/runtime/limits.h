@@ -143,6 +143,12 @@ inline constexpr int64_t kReducedImagePixels = int64_t{1} << 27;
 // The open groups and clips of one raster port may hold the sum of these.
 inline constexpr int64_t kRasterWorkBytes = int64_t{1} << 30;
 inline constexpr int64_t kRasterWorkBytesPerPixel = 32;
+// The bytes of a printer description file, or of the print settings file, that are read.
+inline constexpr size_t kPrinterDescriptionBytes = size_t{1} << 16;
+// The bytes of the ink planes of a page that separations draw; a large page is drawn coarser.
+inline constexpr int64_t kPlateBytes = int64_t{1} << 28;
+// The bytes of one page of a memory device (the whole paper).
+inline constexpr int64_t kDevicePageBytes = int64_t{1} << 30;
 // The spot colourants of a page that get planes of their own when it is drawn; the others are
 // painted through their alternates.
 inline constexpr size_t kPageSpotPlanes = 27;

@@ -438,6 +438,7 @@ TableEntries ModelEntries() {
       Direct(380, PDTextSelectCreateRangesEx),
       Direct(381, PDPageGetPalette),
       Direct(382, PDPageEnumInks),
+      Direct(383, PDPageMakeSeparations),
       Direct(384, PDDocCreateWordFinderEx),
       Direct(385, PDWordGetCharOffsetEx),
       Direct(386, PDWordGetCharQuad),

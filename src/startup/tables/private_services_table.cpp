@@ -66,6 +66,7 @@
 #include "marking/redaction/apply.h"
 #include "marking/virtual_watermarks.h"
 #include "metadata/xmp_interface.h"
+#include "print/windows/print_to_dc.h"
 #include "render/interpreter/rendering_thread.h"
 #include "render/objects/walks.h"
 #include "render/page/custom_content.h"
@@ -378,6 +379,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocValidatePermHandlers>(262),
       Internal<PDDocSetPermHandlerReady>(263),
       Direct(265, KSFileGetFlags),
+      Internal<print::PDPrintPageRangeToDC>(266),
       Internal<PINotifyRegisterMain>(267),
       Internal<PDTextSelectMerge>(268),
       Internal<CosObjGetFileObjNum>(269),

@@ -1,0 +1,126 @@
+/* The print command: a document to a printer of the platform, a description file in a "Printers"
+ * folder of the resource folders (--printers DIR adds DIR to them). */
+#include <stdio.h>
+#include <string.h>
+
+#include "demo.h"
+#include "zolf/permissions.h"
+#include "zolf/print.h"
+
+/* The library's defaults for a settings record, as zolf/print.h documents them. */
+static void SetPrintDefaults(PDPrintSettings* s) {
+  memset(s, 0, sizeof *s);
+  s->size = sizeof *s;
+  s->annotFlags = 1;
+  s->printPageContent = 1;
+  s->psLevel = 3;
+  s->standardFontMode = kPDFontDownloadStandard;
+  s->fourthFontMode = 1;
+  s->paperFromPage = 1;
+  s->binaryOutput = 1;
+  s->scale = 100.0f;
+  s->center = 1;
+  s->halftone2 = 1;
+  s->clipPage = 1;
+  s->transfer = 1;
+  s->ucrBG1 = 1;
+  s->ucrBG2 = 1;
+  s->autoRotate = 1;
+  s->lineArtDPI = 300;
+  s->gradientDPI = 150;
+  s->rasterVectorBalance = 80;
+  s->marksValue = 1;
+  s->countForms = 1;
+  s->orientation = 1;
+  s->loopValue = 1;
+  s->flatness = 1;
+  s->trappingMode = 1;
+  s->printWhat = kPDPrintDocumentAndComments;
+  s->colorManagementNameGiven = 1;
+  snprintf(s->colorManagementName, sizeof s->colorManagementName, "%s", kPDPrintSameAsSource);
+}
+
+/* Whether `code` is a problem the library logged while it printed, which the output survived. */
+static bool IsLogged(PDDoc doc, KSErrorCode code) {
+  for (int32_t i = 0; i < PDDocErrLogCount(doc); ++i) {
+    KSErrorCode logged;
+    char detail[8];
+    PDDocErrLogGet(doc, i, &logged, detail, sizeof detail);
+    if (logged == code) return true;
+  }
+  return false;
+}
+
+bool ToUtf16(const char* text, KSUTF16* out, size_t capacity) {
+  const unsigned char* in = (const unsigned char*)text;
+  size_t n = 0;
+  while (*in) {
+    unsigned long c = *in++;
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (c >= 0x80 && c < 0xC0) return false;
+    c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
+    for (; more > 0; --more) {
+      if ((*in & 0xC0) != 0x80) return false;
+      c = c << 6 | (*in++ & 0x3F);
+    }
+    if (c >= 0x10000) {
+      if (n + 2 >= capacity) return false;
+      c -= 0x10000;
+      out[n++] = (KSUTF16)(0xD800 | c >> 10);
+      out[n++] = (KSUTF16)(0xDC00 | (c & 0x3FF));
+    } else {
+      if (n + 1 >= capacity) return false;
+      out[n++] = (KSUTF16)c;
+    }
+  }
+  out[n] = 0;
+  return true;
+}
+
+int RunPrint(const Options* options) {
+  if (!options->printer || options->copies < 1) return kExitUsage;
+  PDDoc doc = OpenDocument(options->operands[0], options);
+  if (options->password) PDDocAuthorize(doc, kPDPermPrint, (void*)options->password);
+  int first, last;
+  if (!GetPageRange(doc, options, &first, &last)) return kExitFailure;
+
+  PDPrintPageRange range = {first, last, kPDPrintAllPages};
+  PDPrintSettings settings;
+  SetPrintDefaults(&settings);
+  settings.ranges = &range;
+  settings.numRanges = 1;
+  ZolfPrintDocParams params = {.size = sizeof params,
+                               .settings = &settings,
+                               .deviceName = options->printer,
+                               .outputFile = options->output,
+                               .firstPage = first,
+                               .lastPage = last,
+                               .annots = 1,
+                               .psLevel = 3,
+                               .copyCount = (uint32_t)options->copies,
+                               .binaryOutput = 1};
+  KSUTF16 device[221], output[260];
+  if (!ToUtf16(options->printer, device, 221) ||
+      (options->output && !ToUtf16(options->output, output, 260))) {
+    return kExitUsage;
+  }
+  params.deviceNameW = device;
+  params.outputFileW = options->output ? output : NULL;
+  volatile KSErrorCode failure = 0;
+  KS_TRY { ZolfPrintDoc(doc, &params); }
+  KS_HANDLER { failure = KS_ERROR_CODE; }
+  KS_END_TRY
+  if (failure && !IsLogged(doc, failure)) KSRaise(failure);
+  ReportProblems(doc);
+  const int32_t printed = (int32_t)params.pagesPrinted;
+  if (printed == -3) {
+    Report(0, "the job was cancelled");
+    return kExitFailure;
+  }
+  if (printed <= 0) {
+    Report(0, "printer %s printed nothing", options->printer);
+    return kExitFailure;
+  }
+  printf("printed %d page%s\n", printed, printed == 1 ? "" : "s");
+  return kExitSuccess;
+}

@@ -1,0 +1,179 @@
+// The plate writer: the page is drawn once into a raster of the process inks and one plane for
+// each spot ink, overprinting as the graphics state says; a plate is then one plane, written as
+// the gray of its ink in an EPS file of the crop box.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "codecs/flate/flate.h"
+#include "color/catalog.h"
+#include "document/color_preferences.h"
+#include "document/pages/page.h"
+#include "layers/visibility.h"
+#include "print/separations/separations.h"
+#include "render/page/conversions.h"
+#include "render/page/page_content.h"
+#include "render/page/page_drawing.h"
+#include "render/page/port_tools.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+#include "zolf/layers.h"
+#include "zolf/page.h"
+#include "zolf/page_matrix.h"
+#include "zolf/stream.h"
+
+namespace zolf::print {
+namespace {
+
+constexpr std::string_view kProcessInks[] = {"Cyan", "Magenta", "Yellow", "Black"};
+// The resolution of plates, which a page too large for it lowers.
+constexpr double kPlateDpi = 300;
+
+// The page's spot colourants, the first space of each; the library's stand-in for gray has none.
+Vector<Ref<const vexel::ColorSpace>> SpotSpaces(PDPage page, const DrawOptions& options) {
+  Vector<Ref<const vexel::ColorSpace>> spots;
+  for (const auto& space : PageContent::Of(page)->Spots(options.DetectorOptions()).spaces()) {
+    if (spots.size() == limits::kPageSpotPlanes) break;
+    const String& colorant = space->colorants()[0];
+    const auto same = [&](const auto& spot) { return spot->colorants()[0] == colorant; };
+    const bool process =
+        std::ranges::find(kProcessInks, std::string_view(colorant)) != std::end(kProcessInks);
+    if (colorant != "KestFakeGray" && !process && std::ranges::none_of(spots, same)) {
+      spots.push_back(space);
+    }
+  }
+  return spots;
+}
+
+DrawOptions PlateOptions() {
+  return DrawOptions::FromFlags(kPDDrawForPrinting | kPDDrawAnnots | kPDDrawOverprintPreview);
+}
+
+// The job's CMYK: the working space, else the library's default CMYK.
+Ref<const vexel::ColorSpace> ProcessSpace() {
+  const auto& working = ColorPrefs().choices.working_spaces[size_t(vexel::ColorFamily::kCmyk)];
+  return vexel::ColorSpace::Calibrated(working ? working : kce::DefaultCmykProfile());
+}
+
+// The page's inks drawn once: four process planes, then the spots.
+struct InkRaster {
+  int32_t width = 0, height = 0, channels = 0;
+  Vector<String> inks;
+  Bytes pixels;
+  double width_points = 0, height_points = 0;
+};
+
+InkRaster DrawInks(PDPage page) {
+  const DrawOptions options = PlateOptions();
+  InkRaster r;
+  for (std::string_view ink : kProcessInks) r.inks.emplace_back(ink);
+  const Vector<Ref<const vexel::ColorSpace>> spots = SpotSpaces(page, options);
+  for (const auto& spot : spots) r.inks.push_back(spot->colorants()[0]);
+  r.channels = static_cast<int32_t>(r.inks.size());
+
+  const vexel::Rect crop = ToRect(page->geometry.crop_box);
+  r.width_points = std::abs(crop.x1 - crop.x0);
+  r.height_points = std::abs(crop.y1 - crop.y0);
+  if (PDPageGetRotate(page) % 180 != 0) std::swap(r.width_points, r.height_points);
+  // A page too large for the resolution gets the most pixels that the limit allows.
+  const double area = std::max(r.width_points * r.height_points, 1.0) * r.channels;
+  const double scale = std::min(kPlateDpi / 72, std::sqrt(limits::kPlateBytes / area) * 0.99);
+  const auto pixels = [&](double points) {
+    const double n = std::ceil(points * scale - 1e-6);
+    Require(n >= 1 && n <= limits::kRasterSide, kErrNumberOutOfRange);
+    return static_cast<int32_t>(n);
+  };
+  r.width = pixels(r.width_points);
+  r.height = pixels(r.height_points);
+  const int64_t bytes = int64_t{r.width} * r.height * r.channels;
+  Require(bytes <= limits::kPlateBytes, kErrNumberOutOfRange);
+  r.pixels.resize(static_cast<size_t>(bytes));  // no ink
+
+  vexel::Raster raster{.pixels = r.pixels.data(),
+                       .row_bytes = ptrdiff_t{r.width} * r.channels,
+                       .bounds = {0, 0, r.width, r.height},
+                       .color_space = ProcessSpace(),
+                       .spots = spots};
+  // Plates are for imagesetters, which set hard edges: only images are smoothed.
+  vexel::RasterOptions raster_options = MakeRasterOptions(kAntialiasImages);
+  raster_options.overprint = true;
+  const Ref<vexel::RasterPort> port = vexel::RasterPort::Make(std::move(raster), raster_options);
+  KSFixedMatrix flipped;
+  PDPageGetFlippedMatrix(page, &flipped);
+  port->SetMatrix(ToMatrix(flipped) * vexel::Matrix{scale, 0, 0, scale, 0, 0});
+  const AutoFreeOCContext layers(PDOCContextMakeCopyWithAutoStateChanges(
+      PDDocGetOCContext(page->doc), PDDocGetOCConfig(page->doc), atoms::Print));
+  DrawRequest request;
+  request.options = options;
+  request.layers = layers.get();
+  PDPageDrawCore(page, *port, request);
+  port->Flush();
+  return r;
+}
+
+void Put(KSStm out, std::string_view text) {
+  Require(KSStmWrite(const_cast<char*>(text.data()), 1, static_cast<int32_t>(text.size()), out) ==
+              static_cast<int32_t>(text.size()),
+          kErrFileWrite);
+}
+
+// The ink's plane as gray (white where there is no ink, all white for an ink beyond the planes) in
+// an EPS file of the page's size.
+void WritePlateEps(const InkRaster& r, size_t ink, KSStm out) {
+  Bytes gray;
+  gray.ResizeForOverwrite(size_t(r.width) * r.height);
+  for (size_t i = 0; i < gray.size(); ++i) {
+    gray[i] = ink < size_t(r.channels) ? 255 - r.pixels[i * r.channels + ink] : 255;
+  }
+  Bytes packed;
+  Deflate(gray, packed);
+  char head[640];
+  const int length = std::snprintf(
+      head, sizeof head,
+      "%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: 0 0 %d %d\n%%%%HiResBoundingBox: 0 0 %.4f %.4f\n"
+      "%%%%LanguageLevel: 3\n%%%%Pages: 1\n%%%%EndComments\n%%%%Page: 1 1\n"
+      "save\n/DeviceGray setcolorspace\n%.4f %.4f scale\n"
+      "<< /ImageType 1 /Width %d /Height %d /BitsPerComponent 8 /Decode [0 1]"
+      " /ImageMatrix [%d 0 0 -%d 0 %d] /DataSource currentfile /FlateDecode filter >> image\n",
+      int(std::ceil(r.width_points)), int(std::ceil(r.height_points)), r.width_points,
+      r.height_points, r.width_points, r.height_points, r.width, r.height, r.width, r.height,
+      r.height);
+  Require(length > 0 && size_t(length) < sizeof head, kErrInternal);
+  Put(out, {head, size_t(length)});
+  Put(out, AsChars(packed));
+  Put(out, "\nrestore\nshowpage\n%%EOF\n");
+}
+
+}  // namespace
+
+Vector<String> PageInks(PDPage page) {
+  Vector<String> inks;
+  for (std::string_view ink : kProcessInks) inks.emplace_back(ink);
+  for (const auto& spot : SpotSpaces(page, PlateOptions())) inks.push_back(spot->colorants()[0]);
+  return inks;
+}
+
+void WritePlates(PDPage page, const PDSeparationSpec& spec) {
+  Require(spec.plateCount == 0 || spec.plates, kErrBadParameter);
+  const InkRaster r = DrawInks(page);
+  KSErrorCode first_failure = kNoError;
+  for (uint32_t i = 0; i < spec.plateCount; ++i) {
+    const PDSeparationPlate* given = spec.plates[i];
+    Require(given, kErrBadParameter);
+    PDSeparationPlate plate{};
+    std::memcpy(&plate, given, std::min<uint64_t>(given->size, sizeof plate));
+    if (plate.EmitState != 0) continue;
+    Require(plate.outputStream, kErrBadParameter);
+    const std::string_view name = KSAtomGetString(plate.Colorant);
+    const auto found = std::ranges::find(r.inks, name);
+    // An ink that the page does not take gets a blank plate.
+    const KSErrorCode error =
+        Try([&] { WritePlateEps(r, size_t(found - r.inks.begin()), plate.outputStream); });
+    if (error && !first_failure) first_failure = error;
+  }
+  RaiseIfError(first_failure);
+}
+
+}  // namespace zolf::print

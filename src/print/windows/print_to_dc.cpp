@@ -1,0 +1,126 @@
+#include "print/windows/print_to_dc.h"
+
+#include <algorithm>
+
+#include "document/color_preferences.h"
+#include "document/security/access.h"
+#include "layers/visibility.h"
+#include "render/page/conversions.h"
+#include "render/page/page_drawing.h"
+#include "render/page/port_tools.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "zolf/layers.h"
+#include "zolf/page.h"
+#include "zolf/page_matrix.h"
+
+namespace zolf::print {
+namespace {
+
+struct PageReleaser {
+  void operator()(PDPage page) const { PDPageRelease(page); }
+};
+using AcquiredPage = std::unique_ptr<_t_PDPage, PageReleaser>;
+
+// The document's layers as they print.
+AutoFreeOCContext PrintingLayers(PDDoc doc) {
+  return AutoFreeOCContext(PDOCContextMakeCopyWithAutoStateChanges(
+      PDDocGetOCContext(doc), PDDocGetOCConfig(doc), atoms::Print));
+}
+
+// The paper's colours as the drawing of pages into memory takes them: calibrated RGB, and the
+// working spaces for gray and CMYK.
+Ref<const vexel::ColorSpace> PaperSpace(const vexel::MemoryDevice& device) {
+  const vexel::ColorFamily family = device.page_raster().color_space->family();
+  const ColorPreferences& prefs = ColorPrefs();
+  const Ref<const kce::Profile>& profile = family == vexel::ColorFamily::kRgb
+                                               ? prefs.calibration
+                                               : prefs.choices.working_spaces[size_t(family)];
+  return profile ? vexel::ColorSpace::Calibrated(profile) : nullptr;
+}
+
+}  // namespace
+
+vexel::MemoryDevice& DeviceOf(ZolfPrintDevice device) {
+  Require(device, kErrBadParameter);
+  return *reinterpret_cast<vexel::MemoryDevice*>(device);
+}
+
+void DrawOnDevicePage(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix& matrix,
+                      PDOCContext layers, PDPageDrawFlags flags) {
+  const Ref<vexel::RasterPort> port = device.MakePagePort(
+      MakeRasterOptions(kAntialiasText | kAntialiasLineArt | kAntialiasImages), PaperSpace(device));
+  port->SetMatrix(matrix);
+  DrawRequest request;
+  request.options = DrawOptions::FromFlags(kPDDrawForPrinting | flags,
+                                           kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage);
+  request.layers = layers;
+  // An operator's error goes to the document's log, and the page goes on.
+  PDPageDrawCore(page, *port, request);
+  port->Flush();
+}
+
+void PDPrintPageToDC(PDPage page, vexel::MemoryDevice& device) {
+  const int32_t dpi_x = device.GetDeviceCaps(int32_t(vexel::DeviceCap::kLogPixelsX));
+  const int32_t dpi_y = device.GetDeviceCaps(int32_t(vexel::DeviceCap::kLogPixelsY));
+  const int32_t width = device.GetDeviceCaps(int32_t(vexel::DeviceCap::kPhysicalWidth));
+  const int32_t height = device.GetDeviceCaps(int32_t(vexel::DeviceCap::kPhysicalHeight));
+  Require(dpi_x > 0 && dpi_y > 0, kErrBadParameter);
+  KSFixedRect media;
+  PDPageGetMediaBox(page, &media);
+  const double page_width = std::abs(KSFixedToFloat(media.right) - KSFixedToFloat(media.left));
+  const double page_height = std::abs(KSFixedToFloat(media.top) - KSFixedToFloat(media.bottom));
+  Require(page_width > 0 && page_height > 0, kErrBadParameter);
+  // Whole inches of paper, as the device quotients divide.
+  const double scale =
+      std::min((width / dpi_x) / (page_width / 72), (height / dpi_y) / (page_height / 72));
+  const double s = dpi_x * scale / 72;
+  KSFixedMatrix flipped;
+  PDPageGetFlippedMatrix(page, &flipped);
+  vexel::Matrix m = ToMatrix(flipped);
+  // A device context's origin is the corner of the printable area.
+  const vexel::Matrix origin =
+      vexel::Matrix::Translation(device.GetDeviceCaps(int32_t(vexel::DeviceCap::kPhysicalOffsetX)),
+                                 device.GetDeviceCaps(int32_t(vexel::DeviceCap::kPhysicalOffsetY)));
+  m = m * vexel::Matrix{s, 0, 0, s, 0, 0} * origin;
+
+  Require(device.StartPage() > 0, kErrInternal);
+  const AutoFreeOCContext layers = PrintingLayers(PDPageGetDoc(page));
+  const KSErrorCode error =
+      Try([&] { DrawOnDevicePage(page, device, m, layers.get(), kPDDrawAnnots); });
+  const int32_t ended = device.EndPage();
+  RaiseIfError(error);
+  Require(ended > 0, kErrInternal);
+}
+
+int32_t PDPrintPagesToDC(PDDoc doc, vexel::MemoryDevice& device, int32_t first, int32_t last,
+                         void*) {
+  // The result of StartDoc is not examined: a device that refuses the job refuses its pages.
+  if (!device.in_document()) device.StartDoc({});
+  for (int32_t index = first; index <= last; ++index) {
+    const AcquiredPage page(PDDocAcquirePage(doc, index));
+    PDPrintPageToDC(page.get(), device);
+  }
+  return device.EndDoc();
+}
+
+int32_t PDPrintPageRangeToDC(PDDoc doc, ZolfPrintDevice handle, const int32_t* const* range) {
+  vexel::MemoryDevice& device = DeviceOf(handle);
+  const int32_t count = PDDocGetNumPages(doc);
+  int32_t first = 0, last = count - 1;
+  if (range && *range) {
+    first = (*range)[0];
+    last = (*range)[1];
+  }
+  // A last page below 0 stands for the end, so it is settled before the two are compared.
+  if (last < 0 || last > count - 1) last = count - 1;
+  if (first > count - 1 || first > last) return count;
+  first = std::max(first, 0);
+  if (!IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintHigh) &&
+      !IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintLow)) {
+    Raise(kErrInternal);
+  }
+  return PDPrintPagesToDC(doc, device, first, last, nullptr);
+}
+
+}  // namespace zolf::print

@@ -1,0 +1,32 @@
+// Printing pages straight into a device context, without a print session: each page fills the
+// device's paper as far as its proportions allow.
+#pragma once
+
+#include "graphics/memory_device/memory_device.h"
+#include "zolf/draw.h"
+#include "zolf/print.h"
+
+namespace zolf::print {
+
+vexel::MemoryDevice& DeviceOf(ZolfPrintDevice device);
+inline ZolfPrintDevice HandleOf(vexel::MemoryDevice& device) {
+  return reinterpret_cast<ZolfPrintDevice>(&device);
+}
+
+// Draws a page onto the device's open page through `matrix` (user space to the paper's pixels).
+void DrawOnDevicePage(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix& matrix,
+                      PDOCContext layers, PDPageDrawFlags flags);
+
+// Draws one page as its own device page (StartPage ... EndPage).
+void PDPrintPageToDC(PDPage page, vexel::MemoryDevice& device);
+
+// One document on the device, pages first to last (from 0, clamped by the caller). Answers what
+// EndDoc answers.
+int32_t PDPrintPagesToDC(PDDoc doc, vexel::MemoryDevice& device, int32_t first, int32_t last,
+                         void* reserved);
+
+// The function-table entry: `range` (null, or a pointer to first and last) as zolf/print.h's
+// readers expect. Raises kErrGeneral when the document grants no printing.
+int32_t PDPrintPageRangeToDC(PDDoc doc, ZolfPrintDevice device, const int32_t* const* range);
+
+}  // namespace zolf::print

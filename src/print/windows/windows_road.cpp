@@ -1,0 +1,488 @@
+// A printer of the platform: the printer is opened from the caller's names and device mode, its
+// device context made, and the document printed either as PostScript through the passthrough
+// escape or page by page onto the device.
+#include "print/windows/windows_road.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "document/error_log.h"
+#include "document/security/access.h"
+#include "layers/visibility.h"
+#include "print/entries.h"
+#include "print/records.h"
+#include "print/setup.h"
+#include "print/windows/driver_quirks.h"
+#include "print/windows/font_settings.h"
+#include "print/windows/print_to_dc.h"
+#include "print/windows/spooler.h"
+#include "render/page/conversions.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "values/encoding/unicode.h"
+#include "values/text/text_ptr.h"
+#include "zolf/layers.h"
+#include "zolf/page.h"
+#include "zolf/page_matrix.h"
+#include "zolf/text.h"
+
+namespace zolf::print {
+namespace {
+
+using vexel::DeviceCap;
+
+constexpr size_t kNameUnits = 220;       // 221 with the terminator
+constexpr size_t kDocNameUnits = 259;    // 260
+constexpr size_t kModelUnits = 127;      // 128
+constexpr int32_t kCancelledPages = -3;  // pages printed of a cancelled job
+constexpr uint32_t kWideNamesFrom = 168;
+constexpr uint32_t kCopiesFrom = 116;
+
+// An 8-bit text in the host encoding; a text that converts to nothing is an error.
+U16String FromHost(const char* bytes) {
+  const TextPtr text(KSTextFromEncoded(bytes, kKSEncodingWestern));
+  U16String out(Utf16Of(text.get()));
+  Require(!out.empty() || !*bytes, kErrInternal);
+  return out;
+}
+
+// The wide field under the size rule, else the 8-bit one, cut to `units`.
+U16String NameOf(const ZolfPrintDocParams& p, const KSUTF16* wide, const char* narrow,
+                 size_t units) {
+  U16String name;
+  if (p.size > kWideNamesFrom && wide) {
+    name = wide;
+  } else if (narrow) {
+    name = FromHost(narrow);
+  }
+  if (name.size() > units) name.resize(units);
+  return name;
+}
+
+// The public part of a caller's device mode, of `size` bytes, over a zeroed record of ours: an
+// older, shorter mode is read only up to its size.
+template <class Mode>
+Mode PublicPart(const void* given) {
+  Mode mode{};
+  const uint16_t size = static_cast<const Mode*>(given)->size;
+  std::memcpy(&mode, given, std::min<size_t>(size, sizeof mode));
+  return mode;
+}
+
+// The caller's device mode, wide or 8-bit, as a wide one of our size with its private bytes.
+Bytes WideMode(const ZolfPrintDocParams& p) {
+  Bytes mode;
+  const void* given = nullptr;
+  uint16_t given_size = 0;
+  ZolfDevModeW w{};
+  if (p.size > kWideNamesFrom && p.devModeW) {
+    given = p.devModeW;
+    w = PublicPart<ZolfDevModeW>(given);
+    given_size = w.size;
+  } else if (p.devModeA) {
+    given = p.devModeA;
+    const ZolfDevModeA a = PublicPart<ZolfDevModeA>(given);
+    given_size = a.size;
+    const auto name = [](const char* from, KSUTF16* to) {
+      char bounded[33] = {};
+      std::memcpy(bounded, from, 32);
+      const U16String text = FromHost(bounded);
+      std::copy_n(text.data(), std::min<size_t>(text.size(), 31), to);
+    };
+    name(a.deviceName, w.deviceName);
+    if (a.formName[0]) name(a.formName, w.formName);
+    const size_t middle = offsetof(ZolfDevModeA, formName) - offsetof(ZolfDevModeA, specVersion);
+    std::memcpy(&w.specVersion, &a.specVersion, middle);
+    std::memcpy(&w.logPixels, &a.logPixels,
+                sizeof(ZolfDevModeA) - offsetof(ZolfDevModeA, logPixels));
+  } else {
+    return mode;
+  }
+  // The driver's private bytes follow the caller's public part, and follow ours here.
+  w.size = sizeof(ZolfDevModeW);
+  mode.ResizeForOverwrite(sizeof w + w.driverExtra);
+  std::memcpy(mode.data(), &w, sizeof w);
+  std::memcpy(mode.data() + sizeof w, static_cast<const uint8_t*>(given) + given_size,
+              w.driverExtra);
+  return mode;
+}
+
+// What one call to a printer holds.
+struct WinPrinterState {
+  PDDoc doc = nullptr;
+  U16String device, driver, port, doc_name, output;
+  U16String model;
+  Bytes mode;  // ZolfDevModeW and its private bytes
+  std::unique_ptr<PrinterDC> dc;
+  int32_t first = 0, last = -1;
+  bool passthrough = false;
+  int32_t pages_printed = 0;
+  bool cancelled = false;
+  ZolfPrintCancelProc cancel_proc = nullptr;
+  void* cancel_data = nullptr;
+
+  ZolfDevModeW& devmode() { return *reinterpret_cast<ZolfDevModeW*>(mode.data()); }
+  int32_t Caps(DeviceCap cap) const { return dc->device->GetDeviceCaps(int32_t(cap)); }
+};
+
+Bytes DefaultMode(const U16String& device) {
+  Bytes mode;
+  PrinterHandle printer = nullptr;
+  if (!OpenPrinterW(device.c_str(), &printer)) return mode;
+  const int32_t size = DocumentPropertiesW(printer, nullptr, nullptr, 0);
+  if (size >= int32_t(sizeof(ZolfDevModeW))) {
+    mode.resize(size_t(size));
+    if (DocumentPropertiesW(printer, reinterpret_cast<ZolfDevModeW*>(mode.data()), nullptr,
+                            kDMOutBuffer) != 1) {
+      mode = {};
+    }
+  }
+  ClosePrinter(printer);
+  return mode;
+}
+
+// Fills the state; false when there is nothing to print, which is no error.
+bool CreatePrinterDC(PDDoc doc, const ZolfPrintDocParams& p, WinPrinterState& s) {
+  s.doc = doc;
+  s.driver = NameOf(p, p.driverNameW, p.driverName, kNameUnits);
+  s.device = NameOf(p, p.deviceNameW, p.deviceName, kNameUnits);
+  s.port = NameOf(p, p.portNameW, p.portName, kNameUnits);
+  s.doc_name = NameOf(p, p.docNameW, p.docName, kDocNameUnits);
+  if (s.doc_name.empty()) s.doc_name = JobName(doc);
+  s.output = NameOf(p, p.outputFileW, p.outputFile, kDocNameUnits);
+
+  s.mode = WideMode(p);
+  if (s.mode.empty()) s.mode = DefaultMode(s.device);
+  if (s.mode.empty()) return false;
+
+  // The driver model: what the spooler says of the printer the device mode names.
+  const U16String named(s.devmode().deviceName,
+                        std::find(s.devmode().deviceName, s.devmode().deviceName + 32, u'\0'));
+  const U16String& printer_name = named.empty() ? s.device : named;
+  PrinterHandle printer = nullptr;
+  if (OpenPrinterW(printer_name.c_str(), &printer)) {
+    if (const auto driver = GetPrinterDriverW(printer, 1)) s.model = driver->name;
+    ClosePrinter(printer);
+  }
+  if (s.model.empty()) s.model = named;
+  if (s.model.size() > kModelUnits) s.model.resize(kModelUnits);
+
+  const uint16_t duplex_mode = p.settings ? p.settings->duplex : 0;
+  if (DeviceCapabilitiesW(printer_name.c_str(), s.port.c_str(), kDCDuplex) > 0) {
+    s.devmode().duplex = duplex_mode == 1 ? 3 : duplex_mode == 2 ? 2 : 1;
+  } else {
+    s.devmode().duplex = 1;
+  }
+  s.dc = CreateDCW(printer_name.c_str(), &s.devmode());
+  if (!s.dc) return false;
+
+  const int32_t count = PDDocGetNumPages(doc);
+  if (p.firstPage < 0 || p.lastPage < 0) {
+    s.first = 0;
+    s.last = count - 1;
+  } else {
+    s.first = p.firstPage < count ? p.firstPage : 0;
+    s.last = std::min(p.lastPage, count - 1);
+  }
+  const int32_t asked = static_cast<int32_t>(vexel::DeviceEscape::kPostScriptPassthrough);
+  s.passthrough = s.dc->device->Escape(int32_t(vexel::DeviceEscape::kQueryEscSupport),
+                                       {reinterpret_cast<const uint8_t*>(&asked), 4}) > 0;
+  if (!s.passthrough && s.last < s.first) return false;
+  if (!IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintHigh) &&
+      !IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintLow)) {
+    Raise(kErrNotPermitted);
+  }
+  return true;
+}
+
+// The caller's settings, or the defaults, with the params' choices over them.
+PDPrintSettings Translate(const ZolfPrintDocParams& p, WinPrinterState& state) {
+  PDPrintSettings s;
+  SetDefaults(s);
+  if (p.settings) {
+    std::memcpy(&s, p.settings, std::min<uint64_t>(p.settings->size, sizeof s));
+    s.size = sizeof s;
+  }
+  s.shrinkToFit = p.fit;
+  if (p.annots == 0) {
+    s.printWhat = kPDPrintDocument;
+    s.annotFlags = 0;
+  } else {
+    s.annotFlags = 1;
+  }
+  s.psLevel = p.psLevel < 1 ? 2 : p.psLevel;
+  s.binaryOutput = p.binaryOutput;
+  s.halftone = s.halftone2 = p.halftone;
+  s.reverse = p.reverse;
+  s.asianFontMode = static_cast<uint16_t>(p.asianFont);
+  s.blending = p.blending;
+  if (s.rotateAndCenter) s.center = s.autoRotate = 1;
+  s.phaserDocuPrint = IsPhaserOrDocuPrint({state.model, &state.devmode()});
+  return s;
+}
+
+uint32_t CopyCount(const ZolfPrintDocParams& p) {
+  return p.size > kCopiesFrom && p.copyCount > 0 ? p.copyCount : 1;
+}
+
+// Whether the printer makes a GDI job's copies. It does when there is one,
+// else the library prints them, collated, and the device mode asks for one.
+bool PrinterMakesCopies(ZolfDevModeW& mode, uint32_t copies) {
+  if (copies > uint32_t(mode.copies)) {
+    Require(copies <= INT16_MAX, kErrNumberOutOfRange);
+    mode.copies = static_cast<int16_t>(copies);
+    mode.collate = 0;
+  }
+  if (copies < 2) return true;
+  mode.copies = 1;
+  return false;
+}
+
+// The passthrough escape as a stream: at most 65535 bytes a call.
+int32_t PassThrough(char* data, int32_t count, void* device) {
+  auto& d = *static_cast<vexel::MemoryDevice*>(device);
+  Bytes chunk;
+  for (int32_t done = 0; done < count;) {
+    const uint16_t n = static_cast<uint16_t>(std::min(count - done, int32_t{UINT16_MAX}));
+    chunk.ResizeForOverwrite(size_t{n} + 2);
+    std::memcpy(chunk.data(), &n, 2);
+    std::memcpy(chunk.data() + 2, data + done, n);
+    if (d.Escape(int32_t(vexel::DeviceEscape::kPostScriptPassthrough), chunk) != n) return -1;
+    done += n;
+  }
+  return count;
+}
+
+void StartJob(WinPrinterState& s) {
+  if (StartDocW(*s.dc, {s.doc_name, s.output}) <= 0) Raise(kErrFileOpenFailed);
+}
+
+void EndJob(WinPrinterState& s) {
+  if (s.dc->device->EndDoc() <= 0) Raise(kErrFileWrite);
+}
+
+// The pages of the settings' ranges, in print order.
+Vector<int32_t> PagesToPrint(const PDPrintSettings& settings, const WinPrinterState& s,
+                             int32_t count) {
+  Vector<int32_t> pages;
+  const auto add_range = [&](PDPrintPageRange r) {
+    r.firstPage = std::max(r.firstPage, 0);
+    r.lastPage = std::min(r.lastPage, count - 1);
+    for (int32_t i = r.firstPage; i <= r.lastPage; ++i) {
+      const int32_t nth = i - r.firstPage;
+      if (r.kind == kPDPrintEvenIndices && nth % 2 != 0) continue;
+      if (r.kind == kPDPrintOddIndices && nth % 2 != 1) continue;
+      pages.push_back(i);
+    }
+  };
+  if (settings.ranges && settings.numRanges > 0) {
+    for (int32_t i = 0; i < settings.numRanges; ++i) add_range(settings.ranges[i]);
+  } else {
+    add_range({s.first, s.last, kPDPrintAllPages});
+  }
+  if (settings.reverse) std::reverse(pages.begin(), pages.end());
+  return pages;
+}
+
+// The passthrough job's cancel test: the caller's answer, kept.
+KSBool PassthroughCancel(PDDoc doc, void* data, void*) {
+  auto& s = *static_cast<WinPrinterState*>(data);
+  if (!s.cancelled && s.cancel_proc) s.cancelled = s.cancel_proc(doc, s.cancel_data, nullptr);
+  return s.cancelled;
+}
+
+// The PostScript job: the PostScript road, its bytes through the escape. Its failure goes to the
+// document's log, which ZolfPrintDoc reports.
+void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
+  PDPrintSettings settings = Translate(p, s);
+  if (settings.outputMode != kPDOutputPostScript) return;  // EPS: no page to print
+  PDPrintPageRange range{s.first, s.last, kPDPrintAllPages};
+  if (!settings.ranges || settings.numRanges <= 0) {
+    settings.ranges = &range;
+    settings.numRanges = 1;
+  }
+  const uint16_t mode = settings.saveVM             ? kPDFontDownloadPerPage
+                        : settings.optimizeForSpeed ? kPDFontDownloadNone
+                                                    : kPDFontDownloadOnce;
+  settings.embeddedFontMode = settings.type1FontMode = mode;
+  settings.trueTypeFontMode = settings.cidFontMode = mode;
+
+  const size_t printed = PagesToPrint(settings, s, PDDocGetNumPages(s.doc)).size();
+  ZolfPrintDocParams job = p;
+  job.size = sizeof job;
+  job.emitToPostScript = 1;
+  job.settings = &settings;
+  // A PostScript printer makes its copies from the job's own request.
+  job.copyCount = CopyCount(p);
+  s.cancel_proc = p.cancelProc;
+  s.cancel_data = p.cancelData;
+  job.cancelProc = PassthroughCancel;
+  job.cancelData = &s;
+  StartJob(s);
+  KSStm stream = KSProcStmWrOpen(PassThrough, nullptr, s.dc->device.get());
+  Require(stream, kErrNoMemory);
+  const KSErrorCode error = Try([&] {
+    job.outputStream = stream;
+    ZolfPrintDocPS(s.doc, job);
+  });
+  const int32_t closed = KSStmClose(stream);
+  const KSErrorCode ended = Try([&] { EndJob(s); });
+  const KSErrorCode failure = error ? error : closed ? kErrFileWrite : ended;
+  if (failure) {
+    PDDocErrLogAdd(s.doc, failure, "the PostScript passthrough job failed");
+    return;
+  }
+  if (s.cancelled) {
+    s.dc->device->set_last_error(vexel::DeviceLastError::kPrintCancelled);
+    return;
+  }
+  s.pages_printed = static_cast<int32_t>(printed);
+}
+
+// The page as it is shown (cropped, turned) at the settings' scale, centred on the paper; turned
+// again when its shape differs from the paper's, and shrunk to the printable area when asked.
+vexel::Matrix Placement(PDPage page, const PDPrintSettings& settings, const WinPrinterState& s) {
+  KSFixedMatrix flipped;
+  PDPageGetFlippedMatrix(page, &flipped);
+  KSFixedRect crop;
+  PDPageGetCropBox(page, &crop);
+  double w = std::abs(KSFixedToFloat(crop.right) - KSFixedToFloat(crop.left));
+  double h = std::abs(KSFixedToFloat(crop.top) - KSFixedToFloat(crop.bottom));
+  if (PDPageGetRotate(page) % 180 != 0) std::swap(w, h);
+  const double dpi_x = s.Caps(DeviceCap::kLogPixelsX), dpi_y = s.Caps(DeviceCap::kLogPixelsY);
+  const double paper_w = s.Caps(DeviceCap::kPhysicalWidth) * 72 / dpi_x;
+  const double paper_h = s.Caps(DeviceCap::kPhysicalHeight) * 72 / dpi_y;
+  vexel::Matrix m = ToMatrix(flipped);
+  const bool auto_rotate = (settings.autoRotate || settings.rotateAndCenter) && !settings.keepMedia;
+  if (auto_rotate && w != h && (w > h) != (paper_w > paper_h)) {
+    // A quarter turn: the page's right edge comes to the top.
+    m = m * vexel::Matrix{0, -1, 1, 0, 0, w};
+    std::swap(w, h);
+  }
+  double scale = settings.scale > 0 ? settings.scale / 100.0 : 1.0;
+  double centre_x = paper_w / 2, centre_y = paper_h / 2;
+  if (settings.shrinkToFit) {
+    const double printable_w = s.Caps(DeviceCap::kHorzRes) * 72 / dpi_x;
+    const double printable_h = s.Caps(DeviceCap::kVertRes) * 72 / dpi_y;
+    scale = std::min({scale, printable_w / w, printable_h / h});
+    centre_x = s.Caps(DeviceCap::kPhysicalOffsetX) * 72 / dpi_x + printable_w / 2;
+    centre_y = s.Caps(DeviceCap::kPhysicalOffsetY) * 72 / dpi_y + printable_h / 2;
+  }
+  // The corner lands on a whole pixel, so that the page prints as crisply as it draws.
+  const double left = std::floor((centre_x - w * scale / 2) * dpi_x / 72);
+  const double top = std::floor((centre_y - h * scale / 2) * dpi_y / 72);
+  return m * vexel::Matrix{scale * dpi_x / 72, 0, 0, scale * dpi_y / 72, left, top};
+}
+
+PDPageDrawFlags AnnotFlagsOf(const PDPrintSettings& s) {
+  if (s.annotFlags == 0) return 0;
+  switch (s.printWhat) {
+    case kPDPrintDocument:
+      return 0;
+    case kPDPrintDocumentAndStamps:
+      return kPDDrawStampAnnotsOnly;
+    case kPDPrintFormFieldsOnly:
+      return kPDDrawFormFieldsOnly;
+    default:
+      return kPDDrawAnnots;
+  }
+}
+
+struct PageReleaser {
+  void operator()(PDPage page) const { PDPageRelease(page); }
+};
+
+// A document that grants printing only at low quality prints as a bitmap of this resolution.
+constexpr int32_t kLowQualityDpi = 150;
+
+// Draws the page at the low resolution and enlarges it onto the device's open page.
+void DrawAsBitmap(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix& m,
+                  PDOCContext layers, PDPageDrawFlags flags) {
+  const vexel::DeviceDescription& d = device.description();
+  const double fx = double(kLowQualityDpi) / d.dpi_x, fy = double(kLowQualityDpi) / d.dpi_y;
+  const auto low = [](int32_t n, double f) { return std::max(1, int32_t(std::ceil(n * f))); };
+  vexel::DeviceDescription coarse = d;
+  coarse.dpi_x = coarse.dpi_y = kLowQualityDpi;
+  coarse.physical_width = low(d.physical_width, fx);
+  coarse.physical_height = low(d.physical_height, fy);
+  coarse.offset_x = coarse.offset_y = 0;
+  coarse.printable_width = coarse.physical_width;
+  coarse.printable_height = coarse.physical_height;
+  const Ref<vexel::MemoryDevice> bitmap = vexel::MemoryDevice::Make(coarse);
+  Require(bitmap->StartDoc({}) > 0 && bitmap->StartPage() > 0, kErrNoMemory);
+  DrawOnDevicePage(page, *bitmap, m * vexel::Matrix{fx, 0, 0, fy, 0, 0}, layers, flags);
+  Require(bitmap->EndPage() > 0 && bitmap->EndDoc() > 0, kErrNoMemory);
+  const vexel::DevicePage& from = bitmap->kept_pages()[0];
+  const vexel::Raster& to = device.page_raster();
+  const size_t n = size_t(d.planes);
+  // Only the printable area takes ink, as on the device itself.
+  for (int32_t y = d.offset_y; y < d.offset_y + d.printable_height; ++y) {
+    const int32_t sy = std::min(int32_t(y * fy), from.height - 1);
+    uint8_t* row = to.pixels + y * to.row_bytes;
+    for (int32_t x = d.offset_x; x < d.offset_x + d.printable_width; ++x) {
+      const int32_t sx = std::min(int32_t(x * fx), from.width - 1);
+      std::memcpy(row + x * n, &from.pixels[(size_t(sy) * from.width + sx) * n], n);
+    }
+  }
+}
+
+// The GDI job: each page onto the device, the copies collated.
+void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
+  const PDPrintSettings settings = Translate(p, s);
+  const uint32_t copies = CopyCount(p);
+  const uint32_t own_copies = PrinterMakesCopies(s.dc->mode, copies) ? 1 : copies;
+  const Vector<int32_t> pages = PagesToPrint(settings, s, PDDocGetNumPages(s.doc));
+  const AutoFreeOCContext layers(PDOCContextMakeCopyWithAutoStateChanges(
+      PDDocGetOCContext(s.doc), PDDocGetOCConfig(s.doc), atoms::Print));
+  vexel::MemoryDevice& device = *s.dc->device;
+  const bool as_bitmap =
+      !IsPermitted(s.doc, kPDPermObjDoc, kPDPermOpPrintHigh) &&
+      std::min(device.description().dpi_x, device.description().dpi_y) > kLowQualityDpi;
+  StartJob(s);
+  const KSErrorCode error = Try([&] {
+    for (uint32_t copy = 0; copy < own_copies && !s.cancelled; ++copy) {
+      for (const int32_t index : pages) {
+        if (p.cancelProc && p.cancelProc(s.doc, p.cancelData, nullptr)) {
+          s.cancelled = true;
+          break;
+        }
+        const std::unique_ptr<_t_PDPage, PageReleaser> page(PDDocAcquirePage(s.doc, index));
+        Require(device.StartPage() > 0, kErrNoMemory);
+        const vexel::Matrix placement = Placement(page.get(), settings, s);
+        if (as_bitmap) {
+          DrawAsBitmap(page.get(), device, placement, layers.get(), AnnotFlagsOf(settings));
+        } else {
+          DrawOnDevicePage(page.get(), device, placement, layers.get(), AnnotFlagsOf(settings));
+        }
+        Require(device.EndPage() > 0, kErrFileWrite);
+        ++s.pages_printed;
+      }
+    }
+  });
+  if (error || s.cancelled) {
+    device.AbortDoc();
+    RaiseIfError(error);
+    return;
+  }
+  EndJob(s);
+}
+
+}  // namespace
+
+void ZolfPrintDocWin(PDDoc doc, ZolfPrintDocParams& params) {
+  Require(doc, kErrBadParameter);
+  WinPrinterState state;
+  if (!CreatePrinterDC(doc, params, state)) return;
+  params.pagesPrinted = 0;
+  PDPrintReadFontSettings();
+  if (state.passthrough) {
+    PassthroughJob(params, state);
+  } else {
+    GdiJob(params, state);
+  }
+  params.pagesPrinted =
+      static_cast<uint32_t>(state.cancelled ? kCancelledPages : state.pages_printed);
+}
+
+}  // namespace zolf::print

@@ -1,0 +1,382 @@
+// Printers of description files: reading them, the spooler's answers, the driver tests, the
+// DEVNAMES block, and whole jobs to a raster and a PostScript printer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "document/fixtures.h"
+#include "document/security/permissions.h"
+#include "fonts/printing/conversion.h"
+#include "io/plain_files.h"
+#include "print/windows/driver_quirks.h"
+#include "print/windows/font_settings.h"
+#include "print/windows/gdi_record.h"
+#include "print/windows/printers.h"
+#include "print/windows/spooler.h"
+#include "runtime/error.h"
+#include "runtime/setup.h"
+#include "support/files.h"
+#include "values/encoding/unicode.h"
+#include "zolf/permissions.h"
+#include "zolf/print.h"
+
+namespace zolf::test {
+namespace {
+
+using print::PrinterDescription;
+
+TEST(Printers, ReadTheirKeysInAnyOrderAndRefuseValuesThatDoNotRead) {
+  const PrinterDescription p = print::ReadPrinterDescription(
+      "office",
+      "# a comment\n dpi = 150 300\nmodel = Zolf Phaser 740\npassthrough = yes\n"
+      "physical size = 1275 3300\nprintable size = 1200 3200\nprintable offset = 30 40\n"
+      "planes = 4\ncopies = 3\ncollation = yes\nduplex = no\ncolor = no\n"
+      "private bytes = 53 57 46 58\nspool file = /tmp/x.ps\nwhatever = 12\n");
+  EXPECT_EQ(p.name, "office");
+  EXPECT_EQ(p.model, "Zolf Phaser 740");
+  EXPECT_TRUE(p.device.postscript);
+  EXPECT_EQ(p.device.dpi_x, 150);
+  EXPECT_EQ(p.device.dpi_y, 300);
+  EXPECT_EQ(p.device.offset_y, 40);
+  EXPECT_EQ(p.device.planes, 4);
+  EXPECT_EQ(p.copies, 3);
+  EXPECT_TRUE(p.collation);
+  EXPECT_EQ(p.color, 1);
+  EXPECT_EQ(p.private_bytes.size(), 4u);
+  EXPECT_EQ(p.spool_file, "/tmp/x.ps");
+  EXPECT_EQ(print::ReadPrinterDescription("bare", "").model, "bare");
+
+  for (const char* bad :
+       {"dpi = many\n", "physical size = 10\n", "passthrough = maybe\n", "copies = 0\n",
+        "private bytes = 5\n", "no equals sign\n", "scale = 99999\n"}) {
+    EXPECT_NE(Try([&] { print::ReadPrinterDescription("p", bad); }), kNoError) << bad;
+  }
+}
+
+// A device mode with private bytes after it.
+struct ModeWithBytes {
+  ZolfDevModeW mode{};
+  uint8_t bytes[32]{};
+
+  ModeWithBytes(int16_t tt_option, std::initializer_list<std::pair<size_t, std::string>> texts) {
+    mode.size = sizeof mode;
+    mode.ttOption = tt_option;
+    size_t extra = 0;
+    for (const auto& [at, text] : texts) {
+      std::memcpy(bytes + at, text.data(), text.size());
+      extra = std::max(extra, at + text.size());
+    }
+    mode.driverExtra = static_cast<uint16_t>(extra);
+  }
+};
+
+TEST(Printers, DriverTestsReadTheModelAndThePrivateBytes) {
+  const std::string xerox_wide = std::string("X\0e\0r\0o\0x\0", 10);
+  const struct {
+    const char16_t* model;
+    ModeWithBytes mode;
+    bool fax, xerox, phaser;
+  } kCases[] = {
+      {u"WinFax Pro", {2, {}}, true, false, false},
+      {u"WinFax Photo", {2, {}}, false, false, false},
+      {u"Generic", {2, {{0, "SWFX"}}}, true, false, false},
+      {u"Generic", {2, {{10, "WinFax"}}}, true, false, false},
+      {u"Generic", {2, {{10, "WinFax"}, {18, "Photo"}}}, false, false, false},
+      {u"Generic", {4, {{4, xerox_wide}}}, false, true, false},
+      {u"Generic", {2, {{4, xerox_wide}}}, false, false, false},  // not as outlines
+      {u"Xerox Phaser 740 PS", {2, {}}, false, false, true},
+      {u"Xerox DocuPrint N2125", {2, {}}, false, false, true},
+      {u"Xerox DocuPrint N17", {2, {}}, false, false, false},
+  };
+  for (const auto& c : kCases) {
+    const print::DriverFacts facts{c.model, &c.mode.mode};
+    SCOPED_TRACE(Utf16ToUtf8(c.model).c_str());
+    EXPECT_EQ(print::IsFaxDriver(facts), c.fax);
+    EXPECT_EQ(print::IsXeroxDriver(facts), c.xerox);
+    EXPECT_EQ(print::IsPhaserOrDocuPrint(facts), c.phaser);
+  }
+  const ModeWithBytes plain(2, {});
+  const print::DriverFacts color{u"Laser", &plain.mode};
+  EXPECT_EQ(print::PrinterColorFamily(color, 3, 8), 1);
+  EXPECT_EQ(print::PrinterColorFamily(color, 4, 8), 2);
+  EXPECT_EQ(print::PrinterColorFamily(color, 1, 1), 0);
+  EXPECT_EQ(print::PrinterColorFamily({u"Color Laser", &plain.mode}, 1, 1), 1);
+  EXPECT_EQ(print::PrinterColorFamily({u"WinFax", &plain.mode}, 3, 8), 1);
+  EXPECT_EQ(print::PrinterColorFamily(color, 2, 8), std::nullopt);
+}
+
+TEST(Printers, ProfileIntegersFollowTheRulesOfIniFiles) {
+  constexpr std::string_view kIni =
+      "[Other]\nT1ToTTDisabled=7\n; a comment\n[winfntsvr]\n  t1tottdisabled = 12abc \n"
+      "Negative=-4\nWord=yes\n[WinFntSvr]\nLater=1\n";
+  const struct {
+    std::string_view key;
+    uint32_t want;
+  } kCases[] = {{"T1ToTTDisabled", 12}, {"Negative", 0}, {"Word", 0}, {"Later", 9}, {"None", 9}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(print::ProfileInt(kIni, "WinFntSvr", c.key, 9), c.want) << c.key;
+  }
+  EXPECT_EQ(print::ProfileInt("", "WinFntSvr", "T1ToTTDisabled", 0), 0u);
+}
+
+TEST(Printers, DevNamesHoldTheNamesAfterTheirOffsets) {
+  const print::DevNames names(u"P", u"D", u"O");
+  EXPECT_EQ(names.size(), 22u);
+  EXPECT_EQ(names.block()->driverOffset, 5);
+  EXPECT_EQ(names.block()->deviceOffset, 7);
+  EXPECT_EQ(names.block()->outputOffset, 9);
+  EXPECT_EQ(names.block()->defaultFlag, 0);
+  EXPECT_EQ(names.device(), u"P");
+  EXPECT_EQ(names.driver(), u"D");
+  EXPECT_EQ(names.output(), u"O");
+}
+
+std::string TwoColours() {
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>",
+       "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]/MediaBox[0 0 72 72]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 5 0 R>>", "<</Type/Page/Parent 2 0 R/Contents 6 0 R>>",
+       StreamObject("", "1 0 0 rg 0 0 72 72 re f"), StreamObject("", "0 0 1 rg 0 0 72 72 re f")});
+}
+
+// Printers in a resource folder of the thread while it lives.
+class PrinterTest : public DocumentTest {
+ protected:
+  PrinterTest() {
+    ThreadSlot<ThreadSetup>().resource_folders.insert(
+        ThreadSlot<ThreadSetup>().resource_folders.begin(),
+        ResourceFolder{String(printers_.path())});
+    std::filesystem::create_directory(printers_ / "Printers");
+  }
+  ~PrinterTest() override {
+    auto& folders = ThreadSlot<ThreadSetup>().resource_folders;
+    folders.erase(folders.begin());
+  }
+  void AddPrinter(const std::string& name, const std::string& text) {
+    std::ofstream(printers_ / ("Printers/" + name + ".printer")) << text;
+  }
+  std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  ZolfPrintDocParams Params(const char* printer) {
+    ZolfPrintDocParams p{};
+    p.size = sizeof p;
+    p.deviceName = printer;
+    p.firstPage = p.lastPage = -1;
+    p.annots = 1;
+    return p;
+  }
+
+  TempFolder printers_;
+};
+
+// 10 dpi: a 72-point page is 10 by 10 pixels; a pixel of margin.
+constexpr char kRaster[] =
+    "model = test raster\ndpi = 10\nphysical size = 10 10\nprintable size = 8 8\n"
+    "printable offset = 1 1\nplanes = 3\n";
+
+// The colour of the middle of each P6 page of a stream, and whether its border is white.
+std::vector<std::pair<int, bool>> Pages(const std::string& data) {
+  std::vector<std::pair<int, bool>> pages;
+  const std::string header = "P6\n10 10\n255\n";
+  for (size_t at = 0; (at = data.find(header, at)) != data.npos;) {
+    const auto pixel = [&](int x, int y) {
+      return static_cast<uint8_t>(data[at + header.size() + (size_t(y) * 10 + x) * 3 + 2]);
+    };
+    bool white = true;
+    for (int i = 0; i < 10; ++i) white &= pixel(i, 0) == 255 && pixel(0, i) == 255;
+    pages.emplace_back(pixel(5, 5), white);
+    at += header.size() + 300;
+  }
+  return pages;
+}
+
+TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
+  AddPrinter("raster", kRaster);
+  const PDDoc doc = Open(TwoColours());
+  ZolfPrintDocParams p = Params("raster");
+  const std::string out = printers_ / "out.pnm";
+  p.outputFile = out.c_str();
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 2u);
+  // Red has no blue, blue has it all; the margin stays white.
+  const std::vector<std::pair<int, bool>> one = {{0, true}, {255, true}};
+  EXPECT_EQ(Pages(Read(out)), one);
+
+  // Two copies, collated; the file is made anew.
+  p.copyCount = 2;
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 4u);
+  const std::vector<std::pair<int, bool>> two = {{0, true}, {255, true}, {0, true}, {255, true}};
+  EXPECT_EQ(Pages(Read(out)), two);
+
+  p.copyCount = 40000;
+  EXPECT_RAISES(kErrNumberOutOfRange, ZolfPrintDoc(doc, &p));
+}
+
+TEST_F(PrinterTest, AnEightBitDeviceModeNamesThePrinterAndAsksForItsCopies) {
+  AddPrinter("raster", kRaster);
+  const PDDoc doc = Open(TwoColours());
+  // A short record: the fields up to the copies, and no more, are read.
+  ZolfDevModeA mode{};
+  std::strcpy(mode.deviceName, "raster");
+  mode.size = offsetof(ZolfDevModeA, defaultSource);
+  mode.fields = kZolfDMCopies;
+  mode.copies = 2;
+  auto* block = static_cast<uint8_t*>(std::malloc(mode.size));
+  std::memcpy(block, &mode, mode.size);
+  ZolfPrintDocParams p = Params(nullptr);
+  p.devModeA = block;
+  const std::string out = printers_ / "out.pnm";
+  p.outputFile = out.c_str();
+  ZolfPrintDoc(doc, &p);
+  std::free(block);
+  const std::vector<std::pair<int, bool>> uncollated = {
+      {0, true}, {0, true}, {255, true}, {255, true}};
+  EXPECT_EQ(Pages(Read(out)), uncollated);
+}
+
+TEST_F(PrinterTest, ThePrintersOwnCopiesAndTheSpoolFileServeWithoutAnOutputFile) {
+  const std::string spool = printers_ / "spool.pnm";
+  AddPrinter("copier", std::string(kRaster) + "copies = 2\ncollation = yes\nspool file = " + spool);
+  const PDDoc doc = Open(TwoColours());
+  ZolfPrintDocParams p = Params("copier");
+  p.firstPage = p.lastPage = 1;
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 1u);
+  const std::vector<std::pair<int, bool>> twice = {{255, true}, {255, true}};
+  EXPECT_EQ(Pages(Read(spool)), twice);
+  // The spool file takes the next job after the first.
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(Pages(Read(spool)).size(), 4u);
+}
+
+TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
+  const std::string spool = printers_ / "spool.ps";
+  AddPrinter("ps",
+             "model = test PostScript\npassthrough = yes\ndpi = 72\n"
+             "physical size = 72 72\nprintable size = 72 72\nspool file = " +
+                 spool);
+  const PDDoc doc = Open(TwoColours());
+  ZolfPrintDocParams p = Params("ps");
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 2u);
+  const std::string ps = Read(spool);
+  EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0", 0), 0u);
+  EXPECT_NE(ps.find("%%Pages: 2"), std::string::npos);
+  EXPECT_NE(ps.find("%%EOF"), std::string::npos);
+
+  // A write that fails ends the job, and ZolfPrintDoc reports it from the document's log.
+  AddPrinter("full",
+             "passthrough = yes\ndpi = 72\nphysical size = 72 72\n"
+             "printable size = 72 72\nspool file = /dev/full\n");
+  ZolfPrintDocParams full = Params("full");
+  EXPECT_RAISES(kErrCosWrite, ZolfPrintDoc(doc, &full));
+  EXPECT_EQ(full.pagesPrinted, 0u);
+
+  // A cancel stops the job, which then printed no page.
+  p.cancelProc = [](PDDoc, void*, void*) -> KSBool { return true; };
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
+}
+
+TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
+  AddPrinter("raster", kRaster);
+  std::ofstream(printers_ / "outside.printer") << kRaster;
+  const PDDoc doc = Open(TwoColours());
+  const std::string out = printers_ / "out.pnm";
+  for (const char* name : {"nobody", "../outside", "raster.printer", ""}) {
+    ZolfPrintDocParams p = Params(name);
+    p.outputFile = out.c_str();
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 0u) << name;
+    EXPECT_FALSE(IsPlainFile(String(out))) << name;
+  }
+  ZolfPrintDocParams p = Params("raster");
+  p.outputFile = out.c_str();
+  p.cancelProc = [](PDDoc, void*, void*) -> KSBool { return true; };
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
+  EXPECT_TRUE(Pages(Read(out)).empty());
+
+  PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpPrintHigh);
+  PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpPrintLow);
+  p.cancelProc = nullptr;
+  EXPECT_RAISES(kErrNotPermitted, ZolfPrintDoc(doc, &p));
+}
+
+TEST_F(PrinterTest, FontSettingsComeFromTheFirstSettingsFileOfTheResourceFolders) {
+  std::ofstream(printers_ / "kestgx.ini") << "[WinFntSvr]\nTTToSysPrintDisabled=1\n";
+  print::PDPrintReadFontSettings();
+  EXPECT_FALSE(ThreadSlot<PrintFontSwitches>().T1ToTTDisabled);
+  EXPECT_TRUE(ThreadSlot<PrintFontSwitches>().TTToSysPrintDisabled);
+  std::filesystem::remove(printers_ / "kestgx.ini");
+  print::PDPrintReadFontSettings();
+  EXPECT_FALSE(ThreadSlot<PrintFontSwitches>().TTToSysPrintDisabled);
+}
+
+// A black rectangle whose right edge falls within a pixel at 300 dpi.
+std::string HalfBlack() {
+  return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                  "<</Type/Page/Parent 2 0 R/MediaBox[0 0 72 72]/Contents 4 0 R>>",
+                  StreamObject("", "0 g 0 0 36.12 72 re f")});
+}
+
+TEST_F(PrinterTest, ADocumentOfLowQualityPrintingPrintsAsACoarserBitmap) {
+  AddPrinter("fine", "dpi = 300\nphysical size = 300 300\nprintable size = 300 300\nplanes = 1\n");
+  const std::string out = printers_ / "out.pnm";
+  const auto column_pair = [&](PDDoc doc) {
+    ZolfPrintDocParams p = Params("fine");
+    p.outputFile = out.c_str();
+    ZolfPrintDoc(doc, &p);
+    const std::string data = Read(out);
+    const size_t at = data.find("255\n") + 4;
+    const size_t row = at + 100 * 300;
+    return std::make_pair(uint8_t(data[row + 150]), uint8_t(data[row + 151]));
+  };
+  const PDDoc fine = Open(HalfBlack());
+  const auto [a, b] = column_pair(fine);
+  EXPECT_NE(a, b);
+  const PDDoc coarse = Open(HalfBlack());
+  PDDocDenyPermission(coarse, kPDPermObjDoc, kPDPermOpPrintHigh);
+  const auto [c, d] = column_pair(coarse);
+  EXPECT_EQ(c, d);
+  EXPECT_LT(c, 255);
+}
+
+TEST_F(PrinterTest, TheSpoolerAnswersFromTheDescription) {
+  AddPrinter("office", std::string(kRaster) + "duplex = yes\nprivate bytes = 0102\ncopies = 2\n");
+  print::PrinterHandle printer = nullptr;
+  ASSERT_TRUE(print::OpenPrinterW(u"office", &printer));
+  EXPECT_EQ(print::GetPrinterDriverW(printer, 1)->name, u"test raster");
+  EXPECT_FALSE(print::GetPrinterDriverW(printer, 3));
+  const int32_t size = print::DocumentPropertiesW(printer, nullptr, nullptr, 0);
+  EXPECT_EQ(size, int32_t(sizeof(ZolfDevModeW) + 2));
+  std::vector<uint8_t> block(size_t(size), 0);
+  auto* mode = reinterpret_cast<ZolfDevModeW*>(block.data());
+  ZolfDevModeW asked{};
+  asked.fields = kZolfDMCopies;
+  asked.copies = 5;
+  EXPECT_EQ(
+      print::DocumentPropertiesW(printer, mode, &asked, print::kDMOutBuffer | print::kDMInBuffer),
+      1);
+  EXPECT_EQ(mode->copies, 5);
+  EXPECT_EQ(mode->driverExtra, 2);
+  EXPECT_EQ(block[sizeof(ZolfDevModeW) + 1], 2);
+  EXPECT_EQ(std::u16string(mode->deviceName), u"office");
+  EXPECT_TRUE(print::ClosePrinter(printer));
+  EXPECT_EQ(print::DeviceCapabilitiesW(u"office", u"", print::kDCDuplex), 1);
+  EXPECT_EQ(print::DeviceCapabilitiesW(u"office", u"", print::kDCCollate), 0);
+  EXPECT_FALSE(print::OpenPrinterW(u"absent", &printer));
+  EXPECT_EQ(print::PrinterLastError(), vexel::DeviceLastError::kInvalidParameter);
+}
+
+}  // namespace
+}  // namespace zolf::test

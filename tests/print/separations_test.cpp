@@ -1,0 +1,138 @@
+// Separations: a page's inks, and its plates as EPS, each the gray of one ink.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "codecs/flate/flate.h"
+#include "document/fixtures.h"
+#include "print/separations/separations.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+#include "zolf/atom.h"
+#include "zolf/print.h"
+#include "zolf/stream.h"
+
+namespace zolf::test {
+namespace {
+
+// Cyan on the left half; an orange spot over the whole page overprints it, knocking nothing out.
+std::string SpotPage() {
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 50]/Contents 4 0 R"
+       "/Resources<</ColorSpace<</Orange[/Separation/Orange/DeviceCMYK 5 0 R]>>"
+       "/ExtGState<</Over<</OP true/op true/OPM 1>>>>>>>>",
+       StreamObject("", "1 0 0 0 k 0 0 50 50 re f /Over gs /Orange cs 1 scn 0 0 100 50 re f"),
+       "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.5 1 0]/N 1>>"});
+}
+
+int32_t Collect(char* data, int32_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, static_cast<size_t>(count));
+  return count;
+}
+
+struct Plates {
+  std::vector<std::string> eps;
+  std::vector<PDSeparationPlate> plates;
+  std::vector<PDSeparationPlate*> pointers;
+  std::vector<KSStm> streams;
+
+  explicit Plates(std::initializer_list<const char*> inks) : eps(inks.size()) {
+    for (const char* ink : inks) {
+      plates.push_back({.size = sizeof(PDSeparationPlate), .Colorant = KSAtomFromString(ink)});
+    }
+    for (size_t i = 0; i < plates.size(); ++i) {
+      streams.push_back(KSProcStmWrOpen(Collect, nullptr, &eps[i]));
+      plates[i].outputStream = streams[i];
+      pointers.push_back(&plates[i]);
+    }
+  }
+  ~Plates() { Close(); }
+  void Close() {
+    for (KSStm& s : streams) {
+      if (s) KSStmClose(std::exchange(s, nullptr));
+    }
+  }
+  PDSeparationSpec Spec() {
+    PDSeparationSpec spec{};
+    spec.size = sizeof spec;
+    spec.plateCount = static_cast<uint32_t>(plates.size());
+    spec.plates = pointers.data();
+    return spec;
+  }
+};
+
+// The mean gray of the left and the right half of a plate's 144 dpi image.
+std::pair<int, int> Halves(const std::string& eps) {
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(eps, m, std::regex("/Width (\\d+) /Height (\\d+)")));
+  const size_t data = eps.find("filter >> image\n") + 16;
+  const size_t end = eps.rfind("\nrestore");
+  std::string packed = eps.substr(data, end - data);
+  Bytes gray;
+  EXPECT_EQ(Inflate(AsBytes(packed), gray), kNoError);
+  const int width = std::stoi(m[1]);
+  return {gray[size_t(width) * 10 + 10], gray[size_t(width) * 10 + width - 10]};
+}
+
+TEST_F(DocumentTest, PlatesShowEachInkAsGrayWhereItPrints) {
+  const PDDoc doc = Open(SpotPage());
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const Vector<String> inks = print::PageInks(page);
+  EXPECT_EQ(inks, (Vector<String>{"Cyan", "Magenta", "Yellow", "Black", "Orange"}));
+
+  Plates p({"Cyan", "Magenta", "Orange", "Silver", "Black"});
+  p.plates[4].EmitState = 1;  // not this one
+  const PDSeparationSpec spec = p.Spec();
+  PDPageMakeSeparations(page, &spec);
+  p.Close();
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(p.eps[i].rfind("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n", 0), 0u);
+  }
+  EXPECT_EQ(Halves(p.eps[0]), std::make_pair(0, 255));    // cyan stays under the overprint
+  EXPECT_EQ(Halves(p.eps[1]), std::make_pair(255, 255));  // no magenta anywhere
+  EXPECT_EQ(Halves(p.eps[2]), std::make_pair(0, 0));
+  EXPECT_EQ(Halves(p.eps[3]), std::make_pair(255, 255));  // an ink the page does not take
+  EXPECT_TRUE(p.eps[4].empty());
+  PDPageRelease(page);
+}
+
+TEST_F(DocumentTest, AHugePageMakesCoarserPlatesWithinTheLimit) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 14400 14400]"
+                    "/Contents 4 0 R>>",
+                    StreamObject("", "0 0 0 1 k 0 0 7200 14400 re f")}));
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  Plates p({"Black"});
+  const PDSeparationSpec spec = p.Spec();
+  PDPageMakeSeparations(page, &spec);
+  p.Close();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(p.eps[0], m, std::regex("/Width (\\d+) /Height (\\d+)")));
+  const int64_t width = std::stoll(m[1]), height = std::stoll(m[2]);
+  EXPECT_LE(width * height * 4, limits::kPlateBytes);
+  EXPECT_EQ(Halves(p.eps[0]), std::make_pair(0, 255));
+  PDPageRelease(page);
+}
+
+TEST_F(DocumentTest, SeparationsRefuseRecordsWithoutPlatesOrStreams) {
+  const PDDoc doc = Open(SpotPage());
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  EXPECT_RAISES(kErrBadParameter, PDPageMakeSeparations(page, nullptr));
+  PDSeparationSpec spec{};
+  spec.size = sizeof spec;
+  spec.plateCount = 2;
+  EXPECT_RAISES(kErrBadParameter, PDPageMakeSeparations(page, &spec));
+  PDSeparationPlate plate{.size = sizeof plate, .Colorant = KSAtomFromString("Cyan")};
+  PDSeparationPlate* plates[] = {&plate};
+  spec.plateCount = 1;
+  spec.plates = plates;
+  EXPECT_RAISES(kErrBadParameter, PDPageMakeSeparations(page, &spec));
+  PDPageRelease(page);
+}
+
+}  // namespace
+}  // namespace zolf::test
