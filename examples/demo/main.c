@@ -47,6 +47,7 @@ static const char kUsage[] =
     "                        | --page FILE[:N]) [--behind] [--pages RANGES] [--align H,V]\n"
     "                        [--offset X,Y [--fractions]] [--scale S] [--rotate DEG]\n"
     "                        [--opacity O] [--fixed-print] [--screen on|off] [--print on|off]\n"
+    "       zolf-demo hidden FILE [--pages A-B] [--remove OUT] | FILE --xfa\n"
     "Every command takes --password P, and its FILE may be A.pdf::B.pdf, a file that A carries. "
     "Pages count from 1; a range that runs past the last page\n"
     "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
@@ -86,6 +87,7 @@ static const Command kCommands[] = {
     {"ps", RunPs, 2, false},
     {"resources", RunResources, 1, false},
     {"watermark", RunWatermarkCommand, 0, false, true},
+    {"hidden", RunHidden, 1, false},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -138,6 +140,7 @@ static bool* FindSwitch(const char* name, Options* options) {
   if (strcmp(name, "--eps") == 0) return &options->eps;
   if (strcmp(name, "--preview") == 0) return &options->preview;
   if (strcmp(name, "--printer-cm") == 0) return &options->printer_cm;
+  if (strcmp(name, "--xfa") == 0) return &options->xfa;
   return NULL;
 }
 
@@ -160,6 +163,7 @@ static const char** FindText(const char* name, Options* options) {
   if (strcmp(name, "--cmap") == 0) return &options->cmap;
   if (strcmp(name, "--embed") == 0) return &options->embed;
   if (strcmp(name, "--virtual-watermark") == 0) return &options->virtual_watermark;
+  if (strcmp(name, "--remove") == 0) return &options->remove;
   return NULL;
 }
 
