@@ -1,9 +1,9 @@
 #include "marking/hidden/xfa_forms.h"
 
 #include "fonts/merging/records.h"
-#include "runtime/format_names.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/format_names.h"
 #include "zolf/atom.h"
 #include "zolf/cos_doc.h"
 

@@ -34,8 +34,8 @@ std::optional<PDDrawTextColorer::Color> DrawingGlyphColorer::ColorOfRun(uint32_t
   return Color{component(0), component(1), component(2)};
 }
 
-void DrawingGlyphColorer::GetTextColor(uint32_t /*n*/, uint8_t& red, uint8_t& green,
-                                       uint8_t& blue, TextColorUse& use) {
+void DrawingGlyphColorer::GetTextColor(uint32_t /*n*/, uint8_t& red, uint8_t& green, uint8_t& blue,
+                                       TextColorUse& use) {
   const std::optional<Color> color = ColorOfRun(glyphs_++);
   use = color ? TextColorUse::kColor : TextColorUse::kLeaveOut;
   if (color) red = color->red, green = color->green, blue = color->blue;

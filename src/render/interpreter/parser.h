@@ -220,7 +220,7 @@ class IPParser : public KSAlloc {
   vexel::Path path_;
   std::optional<vexel::FillRule> pending_clip_;
 
-  vexel::TextRun run_;  // the glyphs of the operator that is showing text
+  vexel::TextRun run_;             // the glyphs of the operator that is showing text
   uint32_t shown_characters_ = 0;  // in the mode kRecoloredText
   bool tells_colorer_ = false;     // the colorer heard that the content began
   Vector<vexel::TextRun> text_clip_;

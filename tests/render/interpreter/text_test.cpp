@@ -206,10 +206,9 @@ class LoggingColorer final : public PDDrawTextColorer {
 };
 
 TEST_F(Text, RecoloringNumbersTheCharactersOfEachStreamFromZero) {
-  MakePage(
-      "BT /F 10 Tf (ab) Tj ET /X Do BT /F 10 Tf (c) Tj 3 Tr (d) Tj ET /X Do",
-      "/XObject<</X 1 0 R/Y 2 0 R>>",
-      {Form("", "BT /F 10 Tf (e) Tj ET /Y Do"), Form("", "BT /F 10 Tf [(f) 100 (g)] TJ ET")});
+  MakePage("BT /F 10 Tf (ab) Tj ET /X Do BT /F 10 Tf (c) Tj 3 Tr (d) Tj ET /X Do",
+           "/XObject<</X 1 0 R/Y 2 0 R>>",
+           {Form("", "BT /F 10 Tf (e) Tj ET /Y Do"), Form("", "BT /F 10 Tf [(f) 100 (g)] TJ ET")});
   LoggingColorer colorer(params.content);
   params.mode = DrawMode::kRecoloredText;
   params.colorer = &colorer;
