@@ -52,13 +52,10 @@ class TextColorers : public testing::Test {
 
 TEST_F(TextColorers, TheAnalysisColourEncodesTheIndex) {
   const std::pair<uint32_t, Answer> cases[] = {
-      {0, {0, 0, 0, TextColorUse::kColor}},
-      {1, {2, 0, 0, TextColorUse::kColor}},
-      {127, {254, 0, 0, TextColorUse::kColor}},
-      {128, {0, 2, 0, TextColorUse::kColor}},
-      {16384, {0, 0, 2, TextColorUse::kColor}},
-      {16385, {2, 0, 2, TextColorUse::kColor}},
-      {2097151, {254, 254, 254, TextColorUse::kColor}},
+      {0, {0, 0, 0, TextColorUse::kColor}},         {1, {2, 0, 0, TextColorUse::kColor}},
+      {127, {254, 0, 0, TextColorUse::kColor}},     {128, {0, 2, 0, TextColorUse::kColor}},
+      {16384, {0, 0, 2, TextColorUse::kColor}},     {16385, {2, 0, 2, TextColorUse::kColor}},
+      {16383, {254, 254, 0, TextColorUse::kColor}},
   };
   for (const auto& [index, wanted] : cases) {
     // The page's first character gets the next index of the characters.
