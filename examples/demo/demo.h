@@ -78,6 +78,9 @@ typedef struct Options {
   int last_page;
   /* draw and save: a text shown on every page as a virtual watermark */
   const char* virtual_watermark;
+  /* hidden */
+  bool xfa;
+  const char* remove;
   /* The arguments after the command's name, for a command that reads them itself. */
   int raw_count;
   char** raw;
@@ -108,6 +111,7 @@ int RunConvert(const Options* options);
 int RunPs(const Options* options);
 int RunResources(const Options* options);
 int RunWatermarkCommand(const Options* options);
+int RunHidden(const Options* options);
 /* Shows TEXT on every page of the open document, as "watermark --text TEXT --fixed-print" would,
  * without writing it into the document. */
 void AddVirtualWatermark(PDDoc doc, const char* text);

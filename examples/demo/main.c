@@ -52,6 +52,7 @@ static const char kUsage[] =
     "                        [--opacity O] [--fixed-print] [--screen on|off] [--print on|off]\n"
     "       zolf-demo redact IN OUT (--phrase TEXT | --area PAGE:X0,Y0,X1,Y1)... [--marks]\n"
     "                        [--fill R,G,B] [--keep-marks]\n"
+    "       zolf-demo hidden FILE [--pages A-B] [--remove OUT] | FILE --xfa\n"
     "Every command takes --password P, and its FILE may be A.pdf::B.pdf, a file that A carries. "
     "Pages count from 1; a range that runs past the last page\n"
     "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
@@ -94,6 +95,7 @@ static const Command kCommands[] = {
     {"resources", RunResources, 1, false},
     {"watermark", RunWatermarkCommand, 0, false, true},
     {"redact", RunRedact, 0, false, true},
+    {"hidden", RunHidden, 1, false},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -146,6 +148,7 @@ static bool* FindSwitch(const char* name, Options* options) {
   if (strcmp(name, "--eps") == 0) return &options->eps;
   if (strcmp(name, "--preview") == 0) return &options->preview;
   if (strcmp(name, "--printer-cm") == 0) return &options->printer_cm;
+  if (strcmp(name, "--xfa") == 0) return &options->xfa;
   return NULL;
 }
 
@@ -172,6 +175,7 @@ static const char** FindText(const char* name, Options* options) {
   if (strcmp(name, "--printers") == 0) return &options->printers;
   if (strcmp(name, "--output") == 0) return &options->output;
   if (strcmp(name, "--inks") == 0) return &options->inks;
+  if (strcmp(name, "--remove") == 0) return &options->remove;
   return NULL;
 }
 

@@ -21,8 +21,18 @@ enum class DrawMode : uint8_t { kEverything = 1, kNoText = 2, kTextOnly = 3, kRe
 // What becomes of the page's own transparency group, if it has one.
 enum class PageGroupMode : uint8_t { kNone = 0, kAsStated = 1, kIsolated = 2, kPlain = 3 };
 
-// Gives every glyph its colour in the mode kRecoloredText. The colours of this class tell the
-// glyph's number, so that a picture can be read back to find the glyph under a pixel.
+// What a colorer makes of a character.
+enum class TextColorUse : uint8_t {
+  kOwnColor = 0,  // the character is drawn in its own colour
+  kColor = 1,     // in the colorer's colour
+  kLeaveOut = 2,  // not at all
+};
+
+// Gives every character its colour in the mode kRecoloredText. Each content stream that is drawn,
+// the page's own and that of every form, pattern cell and soft mask inside it, is announced by
+// BeginContent and closed by EndContent, or by CancelContent when its drawing stops before its
+// end; the innermost stream is the current one. Characters are numbered from 0 in each stream, in
+// the order the stream shows them, and a stream drawn again numbers its characters the same way.
 class PDDrawTextColorer {
  public:
   struct Color {
@@ -30,11 +40,34 @@ class PDDrawTextColorer {
   };
 
   virtual ~PDDrawTextColorer() = default;
-  // Nothing leaves the glyph out.
+  // For character n of the current stream; the colour is read only with TextColorUse::kColor.
+  virtual void GetTextColor(uint32_t n, uint8_t& red, uint8_t& green, uint8_t& blue,
+                            TextColorUse& use) = 0;
+  // `content` is the page dictionary for the page's own content, else the stream.
+  virtual void BeginContent(CosObj /*content*/) {}
+  virtual void EndContent(CosObj /*content*/) {}
+  virtual void CancelContent(CosObj /*content*/) {}
+};
+
+// The colorer of a drawing that names none. It numbers the glyphs over the whole drawing, and its
+// colours tell the number, so that a picture can be read back to find the glyph under a pixel. It
+// hears only of the top content; a glyph that ColorOfRun gives no colour is left out.
+class DrawingGlyphColorer : public PDDrawTextColorer {
+ public:
   virtual std::optional<Color> ColorOfRun(uint32_t index);
   virtual void OnBegin(CosDict /*content*/) {}
   virtual void OnEnd() {}
   virtual void OnCancel() {}
+
+  void GetTextColor(uint32_t n, uint8_t& red, uint8_t& green, uint8_t& blue,
+                    TextColorUse& use) final;
+  void BeginContent(CosObj content) final;
+  void EndContent(CosObj content) final;
+  void CancelContent(CosObj content) final;
+
+ private:
+  uint32_t glyphs_ = 0;
+  int depth_ = 0;
 };
 
 // Puts the user's colours in place of the document's. A null paint keeps the colour. Patterns are
@@ -93,7 +126,7 @@ struct ContentParams {
   _t_PDOCContext* layers = nullptr;
 
   DrawMode mode = DrawMode::kEverything;
-  PDDrawTextColorer* colorer = nullptr;  // null: one of the base class
+  PDDrawTextColorer* colorer = nullptr;  // null: a DrawingGlyphColorer of the drawing
   ColorReplacer* color_replacer = nullptr;
   ContentObserver* observer = nullptr;
   PageGroupMode page_group = PageGroupMode::kNone;

@@ -27,9 +27,7 @@ std::function<bool()> Throttled(std::function<bool()> should_cancel) {
 RunSummary DrawContent(const ContentParams& params, vexel::Port& port) {
   RunContext context(params);
   IPParser parser(context, &port, IEGStateRec::Initial(params.matrix));
-  if (params.colorer) params.colorer->OnBegin(params.content);
   parser.Run();
-  if (params.colorer) context.stopped() ? params.colorer->OnCancel() : params.colorer->OnEnd();
   return context.summary;
 }
 

@@ -27,15 +27,39 @@ bool IsFlat(const vexel::Matrix& m) { return (m.a == 0 && m.c == 0) || (m.b == 0
 
 }  // namespace
 
-std::optional<PDDrawTextColorer::Color> PDDrawTextColorer::ColorOfRun(uint32_t index) {
+std::optional<PDDrawTextColorer::Color> DrawingGlyphColorer::ColorOfRun(uint32_t index) {
   // Seven bits to a component leave room for rounding on the way to the pixels.
   constexpr int kBits = 7;
   const auto component = [index](int n) { return static_cast<uint8_t>(index >> (n * kBits) << 1); };
   return Color{component(0), component(1), component(2)};
 }
 
+void DrawingGlyphColorer::GetTextColor(uint32_t /*n*/, uint8_t& red, uint8_t& green, uint8_t& blue,
+                                       TextColorUse& use) {
+  const std::optional<Color> color = ColorOfRun(glyphs_++);
+  use = color ? TextColorUse::kColor : TextColorUse::kLeaveOut;
+  if (color) red = color->red, green = color->green, blue = color->blue;
+}
+
+void DrawingGlyphColorer::BeginContent(CosObj content) {
+  if (depth_++ == 0) OnBegin(CosValue(content).AsDict());
+}
+
+void DrawingGlyphColorer::EndContent(CosObj /*content*/) {
+  if (--depth_ == 0) OnEnd();
+}
+
+void DrawingGlyphColorer::CancelContent(CosObj /*content*/) {
+  if (--depth_ == 0) OnCancel();
+}
+
 void IPParser::DrawGlyphs() {
   if (run_.glyphs.empty()) return;
+  // Every character that the content shows has its number, whether or not it is drawn.
+  const uint32_t first_character = shown_characters_;
+  if (params_.mode == DrawMode::kRecoloredText) {
+    shown_characters_ += static_cast<uint32_t>(run_.glyphs.size());
+  }
   const TextState& text = state_.text;
   const GXBoundFont& binding = *text.font->binding;
   run_.source = binding.glyph_source();
@@ -48,7 +72,8 @@ void IPParser::DrawGlyphs() {
   if (mode != RenderMode::kInvisible && run_.source->HasProcedures()) mode = RenderMode::kFill;
   context_.summary.uses_transparency |= text.font->font->has_transparent_glyphs;
   if (params_.mode == DrawMode::kRecoloredText) {
-    ForEachGlyph(run_, [&](TextRun glyph) { DrawRecoloredRun(std::move(glyph), mode); });
+    uint32_t n = first_character;
+    ForEachGlyph(run_, [&](TextRun glyph) { DrawRecoloredRun(std::move(glyph), mode, n++); });
   } else if (mode == RenderMode::kFillStroke || (!text.knockout && state_.IsTransparent())) {
     ForEachGlyph(run_, [&](TextRun glyph) { DrawRun(std::move(glyph), mode); });
   } else {
@@ -81,15 +106,16 @@ void IPParser::DrawRun(TextRun run, RenderMode mode) {
   }
 }
 
-void IPParser::DrawRecoloredRun(TextRun run, RenderMode mode) {
-  PDDrawTextColorer numbering;
-  PDDrawTextColorer& colorer = params_.colorer ? *params_.colorer : numbering;
-  const std::optional<PDDrawTextColorer::Color> color =
-      colorer.ColorOfRun(context_.colored_glyphs++);
-  if (!color) return;
+void IPParser::DrawRecoloredRun(TextRun run, RenderMode mode, uint32_t n) {
+  uint8_t red = 0, green = 0, blue = 0;
+  TextColorUse use = TextColorUse::kColor;
+  // Only where the content draws matters to a measuring run.
+  if (!measures_) colorer().GetTextColor(n, red, green, blue, use);
+  if (use == TextColorUse::kLeaveOut) return;
+  if (use == TextColorUse::kOwnColor) return DrawRun(std::move(run), mode);
   constexpr float kFull = 255;
   vexel::Leaf leaf{.matrix = state_.ctm};
-  leaf.paint = vexel::Paint::Rgb(color->red / kFull, color->green / kFull, color->blue / kFull);
+  leaf.paint = vexel::Paint::Rgb(red / kFull, green / kFull, blue / kFull);
   if (mode != RenderMode::kStroke) {
     leaf.shape = Shape::Text(run);
     output_.Draw(leaf);

@@ -92,6 +92,7 @@ void IPParser::RunBatch() {
   } else if (error && context_.IsFatal(error)) {
     phase_ = Phase::kDone;
     output_.Abandon();
+    EndColoredContent(/*cancelled=*/true);
   } else if (error) {
     Finish();
   }
@@ -134,7 +135,25 @@ void IPParser::Begin() {
     if (!parent_) BeginPageGroup();
   }
   if (!parent_) markers_.BeginContent(content_);
+  // A form that is the whole drawing is announced by the parser that runs it.
+  if (params_.mode == DrawMode::kRecoloredText && !measures_ && (parent_ || !params_.as_form)) {
+    colorer().BeginContent(content_);
+    tells_colorer_ = true;
+  }
   phase_ = Phase::kRunning;
+}
+
+void IPParser::EndColoredContent(bool cancelled) {
+  if (!std::exchange(tells_colorer_, false)) return;
+  if (cancelled) {
+    colorer().CancelContent(content_);
+  } else {
+    colorer().EndContent(content_);
+  }
+}
+
+IPParser::~IPParser() {
+  if (tells_colorer_) Try([this] { EndColoredContent(/*cancelled=*/true); });
 }
 
 void IPParser::BeginPageGroup() {
@@ -158,6 +177,7 @@ void IPParser::Finish() {
   while (!sequences_.empty()) EndSequence();
   output_.Close();
   if (was_running && !parent_) markers_.EndContent();
+  EndColoredContent(/*cancelled=*/context_.stopped());
 }
 
 void IPParser::RunTokens() {

@@ -29,6 +29,8 @@ class IPParser : public KSAlloc {
   IPParser(RunContext& context, vexel::Port* port, IEGStateRec state);
   IPParser(const IPParser&) = delete;
   IPParser& operator=(const IPParser&) = delete;
+  // A content that is left unfinished is cancelled for the text colorer.
+  ~IPParser();
 
   // Runs to the end, or until the run is stopped. An operator that fails is skipped, and the first
   // such error is raised once the content has ended; an error that ends the run is raised at once.
@@ -154,7 +156,12 @@ class IPParser : public KSAlloc {
   // glyph_drawing.cpp
   void DrawGlyphs();
   void DrawRun(vexel::TextRun run, RenderMode mode);
-  void DrawRecoloredRun(vexel::TextRun run, RenderMode mode);
+  void DrawRecoloredRun(vexel::TextRun run, RenderMode mode, uint32_t n);
+  PDDrawTextColorer& colorer() const {
+    return params_.colorer ? *params_.colorer : context_.glyph_colorer;
+  }
+  // Tells the colorer that the content ends, or that it was cancelled, if it was told of its start.
+  void EndColoredContent(bool cancelled);
 
   // marked_content.cpp
   void RunMarkedContentOperator(Op op);
@@ -213,7 +220,9 @@ class IPParser : public KSAlloc {
   vexel::Path path_;
   std::optional<vexel::FillRule> pending_clip_;
 
-  vexel::TextRun run_;  // the glyphs of the operator that is showing text
+  vexel::TextRun run_;             // the glyphs of the operator that is showing text
+  uint32_t shown_characters_ = 0;  // in the mode kRecoloredText
+  bool tells_colorer_ = false;     // the colorer heard that the content began
   Vector<vexel::TextRun> text_clip_;
   Set<String> missing_fonts_;
   bool failing_image_ = false;  // the XObject that Do raised for is an image

@@ -68,7 +68,7 @@ class RunContext : public KSAlloc {
   const Ref<LiveImages> images;
   int batch_tokens = 0;
   uint32_t shown_bytes = 0;
-  uint32_t colored_glyphs = 0;
+  DrawingGlyphColorer glyph_colorer;  // when the parameters name none
   size_t nested_runs = 0;
   Recordings<PatternResource, vexel::Group> pattern_cells;
   // A soft mask's drawing depends on the state in which it was set.

@@ -62,6 +62,7 @@
 #include "layers/config.h"
 #include "linearization/planning/linearize.h"
 #include "marking/additions.h"
+#include "marking/hidden/xfa_forms.h"
 #include "marking/page_ranges.h"
 #include "marking/redaction/apply.h"
 #include "marking/virtual_watermarks.h"
@@ -504,6 +505,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDCDParsePageRanges>(409),
       Direct(407, ReturnZero),
       Direct(426, ReturnZero),
+      Internal<PDDocHasXFAForms>(414),
       Internal<PDDocGetContainingPortfolio>(415),
       Internal<PDFileAttachmentIteratorNew>(416),
       Internal<PDFileAttachmentIteratorDestroy>(417),

@@ -165,7 +165,7 @@ TEST_F(Text, TransparentGlyphsKnockEachOtherOutUnlessTold) {
 }
 
 TEST_F(Text, RecoloringNumbersTheGlyphsAndDrawsNothingElse) {
-  struct Alternating : PDDrawTextColorer {
+  struct Alternating : DrawingGlyphColorer {
     std::optional<Color> ColorOfRun(uint32_t index) override {
       return index % 2 ? std::nullopt : std::optional(Color{0, 0, 255});
     }
@@ -175,8 +175,68 @@ TEST_F(Text, RecoloringNumbersTheGlyphsAndDrawsNothingElse) {
   params.colorer = &colorer;
   Draw();
   EXPECT_EQ(ColorsAt({{10, 10}, {50, 10}, {90, 10}}), "004 444 004");
-  const auto color = PDDrawTextColorer().ColorOfRun(300);
+  const auto color = DrawingGlyphColorer().ColorOfRun(300);
   EXPECT_EQ(std::tuple(color->red, color->green, color->blue), std::tuple(88, 4, 0));
+}
+
+// Tells in a line what it hears: "[P" and "]P" for the page, "[1" and "]1" for object 1, "!" for
+// a cancel, and the number of each character.
+class LoggingColorer final : public PDDrawTextColorer {
+ public:
+  explicit LoggingColorer(CosDict page) : page_(page) {}
+
+  void GetTextColor(uint32_t n, uint8_t& red, uint8_t& green, uint8_t& blue,
+                    TextColorUse& use) override {
+    log << n << ' ';
+    red = green = 0, blue = 255;
+    use = answers.empty() ? TextColorUse::kColor : answers[n % answers.size()];
+  }
+  void BeginContent(CosObj content) override { log << '[' << Name(content) << ' '; }
+  void EndContent(CosObj content) override { log << ']' << Name(content) << ' '; }
+  void CancelContent(CosObj content) override { log << '!' << Name(content) << ' '; }
+
+  std::ostringstream log;
+  std::vector<TextColorUse> answers;  // by n, over and over
+
+ private:
+  std::string Name(CosObj content) const {
+    return CosObjEqual(content, page_) ? "P" : std::to_string(CosObjGetID(content));
+  }
+  CosDict page_;
+};
+
+TEST_F(Text, RecoloringNumbersTheCharactersOfEachStreamFromZero) {
+  MakePage("BT /F 10 Tf (ab) Tj ET /X Do BT /F 10 Tf (c) Tj 3 Tr (d) Tj ET /X Do",
+           "/XObject<</X 1 0 R/Y 2 0 R>>",
+           {Form("", "BT /F 10 Tf (e) Tj ET /Y Do"), Form("", "BT /F 10 Tf [(f) 100 (g)] TJ ET")});
+  LoggingColorer colorer(params.content);
+  params.mode = DrawMode::kRecoloredText;
+  params.colorer = &colorer;
+  EXPECT_EQ(Draw(), kNoError);
+  EXPECT_EQ(colorer.log.str(), "[P 0 1 [1 0 [2 0 1 ]2 ]1 2 3 [1 0 [2 0 1 ]2 ]1 ]P ");
+}
+
+TEST_F(Text, RecoloredCharactersKeepTheirOwnColourOrAreLeftOut) {
+  MakeType3Page("1 0 0 rg BT /T 20 Tf 3 Tr (aaa) Tj ET", "20 0 d0");
+  LoggingColorer colorer(params.content);
+  colorer.answers = {TextColorUse::kOwnColor, TextColorUse::kColor, TextColorUse::kLeaveOut};
+  params.mode = DrawMode::kRecoloredText;
+  params.colorer = &colorer;
+  Draw();
+  EXPECT_EQ(ColorsAt({{10, 10}, {50, 10}, {90, 10}}), "400 004 444");
+}
+
+TEST_F(Text, ACancelledDrawingCancelsEveryOpenStream) {
+  std::string long_content;
+  for (int i = 0; i < 1000; ++i) long_content += "BT ET ";
+  MakePage("/X Do BT /F 10 Tf (a) Tj ET", "/XObject<</X 1 0 R>>",
+           {Form("", "BT /F 10 Tf (b) Tj ET " + long_content + "BT /F 10 Tf (c) Tj ET")});
+  LoggingColorer colorer(params.content);
+  params.mode = DrawMode::kRecoloredText;
+  params.colorer = &colorer;
+  params.should_cancel = [] { return true; };
+  Draw();
+  EXPECT_EQ(colorer.log.str(), "[P [1 0 !1 !P ");
 }
 
 }  // namespace
