@@ -186,7 +186,8 @@ bool PagesPass(PDDoc doc, const RegionMap& map, bool remove_annots, PassSettings
       settings.page = PDPageGetCosObj(page.get());
     }
     // A failure on one page keeps its code and lets the other pages go on.
-    const KSErrorCode error = Try([&] { RedactPage(doc, index, regions, settings); });
+    const KSErrorCode error =
+        Try([&, index = index, &regions = regions] { RedactPage(doc, index, regions, settings); });
     if (error != kNoError) {
       kept = error;
     } else {

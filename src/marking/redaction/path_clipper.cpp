@@ -23,7 +23,7 @@ KSFixed ToFixed(double value) {
 
 class PathClipper {
  public:
-  PathClipper(PDEPath element, const Vector<int32_t>& data) : element_(element), data_(data) {
+  PathClipper(PDEPath element, const Vector<int32_t>& data) : data_(data) {
     KSFixedMatrix m;
     PDEElementGetMatrix(reinterpret_cast<PDEElement>(element), &m);
     const auto f = [](KSFixed v) { return KSFixedToDouble(v); };
@@ -410,7 +410,6 @@ class PathClipper {
     return touched;
   }
 
-  PDEPath element_;
   Vector<int32_t> data_, out_;
   vexel::Matrix matrix_, inverse_;
   uint32_t paint_ = 0;
