@@ -29,9 +29,9 @@ class FlatSettings final : public RefCounted {
                                float gradient_limit, float third_resolution, float mesh_limit,
                                uint32_t reserved);
 
-  // At most `level` atomic regions make a flattened area vector; more make it pixels. Without
-  // `use`, every area becomes pixels. `clip` clips such pixels to the area's own outline rather
-  // than to its box.
+  // With `use`, at most `level` atomic regions make a flattened area vector and more make it
+  // pixels; without it no such limit applies. `clip` clips such pixels to the area's own outline
+  // rather than to its box.
   void SetUseComplexRegions(bool use, uint16_t level, bool clip);
   // Pixels of one image, at most; values of 10000 or less take 5243000.
   void SetMaxImageSize(uint32_t pixels);

@@ -35,8 +35,6 @@ class FlatteningPort : public PrintPort {
   // The ink stays a plate of its own in what is made of pixels (a DeviceN raster) instead of
   // being converted to the blending space. At most `kMaxSpotPlates` are kept.
   virtual void DefineSpotColorPlate(Ref<const ColorSpace> separation) = 0;
-  // Colour conversion options for what this port converts; null keeps the defaults.
-  virtual void SetColorConvertOptions(Ref<const ValueDict> options) = 0;
 
   // Ends the open groups and shows everything drawn so far to `target`, at its top level under
   // its current matrix, as graphics without transparency. Clears the port for another page.
