@@ -47,7 +47,8 @@ struct Flattened {
 
 template <typename... Graphics>
 Flattened Flatten(Ref<const FlatSettings> settings, const Graphics&... graphics) {
-  const Ref<FlatteningPort> port = FlatteningPort::New(std::move(settings), ColorSpace::DeviceRgb());
+  const Ref<FlatteningPort> port =
+      FlatteningPort::New(std::move(settings), ColorSpace::DeviceRgb());
   (port->Draw(graphics), ...);
   RecordingPort out;
   const FlatResult result = port->ShowPage(out);
@@ -154,7 +155,8 @@ TEST(Flattening, TextMeetingAnAreaBecomesOutlinesWhenAsked) {
   const Leaf text = Painted(TextOf(MakeRef<TestFont>(), 10, {{1, 16, 16}}), Paint::Gray(0));
   const Leaf over = Box(kOver, Paint::Rgb(0, 0, 1), {0.5});
   for (const bool outlines : {false, true}) {
-    const Flattened flat = Flatten(Settings(outlines ? uint32_t{kFlatTextToOutlines} : 0u), text, over);
+    const Flattened flat =
+        Flatten(Settings(outlines ? uint32_t{kFlatTextToOutlines} : 0u), text, over);
     GraphicIterator iterator(flat.tree);
     while (iterator.Next() != GraphicIterator::Step::kLeaf) {
     }
@@ -173,6 +175,51 @@ TEST(Flattening, ProgressMayCancel) {
   const FlatResult result = port->ShowPage(out, [&](float) { return ++calls == 1; });
   EXPECT_TRUE(result.cancelled);
   EXPECT_EQ(result.areas, 1);
+}
+
+TEST(Flattening, TheManagerShowsEachTileUnderItsClip) {
+  const Leaf under = Box(kUnder, Paint::Rgb(1, 0, 0));
+  const Leaf over = Box(kOver, Paint::Rgb(0, 0, 1), {0.5});
+  const auto out = MakeRef<RecordingPort>();
+  const Ref<FlatManager> manager = FlatManager::New(
+      Settings(), ColorSpace::DeviceRgb(), {0, 0, 40, 40}, FlatTiling::kConstant, 2, 3, out);
+  EXPECT_EQ(manager->tile_count(), 6);
+  int tiles = 0;
+  do {
+    const Ref<FlatteningPort> port = manager->GetFlatteningPortForCurrentTile();
+    ASSERT_TRUE(port);
+    port->Draw(under);
+    port->Draw(over);
+    ++tiles;
+  } while (manager->NextTile());
+  EXPECT_EQ(tiles, 6);
+  EXPECT_FALSE(manager->GetFlatteningPortForCurrentTile());
+  const Ref<const Group> tree = out->Finish();
+  EXPECT_EQ(Count(tree).transparent, 0);
+  ExpectDrawnAlike(tree, under, over);
+  // Adaptive tiles halve the page until each fits the threshold.
+  Ref<FlatSettings> small = FlatSettings::New(0, 72, 72, 2, 0, 36, 0);
+  small->SetAdaptiveThreshold(400);
+  EXPECT_EQ(FlatManager::New(small, nullptr, {0, 0, 40, 40}, FlatTiling::kAdaptive, 0, 0, out)
+                ->tile_count(),
+            4);
+}
+
+TEST(Flattening, TheRasterPortGivesOneOpaqueImage) {
+  const Leaf under = Box(kUnder, Paint::Rgb(1, 0, 0));
+  const Leaf over = Box(kOver, Paint::Rgb(0, 0, 1), {0.5, BlendMode::kScreen});
+  const Ref<RasterFlatteningPort> port =
+      RasterFlatteningPort::New(Settings(), ColorSpace::DeviceRgb(), {0, 0, 40, 40});
+  port->Draw(under);
+  port->Draw(over);
+  RecordingPort out;
+  port->Render(out);
+  const Ref<const Group> tree = out.Finish();
+  const Census census = Count(tree);
+  EXPECT_EQ(census.leaves, 1);
+  EXPECT_EQ(census.images, 1);
+  ExpectDrawnAlike(tree, under, over);
+  EXPECT_RAISES(kErrBadParameter, RasterFlatteningPort::New(Settings(), nullptr, Rect::Nothing()));
 }
 
 TEST(Flattening, SettingsTakeTheirDefaults) {

@@ -13,8 +13,8 @@ float OrDefault(float value, float fallback) { return value < 1 ? fallback : val
 }  // namespace
 
 Ref<FlatSettings> FlatSettings::New(uint32_t flags, float in_resolution, float ex_resolution,
-                                    float gradient_limit, float third_resolution,
-                                    float mesh_limit, uint32_t reserved) {
+                                    float gradient_limit, float third_resolution, float mesh_limit,
+                                    uint32_t reserved) {
   Require(reserved == 0);
   auto settings = MakeRef<FlatSettings>();
   settings->flags_ = flags;

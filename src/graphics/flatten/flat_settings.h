@@ -40,8 +40,8 @@ class FlatSettings final : public RefCounted {
 
   uint32_t flags() const { return flags_; }
   bool Has(FlatSettingsFlag flag) const { return (flags_ & flag) != 0; }
-  float in_resolution() const { return in_resolution_; }   // gradients, meshes and images
-  float ex_resolution() const { return ex_resolution_; }   // line art and text
+  float in_resolution() const { return in_resolution_; }  // gradients, meshes and images
+  float ex_resolution() const { return ex_resolution_; }  // line art and text
   float third_resolution() const { return third_resolution_; }
   float gradient_limit() const { return gradient_limit_; }
   float mesh_limit() const { return mesh_limit_; }

@@ -84,8 +84,8 @@ class TreeBuilder {
           node.children.push_back(LeafNode(iterator.leaf(), content_to_port, clip));
           break;
         case GraphicIterator::Step::kMarker:
-          node.children.push_back({.graphic = iterator.marker(),
-                                   .enclosing_to_port = content_to_port});
+          node.children.push_back(
+              {.graphic = iterator.marker(), .enclosing_to_port = content_to_port});
           break;
         case GraphicIterator::Step::kEndGroup:
         case GraphicIterator::Step::kWaiting:
@@ -100,14 +100,17 @@ class TreeBuilder {
   FlatNode Child(const vexel::Group& group, const Matrix& enclosing_to_port, const Rect& clip,
                  int depth) {
     const GroupAttributes& attributes = group.attributes();
-    FlatNode node{.graphic = attributes, .enclosing_to_port = enclosing_to_port};
+    FlatNode node{.graphic = attributes,
+                  .source = Ref<const vexel::Group>(&group),
+                  .enclosing_to_port = enclosing_to_port};
     Rect inner = clip;
     if (attributes.clip) {
       const Matrix clip_to_port = attributes.clip_matrix * enclosing_to_port;
       inner = Finite(clip_to_port.MapRect(attributes.clip->Bounds()), clip);
     }
     node.needs_flattening = NeedsFlattening(attributes);
-    if (!inner.IsNothing()) Group(group, node, attributes.matrix * enclosing_to_port, inner, depth + 1);
+    if (!inner.IsNothing())
+      Group(group, node, attributes.matrix * enclosing_to_port, inner, depth + 1);
     return node;
   }
 
@@ -121,13 +124,16 @@ class TreeBuilder {
     }
     node.needs_flattening = NeedsFlattening(leaf, preserve_overprint_);
     node.holds_flattening = node.needs_flattening && !node.bounds.IsNothing();
+    node.mentions_flattening = node.needs_flattening;
     node.smooth = IsSmooth(leaf);
     return node;
   }
 
   // A group paints within what its content paints, and holds what its content holds.
   static void Summarise(FlatNode& node) {
+    node.mentions_flattening = node.needs_flattening;
     for (const FlatNode& child : node.children) {
+      node.mentions_flattening |= child.mentions_flattening;
       if (child.bounds.IsNothing()) continue;
       node.bounds = node.bounds.IsNothing() ? child.bounds : node.bounds.Union(child.bounds);
       node.holds_flattening |= child.holds_flattening;

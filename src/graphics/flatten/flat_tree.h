@@ -13,13 +13,15 @@ namespace zolf::vexel {
 struct FlatNode {
   std::variant<Leaf, GroupAttributes, Marker> graphic;
   Vector<FlatNode> children;  // of a group
+  Ref<const Group> source;    // the group itself, which goes out whole when nothing in it changes
   // Where it can paint, in the port's space, within the clips around it; empty when it paints
   // nothing there.
   Rect bounds = Rect::Nothing();
-  Matrix enclosing_to_port;  // the space around it to the port's space
-  bool needs_flattening = false;  // the graphic itself, content aside
-  bool holds_flattening = false;  // it or anything inside it
-  bool smooth = false;            // it paints an image or a shading somewhere
+  Matrix enclosing_to_port;          // the space around it to the port's space
+  bool needs_flattening = false;     // the graphic itself, content aside
+  bool holds_flattening = false;     // it or anything inside it, where it paints
+  bool mentions_flattening = false;  // the same, also where nothing shows
+  bool smooth = false;               // it paints an image or a shading somewhere
 
   const Leaf* leaf() const { return std::get_if<Leaf>(&graphic); }
   const GroupAttributes* group() const { return std::get_if<GroupAttributes>(&graphic); }

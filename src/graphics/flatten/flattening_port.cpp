@@ -32,8 +32,7 @@ Vector<Cluster> ClustersOf(const FlatNode& parent) {
     for (Cluster& cluster : clusters) {
       if (Overlaps(cluster.area, merged.area)) {
         merged.area = merged.area.Union(cluster.area);
-        merged.members.insert(merged.members.end(), cluster.members.begin(),
-                              cluster.members.end());
+        merged.members.insert(merged.members.end(), cluster.members.begin(), cluster.members.end());
       } else {
         kept.push_back(std::move(cluster));
       }
@@ -45,8 +44,7 @@ Vector<Cluster> ClustersOf(const FlatNode& parent) {
       for (size_t i = 0; i < kept.size(); ++i) {
         if (!Overlaps(kept[i].area, merged.area)) continue;
         merged.area = merged.area.Union(kept[i].area);
-        merged.members.insert(merged.members.end(), kept[i].members.begin(),
-                              kept[i].members.end());
+        merged.members.insert(merged.members.end(), kept[i].members.begin(), kept[i].members.end());
         kept.erase(kept.begin() + static_cast<ptrdiff_t>(i));
         grew = true;
         break;
@@ -169,6 +167,9 @@ class Flattener {
     }
     if (const Leaf* leaf = node.leaf()) return EmitLeaf(node, *leaf);
     if (const Marker* marker = node.marker()) return target_.Mark(*marker);
+    if (!node.mentions_flattening && !(outlines_ && Touched(node.bounds))) {
+      return target_.Draw(node.source);
+    }
     if (target_.BeginGroup(*node.group())) {
       const ScopeExit end([&] { target_.EndGroup(); });
       EmitChildren(node);
@@ -221,8 +222,8 @@ class Flattener {
     if (cluster.members.size() != 1) return false;
     const FlatNode& node = *cluster.members.front();
     const Leaf* leaf = node.leaf();
-    if (!leaf || !leaf->paint || !leaf->paint->As<ConstantPaint>() ||
-        leaf->compositing.soft_mask || leaf->rendering.overprint) {
+    if (!leaf || !leaf->paint || !leaf->paint->As<ConstantPaint>() || leaf->compositing.soft_mask ||
+        leaf->rendering.overprint) {
       return false;
     }
     Ref<const Paint> backdrop;
@@ -286,6 +287,7 @@ class Flattener {
   const FlatProgress& progress_;
   ClusterMap clusters_;
   Vector<Rect> areas_;
+  bool outlines_ = settings_.Has(kFlatTextToOutlines) || settings_.Has(kFlatStrokesToOutlines);
   size_t total_ = 1, done_ = 0;
   FlatResult result_;
 };
@@ -312,10 +314,9 @@ class FlatteningPortImpl final : public FlatteningPort {
     EndGroupsDownTo(0);
     const Ref<const Group> root = recorder_->Finish();
     recorder_ = MakeRef<RecordingPort>();
-    const FlatNode tree =
-        BuildFlatTree(root, tile_, settings_->Has(kFlatPreserveOverprint));
+    const FlatNode tree = BuildFlatTree(root, tile_, settings_->Has(kFlatPreserveOverprint));
     if (settings_->Has(kFlatRasterizeAll)) return RasterizeAll(tree, target);
-    if (!tree.holds_flattening) {
+    if (!tree.mentions_flattening) {
       target.Draw(root);  // nothing to flatten: the tree goes out as it came
       return {};
     }

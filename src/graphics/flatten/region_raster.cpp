@@ -16,14 +16,18 @@ RegionRaster::RegionRaster(const Rect& area, Ref<const ColorSpace> space, float 
   double scale = resolution / 72.0;
   const double wanted = area.width() * scale * area.height() * scale;
   if (max_pixels > 0 && wanted > max_pixels) scale *= std::sqrt(max_pixels / wanted);
-  const auto side = [&](double length) {
-    return static_cast<int>(std::clamp(std::ceil(length * scale - 1e-6), 1.0,
-                                       double{limits::kRasterSide}));
+  // The pixels hold the area whole, on a grid from the space's origin, so that areas side by side
+  // (tiles) meet on pixel edges.
+  const auto grid = [&](double at, bool up) {
+    const double pixel = std::clamp(at * scale, -1e9, 1e9);
+    return up ? std::ceil(pixel - 1e-6) : std::floor(pixel + 1e-6);
   };
-  width_ = side(area.width());
-  height_ = side(area.height());
-  // The pixels hold the area whole: the edges move out to the grid.
-  area_ = {area.x0, area.y1 - height_ / scale, area.x0 + width_ / scale, area.y1};
+  const double left = grid(area.x0, false), right = grid(area.x1, true);
+  const double bottom = grid(area.y0, false), top = grid(area.y1, true);
+  const double limit = limits::kRasterSide;
+  width_ = static_cast<int>(std::clamp(right - left, 1.0, limit));
+  height_ = static_cast<int>(std::clamp(top - bottom, 1.0, limit));
+  area_ = {left / scale, (top - height_) / scale, (left + width_) / scale, top / scale};
   channels_ = space_->components();
   const bool inks = space_->family() == ColorFamily::kCmyk;
   pixels_ = Bytes(static_cast<size_t>(width_) * height_ * channels_, inks ? 0 : 255);
