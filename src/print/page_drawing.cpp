@@ -2,6 +2,7 @@
 // page's contents and the annotations the print mode asks for are drawn through the page drawing.
 #include "render/page/page_drawing.h"
 #include "graphics/print/print_port.h"
+#include "print/flattener.h"
 #include "print/page_geometry.h"
 #include "print/page_loop.h"
 #include "runtime/error.h"
@@ -58,7 +59,11 @@ void DrawPage(Controller& controller, PDPage page) {
                                            kPDDrawEmitUnicode | AnnotFlags(settings));
   request.cancel = {CancelTest, &controller};
   request.layers = controller.layers;
-  const KSErrorCode error = Try([&] { PDPageDrawToPort(page, port, request); });
+  // Transparency goes through the flattening port, which hands this port opaque graphics.
+  const KSErrorCode error = Try([&] {
+    if (PageNeedsFlattening(page)) return DrawPageFlattened(page, port, settings, request, g.crop);
+    PDPageDrawToPort(page, port, request);
+  });
   port.GRestore();
   RaiseIfError(error);
   if (PDPageGetDrawCancelled(page) && controller.IsCancelled()) controller.cancelled = true;
