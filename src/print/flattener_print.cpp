@@ -3,7 +3,6 @@
 #include "graphics/flatten/flat_manager.h"
 #include "print/flattener.h"
 #include "print/records.h"
-#include "render/page/blending_space.h"
 #include "render/page/page_drawing.h"
 #include "runtime/error.h"
 
@@ -29,8 +28,12 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintSetti
                                      : DefaultFlattenerParams();
   const Ref<const vexel::FlatSettings> flat =
       FlattenerMakeSettings(params, static_cast<float>(settings.rasterVectorBalance));
-  Ref<const vexel::ColorSpace> space = PageBlendingSpace(page, request.options);
-  if (!space) space = vexel::ColorSpace::DeviceCmyk();
+  // The page group's own space, else RGB: pixels in DeviceCMYK would show in the printer's CMYK,
+  // not in the colours that the page's RGB content has on screen.
+  const auto* stated =
+      reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
+  const Ref<const vexel::ColorSpace> space =
+      stated ? Ref<const vexel::ColorSpace>(stated) : vexel::ColorSpace::DeviceRgb();
 
   float columns = 1, rows = 1;
   vexel::FlatTiling tiling = vexel::FlatTiling::kConstant;

@@ -58,7 +58,8 @@ Flattened Flatten(Ref<const FlatSettings> settings, const Graphics&... graphics)
 template <typename... Graphics>
 void ExpectDrawnAlike(const Ref<const Group>& flattened, const Graphics&... graphics) {
   Canvas wanted(kPage), got(kPage);
-  (wanted->Draw(graphics), ...);
+  // As a page is drawn: blend modes see the page's own backdrop, not the paper.
+  wanted->Draw(GroupOf({.transparency = Transparency{.isolated = true}}, graphics...));
   got->Draw(flattened);
   wanted->Flush();
   got->Flush();

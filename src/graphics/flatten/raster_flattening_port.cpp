@@ -12,8 +12,7 @@ class RasterFlatteningPortImpl final : public RasterFlatteningPort {
  public:
   RasterFlatteningPortImpl(const vexel::Rect& area, Ref<const ColorSpace> space, float resolution,
                            uint32_t max_pixels)
-      : raster_(std::in_place, area, std::move(space), resolution, max_pixels),
-        to_pixels_(raster_->port().matrix()) {}
+      : raster_(std::in_place, area, std::move(space), resolution, max_pixels) {}
 
   PortType type() const override { return PortType::kOther; }
 
@@ -26,22 +25,42 @@ class RasterFlatteningPortImpl final : public RasterFlatteningPort {
   }
 
  private:
+  // The raster's page group is open, so the port's matrix goes in as a group of its own around
+  // what is drawn at the top level.
+  bool BeginPlaced() {
+    if (matrix().IsIdentity()) return false;
+    GroupAttributes placed;
+    placed.matrix = matrix();
+    return raster_->port().BeginGroup(placed);
+  }
+
   bool OnBeginGroup(const GroupAttributes& attributes) override {
     if (suppressed() || !raster_) return false;
-    raster_->port().SetMatrix(matrix() * to_pixels_);
-    return raster_->port().BeginGroup(attributes);
+    const bool placed = open_groups() == 0 && BeginPlaced();
+    if (raster_->port().BeginGroup(attributes)) {
+      placed_.push_back(placed);
+      return true;
+    }
+    if (placed) raster_->port().EndGroup();
+    return false;
   }
   void OnEndGroup() override {
-    if (raster_) raster_->port().EndGroup();
+    if (!raster_ || placed_.empty()) return;
+    raster_->port().EndGroup();
+    if (placed_.back()) raster_->port().EndGroup();
+    placed_.pop_back();
   }
   void OnDraw(const Leaf& leaf) override {
     if (suppressed() || !raster_) return;
-    raster_->port().SetMatrix(matrix() * to_pixels_);
+    const bool placed = open_groups() == 0 && BeginPlaced();
+    const ScopeExit end([&] {
+      if (placed) raster_->port().EndGroup();
+    });
     raster_->port().Draw(MapPaints(leaf));
   }
 
   std::optional<RegionRaster> raster_;
-  Matrix to_pixels_;
+  Vector<bool> placed_;  // for each open group: whether a placing group is around it
 };
 
 }  // namespace

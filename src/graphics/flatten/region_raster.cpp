@@ -36,10 +36,15 @@ RegionRaster::RegionRaster(const Rect& area, Ref<const ColorSpace> space, float 
   port_->options().overprint = inks;
   // Row 0 is the top of the area, as an image's first row is.
   port_->SetMatrix({scale, 0, 0, -scale, -area_.x0 * scale, area_.y1 * scale});
+  // Blend modes see a page's own backdrop, not the paper (ISO 32000-1, 11.4.7).
+  GroupAttributes page;
+  page.transparency = Transparency{.isolated = true, .color_space = space_};
+  Require(port_->BeginGroup(page), kErrInternal);
 }
 
 Leaf RegionRaster::TakeImageLeaf() {
   Require(port_, kErrBadParameter);
+  port_->EndGroupsDownTo(0);
   port_->Flush();
   port_ = nullptr;
   ImageInfo info;

@@ -12,7 +12,8 @@ class RegionRaster {
   RegionRaster(const Rect& area, Ref<const ColorSpace> space, float resolution,
                uint32_t max_pixels);
 
-  // Its matrix maps the drawing's space to the pixels; set another only through Concat.
+  // What is drawn into it goes into an isolated group in the raster's space, as a page's content
+  // does, over paper: the port's space is the drawing's. Draw through groups for other spaces.
   RasterPort& port() { return *port_; }
   // The area that the pixels cover, which holds the one asked for.
   const Rect& area() const { return area_; }
