@@ -43,6 +43,7 @@ static const char kUsage[] =
     "       zolf-demo ps     FILE OUT [--pages A-B] [--level 2|3] [--binary] [--eps [--preview]]\n"
     "                        [--marks crop,bleed,registration,bars,info] [--printer-cm]\n"
     "       zolf-demo resources FILE [--pages A-B] [--category NAME]\n"
+    "       zolf-demo flatten IN OUT [--balance 0-100] [--pages A-B]\n"
     "Every command takes --password P, and its FILE may be A.pdf::B.pdf, a file that A carries. "
     "Pages count from 1; a range that runs past the last page\n"
     "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
@@ -80,6 +81,7 @@ static const Command kCommands[] = {
 
     {"ps", RunPs, 2, false},
     {"resources", RunResources, 1, false},
+    {"flatten", RunFlatten, 2, false},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -169,6 +171,10 @@ static bool ReadValue(const char* name, const char* value, Options* options) {
 
   if (strcmp(name, "--level") == 0) return ReadNumber(value, &options->level);
   if (strcmp(name, "--marks") == 0) return options->marks = value, true;
+  if (strcmp(name, "--balance") == 0) {
+    options->balance_given = true;
+    return ReadReal(value, &options->balance) && options->balance >= 0 && options->balance <= 100;
+  }
   if (strcmp(name, "--category") == 0) return options->category = value, true;
   if (strcmp(name, "--folder") == 0) return options->folder = value, true;
   if (strcmp(name, "--description") == 0) return options->description = value, true;

@@ -64,7 +64,8 @@ Rect Finite(const Rect& rect, const Rect& within) {
 
 class TreeBuilder {
  public:
-  explicit TreeBuilder(bool preserve_overprint) : preserve_overprint_(preserve_overprint) {}
+  TreeBuilder(bool preserve_overprint, const std::function<bool(const Leaf&)>& accepts)
+      : preserve_overprint_(preserve_overprint), accepts_(accepts) {}
 
   // `clip` is the area that the node may paint, in the port's space.
   void Group(const vexel::Group& group, FlatNode& node, const Matrix& content_to_port,
@@ -122,7 +123,8 @@ class TreeBuilder {
                               : (leaf.matrix * enclosing_to_port).MapRect(leaf.shape->Bounds());
       node.bounds = Finite(bounds, clip);
     }
-    node.needs_flattening = NeedsFlattening(leaf, preserve_overprint_);
+    node.needs_flattening =
+        NeedsFlattening(leaf, preserve_overprint_) || (accepts_ && leaf.shape && !accepts_(leaf));
     node.holds_flattening = node.needs_flattening && !node.bounds.IsNothing();
     node.mentions_flattening = node.needs_flattening;
     node.smooth = IsSmooth(leaf);
@@ -143,6 +145,7 @@ class TreeBuilder {
   }
 
   bool preserve_overprint_;
+  const std::function<bool(const Leaf&)>& accepts_;
 };
 
 }  // namespace
@@ -161,10 +164,11 @@ bool NeedsFlattening(const GroupAttributes& attributes) {
   return group.knockout || !group.compositing.IsOpaque();
 }
 
-FlatNode BuildFlatTree(const Ref<const Group>& root, const Rect& area, bool preserve_overprint) {
+FlatNode BuildFlatTree(const Ref<const Group>& root, const Rect& area, bool preserve_overprint,
+                       const std::function<bool(const Leaf&)>& accepts) {
   FlatNode node{.graphic = root->attributes()};
   node.needs_flattening = NeedsFlattening(root->attributes());
-  TreeBuilder(preserve_overprint).Group(*root, node, root->attributes().matrix, area, 0);
+  TreeBuilder(preserve_overprint, accepts).Group(*root, node, root->attributes().matrix, area, 0);
   return node;
 }
 

@@ -2,6 +2,7 @@
 // whether transparency acts in it, so that the port can tell what to leave alone.
 #pragma once
 
+#include <functional>
 #include <variant>
 
 #include "graphics/model/graphic.h"
@@ -30,7 +31,9 @@ struct FlatNode {
 
 // The tree of `root` (a group node), whose content is in the port's space; nothing outside
 // `area` counts. Raises kErrLimitExceeded for a tree deeper than graphics allow.
-FlatNode BuildFlatTree(const Ref<const Group>& root, const Rect& area, bool preserve_overprint);
+// A leaf that `accepts` refuses counts as needing flattening.
+FlatNode BuildFlatTree(const Ref<const Group>& root, const Rect& area, bool preserve_overprint,
+                       const std::function<bool(const Leaf&)>& accepts = {});
 
 // Draws the tree into `port` in order, up to and including `last` (all of it when null), leaving
 // out what lies outside `area`. True when `last` was reached.

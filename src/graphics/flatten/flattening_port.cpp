@@ -134,8 +134,13 @@ class UniformBackdrop {
 class Flattener {
  public:
   Flattener(const FlatSettings& settings, const ColorSpace& space, const FlatNode& root,
-            Port& target, const FlatProgress& progress)
-      : settings_(settings), space_(space), root_(root), target_(target), progress_(progress) {
+            Port& target, const FlatProgress& progress, const FlatAccepts& accepts)
+      : settings_(settings),
+        space_(space),
+        root_(root),
+        target_(target),
+        progress_(progress),
+        accepts_(accepts) {
     size_t count = 0;
     CollectClusters(root, clusters_, count);
     total_ = std::max<size_t>(count, 1);
@@ -231,6 +236,8 @@ class Flattener {
     Leaf opaque = *leaf;
     opaque.paint = Composite(backdrop, *leaf);
     opaque.compositing = {};
+    opaque.rendering.overprint = false;
+    if (accepts_ && !accepts_(opaque)) return false;
     target_.Draw(opaque);
     ++result_.vector_areas;
     return true;
@@ -285,6 +292,7 @@ class Flattener {
   const FlatNode& root_;
   Port& target_;
   const FlatProgress& progress_;
+  const FlatAccepts& accepts_;
   ClusterMap clusters_;
   Vector<Rect> areas_;
   bool outlines_ = settings_.Has(kFlatTextToOutlines) || settings_.Has(kFlatStrokesToOutlines);
@@ -310,7 +318,8 @@ class FlatteningPortImpl final : public FlatteningPort {
     if (spots_.size() < kMaxSpotPlates) spots_.push_back(std::move(separation));
   }
 
-  FlatResult ShowPage(Port& target, const FlatProgress& progress) override {
+  FlatResult ShowPage(Port& target, const FlatProgress& progress,
+                      const FlatAccepts& accepts) override {
     EndGroupsDownTo(0);
     const Ref<const Group> root = recorder_->Finish();
     recorder_ = MakeRef<RecordingPort>();
@@ -320,7 +329,7 @@ class FlatteningPortImpl final : public FlatteningPort {
       target.Draw(root);  // nothing to flatten: the tree goes out as it came
       return {};
     }
-    return Flattener(*settings_, *space_, tree, target, progress).Run();
+    return Flattener(*settings_, *space_, tree, target, progress, accepts).Run();
   }
 
  private:

@@ -13,6 +13,8 @@ namespace zolf::vexel {
 
 // Called now and then with the share of the work done (0 to 100). True asks to stop.
 using FlatProgress = std::function<bool(float percent)>;
+// Whether a target takes an opaque leaf as it is; those it does not take become pixels too.
+using FlatAccepts = std::function<bool(const Leaf& leaf)>;
 
 // What showing a page came to.
 struct FlatResult {
@@ -38,8 +40,10 @@ class FlatteningPort : public PrintPort {
 
   // Ends the open groups and shows everything drawn so far to `target`, at its top level under
   // its current matrix, as graphics without transparency. Clears the port for another page.
-  // Raises what the target raises; `progress` may stop it between areas.
-  virtual FlatResult ShowPage(Port& target, const FlatProgress& progress = {}) = 0;
+  // Raises what the target raises; `progress` may stop it between areas. Without `accepts`, the
+  // target takes every opaque leaf.
+  virtual FlatResult ShowPage(Port& target, const FlatProgress& progress = {},
+                              const FlatAccepts& accepts = {}) = 0;
 
   static constexpr int kMaxSpotPlates = 27;
 };

@@ -1,0 +1,200 @@
+#include "print/flattener_document.h"
+
+#include "cos/objects/views.h"
+#include "graphics/flatten/flattening_port.h"
+#include "print/flattener.h"
+#include "print/flattener_pdf_port.h"
+#include "print/records.h"
+#include "render/page/page_drawing.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "zolf/annot.h"
+#include "zolf/draw.h"
+#include "zolf/page.h"
+#include "zolf/page_edit.h"
+
+namespace zolf::print {
+namespace {
+
+int starts = 0;  // per process, as the module it stands for is loaded once
+
+// The page entries that the flattened page keeps, in this order.
+constexpr std::string_view kCarriedKeys[] = {"Dur",
+                                             "Rotate",
+                                             "Trans",
+                                             "PresSteps",
+                                             "Thumb",
+                                             "B",
+                                             "AA",
+                                             "Metadata",
+                                             "PieceInfo",
+                                             "StructParents",
+                                             "ID",
+                                             "PZ",
+                                             "SeparationInfo",
+                                             "Tabs",
+                                             "BoxColorInfo",
+                                             "TemplateInstantiated"};
+constexpr KSAtom kBoxes[] = {atoms::ArtBox, atoms::BleedBox, atoms::CropBox, atoms::TrimBox};
+
+bool UsesTransparency(PDPage page) {
+  return PDPageHasTransparency(page, true) || PDPageHasOverprintExt(page);
+}
+
+// Blending in a device space, so that what the flattener composites the PDF port can write.
+Ref<const vexel::ColorSpace> DeviceBlendingSpace(PDPage page) {
+  const auto* stated =
+      reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
+  if (!stated || !stated->IsProcess() || stated->family() == vexel::ColorFamily::kLab) {
+    return vexel::ColorSpace::DeviceRgb();
+  }
+  return vexel::ColorSpace::Device(stated->family());
+}
+
+struct PageHolder {
+  PDPage page;
+  ~PageHolder() {
+    if (page) PDPageRelease(page);
+  }
+};
+
+// The new page at `at`, after the old page's boxes and entries; true unless cancelled.
+bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings& settings,
+                 const vexel::FlatProgress& progress) {
+  KSFixedRect media;
+  PDPageGetMediaBox(source, &media);
+  const PageHolder made{PDDocCreatePage(doc, at - 1, media)};
+  PDPageSetUserUnitSize(made.page, PDPageGetUserUnitSize(source));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const CosDict from(PDPageGetCosObj(source)), to(PDPageGetCosObj(made.page));
+  for (const KSAtom box : kBoxes) {
+    if (from.Has(box)) to.Put(box, CosValue(CosObjCopy(from.Get(box).handle(), cos, true)));
+  }
+  for (const std::string_view key : kCarriedKeys) {
+    if (from.Has(key)) to.Put(key, CosValue(CosObjCopy(from.Get(key).handle(), cos, true)));
+  }
+
+  const Ref<vexel::FlatteningPort> flat = vexel::FlatteningPort::New(
+      Ref<const vexel::FlatSettings>(&settings), DeviceBlendingSpace(source));
+  DrawRequest request;
+  request.options =
+      DrawOptions::FromFlags(kPDDrawOverprintPreview | kPDDrawForPostScript | kPDDrawEmitUnicode);
+  PDPageDrawToPort(source, *flat, request);
+  PdfPagePort out(cos);
+  const vexel::FlatResult result = flat->ShowPage(out, progress, PdfPagePort::Accepts);
+  if (result.cancelled) return false;
+  out.WriteInto(to);
+  return true;
+}
+
+void StripGroup(CosDict dict) {
+  const CosDict group = dict.FindDict(atoms::Group);
+  if (group.HasName(atoms::S, atoms::Transparency)) dict.Remove(atoms::Group);
+}
+
+}  // namespace
+
+void FlattenerStartup() { ++starts; }
+void FlattenerShutdown() {
+  if (starts > 0) --starts;
+}
+
+void PDFormStripTransparency(CosObj object) {
+  const CosDict form(object);
+  if (!form.IsDict()) return;
+  StripGroup(form);
+  const CosDict resources = form.FindDict(atoms::Resources);
+  for (const auto& [name, value] : resources.FindDict(atoms::ExtGState)) {
+    const CosDict state = value.AsDict();
+    for (const KSAtom key : {atoms::SMask, atoms::CA, atoms::ca, atoms::BM, atoms::AIS}) {
+      if (state.Has(key)) state.Remove(key);
+    }
+  }
+  for (const auto& [name, value] : resources.FindDict(atoms::XObject)) {
+    const CosDict xobject = value.AsDict();
+    if (xobject.HasName(atoms::Subtype, atoms::Image)) {
+      if (xobject.Has(atoms::SMask)) xobject.Remove(atoms::SMask);
+      if (xobject.Has(atoms::SMaskInData)) xobject.Remove(atoms::SMaskInData);
+    } else if (xobject.HasName(atoms::Subtype, atoms::Form)) {
+      StripGroup(xobject);  // its own forms stay as they are
+    }
+  }
+}
+
+void PDAnnotStripTransparency(CosObj object) {
+  const CosDict annot(object);
+  if (!annot.IsDict()) return;
+  if (annot.Has(atoms::CA)) annot.Remove(atoms::CA);
+  const CosDict appearances = annot.FindDict(atoms::AP);
+  for (const KSAtom kind : {atoms::N, atoms::R, atoms::D}) {
+    const CosValue face = appearances.Get(kind);
+    if (face.IsStream()) {
+      PDFormStripTransparency(face.handle());
+    } else if (face.IsDict()) {
+      for (const auto& [state, stream] : face.AsDict()) PDFormStripTransparency(stream.handle());
+    }
+  }
+}
+
+KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const uint32_t*,
+                                float balance, KSBool, int32_t first, int32_t last,
+                                uint32_t* replaced, FlattenerProgressProc progress,
+                                void* client_data) {
+  Require(doc && first >= 0 && first <= last && last < PDDocGetNumPages(doc));
+  if (starts == 0) FlattenerStartup();
+  const FlattenerParams record = params ? CopyFlattenerParams(*params) : DefaultFlattenerParams();
+  const Ref<const vexel::FlatSettings> settings = FlattenerMakeSettings(record, balance);
+  const int32_t total = last - first + 1;
+  int32_t created = 0;
+  bool stopped = false;
+  // New pages go after the range, in order; none stays unless every page is done.
+  const auto remove_created = [&] {
+    if (created > 0) PDDocDeletePages(doc, last + 1, last + created, nullptr, nullptr);
+  };
+  try {
+    for (int32_t i = first; i <= last && !stopped; ++i) {
+      if (progress &&
+          progress(i - first, total, 100.0f * (i - first) / total, nullptr, client_data)) {
+        stopped = true;
+        break;
+      }
+      const PageHolder page{PDDocAcquirePage(doc, i)};
+      if (!UsesTransparency(page.page)) continue;
+      const vexel::FlatProgress report = [&](float percent) {
+        return progress && progress(-1, -1, percent, nullptr, client_data) != 0;
+      };
+      ++created;
+      if (!FlattenPage(doc, page.page, last + created, *settings, report)) stopped = true;
+      if (!stopped && progress) {
+        progress(i - first + 1, total, 100.0f * (i - first + 1) / total, nullptr, client_data);
+      }
+    }
+  } catch (...) {
+    // The document stays as it was: the pages made so far go.
+    Try(remove_created);
+    throw;
+  }
+  if (stopped) {
+    remove_created();
+    return false;
+  }
+  if (replaced) *replaced = 0;
+  for (int32_t i = first; i <= last && created > 0; ++i) {
+    {
+      const PageHolder page{PDDocAcquirePage(doc, i)};
+      if (!UsesTransparency(page.page)) continue;
+      const PageHolder made{PDDocAcquirePage(doc, last + 1)};
+      for (int32_t a = 0, n = PDPageGetNumAnnots(page.page); a < n; ++a) {
+        const PDAnnot annot = PDPageGetAnnot(page.page, a);
+        PDAnnotStripTransparency(PDAnnotGetCosObj(annot));
+        PDPageAddAnnot(made.page, -2, annot);
+      }
+    }
+    if (replaced) ++*replaced;
+    PDDocMovePage(doc, i, last + 1);
+    PDDocDeletePages(doc, i, i, nullptr, nullptr);
+  }
+  return true;
+}
+
+}  // namespace zolf::print
