@@ -119,7 +119,10 @@ void PdfPagePort::WriteColor(const Paint& paint, bool stroke) {
   out_ += '\n';
 }
 
+Matrix PdfPagePort::Enclosing() const { return ctms_.empty() ? matrix() : ctms_.back(); }
+
 bool PdfPagePort::OnBeginGroup(const GroupAttributes& attributes) {
+  ctms_.push_back(attributes.matrix * Enclosing());
   out_ += "q\n";
   if (open_groups() == 0 && !matrix().IsIdentity()) WriteMatrix(matrix());
   if (attributes.clip && attributes.clip->kind() != ShapeKind::kEverything) {
@@ -138,7 +141,10 @@ bool PdfPagePort::OnBeginGroup(const GroupAttributes& attributes) {
   return true;
 }
 
-void PdfPagePort::OnEndGroup() { out_ += "Q\n"; }
+void PdfPagePort::OnEndGroup() {
+  if (!ctms_.empty()) ctms_.pop_back();
+  out_ += "Q\n";
+}
 
 void PdfPagePort::OnDraw(const Leaf& leaf) {
   if (!Accepts(leaf)) return;  // the flattening port hands over only what is accepted
@@ -157,7 +163,7 @@ void PdfPagePort::OnDraw(const Leaf& leaf) {
       WritePath(shape.Outline());
       out_ += "f\n";
     } else if (shape.kind() == ShapeKind::kText) {
-      for (const TextRun& run : shape.runs()) WriteText(run);
+      for (const TextRun& run : shape.runs()) WriteText(run, leaf.matrix * Enclosing());
     } else if (stroke) {
       const StrokeStyle& style = *shape.stroke();
       Number(out_, style.width), out_ += "w ";
@@ -176,36 +182,42 @@ void PdfPagePort::OnDraw(const Leaf& leaf) {
   out_ += "Q\n";
 }
 
-PdfPagePort::FontChunk& PdfPagePort::NewChunk(const GlyphSource& source) {
+PdfPagePort::FontChunk& PdfPagePort::NewChunk(uint64_t key) {
   FontChunk& chunk = chunks_.emplace_back();
   chunk.name = "T" + std::to_string(chunks_.size());
   chunk.char_procs = CosDict::New(doc_);
   chunk.differences = CosArray::New(doc_);
   chunk.differences.Append(CosValue::Int(0));
-  chunks_by_source_[source.identity()].push_back(chunks_.size() - 1);
+  chunks_by_source_[key].push_back(chunks_.size() - 1);
   return chunk;
 }
 
 // A glyph's code in a font of outlines: each font takes 256 glyphs of one source.
-uint8_t PdfPagePort::CodeOf(const TextRun& run, size_t index, FontChunk*& chunk) {
+uint8_t PdfPagePort::CodeOf(const TextRun& run, size_t index, bool flipped, FontChunk*& chunk) {
   const uint32_t glyph = run.glyphs[index].id;
-  for (const size_t at : chunks_by_source_[run.source->identity()]) {
+  const uint64_t key = run.source->identity() * 2 + (flipped ? 1 : 0);
+  for (const size_t at : chunks_by_source_[key]) {
     const auto found = chunks_[at].codes.find(glyph);
     if (found != chunks_[at].codes.end()) {
       chunk = &chunks_[at];
       return found->second;
     }
   }
-  const Vector<size_t>& owned = chunks_by_source_[run.source->identity()];
+  const Vector<size_t>& owned = chunks_by_source_[key];
   FontChunk* into = owned.empty() || chunks_[owned.back()].codes.size() >= 256
-                        ? &NewChunk(*run.source)
+                        ? &NewChunk(key)
                         : &chunks_[owned.back()];
   const auto code = static_cast<uint8_t>(into->codes.size());
   into->codes[glyph] = code;
   // The glyph's procedure: its outline, filled with the text's colour.
-  Path outline;
-  run.source->AppendOutline(glyph, outline);
+  Path glyph_outline, outline;
+  run.source->AppendOutline(glyph, glyph_outline);
+  outline.Append(glyph_outline, flipped ? Matrix::Scale(1, -1) : Matrix{});
   std::string procedure = "0 0 d0\n";
+  if (!outline.empty()) {
+    const Rect bounds = outline.Bounds();
+    into->bbox = into->bbox.IsNothing() ? bounds : into->bbox.Union(bounds);
+  }
   std::swap(procedure, out_);
   WritePath(outline);
   if (!outline.empty()) out_ += "f\n";
@@ -217,7 +229,9 @@ uint8_t PdfPagePort::CodeOf(const TextRun& run, size_t index, FontChunk*& chunk)
   return code;
 }
 
-void PdfPagePort::WriteText(const TextRun& run) {
+void PdfPagePort::WriteText(const TextRun& run, const Matrix& shape_to_page) {
+  const bool flipped = (run.matrix.Linear() * shape_to_page.Linear()).Determinant() < 0;
+  const Matrix font_to_glyph = flipped ? Matrix::Scale(1, -1) : Matrix{};
   // Each glyph's text: its share of the run's Unicode, when the run has it.
   size_t unit = 0;
   const bool has_text = run.unicode_counts.size() == run.glyphs.size();
@@ -225,7 +239,7 @@ void PdfPagePort::WriteText(const TextRun& run) {
   const FontChunk* current = nullptr;
   for (size_t i = 0; i < run.glyphs.size(); ++i) {
     FontChunk* chunk = nullptr;
-    const uint8_t code = CodeOf(run, i, chunk);
+    const uint8_t code = CodeOf(run, i, flipped, chunk);
     if (has_text) {
       const size_t count = run.unicode_counts[i];
       if (unit + count <= run.unicode.size() && count > 0 && !chunk->text.contains(code)) {
@@ -234,11 +248,27 @@ void PdfPagePort::WriteText(const TextRun& run) {
       }
       unit += count;
     }
+    // A glyph's width is how far the next one stands, as glyph space measures it.
+    if (!chunk->widths.contains(code)) {
+      double width = 0;
+      const std::optional<Matrix> to_glyph = run.matrix.Linear().Inverse();
+      if (i + 1 < run.glyphs.size() && to_glyph) {
+        const Point step = to_glyph->ApplyLinear(
+            {run.glyphs[i + 1].x - run.glyphs[i].x, run.glyphs[i + 1].y - run.glyphs[i].y});
+        width = run.vertical ? 0 : step.x;
+      }
+      if (width <= 0) {
+        Path outline;
+        run.source->AppendOutline(run.glyphs[i].id, outline);
+        if (!outline.empty()) width = std::max(0.0, outline.Bounds().x1);
+      }
+      chunk->widths[code] = width;
+    }
     if (chunk != current) {
       out_ += "/" + chunk->name + " 1 Tf\n";
       current = chunk;
     }
-    const Matrix m = run.GlyphMatrix(run.glyphs[i]);
+    const Matrix m = font_to_glyph * run.GlyphMatrix(run.glyphs[i]);
     for (const double value : {m.a, m.b, m.c, m.d, m.e, m.f}) Number(out_, value);
     out_ += "Tm <" + CodeHex(code) + "> Tj\n";
   }
@@ -284,7 +314,21 @@ void PdfPagePort::WriteInto(CosDict page) {
       const CosDict font = CosDict::New(doc_, CosKind::kIndirect);
       font.PutName(atoms::Type, CosName::FromText(doc_, "Font"));
       font.PutName(atoms::Subtype, CosName::FromText(doc_, "Type3"));
-      font.Put(atoms::FontBBox, CosArray::NewNumbers(doc_, Vector<double>{0, 0, 0, 0}));
+      const Rect box = chunk.bbox.IsNothing() ? Rect{0, 0, 0, 0} : chunk.bbox;
+      font.Put(atoms::FontBBox,
+               CosArray::NewNumbers(doc_, Vector<double>{box.x0, box.y0, box.x1, box.y1}));
+      // Text extraction takes ascent and descent from here, in thousandths of the glyph unit.
+      const CosDict descriptor = CosDict::New(doc_, CosKind::kIndirect);
+      descriptor.PutName(atoms::Type, CosName::FromText(doc_, "FontDescriptor"));
+      descriptor.PutName(atoms::FontName, CosName::FromText(doc_, chunk.name));
+      descriptor.PutInt(atoms::Flags, 32);
+      descriptor.Put(atoms::FontBBox,
+                     CosArray::NewNumbers(doc_, Vector<double>{box.x0 * 1000, box.y0 * 1000,
+                                                               box.x1 * 1000, box.y1 * 1000}));
+      descriptor.PutNumber(atoms::Ascent, box.y1 * 1000);
+      descriptor.PutNumber(atoms::Descent, box.y0 * 1000);
+      descriptor.PutInt(atoms::ItalicAngle, 0);
+      font.Put(atoms::FontDescriptor, descriptor);
       font.Put(atoms::FontMatrix, CosArray::NewNumbers(doc_, Vector<double>{1, 0, 0, 1, 0, 0}));
       font.Put(atoms::CharProcs, chunk.char_procs);
       const CosDict encoding = CosDict::New(doc_);
@@ -292,7 +336,11 @@ void PdfPagePort::WriteInto(CosDict page) {
       font.Put(atoms::Encoding, encoding);
       font.PutInt(atoms::FirstChar, 0);
       font.PutInt(atoms::LastChar, static_cast<int64_t>(chunk.codes.size()) - 1);
-      font.Put(atoms::Widths, CosArray::NewNumbers(doc_, Vector<double>(chunk.codes.size(), 0.0)));
+      Vector<double> widths(chunk.codes.size(), 0.0);
+      for (const auto& [code, width] : chunk.widths) {
+        if (code < widths.size()) widths[code] = width;
+      }
+      font.Put(atoms::Widths, CosArray::NewNumbers(doc_, widths));
       font.Put(atoms::Resources, CosDict::New(doc_));
       if (!chunk.text.empty()) {
         std::string map =

@@ -30,6 +30,8 @@ class PdfPagePort final : public vexel::Port {
     CosArray differences;
     std::map<uint32_t, uint8_t> codes;  // glyph to code
     std::map<uint8_t, std::u16string> text;
+    std::map<uint8_t, double> widths;  // advances, in glyph space
+    vexel::Rect bbox = vexel::Rect::Nothing();
     std::string name;
   };
 
@@ -40,10 +42,14 @@ class PdfPagePort final : public vexel::Port {
   void WritePath(const vexel::Path& path, const vexel::Matrix& matrix = {});
   void WriteColor(const vexel::Paint& paint, bool stroke);
   void WriteMatrix(const vexel::Matrix& matrix);
-  void WriteText(const vexel::TextRun& run);
+  void WriteText(const vexel::TextRun& run, const vexel::Matrix& shape_to_page);
   void WriteImage(const vexel::Image& image);
-  uint8_t CodeOf(const vexel::TextRun& run, size_t index, FontChunk*& chunk);
-  FontChunk& NewChunk(const vexel::GlyphSource& source);
+  // Fonts whose glyph space runs down (`flipped`) keep their outlines upright, so that readers
+  // of the text find ascent and descent where they are.
+  uint8_t CodeOf(const vexel::TextRun& run, size_t index, bool flipped, FontChunk*& chunk);
+  FontChunk& NewChunk(uint64_t key);
+  // The space around what is drawn now, to the page.
+  vexel::Matrix Enclosing() const;
 
   CosDoc doc_;
   std::string out_;
@@ -51,6 +57,7 @@ class PdfPagePort final : public vexel::Port {
   std::map<uint64_t, Vector<size_t>> chunks_by_source_;
   Vector<FontChunk> chunks_;
   int images_ = 0;
+  Vector<vexel::Matrix> ctms_;  // each open group's content space to the page
 };
 
 }  // namespace zolf::print
