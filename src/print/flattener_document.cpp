@@ -1,13 +1,17 @@
 #include "print/flattener_document.h"
 
+#include <set>
+
 #include "cos/objects/views.h"
 #include "graphics/flatten/flattening_port.h"
 #include "print/flattener.h"
 #include "print/flattener_pdf_port.h"
 #include "print/records.h"
+#include "render/interpreter/run_context.h"
 #include "render/page/page_drawing.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 #include "zolf/annot.h"
 #include "zolf/draw.h"
 #include "zolf/page.h"
@@ -37,8 +41,76 @@ constexpr std::string_view kCarriedKeys[] = {"Dur",
                                              "TemplateInstantiated"};
 constexpr KSAtom kBoxes[] = {atoms::ArtBox, atoms::BleedBox, atoms::CropBox, atoms::TrimBox};
 
+// Whether a page's resources name transparency anywhere, used or not: a flattened document keeps
+// none, so such a page is flattened too.
+class TransparencyMention {
+ public:
+  bool InPage(CosDict page) {
+    if (IsGroup(page)) return true;
+    return InResources(FindResources(page), 0);
+  }
+
+ private:
+  static bool IsGroup(CosDict dict) {
+    return dict.FindDict(atoms::Group).HasName(atoms::S, atoms::Transparency);
+  }
+
+  static bool Below1(CosDict dict, KSAtom key) {
+    const std::optional<double> value = dict.FindNumber(key);
+    return value && *value < 1;
+  }
+
+  static bool State(CosDict state) {
+    if (!state) return false;
+    const CosValue mask = state.Get(atoms::SMask);
+    if (!mask.IsNull() && !mask.IsName(atoms::None)) return true;
+    if (Below1(state, atoms::ca) || Below1(state, atoms::CA)) return true;
+    CosValue mode = state.Get(atoms::BM);
+    if (const CosArray modes = mode.AsArray(); modes && modes.size() > 0) mode = modes.Get(0);
+    return !mode.IsNull() && !mode.IsName(atoms::Normal) && !mode.IsName(atoms::Compatible);
+  }
+
+  bool Item(CosValue value, int depth) {
+    if (value.IsIndirect()) {
+      const uint32_t id = CosObjGetID(value.handle());
+      if (!seen_.insert(id).second) return false;  // seen, or a resource that uses itself
+    }
+    const CosDict node = value.AsDict();
+    if (!node) return false;
+    if (node.HasName(atoms::Subtype, atoms::Image)) {
+      const std::optional<double> in_data = node.FindNumber(atoms::SMaskInData);
+      return !node.Get(atoms::SMask).IsNull() || (in_data && *in_data > 0);
+    }
+    if (node.HasName(atoms::Subtype, atoms::Form)) {
+      return IsGroup(node) || InResources(node.FindDict(atoms::Resources), depth + 1);
+    }
+    const std::optional<int32_t> pattern = node.FindInt(atoms::PatternType);
+    if (pattern == 2) return State(node.FindDict(atoms::ExtGState));
+    if (pattern == 1 || node.HasName(atoms::Subtype, atoms::Type3)) {
+      return InResources(node.FindDict(atoms::Resources), depth + 1);
+    }
+    return false;
+  }
+
+  bool InResources(CosDict resources, int depth) {
+    if (!resources || depth >= limits::kObjectNesting) return false;
+    for (const auto& [name, state] : resources.FindDict(atoms::ExtGState)) {
+      if (State(state.AsDict())) return true;
+    }
+    for (const KSAtom category : {atoms::XObject, atoms::Pattern, atoms::Font}) {
+      for (const auto& [name, value] : resources.FindDict(category)) {
+        if (Item(value, depth)) return true;
+      }
+    }
+    return false;
+  }
+
+  std::set<uint32_t> seen_;
+};
+
 bool UsesTransparency(PDPage page) {
-  return PDPageHasTransparency(page, true) || PDPageHasOverprintExt(page);
+  return PDPageHasTransparency(page, true) || PDPageHasOverprintExt(page) ||
+         TransparencyMention().InPage(CosDict(PDPageGetCosObj(page)));
 }
 
 // Blending in a device space, so that what the flattener composites the PDF port can write.

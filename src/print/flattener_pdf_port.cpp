@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "glyphs/font.h"
+#include "glyphs/standard_fonts.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 
@@ -55,6 +57,22 @@ std::string Utf16Hex(const std::u16string& text) {
     hex += four;
   }
   return hex;
+}
+
+// The ascent and descent that readers of the text take for a standard font, in thousandths of
+// the em; none for other fonts, whose glyphs then give them.
+std::optional<std::pair<double, double>> StandardMetrics(const GlyphSource& source) {
+  const GXFontDict* font = source.font();
+  if (!font) return std::nullopt;
+  const std::string_view name = font->names().postscript;
+  std::optional<StandardFont> standard = FindStandardFont(name);
+  for (int i = 0; !standard && i < kStandardFontCount; ++i) {
+    const StandardFontInfo& info = GetStandardFontInfo(static_cast<StandardFont>(i));
+    if (info.substitute && name == info.substitute) standard = static_cast<StandardFont>(i);
+  }
+  if (!standard) return std::nullopt;
+  const StandardFontInfo& info = GetStandardFontInfo(*standard);
+  return std::pair<double, double>{info.ascent, info.descent};
 }
 
 }  // namespace
@@ -207,15 +225,17 @@ uint8_t PdfPagePort::CodeOf(const TextRun& run, size_t index, bool flipped, Font
   FontChunk* into = owned.empty() || chunks_[owned.back()].codes.size() >= 256
                         ? &NewChunk(key)
                         : &chunks_[owned.back()];
+  if (into->codes.empty()) into->metrics = StandardMetrics(*run.source);
   const auto code = static_cast<uint8_t>(into->codes.size());
   into->codes[glyph] = code;
   // The glyph's procedure: its outline, filled with the text's colour.
   Path glyph_outline, outline;
   run.source->AppendOutline(glyph, glyph_outline);
-  outline.Append(glyph_outline, flipped ? Matrix::Scale(1, -1) : Matrix{});
+  // Procedures in thousandths, as Type 3 fonts customarily are, under a FontMatrix of 0.001.
+  outline.Append(glyph_outline, flipped ? Matrix::Scale(1000, -1000) : Matrix::Scale(1000, 1000));
   std::string procedure = "0 0 d0\n";
   if (!outline.empty()) {
-    const Rect bounds = outline.Bounds();
+    const Rect bounds = Matrix::Scale(0.001, 0.001).MapRect(outline.Bounds());
     into->bbox = into->bbox.IsNothing() ? bounds : into->bbox.Union(bounds);
   }
   std::swap(procedure, out_);
@@ -316,7 +336,8 @@ void PdfPagePort::WriteInto(CosDict page) {
       font.PutName(atoms::Subtype, CosName::FromText(doc_, "Type3"));
       const Rect box = chunk.bbox.IsNothing() ? Rect{0, 0, 0, 0} : chunk.bbox;
       font.Put(atoms::FontBBox,
-               CosArray::NewNumbers(doc_, Vector<double>{box.x0, box.y0, box.x1, box.y1}));
+               CosArray::NewNumbers(doc_, Vector<double>{box.x0 * 1000, box.y0 * 1000,
+                                                         box.x1 * 1000, box.y1 * 1000}));
       // Text extraction takes ascent and descent from here, in thousandths of the glyph unit.
       const CosDict descriptor = CosDict::New(doc_, CosKind::kIndirect);
       descriptor.PutName(atoms::Type, CosName::FromText(doc_, "FontDescriptor"));
@@ -325,11 +346,12 @@ void PdfPagePort::WriteInto(CosDict page) {
       descriptor.Put(atoms::FontBBox,
                      CosArray::NewNumbers(doc_, Vector<double>{box.x0 * 1000, box.y0 * 1000,
                                                                box.x1 * 1000, box.y1 * 1000}));
-      descriptor.PutNumber(atoms::Ascent, box.y1 * 1000);
-      descriptor.PutNumber(atoms::Descent, box.y0 * 1000);
+      descriptor.PutNumber(atoms::Ascent, chunk.metrics ? chunk.metrics->first : box.y1 * 1000);
+      descriptor.PutNumber(atoms::Descent, chunk.metrics ? chunk.metrics->second : box.y0 * 1000);
       descriptor.PutInt(atoms::ItalicAngle, 0);
       font.Put(atoms::FontDescriptor, descriptor);
-      font.Put(atoms::FontMatrix, CosArray::NewNumbers(doc_, Vector<double>{1, 0, 0, 1, 0, 0}));
+      font.Put(atoms::FontMatrix,
+               CosArray::NewNumbers(doc_, Vector<double>{0.001, 0, 0, 0.001, 0, 0}));
       font.Put(atoms::CharProcs, chunk.char_procs);
       const CosDict encoding = CosDict::New(doc_);
       encoding.Put(atoms::Differences, chunk.differences);
@@ -338,7 +360,7 @@ void PdfPagePort::WriteInto(CosDict page) {
       font.PutInt(atoms::LastChar, static_cast<int64_t>(chunk.codes.size()) - 1);
       Vector<double> widths(chunk.codes.size(), 0.0);
       for (const auto& [code, width] : chunk.widths) {
-        if (code < widths.size()) widths[code] = width;
+        if (code < widths.size()) widths[code] = width * 1000;
       }
       font.Put(atoms::Widths, CosArray::NewNumbers(doc_, widths));
       font.Put(atoms::Resources, CosDict::New(doc_));

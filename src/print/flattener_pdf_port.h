@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 
 #include "cos/objects/views.h"
 #include "graphics/ports/port.h"
@@ -32,6 +33,7 @@ class PdfPagePort final : public vexel::Port {
     std::map<uint8_t, std::u16string> text;
     std::map<uint8_t, double> widths;  // advances, in glyph space
     vexel::Rect bbox = vexel::Rect::Nothing();
+    std::optional<std::pair<double, double>> metrics;  // ascent and descent, by the font's name
     std::string name;
   };
 
