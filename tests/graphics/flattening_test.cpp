@@ -223,6 +223,23 @@ TEST(Flattening, TheRasterPortGivesOneOpaqueImage) {
   EXPECT_RAISES(kErrBadParameter, RasterFlatteningPort::New(Settings(), nullptr, Rect::Nothing()));
 }
 
+TEST(Flattening, WhatTheTargetRefusesBecomesPixels) {
+  // A target that takes no blue: the blue box, opaque as it is, comes out as an image.
+  const Ref<const Paint> blue = Paint::Rgb(0, 0, 1);
+  const Leaf under = Box(kUnder, Paint::Rgb(1, 0, 0));
+  const Leaf over = Box(kOver, blue);
+  const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceRgb());
+  port->Draw(under);
+  port->Draw(over);
+  RecordingPort out;
+  const FlatResult result =
+      port->ShowPage(out, {}, [&](const Leaf& leaf) { return leaf.paint != blue; });
+  EXPECT_EQ(result.rasters, 1);
+  const Ref<const Group> tree = out.Finish();
+  EXPECT_EQ(Count(tree).images, 1);
+  ExpectDrawnAlike(tree, under, over);
+}
+
 TEST(Flattening, SettingsTakeTheirDefaults) {
   const Ref<FlatSettings> settings = FlatSettings::New(0, 0, 0.5f, 2, 0, 36, 0);
   EXPECT_EQ(settings->in_resolution(), 150);

@@ -323,7 +323,8 @@ class FlatteningPortImpl final : public FlatteningPort {
     EndGroupsDownTo(0);
     const Ref<const Group> root = recorder_->Finish();
     recorder_ = MakeRef<RecordingPort>();
-    const FlatNode tree = BuildFlatTree(root, tile_, settings_->Has(kFlatPreserveOverprint));
+    const FlatNode tree =
+        BuildFlatTree(root, tile_, settings_->Has(kFlatPreserveOverprint), accepts);
     if (settings_->Has(kFlatRasterizeAll)) return RasterizeAll(tree, target);
     if (!tree.mentions_flattening) {
       target.Draw(root);  // nothing to flatten: the tree goes out as it came
