@@ -256,8 +256,10 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const 
       const PageHolder page{PDDocAcquirePage(doc, i)};
       if (!UsesTransparency(page.page)) continue;
       const PageHolder made{PDDocAcquirePage(doc, last + 1)};
-      for (int32_t a = 0, n = PDPageGetNumAnnots(page.page); a < n; ++a) {
-        const PDAnnot annot = PDPageGetAnnot(page.page, a);
+      // In order; each leaves the old page first, as a direct one can stand in one list only.
+      for (int32_t n = PDPageGetNumAnnots(page.page); n > 0; --n) {
+        const PDAnnot annot = PDPageGetAnnot(page.page, 0);
+        PDPageRemoveAnnot(page.page, 0);
         PDAnnotStripTransparency(PDAnnotGetCosObj(annot));
         PDPageAddAnnot(made.page, -2, annot);
       }

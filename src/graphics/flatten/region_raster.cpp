@@ -11,7 +11,8 @@ namespace zolf::vexel {
 RegionRaster::RegionRaster(const Rect& area, Ref<const ColorSpace> space, float resolution,
                            uint32_t max_pixels)
     : space_(space ? std::move(space) : ColorSpace::DeviceRgb()) {
-  Require(!area.IsNothing() && area.width() > 0 && area.height() > 0 && resolution > 0);
+  // A hairline's area may have no width: it still takes a pixel.
+  Require(!area.IsNothing() && resolution > 0);
   Require(space_->IsProcess() && space_->family() != ColorFamily::kLab);
   double scale = resolution / 72.0;
   const double wanted = area.width() * scale * area.height() * scale;

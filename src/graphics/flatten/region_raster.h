@@ -8,7 +8,7 @@ namespace zolf::vexel {
 class RegionRaster {
  public:
   // `area` in the drawing's space, `resolution` in pixels per inch, lowered until the image holds
-  // at most `max_pixels`. Starts as blank paper. Raises kErrBadParameter for an empty area.
+  // at most `max_pixels`. Starts as blank paper. Raises kErrBadParameter for no area at all.
   RegionRaster(const Rect& area, Ref<const ColorSpace> space, float resolution,
                uint32_t max_pixels);
 
