@@ -218,6 +218,7 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const 
   const Ref<const vexel::FlatSettings> settings = FlattenerMakeSettings(record, balance);
   const int32_t total = last - first + 1;
   int32_t created = 0;
+  Vector<int32_t> flattened;  // the pages that have a new page, in order
   bool stopped = false;
   // New pages go after the range, in order; none stays unless every page is done.
   const auto remove_created = [&] {
@@ -236,6 +237,7 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const 
         return progress && progress(-1, -1, percent, nullptr, client_data) != 0;
       };
       ++created;
+      flattened.push_back(i);
       if (!FlattenPage(doc, page.page, last + created, *settings, report)) stopped = true;
       if (!stopped && progress) {
         progress(i - first + 1, total, 100.0f * (i - first + 1) / total, nullptr, client_data);
@@ -251,22 +253,37 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const 
     return false;
   }
   if (replaced) *replaced = 0;
-  for (int32_t i = first; i <= last && created > 0; ++i) {
-    {
-      const PageHolder page{PDDocAcquirePage(doc, i)};
-      if (!UsesTransparency(page.page)) continue;
-      const PageHolder made{PDDocAcquirePage(doc, last + 1)};
-      // In order; each leaves the old page first, as a direct one can stand in one list only.
-      for (int32_t n = PDPageGetNumAnnots(page.page); n > 0; --n) {
-        const PDAnnot annot = PDPageGetAnnot(page.page, 0);
-        PDPageRemoveAnnot(page.page, 0);
-        PDAnnotStripTransparency(PDAnnotGetCosObj(annot));
-        PDPageAddAnnot(made.page, -2, annot);
+  int32_t placed = 0;    // new pages that took their old page's place
+  int32_t pending = -1;  // the index of a new page moved behind its old one
+  try {
+    for (const int32_t i : flattened) {
+      PDDocMovePage(doc, i, last + 1);
+      pending = i + 1;
+      {
+        const PageHolder page{PDDocAcquirePage(doc, i)};
+        const PageHolder made{PDDocAcquirePage(doc, i + 1)};
+        // In order; each leaves the old page first, as a direct one can stand in one list only.
+        for (int32_t n = PDPageGetNumAnnots(page.page); n > 0; --n) {
+          const PDAnnot annot = PDPageGetAnnot(page.page, 0);
+          PDPageRemoveAnnot(page.page, 0);
+          PDAnnotStripTransparency(PDAnnotGetCosObj(annot));
+          PDPageAddAnnot(made.page, -2, annot);
+        }
       }
+      PDDocDeletePages(doc, i, i, nullptr, nullptr);
+      pending = -1;
+      ++placed;
+      if (replaced) ++*replaced;
     }
-    if (replaced) ++*replaced;
-    PDDocMovePage(doc, i, last + 1);
-    PDDocDeletePages(doc, i, i, nullptr, nullptr);
+  } catch (...) {
+    // The new pages not yet in place go, so that the document keeps its own pages.
+    int32_t left = created - placed;
+    if (pending >= 0) {
+      Try([&] { PDDocDeletePages(doc, pending, pending, nullptr, nullptr); });
+      --left;
+    }
+    if (left > 0) Try([&] { PDDocDeletePages(doc, last + 1, last + left, nullptr, nullptr); });
+    throw;
   }
   return true;
 }
