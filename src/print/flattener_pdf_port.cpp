@@ -75,6 +75,12 @@ std::optional<std::pair<double, double>> StandardMetrics(const GlyphSource& sour
   return std::pair<double, double>{info.ascent, info.descent};
 }
 
+bool Invisible(const Leaf& leaf) {
+  if (!leaf.layers) return false;
+  const auto& items = leaf.layers->items;
+  return std::find(items.begin(), items.end(), LayerList::kInvisible) != items.end();
+}
+
 }  // namespace
 
 bool PdfPagePort::Accepts(const Leaf& leaf) {
@@ -166,6 +172,8 @@ void PdfPagePort::OnEndGroup() {
 
 void PdfPagePort::OnDraw(const Leaf& leaf) {
   if (!Accepts(leaf)) return;  // the flattening port hands over only what is accepted
+  // Text that is only there to be found stays so; other graphics of that kind paint nothing.
+  if (Invisible(leaf) && leaf.shape->kind() != ShapeKind::kText) return;
   out_ += "q\n";
   if (open_groups() == 0 && !matrix().IsIdentity()) WriteMatrix(matrix());
   const Shape& shape = *leaf.shape;
@@ -181,7 +189,9 @@ void PdfPagePort::OnDraw(const Leaf& leaf) {
       WritePath(shape.Outline());
       out_ += "f\n";
     } else if (shape.kind() == ShapeKind::kText) {
-      for (const TextRun& run : shape.runs()) WriteText(run, leaf.matrix * Enclosing());
+      for (const TextRun& run : shape.runs()) {
+        WriteText(run, leaf.matrix * Enclosing(), Invisible(leaf));
+      }
     } else if (stroke) {
       const StrokeStyle& style = *shape.stroke();
       Number(out_, style.width), out_ += "w ";
@@ -249,13 +259,13 @@ uint8_t PdfPagePort::CodeOf(const TextRun& run, size_t index, bool flipped, Font
   return code;
 }
 
-void PdfPagePort::WriteText(const TextRun& run, const Matrix& shape_to_page) {
+void PdfPagePort::WriteText(const TextRun& run, const Matrix& shape_to_page, bool invisible) {
   const bool flipped = (run.matrix.Linear() * shape_to_page.Linear()).Determinant() < 0;
   const Matrix font_to_glyph = flipped ? Matrix::Scale(1, -1) : Matrix{};
   // Each glyph's text: its share of the run's Unicode, when the run has it.
   size_t unit = 0;
   const bool has_text = run.unicode_counts.size() == run.glyphs.size();
-  out_ += "BT\n";
+  out_ += invisible ? "BT\n3 Tr\n" : "BT\n";
   const FontChunk* current = nullptr;
   for (size_t i = 0; i < run.glyphs.size(); ++i) {
     FontChunk* chunk = nullptr;

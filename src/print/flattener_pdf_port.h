@@ -44,7 +44,7 @@ class PdfPagePort final : public vexel::Port {
   void WritePath(const vexel::Path& path, const vexel::Matrix& matrix = {});
   void WriteColor(const vexel::Paint& paint, bool stroke);
   void WriteMatrix(const vexel::Matrix& matrix);
-  void WriteText(const vexel::TextRun& run, const vexel::Matrix& shape_to_page);
+  void WriteText(const vexel::TextRun& run, const vexel::Matrix& shape_to_page, bool invisible);
   void WriteImage(const vexel::Image& image);
   // Fonts whose glyph space runs down (`flipped`) keep their outlines upright, so that readers
   // of the text find ascent and descent where they are.

@@ -6,8 +6,10 @@
 
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
+#include "graphics/canvas.h"
 #include "io/files/path_name.h"
 #include "print/flattener_document.h"
+#include "print/flattener_pdf_port.h"
 #include "runtime/atoms.h"
 #include "support/failing_allocator.h"
 #include "support/files.h"
@@ -122,6 +124,42 @@ TEST_F(FlattenerDocument, FormsLoseTheirTransparencyButNotTheirForms) {
   EXPECT_FALSE(state.Has(atoms::ca));
   EXPECT_FALSE(state.Has(atoms::BM));
   EXPECT_FALSE(inner.Has(atoms::Group));
+}
+
+TEST_F(FlattenerDocument, ThePdfPortWritesPathsTextAndImages) {
+  using namespace vexel;
+  const PDDoc doc = Open(Pages());
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  print::PdfPagePort port(cos);
+  port.Draw(vexel::test::Box({10, 10, 20, 20}, Paint::Rgb(1, 0, 0)));
+  TextRun run{MakeRef<vexel::test::TestFont>(), Matrix::Scale(12, 12), {{7, 30, 30}, {8, 37, 30}}};
+  run.unicode = {u'h', u'i'};
+  run.unicode_counts = {1, 1};
+  Leaf text = vexel::test::Painted(Shape::Text(run), Paint::Gray(0));
+  text.layers = MakeRef<LayerList>(Vector<uint16_t>{LayerList::kInvisible});
+  port.Draw(text);
+  ImageInfo info;
+  info.width = info.height = 2;
+  info.color_space = ColorSpace::DeviceGray();
+  port.Draw(Leaf::ForImage(Image::FromBuffer(info, Bytes{0, 255, 255, 0}), {5, 0, 0, 5, 0, 0}));
+  // What the port cannot write, it leaves out: the flattening port makes pixels of it first.
+  const Leaf faint = vexel::test::Box({0, 0, 5, 5}, Paint::Gray(0), {0.5});
+  EXPECT_FALSE(print::PdfPagePort::Accepts(faint));
+  port.Draw(faint);
+  const CosDict page = CosDict::New(cos);
+  port.WriteInto(page);
+  const Bytes data = page.FindStream(atoms::Contents).ReadAll();
+  const std::string content(reinterpret_cast<const char*>(data.data()), data.size());
+  EXPECT_NE(content.find("1 0 0 rg"), std::string::npos) << content;
+  EXPECT_NE(content.find("3 Tr"), std::string::npos) << content;
+  EXPECT_NE(content.find("<01> Tj"), std::string::npos) << content;
+  EXPECT_NE(content.find("/Im1 Do"), std::string::npos) << content;
+  EXPECT_EQ(content.find("0.5"), std::string::npos) << content;
+  const CosDict font = page.FindDict(atoms::Resources).FindDict(atoms::Font).FindDict("T1");
+  EXPECT_TRUE(font.HasName(atoms::Subtype, atoms::Type3));
+  EXPECT_TRUE(font.Get(atoms::ToUnicode).IsStream());
+  // The second glyph stands 7 units on: at size 12, 7/12 of the glyph unit, in thousandths.
+  EXPECT_NEAR(font.FindArray(atoms::Widths).Get(0).AsNumber().value_or(0), 7000.0 / 12, 0.5);
 }
 
 // Whatever allocation fails, a failed run leaves the document with its own pages only.
