@@ -71,6 +71,9 @@ typedef struct Options {
   bool balance_given;
   int first_page; /* counted from 1; both 0 without --pages */
   int last_page;
+  /* All the arguments after the command's name, for a command that reads its own. */
+  char** arguments;
+  int argument_count;
 } Options;
 
 int RunInfo(const Options* options);
@@ -98,6 +101,7 @@ int RunConvert(const Options* options);
 
 int RunPs(const Options* options);
 int RunResources(const Options* options);
+int RunRedact(const Options* options);
 
 /* Own records how to release something and gives it back; a null raises kErrNoMemory. ReleaseTo
  * releases, newest first, all that was recorded since OwnedMark gave `mark`. */

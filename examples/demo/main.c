@@ -44,6 +44,8 @@ static const char kUsage[] =
     "                        [--marks crop,bleed,registration,bars,info] [--printer-cm]\n"
     "       zolf-demo resources FILE [--pages A-B] [--category NAME]\n"
     "       zolf-demo flatten IN OUT [--balance 0-100] [--pages A-B]\n"
+    "       zolf-demo redact IN OUT (--phrase TEXT | --area PAGE:X0,Y0,X1,Y1)... [--marks]\n"
+    "                        [--fill R,G,B] [--keep-marks]\n"
     "Every command takes --password P, and its FILE may be A.pdf::B.pdf, a file that A carries. "
     "Pages count from 1; a range that runs past the last page\n"
     "stops there, and one that starts past it fails. The OUT of draw ends in .png or .ppm, and %d\n"
@@ -82,6 +84,8 @@ static const Command kCommands[] = {
     {"ps", RunPs, 2, false},
     {"resources", RunResources, 1, false},
     {"flatten", RunFlatten, 2, false},
+    /* A command with -1 operands reads its own arguments. */
+    {"redact", RunRedact, -1, false},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -243,11 +247,14 @@ int main(int argc, char** argv) {
   options.embed_is_switch = command && strcmp(command->name, "convert") == 0;
   options.folders = calloc((size_t)argc + 1, sizeof *options.folders);
   options.descriptions = calloc((size_t)argc + 1, sizeof *options.descriptions);
+  options.arguments = argv + 2;
+  options.argument_count = argc - 2;
   const bool understood =
       options.folders && options.descriptions && command &&
-      ReadOptions(argc - 2, argv + 2, &options) &&
-      (options.operand_count == command->operands ||
-       (options.operand_count > command->operands && command->takes_more_operands));
+      (command->operands < 0 ||
+       (ReadOptions(argc - 2, argv + 2, &options) &&
+        (options.operand_count == command->operands ||
+         (options.operand_count > command->operands && command->takes_more_operands))));
   const int status = understood ? Run(command, &options) : kExitUsage;
   free(options.folders);
   free(options.descriptions);

@@ -91,7 +91,7 @@ const BuiltInTable kBuiltInTables[] = {
 const std::map<std::string_view, std::set<int32_t>> kCheckedSelectors = {
     {"PDModel", {1,   14,  85,  105, 110, 111, 143, 145, 147, 153, 154, 155, 163,
                  164, 223, 231, 235, 311, 313, 322, 324, 370, 376, 493, 496}},
-    {"RaroRudu", {160, 164}},
+    {"RaroRudu", {160, 164, 338}},
     {"ZEZOvodRead", {1, 62}},
     {"ZEZOvodWrite", {47}},
     {"PagePDEContent", {1, 15}},

@@ -45,6 +45,7 @@
 #include "zolf/preferences.h"
 #include "zolf/print.h"
 #include "zolf/read_ahead.h"
+#include "zolf/redaction.h"
 #include "zolf/save.h"
 #include "zolf/security.h"
 #include "zolf/text_select.h"
@@ -615,6 +616,10 @@ TableEntries ModelEntries() {
       Direct(562, PDPrefSetWorkingRGB),
       Direct(563, PDPrefSetWorkingCMYK),
       Direct(564, PDPrefSetWorkingGray),
+      Direct(565, RedactApply),
+      Direct(566, RedactCreateAnnots),
+      Direct(567, RedactGetAnnotParams),
+      Direct(568, RedactSetAnnotParams),
       Internal<PDDocClearInks>(569),
       Direct(570, PDDocErrLogCount),
       Direct(571, PDDocErrLogGet),

@@ -61,6 +61,7 @@
 #include "io/streams/stream_entries.h"
 #include "layers/config.h"
 #include "linearization/planning/linearize.h"
+#include "marking/redaction/apply.h"
 #include "metadata/xmp_interface.h"
 #include "render/interpreter/rendering_thread.h"
 #include "render/objects/walks.h"
@@ -106,6 +107,7 @@
 #include "zolf/file.h"
 #include "zolf/page_objects.h"
 #include "zolf/preferences.h"
+#include "zolf/redaction.h"
 #include "zolf/stream.h"
 #include "zolf/sys_font.h"
 #include "zolf/text.h"
@@ -434,6 +436,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDCollectionGetInitialDocument>(335),
       Direct(336, PDCollectionAddSchemaField),
       Direct(337, PDCollectionRemoveSchemaField),
+      Direct(338, RedactApplyParams),
       Internal<PDPageHitTestObject>(339),
       Internal<TMRegisterTrustHandler>(340),
       Internal<TMUnregisterTrustHandler>(341),
@@ -472,6 +475,8 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocHasOpenHook>(378),
       Internal<PDDocCreateForTool>(380),
       Internal<CosObjDestroyAlt>(384),
+      Direct(385, RedactQuadInQuad),
+      Direct(386, RedactRectInQuad),
       Internal<PDDocBroadcastWillSave>(387),
       Internal<PDDocBroadcastDidSave>(388),
       Internal<PDDocFindOpenByFile>(389),
@@ -608,6 +613,7 @@ TableEntries CheckedPrivateServiceEntries() {
   static const TableEntry entries[] = {
       Asking<PDFindSupportCreateSession, kPDPermObjDoc, kPDPermOpExport>(160),
       Asking<PDFindSessionAcquireItems, kPDPermObjDoc, kPDPermOpExport>(164),
+      Internal<redaction::ApplyParamsForClients>(338),
   };
   return entries;
 }

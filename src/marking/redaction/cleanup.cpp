@@ -1,0 +1,83 @@
+#include "marking/redaction/cleanup.h"
+
+#include "cos/objects/views.h"
+#include "runtime/atoms.h"
+#include "runtime/limits.h"
+#include "zolf/cos_doc.h"
+
+namespace zolf::redaction {
+namespace {
+
+class StructurePruner {
+ public:
+  explicit StructurePruner(const PassSettings& settings) : settings_(settings) {}
+
+  // Whether the element, or a kid of it, describes redacted content; the texts go when it does.
+  bool Element(CosDict element, CosObj page, size_t depth) {
+    if (depth > limits::kStructureDepth || !visited_.insert(element).second) return false;
+    if (const CosDict own_page = element.FindDict(atoms::Pg); own_page.IsDict()) page = own_page;
+    bool hit = false;
+    const CosValue kids = element.Get(atoms::K);
+    if (const CosArray array = kids.AsArray(); kids.IsArray()) {
+      for (int32_t i = array.size() - 1; i >= 0; --i) hit |= Kid(array.Get(i), page, depth);
+    } else if (!kids.IsNull()) {
+      hit = Kid(kids, page, depth);
+    }
+    if (hit) {
+      for (const KSAtom key : {atoms::T, atoms::Alt, atoms::E, atoms::ActualText}) {
+        element.Remove(key);
+      }
+    }
+    return hit;
+  }
+
+ private:
+  bool Kid(CosValue kid, CosObj page, size_t depth) {
+    if (const auto mcid = kid.AsInt(); kid.IsInteger() && mcid) return Redacted(page, *mcid);
+    const CosDict dict = kid.AsDict();
+    if (!dict.IsDict()) return false;
+    if (dict.HasName(atoms::Type, atoms::MCR)) {
+      const CosDict own_page = dict.FindDict(atoms::Pg);
+      const auto mcid = dict.FindInt(atoms::MCID);
+      return mcid && Redacted(own_page.IsDict() ? CosObj(own_page) : page, *mcid);
+    }
+    if (dict.HasName(atoms::Type, atoms::OBJR)) {
+      return settings_.rewritten.contains(dict.Get(atoms::Obj));
+    }
+    return Element(dict, page, depth + 1);
+  }
+
+  bool Redacted(CosObj page, int32_t mcid) const {
+    return settings_.changed_mcids.contains({page, mcid});
+  }
+
+  const PassSettings& settings_;
+  HashSet<CosObj, CosObjHasher> visited_;
+};
+
+}  // namespace
+
+void PruneStructureTree(PDDoc doc, const PassSettings& settings) {
+  if (settings.changed_mcids.empty() && settings.rewritten.empty()) return;
+  const CosDict root = CosDict(CosDocGetRoot(PDDocGetCosDoc(doc))).FindDict(atoms::StructTreeRoot);
+  if (!root.IsDict()) return;
+  StructurePruner pruner(settings);
+  // The root itself keeps its entries; only its kids and theirs are pruned.
+  const CosValue kids = root.Get(atoms::K);
+  if (const CosArray array = kids.AsArray(); kids.IsArray()) {
+    for (int32_t i = array.size() - 1; i >= 0; --i) {
+      if (const CosDict kid = array.Get(i).AsDict(); kid.IsDict())
+        pruner.Element(kid, kCosNullObj, 0);
+    }
+  } else if (const CosDict kid = kids.AsDict(); kid.IsDict()) {
+    pruner.Element(kid, kCosNullObj, 0);
+  }
+}
+
+void RemoveMetadataOfRewritten(const PassSettings& settings) {
+  for (const CosObj object : settings.rewritten) {
+    if (CosDict(object)) CosDict(object).Remove(atoms::Metadata);
+  }
+}
+
+}  // namespace zolf::redaction

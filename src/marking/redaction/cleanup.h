@@ -1,0 +1,15 @@
+// The tidying after redaction: structure elements and XObjects must not keep a description of
+// what was removed.
+#pragma once
+
+#include "marking/redaction/content_pass.h"
+
+namespace zolf::redaction {
+
+// Removes T, Alt, E and ActualText from every structure element (below the root) that holds
+// redacted marked content or refers to a rewritten XObject, and from its ancestors.
+void PruneStructureTree(PDDoc doc, const PassSettings& settings);
+// Removes the Metadata of the XObjects whose content or samples were rewritten.
+void RemoveMetadataOfRewritten(const PassSettings& settings);
+
+}  // namespace zolf::redaction

@@ -1,0 +1,570 @@
+#include "marking/redaction/content_pass.h"
+
+#include <algorithm>
+
+#include "document/error_log.h"
+#include "document/reference_map.h"
+#include "marking/redaction/coverage.h"
+#include "marking/redaction/image_redaction.h"
+#include "marking/redaction/path_clipper.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+#include "values/geometry/fixed.h"
+#include "values/geometry/fixed_geometry.h"
+#include "zolf/content_forms.h"
+#include "zolf/content_objects.h"
+#include "zolf/content_path.h"
+#include "zolf/content_text.h"
+
+namespace zolf::redaction {
+namespace {
+
+PDEObject Object(PDEElement element) { return reinterpret_cast<PDEObject>(element); }
+
+// The characters that a region must cover, as a share of their box, to go.
+constexpr double kCharacterCoverage = static_cast<double>(0.3f);
+
+class ElementList {
+ public:
+  ElementList(PDEContent content, PDEClip clip) : content_(content), clip_(clip) {}
+  int32_t size() const {
+    return content_ ? PDEContentGetNumElems(content_) : PDEClipGetNumElems(clip_);
+  }
+  PDEElement Get(int32_t i) const {
+    return content_ ? PDEContentGetElem(content_, i) : PDEClipGetElem(clip_, i);
+  }
+  void AddAfter(int32_t i, PDEElement element) const {
+    content_ ? PDEContentAddElem(content_, i, element) : PDEClipAddElem(clip_, i, element);
+  }
+  void Remove(int32_t i) const {
+    content_ ? PDEContentRemoveElem(content_, i) : PDEClipRemoveElems(clip_, i, 1);
+  }
+
+ private:
+  PDEContent content_;
+  PDEClip clip_;
+};
+
+// Holds one reference for as long as it lives.
+class Held {
+ public:
+  explicit Held(PDEObject object) : object_(object) {
+    if (object_) PDEAcquire(object_);
+  }
+  ~Held() {
+    if (object_) PDERelease(object_);
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+ private:
+  PDEObject object_;
+};
+
+struct Tested {
+  bool covered = false;
+  RegionList meeting;
+};
+
+KSFixedRect ElementBox(PDEElement element, PDEType type) {
+  KSFixedRect box;
+  if (type == kPDEForm) {
+    PDEFormGetBBox(Object(element), &box);
+  } else {
+    PDEElementGetBBox(element, &box);
+  }
+  return box;
+}
+
+Tested Test(PDEElement element, PDEType type, uint16_t mask, const RegionList& regions) {
+  Tested tested;
+  KSFixedRect box = ElementBox(element, type);
+  if (KSFixedRectIsEmpty(box)) return tested;
+  KSFixedRectNormalize(box);
+  if (KSFixedRectIsEmpty(box)) return tested;
+  const Coverage coverage = RegionsCoveringRect(regions, box, mask, &tested.meeting, 0);
+  tested.covered = (coverage.whole_kinds & mask) == mask;
+  return tested;
+}
+
+bool CutText(PDEText text, const RegionList& regions) {
+  Vector<int32_t> marked;
+  for (int32_t r = 0; r < PDETextGetNumRuns(text); ++r) {
+    PDETextState state{};
+    PDETextGetState(text, kPDETextByRun, r, &state, sizeof state);
+    const uint16_t mask = state.render_mode == 3 ? kInvisibleText : kVisibleText;
+    KSFixedRect box;
+    PDETextGetBBox(text, kPDETextByRun, r, &box);
+    KSFixedRectNormalize(box);
+    if (KSFixedRectIsEmpty(box)) continue;
+    RegionList meeting;
+    const Coverage run = RegionsCoveringRect(regions, box, mask, &meeting, 0);
+    if (meeting.empty()) continue;
+    if ((run.whole_kinds & mask) == mask) {
+      marked.push_back(r);
+      continue;
+    }
+    const int32_t first_char = PDETextRunGetCharOffset(text, r);
+    const int32_t end = first_char + PDETextRunGetNumChars(text, r);
+    int32_t segment = first_char, first = -1;
+    for (int32_t c = first_char; c < end; ++c) {
+      KSFixedRect char_box;
+      PDETextGetBBox(text, kPDETextByChar, c, &char_box);
+      KSFixedRectNormalize(char_box);
+      const bool hit =
+          !KSFixedRectIsEmpty(char_box) &&
+          RegionsCoveringRect(meeting, char_box, mask, nullptr, kCharacterCoverage).counts;
+      if (hit) {
+        if (first < 0) first = c;
+      } else if (first >= segment) {
+        if (first > segment) {
+          PDETextSplitRunAt(text, first);
+          ++r;
+        }
+        marked.push_back(r);
+        PDETextSplitRunAt(text, c);
+        ++r;
+        segment = c;
+        first = -1;
+      }
+    }
+    if (first >= segment) {
+      if (first > segment) {
+        PDETextSplitRunAt(text, first);
+        ++r;
+      }
+      marked.push_back(r);
+    }
+  }
+  for (auto it = marked.rbegin(); it != marked.rend(); ++it) {
+    PDETextRemove(text, kPDETextByRun, *it, 1);
+  }
+  return !marked.empty();
+}
+
+// The regions as seen inside a form drawn with `m`.
+RegionList IntoForm(const RegionList& regions, const KSFixedMatrix& m) {
+  const auto f = [](KSFixed v) { return KSFixedToDouble(v); };
+  const vexel::Matrix matrix{f(m.a), f(m.b), f(m.c), f(m.d), f(m.h), f(m.v)};
+  const auto inverse = matrix.Inverse();
+  RegionList inside;
+  if (!inverse) return inside;  // a form squashed flat shows nothing to redact
+  for (const Region& region : regions) {
+    Region copy = region;
+    if (copy.outline) copy.outline = copy.outline->Transform(*inverse);
+    inside.push_back(std::move(copy));
+  }
+  return inside;
+}
+
+class Pass {
+ public:
+  Pass(PDEContent content, PDEClip clip, bool whole, const RegionList& regions, CosObj owner,
+       PassSettings& settings, int depth)
+      : list_(content, clip),
+        whole_(whole),
+        regions_(regions),
+        owner_(owner),
+        settings_(settings),
+        depth_(depth) {}
+
+  bool Run() {
+    Require(depth_ < limits::kContentNesting, kErrTooComplex);
+    const int32_t count = list_.size();
+    CountFormDrawings(count);
+    for (int32_t i = count - 1; i >= 0; --i) {
+      if (settings_.Cancelled()) break;
+      const PDEElement element = list_.Get(i);
+      if (!element) continue;
+      Held held(Object(element));
+      Element(i, element);
+    }
+    if (!whole_ && changed_) RecordOwner();
+    std::sort(marked_.begin(), marked_.end(), std::greater<>());
+    for (const int32_t index : marked_) {
+      if (settings_.Cancelled()) break;
+      list_.Remove(index);
+    }
+    return changed_;
+  }
+
+ private:
+  void Mark(int32_t i) {
+    marked_.push_back(i);
+    changed_ = true;
+  }
+
+  void RecordOwner() {
+    const CosValue owner(owner_);
+    if (owner.IsDict()) settings_.changed_objects.insert(owner_);
+    if (const auto mcid = owner.AsInt(); owner.IsInteger() && mcid) {
+      settings_.changed_mcids.insert({settings_.page, *mcid});
+    }
+  }
+
+  void CountFormDrawings(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      const PDEElement element = list_.Get(i);
+      if (element && PDEObjectGetType(Object(element)) == kPDEForm) {
+        CosObj stream;
+        PDEFormGetCosObj(reinterpret_cast<PDEForm>(element), &stream);
+        ++drawings_[stream];
+      }
+    }
+  }
+
+  // The clip of an element, redacted once for all the elements that share it. True when the
+  // element goes because its clip lets nothing through.
+  bool Clip(PDEElement element, bool& covered) {
+    const PDEClip clip = PDEElementGetClip(element);
+    if (clip != previous_clip_) {
+      previous_clip_ = clip;
+      processed_clip_ = clip;
+      clip_gone_ = false;
+      if (!clip) return false;
+      const PDEClip copy = PDEClipCopy(clip);
+      if (!copy) {
+        KSAssertFailed(__FILE__, __LINE__, "false");
+        return false;
+      }
+      Held copy_held(Object(reinterpret_cast<PDEElement>(copy)));
+      PDERelease(Object(reinterpret_cast<PDEElement>(copy)));
+      const bool changed =
+          Pass(nullptr, copy, whole_, regions_, owner_, settings_, depth_ + 1).Run();
+      if (!changed) return false;
+      changed_ = true;
+      if (PDEClipGetNumElems(copy) > 0) {
+        PDEElementSetClip(element, copy);
+        processed_clip_ = copy;
+      } else {
+        PDEElementSetClip(element, nullptr);
+        clip_gone_ = true;
+        covered = true;
+      }
+      return false;
+    }
+    if (clip_gone_) {
+      PDEElementSetClip(element, nullptr);
+      covered = true;
+    } else if (processed_clip_ != clip) {
+      PDEElementSetClip(element, processed_clip_);
+    }
+    return false;
+  }
+
+  void Element(int32_t i, PDEElement element) {
+    const PDEType type = PDEObjectGetType(Object(element));
+    bool covered = whole_;
+    if (type != kPDEPlace && type != kPDEContainer) Clip(element, covered);
+    const uint16_t mask = type == kPDEText    ? kVisibleText | kInvisibleText
+                          : type == kPDEPath  ? kPathContent
+                          : type == kPDEImage ? kImageContent
+                                              : kEveryKind;
+    RegionList meeting;
+    if (!covered) {
+      Tested tested = Test(element, type, mask, regions_);
+      if (tested.covered) {
+        covered = true;
+        changed_ = true;
+      }
+      meeting = std::move(tested.meeting);
+    } else {
+      meeting = regions_;
+    }
+    switch (type) {
+      case kPDEContent: {
+        const auto nested = reinterpret_cast<PDEContent>(element);
+        const bool changed =
+            Pass(nested, nullptr, covered, meeting, owner_, settings_, depth_ + 1).Run();
+        if (covered || PDEContentGetNumElems(nested) == 0) {
+          Mark(i);
+        } else {
+          changed_ |= changed;
+        }
+        break;
+      }
+      case kPDEText:
+        if (covered) {
+          Mark(i);
+        } else if (!meeting.empty() && CutText(reinterpret_cast<PDEText>(element), meeting)) {
+          changed_ = true;
+        }
+        break;
+      case kPDEPath:
+        if (covered) {
+          Mark(i);
+        } else if (!meeting.empty()) {
+          Path(i, reinterpret_cast<PDEPath>(element), meeting);
+        }
+        break;
+      case kPDEImage:
+        if (covered) {
+          Mark(i);
+        } else if (!meeting.empty()) {
+          Image(i, reinterpret_cast<PDEImage>(element), meeting);
+        }
+        break;
+      case kPDEForm:
+        Form(i, reinterpret_cast<PDEForm>(element), covered, meeting);
+        break;
+      case kPDEContainer:
+        Container(i, reinterpret_cast<PDEContainer>(element), covered, meeting);
+        break;
+      case kPDEGroup: {
+        const auto group = reinterpret_cast<PDEGroup>(element);
+        const PDEContent nested = PDEGroupGetContent(group);
+        if (!nested) {
+          if (covered) Mark(i);
+          break;
+        }
+        const bool changed =
+            Pass(nested, nullptr, covered, meeting, owner_, settings_, depth_ + 1).Run();
+        if (changed) PDEGroupSetContent(group, nested);
+        if (covered || PDEContentGetNumElems(nested) == 0) {
+          Mark(i);
+        } else {
+          changed_ |= changed;
+        }
+        break;
+      }
+      case kPDEPlace:
+      case kPDEShading:
+        if (covered) Mark(i);
+        break;
+      case kPDEFont:
+      case kPDEColorSpace:
+      case kPDEExtGState:
+      case kPDSysFont:
+      case kPDEPattern:
+      case kPDEDeviceNColors:
+      case kPDEUnknown:
+        KSAssertFailed(__FILE__, __LINE__, "false");
+        if (covered) Mark(i);
+        break;
+      default:
+        // PostScript and other XObjects: what they draw cannot be known, so they go.
+        KSAssertFailed(__FILE__, __LINE__, "false");
+        Mark(i);
+        break;
+    }
+  }
+
+  void Path(int32_t i, PDEPath path, const RegionList& meeting) {
+    const uint32_t paint = PDEPathGetPaintOp(path);
+    if ((paint & kPDEStroke) && (paint & (kPDEFill | kPDEEoFill))) {
+      // Filled and stroked: the fill and the stroke are cut apart. The stroke-only copy sits after
+      // the path; it was not seen yet by this loop, which runs backwards, so it is done here.
+      const PDEElement copy =
+          PDEElementCopy(reinterpret_cast<PDEElement>(path), kPDEElementCopyClipping);
+      list_.AddAfter(i, copy);
+      PDERelease(Object(copy));
+      for (int32_t& index : marked_) ++index;
+      PDEPathSetPaintOp(path, paint & ~uint32_t{kPDEStroke});
+      const auto stroke = reinterpret_cast<PDEPath>(copy);
+      PDEPathSetPaintOp(stroke, kPDEStroke);
+      changed_ = true;
+      ClipOne(i + 1, stroke, meeting);
+    }
+    ClipOne(i, path, meeting);
+  }
+
+  void ClipOne(int32_t i, PDEPath path, const RegionList& meeting) {
+    if (!ClipPathToRegions(path, meeting, true)) return;
+    changed_ = true;
+    const int32_t size = PDEPathGetData(path, nullptr, 0);
+    int32_t first[3] = {};
+    if (size > 0) PDEPathGetData(path, first, std::min(size, 12));
+    if (size <= 12 && (size <= 0 || first[0] == kPDEMoveTo)) Mark(i);
+  }
+
+  void Image(int32_t i, PDEImage image, const RegionList& meeting) {
+    CosObj stream = kCosNullObj;
+    if (PDEImageIsCosObj(image)) PDEImageGetCosObj(image, &stream);
+    const bool shared = stream != kCosNullObj && SharedElsewhere(stream);
+    PDEImage replacement = nullptr;
+    const ImageOutcome outcome = RedactImage(image, meeting, settings_, shared, &replacement);
+    if (outcome == ImageOutcome::kUntouched) return;
+    if (outcome == ImageOutcome::kUnreadable) {
+      // Samples that cannot be rewritten here must not stay visible or extractable.
+      PDDocErrLogAdd(settings_.doc, kErrBadImage,
+                     "An image under a redaction region was removed whole: its samples cannot be "
+                     "rewritten.");
+      Mark(i);
+      return;
+    }
+    changed_ = true;
+    settings_.changed_forms.insert(stream);
+    if (!replacement) settings_.rewritten.insert(stream);
+    if (!replacement) return;
+    const auto old_element = reinterpret_cast<PDEElement>(image);
+    const auto new_element = reinterpret_cast<PDEElement>(replacement);
+    PDEGraphicState state;
+    PDEElementGetGState(old_element, &state, sizeof state);
+    PDEElementSetGState(new_element, &state, sizeof state);
+    PDEElementSetClip(new_element, PDEElementGetClip(old_element));
+    list_.Remove(i);
+    list_.AddAfter(i - 1, new_element);
+    PDERelease(Object(new_element));
+  }
+
+  // Whether a form holds, at any depth, a PostScript or other XObject, whose drawing cannot be
+  // known and which therefore goes from a page with regions.
+  bool DrawsUnknowable(PDEForm form) {
+    const PDEContent content = PDEFormGetContent(form);
+    if (!content) return false;
+    const bool found = HoldsUnknowable(content, depth_ + 1);
+    PDERelease(reinterpret_cast<PDEObject>(content));
+    return found;
+  }
+
+  static bool HoldsUnknowable(PDEContent content, int depth) {
+    Require(depth < limits::kContentNesting, kErrTooComplex);
+    for (int32_t i = 0, n = PDEContentGetNumElems(content); i < n; ++i) {
+      const PDEElement element = PDEContentGetElem(content, i);
+      if (!element) continue;
+      const PDEType type = PDEObjectGetType(Object(element));
+      if (type == kPDEPS || type == kPDEXObject) return true;
+      PDEContent nested = nullptr;
+      if (type == kPDEContainer)
+        nested = PDEContainerGetContent(reinterpret_cast<PDEContainer>(element));
+      if (type == kPDEGroup) nested = PDEGroupGetContent(reinterpret_cast<PDEGroup>(element));
+      if (type == kPDEContent) nested = reinterpret_cast<PDEContent>(element);
+      if (nested && HoldsUnknowable(nested, depth + 1)) return true;
+      if (type == kPDEForm) {
+        const PDEContent inner = PDEFormGetContent(reinterpret_cast<PDEForm>(element));
+        if (!inner) continue;
+        const bool found = HoldsUnknowable(inner, depth + 1);
+        PDERelease(reinterpret_cast<PDEObject>(inner));
+        if (found) return true;
+      }
+    }
+    return false;
+  }
+
+  // A form XObject drawn elsewhere too (on other pages, or again in this list) must keep its
+  // content there, so the drawing that changes gets a copy of its own.
+  bool SharedElsewhere(CosObj stream) {
+    if (settings_.changed_forms.contains(stream) || drawings_[stream] > 1) return true;
+    const PDDoc doc = settings_.doc;
+    if (PDDocGetReferenceMapState(doc) == 0) PDDocBuildReferenceMap(doc, nullptr, nullptr);
+    return PDDocCountReferences(doc, CosObjGetID(stream)) != 1;
+  }
+
+  void Form(int32_t i, PDEForm form, bool covered, const RegionList& meeting) {
+    if (covered) {
+      Mark(i);
+      return;
+    }
+    // A form that no region meets is only gone through for what goes anywhere on the page.
+    if (meeting.empty() && !DrawsUnknowable(form)) return;
+    CosObj stream;
+    PDEFormGetCosObj(form, &stream);
+    PDEForm target = form;
+    if (stream != kCosNullObj && SharedElsewhere(stream)) {
+      target = PDEFormCreateClone(form);
+      CosObj copy;
+      PDEFormGetCosObj(target, &copy);
+      CosDict(copy).Remove(atoms::Metadata);
+      list_.Remove(i);
+      list_.AddAfter(i - 1, reinterpret_cast<PDEElement>(target));
+      PDERelease(reinterpret_cast<PDEObject>(target));
+    }
+    if (stream != kCosNullObj) settings_.changed_forms.insert(stream);
+    KSFixedMatrix m;
+    PDEFormGetMatrix(target, &m);
+    const RegionList inside = IntoForm(meeting, m);
+    const PDEContent content = PDEFormGetContent(target);
+    if (!content) return;
+    const bool changed = Pass(content, nullptr, false, inside, owner_, settings_, depth_ + 1).Run();
+    if (changed) {
+      PDEFormSetContent(target, content);
+      if (target == form && stream != kCosNullObj) settings_.rewritten.insert(stream);
+    }
+    const bool empty = PDEContentGetNumElems(content) == 0;
+    PDERelease(reinterpret_cast<PDEObject>(content));
+    if (empty) {
+      Mark(i);
+    } else {
+      changed_ |= changed;
+    }
+  }
+
+  void Container(int32_t i, PDEContainer container, bool covered, const RegionList& meeting) {
+    const PDEContent nested = PDEContainerGetContent(container);
+    CosObj dict = kCosNullObj;
+    KSBool is_inline = false;
+    const bool has_dict = PDEContainerGetDict(container, &dict, &is_inline);
+    CosObj owner = owner_;
+    if (PDEContainerGetMCTag(container) == atoms::MCID) {
+      if (has_dict && CosDict(dict).IsDict() && !is_inline) {
+        owner = dict;
+        if (covered) settings_.changed_objects.insert(dict);
+      }
+    } else if (has_dict && CosDict(dict).IsDict()) {
+      if (const auto mcid = CosDict(dict).FindInt(atoms::MCID)) {
+        owner = CosNewInteger(CosObjGetDoc(dict), false, *mcid);
+        if (covered) settings_.changed_mcids.insert({settings_.page, *mcid});
+      }
+    }
+    if (!nested) {
+      if (covered) Mark(i);
+      return;
+    }
+    const bool changed =
+        Pass(nested, nullptr, covered, meeting, owner, settings_, depth_ + 1).Run();
+    if (changed) {
+      PDEContainerSetContent(container, nested);
+      if (!covered) DropReplacementTexts(container, dict, has_dict, is_inline);
+    }
+    if (covered || PDEContentGetNumElems(nested) == 0) {
+      Mark(i);
+    } else {
+      changed_ |= changed;
+    }
+  }
+
+  // A partly redacted marked-content sequence must not keep the removed words in its property
+  // list: ActualText, Alt and E go (from a copy when the list is shared among resources).
+  void DropReplacementTexts(PDEContainer container, CosObj dict, bool has_dict, KSBool is_inline) {
+    if (!has_dict || !CosDict(dict).IsDict()) return;
+    const CosDict list(dict);
+    if (!list.Has(atoms::ActualText) && !list.Has(atoms::Alt) && !list.Has(atoms::E)) return;
+    CosDict target = list;
+    if (!is_inline) target = CosDict(CosObjCopy(dict, CosObjGetDoc(dict), false));
+    target.Remove(atoms::ActualText);
+    target.Remove(atoms::Alt);
+    target.Remove(atoms::E);
+    if (!is_inline) {
+      CosObj copy = target;
+      PDEContainerSetDict(container, &copy, false);
+    }
+    changed_ = true;
+  }
+
+  ElementList list_;
+  const bool whole_;
+  const RegionList& regions_;
+  const CosObj owner_;
+  PassSettings& settings_;
+  const int depth_;
+  bool changed_ = false;
+  Vector<int32_t> marked_;
+  PDEClip previous_clip_ = nullptr, processed_clip_ = nullptr;
+  bool clip_gone_ = false;
+  HashMap<CosObj, int, CosObjHasher> drawings_;
+};
+
+}  // namespace
+
+bool RedactContentPass(PDEContent content, PDEClip clip, bool whole, const RegionList& regions,
+                       CosObj owner, PassSettings& settings, int depth) {
+  if ((content != nullptr) == (clip != nullptr)) {
+    KSAssertFailed(__FILE__, __LINE__,
+                   "(redactContent && (pdeClip == NULL)) || (!redactContent && (pdeClip != NULL))");
+    return false;
+  }
+  return Pass(content, clip, whole, regions, owner, settings, depth).Run();
+}
+
+}  // namespace zolf::redaction

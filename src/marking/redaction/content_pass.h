@@ -1,0 +1,36 @@
+// The content pass of redaction: removes or cuts what lies inside the regions from one list of
+// page-content elements and everything nested in it.
+#pragma once
+
+#include <set>
+#include "marking/redaction/region.h"
+
+#include "runtime/containers.h"
+#include "zolf/content_elements.h"
+
+namespace zolf::redaction {
+
+// What one application shares across pages and levels.
+struct PassSettings {
+  PDDoc doc = nullptr;
+  // Form XObjects already changed in place or copied, by their stream.
+  HashSet<CosObj, CosObjHasher> changed_forms;
+  // Marked-content identities whose content changed: property lists and MCIDs, for the clean-up.
+  HashSet<CosObj, CosObjHasher> changed_objects;
+  // The MCIDs of redacted marked content, with the page they are on.
+  std::set<std::pair<CosObj, int32_t>> changed_mcids;
+  CosObj page = kCosNullObj;  // the page being redacted
+  // XObjects whose content or samples were really rewritten: they lose their Metadata.
+  HashSet<CosObj, CosObjHasher> rewritten;
+  RedactCancelProc cancel = nullptr;
+  void* cancel_data = nullptr;
+  bool Cancelled() const { return cancel && cancel(cancel_data); }
+};
+
+// Walks a content (or a clip, with `content` null) from its last element to its first.
+// `whole` says that the enclosing element goes as a whole. `regions` are in the list's space.
+// True when anything in the list or below it was removed, cut or redacted.
+bool RedactContentPass(PDEContent content, PDEClip clip, bool whole, const RegionList& regions,
+                       CosObj owner, PassSettings& settings, int depth = 0);
+
+}  // namespace zolf::redaction

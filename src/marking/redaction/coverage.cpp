@@ -1,0 +1,196 @@
+#include "marking/redaction/coverage.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "runtime/error.h"
+#include "values/geometry/fixed.h"
+#include "values/geometry/fixed_geometry.h"
+
+namespace zolf::redaction {
+namespace {
+
+// The threshold that a character box must reach once a region covers little of its height.
+constexpr double kShallowCoverage = 0.3;
+
+// Each edge to the nearest integer; a box that comes out without width or height gets one or
+// two units of it.
+vexel::IntRect IntegerBox(const KSFixedRect& rect) {
+  const double l = KSFixedToDouble(rect.left), r = KSFixedToDouble(rect.right);
+  const double b = KSFixedToDouble(rect.bottom), t = KSFixedToDouble(rect.top);
+  int32_t left = RoundHalfAway(l), right = RoundHalfAway(r);
+  int32_t bottom = RoundHalfAway(b), top = RoundHalfAway(t);
+  if (left == right) {
+    const auto tl = static_cast<int32_t>(std::trunc(l)), tr = static_cast<int32_t>(std::trunc(r));
+    left = tl;
+    right = tl == tr ? left + 1 : left + 2;
+  }
+  if (bottom == top) {
+    const auto tb = static_cast<int32_t>(std::trunc(b)), tt = static_cast<int32_t>(std::trunc(t));
+    bottom = tb;
+    top = tb == tt ? bottom + 1 : bottom + 2;
+  }
+  return {left, bottom, right, top};
+}
+
+bool PointInBox(RealPoint p, double x0, double x1, double y0, double y1) {
+  return p.x >= x0 - 0.001 && p.x <= x1 + 0.001 && p.y >= y0 - 0.001 && p.y <= y1 + 0.001;
+}
+
+void Order(RealPoint& a, RealPoint& b) {
+  if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b);
+}
+
+// A corner lies on p's right side when its x is larger, or with equal x its y.
+bool RightOf(RealPoint corner, RealPoint p) {
+  return corner.x > p.x || (corner.x == p.x && corner.y > p.y);
+}
+
+}  // namespace
+
+int32_t RoundHalfAway(double value) {
+  const double rounded = value < 0 ? value - 0.5 : value + 0.5;
+  Require(std::fabs(rounded) < 2147483647.0, kErrNumberOutOfRange);
+  return static_cast<int32_t>(std::trunc(rounded));
+}
+
+Coverage RegionsCoveringRect(std::span<const Region> regions, const KSFixedRect& rect,
+                             uint16_t mask, RegionList* meeting, double min_coverage) {
+  Coverage coverage;
+  if (!(rect.left < rect.right && rect.bottom < rect.top)) {
+    KSAssertFailed(__FILE__, __LINE__,
+                   "(fixedRect != NULL) && (fixedRect->left < fixedRect->right) && "
+                   "(fixedRect->bottom < fixedRect->top)");
+  }
+  const vexel::IntRect box = IntegerBox(rect);
+  if (meeting) meeting->clear();
+  double threshold = min_coverage;
+  for (const Region& region : regions) {
+    if ((region.kinds & mask) == 0 || !region.outline) continue;
+    const vexel::AreaOverlap overlap = region.outline->InPath(box);
+    if (overlap == vexel::AreaOverlap::kInside) {
+      coverage.counts = true;
+      coverage.whole_kinds |= region.kinds;
+      if (meeting) {
+        meeting->clear();
+        meeting->push_back(region);
+      }
+      continue;
+    }
+    if (overlap != vexel::AreaOverlap::kPartly) continue;
+    bool counts = threshold <= 0;
+    if (!counts) {
+      // The share is measured on the box itself: rounded to whole units, a character box would
+      // count with less than the threshold covered.
+      const double left = KSFixedToDouble(rect.left), right = KSFixedToDouble(rect.right);
+      const double bottom = KSFixedToDouble(rect.bottom), top = KSFixedToDouble(rect.top);
+      const vexel::Rect common =
+          region.outline->Intersect(vexel::AreaPath::FromRect({left, bottom, right, top}))
+              .Optimize()
+              .GetBoundingBox({-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX});
+      if (top != bottom) {
+        const double share =
+            (std::min(top, common.y1) - std::max(bottom, common.y0)) / (top - bottom);
+        if (share < kShallowCoverage) threshold = kShallowCoverage;
+      }
+      const double covered = std::fabs(common.height() * common.width());
+      counts = covered / ((top - bottom) * (right - left)) >= threshold;
+    }
+    if (counts) {
+      coverage.counts = true;
+      if (meeting) meeting->push_back(region);
+    }
+  }
+  return coverage;
+}
+
+int SegmentIntersection(RealPoint a0, RealPoint a1, RealPoint b0, RealPoint b1, RealPoint& at) {
+  Order(a0, a1);
+  Order(b0, b1);
+  const auto ymin = [](RealPoint p, RealPoint q) { return std::min(p.y, q.y); };
+  const auto ymax = [](RealPoint p, RealPoint q) { return std::max(p.y, q.y); };
+  if (a0.x > b1.x + 0.001 || b0.x > a1.x + 0.001 || ymin(a0, a1) > ymax(b0, b1) + 0.001 ||
+      ymin(b0, b1) > ymax(a0, a1) + 0.001) {
+    return 0;
+  }
+  const bool a_vertical = a1.x - a0.x <= 0.001, b_vertical = b1.x - b0.x <= 0.001;
+  if (a_vertical && b_vertical) return 2;
+  if (a_vertical || b_vertical) {
+    const RealPoint v = a_vertical ? a0 : b0;
+    const RealPoint o0 = a_vertical ? b0 : a0, o1 = a_vertical ? b1 : a1;
+    at = {v.x, o0.y + (o1.y - o0.y) * (v.x - o0.x) / (o1.x - o0.x)};
+  } else {
+    const double sa = (a1.y - a0.y) / (a1.x - a0.x), sb = (b1.y - b0.y) / (b1.x - b0.x);
+    const double ia = a0.y - sa * a0.x, ib = b0.y - sb * b0.x;
+    if (sa == sb) return ia == ib ? 2 : 0;
+    const double x = (ib - ia) / (sa - sb);
+    at = {x, sa * x + ia};
+  }
+  const bool in_a = PointInBox(at, a0.x, a1.x, ymin(a0, a1), ymax(a0, a1));
+  const bool in_b = PointInBox(at, b0.x, b1.x, ymin(b0, b1), ymax(b0, b1));
+  return in_a && in_b ? 1 : 0;
+}
+
+bool PointInQuad(RealPoint p, const KSFixedQuad& q) {
+  const auto real = [](KSFixedPoint c) {
+    return RealPoint{KSFixedToDouble(c.h), KSFixedToDouble(c.v)};
+  };
+  if (!(std::max(q.tl.h, q.bl.h) < std::max(q.tr.h, q.br.h))) {
+    KSAssertFailed(__FILE__, __LINE__, "MAX(quad->tl.h, quad->bl.h) < MAX(quad->tr.h, quad->br.h)");
+  }
+  if (!(std::min(q.tl.h, q.bl.h) < std::min(q.tr.h, q.br.h))) {
+    KSAssertFailed(__FILE__, __LINE__, "MIN(quad->tl.h, quad->bl.h) < MIN(quad->tr.h, quad->br.h)");
+  }
+  const bool top_right = q.tr.h >= q.br.h;
+  const RealPoint a = real(top_right ? q.tr : q.br), b = real(top_right ? q.br : q.tr);
+  const RealPoint c = real(top_right ? q.tl : q.bl), d = real(top_right ? q.bl : q.tl);
+  if (p == a || p == b || p == c || p == d) return true;
+  if (p.x > a.x + 0.001) return false;
+  const RealPoint e = real(q.tl.h <= q.bl.h ? q.tl : q.bl);
+  if (p.x < e.x - 0.001) return false;
+  RealPoint at;
+  if (SegmentIntersection(p, a, b, a, at) == 2) return RightOf(a, p) != RightOf(b, p);
+  if (SegmentIntersection(p, a, c, a, at) == 2) return RightOf(c, p) != RightOf(a, p);
+  // The line from A through p, followed to x = E.x; a vertical one meets it at p's own height.
+  RealPoint f;
+  if (std::fabs(a.x - p.x) <= 0.001) {
+    f = {e.x, p.y};
+  } else {
+    const double slope = (p.y - a.y) / (p.x - a.x);
+    f = {e.x, a.y + slope * (e.x - a.x)};
+  }
+  if (f == d) return true;
+  const int n =
+      (SegmentIntersection(p, f, d, b, at) > 0) + (SegmentIntersection(p, f, d, c, at) > 0);
+  return n == 1;
+}
+
+}  // namespace zolf::redaction
+
+using zolf::KSFixedToDouble;
+
+KSBool RedactQuadInQuad(KSFixedQuad* child, KSFixedQuad* parent) {
+  return zolf::Guard([&]() -> KSBool {
+    if (!child || !parent) {
+      zolf::KSAssertFailed(__FILE__, __LINE__, "(childQuad != NULL) && (parentQuad != NULL)");
+      return false;
+    }
+    for (const KSFixedPoint& c : {child->bl, child->br, child->tl, child->tr}) {
+      if (!zolf::redaction::PointInQuad({KSFixedToDouble(c.h), KSFixedToDouble(c.v)}, *parent)) {
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+KSBool RedactRectInQuad(KSFixedRect* rect, KSFixedQuad* parent) {
+  return zolf::Guard([&]() -> KSBool {
+    if (!rect || !parent) {
+      zolf::KSAssertFailed(__FILE__, __LINE__, "(fr != NULL) && (fq != NULL)");
+      return false;
+    }
+    KSFixedQuad quad = zolf::KSFixedRectToQuad(*rect);
+    return RedactQuadInQuad(&quad, parent);
+  });
+}

@@ -1,0 +1,136 @@
+#include "marking/redaction/path_area.h"
+
+#include "runtime/error.h"
+#include "values/geometry/fixed.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_objects.h"
+
+namespace zolf::redaction {
+namespace {
+
+double Fixed(int32_t word) { return KSFixedToDouble(word); }
+
+}  // namespace
+
+// ISO 32000-1, 8.5.2.
+vexel::Path SegmentPath(std::span<const int32_t> data) {
+  vexel::Path path;
+  vexel::Point current{}, start{};
+  const auto point = [&](size_t i) { return vexel::Point{Fixed(data[i]), Fixed(data[i + 1])}; };
+  for (size_t i = 0; i < data.size();) {
+    const int32_t op = data[i++];
+    const auto need = [&](size_t words) { return i + words <= data.size(); };
+    switch (op) {
+      case kPDEMoveTo:
+        if (!need(2)) return path;
+        current = start = point(i);
+        path.MoveTo(current);
+        i += 2;
+        break;
+      case kPDELineTo:
+        if (!need(2)) return path;
+        current = point(i);
+        path.LineTo(current);
+        i += 2;
+        break;
+      case kPDECurveTo:
+        if (!need(6)) return path;
+        path.CurveTo(point(i), point(i + 2), current = point(i + 4));
+        i += 6;
+        break;
+      case kPDECurveToV:
+        if (!need(4)) return path;
+        path.CurveTo(current, point(i), point(i + 2));
+        current = point(i + 2);
+        i += 4;
+        break;
+      case kPDECurveToY:
+        if (!need(4)) return path;
+        path.CurveTo(point(i), point(i + 2), point(i + 2));
+        current = point(i + 2);
+        i += 4;
+        break;
+      case kPDERect: {
+        if (!need(4)) return path;
+        path.AddRectangle(Fixed(data[i]), Fixed(data[i + 1]), Fixed(data[i + 2]),
+                          Fixed(data[i + 3]));
+        current = start = point(i);
+        i += 4;
+        break;
+      }
+      case kPDEClosePath:
+        path.Close();
+        current = start;
+        break;
+      default:
+        KSAssertFailed(__FILE__, __LINE__, "false");
+        break;
+    }
+  }
+  return path;
+}
+
+namespace {
+
+vexel::StrokeStyle StrokeOf(PDEPath element) {
+  vexel::StrokeStyle style;
+  PDEGraphicState state;
+  if (!PDEElementHasGState(reinterpret_cast<PDEElement>(element), &state, sizeof state)) {
+    return style;
+  }
+  style.width = KSFixedToDouble(state.line_width);
+  style.miter_limit = KSFixedToDouble(state.miter_limit);
+  style.cap = state.line_cap == 1   ? vexel::LineCap::kRound
+              : state.line_cap == 2 ? vexel::LineCap::kProjecting
+                                    : vexel::LineCap::kButt;
+  style.join = state.line_join == 1   ? vexel::LineJoin::kRound
+               : state.line_join == 2 ? vexel::LineJoin::kBevel
+                                      : vexel::LineJoin::kMiter;
+  for (int32_t i = 0; i < std::clamp(state.dash.count, 0, 11); ++i) {
+    style.dashes.push_back(static_cast<float>(KSFixedToDouble(state.dash.lengths[i])));
+  }
+  style.dash_phase = KSFixedToDouble(state.dash.phase);
+  return style;
+}
+
+}  // namespace
+
+Vector<int32_t> PathData(PDEPath path) {
+  const int32_t size = PDEPathGetData(path, nullptr, 0);
+  Vector<int32_t> data;
+  if (size <= 0) return data;
+  if (size % 4 != 0) KSAssertFailed(__FILE__, __LINE__, "(dataSize % 4) == 0");
+  data.resize(static_cast<size_t>(size) / 4 + 1);
+  const int32_t read = PDEPathGetData(path, data.data(), size);
+  data.resize(static_cast<size_t>(std::clamp(read, 0, size)) / 4);
+  return data;
+}
+
+std::optional<vexel::AreaPath> PathElementArea(PDEPath element) {
+  if (!element) {
+    KSAssertFailed(__FILE__, __LINE__, "false");
+    return std::nullopt;
+  }
+  const Vector<int32_t> data = PathData(element);
+  if (data.empty()) {
+    KSAssertFailed(__FILE__, __LINE__, "false");
+    return std::nullopt;
+  }
+  const vexel::Path path = SegmentPath(data);
+  if (path.empty()) return std::nullopt;
+  const uint32_t paint = PDEPathGetPaintOp(element);
+  KSFixedMatrix m;
+  PDEElementGetMatrix(reinterpret_cast<PDEElement>(element), &m);
+  const vexel::Matrix matrix{Fixed(m.a), Fixed(m.b), Fixed(m.c),
+                             Fixed(m.d), Fixed(m.h), Fixed(m.v)};
+  const auto fill = vexel::AreaPath::FromPath(
+      path, paint & kPDEEoFill ? vexel::FillRule::kEvenOdd : vexel::FillRule::kNonZero);
+  vexel::AreaPath area = fill;
+  if (paint & kPDEStroke) {
+    const vexel::AreaPath outline = fill.Stroke(StrokeOf(element));
+    area = paint & (kPDEFill | kPDEEoFill) ? fill.Union(outline) : outline;
+  }
+  return area.Transform(matrix);
+}
+
+}  // namespace zolf::redaction

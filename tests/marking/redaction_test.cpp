@@ -1,0 +1,268 @@
+#include <algorithm>
+
+#include "cos/objects/views.h"
+#include "document/fixtures.h"
+#include "document/flags.h"
+#include "marking/redaction/coverage.h"
+#include "marking/redaction/region.h"
+#include "runtime/atoms.h"
+#include "values/geometry/fixed.h"
+#include "zolf/cos_doc.h"
+#include "zolf/page.h"
+#include "zolf/redaction.h"
+
+namespace zolf::test {
+namespace {
+
+using redaction::Region;
+using redaction::RegionList;
+
+constexpr KSFixed F(double v) { return static_cast<KSFixed>(v * 65536); }
+
+KSFixedQuad Quad(double l, double b, double r, double t) {
+  return {{F(l), F(t)}, {F(r), F(t)}, {F(l), F(b)}, {F(r), F(b)}};
+}
+
+Region RectRegion(double l, double b, double r, double t, uint16_t kinds = 0xFFFF) {
+  Region region;
+  region.outline = vexel::AreaPath::FromRect({l, b, r, t});
+  region.kinds = kinds;
+  return region;
+}
+
+const std::string kFont = "/Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>";
+
+// One page of the given content and resources; `more` are objects 5 on.
+std::string OnePage(const std::string& content, const std::string& resources = kFont,
+                    const std::string& page_entries = "", const Strings& more = {}) {
+  Strings objects = {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Resources<<" +
+                         resources + ">>" + page_entries + ">>",
+                     StreamObject("", content)};
+  objects.insert(objects.end(), more.begin(), more.end());
+  return MakePdf(objects);
+}
+
+std::string PageContent(PDDoc doc) {
+  const CosDict page(PDDocGetPageObjByNum(doc, 0));
+  std::string all;
+  const CosValue contents = page.Get(atoms::Contents);
+  const auto add = [&](CosValue stream) {
+    const Bytes data = CosStream(stream).ReadAll();
+    all.append(data.begin(), data.end());
+  };
+  if (contents.IsArray()) {
+    for (const CosValue part : contents.AsArray()) add(part);
+  } else {
+    add(contents);
+  }
+  return all;
+}
+
+class RedactionTest : public DocumentTest {
+ protected:
+  bool ApplyArea(PDDoc doc, double l, double b, double r, double t) {
+    KSFixedQuad quad = Quad(l, b, r, t);
+    RedactRegionDesc desc{};
+    desc.size = sizeof desc;
+    desc.quads = &quad;
+    desc.numQuads = 1;
+    return RedactApplyParams(doc, &desc, 1, nullptr, nullptr);
+  }
+};
+
+TEST_F(RedactionTest, AnnotationsKeepQuadsColourAndPage) {
+  PDDoc doc = Open(FlatPdf(2));
+  KSFixedQuad quads[] = {Quad(10, 20, 30, 40), Quad(50, 5, 70, 25)};
+  RedactColorValue color{kRedactColorRGB, {F(1), 0, F(0.5), 0}};
+  RedactRegionDesc desc{};
+  desc.size = sizeof desc;
+  desc.page = 1;
+  desc.quads = quads;
+  desc.numQuads = 2;
+  desc.color = &color;
+  const PDAnnot annot = RedactCreateAnnots(doc, &desc);
+  KSFixedRect rect;
+  PDAnnotGetRect(annot, &rect);
+  EXPECT_EQ(rect, Rect(10, 5, 70, 40));
+  double numbers[16];
+  const CosArray points = CosDict(annot).FindArray(atoms::QuadPoints);
+  ASSERT_EQ(points.size(), 16);
+  ASSERT_TRUE(points.ReadNumbers(numbers));
+  // Bottom-left, bottom-right, top-left, top-right.
+  EXPECT_EQ(std::vector<double>(numbers, numbers + 8),
+            (std::vector<double>{10, 20, 30, 20, 10, 40, 30, 40}));
+  EXPECT_EQ(CosDict(annot).FindArray(atoms::IC).size(), 3);
+  EXPECT_EQ(RedactGetAnnotPage(annot, nullptr), 1);
+
+  RedactRegionDesc read{};
+  read.size = sizeof read;
+  ASSERT_TRUE(RedactGetAnnotParams(annot, &read));
+  EXPECT_EQ(read.page, 1);
+  ASSERT_EQ(read.numQuads, 2u);
+  EXPECT_EQ(read.quads[1].bl.h, F(50));
+  EXPECT_EQ(read.quads[1].tr.v, F(25));
+  ASSERT_TRUE(read.color);
+  EXPECT_EQ(read.color->space, kRedactColorRGB);
+  EXPECT_EQ(read.color->value[2], F(0.5));
+  KSfree(read.quads);
+  KSfree(read.color);
+
+  desc.numQuads = 0;
+  EXPECT_RAISES(kErrBadParameter, RedactCreateAnnots(doc, &desc));
+  desc.numQuads = 1;
+  desc.page = -1;
+  EXPECT_RAISES(kErrBadParameter, RedactCreateAnnots(doc, &desc));
+  EXPECT_FALSE(RedactGetAnnotParams(CosDocGetObjByID(doc->cos, 3), &read));
+}
+
+TEST_F(RedactionTest, CounterClockwiseQuadPointsCoverTheirWholeMark) {
+  PDDoc doc = Open(OnePage("", kFont, "/Annots[5 0 R]",
+                           {"<</Type/Annot/Subtype/Redact/Rect[100 100 200 150]"
+                            "/QuadPoints[100 100 200 100 200 150 100 150]/P 3 0 R>>"}));
+  const Region region = redaction::RegionFromAnnot(CosDocGetObjByID(doc->cos, 5), -1, doc);
+  ASSERT_TRUE(region.outline);
+  EXPECT_EQ(region.page, 0);
+  // A bow-tie through these corners would leave the left and right wedges out.
+  EXPECT_EQ(region.outline->InPath({101, 101, 199, 149}), vexel::AreaOverlap::kInside);
+  // Without IC a region leaves white.
+  EXPECT_EQ(region.color.space, kRedactColorRGB);
+  EXPECT_EQ(region.color.value[0], F(1));
+}
+
+TEST(RedactionCoverage, WholeAndPartialRegions) {
+  const RegionList regions = {RectRegion(0, 0, 10, 4), RectRegion(-5, -5, 50, 50, 0x04),
+                              RectRegion(5, 0, 20, 10)};
+  const KSFixedRect box = {F(0), F(10), F(10), F(0)};  // left, top, right, bottom
+  RegionList meeting;
+  auto coverage = redaction::RegionsCoveringRect(regions, box, 0xFFFF, &meeting, 0);
+  EXPECT_TRUE(coverage.counts);
+  EXPECT_EQ(coverage.whole_kinds, 0x04);
+  // The region that covers the box wholly replaces those before it.
+  ASSERT_EQ(meeting.size(), 2u);
+  EXPECT_EQ(meeting[0].kinds, 0x04);
+  coverage = redaction::RegionsCoveringRect(regions, box, 0x01, &meeting, 0);
+  EXPECT_EQ(coverage.whole_kinds, 0);
+  EXPECT_EQ(meeting.size(), 2u);
+
+  // 40 % of the height and 40 % of the area count at 0.3; 20 % of the height needs 30 % of it.
+  const RegionList high = {RectRegion(0, 0, 10, 4)};
+  EXPECT_TRUE(redaction::RegionsCoveringRect(high, box, 0xFFFF, nullptr, 0.3).counts);
+  const RegionList low = {RectRegion(0, 0, 10, 2)};
+  EXPECT_FALSE(redaction::RegionsCoveringRect(low, box, 0xFFFF, nullptr, 0.3).counts);
+}
+
+TEST(RedactionCoverage, PointsInQuads) {
+  const KSFixedQuad quad = Quad(0, 0, 10, 10);
+  const std::pair<redaction::RealPoint, bool> cases[] = {
+      {{5, 5}, true},   {{0, 5}, true},   {{10, 10}, true}, {{10, 3}, true},
+      {{11, 5}, false}, {{5, 12}, false}, {{-1, 5}, false}};
+  for (const auto& [point, inside] : cases) {
+    EXPECT_EQ(redaction::PointInQuad(point, quad), inside) << point.x << " " << point.y;
+  }
+  KSFixedQuad child = Quad(2, 2, 8, 8), parent = Quad(0, 0, 10, 10);
+  EXPECT_TRUE(RedactQuadInQuad(&child, &parent));
+  EXPECT_FALSE(RedactQuadInQuad(&parent, &child));
+  KSFixedRect rect = Rect(1, 1, 9, 9);
+  EXPECT_TRUE(RedactRectInQuad(&rect, &parent));
+}
+
+TEST_F(RedactionTest, TextGoesByCharactersAndPathsAreCut) {
+  PDDoc doc =
+      Open(OnePage("BT /F1 20 Tf 100 700 Td (alpha bravo charlie) Tj ET\n"
+                   "0 0 1 rg 100 400 200 100 re f\n"
+                   "1 0 0 RG 4 w 50 300 m 550 300 l S\n"
+                   "0 1 0 rg 160 100 40 40 re f\n"));
+  // "bravo" runs from 154.5 to 204.5 (Helvetica at 20); the area also takes the middle of the
+  // blue box, a stretch of the red line and the whole green square.
+  ASSERT_TRUE(ApplyArea(doc, 152, 80, 207, 760));
+  const std::string content = PageContent(doc);
+  EXPECT_EQ(content.find("bravo"), std::string::npos) << content;
+  EXPECT_NE(content.find("alpha"), std::string::npos) << content;
+  EXPECT_NE(content.find("charlie"), std::string::npos) << content;
+  EXPECT_EQ(content.find("0 1 0 rg"), std::string::npos) << content;
+  // The red line breaks into two subpaths: a move starts each.
+  const size_t red = content.find("1 0 0 RG");
+  ASSERT_NE(red, std::string::npos);
+  size_t moves = 0;
+  for (size_t at = content.find(" m\n", red); at != std::string::npos;
+       at = content.find(" m\n", at + 1)) {
+    ++moves;
+  }
+  EXPECT_EQ(moves, 2u) << content;
+  EXPECT_TRUE(PDDocGetAllFlags(doc) & kPDDocContentWasRemoved);
+}
+
+TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
+  // Two by one RGB samples: red then green, drawn over 0..200 x 0..100.
+  const std::string samples = "\xFF\x00\x00\x00\xFF\x00";
+  PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                           {StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1"
+                                         "/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                                         samples)}));
+  KSFixedQuad quad = Quad(110, -10, 300, 200);
+  RedactColorValue blue{kRedactColorRGB, {0, 0, F(1), 0}};
+  RedactRegionDesc desc{};
+  desc.size = sizeof desc;
+  desc.quads = &quad;
+  desc.numQuads = 1;
+  desc.color = &blue;
+  ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+  const CosStream image(CosDocGetObjByID(doc->cos, 5));
+  const Bytes data = image.ReadAll();
+  EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\xFF\x00\x00\x00\x00\xFF", 6));
+  EXPECT_TRUE(image.Attributes().HasName(atoms::Filter, CosName(atoms::FlateDecode)));
+}
+
+TEST_F(RedactionTest, CoveredPageKeepsItsBoxesAndMarksThatStay) {
+  const std::string boxes = "/TrimBox[20 20 592 772]/Annots[5 0 R]";
+  PDDoc doc = Open(OnePage("0 0 1 rg 100 100 50 50 re f", kFont, boxes,
+                           {"<</Type/Annot/Subtype/Redact/Rect[400 60 500 100]/P 3 0 R>>"}));
+  ASSERT_TRUE(ApplyArea(doc, 40, 40, 572, 752));
+  const CosDict page(PDDocGetPageObjByNum(doc, 0));
+  EXPECT_TRUE(page.Has(atoms::TrimBox));
+  EXPECT_EQ(page.FindArray(atoms::Annots).size(), 1);
+  EXPECT_EQ(PageContent(doc).find("re"), std::string::npos);
+}
+
+TEST_F(RedactionTest, ApplyingMarksRemovesThemAndWhatTheyMeet) {
+  const std::string annots = "/Annots[5 0 R 6 0 R 7 0 R 8 0 R]";
+  const Strings more = {"<</Type/Annot/Subtype/Redact/Rect[90 690 300 730]/P 3 0 R>>",
+                        "<</Type/Annot/Subtype/Link/Rect[100 700 120 720]/Popup 7 0 R>>",
+                        "<</Type/Annot/Subtype/Popup/Rect[400 400 500 500]>>",
+                        "<</Type/Annot/Subtype/Link/Rect[400 100 420 120]>>"};
+  const std::string content = "BT /F1 20 Tf 100 700 Td (secret) Tj ET";
+  PDDoc doc = Open(OnePage(content, kFont, annots, more));
+  RedactApplyOptions options{};
+  options.size = sizeof options;
+  options.keepAnnots = true;
+  ASSERT_TRUE(RedactApply(doc, &options));
+  EXPECT_EQ(PageContent(doc).find("secret"), std::string::npos);
+  // The link that the mark meets goes with its pop-up; the mark stays, and so does the far link.
+  const CosArray left = CosDict(PDDocGetPageObjByNum(doc, 0)).FindArray(atoms::Annots);
+  ASSERT_EQ(left.size(), 2);
+  EXPECT_EQ(CosObjGetID(left.Get(0)), 5u);
+  EXPECT_EQ(CosObjGetID(left.Get(1)), 8u);
+  options.keepAnnots = false;
+  ASSERT_TRUE(RedactApply(doc, &options));
+  EXPECT_EQ(CosDict(PDDocGetPageObjByNum(doc, 0)).FindArray(atoms::Annots).size(), 1);
+  // With no Redact annotation left there is nothing to apply.
+  EXPECT_FALSE(RedactApply(doc, nullptr));
+}
+
+TEST_F(RedactionTest, PostScriptGoesFromAPageWithRegionsEvenInAFormFarAway) {
+  PDDoc doc = Open(OnePage("q 1 0 0 1 400 400 cm /Fm0 Do Q", "/XObject<</Fm0 5 0 R>>", "",
+                           {StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 50 50]"
+                                         "/Resources<</XObject<</PS0 6 0 R>>>>",
+                                         "0 0 1 rg 0 0 50 50 re f /PS0 Do"),
+                            StreamObject("/Type/XObject/Subtype/PS", "0 0 moveto")}));
+  ASSERT_TRUE(ApplyArea(doc, 10, 10, 20, 20));
+  // The form is drawn once, so it changes in place.
+  const Bytes form = CosStream(CosDocGetObjByID(doc->cos, 5)).ReadAll();
+  const std::string text(form.begin(), form.end());
+  EXPECT_EQ(text.find("PS0"), std::string::npos) << text;
+  EXPECT_NE(text.find("re"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace zolf::test
