@@ -102,7 +102,8 @@ TEST(Flattening, OverlapsBecomePixelsWithinTheirAreaOnly) {
   const Leaf under = Box(kUnder, Paint::Rgb(1, 0, 0));
   const Leaf over = Box(kOver, Paint::Rgb(0, 0, 1), {0.5});
   const Leaf apart = Box(kApart, Paint::Rgb(0, 1, 0));
-  const auto [tree, result] = Flatten(Settings(), under, over, apart);
+  // A level of 1 allows one atomic region; the box over red and paper needs two.
+  const auto [tree, result] = Flatten(Settings(0, true, 1), under, over, apart);
   EXPECT_EQ(result.rasters, 1);
   const Census census = Count(tree);
   EXPECT_EQ(census.transparent, 0);
@@ -112,6 +113,24 @@ TEST(Flattening, OverlapsBecomePixelsWithinTheirAreaOnly) {
   EXPECT_NEAR(area.y1, kOver.y1, 1);
   EXPECT_LE(area.width(), kOver.width() + 1);
   ExpectDrawnAlike(tree, under, over, apart);
+}
+
+TEST(Flattening, OverlapsWithinTheLevelBecomeAtomicRegions) {
+  const Leaf under = Box(kUnder, Paint::Rgb(1, 0, 0));
+  // On the pixel grid, so that the regions' edges draw as the original's do.
+  const Leaf ring = Box({18, 10, 30, 20}, Paint::Rgb(0, 1, 0));
+  const Leaf over = Box(kOver, Paint::Rgb(0, 0, 1), {0.5, BlendMode::kMultiply});
+  const auto [tree, result] = Flatten(Settings(), under, ring, over);
+  EXPECT_EQ(result.vector_areas, 1);
+  const Census census = Count(tree);
+  EXPECT_EQ(census.images, 0);
+  EXPECT_EQ(census.transparent, 0);
+  // Over the paper, the red, and the green over either: the green hides which.
+  EXPECT_EQ(census.leaves, 2 + 4);
+  ExpectDrawnAlike(tree, under, ring, over);
+  // Text under the transparency is no fill of one colour: pixels.
+  const Leaf text = Painted(TextOf(MakeRef<TestFont>(), 10, {{1, 16, 16}}), Paint::Gray(0));
+  EXPECT_EQ(Flatten(Settings(), text, over).result.rasters, 1);
 }
 
 TEST(Flattening, GroupsMasksAndKnockoutComposite) {
@@ -226,14 +245,17 @@ TEST(Flattening, TheRasterPortGivesOneOpaqueImage) {
 TEST(Flattening, WhatTheTargetRefusesBecomesPixels) {
   // A target that takes no blue: the blue box, opaque as it is, comes out as an image.
   const Ref<const Paint> blue = Paint::Rgb(0, 0, 1);
+  (void)blue;
   const Leaf under = Box(kUnder, Paint::Rgb(1, 0, 0));
   const Leaf over = Box(kOver, blue);
   const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceRgb());
   port->Draw(under);
   port->Draw(over);
   RecordingPort out;
-  const FlatResult result =
-      port->ShowPage(out, {}, [&](const Leaf& leaf) { return leaf.paint != blue; });
+  const FlatResult result = port->ShowPage(out, {}, [&](const Leaf& leaf) {
+    const auto* constant = leaf.paint->As<ConstantPaint>();
+    return !constant || constant->color[2] < 0.5f;
+  });
   EXPECT_EQ(result.rasters, 1);
   const Ref<const Group> tree = out.Finish();
   EXPECT_EQ(Count(tree).images, 1);

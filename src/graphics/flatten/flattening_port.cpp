@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "graphics/area/area_path.h"
 #include "graphics/flatten/flat_tree.h"
 #include "graphics/flatten/region_raster.h"
 #include "graphics/ports/recording_port.h"
@@ -131,6 +132,102 @@ class UniformBackdrop {
   bool uniform_ = true;
 };
 
+// The atomic regions under a transparent leaf: its area cut by the opaque fills before it into
+// pieces, each over one colour (null: the paper). Path booleans make them.
+class AtomicRegions {
+ public:
+  struct Piece {
+    AreaPath area;
+    Ref<const Paint> paint;
+  };
+
+  AtomicRegions(AreaPath area, const FlatNode& until, size_t limit)
+      : until_(until), box_(until.bounds), limit_(limit) {
+    pieces_.push_back({std::move(area), nullptr});
+  }
+
+  // False when something under the leaf is not an opaque fill of one colour, or the pieces
+  // would pass the limit.
+  bool Find(const FlatNode& root) {
+    Walk(root, std::nullopt);
+    return possible_;
+  }
+  Vector<Piece>& pieces() { return pieces_; }
+
+  // The area a path shape paints, in the port's space; none for other shapes.
+  static std::optional<AreaPath> AreaOf(const Shape& shape, const Matrix& shape_to_port) {
+    if (shape.kind() != ShapeKind::kPath) return std::nullopt;
+    const AreaPath path = AreaPath::FromPath(shape.path(), shape.fill_rule());
+    return (shape.stroke() ? path.Stroke(*shape.stroke()) : path).Transform(shape_to_port);
+  }
+
+ private:
+  // True once `until_` is reached.
+  bool Walk(const FlatNode& node, const std::optional<AreaPath>& clip) {
+    if (!possible_ || &node == &until_) return true;
+    if (node.bounds.IsNothing() || !Overlaps(node.bounds, box_)) return false;
+    if (const Leaf* leaf = node.leaf()) {
+      const bool constant = leaf->paint && leaf->paint->As<ConstantPaint>();
+      std::optional<AreaPath> area;
+      if (constant && !node.needs_flattening) {
+        if (leaf->shape->kind() == ShapeKind::kEverything) {
+          area = clip ? *clip : AreaPath::FromRect(box_);
+        } else {
+          area = AreaOf(*leaf->shape, leaf->matrix * node.enclosing_to_port);
+          if (area && clip) area = area->Intersect(*clip);
+        }
+      }
+      if (!area) {
+        possible_ = false;
+        return true;
+      }
+      Cut(*area, leaf->paint);
+      return !possible_;
+    }
+    const GroupAttributes* attributes = node.group();
+    if (!attributes) return false;
+    if (node.needs_flattening) {
+      possible_ = false;
+      return true;
+    }
+    std::optional<AreaPath> inner = clip;
+    if (attributes->clip && attributes->clip->kind() != ShapeKind::kEverything) {
+      const std::optional<AreaPath> cut =
+          AreaOf(*attributes->clip, attributes->clip_matrix * node.enclosing_to_port);
+      if (!cut) {
+        possible_ = false;
+        return true;
+      }
+      inner = inner ? inner->Intersect(*cut) : *cut;
+    }
+    for (const FlatNode& child : node.children) {
+      if (Walk(child, inner)) return true;
+    }
+    return false;
+  }
+
+  void Cut(const AreaPath& area, const Ref<const Paint>& paint) {
+    Vector<Piece> cut;
+    for (Piece& piece : pieces_) {
+      AreaPath inside = piece.area.Intersect(area);
+      AreaPath outside = piece.area.Subtract(area);
+      if (!outside.empty()) cut.push_back({std::move(outside), piece.paint});
+      if (!inside.empty()) cut.push_back({std::move(inside), paint});
+      if (cut.size() > limit_) {
+        possible_ = false;
+        return;
+      }
+    }
+    pieces_ = std::move(cut);
+  }
+
+  const FlatNode& until_;
+  Rect box_;
+  size_t limit_;
+  Vector<Piece> pieces_;
+  bool possible_ = true;
+};
+
 class Flattener {
  public:
   Flattener(const FlatSettings& settings, const ColorSpace& space, const FlatNode& root,
@@ -232,7 +329,7 @@ class Flattener {
       return false;
     }
     Ref<const Paint> backdrop;
-    if (!UniformBackdrop(node.bounds, node).Find(root_, backdrop)) return false;
+    if (!UniformBackdrop(node.bounds, node).Find(root_, backdrop)) return FlattenAsRegions(node);
     Leaf opaque = *leaf;
     opaque.paint = Composite(backdrop, *leaf);
     opaque.compositing = {};
@@ -242,6 +339,38 @@ class Flattener {
     ++result_.vector_areas;
     return true;
   }
+
+  // A path leaf over several opaque fills: each atomic region in its composited colour, while
+  // their number stays within the settings' level.
+  bool FlattenAsRegions(const FlatNode& node) {
+    const Leaf& leaf = *node.leaf();
+    const std::optional<Matrix> to_enclosing = node.enclosing_to_port.Inverse();
+    if (!to_enclosing) return false;
+    const size_t limit = std::min<size_t>(
+        settings_.use_complex_regions() ? settings_.complexity_level() : 65535, kMostRegions);
+    std::optional<AreaPath> area =
+        AtomicRegions::AreaOf(*leaf.shape, leaf.matrix * node.enclosing_to_port);
+    if (!area || area->empty()) return false;
+    AtomicRegions regions(std::move(*area), node, limit);
+    if (!regions.Find(root_)) return false;
+    Vector<Leaf> pieces;
+    for (AtomicRegions::Piece& piece : regions.pieces()) {
+      Leaf opaque = leaf;
+      opaque.shape = Shape::Fill(piece.area.path(), piece.area.fill_rule());
+      opaque.matrix = *to_enclosing;
+      opaque.paint = Composite(piece.paint, leaf);
+      opaque.compositing = {};
+      opaque.rendering.overprint = false;
+      if (accepts_ && !accepts_(opaque)) return false;
+      pieces.push_back(std::move(opaque));
+    }
+    for (const Leaf& piece : pieces) target_.Draw(piece);
+    ++result_.vector_areas;
+    return true;
+  }
+
+  // Atomic regions that one leaf may take at most, whatever the level, as each costs booleans.
+  static constexpr size_t kMostRegions = 256;
 
   // The colour of `leaf` over `backdrop` (null: paper), as the blending space has it.
   Ref<const Paint> Composite(const Ref<const Paint>& backdrop, const Leaf& leaf) const {
