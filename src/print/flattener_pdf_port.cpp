@@ -344,7 +344,13 @@ void PdfPagePort::WriteInto(CosDict page) {
       const CosDict font = CosDict::New(doc_, CosKind::kIndirect);
       font.PutName(atoms::Type, CosName::FromText(doc_, "Font"));
       font.PutName(atoms::Subtype, CosName::FromText(doc_, "Type3"));
-      const Rect box = chunk.bbox.IsNothing() ? Rect{0, 0, 0, 0} : chunk.bbox;
+      // Text extraction takes a Type 3 font's ascent and descent from its box: a standard
+      // font's own keep the lines of text where they were.
+      Rect box = chunk.bbox.IsNothing() ? Rect{0, 0, 0, 0} : chunk.bbox;
+      if (chunk.metrics) {
+        box.y0 = chunk.metrics->second / 1000;
+        box.y1 = chunk.metrics->first / 1000;
+      }
       font.Put(atoms::FontBBox,
                CosArray::NewNumbers(doc_, Vector<double>{box.x0 * 1000, box.y0 * 1000,
                                                          box.x1 * 1000, box.y1 * 1000}));
