@@ -442,10 +442,8 @@ class FlatteningPortImpl final : public FlatteningPort {
   bool WantsMarkers() const override { return true; }
   bool WantsText() const override { return true; }
 
-  void DefineSpotColorPlate(Ref<const ColorSpace> separation) override {
-    Require(separation && separation->family() == ColorFamily::kSeparation);
-    if (spots_.size() < kMaxSpotPlates) spots_.push_back(std::move(separation));
-  }
+  // Pixels keep process colours only so far: spot plates are not built.
+  void DefineSpotColorPlate(Ref<const ColorSpace>) override { Raise(kErrUnfilledSelector); }
 
   FlatResult ShowPage(Port& target, const FlatProgress& progress,
                       const FlatAccepts& accepts) override {
@@ -489,7 +487,6 @@ class FlatteningPortImpl final : public FlatteningPort {
   Ref<const ColorSpace> space_;
   vexel::Rect tile_;
   Ref<RecordingPort> recorder_;
-  Vector<Ref<const ColorSpace>> spots_;
 };
 
 }  // namespace

@@ -35,7 +35,8 @@ class FlatteningPort : public PrintPort {
   PrintPort* AsFlatteningPort() override { return this; }
 
   // The ink stays a plate of its own in what is made of pixels (a DeviceN raster) instead of
-  // being converted to the blending space. At most `kMaxSpotPlates` are kept.
+  // being converted to the blending space. At most `kMaxSpotPlates` are kept. Raises
+  // kErrUnfilledSelector: spot plates are not built yet, and spots blend through their alternates.
   virtual void DefineSpotColorPlate(Ref<const ColorSpace> separation) = 0;
 
   // Ends the open groups and shows everything drawn so far to `target`, at its top level under
