@@ -241,11 +241,10 @@ uint8_t PdfPagePort::CodeOf(const TextRun& run, size_t index, bool flipped, Font
   // The glyph's procedure: its outline, filled with the text's colour.
   Path glyph_outline, outline;
   run.source->AppendOutline(glyph, glyph_outline);
-  // Procedures in thousandths, as Type 3 fonts customarily are, under a FontMatrix of 0.001.
-  outline.Append(glyph_outline, flipped ? Matrix::Scale(1000, -1000) : Matrix::Scale(1000, 1000));
+  outline.Append(glyph_outline, flipped ? Matrix::Scale(1, -1) : Matrix{});
   std::string procedure = "0 0 d0\n";
   if (!outline.empty()) {
-    const Rect bounds = Matrix::Scale(0.001, 0.001).MapRect(outline.Bounds());
+    const Rect bounds = outline.Bounds();
     into->bbox = into->bbox.IsNothing() ? bounds : into->bbox.Union(bounds);
   }
   std::swap(procedure, out_);
@@ -352,8 +351,7 @@ void PdfPagePort::WriteInto(CosDict page) {
         box.y1 = chunk.metrics->first / 1000;
       }
       font.Put(atoms::FontBBox,
-               CosArray::NewNumbers(doc_, Vector<double>{box.x0 * 1000, box.y0 * 1000,
-                                                         box.x1 * 1000, box.y1 * 1000}));
+               CosArray::NewNumbers(doc_, Vector<double>{box.x0, box.y0, box.x1, box.y1}));
       // Text extraction takes ascent and descent from here, in thousandths of the glyph unit.
       const CosDict descriptor = CosDict::New(doc_, CosKind::kIndirect);
       descriptor.PutName(atoms::Type, CosName::FromText(doc_, "FontDescriptor"));
@@ -366,8 +364,7 @@ void PdfPagePort::WriteInto(CosDict page) {
       descriptor.PutNumber(atoms::Descent, chunk.metrics ? chunk.metrics->second : box.y0 * 1000);
       descriptor.PutInt(atoms::ItalicAngle, 0);
       font.Put(atoms::FontDescriptor, descriptor);
-      font.Put(atoms::FontMatrix,
-               CosArray::NewNumbers(doc_, Vector<double>{0.001, 0, 0, 0.001, 0, 0}));
+      font.Put(atoms::FontMatrix, CosArray::NewNumbers(doc_, Vector<double>{1, 0, 0, 1, 0, 0}));
       font.Put(atoms::CharProcs, chunk.char_procs);
       const CosDict encoding = CosDict::New(doc_);
       encoding.Put(atoms::Differences, chunk.differences);
@@ -376,7 +373,7 @@ void PdfPagePort::WriteInto(CosDict page) {
       font.PutInt(atoms::LastChar, static_cast<int64_t>(chunk.codes.size()) - 1);
       Vector<double> widths(chunk.codes.size(), 0.0);
       for (const auto& [code, width] : chunk.widths) {
-        if (code < widths.size()) widths[code] = width * 1000;
+        if (code < widths.size()) widths[code] = width;
       }
       font.Put(atoms::Widths, CosArray::NewNumbers(doc_, widths));
       font.Put(atoms::Resources, CosDict::New(doc_));

@@ -158,8 +158,8 @@ TEST_F(FlattenerDocument, ThePdfPortWritesPathsTextAndImages) {
   const CosDict font = page.FindDict(atoms::Resources).FindDict(atoms::Font).FindDict("T1");
   EXPECT_TRUE(font.HasName(atoms::Subtype, atoms::Type3));
   EXPECT_TRUE(font.Get(atoms::ToUnicode).IsStream());
-  // The second glyph stands 7 units on: at size 12, 7/12 of the glyph unit, in thousandths.
-  EXPECT_NEAR(font.FindArray(atoms::Widths).Get(0).AsNumber().value_or(0), 7000.0 / 12, 0.5);
+  // The second glyph stands 7 units on: at size 12, 7/12 of the glyph unit.
+  EXPECT_NEAR(font.FindArray(atoms::Widths).Get(0).AsNumber().value_or(0), 7.0 / 12, 1e-3);
 }
 
 // Whatever allocation fails, a failed run leaves the document with its own pages only.
