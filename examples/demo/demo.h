@@ -74,6 +74,8 @@ typedef struct Options {
   bool binary, eps, preview, printer_cm;
   const char* marks;
   const char* category;
+  double balance; /* flatten: --balance 0-100 */
+  bool balance_given;
   int first_page; /* counted from 1; both 0 without --pages */
   int last_page;
   /* draw and save: a text shown on every page as a virtual watermark */
@@ -93,6 +95,7 @@ int RunSave(const Options* options);
 int RunMerge(const Options* options);
 int RunDraw(const Options* options);
 int RunText(const Options* options);
+int RunFlatten(const Options* options);
 int RunRecolor(const Options* options);
 int RunAttachments(const Options* options);
 int RunDetach(const Options* options);

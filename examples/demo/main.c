@@ -50,6 +50,7 @@ static const char kUsage[] =
     "                        | --page FILE[:N]) [--behind] [--pages RANGES] [--align H,V]\n"
     "                        [--offset X,Y [--fractions]] [--scale S] [--rotate DEG]\n"
     "                        [--opacity O] [--fixed-print] [--screen on|off] [--print on|off]\n"
+    "       zolf-demo flatten IN OUT [--balance 0-100] [--pages A-B]\n"
     "       zolf-demo redact IN OUT (--phrase TEXT | --area PAGE:X0,Y0,X1,Y1)... [--marks]\n"
     "                        [--fill R,G,B] [--keep-marks]\n"
     "       zolf-demo hidden FILE [--pages A-B] [--remove OUT] | FILE --xfa\n"
@@ -96,6 +97,7 @@ static const Command kCommands[] = {
     {"watermark", RunWatermarkCommand, 0, false, true},
     {"redact", RunRedact, 0, false, true},
     {"hidden", RunHidden, 1, false},
+    {"flatten", RunFlatten, 2, false},
 };
 
 static const Command* FindCommand(const char* name) {
@@ -192,6 +194,10 @@ static bool ReadValue(const char* name, const char* value, Options* options) {
 
   if (strcmp(name, "--level") == 0) return ReadNumber(value, &options->level);
   if (strcmp(name, "--marks") == 0) return options->marks = value, true;
+  if (strcmp(name, "--balance") == 0) {
+    options->balance_given = true;
+    return ReadReal(value, &options->balance) && options->balance >= 0 && options->balance <= 100;
+  }
   if (strcmp(name, "--category") == 0) return options->category = value, true;
   if (strcmp(name, "--copies") == 0) return ReadNumber(value, &options->copies);
   if (strcmp(name, "--folder") == 0) return options->folder = value, true;

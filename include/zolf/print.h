@@ -103,6 +103,11 @@ typedef struct FlattenerParams {
   uint8_t reserved[6];
 } FlattenerParams;
 
+/* The flattener's progress procedure: (done, total, percent, null, client data). A non-zero
+ * answer asks the flattener to stop. */
+typedef int16_t (*FlattenerProgressProc)(int32_t current, int32_t total, float percent,
+                                         void* reserved, void* client_data);
+
 /* The printer's page; lengths in points at 100 %. The tile fields are filled by the library. */
 typedef struct PDPrintPageLayout {
   int32_t tileOverlap;

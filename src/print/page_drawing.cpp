@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "graphics/print/print_port.h"
+#include "print/flattener.h"
 #include "print/page_geometry.h"
 #include "print/page_loop.h"
 #include "runtime/error.h"
@@ -97,7 +98,11 @@ void DrawPage(Controller& controller, PDPage page) {
                                            kPDDrawEmitUnicode | AnnotFlags(settings));
   request.cancel = {CancelTest, &controller};
   request.layers = controller.layers;
-  const KSErrorCode error = Try([&] { PDPageDrawToPort(page, port, request); });
+  // Transparency goes through the flattening port, which hands this port opaque graphics.
+  const KSErrorCode error = Try([&] {
+    if (PageNeedsFlattening(page)) return DrawPageFlattened(page, port, settings, request, g.crop);
+    PDPageDrawToPort(page, port, request);
+  });
   port.GRestore();
   if (controller.tile && !error) DrawTileMarks(port, *controller.tile);
   RaiseIfError(error);

@@ -156,6 +156,9 @@ inline constexpr size_t kPageSpotPlanes = 27;
 inline constexpr size_t kGlyphCacheBytes = size_t{4} << 20;
 inline constexpr size_t kCachedPatternTiles = 32;
 inline constexpr size_t kCachedSoftMasks = 4;
+// Groups inside each other in a page that is flattened, and the areas that one page flattens.
+inline constexpr int kFlattenedGroupDepth = 512;
+inline constexpr size_t kFlattenedAreas = 1 << 16;
 
 // ---- cos
 // Objects being read from the file at once, each needed to read the one before.

@@ -8,6 +8,7 @@
 #include "document/preferences.h"
 #include "fonts/translation.h"
 #include "metadata/xmp_interface.h"
+#include "print/flattener_document.h"
 #include "render/page/blending_space.h"
 #include "render/page/bounding_boxes.h"
 #include "render/page/object_drawing.h"
@@ -81,6 +82,7 @@ TableEntries LibraryPrivateEntries() {
       Internal<color_conversion::ConvertPageImages>(45),
       Direct(46, DoNothing),
       Direct(47, ReturnZero),
+      Internal<print::PDDocFlattenTransparency>(50),
       Internal<KSThreadContextCapture>(52),
       Direct(53, KSThreadContextApply),
       Direct(54, KSThreadContextFree),

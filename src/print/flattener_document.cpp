@@ -1,0 +1,291 @@
+#include "print/flattener_document.h"
+
+#include <set>
+
+#include "cos/objects/views.h"
+#include "graphics/flatten/flattening_port.h"
+#include "print/flattener.h"
+#include "print/flattener_pdf_port.h"
+#include "print/records.h"
+#include "render/interpreter/run_context.h"
+#include "render/page/page_drawing.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+#include "zolf/annot.h"
+#include "zolf/draw.h"
+#include "zolf/page.h"
+#include "zolf/page_edit.h"
+
+namespace zolf::print {
+namespace {
+
+int starts = 0;  // per process, as the module it stands for is loaded once
+
+// The page entries that the flattened page keeps, in this order.
+constexpr std::string_view kCarriedKeys[] = {"Dur",
+                                             "Rotate",
+                                             "Trans",
+                                             "PresSteps",
+                                             "Thumb",
+                                             "B",
+                                             "AA",
+                                             "Metadata",
+                                             "PieceInfo",
+                                             "StructParents",
+                                             "ID",
+                                             "PZ",
+                                             "SeparationInfo",
+                                             "Tabs",
+                                             "BoxColorInfo",
+                                             "TemplateInstantiated"};
+constexpr KSAtom kBoxes[] = {atoms::ArtBox, atoms::BleedBox, atoms::CropBox, atoms::TrimBox};
+
+// Whether a page's resources name transparency anywhere, used or not: a flattened document keeps
+// none, so such a page is flattened too.
+class TransparencyMention {
+ public:
+  bool InPage(CosDict page) {
+    if (IsGroup(page)) return true;
+    return InResources(FindResources(page), 0);
+  }
+
+ private:
+  static bool IsGroup(CosDict dict) {
+    return dict.FindDict(atoms::Group).HasName(atoms::S, atoms::Transparency);
+  }
+
+  static bool Below1(CosDict dict, KSAtom key) {
+    const std::optional<double> value = dict.FindNumber(key);
+    return value && *value < 1;
+  }
+
+  static bool State(CosDict state) {
+    if (!state) return false;
+    const CosValue mask = state.Get(atoms::SMask);
+    if (!mask.IsNull() && !mask.IsName(atoms::None)) return true;
+    if (Below1(state, atoms::ca) || Below1(state, atoms::CA)) return true;
+    CosValue mode = state.Get(atoms::BM);
+    if (const CosArray modes = mode.AsArray(); modes && modes.size() > 0) mode = modes.Get(0);
+    return !mode.IsNull() && !mode.IsName(atoms::Normal) && !mode.IsName(atoms::Compatible);
+  }
+
+  bool Item(CosValue value, int depth) {
+    if (value.IsIndirect()) {
+      const uint32_t id = CosObjGetID(value.handle());
+      if (!seen_.insert(id).second) return false;  // seen, or a resource that uses itself
+    }
+    const CosDict node = value.AsDict();
+    if (!node) return false;
+    if (node.HasName(atoms::Subtype, atoms::Image)) {
+      const std::optional<double> in_data = node.FindNumber(atoms::SMaskInData);
+      return !node.Get(atoms::SMask).IsNull() || (in_data && *in_data > 0);
+    }
+    if (node.HasName(atoms::Subtype, atoms::Form)) {
+      return IsGroup(node) || InResources(node.FindDict(atoms::Resources), depth + 1);
+    }
+    const std::optional<int32_t> pattern = node.FindInt(atoms::PatternType);
+    if (pattern == 2) return State(node.FindDict(atoms::ExtGState));
+    if (pattern == 1 || node.HasName(atoms::Subtype, atoms::Type3)) {
+      return InResources(node.FindDict(atoms::Resources), depth + 1);
+    }
+    return false;
+  }
+
+  bool InResources(CosDict resources, int depth) {
+    if (!resources || depth >= limits::kObjectNesting) return false;
+    for (const auto& [name, state] : resources.FindDict(atoms::ExtGState)) {
+      if (State(state.AsDict())) return true;
+    }
+    for (const KSAtom category : {atoms::XObject, atoms::Pattern, atoms::Font}) {
+      for (const auto& [name, value] : resources.FindDict(category)) {
+        if (Item(value, depth)) return true;
+      }
+    }
+    return false;
+  }
+
+  std::set<uint32_t> seen_;
+};
+
+bool UsesTransparency(PDPage page) {
+  return PDPageHasTransparency(page, true) || PDPageHasOverprintExt(page) ||
+         TransparencyMention().InPage(CosDict(PDPageGetCosObj(page)));
+}
+
+// Blending in a device space, so that what the flattener composites the PDF port can write.
+Ref<const vexel::ColorSpace> DeviceBlendingSpace(PDPage page) {
+  const auto* stated =
+      reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
+  if (!stated || !stated->IsProcess() || stated->family() == vexel::ColorFamily::kLab) {
+    return vexel::ColorSpace::DeviceRgb();
+  }
+  return vexel::ColorSpace::Device(stated->family());
+}
+
+struct PageHolder {
+  PDPage page;
+  ~PageHolder() {
+    if (page) PDPageRelease(page);
+  }
+};
+
+// The new page at `at`, after the old page's boxes and entries; true unless cancelled.
+bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings& settings,
+                 const vexel::FlatProgress& progress) {
+  KSFixedRect media;
+  PDPageGetMediaBox(source, &media);
+  const PageHolder made{PDDocCreatePage(doc, at - 1, media)};
+  PDPageSetUserUnitSize(made.page, PDPageGetUserUnitSize(source));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const CosDict from(PDPageGetCosObj(source)), to(PDPageGetCosObj(made.page));
+  for (const KSAtom box : kBoxes) {
+    if (from.Has(box)) to.Put(box, CosValue(CosObjCopy(from.Get(box).handle(), cos, true)));
+  }
+  for (const std::string_view key : kCarriedKeys) {
+    if (from.Has(key)) to.Put(key, CosValue(CosObjCopy(from.Get(key).handle(), cos, true)));
+  }
+
+  const Ref<vexel::FlatteningPort> flat = vexel::FlatteningPort::New(
+      Ref<const vexel::FlatSettings>(&settings), DeviceBlendingSpace(source));
+  DrawRequest request;
+  request.options =
+      DrawOptions::FromFlags(kPDDrawOverprintPreview | kPDDrawForPostScript | kPDDrawEmitUnicode);
+  PDPageDrawToPort(source, *flat, request);
+  PdfPagePort out(cos);
+  const vexel::FlatResult result = flat->ShowPage(out, progress, PdfPagePort::Accepts);
+  if (result.cancelled) return false;
+  out.WriteInto(to);
+  return true;
+}
+
+void StripGroup(CosDict dict) {
+  const CosDict group = dict.FindDict(atoms::Group);
+  if (group.HasName(atoms::S, atoms::Transparency)) dict.Remove(atoms::Group);
+}
+
+}  // namespace
+
+void FlattenerStartup() { ++starts; }
+void FlattenerShutdown() {
+  if (starts > 0) --starts;
+}
+
+void PDFormStripTransparency(CosObj object) {
+  const CosDict form(object);
+  if (!form.IsDict()) return;
+  StripGroup(form);
+  const CosDict resources = form.FindDict(atoms::Resources);
+  for (const auto& [name, value] : resources.FindDict(atoms::ExtGState)) {
+    const CosDict state = value.AsDict();
+    for (const KSAtom key : {atoms::SMask, atoms::CA, atoms::ca, atoms::BM, atoms::AIS}) {
+      if (state.Has(key)) state.Remove(key);
+    }
+  }
+  for (const auto& [name, value] : resources.FindDict(atoms::XObject)) {
+    const CosDict xobject = value.AsDict();
+    if (xobject.HasName(atoms::Subtype, atoms::Image)) {
+      if (xobject.Has(atoms::SMask)) xobject.Remove(atoms::SMask);
+      if (xobject.Has(atoms::SMaskInData)) xobject.Remove(atoms::SMaskInData);
+    } else if (xobject.HasName(atoms::Subtype, atoms::Form)) {
+      StripGroup(xobject);  // its own forms stay as they are
+    }
+  }
+}
+
+void PDAnnotStripTransparency(CosObj object) {
+  const CosDict annot(object);
+  if (!annot.IsDict()) return;
+  if (annot.Has(atoms::CA)) annot.Remove(atoms::CA);
+  const CosDict appearances = annot.FindDict(atoms::AP);
+  for (const KSAtom kind : {atoms::N, atoms::R, atoms::D}) {
+    const CosValue face = appearances.Get(kind);
+    if (face.IsStream()) {
+      PDFormStripTransparency(face.handle());
+    } else if (face.IsDict()) {
+      for (const auto& [state, stream] : face.AsDict()) PDFormStripTransparency(stream.handle());
+    }
+  }
+}
+
+KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const uint32_t*,
+                                float balance, KSBool, int32_t first, int32_t last,
+                                uint32_t* replaced, FlattenerProgressProc progress,
+                                void* client_data) {
+  Require(doc && first >= 0 && first <= last && last < PDDocGetNumPages(doc));
+  if (starts == 0) FlattenerStartup();
+  const FlattenerParams record = params ? CopyFlattenerParams(*params) : DefaultFlattenerParams();
+  const Ref<const vexel::FlatSettings> settings = FlattenerMakeSettings(record, balance);
+  const int32_t total = last - first + 1;
+  int32_t created = 0;
+  Vector<int32_t> flattened;  // the pages that have a new page, in order
+  bool stopped = false;
+  // New pages go after the range, in order; none stays unless every page is done.
+  const auto remove_created = [&] {
+    if (created > 0) PDDocDeletePages(doc, last + 1, last + created, nullptr, nullptr);
+  };
+  try {
+    for (int32_t i = first; i <= last && !stopped; ++i) {
+      if (progress &&
+          progress(i - first, total, 100.0f * (i - first) / total, nullptr, client_data)) {
+        stopped = true;
+        break;
+      }
+      const PageHolder page{PDDocAcquirePage(doc, i)};
+      if (!UsesTransparency(page.page)) continue;
+      const vexel::FlatProgress report = [&](float percent) {
+        return progress && progress(-1, -1, percent, nullptr, client_data) != 0;
+      };
+      ++created;
+      flattened.push_back(i);
+      if (!FlattenPage(doc, page.page, last + created, *settings, report)) stopped = true;
+      if (!stopped && progress) {
+        progress(i - first + 1, total, 100.0f * (i - first + 1) / total, nullptr, client_data);
+      }
+    }
+  } catch (...) {
+    // The document stays as it was: the pages made so far go.
+    Try(remove_created);
+    throw;
+  }
+  if (stopped) {
+    remove_created();
+    return false;
+  }
+  if (replaced) *replaced = 0;
+  int32_t placed = 0;    // new pages that took their old page's place
+  int32_t pending = -1;  // the index of a new page moved behind its old one
+  try {
+    for (const int32_t i : flattened) {
+      PDDocMovePage(doc, i, last + 1);
+      pending = i + 1;
+      {
+        const PageHolder page{PDDocAcquirePage(doc, i)};
+        const PageHolder made{PDDocAcquirePage(doc, i + 1)};
+        // In order; each leaves the old page first, as a direct one can stand in one list only.
+        for (int32_t n = PDPageGetNumAnnots(page.page); n > 0; --n) {
+          const PDAnnot annot = PDPageGetAnnot(page.page, 0);
+          PDPageRemoveAnnot(page.page, 0);
+          PDAnnotStripTransparency(PDAnnotGetCosObj(annot));
+          PDPageAddAnnot(made.page, -2, annot);
+        }
+      }
+      PDDocDeletePages(doc, i, i, nullptr, nullptr);
+      pending = -1;
+      ++placed;
+      if (replaced) ++*replaced;
+    }
+  } catch (...) {
+    // The new pages not yet in place go, so that the document keeps its own pages.
+    int32_t left = created - placed;
+    if (pending >= 0) {
+      Try([&] { PDDocDeletePages(doc, pending, pending, nullptr, nullptr); });
+      --left;
+    }
+    if (left > 0) Try([&] { PDDocDeletePages(doc, last + 1, last + left, nullptr, nullptr); });
+    throw;
+  }
+  return true;
+}
+
+}  // namespace zolf::print

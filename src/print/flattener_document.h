@@ -1,0 +1,30 @@
+// Flattening a document's pages: each page of a range that uses transparency is drawn through the
+// flattening port into a new page, which then takes the old one's place.
+#pragma once
+
+#include "zolf/cos.h"
+#include "zolf/document.h"
+#include "zolf/print.h"
+
+namespace zolf::print {
+
+// Counted start and stop of the flattener; flattening starts it when it is not running.
+void FlattenerStartup();
+void FlattenerShutdown();
+
+// True when every page of first..last was done; false after a cancel or failure, when the new
+// pages are deleted and the document is as it was. `resources` (nine values) and
+// `suppress_tagging` are taken for the caller's record and change nothing. An error inside a page
+// deletes the new pages too, and is raised again.
+KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const uint32_t* resources,
+                                float balance, KSBool suppress_tagging, int32_t first, int32_t last,
+                                uint32_t* replaced, FlattenerProgressProc progress,
+                                void* client_data);
+
+// Removes "CA" and the transparency of the appearances (normal, rollover, down) of an annotation.
+void PDAnnotStripTransparency(CosObj annot);
+// Removes a transparency group and the soft masks, alphas and blend modes of the form's own
+// resources; forms inside it are not entered.
+void PDFormStripTransparency(CosObj form);
+
+}  // namespace zolf::print

@@ -1,0 +1,62 @@
+// Pages with transparency on their way to PostScript: the page is drawn into a flattening port,
+// or into one for each tile of it, and what comes out is opaque.
+#include "graphics/flatten/flat_manager.h"
+#include "print/flattener.h"
+#include "print/records.h"
+#include "render/page/page_drawing.h"
+#include "runtime/error.h"
+
+namespace zolf::print {
+namespace {
+
+enum : uint32_t { kConstantTiles = 1, kAdaptiveTiles = 2 };
+
+// Whole tiles of `size` points across a side, at least one.
+float TilesAlong(double length, uint32_t size) {
+  if (size == 0) return 1;
+  return static_cast<float>(std::max<int64_t>(static_cast<int64_t>(length) / size, 1));
+}
+
+}  // namespace
+
+bool PageNeedsFlattening(PDPage page) { return PDPageHasTransparency(page, true) != 0; }
+
+void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintSettings& settings,
+                       const DrawRequest& request, const vexel::Rect& visible) {
+  const FlattenerParams params = settings.flattenerParams
+                                     ? CopyFlattenerParams(*settings.flattenerParams)
+                                     : DefaultFlattenerParams();
+  const Ref<const vexel::FlatSettings> flat =
+      FlattenerMakeSettings(params, static_cast<float>(settings.rasterVectorBalance));
+  // The page group's own space, else RGB: pixels in DeviceCMYK would show in the printer's CMYK,
+  // not in the colours that the page's RGB content has on screen.
+  const auto* stated =
+      reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
+  const Ref<const vexel::ColorSpace> space =
+      stated ? Ref<const vexel::ColorSpace>(stated) : vexel::ColorSpace::DeviceRgb();
+
+  float columns = 1, rows = 1;
+  vexel::FlatTiling tiling = vexel::FlatTiling::kConstant;
+  if (params.tilingMode == kConstantTiles) {
+    columns = TilesAlong(visible.width(), params.tileSize);
+    rows = TilesAlong(visible.height(), params.tileSize);
+  } else if (params.tilingMode == kAdaptiveTiles) {
+    tiling = vexel::FlatTiling::kAdaptive;
+  }
+  const bool tiled = tiling == vexel::FlatTiling::kAdaptive || columns > 1 || rows > 1;
+  if (!tiled || visible.IsNothing()) {
+    const Ref<vexel::FlatteningPort> port = vexel::FlatteningPort::New(flat, space);
+    PDPageDrawToPort(page, *port, request);
+    port->ShowPage(target);
+    return;
+  }
+  const Ref<vexel::FlatManager> manager = vexel::FlatManager::New(
+      flat, space, visible, tiling, columns, rows, Ref<vexel::Port>(&target));
+  do {
+    const Ref<vexel::FlatteningPort> port = manager->GetFlatteningPortForCurrentTile();
+    if (!port) break;
+    PDPageDrawToPort(page, *port, request);
+  } while (manager->NextTile());
+}
+
+}  // namespace zolf::print

@@ -1,0 +1,277 @@
+#include "graphics/flatten/flat_manager.h"
+#include "graphics/flatten/flattening_port.h"
+#include "graphics/flatten/raster_flattening_port.h"
+
+#include "canvas.h"
+
+namespace zolf::vexel::test {
+namespace {
+
+constexpr IntRect kPage = {0, 0, 40, 40};
+
+Ref<const FlatSettings> Settings(uint32_t flags = 0, bool limit = false, uint16_t level = 0) {
+  Ref<FlatSettings> settings = FlatSettings::New(flags, 72, 72, 2, 0, 36, 0);
+  settings->SetUseComplexRegions(limit, level, false);
+  return settings;
+}
+
+// What a tree holds, after flattening: no transparency, and how many images.
+struct Census {
+  int leaves = 0, images = 0, transparent = 0;
+  Vector<Rect> image_areas;
+};
+
+Census Count(const Ref<const Group>& root) {
+  Census census;
+  GraphicIterator iterator(root);
+  for (auto step = iterator.Next(); step != GraphicIterator::Step::kDone; step = iterator.Next()) {
+    if (step == GraphicIterator::Step::kBeginGroup) {
+      if (NeedsFlattening(iterator.group().attributes())) ++census.transparent;
+    } else if (step == GraphicIterator::Step::kLeaf) {
+      const Leaf& leaf = iterator.leaf();
+      ++census.leaves;
+      if (NeedsFlattening(leaf, true)) ++census.transparent;
+      if (leaf.paint && leaf.paint->As<ImagePaint>()) {
+        ++census.images;
+        census.image_areas.push_back(leaf.matrix.MapRect(Rect::Unit()));
+      }
+    }
+  }
+  return census;
+}
+
+struct Flattened {
+  Ref<const Group> tree;
+  FlatResult result;
+};
+
+template <typename... Graphics>
+Flattened Flatten(Ref<const FlatSettings> settings, const Graphics&... graphics) {
+  const Ref<FlatteningPort> port =
+      FlatteningPort::New(std::move(settings), ColorSpace::DeviceRgb());
+  (port->Draw(graphics), ...);
+  RecordingPort out;
+  const FlatResult result = port->ShowPage(out);
+  return {out.Finish(), result};
+}
+
+template <typename... Graphics>
+void ExpectDrawnAlike(const Ref<const Group>& flattened, const Graphics&... graphics) {
+  Canvas wanted(kPage), got(kPage);
+  // As a page is drawn: blend modes see the page's own backdrop, not the paper.
+  wanted->Draw(GroupOf({.transparency = Transparency{.isolated = true}}, graphics...));
+  got->Draw(flattened);
+  wanted->Flush();
+  got->Flush();
+  for (int y = 0; y < kPage.y1; ++y) {
+    for (int x = 0; x < kPage.x1; ++x) {
+      ASSERT_TRUE(Near(got.At(x, y), wanted.At(x, y), 3)) << x << "," << y;
+    }
+  }
+}
+
+const Rect kUnder = {4, 4, 24, 24}, kOver = {14, 14, 34, 34}, kApart = {30, 2, 38, 10};
+
+TEST(Flattening, OpaquePagesPassUnchanged) {
+  const Leaf box = Box(kUnder, Paint::Rgb(1, 0, 0));
+  const auto [tree, result] = Flatten(Settings(), box, Box(kOver, Paint::Rgb(0, 0, 1)));
+  EXPECT_EQ(result.areas, 0);
+  const Census census = Count(tree);
+  EXPECT_EQ(census.leaves, 2);
+  EXPECT_EQ(census.images, 0);
+  // The very shapes come out, not copies.
+  GraphicIterator iterator(tree);
+  while (iterator.Next() != GraphicIterator::Step::kLeaf) {
+  }
+  EXPECT_EQ(iterator.leaf().shape.get(), box.shape.get());
+}
+
+TEST(Flattening, TransparencyOverOneColourStaysVector) {
+  const Leaf under = Box({0, 0, 40, 40}, Paint::Rgb(1, 1, 0));
+  const Leaf over = Box(kOver, Paint::Rgb(0, 0, 1), {0.5, BlendMode::kMultiply});
+  const auto [tree, result] = Flatten(Settings(), under, over);
+  EXPECT_EQ(result.areas, 1);
+  EXPECT_EQ(result.vector_areas, 1);
+  const Census census = Count(tree);
+  EXPECT_EQ(census.images, 0);
+  EXPECT_EQ(census.transparent, 0);
+  ExpectDrawnAlike(tree, under, over);
+}
+
+TEST(Flattening, OverlapsBecomePixelsWithinTheirAreaOnly) {
+  const Leaf under = Box(kUnder, Paint::Rgb(1, 0, 0));
+  const Leaf over = Box(kOver, Paint::Rgb(0, 0, 1), {0.5});
+  const Leaf apart = Box(kApart, Paint::Rgb(0, 1, 0));
+  // A level of 1 allows one atomic region; the box over red and paper needs two.
+  const auto [tree, result] = Flatten(Settings(0, true, 1), under, over, apart);
+  EXPECT_EQ(result.rasters, 1);
+  const Census census = Count(tree);
+  EXPECT_EQ(census.transparent, 0);
+  ASSERT_EQ(census.images, 1);
+  const Rect area = census.image_areas[0];
+  EXPECT_NEAR(area.x0, kOver.x0, 1);
+  EXPECT_NEAR(area.y1, kOver.y1, 1);
+  EXPECT_LE(area.width(), kOver.width() + 1);
+  ExpectDrawnAlike(tree, under, over, apart);
+}
+
+TEST(Flattening, OverlapsWithinTheLevelBecomeAtomicRegions) {
+  const Leaf under = Box(kUnder, Paint::Rgb(1, 0, 0));
+  // On the pixel grid, so that the regions' edges draw as the original's do.
+  const Leaf ring = Box({18, 10, 30, 20}, Paint::Rgb(0, 1, 0));
+  const Leaf over = Box(kOver, Paint::Rgb(0, 0, 1), {0.5, BlendMode::kMultiply});
+  const auto [tree, result] = Flatten(Settings(), under, ring, over);
+  EXPECT_EQ(result.vector_areas, 1);
+  const Census census = Count(tree);
+  EXPECT_EQ(census.images, 0);
+  EXPECT_EQ(census.transparent, 0);
+  // Over the paper, the red, and the green over either: the green hides which.
+  EXPECT_EQ(census.leaves, 2 + 4);
+  ExpectDrawnAlike(tree, under, ring, over);
+  // Text under the transparency is no fill of one colour: pixels.
+  const Leaf text = Painted(TextOf(MakeRef<TestFont>(), 10, {{1, 16, 16}}), Paint::Gray(0));
+  EXPECT_EQ(Flatten(Settings(), text, over).result.rasters, 1);
+}
+
+TEST(Flattening, GroupsMasksAndKnockoutComposite) {
+  const Compositing multiply = {0.5, BlendMode::kMultiply};
+  const Ref<const Group> knockout =
+      GroupOf({.transparency = Transparency{true, true, {}, {}, {0.7}}},
+              Box(kUnder, Paint::Rgb(0.2, 0.6, 0.9), multiply),
+              Box(kOver, Paint::Rgb(0.9, 0.3, 0.1), multiply));
+  const Leaf backdrop = Box({0, 0, 40, 20}, Paint::Rgb(0.3, 0.8, 0.3));
+  const auto [tree, result] = Flatten(Settings(), backdrop, knockout);
+  EXPECT_EQ(Count(tree).transparent, 0);
+  ExpectDrawnAlike(tree, backdrop, knockout);
+}
+
+TEST(Flattening, ClipsAroundTransparencyAreKept) {
+  const Leaf under = Box(kUnder, Paint::Rgb(0, 0.5, 0));
+  const Ref<const Group> clipped =
+      GroupOf(GroupAttributes::ForClip(Shape::Rectangle({10, 10, 30, 30})),
+              Box(kOver, Paint::Rgb(0.8, 0, 0.8), {0.4}), Box(kApart, Paint::Gray(0)));
+  const auto [tree, result] = Flatten(Settings(), under, clipped);
+  EXPECT_EQ(Count(tree).transparent, 0);
+  ExpectDrawnAlike(tree, under, clipped);
+}
+
+TEST(Flattening, TheComplexityLevelAndBalanceZeroChooseThePixels) {
+  const Leaf under = Box({0, 0, 40, 40}, Paint::Rgb(1, 1, 0));
+  const Leaf over = Box(kOver, Paint::Rgb(0, 0, 1), {0.5});
+  // Level 0 with its limit in force allows no atomic region.
+  const Flattened limited = Flatten(Settings(0, true, 0), under, over);
+  EXPECT_EQ(limited.result.vector_areas, 0);
+  EXPECT_EQ(limited.result.rasters, 1);
+  ExpectDrawnAlike(limited.tree, under, over);
+  // Balance 0: one image of the whole page, nothing else.
+  const Flattened page = Flatten(Settings(kFlatRasterizeAll), under, over);
+  const Census census = Count(page.tree);
+  EXPECT_EQ(census.leaves, 1);
+  EXPECT_EQ(census.images, 1);
+  ExpectDrawnAlike(page.tree, under, over);
+}
+
+TEST(Flattening, TextMeetingAnAreaBecomesOutlinesWhenAsked) {
+  const Leaf text = Painted(TextOf(MakeRef<TestFont>(), 10, {{1, 16, 16}}), Paint::Gray(0));
+  const Leaf over = Box(kOver, Paint::Rgb(0, 0, 1), {0.5});
+  for (const bool outlines : {false, true}) {
+    const Flattened flat =
+        Flatten(Settings(outlines ? uint32_t{kFlatTextToOutlines} : 0u), text, over);
+    GraphicIterator iterator(flat.tree);
+    while (iterator.Next() != GraphicIterator::Step::kLeaf) {
+    }
+    EXPECT_EQ(iterator.leaf().shape->kind() == ShapeKind::kText, !outlines);
+  }
+}
+
+TEST(Flattening, ProgressMayCancel) {
+  const Leaf a = Box({0, 0, 8, 8}, Paint::Gray(0), {0.5});
+  const Leaf b = Box({20, 20, 28, 28}, Paint::Gray(0), {0.5});
+  const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceRgb());
+  port->Draw(a);
+  port->Draw(b);
+  RecordingPort out;
+  int calls = 0;
+  const FlatResult result = port->ShowPage(out, [&](float) { return ++calls == 1; });
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_EQ(result.areas, 1);
+}
+
+TEST(Flattening, TheManagerShowsEachTileUnderItsClip) {
+  const Leaf under = Box(kUnder, Paint::Rgb(1, 0, 0));
+  const Leaf over = Box(kOver, Paint::Rgb(0, 0, 1), {0.5});
+  const auto out = MakeRef<RecordingPort>();
+  const Ref<FlatManager> manager = FlatManager::New(
+      Settings(), ColorSpace::DeviceRgb(), {0, 0, 40, 40}, FlatTiling::kConstant, 2, 3, out);
+  EXPECT_EQ(manager->tile_count(), 6);
+  int tiles = 0;
+  do {
+    const Ref<FlatteningPort> port = manager->GetFlatteningPortForCurrentTile();
+    ASSERT_TRUE(port);
+    port->Draw(under);
+    port->Draw(over);
+    ++tiles;
+  } while (manager->NextTile());
+  EXPECT_EQ(tiles, 6);
+  EXPECT_FALSE(manager->GetFlatteningPortForCurrentTile());
+  const Ref<const Group> tree = out->Finish();
+  EXPECT_EQ(Count(tree).transparent, 0);
+  ExpectDrawnAlike(tree, under, over);
+  // Adaptive tiles halve the page until each fits the threshold.
+  Ref<FlatSettings> small = FlatSettings::New(0, 72, 72, 2, 0, 36, 0);
+  small->SetAdaptiveThreshold(400);
+  EXPECT_EQ(FlatManager::New(small, nullptr, {0, 0, 40, 40}, FlatTiling::kAdaptive, 0, 0, out)
+                ->tile_count(),
+            4);
+}
+
+TEST(Flattening, TheRasterPortGivesOneOpaqueImage) {
+  const Leaf under = Box(kUnder, Paint::Rgb(1, 0, 0));
+  const Leaf over = Box(kOver, Paint::Rgb(0, 0, 1), {0.5, BlendMode::kScreen});
+  const Ref<RasterFlatteningPort> port =
+      RasterFlatteningPort::New(Settings(), ColorSpace::DeviceRgb(), {0, 0, 40, 40});
+  port->Draw(under);
+  port->Draw(over);
+  RecordingPort out;
+  port->Render(out);
+  const Ref<const Group> tree = out.Finish();
+  const Census census = Count(tree);
+  EXPECT_EQ(census.leaves, 1);
+  EXPECT_EQ(census.images, 1);
+  ExpectDrawnAlike(tree, under, over);
+  EXPECT_RAISES(kErrBadParameter, RasterFlatteningPort::New(Settings(), nullptr, Rect::Nothing()));
+}
+
+TEST(Flattening, WhatTheTargetRefusesBecomesPixels) {
+  // A target that takes no blue: the blue box, opaque as it is, comes out as an image.
+  const Ref<const Paint> blue = Paint::Rgb(0, 0, 1);
+  (void)blue;
+  const Leaf under = Box(kUnder, Paint::Rgb(1, 0, 0));
+  const Leaf over = Box(kOver, blue);
+  const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceRgb());
+  port->Draw(under);
+  port->Draw(over);
+  RecordingPort out;
+  const FlatResult result = port->ShowPage(out, {}, [&](const Leaf& leaf) {
+    const auto* constant = leaf.paint->As<ConstantPaint>();
+    return !constant || constant->color[2] < 0.5f;
+  });
+  EXPECT_EQ(result.rasters, 1);
+  const Ref<const Group> tree = out.Finish();
+  EXPECT_EQ(Count(tree).images, 1);
+  ExpectDrawnAlike(tree, under, over);
+}
+
+TEST(Flattening, SettingsTakeTheirDefaults) {
+  const Ref<FlatSettings> settings = FlatSettings::New(0, 0, 0.5f, 2, 0, 36, 0);
+  EXPECT_EQ(settings->in_resolution(), 150);
+  EXPECT_EQ(settings->ex_resolution(), 300);
+  EXPECT_EQ(settings->third_resolution(), 800);
+  settings->SetMaxImageSize(10000);
+  EXPECT_EQ(settings->max_image_size(), 5243000u);
+  settings->SetMaxImageSize(10001);
+  EXPECT_EQ(settings->max_image_size(), 10001u);
+}
+
+}  // namespace
+}  // namespace zolf::vexel::test

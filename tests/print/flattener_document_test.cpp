@@ -1,0 +1,186 @@
+// Flattening a document's pages: which pages are replaced, what they keep, and that a stop leaves
+// the document as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cos/objects/views.h"
+#include "document/fixtures.h"
+#include "graphics/canvas.h"
+#include "io/files/path_name.h"
+#include "print/flattener_document.h"
+#include "print/flattener_pdf_port.h"
+#include "runtime/atoms.h"
+#include "support/failing_allocator.h"
+#include "support/files.h"
+#include "zolf/annot.h"
+#include "zolf/page.h"
+
+namespace zolf::test {
+namespace {
+
+// Page 1 and 3 paint with alpha 0.5 (page 3 has an annotation with CA), page 2 is opaque.
+std::string Pages() {
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>",
+       "<</Type/Pages/Count 3/Kids[3 0 R 4 0 R 5 0 R]/MediaBox[0 0 200 200]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 6 0 R/Resources 8 0 R/Rotate 90>>",
+       "<</Type/Page/Parent 2 0 R/Contents 7 0 R>>",
+       "<</Type/Page/Parent 2 0 R/Contents 6 0 R/Resources 8 0 R/Annots[9 0 R]>>",
+       StreamObject("",
+                    "1 0 0 rg 10 10 100 100 re f /A gs 0 0 1 rg 50 50 100 100 re f "
+                    "BT /F 12 Tf 20 150 Td (Words) Tj ET"),
+       StreamObject("", "0 1 0 rg 10 10 50 50 re f"),
+       "<</ExtGState<</A<</ca 0.5>>>>/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>",
+       "<</Type/Annot/Subtype/Square/Rect[0 0 20 20]/CA 0.5>>"});
+}
+
+class FlattenerDocument : public DocumentTest {
+ protected:
+  static CosDict PageDict(PDDoc doc, int index) {
+    PDPage page = PDDocAcquirePage(doc, index);
+    const CosDict dict(PDPageGetCosObj(page));
+    PDPageRelease(page);
+    return dict;
+  }
+};
+
+TEST_F(FlattenerDocument, TransparentPagesAreReplacedInPlace) {
+  const PDDoc doc = Open(Pages());
+  const CosValue opaque_contents = PageDict(doc, 1).Get(atoms::Contents);
+  uint32_t replaced = 99;
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 2, &replaced,
+                                              nullptr, nullptr));
+  EXPECT_EQ(replaced, 2u);
+  EXPECT_EQ(PDDocGetNumPages(doc), 3);
+  // The opaque page keeps its very content; the others lose their transparent states.
+  EXPECT_EQ(PageDict(doc, 1).Get(atoms::Contents).handle(), opaque_contents.handle());
+  for (const int index : {0, 2}) {
+    const CosDict page = PageDict(doc, index);
+    EXPECT_FALSE(page.FindDict(atoms::Resources).Has(atoms::ExtGState)) << index;
+  }
+  EXPECT_EQ(PageDict(doc, 0).FindInt(atoms::Rotate), 90);
+  // The annotation moved along, without its alpha.
+  PDPage third = PDDocAcquirePage(doc, 2);
+  ASSERT_EQ(PDPageGetNumAnnots(third), 1);
+  EXPECT_FALSE(CosDict(PDAnnotGetCosObj(PDPageGetAnnot(third, 0))).Has(atoms::CA));
+  PDPageRelease(third);
+}
+
+int16_t StopAtSecondPage(int32_t current, int32_t, float, void*, void* calls) {
+  ++*static_cast<int*>(calls);
+  return current == 2 ? 1 : 0;
+}
+
+TEST_F(FlattenerDocument, AStopLeavesTheDocumentAsItWas) {
+  const PDDoc doc = Open(Pages());
+  const CosValue first = PageDict(doc, 0).Get(atoms::Contents);
+  int calls = 0;
+  uint32_t replaced = 99;
+  EXPECT_FALSE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 2, &replaced,
+                                               StopAtSecondPage, &calls));
+  EXPECT_GT(calls, 0);
+  EXPECT_EQ(replaced, 99u);
+  EXPECT_EQ(PDDocGetNumPages(doc), 3);
+  EXPECT_EQ(PageDict(doc, 0).Get(atoms::Contents).handle(), first.handle());
+}
+
+TEST_F(FlattenerDocument, ARangeWithoutTransparencyChangesNothing) {
+  const PDDoc doc = Open(Pages());
+  uint32_t replaced = 99;
+  EXPECT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 1, 1, &replaced,
+                                              nullptr, nullptr));
+  EXPECT_EQ(replaced, 0u);
+  EXPECT_EQ(PDDocGetNumPages(doc), 3);
+  EXPECT_RAISES(kErrBadParameter, print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false,
+                                                                  2, 3, nullptr, nullptr, nullptr));
+}
+
+TEST_F(FlattenerDocument, FormsLoseTheirTransparencyButNotTheirForms) {
+  const PDDoc doc = Open(Pages());
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const CosDict inner = CosDict::New(cos);
+  inner.PutName(atoms::Subtype, CosName::FromText(cos, "Form"));
+  const CosDict inner_group = CosDict::New(cos);
+  inner_group.PutName(atoms::S, CosName::FromText(cos, "Transparency"));
+  inner.Put(atoms::Group, inner_group);
+  const CosDict state = CosDict::New(cos);
+  state.PutNumber(atoms::ca, 0.5);
+  state.PutName(atoms::BM, CosName::FromText(cos, "Multiply"));
+  const CosDict form = CosDict::New(cos);
+  const CosDict group = CosDict::New(cos);
+  group.PutName(atoms::S, CosName::FromText(cos, "Transparency"));
+  form.Put(atoms::Group, group);
+  const CosDict resources = CosDict::New(cos);
+  const CosDict states = CosDict::New(cos);
+  states.Put(CosName::FromText(cos, "A"), state);
+  resources.Put(atoms::ExtGState, states);
+  const CosDict xobjects = CosDict::New(cos);
+  xobjects.Put(CosName::FromText(cos, "X"), inner);
+  resources.Put(atoms::XObject, xobjects);
+  form.Put(atoms::Resources, resources);
+  print::PDFormStripTransparency(form.handle());
+  EXPECT_FALSE(form.Has(atoms::Group));
+  EXPECT_FALSE(state.Has(atoms::ca));
+  EXPECT_FALSE(state.Has(atoms::BM));
+  EXPECT_FALSE(inner.Has(atoms::Group));
+}
+
+TEST_F(FlattenerDocument, ThePdfPortWritesPathsTextAndImages) {
+  using namespace vexel;
+  const PDDoc doc = Open(Pages());
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  print::PdfPagePort port(cos);
+  port.Draw(vexel::test::Box({10, 10, 20, 20}, Paint::Rgb(1, 0, 0)));
+  TextRun run{MakeRef<vexel::test::TestFont>(), Matrix::Scale(12, 12), {{7, 30, 30}, {8, 37, 30}}};
+  run.unicode = {u'h', u'i'};
+  run.unicode_counts = {1, 1};
+  Leaf text = vexel::test::Painted(Shape::Text(run), Paint::Gray(0));
+  text.layers = MakeRef<LayerList>(Vector<uint16_t>{LayerList::kInvisible});
+  port.Draw(text);
+  ImageInfo info;
+  info.width = info.height = 2;
+  info.color_space = ColorSpace::DeviceGray();
+  port.Draw(Leaf::ForImage(Image::FromBuffer(info, Bytes{0, 255, 255, 0}), {5, 0, 0, 5, 0, 0}));
+  // What the port cannot write, it leaves out: the flattening port makes pixels of it first.
+  const Leaf faint = vexel::test::Box({0, 0, 5, 5}, Paint::Gray(0), {0.5});
+  EXPECT_FALSE(print::PdfPagePort::Accepts(faint));
+  port.Draw(faint);
+  const CosDict page = CosDict::New(cos);
+  port.WriteInto(page);
+  const Bytes data = page.FindStream(atoms::Contents).ReadAll();
+  const std::string content(reinterpret_cast<const char*>(data.data()), data.size());
+  EXPECT_NE(content.find("1 0 0 rg"), std::string::npos) << content;
+  EXPECT_NE(content.find("3 Tr"), std::string::npos) << content;
+  EXPECT_NE(content.find("<01> Tj"), std::string::npos) << content;
+  EXPECT_NE(content.find("/Im1 Do"), std::string::npos) << content;
+  EXPECT_EQ(content.find("0.5"), std::string::npos) << content;
+  const CosDict font = page.FindDict(atoms::Resources).FindDict(atoms::Font).FindDict("T1");
+  EXPECT_TRUE(font.HasName(atoms::Subtype, atoms::Type3));
+  EXPECT_TRUE(font.Get(atoms::ToUnicode).IsStream());
+  // The second glyph stands 7 units on: at size 12, 7/12 of the glyph unit.
+  EXPECT_NEAR(font.FindArray(atoms::Widths).Get(0).AsNumber().value_or(0), 7.0 / 12, 1e-3);
+}
+
+// Whatever allocation fails, a failed run leaves the document with its own pages only.
+TEST(FlattenerDocumentFailures, AFailedPageLeavesNoNewPage) {
+  const TempFolder folder;
+  const std::string path = folder / "in.pdf";
+  WriteFile(path, Pages());
+  FailEachAllocation([&] {
+    const PDDoc doc =
+        PDDocOpen(PathName::FromString(path.c_str()).GetKSPathName(), nullptr, nullptr, true);
+    const ScopeExit close([&] { PDDocClose(doc); });
+    const KSErrorCode error = Try([&] {
+      print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 0, nullptr, nullptr,
+                                      nullptr);
+    });
+    if (error) {
+      EXPECT_EQ(PDDocGetNumPages(doc), 3) << "after " << std::hex << error;
+      Raise(error);
+    }
+  });
+}
+
+}  // namespace
+}  // namespace zolf::test
