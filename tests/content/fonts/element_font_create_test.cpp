@@ -475,6 +475,8 @@ TEST_F(ElementFontCreateTest, GlyphRunsGiveTheMapWhatItCanSayAndSpansTheRest) {
   EXPECT_EQ(spans->items[0].nUniChars, 0u);
   PDEReleaseSpan(spans);
   EXPECT_EQ(font->glyph_to_unicode.at(0x42), (Vector<uint32_t>{'f', 'i'}));
+  // The new map holds the space of the font's encoding too.
+  EXPECT_EQ(font->glyph_to_unicode.at(0x20), (Vector<uint32_t>{' '}));
   EXPECT_EQ(font->added_glyphs.size(), 3u);
   // Two glyphs that share their two characters are one cluster.
   PDEGlyphDescription shared[2] = {{0x44, 0, both, 2, 0, 0, 0}, {0x45, 0, both, 2, 0, 0, 0}};
@@ -491,6 +493,29 @@ TEST_F(ElementFontCreateTest, GlyphRunsGiveTheMapWhatItCanSayAndSpansTheRest) {
   bad[0] = {0x141, 0, a, 1, 0, 0, 0};
   EXPECT_RAISES(kErrBadParameter, PDEFontAddGlyphs(font, &past, 0));
   PDERelease(reinterpret_cast<PDEObject>(font));
+
+  // Codes that are glyph ids have no space to seed; a CJK CMap's space is its code 0x20, where
+  // the CMap has that code.
+  const auto map_of = [&](PDSysFont sys, const char* cmap, uint32_t glyph) {
+    const PDSysEncoding encoding = PDSysEncodingCreateFromCMapName(Intern(cmap));
+    const PDEFont made = PDEFontCreateFromSysFontAndEncodingInCosDoc(sys, encoding, KSAtomNull,
+                                                                     kPDEFontCreateToUnicode, cos_);
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+    PDEGlyphDescription one[1] = {{glyph, 0, a, 1, 0, 0, 0}};
+    const PDEGlyphRun shown = {one, 1, text, 1};
+    PDEReleaseSpan(PDEFontAddGlyphs(made, &shown, 0));
+    Vector<uint16_t> keys;
+    for (const auto& [key, value] : made->glyph_to_unicode) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    PDERelease(reinterpret_cast<PDEObject>(made));
+    return keys;
+  };
+  EXPECT_EQ(map_of(sans, "Identity-H", 0x24), (Vector<uint16_t>{0x24}));
+  const PDSysFont gothic = Find("IPAGothic");
+  ASSERT_NE(gothic, nullptr);
+  EXPECT_EQ(map_of(gothic, "90ms-RKSJ-H", 0x41), (Vector<uint16_t>{0x20, 0x41}));
+  EXPECT_EQ(map_of(gothic, "UniJIS-UCS2-H", 0x41), (Vector<uint16_t>{0x20, 0x41}));
+  EXPECT_EQ(map_of(gothic, "H", 0x2422), (Vector<uint16_t>{0x2422}));
 }
 
 TEST_F(ElementFontCreateTest, DescriptorsNameTheWidthOfTheFace) {
