@@ -355,6 +355,53 @@ TEST_F(ElementFontCreateTest, FontsOfParametersAreWrittenAsGiven) {
                                       nullptr, 0, 0, 0, cos_));
 }
 
+// The record names a code page, else a CMap, else the face's own encoding; a short record reads
+// as 0 past its size.
+TEST_F(ElementFontCreateTest, FontsOfSysFontParameterRecords) {
+  static_assert(sizeof(PDEFontCreateFromSysFontParams) == 40);
+  const PDSysFont gothic = Find("IPAGothic");
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(gothic, nullptr);
+  ASSERT_NE(sans, nullptr);
+  const auto encoding_of = [](PDEFont font) {
+    const std::string name = NameOf(Get(PDEFontGetCosObj(font), "Encoding"));
+    PDERelease(reinterpret_cast<PDEObject>(font));
+    return name;
+  };
+  PDEFontCreateFromSysFontParams params{};
+  params.size = sizeof params;
+  params.name = KSAtomNull;
+  params.cmapName = Intern("UniJIS-UCS2-H");
+  params.cosDoc = cos_;
+  const PDEFont unicode = PDEFontCreateFromSysFontWithParams(gothic, &params);
+  EXPECT_EQ(CosObjGetDoc(PDEFontGetCosObj(unicode)), cos_);
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(unicode), "Subtype")), "Type0");
+  EXPECT_EQ(encoding_of(unicode), "UniJIS-UCS2-H");
+  params.codePage = 1252;
+  EXPECT_EQ(encoding_of(PDEFontCreateFromSysFontWithParams(sans, &params)), "WinAnsiEncoding");
+
+  params.codePage = 0;
+  params.cmapName = 0;
+  params.name = Intern("ZolfSans");
+  params.flags = kPDEFontCreateNotEmbedded;
+  const PDEFont own = PDEFontCreateFromSysFontWithParams(sans, &params);
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(own), "BaseFont")), "ZolfSans");
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(own), "Subtype")), "TrueType");
+  PDERelease(reinterpret_cast<PDEObject>(own));
+
+  params.size = offsetof(PDEFontCreateFromSysFontParams, codePage);
+  params.codePage = 932;
+  const PDEFont shorter = PDEFontCreateFromSysFontWithParams(sans, &params);
+  EXPECT_NE(CosObjGetDoc(PDEFontGetCosObj(shorter)), cos_);
+  EXPECT_EQ(PDEFontIsMultiByte(shorter), false);
+  PDERelease(reinterpret_cast<PDEObject>(shorter));
+  EXPECT_RAISES(kErrBadParameter, PDEFontCreateFromSysFontWithParams(sans, nullptr));
+  const PDSysEncoding win = PDSysEncodingCreateFromBaseName(Intern("WinAnsiEncoding"), nullptr);
+  EXPECT_RAISES(kErrPDEWrongType,
+                PDEFontCreateFromSysFontWithParams(reinterpret_cast<PDSysFont>(win), &params));
+  PDERelease(reinterpret_cast<PDEObject>(win));
+}
+
 TEST_F(ElementFontCreateTest, DocumentFontsBoundToSystemFonts) {
   const PDSysFont sans = Find("DejaVuSans");
   ASSERT_NE(sans, nullptr);
