@@ -311,6 +311,25 @@ TEST_F(ContentTest, SysFontMetricsSaturate) {
   EXPECT_EQ(attrs.descent, INT16_MIN);
 }
 
+// A family name longer than the narrow record ends before a whole character, not inside one.
+TEST_F(ContentTest, SysFontPlatformDataCutsLongNamesAtACharacter) {
+  FontFile file;
+  file.names.postscript = "DejaVuSans";
+  file.names.family = "\u30B4\u30B7\u30C3\u30AF\u4F53\u30B4\u30B7\u30C3\u30AF\u4F53\u30B4";
+  file.technology = FontTechnology::kTrueType;
+  file.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(NewFont(file), Intern("Long"));
+  ASSERT_TRUE(record);
+  record->file = file;
+  PDSysFontPlatformData* data = PDSysFontAcquirePlatformData(record.get());
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(data->narrowRecord.faceName), std::string(file.names.family).substr(0, 30));
+  EXPECT_EQ(std::char_traits<char16_t>::length(
+                reinterpret_cast<const char16_t*>(data->wideRecord.faceName)),
+            11u);
+  PDSysFontReleasePlatformData(data);
+}
+
 TEST_F(ContentTest, SysFontOfAFace) {
   _t_PDSysFont* member = Find("DejaVuSans");
   ASSERT_NE(member, nullptr);
