@@ -111,12 +111,17 @@ TEST_F(ContentTest, SysFontAttributesByKind) {
     const char* cid_subtype;
     const char* encoding;
     const char* registry;
+    int32_t script;
   } cases[] = {
-      {"DejaVuSans", "TrueType", "", "WinAnsiEncoding", ""},
-      {"NimbusSans-Regular", "Type1", "", "WinAnsiEncoding", ""},
-      {"StandardSymbolsPS", "Type1", "", "", ""},
-      {"NotoSansCJKjp-Regular", "Type0", "CIDFontType0", "90msp-RKSJ-H", "Adobe"},
-      {"@NotoSansCJKjp-Regular", "Type0", "CIDFontType0", "90msp-RKSJ-V", "Adobe"},
+      {"DejaVuSans", "TrueType", "", "WinAnsiEncoding", "", 0},
+      {"NimbusSans-Regular", "Type1", "", "WinAnsiEncoding", "", 0},
+      {"StandardSymbolsPS", "Type1", "", "", "", 0},
+      {"NotoSansCJKjp-Regular", "Type0", "CIDFontType0", "90msp-RKSJ-H", "Adobe", 1},
+      {"@NotoSansCJKjp-Regular", "Type0", "CIDFontType0", "90msp-RKSJ-V", "Adobe", 1},
+      // Faces for every CJK code page are told apart by the language of their names.
+      {"NotoSansCJKkr-Regular", "Type0", "CIDFontType0", "KSCms-UHC-H", "Adobe", 3},
+      {"NotoSansCJKsc-Regular", "Type0", "CIDFontType0", "GBK-EUC-H", "Adobe", 25},
+      {"NotoSerifCJKtc-Regular", "Type0", "CIDFontType0", "ETenms-B5-H", "Adobe", 2},
   };
   for (const auto& c : cases) {
     const PDSysFont font = Find(c.requested);
@@ -129,7 +134,7 @@ TEST_F(ContentTest, SysFontAttributesByKind) {
     EXPECT_LT(attrs.fontBBox.left, attrs.fontBBox.right) << c.requested;
     EXPECT_GT(attrs.ascent, 0) << c.requested;
     EXPECT_LE(attrs.descent, 0) << c.requested;
-    EXPECT_EQ(PDSysFontGetScript(font), c.registry[0] ? 1 : 0) << c.requested;
+    EXPECT_EQ(PDSysFontGetScript(font), c.script) << c.requested;
     KSAtom encoding = 1;
     PDSysFontGetEncoding(font, &encoding);
     EXPECT_EQ(encoding != KSAtomNull, (attrs.flags & 32) != 0) << c.requested;
