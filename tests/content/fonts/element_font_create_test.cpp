@@ -147,6 +147,13 @@ TEST_F(ElementFontCreateTest, CreateFlagsOfFacesAndEncodings) {
   EXPECT_EQ(PDSysFontGetCreateFlags(gothic, korea), 0xFFFFFFFFu);
   EXPECT_RAISES(kErrBadParameter,
                 PDEFontCreateFromSysFontAndEncodingInCosDoc(gothic, korea, KSAtomNull, 0, cos_));
+  // A CID-keyed face of its own glyph order draws no CMap's CIDs but Identity's.
+  const PDSysFont pan = Find("NotoSansCJKkr-Regular");
+  ASSERT_NE(pan, nullptr);
+  EXPECT_EQ(PDSysFontGetCreateFlags(pan, korea), 0xFFFFFFFFu);
+  EXPECT_RAISES(kErrBadParameter,
+                PDEFontCreateFromSysFontAndEncodingInCosDoc(pan, korea, KSAtomNull, 0, cos_));
+  EXPECT_NE(PDSysFontGetCreateFlags(pan, identity), 0xFFFFFFFFu);
   // A TrueType face takes Identity-H through its Unicode cmap, a base encoding as it is, and no
   // differences.
   const char* differences[256] = {};
