@@ -114,6 +114,8 @@ Vector<PDESpanItem> Spans(_t_PDEFont& font, const PDEGlyphRun& run) {
     return std::equal(x.begin(), x.end(), y.begin(), y.end());
   };
   SpanBuilder spans;
+  // How many glyphs of the cluster refer to each character; zero again after each count.
+  Vector<uint32_t> inside(m, 0);
   uint32_t g = 0, u = 0;
   while (g < n) {
     uint32_t bare = 0;
@@ -138,8 +140,8 @@ Vector<PDESpanItem> Spans(_t_PDEFont& font, const PDEGlyphRun& run) {
         grew = true;
         continue;
       }
-      Vector<uint32_t> inside(m, 0);
-      for (uint32_t k = g; k < end; ++k) {
+      const uint32_t counted = end;
+      for (uint32_t k = g; k < counted; ++k) {
         for (const uint16_t index : IndexesOf(glyphs[k])) ++inside[index];
       }
       for (uint32_t k = g; k < end && !grew; ++k) {
@@ -154,6 +156,9 @@ Vector<PDESpanItem> Spans(_t_PDEFont& font, const PDEGlyphRun& run) {
           }
           break;
         }
+      }
+      for (uint32_t k = g; k < counted; ++k) {
+        for (const uint16_t index : IndexesOf(glyphs[k])) inside[index] = 0;
       }
     }
     uint32_t unicode_end = u;
