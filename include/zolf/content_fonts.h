@@ -46,6 +46,20 @@ ZOLF_API PDEFont PDEFontCreateFromSysFontEx(PDSysFont sysFont, uint32_t createFl
 ZOLF_API PDEFont PDEFontCreateFromSysFontInCosDoc(PDSysFont sysFont, uint32_t createFlags,
                                                   CosDoc cosDoc);
 ZOLF_API PDEFont PDEFontCreateFromSysFont(PDSysFont sysFont, uint32_t createFlags);
+/* What PDEFontCreateFromSysFontWithParams reads: at most 40 bytes, and no more than `size` says
+ * (the fields beyond it read as 0). */
+typedef struct PDEFontCreateFromSysFontParams {
+  uint32_t size;
+  uint32_t flags;
+  KSAtom name; /* KSAtomNull: the system font's name */
+  uint8_t reserved[12];
+  int32_t codePage; /* 0: none */
+  KSAtom cmapName;  /* 0 or KSAtomNull: none */
+  CosDoc cosDoc;    /* NULL: the thread's scratch document */
+} PDEFontCreateFromSysFontParams;
+/* A font of `sysFont` in the record's code page, else its CMap, else the face's own encoding. */
+ZOLF_API PDEFont PDEFontCreateFromSysFontWithParams(PDSysFont sysFont,
+                                                    const PDEFontCreateFromSysFontParams* params);
 /* The font of a font dictionary, with one reference for the caller. */
 ZOLF_API PDEFont PDEFontCreateFromCosObj(const CosObj* fontDict);
 

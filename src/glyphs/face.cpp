@@ -233,11 +233,51 @@ void Face::ReadOS2Info() {
     info_.code_page_ranges =
         (uint64_t{os2->ulCodePageRange2} << 32) | (os2->ulCodePageRange1 & 0xFFFFFFFFu);
   }
+  int scripts = 0;
   for (const auto& row : kCodePageScripts) {
     if (!(os2->ulCodePageRange1 & row.bit)) continue;
-    info_.script = row.script;
-    break;
+    if (scripts++ == 0) info_.script = row.script;
   }
+  // A face made for every CJK code page says by the language of its own names which one it is.
+  if (scripts > 1) {
+    if (const std::optional<int32_t> named = ScriptOfNames()) info_.script = *named;
+  }
+}
+
+std::optional<int32_t> Face::ScriptOfNames() const {
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face_);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(face_, i, &name) != FT_Err_Ok ||
+        name.platform_id != TT_PLATFORM_MICROSOFT) {
+      continue;
+    }
+    int32_t script = -1;
+    switch (name.language_id) {
+      case TT_MS_LANGID_JAPANESE_JAPAN:
+        script = kWritingScriptJapanese;
+        break;
+      case TT_MS_LANGID_KOREAN_KOREA:
+        script = kWritingScriptKorean;
+        break;
+      case TT_MS_LANGID_CHINESE_PRC:
+      case TT_MS_LANGID_CHINESE_SINGAPORE:
+        script = kWritingScriptSimplifiedChinese;
+        break;
+      case TT_MS_LANGID_CHINESE_TAIWAN:
+      case TT_MS_LANGID_CHINESE_HONG_KONG:
+      case TT_MS_LANGID_CHINESE_MACAO:
+        script = kWritingScriptTraditionalChinese;
+        break;
+      default:
+        continue;
+    }
+    for (const auto& row : kCodePageScripts) {
+      if (row.script == script && (os2->ulCodePageRange1 & row.bit)) return script;
+    }
+  }
+  return std::nullopt;
 }
 
 void Face::FindCharMaps() {

@@ -175,6 +175,9 @@ class Face : public RefCounted {
 
  private:
   bool Prepare();
+  // The writing script of the first CJK language that the face's names are given in, among those
+  // whose code pages the face has.
+  std::optional<int32_t> ScriptOfNames() const;
   void FindCharMaps();
   void ReadInfo();
   void ReadOS2Info();

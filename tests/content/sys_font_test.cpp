@@ -111,12 +111,17 @@ TEST_F(ContentTest, SysFontAttributesByKind) {
     const char* cid_subtype;
     const char* encoding;
     const char* registry;
+    int32_t script;
   } cases[] = {
-      {"DejaVuSans", "TrueType", "", "WinAnsiEncoding", ""},
-      {"NimbusSans-Regular", "Type1", "", "WinAnsiEncoding", ""},
-      {"StandardSymbolsPS", "Type1", "", "", ""},
-      {"NotoSansCJKjp-Regular", "Type0", "CIDFontType0", "90msp-RKSJ-H", "Adobe"},
-      {"@NotoSansCJKjp-Regular", "Type0", "CIDFontType0", "90msp-RKSJ-V", "Adobe"},
+      {"DejaVuSans", "TrueType", "", "WinAnsiEncoding", "", 0},
+      {"NimbusSans-Regular", "Type1", "", "WinAnsiEncoding", "", 0},
+      {"StandardSymbolsPS", "Type1", "", "", "", 0},
+      {"NotoSansCJKjp-Regular", "Type0", "CIDFontType0", "90msp-RKSJ-H", "Adobe", 1},
+      {"@NotoSansCJKjp-Regular", "Type0", "CIDFontType0", "90msp-RKSJ-V", "Adobe", 1},
+      // Faces for every CJK code page are told apart by the language of their names.
+      {"NotoSansCJKkr-Regular", "Type0", "CIDFontType0", "KSCms-UHC-H", "Adobe", 3},
+      {"NotoSansCJKsc-Regular", "Type0", "CIDFontType0", "GBK-EUC-H", "Adobe", 25},
+      {"NotoSerifCJKtc-Regular", "Type0", "CIDFontType0", "ETenms-B5-H", "Adobe", 2},
   };
   for (const auto& c : cases) {
     const PDSysFont font = Find(c.requested);
@@ -129,7 +134,7 @@ TEST_F(ContentTest, SysFontAttributesByKind) {
     EXPECT_LT(attrs.fontBBox.left, attrs.fontBBox.right) << c.requested;
     EXPECT_GT(attrs.ascent, 0) << c.requested;
     EXPECT_LE(attrs.descent, 0) << c.requested;
-    EXPECT_EQ(PDSysFontGetScript(font), c.registry[0] ? 1 : 0) << c.requested;
+    EXPECT_EQ(PDSysFontGetScript(font), c.script) << c.requested;
     KSAtom encoding = 1;
     PDSysFontGetEncoding(font, &encoding);
     EXPECT_EQ(encoding != KSAtomNull, (attrs.flags & 32) != 0) << c.requested;
@@ -309,6 +314,25 @@ TEST_F(ContentTest, SysFontMetricsSaturate) {
   EXPECT_LE(attrs.fontBBox.bottom, -INT32_MAX);
   EXPECT_EQ(attrs.ascent, INT16_MAX);
   EXPECT_EQ(attrs.descent, INT16_MIN);
+}
+
+// A family name longer than the narrow record ends before a whole character, not inside one.
+TEST_F(ContentTest, SysFontPlatformDataCutsLongNamesAtACharacter) {
+  FontFile file;
+  file.names.postscript = "DejaVuSans";
+  file.names.family = "\u30B4\u30B7\u30C3\u30AF\u4F53\u30B4\u30B7\u30C3\u30AF\u4F53\u30B4";
+  file.technology = FontTechnology::kTrueType;
+  file.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const Ref<_t_PDSysFont> record = PDSysFontCreateFromGXFont(NewFont(file), Intern("Long"));
+  ASSERT_TRUE(record);
+  record->file = file;
+  PDSysFontPlatformData* data = PDSysFontAcquirePlatformData(record.get());
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(data->narrowRecord.faceName), std::string(file.names.family).substr(0, 30));
+  EXPECT_EQ(std::char_traits<char16_t>::length(
+                reinterpret_cast<const char16_t*>(data->wideRecord.faceName)),
+            11u);
+  PDSysFontReleasePlatformData(data);
 }
 
 TEST_F(ContentTest, SysFontOfAFace) {

@@ -279,21 +279,8 @@ TEST(ServiceEntries, TheSecondGenerationEntryAnswersAsTheExport) {
   EXPECT_EQ(At<uint16_t(CosObj)>(Tools(), 271)(object), CosObjGetGeneration(object));
 }
 
-// The page-editing tables have these entries without behaviour; what is not built yet raises.
+// The page-editing tables have these entries without behaviour.
 TEST(ServiceEntries, PageEditingEntriesWithoutBehaviour) {
-  struct Unbuilt {
-    const char* name;
-    uint32_t version;
-    int32_t selector;
-  };
-  for (const Unbuilt& entry : {Unbuilt{"ZEZOvodWrite", 0xA0000u, 97}}) {
-    const KSAtom name = KSAtomFromString(entry.name);
-    for (const HFT table :
-         {Table(entry.name, entry.version), KSGetHFTByNameAndVersionEx(name, entry.version)}) {
-      ASSERT_TRUE(table);
-      EXPECT_RAISES(kErrUnfilledSelector, table[entry.selector]());
-    }
-  }
   const HFT read = Table("ZEZOvodRead", 0xC0000);
   const HFT write = Table("ZEZOvodWrite", 0xA0000);
   At<void(void*)>(read, 38)(nullptr);

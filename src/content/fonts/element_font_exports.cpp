@@ -48,6 +48,26 @@ PDEFont PDEFontCreateFromSysFont(PDSysFont sysFont, uint32_t createFlags) {
   return PDEFontCreateFromSysFontExInCosDoc(sysFont, createFlags, KSAtomNull, nullptr, nullptr);
 }
 
+PDEFont PDEFontCreateFromSysFontWithParams(PDSysFont sysFont,
+                                           const PDEFontCreateFromSysFontParams* params) {
+  return Guard([&] {
+    _t_PDSysFont& font = CheckedAs<_t_PDSysFont>(sysFont);
+    Require(params != nullptr, kErrBadParameter);
+    PDEFontCreateFromSysFontParams record{};
+    std::memcpy(&record, params, std::min<size_t>(params->size, sizeof record));
+    Ref<_t_PDSysEncoding> encoding;
+    if (record.codePage != 0) {
+      encoding = _t_PDSysEncoding::FromCodePage(record.codePage, 0);
+    } else if (record.cmapName != 0 && record.cmapName != KSAtomNull) {
+      encoding = _t_PDSysEncoding::FromCMapName(record.cmapName);
+    } else {
+      encoding = _t_PDSysEncoding::FromBaseName(KSAtomNull, nullptr);
+    }
+    return GiveToCaller(PDEFontCreateFromSysFontAndEncodingInDoc(font, *encoding, record.name,
+                                                                 record.flags, record.cosDoc));
+  });
+}
+
 PDEFont PDEFontCreateFromCosObj(const CosObj* fontDict) {
   return Guard([&] {
     Require(fontDict != nullptr, kErrBadParameter);

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "content/fonts/element_font_create.h"
+#include "content/fonts/sys_encoding.h"
 #include "zolf/content_fonts.h"
 
 using namespace zolf;
@@ -18,6 +20,40 @@ std::span<const uint16_t> IndexesOf(const PDEGlyphDescription& glyph) {
   return {glyph.text_indexes, glyph.text_index_count};
 }
 
+// The code of U+0020 in the encoding, or none where it has none or its codes are glyph ids.
+std::optional<uint16_t> SpaceCode(const _t_PDEFont& font) {
+  const _t_PDSysEncoding* encoding = font.sys_encoding();
+  if (!encoding || encoding->IsIdentity() || font.IsIdentity()) return std::nullopt;
+  switch (encoding->kind()) {
+    case SysEncodingKind::kBuiltIn:
+    case SysEncodingKind::kBaseName: {
+      const GlyphNames* names = encoding->GlyphNames();
+      if (!names) return std::nullopt;
+      for (size_t code = 0; code < names->size(); ++code) {
+        if ((*names)[code] && std::strcmp((*names)[code], "space") == 0) {
+          return static_cast<uint16_t>(code);
+        }
+      }
+      return std::nullopt;
+    }
+    case SysEncodingKind::kCodePage:
+      return uint16_t{0x20};
+    case SysEncodingKind::kCMapName:
+    case SysEncodingKind::kCMapStream: {
+      // Unicode CMaps carry the character itself; the CJK collections' one-byte codes are ASCII,
+      // where a CMap has them.
+      if (encoding->IsUnicodeCMap()) return uint16_t{0x20};
+      const PDCMap* cmap = encoding->cmap();
+      if (!cmap || !encoding->IsCJKCollection()) return std::nullopt;
+      const uint8_t byte = 0x20;
+      const CMapCode code = cmap->Lookup(ByteSpan(&byte, 1));
+      if (code.length == 1 && code.kind == CMapValueKind::kCID && code.value != 0) return byte;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
 // Records the glyph's characters under its code; false when they are not consecutive or the
 // code already stands for other text.
 bool RecordGlyphText(_t_PDEFont& font, const PDEGlyphDescription& glyph, const uint32_t* unicode) {
@@ -27,8 +63,14 @@ bool RecordGlyphText(_t_PDEFont& font, const PDEGlyphDescription& glyph, const u
   }
   _t_PDEFont* target = &font;
   if (font.IsTresk()) target = font.GetComponentFont(glyph.glyph_id >> 16);
-  if (target->glyph_to_unicode.empty() && !(target->map_flags() & kPDEFontCreateNeedToUnicode)) {
-    target->SetCreateNeedFlags(kPDEFontCreateNeedToUnicode);
+  if (target->glyph_to_unicode.empty()) {
+    if (!(target->map_flags() & kPDEFontCreateNeedToUnicode)) {
+      target->SetCreateNeedFlags(kPDEFontCreateNeedToUnicode);
+    }
+    // A new map starts with the space, so that extractors find the spaces that the text shows.
+    if (const std::optional<uint16_t> space = SpaceCode(*target)) {
+      target->glyph_to_unicode.try_emplace(*space, Vector<uint32_t>{0x20});
+    }
   }
   Vector<uint32_t> text;
   for (const uint16_t index : indexes) text.push_back(unicode[index]);
@@ -72,6 +114,8 @@ Vector<PDESpanItem> Spans(_t_PDEFont& font, const PDEGlyphRun& run) {
     return std::equal(x.begin(), x.end(), y.begin(), y.end());
   };
   SpanBuilder spans;
+  // How many glyphs of the cluster refer to each character; zero again after each count.
+  Vector<uint32_t> inside(m, 0);
   uint32_t g = 0, u = 0;
   while (g < n) {
     uint32_t bare = 0;
@@ -96,8 +140,8 @@ Vector<PDESpanItem> Spans(_t_PDEFont& font, const PDEGlyphRun& run) {
         grew = true;
         continue;
       }
-      Vector<uint32_t> inside(m, 0);
-      for (uint32_t k = g; k < end; ++k) {
+      const uint32_t counted = end;
+      for (uint32_t k = g; k < counted; ++k) {
         for (const uint16_t index : IndexesOf(glyphs[k])) ++inside[index];
       }
       for (uint32_t k = g; k < end && !grew; ++k) {
@@ -112,6 +156,9 @@ Vector<PDESpanItem> Spans(_t_PDEFont& font, const PDEGlyphRun& run) {
           }
           break;
         }
+      }
+      for (uint32_t k = g; k < counted; ++k) {
+        for (const uint16_t index : IndexesOf(glyphs[k])) inside[index] = 0;
       }
     }
     uint32_t unicode_end = u;

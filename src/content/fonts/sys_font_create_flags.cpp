@@ -80,6 +80,14 @@ uint32_t SysFontCreateFlags(_t_PDSysFont& font, const _t_PDSysEncoding& encoding
     return result;
   }
   if (!cjk) {
+    // A CID-keyed program is drawn by the CMap's CIDs themselves: they must be of its collection.
+    if (technology == 2) {
+      const SysFontCharAttrs& attrs = font.CharAttrs();
+      const CharCollection& wanted = encoding.collection();
+      return attrs.registry == wanted.registry && attrs.ordering == wanted.ordering
+                 ? flags
+                 : kSysFontUnusable;
+    }
     if (technology == 1) {
       return FaceHasCodePage(font, encoding.code_page()) ? flags | kCodePageNeeds
                                                          : kSysFontUnusable;

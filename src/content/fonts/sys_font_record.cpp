@@ -488,8 +488,10 @@ void FillLogFonts(_t_PDSysFont& record, PDSysFontPlatformData& data) {
     wide.faceName[units++] = static_cast<uint16_t>(c);
   }
   data.narrowRecord.head = data.wideRecord.head;
-  // The host's encoding is UTF-8.
-  std::strncpy(data.narrowRecord.faceName, family.c_str(), 31);
+  // The host's encoding is UTF-8; a name too long for the record ends before a whole character.
+  size_t bytes = std::min<size_t>(family.size(), sizeof data.narrowRecord.faceName - 1);
+  while (bytes > 0 && bytes < family.size() && (family[bytes] & 0xC0) == 0x80) --bytes;
+  std::memcpy(data.narrowRecord.faceName, family.data(), bytes);
   data.wideLogFont = &data.wideRecord;
   data.narrowLogFont = &data.narrowRecord;
 }

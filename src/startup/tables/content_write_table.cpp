@@ -134,6 +134,7 @@ TableEntries ContentWriteEntries() {
       Direct(94, PDEEndContainerCreate),
       Direct(95, PDEBeginGroupCreate),
       Direct(96, PDEEndGroupCreate),
+      Direct(97, PDEFontCreateFromSysFontWithParams),
       Direct(98, PDEFontTranslateGlyphIdsToUnicode),
       Direct(99, PDEExtGStateSetTK),
       Direct(100, PDETextRunSetState),

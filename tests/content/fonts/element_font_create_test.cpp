@@ -147,6 +147,13 @@ TEST_F(ElementFontCreateTest, CreateFlagsOfFacesAndEncodings) {
   EXPECT_EQ(PDSysFontGetCreateFlags(gothic, korea), 0xFFFFFFFFu);
   EXPECT_RAISES(kErrBadParameter,
                 PDEFontCreateFromSysFontAndEncodingInCosDoc(gothic, korea, KSAtomNull, 0, cos_));
+  // A CID-keyed face of its own glyph order draws no CMap's CIDs but Identity's.
+  const PDSysFont pan = Find("NotoSansCJKkr-Regular");
+  ASSERT_NE(pan, nullptr);
+  EXPECT_EQ(PDSysFontGetCreateFlags(pan, korea), 0xFFFFFFFFu);
+  EXPECT_RAISES(kErrBadParameter,
+                PDEFontCreateFromSysFontAndEncodingInCosDoc(pan, korea, KSAtomNull, 0, cos_));
+  EXPECT_NE(PDSysFontGetCreateFlags(pan, identity), 0xFFFFFFFFu);
   // A TrueType face takes Identity-H through its Unicode cmap, a base encoding as it is, and no
   // differences.
   const char* differences[256] = {};
@@ -355,6 +362,53 @@ TEST_F(ElementFontCreateTest, FontsOfParametersAreWrittenAsGiven) {
                                       nullptr, 0, 0, 0, cos_));
 }
 
+// The record names a code page, else a CMap, else the face's own encoding; a short record reads
+// as 0 past its size.
+TEST_F(ElementFontCreateTest, FontsOfSysFontParameterRecords) {
+  static_assert(sizeof(PDEFontCreateFromSysFontParams) == 40);
+  const PDSysFont gothic = Find("IPAGothic");
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(gothic, nullptr);
+  ASSERT_NE(sans, nullptr);
+  const auto encoding_of = [](PDEFont font) {
+    const std::string name = NameOf(Get(PDEFontGetCosObj(font), "Encoding"));
+    PDERelease(reinterpret_cast<PDEObject>(font));
+    return name;
+  };
+  PDEFontCreateFromSysFontParams params{};
+  params.size = sizeof params;
+  params.name = KSAtomNull;
+  params.cmapName = Intern("UniJIS-UCS2-H");
+  params.cosDoc = cos_;
+  const PDEFont unicode = PDEFontCreateFromSysFontWithParams(gothic, &params);
+  EXPECT_EQ(CosObjGetDoc(PDEFontGetCosObj(unicode)), cos_);
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(unicode), "Subtype")), "Type0");
+  EXPECT_EQ(encoding_of(unicode), "UniJIS-UCS2-H");
+  params.codePage = 1252;
+  EXPECT_EQ(encoding_of(PDEFontCreateFromSysFontWithParams(sans, &params)), "WinAnsiEncoding");
+
+  params.codePage = 0;
+  params.cmapName = 0;
+  params.name = Intern("ZolfSans");
+  params.flags = kPDEFontCreateNotEmbedded;
+  const PDEFont own = PDEFontCreateFromSysFontWithParams(sans, &params);
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(own), "BaseFont")), "ZolfSans");
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(own), "Subtype")), "TrueType");
+  PDERelease(reinterpret_cast<PDEObject>(own));
+
+  params.size = offsetof(PDEFontCreateFromSysFontParams, codePage);
+  params.codePage = 932;
+  const PDEFont shorter = PDEFontCreateFromSysFontWithParams(sans, &params);
+  EXPECT_NE(CosObjGetDoc(PDEFontGetCosObj(shorter)), cos_);
+  EXPECT_EQ(PDEFontIsMultiByte(shorter), false);
+  PDERelease(reinterpret_cast<PDEObject>(shorter));
+  EXPECT_RAISES(kErrBadParameter, PDEFontCreateFromSysFontWithParams(sans, nullptr));
+  const PDSysEncoding win = PDSysEncodingCreateFromBaseName(Intern("WinAnsiEncoding"), nullptr);
+  EXPECT_RAISES(kErrPDEWrongType,
+                PDEFontCreateFromSysFontWithParams(reinterpret_cast<PDSysFont>(win), &params));
+  PDERelease(reinterpret_cast<PDEObject>(win));
+}
+
 TEST_F(ElementFontCreateTest, DocumentFontsBoundToSystemFonts) {
   const PDSysFont sans = Find("DejaVuSans");
   ASSERT_NE(sans, nullptr);
@@ -475,6 +529,8 @@ TEST_F(ElementFontCreateTest, GlyphRunsGiveTheMapWhatItCanSayAndSpansTheRest) {
   EXPECT_EQ(spans->items[0].nUniChars, 0u);
   PDEReleaseSpan(spans);
   EXPECT_EQ(font->glyph_to_unicode.at(0x42), (Vector<uint32_t>{'f', 'i'}));
+  // The new map holds the space of the font's encoding too.
+  EXPECT_EQ(font->glyph_to_unicode.at(0x20), (Vector<uint32_t>{' '}));
   EXPECT_EQ(font->added_glyphs.size(), 3u);
   // Two glyphs that share their two characters are one cluster.
   PDEGlyphDescription shared[2] = {{0x44, 0, both, 2, 0, 0, 0}, {0x45, 0, both, 2, 0, 0, 0}};
@@ -491,6 +547,29 @@ TEST_F(ElementFontCreateTest, GlyphRunsGiveTheMapWhatItCanSayAndSpansTheRest) {
   bad[0] = {0x141, 0, a, 1, 0, 0, 0};
   EXPECT_RAISES(kErrBadParameter, PDEFontAddGlyphs(font, &past, 0));
   PDERelease(reinterpret_cast<PDEObject>(font));
+
+  // Codes that are glyph ids have no space to seed; a CJK CMap's space is its code 0x20, where
+  // the CMap has that code.
+  const auto map_of = [&](PDSysFont sys, const char* cmap, uint32_t glyph) {
+    const PDSysEncoding encoding = PDSysEncodingCreateFromCMapName(Intern(cmap));
+    const PDEFont made = PDEFontCreateFromSysFontAndEncodingInCosDoc(sys, encoding, KSAtomNull,
+                                                                     kPDEFontCreateToUnicode, cos_);
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+    PDEGlyphDescription one[1] = {{glyph, 0, a, 1, 0, 0, 0}};
+    const PDEGlyphRun shown = {one, 1, text, 1};
+    PDEReleaseSpan(PDEFontAddGlyphs(made, &shown, 0));
+    Vector<uint16_t> keys;
+    for (const auto& [key, value] : made->glyph_to_unicode) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    PDERelease(reinterpret_cast<PDEObject>(made));
+    return keys;
+  };
+  EXPECT_EQ(map_of(sans, "Identity-H", 0x24), (Vector<uint16_t>{0x24}));
+  const PDSysFont gothic = Find("IPAGothic");
+  ASSERT_NE(gothic, nullptr);
+  EXPECT_EQ(map_of(gothic, "90ms-RKSJ-H", 0x41), (Vector<uint16_t>{0x20, 0x41}));
+  EXPECT_EQ(map_of(gothic, "UniJIS-UCS2-H", 0x41), (Vector<uint16_t>{0x20, 0x41}));
+  EXPECT_EQ(map_of(gothic, "H", 0x2422), (Vector<uint16_t>{0x2422}));
 }
 
 TEST_F(ElementFontCreateTest, DescriptorsNameTheWidthOfTheFace) {
