@@ -86,6 +86,7 @@ TableEntries LibraryPrivateEntries() {
       Internal<KSThreadContextCapture>(52),
       Direct(53, KSThreadContextApply),
       Direct(54, KSThreadContextFree),
+      Internal<print::PDAnnotStripTransparency>(55),
       Internal<PDPageSetBlendingColorSpace>(56),
       Internal<SetPreference<&Preferences::render_flags>>(59),
       Internal<GetPreference<&Preferences::render_flags>>(60),
