@@ -227,10 +227,20 @@ TEST_F(WatermarkTest, ACancelAtOnceLeavesTheDocumentAlone) {
   params.progressMonitor = &procs;
   params.progressClientData = &calls;
   params.cancelProc = [](void*) -> KSBool { return true; };
+  const auto objects = [&] {
+    int32_t n = 0;
+    CosDocEnumIndirect(
+        PDDocGetCosDoc(doc_),
+        [](CosObj, CosObj, void* count) -> KSBool { return ++*static_cast<int32_t*>(count) > 0; },
+        &n);
+    return n;
+  };
+  const int32_t before = objects();
   WatermarkTextParams text = Text("DRAFT");
   PDDocAddWatermarkFromText(doc_, &text, &params);
   EXPECT_EQ(Marks(), "11111");
   EXPECT_TRUE(calls.seen.empty());
+  EXPECT_EQ(objects(), before);  // not even the font
 
   params.cancelProc = nullptr;
   params.lastPage = 4;
