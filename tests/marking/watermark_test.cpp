@@ -20,11 +20,11 @@
 #include "zolf/content_text.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
+#include "zolf/hft.h"
 #include "zolf/layers.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
 #include "zolf/permissions.h"
-#include "zolf/hft.h"
 #include "zolf/sys_font.h"
 
 namespace zolf::test {
@@ -180,6 +180,13 @@ class WatermarkTest : public DocumentTest {
     return out;
   }
 
+  // A document of one small page to stamp with.
+  PDDoc StampDocument() {
+    return Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 50 50]/Contents 4 0 R>>",
+                         StreamObject("", "0 0 5 5 re f")}));
+  }
+
   PDDoc doc_ = nullptr;
   TextPtr text_;
 };
@@ -255,11 +262,7 @@ TEST_F(WatermarkTest, ACancelAtOnceLeavesTheDocumentAlone) {
 TEST_F(WatermarkTest, RefusedDocumentsStayAsTheyWere) {
   WatermarkParams params = Params();
   WatermarkTextParams text = Text("DRAFT");
-  const PDDoc source = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
-                                     "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 50 50]/Contents 4 0 R"
-                                     "/Resources<<>>>>",
-                                     StreamObject("", "0 0 5 5 re f")}));
+  const PDDoc source = StampDocument();
   PDPage page = PDDocAcquirePage(source, 0);
   PDDocDenyPermFlags(source, kPDPermCopy);
   ASSERT_NE(PDDocPermRequest(source, kPDPermObjDoc, kPDPermOpCopy, nullptr), kPDPermGranted);
@@ -281,11 +284,7 @@ TEST_F(WatermarkTest, RefusedDocumentsStayAsTheyWere) {
 }
 
 TEST_F(WatermarkTest, ThePageEntryIgnoresTheSizeAndTheFormEntryHandsOutItsForm) {
-  const PDDoc source = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
-                                     "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 50 50]/Contents 4 0 R"
-                                     "/Resources<<>>>>",
-                                     StreamObject("", "0 0 5 5 re f")}));
+  const PDDoc source = StampDocument();
   PDPage page = PDDocAcquirePage(source, 0);
   WatermarkParams params = Params();
   params.size = 0;
