@@ -232,11 +232,11 @@ void AddToPages(PDDoc doc, PDEForm form, const WatermarkParams* params,
   }
 }
 
-// Steps 2 to 5 of both workers: the form is built between them. False when cancelled.
+// Steps 3 to 5 of both workers, once a cancel at the start has been asked: the form is built
+// between them.
 template <class Build>
 void RunWorker(PDDoc doc, const WatermarkParams* params, const WorkerOptions& options,
                Build&& build, void (*after)(PDEForm, void*) = nullptr, void* after_data = nullptr) {
-  if (Cancelled(*params)) return;
   PDCDProgWrapper progress(*params);
   const int32_t count = PDDocGetNumPages(doc);
   const int32_t first = MapPage(params->firstPage, count);
@@ -296,6 +296,7 @@ void PDCDAddWatermarkFromPage(PDDoc doc, PDPage page, const WatermarkParams* par
     KSAssertFailed(__FILE__, __LINE__, "(pdDoc != NULL) && (params != NULL) && (pdPage != NULL)");
     return;
   }
+  if (Cancelled(*params)) return;
   RunWorker(doc, params, options, [&] { return PDCDFormFromPage(page, doc, KindOf(*params)); });
 }
 
@@ -307,6 +308,8 @@ void PDCDAddWatermarkFromText(PDDoc doc, const WatermarkTextParams* text,
     return;
   }
   if (params->size < kMinRecordSize || text->size < kMinRecordSize) return;
+  // Before the font is made: a font made and finished would be written into the document.
+  if (Cancelled(*params)) return;
   const CosDoc cos = PDDocGetCosDoc(doc);
   const KSScript script = ScriptOf(text->text);
   PDEFont font = text->font;

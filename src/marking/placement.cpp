@@ -20,6 +20,8 @@ namespace zolf {
 namespace {
 
 constexpr std::string_view kPagination = "Pagination";
+// A Bates number is placed with its text as the artifact's contents.
+constexpr std::string_view kBatesN = "BatesN";
 // The rotated extent that decides the fit is computed with this value of pi, so that sizes
 // agree with the additions that files already carry.
 constexpr double kFitPi = 3.14;
@@ -205,6 +207,10 @@ bool PDCDPlaceForm(PDEElement element, PDEContent content, const Placement& plac
     PDEElement insert = copy;
     if (!placement.compound_type.empty() && dict.Doc()) {
       // A Bates number without its text still gets its artifact, without contents.
+      if (!placement.contents && placement.compound_type == kBatesN) {
+        KSAssertFailed(__FILE__, __LINE__,
+                       "(content != NULL) || !KSstrequal(compoundType, kPDCDBatesN)");
+      }
       container = NewArtifact(dict.Doc(), placement);
       inner = PDEContentCreate();
       PDEContentAddElem(inner, -1, copy);

@@ -4,6 +4,7 @@
 
 #include "document/fixtures.h"
 #include "marking/placement.h"
+#include "runtime/thread.h"
 #include "values/geometry/fixed.h"
 #include "values/text/text_ptr.h"
 #include "zolf/content_ext_gstate.h"
@@ -126,8 +127,14 @@ TEST_F(PlacementTest, BehindGoesFirstAndArtifactsCarryTheirKind) {
   EXPECT_TRUE(properties.HasName(atoms::Subtype, CosName::FromText(doc_->cos, "BatesN")));
   EXPECT_EQ(properties.FindString(atoms::Contents), "0042");
   PDERelease(reinterpret_cast<PDEObject>(inserted));
-  // Without its text a Bates number is still marked, without contents.
-  ASSERT_TRUE(PDCDPlaceForm(form_, content_, {.compound_type = "BatesN"}, &inserted));
+  // Without its text a Bates number is still marked, without contents, and the caller is told.
+  static int reports;
+  reports = 0;
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) { ++reports; };
+  const bool placed = PDCDPlaceForm(form_, content_, {.compound_type = "BatesN"}, &inserted);
+  current_thread->globals->assert_hook = nullptr;
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(reports, 1);
   PDEContainerGetDict(reinterpret_cast<PDEContainer>(inserted), &dict, &is_inline);
   EXPECT_FALSE(CosDict(dict).Has(atoms::Contents));
   PDERelease(reinterpret_cast<PDEObject>(inserted));

@@ -1,13 +1,16 @@
+#include <set>
 #include <string>
 
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
+#include "document/security/access.h"
 #include "marking/virtual_watermarks.h"
 #include "runtime/atoms.h"
 #include "runtime/notifications.h"
 #include "values/text/text_ptr.h"
 #include "zolf/annot.h"
 #include "zolf/document.h"
+#include "zolf/layers.h"
 #include "zolf/page.h"
 
 namespace zolf::test {
@@ -110,6 +113,61 @@ TEST_F(VirtualWatermarksTest, AProcedureDecidesAndHearsTheEnd) {
   EXPECT_EQ(seen.pages, 2);  // page 0 is outside the range
   EXPECT_TRUE(PDDocRemoveVirtualWatermark(doc_, id));
   EXPECT_EQ(seen.ends, 1);
+}
+
+TEST_F(VirtualWatermarksTest, TextsAndPagesBecomeFixedPrintWatermarksOfTheScratchDocument) {
+  WatermarkParams params = {sizeof params};
+  params.firstPage = 1;
+  params.lastPage = kWatermarkLastPage;
+  params.pageSelector = kWatermarkAllPages;
+  params.onTop = params.showOnScreen = params.showOnPrint = true;
+  params.horizontalAlign = params.verticalAlign = 1;
+  params.scale = params.opacity = 1;
+  const TextPtr words = TextFromUtf8("Copy 7");
+  WatermarkTextParams text = {sizeof text};
+  text.text = words.get();
+  text.sysFontName = KSAtomFromString("Helvetica");
+  text.fontSize = 20;
+  const WatermarkColorValue yellow = {1, {kKSFixedOne, kKSFixedOne, 0, 0}};
+
+  const uint16_t plain = PDDocAddVirtualWatermarkFromText(doc_, &text, &params, nullptr, nullptr);
+  const uint16_t lit =
+      PDDocAddVirtualWatermarkFromTextHighlight(doc_, &text, &params, &yellow, nullptr, nullptr);
+  const PDDoc stamp =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 50 50]/Contents 4 0 R>>",
+                    StreamObject("", "0 0 5 5 re f")}));
+  PDPage source = PDDocAcquirePage(stamp, 0);
+  const uint16_t paged = PDDocAddVirtualWatermarkFromPage(doc_, source, &params, nullptr, nullptr);
+  for (const uint16_t id : {plain, lit, paged}) {
+    ASSERT_NE(id, kVirtualWatermarkNone);
+    const CosDict annot = PDDocGetVirtualWatermarkAnnot(doc_, id);
+    EXPECT_TRUE(annot.HasName(atoms::Subtype, CosName(atoms::Watermark))) << id;
+    EXPECT_EQ(annot.FindInt(atoms::F), 68) << id;
+    EXPECT_TRUE(annot.FindDict(atoms::FixedPrint)) << id;
+    EXPECT_TRUE(annot.FindBool(atoms::VirtualWatermark).value_or(false)) << id;
+    EXPECT_NE(annot.Doc(), doc_->cos) << id;
+  }
+  EXPECT_EQ(CosDict(PDDocGetVirtualWatermarkAnnot(doc_, plain)).FindString(atoms::Contents),
+            "Copy 7");
+  EXPECT_EQ(std::set<uint16_t>({plain, lit, paged}).size(), 3u);
+  // Nothing of it reaches the document: no layer, no change, and the range is the caller's.
+  EXPECT_EQ(PDDocGetNumOCGs(doc_), 0u);
+  EXPECT_EQ(PDDocGetFlags(doc_) & kPDDocNeedsSave, 0);
+  EXPECT_EQ(PDDocGetFlags(stamp) & kPDDocNeedsSave, 0);
+  PDPage first = PDDocAcquirePage(doc_, 0);
+  EXPECT_EQ(PDPageGetNumAnnotsWithVirtualWatermarks(first), 0);
+  PDPageRelease(first);
+  PDPage last = PDDocAcquirePage(doc_, 2);
+  EXPECT_EQ(PDPageGetNumAnnotsWithVirtualWatermarks(last), 3);
+  PDPageRelease(last);
+
+  // The asking form of the page entry refuses a page whose document may not be copied.
+  PDDocDenyPermFlags(stamp, kPDPermCopy);
+  EXPECT_RAISES(kErrNotPermitted,
+                PDDocAddVirtualWatermarkFromPageAsking(doc_, source, &params, nullptr, nullptr));
+  PDPageRelease(source);
+  PDDocClose(stamp);
 }
 
 }  // namespace

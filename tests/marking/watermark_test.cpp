@@ -3,6 +3,7 @@
 
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
+#include "document/security/access.h"
 #include "marking/additions.h"
 #include "marking/fixed_print.h"
 #include "marking/page_ranges.h"
@@ -19,9 +20,11 @@
 #include "zolf/content_text.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
+#include "zolf/hft.h"
 #include "zolf/layers.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
+#include "zolf/permissions.h"
 #include "zolf/sys_font.h"
 
 namespace zolf::test {
@@ -177,6 +180,13 @@ class WatermarkTest : public DocumentTest {
     return out;
   }
 
+  // A document of one small page to stamp with.
+  PDDoc StampDocument() {
+    return Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 50 50]/Contents 4 0 R>>",
+                         StreamObject("", "0 0 5 5 re f")}));
+  }
+
   PDDoc doc_ = nullptr;
   TextPtr text_;
 };
@@ -227,16 +237,75 @@ TEST_F(WatermarkTest, ACancelAtOnceLeavesTheDocumentAlone) {
   params.progressMonitor = &procs;
   params.progressClientData = &calls;
   params.cancelProc = [](void*) -> KSBool { return true; };
+  const auto objects = [&] {
+    int32_t n = 0;
+    CosDocEnumIndirect(
+        PDDocGetCosDoc(doc_),
+        [](CosObj, CosObj, void* count) -> KSBool { return ++*static_cast<int32_t*>(count) > 0; },
+        &n);
+    return n;
+  };
+  const int32_t before = objects();
   WatermarkTextParams text = Text("DRAFT");
   PDDocAddWatermarkFromText(doc_, &text, &params);
   EXPECT_EQ(Marks(), "11111");
   EXPECT_TRUE(calls.seen.empty());
+  EXPECT_EQ(objects(), before);  // not even the font
 
   params.cancelProc = nullptr;
   params.lastPage = 4;
   PDDocAddWatermarkFromText(doc_, &text, &params);
   EXPECT_EQ(calls.seen,
             (std::vector<std::string>{"begin", "d6", "0", "1", "2", "3", "4", "5", "6", "end"}));
+}
+
+TEST_F(WatermarkTest, RefusedDocumentsStayAsTheyWere) {
+  WatermarkParams params = Params();
+  WatermarkTextParams text = Text("DRAFT");
+  const PDDoc source = StampDocument();
+  PDPage page = PDDocAcquirePage(source, 0);
+  PDDocDenyPermFlags(source, kPDPermCopy);
+  ASSERT_NE(PDDocPermRequest(source, kPDPermObjDoc, kPDPermOpCopy, nullptr), kPDPermGranted);
+  EXPECT_RAISES(kErrNotPermitted, PDDocAddWatermarkFromPDPage(doc_, page, &params));
+  EXPECT_EQ(Marks(), "11111");
+
+  PDDocDenyPermFlags(doc_, kPDPermEdit);
+  ASSERT_NE(PDDocPermRequest(doc_, kPDPermObjPage, kPDPermOpModify, nullptr), kPDPermGranted);
+  EXPECT_RAISES(kErrNotPermitted, PDDocAddWatermarkFromText(doc_, &text, &params));
+  // The client's form of the entry that hands out the form asks as the export does.
+  const HFT tools = KSGetHFTByNameAndVersion(KSAtomFromString("RaroRudu"), 0x800D0000);
+  const auto get_form = reinterpret_cast<PDCDAddWatermarkFromTextGetFormProc>(tools[296]);
+  CosObj form = kCosNullObj;
+  EXPECT_RAISES(kErrNotPermitted, get_form(doc_, &text, &params, &form));
+  EXPECT_EQ(Marks(), "11111");
+  EXPECT_EQ(PDDocGetNumOCGs(doc_), 0u);
+  PDPageRelease(page);
+  PDDocClose(source);
+}
+
+TEST_F(WatermarkTest, ThePageEntryIgnoresTheSizeAndTheFormEntryHandsOutItsForm) {
+  const PDDoc source = StampDocument();
+  PDPage page = PDDocAcquirePage(source, 0);
+  WatermarkParams params = Params();
+  params.size = 0;
+  params.firstPage = params.lastPage = 4;
+  PDDocAddWatermarkFromPDPage(doc_, page, &params);
+  EXPECT_EQ(Marks(), "11112");
+  PDPageRelease(page);
+  PDDocClose(source);
+
+  // A range that starts past the last page touches nothing and makes no layer, yet the form is
+  // made and handed out.
+  params = Params();
+  params.firstPage = 7;
+  params.onTop = false;
+  WatermarkTextParams text = Text("DRAFT");
+  CosObj form = kCosNullObj;
+  PDCDAddWatermarkFromTextGetForm(doc_, &text, &params, &form);
+  EXPECT_EQ(Marks(), "11112");
+  EXPECT_EQ(PDDocGetNumOCGs(doc_), 1u);
+  ASSERT_TRUE(CosValue(form).IsStream());
+  EXPECT_TRUE(CosDict(form).HasName(atoms::Subtype, CosName(atoms::Form)));
 }
 
 TEST_F(WatermarkTest, ASmallTextRecordDoesNothing) {
