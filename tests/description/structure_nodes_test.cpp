@@ -61,6 +61,11 @@ TEST_F(StructureNodesTest, WalksKidsOfEveryKindAndBack) {
   std::string display;
   chapter->GetKid(0)->GetDisplayText().GetUTF8(display);
   EXPECT_EQ(display, "Title");
+  // An object reference is of its object's Cos type.
+  chapter->GetKid(3)->GetTypeText().GetUTF8(display);
+  EXPECT_EQ(display, "Dict");
+  EXPECT_EQ(chapter->GetKid(3)->GetType(), KSAtomFromString("Dict"));
+  EXPECT_EQ(root->GetType(), KSAtomFromString("Root"));
 }
 
 TEST_F(StructureNodesTest, ReadsHintsRefsAndWritingDirection) {

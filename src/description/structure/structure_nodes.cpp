@@ -167,7 +167,7 @@ CPDFStructureRoot::CPDFStructureRoot(PDDoc doc)
 CPDFStructureRoot::CPDFStructureRoot(PDDoc doc, CosObj tree_root)
     : CPDFStructure(doc), usable_(CosValue(tree_root).IsDict()), tree_root_(tree_root) {}
 
-CKSText CPDFStructureRoot::GetTypeText() const { return AtomText(KSAtomFromString("Root")); }
+CKSText CPDFStructureRoot::GetTypeText() const { return AtomText(GetType()); }
 
 CKSText CPDFStructureRoot::GetDisplayText() const {
   CKSText text;
@@ -468,6 +468,10 @@ CosObj CPDFStructureContent::GetDictionary() const {
   return element_ ? element_->GetPropertyDict() : kCosNullObj;
 }
 
+KSAtom CPDFStructureContent::GetType() const {
+  return element_ ? KSAtomFromString(element_->GetTypeName()) : KSAtomNull;
+}
+
 CKSText CPDFStructureContent::GetTypeText() const {
   return element_ ? element_->GetTypeNameText() : CKSText();
 }
@@ -529,9 +533,18 @@ void CPDFStructureContent::Describe(const CCosDict& description) const {
 
 // ---- object reference ----
 
+// The Cos type name of the referenced object: "Dict" for an annotation.
+KSAtom CPDFStructureObjReference::GetType() const {
+  if (!IsValid()) return KSAtomNull;
+  std::string name;
+  return KSAtomFromString(CCosObj(object_).GetTypeName(name).c_str());
+}
+
 CKSText CPDFStructureObjReference::GetTypeText() const {
-  const CosDict dict = CosValue(object_).AsDict();
-  return AtomText(dict ? dict.Get(atoms::Type).AsName().value_or(KSAtomNull) : KSAtomNull);
+  CKSText text;
+  std::string name;
+  if (IsValid()) text.SetPDText(CCosObj(object_).GetTypeName(name).c_str());
+  return text;
 }
 
 bool CPDFStructureObjReference::IsValid() const { return !CosValue(object_).IsNull(); }

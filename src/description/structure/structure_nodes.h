@@ -38,6 +38,8 @@ class CPDFStructure : public std::enable_shared_from_this<CPDFStructure> {
   // How a path through the tree starts and joins its steps: only a root has them.
   virtual std::string GetPathPrefix() const { return {}; }
   virtual std::string GetPathSeparator() const { return {}; }
+  // The node's type as an atom; KSAtomNull when it has none.
+  virtual KSAtom GetType() const { return KSAtomNull; }
   virtual CKSText GetTypeText() const { return {}; }
   virtual CKSText GetDisplayText() const { return {}; }
   virtual bool IsValid() const { return false; }
@@ -87,6 +89,7 @@ class CPDFStructureRoot : public CPDFStructure {
   int32_t GetNodeKind() const override { return kRoot; }
   CosObj GetCosObj() const override { return tree_root_; }
   CosObj GetDictionary() const override { return tree_root_; }
+  KSAtom GetType() const override { return KSAtomFromString("Root"); }
   CKSText GetTypeText() const override;
   CKSText GetDisplayText() const override;
   bool IsValid() const override { return usable_; }
@@ -114,7 +117,7 @@ class CPDFStructureElement : public CPDFStructure {
   CosObj GetCosObj() const override { return element_; }
   CosObj GetDictionary() const override { return element_; }
   CosObj GetAFCosObj() const override { return element_; }
-  KSAtom GetType() const;
+  KSAtom GetType() const override;
   CKSText GetTypeText() const override;
   CKSText GetDisplayText() const override;
   bool IsValid() const override;
@@ -168,6 +171,7 @@ class CPDFStructureContent : public CPDFStructure {
   int32_t GetNodeKind() const override { return kContent; }
   std::shared_ptr<CPDFContainerElement> GetContentElement() const override { return element_; }
   CosObj GetDictionary() const override;
+  KSAtom GetType() const override;
   CKSText GetTypeText() const override;
   CKSText GetDisplayText() const override { return GetTypeText(); }
   bool IsValid() const override { return element_ ? true : mcid_ >= 0; }
@@ -199,6 +203,7 @@ class CPDFStructureObjReference : public CPDFStructure {
 
   int32_t GetNodeKind() const override { return kObjReference; }
   CosObj GetDictionary() const override { return object_; }
+  KSAtom GetType() const override;
   CKSText GetTypeText() const override;
   CKSText GetDisplayText() const override { return GetTypeText(); }
   bool IsValid() const override;
