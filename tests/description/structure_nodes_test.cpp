@@ -4,6 +4,7 @@
 #include "cos/objects/views.h"
 #include "description/cos_text.h"
 #include "description/document_wrapper.h"
+#include "description/error_records.h"
 #include "description/structure/structure_nodes.h"
 #include "document/fixtures.h"
 #include "runtime/atoms.h"
@@ -60,6 +61,11 @@ TEST_F(StructureNodesTest, WalksKidsOfEveryKindAndBack) {
   std::string display;
   chapter->GetKid(0)->GetDisplayText().GetUTF8(display);
   EXPECT_EQ(display, "Title");
+  // An object reference is of its object's Cos type.
+  chapter->GetKid(3)->GetTypeText().GetUTF8(display);
+  EXPECT_EQ(display, "Dict");
+  EXPECT_EQ(chapter->GetKid(3)->GetType(), KSAtomFromString("Dict"));
+  EXPECT_EQ(root->GetType(), KSAtomFromString("Root"));
 }
 
 TEST_F(StructureNodesTest, ReadsHintsRefsAndWritingDirection) {
@@ -110,6 +116,97 @@ TEST_F(StructureNodesTest, DescribesIntoAnotherDocument) {
   const std::string reference = Described(*root.GetKid(0)->GetKid(3), into);
   EXPECT_NE(reference.find("/Type "), std::string::npos) << reference;
   EXPECT_EQ(Described(*root.GetKid(0)->GetKid(0)->GetKid(0), into), "<<>>");
+}
+
+TEST_F(StructureNodesTest, OnlyARootHasAPathPrefixAndSeparator) {
+  const CPDFStructureRoot root(doc_, Obj(4));
+  EXPECT_EQ(root.GetPathPrefix() + "x" + root.GetPathSeparator(), "//x/");
+  const auto chapter = root.GetKid(0);
+  EXPECT_EQ(chapter->GetPathPrefix() + chapter->GetPathSeparator(), "");
+  EXPECT_EQ(chapter->GetKid(1)->GetPathPrefix(), "");
+  EXPECT_EQ(chapter->GetCosDocValue(), PDDocGetCosDoc(doc_));
+  EXPECT_EQ(chapter->GetContentElement(), nullptr);
+}
+
+// Marked content found in the page's content, and marked content that the content lacks.
+class MarkedContentNodesTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    doc_ = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 6 0 R>>",
+         "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R/Resources<</Font<</F1 "
+         "5 0 R>>>>>>",
+         StreamObject("",
+                      "/P <</MCID 0/Lang(de)>> BDC BT /F1 12 Tf 10 10 Td (Hi) Tj ET EMC "
+                      "/Figure <</MCID 1>> BDC 0 0 5 5 re f EMC "
+                      "/P <</MCID 2>> BDC 0 0 1 1 re f 0 0 2 2 re f EMC"),
+         "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+         "<</Type/StructTreeRoot/K 7 0 R>>", "<</S/P/P 6 0 R/Pg 3 0 R/K[0 1 2 9]>>"}));
+  }
+  std::string Described(const CPDFStructure& node) const {
+    const CosObj dict = CosNewDict(PDDocGetCosDoc(doc_), false, 10);
+    node.Describe(description::CCosDict(dict));
+    std::string text;
+    description::CosObjToText(dict, text, 6, false, false, false, false);
+    CosObjDestroy(dict);
+    return text;
+  }
+
+  PDDoc doc_ = nullptr;
+};
+
+TEST_F(MarkedContentNodesTest, HoldTheirContainersAndDescribeThem) {
+  const CPDFStructureRoot root(doc_);
+  const auto paragraph = root.GetKid(0);
+  ASSERT_EQ(paragraph->GetNumKids(), 4);
+  const auto text = paragraph->GetKid(0);
+  ASSERT_NE(text->GetContentElement(), nullptr);
+  EXPECT_EQ(text->GetPageNumber(), 0u);
+  EXPECT_TRUE(CosValue(text->GetDictionary()).IsDict());
+  EXPECT_TRUE(static_cast<const description::CPDFStructureContent&>(*text).HasLanguage());
+  std::string type;
+  text->GetTypeText().GetUTF8(type);
+  EXPECT_EQ(type, "PDEContainer");
+  const struct {
+    int32_t kid;
+    const char* wanted;
+  } cases[] = {
+      {0, "/tag /P /MCID 0 /tags <</MCID 0 /Lang (de) >> /Text (Hi) >>"},
+      {1, "/tag /Figure /MCID 1 /tags <</MCID 1 >> /Content_Type (PDEPath) >>"},
+      // Two elements in the sequence: neither "Text" nor "Content_Type".
+      {2, "/tag /P /MCID 2 /tags <</MCID 2 >> >>"},
+      // The content has no MCID 9: only what the tree says.
+      {3, "<</MCID 9 >>"},
+  };
+  for (const auto& c : cases) {
+    std::string got = Described(*paragraph->GetKid(c.kid));
+    std::erase_if(got, [](char ch) { return ch == '\t' || ch == '\n'; });
+    EXPECT_NE(got.find(c.wanted), std::string::npos) << c.kid << ": " << got;
+  }
+  EXPECT_EQ(paragraph->GetKid(3)->GetContentElement(), nullptr);
+  // The node keeps the page's content after the walk that made it has gone.
+  std::shared_ptr<CPDFStructure> kept = CPDFStructureRoot(doc_).GetKid(0)->GetKid(0);
+  EXPECT_NE(Described(*kept).find("/Text (Hi)"), std::string::npos);
+}
+
+TEST_F(MarkedContentNodesTest, AFailedStepIsRecordedAndRaisedAgain) {
+  description::CPDFErrorCollector errors;
+  description::CosDocAttachErrorCollector(PDDocGetCosDoc(doc_), &errors);
+  // A class entry that is no name.
+  CosDict(CosDocGetObjByID(PDDocGetCosDoc(doc_), 7))
+      .Put(atoms::C, CosValue(CosNewInteger(PDDocGetCosDoc(doc_), false, 5)));
+  const CPDFStructureElement paragraph(doc_, CosDocGetObjByID(PDDocGetCosDoc(doc_), 7));
+  const CosObj dict = CosNewDict(PDDocGetCosDoc(doc_), false, 10);
+  const KSErrorCode failed = Try([&] { paragraph.Describe(description::CCosDict(dict)); });
+  CosObjDestroy(dict);
+  ASSERT_NE(failed, kNoError);
+  ASSERT_EQ(errors.errors.size(), 1u);
+  EXPECT_EQ(errors.errors[0].Code(), failed);
+  EXPECT_EQ(errors.errors[0].Message().rfind("Error Adding Classes ('':'P'): ", 0), 0u)
+      << errors.errors[0].Message();
+  description::CosDocAttachErrorCollector(PDDocGetCosDoc(doc_), nullptr);
 }
 
 }  // namespace

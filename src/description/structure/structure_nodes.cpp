@@ -1,10 +1,14 @@
 #include "description/structure/structure_nodes.h"
 
+#include <cstdio>
+
 #include "cos/objects/views.h"
 #include "description/annots/annotation.h"
+#include "description/error_records.h"
 #include "description/files/file_attachment.h"
 #include "description/forms/form_field.h"
 #include "description/object_kind.h"
+#include "document/error_log.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
@@ -104,6 +108,11 @@ CosObj CPDFStructure::GetAssociatedFile(int32_t index) const {
 }
 
 void CPDFStructure::DescribeAssociatedFiles(const CCosDict& description) const {
+  DescribeStep(description, "Error Adding Elements ('%s':'%s'): %s",
+               [&] { AddAssociatedFiles(description); });
+}
+
+void CPDFStructure::AddAssociatedFiles(const CCosDict& description) const {
   if (!HasAssociatedFiles()) return;
   const CosDoc into = description.GetCosDoc();
   const CosArray list(CosNewArray(into, false, 10));
@@ -130,6 +139,25 @@ std::shared_ptr<CPDFStructure> CPDFStructure::ElementOrRoot(CosObj parent) const
   return std::make_shared<CPDFStructureElement>(GetDocument(), parent);
 }
 
+void CPDFStructure::DescribeStep(const CCosDict& description, const char* pattern,
+                                 FunctionRef<void()> step) const {
+  const KSErrorCode failed = Try([&] { step(); });
+  if (!failed) return;
+  char handler[256];
+  std::snprintf(handler, sizeof handler, "HANDLER %s line %d (err 0x%x)\n", __FILE_NAME__, __LINE__,
+                static_cast<unsigned>(failed));
+  Try([&] { PDDocErrLogAdd(GetDocument(), failed, handler); });
+  std::string display, type;
+  GetDisplayText().GetUTF8(display);
+  GetTypeText().GetUTF8(type);
+  // The third "%s" stays: the record puts the code's own message there.
+  const int size = std::snprintf(nullptr, 0, pattern, display.c_str(), type.c_str(), "%s");
+  std::string message(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  std::snprintf(message.data(), message.size() + 1, pattern, display.c_str(), type.c_str(), "%s");
+  Try([&] { ReportError(description.GetCosDoc(), CPDFError(failed, message, "", -1, -1, 1)); });
+  Raise(failed);
+}
+
 // ---- root ----
 
 CPDFStructureRoot::CPDFStructureRoot(PDDoc doc)
@@ -139,7 +167,7 @@ CPDFStructureRoot::CPDFStructureRoot(PDDoc doc)
 CPDFStructureRoot::CPDFStructureRoot(PDDoc doc, CosObj tree_root)
     : CPDFStructure(doc), usable_(CosValue(tree_root).IsDict()), tree_root_(tree_root) {}
 
-CKSText CPDFStructureRoot::GetTypeText() const { return AtomText(KSAtomFromString("Root")); }
+CKSText CPDFStructureRoot::GetTypeText() const { return AtomText(GetType()); }
 
 CKSText CPDFStructureRoot::GetDisplayText() const {
   CKSText text;
@@ -198,16 +226,29 @@ std::shared_ptr<CPDFStructure> CPDFStructureElement::GetKid(int32_t index) const
   if (index < 0 || index >= kids.size()) return {};
   const CosValue kid = kids.at(index);
   const CosValue own_page = CosDict(element_).Get(atoms::Pg);
-  if (const std::optional<int32_t> mcid = kid.AsInt()) {
-    return std::make_shared<CPDFStructureContent>(GetDocument(), element_, *mcid, own_page);
-  }
+  // Marked content: the container that stands for it in the page's content, when there is one.
+  const auto marked = [&](int32_t mcid, CosValue page) -> std::shared_ptr<CPDFStructure> {
+    void* container = nullptr;
+    CosObj kid_page = kCosNullObj;
+    Try([&] {
+      CosObj object = kCosNullObj;
+      PDSElementGetKid(element_, index, &object, &container, &kid_page);
+    });
+    auto made = std::make_shared<CPDFStructureContent>(
+        GetDocument(), element_, mcid, page.handle(),
+        container ? CPDFStructureContent::HoldContainer(GetDocument(), container, kid_page)
+                  : nullptr);
+    if (CosValue(kid_page).IsDict()) {
+      made->SetPageNumber(static_cast<uint32_t>(PDPageNumFromCosObj(kid_page)));
+    }
+    return made;
+  };
+  if (const std::optional<int32_t> mcid = kid.AsInt()) return marked(*mcid, own_page);
   const CosDict dict = kid.AsDict();
   if (!dict) return {};
   if (IsMarkedReference(dict)) {
     const CosValue page = dict.Get(atoms::Pg);
-    return std::make_shared<CPDFStructureContent>(GetDocument(), element_,
-                                                  dict.Get(atoms::MCID).AsInt().value_or(-1),
-                                                  page.IsNull() ? own_page : page);
+    return marked(dict.Get(atoms::MCID).AsInt().value_or(-1), page.IsNull() ? own_page : page);
   }
   if (dict.Get(atoms::Type).IsName(CosName(atoms::OBJR))) {
     return std::make_shared<CPDFStructureObjReference>(GetDocument(), element_,
@@ -259,7 +300,9 @@ KSAtom CPDFStructureElement::GetClass(int32_t index) const {
 
 void CPDFStructureElement::Describe(const CCosDict& description) const {
   const CosDoc into = description.GetCosDoc();
-  if (const int32_t count = GetNumAttrObjs(); count > 0) {
+  DescribeStep(description, "Error Adding Attributes ('%s':'%s'): %s", [&] {
+    const int32_t count = GetNumAttrObjs();
+    if (count <= 0) return;
     CosArray list(CosNewArray(into, false, 10));
     for (int32_t i = 0; i < count; ++i) {
       CosDict copy(CosNewDict(into, false, 10));
@@ -269,37 +312,43 @@ void CPDFStructureElement::Describe(const CCosDict& description) const {
       list.Append(copy);
     }
     description.Put("attributes", list.handle());
-  }
-  if (const int32_t count = GetNumClasses(); count > 0) {
+  });
+  DescribeStep(description, "Error Adding Classes ('%s':'%s'): %s", [&] {
+    const int32_t count = GetNumClasses();
+    if (count <= 0) return;
     CosArray list(CosNewArray(into, false, 10));
     for (int32_t i = 0; i < count; ++i) list.Append(CosValue(CosNewName(into, false, GetClass(i))));
     description.Put("classes", list.handle());
-  }
-  if (const std::shared_ptr<CPDFStructure> root = GetRoot()) {
+  });
+  DescribeStep(description, "Error Adding mapped_role ('%s':'%s'): %s", [&] {
+    const std::shared_ptr<CPDFStructure> root = GetRoot();
+    if (!root) return;
     const KSAtom type = GetType();
     const KSAtom mapped = static_cast<const CPDFStructureRoot&>(*root).MapRole(type);
     if (mapped != KSAtomNull && mapped != type) description.PutName("mapped_role", mapped);
-  }
-  const CosDict element(element_);
-  if (const int32_t revision = PDSElementGetRevision(element_)) {
-    description.PutInteger("revision", revision);
-  }
-  const auto text = [&](const char* key, CosName entry) {
-    const CosValue value = element.Get(entry);
-    if (value.IsString()) description.PutText(key, TextOf(value));
-  };
-  text("actual_text", CosName(atoms::ActualText));
-  text("alternate_text", CosName(atoms::Alt));
-  text("expanded_text", CosName(atoms::E));
-  text("replacement_text", CosName(atoms::ActualText));
-  text("language", CosName(atoms::Lang));
-  text("ID", CosName(atoms::ID));
-  if (const CosValue ns = element.Get(KSAtomFromString("NS")); ns.IsDict()) {
-    if (const auto uri = CosDict(ns).Get(KSAtomFromString("NS")).AsString()) {
-      description.PutString("namespace", *uri);
+  });
+  DescribeStep(description, "Error Adding simple values ('%s':'%s'): %s", [&] {
+    const CosDict element(element_);
+    if (const int32_t revision = PDSElementGetRevision(element_)) {
+      description.PutInteger("revision", revision);
     }
-  }
-  if (HasHints()) description.Put("VRNL_FT", CosObjCopy(GetHints(), into, false));
+    const auto text = [&](const char* key, CosName entry) {
+      const CosValue value = element.Get(entry);
+      if (value.IsString()) description.PutText(key, TextOf(value));
+    };
+    text("actual_text", CosName(atoms::ActualText));
+    text("alternate_text", CosName(atoms::Alt));
+    text("expanded_text", CosName(atoms::E));
+    text("replacement_text", CosName(atoms::ActualText));
+    text("language", CosName(atoms::Lang));
+    text("ID", CosName(atoms::ID));
+    if (const CosValue ns = element.Get(KSAtomFromString("NS")); ns.IsDict()) {
+      if (const auto uri = CosDict(ns).Get(KSAtomFromString("NS")).AsString()) {
+        description.PutString("namespace", *uri);
+      }
+    }
+    if (HasHints()) description.Put("VRNL_FT", CosObjCopy(GetHints(), into, false));
+  });
   DescribeAssociatedFiles(description);
 }
 
@@ -398,11 +447,54 @@ bool CPDFStructureContent::IsSameNode(const std::shared_ptr<CPDFStructure>& othe
   return content && content->mcid_ == mcid_ && CosObjEqual(content->parent_, parent_);
 }
 
+std::shared_ptr<CPDFContainerElement> CPDFStructureContent::HoldContainer(PDDoc doc,
+                                                                          void* container,
+                                                                          CosObj page) {
+  if (!container) return {};
+  PDPage held = PDDocAcquirePage(doc, PDPageNumFromCosObj(page));
+  ScopeExit release([&] { PDPageRelease(held); });
+  auto* element = new CPDFContainerElement(static_cast<PDEContainer>(container), held);
+  // The container goes first, with the content it acquired, then the page it lies on.
+  std::shared_ptr<CPDFContainerElement> holder(element, [held](CPDFContainerElement* made) {
+    delete made;
+    Try([&] { PDPageRelease(held); });
+  });
+  release.Dismiss();
+  holder->AcquirePageContent();
+  return holder;
+}
+
+CosObj CPDFStructureContent::GetDictionary() const {
+  return element_ ? element_->GetPropertyDict() : kCosNullObj;
+}
+
+KSAtom CPDFStructureContent::GetType() const {
+  return element_ ? KSAtomFromString(element_->GetTypeName()) : KSAtomNull;
+}
+
+CKSText CPDFStructureContent::GetTypeText() const {
+  return element_ ? element_->GetTypeNameText() : CKSText();
+}
+
+CKSText CPDFStructureContent::GetLanguage() const {
+  const CosDict properties = CosValue(GetDictionary()).AsDict();
+  return properties ? TextOf(properties.Get(atoms::Lang)) : CKSText();
+}
+
+bool CPDFStructureContent::HasLanguage() const {
+  std::string text;
+  return !GetLanguage().GetUTF8(text).empty();
+}
+
 CosObj CPDFStructureContent::GetPageCosObj() const {
+  if (element_ && element_->GetPage()) return PDPageGetCosObj(element_->GetPage());
   return CosValue(page_).IsDict() ? page_ : FindPageCosObj();
 }
 
 uint32_t CPDFStructureContent::GetPageNumber() const {
+  if (element_ && element_->GetPage()) {
+    return static_cast<uint32_t>(PDPageGetNumber(element_->GetPage()));
+  }
   const CosObj page = GetPageCosObj();
   return CosValue(page).IsDict() ? static_cast<uint32_t>(PDPageNumFromCosObj(page)) : kUnknownPage;
 }
@@ -412,15 +504,47 @@ std::shared_ptr<CPDFStructure> CPDFStructureContent::GetParent() const {
 }
 
 void CPDFStructureContent::Describe(const CCosDict& description) const {
-  if (mcid_ >= 0) description.PutInteger("MCID", mcid_);
+  if (!element_) {
+    // The page's content has no such sequence: only what the tree says is known.
+    if (mcid_ >= 0) description.PutInteger("MCID", mcid_);
+    DescribeAssociatedFiles(description);
+    return;
+  }
+  const CosDoc into = description.GetCosDoc();
+  if (const KSAtom tag = element_->GetMCTag(); tag != KSAtomNull) description.PutName("tag", tag);
+  if (const int32_t mcid = element_->GetMCID(); mcid != -1) description.PutInteger("MCID", mcid);
+  if (const CosObj properties = element_->GetPropertyDict(); CosValue(properties).IsDict()) {
+    description.Put("tags", CosObjCopy(properties, into, false));
+  }
+  DescribeStep(description, "Error Adding Single Element ('%s':'%s'): %s", [&] {
+    const std::shared_ptr<CPDFElementGroup> group = element_->GetElements();
+    if (!group || group->Elements().size() != 1) return;
+    const CPDFElement& only = group->Elements().front();
+    if (only.GetType() == kPDEText) {
+      std::string text;
+      CPDFTextElement(only).GetText(false).GetUTF8(text);
+      description.PutString("Text", text);
+    } else {
+      description.PutString("Content_Type", only.GetTypeName());
+    }
+  });
   DescribeAssociatedFiles(description);
 }
 
 // ---- object reference ----
 
+// The Cos type name of the referenced object: "Dict" for an annotation.
+KSAtom CPDFStructureObjReference::GetType() const {
+  if (!IsValid()) return KSAtomNull;
+  std::string name;
+  return KSAtomFromString(CCosObj(object_).GetTypeName(name).c_str());
+}
+
 CKSText CPDFStructureObjReference::GetTypeText() const {
-  const CosDict dict = CosValue(object_).AsDict();
-  return AtomText(dict ? dict.Get(atoms::Type).AsName().value_or(KSAtomNull) : KSAtomNull);
+  CKSText text;
+  std::string name;
+  if (IsValid()) text.SetPDText(CCosObj(object_).GetTypeName(name).c_str());
+  return text;
 }
 
 bool CPDFStructureObjReference::IsValid() const { return !CosValue(object_).IsNull(); }
@@ -438,19 +562,23 @@ void CPDFStructureObjReference::Describe(const CCosDict& description) const {
   const int32_t kind = CosObjKind(object_);
   const CosDoc into = description.GetCosDoc();
   if (kind >= 48 && kind <= 75) {
-    const CCosDict annot(CosNewDict(into, false, 10));
-    CPDFAnnot(object_).Describe(annot, false);
-    description.Put("Annot", annot.GetCosObj());
+    DescribeStep(description, "Error Adding Annotation ('%s':'%s'): %s", [&] {
+      const CCosDict annot(CosNewDict(into, false, 10));
+      CPDFAnnot(object_).Describe(annot, false);
+      description.Put("Annot", annot.GetCosObj());
+    });
   } else if (kind >= 37 && kind <= 46) {
-    CCosObj field = CPDFKestFormField(object_).Describe(false);
-    CosObj made = field.GetCosObj();
-    if (field.GetCosDoc() != into) {
-      // Made in the field's document: a copy goes into the description's, the original away.
-      const CosObj copy = CosObjCopy(made, into, true);
-      CosObjDestroy(made);
-      made = copy;
-    }
-    description.Put("FormField", made);
+    DescribeStep(description, "Error Adding FormField ('%s':'%s'): %s", [&] {
+      CCosObj field = CPDFKestFormField(object_).Describe(false);
+      CosObj made = field.GetCosObj();
+      if (field.GetCosDoc() != into) {
+        // Made in the field's document: a copy goes into the description's, the original away.
+        const CosObj copy = CosObjCopy(made, into, true);
+        CosObjDestroy(made);
+        made = copy;
+      }
+      description.Put("FormField", made);
+    });
   } else {
     description.PutInteger("Type", kind);
     std::string text;

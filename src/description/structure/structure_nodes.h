@@ -7,8 +7,10 @@
 #include <string>
 
 #include "description/cos_wrappers.h"
+#include "description/elements.h"
 #include "description/shared_text.h"
 #include "description/structure/standard_types.h"
+#include "runtime/function_ref.h"
 #include "zolf/cos.h"
 #include "zolf/document.h"
 #include "zolf/structure.h"
@@ -30,6 +32,14 @@ class CPDFStructure : public std::enable_shared_from_this<CPDFStructure> {
   CosDoc GetCosDoc() const { return PDDocGetCosDoc(doc_); }
   virtual CosObj GetCosObj() const { return kCosNullObj; }
   virtual CosObj GetDictionary() const { return kCosNullObj; }
+  CosDoc GetCosDocValue() const { return GetCosDoc(); }
+  // The page-content element of a marked-content node; empty for every other kind.
+  virtual std::shared_ptr<CPDFContainerElement> GetContentElement() const { return {}; }
+  // How a path through the tree starts and joins its steps: only a root has them.
+  virtual std::string GetPathPrefix() const { return {}; }
+  virtual std::string GetPathSeparator() const { return {}; }
+  // The node's type as an atom; KSAtomNull when it has none.
+  virtual KSAtom GetType() const { return KSAtomNull; }
   virtual CKSText GetTypeText() const { return {}; }
   virtual CKSText GetDisplayText() const { return {}; }
   virtual bool IsValid() const { return false; }
@@ -58,8 +68,14 @@ class CPDFStructure : public std::enable_shared_from_this<CPDFStructure> {
 
  protected:
   std::shared_ptr<CPDFStructure> ElementOrRoot(CosObj parent) const;
+  // Runs one step of a description. A failure is recorded, under `pattern` with the node's
+  // display and type texts, in the collector of the description's document, and raised again.
+  void DescribeStep(const CCosDict& description, const char* pattern,
+                    FunctionRef<void()> step) const;
 
  private:
+  void AddAssociatedFiles(const CCosDict& description) const;
+
   uint32_t page_number_ = kUnknownPage;
   PDDoc doc_;
 };
@@ -73,6 +89,7 @@ class CPDFStructureRoot : public CPDFStructure {
   int32_t GetNodeKind() const override { return kRoot; }
   CosObj GetCosObj() const override { return tree_root_; }
   CosObj GetDictionary() const override { return tree_root_; }
+  KSAtom GetType() const override { return KSAtomFromString("Root"); }
   CKSText GetTypeText() const override;
   CKSText GetDisplayText() const override;
   bool IsValid() const override { return usable_; }
@@ -80,6 +97,8 @@ class CPDFStructureRoot : public CPDFStructure {
   int32_t GetNumKids() const override;
   std::shared_ptr<CPDFStructure> GetKid(int32_t index) const override;
   std::shared_ptr<CPDFStructure> GetRoot() const override;
+  std::string GetPathPrefix() const override { return "//"; }
+  std::string GetPathSeparator() const override { return "/"; }
   bool HasIDTree() const;
   // Where `type` leads through the role map, then the alias map.
   KSAtom MapRole(KSAtom type) const;
@@ -98,7 +117,7 @@ class CPDFStructureElement : public CPDFStructure {
   CosObj GetCosObj() const override { return element_; }
   CosObj GetDictionary() const override { return element_; }
   CosObj GetAFCosObj() const override { return element_; }
-  KSAtom GetType() const;
+  KSAtom GetType() const override;
   CKSText GetTypeText() const override;
   CKSText GetDisplayText() const override;
   bool IsValid() const override;
@@ -131,20 +150,40 @@ class CPDFStructureElement : public CPDFStructure {
   CosObj element_;
 };
 
-// A marked-content kid: its identifier on its page.
+// A marked-content kid: its identifier on its page and, when the page's content has it, the
+// container that stands for it. The node holds the page, and through the container its content,
+// for as long as it lives.
 class CPDFStructureContent : public CPDFStructure {
  public:
-  CPDFStructureContent(PDDoc doc, CosObj parent, int32_t mcid, CosObj page)
-      : CPDFStructure(doc), parent_(parent), mcid_(mcid), page_(page) {}
+  CPDFStructureContent(PDDoc doc, CosObj parent, int32_t mcid, CosObj page,
+                       std::shared_ptr<CPDFContainerElement> element = {})
+      : CPDFStructure(doc),
+        parent_(parent),
+        mcid_(mcid),
+        page_(page),
+        element_(std::move(element)) {}
+
+  // The container over the page that it lies on, holding that page and its content; empty when
+  // `container` is null.
+  static std::shared_ptr<CPDFContainerElement> HoldContainer(PDDoc doc, void* container,
+                                                             CosObj page);
 
   int32_t GetNodeKind() const override { return kContent; }
-  bool IsValid() const override { return mcid_ >= 0; }
+  std::shared_ptr<CPDFContainerElement> GetContentElement() const override { return element_; }
+  CosObj GetDictionary() const override;
+  KSAtom GetType() const override;
+  CKSText GetTypeText() const override;
+  CKSText GetDisplayText() const override { return GetTypeText(); }
+  bool IsValid() const override { return element_ ? true : mcid_ >= 0; }
   bool IsSameNode(const std::shared_ptr<CPDFStructure>& other) const override;
   std::shared_ptr<CPDFStructure> GetParent() const override;
   bool HasParent() const override { return true; }
   int32_t GetMCID() const { return mcid_; }
   CosObj GetPageCosObj() const override;
   uint32_t GetPageNumber() const override;
+  // The Lang of the sequence's property list; empty when it has none.
+  CKSText GetLanguage() const;
+  bool HasLanguage() const;
   // The writing direction that the nearest layout attribute with a known WritingMode gives,
   // climbing from the parent element; left-to-right when none does.
   bool IsRightToLeft() const;
@@ -154,6 +193,7 @@ class CPDFStructureContent : public CPDFStructure {
   CosObj parent_;
   int32_t mcid_;
   CosObj page_;
+  std::shared_ptr<CPDFContainerElement> element_;
 };
 
 class CPDFStructureObjReference : public CPDFStructure {
@@ -163,6 +203,7 @@ class CPDFStructureObjReference : public CPDFStructure {
 
   int32_t GetNodeKind() const override { return kObjReference; }
   CosObj GetDictionary() const override { return object_; }
+  KSAtom GetType() const override;
   CKSText GetTypeText() const override;
   CKSText GetDisplayText() const override { return GetTypeText(); }
   bool IsValid() const override;
