@@ -51,6 +51,33 @@ struct _t_PD3DViewPort : KSAlloc {
   bool mViewBoxComputed = false;
   KSFixedRect mViewRect = {};  // where the scene is drawn on the page
   KSFixedRect mViewBox = {};   // 3DB, or the annotation's own box
+
+  // What the run time shows, or will show once it runs; owned and changed in place.
+  SmartPointer<_t_PD3DView> mCurrentView;
+  // Set when the run time may have moved the camera since the current view was last read.
+  bool mViewDirty = true;
+  // The last named view that was set, and whether the last view set was one.
+  SmartPointer<_t_PD3DView> mPendingView;
+  bool mViewChanged = false;
+  // A copy of the default view with every block set.
+  SmartPointer<_t_PD3DView> mDefaultViewCache;
+  // Both clear while a fresh run-time instance is being set up.
+  bool mViewReadable = true;
+  bool mKeepMeasurements = true;
+  // Held while a view is pushed to the run time, so that the push does not mark it dirty.
+  int32_t mDirtyLockCount = 0;
+  class DirtyLock {
+   public:
+    explicit DirtyLock(_t_PD3DViewPort& viewport) : viewport_(viewport) {
+      ++viewport_.mDirtyLockCount;
+    }
+    DirtyLock(const DirtyLock&) = delete;
+    DirtyLock& operator=(const DirtyLock&) = delete;
+    ~DirtyLock() { --viewport_.mDirtyLockCount; }
+
+   private:
+    _t_PD3DViewPort& viewport_;
+  };
 };
 
 }  // namespace zolf::threed

@@ -2,6 +2,7 @@
 // the view parameters and names, and the two viewport fields that nothing sets.
 
 #include "startup/tables/built_in_table.h"
+#include "threed/current_view.h"
 #include "threed/globals.h"
 #include "threed/image_rgba.h"
 #include "threed/view_params.h"
@@ -21,6 +22,8 @@ TableEntries ThreeDEntries() {
       Internal<threed::PD3DUnregisterChangeCallback>(6),
       Internal<threed::PD3DViewAcquire>(9),
       Internal<threed::PD3DViewRelease>(10),
+      Internal<threed::PD3DAnnotSetDefaultView>(12),
+      Internal<threed::PD3DAnnotGoToView>(15),
       Internal<PD3DRuntimeIsAvailable>(16),
       Internal<threed::PD3DViewCreate>(19),
       Internal<threed::PD3DViewGetParams>(20),
@@ -29,6 +32,7 @@ TableEntries ThreeDEntries() {
       Internal<threed::PD3DViewSetXN>(23),
       Internal<threed::PD3DViewGetU3DPath>(24),
       Internal<threed::PD3DViewCopyU3DPath>(25),
+      Internal<threed::PD3DAnnotGetCurrentView>(26),
       Internal<threed::PD3DGetRGBAStmFromImage>(32),
       Direct(37, ReturnZero),
       Direct(38, ReturnZero),
