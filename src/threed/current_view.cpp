@@ -30,9 +30,7 @@ CosDict RichMediaActivation(CosDict annot) {
   return settings.IsDict() ? settings.FindDict("Activation") : CosDict();
 }
 
-CosDict FirstDict(CosArray array) {
-  return array.size() > 0 ? array.Get(0).AsDict() : CosDict();
-}
+CosDict FirstDict(CosArray array) { return array.size() > 0 ? array.Get(0).AsDict() : CosDict(); }
 
 // The activation's View, else the first of the content's Views.
 CosDict RichMediaDefaultViewDict(CosDict annot) {
@@ -44,9 +42,7 @@ CosDict RichMediaDefaultViewDict(CosDict annot) {
 }
 
 // Whether a name is that of a 3D configuration or instance: 1 3D, 0 anything else.
-int32_t KindOfSubtype(CosDict dict) {
-  return NameOf(dict.Get(atoms::Subtype)) == "3D" ? 1 : 0;
-}
+int32_t KindOfSubtype(CosDict dict) { return NameOf(dict.Get(atoms::Subtype)) == "3D" ? 1 : 0; }
 
 bool HasSubtypeName(CosDict dict) { return dict.Get(atoms::Subtype).IsName(); }
 
@@ -193,8 +189,8 @@ SmartPointer<_t_PD3DView> PD3DViewPortGetDefaultView(_t_PD3DViewPort& viewport, 
   return cache;
 }
 
-uint16_t PD3DViewPortSetView(_t_PD3DViewPort& viewport, SmartPointer<_t_PD3DView> view,
-                             bool apply, bool notify, bool /*shared_scene*/) {
+uint16_t PD3DViewPortSetView(_t_PD3DViewPort& viewport, SmartPointer<_t_PD3DView> view, bool apply,
+                             bool notify, bool /*shared_scene*/) {
   if (view) {
     if (!view->mExternalName.empty() && view->mCosObj.IsDict()) {
       viewport.mPendingView = view;

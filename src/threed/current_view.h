@@ -35,8 +35,8 @@ SmartPointer<_t_PD3DView> PD3DViewPortGetDefaultView(_t_PD3DViewPort& viewport, 
 // Sets a view on the viewport, merging it into the current view; `apply` pushes the current
 // view to the run time, `notify` tells listeners the annotation's view changed. The result is
 // the push's: 1 when the run time took the view with its transition, else 0.
-uint16_t PD3DViewPortSetView(_t_PD3DViewPort& viewport, SmartPointer<_t_PD3DView> view,
-                             bool apply, bool notify, bool shared_scene);
+uint16_t PD3DViewPortSetView(_t_PD3DViewPort& viewport, SmartPointer<_t_PD3DView> view, bool apply,
+                             bool notify, bool shared_scene);
 
 // Shows the default view again.
 void PD3DViewPortResetToDefaultView(_t_PD3DViewPort& viewport);

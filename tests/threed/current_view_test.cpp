@@ -118,9 +118,9 @@ TEST(ViewFromCamera, TakesTheMatrixAngleAndScaleModeForTheRotation) {
     uint16_t rotation;
     PD3DScaleMode expected;
   } cases[] = {
-      {0, 2, 0, PD3DScaleMode::kW},    {0, 3, 90, PD3DScaleMode::kW},
-      {0, 2, 270, PD3DScaleMode::kH},  {0, 0, 0, PD3DScaleMode::kMin},
-      {0, 1, 180, PD3DScaleMode::kMax}, {0, 4, 0, PD3DScaleMode::kNumber},
+      {0, 2, 0, PD3DScaleMode::kW},        {0, 3, 90, PD3DScaleMode::kW},
+      {0, 2, 270, PD3DScaleMode::kH},      {0, 0, 0, PD3DScaleMode::kMin},
+      {0, 1, 180, PD3DScaleMode::kMax},    {0, 4, 0, PD3DScaleMode::kNumber},
       {1, 4, 0, PD3DScaleMode::kAbsolute},
   };
   for (const auto& c : cases) {
@@ -129,8 +129,8 @@ TEST(ViewFromCamera, TakesTheMatrixAngleAndScaleModeForTheRotation) {
     _t_PD3DView view;
     PD3DViewSetFromCamera(view, camera, c.rotation);
     EXPECT_EQ(view.mScaleMode, c.expected) << c.mode << " at " << c.rotation;
-    EXPECT_EQ(view.mProjection, c.projection ? PD3DProjection::kOrthographic
-                                             : PD3DProjection::kPerspective);
+    EXPECT_EQ(view.mProjection,
+              c.projection ? PD3DProjection::kOrthographic : PD3DProjection::kPerspective);
     EXPECT_EQ(view.mMatrixSpecifier, "M");
     EXPECT_EQ(view.mC2W.m[9], 4);
     EXPECT_EQ(view.mC2W.m[3], 0);
@@ -157,9 +157,9 @@ TEST_F(CurrentView, WithoutAnyViewTheDefaultIsFreshAndCachedWithEveryBlock) {
   const SmartPointer<_t_PD3DView> cached = PD3DViewPortGetDefaultView(*viewport, true);
   ASSERT_TRUE(cached);
   EXPECT_NE(cached, found);
-  for (const bool flag : {cached->mHasLighting, cached->mHasRenderMode, cached->mHasNodeParams,
-                          cached->mResetNodes, cached->mHasBackground, cached->mHasCrossSection,
-                          cached->mHasProjection}) {
+  for (const bool flag :
+       {cached->mHasLighting, cached->mHasRenderMode, cached->mHasNodeParams, cached->mResetNodes,
+        cached->mHasBackground, cached->mHasCrossSection, cached->mHasProjection}) {
     EXPECT_TRUE(flag);
   }
   EXPECT_EQ(PD3DViewPortGetDefaultView(*viewport, true), cached);
