@@ -8,6 +8,7 @@
 #include "threed/dict_helpers.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
+#include "threed/markups.h"
 #include "threed/runtime_views.h"
 #include "threed/view_list.h"
 #include "threed/view_references.h"
@@ -191,8 +192,18 @@ SmartPointer<_t_PD3DView> PD3DViewPortGetDefaultView(_t_PD3DViewPort& viewport, 
 
 uint16_t PD3DViewPortSetView(_t_PD3DViewPort& viewport, SmartPointer<_t_PD3DView> view, bool apply,
                              bool notify, bool /*shared_scene*/) {
+  const PD3DMarkupList* old_markups = nullptr;
+  const PD3DMarkupList* new_markups = nullptr;
   if (view) {
+    if (viewport.mMarkupMapBuilt && viewport.mViewChanged) {
+      old_markups = PD3DViewPortFindMarkupsForView(viewport, viewport.mPendingView.get());
+    }
     if (!view->mExternalName.empty() && view->mCosObj.IsDict()) {
+      if (!viewport.mMarkupMapBuilt) PD3DViewPortBuildMarkupMap(viewport);
+      if (viewport.mPendingView && CosObjEqual(viewport.mPendingView->mCosObj, view->mCosObj)) {
+        old_markups = nullptr;
+      }
+      new_markups = PD3DViewPortFindMarkupsForView(viewport, view.get());
       viewport.mPendingView = view;
       viewport.mViewChanged = true;
     } else {
@@ -222,6 +233,9 @@ uint16_t PD3DViewPortSetView(_t_PD3DViewPort& viewport, SmartPointer<_t_PD3DView
   if (notify) {
     PDAnnot annot = viewport.mAnnot;
     PD3DBroadcastChange(kChangeAnnotView, &annot);
+  }
+  for (const PD3DMarkupList* markups : {old_markups, new_markups}) {
+    if (markups) PD3DBroadcastChange(kChangeVisibleMarkups, const_cast<PD3DMarkupList*>(markups));
   }
   return result;
 }

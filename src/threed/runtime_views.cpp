@@ -1,8 +1,11 @@
 #include "threed/runtime_views.h"
 
 #include <numbers>
+#include <utility>
 
 #include "runtime/error.h"
+#include "threed/globals.h"
+#include "threed/markups.h"
 #include "threed/render_modes.h"
 #include "threed/view_references.h"
 #include "values/geometry/fixed.h"
@@ -185,7 +188,12 @@ void PD3DViewPortOnRuntimeViewChange(_t_PD3DViewPort& viewport, bool read_now) {
 }
 
 void PD3DViewPortEndViewChange(_t_PD3DViewPort& viewport) {
-  viewport.mViewChanged = false;
+  const bool changed = std::exchange(viewport.mViewChanged, false);
+  if (changed && viewport.mMarkupMapBuilt) {
+    const PD3DMarkupList* markups =
+        PD3DViewPortFindMarkupsForView(viewport, viewport.mPendingView.get());
+    if (markups) PD3DBroadcastChange(kChangeVisibleMarkups, const_cast<PD3DMarkupList*>(markups));
+  }
   if (viewport.mCurrentView) viewport.mCurrentView->mHasNodeParams = false;
 }
 

@@ -31,8 +31,8 @@ void PD3DViewPortSetProperty3(_t_PD3DViewPort& viewport);
 // that viewports share, read back at once with `read_now`. Nothing while a view is pushed.
 void PD3DViewPortOnRuntimeViewChange(_t_PD3DViewPort& viewport, bool read_now);
 
-// Ends a change to a named view: the view-changed flag is cleared and the current view keeps no
-// node overrides.
+// Ends a change to a named view: the view-changed flag is cleared, listeners hear which comments
+// that view had, and the current view keeps no node overrides.
 void PD3DViewPortEndViewChange(_t_PD3DViewPort& viewport);
 
 // Ends the change of view and forgets the current view.

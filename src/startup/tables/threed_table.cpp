@@ -5,6 +5,7 @@
 #include "threed/current_view.h"
 #include "threed/globals.h"
 #include "threed/image_rgba.h"
+#include "threed/markups.h"
 #include "threed/view_params.h"
 #include "threed/viewport_binding.h"
 
@@ -23,6 +24,8 @@ TableEntries ThreeDEntries() {
       Internal<threed::PD3DViewAcquire>(9),
       Internal<threed::PD3DViewRelease>(10),
       Internal<threed::PD3DAnnotSetDefaultView>(12),
+      Internal<threed::PD3DMarkupGetTargetAnnot>(13),
+      Internal<threed::PD3DMarkupGetView>(14),
       Internal<threed::PD3DAnnotGoToView>(15),
       Internal<PD3DRuntimeIsAvailable>(16),
       Internal<threed::PD3DViewCreate>(19),
