@@ -9,6 +9,7 @@
 #include "threed/document_maps.h"
 #include "threed/globals.h"
 #include "threed/scene_views.h"
+#include "threed/view_list.h"
 #include "threed/view_references.h"
 #include "values/encoding/pdf_text.h"
 #include "zolf/page.h"
@@ -202,6 +203,34 @@ void PD3DViewPortDetachMarkup(_t_PD3DViewPort& viewport, PDAnnot comment,
     if (notify) PD3DBroadcastChange(kChangeMarkupView, view.get());
     return;
   }
+}
+
+SmartPointer<_t_PD3DView> PD3DSceneGraphViewForMarkup(_t_PD3DSceneGraph& scene, CosDict exdata) {
+  if (!exdata.IsDict()) {
+    KSAssertFailed(__FILE__, __LINE__, "false");
+    return {};
+  }
+  const std::string_view subtype = NameOf(exdata.Get(atoms::Subtype));
+  const char* key = subtype == "RichMedia"                      ? "View"
+                    : subtype == "Markup3D" || subtype == "3DM" ? "3DV"
+                                                                : nullptr;
+  if (!key) return {};
+  const CosValue named = exdata.Get(key);
+  if (PD3DSceneGraphIndexOfViewDict(scene, named) >= 0) return {};
+  const SmartPointer<_t_PD3DView> resolved = PD3DSceneGraphResolveView(&scene, named, -1, false);
+  if (!resolved) return {};
+  for (const SmartPointer<_t_PD3DView>& view : scene.mViews) {
+    if (!view || !(*view == *resolved)) continue;
+    const CosDict dict = PD3DViewGetCosDict(*view, exdata.Doc());
+    if (!CosObjEqual(dict, named)) exdata.Put(key, dict);
+    return view;
+  }
+  if (resolved->mExternalName.empty()) return {};
+  PD3DSceneGraphAddView(scene, resolved, -1, true);
+  const CosDict dict = PD3DViewGetCosDict(*resolved, exdata.Doc());
+  resolved->mCosObj = dict;
+  exdata.Put(key, dict);
+  return resolved;
 }
 
 CosObj PD3DMarkupGetTargetAnnot(PDAnnot comment) {

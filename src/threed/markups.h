@@ -42,6 +42,11 @@ bool PD3DMarkupIsShown(PDAnnot comment);
 void PD3DViewPortDetachMarkup(_t_PD3DViewPort& viewport, PDAnnot comment,
                               SmartPointer<_t_PD3DView> view, bool notify, bool remove_exdata);
 
+// The scene view that a comment's ExData names, when it is not one of the scene's own view
+// dictionaries: an equal scene view, or the named view added to the scene; the ExData then points
+// to that view's dictionary. Empty otherwise.
+SmartPointer<_t_PD3DView> PD3DSceneGraphViewForMarkup(_t_PD3DSceneGraph& scene, CosDict exdata);
+
 // For the "PD3D" table: the target annotation of a comment (no viewport made), or the null
 // object; the view the comment names as a handle of the thread, or null.
 CosObj PD3DMarkupGetTargetAnnot(PDAnnot comment);

@@ -176,5 +176,35 @@ TEST_F(Markups, ACommentNamesItsTargetByHandleOrByName) {
   PD3DViewRelease(view);
 }
 
+TEST_F(Markups, ACommentsOwnNamedViewJoinsTheScene) {
+  const SmartPointer<_t_PD3DViewPort> viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
+  _t_PD3DSceneGraph& scene = *PD3DViewPortGetSceneGraph(*viewport);
+  CosDict exdata = Comment(annot, front, "3DM").FindDict("ExData");
+  EXPECT_FALSE(PD3DSceneGraphViewForMarkup(scene, exdata));  // already a scene view
+
+  const CosDict own = StoredView("Own");
+  exdata.Put("3DV", own);
+  const SmartPointer<_t_PD3DView> added = PD3DSceneGraphViewForMarkup(scene, exdata);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->mExternalName, u"Own");
+  ASSERT_EQ(scene.mViews.size(), 3u);
+  EXPECT_EQ(scene.mViews[2], added);
+  const CosDict written = exdata.FindDict("3DV");
+  EXPECT_TRUE(CosObjEqual(written, added->mCosObj));
+  EXPECT_FALSE(CosObjEqual(written, own));
+  EXPECT_EQ(stream.FindArray("VA").size(), 3);
+
+  // A copy of that view's dictionary finds the scene view and is pointed back to it.
+  exdata.Put("3DV", StoredView("Own"));
+  EXPECT_EQ(PD3DSceneGraphViewForMarkup(scene, exdata), added);
+  EXPECT_TRUE(CosObjEqual(exdata.FindDict("3DV"), written));
+
+  CosDict unnamed = CosDict::New(doc, CosKind::kIndirect);
+  exdata.Put("3DV", unnamed);
+  EXPECT_FALSE(PD3DSceneGraphViewForMarkup(scene, exdata));
+  exdata.PutName(atoms::Subtype, CosName::FromText(doc, "Other"));
+  EXPECT_FALSE(PD3DSceneGraphViewForMarkup(scene, exdata));
+}
+
 }  // namespace
 }  // namespace zolf::threed
