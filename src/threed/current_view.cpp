@@ -5,11 +5,13 @@
 #include "document/document.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "threed/animation_style.h"
 #include "threed/dict_helpers.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
 #include "threed/markups.h"
 #include "threed/runtime_views.h"
+#include "threed/scene_views.h"
 #include "threed/view_list.h"
 #include "threed/view_references.h"
 #include "threed/viewport_binding.h"
@@ -354,6 +356,26 @@ void PD3DAnnotGoToView(PDAnnot annot, _t_PD3DView* handle) {
   if (!view) return;
   const SmartPointer<_t_PD3DViewPort> viewport = ViewPortOf(annot);
   if (viewport) PD3DViewPortSetView(*viewport, std::move(view), true, true, false);
+}
+
+void PD3DAnnotAddView(PDAnnot annot, _t_PD3DView* handle) {
+  if (!PDAnnotIsValid(annot)) return;
+  const SmartPointer<_t_PD3DView> view = ThreadView(handle);
+  if (!view) return;
+  const SmartPointer<_t_PD3DViewPort> viewport = ViewPortOf(annot);
+  if (!viewport) return;
+  if (const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(*viewport)) {
+    PD3DSceneGraphAddView(*scene, CopyOf(*view), -1, true);
+  }
+}
+
+void PD3DAnnotSetAnimationStyle(PDAnnot annot, uint32_t kind, uint32_t play_count, float speed) {
+  if (!PDAnnotIsValid(annot)) return;
+  const SmartPointer<_t_PD3DViewPort> viewport = ViewPortOf(annot);
+  if (!viewport) return;
+  if (const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(*viewport)) {
+    PD3DSceneGraphSetAnimationStyle(*scene, kind, static_cast<int32_t>(play_count), speed, true);
+  }
 }
 
 }  // namespace zolf::threed

@@ -56,6 +56,11 @@ void PD3DAnnotSetDefaultView(PDAnnot annot, _t_PD3DView* handle);
 // Shows the view of a handle, pushed to the run time and announced.
 void PD3DAnnotGoToView(PDAnnot annot, _t_PD3DView* handle);
 
+// Adds a copy of the view of a handle at the end of the annotation's views, announced.
+void PD3DAnnotAddView(PDAnnot annot, _t_PD3DView* handle);
+// Sets and stores the annotation's animation style: kind 0 none, 1 linear, 2 oscillating.
+void PD3DAnnotSetAnimationStyle(PDAnnot annot, uint32_t kind, uint32_t play_count, float speed);
+
 inline constexpr uint32_t kChangeAnnotView = 7;
 
 }  // namespace zolf::threed

@@ -316,5 +316,33 @@ TEST_F(CurrentView, TheTableHandsOutTheCurrentViewAndTakesOnlyItsOwnHandles) {
   PD3DViewRelease(handle);
 }
 
+TEST_F(CurrentView, TheTableAddsViewsAndSetsTheAnimation) {
+  AddStoredView("Front", 0);
+  annot.Put("3DV", CosValue::Int(0));
+  _t_PD3DView* handle = PD3DAnnotGetCurrentView(annot);
+  ASSERT_TRUE(handle);
+  heard.clear();
+  PD3DAnnotAddView(annot, handle);
+  const CosArray views = stream.FindArray("VA");
+  ASSERT_EQ(views.size(), 2);
+  EXPECT_EQ(views.Get(1).AsDict().FindString("XN"), "Front");
+  const SmartPointer<_t_PD3DViewPort> viewport = Viewport();
+  ASSERT_EQ(viewport->mSceneGraph->mViews.size(), 2u);
+  EXPECT_NE(viewport->mSceneGraph->mViews[1].get(), handle);  // a copy went in
+
+  _t_PD3DView stranger;
+  PD3DAnnotAddView(annot, &stranger);  // not a handle of the thread: nothing
+  EXPECT_EQ(stream.FindArray("VA").size(), 2);
+  PD3DViewRelease(handle);
+
+  PD3DAnnotSetAnimationStyle(annot, 2, 3, 0.5f);
+  const CosDict style = stream.FindDict("AN");
+  ASSERT_TRUE(style.IsDict());
+  EXPECT_EQ(style.Get(atoms::Subtype).AsCosName()->Text(), "Oscillating");
+  EXPECT_EQ(style.FindNumber("PC"), 3);
+  EXPECT_EQ(style.FindNumber("TM"), 0.5);
+  PD3DAnnotSetAnimationStyle(CosDict::New(doc), 1, 1, 1);  // no annotation: nothing
+}
+
 }  // namespace
 }  // namespace zolf::threed

@@ -36,6 +36,8 @@ TableEntries ThreeDEntries() {
       Internal<threed::PD3DViewGetU3DPath>(24),
       Internal<threed::PD3DViewCopyU3DPath>(25),
       Internal<threed::PD3DAnnotGetCurrentView>(26),
+      Internal<threed::PD3DAnnotAddView>(28),
+      Internal<threed::PD3DAnnotSetAnimationStyle>(31),
       Internal<threed::PD3DGetRGBAStmFromImage>(32),
       Direct(37, ReturnZero),
       Direct(38, ReturnZero),
