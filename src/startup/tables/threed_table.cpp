@@ -1,5 +1,6 @@
 // The "PD3D" table: so far the change listeners, the uses of view handles, the run-time check,
-// the view parameters and names, and the two viewport fields that nothing sets.
+// the current and default views, the views of comments, adding views, the animation style, the
+// view parameters and names, and the two viewport fields that nothing sets.
 
 #include "startup/tables/built_in_table.h"
 #include "threed/current_view.h"
