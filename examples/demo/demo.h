@@ -102,6 +102,7 @@ int RunDetach(const Options* options);
 int RunAttach(const Options* options);
 int RunXmp(const Options* options);
 int RunGeo(const Options* options);
+int RunThreeD(const Options* options);
 int RunFonts(const Options* options);
 int RunAlternates(const Options* options);
 int RunRewrite(const Options* options);

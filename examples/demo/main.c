@@ -24,6 +24,7 @@ static const char kUsage[] =
     "                        [--pages A-B] [--images-only] [--output-intent]\n"
     "       zolf-demo xmp    FILE\n"
     "       zolf-demo geo    FILE\n"
+    "       zolf-demo 3d     FILE [--pages A-B]\n"
     "       zolf-demo fonts  [--match NAME]\n"
     "       zolf-demo rewrite IN OUT [--pages A-B]\n"
     "       zolf-demo nup    IN OUT [--annotations]\n"
@@ -81,6 +82,7 @@ static const Command kCommands[] = {
     {"attach", RunAttach, 3, true},
     {"xmp", RunXmp, 1, false},
     {"geo", RunGeo, 1, false},
+    {"3d", RunThreeD, 1, false},
     {"fonts", RunFonts, 0, false},
     {"alternates", RunAlternates, 1, true},
     {"rewrite", RunRewrite, 2, false},

@@ -110,6 +110,15 @@ SmartPointer<_t_PD3DSceneGraph> PD3DViewPortGetSceneGraph(_t_PD3DViewPort& viewp
   return viewport.mSceneGraph;
 }
 
+Vector<SmartPointer<_t_PD3DViewPort>> PD3DDocViewPorts(PDDoc doc) {
+  Vector<SmartPointer<_t_PD3DViewPort>> list;
+  if (!doc) return list;
+  if (const DocumentViewports* maps = doc->slots.Find<DocumentViewports>()) {
+    for (const auto& [annot, viewport] : maps->viewports) list.push_back(viewport);
+  }
+  return list;
+}
+
 void PD3DDocRemoveViewPort(CosDict annot) {
   const PDDoc doc = FindDocument(annot);
   if (!doc) return;

@@ -18,6 +18,9 @@ SmartPointer<_t_PD3DSceneGraph> PD3DDocGetSceneGraph(PDDoc doc, CosDict annot, b
 // The viewport's scene graph, made and kept when missing.
 SmartPointer<_t_PD3DSceneGraph> PD3DViewPortGetSceneGraph(_t_PD3DViewPort& viewport);
 
+// The document's viewports in the order of their annotations' handles.
+Vector<SmartPointer<_t_PD3DViewPort>> PD3DDocViewPorts(PDDoc doc);
+
 // Drops the document's hold on the annotation's viewport.
 void PD3DDocRemoveViewPort(CosDict annot);
 

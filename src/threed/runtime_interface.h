@@ -262,6 +262,17 @@ struct XyvoCameraInfo {
 };
 
 // One view as the run time asks for it (view queries) or hands it over.
+// Property 29: a render mode, its auxiliary and face colours (fractions 0 to 1), its opacity, a
+// value always 1 and the crease angle in degrees.
+struct XyvoRenderModeRecord {
+  int32_t mode = 0;
+  double aux_color[3] = {};
+  double face_color[3] = {};
+  double opacity = 0.5;
+  double one = 1.0;
+  double crease = 45.0;
+};
+
 struct XyvoViewRecord {
   XyvoString name;
   void* node = nullptr;

@@ -17,6 +17,19 @@ namespace zolf::threed {
 
 struct _t_PD3DViewPort;
 
+// Cos objects ordered as their handles' low words, then their high words.
+struct PD3DCosObjLess {
+  bool operator()(CosObj a, CosObj b) const {
+    const auto low = [](CosObj obj) { return static_cast<uint32_t>(obj); };
+    const auto high = [](CosObj obj) { return static_cast<uint32_t>(obj >> 32); };
+    return low(a) != low(b) ? low(a) < low(b) : high(a) < high(b);
+  }
+};
+
+// The comments filed under each view dictionary, in the order they were filed.
+using PD3DMarkupList = Vector<CosObj>;
+using PD3DMarkupMap = Map<CosObj, PD3DMarkupList, PD3DCosObjLess>;
+
 struct _t_PD3DSceneGraph : KSAlloc {
   virtual ~_t_PD3DSceneGraph() = default;
 
@@ -51,6 +64,36 @@ struct _t_PD3DViewPort : KSAlloc {
   bool mViewBoxComputed = false;
   KSFixedRect mViewRect = {};  // where the scene is drawn on the page
   KSFixedRect mViewBox = {};   // 3DB, or the annotation's own box
+
+  // What the run time shows, or will show once it runs; owned and changed in place.
+  SmartPointer<_t_PD3DView> mCurrentView;
+  // Set when the run time may have moved the camera since the current view was last read.
+  bool mViewDirty = true;
+  // The last named view that was set, and whether the last view set was one.
+  SmartPointer<_t_PD3DView> mPendingView;
+  bool mViewChanged = false;
+  // A copy of the default view with every block set.
+  SmartPointer<_t_PD3DView> mDefaultViewCache;
+  // Both clear while a fresh run-time instance is being set up.
+  bool mViewReadable = true;
+  bool mKeepMeasurements = true;
+  // The comments attached to the scene's views, filed on first need from the annotation's page.
+  PD3DMarkupMap mMarkupMap;
+  bool mMarkupMapBuilt = false;
+  // Held while a view is pushed to the run time, so that the push does not mark it dirty.
+  int32_t mDirtyLockCount = 0;
+  class DirtyLock {
+   public:
+    explicit DirtyLock(_t_PD3DViewPort& viewport) : viewport_(viewport) {
+      ++viewport_.mDirtyLockCount;
+    }
+    DirtyLock(const DirtyLock&) = delete;
+    DirtyLock& operator=(const DirtyLock&) = delete;
+    ~DirtyLock() { --viewport_.mDirtyLockCount; }
+
+   private:
+    _t_PD3DViewPort& viewport_;
+  };
 };
 
 }  // namespace zolf::threed

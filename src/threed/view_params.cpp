@@ -1,14 +1,24 @@
 #include "threed/view_params.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "threed/globals.h"
 #include "threed/view_list.h"
+#include "zolf/threed.h"
 
 namespace zolf::threed {
 namespace {
+
+// Hosts see the record as the public header lays it out.
+static_assert(sizeof(PD3DViewParams) == sizeof(PD3DViewParamsRec));
+static_assert(sizeof(PD3DColorValue) == sizeof(PD3DColorValueRec));
+static_assert(offsetof(PD3DViewParams, mScaleMode) == offsetof(PD3DViewParamsRec, mScaleMode));
+static_assert(offsetof(PD3DViewParams, mBackgroundColor) ==
+              offsetof(PD3DViewParamsRec, mBackgroundColor));
+static_assert(offsetof(PD3DViewParams, mLighting) == offsetof(PD3DViewParamsRec, mLighting));
 
 constexpr KSAtom kNoAtom = -1;
 

@@ -1,9 +1,12 @@
 // The "PD3D" table: so far the change listeners, the uses of view handles, the run-time check,
-// the view parameters and names, and the two viewport fields that nothing sets.
+// the current and default views, the views of comments, adding views, the animation style, the
+// view parameters and names, and the two viewport fields that nothing sets.
 
 #include "startup/tables/built_in_table.h"
+#include "threed/current_view.h"
 #include "threed/globals.h"
 #include "threed/image_rgba.h"
+#include "threed/markups.h"
 #include "threed/view_params.h"
 #include "threed/viewport_binding.h"
 
@@ -21,6 +24,10 @@ TableEntries ThreeDEntries() {
       Internal<threed::PD3DUnregisterChangeCallback>(6),
       Internal<threed::PD3DViewAcquire>(9),
       Internal<threed::PD3DViewRelease>(10),
+      Internal<threed::PD3DAnnotSetDefaultView>(12),
+      Internal<threed::PD3DMarkupGetTargetAnnot>(13),
+      Internal<threed::PD3DMarkupGetView>(14),
+      Internal<threed::PD3DAnnotGoToView>(15),
       Internal<PD3DRuntimeIsAvailable>(16),
       Internal<threed::PD3DViewCreate>(19),
       Internal<threed::PD3DViewGetParams>(20),
@@ -29,6 +36,9 @@ TableEntries ThreeDEntries() {
       Internal<threed::PD3DViewSetXN>(23),
       Internal<threed::PD3DViewGetU3DPath>(24),
       Internal<threed::PD3DViewCopyU3DPath>(25),
+      Internal<threed::PD3DAnnotGetCurrentView>(26),
+      Internal<threed::PD3DAnnotAddView>(28),
+      Internal<threed::PD3DAnnotSetAnimationStyle>(31),
       Internal<threed::PD3DGetRGBAStmFromImage>(32),
       Direct(37, ReturnZero),
       Direct(38, ReturnZero),

@@ -1,0 +1,381 @@
+#include "threed/current_view.h"
+
+#include <cctype>
+
+#include "document/document.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "threed/animation_style.h"
+#include "threed/dict_helpers.h"
+#include "threed/document_maps.h"
+#include "threed/globals.h"
+#include "threed/markups.h"
+#include "threed/runtime_views.h"
+#include "threed/scene_views.h"
+#include "threed/view_list.h"
+#include "threed/view_references.h"
+#include "threed/viewport_binding.h"
+#include "values/encoding/pdf_text.h"
+#include "values/numbers/checked.h"
+
+namespace zolf::threed {
+namespace {
+
+std::string_view NameOf(CosValue value) {
+  return value.IsName() ? value.AsCosName()->Text() : std::string_view();
+}
+
+bool IsRichMediaAnnot(CosDict annot) { return NameOf(annot.Get(atoms::Subtype)) == "RichMedia"; }
+
+// RichMediaSettings / Activation, when both are dictionaries.
+CosDict RichMediaActivation(CosDict annot) {
+  const CosDict settings = annot.FindDict("RichMediaSettings");
+  return settings.IsDict() ? settings.FindDict("Activation") : CosDict();
+}
+
+CosDict FirstDict(CosArray array) { return array.size() > 0 ? array.Get(0).AsDict() : CosDict(); }
+
+// The activation's View, else the first of the content's Views.
+CosDict RichMediaDefaultViewDict(CosDict annot) {
+  if (const CosDict view = RichMediaActivation(annot).FindDict("View"); view.IsDict()) return view;
+  const CosDict content = annot.FindDict("RichMediaContent");
+  if (!content.IsDict()) return {};
+  const CosDict first = FirstDict(content.FindArray("Views"));
+  return first.IsDict() ? first : CosDict();
+}
+
+// Whether a name is that of a 3D configuration or instance: 1 3D, 0 anything else.
+int32_t KindOfSubtype(CosDict dict) { return NameOf(dict.Get(atoms::Subtype)) == "3D" ? 1 : 0; }
+
+bool HasSubtypeName(CosDict dict) { return dict.Get(atoms::Subtype).IsName(); }
+
+String Lowered(std::string_view text) {
+  String lowered(text);
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lowered;
+}
+
+// 1 when the annotation's active configuration shows a 3D model, by its Subtype, its first
+// instance's, or the extension of that instance's asset.
+int32_t ConfigurationKind(CosDict annot) {
+  CosDict configuration;
+  if (const CosDict activation = RichMediaActivation(annot); activation.IsDict()) {
+    configuration = activation.FindDict("Configuration");
+    if (!configuration.IsDict()) {
+      configuration = FirstDict(annot.FindDict("RichMediaContent").FindArray("Configurations"));
+    }
+  }
+  if (!configuration.IsDict()) return 0;
+  if (HasSubtypeName(configuration)) {
+    const std::string_view name = NameOf(configuration.Get(atoms::Subtype));
+    if (name == "3D" || name == "Sound" || name == "Strobix" || name == "Video") {
+      return KindOfSubtype(configuration);
+    }
+  }
+  const CosDict instance = FirstDict(configuration.FindArray("Instances"));
+  if (!instance.IsDict()) return 0;
+  if (HasSubtypeName(instance)) {
+    const std::string_view name = NameOf(instance.Get(atoms::Subtype));
+    if (name == "3D" || name == "Sound" || name == "Strobix" || name == "Video") {
+      return KindOfSubtype(instance);
+    }
+  }
+  CosDict asset = instance.FindDict("Asset");
+  if (!asset.IsDict()) asset = instance.FindDict("Resource");
+  if (!asset.IsDict()) return 0;
+  std::optional<std::string_view> file = asset.FindString("UF");
+  if (!file) file = asset.FindString("F");
+  if (!file) return 0;
+  const U16String name = DecodePdfText(*file);
+  String narrow;
+  for (const char16_t c : name) narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  const String extension = Lowered(PD3DSplitMovieFileName(narrow).extension);
+  return extension == "prc" || extension == "u3d" ? 1 : 0;
+}
+
+SmartPointer<_t_PD3DView> Resolve(const _t_PD3DSceneGraph* scene, CosValue reference) {
+  if (reference.IsNull()) return {};
+  return PD3DSceneGraphResolveView(scene, reference, -1, false);
+}
+
+// Run-time property 1 above 0 (the model brings lights) gives Artwork, else Headlamp.
+void LightingFromRuntime(_t_PD3DView& view, XyvoInstance* instance) {
+  int32_t lights = 0;
+  instance->GetProperty(kXyvoLightCount, &lights);
+  view.mLighting = lights > 0 ? 0 : kLightingHeadlamp;
+}
+
+SmartPointer<_t_PD3DView> CopyOf(const _t_PD3DView& view) {
+  return SmartPointer<_t_PD3DView>(new _t_PD3DView(view));
+}
+
+// A side of the drawing rectangle in whole points, truncated; beyond 32 bits it raises.
+uint32_t Extent(KSFixed from, KSFixed to) {
+  const float points = KSFixedToFloat(to - from);
+  if (!(points > -1.0f && points < 4294967296.0f)) {
+    KSAssertFailed(__FILE__, __LINE__, "rangecheck::in_range<_DstType>(v)");
+  }
+  return KSDoubleToUns32Trunc(points);
+}
+
+// The pushing of a view into a live instance.
+uint16_t ApplyToInstance(_t_PD3DViewPort& viewport, XyvoInstance* /*instance*/) {
+  viewport.mViewDirty = false;
+  const _t_PD3DViewPort::DirtyLock lock(viewport);
+  PD3DViewPortGetSceneGraph(viewport);
+  KSFixedRect rect{};
+  PD3DViewPortGetViewRect(viewport, &rect);
+  Extent(rect.left, rect.right);
+  Extent(rect.bottom, rect.top);
+  // No run time of this build hands out instances, so a view never reaches one.
+  Raise(kErrUnfilledSelector);
+}
+
+}  // namespace
+
+CosDict PD3DViewGetCosDict(_t_PD3DView& view, CosDoc doc) {
+  if (view.mCosObj.IsDict()) return view.mCosObj.AsDict();
+  const CosValue own = view.mCosObj;
+  CosDict written;
+  const KSErrorCode error = Try([&] { written = PD3DViewToCosObj(view, doc, false, true); });
+  view.mCosObj = own;
+  if (error != kNoError) Raise(error);
+  return written;
+}
+
+SmartPointer<_t_PD3DView> PD3DSceneGraphGetDefaultView(_t_PD3DSceneGraph& scene) {
+  SmartPointer<_t_PD3DView> view;
+  if (scene.mIsRichMedia) {
+    if (scene.mViewPort) {
+      const CosDict dict = RichMediaDefaultViewDict(scene.mViewPort->mAnnot.AsDict());
+      if (dict.IsDict()) view = Resolve(&scene, dict);
+    }
+  } else if (scene.mSceneObj.IsStream()) {
+    view = Resolve(&scene, scene.mSceneObj.AsDict().Get("DV"));
+  }
+  if (!view) view = SmartPointer<_t_PD3DView>(new _t_PD3DView);
+  if (scene.mRuntimeInstance) PD3DViewReadFromRuntime(*view, scene.mRuntimeInstance, 0, true);
+  return view;
+}
+
+SmartPointer<_t_PD3DView> PD3DViewPortGetDefaultView(_t_PD3DViewPort& viewport, bool use_cache) {
+  if (use_cache && viewport.mDefaultViewCache) return viewport.mDefaultViewCache;
+  if (!viewport.mSceneGraph) PD3DViewPortGetSceneGraph(viewport);
+  _t_PD3DSceneGraph* scene = viewport.mSceneGraph.get();
+  const CosDict annot = viewport.mAnnot.AsDict();
+  SmartPointer<_t_PD3DView> view;
+  if (IsRichMediaAnnot(annot)) {
+    const CosDict dict = RichMediaDefaultViewDict(annot);
+    if (dict.IsDict()) {
+      view = Resolve(scene, dict);
+      if (view && ConfigurationKind(annot) != 1) view->mHasStateInfo = false;
+    }
+    if (!view && scene) view = PD3DSceneGraphGetDefaultView(*scene);
+  } else if (scene) {
+    view = Resolve(scene, annot.Get("3DV"));
+    if (!view) view = PD3DSceneGraphGetDefaultView(*scene);
+    if (view && !view->mHasLighting) {
+      view->mHasLighting = true;
+      if (XyvoInstance* instance = PD3DViewPortGetInstance(viewport)) {
+        LightingFromRuntime(*view, instance);
+      }
+    }
+  }
+  if (!use_cache || !view) return view;
+  if (viewport.mDefaultViewCache) {
+    KSAssertFailed(__FILE__, __LINE__, "!mDefaultViewCache.IsValid()");
+  }
+  SmartPointer<_t_PD3DView> cache = CopyOf(*view);
+  cache->mHasLighting = cache->mHasRenderMode = cache->mHasNodeParams = cache->mResetNodes = true;
+  cache->mHasBackground = cache->mHasCrossSection = cache->mHasProjection = true;
+  viewport.mDefaultViewCache = cache;
+  return cache;
+}
+
+uint16_t PD3DViewPortSetView(_t_PD3DViewPort& viewport, SmartPointer<_t_PD3DView> view, bool apply,
+                             bool notify, bool /*shared_scene*/) {
+  const PD3DMarkupList* old_markups = nullptr;
+  const PD3DMarkupList* new_markups = nullptr;
+  if (view) {
+    if (viewport.mMarkupMapBuilt && viewport.mViewChanged) {
+      old_markups = PD3DViewPortFindMarkupsForView(viewport, viewport.mPendingView.get());
+    }
+    if (!view->mExternalName.empty() && view->mCosObj.IsDict()) {
+      if (!viewport.mMarkupMapBuilt) PD3DViewPortBuildMarkupMap(viewport);
+      if (viewport.mPendingView && CosObjEqual(viewport.mPendingView->mCosObj, view->mCosObj)) {
+        old_markups = nullptr;
+      }
+      new_markups = PD3DViewPortFindMarkupsForView(viewport, view.get());
+      viewport.mPendingView = view;
+      viewport.mViewChanged = true;
+    } else {
+      viewport.mViewChanged = false;
+    }
+    if (viewport.mCurrentView) {
+      PD3DViewMerge(*viewport.mCurrentView, *view);
+    } else {
+      viewport.mCurrentView = CopyOf(*view);
+    }
+    if (viewport.mViewChanged && !viewport.mPendingView->mHasNodeParams) {
+      viewport.mCurrentView->mHasNodeParams = false;
+    }
+  }
+  uint16_t result = 0;
+  if (apply) {
+    if (!viewport.mCurrentView) {
+      const SmartPointer<_t_PD3DView> fallback = PD3DViewPortGetDefaultView(viewport, true);
+      if (!fallback) return 0;
+      viewport.mCurrentView = CopyOf(*fallback);
+    }
+    if (XyvoInstance* instance = PD3DViewPortGetInstance(viewport)) {
+      result = ApplyToInstance(viewport, instance);
+      PD3DViewPortSetProperty3(viewport);
+    }
+  }
+  if (notify) {
+    PDAnnot annot = viewport.mAnnot;
+    PD3DBroadcastChange(kChangeAnnotView, &annot);
+  }
+  for (const PD3DMarkupList* markups : {old_markups, new_markups}) {
+    if (markups) PD3DBroadcastChange(kChangeVisibleMarkups, const_cast<PD3DMarkupList*>(markups));
+  }
+  return result;
+}
+
+SmartPointer<_t_PD3DView> PD3DViewPortGetCurrentView(_t_PD3DViewPort& viewport) {
+  if (!viewport.mCurrentView) {
+    PD3DViewPortSetView(viewport, PD3DViewPortGetDefaultView(viewport, true), true, true, false);
+  } else if (viewport.mViewDirty && viewport.mViewReadable) {
+    if (XyvoInstance* instance = PD3DViewPortGetInstance(viewport)) {
+      PD3DViewReadFromRuntime(*viewport.mCurrentView, instance, viewport.mRotation, false);
+    }
+  }
+  viewport.mViewDirty = false;
+  return viewport.mCurrentView;
+}
+
+void PD3DViewPortResetToDefaultView(_t_PD3DViewPort& viewport) {
+  SmartPointer<_t_PD3DView> view = PD3DViewPortGetDefaultView(viewport, true);
+  if (!view) return;
+  PD3DViewPortSetView(viewport, std::move(view), true, true, false);
+  viewport.mViewDirty = false;
+}
+
+void PD3DViewPortSaveInitialView(_t_PD3DViewPort& viewport, const SmartPointer<_t_PD3DView>& view) {
+  if (!view) {
+    KSAssertFailed(__FILE__, __LINE__, "view3D.IsValid()");
+    return;
+  }
+  _t_PD3DView initial;
+  if (viewport.mCurrentView) PD3DViewMerge(initial, *viewport.mCurrentView);
+  PD3DViewMerge(initial, *view);
+  initial.mHasProjection = initial.mHasLighting = initial.mHasRenderMode = true;
+  initial.mHasNodeParams = initial.mResetNodes = initial.mHasBackground = true;
+  initial.mHasCrossSection = initial.mHasMeasurements = true;
+  if (initial.mLighting == 0) {
+    if (XyvoInstance* instance = PD3DViewPortGetInstance(viewport)) {
+      LightingFromRuntime(initial, instance);
+    }
+  }
+  const CosDict annot = viewport.mAnnot.AsDict();
+  if (annot.Type() != kCosDict) {
+    KSAssertFailed(__FILE__, __LINE__, "CosObjGetType( cosAnnot ) == CosDict");
+  }
+  const CosDict dict = PD3DViewGetCosDict(initial, annot.Doc());
+  if (IsRichMediaAnnot(annot)) {
+    const CosDict content = annot.FindDict("RichMediaContent");
+    const CosDict activation = RichMediaActivation(annot);
+    if (content.IsDict() && activation.IsDict()) activation.Put("View", dict);
+  } else {
+    annot.Put("3DV", dict);
+  }
+  if (viewport.mDefaultViewCache) PD3DViewMerge(*viewport.mDefaultViewCache, initial);
+}
+
+void PD3DViewPortMarkSharedScene(_t_PD3DViewPort& viewport) {
+  viewport.mSharesScene = false;
+  const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(viewport);
+  if (!scene || !scene->mReferenceDict.IsDict()) return;
+  const PDDoc doc = PDDocFromCosDoc(scene->mReferenceDict.Doc());
+  Vector<SmartPointer<_t_PD3DViewPort>> sharing;
+  for (const SmartPointer<_t_PD3DViewPort>& other : PD3DDocViewPorts(doc)) {
+    if (!other || !other->mActivated) continue;
+    if (PD3DViewPortGetSceneGraph(*other) == scene) {
+      other->mSharesScene = false;
+      sharing.push_back(other);
+    }
+  }
+  if (sharing.size() < 2) return;
+  for (const SmartPointer<_t_PD3DViewPort>& other : sharing) {
+    other->mSharesScene = true;
+    other->mViewDirty = false;
+  }
+}
+
+namespace {
+
+SmartPointer<_t_PD3DViewPort> ViewPortOf(PDAnnot annot) {
+  const CosDict dict(annot);
+  return PD3DAnnotGetViewPort(FindDocument(dict), dict, true);
+}
+
+SmartPointer<_t_PD3DView> ThreadView(const _t_PD3DView* handle) {
+  const PD3DLazyGlobals* globals = FindThreadSlot<PD3DLazyGlobals>();
+  return globals && handle ? PD3DViewFromHandle(globals->mViewRefs, handle)
+                           : SmartPointer<_t_PD3DView>();
+}
+
+}  // namespace
+
+_t_PD3DView* PD3DAnnotGetCurrentView(PDAnnot annot) {
+  if (!PDAnnotIsValid(annot)) return nullptr;
+  const SmartPointer<_t_PD3DViewPort> viewport = ViewPortOf(annot);
+  if (!viewport) return nullptr;
+  const SmartPointer<_t_PD3DView> view = PD3DViewPortGetCurrentView(*viewport);
+  if (!view) return nullptr;
+  PD3DLazyGlobals* globals = PD3DGetGlobals(true);
+  return globals ? globals->mViewRefs.Add(view) : nullptr;
+}
+
+void PD3DAnnotSetDefaultView(PDAnnot annot, _t_PD3DView* handle) {
+  if (!PDAnnotIsValid(annot)) return;
+  const SmartPointer<_t_PD3DView> view = ThreadView(handle);
+  if (!view) {
+    KSAssertFailed(__FILE__, __LINE__, "false");
+    return;
+  }
+  const SmartPointer<_t_PD3DViewPort> viewport = ViewPortOf(annot);
+  if (!viewport) return;
+  PD3DViewPortSaveInitialView(*viewport, view);
+  PD3DViewPortResetToDefaultView(*viewport);
+}
+
+void PD3DAnnotGoToView(PDAnnot annot, _t_PD3DView* handle) {
+  if (!PDAnnotIsValid(annot)) return;
+  SmartPointer<_t_PD3DView> view = ThreadView(handle);
+  if (!view) return;
+  const SmartPointer<_t_PD3DViewPort> viewport = ViewPortOf(annot);
+  if (viewport) PD3DViewPortSetView(*viewport, std::move(view), true, true, false);
+}
+
+void PD3DAnnotAddView(PDAnnot annot, _t_PD3DView* handle) {
+  if (!PDAnnotIsValid(annot)) return;
+  const SmartPointer<_t_PD3DView> view = ThreadView(handle);
+  if (!view) return;
+  const SmartPointer<_t_PD3DViewPort> viewport = ViewPortOf(annot);
+  if (!viewport) return;
+  if (const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(*viewport)) {
+    PD3DSceneGraphAddView(*scene, CopyOf(*view), -1, true);
+  }
+}
+
+void PD3DAnnotSetAnimationStyle(PDAnnot annot, uint32_t kind, uint32_t play_count, float speed) {
+  if (!PDAnnotIsValid(annot)) return;
+  const SmartPointer<_t_PD3DViewPort> viewport = ViewPortOf(annot);
+  if (!viewport) return;
+  if (const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(*viewport)) {
+    PD3DSceneGraphSetAnimationStyle(*scene, kind, static_cast<int32_t>(play_count), speed, true);
+  }
+}
+
+}  // namespace zolf::threed
