@@ -130,6 +130,52 @@ struct PageHolder {
   }
 };
 
+// A flattened page and the page it replaces, by their dictionaries.
+struct Replacement {
+  CosObj old_page;
+  CosObj new_page;
+};
+
+// Moves every annotation of `from` to `to`, in order; each leaves `from` first, as a direct one can
+// stand in one list only. Annotations that go onto a flattened page lose their transparency.
+void MoveAnnots(PDPage from, PDPage to, bool strip) {
+  for (int32_t n = PDPageGetNumAnnots(from); n > 0; --n) {
+    const PDAnnot annot = PDPageGetAnnot(from, 0);
+    PDPageRemoveAnnot(from, 0);
+    if (strip) PDAnnotStripTransparency(PDAnnotGetCosObj(annot));
+    PDPageAddAnnot(to, -2, annot);
+  }
+}
+
+// The index of the page whose dictionary is `page`, or -1.
+int32_t FindPage(PDDoc doc, CosObj page) {
+  for (int32_t i = PDDocGetNumPages(doc) - 1; i >= 0; --i) {
+    const PageHolder held{PDDocAcquirePage(doc, i)};
+    if (CosObjEqual(PDPageGetCosObj(held.page), page)) return i;
+  }
+  return -1;
+}
+
+// Takes back a replacement that did not finish. Where the old page has gone, its new page has
+// taken its place and stays; otherwise the new page gives back what it took and goes. Without a
+// record the new page is the one at `fallback`, which nothing has touched.
+void UndoReplacement(PDDoc doc, const Replacement* record, int32_t fallback) {
+  if (!record) {
+    PDDocDeletePages(doc, fallback, fallback, nullptr, nullptr);
+    return;
+  }
+  const Replacement& replacement = *record;
+  const int32_t old_index = FindPage(doc, replacement.old_page);
+  const int32_t new_index = FindPage(doc, replacement.new_page);
+  if (old_index < 0 || new_index < 0) return;
+  {
+    const PageHolder made{PDDocAcquirePage(doc, new_index)};
+    const PageHolder page{PDDocAcquirePage(doc, old_index)};
+    MoveAnnots(made.page, page.page, false);
+  }
+  PDDocDeletePages(doc, new_index, new_index, nullptr, nullptr);
+}
+
 // The new page at `at`, after the old page's boxes and entries; true unless cancelled.
 bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings& settings,
                  const vexel::FlatProgress& progress) {
@@ -220,9 +266,12 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const 
   int32_t created = 0;
   Vector<int32_t> flattened;  // the pages that have a new page, in order
   bool stopped = false;
-  // New pages go after the range, in order; none stays unless every page is done.
+  // New pages go after the range, in order; none stays unless every page is done. They are
+  // counted by the document's pages, since a failure can come before or after a page is made.
+  const int32_t pages_before = PDDocGetNumPages(doc);
   const auto remove_created = [&] {
-    if (created > 0) PDDocDeletePages(doc, last + 1, last + created, nullptr, nullptr);
+    const int32_t made = PDDocGetNumPages(doc) - pages_before;
+    if (made > 0) PDDocDeletePages(doc, last + 1, last + made, nullptr, nullptr);
   };
   try {
     for (int32_t i = first; i <= last && !stopped; ++i) {
@@ -253,36 +302,36 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const 
     return false;
   }
   if (replaced) *replaced = 0;
-  int32_t placed = 0;    // new pages that took their old page's place
-  int32_t pending = -1;  // the index of a new page moved behind its old one
+  // Each new page is known by its dictionary, so that a failure at any step can tell what stands
+  // where: an old page still in the document keeps its annotations and loses its new page.
+  Vector<Replacement> replacements;
+  size_t placed = 0;
   try {
-    for (const int32_t i : flattened) {
+    replacements.reserve(flattened.size());
+    for (size_t k = 0; k < flattened.size(); ++k) {
+      const PageHolder page{PDDocAcquirePage(doc, flattened[k])};
+      const PageHolder made{PDDocAcquirePage(doc, last + 1 + static_cast<int32_t>(k))};
+      replacements.push_back({PDPageGetCosObj(page.page), PDPageGetCosObj(made.page)});
+    }
+    for (; placed < replacements.size(); ++placed) {
+      const int32_t i = flattened[placed];
       PDDocMovePage(doc, i, last + 1);
-      pending = i + 1;
       {
         const PageHolder page{PDDocAcquirePage(doc, i)};
         const PageHolder made{PDDocAcquirePage(doc, i + 1)};
-        // In order; each leaves the old page first, as a direct one can stand in one list only.
-        for (int32_t n = PDPageGetNumAnnots(page.page); n > 0; --n) {
-          const PDAnnot annot = PDPageGetAnnot(page.page, 0);
-          PDPageRemoveAnnot(page.page, 0);
-          PDAnnotStripTransparency(PDAnnotGetCosObj(annot));
-          PDPageAddAnnot(made.page, -2, annot);
-        }
+        MoveAnnots(page.page, made.page, true);
       }
       PDDocDeletePages(doc, i, i, nullptr, nullptr);
-      pending = -1;
-      ++placed;
       if (replaced) ++*replaced;
     }
   } catch (...) {
-    // The new pages not yet in place go, so that the document keeps its own pages.
-    int32_t left = created - placed;
-    if (pending >= 0) {
-      Try([&] { PDDocDeletePages(doc, pending, pending, nullptr, nullptr); });
-      --left;
+    // From the last, so that a new page found by its index has not been moved by an earlier one.
+    for (size_t k = flattened.size(); k-- > placed;) {
+      Try([&] {
+        UndoReplacement(doc, k < replacements.size() ? &replacements[k] : nullptr,
+                        last + 1 + static_cast<int32_t>(k - placed));
+      });
     }
-    if (left > 0) Try([&] { PDDocDeletePages(doc, last + 1, last + left, nullptr, nullptr); });
     throw;
   }
   return true;
