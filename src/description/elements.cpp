@@ -408,6 +408,11 @@ void CPDFImageElement::GetResolution(float& horizontal, float& vertical) const {
   vertical = h > 0 ? static_cast<float>(attrs.height) / h * 72.0f : 0.0f;
 }
 
+std::shared_ptr<CPDFImage> CPDFImageElement::GetImage() const {
+  if (!PDEImageIsCosObj(image_)) return nullptr;
+  return std::make_shared<CPDFImage>(image_, std::string());
+}
+
 bool CPDFImageElement::HasOPI() const { return HasDictEntry(GetCosObj(), "OPI"); }
 bool CPDFImageElement::HasPrivateData() const { return HasDictEntry(GetCosObj(), "PieceInfo"); }
 

@@ -59,7 +59,8 @@ void CPDFImageData::FreeBuffer() {
 bool CPDFImageData::Allocate(int32_t new_rows, int64_t explicit_size) {
   FreeBuffer();
   rows = new_rows;
-  int64_t wanted = explicit_size ? explicit_size : static_cast<int64_t>(std::max(rows, 0)) * RowBytes();
+  int64_t wanted =
+      explicit_size ? explicit_size : static_cast<int64_t>(std::max(rows, 0)) * RowBytes();
   if (wanted < 0) return false;
   buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(std::max<int64_t>(wanted, 1))));
   owns_buffer = true;
@@ -138,9 +139,10 @@ void CPDFImage::ReadImageDict() {
   image_mask = CosObjGetType(mask_flag) == kCosBoolean && CosBooleanValue(mask_flag);
   jpeg2000 = CCosStream(stream).HasFilter(CKSAtom("JPXDecode"));
   if (!jpeg2000) {
-    bits_per_component = image_mask ? 1
-                                    : static_cast<uint8_t>(CosIntegerValue(
-                                          Entry(dictionary, "BitsPerComponent", "BPC")));
+    bits_per_component =
+        image_mask
+            ? 1
+            : static_cast<uint8_t>(CosIntegerValue(Entry(dictionary, "BitsPerComponent", "BPC")));
   }
   const CosObj mask = CosDictGetKeyString(dictionary, "Mask");
   const CosObj soft_mask = CosDictGetKeyString(dictionary, "SMask");
@@ -204,8 +206,7 @@ uint8_t CPDFImage::GetComponentCount(CosObj space, const std::string& family) {
 
 void CPDFImage::ComputeResolution() {
   const auto per_inch = [](int32_t samples, KSFixed user) {
-    return user > 0 ? FloatToKSFixed(samples / static_cast<double>(KSFixedToFloat(user)) * 72)
-                    : 0;
+    return user > 0 ? FloatToKSFixed(samples / static_cast<double>(KSFixedToFloat(user)) * 72) : 0;
   };
   resolution_horizontal = per_inch(width, user_width);
   resolution_vertical = per_inch(height, user_height);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "description/elements.h"
 #include "description/image.h"
 #include "document/fixtures.h"
 #include "zolf/content_elements.h"
@@ -26,8 +27,8 @@ class ImageTest : public DocumentTest {
                          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 600 600]/Contents 4 0 R"
                          "/Resources<</XObject<</X1 5 0 R>>>>>>",
                          StreamObject("", content),
-                         StreamObject("/Type/XObject/Subtype/Image" + entries, data),
-                         "<</N 3>>", "[/DeviceRGB]"}));
+                         StreamObject("/Type/XObject/Subtype/Image" + entries, data), "<</N 3>>",
+                         "[/DeviceRGB]"}));
   }
   CosObj Stream() const { return CosDocGetObjByID(PDDocGetCosDoc(doc_), 5); }
   // The image of the page's first element.
@@ -35,8 +36,8 @@ class ImageTest : public DocumentTest {
     page_ = PDDocAcquirePage(doc_, 0);
     content_ = PDPageAcquirePDEContent(page_, nullptr);
     EXPECT_EQ(PDEContentGetNumElems(content_), 1);
-    return std::make_unique<CPDFImage>(
-        reinterpret_cast<PDEImage>(PDEContentGetElem(content_, 0)), "X1");
+    return std::make_unique<CPDFImage>(reinterpret_cast<PDEImage>(PDEContentGetElem(content_, 0)),
+                                       "X1");
   }
   void TearDown() override {
     if (!page_) return;
@@ -96,7 +97,8 @@ TEST_F(ImageTest, DictionariesGiveSizeBitsAndColourSpace) {
 }
 
 TEST_F(ImageTest, MasksAreFlaggedWithTheirObjectNumbers) {
-  Load("/Width 1/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray/SMask 6 0 R/Mask[0 9]", "/X1 Do", "z");
+  Load("/Width 1/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray/SMask 6 0 R/Mask[0 9]", "/X1 Do",
+       "z");
   const CPDFImage image(Stream());
   EXPECT_TRUE(image.has_soft_mask);
   EXPECT_EQ(image.soft_mask_object, 6u);
@@ -134,6 +136,12 @@ TEST_F(ImageTest, PlacementGivesBoundsAndResolution) {
     }
     EXPECT_EQ(image->resolution_vertical, F(c.resolution_v));
     EXPECT_EQ(image->plain_rgb, c.plain_rgb);
+    const CPDFImageElement element(reinterpret_cast<PDEImage>(PDEContentGetElem(content_, 0)),
+                                   page_);
+    const std::shared_ptr<CPDFImage> again = element.GetImage();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->name, "");
+    EXPECT_EQ(again->bounds, c.bounds);
     TearDown();
     page_ = nullptr;
   }
