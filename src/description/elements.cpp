@@ -53,6 +53,20 @@ PlacementScope::PlacementScope(const KSFixedMatrix& form_matrix) : saved_(Descri
 
 bool DescentGuard::Outermost() const { return entered_ && descent == 1; }
 
+namespace {
+thread_local std::vector<CosObj> described_forms;
+}  // namespace
+
+FormScope::FormScope(CosObj form)
+    : entered_(std::find(described_forms.begin(), described_forms.end(), form) ==
+               described_forms.end()) {
+  if (entered_) described_forms.push_back(form);
+}
+
+FormScope::~FormScope() {
+  if (entered_) described_forms.pop_back();
+}
+
 void RecordFailure(CosDoc doc, KSErrorCode code, const char* pattern, int32_t number) {
   Try([&] {
     std::string message;
