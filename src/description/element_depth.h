@@ -41,6 +41,21 @@ class PlacementScope {
   KSFixedMatrix saved_;
 };
 
+// A form's stream on the path of the description for as long as it lives; a form met again
+// inside itself draws itself, which no reader follows, so its description lists no elements.
+class FormScope {
+ public:
+  explicit FormScope(CosObj form);
+  ~FormScope();
+  FormScope(const FormScope&) = delete;
+  FormScope& operator=(const FormScope&) = delete;
+  // False when the form was already being described.
+  bool Entered() const { return entered_; }
+
+ private:
+  bool entered_;
+};
+
 // An error record in the document's collector: `pattern` holds "%s" (the code's own message) and
 // "%d" (the number).
 void RecordFailure(CosDoc doc, KSErrorCode code, const char* pattern, int32_t number);

@@ -391,7 +391,8 @@ void CPDFFormElement::Describe(const CCosDict& d) const {
     if (group) PutDescription(f, "transparency_group", DescribeTransparencyGroup(group, doc));
   }
   NewDirect elements(NewArray(doc));
-  {
+  const FormScope entered(GetCosObj());
+  if (entered.Entered()) {
     KSFixedMatrix matrix;
     GetFormMatrix(form_, &matrix);
     const PlacementScope placed(matrix);

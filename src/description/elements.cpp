@@ -53,6 +53,20 @@ PlacementScope::PlacementScope(const KSFixedMatrix& form_matrix) : saved_(Descri
 
 bool DescentGuard::Outermost() const { return entered_ && descent == 1; }
 
+namespace {
+thread_local std::vector<CosObj> described_forms;
+}  // namespace
+
+FormScope::FormScope(CosObj form)
+    : entered_(std::find(described_forms.begin(), described_forms.end(), form) ==
+               described_forms.end()) {
+  if (entered_) described_forms.push_back(form);
+}
+
+FormScope::~FormScope() {
+  if (entered_) described_forms.pop_back();
+}
+
 void RecordFailure(CosDoc doc, KSErrorCode code, const char* pattern, int32_t number) {
   Try([&] {
     std::string message;
@@ -406,6 +420,11 @@ void CPDFImageElement::GetResolution(float& horizontal, float& vertical) const {
   const float h = KSFixedToFloat(placed.top - placed.bottom);
   horizontal = w > 0 ? static_cast<float>(attrs.width) / w * 72.0f : 0.0f;
   vertical = h > 0 ? static_cast<float>(attrs.height) / h * 72.0f : 0.0f;
+}
+
+std::shared_ptr<CPDFImage> CPDFImageElement::GetImage() const {
+  if (!PDEImageIsCosObj(image_)) return nullptr;
+  return std::make_shared<CPDFImage>(image_, std::string());
 }
 
 bool CPDFImageElement::HasOPI() const { return HasDictEntry(GetCosObj(), "OPI"); }

@@ -11,6 +11,7 @@
 
 #include "description/cos_wrappers.h"
 #include "description/font_description.h"
+#include "description/image.h"
 #include "description/shared_text.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_images.h"
@@ -187,6 +188,8 @@ class CPDFImageElement : public CPDFElement {
   bool HasOPI() const;
   bool HasPrivateData() const;
   CosObj DescribeFilters() const;
+  // A new description of the image XObject, with an empty name; null for an inline image.
+  std::shared_ptr<CPDFImage> GetImage() const;
 
  protected:
   PDEImage image_ = nullptr;

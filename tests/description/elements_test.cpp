@@ -152,6 +152,28 @@ TEST_F(ElementsTest, ImagesGiveTheirResolutionAndZeroForNoExtent) {
       << flat;
 }
 
+TEST_F(ElementsTest, AFormThatDrawsItselfIsDescribedOnceInside) {
+  doc_ = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
+                       "/Resources<</XObject<</Fm0 5 0 R>>>>>>",
+                       StreamObject("", "/Fm0 Do"),
+                       StreamObject("/Subtype/Form/BBox[0 0 50 50]/Resources<</XObject<</Fm0 5 0 "
+                                    "R>>>>",
+                                    "0 0 10 10 re f /Fm0 Do")}));
+  page_ = PDDocAcquirePage(doc_, 0);
+  content_ = PDPageAcquirePDEContent(page_, nullptr);
+  group_ = std::make_unique<CPDFElementGroup>(content_, page_);
+  ASSERT_EQ(group_->Elements().size(), 1u);
+  const std::string text = Describe(0);
+  size_t forms = 0;
+  for (size_t at = text.find("/Type /PDEForm"); at != std::string::npos;
+       at = text.find("/Type /PDEForm", at + 1))
+    ++forms;
+  EXPECT_EQ(forms, 2u) << text;
+  EXPECT_NE(text.find("/Form <</Elements []"), std::string::npos) << text;
+  EXPECT_NE(text.find("/Type /PDEPath"), std::string::npos) << text;
+}
+
 TEST_F(ElementsTest, CommonKeysAndTheGroupsBounds) {
   Load("0 w 0 0 10 10 re f 20 20 10 10 re f");
   const std::string text = Describe(0);
