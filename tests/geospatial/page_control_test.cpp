@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "geospatial/registry.h"
 #include "geospatial/test_engine.h"
+#include "geospatial/zone_geography.h"
 #include "values/geometry/fixed.h"
 #include "zolf/cos_doc.h"
 #include "zolf/page.h"
@@ -129,6 +130,50 @@ TEST_F(GeoPageControl, CoordinateSystemEntries) {
   const CosDict string_type = CosDict::New(cos(), CosKind::kIndirect);
   string_type.Put("Type", CosValue::NewString(cos(), "GEOGCS"));
   EXPECT_FALSE(GeoZoneCSTypeOf(measure_of(string_type), true));
+}
+
+TEST_F(GeoPageControl, ZonesMeshedThroughTheirGeography) {
+  PDPageGeoControl control;
+  const CosDict vp = Viewport({100, 100, 300, 200}, {10, 40}, {12, 41});
+  control.AddViewportZone(page_, vp);
+  // An image zone has no BBox: its rectangle spans its corners.
+  const CosDict image = Viewport({100, 100, 300, 200}, {10, 40}, {12, 41});
+  image.Remove("BBox");
+  control.AddZone(page_, image, GeoZoneKind::kImage, {0, 50, -50, 0, 400, 100});
+  const auto rect = GeoZoneRect(control, image);
+  ASSERT_TRUE(rect);
+  EXPECT_EQ(rect->left, KSFixedFromInt(350));
+  EXPECT_EQ(rect->right, KSFixedFromInt(400));
+  EXPECT_EQ(rect->bottom, KSFixedFromInt(100));
+  EXPECT_EQ(rect->top, KSFixedFromInt(150));
+  EXPECT_TRUE(GeoZoneUsable(control, vp));
+  EXPECT_FALSE(GeoZoneRect(control, CosDict::New(cos(), CosKind::kIndirect)));
+  const CosDict flat = Viewport({100, 100, 100, 200}, {10, 40}, {12, 41});
+  control.AddViewportZone(page_, flat);
+  EXPECT_FALSE(GeoZoneUsable(control, flat));
+
+  const GeoZoneSystems systems = GeoZoneSystemsOf(doc_, control, vp);
+  ASSERT_NE(systems.zone, nullptr);
+  EXPECT_EQ(systems.zone->epsg(), 4326u);
+  EXPECT_EQ(GeoZoneSystemsOf(doc_, control, image).zone, systems.zone);
+
+  GeoPageZoneGeography geography(control, doc_, systems.zone);
+  PD3DGeoZoneContext context;
+  context.doc = doc_;
+  context.page = page_;
+  context.zone_system = &geography;
+  PD3DGeoMesh mesh;
+  ASSERT_TRUE(PD3DGeoMeshInit(mesh, context, vp, *GeoZoneRect(control, vp)));
+  EXPECT_NEAR(mesh.bound_min_lon, 10, 1e-9);
+  EXPECT_NEAR(mesh.bound_max_lon, 12, 1e-9);
+  EXPECT_NEAR(mesh.bound_min_lat, 40, 1e-9);
+  EXPECT_NEAR(mesh.bound_max_lat, 41, 1e-9);
+  ASSERT_TRUE(PD3DGeoMeshRefine(mesh, context, 100));
+  for (const auto& p : mesh.points) {
+    if (!p->geo_set) continue;
+    EXPECT_NEAR(p->longitude, 10 + (KSFixedToDouble(p->x) - 100) / 100, 1e-6);
+    EXPECT_NEAR(p->latitude, 40 + (KSFixedToDouble(p->y) - 100) / 100, 1e-6);
+  }
 }
 
 }  // namespace
