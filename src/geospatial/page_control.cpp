@@ -1,8 +1,23 @@
 #include "geospatial/page_control.h"
 
+#include <set>
+
+#include "cos/objects/document_access.h"
+#include "cos/objects/object_services.h"
 #include "cos/objects/views.h"
+#include "document/document.h"
+#include "document/pages/page.h"
+#include "geospatial/engine.h"
+#include "geospatial/measure.h"
 #include "geospatial/registry.h"
 #include "values/geometry/fixed.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_forms.h"
+#include "zolf/content_images.h"
+#include "zolf/content_objects.h"
+#include "zolf/cos_doc.h"
+#include "zolf/page.h"
+#include "zolf/page_content.h"
 
 namespace zolf::geo {
 
@@ -123,6 +138,174 @@ std::optional<CosObj> GeoZoneCSTypeOf(CosObj measure, bool use_gcs) {
   const CosValue type = entry.Get("Type");
   if (!type.AsCosName()) return std::nullopt;
   return type.handle();
+}
+
+}  // namespace zolf::geo
+
+namespace zolf::geo {
+namespace {
+
+int g_content_client;
+
+struct GeoStackElem {
+  PDEContent content = nullptr;
+  bool owned = false;  // a form's content, released with PDERelease
+  int32_t count = 0;
+  int32_t next = 0;
+  KSFixedMatrix matrix{kKSFixedOne, 0, 0, kKSFixedOne, 0, 0};
+};
+
+struct GeoFound {
+  CosObj xobject;
+  GeoZoneKind kind;
+  KSFixedMatrix matrix;
+};
+
+// first, then second.
+KSFixedMatrix Then(const KSFixedMatrix& first, const KSFixedMatrix& second) {
+  KSFixedMatrix result;
+  KSFixedMatrixConcat(&result, &second, &first);
+  return result;
+}
+
+// The placement of an image or form: its element matrix within the top's, after the XObject's own
+// Matrix.
+KSFixedMatrix Placement(PDEElement element, CosObj xobject, const KSFixedMatrix& top) {
+  KSFixedMatrix placed;
+  PDEElementGetMatrix(element, &placed);
+  KSFixedMatrix result = Then(placed, top);
+  const CosArray own = CosValue(xobject).AsDict().FindArray("Matrix");
+  double m[6];
+  if (own && own.size() == 6 && own.ReadNumbers(m)) {
+    const KSFixedMatrix matrix{KSDoubleToFixed(m[0]), KSDoubleToFixed(m[1]), KSDoubleToFixed(m[2]),
+                               KSDoubleToFixed(m[3]), KSDoubleToFixed(m[4]), KSDoubleToFixed(m[5])};
+    result = Then(matrix, result);
+  }
+  return result;
+}
+
+std::vector<GeoFound> WalkContent(PDPage page) {
+  std::vector<GeoFound> found;
+  PDEContent page_content = PDPageAcquirePDEContent(page, &g_content_client);
+  if (!page_content) return found;
+  std::vector<GeoStackElem> stack;
+  stack.reserve(100);
+  std::set<CosObj, CosObjLess> walked;
+  const auto release = [&] {
+    for (GeoStackElem& e : stack) {
+      if (e.owned) PDERelease(reinterpret_cast<PDEObject>(e.content));
+    }
+    PDPageReleasePDEContent(page, &g_content_client);
+  };
+  try {
+    stack.push_back({page_content, false, PDEContentGetNumElems(page_content), 0, {}});
+    stack.back().matrix = {kKSFixedOne, 0, 0, kKSFixedOne, 0, 0};
+    while (!stack.empty()) {
+      GeoStackElem& top = stack.back();
+      if (top.next >= top.count) {
+        if (top.owned) PDERelease(reinterpret_cast<PDEObject>(top.content));
+        stack.pop_back();
+        continue;
+      }
+      const PDEElement element = PDEContentGetElem(top.content, top.next++);
+      const KSFixedMatrix top_matrix = top.matrix;
+      const PDEType type = PDEObjectGetType(reinterpret_cast<PDEObject>(element));
+      if (type == kPDEImage) {
+        CosObj xobject = kCosNullObj;
+        PDEImageGetCosObj(reinterpret_cast<PDEImage>(element), &xobject);
+        if (GeoHasGeoMeasure(xobject)) {
+          found.push_back({xobject, GeoZoneKind::kImage, Placement(element, xobject, top_matrix)});
+        }
+      } else if (type == kPDEForm) {
+        CosObj xobject = kCosNullObj;
+        PDEFormGetCosObj(reinterpret_cast<PDEForm>(element), &xobject);
+        if (!walked.insert(xobject).second) continue;
+        const KSFixedMatrix matrix = Placement(element, xobject, top_matrix);
+        if (GeoHasGeoMeasure(xobject)) found.push_back({xobject, GeoZoneKind::kForm, matrix});
+        PDEContent content = PDEFormGetContent(reinterpret_cast<PDEForm>(element));
+        if (content) {
+          stack.push_back({content, true, PDEContentGetNumElems(content), 0, matrix});
+        }
+      } else if (type == kPDEContainer || type == kPDEGroup) {
+        PDEContent content = type == kPDEContainer
+                                 ? PDEContainerGetContent(reinterpret_cast<PDEContainer>(element))
+                                 : PDEGroupGetContent(reinterpret_cast<PDEGroup>(element));
+        if (content)
+          stack.push_back({content, false, PDEContentGetNumElems(content), 0, top_matrix});
+      }
+    }
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
+  return found;
+}
+
+}  // namespace
+
+void PDGeoScanPage(PDPageGeoControl& control, PDPage page) {
+  GeoEnsureInitialized();
+  if (!GeoEngineIsAvailable()) return;
+  const CosDoc cos = Checked(PDPageGetDoc(page)).cos;
+  const bool dirty = CosDocIsDirty(cos);
+  const CosDict dict = CosValue(PDPageGetCosObj(page)).AsDict();
+  const CosArray viewports = dict.FindArray("VP");
+  for (int32_t i = viewports.size() - 1; i >= 0; --i) {
+    const CosValue vp = viewports.Get(i);
+    if (vp.AsDict()) control.AddViewportZone(page, vp);
+  }
+  const std::vector<GeoFound> found = WalkContent(page);
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    const KSFixedMatrix& m = it->matrix;
+    control.AddZone(page, it->xobject, it->kind,
+                    {KSFixedToDouble(m.a), KSFixedToDouble(m.b), KSFixedToDouble(m.c),
+                     KSFixedToDouble(m.d), KSFixedToDouble(m.h), KSFixedToDouble(m.v)});
+  }
+  CosDocSetDirty(cos, dirty);
+}
+
+namespace {
+
+// The page's zones, and whether they are those of a scan.
+struct GeoPageSlot {
+  static constexpr Layer kLayer = Layer::kGeospatial;
+  PDPageGeoControl control;
+  bool scanned = false;
+};
+
+}  // namespace
+
+PDPageGeoControl& PDPageGetGeoControl(PDPage page) {
+  GeoPageSlot& slot = Checked(page).slots.Get<GeoPageSlot>();
+  if (!slot.scanned) {
+    PDPageGeoControl scanned;
+    PDGeoScanPage(scanned, page);
+    slot.control = std::move(scanned);
+    slot.scanned = true;
+  }
+  return slot.control;
+}
+
+void PDGeoReleasePageControl(PDPage page) {
+  if (GeoPageSlot* slot = Checked(page).slots.Find<GeoPageSlot>()) {
+    slot->control = PDPageGeoControl();
+    slot->scanned = false;
+  }
+}
+
+int32_t PDGeoZoneCount(PDPage page) {
+  GeoEnsureInitialized();
+  if (!GeoEngineIsAvailable()) return 0;
+  return static_cast<int32_t>(PDPageGetGeoControl(page).zones().size());
+}
+
+CosObj PDGeoGetZone(PDPage page, int32_t index) { return PDPageGetGeoControl(page).Zone(index); }
+
+CosObj PDGeoZoneAtPoint(PDPage page, GeoPoint point) {
+  GeoEnsureInitialized();
+  if (!GeoEngineIsAvailable()) return kCosNullObj;
+  return PDPageGetGeoControl(page).ZoneAtPoint(point);
 }
 
 }  // namespace zolf::geo

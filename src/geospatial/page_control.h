@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "geospatial/measure_zone.h"
+#include "runtime/slots.h"
 #include "zolf/geometry.h"
 
 namespace zolf::geo {
 
 class PDPageGeoControl {
  public:
+  static constexpr Layer kLayer = Layer::kGeospatial;
+
   // Appends a zone made for source; the result is its index.
   int32_t AddZone(PDPage page, CosObj source, GeoZoneKind kind, const GeoMatrix& zone);
   // A viewport of the page's VP array: a zone over its BBox of exactly four numbers, with or
@@ -42,6 +45,18 @@ class PDPageGeoControl {
  private:
   std::vector<PDGeoMeasureZone> zones_;
 };
+
+// The page's control, made and scanned on its first need; lent. Without the projection engine it
+// stays empty.
+PDPageGeoControl& PDPageGetGeoControl(PDPage page);
+// Adds the zones of the page's VP array (from its last viewport) and of the images and forms of
+// its content that carry a GEO measure. Nothing without the engine.
+void PDGeoScanPage(PDPageGeoControl& control, PDPage page);
+// Forgets the page's zones; the next question scans the page again.
+void PDGeoReleasePageControl(PDPage page);
+int32_t PDGeoZoneCount(PDPage page);
+CosObj PDGeoGetZone(PDPage page, int32_t index);
+CosObj PDGeoZoneAtPoint(PDPage page, GeoPoint point);
 
 struct GeoZoneCSInfo {
   CosObj type;
