@@ -282,9 +282,14 @@ PDPageGeoControl& PDPageGetGeoControl(PDPage page) {
     PDPageGeoControl scanned;
     PDGeoScanPage(scanned, page);
     slot.control = std::move(scanned);
-    slot.scanned = true;
+    slot.scanned = GeoEngineIsAvailable();
   }
   return slot.control;
+}
+
+bool PDGeoPageIsScanned(PDPage page) {
+  const GeoPageSlot* slot = Checked(page).slots.Find<GeoPageSlot>();
+  return slot && slot->scanned;
 }
 
 void PDGeoReleasePageControl(PDPage page) {

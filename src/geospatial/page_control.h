@@ -52,6 +52,8 @@ PDPageGeoControl& PDPageGetGeoControl(PDPage page);
 // Adds the zones of the page's VP array (from its last viewport) and of the images and forms of
 // its content that carry a GEO measure. Nothing without the engine.
 void PDGeoScanPage(PDPageGeoControl& control, PDPage page);
+// Whether the page's control holds the zones of a scan.
+bool PDGeoPageIsScanned(PDPage page);
 // Forgets the page's zones; the next question scans the page again.
 void PDGeoReleasePageControl(PDPage page);
 int32_t PDGeoZoneCount(PDPage page);

@@ -3,6 +3,9 @@
 #include "document/fixtures.h"
 #include "geospatial/page_control.h"
 #include "geospatial/test_engine.h"
+#include "runtime/atoms.h"
+#include "support/library.h"
+#include "zolf/hft.h"
 #include "zolf/page.h"
 
 namespace zolf::geo {
@@ -76,6 +79,32 @@ TEST_F(GeoPageScan, WithoutTheEngineAPageHasNoZones) {
   EXPECT_EQ(PDGeoZoneCount(page), 0);
   EXPECT_EQ(PDGeoGetZone(page, 0), kCosNullObj);
   EXPECT_EQ(PDGeoZoneAtPoint(page, {20, 30}), kCosNullObj);
+  PDPageRelease(page);
+  PDDocRelease(doc);
+}
+
+using PageProc = void (*)(PDPage);
+
+PageProc Selector(int selector) {
+  const HFT table = KSGetHFTByNameAndVersion(Intern("PDGeospatial"), 0x90000);
+  return reinterpret_cast<PageProc>(table[selector]);
+}
+
+TEST_F(GeoPageScan, SelectorsScanAgainAndRelease) {
+  const PDDoc doc = Open(ZonedPdf());
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  EXPECT_RAISES(kErrBadParameter, Selector(11)(nullptr));
+  Selector(11)(page);  // no engine: nothing
+  Selector(12)(page);
+  {
+    test::TestEngine engine;
+    Selector(11)(page);
+    EXPECT_EQ(PDGeoZoneCount(page), 4);
+    Selector(11)(page);  // a second scan appends the zones again
+    EXPECT_EQ(PDGeoZoneCount(page), 8);
+    Selector(12)(page);
+    EXPECT_EQ(PDGeoZoneCount(page), 4);
+  }
   PDPageRelease(page);
   PDDocRelease(doc);
 }
