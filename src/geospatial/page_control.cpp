@@ -10,6 +10,7 @@
 #include "geospatial/engine.h"
 #include "geospatial/measure.h"
 #include "geospatial/registry.h"
+#include "runtime/error.h"
 #include "values/geometry/fixed.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_forms.h"
@@ -303,6 +304,15 @@ int32_t PDGeoZoneCount(PDPage page) {
   GeoEnsureInitialized();
   if (!GeoEngineIsAvailable()) return 0;
   return static_cast<int32_t>(PDPageGetGeoControl(page).zones().size());
+}
+
+void PDGeoGeodesicPagePath(PDPage page, KSFixedPoint a, KSFixedPoint b, int32_t count,
+                           KSFixedPoint* out) {
+  Require(page != nullptr);
+  if (count <= 0) return;
+  Require(out != nullptr);
+  PDPageGetGeoControl(page).GeodesicPagePath(PDPageGetDoc(page), a, b,
+                                             std::span(out, static_cast<size_t>(count)));
 }
 
 CosObj PDGeoGetZone(PDPage page, int32_t index) { return PDPageGetGeoControl(page).Zone(index); }

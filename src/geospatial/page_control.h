@@ -57,6 +57,9 @@ bool PDGeoPageIsScanned(PDPage page);
 // Forgets the page's zones; the next question scans the page again.
 void PDGeoReleasePageControl(PDPage page);
 int32_t PDGeoZoneCount(PDPage page);
+// count points from a to b: along the geodesic when both lie in one zone, else a and then b.
+void PDGeoGeodesicPagePath(PDPage page, KSFixedPoint a, KSFixedPoint b, int32_t count,
+                           KSFixedPoint* out);
 CosObj PDGeoGetZone(PDPage page, int32_t index);
 CosObj PDGeoZoneAtPoint(PDPage page, GeoPoint point);
 

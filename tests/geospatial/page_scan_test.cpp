@@ -5,6 +5,7 @@
 #include "geospatial/test_engine.h"
 #include "runtime/atoms.h"
 #include "support/library.h"
+#include "values/geometry/fixed.h"
 #include "zolf/hft.h"
 #include "zolf/page.h"
 
@@ -106,6 +107,39 @@ TEST_F(GeoPageScan, SelectorsScanAgainAndRelease) {
     EXPECT_EQ(PDGeoZoneCount(page), 4);
   }
   PDPageRelease(page);
+  PDDocRelease(doc);
+}
+
+using PathProc = void (*)(PDPage, KSFixedPoint, KSFixedPoint, int32_t, KSFixedPoint*);
+
+PathProc GeodesicSelector() {
+  const HFT table = KSGetHFTByNameAndVersion(Intern("RaroRudu"), 0x800D0000);
+  return reinterpret_cast<PathProc>(table[431]);
+}
+
+TEST_F(GeoPageScan, GeodesicSelectorFollowsTheZoneElseGoesStraight) {
+  const PDDoc doc = Open(ZonedPdf());
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const KSFixedPoint a{KSFixedFromInt(20), KSFixedFromInt(20)};
+  const KSFixedPoint b{KSFixedFromInt(280), KSFixedFromInt(250)};
+  std::vector<KSFixedPoint> out(4);
+  GeodesicSelector()(page, a, b, 4, out.data());  // no engine: the straight fallback
+  EXPECT_EQ(out[0].h, a.h);
+  for (size_t i = 1; i < out.size(); ++i) EXPECT_EQ(out[i].v, b.v);
+  EXPECT_RAISES(kErrBadParameter, GeodesicSelector()(page, a, b, 4, nullptr));
+  GeodesicSelector()(page, a, b, 0, nullptr);
+  PDPageRelease(page);
+  {
+    test::TestEngine engine;
+    const PDPage scanned = PDDocAcquirePage(doc, 0);
+    PDGeoReleasePageControl(scanned);
+    GeodesicSelector()(scanned, a, b, 4, out.data());
+    EXPECT_NEAR(KSFixedToDouble(out[0].h), 20, 1e-3);
+    EXPECT_NEAR(KSFixedToDouble(out[3].v), 250, 1e-3);
+    EXPECT_GT(out[1].h, a.h);
+    EXPECT_LT(out[1].v, b.v);
+    PDPageRelease(scanned);
+  }
   PDDocRelease(doc);
 }
 
