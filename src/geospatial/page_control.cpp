@@ -306,6 +306,34 @@ int32_t PDGeoZoneCount(PDPage page) {
   return static_cast<int32_t>(PDPageGetGeoControl(page).zones().size());
 }
 
+GeoPoint PDGeoPagePointToGeo(PDPage page, const PDGSCoordSys* target, GeoPoint point) {
+  return PDPageGetGeoControl(page).PagePointToGeo(PDPageGetDoc(page), target, point);
+}
+
+CosObj PDGeoGetZoneMeasure(PDPage page, CosObj source) {
+  GeoEnsureInitialized();
+  if (!GeoEngineIsAvailable()) return kCosNullObj;
+  return PDPageGetGeoControl(page).MeasureOf(source);
+}
+
+const PDGeographicCS* PDGeoZoneGeographicCS(PDPage page, CosObj source) {
+  const PDGSCoordSys* system =
+      GeoCSFromMeasureKey(PDPageGetDoc(page), PDPageGetGeoControl(page).MeasureOf(source), "GCS");
+  return system ? system->GetGeographicCS() : nullptr;
+}
+
+std::optional<GeoZoneCSInfo> PDGeoGetZoneCSInfo(PDPage page, CosObj source, bool use_gcs) {
+  const CosObj measure = PDGeoGetZoneMeasure(page, source);
+  if (measure == kCosNullObj) return std::nullopt;
+  return GeoZoneCSInfoOf(measure, use_gcs);
+}
+
+std::optional<CosObj> PDGeoGetZoneCSType(PDPage page, CosObj source, bool use_gcs) {
+  const CosObj measure = PDGeoGetZoneMeasure(page, source);
+  if (measure == kCosNullObj) return std::nullopt;
+  return GeoZoneCSTypeOf(measure, use_gcs);
+}
+
 void PDGeoGeodesicPagePath(PDPage page, KSFixedPoint a, KSFixedPoint b, int32_t count,
                            KSFixedPoint* out) {
   Require(page != nullptr);

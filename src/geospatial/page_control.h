@@ -57,6 +57,12 @@ bool PDGeoPageIsScanned(PDPage page);
 // Forgets the page's zones; the next question scans the page again.
 void PDGeoReleasePageControl(PDPage page);
 int32_t PDGeoZoneCount(PDPage page);
+// (longitude, latitude) of a page point in target; (0, 0) outside every zone.
+GeoPoint PDGeoPagePointToGeo(PDPage page, const PDGSCoordSys* target, GeoPoint point);
+// The zone's measure; the null object without the engine or without a zone for source.
+CosObj PDGeoGetZoneMeasure(PDPage page, CosObj source);
+// The geographic system of the zone measure's GCS, or null.
+const PDGeographicCS* PDGeoZoneGeographicCS(PDPage page, CosObj source);
 // count points from a to b: along the geodesic when both lie in one zone, else a and then b.
 void PDGeoGeodesicPagePath(PDPage page, KSFixedPoint a, KSFixedPoint b, int32_t count,
                            KSFixedPoint* out);
@@ -73,5 +79,8 @@ struct GeoZoneCSInfo {
 std::optional<GeoZoneCSInfo> GeoZoneCSInfoOf(CosObj measure, bool use_gcs);
 // The entry's Type when it is a name.
 std::optional<CosObj> GeoZoneCSTypeOf(CosObj measure, bool use_gcs);
+// The same for the measure of the page's zone of source; nothing without the engine.
+std::optional<GeoZoneCSInfo> PDGeoGetZoneCSInfo(PDPage page, CosObj source, bool use_gcs);
+std::optional<CosObj> PDGeoGetZoneCSType(PDPage page, CosObj source, bool use_gcs);
 
 }  // namespace zolf::geo

@@ -45,6 +45,7 @@ bool GeoZoneUsable(const PDPageGeoControl& control, CosObj zone) {
 GeoZoneSystems GeoZoneSystemsOf(PDDoc doc, const PDPageGeoControl& control, CosObj zone) {
   GeoZoneSystems systems;
   const PDGSCoordSys* system = GeoCSFromMeasureKey(doc, control.MeasureOf(zone), "GCS");
+  // The zone's system as PDGeoZoneGeographicCS gives it.
   systems.zone = system ? system->GetGeographicCS() : nullptr;
   if (!systems.zone) return systems;
   // The angular unit's factor is 1.0, as the conversion has always written it, not the size of a

@@ -66,6 +66,19 @@ TEST_F(GeoPageScan, ViewportsFromTheLastThenContentFromTheLast) {
   EXPECT_EQ(PDGeoZoneAtPoint(page, {20, 30}), vp.Get(1).handle());
   EXPECT_EQ(PDGeoZoneAtPoint(page, {400, 400}), vp.Get(0).handle());
   EXPECT_EQ(PDGeoZoneAtPoint(page, {700, 400}), kCosNullObj);
+  const GeoPoint g = PDGeoPagePointToGeo(page, nullptr, {150, 150});
+  EXPECT_NEAR(g.x, 11, 1e-9);
+  EXPECT_NEAR(g.y, 40.5, 1e-9);
+  const CosObj v2 = vp.Get(1).handle();
+  EXPECT_EQ(PDGeoGetZoneMeasure(page, v2), CosValue(v2).AsDict().FindDict("Measure").handle());
+  ASSERT_NE(PDGeoZoneGeographicCS(page, v2), nullptr);
+  EXPECT_EQ(PDGeoZoneGeographicCS(page, v2)->epsg(), 4326u);
+  const auto info = PDGeoGetZoneCSInfo(page, v2, true);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->epsg, 4326);
+  EXPECT_TRUE(PDGeoGetZoneCSType(page, v2, true));
+  EXPECT_FALSE(PDGeoGetZoneCSType(page, v2, false));
+  EXPECT_FALSE(PDGeoGetZoneCSInfo(page, page_obj, true));
   // Scanning leaves the document as it was.
   EXPECT_FALSE(PDDocGetFlags(doc) & kPDDocNeedsSave);
   PDGeoReleasePageControl(page);
@@ -80,6 +93,12 @@ TEST_F(GeoPageScan, WithoutTheEngineAPageHasNoZones) {
   EXPECT_EQ(PDGeoZoneCount(page), 0);
   EXPECT_EQ(PDGeoGetZone(page, 0), kCosNullObj);
   EXPECT_EQ(PDGeoZoneAtPoint(page, {20, 30}), kCosNullObj);
+  const CosObj v2 = CosValue(PDPageGetCosObj(page)).AsDict().FindArray("VP").Get(1).handle();
+  EXPECT_EQ(PDGeoGetZoneMeasure(page, v2), kCosNullObj);
+  EXPECT_FALSE(PDGeoGetZoneCSInfo(page, v2, true));
+  const GeoPoint g = PDGeoPagePointToGeo(page, nullptr, {150, 150});
+  EXPECT_EQ(g.x, 0);
+  EXPECT_EQ(g.y, 0);
   PDPageRelease(page);
   PDDocRelease(doc);
 }
