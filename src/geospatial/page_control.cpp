@@ -250,6 +250,12 @@ void PDGeoScanPage(PDPageGeoControl& control, PDPage page) {
   if (!GeoEngineIsAvailable()) return;
   const CosDoc cos = Checked(PDPageGetDoc(page)).cos;
   const bool dirty = CosDocIsDirty(cos);
+  // What the scan makes does not count as a change of the document, even when it fails.
+  struct RestoreDirty {
+    CosDoc cos;
+    bool dirty;
+    ~RestoreDirty() { CosDocSetDirty(cos, dirty); }
+  } restore{cos, dirty};
   const CosDict dict = CosValue(PDPageGetCosObj(page)).AsDict();
   const CosArray viewports = dict.FindArray("VP");
   for (int32_t i = viewports.size() - 1; i >= 0; --i) {
@@ -263,7 +269,6 @@ void PDGeoScanPage(PDPageGeoControl& control, PDPage page) {
                     {KSFixedToDouble(m.a), KSFixedToDouble(m.b), KSFixedToDouble(m.c),
                      KSFixedToDouble(m.d), KSFixedToDouble(m.h), KSFixedToDouble(m.v)});
   }
-  CosDocSetDirty(cos, dirty);
 }
 
 namespace {
