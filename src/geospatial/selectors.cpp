@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "geospatial/page_control.h"
 #include "runtime/error.h"
 
 namespace zolf::geo {
@@ -111,6 +112,21 @@ void GeoSelectDatumInfo(int32_t code, char* datum_name, char* spheroid_name, dou
 void* GeoSelectGeographicCSFromParams(PDDoc doc, const GeoGeogCSParams* params) {
   Require(params && params->size >= sizeof(GeoGeogCSParams));
   return Lent(PDGeoGetGeographicCSFromParams(doc, *params));
+}
+
+void GeoSelectScanPage(PDPage page) {
+  Require(page != nullptr);
+  GeoEnsureInitialized();
+  if (!GeoEngineIsAvailable()) return;
+  const bool scanned = PDGeoPageIsScanned(page);
+  PDPageGeoControl& control = PDPageGetGeoControl(page);
+  if (scanned) PDGeoScanPage(control, page);
+}
+
+void GeoSelectReleasePageControl(PDPage page) {
+  Require(page != nullptr);
+  GeoEnsureInitialized();
+  if (GeoEngineIsAvailable()) PDGeoReleasePageControl(page);
 }
 
 }  // namespace zolf::geo

@@ -31,5 +31,9 @@ void GeoSelectSpheroidInfo(int32_t code, char* name, double* axis, double* flatt
 void GeoSelectDatumInfo(int32_t code, char* datum_name, char* spheroid_name, double* axis,
                         double* flattening);
 void* GeoSelectGeographicCSFromParams(PDDoc doc, const GeoGeogCSParams* params);
+// The page's zones: found on the first scan, appended again by a later one. Nothing without the
+// engine.
+void GeoSelectScanPage(PDPage page);
+void GeoSelectReleasePageControl(PDPage page);
 
 }  // namespace zolf::geo

@@ -1,5 +1,5 @@
-// The "PDGeospatial" table. Selectors 6, 11, 12 and 14 (JPEG 2000 georeferencing, page scanning
-// and the GeoTIFF handler) wait for the geospatial zones of pages.
+// The "PDGeospatial" table. Selectors 6 and 14 (JPEG 2000 georeferencing and the GeoTIFF
+// handler) wait for georeferenced JPEG 2000 images.
 
 #include "geospatial/selectors.h"
 #include "startup/tables/built_in_table.h"
@@ -15,7 +15,8 @@ TableEntries GeospatialEntries() {
       Internal<GeoSelectCSIsProjected>(8),           Internal<GeoSelectCSGetGeographicCS>(9),
       Internal<GeoSelectCSConvertPoints>(10),        Internal<GeoSelectProjectedCSFromParams>(13),
       Internal<GeoSelectSpheroidInfo>(15),           Internal<GeoSelectDatumInfo>(16),
-      Internal<GeoSelectGeographicCSFromParams>(17),
+      Internal<GeoSelectGeographicCSFromParams>(17), Internal<GeoSelectScanPage>(11),
+      Internal<GeoSelectReleasePageControl>(12),
   };
   return entries;
 }

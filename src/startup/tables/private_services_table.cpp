@@ -53,6 +53,7 @@
 #include "fonts/server/queries.h"
 #include "fonts/translation.h"
 #include "fonts/width_interface.h"
+#include "geospatial/page_control.h"
 #include "interactive/annotations/annot.h"
 #include "interactive/annotations/properties.h"
 #include "interactive/annotations/review.h"
@@ -519,6 +520,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDrawnLayerGetByteWidth>(428),
       Internal<PDDrawnLayerDestroy>(429),
       Internal<PDFileAttachmentPathGetContainer>(430),
+      Internal<geo::PDGeoGeodesicPagePath>(431),
       Internal<PDDocAcquireFileAttachmentRootFolder>(432),
       Internal<GXFntSvrHasFont>(433),
       Internal<CosObjGetFilePosition>(434),
