@@ -8,6 +8,7 @@
 #include "zolf/document.h"
 #include "zolf/exception.h"
 #include "zolf/file.h"
+#include "zolf/print.h"
 #include "zolf/progress.h"
 
 enum { kExitSuccess = 0, kExitFailure = 1, kExitUsage = 2 };
@@ -121,6 +122,8 @@ int RunHidden(const Options* options);
 void AddVirtualWatermark(PDDoc doc, const char* text);
 int RunRedact(const Options* options);
 int RunPrint(const Options* options);
+/* The PostScript job settings that ps and print start from: level 2, the page as it is. */
+void SetPrintDefaults(PDPrintSettings* settings);
 int RunSeparate(const Options* options);
 /* UTF-8 to NUL-terminated UTF-16 in at most `capacity` units; false when it is not UTF-8 or does
  * not fit. */

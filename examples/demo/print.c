@@ -7,34 +7,11 @@
 #include "zolf/permissions.h"
 #include "zolf/print.h"
 
-/* The library's defaults for a settings record, as zolf/print.h documents them. */
-static void SetPrintDefaults(PDPrintSettings* s) {
-  memset(s, 0, sizeof *s);
-  s->size = sizeof *s;
-  s->annotFlags = 1;
-  s->printPageContent = 1;
+/* A printer job's settings: the PostScript defaults at level 3, document and comments, colours as
+ * the source has them. */
+static void SetPrinterDefaults(PDPrintSettings* s) {
+  SetPrintDefaults(s);
   s->psLevel = 3;
-  s->standardFontMode = kPDFontDownloadStandard;
-  s->fourthFontMode = 1;
-  s->paperFromPage = 1;
-  s->binaryOutput = 1;
-  s->scale = 100.0f;
-  s->center = 1;
-  s->halftone2 = 1;
-  s->clipPage = 1;
-  s->transfer = 1;
-  s->ucrBG1 = 1;
-  s->ucrBG2 = 1;
-  s->autoRotate = 1;
-  s->lineArtDPI = 300;
-  s->gradientDPI = 150;
-  s->rasterVectorBalance = 80;
-  s->marksValue = 1;
-  s->countForms = 1;
-  s->orientation = 1;
-  s->loopValue = 1;
-  s->flatness = 1;
-  s->trappingMode = 1;
   s->printWhat = kPDPrintDocumentAndComments;
   s->colorManagementNameGiven = 1;
   snprintf(s->colorManagementName, sizeof s->colorManagementName, "%s", kPDPrintSameAsSource);
@@ -86,7 +63,7 @@ int RunPrint(const Options* options) {
 
   PDPrintPageRange range = {first, last, kPDPrintAllPages};
   PDPrintSettings settings;
-  SetPrintDefaults(&settings);
+  SetPrinterDefaults(&settings);
   settings.ranges = &range;
   settings.numRanges = 1;
   ZolfPrintDocParams params = {.size = sizeof params,

@@ -10,7 +10,7 @@
 #include "zolf/print.h"
 
 /* The library's defaults for a settings record, as zolf/print.h documents them. */
-static void SetDefaults(PDPrintSettings* s) {
+void SetPrintDefaults(PDPrintSettings* s) {
   memset(s, 0, sizeof *s);
   s->size = sizeof *s;
   s->annotFlags = 1;
@@ -93,7 +93,7 @@ int RunPs(const Options* options) {
 
   PDPrintPageRange range = {first, last, kPDPrintAllPages};
   PDPrintSettings settings;
-  SetDefaults(&settings);
+  SetPrintDefaults(&settings);
   settings.ranges = &range;
   settings.numRanges = 1;
   settings.psLevel = level;

@@ -394,79 +394,49 @@ ZOLF_API void PDDocEnumResources(PDDoc doc, int32_t first_page, int32_t last_pag
                                  CosObjEnumProc proc, void* client_data);
 
 /* A printer's device mode, laid out as the platform's (156 bytes 8-bit, 220 UTF-16); the driver's
- * private bytes (driverExtra of them) follow it. */
-typedef struct ZolfDevModeA {
-  char deviceName[32];
-  uint16_t specVersion;
-  uint16_t driverVersion;
-  uint16_t size; /* of the public part */
-  uint16_t driverExtra;
-  uint32_t fields; /* kZolfDM* */
-  int16_t orientation;
-  int16_t paperSize;
-  int16_t paperLength;
-  int16_t paperWidth;
-  int16_t scale; /* percent */
-  int16_t copies;
-  int16_t defaultSource;
-  int16_t printQuality;
-  int16_t color;  /* 1 monochrome, 2 colour */
-  int16_t duplex; /* 1 simplex, 2 long edge, 3 short edge */
-  int16_t yResolution;
-  int16_t ttOption; /* 1 bitmap, 2 download, 3 substitute, 4 download as outlines */
-  int16_t collate;  /* 1 collated */
-  char formName[32];
-  uint16_t logPixels;
-  uint32_t bitsPerPel;
-  uint32_t pelsWidth;
-  uint32_t pelsHeight;
-  uint32_t nup;
-  uint32_t displayFrequency;
-  uint32_t icmMethod;
-  uint32_t icmIntent;
-  uint32_t mediaType;
-  uint32_t ditherType;
-  uint32_t reserved1;
-  uint32_t reserved2;
-  uint32_t panningWidth;
+ * private bytes (driverExtra of them) follow it. Its names are of the character type CHAR. */
+#define ZOLF_DEVMODE_FIELDS(CHAR)                                                    \
+  CHAR deviceName[32];                                                               \
+  uint16_t specVersion;                                                              \
+  uint16_t driverVersion;                                                            \
+  uint16_t size; /* of the public part */                                            \
+  uint16_t driverExtra;                                                              \
+  uint32_t fields; /* kZolfDM* */                                                    \
+  int16_t orientation;                                                               \
+  int16_t paperSize;                                                                 \
+  int16_t paperLength;                                                               \
+  int16_t paperWidth;                                                                \
+  int16_t scale; /* percent */                                                       \
+  int16_t copies;                                                                    \
+  int16_t defaultSource;                                                             \
+  int16_t printQuality;                                                              \
+  int16_t color;  /* 1 monochrome, 2 colour */                                       \
+  int16_t duplex; /* 1 simplex, 2 long edge, 3 short edge */                         \
+  int16_t yResolution;                                                               \
+  int16_t ttOption; /* 1 bitmap, 2 download, 3 substitute, 4 download as outlines */ \
+  int16_t collate;  /* 1 collated */                                                 \
+  CHAR formName[32];                                                                 \
+  uint16_t logPixels;                                                                \
+  uint32_t bitsPerPel;                                                               \
+  uint32_t pelsWidth;                                                                \
+  uint32_t pelsHeight;                                                               \
+  uint32_t nup;                                                                      \
+  uint32_t displayFrequency;                                                         \
+  uint32_t icmMethod;                                                                \
+  uint32_t icmIntent;                                                                \
+  uint32_t mediaType;                                                                \
+  uint32_t ditherType;                                                               \
+  uint32_t reserved1;                                                                \
+  uint32_t reserved2;                                                                \
+  uint32_t panningWidth;                                                             \
   uint32_t panningHeight;
+
+typedef struct ZolfDevModeA {
+  ZOLF_DEVMODE_FIELDS(char)
 } ZolfDevModeA;
 
 typedef struct ZolfDevModeW {
-  KSUTF16 deviceName[32];
-  uint16_t specVersion;
-  uint16_t driverVersion;
-  uint16_t size; /* of the public part */
-  uint16_t driverExtra;
-  uint32_t fields; /* kZolfDM* */
-  int16_t orientation;
-  int16_t paperSize;
-  int16_t paperLength;
-  int16_t paperWidth;
-  int16_t scale; /* percent */
-  int16_t copies;
-  int16_t defaultSource;
-  int16_t printQuality;
-  int16_t color;  /* 1 monochrome, 2 colour */
-  int16_t duplex; /* 1 simplex, 2 long edge, 3 short edge */
-  int16_t yResolution;
-  int16_t ttOption; /* 1 bitmap, 2 download, 3 substitute, 4 download as outlines */
-  int16_t collate;  /* 1 collated */
-  KSUTF16 formName[32];
-  uint16_t logPixels;
-  uint32_t bitsPerPel;
-  uint32_t pelsWidth;
-  uint32_t pelsHeight;
-  uint32_t nup;
-  uint32_t displayFrequency;
-  uint32_t icmMethod;
-  uint32_t icmIntent;
-  uint32_t mediaType;
-  uint32_t ditherType;
-  uint32_t reserved1;
-  uint32_t reserved2;
-  uint32_t panningWidth;
-  uint32_t panningHeight;
+  ZOLF_DEVMODE_FIELDS(KSUTF16)
 } ZolfDevModeW;
 
 /* The device mode's field bits that say which fields hold a value. */

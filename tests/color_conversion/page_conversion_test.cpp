@@ -55,6 +55,19 @@ class PageConversion : public DocumentTest {
   }
   ~PageConversion() override { KCUnReferenceProfile(press); }
 
+  // An ink of the job, on the plate of `alias` when one is given.
+  static CCActionRec Ink(const char* name, const char* alias = nullptr, bool process = false) {
+    CCActionRec ink{};
+    ink.inkName = Intern(name);
+    ink.isProcessInk = process;
+    ink.inkAlias = alias ? Intern(alias) : KSAtomNull;
+    return ink;
+  }
+  // A gold spot colour over CMYK.
+  static constexpr const char* kGold =
+      "[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 0.8 0]/N "
+      "1>>]";
+
   // Converts page 1 and gives its content.
   std::string Convert(PDDoc doc) {
     const CCParamsRec params = {sizeof(CCParamsRec), 1, &action, int32_t(inks.size()), inks.data()};
@@ -284,16 +297,9 @@ TEST_F(PageConversion, AKeptSpotWithAnAliasPrintsOnItsAliasPlate) {
 }
 
 TEST_F(PageConversion, KeptGrayGoesOnThePlateOfTheBlackInksAlias) {
-  const std::string spaces =
-      "/ColorSpace<</Au[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]"
-      "/C1[0 0.2 0.8 0]/N 1>>]>>";
-  CCActionRec black{};
-  black.inkName = Intern("Black");
-  black.isProcessInk = 1;
-  black.inkAlias = Intern("Gold");
-  CCActionRec gold{};
-  gold.inkName = Intern("Gold");
-  gold.inkAlias = KSAtomNull;
+  const std::string spaces = std::string("/ColorSpace<</Au") + kGold + ">>";
+  CCActionRec black = Ink("Black", "Gold", true);
+  CCActionRec gold = Ink("Gold");
   action.action = kCCActionPreserve;
   for (const bool aliased : {true, false}) {
     SCOPED_TRACE(aliased);
@@ -608,19 +614,13 @@ TEST_F(PageConversion, AConvertedFormIsWrittenWithTheWholeState) {
 }
 
 TEST_F(PageConversion, KeptGrayImagesAndIndicesGoOnThePlateOfTheBlackInksAlias) {
-  const std::string resources =
-      "/ColorSpace<</Au[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]"
-      "/C1[0 0.2 0.8 0]/N 1>>]/Ig[/Indexed/DeviceGray 1<20FF>]>>/XObject<</A 5 0 R/B 6 0 R>>";
+  const std::string resources = std::string("/ColorSpace<</Au") + kGold +
+                                "/Ig[/Indexed/DeviceGray 1<20FF>]>>/XObject<</A 5 0 R/B 6 0 R>>";
   const std::string image =
       "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray"
       "/BitsPerComponent 8";
-  CCActionRec black{};
-  black.inkName = Intern("Black");
-  black.isProcessInk = 1;
-  black.inkAlias = Intern("Gold");
-  CCActionRec gold{};
-  gold.inkName = Intern("Gold");
-  gold.inkAlias = KSAtomNull;
+  CCActionRec black = Ink("Black", "Gold", true);
+  CCActionRec gold = Ink("Gold");
   inks = {black, gold};
   action.action = kCCActionPreserve;
   PDDoc doc = Open(
@@ -714,13 +714,8 @@ TEST_F(PageConversion, UncolouredPatternsTakeTheirColourThroughTheInks) {
   const std::string gold =
       "[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 0.8 0]/N "
       "1>>]";
-  CCActionRec black{};
-  black.inkName = Intern("Black");
-  black.isProcessInk = 1;
-  black.inkAlias = Intern("Gold");
-  CCActionRec gold_ink{};
-  gold_ink.inkName = Intern("Gold");
-  gold_ink.inkAlias = KSAtomNull;
+  CCActionRec black = Ink("Black", "Gold", true);
+  CCActionRec gold_ink = Ink("Gold");
   CCActionRec aliased_gold = gold_ink;
   aliased_gold.inkAlias = Intern("Silver");
   CCActionRec silver_ink = gold_ink;
@@ -942,19 +937,12 @@ TEST_F(PageConversion, SpotImagesAndShadingsGoOnTheirAliasPlates) {
 }
 
 TEST_F(PageConversion, AKeptGrayShadingGoesOnThePlateOfTheBlackInksAlias) {
-  const std::string resources =
-      "/ColorSpace<</Au[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]"
-      "/C1[0 0.2 0.8 0]/N 1>>]>>/Shading<</Sh 5 0 R>>";
+  const std::string resources = std::string("/ColorSpace<</Au") + kGold + ">>/Shading<</Sh 5 0 R>>";
   const std::string axial =
       "<</ShadingType 2/Coords[0 0 10 0]/Extend[true false]/ColorSpace/DeviceGray/Background[0.25]"
       "/Function<</FunctionType 2/Domain[0 1]/C0[0]/C1[1]/N 1>>>>";
-  CCActionRec black{};
-  black.inkName = Intern("Black");
-  black.isProcessInk = 1;
-  black.inkAlias = Intern("Gold");
-  CCActionRec gold{};
-  gold.inkName = Intern("Gold");
-  gold.inkAlias = KSAtomNull;
+  CCActionRec black = Ink("Black", "Gold", true);
+  CCActionRec gold = Ink("Gold");
   inks = {black, gold};
   action.action = kCCActionPreserve;
   PDDoc doc = Open(OnePage("/Au cs 1 sc 0 0 1 1 re f /Sh sh", resources, {axial}));

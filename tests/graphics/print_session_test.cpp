@@ -37,6 +37,40 @@ class ProcedureGlyphs final : public GlyphSource {
   }
 };
 
+// The last page of PostScript as Ghostscript draws it at 72 dpi on a sheet of width x height
+// points; pixels count from the top left.
+class GhostscriptSheet {
+ public:
+  GhostscriptSheet(const std::string& text, int width, int height)
+      : width_(width), height_(height) {
+    zolf::test::WriteFile(folder_ / "out.ps", text);
+    const auto drawn = zolf::test::RunCommand(
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA -dDEVICEWIDTHPOINTS=" +
+        std::to_string(width) + " -dDEVICEHEIGHTPOINTS=" + std::to_string(height) + " -o " +
+        folder_ / "p.ppm " + folder_ / "out.ps 2>&1");
+    EXPECT_EQ(drawn.status, 0) << drawn.output;
+    picture_ = zolf::test::ReadFile(folder_ / "p.ppm");
+  }
+  bool ok() const { return picture_.size() > size_t(width_) * size_t(height_) * 3; }
+  std::tuple<int, int, int> Pixel(int x, int y) const {
+    const size_t at = picture_.size() - size_t(width_) * size_t(height_) * 3 +
+                      (size_t(y) * size_t(width_) + size_t(x)) * 3;
+    return {uint8_t(picture_[at]), uint8_t(picture_[at + 1]), uint8_t(picture_[at + 2])};
+  }
+  // The text that Ghostscript reads from the PostScript.
+  std::string Words() const {
+    return zolf::test::RunCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -o - " +
+                                  folder_ / "out.ps")
+        .output;
+  }
+
+ private:
+  zolf::test::TempFolder folder_;
+  int width_;
+  int height_;
+  std::string picture_;
+};
+
 // The glyphs of a font program, as drawing gives them.
 class ProgramGlyphs final : public GlyphSource {
  public:
@@ -212,28 +246,12 @@ TEST(PrintSession, GhostscriptDrawsWhatItWrites) {
     EXPECT_EQ(Count(text, "%%BeginResource: font"), 1u);
     EXPECT_LT(text.find("%%BeginResource: font"), text.find("%%Page: 2 2"));
 
-    const zolf::test::TempFolder folder;
-    zolf::test::WriteFile(folder / "out.ps", text);
-    const auto drawn = zolf::test::RunCommand(
-        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
-        "-dDEVICEWIDTHPOINTS=200 -dDEVICEHEIGHTPOINTS=100 -o " +
-        folder / "p%d.ppm " + folder / "out.ps 2>&1");
-    ASSERT_EQ(drawn.status, 0) << drawn.output;
-    const std::string picture = zolf::test::ReadFile(folder / "p2.ppm");
-    ASSERT_GT(picture.size(), 200u * 100 * 3);
-    const auto pixel = [&](int x, int y) {
-      const size_t at = picture.size() - 200 * 100 * 3 + (size_t(y) * 200 + x) * 3;
-      return std::tuple(uint8_t(picture[at]), uint8_t(picture[at + 1]), uint8_t(picture[at + 2]));
-    };
-    EXPECT_EQ(pixel(100, 50), std::tuple(255, 0, 0)) << "level " << level;
-    EXPECT_EQ(pixel(20, 80), std::tuple(0, 0, 0)) << "the glyph, level " << level;
-    EXPECT_EQ(pixel(5, 5), std::tuple(255, 255, 255));
-
-    const auto words = zolf::test::RunCommand(
-        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite "
-        "-o - " +
-        folder / "out.ps");
-    EXPECT_NE(words.output.find("AB"), std::string::npos) << words.output;
+    const GhostscriptSheet sheet(text, 200, 100);
+    ASSERT_TRUE(sheet.ok());
+    EXPECT_EQ(sheet.Pixel(100, 50), std::tuple(255, 0, 0)) << "level " << level;
+    EXPECT_EQ(sheet.Pixel(20, 80), std::tuple(0, 0, 0)) << "the glyph, level " << level;
+    EXPECT_EQ(sheet.Pixel(5, 5), std::tuple(255, 255, 255));
+    EXPECT_NE(sheet.Words().find("AB"), std::string::npos) << sheet.Words();
   }
 }
 
@@ -256,27 +274,15 @@ TEST(PrintSession, DownloadsType3GlyphsAsAFontThatKeepsTheirColoursAndText) {
   // Each glyph's procedure once, however often it is shown.
   EXPECT_EQ(Count(text, "setcharwidth\n"), 2u);
 
-  const zolf::test::TempFolder folder;
-  zolf::test::WriteFile(folder / "out.ps", text);
-  const auto drawn = zolf::test::RunCommand(
-      "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
-      "-dDEVICEWIDTHPOINTS=200 -dDEVICEHEIGHTPOINTS=100 -o " +
-      folder / "p.ppm " + folder / "out.ps 2>&1");
-  ASSERT_EQ(drawn.status, 0) << drawn.output;
-  const std::string picture = zolf::test::ReadFile(folder / "p.ppm");
-  ASSERT_GT(picture.size(), 200u * 100 * 3);
-  const auto pixel = [&](int x, int y) {
-    const size_t at = picture.size() - 200 * 100 * 3 + (size_t(y) * 200 + x) * 3;
-    return std::tuple(uint8_t(picture[at]), uint8_t(picture[at + 1]), uint8_t(picture[at + 2]));
-  };
+  const GhostscriptSheet sheet(text, 200, 100);
+  ASSERT_TRUE(sheet.ok());
+  const auto pixel = [&](int x, int y) { return sheet.Pixel(x, y); };
   EXPECT_EQ(pixel(20, 80), std::tuple(255, 0, 0)) << "the stencil takes the text's colour";
   EXPECT_EQ(pixel(50, 80), std::tuple(0, 0, 255)) << "the coloured glyph keeps its own";
   EXPECT_EQ(pixel(80, 80), std::tuple(255, 0, 0));
   EXPECT_EQ(pixel(35, 80), std::tuple(255, 255, 255));
 
-  const auto words = zolf::test::RunCommand(
-      "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -o - " + folder / "out.ps");
-  EXPECT_NE(words.output.find("XYX"), std::string::npos) << words.output;
+  EXPECT_NE(sheet.Words().find("XYX"), std::string::npos) << sheet.Words();
 }
 
 void DrawsProgramAtBothLevels(const Ref<const GlyphSource>& source, const Face& face, bool cff) {
@@ -305,25 +311,17 @@ void DrawsProgramAtBothLevels(const Ref<const GlyphSource>& source, const Face& 
       EXPECT_NE(text.find("/uni0048 1 index /H "), std::string::npos) << level;
     }
 
-    const zolf::test::TempFolder folder;
-    zolf::test::WriteFile(folder / "out.ps", text);
-    const auto drawn = zolf::test::RunCommand(
-        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pgmraw -r72 -dFIXEDMEDIA "
-        "-dDEVICEWIDTHPOINTS=200 -dDEVICEHEIGHTPOINTS=100 -o " +
-        folder / "p.pgm " + folder / "out.ps 2>&1");
-    ASSERT_EQ(drawn.status, 0) << drawn.output;
-    const std::string picture = zolf::test::ReadFile(folder / "p.pgm");
-    ASSERT_GT(picture.size(), 200u * 100);
+    const GhostscriptSheet sheet(text, 200, 100);
+    ASSERT_TRUE(sheet.ok());
     const auto gray = [&](int x, int y) {
-      return uint8_t(picture[picture.size() - 200 * 100 + size_t(y) * 200 + x]);
+      const auto [r, g, b] = sheet.Pixel(x, y);
+      return (r + g + b) / 3;
     };
     // The stems of H and I, the counter of H.
     EXPECT_LT(gray(14, 27), 64) << level;
     EXPECT_LT(gray(55, 27), 64) << level;
     EXPECT_GT(gray(24, 20), 192) << level;
-    const auto words = zolf::test::RunCommand(
-        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -o - " + folder / "out.ps");
-    EXPECT_NE(words.output.find("HI"), std::string::npos) << words.output;
+    EXPECT_NE(sheet.Words().find("HI"), std::string::npos) << sheet.Words();
   }
 }
 
@@ -368,20 +366,9 @@ TEST(PrintSession, KeepsSpotColoursUnlessTheJobSendsThemToProcess) {
     EXPECT_EQ(Count(text, "[/Separation (Gold) cvn /DeviceRGB"), to_process ? 0u : 1u);
     EXPECT_EQ(Count(text, "setcolorspace 0.5 setcolor"), to_process ? 0u : 1u);
 
-    const zolf::test::TempFolder folder;
-    zolf::test::WriteFile(folder / "out.ps", text);
-    const auto drawn = zolf::test::RunCommand(
-        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
-        "-dDEVICEWIDTHPOINTS=200 -dDEVICEHEIGHTPOINTS=100 -o " +
-        folder / "p.ppm " + folder / "out.ps 2>&1");
-    ASSERT_EQ(drawn.status, 0) << drawn.output;
-    const std::string picture = zolf::test::ReadFile(folder / "p.ppm");
-    ASSERT_GT(picture.size(), 200u * 100 * 3);
-    const auto pixel = [&](int x, int y) {
-      const size_t at = picture.size() - 200 * 100 * 3 + (size_t(y) * 200 + x) * 3;
-      return std::tuple(int(uint8_t(picture[at])), int(uint8_t(picture[at + 1])),
-                        int(uint8_t(picture[at + 2])));
-    };
+    const GhostscriptSheet sheet(text, 200, 100);
+    ASSERT_TRUE(sheet.ok());
+    const auto pixel = [&](int x, int y) { return sheet.Pixel(x, y); };
     EXPECT_EQ(pixel(50, 50), std::tuple(255, 204, 0)) << to_process;
     const auto [r, g, b] = pixel(150, 50);
     EXPECT_EQ(r, 255);
@@ -426,19 +413,12 @@ TEST(PrintSession, DrawsPrinterMarksInAMarginAroundThePage) {
   // A margin of 36 points on every side.
   EXPECT_NE(text.find("%%PageBoundingBox: 0 0 272 172\n"), std::string::npos);
 
-  const zolf::test::TempFolder folder;
-  zolf::test::WriteFile(folder / "out.ps", text);
-  const auto drawn = zolf::test::RunCommand(
-      "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA "
-      "-dDEVICEWIDTHPOINTS=272 -dDEVICEHEIGHTPOINTS=172 -o " +
-      folder / "p.ppm " + folder / "out.ps 2>&1");
-  ASSERT_EQ(drawn.status, 0) << drawn.output;
-  const std::string picture = zolf::test::ReadFile(folder / "p.ppm");
-  ASSERT_GT(picture.size(), 272u * 172 * 3);
+  const GhostscriptSheet sheet(text, 272, 172);
+  ASSERT_TRUE(sheet.ok());
   // Gray of a point of the sheet, y up.
   const auto gray = [&](int x, int y) {
-    const size_t at = picture.size() - 272 * 172 * 3 + (size_t(171 - y) * 272 + x) * 3;
-    return (uint8_t(picture[at]) + uint8_t(picture[at + 1]) + uint8_t(picture[at + 2])) / 3;
+    const auto [r, g, b] = sheet.Pixel(x, 171 - y);
+    return (r + g + b) / 3;
   };
   EXPECT_EQ(gray(136, 86), (255 + 0 + 0) / 3) << "the page, moved into the margin";
   EXPECT_EQ(gray(20, 86), 255) << "nothing of the page outside it";

@@ -457,6 +457,21 @@ int Group(const Arguments& args) {
   return ExitFor(code, refusal);
 }
 
+// The annotation dictionaries of a page's Annots, in order; a page that cannot be read is warned
+// of and has none.
+std::vector<CosObj> PageAnnots(PDDoc doc, int32_t number) {
+  std::vector<CosObj> annots;
+  const KSErrorCode failed = Try([&] {
+    PDPage page = PDDocAcquirePage(doc, number);
+    const ScopeExit release_page([&] { PDPageRelease(page); });
+    for (const CosValue annot : CosDict(PDPageGetCosObj(page)).FindArray(atoms::Annots)) {
+      if (annot.IsDict()) annots.push_back(annot.handle());
+    }
+  });
+  if (failed) std::fprintf(stderr, "zolf-inspect: warning: page %d: 0x%08x\n", number + 1, failed);
+  return annots;
+}
+
 // Every annotation dictionary of every page's Annots, in order; a description is destroyed once
 // written.
 int Annots(const Arguments& args) {
@@ -468,18 +483,7 @@ int Annots(const Arguments& args) {
     std::string text;
     const int32_t pages = PDDocGetNumPages(doc.Doc());
     for (int32_t number = 0; number < pages; ++number) {
-      std::vector<CosObj> annots;
-      const KSErrorCode failed = Try([&] {
-        PDPage page = PDDocAcquirePage(doc.Doc(), number);
-        const ScopeExit release_page([&] { PDPageRelease(page); });
-        for (const CosValue annot : CosDict(PDPageGetCosObj(page)).FindArray(atoms::Annots)) {
-          if (annot.IsDict()) annots.push_back(annot.handle());
-        }
-      });
-      if (failed) {
-        std::fprintf(stderr, "zolf-inspect: warning: page %d: 0x%08x\n", number + 1, failed);
-      }
-      for (const CosObj annot : annots) {
+      for (const CosObj annot : PageAnnots(doc.Doc(), number)) {
         records.Header() += std::to_string(number + 1) + ' ';
         text.clear();
         CCosObjHolder described;
@@ -510,18 +514,10 @@ std::vector<CosObj> FileSpecs(PDDoc doc) {
   }
   const int32_t pages = PDDocGetNumPages(doc);
   for (int32_t number = 0; number < pages; ++number) {
-    const KSErrorCode failed = Try([&] {
-      PDPage page = PDDocAcquirePage(doc, number);
-      const ScopeExit release_page([&] { PDPageRelease(page); });
-      for (const CosValue annot : CosDict(PDPageGetCosObj(page)).FindArray(atoms::Annots)) {
-        if (!annot.IsDict() || !CosDict(annot).HasName(atoms::Subtype, atoms::FileAttachment))
-          continue;
-        const CosValue spec = CosDict(annot).Get(atoms::FS);
-        if (spec.IsDict()) specs.push_back(spec.handle());
-      }
-    });
-    if (failed) {
-      std::fprintf(stderr, "zolf-inspect: warning: page %d: 0x%08x\n", number + 1, failed);
+    for (const CosObj annot : PageAnnots(doc, number)) {
+      if (!CosDict(annot).HasName(atoms::Subtype, atoms::FileAttachment)) continue;
+      const CosValue spec = CosDict(annot).Get(atoms::FS);
+      if (spec.IsDict()) specs.push_back(spec.handle());
     }
   }
   return specs;

@@ -215,6 +215,12 @@ void PsFonts::WriteType1Chunk(PsWriter& out, FontChunk& chunk) {
     program.written = true;
     program.sfnts = String();
   }
+  DefineRenamedChunk(out, chunk, key);
+}
+
+// Defines the chunk as a copy of the program kept under `key`, with the chunk's encoding and
+// CharStrings under names that give its text back.
+void PsFonts::DefineRenamedChunk(PsWriter& out, FontChunk& chunk, const char* key) {
   out << "ZolfFonts ";
   out.NameLiteral(key) << "get dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} "
                           "forall\n";
@@ -276,16 +282,7 @@ void PsFonts::WriteCffChunk(PsWriter& out, FontChunk& chunk) {
     program.written = true;
     program.sfnts = String();
   }
-  // The glyphs are found under names that give their text back: CharStrings of the chunk's own.
-  out << "ZolfFonts ";
-  out.NameLiteral(key) << "get dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} "
-                          "forall\n";
-  WriteEncoding(out, chunk);
-  WriteRenamedCharStrings(out, chunk);
-  out << "currentdict end ";
-  out.NameLiteral(chunk.name) << "exch definefont ZolfFonts exch ";
-  out.NameLiteral(chunk.name) << "exch put\n";
-  chunk.defined = true;
+  DefineRenamedChunk(out, chunk, key);
 }
 
 void PsFonts::WriteType42Chunk(PsWriter& out, FontChunk& chunk) {

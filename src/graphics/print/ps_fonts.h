@@ -96,6 +96,7 @@ class PsFonts {
   void WriteCffChunk(PsWriter& out, FontChunk& chunk);
   void WriteProcedureChunk(PsWriter& out, FontChunk& chunk);
   void WriteEncoding(PsWriter& out, const FontChunk& chunk);
+  void DefineRenamedChunk(PsWriter& out, FontChunk& chunk, const char* key);
   void WriteRenamedCharStrings(PsWriter& out, const FontChunk& chunk);
   Slot Add(const GlyphSource& source, uint32_t glyph, std::u16string_view unicode);
   int32_t ProgramOf(const GlyphSource& source);

@@ -8,6 +8,8 @@
 #include "runtime/slots.h"
 #include "values/encoding/unicode.h"
 
+static_assert(sizeof(ZolfDevModeA) == 156 && sizeof(ZolfDevModeW) == 220);
+
 namespace zolf::print {
 
 struct OpenedPrinter {
