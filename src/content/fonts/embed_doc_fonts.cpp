@@ -13,6 +13,7 @@
 
 #include "content/fonts/element_font.h"
 #include "content/fonts/sys_font.h"
+#include "content/model/form.h"
 #include "content/model/text.h"
 #include "document/error_log.h"
 #include "fonts/encoding_record.h"
@@ -416,6 +417,18 @@ bool RewriteText(Context& context, _t_PDEText& text) {
   return changed;
 }
 
+// A form starts from the font in force where it is drawn, and the writer names that font again
+// before the form. A replaced Type 3 font gives way there too, also where a form draws itself and
+// is not entered again.
+bool ReplaceFontInForce(Context& context, _t_PDEForm& form) {
+  _t_PDEFont* font = form.font();
+  if (!font || !font->IsType3()) return false;
+  const auto found = context.replacements.find(KeyOf(font->cos_obj().handle()));
+  if (found == context.replacements.end()) return false;
+  form.set_font(found->second.get());
+  return true;
+}
+
 // Whether anything in the content changed. A form whose text changed is written back.
 bool RewriteContent(Context& context, PDEContent content, HashSet<uint64_t>& path) {
   bool changed = false;
@@ -428,6 +441,7 @@ bool RewriteContent(Context& context, PDEContent content, HashSet<uint64_t>& pat
         break;
       case kPDEForm: {
         const PDEForm form = reinterpret_cast<PDEForm>(element);
+        changed |= ReplaceFontInForce(context, *reinterpret_cast<_t_PDEForm*>(form));
         CosObj obj;
         PDEFormGetCosObj(form, &obj);
         // A form that draws itself is entered once on the way down.

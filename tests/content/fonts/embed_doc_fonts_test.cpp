@@ -94,7 +94,11 @@ TEST_F(EmbedDocFontsTest, Type3FontsGiveWayToInstalledFacesOfTheirName) {
     EXPECT_EQ(names, "72/H102/fi105/i");
   }
   EXPECT_TRUE(found);
-  // The form's own text moved too; the copy of itself that it draws is left as it was.
+  // The form's own text moved too, and neither the page nor the form, where it draws itself,
+  // names the Type 3 font again as the font in force before the form.
+  for (const CosEntry& entry : CosDict(fonts).Entries()) {
+    EXPECT_NE(NameOf(CosDictGet(entry.value.handle(), Intern("Subtype"))), "Type3");
+  }
   const CosDict xobjects =
       CosDict(PDPageGetCosObj(page)).FindDict(Intern("Resources")).FindDict(Intern("XObject"));
   int forms = 0;
@@ -104,7 +108,9 @@ TEST_F(EmbedDocFontsTest, Type3FontsGiveWayToInstalledFacesOfTheirName) {
         CosDict(xobject.value).FindDict(Intern("Resources")).FindDict(Intern("Font"));
     bool moved = false;
     for (const CosEntry& entry : form_fonts.Entries()) {
-      moved |= NameOf(CosDictGet(entry.value.handle(), Intern("Subtype"))) == "TrueType";
+      const std::string subtype = NameOf(CosDictGet(entry.value.handle(), Intern("Subtype")));
+      moved |= subtype == "TrueType";
+      EXPECT_NE(subtype, "Type3");
     }
     EXPECT_TRUE(moved);
   }
