@@ -387,6 +387,25 @@ float Face::Advance(GlyphID glyph) const {
   return face_->units_per_EM ? static_cast<float>(advance) * 1000 / face_->units_per_EM : 0;
 }
 
+std::optional<VerticalOrigin> Face::VerticalOriginOf(GlyphID glyph) const {
+  if (glyph >= info_.glyph_count) return std::nullopt;
+  const std::lock_guard lock(mutex_);
+  if (!face_->units_per_EM ||
+      !Succeeded(
+          FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING))) {
+    return std::nullopt;
+  }
+  const FT_GlyphSlot slot = face_->glyph;
+  VerticalOrigin origin;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points == 0) return origin;
+  // The box's left and top edges, seen from either origin.
+  const FT_Glyph_Metrics& metrics = slot->metrics;
+  const float scale = 1000.0f / static_cast<float>(face_->units_per_EM);
+  origin.vx = static_cast<float>(metrics.horiBearingX - metrics.vertBearingX) * scale;
+  origin.vy = static_cast<float>(metrics.horiBearingY + metrics.vertBearingY) * scale;
+  return origin;
+}
+
 std::optional<LineMetricsEm> Face::LineMetrics() const {
   const std::lock_guard lock(mutex_);
   if (!face_->units_per_EM || (face_->ascender == 0 && face_->descender == 0)) return std::nullopt;

@@ -97,6 +97,13 @@ struct LineMetricsEm {
   double line_gap = 0;
 };
 
+// Where a glyph's origin for vertical writing lies from its origin for horizontal writing, in
+// units of 1/1000 of the size, y up (ISO 32000-1, 9.7.4.3).
+struct VerticalOrigin {
+  float vx = 0;
+  float vy = 0;
+};
+
 // The font-wide values of a Type 1 program, in font units.
 struct PostScriptValues {
   String version, notice, full_name, family_name, weight;
@@ -149,6 +156,9 @@ class Face : public RefCounted {
   String GlyphName(GlyphID glyph) const;
   // In units of 1/1000 of the size; 0 for a glyph the program lacks.
   float Advance(GlyphID glyph) const;
+  // From the vertical metrics, or those FreeType makes up for a program without any; {0, 0} for a
+  // glyph without an outline, nullopt for one the program lacks.
+  std::optional<VerticalOrigin> VerticalOriginOf(GlyphID glyph) const;
   FaceDescriptor Descriptor() const;
   // Nullopt for a program that does not say.
   std::optional<LineMetricsEm> LineMetrics() const;

@@ -1,9 +1,11 @@
 // Widths written into the dictionaries of fonts made from installed faces: /Widths with
 // /FirstChar and /LastChar for a simple font, /DW and /W in the descendant of a Type 0 font.
 #include <algorithm>
+#include <cstdlib>
 
 #include "content/fonts/element_font_create.h"
 #include "content/model/document_record.h"
+#include "glyphs/face.h"
 #include "runtime/atoms.h"
 
 using namespace zolf;
@@ -14,6 +16,16 @@ struct CIDWidth {
   uint16_t cid;
   uint16_t width;
 };
+
+// Where a CID's vertical origin lies from its horizontal one; its vertical advance is always
+// -1000.
+struct CIDVertical {
+  uint16_t cid;
+  int32_t vx;
+  int32_t vy;
+};
+
+constexpr int32_t kVerticalAdvance = -1000;
 
 // The bytes of a recorded code.
 Vector<uint8_t> CodeBytes(uint32_t key, uint32_t length) {
@@ -128,12 +140,80 @@ CosObj WArray(CosDoc doc, Vector<CIDWidth> records) {
   return w;
 }
 
+// The /W2 array of records: each run of neighbours with the same origin as one range over the CIDs
+// from its first to its last, each other record as a range of its own (ISO 32000-1, 9.7.4.3).
+CosObj W2Array(CosDoc doc, Vector<CIDVertical> records) {
+  std::stable_sort(records.begin(), records.end(),
+                   [](const CIDVertical& a, const CIDVertical& b) { return a.cid < b.cid; });
+  const CosObj w2 = CosNewArray(doc, false, 100);
+  int32_t at = 0;
+  const auto add = [&](int32_t value) {
+    CosArrayInsert(w2, at++, CosNewInteger(doc, false, value));
+  };
+  for (size_t i = 0; i < records.size();) {
+    size_t end = i;
+    while (end + 1 < records.size() && records[end + 1].vx == records[i].vx &&
+           records[end + 1].vy == records[i].vy) {
+      ++end;
+    }
+    add(records[i].cid);
+    add(records[end].cid);
+    add(kVerticalAdvance);
+    add(records[i].vx);
+    add(records[i].vy);
+    i = end + 1;
+  }
+  return w2;
+}
+
+// The vertical origins of a vertical font's CIDs: one /DW2 for all when every origin lies half
+// the width across and at one height, else /W2.
+class VerticalOrigins {
+ public:
+  explicit VerticalOrigins(const Face* face) : face_(face) {}
+
+  void Add(uint16_t cid, GlyphID glyph, uint16_t width) {
+    const std::optional<VerticalOrigin> origin =
+        face_ ? face_->VerticalOriginOf(glyph) : std::nullopt;
+    const auto rounded = [](float value) { return static_cast<int32_t>(value + 0.5f); };
+    const int32_t vx = origin ? rounded(origin->vx) : 0;
+    const int32_t vy = origin ? rounded(origin->vy) : 0;
+    records_.push_back({cid, vx, vy});
+    if (vx != 0 && std::abs(vx - width / 2) > 1) common_ = false;
+    if (vy != 0) {
+      if (common_vy_ == 0) common_vy_ = vy;
+      if (vy != common_vy_) common_ = false;
+    }
+  }
+
+  void Write(CosDoc doc, CosObj descendant) const {
+    if (common_ && common_vy_ > 0) {
+      const CosObj dw2 = CosNewArray(doc, false, 2);
+      CosArrayPut(dw2, 0, CosNewInteger(doc, false, common_vy_));
+      CosArrayPut(dw2, 1, CosNewInteger(doc, false, kVerticalAdvance));
+      CosDictPut(descendant, atoms::DW2, dw2);
+    } else if (!records_.empty()) {
+      CosDictPut(descendant, atoms::W2, W2Array(doc, records_));
+    }
+  }
+
+ private:
+  const Face* face_;
+  Vector<CIDVertical> records_;
+  bool common_ = true;
+  int32_t common_vy_ = 0;
+};
+
 void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
   const CosObj descendant = CosArrayGet(CosDictGet(target, atoms::DescendantFonts), 0);
   CosDictPut(descendant, atoms::DW, CosNewInteger(doc, false, 1000));
   const Ref<CodePointsRec> codes =
       PDEFindDocRecord(doc) ? PDEFindDocRecord(doc)->resources().FindCodePoints(&font) : nullptr;
   Vector<CIDWidth> records;
+  const bool vertical = font.sys_encoding() && font.sys_encoding()->IsVertical() &&
+                        font.gx_font_inst && font.gx_font_inst_h;
+  const Face* face = font.gx_font_inst ? font.gx_font_inst->font()->face() : nullptr;
+  VerticalOrigins origins(face);
   if (codes) {
     const _t_PDSysEncoding* encoding = font.sys_encoding();
     const bool identity = font.IsIdentity();
@@ -159,11 +239,16 @@ void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
                       : font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(identity ? cid : code));
       const uint16_t width = font.GetGlyphWidth(glyph);
       if (identity && cid != 0 && width == 0) continue;
-      if (width == 1000 && code != 0) continue;
-      records.push_back({static_cast<uint16_t>(cid), width});
+      if (width != 1000 || code == 0) records.push_back({static_cast<uint16_t>(cid), width});
+      // The vertical form is the glyph drawn in vertical writing.
+      if (vertical) {
+        origins.Add(static_cast<uint16_t>(cid),
+                    font.vert_subst && face ? face->VerticalForm(glyph) : glyph, width);
+      }
     }
   }
   if (!records.empty()) CosDictPut(descendant, atoms::W, WArray(doc, std::move(records)));
+  if (vertical) origins.Write(doc, descendant);
   if (own) font.ClearCreateNeedFlags(kPDEFontCreateNeedWidths);
 }
 

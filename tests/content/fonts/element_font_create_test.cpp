@@ -623,6 +623,33 @@ TEST_F(ElementFontCreateTest, VerticalTrueTypeSubsetsTakeTheVerticalForms) {
   PDERelease(reinterpret_cast<PDEObject>(vertical));
 }
 
+// A vertical font's CIDs have their vertical origins half their width across and at the height
+// that the face's vertical metrics give: one /DW2 for all of them.
+TEST_F(ElementFontCreateTest, VerticalFontsGetTheOriginsOfTheirFace) {
+  const PDSysFont sys = Find("IPAGothic");
+  ASSERT_NE(sys, nullptr);
+  for (const char* cmap : {"UniJIS-UCS2-H", "UniJIS-UCS2-V"}) {
+    const PDSysEncoding encoding = PDSysEncodingCreateFromCMapName(Intern(cmap));
+    const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(
+        sys, encoding, KSAtomNull, kPDEFontCreateSubset | kPDEFontCreateToUnicode, cos_);
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+    // A full-width and a half-width character.
+    Show(font, std::string_view("\x30\x42\x00\x41", 4));
+    PDEFontEmbedNow(font, cos_);
+    const CosObj cid_font = CosArrayGet(Get(PDEFontGetCosObj(font), "DescendantFonts"), 0);
+    const bool vertical = cmap[12] == 'V';
+    EXPECT_FALSE(Has(cid_font, "W2")) << cmap;
+    EXPECT_EQ(Has(cid_font, "DW2"), vertical) << cmap;
+    if (vertical) {
+      const CosObj dw2 = Get(cid_font, "DW2");
+      ASSERT_EQ(CosArrayLength(dw2), 2);
+      EXPECT_EQ(CosIntegerValue(CosArrayGet(dw2, 0)), 880);
+      EXPECT_EQ(CosIntegerValue(CosArrayGet(dw2, 1)), -1000);
+    }
+    PDERelease(reinterpret_cast<PDEObject>(font));
+  }
+}
+
 TEST_F(ElementFontCreateTest, OpenTypeProgramsKeepTheirLayout) {
   const PDSysFont roman = Find("NimbusRoman-Regular");
   ASSERT_NE(roman, nullptr);
