@@ -112,5 +112,35 @@ TEST_F(SysFontPropertiesTest, ElementFontsByNameDescriptorAndInstalledFace) {
   EXPECT_EQ(properties.pitch, OSFontProperties::kFixedPitch);
 }
 
+// The descriptor's weight in hundreds from 100 to 900, a real one too; a tag of six capitals and
+// "+" or "-" is not part of the name, other prefixes are.
+TEST_F(SysFontPropertiesTest, DescriptorWeightsAndSubsetTags) {
+  const struct {
+    const char* base_font;
+    const char* weight;
+    int32_t expected_weight;
+    bool tagged;
+  } cases[] = {
+      {"ABCDEF+Helvetica-Bold", "1000", 900, true},    {"ABCDEF-Helvetica-Bold", "50", 100, true},
+      {"Helvetica-Bold", "450", 400, false},           {"Helvetica-Bold", "650.7", 600, false},
+      {"ABCDE+Helvetica-Bold", "(heavy)", 700, false}, {"ABcDEF+Helvetica-Bold", "700", 700, false},
+  };
+  for (const auto& c : cases) {
+    const PDDoc doc = OpenObjects(
+        {std::string("<</Type/Font/Subtype/TrueType/BaseFont/") + c.base_font +
+             "/FontDescriptor 5 0 R>>",
+         std::string("<</Type/FontDescriptor/FontName/X/Flags 32/FontBBox[0 0 1 1]/ItalicAngle 0"
+                     "/Ascent 1/Descent 0/CapHeight 1/StemV 1/FontWeight ") +
+             c.weight + ">>"});
+    const Ref<_t_PDEFont> font = PDEFontFromCosObj(Object(doc, 4).handle());
+    OSFontProperties properties{};
+    PDEFontGetOSFontProperties(font.get(), &properties);
+    EXPECT_EQ(properties.weight, c.expected_weight) << c.base_font << " " << c.weight;
+    // The name's parts are the parser's; only a tag leaves "Helvetica" alone.
+    const bool prefixed = std::string(c.base_font).find('+') != std::string::npos && !c.tagged;
+    EXPECT_EQ(Text(properties.face_name) == "Helvetica", !prefixed) << c.base_font;
+  }
+}
+
 }  // namespace
 }  // namespace zolf::test
