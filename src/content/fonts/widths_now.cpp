@@ -214,12 +214,27 @@ void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
                         font.gx_font_inst && font.gx_font_inst_h;
   const Face* face = font.gx_font_inst ? font.gx_font_inst->font()->face() : nullptr;
   VerticalOrigins origins(face);
+  // The codes shown, then the glyphs that glyph runs added and no shown code stands for, each
+  // as a two-byte code of its id.
+  Vector<Vector<uint8_t>> shown;
+  HashSet<uint32_t> shown_codes;
   if (codes) {
+    for (const auto& [key, length] : codes->codes) {
+      shown.push_back(CodeBytes(key, length));
+      uint32_t code = 0;
+      for (const uint8_t byte : shown.back()) code = code << 8 | byte;
+      shown_codes.insert(code);
+    }
+  }
+  for (const auto& [glyph, width] : font.added_glyphs) {
+    if (shown_codes.contains(glyph)) continue;
+    shown.push_back({static_cast<uint8_t>(glyph >> 8), static_cast<uint8_t>(glyph)});
+  }
+  if (!shown.empty()) {
     const _t_PDSysEncoding* encoding = font.sys_encoding();
     const bool identity = font.IsIdentity();
     bool seen_zero_code = false;
-    for (const auto& [key, length] : codes->codes) {
-      const Vector<uint8_t> bytes = CodeBytes(key, length);
+    for (const Vector<uint8_t>& bytes : shown) {
       uint32_t code = 0;
       for (const uint8_t byte : bytes) code = code << 8 | byte;
       uint32_t cid = code;

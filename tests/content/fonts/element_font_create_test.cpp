@@ -623,6 +623,40 @@ TEST_F(ElementFontCreateTest, VerticalTrueTypeSubsetsTakeTheVerticalForms) {
   PDERelease(reinterpret_cast<PDEObject>(vertical));
 }
 
+// Glyphs that a glyph run added are measured with the shown codes.
+TEST_F(ElementFontCreateTest, AddedGlyphsGetWidths) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDSysEncoding identity = PDSysEncodingCreateFromCMapName(Intern("Identity-H"));
+  const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(
+      sans, identity, KSAtomNull, kPDEFontCreateEmbedded | kPDEFontCreateToUnicode, cos_);
+  PDERelease(reinterpret_cast<PDEObject>(identity));
+  const Face& face = *reinterpret_cast<_t_PDSysFont*>(sans)->face();
+  const GlyphID a = face.GlyphOfCode(CharMap::kUnicode, 'A');
+  const GlyphID w = face.GlyphOfCode(CharMap::kUnicode, 'W');
+  ASSERT_EQ(w, a + 22);
+  uint16_t first[] = {0}, second[] = {1};
+  uint32_t text[] = {'A', 'W'};
+  PDEGlyphDescription glyphs[2] = {{a, 0, first, 1, 0, 0, 0}, {w, 0, second, 1, 0, 0, 0}};
+  const PDEGlyphRun run = {glyphs, 2, text, 2};
+  PDEReleaseSpan(PDEFontAddGlyphs(font, &run, 0));
+  // "A" is also shown; "W" only added.
+  const char shown[] = {static_cast<char>(a >> 8), static_cast<char>(a)};
+  Show(font, std::string_view(shown, 2));
+  PDEFontCreateWidthsNow(font, cos_);
+  const CosObj cid_font = CosArrayGet(Get(PDEFontGetCosObj(font), "DescendantFonts"), 0);
+  const CosObj widths = Get(cid_font, "W");
+  ASSERT_EQ(CosArrayLength(widths), 4);
+  const auto width_of = [&](GlyphID glyph) {
+    return static_cast<int32_t>(face.Advance(glyph) + 0.5f);
+  };
+  EXPECT_EQ(CosIntegerValue(CosArrayGet(widths, 0)), static_cast<int32_t>(a));
+  EXPECT_EQ(CosIntegerValue(CosArrayGet(CosArrayGet(widths, 1), 0)), width_of(a));
+  EXPECT_EQ(CosIntegerValue(CosArrayGet(widths, 2)), static_cast<int32_t>(w));
+  EXPECT_EQ(CosIntegerValue(CosArrayGet(CosArrayGet(widths, 3), 0)), width_of(w));
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
 // A vertical font's CIDs have their vertical origins half their width across and at the height
 // that the face's vertical metrics give: one /DW2 for all of them.
 TEST_F(ElementFontCreateTest, VerticalFontsGetTheOriginsOfTheirFace) {
