@@ -12,6 +12,7 @@
 #include "values/text/text_ptr.h"
 #include "xmp/namespaces.h"
 #include "xmp/options.h"
+#include "zolf/content_elements.h"
 #include "zolf/permissions.h"
 
 using namespace zolf;
@@ -231,6 +232,28 @@ void CosDictSetXAPMetadata(CosObj dict, KSText packet) {
   Guard([&] {
     CosDictWriteXAPMetadata(dict, packet);
     Broadcast(kCosDictXAPMetadataDidChange, dict, static_cast<void*>(packet));
+  });
+}
+
+KSBool PDEContainerGetXAPMetadata(PDEContainer container, KSText* out) {
+  return Guard([&]() -> KSBool {
+    CosObj dict = kCosNullObj;
+    if (!PDEContainerGetDict(container, &dict, nullptr)) return false;
+    if (!CosDict(dict).Has(atoms::Metadata)) return false;
+    return CosDictGetXAPMetadata(dict, out);
+  });
+}
+
+void PDEContainerSetXAPMetadata(PDEContainer container, PDDoc doc, KSText packet) {
+  Guard([&] {
+    CosObj dict = kCosNullObj;
+    if (!PDEContainerGetDict(container, &dict, nullptr)) {
+      // A dictionary of its own, named among the resources: a packet is a stream, which an
+      // inline dictionary cannot refer to.
+      dict = CosNewDict(PDDocGetCosDoc(&Checked(doc)), false, 1);
+      PDEContainerSetDict(container, &dict, false);
+    }
+    CosDictWriteXAPMetadata(dict, packet);
   });
 }
 
