@@ -104,6 +104,35 @@ TEST_F(GraphicsFunctions, StitchingThatHoldsItselfStops) {
             kErrBadFunction);
 }
 
+// A function that several stitching entries share was made and written once for each path to
+// it, so that a few levels of [f f] asked for millions of functions.
+TEST_F(GraphicsFunctions, SharedFunctionsStayShared) {
+  Strings objects;
+  for (uint32_t number = 3; number < 3 + 4; ++number) {
+    const std::string next = std::to_string(number + 1) + " 0 R";
+    objects.push_back("<</FunctionType 3/Domain[0 1]/Functions[" + next + " " + next +
+                      "]/Bounds[.5]/Encode[0 1 0 1]>>");
+  }
+  objects.push_back(kExponential);
+  Load(objects);
+  const Ref<const vexel::Function> function =
+      MakeVexelFunction(PDFFunction(PDFDoc(PDDocGetCosDoc(source)), Object(3)));
+  ASSERT_TRUE(function);
+  const auto& parts = std::get<vexel::StitchingDefinition>(function->definition()).functions;
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].get(), parts[1].get());
+
+  CosDict written = CosFunctionFromVexel(target, function.get());
+  for (int level = 0; level < 4; ++level) {
+    const CosArray functions = written.FindArray(atoms::Functions);
+    ASSERT_EQ(functions.size(), 2) << level;
+    EXPECT_TRUE(functions[0].IsIndirect());
+    EXPECT_EQ(CosValue(functions[0]).handle(), CosValue(functions[1]).handle()) << level;
+    written = CosDict(functions[0]);
+  }
+  EXPECT_EQ(written.FindInt(atoms::FunctionType), 2);
+}
+
 TEST_F(GraphicsFunctions, ProgramsPrintAsTheyDid) {
   EXPECT_EQ(Reprinted("{ 1 2 add }"), "{{1 2 add }}");
   EXPECT_EQ(Reprinted("dup { pop } if"), "{dup {pop }if }");
