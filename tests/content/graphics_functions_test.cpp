@@ -133,6 +133,53 @@ TEST_F(GraphicsFunctions, SharedFunctionsStayShared) {
   EXPECT_EQ(written.FindInt(atoms::FunctionType), 2);
 }
 
+// What the graphics library's functions become: reals, integers and direct arrays, as written.
+TEST_F(GraphicsFunctions, WrittenEntriesHaveTheirKinds) {
+  const Ref<const vexel::Function> exponential = vexel::Function::Make(
+      {{0, 1}}, {}, vexel::ExponentialDefinition{.c0 = {0}, .c1 = {1}, .exponent = 2});
+  const Ref<const vexel::Function> stitching = vexel::Function::Make(
+      {{0, 1}}, {},
+      vexel::StitchingDefinition{
+          .functions = {exponential, exponential}, .bounds = {.5f}, .encode = {{0, 1}, {1, 0}}});
+  const Ref<const vexel::Function> sampled = vexel::Function::Make(
+      {{0, 1}}, {{0, 1}}, vexel::SampledDefinition{.sizes = {2}, .samples = Bytes({0, 255})});
+  ASSERT_TRUE(exponential && stitching && sampled);
+  const CosDict exp = CosFunctionFromVexel(target, exponential.get());
+  const CosDict stitch = CosFunctionFromVexel(target, stitching.get());
+  const CosDict samples = CosFunctionFromVexel(target, sampled.get());
+  const struct {
+    CosDict dict;
+    KSAtom key;
+    CosType type;
+    int32_t length;  // of an array; 0 for a scalar
+  } entries[] = {
+      {exp, atoms::FunctionType, kCosInteger, 0},
+      {exp, atoms::N, kCosReal, 0},
+      {exp, atoms::Domain, kCosArray, 2},
+      {exp, atoms::C0, kCosArray, 1},
+      {exp, atoms::C1, kCosArray, 1},
+      {stitch, atoms::Bounds, kCosArray, 1},
+      {stitch, atoms::Encode, kCosArray, 4},
+      {stitch, atoms::Functions, kCosArray, 2},
+      {samples, atoms::Size, kCosArray, 1},
+      {samples, atoms::BitsPerSample, kCosInteger, 0},
+      {samples, atoms::Filter, kCosName, 0},
+  };
+  for (const auto& entry : entries) {
+    const CosValue value = entry.dict.Get(entry.key);
+    SCOPED_TRACE(KSAtomGetString(entry.key));
+    EXPECT_EQ(value.Type(), entry.type);
+    EXPECT_FALSE(value.IsIndirect());
+    if (entry.length) {
+      EXPECT_EQ(value.AsArray().size(), entry.length);
+    }
+  }
+  EXPECT_EQ(CosArray(exp.Get(atoms::Domain))[1].Type(), kCosReal);
+  EXPECT_FALSE(exp.Has(atoms::Range));
+  EXPECT_TRUE(samples.Get(atoms::Filter).IsName(atoms::FlateDecode));
+  EXPECT_TRUE(CosValue(CosFunctionFromVexel(target, nullptr)).IsNull());
+}
+
 TEST_F(GraphicsFunctions, ProgramsPrintAsTheyDid) {
   EXPECT_EQ(Reprinted("{ 1 2 add }"), "{{1 2 add }}");
   EXPECT_EQ(Reprinted("dup { pop } if"), "{dup {pop }if }");
