@@ -247,13 +247,17 @@ KSBool PDEContainerGetXAPMetadata(PDEContainer container, KSText* out) {
 void PDEContainerSetXAPMetadata(PDEContainer container, PDDoc doc, KSText packet) {
   Guard([&] {
     CosObj dict = kCosNullObj;
-    if (!PDEContainerGetDict(container, &dict, nullptr)) {
+    KSBool is_inline = false;
+    if (!PDEContainerGetDict(container, &dict, &is_inline)) {
       // A dictionary of its own, named among the resources: a packet is a stream, which an
       // inline dictionary cannot refer to.
       dict = CosNewDict(PDDocGetCosDoc(&Checked(doc)), false, 1);
       PDEContainerSetDict(container, &dict, false);
     }
     CosDictWriteXAPMetadata(dict, packet);
+    // For the same reason a dictionary that was inline moves to the resources once it has one.
+    if (is_inline && CosDict(dict).Has(atoms::Metadata))
+      PDEContainerSetDict(container, &dict, false);
   });
 }
 

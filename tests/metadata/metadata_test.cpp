@@ -16,6 +16,7 @@
 #include "values/text/text_ptr.h"
 #include "xmp/meta.h"
 #include "zolf/content_elements.h"
+#include "zolf/content_writer.h"
 #include "zolf/metadata.h"
 #include "zolf/save.h"
 
@@ -380,6 +381,21 @@ TEST_F(MetadataTables, ContainersKeepTheirPacketInTheirDictionary) {
   const TextPtr owned(out);
   EXPECT_NE(std::string(Utf8Of(out).c_str()).find("Inside"), std::string::npos);
   EXPECT_RAISES(kErrNotXmp, PDEContainerSetXAPMetadata(without, doc, TextFromUtf8("<a/>").get()));
+
+  // An inline dictionary cannot refer to the packet's stream: the dictionary moves to the
+  // resources, and the content can still be written.
+  PDEContainerSetXAPMetadata(without, doc, TextFromUtf8(packet).get());
+  ASSERT_TRUE(PDEContainerGetDict(without, &dict, &is_inline));
+  EXPECT_FALSE(is_inline);
+  const PDEContent content = PDEContentCreate();
+  PDEContentAddElem(content, 0, reinterpret_cast<PDEElement>(without));
+  CosObj contents = kCosNullObj, resources = kCosNullObj;
+  PDEContentToCosObj(content, 0, nullptr, 0, doc->cos, nullptr, &contents, &resources);
+  const CosDict properties = CosDict(resources).FindDict(atoms::Properties);
+  ASSERT_TRUE(properties);
+  ASSERT_EQ(properties.Count(), 1);
+  EXPECT_TRUE(CosDict(properties.Entries().begin()->value).FindStream(atoms::Metadata));
+  PDERelease(reinterpret_cast<PDEObject>(content));
   PDERelease(reinterpret_cast<PDEObject>(bare));
   PDERelease(reinterpret_cast<PDEObject>(without));
 }
