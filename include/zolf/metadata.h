@@ -9,6 +9,7 @@
 #ifndef ZOLF_METADATA_H_
 #define ZOLF_METADATA_H_
 
+#include "zolf/content_objects.h"
 #include "zolf/cos.h"
 #include "zolf/document.h"
 #include "zolf/text.h"
@@ -26,6 +27,12 @@ ZOLF_API void PDDocSetXAPMetadata(PDDoc doc, KSText packet);
 ZOLF_API KSBool CosDictGetXAPMetadata(CosObj dict, KSText* out);
 // Writes a new Metadata stream for the dictionary, and announces kCosDictXAPMetadataDidChange.
 ZOLF_API void CosDictSetXAPMetadata(CosObj dict, KSText packet);
+// The same for the property dictionary of a marked-content container: false when it has none,
+// or no Metadata entry.
+ZOLF_API KSBool PDEContainerGetXAPMetadata(PDEContainer container, KSText* out);
+// Writes a new Metadata stream in doc for the container's property dictionary, giving it one
+// (named among the resources, not inline) when it has none. Announces nothing.
+ZOLF_API void PDEContainerSetXAPMetadata(PDEContainer container, PDDoc doc, KSText packet);
 // Announces kPDDocCalculateMetadata.
 ZOLF_API void PDDocCalculateImplicitMetadata(PDDoc doc);
 

@@ -12,6 +12,7 @@
 #include "values/text/text_ptr.h"
 #include "xmp/namespaces.h"
 #include "xmp/options.h"
+#include "zolf/content_elements.h"
 #include "zolf/permissions.h"
 
 using namespace zolf;
@@ -231,6 +232,32 @@ void CosDictSetXAPMetadata(CosObj dict, KSText packet) {
   Guard([&] {
     CosDictWriteXAPMetadata(dict, packet);
     Broadcast(kCosDictXAPMetadataDidChange, dict, static_cast<void*>(packet));
+  });
+}
+
+KSBool PDEContainerGetXAPMetadata(PDEContainer container, KSText* out) {
+  return Guard([&]() -> KSBool {
+    CosObj dict = kCosNullObj;
+    if (!PDEContainerGetDict(container, &dict, nullptr)) return false;
+    if (!CosDict(dict).Has(atoms::Metadata)) return false;
+    return CosDictGetXAPMetadata(dict, out);
+  });
+}
+
+void PDEContainerSetXAPMetadata(PDEContainer container, PDDoc doc, KSText packet) {
+  Guard([&] {
+    CosObj dict = kCosNullObj;
+    KSBool is_inline = false;
+    if (!PDEContainerGetDict(container, &dict, &is_inline)) {
+      // A dictionary of its own, named among the resources: a packet is a stream, which an
+      // inline dictionary cannot refer to.
+      dict = CosNewDict(PDDocGetCosDoc(&Checked(doc)), false, 1);
+      PDEContainerSetDict(container, &dict, false);
+    }
+    CosDictWriteXAPMetadata(dict, packet);
+    // For the same reason a dictionary that was inline moves to the resources once it has one.
+    if (is_inline && CosDict(dict).Has(atoms::Metadata))
+      PDEContainerSetDict(container, &dict, false);
   });
 }
 

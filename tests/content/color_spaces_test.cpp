@@ -341,6 +341,35 @@ TEST_F(ColorSpaceTest, ColoursInSrgb) {
   EXPECT_NEAR(calibrated.red, 0xBC2A, kNear);
 }
 
+// Entries of the wrong shape are passed over, and values are cut to what a byte can say: each
+// pair gives the same colour.
+TEST_F(ColorSpaceTest, WhatDoesNotFitIsPassedOver) {
+  const PDDoc doc = OpenObjects({
+      "[/CalRGB<</WhitePoint[0.9505 1 1.089]/Matrix[1 0 0 0 1 0 0 0]/Gamma 2.2>>]",
+      "[/CalRGB<</WhitePoint[0.9505 1 1.089]>>]",
+      "[/Lab<</WhitePoint[0.9505 1 1.089]>>]",
+      "[/Indexed[/Lab<</WhitePoint[0.9505 1 1.089]>>] 2<000000 000000 ff3366>]",
+  });
+  const struct {
+    uint32_t number;
+    std::initializer_list<double> values;
+    uint32_t same_number;
+    std::initializer_list<double> same_values;
+  } pairs[] = {
+      {4, {0.2, 0.5, 0.7}, 5, {0.2, 0.5, 0.7}},    // the default matrix and gamma
+      {6, {100.7, -128, 40}, 6, {100, -100, 40}},  // L past 100, a below its range
+      {7, {2}, 6, {100, -60, -20}},                // the entry at index 2 x 3
+  };
+  for (const auto& c : pairs) {
+    const Srgb a = SrgbOf(SpaceOf(doc, c.number).get(), c.values);
+    const Srgb b = SrgbOf(SpaceOf(doc, c.same_number).get(), c.same_values);
+    EXPECT_EQ(a.red, b.red) << c.number;
+    EXPECT_EQ(a.green, b.green) << c.number;
+    EXPECT_EQ(a.blue, b.blue) << c.number;
+    EXPECT_GT(a.red + a.green + a.blue, 0) << c.number;
+  }
+}
+
 TEST_F(ColorSpaceTest, DeviceColoursInSrgb) {
   const OwnedSpace gray(PDEColorSpaceCreateFromName(atoms::DeviceGray));
   const Srgb quarter = SrgbOf(gray.get(), {0.25});

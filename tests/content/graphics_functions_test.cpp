@@ -104,6 +104,82 @@ TEST_F(GraphicsFunctions, StitchingThatHoldsItselfStops) {
             kErrBadFunction);
 }
 
+// A function that several stitching entries share was made and written once for each path to
+// it, so that a few levels of [f f] asked for millions of functions.
+TEST_F(GraphicsFunctions, SharedFunctionsStayShared) {
+  Strings objects;
+  for (uint32_t number = 3; number < 3 + 4; ++number) {
+    const std::string next = std::to_string(number + 1) + " 0 R";
+    objects.push_back("<</FunctionType 3/Domain[0 1]/Functions[" + next + " " + next +
+                      "]/Bounds[.5]/Encode[0 1 0 1]>>");
+  }
+  objects.push_back(kExponential);
+  Load(objects);
+  const Ref<const vexel::Function> function =
+      MakeVexelFunction(PDFFunction(PDFDoc(PDDocGetCosDoc(source)), Object(3)));
+  ASSERT_TRUE(function);
+  const auto& parts = std::get<vexel::StitchingDefinition>(function->definition()).functions;
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].get(), parts[1].get());
+
+  CosDict written = CosFunctionFromVexel(target, function.get());
+  for (int level = 0; level < 4; ++level) {
+    const CosArray functions = written.FindArray(atoms::Functions);
+    ASSERT_EQ(functions.size(), 2) << level;
+    EXPECT_TRUE(functions[0].IsIndirect());
+    EXPECT_EQ(CosValue(functions[0]).handle(), CosValue(functions[1]).handle()) << level;
+    written = CosDict(functions[0]);
+  }
+  EXPECT_EQ(written.FindInt(atoms::FunctionType), 2);
+}
+
+// What the graphics library's functions become: reals, integers and direct arrays, as written.
+TEST_F(GraphicsFunctions, WrittenEntriesHaveTheirKinds) {
+  const Ref<const vexel::Function> exponential = vexel::Function::Make(
+      {{0, 1}}, {}, vexel::ExponentialDefinition{.c0 = {0}, .c1 = {1}, .exponent = 2});
+  const Ref<const vexel::Function> stitching = vexel::Function::Make(
+      {{0, 1}}, {},
+      vexel::StitchingDefinition{
+          .functions = {exponential, exponential}, .bounds = {.5f}, .encode = {{0, 1}, {1, 0}}});
+  const Ref<const vexel::Function> sampled = vexel::Function::Make(
+      {{0, 1}}, {{0, 1}}, vexel::SampledDefinition{.sizes = {2}, .samples = Bytes({0, 255})});
+  ASSERT_TRUE(exponential && stitching && sampled);
+  const CosDict exp = CosFunctionFromVexel(target, exponential.get());
+  const CosDict stitch = CosFunctionFromVexel(target, stitching.get());
+  const CosDict samples = CosFunctionFromVexel(target, sampled.get());
+  const struct {
+    CosDict dict;
+    KSAtom key;
+    CosType type;
+    int32_t length;  // of an array; 0 for a scalar
+  } entries[] = {
+      {exp, atoms::FunctionType, kCosInteger, 0},
+      {exp, atoms::N, kCosReal, 0},
+      {exp, atoms::Domain, kCosArray, 2},
+      {exp, atoms::C0, kCosArray, 1},
+      {exp, atoms::C1, kCosArray, 1},
+      {stitch, atoms::Bounds, kCosArray, 1},
+      {stitch, atoms::Encode, kCosArray, 4},
+      {stitch, atoms::Functions, kCosArray, 2},
+      {samples, atoms::Size, kCosArray, 1},
+      {samples, atoms::BitsPerSample, kCosInteger, 0},
+      {samples, atoms::Filter, kCosName, 0},
+  };
+  for (const auto& entry : entries) {
+    const CosValue value = entry.dict.Get(entry.key);
+    SCOPED_TRACE(KSAtomGetString(entry.key));
+    EXPECT_EQ(value.Type(), entry.type);
+    EXPECT_FALSE(value.IsIndirect());
+    if (entry.length) {
+      EXPECT_EQ(value.AsArray().size(), entry.length);
+    }
+  }
+  EXPECT_EQ(CosArray(exp.Get(atoms::Domain))[1].Type(), kCosReal);
+  EXPECT_FALSE(exp.Has(atoms::Range));
+  EXPECT_TRUE(samples.Get(atoms::Filter).IsName(atoms::FlateDecode));
+  EXPECT_TRUE(CosValue(CosFunctionFromVexel(target, nullptr)).IsNull());
+}
+
 TEST_F(GraphicsFunctions, ProgramsPrintAsTheyDid) {
   EXPECT_EQ(Reprinted("{ 1 2 add }"), "{{1 2 add }}");
   EXPECT_EQ(Reprinted("dup { pop } if"), "{dup {pop }if }");

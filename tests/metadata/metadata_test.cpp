@@ -15,6 +15,8 @@
 #include "support/library.h"
 #include "values/text/text_ptr.h"
 #include "xmp/meta.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_writer.h"
 #include "zolf/metadata.h"
 #include "zolf/save.h"
 
@@ -347,6 +349,55 @@ TEST_F(MetadataTables, DictionaryPacketsAreWrittenReadOnly) {
   PDDoc empty = Open(FlatPdf(1));
   const TextPtr whole(PDDocGetXAPMetadata(empty));
   EXPECT_EQ(Utf8Of(whole.get()).find("uuid:"), String::npos);
+}
+
+TEST_F(MetadataTables, ContainersKeepTheirPacketInTheirDictionary) {
+  PDDoc doc = Open(FlatPdf(1));
+  const std::string packet =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF"
+      " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
+      " xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Label='Inside'/></rdf:RDF></x:xmpmeta>";
+  const auto get = Slot<KSBool(PDEContainer, KSText*)>("PDMetadata", 0x80000, 6);
+  const auto set = Slot<void(PDEContainer, PDDoc, KSText)>("PDMetadata", 0x80000, 7);
+  ASSERT_TRUE(get && set);
+  const PDEContainer bare = PDEContainerCreate(KSAtomFromString("Span"), nullptr, false);
+  const CosObj plain = CosNewDict(doc->cos, false, 1);
+  const PDEContainer without = PDEContainerCreate(KSAtomFromString("Span"), &plain, true);
+  KSText out = nullptr;
+  EXPECT_FALSE(get(bare, &out));
+  EXPECT_FALSE(get(without, nullptr));
+  EXPECT_EQ(out, nullptr);
+
+  set(bare, doc, TextFromUtf8(packet).get());
+  CosObj dict = kCosNullObj;
+  KSBool is_inline = true;
+  ASSERT_TRUE(PDEContainerGetDict(bare, &dict, &is_inline));
+  EXPECT_FALSE(is_inline);
+  const CosStream stream = CosDict(dict).FindStream(atoms::Metadata);
+  ASSERT_TRUE(stream);
+  EXPECT_TRUE(CosValue(stream).IsIndirect());
+  EXPECT_TRUE(get(bare, nullptr));
+  EXPECT_TRUE(PDEContainerGetXAPMetadata(bare, &out));
+  const TextPtr owned(out);
+  EXPECT_NE(std::string(Utf8Of(out).c_str()).find("Inside"), std::string::npos);
+  EXPECT_RAISES(kErrNotXmp, PDEContainerSetXAPMetadata(without, doc, TextFromUtf8("<a/>").get()));
+
+  // An inline dictionary cannot refer to the packet's stream: the dictionary moves to the
+  // resources, and the content can still be written.
+  PDEContainerSetXAPMetadata(without, doc, TextFromUtf8(packet).get());
+  ASSERT_TRUE(PDEContainerGetDict(without, &dict, &is_inline));
+  EXPECT_FALSE(is_inline);
+  const PDEContent content = PDEContentCreate();
+  PDEContentAddElem(content, 0, reinterpret_cast<PDEElement>(without));
+  CosObj contents = kCosNullObj, resources = kCosNullObj;
+  PDEContentToCosObj(content, 0, nullptr, 0, doc->cos, nullptr, &contents, &resources);
+  const CosDict properties = CosDict(resources).FindDict(atoms::Properties);
+  ASSERT_TRUE(properties);
+  ASSERT_EQ(properties.Count(), 1);
+  EXPECT_TRUE(CosDict(properties.Entries().begin()->value).FindStream(atoms::Metadata));
+  PDERelease(reinterpret_cast<PDEObject>(content));
+  PDERelease(reinterpret_cast<PDEObject>(bare));
+  PDERelease(reinterpret_cast<PDEObject>(without));
 }
 
 }  // namespace

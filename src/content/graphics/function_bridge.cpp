@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/graphics/calculator_items.h"
+#include "cos/objects/views.h"
 #include "runtime/atoms.h"
 #include "runtime/limits.h"
 
@@ -23,7 +24,11 @@ PDFBoundList Bounds(std::span<const Interval> intervals) {
   return list;
 }
 
-Ref<const vexel::Function> MakeAtDepth(const PDFFunction& function, int depth);
+// The functions made so far in one conversion, by their object: a stitching function's parts may
+// share functions, and a few levels of [f f] would otherwise ask for millions of them.
+using MadeFunctions = CosObjMap<Ref<const vexel::Function>>;
+
+Ref<const vexel::Function> MakeAtDepth(const PDFFunction& function, int depth, MadeFunctions& made);
 
 vexel::SampledDefinition ReadSampled(const PDFFunction& f, size_t outputs) {
   vexel::SampledDefinition sampled;
@@ -63,7 +68,7 @@ vexel::ExponentialDefinition ReadExponential(const PDFFunction& f) {
   return exponential;
 }
 
-vexel::StitchingDefinition ReadStitching(const PDFFunction& f, int depth) {
+vexel::StitchingDefinition ReadStitching(const PDFFunction& f, int depth, MadeFunctions& made) {
   vexel::StitchingDefinition stitching;
   const CosObj encode = CosDictGet(f.GetCosObj(), atoms::Encode);
   if (CosObjGetType(encode) != kCosNull) stitching.encode = Intervals(f.GetEncode());
@@ -73,14 +78,26 @@ vexel::StitchingDefinition ReadStitching(const PDFFunction& f, int depth) {
     f.GetBounds(stitching.bounds.data(), k);
   }
   for (const PDFFunction& part : f.GetFunctions()) {
-    stitching.functions.push_back(MakeAtDepth(part, depth + 1));
+    stitching.functions.push_back(MakeAtDepth(part, depth + 1, made));
   }
   return stitching;
 }
 
-Ref<const vexel::Function> MakeAtDepth(const PDFFunction& function, int depth) {
+Ref<const vexel::Function> MakeOne(const PDFFunction& function, int depth, MadeFunctions& made);
+
+Ref<const vexel::Function> MakeAtDepth(const PDFFunction& function, int depth,
+                                       MadeFunctions& made) {
   // A stitching function can hold itself.
   if (depth > limits::kStitchingFunctionDepth) throw PDFError(kErrBadFunction);
+  const CosValue object = function.GetCosObj();
+  if (!object.IsIndirect()) return MakeOne(function, depth, made);
+  if (const auto found = made.find(object); found != made.end()) return found->second;
+  Ref<const vexel::Function> result = MakeOne(function, depth, made);
+  made.emplace(object, result);
+  return result;
+}
+
+Ref<const vexel::Function> MakeOne(const PDFFunction& function, int depth, MadeFunctions& made) {
   const KSAtom subtype = function.GetSubtype();
   Vector<Interval> domain = Intervals(function.GetDomain());
   Vector<Interval> range = Intervals(function.GetRange());
@@ -92,7 +109,7 @@ Ref<const vexel::Function> MakeAtDepth(const PDFFunction& function, int depth) {
     return vexel::Function::Make(std::move(domain), std::move(range), ReadExponential(function));
   }
   if (subtype == KSAtomFromString("Stitching")) {
-    vexel::StitchingDefinition stitching = ReadStitching(function, depth);
+    vexel::StitchingDefinition stitching = ReadStitching(function, depth, made);
     return vexel::Function::Make(std::move(domain), std::move(range), std::move(stitching));
   }
   if (subtype == KSAtomFromString("PSCalc")) {
@@ -129,9 +146,19 @@ PDFFunction FromExponential(PDFDoc doc, const vexel::Function& f,
   return result;
 }
 
+// The functions written so far in one conversion: a function that several places share is
+// written once.
+using WrittenFunctions = HashMap<const vexel::Function*, PDFFunction>;
+
+PDFFunction FromVexel(PDFDoc doc, const Ref<const vexel::Function>& function,
+                      WrittenFunctions& written);
+
 PDFFunction FromStitching(PDFDoc doc, const vexel::Function& f,
-                          const vexel::StitchingDefinition& stitching) {
-  const PDFFunctionList functions = PDFFunctionListFromVexel(doc, stitching.functions);
+                          const vexel::StitchingDefinition& stitching, WrittenFunctions& written) {
+  PDFFunctionList functions;
+  for (const Ref<const vexel::Function>& part : stitching.functions) {
+    functions.Append(FromVexel(doc, part, written));
+  }
   const int32_t k = functions.GetCount();
   const int32_t bounds = std::min(k - 1, static_cast<int32_t>(stitching.bounds.size()));
   PDFBoundList encode = Bounds(stitching.encode);
@@ -152,16 +179,14 @@ PDFFunction FromCalculator(PDFDoc doc, const vexel::Function& f,
                                FlateStream(doc, text.Span()));
 }
 
-}  // namespace
-
-Ref<const vexel::Function> MakeVexelFunction(const PDFFunction& function) {
-  return MakeAtDepth(function, 0);
-}
-
-PDFFunction PDFFunctionFromVexel(PDFDoc doc, const Ref<const vexel::Function>& function) {
+PDFFunction FromVexel(PDFDoc doc, const Ref<const vexel::Function>& function,
+                      WrittenFunctions& written) {
   if (!function) return {};
+  if (const auto found = written.find(function.get()); found != written.end()) {
+    return found->second;
+  }
   const vexel::Function& f = *function;
-  return std::visit(
+  PDFFunction result = std::visit(
       [&](const auto& definition) {
         using Definition = std::decay_t<decltype(definition)>;
         if constexpr (std::is_same_v<Definition, vexel::SampledDefinition>) {
@@ -169,19 +194,34 @@ PDFFunction PDFFunctionFromVexel(PDFDoc doc, const Ref<const vexel::Function>& f
         } else if constexpr (std::is_same_v<Definition, vexel::ExponentialDefinition>) {
           return FromExponential(doc, f, definition);
         } else if constexpr (std::is_same_v<Definition, vexel::StitchingDefinition>) {
-          return FromStitching(doc, f, definition);
+          return FromStitching(doc, f, definition, written);
         } else {
           return FromCalculator(doc, f, definition);
         }
       },
       f.definition());
+  written.emplace(function.get(), result);
+  return result;
+}
+
+}  // namespace
+
+Ref<const vexel::Function> MakeVexelFunction(const PDFFunction& function) {
+  MadeFunctions made;
+  return MakeAtDepth(function, 0, made);
+}
+
+PDFFunction PDFFunctionFromVexel(PDFDoc doc, const Ref<const vexel::Function>& function) {
+  WrittenFunctions written;
+  return FromVexel(doc, function, written);
 }
 
 PDFFunctionList PDFFunctionListFromVexel(PDFDoc doc,
                                          std::span<const Ref<const vexel::Function>> functions) {
+  WrittenFunctions written;
   PDFFunctionList list;
   for (const Ref<const vexel::Function>& function : functions) {
-    list.Append(PDFFunctionFromVexel(doc, function));
+    list.Append(FromVexel(doc, function, written));
   }
   return list;
 }

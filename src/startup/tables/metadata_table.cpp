@@ -1,5 +1,4 @@
-// The "PDMetadata" table. Selectors 6 and 7, of marked-content containers, wait for the element
-// model of page content.
+// The "PDMetadata" table.
 
 #include "metadata/xmp_interface.h"
 #include "startup/tables/built_in_table.h"
@@ -13,6 +12,8 @@ TableEntries MetadataEntries() {
       Direct(3, CosDictGetXAPMetadata),
       Direct(4, CosDictSetXAPMetadata),
       Direct(5, PDDocCalculateImplicitMetadata),
+      Direct(6, PDEContainerGetXAPMetadata),
+      Direct(7, PDEContainerSetXAPMetadata),
       Direct(8, PDDocGetXAPMetadataProperty),
       Direct(9, PDDocSetXAPMetadataProperty),
       Direct(10, PDDocGetMergedXAPKeywords),
