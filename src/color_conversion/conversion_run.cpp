@@ -110,6 +110,37 @@ void ConversionRun::SetUpOptions() {
     options_.Set(ConversionKey::kPreserveBlack, true);
 }
 
+void ConversionRun::SetUpInks(bool with_inks) {
+  Vector<PDPageInkRec> records;
+  if (with_inks) {
+    for (const CCActionRec& ink :
+         inks_.first(std::min<size_t>(inks_.size(), limits::kInkActions))) {
+      PDPageInkRec record{.size = sizeof(PDPageInkRec), .colorantName = ink.inkName};
+      record.isProcess = ink.isProcessInk;
+      record.emitState = ink.action == kCCActionConvert || ink.action == kCCActionConvertInk
+                             ? kPDInkConvertToProcess
+                             : 0;
+      record.neutralDensity = 1;
+      record.alias = ink.inkAlias;
+      records.push_back(record);
+    }
+  }
+  Ref<const ColorSpace> process;
+  for (const Destination& destination : destinations_) {
+    if (destination.space && destination.space->family() == ColorFamily::kCmyk) {
+      process = destination.space;
+      break;
+    }
+  }
+  if (!process) process = WorkingSpace(ColorFamily::kCmyk);
+  auto spots = MakeRef<SharedSpotColors>();
+  if (with_inks) spots->colors = PDDocGetSpotColorInfo(doc_, true);
+  ink_manager_.reset();
+  ink_list_ = std::make_unique<PDInkListWrapper>(records, std::move(spots), process);
+  vexel::ConversionOptions options = options_.ToConversionOptions();
+  ink_manager_.emplace(*ink_list_, process, std::move(options));
+}
+
 void ConversionRun::CheckInkActions() const {
   for (const Destination& destination : destinations_)
     Require(!destination.space || destination.space->family() <= ColorFamily::kCmyk,
@@ -205,6 +236,7 @@ void ConversionRun::ConvertPage(int32_t number) {
     ~Marks() { run.RemoveMarks(); }
   } marks{*this};
   CheckInkActions();
+  SetUpInks(true);
   const PDEContent content = PDPageAcquirePDEContent(page, nullptr);
   if (!content) return;
   struct ContentHolder {
@@ -228,6 +260,7 @@ PDEElement ConversionRun::ConvertElement(PDEElement element) {
   for (const Destination& destination : destinations_)
     Require(!destination.space || destination.space->family() <= ColorFamily::kCmyk,
             kErrBadColorSpace);
+  SetUpInks(false);
   PDERef copy(reinterpret_cast<PDEObject>(PDEElementCopy(element, 0)));
   ContentWalk walk(*this);
   const auto inner = [&](PDEContent content) {

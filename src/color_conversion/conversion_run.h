@@ -6,6 +6,8 @@
 #include <span>
 
 #include "color_conversion/cos_reading.h"
+#include "color_conversion/ink_list.h"
+#include "color_conversion/ink_manager.h"
 #include "graphics/model/conversion_options.h"
 #include "runtime/atoms.h"
 #include "zolf/color_convert.h"
@@ -80,6 +82,9 @@ class ConversionRun {
 
   void SetUpOptions();
   void CheckInkActions() const;
+  // The ink list of the ink actions and its manager, over the first CMYK destination or the
+  // working CMYK space; `with_inks` false gives an empty list.
+  void SetUpInks(bool with_inks);
   // The first of the run's ink actions of that name, or null.
   const CCActionRec* InkActionNamed(KSAtom name) const;
   // The space of the ink on whose plate ink `name` prints, following the aliases of the ink
@@ -104,6 +109,8 @@ class ConversionRun {
   Vector<int32_t> converted_forms_;
   Vector<std::pair<CosObj, CosObj>> converted_images_;  // image XObjects and their conversions
   Vector<std::pair<int32_t, PDERef>> cloned_forms_;
+  std::unique_ptr<PDInkListWrapper> ink_list_;
+  std::optional<InkMgrUtils> ink_manager_;
 };
 
 }  // namespace zolf::color_conversion
