@@ -9,6 +9,7 @@
 #include "document/fixtures.h"
 #include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
+#include "support/files.h"
 #include "zolf/color.h"
 #include "zolf/content_elements.h"
 #include "zolf/page.h"
@@ -1060,6 +1061,41 @@ TEST_F(PageConversion, ASpotThatItsInkConvertsGoesIntoTheDestinationUnderAnyActi
   EXPECT_NE(content.find(" k"), std::string::npos) << content;
   EXPECT_EQ(content.find("/Au cs"), std::string::npos) << content;
   EXPECT_EQ(changed, 1);
+}
+
+// Where Ghostscript's plate of an ink is inked, at the middle of the left and the right half of a
+// 40 x 40 page: "10" for the left alone; "no plate" when it makes none.
+std::string PlateOf(const TempFolder& plates, const std::string& ink) {
+  constexpr size_t kSide = 40;
+  const std::string tiff = ReadFile(plates / ("plate(" + ink + ").tif"));
+  if (tiff.size() < kSide * kSide) return "no plate";
+  const std::string_view last_row = std::string_view(tiff).substr(tiff.size() - kSide);
+  std::string inked;
+  for (const size_t x : {10, 30}) inked += last_row[x] == 0 ? '1' : '0';
+  return inked;
+}
+
+TEST_F(PageConversion, AliasedSpotsAndBlackPrintOnTheirAliasPlatesInGhostscript) {
+  const std::string silver =
+      "[/Separation/Silver/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0 0 0.4]/N "
+      "1>>]";
+  inks = {Ink("Black", "Silver", true), Ink("Gold", "Silver"), Ink("Silver")};
+  action.action = kCCActionPreserve;
+  // Gray on the left, the gold spot on the right; silver is used, but paints nothing.
+  PDDoc doc = Open(OnePage("/S cs 0 sc 0 0 1 1 re f 0 g 0 0 20 40 re f /Au cs 1 sc 20 0 20 40 re f",
+                           std::string("/ColorSpace<</Au") + kGold + "/S" + silver + ">>"));
+  Convert(doc);
+  const std::string path = SaveCopy(doc);
+  const TempFolder plates;
+  ASSERT_EQ(RunCommand("gs -q -dSAFER -sDEVICE=tiffsep -sCompression=none -g40x40 -r72 "
+                       "-dFIXEDMEDIA -o " +
+                       plates / "plate.tif " + path)
+                .status,
+            0);
+  EXPECT_EQ(PlateOf(plates, "Silver"), "11");
+  EXPECT_EQ(PlateOf(plates, "Black"), "00");
+  const std::string gold = PlateOf(plates, "Gold");
+  EXPECT_TRUE(gold == "00" || gold == "no plate") << gold;
 }
 
 }  // namespace
