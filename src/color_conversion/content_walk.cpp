@@ -268,9 +268,9 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
                         : convert();
 }
 
-std::optional<InkMapping> ContentWalk::InkMappingOf(const Ref<const ColorSpace>& space) const {
-  if (!run_.ink_manager_) return std::nullopt;
-  std::optional<InkMapping> mapping = run_.ink_manager_->Map(space);
+std::optional<InkMapping> ContentWalk::InkMappingOf(const Ref<const ColorSpace>& space,
+                                                    const CCActionRec& action) const {
+  std::optional<InkMapping> mapping = run_.InkManagerFor(action).Map(space);
   if (!mapping || mapping->to_process()) return std::nullopt;
   return mapping;
 }
@@ -285,11 +285,11 @@ Ref<const ColorSpace> ContentWalk::AsWritten(const Ref<const ColorSpace>& space,
 
 bool ContentWalk::RemapOntoAliasPlates(PDEColorSpec& spec, const Ref<const ColorSpace>& space,
                                        const CCActionRec& action) {
-  const std::optional<InkMapping> mapping = InkMappingOf(space);
+  const std::optional<InkMapping> mapping = InkMappingOf(space, action);
   if (!mapping) return false;
   // An index keeps its entry, whose colour is mapped in the table.
   if (space->family() == ColorFamily::kIndexed) {
-    const Ref<const ColorSpace> indexed = run_.ink_manager_->MapIndexed(space);
+    const Ref<const ColorSpace> indexed = run_.InkManagerFor(action).MapIndexed(space);
     if (!indexed) return false;
     spec.space = ElementSpace(AsWritten(indexed, action), spec.space);
     return true;
@@ -508,12 +508,12 @@ bool ContentWalk::ConvertUncolored(PDEColorSpec& spec, uint32_t object_attribute
         act = kCCActionPreserve;
       } else if (state.remap && base->family() == ColorFamily::kIndexed) {
         // An Indexed colour keeps its index; the table goes onto the plates.
-        if (const Ref<const ColorSpace> mapped = run_.ink_manager_->MapIndexed(base)) {
+        if (const Ref<const ColorSpace> mapped = run_.InkManagerFor(action).MapIndexed(base)) {
           under = AsWritten(mapped, action);
           act = kCCActionPreserve;
         }
       } else if (const std::optional<InkMapping> mapping =
-                     state.remap ? InkMappingOf(base) : std::nullopt;
+                     state.remap ? InkMappingOf(base, action) : std::nullopt;
                  mapping && mapping->space->components() <= 7) {
         // A DeviceN colour goes onto the plates of its colourants' aliases.
         float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};

@@ -93,7 +93,8 @@ class ContentWalk {
   Ref<const vexel::ColorSpace> InkSpaceFor(KSAtom ink, const CCActionRec& action) const;
   // How the run's inks print colours of the space; nothing when they print as they are, or go
   // into the process colours (which the destination stands for).
-  std::optional<InkMapping> InkMappingOf(const Ref<const vexel::ColorSpace>& space) const;
+  std::optional<InkMapping> InkMappingOf(const Ref<const vexel::ColorSpace>& space,
+                                         const CCActionRec& action) const;
   // The space that the inks map to, as the action writes it.
   Ref<const vexel::ColorSpace> AsWritten(const Ref<const vexel::ColorSpace>& space,
                                          const CCActionRec& action) const;

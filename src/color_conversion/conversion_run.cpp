@@ -125,20 +125,32 @@ void ConversionRun::SetUpInks(bool with_inks) {
       records.push_back(record);
     }
   }
-  Ref<const ColorSpace> process;
-  for (const Destination& destination : destinations_) {
-    if (destination.space && destination.space->family() == ColorFamily::kCmyk) {
-      process = destination.space;
-      break;
-    }
-  }
-  if (!process) process = WorkingSpace(ColorFamily::kCmyk);
   auto spots = MakeRef<SharedSpotColors>();
   if (with_inks) spots->colors = PDDocGetSpotColorInfo(doc_, true);
-  ink_manager_.reset();
-  ink_list_ = std::make_unique<PDInkListWrapper>(records, std::move(spots), process);
-  vexel::ConversionOptions options = options_.ToConversionOptions();
-  ink_manager_.emplace(*ink_list_, process, std::move(options));
+  const vexel::ConversionOptions options = options_.ToConversionOptions();
+  ink_sets_.clear();
+  ink_set_of_.assign(colors_.size(), 0);
+  const auto set_over = [&](const Ref<const ColorSpace>& process) {
+    for (size_t i = 0; i < ink_sets_.size(); ++i)
+      if (ink_sets_[i].process->Equals(*process)) return i;
+    InkSet set{process, std::make_unique<PDInkListWrapper>(records, spots, process), nullptr};
+    set.manager = std::make_unique<InkMgrUtils>(*set.list, process, options);
+    ink_sets_.push_back(std::move(set));
+    return ink_sets_.size() - 1;
+  };
+  if (with_inks) {
+    for (size_t i = 0; i < destinations_.size(); ++i) {
+      const Ref<const ColorSpace>& space = destinations_[i].space;
+      if (space && space->family() == ColorFamily::kCmyk) ink_set_of_[i] = set_over(space);
+    }
+  }
+  if (ink_sets_.empty())
+    set_over(with_inks ? WorkingSpace(ColorFamily::kCmyk) : default_spaces_[2]);
+}
+
+const InkMgrUtils& ConversionRun::InkManagerFor(const CCActionRec& action) const {
+  const auto index = static_cast<size_t>(&action - colors_.data());
+  return *ink_sets_[index < ink_set_of_.size() ? ink_set_of_[index] : 0].manager;
 }
 
 void ConversionRun::CheckInkActions() const {

@@ -82,8 +82,10 @@ class ConversionRun {
 
   void SetUpOptions();
   void CheckInkActions() const;
-  // The ink list of the ink actions and its manager, over the first CMYK destination or the
-  // working CMYK space; `with_inks` false gives an empty list.
+  // The ink lists of the ink actions and their managers: one over each CMYK destination, shared
+  // by equal ones, which the actions of other destinations share with the first; over the
+  // working CMYK space when there is none. `with_inks` false gives one empty list over the CMYK
+  // source space.
   void SetUpInks(bool with_inks);
   // The first of the run's ink actions of that name, or null.
   const CCActionRec* InkActionNamed(KSAtom name) const;
@@ -109,8 +111,17 @@ class ConversionRun {
   Vector<int32_t> converted_forms_;
   Vector<std::pair<CosObj, CosObj>> converted_images_;  // image XObjects and their conversions
   Vector<std::pair<int32_t, PDERef>> cloned_forms_;
-  std::unique_ptr<PDInkListWrapper> ink_list_;
-  std::optional<InkMgrUtils> ink_manager_;
+  // An ink list and its manager over one process space.
+  struct InkSet {
+    Ref<const vexel::ColorSpace> process;
+    std::unique_ptr<PDInkListWrapper> list;
+    std::unique_ptr<InkMgrUtils> manager;
+  };
+  // The ink manager that colour action `action`, one of colors_, maps colours with.
+  const InkMgrUtils& InkManagerFor(const CCActionRec& action) const;
+
+  Vector<InkSet> ink_sets_;    // the first is the run's
+  Vector<size_t> ink_set_of_;  // for each colour action
 };
 
 }  // namespace zolf::color_conversion

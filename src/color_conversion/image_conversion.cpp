@@ -232,11 +232,11 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
     }
     if (state.remap && indexed) {
       // An Indexed image keeps its indices; its table goes onto the plates.
-      if (const Ref<const ColorSpace> mapped = run_.ink_manager_->MapIndexed(space))
+      if (const Ref<const ColorSpace> mapped = run_.InkManagerFor(action).MapIndexed(space))
         return relabel(AsWritten(mapped, action));
     } else if (state.remap && bits == 8) {
       // A DeviceN image's samples go onto the plates of its colourants' aliases.
-      if (const std::optional<InkMapping> mapping = InkMappingOf(space)) {
+      if (const std::optional<InkMapping> mapping = InkMappingOf(space, action)) {
         if (stream && !stream.Has(atoms::Decode) && !stream.Has(atoms::Mask))
           return RemapImageSamples(element, stream, *mapping);
         if (!stream && !(attrs.flags & kPDEImageAttrHasDecode))

@@ -224,14 +224,14 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
 
 CosObj ContentWalk::RemapShading(CosObj shading, const Ref<const ColorSpace>& space,
                                  const CCActionRec& action) {
-  const std::optional<InkMapping> mapping = InkMappingOf(space);
+  const std::optional<InkMapping> mapping = InkMappingOf(space, action);
   const CosDict dict = CosValue(shading).AsDict();
   const CosValue function_obj = dict.Get(atoms::Function);
   // Vertex colours without a function are converted instead.
   if (!mapping || function_obj.IsNull()) return kCosNullObj;
   const Ref<const vexel::Function> function = ShadingFunction(function_obj, space->components());
   const Ref<const vexel::Function> mapped =
-      function ? run_.ink_manager_->MapPaint(*mapping, function) : nullptr;
+      function ? run_.InkManagerFor(action).MapPaint(*mapping, function) : nullptr;
   if (!mapped) return kCosNullObj;
   const CosObj made = ShadingIn(shading, AsWritten(mapping->space, action));
   const CosDict made_dict = CosValue(made).AsDict();
