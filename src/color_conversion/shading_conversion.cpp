@@ -148,11 +148,19 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
     const Ref<const vexel::Function> function = ShadingFunction(function_obj, space->components());
     if (!function || function->inputs() != 1 || function->outputs() != space->components())
       return kCosNullObj;
-    // The parameter as the tint of a colourant whose alternate is the shading's space.
-    const auto parameter = ColorSpace::Separation("t", space, function);
-    if (!parameter) return kCosNullObj;
-    sampled = ResampleTintTransform(*parameter, target, options.ToConversionOptions());
-    if (!sampled) return kCosNullObj;
+    // The function followed by the conversion, whatever the shading's space: a Separation or
+    // DeviceN space goes through its tint transform.
+    const vexel::ConversionOptions converting = options.ToConversionOptions();
+    const Ref<const ColorSpace> source = options.SourceFor(space);
+    Vector<vexel::Interval> range;
+    for (int c = 0; c < target->components(); ++c) range.push_back(target->Range(c));
+    sampled =
+        SampleFunction(function->domain(), std::move(range), [&](const float* in, float* out) {
+          vexel::Components colour{};
+          if (!function->TryEvaluate(in, colour.data())) return false;
+          vexel::ConvertOneColor(source, colour.data(), target, out, converting);
+          return true;
+        });
   }
 
   // A mesh's data: as they are beside a function, else with each vertex colour converted.

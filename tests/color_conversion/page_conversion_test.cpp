@@ -1098,5 +1098,25 @@ TEST_F(PageConversion, AliasedSpotsAndBlackPrintOnTheirAliasPlatesInGhostscript)
   EXPECT_TRUE(gold == "00" || gold == "no plate") << gold;
 }
 
+TEST_F(PageConversion, ADeviceNShadingGoesIntoTheDestinationThroughItsTintTransform) {
+  const std::string tint =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 0 4 2 roll}");
+  const std::string axial =
+      "<</ShadingType 2/Coords[0 0 10 0]/ColorSpace[/DeviceN[/Gold/Silver]/DeviceCMYK 5 0 R]"
+      "/Function<</FunctionType 2/Domain[0 1]/C0[0 0]/C1[1 0.5]/N 1>>>>";
+  PDDoc doc = Open(OnePage("/Sh sh", "/Shading<</Sh 6 0 R>>", {tint, axial}));
+  Convert(doc);
+  const CosDict shading = OnlyResource(doc, atoms::Shading).AsDict();
+  EXPECT_TRUE(shading.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+  const CosStream function = shading.FindStream(atoms::Function);
+  ASSERT_TRUE(function);
+  const Bytes samples = function.ReadAll();
+  ASSERT_EQ(samples.size(), 255u * 4);
+  // At the end: the tints 1 and 0.5 are yellow and cyan-free black of the alternate.
+  EXPECT_EQ(samples[254 * 4 + 0], 0);
+  EXPECT_EQ(samples[254 * 4 + 2], 255);
+  EXPECT_NEAR(samples[254 * 4 + 3], 128, 1);
+}
+
 }  // namespace
 }  // namespace zolf::test
