@@ -245,10 +245,15 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
     }
     const bool spot_only_action = action.csAttrsAll == 0 && (action.csAttrsAny == kCCCsSeparation ||
                                                              action.csAttrsAny == kCCCsDeviceN);
-    const bool to_process = action.action == kCCActionConvert && !special &&
-                            (converts_ink || spot_only_action || !destination.space ||
-                             destination.space->family() != ColorFamily::kCmyk);
-    Report(object_attributes, attributes, special ? uint32_t{kCCActionPreserve} : action.action);
+    // A spot that its ink converts to process goes whatever the colour action says.
+    const bool ink_converts = !special && converts_ink;
+    const bool to_process = ink_converts || (action.action == kCCActionConvert && !special &&
+                                             (spot_only_action || !destination.space ||
+                                              destination.space->family() != ColorFamily::kCmyk));
+    Report(object_attributes, attributes,
+           special        ? uint32_t{kCCActionPreserve}
+           : ink_converts ? uint32_t{kCCActionConvert}
+                          : action.action);
     if (!to_process) return false;
     return into_alternate ? ConvertIntoAlternate(spec, space, match.index, intent) || convert()
                           : convert();
@@ -258,73 +263,44 @@ bool ContentWalk::ConvertSpec(PDEColorSpec& spec, uint32_t object_attributes, in
   Report(object_attributes, attributes,
          action.action == kCCActionPreserve && !keeps ? uint32_t{kCCActionConvert} : action.action);
   if (keeps) return false;
-  if (state.remap && RemapOntoAliasPlates(spec, space)) return true;
+  if (state.remap && RemapOntoAliasPlates(spec, space, action)) return true;
   return into_alternate ? ConvertIntoAlternate(spec, space, match.index, intent) || convert()
                         : convert();
 }
 
-std::optional<AliasPlates> ContentWalk::AliasPlatesOf(const ColorSpace& space) const {
-  if (space.family() != ColorFamily::kDeviceN || !space.tint_transform() || !space.base())
-    return std::nullopt;
-  const Vector<String>& colorants = space.colorants();
-  const size_t n = colorants.size();
-  // The plate of each colourant: the end of its ink's alias chain.
-  Vector<String> plates;
-  AliasPlates result;
-  result.plate_of.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    KSAtom ink = Intern(colorants[i]);
-    for (size_t steps = 0;; ++steps) {
-      if (ink != Intern(colorants[i]) && FindInk(run_.inks_, ink).is_process) break;
-      const CCActionRec* action = run_.InkActionNamed(ink);
-      if (!action || action->inkAlias == KSAtomNull) break;
-      if (steps == limits::kInkActions) return std::nullopt;
-      ink = action->inkAlias;
-    }
-    const std::string_view plate = AtomName(ink);
-    const auto found = std::ranges::find(plates, plate);
-    result.plate_of[i] = static_cast<size_t>(found - plates.begin());
-    if (found == plates.end()) plates.emplace_back(plate);
-  }
-  result.plates = plates.size();
-  // A table of samples too large to make leaves the colour to be converted instead.
-  double points = static_cast<double>(space.base()->components());
-  for (size_t i = 0; i < plates.size(); ++i)
-    points *= TintSamplesPerInput(static_cast<int>(plates.size()));
-  if (points > static_cast<double>(limits::kTintTableBytes)) return std::nullopt;
-
-  // The look stays the old transform's.
-  if (plates.size() == 1) {
-    result.space = run_.InkColorSpace(Intern(plates[0]), false);
-  } else {
-    const Ref<const vexel::Function>& tint = space.tint_transform();
-    const Ref<const ColorSpace>& alternate = space.base();
-    Vector<vexel::Interval> range;
-    for (int c = 0; c < alternate->components(); ++c) range.push_back(alternate->Range(c));
-    const Vector<size_t>& plate_of = result.plate_of;
-    const auto function = SampleFunction(Vector<vexel::Interval>(plates.size()), std::move(range),
-                                         [&](const float* in, float* out) {
-                                           vexel::Components source{};
-                                           for (size_t i = 0; i < n; ++i)
-                                             source[i] = in[plate_of[i]];
-                                           return tint->TryEvaluate(source.data(), out);
-                                         });
-    result.space = ColorSpace::DeviceN(plates, alternate, function);
-  }
-  if (!result.space) return std::nullopt;
-  return result;
+std::optional<InkMapping> ContentWalk::InkMappingOf(const Ref<const ColorSpace>& space,
+                                                    const CCActionRec& action) const {
+  std::optional<InkMapping> mapping = run_.InkManagerFor(action).Map(space);
+  if (!mapping || mapping->to_process()) return std::nullopt;
+  return mapping;
 }
 
-bool ContentWalk::RemapOntoAliasPlates(PDEColorSpec& spec, const Ref<const ColorSpace>& space) {
-  const std::optional<AliasPlates> plates = AliasPlatesOf(*space);
+Ref<const ColorSpace> ContentWalk::AsWritten(const Ref<const ColorSpace>& space,
+                                             const CCActionRec& action) const {
+  // A plate's Separation over a profile goes over the device space unless profiles are embedded.
+  if (space && !action.embedProfile && space->base() && space->base()->profile())
+    return Decalibrate(space);
+  return space;
+}
+
+bool ContentWalk::RemapOntoAliasPlates(PDEColorSpec& spec, const Ref<const ColorSpace>& space,
+                                       const CCActionRec& action) {
+  const std::optional<InkMapping> mapping = InkMappingOf(space, action);
+  if (!mapping) return false;
+  // An index keeps its entry, whose colour is mapped in the table.
+  if (space->family() == ColorFamily::kIndexed) {
+    const Ref<const ColorSpace> indexed = run_.InkManagerFor(action).MapIndexed(space);
+    if (!indexed) return false;
+    spec.space = ElementSpace(AsWritten(indexed, action), spec.space);
+    return true;
+  }
   // The values must fit the colour record itself, without a DeviceN colours object.
-  if (!plates || plates->plates > 7) return false;
+  if (mapping->space->components() > 7) return false;
   float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
   ReadValues(spec, *space, in);
-  for (size_t i = 0; i < plates->plate_of.size(); ++i)
-    out[plates->plate_of[i]] = std::max(out[plates->plate_of[i]], in[i]);
-  WriteValues(spec, out, static_cast<int>(plates->plates));
-  spec.space = ElementSpace(plates->space, spec.space);
+  mapping->MapValue(in, out);
+  WriteValues(spec, out, mapping->space->components());
+  spec.space = ElementSpace(AsWritten(mapping->space, action), spec.space);
   return true;
 }
 
@@ -530,29 +506,31 @@ bool ContentWalk::ConvertUncolored(PDEColorSpec& spec, uint32_t object_attribute
           under = ColorSpace::Indexed(under, base->table());
         if (!under) return false;
         act = kCCActionPreserve;
-      } else if (state.remap && base->family() == ColorFamily::kDeviceN) {
-        // A DeviceN colour goes onto the plates of its colourants' aliases.
-        const std::optional<AliasPlates> plates = AliasPlatesOf(*base);
-        if (plates && plates->plates <= 7) {
-          float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
-          // Beside the pattern, a DeviceN colours object may hold the values.
-          const PDEObject colors = spec.value.color_obj2;
-          const bool held = colors && PDEObjectGetType(colors) == kPDEDeviceNColors;
-          for (size_t i = 0; i < plates->plate_of.size(); ++i)
-            in[i] = KSFixedToFloat(
-                held ? PDEDeviceNColorsGetColorValue(reinterpret_cast<PDEDeviceNColors>(colors),
-                                                     static_cast<int32_t>(i))
-                     : (i < 7 ? spec.value.color[i] : 0));
-          for (size_t i = 0; i < plates->plate_of.size(); ++i)
-            out[plates->plate_of[i]] = std::max(out[plates->plate_of[i]], in[i]);
-          for (int i = 0; i < 7; ++i)
-            spec.value.color[i] =
-                i < static_cast<int>(plates->plates) ? PDEFixedFromFloat(out[i]) : 0;
-          // The values are the plates' now, not those of a DeviceN colours object.
-          spec.value.color_obj2 = nullptr;
-          under = plates->space;
+      } else if (state.remap && base->family() == ColorFamily::kIndexed) {
+        // An Indexed colour keeps its index; the table goes onto the plates.
+        if (const Ref<const ColorSpace> mapped = run_.InkManagerFor(action).MapIndexed(base)) {
+          under = AsWritten(mapped, action);
           act = kCCActionPreserve;
         }
+      } else if (const std::optional<InkMapping> mapping =
+                     state.remap ? InkMappingOf(base, action) : std::nullopt;
+                 mapping && mapping->space->components() <= 7) {
+        // A DeviceN colour goes onto the plates of its colourants' aliases.
+        float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
+        // Beside the pattern, a DeviceN colours object may hold the values.
+        const PDEObject colors = spec.value.color_obj2;
+        const bool held = colors && PDEObjectGetType(colors) == kPDEDeviceNColors;
+        for (int i = 0; i < base->components(); ++i)
+          in[i] = KSFixedToFloat(
+              held ? PDEDeviceNColorsGetColorValue(reinterpret_cast<PDEDeviceNColors>(colors), i)
+                   : (i < 7 ? spec.value.color[i] : 0));
+        mapping->MapValue(in, out);
+        for (int i = 0; i < 7; ++i)
+          spec.value.color[i] = i < mapping->space->components() ? PDEFixedFromFloat(out[i]) : 0;
+        // The values are the plates' now, not those of a DeviceN colours object.
+        spec.value.color_obj2 = nullptr;
+        under = AsWritten(mapping->space, action);
+        act = kCCActionPreserve;
       }
     } else {
       Report(object_attributes, attributes, act);

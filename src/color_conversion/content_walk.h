@@ -16,15 +16,6 @@ const vexel::ColorSpace& Colorants(const vexel::ColorSpace& space);
 // alternate of a Separation or DeviceN space); the space itself when nothing is calibrated.
 Ref<const vexel::ColorSpace> Decalibrate(const Ref<const vexel::ColorSpace>& space);
 
-// Where the colourants of a DeviceN space print once aliases are followed: the plate of each
-// colourant, and the space of the plates, through which colours keep their look. Colourants on
-// one plate give it the larger of their tints.
-struct AliasPlates {
-  Ref<const vexel::ColorSpace> space;
-  Vector<size_t> plate_of;  // for each colourant
-  size_t plates = 0;
-};
-
 // A lookup table of gray levels as tints of an ink: each byte b becomes 255 - b.
 Bytes InvertedTable(ByteSpan table);
 
@@ -62,9 +53,11 @@ class ContentWalk {
   // The destination of a transparency group's space, lent; null to keep it.
   PDEColorSpace GroupDestination(PDEColorSpace space);
   PDERef ConvertImage(PDEElement image);
-  // A new image XObject of the image's samples on the plates, 8 bits each.
-  PDERef RemapImageSamples(PDEElement image, CosStream stream, const vexel::ColorSpace& space,
-                           const AliasPlates& plates);
+  // A new image XObject of the image's samples as the inks print them, 8 bits each.
+  PDERef RemapImageSamples(PDEElement image, CosStream stream, const InkMapping& mapping);
+  // The same for an inline image of 8 bits a component.
+  PDERef RemapInlineSamples(PDEElement image, const PDEImageAttrs& attrs, const InkMapping& mapping,
+                            const CCActionRec& action);
   // An inline image's samples again, in `space`, with its two decode values exchanged.
   PDERef InlineImageIn(PDEElement image, const PDEImageAttrs& attrs, PDEColorSpace space);
   // An image element over the XObject in the element's place: its matrix, clip and state.
@@ -83,6 +76,10 @@ class ContentWalk {
   // A gray shading drawn by a function, moved onto the plate of the Black ink's alias with tints
   // 1 - g; the null object when it stays.
   CosObj GrayShadingOnBlackAlias(CosObj shading, const CCActionRec& action);
+  // A DeviceN shading drawn by a function, moved onto the plates that its inks print on; the null
+  // object when it stays.
+  CosObj RemapShading(CosObj shading, const Ref<const vexel::ColorSpace>& space,
+                      const CCActionRec& action);
   // A copy of the shading dictionary or stream that names `space` for its colours.
   CosObj ShadingIn(CosObj shading, const Ref<const vexel::ColorSpace>& space);
 
@@ -94,11 +91,17 @@ class ContentWalk {
                                                 int index, int32_t intent);
   // The space of the ink that ink `ink` prints on, as the action writes it.
   Ref<const vexel::ColorSpace> InkSpaceFor(KSAtom ink, const CCActionRec& action) const;
-  // The plates of a DeviceN space's colourants: each the ink at the end of its alias chain.
-  std::optional<AliasPlates> AliasPlatesOf(const vexel::ColorSpace& space) const;
+  // How the run's inks print colours of the space; nothing when they print as they are, or go
+  // into the process colours (which the destination stands for).
+  std::optional<InkMapping> InkMappingOf(const Ref<const vexel::ColorSpace>& space,
+                                         const CCActionRec& action) const;
+  // The space that the inks map to, as the action writes it.
+  Ref<const vexel::ColorSpace> AsWritten(const Ref<const vexel::ColorSpace>& space,
+                                         const CCActionRec& action) const;
   // A DeviceN colour whose kept spots have aliases goes on the plates they print on. False, and
   // the colour as it was, when that cannot be done.
-  bool RemapOntoAliasPlates(PDEColorSpec& spec, const Ref<const vexel::ColorSpace>& space);
+  bool RemapOntoAliasPlates(PDEColorSpec& spec, const Ref<const vexel::ColorSpace>& space,
+                            const CCActionRec& action);
   // Ink action 4: the colour's alternate takes the destination's place, so that the colour keeps
   // the alternate's values as the destination's, when the two are of one family. False, and the
   // colour as it was, otherwise.

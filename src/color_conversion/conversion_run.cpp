@@ -110,6 +110,49 @@ void ConversionRun::SetUpOptions() {
     options_.Set(ConversionKey::kPreserveBlack, true);
 }
 
+void ConversionRun::SetUpInks(bool with_inks) {
+  Vector<PDPageInkRec> records;
+  if (with_inks) {
+    for (const CCActionRec& ink :
+         inks_.first(std::min<size_t>(inks_.size(), limits::kInkActions))) {
+      PDPageInkRec record{.size = sizeof(PDPageInkRec), .colorantName = ink.inkName};
+      record.isProcess = ink.isProcessInk;
+      record.emitState = ink.action == kCCActionConvert || ink.action == kCCActionConvertInk
+                             ? kPDInkConvertToProcess
+                             : 0;
+      record.neutralDensity = 1;
+      record.alias = ink.inkAlias;
+      records.push_back(record);
+    }
+  }
+  auto spots = MakeRef<SharedSpotColors>();
+  if (with_inks) spots->colors = PDDocGetSpotColorInfo(doc_, true);
+  const vexel::ConversionOptions options = options_.ToConversionOptions();
+  ink_sets_.clear();
+  ink_set_of_.assign(colors_.size(), 0);
+  const auto set_over = [&](const Ref<const ColorSpace>& process) {
+    for (size_t i = 0; i < ink_sets_.size(); ++i)
+      if (ink_sets_[i].process->Equals(*process)) return i;
+    InkSet set{process, std::make_unique<PDInkListWrapper>(records, spots, process), nullptr};
+    set.manager = std::make_unique<InkMgrUtils>(*set.list, process, options);
+    ink_sets_.push_back(std::move(set));
+    return ink_sets_.size() - 1;
+  };
+  if (with_inks) {
+    for (size_t i = 0; i < destinations_.size(); ++i) {
+      const Ref<const ColorSpace>& space = destinations_[i].space;
+      if (space && space->family() == ColorFamily::kCmyk) ink_set_of_[i] = set_over(space);
+    }
+  }
+  if (ink_sets_.empty())
+    set_over(with_inks ? WorkingSpace(ColorFamily::kCmyk) : default_spaces_[2]);
+}
+
+const InkMgrUtils& ConversionRun::InkManagerFor(const CCActionRec& action) const {
+  const auto index = static_cast<size_t>(&action - colors_.data());
+  return *ink_sets_[index < ink_set_of_.size() ? ink_set_of_[index] : 0].manager;
+}
+
 void ConversionRun::CheckInkActions() const {
   for (const Destination& destination : destinations_)
     Require(!destination.space || destination.space->family() <= ColorFamily::kCmyk,
@@ -205,6 +248,7 @@ void ConversionRun::ConvertPage(int32_t number) {
     ~Marks() { run.RemoveMarks(); }
   } marks{*this};
   CheckInkActions();
+  SetUpInks(true);
   const PDEContent content = PDPageAcquirePDEContent(page, nullptr);
   if (!content) return;
   struct ContentHolder {
@@ -228,6 +272,7 @@ PDEElement ConversionRun::ConvertElement(PDEElement element) {
   for (const Destination& destination : destinations_)
     Require(!destination.space || destination.space->family() <= ColorFamily::kCmyk,
             kErrBadColorSpace);
+  SetUpInks(false);
   PDERef copy(reinterpret_cast<PDEObject>(PDEElementCopy(element, 0)));
   ContentWalk walk(*this);
   const auto inner = [&](PDEContent content) {

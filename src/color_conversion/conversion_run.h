@@ -6,6 +6,8 @@
 #include <span>
 
 #include "color_conversion/cos_reading.h"
+#include "color_conversion/ink_list.h"
+#include "color_conversion/ink_manager.h"
 #include "graphics/model/conversion_options.h"
 #include "runtime/atoms.h"
 #include "zolf/color_convert.h"
@@ -80,6 +82,11 @@ class ConversionRun {
 
   void SetUpOptions();
   void CheckInkActions() const;
+  // The ink lists of the ink actions and their managers: one over each CMYK destination, shared
+  // by equal ones, which the actions of other destinations share with the first; over the
+  // working CMYK space when there is none. `with_inks` false gives one empty list over the CMYK
+  // source space.
+  void SetUpInks(bool with_inks);
   // The first of the run's ink actions of that name, or null.
   const CCActionRec* InkActionNamed(KSAtom name) const;
   // The space of the ink on whose plate ink `name` prints, following the aliases of the ink
@@ -104,6 +111,17 @@ class ConversionRun {
   Vector<int32_t> converted_forms_;
   Vector<std::pair<CosObj, CosObj>> converted_images_;  // image XObjects and their conversions
   Vector<std::pair<int32_t, PDERef>> cloned_forms_;
+  // An ink list and its manager over one process space.
+  struct InkSet {
+    Ref<const vexel::ColorSpace> process;
+    std::unique_ptr<PDInkListWrapper> list;
+    std::unique_ptr<InkMgrUtils> manager;
+  };
+  // The ink manager that colour action `action`, one of colors_, maps colours with.
+  const InkMgrUtils& InkManagerFor(const CCActionRec& action) const;
+
+  Vector<InkSet> ink_sets_;    // the first is the run's
+  Vector<size_t> ink_set_of_;  // for each colour action
 };
 
 }  // namespace zolf::color_conversion

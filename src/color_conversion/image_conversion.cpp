@@ -7,6 +7,7 @@
 #include "color_conversion/actions.h"
 #include "color_conversion/content_walk.h"
 #include "color_conversion/cos_writing.h"
+#include "color_conversion/layered_jpx.h"
 #include "color_conversion/matching.h"
 #include "color_conversion/sample_reader.h"
 #include "content/model/image.h"
@@ -132,10 +133,15 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
     return {};
   }
   const CosStream stream = is_xobject ? CosValue(obj).AsStream() : CosStream();
+  // A code stream behind other filters tells its colours and depth itself.
+  const std::optional<LayeredJpx> layered =
+      stream && HasFilter(stream, atoms::JPXDecode) ? ReadLayeredJpx(stream) : std::nullopt;
   Ref<const ColorSpace> space;
   if (stream) {
     if (stream.Has(atoms::ColorSpace)) {
       space = ReadColorSpace(stream.Get(atoms::ColorSpace), run_.cache_);
+    } else if (layered) {
+      space = layered->space;
     } else if (HasFilter(stream, atoms::JPXDecode)) {
       // JPEG 2000 that carries its colours: the code stream's space.
       if (const PDEColorSpace own = PDEImageGetColorSpaceEx(image, 0)) space = SpaceOf(own);
@@ -162,8 +168,9 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
   const bool indexed = space->family() == ColorFamily::kIndexed;
   const bool jpx = stream && HasFilter(stream, atoms::JPXDecode);
   const int32_t bits =
-      stream ? stream.FindInt(atoms::BitsPerComponent).value_or(attrs.bits_per_component)
-             : attrs.bits_per_component;
+      layered  ? layered->bits
+      : stream ? stream.FindInt(atoms::BitsPerComponent).value_or(attrs.bits_per_component)
+               : attrs.bits_per_component;
   if (bits != 8 && bits != 16 && !(indexed && !jpx)) {
     Report(object_attributes, attributes, action.action, 1);
     return {};
@@ -223,11 +230,18 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
       if (alias && indexed) alias = ColorSpace::Indexed(alias, space->table());
       if (alias) return relabel(alias);
     }
-    // A DeviceN image's samples go onto the plates of its colourants' aliases.
-    if (state.remap && space->family() == ColorFamily::kDeviceN && stream && bits == 8 &&
-        !stream.Has(atoms::Decode) && !stream.Has(atoms::Mask)) {
-      if (const std::optional<AliasPlates> plates = AliasPlatesOf(*space))
-        return RemapImageSamples(element, stream, *space, *plates);
+    if (state.remap && indexed) {
+      // An Indexed image keeps its indices; its table goes onto the plates.
+      if (const Ref<const ColorSpace> mapped = run_.InkManagerFor(action).MapIndexed(space))
+        return relabel(AsWritten(mapped, action));
+    } else if (state.remap && bits == 8) {
+      // A DeviceN image's samples go onto the plates of its colourants' aliases.
+      if (const std::optional<InkMapping> mapping = InkMappingOf(space, action)) {
+        if (stream && !stream.Has(atoms::Decode) && !stream.Has(atoms::Mask))
+          return RemapImageSamples(element, stream, *mapping);
+        if (!stream && !(attrs.flags & kPDEImageAttrHasDecode))
+          return RemapInlineSamples(element, attrs, *mapping, action);
+      }
     }
   }
   if (!convert || !destination.space) return {};
@@ -329,8 +343,7 @@ namespace {
 // Pulls rows of plate tints from rows of colourant tints, 8 bits each.
 struct PlateRows {
   Stream& samples;
-  const AliasPlates& plates;
-  size_t colorants;
+  const InkMapping& mapping;
   size_t width;
   Bytes in_row, out_row;
   ByteSpan pending;
@@ -342,15 +355,7 @@ int32_t ReadPlateRows(char* data, int32_t count, void* client_data) {
   while (given < count) {
     if (rows.pending.empty()) {
       if (rows.samples.Read(rows.in_row) != rows.in_row.size()) break;
-      std::fill(rows.out_row.begin(), rows.out_row.end(), uint8_t{0});
-      for (size_t x = 0; x < rows.width; ++x) {
-        const uint8_t* in = &rows.in_row[x * rows.colorants];
-        uint8_t* out = &rows.out_row[x * rows.plates.plates];
-        for (size_t c = 0; c < rows.colorants; ++c) {
-          uint8_t& plate = out[rows.plates.plate_of[c]];
-          plate = std::max(plate, in[c]);
-        }
-      }
+      rows.mapping.MapRow(rows.in_row.data(), rows.out_row.data(), rows.width);
       rows.pending = rows.out_row;
     }
     const size_t n = std::min<size_t>(rows.pending.size(), static_cast<size_t>(count - given));
@@ -363,8 +368,8 @@ int32_t ReadPlateRows(char* data, int32_t count, void* client_data) {
 
 }  // namespace
 
-PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream, const ColorSpace& space,
-                                      const AliasPlates& plates) {
+PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream,
+                                      const InkMapping& mapping) {
   const int32_t width = stream.FindInt(atoms::Width).value_or(0);
   const int32_t height = stream.FindInt(atoms::Height).value_or(0);
   if (width <= 0 || height <= 0) return {};
@@ -379,23 +384,54 @@ PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream, cons
   }
   const size_t mark = held_.size();
   CosObj written;
-  PDEColorSpaceGetCosObj(ElementSpace(plates.space, nullptr), &written);
+  PDEColorSpaceGetCosObj(ElementSpace(mapping.space, nullptr), &written);
   ReleaseHeld(mark);
   dict.Put(atoms::ColorSpace, CosValue(written));
   dict.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
   StmPtr samples = CosStreamOpenInternal(stream);
-  const auto colorants = static_cast<size_t>(space.components());
+  const auto colorants = static_cast<size_t>(mapping.source->components());
+  const auto plates = static_cast<size_t>(mapping.space->components());
   PlateRows rows{*samples.get(),
-                 plates,
-                 colorants,
+                 mapping,
                  static_cast<size_t>(width),
                  Bytes(static_cast<size_t>(width) * colorants),
-                 Bytes(static_cast<size_t>(width) * plates.plates),
+                 Bytes(static_cast<size_t>(width) * plates),
                  {}};
   const StmPtr source(KSProcStmRdOpen(ReadPlateRows, &rows));
   const CosObj made =
       CosNewStream64(doc, true, source.get(), -1, true, dict, kCosNullObj, -1, false);
   return ImageOver(element, made);
+}
+
+PDERef ContentWalk::RemapInlineSamples(PDEElement element, const PDEImageAttrs& attrs,
+                                       const InkMapping& mapping, const CCActionRec& action) {
+  const auto image = reinterpret_cast<PDEImage>(element);
+  const int32_t length = PDEImageGetDataLen(image);
+  if (length <= 0 || attrs.width <= 0 || attrs.height <= 0) return {};
+  const auto width = static_cast<size_t>(attrs.width);
+  const auto height = static_cast<size_t>(attrs.height);
+  const auto colorants = static_cast<size_t>(mapping.source->components());
+  const auto plates = static_cast<size_t>(mapping.space->components());
+  Bytes data(static_cast<size_t>(length));
+  PDEImageGetData(image, 0, data.data());
+  // Short data leave the last rows as they are drawn: empty.
+  const size_t rows = std::min(height, data.size() / (width * colorants));
+  Bytes mapped(width * height * plates);
+  for (size_t y = 0; y < rows; ++y)
+    mapping.MapRow(&data[y * width * colorants], &mapped[y * width * plates], width);
+  PDEImageAttrs made_attrs = attrs;
+  const size_t mark = held_.size();
+  const PDEColorSpace written = ElementSpace(AsWritten(mapping.space, action), nullptr);
+  KSFixedMatrix matrix;
+  PDEElementGetMatrix(element, &matrix);
+  PDERef result(PDEImageCreate(&made_attrs, sizeof(made_attrs), &matrix, 0, written, nullptr,
+                               nullptr, nullptr, mapped.data(), 0));
+  ReleaseHeld(mark);
+  PDEElementSetClip(result.as<PDEElement>(), PDEElementGetClip(element));
+  PDEGraphicState state;
+  PDEElementGetGState(element, &state, sizeof(state));
+  PDEElementSetGState(result.as<PDEElement>(), &state, sizeof(state));
+  return result;
 }
 
 PDERef ContentWalk::InlineImageIn(PDEElement element, const PDEImageAttrs& attrs,

@@ -117,6 +117,11 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
       return alias && space->family() == ColorFamily::kSeparation ? ShadingIn(shading, alias)
                                                                   : kCosNullObj;
     }
+    // A DeviceN shading is drawn on the plates of its colourants' aliases.
+    if (state.remap) {
+      if (const CosObj mapped = RemapShading(shading, space, action); !CosValue(mapped).IsNull())
+        return mapped;
+    }
     convert = true;
   } else {
     Report(kind, attributes, action.action);
@@ -143,11 +148,19 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
     const Ref<const vexel::Function> function = ShadingFunction(function_obj, space->components());
     if (!function || function->inputs() != 1 || function->outputs() != space->components())
       return kCosNullObj;
-    // The parameter as the tint of a colourant whose alternate is the shading's space.
-    const auto parameter = ColorSpace::Separation("t", space, function);
-    if (!parameter) return kCosNullObj;
-    sampled = ResampleTintTransform(*parameter, target, options.ToConversionOptions());
-    if (!sampled) return kCosNullObj;
+    // The function followed by the conversion, whatever the shading's space: a Separation or
+    // DeviceN space goes through its tint transform.
+    const vexel::ConversionOptions converting = options.ToConversionOptions();
+    const Ref<const ColorSpace> source = options.SourceFor(space);
+    Vector<vexel::Interval> range;
+    for (int c = 0; c < target->components(); ++c) range.push_back(target->Range(c));
+    sampled =
+        SampleFunction(function->domain(), std::move(range), [&](const float* in, float* out) {
+          vexel::Components colour{};
+          if (!function->TryEvaluate(in, colour.data())) return false;
+          vexel::ConvertOneColor(source, colour.data(), target, out, converting);
+          return true;
+        });
   }
 
   // A mesh's data: as they are beside a function, else with each vertex colour converted.
@@ -217,14 +230,59 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
   return CosNewStream64(doc, true, data.get(), -1, true, made, kCosNullObj, -1, false);
 }
 
+CosObj ContentWalk::RemapShading(CosObj shading, const Ref<const ColorSpace>& space,
+                                 const CCActionRec& action) {
+  const std::optional<InkMapping> mapping = InkMappingOf(space, action);
+  const CosDict dict = CosValue(shading).AsDict();
+  const CosValue function_obj = dict.Get(atoms::Function);
+  // Vertex colours without a function are converted instead.
+  if (!mapping || function_obj.IsNull()) return kCosNullObj;
+  const Ref<const vexel::Function> function = ShadingFunction(function_obj, space->components());
+  const Ref<const vexel::Function> mapped =
+      function ? run_.InkManagerFor(action).MapPaint(*mapping, function) : nullptr;
+  if (!mapped) return kCosNullObj;
+  const CosObj made = ShadingIn(shading, AsWritten(mapping->space, action));
+  const CosDict made_dict = CosValue(made).AsDict();
+  made_dict.Put(atoms::Function, WriteFunction(run_.cos_doc_, *mapped));
+  made_dict.Remove(atoms::Background);
+  if (const CosArray background = dict.Get(atoms::Background).AsArray();
+      background && background.size() == space->components()) {
+    float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
+    for (int i = 0; i < space->components(); ++i)
+      in[i] = static_cast<float>(background[i].AsNumber().value_or(0));
+    mapping->MapValue(in, out);
+    const CosArray values = CosArray::New(run_.cos_doc_);
+    for (int i = 0; i < mapping->space->components(); ++i) values.Append(CosValue::Real(out[i]));
+    made_dict.Put(atoms::Background, values);
+  }
+  return made;
+}
+
 CosObj ContentWalk::GrayShadingOnBlackAlias(CosObj shading, const CCActionRec& action) {
   const CosDict dict = CosValue(shading).AsDict();
   const int32_t type = dict.FindInt(atoms::ShadingType).value_or(0);
   const CosValue function_obj = dict.Get(atoms::Function);
-  // The tints come from a function of the shading's parameter; vertex colours stay gray.
-  if (type < kAxial || type > kTensor || function_obj.IsNull()) return kCosNullObj;
+  if (type < kAxial || type > kTensor) return kCosNullObj;
   const Ref<const ColorSpace> ink = BlackAliasSpace(action);
   if (!ink) return kCosNullObj;
+  if (function_obj.IsNull()) {
+    // A mesh's vertex colours become tints 1 - g through its Decode: the gray range [d0 d1]
+    // reads as the tint range [1 - d0, 1 - d1], and the data stay as they are.
+    const CosArray decode = dict.Get(atoms::Decode).AsArray();
+    if (type < kFreeForm || !CosValue(shading).IsStream() || decode.size() != 6) return kCosNullObj;
+    const CosObj made = ShadingIn(shading, ink);
+    const CosDict made_dict = CosValue(made).AsDict();
+    Vector<double> values;
+    for (const CosValue each : decode) values.push_back(each.AsNumber().value_or(0));
+    values[4] = 1 - values[4];
+    values[5] = 1 - values[5];
+    made_dict.Put(atoms::Decode, CosArray::NewNumbers(run_.cos_doc_, values));
+    if (const CosArray background = dict.Get(atoms::Background).AsArray(); background.size() == 1) {
+      const double g = background[0].AsNumber().value_or(0);
+      made_dict.Put(atoms::Background, CosArray::NewNumbers(run_.cos_doc_, std::array{1 - g}));
+    }
+    return made;
+  }
   const Ref<const vexel::Function> gray = ShadingFunction(function_obj, 1);
   if (!gray || gray->inputs() != 1 || gray->outputs() != 1) return kCosNullObj;
   const auto tint =

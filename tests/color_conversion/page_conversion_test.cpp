@@ -9,6 +9,7 @@
 #include "document/fixtures.h"
 #include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
+#include "support/files.h"
 #include "zolf/color.h"
 #include "zolf/content_elements.h"
 #include "zolf/page.h"
@@ -787,12 +788,25 @@ TEST_F(PageConversion, JpegTwoThousandImagesAreEncodedAgainInTheDestination) {
                                                      .color_specs = {{.space = jpx::kSRgb}}});
   encoder->Write(std::string("\xFF\0\0\0\0\xFF", 6));
   ASSERT_EQ(encoder.Close(), kNoError);
-  // With a space of its own, and with the code stream's.
-  for (const char* space : {"/ColorSpace/DeviceRGB", ""}) {
-    SCOPED_TRACE(space);
+  const std::string raw(AsChars(file));
+  std::string hex;
+  for (const uint8_t byte : file)
+    hex += "0123456789ABCDEF"[byte >> 4], hex += "0123456789ABCDEF"[byte & 15];
+  hex += '>';
+  const struct {
+    const char* entries;
+    const std::string& data;
+  } cases[] = {
+      // With a space of its own, and with the code stream's.
+      {"/Filter/JPXDecode/ColorSpace/DeviceRGB", raw},
+      {"/Filter/JPXDecode", raw},
+      // Behind another filter, the code stream still tells its colours and depth.
+      {"/Filter[/ASCIIHexDecode/JPXDecode]", hex},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
     const std::string image = StreamObject(
-        std::string("/Type/XObject/Subtype/Image/Width 2/Height 1/Filter/JPXDecode") + space,
-        std::string(AsChars(file)));
+        std::string("/Type/XObject/Subtype/Image/Width 2/Height 1") + c.entries, c.data);
     PDDoc doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 5 0 R>>", {image}));
     Convert(doc);
     const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
@@ -959,6 +973,149 @@ TEST_F(PageConversion, AKeptGrayShadingGoesOnThePlateOfTheBlackInksAlias) {
   ASSERT_FALSE(samples.empty());
   EXPECT_EQ(samples[0], 255);
   EXPECT_EQ(samples[samples.size() - 1], 0);
+}
+
+TEST_F(PageConversion, IndexedInlineAndShadedDeviceNColoursGoOnTheirAliasPlates) {
+  const std::string tint =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 0 4 2 roll}");
+  const std::string pair = "[/DeviceN[/Gold/Silver]/DeviceCMYK 5 0 R]";
+  const std::string axial = "<</ShadingType 2/Coords[0 0 10 0]/ColorSpace" + pair +
+                            "/Background[0.25 0.5]"
+                            "/Function<</FunctionType 2/Domain[0 1]/C0[0 1]/C1[1 0]/N 1>>>>";
+  const std::string resources =
+      "/ColorSpace<</IX[/Indexed" + pair + " 1<4080FF10>]/Two" + pair + ">>/Shading<</Sh 6 0 R>>";
+  inks = {Ink("Gold", "Silver"), Ink("Silver")};
+  action.action = kCCActionPreserve;
+  PDDoc doc = Open(OnePage("/IX cs 1 sc 0 0 1 1 re f BI /W 2/H 1/BPC 8/CS/Two ID " +
+                               Bytes8({0x10, 0x20, 0x70, 0x30}) + " EI /Sh sh",
+                           resources, {tint, axial}));
+  Convert(doc);
+  const CosDict page_resources = CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources);
+  // The index stays; the table holds the plate's tints.
+  bool indexed = false;
+  for (const CosEntry entry : page_resources.FindDict(atoms::ColorSpace)) {
+    const CosArray array = entry.value.AsArray();
+    if (!array[0].IsName(atoms::Indexed)) continue;
+    indexed = true;
+    const CosArray base = array[1].AsArray();
+    ASSERT_TRUE(base);
+    EXPECT_TRUE(base[1].IsName(Intern("Silver")));
+    const CosValue lookup = array[3];
+    const Bytes read = lookup.IsStream() ? lookup.AsStream().ReadAll() : Bytes();
+    const std::string table =
+        lookup.IsStream() ? std::string(read.begin(), read.end()) : std::string(*lookup.AsString());
+    EXPECT_EQ(table, Bytes8({0x80, 0xFF}));
+  }
+  EXPECT_TRUE(indexed);
+  // The inline image: one plate of the larger tints.
+  const CosStream image = OnlyResource(doc, atoms::XObject).AsStream();
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(image.FindArray(atoms::ColorSpace)[1].IsName(Intern("Silver")));
+  const Bytes plate = image.ReadAll();
+  EXPECT_EQ(std::string(plate.begin(), plate.end()), Bytes8({0x20, 0x70}));
+  // The shading, through its function, and its background.
+  const CosDict shading = OnlyResource(doc, atoms::Shading).AsDict();
+  const CosArray space = shading.FindArray(atoms::ColorSpace);
+  ASSERT_TRUE(space);
+  EXPECT_TRUE(space[1].IsName(Intern("Silver")));
+  EXPECT_NEAR(shading.FindArray(atoms::Background)[0].AsNumber().value_or(0), 0.5, 1e-6);
+  const Bytes samples = shading.FindStream(atoms::Function).ReadAll();
+  ASSERT_EQ(samples.size(), 255u);
+  EXPECT_EQ(samples[0], 255);    // max(0, 1)
+  EXPECT_EQ(samples[127], 128);  // max(t, 1 - t) at the middle
+  EXPECT_EQ(samples[254], 255);
+}
+
+TEST_F(PageConversion, AGrayMeshWithoutFunctionGoesOnTheBlackAliasPlate) {
+  const std::string mesh = StreamObject(
+      "/ShadingType 4/ColorSpace/DeviceGray/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8"
+      "/Decode[0 255 0 255 0 1]",
+      Bytes8({0, 10, 20, 0, 0, 30, 0, 128, 0, 0, 30, 255}));
+  inks = {Ink("Black", "Gold", true), Ink("Gold")};
+  action.action = kCCActionPreserve;
+  PDDoc doc =
+      Open(OnePage(std::string("/Au cs 1 sc 0 0 1 1 re f /Sh sh"),
+                   std::string("/ColorSpace<</Au") + kGold + ">>/Shading<</Sh 5 0 R>>", {mesh}));
+  Convert(doc);
+  const CosStream shading = OnlyResource(doc, atoms::Shading).AsStream();
+  ASSERT_TRUE(shading);
+  EXPECT_TRUE(shading.FindArray(atoms::ColorSpace)[1].IsName(Intern("Gold")));
+  // Gray g reads as tint 1 - g, and the vertices stay as they are.
+  const CosArray decode = shading.FindArray(atoms::Decode);
+  ASSERT_EQ(decode.size(), 6);
+  EXPECT_EQ(decode[4].AsNumber(), 1);
+  EXPECT_EQ(decode[5].AsNumber(), 0);
+  const Bytes data = shading.ReadAll();
+  EXPECT_EQ(std::string(data.begin(), data.end()),
+            Bytes8({0, 10, 20, 0, 0, 30, 0, 128, 0, 0, 30, 255}));
+}
+
+TEST_F(PageConversion, ASpotThatItsInkConvertsGoesIntoTheDestinationUnderAnyAction) {
+  CCActionRec gold = Ink("Gold");
+  gold.action = kCCActionConvert;
+  inks = {gold};
+  action.action = kCCActionPreserve;
+  PDDoc doc =
+      Open(OnePage("/Au cs 1 sc 0 0 1 1 re f", std::string("/ColorSpace<</Au") + kGold + ">>"));
+  const std::string content = Convert(doc);
+  EXPECT_NE(content.find(" k"), std::string::npos) << content;
+  EXPECT_EQ(content.find("/Au cs"), std::string::npos) << content;
+  EXPECT_EQ(changed, 1);
+}
+
+// Where Ghostscript's plate of an ink is inked, at the middle of the left and the right half of a
+// 40 x 40 page: "10" for the left alone; "no plate" when it makes none.
+std::string PlateOf(const TempFolder& plates, const std::string& ink) {
+  constexpr size_t kSide = 40;
+  const std::string tiff = ReadFile(plates / ("plate(" + ink + ").tif"));
+  if (tiff.size() < kSide * kSide) return "no plate";
+  const std::string_view last_row = std::string_view(tiff).substr(tiff.size() - kSide);
+  std::string inked;
+  for (const size_t x : {10, 30}) inked += last_row[x] == 0 ? '1' : '0';
+  return inked;
+}
+
+TEST_F(PageConversion, AliasedSpotsAndBlackPrintOnTheirAliasPlatesInGhostscript) {
+  const std::string silver =
+      "[/Separation/Silver/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0 0 0.4]/N "
+      "1>>]";
+  inks = {Ink("Black", "Silver", true), Ink("Gold", "Silver"), Ink("Silver")};
+  action.action = kCCActionPreserve;
+  // Gray on the left, the gold spot on the right; silver is used, but paints nothing.
+  PDDoc doc = Open(OnePage("/S cs 0 sc 0 0 1 1 re f 0 g 0 0 20 40 re f /Au cs 1 sc 20 0 20 40 re f",
+                           std::string("/ColorSpace<</Au") + kGold + "/S" + silver + ">>"));
+  Convert(doc);
+  const std::string path = SaveCopy(doc);
+  const TempFolder plates;
+  ASSERT_EQ(RunCommand("gs -q -dSAFER -sDEVICE=tiffsep -sCompression=none -g40x40 -r72 "
+                       "-dFIXEDMEDIA -o " +
+                       plates / "plate.tif " + path)
+                .status,
+            0);
+  EXPECT_EQ(PlateOf(plates, "Silver"), "11");
+  EXPECT_EQ(PlateOf(plates, "Black"), "00");
+  const std::string gold = PlateOf(plates, "Gold");
+  EXPECT_TRUE(gold == "00" || gold == "no plate") << gold;
+}
+
+TEST_F(PageConversion, ADeviceNShadingGoesIntoTheDestinationThroughItsTintTransform) {
+  const std::string tint =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 0 4 2 roll}");
+  const std::string axial =
+      "<</ShadingType 2/Coords[0 0 10 0]/ColorSpace[/DeviceN[/Gold/Silver]/DeviceCMYK 5 0 R]"
+      "/Function<</FunctionType 2/Domain[0 1]/C0[0 0]/C1[1 0.5]/N 1>>>>";
+  PDDoc doc = Open(OnePage("/Sh sh", "/Shading<</Sh 6 0 R>>", {tint, axial}));
+  Convert(doc);
+  const CosDict shading = OnlyResource(doc, atoms::Shading).AsDict();
+  EXPECT_TRUE(shading.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+  const CosStream function = shading.FindStream(atoms::Function);
+  ASSERT_TRUE(function);
+  const Bytes samples = function.ReadAll();
+  ASSERT_EQ(samples.size(), 255u * 4);
+  // At the end: the tints 1 and 0.5 are yellow and cyan-free black of the alternate.
+  EXPECT_EQ(samples[254 * 4 + 0], 0);
+  EXPECT_EQ(samples[254 * 4 + 2], 255);
+  EXPECT_NEAR(samples[254 * 4 + 3], 128, 1);
 }
 
 }  // namespace
