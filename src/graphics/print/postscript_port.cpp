@@ -16,7 +16,8 @@ class PostScriptPortImpl final : public PostScriptPort {
  public:
   PostScriptPortImpl(Ref<PrintStream> output, PostScriptOptions options)
       : output_(std::move(output)), document_{options, {}} {
-    document_.fonts.AllowType42(options.download_fonts && options.truetype_as_type42);
+    document_.fonts.AllowType42(options.download_fonts && options.truetype_as_type42,
+                                options.download_fonts && options.cid_truetype_as_type2);
     document_.fonts.SetDownload(options.download_fonts);
     document_.fonts.SetLevel(options.level);
     document_.fonts.SetBinary(options.binary);
