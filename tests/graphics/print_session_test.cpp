@@ -483,6 +483,47 @@ TEST(PrintSession, KeepsSpotColoursUnlessTheJobSendsThemToProcess) {
   }
 }
 
+TEST(PrintSession, KeepsDeviceNColoursFromLevel3) {
+  // (a, b) is (1 - a, 1 - b, 0) in RGB.
+  const std::optional<CalculatorProgram> program =
+      CalculatorProgram::Parse("{exch 1 exch sub exch 1 exch sub 0}");
+  ASSERT_TRUE(program);
+  const Ref<const ColorSpace> inks =
+      ColorSpace::DeviceN({"Gold", "Silver"}, ColorSpace::DeviceRgb(),
+                          Function::Make({{0, 1}, {0, 1}}, {{0, 1}, {0, 1}, {0, 1}}, *program));
+  ASSERT_TRUE(inks);
+  struct Case {
+    int level;
+    bool to_process;
+    size_t spaces;
+  };
+  for (const Case& given : {Case{3, false, 2}, Case{2, false, 0}, Case{3, true, 0}}) {
+    Job job(1, false, given.level);
+    if (given.to_process) PrintPutNumber(*PrintGetDict(*job.dict, "Color"), "SpotsToProcess", 1);
+    RunJob(job, [&](PrintPort& port) {
+      const float colors[][2] = {{1, 0}, {0.2f, 0.6f}, {1, 0}};
+      for (int i = 0; i < 3; ++i) {
+        Leaf leaf;
+        leaf.shape = Shape::Rectangle({20.0 + 60 * i, 20, 60.0 + 60 * i, 80});
+        leaf.paint = Paint::Constant(inks, colors[i]);
+        port.Draw(leaf);
+      }
+    });
+    const std::string text = job.text();
+    const std::string where = "level " + std::to_string(given.level);
+    // A space for each colour, however often it is set.
+    EXPECT_EQ(Count(text, "[/DeviceN [(Gold) cvn (Silver) cvn ] /DeviceRGB"), given.spaces)
+        << where;
+    EXPECT_EQ(Count(text, "0.2 0.6 setcolor"), given.spaces / 2) << where;
+
+    const GhostscriptSheet sheet(text, 200, 100);
+    ASSERT_TRUE(sheet.ok());
+    EXPECT_EQ(sheet.Pixel(40, 50), std::tuple(0, 255, 0)) << where;
+    EXPECT_EQ(sheet.Pixel(100, 50), std::tuple(204, 102, 0)) << where;
+    EXPECT_EQ(sheet.Pixel(160, 50), std::tuple(0, 255, 0)) << where;
+  }
+}
+
 TEST(PrintSession, DecodesJpeg2000ImagesWithinTheirResolutionBound) {
   // 1000 x 500 pixels over 100 x 50 points: 720 pixels per inch.
   for (const double bound : {0.0, 144.0, 1440.0}) {

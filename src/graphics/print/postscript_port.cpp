@@ -45,6 +45,7 @@ class PostScriptPortImpl final : public PostScriptPort {
     document_.sheet = sheet;
     document_.fonts.BeginPage();
     document_.spot_spaces.clear();
+    document_.devicen_spaces.clear();
     emitter_.emplace(document_, &page_);
     page_ << "ZolfDict begin\n";
   }
