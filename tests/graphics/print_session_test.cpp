@@ -406,6 +406,9 @@ TEST(PrintSession, DownloadsCidKeyedProgramsAsCompositeFonts) {
       EXPECT_EQ(Count(text, "composefont"), level == 3 ? 1u : 0u) << where;
       if (level == 3) {
         EXPECT_EQ(Count(text, "%%BeginResource: CMap"), 1u) << where;
+        // The trailer lists what the document supplies, each under its own type.
+        EXPECT_EQ(Count(text, "\n%%+ CMap ZolfIdentity-H\n"), 1u) << where;
+        EXPECT_EQ(Count(text, "\n%%+ font ZF0_0\n"), 1u) << where;
         EXPECT_EQ(Count(text, "/CIDFontType 2"), given.program == truetype ? 1u : 0u) << where;
       }
 

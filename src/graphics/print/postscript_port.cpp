@@ -63,7 +63,7 @@ class PostScriptPortImpl final : public PostScriptPort {
     MaybeFlush();
   }
 
-  Vector<String> SuppliedFonts() const override { return document_.fonts.Names(); }
+  Vector<String> SuppliedFonts() const override { return document_.fonts.Resources(); }
 
   void FlushOutput() override {
     if (direct_.size() == 0) return;

@@ -48,7 +48,8 @@ class PostScriptPort : public PrintPort {
   // Starts a page's content, whose user space is the sheet's (points, y up), clipped to `sheet`.
   virtual void BeginPageContent(const vexel::Rect& sheet) = 0;
   virtual void EndPageContent() = 0;
-  // The DSC names of the fonts downloaded so far, for %%DocumentSuppliedResources.
+  // The fonts and font resources downloaded so far, each with its DSC type ("font NAME"), for
+  // %%DocumentSuppliedResources.
   virtual Vector<String> SuppliedFonts() const = 0;
   // Passes what is buffered to the output stream.
   virtual void FlushOutput() = 0;

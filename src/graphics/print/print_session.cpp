@@ -548,7 +548,7 @@ class PostScriptSession final : public PrintSession {
     }
     const Vector<String> fonts = port_->SuppliedFonts();
     w << "%%DocumentSuppliedResources: procset ZolfProcs 1.0 0\n";
-    for (const String& font : fonts) w << "%%+ font " << font << '\n';
+    for (const String& font : fonts) w << "%%+ " << font << '\n';
     Line(w.text());
     Insert(kPrintInsertTrailer, 1);
     Line("%%EOF\n");

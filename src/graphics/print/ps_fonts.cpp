@@ -604,11 +604,20 @@ void PsFonts::WriteChunk(PsWriter& out, FontChunk& chunk) {
   chunk.defined = true;
 }
 
-Vector<String> PsFonts::Names() const {
+Vector<String> PsFonts::Resources() const {
   Vector<String> names;
-  for (const FontChunk& chunk : fonts_) {
-    if (chunk.defined && !chunk.by_name) names.push_back(chunk.name);
+  for (const Program& program : programs_) {
+    if (!program.written || program.internal_name.empty()) continue;
+    names.push_back((program.cff ? "FontSet " : "font ") + program.internal_name);
   }
+  for (const FontChunk& chunk : fonts_) {
+    if (!chunk.defined || chunk.by_name) continue;
+    if (chunk.composite && !programs_[chunk.program].cff) {
+      names.push_back("CIDFont " + chunk.name + "C");
+    }
+    names.push_back("font " + chunk.name);
+  }
+  if (cmap_written_) names.push_back("CMap " + String(kPsIdentityCMap));
   return names;
 }
 

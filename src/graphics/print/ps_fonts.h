@@ -43,7 +43,8 @@ class PsFonts {
   void WritePending(PsWriter& out);
   // A new page: printer fonts are defined again where they are used.
   void BeginPage() { named_this_page_.clear(); }
-  Vector<String> Names() const;
+  // The resources downloaded so far, each as DSC names it ("font ZF0_0", "CMap ...").
+  Vector<String> Resources() const;
   // Whether TrueType programs go out as Type 42 fonts, and CID-keyed ones as CIDFontType 2
   // (from LanguageLevel 3); else they are fonts of outlines.
   void AllowType42(bool allow, bool cid_allow = false) {
