@@ -17,6 +17,9 @@ namespace zolf {
 
 class GXType3Font;
 
+// The value (1) of a font that a document uses as a CID-keyed one, whose glyphs are shown by CID.
+inline constexpr std::string_view kFontValueCIDKeyed = "Zolf_CIDKeyed";
+
 // Any thread may ask for outlines; everything else is for the thread that made the font.
 class GXFontDict : public RefCounted {
  public:

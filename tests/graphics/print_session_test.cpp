@@ -2,10 +2,12 @@
 // insertion points, what Ghostscript makes of the output, and the dictionaries and streams.
 #include <gtest/gtest.h>
 
+#include "fontkit/cff_builder.h"
 #include "glyphs/face.h"
 #include "glyphs/program_font.h"
 #include "graphics/print/ppd_file.h"
 #include "graphics/print/print_session.h"
+#include "graphics/print/ps_cff.h"
 #include "runtime/error.h"
 #include "support/files.h"
 #include "zolf/exception.h"
@@ -344,6 +346,113 @@ TEST(PrintSession, DownloadsType1AndCffProgramsAsTheyAre) {
   }
 }
 
+// A CID-keyed CFF program of blocks: CID 500 fills the lower half of the em, CID 7 the upper.
+std::string CidKeyedBlocks() {
+  zolf::test::TestCff cff;
+  cff.name = "CidSquares";
+  cff.strings = {"Adobe", "Identity"};
+  cff.top = "391 392 0 ROS 600 CIDCount";
+  cff.charstrings = {"endchar", "0 0 rmoveto 1000 0 rlineto 0 500 rlineto -1000 0 rlineto endchar",
+                     "0 500 rmoveto 1000 0 rlineto 0 500 rlineto -1000 0 rlineto endchar"};
+  cff.charset = std::string("\0\x01\xf4\0\x07", 5);
+  cff.fd_dicts = {""};
+  cff.fdselect = std::string(4, '\0');
+  return cff.Build();
+}
+
+TEST(PrintSession, DownloadsCidKeyedProgramsAsCompositeFonts) {
+  struct Case {
+    const char* what;
+    std::string program;
+    uint32_t lower, upper;  // glyphs in the lower and upper half of the em
+  };
+  const std::string truetype =
+      zolf::test::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  Ref<Face> dejavu = Face::FromBytes(Bytes(AsBytes(truetype)));
+  ASSERT_TRUE(dejavu);
+  // The lower and the upper half block.
+  const uint32_t lower = dejavu->GlyphOfCode(CharMap::kUnicode, 0x2584);
+  const uint32_t upper = dejavu->GlyphOfCode(CharMap::kUnicode, 0x2580);
+  // A bare CID-keyed program knows its glyphs by CID.
+  for (const Case& given :
+       {Case{"CFF", CidKeyedBlocks(), 500, 7}, Case{"TrueType", truetype, lower, upper}}) {
+    Ref<Face> face = Face::FromBytes(Bytes(AsBytes(given.program)));
+    ASSERT_TRUE(face) << given.what;
+    Ref<GXFontDict> font = NewFont(face, "Squares");
+    font->SetValue(kFontValueCIDKeyed, 1);
+    const Ref<const GlyphSource> source = MakeRef<ProgramGlyphs>(font);
+    for (const int level : {2, 3}) {
+      Job job(2, false, level);
+      int page = 0;
+      RunJob(job, [&](PrintPort& port) {
+        TextRun run;
+        run.source = source;
+        run.matrix = Matrix::Scale(40, -40);
+        // The second page shows a glyph that the first did not, and gives its text then.
+        run.glyphs = {{given.lower, 10, 60}};
+        run.unicode = {u'\u4E00'};
+        if (++page == 2) {
+          run.glyphs.push_back({given.upper, 100, 60});
+          run.unicode.push_back(u'Z');
+        }
+        run.unicode_counts.assign(run.glyphs.size(), 1);
+        Leaf leaf;
+        leaf.shape = Shape::Text(run);
+        leaf.paint = Paint::Gray(0);
+        port.Draw(leaf);
+      });
+      const std::string text = job.text();
+      const std::string where = std::string(given.what) + " level " + std::to_string(level);
+      EXPECT_EQ(Count(text, "composefont"), level == 3 ? 1u : 0u) << where;
+      if (level == 3) {
+        EXPECT_EQ(Count(text, "%%BeginResource: CMap"), 1u) << where;
+        // The trailer lists what the document supplies, each under its own type.
+        EXPECT_EQ(Count(text, "\n%%+ CMap ZolfIdentity-H\n"), 1u) << where;
+        EXPECT_EQ(Count(text, "\n%%+ font ZF0_0\n"), 1u) << where;
+        EXPECT_EQ(Count(text, "/CIDFontType 2"), given.program == truetype ? 1u : 0u) << where;
+      }
+
+      const GhostscriptSheet sheet(text, 200, 100);
+      ASSERT_TRUE(sheet.ok()) << where;
+      const auto gray = [&](int x, int y) {
+        const auto [r, g, b] = sheet.Pixel(x, y);
+        return (r + g + b) / 3;
+      };
+      // The baseline is at row 40: the lower glyph inks below row 30, the upper one above it.
+      EXPECT_LT(gray(30, 36), 64) << where;
+      EXPECT_LT(gray(120, 15), 64) << where;
+      EXPECT_GT(gray(120, 36), 192) << where;
+      const std::string words = sheet.Words();
+      EXPECT_NE(words.find("\xE4\xB8\x80"), std::string::npos) << where << ": " << words;
+      EXPECT_NE(words.find("Z"), std::string::npos) << where << ": " << words;
+    }
+  }
+}
+
+TEST(PsCff, GivesTheCidOfEachGlyphOfACidKeyedProgram) {
+  const std::string blocks = CidKeyedBlocks();
+  const auto program = AsBytes(std::string_view(blocks));
+  EXPECT_FALSE(MakeCffProgram(program, 1, false)) << "not a font of named glyphs";
+  std::optional<CffProgram> made = MakeCffProgram(program, 1, true);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->cids, (Vector<uint16_t>{0, 500, 7}));
+  EXPECT_EQ(made->name, "ZC1xxxxxxx");
+  EXPECT_EQ(made->data.size(), blocks.size());
+  // Ranges of CIDs (charset formats 1 and 2), and a charset that the program does not hold.
+  std::string ranged = blocks;
+  const size_t at = blocks.find(std::string("\0\x01\xf4\0\x07", 5));
+  ranged.replace(at, 5, std::string("\x01\0\x09\x01", 4) + '\x07');
+  made = MakeCffProgram(AsBytes(std::string_view(ranged)), 1, true);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->cids, (Vector<uint16_t>{0, 9, 10}));
+  ranged.replace(at, 5, std::string("\x02\0\x09\0\x01", 5));
+  made = MakeCffProgram(AsBytes(std::string_view(ranged)), 1, true);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->cids, (Vector<uint16_t>{0, 9, 10}));
+  ranged.replace(at, 5, std::string("\x05\0\x09\0\x01", 5));
+  EXPECT_FALSE(MakeCffProgram(AsBytes(std::string_view(ranged)), 1, true));
+}
+
 TEST(PrintSession, KeepsSpotColoursUnlessTheJobSendsThemToProcess) {
   const Ref<const ColorSpace> gold = ColorSpace::Separation(
       "Gold", ColorSpace::DeviceRgb(),
@@ -374,6 +483,47 @@ TEST(PrintSession, KeepsSpotColoursUnlessTheJobSendsThemToProcess) {
     EXPECT_EQ(r, 255);
     EXPECT_NEAR(g, 229, 2);
     EXPECT_NEAR(b, 128, 2);
+  }
+}
+
+TEST(PrintSession, KeepsDeviceNColoursFromLevel3) {
+  // (a, b) is (1 - a, 1 - b, 0) in RGB.
+  const std::optional<CalculatorProgram> program =
+      CalculatorProgram::Parse("{exch 1 exch sub exch 1 exch sub 0}");
+  ASSERT_TRUE(program);
+  const Ref<const ColorSpace> inks =
+      ColorSpace::DeviceN({"Gold", "Silver"}, ColorSpace::DeviceRgb(),
+                          Function::Make({{0, 1}, {0, 1}}, {{0, 1}, {0, 1}, {0, 1}}, *program));
+  ASSERT_TRUE(inks);
+  struct Case {
+    int level;
+    bool to_process;
+    size_t spaces;
+  };
+  for (const Case& given : {Case{3, false, 2}, Case{2, false, 0}, Case{3, true, 0}}) {
+    Job job(1, false, given.level);
+    if (given.to_process) PrintPutNumber(*PrintGetDict(*job.dict, "Color"), "SpotsToProcess", 1);
+    RunJob(job, [&](PrintPort& port) {
+      const float colors[][2] = {{1, 0}, {0.2f, 0.6f}, {1, 0}};
+      for (int i = 0; i < 3; ++i) {
+        Leaf leaf;
+        leaf.shape = Shape::Rectangle({20.0 + 60 * i, 20, 60.0 + 60 * i, 80});
+        leaf.paint = Paint::Constant(inks, colors[i]);
+        port.Draw(leaf);
+      }
+    });
+    const std::string text = job.text();
+    const std::string where = "level " + std::to_string(given.level);
+    // A space for each colour, however often it is set.
+    EXPECT_EQ(Count(text, "[/DeviceN [(Gold) cvn (Silver) cvn ] /DeviceRGB"), given.spaces)
+        << where;
+    EXPECT_EQ(Count(text, "0.2 0.6 setcolor"), given.spaces / 2) << where;
+
+    const GhostscriptSheet sheet(text, 200, 100);
+    ASSERT_TRUE(sheet.ok());
+    EXPECT_EQ(sheet.Pixel(40, 50), std::tuple(0, 255, 0)) << where;
+    EXPECT_EQ(sheet.Pixel(100, 50), std::tuple(204, 102, 0)) << where;
+    EXPECT_EQ(sheet.Pixel(160, 50), std::tuple(0, 255, 0)) << where;
   }
 }
 

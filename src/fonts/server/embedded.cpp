@@ -36,6 +36,7 @@ Ref<GXFontDict> MakeFont(PDFont font, CosStream program) {
     made->SetWritingScript(collection->script);
   }
   if (!font->dict.IsIndirect()) made->SetValue("Zolf_RandomName", 1);
+  if (font->IsCIDFont() || font->IsType0()) made->SetValue(kFontValueCIDKeyed, 1);
   return made;
 }
 

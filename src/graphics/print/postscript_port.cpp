@@ -16,7 +16,8 @@ class PostScriptPortImpl final : public PostScriptPort {
  public:
   PostScriptPortImpl(Ref<PrintStream> output, PostScriptOptions options)
       : output_(std::move(output)), document_{options, {}} {
-    document_.fonts.AllowType42(options.download_fonts && options.truetype_as_type42);
+    document_.fonts.AllowType42(options.download_fonts && options.truetype_as_type42,
+                                options.download_fonts && options.cid_truetype_as_type2);
     document_.fonts.SetDownload(options.download_fonts);
     document_.fonts.SetLevel(options.level);
     document_.fonts.SetBinary(options.binary);
@@ -44,6 +45,7 @@ class PostScriptPortImpl final : public PostScriptPort {
     document_.sheet = sheet;
     document_.fonts.BeginPage();
     document_.spot_spaces.clear();
+    document_.devicen_spaces.clear();
     emitter_.emplace(document_, &page_);
     page_ << "ZolfDict begin\n";
   }
@@ -61,7 +63,7 @@ class PostScriptPortImpl final : public PostScriptPort {
     MaybeFlush();
   }
 
-  Vector<String> SuppliedFonts() const override { return document_.fonts.Names(); }
+  Vector<String> SuppliedFonts() const override { return document_.fonts.Resources(); }
 
   void FlushOutput() override {
     if (direct_.size() == 0) return;

@@ -22,8 +22,9 @@ struct PostScriptOptions {
   bool compress = true;        // Flate at level 3, else run length where it pays
   bool download_fonts = true;  // false: fonts by name, as the printer has them
   bool truetype_as_type42 = true;
-  double gradient_resolution = 150;  // pixels per inch for what the level cannot say
-  double jpx_max_dpi = 0;            // 0: no bound
+  bool cid_truetype_as_type2 = true;  // CID-keyed TrueType as CIDFontType 2, at level 3
+  double gradient_resolution = 150;   // pixels per inch for what the level cannot say
+  double jpx_max_dpi = 0;             // 0: no bound
   // Separation colours go out as Separation colour spaces, so that the printer can put each ink
   // on a plate of its own, except for the inks named here, which go out as their alternates.
   bool keep_spots = true;
@@ -47,7 +48,8 @@ class PostScriptPort : public PrintPort {
   // Starts a page's content, whose user space is the sheet's (points, y up), clipped to `sheet`.
   virtual void BeginPageContent(const vexel::Rect& sheet) = 0;
   virtual void EndPageContent() = 0;
-  // The DSC names of the fonts downloaded so far, for %%DocumentSuppliedResources.
+  // The fonts and font resources downloaded so far, each with its DSC type ("font NAME"), for
+  // %%DocumentSuppliedResources.
   virtual Vector<String> SuppliedFonts() const = 0;
   // Passes what is buffered to the output stream.
   virtual void FlushOutput() = 0;

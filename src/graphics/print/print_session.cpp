@@ -210,6 +210,7 @@ class PostScriptSession final : public PrintSession {
       options.download_fonts = !none || *none != "None";
       if (const ValueDict* mode = none ? nullptr : PrintGetDict(*font, "DownloadMode", true)) {
         options.truetype_as_type42 = PrintGetSwitch(*mode, "TrueTypeAsType42", true);
+        options.cid_truetype_as_type2 = PrintGetSwitch(*mode, "CIDTrueTypeAsCIDType2", true);
       }
     }
     options.jpx_max_dpi =
@@ -547,7 +548,7 @@ class PostScriptSession final : public PrintSession {
     }
     const Vector<String> fonts = port_->SuppliedFonts();
     w << "%%DocumentSuppliedResources: procset ZolfProcs 1.0 0\n";
-    for (const String& font : fonts) w << "%%+ font " << font << '\n';
+    for (const String& font : fonts) w << "%%+ " << font << '\n';
     Line(w.text());
     Insert(kPrintInsertTrailer, 1);
     Line("%%EOF\n");

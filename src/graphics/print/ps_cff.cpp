@@ -55,32 +55,85 @@ std::optional<Index> ReadIndex(ByteSpan cff, size_t at) {
   return index;
 }
 
-// Whether a Top DICT has the ROS operator (12 30) that makes a font CID-keyed.
-bool IsCidKeyed(ByteSpan dict) {
+// What a Top DICT says of the program: whether it has the ROS operator (12 30) that makes it
+// CID-keyed, and the offsets of its charset (15) and CharStrings (17).
+struct TopDict {
+  bool cid_keyed = false;
+  int64_t charset = 0;
+  int64_t charstrings = -1;
+};
+
+TopDict ReadTopDict(ByteSpan dict) {
+  TopDict top;
+  int64_t last = 0;  // the operand before an operator; reals count as 0
   for (size_t at = 0; at < dict.size();) {
     const uint8_t b = dict[at];
+    const auto byte = [&](size_t i) -> int64_t { return at + i < dict.size() ? dict[at + i] : 0; };
     if (b == 12) {
-      if (at + 1 < dict.size() && dict[at + 1] == 30) return true;
+      if (byte(1) == 30) top.cid_keyed = true;
       at += 2;
+    } else if (b <= 21) {
+      if (b == 15) top.charset = last;
+      if (b == 17) top.charstrings = last;
+      ++at;
     } else if (b == 28) {
+      last = static_cast<int16_t>(byte(1) << 8 | byte(2));
       at += 3;
     } else if (b == 29) {
+      last = static_cast<int32_t>(byte(1) << 24 | byte(2) << 16 | byte(3) << 8 | byte(4));
       at += 5;
     } else if (b == 30) {  // a real: nibbles up to the end nibble 0xf
       for (++at; at < dict.size() && (dict[at] & 0x0f) != 0x0f && (dict[at] >> 4) != 0x0f;) ++at;
       ++at;
-    } else if (b >= 247 && b <= 254) {
+      last = 0;
+    } else if (b >= 32 && b <= 246) {
+      last = b - 139;
+      ++at;
+    } else if (b >= 247 && b <= 250) {
+      last = (b - 247) * 256 + byte(1) + 108;
+      at += 2;
+    } else if (b >= 251 && b <= 254) {
+      last = -(b - 251) * 256 - byte(1) - 108;
       at += 2;
     } else {
       ++at;
     }
   }
-  return false;
+  return top;
+}
+
+// The CID of each of `count` glyphs from a CID-keyed program's charset; glyph 0 is CID 0, and
+// a program without a charset numbers its glyphs by their index.
+std::optional<Vector<uint16_t>> ReadCids(ByteSpan cff, int64_t at, size_t count) {
+  Vector<uint16_t> cids(count);
+  for (size_t glyph = 0; glyph < count; ++glyph) cids[glyph] = static_cast<uint16_t>(glyph);
+  if (at == 0 || count == 0) return cids;
+  if (at < 0 || size_t(at) >= cff.size()) return std::nullopt;
+  const uint8_t format = cff[size_t(at)];
+  size_t read = size_t(at) + 1;
+  for (size_t glyph = 1; glyph < count;) {
+    if (format == 0) {
+      if (read + 2 > cff.size()) return std::nullopt;
+      cids[glyph++] = static_cast<uint16_t>(Read(cff, read, 2));
+      read += 2;
+    } else if (format == 1 || format == 2) {
+      const size_t left_size = format == 1 ? 1 : 2;
+      if (read + 2 + left_size > cff.size()) return std::nullopt;
+      const uint32_t first = Read(cff, read, 2), left = Read(cff, read + 2, left_size);
+      read += 2 + left_size;
+      for (uint32_t i = 0; i <= left && glyph < count; ++i) {
+        cids[glyph++] = static_cast<uint16_t>(first + i);
+      }
+    } else {
+      return std::nullopt;
+    }
+  }
+  return cids;
 }
 
 }  // namespace
 
-std::optional<CffProgram> MakeCffProgram(ByteSpan program, uint32_t serial) {
+std::optional<CffProgram> MakeCffProgram(ByteSpan program, uint32_t serial, bool cid_keyed) {
   const std::optional<ByteSpan> found = CffOf(program);
   if (!found || found->size() < 4 || (*found)[0] != 1) return std::nullopt;
   const ByteSpan cff = *found;
@@ -88,9 +141,17 @@ std::optional<CffProgram> MakeCffProgram(ByteSpan program, uint32_t serial) {
   if (!names || names->count != 1) return std::nullopt;
   const std::optional<Index> tops = ReadIndex(cff, names->end);
   if (!tops || tops->count != 1) return std::nullopt;
-  if (IsCidKeyed(cff.subspan(tops->data + tops->Offset(cff, 0),
-                             tops->Offset(cff, 1) - tops->Offset(cff, 0)))) {
-    return std::nullopt;
+  const TopDict top = ReadTopDict(
+      cff.subspan(tops->data + tops->Offset(cff, 0), tops->Offset(cff, 1) - tops->Offset(cff, 0)));
+  if (top.cid_keyed != cid_keyed) return std::nullopt;
+  CffProgram result;
+  if (cid_keyed) {
+    if (top.charstrings <= 0 || size_t(top.charstrings) >= cff.size()) return std::nullopt;
+    const std::optional<Index> glyphs = ReadIndex(cff, size_t(top.charstrings));
+    if (!glyphs) return std::nullopt;
+    std::optional<Vector<uint16_t>> cids = ReadCids(cff, top.charset, glyphs->count);
+    if (!cids) return std::nullopt;
+    result.cids = std::move(*cids);
   }
   // A name of the same length keeps every offset of the program as it is.
   const size_t name_at = names->data + names->Offset(cff, 0);
@@ -98,7 +159,6 @@ std::optional<CffProgram> MakeCffProgram(ByteSpan program, uint32_t serial) {
   char serial_text[16];
   const int digits = std::snprintf(serial_text, sizeof serial_text, "ZC%u", serial);
   if (digits <= 0 || length < size_t(digits) || length > 127) return std::nullopt;
-  CffProgram result;
   result.name.assign(serial_text);
   result.name.append(length - size_t(digits), 'x');
   result.data.assign(cff.begin(), cff.end());

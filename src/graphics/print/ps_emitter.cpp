@@ -89,9 +89,71 @@ ColorFamily DeviceFamilyOf(const ConstantPaint& paint, float* components) {
   return color.family;
 }
 
+// A DeviceN colour keeps its colorants from LanguageLevel 3 (which has DeviceN spaces), unless one
+// of them goes to process. Each colour has a space of its own whose tint transform gives the
+// colour's alternate, as the document's transform computes it: exact wherever the printer needs
+// the alternate, whatever the transform is.
+std::optional<String> PsEmitter::DeviceNColorOperator(const ConstantPaint& paint) {
+  const ColorSpace* space = paint.color_space.get();
+  const PostScriptOptions& options = document_.options;
+  if (options.level < 3 || !space->base() || space->colorants().empty() ||
+      static_cast<int>(space->colorants().size()) != space->components()) {
+    return std::nullopt;
+  }
+  for (const String& ink : space->colorants()) {
+    if (std::ranges::find(options.process_inks, ink) != options.process_inks.end()) {
+      return std::nullopt;
+    }
+  }
+  const DeviceColor alternate = ToDevice(space, paint.color.data());
+  if (!alternate.paints) return std::nullopt;
+  const int components = space->components();
+  PsWriter tints;
+  for (int i = 0; i < components; ++i) tints.Number(std::clamp(paint.color[i], 0.0f, 1.0f), 4);
+  PsWriter key;
+  key.Int(static_cast<int64_t>(reinterpret_cast<uintptr_t>(space))) << tints.text();
+  PsWriter op;
+  if (const auto found = document_.devicen_spaces.find(key.text());
+      found != document_.devicen_spaces.end()) {
+    op << "ZolfLocal ";
+    op.NameLiteral(found->second.second) << "get setcolorspace " << tints.text() << "setcolor";
+    return std::move(op.text());
+  }
+  PsWriter array;
+  array << "[/DeviceN [";
+  for (const String& ink : space->colorants()) array.StringLiteral(ink) << "cvn ";
+  array << "] ";
+  const int outputs = alternate.family == ColorFamily::kCmyk  ? 4
+                      : alternate.family == ColorFamily::kRgb ? 3
+                                                              : 1;
+  array << (alternate.family == ColorFamily::kCmyk  ? "/DeviceCMYK {"
+            : alternate.family == ColorFamily::kRgb ? "/DeviceRGB {"
+                                                    : "/DeviceGray {");
+  for (int i = 0; i < components; ++i) array << "pop ";
+  for (int c = 0; c < outputs; ++c) array.Number(alternate.values[c], 4);
+  array << "}]";
+  if (in_procedure_) {
+    op << array.text() << " setcolorspace ";
+  } else {
+    char name[24];
+    std::snprintf(name, sizeof name, "ZN%u", document_.spot_serial++);
+    *out_ << "ZolfLocal ";
+    out_->NameLiteral(name) << array.text() << " put\n";
+    document_.devicen_spaces.emplace(std::move(key.text()),
+                                     std::pair(paint.color_space, String(name)));
+    op << "ZolfLocal ";
+    op.NameLiteral(name) << "get setcolorspace ";
+  }
+  op << tints.text() << "setcolor";
+  return std::move(op.text());
+}
+
 std::optional<String> PsEmitter::SpotColorOperator(const ConstantPaint& paint) {
   const ColorSpace* space = paint.color_space.get();
   const PostScriptOptions& options = document_.options;
+  if (options.keep_spots && space && space->family() == ColorFamily::kDeviceN) {
+    return DeviceNColorOperator(paint);
+  }
   if (!options.keep_spots || !space || space->family() != ColorFamily::kSeparation ||
       space->colorants().size() != 1 || !space->base()) {
     return std::nullopt;

@@ -18,6 +18,8 @@ struct PsDocument {
   // The Separation colour spaces that the page has defined, under their names in ZolfLocal; the
   // page's end forgets them.
   HashMap<const ColorSpace*, std::pair<Ref<const ColorSpace>, String>> spot_spaces;
+  // The same for DeviceN colours, one space for each colour (keyed by the space and the tints).
+  HashMap<String, std::pair<Ref<const ColorSpace>, String>> devicen_spaces;
   uint32_t spot_serial = 0;
 };
 
@@ -70,6 +72,7 @@ class PsEmitter : public PrintPort {
   // The operators that set a Separation colour kept as such; nothing when the colour goes out as
   // its alternate.
   std::optional<String> SpotColorOperator(const ConstantPaint& paint);
+  std::optional<String> DeviceNColorOperator(const ConstantPaint& paint);
 
   void DrawPath(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);
   void DrawText(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet);

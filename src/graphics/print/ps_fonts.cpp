@@ -13,6 +13,8 @@ namespace zolf::vexel {
 namespace {
 
 constexpr size_t kGlyphsPerFont = 256;
+// The CMap of composite fonts.
+constexpr std::string_view kPsIdentityCMap = "ZolfIdentity-H";
 // Outlines are kept in thousandths of glyph space, whose unit is the font size.
 constexpr double kGlyphScale = 1000;
 
@@ -42,6 +44,30 @@ bool IsUsableName(std::string_view name) {
       return false;
   }
   return true;
+}
+
+// The CMap that shows CIDs by codes of two bytes, as the standard Identity-H does; a printer
+// need not have that one.
+void WriteIdentityCMap(PsWriter& out) {
+  out << "%%BeginResource: CMap " << kPsIdentityCMap << "\n";
+  out << "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+         "/CIDSystemInfo 3 dict dup begin /Registry (Adobe) def /Ordering (Identity) def\n"
+         " /Supplement 0 def end def\n/CMapName /"
+      << kPsIdentityCMap
+      << " def /CMapType 1 def /WMode 0 def\n"
+         "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
+  // A range may span only the last byte of its codes, and a block holds at most 100 ranges.
+  char line[40];
+  for (int first = 0; first < 256; first += 100) {
+    const int count = std::min(100, 256 - first);
+    out.Int(count) << "begincidrange\n";
+    for (int high = first; high < first + count; ++high) {
+      std::snprintf(line, sizeof line, "<%02X00> <%02XFF> %d\n", high, high, high * 256);
+      out << line;
+    }
+    out << "endcidrange\n";
+  }
+  out << "endcmap CMapName currentdict /CMap defineresource pop end end\n%%EndResource\n";
 }
 
 }  // namespace
@@ -124,6 +150,7 @@ PsFonts::Slot PsFonts::PlaceProcedure(const GlyphSource& source, uint32_t glyph,
 
 PsFonts::Slot PsFonts::Add(const GlyphSource& source, uint32_t glyph, std::u16string_view unicode) {
   SourceFonts& fonts = sources_[source.identity()];
+  if (fonts.composite >= 0) return AddComposite(fonts, glyph, unicode);
   if (fonts.open_chunk < 0 || fonts_[fonts.open_chunk].glyphs.size() >= kGlyphsPerFont) {
     auto [number, fresh] = source_numbers_.try_emplace(source.identity(), next_source_number_);
     if (fresh) ++next_source_number_;
@@ -137,10 +164,13 @@ PsFonts::Slot PsFonts::Add(const GlyphSource& source, uint32_t glyph, std::u16st
     const GXFontDict* font = source.font();
     chunk.by_name = !download_ && font && !font->names().postscript.empty() && !font->AsType3() &&
                     !source.HasProcedures();
+    chunk.composite = chunk.program >= 0 && programs_[chunk.program].cid;
+    if (chunk.composite) fonts.composite = static_cast<int32_t>(fonts_.size());
     fonts.open_chunk = static_cast<int32_t>(fonts_.size());
     pending_.push_back(static_cast<uint32_t>(fonts_.size()));
     if (chunk.by_name) named_this_page_.emplace(static_cast<uint32_t>(fonts_.size()), true);
     fonts_.push_back(std::move(chunk));
+    if (fonts.composite >= 0) return AddComposite(fonts, glyph, unicode);
   }
   FontChunk& chunk = fonts_[fonts.open_chunk];
   const Slot slot{static_cast<uint32_t>(fonts.open_chunk),
@@ -150,6 +180,30 @@ PsFonts::Slot PsFonts::Add(const GlyphSource& source, uint32_t glyph, std::u16st
   chunk.glyph_names.push_back(std::move(name));
   chunk.glyphs.push_back(glyph);
   fonts.slots.emplace(glyph, slot);
+  return slot;
+}
+
+// A composite font shows each glyph by its CID, and takes every glyph of its program.
+PsFonts::Slot PsFonts::AddComposite(SourceFonts& fonts, uint32_t glyph,
+                                    std::u16string_view unicode) {
+  const auto index = static_cast<uint32_t>(fonts.composite);
+  FontChunk& chunk = fonts_[index];
+  const Program& program = programs_[chunk.program];
+  uint16_t code = 0;  // a glyph that the program lacks shows as its missing glyph
+  if (program.cids.empty()) {
+    if (glyph < program.glyph_count && glyph <= 0xFFFF) code = static_cast<uint16_t>(glyph);
+  } else if (glyph < program.cids.size()) {
+    code = program.cids[glyph];
+  }
+  const Slot slot{index, code};
+  fonts.slots.emplace(glyph, slot);
+  // A code has one text, the first that it is shown with: the missing glyph often stands for a
+  // space that a subset left out.
+  if (!unicode.empty() && chunk.text_codes.emplace(code, true).second) {
+    // The text of a glyph shown first on a later page is added to the downloaded table then.
+    if (chunk.defined && chunk.new_text.empty()) pending_.push_back(index);
+    chunk.new_text.emplace_back(code, U16String(unicode));
+  }
   return slot;
 }
 
@@ -182,6 +236,28 @@ int32_t PsFonts::ProgramOf(const GlyphSource& source) {
     programs_.push_back({std::move(*text), {}, false, true, name});
     return static_cast<int32_t>(programs_.size() - 1);
   }
+  // A CID-keyed program goes out as a CIDFont, shown through a composite font (LanguageLevel 3).
+  const bool cid_keyed = font->GetValue(kFontValueCIDKeyed).value_or(0) != 0;
+  if (face->info().format == ProgramFormat::kCIDKeyed) {
+    if (level_ < 3) return -1;
+    std::optional<CffProgram> cff =
+        MakeCffProgram(face->program(), static_cast<uint32_t>(programs_.size()), true);
+    if (!cff) return -1;
+    Program program;
+    program.sfnts.assign(AsChars(cff->data));
+    program.internal_name = std::move(cff->name);
+    program.cff = true;
+    program.cid = true;
+    // Glyphs are numbered by CID in a bare program, and by index in one of OpenType.
+    const ByteSpan bytes = face->program();
+    if (bytes[0] == 'O' && bytes[1] == 'T' && bytes[2] == 'T' && bytes[3] == 'O') {
+      program.cids = std::move(cff->cids);
+    } else {
+      program.glyph_count = 0x10000;
+    }
+    programs_.push_back(std::move(program));
+    return static_cast<int32_t>(programs_.size() - 1);
+  }
   if (face->info().format == ProgramFormat::kCFF) {
     if (level_ < 3) return -1;
     std::optional<CffProgram> cff =
@@ -194,10 +270,16 @@ int32_t PsFonts::ProgramOf(const GlyphSource& source) {
     programs_.push_back(std::move(program));
     return static_cast<int32_t>(programs_.size() - 1);
   }
-  if (!allow_type42_ || face->info().format != ProgramFormat::kTrueType) return -1;
+  const bool cid_type2 =
+      cid_keyed && allow_cid_type2_ && level_ >= 3 && face->info().glyph_count > 0;
+  if (!(allow_type42_ || cid_type2) || face->info().format != ProgramFormat::kTrueType) return -1;
   std::optional<Type42Program> sfnts = MakeType42Program(face->program());
   if (!sfnts) return -1;
   programs_.push_back({std::move(sfnts->sfnts), sfnts->bbox, false});
+  if (cid_type2) {
+    programs_.back().cid = true;
+    programs_.back().glyph_count = face->info().glyph_count;
+  }
   return static_cast<int32_t>(programs_.size() - 1);
 }
 
@@ -252,31 +334,38 @@ void PsFonts::WriteRenamedCharStrings(PsWriter& out, const FontChunk& chunk) {
   out << "end pop\n";
 }
 
+// A CFF program as a FontSet resource, which defines its font (a CIDFont if it is CID-keyed)
+// under the program's name.
+void PsFonts::WriteFontSet(PsWriter& out, const Program& program) {
+  out << "%%BeginResource: FontSet " << program.internal_name << "\n";
+  PsWriter start;
+  start.NameLiteral(program.internal_name);
+  start.Int(static_cast<int64_t>(program.sfnts.size())) << "StartData ";
+  PsWriter set;
+  set << "/FontSetInit /ProcSet findresource begin\n";
+  // The data counted from the line that starts it, as a reader of the comments skips it.
+  if (binary_) {
+    set << "%%BeginData: " << std::to_string(start.size() + program.sfnts.size())
+        << " Binary Bytes\n";
+  }
+  set << start.text() << program.sfnts;
+  if (binary_) {
+    out << set.text() << "\n%%EndData\n";
+  } else {
+    // StartData reads the program's bytes from the file that runs it: here a decoding filter.
+    out << "currentfile /ASCII85Decode filter cvx exec\n";
+    out.Ascii85(AsBytes(std::string_view(set.text())));
+  }
+  out << "%%EndResource\n";
+}
+
 void PsFonts::WriteCffChunk(PsWriter& out, FontChunk& chunk) {
   Program& program = programs_[chunk.program];
   char key[24];
   std::snprintf(key, sizeof key, "ZP%d", chunk.program);
   if (!program.written) {
-    out << "%%BeginResource: FontSet " << program.internal_name << "\n";
-    PsWriter start;
-    start.NameLiteral(program.internal_name);
-    start.Int(static_cast<int64_t>(program.sfnts.size())) << "StartData ";
-    PsWriter set;
-    set << "/FontSetInit /ProcSet findresource begin\n";
-    // The data counted from the line that starts it, as a reader of the comments skips it.
-    if (binary_) {
-      set << "%%BeginData: " << std::to_string(start.size() + program.sfnts.size())
-          << " Binary Bytes\n";
-    }
-    set << start.text() << program.sfnts;
-    if (binary_) {
-      out << set.text() << "\n%%EndData\n";
-    } else {
-      // StartData reads the program's bytes from the file that runs it: here a decoding filter.
-      out << "currentfile /ASCII85Decode filter cvx exec\n";
-      out.Ascii85(AsBytes(std::string_view(set.text())));
-    }
-    out << "%%EndResource\nZolfFonts ";
+    WriteFontSet(out, program);
+    out << "ZolfFonts ";
     out.NameLiteral(key);
     out.NameLiteral(program.internal_name) << "findfont put\n";
     program.written = true;
@@ -373,7 +462,86 @@ void PsFonts::WriteProcedureChunk(PsWriter& out, FontChunk& chunk) {
   chunk.defined = true;
 }
 
+// A CID-keyed program as a CIDFont kept in ZolfFonts under `key`.
+void PsFonts::WriteCidFont(PsWriter& out, Program& program, const String& name, const char* key) {
+  if (program.cff) {
+    WriteFontSet(out, program);
+    out.NameLiteral(program.internal_name) << "/CIDFont findresource\n";
+  } else {
+    out << "%%BeginResource: CIDFont " << name << "\n";
+    out << "20 dict begin /CIDFontType 2 def /FontType 42 def /CIDFontName ";
+    out.NameLiteral(name) << "def\n/CIDSystemInfo 3 dict dup begin /Registry (Adobe) def "
+                             "/Ordering (Identity) def /Supplement 0 def end def\n";
+    out << "/FontMatrix [1 0 0 1 0 0] def /PaintType 0 def /FontBBox [";
+    const vexel::Rect box = program.bbox;
+    out.Number(box.x0, 4).Number(box.y0, 4).Number(box.x1, 4).Number(box.y1, 4) << "] def\n";
+    // CIDs are glyph indexes: the map of two bytes a CID is built where it runs, in strings
+    // of at most 32767 CIDs.
+    const auto count = static_cast<int64_t>(std::min<uint32_t>(program.glyph_count, 0xFFFF));
+    out << "/CIDCount ";
+    out.Int(count) << "def /GDBytes 2 def\n/CIDMap [0 32767 ";
+    out.Int(count - 1) << "{/ZS exch def ";
+    out.Int(count) << "ZS sub dup 32767 gt {pop 32767} if\n dup 2 mul string exch 1 sub 0 1 3 "
+                      "-1 roll {dup ZS add 3 copy -8 bitshift exch 2 mul exch put\n 255 and exch "
+                      "2 mul 1 add exch 2 index 3 1 roll put} for} for] def currentdict /ZS "
+                      "undef\n";
+    out << "/CharStrings 1 dict dup /.notdef 0 put def /Encoding [] def\n";
+    out << "/sfnts " << program.sfnts << " def\n";
+    out << "CIDFontName currentdict end /CIDFont defineresource\n";
+  }
+  out << "ZolfFonts exch ";
+  out.NameLiteral(key) << "exch put\n";
+  if (!program.cff) out << "%%EndResource\n";
+  program.written = true;
+  program.sfnts = String();
+}
+
+void PsFonts::WriteCompositeChunk(PsWriter& out, FontChunk& chunk) {
+  char key[24];
+  std::snprintf(key, sizeof key, "ZP%d", chunk.program);
+  if (!chunk.defined) {
+    if (!cmap_written_) WriteIdentityCMap(out);
+    cmap_written_ = true;
+    WriteCidFont(out, programs_[chunk.program], chunk.name + "C", key);
+    // The glyphs' text is in a table of the composite font's FontInfo (GlyphNames2Unicode,
+    // from CID to UTF-16BE), which later pages add to.
+    out << "%%BeginResource: font " << chunk.name << "\nZolfFonts ";
+    out.NameLiteral(String(key) + "u") << "64 dict put\n";
+    out.NameLiteral(chunk.name);
+    out.NameLiteral(kPsIdentityCMap) << "[ZolfFonts ";
+    out.NameLiteral(key) << "get] composefont dup length 1 add dict begin {1 index /FID ne {def} "
+                            "{pop pop} ifelse} forall\n/FontInfo 1 dict dup /GlyphNames2Unicode "
+                            "ZolfFonts ";
+    out.NameLiteral(String(key) + "u") << "get put def currentdict end ";
+    out.NameLiteral(chunk.name) << "exch definefont ZolfFonts exch ";
+    out.NameLiteral(chunk.name) << "exch put\n%%EndResource\n";
+    chunk.defined = true;
+  }
+  WriteNewText(out, chunk);
+}
+
+void PsFonts::WriteNewText(PsWriter& out, FontChunk& chunk) {
+  if (chunk.new_text.empty()) return;
+  char key[24];
+  std::snprintf(key, sizeof key, "ZP%du", chunk.program);
+  out << "ZolfFonts ";
+  out.NameLiteral(key) << "get begin\n";
+  Bytes text;
+  for (const auto& [code, unicode] : chunk.new_text) {
+    text.clear();
+    for (const char16_t unit : unicode) {
+      text.push_back(static_cast<uint8_t>(unit >> 8));
+      text.push_back(static_cast<uint8_t>(unit));
+    }
+    out.Int(code);
+    out.HexString(text) << "def\n";
+  }
+  out << "end\n";
+  chunk.new_text.clear();
+}
+
 void PsFonts::WriteChunk(PsWriter& out, FontChunk& chunk) {
+  if (chunk.composite) return WriteCompositeChunk(out, chunk);
   if (chunk.procedures) return WriteProcedureChunk(out, chunk);
   if (chunk.by_name) return WriteNamedChunk(out, chunk);
   if (chunk.program >= 0 && programs_[chunk.program].type1) return WriteType1Chunk(out, chunk);
@@ -436,11 +604,20 @@ void PsFonts::WriteChunk(PsWriter& out, FontChunk& chunk) {
   chunk.defined = true;
 }
 
-Vector<String> PsFonts::Names() const {
+Vector<String> PsFonts::Resources() const {
   Vector<String> names;
-  for (const FontChunk& chunk : fonts_) {
-    if (chunk.defined && !chunk.by_name) names.push_back(chunk.name);
+  for (const Program& program : programs_) {
+    if (!program.written || program.internal_name.empty()) continue;
+    names.push_back((program.cff ? "FontSet " : "font ") + program.internal_name);
   }
+  for (const FontChunk& chunk : fonts_) {
+    if (!chunk.defined || chunk.by_name) continue;
+    if (chunk.composite && !programs_[chunk.program].cff) {
+      names.push_back("CIDFont " + chunk.name + "C");
+    }
+    names.push_back("font " + chunk.name);
+  }
+  if (cmap_written_) names.push_back("CMap " + String(kPsIdentityCMap));
   return names;
 }
 

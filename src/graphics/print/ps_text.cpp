@@ -113,7 +113,8 @@ void PsEmitter::ShowGlyphs(const Shape& shape, const Matrix& to_sheet, const Pai
         out_->NameLiteral(fonts.NameOf(slot.font)) << "Tf ";
         out_->Point(origin, 2) << "m ";
       }
-      codes.push_back(slot.code);
+      if (fonts.IsComposite(slot.font)) codes.push_back(static_cast<uint8_t>(slot.code >> 8));
+      codes.push_back(static_cast<uint8_t>(slot.code));
       origins.push_back(origin);
     }
     flush();
