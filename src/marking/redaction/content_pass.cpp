@@ -173,12 +173,17 @@ class Pass {
     Require(depth_ < limits::kContentNesting, kErrTooComplex);
     const int32_t count = list_.size();
     CountFormDrawings(count);
-    for (int32_t i = count - 1; i >= 0; --i) {
-      if (settings_.Cancelled()) break;
-      const PDEElement element = list_.Get(i);
-      if (!element) continue;
-      Held held(Object(element));
-      Element(i, element);
+    {
+      const ProgressLayer layer(count > 0 ? settings_.progress : nullptr,
+                                static_cast<uint32_t>(count));
+      for (int32_t i = count - 1; i >= 0; --i) {
+        if (settings_.Cancelled()) break;
+        if (const PDEElement element = list_.Get(i)) {
+          Held held(Object(element));
+          Element(i, element);
+        }
+        layer.Step();
+      }
     }
     if (!whole_ && changed_) RecordOwner();
     std::sort(marked_.begin(), marked_.end(), std::greater<>());

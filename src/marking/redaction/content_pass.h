@@ -3,6 +3,7 @@
 #pragma once
 
 #include <set>
+#include "marking/redaction/progress_tree.h"
 #include "marking/redaction/region.h"
 
 #include "runtime/containers.h"
@@ -22,9 +23,9 @@ struct PassSettings {
   CosObj page = kCosNullObj;  // the page being redacted
   // XObjects whose content or samples were really rewritten: they lose their Metadata.
   HashSet<CosObj, CosObjHasher> rewritten;
-  RedactCancelProc cancel = nullptr;
-  void* cancel_data = nullptr;
-  bool Cancelled() const { return cancel && cancel(cancel_data); }
+  // Progress and cancelling of the application, or null.
+  ProgressTree* progress = nullptr;
+  bool Cancelled() const { return progress && progress->IsCancelled(); }
 };
 
 // Walks a content (or a clip, with `content` null) from its last element to its first.
