@@ -214,6 +214,55 @@ TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
   EXPECT_TRUE(image.Attributes().HasName(atoms::Filter, CosName(atoms::FlateDecode)));
 }
 
+// The samples of images in spaces other than the device ones, and of inline images, are rewritten
+// one by one too: the right one of two samples takes the fill.
+TEST_F(RedactionTest, ImagesInOtherSpacesAndInlineImagesTakeTheFill) {
+  const std::string separation =
+      "[/Separation/Spot/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[0 0 0]/N 1>>]";
+  struct Case {
+    std::string name, content, object;
+    std::string want;  // the samples after
+  } cases[] = {
+      {"separation", "q 200 0 0 100 0 0 cm /Im0 Do Q",
+       StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace" +
+                        separation,
+                    std::string("\x00\x00", 2)),
+       std::string("\x00\xFF", 2)},
+      {"lab", "q 200 0 0 100 0 0 cm /Im0 Do Q",
+       StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8"
+                    "/ColorSpace[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 100 -100 100]>>]",
+                    std::string("\xFF\x80\x80\xFF\x80\x80", 6)),
+       std::string("\xFF\x80\x80\x00\x80\x80", 6)},
+      {"inline",
+       "q 200 0 0 100 0 0 cm BI /W 2 /H 1 /CS /RGB /BPC 8 ID \xFF\xFF\xFF\xFF\xFF\xFF EI Q", "",
+       std::string("\xFF\xFF\xFF\x00\x00\x00", 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PDDoc doc = Open(OnePage(c.content, "/XObject<</Im0 5 0 R>>", "",
+                             c.object.empty() ? Strings{} : Strings{c.object}));
+    KSFixedQuad quad = Quad(110, -10, 300, 200);
+    RedactColorValue black{kRedactColorRGB, {0, 0, 0, 0}};
+    RedactRegionDesc desc{};
+    desc.size = sizeof desc;
+    desc.quads = &quad;
+    desc.numQuads = 1;
+    desc.color = &black;
+    ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+    if (c.object.empty()) {
+      const std::string content = PageContent(doc);
+      EXPECT_NE(content.find(c.want), std::string::npos) << content;
+      EXPECT_NE(content.find("BI"), std::string::npos) << content;
+      continue;
+    }
+    const CosStream image(CosDocGetObjByID(doc->cos, 5));
+    const Bytes data = image.ReadAll();
+    std::string got(data.begin(), data.end());
+    if (c.name == "lab") got[4] = got[5] = '\x80';  // only the lightness is at stake
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 TEST_F(RedactionTest, CoveredPageKeepsItsBoxesAndMarksThatStay) {
   const std::string boxes = "/TrimBox[20 20 592 772]/Annots[5 0 R]";
   PDDoc doc = Open(OnePage("0 0 1 rg 100 100 50 50 re f", kFont, boxes,
