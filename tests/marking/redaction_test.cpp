@@ -263,6 +263,30 @@ TEST_F(RedactionTest, ImagesInOtherSpacesAndInlineImagesTakeTheFill) {
   }
 }
 
+// Every XObject drawn on a redacted page prunes the structure that refers to it; only those whose
+// redacted area meets their own box lose their Metadata.
+TEST_F(RedactionTest, XObjectsMetByARegionLoseTheirMetadata) {
+  const std::string image =
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8"
+      "/Metadata 9 0 R";
+  PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 7 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+       "/Resources<</XObject<</Im0 5 0 R/Im1 6 0 R>>>>>>",
+       StreamObject("",
+                    "q 200 0 0 100 0 0 cm /Im0 Do Q "
+                    "q 100 0 0 100 400 400 cm /Im1 Do Q"),
+       StreamObject(image, std::string("\x10\x20", 2)),
+       StreamObject(image, std::string("\x30\x40", 2)), "<</Type/StructTreeRoot/K[8 0 R]>>",
+       "<</Type/StructElem/S/Figure/Alt(far)/P 7 0 R"
+       "/K<</Type/OBJR/Obj 6 0 R/Pg 3 0 R>>>>",
+       StreamObject("/Type/Metadata/Subtype/XML", "<x/>")}));
+  ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
+  EXPECT_FALSE(CosStream(CosDocGetObjByID(doc->cos, 5)).Attributes().Has(atoms::Metadata));
+  EXPECT_TRUE(CosStream(CosDocGetObjByID(doc->cos, 6)).Attributes().Has(atoms::Metadata));
+  EXPECT_FALSE(CosDict(CosDocGetObjByID(doc->cos, 8)).Has(atoms::Alt));
+}
+
 TEST_F(RedactionTest, CoveredPageKeepsItsBoxesAndMarksThatStay) {
   const std::string boxes = "/TrimBox[20 20 592 772]/Annots[5 0 R]";
   PDDoc doc = Open(OnePage("0 0 1 rg 100 100 50 50 re f", kFont, boxes,

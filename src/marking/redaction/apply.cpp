@@ -226,7 +226,7 @@ bool PagesPass(PDDoc doc, const RegionMap& map, bool remove_annots, PassSettings
   // that their structure texts and metadata do not keep what was removed.
   if (result || kept != kNoError) {
     PruneStructureTree(doc, settings);
-    RemoveMetadataOfRewritten(settings);
+    RemoveMetadataOfRecorded(settings);
   }
   RaiseIfError(kept);
   return result;

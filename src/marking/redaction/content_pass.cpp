@@ -211,11 +211,13 @@ class Pass {
   void CountFormDrawings(int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
       const PDEElement element = list_.Get(i);
-      if (element && PDEObjectGetType(Object(element)) == kPDEForm) {
-        CosObj stream;
-        PDEFormGetCosObj(reinterpret_cast<PDEForm>(element), &stream);
-        ++drawings_[stream];
+      const PDEType type = element ? PDEObjectGetType(Object(element)) : kPDEUnknown;
+      CosObj stream = kCosNullObj;
+      if (type == kPDEForm) PDEFormGetCosObj(reinterpret_cast<PDEForm>(element), &stream);
+      if (type == kPDEImage && PDEImageIsCosObj(reinterpret_cast<PDEImage>(element))) {
+        PDEImageGetCosObj(reinterpret_cast<PDEImage>(element), &stream);
       }
+      if (stream != kCosNullObj) ++drawings_[stream];
     }
   }
 
@@ -308,7 +310,9 @@ class Pass {
           Mark(i);
         } else if (!meeting.empty()) {
           Image(i, reinterpret_cast<PDEImage>(element), meeting);
+          break;
         }
+        RecordImage(reinterpret_cast<PDEImage>(element));
         break;
       case kPDEForm:
         Form(i, reinterpret_cast<PDEForm>(element), covered, meeting);
@@ -388,7 +392,14 @@ class Pass {
     if (PDEImageIsCosObj(image)) PDEImageGetCosObj(image, &stream);
     const bool shared = stream != kCosNullObj && SharedElsewhere(stream);
     PDEImage replacement = nullptr;
-    const ImageOutcome outcome = RedactImage(image, meeting, settings_, shared, &replacement);
+    RegionList mapped;
+    const ImageOutcome outcome =
+        RedactImage(image, meeting, settings_, shared, &replacement, &mapped);
+    // A drawing that went to a copy leaves the original as it was.
+    if (stream != kCosNullObj) {
+      settings_.RecordDrawing(
+          stream, outcome == ImageOutcome::kRedacted && !replacement ? mapped : RegionList{});
+    }
     if (outcome == ImageOutcome::kUntouched) return;
     if (outcome == ImageOutcome::kUnreadable) {
       // Samples that cannot be rewritten here must not stay visible or extractable.
@@ -400,7 +411,6 @@ class Pass {
     }
     changed_ = true;
     settings_.changed_forms.insert(stream);
-    if (!replacement) settings_.rewritten.insert(stream);
     if (!replacement) return;
     const auto old_element = reinterpret_cast<PDEElement>(image);
     const auto new_element = reinterpret_cast<PDEElement>(replacement);
@@ -411,6 +421,14 @@ class Pass {
     list_.Remove(i);
     list_.AddAfter(i - 1, new_element);
     PDERelease(Object(new_element));
+  }
+
+  // An image XObject drawn here whose samples stay as they are.
+  void RecordImage(PDEImage image) {
+    if (!PDEImageIsCosObj(image)) return;
+    CosObj stream;
+    PDEImageGetCosObj(image, &stream);
+    if (stream != kCosNullObj) settings_.RecordDrawing(stream);
   }
 
   // Whether a form holds, at any depth, a PostScript or other XObject, whose drawing cannot be
@@ -466,10 +484,13 @@ class Pass {
       Mark(i);
       return;
     }
-    // A form that no region meets is only gone through for what goes anywhere on the page.
-    if (meeting.empty() && !DrawsUnknowable(form)) return;
     CosObj stream;
     PDEFormGetCosObj(form, &stream);
+    // A form that no region meets is only gone through for what goes anywhere on the page.
+    if (meeting.empty() && !DrawsUnknowable(form)) {
+      if (stream != kCosNullObj) settings_.RecordDrawing(stream);
+      return;
+    }
     PDEForm target = form;
     if (stream != kCosNullObj && SharedElsewhere(stream)) {
       target = PDEFormCreateClone(form);
@@ -487,9 +508,9 @@ class Pass {
     const PDEContent content = PDEFormGetContent(target);
     if (!content) return;
     const bool changed = Pass(content, nullptr, false, inside, owner_, settings_, depth_ + 1).Run();
-    if (changed) {
-      PDEFormSetContent(target, content);
-      if (target == form && stream != kCosNullObj) settings_.rewritten.insert(stream);
+    if (changed) PDEFormSetContent(target, content);
+    if (stream != kCosNullObj) {
+      settings_.RecordDrawing(stream, changed && target == form ? inside : RegionList{});
     }
     const bool empty = PDEContentGetNumElems(content) == 0;
     PDERelease(reinterpret_cast<PDEObject>(content));

@@ -310,7 +310,7 @@ std::optional<ImageGrid> GridOf(int width, int height, int bits, CosValue color_
 // Gives the samples under each region its colour; true when any changed. `samples` holds the
 // whole grid, rows as stored.
 bool RewriteSamples(Bytes& samples, ImageGrid& grid, const vexel::Matrix& matrix,
-                    const RegionList& regions) {
+                    const RegionList& regions, RegionList* mapped) {
   const auto inverse = matrix.Inverse();
   if (!inverse) return false;
   const size_t row_bytes = grid.RowBytes();
@@ -320,6 +320,11 @@ bool RewriteSamples(Bytes& samples, ImageGrid& grid, const vexel::Matrix& matrix
     if (!region.outline) continue;
     const vexel::AreaPath area = region.outline->Transform(to_samples);
     if (area.InPath({0, 0, grid.width, grid.height}) == vexel::AreaOverlap::kApart) continue;
+    if (mapped) {
+      Region in_samples = region;
+      in_samples.outline = area;
+      mapped->push_back(std::move(in_samples));
+    }
     const Vector<uint32_t> sample =
         Replacement(grid.space, region, grid.bits, grid.decode, grid.doc);
     const size_t sample_bits = static_cast<size_t>(grid.space.components) * grid.bits;
@@ -344,7 +349,7 @@ namespace {
 // Rewrites the covered samples of one image stream, drawn with `matrix`; with `shared` into a new
 // stream (`*copy`), leaving the original as it was.
 ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const RegionList& regions,
-                          bool shared, CosStream* copy) {
+                          bool shared, CosStream* copy, RegionList* mapped) {
   if (!stream) return ImageOutcome::kUnreadable;
   const CosDict dict = stream.Attributes();
   const CosValue filter = dict.Get(atoms::Filter);
@@ -376,7 +381,7 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
   Bytes samples = stream.ReadAll(kCosOpenFiltered, &damaged);
   if (jpx && samples.size() != size) return ImageOutcome::kUnreadable;
   samples.resize(size, 0);
-  if (!RewriteSamples(samples, *grid, matrix, regions)) return ImageOutcome::kUntouched;
+  if (!RewriteSamples(samples, *grid, matrix, regions, mapped)) return ImageOutcome::kUntouched;
   CosStream target = stream;
   if (shared) {
     // Drawn elsewhere too: this drawing gets a copy of its own, without the Metadata.
@@ -419,7 +424,9 @@ ImageOutcome RedactInline(PDEImage image, const RegionList& regions, CosDoc doc)
   Bytes samples(static_cast<size_t>(length), 0);
   PDEImageGetData(image, 0, samples.data());
   samples.resize(grid->RowBytes() * static_cast<size_t>(grid->height), 0);
-  if (!RewriteSamples(samples, *grid, MatrixOf(image), regions)) return ImageOutcome::kUntouched;
+  if (!RewriteSamples(samples, *grid, MatrixOf(image), regions, nullptr)) {
+    return ImageOutcome::kUntouched;
+  }
   if (grid->space.palette_changed) {
     // The palette grew by the fill: the image takes the changed space.
     const CosObj changed = grid->space.indexed_array;
@@ -435,23 +442,33 @@ ImageOutcome RedactInline(PDEImage image, const RegionList& regions, CosDoc doc)
 }  // namespace
 
 ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings& settings,
-                         bool shared, PDEImage* replacement) {
+                         bool shared, PDEImage* replacement, RegionList* mapped) {
   *replacement = nullptr;
   if (!PDEImageIsCosObj(image)) return RedactInline(image, regions, PDDocGetCosDoc(settings.doc));
   CosObj object;
   PDEImageGetCosObj(image, &object);
   const vexel::Matrix matrix = MatrixOf(image);
   CosStream copy;
-  const ImageOutcome outcome = RedactStream(CosStream(object), matrix, regions, shared, &copy);
+  const ImageOutcome outcome =
+      RedactStream(CosStream(object), matrix, regions, shared, &copy, mapped);
   if (outcome != ImageOutcome::kRedacted) return outcome;
-  // The soft mask covers the same square: its covered part takes the fill's grey, so that the
-  // shape under the region does not stay in it either.
-  const CosStream mask = CosStream(object).Attributes().FindStream(atoms::SMask);
-  if (mask) {
+  // The soft mask and an explicit stencil mask cover the same square: their covered parts are
+  // redacted too, so that the shape under the region does not stay in them either.
+  const CosDict dict = CosStream(object).Attributes();
+  for (const KSAtom key : {atoms::SMask, atoms::Mask}) {
+    const CosStream mask = dict.FindStream(key);
+    if (!mask || (key == atoms::Mask && !dict.Has(atoms::ColorSpace))) continue;
     CosStream mask_copy;
-    if (RedactStream(mask, matrix, regions, shared, &mask_copy) == ImageOutcome::kRedacted &&
-        shared) {
-      copy.Attributes().Put(atoms::SMask, mask_copy);
+    RegionList in_mask;
+    if (RedactStream(mask, matrix, regions, shared, &mask_copy, &in_mask) !=
+        ImageOutcome::kRedacted) {
+      continue;
+    }
+    if (shared) {
+      copy.Attributes().Put(key, mask_copy);
+      settings.RecordDrawing(mask);
+    } else {
+      settings.RecordDrawing(mask, std::move(in_mask));
     }
   }
   if (shared) {
