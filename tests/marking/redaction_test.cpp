@@ -287,6 +287,24 @@ TEST_F(RedactionTest, XObjectsMetByARegionLoseTheirMetadata) {
   EXPECT_FALSE(CosDict(CosDocGetObjByID(doc->cos, 8)).Has(atoms::Alt));
 }
 
+// Drawing the page to find the box of its marks ends in an error here; the page is still
+// redacted, element by element.
+TEST_F(RedactionTest, APageThatDrawsWithAnErrorIsStillRedacted) {
+  // In a rebuilt file a TrueType font without a descriptor is read, but drawing refuses it.
+  std::string file = OnePage(
+      "BT /F2 20 Tf 100 700 Td (secret) Tj ET\n"
+      "BT /F2 20 Tf 100 400 Td (public) Tj ET\n",
+      "/Font<</F2<</Type/Font/Subtype/TrueType/BaseFont/Tahoma/FirstChar 97"
+      "/LastChar 122/Widths[500 500 500 500 500 500 500 500 500 500 500 500 500 500 500 500 500 "
+      "500 500 500 500 500 500 500 500 500]>>>>");
+  file.replace(file.rfind("startxref") + 10, 1, "9");
+  PDDoc doc = Open(file);
+  ASSERT_TRUE(ApplyArea(doc, 90, 690, 300, 730));
+  const std::string content = PageContent(doc);
+  EXPECT_EQ(content.find("secret"), std::string::npos) << content;
+  EXPECT_NE(content.find("public"), std::string::npos) << content;
+}
+
 TEST_F(RedactionTest, CoveredPageKeepsItsBoxesAndMarksThatStay) {
   const std::string boxes = "/TrimBox[20 20 592 772]/Annots[5 0 R]";
   PDDoc doc = Open(OnePage("0 0 1 rg 100 100 50 50 re f", kFont, boxes,

@@ -67,7 +67,9 @@ void BlankIfCovered(PDDoc doc, int32_t index, const RegionList& regions, bool re
     if (!remove_annots || !IsRedact(annot) || !AppliedHere(annot, regions)) return;
   }
   KSFixedRect marks;
-  PDPageGetBBox(page.get(), &marks);
+  // A page whose drawing ends in an error has no sure box of marks: it is redacted element by
+  // element instead, which needs no drawing.
+  if (Try([&] { PDPageGetBBox(page.get(), &marks); }) != kNoError) return;
   const vexel::IntRect box{RoundHalfAway(KSFixedToDouble(marks.left)),
                            RoundHalfAway(KSFixedToDouble(std::min(marks.bottom, marks.top))),
                            RoundHalfAway(KSFixedToDouble(marks.right)),

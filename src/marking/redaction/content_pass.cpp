@@ -77,12 +77,26 @@ KSFixedRect ElementBox(PDEElement element, PDEType type) {
   return box;
 }
 
+// A text box without height or width (a font without a usable box, say) still has a place: it
+// is tested there as a box of one unit, so that its text cannot escape the regions.
+bool TextBox(KSFixedRect& box) {
+  KSFixedRectNormalize(box);
+  if (box.right < box.left || box.top < box.bottom) return false;
+  if (box.right == box.left) box.right += kKSFixedOne;
+  if (box.top == box.bottom) box.top += kKSFixedOne;
+  return true;
+}
+
 Tested Test(PDEElement element, PDEType type, uint16_t mask, const RegionList& regions) {
   Tested tested;
   KSFixedRect box = ElementBox(element, type);
-  if (KSFixedRectIsEmpty(box)) return tested;
-  KSFixedRectNormalize(box);
-  if (KSFixedRectIsEmpty(box)) return tested;
+  if (type == kPDEText) {
+    if (!TextBox(box)) return tested;
+  } else {
+    if (KSFixedRectIsEmpty(box)) return tested;
+    KSFixedRectNormalize(box);
+    if (KSFixedRectIsEmpty(box)) return tested;
+  }
   const Coverage coverage = RegionsCoveringRect(regions, box, mask, &tested.meeting, 0);
   tested.covered = (coverage.whole_kinds & mask) == mask;
   return tested;
@@ -96,8 +110,7 @@ bool CutText(PDEText text, const RegionList& regions) {
     const uint16_t mask = state.render_mode == 3 ? kInvisibleText : kVisibleText;
     KSFixedRect box;
     PDETextGetBBox(text, kPDETextByRun, r, &box);
-    KSFixedRectNormalize(box);
-    if (KSFixedRectIsEmpty(box)) continue;
+    if (!TextBox(box)) continue;
     RegionList meeting;
     const Coverage run = RegionsCoveringRect(regions, box, mask, &meeting, 0);
     if (meeting.empty()) continue;
@@ -111,9 +124,8 @@ bool CutText(PDEText text, const RegionList& regions) {
     for (int32_t c = first_char; c < end; ++c) {
       KSFixedRect char_box;
       PDETextGetBBox(text, kPDETextByChar, c, &char_box);
-      KSFixedRectNormalize(char_box);
       const bool hit =
-          !KSFixedRectIsEmpty(char_box) &&
+          TextBox(char_box) &&
           RegionsCoveringRect(meeting, char_box, mask, nullptr, kCharacterCoverage).counts;
       if (hit) {
         if (first < 0) first = c;
