@@ -305,6 +305,16 @@ TEST_F(RedactionTest, APageThatDrawsWithAnErrorIsStillRedacted) {
   EXPECT_NE(content.find("public"), std::string::npos) << content;
 }
 
+TEST_F(RedactionTest, APageThatRestoresTooManyStatesIsRedacted) {
+  PDDoc doc =
+      Open(OnePage("q BT /F1 20 Tf 100 700 Td (secret) Tj ET Q Q\n"
+                   "BT /F1 20 Tf 100 400 Td (public) Tj ET\n"));
+  ASSERT_TRUE(ApplyArea(doc, 90, 690, 300, 730));
+  const std::string content = PageContent(doc);
+  EXPECT_EQ(content.find("secret"), std::string::npos) << content;
+  EXPECT_NE(content.find("public"), std::string::npos) << content;
+}
+
 TEST_F(RedactionTest, CoveredPageKeepsItsBoxesAndMarksThatStay) {
   const std::string boxes = "/TrimBox[20 20 592 772]/Annots[5 0 R]";
   PDDoc doc = Open(OnePage("0 0 1 rg 100 100 50 50 re f", kFont, boxes,

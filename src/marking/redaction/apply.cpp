@@ -13,6 +13,7 @@
 #include "marking/redaction/coverage.h"
 #include "marking/redaction/names.h"
 #include "marking/redaction/progress_tree.h"
+#include "marking/redaction/saved_states.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/geometry/fixed.h"
@@ -172,7 +173,13 @@ bool DrawOverlays(PDEContent content, const RegionList& regions, const PassSetti
 void RedactPage(PDDoc doc, int32_t index, const RegionList& regions, PassSettings& settings,
                 FunctionRef<void()> step) {
   AcquiredPage page(doc, index);
-  const PDEContent content = PDPageAcquirePDEContent(page.get(), nullptr);
+  PDEContent content = nullptr;
+  const KSErrorCode refused = Try([&] { content = PDPageAcquirePDEContent(page.get(), nullptr); });
+  if (refused == kErrInvalidRestore && BalancePageSavedStates(doc, page.get())) {
+    content = PDPageAcquirePDEContent(page.get(), nullptr);
+  } else {
+    RaiseIfError(refused);
+  }
   if (!content) return;
   const KSErrorCode error = Try([&] {
     bool changed = RedactContentPass(content, nullptr, false, regions, kCosNullObj, settings);

@@ -387,8 +387,11 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
     // Drawn elsewhere too: this drawing gets a copy of its own, without the Metadata.
     const CosDoc doc = CosObjGetDoc(stream);
     const CosDict entries = CosDict(CosObjCopy(dict, doc, false));
-    entries.Remove(atoms::Metadata);
-    entries.Remove(atoms::Length);
+    // The new samples are written below, once, with Flate; the old filters would be asked to
+    // encode them here.
+    for (const KSAtom key : {atoms::Metadata, atoms::Length, atoms::Filter, atoms::DecodeParms}) {
+      entries.Remove(key);
+    }
     target = CosStream::New(doc, ByteSpan(samples.data(), samples.size()), entries);
     *copy = target;
   }
