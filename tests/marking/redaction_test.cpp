@@ -315,6 +315,24 @@ TEST_F(RedactionTest, APageThatRestoresTooManyStatesIsRedacted) {
   EXPECT_NE(content.find("public"), std::string::npos) << content;
 }
 
+// A font box five times the text's height: characters are measured by ascent and descent, as
+// the word finder measures them, so that a mark made over a found word takes it.
+TEST_F(RedactionTest, CharactersOfAnOversizedFontGoUnderAMarkOfTheirHeight) {
+  const std::string font =
+      "/Font<</F3<</Type/Font/Subtype/Type1/BaseFont/Oversized/FirstChar 97/LastChar 122"
+      "/Widths[600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 "
+      "600 600 600 600 600]/FontDescriptor 5 0 R>>>>";
+  PDDoc doc = Open(OnePage("BT /F3 20 Tf 100 700 Td (alpha bravo) Tj ET", font, "",
+                           {"<</Type/FontDescriptor/FontName/Oversized/Flags 32"
+                            "/FontBBox[-100 -2000 1000 3000]/Ascent 750/Descent -250"
+                            "/ItalicAngle 0/StemV 80/CapHeight 700>>"}));
+  // "bravo" runs from 172 to 244; the mark spans the text's ascent and descent.
+  ASSERT_TRUE(ApplyArea(doc, 170, 695, 246, 715));
+  const std::string content = PageContent(doc);
+  EXPECT_EQ(content.find("bravo"), std::string::npos) << content;
+  EXPECT_NE(content.find("alpha"), std::string::npos) << content;
+}
+
 TEST_F(RedactionTest, CoveredPageKeepsItsBoxesAndMarksThatStay) {
   const std::string boxes = "/TrimBox[20 20 592 772]/Annots[5 0 R]";
   PDDoc doc = Open(OnePage("0 0 1 rg 100 100 50 50 re f", kFont, boxes,

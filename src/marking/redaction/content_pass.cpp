@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/model/text_exports.h"
 #include "document/error_log.h"
 #include "document/reference_map.h"
 #include "marking/redaction/coverage.h"
@@ -21,6 +22,8 @@ namespace zolf::redaction {
 namespace {
 
 PDEObject Object(PDEElement element) { return reinterpret_cast<PDEObject>(element); }
+
+constexpr uint16_t kAdjustOversizedFont = 1;
 
 // The characters that a region must cover, as a share of their box, to go.
 constexpr double kCharacterCoverage = static_cast<double>(0.3f);
@@ -109,7 +112,9 @@ bool CutText(PDEText text, const RegionList& regions) {
     PDETextGetState(text, kPDETextByRun, r, &state, sizeof state);
     const uint16_t mask = state.render_mode == 3 ? kInvisibleText : kVisibleText;
     KSFixedRect box;
-    PDETextGetBBox(text, kPDETextByRun, r, &box);
+    // The boxes of oversized fonts give way to their ascent and descent, as the word finder's do:
+    // a mark made over found words then covers the characters it was made for, and no more.
+    PDETextGetBBoxAdjusted(text, kPDETextByRun, r, kAdjustOversizedFont, &box);
     if (!TextBox(box)) continue;
     RegionList meeting;
     const Coverage run = RegionsCoveringRect(regions, box, mask, &meeting, 0);
@@ -123,7 +128,7 @@ bool CutText(PDEText text, const RegionList& regions) {
     int32_t segment = first_char, first = -1;
     for (int32_t c = first_char; c < end; ++c) {
       KSFixedRect char_box;
-      PDETextGetBBox(text, kPDETextByChar, c, &char_box);
+      PDETextGetBBoxAdjusted(text, kPDETextByChar, c, kAdjustOversizedFont, &char_box);
       const bool hit =
           TextBox(char_box) &&
           RegionsCoveringRect(meeting, char_box, mask, nullptr, kCharacterCoverage).counts;
