@@ -333,6 +333,21 @@ TEST_F(RedactionTest, CharactersOfAnOversizedFontGoUnderAMarkOfTheirHeight) {
   EXPECT_NE(content.find("alpha"), std::string::npos) << content;
 }
 
+// A form's box clips what it draws; rewriting its content must not widen the box to the stroke
+// that reaches past it.
+TEST_F(RedactionTest, ARedactedFormKeepsItsBox) {
+  PDDoc doc = Open(OnePage("q 1 0 0 1 100 100 cm /Fm0 Do Q", "/XObject<</Fm0 5 0 R>>", "",
+                           {StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]",
+                                         "10 w 0 0 200 200 re S 0 0 1 rg 20 20 50 50 re f")}));
+  ASSERT_TRUE(ApplyArea(doc, 110, 110, 180, 180));
+  const CosStream form(CosDocGetObjByID(doc->cos, 5));
+  const Bytes data = form.ReadAll();
+  EXPECT_EQ(std::string(data.begin(), data.end()).find("0 0 1 rg"), std::string::npos);
+  double box[4];
+  ASSERT_TRUE(form.Attributes().FindArray(atoms::BBox).ReadNumbers(box));
+  EXPECT_EQ(std::vector<double>(box, box + 4), (std::vector<double>{0, 0, 200, 200}));
+}
+
 TEST_F(RedactionTest, CoveredPageKeepsItsBoxesAndMarksThatStay) {
   const std::string boxes = "/TrimBox[20 20 592 772]/Annots[5 0 R]";
   PDDoc doc = Open(OnePage("0 0 1 rg 100 100 50 50 re f", kFont, boxes,

@@ -1,6 +1,7 @@
 #include "marking/redaction/content_pass.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "content/model/text_exports.h"
 #include "document/error_log.h"
@@ -525,7 +526,7 @@ class Pass {
     const PDEContent content = PDEFormGetContent(target);
     if (!content) return;
     const bool changed = Pass(content, nullptr, false, inside, owner_, settings_, depth_ + 1).Run();
-    if (changed) PDEFormSetContent(target, content);
+    if (changed) SetFormContent(target, content);
     if (stream != kCosNullObj) {
       settings_.RecordDrawing(stream, changed && target == form ? inside : RegionList{});
     }
@@ -536,6 +537,25 @@ class Pass {
     } else {
       changed_ |= changed;
     }
+  }
+
+  // Writing a form's content sets its BBox to what the content now covers; the form keeps the
+  // box it had, which clips what it draws (ISO 32000-1, 8.10.1), so nothing it hid comes to show.
+  static void SetFormContent(PDEForm form, PDEContent content) {
+    CosObj stream;
+    PDEFormGetCosObj(form, &stream);
+    double box[4];
+    const CosArray bbox = CosDict(stream).FindArray(atoms::BBox);
+    const bool had_box = bbox.size() == 4 && bbox.ReadNumbers(std::span(box, 4));
+    PDEFormSetContent(form, content);
+    PDEFormGetCosObj(form, &stream);
+    if (!had_box || !CosDict(stream)) return;
+    const CosArray kept = CosArray::New(CosObjGetDoc(stream));
+    for (const double v : box) {
+      kept.Append(v == std::trunc(v) && std::fabs(v) < 1e9 ? CosValue::Int(static_cast<int64_t>(v))
+                                                           : CosValue::Real(v));
+    }
+    CosDict(stream).Put(atoms::BBox, kept);
   }
 
   void Container(int32_t i, PDEContainer container, bool covered, const RegionList& meeting) {
