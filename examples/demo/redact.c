@@ -269,10 +269,13 @@ int RunRedact(const Options* options) {
   for (int i = 0; i < request.area_count; ++i) MarkArea(doc, &request, &request.areas[i], marks);
   if (marks->annots) Own(marks->annots, Free);
   if (request.marks || marks->count) {
+    RedactProgressRec progress = {
+        .size = sizeof progress, .monitor = ProgressMonitor(), .monitorData = "Redacting"};
     RedactApplyOptions apply = {.size = sizeof apply,
                                 .annots = request.marks ? NULL : marks->annots,
                                 .numAnnots = request.marks ? 0 : marks->count,
-                                .keepAnnots = request.keep_marks};
+                                .keepAnnots = request.keep_marks,
+                                .progress = &progress};
     RedactApply(doc, &apply);
   }
   PDDocSaveParams params = {.size = sizeof params,

@@ -214,6 +214,140 @@ TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
   EXPECT_TRUE(image.Attributes().HasName(atoms::Filter, CosName(atoms::FlateDecode)));
 }
 
+// The samples of images in spaces other than the device ones, and of inline images, are rewritten
+// one by one too: the right one of two samples takes the fill.
+TEST_F(RedactionTest, ImagesInOtherSpacesAndInlineImagesTakeTheFill) {
+  const std::string separation =
+      "[/Separation/Spot/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[0 0 0]/N 1>>]";
+  struct Case {
+    std::string name, content, object;
+    std::string want;  // the samples after
+  } cases[] = {
+      {"separation", "q 200 0 0 100 0 0 cm /Im0 Do Q",
+       StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace" +
+                        separation,
+                    std::string("\x00\x00", 2)),
+       std::string("\x00\xFF", 2)},
+      {"lab", "q 200 0 0 100 0 0 cm /Im0 Do Q",
+       StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8"
+                    "/ColorSpace[/Lab<</WhitePoint[0.9505 1 1.089]/Range[-100 100 -100 100]>>]",
+                    std::string("\xFF\x80\x80\xFF\x80\x80", 6)),
+       std::string("\xFF\x80\x80\x00\x80\x80", 6)},
+      {"inline",
+       "q 200 0 0 100 0 0 cm BI /W 2 /H 1 /CS /RGB /BPC 8 ID \xFF\xFF\xFF\xFF\xFF\xFF EI Q", "",
+       std::string("\xFF\xFF\xFF\x00\x00\x00", 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PDDoc doc = Open(OnePage(c.content, "/XObject<</Im0 5 0 R>>", "",
+                             c.object.empty() ? Strings{} : Strings{c.object}));
+    KSFixedQuad quad = Quad(110, -10, 300, 200);
+    RedactColorValue black{kRedactColorRGB, {0, 0, 0, 0}};
+    RedactRegionDesc desc{};
+    desc.size = sizeof desc;
+    desc.quads = &quad;
+    desc.numQuads = 1;
+    desc.color = &black;
+    ASSERT_TRUE(RedactApplyParams(doc, &desc, 1, nullptr, nullptr));
+    if (c.object.empty()) {
+      const std::string content = PageContent(doc);
+      EXPECT_NE(content.find(c.want), std::string::npos) << content;
+      EXPECT_NE(content.find("BI"), std::string::npos) << content;
+      continue;
+    }
+    const CosStream image(CosDocGetObjByID(doc->cos, 5));
+    const Bytes data = image.ReadAll();
+    std::string got(data.begin(), data.end());
+    if (c.name == "lab") got[4] = got[5] = '\x80';  // only the lightness is at stake
+    EXPECT_EQ(got, c.want);
+  }
+}
+
+// Every XObject drawn on a redacted page prunes the structure that refers to it; only those whose
+// redacted area meets their own box lose their Metadata.
+TEST_F(RedactionTest, XObjectsMetByARegionLoseTheirMetadata) {
+  const std::string image =
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8"
+      "/Metadata 9 0 R";
+  PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 7 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+       "/Resources<</XObject<</Im0 5 0 R/Im1 6 0 R>>>>>>",
+       StreamObject("",
+                    "q 200 0 0 100 0 0 cm /Im0 Do Q "
+                    "q 100 0 0 100 400 400 cm /Im1 Do Q"),
+       StreamObject(image, std::string("\x10\x20", 2)),
+       StreamObject(image, std::string("\x30\x40", 2)), "<</Type/StructTreeRoot/K[8 0 R]>>",
+       "<</Type/StructElem/S/Figure/Alt(far)/P 7 0 R"
+       "/K<</Type/OBJR/Obj 6 0 R/Pg 3 0 R>>>>",
+       StreamObject("/Type/Metadata/Subtype/XML", "<x/>")}));
+  ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
+  EXPECT_FALSE(CosStream(CosDocGetObjByID(doc->cos, 5)).Attributes().Has(atoms::Metadata));
+  EXPECT_TRUE(CosStream(CosDocGetObjByID(doc->cos, 6)).Attributes().Has(atoms::Metadata));
+  EXPECT_FALSE(CosDict(CosDocGetObjByID(doc->cos, 8)).Has(atoms::Alt));
+}
+
+// Drawing the page to find the box of its marks ends in an error here; the page is still
+// redacted, element by element.
+TEST_F(RedactionTest, APageThatDrawsWithAnErrorIsStillRedacted) {
+  // In a rebuilt file a TrueType font without a descriptor is read, but drawing refuses it.
+  std::string file = OnePage(
+      "BT /F2 20 Tf 100 700 Td (secret) Tj ET\n"
+      "BT /F2 20 Tf 100 400 Td (public) Tj ET\n",
+      "/Font<</F2<</Type/Font/Subtype/TrueType/BaseFont/Tahoma/FirstChar 97"
+      "/LastChar 122/Widths[500 500 500 500 500 500 500 500 500 500 500 500 500 500 500 500 500 "
+      "500 500 500 500 500 500 500 500 500]>>>>");
+  file.replace(file.rfind("startxref") + 10, 1, "9");
+  PDDoc doc = Open(file);
+  ASSERT_TRUE(ApplyArea(doc, 90, 690, 300, 730));
+  const std::string content = PageContent(doc);
+  EXPECT_EQ(content.find("secret"), std::string::npos) << content;
+  EXPECT_NE(content.find("public"), std::string::npos) << content;
+}
+
+TEST_F(RedactionTest, APageThatRestoresTooManyStatesIsRedacted) {
+  PDDoc doc =
+      Open(OnePage("q BT /F1 20 Tf 100 700 Td (secret) Tj ET Q Q\n"
+                   "BT /F1 20 Tf 100 400 Td (public) Tj ET\n"));
+  ASSERT_TRUE(ApplyArea(doc, 90, 690, 300, 730));
+  const std::string content = PageContent(doc);
+  EXPECT_EQ(content.find("secret"), std::string::npos) << content;
+  EXPECT_NE(content.find("public"), std::string::npos) << content;
+}
+
+// A font box five times the text's height: characters are measured by ascent and descent, as
+// the word finder measures them, so that a mark made over a found word takes it.
+TEST_F(RedactionTest, CharactersOfAnOversizedFontGoUnderAMarkOfTheirHeight) {
+  const std::string font =
+      "/Font<</F3<</Type/Font/Subtype/Type1/BaseFont/Oversized/FirstChar 97/LastChar 122"
+      "/Widths[600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 "
+      "600 600 600 600 600]/FontDescriptor 5 0 R>>>>";
+  PDDoc doc = Open(OnePage("BT /F3 20 Tf 100 700 Td (alpha bravo) Tj ET", font, "",
+                           {"<</Type/FontDescriptor/FontName/Oversized/Flags 32"
+                            "/FontBBox[-100 -2000 1000 3000]/Ascent 750/Descent -250"
+                            "/ItalicAngle 0/StemV 80/CapHeight 700>>"}));
+  // "bravo" runs from 172 to 244; the mark spans the text's ascent and descent.
+  ASSERT_TRUE(ApplyArea(doc, 170, 695, 246, 715));
+  const std::string content = PageContent(doc);
+  EXPECT_EQ(content.find("bravo"), std::string::npos) << content;
+  EXPECT_NE(content.find("alpha"), std::string::npos) << content;
+}
+
+// A form's box clips what it draws; rewriting its content must not widen the box to the stroke
+// that reaches past it.
+TEST_F(RedactionTest, ARedactedFormKeepsItsBox) {
+  PDDoc doc = Open(OnePage("q 1 0 0 1 100 100 cm /Fm0 Do Q", "/XObject<</Fm0 5 0 R>>", "",
+                           {StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]",
+                                         "10 w 0 0 200 200 re S 0 0 1 rg 20 20 50 50 re f")}));
+  ASSERT_TRUE(ApplyArea(doc, 110, 110, 180, 180));
+  const CosStream form(CosDocGetObjByID(doc->cos, 5));
+  const Bytes data = form.ReadAll();
+  EXPECT_EQ(std::string(data.begin(), data.end()).find("0 0 1 rg"), std::string::npos);
+  double box[4];
+  ASSERT_TRUE(form.Attributes().FindArray(atoms::BBox).ReadNumbers(box));
+  EXPECT_EQ(std::vector<double>(box, box + 4), (std::vector<double>{0, 0, 200, 200}));
+}
+
 TEST_F(RedactionTest, CoveredPageKeepsItsBoxesAndMarksThatStay) {
   const std::string boxes = "/TrimBox[20 20 592 772]/Annots[5 0 R]";
   PDDoc doc = Open(OnePage("0 0 1 rg 100 100 50 50 re f", kFont, boxes,

@@ -1,5 +1,6 @@
 // Applying redaction: gathering regions by page, the pass over each page, removing the applied
 // Redact annotations, and the entries that start it.
+#include <algorithm>
 #include <cmath>
 
 #include "cos/objects/views.h"
@@ -11,6 +12,8 @@
 #include "marking/redaction/content_pass.h"
 #include "marking/redaction/coverage.h"
 #include "marking/redaction/names.h"
+#include "marking/redaction/progress_tree.h"
+#include "marking/redaction/saved_states.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/geometry/fixed.h"
@@ -65,7 +68,9 @@ void BlankIfCovered(PDDoc doc, int32_t index, const RegionList& regions, bool re
     if (!remove_annots || !IsRedact(annot) || !AppliedHere(annot, regions)) return;
   }
   KSFixedRect marks;
-  PDPageGetBBox(page.get(), &marks);
+  // A page whose drawing ends in an error has no sure box of marks: it is redacted element by
+  // element instead, which needs no drawing.
+  if (Try([&] { PDPageGetBBox(page.get(), &marks); }) != kNoError) return;
   const vexel::IntRect box{RoundHalfAway(KSFixedToDouble(marks.left)),
                            RoundHalfAway(KSFixedToDouble(std::min(marks.bottom, marks.top))),
                            RoundHalfAway(KSFixedToDouble(marks.right)),
@@ -103,29 +108,42 @@ void BlankIfCovered(PDDoc doc, int32_t index, const RegionList& regions, bool re
   if (user_unit != 1) PDPageSetUserUnitSize(fresh.get(), user_unit);
 }
 
-// Annotations (other than pop-ups and Redact annotations) that a region meets go, with their
-// pop-ups.
-bool RemoveMetAnnots(PDPage page, const RegionList& regions, const PassSettings& settings) {
+// An annotation other than a pop-up or a Redact annotation that a region meets is collected,
+// with its pop-up.
+void CollectIfMet(PDAnnot annot, const RegionList& regions, Vector<PDAnnot>& doomed) {
+  if (!PDAnnotIsValid(annot)) return;
+  const KSAtom subtype = PDAnnotGetSubtype(annot);
+  if (subtype == atoms::Popup || subtype == names::Redact()) return;
+  KSFixedRect rect;
+  PDAnnotGetRect(annot, &rect);
+  KSFixedRectNormalize(rect);
+  if (!RegionsCoveringRect(regions, rect, kAnnotationContent, nullptr, 0).counts) return;
+  doomed.push_back(annot);
+  const CosObj popup = CosDict(annot).Get(atoms::Popup);
+  if (CosDict(popup).IsDict() && PDAnnotIsValid(popup)) doomed.push_back(popup);
+}
+
+// Annotations that a region meets go, with their pop-ups; `step` is called between finding them
+// and removing them.
+void RemoveMetAnnots(PDPage page, const RegionList& regions, const PassSettings& settings,
+                     FunctionRef<void()> step) {
   Vector<PDAnnot> doomed;
-  const int32_t count = PDPageGetNumAnnots(page);
-  for (int32_t a = 0; a < count && !settings.Cancelled(); ++a) {
-    const PDAnnot annot = PDPageGetAnnot(page, a);
-    if (!PDAnnotIsValid(annot)) continue;
-    const KSAtom subtype = PDAnnotGetSubtype(annot);
-    if (subtype == atoms::Popup || subtype == names::Redact()) continue;
-    KSFixedRect rect;
-    PDAnnotGetRect(annot, &rect);
-    KSFixedRectNormalize(rect);
-    if (!RegionsCoveringRect(regions, rect, kAnnotationContent, nullptr, 0).counts) continue;
-    doomed.push_back(annot);
-    const CosObj popup = CosDict(annot).Get(atoms::Popup);
-    if (CosDict(popup).IsDict() && PDAnnotIsValid(popup)) doomed.push_back(popup);
+  {
+    const int32_t count = PDPageGetNumAnnots(page);
+    const ProgressLayer layer(settings.progress, static_cast<uint32_t>(count));
+    for (int32_t a = 0; a < count && !settings.Cancelled(); ++a) {
+      layer.Step();
+      CollectIfMet(PDPageGetAnnot(page, a), regions, doomed);
+    }
   }
+  step();
+  const ProgressLayer layer(settings.progress, static_cast<uint32_t>(doomed.size()));
   for (const PDAnnot annot : doomed) {
+    if (settings.Cancelled()) break;
+    layer.Step();
     const int32_t index = PDPageGetAnnotIndex(page, annot);
     if (index >= 0) PDPageRemoveAnnot(page, index);
   }
-  return !doomed.empty();
 }
 
 bool DrawOverlays(PDEContent content, const RegionList& regions, const PassSettings& settings) {
@@ -151,14 +169,23 @@ bool DrawOverlays(PDEContent content, const RegionList& regions, const PassSetti
   return changed;
 }
 
-// One page's content, annotations and overlays.
-void RedactPage(PDDoc doc, int32_t index, const RegionList& regions, PassSettings& settings) {
+// One page's content, annotations and overlays, in three steps of progress.
+void RedactPage(PDDoc doc, int32_t index, const RegionList& regions, PassSettings& settings,
+                FunctionRef<void()> step) {
   AcquiredPage page(doc, index);
-  const PDEContent content = PDPageAcquirePDEContent(page.get(), nullptr);
+  PDEContent content = nullptr;
+  const KSErrorCode refused = Try([&] { content = PDPageAcquirePDEContent(page.get(), nullptr); });
+  if (refused == kErrInvalidRestore && BalancePageSavedStates(doc, page.get())) {
+    content = PDPageAcquirePDEContent(page.get(), nullptr);
+  } else {
+    RaiseIfError(refused);
+  }
   if (!content) return;
   const KSErrorCode error = Try([&] {
     bool changed = RedactContentPass(content, nullptr, false, regions, kCosNullObj, settings);
-    RemoveMetAnnots(page.get(), regions, settings);
+    step();
+    RemoveMetAnnots(page.get(), regions, settings, step);
+    step();
     changed |= DrawOverlays(content, regions, settings);
     if (changed) {
       PDPageSetPDEContent(page.get(), nullptr);
@@ -174,59 +201,85 @@ bool PagesPass(PDDoc doc, const RegionMap& map, bool remove_annots, PassSettings
   bool result = false;
   KSErrorCode kept = kNoError;
   const int32_t pages = PDDocGetNumPages(doc);
-  for (const auto& [index, regions] : map) {
-    if (settings.Cancelled()) break;
-    if (index < 0 || index >= pages) {
-      KSAssertFailed(__FILE__, __LINE__, "false");
-      continue;
-    }
-    BlankIfCovered(doc, index, regions, remove_annots);
-    {
-      AcquiredPage page(doc, index);
-      settings.page = PDPageGetCosObj(page.get());
-    }
-    // A failure on one page keeps its code and lets the other pages go on.
-    const KSErrorCode error =
-        Try([&, index = index, &regions = regions] { RedactPage(doc, index, regions, settings); });
-    if (error != kNoError) {
-      kept = error;
-    } else {
-      result = true;
+  {
+    constexpr int kStepsPerPage = 3;
+    const ProgressLayer layer(settings.progress, static_cast<uint32_t>(kStepsPerPage * map.size()));
+    for (const auto& [index, regions] : map) {
+      if (settings.Cancelled()) break;
+      int steps = 0;
+      const auto step = [&] {
+        if (steps++ < kStepsPerPage) layer.Step();
+      };
+      if (index < 0 || index >= pages) {
+        KSAssertFailed(__FILE__, __LINE__, "false");
+      } else {
+        BlankIfCovered(doc, index, regions, remove_annots);
+        {
+          AcquiredPage page(doc, index);
+          settings.page = PDPageGetCosObj(page.get());
+        }
+        // A failure on one page keeps its code and lets the other pages go on.
+        const KSErrorCode error = Try([&, index = index, &regions = regions] {
+          RedactPage(doc, index, regions, settings, step);
+        });
+        if (error != kNoError) {
+          kept = error;
+        } else {
+          result = true;
+        }
+      }
+      while (steps < kStepsPerPage) step();
     }
   }
   // What was done on the pages that went well is tidied before any failure is passed on, so
   // that their structure texts and metadata do not keep what was removed.
   if (result || kept != kNoError) {
     PruneStructureTree(doc, settings);
-    RemoveMetadataOfRewritten(settings);
+    RemoveMetadataOfRecorded(settings);
   }
   RaiseIfError(kept);
   return result;
 }
 
+// The Redact annotation of a region, with its pop-up, when it is on this page.
+void RemoveAppliedAnnot(PDPage page, const Region& region) {
+  if (region.annot == kCosNullObj || !PDAnnotIsValid(region.annot)) return;
+  if (PDPageGetAnnotIndex(page, region.annot) < 0) return;
+  const CosObj popup = CosDict(region.annot).Get(atoms::Popup);
+  if (CosDict(popup).IsDict() && PDAnnotIsValid(popup)) {
+    const int32_t at = PDPageGetAnnotIndex(page, popup);
+    if (at >= 0) PDPageRemoveAnnot(page, at);
+  }
+  const int32_t at = PDPageGetAnnotIndex(page, region.annot);
+  if (at >= 0) PDPageRemoveAnnot(page, at);
+}
+
 void RemoveAppliedAnnots(PDDoc doc, const RegionMap& map, const PassSettings& settings) {
+  const ProgressLayer pages(settings.progress, static_cast<uint32_t>(map.size()));
   for (const auto& [index, regions] : map) {
     if (settings.Cancelled()) break;
-    if (index < 0 || index >= PDDocGetNumPages(doc)) continue;
-    AcquiredPage page(doc, index);
-    for (const Region& region : regions) {
-      if (settings.Cancelled()) break;
-      if (region.annot == kCosNullObj || !PDAnnotIsValid(region.annot)) continue;
-      if (PDPageGetAnnotIndex(page.get(), region.annot) < 0) continue;
-      const CosObj popup = CosDict(region.annot).Get(atoms::Popup);
-      if (CosDict(popup).IsDict() && PDAnnotIsValid(popup)) {
-        const int32_t at = PDPageGetAnnotIndex(page.get(), popup);
-        if (at >= 0) PDPageRemoveAnnot(page.get(), at);
+    if (index >= 0 && index < PDDocGetNumPages(doc)) {
+      AcquiredPage page(doc, index);
+      if (PDPageGetNumAnnots(page.get()) > 0) {
+        const ProgressLayer layer(settings.progress, static_cast<uint32_t>(regions.size()));
+        for (const Region& region : regions) {
+          if (settings.Cancelled()) break;
+          RemoveAppliedAnnot(page.get(), region);
+          layer.Step();
+        }
       }
-      const int32_t at = PDPageGetAnnotIndex(page.get(), region.annot);
-      if (at >= 0) PDPageRemoveAnnot(page.get(), at);
+    } else if (!regions.empty()) {
+      KSAssertFailed(__FILE__, __LINE__, "mapIter->second.empty()");
     }
+    pages.Step();
   }
 }
 
 bool ApplyRegions(PDDoc doc, const RegionMap& map, bool remove_annots, PassSettings& settings) {
   settings.doc = doc;
+  const ProgressLayer layer(settings.progress, remove_annots ? 2 : 1);
   const bool result = PagesPass(doc, map, remove_annots, settings);
+  layer.Step();
   if (remove_annots) RemoveAppliedAnnots(doc, map, settings);
   if (result) PDDocSetAllFlags(doc, kPDDocContentWasRemoved);
   return result;
@@ -251,11 +304,15 @@ KSBool RedactApply(PDDoc doc, RedactApplyOptions* options) {
     }
     PDDocRequirePermission(doc, kPDPermObjPage, kPDPermOpModify);
     Require(!PDDocMustSaveIncrementally(doc, nullptr), kErrInternal);
+    const RedactProgressRec* progress = options ? options->progress : nullptr;
+    ProgressTree tree(progress ? progress->monitor : nullptr,
+                      progress ? progress->monitorData : nullptr,
+                      progress ? options->progressSpan : -1);
     PassSettings settings;
-    if (options && options->progress) {
-      settings.cancel = options->progress->cancel;
-      settings.cancel_data = options->progress->cancelData;
-    }
+    settings.progress = &tree;
+    const ProgressLayer layer(&tree, 3, options ? options->progressText : nullptr);
+    if (progress) tree.SetCancel(progress->cancel, progress->cancelData);
+    tree.SetValue(0);
     RegionMap map;
     if (options && options->annots) {
       // The pages of the annotations, from one look at every page's Annots: looking each one up
@@ -267,14 +324,17 @@ KSBool RedactApply(PDDoc doc, RedactApplyOptions* options) {
           pages.emplace(annot, index);
         }
       }
-      for (uint32_t i = 0; i < options->numAnnots && !settings.Cancelled(); ++i) {
+      const ProgressLayer annots(&tree, options->numAnnots);
+      for (uint32_t i = 0; i < options->numAnnots && !settings.Cancelled(); ++i, annots.Step()) {
         const auto found = pages.find(options->annots[i]);
         Add(map,
             RegionFromAnnot(options->annots[i], found == pages.end() ? -1 : found->second, doc));
       }
     } else {
       const int32_t pages = PDDocGetNumPages(doc);
-      for (int32_t index = 0; index < pages && !settings.Cancelled(); ++index) {
+      if (pages <= 0) KSAssertFailed(__FILE__, __LINE__, "false");
+      const ProgressLayer each(&tree, static_cast<uint32_t>(std::max(pages, 0)));
+      for (int32_t index = 0; index < pages && !settings.Cancelled(); ++index, each.Step()) {
         AcquiredPage page(doc, index);
         const int32_t count = PDPageGetNumAnnots(page.get());
         for (int32_t a = 0; a < count; ++a) {
@@ -282,13 +342,17 @@ KSBool RedactApply(PDDoc doc, RedactApplyOptions* options) {
         }
       }
     }
-    if (settings.Cancelled() || map.empty()) return false;
-    return ApplyRegions(doc, map, !(options && options->keepAnnots), settings);
+    if (settings.Cancelled()) return false;
+    layer.Step();
+    if (map.empty()) return false;
+    const bool result = ApplyRegions(doc, map, !(options && options->keepAnnots), settings);
+    if (!settings.Cancelled()) layer.Step();
+    return result;
   });
 }
 
 KSBool RedactApplyParams(PDDoc doc, RedactRegionDesc* descs, uint32_t count,
-                         RedactProgressRec* progress, KSText) {
+                         RedactProgressRec* progress, KSText progress_text) {
   return Guard([&]() -> KSBool {
     // Every call is reported, as callers of old expect.
     KSAssertFailed(__FILE__, __LINE__, "false");
@@ -296,18 +360,22 @@ KSBool RedactApplyParams(PDDoc doc, RedactRegionDesc* descs, uint32_t count,
       KSAssertFailed(__FILE__, __LINE__, "false");
       return false;
     }
+    ProgressTree tree(progress ? progress->monitor : nullptr,
+                      progress ? progress->monitorData : nullptr, -1);
     PassSettings settings;
-    if (progress) {
-      settings.cancel = progress->cancel;
-      settings.cancel_data = progress->cancelData;
-    }
+    settings.progress = &tree;
+    const ProgressLayer layer(&tree, 1, progress_text);
+    if (progress) tree.SetCancel(progress->cancel, progress->cancelData);
+    tree.SetValue(0);
     if (settings.Cancelled()) return false;
     RegionMap map;
     for (uint32_t i = 0; i < count; ++i) {
       Region region = RegionFromDesc(descs[i]);
       if (region.outline) map[region.page].push_back(std::move(region));
     }
-    return ApplyRegions(doc, map, false, settings);
+    const bool result = ApplyRegions(doc, map, false, settings);
+    layer.Step();
+    return result;
   });
 }
 

@@ -1,7 +1,9 @@
 #include "marking/redaction/cleanup.h"
 
 #include "cos/objects/views.h"
+#include "marking/redaction/coverage.h"
 #include "runtime/atoms.h"
+#include "runtime/error.h"
 #include "runtime/limits.h"
 #include "zolf/cos_doc.h"
 
@@ -42,7 +44,7 @@ class StructurePruner {
       return mcid && Redacted(own_page.IsDict() ? CosObj(own_page) : page, *mcid);
     }
     if (dict.HasName(atoms::Type, atoms::OBJR)) {
-      return settings_.rewritten.contains(dict.Get(atoms::Obj));
+      return settings_.xobject_drawings.contains(dict.Get(atoms::Obj));
     }
     return Element(dict, page, depth + 1);
   }
@@ -58,7 +60,7 @@ class StructurePruner {
 }  // namespace
 
 void PruneStructureTree(PDDoc doc, const PassSettings& settings) {
-  if (settings.changed_mcids.empty() && settings.rewritten.empty()) return;
+  if (settings.changed_mcids.empty() && settings.xobject_drawings.empty()) return;
   const CosDict root = CosDict(CosDocGetRoot(PDDocGetCosDoc(doc))).FindDict(atoms::StructTreeRoot);
   if (!root.IsDict()) return;
   StructurePruner pruner(settings);
@@ -74,9 +76,65 @@ void PruneStructureTree(PDDoc doc, const PassSettings& settings) {
   }
 }
 
-void RemoveMetadataOfRewritten(const PassSettings& settings) {
-  for (const CosObj object : settings.rewritten) {
-    if (CosDict(object)) CosDict(object).Remove(atoms::Metadata);
+Vector<CosObj> ReconcileXObjects(const PassSettings& settings) {
+  Vector<CosObj> kept;
+  for (const auto& [xobject, drawings] : settings.xobject_drawings) {
+    if (drawings.empty()) {
+      KSAssertFailed(__FILE__, __LINE__, "false");
+      continue;
+    }
+    std::optional<vexel::AreaPath> area;
+    for (const RegionList& regions : drawings) {
+      std::optional<vexel::AreaPath> drawn;
+      for (const Region& region : regions) {
+        // A region without an outline leaves the drawing without an area.
+        if (!region.outline) {
+          drawn.reset();
+          break;
+        }
+        drawn = drawn ? drawn->Union(*region.outline) : *region.outline;
+      }
+      if (!drawn || drawn->empty()) continue;
+      area = area ? area->Union(drawn->Optimize()) : drawn->Optimize();
+    }
+    if (!area || area->empty()) continue;
+    const vexel::AreaPath whole = area->Optimize();
+    const CosDict dict =
+        CosStream(xobject) ? CosDict(CosStream(xobject).Attributes()) : CosDict(xobject);
+    std::optional<vexel::IntRect> box;
+    double bbox[4];
+    if (dict.HasName(atoms::Subtype, atoms::Image)) {
+      box = vexel::IntRect{0, 0, dict.FindInt(atoms::Width).value_or(0),
+                           dict.FindInt(atoms::Height).value_or(0)};
+    } else if (dict.HasName(atoms::Subtype, atoms::Form)) {
+      const CosArray numbers = dict.FindArray(atoms::BBox);
+      if (numbers.size() >= 4 && numbers.ReadNumbers(std::span(bbox, 4))) {
+        box = vexel::IntRect{
+            RoundHalfAway(std::min(bbox[0], bbox[2])), RoundHalfAway(std::min(bbox[1], bbox[3])),
+            RoundHalfAway(std::max(bbox[0], bbox[2])), RoundHalfAway(std::max(bbox[1], bbox[3]))};
+      }
+    } else {
+      KSAssertFailed(__FILE__, __LINE__, "false");
+    }
+    if (box) {
+      if (whole.InPath(*box) == vexel::AreaOverlap::kApart) continue;
+    } else {
+      const vexel::Rect bounds = whole.GetBoundingBox();
+      if (!(bounds.x1 > bounds.x0 && bounds.y1 > bounds.y0)) continue;
+    }
+    kept.push_back(xobject);
+  }
+  return kept;
+}
+
+void RemoveMetadataOfRecorded(const PassSettings& settings) {
+  for (const CosObj object : ReconcileXObjects(settings)) CosDict(object).Remove(atoms::Metadata);
+  for (const CosObj object : settings.changed_objects) {
+    if (CosDict(object)) {
+      CosDict(object).Remove(atoms::Metadata);
+    } else {
+      KSAssertFailed(__FILE__, __LINE__, "false");
+    }
   }
 }
 

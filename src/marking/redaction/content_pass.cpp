@@ -1,7 +1,9 @@
 #include "marking/redaction/content_pass.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "content/model/text_exports.h"
 #include "document/error_log.h"
 #include "document/reference_map.h"
 #include "marking/redaction/coverage.h"
@@ -21,6 +23,8 @@ namespace zolf::redaction {
 namespace {
 
 PDEObject Object(PDEElement element) { return reinterpret_cast<PDEObject>(element); }
+
+constexpr uint16_t kAdjustOversizedFont = 1;
 
 // The characters that a region must cover, as a share of their box, to go.
 constexpr double kCharacterCoverage = static_cast<double>(0.3f);
@@ -77,12 +81,26 @@ KSFixedRect ElementBox(PDEElement element, PDEType type) {
   return box;
 }
 
+// A text box without height or width (a font without a usable box, say) still has a place: it
+// is tested there as a box of one unit, so that its text cannot escape the regions.
+bool TextBox(KSFixedRect& box) {
+  KSFixedRectNormalize(box);
+  if (box.right < box.left || box.top < box.bottom) return false;
+  if (box.right == box.left) box.right += kKSFixedOne;
+  if (box.top == box.bottom) box.top += kKSFixedOne;
+  return true;
+}
+
 Tested Test(PDEElement element, PDEType type, uint16_t mask, const RegionList& regions) {
   Tested tested;
   KSFixedRect box = ElementBox(element, type);
-  if (KSFixedRectIsEmpty(box)) return tested;
-  KSFixedRectNormalize(box);
-  if (KSFixedRectIsEmpty(box)) return tested;
+  if (type == kPDEText) {
+    if (!TextBox(box)) return tested;
+  } else {
+    if (KSFixedRectIsEmpty(box)) return tested;
+    KSFixedRectNormalize(box);
+    if (KSFixedRectIsEmpty(box)) return tested;
+  }
   const Coverage coverage = RegionsCoveringRect(regions, box, mask, &tested.meeting, 0);
   tested.covered = (coverage.whole_kinds & mask) == mask;
   return tested;
@@ -95,9 +113,10 @@ bool CutText(PDEText text, const RegionList& regions) {
     PDETextGetState(text, kPDETextByRun, r, &state, sizeof state);
     const uint16_t mask = state.render_mode == 3 ? kInvisibleText : kVisibleText;
     KSFixedRect box;
-    PDETextGetBBox(text, kPDETextByRun, r, &box);
-    KSFixedRectNormalize(box);
-    if (KSFixedRectIsEmpty(box)) continue;
+    // The boxes of oversized fonts give way to their ascent and descent, as the word finder's do:
+    // a mark made over found words then covers the characters it was made for, and no more.
+    PDETextGetBBoxAdjusted(text, kPDETextByRun, r, kAdjustOversizedFont, &box);
+    if (!TextBox(box)) continue;
     RegionList meeting;
     const Coverage run = RegionsCoveringRect(regions, box, mask, &meeting, 0);
     if (meeting.empty()) continue;
@@ -110,10 +129,9 @@ bool CutText(PDEText text, const RegionList& regions) {
     int32_t segment = first_char, first = -1;
     for (int32_t c = first_char; c < end; ++c) {
       KSFixedRect char_box;
-      PDETextGetBBox(text, kPDETextByChar, c, &char_box);
-      KSFixedRectNormalize(char_box);
+      PDETextGetBBoxAdjusted(text, kPDETextByChar, c, kAdjustOversizedFont, &char_box);
       const bool hit =
-          !KSFixedRectIsEmpty(char_box) &&
+          TextBox(char_box) &&
           RegionsCoveringRect(meeting, char_box, mask, nullptr, kCharacterCoverage).counts;
       if (hit) {
         if (first < 0) first = c;
@@ -173,12 +191,17 @@ class Pass {
     Require(depth_ < limits::kContentNesting, kErrTooComplex);
     const int32_t count = list_.size();
     CountFormDrawings(count);
-    for (int32_t i = count - 1; i >= 0; --i) {
-      if (settings_.Cancelled()) break;
-      const PDEElement element = list_.Get(i);
-      if (!element) continue;
-      Held held(Object(element));
-      Element(i, element);
+    {
+      const ProgressLayer layer(count > 0 ? settings_.progress : nullptr,
+                                static_cast<uint32_t>(count));
+      for (int32_t i = count - 1; i >= 0; --i) {
+        if (settings_.Cancelled()) break;
+        if (const PDEElement element = list_.Get(i)) {
+          Held held(Object(element));
+          Element(i, element);
+        }
+        layer.Step();
+      }
     }
     if (!whole_ && changed_) RecordOwner();
     std::sort(marked_.begin(), marked_.end(), std::greater<>());
@@ -206,11 +229,13 @@ class Pass {
   void CountFormDrawings(int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
       const PDEElement element = list_.Get(i);
-      if (element && PDEObjectGetType(Object(element)) == kPDEForm) {
-        CosObj stream;
-        PDEFormGetCosObj(reinterpret_cast<PDEForm>(element), &stream);
-        ++drawings_[stream];
+      const PDEType type = element ? PDEObjectGetType(Object(element)) : kPDEUnknown;
+      CosObj stream = kCosNullObj;
+      if (type == kPDEForm) PDEFormGetCosObj(reinterpret_cast<PDEForm>(element), &stream);
+      if (type == kPDEImage && PDEImageIsCosObj(reinterpret_cast<PDEImage>(element))) {
+        PDEImageGetCosObj(reinterpret_cast<PDEImage>(element), &stream);
       }
+      if (stream != kCosNullObj) ++drawings_[stream];
     }
   }
 
@@ -303,7 +328,9 @@ class Pass {
           Mark(i);
         } else if (!meeting.empty()) {
           Image(i, reinterpret_cast<PDEImage>(element), meeting);
+          break;
         }
+        RecordImage(reinterpret_cast<PDEImage>(element));
         break;
       case kPDEForm:
         Form(i, reinterpret_cast<PDEForm>(element), covered, meeting);
@@ -383,7 +410,14 @@ class Pass {
     if (PDEImageIsCosObj(image)) PDEImageGetCosObj(image, &stream);
     const bool shared = stream != kCosNullObj && SharedElsewhere(stream);
     PDEImage replacement = nullptr;
-    const ImageOutcome outcome = RedactImage(image, meeting, settings_, shared, &replacement);
+    RegionList mapped;
+    const ImageOutcome outcome =
+        RedactImage(image, meeting, settings_, shared, &replacement, &mapped);
+    // A drawing that went to a copy leaves the original as it was.
+    if (stream != kCosNullObj) {
+      settings_.RecordDrawing(
+          stream, outcome == ImageOutcome::kRedacted && !replacement ? mapped : RegionList{});
+    }
     if (outcome == ImageOutcome::kUntouched) return;
     if (outcome == ImageOutcome::kUnreadable) {
       // Samples that cannot be rewritten here must not stay visible or extractable.
@@ -395,7 +429,6 @@ class Pass {
     }
     changed_ = true;
     settings_.changed_forms.insert(stream);
-    if (!replacement) settings_.rewritten.insert(stream);
     if (!replacement) return;
     const auto old_element = reinterpret_cast<PDEElement>(image);
     const auto new_element = reinterpret_cast<PDEElement>(replacement);
@@ -406,6 +439,14 @@ class Pass {
     list_.Remove(i);
     list_.AddAfter(i - 1, new_element);
     PDERelease(Object(new_element));
+  }
+
+  // An image XObject drawn here whose samples stay as they are.
+  void RecordImage(PDEImage image) {
+    if (!PDEImageIsCosObj(image)) return;
+    CosObj stream;
+    PDEImageGetCosObj(image, &stream);
+    if (stream != kCosNullObj) settings_.RecordDrawing(stream);
   }
 
   // Whether a form holds, at any depth, a PostScript or other XObject, whose drawing cannot be
@@ -461,10 +502,13 @@ class Pass {
       Mark(i);
       return;
     }
-    // A form that no region meets is only gone through for what goes anywhere on the page.
-    if (meeting.empty() && !DrawsUnknowable(form)) return;
     CosObj stream;
     PDEFormGetCosObj(form, &stream);
+    // A form that no region meets is only gone through for what goes anywhere on the page.
+    if (meeting.empty() && !DrawsUnknowable(form)) {
+      if (stream != kCosNullObj) settings_.RecordDrawing(stream);
+      return;
+    }
     PDEForm target = form;
     if (stream != kCosNullObj && SharedElsewhere(stream)) {
       target = PDEFormCreateClone(form);
@@ -482,9 +526,9 @@ class Pass {
     const PDEContent content = PDEFormGetContent(target);
     if (!content) return;
     const bool changed = Pass(content, nullptr, false, inside, owner_, settings_, depth_ + 1).Run();
-    if (changed) {
-      PDEFormSetContent(target, content);
-      if (target == form && stream != kCosNullObj) settings_.rewritten.insert(stream);
+    if (changed) SetFormContent(target, content);
+    if (stream != kCosNullObj) {
+      settings_.RecordDrawing(stream, changed && target == form ? inside : RegionList{});
     }
     const bool empty = PDEContentGetNumElems(content) == 0;
     PDERelease(reinterpret_cast<PDEObject>(content));
@@ -493,6 +537,25 @@ class Pass {
     } else {
       changed_ |= changed;
     }
+  }
+
+  // Writing a form's content sets its BBox to what the content now covers; the form keeps the
+  // box it had, which clips what it draws (ISO 32000-1, 8.10.1), so nothing it hid comes to show.
+  static void SetFormContent(PDEForm form, PDEContent content) {
+    CosObj stream;
+    PDEFormGetCosObj(form, &stream);
+    double box[4];
+    const CosArray bbox = CosDict(stream).FindArray(atoms::BBox);
+    const bool had_box = bbox.size() == 4 && bbox.ReadNumbers(std::span(box, 4));
+    PDEFormSetContent(form, content);
+    PDEFormGetCosObj(form, &stream);
+    if (!had_box || !CosDict(stream)) return;
+    const CosArray kept = CosArray::New(CosObjGetDoc(stream));
+    for (const double v : box) {
+      kept.Append(v == std::trunc(v) && std::fabs(v) < 1e9 ? CosValue::Int(static_cast<int64_t>(v))
+                                                           : CosValue::Real(v));
+    }
+    CosDict(stream).Put(atoms::BBox, kept);
   }
 
   void Container(int32_t i, PDEContainer container, bool covered, const RegionList& meeting) {

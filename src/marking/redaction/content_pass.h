@@ -3,6 +3,7 @@
 #pragma once
 
 #include <set>
+#include "marking/redaction/progress_tree.h"
 #include "marking/redaction/region.h"
 
 #include "runtime/containers.h"
@@ -20,11 +21,17 @@ struct PassSettings {
   // The MCIDs of redacted marked content, with the page they are on.
   std::set<std::pair<CosObj, int32_t>> changed_mcids;
   CosObj page = kCosNullObj;  // the page being redacted
-  // XObjects whose content or samples were really rewritten: they lose their Metadata.
-  HashSet<CosObj, CosObjHasher> rewritten;
-  RedactCancelProc cancel = nullptr;
-  void* cancel_data = nullptr;
-  bool Cancelled() const { return cancel && cancel(cancel_data); }
+  // Each form or image XObject drawn on a redacted page (by the original stream, also where a
+  // copy took the change), with its drawings: the regions, in the XObject's own space, that
+  // changed a drawing, or none for a drawing that was not changed. Structure that refers to one
+  // of them is pruned; those whose redacted area meets their box lose their Metadata.
+  HashMap<CosObj, Vector<RegionList>, CosObjHasher> xobject_drawings;
+  void RecordDrawing(CosObj xobject, RegionList regions = {}) {
+    xobject_drawings[xobject].push_back(std::move(regions));
+  }
+  // Progress and cancelling of the application, or null.
+  ProgressTree* progress = nullptr;
+  bool Cancelled() const { return progress && progress->IsCancelled(); }
 };
 
 // Walks a content (or a clip, with `content` null) from its last element to its first.

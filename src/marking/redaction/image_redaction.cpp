@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "content/graphics/color_space_bridge.h"
 #include "cos/objects/views.h"
+#include "graphics/model/color_converter.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/geometry/fixed.h"
+#include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_objects.h"
 
@@ -16,53 +19,47 @@ namespace {
 constexpr double kEdgeAllowance = 0.0325;
 
 struct ImageSpace {
-  int components = 0;         // of a sample: 1 for Indexed and stencil masks
-  int device_components = 0;  // of the colours: 1, 3 or 4 (of the base for Indexed)
+  int components = 0;  // of a sample: 1 for Indexed and stencil masks
   bool indexed = false, mask = false;
+  // The image's colour space; the base for Indexed. Null for a stencil mask.
+  Ref<const vexel::ColorSpace> space;
   int hival = 0;
   Bytes palette;
   CosArray indexed_array;
+  bool palette_changed = false;
 };
 
-// The number of colour components of a family that samples can be written in, or 0.
-int DeviceComponents(CosValue space, int depth = 0) {
-  if (depth > 4) return 0;
-  if (const auto name = space.AsName()) {
-    if (*name == atoms::DeviceGray || *name == atoms::G || *name == atoms::CalGray) return 1;
-    if (*name == atoms::DeviceRGB || *name == atoms::RGB || *name == atoms::CalRGB) return 3;
-    if (*name == atoms::DeviceCMYK || *name == atoms::CMYK) return 4;
-    return 0;
-  }
-  const CosArray array = space.AsArray();
-  if (array.size() < 1) return 0;
-  const auto family = array.Get(0).AsName();
-  if (!family) return 0;
-  if (*family == atoms::ICCBased && array.size() >= 2) {
-    const int n = CosStream(array.Get(1)).FindInt(atoms::N).value_or(0);
-    return n == 1 || n == 3 || n == 4 ? n : 0;
-  }
-  if (*family == atoms::CalRGB) return 3;
-  if (*family == atoms::CalGray) return 1;
-  return 0;
+// Inline images may name their device spaces short (ISO 32000-1, 8.9.7, table 94).
+CosValue FullSpaceName(CosValue space) {
+  const auto name = space.AsName();
+  if (!name) return space;
+  if (*name == atoms::G) return CosValue::Name(atoms::DeviceGray);
+  if (*name == atoms::RGB) return CosValue::Name(atoms::DeviceRGB);
+  if (*name == atoms::CMYK) return CosValue::Name(atoms::DeviceCMYK);
+  return space;
 }
 
-std::optional<ImageSpace> SpaceOf(CosDict dict) {
+// A space that samples can be written in; Pattern and unknown families have none.
+Ref<const vexel::ColorSpace> WritableSpace(CosValue value) {
+  Ref<const vexel::ColorSpace> space;
+  // A space that cannot be made is no reason to fail here: the image then goes whole.
+  Try([&] { space = gro::MakeVexelColorSpaceFromCos(FullSpaceName(value)); });
+  if (!space || space->family() == vexel::ColorFamily::kIndexed) return nullptr;
+  return space;
+}
+
+std::optional<ImageSpace> SpaceOf(CosValue value, bool image_mask) {
   ImageSpace space;
-  if (dict.FindBool(atoms::ImageMask).value_or(false)) {
+  if (image_mask) {
     space.mask = true;
     space.components = 1;
     return space;
   }
-  const CosValue value = dict.Get(atoms::ColorSpace);
-  if (const int n = DeviceComponents(value)) {
-    space.components = space.device_components = n;
-    return space;
-  }
   const CosArray array = value.AsArray();
-  if (array.size() == 4 && array.Get(0).IsName(atoms::Indexed)) {
+  if (array.size() == 4 && (array.Get(0).IsName(atoms::Indexed) || array.Get(0).IsName(atoms::I))) {
     space.indexed = true;
     space.components = 1;
-    space.device_components = DeviceComponents(array.Get(1));
+    space.space = WritableSpace(array.Get(1));
     space.hival = array.Get(2).AsInt().value_or(-1);
     const CosValue lookup = array.Get(3);
     if (const auto text = lookup.AsString()) {
@@ -73,10 +70,13 @@ std::optional<ImageSpace> SpaceOf(CosDict dict) {
       return std::nullopt;
     }
     space.indexed_array = array;
-    if (space.device_components == 0 || space.hival < 0 || space.hival > 255) return std::nullopt;
+    if (!space.space || space.hival < 0 || space.hival > 255) return std::nullopt;
     return space;
   }
-  return std::nullopt;
+  space.space = WritableSpace(value);
+  if (!space.space) return std::nullopt;
+  space.components = space.space->components();
+  return space;
 }
 
 // The region's colour in a device space of `n` components, each from 0 to 1.
@@ -100,24 +100,104 @@ std::array<double, 4> DeviceColor(const Region& region, int n) {
   return {(1 - r - k) / (1 - k), (1 - g - k) / (1 - k), (1 - b - k) / (1 - k), k};
 }
 
+// The tints of a Separation or DeviceN space whose colour comes nearest the region's: tint
+// transforms cannot be inverted, so a grid of tints is tried (for many colorants, none, all and
+// each alone).
+Vector<double> NearestTints(const vexel::ColorSpace& space, const Region& region) {
+  const auto want = DeviceColor(region, 3);
+  const int n = space.components();
+  const Ref<const vexel::ColorSpace> rgb = vexel::ColorSpace::DeviceRgb();
+  const Ref<const vexel::ColorSpace> self(&space);
+  Vector<double> best(static_cast<size_t>(n), 0.0);
+  double best_distance = INFINITY;
+  const auto consider = [&](const vexel::Components& tints) {
+    float seen[vexel::kMaxComponents] = {};
+    vexel::ConvertOneColor(self, tints.data(), rgb, seen);
+    double distance = 0;
+    for (int i = 0; i < 3; ++i) distance += (seen[i] - want[i]) * (seen[i] - want[i]);
+    if (distance < best_distance) {
+      best_distance = distance;
+      for (int i = 0; i < n; ++i) best[static_cast<size_t>(i)] = tints[static_cast<size_t>(i)];
+    }
+  };
+  constexpr int kSteps = 4;  // tints 0, 0.25, ... 1
+  if (n <= 4) {
+    int combinations = 1;
+    for (int i = 0; i < n; ++i) combinations *= kSteps + 1;
+    for (int c = 0; c < combinations; ++c) {
+      vexel::Components tints{};
+      for (int i = 0, rest = c; i < n; ++i, rest /= kSteps + 1) {
+        tints[static_cast<size_t>(i)] = static_cast<float>(rest % (kSteps + 1)) / kSteps;
+      }
+      consider(tints);
+    }
+  } else {
+    vexel::Components tints{};
+    consider(tints);
+    for (int i = 0; i < n; ++i) tints[static_cast<size_t>(i)] = 1;
+    consider(tints);
+    for (int i = 0; i < n; ++i) {
+      vexel::Components one{};
+      one[static_cast<size_t>(i)] = 1;
+      consider(one);
+    }
+  }
+  return best;
+}
+
+// The region's colour in a space, as fractions of each component's range.
+Vector<double> ColorIn(const vexel::ColorSpace& space, const Region& region) {
+  const int n = space.components();
+  Vector<double> fractions(static_cast<size_t>(n), 0.0);
+  switch (space.family()) {
+    case vexel::ColorFamily::kGray:
+    case vexel::ColorFamily::kRgb:
+    case vexel::ColorFamily::kCmyk: {
+      // A device colour keeps its numbers in any space of its own family.
+      const auto color = DeviceColor(region, n);
+      for (int i = 0; i < n && i < 4; ++i) fractions[static_cast<size_t>(i)] = color[i];
+      return fractions;
+    }
+    case vexel::ColorFamily::kLab: {
+      const auto color = DeviceColor(region, 3);
+      const float rgb[3] = {static_cast<float>(color[0]), static_cast<float>(color[1]),
+                            static_cast<float>(color[2])};
+      float lab[vexel::kMaxComponents] = {};
+      vexel::ConvertOneColor(vexel::ColorSpace::DeviceRgb(), rgb,
+                             Ref<const vexel::ColorSpace>(&space), lab);
+      for (int i = 0; i < n; ++i) {
+        const vexel::Interval range = space.Range(i);
+        fractions[static_cast<size_t>(i)] =
+            range.max > range.min ? (lab[i] - range.min) / (range.max - range.min) : 0;
+      }
+      return fractions;
+    }
+    default:
+      return NearestTints(space, region);
+  }
+}
+
 // The index of the colour in the palette, appending it while there is room; 0 when the palette
 // is full (ISO 32000-1, 8.6.6.3).
 int PaletteIndex(ImageSpace& space, const Region& region, int bits, CosDoc doc) {
-  const auto color = DeviceColor(region, space.device_components);
-  uint8_t entry[4];
-  for (int i = 0; i < space.device_components; ++i) {
+  const Vector<double> color = ColorIn(*space.space, region);
+  const size_t n = color.size();
+  Bytes entry(n);
+  for (size_t i = 0; i < n; ++i) {
     entry[i] = static_cast<uint8_t>(std::trunc(std::clamp(color[i], 0.0, 1.0) * 255.0));
   }
-  const size_t n = static_cast<size_t>(space.device_components);
   const int entries = std::min<int>(space.hival + 1, static_cast<int>(space.palette.size() / n));
   for (int i = 0; i < entries; ++i) {
-    if (std::equal(entry, entry + n, space.palette.begin() + static_cast<ptrdiff_t>(i * n)))
+    if (std::equal(entry.begin(), entry.end(),
+                   space.palette.begin() + static_cast<ptrdiff_t>(i * n))) {
       return i;
+    }
   }
   if (entries >= (1 << bits) || entries > 255) return 0;
   space.palette.resize(static_cast<size_t>(entries) * n);
-  space.palette.insert(space.palette.end(), entry, entry + n);
+  space.palette.insert(space.palette.end(), entry.begin(), entry.end());
   space.hival = entries;
+  space.palette_changed = true;
   space.indexed_array.Put(2, CosValue::Int(entries));
   space.indexed_array.Put(
       3, CosNewString(doc, false, reinterpret_cast<const char*>(space.palette.data()),
@@ -125,30 +205,26 @@ int PaletteIndex(ImageSpace& space, const Region& region, int bits, CosDoc doc) 
   return entries;
 }
 
-// The bits of one sample, component by component.
-Vector<uint32_t> Replacement(ImageSpace& space, const Region& region, int bits, CosDict dict) {
+// The bits of one sample, component by component. `decode` holds two numbers a component, or
+// none.
+Vector<uint32_t> Replacement(ImageSpace& space, const Region& region, int bits,
+                             std::span<const double> decode, CosDoc doc) {
   const uint32_t top = bits >= 32 ? UINT32_MAX : (1u << bits) - 1;
-  double decode[8];
-  const CosArray decode_array = dict.FindArray(atoms::Decode);
-  const bool has_decode = decode_array.size() == 2 * space.components &&
-                          decode_array.ReadNumbers(std::span(decode, 2 * space.components));
-  Vector<double> values;
-  if (space.mask) {
-    values.push_back(has_decode ? decode[1] : 1.0);
-    return {static_cast<uint32_t>(std::lround(std::clamp(values[0], 0.0, 1.0) * top))};
-  }
-  if (space.indexed) {
-    const int index = PaletteIndex(space, region, bits, CosObjGetDoc(dict));
-    return {static_cast<uint32_t>(index)};
-  }
-  const auto color = DeviceColor(region, space.components);
+  const auto sample = [&](double v) {
+    return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * top));
+  };
+  if (space.mask) return {sample(decode.size() >= 2 ? decode[1] : 1.0)};
+  if (space.indexed) return {static_cast<uint32_t>(PaletteIndex(space, region, bits, doc))};
+  const Vector<double> color = ColorIn(*space.space, region);
   Vector<uint32_t> samples;
   for (int i = 0; i < space.components; ++i) {
-    double v = color[i];
-    if (has_decode && decode[2 * i + 1] != decode[2 * i]) {
-      v = (v - decode[2 * i]) / (decode[2 * i + 1] - decode[2 * i]);
+    double v = color[static_cast<size_t>(i)];
+    const size_t d = 2 * static_cast<size_t>(i);
+    if (decode.size() > d + 1 && decode[d + 1] != decode[d]) {
+      v = (space.space->Range(i).At(static_cast<float>(v)) - decode[d]) /
+          (decode[d + 1] - decode[d]);
     }
-    samples.push_back(static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * top)));
+    samples.push_back(sample(v));
   }
   return samples;
 }
@@ -204,6 +280,68 @@ vexel::Matrix MatrixOf(PDEImage image) {
   return {f(m.a), f(m.b), f(m.c), f(m.d), f(m.h), f(m.v)};
 }
 
+// What the sample rewriting needs to know of an image.
+struct ImageGrid {
+  int width = 0, height = 0, bits = 0;
+  ImageSpace space;
+  Vector<double> decode;  // two numbers a component, or none
+  CosDoc doc = nullptr;   // for a new palette
+
+  size_t RowBytes() const { return (static_cast<size_t>(width) * space.components * bits + 7) / 8; }
+};
+
+// The grid of an image dictionary (an XObject's or an inline image's), or none when its samples
+// cannot be written here.
+std::optional<ImageGrid> GridOf(int width, int height, int bits, CosValue color_space, bool mask,
+                                std::span<const double> decode) {
+  std::optional<ImageSpace> space = SpaceOf(color_space, mask);
+  if (mask) bits = 1;
+  if (!space || width <= 0 || height <= 0 ||
+      !(bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16)) {
+    return std::nullopt;
+  }
+  ImageGrid grid{width, height, bits, std::move(*space), {}, nullptr};
+  if (decode.size() == 2 * static_cast<size_t>(grid.space.components)) {
+    grid.decode.assign(decode.begin(), decode.end());
+  }
+  return grid;
+}
+
+// Gives the samples under each region its colour; true when any changed. `samples` holds the
+// whole grid, rows as stored.
+bool RewriteSamples(Bytes& samples, ImageGrid& grid, const vexel::Matrix& matrix,
+                    const RegionList& regions, RegionList* mapped) {
+  const auto inverse = matrix.Inverse();
+  if (!inverse) return false;
+  const size_t row_bytes = grid.RowBytes();
+  const vexel::Matrix to_samples = *inverse * vexel::Matrix::Scale(grid.width, grid.height);
+  bool changed = false;
+  for (const Region& region : regions) {
+    if (!region.outline) continue;
+    const vexel::AreaPath area = region.outline->Transform(to_samples);
+    if (area.InPath({0, 0, grid.width, grid.height}) == vexel::AreaOverlap::kApart) continue;
+    if (mapped) {
+      Region in_samples = region;
+      in_samples.outline = area;
+      mapped->push_back(std::move(in_samples));
+    }
+    const Vector<uint32_t> sample =
+        Replacement(grid.space, region, grid.bits, grid.decode, grid.doc);
+    const size_t sample_bits = static_cast<size_t>(grid.space.components) * grid.bits;
+    CoveredRuns(area, grid.width, grid.height, [&](int row, int first, int end) {
+      uint8_t* bytes = samples.data() + row_bytes * static_cast<size_t>(row);
+      for (int x = first; x < end; ++x) {
+        for (int c = 0; c < grid.space.components; ++c) {
+          WriteBits(bytes, sample_bits * x + static_cast<size_t>(c) * grid.bits, grid.bits,
+                    sample[static_cast<size_t>(c)]);
+        }
+      }
+      changed = true;
+    });
+  }
+  return changed;
+}
+
 }  // namespace
 
 namespace {
@@ -211,7 +349,7 @@ namespace {
 // Rewrites the covered samples of one image stream, drawn with `matrix`; with `shared` into a new
 // stream (`*copy`), leaving the original as it was.
 ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const RegionList& regions,
-                          bool shared, CosStream* copy) {
+                          bool shared, CosStream* copy, RegionList* mapped) {
   if (!stream) return ImageOutcome::kUnreadable;
   const CosDict dict = stream.Attributes();
   const CosValue filter = dict.Get(atoms::Filter);
@@ -224,49 +362,36 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
               dict.FindInt(atoms::SMaskInData).value_or(0) != 0)) {
     return ImageOutcome::kUnreadable;
   }
-  std::optional<ImageSpace> space = SpaceOf(dict);
-  const int width = dict.FindInt(atoms::Width).value_or(0);
-  const int height = dict.FindInt(atoms::Height).value_or(0);
-  const int bits = space && space->mask ? 1 : dict.FindInt(atoms::BitsPerComponent).value_or(0);
-  if (!space || width <= 0 || height <= 0 ||
-      !(bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16)) {
-    return ImageOutcome::kUnreadable;
-  }
-  const auto inverse = matrix.Inverse();
-  if (!inverse) return ImageOutcome::kUntouched;
-  const size_t row_bytes = (static_cast<size_t>(width) * space->components * bits + 7) / 8;
+  double decode[2 * vexel::kMaxComponents];
+  const CosArray decode_array = dict.FindArray(atoms::Decode);
+  const size_t decode_count =
+      decode_array.size() <= static_cast<int32_t>(std::size(decode)) &&
+              decode_array.ReadNumbers(std::span(decode, static_cast<size_t>(decode_array.size())))
+          ? static_cast<size_t>(decode_array.size())
+          : 0;
+  std::optional<ImageGrid> grid =
+      GridOf(dict.FindInt(atoms::Width).value_or(0), dict.FindInt(atoms::Height).value_or(0),
+             dict.FindInt(atoms::BitsPerComponent).value_or(0), dict.Get(atoms::ColorSpace),
+             dict.FindBool(atoms::ImageMask).value_or(false), std::span(decode, decode_count));
+  if (!grid) return ImageOutcome::kUnreadable;
+  grid->doc = CosObjGetDoc(stream);
+  if (!matrix.Inverse()) return ImageOutcome::kUntouched;
+  const size_t size = grid->RowBytes() * static_cast<size_t>(grid->height);
   bool damaged = false;
   Bytes samples = stream.ReadAll(kCosOpenFiltered, &damaged);
-  if (jpx && samples.size() != row_bytes * static_cast<size_t>(height)) {
-    return ImageOutcome::kUnreadable;
-  }
-  samples.resize(row_bytes * static_cast<size_t>(height), 0);
-  const vexel::Matrix to_samples = *inverse * vexel::Matrix::Scale(width, height);
-  bool changed = false;
-  for (const Region& region : regions) {
-    if (!region.outline) continue;
-    const vexel::AreaPath area = region.outline->Transform(to_samples);
-    if (area.InPath({0, 0, width, height}) == vexel::AreaOverlap::kApart) continue;
-    const Vector<uint32_t> sample = Replacement(*space, region, bits, dict);
-    const size_t sample_bits = static_cast<size_t>(space->components) * bits;
-    CoveredRuns(area, width, height, [&](int row, int first, int end) {
-      uint8_t* bytes = samples.data() + row_bytes * static_cast<size_t>(row);
-      for (int x = first; x < end; ++x) {
-        for (int c = 0; c < space->components; ++c) {
-          WriteBits(bytes, sample_bits * x + static_cast<size_t>(c) * bits, bits, sample[c]);
-        }
-      }
-      changed = true;
-    });
-  }
-  if (!changed) return ImageOutcome::kUntouched;
+  if (jpx && samples.size() != size) return ImageOutcome::kUnreadable;
+  samples.resize(size, 0);
+  if (!RewriteSamples(samples, *grid, matrix, regions, mapped)) return ImageOutcome::kUntouched;
   CosStream target = stream;
   if (shared) {
     // Drawn elsewhere too: this drawing gets a copy of its own, without the Metadata.
     const CosDoc doc = CosObjGetDoc(stream);
     const CosDict entries = CosDict(CosObjCopy(dict, doc, false));
-    entries.Remove(atoms::Metadata);
-    entries.Remove(atoms::Length);
+    // The new samples are written below, once, with Flate; the old filters would be asked to
+    // encode them here.
+    for (const KSAtom key : {atoms::Metadata, atoms::Length, atoms::Filter, atoms::DecodeParms}) {
+      entries.Remove(key);
+    }
     target = CosStream::New(doc, ByteSpan(samples.data(), samples.size()), entries);
     *copy = target;
   }
@@ -277,27 +402,76 @@ ImageOutcome RedactStream(CosStream stream, const vexel::Matrix& matrix, const R
   return ImageOutcome::kRedacted;
 }
 
+// Rewrites the covered samples of an inline image in the element itself.
+ImageOutcome RedactInline(PDEImage image, const RegionList& regions, CosDoc doc) {
+  // Data still encoded cannot be rewritten sample by sample.
+  if (PDEImageDataIsEncoded(image, nullptr)) return ImageOutcome::kUnreadable;
+  PDEImageAttrs attrs{};
+  PDEImageGetAttrs(image, &attrs, sizeof attrs);
+  const PDEColorSpace color_space = PDEImageGetColorSpace(image);
+  CosObj space_obj = kCosNullObj;
+  if (color_space) PDEColorSpaceGetCosObj(color_space, &space_obj);
+  const bool mask = (attrs.flags & kPDEImageAttrIsMask) || !color_space;
+  double decode[std::size(attrs.decode)];
+  size_t decode_count = 0;
+  if (attrs.flags & kPDEImageAttrHasDecode) {
+    for (const KSFixed value : attrs.decode) decode[decode_count++] = KSFixedToDouble(value);
+  }
+  std::optional<ImageGrid> grid = GridOf(attrs.width, attrs.height, attrs.bits_per_component,
+                                         space_obj, mask, std::span(decode, decode_count));
+  if (mask && grid) grid->decode.assign(decode, decode + std::min<size_t>(decode_count, 2));
+  if (!grid) return ImageOutcome::kUnreadable;
+  grid->doc = doc;
+  const int32_t length = PDEImageGetDataLen(image);
+  if (length <= 0) return ImageOutcome::kUntouched;
+  Bytes samples(static_cast<size_t>(length), 0);
+  PDEImageGetData(image, 0, samples.data());
+  samples.resize(grid->RowBytes() * static_cast<size_t>(grid->height), 0);
+  if (!RewriteSamples(samples, *grid, MatrixOf(image), regions, nullptr)) {
+    return ImageOutcome::kUntouched;
+  }
+  if (grid->space.palette_changed) {
+    // The palette grew by the fill: the image takes the changed space.
+    const CosObj changed = grid->space.indexed_array;
+    const PDEColorSpace grown = PDEColorSpaceCreateFromCosObj(&changed);
+    PDEImageSetColorSpace(image, grown);
+    PDERelease(reinterpret_cast<PDEObject>(grown));
+  }
+  samples.resize(static_cast<size_t>(length), 0);
+  PDEImageSetData(image, 0, samples.data(), 0);
+  return ImageOutcome::kRedacted;
+}
+
 }  // namespace
 
 ImageOutcome RedactImage(PDEImage image, const RegionList& regions, PassSettings& settings,
-                         bool shared, PDEImage* replacement) {
+                         bool shared, PDEImage* replacement, RegionList* mapped) {
   *replacement = nullptr;
-  (void)settings;
-  if (!PDEImageIsCosObj(image)) return ImageOutcome::kUnreadable;
+  if (!PDEImageIsCosObj(image)) return RedactInline(image, regions, PDDocGetCosDoc(settings.doc));
   CosObj object;
   PDEImageGetCosObj(image, &object);
   const vexel::Matrix matrix = MatrixOf(image);
   CosStream copy;
-  const ImageOutcome outcome = RedactStream(CosStream(object), matrix, regions, shared, &copy);
+  const ImageOutcome outcome =
+      RedactStream(CosStream(object), matrix, regions, shared, &copy, mapped);
   if (outcome != ImageOutcome::kRedacted) return outcome;
-  // The soft mask covers the same square: its covered part takes the fill's grey, so that the
-  // shape under the region does not stay in it either.
-  const CosStream mask = CosStream(object).Attributes().FindStream(atoms::SMask);
-  if (mask) {
+  // The soft mask and an explicit stencil mask cover the same square: their covered parts are
+  // redacted too, so that the shape under the region does not stay in them either.
+  const CosDict dict = CosStream(object).Attributes();
+  for (const KSAtom key : {atoms::SMask, atoms::Mask}) {
+    const CosStream mask = dict.FindStream(key);
+    if (!mask || (key == atoms::Mask && !dict.Has(atoms::ColorSpace))) continue;
     CosStream mask_copy;
-    if (RedactStream(mask, matrix, regions, shared, &mask_copy) == ImageOutcome::kRedacted &&
-        shared) {
-      copy.Attributes().Put(atoms::SMask, mask_copy);
+    RegionList in_mask;
+    if (RedactStream(mask, matrix, regions, shared, &mask_copy, &in_mask) !=
+        ImageOutcome::kRedacted) {
+      continue;
+    }
+    if (shared) {
+      copy.Attributes().Put(key, mask_copy);
+      settings.RecordDrawing(mask);
+    } else {
+      settings.RecordDrawing(mask, std::move(in_mask));
     }
   }
   if (shared) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "marking/redaction/coverage.h"
+#include "marking/redaction/curve_piece.h"
 #include "marking/redaction/path_area.h"
 #include "runtime/error.h"
 #include "values/geometry/fixed.h"
@@ -198,7 +199,9 @@ class PathClipper {
   }
 
   // Writes the pieces of a cut segment that lie outside the region; false when it is whole.
-  bool CutSegment(const vexel::Path& segment, Point from, Point to) {
+  // With `uncut`, a curve piece that cannot be located on that curve is not written.
+  bool CutSegment(const vexel::Path& segment, Point from, Point to,
+                  const CurvePiece* uncut = nullptr) {
     const auto data = SegmentData(segment);
     const vexel::AreaPath pieces =
         vexel::AreaPath::NewOpen(data.first, data.second).Subtract(*region_);
@@ -219,9 +222,13 @@ class PathClipper {
           pen_ = pending_ = nodes[i].point;
           break;
         case vexel::PointKind::kCurve:
-          MoveIfAway(pending_);
-          Write(kPDECurveTo, {nodes[i].point, nodes[i + 1].point, nodes[i + 2].point});
-          pen_ = pending_ = nodes[i + 2].point;
+          if (!uncut ||
+              OnCurve(*uncut, pending_, nodes[i].point, nodes[i + 1].point, nodes[i + 2].point)) {
+            MoveIfAway(pending_);
+            Write(kPDECurveTo, {nodes[i].point, nodes[i + 1].point, nodes[i + 2].point});
+            pen_ = nodes[i + 2].point;
+          }
+          pending_ = nodes[i + 2].point;
           i += 2;
           break;
         default:
@@ -229,6 +236,15 @@ class PathClipper {
       }
     }
     return true;
+  }
+
+  // Whether a piece's start, end and middle all lie on the curve it was cut from.
+  static bool OnCurve(const CurvePiece& uncut, Point p0, Point c1, Point c2, Point p3) {
+    const auto real = [](Point p) { return RealPoint{p.x, p.y}; };
+    CurvePiece curve = uncut;
+    CurvePiece piece(real(p0), real(c1), real(c2), real(p3));
+    return curve.AddPoint(real(p0)) && curve.AddPoint(real(p3)) &&
+           curve.AddPoint(piece.PointAt(0.5));
   }
 
   static size_t CountMoves(const vexel::Path& path) {
@@ -347,7 +363,9 @@ class PathClipper {
     vexel::Path segment;
     segment.MoveTo(p0);
     segment.CurveTo(c1, c2, p3);
-    if (!CutSegment(segment, p0, p3)) {
+    const auto real = [](Point p) { return RealPoint{p.x, p.y}; };
+    const CurvePiece uncut(real(p0), real(c1), real(c2), real(p3));
+    if (!CutSegment(segment, p0, p3, &uncut)) {
       PassThrough(at, words, p0, p3);
       return false;
     }
