@@ -8,6 +8,7 @@
 #include "print/flattener_pdf_port.h"
 #include "print/records.h"
 #include "render/interpreter/run_context.h"
+#include "render/page/page_content.h"
 #include "render/page/page_drawing.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -130,6 +131,14 @@ struct PageHolder {
   }
 };
 
+// The page's spot inks keep plates of their own where the flattener makes pixels; the port keeps
+// the first of each name, up to its limit. The library's own stand-in for gray is no ink.
+void DefineSpotPlates(PDPage page, const DrawOptions& options, vexel::FlatteningPort& port) {
+  for (const auto& space : PageContent::Of(page)->Spots(options.DetectorOptions()).spaces()) {
+    if (space->colorants()[0] != "KestFakeGray") port.DefineSpotColorPlate(space);
+  }
+}
+
 // A flattened page and the page it replaces, by their dictionaries.
 struct Replacement {
   CosObj old_page;
@@ -197,6 +206,7 @@ bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings
   DrawRequest request;
   request.options =
       DrawOptions::FromFlags(kPDDrawOverprintPreview | kPDDrawForPostScript | kPDDrawEmitUnicode);
+  DefineSpotPlates(source, request.options, *flat);
   PDPageDrawToPort(source, *flat, request);
   PdfPagePort out(cos);
   const vexel::FlatResult result = flat->ShowPage(out, progress, PdfPagePort::Accepts);

@@ -1,6 +1,8 @@
 #include "graphics/flatten/flat_manager.h"
 #include "graphics/flatten/flattening_port.h"
 #include "graphics/flatten/raster_flattening_port.h"
+#include "graphics/flatten/spot_plates.h"
+#include "graphics/model/color_converter.h"
 
 #include "canvas.h"
 
@@ -260,6 +262,117 @@ TEST(Flattening, WhatTheTargetRefusesBecomesPixels) {
   const Ref<const Group> tree = out.Finish();
   EXPECT_EQ(Count(tree).images, 1);
   ExpectDrawnAlike(tree, under, over);
+}
+
+Ref<const ColorSpace> Orange() {
+  return ColorSpace::Separation(
+      "Orange", ColorSpace::DeviceCmyk(),
+      Function::Make({{0, 1}}, {}, ExponentialDefinition{{0, 0, 0, 0}, {0, 0.5f, 1, 0}, 1}));
+}
+
+// The leaves that a flattened tree draws, in order.
+Vector<Leaf> LeavesOf(const Ref<const Group>& root) {
+  Vector<Leaf> leaves;
+  GraphicIterator iterator(root);
+  for (auto step = iterator.Next(); step != GraphicIterator::Step::kDone; step = iterator.Next()) {
+    if (step == GraphicIterator::Step::kLeaf) leaves.push_back(iterator.leaf());
+  }
+  return leaves;
+}
+
+TEST(Flattening, SpotPlatesKeepTheirInkThroughTheTintTransform) {
+  struct Case {
+    Ref<const ColorSpace> blending;
+    Vector<String> colorants;
+    float process_tint;            // the first process component, alone
+    Vector<float> process_colour;  // what it gives in the blending space
+    Vector<float> spot_colour;     // the spot at full tint, alone
+  };
+  const Case cases[] = {
+      {ColorSpace::DeviceCmyk(),
+       {"Cyan", "Magenta", "Yellow", "Black", "Orange"},
+       1,
+       {1, 0, 0, 0},
+       {0, 0.5f, 1, 0}},
+      {ColorSpace::DeviceRgb(), {"Cyan", "Magenta", "Yellow", "Orange"}, 1, {0, 1, 1}, {}},
+      {ColorSpace::DeviceGray(), {"Black", "Orange"}, 0.25f, {0.75f}, {}},
+  };
+  const Ref<const ColorSpace> spots[] = {Orange()};
+  for (const Case& c : cases) {
+    const Ref<const ColorSpace> space = SpotPlateSpace(c.blending, spots);
+    ASSERT_TRUE(space);
+    EXPECT_EQ(space->colorants(), c.colorants);
+    const size_t process = c.process_colour.size();
+    Components in{}, out{};
+    in[0] = c.process_tint;
+    space->ToBase(in.data(), out.data());
+    for (size_t k = 0; k < process; ++k) EXPECT_NEAR(out[k], c.process_colour[k], 1e-4) << k;
+    // The spot alone gives its own colour in the blending space; over a process ink, both.
+    in = {};
+    in[process] = 1;
+    space->ToBase(in.data(), out.data());
+    Components own{};
+    const float full = 1;
+    ConvertOneColor(Orange(), &full, c.blending, own.data());
+    for (size_t k = 0; k < process; ++k) EXPECT_NEAR(out[k], own[k], 1e-4) << k;
+    for (size_t k = 0; k < c.spot_colour.size(); ++k) EXPECT_NEAR(own[k], c.spot_colour[k], 1e-4);
+  }
+  EXPECT_RAISES(kErrBadParameter,
+                SpotPlateSpace(ColorSpace::DeviceRgb(), std::array{ColorSpace::DeviceCmyk()}));
+}
+
+TEST(Flattening, SpotInksStayPlatesInCompositedColoursAndPixels) {
+  const Ref<const Paint> orange = Paint::Make(ConstantPaint{Orange(), {1}});
+  const Leaf paper_wide =
+      Box({0, 0, 40, 40}, Paint::Make(ConstantPaint{ColorSpace::DeviceCmyk(), {1, 0, 0, 0}}));
+  const Leaf over = Box(kOver, orange, {0.5});
+  const auto flatten = [&](Ref<const FlatSettings> settings, const auto&... graphics) {
+    const Ref<FlatteningPort> port = FlatteningPort::New(settings, ColorSpace::DeviceCmyk());
+    port->DefineSpotColorPlate(Orange());
+    port->DefineSpotColorPlate(Orange());  // once is enough
+    port->DefineSpotColorPlate(
+        ColorSpace::Separation("All", ColorSpace::DeviceGray(), Function::Identity()));
+    EXPECT_RAISES(kErrBadParameter, port->DefineSpotColorPlate(ColorSpace::DeviceCmyk()));
+    (port->Draw(graphics), ...);
+    RecordingPort out;
+    port->ShowPage(out);
+    return LeavesOf(out.Finish());
+  };
+
+  // Over one colour: the box itself, half orange over the cyan it lets through.
+  const Vector<Leaf> vector = flatten(Settings(), paper_wide, over);
+  ASSERT_EQ(vector.size(), 2u);
+  const auto* composited = vector[1].paint->As<ConstantPaint>();
+  ASSERT_TRUE(composited);
+  EXPECT_EQ(composited->color_space->family(), ColorFamily::kDeviceN);
+  EXPECT_EQ(composited->color_space->colorants().size(), 5u);
+  EXPECT_NEAR(composited->color[4], 0.5f, 0.01f);
+  EXPECT_NEAR(composited->color[0], 0.5f, 0.01f);
+
+  // Over two colours with no region to spare: pixels, with an orange plane only under the box.
+  const Leaf under =
+      Box(kUnder, Paint::Make(ConstantPaint{ColorSpace::DeviceCmyk(), {0, 0, 0, 1}}));
+  const Vector<Leaf> pixels = flatten(Settings(0, true, 1), under, over);
+  const auto image = std::find_if(pixels.begin(), pixels.end(), [](const Leaf& leaf) {
+    return leaf.paint && leaf.paint->As<ImagePaint>();
+  });
+  ASSERT_NE(image, pixels.end());
+  const Image& raster = *image->paint->As<ImagePaint>()->image;
+  const ImageInfo& info = raster.info();
+  ASSERT_EQ(info.color_space->family(), ColorFamily::kDeviceN);
+  ASSERT_EQ(info.ColorComponents(), 5);
+  const Ref<ImageRows> rows = raster.producer()->Open(
+      {.region = {0, 0, info.width, info.height}, .width = info.width, .height = info.height});
+  int orange_pixels = 0;
+  for (int y = 0; y < info.height; ++y) {
+    const uint8_t* row = rows->Row(y);
+    for (int x = 0; x < info.width; ++x) {
+      const uint8_t tint = row[x * 5 + 4];
+      EXPECT_TRUE(tint == 0 || (tint > 120 && tint < 135)) << x << "," << y;
+      orange_pixels += tint > 0;
+    }
+  }
+  EXPECT_GT(orange_pixels, 0);
 }
 
 TEST(Flattening, SettingsTakeTheirDefaults) {

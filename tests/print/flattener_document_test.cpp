@@ -2,6 +2,7 @@
 // the document as it was.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "cos/objects/views.h"
@@ -160,6 +161,45 @@ TEST_F(FlattenerDocument, ThePdfPortWritesPathsTextAndImages) {
   EXPECT_TRUE(font.Get(atoms::ToUnicode).IsStream());
   // The second glyph stands 7 units on: at size 12, 7/12 of the glyph unit.
   EXPECT_NEAR(font.FindArray(atoms::Widths).Get(0).AsNumber().value_or(0), 7.0 / 12, 1e-3);
+}
+
+// Half an orange ink over cyan, and an opaque orange box apart from it.
+TEST_F(FlattenerDocument, SpotInksKeepTheirPlatesOnTheNewPage) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
+                    "/Group<</S/Transparency/CS/DeviceCMYK>>"
+                    "/Resources<</ColorSpace<</O[/Separation/Orange/DeviceCMYK 5 0 R]>>"
+                    "/ExtGState<</A<</ca 0.5>>>>>>>>",
+                    StreamObject("",
+                                 "1 0 0 0 k 0 0 200 200 re f /O cs 1 scn 150 150 40 40 re f "
+                                 "/A gs 20 20 100 100 re f"),
+                    "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.5 1 0]/N 1>>"}));
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 0, nullptr,
+                                              nullptr, nullptr));
+  const CosDict page = PageDict(doc, 0);
+  const CosDict spaces = page.FindDict(atoms::Resources).FindDict(atoms::ColorSpace);
+  std::vector<std::string> kinds;
+  for (const auto& [name, value] : spaces) {
+    const CosArray space = value.AsArray();
+    kinds.emplace_back(space.Get(0).AsCosName()->Text());
+    if (kinds.back() == "DeviceN") {
+      const CosArray inks = space.Get(1).AsArray();
+      ASSERT_EQ(inks.size(), 5);
+      EXPECT_EQ(inks.Get(4).AsCosName()->Text(), "Orange");
+      EXPECT_EQ(space.Get(2).AsCosName()->Text(), "DeviceCMYK");
+      EXPECT_EQ(CosDict(space.Get(3)).Get(atoms::FunctionType).AsInt(), 4);
+    }
+  }
+  std::sort(kinds.begin(), kinds.end());
+  // The opaque box stays in its own ink; the half-tint box composites into the plates' space.
+  EXPECT_EQ(kinds, (std::vector<std::string>{"DeviceN", "Separation"}));
+  const Bytes data = page.FindStream(atoms::Contents).ReadAll();
+  const std::string content(reinterpret_cast<const char*>(data.data()), data.size());
+  EXPECT_NE(content.find(" cs 1 scn"), std::string::npos) << content;
+  // Half the cyan shows through half the orange (to the byte of the composited pixel).
+  EXPECT_TRUE(std::regex_search(content, std::regex(R"(cs 0\.49\d* 0 0 0 0\.50\d* scn)")))
+      << content;
 }
 
 // Whatever allocation fails, a failed run leaves the document with its own pages only.

@@ -5,6 +5,7 @@
 #include "graphics/area/area_path.h"
 #include "graphics/flatten/flat_tree.h"
 #include "graphics/flatten/region_raster.h"
+#include "graphics/flatten/spot_plates.h"
 #include "graphics/ports/recording_port.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
@@ -230,10 +231,12 @@ class AtomicRegions {
 
 class Flattener {
  public:
-  Flattener(const FlatSettings& settings, const ColorSpace& space, const FlatNode& root,
-            Port& target, const FlatProgress& progress, const FlatAccepts& accepts)
+  Flattener(const FlatSettings& settings, const ColorSpace& space,
+            const Ref<const ColorSpace>& plates, const FlatNode& root, Port& target,
+            const FlatProgress& progress, const FlatAccepts& accepts)
       : settings_(settings),
         space_(space),
+        plates_(plates),
         root_(root),
         target_(target),
         progress_(progress),
@@ -372,9 +375,10 @@ class Flattener {
   // Atomic regions that one leaf may take at most, whatever the level, as each costs booleans.
   static constexpr size_t kMostRegions = 256;
 
-  // The colour of `leaf` over `backdrop` (null: paper), as the blending space has it.
+  // The colour of `leaf` over `backdrop` (null: paper), as the blending space has it; with spot
+  // inks, in the space of their plates.
   Ref<const Paint> Composite(const Ref<const Paint>& backdrop, const Leaf& leaf) const {
-    RegionRaster pixel({0, 0, 1, 1}, Ref<const ColorSpace>(&space_), 72, 0);
+    RegionRaster pixel({0, 0, 1, 1}, Ref<const ColorSpace>(&space_), 72, 0, plates_);
     const Ref<const Shape> square = Shape::Rectangle({0, 0, 1, 1});
     if (backdrop) pixel.port().Draw(Leaf{.shape = square, .paint = backdrop});
     pixel.port().Draw(Leaf{.shape = square,
@@ -388,7 +392,17 @@ class Flattener {
     const uint8_t* samples = rows->Row(0);
     Components color{};
     for (int c = 0; c < info.ColorComponents(); ++c) color[c] = samples[c] / 255.0f;
-    return Paint::Make(ConstantPaint{Ref<const ColorSpace>(&space_), color});
+    if (!plates_) return Paint::Make(ConstantPaint{Ref<const ColorSpace>(&space_), color});
+    // Without spot ink the colour is a process one, which every target takes.
+    const int process = space_.components();
+    if (std::any_of(color.begin() + process, color.begin() + info.ColorComponents(),
+                    [](float tint) { return tint > 0; })) {
+      return Paint::Make(ConstantPaint{plates_, color});
+    }
+    const bool light = space_.family() != ColorFamily::kCmyk;
+    Components own{};
+    for (int c = 0; c < process; ++c) own[c] = light ? 1 - color[c] : color[c];
+    return Paint::Make(ConstantPaint{Ref<const ColorSpace>(&space_), own});
   }
 
   void FlattenAsPixels(const Cluster& cluster, const FlatNode& last) {
@@ -396,7 +410,7 @@ class Flattener {
                                     [](const FlatNode* member) { return member->smooth; });
     const float resolution = smooth ? settings_.in_resolution() : settings_.ex_resolution();
     RegionRaster raster(cluster.area, Ref<const ColorSpace>(&space_), resolution,
-                        settings_.max_image_size());
+                        settings_.max_image_size(), plates_);
     DrawFlatTree(root_, raster.port(), raster.area(), &last);
     const std::optional<Matrix> to_enclosing = last.enclosing_to_port.Inverse();
     if (!to_enclosing) return;
@@ -418,6 +432,7 @@ class Flattener {
 
   const FlatSettings& settings_;
   const ColorSpace& space_;
+  const Ref<const ColorSpace>& plates_;
   const FlatNode& root_;
   Port& target_;
   const FlatProgress& progress_;
@@ -442,8 +457,22 @@ class FlatteningPortImpl final : public FlatteningPort {
   bool WantsMarkers() const override { return true; }
   bool WantsText() const override { return true; }
 
-  // Pixels keep process colours only so far: spot plates are not built.
-  void DefineSpotColorPlate(Ref<const ColorSpace>) override { Raise(kErrUnfilledSelector); }
+  void DefineSpotColorPlate(Ref<const ColorSpace> separation) override {
+    Require(separation && separation->family() == ColorFamily::kSeparation, kErrBadParameter);
+    const String& ink = separation->colorants()[0];
+    // "All", "None" and the process inks are no spots, and an ink keeps one plate.
+    const bool process = std::find(std::begin(kProcessInks), std::end(kProcessInks),
+                                   std::string_view(ink)) != std::end(kProcessInks);
+    if (process || ink == kAllColorants || ink == kNoColorant || spots_.size() == kMaxSpotPlates) {
+      return;
+    }
+    if (std::any_of(spots_.begin(), spots_.end(),
+                    [&](const auto& spot) { return spot->colorants()[0] == ink; })) {
+      return;
+    }
+    spots_.push_back(std::move(separation));
+    plates_ = nullptr;
+  }
 
   FlatResult ShowPage(Port& target, const FlatProgress& progress,
                       const FlatAccepts& accepts) override {
@@ -457,14 +486,20 @@ class FlatteningPortImpl final : public FlatteningPort {
       target.Draw(root);  // nothing to flatten: the tree goes out as it came
       return {};
     }
-    return Flattener(*settings_, *space_, tree, target, progress, accepts).Run();
+    return Flattener(*settings_, *space_, Plates(), tree, target, progress, accepts).Run();
   }
 
  private:
+  // Made once for all the pages, so that their pixels share one space.
+  const Ref<const ColorSpace>& Plates() {
+    if (!plates_ && !spots_.empty()) plates_ = SpotPlateSpace(space_, spots_);
+    return plates_;
+  }
+
   FlatResult RasterizeAll(const FlatNode& tree, Port& target) {
     if (tree.bounds.IsNothing()) return {};
     RegionRaster raster(tree.bounds, space_, settings_->ex_resolution(),
-                        settings_->max_image_size());
+                        settings_->max_image_size(), Plates());
     DrawFlatTree(tree, raster.port(), raster.area());
     target.Draw(raster.TakeImageLeaf());
     return {.areas = 1, .rasters = 1};
@@ -487,6 +522,8 @@ class FlatteningPortImpl final : public FlatteningPort {
   Ref<const ColorSpace> space_;
   vexel::Rect tile_;
   Ref<RecordingPort> recorder_;
+  Vector<Ref<const ColorSpace>> spots_;
+  Ref<const ColorSpace> plates_;
 };
 
 }  // namespace
