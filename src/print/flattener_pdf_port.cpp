@@ -52,6 +52,8 @@ bool IsPlainImage(const Image& image) {
 
 constexpr const char* kColorOperators[3][2] = {{"g", "G"}, {"rg", "RG"}, {"k", "K"}};
 constexpr const char* kCaps[] = {"0", "1", "2"};
+// The width of the blank glyph at code 0 of each outline font, in glyph space.
+constexpr double kBlankWidth = 0.5;
 
 std::string CodeHex(uint8_t code) {
   char text[3];
@@ -264,11 +266,17 @@ PdfPagePort::FontChunk& PdfPagePort::NewChunk(uint64_t key) {
   chunk.char_procs = CosDict::New(doc_);
   chunk.differences = CosArray::New(doc_);
   chunk.differences.Append(CosValue::Int(0));
+  // Code 0 is a blank glyph that text never shows. Text extraction sizes a Type 3 font's words by
+  // the first glyph with a width, taking it for an average one of half the em: this one is.
+  chunk.char_procs.Put(CosName::FromText(doc_, "g0"),
+                       CosStream::New(doc_, std::string("0.5 0 d0\n")));
+  chunk.differences.Append(CosValue::Name(CosName::FromText(doc_, "g0")));
+  chunk.widths[0] = kBlankWidth;
   chunks_by_source_[key].push_back(chunks_.size() - 1);
   return chunk;
 }
 
-// A glyph's code in a font of outlines: each font takes 256 glyphs of one source.
+// A glyph's code in a font of outlines: each font takes 255 glyphs of one source, from code 1.
 uint8_t PdfPagePort::CodeOf(const TextRun& run, size_t index, bool flipped, FontChunk*& chunk) {
   const uint32_t glyph = run.glyphs[index].id;
   const uint64_t key = run.source->identity() * 2 + (flipped ? 1 : 0);
@@ -280,11 +288,11 @@ uint8_t PdfPagePort::CodeOf(const TextRun& run, size_t index, bool flipped, Font
     }
   }
   const Vector<size_t>& owned = chunks_by_source_[key];
-  FontChunk* into = owned.empty() || chunks_[owned.back()].codes.size() >= 256
+  FontChunk* into = owned.empty() || chunks_[owned.back()].codes.size() >= 255
                         ? &NewChunk(key)
                         : &chunks_[owned.back()];
   if (into->codes.empty()) into->metrics = StandardMetrics(*run.source);
-  const auto code = static_cast<uint8_t>(into->codes.size());
+  const auto code = static_cast<uint8_t>(into->codes.size() + 1);
   into->codes[glyph] = code;
   // The glyph's procedure: its outline, filled with the text's colour.
   Path glyph_outline, outline;
@@ -417,8 +425,8 @@ void PdfPagePort::WriteInto(CosDict page) {
       encoding.Put(atoms::Differences, chunk.differences);
       font.Put(atoms::Encoding, encoding);
       font.PutInt(atoms::FirstChar, 0);
-      font.PutInt(atoms::LastChar, static_cast<int64_t>(chunk.codes.size()) - 1);
-      Vector<double> widths(chunk.codes.size(), 0.0);
+      font.PutInt(atoms::LastChar, static_cast<int64_t>(chunk.codes.size()));
+      Vector<double> widths(chunk.codes.size() + 1, 0.0);
       for (const auto& [code, width] : chunk.widths) {
         if (code < widths.size()) widths[code] = width;
       }

@@ -159,8 +159,12 @@ TEST_F(FlattenerDocument, ThePdfPortWritesPathsTextAndImages) {
   const CosDict font = page.FindDict(atoms::Resources).FindDict(atoms::Font).FindDict("T1");
   EXPECT_TRUE(font.HasName(atoms::Subtype, atoms::Type3));
   EXPECT_TRUE(font.Get(atoms::ToUnicode).IsStream());
-  // The second glyph stands 7 units on: at size 12, 7/12 of the glyph unit.
-  EXPECT_NEAR(font.FindArray(atoms::Widths).Get(0).AsNumber().value_or(0), 7.0 / 12, 1e-3);
+  // The second glyph stands 7 units on: at size 12, 7/12 of the glyph unit. Code 0 is the blank
+  // glyph of half the unit by which text extraction sizes the words.
+  const CosArray widths = font.FindArray(atoms::Widths);
+  EXPECT_EQ(widths.Get(0).AsNumber(), 0.5);
+  EXPECT_NEAR(widths.Get(1).AsNumber().value_or(0), 7.0 / 12, 1e-3);
+  EXPECT_EQ(font.Get(atoms::LastChar).AsInt(), 2);
 }
 
 // Half an orange ink over cyan, and an opaque orange box apart from it.
