@@ -375,6 +375,42 @@ TEST(Flattening, SpotInksStayPlatesInCompositedColoursAndPixels) {
   EXPECT_GT(orange_pixels, 0);
 }
 
+TEST(Flattening, Type3TextBecomesWhatItsGlyphsDraw) {
+  // A glyph of a box in its own red and a box that takes the text's paint.
+  const Ref<const Group> glyph =
+      GroupOf({}, Box({0, 0, 0.5, 1}, Paint::Rgb(1, 0, 0)), Box({0.5, 0, 1, 0.5}, nullptr));
+  const auto font = MakeRef<TestFont>();
+  font->procedure = {glyph, false};
+  const auto stencil = MakeRef<TestFont>();
+  stencil->procedure = {glyph, true};
+  const auto refuses_type3 = [](const Leaf& leaf) {
+    return leaf.shape->kind() != ShapeKind::kText;
+  };
+  for (const auto& source : {font, stencil}) {
+    const Leaf text = Painted(TextOf(source, 10, {{1, 4, 4}, {2, 20, 4}}), Paint::Rgb(0, 0, 1));
+    const Leaf over = Box({30, 30, 38, 38}, Paint::Rgb(0, 1, 0), {0.5});
+    const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceRgb());
+    port->Draw(text);
+    port->Draw(over);
+    RecordingPort out;
+    EXPECT_EQ(port->ShowPage(out, {}, refuses_type3).rasters, 0);
+    const Ref<const Group> tree = out.Finish();
+    const Vector<Leaf> leaves = LeavesOf(tree);
+    // Two boxes for each glyph, and the flattened box apart.
+    ASSERT_EQ(leaves.size(), 5u);
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(leaves[i].shape->kind(), ShapeKind::kPath);
+      const auto* paint = leaves[i].paint->As<ConstantPaint>();
+      ASSERT_TRUE(paint);
+      // Only the shape of a stencil glyph counts.
+      const bool own_red = i % 2 == 0 && source == font;
+      EXPECT_EQ(paint->color[0], own_red ? 1 : 0) << i;
+      EXPECT_EQ(paint->color[2], own_red ? 0 : 1) << i;
+    }
+    ExpectDrawnAlike(tree, text, over);
+  }
+}
+
 TEST(Flattening, SettingsTakeTheirDefaults) {
   const Ref<FlatSettings> settings = FlatSettings::New(0, 0, 0.5f, 2, 0, 36, 0);
   EXPECT_EQ(settings->in_resolution(), 150);

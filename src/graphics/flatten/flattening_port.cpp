@@ -444,6 +444,70 @@ class Flattener {
   FlatResult result_;
 };
 
+// Text of a Type 3 font in one colour, which a target that takes paths and images takes once it is
+// what the glyph procedures draw.
+bool IsType3Text(const Leaf& leaf) {
+  const Shape* shape = leaf.shape.get();
+  if (!shape || shape->kind() != ShapeKind::kText || shape->stroke() || !leaf.paint ||
+      !leaf.paint->As<ConstantPaint>() || shape->runs().empty()) {
+    return false;
+  }
+  return std::all_of(shape->runs().begin(), shape->runs().end(),
+                     [](const TextRun& run) { return run.source && run.source->HasProcedures(); });
+}
+
+// One glyph's procedure: its leaves keep their own paints, and take the text's where they have
+// none, or everywhere when the procedure is only a shape.
+void DrawGlyphProcedure(const GlyphProcedure& procedure, const Leaf& text, Port& into) {
+  GraphicIterator iterator(procedure.content);
+  int depth = 0;
+  for (auto step = iterator.Next(); step != GraphicIterator::Step::kDone; step = iterator.Next()) {
+    if (step == GraphicIterator::Step::kWaiting) break;
+    if (step == GraphicIterator::Step::kBeginGroup) {
+      if (into.BeginGroup(iterator.group().attributes())) {
+        ++depth;
+      } else {
+        iterator.SkipGroup();
+      }
+    } else if (step == GraphicIterator::Step::kEndGroup) {
+      if (depth > 0) into.EndGroup(), --depth;
+    } else if (step == GraphicIterator::Step::kLeaf) {
+      Leaf leaf = iterator.leaf();
+      if (procedure.is_stencil || !leaf.paint) {
+        leaf.paint = text.paint;
+        leaf.rendering = text.rendering;
+        if (procedure.is_stencil) leaf.compositing = {};
+      }
+      if (!leaf.layers) leaf.layers = text.layers;
+      into.Draw(leaf);
+    }
+  }
+  while (depth-- > 0) into.EndGroup();
+}
+
+// Type 3 text as what its glyphs draw, each under its glyph's matrix. The glyphs meet their
+// backdrop as one object, as they do when drawn.
+void UnrollType3(const Leaf& text, Port& into) {
+  const int depth = into.open_groups();
+  const ScopeExit end([&] { into.EndGroupsDownTo(depth); });
+  if (!text.compositing.IsOpaque()) {
+    GroupAttributes whole;
+    whole.transparency.emplace().compositing = text.compositing;
+    if (!into.BeginGroup(whole)) return;
+  }
+  for (const TextRun& run : text.shape->runs()) {
+    for (const Glyph& glyph : run.glyphs) {
+      const GlyphProcedure procedure = run.source->Procedure(glyph.id);
+      if (!procedure.content) continue;
+      GroupAttributes placed;
+      placed.matrix = run.GlyphMatrix(glyph) * text.matrix;
+      if (!into.BeginGroup(placed)) continue;
+      DrawGlyphProcedure(procedure, text, into);
+      into.EndGroup();
+    }
+  }
+}
+
 class FlatteningPortImpl final : public FlatteningPort {
  public:
   FlatteningPortImpl(Ref<const FlatSettings> settings, Ref<const ColorSpace> space,
@@ -514,7 +578,9 @@ class FlatteningPortImpl final : public FlatteningPort {
   void OnDraw(const Leaf& leaf) override {
     if (suppressed()) return;
     recorder_->SetMatrix(matrix());
-    recorder_->Draw(MapPaints(leaf));
+    const Leaf mapped = MapPaints(leaf);
+    if (IsType3Text(mapped)) return UnrollType3(mapped, *recorder_);
+    recorder_->Draw(mapped);
   }
   void OnMark(const Marker& marker) override { recorder_->Mark(marker); }
 
