@@ -42,18 +42,30 @@ constexpr std::string_view kCarriedKeys[] = {"Dur",
                                              "TemplateInstantiated"};
 constexpr KSAtom kBoxes[] = {atoms::ArtBox, atoms::BleedBox, atoms::CropBox, atoms::TrimBox};
 
-// Whether a page's resources name transparency anywhere, used or not: a flattened document keeps
-// none, so such a page is flattened too.
+// Where a page's resources name transparency, used or not: a flattened document keeps none. A
+// transparency group of opaque content changes nothing that shows, so a page whose only mentions
+// are groups loses them and keeps its content; any other mention has the page flattened.
 class TransparencyMention {
  public:
+  enum class Look { kGroups, kOthers, kStripGroups };
+  explicit TransparencyMention(Look look) : look_(look) {}
+
+  // False when stripping.
   bool InPage(CosDict page) {
-    if (IsGroup(page)) return true;
+    if (Group(page)) return true;
     return InResources(FindResources(page), 0);
   }
 
  private:
-  static bool IsGroup(CosDict dict) {
-    return dict.FindDict(atoms::Group).HasName(atoms::S, atoms::Transparency);
+  // Whether `dict` counts, having lost its group when stripping.
+  bool Group(CosDict dict) {
+    if (look_ == Look::kOthers ||
+        !dict.FindDict(atoms::Group).HasName(atoms::S, atoms::Transparency)) {
+      return false;
+    }
+    if (look_ == Look::kGroups) return true;
+    dict.Remove(atoms::Group);
+    return false;
   }
 
   static bool Below1(CosDict dict, KSAtom key) {
@@ -61,8 +73,8 @@ class TransparencyMention {
     return value && *value < 1;
   }
 
-  static bool State(CosDict state) {
-    if (!state) return false;
+  bool State(CosDict state) {
+    if (!state || look_ != Look::kOthers) return false;
     const CosValue mask = state.Get(atoms::SMask);
     if (!mask.IsNull() && !mask.IsName(atoms::None)) return true;
     if (Below1(state, atoms::ca) || Below1(state, atoms::CA)) return true;
@@ -79,11 +91,12 @@ class TransparencyMention {
     const CosDict node = value.AsDict();
     if (!node) return false;
     if (node.HasName(atoms::Subtype, atoms::Image)) {
+      if (look_ != Look::kOthers) return false;
       const std::optional<double> in_data = node.FindNumber(atoms::SMaskInData);
       return !node.Get(atoms::SMask).IsNull() || (in_data && *in_data > 0);
     }
     if (node.HasName(atoms::Subtype, atoms::Form)) {
-      return IsGroup(node) || InResources(node.FindDict(atoms::Resources), depth + 1);
+      return Group(node) || InResources(node.FindDict(atoms::Resources), depth + 1);
     }
     const std::optional<int32_t> pattern = node.FindInt(atoms::PatternType);
     if (pattern == 2) return State(node.FindDict(atoms::ExtGState));
@@ -107,11 +120,21 @@ class TransparencyMention {
   }
 
   std::set<uint32_t> seen_;
+  Look look_;
 };
 
-bool UsesTransparency(PDPage page) {
-  return PDPageHasTransparency(page, true) || PDPageHasOverprintExt(page) ||
-         TransparencyMention().InPage(CosDict(PDPageGetCosObj(page)));
+// What flattening does to a page: nothing, take its groups away, or make it anew.
+enum class PageWork { kNone, kStripGroups, kFlatten };
+
+PageWork WorkOn(PDPage page) {
+  const CosDict dict(PDPageGetCosObj(page));
+  if (PDPageHasTransparency(page, true) || PDPageHasOverprintExt(page) ||
+      TransparencyMention(TransparencyMention::Look::kOthers).InPage(dict)) {
+    return PageWork::kFlatten;
+  }
+  return TransparencyMention(TransparencyMention::Look::kGroups).InPage(dict)
+             ? PageWork::kStripGroups
+             : PageWork::kNone;
 }
 
 // Blending in a device space, so that what the flattener composites the PDF port can write.
@@ -275,6 +298,7 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const 
   const int32_t total = last - first + 1;
   int32_t created = 0;
   Vector<int32_t> flattened;  // the pages that have a new page, in order
+  Vector<CosObj> grouped;     // the pages that only lose their groups, once every page is done
   bool stopped = false;
   // New pages go after the range, in order; none stays unless every page is done. They are
   // counted by the document's pages, since a failure can come before or after a page is made.
@@ -291,7 +315,9 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const 
         break;
       }
       const PageHolder page{PDDocAcquirePage(doc, i)};
-      if (!UsesTransparency(page.page)) continue;
+      const PageWork work = WorkOn(page.page);
+      if (work == PageWork::kStripGroups) grouped.push_back(PDPageGetCosObj(page.page));
+      if (work != PageWork::kFlatten) continue;
       const vexel::FlatProgress report = [&](float percent) {
         return progress && progress(-1, -1, percent, nullptr, client_data) != 0;
       };
@@ -343,6 +369,9 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const 
       });
     }
     throw;
+  }
+  for (const CosObj page : grouped) {
+    TransparencyMention(TransparencyMention::Look::kStripGroups).InPage(CosDict(page));
   }
   return true;
 }

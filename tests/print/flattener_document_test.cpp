@@ -97,6 +97,31 @@ TEST_F(FlattenerDocument, ARangeWithoutTransparencyChangesNothing) {
                                                                   2, 3, nullptr, nullptr, nullptr));
 }
 
+// Groups of opaque content change nothing that shows: the page keeps its content and loses them,
+// but only once the run has succeeded.
+TEST_F(FlattenerDocument, APageWithOnlyGroupsKeepsItsContent) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 4 0 R"
+                    "/Group<</S/Transparency/CS/DeviceRGB>>/Resources<</XObject<</X 5 0 R>>>>>>",
+                    StreamObject("", "/X Do BT /F 12 Tf (kept) Tj ET"),
+                    StreamObject("/Subtype/Form/BBox[0 0 10 10]/Group<</S/Transparency/K true>>"
+                                 "/Resources<<>>",
+                                 "0 0 1 rg 0 0 10 10 re f")}));
+  const CosDict page = PageDict(doc, 0);
+  const CosValue contents = page.Get(atoms::Contents);
+  const CosDict form = page.FindDict(atoms::Resources).FindDict(atoms::XObject).FindDict("X");
+  uint32_t replaced = 99;
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 0, &replaced,
+                                              nullptr, nullptr));
+  EXPECT_EQ(replaced, 0u);
+  const CosDict after = PageDict(doc, 0);
+  EXPECT_EQ(after.handle(), page.handle());
+  EXPECT_EQ(after.Get(atoms::Contents).handle(), contents.handle());
+  EXPECT_FALSE(after.Has(atoms::Group));
+  EXPECT_FALSE(form.Has(atoms::Group));
+}
+
 TEST_F(FlattenerDocument, FormsLoseTheirTransparencyButNotTheirForms) {
   const PDDoc doc = Open(Pages());
   const CosDoc cos = PDDocGetCosDoc(doc);
