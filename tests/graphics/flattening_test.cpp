@@ -411,6 +411,40 @@ TEST(Flattening, Type3TextBecomesWhatItsGlyphsDraw) {
   }
 }
 
+TEST(Flattening, TilingPatternFillsBecomeTheirCells) {
+  // Red squares of 2 every 4 units, under a half-transparent box that overlaps the fill.
+  TilingPaint tiling{.cell = GroupOf({}, Box({0, 0, 2, 2}, Paint::Rgb(1, 0, 0))),
+                     .bbox = {0, 0, 4, 4},
+                     .x_step = 4,
+                     .y_step = 4};
+  Leaf fill = Box({2, 2, 22, 22}, Paint::Make(tiling));
+  const Leaf over = Box(kOver, Paint::Rgb(0, 0, 1), {0.5});
+  const auto refuses_patterns = [](const Leaf& leaf) { return !leaf.paint->As<TilingPaint>(); };
+  const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceRgb());
+  port->Draw(fill);
+  port->Draw(over);
+  RecordingPort out;
+  const FlatResult result = port->ShowPage(out, {}, refuses_patterns);
+  const Ref<const Group> tree = out.Finish();
+  EXPECT_EQ(Count(tree).images, result.rasters);
+  for (const Leaf& leaf : LeavesOf(tree)) {
+    EXPECT_FALSE(leaf.paint->As<TilingPaint>());
+  }
+  ExpectDrawnAlike(tree, fill, over);
+
+  // An uncoloured pattern takes its colour; one that would take too many cells stays a pattern.
+  tiling.color = Paint::Rgb(0, 1, 0);
+  fill.paint = Paint::Make(tiling);
+  const auto [green, kept] = Flatten(Settings(), fill);
+  ExpectDrawnAlike(green, fill);
+  tiling.x_step = tiling.y_step = 0.001f;
+  tiling.bbox = {0, 0, 0.001f, 0.001f};
+  const Leaf dense = Box({2, 2, 22, 22}, Paint::Make(tiling));
+  const Vector<Leaf> leaves = LeavesOf(Flatten(Settings(), dense).tree);
+  ASSERT_EQ(leaves.size(), 1u);
+  EXPECT_TRUE(leaves[0].paint->As<TilingPaint>());
+}
+
 TEST(Flattening, SettingsTakeTheirDefaults) {
   const Ref<FlatSettings> settings = FlatSettings::New(0, 0, 0.5f, 2, 0, 36, 0);
   EXPECT_EQ(settings->in_resolution(), 150);

@@ -1,5 +1,6 @@
 #include "graphics/flatten/flattening_port.h"
 
+#include <cmath>
 #include <unordered_map>
 
 #include "graphics/area/area_path.h"
@@ -456,10 +457,11 @@ bool IsType3Text(const Leaf& leaf) {
                      [](const TextRun& run) { return run.source && run.source->HasProcedures(); });
 }
 
-// One glyph's procedure: its leaves keep their own paints, and take the text's where they have
-// none, or everywhere when the procedure is only a shape.
-void DrawGlyphProcedure(const GlyphProcedure& procedure, const Leaf& text, Port& into) {
-  GraphicIterator iterator(procedure.content);
+// Content drawn for a leaf that uses it (a glyph's procedure, a pattern's cell): its leaves keep
+// their own paints and take `paint` where they have none, or everywhere when `replace_all`.
+void DrawInherited(const Ref<const Group>& content, const Leaf& user, const Ref<const Paint>& paint,
+                   bool replace_all, Port& into) {
+  GraphicIterator iterator(content);
   int depth = 0;
   for (auto step = iterator.Next(); step != GraphicIterator::Step::kDone; step = iterator.Next()) {
     if (step == GraphicIterator::Step::kWaiting) break;
@@ -473,16 +475,68 @@ void DrawGlyphProcedure(const GlyphProcedure& procedure, const Leaf& text, Port&
       if (depth > 0) into.EndGroup(), --depth;
     } else if (step == GraphicIterator::Step::kLeaf) {
       Leaf leaf = iterator.leaf();
-      if (procedure.is_stencil || !leaf.paint) {
-        leaf.paint = text.paint;
-        leaf.rendering = text.rendering;
-        if (procedure.is_stencil) leaf.compositing = {};
+      if (replace_all || !leaf.paint) {
+        leaf.paint = paint;
+        leaf.rendering = user.rendering;
+        if (replace_all) leaf.compositing = {};
       }
-      if (!leaf.layers) leaf.layers = text.layers;
-      into.Draw(leaf);
+      if (!leaf.layers) leaf.layers = user.layers;
+      if (leaf.paint) into.Draw(leaf);
     }
   }
   while (depth-- > 0) into.EndGroup();
+}
+
+// A leaf that does not composite as it is drawn goes into a group that composites as it would.
+bool BeginAsOneObject(const Leaf& leaf, Port& into) {
+  if (leaf.compositing.IsOpaque()) return true;
+  GroupAttributes whole;
+  whole.transparency.emplace().compositing = leaf.compositing;
+  return into.BeginGroup(whole);
+}
+
+// A path filled or stroked with a tiling pattern, as the pattern's cells that meet it, each
+// under the path's outline: targets that take no patterns get vectors, and what is transparent
+// in the cells is flattened with the rest. False, drawing nothing, where that would take more
+// cells than the limit.
+bool UnrollTiling(const Leaf& leaf, Port& into) {
+  const auto* tiling = leaf.paint ? leaf.paint->As<TilingPaint>() : nullptr;
+  const Shape* shape = leaf.shape.get();
+  if (!tiling || !tiling->cell || !shape || shape->kind() != ShapeKind::kPath ||
+      tiling->bbox.IsNothing() || tiling->x_step == 0 || tiling->y_step == 0) {
+    return false;
+  }
+  const std::optional<Matrix> to_pattern = leaf.paint_matrix.Inverse();
+  if (!to_pattern) return false;
+  const Rect area = to_pattern->MapRect(leaf.matrix.MapRect(shape->Bounds()));
+  const Rect& cell = tiling->bbox;
+  const double x_step = std::abs(tiling->x_step), y_step = std::abs(tiling->y_step);
+  // The cells whose box meets the area.
+  const double i0 = std::floor((area.x0 - cell.x1) / x_step),
+               i1 = std::ceil((area.x1 - cell.x0) / x_step);
+  const double j0 = std::floor((area.y0 - cell.y1) / y_step),
+               j1 = std::ceil((area.y1 - cell.y0) / y_step);
+  const double count = (i1 - i0 + 1) * (j1 - j0 + 1);
+  if (!std::isfinite(count) || count < 1 || count > limits::kFlattenedPatternCells) return false;
+
+  const int depth = into.open_groups();
+  const ScopeExit end([&] { into.EndGroupsDownTo(depth); });
+  if (!BeginAsOneObject(leaf, into)) return true;
+  const Ref<const Shape> outline =
+      shape->stroke() ? Shape::Fill(shape->Outline(), FillRule::kNonZero) : leaf.shape;
+  if (!into.BeginGroup(GroupAttributes::ForClip(outline, leaf.matrix))) return true;
+  const Ref<const Shape> box = Shape::Rectangle(cell);
+  for (double j = j0; j <= j1; ++j) {
+    for (double i = i0; i <= i1; ++i) {
+      const Matrix placed = Matrix::Translation(i * x_step, j * y_step) * leaf.paint_matrix;
+      GroupAttributes attributes = GroupAttributes::ForClip(box, placed);
+      attributes.matrix = placed;
+      if (!into.BeginGroup(attributes)) continue;
+      DrawInherited(tiling->cell, leaf, tiling->color, tiling->color != nullptr, into);
+      into.EndGroup();
+    }
+  }
+  return true;
 }
 
 // Type 3 text as what its glyphs draw, each under its glyph's matrix. The glyphs meet their
@@ -490,11 +544,7 @@ void DrawGlyphProcedure(const GlyphProcedure& procedure, const Leaf& text, Port&
 void UnrollType3(const Leaf& text, Port& into) {
   const int depth = into.open_groups();
   const ScopeExit end([&] { into.EndGroupsDownTo(depth); });
-  if (!text.compositing.IsOpaque()) {
-    GroupAttributes whole;
-    whole.transparency.emplace().compositing = text.compositing;
-    if (!into.BeginGroup(whole)) return;
-  }
+  if (!BeginAsOneObject(text, into)) return;
   for (const TextRun& run : text.shape->runs()) {
     for (const Glyph& glyph : run.glyphs) {
       const GlyphProcedure procedure = run.source->Procedure(glyph.id);
@@ -502,7 +552,7 @@ void UnrollType3(const Leaf& text, Port& into) {
       GroupAttributes placed;
       placed.matrix = run.GlyphMatrix(glyph) * text.matrix;
       if (!into.BeginGroup(placed)) continue;
-      DrawGlyphProcedure(procedure, text, into);
+      DrawInherited(procedure.content, text, text.paint, procedure.is_stencil, into);
       into.EndGroup();
     }
   }
@@ -580,6 +630,7 @@ class FlatteningPortImpl final : public FlatteningPort {
     recorder_->SetMatrix(matrix());
     const Leaf mapped = MapPaints(leaf);
     if (IsType3Text(mapped)) return UnrollType3(mapped, *recorder_);
+    if (UnrollTiling(mapped, *recorder_)) return;
     recorder_->Draw(mapped);
   }
   void OnMark(const Marker& marker) override { recorder_->Mark(marker); }

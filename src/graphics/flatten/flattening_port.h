@@ -24,8 +24,9 @@ struct FlatResult {
   int rasters = 0;       // images made
 };
 
-// Type 3 text of one colour is kept as what its glyph procedures draw, so that targets which
-// take paths and images but no Type 3 fonts get vectors of it too.
+// Type 3 text of one colour is kept as what its glyph procedures draw, and paths painted with a
+// tiling pattern as the pattern's cells under their outline (up to a limit of cells), so that
+// targets which take paths and images but no Type 3 fonts or patterns get vectors of them too.
 class FlatteningPort : public PrintPort {
  public:
   // Blending happens in `blending_space` (gray, RGB or CMYK; null: RGB). `tile`, when not
