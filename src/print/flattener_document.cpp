@@ -4,6 +4,7 @@
 
 #include "cos/objects/views.h"
 #include "graphics/flatten/flattening_port.h"
+#include "graphics/flatten/process_conversion.h"
 #include "print/flattener.h"
 #include "print/flattener_pdf_port.h"
 #include "print/records.h"
@@ -156,10 +157,15 @@ struct PageHolder {
 
 // The page's spot inks keep plates of their own where the flattener makes pixels; the port keeps
 // the first of each name, up to its limit. The library's own stand-in for gray is no ink.
-void DefineSpotPlates(PDPage page, const DrawOptions& options, vexel::FlatteningPort& port) {
+// True when the page has spot inks.
+bool DefineSpotPlates(PDPage page, const DrawOptions& options, vexel::FlatteningPort& port) {
+  bool any = false;
   for (const auto& space : PageContent::Of(page)->Spots(options.DetectorOptions()).spaces()) {
-    if (space->colorants()[0] != "KestFakeGray") port.DefineSpotColorPlate(space);
+    if (space->colorants()[0] == "KestFakeGray") continue;
+    port.DefineSpotColorPlate(space);
+    any = true;
   }
+  return any;
 }
 
 // A flattened page and the page it replaces, by their dictionaries.
@@ -224,12 +230,19 @@ bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings
     if (from.Has(key)) to.Put(key, CosValue(CosObjCopy(from.Get(key).handle(), cos, true)));
   }
 
-  const Ref<vexel::FlatteningPort> flat = vexel::FlatteningPort::New(
-      Ref<const vexel::FlatSettings>(&settings), DeviceBlendingSpace(source));
+  const Ref<const vexel::ColorSpace> blending = DeviceBlendingSpace(source);
+  const Ref<vexel::FlatteningPort> flat =
+      vexel::FlatteningPort::New(Ref<const vexel::FlatSettings>(&settings), blending);
   DrawRequest request;
   request.options =
       DrawOptions::FromFlags(kPDDrawOverprintPreview | kPDDrawForPostScript | kPDDrawEmitUnicode);
-  DefineSpotPlates(source, request.options, *flat);
+  // Without overprinting kept, spots blend as their process colours.
+  if (DefineSpotPlates(source, request.options, *flat) &&
+      !settings.Has(vexel::kFlatPreserveOverprint)) {
+    const Ref<vexel::ColorPipeline> pipeline = vexel::ColorPipeline::New();
+    pipeline->AppendSegment(MakeRef<vexel::ProcessConversionSegment>(blending));
+    flat->InstallPipeline(pipeline);
+  }
   PDPageDrawToPort(source, *flat, request);
   PdfPagePort out(cos);
   const vexel::FlatResult result = flat->ShowPage(out, progress, PdfPagePort::Accepts);

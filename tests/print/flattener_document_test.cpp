@@ -11,6 +11,7 @@
 #include "io/files/path_name.h"
 #include "print/flattener_document.h"
 #include "print/flattener_pdf_port.h"
+#include "print/records.h"
 #include "runtime/atoms.h"
 #include "support/failing_allocator.h"
 #include "support/files.h"
@@ -193,17 +194,20 @@ TEST_F(FlattenerDocument, ThePdfPortWritesPathsTextAndImages) {
 }
 
 // Half an orange ink over cyan, and an opaque orange box apart from it.
+std::string SpotOverCyan() {
+  return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                  "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
+                  "/Group<</S/Transparency/CS/DeviceCMYK>>"
+                  "/Resources<</ColorSpace<</O[/Separation/Orange/DeviceCMYK 5 0 R]>>"
+                  "/ExtGState<</A<</ca 0.5>>>>>>>>",
+                  StreamObject("",
+                               "1 0 0 0 k 0 0 200 200 re f /O cs 1 scn 150 150 40 40 re f "
+                               "/A gs 20 20 100 100 re f"),
+                  "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.5 1 0]/N 1>>"});
+}
+
 TEST_F(FlattenerDocument, SpotInksKeepTheirPlatesOnTheNewPage) {
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
-                    "/Group<</S/Transparency/CS/DeviceCMYK>>"
-                    "/Resources<</ColorSpace<</O[/Separation/Orange/DeviceCMYK 5 0 R]>>"
-                    "/ExtGState<</A<</ca 0.5>>>>>>>>",
-                    StreamObject("",
-                                 "1 0 0 0 k 0 0 200 200 re f /O cs 1 scn 150 150 40 40 re f "
-                                 "/A gs 20 20 100 100 re f"),
-                    "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.5 1 0]/N 1>>"}));
+  const PDDoc doc = Open(SpotOverCyan());
   ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 0, nullptr,
                                               nullptr, nullptr));
   const CosDict page = PageDict(doc, 0);
@@ -229,6 +233,22 @@ TEST_F(FlattenerDocument, SpotInksKeepTheirPlatesOnTheNewPage) {
   // Half the cyan shows through half the orange (to the byte of the composited pixel).
   EXPECT_TRUE(std::regex_search(content, std::regex(R"(cs 0\.49\d* 0 0 0 0\.50\d* scn)")))
       << content;
+}
+
+// Without overprinting kept, the spots become process colours before they blend.
+TEST_F(FlattenerDocument, SpotsBlendAsProcessUnlessOverprintIsKept) {
+  const PDDoc doc = Open(SpotOverCyan());
+  FlattenerParams params = print::DefaultFlattenerParams();
+  params.preserveOverprint = 0;
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, &params, nullptr, 100, false, 0, 0, nullptr,
+                                              nullptr, nullptr));
+  const CosDict page = PageDict(doc, 0);
+  EXPECT_FALSE(page.FindDict(atoms::Resources).Has(atoms::ColorSpace));
+  const Bytes data = page.FindStream(atoms::Contents).ReadAll();
+  const std::string content(reinterpret_cast<const char*>(data.data()), data.size());
+  EXPECT_EQ(content.find("scn"), std::string::npos) << content;
+  // The opaque box in its alternate's CMYK.
+  EXPECT_NE(content.find("0 0.5 1 0 k"), std::string::npos) << content;
 }
 
 // Whatever allocation fails, a failed run leaves the document with its own pages only.

@@ -460,7 +460,7 @@ bool IsType3Text(const Leaf& leaf) {
 // Content drawn for a leaf that uses it (a glyph's procedure, a pattern's cell): its leaves keep
 // their own paints and take `paint` where they have none, or everywhere when `replace_all`.
 void DrawInherited(const Ref<const Group>& content, const Leaf& user, const Ref<const Paint>& paint,
-                   bool replace_all, Port& into) {
+                   bool replace_all, const ColorPipeline* pipeline, Port& into) {
   GraphicIterator iterator(content);
   int depth = 0;
   for (auto step = iterator.Next(); step != GraphicIterator::Step::kDone; step = iterator.Next()) {
@@ -481,6 +481,7 @@ void DrawInherited(const Ref<const Group>& content, const Leaf& user, const Ref<
         if (replace_all) leaf.compositing = {};
       }
       if (!leaf.layers) leaf.layers = user.layers;
+      if (pipeline && leaf.paint) leaf.paint = pipeline->Apply(leaf.paint);
       if (leaf.paint) into.Draw(leaf);
     }
   }
@@ -499,7 +500,7 @@ bool BeginAsOneObject(const Leaf& leaf, Port& into) {
 // under the path's outline: targets that take no patterns get vectors, and what is transparent
 // in the cells is flattened with the rest. False, drawing nothing, where that would take more
 // cells than the limit.
-bool UnrollTiling(const Leaf& leaf, Port& into) {
+bool UnrollTiling(const Leaf& leaf, const ColorPipeline* pipeline, Port& into) {
   const auto* tiling = leaf.paint ? leaf.paint->As<TilingPaint>() : nullptr;
   const Shape* shape = leaf.shape.get();
   if (!tiling || !tiling->cell || !shape || shape->kind() != ShapeKind::kPath ||
@@ -532,7 +533,7 @@ bool UnrollTiling(const Leaf& leaf, Port& into) {
       GroupAttributes attributes = GroupAttributes::ForClip(box, placed);
       attributes.matrix = placed;
       if (!into.BeginGroup(attributes)) continue;
-      DrawInherited(tiling->cell, leaf, tiling->color, tiling->color != nullptr, into);
+      DrawInherited(tiling->cell, leaf, tiling->color, tiling->color != nullptr, pipeline, into);
       into.EndGroup();
     }
   }
@@ -541,7 +542,7 @@ bool UnrollTiling(const Leaf& leaf, Port& into) {
 
 // Type 3 text as what its glyphs draw, each under its glyph's matrix. The glyphs meet their
 // backdrop as one object, as they do when drawn.
-void UnrollType3(const Leaf& text, Port& into) {
+void UnrollType3(const Leaf& text, const ColorPipeline* pipeline, Port& into) {
   const int depth = into.open_groups();
   const ScopeExit end([&] { into.EndGroupsDownTo(depth); });
   if (!BeginAsOneObject(text, into)) return;
@@ -552,7 +553,7 @@ void UnrollType3(const Leaf& text, Port& into) {
       GroupAttributes placed;
       placed.matrix = run.GlyphMatrix(glyph) * text.matrix;
       if (!into.BeginGroup(placed)) continue;
-      DrawInherited(procedure.content, text, text.paint, procedure.is_stencil, into);
+      DrawInherited(procedure.content, text, text.paint, procedure.is_stencil, pipeline, into);
       into.EndGroup();
     }
   }
@@ -629,8 +630,9 @@ class FlatteningPortImpl final : public FlatteningPort {
     if (suppressed()) return;
     recorder_->SetMatrix(matrix());
     const Leaf mapped = MapPaints(leaf);
-    if (IsType3Text(mapped)) return UnrollType3(mapped, *recorder_);
-    if (UnrollTiling(mapped, *recorder_)) return;
+    // What the glyphs and cells draw goes through the pipeline as well.
+    if (IsType3Text(mapped)) return UnrollType3(mapped, pipeline().get(), *recorder_);
+    if (UnrollTiling(mapped, pipeline().get(), *recorder_)) return;
     recorder_->Draw(mapped);
   }
   void OnMark(const Marker& marker) override { recorder_->Mark(marker); }
