@@ -467,6 +467,13 @@ typedef struct _t_ZolfPrintDevice* ZolfPrintDevice;
  * 0x40000003 for a record without plates or streams, and the first failing plate's error. */
 ZOLF_API void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec);
 
+/* The image to draw for an image XObject: when `printing`, the first of its "Alternates" marked
+ * "DefaultForPrinting" (a stream with a name "Subtype"), with *unchanged set to 0; otherwise the
+ * image itself, with *unchanged set to 1. `reserved` and `clientData` are passed on to a
+ * replacement of this export's table entry, which takes over every call. */
+ZOLF_API CosObj PDImageSelectAlternate(CosObj image, KSBool printing, int32_t reserved,
+                                       KSBool* unchanged, void* clientData);
+
 ZOLF_END_DECLS
 
 #endif /* ZOLF_PRINT_H_ */

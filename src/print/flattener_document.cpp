@@ -4,10 +4,12 @@
 
 #include "cos/objects/views.h"
 #include "graphics/flatten/flattening_port.h"
+#include "graphics/flatten/process_conversion.h"
 #include "print/flattener.h"
 #include "print/flattener_pdf_port.h"
 #include "print/records.h"
 #include "render/interpreter/run_context.h"
+#include "render/page/page_content.h"
 #include "render/page/page_drawing.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -41,18 +43,30 @@ constexpr std::string_view kCarriedKeys[] = {"Dur",
                                              "TemplateInstantiated"};
 constexpr KSAtom kBoxes[] = {atoms::ArtBox, atoms::BleedBox, atoms::CropBox, atoms::TrimBox};
 
-// Whether a page's resources name transparency anywhere, used or not: a flattened document keeps
-// none, so such a page is flattened too.
+// Where a page's resources name transparency, used or not: a flattened document keeps none. A
+// transparency group of opaque content changes nothing that shows, so a page whose only mentions
+// are groups loses them and keeps its content; any other mention has the page flattened.
 class TransparencyMention {
  public:
+  enum class Look { kGroups, kOthers, kStripGroups };
+  explicit TransparencyMention(Look look) : look_(look) {}
+
+  // False when stripping.
   bool InPage(CosDict page) {
-    if (IsGroup(page)) return true;
+    if (Group(page)) return true;
     return InResources(FindResources(page), 0);
   }
 
  private:
-  static bool IsGroup(CosDict dict) {
-    return dict.FindDict(atoms::Group).HasName(atoms::S, atoms::Transparency);
+  // Whether `dict` counts, having lost its group when stripping.
+  bool Group(CosDict dict) {
+    if (look_ == Look::kOthers ||
+        !dict.FindDict(atoms::Group).HasName(atoms::S, atoms::Transparency)) {
+      return false;
+    }
+    if (look_ == Look::kGroups) return true;
+    dict.Remove(atoms::Group);
+    return false;
   }
 
   static bool Below1(CosDict dict, KSAtom key) {
@@ -60,8 +74,8 @@ class TransparencyMention {
     return value && *value < 1;
   }
 
-  static bool State(CosDict state) {
-    if (!state) return false;
+  bool State(CosDict state) {
+    if (!state || look_ != Look::kOthers) return false;
     const CosValue mask = state.Get(atoms::SMask);
     if (!mask.IsNull() && !mask.IsName(atoms::None)) return true;
     if (Below1(state, atoms::ca) || Below1(state, atoms::CA)) return true;
@@ -78,11 +92,12 @@ class TransparencyMention {
     const CosDict node = value.AsDict();
     if (!node) return false;
     if (node.HasName(atoms::Subtype, atoms::Image)) {
+      if (look_ != Look::kOthers) return false;
       const std::optional<double> in_data = node.FindNumber(atoms::SMaskInData);
       return !node.Get(atoms::SMask).IsNull() || (in_data && *in_data > 0);
     }
     if (node.HasName(atoms::Subtype, atoms::Form)) {
-      return IsGroup(node) || InResources(node.FindDict(atoms::Resources), depth + 1);
+      return Group(node) || InResources(node.FindDict(atoms::Resources), depth + 1);
     }
     const std::optional<int32_t> pattern = node.FindInt(atoms::PatternType);
     if (pattern == 2) return State(node.FindDict(atoms::ExtGState));
@@ -106,11 +121,21 @@ class TransparencyMention {
   }
 
   std::set<uint32_t> seen_;
+  Look look_;
 };
 
-bool UsesTransparency(PDPage page) {
-  return PDPageHasTransparency(page, true) || PDPageHasOverprintExt(page) ||
-         TransparencyMention().InPage(CosDict(PDPageGetCosObj(page)));
+// What flattening does to a page: nothing, take its groups away, or make it anew.
+enum class PageWork { kNone, kStripGroups, kFlatten };
+
+PageWork WorkOn(PDPage page) {
+  const CosDict dict(PDPageGetCosObj(page));
+  if (PDPageHasTransparency(page, true) || PDPageHasOverprintExt(page) ||
+      TransparencyMention(TransparencyMention::Look::kOthers).InPage(dict)) {
+    return PageWork::kFlatten;
+  }
+  return TransparencyMention(TransparencyMention::Look::kGroups).InPage(dict)
+             ? PageWork::kStripGroups
+             : PageWork::kNone;
 }
 
 // Blending in a device space, so that what the flattener composites the PDF port can write.
@@ -129,6 +154,19 @@ struct PageHolder {
     if (page) PDPageRelease(page);
   }
 };
+
+// The page's spot inks keep plates of their own where the flattener makes pixels; the port keeps
+// the first of each name, up to its limit. The library's own stand-in for gray is no ink.
+// True when the page has spot inks.
+bool DefineSpotPlates(PDPage page, const DrawOptions& options, vexel::FlatteningPort& port) {
+  bool any = false;
+  for (const auto& space : PageContent::Of(page)->Spots(options.DetectorOptions()).spaces()) {
+    if (space->colorants()[0] == "KestFakeGray") continue;
+    port.DefineSpotColorPlate(space);
+    any = true;
+  }
+  return any;
+}
 
 // A flattened page and the page it replaces, by their dictionaries.
 struct Replacement {
@@ -192,11 +230,19 @@ bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings
     if (from.Has(key)) to.Put(key, CosValue(CosObjCopy(from.Get(key).handle(), cos, true)));
   }
 
-  const Ref<vexel::FlatteningPort> flat = vexel::FlatteningPort::New(
-      Ref<const vexel::FlatSettings>(&settings), DeviceBlendingSpace(source));
+  const Ref<const vexel::ColorSpace> blending = DeviceBlendingSpace(source);
+  const Ref<vexel::FlatteningPort> flat =
+      vexel::FlatteningPort::New(Ref<const vexel::FlatSettings>(&settings), blending);
   DrawRequest request;
   request.options =
       DrawOptions::FromFlags(kPDDrawOverprintPreview | kPDDrawForPostScript | kPDDrawEmitUnicode);
+  // Without overprinting kept, spots blend as their process colours.
+  if (DefineSpotPlates(source, request.options, *flat) &&
+      !settings.Has(vexel::kFlatPreserveOverprint)) {
+    const Ref<vexel::ColorPipeline> pipeline = vexel::ColorPipeline::New();
+    pipeline->AppendSegment(MakeRef<vexel::ProcessConversionSegment>(blending));
+    flat->InstallPipeline(pipeline);
+  }
   PDPageDrawToPort(source, *flat, request);
   PdfPagePort out(cos);
   const vexel::FlatResult result = flat->ShowPage(out, progress, PdfPagePort::Accepts);
@@ -265,6 +311,7 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const 
   const int32_t total = last - first + 1;
   int32_t created = 0;
   Vector<int32_t> flattened;  // the pages that have a new page, in order
+  Vector<CosObj> grouped;     // the pages that only lose their groups, once every page is done
   bool stopped = false;
   // New pages go after the range, in order; none stays unless every page is done. They are
   // counted by the document's pages, since a failure can come before or after a page is made.
@@ -281,7 +328,9 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const 
         break;
       }
       const PageHolder page{PDDocAcquirePage(doc, i)};
-      if (!UsesTransparency(page.page)) continue;
+      const PageWork work = WorkOn(page.page);
+      if (work == PageWork::kStripGroups) grouped.push_back(PDPageGetCosObj(page.page));
+      if (work != PageWork::kFlatten) continue;
       const vexel::FlatProgress report = [&](float percent) {
         return progress && progress(-1, -1, percent, nullptr, client_data) != 0;
       };
@@ -333,6 +382,9 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const 
       });
     }
     throw;
+  }
+  for (const CosObj page : grouped) {
+    TransparencyMention(TransparencyMention::Look::kStripGroups).InPage(CosDict(page));
   }
   return true;
 }

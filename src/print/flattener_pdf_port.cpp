@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "content/graphics/function_bridge.h"
 #include "glyphs/font.h"
 #include "glyphs/standard_fonts.h"
 #include "runtime/atoms.h"
@@ -32,16 +33,27 @@ bool IsDeviceSpace(const ColorSpace* space) {
   return space && space->IsProcess() && space->family() != ColorFamily::kLab && !space->profile();
 }
 
+// Inks over a device space, whatever their tint transform.
+bool IsWritableSpace(const ColorSpace* space) {
+  if (IsDeviceSpace(space)) return true;
+  return space &&
+         (space->family() == ColorFamily::kSeparation ||
+          space->family() == ColorFamily::kDeviceN) &&
+         space->tint_transform() && IsDeviceSpace(space->base().get());
+}
+
 bool IsPlainImage(const Image& image) {
   const ImageInfo& info = image.info();
   return info.kind == ImageKind::kColor && info.bits_per_component == 8 &&
-         IsDeviceSpace(info.color_space.get()) && !info.has_alpha && !info.mask &&
+         IsWritableSpace(info.color_space.get()) && !info.has_alpha && !info.mask &&
          info.color_key.empty() && info.decode.empty() && info.matte.empty() && info.width > 0 &&
          info.height > 0;
 }
 
 constexpr const char* kColorOperators[3][2] = {{"g", "G"}, {"rg", "RG"}, {"k", "K"}};
 constexpr const char* kCaps[] = {"0", "1", "2"};
+// The width of the blank glyph at code 0 of each outline font, in glyph space.
+constexpr double kBlankWidth = 0.5;
 
 std::string CodeHex(uint8_t code) {
   char text[3];
@@ -87,7 +99,7 @@ bool PdfPagePort::Accepts(const Leaf& leaf) {
   if (!leaf.shape || !leaf.paint || !leaf.compositing.IsOpaque()) return false;
   const Shape& shape = *leaf.shape;
   if (const auto* constant = leaf.paint->As<ConstantPaint>()) {
-    if (!IsDeviceSpace(constant->color_space.get())) return false;
+    if (!IsWritableSpace(constant->color_space.get())) return false;
     if (shape.kind() == ShapeKind::kPath) return true;
     if (shape.kind() == ShapeKind::kText) {
       return std::none_of(shape.runs().begin(), shape.runs().end(), [](const TextRun& run) {
@@ -137,10 +149,48 @@ void PdfPagePort::WritePath(const Path& path, const Matrix& matrix) {
 
 void PdfPagePort::WriteColor(const Paint& paint, bool stroke) {
   const auto* constant = paint.As<ConstantPaint>();
-  const auto family = static_cast<int>(constant->color_space->family());
-  for (int c = 0; c < constant->color_space->components(); ++c) Number(out_, constant->color[c]);
-  out_ += kColorOperators[family][stroke ? 1 : 0];
+  const ColorSpace& space = *constant->color_space;
+  const bool device = IsDeviceSpace(&space);
+  if (!device) out_ += "/" + SpaceName(space) + (stroke ? " CS " : " cs ");
+  for (int c = 0; c < space.components(); ++c) Number(out_, constant->color[c]);
+  out_ += device ? kColorOperators[static_cast<int>(space.family())][stroke ? 1 : 0]
+                 : (stroke ? "SCN" : "scn");
   out_ += '\n';
+}
+
+CosValue PdfPagePort::SpaceObject(const ColorSpace& space) {
+  static constexpr std::string_view kSpaces[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
+  if (IsDeviceSpace(&space)) {
+    return CosValue::Name(CosName::FromText(doc_, kSpaces[static_cast<int>(space.family())]));
+  }
+  const auto found = spaces_.find(&space);
+  if (found != spaces_.end()) return found->second.object;
+  // ISO 32000-1, 8.6.6.4 and 8.6.6.5.
+  const bool separation = space.family() == ColorFamily::kSeparation;
+  const CosArray array = CosArray::New(doc_, CosKind::kIndirect);
+  array.Append(CosValue::Name(CosName::FromText(doc_, separation ? "Separation" : "DeviceN")));
+  const CosArray names = CosArray::New(doc_);
+  for (const String& colorant : space.colorants()) {
+    names.Append(CosValue::Name(CosName::FromText(doc_, colorant)));
+  }
+  array.Append(separation ? names.Get(0) : names);
+  array.Append(SpaceObject(*space.base()));
+  const CosValue tint = gro::CosFunctionFromVexel(doc_, space.tint_transform().get());
+  Require(!tint.IsNull(), kErrBadParameter);
+  array.Append(tint);
+  spaces_.emplace(&space, SpaceEntry{Ref<const ColorSpace>(&space), array, {}});
+  return array;
+}
+
+const std::string& PdfPagePort::SpaceName(const ColorSpace& space) {
+  SpaceObject(space);
+  SpaceEntry& entry = spaces_.at(&space);
+  if (entry.name.empty()) {
+    entry.name = "CS" + std::to_string(++named_spaces_);
+    if (!color_spaces_) color_spaces_ = CosDict::New(doc_);
+    color_spaces_.Put(CosName::FromText(doc_, entry.name), entry.object);
+  }
+  return entry.name;
 }
 
 Matrix PdfPagePort::Enclosing() const { return ctms_.empty() ? matrix() : ctms_.back(); }
@@ -216,11 +266,17 @@ PdfPagePort::FontChunk& PdfPagePort::NewChunk(uint64_t key) {
   chunk.char_procs = CosDict::New(doc_);
   chunk.differences = CosArray::New(doc_);
   chunk.differences.Append(CosValue::Int(0));
+  // Code 0 is a blank glyph that text never shows. Text extraction sizes a Type 3 font's words by
+  // the first glyph with a width, taking it for an average one of half the em: this one is.
+  chunk.char_procs.Put(CosName::FromText(doc_, "g0"),
+                       CosStream::New(doc_, std::string("0.5 0 d0\n")));
+  chunk.differences.Append(CosValue::Name(CosName::FromText(doc_, "g0")));
+  chunk.widths[0] = kBlankWidth;
   chunks_by_source_[key].push_back(chunks_.size() - 1);
   return chunk;
 }
 
-// A glyph's code in a font of outlines: each font takes 256 glyphs of one source.
+// A glyph's code in a font of outlines: each font takes 255 glyphs of one source, from code 1.
 uint8_t PdfPagePort::CodeOf(const TextRun& run, size_t index, bool flipped, FontChunk*& chunk) {
   const uint32_t glyph = run.glyphs[index].id;
   const uint64_t key = run.source->identity() * 2 + (flipped ? 1 : 0);
@@ -232,11 +288,11 @@ uint8_t PdfPagePort::CodeOf(const TextRun& run, size_t index, bool flipped, Font
     }
   }
   const Vector<size_t>& owned = chunks_by_source_[key];
-  FontChunk* into = owned.empty() || chunks_[owned.back()].codes.size() >= 256
+  FontChunk* into = owned.empty() || chunks_[owned.back()].codes.size() >= 255
                         ? &NewChunk(key)
                         : &chunks_[owned.back()];
   if (into->codes.empty()) into->metrics = StandardMetrics(*run.source);
-  const auto code = static_cast<uint8_t>(into->codes.size());
+  const auto code = static_cast<uint8_t>(into->codes.size() + 1);
   into->codes[glyph] = code;
   // The glyph's procedure: its outline, filled with the text's colour.
   Path glyph_outline, outline;
@@ -316,15 +372,13 @@ void PdfPagePort::WriteImage(const Image& image) {
     Require(row != nullptr, kErrBadParameter);
     std::copy(row, row + row_bytes, samples.data() + row_bytes * y);
   }
-  static constexpr std::string_view kSpaces[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
   const CosDict dict = CosDict::New(doc_);
   dict.PutName(atoms::Type, CosName::FromText(doc_, "XObject"));
   dict.PutName(atoms::Subtype, CosName::FromText(doc_, "Image"));
   dict.PutInt(atoms::Width, info.width);
   dict.PutInt(atoms::Height, info.height);
   dict.PutInt(atoms::BitsPerComponent, 8);
-  dict.PutName(atoms::ColorSpace,
-               CosName::FromText(doc_, kSpaces[static_cast<int>(info.color_space->family())]));
+  dict.Put(atoms::ColorSpace, SpaceObject(*info.color_space));
   if (info.interpolate) dict.PutBool(atoms::Interpolate, true);
   dict.PutName(atoms::Filter, CosName::FromText(doc_, "FlateDecode"));
   const std::string name = "Im" + std::to_string(++images_);
@@ -337,6 +391,7 @@ void PdfPagePort::WriteInto(CosDict page) {
   EndGroupsDownTo(0);
   const CosDict resources = CosDict::New(doc_);
   if (xobjects_) resources.Put(atoms::XObject, xobjects_);
+  if (color_spaces_) resources.Put(atoms::ColorSpace, color_spaces_);
   if (!chunks_.empty()) {
     const CosDict fonts = CosDict::New(doc_);
     for (FontChunk& chunk : chunks_) {
@@ -370,8 +425,8 @@ void PdfPagePort::WriteInto(CosDict page) {
       encoding.Put(atoms::Differences, chunk.differences);
       font.Put(atoms::Encoding, encoding);
       font.PutInt(atoms::FirstChar, 0);
-      font.PutInt(atoms::LastChar, static_cast<int64_t>(chunk.codes.size()) - 1);
-      Vector<double> widths(chunk.codes.size(), 0.0);
+      font.PutInt(atoms::LastChar, static_cast<int64_t>(chunk.codes.size()));
+      Vector<double> widths(chunk.codes.size() + 1, 0.0);
       for (const auto& [code, width] : chunk.widths) {
         if (code < widths.size()) widths[code] = width;
       }

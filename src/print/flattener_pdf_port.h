@@ -1,6 +1,7 @@
-// The port that writes what it is given as the content of a new PDF page: paths, device colours,
-// plain images and glyphs (as fonts of their outlines, which carry the text), under the clips and
-// matrices of its groups. What it cannot write, the flattening port turns into pixels first.
+// The port that writes what it is given as the content of a new PDF page: paths, device colours
+// and inks (Separation and DeviceN spaces over a device space), plain images and glyphs (as fonts
+// of their outlines, which carry the text), under the clips and matrices of its groups. What it
+// cannot write, the flattening port turns into pixels first.
 #pragma once
 
 #include <map>
@@ -46,6 +47,10 @@ class PdfPagePort final : public vexel::Port {
   void WriteMatrix(const vexel::Matrix& matrix);
   void WriteText(const vexel::TextRun& run, const vexel::Matrix& shape_to_page, bool invisible);
   void WriteImage(const vexel::Image& image);
+  // A colour space's object: a device space's name, else an array made once for the page.
+  CosValue SpaceObject(const vexel::ColorSpace& space);
+  // The name under which the page's resources hold the space.
+  const std::string& SpaceName(const vexel::ColorSpace& space);
   // Fonts whose glyph space runs down (`flipped`) keep their outlines upright, so that readers
   // of the text find ascent and descent where they are.
   uint8_t CodeOf(const vexel::TextRun& run, size_t index, bool flipped, FontChunk*& chunk);
@@ -55,10 +60,17 @@ class PdfPagePort final : public vexel::Port {
 
   CosDoc doc_;
   std::string out_;
-  CosDict fonts_, xobjects_;
+  CosDict fonts_, xobjects_, color_spaces_;
+  struct SpaceEntry {
+    Ref<const vexel::ColorSpace> space;  // keeps the key's address unused by another space
+    CosValue object;
+    std::string name;
+  };
+  std::map<const vexel::ColorSpace*, SpaceEntry> spaces_;
   std::map<uint64_t, Vector<size_t>> chunks_by_source_;
   Vector<FontChunk> chunks_;
   int images_ = 0;
+  int named_spaces_ = 0;
   Vector<vexel::Matrix> ctms_;  // each open group's content space to the page
 };
 

@@ -2,6 +2,7 @@
 // or into one for each tile of it, and what comes out is opaque.
 #include "graphics/flatten/flat_manager.h"
 #include "print/flattener.h"
+#include "print/gray_to_black.h"
 #include "print/records.h"
 #include "render/page/page_drawing.h"
 #include "runtime/error.h"
@@ -46,6 +47,7 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintSetti
   const bool tiled = tiling == vexel::FlatTiling::kAdaptive || columns > 1 || rows > 1;
   if (!tiled || visible.IsNothing()) {
     const Ref<vexel::FlatteningPort> port = vexel::FlatteningPort::New(flat, space);
+    InstallGrayToBlack(*port, settings.rgbGrayToBlack != 0);
     PDPageDrawToPort(page, *port, request);
     port->ShowPage(target);
     return;
@@ -55,6 +57,7 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintSetti
   do {
     const Ref<vexel::FlatteningPort> port = manager->GetFlatteningPortForCurrentTile();
     if (!port) break;
+    InstallGrayToBlack(*port, settings.rgbGrayToBlack != 0);
     PDPageDrawToPort(page, *port, request);
   } while (manager->NextTile());
 }

@@ -6,6 +6,7 @@
 
 #include "graphics/print/print_port.h"
 #include "print/flattener.h"
+#include "print/gray_to_black.h"
 #include "print/page_geometry.h"
 #include "print/page_loop.h"
 #include "runtime/error.h"
@@ -79,6 +80,7 @@ void DrawPage(Controller& controller, PDPage page) {
     return;
   }
   const PageGeometry g = GeometryOf(page);
+  InstallGrayToBlack(port, settings.rgbGrayToBlack != 0);
   port.GSave();
   if (const TileSheet* tile = controller.tile) {
     const vexel::Rect& a = tile->area;

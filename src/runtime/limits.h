@@ -159,6 +159,8 @@ inline constexpr size_t kCachedSoftMasks = 4;
 // Groups inside each other in a page that is flattened, and the areas that one page flattens.
 inline constexpr int kFlattenedGroupDepth = 512;
 inline constexpr size_t kFlattenedAreas = 1 << 16;
+// The cells of one tiling pattern's fill that flattening draws as vectors; more become pixels.
+inline constexpr double kFlattenedPatternCells = 4096;
 
 // ---- cos
 // Objects being read from the file at once, each needed to read the one before.

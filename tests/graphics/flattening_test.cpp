@@ -1,6 +1,8 @@
 #include "graphics/flatten/flat_manager.h"
 #include "graphics/flatten/flattening_port.h"
 #include "graphics/flatten/raster_flattening_port.h"
+#include "graphics/flatten/spot_plates.h"
+#include "graphics/model/color_converter.h"
 
 #include "canvas.h"
 
@@ -260,6 +262,187 @@ TEST(Flattening, WhatTheTargetRefusesBecomesPixels) {
   const Ref<const Group> tree = out.Finish();
   EXPECT_EQ(Count(tree).images, 1);
   ExpectDrawnAlike(tree, under, over);
+}
+
+Ref<const ColorSpace> Orange() {
+  return ColorSpace::Separation(
+      "Orange", ColorSpace::DeviceCmyk(),
+      Function::Make({{0, 1}}, {}, ExponentialDefinition{{0, 0, 0, 0}, {0, 0.5f, 1, 0}, 1}));
+}
+
+// The leaves that a flattened tree draws, in order.
+Vector<Leaf> LeavesOf(const Ref<const Group>& root) {
+  Vector<Leaf> leaves;
+  GraphicIterator iterator(root);
+  for (auto step = iterator.Next(); step != GraphicIterator::Step::kDone; step = iterator.Next()) {
+    if (step == GraphicIterator::Step::kLeaf) leaves.push_back(iterator.leaf());
+  }
+  return leaves;
+}
+
+TEST(Flattening, SpotPlatesKeepTheirInkThroughTheTintTransform) {
+  struct Case {
+    Ref<const ColorSpace> blending;
+    Vector<String> colorants;
+    float process_tint;            // the first process component, alone
+    Vector<float> process_colour;  // what it gives in the blending space
+    Vector<float> spot_colour;     // the spot at full tint, alone
+  };
+  const Case cases[] = {
+      {ColorSpace::DeviceCmyk(),
+       {"Cyan", "Magenta", "Yellow", "Black", "Orange"},
+       1,
+       {1, 0, 0, 0},
+       {0, 0.5f, 1, 0}},
+      {ColorSpace::DeviceRgb(), {"Cyan", "Magenta", "Yellow", "Orange"}, 1, {0, 1, 1}, {}},
+      {ColorSpace::DeviceGray(), {"Black", "Orange"}, 0.25f, {0.75f}, {}},
+  };
+  const Ref<const ColorSpace> spots[] = {Orange()};
+  for (const Case& c : cases) {
+    const Ref<const ColorSpace> space = SpotPlateSpace(c.blending, spots);
+    ASSERT_TRUE(space);
+    EXPECT_EQ(space->colorants(), c.colorants);
+    const size_t process = c.process_colour.size();
+    Components in{}, out{};
+    in[0] = c.process_tint;
+    space->ToBase(in.data(), out.data());
+    for (size_t k = 0; k < process; ++k) EXPECT_NEAR(out[k], c.process_colour[k], 1e-4) << k;
+    // The spot alone gives its own colour in the blending space; over a process ink, both.
+    in = {};
+    in[process] = 1;
+    space->ToBase(in.data(), out.data());
+    Components own{};
+    const float full = 1;
+    ConvertOneColor(Orange(), &full, c.blending, own.data());
+    for (size_t k = 0; k < process; ++k) EXPECT_NEAR(out[k], own[k], 1e-4) << k;
+    for (size_t k = 0; k < c.spot_colour.size(); ++k) EXPECT_NEAR(own[k], c.spot_colour[k], 1e-4);
+  }
+  EXPECT_RAISES(kErrBadParameter,
+                SpotPlateSpace(ColorSpace::DeviceRgb(), std::array{ColorSpace::DeviceCmyk()}));
+}
+
+TEST(Flattening, SpotInksStayPlatesInCompositedColoursAndPixels) {
+  const Ref<const Paint> orange = Paint::Make(ConstantPaint{Orange(), {1}});
+  const Leaf paper_wide =
+      Box({0, 0, 40, 40}, Paint::Make(ConstantPaint{ColorSpace::DeviceCmyk(), {1, 0, 0, 0}}));
+  const Leaf over = Box(kOver, orange, {0.5});
+  const auto flatten = [&](Ref<const FlatSettings> settings, const auto&... graphics) {
+    const Ref<FlatteningPort> port = FlatteningPort::New(settings, ColorSpace::DeviceCmyk());
+    port->DefineSpotColorPlate(Orange());
+    port->DefineSpotColorPlate(Orange());  // once is enough
+    port->DefineSpotColorPlate(
+        ColorSpace::Separation("All", ColorSpace::DeviceGray(), Function::Identity()));
+    EXPECT_RAISES(kErrBadParameter, port->DefineSpotColorPlate(ColorSpace::DeviceCmyk()));
+    (port->Draw(graphics), ...);
+    RecordingPort out;
+    port->ShowPage(out);
+    return LeavesOf(out.Finish());
+  };
+
+  // Over one colour: the box itself, half orange over the cyan it lets through.
+  const Vector<Leaf> vector = flatten(Settings(), paper_wide, over);
+  ASSERT_EQ(vector.size(), 2u);
+  const auto* composited = vector[1].paint->As<ConstantPaint>();
+  ASSERT_TRUE(composited);
+  EXPECT_EQ(composited->color_space->family(), ColorFamily::kDeviceN);
+  EXPECT_EQ(composited->color_space->colorants().size(), 5u);
+  EXPECT_NEAR(composited->color[4], 0.5f, 0.01f);
+  EXPECT_NEAR(composited->color[0], 0.5f, 0.01f);
+
+  // Over two colours with no region to spare: pixels, with an orange plane only under the box.
+  const Leaf under =
+      Box(kUnder, Paint::Make(ConstantPaint{ColorSpace::DeviceCmyk(), {0, 0, 0, 1}}));
+  const Vector<Leaf> pixels = flatten(Settings(0, true, 1), under, over);
+  const auto image = std::find_if(pixels.begin(), pixels.end(), [](const Leaf& leaf) {
+    return leaf.paint && leaf.paint->As<ImagePaint>();
+  });
+  ASSERT_NE(image, pixels.end());
+  const Image& raster = *image->paint->As<ImagePaint>()->image;
+  const ImageInfo& info = raster.info();
+  ASSERT_EQ(info.color_space->family(), ColorFamily::kDeviceN);
+  ASSERT_EQ(info.ColorComponents(), 5);
+  const Ref<ImageRows> rows = raster.producer()->Open(
+      {.region = {0, 0, info.width, info.height}, .width = info.width, .height = info.height});
+  int orange_pixels = 0;
+  for (int y = 0; y < info.height; ++y) {
+    const uint8_t* row = rows->Row(y);
+    for (int x = 0; x < info.width; ++x) {
+      const uint8_t tint = row[x * 5 + 4];
+      EXPECT_TRUE(tint == 0 || (tint > 120 && tint < 135)) << x << "," << y;
+      orange_pixels += tint > 0;
+    }
+  }
+  EXPECT_GT(orange_pixels, 0);
+}
+
+TEST(Flattening, Type3TextBecomesWhatItsGlyphsDraw) {
+  // A glyph of a box in its own red and a box that takes the text's paint.
+  const Ref<const Group> glyph =
+      GroupOf({}, Box({0, 0, 0.5, 1}, Paint::Rgb(1, 0, 0)), Box({0.5, 0, 1, 0.5}, nullptr));
+  const auto font = MakeRef<TestFont>();
+  font->procedure = {glyph, false};
+  const auto stencil = MakeRef<TestFont>();
+  stencil->procedure = {glyph, true};
+  const auto refuses_type3 = [](const Leaf& leaf) {
+    return leaf.shape->kind() != ShapeKind::kText;
+  };
+  for (const auto& source : {font, stencil}) {
+    const Leaf text = Painted(TextOf(source, 10, {{1, 4, 4}, {2, 20, 4}}), Paint::Rgb(0, 0, 1));
+    const Leaf over = Box({30, 30, 38, 38}, Paint::Rgb(0, 1, 0), {0.5});
+    const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceRgb());
+    port->Draw(text);
+    port->Draw(over);
+    RecordingPort out;
+    EXPECT_EQ(port->ShowPage(out, {}, refuses_type3).rasters, 0);
+    const Ref<const Group> tree = out.Finish();
+    const Vector<Leaf> leaves = LeavesOf(tree);
+    // Two boxes for each glyph, and the flattened box apart.
+    ASSERT_EQ(leaves.size(), 5u);
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(leaves[i].shape->kind(), ShapeKind::kPath);
+      const auto* paint = leaves[i].paint->As<ConstantPaint>();
+      ASSERT_TRUE(paint);
+      // Only the shape of a stencil glyph counts.
+      const bool own_red = i % 2 == 0 && source == font;
+      EXPECT_EQ(paint->color[0], own_red ? 1 : 0) << i;
+      EXPECT_EQ(paint->color[2], own_red ? 0 : 1) << i;
+    }
+    ExpectDrawnAlike(tree, text, over);
+  }
+}
+
+TEST(Flattening, TilingPatternFillsBecomeTheirCells) {
+  // Red squares of 2 every 4 units, under a half-transparent box that overlaps the fill.
+  TilingPaint tiling{.cell = GroupOf({}, Box({0, 0, 2, 2}, Paint::Rgb(1, 0, 0))),
+                     .bbox = {0, 0, 4, 4},
+                     .x_step = 4,
+                     .y_step = 4};
+  Leaf fill = Box({2, 2, 22, 22}, Paint::Make(tiling));
+  const Leaf over = Box(kOver, Paint::Rgb(0, 0, 1), {0.5});
+  const auto refuses_patterns = [](const Leaf& leaf) { return !leaf.paint->As<TilingPaint>(); };
+  const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceRgb());
+  port->Draw(fill);
+  port->Draw(over);
+  RecordingPort out;
+  const FlatResult result = port->ShowPage(out, {}, refuses_patterns);
+  const Ref<const Group> tree = out.Finish();
+  EXPECT_EQ(Count(tree).images, result.rasters);
+  for (const Leaf& leaf : LeavesOf(tree)) {
+    EXPECT_FALSE(leaf.paint->As<TilingPaint>());
+  }
+  ExpectDrawnAlike(tree, fill, over);
+
+  // An uncoloured pattern takes its colour; one that would take too many cells stays a pattern.
+  tiling.color = Paint::Rgb(0, 1, 0);
+  fill.paint = Paint::Make(tiling);
+  const auto [green, kept] = Flatten(Settings(), fill);
+  ExpectDrawnAlike(green, fill);
+  tiling.x_step = tiling.y_step = 0.001f;
+  tiling.bbox = {0, 0, 0.001f, 0.001f};
+  const Leaf dense = Box({2, 2, 22, 22}, Paint::Make(tiling));
+  const Vector<Leaf> leaves = LeavesOf(Flatten(Settings(), dense).tree);
+  ASSERT_EQ(leaves.size(), 1u);
+  EXPECT_TRUE(leaves[0].paint->As<TilingPaint>());
 }
 
 TEST(Flattening, SettingsTakeTheirDefaults) {

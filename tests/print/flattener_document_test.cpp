@@ -2,6 +2,7 @@
 // the document as it was.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "cos/objects/views.h"
@@ -10,6 +11,7 @@
 #include "io/files/path_name.h"
 #include "print/flattener_document.h"
 #include "print/flattener_pdf_port.h"
+#include "print/records.h"
 #include "runtime/atoms.h"
 #include "support/failing_allocator.h"
 #include "support/files.h"
@@ -96,6 +98,31 @@ TEST_F(FlattenerDocument, ARangeWithoutTransparencyChangesNothing) {
                                                                   2, 3, nullptr, nullptr, nullptr));
 }
 
+// Groups of opaque content change nothing that shows: the page keeps its content and loses them,
+// but only once the run has succeeded.
+TEST_F(FlattenerDocument, APageWithOnlyGroupsKeepsItsContent) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]/Contents 4 0 R"
+                    "/Group<</S/Transparency/CS/DeviceRGB>>/Resources<</XObject<</X 5 0 R>>>>>>",
+                    StreamObject("", "/X Do BT /F 12 Tf (kept) Tj ET"),
+                    StreamObject("/Subtype/Form/BBox[0 0 10 10]/Group<</S/Transparency/K true>>"
+                                 "/Resources<<>>",
+                                 "0 0 1 rg 0 0 10 10 re f")}));
+  const CosDict page = PageDict(doc, 0);
+  const CosValue contents = page.Get(atoms::Contents);
+  const CosDict form = page.FindDict(atoms::Resources).FindDict(atoms::XObject).FindDict("X");
+  uint32_t replaced = 99;
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 0, &replaced,
+                                              nullptr, nullptr));
+  EXPECT_EQ(replaced, 0u);
+  const CosDict after = PageDict(doc, 0);
+  EXPECT_EQ(after.handle(), page.handle());
+  EXPECT_EQ(after.Get(atoms::Contents).handle(), contents.handle());
+  EXPECT_FALSE(after.Has(atoms::Group));
+  EXPECT_FALSE(form.Has(atoms::Group));
+}
+
 TEST_F(FlattenerDocument, FormsLoseTheirTransparencyButNotTheirForms) {
   const PDDoc doc = Open(Pages());
   const CosDoc cos = PDDocGetCosDoc(doc);
@@ -158,8 +185,70 @@ TEST_F(FlattenerDocument, ThePdfPortWritesPathsTextAndImages) {
   const CosDict font = page.FindDict(atoms::Resources).FindDict(atoms::Font).FindDict("T1");
   EXPECT_TRUE(font.HasName(atoms::Subtype, atoms::Type3));
   EXPECT_TRUE(font.Get(atoms::ToUnicode).IsStream());
-  // The second glyph stands 7 units on: at size 12, 7/12 of the glyph unit.
-  EXPECT_NEAR(font.FindArray(atoms::Widths).Get(0).AsNumber().value_or(0), 7.0 / 12, 1e-3);
+  // The second glyph stands 7 units on: at size 12, 7/12 of the glyph unit. Code 0 is the blank
+  // glyph of half the unit by which text extraction sizes the words.
+  const CosArray widths = font.FindArray(atoms::Widths);
+  EXPECT_EQ(widths.Get(0).AsNumber(), 0.5);
+  EXPECT_NEAR(widths.Get(1).AsNumber().value_or(0), 7.0 / 12, 1e-3);
+  EXPECT_EQ(font.Get(atoms::LastChar).AsInt(), 2);
+}
+
+// Half an orange ink over cyan, and an opaque orange box apart from it.
+std::string SpotOverCyan() {
+  return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                  "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R"
+                  "/Group<</S/Transparency/CS/DeviceCMYK>>"
+                  "/Resources<</ColorSpace<</O[/Separation/Orange/DeviceCMYK 5 0 R]>>"
+                  "/ExtGState<</A<</ca 0.5>>>>>>>>",
+                  StreamObject("",
+                               "1 0 0 0 k 0 0 200 200 re f /O cs 1 scn 150 150 40 40 re f "
+                               "/A gs 20 20 100 100 re f"),
+                  "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.5 1 0]/N 1>>"});
+}
+
+TEST_F(FlattenerDocument, SpotInksKeepTheirPlatesOnTheNewPage) {
+  const PDDoc doc = Open(SpotOverCyan());
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 0, nullptr,
+                                              nullptr, nullptr));
+  const CosDict page = PageDict(doc, 0);
+  const CosDict spaces = page.FindDict(atoms::Resources).FindDict(atoms::ColorSpace);
+  std::vector<std::string> kinds;
+  for (const auto& [name, value] : spaces) {
+    const CosArray space = value.AsArray();
+    kinds.emplace_back(space.Get(0).AsCosName()->Text());
+    if (kinds.back() == "DeviceN") {
+      const CosArray inks = space.Get(1).AsArray();
+      ASSERT_EQ(inks.size(), 5);
+      EXPECT_EQ(inks.Get(4).AsCosName()->Text(), "Orange");
+      EXPECT_EQ(space.Get(2).AsCosName()->Text(), "DeviceCMYK");
+      EXPECT_EQ(CosDict(space.Get(3)).Get(atoms::FunctionType).AsInt(), 4);
+    }
+  }
+  std::sort(kinds.begin(), kinds.end());
+  // The opaque box stays in its own ink; the half-tint box composites into the plates' space.
+  EXPECT_EQ(kinds, (std::vector<std::string>{"DeviceN", "Separation"}));
+  const Bytes data = page.FindStream(atoms::Contents).ReadAll();
+  const std::string content(reinterpret_cast<const char*>(data.data()), data.size());
+  EXPECT_NE(content.find(" cs 1 scn"), std::string::npos) << content;
+  // Half the cyan shows through half the orange (to the byte of the composited pixel).
+  EXPECT_TRUE(std::regex_search(content, std::regex(R"(cs 0\.49\d* 0 0 0 0\.50\d* scn)")))
+      << content;
+}
+
+// Without overprinting kept, the spots become process colours before they blend.
+TEST_F(FlattenerDocument, SpotsBlendAsProcessUnlessOverprintIsKept) {
+  const PDDoc doc = Open(SpotOverCyan());
+  FlattenerParams params = print::DefaultFlattenerParams();
+  params.preserveOverprint = 0;
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, &params, nullptr, 100, false, 0, 0, nullptr,
+                                              nullptr, nullptr));
+  const CosDict page = PageDict(doc, 0);
+  EXPECT_FALSE(page.FindDict(atoms::Resources).Has(atoms::ColorSpace));
+  const Bytes data = page.FindStream(atoms::Contents).ReadAll();
+  const std::string content(reinterpret_cast<const char*>(data.data()), data.size());
+  EXPECT_EQ(content.find("scn"), std::string::npos) << content;
+  // The opaque box in its alternate's CMYK.
+  EXPECT_NE(content.find("0 0.5 1 0 k"), std::string::npos) << content;
 }
 
 // Whatever allocation fails, a failed run leaves the document with its own pages only.

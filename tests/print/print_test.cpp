@@ -124,6 +124,24 @@ TEST(Tiles, CountsAndPlacesAsTheLayoutSays) {
   EXPECT_EQ(rect.bottom, 80 << 16);
 }
 
+// Gray RGB prints on the black ink alone when the job asks; other colours keep their own.
+TEST_F(DocumentTest, GrayRgbPrintsOnBlackWhenAsked) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R>>",
+       StreamObject("", "0.25 0.25 0.25 rg 10 10 50 50 re f 1 0.5 0 rg 70 10 50 50 re f")}));
+  for (const bool black : {false, true}) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.rgbGrayToBlack = black;
+    EXPECT_EQ(job.Run(), 1);
+    // The writer sets an RGB gray as a gray level.
+    EXPECT_EQ(job.output.find("\n0 0 0 0.75 k\n") != std::string::npos, black) << black;
+    EXPECT_EQ(job.output.find("\n0.25 g\n") != std::string::npos, !black) << black;
+    EXPECT_NE(job.output.find("\n1 0.5 0 rg\n"), std::string::npos) << black;
+  }
+}
+
 TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
   // A wide page, blue in its top right corner; it takes fewer tiles turned.
   const PDDoc doc =

@@ -1,10 +1,12 @@
 #include "graphics/flatten/flattening_port.h"
 
+#include <cmath>
 #include <unordered_map>
 
 #include "graphics/area/area_path.h"
 #include "graphics/flatten/flat_tree.h"
 #include "graphics/flatten/region_raster.h"
+#include "graphics/flatten/spot_plates.h"
 #include "graphics/ports/recording_port.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
@@ -230,10 +232,12 @@ class AtomicRegions {
 
 class Flattener {
  public:
-  Flattener(const FlatSettings& settings, const ColorSpace& space, const FlatNode& root,
-            Port& target, const FlatProgress& progress, const FlatAccepts& accepts)
+  Flattener(const FlatSettings& settings, const ColorSpace& space,
+            const Ref<const ColorSpace>& plates, const FlatNode& root, Port& target,
+            const FlatProgress& progress, const FlatAccepts& accepts)
       : settings_(settings),
         space_(space),
+        plates_(plates),
         root_(root),
         target_(target),
         progress_(progress),
@@ -372,9 +376,10 @@ class Flattener {
   // Atomic regions that one leaf may take at most, whatever the level, as each costs booleans.
   static constexpr size_t kMostRegions = 256;
 
-  // The colour of `leaf` over `backdrop` (null: paper), as the blending space has it.
+  // The colour of `leaf` over `backdrop` (null: paper), as the blending space has it; with spot
+  // inks, in the space of their plates.
   Ref<const Paint> Composite(const Ref<const Paint>& backdrop, const Leaf& leaf) const {
-    RegionRaster pixel({0, 0, 1, 1}, Ref<const ColorSpace>(&space_), 72, 0);
+    RegionRaster pixel({0, 0, 1, 1}, Ref<const ColorSpace>(&space_), 72, 0, plates_);
     const Ref<const Shape> square = Shape::Rectangle({0, 0, 1, 1});
     if (backdrop) pixel.port().Draw(Leaf{.shape = square, .paint = backdrop});
     pixel.port().Draw(Leaf{.shape = square,
@@ -388,7 +393,17 @@ class Flattener {
     const uint8_t* samples = rows->Row(0);
     Components color{};
     for (int c = 0; c < info.ColorComponents(); ++c) color[c] = samples[c] / 255.0f;
-    return Paint::Make(ConstantPaint{Ref<const ColorSpace>(&space_), color});
+    if (!plates_) return Paint::Make(ConstantPaint{Ref<const ColorSpace>(&space_), color});
+    // Without spot ink the colour is a process one, which every target takes.
+    const int process = space_.components();
+    if (std::any_of(color.begin() + process, color.begin() + info.ColorComponents(),
+                    [](float tint) { return tint > 0; })) {
+      return Paint::Make(ConstantPaint{plates_, color});
+    }
+    const bool light = space_.family() != ColorFamily::kCmyk;
+    Components own{};
+    for (int c = 0; c < process; ++c) own[c] = light ? 1 - color[c] : color[c];
+    return Paint::Make(ConstantPaint{Ref<const ColorSpace>(&space_), own});
   }
 
   void FlattenAsPixels(const Cluster& cluster, const FlatNode& last) {
@@ -396,7 +411,7 @@ class Flattener {
                                     [](const FlatNode* member) { return member->smooth; });
     const float resolution = smooth ? settings_.in_resolution() : settings_.ex_resolution();
     RegionRaster raster(cluster.area, Ref<const ColorSpace>(&space_), resolution,
-                        settings_.max_image_size());
+                        settings_.max_image_size(), plates_);
     DrawFlatTree(root_, raster.port(), raster.area(), &last);
     const std::optional<Matrix> to_enclosing = last.enclosing_to_port.Inverse();
     if (!to_enclosing) return;
@@ -418,6 +433,7 @@ class Flattener {
 
   const FlatSettings& settings_;
   const ColorSpace& space_;
+  const Ref<const ColorSpace>& plates_;
   const FlatNode& root_;
   Port& target_;
   const FlatProgress& progress_;
@@ -428,6 +444,120 @@ class Flattener {
   size_t total_ = 1, done_ = 0;
   FlatResult result_;
 };
+
+// Text of a Type 3 font in one colour, which a target that takes paths and images takes once it is
+// what the glyph procedures draw.
+bool IsType3Text(const Leaf& leaf) {
+  const Shape* shape = leaf.shape.get();
+  if (!shape || shape->kind() != ShapeKind::kText || shape->stroke() || !leaf.paint ||
+      !leaf.paint->As<ConstantPaint>() || shape->runs().empty()) {
+    return false;
+  }
+  return std::all_of(shape->runs().begin(), shape->runs().end(),
+                     [](const TextRun& run) { return run.source && run.source->HasProcedures(); });
+}
+
+// Content drawn for a leaf that uses it (a glyph's procedure, a pattern's cell): its leaves keep
+// their own paints and take `paint` where they have none, or everywhere when `replace_all`.
+void DrawInherited(const Ref<const Group>& content, const Leaf& user, const Ref<const Paint>& paint,
+                   bool replace_all, const ColorPipeline* pipeline, Port& into) {
+  GraphicIterator iterator(content);
+  int depth = 0;
+  for (auto step = iterator.Next(); step != GraphicIterator::Step::kDone; step = iterator.Next()) {
+    if (step == GraphicIterator::Step::kWaiting) break;
+    if (step == GraphicIterator::Step::kBeginGroup) {
+      if (into.BeginGroup(iterator.group().attributes())) {
+        ++depth;
+      } else {
+        iterator.SkipGroup();
+      }
+    } else if (step == GraphicIterator::Step::kEndGroup) {
+      if (depth > 0) into.EndGroup(), --depth;
+    } else if (step == GraphicIterator::Step::kLeaf) {
+      Leaf leaf = iterator.leaf();
+      if (replace_all || !leaf.paint) {
+        leaf.paint = paint;
+        leaf.rendering = user.rendering;
+        if (replace_all) leaf.compositing = {};
+      }
+      if (!leaf.layers) leaf.layers = user.layers;
+      if (pipeline && leaf.paint) leaf.paint = pipeline->Apply(leaf.paint);
+      if (leaf.paint) into.Draw(leaf);
+    }
+  }
+  while (depth-- > 0) into.EndGroup();
+}
+
+// A leaf that does not composite as it is drawn goes into a group that composites as it would.
+bool BeginAsOneObject(const Leaf& leaf, Port& into) {
+  if (leaf.compositing.IsOpaque()) return true;
+  GroupAttributes whole;
+  whole.transparency.emplace().compositing = leaf.compositing;
+  return into.BeginGroup(whole);
+}
+
+// A path filled or stroked with a tiling pattern, as the pattern's cells that meet it, each
+// under the path's outline: targets that take no patterns get vectors, and what is transparent
+// in the cells is flattened with the rest. False, drawing nothing, where that would take more
+// cells than the limit.
+bool UnrollTiling(const Leaf& leaf, const ColorPipeline* pipeline, Port& into) {
+  const auto* tiling = leaf.paint ? leaf.paint->As<TilingPaint>() : nullptr;
+  const Shape* shape = leaf.shape.get();
+  if (!tiling || !tiling->cell || !shape || shape->kind() != ShapeKind::kPath ||
+      tiling->bbox.IsNothing() || tiling->x_step == 0 || tiling->y_step == 0) {
+    return false;
+  }
+  const std::optional<Matrix> to_pattern = leaf.paint_matrix.Inverse();
+  if (!to_pattern) return false;
+  const Rect area = to_pattern->MapRect(leaf.matrix.MapRect(shape->Bounds()));
+  const Rect& cell = tiling->bbox;
+  const double x_step = std::abs(tiling->x_step), y_step = std::abs(tiling->y_step);
+  // The cells whose box meets the area.
+  const double i0 = std::floor((area.x0 - cell.x1) / x_step),
+               i1 = std::ceil((area.x1 - cell.x0) / x_step);
+  const double j0 = std::floor((area.y0 - cell.y1) / y_step),
+               j1 = std::ceil((area.y1 - cell.y0) / y_step);
+  const double count = (i1 - i0 + 1) * (j1 - j0 + 1);
+  if (!std::isfinite(count) || count < 1 || count > limits::kFlattenedPatternCells) return false;
+
+  const int depth = into.open_groups();
+  const ScopeExit end([&] { into.EndGroupsDownTo(depth); });
+  if (!BeginAsOneObject(leaf, into)) return true;
+  const Ref<const Shape> outline =
+      shape->stroke() ? Shape::Fill(shape->Outline(), FillRule::kNonZero) : leaf.shape;
+  if (!into.BeginGroup(GroupAttributes::ForClip(outline, leaf.matrix))) return true;
+  const Ref<const Shape> box = Shape::Rectangle(cell);
+  for (double j = j0; j <= j1; ++j) {
+    for (double i = i0; i <= i1; ++i) {
+      const Matrix placed = Matrix::Translation(i * x_step, j * y_step) * leaf.paint_matrix;
+      GroupAttributes attributes = GroupAttributes::ForClip(box, placed);
+      attributes.matrix = placed;
+      if (!into.BeginGroup(attributes)) continue;
+      DrawInherited(tiling->cell, leaf, tiling->color, tiling->color != nullptr, pipeline, into);
+      into.EndGroup();
+    }
+  }
+  return true;
+}
+
+// Type 3 text as what its glyphs draw, each under its glyph's matrix. The glyphs meet their
+// backdrop as one object, as they do when drawn.
+void UnrollType3(const Leaf& text, const ColorPipeline* pipeline, Port& into) {
+  const int depth = into.open_groups();
+  const ScopeExit end([&] { into.EndGroupsDownTo(depth); });
+  if (!BeginAsOneObject(text, into)) return;
+  for (const TextRun& run : text.shape->runs()) {
+    for (const Glyph& glyph : run.glyphs) {
+      const GlyphProcedure procedure = run.source->Procedure(glyph.id);
+      if (!procedure.content) continue;
+      GroupAttributes placed;
+      placed.matrix = run.GlyphMatrix(glyph) * text.matrix;
+      if (!into.BeginGroup(placed)) continue;
+      DrawInherited(procedure.content, text, text.paint, procedure.is_stencil, pipeline, into);
+      into.EndGroup();
+    }
+  }
+}
 
 class FlatteningPortImpl final : public FlatteningPort {
  public:
@@ -442,8 +572,22 @@ class FlatteningPortImpl final : public FlatteningPort {
   bool WantsMarkers() const override { return true; }
   bool WantsText() const override { return true; }
 
-  // Pixels keep process colours only so far: spot plates are not built.
-  void DefineSpotColorPlate(Ref<const ColorSpace>) override { Raise(kErrUnfilledSelector); }
+  void DefineSpotColorPlate(Ref<const ColorSpace> separation) override {
+    Require(separation && separation->family() == ColorFamily::kSeparation, kErrBadParameter);
+    const String& ink = separation->colorants()[0];
+    // "All", "None" and the process inks are no spots, and an ink keeps one plate.
+    const bool process = std::find(std::begin(kProcessInks), std::end(kProcessInks),
+                                   std::string_view(ink)) != std::end(kProcessInks);
+    if (process || ink == kAllColorants || ink == kNoColorant || spots_.size() == kMaxSpotPlates) {
+      return;
+    }
+    if (std::any_of(spots_.begin(), spots_.end(),
+                    [&](const auto& spot) { return spot->colorants()[0] == ink; })) {
+      return;
+    }
+    spots_.push_back(std::move(separation));
+    plates_ = nullptr;
+  }
 
   FlatResult ShowPage(Port& target, const FlatProgress& progress,
                       const FlatAccepts& accepts) override {
@@ -457,14 +601,20 @@ class FlatteningPortImpl final : public FlatteningPort {
       target.Draw(root);  // nothing to flatten: the tree goes out as it came
       return {};
     }
-    return Flattener(*settings_, *space_, tree, target, progress, accepts).Run();
+    return Flattener(*settings_, *space_, Plates(), tree, target, progress, accepts).Run();
   }
 
  private:
+  // Made once for all the pages, so that their pixels share one space.
+  const Ref<const ColorSpace>& Plates() {
+    if (!plates_ && !spots_.empty()) plates_ = SpotPlateSpace(space_, spots_);
+    return plates_;
+  }
+
   FlatResult RasterizeAll(const FlatNode& tree, Port& target) {
     if (tree.bounds.IsNothing()) return {};
     RegionRaster raster(tree.bounds, space_, settings_->ex_resolution(),
-                        settings_->max_image_size());
+                        settings_->max_image_size(), Plates());
     DrawFlatTree(tree, raster.port(), raster.area());
     target.Draw(raster.TakeImageLeaf());
     return {.areas = 1, .rasters = 1};
@@ -479,7 +629,11 @@ class FlatteningPortImpl final : public FlatteningPort {
   void OnDraw(const Leaf& leaf) override {
     if (suppressed()) return;
     recorder_->SetMatrix(matrix());
-    recorder_->Draw(MapPaints(leaf));
+    const Leaf mapped = MapPaints(leaf);
+    // What the glyphs and cells draw goes through the pipeline as well.
+    if (IsType3Text(mapped)) return UnrollType3(mapped, pipeline().get(), *recorder_);
+    if (UnrollTiling(mapped, pipeline().get(), *recorder_)) return;
+    recorder_->Draw(mapped);
   }
   void OnMark(const Marker& marker) override { recorder_->Mark(marker); }
 
@@ -487,6 +641,8 @@ class FlatteningPortImpl final : public FlatteningPort {
   Ref<const ColorSpace> space_;
   vexel::Rect tile_;
   Ref<RecordingPort> recorder_;
+  Vector<Ref<const ColorSpace>> spots_;
+  Ref<const ColorSpace> plates_;
 };
 
 }  // namespace

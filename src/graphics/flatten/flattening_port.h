@@ -24,6 +24,9 @@ struct FlatResult {
   int rasters = 0;       // images made
 };
 
+// Type 3 text of one colour is kept as what its glyph procedures draw, and paths painted with a
+// tiling pattern as the pattern's cells under their outline (up to a limit of cells), so that
+// targets which take paths and images but no Type 3 fonts or patterns get vectors of them too.
 class FlatteningPort : public PrintPort {
  public:
   // Blending happens in `blending_space` (gray, RGB or CMYK; null: RGB). `tile`, when not
@@ -34,9 +37,11 @@ class FlatteningPort : public PrintPort {
 
   PrintPort* AsFlatteningPort() override { return this; }
 
-  // The ink stays a plate of its own in what is made of pixels (a DeviceN raster) instead of
-  // being converted to the blending space. At most `kMaxSpotPlates` are kept. Raises
-  // kErrUnfilledSelector: spot plates are not built yet, and spots blend through their alternates.
+  // The ink of `separation` stays a plate of its own in what is made of pixels and in composited
+  // colours (their space is then a DeviceN one of the blending space's inks and the spots)
+  // instead of being converted to the blending space. The first `kMaxSpotPlates` inks are kept;
+  // a name given again, "All", "None" and the process inks change nothing. Raises kErrBadParameter
+  // for a space that is not a Separation space. Define the plates before drawing.
   virtual void DefineSpotColorPlate(Ref<const ColorSpace> separation) = 0;
 
   // Ends the open groups and shows everything drawn so far to `target`, at its top level under

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/flatten/spot_plates.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
 
 namespace zolf::vexel {
 
 RegionRaster::RegionRaster(const Rect& area, Ref<const ColorSpace> space, float resolution,
-                           uint32_t max_pixels)
-    : space_(space ? std::move(space) : ColorSpace::DeviceRgb()) {
+                           uint32_t max_pixels, Ref<const ColorSpace> plates)
+    : space_(space ? std::move(space) : ColorSpace::DeviceRgb()), plates_(std::move(plates)) {
+  if (plates_) spots_ = plates_->attributes().colorants;
   // A hairline's area may have no width: it still takes a pixel.
   Require(!area.IsNothing() && resolution > 0);
   Require(space_->IsProcess() && space_->family() != ColorFamily::kLab);
@@ -29,12 +31,21 @@ RegionRaster::RegionRaster(const Rect& area, Ref<const ColorSpace> space, float 
   width_ = static_cast<int>(std::clamp(right - left, 1.0, limit));
   height_ = static_cast<int>(std::clamp(top - bottom, 1.0, limit));
   area_ = {left / scale, (top - height_) / scale, (left + width_) / scale, top / scale};
-  channels_ = space_->components();
+  const int process = space_->components();
+  channels_ = process + static_cast<int>(spots_.size());
   const bool inks = space_->family() == ColorFamily::kCmyk;
   pixels_ = Bytes(static_cast<size_t>(width_) * height_ * channels_, inks ? 0 : 255);
-  Raster raster{pixels_.data(), ptrdiff_t{width_} * channels_, {0, 0, width_, height_}, space_};
+  // Paper has no spot ink.
+  if (!inks && !spots_.empty()) {
+    for (size_t at = 0; at < pixels_.size(); at += static_cast<size_t>(channels_)) {
+      std::fill_n(pixels_.begin() + static_cast<ptrdiff_t>(at + process), spots_.size(), 0);
+    }
+  }
+  Raster raster{
+      pixels_.data(), ptrdiff_t{width_} * channels_, {0, 0, width_, height_}, space_, spots_};
   port_ = RasterPort::Make(std::move(raster));
-  port_->options().overprint = inks;
+  // Inks, process or spot, overprint as the graphics state says.
+  port_->options().overprint = inks || !spots_.empty();
   // Row 0 is the top of the area, as an image's first row is.
   port_->SetMatrix({scale, 0, 0, -scale, -area_.x0 * scale, area_.y1 * scale});
   // Blend modes see a page's own backdrop, not the paper (ISO 32000-1, 11.4.7).
@@ -52,6 +63,10 @@ Leaf RegionRaster::TakeImageLeaf() {
   info.width = width_;
   info.height = height_;
   info.color_space = space_;
+  if (!spots_.empty()) {
+    ToPlateSamples(*space_, static_cast<int>(spots_.size()), pixels_);
+    info.color_space = plates_;
+  }
   Ref<const Image> image = Image::FromBuffer(std::move(info), std::move(pixels_));
   return Leaf::ForImage(std::move(image),
                         {area_.width(), 0, 0, area_.height(), area_.x0, area_.y0});

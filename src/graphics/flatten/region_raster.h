@@ -9,8 +9,10 @@ class RegionRaster {
  public:
   // `area` in the drawing's space, `resolution` in pixels per inch, lowered until the image holds
   // at most `max_pixels`. Starts as blank paper. Raises kErrBadParameter for no area at all.
-  RegionRaster(const Rect& area, Ref<const ColorSpace> space, float resolution,
-               uint32_t max_pixels);
+  // With `plates` (a SpotPlateSpace of `space`), each of its spots keeps a plane of its own, and
+  // the image is in that space.
+  RegionRaster(const Rect& area, Ref<const ColorSpace> space, float resolution, uint32_t max_pixels,
+               Ref<const ColorSpace> plates = nullptr);
 
   // What is drawn into it goes into an isolated group in the raster's space, as a page's content
   // does, over paper: the port's space is the drawing's. Draw through groups for other spaces.
@@ -23,6 +25,8 @@ class RegionRaster {
  private:
   Rect area_;
   Ref<const ColorSpace> space_;
+  Ref<const ColorSpace> plates_;
+  Vector<Ref<const ColorSpace>> spots_;
   int width_ = 0, height_ = 0, channels_ = 0;
   Bytes pixels_;
   Ref<RasterPort> port_;

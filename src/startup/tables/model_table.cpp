@@ -13,6 +13,7 @@
 #include "document/security/handlers.h"
 #include "document/security/next_save.h"
 #include "interactive/actions/action.h"
+#include "print/image_alternates.h"
 #include "render/page/blending_space.h"
 #include "render/page/inks.h"
 #include "render/page/memory_drawing.h"
@@ -401,6 +402,7 @@ TableEntries ModelEntries() {
       Direct(342, PDDocGetLabelForPageNum),
       Direct(343, PDDocFindPageNumForLabel),
       Direct(344, PDDocImportNotes),
+      Internal<print::SelectImageAlternate>(345, kHFTEntryReplaceable),
       Direct(346, DoNothing),
       Direct(347, DoNothing),
       Direct(348, DoNothing),
