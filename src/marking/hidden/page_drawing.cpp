@@ -20,6 +20,8 @@ namespace zolf {
 namespace {
 
 constexpr float kFull = 255;
+// Of 255: the coverage from which a pixel of unsmoothed text is painted.
+constexpr uint8_t kTextCoverage = 2;
 
 Ref<const vexel::Paint> Gray(uint8_t level) {
   return vexel::Paint::Rgb(level / kFull, level / kFull, level / kFull);
@@ -71,7 +73,9 @@ Bytes HTPageDrawing::Draw(DrawMode mode, bool preview, HTTextColorer* colorer) c
   Bytes pixels(geometry.size);
   if (geometry.width == 0 || geometry.height == 0) return pixels;
   // A character's pixels must carry its colour alone: nothing is smoothed but a preview's text.
+  // Thin stems and dots keep their pixels, so that a character that shows covers some.
   const vexel::RasterOptions options{.smooth_text = colorer && colorer->IsPreview(),
+                                     .unsmoothed_text_coverage = kTextCoverage,
                                      .smooth_line_art = false,
                                      .smooth_images = false};
   const auto port = vexel::RasterPort::Make({.pixels = pixels.data(),
