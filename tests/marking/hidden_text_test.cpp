@@ -174,6 +174,9 @@ TEST_F(HiddenText, EachWayOfHidingIsFound) {
        "exiled"},
       {"tiny", Page(visible + Text(100, 150, "minute", "", 0.05)), "minute"},
       {"twice", Page(visible + Text(20, 150, "echoed") + Text(20, 150, "echoed")), ""},
+      // Stems thinner than a pixel keep some of their pixels.
+      {"thin", Page(Text(20, 150, "illicit lilt, i.e. il", "", 5) + Text(20, 130, "ijl", "", 3.3)),
+       ""},
       // Joined runs: the hidden letters of two words apart.
       {"apart",
        Page("q " + Text(20, 150, "ab", "3 Tr") + "Q " + visible + Text(20, 100, "cd", "3 Tr")),
