@@ -262,8 +262,9 @@ TEST_F(HiddenTextWalk, FindsCharactersInDrawingOrderAndRemovesThem) {
       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents 5 0 R/Resources<</Font<</F 4 0 "
       "R>>/XObject<</X 6 0 R>>>>>>",
       "<</Type/Font/Subtype/Type1/BaseFont/Courier>>",
-      StreamObject("", "BT /F 10 Tf 10 10 Td (abcde) Tj ET /X Do /X Do"),
-      StreamObject("/Subtype/Form/BBox[0 0 300 300]/Resources<</Font<</F 4 0 R>>>>",
+      StreamObject("", "BT /F 10 Tf 10 10 Td (abcde) Tj ET q 2 0 0 2 0 0 cm /X Do Q /X Do"),
+      StreamObject("/Subtype/Form/BBox[0 0 300 300]/Matrix[1 0 0 1 100 0]/Resources<</Font<</F "
+                   "4 0 R>>>>",
                    "BT /F 10 Tf 50 50 Td (fg) Tj ET"),
   }));
   const PDPage page = PDDocAcquirePage(doc, 0);
@@ -283,7 +284,9 @@ TEST_F(HiddenTextWalk, FindsCharactersInDrawingOrderAndRemovesThem) {
     // The form is walked once, however often it is painted.
     EXPECT_TRUE(walker.Advance(form, 6, &record, &k));
     EXPECT_EQ(k, 1u);
-    EXPECT_NEAR(record.origin.x, 56, 1e-3);
+    // Placed by the form's matrix, then by that of its first painting.
+    EXPECT_NEAR(record.origin.x, 312, 1e-3);
+    EXPECT_NEAR(record.origin.y, 100, 1e-3);
     EXPECT_FALSE(walker.Advance(form, 7, &record));
     walker.Finish();
   }
