@@ -174,6 +174,14 @@ TEST_F(HiddenText, EachWayOfHidingIsFound) {
        "exiled"},
       {"tiny", Page(visible + Text(100, 150, "minute", "", 0.05)), "minute"},
       {"twice", Page(visible + Text(20, 150, "echoed") + Text(20, 150, "echoed")), ""},
+      // The text of a soft mask is no character of the page.
+      {"soft mask",
+       Page(visible + "q /G gs " + Text(20, 150, "masked") + "Q", "", "/ExtGState<</G 6 0 R>>",
+            {"<</Type/ExtGState/SMask<</S/Luminosity/G 7 0 R>>>>",
+             StreamObject("/Subtype/Form/BBox[0 0 300 300]/Group<</S/Transparency/CS/DeviceGray>>"
+                          "/Resources<</Font<</F 4 0 R>>>>",
+                          "1 g 0 0 300 300 re f " + Text(20, 150, "MASK"))}),
+       ""},
       // Stems thinner than a pixel keep some of their pixels.
       {"thin", Page(Text(20, 150, "illicit lilt, i.e. il", "", 5) + Text(20, 130, "ijl", "", 3.3)),
        ""},
