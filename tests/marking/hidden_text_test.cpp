@@ -212,6 +212,22 @@ TEST_F(HiddenText, TextOnALayerThatIsOffIsHidden) {
   EXPECT_EQ(ScanPage(pdf), std::make_pair(7u, std::string("layered")));
 }
 
+TEST_F(HiddenText, ColouredType3GlyphsShow) {
+  const std::string pdf = MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents 5 0 R/Resources<</Font<</T 4 0 "
+      "R>>>>>>",
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]"
+      "/CharProcs<</a 6 0 R>>/Encoding<</Type/Encoding/Differences[97/a]>>/FirstChar 97"
+      "/LastChar 97/Widths[1000]>>",
+      StreamObject("",
+                   "BT /T 20 Tf 20 150 Td (aaa) Tj ET q 3 Tr BT /T 20 Tf 20 100 Td (a) Tj ET Q"),
+      StreamObject("", "1000 0 d0 0.2 0.7 0.3 rg 0 0 800 800 re f"),
+  });
+  EXPECT_EQ(ScanPage(pdf), std::make_pair(1u, std::string("a")));
+}
+
 TEST_F(HiddenText, RemovingLeavesWhatShowsAndKeepsClippingText) {
   const std::string pdf =
       Page("q " + Text(20, 200, "gone", "3 Tr") + "Q " + Text(20, 250, "Visible") +

@@ -119,8 +119,9 @@ void Renderer::DrawProcedure(const Leaf& leaf, const GlyphProcedure& procedure,
   const ScopeExit close_after_raise([&] { EndGroupsDownTo(depth); });
   Renderer nested(context_, layer(), clip());
   nested.inherited_ = paint;
-  RunNested(nested, {procedure.content, to_device, Rect::Everything(),
-                     procedure.is_stencil || ignores_paints_});
+  RunNested(nested,
+            {procedure.content, to_device, Rect::Everything(),
+             procedure.is_stencil || ignores_paints_ || (leaf.flags & Leaf::kStencilGlyphs) != 0});
   EndGroup();
 }
 
