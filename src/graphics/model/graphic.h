@@ -70,6 +70,8 @@ class LayerList final : public RefCounted {
 // A shape filled with a paint.
 struct Leaf {
   static constexpr uint32_t kFauxFont = 0x80000000;
+  // Text whose Type 3 glyphs take the leaf's paint even where they set colours of their own.
+  static constexpr uint32_t kStencilGlyphs = 0x40000000;
 
   Ref<const Shape> shape;
   Matrix matrix;  // the space of the shape to the enclosing space

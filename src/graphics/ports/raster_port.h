@@ -32,6 +32,9 @@ class GlyphCache : public RefCounted {
 
 struct RasterOptions {
   bool smooth_text = true;
+  // The coverage from which a pixel of unsmoothed text is painted, of 255: half by default, so
+  // that glyphs keep their weight; less keeps thin stems and dots from dropping out.
+  uint8_t unsmoothed_text_coverage = 120;
   bool smooth_line_art = true;
   bool smooth_images = true;
   bool black_point_compensation = true;

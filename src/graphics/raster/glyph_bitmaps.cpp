@@ -6,8 +6,8 @@ namespace zolf::vexel {
 
 Ref<GlyphCache> GlyphCache::Make() { return MakeRef<GlyphBitmaps>(); }
 
-uint64_t GlyphBitmaps::FindStrike(const GlyphSource& source, const Matrix& m, bool smooth) {
-  const StrikeKey key = {source.identity(), m.a, m.b, m.c, m.d, smooth};
+uint64_t GlyphBitmaps::FindStrike(const GlyphSource& source, const Matrix& m, uint8_t threshold) {
+  const StrikeKey key = {source.identity(), m.a, m.b, m.c, m.d, threshold};
   if (const auto found = strikes_.find(key); found != strikes_.end()) return found->second;
   Charge(0);
   return strikes_[key] = next_strike_++;

@@ -27,7 +27,8 @@ class GlyphBitmaps final : public GlyphCache {
   };
 
   // The number for one font at one size.
-  uint64_t FindStrike(const GlyphSource& source, const Matrix& to_device, bool smooth);
+  // `threshold` is the scanner's: kSmooth or the coverage from which a pixel is painted.
+  uint64_t FindStrike(const GlyphSource& source, const Matrix& to_device, uint8_t threshold);
 
   // A bitmap is valid until the next is added.
   const GlyphBitmap* Find(const Key& key) const {
@@ -55,7 +56,7 @@ class GlyphBitmaps final : public GlyphCache {
              key.subpixel_y;
     }
   };
-  using StrikeKey = std::tuple<uint64_t, double, double, double, double, bool>;
+  using StrikeKey = std::tuple<uint64_t, double, double, double, double, uint8_t>;
   struct OutlineKey {
     uint64_t source;
     uint32_t glyph;

@@ -109,6 +109,10 @@ class Renderer final : public Port {
   GlyphBitmap RasterizeProcedure(const GlyphSource& source, uint32_t glyph,
                                  const Matrix& to_bitmap);
   void ScanOutline(const Path& outline, const Matrix& to_device, const IntRect& area);
+  uint8_t TextThreshold() const {
+    return context_.options.smooth_text ? Scanner::kSmooth
+                                        : context_.options.unsmoothed_text_coverage;
+  }
   GlyphBitmaps& glyph_cache() { return static_cast<GlyphBitmaps&>(*context_.options.glyph_cache); }
 
   RenderContext& context_;

@@ -65,7 +65,7 @@ void Renderer::DrawRun(const Leaf& leaf, const TextRun& run, const Matrix& to_de
   if (!size.IsFinite() || size.Determinant() == 0) return;
   GlyphBitmaps& cache = glyph_cache();
   const bool smooth = context_.options.smooth_text;
-  const uint64_t strike = cache.FindStrike(source, size, smooth);
+  const uint64_t strike = cache.FindStrike(source, size, TextThreshold());
   // A baseline along the pixels is put between two rows of them, where the letters are sharpest.
   const bool whole_x = !smooth || size.a == 0, whole_y = !smooth || size.b == 0;
   constexpr Rect kDevice = {-IntRect::kMaxCoordinate, -IntRect::kMaxCoordinate,
@@ -96,8 +96,7 @@ void Renderer::DrawRun(const Leaf& leaf, const TextRun& run, const Matrix& to_de
 }
 
 void Renderer::ScanOutline(const Path& outline, const Matrix& to_device, const IntRect& area) {
-  scanner_.Begin(area, FillRule::kNonZero,
-                 context_.options.smooth_text ? Scanner::kSmooth : Scanner::kHalfCovered);
+  scanner_.Begin(area, FillRule::kNonZero, TextThreshold());
   scanner_.AddPath(outline, to_device);
 }
 
@@ -120,8 +119,9 @@ void Renderer::DrawProcedure(const Leaf& leaf, const GlyphProcedure& procedure,
   const ScopeExit close_after_raise([&] { EndGroupsDownTo(depth); });
   Renderer nested(context_, layer(), clip());
   nested.inherited_ = paint;
-  RunNested(nested, {procedure.content, to_device, Rect::Everything(),
-                     procedure.is_stencil || ignores_paints_});
+  RunNested(nested,
+            {procedure.content, to_device, Rect::Everything(),
+             procedure.is_stencil || ignores_paints_ || (leaf.flags & Leaf::kStencilGlyphs) != 0});
   EndGroup();
 }
 

@@ -114,7 +114,8 @@ void IPParser::DrawRecoloredRun(TextRun run, RenderMode mode, uint32_t n) {
   if (use == TextColorUse::kLeaveOut) return;
   if (use == TextColorUse::kOwnColor) return DrawRun(std::move(run), mode);
   constexpr float kFull = 255;
-  vexel::Leaf leaf{.matrix = state_.ctm};
+  // Every pixel of the character carries the colour, also where a Type 3 glyph sets its own.
+  vexel::Leaf leaf{.matrix = state_.ctm, .flags = vexel::Leaf::kStencilGlyphs};
   leaf.paint = vexel::Paint::Rgb(red / kFull, green / kFull, blue / kFull);
   if (mode != RenderMode::kStroke) {
     leaf.shape = Shape::Text(run);

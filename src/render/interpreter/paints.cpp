@@ -93,6 +93,9 @@ Ref<const vexel::Group> IPParser::PatternCell(const Ref<const PatternResource>& 
 // The group starts from the graphics state in force where the mask is set, with nothing of
 // transparency (ISO 32000-1, 11.6.5.2), so a mask is drawn again where that state differs.
 Ref<const vexel::SoftMask> IPParser::SoftMask(const Ref<const SoftMaskResource>& mask) {
+  // Recoloured text is painted in its colorer's colours alone, so no mask is run: its text would
+  // be numbered as characters that the page does not show.
+  if (params_.mode == DrawMode::kRecoloredText) return nullptr;
   const Ref<const FormResource> form = AcquireForm(params_.doc, mask->group);
   IEGStateRec state = state_;
   state.ctm = form->matrix;

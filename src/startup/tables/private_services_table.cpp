@@ -63,6 +63,7 @@
 #include "layers/config.h"
 #include "linearization/planning/linearize.h"
 #include "marking/additions.h"
+#include "marking/hidden/page_object.h"
 #include "marking/hidden/xfa_forms.h"
 #include "marking/page_ranges.h"
 #include "marking/redaction/apply.h"
@@ -481,6 +482,7 @@ TableEntries PrivateServiceEntries() {
       Internal<PDDocGetPDFAConformance>(376),
       Internal<PDDocSetOpenHook>(377),
       Internal<PDDocHasOpenHook>(378),
+      Internal<HTScanPageObject>(379),
       Internal<PDDocCreateForTool>(380),
       Internal<CosObjDestroyAlt>(384),
       Direct(385, RedactQuadInQuad),

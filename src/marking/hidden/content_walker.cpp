@@ -1,0 +1,350 @@
+#include "marking/hidden/content_walker.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fonts/merging/records.h"
+#include "fonts/translation.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_fonts.h"
+#include "zolf/content_forms.h"
+#include "zolf/content_text.h"
+#include "zolf/font.h"
+#include "zolf/page_content.h"
+
+namespace zolf {
+namespace {
+
+constexpr size_t kStackRoom = 100;
+
+PDEObject Object(auto* element) { return reinterpret_cast<PDEObject>(element); }
+
+// The matrix that applies `first` and then `then`.
+KSFloatMatrix Concat(const KSFloatMatrix& first, const KSFloatMatrix& then) {
+  return {
+      first.a * then.a + first.b * then.c,          first.a * then.b + first.b * then.d,
+      first.c * then.a + first.d * then.c,          first.c * then.b + first.d * then.d,
+      first.h * then.a + first.v * then.c + then.h, first.h * then.b + first.v * then.d + then.v};
+}
+
+KSFloatMatrix ToFloat(const KSFixedMatrix& m) {
+  return {KSFixedToFloat(m.a), KSFixedToFloat(m.b), KSFixedToFloat(m.c),
+          KSFixedToFloat(m.d), KSFixedToFloat(m.h), KSFixedToFloat(m.v)};
+}
+
+KSFloatPoint Apply(const KSFloatMatrix& m, float x, float y) {
+  return {m.a * x + m.c * y + m.h, m.b * x + m.d * y + m.v};
+}
+
+// The white-space class of the character classes.
+bool IsWhiteSpace(char16_t unit) {
+  return (unit >= 0x0001 && unit <= 0x0020) || unit == 0x00A0 ||
+         (unit >= 0x2000 && unit <= 0x200F) || (unit >= 0x2028 && unit <= 0x202F) ||
+         (unit >= 0x206A && unit <= 0x206F);
+}
+
+uint8_t CheckedLength(int64_t length) {
+  Require(length >= 0 && length <= UINT8_MAX, kErrNumberOutOfRange);
+  return static_cast<uint8_t>(length);
+}
+
+}  // namespace
+
+// One element of the walk: the page, a container, a group, a form or a text element.
+class HTStackElem {
+ public:
+  enum class Kind : uint8_t { kPage, kContainer, kGroup, kForm, kText };
+
+  // The page's content.
+  explicit HTStackElem(PDPage page)
+      : kind_(Kind::kPage), page_(page), content_stream_(PDPageGetCosObj(page)) {
+    content_ = PDPageAcquirePDEContent(page, nullptr);
+    Require(content_ != nullptr, kErrInternal);
+    count_ = PDEContentGetNumElems(content_);
+  }
+
+  // Null for an element that holds no text.
+  static std::shared_ptr<HTStackElem> For(PDEElement element, const HTStackElem& parent) {
+    const PDEType type = PDEObjectGetType(Object(element));
+    if (type != kPDEText && type != kPDEForm && type != kPDEContainer && type != kPDEGroup) {
+      return nullptr;
+    }
+    return std::shared_ptr<HTStackElem>(new HTStackElem(element, type, parent));
+  }
+
+  ~HTStackElem() { Release(); }
+  HTStackElem(const HTStackElem&) = delete;
+  HTStackElem& operator=(const HTStackElem&) = delete;
+
+  // Takes the marked characters out and writes changed content back, then lets go of it.
+  void End() {
+    const ScopeExit release([this] { Release(); });
+    switch (kind_) {
+      case Kind::kText:
+        while (!removals_.empty()) {
+          const int32_t k = static_cast<int32_t>(removals_.back());
+          removals_.pop_back();
+          --count_;
+          // The characters after it keep a run of their own.
+          if (k < count_) PDETextSplitRunAt(text(), k + 1);
+          PDETextRemove(text(), kPDETextByChar, k, 1);
+        }
+        break;
+      case Kind::kForm:
+        if (modified_) PDEFormSetContent(reinterpret_cast<PDEForm>(element_), content_);
+        break;
+      case Kind::kPage:
+        if (modified_) PDPageSetPDEContent(page_, nullptr);
+        break;
+      default:
+        break;
+    }
+  }
+
+  Kind kind() const { return kind_; }
+  PDEText text() const { return reinterpret_cast<PDEText>(element_); }
+  int32_t count() const { return count_; }
+  CosObj content_stream() const { return content_stream_; }
+  const KSFloatMatrix& matrix() const { return matrix_; }
+  bool modified() const { return modified_; }
+  // A text element of a clip.
+  bool clips() const { return clips_; }
+  void SetClips() { clips_ = true; }
+  void SetModified() { modified_ = true; }
+  void MarkForRemoval(uint32_t k) {
+    removals_.push_back(k);
+    modified_ = true;
+  }
+  // The next element of the content, or null once all were visited; Next may also give null for a
+  // missing element.
+  bool HasNext() const { return next_ < count_; }
+  PDEElement Next() { return PDEContentGetElem(content_, next_++); }
+
+ private:
+  HTStackElem(PDEElement element, PDEType type, const HTStackElem& parent)
+      : element_(element), matrix_(parent.matrix_), content_stream_(parent.content_stream_) {
+    switch (type) {
+      case kPDEText:
+        kind_ = Kind::kText;
+        count_ = PDETextGetNumChars(text());
+        removals_.reserve(static_cast<size_t>(std::max(count_, 0)));
+        return;
+      case kPDEForm: {
+        kind_ = Kind::kForm;
+        const auto form = reinterpret_cast<PDEForm>(element);
+        content_ = PDEFormGetContent(form);
+        PDEFormGetCosObj(form, &content_stream_);
+        // The form's Matrix followed by the element's.
+        KSFixedMatrix to_parent;
+        PDEFormGetMatrix(form, &to_parent);
+        matrix_ = Concat(ToFloat(to_parent), parent.matrix_);
+        break;
+      }
+      case kPDEContainer:
+        kind_ = Kind::kContainer;
+        content_ = PDEContainerGetContent(reinterpret_cast<PDEContainer>(element));
+        if (content_) PDEAcquire(Object(content_));
+        break;
+      default:
+        kind_ = Kind::kGroup;
+        content_ = PDEGroupGetContent(reinterpret_cast<PDEGroup>(element));
+        if (content_) PDEAcquire(Object(content_));
+        break;
+    }
+    count_ = content_ ? PDEContentGetNumElems(content_) : 0;
+  }
+
+  void Release() {
+    if (kind_ == Kind::kPage) {
+      if (content_) PDPageReleasePDEContent(page_, nullptr);
+    } else if (kind_ != Kind::kText && content_) {
+      PDERelease(Object(content_));
+    }
+    content_ = nullptr;
+  }
+
+  Kind kind_;
+  PDEElement element_ = nullptr;
+  PDPage page_ = nullptr;
+  PDEContent content_ = nullptr;
+  int32_t count_ = 0;
+  int32_t next_ = 0;
+  KSFloatMatrix matrix_ = {1, 0, 0, 1, 0, 0};
+  Vector<uint32_t> removals_;
+  bool modified_ = false;
+  bool clips_ = false;
+  CosObj content_stream_ = kCosNullObj;
+};
+
+HTContentWalker::HTContentWalker(PDPage page) : page_(page) { stack_.reserve(kStackRoom); }
+
+HTContentWalker::~HTContentWalker() {
+  // An unfinished walk writes nothing back.
+  while (!stack_.empty()) stack_.pop_back();
+}
+
+void HTContentWalker::Begin() {
+  if (stack_.empty()) stack_.push_back(std::make_shared<HTStackElem>(page_));
+}
+
+void HTContentWalker::Pop() {
+  const std::shared_ptr<HTStackElem> top = std::move(stack_.back());
+  stack_.pop_back();
+  if (top->modified() && !stack_.empty()) stack_.back()->SetModified();
+  top->End();
+}
+
+void HTContentWalker::Finish() {
+  while (!stack_.empty()) Pop();
+  visited_forms_.clear();
+  seen_clip_text_.clear();
+}
+
+void HTContentWalker::Push(PDEElement element, const HTStackElem& parent, bool clips) {
+  Require(stack_.size() < limits::kContentNesting, kErrTooComplex);
+  auto pushed = HTStackElem::For(element, parent);
+  if (!pushed) return;
+  if (clips) pushed->SetClips();
+  stack_.push_back(std::move(pushed));
+}
+
+// Pushed above the element, so that the first text of a clip is walked first, before what it clips.
+void HTContentWalker::PushClipText(PDEElement element, const HTStackElem& parent) {
+  const PDEClip clip = PDEElementGetClip(element);
+  if (!clip) return;
+  struct Collected {
+    HTContentWalker* walker;
+    Vector<PDEElement> texts;
+  } collected{this, {}};
+  PDEClipFlattenedEnumElems(
+      clip,
+      [](PDEElement found, void* data) -> KSBool {
+        auto& into = *static_cast<Collected*>(data);
+        if (PDEObjectGetType(Object(found)) == kPDEText &&
+            into.walker->seen_clip_text_.insert(found).second) {
+          into.texts.push_back(found);
+        }
+        return true;
+      },
+      &collected);
+  for (auto text = collected.texts.rbegin(); text != collected.texts.rend(); ++text) {
+    Push(*text, parent, /*clips=*/true);
+  }
+}
+
+bool HTContentWalker::Advance(CosObj content_stream, uint32_t index, InfoForEachChar* record,
+                              uint32_t* element_index) {
+  if (static_cast<int64_t>(index) <= last_index_) return false;
+  last_index_ = index;
+  while (true) {
+    if (stack_.empty()) return false;
+    HTStackElem& top = *stack_.back();
+    if (top.kind() == HTStackElem::Kind::kText) {
+      if (characters_before_ + static_cast<uint32_t>(std::max(top.count(), 0)) > index) break;
+      characters_before_ += static_cast<uint32_t>(std::max(top.count(), 0));
+      Pop();
+      continue;
+    }
+    if (!top.HasNext()) {
+      Pop();
+      continue;
+    }
+    const PDEElement element = top.Next();
+    if (!element) {
+      Pop();
+      continue;
+    }
+    const PDEType type = PDEObjectGetType(Object(element));
+    // Both what the element holds and the text of its clip are walked with `top` as parent.
+    const std::shared_ptr<HTStackElem> parent = stack_.back();
+    if (type == kPDEText || type == kPDEContainer || type == kPDEGroup) {
+      Push(element, *parent);
+    } else if (type == kPDEForm) {
+      CosObj form = kCosNullObj;
+      PDEFormGetCosObj(reinterpret_cast<PDEForm>(element), &form);
+      // A form painted several times is counted once, as the drawing counts it.
+      if (visited_forms_.insert(form).second) Push(element, *parent);
+    }
+    if (type == kPDEText || type == kPDEPath || type == kPDEImage || type == kPDEForm ||
+        type == kPDEShading || type == kPDEImageJPX) {
+      PushClipText(element, *parent);
+    }
+  }
+  HTStackElem& top = *stack_.back();
+  if (!CosObjEqual(top.content_stream(), content_stream)) return false;
+  const uint32_t k = index - characters_before_;
+  if (element_index) *element_index = k;
+  if (record) HTFillCharacterInfo(PDPageGetDoc(page_), top.text(), top.matrix(), *record, k);
+  return true;
+}
+
+void HTContentWalker::MarkForRemoval(CosObj content_stream, uint32_t index) {
+  uint32_t k = 0;
+  if (!Advance(content_stream, index, nullptr, &k)) return;
+  HTStackElem& top = *stack_.back();
+  // A character that clips does more than show: without it its clip would let other things
+  // through, and the page would change. The text of a clip is kept as invisible text.
+  PDETextState state{};
+  PDETextGetTextState(top.text(), kPDETextByChar, static_cast<int32_t>(k), &state, sizeof state);
+  if (top.clips() || state.render_mode >= 4) return;
+  top.MarkForRemoval(k);
+}
+
+void HTFillCharacterInfo(PDDoc doc, PDEText text, const KSFloatMatrix& to_page,
+                         InfoForEachChar& record, uint32_t k) {
+  const auto index = static_cast<int32_t>(k);
+  record.element_index = k;
+
+  KSFixedRect box;
+  PDETextGetBBox(text, kPDETextByChar, index, &box);
+  const float left = KSFixedToFloat(box.left), right = KSFixedToFloat(box.right);
+  const float bottom = KSFixedToFloat(box.bottom), top = KSFixedToFloat(box.top);
+  const KSFloatPoint corners[] = {Apply(to_page, left, bottom), Apply(to_page, right, bottom),
+                                  Apply(to_page, left, top), Apply(to_page, right, top)};
+  record.bounds = {corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+  for (const KSFloatPoint& corner : corners) {
+    record.bounds.left = std::min(record.bounds.left, corner.x);
+    record.bounds.right = std::max(record.bounds.right, corner.x);
+    record.bounds.bottom = std::min(record.bounds.bottom, corner.y);
+    record.bounds.top = std::max(record.bounds.top, corner.y);
+  }
+  KSFixedMatrix matrix;
+  PDETextGetMatrix(text, kPDETextByChar, index, &matrix);
+  record.origin = Apply(to_page, KSFixedToFloat(matrix.h), KSFixedToFloat(matrix.v));
+
+  const KSErrorCode error = Try([&] {
+    const PDFont font =
+        PDFontFromCosObj(PDEFontGetCosObj(PDETextGetFont(text, kPDETextByChar, index)));
+    record.white_space = false;
+    const uint8_t length = CheckedLength(PDETextGetText(text, kPDETextByChar, index, nullptr));
+    Require(length <= InfoForEachChar::kMaxUnits, kErrTooComplex);
+    std::array<uint8_t, 256> code{};
+    PDETextGetText(text, kPDETextByChar, index, code.data());
+    record.SetCode({code.data(), length});
+
+    std::array<uint8_t, 2 * InfoForEachChar::kMaxUnits> unicode{};
+    const int32_t bytes = PDFontXlateToUCSEx(font, record.code.data(), length, unicode.data(),
+                                             static_cast<int32_t>(unicode.size()));
+    if (bytes < 1) {
+      record.SetText(std::u16string_view(u"."));
+      return;
+    }
+    const uint8_t units = CheckedLength(bytes / 2);
+    Require(units <= InfoForEachChar::kMaxUnits, kErrTooComplex);
+    std::array<char16_t, InfoForEachChar::kMaxUnits> text_units{};
+    for (uint8_t i = 0; i < units; ++i) {
+      text_units[i] = static_cast<char16_t>(unicode[2 * i] << 8 | unicode[2 * i + 1]);
+    }
+    record.SetText({text_units.data(), units});
+    if (units == 1) record.white_space = IsWhiteSpace(text_units[0]);
+  });
+  if (error) {
+    merging::LogHandled(doc, error, __FILE__, __LINE__);
+    record.SetText(std::u16string_view(u"."));
+    record.white_space = false;
+  }
+}
+
+}  // namespace zolf

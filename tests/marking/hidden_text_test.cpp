@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "document/fixtures.h"
+#include "marking/hidden/content_walker.h"
+#include "marking/hidden/page_object.h"
+#include "runtime/error.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_objects.h"
+#include "zolf/content_text.h"
+#include "zolf/page_content.h"
+
+namespace zolf::test {
+namespace {
+
+TEST(HiddenTextGrid, TheScaleFollowsTheCropBoxArea) {
+  const std::pair<KSFloatRect, float> cases[] = {
+      {{0, 0, 612, 792}, 1.0f},    {{0, 0, 100, 100}, 1.44f},   {{0, 0, 120, 150}, 1.5f},
+      {{0, 0, 2100, 2100}, 0.75f}, {{0, 0, 2400, 2400}, 0.06f}, {{0, 0, 144, 144}, 1.0f},
+      {{0, 0, 2048, 2048}, 1.0f},  {{10, 10, 154, 154}, 1.0f},
+  };
+  for (const auto& [box, scale] : cases) {
+    EXPECT_NEAR(HTScanScale(box), scale, 1e-5) << box.right << " x " << box.top;
+  }
+  EXPECT_TRUE(std::isinf(HTScanScale({0, 0, 0, 100})));
+}
+
+TEST(HiddenTextGrid, RotationTurnsTheGrid) {
+  const KSFloatRect box = {0, 0, 100, 50};
+  const HTBitmapGeometry upright = HTBitmapGeometry::Make(1, box, 0);
+  EXPECT_EQ(upright.width, 100u);
+  EXPECT_EQ(upright.height, 50u);
+  EXPECT_EQ(upright.row_width, 300u);
+  EXPECT_EQ(upright.row_bytes, 300u);
+  EXPECT_EQ(upright.size, 15000u);
+  // The top left corner of the page is the first pixel.
+  EXPECT_FLOAT_EQ(upright.a * 0 + upright.c * 50 + upright.h, 0);
+  EXPECT_FLOAT_EQ(upright.b * 0 + upright.d * 50 + upright.v, 0);
+
+  const HTBitmapGeometry turned = HTBitmapGeometry::Make(1, {0, 0, 101, 50}, 90);
+  EXPECT_EQ(turned.width, 50u);
+  EXPECT_EQ(turned.height, 101u);
+  EXPECT_EQ(turned.row_bytes, 152u);  // 150 rounded up to 4
+
+  EXPECT_EQ(HTBitmapGeometry::Make(1, box, 45).width, 0u);
+  EXPECT_EQ(Try([&] { HTBitmapGeometry::Make(INFINITY, {0, 0, 0, 0}, 0); }), kErrNumberOutOfRange);
+  EXPECT_EQ(Try([&] { HTBitmapGeometry::Make(1e6f, box, 0); }), kErrNumberOutOfRange);
+}
+
+TEST(HiddenTextGrid, PixelsMatchWithinTheTolerance) {
+  const uint8_t white[] = {255, 255, 255}, near[] = {245, 250, 255}, far[] = {239, 255, 255};
+  EXPECT_TRUE(HTPixelsMatch(white, near, 15));
+  EXPECT_FALSE(HTPixelsMatch(white, far, 15));
+  EXPECT_FALSE(HTPixelsMatch(white, near, 0));
+  EXPECT_TRUE(HTPixelsMatch(white, white, 0));
+}
+
+TEST(HiddenTextPreview, MarkersShowCharactersThatCoverNoPixel) {
+  const HTBitmapGeometry geometry = HTBitmapGeometry::Make(1, {0, 0, 10, 10}, 0);
+  const HTPageObject::Rgb red = {255, 0, 0}, grey = {224, 224, 224};
+  const auto fresh = [&] {
+    HTPreviewImage image{geometry.width, geometry.height, geometry.row_bytes,
+                         Bytes(geometry.size, 224)};
+    return image;
+  };
+  const auto painted = [](const HTPreviewImage& image) {
+    int count = 0;
+    for (uint32_t y = 0; y < image.height; ++y) {
+      for (uint32_t x = 0; x < image.width; ++x) {
+        count += image.pixels[y * image.row_bytes + x * 3 + 1] == 0;
+      }
+    }
+    return count;
+  };
+  InfoForEachChar record;
+  record.hidden = true;
+  record.origin = {5, 5};
+  HTPreviewImage image = fresh();
+  HTDrawPreviewMarker(record, image, geometry, red, grey, {0, 0, 10, 10});
+  EXPECT_EQ(painted(image), 9);
+
+  // A character that covers pixels, or that shows, gets none.
+  record.pixels = 1;
+  image = fresh();
+  HTDrawPreviewMarker(record, image, geometry, red, grey, {0, 0, 10, 10});
+  EXPECT_EQ(painted(image), 0);
+
+  // Outside the crop box only where all around is background; at a corner it is cut.
+  record.pixels = 0;
+  record.origin = {0, 10};
+  image = fresh();
+  HTDrawPreviewMarker(record, image, geometry, red, grey, {1, 1, 9, 9});
+  EXPECT_EQ(painted(image), 4);
+  image = fresh();
+  image.pixels[1 * image.row_bytes + 2 * 3] = 255;
+  HTDrawPreviewMarker(record, image, geometry, red, grey, {1, 1, 9, 9});
+  EXPECT_EQ(painted(image), 0);
+}
+
+// A page of Helvetica text, with more objects after the font, which is object 4.
+std::string Page(const std::string& content, const std::string& page_entries = "",
+                 const std::string& resources = "", const Strings& more = {}) {
+  Strings objects = {
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents 5 0 R/Resources<</Font<</F 4 0 "
+      "R>>" +
+          resources + ">>" + page_entries + ">>",
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+      StreamObject("", content),
+  };
+  objects.insert(objects.end(), more.begin(), more.end());
+  return MakePdf(objects);
+}
+
+std::string Text(int x, int y, const std::string& word, const std::string& before = "",
+                 double size = 14) {
+  return "BT " + before + " /F " + std::to_string(size) + " Tf " + std::to_string(x) + " " +
+         std::to_string(y) + " Td (" + word + ") Tj ET\n";
+}
+
+class HiddenText : public DocumentTest {
+ protected:
+  // The count and text of page 1's hidden characters.
+  std::pair<uint32_t, std::string> Scan(PDDoc doc, bool remove = false) {
+    KSText text = nullptr;
+    const uint32_t count = HTScanPageObject(doc, 0, remove, &text);
+    char* utf8 = static_cast<char*>(KSTextGetUnicodeCopy(text, kKSUTF8));
+    std::string found = utf8;
+    KSfree(utf8);
+    KSTextDestroy(text);
+    return {count, found};
+  }
+  std::pair<uint32_t, std::string> ScanPage(const std::string& pdf) {
+    PDDoc doc = Open(pdf);
+    auto found = Scan(doc);
+    PDDocClose(doc);
+    return found;
+  }
+
+  const std::string visible = Text(20, 250, "Visible words");
+};
+
+TEST_F(HiddenText, EachWayOfHidingIsFound) {
+  const std::string square = "/Annots[6 0 R]";
+  const auto annot = [](int flags) {
+    return "<</Type/Annot/Subtype/Square/Rect[10 140 150 170]/F " + std::to_string(flags) +
+           "/AP<</N 7 0 R>>>>";
+  };
+  const std::string appearance =
+      StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 140 30]", "0.9 0.6 0.2 rg 0 0 140 30 re f");
+  struct Case {
+    const char* name;
+    std::string pdf;
+    std::string hidden;
+  } cases[] = {
+      {"invisible", Page(visible + Text(20, 150, "ghostly", "3 Tr")), "ghostly"},
+      {"white", Page(visible + Text(20, 150, "snowy", "1 1 1 rg")), "snowy"},
+      {"covered", Page(visible + Text(20, 150, "buried") + "0.3 0.3 0.8 rg 10 140 120 30 re f"),
+       "buried"},
+      {"half covered",
+       Page(visible + Text(20, 150, "halved") + "0.5 0.5 0.5 rg 10 154.5 120 20 re f"), ""},
+      {"annotation", Page(visible + Text(20, 150, "lidded"), square, "", {annot(4), appearance}),
+       "lidded"},
+      {"hidden annotation",
+       Page(visible + Text(20, 150, "peeking"), square, "", {annot(2 | 4), appearance}), ""},
+      {"no-view annotation",
+       Page(visible + Text(20, 150, "glimpsed"), square, "", {annot(32 | 4), appearance}), ""},
+      {"clipped", Page(visible + "q 200 10 10 10 re W n " + Text(20, 150, "sheared") + "Q"),
+       "sheared"},
+      {"outside",
+       Page(visible + Text(320, 150, "exiled"), "/MediaBox[0 0 400 300]/CropBox[0 0 300 300]"),
+       "exiled"},
+      {"tiny", Page(visible + Text(100, 150, "minute", "", 0.05)), "minute"},
+      {"twice", Page(visible + Text(20, 150, "echoed") + Text(20, 150, "echoed")), ""},
+      // The text of a soft mask is no character of the page.
+      {"soft mask",
+       Page(visible + "q /G gs " + Text(20, 150, "masked") + "Q", "", "/ExtGState<</G 6 0 R>>",
+            {"<</Type/ExtGState/SMask<</S/Luminosity/G 7 0 R>>>>",
+             StreamObject("/Subtype/Form/BBox[0 0 300 300]/Group<</S/Transparency/CS/DeviceGray>>"
+                          "/Resources<</Font<</F 4 0 R>>>>",
+                          "1 g 0 0 300 300 re f " + Text(20, 150, "MASK"))}),
+       ""},
+      // Stems thinner than a pixel keep some of their pixels.
+      {"thin", Page(Text(20, 150, "illicit lilt, i.e. il", "", 5) + Text(20, 130, "ijl", "", 3.3)),
+       ""},
+      // Joined runs: the hidden letters of two words apart.
+      {"apart",
+       Page("q " + Text(20, 150, "ab", "3 Tr") + "Q " + visible + Text(20, 100, "cd", "3 Tr")),
+       "ab cd"},
+  };
+  for (const Case& c : cases) {
+    const auto [count, text] = ScanPage(c.pdf);
+    EXPECT_EQ(text, c.hidden) << c.name;
+    std::string letters = c.hidden;
+    std::erase(letters, ' ');
+    EXPECT_EQ(count, letters.size()) << c.name;
+  }
+}
+
+TEST_F(HiddenText, TextOnALayerThatIsOffIsHidden) {
+  const std::string pdf = MakePdf({
+      "<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[6 0 R]/D<</Order[6 0 R]/OFF[6 0 R]>>>>>>",
+      "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents 5 0 R/Resources<</Font<</F 4 0 "
+      "R>>/Properties<</L0 6 0 R>>>>>>",
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+      StreamObject("", visible + "/OC /L0 BDC " + Text(20, 150, "layered") + "EMC"),
+      "<</Type/OCG/Name(Off)>>",
+  });
+  EXPECT_EQ(ScanPage(pdf), std::make_pair(7u, std::string("layered")));
+}
+
+TEST_F(HiddenText, ColouredType3GlyphsShow) {
+  const std::string pdf = MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents 5 0 R/Resources<</Font<</T 4 0 "
+      "R>>>>>>",
+      "<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]"
+      "/CharProcs<</a 6 0 R>>/Encoding<</Type/Encoding/Differences[97/a]>>/FirstChar 97"
+      "/LastChar 97/Widths[1000]>>",
+      StreamObject("",
+                   "BT /T 20 Tf 20 150 Td (aaa) Tj ET q 3 Tr BT /T 20 Tf 20 100 Td (a) Tj ET Q"),
+      StreamObject("", "1000 0 d0 0.2 0.7 0.3 rg 0 0 800 800 re f"),
+  });
+  EXPECT_EQ(ScanPage(pdf), std::make_pair(1u, std::string("a")));
+}
+
+TEST_F(HiddenText, RemovingLeavesWhatShowsAndKeepsClippingText) {
+  const std::string pdf =
+      Page("q " + Text(20, 200, "gone", "3 Tr") + "Q " + Text(20, 250, "Visible") +
+               "q BT 7 Tr /F 60 Tf 20 100 Td (CLIP) Tj ET 0 0 1 rg 0 0 300 300 re f Q\n",
+           "", "");
+  PDDoc doc = Open(pdf);
+  const auto found = Scan(doc, true);
+  EXPECT_EQ(found, std::make_pair(8u, std::string("gone CLIP")));
+  // The clip's text is still listed, but nothing else is hidden any more.
+  EXPECT_EQ(Scan(doc), std::make_pair(4u, std::string("CLIP")));
+  PDDocClose(doc);
+}
+
+TEST_F(HiddenText, APageWithoutTextHasNothingHidden) {
+  EXPECT_EQ(ScanPage(Page("0 0 1 rg 10 10 100 100 re f")), std::make_pair(0u, std::string()));
+  PDDoc doc = Open(Page(""));
+  KSText text = nullptr;
+  EXPECT_EQ(Try([&] { HTScanPageObject(doc, 1, 0, &text); }), kErrBadParameter);
+  EXPECT_EQ(Try([&] { HTScanPageObject(doc, 0, 0, nullptr); }), kErrInternal);
+  PDDocClose(doc);
+}
+
+TEST_F(HiddenText, ThePageObjectScansOnce) {
+  PDDoc doc = Open(Page(Text(320, 150, "far") + visible + Text(20, 150, "ab", "3 Tr"),
+                        "/MediaBox[0 0 400 300]/CropBox[0 0 300 300]"));
+  HTPageObjectPrivate page(doc, 0, 15, 10);
+  EXPECT_FALSE(page.IsScanned());
+  EXPECT_FALSE(page.HasHiddenTextOutsideCropBox());
+  EXPECT_TRUE(page.HasHiddenText());
+  EXPECT_TRUE(page.IsScanned());
+  EXPECT_EQ(page.hidden_count(), 5u);
+  EXPECT_EQ(page.GetHiddenText(), u"far ab");
+  EXPECT_TRUE(page.HasHiddenTextOutsideCropBox());
+  // The preview covers the hidden area, wider than the crop box.
+  const auto [width, height] = page.GetPreviewSize(1);
+  EXPECT_GT(width, 300u);
+  EXPECT_EQ(height, 300u);
+  const HTPreviewImage preview = page.DrawPreview(1, std::nullopt, std::nullopt);
+  EXPECT_EQ(preview.width, width);
+  // Grey outside the crop box, white inside, black hidden text.
+  EXPECT_EQ(preview.pixels[(height / 2) * preview.row_bytes + (width - 1) * 3], 224);
+  bool black = false;
+  for (uint32_t y = 140; y < 160; ++y) {
+    for (uint32_t x = 20; x < 40; ++x) black |= preview.pixels[y * preview.row_bytes + x * 3] == 0;
+  }
+  EXPECT_TRUE(black);
+  PDDocClose(doc);
+}
+
+class HiddenTextWalk : public DocumentTest {};
+
+TEST_F(HiddenTextWalk, FindsCharactersInDrawingOrderAndRemovesThem) {
+  PDDoc doc = Open(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents 5 0 R/Resources<</Font<</F 4 0 "
+      "R>>/XObject<</X 6 0 R>>>>>>",
+      "<</Type/Font/Subtype/Type1/BaseFont/Courier>>",
+      StreamObject("", "BT /F 10 Tf 10 10 Td (abcde) Tj ET q 2 0 0 2 0 0 cm /X Do Q /X Do"),
+      StreamObject("/Subtype/Form/BBox[0 0 300 300]/Matrix[1 0 0 1 100 0]/Resources<</Font<</F "
+                   "4 0 R>>>>",
+                   "BT /F 10 Tf 50 50 Td (fg) Tj ET"),
+  }));
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const CosObj page_dict = PDPageGetCosObj(page);
+  const CosObj form = CosDocGetObjByID(PDDocGetCosDoc(doc), 6);
+  {
+    HTContentWalker walker(page);
+    walker.Begin();
+    InfoForEachChar record;
+    uint32_t k = 9;
+    EXPECT_TRUE(walker.Advance(page_dict, 1, &record, &k));
+    EXPECT_EQ(k, 1u);
+    EXPECT_EQ(std::u16string(record.text.data(), record.text_length), u"b");
+    EXPECT_NEAR(record.origin.x, 16, 1e-3);
+    EXPECT_FALSE(walker.Advance(page_dict, 1, &record));  // indices must grow
+    EXPECT_FALSE(walker.Advance(page_dict, 5, &record));  // the form's first character
+    // The form is walked once, however often it is painted.
+    EXPECT_TRUE(walker.Advance(form, 6, &record, &k));
+    EXPECT_EQ(k, 1u);
+    // Placed by the form's matrix, then by that of its first painting.
+    EXPECT_NEAR(record.origin.x, 312, 1e-3);
+    EXPECT_NEAR(record.origin.y, 100, 1e-3);
+    EXPECT_FALSE(walker.Advance(form, 7, &record));
+    walker.Finish();
+  }
+  {
+    HTContentWalker walker(page);
+    walker.Begin();
+    walker.MarkForRemoval(page_dict, 1);
+    walker.MarkForRemoval(page_dict, 3);
+    walker.MarkForRemoval(form, 5);
+    walker.Finish();
+  }
+  PDEContent content = PDPageAcquirePDEContent(page, nullptr);
+  std::string left;
+  for (int32_t i = 0; i < PDEContentGetNumElems(content); ++i) {
+    const PDEElement element = PDEContentGetElem(content, i);
+    if (PDEObjectGetType(reinterpret_cast<PDEObject>(element)) != kPDEText) continue;
+    const auto text = reinterpret_cast<PDEText>(element);
+    for (int32_t c = 0; c < PDETextGetNumChars(text); ++c) {
+      uint8_t code[4] = {};
+      PDETextGetText(text, kPDETextByChar, c, code);
+      left += static_cast<char>(code[0]);
+    }
+  }
+  PDPageReleasePDEContent(page, nullptr);
+  EXPECT_EQ(left, "ace");
+  {
+    // The form lost its first character, and comes after the page's three.
+    HTContentWalker walker(page);
+    walker.Begin();
+    InfoForEachChar record;
+    EXPECT_TRUE(walker.Advance(form, 3, &record));
+    EXPECT_EQ(std::u16string(record.text.data(), record.text_length), u"g");
+    EXPECT_FALSE(walker.Advance(form, 4, &record));
+    walker.Finish();
+  }
+  PDPageRelease(page);
+  PDDocClose(doc);
+}
+
+}  // namespace
+}  // namespace zolf::test
