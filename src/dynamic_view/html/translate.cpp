@@ -1,0 +1,397 @@
+#include "dynamic_view/html/translate.h"
+
+#include <set>
+
+#include "description/elements.h"
+#include "description/structure/standard_types.h"
+#include "dynamic_view/html/converter.h"
+#include "dynamic_view/html/sanitizers.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+#include "zolf/atom.h"
+#include "zolf/content_objects.h"
+#include "zolf/text.h"
+
+namespace zolf::dynamic_view {
+namespace {
+
+using description::CPDFStructure;
+using description::CPDFStructureContent;
+using description::CPDFStructureElement;
+using StructurePtr = std::shared_ptr<CPDFStructure>;
+
+std::string AtomText(KSAtom atom) {
+  const char* text = atom == KSAtomNull ? nullptr : KSAtomGetString(atom);
+  return text ? text : "";
+}
+
+// A PDF text string as UTF-8; empty for anything else.
+std::string TextOf(CosObj value) {
+  if (CosObjGetType(value) != kCosString) return {};
+  int32_t length = 0;
+  const char* bytes = CosStringValue(value, &length);
+  if (!bytes || length <= 0) return {};
+  KSText text = KSTextFromSizedPDText(bytes, length);
+  char* utf8 = static_cast<char*>(KSTextGetUnicodeCopy(text, kKSUTF8));
+  std::string out = utf8 ? utf8 : "";
+  KSfree(utf8);
+  KSTextDestroy(text);
+  return out;
+}
+
+CosObj Entry(CosObj dict, const char* key) {
+  if (CosObjGetType(dict) != kCosDict) return kCosNullObj;
+  return CosDictGet(dict, KSAtomFromString(key));
+}
+
+bool IsHeadingSetTag(std::string_view tag) {
+  return tag == "h1" || tag == "h2" || tag == "h3" || tag == "h4" || tag == "h5" || tag == "h6" ||
+         tag == "p";
+}
+
+bool IsMathToken(std::string_view tag) {
+  return tag == "mn" || tag == "mo" || tag == "mi" || tag == "mtext" || tag == "mspace";
+}
+
+void AppendClass(dom::Node& element, const std::string& name) {
+  std::string* classes = element.FindAttribute("class");
+  if (classes && !classes->empty()) {
+    element.SetAttribute("class", *classes + " " + name);
+  } else {
+    element.SetAttribute("class", name);
+  }
+}
+
+// Runs a handler; a stop requested by the page's reader passes on, any other failure is logged.
+template <class Body>
+void Handled(Structure2HTML& converter, Body&& body, int line = __builtin_LINE()) {
+  const KSErrorCode code = Try(body);
+  if (code == kNoError) return;
+  if (code == kErrUserStop) Raise(code);
+  LogHandler(converter.doc(), code, line);
+}
+
+// The URI that a link annotation's action names; empty for none.
+std::string LinkURI(CosObj annotation) {
+  if (AtomText(CosNameValue(Entry(annotation, "Subtype"))) != "Link") return {};
+  const CosObj action = Entry(annotation, "A");
+  if (AtomText(CosNameValue(Entry(action, "S"))) != "URI") return {};
+  const CosObj uri = Entry(action, "URI");
+  if (CosObjGetType(uri) != kCosString) return {};
+  int32_t length = 0;
+  const char* bytes = CosStringValue(uri, &length);
+  return bytes && length > 0 ? std::string(bytes, static_cast<size_t>(length)) : std::string();
+}
+
+void SetHref(dom::Node& element, const std::string& uri) {
+  if (!uri.empty() && IsSafeHref(uri)) element.SetAttribute("href", uri);
+}
+
+int HeadingLevel(const CPDFStructure& node) {
+  int level = 0;
+  StructurePtr at = node.GetParent();
+  for (int depth = 0; at && depth < limits::kHtmlTranslationDepth; ++depth) {
+    const std::string type = AtomText(at->GetType());
+    if (type == "Sect" || type == "Part") ++level;
+    at = at->GetParent();
+  }
+  return std::max(level, 1);
+}
+
+void ApplyClasses(Structure2HTML& converter, const CPDFStructureElement& element, dom::Node& out) {
+  for (int32_t i = 0; i < element.GetNumClasses(); ++i) {
+    const std::string name = AtomText(element.GetClass(i));
+    if (!IsIdentifier(name)) continue;
+    AppendClass(out, converter.head_resources() ? "VRNL_CM_" + name : name);
+  }
+}
+
+// Structure elements (their attributes, links, forms, spans with replacement text, headings);
+// gives whether the walk goes on with the kids.
+bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& element,
+                      dom::Node& out) {
+  const CosObj dict = element.GetDictionary();
+  const std::string lang = TextOf(Entry(dict, "Lang"));
+  if (!lang.empty()) out.SetAttribute("lang", lang);
+  out.SetAttribute("id", "VRNL_Obj_" + std::to_string(CosObjGetID(dict)));
+  const std::string tag = out.name();
+  bool go_on = true;
+  bool apply = true;
+  if (tag == "Link" || tag == "link" || tag == "Reference") {
+    out.SetName("a");
+    for (int32_t i = 0; i < element.GetNumKids(); ++i) {
+      const StructurePtr kid = element.GetKid(i);
+      if (kid && kid->GetNodeKind() == CPDFStructure::kObjReference) {
+        SetHref(out, LinkURI(kid->GetDictionary()));
+      }
+    }
+  } else if (tag == "Dict" || tag == "Form" || tag == "form") {
+    const int32_t kids = element.GetNumKids();
+    if (kids < 2) out.SetName("div");
+    // A form whose one kid is a field has nothing else to carry its attributes: they stay on
+    // the form's own element.
+  } else if (tag == "Span" || tag == "span") {
+    const std::string actual = TextOf(Entry(dict, "ActualText"));
+    if (!actual.empty()) {
+      out.SetText(actual, false);
+      go_on = false;
+    }
+  } else if (tag == "h") {
+    const int level = HeadingLevel(element);
+    out.SetName(level <= 6 ? "h" + std::to_string(level) : "p");
+  }
+  if (apply) ApplyClasses(converter, element, out);
+  return go_on;
+}
+
+void AddText(Structure2HTML& converter, const CPDFStructureContent& content, dom::NodePtr& element,
+             const std::string& text) {
+  const dom::NodePtr run = dom::Node::AppendChild(element, "TEXT", "");
+  if (content.HasLanguage()) {
+    std::string lang;
+    run->SetAttribute("lang", content.GetLanguage().GetUTF8(lang));
+  }
+  run->SetText(text, false);
+  converter.writer().WriteText(run);
+}
+
+void TranslatePageElements(Structure2HTML& converter, const description::CPDFElementGroup& group,
+                           const CPDFStructureContent& content, dom::NodePtr& element, int depth) {
+  if (depth > limits::kContentNesting) return;
+  const bool reverse = converter.right_to_left() && content.IsRightToLeft();
+  for (const description::CPDFElement& member : group.Elements()) {
+    switch (member.GetType()) {
+      case kPDEText:
+        Handled(converter, [&] {
+          std::string text;
+          description::CPDFTextElement(member).GetText(reverse).GetUTF8(text);
+          AddText(converter, content, element, text);
+        });
+        break;
+      case kPDEContainer:
+        if (auto kids = description::CPDFContainerElement(member).GetElements()) {
+          TranslatePageElements(converter, *kids, content, element, depth + 1);
+        }
+        break;
+      case kPDEForm:
+        if (auto kids = description::CPDFFormElement(member).GetElements()) {
+          TranslatePageElements(converter, *kids, content, element, depth + 1);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void TranslateContent(Structure2HTML& converter, const CPDFStructureContent& content,
+                      dom::NodePtr& element) {
+  const auto container = content.GetContentElement();
+  if (!container) return;
+  if (container->HasActualText()) {
+    std::string text;
+    AddText(converter, content, element, container->GetActualText().GetUTF8(text));
+    return;
+  }
+  if (auto group = container->GetElements()) {
+    TranslatePageElements(converter, *group, content, element, 0);
+  }
+}
+
+// A figure adds nothing when each kid is marked content without page elements of its own.
+bool FigureAddsNothing(const CPDFStructure& node) {
+  for (int32_t i = 0; i < node.GetNumKids(); ++i) {
+    const StructurePtr kid = node.GetKid(i);
+    if (!kid) continue;
+    if (kid->GetNodeKind() != CPDFStructure::kContent) return false;
+    const auto container = kid->GetContentElement();
+    if (!container || container->HasActualText()) continue;
+    const auto group = container->GetElements();
+    if (group && !group->Elements().empty()) return false;
+  }
+  return true;
+}
+
+struct Walk {
+  Structure2HTML& converter;
+  std::set<uint32_t> visited;
+  int depth = 0;
+};
+
+dom::NodePtr TranslateKid(Walk& walk, const StructurePtr& node, const dom::NodePtr& parent,
+                          bool inline_context, bool keep_open);
+
+void TranslateList(Walk& walk, const CPDFStructure& node, KSAtom type, const dom::NodePtr& element,
+                   bool inline_context) {
+  const int32_t count = node.GetNumKids();
+  auto skip_run = [&](int32_t from) {
+    int32_t at = from;
+    while (at < count) {
+      const StructurePtr kid = node.GetKid(at);
+      if (!kid || kid->GetType() != type) break;
+      ++at;
+    }
+    return at;
+  };
+  HTMLWriter& writer = walk.converter.writer();
+  const int32_t first = skip_run(0);
+  if (first > 0) {
+    const dom::NodePtr item = dom::Node::AppendChild(element, "li", "");
+    writer.WriteStartTag(item);
+    writer.WriteText(item);
+    for (int32_t i = 0; i < first; ++i)
+      TranslateKid(walk, node.GetKid(i), item, inline_context, false);
+    writer.WriteEndTag(item);
+  }
+  for (int32_t i = first; i < count;) {
+    const int32_t next = i + 1 < count ? skip_run(i + 1) : count;
+    if (next > i + 1) {
+      const dom::NodePtr opened = TranslateKid(walk, node.GetKid(i), element, inline_context, true);
+      for (int32_t k = i + 1; k < next; ++k) {
+        TranslateKid(walk, node.GetKid(k), opened, inline_context, false);
+      }
+      if (opened != element) writer.WriteEndTag(opened);
+      i = next;
+    } else {
+      TranslateKid(walk, node.GetKid(i), element, inline_context, false);
+      ++i;
+    }
+  }
+}
+
+dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr& parent,
+                       bool inline_context, bool no_kids, bool keep_open) {
+  Structure2HTML& converter = walk.converter;
+  HTMLWriter& writer = converter.writer();
+  const int32_t kind = node->GetNodeKind();
+  const KSAtom type = node->GetType();
+  const KSAtom mapped = converter.root() ? converter.root()->MapRole(type) : type;
+  std::string tag = TagName(type, mapped);
+  const std::string type_text = AtomText(type);
+  if (type_text == "math") converter.set_math_written();
+  if (tag == "caption" && parent->name() == "figure") tag = "figcaption";
+  const bool figure = tag == "figure";
+  dom::NodePtr made;
+  if (figure && inline_context) {
+    made = dom::Node::AppendChild(parent, "span", "");
+  } else if (!tag.empty() &&
+             !(tag.size() == 4 && (tag[0] | 0x20) == 'r' && (tag[1] | 0x20) == 'o' &&
+               (tag[2] | 0x20) == 'o' && (tag[3] | 0x20) == 't') &&
+             !IsMathToken(parent->name())) {
+    made = dom::Node::AppendChild(parent, tag, "");
+  }
+  dom::NodePtr element = made ? made : parent;
+  if (converter.head_resources() && made) {
+    made->SetAttribute("class", "VRNL_E_" + type_text);
+  } else if (!converter.head_resources() && type != mapped && IsIdentifier(type_text)) {
+    AppendClass(*element, type_text);
+  }
+  bool go_on = true;
+  const KSErrorCode code = Try([&] {
+    if (kind == CPDFStructure::kContent) {
+      TranslateContent(converter, static_cast<const CPDFStructureContent&>(*node), element);
+    } else if (kind == CPDFStructure::kObjReference) {
+      SetHref(*element, LinkURI(node->GetDictionary()));
+    } else if (kind == CPDFStructure::kElement) {
+      const auto& structure = static_cast<const CPDFStructureElement&>(*node);
+      if (structure.GetRasterizeHint() && made) {
+        made->SetName(tag == "a" || tag == "q" || tag == "span" ? "span" : "div");
+      }
+      if (made) go_on = TranslateElement(converter, structure, *made);
+    }
+  });
+  if (code == kErrUserStop) Raise(code);
+  if (code != kNoError) LogHandler(converter.doc(), code, __LINE__);
+  const bool kids_inline = IsHeadingSetTag(tag) || inline_context;
+  bool dropped = false;
+  if (made) {
+    if (tag == "span" && !node->HasKids() && made->attributes().size() < 2) {
+      const StructurePtr structure_parent = node->GetParent();
+      dropped = made->text().empty() ||
+                (structure_parent && AtomText(structure_parent->GetType()) == "mrow");
+    } else if (figure && made->text().empty()) {
+      dropped = FigureAddsNothing(*node);
+    }
+    if (!dropped) {
+      writer.WriteStartTag(made);
+      writer.WriteText(made);
+    }
+  }
+  if (go_on && !no_kids) {
+    if (type_text == "L" || type_text == "TOC") {
+      TranslateList(walk, *node, type, element, kids_inline);
+    } else {
+      for (int32_t i = 0; i < node->GetNumKids(); ++i) {
+        TranslateKid(walk, node->GetKid(i), element, kids_inline, false);
+      }
+    }
+  }
+  if (dropped) {
+    parent->RemoveChild(made);
+    return parent;
+  }
+  if (made && !keep_open) writer.WriteEndTag(made);
+  return element;
+}
+
+dom::NodePtr TranslateKid(Walk& walk, const StructurePtr& node, const dom::NodePtr& parent,
+                          bool inline_context, bool keep_open) {
+  if (!node) return parent;
+  // A damaged tree can hold an element twice, or loop.
+  if (node->GetNodeKind() == CPDFStructure::kElement) {
+    const uint32_t id = CosObjGetID(node->GetDictionary());
+    if (id != 0 && !walk.visited.insert(id).second) return parent;
+  }
+  if (walk.depth >= limits::kHtmlTranslationDepth) return parent;
+  ++walk.depth;
+  const ScopeExit leave([&] { --walk.depth; });
+  return Translate(walk, node, parent, inline_context, false, keep_open);
+}
+
+}  // namespace
+
+bool IsIdentifier(std::string_view text) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (text.empty() || !letter(text[0])) return false;
+  for (const char c : text) {
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '-') return false;
+  }
+  return true;
+}
+
+bool IsSafeHref(std::string_view target) {
+  std::string scheme;
+  for (const char c : target) {
+    if (static_cast<unsigned char>(c) <= ' ') continue;
+    if (c == ':') break;
+    scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (scheme.size() > 10) return true;
+  }
+  return scheme != "javascript" && scheme != "vbscript" && scheme != "data";
+}
+
+std::string TagName(KSAtom type, KSAtom mapped) {
+  const auto& maps = description::ProcessStandardTypes();
+  const std::string type_text = AtomText(type);
+  std::string tag = description::GetHTMLTag(type_text, maps);
+  if (!tag.empty()) return tag;
+  std::string candidate = type_text;
+  const std::string mapped_text = AtomText(mapped);
+  if (mapped != KSAtomNull && mapped_text != "PDEContainer") {
+    candidate = mapped_text;
+    tag = description::GetHTMLTag(candidate, maps);
+    if (!tag.empty()) return tag;
+  }
+  if (candidate == "PDEContainer") return {};
+  if (candidate == "Root" || candidate == "Reference") return candidate;
+  return "span";
+}
+
+dom::NodePtr TranslateNode(Structure2HTML& converter, const std::shared_ptr<CPDFStructure>& node,
+                           const dom::NodePtr& parent, bool inline_context, bool no_kids,
+                           bool keep_open) {
+  Walk walk{converter, {}, 0};
+  return Translate(walk, node, parent, inline_context, no_kids, keep_open);
+}
+
+}  // namespace zolf::dynamic_view
