@@ -318,7 +318,20 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
     }
   }
   if (go_on && !no_kids) {
-    if (type_text == "L" || type_text == "TOC") {
+    if (figure) {
+      // A figure's content is drawn, not read: of its kids only the captions around it stay.
+      // The pictures of its content are not written yet.
+      const int32_t count = node->GetNumKids();
+      for (int32_t i = 0; i < count; i = i == 0 && count > 1 ? count - 1 : count) {
+        const StructurePtr kid = node->GetKid(i);
+        if (!kid) continue;
+        const KSAtom kid_type = kid->GetType();
+        const KSAtom kid_mapped = converter.root() ? converter.root()->MapRole(kid_type) : kid_type;
+        if (TagName(kid_type, kid_mapped) == "caption") {
+          TranslateKid(walk, kid, element, kids_inline, false);
+        }
+      }
+    } else if (type_text == "L" || type_text == "TOC") {
       TranslateList(walk, *node, type, element, kids_inline);
     } else {
       for (int32_t i = 0; i < node->GetNumKids(); ++i) {
