@@ -47,8 +47,8 @@ class Reader {
         if (Peek() != ':') return std::nullopt;
         ++at_;
         SkipBlanks();
-        container.members.emplace_back(std::move(name), JsonValue());
-        slot = &container.members.back().second;
+        container.members.push_back(JsonMember{std::move(name), JsonValue()});
+        slot = &container.members.back().value;
       } else {
         container.items.emplace_back();
         slot = &container.items.back();
@@ -256,8 +256,8 @@ class Reader {
 }  // namespace
 
 const JsonValue* JsonValue::Find(std::string_view name) const {
-  for (const auto& [key, value] : members) {
-    if (key == name) return &value;
+  for (const JsonMember& member : members) {
+    if (member.name == name) return &member.value;
   }
   return nullptr;
 }

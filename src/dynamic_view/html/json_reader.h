@@ -10,15 +10,22 @@
 
 namespace zolf::dynamic_view {
 
+struct JsonMember;
+
 struct JsonValue {
   enum class Type { kNull, kFalse, kTrue, kNumber, kString, kArray, kObject };
   Type type = Type::kNull;
   std::string text;  // a string's UTF-8, or a number as written
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;
+  std::vector<JsonMember> members;
 
   // The first member of that name; null when there is none or this is no object.
   const JsonValue* Find(std::string_view name) const;
+};
+
+struct JsonMember {
+  std::string name;
+  JsonValue value;
 };
 
 // The document, or nothing when the text is not one JSON value (with blanks around it), nests
