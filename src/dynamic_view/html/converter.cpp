@@ -114,6 +114,15 @@ void Structure2HTML::AddFileResource(const std::string& name, std::string_view b
   KSFileSysReleasePathName(file_sys_, path);
 }
 
+void Structure2HTML::AddObjectResource(const std::string& name, CosObj object) {
+  KSPathName path = MakePath(name);
+  if (!path) return;
+  if (client_.add_resource) {
+    client_.add_resource(new DVResourceLocatorObj(name, path, object), client_.data);
+  }
+  KSFileSysReleasePathName(file_sys_, path);
+}
+
 KSStm Structure2HTML::CopyOfPage() const {
   auto copy = std::make_unique<PageCopy>();
   const uint64_t length = writer_ ? writer_->position() : 0;

@@ -70,6 +70,8 @@ class Structure2HTML : public std::enable_shared_from_this<Structure2HTML> {
   void set_math_written() { math_written_ = true; }
   // Writes `bytes` as the package file `name` and announces it.
   void AddFileResource(const std::string& name, std::string_view bytes);
+  // Announces the Cos object (a file specification) as the package file `name`.
+  void AddObjectResource(const std::string& name, CosObj object);
   uint32_t TakeImageNumber() { return image_counter_++; }
   // The MIME type of a lower-case extension; empty for one outside the map.
   std::string MimeType(const std::string& extension) const;

@@ -1,7 +1,13 @@
 #include "dynamic_view/html/locators.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "description/files/file_attachment.h"
+#include "dynamic_view/keys.h"
 #include "io/streams/file_streams.h"
 #include "runtime/error.h"
+#include "zolf/atom.h"
 #include "zolf/file.h"
 
 namespace zolf::dynamic_view {
@@ -10,7 +16,49 @@ namespace {
 std::atomic<uint32_t> locator_serial{0};
 std::atomic<KSFileSys> temp_file_sys{nullptr};
 
+struct OwnedBytes {
+  std::string bytes;
+  size_t offset = 0;
+};
+
+int32_t ReadOwned(char* data, int32_t count, void* client) {
+  auto& owned = *static_cast<OwnedBytes*>(client);
+  const size_t n = std::min(static_cast<size_t>(count), owned.bytes.size() - owned.offset);
+  std::copy_n(owned.bytes.data() + owned.offset, n, data);
+  owned.offset += n;
+  return static_cast<int32_t>(n);
+}
+
+void DestroyOwned(void* client) { delete static_cast<OwnedBytes*>(client); }
+
 }  // namespace
+
+KSStm OpenBytesStream(std::string bytes) {
+  auto owned = std::make_unique<OwnedBytes>();
+  owned->bytes = std::move(bytes);
+  KSProcStmRdExHandlerRec handler{
+      .size = sizeof handler, .readProc = ReadOwned, .destroyProc = DestroyOwned};
+  KSStm stream = KSProcStmRdOpenEx(&handler, owned.get());
+  owned.release();
+  return stream;
+}
+
+DVResourceLocatorObj::DVResourceLocatorObj(std::string name, KSPathName path, CosObj object)
+    : DVResourceLocator(std::move(name), "Obj", path, TempFileSys()), object_(object) {}
+
+KSStm DVResourceLocatorObj::OpenStream() const {
+  Expect(CosObjGetType(object_) != kCosNull, "CosObjValid(resObj)");
+  if (CosObjGetType(object_) != kCosDict) return nullptr;
+  // Read liberally: a specification without Type that embeds a file is one all the same.
+  const CosObj type = CosDictGet(object_, KSAtomFromString("Type"));
+  const bool filespec = CosObjGetType(type) == kCosName
+                            ? std::string_view(KSAtomGetString(CosNameValue(type))) == "Filespec"
+                            : CosDictKnown(object_, KSAtomFromString("EF"));
+  if (!filespec) return nullptr;
+  std::string contents;
+  description::CPDFFileAttachment(object_).GetContents(contents);
+  return OpenBytesStream(std::move(contents));
+}
 
 KSFileSys TempFileSys() { return temp_file_sys.load(std::memory_order_acquire); }
 void SetTempFileSys(KSFileSys file_sys) {

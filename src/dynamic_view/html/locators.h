@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "zolf/cos.h"
 #include "zolf/file_sys.h"
 #include "zolf/stream.h"
 #include "zolf/text.h"
@@ -55,6 +56,20 @@ class DVResourceLocatorManifest final : public DVResourceLocator {
   DVResourceLocatorManifest(std::string name, KSPathName path, KSFileSys file_sys);
   bool IsManifest() const override { return true; }
 };
+
+// An object of the document: a file specification's embedded file. Opening it reads the
+// document.
+class DVResourceLocatorObj final : public DVResourceLocator {
+ public:
+  DVResourceLocatorObj(std::string name, KSPathName path, CosObj object);
+  KSStm OpenStream() const override;
+
+ private:
+  CosObj object_;
+};
+
+// A stream over bytes that it owns.
+KSStm OpenBytesStream(std::string bytes);
 
 // The file system where converters keep their files: the RAM file system once one was made.
 KSFileSys TempFileSys();
