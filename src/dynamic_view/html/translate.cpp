@@ -1,5 +1,6 @@
 #include "dynamic_view/html/translate.h"
 
+#include <map>
 #include <set>
 
 #include "description/elements.h"
@@ -11,7 +12,14 @@
 #include "runtime/error.h"
 #include "runtime/limits.h"
 #include "zolf/atom.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_fonts.h"
+#include "zolf/content_forms.h"
 #include "zolf/content_objects.h"
+#include "zolf/content_text.h"
+#include "zolf/font.h"
+#include "zolf/page.h"
+#include "zolf/page_content.h"
 #include "zolf/text.h"
 
 namespace zolf::dynamic_view {
@@ -157,29 +165,97 @@ void AddText(Structure2HTML& converter, const CPDFStructureContent& content, dom
   converter.writer().WriteText(run);
 }
 
-void TranslatePageElements(Structure2HTML& converter, const description::CPDFElementGroup& group,
-                           const CPDFStructureContent& content, dom::NodePtr& element, int depth) {
-  if (depth > limits::kContentNesting) return;
-  const bool reverse = converter.right_to_left() && content.IsRightToLeft();
-  for (const description::CPDFElement& member : group.Elements()) {
-    switch (member.GetType()) {
+void AppendUTF8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The Unicode of one run, as UTF-16 units; read right to left when `reverse`.
+std::u16string RunUnits(PDEText text, int32_t run, bool reverse) {
+  std::u16string units;
+  const int32_t length = PDETextGetText(text, kPDETextByRun, run, nullptr);
+  if (length <= 0) return units;
+  std::vector<uint8_t> bytes(static_cast<size_t>(length) + 2, 0);
+  PDETextGetText(text, kPDETextByRun, run, bytes.data());
+  const PDFont font = PDFontFromCosObj(PDEFontGetCosObj(PDETextGetFont(text, kPDETextByRun, run)));
+  int32_t needed = PDFontXlateToUCS(font, bytes.data(), length, nullptr, 0);
+  if (needed < 0) needed = -needed;
+  if (needed <= 0) return units;
+  std::vector<uint8_t> out(static_cast<size_t>(needed) + 1, 0);
+  const int32_t written =
+      std::clamp(PDFontXlateToUCS(font, bytes.data(), length, out.data(), needed), 0, needed);
+  size_t start = written >= 2 && out[0] == 0xFE && out[1] == 0xFF ? 2 : 0;
+  for (size_t i = start; i + 1 < static_cast<size_t>(written); i += 2) {
+    units.push_back(static_cast<char16_t>(out[i] << 8 | out[i + 1]));
+  }
+  if (reverse) description::CPDFTextElement::ReverseUnits(units);
+  return units;
+}
+
+// All the runs of a text element as UTF-8; with `reverse` the runs come in reverse order.
+std::string TextUTF8(PDEText text, bool reverse) {
+  std::u16string all;
+  const int32_t runs = PDETextGetNumRuns(text);
+  for (int32_t run = 0; run < runs; ++run) {
+    const std::u16string units = RunUnits(text, run, reverse);
+    all = reverse ? units + all : all + units;
+  }
+  std::string utf8;
+  utf8.reserve(all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    uint32_t code = all[i];
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < all.size() && all[i + 1] >= 0xDC00 &&
+        all[i + 1] < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (all[++i] - 0xDC00);
+    } else if (code >= 0xD800 && code < 0xE000) {
+      code = 0xFFFD;
+    }
+    AppendUTF8(utf8, code);
+  }
+  return utf8;
+}
+
+// The page elements of a content, in order: text runs, and what containers and forms hold.
+void TranslatePageElements(Structure2HTML& converter, PDEContent content,
+                           const CPDFStructureContent& node, dom::NodePtr& element, int depth) {
+  if (!content || depth > limits::kContentNesting) return;
+  const bool reverse = converter.right_to_left() && node.IsRightToLeft();
+  const int32_t count = PDEContentGetNumElems(content);
+  for (int32_t i = 0; i < count; ++i) {
+    const PDEElement member = PDEContentGetElem(content, i);
+    if (!member) continue;
+    switch (PDEObjectGetType(reinterpret_cast<PDEObject>(member))) {
       case kPDEText:
         Handled(converter, [&] {
-          std::string text;
-          description::CPDFTextElement(member).GetText(reverse).GetUTF8(text);
-          AddText(converter, content, element, text);
+          AddText(converter, node, element, TextUTF8(reinterpret_cast<PDEText>(member), reverse));
         });
         break;
       case kPDEContainer:
-        if (auto kids = description::CPDFContainerElement(member).GetElements()) {
-          TranslatePageElements(converter, *kids, content, element, depth + 1);
-        }
+        TranslatePageElements(converter,
+                              PDEContainerGetContent(reinterpret_cast<PDEContainer>(member)), node,
+                              element, depth + 1);
         break;
-      case kPDEForm:
-        if (auto kids = description::CPDFFormElement(member).GetElements()) {
-          TranslatePageElements(converter, *kids, content, element, depth + 1);
-        }
+      case kPDEForm: {
+        const PDEContent inner = PDEFormGetContent(reinterpret_cast<PDEForm>(member));
+        const ScopeExit release([&] {
+          if (inner) PDERelease(reinterpret_cast<PDEObject>(inner));
+        });
+        TranslatePageElements(converter, inner, node, element, depth + 1);
         break;
+      }
       default:
         break;
     }
@@ -195,9 +271,7 @@ void TranslateContent(Structure2HTML& converter, const CPDFStructureContent& con
     AddText(converter, content, element, container->GetActualText().GetUTF8(text));
     return;
   }
-  if (auto group = container->GetElements()) {
-    TranslatePageElements(converter, *group, content, element, 0);
-  }
+  TranslatePageElements(converter, container->GetContent(), content, element, 0);
 }
 
 // A figure adds nothing when each kid is marked content without page elements of its own.
@@ -302,14 +376,137 @@ bool TranslateAssociatedFile(Structure2HTML& converter, const CPDFStructure& nod
   return false;
 }
 
+// Keeps the content of the pages that the walk is on, so that each marked-content kid finds it
+// parsed already instead of parsing its page anew.
+class HeldPages {
+ public:
+  explicit HeldPages(PDDoc doc) : doc_(doc) {}
+  ~HeldPages() {
+    while (!held_.empty()) Drop();
+  }
+  HeldPages(const HeldPages&) = delete;
+  HeldPages& operator=(const HeldPages&) = delete;
+
+  // The page's marked-content containers by MCID, the first in content order of each; null when
+  // the page's content cannot be read.
+  const std::map<int32_t, PDEElement>* Hold(CosObj page) {
+    if (CosObjGetType(page) != kCosDict) return nullptr;
+    const uint32_t id = CosObjGetID(page);
+    for (const Held& held : held_) {
+      if (held.id == id) return &held.containers;
+    }
+    const std::map<int32_t, PDEElement>* index = nullptr;
+    Try([&] {
+      const int32_t number = PDPageNumFromCosObj(page);
+      if (number < 0) return;
+      PDPage acquired = PDDocAcquirePage(doc_, number);
+      PDEContent content = nullptr;
+      const KSErrorCode code = Try([&] { content = PDPageAcquirePDEContent(acquired, nullptr); });
+      if (code != kNoError) {
+        PDPageRelease(acquired);
+        return;
+      }
+      if (held_.size() == kPages) Drop();
+      held_.push_back({id, acquired, {}});
+      Try([&] { IndexContainers(content, held_.back().containers, 0); });
+      index = &held_.back().containers;
+    });
+    return index;
+  }
+
+ private:
+  static constexpr size_t kPages = 4;
+  struct Held {
+    uint32_t id;
+    PDPage page;
+    std::map<int32_t, PDEElement> containers;
+  };
+
+  // As a marked-content kid's container is searched for: depth first, a container before what
+  // it holds, forms with structure parents of their own left out (ISO 32000-1, 14.7.4.4).
+  static void IndexContainers(PDEContent content, std::map<int32_t, PDEElement>& index, int forms) {
+    if (!content) return;
+    const int32_t count = PDEContentGetNumElems(content);
+    for (int32_t i = 0; i < count; ++i) {
+      const PDEElement element = PDEContentGetElem(content, i);
+      if (!element) continue;
+      const PDEType type = PDEObjectGetType(reinterpret_cast<PDEObject>(element));
+      if (type == kPDEContainer || type == kPDEBeginContainer) {
+        CosObj dict = kCosNullObj;
+        KSBool is_inline = false;
+        PDEContainerGetDict(reinterpret_cast<PDEContainer>(element), &dict, &is_inline);
+        const CosObj mcid = Entry(dict, "MCID");
+        if (CosObjGetType(mcid) == kCosInteger) index.emplace(CosIntegerValue(mcid), element);
+      }
+      if (type == kPDEForm) {
+        CosObj form = kCosNullObj;
+        PDEFormGetCosObj(reinterpret_cast<PDEForm>(element), &form);
+        if (CosObjGetType(Entry(form, "StructParents")) != kCosNull) continue;
+        if (forms + 1 > limits::kNestedContents) continue;
+        const PDEContent inner = PDEFormGetContent(reinterpret_cast<PDEForm>(element));
+        const ScopeExit release([&] {
+          if (inner) PDERelease(reinterpret_cast<PDEObject>(inner));
+        });
+        IndexContainers(inner, index, forms + 1);
+      } else if (type == kPDEContainer) {
+        IndexContainers(PDEContainerGetContent(reinterpret_cast<PDEContainer>(element)), index,
+                        forms);
+      } else if (type == kPDEGroup) {
+        IndexContainers(PDEGroupGetContent(reinterpret_cast<PDEGroup>(element)), index, forms);
+      }
+    }
+  }
+
+  void Drop() {
+    const Held oldest = held_.front();
+    held_.erase(held_.begin());
+    Try([&] { PDPageReleasePDEContent(oldest.page, nullptr); });
+    Try([&] { PDPageRelease(oldest.page); });
+  }
+
+  PDDoc doc_;
+  std::vector<Held> held_;
+};
+
 struct Walk {
   Structure2HTML& converter;
   std::set<uint32_t> visited;
   int depth = 0;
+  HeldPages pages{converter.doc()};
 };
 
 dom::NodePtr TranslateKid(Walk& walk, const StructurePtr& node, const dom::NodePtr& parent,
                           bool inline_context, bool keep_open);
+
+// A node's kid. A marked-content kid on a page finds its container in the page's index; the
+// rest are the node's own.
+StructurePtr KidAt(Walk& walk, const CPDFStructure& node, int32_t index) {
+  if (node.GetNodeKind() != CPDFStructure::kElement) return node.GetKid(index);
+  const CosObj element = node.GetDictionary();
+  const CosObj k = Entry(element, "K");
+  const CosObj kid = CosObjGetType(k) == kCosArray ? CosArrayGet(k, index) : k;
+  CosObj page = Entry(element, "Pg");
+  int32_t mcid;
+  if (CosObjGetType(kid) == kCosInteger) {
+    mcid = CosIntegerValue(kid);
+  } else if (CosObjGetType(kid) == kCosDict &&
+             AtomText(CosNameValue(Entry(kid, "Type"))) == "MCR" &&
+             CosObjGetType(Entry(kid, "Stm")) == kCosNull &&
+             CosObjGetType(Entry(kid, "MCID")) == kCosInteger) {
+    mcid = CosIntegerValue(Entry(kid, "MCID"));
+    if (CosObjGetType(Entry(kid, "Pg")) != kCosNull) page = Entry(kid, "Pg");
+  } else {
+    return node.GetKid(index);
+  }
+  const std::map<int32_t, PDEElement>* containers = walk.pages.Hold(page);
+  const auto found = containers ? containers->find(mcid) : decltype(containers->end()){};
+  if (!containers || found == containers->end()) return node.GetKid(index);
+  const PDDoc doc = walk.converter.doc();
+  auto made = std::make_shared<CPDFStructureContent>(
+      doc, element, mcid, page, CPDFStructureContent::HoldContainer(doc, found->second, page));
+  made->SetPageNumber(static_cast<uint32_t>(PDPageNumFromCosObj(page)));
+  return made;
+}
 
 void TranslateList(Walk& walk, const CPDFStructure& node, KSAtom type, const dom::NodePtr& element,
                    bool inline_context) {
@@ -317,7 +514,7 @@ void TranslateList(Walk& walk, const CPDFStructure& node, KSAtom type, const dom
   auto skip_run = [&](int32_t from) {
     int32_t at = from;
     while (at < count) {
-      const StructurePtr kid = node.GetKid(at);
+      const StructurePtr kid = KidAt(walk, node, at);
       if (!kid || kid->GetType() != type) break;
       ++at;
     }
@@ -330,20 +527,21 @@ void TranslateList(Walk& walk, const CPDFStructure& node, KSAtom type, const dom
     writer.WriteStartTag(item);
     writer.WriteText(item);
     for (int32_t i = 0; i < first; ++i)
-      TranslateKid(walk, node.GetKid(i), item, inline_context, false);
+      TranslateKid(walk, KidAt(walk, node, i), item, inline_context, false);
     writer.WriteEndTag(item);
   }
   for (int32_t i = first; i < count;) {
     const int32_t next = i + 1 < count ? skip_run(i + 1) : count;
     if (next > i + 1) {
-      const dom::NodePtr opened = TranslateKid(walk, node.GetKid(i), element, inline_context, true);
+      const dom::NodePtr opened =
+          TranslateKid(walk, KidAt(walk, node, i), element, inline_context, true);
       for (int32_t k = i + 1; k < next; ++k) {
-        TranslateKid(walk, node.GetKid(k), opened, inline_context, false);
+        TranslateKid(walk, KidAt(walk, node, k), opened, inline_context, false);
       }
       if (opened != element) writer.WriteEndTag(opened);
       i = next;
     } else {
-      TranslateKid(walk, node.GetKid(i), element, inline_context, false);
+      TranslateKid(walk, KidAt(walk, node, i), element, inline_context, false);
       ++i;
     }
   }
@@ -424,7 +622,7 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
       // The pictures of its content are not written yet.
       const int32_t count = node->GetNumKids();
       for (int32_t i = 0; i < count; i = i == 0 && count > 1 ? count - 1 : count) {
-        const StructurePtr kid = node->GetKid(i);
+        const StructurePtr kid = KidAt(walk, *node, i);
         if (!kid) continue;
         const KSAtom kid_type = kid->GetType();
         const KSAtom kid_mapped = converter.root() ? converter.root()->MapRole(kid_type) : kid_type;
@@ -436,7 +634,7 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
       TranslateList(walk, *node, type, element, kids_inline);
     } else {
       for (int32_t i = 0; i < node->GetNumKids(); ++i) {
-        TranslateKid(walk, node->GetKid(i), element, kids_inline, false);
+        TranslateKid(walk, KidAt(walk, *node, i), element, kids_inline, false);
       }
     }
   }
