@@ -485,7 +485,15 @@ StructurePtr KidAt(Walk& walk, const CPDFStructure& node, int32_t index) {
   const CosObj element = node.GetDictionary();
   const CosObj k = Entry(element, "K");
   const CosObj kid = CosObjGetType(k) == kCosArray ? CosArrayGet(k, index) : k;
+  // Where the element names no page, the nearest ancestor that does names it.
   CosObj page = Entry(element, "Pg");
+  if (CosObjGetType(page) != kCosDict) page = node.FindPageCosObj();
+  // With no page named at all, a document of one page leaves no doubt.
+  if (CosObjGetType(page) != kCosDict && PDDocGetNumPages(walk.converter.doc()) == 1) {
+    PDPage only = PDDocAcquirePage(walk.converter.doc(), 0);
+    page = PDPageGetCosObj(only);
+    PDPageRelease(only);
+  }
   int32_t mcid;
   if (CosObjGetType(kid) == kCosInteger) {
     mcid = CosIntegerValue(kid);
