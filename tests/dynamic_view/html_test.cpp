@@ -2,6 +2,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "document/fixtures.h"
 #include "dynamic_view/html/dom_node.h"
@@ -145,6 +146,42 @@ std::string TaggedReport() {
          "trailer <</Root 1 0 R/Size 9/Info<</Title(Report)>>>>\n%%EOF\n";
 }
 
+// Structure whose names and values try to leave their places: a class that would write rules
+// of its own, a picture whose name closes its tag, a link to a script, and nested sections.
+std::string HostileReport() {
+  const std::string content =
+      "/H <</MCID 0>> BDC BT /F1 18 Tf 72 700 Td (Heading) Tj ET EMC "
+      "/P <</MCID 1>> BDC BT /F1 12 Tf 72 650 Td (Styled) Tj ET EMC "
+      "/Link <</MCID 2>> BDC BT /F1 12 Tf 72 600 Td (here) Tj ET EMC";
+  const std::string png("\x89PNG\r\n\x1a\n", 8);
+  return "%PDF-1.7\n"
+         "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>> endobj\n"
+         "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+         "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+         "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>"
+         "/Annots[13 0 R]>> endobj\n"
+         "4 0 obj <</Length " +
+         std::to_string(content.size()) + ">> stream\n" + content +
+         "\nendstream endobj\n"
+         "5 0 obj <</Type/StructTreeRoot/K[6 0 R]/ClassMap<<"
+         "/sound<</O/VRNL_FT-Style/font-family(a;}b{c:d)/color[10 20 30]/font-style/bold>>"
+         "/a#7B#7D*<</O/VRNL_FT-Style/color[255 0 0]>>>>>> endobj\n"
+         "6 0 obj <</Type/StructElem/S/Sect/P 5 0 R/Pg 3 0 R/K[7 0 R 8 0 R 9 0 R 10 0 R]>> endobj\n"
+         "7 0 obj <</Type/StructElem/S/H/P 6 0 R/Pg 3 0 R/K 0>> endobj\n"
+         "8 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 1/C[/sound/a#7B#7D*]>> endobj\n"
+         "9 0 obj <</Type/StructElem/S/Figure/P 6 0 R/Pg 3 0 R/AF[11 0 R]>> endobj\n"
+         "10 0 obj <</Type/StructElem/S/Link/P 6 0 R/Pg 3 0 R"
+         "/K[2 <</Type/OBJR/Obj 13 0 R>>]>> endobj\n"
+         "11 0 obj <</Type/Filespec/F(x\"><b>y.png)/AFRelationship/Alternative"
+         "/EF<</F 12 0 R>>>> endobj\n"
+         "12 0 obj <</Type/EmbeddedFile/Subtype/image#2Fpng/Length 8>> stream\n" +
+         png +
+         "\nendstream endobj\n"
+         "13 0 obj <</Type/Annot/Subtype/Link/Rect[72 600 100 612]"
+         "/A<</S/URI/URI( JaVaScript:alert\\(1\\))>>>> endobj\n"
+         "trailer <</Root 1 0 R/Size 14/Info<</Title(Hostile)>>>>\n%%EOF\n";
+}
+
 class HtmlViewTest : public DocumentTest {
  protected:
   KSText Name(const char* text) {
@@ -187,6 +224,36 @@ TEST_F(HtmlViewTest, WritesThePageOnEitherThread) {
   EXPECT_EQ(streamed, page);
   DVDestroyView(threaded);
   DVDestroyView(plain);
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, KeepsTheDocumentsNamesInTheirPlaces) {
+  PDDoc doc = Open(HostileReport());
+  PDDynamicView view = DVCreateView(doc, Name("hostile"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  // A heading takes its level from the sections around it.
+  EXPECT_NE(page.find("<h1 class=\"VRNL_E_H\" id=\"VRNL_Obj_7\">Heading</h1>"), std::string::npos)
+      << page;
+  EXPECT_NE(page.find("class=\"VRNL_E_P VRNL_CM_sound\""), std::string::npos);
+  EXPECT_NE(page.find("<img src = \"images/x&quot;&gt;&lt;b&gt;y.png\">"), std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_EQ(page.find("href"), page.find("href=\"css/style.css\""));
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < DVResourceCount(view); ++i) {
+    KSText name = DVResourceName(view, i);
+    names.emplace_back(KSTextGetEncoded(name, 0));
+    if (names.back() == "images/x\"><b>y.png") {
+      EXPECT_EQ(ReadAll(DVOpenStream(view, name)), std::string("\x89PNG\r\n\x1a\n", 8));
+    }
+    if (names.back() == "css/style.css") {
+      EXPECT_EQ(ReadAll(DVOpenStream(view, name)),
+                ".VRNL_CM_sound { \n\tcolor : rgb(10,20,30);\n"
+                "\tfont-family : \"a;}b{c:d\";\n}\n");
+    }
+    KSTextDestroy(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"css/style.css", "images/x\"><b>y.png"}));
+  DVDestroyView(view);
   PDDocClose(doc);
 }
 
