@@ -269,7 +269,7 @@ TEST_F(HtmlViewTest, ACutStreamEndsTheRunCleanly) {
     DVDestroyView(view);
   }
   // The document destroys the views that are left, waiting for their runs.
-  DVOpenStreamThreaded(DVCreateView(doc, Name("left")), nullptr);
+  KSStmClose(DVOpenStreamThreaded(DVCreateView(doc, Name("left")), nullptr));
   PDDocClose(doc);
 }
 
