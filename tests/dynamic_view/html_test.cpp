@@ -168,7 +168,8 @@ std::string HostileReport() {
          "/a#7B#7D*<</O/VRNL_FT-Style/color[255 0 0]>>>>>> endobj\n"
          "6 0 obj <</Type/StructElem/S/Sect/P 5 0 R/Pg 3 0 R/K[7 0 R 8 0 R 9 0 R 10 0 R]>> endobj\n"
          "7 0 obj <</Type/StructElem/S/H/P 6 0 R/Pg 3 0 R/K 0>> endobj\n"
-         "8 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 1/C[/sound/a#7B#7D*]>> endobj\n"
+         "8 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 1/C[/sound/a#7B#7D*]"
+         "/A<</O/Layout/WritingMode/RlTb>>>> endobj\n"
          "9 0 obj <</Type/StructElem/S/Figure/P 6 0 R/Pg 3 0 R/AF[11 0 R]>> endobj\n"
          "10 0 obj <</Type/StructElem/S/Link/P 6 0 R/Pg 3 0 R"
          "/K[2 <</Type/OBJR/Obj 13 0 R>>]>> endobj\n"
@@ -234,7 +235,7 @@ TEST_F(HtmlViewTest, KeepsTheDocumentsNamesInTheirPlaces) {
   // A heading takes its level from the sections around it.
   EXPECT_NE(page.find("<h1 class=\"VRNL_E_H\" id=\"VRNL_Obj_7\">Heading</h1>"), std::string::npos)
       << page;
-  EXPECT_NE(page.find("class=\"VRNL_E_P VRNL_CM_sound\""), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"VRNL_E_P VRNL_CM_sound\" dir=\"rtl\""), std::string::npos);
   EXPECT_NE(page.find("<img src = \"images/x&quot;&gt;&lt;b&gt;y.png\">"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   EXPECT_EQ(page.find("href"), page.find("href=\"css/style.css\""));

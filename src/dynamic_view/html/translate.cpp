@@ -1,6 +1,8 @@
 #include "dynamic_view/html/translate.h"
 
+#include <charconv>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "description/elements.h"
@@ -108,6 +110,76 @@ int HeadingLevel(const CPDFStructure& node) {
   return std::max(level, 1);
 }
 
+// A value's text: a name's or string's bytes, an integer in decimal.
+std::string ValueText(CosObj value) {
+  switch (CosObjGetType(value)) {
+    case kCosName:
+      return AtomText(CosNameValue(value));
+    case kCosInteger:
+      return std::to_string(CosIntegerValue(value));
+    case kCosString: {
+      int32_t length = 0;
+      const char* bytes = CosStringValue(value, &length);
+      return bytes && length > 0 ? std::string(bytes, static_cast<size_t>(length)) : "";
+    }
+    default:
+      return {};
+  }
+}
+
+// A decimal integer with an optional sign, within 32 bits.
+std::optional<int32_t> DecimalOf(const std::string& text) {
+  int32_t number = 0;
+  const char* begin = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
+  const auto done = std::from_chars(begin, text.data() + text.size(), number);
+  if (done.ec != std::errc() || done.ptr != text.data() + text.size() || begin == done.ptr) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+// What a page element takes of an attribute object: the writing direction of a Layout owner,
+// the numbering of a List owner, the spans and headers of a Table owner.
+void ApplyAttributes(Structure2HTML& converter, CosObj attributes, dom::Node& out) {
+  if (CosObjGetType(attributes) != kCosDict) return;
+  const std::string owner = AtomText(CosNameValue(Entry(attributes, "O")));
+  if (owner.find("Layout") != std::string::npos) {
+    const std::string mode = AtomText(CosNameValue(Entry(attributes, "WritingMode")));
+    if (mode == "LrTb") out.SetAttribute("dir", "ltr");
+    if (mode == "RlTb") {
+      out.SetAttribute("dir", "rtl");
+      converter.set_right_to_left();
+    }
+  }
+  if (owner.find("List") != std::string::npos && out.name() == "ul") {
+    static const std::set<std::string, std::less<>> kOrdered{
+        "Ordered", "Decimal", "UpperRoman", "LowerRoman", "UpperAlpha", "LowerAlpha"};
+    if (kOrdered.contains(ValueText(Entry(attributes, "ListNumbering")))) out.SetName("ol");
+    return;
+  }
+  if (owner.find("Table") == std::string::npos) return;
+  const bool cell = out.name() == "td" || out.name() == "th";
+  if (!cell) return;
+  for (const auto& [key, attribute] : {std::pair{"ColSpan", "colspan"}, {"RowSpan", "rowspan"}}) {
+    if (const auto number = DecimalOf(ValueText(Entry(attributes, key)))) {
+      out.SetAttribute(attribute, std::to_string(*number));
+    }
+  }
+  const CosObj headers = Entry(attributes, "Headers");
+  if (CosObjGetType(headers) != kCosArray || !converter.root()) return;
+  std::string list;
+  for (int32_t i = 0; i < CosArrayLength(headers); ++i) {
+    const std::string id = ValueText(CosArrayGet(headers, i));
+    if (CosObjGetType(CosArrayGet(headers, i)) != kCosString) continue;
+    CosObj found = kCosNullObj;
+    if (PDSTreeRootGetElementFromID(converter.root()->GetCosObj(), id.data(),
+                                    static_cast<int32_t>(id.size()), &found)) {
+      list += "VRNL_Obj_" + std::to_string(CosObjGetID(found)) + " ";
+    }
+  }
+  out.SetAttribute("headers", list);
+}
+
 void ApplyClasses(Structure2HTML& converter, const CPDFStructureElement& element, dom::Node& out) {
   for (int32_t i = 0; i < element.GetNumClasses(); ++i) {
     const std::string name = AtomText(element.GetClass(i));
@@ -126,7 +198,6 @@ bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& ele
   out.SetAttribute("id", "VRNL_Obj_" + std::to_string(CosObjGetID(dict)));
   const std::string tag = out.name();
   bool go_on = true;
-  bool apply = true;
   if (tag == "Link" || tag == "link" || tag == "Reference") {
     out.SetName("a");
     for (int32_t i = 0; i < element.GetNumKids(); ++i) {
@@ -150,7 +221,10 @@ bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& ele
     const int level = HeadingLevel(element);
     out.SetName(level <= 6 ? "h" + std::to_string(level) : "p");
   }
-  if (apply) ApplyClasses(converter, element, out);
+  for (int32_t i = 0; i < element.GetNumAttrObjs(); ++i) {
+    ApplyAttributes(converter, element.GetAttrObj(i), out);
+  }
+  ApplyClasses(converter, element, out);
   return go_on;
 }
 
