@@ -9,6 +9,7 @@
 #include "dynamic_view/html/html_writer.h"
 #include "dynamic_view/html/json_reader.h"
 #include "dynamic_view/html/translate.h"
+#include "support/library.h"
 #include "zolf/document.h"
 #include "zolf/dynamic_view.h"
 #include "zolf/stream.h"
@@ -275,22 +276,25 @@ TEST_F(HtmlViewTest, ACutStreamEndsTheRunCleanly) {
 }
 
 TEST_F(HtmlViewTest, TwoDocumentsTranslateOnTwoThreads) {
-  PDDoc first = Open(TaggedReport());
-  PDDoc second = Open(TaggedReport());
-  PDDynamicView a = DVCreateView(first, Name("a"));
-  PDDynamicView b = DVCreateView(second, Name("b"));
-  KSStm sa = DVOpenStreamThreaded(a, nullptr);
-  KSStm sb = DVOpenStreamThreaded(b, nullptr);
-  std::string pa, pb;
-  std::thread reader([&] { pa = ReadAll(sa); });
-  pb = ReadAll(sb);
-  reader.join();
-  EXPECT_EQ(pa, pb);
-  EXPECT_NE(pa.find("Body text."), std::string::npos);
-  DVDestroyView(a);
-  DVDestroyView(b);
-  PDDocClose(first);
-  PDDocClose(second);
+  const std::string path = Write(TaggedReport());
+  std::string pages[2];
+  {
+    std::vector<std::jthread> threads;
+    for (std::string& page : pages) {
+      threads.emplace_back([&path, &page] {
+        const StartedLibrary library;
+        PDDoc doc = OpenPath(path);
+        KSText name = KSTextFromUnicode("own", kKSUTF8);
+        PDDynamicView view = DVCreateView(doc, name);
+        page = ReadAll(DVOpenStreamThreaded(view, nullptr));
+        DVDestroyView(view);
+        KSTextDestroy(name);
+        PDDocClose(doc);
+      });
+    }
+  }
+  EXPECT_EQ(pages[0], pages[1]);
+  EXPECT_NE(pages[0].find("Body text."), std::string::npos);
 }
 
 }  // namespace
