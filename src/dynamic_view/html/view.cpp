@@ -65,8 +65,7 @@ void AbortProc(void* data) {
   const std::lock_guard hold(view->lock);
   if (!view->converter) return;
   view->resources.RemoveAfterManifest();
-  view->retired = view->converter;
-  view->converter.reset();
+  view->retired.push_back(std::move(view->converter));
 }
 
 // Whether opening the resource reads and draws the document.
@@ -164,17 +163,17 @@ void DestroyView(PDDynamicView view) {
     const auto found = table->views.find(view->key);
     if (found != table->views.end() && found->second == view) table->views.erase(found);
   }
-  std::shared_ptr<Structure2HTML> converter;
+  std::vector<std::shared_ptr<Structure2HTML>> converters;
   {
     const std::lock_guard hold(view->lock);
-    converter = std::move(view->converter);
-    if (!converter) converter = view->retired.lock();
+    converters = std::move(view->retired);
+    if (view->converter) converters.push_back(std::move(view->converter));
   }
-  if (converter) {
+  for (const std::shared_ptr<Structure2HTML>& converter : converters) {
     converter->Wait();
     converter->JoinWorker();
-    converter.reset();
   }
+  converters.clear();
   delete view;
 }
 

@@ -44,8 +44,9 @@ struct _t_PDDynamicView {
   std::string key;  // the name's PDF-text bytes
   // Counted: one reference for the view, one for a worker's run.
   std::shared_ptr<zolf::dynamic_view::Structure2HTML> converter;
-  // A converter that an aborted run took from the view, until its worker has gone.
-  std::weak_ptr<zolf::dynamic_view::Structure2HTML> retired;
+  // Converters whose runs failed: the view no longer uses them, but joins their workers before
+  // it goes.
+  std::vector<std::shared_ptr<zolf::dynamic_view::Structure2HTML>> retired;
   std::mutex lock;  // guards the two above
   zolf::dynamic_view::ResourceSet resources;
 };
