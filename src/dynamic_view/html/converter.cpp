@@ -47,11 +47,15 @@ bool WriteWholeFile(KSFileSys fs, KSPathName path, std::string_view bytes) {
 
 }  // namespace
 
-void LogHandler(PDDoc doc, KSErrorCode code, int line) {
+void LogHandler(PDDoc doc, KSErrorCode code, int line, const char* file) {
   if (!doc) return;
+  // The path from the source folder on, as the project names its files.
+  const std::string_view path(file);
+  const size_t source = path.rfind("src/");
+  const std::string_view name = source == std::string_view::npos ? path : path.substr(source);
   char text[256];
-  std::snprintf(text, sizeof text, "HANDLER %s line %d (err 0x%x)\n",
-                "src/dynamic_view/html/translate.cpp", line, static_cast<unsigned>(code));
+  std::snprintf(text, sizeof text, "HANDLER %.*s line %d (err 0x%x)\n",
+                static_cast<int>(name.size()), name.data(), line, static_cast<unsigned>(code));
   Try([&] { PDDocErrLogAdd(doc, code, text); });
 }
 

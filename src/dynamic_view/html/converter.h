@@ -110,6 +110,6 @@ class Structure2HTML : public std::enable_shared_from_this<Structure2HTML> {
 };
 
 // Logs a failure that a handler takes, in the document's log.
-void LogHandler(PDDoc doc, KSErrorCode code, int line);
+void LogHandler(PDDoc doc, KSErrorCode code, int line, const char* file = __builtin_FILE());
 
 }  // namespace zolf::dynamic_view

@@ -51,6 +51,11 @@ std::string TextOf(CosObj value) {
   return out;
 }
 
+// A name's text; empty for any other value.
+std::string NameText(CosObj value) {
+  return CosObjGetType(value) == kCosName ? AtomText(CosNameValue(value)) : std::string();
+}
+
 CosObj Entry(CosObj dict, const char* key) {
   if (CosObjGetType(dict) != kCosDict) return kCosNullObj;
   return CosDictGet(dict, KSAtomFromString(key));
@@ -85,9 +90,9 @@ void Handled(Structure2HTML& converter, Body&& body, int line = __builtin_LINE()
 
 // The URI that a link annotation's action names; empty for none.
 std::string LinkURI(CosObj annotation) {
-  if (AtomText(CosNameValue(Entry(annotation, "Subtype"))) != "Link") return {};
+  if (NameText(Entry(annotation, "Subtype")) != "Link") return {};
   const CosObj action = Entry(annotation, "A");
-  if (AtomText(CosNameValue(Entry(action, "S"))) != "URI") return {};
+  if (NameText(Entry(action, "S")) != "URI") return {};
   const CosObj uri = Entry(action, "URI");
   if (CosObjGetType(uri) != kCosString) return {};
   int32_t length = 0;
@@ -142,9 +147,9 @@ std::optional<int32_t> DecimalOf(const std::string& text) {
 // the numbering of a List owner, the spans and headers of a Table owner.
 void ApplyAttributes(Structure2HTML& converter, CosObj attributes, dom::Node& out) {
   if (CosObjGetType(attributes) != kCosDict) return;
-  const std::string owner = AtomText(CosNameValue(Entry(attributes, "O")));
+  const std::string owner = NameText(Entry(attributes, "O"));
   if (owner.find("Layout") != std::string::npos) {
-    const std::string mode = AtomText(CosNameValue(Entry(attributes, "WritingMode")));
+    const std::string mode = NameText(Entry(attributes, "WritingMode"));
     if (mode == "LrTb") out.SetAttribute("dir", "ltr");
     if (mode == "RlTb") {
       out.SetAttribute("dir", "rtl");
@@ -571,8 +576,7 @@ StructurePtr KidAt(Walk& walk, const CPDFStructure& node, int32_t index) {
   int32_t mcid;
   if (CosObjGetType(kid) == kCosInteger) {
     mcid = CosIntegerValue(kid);
-  } else if (CosObjGetType(kid) == kCosDict &&
-             AtomText(CosNameValue(Entry(kid, "Type"))) == "MCR" &&
+  } else if (CosObjGetType(kid) == kCosDict && NameText(Entry(kid, "Type")) == "MCR" &&
              CosObjGetType(Entry(kid, "Stm")) == kCosNull &&
              CosObjGetType(Entry(kid, "MCID")) == kCosInteger) {
     mcid = CosIntegerValue(Entry(kid, "MCID"));
@@ -620,7 +624,10 @@ void TranslateList(Walk& walk, const CPDFStructure& node, KSAtom type, const dom
       for (int32_t k = i + 1; k < next; ++k) {
         TranslateKid(walk, KidAt(walk, node, k), opened, inline_context, false);
       }
-      if (opened != element) writer.WriteEndTag(opened);
+      if (opened != element) {
+        writer.WriteEndTag(opened);
+        opened->ClearChildren();
+      }
       i = next;
     } else {
       TranslateKid(walk, KidAt(walk, node, i), element, inline_context, false);
@@ -724,7 +731,11 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
     parent->RemoveChild(made);
     return parent;
   }
-  if (made && !keep_open) writer.WriteEndTag(made);
+  if (made && !keep_open) {
+    writer.WriteEndTag(made);
+    // Written whole: nothing reads its content again.
+    made->ClearChildren();
+  }
   return element;
 }
 
