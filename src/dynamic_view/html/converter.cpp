@@ -129,7 +129,7 @@ void Structure2HTML::AddObjectResource(const std::string& name, CosObj object) {
 
 KSStm Structure2HTML::CopyOfPage() const {
   auto copy = std::make_unique<PageCopy>();
-  const uint64_t length = writer_ ? writer_->position() : 0;
+  const uint64_t length = KSFileGetEOF64(index_file_);
   copy->bytes.resize(static_cast<size_t>(length));
   if (length) {
     KSFileReadAtOffset(index_file_, 0, copy->bytes.data(), static_cast<int32_t>(length), 0);
@@ -149,9 +149,10 @@ KSStm Structure2HTML::Start() {
       const std::lock_guard hold(state_lock_);
       running = running_;
     }
-    // The page's streaming pair allows no other reader of the file, finished or not.
+    // The page's streaming pair allows no other reader of the file, finished or not: another
+    // start reads a copy of the page, once the run has ended.
     if (async_ || running) {
-      const std::lock_guard hold(work_lock_);
+      Wait();
       return CopyOfPage();
     }
     KSFileSetPos64(index_file_, 0);
@@ -207,7 +208,7 @@ void Structure2HTML::EndWorkerRun() {
   if (aborted) {
     if (client_.abort) client_.abort(client_.data);
   }
-  writer_->Finish(aborted);
+  Try([&] { writer_->Finish(aborted); });
   done_.notify_all();
 }
 

@@ -128,7 +128,10 @@ HTMLWriterAsync::~HTMLWriterAsync() {
 }
 
 void HTMLWriterAsync::Finish(bool aborted) {
-  HTMLWriter::Finish(aborted);
+  // What was written before a failure still reaches the page; a reader that has gone takes
+  // nothing more.
+  Try([&] { HTMLWriter::Finish(aborted); });
+  Try([&] { Flush(); });
   if (streaming_ && !ended_) {
     ended_ = true;
     streaming_->End();
@@ -137,8 +140,16 @@ void HTMLWriterAsync::Finish(bool aborted) {
 
 void HTMLWriterAsync::Write(std::string_view bytes) {
   Require(streaming_.has_value() && !ended_, kErrFileIO);
-  streaming_->WriteAt(position_, AsBytes(bytes));
+  pending_.append(bytes);
   position_ += bytes.size();
+  if (pending_.size() >= kBlock) Flush();
+}
+
+void HTMLWriterAsync::Flush() {
+  if (pending_.empty() || !streaming_ || ended_) return;
+  const std::string block = std::exchange(pending_, std::string());
+  streaming_->WriteAt(flushed_, AsBytes(block));
+  flushed_ += block.size();
 }
 
 }  // namespace zolf::dynamic_view
