@@ -275,6 +275,20 @@ TEST_F(HtmlViewTest, ACutStreamEndsTheRunCleanly) {
   PDDocClose(doc);
 }
 
+TEST_F(HtmlViewTest, AStreamOutlivesItsView) {
+  PDDoc doc = Open(TaggedReport());
+  PDDynamicView plain = DVCreateView(doc, Name("plain"));
+  const std::string page = ReadAll(DVOpenStream(plain, nullptr));
+  PDDynamicView view = DVCreateView(doc, Name("streamed"));
+  KSStm stream = DVOpenStreamThreaded(view, nullptr);
+  char head[16];
+  ASSERT_EQ(KSStmRead(head, 1, sizeof head, stream), 16);
+  DVDestroyView(view);
+  EXPECT_EQ(std::string(head, sizeof head) + ReadAll(stream), page);
+  DVDestroyView(plain);
+  PDDocClose(doc);
+}
+
 TEST_F(HtmlViewTest, TwoDocumentsTranslateOnTwoThreads) {
   const std::string path = Write(TaggedReport());
   std::string pages[2];
