@@ -35,6 +35,7 @@ static const char kUsage[] =
     "       zolf-demo attachments FILE\n"
     "       zolf-demo detach FILE DIR\n"
     "       zolf-demo attach IN OUT [--portfolio] [--folder /A/B/] [--description TEXT] FILE...\n"
+    "       zolf-demo html FILE OUTDIR [--threaded] [--manifest JSON] [--stop-after BYTES]\n"
     "       zolf-demo alternates FILE\n"
     "       zolf-demo alternates IN OUT --add NAME MAIN [--folder] [--min-width W] [--max-width "
     "W]\n"
@@ -100,6 +101,7 @@ static const Command kCommands[] = {
     {"redact", RunRedact, 0, false, true},
     {"hidden", RunHidden, 1, false},
     {"flatten", RunFlatten, 2, false},
+    {"html", RunHtml, 0, false, true},
 };
 
 static const Command* FindCommand(const char* name) {

@@ -364,4 +364,9 @@ inline constexpr int64_t kRuntimeImageBytes = int64_t{1} << 30;
 // answers as for "not found".
 inline constexpr int kStructureClimbDepth = 256;
 
+// How deep the HTML translation follows a structure tree; deeper elements are left out.
+inline constexpr int kHtmlTranslationDepth = 256;
+// How deep a JSON manifest's arrays and objects may nest.
+inline constexpr int kJsonDepth = 64;
+
 }  // namespace zolf::limits

@@ -14,6 +14,7 @@
 #include "zolf/content_objects.h"
 #include "zolf/cos.h"
 #include "zolf/document.h"
+#include "zolf/dynamic_view.h"
 #include "zolf/page.h"
 #include "zolf/page_edit.h"
 #include "zolf/page_objects.h"
@@ -63,6 +64,14 @@ std::vector<int32_t> Range(int32_t first, int32_t last) {
   return selectors;
 }
 
+// The dynamic views and their resources are built; the qualifier, the selectors and the hints not.
+std::vector<int32_t> DynamicViewUnfilled() {
+  std::vector<int32_t> selectors = Range(1, 3);
+  for (const int32_t selector : {9, 10}) selectors.push_back(selector);
+  for (const int32_t selector : Range(14, 31)) selectors.push_back(selector);
+  return selectors;
+}
+
 const BuiltInTable kBuiltInTables[] = {
     {atoms::Core, 0x50000, 14, false, {}},
     {KSAtomFromString("KestSupport"), 0xA0000, 130, false, {}},
@@ -83,7 +92,7 @@ const BuiltInTable kBuiltInTables[] = {
     {KSAtomFromString("ZEZOvodPrivate"), 0x80000, 36, true, {4, 5}},
     {KSAtomFromString("PDSysFont"), 0x40000, 15, true, {}},
     {KSAtomFromString("PDAlternatesPrivate"), 0x800D0000, 55, false, {52, 53, 55}},
-    {KSAtomFromString("PDDynamicViewPrivate"), 0x800D0000, 33, false, Range(1, 33)},
+    {KSAtomFromString("PDDynamicViewPrivate"), 0x800D0000, 33, false, DynamicViewUnfilled()},
     {KSAtomFromString("RavloCreationPrivate"), 0x800D0000, 30, false, Range(1, 30)},
 };
 
@@ -189,6 +198,10 @@ TEST(Tables, TheDynamicViewTablesServeTheirVersions) {
   EXPECT_EQ(reinterpret_cast<int32_t (*)(PDAlt)>(alternates[19])(nullptr), kPDAltPDF);
   EXPECT_EQ(reinterpret_cast<CosObj (*)()>(alternates[12])(), kCosNullObj);
   EXPECT_RAISES(kErrUnfilledSelector, alternates[52]());
+  const HFT views = KSGetHFTByNameAndVersion(KSAtomFromString("PDDynamicViewPrivate"), 0);
+  EXPECT_EQ(reinterpret_cast<uint32_t (*)(PDDynamicView)>(views[32])(nullptr), 0u);
+  EXPECT_RAISES(kErrBadParameter,
+                reinterpret_cast<KSStm (*)(PDDynamicView, KSText)>(views[6])(nullptr, nullptr));
 }
 
 TEST(Tables, TheContentTablesServeTheirVersions) {

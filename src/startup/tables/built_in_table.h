@@ -57,6 +57,7 @@ TableEntries PrivateServiceEntries();
 TableEntries CheckedPrivateServiceEntries();
 TableEntries WarningHandlerEntries();
 TableEntries AlternatesPrivateEntries();
+TableEntries DynamicViewPrivateEntries();
 TableEntries ContentReadEntries();
 TableEntries SysFontEntries();
 TableEntries ContentWriteEntries();

@@ -1,0 +1,57 @@
+/* Dynamic views: a tagged document read as a reflowable HTML package, its index page with every
+ * file that the page names (a style sheet, images, fonts, and files that a manifest adds). A view
+ * belongs to its document, which destroys any that are left when it closes.
+ *
+ * While a threaded translation runs, the host may read the page's stream, list the resources and
+ * open those that are already written (style sheets, manifest files); it must not change the
+ * document. Opening a resource that draws from the document waits for the run's end. */
+#ifndef ZOLF_DYNAMIC_VIEW_H_
+#define ZOLF_DYNAMIC_VIEW_H_
+
+#include "zolf/cos.h"
+#include "zolf/document.h"
+#include "zolf/file_sys.h"
+#include "zolf/stream.h"
+#include "zolf/text.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct _t_PDDynamicView* PDDynamicView;
+
+/* A new view of the document under `name`; null when the document has one of that name. */
+ZOLF_API PDDynamicView DVCreateView(PDDoc doc, KSText name);
+/* The view of that name, or null. */
+ZOLF_API PDDynamicView DVFindView(PDDoc doc, KSText name);
+/* Waits for a running translation, then frees the view with its resources. */
+ZOLF_API void DVDestroyView(PDDynamicView view);
+
+/* With a null name, a read stream over the index page: the first call translates the document
+ * (on the calling thread, or for DVOpenStreamThreaded on a worker while the stream delivers the
+ * page as it is written); later calls read the same page again. With a name, a stream over that
+ * resource, or null for none. The caller closes the stream. Raises kErrFileIO when the document
+ * has neither a title nor a file to name the page. */
+ZOLF_API KSStm DVOpenStream(PDDynamicView view, KSText name);
+ZOLF_API KSStm DVOpenStreamThreaded(PDDynamicView view, KSText name);
+
+/* Adds the files that a JSON manifest at `path` names, relative to its folder: {"embed":
+ * [{"path": NAME}, ...]} for style sheets ("css/...") and scripts ("js/...") of the page head,
+ * {"resources": [...]} for other files. A manifest that does not parse is reported to the assert
+ * hook; what was added before the fault stays. */
+ZOLF_API void DVLoadResourceManifest(PDDynamicView view, KSFileSys fs, KSPathName path);
+
+/* How many resources the view has, and the name of one, counted from 0, in the order they were
+ * added; a new text, the caller's, empty past the end. */
+ZOLF_API uint32_t DVResourceCount(PDDynamicView view);
+ZOLF_API KSText DVResourceName(PDDynamicView view, uint32_t index);
+
+/* "VRNL_Obj_N" names the object of number N: the object, or the null object. */
+ZOLF_API CosObj DVObjFromResourceName(PDDynamicView view, KSText name);
+ZOLF_API void DVResourceNameFromObj(PDDynamicView view, CosObj obj, KSText name);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZOLF_DYNAMIC_VIEW_H_ */

@@ -1,0 +1,325 @@
+#include "dynamic_view/html/converter.h"
+
+#include <cstdio>
+
+#include "document/error_log.h"
+#include "dynamic_view/html/locators.h"
+#include "dynamic_view/html/translate.h"
+#include "dynamic_view/keys.h"
+#include "io/streams/file_streams.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/thread.h"
+#include "zolf/file.h"
+
+namespace zolf::dynamic_view {
+namespace {
+
+constexpr uint16_t kIndexBuffer = 4096;
+constexpr KSFileMode kIndexMode = kKSFileRead | kKSFileWrite | kKSFileCreate | kKSFileDeleteOnClose;
+constexpr KSFileMode kWriteMode = kKSFileWrite | kKSFileCreate;
+
+// The text of a stream copied out of a page that a worker still writes.
+struct PageCopy {
+  std::string bytes;
+  size_t offset = 0;
+};
+
+int32_t ReadCopy(char* data, int32_t count, void* client) {
+  auto& copy = *static_cast<PageCopy*>(client);
+  const size_t n = std::min(static_cast<size_t>(count), copy.bytes.size() - copy.offset);
+  std::copy_n(copy.bytes.data() + copy.offset, n, data);
+  copy.offset += n;
+  return static_cast<int32_t>(n);
+}
+
+void DestroyCopy(void* client) { delete static_cast<PageCopy*>(client); }
+
+// Writes a whole file into the file system; false when it cannot be opened or written.
+bool WriteWholeFile(KSFileSys fs, KSPathName path, std::string_view bytes) {
+  KSFile file = nullptr;
+  if (KSFileSysOpenFile(fs, path, kWriteMode, &file) != kNoError || !file) return false;
+  const int32_t written =
+      bytes.empty() ? 0 : KSFileWrite(file, bytes.data(), static_cast<int32_t>(bytes.size()));
+  const bool closed = KSFileClose(file) == kNoError;
+  return closed && written == static_cast<int32_t>(bytes.size());
+}
+
+}  // namespace
+
+void LogHandler(PDDoc doc, KSErrorCode code, int line, const char* file) {
+  if (!doc) return;
+  // The path from the source folder on, as the project names its files.
+  const std::string_view path(file);
+  const size_t source = path.rfind("src/");
+  const std::string_view name = source == std::string_view::npos ? path : path.substr(source);
+  char text[256];
+  std::snprintf(text, sizeof text, "HANDLER %.*s line %d (err 0x%x)\n",
+                static_cast<int>(name.size()), name.data(), line, static_cast<unsigned>(code));
+  Try([&] { PDDocErrLogAdd(doc, code, text); });
+}
+
+std::string Structure2HTML::FormatId(uint32_t number) {
+  char id[15];
+  std::snprintf(id, sizeof id, "DV%.4x", number);
+  return id;
+}
+
+Structure2HTML::Structure2HTML(PDDoc doc, uint32_t number, bool async,
+                               const Structure2HTMLClient& client)
+    : document_(doc),
+      async_(async),
+      file_sys_(KSGetRamFileSys()),
+      client_(client),
+      id_(FormatId(number)),
+      mime_types_{{"css", "text/css"},     {"js", "application/javascript"}, {"gif", "image/gif"},
+                  {"jpg", "image/jpeg"},   {"jpeg", "image/jpeg"},           {"png", "image/png"},
+                  {"svg", "image/svg+xml"}} {
+  SetTempFileSys(file_sys_);
+}
+
+Structure2HTML::~Structure2HTML() {
+  if (worker_.joinable()) {
+    if (worker_.get_id() == std::this_thread::get_id()) {
+      worker_.detach();
+    } else {
+      worker_.join();
+    }
+  }
+  writer_.reset();
+  if (index_file_) KSFileClose(index_file_);
+}
+
+std::string Structure2HTML::MimeType(const std::string& extension) const {
+  const auto found = mime_types_.find(extension);
+  return found == mime_types_.end() ? std::string() : found->second;
+}
+
+KSPathName Structure2HTML::MakePath(const std::string& name) const {
+  std::string path = id_ + "-" + name;
+  for (char& c : path) {
+    if (c == '/') c = '-';
+  }
+  KSPathName made = nullptr;
+  const KSErrorCode code = Try([&] {
+    made = KSFileSysCreatePathName(file_sys_, KSAtomFromString("Cstring"), path.c_str(), nullptr);
+  });
+  if (code != kNoError) LogHandler(doc(), code, __LINE__);
+  return made;
+}
+
+void Structure2HTML::AddFileResource(const std::string& name, std::string_view bytes) {
+  KSPathName path = MakePath(name);
+  if (!path) return;
+  const bool written = WriteWholeFile(file_sys_, path, bytes);
+  if (written && client_.add_resource) {
+    client_.add_resource(new DVResourceLocatorTempFile(name, path), client_.data);
+  }
+  KSFileSysReleasePathName(file_sys_, path);
+}
+
+void Structure2HTML::AddObjectResource(const std::string& name, CosObj object) {
+  KSPathName path = MakePath(name);
+  if (!path) return;
+  if (client_.add_resource) {
+    client_.add_resource(new DVResourceLocatorObj(name, path, object), client_.data);
+  }
+  KSFileSysReleasePathName(file_sys_, path);
+}
+
+KSStm Structure2HTML::CopyOfPage() const {
+  auto copy = std::make_unique<PageCopy>();
+  const uint64_t length = KSFileGetEOF64(index_file_);
+  copy->bytes.resize(static_cast<size_t>(length));
+  if (length) {
+    KSFileReadAtOffset(index_file_, 0, copy->bytes.data(), static_cast<int32_t>(length), 0);
+  }
+  KSProcStmRdExHandlerRec handler{
+      .size = sizeof handler, .readProc = ReadCopy, .destroyProc = DestroyCopy};
+  KSStm stream = KSProcStmRdOpenEx(&handler, copy.get());
+  copy.release();
+  return stream;
+}
+
+KSStm Structure2HTML::Start() {
+  if (started_) {
+    if (!index_file_) return nullptr;
+    bool running;
+    {
+      const std::lock_guard hold(state_lock_);
+      running = running_;
+    }
+    // The page's streaming pair allows no other reader of the file, finished or not: another
+    // start reads a copy of the page, once the run has ended.
+    if (async_ || running) {
+      Wait();
+      return CopyOfPage();
+    }
+    KSFileSetPos64(index_file_, 0);
+    return KSFileStmRdOpen(index_file_, 0);
+  }
+  started_ = true;
+  if (!async_) {
+    KSStm stream = WriteIndex();
+    Run();
+    writer_->Finish(false);
+    return stream;
+  }
+  // The page is set up before the worker exists, so that an error reaches the caller and no
+  // worker ever runs without a writer.
+  std::unique_lock hold(work_lock_);
+  KSStm stream = WriteIndex();
+  if (!stream) return nullptr;
+  KSThreadContext* context = KSThreadContextCapture();
+  {
+    const std::lock_guard state(state_lock_);
+    running_ = true;
+  }
+  try {
+    std::shared_ptr<Structure2HTML> self = shared_from_this();
+    worker_ = std::thread([self, context]() mutable {
+      const KSErrorCode applied = Try([&] { KSThreadContextApply(context); });
+      if (applied == kNoError) {
+        self->Run();
+      } else {
+        self->aborted_ = true;
+      }
+      self->EndWorkerRun();
+      self.reset();
+      KSThreadContextFree(context);
+    });
+  } catch (const std::system_error&) {
+    KSThreadContextFree(context);
+    {
+      const std::lock_guard state(state_lock_);
+      running_ = false;
+    }
+    hold.unlock();
+    KSStmClose(stream);
+    Raise(kErrNoMemory);
+  }
+  return stream;
+}
+
+void Structure2HTML::EndWorkerRun() {
+  std::unique_lock hold(state_lock_);
+  running_ = false;
+  const bool aborted = aborted_;
+  if (aborted) {
+    if (client_.abort) client_.abort(client_.data);
+  }
+  Try([&] { writer_->Finish(aborted); });
+  done_.notify_all();
+}
+
+void Structure2HTML::Wait() {
+  std::unique_lock hold(state_lock_);
+  done_.wait(hold, [&] { return !running_; });
+}
+
+void Structure2HTML::JoinWorker() {
+  if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+}
+
+KSStm Structure2HTML::WriteIndex() {
+  KSPathName path = MakePath("index.html");
+  KSStm stream = nullptr;
+  if (path) {
+    Try([&] {
+      KSFile old = nullptr;
+      if (KSFileSysOpenFile(file_sys_, path, kKSFileRead, &old) == kNoError && old) {
+        KSFileClose(old);
+        KSFileSysRemove(file_sys_, path);
+      }
+      KSFile file = nullptr;
+      if (KSFileSysOpenFile(file_sys_, path, kIndexMode, &file) != kNoError || !file) return;
+      index_file_ = file;
+      stream = async_ ? KSFileStmRdOpenMT(index_file_, kIndexBuffer)
+                      : KSFileStmRdOpen(index_file_, kIndexBuffer);
+    });
+    KSFileSysReleasePathName(file_sys_, path);
+  }
+  std::string title = document_.GetInfo("Title");
+  if (title.empty()) {
+    KSFile file = PDDocGetFile(doc());
+    Require(file != nullptr, kErrFileIO);
+    title = description::CKSPathName(file).GetFileName();
+  }
+  std::string language = document_.GetLanguage();
+  if (language.empty()) language = "en-US";
+  if (async_) {
+    writer_ = std::make_unique<HTMLWriterAsync>(std::move(title), language, index_file_);
+  } else {
+    writer_ = std::make_unique<HTMLWriterSync>(std::move(title), language, index_file_);
+  }
+  body_ = writer_->AddBody();
+  head_ = writer_->head();
+  if (client_.head_count) {
+    head_resources_ = true;
+    AddHeadResources();
+  }
+  WriteStyles();
+  return stream;
+}
+
+void Structure2HTML::AddHeadResources() {
+  std::string name;
+  for (uint32_t index = 0; client_.head_name && client_.head_name(name, index, client_.data);
+       ++index) {
+    const size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos ? name : name.substr(dot + 1);
+    Expect(name.find(extension) == 0, "ValidateHeadResourceName(name)");
+    if (extension == "css") {
+      const dom::NodePtr link = dom::Node::AppendChild(head_, "link", "\t");
+      link->SetAttribute("rel", "stylesheet");
+      link->SetAttribute("type", "text/css");
+      link->SetAttribute("href", name);
+    } else if (extension == "js") {
+      const dom::NodePtr script = dom::Node::AppendChild(head_, "script", "\t");
+      script->SetAttribute("type", "application/javascript");
+      script->SetAttribute("src", name);
+    } else {
+      Expect(false, "false");
+    }
+  }
+}
+
+void Structure2HTML::WriteStyles() {
+  AddDocumentStyles(*this);
+  const std::string sheet = writer_->StyleSheetText();
+  if (!sheet.empty()) writer_->AddStyleSheetLink();
+  AddFileResource("css/style.css", sheet);
+}
+
+void Structure2HTML::Run() {
+  const std::lock_guard hold(work_lock_);
+  const KSErrorCode code = Try([&] { Translate(); });
+  if (code != kNoError) {
+    LogHandler(doc(), code, __LINE__);
+    aborted_ = true;
+    std::fputs("!!!! Background Thread Aborted  !!!!\n", stdout);
+    std::fflush(stdout);
+  }
+}
+
+void Structure2HTML::Translate() {
+  writer_->WriteElement(head_);
+  writer_->WriteStartTag(body_);
+  writer_->WriteText(body_);
+  if (document_.HasStructureTree()) {
+    root_ = std::make_shared<description::CPDFStructureRoot>(doc());
+    dom::NodePtr form;
+    if (document_.HasFormFields()) {
+      form = dom::Node::AppendChild(body_, "FORM", "");
+      form->SetAttribute("class", "main");
+      form->SetAttribute("name", "kestform");
+      writer_->WriteStartTag(form);
+      writer_->WriteText(form);
+    }
+    TranslateNode(*this, root_, form ? form : body_, false, false, false);
+    if (form) writer_->WriteEndTag(form);
+  }
+  writer_->WriteEndTag(body_);
+}
+
+}  // namespace zolf::dynamic_view

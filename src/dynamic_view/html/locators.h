@@ -1,0 +1,78 @@
+// Resource locators: each file of an HTML package other than its page knows its package name and
+// where its bytes are, and opens a read stream over them on request.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "zolf/cos.h"
+#include "zolf/file_sys.h"
+#include "zolf/stream.h"
+#include "zolf/text.h"
+
+namespace zolf::dynamic_view {
+
+class DVResourceLocator {
+ public:
+  DVResourceLocator(std::string name, const char* kind, KSPathName path, KSFileSys file_sys);
+  virtual ~DVResourceLocator();
+  DVResourceLocator(const DVResourceLocator&) = delete;
+  DVResourceLocator& operator=(const DVResourceLocator&) = delete;
+
+  virtual bool IsValid() const { return true; }
+  // A new stream, the caller's to close; null when the bytes cannot be read.
+  virtual KSStm OpenStream() const;
+  virtual bool IsManifest() const { return false; }
+
+  const std::string& name() const { return name_; }
+  const char* kind() const { return kind_; }
+  uint32_t serial() const { return serial_; }
+  // A new text of the name, read as UTF-8.
+  KSText NameText() const;
+
+ protected:
+  KSPathName path() const { return path_; }
+  KSFileSys file_sys() const { return file_sys_; }
+
+ private:
+  std::string name_;
+  const char* kind_;
+  uint32_t serial_;
+  KSPathName path_;
+  KSFileSys file_sys_;
+};
+
+// A file written already into the temporary file system, removed with the locator.
+class DVResourceLocatorTempFile final : public DVResourceLocator {
+ public:
+  DVResourceLocatorTempFile(std::string name, KSPathName path);
+  ~DVResourceLocatorTempFile() override;
+};
+
+// A file that a manifest names; it stays when the locator goes.
+class DVResourceLocatorManifest final : public DVResourceLocator {
+ public:
+  DVResourceLocatorManifest(std::string name, KSPathName path, KSFileSys file_sys);
+  bool IsManifest() const override { return true; }
+};
+
+// An object of the document: a file specification's embedded file. Opening it reads the
+// document.
+class DVResourceLocatorObj final : public DVResourceLocator {
+ public:
+  DVResourceLocatorObj(std::string name, KSPathName path, CosObj object);
+  KSStm OpenStream() const override;
+
+ private:
+  CosObj object_;
+};
+
+// A stream over bytes that it owns.
+KSStm OpenBytesStream(std::string bytes);
+
+// The file system where converters keep their files: the RAM file system once one was made.
+KSFileSys TempFileSys();
+void SetTempFileSys(KSFileSys file_sys);
+
+}  // namespace zolf::dynamic_view

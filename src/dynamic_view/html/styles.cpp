@@ -1,0 +1,121 @@
+// The document's class styles as rules of the package's style sheet.
+
+#include "description/structure/standard_types.h"
+#include "dynamic_view/html/converter.h"
+#include "dynamic_view/html/sanitizers.h"
+#include "dynamic_view/html/translate.h"
+#include "zolf/atom.h"
+#include "zolf/structure.h"
+
+namespace zolf::dynamic_view {
+namespace {
+
+struct Declarations {
+  std::vector<std::pair<std::string, CosObj>> entries;
+};
+
+KSBool Collect(CosObj key, CosObj value, void* data) {
+  static_cast<Declarations*>(data)->entries.emplace_back(KSAtomGetString(CosNameValue(key)), value);
+  return true;
+}
+
+// Family names and font-family values beyond a plain list of names become CSS strings.
+std::string FontFamilyValue(const std::string& text, bool always_quoted) {
+  bool plain = !always_quoted && !text.empty();
+  for (const char c : text) {
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                         (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' || c == ',' ||
+                         c == '.';
+    plain = plain && allowed;
+  }
+  if (plain) return text;
+  std::string quoted = "\"";
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte < 32 || byte == 127) {
+      quoted += '\\';
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 15];
+      quoted += ' ';
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string TextValue(CosObj value) {
+  if (CosObjGetType(value) == kCosName) return KSAtomGetString(CosNameValue(value));
+  if (CosObjGetType(value) == kCosString) {
+    int32_t length = 0;
+    const char* bytes = CosStringValue(value, &length);
+    return bytes && length > 0 ? std::string(bytes, static_cast<size_t>(length)) : std::string();
+  }
+  return {};
+}
+
+// The family of a font dictionary: its BaseFont without a subset tag.
+std::string FamilyName(CosObj font) {
+  std::string name = TextValue(CosDictGet(font, KSAtomFromString("BaseFont")));
+  if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
+  return name;
+}
+
+KSBool CollectClassName(CosObj key, CosObj, void* data) {
+  static_cast<std::vector<KSAtom>*>(data)->push_back(CosNameValue(key));
+  return true;
+}
+
+}  // namespace
+
+void AddDocumentStyles(Structure2HTML& converter) {
+  const description::CPDFStructureRoot root(converter.doc());
+  if (!root.IsValid()) return;
+  PDSClassMap map = kCosNullObj;
+  if (!PDSTreeRootGetClassMap(root.GetCosObj(), &map) || CosObjGetType(map) != kCosDict) return;
+  std::vector<KSAtom> names;
+  CosObjEnum(map, CollectClassName, &names);
+  std::sort(names.begin(), names.end(), [](KSAtom a, KSAtom b) {
+    return std::string_view(KSAtomGetString(a)) < std::string_view(KSAtomGetString(b));
+  });
+  const description::CPDFStructureClassMap classes(map);
+  for (const KSAtom name : names) {
+    const std::string text = KSAtomGetString(name);
+    // A name that is no identifier could write rules of its own; no element gets it either.
+    if (!IsIdentifier(text)) continue;
+    const std::string selector = converter.head_resources() ? ".VRNL_CM_" + text : "." + text;
+    for (int32_t i = 0; i < classes.GetNumAttrObjs(name); ++i) {
+      const description::CPDFStructureElementAttribute attributes(classes.GetAttrObj(name, i));
+      const CosObj dict = attributes.GetCosObj();
+      if (CosObjGetType(dict) != kCosDict) continue;
+      if (!attributes.IsStyleOwner() && converter.head_resources()) continue;
+      Declarations declarations;
+      CosObjEnum(dict, Collect, &declarations);
+      dom::Node rule(selector, "");
+      for (const auto& [key, value] : declarations.entries) {
+        if (key == "O") continue;
+        if (key == "font-family") {
+          if (CosObjGetType(value) == kCosDict) {
+            const std::string family = FamilyName(value);
+            if (!family.empty()) rule.SetAttribute(key, FontFamilyValue(family, true));
+          } else {
+            const std::string family = TextValue(value);
+            if (!family.empty()) rule.SetAttribute(key, FontFamilyValue(family, false));
+          }
+          continue;
+        }
+        std::string property, declaration;
+        if (SanitizeStyleProperty(key, value, property, declaration) == 0) {
+          rule.SetAttribute(property, declaration);
+        }
+      }
+      converter.writer().AddStyleRule(rule);
+    }
+  }
+}
+
+}  // namespace zolf::dynamic_view

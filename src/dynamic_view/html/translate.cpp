@@ -1,0 +1,802 @@
+#include "dynamic_view/html/translate.h"
+
+#include <charconv>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "description/elements.h"
+#include "description/files/file_attachment.h"
+#include "description/structure/standard_types.h"
+#include "dynamic_view/html/converter.h"
+#include "dynamic_view/html/locators.h"
+#include "dynamic_view/html/sanitizers.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+#include "zolf/atom.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_fonts.h"
+#include "zolf/content_forms.h"
+#include "zolf/content_objects.h"
+#include "zolf/content_text.h"
+#include "zolf/font.h"
+#include "zolf/page.h"
+#include "zolf/page_content.h"
+#include "zolf/text.h"
+
+namespace zolf::dynamic_view {
+namespace {
+
+using description::CPDFStructure;
+using description::CPDFStructureContent;
+using description::CPDFStructureElement;
+using StructurePtr = std::shared_ptr<CPDFStructure>;
+
+std::string AtomText(KSAtom atom) {
+  const char* text = atom == KSAtomNull ? nullptr : KSAtomGetString(atom);
+  return text ? text : "";
+}
+
+// A PDF text string as UTF-8; empty for anything else.
+std::string TextOf(CosObj value) {
+  if (CosObjGetType(value) != kCosString) return {};
+  int32_t length = 0;
+  const char* bytes = CosStringValue(value, &length);
+  if (!bytes || length <= 0) return {};
+  KSText text = KSTextFromSizedPDText(bytes, length);
+  char* utf8 = static_cast<char*>(KSTextGetUnicodeCopy(text, kKSUTF8));
+  std::string out = utf8 ? utf8 : "";
+  KSfree(utf8);
+  KSTextDestroy(text);
+  return out;
+}
+
+// A name's text; empty for any other value.
+std::string NameText(CosObj value) {
+  return CosObjGetType(value) == kCosName ? AtomText(CosNameValue(value)) : std::string();
+}
+
+CosObj Entry(CosObj dict, const char* key) {
+  if (CosObjGetType(dict) != kCosDict) return kCosNullObj;
+  return CosDictGet(dict, KSAtomFromString(key));
+}
+
+bool IsHeadingSetTag(std::string_view tag) {
+  return tag == "h1" || tag == "h2" || tag == "h3" || tag == "h4" || tag == "h5" || tag == "h6" ||
+         tag == "p";
+}
+
+bool IsMathToken(std::string_view tag) {
+  return tag == "mn" || tag == "mo" || tag == "mi" || tag == "mtext" || tag == "mspace";
+}
+
+void AppendClass(dom::Node& element, const std::string& name) {
+  std::string* classes = element.FindAttribute("class");
+  if (classes && !classes->empty()) {
+    element.SetAttribute("class", *classes + " " + name);
+  } else {
+    element.SetAttribute("class", name);
+  }
+}
+
+// Runs a handler; a stop requested by the page's reader passes on, any other failure is logged.
+template <class Body>
+void Handled(Structure2HTML& converter, Body&& body, int line = __builtin_LINE()) {
+  const KSErrorCode code = Try(body);
+  if (code == kNoError) return;
+  if (code == kErrUserStop) Raise(code);
+  LogHandler(converter.doc(), code, line);
+}
+
+// The URI that a link annotation's action names; empty for none.
+std::string LinkURI(CosObj annotation) {
+  if (NameText(Entry(annotation, "Subtype")) != "Link") return {};
+  const CosObj action = Entry(annotation, "A");
+  if (NameText(Entry(action, "S")) != "URI") return {};
+  const CosObj uri = Entry(action, "URI");
+  if (CosObjGetType(uri) != kCosString) return {};
+  int32_t length = 0;
+  const char* bytes = CosStringValue(uri, &length);
+  return bytes && length > 0 ? std::string(bytes, static_cast<size_t>(length)) : std::string();
+}
+
+void SetHref(dom::Node& element, const std::string& uri) {
+  if (!uri.empty() && IsSafeHref(uri)) element.SetAttribute("href", uri);
+}
+
+int HeadingLevel(const CPDFStructure& node) {
+  int level = 0;
+  StructurePtr at = node.GetParent();
+  for (int depth = 0; at && depth < limits::kHtmlTranslationDepth; ++depth) {
+    const std::string type = AtomText(at->GetType());
+    if (type == "Sect" || type == "Part") ++level;
+    at = at->GetParent();
+  }
+  return std::max(level, 1);
+}
+
+// A value's text: a name's or string's bytes, an integer in decimal.
+std::string ValueText(CosObj value) {
+  switch (CosObjGetType(value)) {
+    case kCosName:
+      return AtomText(CosNameValue(value));
+    case kCosInteger:
+      return std::to_string(CosIntegerValue(value));
+    case kCosString: {
+      int32_t length = 0;
+      const char* bytes = CosStringValue(value, &length);
+      return bytes && length > 0 ? std::string(bytes, static_cast<size_t>(length)) : "";
+    }
+    default:
+      return {};
+  }
+}
+
+// A decimal integer with an optional sign, within 32 bits.
+std::optional<int32_t> DecimalOf(const std::string& text) {
+  int32_t number = 0;
+  const char* begin = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
+  const auto done = std::from_chars(begin, text.data() + text.size(), number);
+  if (done.ec != std::errc() || done.ptr != text.data() + text.size() || begin == done.ptr) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+// What a page element takes of an attribute object: the writing direction of a Layout owner,
+// the numbering of a List owner, the spans and headers of a Table owner.
+void ApplyAttributes(Structure2HTML& converter, CosObj attributes, dom::Node& out) {
+  if (CosObjGetType(attributes) != kCosDict) return;
+  const std::string owner = NameText(Entry(attributes, "O"));
+  if (owner.find("Layout") != std::string::npos) {
+    const std::string mode = NameText(Entry(attributes, "WritingMode"));
+    if (mode == "LrTb") out.SetAttribute("dir", "ltr");
+    if (mode == "RlTb") {
+      out.SetAttribute("dir", "rtl");
+      converter.set_right_to_left();
+    }
+  }
+  if (owner.find("List") != std::string::npos && out.name() == "ul") {
+    static const std::set<std::string, std::less<>> kOrdered{
+        "Ordered", "Decimal", "UpperRoman", "LowerRoman", "UpperAlpha", "LowerAlpha"};
+    if (kOrdered.contains(ValueText(Entry(attributes, "ListNumbering")))) out.SetName("ol");
+    return;
+  }
+  if (owner.find("Table") == std::string::npos) return;
+  const bool cell = out.name() == "td" || out.name() == "th";
+  if (!cell) return;
+  for (const auto& [key, attribute] : {std::pair{"ColSpan", "colspan"}, {"RowSpan", "rowspan"}}) {
+    if (const auto number = DecimalOf(ValueText(Entry(attributes, key)))) {
+      out.SetAttribute(attribute, std::to_string(*number));
+    }
+  }
+  const CosObj headers = Entry(attributes, "Headers");
+  if (CosObjGetType(headers) != kCosArray || !converter.root()) return;
+  std::string list;
+  for (int32_t i = 0; i < CosArrayLength(headers); ++i) {
+    const std::string id = ValueText(CosArrayGet(headers, i));
+    if (CosObjGetType(CosArrayGet(headers, i)) != kCosString) continue;
+    CosObj found = kCosNullObj;
+    if (PDSTreeRootGetElementFromID(converter.root()->GetCosObj(), id.data(),
+                                    static_cast<int32_t>(id.size()), &found)) {
+      list += "VRNL_Obj_" + std::to_string(CosObjGetID(found)) + " ";
+    }
+  }
+  out.SetAttribute("headers", list);
+}
+
+void ApplyClasses(Structure2HTML& converter, const CPDFStructureElement& element, dom::Node& out) {
+  for (int32_t i = 0; i < element.GetNumClasses(); ++i) {
+    const std::string name = AtomText(element.GetClass(i));
+    if (!IsIdentifier(name)) continue;
+    AppendClass(out, converter.head_resources() ? "VRNL_CM_" + name : name);
+  }
+}
+
+// Structure elements (their attributes, links, forms, spans with replacement text, headings);
+// gives whether the walk goes on with the kids.
+bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& element,
+                      dom::Node& out) {
+  const CosObj dict = element.GetDictionary();
+  const std::string lang = TextOf(Entry(dict, "Lang"));
+  if (!lang.empty()) out.SetAttribute("lang", lang);
+  out.SetAttribute("id", "VRNL_Obj_" + std::to_string(CosObjGetID(dict)));
+  const std::string tag = out.name();
+  bool go_on = true;
+  if (tag == "Link" || tag == "link" || tag == "Reference") {
+    out.SetName("a");
+    for (int32_t i = 0; i < element.GetNumKids(); ++i) {
+      const StructurePtr kid = element.GetKid(i);
+      if (kid && kid->GetNodeKind() == CPDFStructure::kObjReference) {
+        SetHref(out, LinkURI(kid->GetDictionary()));
+      }
+    }
+  } else if (tag == "Dict" || tag == "Form" || tag == "form") {
+    const int32_t kids = element.GetNumKids();
+    if (kids < 2) out.SetName("div");
+    // A form whose one kid is a field has nothing else to carry its attributes: they stay on
+    // the form's own element.
+  } else if (tag == "Span" || tag == "span") {
+    const std::string actual = TextOf(Entry(dict, "ActualText"));
+    if (!actual.empty()) {
+      out.SetText(actual, false);
+      go_on = false;
+    }
+  } else if (tag == "h") {
+    const int level = HeadingLevel(element);
+    out.SetName(level <= 6 ? "h" + std::to_string(level) : "p");
+  }
+  for (int32_t i = 0; i < element.GetNumAttrObjs(); ++i) {
+    ApplyAttributes(converter, element.GetAttrObj(i), out);
+  }
+  ApplyClasses(converter, element, out);
+  return go_on;
+}
+
+void AddText(Structure2HTML& converter, const CPDFStructureContent& content, dom::NodePtr& element,
+             const std::string& text) {
+  const dom::NodePtr run = dom::Node::AppendChild(element, "TEXT", "");
+  if (content.HasLanguage()) {
+    std::string lang;
+    run->SetAttribute("lang", content.GetLanguage().GetUTF8(lang));
+  }
+  run->SetText(text, false);
+  converter.writer().WriteText(run);
+}
+
+void AppendUTF8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The Unicode of one run, as UTF-16 units; read right to left when `reverse`.
+std::u16string RunUnits(PDEText text, int32_t run, bool reverse) {
+  std::u16string units;
+  const int32_t length = PDETextGetText(text, kPDETextByRun, run, nullptr);
+  if (length <= 0) return units;
+  std::vector<uint8_t> bytes(static_cast<size_t>(length) + 2, 0);
+  PDETextGetText(text, kPDETextByRun, run, bytes.data());
+  const PDFont font = PDFontFromCosObj(PDEFontGetCosObj(PDETextGetFont(text, kPDETextByRun, run)));
+  int32_t needed = PDFontXlateToUCS(font, bytes.data(), length, nullptr, 0);
+  if (needed < 0) needed = -needed;
+  if (needed <= 0) return units;
+  std::vector<uint8_t> out(static_cast<size_t>(needed) + 1, 0);
+  const int32_t written =
+      std::clamp(PDFontXlateToUCS(font, bytes.data(), length, out.data(), needed), 0, needed);
+  size_t start = written >= 2 && out[0] == 0xFE && out[1] == 0xFF ? 2 : 0;
+  for (size_t i = start; i + 1 < static_cast<size_t>(written); i += 2) {
+    units.push_back(static_cast<char16_t>(out[i] << 8 | out[i + 1]));
+  }
+  if (reverse) description::CPDFTextElement::ReverseUnits(units);
+  return units;
+}
+
+// All the runs of a text element as UTF-8; with `reverse` the runs come in reverse order.
+std::string TextUTF8(PDEText text, bool reverse) {
+  std::u16string all;
+  const int32_t runs = PDETextGetNumRuns(text);
+  for (int32_t run = 0; run < runs; ++run) {
+    const std::u16string units = RunUnits(text, run, reverse);
+    all = reverse ? units + all : all + units;
+  }
+  std::string utf8;
+  utf8.reserve(all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    uint32_t code = all[i];
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < all.size() && all[i + 1] >= 0xDC00 &&
+        all[i + 1] < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (all[++i] - 0xDC00);
+    } else if (code >= 0xD800 && code < 0xE000) {
+      code = 0xFFFD;
+    }
+    AppendUTF8(utf8, code);
+  }
+  return utf8;
+}
+
+// The page elements of a content, in order: text runs, and what containers and forms hold.
+void TranslatePageElements(Structure2HTML& converter, PDEContent content,
+                           const CPDFStructureContent& node, dom::NodePtr& element, int depth) {
+  if (!content || depth > limits::kContentNesting) return;
+  const bool reverse = converter.right_to_left() && node.IsRightToLeft();
+  const int32_t count = PDEContentGetNumElems(content);
+  for (int32_t i = 0; i < count; ++i) {
+    const PDEElement member = PDEContentGetElem(content, i);
+    if (!member) continue;
+    switch (PDEObjectGetType(reinterpret_cast<PDEObject>(member))) {
+      case kPDEText:
+        Handled(converter, [&] {
+          AddText(converter, node, element, TextUTF8(reinterpret_cast<PDEText>(member), reverse));
+        });
+        break;
+      case kPDEContainer:
+        TranslatePageElements(converter,
+                              PDEContainerGetContent(reinterpret_cast<PDEContainer>(member)), node,
+                              element, depth + 1);
+        break;
+      case kPDEForm: {
+        const PDEContent inner = PDEFormGetContent(reinterpret_cast<PDEForm>(member));
+        const ScopeExit release([&] {
+          if (inner) PDERelease(reinterpret_cast<PDEObject>(inner));
+        });
+        TranslatePageElements(converter, inner, node, element, depth + 1);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void TranslateContent(Structure2HTML& converter, const CPDFStructureContent& content,
+                      dom::NodePtr& element) {
+  const auto container = content.GetContentElement();
+  if (!container) return;
+  if (container->HasActualText()) {
+    std::string text;
+    AddText(converter, content, element, container->GetActualText().GetUTF8(text));
+    return;
+  }
+  TranslatePageElements(converter, container->GetContent(), content, element, 0);
+}
+
+// A figure adds nothing when each kid is marked content without page elements of its own.
+bool FigureAddsNothing(const CPDFStructure& node) {
+  for (int32_t i = 0; i < node.GetNumKids(); ++i) {
+    const StructurePtr kid = node.GetKid(i);
+    if (!kid) continue;
+    if (kid->GetNodeKind() != CPDFStructure::kContent) return false;
+    const auto container = kid->GetContentElement();
+    if (!container || container->HasActualText()) continue;
+    const auto group = container->GetElements();
+    if (group && !group->Elements().empty()) return false;
+  }
+  return true;
+}
+
+// An associated file of a node (its alternative picture, SVG, style sheet, script, MathML or
+// HTML); gives whether it stands for the node's content.
+bool TranslateAssociatedFile(Structure2HTML& converter, const CPDFStructure& node,
+                             const description::CPDFFileAttachment& file,
+                             const dom::NodePtr& element) {
+  HTMLWriter& writer = converter.writer();
+  const std::string name = file.GetFileName();
+  std::string mime;
+  const bool by_url = file.IsURLReference();
+  if (by_url) {
+    std::string lowered;
+    for (const char c : name) lowered += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    const size_t first = lowered.find_first_not_of(' ');
+    lowered = first == std::string::npos ? "" : lowered.substr(first);
+    while (!lowered.empty() && lowered.back() == ' ') lowered.pop_back();
+    if (lowered.starts_with("file:")) return false;
+    const size_t dot = lowered.rfind('.');
+    mime = converter.MimeType(dot == std::string::npos ? lowered : lowered.substr(dot + 1));
+    if (mime.empty()) return false;
+  } else {
+    mime = file.GetMIMEType();
+  }
+  auto announce = [&](const std::string& resource) {
+    if (by_url) return;
+    converter.AddObjectResource(resource, file.GetCosObj());
+  };
+  auto verbatim = [&](const dom::NodePtr& parent, std::string markup) {
+    const dom::NodePtr node = dom::Node::AppendChild(parent, "BOGUS", "");
+    node->SetVerbatim(std::move(markup));
+    writer.WriteElement(node);
+  };
+  if (mime == "application/mathml+xml") {
+    // The formula script is written only with an address and an integrity hash set, and none
+    // is: browsers show MathML themselves.
+    std::string contents;
+    file.GetContents(contents);
+    verbatim(element, std::move(contents));
+    converter.set_math_written();
+    return true;
+  }
+  if (mime == "image/svg+xml") {
+    const std::string resource = "images/" + name;
+    announce(resource);
+    const dom::NodePtr image = dom::Node::AppendChild(element, "img", "");
+    image->SetAttribute("src", resource);
+    writer.WriteElement(image);
+    return true;
+  }
+  if (converter.head_resources() &&
+      (mime == "text/css" || mime == "application/javascript" ||
+       mime == "application/x-javascript" || mime == "text/javascript" || mime == "text/html" ||
+       mime == "application/xhtml+xml")) {
+    return false;
+  }
+  if (mime == "text/css") {
+    announce(name);
+    const dom::NodePtr link = dom::Node::AppendChild(element, "link", "");
+    link->SetAttribute("rel", "stylesheet");
+    link->SetAttribute("type", "text/css");
+    link->SetAttribute("href", name);
+    writer.WriteElement(link);
+    return false;
+  }
+  if (mime == "application/javascript" || mime == "application/x-javascript" ||
+      mime == "text/javascript") {
+    announce(name);
+    const dom::NodePtr script = dom::Node::AppendChild(element, "script", "");
+    script->SetAttribute("src", name);
+    writer.WriteElement(script);
+    return false;
+  }
+  if (mime == "image/jpeg" || mime == "image/png" || mime == "image/x-png" || mime == "image/gif") {
+    const std::string resource = "images/" + name;
+    announce(resource);
+    if (file.GetRelationship() != "Alternative") return false;
+    verbatim(element, "<img src = \"" + dom::EscapeMarkup(resource) + "\">");
+    return true;
+  }
+  if (mime == "text/html" || mime == "application/xhtml+xml") {
+    std::string contents;
+    file.GetContents(contents);
+    verbatim(element, std::move(contents));
+    (void)node;
+    return true;
+  }
+  return false;
+}
+
+// Keeps the content of the pages that the walk is on, so that each marked-content kid finds it
+// parsed already instead of parsing its page anew.
+class HeldPages {
+ public:
+  explicit HeldPages(PDDoc doc) : doc_(doc) {}
+  ~HeldPages() {
+    while (!held_.empty()) Drop();
+  }
+  HeldPages(const HeldPages&) = delete;
+  HeldPages& operator=(const HeldPages&) = delete;
+
+  // The page's marked-content containers by MCID, the first in content order of each; null when
+  // the page's content cannot be read.
+  const std::map<int32_t, PDEElement>* Hold(CosObj page) {
+    if (CosObjGetType(page) != kCosDict) return nullptr;
+    const uint32_t id = CosObjGetID(page);
+    for (const Held& held : held_) {
+      if (held.id == id) return &held.containers;
+    }
+    const std::map<int32_t, PDEElement>* index = nullptr;
+    Try([&] {
+      const int32_t number = PDPageNumFromCosObj(page);
+      if (number < 0) return;
+      PDPage acquired = PDDocAcquirePage(doc_, number);
+      PDEContent content = nullptr;
+      const KSErrorCode code = Try([&] { content = PDPageAcquirePDEContent(acquired, nullptr); });
+      if (code != kNoError) {
+        PDPageRelease(acquired);
+        return;
+      }
+      if (held_.size() == kPages) Drop();
+      held_.push_back({id, acquired, {}});
+      Try([&] { IndexContainers(content, held_.back().containers, 0); });
+      index = &held_.back().containers;
+    });
+    return index;
+  }
+
+ private:
+  static constexpr size_t kPages = 4;
+  struct Held {
+    uint32_t id;
+    PDPage page;
+    std::map<int32_t, PDEElement> containers;
+  };
+
+  // As a marked-content kid's container is searched for: depth first, a container before what
+  // it holds, forms with structure parents of their own left out (ISO 32000-1, 14.7.4.4).
+  static void IndexContainers(PDEContent content, std::map<int32_t, PDEElement>& index, int forms) {
+    if (!content) return;
+    const int32_t count = PDEContentGetNumElems(content);
+    for (int32_t i = 0; i < count; ++i) {
+      const PDEElement element = PDEContentGetElem(content, i);
+      if (!element) continue;
+      const PDEType type = PDEObjectGetType(reinterpret_cast<PDEObject>(element));
+      if (type == kPDEContainer || type == kPDEBeginContainer) {
+        CosObj dict = kCosNullObj;
+        KSBool is_inline = false;
+        PDEContainerGetDict(reinterpret_cast<PDEContainer>(element), &dict, &is_inline);
+        const CosObj mcid = Entry(dict, "MCID");
+        if (CosObjGetType(mcid) == kCosInteger) index.emplace(CosIntegerValue(mcid), element);
+      }
+      if (type == kPDEForm) {
+        CosObj form = kCosNullObj;
+        PDEFormGetCosObj(reinterpret_cast<PDEForm>(element), &form);
+        if (CosObjGetType(Entry(form, "StructParents")) != kCosNull) continue;
+        if (forms + 1 > limits::kNestedContents) continue;
+        const PDEContent inner = PDEFormGetContent(reinterpret_cast<PDEForm>(element));
+        const ScopeExit release([&] {
+          if (inner) PDERelease(reinterpret_cast<PDEObject>(inner));
+        });
+        IndexContainers(inner, index, forms + 1);
+      } else if (type == kPDEContainer) {
+        IndexContainers(PDEContainerGetContent(reinterpret_cast<PDEContainer>(element)), index,
+                        forms);
+      } else if (type == kPDEGroup) {
+        IndexContainers(PDEGroupGetContent(reinterpret_cast<PDEGroup>(element)), index, forms);
+      }
+    }
+  }
+
+  void Drop() {
+    const Held oldest = held_.front();
+    held_.erase(held_.begin());
+    Try([&] { PDPageReleasePDEContent(oldest.page, nullptr); });
+    Try([&] { PDPageRelease(oldest.page); });
+  }
+
+  PDDoc doc_;
+  std::vector<Held> held_;
+};
+
+struct Walk {
+  Structure2HTML& converter;
+  std::set<uint32_t> visited;
+  int depth = 0;
+  HeldPages pages{converter.doc()};
+};
+
+dom::NodePtr TranslateKid(Walk& walk, const StructurePtr& node, const dom::NodePtr& parent,
+                          bool inline_context, bool keep_open);
+
+// A node's kid. A marked-content kid on a page finds its container in the page's index; the
+// rest are the node's own.
+StructurePtr KidAt(Walk& walk, const CPDFStructure& node, int32_t index) {
+  if (node.GetNodeKind() != CPDFStructure::kElement) return node.GetKid(index);
+  const CosObj element = node.GetDictionary();
+  const CosObj k = Entry(element, "K");
+  const CosObj kid = CosObjGetType(k) == kCosArray ? CosArrayGet(k, index) : k;
+  // Where the element names no page, the nearest ancestor that does names it.
+  CosObj page = Entry(element, "Pg");
+  if (CosObjGetType(page) != kCosDict) page = node.FindPageCosObj();
+  // With no page named at all, a document of one page leaves no doubt.
+  if (CosObjGetType(page) != kCosDict && PDDocGetNumPages(walk.converter.doc()) == 1) {
+    PDPage only = PDDocAcquirePage(walk.converter.doc(), 0);
+    page = PDPageGetCosObj(only);
+    PDPageRelease(only);
+  }
+  int32_t mcid;
+  if (CosObjGetType(kid) == kCosInteger) {
+    mcid = CosIntegerValue(kid);
+  } else if (CosObjGetType(kid) == kCosDict && NameText(Entry(kid, "Type")) == "MCR" &&
+             CosObjGetType(Entry(kid, "Stm")) == kCosNull &&
+             CosObjGetType(Entry(kid, "MCID")) == kCosInteger) {
+    mcid = CosIntegerValue(Entry(kid, "MCID"));
+    if (CosObjGetType(Entry(kid, "Pg")) != kCosNull) page = Entry(kid, "Pg");
+  } else {
+    return node.GetKid(index);
+  }
+  const std::map<int32_t, PDEElement>* containers = walk.pages.Hold(page);
+  const auto found = containers ? containers->find(mcid) : decltype(containers->end()){};
+  if (!containers || found == containers->end()) return node.GetKid(index);
+  const PDDoc doc = walk.converter.doc();
+  auto made = std::make_shared<CPDFStructureContent>(
+      doc, element, mcid, page, CPDFStructureContent::HoldContainer(doc, found->second, page));
+  made->SetPageNumber(static_cast<uint32_t>(PDPageNumFromCosObj(page)));
+  return made;
+}
+
+void TranslateList(Walk& walk, const CPDFStructure& node, KSAtom type, const dom::NodePtr& element,
+                   bool inline_context) {
+  const int32_t count = node.GetNumKids();
+  auto skip_run = [&](int32_t from) {
+    int32_t at = from;
+    while (at < count) {
+      const StructurePtr kid = KidAt(walk, node, at);
+      if (!kid || kid->GetType() != type) break;
+      ++at;
+    }
+    return at;
+  };
+  HTMLWriter& writer = walk.converter.writer();
+  const int32_t first = skip_run(0);
+  if (first > 0) {
+    const dom::NodePtr item = dom::Node::AppendChild(element, "li", "");
+    writer.WriteStartTag(item);
+    writer.WriteText(item);
+    for (int32_t i = 0; i < first; ++i)
+      TranslateKid(walk, KidAt(walk, node, i), item, inline_context, false);
+    writer.WriteEndTag(item);
+  }
+  for (int32_t i = first; i < count;) {
+    const int32_t next = i + 1 < count ? skip_run(i + 1) : count;
+    if (next > i + 1) {
+      const dom::NodePtr opened =
+          TranslateKid(walk, KidAt(walk, node, i), element, inline_context, true);
+      for (int32_t k = i + 1; k < next; ++k) {
+        TranslateKid(walk, KidAt(walk, node, k), opened, inline_context, false);
+      }
+      if (opened != element) {
+        writer.WriteEndTag(opened);
+        opened->ClearChildren();
+      }
+      i = next;
+    } else {
+      TranslateKid(walk, KidAt(walk, node, i), element, inline_context, false);
+      ++i;
+    }
+  }
+}
+
+dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr& parent,
+                       bool inline_context, bool no_kids, bool keep_open) {
+  Structure2HTML& converter = walk.converter;
+  HTMLWriter& writer = converter.writer();
+  const int32_t kind = node->GetNodeKind();
+  const KSAtom type = node->GetType();
+  const KSAtom mapped = converter.root() ? converter.root()->MapRole(type) : type;
+  std::string tag = TagName(type, mapped);
+  const std::string type_text = AtomText(type);
+  if (type_text == "math") converter.set_math_written();
+  if (tag == "caption" && parent->name() == "figure") tag = "figcaption";
+  const bool figure = tag == "figure";
+  dom::NodePtr made;
+  if (figure && inline_context) {
+    made = dom::Node::AppendChild(parent, "span", "");
+  } else if (!tag.empty() &&
+             !(tag.size() == 4 && (tag[0] | 0x20) == 'r' && (tag[1] | 0x20) == 'o' &&
+               (tag[2] | 0x20) == 'o' && (tag[3] | 0x20) == 't') &&
+             !IsMathToken(parent->name())) {
+    made = dom::Node::AppendChild(parent, tag, "");
+  }
+  dom::NodePtr element = made ? made : parent;
+  if (converter.head_resources() && made) {
+    made->SetAttribute("class", "VRNL_E_" + type_text);
+  } else if (!converter.head_resources() && type != mapped && IsIdentifier(type_text)) {
+    AppendClass(*element, type_text);
+  }
+  bool go_on = true;
+  const KSErrorCode code = Try([&] {
+    if (kind == CPDFStructure::kContent) {
+      TranslateContent(converter, static_cast<const CPDFStructureContent&>(*node), element);
+    } else if (kind == CPDFStructure::kObjReference) {
+      SetHref(*element, LinkURI(node->GetDictionary()));
+    } else if (kind == CPDFStructure::kElement) {
+      const auto& structure = static_cast<const CPDFStructureElement&>(*node);
+      if (structure.GetRasterizeHint() && made) {
+        made->SetName(tag == "a" || tag == "q" || tag == "span" ? "span" : "div");
+      }
+      if (made) go_on = TranslateElement(converter, structure, *made);
+    }
+  });
+  if (code == kErrUserStop) Raise(code);
+  if (code != kNoError) LogHandler(converter.doc(), code, __LINE__);
+  const bool kids_inline = IsHeadingSetTag(tag) || inline_context;
+  bool dropped = false;
+  if (made) {
+    if (tag == "span" && !node->HasKids() && made->attributes().size() < 2) {
+      const StructurePtr structure_parent = node->GetParent();
+      dropped = made->text().empty() ||
+                (structure_parent && AtomText(structure_parent->GetType()) == "mrow");
+    } else if (figure && made->text().empty()) {
+      dropped = FigureAddsNothing(*node);
+    }
+    if (!dropped) {
+      writer.WriteStartTag(made);
+      writer.WriteText(made);
+    }
+  }
+  bool files_handled = false;
+  if (go_on && !no_kids && node->HasAssociatedFiles()) {
+    const int32_t files = node->GetNumAssociatedFiles();
+    for (int32_t i = 0; i < files; ++i) {
+      const description::CPDFFileAttachment file(node->GetAssociatedFile(i));
+      bool handled = false;
+      Handled(converter,
+              [&] { handled = TranslateAssociatedFile(converter, *node, file, parent); });
+      files_handled = handled;
+    }
+  }
+  if (go_on && !no_kids && !files_handled) {
+    if (figure) {
+      // A figure's content is drawn, not read: of its kids only the captions around it stay.
+      // The pictures of its content are not written yet.
+      const int32_t count = node->GetNumKids();
+      for (int32_t i = 0; i < count; i = i == 0 && count > 1 ? count - 1 : count) {
+        const StructurePtr kid = KidAt(walk, *node, i);
+        if (!kid) continue;
+        const KSAtom kid_type = kid->GetType();
+        const KSAtom kid_mapped = converter.root() ? converter.root()->MapRole(kid_type) : kid_type;
+        if (TagName(kid_type, kid_mapped) == "caption") {
+          TranslateKid(walk, kid, element, kids_inline, false);
+        }
+      }
+    } else if (type_text == "L" || type_text == "TOC") {
+      TranslateList(walk, *node, type, element, kids_inline);
+    } else {
+      for (int32_t i = 0; i < node->GetNumKids(); ++i) {
+        TranslateKid(walk, KidAt(walk, *node, i), element, kids_inline, false);
+      }
+    }
+  }
+  if (dropped) {
+    parent->RemoveChild(made);
+    return parent;
+  }
+  if (made && !keep_open) {
+    writer.WriteEndTag(made);
+    // Written whole: nothing reads its content again.
+    made->ClearChildren();
+  }
+  return element;
+}
+
+dom::NodePtr TranslateKid(Walk& walk, const StructurePtr& node, const dom::NodePtr& parent,
+                          bool inline_context, bool keep_open) {
+  if (!node) return parent;
+  // A damaged tree can hold an element twice, or loop.
+  if (node->GetNodeKind() == CPDFStructure::kElement) {
+    const uint32_t id = CosObjGetID(node->GetDictionary());
+    if (id != 0 && !walk.visited.insert(id).second) return parent;
+  }
+  if (walk.depth >= limits::kHtmlTranslationDepth) return parent;
+  ++walk.depth;
+  const ScopeExit leave([&] { --walk.depth; });
+  return Translate(walk, node, parent, inline_context, false, keep_open);
+}
+
+}  // namespace
+
+bool IsIdentifier(std::string_view text) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (text.empty() || !letter(text[0])) return false;
+  for (const char c : text) {
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '-') return false;
+  }
+  return true;
+}
+
+bool IsSafeHref(std::string_view target) {
+  std::string scheme;
+  for (const char c : target) {
+    if (static_cast<unsigned char>(c) <= ' ') continue;
+    if (c == ':') break;
+    scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (scheme.size() > 10) return true;
+  }
+  return scheme != "javascript" && scheme != "vbscript" && scheme != "data";
+}
+
+std::string TagName(KSAtom type, KSAtom mapped) {
+  const auto& maps = description::ProcessStandardTypes();
+  const std::string type_text = AtomText(type);
+  std::string tag = description::GetHTMLTag(type_text, maps);
+  if (!tag.empty()) return tag;
+  std::string candidate = type_text;
+  const std::string mapped_text = AtomText(mapped);
+  if (mapped != KSAtomNull && mapped_text != "PDEContainer") {
+    candidate = mapped_text;
+    tag = description::GetHTMLTag(candidate, maps);
+    if (!tag.empty()) return tag;
+  }
+  if (candidate == "PDEContainer") return {};
+  if (candidate == "Root" || candidate == "Reference") return candidate;
+  return "span";
+}
+
+dom::NodePtr TranslateNode(Structure2HTML& converter, const std::shared_ptr<CPDFStructure>& node,
+                           const dom::NodePtr& parent, bool inline_context, bool no_kids,
+                           bool keep_open) {
+  Walk walk{converter, {}, 0};
+  return Translate(walk, node, parent, inline_context, no_kids, keep_open);
+}
+
+}  // namespace zolf::dynamic_view

@@ -1,0 +1,20 @@
+// The "PDDynamicViewPrivate" table: the dynamic views and their resources. The other slots
+// belong to the qualifier, the structure selectors and the creation hints.
+
+#include "startup/tables/built_in_table.h"
+#include "zolf/dynamic_view.h"
+
+namespace zolf::startup {
+
+TableEntries DynamicViewPrivateEntries() {
+  static const TableEntry entries[] = {
+      Direct(4, DVCreateView),           Direct(5, DVFindView),
+      Direct(6, DVOpenStream),           Direct(7, DVOpenStreamThreaded),
+      Direct(8, DVDestroyView),          Direct(11, DVLoadResourceManifest),
+      Direct(12, DVObjFromResourceName), Direct(13, DVResourceNameFromObj),
+      Direct(32, DVResourceCount),       Direct(33, DVResourceName),
+  };
+  return entries;
+}
+
+}  // namespace zolf::startup

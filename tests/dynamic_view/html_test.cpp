@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "document/fixtures.h"
+#include "dynamic_view/html/dom_node.h"
+#include "dynamic_view/html/html_writer.h"
+#include "dynamic_view/html/json_reader.h"
+#include "dynamic_view/html/translate.h"
+#include "support/library.h"
+#include "zolf/document.h"
+#include "zolf/dynamic_view.h"
+#include "zolf/stream.h"
+#include "zolf/text.h"
+
+namespace zolf::test {
+namespace {
+
+using dynamic_view::dom::Node;
+
+std::string ReadAll(KSStm stream) {
+  std::string bytes;
+  if (!stream) return bytes;
+  char block[512];
+  for (int32_t got; (got = KSStmRead(block, 1, sizeof block, stream)) > 0;)
+    bytes.append(block, got);
+  KSStmClose(stream);
+  return bytes;
+}
+
+TEST(DomNodeTest, WritesTagsInParts) {
+  auto meta = std::make_shared<Node>("meta", "");
+  meta->SetAttribute("name", "viewport");
+  meta->SetAttribute("content", "x");
+  EXPECT_EQ(meta->StartTagString(), "<meta content=\"x\" name=\"viewport\"/>\n");
+  EXPECT_EQ(meta->EndTagString(), "");
+
+  auto link = std::make_shared<Node>("link", "\t");
+  EXPECT_EQ(link->ElementString(), "<link>\t</link>\n");
+
+  auto p = std::make_shared<Node>("p", "");
+  EXPECT_EQ(p->StartTagString(), "<p>");
+  p->SetText("a<b", false);
+  EXPECT_EQ(p->TextString(), "\na&lt;b");
+  EXPECT_EQ(p->EndTagString(), "</p>\n");
+
+  auto span = std::make_shared<Node>("span", "");
+  span->StartTagString();
+  EXPECT_EQ(Node::AppendChild(span, "TEXT", "t")->StartTagString(), "");
+  auto div = std::make_shared<Node>("div", "");
+  div->StartTagString();
+  EXPECT_EQ(Node::AppendChild(div, "p", "")->StartTagString(), "\n<p>");
+}
+
+TEST(DomNodeTest, EscapesAndFormatsNumbers) {
+  EXPECT_EQ(dynamic_view::dom::EscapeMarkup("&amp;<>\"'"), "&amp;amp;&lt;&gt;&quot;&apos;");
+  EXPECT_EQ(dynamic_view::dom::EscapeMarkup(std::string("\x01\t\x1f\xc8", 4)), "\t\xc8");
+  Node node("p", "");
+  node.SetNumberAttribute("a", -3, "px");
+  node.SetNumberAttribute("b", 12.5f, "%");
+  node.SetNumberAttribute("c", 0.00001f, "rem");
+  EXPECT_EQ(node.attributes().at("a"), "-3px");
+  EXPECT_EQ(node.attributes().at("b"), "12.5%");
+  EXPECT_EQ(node.attributes().at("c"), "1e-05rem");
+  EXPECT_EQ(node.GetChild(0), nullptr);
+  EXPECT_EQ(node.GetChild(-1), nullptr);
+}
+
+TEST(StyleSheetTest, MergesRulesBySelector) {
+  dynamic_view::HTMLWriterSync writer("t", "en", nullptr);
+  Node first("p", ""), second("p", ""), empty(".x", ""), face("@font-face_1", "");
+  first.SetAttribute("color", "red");
+  second.SetAttribute("color", "blue");
+  second.SetAttribute("margin-top", "1%");
+  face.SetAttribute("src", "url(a)");
+  for (const Node* rule : {&first, &second, &empty, &face}) writer.AddStyleRule(*rule);
+  EXPECT_EQ(writer.StyleSheetText(),
+            "@font-face { \n\tsrc : url(a);\n}\np { \n\tcolor : blue;\n\tmargin-top : 1%;\n}\n");
+}
+
+TEST(JsonReaderTest, TakesOnlyStrictJson) {
+  struct Case {
+    const char* text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {R"({"resources": [{"path": "a\u00e9.png"}]})", true},
+      {"[1, -0.5e+3, true, false, null]", true},
+      {"  {}  ", true},
+      {"[01]", false},
+      {"[1.]", false},
+      {"[1,]", false},
+      {"{\"a\" 1}", false},
+      {"[\"\\ud800\"]", false},
+      {"[\"a\x01\"]", false},
+      {"[\"\xc0\xaf\"]", false},
+      {"{} {}", false},
+      {"", false},
+      {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]"
+       "]]]]"
+       "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",
+       false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dynamic_view::ParseJson(c.text).has_value(), c.valid) << c.text;
+  }
+  const auto parsed = dynamic_view::ParseJson(R"({"resources": [{"path": "a\u00e9.png"}]})");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->Find("resources")->items[0].Find("path")->text, "a\xc3\xa9.png");
+  EXPECT_EQ(dynamic_view::ParseJson("[-12.50e3]")->items[0].text, "-12.50e3");
+}
+
+TEST(LinkTargetTest, LeavesOutScriptSchemes) {
+  for (const char* unsafe : {"javascript:alert(1)", " JaVaScript:x", "data:text/html,x",
+                             "\tjava\nscript:y", "VBScript:x"}) {
+    EXPECT_FALSE(dynamic_view::IsSafeHref(unsafe)) << unsafe;
+  }
+  for (const char* safe : {"https://example.com/", "#VRNL_Obj_3", "mailto:a@b"}) {
+    EXPECT_TRUE(dynamic_view::IsSafeHref(safe)) << safe;
+  }
+  EXPECT_TRUE(dynamic_view::IsIdentifier("a-b_1"));
+  EXPECT_FALSE(dynamic_view::IsIdentifier("a{}*"));
+  EXPECT_FALSE(dynamic_view::IsIdentifier("1a"));
+}
+
+// A one-page tagged report: a heading and a paragraph of marked content, and a link.
+std::string TaggedReport() {
+  const std::string content =
+      "/H1 <</MCID 0>> BDC BT /F1 18 Tf 72 700 Td (Title & more) Tj ET EMC "
+      "/P <</MCID 1>> BDC BT /F1 12 Tf 72 650 Td (Body text.) Tj ET EMC";
+  return "%PDF-1.7\n"
+         "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R/MarkInfo<</Marked true>>"
+         "/Lang(en-GB)>> endobj\n"
+         "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+         "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+         "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>"
+         "/StructParents 0>> endobj\n"
+         "4 0 obj <</Length " +
+         std::to_string(content.size()) + ">> stream\n" + content +
+         "\nendstream endobj\n"
+         "5 0 obj <</Type/StructTreeRoot/K[6 0 R]/ParentTree<</Nums[0[7 0 R 8 0 R]]>>>> endobj\n"
+         "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 8 0 R]>> endobj\n"
+         "7 0 obj <</Type/StructElem/S/H1/P 6 0 R/Pg 3 0 R/K 0>> endobj\n"
+         "8 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 1>> endobj\n"
+         "trailer <</Root 1 0 R/Size 9/Info<</Title(Report)>>>>\n%%EOF\n";
+}
+
+// Structure whose names and values try to leave their places: a class that would write rules
+// of its own, a picture whose name closes its tag, a link to a script, and nested sections.
+std::string HostileReport() {
+  const std::string content =
+      "/H <</MCID 0>> BDC BT /F1 18 Tf 72 700 Td (Heading) Tj ET EMC "
+      "/P <</MCID 1>> BDC BT /F1 12 Tf 72 650 Td (Styled) Tj ET EMC "
+      "/Link <</MCID 2>> BDC BT /F1 12 Tf 72 600 Td (here) Tj ET EMC";
+  const std::string png("\x89PNG\r\n\x1a\n", 8);
+  return "%PDF-1.7\n"
+         "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>> endobj\n"
+         "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+         "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+         "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>"
+         "/Annots[13 0 R]>> endobj\n"
+         "4 0 obj <</Length " +
+         std::to_string(content.size()) + ">> stream\n" + content +
+         "\nendstream endobj\n"
+         "5 0 obj <</Type/StructTreeRoot/K[6 0 R]/ClassMap<<"
+         "/sound<</O/VRNL_FT-Style/font-family(a;}b{c:d)/color[10 20 30]/font-style/bold>>"
+         "/a#7B#7D*<</O/VRNL_FT-Style/color[255 0 0]>>>>>> endobj\n"
+         "6 0 obj <</Type/StructElem/S/Sect/P 5 0 R/Pg 3 0 R/K[7 0 R 8 0 R 9 0 R 10 0 R]>> endobj\n"
+         "7 0 obj <</Type/StructElem/S/H/P 6 0 R/Pg 3 0 R/K 0>> endobj\n"
+         "8 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 1/C[/sound/a#7B#7D*]"
+         "/A<</O/Layout/WritingMode/RlTb>>>> endobj\n"
+         "9 0 obj <</Type/StructElem/S/Figure/P 6 0 R/Pg 3 0 R/AF[11 0 R]>> endobj\n"
+         "10 0 obj <</Type/StructElem/S/Link/P 6 0 R/Pg 3 0 R"
+         "/K[2 <</Type/OBJR/Obj 13 0 R>>]>> endobj\n"
+         "11 0 obj <</Type/Filespec/F(x\"><b>y.png)/AFRelationship/Alternative"
+         "/EF<</F 12 0 R>>>> endobj\n"
+         "12 0 obj <</Type/EmbeddedFile/Subtype/image#2Fpng/Length 8>> stream\n" +
+         png +
+         "\nendstream endobj\n"
+         "13 0 obj <</Type/Annot/Subtype/Link/Rect[72 600 100 612]"
+         "/A<</S/URI/URI( JaVaScript:alert\\(1\\))>>>> endobj\n"
+         "trailer <</Root 1 0 R/Size 14/Info<</Title(Hostile)>>>>\n%%EOF\n";
+}
+
+class HtmlViewTest : public DocumentTest {
+ protected:
+  KSText Name(const char* text) {
+    names_.push_back(KSTextFromUnicode(text, kKSUTF8));
+    return names_.back();
+  }
+  ~HtmlViewTest() override {
+    for (KSText name : names_) KSTextDestroy(name);
+  }
+  std::vector<KSText> names_;
+};
+
+TEST_F(HtmlViewTest, WritesThePageOnEitherThread) {
+  PDDoc doc = Open(TaggedReport());
+  PDDynamicView plain = DVCreateView(doc, Name("plain"));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(DVCreateView(doc, Name("plain")), nullptr);
+  EXPECT_EQ(DVFindView(doc, Name("plain")), plain);
+  const std::string page = ReadAll(DVOpenStream(plain, nullptr));
+  EXPECT_EQ(page.substr(0, 73),
+            "<!DOCTYPE html>\n<html lang=\"en-GB\" xmlns=\"http://www.w3.org/1999/xhtml\">\n");
+  EXPECT_NE(page.find("<title>Report</title>"), std::string::npos);
+  EXPECT_NE(page.find(">Title &amp; more</h1>"), std::string::npos) << page;
+  EXPECT_NE(page.find(">Body text.</p>"), std::string::npos);
+  EXPECT_TRUE(page.ends_with("</body>\n</html>\n"));
+  // A second start reads the same page again.
+  EXPECT_EQ(ReadAll(DVOpenStream(plain, nullptr)), page);
+  ASSERT_EQ(DVResourceCount(plain), 1u);
+  KSText sheet = DVResourceName(plain, 0);
+  EXPECT_STREQ(KSTextGetEncoded(sheet, 0), "css/style.css");
+  EXPECT_EQ(ReadAll(DVOpenStream(plain, sheet)), "");
+  KSTextDestroy(sheet);
+  KSText past = DVResourceName(plain, 1);
+  EXPECT_TRUE(KSTextIsEmpty(past));
+  KSTextDestroy(past);
+
+  PDDynamicView threaded = DVCreateView(doc, Name("threaded"));
+  const std::string streamed = ReadAll(DVOpenStreamThreaded(threaded, nullptr));
+  // Another view has another id, but the page does not show it.
+  EXPECT_EQ(streamed, page);
+  DVDestroyView(threaded);
+  DVDestroyView(plain);
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, KeepsTheDocumentsNamesInTheirPlaces) {
+  PDDoc doc = Open(HostileReport());
+  PDDynamicView view = DVCreateView(doc, Name("hostile"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  // A heading takes its level from the sections around it.
+  EXPECT_NE(page.find("<h1 class=\"VRNL_E_H\" id=\"VRNL_Obj_7\">Heading</h1>"), std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<p class=\"VRNL_E_P VRNL_CM_sound\" dir=\"rtl\""), std::string::npos);
+  EXPECT_NE(page.find("<img src = \"images/x&quot;&gt;&lt;b&gt;y.png\">"), std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_EQ(page.find("href"), page.find("href=\"css/style.css\""));
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < DVResourceCount(view); ++i) {
+    KSText name = DVResourceName(view, i);
+    names.emplace_back(KSTextGetEncoded(name, 0));
+    if (names.back() == "images/x\"><b>y.png") {
+      EXPECT_EQ(ReadAll(DVOpenStream(view, name)), std::string("\x89PNG\r\n\x1a\n", 8));
+    }
+    if (names.back() == "css/style.css") {
+      EXPECT_EQ(ReadAll(DVOpenStream(view, name)),
+                ".VRNL_CM_sound { \n\tcolor : rgb(10,20,30);\n"
+                "\tfont-family : \"a;}b{c:d\";\n}\n");
+    }
+    KSTextDestroy(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"css/style.css", "images/x\"><b>y.png"}));
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, ACutStreamEndsTheRunCleanly) {
+  PDDoc doc = Open(TaggedReport());
+  for (int round = 0; round < 4; ++round) {
+    PDDynamicView view = DVCreateView(doc, Name("cut"));
+    KSStm stream = DVOpenStreamThreaded(view, nullptr);
+    ASSERT_NE(stream, nullptr);
+    char head[20];
+    EXPECT_EQ(KSStmRead(head, 1, sizeof head, stream), 20);
+    KSStmClose(stream);
+    DVDestroyView(view);
+  }
+  // The document destroys the views that are left, waiting for their runs.
+  KSStmClose(DVOpenStreamThreaded(DVCreateView(doc, Name("left")), nullptr));
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, AStreamOutlivesItsView) {
+  PDDoc doc = Open(TaggedReport());
+  PDDynamicView plain = DVCreateView(doc, Name("plain"));
+  const std::string page = ReadAll(DVOpenStream(plain, nullptr));
+  PDDynamicView view = DVCreateView(doc, Name("streamed"));
+  KSStm stream = DVOpenStreamThreaded(view, nullptr);
+  char head[16];
+  ASSERT_EQ(KSStmRead(head, 1, sizeof head, stream), 16);
+  DVDestroyView(view);
+  EXPECT_EQ(std::string(head, sizeof head) + ReadAll(stream), page);
+  DVDestroyView(plain);
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, TwoDocumentsTranslateOnTwoThreads) {
+  const std::string path = Write(TaggedReport());
+  std::string pages[2];
+  {
+    std::vector<std::jthread> threads;
+    for (std::string& page : pages) {
+      threads.emplace_back([&path, &page] {
+        const StartedLibrary library;
+        PDDoc doc = OpenPath(path);
+        KSText name = KSTextFromUnicode("own", kKSUTF8);
+        PDDynamicView view = DVCreateView(doc, name);
+        page = ReadAll(DVOpenStreamThreaded(view, nullptr));
+        DVDestroyView(view);
+        KSTextDestroy(name);
+        PDDocClose(doc);
+      });
+    }
+  }
+  EXPECT_EQ(pages[0], pages[1]);
+  EXPECT_NE(pages[0].find("Body text."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zolf::test
