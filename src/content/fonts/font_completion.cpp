@@ -63,9 +63,15 @@ Vector<uint32_t> UsedCodes(_t_PDEFont& font, CosDoc doc) {
   PDEDocRecord* record = PDEFindDocRecord(doc);
   const Ref<CodePointsRec> points = record ? record->resources().FindCodePoints(&font) : nullptr;
   Vector<uint32_t> codes;
-  if ((!points || points->codes.empty()) && font.added_glyphs.empty()) {
-    // Nothing recorded: every code of a simple font.
-    Require(!font.IsType0(), kErrBadParameter);
+  if (((!points || points->codes.empty()) && font.added_glyphs.empty()) ||
+      (font.map_flags() & kPDEFontEmbedWholeProgram)) {
+    // Nothing recorded, or the whole font asked for: every code of the font, which a Type 0
+    // font has only when it was made for all its glyphs.
+    if (font.IsType0()) {
+      Require(font.map_flags() & kPDEFontAllGlyphs, kErrBadParameter);
+      for (const FontCode& code : PDEFontAllCodes(font)) codes.push_back(code.code);
+      return codes;
+    }
     for (uint32_t code = 0; code < 256; ++code) codes.push_back(code);
     return codes;
   }
@@ -124,6 +130,16 @@ CodesAndGlyphs UsedCodesAndGlyphs(_t_PDEFont& font, CosDoc doc) {
     const GlyphID glyph = GlyphOfCode(font, code);
     result.text_glyphs.push_back(glyph);
     result.glyphs.push_back(font.IsIdentity() ? glyph : VerticalSubstitution(font, glyph));
+  }
+  return result;
+}
+
+CodesAndGlyphs AllCodesAndGlyphs(_t_PDEFont& font) {
+  CodesAndGlyphs result;
+  for (const FontCode& code : PDEFontAllCodes(font)) {
+    result.codes.push_back(code.code);
+    result.glyphs.push_back(code.glyph);
+    result.text_glyphs.push_back(code.glyph);
   }
   return result;
 }
@@ -389,10 +405,14 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
   const bool subset = (font.map_flags() & kPDEFontCreateSubsetMap) &&
                       !(font.map_flags() & kPDEFontEmbedWholeProgram);
   const KSAtom subset_name = subset ? SubsetName(AtomName(font.base_font())) : KSAtomNull;
-  const CodesAndGlyphs used = UsedCodesAndGlyphs(font, doc);
+  CodesAndGlyphs used;
   KSErrorCode failure = kNoError;
   CosObj file = kCosNullObj;
   failure = Try([&] {
+    // A Type 0 font made for all its glyphs embeds them all, codes and widths too.
+    used = type0 && !subset && (font.map_flags() & kPDEFontAllGlyphs)
+               ? AllCodesAndGlyphs(font)
+               : UsedCodesAndGlyphs(font, doc);
     const ProgramFormat format = sys_font->face()->info().format;
     const bool cff = format != ProgramFormat::kTrueType;
     const bool open_type =
@@ -439,6 +459,13 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
       }
       if (subset) {
         Bytes set{0x80};
+        if (font.IsIdentity() && (font.map_flags() & kPDEFontCIDSetOfAllGlyphs)) {
+          // Every glyph of the program is there, listed or not.
+          const uint32_t count = sys_font->face()->info().glyph_count;
+          set.assign((count + 7) / 8, 0xFF);
+          if (count % 8) set.back() = static_cast<uint8_t>(0xFF00 >> (count % 8));
+          if (set.empty()) set.push_back(0x80);
+        }
         for (size_t i = 0; i < used.codes.size(); ++i) {
           const uint32_t cid =
               font.IsIdentity() ? (used.glyphs[i] & 0xFFFF) : CIDOfCode(font, used.codes[i]);

@@ -174,7 +174,9 @@ TEST_F(ElementFontCreateTest, CreateFlagsOfFacesAndEncodings) {
 TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {
   const PDSysFont sys = Find("IPAGothic");
   ASSERT_NE(sys, nullptr);
-  const PDEFont font = PDEFontCreateFromSysFontInCosDoc(sys, 0, cos_);
+  // Widths written at once need codes to measure, or all of the font's.
+  EXPECT_RAISES(kErrBadParameter, PDEFontCreateFromSysFontInCosDoc(sys, 0, cos_));
+  const PDEFont font = PDEFontCreateFromSysFontInCosDoc(sys, kPDEFontDeferWidths, cos_);
   const CosObj dict = PDEFontGetCosObj(font);
   EXPECT_EQ(NameOf(Get(dict, "Subtype")), "Type0");
   EXPECT_EQ(NameOf(Get(dict, "Encoding")), "90ms-RKSJ-H");
@@ -185,8 +187,8 @@ TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {
   EXPECT_EQ(StringOf(Get(info, "Ordering")), "Japan1");
   EXPECT_EQ(CosIntegerValue(Get(info, "Supplement")), 2);
   EXPECT_TRUE(Has(cid_font, "FontDescriptor"));
-  // No codes are shown yet: only the default width.
-  EXPECT_EQ(CosIntegerValue(Get(cid_font, "DW")), 1000);
+  // The widths wait for the codes shown.
+  EXPECT_FALSE(Has(cid_font, "DW"));
   EXPECT_FALSE(Has(cid_font, "W"));
   EXPECT_TRUE(PDEFontIsMultiByte(font));
   PDERelease(reinterpret_cast<PDEObject>(font));
@@ -197,8 +199,8 @@ TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {
 TEST_F(ElementFontCreateTest, TrueTypeFacesShowTheCharactersOfCodePageCMaps) {
   const PDSysFont sys = Find("IPAGothic");
   ASSERT_NE(sys, nullptr);
-  const PDEFont font =
-      PDEFontCreateFromSysFontInCosDoc(sys, kPDEFontCreateEmbedded | kPDEFontCreateSubset, cos_);
+  const PDEFont font = PDEFontCreateFromSysFontInCosDoc(
+      sys, kPDEFontCreateEmbedded | kPDEFontCreateSubset | kPDEFontDeferWidths, cos_);
   const CosObj dict = PDEFontGetCosObj(font);
   ASSERT_EQ(NameOf(Get(dict, "Encoding")), "90ms-RKSJ-H");
   Show(font,
@@ -492,6 +494,81 @@ TEST_F(ElementFontCreateTest, Type0WidthsOfASystemFont) {
   EXPECT_TRUE(CosObjEqual(w2, kCosNullObj));
   EXPECT_RAISES(kErrBadParameter,
                 PDSysFontGetType0Widths(gothic, nullptr, nullptr, &dw, &w, &has_dw2, nullptr, &w2));
+}
+
+// The width that a /W array gives a CID, or -1.
+int32_t WidthOfCID(CosObj w, uint32_t cid) {
+  for (int32_t i = 0; i + 1 < CosArrayLength(w);) {
+    const auto first = static_cast<uint32_t>(CosIntegerValue(CosArrayGet(w, i)));
+    const CosObj next = CosArrayGet(w, i + 1);
+    if (CosObjGetType(next) == kCosArray) {
+      if (cid >= first && cid < first + static_cast<uint32_t>(CosArrayLength(next)))
+        return CosIntegerValue(CosArrayGet(next, static_cast<int32_t>(cid - first)));
+      i += 2;
+      continue;
+    }
+    const auto last = static_cast<uint32_t>(CosIntegerValue(next));
+    if (cid >= first && cid <= last) return CosIntegerValue(CosArrayGet(w, i + 2));
+    i += 3;
+  }
+  return -1;
+}
+
+TEST_F(ElementFontCreateTest, Type0FontsMadeForAllTheirGlyphs) {
+  const PDSysFont gothic = Find("IPAGothic");
+  ASSERT_NE(gothic, nullptr);
+  const PDSysEncoding ucs2 = PDSysEncodingCreateFromCMapName(Intern("UniJIS-UCS2-H"));
+  // Nothing shown and not made for all its glyphs: nothing to measure.
+  const PDEFont shown =
+      PDEFontCreateFromSysFontAndEncodingInCosDoc(gothic, ucs2, KSAtomNull, 0, cos_);
+  EXPECT_RAISES(kErrBadParameter, PDEFontCreateWidthsNow(shown, cos_));
+  PDERelease(reinterpret_cast<PDEObject>(shown));
+
+  // Made for all its glyphs: the width of every code, for good.
+  const PDEFont all = PDEFontCreateFromSysFontAndEncodingInCosDoc(gothic, ucs2, KSAtomNull,
+                                                                  kPDEFontWidthsOfAllGlyphs, cos_);
+  PDEFontCreateWidthsNow(all, cos_);
+  const CosObj cid_font = CosArrayGet(Get(PDEFontGetCosObj(all), "DescendantFonts"), 0);
+  const Ref<PDCMap> cmap = PDCMapFindByName("UniJIS-UCS2-H");
+  ASSERT_NE(cmap, nullptr);
+  const CMapCode a = cmap->Lookup(AsBytes(std::string_view("\0A", 2)));
+  const CMapCode kanji = cmap->Lookup(AsBytes(std::string_view("\x65\xE5", 2)));
+  EXPECT_EQ(WidthOfCID(Get(cid_font, "W"), a.value), 500);
+  EXPECT_EQ(WidthOfCID(Get(cid_font, "W"), kanji.value), -1);  // left to /DW 1000
+  EXPECT_GT(CosArrayLength(Get(cid_font, "W")), 10);
+  Show(all, std::string_view("\0B", 2));
+  EXPECT_EQ(PDEFontGetCreateNeedFlags(all) & kPDEFontNeedWidths, 0u);
+  PDERelease(reinterpret_cast<PDEObject>(all));
+
+  // An identity font embedded whole for all its glyphs gives every glyph its width and text.
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDSysEncoding identity = PDSysEncodingCreateFromCMapName(Intern("Identity-H"));
+  const PDEFont whole = PDEFontCreateFromSysFontAndEncodingInCosDoc(
+      sans, identity, KSAtomNull,
+      kPDEFontCreateEmbedded | kPDEFontCreateToUnicode | kPDEFontAllGlyphs, cos_);
+  PDEFontEmbedNow(whole, cos_);
+  EXPECT_EQ(PDEFontGetCreateNeedFlags(whole), 0u);
+  const CosObj dict = PDEFontGetCosObj(whole);
+  const CosObj sans_cid = CosArrayGet(Get(dict, "DescendantFonts"), 0);
+  const GlyphID w = sans->face()->GlyphOfCode(CharMap::kUnicode, 'w');
+  EXPECT_EQ(WidthOfCID(Get(sans_cid, "W"), w),
+            static_cast<int32_t>(sans->face()->Advance(w) + 0.5f));
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "<%04X> <0077>\n", w);
+  EXPECT_NE(Decoded(Get(dict, "ToUnicode")).find(entry), std::string::npos);
+  PDERelease(reinterpret_cast<PDEObject>(whole));
+
+  // Nor is anything recorded for one that is not.
+  const PDEFont used = PDEFontCreateFromSysFontAndEncodingInCosDoc(sans, identity, KSAtomNull,
+                                                                   kPDEFontCreateEmbedded, cos_);
+  EXPECT_RAISES(kErrBadParameter, PDEFontEmbedNow(used, cos_));
+  EXPECT_FALSE(
+      Has(Get(CosArrayGet(Get(PDEFontGetCosObj(used), "DescendantFonts"), 0), "FontDescriptor"),
+          "FontFile2"));
+  PDERelease(reinterpret_cast<PDEObject>(used));
+  PDERelease(reinterpret_cast<PDEObject>(ucs2));
+  PDERelease(reinterpret_cast<PDEObject>(identity));
 }
 
 TEST_F(ElementFontCreateTest, FontsOfFontLibraryFaces) {
