@@ -9,6 +9,7 @@
 #include "glyphs/face.h"
 #include "glyphs/font_writer.h"
 #include "glyphs/glyph_names.h"
+#include "glyphs/sfnt_table.h"
 #include "glyphs/type1_cff.h"
 #include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
@@ -144,33 +145,54 @@ CodesAndGlyphs AllCodesAndGlyphs(_t_PDEFont& font) {
   return result;
 }
 
-// Glyph to text, read from the glyph names of the face or else from its Unicode cmap.
+bool IsPrivateUseUnit(char32_t value) { return value >= 0xE000 && value <= 0xF8FF; }
+
+// Glyph to text: from the glyph's name or the character that the Unicode cmap maps to it; for a
+// glyph without one, or with one of the private use area, from the characters that the face's
+// layout features make it from.
 class GlyphText {
  public:
   explicit GlyphText(const Face& face) : face_(face) {}
 
-  char32_t Of(GlyphID glyph) {
-    if (glyph == 0) return 0;
-    const String name = face_.GlyphName(glyph);
-    if (!name.empty()) {
-      if (const char32_t value = GlyphNameToUnicode(name)) return value;
+  Vector<uint32_t> Of(GlyphID glyph) const {
+    Vector<uint32_t> text;
+    if (glyph == 0) return text;
+    char32_t value = 0;
+    if (const String name = face_.GlyphName(glyph); !name.empty()) {
+      value = GlyphNameToUnicode(name);
     }
-    if (!reverse_) {
-      reverse_.emplace();
-      for (char32_t value = 0x10FFFF; value > 0; --value) {
-        // The plane beyond the first is only read where the face may have it.
-        if (value > 0xFFFF && value < 0x1F000) value = 0xFFFF;
-        const GlyphID found = face_.GlyphOfCode(CharMap::kUnicode, value);
-        if (found) (*reverse_)[found] = value;
-      }
+    if (!value) value = face_.CharacterOf(glyph);
+    if (value) text.push_back(value);
+    if (value && !IsPrivateUseUnit(value)) return text;
+    const Vector<GlyphAccessPath> paths = face_.AccessPaths(glyph);
+    if (const GlyphAccessPath* path = Chosen(paths)) {
+      return Vector<uint32_t>(path->text.begin(), path->text.end());
     }
-    const auto found = reverse_->find(glyph);
-    return found == reverse_->end() ? 0 : found->second;
+    return text;
   }
 
  private:
+  // A small-capital form stands for its capital; otherwise the first feature's way, or a later
+  // one that starts with a Latin character where that does not.
+  static const GlyphAccessPath* Chosen(const Vector<GlyphAccessPath>& paths) {
+    constexpr uint32_t kCapsToSmallCaps = SfntTag("c2sc");
+    constexpr char32_t kBullet = 0x2022;
+    const GlyphAccessPath* chosen = nullptr;
+    for (const GlyphAccessPath& path : paths) {
+      if (path.text.empty() || IsPrivateUseUnit(path.text[0]) || path.text[0] == kBullet) {
+        continue;
+      }
+      if (std::find(path.features.begin(), path.features.end(), kCapsToSmallCaps) !=
+          path.features.end()) {
+        return &path;
+      }
+      if (path.features.empty()) continue;
+      if (!chosen || (path.text[0] < 0x100 && chosen->text[0] >= 0x100)) chosen = &path;
+    }
+    return chosen;
+  }
+
   const Face& face_;
-  std::optional<HashMap<GlyphID, char32_t>> reverse_;
 };
 
 void PutUTF16(String& out, char32_t value) {
@@ -233,8 +255,8 @@ String ToUnicodeText(_t_PDEFont& font, const CodesAndGlyphs& used) {
         entry != font.glyph_to_unicode.end()) {
       values = entry->second;
       font.glyph_to_unicode.erase(entry);
-    } else if (const char32_t value = glyph_text ? glyph_text->Of(used.text_glyphs[i]) : 0) {
-      values.push_back(value);
+    } else if (glyph_text) {
+      values = glyph_text->Of(used.text_glyphs[i]);
     }
     if (values.empty()) values.push_back(0xFFFD);
     if ((font.map_flags() & kPDEFontNoPrivateUseUnicode) && IsPrivateUse(values)) {
@@ -368,9 +390,11 @@ Bytes OpenTypeProgram(_t_PDEFont& font, const _t_PDSysFont& sys_font, const Vect
     Vector<uint32_t> unicodes;
     const bool cid_codes = font.IsIdentity() || (font.IsType0() && sys_font.technology == 2);
     if (!cid_codes && sys_font.face()) {
-      GlyphText text(*sys_font.face());
+      const GlyphText text(*sys_font.face());
       for (const GlyphID glyph : glyphs) {
-        if (const char32_t value = text.Of(glyph)) unicodes.push_back(value);
+        if (const Vector<uint32_t> values = text.Of(glyph); !values.empty()) {
+          unicodes.push_back(values[0]);
+        }
       }
     }
     SubsetOptions options;

@@ -891,6 +891,42 @@ TEST_F(ElementFontCreateTest, Type1ProgramsOfAFontFolderGoInAsCFF) {
   ASSERT_EQ(PDSysFontSetFontContext(previous.get()), 0);
 }
 
+// A face whose glyphs 6 to 9 only its layout features make: a small capital A (c2sc), a small
+// capital B that the cmap also maps to U+E000 (smcp), the ligature "fi" and an alternate of both
+// U+0141 (salt) and A (ss01); glyph 10 is U+E001 alone. Made by data/make_small_caps.py.
+TEST_F(ElementFontCreateTest, ToUnicodeFollowsTheFeaturesToGlyphsTheCmapLacks) {
+  const std::string path = ZOLF_FONT_DATA "/small_caps.ttf";
+  const Ref<Face> face = Face::FromFile(path.c_str(), 0);
+  ASSERT_NE(face, nullptr);
+  auto record = MakeRef<_t_PDSysFont>();
+  record->name = record->pdf_name = Intern("ZolfSmallCaps-Regular");
+  record->font = NewFont(face, "ZolfSmallCaps-Regular");
+  record->technology = 1;
+  record->file.emplace();
+  record->file->path = path;
+  const std::string_view glyphs("\0\6\0\7\0\x08\0\x09\0\x0A", 10);
+  const auto to_unicode = [&](uint32_t flags, KSErrorCode* failure) {
+    const Ref<_t_PDEFont> font = Ref<_t_PDEFont>::Adopt(PDEFontCreateFromSysFontExInCosDoc(
+        record.get(),
+        kPDEFontCreateIdentity | kPDEFontCreateToUnicode | kPDEFontDeferWidths | flags, KSAtomNull,
+        nullptr, cos_));
+    Show(font.get(), glyphs);
+    *failure = Try([&] { PDEFontEmbedNow(font.get(), cos_); });
+    const CosObj map = Get(PDEFontGetCosObj(font.get()), "ToUnicode");
+    return CosObjGetType(map) == kCosStream ? Decoded(map) : std::string();
+  };
+  KSErrorCode failure = kNoError;
+  const std::string text = to_unicode(0, &failure);
+  EXPECT_EQ(failure, kNoError);
+  EXPECT_NE(text.find("5 beginbfchar\n<0006> <0041>\n<0007> <0042>\n<0008> <00660069>\n"
+                      "<0009> <0041>\n<000A> <E001>\nendbfchar\n"),
+            std::string::npos)
+      << text;
+  // The private use area refused: no map.
+  EXPECT_EQ(to_unicode(kPDEFontNoPrivateUseUnicode, &failure), "");
+  EXPECT_EQ(failure, kErrPDEPrivateUseUnicode);
+}
+
 // A face of two glyphs whose "A" is 600 units wide at weight 400 and 900 at weight 900; made by
 // data/make_variable.py.
 TEST_F(ElementFontCreateTest, VariableFacesAreMadeAtTheCallersInstance) {
