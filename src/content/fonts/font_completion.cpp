@@ -507,12 +507,16 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
     }
   });
   // A failed embedding is not tried again in the font's own document.
+  const bool null_map = (font.map_flags() & kPDEFontNullMap) != 0;
   if (own) font.ClearCreateNeedFlags(kPDEFontCreateNeedEmbed);
+  if (null_map) font.SetMapFlags(kPDEFontNoSysEncoding);
   if (failure != kNoError) {
     if (!CosObjEqual(file, kCosNullObj)) Try([&] { CosObjDestroy(file); });
     Raise(failure);
   }
   // Widths and the map follow the program; only a private-use character is reported.
+  // A font read from a dictionary keeps its widths and map.
+  if (null_map) return;
   const KSErrorCode later = Try([&] {
     if (!type0) {
       PDEFontWriteSimpleWidthsOfCodes(font, doc, target, used.codes);
@@ -556,7 +560,13 @@ void PDEFontEmbedNowIn(_t_PDEFont& font, CosDoc doc, bool whole) {
     }
     font.SetMapFlags(font.map_flags() & ~kPDEFontNoPrivateUseUnicode);
   }
-  if (!(font.map_flags() & kPDEFontCreateNeedEmbed)) return;
+  // A font read from a dictionary and bound to a system font since embeds that font's program
+  // unless it has a program of its own.
+  const uint32_t map = font.map_flags();
+  const bool null_map = (map & kPDEFontNullMap) != 0;
+  if (!(map & kPDEFontCreateNeedEmbed) && !null_map) return;
+  if (null_map && font.IsEmbedded() && !font.embed_sys_font) return;
+  if (font.embed_sys_font && HasSubsetTag(AtomName(font.base_font()))) return;
   if (!doc) doc = PDECosObjGetDocNoRaise(font.cos_obj());
   bool own = false;
   const CosObj target = TargetOf(font, doc, &own);

@@ -443,6 +443,40 @@ TEST_F(ElementFontCreateTest, DocumentFontsBoundToSystemFonts) {
   PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
+// A font read from a dictionary without a program takes the whole program of the system font
+// bound to it, once, and keeps its own widths; one with a program of its own keeps that.
+TEST_F(ElementFontCreateTest, DocumentFontsEmbedTheProgramOfTheirSystemFont) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDDoc doc = OpenObjects(
+      {"<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FirstChar 65/LastChar 65/Widths[999]"
+       "/FontDescriptor 5 0 R>>",
+       "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontBBox[0 0 1 1]/ItalicAngle 0"
+       "/Ascent 1/Descent 0/CapHeight 1/StemV 1>>",
+       "<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FontDescriptor 7 0 R>>",
+       "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontFile2 8 0 R>>",
+       "<</Length 4>>stream\nabcd\nendstream"});
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const Ref<_t_PDEFont> bare = PDEFontFromCosObj(Object(doc, 4).handle());
+  PDEFontSetSysFont(bare.get(), sans);
+  PDEFontEmbedNow(bare.get(), cos);
+  const CosObj dict = PDEFontGetCosObj(bare.get());
+  const CosObj file = Get(Get(dict, "FontDescriptor"), "FontFile2");
+  ASSERT_EQ(CosObjGetType(file), kCosStream);
+  EXPECT_GT(Decoded(file).size(), 100000u);
+  EXPECT_EQ(CosIntegerValue(CosArrayGet(Get(dict, "Widths"), 0)), 999);
+  EXPECT_FALSE(Has(dict, "ToUnicode"));
+  EXPECT_EQ(PDEFontGetCreateNeedFlags(bare.get()), 0u);
+  PDEFontEmbedNow(bare.get(), cos);
+  EXPECT_TRUE(CosObjEqual(Get(Get(dict, "FontDescriptor"), "FontFile2"), file));
+
+  const Ref<_t_PDEFont> embedded = PDEFontFromCosObj(Object(doc, 6).handle());
+  PDEFontSetSysFont(embedded.get(), sans);
+  PDEFontEmbedNow(embedded.get(), cos);
+  EXPECT_EQ(Decoded(Get(Get(PDEFontGetCosObj(embedded.get()), "FontDescriptor"), "FontFile2")),
+            "abcd");
+}
+
 TEST_F(ElementFontCreateTest, EmbeddedProgramsGiveSystemFontsOfTheirOwn) {
   const PDSysFont sans = Find("DejaVuSans");
   ASSERT_NE(sans, nullptr);
