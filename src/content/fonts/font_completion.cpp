@@ -553,7 +553,8 @@ void PDEFontEmbedNowIn(_t_PDEFont& font, CosDoc doc, bool whole) {
     if ((font.map_flags() & kPDEFontCreateSubsetMap) && font.sys_font && font.sys_encoding()) {
       auto& sys_font = static_cast<_t_PDSysFont&>(*font.sys_font);
       const uint32_t needed = SysFontCreateFlags(sys_font, *font.sys_encoding(), 1);
-      if (needed == kSysFontUnusable || !(needed & kPDEFontCreateSubsetMap)) {
+      // An unusable pair has every flag, the subset one too.
+      if (!(needed & kPDEFontCreateSubsetMap)) {
         font.SetMapFlags(font.map_flags() | kPDEFontEmbedWholeProgram);
         font.SetCreateNeedFlags(kPDEFontEmbedWholeProgram);
       }

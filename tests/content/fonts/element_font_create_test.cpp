@@ -304,6 +304,26 @@ TEST_F(ElementFontCreateTest, WholeProgramsAndCFFSubsets) {
   PDERelease(reinterpret_cast<PDEObject>(subset));
 }
 
+// A system font and encoding that make no font have every creation flag, the subset one too: a
+// subset font whose encoding became such keeps its subset.
+TEST_F(ElementFontCreateTest, UnusablePairsKeepTheSubset) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDSysEncoding identity = PDSysEncodingCreateFromCMapName(Intern("Identity-H"));
+  const PDSysEncoding ucs2 = PDSysEncodingCreateFromCMapName(Intern("UniJIS-UCS2-H"));
+  const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(sans, identity, KSAtomNull,
+                                                                   kPDEFontCreateSubset, cos_);
+  PDEFontSetSysEncoding(font, ucs2);
+  ASSERT_EQ(PDSysFontGetCreateFlags(sans, ucs2), 0xFFFFFFFFu);
+  Show(font, std::string_view("\0A", 2));
+  PDEFontEmbedNowDontSubset(font, cos_);
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(font), "BaseFont")).substr(6), "+DejaVuSans");
+  for (const PDSysEncoding encoding : {identity, ucs2}) {
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+  }
+  PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
 // Names, numbers and arrays as PDF syntax.
 std::string Text(CosValue value) {
   if (value.IsName()) return "/" + std::string(value.AsCosName()->Text());
