@@ -21,6 +21,7 @@
 
 #include "glyphs/vertical_forms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 
 namespace zolf {
 namespace {
@@ -370,6 +371,75 @@ bool Face::HasVerticalForms() const {
   const std::lock_guard lock(mutex_);
   if (!vertical_forms_) vertical_forms_ = ReadVerticalForms(ReadTable(face_, TTAG_GSUB));
   return !vertical_forms_->empty();
+}
+
+const HashMap<GlyphID, char32_t>& Face::CharactersLocked() const {
+  if (characters_) return *characters_;
+  characters_.emplace();
+  const int index = char_maps_[static_cast<size_t>(CharMap::kUnicode)];
+  if (index < 0 || FT_Set_Charmap(face_, face_->charmaps[index]) != FT_Err_Ok) return *characters_;
+  FT_UInt glyph = 0;
+  FT_ULong code = FT_Get_First_Char(face_, &glyph);
+  // The codes come in rising order, so the first one kept for a glyph is its lowest.
+  for (size_t read = 0; glyph != 0 && code <= 0x10FFFF && read < limits::kCmapCharacters; ++read) {
+    characters_->try_emplace(glyph, static_cast<char32_t>(code));
+    code = FT_Get_Next_Char(face_, code, &glyph);
+  }
+  return *characters_;
+}
+
+char32_t Face::CharacterOf(GlyphID glyph) const {
+  const std::lock_guard lock(mutex_);
+  const HashMap<GlyphID, char32_t>& characters = CharactersLocked();
+  const auto found = characters.find(glyph);
+  return found == characters.end() ? 0 : found->second;
+}
+
+void Face::CollectPaths(GlyphID glyph, int depth, size_t& steps, bool first_only,
+                        Vector<GlyphAccessPath>& paths) const {
+  const auto found = substitutions_->find(glyph);
+  if (found == substitutions_->end()) return;
+  const HashMap<GlyphID, char32_t>& characters = *characters_;
+  for (const GlyphSubstitution& substitution : found->second) {
+    if (steps == 0 || (first_only && !paths.empty())) return;
+    --steps;
+    GlyphAccessPath path;
+    path.features.push_back(substitution.feature);
+    bool whole = true;
+    for (const GlyphID part : substitution.from) {
+      const auto character = characters.find(part);
+      const bool private_use = character != characters.end() && character->second >= 0xE000 &&
+                               character->second <= 0xF8FF;
+      if (character != characters.end() && !private_use) {
+        path.text.push_back(character->second);
+        continue;
+      }
+      // A part that a substitution makes in its turn stands for the first way to it.
+      Vector<GlyphAccessPath> inner;
+      if (depth + 1 < limits::kGlyphAccessDepth) CollectPaths(part, depth + 1, steps, true, inner);
+      if (!inner.empty()) {
+        path.text.insert(path.text.end(), inner[0].text.begin(), inner[0].text.end());
+        path.features.insert(path.features.end(), inner[0].features.begin(),
+                             inner[0].features.end());
+      } else if (character != characters.end()) {
+        path.text.push_back(character->second);
+      } else {
+        whole = false;
+        break;
+      }
+    }
+    if (whole && !path.text.empty()) paths.push_back(std::move(path));
+  }
+}
+
+Vector<GlyphAccessPath> Face::AccessPaths(GlyphID glyph) const {
+  const std::lock_guard lock(mutex_);
+  if (!substitutions_) substitutions_ = ReadGlyphSubstitutions(ReadTable(face_, TTAG_GSUB));
+  CharactersLocked();
+  Vector<GlyphAccessPath> paths;
+  size_t steps = limits::kGlyphAccessSteps;
+  CollectPaths(glyph, 0, steps, false, paths);
+  return paths;
 }
 
 String Face::GlyphName(GlyphID glyph) const {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "glyphs/glyph_access.h"
 #include "glyphs/outline.h"
 #include "runtime/containers.h"
 #include "runtime/memory.h"
@@ -120,6 +121,13 @@ struct PostScriptValues {
   int32_t language_group = 0;
 };
 
+// A way from characters to a glyph: through the Unicode cmap, then the substitutions of layout
+// features.
+struct GlyphAccessPath {
+  Vector<char32_t> text;
+  Vector<uint32_t> features;  // the tags of the features, the last substitution's first
+};
+
 // Any thread may use a face. Look-ups give kNotdefGlyph for what the program lacks.
 class Face : public RefCounted {
  public:
@@ -154,6 +162,12 @@ class Face : public RefCounted {
   // Whether the program has vertical forms of any glyph.
   bool HasVerticalForms() const;
   String GlyphName(GlyphID glyph) const;
+  // The lowest character that the Unicode cmap maps to the glyph; 0 for none.
+  char32_t CharacterOf(GlyphID glyph) const;
+  // The ways that the single, alternate and ligature substitutions of the face's GSUB features
+  // reach the glyph from characters, in the order of its features; empty for a glyph that no
+  // substitution makes.
+  Vector<GlyphAccessPath> AccessPaths(GlyphID glyph) const;
   // In units of 1/1000 of the size; 0 for a glyph the program lacks.
   float Advance(GlyphID glyph) const;
   // From the vertical metrics, or those FreeType makes up for a program without any; {0, 0} for a
@@ -202,6 +216,11 @@ class Face : public RefCounted {
   mutable std::mutex mutex_;  // An FT_Face is not thread-safe.
   mutable std::optional<Vector<uint16_t>> glyphs_by_cid_;
   mutable std::optional<HashMap<GlyphID, GlyphID>> vertical_forms_;
+  const HashMap<GlyphID, char32_t>& CharactersLocked() const;
+  void CollectPaths(GlyphID glyph, int depth, size_t& steps, bool first_only,
+                    Vector<GlyphAccessPath>& paths) const;
+  mutable std::optional<HashMap<GlyphID, char32_t>> characters_;
+  mutable std::optional<HashMap<GlyphID, Vector<GlyphSubstitution>>> substitutions_;
 };
 
 }  // namespace zolf

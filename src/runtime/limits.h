@@ -116,6 +116,12 @@ inline constexpr int64_t kType2GlyphBytes = int64_t{1} << 18;
 
 // The entries of a font's GSUB table that are read for its vertical forms.
 inline constexpr size_t kGlyphSubstitutionSteps = 1 << 20;
+// Substitutions followed back from a glyph to the characters it is made from, and the glyphs
+// visited on the way.
+inline constexpr int kGlyphAccessDepth = 4;
+inline constexpr size_t kGlyphAccessSteps = 4096;
+// The characters of a cmap read for the glyph of each.
+inline constexpr size_t kCmapCharacters = 0x110000;
 
 // ---- graphics
 

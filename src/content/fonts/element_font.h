@@ -99,6 +99,11 @@ struct _t_PDEFont : _t_PDECosObj {
   void SetCreateNeedFlags(uint32_t flags);
   // Clears need bits when their work was done in the font's own document.
   void ClearCreateNeedFlags(uint32_t flags) { map_flags_ &= ~flags; }
+  // Clears need bits in the creator's word too, for work that new codes cannot undo.
+  void ClearCreatorNeedFlags(uint32_t flags) {
+    map_flags_ &= ~flags;
+    create_flags_ &= ~flags;
+  }
   // Copies the creator's word back, so that pending work is done again.
   void ResetCreateNeedFlags() { map_flags_ = create_flags_; }
   void SetMapFlags(uint32_t flags) { map_flags_ = flags; }

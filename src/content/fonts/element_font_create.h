@@ -31,6 +31,18 @@ Ref<_t_PDEFont> PDEFontCreateFromSysFontAndEncodingInDoc(_t_PDSysFont& font,
 Ref<_t_PDEFont> PDEFontCreateFromSysFontExInDoc(_t_PDSysFont& font, uint32_t flags, KSAtom name,
                                                 const KSFixed* design_vector, CosDoc doc);
 
+// A code of a font, its length in bytes and its glyph.
+struct FontCode {
+  uint32_t code;
+  uint32_t length;
+  GlyphID glyph;
+};
+
+// Every code of the font with its glyph: each glyph of an identity font as its own code, else
+// code 0 and each one- or two-byte code that the encoding reads whole and maps to a glyph.
+// Raises kErrPDEFontWidths for a composite font or one without a system font.
+Vector<FontCode> PDEFontAllCodes(_t_PDEFont& font);
+
 // Writes /Widths, /FirstChar and /LastChar, or the descendant's /DW and /W, into the font's
 // dictionary in `doc` (null: its own), if widths are still owed there.
 void PDEFontCreateWidthsNowIn(_t_PDEFont& font, CosDoc doc);

@@ -273,8 +273,10 @@ void EmbedOneFont(Context& context, PDFont font) {
     return;
   }
   const CosDoc cos = CosObjGetDoc(dict);
-  const uint32_t flags =
+  uint32_t flags =
       synthesised ? kPDEFontCreateNotEmbedded : kPDEFontCreateEmbedded | kPDEFontCreateSubset;
+  // A Type 0 face's widths wait for the codes its text will show; its embedding writes them.
+  if (!synthesised && sys_font->Attrs().type == atoms::Type0) flags |= kPDEFontDeferWidths;
   const Ref<_t_PDEFont> replacement =
       Ref<_t_PDEFont>::Adopt(PDEFontCreateFromSysFontInCosDoc(sys_font.get(), flags, cos));
   if (synthesised) context.synthesised.insert(replacement.get());

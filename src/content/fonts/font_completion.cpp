@@ -9,6 +9,7 @@
 #include "glyphs/face.h"
 #include "glyphs/font_writer.h"
 #include "glyphs/glyph_names.h"
+#include "glyphs/sfnt_table.h"
 #include "glyphs/type1_cff.h"
 #include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
@@ -63,9 +64,15 @@ Vector<uint32_t> UsedCodes(_t_PDEFont& font, CosDoc doc) {
   PDEDocRecord* record = PDEFindDocRecord(doc);
   const Ref<CodePointsRec> points = record ? record->resources().FindCodePoints(&font) : nullptr;
   Vector<uint32_t> codes;
-  if ((!points || points->codes.empty()) && font.added_glyphs.empty()) {
-    // Nothing recorded: every code of a simple font.
-    Require(!font.IsType0(), kErrBadParameter);
+  if (((!points || points->codes.empty()) && font.added_glyphs.empty()) ||
+      (font.map_flags() & kPDEFontEmbedWholeProgram)) {
+    // Nothing recorded, or the whole font asked for: every code of the font, which a Type 0
+    // font has only when it was made for all its glyphs.
+    if (font.IsType0()) {
+      Require(font.map_flags() & kPDEFontAllGlyphs, kErrBadParameter);
+      for (const FontCode& code : PDEFontAllCodes(font)) codes.push_back(code.code);
+      return codes;
+    }
     for (uint32_t code = 0; code < 256; ++code) codes.push_back(code);
     return codes;
   }
@@ -128,33 +135,64 @@ CodesAndGlyphs UsedCodesAndGlyphs(_t_PDEFont& font, CosDoc doc) {
   return result;
 }
 
-// Glyph to text, read from the glyph names of the face or else from its Unicode cmap.
+CodesAndGlyphs AllCodesAndGlyphs(_t_PDEFont& font) {
+  CodesAndGlyphs result;
+  for (const FontCode& code : PDEFontAllCodes(font)) {
+    result.codes.push_back(code.code);
+    result.glyphs.push_back(code.glyph);
+    result.text_glyphs.push_back(code.glyph);
+  }
+  return result;
+}
+
+bool IsPrivateUseUnit(char32_t value) { return value >= 0xE000 && value <= 0xF8FF; }
+
+// Glyph to text: from the glyph's name or the character that the Unicode cmap maps to it; for a
+// glyph without one, or with one of the private use area, from the characters that the face's
+// layout features make it from.
 class GlyphText {
  public:
   explicit GlyphText(const Face& face) : face_(face) {}
 
-  char32_t Of(GlyphID glyph) {
-    if (glyph == 0) return 0;
-    const String name = face_.GlyphName(glyph);
-    if (!name.empty()) {
-      if (const char32_t value = GlyphNameToUnicode(name)) return value;
+  Vector<uint32_t> Of(GlyphID glyph) const {
+    Vector<uint32_t> text;
+    if (glyph == 0) return text;
+    char32_t value = 0;
+    if (const String name = face_.GlyphName(glyph); !name.empty()) {
+      value = GlyphNameToUnicode(name);
     }
-    if (!reverse_) {
-      reverse_.emplace();
-      for (char32_t value = 0x10FFFF; value > 0; --value) {
-        // The plane beyond the first is only read where the face may have it.
-        if (value > 0xFFFF && value < 0x1F000) value = 0xFFFF;
-        const GlyphID found = face_.GlyphOfCode(CharMap::kUnicode, value);
-        if (found) (*reverse_)[found] = value;
-      }
+    if (!value) value = face_.CharacterOf(glyph);
+    if (value) text.push_back(value);
+    if (value && !IsPrivateUseUnit(value)) return text;
+    const Vector<GlyphAccessPath> paths = face_.AccessPaths(glyph);
+    if (const GlyphAccessPath* path = Chosen(paths)) {
+      return Vector<uint32_t>(path->text.begin(), path->text.end());
     }
-    const auto found = reverse_->find(glyph);
-    return found == reverse_->end() ? 0 : found->second;
+    return text;
   }
 
  private:
+  // A small-capital form stands for its capital; otherwise the first feature's way, or a later
+  // one that starts with a Latin character where that does not.
+  static const GlyphAccessPath* Chosen(const Vector<GlyphAccessPath>& paths) {
+    constexpr uint32_t kCapsToSmallCaps = SfntTag("c2sc");
+    constexpr char32_t kBullet = 0x2022;
+    const GlyphAccessPath* chosen = nullptr;
+    for (const GlyphAccessPath& path : paths) {
+      if (path.text.empty() || IsPrivateUseUnit(path.text[0]) || path.text[0] == kBullet) {
+        continue;
+      }
+      if (std::find(path.features.begin(), path.features.end(), kCapsToSmallCaps) !=
+          path.features.end()) {
+        return &path;
+      }
+      if (path.features.empty()) continue;
+      if (!chosen || (path.text[0] < 0x100 && chosen->text[0] >= 0x100)) chosen = &path;
+    }
+    return chosen;
+  }
+
   const Face& face_;
-  std::optional<HashMap<GlyphID, char32_t>> reverse_;
 };
 
 void PutUTF16(String& out, char32_t value) {
@@ -217,8 +255,8 @@ String ToUnicodeText(_t_PDEFont& font, const CodesAndGlyphs& used) {
         entry != font.glyph_to_unicode.end()) {
       values = entry->second;
       font.glyph_to_unicode.erase(entry);
-    } else if (const char32_t value = glyph_text ? glyph_text->Of(used.text_glyphs[i]) : 0) {
-      values.push_back(value);
+    } else if (glyph_text) {
+      values = glyph_text->Of(used.text_glyphs[i]);
     }
     if (values.empty()) values.push_back(0xFFFD);
     if ((font.map_flags() & kPDEFontNoPrivateUseUnicode) && IsPrivateUse(values)) {
@@ -352,9 +390,11 @@ Bytes OpenTypeProgram(_t_PDEFont& font, const _t_PDSysFont& sys_font, const Vect
     Vector<uint32_t> unicodes;
     const bool cid_codes = font.IsIdentity() || (font.IsType0() && sys_font.technology == 2);
     if (!cid_codes && sys_font.face()) {
-      GlyphText text(*sys_font.face());
+      const GlyphText text(*sys_font.face());
       for (const GlyphID glyph : glyphs) {
-        if (const char32_t value = text.Of(glyph)) unicodes.push_back(value);
+        if (const Vector<uint32_t> values = text.Of(glyph); !values.empty()) {
+          unicodes.push_back(values[0]);
+        }
       }
     }
     SubsetOptions options;
@@ -389,10 +429,14 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
   const bool subset = (font.map_flags() & kPDEFontCreateSubsetMap) &&
                       !(font.map_flags() & kPDEFontEmbedWholeProgram);
   const KSAtom subset_name = subset ? SubsetName(AtomName(font.base_font())) : KSAtomNull;
-  const CodesAndGlyphs used = UsedCodesAndGlyphs(font, doc);
+  CodesAndGlyphs used;
   KSErrorCode failure = kNoError;
   CosObj file = kCosNullObj;
   failure = Try([&] {
+    // A Type 0 font made for all its glyphs embeds them all, codes and widths too.
+    used = type0 && !subset && (font.map_flags() & kPDEFontAllGlyphs)
+               ? AllCodesAndGlyphs(font)
+               : UsedCodesAndGlyphs(font, doc);
     const ProgramFormat format = sys_font->face()->info().format;
     const bool cff = format != ProgramFormat::kTrueType;
     const bool open_type =
@@ -439,6 +483,13 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
       }
       if (subset) {
         Bytes set{0x80};
+        if (font.IsIdentity() && (font.map_flags() & kPDEFontCIDSetOfAllGlyphs)) {
+          // Every glyph of the program is there, listed or not.
+          const uint32_t count = sys_font->face()->info().glyph_count;
+          set.assign((count + 7) / 8, 0xFF);
+          if (count % 8) set.back() = static_cast<uint8_t>(0xFF00 >> (count % 8));
+          if (set.empty()) set.push_back(0x80);
+        }
         for (size_t i = 0; i < used.codes.size(); ++i) {
           const uint32_t cid =
               font.IsIdentity() ? (used.glyphs[i] & 0xFFFF) : CIDOfCode(font, used.codes[i]);
@@ -456,12 +507,16 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
     }
   });
   // A failed embedding is not tried again in the font's own document.
+  const bool null_map = (font.map_flags() & kPDEFontNullMap) != 0;
   if (own) font.ClearCreateNeedFlags(kPDEFontCreateNeedEmbed);
+  if (null_map) font.SetMapFlags(kPDEFontNoSysEncoding);
   if (failure != kNoError) {
     if (!CosObjEqual(file, kCosNullObj)) Try([&] { CosObjDestroy(file); });
     Raise(failure);
   }
   // Widths and the map follow the program; only a private-use character is reported.
+  // A font read from a dictionary keeps its widths and map.
+  if (null_map) return;
   const KSErrorCode later = Try([&] {
     if (!type0) {
       PDEFontWriteSimpleWidthsOfCodes(font, doc, target, used.codes);
@@ -498,14 +553,21 @@ void PDEFontEmbedNowIn(_t_PDEFont& font, CosDoc doc, bool whole) {
     if ((font.map_flags() & kPDEFontCreateSubsetMap) && font.sys_font && font.sys_encoding()) {
       auto& sys_font = static_cast<_t_PDSysFont&>(*font.sys_font);
       const uint32_t needed = SysFontCreateFlags(sys_font, *font.sys_encoding(), 1);
-      if (needed == kSysFontUnusable || !(needed & kPDEFontCreateSubsetMap)) {
+      // An unusable pair has every flag, the subset one too.
+      if (!(needed & kPDEFontCreateSubsetMap)) {
         font.SetMapFlags(font.map_flags() | kPDEFontEmbedWholeProgram);
         font.SetCreateNeedFlags(kPDEFontEmbedWholeProgram);
       }
     }
     font.SetMapFlags(font.map_flags() & ~kPDEFontNoPrivateUseUnicode);
   }
-  if (!(font.map_flags() & kPDEFontCreateNeedEmbed)) return;
+  // A font read from a dictionary and bound to a system font since embeds that font's program
+  // unless it has a program of its own.
+  const uint32_t map = font.map_flags();
+  const bool null_map = (map & kPDEFontNullMap) != 0;
+  if (!(map & kPDEFontCreateNeedEmbed) && !null_map) return;
+  if (null_map && font.IsEmbedded() && !font.embed_sys_font) return;
+  if (font.embed_sys_font && HasSubsetTag(AtomName(font.base_font()))) return;
   if (!doc) doc = PDECosObjGetDocNoRaise(font.cos_obj());
   bool own = false;
   const CosObj target = TargetOf(font, doc, &own);

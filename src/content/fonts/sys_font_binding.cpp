@@ -244,8 +244,8 @@ void PDSysFontGetType0Widths(PDSysFont sysFont, void* /*unused*/, uint16_t* hasD
     CosObj array = kCosNullObj;
     const KSErrorCode failure = Try([&] {
       const Ref<_t_PDSysEncoding> encoding = _t_PDSysEncoding::FromCMapName(cmap);
-      const Ref<_t_PDEFont> made =
-          PDEFontCreateFromSysFontAndEncodingInDoc(record, *encoding, KSAtomNull, 0, nullptr);
+      const Ref<_t_PDEFont> made = PDEFontCreateFromSysFontAndEncodingInDoc(
+          record, *encoding, KSAtomNull, zolf::kPDEFontWidthsOfAllGlyphs, nullptr);
       PDEFontCreateWidthsNowIn(*made, nullptr);
       // The array outlives the font it was made for.
       const CosObj descendant = made->cid_font().handle();

@@ -91,7 +91,13 @@ OSFontProperties ElementFontProperties(_t_PDEFont& font, bool use_sys_font) {
     if (found && found->font) WinDescribeSysFont(*found->font, properties);
   }
   const CosDict descriptor = font.FontDescriptor();
-  if (descriptor.IsDict()) Try([&] { ApplyFontDescriptor(descriptor, properties); });
+  if (descriptor.IsDict()) {
+    Try([&] { ApplyFontDescriptor(descriptor, properties); });
+    // The weight is read as a non-negative integer: a negative one is the file's error, which
+    // the caller hears of.
+    const std::optional<double> weight = descriptor.FindNumber(atoms::FontWeight);
+    if (weight && *weight < 0) Raise(kErrCosNumberOutOfRange);
+  }
   return properties;
 }
 

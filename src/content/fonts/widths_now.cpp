@@ -214,11 +214,24 @@ void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
                         font.gx_font_inst && font.gx_font_inst_h;
   const Face* face = font.gx_font_inst ? font.gx_font_inst->font()->face() : nullptr;
   VerticalOrigins origins(face);
-  // The codes shown, then the glyphs that glyph runs added and no shown code stands for, each
-  // as a two-byte code of its id.
+  // Every code of the font, or the codes shown, then the glyphs that glyph runs added and no
+  // shown code stands for, each as a two-byte code of its id.
+  const uint32_t map = font.map_flags();
+  const bool all_glyphs = (map & (kPDEFontWidthsOfAllGlyphs | kPDEFontAllGlyphs)) != 0;
+  // With nothing to measure the widths would all be left to /DW.
+  Require(all_glyphs || ((codes && !codes->codes.empty()) || !font.added_glyphs.empty()),
+          kErrBadParameter);
+  Require(all_glyphs || !(map & kPDEFontEmbedWholeProgram), kErrBadParameter);
   Vector<Vector<uint8_t>> shown;
   HashSet<uint32_t> shown_codes;
-  if (codes) {
+  if (all_glyphs) {
+    for (const FontCode& code : PDEFontAllCodes(font)) {
+      Vector<uint8_t>& bytes = shown.emplace_back(code.length);
+      for (uint32_t i = 0; i < code.length; ++i) {
+        bytes[i] = static_cast<uint8_t>(code.code >> (8 * (code.length - 1 - i)));
+      }
+    }
+  } else if (codes) {
     for (const auto& [key, length] : codes->codes) {
       shown.push_back(CodeBytes(key, length));
       uint32_t code = 0;
@@ -227,7 +240,7 @@ void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
     }
   }
   for (const auto& [glyph, width] : font.added_glyphs) {
-    if (shown_codes.contains(glyph)) continue;
+    if (all_glyphs || shown_codes.contains(glyph)) continue;
     shown.push_back({static_cast<uint8_t>(glyph >> 8), static_cast<uint8_t>(glyph)});
   }
   if (!shown.empty()) {
@@ -264,6 +277,7 @@ void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
   }
   if (!records.empty()) CosDictPut(descendant, atoms::W, WArray(doc, std::move(records)));
   if (vertical) origins.Write(doc, descendant);
+  if (own && all_glyphs) font.ClearCreatorNeedFlags(kPDEFontCreateNeedWidths);
   if (own) font.ClearCreateNeedFlags(kPDEFontCreateNeedWidths);
 }
 

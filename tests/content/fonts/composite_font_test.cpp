@@ -145,7 +145,11 @@ TEST_F(CompositeFontTest, IdentityTextGoesIntoRunsOfEachComponent) {
   Add(font.get(), Code(7, a));
   EXPECT_EQ(PDETextGetFont(text_, kPDETextByRun, 0), &latin);
 
-  // Widths are written by each component.
+  // Widths are written by each component, for the codes it shows.
+  for (_t_PDEFont* component : {&latin, &japanese}) {
+    PDEDocResEnsureCodePoints(PDEFontGetCosObj(component), *component);
+    PDEDocResAddCodePoints(cos_, *component, AsBytes(Code(0, a).substr(2)));
+  }
   PDEFontCreateWidthsNow(font.get(), cos_);
   EXPECT_EQ(PDEFontGetCreateNeedFlags(&latin) & kPDEFontNeedWidths, 0u);
   EXPECT_EQ(PDEFontGetCreateNeedFlags(&japanese) & kPDEFontNeedWidths, 0u);

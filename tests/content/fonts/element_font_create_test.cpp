@@ -174,7 +174,9 @@ TEST_F(ElementFontCreateTest, CreateFlagsOfFacesAndEncodings) {
 TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {
   const PDSysFont sys = Find("IPAGothic");
   ASSERT_NE(sys, nullptr);
-  const PDEFont font = PDEFontCreateFromSysFontInCosDoc(sys, 0, cos_);
+  // Widths written at once need codes to measure, or all of the font's.
+  EXPECT_RAISES(kErrBadParameter, PDEFontCreateFromSysFontInCosDoc(sys, 0, cos_));
+  const PDEFont font = PDEFontCreateFromSysFontInCosDoc(sys, kPDEFontDeferWidths, cos_);
   const CosObj dict = PDEFontGetCosObj(font);
   EXPECT_EQ(NameOf(Get(dict, "Subtype")), "Type0");
   EXPECT_EQ(NameOf(Get(dict, "Encoding")), "90ms-RKSJ-H");
@@ -185,8 +187,8 @@ TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {
   EXPECT_EQ(StringOf(Get(info, "Ordering")), "Japan1");
   EXPECT_EQ(CosIntegerValue(Get(info, "Supplement")), 2);
   EXPECT_TRUE(Has(cid_font, "FontDescriptor"));
-  // No codes are shown yet: only the default width.
-  EXPECT_EQ(CosIntegerValue(Get(cid_font, "DW")), 1000);
+  // The widths wait for the codes shown.
+  EXPECT_FALSE(Has(cid_font, "DW"));
   EXPECT_FALSE(Has(cid_font, "W"));
   EXPECT_TRUE(PDEFontIsMultiByte(font));
   PDERelease(reinterpret_cast<PDEObject>(font));
@@ -197,8 +199,8 @@ TEST_F(ElementFontCreateTest, JapaneseTrueTypeFontBecomesType0) {
 TEST_F(ElementFontCreateTest, TrueTypeFacesShowTheCharactersOfCodePageCMaps) {
   const PDSysFont sys = Find("IPAGothic");
   ASSERT_NE(sys, nullptr);
-  const PDEFont font =
-      PDEFontCreateFromSysFontInCosDoc(sys, kPDEFontCreateEmbedded | kPDEFontCreateSubset, cos_);
+  const PDEFont font = PDEFontCreateFromSysFontInCosDoc(
+      sys, kPDEFontCreateEmbedded | kPDEFontCreateSubset | kPDEFontDeferWidths, cos_);
   const CosObj dict = PDEFontGetCosObj(font);
   ASSERT_EQ(NameOf(Get(dict, "Encoding")), "90ms-RKSJ-H");
   Show(font,
@@ -300,6 +302,26 @@ TEST_F(ElementFontCreateTest, WholeProgramsAndCFFSubsets) {
   EXPECT_EQ(Decoded(file).substr(0, 1), "\1");
   EXPECT_EQ(StringOf(Get(descriptor, "CharSet")), "/A/B");
   PDERelease(reinterpret_cast<PDEObject>(subset));
+}
+
+// A system font and encoding that make no font have every creation flag, the subset one too: a
+// subset font whose encoding became such keeps its subset.
+TEST_F(ElementFontCreateTest, UnusablePairsKeepTheSubset) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDSysEncoding identity = PDSysEncodingCreateFromCMapName(Intern("Identity-H"));
+  const PDSysEncoding ucs2 = PDSysEncodingCreateFromCMapName(Intern("UniJIS-UCS2-H"));
+  const PDEFont font = PDEFontCreateFromSysFontAndEncodingInCosDoc(sans, identity, KSAtomNull,
+                                                                   kPDEFontCreateSubset, cos_);
+  PDEFontSetSysEncoding(font, ucs2);
+  ASSERT_EQ(PDSysFontGetCreateFlags(sans, ucs2), 0xFFFFFFFFu);
+  Show(font, std::string_view("\0A", 2));
+  PDEFontEmbedNowDontSubset(font, cos_);
+  EXPECT_EQ(NameOf(Get(PDEFontGetCosObj(font), "BaseFont")).substr(6), "+DejaVuSans");
+  for (const PDSysEncoding encoding : {identity, ucs2}) {
+    PDERelease(reinterpret_cast<PDEObject>(encoding));
+  }
+  PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
 // Names, numbers and arrays as PDF syntax.
@@ -441,6 +463,40 @@ TEST_F(ElementFontCreateTest, DocumentFontsBoundToSystemFonts) {
   PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
+// A font read from a dictionary without a program takes the whole program of the system font
+// bound to it, once, and keeps its own widths; one with a program of its own keeps that.
+TEST_F(ElementFontCreateTest, DocumentFontsEmbedTheProgramOfTheirSystemFont) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDDoc doc = OpenObjects(
+      {"<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FirstChar 65/LastChar 65/Widths[999]"
+       "/FontDescriptor 5 0 R>>",
+       "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontBBox[0 0 1 1]/ItalicAngle 0"
+       "/Ascent 1/Descent 0/CapHeight 1/StemV 1>>",
+       "<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/FontDescriptor 7 0 R>>",
+       "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontFile2 8 0 R>>",
+       "<</Length 4>>stream\nabcd\nendstream"});
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const Ref<_t_PDEFont> bare = PDEFontFromCosObj(Object(doc, 4).handle());
+  PDEFontSetSysFont(bare.get(), sans);
+  PDEFontEmbedNow(bare.get(), cos);
+  const CosObj dict = PDEFontGetCosObj(bare.get());
+  const CosObj file = Get(Get(dict, "FontDescriptor"), "FontFile2");
+  ASSERT_EQ(CosObjGetType(file), kCosStream);
+  EXPECT_GT(Decoded(file).size(), 100000u);
+  EXPECT_EQ(CosIntegerValue(CosArrayGet(Get(dict, "Widths"), 0)), 999);
+  EXPECT_FALSE(Has(dict, "ToUnicode"));
+  EXPECT_EQ(PDEFontGetCreateNeedFlags(bare.get()), 0u);
+  PDEFontEmbedNow(bare.get(), cos);
+  EXPECT_TRUE(CosObjEqual(Get(Get(dict, "FontDescriptor"), "FontFile2"), file));
+
+  const Ref<_t_PDEFont> embedded = PDEFontFromCosObj(Object(doc, 6).handle());
+  PDEFontSetSysFont(embedded.get(), sans);
+  PDEFontEmbedNow(embedded.get(), cos);
+  EXPECT_EQ(Decoded(Get(Get(PDEFontGetCosObj(embedded.get()), "FontDescriptor"), "FontFile2")),
+            "abcd");
+}
+
 TEST_F(ElementFontCreateTest, EmbeddedProgramsGiveSystemFontsOfTheirOwn) {
   const PDSysFont sans = Find("DejaVuSans");
   ASSERT_NE(sans, nullptr);
@@ -492,6 +548,81 @@ TEST_F(ElementFontCreateTest, Type0WidthsOfASystemFont) {
   EXPECT_TRUE(CosObjEqual(w2, kCosNullObj));
   EXPECT_RAISES(kErrBadParameter,
                 PDSysFontGetType0Widths(gothic, nullptr, nullptr, &dw, &w, &has_dw2, nullptr, &w2));
+}
+
+// The width that a /W array gives a CID, or -1.
+int32_t WidthOfCID(CosObj w, uint32_t cid) {
+  for (int32_t i = 0; i + 1 < CosArrayLength(w);) {
+    const auto first = static_cast<uint32_t>(CosIntegerValue(CosArrayGet(w, i)));
+    const CosObj next = CosArrayGet(w, i + 1);
+    if (CosObjGetType(next) == kCosArray) {
+      if (cid >= first && cid < first + static_cast<uint32_t>(CosArrayLength(next)))
+        return CosIntegerValue(CosArrayGet(next, static_cast<int32_t>(cid - first)));
+      i += 2;
+      continue;
+    }
+    const auto last = static_cast<uint32_t>(CosIntegerValue(next));
+    if (cid >= first && cid <= last) return CosIntegerValue(CosArrayGet(w, i + 2));
+    i += 3;
+  }
+  return -1;
+}
+
+TEST_F(ElementFontCreateTest, Type0FontsMadeForAllTheirGlyphs) {
+  const PDSysFont gothic = Find("IPAGothic");
+  ASSERT_NE(gothic, nullptr);
+  const PDSysEncoding ucs2 = PDSysEncodingCreateFromCMapName(Intern("UniJIS-UCS2-H"));
+  // Nothing shown and not made for all its glyphs: nothing to measure.
+  const PDEFont shown =
+      PDEFontCreateFromSysFontAndEncodingInCosDoc(gothic, ucs2, KSAtomNull, 0, cos_);
+  EXPECT_RAISES(kErrBadParameter, PDEFontCreateWidthsNow(shown, cos_));
+  PDERelease(reinterpret_cast<PDEObject>(shown));
+
+  // Made for all its glyphs: the width of every code, for good.
+  const PDEFont all = PDEFontCreateFromSysFontAndEncodingInCosDoc(gothic, ucs2, KSAtomNull,
+                                                                  kPDEFontWidthsOfAllGlyphs, cos_);
+  PDEFontCreateWidthsNow(all, cos_);
+  const CosObj cid_font = CosArrayGet(Get(PDEFontGetCosObj(all), "DescendantFonts"), 0);
+  const Ref<PDCMap> cmap = PDCMapFindByName("UniJIS-UCS2-H");
+  ASSERT_NE(cmap, nullptr);
+  const CMapCode a = cmap->Lookup(AsBytes(std::string_view("\0A", 2)));
+  const CMapCode kanji = cmap->Lookup(AsBytes(std::string_view("\x65\xE5", 2)));
+  EXPECT_EQ(WidthOfCID(Get(cid_font, "W"), a.value), 500);
+  EXPECT_EQ(WidthOfCID(Get(cid_font, "W"), kanji.value), -1);  // left to /DW 1000
+  EXPECT_GT(CosArrayLength(Get(cid_font, "W")), 10);
+  Show(all, std::string_view("\0B", 2));
+  EXPECT_EQ(PDEFontGetCreateNeedFlags(all) & kPDEFontNeedWidths, 0u);
+  PDERelease(reinterpret_cast<PDEObject>(all));
+
+  // An identity font embedded whole for all its glyphs gives every glyph its width and text.
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDSysEncoding identity = PDSysEncodingCreateFromCMapName(Intern("Identity-H"));
+  const PDEFont whole = PDEFontCreateFromSysFontAndEncodingInCosDoc(
+      sans, identity, KSAtomNull,
+      kPDEFontCreateEmbedded | kPDEFontCreateToUnicode | kPDEFontAllGlyphs, cos_);
+  PDEFontEmbedNow(whole, cos_);
+  EXPECT_EQ(PDEFontGetCreateNeedFlags(whole), 0u);
+  const CosObj dict = PDEFontGetCosObj(whole);
+  const CosObj sans_cid = CosArrayGet(Get(dict, "DescendantFonts"), 0);
+  const GlyphID w = sans->face()->GlyphOfCode(CharMap::kUnicode, 'w');
+  EXPECT_EQ(WidthOfCID(Get(sans_cid, "W"), w),
+            static_cast<int32_t>(sans->face()->Advance(w) + 0.5f));
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "<%04X> <0077>\n", w);
+  EXPECT_NE(Decoded(Get(dict, "ToUnicode")).find(entry), std::string::npos);
+  PDERelease(reinterpret_cast<PDEObject>(whole));
+
+  // Nor is anything recorded for one that is not.
+  const PDEFont used = PDEFontCreateFromSysFontAndEncodingInCosDoc(sans, identity, KSAtomNull,
+                                                                   kPDEFontCreateEmbedded, cos_);
+  EXPECT_RAISES(kErrBadParameter, PDEFontEmbedNow(used, cos_));
+  EXPECT_FALSE(
+      Has(Get(CosArrayGet(Get(PDEFontGetCosObj(used), "DescendantFonts"), 0), "FontDescriptor"),
+          "FontFile2"));
+  PDERelease(reinterpret_cast<PDEObject>(used));
+  PDERelease(reinterpret_cast<PDEObject>(ucs2));
+  PDERelease(reinterpret_cast<PDEObject>(identity));
 }
 
 TEST_F(ElementFontCreateTest, FontsOfFontLibraryFaces) {
@@ -812,6 +943,42 @@ TEST_F(ElementFontCreateTest, Type1ProgramsOfAFontFolderGoInAsCFF) {
   EXPECT_TRUE(written->LoadOutline(written->GlyphOfName("A")).empty());
   PDERelease(reinterpret_cast<PDEObject>(font));
   ASSERT_EQ(PDSysFontSetFontContext(previous.get()), 0);
+}
+
+// A face whose glyphs 6 to 9 only its layout features make: a small capital A (c2sc), a small
+// capital B that the cmap also maps to U+E000 (smcp), the ligature "fi" and an alternate of both
+// U+0141 (salt) and A (ss01); glyph 10 is U+E001 alone. Made by data/make_small_caps.py.
+TEST_F(ElementFontCreateTest, ToUnicodeFollowsTheFeaturesToGlyphsTheCmapLacks) {
+  const std::string path = ZOLF_FONT_DATA "/small_caps.ttf";
+  const Ref<Face> face = Face::FromFile(path.c_str(), 0);
+  ASSERT_NE(face, nullptr);
+  auto record = MakeRef<_t_PDSysFont>();
+  record->name = record->pdf_name = Intern("ZolfSmallCaps-Regular");
+  record->font = NewFont(face, "ZolfSmallCaps-Regular");
+  record->technology = 1;
+  record->file.emplace();
+  record->file->path = path;
+  const std::string_view glyphs("\0\6\0\7\0\x08\0\x09\0\x0A", 10);
+  const auto to_unicode = [&](uint32_t flags, KSErrorCode* failure) {
+    const Ref<_t_PDEFont> font = Ref<_t_PDEFont>::Adopt(PDEFontCreateFromSysFontExInCosDoc(
+        record.get(),
+        kPDEFontCreateIdentity | kPDEFontCreateToUnicode | kPDEFontDeferWidths | flags, KSAtomNull,
+        nullptr, cos_));
+    Show(font.get(), glyphs);
+    *failure = Try([&] { PDEFontEmbedNow(font.get(), cos_); });
+    const CosObj map = Get(PDEFontGetCosObj(font.get()), "ToUnicode");
+    return CosObjGetType(map) == kCosStream ? Decoded(map) : std::string();
+  };
+  KSErrorCode failure = kNoError;
+  const std::string text = to_unicode(0, &failure);
+  EXPECT_EQ(failure, kNoError);
+  EXPECT_NE(text.find("5 beginbfchar\n<0006> <0041>\n<0007> <0042>\n<0008> <00660069>\n"
+                      "<0009> <0041>\n<000A> <E001>\nendbfchar\n"),
+            std::string::npos)
+      << text;
+  // The private use area refused: no map.
+  EXPECT_EQ(to_unicode(kPDEFontNoPrivateUseUnicode, &failure), "");
+  EXPECT_EQ(failure, kErrPDEPrivateUseUnicode);
 }
 
 // A face of two glyphs whose "A" is 600 units wide at weight 400 and 900 at weight 900; made by

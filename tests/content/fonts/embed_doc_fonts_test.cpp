@@ -118,6 +118,29 @@ TEST_F(EmbedDocFontsTest, Type3FontsGiveWayToInstalledFacesOfTheirName) {
   PDPageRelease(page);
 }
 
+// A face of CJK glyphs becomes a Type 0 font, measured for the codes its text shows.
+TEST_F(EmbedDocFontsTest, Type3FontsGiveWayToType0Faces) {
+  const PDDoc doc = Open(MakePdf(Objects("IPAGothic", true)));
+  Reports reports;
+  EmbedDocFonts(doc, 0, 0, nullptr, nullptr, nullptr, nullptr, Reports::Take, &reports);
+  EXPECT_TRUE(reports.seen.empty()) << reports.seen[0].second;
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const CosDict fonts =
+      CosDict(PDPageGetCosObj(page)).FindDict(Intern("Resources")).FindDict(Intern("Font"));
+  bool found = false;
+  for (const CosEntry& entry : fonts.Entries()) {
+    const CosObj font = entry.value.handle();
+    if (NameOf(CosDictGet(font, Intern("Subtype"))) != "Type0") continue;
+    found = true;
+    const CosObj descendant = CosArrayGet(CosDictGet(font, Intern("DescendantFonts")), 0);
+    EXPECT_TRUE(
+        CosDictKnown(CosDictGet(descendant, Intern("FontDescriptor")), Intern("FontFile2")));
+    EXPECT_EQ(CosObjGetType(CosDictGet(descendant, Intern("W"))), kCosArray);
+  }
+  EXPECT_TRUE(found);
+  PDPageRelease(page);
+}
+
 TEST_F(EmbedDocFontsTest, FontsThatCannotBeReplacedAreReported) {
   const struct {
     const char* name;

@@ -3,6 +3,7 @@
 #include "content/fixtures.h"
 #include "content/fonts/sys_font_properties.h"
 #include "runtime/atoms.h"
+#include "runtime/hft.h"
 #include "values/text/text_ptr.h"
 #include "zolf/sys_font.h"
 
@@ -51,6 +52,19 @@ TEST_F(SysFontPropertiesTest, SystemFontsByNameAndFace) {
     const TextPtr menu = TextFromUtf8("");
     PDSysFontGetMenuName(font, menu.get());
     EXPECT_EQ(Utf8Of(menu.get()), c.family) << c.font;
+
+    // The same through the slots that plug-ins call.
+    const HFT tools = KSGetHFTByNameAndVersion(Intern("RaroRudu"), 0x800D0000);
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(reinterpret_cast<int32_t (*)(PDSysFont)>(tools[302])(font), c.style) << c.font;
+    EXPECT_EQ(Text(reinterpret_cast<KSAtom (*)(PDSysFont)>(tools[248])(font)), c.family);
+    const TextPtr slot_menu = TextFromUtf8("");
+    reinterpret_cast<void (*)(PDSysFont, KSText)>(tools[295])(font, slot_menu.get());
+    EXPECT_EQ(Utf8Of(slot_menu.get()), c.family) << c.font;
+    OSFontProperties slot_properties{};
+    slot_properties.size = sizeof slot_properties;
+    reinterpret_cast<void (*)(PDSysFont, OSFontProperties*)>(tools[223])(font, &slot_properties);
+    EXPECT_EQ(slot_properties.weight, c.weight) << c.font;
   }
 }
 
@@ -112,7 +126,8 @@ TEST_F(SysFontPropertiesTest, ElementFontsByNameDescriptorAndInstalledFace) {
   EXPECT_EQ(properties.pitch, OSFontProperties::kFixedPitch);
 }
 
-// The descriptor's weight in hundreds from 100 to 900, a real one too; a tag of six capitals and
+// The descriptor's weight in hundreds from 100 to 900, a real one too, and a negative one
+// refused; a tag of six capitals and
 // "+" or "-" is not part of the name, other prefixes are.
 TEST_F(SysFontPropertiesTest, DescriptorWeightsAndSubsetTags) {
   const struct {
@@ -124,6 +139,7 @@ TEST_F(SysFontPropertiesTest, DescriptorWeightsAndSubsetTags) {
       {"ABCDEF+Helvetica-Bold", "1000", 900, true},    {"ABCDEF-Helvetica-Bold", "50", 100, true},
       {"Helvetica-Bold", "450", 400, false},           {"Helvetica-Bold", "650.7", 600, false},
       {"ABCDE+Helvetica-Bold", "(heavy)", 700, false}, {"ABcDEF+Helvetica-Bold", "700", 700, false},
+      {"Helvetica-Bold", "-300", -1, false},
   };
   for (const auto& c : cases) {
     const PDDoc doc = OpenObjects(
@@ -134,6 +150,10 @@ TEST_F(SysFontPropertiesTest, DescriptorWeightsAndSubsetTags) {
              c.weight + ">>"});
     const Ref<_t_PDEFont> font = PDEFontFromCosObj(Object(doc, 4).handle());
     OSFontProperties properties{};
+    if (c.expected_weight < 0) {
+      EXPECT_RAISES(kErrCosNumberOutOfRange, PDEFontGetOSFontProperties(font.get(), &properties));
+      continue;
+    }
     PDEFontGetOSFontProperties(font.get(), &properties);
     EXPECT_EQ(properties.weight, c.expected_weight) << c.base_font << " " << c.weight;
     // The name's parts are the parser's; only a tag leaves "Helvetica" alone.
