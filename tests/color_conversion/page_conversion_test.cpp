@@ -895,6 +895,61 @@ TEST_F(PageConversion, DeviceNColoursGoOnTheirAliasPlates) {
   EXPECT_EQ(std::string(samples.begin(), samples.end()), std::string("\x80\x10\xF0\x00", 4));
 }
 
+// 16-bit samples, a Decode array, a colour key and a soft mask's Matte go onto the plates too.
+TEST_F(PageConversion, DeviceNImagesOfEveryDepthAndDecodeGoOnTheirAliasPlates) {
+  const std::string tint3 =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 4 1 roll}");
+  const std::string soft_mask = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray"
+      "/Matte[0.5 0.3 0.2]",
+      std::string("\xFF\x80", 2));
+  inks = {Ink("Gold", "Silver"), Ink("Silver"), Ink("Copper")};
+  action.action = kCCActionPreserve;
+  const struct {
+    const char* entries;
+    std::string samples;
+    std::string plates;
+    std::vector<int> mask;  // empty: none written
+  } cases[] = {
+      {"/BitsPerComponent 16",
+       std::string("\x80\x00\x40\x00\x10\x00\x20\x00\xF0\x00\x00\x00", 12),
+       std::string("\x80\x10\xEF\x00", 4),
+       {}},
+      {"/BitsPerComponent 8/Decode[1 0 0 1 0 1]/Mask[0 0 0 255 0 255]",
+       std::string("\x80\x40\x10\x20\xF0\x00", 6),
+       std::string("\x7F\x10\xF0\x00", 4),
+       {255, 255, 0, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
+    const std::string image = StreamObject(
+        std::string("/Type/XObject/Subtype/Image/Width 2/Height 1/SMask 7 0 R/ColorSpace"
+                    "[/DeviceN[/Gold/Silver/Copper]/DeviceCMYK 5 0 R]") +
+            c.entries,
+        c.samples);
+    PDDoc doc = Open(
+        OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 6 0 R>>", {tint3, image, soft_mask}));
+    Convert(doc);
+    const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+    ASSERT_TRUE(converted);
+    const CosArray space = converted.FindArray(atoms::ColorSpace);
+    ASSERT_TRUE(space && space[0].IsName(Intern("DeviceN")));
+    EXPECT_EQ(space[1].AsArray().size(), 2);
+    EXPECT_EQ(converted.FindInt(atoms::BitsPerComponent), 8);
+    EXPECT_FALSE(converted.Has(atoms::Decode));
+    const Bytes samples = converted.ReadAll();
+    EXPECT_EQ(std::string(samples.begin(), samples.end()), c.plates);
+    std::vector<int> mask;
+    for (const CosValue value : converted.FindArray(atoms::Mask))
+      mask.push_back(static_cast<int>(*value.AsNumber()));
+    EXPECT_EQ(mask, c.mask);
+    const CosArray matte = converted.Get(atoms::SMask).AsStream().FindArray(atoms::Matte);
+    ASSERT_EQ(matte.size(), 2);
+    EXPECT_NEAR(*matte[0].AsNumber(), 0.5, 1e-6);
+    EXPECT_NEAR(*matte[1].AsNumber(), 0.2, 1e-6);
+  }
+}
+
 TEST_F(PageConversion, SpotImagesAndShadingsGoOnTheirAliasPlates) {
   const std::string gold =
       "[/Separation/Gold/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[1 0.8 0]/N 1>>]";
