@@ -1105,6 +1105,39 @@ TEST_F(PageConversion, AGrayMeshWithoutFunctionGoesOnTheBlackAliasPlate) {
             Bytes8({0, 10, 20, 0, 0, 30, 0, 128, 0, 0, 30, 255}));
 }
 
+TEST_F(PageConversion, ADeviceNMeshWithoutFunctionGoesOnTheAliasPlates) {
+  const std::string tint =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 4 1 roll}");
+  // Three vertices of a free-form mesh, Decode [0 1] for each colourant but Copper's [0.5 1].
+  const std::string mesh = StreamObject(
+      "/ShadingType 4/ColorSpace[/DeviceN[/Gold/Silver/Copper]/DeviceCMYK 5 0 R]"
+      "/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8/Background[0.5 0.25 0.5]"
+      "/Decode[0 255 0 255 0 1 0 1 0.5 1]",
+      Bytes8({0, 10, 20, 0x80, 0x40, 0x00, 0, 0, 30, 0x20, 0xF0, 0xFF, 0, 30, 0, 0, 0, 0}));
+  inks = {Ink("Gold", "Silver"), Ink("Silver"), Ink("Copper")};
+  action.action = kCCActionPreserve;
+  PDDoc doc = Open(OnePage("/Sh sh", "/Shading<</Sh 6 0 R>>", {tint, mesh}));
+  Convert(doc);
+  const CosStream shading = OnlyResource(doc, atoms::Shading).AsStream();
+  ASSERT_TRUE(shading);
+  const CosArray space = shading.FindArray(atoms::ColorSpace);
+  ASSERT_TRUE(space && space[0].IsName(Intern("DeviceN")));
+  ASSERT_EQ(space[1].AsArray().size(), 2);
+  EXPECT_TRUE(space[1].AsArray()[0].IsName(Intern("Silver")));
+  EXPECT_FALSE(shading.Has(atoms::Function));
+  const CosArray decode = shading.FindArray(atoms::Decode);
+  ASSERT_EQ(decode.size(), 8);
+  for (int i = 4; i < 8; ++i) EXPECT_EQ(decode[i].AsNumber(), i % 2) << i;
+  // Gold and Silver on the Silver plate with the larger tint; Copper read through its Decode.
+  const Bytes data = shading.ReadAll();
+  EXPECT_EQ(std::string(data.begin(), data.end()),
+            Bytes8({0, 10, 20, 0x80, 0x80, 0, 0, 30, 0xF0, 0xFF, 0, 30, 0, 0, 0x80}));
+  const CosArray background = shading.FindArray(atoms::Background);
+  ASSERT_EQ(background.size(), 2);
+  EXPECT_EQ(background[0].AsNumber(), 0.5);
+  EXPECT_EQ(background[1].AsNumber(), 0.5);
+}
+
 TEST_F(PageConversion, ASpotThatItsInkConvertsGoesIntoTheDestinationUnderAnyAction) {
   CCActionRec gold = Ink("Gold");
   gold.action = kCCActionConvert;
