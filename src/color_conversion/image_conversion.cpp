@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "color_conversion/actions.h"
 #include "color_conversion/content_walk.h"
@@ -354,6 +355,8 @@ struct PlateRows {
   const InkMapping& mapping;
   Bytes out_row;
   ByteSpan pending;
+  // For a mapping into the process space: made once for the whole image.
+  std::optional<vexel::ColorConverter> converter;
 };
 
 int32_t ReadPlateRows(char* data, int32_t count, void* client_data) {
@@ -366,7 +369,10 @@ int32_t ReadPlateRows(char* data, int32_t count, void* client_data) {
       const ByteSpan in_row = rows.samples.Read();
       if (in_row.empty()) break;
       const size_t pixels = in_row.size() / colorants;
-      rows.mapping.MapRow(in_row.data(), rows.out_row.data(), pixels);
+      if (rows.converter)
+        rows.converter->ConvertRow(in_row.data(), rows.out_row.data(), pixels);
+      else
+        rows.mapping.MapRow(in_row.data(), rows.out_row.data(), pixels);
       rows.pending = ByteSpan(rows.out_row.data(), pixels * plates);
     }
     const size_t n = std::min<size_t>(rows.pending.size(), static_cast<size_t>(count - given));
@@ -449,8 +455,12 @@ PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream,
   StmPtr samples = CosStreamOpenInternal(stream);
   ConvertStreamReader reader(*samples.get(), space, static_cast<uint32_t>(bits * colorants),
                              nullptr, mapping.options, static_cast<uint32_t>(width), decode);
-  PlateRows rows{
-      reader, mapping, Bytes(static_cast<size_t>(width) * static_cast<size_t>(plates)), {}};
+  PlateRows rows{reader,
+                 mapping,
+                 Bytes(static_cast<size_t>(width) * static_cast<size_t>(plates)),
+                 {},
+                 std::nullopt};
+  if (mapping.to_process()) rows.converter.emplace(space, mapping.space, mapping.options);
   const StmPtr source(KSProcStmRdOpen(ReadPlateRows, &rows));
   const CosObj made =
       CosNewStream64(doc, true, source.get(), -1, true, dict, kCosNullObj, -1, false);
