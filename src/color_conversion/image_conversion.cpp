@@ -319,14 +319,23 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
   } else {
     dict.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
   }
-  // A colour key masks the same colours once they are converted.
+  // A colour key masks the same colours once they are converted: its samples are read through
+  // the image's Decode array, as the image's own are.
   if (const CosArray key = stream.Get(atoms::Mask).AsArray();
       key && key.size() == 2 * space->components() && space->components() <= 32) {
     float low[vexel::kMaxComponents] = {}, high[vexel::kMaxComponents] = {};
     const float top = static_cast<float>((1 << bits) - 1);
     for (int i = 0; i < space->components(); ++i) {
-      low[i] = static_cast<float>(key[2 * i].AsNumber().value_or(0)) / top;
-      high[i] = static_cast<float>(key[2 * i + 1].AsNumber().value_or(0)) / top;
+      const vexel::Interval range = !decode.empty()
+                                        ? vexel::Interval{decode[2 * static_cast<size_t>(i)],
+                                                          decode[2 * static_cast<size_t>(i) + 1]}
+                                    : indexed ? vexel::Interval{0, top}
+                                              : space->Range(i);
+      const auto at = [&](int j) {
+        return range.At(static_cast<float>(key[j].AsNumber().value_or(0)) / top);
+      };
+      low[i] = std::min(at(2 * i), at(2 * i + 1));
+      high[i] = std::max(at(2 * i), at(2 * i + 1));
     }
     float low_out[vexel::kMaxComponents] = {}, high_out[vexel::kMaxComponents] = {};
     vexel::ConvertOneColor(space, low, destination.space, low_out, options);

@@ -895,6 +895,36 @@ TEST_F(PageConversion, DeviceNColoursGoOnTheirAliasPlates) {
   EXPECT_EQ(std::string(samples.begin(), samples.end()), std::string("\x80\x10\xF0\x00", 4));
 }
 
+// A colour key names samples: it is read through the image's Decode array before it is converted.
+TEST_F(PageConversion, AColourKeyIsReadThroughTheDecodeArray) {
+  const struct {
+    const char* decode;
+    int most;  // the largest value of the converted key
+  } cases[] = {{"", 255}, {"/Decode[1 0]", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.decode);
+    // The key holds sample 0: black as it stands, white through [1 0].
+    const std::string image =
+        StreamObject(std::string("/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace"
+                                 "/DeviceGray/BitsPerComponent 8/Mask[0 0]") +
+                         c.decode,
+                     std::string("\x00\xFF", 2));
+    PDDoc doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 5 0 R>>", {image}));
+    Convert(doc);
+    const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+    ASSERT_TRUE(converted);
+    const CosArray mask = converted.FindArray(atoms::Mask);
+    ASSERT_EQ(mask.size(), 8);
+    int most = 0;
+    for (const CosValue value : mask) most = std::max(most, static_cast<int>(*value.AsNumber()));
+    if (c.most == 0) {
+      EXPECT_LE(most, 2);
+    } else {
+      EXPECT_GE(most, 200);
+    }
+  }
+}
+
 // 16-bit samples, a Decode array, a colour key and a soft mask's Matte go onto the plates too.
 TEST_F(PageConversion, DeviceNImagesOfEveryDepthAndDecodeGoOnTheirAliasPlates) {
   const std::string tint3 =
