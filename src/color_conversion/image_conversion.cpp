@@ -248,7 +248,7 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
       // A DeviceN image's samples go onto the plates of its colourants' aliases.
       if (const std::optional<InkMapping> mapping = InkMappingOf(space, action)) {
         if (stream) return RemapImageSamples(element, stream, *mapping);
-        if (bits == 8 && !(attrs.flags & kPDEImageAttrHasDecode))
+        if (bits == 8 && (!(attrs.flags & kPDEImageAttrHasDecode) || space->components() <= 4))
           return RemapInlineSamples(element, attrs, *mapping, action);
       }
     }
@@ -487,12 +487,26 @@ PDERef ContentWalk::RemapInlineSamples(PDEElement element, const PDEImageAttrs& 
   const auto plates = static_cast<size_t>(mapping.space->components());
   Bytes data(static_cast<size_t>(length));
   PDEImageGetData(image, 0, data.data());
+  // Samples read through a Decode array are tints again before they are mapped.
+  if ((attrs.flags & kPDEImageAttrHasDecode) && colorants <= 4) {
+    std::array<uint8_t, 256 * 4> tints{};
+    for (size_t c = 0; c < colorants; ++c) {
+      const vexel::Interval d{KSFixedToFloat(attrs.decode[2 * c]),
+                              KSFixedToFloat(attrs.decode[2 * c + 1])};
+      for (int v = 0; v < 256; ++v) {
+        const float tint = std::clamp(d.FromByte(static_cast<uint8_t>(v)), 0.f, 1.f);
+        tints[256 * c + static_cast<size_t>(v)] = static_cast<uint8_t>(tint * 255 + 0.5f);
+      }
+    }
+    for (size_t i = 0; i < data.size(); ++i) data[i] = tints[256 * (i % colorants) + data[i]];
+  }
   // Short data leave the last rows as they are drawn: empty.
   const size_t rows = std::min(height, data.size() / (width * colorants));
   Bytes mapped(width * height * plates);
   for (size_t y = 0; y < rows; ++y)
     mapping.MapRow(&data[y * width * colorants], &mapped[y * width * plates], width);
   PDEImageAttrs made_attrs = attrs;
+  made_attrs.flags &= ~uint32_t{kPDEImageAttrHasDecode};
   const size_t mark = held_.size();
   const PDEColorSpace written = ElementSpace(AsWritten(mapping.space, action), nullptr);
   KSFixedMatrix matrix;

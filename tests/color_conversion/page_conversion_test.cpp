@@ -1035,6 +1035,24 @@ TEST_F(PageConversion, SpotImagesAndShadingsGoOnTheirAliasPlates) {
   }
 }
 
+TEST_F(PageConversion, AnInlineDeviceNImageIsReadThroughItsDecodeArrayOntoThePlates) {
+  const std::string tint =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 0 4 2 roll}");
+  inks = {Ink("Gold", "Silver"), Ink("Silver")};
+  action.action = kCCActionPreserve;
+  PDDoc doc = Open(
+      OnePage("BI /W 2/H 1/BPC 8/CS/Two/D[1 0 0 1] ID " + Bytes8({0x10, 0x20, 0x70, 0x30}) + " EI",
+              "/ColorSpace<</Two[/DeviceN[/Gold/Silver]/DeviceCMYK 5 0 R]>>", {tint}));
+  Convert(doc);
+  const CosStream image = OnlyResource(doc, atoms::XObject).AsStream();
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(image.FindArray(atoms::ColorSpace)[1].IsName(Intern("Silver")));
+  EXPECT_FALSE(image.Has(atoms::Decode));
+  // Gold reads as 1 - t, and the plate takes the larger tint.
+  const Bytes plate = image.ReadAll();
+  EXPECT_EQ(std::string(plate.begin(), plate.end()), Bytes8({0xEF, 0x8F}));
+}
+
 TEST_F(PageConversion, AKeptGrayShadingGoesOnThePlateOfTheBlackInksAlias) {
   const std::string resources = std::string("/ColorSpace<</Au") + kGold + ">>/Shading<</Sh 5 0 R>>";
   const std::string axial =
