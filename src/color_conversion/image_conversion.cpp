@@ -247,7 +247,7 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
     } else if (state.remap) {
       // A DeviceN image's samples go onto the plates of its colourants' aliases.
       if (const std::optional<InkMapping> mapping = InkMappingOf(space, action)) {
-        if (stream) return RemapImageSamples(element, stream, *mapping);
+        if (stream) return RemapImageSamples(element, stream, bits, *mapping);
         if (bits == 8 && (!(attrs.flags & kPDEImageAttrHasDecode) || space->components() <= 4))
           return RemapInlineSamples(element, attrs, *mapping, action);
       }
@@ -394,11 +394,10 @@ int32_t ReadPlateRows(char* data, int32_t count, void* client_data) {
 
 }  // namespace
 
-PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream,
+PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream, int32_t bits,
                                       const InkMapping& mapping) {
   const int32_t width = stream.FindInt(atoms::Width).value_or(0);
   const int32_t height = stream.FindInt(atoms::Height).value_or(0);
-  const int32_t bits = stream.FindInt(atoms::BitsPerComponent).value_or(8);
   if (width <= 0 || height <= 0 || (bits != 8 && bits != 16)) return {};
   const Ref<const vexel::ColorSpace>& space = mapping.source;
   const int colorants = space->components();
