@@ -54,7 +54,8 @@ class ContentWalk {
   PDEColorSpace GroupDestination(PDEColorSpace space);
   PDERef ConvertImage(PDEElement image);
   // A new image XObject of the image's samples as the inks print them, 8 bits each.
-  PDERef RemapImageSamples(PDEElement image, CosStream stream, const InkMapping& mapping);
+  PDERef RemapImageSamples(PDEElement image, CosStream stream, int32_t bits,
+                           const InkMapping& mapping);
   // The same for an inline image of 8 bits a component.
   PDERef RemapInlineSamples(PDEElement image, const PDEImageAttrs& attrs, const InkMapping& mapping,
                             const CCActionRec& action);

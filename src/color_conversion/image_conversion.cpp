@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "color_conversion/actions.h"
 #include "color_conversion/content_walk.h"
@@ -64,26 +65,35 @@ int32_t ReadRows(char* data, int32_t count, void* client_data) {
 // The soft mask of a converted image: its Matte is a colour of the image's space, so a mask with
 // one is copied with the colour converted, and one whose Matte is no colour of that space is
 // copied without it; a mask without one stays shared.
-CosValue ConvertSoftMask(CosValue soft_mask, const Ref<const ColorSpace>& space,
-                         const Ref<const ColorSpace>& destination,
-                         const vexel::ConversionOptionsDict& options) {
+// A soft mask whose Matte of `components` values goes through `map` into `out_components`: a
+// copy, or the mask itself when it has no Matte. A Matte of the wrong count is dropped.
+template <typename Map>
+CosValue MapSoftMaskMatte(CosValue soft_mask, int components, int out_components, Map map) {
   const CosStream mask = soft_mask.AsStream();
   if (!mask || !mask.Has(atoms::Matte)) return soft_mask;
   const CosDoc doc = CosObjGetDoc(soft_mask);
   const CosStream copy = CosValue(CosObjCopy(soft_mask, doc, false)).AsStream();
   const CosArray matte = mask.Get(atoms::Matte).AsArray();
-  if (matte.size() != space->components() || matte.size() > vexel::kMaxComponents) {
+  if (matte.size() != components || matte.size() > vexel::kMaxComponents) {
     copy.Remove(atoms::Matte);
     return copy;
   }
   float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
-  for (int i = 0; i < space->components(); ++i)
-    in[i] = static_cast<float>(matte[i].AsNumber().value_or(0));
-  vexel::ConvertOneColor(space, in, destination, out, options);
+  for (int i = 0; i < components; ++i) in[i] = static_cast<float>(matte[i].AsNumber().value_or(0));
+  map(in, out);
   const CosArray converted = CosArray::New(doc);
-  for (int i = 0; i < destination->components(); ++i) converted.Append(CosValue::Real(out[i]));
+  for (int i = 0; i < out_components; ++i) converted.Append(CosValue::Real(out[i]));
   copy.Put(atoms::Matte, converted);
   return copy;
+}
+
+CosValue ConvertSoftMask(CosValue soft_mask, const Ref<const ColorSpace>& space,
+                         const Ref<const ColorSpace>& destination,
+                         const vexel::ConversionOptionsDict& options) {
+  return MapSoftMaskMatte(soft_mask, space->components(), destination->components(),
+                          [&](const float* in, float* out) {
+                            vexel::ConvertOneColor(space, in, destination, out, options);
+                          });
 }
 
 // The enumerated colour spaces of JPEG 2000 (ISO/IEC 15444-2, M.11.7.2): greyscale, CMYK, sRGB.
@@ -234,12 +244,11 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
       // An Indexed image keeps its indices; its table goes onto the plates.
       if (const Ref<const ColorSpace> mapped = run_.InkManagerFor(action).MapIndexed(space))
         return relabel(AsWritten(mapped, action));
-    } else if (state.remap && bits == 8) {
+    } else if (state.remap) {
       // A DeviceN image's samples go onto the plates of its colourants' aliases.
       if (const std::optional<InkMapping> mapping = InkMappingOf(space, action)) {
-        if (stream && !stream.Has(atoms::Decode) && !stream.Has(atoms::Mask))
-          return RemapImageSamples(element, stream, *mapping);
-        if (!stream && !(attrs.flags & kPDEImageAttrHasDecode))
+        if (stream) return RemapImageSamples(element, stream, bits, *mapping);
+        if (bits == 8 && (!(attrs.flags & kPDEImageAttrHasDecode) || space->components() <= 4))
           return RemapInlineSamples(element, attrs, *mapping, action);
       }
     }
@@ -310,14 +319,23 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
   } else {
     dict.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
   }
-  // A colour key masks the same colours once they are converted.
+  // A colour key masks the same colours once they are converted: its samples are read through
+  // the image's Decode array, as the image's own are.
   if (const CosArray key = stream.Get(atoms::Mask).AsArray();
       key && key.size() == 2 * space->components() && space->components() <= 32) {
     float low[vexel::kMaxComponents] = {}, high[vexel::kMaxComponents] = {};
     const float top = static_cast<float>((1 << bits) - 1);
     for (int i = 0; i < space->components(); ++i) {
-      low[i] = static_cast<float>(key[2 * i].AsNumber().value_or(0)) / top;
-      high[i] = static_cast<float>(key[2 * i + 1].AsNumber().value_or(0)) / top;
+      const vexel::Interval range = !decode.empty()
+                                        ? vexel::Interval{decode[2 * static_cast<size_t>(i)],
+                                                          decode[2 * static_cast<size_t>(i) + 1]}
+                                    : indexed ? vexel::Interval{0, top}
+                                              : space->Range(i);
+      const auto at = [&](int j) {
+        return range.At(static_cast<float>(key[j].AsNumber().value_or(0)) / top);
+      };
+      low[i] = std::min(at(2 * i), at(2 * i + 1));
+      high[i] = std::max(at(2 * i), at(2 * i + 1));
     }
     float low_out[vexel::kMaxComponents] = {}, high_out[vexel::kMaxComponents] = {};
     vexel::ConvertOneColor(space, low, destination.space, low_out, options);
@@ -340,23 +358,31 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
 
 namespace {
 
-// Pulls rows of plate tints from rows of colourant tints, 8 bits each.
+// Pulls rows of plate tints, 8 bits each, from rows of colourant samples.
 struct PlateRows {
-  Stream& samples;
+  ConvertStreamReader& samples;
   const InkMapping& mapping;
-  size_t width;
-  Bytes in_row, out_row;
+  Bytes out_row;
   ByteSpan pending;
+  // For a mapping into the process space: made once for the whole image.
+  std::optional<vexel::ColorConverter> converter;
 };
 
 int32_t ReadPlateRows(char* data, int32_t count, void* client_data) {
   auto& rows = *static_cast<PlateRows*>(client_data);
+  const auto plates = static_cast<size_t>(rows.mapping.space->components());
+  const auto colorants = static_cast<size_t>(rows.mapping.source->components());
   int32_t given = 0;
   while (given < count) {
     if (rows.pending.empty()) {
-      if (rows.samples.Read(rows.in_row) != rows.in_row.size()) break;
-      rows.mapping.MapRow(rows.in_row.data(), rows.out_row.data(), rows.width);
-      rows.pending = rows.out_row;
+      const ByteSpan in_row = rows.samples.Read();
+      if (in_row.empty()) break;
+      const size_t pixels = in_row.size() / colorants;
+      if (rows.converter)
+        rows.converter->ConvertRow(in_row.data(), rows.out_row.data(), pixels);
+      else
+        rows.mapping.MapRow(in_row.data(), rows.out_row.data(), pixels);
+      rows.pending = ByteSpan(rows.out_row.data(), pixels * plates);
     }
     const size_t n = std::min<size_t>(rows.pending.size(), static_cast<size_t>(count - given));
     std::memcpy(data + given, rows.pending.data(), n);
@@ -368,17 +394,27 @@ int32_t ReadPlateRows(char* data, int32_t count, void* client_data) {
 
 }  // namespace
 
-PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream,
+PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream, int32_t bits,
                                       const InkMapping& mapping) {
   const int32_t width = stream.FindInt(atoms::Width).value_or(0);
   const int32_t height = stream.FindInt(atoms::Height).value_or(0);
-  if (width <= 0 || height <= 0) return {};
+  if (width <= 0 || height <= 0 || (bits != 8 && bits != 16)) return {};
+  const Ref<const vexel::ColorSpace>& space = mapping.source;
+  const int colorants = space->components();
+  const int plates = mapping.space->components();
+  Vector<float> decode;
+  if (const CosArray array = stream.Get(atoms::Decode).AsArray()) {
+    for (const CosValue value : array)
+      decode.push_back(static_cast<float>(value.AsNumber().value_or(0)));
+    if (decode.size() != 2 * static_cast<size_t>(colorants)) decode.clear();
+  }
   const CosDoc doc = run_.cos_doc_;
   const CosDict dict = CosDict::New(doc);
   for (const CosEntry entry : stream) {
     const KSAtom key = entry.key.Atom();
     if (key == atoms::Filter || key == atoms::DecodeParms || key == atoms::Length ||
-        key == atoms::ColorSpace)
+        key == atoms::ColorSpace || key == atoms::BitsPerComponent || key == atoms::Decode ||
+        key == atoms::Mask || key == atoms::SMask)
       continue;
     dict.Put(key, CopyForEntry(doc, entry.value));
   }
@@ -387,16 +423,52 @@ PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream,
   PDEColorSpaceGetCosObj(ElementSpace(mapping.space, nullptr), &written);
   ReleaseHeld(mark);
   dict.Put(atoms::ColorSpace, CosValue(written));
+  dict.PutInt(atoms::BitsPerComponent, 8);
   dict.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
+  if (const CosValue soft_mask = stream.Get(atoms::SMask); !soft_mask.IsNull())
+    dict.Put(atoms::SMask,
+             MapSoftMaskMatte(CopyForEntry(doc, soft_mask), colorants, plates,
+                              [&](const float* in, float* out) { mapping.MapValue(in, out); }));
+  // A colour key masks the same colours on the plates: the decoded minima and maxima are each
+  // mapped as one colour.
+  if (const CosArray key = stream.Get(atoms::Mask).AsArray();
+      key && static_cast<size_t>(key.size()) == 2 * static_cast<size_t>(colorants) &&
+      colorants <= 32) {
+    float low[vexel::kMaxComponents] = {}, high[vexel::kMaxComponents] = {};
+    const float top = static_cast<float>((1 << bits) - 1);
+    for (int i = 0; i < colorants; ++i) {
+      const float d0 = decode.empty() ? 0.f : decode[2 * static_cast<size_t>(i)];
+      const float d1 = decode.empty() ? 1.f : decode[2 * static_cast<size_t>(i) + 1];
+      const auto at = [&](int j) {
+        const float sample = static_cast<float>(key[j].AsNumber().value_or(0)) / top;
+        return std::clamp(d0 + (d1 - d0) * sample, 0.f, 1.f);
+      };
+      low[i] = std::min(at(2 * i), at(2 * i + 1));
+      high[i] = std::max(at(2 * i), at(2 * i + 1));
+    }
+    float low_out[vexel::kMaxComponents] = {}, high_out[vexel::kMaxComponents] = {};
+    mapping.MapValue(low, low_out);
+    mapping.MapValue(high, high_out);
+    const CosArray mask = CosArray::New(doc);
+    for (int i = 0; i < plates; ++i) {
+      const auto a = static_cast<int32_t>(std::min(low_out[i], high_out[i]) * 255 + 0.5f);
+      const auto b = static_cast<int32_t>(std::max(low_out[i], high_out[i]) * 255 + 0.5f);
+      mask.Append(CosValue::Int(a));
+      mask.Append(CosValue::Int(b));
+    }
+    dict.Put(atoms::Mask, mask);
+  } else if (const CosValue mask = stream.Get(atoms::Mask); mask.IsStream()) {
+    dict.Put(atoms::Mask, CopyForEntry(doc, mask));
+  }
   StmPtr samples = CosStreamOpenInternal(stream);
-  const auto colorants = static_cast<size_t>(mapping.source->components());
-  const auto plates = static_cast<size_t>(mapping.space->components());
-  PlateRows rows{*samples.get(),
+  ConvertStreamReader reader(*samples.get(), space, static_cast<uint32_t>(bits * colorants),
+                             nullptr, mapping.options, static_cast<uint32_t>(width), decode);
+  PlateRows rows{reader,
                  mapping,
-                 static_cast<size_t>(width),
-                 Bytes(static_cast<size_t>(width) * colorants),
-                 Bytes(static_cast<size_t>(width) * plates),
-                 {}};
+                 Bytes(static_cast<size_t>(width) * static_cast<size_t>(plates)),
+                 {},
+                 std::nullopt};
+  if (mapping.to_process()) rows.converter.emplace(space, mapping.space, mapping.options);
   const StmPtr source(KSProcStmRdOpen(ReadPlateRows, &rows));
   const CosObj made =
       CosNewStream64(doc, true, source.get(), -1, true, dict, kCosNullObj, -1, false);
@@ -414,12 +486,26 @@ PDERef ContentWalk::RemapInlineSamples(PDEElement element, const PDEImageAttrs& 
   const auto plates = static_cast<size_t>(mapping.space->components());
   Bytes data(static_cast<size_t>(length));
   PDEImageGetData(image, 0, data.data());
+  // Samples read through a Decode array are tints again before they are mapped.
+  if ((attrs.flags & kPDEImageAttrHasDecode) && colorants <= 4) {
+    std::array<uint8_t, 256 * 4> tints{};
+    for (size_t c = 0; c < colorants; ++c) {
+      const vexel::Interval d{KSFixedToFloat(attrs.decode[2 * c]),
+                              KSFixedToFloat(attrs.decode[2 * c + 1])};
+      for (int v = 0; v < 256; ++v) {
+        const float tint = std::clamp(d.FromByte(static_cast<uint8_t>(v)), 0.f, 1.f);
+        tints[256 * c + static_cast<size_t>(v)] = static_cast<uint8_t>(tint * 255 + 0.5f);
+      }
+    }
+    for (size_t i = 0; i < data.size(); ++i) data[i] = tints[256 * (i % colorants) + data[i]];
+  }
   // Short data leave the last rows as they are drawn: empty.
   const size_t rows = std::min(height, data.size() / (width * colorants));
   Bytes mapped(width * height * plates);
   for (size_t y = 0; y < rows; ++y)
     mapping.MapRow(&data[y * width * colorants], &mapped[y * width * plates], width);
   PDEImageAttrs made_attrs = attrs;
+  made_attrs.flags &= ~uint32_t{kPDEImageAttrHasDecode};
   const size_t mark = held_.size();
   const PDEColorSpace written = ElementSpace(AsWritten(mapping.space, action), nullptr);
   KSFixedMatrix matrix;

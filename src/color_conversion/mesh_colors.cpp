@@ -32,10 +32,10 @@ class BitWriter {
 
 class MeshRewriter {
  public:
-  MeshRewriter(ByteSpan data, const MeshLayout& layout, const vexel::ColorConverter& converter,
-               int components, int bits, Bytes& out)
+  MeshRewriter(ByteSpan data, const MeshLayout& layout, const MeshColorMap& map, int components,
+               int bits, Bytes& out)
       : layout_(layout),
-        converter_(converter),
+        map_(map),
         components_(components),
         bits_(bits),
         data_(data),
@@ -85,7 +85,7 @@ class MeshRewriter {
       in[i] = layout_.decode[i].At(
           static_cast<float>(Read(layout_.bits_per_component) /
                              static_cast<double>((uint64_t{1} << layout_.bits_per_component) - 1)));
-    converter_.Convert(in, out);
+    map_(in, out);
     const double top = static_cast<double>((uint64_t{1} << bits_) - 1);
     for (int i = 0; i < components_; ++i) {
       const double value = std::clamp(double{out[i]}, 0.0, 1.0);
@@ -94,7 +94,7 @@ class MeshRewriter {
   }
 
   const MeshLayout& layout_;
-  const vexel::ColorConverter& converter_;
+  const MeshColorMap& map_;
   const int components_;
   const int bits_;
   ByteSpan data_;
@@ -105,11 +105,11 @@ class MeshRewriter {
 
 }  // namespace
 
-Bytes ConvertMeshColors(ByteSpan data, const MeshLayout& layout,
-                        const vexel::ColorConverter& converter, int components, int bits) {
+Bytes MapMeshColors(ByteSpan data, const MeshLayout& layout, const MeshColorMap& map,
+                    int components, int bits) {
   Bytes out;
   out.reserve(data.size());
-  MeshRewriter(data, layout, converter, components, bits, out).Run();
+  MeshRewriter(data, layout, map, components, bits, out).Run();
   return out;
 }
 

@@ -2,6 +2,7 @@
 // meshes), passed through a conversion while flags and coordinates stay as they are.
 #pragma once
 
+#include <functional>
 #include <span>
 
 #include "graphics/model/color_converter.h"
@@ -18,9 +19,12 @@ struct MeshLayout {
   std::span<const vexel::Interval> decode;
 };
 
-// The data again, with each colour converted and written in `bits` bits a component over 0 to 1
-// (the destination's own ranges); a record cut short at the end is dropped.
-Bytes ConvertMeshColors(ByteSpan data, const MeshLayout& layout,
-                        const vexel::ColorConverter& converter, int components, int bits);
+// How one decoded colour of the data becomes `components` values over 0 to 1.
+using MeshColorMap = std::function<void(const float* in, float* out)>;
+
+// The data again, with each colour mapped and written in `bits` bits a component over 0 to 1 (the
+// destination's own ranges); a record cut short at the end is dropped.
+Bytes MapMeshColors(ByteSpan data, const MeshLayout& layout, const MeshColorMap& map,
+                    int components, int bits);
 
 }  // namespace zolf::color_conversion

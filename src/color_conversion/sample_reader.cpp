@@ -37,10 +37,9 @@ ConvertStreamReader::ConvertStreamReader(_t_KSStmRec& source,
                                          std::span<const float> decode)
     : source_(source),
       source_space_(source_space),
-      converter_(source_space, destination, options),
       bits_per_pixel_(bits_per_pixel),
       components_(source_space->components()),
-      destination_components_(destination->components()),
+      destination_components_(destination ? destination->components() : components_),
       width_(width) {
   Require(bits_per_pixel % static_cast<uint32_t>(components_) == 0, kErrBadParameter);
   bits_per_component_ = bits_per_pixel / static_cast<uint32_t>(components_);
@@ -49,6 +48,7 @@ ConvertStreamReader::ConvertStreamReader(_t_KSStmRec& source,
   Require(decode.empty() || decode.size() == 2 * static_cast<size_t>(components_),
           kErrBadParameter);
   for (size_t i = 0; i < decode.size(); i += 2) decode_.push_back({decode[i], decode[i + 1]});
+  if (destination) converter_.emplace(source_space, destination, options);
 
   // Samples of other than 8 bits are read at their own depth (ISO 32000-1, 8.9.5.2): without a
   // decode array they span the range, and an index is its own value.
@@ -113,7 +113,8 @@ ByteSpan ConvertStreamReader::Read() {
   const size_t pixels = std::min<size_t>(got * 8 / bits_per_pixel_, width_);
   if (pixels == 0) return {};
   ToBytes(pixels);
-  converter_.ConvertRow(bytes_.data(), output_.data(), pixels);
+  if (!converter_) return ByteSpan(bytes_.data(), pixels * static_cast<size_t>(components_));
+  converter_->ConvertRow(bytes_.data(), output_.data(), pixels);
   return ByteSpan(output_.data(), pixels * static_cast<size_t>(destination_components_));
 }
 

@@ -14,7 +14,8 @@ class ConvertStreamReader {
  public:
   // `bits_per_pixel` is the source's; the samples of a component are that over the source's
   // component count, 1, 2, 4, 8 or 16 bits, else kErrBadParameter. `decode` holds two numbers a
-  // component, or none for the default (ISO 32000-1, 8.9.5.2). `source` is borrowed.
+  // component, or none for the default (ISO 32000-1, 8.9.5.2). `source` is borrowed. A null
+  // `destination` gives the samples themselves, a byte a component spanning its range.
   ConvertStreamReader(_t_KSStmRec& source, Ref<const vexel::ColorSpace> source_space,
                       uint32_t bits_per_pixel, Ref<const vexel::ColorSpace> destination,
                       const vexel::ConversionOptions& options, uint32_t width,
@@ -30,7 +31,7 @@ class ConvertStreamReader {
 
   _t_KSStmRec& source_;
   Ref<const vexel::ColorSpace> source_space_;
-  vexel::ColorConverter converter_;
+  std::optional<vexel::ColorConverter> converter_;
   uint32_t bits_per_pixel_;
   uint32_t bits_per_component_;
   int components_;

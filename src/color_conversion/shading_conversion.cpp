@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <span>
 
 #include "color_conversion/actions.h"
@@ -36,6 +37,60 @@ constexpr int kComponentBits[] = {1, 2, 4, 8, 12, 16};
 
 bool ValidBits(int bits, std::span<const int> allowed) {
   return std::ranges::find(allowed, bits) != allowed.end();
+}
+
+// A mesh's data with each vertex colour of `components` values mapped into `out_components`, and
+// the Decode array that reads them: nothing when the shading's layout is not one of a mesh.
+struct MappedMesh {
+  Bytes data;
+  Vector<float> decode;
+  int bits = 8;
+};
+
+std::optional<MappedMesh> MapMesh(CosDict dict, CosStream stream, int32_t type, int components,
+                                  int out_components, const MeshColorMap& map) {
+  const CosArray decode = dict.Get(atoms::Decode).AsArray();
+  const int coordinate_bits = dict.FindInt(atoms::BitsPerCoordinate).value_or(0);
+  const int component_bits = dict.FindInt(atoms::BitsPerComponent).value_or(0);
+  const int flag_bits = dict.FindInt(atoms::BitsPerFlag).value_or(0);
+  if (!decode || decode.size() != 4 + 2 * components ||
+      !ValidBits(coordinate_bits, kCoordinateBits) || !ValidBits(component_bits, kComponentBits) ||
+      (type != kLattice && flag_bits != 2 && flag_bits != 4 && flag_bits != 8))
+    return std::nullopt;
+  Vector<vexel::Interval> ranges;
+  for (int i = 0; i < components; ++i)
+    ranges.push_back({static_cast<float>(decode[4 + 2 * i].AsNumber().value_or(0)),
+                      static_cast<float>(decode[5 + 2 * i].AsNumber().value_or(1))});
+  MappedMesh mesh;
+  for (int i = 0; i < 4; ++i)
+    mesh.decode.push_back(static_cast<float>(decode[i].AsNumber().value_or(0)));
+  for (int i = 0; i < out_components; ++i) mesh.decode.insert(mesh.decode.end(), {0, 1});
+  mesh.bits = component_bits > 8 ? 16 : 8;
+  const MeshLayout layout{type, coordinate_bits, component_bits, flag_bits, ranges};
+  mesh.data = MapMeshColors(stream.ReadAll(), layout, map, out_components, mesh.bits);
+  return mesh;
+}
+
+// A copy of a mesh shading's dictionary over `space` with `mesh`'s data, as a new stream.
+CosObj MeshStreamOver(CosDoc doc, CosDict dict, CosObj space, const MappedMesh& mesh,
+                      CosValue background) {
+  const CosDict made = CosDict::New(doc, CosKind::kDirect);
+  for (const CosEntry entry : dict) {
+    const KSAtom key = entry.key.Atom();
+    if (key != atoms::ColorSpace && key != atoms::Function && key != atoms::Background &&
+        key != atoms::Length && key != atoms::Filter && key != atoms::DecodeParms &&
+        key != atoms::Decode && key != atoms::BitsPerComponent)
+      made.Put(key, CopyForEntry(doc, entry.value));
+  }
+  made.Put(atoms::ColorSpace, CosValue(space));
+  const CosArray decode = CosArray::New(doc);
+  for (const float value : mesh.decode) decode.Append(CosValue::Real(value));
+  made.Put(atoms::Decode, decode);
+  made.PutInt(atoms::BitsPerComponent, mesh.bits);
+  if (!background.IsNull()) made.Put(atoms::Background, background);
+  made.Put(atoms::Filter, CosValue::Name(atoms::FlateDecode));
+  const StmPtr data = OpenMemoryReader(mesh.data);
+  return CosNewStream64(doc, true, data.get(), -1, true, made, kCosNullObj, -1, false);
 }
 
 // Samples of a function standing for an array of functions of one value each.
@@ -168,29 +223,18 @@ CosObj ContentWalk::ConvertShading(CosObj shading, uint32_t object_attributes, i
   Vector<float> mesh_decode;
   int mesh_bits = 0;
   if (mesh) {
-    mesh_data = mesh_stream.ReadAll();
-    if (!has_function) {
-      const CosArray decode = dict.Get(atoms::Decode).AsArray();
-      const int n = space->components();
-      const int coordinate_bits = dict.FindInt(atoms::BitsPerCoordinate).value_or(0);
-      const int component_bits = dict.FindInt(atoms::BitsPerComponent).value_or(0);
-      const int flag_bits = dict.FindInt(atoms::BitsPerFlag).value_or(0);
-      if (!decode || decode.size() != 4 + 2 * n || !ValidBits(coordinate_bits, kCoordinateBits) ||
-          !ValidBits(component_bits, kComponentBits) ||
-          (type != kLattice && flag_bits != 2 && flag_bits != 4 && flag_bits != 8))
-        return kCosNullObj;
-      Vector<vexel::Interval> ranges;
-      for (int i = 0; i < n; ++i)
-        ranges.push_back({static_cast<float>(decode[4 + 2 * i].AsNumber().value_or(0)),
-                          static_cast<float>(decode[5 + 2 * i].AsNumber().value_or(1))});
-      for (int i = 0; i < 4; ++i)
-        mesh_decode.push_back(static_cast<float>(decode[i].AsNumber().value_or(0)));
-      for (int i = 0; i < target->components(); ++i) mesh_decode.insert(mesh_decode.end(), {0, 1});
-      mesh_bits = component_bits > 8 ? 16 : 8;
-      const MeshLayout layout{type, coordinate_bits, component_bits, flag_bits, ranges};
+    if (has_function) {
+      mesh_data = mesh_stream.ReadAll();
+    } else {
       const vexel::ColorConverter converter(options.SourceFor(space), target,
                                             options.ToConversionOptions());
-      mesh_data = ConvertMeshColors(mesh_data, layout, converter, target->components(), mesh_bits);
+      std::optional<MappedMesh> mapped =
+          MapMesh(dict, mesh_stream, type, space->components(), target->components(),
+                  [&](const float* in, float* out) { converter.Convert(in, out); });
+      if (!mapped) return kCosNullObj;
+      mesh_data = std::move(mapped->data);
+      mesh_decode = std::move(mapped->decode);
+      mesh_bits = mapped->bits;
     }
   }
 
@@ -235,8 +279,34 @@ CosObj ContentWalk::RemapShading(CosObj shading, const Ref<const ColorSpace>& sp
   const std::optional<InkMapping> mapping = InkMappingOf(space, action);
   const CosDict dict = CosValue(shading).AsDict();
   const CosValue function_obj = dict.Get(atoms::Function);
-  // Vertex colours without a function are converted instead.
-  if (!mapping || function_obj.IsNull()) return kCosNullObj;
+  if (!mapping) return kCosNullObj;
+  // The background's colour on the plates.
+  const auto background = [&]() -> CosValue {
+    const CosArray old = dict.Get(atoms::Background).AsArray();
+    if (!old || old.size() != space->components()) return {};
+    float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
+    for (int i = 0; i < space->components(); ++i)
+      in[i] = static_cast<float>(old[i].AsNumber().value_or(0));
+    mapping->MapValue(in, out);
+    const CosArray values = CosArray::New(run_.cos_doc_);
+    for (int i = 0; i < mapping->space->components(); ++i) values.Append(CosValue::Real(out[i]));
+    return values;
+  };
+  if (function_obj.IsNull()) {
+    // A mesh's vertex colours go onto the plates one by one.
+    const int32_t type = dict.FindInt(atoms::ShadingType).value_or(0);
+    const CosStream stream = CosValue(shading).AsStream();
+    if (type < kFreeForm || type > kTensor || !stream) return kCosNullObj;
+    const std::optional<MappedMesh> mesh =
+        MapMesh(dict, stream, type, space->components(), mapping->space->components(),
+                [&](const float* in, float* out) { mapping->MapValue(in, out); });
+    if (!mesh) return kCosNullObj;
+    const size_t mark = held_.size();
+    CosObj written;
+    PDEColorSpaceGetCosObj(ElementSpace(AsWritten(mapping->space, action), nullptr), &written);
+    ReleaseHeld(mark);
+    return MeshStreamOver(run_.cos_doc_, dict, written, *mesh, background());
+  }
   const Ref<const vexel::Function> function = ShadingFunction(function_obj, space->components());
   const Ref<const vexel::Function> mapped =
       function ? run_.InkManagerFor(action).MapPaint(*mapping, function) : nullptr;
@@ -245,16 +315,8 @@ CosObj ContentWalk::RemapShading(CosObj shading, const Ref<const ColorSpace>& sp
   const CosDict made_dict = CosValue(made).AsDict();
   made_dict.Put(atoms::Function, WriteFunction(run_.cos_doc_, *mapped));
   made_dict.Remove(atoms::Background);
-  if (const CosArray background = dict.Get(atoms::Background).AsArray();
-      background && background.size() == space->components()) {
-    float in[vexel::kMaxComponents] = {}, out[vexel::kMaxComponents] = {};
-    for (int i = 0; i < space->components(); ++i)
-      in[i] = static_cast<float>(background[i].AsNumber().value_or(0));
-    mapping->MapValue(in, out);
-    const CosArray values = CosArray::New(run_.cos_doc_);
-    for (int i = 0; i < mapping->space->components(); ++i) values.Append(CosValue::Real(out[i]));
+  if (const CosValue values = background(); !values.IsNull())
     made_dict.Put(atoms::Background, values);
-  }
   return made;
 }
 

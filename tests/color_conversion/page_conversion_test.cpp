@@ -895,6 +895,91 @@ TEST_F(PageConversion, DeviceNColoursGoOnTheirAliasPlates) {
   EXPECT_EQ(std::string(samples.begin(), samples.end()), std::string("\x80\x10\xF0\x00", 4));
 }
 
+// A colour key names samples: it is read through the image's Decode array before it is converted.
+TEST_F(PageConversion, AColourKeyIsReadThroughTheDecodeArray) {
+  const struct {
+    const char* decode;
+    int most;  // the largest value of the converted key
+  } cases[] = {{"", 255}, {"/Decode[1 0]", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.decode);
+    // The key holds sample 0: black as it stands, white through [1 0].
+    const std::string image =
+        StreamObject(std::string("/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace"
+                                 "/DeviceGray/BitsPerComponent 8/Mask[0 0]") +
+                         c.decode,
+                     std::string("\x00\xFF", 2));
+    PDDoc doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 5 0 R>>", {image}));
+    Convert(doc);
+    const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+    ASSERT_TRUE(converted);
+    const CosArray mask = converted.FindArray(atoms::Mask);
+    ASSERT_EQ(mask.size(), 8);
+    int most = 0;
+    for (const CosValue value : mask) most = std::max(most, static_cast<int>(*value.AsNumber()));
+    if (c.most == 0) {
+      EXPECT_LE(most, 2);
+    } else {
+      EXPECT_GE(most, 200);
+    }
+  }
+}
+
+// 16-bit samples, a Decode array, a colour key and a soft mask's Matte go onto the plates too.
+TEST_F(PageConversion, DeviceNImagesOfEveryDepthAndDecodeGoOnTheirAliasPlates) {
+  const std::string tint3 =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 4 1 roll}");
+  const std::string soft_mask = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/BitsPerComponent 8/ColorSpace/DeviceGray"
+      "/Matte[0.5 0.3 0.2]",
+      std::string("\xFF\x80", 2));
+  inks = {Ink("Gold", "Silver"), Ink("Silver"), Ink("Copper")};
+  action.action = kCCActionPreserve;
+  const struct {
+    const char* entries;
+    std::string samples;
+    std::string plates;
+    std::vector<int> mask;  // empty: none written
+  } cases[] = {
+      {"/BitsPerComponent 16",
+       std::string("\x80\x00\x40\x00\x10\x00\x20\x00\xF0\x00\x00\x00", 12),
+       std::string("\x80\x10\xEF\x00", 4),
+       {}},
+      {"/BitsPerComponent 8/Decode[1 0 0 1 0 1]/Mask[0 0 0 255 0 255]",
+       std::string("\x80\x40\x10\x20\xF0\x00", 6),
+       std::string("\x7F\x10\xF0\x00", 4),
+       {255, 255, 0, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
+    const std::string image = StreamObject(
+        std::string("/Type/XObject/Subtype/Image/Width 2/Height 1/SMask 7 0 R/ColorSpace"
+                    "[/DeviceN[/Gold/Silver/Copper]/DeviceCMYK 5 0 R]") +
+            c.entries,
+        c.samples);
+    PDDoc doc = Open(
+        OnePage("q 10 0 0 10 0 0 cm /A Do Q", "/XObject<</A 6 0 R>>", {tint3, image, soft_mask}));
+    Convert(doc);
+    const CosStream converted = OnlyResource(doc, atoms::XObject).AsStream();
+    ASSERT_TRUE(converted);
+    const CosArray space = converted.FindArray(atoms::ColorSpace);
+    ASSERT_TRUE(space && space[0].IsName(Intern("DeviceN")));
+    EXPECT_EQ(space[1].AsArray().size(), 2);
+    EXPECT_EQ(converted.FindInt(atoms::BitsPerComponent), 8);
+    EXPECT_FALSE(converted.Has(atoms::Decode));
+    const Bytes samples = converted.ReadAll();
+    EXPECT_EQ(std::string(samples.begin(), samples.end()), c.plates);
+    std::vector<int> mask;
+    for (const CosValue value : converted.FindArray(atoms::Mask))
+      mask.push_back(static_cast<int>(*value.AsNumber()));
+    EXPECT_EQ(mask, c.mask);
+    const CosArray matte = converted.Get(atoms::SMask).AsStream().FindArray(atoms::Matte);
+    ASSERT_EQ(matte.size(), 2);
+    EXPECT_NEAR(*matte[0].AsNumber(), 0.5, 1e-6);
+    EXPECT_NEAR(*matte[1].AsNumber(), 0.2, 1e-6);
+  }
+}
+
 TEST_F(PageConversion, SpotImagesAndShadingsGoOnTheirAliasPlates) {
   const std::string gold =
       "[/Separation/Gold/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[1 0.8 0]/N 1>>]";
@@ -948,6 +1033,24 @@ TEST_F(PageConversion, SpotImagesAndShadingsGoOnTheirAliasPlates) {
     EXPECT_TRUE(shading_space[2].IsName(c.alternate));
     EXPECT_EQ(shading.FindDict(atoms::Function).FindInt(Intern("FunctionType")), 2);
   }
+}
+
+TEST_F(PageConversion, AnInlineDeviceNImageIsReadThroughItsDecodeArrayOntoThePlates) {
+  const std::string tint =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 0 4 2 roll}");
+  inks = {Ink("Gold", "Silver"), Ink("Silver")};
+  action.action = kCCActionPreserve;
+  PDDoc doc = Open(
+      OnePage("BI /W 2/H 1/BPC 8/CS/Two/D[1 0 0 1] ID " + Bytes8({0x10, 0x20, 0x70, 0x30}) + " EI",
+              "/ColorSpace<</Two[/DeviceN[/Gold/Silver]/DeviceCMYK 5 0 R]>>", {tint}));
+  Convert(doc);
+  const CosStream image = OnlyResource(doc, atoms::XObject).AsStream();
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(image.FindArray(atoms::ColorSpace)[1].IsName(Intern("Silver")));
+  EXPECT_FALSE(image.Has(atoms::Decode));
+  // Gold reads as 1 - t, and the plate takes the larger tint.
+  const Bytes plate = image.ReadAll();
+  EXPECT_EQ(std::string(plate.begin(), plate.end()), Bytes8({0xEF, 0x8F}));
 }
 
 TEST_F(PageConversion, AKeptGrayShadingGoesOnThePlateOfTheBlackInksAlias) {
@@ -1048,6 +1151,39 @@ TEST_F(PageConversion, AGrayMeshWithoutFunctionGoesOnTheBlackAliasPlate) {
   const Bytes data = shading.ReadAll();
   EXPECT_EQ(std::string(data.begin(), data.end()),
             Bytes8({0, 10, 20, 0, 0, 30, 0, 128, 0, 0, 30, 255}));
+}
+
+TEST_F(PageConversion, ADeviceNMeshWithoutFunctionGoesOnTheAliasPlates) {
+  const std::string tint =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 4 1 roll}");
+  // Three vertices of a free-form mesh, Decode [0 1] for each colourant but Copper's [0.5 1].
+  const std::string mesh = StreamObject(
+      "/ShadingType 4/ColorSpace[/DeviceN[/Gold/Silver/Copper]/DeviceCMYK 5 0 R]"
+      "/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8/Background[0.5 0.25 0.5]"
+      "/Decode[0 255 0 255 0 1 0 1 0.5 1]",
+      Bytes8({0, 10, 20, 0x80, 0x40, 0x00, 0, 0, 30, 0x20, 0xF0, 0xFF, 0, 30, 0, 0, 0, 0}));
+  inks = {Ink("Gold", "Silver"), Ink("Silver"), Ink("Copper")};
+  action.action = kCCActionPreserve;
+  PDDoc doc = Open(OnePage("/Sh sh", "/Shading<</Sh 6 0 R>>", {tint, mesh}));
+  Convert(doc);
+  const CosStream shading = OnlyResource(doc, atoms::Shading).AsStream();
+  ASSERT_TRUE(shading);
+  const CosArray space = shading.FindArray(atoms::ColorSpace);
+  ASSERT_TRUE(space && space[0].IsName(Intern("DeviceN")));
+  ASSERT_EQ(space[1].AsArray().size(), 2);
+  EXPECT_TRUE(space[1].AsArray()[0].IsName(Intern("Silver")));
+  EXPECT_FALSE(shading.Has(atoms::Function));
+  const CosArray decode = shading.FindArray(atoms::Decode);
+  ASSERT_EQ(decode.size(), 8);
+  for (int i = 4; i < 8; ++i) EXPECT_EQ(decode[i].AsNumber(), i % 2) << i;
+  // Gold and Silver on the Silver plate with the larger tint; Copper read through its Decode.
+  const Bytes data = shading.ReadAll();
+  EXPECT_EQ(std::string(data.begin(), data.end()),
+            Bytes8({0, 10, 20, 0x80, 0x80, 0, 0, 30, 0xF0, 0xFF, 0, 30, 0, 0, 0x80}));
+  const CosArray background = shading.FindArray(atoms::Background);
+  ASSERT_EQ(background.size(), 2);
+  EXPECT_EQ(background[0].AsNumber(), 0.5);
+  EXPECT_EQ(background[1].AsNumber(), 0.5);
 }
 
 TEST_F(PageConversion, ASpotThatItsInkConvertsGoesIntoTheDestinationUnderAnyAction) {
