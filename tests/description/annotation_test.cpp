@@ -67,6 +67,39 @@ TEST_F(AnnotationTest, DescribesRectangleFlagsSubtypeAndLinkTargets) {
   EXPECT_EQ(CPDFAnnotLink(Object(12)).GetDestPage(), -1);
 }
 
+TEST_F(AnnotationTest, DescribesALinksStructureDestinationInAnyDocument) {
+  Load({
+      "<</Subtype/Link/Rect[0 0 1 1]/A<</S/GoTo/D[5 0 R/Fit]/SD[9 0 R/Fit]>>>>",   // 6
+      "<</Subtype/Link/Rect[0 0 1 1]/A<</S/GoTo/D[5 0 R/Fit]/SD[10 0 R/Fit]>>>>",  // 7
+      "<</Subtype/Link/Rect[0 0 1 1]/A<</S/URI/URI(u)/SD[9 0 R/Fit]>>>>",          // 8
+      "<</S/P/P 10 0 R/Alt(here)>>",                                               // 9
+      "<</Type/StructTreeRoot>>",                                                  // 10
+      "<</Subtype/Widget/Rect[0 0 1 1]/FT/Tx/T(n)>>",                              // 11
+  });
+  const std::string linked = Described(6);
+  EXPECT_NE(linked.find("/page_num 2 /structure_dest <</alternate_text (here)"), std::string::npos)
+      << linked;
+  EXPECT_EQ(Described(7).find("structure_dest"), std::string::npos);  // no S and P: no element
+  EXPECT_EQ(Described(8).find("structure_dest"), std::string::npos);  // a URI comes alone
+  // Into a scratch document, as the structure view describes: all of it is made there, the
+  // widget's field too.
+  const PDDoc scratch = PDDocCreate();
+  const CosDoc into = PDDocGetCosDoc(scratch);
+  const description::CCosDict made(CosNewDict(into, false, 10));
+  CPDFAnnot(Object(6)).Describe(made, false);
+  const CosValue destination = CosDict(made.GetCosObj()).Get(KSAtomFromString("structure_dest"));
+  ASSERT_TRUE(destination.IsDict());
+  EXPECT_EQ(CosObjGetDoc(destination.handle()), into);
+  const description::CCosDict widget(CosNewDict(into, false, 10));
+  CPDFAnnot(Object(11)).Describe(widget, false);
+  const CosValue field = CosDict(widget.GetCosObj()).Get(KSAtomFromString("field_info"));
+  ASSERT_TRUE(field.IsDict());
+  EXPECT_EQ(CosObjGetDoc(field.handle()), into);
+  CosObjDestroy(widget.GetCosObj());
+  CosObjDestroy(made.GetCosObj());
+  PDDocClose(scratch);
+}
+
 TEST_F(AnnotationTest, DescribesAWidgetWithItsField) {
   Load({"<</Subtype/Widget/Rect[0 0 1 1]/FT/Tx/T(n)/V(v)>>", "<</Subtype/Square/Rect[0 0 1 1]>>",
         "<</Subtype/Square/Rect[0 0 1 1]>>"});

@@ -6,6 +6,7 @@
 #include "description/cos_values.h"
 #include "description/forms/form_field.h"
 #include "description/object_kind.h"
+#include "description/structure/structure_nodes.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "zolf/action.h"
@@ -99,7 +100,9 @@ CCosObj& CPDFAnnot::DescribeNew(CCosObj& out, bool from_field) const {
 void CPDFAnnot::Describe(const CCosDict& description, bool from_field) const {
   const CosObj target = description.GetCosObj();
   KSFixedRect rect;
-  description.Put("rect", CosNewRectArray(GetCosDoc(), false, GetRect(rect)));
+  // Every value is made in the description's document, which need not be the annotation's.
+  const CosDoc into = description.GetCosDoc();
+  description.Put("rect", CosNewRectArray(into, false, GetRect(rect)));
   const std::pair<const char*, bool> flags[] = {
       {"invisible", IsInvisible()}, {"hidden", IsHidden()},  {"wont_print", WontPrint()},
       {"wont_view", WontView()},    {"can_zoom", CanZoom()}, {"can_rotate", CanRotate()},
@@ -117,9 +120,22 @@ void CPDFAnnot::Describe(const CCosDict& description, bool from_field) const {
     }
     const int32_t page = link.GetDestPage();
     if (page >= 0) CosDictPutInteger(target, "page_num", page);
+    const CPDFStructureElement element(GetPDDoc(), link.GetStructDestination().GetCosObj());
+    if (element.IsValid()) {
+      const CCosDict structure(CosNewDict(into, false, 10));
+      element.Describe(structure);
+      description.Put("structure_dest", structure.GetCosObj());
+    }
   }
   if (subtype == atoms::Widget && !from_field) {
-    description.Put("field_info", CPDFKestFormField(annotation_).Describe(true).GetCosObj());
+    CosObj field = CPDFKestFormField(annotation_).Describe(true).GetCosObj();
+    if (CosObjGetDoc(field) != into) {
+      // Made in the field's document: a copy goes into the description's, the original away.
+      const CosObj copy = CosObjCopy(field, into, true);
+      CosObjDestroy(field);
+      field = copy;
+    }
+    description.Put("field_info", field);
   }
 }
 
