@@ -120,6 +120,18 @@ TEST_F(AnnotationTest, FindsThePageRepairingPKeepingTheFlags) {
   EXPECT_EQ(CosDict(Object(8)).Get(atoms::P).handle(), Object(5));
   EXPECT_EQ(CPDFAnnot(Object(8)).GetPageNumber(), 2);  // now through P
   EXPECT_EQ(CPDFAnnot(Object(9)).GetPageNumber(), -1);
+  // The lists change under what the document knew of them: the answer follows the lists.
+  CosDict(Object(5)).Remove(atoms::Annots);
+  CosArray annots(CosNewArray(PDDocGetCosDoc(doc_), false, 2));
+  annots.Append(CosValue(Object(9)));
+  annots.Append(CosValue(Object(8)));
+  CosDict(Object(4)).Put(atoms::Annots, annots);
+  CosDict(Object(8)).Remove(atoms::P);
+  const int32_t edited = PDDocGetFlags(doc_);
+  EXPECT_EQ(CPDFAnnot(Object(8)).GetPageNumber(), 1);
+  EXPECT_EQ(CosDict(Object(8)).Get(atoms::P).handle(), Object(4));
+  EXPECT_EQ(CPDFAnnot(Object(9)).GetPageNumber(), 1);
+  EXPECT_EQ(PDDocGetFlags(doc_), edited);
 }
 
 TEST_F(AnnotationTest, ReadsBordersAppearanceStatesAndRejectsNonObjects) {

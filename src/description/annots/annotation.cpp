@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cos/objects/views.h"
+#include "description/annots/annotation_pages.h"
 #include "description/cos_values.h"
 #include "description/forms/form_field.h"
 #include "description/object_kind.h"
@@ -73,8 +74,12 @@ int32_t CPDFAnnot::GetPageNumber() const {
                : -1;
   }
   const PDDoc doc = GetPDDoc();
-  const int32_t pages = PDDocGetNumPages(doc);
-  for (int32_t index = 0; index < pages; ++index) {
+  // The document's record tells where most annotations are without visiting every page.
+  const std::optional<int32_t> recorded = RecordedAnnotPage(doc, annotation_);
+  if (recorded && *recorded < 0) return -1;
+  const int32_t first = recorded.value_or(0);
+  const int32_t pages = recorded ? first + 1 : PDDocGetNumPages(doc);
+  for (int32_t index = first; index < pages; ++index) {
     bool found = false;
     Try([&] {
       const PDPage held = PDDocAcquirePage(doc, index);
