@@ -50,6 +50,7 @@ TEST_F(AnnotationTest, DescribesRectangleFlagsSubtypeAndLinkTargets) {
       "<</Subtype/Link/Rect[0 0 1 1]/Dest/Named>>",                       // 10
       "<</Subtype/Link/Rect[0 0 1 1]/A<</S/GoTo/D[3 0 R/XYZ 0 0 0]>>>>",  // 11
       "<</Subtype/Link/Rect[0 0 1 1]/A<</S/Launch/F(x)>>>>",              // 12
+      "<</Subtype/Link/Rect[0 0 1 1]/Dest[null/Fit]>>",                   // 13
   });
   KSFixedRect rect;
   CPDFAnnot(Object(6)).GetRect(rect);
@@ -65,6 +66,7 @@ TEST_F(AnnotationTest, DescribesRectangleFlagsSubtypeAndLinkTargets) {
   EXPECT_EQ(Described(10).find("page_num"), std::string::npos);
   EXPECT_NE(Described(11).find("/page_num 0 >>"), std::string::npos) << Described(11);
   EXPECT_EQ(CPDFAnnotLink(Object(12)).GetDestPage(), -1);
+  EXPECT_EQ(Described(13).find("page_num"), std::string::npos) << Described(13);
 }
 
 TEST_F(AnnotationTest, DescribesALinksStructureDestinationInAnyDocument) {

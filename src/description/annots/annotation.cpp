@@ -291,6 +291,9 @@ int32_t CPDFAnnotLink::GetDestPage() const {
     destination = dest.GetCosObj();
   }
   if (!PDViewDestIsValid(destination)) return -1;
+  // A destination that names no page has none, rather than the first.
+  const CosValue named = CosArray(CosValue(destination))[0];
+  if (!named.IsDict() && !named.IsInteger()) return -1;
   int32_t page = -1;
   PDViewDestGetAttr(destination, &page, nullptr, nullptr, nullptr);
   return page;
