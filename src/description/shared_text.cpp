@@ -1,5 +1,7 @@
 #include "description/shared_text.h"
 
+#include <cstring>
+
 #include "cos/objects/views.h"
 #include "runtime/error.h"
 #include "runtime/memory.h"
@@ -92,7 +94,11 @@ void CKSText::Prepend(const CKSText& head) {
 void CKSText::SetFromCosString(CosObj value) {
   int32_t length = 0;
   const char* bytes = CosObjGetType(value) == kCosString ? CosStringValue(value, &length) : nullptr;
-  if (bytes && length > 0) {
+  // A text string may also be UTF-8 behind its byte-order mark (ISO 32000-2, 7.9.2.2.1).
+  static constexpr char kUTF8Mark[] = "\xEF\xBB\xBF";
+  if (bytes && length >= 3 && std::memcmp(bytes, kUTF8Mark, 3) == 0) {
+    KSTextSetSizedUnicode(GetWritableKSText(), bytes + 3, kKSUTF8, length - 3);
+  } else if (bytes && length > 0) {
     KSTextSetSizedPDText(GetWritableKSText(), bytes, length);
   } else {
     KSTextMakeEmpty(GetWritableKSText());

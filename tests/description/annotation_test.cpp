@@ -50,6 +50,7 @@ TEST_F(AnnotationTest, DescribesRectangleFlagsSubtypeAndLinkTargets) {
       "<</Subtype/Link/Rect[0 0 1 1]/Dest/Named>>",                       // 10
       "<</Subtype/Link/Rect[0 0 1 1]/A<</S/GoTo/D[3 0 R/XYZ 0 0 0]>>>>",  // 11
       "<</Subtype/Link/Rect[0 0 1 1]/A<</S/Launch/F(x)>>>>",              // 12
+      "<</Subtype/Link/Rect[0 0 1 1]/Dest[null/Fit]>>",                   // 13
   });
   KSFixedRect rect;
   CPDFAnnot(Object(6)).GetRect(rect);
@@ -65,6 +66,40 @@ TEST_F(AnnotationTest, DescribesRectangleFlagsSubtypeAndLinkTargets) {
   EXPECT_EQ(Described(10).find("page_num"), std::string::npos);
   EXPECT_NE(Described(11).find("/page_num 0 >>"), std::string::npos) << Described(11);
   EXPECT_EQ(CPDFAnnotLink(Object(12)).GetDestPage(), -1);
+  EXPECT_EQ(Described(13).find("page_num"), std::string::npos) << Described(13);
+}
+
+TEST_F(AnnotationTest, DescribesALinksStructureDestinationInAnyDocument) {
+  Load({
+      "<</Subtype/Link/Rect[0 0 1 1]/A<</S/GoTo/D[5 0 R/Fit]/SD[9 0 R/Fit]>>>>",   // 6
+      "<</Subtype/Link/Rect[0 0 1 1]/A<</S/GoTo/D[5 0 R/Fit]/SD[10 0 R/Fit]>>>>",  // 7
+      "<</Subtype/Link/Rect[0 0 1 1]/A<</S/URI/URI(u)/SD[9 0 R/Fit]>>>>",          // 8
+      "<</S/P/P 10 0 R/Alt(here)>>",                                               // 9
+      "<</Type/StructTreeRoot>>",                                                  // 10
+      "<</Subtype/Widget/Rect[0 0 1 1]/FT/Tx/T(n)>>",                              // 11
+  });
+  const std::string linked = Described(6);
+  EXPECT_NE(linked.find("/page_num 2 /structure_dest <</alternate_text (here)"), std::string::npos)
+      << linked;
+  EXPECT_EQ(Described(7).find("structure_dest"), std::string::npos);  // no S and P: no element
+  EXPECT_EQ(Described(8).find("structure_dest"), std::string::npos);  // a URI comes alone
+  // Into a scratch document, as the structure view describes: all of it is made there, the
+  // widget's field too.
+  const PDDoc scratch = PDDocCreate();
+  const CosDoc into = PDDocGetCosDoc(scratch);
+  const description::CCosDict made(CosNewDict(into, false, 10));
+  CPDFAnnot(Object(6)).Describe(made, false);
+  const CosValue destination = CosDict(made.GetCosObj()).Get(KSAtomFromString("structure_dest"));
+  ASSERT_TRUE(destination.IsDict());
+  EXPECT_EQ(CosObjGetDoc(destination.handle()), into);
+  const description::CCosDict widget(CosNewDict(into, false, 10));
+  CPDFAnnot(Object(11)).Describe(widget, false);
+  const CosValue field = CosDict(widget.GetCosObj()).Get(KSAtomFromString("field_info"));
+  ASSERT_TRUE(field.IsDict());
+  EXPECT_EQ(CosObjGetDoc(field.handle()), into);
+  CosObjDestroy(widget.GetCosObj());
+  CosObjDestroy(made.GetCosObj());
+  PDDocClose(scratch);
 }
 
 TEST_F(AnnotationTest, DescribesAWidgetWithItsField) {
@@ -87,6 +122,18 @@ TEST_F(AnnotationTest, FindsThePageRepairingPKeepingTheFlags) {
   EXPECT_EQ(CosDict(Object(8)).Get(atoms::P).handle(), Object(5));
   EXPECT_EQ(CPDFAnnot(Object(8)).GetPageNumber(), 2);  // now through P
   EXPECT_EQ(CPDFAnnot(Object(9)).GetPageNumber(), -1);
+  // The lists change under what the document knew of them: the answer follows the lists.
+  CosDict(Object(5)).Remove(atoms::Annots);
+  CosArray annots(CosNewArray(PDDocGetCosDoc(doc_), false, 2));
+  annots.Append(CosValue(Object(9)));
+  annots.Append(CosValue(Object(8)));
+  CosDict(Object(4)).Put(atoms::Annots, annots);
+  CosDict(Object(8)).Remove(atoms::P);
+  const int32_t edited = PDDocGetFlags(doc_);
+  EXPECT_EQ(CPDFAnnot(Object(8)).GetPageNumber(), 1);
+  EXPECT_EQ(CosDict(Object(8)).Get(atoms::P).handle(), Object(4));
+  EXPECT_EQ(CPDFAnnot(Object(9)).GetPageNumber(), 1);
+  EXPECT_EQ(PDDocGetFlags(doc_), edited);
 }
 
 TEST_F(AnnotationTest, ReadsBordersAppearanceStatesAndRejectsNonObjects) {

@@ -158,6 +158,21 @@ TEST_F(FormFieldTest, DescribesTextAppearanceScriptsAndKids) {
   EXPECT_EQ(Described(8).find("additional_actions"), std::string::npos);
 }
 
+TEST_F(FormFieldTest, DescribesAFieldListedBelowOrBesideItselfOnce) {
+  doc_ = Open(FlatPdf(1, "p", "",
+                      {
+                          "<</T(a)/Kids[4 0 R 4 0 R 5 0 R 5 0 R]>>",   // 4: itself, twice
+                          "<</Parent 4 0 R/T(b)/Kids[4 0 R 5 0 R]>>",  // 5
+                      }));
+  const std::string described = Described(4);
+  // Each field once, at its first place: without the check the descent doubles at each level.
+  EXPECT_NE(described.find("/has_kids true /kids [<</type (UNKNOWN) /name (a.b) "),
+            std::string::npos)
+      << described;
+  EXPECT_NE(described.find("/has_kids true /kids [] "), std::string::npos) << described;
+  EXPECT_EQ(described.find("(a.b)"), described.rfind("(a.b)")) << described;
+}
+
 TEST_F(FormFieldTest, KindsFollowTypeAndFlags) {
   const struct {
     const char* entries;

@@ -29,7 +29,7 @@ TEST(StandardTypesTest, TheTableFillsItsMapsOnce) {
               {"Title", "h1", 1}, {"Sect", "section", 0}};
   for (const auto& row : rows) {
     EXPECT_EQ(description::GetHTMLTag(row.type, maps), row.tag) << row.type;
-    EXPECT_EQ(maps.categories.at(KSAtomFromString(row.type)), row.category) << row.type;
+    EXPECT_EQ(maps.categories.at(row.type), row.category) << row.type;
   }
   EXPECT_EQ(description::GetHTMLTag("MyPara", maps), "");
 }

@@ -201,6 +201,11 @@ TEST_F(ValuesTest, SharedTextCopiesOnWrite) {
   EXPECT_EQ(wide.GetUTF8(text), "\xE4\xB8\xAD");
   EXPECT_EQ(CosValue(CKSTextToCosString(wide, doc_, false)).AsString().value_or(""),
             std::string_view("\xFE\xFF\x4E\x2D", 4));
+  CKSText utf8;  // a text string of UTF-8 behind its mark
+  utf8.SetFromCosString(
+      String(std::string("\xEF\xBB\xBF"
+                         "ab\xE4\xB8\xAD")));
+  EXPECT_EQ(utf8.GetUTF8(text), "ab\xE4\xB8\xAD");
   CKSText empty;
   one.Prepend(empty);
   EXPECT_EQ(one.GetUTF8(text), "a first");

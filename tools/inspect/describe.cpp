@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "cos/objects/views.h"
@@ -565,9 +566,10 @@ int Fields(const Arguments& args) {
 }
 
 // One record for the node and, depth first, for each of its kids; the descriptions go into
-// `scratch`, so the file's document gets no new objects.
+// `scratch`, so the file's document gets no new objects. `met` holds the elements already
+// described: a damaged tree that lists an element again, below or beside itself, is walked once.
 void DescribeNode(Records& records, CosDoc scratch, const description::CPDFStructure& node,
-                  int depth) {
+                  int depth, std::unordered_set<uint32_t>& met) {
   std::string type, display, text;
   node.GetTypeText().GetUTF8(type);
   node.GetDisplayText().GetUTF8(display);
@@ -594,7 +596,13 @@ void DescribeNode(Records& records, CosDoc scratch, const description::CPDFStruc
     if (failed) {
       std::fprintf(stderr, "zolf-inspect: warning: kid %d at depth %d: 0x%08x\n", i, depth, failed);
     }
-    if (kid) DescribeNode(records, scratch, *kid, depth + 1);
+    if (!kid) continue;
+    const CosObj dict = kid->GetDictionary();
+    if (kid->GetNodeKind() == description::CPDFStructure::kElement && CosObjIsIndirect(dict) &&
+        !met.insert(CosObjGetID(dict)).second) {
+      continue;
+    }
+    DescribeNode(records, scratch, *kid, depth + 1, met);
   }
 }
 
@@ -606,7 +614,8 @@ int Structure(const Arguments& args) {
     description::CPDFDoc scratch;
     Records records;
     const description::CPDFStructureRoot root(doc.Doc());
-    DescribeNode(records, PDDocGetCosDoc(scratch.Doc()), root, 0);
+    std::unordered_set<uint32_t> met;
+    DescribeNode(records, PDDocGetCosDoc(scratch.Doc()), root, 0, met);
   });
   return ExitFor(code);
 }

@@ -3,9 +3,11 @@
 #include <utility>
 
 #include "cos/objects/views.h"
+#include "description/annots/annotation_pages.h"
 #include "description/cos_values.h"
 #include "description/forms/form_field.h"
 #include "description/object_kind.h"
+#include "description/structure/structure_nodes.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "zolf/action.h"
@@ -72,8 +74,12 @@ int32_t CPDFAnnot::GetPageNumber() const {
                : -1;
   }
   const PDDoc doc = GetPDDoc();
-  const int32_t pages = PDDocGetNumPages(doc);
-  for (int32_t index = 0; index < pages; ++index) {
+  // The document's record tells where most annotations are without visiting every page.
+  const std::optional<int32_t> recorded = RecordedAnnotPage(doc, annotation_);
+  if (recorded && *recorded < 0) return -1;
+  const int32_t first = recorded.value_or(0);
+  const int32_t pages = recorded ? first + 1 : PDDocGetNumPages(doc);
+  for (int32_t index = first; index < pages; ++index) {
     bool found = false;
     Try([&] {
       const PDPage held = PDDocAcquirePage(doc, index);
@@ -99,7 +105,9 @@ CCosObj& CPDFAnnot::DescribeNew(CCosObj& out, bool from_field) const {
 void CPDFAnnot::Describe(const CCosDict& description, bool from_field) const {
   const CosObj target = description.GetCosObj();
   KSFixedRect rect;
-  description.Put("rect", CosNewRectArray(GetCosDoc(), false, GetRect(rect)));
+  // Every value is made in the description's document, which need not be the annotation's.
+  const CosDoc into = description.GetCosDoc();
+  description.Put("rect", CosNewRectArray(into, false, GetRect(rect)));
   const std::pair<const char*, bool> flags[] = {
       {"invisible", IsInvisible()}, {"hidden", IsHidden()},  {"wont_print", WontPrint()},
       {"wont_view", WontView()},    {"can_zoom", CanZoom()}, {"can_rotate", CanRotate()},
@@ -117,9 +125,22 @@ void CPDFAnnot::Describe(const CCosDict& description, bool from_field) const {
     }
     const int32_t page = link.GetDestPage();
     if (page >= 0) CosDictPutInteger(target, "page_num", page);
+    const CPDFStructureElement element(GetPDDoc(), link.GetStructDestination().GetCosObj());
+    if (element.IsValid()) {
+      const CCosDict structure(CosNewDict(into, false, 10));
+      element.Describe(structure);
+      description.Put("structure_dest", structure.GetCosObj());
+    }
   }
   if (subtype == atoms::Widget && !from_field) {
-    description.Put("field_info", CPDFKestFormField(annotation_).Describe(true).GetCosObj());
+    CosObj field = CPDFKestFormField(annotation_).Describe(true).GetCosObj();
+    if (CosObjGetDoc(field) != into) {
+      // Made in the field's document: a copy goes into the description's, the original away.
+      const CosObj copy = CosObjCopy(field, into, true);
+      CosObjDestroy(field);
+      field = copy;
+    }
+    description.Put("field_info", field);
   }
 }
 
@@ -270,6 +291,9 @@ int32_t CPDFAnnotLink::GetDestPage() const {
     destination = dest.GetCosObj();
   }
   if (!PDViewDestIsValid(destination)) return -1;
+  // A destination that names no page has none, rather than the first.
+  const CosValue named = CosArray(CosValue(destination))[0];
+  if (!named.IsDict() && !named.IsInteger()) return -1;
   int32_t page = -1;
   PDViewDestGetAttr(destination, &page, nullptr, nullptr, nullptr);
   return page;

@@ -10,6 +10,7 @@
 #include "description/forms/form_script.h"
 #include "description/object_kind.h"
 #include "runtime/atoms.h"
+#include "runtime/containers.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
 #include "zolf/cos_doc.h"
@@ -435,9 +436,17 @@ std::string CPDFKestFormField::GetAdditionalActionScript(char key) const {
   return ValueText(CosDict(action.GetCosObj()).Get(atoms::JS));
 }
 
-CCosObj CPDFKestFormField::Describe(bool from_annot) const { return DescribeAt(from_annot, 0); }
+struct CPDFKestFormField::Descent {
+  HashSet<uint32_t> met;  // object numbers: only indirect fields can be listed twice
+};
 
-CCosObj CPDFKestFormField::DescribeAt(bool from_annot, size_t depth) const {
+CCosObj CPDFKestFormField::Describe(bool from_annot) const {
+  Descent descent;
+  if (CosObjIsIndirect(object_)) descent.met.insert(CosObjGetID(object_));
+  return DescribeAt(from_annot, descent, 0);
+}
+
+CCosObj CPDFKestFormField::DescribeAt(bool from_annot, Descent& descent, size_t depth) const {
   const CCosDict description(CosNewDict(GetCosDoc(), false, 10));
   try {
     if (IsMergedWithAnnot() && !from_annot) CPDFAnnot(object_).Describe(description, true);
@@ -445,13 +454,14 @@ CCosObj CPDFKestFormField::DescribeAt(bool from_annot, size_t depth) const {
     Try([&] { CosObjDestroy(description.GetCosObj()); });
     throw;
   }
-  if (const KSErrorCode code = Try([&] { DescribeEntries(description, depth); })) {
+  if (const KSErrorCode code = Try([&] { DescribeEntries(description, descent, depth); })) {
     Record(GetCosDoc(), code, "Error ('%s') getting properties for KestFormField");
   }
   return description;
 }
 
-void CPDFKestFormField::DescribeEntries(const CCosDict& description, size_t depth) const {
+void CPDFKestFormField::DescribeEntries(const CCosDict& description, Descent& descent,
+                                        size_t depth) const {
   const CosObj target = description.GetCosObj();
   CosDictPutString(target, "type", GetFieldTypeName());
   CosDictPutString(target, "name", GetName(true));
@@ -526,9 +536,12 @@ void CPDFKestFormField::DescribeEntries(const CCosDict& description, size_t dept
   description.Put("kids", kids);
   if (depth >= limits::kFieldDepth) return;
   for (const CosValue kid : CosDict(object_).FindArray(atoms::Kids)) {
+    // A damaged form may list a field among its own descendants, or twice: without this the
+    // descent would grow exponentially with the depth bound.
+    if (kid.IsIndirect() && !descent.met.insert(CosObjGetID(kid.handle())).second) continue;
     if (CosDict(kid.handle()).Has(atoms::T)) {
-      CosArrayAppend(kids,
-                     CPDFKestFormField(kid.handle()).DescribeAt(false, depth + 1).GetCosObj());
+      CosArrayAppend(
+          kids, CPDFKestFormField(kid.handle()).DescribeAt(false, descent, depth + 1).GetCosObj());
     } else {
       CCosObj described;
       CPDFAnnot(kid.handle()).DescribeNew(described, true);

@@ -105,8 +105,11 @@ class CPDFKestFormField {
   std::string GetAdditionalActionScript(char key) const;
 
  private:
-  CCosObj DescribeAt(bool from_annot, size_t depth) const;
-  void DescribeEntries(const CCosDict& description, size_t depth) const;
+  // The fields met on the way down one description, so that a field listed again below itself
+  // or beside itself is described once.
+  struct Descent;
+  CCosObj DescribeAt(bool from_annot, Descent& descent, size_t depth) const;
+  void DescribeEntries(const CCosDict& description, Descent& descent, size_t depth) const;
 
   CosObj object_ = kCosNullObj;
 };

@@ -79,7 +79,7 @@ std::span<const StandardStructureType> StandardStructureTypes() { return kStanda
 bool LoadStandardTypes(StandardTypeMaps& maps) {
   for (const StandardStructureType& row : kStandardTypes) {
     if (!*row.alias) {
-      maps.categories[KSAtomFromString(row.name)] = row.category;
+      maps.categories[row.name] = row.category;
     } else {
       maps.aliases[row.name] = row.alias;
     }

@@ -26,7 +26,9 @@ std::span<const StandardStructureType> StandardStructureTypes();
 
 // The category, alias and HTML tag maps that the table fills.
 struct StandardTypeMaps {
-  std::map<KSAtom, int32_t> categories;
+  // By name: the atoms of these types are made at run time and numbered anew after a shut-down,
+  // while the maps last for the process.
+  std::map<std::string, int32_t> categories;
   std::map<std::string, std::string> aliases;
   std::map<std::string, std::string> html_tags;
 };
