@@ -250,6 +250,19 @@ TEST_F(HiddenText, APageWithoutTextHasNothingHidden) {
   PDDocClose(doc);
 }
 
+TEST_F(HiddenText, APageWithMoreCharactersThanColoursIsTooComplex) {
+  // Character 2097152 would share the colour of character 0, the white one.
+  std::string content = "1 1 1 rg " + Text(20, 150, "a") + "0 g BT /F 0.01 Tf ";
+  const std::string run = "(" + std::string(1024, 'x') + ")Tj ";
+  for (int i = 0; i < 2048; ++i) content += run;
+  content += "ET " + Text(20, 200, "b", "", 40);
+  PDDoc doc = Open(Page(content));
+  KSText text = nullptr;
+  EXPECT_EQ(Try([&] { HTScanPageObject(doc, 0, 0, &text); }), kErrTooComplex);
+  EXPECT_EQ(text, nullptr);
+  PDDocClose(doc);
+}
+
 TEST_F(HiddenText, ThePageObjectScansOnce) {
   PDDoc doc = Open(Page(Text(320, 150, "far") + visible + Text(20, 150, "ab", "3 Tr"),
                         "/MediaBox[0 0 400 300]/CropBox[0 0 300 300]"));
