@@ -6,9 +6,12 @@
 #include "marking/hidden/content_walker.h"
 #include "marking/hidden/page_object.h"
 #include "runtime/error.h"
+#include "runtime/hft.h"
+#include "zolf/atom.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_objects.h"
 #include "zolf/content_text.h"
+#include "zolf/hft.h"
 #include "zolf/page_content.h"
 
 namespace zolf::test {
@@ -239,6 +242,28 @@ TEST_F(HiddenText, RemovingLeavesWhatShowsAndKeepsClippingText) {
   // The clip's text is still listed, but nothing else is hidden any more.
   EXPECT_EQ(Scan(doc), std::make_pair(4u, std::string("CLIP")));
   PDDocClose(doc);
+}
+
+TEST_F(HiddenText, BothFormsOfTheTableScanAndRemove) {
+  using ScanPage = uint32_t (*)(PDDoc, uint32_t, uint16_t, KSText*);
+  const KSAtom name = KSAtomFromString("RaroRudu");
+  for (const HFT table : {KSGetHFTByNameAndVersion(name, 0), KSGetHFTByNameAndVersionEx(name, 0)}) {
+    ASSERT_TRUE(table);
+    const auto scan = reinterpret_cast<ScanPage>(table[379]);
+    PDDoc doc = Open(Page(visible + Text(20, 150, "ghostly", "3 Tr")));
+    for (const uint16_t remove : {1, 0}) {
+      KSText text = nullptr;
+      const uint32_t count = scan(doc, 0, remove, &text);
+      char* utf8 = static_cast<char*>(KSTextGetUnicodeCopy(text, kKSUTF8));
+      // Removed the first time, so nothing is left the second.
+      EXPECT_EQ(
+          std::make_pair(count, std::string(utf8)),
+          remove ? std::make_pair(7u, std::string("ghostly")) : std::make_pair(0u, std::string()));
+      KSfree(utf8);
+      KSTextDestroy(text);
+    }
+    PDDocClose(doc);
+  }
 }
 
 TEST_F(HiddenText, APageWithoutTextHasNothingHidden) {
