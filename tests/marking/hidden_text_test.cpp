@@ -266,6 +266,36 @@ TEST_F(HiddenText, BothFormsOfTheTableScanAndRemove) {
   }
 }
 
+TEST_F(HiddenText, RemovingFromAFormLeavesItsOtherPagesAlone) {
+  PDDoc doc = Open(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Count 2/Kids[3 0 R 6 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents 5 0 R/Resources<</Font<</F 4 0 "
+      "R>>/XObject<</X 7 0 R>>>>>>",
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+      StreamObject("", visible + "/X Do 0 0 1 rg 0 0 300 200 re f"),
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents 8 0 R/Resources<</Font<</F 4 0 "
+      "R>>/XObject<</X 7 0 R>>>>>>",
+      StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 300 300]/Resources<</Font<</F 4 0 R>>>>",
+                   Text(20, 150, "shared")),
+      StreamObject("", Text(20, 250, "Second") + "/X Do"),
+  }));
+  // Covered on the first page only.
+  EXPECT_EQ(Scan(doc, true), std::make_pair(6u, std::string("shared")));
+  EXPECT_EQ(Scan(doc), std::make_pair(0u, std::string()));
+  const PDPage second = PDDocAcquirePage(doc, 1);
+  {
+    HTContentWalker walker(second);
+    walker.Begin();
+    InfoForEachChar record;
+    EXPECT_TRUE(walker.Advance(CosDocGetObjByID(PDDocGetCosDoc(doc), 7), 11, &record));
+    EXPECT_EQ(std::u16string(record.text.data(), record.text_length), u"d");
+    walker.Finish();
+  }
+  PDPageRelease(second);
+  PDDocClose(doc);
+}
+
 TEST_F(HiddenText, APageWithoutTextHasNothingHidden) {
   EXPECT_EQ(ScanPage(Page("0 0 1 rg 10 10 100 100 re f")), std::make_pair(0u, std::string()));
   PDDoc doc = Open(Page(""));
