@@ -296,6 +296,20 @@ TEST_F(HiddenText, RemovingFromAFormLeavesItsOtherPagesAlone) {
   PDDocClose(doc);
 }
 
+TEST_F(HiddenText, AFormKeepsTheBoxThatClipsIt) {
+  PDDoc doc =
+      Open(Page(visible + "/X Do", "", "/XObject<</X 6 0 R>>",
+                {StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 300 200]/Resources<</Font"
+                              "<</F 4 0 R>>>>",
+                              "0 1 0 rg 0 0 300 300 re f " + Text(20, 150, "ghost", "3 Tr"))}));
+  EXPECT_EQ(Scan(doc, true), std::make_pair(5u, std::string("ghost")));
+  const CosObj form = CosDocGetObjByID(PDDocGetCosDoc(doc), 6);
+  const CosObj box = CosDictGet(form, KSAtomFromString("BBox"));
+  ASSERT_EQ(CosArrayLength(box), 4);
+  EXPECT_EQ(CosDoubleValue(CosArrayGet(box, 3)), 200);
+  PDDocClose(doc);
+}
+
 TEST_F(HiddenText, APageWithoutTextHasNothingHidden) {
   EXPECT_EQ(ScanPage(Page("0 0 1 rg 10 10 100 100 re f")), std::make_pair(0u, std::string()));
   PDDoc doc = Open(Page(""));

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cos/objects/views.h"
 #include "document/reference_map.h"
 #include "fonts/merging/records.h"
 #include "fonts/translation.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
 #include "zolf/content_elements.h"
@@ -183,7 +185,17 @@ class HTStackElem {
         form = copy;
       }
     }
+    // Writing the content bounds the form anew; it keeps the box that clipped it, so that nothing
+    // it hid comes to show.
+    double box[4];
+    const CosArray bbox = CosDict(stream).FindArray(atoms::BBox);
+    const bool had_box = bbox.size() == 4 && bbox.ReadNumbers(std::span(box, 4));
     PDEFormSetContent(form, content_);
+    PDEFormGetCosObj(form, &stream);
+    if (!had_box || !CosDict(stream)) return;
+    const CosArray kept = CosArray::New(CosObjGetDoc(stream));
+    for (const double v : box) kept.Append(CosValue::Real(v));
+    CosDict(stream).Put(atoms::BBox, kept);
   }
 
   void Release() {
