@@ -6,9 +6,12 @@
 #include "marking/hidden/content_walker.h"
 #include "marking/hidden/page_object.h"
 #include "runtime/error.h"
+#include "runtime/hft.h"
+#include "zolf/atom.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_objects.h"
 #include "zolf/content_text.h"
+#include "zolf/hft.h"
 #include "zolf/page_content.h"
 
 namespace zolf::test {
@@ -241,12 +244,91 @@ TEST_F(HiddenText, RemovingLeavesWhatShowsAndKeepsClippingText) {
   PDDocClose(doc);
 }
 
+TEST_F(HiddenText, BothFormsOfTheTableScanAndRemove) {
+  using ScanPage = uint32_t (*)(PDDoc, uint32_t, uint16_t, KSText*);
+  const KSAtom name = KSAtomFromString("RaroRudu");
+  for (const HFT table : {KSGetHFTByNameAndVersion(name, 0), KSGetHFTByNameAndVersionEx(name, 0)}) {
+    ASSERT_TRUE(table);
+    const auto scan = reinterpret_cast<ScanPage>(table[379]);
+    PDDoc doc = Open(Page(visible + Text(20, 150, "ghostly", "3 Tr")));
+    for (const uint16_t remove : {1, 0}) {
+      KSText text = nullptr;
+      const uint32_t count = scan(doc, 0, remove, &text);
+      char* utf8 = static_cast<char*>(KSTextGetUnicodeCopy(text, kKSUTF8));
+      // Removed the first time, so nothing is left the second.
+      EXPECT_EQ(
+          std::make_pair(count, std::string(utf8)),
+          remove ? std::make_pair(7u, std::string("ghostly")) : std::make_pair(0u, std::string()));
+      KSfree(utf8);
+      KSTextDestroy(text);
+    }
+    PDDocClose(doc);
+  }
+}
+
+TEST_F(HiddenText, RemovingFromAFormLeavesItsOtherPagesAlone) {
+  PDDoc doc = Open(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Count 2/Kids[3 0 R 6 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents 5 0 R/Resources<</Font<</F 4 0 "
+      "R>>/XObject<</X 7 0 R>>>>>>",
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+      StreamObject("", visible + "/X Do 0 0 1 rg 0 0 300 200 re f"),
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Contents 8 0 R/Resources<</Font<</F 4 0 "
+      "R>>/XObject<</X 7 0 R>>>>>>",
+      StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 300 300]/Resources<</Font<</F 4 0 R>>>>",
+                   Text(20, 150, "shared")),
+      StreamObject("", Text(20, 250, "Second") + "/X Do"),
+  }));
+  // Covered on the first page only.
+  EXPECT_EQ(Scan(doc, true), std::make_pair(6u, std::string("shared")));
+  EXPECT_EQ(Scan(doc), std::make_pair(0u, std::string()));
+  const PDPage second = PDDocAcquirePage(doc, 1);
+  {
+    HTContentWalker walker(second);
+    walker.Begin();
+    InfoForEachChar record;
+    EXPECT_TRUE(walker.Advance(CosDocGetObjByID(PDDocGetCosDoc(doc), 7), 11, &record));
+    EXPECT_EQ(std::u16string(record.text.data(), record.text_length), u"d");
+    walker.Finish();
+  }
+  PDPageRelease(second);
+  PDDocClose(doc);
+}
+
+TEST_F(HiddenText, AFormKeepsTheBoxThatClipsIt) {
+  PDDoc doc =
+      Open(Page(visible + "/X Do", "", "/XObject<</X 6 0 R>>",
+                {StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 300 200]/Resources<</Font"
+                              "<</F 4 0 R>>>>",
+                              "0 1 0 rg 0 0 300 300 re f " + Text(20, 150, "ghost", "3 Tr"))}));
+  EXPECT_EQ(Scan(doc, true), std::make_pair(5u, std::string("ghost")));
+  const CosObj form = CosDocGetObjByID(PDDocGetCosDoc(doc), 6);
+  const CosObj box = CosDictGet(form, KSAtomFromString("BBox"));
+  ASSERT_EQ(CosArrayLength(box), 4);
+  EXPECT_EQ(CosDoubleValue(CosArrayGet(box, 3)), 200);
+  PDDocClose(doc);
+}
+
 TEST_F(HiddenText, APageWithoutTextHasNothingHidden) {
   EXPECT_EQ(ScanPage(Page("0 0 1 rg 10 10 100 100 re f")), std::make_pair(0u, std::string()));
   PDDoc doc = Open(Page(""));
   KSText text = nullptr;
   EXPECT_EQ(Try([&] { HTScanPageObject(doc, 1, 0, &text); }), kErrBadParameter);
   EXPECT_EQ(Try([&] { HTScanPageObject(doc, 0, 0, nullptr); }), kErrInternal);
+  PDDocClose(doc);
+}
+
+TEST_F(HiddenText, APageWithMoreCharactersThanColoursIsTooComplex) {
+  // Character 2097152 would share the colour of character 0, the white one.
+  std::string content = "1 1 1 rg " + Text(20, 150, "a") + "0 g BT /F 0.01 Tf ";
+  const std::string run = "(" + std::string(1024, 'x') + ")Tj ";
+  for (int i = 0; i < 2048; ++i) content += run;
+  content += "ET " + Text(20, 200, "b", "", 40);
+  PDDoc doc = Open(Page(content));
+  KSText text = nullptr;
+  EXPECT_EQ(Try([&] { HTScanPageObject(doc, 0, 0, &text); }), kErrTooComplex);
+  EXPECT_EQ(text, nullptr);
   PDDocClose(doc);
 }
 

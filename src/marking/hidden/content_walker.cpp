@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cos/objects/views.h"
+#include "document/reference_map.h"
 #include "fonts/merging/records.h"
 #include "fonts/translation.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
 #include "zolf/content_elements.h"
@@ -59,7 +62,10 @@ class HTStackElem {
 
   // The page's content.
   explicit HTStackElem(PDPage page)
-      : kind_(Kind::kPage), page_(page), content_stream_(PDPageGetCosObj(page)) {
+      : kind_(Kind::kPage),
+        page_(page),
+        doc_(PDPageGetDoc(page)),
+        content_stream_(PDPageGetCosObj(page)) {
     content_ = PDPageAcquirePDEContent(page, nullptr);
     Require(content_ != nullptr, kErrInternal);
     count_ = PDEContentGetNumElems(content_);
@@ -93,7 +99,7 @@ class HTStackElem {
         }
         break;
       case Kind::kForm:
-        if (modified_) PDEFormSetContent(reinterpret_cast<PDEForm>(element_), content_);
+        if (modified_) SetFormContent();
         break;
       case Kind::kPage:
         if (modified_) PDPageSetPDEContent(page_, nullptr);
@@ -124,7 +130,12 @@ class HTStackElem {
 
  private:
   HTStackElem(PDEElement element, PDEType type, const HTStackElem& parent)
-      : element_(element), matrix_(parent.matrix_), content_stream_(parent.content_stream_) {
+      : element_(element),
+        doc_(parent.doc_),
+        parent_content_(parent.content_),
+        place_(parent.next_ - 1),
+        matrix_(parent.matrix_),
+        content_stream_(parent.content_stream_) {
     switch (type) {
       case kPDEText:
         kind_ = Kind::kText;
@@ -156,6 +167,37 @@ class HTStackElem {
     count_ = content_ ? PDEContentGetNumElems(content_) : 0;
   }
 
+  // A form XObject that other pages or forms draw too keeps its content there: the element here
+  // gets a copy of its own, in the place of the form in its parent's content.
+  void SetFormContent() {
+    auto form = reinterpret_cast<PDEForm>(element_);
+    CosObj stream = kCosNullObj;
+    PDEFormGetCosObj(form, &stream);
+    if (stream != kCosNullObj && parent_content_ &&
+        PDEContentGetElem(parent_content_, place_) == element_) {
+      if (PDDocGetReferenceMapState(doc_) == 0) PDDocBuildReferenceMap(doc_, nullptr, nullptr);
+      if (PDDocCountReferences(doc_, CosObjGetID(stream)) != 1) {
+        const PDEForm copy = PDEFormCreateClone(form);
+        const ScopeExit release([copy] { PDERelease(Object(copy)); });
+        PDEContentAddElem(parent_content_, place_, reinterpret_cast<PDEElement>(copy));
+        PDEContentRemoveElem(parent_content_, place_);
+        element_ = reinterpret_cast<PDEElement>(copy);
+        form = copy;
+      }
+    }
+    // Writing the content bounds the form anew; it keeps the box that clipped it, so that nothing
+    // it hid comes to show.
+    double box[4];
+    const CosArray bbox = CosDict(stream).FindArray(atoms::BBox);
+    const bool had_box = bbox.size() == 4 && bbox.ReadNumbers(std::span(box, 4));
+    PDEFormSetContent(form, content_);
+    PDEFormGetCosObj(form, &stream);
+    if (!had_box || !CosDict(stream)) return;
+    const CosArray kept = CosArray::New(CosObjGetDoc(stream));
+    for (const double v : box) kept.Append(CosValue::Real(v));
+    CosDict(stream).Put(atoms::BBox, kept);
+  }
+
   void Release() {
     if (kind_ == Kind::kPage) {
       if (content_) PDPageReleasePDEContent(page_, nullptr);
@@ -168,6 +210,9 @@ class HTStackElem {
   Kind kind_;
   PDEElement element_ = nullptr;
   PDPage page_ = nullptr;
+  PDDoc doc_ = nullptr;
+  PDEContent parent_content_ = nullptr;  // lent by the parent, which outlives this element
+  int32_t place_ = 0;                    // in the parent's content
   PDEContent content_ = nullptr;
   int32_t count_ = 0;
   int32_t next_ = 0;

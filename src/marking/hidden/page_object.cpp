@@ -98,6 +98,8 @@ void HTPageObjectPrivate::AnalysePass(bool remove, float scale) {
 
   Vector<InfoForEachChar>& records = characters_->items;
   if (records.empty()) return;
+  // Beyond this the colours repeat, and one character's pixels would be counted for another.
+  Require(records.size() <= HTAnalysisTextColorer::kMaxCharacters, kErrTooComplex);
   const size_t count = records.size();
   for (uint32_t y = 0; y < geometry.height; ++y) {
     const size_t row = size_t{y} * geometry.row_bytes;
