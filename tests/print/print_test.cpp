@@ -18,6 +18,7 @@
 #include "print/print_interface.h"
 #include "print/records.h"
 #include "print/resource_tree.h"
+#include "print/setup.h"
 #include "print/tiles.h"
 #include "print/trapping.h"
 #include "runtime/limits.h"
@@ -603,6 +604,102 @@ TEST(Trapping, StylesAndZonesAsTheSessionReadsThem) {
       *vexel::PrintGetDict(*vexel::PrintGetDict(*job, "PostScript"), "Trapping");
   EXPECT_FALSE(vexel::PrintGetString(fresh, "Type", true));
   EXPECT_FALSE(vexel::PrintGetArray(fresh, "StyleList", true));
+}
+
+const vexel::ValueArray& InkList(vexel::ValueDict& job) {
+  return *vexel::PrintGetArray(*vexel::PrintGetDict(job, "Color"), "InkList");
+}
+const vexel::ValueDict& InkAt(vexel::ValueDict& job, size_t i) {
+  return *std::get<Ref<const vexel::ValueDict>>(InkList(job).items.at(i));
+}
+
+TEST(SpotInks, SeparationSpacesJoinTheInkListOnce) {
+  Ref<vexel::ValueDict> job = vexel::CreateDefaultPrintJobParams();
+  const size_t before = InkList(*job).items.size();
+  const auto cmyk = vexel::ColorSpace::DeviceCmyk();
+  const auto tint = vexel::Function::Make(
+      {{0, 1}}, {}, vexel::ExponentialDefinition{{0, 0, 0, 0}, {0, 0.2f, 1, 0}, 1});
+  const auto gold = vexel::ColorSpace::Separation("Gold", cmyk, tint);
+  const auto again = vexel::ColorSpace::Separation("Gold", cmyk, tint);
+  ASSERT_TRUE(gold && again);
+  PDSeparationPlate plate{};
+  plate.size = sizeof plate;
+  plate.Colorant = KSAtomFromString("Copper");
+  plate.Alias = KSAtomFromString("Gold");
+  PDSeparationPlate* plates[] = {&plate};
+  PDSeparationSpec spec{};
+  spec.size = sizeof spec;
+  spec.plateCount = 1;
+  spec.plates = plates;
+
+  print::AddSpotInk(*job, gold, &spec);
+  ASSERT_EQ(InkList(*job).items.size(), before + 1);
+  const vexel::ValueDict& ink = InkAt(*job, before);
+  EXPECT_EQ(vexel::PrintGetString(ink, "Name"), "Gold");
+  EXPECT_EQ(vexel::PrintGetString(ink, "Type"), "Spot");
+  EXPECT_EQ(*vexel::PrintGetNumber(ink, "NeutralDensity"), 1.0);
+  EXPECT_FALSE(vexel::PrintGetSwitch(ink, "ConvertToProcess", true));
+  const vexel::ValueDict& trapping = *vexel::PrintGetDict(ink, "Trapping");
+  EXPECT_EQ(vexel::PrintGetString(trapping, "Type"), "Normal");
+  EXPECT_EQ(*vexel::PrintGetNumber(trapping, "Order"), static_cast<double>(before + 1));
+  const vexel::ValueDict& halftoning = *vexel::PrintGetDict(ink, "Halftoning");
+  EXPECT_EQ(*vexel::PrintGetNumber(halftoning, "Frequency"), 150.0);
+  EXPECT_EQ(*vexel::PrintGetNumber(halftoning, "Angle"), 45.0);
+  const vexel::ValueDict& aliases =
+      *vexel::PrintGetDict(*vexel::PrintGetDict(*job, "PostScript"), "SpotColorAliases");
+  ASSERT_NE(aliases.Find("Copper"), nullptr);
+
+  // The same colorant again only gives the ink its space.
+  print::AddSpotInk(*job, again, nullptr);
+  ASSERT_EQ(InkList(*job).items.size(), before + 1);
+  const auto* held =
+      std::get_if<Ref<const RefCounted>>(InkAt(*job, before).Find("SeparationColorSpace"));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->get(), static_cast<const RefCounted*>(again.get()));
+
+  // "All", "None", process inks, process and DeviceN spaces add nothing.
+  for (const auto& space :
+       {vexel::ColorSpace::Separation("All", cmyk, tint),
+        vexel::ColorSpace::Separation("Cyan", cmyk, tint),
+        vexel::ColorSpace::Separation("None", cmyk, tint), cmyk,
+        vexel::ColorSpace::DeviceN({String("Gold"), String("Teal")}, cmyk, tint)}) {
+    print::AddSpotInk(*job, space, nullptr);
+  }
+  EXPECT_EQ(InkList(*job).items.size(), before + 1);
+}
+
+// The spot inks of the printed pages, DeviceN colorants among them, stand in the job's ink list
+// before the job begins; a page outside the range adds none.
+TEST_F(DocumentTest, PrintingListsThePagesSpotInks) {
+  const std::string tint = "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>";
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 5 0 R/Resources<</ColorSpace"
+       "<</S0[/Separation/Gold/DeviceCMYK " +
+           tint + "]/N0[/DeviceN[/Teal/Cyan]/DeviceCMYK 6 0 R]>>>>>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 5 0 R/Resources<</ColorSpace"
+       "<</S1[/Separation/Silver/DeviceCMYK " +
+           tint + "]>>>>>>",
+       StreamObject("", "/S0 cs 1 scn 10 10 50 50 re f"),
+       StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{pop 0 0 0}")}));
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+  job.params.outputStream = stream;
+  std::unique_ptr<print::PrintInterface> iface =
+      print::MakePostScriptInterface(job.settings, job.params);
+  job.settings.printInterface = iface.get();
+  EXPECT_EQ(PDDocPrintPages(&job.params), 1);
+  KSStmClose(stream);
+  EXPECT_NE(job.output.find("%%EOF"), std::string::npos);
+  std::vector<std::string> spots;
+  for (const vexel::Value& item : InkList(iface->job()).items) {
+    const auto& ink = *std::get<Ref<const vexel::ValueDict>>(item);
+    if (vexel::PrintGetString(ink, "Type") == "Spot") {
+      spots.emplace_back(*vexel::PrintGetString(ink, "Name"));
+    }
+  }
+  EXPECT_EQ(spots, (std::vector<std::string>{"Gold", "Teal"}));
 }
 
 TEST_F(DocumentTest, TrapZonesCoverTheCropBox) {
