@@ -702,6 +702,67 @@ TEST_F(DocumentTest, PrintingListsThePagesSpotInks) {
   EXPECT_EQ(spots, (std::vector<std::string>{"Gold", "Teal"}));
 }
 
+TEST(PageScaling, FitModesAndPlacementOnThePaper) {
+  struct Case {
+    bool centre;
+    float scale;
+    bool shrink, expand;
+    const char* fit;
+    vexel::Matrix placed;  // a 200 by 400 page on paper of 400 by 600
+  };
+  const Case cases[] = {
+      {true, 100, false, false, "None", {1, 0, 0, 1, 100, 100}},
+      {false, 100, false, false, "None", {1, 0, 0, 1, 0, 200}},
+      {true, 100, true, false, "ShrinkToFit", {1, 0, 0, 1, 100, 100}},
+      {true, 100, false, true, "ExpandToFit", {1.5, 0, 0, 1.5, 50, 0}},
+      {false, 100, true, true, "All", {1.5, 0, 0, 1.5, 0, 0}},
+      {true, 99, true, false, "None", {0.99, 0, 0, 0.99, 101, 102}},
+      {true, 50, false, false, "None", {0.5, 0, 0, 0.5, 150, 200}},
+  };
+  for (const Case& c : cases) {
+    Ref<vexel::ValueDict> job = vexel::CreateDefaultPrintJobParams();
+    print::SetPageScaling(*job, c.centre, c.scale, c.shrink, c.expand, false);
+    const vexel::ValueDict& coords = *vexel::PrintGetDict(*job, "Coords");
+    EXPECT_EQ(vexel::PrintGetString(*vexel::PrintGetDict(coords, "Scaling"), "ScaleToFitMode"),
+              c.fit);
+    EXPECT_EQ(vexel::PrintGetString(*vexel::PrintGetDict(coords, "Centering"), "Position"),
+              c.centre ? "Center" : "UpperLeft");
+    const vexel::Matrix m = print::PagePlacement(*job, 200, 400, 400, 600);
+    for (const double got :
+         {m.a - c.placed.a, m.d - c.placed.d, m.e - c.placed.e, m.f - c.placed.f, m.b, m.c}) {
+      EXPECT_NEAR(got, 0, 1e-9) << c.fit << ' ' << c.scale;
+    }
+  }
+  // A smaller page shrinks to fit only on a smaller paper.
+  Ref<vexel::ValueDict> job = vexel::CreateDefaultPrintJobParams();
+  print::SetPageScaling(*job, true, 100, true, false, true);
+  EXPECT_EQ(print::PagePlacement(*job, 800, 600, 400, 600).a, 0.5);
+  EXPECT_EQ(*vexel::PrintGetNumber(*vexel::PrintGetDict(*job, "Coords"), "DeviceResolution"), 300);
+}
+
+// A job with its own paper prints every page on that paper, expanded to fit when asked.
+TEST_F(DocumentTest, PagesStandOnTheJobsPaper) {
+  const PDDoc doc = Open(TwoPages());
+  Job job(doc);
+  job.settings.expandToFit = 1;
+  job.params.paperSize = [](PDPrintParams*, KSFixed* height, KSFixed* width) {
+    *height = 600 << 16;
+    *width = 400 << 16;
+  };
+  job.Run();
+  const std::regex box("%%PageBoundingBox: 0 0 (\\d+) (\\d+)");
+  std::vector<std::string> sizes;
+  for (auto it = std::sregex_iterator(job.output.begin(), job.output.end(), box);
+       it != std::sregex_iterator(); ++it) {
+    sizes.push_back((*it)[1].str() + "x" + (*it)[2].str());
+  }
+  EXPECT_EQ(sizes, (std::vector<std::string>{"400x600", "400x600"}));
+  // The first page, 200 by 300, doubles to fill the paper; the second, 100 by 400 as it is
+  // turned, takes its height at 1.5 times and stands in the middle.
+  EXPECT_NE(job.output.find("20 20 m 120 20 l 120 120 l 20 120 l h"), std::string::npos);
+  EXPECT_NE(job.output.find("125 600 m 125 0 l 275 0 l 275 600 l h"), std::string::npos);
+}
+
 TEST_F(DocumentTest, TrapZonesCoverTheCropBox) {
   const PDDoc doc = Open(TwoPages());
   Ref<vexel::ValueDict> page = vexel::NewPrintDict();
