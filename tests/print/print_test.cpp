@@ -13,6 +13,7 @@
 #include "graphics/print/print_values.h"
 #include "print/eps_preview.h"
 #include "print/ext_print.h"
+#include "print/float_matrix.h"
 #include "print/job_options.h"
 #include "print/marks.h"
 #include "print/print_interface.h"
@@ -700,6 +701,46 @@ TEST_F(DocumentTest, PrintingListsThePagesSpotInks) {
     }
   }
   EXPECT_EQ(spots, (std::vector<std::string>{"Gold", "Teal"}));
+}
+
+void ExpectMatrix(const KSFloatMatrix& m, const KSFloatMatrix& want) {
+  EXPECT_EQ(std::vector<float>({m.a, m.b, m.c, m.d, m.h, m.v}),
+            std::vector<float>({want.a, want.b, want.c, want.d, want.h, want.v}));
+}
+
+TEST(FloatMatrix, ConcatInvertConvertAndTransform) {
+  KSFloatMatrix m{2, 0, 0, 2, 0, 0};
+  print::FloatMatrixConcat(m, {1, 0, 0, 1, 10, 20});
+  ExpectMatrix(m, {2, 0, 0, 2, 10, 20});
+  KSFloatMatrix skew{1, 2, 3, 4, 5, 6};
+  print::FloatMatrixConcat(skew, {1, 0, 0, 1, 0, 0});
+  ExpectMatrix(skew, {1, 2, 3, 4, 5, 6});
+  KSFloatMatrix identity{1, 0, 0, 1, 0, 0};
+  print::FloatMatrixConcat(identity, skew);
+  ExpectMatrix(identity, skew);
+
+  KSFloatMatrix turn{0, 1, -1, 0, 5, 7};
+  print::FloatMatrixInvert(turn);
+  ExpectMatrix(turn, {0, -1, 1, 0, -7, 5});
+  KSFloatMatrix singular{1, 2, 2, 4, 3, 3};
+  print::FloatMatrixInvert(singular);
+  ExpectMatrix(singular, {1, 2, 2, 4, 3, 3});
+  // The determinant is taken in double precision, where it is not 0.
+  KSFloatMatrix tiny{1e-30f, 0, 0, 1e-30f, 0, 0};
+  print::FloatMatrixInvert(tiny);
+  EXPECT_FLOAT_EQ(tiny.a, 1e30f);
+
+  KSFloatMatrix converted;
+  print::FloatMatrixFromFixed({98304, -65536, 1, 0, 0x7FFFFFFF, 0}, converted);
+  EXPECT_EQ(converted.a, 1.5f);
+  EXPECT_EQ(converted.b, -1.0f);
+  EXPECT_EQ(converted.c, static_cast<float>(1.0 / 65536));
+  EXPECT_EQ(converted.h, static_cast<float>(0x7FFFFFFF / 65536.0));
+
+  KSFloatPoint p{1, 2};
+  print::FloatMatrixTransformPoint({1, 2, 3, 4, 5, 6}, p);
+  EXPECT_EQ(p.x, 1 * 1 + 3 * 2 + 5);
+  EXPECT_EQ(p.y, 2 * 1 + 4 * 2 + 6);
 }
 
 TEST(PageScaling, FitModesAndPlacementOnThePaper) {
