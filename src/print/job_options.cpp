@@ -149,6 +149,14 @@ void SetColorManagement(ValueDict& job, std::string_view name, int32_t level) {
   if (printer && level < 3) PrintPutString(ps, "PSLevel", "Level2WithDEFG");
 }
 
+void SetContentInfo(ValueDict& job, int8_t image_paint, int8_t gradient_mesh,
+                    int8_t gradient_paint) {
+  ValueDict& info = *PrintGetDict(job, "ContentInfo");
+  if (image_paint >= 0) PrintPutNumber(info, "UsesImagePaint", image_paint);
+  if (gradient_mesh >= 0) PrintPutNumber(info, "UsesGradientMesh", gradient_mesh);
+  if (gradient_paint >= 0) PrintPutNumber(info, "UsesGradientPaint", gradient_paint);
+}
+
 void SetPageScaling(ValueDict& job, bool centre, float scale, bool shrink, bool expand,
                     bool fixed_resolution) {
   ValueDict& coords = *PrintGetDict(job, "Coords");

@@ -55,6 +55,10 @@ int32_t CountRangePages(std::span<const PDPrintPageRange> ranges);
 // marks file), with which line width.
 void SetPageMarks(vexel::ValueDict& job, uint32_t marks, int32_t style, float line_width,
                   std::string_view custom_file);
+// What the job's content uses: image paint, gradient meshes, gradient paint; a negative value
+// leaves its entry as it is.
+void SetContentInfo(vexel::ValueDict& job, int8_t image_paint, int8_t gradient_mesh,
+                    int8_t gradient_paint);
 // How each page is placed on its paper: centred or at the upper left, at `scale` percent, or
 // shrunk or expanded to fit at 100 percent; `fixed_resolution` sets 300 dpi.
 void SetPageScaling(vexel::ValueDict& job, bool centre, float scale, bool shrink, bool expand,

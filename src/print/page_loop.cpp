@@ -46,12 +46,13 @@ PDOCContext PrintLayers(PDDoc doc, PDOCContext given) {
                                                  atoms::Print);
 }
 
-// Every spot ink that the pages to print name, in their colour spaces' resources, their forms'
-// and their printed annotations' appearances, joins the job's ink list. A page or a space that
-// cannot be read adds nothing here: drawing it reports what is wrong.
-void ScanSpotInks(PrintInterface& iface, PDDoc doc, const PageList& list,
-                  const PDSeparationSpec* separations) {
-  ResourceTree tree(kVisitAnnots | kVisitWidgets | kSkipFonts, true);
+// The pre-scan of every resource that the pages to print use, in their resources, their forms'
+// and their printed annotations' appearances: each spot ink joins the job's ink list, and
+// mesh shadings and Type 3 glyphs tell the session that the job paints images and meshes. A
+// page or a space that cannot be read adds nothing here: drawing it reports what is wrong.
+void ScanResources(PrintInterface& iface, PDDoc doc, const PageList& list,
+                   const PDSeparationSpec* separations) {
+  ResourceTree tree(kVisitAnnots | kVisitWidgets);
   Vector<bool> seen(static_cast<size_t>(list.highest_page() + 1), false);
   for (int32_t i = 0; i < list.slot_count(); ++i) {
     const int32_t number = list.slot(i);
@@ -63,6 +64,7 @@ void ScanSpotInks(PrintInterface& iface, PDDoc doc, const PageList& list,
       tree.AddPageAnnots(page);
     });
   }
+  const auto paints_meshes = [&] { SetContentInfo(iface.job(), 1, 1, -1); };
   tree.EnumKind(ResKind::kColorSpace, [&](ResNode& node) {
     Ref<const vexel::ColorSpace> space;
     Try([&] { space = gro::MakeVexelColorSpaceFromCos(node.object); });
@@ -74,6 +76,14 @@ void ScanSpotInks(PrintInterface& iface, PDDoc doc, const PageList& list,
         AddSpotInk(iface.job(), space->ColorantSpace(i), separations);
       }
     }
+    return true;
+  });
+  tree.EnumKind(ResKind::kShading, [&](ResNode& node) {
+    if (CosDict(node.object).FindInt(atoms::ShadingType).value_or(0) > 3) paints_meshes();
+    return true;
+  });
+  tree.EnumKind(ResKind::kFont, [&](ResNode& node) {
+    if (CosDict(node.object).HasName(atoms::Subtype, atoms::Type3)) paints_meshes();
     return true;
   });
 }
@@ -162,7 +172,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
   controller.layers = PrintLayers(doc, settings.ocContext);
   Broadcast(kPDDocWillPrintDocInMode, doc, settings.printWhat);
   iface->client_params = &params;
-  ScanSpotInks(*iface, doc, list, params.separation);
+  ScanResources(*iface, doc, list, params.separation);
   iface->BeginPrint();
   iface->RegisterGatheredResources();
   if (settings.loopValue == 0) settings.loopValue = 1;

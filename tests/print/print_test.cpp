@@ -669,38 +669,56 @@ TEST(SpotInks, SeparationSpacesJoinTheInkListOnce) {
   EXPECT_EQ(InkList(*job).items.size(), before + 1);
 }
 
-// The spot inks of the printed pages, DeviceN colorants among them, stand in the job's ink list
-// before the job begins; a page outside the range adds none.
-TEST_F(DocumentTest, PrintingListsThePagesSpotInks) {
+// The pre-scan: the spot inks of the printed pages, DeviceN colorants among them, stand in the
+// job's ink list before the job begins, and a mesh shading marks the job as painting meshes; a
+// page outside the range adds nothing.
+TEST_F(DocumentTest, ThePrescanListsSpotInksAndMeshes) {
   const std::string tint = "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>";
   const PDDoc doc = Open(MakePdf(
       {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 5 0 R/Resources<</ColorSpace"
        "<</S0[/Separation/Gold/DeviceCMYK " +
-           tint + "]/N0[/DeviceN[/Teal/Cyan]/DeviceCMYK 6 0 R]>>>>>>",
+           tint + "]/N0[/DeviceN[/Teal/Cyan]/DeviceCMYK 6 0 R]>>/Shading<</M0 7 0 R>>>>>>",
        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 5 0 R/Resources<</ColorSpace"
        "<</S1[/Separation/Silver/DeviceCMYK " +
            tint + "]>>>>>>",
        StreamObject("", "/S0 cs 1 scn 10 10 50 50 re f"),
-       StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{pop 0 0 0}")}));
-  Job job(doc);
-  job.range = {0, 0, kPDPrintAllPages};
-  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
-  job.params.outputStream = stream;
-  std::unique_ptr<print::PrintInterface> iface =
-      print::MakePostScriptInterface(job.settings, job.params);
-  job.settings.printInterface = iface.get();
-  EXPECT_EQ(PDDocPrintPages(&job.params), 1);
-  KSStmClose(stream);
-  EXPECT_NE(job.output.find("%%EOF"), std::string::npos);
-  std::vector<std::string> spots;
-  for (const vexel::Value& item : InkList(iface->job()).items) {
-    const auto& ink = *std::get<Ref<const vexel::ValueDict>>(item);
-    if (vexel::PrintGetString(ink, "Type") == "Spot") {
-      spots.emplace_back(*vexel::PrintGetString(ink, "Name"));
+       StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{pop 0 0 0}"),
+       StreamObject("/ShadingType 4/ColorSpace/DeviceGray/BitsPerCoordinate 8/BitsPerComponent 8"
+                    "/BitsPerFlag 8/Decode[0 1 0 1 0 1]",
+                    "")}));
+  struct Scan {
+    std::vector<std::string> spots;
+    double meshes = -1;
+  };
+  const auto scan = [&](int32_t page) {
+    Job job(doc);
+    job.range = {page, page, kPDPrintAllPages};
+    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+    job.params.outputStream = stream;
+    std::unique_ptr<print::PrintInterface> iface =
+        print::MakePostScriptInterface(job.settings, job.params);
+    job.settings.printInterface = iface.get();
+    EXPECT_EQ(PDDocPrintPages(&job.params), 1);
+    KSStmClose(stream);
+    EXPECT_NE(job.output.find("%%EOF"), std::string::npos);
+    Scan result;
+    for (const vexel::Value& item : InkList(iface->job()).items) {
+      const auto& ink = *std::get<Ref<const vexel::ValueDict>>(item);
+      if (vexel::PrintGetString(ink, "Type") == "Spot") {
+        result.spots.emplace_back(*vexel::PrintGetString(ink, "Name"));
+      }
     }
-  }
-  EXPECT_EQ(spots, (std::vector<std::string>{"Gold", "Teal"}));
+    result.meshes = *vexel::PrintGetNumber(*vexel::PrintGetDict(iface->job(), "ContentInfo"),
+                                           "UsesGradientMesh");
+    return result;
+  };
+  const Scan first = scan(0);
+  EXPECT_EQ(first.spots, (std::vector<std::string>{"Gold", "Teal"}));
+  EXPECT_EQ(first.meshes, 1);
+  const Scan second = scan(1);
+  EXPECT_EQ(second.spots, (std::vector<std::string>{"Silver"}));
+  EXPECT_EQ(second.meshes, 0);
 }
 
 void ExpectMatrix(const KSFloatMatrix& m, const KSFloatMatrix& want) {
