@@ -5,6 +5,7 @@
 #include "graphics/print/print_port.h"
 #include "graphics/print/print_values.h"
 #include "print/insertions.h"
+#include "print/job_options.h"
 #include "print/marks.h"
 #include "print/page_geometry.h"
 #include "print/page_loop.h"
@@ -79,7 +80,19 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
       insertions->page = page;
     }
     Broadcast(kPDDocWillPrintPage, params.doc, index, static_cast<void*>(params.outputStream));
-    const PageGeometry g = GeometryOf(page);
+    // The page on its paper: the paper the job asks for, or one of the page's size.
+    PageGeometry g = GeometryOf(page);
+    double paper_width = g.width, paper_height = g.height;
+    if (!tile && params.paperSize) {
+      KSFixed height = 0, width = 0;
+      params.paperSize(controller->params, &height, &width);
+      if (width > 0 && height > 0) paper_width = width / 65536.0, paper_height = height / 65536.0;
+    }
+    controller->placement =
+        tile ? Matrix{} : PagePlacement(*job_, g.width, g.height, paper_width, paper_height);
+    g.page_to_sheet = g.page_to_sheet * controller->placement;
+    g.width = paper_width;
+    g.height = paper_height;
 
     Ref<ValueDict> sheet = CreateDefaultPrintPageParams();
     if (settings.trappingMode != 1) SetTrapZones(*sheet, page);

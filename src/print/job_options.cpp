@@ -1,5 +1,6 @@
 #include "print/job_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "graphics/print/print_values.h"
@@ -146,6 +147,80 @@ void SetColorManagement(ValueDict& job, std::string_view name, int32_t level) {
   ValueDict& ps = *PrintGetDict(job, "PostScript");
   PrintPutSwitch(ps, "UseDIC", printer);
   if (printer && level < 3) PrintPutString(ps, "PSLevel", "Level2WithDEFG");
+}
+
+void SetContentInfo(ValueDict& job, int8_t image_paint, int8_t gradient_mesh,
+                    int8_t gradient_paint) {
+  ValueDict& info = *PrintGetDict(job, "ContentInfo");
+  if (image_paint >= 0) PrintPutNumber(info, "UsesImagePaint", image_paint);
+  if (gradient_mesh >= 0) PrintPutNumber(info, "UsesGradientMesh", gradient_mesh);
+  if (gradient_paint >= 0) PrintPutNumber(info, "UsesGradientPaint", gradient_paint);
+}
+
+void SetPageScaling(ValueDict& job, bool centre, float scale, bool shrink, bool expand,
+                    bool fixed_resolution) {
+  ValueDict& coords = *PrintGetDict(job, "Coords");
+  ValueDict& centering = *PrintGetDict(coords, "Centering");
+  PrintPutSwitch(centering, "UseImageArea", false);
+  PrintPutString(centering, "Position", centre ? "Center" : "UpperLeft");
+  ValueDict& scaling = *PrintGetDict(coords, "Scaling");
+  Ref<ValueArray> factors = NewPrintArray();
+  factors->items = {static_cast<double>(scale), static_cast<double>(scale)};
+  PrintPutArray(scaling, "ScaleFactors", std::move(factors));
+  std::string_view fit = "None";
+  if (scale == 100.0f) {
+    if (shrink && expand) {
+      fit = "All";
+    } else if (shrink) {
+      fit = "ShrinkToFit";
+    } else if (expand) {
+      fit = "ExpandToFit";
+    }
+  }
+  PrintPutString(scaling, "ScaleToFitMode", fit);
+  if (fixed_resolution) PrintPutNumber(coords, "DeviceResolution", 300);
+}
+
+void SetPageScaling(ValueDict& job, const PDPrintSettings& s) {
+  if (s.tilingMode != 0 && s.pageLayout) {
+    SetPageScaling(job, true, static_cast<float>(s.pageLayout->pageScale), false, false, false);
+    return;
+  }
+  const bool centre = s.rotateAndCenter || s.center || s.pageRect || s.shrinkToFit;
+  SetPageScaling(job, centre, s.scale, s.shrinkToFit != 0, s.expandToFit != 0, false);
+}
+
+Matrix PagePlacement(const ValueDict& job, double page_width, double page_height,
+                     double sheet_width, double sheet_height) {
+  const ValueDict* coords = PrintGetDict(job, "Coords", true);
+  if (!coords || !(page_width > 0) || !(page_height > 0)) return {};
+  double sx = 1, sy = 1;
+  std::string_view fit = "None";
+  if (const ValueDict* scaling = PrintGetDict(*coords, "Scaling", true)) {
+    if (const ValueArray* factors = PrintGetArray(*scaling, "ScaleFactors", true)) {
+      const auto factor = [&](size_t i, double otherwise) {
+        const auto* number =
+            i < factors->items.size() ? std::get_if<double>(&factors->items[i]) : nullptr;
+        return number && *number > 0 && *number <= 100000 ? *number / 100 : otherwise;
+      };
+      sx = factor(0, 1);
+      sy = factor(1, sx);
+    }
+    fit = PrintGetString(*scaling, "ScaleToFitMode", true).value_or("None");
+  }
+  const double whole = std::min(sheet_width / page_width, sheet_height / page_height);
+  if (whole > 0 && ((fit == "ShrinkToFit" && whole < 1) || (fit == "ExpandToFit" && whole > 1) ||
+                    fit == "All")) {
+    sx = sy = whole;
+  }
+  bool centre = true;
+  if (const ValueDict* centering = PrintGetDict(*coords, "Centering", true)) {
+    centre = PrintGetString(*centering, "Position", true).value_or("Center") != "UpperLeft";
+  }
+  const double w = page_width * sx, h = page_height * sy;
+  const double x = centre ? (sheet_width - w) / 2 : 0;
+  const double y = centre ? (sheet_height - h) / 2 : sheet_height - h;
+  return Matrix::Scale(sx, sy) * Matrix::Translation(x, y);
 }
 
 }  // namespace zolf::print

@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "graphics/model/geometry.h"
 #include "graphics/model/value.h"
 #include "zolf/print.h"
 
@@ -54,6 +55,21 @@ int32_t CountRangePages(std::span<const PDPrintPageRange> ranges);
 // marks file), with which line width.
 void SetPageMarks(vexel::ValueDict& job, uint32_t marks, int32_t style, float line_width,
                   std::string_view custom_file);
+// What the job's content uses: image paint, gradient meshes, gradient paint; a negative value
+// leaves its entry as it is.
+void SetContentInfo(vexel::ValueDict& job, int8_t image_paint, int8_t gradient_mesh,
+                    int8_t gradient_paint);
+// How each page is placed on its paper: centred or at the upper left, at `scale` percent, or
+// shrunk or expanded to fit at 100 percent; `fixed_resolution` sets 300 dpi.
+void SetPageScaling(vexel::ValueDict& job, bool centre, float scale, bool shrink, bool expand,
+                    bool fixed_resolution);
+// The same from the job's settings; a tiled job centres its pages at the layout's scale.
+void SetPageScaling(vexel::ValueDict& job, const PDPrintSettings& settings);
+// Where a page of `page_width` by `page_height` points stands on a sheet of `sheet_width` by
+// `sheet_height`, as the job's "Coords" ask: the matrix from the page's place at the sheet's
+// origin to its place on the sheet.
+vexel::Matrix PagePlacement(const vexel::ValueDict& job, double page_width, double page_height,
+                            double sheet_width, double sheet_height);
 // The colour management the job prints with, by its name.
 void SetColorManagement(vexel::ValueDict& job, std::string_view name, int32_t level);
 

@@ -88,7 +88,8 @@ void DrawPage(Controller& controller, PDPage page) {
     port.Clip();
     port.NewPath();
   }
-  port.ConcatCTM(controller.tile ? controller.tile->page_to_sheet : g.page_to_sheet);
+  port.ConcatCTM(controller.tile ? controller.tile->page_to_sheet
+                                 : g.page_to_sheet * controller.placement);
   if (settings.clipPage) {
     port.Rect(g.crop.x0, g.crop.y0, g.crop.x1 - g.crop.x0, g.crop.y1 - g.crop.y0);
     port.Clip();

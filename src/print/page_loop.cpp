@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "content/graphics/color_space_bridge.h"
+#include "document/pages/page.h"
 #include "document/security/access.h"
 #include "graphics/print/print_values.h"
 #include "print/insertions.h"
 #include "print/job_options.h"
 #include "print/records.h"
+#include "print/resource_tree.h"
 #include "print/setup.h"
+#include "print/trapping.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
@@ -40,6 +44,48 @@ PDOCContext PrintLayers(PDDoc doc, PDOCContext given) {
   if (given) return PDOCContextMakeCopy(given);
   return PDOCContextMakeCopyWithAutoStateChanges(PDDocGetOCContext(doc), PDDocGetOCConfig(doc),
                                                  atoms::Print);
+}
+
+// The pre-scan of every resource that the pages to print use, in their resources, their forms'
+// and their printed annotations' appearances: each spot ink joins the job's ink list, and
+// mesh shadings and Type 3 glyphs tell the session that the job paints images and meshes. A
+// page or a space that cannot be read adds nothing here: drawing it reports what is wrong.
+void ScanResources(PrintInterface& iface, PDDoc doc, const PageList& list,
+                   const PDSeparationSpec* separations) {
+  ResourceTree tree(kVisitAnnots | kVisitWidgets);
+  Vector<bool> seen(static_cast<size_t>(list.highest_page() + 1), false);
+  for (int32_t i = 0; i < list.slot_count(); ++i) {
+    const int32_t number = list.slot(i);
+    if (number < 0 || seen[static_cast<size_t>(number)]) continue;
+    seen[static_cast<size_t>(number)] = true;
+    Try([&] {
+      const SmartPDPage page(doc, number);
+      tree.AddPage(page);
+      tree.AddPageAnnots(page);
+    });
+  }
+  const auto paints_meshes = [&] { SetContentInfo(iface.job(), 1, 1, -1); };
+  tree.EnumKind(ResKind::kColorSpace, [&](ResNode& node) {
+    Ref<const vexel::ColorSpace> space;
+    Try([&] { space = gro::MakeVexelColorSpaceFromCos(node.object); });
+    if (!space) return true;
+    if (space->family() == vexel::ColorFamily::kSeparation) {
+      AddSpotInk(iface.job(), space, separations);
+    } else if (space->family() == vexel::ColorFamily::kDeviceN) {
+      for (int i = 0; i < space->components(); ++i) {
+        AddSpotInk(iface.job(), space->ColorantSpace(i), separations);
+      }
+    }
+    return true;
+  });
+  tree.EnumKind(ResKind::kShading, [&](ResNode& node) {
+    if (CosDict(node.object).FindInt(atoms::ShadingType).value_or(0) > 3) paints_meshes();
+    return true;
+  });
+  tree.EnumKind(ResKind::kFont, [&](ResNode& node) {
+    if (CosDict(node.object).HasName(atoms::Subtype, atoms::Type3)) paints_meshes();
+    return true;
+  });
 }
 
 // The events of one run, until the session reports the end of the job or the client stops.
@@ -126,6 +172,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
   controller.layers = PrintLayers(doc, settings.ocContext);
   Broadcast(kPDDocWillPrintDocInMode, doc, settings.printWhat);
   iface->client_params = &params;
+  ScanResources(*iface, doc, list, params.separation);
   iface->BeginPrint();
   iface->RegisterGatheredResources();
   if (settings.loopValue == 0) settings.loopValue = 1;

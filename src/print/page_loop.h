@@ -25,6 +25,8 @@ struct Controller {
   PDOCContext layers = nullptr;             // owned
   vexel::PrintPort* target_port = nullptr;  // while a sheet is drawn
   const TileSheet* tile = nullptr;          // the tile that the sheet prints, if it is one
+  // Where the sheet's page stands on its paper, after the page is turned onto the sheet.
+  vexel::Matrix placement;
 
   Controller() = default;
   Controller(const Controller&) = delete;

@@ -39,6 +39,7 @@ void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams&
   if (!s.colorManagementNameGiven) name = kPDPrintPrinterColorManagement;
   if (s.noColorManagement && name == kPDPrintPrinterColorManagement) name = kPDPrintSameAsSource;
   SetColorManagement(job, name, s.psLevel);
+  SetPageScaling(job, s);
 
   PostScriptOptions options = PostScriptOptionsOf(s);
   options.no_compression = pass_image_compression && s.imageCompression != 0;

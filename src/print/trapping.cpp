@@ -1,5 +1,7 @@
 #include "print/trapping.h"
 
+#include <algorithm>
+
 #include "print/page_geometry.h"
 #include "zolf/atom.h"
 
@@ -70,6 +72,53 @@ void SetTrapZones(ValueDict& page_params, PDPage page) {
   Ref<ValueArray> zones = NewPrintArray();
   zones->items.push_back(Ref<const ValueDict>(std::move(zone)));
   PrintPutArray(page_params, "TrapZones", std::move(zones));
+}
+
+void AddSpotInk(ValueDict& job, const Ref<const ColorSpace>& space,
+                const PDSeparationSpec* separations) {
+  if (!space || space->family() != ColorFamily::kSeparation || space->colorants().empty()) return;
+  const std::string_view colorant = space->colorants()[0];
+  if (colorant == kAllColorants || colorant == kNoColorant) return;
+  // A process ink's Separation space has no spot component.
+  if (std::ranges::find(kProcessInks, colorant) != std::end(kProcessInks)) return;
+  const Value held{Ref<const RefCounted>(space)};
+
+  if (separations && separations->plates) {
+    for (uint32_t i = 0; i < separations->plateCount; ++i) {
+      const PDSeparationPlate* plate = separations->plates[i];
+      if (!plate || plate->Alias == KSAtomNull) continue;
+      const char* alias = KSAtomGetString(plate->Alias);
+      if (!alias || colorant != alias) continue;
+      const char* name = KSAtomGetString(plate->Colorant);
+      ValueDict& postscript = *PrintGetDict(job, "PostScript");
+      PrintEnsureDict(postscript, "SpotColorAliases").Set(name ? name : "", held);
+      break;
+    }
+  }
+
+  ValueArray& inks = *PrintGetArray(*PrintGetDict(job, "Color"), "InkList");
+  for (const Value& item : inks.items) {
+    const auto* ink = std::get_if<Ref<const ValueDict>>(&item);
+    if (!ink || PrintGetString(**ink, "Name", true) != colorant) continue;
+    // The list's dictionaries are the job's own, changed in place (print_values.h).
+    const_cast<ValueDict&>(**ink).Set("SeparationColorSpace", held);
+    return;
+  }
+  Ref<ValueDict> ink = NewPrintDict();
+  PrintPutString(*ink, "Name", colorant);
+  PrintPutString(*ink, "Type", "Spot");
+  PrintPutNumber(*ink, "NeutralDensity", 1.0);
+  Ref<ValueDict> trapping = NewPrintDict();
+  PrintPutString(*trapping, "Type", "Normal");
+  PrintPutNumber(*trapping, "Order", static_cast<double>(inks.items.size() + 1));
+  PrintPutDict(*ink, "Trapping", std::move(trapping));
+  Ref<ValueDict> halftoning = NewPrintDict();
+  PrintPutNumber(*halftoning, "Frequency", 150.0);
+  PrintPutNumber(*halftoning, "Angle", 45.0);
+  PrintPutDict(*ink, "Halftoning", std::move(halftoning));
+  PrintPutSwitch(*ink, "ConvertToProcess", false);
+  ink->Set("SeparationColorSpace", held);
+  inks.items.push_back(Ref<const ValueDict>(std::move(ink)));
 }
 
 }  // namespace zolf::print

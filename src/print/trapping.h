@@ -2,8 +2,10 @@
 // its pages use, and each page's zones to trap.
 #pragma once
 
+#include "graphics/model/color_space.h"
 #include "graphics/print/print_values.h"
 #include "zolf/page.h"
+#include "zolf/print.h"
 
 namespace zolf::print {
 
@@ -36,5 +38,10 @@ void SetTrappingType(vexel::ValueDict& job, uint16_t separation_mode);
 void AddTrapStyle(vexel::ValueDict& job, const TrapStyle& style);
 // The page's "TrapZones": its crop box, trapped with the default style.
 void SetTrapZones(vexel::ValueDict& page_params, PDPage page);
+// Adds the colorant of a spot Separation space to the job's "Color" "InkList", or gives the ink
+// of that name the space; a plate of `separations` printed on that ink's plate (its alias) gets
+// the space under "PostScript" "SpotColorAliases". Other spaces, "All" and "None" add nothing.
+void AddSpotInk(vexel::ValueDict& job, const Ref<const vexel::ColorSpace>& space,
+                const PDSeparationSpec* separations);
 
 }  // namespace zolf::print

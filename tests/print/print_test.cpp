@@ -13,11 +13,13 @@
 #include "graphics/print/print_values.h"
 #include "print/eps_preview.h"
 #include "print/ext_print.h"
+#include "print/float_matrix.h"
 #include "print/job_options.h"
 #include "print/marks.h"
 #include "print/print_interface.h"
 #include "print/records.h"
 #include "print/resource_tree.h"
+#include "print/setup.h"
 #include "print/tiles.h"
 #include "print/trapping.h"
 #include "runtime/limits.h"
@@ -603,6 +605,221 @@ TEST(Trapping, StylesAndZonesAsTheSessionReadsThem) {
       *vexel::PrintGetDict(*vexel::PrintGetDict(*job, "PostScript"), "Trapping");
   EXPECT_FALSE(vexel::PrintGetString(fresh, "Type", true));
   EXPECT_FALSE(vexel::PrintGetArray(fresh, "StyleList", true));
+}
+
+const vexel::ValueArray& InkList(vexel::ValueDict& job) {
+  return *vexel::PrintGetArray(*vexel::PrintGetDict(job, "Color"), "InkList");
+}
+const vexel::ValueDict& InkAt(vexel::ValueDict& job, size_t i) {
+  return *std::get<Ref<const vexel::ValueDict>>(InkList(job).items.at(i));
+}
+
+TEST(SpotInks, SeparationSpacesJoinTheInkListOnce) {
+  Ref<vexel::ValueDict> job = vexel::CreateDefaultPrintJobParams();
+  const size_t before = InkList(*job).items.size();
+  const auto cmyk = vexel::ColorSpace::DeviceCmyk();
+  const auto tint = vexel::Function::Make(
+      {{0, 1}}, {}, vexel::ExponentialDefinition{{0, 0, 0, 0}, {0, 0.2f, 1, 0}, 1});
+  const auto gold = vexel::ColorSpace::Separation("Gold", cmyk, tint);
+  const auto again = vexel::ColorSpace::Separation("Gold", cmyk, tint);
+  ASSERT_TRUE(gold && again);
+  PDSeparationPlate plate{};
+  plate.size = sizeof plate;
+  plate.Colorant = KSAtomFromString("Copper");
+  plate.Alias = KSAtomFromString("Gold");
+  PDSeparationPlate* plates[] = {&plate};
+  PDSeparationSpec spec{};
+  spec.size = sizeof spec;
+  spec.plateCount = 1;
+  spec.plates = plates;
+
+  print::AddSpotInk(*job, gold, &spec);
+  ASSERT_EQ(InkList(*job).items.size(), before + 1);
+  const vexel::ValueDict& ink = InkAt(*job, before);
+  EXPECT_EQ(vexel::PrintGetString(ink, "Name"), "Gold");
+  EXPECT_EQ(vexel::PrintGetString(ink, "Type"), "Spot");
+  EXPECT_EQ(*vexel::PrintGetNumber(ink, "NeutralDensity"), 1.0);
+  EXPECT_FALSE(vexel::PrintGetSwitch(ink, "ConvertToProcess", true));
+  const vexel::ValueDict& trapping = *vexel::PrintGetDict(ink, "Trapping");
+  EXPECT_EQ(vexel::PrintGetString(trapping, "Type"), "Normal");
+  EXPECT_EQ(*vexel::PrintGetNumber(trapping, "Order"), static_cast<double>(before + 1));
+  const vexel::ValueDict& halftoning = *vexel::PrintGetDict(ink, "Halftoning");
+  EXPECT_EQ(*vexel::PrintGetNumber(halftoning, "Frequency"), 150.0);
+  EXPECT_EQ(*vexel::PrintGetNumber(halftoning, "Angle"), 45.0);
+  const vexel::ValueDict& aliases =
+      *vexel::PrintGetDict(*vexel::PrintGetDict(*job, "PostScript"), "SpotColorAliases");
+  ASSERT_NE(aliases.Find("Copper"), nullptr);
+
+  // The same colorant again only gives the ink its space.
+  print::AddSpotInk(*job, again, nullptr);
+  ASSERT_EQ(InkList(*job).items.size(), before + 1);
+  const auto* held =
+      std::get_if<Ref<const RefCounted>>(InkAt(*job, before).Find("SeparationColorSpace"));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->get(), static_cast<const RefCounted*>(again.get()));
+
+  // "All", "None", process inks, process and DeviceN spaces add nothing.
+  for (const auto& space :
+       {vexel::ColorSpace::Separation("All", cmyk, tint),
+        vexel::ColorSpace::Separation("Cyan", cmyk, tint),
+        vexel::ColorSpace::Separation("None", cmyk, tint), cmyk,
+        vexel::ColorSpace::DeviceN({String("Gold"), String("Teal")}, cmyk, tint)}) {
+    print::AddSpotInk(*job, space, nullptr);
+  }
+  EXPECT_EQ(InkList(*job).items.size(), before + 1);
+}
+
+// The pre-scan: the spot inks of the printed pages, DeviceN colorants among them, stand in the
+// job's ink list before the job begins, and a mesh shading marks the job as painting meshes; a
+// page outside the range adds nothing.
+TEST_F(DocumentTest, ThePrescanListsSpotInksAndMeshes) {
+  const std::string tint = "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>";
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 5 0 R/Resources<</ColorSpace"
+       "<</S0[/Separation/Gold/DeviceCMYK " +
+           tint + "]/N0[/DeviceN[/Teal/Cyan]/DeviceCMYK 6 0 R]>>/Shading<</M0 7 0 R>>>>>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 5 0 R/Resources<</ColorSpace"
+       "<</S1[/Separation/Silver/DeviceCMYK " +
+           tint + "]>>>>>>",
+       StreamObject("", "/S0 cs 1 scn 10 10 50 50 re f"),
+       StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{pop 0 0 0}"),
+       StreamObject("/ShadingType 4/ColorSpace/DeviceGray/BitsPerCoordinate 8/BitsPerComponent 8"
+                    "/BitsPerFlag 8/Decode[0 1 0 1 0 1]",
+                    "")}));
+  struct Scan {
+    std::vector<std::string> spots;
+    double meshes = -1;
+  };
+  const auto scan = [&](int32_t page) {
+    Job job(doc);
+    job.range = {page, page, kPDPrintAllPages};
+    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+    job.params.outputStream = stream;
+    std::unique_ptr<print::PrintInterface> iface =
+        print::MakePostScriptInterface(job.settings, job.params);
+    job.settings.printInterface = iface.get();
+    EXPECT_EQ(PDDocPrintPages(&job.params), 1);
+    KSStmClose(stream);
+    EXPECT_NE(job.output.find("%%EOF"), std::string::npos);
+    Scan result;
+    for (const vexel::Value& item : InkList(iface->job()).items) {
+      const auto& ink = *std::get<Ref<const vexel::ValueDict>>(item);
+      if (vexel::PrintGetString(ink, "Type") == "Spot") {
+        result.spots.emplace_back(*vexel::PrintGetString(ink, "Name"));
+      }
+    }
+    result.meshes = *vexel::PrintGetNumber(*vexel::PrintGetDict(iface->job(), "ContentInfo"),
+                                           "UsesGradientMesh");
+    return result;
+  };
+  const Scan first = scan(0);
+  EXPECT_EQ(first.spots, (std::vector<std::string>{"Gold", "Teal"}));
+  EXPECT_EQ(first.meshes, 1);
+  const Scan second = scan(1);
+  EXPECT_EQ(second.spots, (std::vector<std::string>{"Silver"}));
+  EXPECT_EQ(second.meshes, 0);
+}
+
+void ExpectMatrix(const KSFloatMatrix& m, const KSFloatMatrix& want) {
+  EXPECT_EQ(std::vector<float>({m.a, m.b, m.c, m.d, m.h, m.v}),
+            std::vector<float>({want.a, want.b, want.c, want.d, want.h, want.v}));
+}
+
+TEST(FloatMatrix, ConcatInvertConvertAndTransform) {
+  KSFloatMatrix m{2, 0, 0, 2, 0, 0};
+  print::FloatMatrixConcat(m, {1, 0, 0, 1, 10, 20});
+  ExpectMatrix(m, {2, 0, 0, 2, 10, 20});
+  KSFloatMatrix skew{1, 2, 3, 4, 5, 6};
+  print::FloatMatrixConcat(skew, {1, 0, 0, 1, 0, 0});
+  ExpectMatrix(skew, {1, 2, 3, 4, 5, 6});
+  KSFloatMatrix identity{1, 0, 0, 1, 0, 0};
+  print::FloatMatrixConcat(identity, skew);
+  ExpectMatrix(identity, skew);
+
+  KSFloatMatrix turn{0, 1, -1, 0, 5, 7};
+  print::FloatMatrixInvert(turn);
+  ExpectMatrix(turn, {0, -1, 1, 0, -7, 5});
+  KSFloatMatrix singular{1, 2, 2, 4, 3, 3};
+  print::FloatMatrixInvert(singular);
+  ExpectMatrix(singular, {1, 2, 2, 4, 3, 3});
+  // The determinant is taken in double precision, where it is not 0.
+  KSFloatMatrix tiny{1e-30f, 0, 0, 1e-30f, 0, 0};
+  print::FloatMatrixInvert(tiny);
+  EXPECT_FLOAT_EQ(tiny.a, 1e30f);
+
+  KSFloatMatrix converted;
+  print::FloatMatrixFromFixed({98304, -65536, 1, 0, 0x7FFFFFFF, 0}, converted);
+  EXPECT_EQ(converted.a, 1.5f);
+  EXPECT_EQ(converted.b, -1.0f);
+  EXPECT_EQ(converted.c, static_cast<float>(1.0 / 65536));
+  EXPECT_EQ(converted.h, static_cast<float>(0x7FFFFFFF / 65536.0));
+
+  KSFloatPoint p{1, 2};
+  print::FloatMatrixTransformPoint({1, 2, 3, 4, 5, 6}, p);
+  EXPECT_EQ(p.x, 1 * 1 + 3 * 2 + 5);
+  EXPECT_EQ(p.y, 2 * 1 + 4 * 2 + 6);
+}
+
+TEST(PageScaling, FitModesAndPlacementOnThePaper) {
+  struct Case {
+    bool centre;
+    float scale;
+    bool shrink, expand;
+    const char* fit;
+    vexel::Matrix placed;  // a 200 by 400 page on paper of 400 by 600
+  };
+  const Case cases[] = {
+      {true, 100, false, false, "None", {1, 0, 0, 1, 100, 100}},
+      {false, 100, false, false, "None", {1, 0, 0, 1, 0, 200}},
+      {true, 100, true, false, "ShrinkToFit", {1, 0, 0, 1, 100, 100}},
+      {true, 100, false, true, "ExpandToFit", {1.5, 0, 0, 1.5, 50, 0}},
+      {false, 100, true, true, "All", {1.5, 0, 0, 1.5, 0, 0}},
+      {true, 99, true, false, "None", {0.99, 0, 0, 0.99, 101, 102}},
+      {true, 50, false, false, "None", {0.5, 0, 0, 0.5, 150, 200}},
+  };
+  for (const Case& c : cases) {
+    Ref<vexel::ValueDict> job = vexel::CreateDefaultPrintJobParams();
+    print::SetPageScaling(*job, c.centre, c.scale, c.shrink, c.expand, false);
+    const vexel::ValueDict& coords = *vexel::PrintGetDict(*job, "Coords");
+    EXPECT_EQ(vexel::PrintGetString(*vexel::PrintGetDict(coords, "Scaling"), "ScaleToFitMode"),
+              c.fit);
+    EXPECT_EQ(vexel::PrintGetString(*vexel::PrintGetDict(coords, "Centering"), "Position"),
+              c.centre ? "Center" : "UpperLeft");
+    const vexel::Matrix m = print::PagePlacement(*job, 200, 400, 400, 600);
+    for (const double got :
+         {m.a - c.placed.a, m.d - c.placed.d, m.e - c.placed.e, m.f - c.placed.f, m.b, m.c}) {
+      EXPECT_NEAR(got, 0, 1e-9) << c.fit << ' ' << c.scale;
+    }
+  }
+  // A smaller page shrinks to fit only on a smaller paper.
+  Ref<vexel::ValueDict> job = vexel::CreateDefaultPrintJobParams();
+  print::SetPageScaling(*job, true, 100, true, false, true);
+  EXPECT_EQ(print::PagePlacement(*job, 800, 600, 400, 600).a, 0.5);
+  EXPECT_EQ(*vexel::PrintGetNumber(*vexel::PrintGetDict(*job, "Coords"), "DeviceResolution"), 300);
+}
+
+// A job with its own paper prints every page on that paper, expanded to fit when asked.
+TEST_F(DocumentTest, PagesStandOnTheJobsPaper) {
+  const PDDoc doc = Open(TwoPages());
+  Job job(doc);
+  job.settings.expandToFit = 1;
+  job.params.paperSize = [](PDPrintParams*, KSFixed* height, KSFixed* width) {
+    *height = 600 << 16;
+    *width = 400 << 16;
+  };
+  job.Run();
+  const std::regex box("%%PageBoundingBox: 0 0 (\\d+) (\\d+)");
+  std::vector<std::string> sizes;
+  for (auto it = std::sregex_iterator(job.output.begin(), job.output.end(), box);
+       it != std::sregex_iterator(); ++it) {
+    sizes.push_back((*it)[1].str() + "x" + (*it)[2].str());
+  }
+  EXPECT_EQ(sizes, (std::vector<std::string>{"400x600", "400x600"}));
+  // The first page, 200 by 300, doubles to fill the paper; the second, 100 by 400 as it is
+  // turned, takes its height at 1.5 times and stands in the middle.
+  EXPECT_NE(job.output.find("20 20 m 120 20 l 120 120 l 20 120 l h"), std::string::npos);
+  EXPECT_NE(job.output.find("125 600 m 125 0 l 275 0 l 275 600 l h"), std::string::npos);
 }
 
 TEST_F(DocumentTest, TrapZonesCoverTheCropBox) {

@@ -28,7 +28,7 @@ void PutDefaultJobParts(ValueDict& job) {
   PrintPutString(centering, "Position", "Center");
   ValueDict& scaling = PrintEnsureDict(coords, "Scaling");
   Ref<ValueArray> factors = NewPrintArray();
-  factors->items = {1.0, 1.0};
+  factors->items = {100.0, 100.0};  // percent
   PrintPutArray(scaling, "ScaleFactors", factors);
   PrintPutNumber(coords, "DeviceResolution", 72);
 
