@@ -7,11 +7,15 @@
 #include <string_view>
 
 #include "attachments/file_system/containing.h"
+#include "cos/objects/views.h"
+#include "document/pages/geometry.h"
 #include "dynamic_view/reflow/classify.h"
 #include "fonts/font.h"
 #include "fonts/translation.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
+#include "values/geometry/fixed_geometry.h"
 #include "values/text/text_ptr.h"
 #include "zolf/annot.h"
 #include "zolf/atom.h"
@@ -190,9 +194,14 @@ int kContentClient;
 bool PageLooksScanned(PDDoc doc, int32_t number) {
   const HeldPage page(doc, number);
   if (!page.get()) return false;
-  const PDEContent content = PDPageAcquirePDEContent(page.get(), &kContentClient);
-  const ScopeExit release([&] { PDPageReleasePDEContent(page.get(), &kContentClient); });
-  return ContentLooksScanned(content, 0);
+  // Content that cannot be read is no scan.
+  bool scanned = false;
+  Try([&] {
+    const PDEContent content = PDPageAcquirePDEContent(page.get(), &kContentClient);
+    const ScopeExit release([&] { PDPageReleasePDEContent(page.get(), &kContentClient); });
+    scanned = ContentLooksScanned(content, 0);
+  });
+  return scanned;
 }
 
 // A negative limit checks every page.
@@ -361,8 +370,15 @@ class Qualifier {
     for (int32_t i = 0; i < count; ++i) {
       const HeldPage page(doc_, i);
       if (!page.get()) continue;
+      // The page's own box: the page's geometry replaces it with the crop box when that is
+      // out of range, which says nothing of the paper's size.
       KSFixedRect box{};
-      PDPageGetMediaBox(page.get(), &box);
+      const auto own = PDGetInheritedRect(CosDict(PDPageGetCosObj(page.get())), atoms::MediaBox);
+      if (own) {
+        box = KSFixedRectNormalizedCopy(*own);
+      } else {
+        PDPageGetMediaBox(page.get(), &box);
+      }
       width = static_cast<float>((box.right - box.left) / 65536.0 / 72.0);
       height = static_cast<float>((box.top - box.bottom) / 65536.0 / 72.0);
       const float longer = width > height ? width : height;
