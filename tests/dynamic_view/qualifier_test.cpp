@@ -339,5 +339,55 @@ TEST_F(QualifierTest, CompatibilityMarks) {
   }
 }
 
+std::string HistoryPacket(const std::string& items) {
+  return "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+         "<rdf:Description rdf:about=\"\" xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\" "
+         "xmlns:stEvt=\"http://ns.adobe.com/xap/1.0/sType/ResourceEvent#\">"
+         "<xmpMM:History><rdf:Seq>" +
+         items +
+         "</rdf:Seq></xmpMM:History></rdf:Description></rdf:RDF></x:xmpmeta>"
+         "<?xpacket end=\"w\"?>";
+}
+
+std::string Event(const char* action, const char* parameters, const char* agent) {
+  return std::string("<rdf:li rdf:parseType=\"Resource\"><stEvt:action>") + action +
+         "</stEvt:action><stEvt:parameters>" + parameters +
+         "</stEvt:parameters><stEvt:softwareAgent>" + agent + "</stEvt:softwareAgent></rdf:li>";
+}
+
+TEST_F(QualifierTest, TaggingHistoryTakesTheLastFullTaggingWithAnAgent) {
+  const struct {
+    std::string items;
+    const char* agent;
+    int32_t major, minor, patch;
+  } cases[] = {
+      {Event("fullyTagged", "mode=auto, version=2.1.7, more", "Tagger") +
+           Event("saved", "version=9.9.9", "Other"),
+       "Tagger", 2, 1, 7},
+      {Event("fullyTagged", "version=3", "Tagger"), "Tagger", 3, 0, 0},
+      // Without an agent the numbers are the earliest versioned item's.
+      {Event("fullyTagged", "version=1.2.3", "") + Event("fullyTagged", "version=4.5.6", ""), "", 1,
+       2, 3},
+      {Event("converted", "version=1.2.3", "Tagger"), "", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string packet = HistoryPacket(c.items);
+    const PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/Metadata 4 0 R>>",
+                                    "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>",
+                                    StreamObject("/Type/Metadata/Subtype/XML", packet)}));
+    const TextPtr agent = TextFromUtf8("stale");
+    int32_t major = -1, minor = -1, patch = -1;
+    DVGetTaggingHistory(doc, agent.get(), &major, &minor, &patch);
+    const auto got = Utf8Of(agent.get());
+    EXPECT_EQ(std::string(got.begin(), got.end()), c.agent) << c.items;
+    EXPECT_EQ(major, c.major) << c.items;
+    EXPECT_EQ(minor, c.minor) << c.items;
+    EXPECT_EQ(patch, c.patch) << c.items;
+  }
+}
+
 }  // namespace
 }  // namespace zolf::test
