@@ -290,6 +290,16 @@ TEST_F(QualifierTest, ScannedPagesShowOnlyImagesPathsAndInvisibleText) {
   }
 }
 
+TEST_F(QualifierTest, TheScannedEntryTakesNoFormForAScanEvenFromAScanner) {
+  Doc d;
+  d.info = "/Producer(Paper pages with Brindle)";
+  EXPECT_TRUE(DVIsScannedDocument(Make(d)));
+  d.catalog = "/AcroForm<</Fields[<</FT/Tx/T(a)>>]>>";
+  const PDDoc form = Make(d);
+  EXPECT_FALSE(DVIsScannedDocument(form));
+  EXPECT_EQ(Qualify(form, true).type, "FormWithFields");
+}
+
 TEST_F(QualifierTest, MovingAnnotationsCountOnlyOnTheFirstFifteenPages) {
   for (const int page : {14, 15}) {
     Doc d;
