@@ -36,6 +36,7 @@ static const char kUsage[] =
     "       zolf-demo detach FILE DIR\n"
     "       zolf-demo attach IN OUT [--portfolio] [--folder /A/B/] [--description TEXT] FILE...\n"
     "       zolf-demo html FILE OUTDIR [--threaded] [--manifest JSON] [--stop-after BYTES]\n"
+    "       zolf-demo qualify FILE [--all]\n"
     "       zolf-demo alternates FILE\n"
     "       zolf-demo alternates IN OUT --add NAME MAIN [--folder] [--min-width W] [--max-width "
     "W]\n"
@@ -102,6 +103,7 @@ static const Command kCommands[] = {
     {"hidden", RunHidden, 1, false},
     {"flatten", RunFlatten, 2, false},
     {"html", RunHtml, 0, false, true},
+    {"qualify", RunQualify, 0, false, true},
 };
 
 static const Command* FindCommand(const char* name) {

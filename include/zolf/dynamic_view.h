@@ -8,6 +8,7 @@
 #ifndef ZOLF_DYNAMIC_VIEW_H_
 #define ZOLF_DYNAMIC_VIEW_H_
 
+#include "zolf/cabinet.h"
 #include "zolf/cos.h"
 #include "zolf/document.h"
 #include "zolf/file_sys.h"
@@ -49,6 +50,27 @@ ZOLF_API KSText DVResourceName(PDDynamicView view, uint32_t index);
 /* "VRNL_Obj_N" names the object of number N: the object, or the null object. */
 ZOLF_API CosObj DVObjFromResourceName(PDDynamicView view, KSText name);
 ZOLF_API void DVResourceNameFromObj(PDDynamicView view, CosObj obj, KSText name);
+
+/* Whether the document suits the reflowed view. With a cabinet, the run reports what it found
+ * ("Reason" and the details of each check); a true "CollectAnalytics" in it runs every check
+ * instead of stopping at the first that fails. Raises kErrBadFileSpec for a comparison
+ * document whose master is no file specification. */
+ZOLF_API KSBool DVQualifyDocument(PDDoc doc, KSCab cab);
+/* Whether every page shows only images, paths and invisible text (or the producer is a scanner's),
+ * for a document without form fields. */
+ZOLF_API KSBool DVIsScannedDocument(PDDoc doc);
+/* Whether a creator and producer name a kind of program whose documents do not reflow; sets
+ * `category` (when not null) to its word ("slides", "spreadsheet", "scanned" and others). */
+ZOLF_API KSBool DVClassifyProducer(KSText creator, KSText producer, KSText category);
+
+/* Whether the document was prepared for the reflowed view and not asked to be left alone. */
+ZOLF_API KSBool DVIsDynamicViewCompatible(PDDoc doc);
+/* The catalog's compatibility version, a name object, or the null object. */
+ZOLF_API CosObj DVGetCompatibilityVersion(PDDoc doc);
+/* The tool that last tagged the document in full, and its version, from the XMP history; an
+ * empty text and zeros when none did. Each out may be null. */
+ZOLF_API void DVGetTaggingHistory(PDDoc doc, KSText agent, int32_t* major, int32_t* minor,
+                                  int32_t* patch);
 
 #ifdef __cplusplus
 }

@@ -44,6 +44,11 @@ inline constexpr char kPdfSchemaNamespace[] = "http://ns.adobe.com/pdf/1.3/";
 inline constexpr char kPdfXSchemaNamespace[] = "http://ns.adobe.com/pdfx/1.3/";
 // Flow text, the rich text of portfolio fields and folder descriptions.
 inline constexpr char kTextFlowNamespace[] = "http://ns.adobe.com/textLayout/2008";
+// The standard structure namespaces of PDF 1.7 and of PDF 2.0 (ISO 32000-2, 14.8.6), and the
+// structure namespace of the reflowed view's own types.
+inline constexpr char kStructure17Namespace[] = "http://iso.org/pdf/ssn";
+inline constexpr char kStructure20Namespace[] = "http://iso.org/pdf2/ssn";
+inline constexpr char kReflowStructureNamespace[] = "https://zolf.dev/ns/reflow/1.0";
 
 // SVG 1.1 (W3C, Second Edition, 1.3 and Appendix A): the DTD's system identifier, and the
 // namespaces of SVG and XLink.

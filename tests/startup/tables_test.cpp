@@ -66,9 +66,8 @@ std::vector<int32_t> Range(int32_t first, int32_t last) {
 
 // The dynamic views and their resources are built; the qualifier, the selectors and the hints not.
 std::vector<int32_t> DynamicViewUnfilled() {
-  std::vector<int32_t> selectors = Range(1, 3);
-  for (const int32_t selector : {9, 10}) selectors.push_back(selector);
-  for (const int32_t selector : Range(14, 31)) selectors.push_back(selector);
+  std::vector<int32_t> selectors = {9, 10, 14, 16, 17};
+  for (const int32_t selector : Range(19, 31)) selectors.push_back(selector);
   return selectors;
 }
 

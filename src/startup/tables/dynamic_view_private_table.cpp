@@ -8,11 +8,21 @@ namespace zolf::startup {
 
 TableEntries DynamicViewPrivateEntries() {
   static const TableEntry entries[] = {
-      Direct(4, DVCreateView),           Direct(5, DVFindView),
-      Direct(6, DVOpenStream),           Direct(7, DVOpenStreamThreaded),
-      Direct(8, DVDestroyView),          Direct(11, DVLoadResourceManifest),
-      Direct(12, DVObjFromResourceName), Direct(13, DVResourceNameFromObj),
-      Direct(32, DVResourceCount),       Direct(33, DVResourceName),
+      Direct(1, DVIsDynamicViewCompatible),
+      Direct(2, DVGetCompatibilityVersion),
+      Direct(3, DVQualifyDocument),
+      Direct(4, DVCreateView),
+      Direct(5, DVFindView),
+      Direct(6, DVOpenStream),
+      Direct(7, DVOpenStreamThreaded),
+      Direct(8, DVDestroyView),
+      Direct(11, DVLoadResourceManifest),
+      Direct(12, DVObjFromResourceName),
+      Direct(13, DVResourceNameFromObj),
+      Direct(15, DVGetTaggingHistory),
+      Direct(18, DVIsScannedDocument),
+      Direct(32, DVResourceCount),
+      Direct(33, DVResourceName),
   };
   return entries;
 }
