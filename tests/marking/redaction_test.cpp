@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
@@ -114,6 +116,40 @@ TEST_F(RedactionTest, AnnotationsKeepQuadsColourAndPage) {
   desc.page = -1;
   EXPECT_RAISES(kErrBadParameter, RedactCreateAnnots(doc, &desc));
   EXPECT_FALSE(RedactGetAnnotParams(CosDocGetObjByID(doc->cos, 3), &read));
+}
+
+// The declared size is all of the record that the caller owns: one too short for the fields is
+// refused and left as it was, and a longer one keeps its size.
+TEST_F(RedactionTest, DescriptionsShorterThanTheirFieldsAreRefused) {
+  PDDoc doc = Open(FlatPdf(1));
+  KSFixedQuad quad = Quad(10, 20, 30, 40);
+  RedactRegionDesc desc{};
+  desc.size = sizeof desc;
+  desc.quads = &quad;
+  desc.numQuads = 1;
+  const PDAnnot annot = RedactCreateAnnots(doc, &desc);
+  desc.size = offsetof(RedactRegionDesc, overlayText);
+  EXPECT_RAISES(kErrBadParameter, RedactCreateAnnots(doc, &desc));
+  EXPECT_FALSE(RedactSetAnnotParams(annot, &desc));
+
+  struct {
+    RedactRegionDesc desc;
+    uint8_t guard[8];
+  } held{};
+  std::memset(held.guard, 0xAB, sizeof held.guard);
+  held.desc.size = offsetof(RedactRegionDesc, quads);
+  held.desc.page = 7;
+  EXPECT_FALSE(RedactGetAnnotParams(annot, &held.desc));
+  EXPECT_EQ(held.desc.page, 7);
+  EXPECT_EQ(held.desc.quads, nullptr);
+
+  held.desc.size = sizeof held;
+  ASSERT_TRUE(RedactGetAnnotParams(annot, &held.desc));
+  EXPECT_EQ(held.desc.size, sizeof held);
+  EXPECT_EQ(held.desc.page, 0);
+  ASSERT_EQ(held.desc.numQuads, 1u);
+  EXPECT_EQ(held.guard[0], 0xAB);
+  KSfree(held.desc.quads);
 }
 
 TEST_F(RedactionTest, CounterClockwiseQuadPointsCoverTheirWholeMark) {
