@@ -166,6 +166,25 @@ TEST_F(RedactionTest, CounterClockwiseQuadPointsCoverTheirWholeMark) {
   EXPECT_EQ(region.color.value[0], F(1));
 }
 
+// A mark of many quadrilaterals, as a hostile file may hold, is united in a time near its size.
+TEST_F(RedactionTest, AMarkOfManyQuadrilateralsIsUnitedPromptly) {
+  std::string numbers;
+  constexpr int kQuads = 20000;
+  for (int i = 0; i < kQuads; ++i) {
+    const int x = (i % 200) * 3, y = (i / 200) * 7;
+    for (const int v : {x, y, x + 2, y, x, y + 5, x + 2, y + 5}) numbers += std::to_string(v) + ' ';
+  }
+  PDDoc doc = Open(OnePage(
+      "", kFont, "/Annots[5 0 R]",
+      {"<</Type/Annot/Subtype/Redact/Rect[0 0 600 700]/P 3 0 R/QuadPoints[" + numbers + "]>>"}));
+  const Region region = redaction::RegionFromAnnot(CosDocGetObjByID(doc->cos, 5), -1, doc);
+  ASSERT_TRUE(region.outline);
+  EXPECT_EQ(region.outline->InPath({0, 0, 2, 5}), vexel::AreaOverlap::kInside);
+  EXPECT_EQ(region.outline->InPath({597, 693, 599, 698}), vexel::AreaOverlap::kInside);
+  EXPECT_EQ(region.outline->InPath({2, 0, 3, 5}), vexel::AreaOverlap::kApart);
+  EXPECT_EQ(region.outline->InPath({300, 350, 302, 355}), vexel::AreaOverlap::kInside);
+}
+
 TEST(RedactionCoverage, WholeAndPartialRegions) {
   const RegionList regions = {RectRegion(0, 0, 10, 4), RectRegion(-5, -5, 50, 50, 0x04),
                               RectRegion(5, 0, 20, 10)};
