@@ -271,6 +271,16 @@ TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
 
 // The samples of images in spaces other than the device ones, and of inline images, are rewritten
 // one by one too: the right one of two samples takes the fill.
+// A few bytes that claim a terabyte of samples are not unpacked: the image goes whole.
+TEST_F(RedactionTest, AnImageTooLargeToRewriteIsRemovedWhole) {
+  PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                           {StreamObject("/Type/XObject/Subtype/Image/Width 1048576"
+                                         "/Height 1048576/ColorSpace/DeviceGray/BitsPerComponent 8",
+                                         "\x80\x80")}));
+  ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
+  EXPECT_EQ(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
+}
+
 TEST_F(RedactionTest, ImagesInOtherSpacesAndInlineImagesTakeTheFill) {
   const std::string separation =
       "[/Separation/Spot/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[0 0 0]/N 1>>]";
