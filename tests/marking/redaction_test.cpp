@@ -413,6 +413,54 @@ TEST_F(RedactionTest, ARedactedFormKeepsItsBox) {
   EXPECT_EQ(std::vector<double>(box, box + 4), (std::vector<double>{0, 0, 200, 200}));
 }
 
+// A form drawn twice, once under the area and once away from it, keeps its text where the area
+// does not reach; one that draws itself ends.
+TEST_F(RedactionTest, AFormDrawnElsewhereTooIsCopiedAndOneDrawingItselfEnds) {
+  const std::string form_font = "/Resources<<" + kFont + ">>";
+  PDDoc doc = Open(OnePage(
+      "q 1 0 0 1 100 100 cm /Fm0 Do Q q 1 0 0 1 100 500 cm /Fm0 Do Q q /Fm1 Do Q",
+      kFont + "/XObject<</Fm0 5 0 R/Fm1 6 0 R>>", "",
+      {StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]" + form_font,
+                    "BT /F1 20 Tf 10 10 Td (secret) Tj ET"),
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 612 792]/Resources<<" + kFont +
+                        "/XObject<</Fm1 6 0 R>>>>",
+                    "BT /F1 20 Tf 100 150 Td (other) Tj ET BT /F1 20 Tf 300 600 Td (far) Tj ET "
+                    "/Fm1 Do")}));
+  ASSERT_TRUE(ApplyArea(doc, 90, 90, 140, 200));
+  const CosStream original(CosDocGetObjByID(doc->cos, 5));
+  const Bytes kept = original.ReadAll();
+  EXPECT_NE(std::string(kept.begin(), kept.end()).find("secret"), std::string::npos);
+  // The drawing under the area names a copy that lacks the text.
+  const std::string content = PageContent(doc);
+  const CosDict names =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+  int holding = 0, lacking = 0;
+  for (const auto& [key, value] : names) {
+    if (!CosStream(value)) continue;
+    const Bytes data = CosStream(value).ReadAll();
+    const std::string text(data.begin(), data.end());
+    if (text.find("far") != std::string::npos) {
+      continue;
+    }
+    ++(text.find("secret") != std::string::npos ? holding : lacking);
+  }
+  EXPECT_EQ(holding, 1) << content;
+  EXPECT_EQ(lacking, 1) << content;
+}
+
+// A marked-content sequence that loses some of its words loses the texts that would repeat them.
+TEST_F(RedactionTest, APartlyRedactedSequenceLosesItsReplacementTexts) {
+  PDDoc doc =
+      Open(OnePage("/Span <</ActualText (alpha bravo)/Alt (alpha bravo)/Lang (en)>> BDC "
+                   "BT /F1 20 Tf 100 700 Td (alpha bravo) Tj ET EMC"));
+  ASSERT_TRUE(ApplyArea(doc, 152, 680, 220, 730));
+  const std::string content = PageContent(doc);
+  EXPECT_EQ(content.find("bravo"), std::string::npos) << content;
+  EXPECT_EQ(content.find("ActualText"), std::string::npos) << content;
+  EXPECT_EQ(content.find("Alt"), std::string::npos) << content;
+  EXPECT_NE(content.find("Lang"), std::string::npos) << content;
+}
+
 TEST_F(RedactionTest, CoveredPageKeepsItsBoxesAndMarksThatStay) {
   const std::string boxes = "/TrimBox[20 20 592 772]/Annots[5 0 R]";
   PDDoc doc = Open(OnePage("0 0 1 rg 100 100 50 50 re f", kFont, boxes,
