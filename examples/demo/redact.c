@@ -63,6 +63,11 @@ static bool ReadArea(const char* text, Area* area) {
       page < 1) {
     return false;
   }
+  /* The library takes 16.16 fixed numbers: a coordinate beyond them would wrap round. */
+  const double values[] = {area->x0, area->y0, area->x1, area->y1};
+  for (int i = 0; i < 4; ++i) {
+    if (!(values[i] >= -32767.0 && values[i] <= 32767.0)) return false;
+  }
   area->page = page - 1;
   return true;
 }

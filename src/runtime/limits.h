@@ -354,6 +354,12 @@ inline constexpr int64_t kPrintListSlots = int64_t{1} << 24;
 // The side, in pixels, of an EPS preview: TIFF's SHORT sizes.
 inline constexpr double kEpsPreviewSide = 65535;
 
+// ---- redaction
+
+// The most sample bytes of one image that redaction unpacks to rewrite; a larger image under a
+// region goes whole.
+inline constexpr size_t kRedactedImageBytes = size_t{1} << 30;
+
 // ---- threed
 
 // The bytes of a folder that the 3D run time is loaded from.

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "cos/objects/views.h"
 #include "document/fixtures.h"
@@ -116,6 +118,40 @@ TEST_F(RedactionTest, AnnotationsKeepQuadsColourAndPage) {
   EXPECT_FALSE(RedactGetAnnotParams(CosDocGetObjByID(doc->cos, 3), &read));
 }
 
+// The declared size is all of the record that the caller owns: one too short for the fields is
+// refused and left as it was, and a longer one keeps its size.
+TEST_F(RedactionTest, DescriptionsShorterThanTheirFieldsAreRefused) {
+  PDDoc doc = Open(FlatPdf(1));
+  KSFixedQuad quad = Quad(10, 20, 30, 40);
+  RedactRegionDesc desc{};
+  desc.size = sizeof desc;
+  desc.quads = &quad;
+  desc.numQuads = 1;
+  const PDAnnot annot = RedactCreateAnnots(doc, &desc);
+  desc.size = offsetof(RedactRegionDesc, overlayText);
+  EXPECT_RAISES(kErrBadParameter, RedactCreateAnnots(doc, &desc));
+  EXPECT_FALSE(RedactSetAnnotParams(annot, &desc));
+
+  struct {
+    RedactRegionDesc desc;
+    uint8_t guard[8];
+  } held{};
+  std::memset(held.guard, 0xAB, sizeof held.guard);
+  held.desc.size = offsetof(RedactRegionDesc, quads);
+  held.desc.page = 7;
+  EXPECT_FALSE(RedactGetAnnotParams(annot, &held.desc));
+  EXPECT_EQ(held.desc.page, 7);
+  EXPECT_EQ(held.desc.quads, nullptr);
+
+  held.desc.size = sizeof held;
+  ASSERT_TRUE(RedactGetAnnotParams(annot, &held.desc));
+  EXPECT_EQ(held.desc.size, sizeof held);
+  EXPECT_EQ(held.desc.page, 0);
+  ASSERT_EQ(held.desc.numQuads, 1u);
+  EXPECT_EQ(held.guard[0], 0xAB);
+  KSfree(held.desc.quads);
+}
+
 TEST_F(RedactionTest, CounterClockwiseQuadPointsCoverTheirWholeMark) {
   PDDoc doc = Open(OnePage("", kFont, "/Annots[5 0 R]",
                            {"<</Type/Annot/Subtype/Redact/Rect[100 100 200 150]"
@@ -128,6 +164,25 @@ TEST_F(RedactionTest, CounterClockwiseQuadPointsCoverTheirWholeMark) {
   // Without IC a region leaves white.
   EXPECT_EQ(region.color.space, kRedactColorRGB);
   EXPECT_EQ(region.color.value[0], F(1));
+}
+
+// A mark of many quadrilaterals, as a hostile file may hold, is united in a time near its size.
+TEST_F(RedactionTest, AMarkOfManyQuadrilateralsIsUnitedPromptly) {
+  std::string numbers;
+  constexpr int kQuads = 20000;
+  for (int i = 0; i < kQuads; ++i) {
+    const int x = (i % 200) * 3, y = (i / 200) * 7;
+    for (const int v : {x, y, x + 2, y, x, y + 5, x + 2, y + 5}) numbers += std::to_string(v) + ' ';
+  }
+  PDDoc doc = Open(OnePage(
+      "", kFont, "/Annots[5 0 R]",
+      {"<</Type/Annot/Subtype/Redact/Rect[0 0 600 700]/P 3 0 R/QuadPoints[" + numbers + "]>>"}));
+  const Region region = redaction::RegionFromAnnot(CosDocGetObjByID(doc->cos, 5), -1, doc);
+  ASSERT_TRUE(region.outline);
+  EXPECT_EQ(region.outline->InPath({0, 0, 2, 5}), vexel::AreaOverlap::kInside);
+  EXPECT_EQ(region.outline->InPath({597, 693, 599, 698}), vexel::AreaOverlap::kInside);
+  EXPECT_EQ(region.outline->InPath({2, 0, 3, 5}), vexel::AreaOverlap::kApart);
+  EXPECT_EQ(region.outline->InPath({300, 350, 302, 355}), vexel::AreaOverlap::kInside);
 }
 
 TEST(RedactionCoverage, WholeAndPartialRegions) {
@@ -216,6 +271,16 @@ TEST_F(RedactionTest, ImageSamplesUnderTheAreaTakeTheFill) {
 
 // The samples of images in spaces other than the device ones, and of inline images, are rewritten
 // one by one too: the right one of two samples takes the fill.
+// A few bytes that claim a terabyte of samples are not unpacked: the image goes whole.
+TEST_F(RedactionTest, AnImageTooLargeToRewriteIsRemovedWhole) {
+  PDDoc doc = Open(OnePage("q 200 0 0 100 0 0 cm /Im0 Do Q", "/XObject<</Im0 5 0 R>>", "",
+                           {StreamObject("/Type/XObject/Subtype/Image/Width 1048576"
+                                         "/Height 1048576/ColorSpace/DeviceGray/BitsPerComponent 8",
+                                         "\x80\x80")}));
+  ASSERT_TRUE(ApplyArea(doc, 110, -10, 300, 200));
+  EXPECT_EQ(PageContent(doc).find("Do"), std::string::npos) << PageContent(doc);
+}
+
 TEST_F(RedactionTest, ImagesInOtherSpacesAndInlineImagesTakeTheFill) {
   const std::string separation =
       "[/Separation/Spot/DeviceRGB<</FunctionType 2/Domain[0 1]/C0[1 1 1]/C1[0 0 0]/N 1>>]";
@@ -346,6 +411,54 @@ TEST_F(RedactionTest, ARedactedFormKeepsItsBox) {
   double box[4];
   ASSERT_TRUE(form.Attributes().FindArray(atoms::BBox).ReadNumbers(box));
   EXPECT_EQ(std::vector<double>(box, box + 4), (std::vector<double>{0, 0, 200, 200}));
+}
+
+// A form drawn twice, once under the area and once away from it, keeps its text where the area
+// does not reach; one that draws itself ends.
+TEST_F(RedactionTest, AFormDrawnElsewhereTooIsCopiedAndOneDrawingItselfEnds) {
+  const std::string form_font = "/Resources<<" + kFont + ">>";
+  PDDoc doc = Open(OnePage(
+      "q 1 0 0 1 100 100 cm /Fm0 Do Q q 1 0 0 1 100 500 cm /Fm0 Do Q q /Fm1 Do Q",
+      kFont + "/XObject<</Fm0 5 0 R/Fm1 6 0 R>>", "",
+      {StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]" + form_font,
+                    "BT /F1 20 Tf 10 10 Td (secret) Tj ET"),
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 612 792]/Resources<<" + kFont +
+                        "/XObject<</Fm1 6 0 R>>>>",
+                    "BT /F1 20 Tf 100 150 Td (other) Tj ET BT /F1 20 Tf 300 600 Td (far) Tj ET "
+                    "/Fm1 Do")}));
+  ASSERT_TRUE(ApplyArea(doc, 90, 90, 140, 200));
+  const CosStream original(CosDocGetObjByID(doc->cos, 5));
+  const Bytes kept = original.ReadAll();
+  EXPECT_NE(std::string(kept.begin(), kept.end()).find("secret"), std::string::npos);
+  // The drawing under the area names a copy that lacks the text.
+  const std::string content = PageContent(doc);
+  const CosDict names =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+  int holding = 0, lacking = 0;
+  for (const auto& [key, value] : names) {
+    if (!CosStream(value)) continue;
+    const Bytes data = CosStream(value).ReadAll();
+    const std::string text(data.begin(), data.end());
+    if (text.find("far") != std::string::npos) {
+      continue;
+    }
+    ++(text.find("secret") != std::string::npos ? holding : lacking);
+  }
+  EXPECT_EQ(holding, 1) << content;
+  EXPECT_EQ(lacking, 1) << content;
+}
+
+// A marked-content sequence that loses some of its words loses the texts that would repeat them.
+TEST_F(RedactionTest, APartlyRedactedSequenceLosesItsReplacementTexts) {
+  PDDoc doc =
+      Open(OnePage("/Span <</ActualText (alpha bravo)/Alt (alpha bravo)/Lang (en)>> BDC "
+                   "BT /F1 20 Tf 100 700 Td (alpha bravo) Tj ET EMC"));
+  ASSERT_TRUE(ApplyArea(doc, 152, 680, 220, 730));
+  const std::string content = PageContent(doc);
+  EXPECT_EQ(content.find("bravo"), std::string::npos) << content;
+  EXPECT_EQ(content.find("ActualText"), std::string::npos) << content;
+  EXPECT_EQ(content.find("Alt"), std::string::npos) << content;
+  EXPECT_NE(content.find("Lang"), std::string::npos) << content;
 }
 
 TEST_F(RedactionTest, CoveredPageKeepsItsBoxesAndMarksThatStay) {

@@ -1,6 +1,8 @@
 // Redact annotations: made from region descriptions, read back into them, and found on pages.
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <cstring>
 
 #include "cos/objects/views.h"
 #include "marking/redaction/names.h"
@@ -63,6 +65,12 @@ std::optional<PDDoc> DocOf(PDAnnot annot) {
   return doc;
 }
 
+// A record too short for the fields that redaction reads and writes is refused: its declared
+// size is all of it that the caller owns.
+constexpr uint32_t kLeastDescSize = offsetof(RedactRegionDesc, overlayText) + sizeof(KSText);
+
+bool IsUsableDesc(const RedactRegionDesc* desc) { return desc && desc->size >= kLeastDescSize; }
+
 void PutWithNotice(PDAnnot annot, KSAtom key, CosValue value) {
   PDAnnotNotifyWillChange(annot, key);
   CosDict(annot).Put(key, value);
@@ -107,8 +115,7 @@ int32_t RedactGetAnnotPage(PDAnnot annot, PDDoc doc) {
 
 PDAnnot RedactCreateAnnots(PDDoc doc, RedactRegionDesc* desc) {
   return Guard([&] {
-    Require(doc && desc && desc->size != 0 && desc->page >= 0 && desc->quads &&
-            desc->numQuads != 0);
+    Require(doc && IsUsableDesc(desc) && desc->page >= 0 && desc->quads && desc->numQuads != 0);
     Require(desc->page < PDDocGetNumPages(doc));
     const PDPage page = PDDocAcquirePage(doc, desc->page);
     PDAnnot annot = kCosNullObj;
@@ -143,7 +150,9 @@ PDAnnot RedactCreateAnnots(PDDoc doc, RedactRegionDesc* desc) {
 
 KSBool RedactGetAnnotParams(PDAnnot annot, RedactRegionDesc* desc) {
   return Guard([&]() -> KSBool {
-    if (!desc || desc->size == 0 || !IsRedactAnnot(annot) || !DocOf(annot)) return false;
+    if (!IsUsableDesc(desc) || !IsRedactAnnot(annot) || !DocOf(annot)) return false;
+    // Found before anything is allocated, so that a page that cannot be read leaks nothing.
+    const int32_t page = RedactGetAnnotPage(annot, nullptr);
     const CosDict dict(annot);
     const CosArray quad_points = dict.FindArray(atoms::QuadPoints);
     const uint32_t count = quad_points.size() >= 8 ? quad_points.size() / 8 : 0;
@@ -188,10 +197,10 @@ KSBool RedactGetAnnotParams(PDAnnot annot, RedactRegionDesc* desc) {
       text = KSTextNew();
       KSTextSetSizedPDText(text, string->data(), static_cast<int32_t>(string->size()));
     }
-    const uint32_t size = std::min<uint32_t>(desc->size, sizeof(RedactRegionDesc));
-    std::memset(desc, 0, size);
+    const uint32_t size = desc->size;
+    std::memset(desc, 0, std::min<uint32_t>(size, sizeof(RedactRegionDesc)));
     desc->size = size;
-    desc->page = RedactGetAnnotPage(annot, nullptr);
+    desc->page = page;
     desc->quads = quads;
     desc->numQuads = std::max(count, 1u);
     desc->color = color;
@@ -202,7 +211,7 @@ KSBool RedactGetAnnotParams(PDAnnot annot, RedactRegionDesc* desc) {
 
 KSBool RedactSetAnnotParams(PDAnnot annot, RedactRegionDesc* desc) {
   return Guard([&]() -> KSBool {
-    if (!desc || desc->size == 0 || !IsRedactAnnot(annot)) return false;
+    if (!IsUsableDesc(desc) || !IsRedactAnnot(annot)) return false;
     const CosDoc cos = CosObjGetDoc(annot);
     if (!cos) return false;
     if (desc->page != RedactGetAnnotPage(annot, nullptr)) {

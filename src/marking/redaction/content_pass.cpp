@@ -509,6 +509,11 @@ class Pass {
       if (stream != kCosNullObj) settings_.RecordDrawing(stream);
       return;
     }
+    // A form that draws itself has no end: its inner drawing goes, as readers draw nothing there.
+    if (stream != kCosNullObj && settings_.forms_entered.contains(stream)) {
+      Mark(i);
+      return;
+    }
     PDEForm target = form;
     if (stream != kCosNullObj && SharedElsewhere(stream)) {
       target = PDEFormCreateClone(form);
@@ -525,13 +530,18 @@ class Pass {
     const RegionList inside = IntoForm(meeting, m);
     const PDEContent content = PDEFormGetContent(target);
     if (!content) return;
+    // Released and left again however the pass over it ends.
+    const bool entered = stream != kCosNullObj && settings_.forms_entered.insert(stream).second;
+    const ScopeExit leave([&] {
+      PDERelease(reinterpret_cast<PDEObject>(content));
+      if (entered) settings_.forms_entered.erase(stream);
+    });
     const bool changed = Pass(content, nullptr, false, inside, owner_, settings_, depth_ + 1).Run();
     if (changed) SetFormContent(target, content);
     if (stream != kCosNullObj) {
       settings_.RecordDrawing(stream, changed && target == form ? inside : RegionList{});
     }
     const bool empty = PDEContentGetNumElems(content) == 0;
-    PDERelease(reinterpret_cast<PDEObject>(content));
     if (empty) {
       Mark(i);
     } else {

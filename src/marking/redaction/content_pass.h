@@ -16,6 +16,8 @@ struct PassSettings {
   PDDoc doc = nullptr;
   // Form XObjects already changed in place or copied, by their stream.
   HashSet<CosObj, CosObjHasher> changed_forms;
+  // The form streams whose content the pass is inside now, to find a form that draws itself.
+  HashSet<CosObj, CosObjHasher> forms_entered;
   // Marked-content identities whose content changed: property lists and MCIDs, for the clean-up.
   HashSet<CosObj, CosObjHasher> changed_objects;
   // The MCIDs of redacted marked content, with the page they are on.

@@ -7,6 +7,7 @@
 #include "graphics/model/color_converter.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 #include "values/geometry/fixed.h"
 #include "zolf/content_color_spaces.h"
 #include "zolf/content_elements.h"
@@ -301,6 +302,10 @@ std::optional<ImageGrid> GridOf(int width, int height, int bits, CosValue color_
     return std::nullopt;
   }
   ImageGrid grid{width, height, bits, std::move(*space), {}, nullptr};
+  // A stream of a few bytes may claim any size: past the bound the samples are not unpacked.
+  if (grid.RowBytes() > limits::kRedactedImageBytes / static_cast<size_t>(height)) {
+    return std::nullopt;
+  }
   if (decode.size() == 2 * static_cast<size_t>(grid.space.components)) {
     grid.decode.assign(decode.begin(), decode.end());
   }

@@ -46,8 +46,19 @@ KSFixedRect AnnotRect(CosDict dict) {
   return rect;
 }
 
-void Unite(std::optional<vexel::AreaPath>& outline, const vexel::AreaPath& polygon) {
-  outline = outline ? outline->Union(polygon) : polygon;
+// The union of all the polygons, taken pairwise level by level: uniting them one after another
+// into a growing outline costs the square of their number, which a file can make huge.
+std::optional<vexel::AreaPath> UniteAll(Vector<vexel::AreaPath> polygons) {
+  if (polygons.empty()) return std::nullopt;
+  while (polygons.size() > 1) {
+    size_t kept = 0;
+    for (size_t i = 0; i < polygons.size(); i += 2) {
+      polygons[kept++] =
+          i + 1 < polygons.size() ? polygons[i].Union(polygons[i + 1]) : std::move(polygons[i]);
+    }
+    polygons.resize(kept);
+  }
+  return std::move(polygons.front());
 }
 
 }  // namespace
@@ -107,13 +118,16 @@ Region RegionFromAnnot(PDAnnot annot, int32_t page, PDDoc doc) {
   region.overlay_matrix.h = rect.left;
   region.overlay_matrix.v = rect.bottom;
   const CosArray quads = dict.FindArray(atoms::QuadPoints);
+  Vector<vexel::AreaPath> polygons;
+  polygons.reserve(static_cast<size_t>(std::max(quads.size(), 0) / 8));
   for (int32_t q = 0; q + 8 <= quads.size(); q += 8) {
     double n[8];
     for (int i = 0; i < 8; ++i) n[i] = quads.Get(q + i).AsNumber().value_or(0);
     // Points 0, 1, 3, 2: bottom-left, bottom-right, top-right, top-left as this library writes.
     const Point corners[4] = {{n[0], n[1]}, {n[2], n[3]}, {n[6], n[7]}, {n[4], n[5]}};
-    Unite(region.outline, QuadOutline(corners));
+    polygons.push_back(QuadOutline(corners));
   }
+  region.outline = UniteAll(std::move(polygons));
   if (!region.outline) {
     const double l = KSFixedToDouble(rect.left), t = KSFixedToDouble(rect.top),
                  r = KSFixedToDouble(rect.right), b = KSFixedToDouble(rect.bottom);
@@ -133,14 +147,16 @@ Region RegionFromDesc(const RedactRegionDesc& desc) {
     region.color = *desc.color;
     region.filled = true;
   }
+  Vector<vexel::AreaPath> polygons;
   for (uint32_t i = 0; desc.quads && i < desc.numQuads; ++i) {
     const KSFixedQuad& q = desc.quads[i];
     const auto at = [](KSFixedPoint p) {
       return Point{KSFixedToDouble(p.h), KSFixedToDouble(p.v)};
     };
     const Point corners[4] = {at(q.tl), at(q.tr), at(q.br), at(q.bl)};
-    Unite(region.outline, QuadOutline(corners));
+    polygons.push_back(QuadOutline(corners));
   }
+  region.outline = UniteAll(std::move(polygons));
   region.has_overlay_text = desc.overlayText != nullptr;
   return region;
 }
