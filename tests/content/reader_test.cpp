@@ -163,8 +163,20 @@ TEST_F(ReaderTest, ErrorsEndTheWholeParse) {
 }
 
 TEST_F(ReaderTest, SavedStatesDoNotFollowMarkedContent) {
-  const Ref<_t_PDEContent> content = Read("/A BMC q EMC /B BMC Q q 0 0 m 1 1 l S EMC Q");
+  Ref<_t_PDEContent> content = Read("/A BMC q EMC /B BMC Q q 0 0 m 1 1 l S EMC Q");
   EXPECT_EQ(content->size(), 2);
+  // As tagged pages write it: a clip set inside one sequence is undone inside the next.
+  content = Read(
+      "/Artifact BMC q 0 0 612 792 re W* n EMC /Figure <</MCID 0>> BDC Q q "
+      "281 685 50 50 re W* n 0 0 1 1 re f EMC Q");
+  ASSERT_EQ(content->size(), 2);
+  auto* figure = static_cast<_t_PDEContainer*>(content->Get(1));
+  ASSERT_EQ(figure->GetType(), kPDEContainer);
+  ASSERT_EQ(figure->GetContent()->size(), 1);
+  _t_PDEElement* path = figure->GetContent()->Get(0);
+  EXPECT_EQ(path->GetType(), kPDEPath);
+  ASSERT_NE(path->clip(), nullptr);
+  EXPECT_EQ(path->clip()->size(), 1);
 }
 
 TEST_F(ReaderTest, OperandsNestOnlyAsFarAsObjectsDo) {

@@ -75,6 +75,10 @@ TEST_F(WriterRoundTripTest, EachFamilyComesBackAsTheWriterWritesIt) {
       // A soft mask is set under the matrix it was bound to.
       {"2 0 0 2 0 0 cm /G2 gs 0 0 1 1 re f"sv,
        "2 0 0 2 0 0 cm\n/GS0 gs\n0.5 0 0 0.5 0 0 cm\nq\n2 0 0 2 0 0 cm\n0 0 1 1 re\nf\nQ\n"sv},
+      // The next path's colour and dash come after the Q that closes this path's placement.
+      {"/G2 gs q 1 0 0 1 5 5 cm 0 0 m 1 1 l S Q 1 0 0 RG [2 1] 0 d q 1 0 0 1 7 7 cm 0 0 m 1 1 l S Q"sv,
+       "/GS0 gs\nq\n1 0 0 1 5 5 cm\n0 0 m\n1 1 l\nS\nQ\n1 0 0 RG\n[2 1]0 d \nq\n"
+       "1 0 0 1 7 7 cm\n0 0 m\n1 1 l\nS\nQ\n"sv},
       // Its cm operators end a text object, as TK does.
       {"2 0 0 2 0 0 cm /G2 gs BT /F1 12 Tf (a) Tj ET"sv,
        "BT\nET\n2 0 0 2 0 0 cm\n/GS0 gs\n0.5 0 0 0.5 0 0 cm\nBT\n/T1_0 12 Tf\n"

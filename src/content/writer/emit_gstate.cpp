@@ -306,28 +306,29 @@ void EmitState::ClosePlacement() {
   placement_pending = false;
 }
 
+// A placement q that the matrix cannot stay inside is closed: one opened away from the base
+// matrix. The base matrix becomes the matrix the Q brings back.
+void EmitState::ClosePlacementBefore(const double matrix[6]) {
+  if (!placement_pending || placement_disallowed || MatrixEqual(matrix, level().ctm) ||
+      MatrixEqual(base_matrix, level().ctm)) {
+    return;
+  }
+  EndText();
+  PopQ();
+  std::copy(level().ctm, level().ctm + 6, base_matrix);
+  placement_pending = false;
+}
+
 void EmitState::EmitMatrix(const double matrix[6], bool placement) {
   if (MatrixEqual(matrix, level().ctm)) return;
   // cm is not allowed inside a text object.
   EndText();
   if (placement && !placement_disallowed) {
-    if (MatrixEqual(base_matrix, level().ctm)) {
-      if (!placement_pending) {
-        EndText();
-        PushQ();
-        placement_pending = true;
-      }
-    } else {
-      if (placement_pending) {
-        EndText();
-        PopQ();
-        std::copy(level().ctm, level().ctm + 6, base_matrix);
-        placement_pending = false;
-      }
-      // Against the current matrix: it equals the base matrix only where a Q restored it, and
-      // a clip path's cm moves it as well.
-      if (MatrixEqual(matrix, level().ctm)) return;
-      EndText();
+    ClosePlacementBefore(matrix);
+    // Against the current matrix: it equals the base matrix only where a Q restored it, and
+    // a clip path's cm moves it as well.
+    if (MatrixEqual(matrix, level().ctm)) return;
+    if (!placement_pending) {
       PushQ();
       placement_pending = true;
     }

@@ -84,7 +84,12 @@ void EmitState::EmitPath(_t_PDEPath& path) {
   if (path.GetSegmentData().empty()) return;
   const PDEGraphicState& gs = path.gstate();
   const bool soft_mask = HasSoftMask(gs);
-  if (!soft_mask) EmitMatrix(path.GetMatrix(), true);
+  if (soft_mask) {
+    // The state follows the Q of a placement that this matrix closes, or the Q takes it back.
+    ClosePlacementBefore(path.GetMatrix());
+  } else {
+    EmitMatrix(path.GetMatrix(), true);
+  }
   const uint32_t mask = path.paint_op();
   const int which = ((mask & 0x1) ? kPaintStroke : 0) | ((mask & 0x6) ? kPaintFill : 0);
   EmitGState(gs, which);

@@ -124,6 +124,7 @@ class EmitState {
   void EmitMatrix(const double matrix[6], bool placement);
   void EmitConcat(const double from[6], const double to[6]);
   void ClosePlacement();
+  void ClosePlacementBefore(const double matrix[6]);
   bool IsStateMismatch(const PDEGraphicState& gs, const PDETextState* ts);
   void RepairMismatch();
 
