@@ -6,6 +6,8 @@
 
 #include "document/fixtures.h"
 #include "io/files/file.h"
+#include "zolf/cos_doc.h"
+#include "zolf/document.h"
 #include "zolf/page.h"
 
 namespace zolf::test {
@@ -80,6 +82,28 @@ TEST_F(PageRasterizerTest, OnlyTheKnownFormatsWrite) {
   EXPECT_EQ(ImageWriter::JpegLevel(100), 12u);
   EXPECT_EQ(ImageWriter::JpegLevel(70), 8u);
   EXPECT_EQ(ImageWriter::JpegLevel(5), 0u);
+}
+
+TEST_F(PageRasterizerTest, ImagesAreDrawnAloneOnAScratchPage) {
+  if (RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null").status != 0)
+    GTEST_SKIP() << "python3-pil is not installed";
+  PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[4 0 R]/Count 1>>",
+                            StreamObject("/Type/XObject/Subtype/Image/Width 3/Height 2"
+                                         "/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                                         std::string(18, '\x40')),
+                            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>"}));
+  ASSERT_NE(doc, nullptr);
+  description::CPDFImageXObject xobject(CosDocGetObjByID(PDDocGetCosDoc(doc), 3));
+  CPDFPageRenderOptions options(nullptr);
+  options.resolution = 72;
+  const double matrix[6] = {30, 0, 0, 20, 0, 0};
+  const std::string path = Write("");
+  {
+    const File file(PathName::FromString(path.c_str()), kCreateReadWrite);
+    CPDFPageRasterizer::RasterizeXObject(xobject, file.get(), options, matrix);
+  }
+  // The page takes the image's samples as its units, scaled by the matrix.
+  EXPECT_EQ(Describe(ReadFile(path)), "PNG RGB 90 40\n");
 }
 
 TEST(ImageWriterTest, RowsAreCompactedInPlace) {

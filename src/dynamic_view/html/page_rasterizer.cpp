@@ -110,19 +110,53 @@ bool ImageWriter::Encode(PixnorEncoder encoder) {
 
 namespace CPDFPageRasterizer {
 
-void RasterizePage(PDPage page, KSFile file, const CPDFPageRenderOptions& options) {
+namespace {
+
+// The callers handle the library's own errors only, so an encoder's failure becomes one.
+template <class Body>
+void WithEncoderFailuresRaised(Body body) {
+  try {
+    body();
+  } catch (const Pixnor::Exception&) {
+    Raise(kErrFileWrite);
+  }
+}
+
+void Rasterize(PDPage page, KSFile file, const CPDFPageRenderOptions& options) {
   const RasterSettings settings = {
       .colorSpace = 1,
       .bitsPerComponent = 8,
       .scale = FloatToKSFixed(options.resolution / 72.0),
       .drawFlags = kPDDrawErase | kPDDrawAnnots | kPDDrawOverprintPreview,
       .smoothFlags = kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage};
-  try {
-    RenderToFile(settings, page, file, options);
-  } catch (const Pixnor::Exception&) {
-    // The callers handle the library's own errors only.
-    Raise(kErrFileWrite);
-  }
+  RenderToFile(settings, page, file, options);
+}
+
+}  // namespace
+
+void RasterizePage(PDPage page, KSFile file, const CPDFPageRenderOptions& options) {
+  WithEncoderFailuresRaised([&] { Rasterize(page, file, options); });
+}
+
+PDPage AcquirePageQuietly(PDDoc doc, int32_t index) {
+  PDPage page = nullptr;
+  Try([&] { page = PDDocAcquirePage(doc, index); });
+  return page;
+}
+
+void RasterizeXObject(description::CPDFImageXObject& xobject, KSFile file,
+                      const CPDFPageRenderOptions& options, const double matrix[6]) {
+  WithEncoderFailuresRaised([&] {
+    // A raise of the library is swallowed; the scratch document goes with its wrapper.
+    Try([&] {
+      description::CPDFDoc scratch;
+      xobject.DrawOnNewPage(scratch, matrix);
+      PDPage page = AcquirePageQuietly(scratch.Doc(), 0);
+      if (!page) return;
+      const ScopeExit release([&] { PDPageRelease(page); });
+      Rasterize(page, file, options);
+    });
+  });
 }
 
 void CompactRows(uint8_t* rows, uint32_t height, size_t stride, size_t row_bytes) {

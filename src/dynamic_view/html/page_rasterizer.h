@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "description/xobject.h"
 #include "dynamic_view/html/pixnor.h"
 #include "zolf/geometry.h"
 #include "zolf/page.h"
@@ -77,6 +78,11 @@ namespace CPDFPageRasterizer {
 // Draws the page in RGB at the options' resolution and writes it in their format. An encoder
 // failure is raised as kErrFileWrite; a failed drawing writes nothing.
 void RasterizePage(PDPage page, KSFile file, const CPDFPageRenderOptions& options);
+// The image alone on the first page of a scratch document, placed by `matrix`.
+void RasterizeXObject(description::CPDFImageXObject& xobject, KSFile file,
+                      const CPDFPageRenderOptions& options, const double matrix[6]);
+// Null when acquiring raises.
+PDPage AcquirePageQuietly(PDDoc doc, int32_t index);
 void RenderToFile(const RasterSettings& settings, PDPage page, KSFile file,
                   const CPDFPageRenderOptions& options);
 // The buffer is the caller's, to be freed with KSfree.
