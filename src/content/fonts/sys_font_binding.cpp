@@ -7,6 +7,9 @@
 #include "content/model/document_record.h"
 #include "cos/objects/views.h"
 #include "crypto/random.h"
+#include "document/document.h"
+#include "document/globals.h"
+#include "fonts/font_table.h"
 #include "glyphs/face.h"
 #include "glyphs/program_font.h"
 #include "runtime/atoms.h"
@@ -145,6 +148,10 @@ void PDEFontChangeSysEncoding(_t_PDEFont& font, _t_PDSysEncoding& encoding) {
   if (auto* sys_font = static_cast<_t_PDSysFont*>(font.sys_font.get())) {
     font.gx_encoding = encoding.MakeGXEncoding(sys_font->face(), sys_font->document_program);
     MakeInstances(font, *sys_font);
+  }
+  // Drawing and extraction read the dictionary again.
+  for (const PDDoc pd_doc : PDGetGlobals().documents) {
+    if (pd_doc->cos == doc) PDDocDropFontRecordOf(pd_doc, font.cos_obj().handle());
   }
   // Copies of the font in other documents read their codes the same way.
   for (PDEDocRecord* record : PDEGetGlobals().Records()) {
