@@ -121,9 +121,11 @@ bool PDDocPurgeFontStoreCache(PDDoc doc) {
   const DocResourcesRec* resources = FindFontResources(doc);
   if (!resources) return false;
   bool freed = false;
-  for (const auto& font : resources->fonts) {
-    freed = freed || (font->widths && font->widths->ref_count() == 1);
-    font->widths = nullptr;
+  for (const auto* table : {&resources->fonts, &resources->retired}) {
+    for (const auto& font : *table) {
+      freed = freed || (font->widths && font->widths->ref_count() == 1);
+      font->widths = nullptr;
+    }
   }
   return freed;
 }

@@ -136,6 +136,17 @@ _t_PDSysFont* PDEFontFindSysFont(_t_PDEFont& font) {
   return static_cast<_t_PDSysFont*>(font.sys_font.get());
 }
 
+namespace {
+
+// Drawing and extraction read the dictionary again.
+void DropDocumentFontRecord(CosDoc doc, CosObj dict) {
+  for (const PDDoc pd_doc : PDGetGlobals().documents) {
+    if (pd_doc->cos == doc) PDDocDropFontRecordOf(pd_doc, dict);
+  }
+}
+
+}  // namespace
+
 void PDEFontChangeSysEncoding(_t_PDEFont& font, _t_PDSysEncoding& encoding) {
   _t_PDSysEncoding* old = font.sys_encoding();
   if (old == &encoding) return;
@@ -149,15 +160,13 @@ void PDEFontChangeSysEncoding(_t_PDEFont& font, _t_PDSysEncoding& encoding) {
     font.gx_encoding = encoding.MakeGXEncoding(sys_font->face(), sys_font->document_program);
     MakeInstances(font, *sys_font);
   }
-  // Drawing and extraction read the dictionary again.
-  for (const PDDoc pd_doc : PDGetGlobals().documents) {
-    if (pd_doc->cos == doc) PDDocDropFontRecordOf(pd_doc, font.cos_obj().handle());
-  }
+  DropDocumentFontRecord(doc, font.cos_obj().handle());
   // Copies of the font in other documents read their codes the same way.
   for (PDEDocRecord* record : PDEGetGlobals().Records()) {
     const std::optional<CosObj> copy = record->resources().FindCosObj(&font);
     if (!copy || CosObjEqual(*copy, font.cos_obj().handle())) continue;
     CosDictPut(*copy, atoms::Encoding, encoding.MakeCosEncoding(record->cos()));
+    DropDocumentFontRecord(record->cos(), *copy);
   }
 }
 

@@ -459,6 +459,9 @@ TEST_F(ElementFontCreateTest, DocumentFontsBoundToSystemFonts) {
   // The document's record of the dictionary goes, so that the next reader sees the new
   // encoding; whoever still holds the old record holds a live one.
   const PDFont held = PDDocGetFontByIndex(doc_, PDFontCreateFromCosObj(doc_, dict));
+  const PDDoc other = OpenObjects({});
+  const CosObj copy = font->GetCosObjForDoc(PDDocGetCosDoc(other));
+  PDFontCreateFromCosObj(other, copy);
   const PDSysEncoding win = PDSysEncodingCreateFromBaseName(Intern("WinAnsiEncoding"), nullptr);
   PDEFontSetSysEncoding(font, win);
   EXPECT_EQ(NameOf(Get(dict, "Encoding")), "WinAnsiEncoding");
@@ -467,6 +470,8 @@ TEST_F(ElementFontCreateTest, DocumentFontsBoundToSystemFonts) {
   EXPECT_RAISES(kErrBadParameter, PDFontValidate(held));
   const PDFont fresh = PDDocGetFontByIndex(doc_, PDFontCreateFromCosObj(doc_, dict));
   EXPECT_NE(fresh, held);
+  EXPECT_EQ(NameOf(Get(copy, "Encoding")), "WinAnsiEncoding");
+  EXPECT_EQ(PDDocFindFontIndex(other, copy), -1);
   for (const PDSysEncoding encoding : {identity, win}) {
     PDERelease(reinterpret_cast<PDEObject>(encoding));
   }
