@@ -40,8 +40,10 @@ DocResourcesRec::DocResourcesRec(PDDoc owner) : doc(owner) {
 DocResourcesRec::~DocResourcesRec() {
   Try([&] { KSMemoryUnregisterPurgeProc(PurgeFonts, doc); });
   for (const auto& font : fonts) ReleaseDictionary(*font);
+  for (const auto& font : retired) ReleaseDictionary(*font);
   // The fonts give their bindings back to the members that follow them.
   fonts.clear();
+  retired.clear();
 }
 
 DocResourcesRec& PDDocGetFontResources(PDDoc doc) { return doc->slots.Get<DocResourcesRec>(doc); }
@@ -57,7 +59,10 @@ uint32_t PDDocAddFontRecord(PDDoc doc, std::unique_ptr<_t_PDFont> font) {
   return added.index;
 }
 
-void PDDocRemoveFontRecord(PDDoc doc, PDFont font) {
+namespace {
+
+// Destroys the record, or with `retire` keeps it aside until the document goes.
+void TakeOutOfTable(PDDoc doc, PDFont font, bool retire) {
   if (!IsInTable(doc, font)) return;
   DocResourcesRec& resources = font->resources;
   auto& fonts = resources.fonts;
@@ -66,14 +71,28 @@ void PDDocRemoveFontRecord(PDDoc doc, PDFont font) {
   };
   for (auto parent = fonts.begin();
        (parent = std::find_if(fonts.begin(), fonts.end(), is_parent)) != fonts.end();) {
-    (*parent)->descendants.clear();
-    PDDocRemoveFontRecord(doc, parent->get());
+    if (!retire) (*parent)->descendants.clear();
+    TakeOutOfTable(doc, parent->get(), retire);
   }
   resources.fonts_by_dict.erase(font->dict);
-  ReleaseDictionary(*font);
-  for (auto later = fonts.erase(fonts.begin() + font->index); later != fonts.end(); ++later) {
-    --(*later)->index;
+  const auto taken = fonts.begin() + font->index;
+  if (retire) {
+    resources.retired.push_back(std::move(*taken));
+  } else {
+    ReleaseDictionary(*font);
   }
+  for (auto later = fonts.erase(taken); later != fonts.end(); ++later) --(*later)->index;
+}
+
+}  // namespace
+
+void PDDocRemoveFontRecord(PDDoc doc, PDFont font) { TakeOutOfTable(doc, font, false); }
+
+void PDDocDropFontRecordOf(PDDoc doc, CosObj font_dict) {
+  DocResourcesRec* resources = FindFontResources(doc);
+  if (!resources) return;
+  const auto found = resources->fonts_by_dict.find(font_dict);
+  if (found != resources->fonts_by_dict.end()) TakeOutOfTable(doc, found->second, true);
 }
 
 void PDDocCheckFontInTable(PDDoc doc, PDFont font) { Require(IsInTable(doc, font)); }
@@ -102,9 +121,11 @@ bool PDDocPurgeFontStoreCache(PDDoc doc) {
   const DocResourcesRec* resources = FindFontResources(doc);
   if (!resources) return false;
   bool freed = false;
-  for (const auto& font : resources->fonts) {
-    freed = freed || (font->widths && font->widths->ref_count() == 1);
-    font->widths = nullptr;
+  for (const auto* table : {&resources->fonts, &resources->retired}) {
+    for (const auto& font : *table) {
+      freed = freed || (font->widths && font->widths->ref_count() == 1);
+      font->widths = nullptr;
+    }
   }
   return freed;
 }

@@ -23,6 +23,9 @@ struct DocResourcesRec {
 
   PDDoc doc;
   Vector<std::unique_ptr<_t_PDFont>> fonts;
+  // Records dropped from the table while something may still hold them; they go with the
+  // document.
+  Vector<std::unique_ptr<_t_PDFont>> retired;
   CosObjMap<PDFont> fonts_by_dict;
 
   // The records of the encodings that are not built in, by index; null until first used.
@@ -40,6 +43,10 @@ uint32_t PDDocAddFontRecord(PDDoc doc, std::unique_ptr<_t_PDFont> font);
 // Destroys the record, and those of the Type 0 fonts above it, and renumbers the later ones.
 // Ignores a font that is not in the table.
 void PDDocRemoveFontRecord(PDDoc doc, PDFont font);
+// Takes the dictionary's record, and those of the Type 0 fonts above it, out of the table so
+// that the next use reads the dictionary again. Holders of the old record keep a valid one,
+// which no longer passes as in the table. Ignores a dictionary without a record.
+void PDDocDropFontRecordOf(PDDoc doc, CosObj font_dict);
 // Raises kErrBadParameter unless the font is in the table.
 void PDDocCheckFontInTable(PDDoc doc, PDFont font);
 

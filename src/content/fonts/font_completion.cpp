@@ -569,6 +569,13 @@ void PDEFontEmbedNowIn(_t_PDEFont& font, CosDoc doc, bool whole) {
   if (null_map && font.IsEmbedded() && !font.embed_sys_font) return;
   if (font.embed_sys_font && HasSubsetTag(AtomName(font.base_font()))) return;
   if (!doc) doc = PDECosObjGetDocNoRaise(font.cos_obj());
+  // Another document gets a copy of the font, provided that it shows glyphs of it.
+  CosObj copy = kCosNullObj;
+  if (doc != PDECosObjGetDocNoRaise(font.cos_obj()) && !font.IsTresk() &&
+      !PDEDocResFindFontCosObj(doc, font, &copy)) {
+    Require(!font.added_glyphs.empty(), kErrBadParameter);
+    font.GetCosObjForDoc(doc);
+  }
   bool own = false;
   const CosObj target = TargetOf(font, doc, &own);
   Require(font.gx_font_inst != nullptr, kErrBadParameter);

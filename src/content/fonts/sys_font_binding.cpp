@@ -7,6 +7,9 @@
 #include "content/model/document_record.h"
 #include "cos/objects/views.h"
 #include "crypto/random.h"
+#include "document/document.h"
+#include "document/globals.h"
+#include "fonts/font_table.h"
 #include "glyphs/face.h"
 #include "glyphs/program_font.h"
 #include "runtime/atoms.h"
@@ -133,6 +136,17 @@ _t_PDSysFont* PDEFontFindSysFont(_t_PDEFont& font) {
   return static_cast<_t_PDSysFont*>(font.sys_font.get());
 }
 
+namespace {
+
+// Drawing and extraction read the dictionary again.
+void DropDocumentFontRecord(CosDoc doc, CosObj dict) {
+  for (const PDDoc pd_doc : PDGetGlobals().documents) {
+    if (pd_doc->cos == doc) PDDocDropFontRecordOf(pd_doc, dict);
+  }
+}
+
+}  // namespace
+
 void PDEFontChangeSysEncoding(_t_PDEFont& font, _t_PDSysEncoding& encoding) {
   _t_PDSysEncoding* old = font.sys_encoding();
   if (old == &encoding) return;
@@ -146,11 +160,13 @@ void PDEFontChangeSysEncoding(_t_PDEFont& font, _t_PDSysEncoding& encoding) {
     font.gx_encoding = encoding.MakeGXEncoding(sys_font->face(), sys_font->document_program);
     MakeInstances(font, *sys_font);
   }
+  DropDocumentFontRecord(doc, font.cos_obj().handle());
   // Copies of the font in other documents read their codes the same way.
   for (PDEDocRecord* record : PDEGetGlobals().Records()) {
     const std::optional<CosObj> copy = record->resources().FindCosObj(&font);
     if (!copy || CosObjEqual(*copy, font.cos_obj().handle())) continue;
     CosDictPut(*copy, atoms::Encoding, encoding.MakeCosEncoding(record->cos()));
+    DropDocumentFontRecord(record->cos(), *copy);
   }
 }
 

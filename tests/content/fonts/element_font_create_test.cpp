@@ -5,6 +5,8 @@
 #include "content/fonts/element_font.h"
 #include "content/fonts/font_library_entries.h"
 #include "content/fonts/sys_font.h"
+#include "fonts/font.h"
+#include "fonts/font_table.h"
 #include "glyphs/face.h"
 #include "glyphs/font_set.h"
 #include "glyphs/program_font.h"
@@ -454,9 +456,22 @@ TEST_F(ElementFontCreateTest, DocumentFontsBoundToSystemFonts) {
   EXPECT_FALSE(Has(dict, "Encoding"));
   const PDSysEncoding identity = PDSysEncodingCreateFromCMapName(Intern("Identity-H"));
   EXPECT_RAISES(kErrBadParameter, PDEFontSetSysEncoding(font, identity));
+  // The document's record of the dictionary goes, so that the next reader sees the new
+  // encoding; whoever still holds the old record holds a live one.
+  const PDFont held = PDDocGetFontByIndex(doc_, PDFontCreateFromCosObj(doc_, dict));
+  const PDDoc other = OpenObjects({});
+  const CosObj copy = font->GetCosObjForDoc(PDDocGetCosDoc(other));
+  PDFontCreateFromCosObj(other, copy);
   const PDSysEncoding win = PDSysEncodingCreateFromBaseName(Intern("WinAnsiEncoding"), nullptr);
   PDEFontSetSysEncoding(font, win);
   EXPECT_EQ(NameOf(Get(dict, "Encoding")), "WinAnsiEncoding");
+  EXPECT_EQ(PDDocFindFontIndex(doc_, dict), -1);
+  EXPECT_TRUE(CosObjEqual(held->dict.handle(), dict));
+  EXPECT_RAISES(kErrBadParameter, PDFontValidate(held));
+  const PDFont fresh = PDDocGetFontByIndex(doc_, PDFontCreateFromCosObj(doc_, dict));
+  EXPECT_NE(fresh, held);
+  EXPECT_EQ(NameOf(Get(copy, "Encoding")), "WinAnsiEncoding");
+  EXPECT_EQ(PDDocFindFontIndex(other, copy), -1);
   for (const PDSysEncoding encoding : {identity, win}) {
     PDERelease(reinterpret_cast<PDEObject>(encoding));
   }
@@ -786,6 +801,40 @@ TEST_F(ElementFontCreateTest, AddedGlyphsGetWidths) {
   EXPECT_EQ(CosIntegerValue(CosArrayGet(widths, 2)), static_cast<int32_t>(w));
   EXPECT_EQ(CosIntegerValue(CosArrayGet(CosArrayGet(widths, 3), 0)), width_of(w));
   PDERelease(reinterpret_cast<PDEObject>(font));
+}
+
+// Another document that shows none of the font's codes takes a copy of it when glyphs were added
+// to it, and gets the program there; without added glyphs there is nothing to copy.
+TEST_F(ElementFontCreateTest, EmbeddingIntoADocumentWithoutACopy) {
+  const PDSysFont sans = Find("DejaVuSans");
+  ASSERT_NE(sans, nullptr);
+  const PDSysEncoding identity = PDSysEncodingCreateFromCMapName(Intern("Identity-H"));
+  const auto make = [&] {
+    return PDEFontCreateFromSysFontAndEncodingInCosDoc(
+        sans, identity, KSAtomNull, kPDEFontCreateEmbedded | kPDEFontCreateSubset, cos_);
+  };
+  const PDEFont bare = make();
+  const PDEFont added = make();
+  PDERelease(reinterpret_cast<PDEObject>(identity));
+  const GlyphID a =
+      reinterpret_cast<_t_PDSysFont*>(sans)->face()->GlyphOfCode(CharMap::kUnicode, 'A');
+  uint16_t first[] = {0};
+  uint32_t text[] = {'A'};
+  PDEGlyphDescription glyphs[1] = {{a, 0, first, 1, 0, 0, 0}};
+  const PDEGlyphRun run = {glyphs, 1, text, 1};
+  PDEReleaseSpan(PDEFontAddGlyphs(added, &run, 0));
+  const PDDoc other = OpenObjects({});
+  const CosDoc other_cos = PDDocGetCosDoc(other);
+  EXPECT_RAISES(kErrBadParameter, PDEFontEmbedNow(bare, other_cos));
+  PDEFontEmbedNow(added, other_cos);
+  CosObj copy = kCosNullObj;
+  ASSERT_TRUE(PDEDocResFindFontCosObj(other_cos, *added, &copy));
+  EXPECT_EQ(CosObjGetDoc(copy), other_cos);
+  const CosObj cid_font = CosArrayGet(Get(copy, "DescendantFonts"), 0);
+  EXPECT_EQ(CosObjGetType(Get(Get(cid_font, "FontDescriptor"), "FontFile2")), kCosStream);
+  // The font's own document still owes its program.
+  EXPECT_NE(PDEFontGetCreateNeedFlags(added) & kPDEFontCreateNeedEmbed, 0u);
+  for (const PDEFont font : {bare, added}) PDERelease(reinterpret_cast<PDEObject>(font));
 }
 
 // A vertical font's CIDs have their vertical origins half their width across and at the height
