@@ -8,6 +8,7 @@
 #ifndef ZOLF_DYNAMIC_VIEW_H_
 #define ZOLF_DYNAMIC_VIEW_H_
 
+#include "zolf/annot.h"
 #include "zolf/cabinet.h"
 #include "zolf/cos.h"
 #include "zolf/document.h"
@@ -71,6 +72,38 @@ ZOLF_API CosObj DVGetCompatibilityVersion(PDDoc doc);
  * empty text and zeros when none did. Each out may be null. */
 ZOLF_API void DVGetTaggingHistory(PDDoc doc, KSText agent, int32_t* major, int32_t* minor,
                                   int32_t* patch);
+
+/* Where an annotation points inside the structure: kind 0 none, 1 a text range, 2 a text range
+ * and a point, 3 a point within the element. Offsets are characters (-1 when unset); the
+ * percentages measure from the element's left and bottom edges. */
+typedef struct _t_DVStructSelector {
+  CosObj start_element;
+  CosObj end_element;
+  int32_t kind;
+  int32_t start_offset;
+  int32_t end_offset;
+  double left_offset;
+  double bottom_offset;
+} DVStructSelector;
+
+/* Whether the annotation carries a structure anchor, and that anchor's dictionary (or null). */
+ZOLF_API KSBool DVAnnotHasStructInfo(PDAnnot annot);
+ZOLF_API CosObj DVAnnotGetStructInfo(PDAnnot annot);
+/* The annotations that share an anchor dictionary: their count, and the index-th (the null
+ * annotation at or past the count). */
+ZOLF_API uint32_t DVStructInfoAnnotCount(CosObj info);
+ZOLF_API PDAnnot DVStructInfoGetAnnot(CosObj info, uint32_t index);
+/* The kind of the stored selector, by the keys present. */
+ZOLF_API uint32_t DVStructInfoSelectorKind(CosObj info);
+/* The element of a selector without offsets; false for any other selector. */
+ZOLF_API KSBool DVStructInfoGetElement(CosObj info, CosObj* element);
+/* A text-range selector's elements and offsets; false for any other kind. */
+ZOLF_API KSBool DVStructInfoGetTextRange(CosObj info, CosObj* start, int32_t* start_offset,
+                                         CosObj* end, int32_t* end_offset);
+/* A point selector's element and percentages; false for any other kind. */
+ZOLF_API KSBool DVStructInfoGetPoint(CosObj info, CosObj* element, KSFixed* left, KSFixed* bottom);
+/* Reads the stored selector into `selector`; answers whether the record is valid. */
+ZOLF_API KSBool DVStructInfoReadSelector(CosObj info, DVStructSelector* selector);
 
 #ifdef __cplusplus
 }
