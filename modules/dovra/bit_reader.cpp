@@ -1,7 +1,7 @@
 #include "bit_reader.h"
 
+#include <algorithm>
 #include <bit>
-#include <cstring>
 
 namespace dovra {
 namespace {
@@ -19,35 +19,44 @@ constexpr uint32_t kMaxAdaptiveSymbol = 0xffff;
 
 uint32_t BitReader::Histogram::Cumulative(uint32_t symbol) const {
   uint32_t sum = 0;
-  for (uint32_t i = 0; i < symbol && i < frequency.size(); ++i) sum += frequency[i];
+  for (size_t i = std::min<size_t>(symbol, tree_.size()); i > 0; i &= i - 1) sum += tree_[i - 1];
   return sum;
 }
 
 uint32_t BitReader::Histogram::SymbolAt(uint32_t cumulative) const {
-  uint32_t sum = 0;
-  for (uint32_t i = 0; i < frequency.size(); ++i) {
-    sum += frequency[i];
-    if (cumulative < sum) return i;
+  // The first symbol whose running sum passes the target.
+  size_t at = 0;
+  for (size_t step = tree_.size(); step > 0; step >>= 1) {
+    if (at + step <= tree_.size() && tree_[at + step - 1] <= cumulative) {
+      at += step;
+      cumulative -= tree_[at - 1];
+    }
   }
-  return 0;
+  return static_cast<uint32_t>(std::min(at, frequency_.size() - 1));
+}
+
+void BitReader::Histogram::Rebuild(size_t capacity) {
+  frequency_.resize(capacity, 0);
+  tree_.assign(frequency_.begin(), frequency_.end());
+  for (size_t i = 1; i <= tree_.size(); ++i) {
+    const size_t parent = i + (i & (~i + 1));
+    if (parent <= tree_.size()) tree_[parent - 1] += tree_[i - 1];
+  }
 }
 
 void BitReader::Histogram::Add(uint32_t symbol) {
   if (symbol > kMaxAdaptiveSymbol) return;
-  if (symbol >= frequency.size()) frequency.resize(symbol + 1, 0);
-  ++frequency[symbol];
-  ++total;
-  if (total >= kHistogramLimit) {
-    total = 0;
-    for (uint32_t& f : frequency) {
-      f >>= 1;
-      total += f;
-    }
-    if (frequency[0] == 0) {
-      frequency[0] = 1;
-      ++total;
-    }
+  if (symbol >= frequency_.size()) Rebuild(std::bit_ceil(size_t{symbol} + 1));
+  ++frequency_[symbol];
+  for (size_t i = symbol + 1; i <= tree_.size(); i += i & (~i + 1)) ++tree_[i - 1];
+  if (++total_ < kHistogramLimit) return;
+  total_ = 0;
+  for (uint32_t& f : frequency_) total_ += f >>= 1;
+  if (frequency_[0] == 0) {
+    frequency_[0] = 1;
+    ++total_;
   }
+  Rebuild(frequency_.size());
 }
 
 BitReader::Histogram& BitReader::HistogramFor(uint32_t context) {
@@ -78,14 +87,14 @@ uint32_t BitReader::ReadSymbol(uint32_t context) {
   const uint32_t range = high_ + 1 - low_;
   const bool adaptive = context < kStaticFull;
   Histogram* histogram = adaptive ? &HistogramFor(context) : nullptr;
-  const uint32_t total = adaptive ? histogram->total : context - kStaticFull;
+  const uint32_t total = adaptive ? histogram->total() : context - kStaticFull;
   if (total == 0) return 1;  // an empty static range holds only the value 0, which takes no bits
   const uint32_t target = static_cast<uint32_t>((uint64_t{total} * (1 + code - low_) - 1) / range);
   uint32_t symbol, cumulative, frequency;
   if (adaptive) {
     symbol = histogram->SymbolAt(target);
     cumulative = histogram->Cumulative(symbol);
-    frequency = histogram->frequency[symbol];
+    frequency = histogram->Frequency(symbol);
   } else {
     // Static symbols run from 1, since 0 is the escape and never occurs there.
     cumulative = target < total ? target : total - 1;

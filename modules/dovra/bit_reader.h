@@ -47,12 +47,23 @@ class BitReader {
   uint32_t ReadBit();
   uint32_t PeekBits(uint64_t position, int count);
 
-  struct Histogram {
-    std::vector<uint32_t> frequency{1};  // symbol 0, the escape, starts at 1
-    uint32_t total = 1;
-    uint32_t Cumulative(uint32_t symbol) const;
+  // Frequencies in a Fenwick tree, so that hostile data with many distinct values stays fast.
+  class Histogram {
+   public:
+    Histogram() { Add(0); }
+    uint32_t total() const { return total_; }
+    uint32_t Frequency(uint32_t symbol) const {
+      return symbol < frequency_.size() ? frequency_[symbol] : 0;
+    }
+    uint32_t Cumulative(uint32_t symbol) const;  // of the symbols below it
     uint32_t SymbolAt(uint32_t cumulative) const;
     void Add(uint32_t symbol);
+
+   private:
+    void Rebuild(size_t capacity);
+    std::vector<uint32_t> frequency_;
+    std::vector<uint32_t> tree_;
+    uint32_t total_ = 0;
   };
   Histogram& HistogramFor(uint32_t context);
 

@@ -38,7 +38,7 @@ TEST(BitReader, ContextsRoundTrip) {
     uint32_t context, value;
   };
   std::vector<Value> values;
-  for (int i = 0; i < 30000; ++i) {
+  for (int i = 0; i < 80000; ++i) {
     const int kind = static_cast<int>(random() % 4);
     Value v{kind, 0, 0};
     switch (kind) {
