@@ -17,6 +17,12 @@ constexpr uint64_t kMinFileHeaderData = 24;
 
 }  // namespace
 
+FileKind Identify(std::span<const uint8_t> file) {
+  if (file.size() >= 4 && PlainU32(file, 0) == kFileHeaderBlock) return FileKind::kU3d;
+  if (file.size() >= 3 && file[0] == 'P' && file[1] == 'R' && file[2] == 'C') return FileKind::kPrc;
+  return FileKind::kNone;
+}
+
 bool ReadBlocks(std::span<const uint8_t> file, BlockList& out) {
   out = {};
   uint64_t at = 0;

@@ -36,6 +36,10 @@ struct BlockList {
   bool damaged = false;
 };
 
+// Which reader a model's bytes call for: only its first bytes decide, never a name.
+enum class FileKind { kNone, kU3d, kPrc };
+FileKind Identify(std::span<const uint8_t> file);
+
 // The blocks in order; fails (returns false) only when the first is not a file header.
 bool ReadBlocks(std::span<const uint8_t> file, BlockList& out);
 

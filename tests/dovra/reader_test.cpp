@@ -123,6 +123,20 @@ std::vector<uint8_t> HeaderData(uint32_t profile) {
   return data;
 }
 
+TEST(Blocks, FirstBytesChooseTheReader) {
+  std::vector<uint8_t> model;
+  PutBlock(model, kFileHeaderBlock, HeaderData(0));
+  const std::string prc = "PRC\x08\x00", pdf = "%PDF-1.7", u3 = "U3";
+  auto bytes = [](const std::string& s) {
+    return std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  };
+  EXPECT_EQ(Identify(model), FileKind::kU3d);
+  EXPECT_EQ(Identify(bytes(prc)), FileKind::kPrc);
+  EXPECT_EQ(Identify(bytes(pdf)), FileKind::kNone);
+  EXPECT_EQ(Identify(bytes(u3)), FileKind::kNone);
+  EXPECT_EQ(Identify({}), FileKind::kNone);
+}
+
 TEST(Blocks, HeaderAndBlocksInOrder) {
   std::vector<uint8_t> file;
   PutBlock(file, kFileHeaderBlock, HeaderData(8));
