@@ -1,5 +1,5 @@
-// Reads a model file's blocks and header, then decodes each block's data through a mix of
-// plain, static and adaptive reads until it runs out.
+// Reads a model file's blocks, header and modifier chains, then decodes each block's data through a
+// mix of plain, static and adaptive reads until it runs out.
 
 #include "bit_reader.h"
 #include "blocks.h"
@@ -13,6 +13,12 @@ void Run(ByteSpan input) {
   dovra::FileHeader header;
   dovra::ReadFileHeader(list.blocks.front(), header);
   for (const dovra::Block& block : list.blocks) {
+    dovra::ModifierChain chain;
+    if (dovra::ReadModifierChain(block, chain)) {
+      dovra::ModifierChain inner;
+      for (const dovra::Block& modifier : chain.modifiers)
+        dovra::ReadModifierChain(modifier, inner);
+    }
     dovra::BitReader reader(block.data);
     uint32_t context = block.type & 0x7ff;
     while (!reader.Overrun()) {

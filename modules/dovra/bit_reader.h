@@ -39,6 +39,8 @@ class BitReader {
 
   // Whether a read went past the data; such reads give zeros.
   bool Overrun() const { return overrun_; }
+  // The first byte not yet reached: after plain values, where the data goes on.
+  uint64_t BytePosition() const { return (position_ + 7) / 8; }
   // Whole bytes not yet reached, a bound for counts read from the data.
   uint64_t BytesLeft() const;
 

@@ -12,6 +12,7 @@ namespace dovra {
 inline constexpr uint32_t kFileHeaderBlock = 0x00443355;
 // Bounds on what a file may ask for, whatever its sizes claim.
 inline constexpr uint64_t kMaxBlocks = 1 << 20;
+inline constexpr uint32_t kModifierChainBlock = 0xffffff14;
 
 struct Block {
   uint32_t type = 0;
@@ -45,5 +46,21 @@ bool ReadBlocks(std::span<const uint8_t> file, BlockList& out);
 
 // The file header block's fields; false when its data is too short.
 bool ReadFileHeader(const Block& block, FileHeader& out);
+
+// A modifier chain: a named list of modifiers, each a block of its own, for a node, a model
+// resource or a texture resource.
+struct ModifierChain {
+  enum Type : uint32_t { kNode = 0, kModelResource = 1, kTextureResource = 2 };
+  std::string name;
+  uint32_t type = kNode;
+  uint32_t attributes = 0;
+  float bounding_sphere[4] = {};  // centre and radius, when attribute bit 1 is set
+  float bounding_box[6] = {};     // minimum then maximum corner, when bit 2 is set
+  std::vector<Block> modifiers;
+  bool damaged = false;  // fewer modifiers than its count, or bytes past them
+};
+
+// False when the block is no modifier chain or its fixed fields are cut short.
+bool ReadModifierChain(const Block& block, ModifierChain& out);
 
 }  // namespace dovra

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <random>
 
@@ -195,6 +196,58 @@ TEST(Blocks, DamageKeepsWhatCameBefore) {
   ASSERT_TRUE(ReadBlocks(short_header, list));
   FileHeader header;
   EXPECT_FALSE(ReadFileHeader(list.blocks[0], header));
+}
+
+void PutF32(std::vector<uint8_t>& out, float value) { PutU32(out, std::bit_cast<uint32_t>(value)); }
+
+std::vector<uint8_t> ChainData(uint32_t attributes, uint32_t count,
+                               const std::vector<std::vector<uint8_t>>& modifiers) {
+  std::vector<uint8_t> data = {3, 0, 'B', 'o', 'x'};
+  PutU32(data, ModifierChain::kModelResource);
+  PutU32(data, attributes);
+  for (int i = 0; i < ((attributes & 1) ? 4 : 0) + ((attributes & 2) ? 6 : 0); ++i) {
+    PutF32(data, 0.5f * static_cast<float>(i + 1));
+  }
+  data.resize((data.size() + 3) & ~size_t{3});
+  PutU32(data, count);
+  for (const auto& modifier : modifiers) PutBlock(data, 0xffffff31, modifier);
+  return data;
+}
+
+TEST(ModifierChains, NameBoundsAndModifiers) {
+  const std::vector<std::vector<uint8_t>> two = {{1, 2, 3, 4, 5}, {6}};
+  for (uint32_t attributes : {0u, 1u, 2u, 3u}) {
+    const std::vector<uint8_t> data = ChainData(attributes, 2, two);
+    ModifierChain chain;
+    ASSERT_TRUE(ReadModifierChain({kModifierChainBlock, data, {}}, chain)) << attributes;
+    EXPECT_FALSE(chain.damaged);
+    EXPECT_EQ(chain.name, "Box");
+    EXPECT_EQ(chain.type, ModifierChain::kModelResource);
+    ASSERT_EQ(chain.modifiers.size(), 2u);
+    EXPECT_EQ(chain.modifiers[0].data.size(), 5u);
+    EXPECT_EQ(chain.modifiers[1].data[0], 6);
+    EXPECT_EQ(chain.bounding_sphere[3], (attributes & 1) ? 2.0f : 0.0f);
+    EXPECT_EQ(chain.bounding_box[5], (attributes & 2) ? ((attributes & 1) ? 5.0f : 3.0f) : 0.0f);
+  }
+}
+
+TEST(ModifierChains, HostileCountsAndCuts) {
+  // A count far beyond the bytes, a cut inside the second modifier, and a cut before the count.
+  const std::vector<uint8_t> lying = ChainData(0, 0xffffffff, {{1}});
+  std::vector<uint8_t> cut = ChainData(3, 2, {{1, 2, 3, 4}, {5, 6, 7, 8}});
+  cut.resize(cut.size() - 3);
+  ModifierChain chain;
+  ASSERT_TRUE(ReadModifierChain({kModifierChainBlock, lying, {}}, chain));
+  EXPECT_TRUE(chain.damaged);
+  EXPECT_EQ(chain.modifiers.size(), 1u);
+  ASSERT_TRUE(ReadModifierChain({kModifierChainBlock, cut, {}}, chain));
+  EXPECT_TRUE(chain.damaged);
+  EXPECT_EQ(chain.modifiers.size(), 1u);
+
+  const std::vector<uint8_t> whole = ChainData(3, 1, {});
+  const std::span<const uint8_t> no_count = std::span(whole).first(whole.size() - 2);
+  EXPECT_FALSE(ReadModifierChain({kModifierChainBlock, no_count, {}}, chain));
+  EXPECT_FALSE(ReadModifierChain({0xffffff15, whole, {}}, chain));
 }
 
 }  // namespace
