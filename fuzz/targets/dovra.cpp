@@ -1,8 +1,9 @@
-// Reads a model file's blocks, header and modifier chains, then decodes each block's data through a
-// mix of plain, static and adaptive reads until it runs out.
+// Reads a model file's blocks, header, modifier chains and nodes, then decodes each block's data
+// through a mix of plain, static and adaptive reads until it runs out.
 
 #include "bit_reader.h"
 #include "blocks.h"
+#include "nodes.h"
 #include "support/target.h"
 
 namespace zolf::fuzz {
@@ -16,8 +17,11 @@ void Run(ByteSpan input) {
     dovra::ModifierChain chain;
     if (dovra::ReadModifierChain(block, chain)) {
       dovra::ModifierChain inner;
-      for (const dovra::Block& modifier : chain.modifiers)
+      dovra::Node node;
+      for (const dovra::Block& modifier : chain.modifiers) {
         dovra::ReadModifierChain(modifier, inner);
+        dovra::ReadNode(modifier, node);
+      }
     }
     dovra::BitReader reader(block.data);
     uint32_t context = block.type & 0x7ff;
