@@ -34,7 +34,7 @@ std::vector<uint8_t> NodeData(uint32_t kind, uint32_t parents) {
 }
 
 TEST(Nodes, EachKindWithItsParents) {
-  for (uint32_t kind : {kGroupNodeBlock, kModelNodeBlock, kLightNodeBlock}) {
+  for (uint32_t kind : {kGroupNodeBlock, kModelNodeBlock, kLightNodeBlock, kViewNodeBlock}) {
     const std::vector<uint8_t> data = NodeData(kind, 2);
     Node node;
     ASSERT_TRUE(ReadNode({kind, data, {}}, node)) << std::hex << kind;
