@@ -1,6 +1,7 @@
 #include "dynamic_view/html/json_reader.h"
 
 #include "runtime/limits.h"
+#include "values/encoding/unicode.h"
 
 namespace zolf::dynamic_view {
 namespace {
@@ -144,24 +145,6 @@ class Reader {
     return true;
   }
 
-  static void AppendUTF8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
   // One UTF-8 sequence, checked for shortest form and range.
   bool UTF8(std::string& out) {
     const auto lead = static_cast<unsigned char>(text_[at_]);
@@ -238,7 +221,7 @@ class Reader {
           } else if (unit >= 0xDC00 && unit < 0xE000) {
             return false;
           }
-          AppendUTF8(out, unit);
+          AppendUtf8(out, unit);
           break;
         }
         default:

@@ -13,6 +13,7 @@
 #include "dynamic_view/html/sanitizers.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "values/encoding/unicode.h"
 #include "zolf/atom.h"
 #include "zolf/content_elements.h"
 #include "zolf/content_fonts.h"
@@ -244,24 +245,6 @@ void AddText(Structure2HTML& converter, const CPDFStructureContent& content, dom
   converter.writer().WriteText(run);
 }
 
-void AppendUTF8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // The Unicode of one run, as UTF-16 units; read right to left when `reverse`.
 std::u16string RunUnits(PDEText text, int32_t run, bool reverse) {
   std::u16string units;
@@ -302,7 +285,7 @@ std::string TextUTF8(PDEText text, bool reverse) {
     } else if (code >= 0xD800 && code < 0xE000) {
       code = 0xFFFD;
     }
-    AppendUTF8(utf8, code);
+    AppendUtf8(utf8, code);
   }
   return utf8;
 }

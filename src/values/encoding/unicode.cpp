@@ -49,13 +49,17 @@ void AppendUtf16(U16String& out, char32_t c) {
   out += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
 }
 
-void AppendUtf8(String& out, char32_t c) {
+template <typename Out>
+static void AppendUtf8To(Out& out, char32_t c) {
   constexpr uint8_t kLeads[] = {0, 0xC0, 0xE0, 0xF0};
   int left = 3;
   while (c < kLeastWithContinuations[left]) --left;
   out += static_cast<char>(kLeads[left] | c >> 6 * left);
   while (left-- > 0) out += static_cast<char>(0x80 | (c >> 6 * left & 0x3F));
 }
+
+void AppendUtf8(String& out, char32_t c) { AppendUtf8To(out, c); }
+void AppendUtf8(std::string& out, char32_t c) { AppendUtf8To(out, c); }
 
 U16String Utf8ToUtf16(std::string_view utf8) {
   U16String out;

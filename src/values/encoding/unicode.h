@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "runtime/containers.h"
@@ -21,6 +22,7 @@ std::optional<char32_t> TakeCharacter(std::string_view& utf8);
 // `c` is a scalar value.
 void AppendUtf16(U16String& out, char32_t c);
 void AppendUtf8(String& out, char32_t c);
+void AppendUtf8(std::string& out, char32_t c);
 
 U16String Utf8ToUtf16(std::string_view utf8);
 String Utf16ToUtf8(std::u16string_view utf16);
