@@ -518,9 +518,11 @@ void EmbedInto(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
   // A font read from a dictionary keeps its widths and map.
   if (null_map) return;
   const KSErrorCode later = Try([&] {
-    if (!type0) {
+    // Widths written when the font was made stay unless they are still to be written.
+    if (!type0 && font.NeedsWidths()) {
       PDEFontWriteSimpleWidthsOfCodes(font, doc, target, used.codes);
-    } else if (font.NeedsWidths()) {
+      if (own) font.ClearCreateNeedFlags(kPDEFontCreateNeedWidths);
+    } else if (type0 && font.NeedsWidths()) {
       PDEFontCreateWidthsNowIn(font, doc);
     }
     WriteToUnicode(font, doc, target, used, own);

@@ -247,6 +247,7 @@ void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
     const _t_PDSysEncoding* encoding = font.sys_encoding();
     const bool identity = font.IsIdentity();
     bool seen_zero_code = false;
+    bool seen_zero_glyph = false;
     for (const Vector<uint8_t>& bytes : shown) {
       uint32_t code = 0;
       for (const uint8_t byte : bytes) code = code << 8 | byte;
@@ -265,6 +266,11 @@ void WriteCIDWidths(_t_PDEFont& font, CosDoc doc, CosObj target, bool own) {
       const GlyphID glyph =
           glyph_codes ? cid
                       : font.gx_font_inst->GetGlyphID(static_cast<uint16_t>(identity ? cid : code));
+      // Only the first code without a glyph gets the width of .notdef; the others keep /DW.
+      if (glyph == 0) {
+        if (seen_zero_glyph) continue;
+        seen_zero_glyph = true;
+      }
       const uint16_t width = font.GetGlyphWidth(glyph);
       if (identity && cid != 0 && width == 0) continue;
       if (width != 1000 || code == 0) records.push_back({static_cast<uint16_t>(cid), width});

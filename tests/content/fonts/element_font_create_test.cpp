@@ -240,6 +240,8 @@ TEST_F(ElementFontCreateTest, TrueTypeSubsetWithToUnicodeOfTheShownCodes) {
   PDEFontCreateToUnicodeNow(font, cos_);
   const CosObj dict = PDEFontGetCosObj(font);
   EXPECT_FALSE(Has(dict, "ToUnicode"));
+  const int32_t first_char = CosIntegerValue(Get(dict, "FirstChar"));
+  const int32_t last_char = CosIntegerValue(Get(dict, "LastChar"));
   Show(font, "BA\xFC");
   PDEFontEmbedNow(font, cos_);
   EXPECT_EQ(PDEFontGetCreateNeedFlags(font), 0u);
@@ -255,10 +257,11 @@ TEST_F(ElementFontCreateTest, TrueTypeSubsetWithToUnicodeOfTheShownCodes) {
   EXPECT_EQ(CosIntegerValue(Get(CosStreamDict(file), "Length1")),
             static_cast<int32_t>(program.size()));
   EXPECT_EQ(program.substr(0, 4), std::string("\0\1\0\0", 4));
-  // Widths of the shown codes only.
-  EXPECT_EQ(CosIntegerValue(Get(dict, "FirstChar")), 'A');
-  EXPECT_EQ(CosIntegerValue(Get(dict, "LastChar")), 0xFC);
-  EXPECT_EQ(CosIntegerValue(CosArrayGet(Get(dict, "Widths"), 'C' - 'A')), 0);
+  // The widths written when the font was made stay.
+  EXPECT_LT(first_char, 'A');
+  EXPECT_EQ(CosIntegerValue(Get(dict, "FirstChar")), first_char);
+  EXPECT_EQ(CosIntegerValue(Get(dict, "LastChar")), last_char);
+  EXPECT_GT(CosIntegerValue(CosArrayGet(Get(dict, "Widths"), 'C' - first_char)), 0);
   EXPECT_EQ(Decoded(Get(dict, "ToUnicode")),
             "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n"
             "<< /Registry (Adobe)\n/Ordering (UCS) /Supplement 0 >> def\n"
@@ -280,6 +283,19 @@ TEST_F(ElementFontCreateTest, TrueTypeSubsetWithToUnicodeOfTheShownCodes) {
   EXPECT_RAISES(kErrBadParameter,
                 PDEFontTranslateGlyphIdsToUnicode(font, nullptr, 0, nullptr, nullptr));
   PDERelease(reinterpret_cast<PDEObject>(font));
+
+  // Widths asked for the shown codes only are written with the program, for those codes.
+  const PDEFont used =
+      PDEFontCreateFromSysFontInCosDoc(sys, kPDEFontCreateSubset | kPDEFontWidthsOfUsedCodes, cos_);
+  const CosObj used_dict = PDEFontGetCosObj(used);
+  EXPECT_FALSE(Has(used_dict, "Widths"));
+  Show(used, "BA\xFC");
+  PDEFontEmbedNow(used, cos_);
+  EXPECT_EQ(PDEFontGetCreateNeedFlags(used), 0u);
+  EXPECT_EQ(CosIntegerValue(Get(used_dict, "FirstChar")), 'A');
+  EXPECT_EQ(CosIntegerValue(Get(used_dict, "LastChar")), 0xFC);
+  EXPECT_EQ(CosIntegerValue(CosArrayGet(Get(used_dict, "Widths"), 'C' - 'A')), 0);
+  PDERelease(reinterpret_cast<PDEObject>(used));
 }
 
 TEST_F(ElementFontCreateTest, WholeProgramsAndCFFSubsets) {
