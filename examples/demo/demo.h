@@ -123,6 +123,7 @@ void AddVirtualWatermark(PDDoc doc, const char* text);
 int RunRedact(const Options* options);
 int RunHtml(const Options* options);
 int RunQualify(const Options* options);
+int RunSelectors(const Options* options);
 int RunPrint(const Options* options);
 /* The PostScript job settings that ps and print start from: level 2, the page as it is. */
 void SetPrintDefaults(PDPrintSettings* settings);

@@ -37,6 +37,7 @@ static const char kUsage[] =
     "       zolf-demo attach IN OUT [--portfolio] [--folder /A/B/] [--description TEXT] FILE...\n"
     "       zolf-demo html FILE OUTDIR [--threaded] [--manifest JSON] [--stop-after BYTES]\n"
     "       zolf-demo qualify FILE [--all]\n"
+    "       zolf-demo selectors FILE\n"
     "       zolf-demo alternates FILE\n"
     "       zolf-demo alternates IN OUT --add NAME MAIN [--folder] [--min-width W] [--max-width "
     "W]\n"
@@ -104,6 +105,7 @@ static const Command kCommands[] = {
     {"flatten", RunFlatten, 2, false},
     {"html", RunHtml, 0, false, true},
     {"qualify", RunQualify, 0, false, true},
+    {"selectors", RunSelectors, 0, false, true},
 };
 
 static const Command* FindCommand(const char* name) {
