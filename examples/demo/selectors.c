@@ -33,7 +33,7 @@ static void PrintSelector(int page, int index, PDAnnot annot, const DVStructSele
 int RunSelectors(const Options* options) {
   if (options->raw_count != 1) {
     if (options->raw_count == 2) {
-      Report(0, "zolf-demo selectors: computing and saving selectors is not built yet");
+      Report(0, "selectors: computing and saving selectors is not built yet");
       return kExitFailure;
     }
     Report(0, "usage: zolf-demo selectors FILE");
@@ -50,8 +50,7 @@ int RunSelectors(const Options* options) {
       DVStructSelector selector;
       memset(&selector, 0, sizeof selector);
       if (!DVAnnotHasStructInfo(annot) ||
-          !DVStructInfoReadSelector(DVAnnotGetStructInfo(annot), &selector) ||
-          selector.kind == 0) {
+          !DVStructInfoReadSelector(DVAnnotGetStructInfo(annot), &selector)) {
         ++unanchored;
         continue;
       }
