@@ -4,20 +4,14 @@
 
 #include <bit>
 
+#include "plain_data.h"
+
 namespace dovra {
 namespace {
 
-void PutU32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PutString(std::vector<uint8_t>& out, const std::string& text) {
-  out.push_back(static_cast<uint8_t>(text.size()));
-  out.push_back(static_cast<uint8_t>(text.size() >> 8));
-  out.insert(out.end(), text.begin(), text.end());
-}
-
-void PutF32(std::vector<uint8_t>& out, float value) { PutU32(out, std::bit_cast<uint32_t>(value)); }
+using testing::PutF32;
+using testing::PutString;
+using testing::PutU32;
 
 // A view's settings: clipping, projection by its attributes, the port, then layers.
 void PutView(std::vector<uint8_t>& out, uint32_t attributes, uint32_t backdrops,
