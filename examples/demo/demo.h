@@ -153,11 +153,17 @@ const char* Utf8Of(KSText text);
  * past the end. */
 bool GetPageRange(PDDoc doc, const Options* options, int* first, int* last);
 
+/* For a command that reads its own arguments: takes `argument` as IN, then OUT, counting them in
+ * `operands`. False for an unknown option or a third operand. */
+bool TakeInOut(const char* argument, const char** in, const char** out, int* operands);
+
 /* One line on standard error, ending in the code's message unless the code is 0. */
 void Report(KSErrorCode code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 /* Prints the problems that the library logged, as warnings, and empties the log. */
 void ReportProblems(PDDoc doc);
+/* Whether the document's log holds `code`: a problem logged that the output survived. */
+bool IsLogged(PDDoc doc, KSErrorCode code);
 
 /* Both show progress only when standard error is a terminal. A monitor's client data is its label.
  */

@@ -40,13 +40,7 @@ static bool ReadRequest(const Options* options, Request* request) {
       char* end;
       request->stop_after = strtoll(options->raw[++i], &end, 10);
       if (*end != '\0' || request->stop_after < 0) return false;
-    } else if (strncmp(argument, "--", 2) == 0) {
-      return false;
-    } else if (operands == 0) {
-      request->in = argument, ++operands;
-    } else if (operands == 1) {
-      request->out = argument, ++operands;
-    } else {
+    } else if (!TakeInOut(argument, &request->in, &request->out, &operands)) {
       return false;
     }
   }

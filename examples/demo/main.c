@@ -115,6 +115,13 @@ static const Command* FindCommand(const char* name) {
   return NULL;
 }
 
+bool TakeInOut(const char* argument, const char** in, const char** out, int* operands) {
+  if (strncmp(argument, "--", 2) == 0 || *operands >= 2) return false;
+  *(*operands == 0 ? in : out) = argument;
+  ++*operands;
+  return true;
+}
+
 static bool ReadPages(const char* text, Options* options) {
   char rest;
   if (sscanf(text, "%9d-%9d%c", &options->first_page, &options->last_page, &rest) != 2) {

@@ -17,17 +17,6 @@ static void SetPrinterDefaults(PDPrintSettings* s) {
   snprintf(s->colorManagementName, sizeof s->colorManagementName, "%s", kPDPrintSameAsSource);
 }
 
-/* Whether `code` is a problem the library logged while it printed, which the output survived. */
-static bool IsLogged(PDDoc doc, KSErrorCode code) {
-  for (int32_t i = 0; i < PDDocErrLogCount(doc); ++i) {
-    KSErrorCode logged;
-    char detail[8];
-    PDDocErrLogGet(doc, i, &logged, detail, sizeof detail);
-    if (logged == code) return true;
-  }
-  return false;
-}
-
 bool ToUtf16(const char* text, KSUTF16* out, size_t capacity) {
   const unsigned char* in = (const unsigned char*)text;
   size_t n = 0;

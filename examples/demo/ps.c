@@ -67,17 +67,6 @@ static bool ReadMarks(const char* list, uint32_t* marks) {
 static void CloseStream(void* stream) { KSStmClose(stream); }
 static void CloseFile(void* file) { KSFileClose(file); }
 
-/* Whether `code` is a problem the library logged while it printed, which the output survived. */
-static bool IsLogged(PDDoc doc, KSErrorCode code) {
-  for (int32_t i = 0; i < PDDocErrLogCount(doc); ++i) {
-    KSErrorCode logged;
-    char detail[8];
-    PDDocErrLogGet(doc, i, &logged, detail, sizeof detail);
-    if (logged == code) return true;
-  }
-  return false;
-}
-
 int RunPs(const Options* options) {
   uint32_t marks = 0;
   const int level = options->level ? options->level : 3;

@@ -94,13 +94,7 @@ static bool ReadRequest(const Options* options, Request* request) {
       request->fill = true;
     } else if (strcmp(argument, "--password") == 0 && has_value) {
       request->open.password = arguments[++i];
-    } else if (strncmp(argument, "--", 2) == 0) {
-      return false;
-    } else if (operands == 0) {
-      request->in = argument, ++operands;
-    } else if (operands == 1) {
-      request->out = argument, ++operands;
-    } else {
+    } else if (!TakeInOut(argument, &request->in, &request->out, &operands)) {
       return false;
     }
   }

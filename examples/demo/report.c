@@ -49,6 +49,16 @@ void ReportProblems(PDDoc doc) {
   PDDocErrLogClear(doc);
 }
 
+bool IsLogged(PDDoc doc, KSErrorCode code) {
+  for (int32_t i = 0; i < PDDocErrLogCount(doc); ++i) {
+    KSErrorCode logged;
+    char detail[8];
+    PDDocErrLogGet(doc, i, &logged, detail, sizeof detail);
+    if (logged == code) return true;
+  }
+  return false;
+}
+
 void ShowProgress(const char* label, int done, int total) {
   if (!isatty(STDERR_FILENO)) return;
   fputs(kClearLine, stderr);

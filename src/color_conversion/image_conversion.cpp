@@ -120,8 +120,34 @@ CosDict JpxEncodeParams(CosDoc doc, int32_t width, int32_t height, int colors) {
   return params;
 }
 
-}  // namespace
+// The Decode array of an image of `components` components; empty when absent or not two values a
+// component.
+Vector<float> ReadDecode(CosStream stream, int components) {
+  Vector<float> decode;
+  if (const CosArray array = stream.Get(atoms::Decode).AsArray()) {
+    for (const CosValue value : array)
+      decode.push_back(static_cast<float>(value.AsNumber().value_or(0)));
+    if (decode.size() != 2 * static_cast<size_t>(components)) decode.clear();
+  }
+  return decode;
+}
 
+// A new dictionary of the image's entries but those that describe its samples and masks, which a
+// converted copy writes anew.
+CosDict CopyImageEntries(CosDoc doc, CosStream stream) {
+  const CosDict dict = CosDict::New(doc);
+  for (const CosEntry entry : stream) {
+    const KSAtom key = entry.key.Atom();
+    if (key == atoms::Filter || key == atoms::DecodeParms || key == atoms::Length ||
+        key == atoms::Decode || key == atoms::ColorSpace || key == atoms::BitsPerComponent ||
+        key == atoms::Mask || key == atoms::SMask)
+      continue;
+    dict.Put(key, CopyForEntry(doc, entry.value));
+  }
+  return dict;
+}
+
+}  // namespace
 PDERef ContentWalk::ConvertImage(PDEElement element) {
   const auto image = reinterpret_cast<PDEImage>(element);
   PDEImageAttrs attrs;
@@ -275,12 +301,7 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
   const int32_t width = stream.FindInt(atoms::Width).value_or(0);
   const int32_t height = stream.FindInt(atoms::Height).value_or(0);
   if (width <= 0 || height <= 0) return {};
-  Vector<float> decode;
-  if (const CosArray array = stream.Get(atoms::Decode).AsArray()) {
-    for (const CosValue value : array)
-      decode.push_back(static_cast<float>(value.AsNumber().value_or(0)));
-    if (decode.size() != 2 * static_cast<size_t>(space->components())) decode.clear();
-  }
+  const Vector<float> decode = ReadDecode(stream, space->components());
   StmPtr samples = CosStreamOpenInternal(obj);
   ConvertStreamReader reader(*samples.get(), options.SourceFor(space),
                              static_cast<uint32_t>(bits * space->components()), destination.space,
@@ -289,15 +310,7 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
   const StmPtr rows(KSProcStmRdOpen(ReadRows, &source));
 
   const CosDoc doc = run_.cos_doc_;
-  const CosDict dict = CosDict::New(doc);
-  for (const CosEntry entry : stream) {
-    const KSAtom key = entry.key.Atom();
-    if (key == atoms::Filter || key == atoms::DecodeParms || key == atoms::Length ||
-        key == atoms::Decode || key == atoms::ColorSpace || key == atoms::BitsPerComponent ||
-        key == atoms::Mask || key == atoms::SMask)
-      continue;
-    dict.Put(key, CopyForEntry(doc, entry.value));
-  }
+  const CosDict dict = CopyImageEntries(doc, stream);
   if (const CosValue soft_mask = stream.Get(atoms::SMask); !soft_mask.IsNull())
     dict.Put(atoms::SMask, ConvertSoftMask(soft_mask, space, destination.space, options));
   CosObj destination_obj;
@@ -402,22 +415,9 @@ PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream, int3
   const Ref<const vexel::ColorSpace>& space = mapping.source;
   const int colorants = space->components();
   const int plates = mapping.space->components();
-  Vector<float> decode;
-  if (const CosArray array = stream.Get(atoms::Decode).AsArray()) {
-    for (const CosValue value : array)
-      decode.push_back(static_cast<float>(value.AsNumber().value_or(0)));
-    if (decode.size() != 2 * static_cast<size_t>(colorants)) decode.clear();
-  }
+  const Vector<float> decode = ReadDecode(stream, colorants);
   const CosDoc doc = run_.cos_doc_;
-  const CosDict dict = CosDict::New(doc);
-  for (const CosEntry entry : stream) {
-    const KSAtom key = entry.key.Atom();
-    if (key == atoms::Filter || key == atoms::DecodeParms || key == atoms::Length ||
-        key == atoms::ColorSpace || key == atoms::BitsPerComponent || key == atoms::Decode ||
-        key == atoms::Mask || key == atoms::SMask)
-      continue;
-    dict.Put(key, CopyForEntry(doc, entry.value));
-  }
+  const CosDict dict = CopyImageEntries(doc, stream);
   const size_t mark = held_.size();
   CosObj written;
   PDEColorSpaceGetCosObj(ElementSpace(mapping.space, nullptr), &written);

@@ -19,22 +19,6 @@ constexpr uint16_t kIndexBuffer = 4096;
 constexpr KSFileMode kIndexMode = kKSFileRead | kKSFileWrite | kKSFileCreate | kKSFileDeleteOnClose;
 constexpr KSFileMode kWriteMode = kKSFileWrite | kKSFileCreate;
 
-// The text of a stream copied out of a page that a worker still writes.
-struct PageCopy {
-  std::string bytes;
-  size_t offset = 0;
-};
-
-int32_t ReadCopy(char* data, int32_t count, void* client) {
-  auto& copy = *static_cast<PageCopy*>(client);
-  const size_t n = std::min(static_cast<size_t>(count), copy.bytes.size() - copy.offset);
-  std::copy_n(copy.bytes.data() + copy.offset, n, data);
-  copy.offset += n;
-  return static_cast<int32_t>(n);
-}
-
-void DestroyCopy(void* client) { delete static_cast<PageCopy*>(client); }
-
 // Writes a whole file into the file system; false when it cannot be opened or written.
 bool WriteWholeFile(KSFileSys fs, KSPathName path, std::string_view bytes) {
   KSFile file = nullptr;
@@ -127,18 +111,13 @@ void Structure2HTML::AddObjectResource(const std::string& name, CosObj object) {
   KSFileSysReleasePathName(file_sys_, path);
 }
 
+// The page as written so far, copied, since a worker may still be writing it.
 KSStm Structure2HTML::CopyOfPage() const {
-  auto copy = std::make_unique<PageCopy>();
-  const uint64_t length = KSFileGetEOF64(index_file_);
-  copy->bytes.resize(static_cast<size_t>(length));
-  if (length) {
-    KSFileReadAtOffset(index_file_, 0, copy->bytes.data(), static_cast<int32_t>(length), 0);
+  std::string bytes(static_cast<size_t>(KSFileGetEOF64(index_file_)), '\0');
+  if (!bytes.empty()) {
+    KSFileReadAtOffset(index_file_, 0, bytes.data(), static_cast<int32_t>(bytes.size()), 0);
   }
-  KSProcStmRdExHandlerRec handler{
-      .size = sizeof handler, .readProc = ReadCopy, .destroyProc = DestroyCopy};
-  KSStm stream = KSProcStmRdOpenEx(&handler, copy.get());
-  copy.release();
-  return stream;
+  return OpenBytesStream(std::move(bytes));
 }
 
 KSStm Structure2HTML::Start() {

@@ -64,6 +64,20 @@ class ElementFontCreateTest : public ContentTest {
     PDEDocResAddCodePoints(cos_, *font, AsBytes(codes));
   }
 
+  // A system-font record over one of the test's own TrueType faces in data/.
+  static Ref<_t_PDSysFont> FixtureFace(const char* file, const char* name) {
+    const std::string path = std::string(ZOLF_FONT_DATA "/") + file;
+    const Ref<Face> face = Face::FromFile(path.c_str(), 0);
+    if (!face) return nullptr;
+    auto record = MakeRef<_t_PDSysFont>();
+    record->name = record->pdf_name = Intern(name);
+    record->font = NewFont(face, name);
+    record->technology = 1;
+    record->file.emplace();
+    record->file->path = path;
+    return record;
+  }
+
   PDDoc doc_ = nullptr;
   CosDoc cos_ = nullptr;
 };
@@ -1014,15 +1028,8 @@ TEST_F(ElementFontCreateTest, Type1ProgramsOfAFontFolderGoInAsCFF) {
 // capital B that the cmap also maps to U+E000 (smcp), the ligature "fi" and an alternate of both
 // U+0141 (salt) and A (ss01); glyph 10 is U+E001 alone. Made by data/make_small_caps.py.
 TEST_F(ElementFontCreateTest, ToUnicodeFollowsTheFeaturesToGlyphsTheCmapLacks) {
-  const std::string path = ZOLF_FONT_DATA "/small_caps.ttf";
-  const Ref<Face> face = Face::FromFile(path.c_str(), 0);
-  ASSERT_NE(face, nullptr);
-  auto record = MakeRef<_t_PDSysFont>();
-  record->name = record->pdf_name = Intern("ZolfSmallCaps-Regular");
-  record->font = NewFont(face, "ZolfSmallCaps-Regular");
-  record->technology = 1;
-  record->file.emplace();
-  record->file->path = path;
+  const Ref<_t_PDSysFont> record = FixtureFace("small_caps.ttf", "ZolfSmallCaps-Regular");
+  ASSERT_NE(record, nullptr);
   const std::string_view glyphs("\0\6\0\7\0\x08\0\x09\0\x0A", 10);
   const auto to_unicode = [&](uint32_t flags, KSErrorCode* failure) {
     const Ref<_t_PDEFont> font = Ref<_t_PDEFont>::Adopt(PDEFontCreateFromSysFontExInCosDoc(
@@ -1049,15 +1056,8 @@ TEST_F(ElementFontCreateTest, ToUnicodeFollowsTheFeaturesToGlyphsTheCmapLacks) {
 // A face of two glyphs whose "A" is 600 units wide at weight 400 and 900 at weight 900; made by
 // data/make_variable.py.
 TEST_F(ElementFontCreateTest, VariableFacesAreMadeAtTheCallersInstance) {
-  const std::string path = ZOLF_FONT_DATA "/variable.ttf";
-  const Ref<Face> face = Face::FromFile(path.c_str(), 0);
-  ASSERT_NE(face, nullptr);
-  auto record = MakeRef<_t_PDSysFont>();
-  record->name = record->pdf_name = Intern("ZolfVariable-Regular");
-  record->font = NewFont(face, "ZolfVariable-Regular");
-  record->technology = 1;
-  record->file.emplace();
-  record->file->path = path;
+  const Ref<_t_PDSysFont> record = FixtureFace("variable.ttf", "ZolfVariable-Regular");
+  ASSERT_NE(record, nullptr);
   ASSERT_TRUE(record->HasDesignAxes());
   ASSERT_EQ(record->DesignVector().size(), 1u);
   EXPECT_FLOAT_EQ(record->DesignVector()[0], 400);
