@@ -21,6 +21,30 @@ int ProcessComponent(std::string_view name) {
   return -1;
 }
 
+// A DeviceN space over `plates`, colourants on one plate taking the larger tint, that keeps the
+// look of the source's tint transform; null when the source has none or its table would be too
+// large.
+Ref<const ColorSpace> SharedPlatesSpace(const ColorSpace& source, Vector<String> plates,
+                                        const Vector<size_t>& plate_of) {
+  const Ref<const vexel::Function>& tint = source.tint_transform();
+  const Ref<const ColorSpace>& alternate = source.base();
+  if (!tint || !alternate) return nullptr;
+  double points = static_cast<double>(alternate->components());
+  for (size_t i = 0; i < plates.size(); ++i)
+    points *= TintSamplesPerInput(static_cast<int>(plates.size()));
+  if (points > static_cast<double>(limits::kTintTableBytes)) return nullptr;
+  Vector<vexel::Interval> range;
+  for (int c = 0; c < alternate->components(); ++c) range.push_back(alternate->Range(c));
+  const size_t n = source.colorants().size();
+  const auto function = SampleFunction(Vector<vexel::Interval>(plates.size()), std::move(range),
+                                       [&](const float* in, float* out) {
+                                         vexel::Components tints{};
+                                         for (size_t i = 0; i < n; ++i) tints[i] = in[plate_of[i]];
+                                         return tint->TryEvaluate(tints.data(), out);
+                                       });
+  return ColorSpace::DeviceN(std::move(plates), alternate, function);
+}
+
 }  // namespace
 
 void InkMapping::MapValue(const float* in, float* out) const {
@@ -120,26 +144,7 @@ std::optional<InkMapping> InkMgrUtils::Map(const Ref<const ColorSpace>& space) c
   if (plates.size() == 1) {
     mapping.space = PlateSpace(plates[0], *source);
   } else {
-    const Ref<const vexel::Function>& tint = source->tint_transform();
-    const Ref<const ColorSpace>& alternate = source->base();
-    if (!tint || !alternate) return std::nullopt;
-    // A table of samples too large to make leaves the colour as it is.
-    double points = static_cast<double>(alternate->components());
-    for (size_t i = 0; i < plates.size(); ++i)
-      points *= TintSamplesPerInput(static_cast<int>(plates.size()));
-    if (points > static_cast<double>(limits::kTintTableBytes)) return std::nullopt;
-    Vector<vexel::Interval> range;
-    for (int c = 0; c < alternate->components(); ++c) range.push_back(alternate->Range(c));
-    const Vector<size_t>& plate_of = mapping.plate_of;
-    const size_t n = colorants.size();
-    const auto function = SampleFunction(Vector<vexel::Interval>(plates.size()), std::move(range),
-                                         [&](const float* in, float* out) {
-                                           vexel::Components tints{};
-                                           for (size_t i = 0; i < n; ++i)
-                                             tints[i] = in[plate_of[i]];
-                                           return tint->TryEvaluate(tints.data(), out);
-                                         });
-    mapping.space = ColorSpace::DeviceN(std::move(plates), alternate, function);
+    mapping.space = SharedPlatesSpace(*source, std::move(plates), mapping.plate_of);
   }
   if (!mapping.space) return std::nullopt;
   return mapping;
