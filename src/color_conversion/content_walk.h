@@ -2,6 +2,7 @@
 // actions and changed, forms converted once a run, and tiling patterns rebuilt.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "color_conversion/conversion_run.h"
@@ -53,6 +54,15 @@ class ContentWalk {
   // The destination of a transparency group's space, lent; null to keep it.
   PDEColorSpace GroupDestination(PDEColorSpace space);
   PDERef ConvertImage(PDEElement image);
+  // The conversion of image XObject `image` by colour action `action` at `intent`, made by `make`
+  // once a run and drawn again wherever the image is.
+  PDERef Once(PDEElement element, CosObj image, int action, int32_t intent,
+              const std::function<PDERef()>& make);
+  // A new image XObject of the image's samples converted row by row into the destination.
+  PDERef ConvertImageSamples(PDEElement element, CosStream stream, int32_t bits,
+                             const Ref<const vexel::ColorSpace>& space,
+                             const ConversionRun::Destination& destination,
+                             const vexel::ConversionOptionsDict& options);
   // A new image XObject of the image's samples as the inks print them, 8 bits each.
   PDERef RemapImageSamples(PDEElement image, CosStream stream, int32_t bits,
                            const InkMapping& mapping);

@@ -109,7 +109,14 @@ class ConversionRun {
   Vector<std::pair<PDERef, PDERef>> replaced_;
   Vector<CosObj> marked_;  // dictionaries that carry "Converted"
   Vector<int32_t> converted_forms_;
-  Vector<std::pair<CosObj, CosObj>> converted_images_;  // image XObjects and their conversions
+  // An image XObject converted by one colour action at one intent, and its conversion.
+  struct ConvertedImage {
+    CosObj from;
+    int action;
+    int32_t intent;
+    CosObj to;
+  };
+  Vector<ConvertedImage> converted_images_;
   Vector<std::pair<int32_t, PDERef>> cloned_forms_;
   // An ink list and its manager over one process space.
   struct InkSet {

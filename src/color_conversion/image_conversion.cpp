@@ -147,7 +147,22 @@ CosDict CopyImageEntries(CosDoc doc, CosStream stream) {
   return dict;
 }
 
+// The Decode array of an inline image of `components` components, read whole (the attributes hold
+// only eight values); empty when absent or not two values a component.
+Vector<float> InlineDecode(PDEImage image, const PDEImageAttrs& attrs, int components) {
+  if (!(attrs.flags & kPDEImageAttrHasDecode)) return {};
+  const auto count = static_cast<size_t>(2 * components);
+  Vector<KSFixed> values(count);
+  if (PDEImageGetDecodeArray(image, values.data(), static_cast<int32_t>(count)) !=
+      static_cast<int32_t>(count))
+    return {};
+  Vector<float> decode;
+  for (const KSFixed value : values) decode.push_back(KSFixedToFloat(value));
+  return decode;
+}
+
 }  // namespace
+
 PDERef ContentWalk::ConvertImage(PDEElement element) {
   const auto image = reinterpret_cast<PDEImage>(element);
   PDEImageAttrs attrs;
@@ -182,7 +197,8 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
       // JPEG 2000 that carries its colours: the code stream's space.
       if (const PDEColorSpace own = PDEImageGetColorSpaceEx(image, 0)) space = SpaceOf(own);
     }
-  } else if (const PDEColorSpace inline_space = PDEImageGetColorSpace(image)) {
+  } else if (const PDEColorSpace inline_space = PDEImageGetColorSpaceEx(image, 0)) {
+    // The image's own space: its samples are read as stored, at their own depth.
     space = SpaceOf(inline_space);
   }
   // An image without a space stays as it is.
@@ -273,9 +289,10 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
     } else if (state.remap) {
       // A DeviceN image's samples go onto the plates of its colourants' aliases.
       if (const std::optional<InkMapping> mapping = InkMappingOf(space, action)) {
-        if (stream) return RemapImageSamples(element, stream, bits, *mapping);
-        if (bits == 8 && (!(attrs.flags & kPDEImageAttrHasDecode) || space->components() <= 4))
-          return RemapInlineSamples(element, attrs, *mapping, action);
+        if (stream)
+          return Once(element, obj, match.index, intent,
+                      [&] { return RemapImageSamples(element, stream, bits, *mapping); });
+        return RemapInlineSamples(element, attrs, *mapping, action);
       }
     }
   }
@@ -294,10 +311,33 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
   }
 
   if (!stream) return ConvertInlineSamples(element, attrs, space, destination, options);
+  return Once(element, obj, match.index, intent, [&] {
+    return ConvertImageSamples(element, stream, bits, space, destination, options);
+  });
+}
 
-  // Samples converted row by row into a new image XObject of 8 bits a component, once a run.
-  for (const auto& [from, to] : run_.converted_images_)
-    if (from == obj) return ImageOver(element, to);
+PDERef ContentWalk::Once(PDEElement element, CosObj image, int action, int32_t intent,
+                         const std::function<PDERef()>& make) {
+  for (const ConversionRun::ConvertedImage& done : run_.converted_images_)
+    if (done.from == image && done.action == action && done.intent == intent)
+      return ImageOver(element, done.to);
+  PDERef made = make();
+  if (made && PDEImageIsCosObj(made.as<PDEImage>())) {
+    CosObj xobject;
+    PDEImageGetCosObj(made.as<PDEImage>(), &xobject);
+    run_.converted_images_.push_back({image, action, intent, xobject});
+  }
+  return made;
+}
+
+PDERef ContentWalk::ConvertImageSamples(PDEElement element, CosStream stream, int32_t bits,
+                                        const Ref<const ColorSpace>& space,
+                                        const ConversionRun::Destination& destination,
+                                        const vexel::ConversionOptionsDict& options) {
+  // Samples converted row by row into a new image XObject of 8 bits a component.
+  const CosObj obj = stream;
+  const bool indexed = space->family() == ColorFamily::kIndexed;
+  const bool jpx = HasFilter(stream, atoms::JPXDecode);
   const int32_t width = stream.FindInt(atoms::Width).value_or(0);
   const int32_t height = stream.FindInt(atoms::Height).value_or(0);
   if (width <= 0 || height <= 0) return {};
@@ -484,27 +524,26 @@ PDERef ContentWalk::RemapInlineSamples(PDEElement element, const PDEImageAttrs& 
   const auto height = static_cast<size_t>(attrs.height);
   const auto colorants = static_cast<size_t>(mapping.source->components());
   const auto plates = static_cast<size_t>(mapping.space->components());
+  const int32_t bits = attrs.bits_per_component;
+  if (bits != 8 && bits != 16) return {};
   Bytes data(static_cast<size_t>(length));
   PDEImageGetData(image, 0, data.data());
-  // Samples read through a Decode array are tints again before they are mapped.
-  if ((attrs.flags & kPDEImageAttrHasDecode) && colorants <= 4) {
-    std::array<uint8_t, 256 * 4> tints{};
-    for (size_t c = 0; c < colorants; ++c) {
-      const vexel::Interval d{KSFixedToFloat(attrs.decode[2 * c]),
-                              KSFixedToFloat(attrs.decode[2 * c + 1])};
-      for (int v = 0; v < 256; ++v) {
-        const float tint = std::clamp(d.FromByte(static_cast<uint8_t>(v)), 0.f, 1.f);
-        tints[256 * c + static_cast<size_t>(v)] = static_cast<uint8_t>(tint * 255 + 0.5f);
-      }
-    }
-    for (size_t i = 0; i < data.size(); ++i) data[i] = tints[256 * (i % colorants) + data[i]];
-  }
+  // Samples are read at their depth and through the whole Decode array, as tints of 8 bits.
+  const StmPtr samples = OpenMemoryReader(data);
+  ConvertStreamReader reader(*samples.get(), mapping.source,
+                             static_cast<uint32_t>(bits) * static_cast<uint32_t>(colorants),
+                             nullptr, mapping.options, static_cast<uint32_t>(width),
+                             InlineDecode(image, attrs, static_cast<int>(colorants)));
   // Short data leave the last rows as they are drawn: empty.
-  const size_t rows = std::min(height, data.size() / (width * colorants));
   Bytes mapped(width * height * plates);
-  for (size_t y = 0; y < rows; ++y)
-    mapping.MapRow(&data[y * width * colorants], &mapped[y * width * plates], width);
+  size_t done = 0;
+  for (ByteSpan row = reader.Read(); !row.empty() && done < mapped.size(); row = reader.Read()) {
+    const size_t pixels = std::min(row.size() / colorants, (mapped.size() - done) / plates);
+    mapping.MapRow(row.data(), &mapped[done], pixels);
+    done += pixels * plates;
+  }
   PDEImageAttrs made_attrs = attrs;
+  made_attrs.bits_per_component = 8;
   made_attrs.flags &= ~uint32_t{kPDEImageAttrHasDecode};
   const size_t mark = held_.size();
   const PDEColorSpace written = ElementSpace(AsWritten(mapping.space, action), nullptr);
@@ -566,11 +605,7 @@ PDERef ContentWalk::ConvertInlineSamples(PDEElement element, const PDEImageAttrs
   if (length <= 0 || attrs.width <= 0 || attrs.height <= 0) return {};
   Bytes data(static_cast<size_t>(length));
   PDEImageGetData(image, 0, data.data());
-  Vector<float> decode;
-  if ((attrs.flags & kPDEImageAttrHasDecode) && 2 * space->components() <= 8) {
-    for (int i = 0; i < 2 * space->components(); ++i)
-      decode.push_back(KSFixedToFloat(attrs.decode[i]));
-  }
+  const Vector<float> decode = InlineDecode(image, attrs, space->components());
   const StmPtr samples = OpenMemoryReader(data);
   ConvertStreamReader reader(*samples.get(), options.SourceFor(space),
                              static_cast<uint32_t>(attrs.bits_per_component * space->components()),

@@ -1254,5 +1254,84 @@ TEST_F(PageConversion, ADeviceNShadingGoesIntoTheDestinationThroughItsTintTransf
   EXPECT_NEAR(samples[254 * 4 + 3], 128, 1);
 }
 
+TEST_F(PageConversion, AnImageDrawnTwiceIsConvertedOnce) {
+  const std::string rgb = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8",
+      std::string("\xFF\x00\x00\x00\x00\xFF", 6));
+  PDDoc doc = Open(OnePage("q 10 0 0 10 0 0 cm /A Do Q q 10 0 0 10 20 0 cm /A Do Q",
+                           "/XObject<</A 5 0 R>>", {rgb}));
+  Convert(doc);
+  const CosDict xobjects =
+      CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources).FindDict(atoms::XObject);
+  int images = 0;
+  for (const CosEntry entry : xobjects) {
+    ++images;
+    EXPECT_TRUE(entry.value.AsStream().Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+  }
+  EXPECT_EQ(images, 1) << Content(doc);
+}
+
+// The samples of the page's only image, and its colour space.
+struct ImageData {
+  std::string samples;
+  CosValue space;
+};
+
+ImageData OnlyImage(PDDoc doc) {
+  const CosStream image = OnlyResource(doc, atoms::XObject).AsStream();
+  if (!image) return {};
+  const Bytes data = image.ReadAll();
+  return {std::string(data.begin(), data.end()), image.Get(atoms::ColorSpace)};
+}
+
+TEST_F(PageConversion, InlineDeviceNImagesOfManyColourantsOrSixteenBitsGoOnTheirAliasPlates) {
+  // Five colourants: four print on Silver's plate, the first read through an inverting Decode.
+  const std::string five =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1 0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]",
+                   "{pop pop pop 0 0 4 2 roll}");
+  inks = {Ink("Gold", "Silver"), Ink("Copper", "Silver"), Ink("Tin", "Silver"),
+          Ink("Lead", "Silver"), Ink("Silver")};
+  action.action = kCCActionPreserve;
+  PDDoc doc = Open(OnePage("BI /W 2/H 1/BPC 8/CS/Five/D[1 0 0 1 0 1 0 1 0 1] ID " +
+                               Bytes8({0x10, 0, 0, 0, 0x30, 0x70, 0xA0, 0, 0, 0x30}) + " EI",
+                           "/ColorSpace<</Five[/DeviceN[/Gold/Copper/Tin/Lead/Silver]/DeviceCMYK 5 "
+                           "0 R]>>",
+                           {five}));
+  Convert(doc);
+  ImageData image = OnlyImage(doc);
+  ASSERT_TRUE(image.space.IsArray());
+  EXPECT_TRUE(image.space.AsArray()[1].IsName(Intern("Silver")));
+  // Gold reads as 1 - t, and the plate takes the largest tint.
+  EXPECT_EQ(image.samples, Bytes8({0xEF, 0xA0}));
+
+  // Sixteen bits a sample come onto the plate at eight.
+  const std::string two =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1 0 1]", "{0 0 4 2 roll}");
+  inks = {Ink("Gold", "Silver"), Ink("Silver")};
+  doc = Open(OnePage(
+      "BI /W 2/H 1/BPC 16/CS/Two ID " + Bytes8({0x10, 0, 0x30, 0, 0x70, 0, 0x30, 0}) + " EI",
+      "/ColorSpace<</Two[/DeviceN[/Gold/Silver]/DeviceCMYK 5 0 R]>>", {two}));
+  Convert(doc);
+  image = OnlyImage(doc);
+  ASSERT_TRUE(image.space.IsArray());
+  EXPECT_TRUE(image.space.AsArray()[1].IsName(Intern("Silver")));
+  EXPECT_EQ(image.samples, Bytes8({0x30, 0x70}));
+}
+
+TEST_F(PageConversion, AnInlineImageOfManyComponentsIsConvertedThroughItsWholeDecodeArray) {
+  // Black is the first colourant, read through an inverting Decode: sample 0 is full black.
+  const std::string five =
+      StreamObject("/FunctionType 4/Domain[0 1 0 1 0 1 0 1 0 1]/Range[0 1 0 1 0 1 0 1]",
+                   "{pop pop pop pop 0 0 0 4 -1 roll}");
+  PDDoc doc = Open(OnePage(
+      "BI /W 1/H 1/BPC 8/CS/Five/D[1 0 0 1 0 1 0 1 0 1] ID " + Bytes8({0, 0, 0, 0, 0}) + " EI",
+      "/ColorSpace<</Five[/DeviceN[/K/B/C/D/E]/DeviceCMYK 5 0 R]>>", {five}));
+  Convert(doc);
+  const ImageData image = OnlyImage(doc);
+  EXPECT_TRUE(image.space.IsName(atoms::DeviceCMYK));
+  ASSERT_EQ(image.samples.size(), 4u);
+  EXPECT_GT(static_cast<uint8_t>(image.samples[3]), 200);
+}
+
 }  // namespace
 }  // namespace zolf::test
