@@ -642,7 +642,8 @@ void ContentWalk::ConvertForm(PDEContent content, int32_t index, PDEElement form
   CosObj obj;
   PDEFormGetCosObj(reinterpret_cast<PDEForm>(form), &obj);
   const int32_t number = static_cast<int32_t>(CosObjGetID(obj));
-  const bool shared = PDDocCountReferences(run_.doc_, number) >= 2 && !PDEElementGetClip(form);
+  const bool shared =
+      run_.copies_ || (PDDocCountReferences(run_.doc_, number) >= 2 && !PDEElementGetClip(form));
   if (shared) {
     for (const auto& [from, clone] : run_.cloned_forms_) {
       if (from != number) continue;

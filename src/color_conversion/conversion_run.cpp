@@ -264,6 +264,7 @@ void ConversionRun::ConvertPage(int32_t number) {
 }
 
 PDEElement ConversionRun::ConvertElement(PDEElement element) {
+  copies_ = true;
   SetUpOptions();
   struct Marks {
     ConversionRun& run;
@@ -284,17 +285,13 @@ PDEElement ConversionRun::ConvertElement(PDEElement element) {
       walk.Walk(reinterpret_cast<PDEContent>(result));
       break;
     case kPDEForm: {
-      PDEGraphicState state;
-      if (PDEElementHasGState(result, &state, sizeof(state)) &&
-          walk.ConvertGState(state, kCCObjVector, 0))
-        PDEElementSetGState(result, &state, sizeof(state));
-      const PDERef content(
-          reinterpret_cast<PDEObject>(PDEFormGetContent(reinterpret_cast<PDEForm>(result))));
-      if (content && PDEContentGetNumElems(reinterpret_cast<PDEContent>(content.get())) > 0) {
-        walk.Walk(reinterpret_cast<PDEContent>(content.get()));
-        PDEFormSetContent(reinterpret_cast<PDEForm>(result),
-                          reinterpret_cast<PDEContent>(content.get()));
-      }
+      // Walked as in a page's content, which puts a converted copy of the form in its place.
+      const PDERef holder(reinterpret_cast<PDEObject>(PDEContentCreate()));
+      PDEContentAddElem(holder.as<PDEContent>(), -1, result);
+      walk.Walk(holder.as<PDEContent>());
+      PDEElement converted = PDEContentGetElem(holder.as<PDEContent>(), 0);
+      PDEAcquire(reinterpret_cast<PDEObject>(converted));
+      copy = PDERef(converted);
       break;
     }
     case kPDEContainer:

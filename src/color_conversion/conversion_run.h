@@ -99,6 +99,9 @@ class ConversionRun {
   PDDoc doc_;
   CosDoc cos_doc_;
   RunClient client_;
+  // An element's conversion is a copy: the forms and images that it shares with its document are
+  // copied before they change, so the document stays as it was.
+  bool copies_ = false;
   std::span<const CCActionRec> colors_;
   std::span<const CCActionRec> inks_;
   Vector<Destination> destinations_;

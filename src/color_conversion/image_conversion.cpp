@@ -239,16 +239,22 @@ PDERef ContentWalk::ConvertImage(PDEElement element) {
     const PDEColorSpace written = ElementSpace(target, nullptr);
     PDERef result;
     if (stream) {
+      // An element's conversion changes a copy of the image XObject, a page's the XObject itself.
+      const CosStream target =
+          run_.copies_ ? CosValue(CosObjCopy(stream, run_.cos_doc_, false)).AsStream() : stream;
       CosObj written_obj;
       PDEColorSpaceGetCosObj(written, &written_obj);
-      stream.Put(atoms::ColorSpace, CosValue(written_obj));
+      target.Put(atoms::ColorSpace, CosValue(written_obj));
       if (invert) {
         const CosArray decode = stream.Get(atoms::Decode).AsArray();
         const double d0 = decode.size() == 2 ? decode[0].AsNumber().value_or(0) : 0;
         const double d1 = decode.size() == 2 ? decode[1].AsNumber().value_or(1) : 1;
-        stream.Put(atoms::Decode, CosArray::NewNumbers(run_.cos_doc_, std::array{d1, d0}));
+        target.Put(atoms::Decode, CosArray::NewNumbers(run_.cos_doc_, std::array{d1, d0}));
       }
-      PDEImageSetColorSpace(image, written);
+      if (run_.copies_)
+        result = ImageOver(element, target);
+      else
+        PDEImageSetColorSpace(image, written);
     } else if (invert) {
       result = InlineImageIn(element, attrs, written);
     } else {

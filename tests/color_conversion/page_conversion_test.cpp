@@ -12,7 +12,9 @@
 #include "support/files.h"
 #include "zolf/color.h"
 #include "zolf/content_elements.h"
+#include "zolf/content_writer.h"
 #include "zolf/page.h"
+#include "zolf/page_content.h"
 
 namespace zolf::test {
 namespace {
@@ -1331,6 +1333,76 @@ TEST_F(PageConversion, AnInlineImageOfManyComponentsIsConvertedThroughItsWholeDe
   EXPECT_TRUE(image.space.IsName(atoms::DeviceCMYK));
   ASSERT_EQ(image.samples.size(), 4u);
   EXPECT_GT(static_cast<uint8_t>(image.samples[3]), 200);
+}
+
+// Each element of page 1 converted by `convert`, as the content it writes.
+template <typename Convert>
+Strings ConvertedElements(PDDoc doc, Convert convert) {
+  Strings written;
+  PDPage page = PDDocAcquirePage(doc, 0);
+  const PDEContent content = PDPageAcquirePDEContent(page, nullptr);
+  for (int32_t i = 0; i < PDEContentGetNumElems(content); ++i) {
+    const PDEElement made = convert(PDEContentGetElem(content, i));
+    const PDEContent one = PDEContentCreate();
+    PDEContentAddElem(one, -1, made);
+    CosObj stream, resources;
+    PDEContentToCosObj(one, 0, nullptr, 0, PDDocGetCosDoc(doc), nullptr, &stream, &resources);
+    // The content, then what each resource draws.
+    const Bytes data = CosStream(stream).ReadAll();
+    std::string text(data.begin(), data.end());
+    for (const CosEntry category : CosDict(resources)) {
+      for (const CosEntry entry : category.value.AsDict()) {
+        const CosStream object = entry.value.AsStream();
+        if (!object) continue;
+        const CosValue space = object.Get(atoms::ColorSpace);
+        text += space.IsName() ? " " + std::string(AtomName(*space.AsName())) : "";
+        if (object.Get(atoms::Subtype).IsName(atoms::Form)) {
+          const Bytes drawn = object.ReadAll();
+          text += " {" + std::string(drawn.begin(), drawn.end()) + "}";
+        }
+      }
+    }
+    written.push_back(text);
+    PDERelease(reinterpret_cast<PDEObject>(one));
+    PDERelease(reinterpret_cast<PDEObject>(made));
+  }
+  PDPageReleasePDEContent(page, nullptr);
+  PDPageRelease(page);
+  return written;
+}
+
+TEST_F(PageConversion, AConvertedElementIsACopyThatLeavesTheDocumentAsItWas) {
+  const std::string image = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 1/Height 1/BitsPerComponent 8"
+      "/ColorSpace[/CalRGB<</WhitePoint[0.95 1 1.09]>>]",
+      Bytes8({255, 0, 0}));
+  const std::string form = StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<<>>",
+                                        "0 1 0 rg 0 0 10 10 re f");
+  PDDoc doc = Open(
+      OnePage("q 10 0 0 10 0 0 cm /A Do Q /F Do", "/XObject<</A 5 0 R/F 6 0 R>>", {image, form}));
+  const auto unchanged = [&] {
+    const CosDoc cos = PDDocGetCosDoc(doc);
+    EXPECT_TRUE(CosStream(CosDocGetObjByID(cos, 5)).Get(atoms::ColorSpace).IsArray());
+    const Bytes drawn = CosStream(CosDocGetObjByID(cos, 6)).ReadAll();
+    EXPECT_EQ(std::string(drawn.begin(), drawn.end()), "0 1 0 rg 0 0 10 10 re f");
+  };
+  Strings converted = ConvertedElements(doc, [&](PDEElement element) {
+    return color_conversion::ConvertWithProfile(doc, element, press, -1, 0);
+  });
+  ASSERT_EQ(converted.size(), 2u);
+  EXPECT_NE(converted[0].find("DeviceCMYK"), std::string::npos) << converted[0];
+  EXPECT_NE(converted[1].find(" k"), std::string::npos) << converted[1];
+  EXPECT_EQ(converted[1].find(" rg"), std::string::npos) << converted[1];
+  unchanged();
+
+  // Decalibration relabels a copy of the image.
+  action.action = kCCActionDecalibrate;
+  const CCParamsRec params = {sizeof(CCParamsRec), 1, &action, 0, nullptr};
+  converted = ConvertedElements(doc, [&](PDEElement element) {
+    return color_conversion::ConvertWithParams(doc, element, &params);
+  });
+  EXPECT_NE(converted[0].find("DeviceRGB"), std::string::npos) << converted[0];
+  unchanged();
 }
 
 }  // namespace
