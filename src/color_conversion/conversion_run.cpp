@@ -64,7 +64,11 @@ ConversionRun::ConversionRun(PDDoc doc, const CCParamsRec& params, const RunClie
       cos_doc_(PDDocGetCosDoc(doc)),
       client_(client),
       colors_(params.colorActions, params.colorActions ? std::max(params.numColorActions, 0) : 0),
-      inks_(params.inkActions, params.inkActions ? std::max(params.numInkActions, 0) : 0) {
+      // Ink actions past the 32nd are ignored, by the ink lists and by every look-up alike.
+      inks_(params.inkActions,
+            params.inkActions
+                ? std::min<size_t>(std::max(params.numInkActions, 0), limits::kInkActions)
+                : 0) {
   if (client_.changed) *client_.changed = 0;
   if (PDDocGetReferenceMapState(doc_) == 0) PDDocBuildReferenceMap(doc_, nullptr, nullptr);
   destinations_.resize(colors_.size());
@@ -113,8 +117,7 @@ void ConversionRun::SetUpOptions() {
 void ConversionRun::SetUpInks(bool with_inks) {
   Vector<PDPageInkRec> records;
   if (with_inks) {
-    for (const CCActionRec& ink :
-         inks_.first(std::min<size_t>(inks_.size(), limits::kInkActions))) {
+    for (const CCActionRec& ink : inks_) {
       PDPageInkRec record{.size = sizeof(PDPageInkRec), .colorantName = ink.inkName};
       record.isProcess = ink.isProcessInk;
       record.emitState = ink.action == kCCActionConvert || ink.action == kCCActionConvertInk
@@ -158,9 +161,7 @@ void ConversionRun::CheckInkActions() const {
     Require(!destination.space || destination.space->family() <= ColorFamily::kCmyk,
             kErrBadColorSpace);
   const SpotColors& spots = PDDocGetSpotColorInfo(doc_, true);
-  const size_t count = std::min<size_t>(inks_.size(), limits::kInkActions);
-  for (size_t i = 0; i < count; ++i) {
-    const CCActionRec& ink = inks_[i];
+  for (const CCActionRec& ink : inks_) {
     const std::string_view name = AtomName(ink.inkName);
     if (!ink.isProcessInk && name != vexel::kAllColorants)
       Require(spots.Find(name) != nullptr, kErrBadParameter);
@@ -177,7 +178,7 @@ void ConversionRun::CheckInkActions() const {
 }
 
 const CCActionRec* ConversionRun::InkActionNamed(KSAtom name) const {
-  for (const CCActionRec& ink : inks_.first(std::min<size_t>(inks_.size(), limits::kInkActions)))
+  for (const CCActionRec& ink : inks_)
     if (ink.inkName == name) return &ink;
   return nullptr;
 }

@@ -9,6 +9,7 @@
 #include "document/fixtures.h"
 #include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
+#include "runtime/limits.h"
 #include "support/files.h"
 #include "zolf/color.h"
 #include "zolf/content_elements.h"
@@ -1403,6 +1404,19 @@ TEST_F(PageConversion, AConvertedElementIsACopyThatLeavesTheDocumentAsItWas) {
   });
   EXPECT_NE(converted[0].find("DeviceRGB"), std::string::npos) << converted[0];
   unchanged();
+}
+
+TEST_F(PageConversion, InkActionsPastTheThirtySecondAreIgnored) {
+  inks.assign(limits::kInkActions, Ink("Cyan", nullptr, true));
+  CCActionRec gold = Ink("Gold");
+  gold.action = kCCActionConvert;
+  inks.push_back(gold);
+  action.action = kCCActionPreserve;
+  PDDoc doc =
+      Open(OnePage("/Au cs 1 sc 0 0 10 10 re f", std::string("/ColorSpace<</Au") + kGold + ">>"));
+  const std::string converted = Convert(doc);
+  EXPECT_EQ(converted.find(" k"), std::string::npos) << converted;
+  EXPECT_NE(converted.find(" scn"), std::string::npos) << converted;
 }
 
 }  // namespace
