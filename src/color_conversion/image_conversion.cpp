@@ -437,6 +437,7 @@ int32_t ReadPlateRows(char* data, int32_t count, void* client_data) {
       const ByteSpan in_row = rows.samples.Read();
       if (in_row.empty()) break;
       const size_t pixels = in_row.size() / colorants;
+      if (rows.out_row.size() < pixels * plates) rows.out_row.resize(pixels * plates);
       if (rows.converter)
         rows.converter->ConvertRow(in_row.data(), rows.out_row.data(), pixels);
       else
@@ -509,11 +510,7 @@ PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream, int3
   StmPtr samples = CosStreamOpenInternal(stream);
   ConvertStreamReader reader(*samples.get(), space, static_cast<uint32_t>(bits * colorants),
                              nullptr, mapping.options, static_cast<uint32_t>(width), decode);
-  PlateRows rows{reader,
-                 mapping,
-                 Bytes(static_cast<size_t>(width) * static_cast<size_t>(plates)),
-                 {},
-                 std::nullopt};
+  PlateRows rows{reader, mapping, {}, {}, std::nullopt};
   if (mapping.to_process()) rows.converter.emplace(space, mapping.space, mapping.options);
   const StmPtr source(KSProcStmRdOpen(ReadPlateRows, &rows));
   const CosObj made =

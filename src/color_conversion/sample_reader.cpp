@@ -11,6 +11,9 @@ namespace {
 using vexel::ColorFamily;
 
 // The sample at `index` of a row of `bits`-bit samples, most significant bit first.
+// The pixels converted at a time, at most.
+constexpr uint32_t kPiecePixels = 4096;
+
 uint32_t SampleAt(const uint8_t* row, size_t index, uint32_t bits) {
   if (bits == 8) return row[index];
   if (bits == 16) return uint32_t{row[2 * index]} << 8 | row[2 * index + 1];
@@ -40,7 +43,8 @@ ConvertStreamReader::ConvertStreamReader(_t_KSStmRec& source,
       bits_per_pixel_(bits_per_pixel),
       components_(source_space->components()),
       destination_components_(destination ? destination->components() : components_),
-      width_(width) {
+      width_(width),
+      piece_(std::min(width, kPiecePixels)) {
   Require(bits_per_pixel % static_cast<uint32_t>(components_) == 0, kErrBadParameter);
   bits_per_component_ = bits_per_pixel / static_cast<uint32_t>(components_);
   const uint32_t bits = bits_per_component_;
@@ -74,10 +78,9 @@ ConvertStreamReader::ConvertStreamReader(_t_KSStmRec& source,
       }
     }
   }
-  // Rows of samples below a byte end on a whole byte (ISO 32000-1, 8.9.3).
-  row_.resize(static_cast<size_t>((uint64_t{bits_per_pixel} * width + 7) / 8));
-  bytes_.resize(static_cast<size_t>(width) * static_cast<size_t>(components_));
-  output_.resize(static_cast<size_t>(width) * static_cast<size_t>(destination_components_));
+  row_.resize(static_cast<size_t>((uint64_t{bits_per_pixel} * piece_ + 7) / 8));
+  bytes_.resize(static_cast<size_t>(piece_) * static_cast<size_t>(components_));
+  output_.resize(static_cast<size_t>(piece_) * static_cast<size_t>(destination_components_));
 }
 
 void ConvertStreamReader::ToBytes(size_t pixels) {
@@ -109,8 +112,14 @@ void ConvertStreamReader::ToBytes(size_t pixels) {
 }
 
 ByteSpan ConvertStreamReader::Read() {
-  const size_t got = source_.Read(row_);
-  const size_t pixels = std::min<size_t>(got * 8 / bits_per_pixel_, width_);
+  if (piece_ == 0) return {};
+  // Rows of samples below a byte end on a whole byte (ISO 32000-1, 8.9.3): the last piece of a
+  // row takes its padding.
+  const uint32_t wanted = std::min(piece_, width_ - column_);
+  const auto bytes = static_cast<size_t>((uint64_t{bits_per_pixel_} * wanted + 7) / 8);
+  const size_t got = source_.Read(MutableByteSpan(row_.data(), bytes));
+  const size_t pixels = std::min<size_t>(got * 8 / bits_per_pixel_, wanted);
+  column_ = column_ + wanted == width_ ? 0 : column_ + wanted;
   if (pixels == 0) return {};
   ToBytes(pixels);
   if (!converter_) return ByteSpan(bytes_.data(), pixels * static_cast<size_t>(components_));

@@ -21,7 +21,8 @@ class ConvertStreamReader {
                       const vexel::ConversionOptions& options, uint32_t width,
                       std::span<const float> decode);
 
-  // The next row's converted pixels, valid until the next call; empty at the end. A row cut
+  // The next converted pixels, valid until the next call; empty at the end. They come a piece of
+  // a row at a time, so that the buffers do not grow with the width the image claims. A row cut
   // short gives its whole pixels only.
   ByteSpan Read();
 
@@ -37,6 +38,8 @@ class ConvertStreamReader {
   int components_;
   int destination_components_;
   uint32_t width_;
+  uint32_t piece_;       // the pixels of a read: a multiple of 8, so a piece starts on a byte
+  uint32_t column_ = 0;  // where in its row the next piece starts
   Vector<vexel::Interval> decode_;  // empty: samples already span the range
   Bytes table_;                     // for 8-bit samples: 256 bytes a component
   Bytes row_, bytes_, output_;

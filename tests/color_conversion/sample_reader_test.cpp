@@ -60,5 +60,21 @@ TEST(SampleReader, ConvertsIntoTheDestinationAndStopsAtWholePixels) {
   EXPECT_GT(cmyk[7], 200);                              // black takes black ink
 }
 
+TEST(SampleReader, BuffersDoNotGrowWithTheWidthThatAnImageClaims) {
+  const auto rgb = ColorSpace::DeviceRgb();
+  // Four billion pixels a row, of which the stream holds two.
+  EXPECT_EQ(Converted({1, 2, 3, 4, 5, 6}, rgb, 24, nullptr, 0xFFFFFFFF),
+            (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+  // Rows longer than a piece keep their padding: 4097 one-bit pixels take 513 bytes.
+  std::vector<uint8_t> samples(2 * 513, 0);
+  samples[512] = 0x80;        // the last pixel of the first row
+  samples[513 + 512] = 0x7F;  // padding only in the second
+  const auto gray = ColorSpace::DeviceGray();
+  const std::vector<uint8_t> out = Converted(samples, gray, 1, nullptr, 4097);
+  ASSERT_EQ(out.size(), 2u * 4097);
+  EXPECT_EQ(out[4096], 255);
+  EXPECT_EQ(out[4097 + 4096], 0);
+}
+
 }  // namespace
 }  // namespace zolf::color_conversion
