@@ -575,6 +575,14 @@ bool ContentWalk::ConvertPattern(PDEColorSpec& spec) {
   if (!pattern || PDEObjectGetType(pattern) != kPDEPattern) return false;
   CosObj obj;
   PDEPatternGetCosObj(reinterpret_cast<PDEPattern>(pattern), &obj);
+  // A pattern is rebuilt once a run; one that draws itself keeps drawing the old cell inside.
+  for (const auto& [from, to] : run_.converted_patterns_) {
+    if (from != obj) continue;
+    if (CosValue(to).IsNull()) return false;
+    held_.emplace_back(reinterpret_cast<PDEObject>(PDEPatternCreate(&to)));
+    spec.value.color_obj = held_.back().get();
+    return true;
+  }
   if (const CosDict dict = CosValue(obj).AsDict();
       dict && !dict.IsStream() && dict.FindInt(atoms::PatternType).value_or(0) == 2) {
     const CosObj shading = ConvertShading(dict.Get(atoms::Shading), kCCObjVector, -1);
@@ -583,6 +591,7 @@ bool ContentWalk::ConvertPattern(PDEColorSpec& spec) {
     for (const CosEntry entry : dict) made.Put(entry.key, CopyForEntry(run_.cos_doc_, entry.value));
     made.Put(atoms::Shading, shading);
     const CosObj made_obj = made;
+    run_.converted_patterns_.emplace_back(obj, made_obj);
     held_.emplace_back(PDEPatternCreate(&made_obj));
     spec.value.color_obj = held_.back().get();
     return true;
@@ -591,6 +600,8 @@ bool ContentWalk::ConvertPattern(PDEColorSpec& spec) {
   if (!stream || stream.FindInt(atoms::PatternType).value_or(0) != 1) return false;
   const KSAtom converted = Intern(kConvertedKey);
   if (stream.Has(converted)) return false;
+  const size_t slot = run_.converted_patterns_.size();
+  run_.converted_patterns_.emplace_back(obj, kCosNullObj);
   const CosObj resources = stream.Find(atoms::Resources).value_or(CosValue());
   const PDERef content(reinterpret_cast<PDEObject>(PDEContentCreateFromCosObj(&obj, &resources)));
   Walk(reinterpret_cast<PDEContent>(content.get()));
@@ -607,6 +618,7 @@ bool ContentWalk::ConvertPattern(PDEColorSpec& spec) {
       dict.Put(key, CosValue(CosObjCopy(*value, run_.cos_doc_, true)));
   dict.PutInt(converted, 1);
   dict.Put(atoms::Resources, new_resources);
+  run_.converted_patterns_[slot].second = new_stream;
   held_.emplace_back(reinterpret_cast<PDEObject>(PDEPatternCreate(&new_stream)));
   spec.value.color_obj = held_.back().get();
   return true;

@@ -111,6 +111,8 @@ class ConversionRun {
   // Old page-content space to the one that replaced it, each with a reference of the run's.
   Vector<std::pair<PDERef, PDERef>> replaced_;
   Vector<CosObj> marked_;  // dictionaries that carry "Converted"
+  // Patterns and their rebuilt objects; the null object while a tiling pattern is being rebuilt.
+  Vector<std::pair<CosObj, CosObj>> converted_patterns_;
   Vector<int32_t> converted_forms_;
   // An image XObject converted by one colour action at one intent, and its conversion.
   struct ConvertedImage {

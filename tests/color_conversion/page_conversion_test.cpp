@@ -1419,5 +1419,21 @@ TEST_F(PageConversion, InkActionsPastTheThirtySecondAreIgnored) {
   EXPECT_NE(converted.find(" scn"), std::string::npos) << converted;
 }
 
+TEST_F(PageConversion, ATilingPatternIsRebuiltOnceAndMayDrawItself) {
+  const std::string pattern = StreamObject(
+      "/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 4 4]/XStep 4/YStep 4"
+      "/Resources<</Pattern<</P 5 0 R>>>>",
+      "0 1 0 rg 0 0 2 2 re f /Pattern cs /P scn 0 0 1 1 re f");
+  PDDoc doc = Open(OnePage("/Pattern cs /P scn 0 0 10 10 re f 20 20 10 10 re f",
+                           "/Pattern<</P 5 0 R>>", {pattern}));
+  ASSERT_EQ(Try([&] { Convert(doc); }), kNoError);
+  const CosStream rebuilt = OnlyResource(doc, atoms::Pattern).AsStream();
+  ASSERT_TRUE(rebuilt);
+  EXPECT_NE(CosObjGetID(rebuilt), 5u);
+  const Bytes data = rebuilt.ReadAll();
+  const std::string text(data.begin(), data.end());
+  EXPECT_EQ(text.find(" rg"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace zolf::test
