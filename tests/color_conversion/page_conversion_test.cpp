@@ -1435,5 +1435,21 @@ TEST_F(PageConversion, ATilingPatternIsRebuiltOnceAndMayDrawItself) {
   EXPECT_EQ(text.find(" rg"), std::string::npos) << text;
 }
 
+TEST_F(PageConversion, AFormDrawnTwiceWithAClipIsConvertedInPlaceOnce) {
+  const std::string form = StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<<>>",
+                                        "1 0 0 rg 0 0 10 10 re f");
+  PDDoc doc = Open(OnePage("q 0 0 50 50 re W n /F Do Q q 0 0 50 50 re W n 1 0 0 1 20 0 cm /F Do Q",
+                           "/XObject<</F 5 0 R>>", {form}));
+  Convert(doc);
+  const CosStream drawn = OnlyResource(doc, atoms::XObject).AsStream();
+  EXPECT_EQ(CosObjGetID(drawn), 5u);
+  const Bytes data = drawn.ReadAll();
+  const std::string text(data.begin(), data.end());
+  // Once: converting the converted content again would have reported a second colour.
+  EXPECT_EQ(text.find(" rg"), std::string::npos) << text;
+  // The form's path and the two placements, each with a fill and a stroke colour.
+  EXPECT_EQ(reported.count, 6) << Content(doc);
+}
+
 }  // namespace
 }  // namespace zolf::test
