@@ -559,13 +559,23 @@ bool ContentWalk::ConvertUncolored(PDEColorSpec& spec, uint32_t object_attribute
     }
   }
   if (!under || under == base) return false;
+  // One pattern space replaces the old one wherever it occurs.
+  const PDEColorSpace old = spec.space;
+  for (const auto& [from, to] : run_.replaced_) {
+    if (from.get() != reinterpret_cast<PDEObject>(old)) continue;
+    spec.space = Held(to);
+    return true;
+  }
   if (!written) written = ElementSpace(under, nullptr);
   CosObj written_obj;
   PDEColorSpaceGetCosObj(written, &written_obj);
   const CosArray made = CosArray::New(
       run_.cos_doc_, {CosValue::Name(atoms::Pattern), CosValue(written_obj)}, CosKind::kIndirect);
   const CosObj made_obj = made;
-  spec.space = Held(PDERef(PDEColorSpaceCreateFromCosObj(&made_obj)));
+  PDERef pattern_space(PDEColorSpaceCreateFromCosObj(&made_obj));
+  PDEAcquire(reinterpret_cast<PDEObject>(old));
+  run_.replaced_.emplace_back(PDERef(reinterpret_cast<PDEObject>(old)), pattern_space);
+  spec.space = Held(std::move(pattern_space));
   return true;
 }
 

@@ -200,7 +200,7 @@ TEST_F(PageConversion, AnUncolouredPatternTakesItsColourIntoTheDestination) {
       "/PatternType 1/PaintType 2/TilingType 1/BBox[0 0 4 4]/XStep 4/YStep 4/Resources<<>>",
       "0 0 2 2 re f");
   PDDoc doc =
-      Open(OnePage("/PC cs 1 0 0 /P scn 0 0 10 10 re f",
+      Open(OnePage("/PC cs 1 0 0 /P scn 0 0 10 10 re f 0 1 0 /P scn 20 0 10 10 re f",
                    "/ColorSpace<</PC[/Pattern/DeviceRGB]>>/Pattern<</P 5 0 R>>", {pattern}));
   const std::string converted = Convert(doc);
   const CosDict spaces =
@@ -210,7 +210,9 @@ TEST_F(PageConversion, AnUncolouredPatternTakesItsColourIntoTheDestination) {
     const CosArray array = entry.value.AsArray();
     under_cmyk += array && array[0].IsName(atoms::Pattern) && array[1].IsName(atoms::DeviceCMYK);
   }
+  // Both colours share the one space that replaced theirs.
   EXPECT_EQ(under_cmyk, 1) << converted;
+  EXPECT_EQ(spaces.Count(), 1) << converted;
 }
 
 TEST_F(PageConversion, AFormThatAnotherPageSharesIsClonedOnce) {
