@@ -664,6 +664,9 @@ void ContentWalk::ConvertForm(PDEContent content, int32_t index, PDEElement form
   CosObj obj;
   PDEFormGetCosObj(reinterpret_cast<PDEForm>(form), &obj);
   const int32_t number = static_cast<int32_t>(CosObjGetID(obj));
+  // A form that draws itself keeps drawing itself as it was: its converted copy inside its own
+  // content would hold itself.
+  if (std::ranges::find(forms_in_progress_, number) != forms_in_progress_.end()) return;
   const bool shared =
       run_.copies_ || (PDDocCountReferences(run_.doc_, number) >= 2 && !PDEElementGetClip(form));
   if (shared) {
@@ -698,7 +701,10 @@ void ContentWalk::ConvertForm(PDEContent content, int32_t index, PDEElement form
     PDEFormGetCosObj(target, &form_obj);
     const CosDict dict = CosValue(form_obj).AsStream();
     const auto bbox = dict.Find(atoms::BBox);
+    forms_in_progress_.push_back(number);
+    forms_in_progress_.push_back(static_cast<int32_t>(CosObjGetID(form_obj)));
     Walk(reinterpret_cast<PDEContent>(form_content.get()));
+    forms_in_progress_.resize(forms_in_progress_.size() - 2);
     PDEFormSetContent(target, reinterpret_cast<PDEContent>(form_content.get()));
     if (bbox) dict.Put(atoms::BBox, *bbox);
   }

@@ -139,7 +139,8 @@ class ContentWalk {
 
   ConversionRun& run_;
   int depth_ = 0;
-  Vector<PDERef> held_;  // what the states handed back refer to
+  Vector<PDERef> held_;                // what the states handed back refer to
+  Vector<int32_t> forms_in_progress_;  // the forms whose content is being walked, and their copies
 };
 
 }  // namespace zolf::color_conversion

@@ -1453,5 +1453,33 @@ TEST_F(PageConversion, AFormDrawnTwiceWithAClipIsConvertedInPlaceOnce) {
   EXPECT_EQ(reported.count, 6) << Content(doc);
 }
 
+TEST_F(PageConversion, AFormThatDrawsItselfIsConvertedWithoutHoldingItself) {
+  // Its converted copy drawn inside itself would be a loop of references that is never freed.
+  const std::string form =
+      StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<</XObject<</F 5 0 R>>>>",
+                   "0 1 0 rg 0 0 10 10 re f /F Do");
+  for (const char* content : {"/F Do", "q 0 0 5 5 re W n /F Do Q"}) {
+    SCOPED_TRACE(content);
+    PDDoc doc = Open(OnePage(content, "/XObject<</F 5 0 R>>", {form}));
+    ASSERT_EQ(Try([&] { Convert(doc); }), kNoError);
+    const Bytes data = OnlyResource(doc, atoms::XObject).AsStream().ReadAll();
+    const std::string text(data.begin(), data.end());
+    EXPECT_EQ(text.find(" rg"), std::string::npos) << text;
+  }
+  PDDoc doc = Open(OnePage("/F Do", "/XObject<</F 5 0 R>>", {form}));
+  PDPage page = PDDocAcquirePage(doc, 0);
+  const PDEContent content = PDPageAcquirePDEContent(page, nullptr);
+  PDEElement made = nullptr;
+  EXPECT_EQ(Try([&] {
+              made = color_conversion::ConvertWithProfile(doc, PDEContentGetElem(content, 0), press,
+                                                          -1, 0);
+            }),
+            kNoError);
+  EXPECT_NE(made, nullptr);
+  if (made) PDERelease(reinterpret_cast<PDEObject>(made));
+  PDPageReleasePDEContent(page, nullptr);
+  PDPageRelease(page);
+}
+
 }  // namespace
 }  // namespace zolf::test
