@@ -1481,5 +1481,56 @@ TEST_F(PageConversion, AFormThatDrawsItselfIsConvertedWithoutHoldingItself) {
   PDPageRelease(page);
 }
 
+TEST_F(PageConversion, TheFilteredConversionTakesOnlyTheImagesAndShadingsThatTheFilterTakes) {
+  const std::string rgb = StreamObject(
+      "/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8",
+      Bytes8({255, 0, 0}));
+  const std::string form =
+      StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<</XObject<</B 6 0 R>>>>",
+                   "0 1 0 rg 0 0 1 1 re f /B Do");
+  const std::string axial =
+      "<</ShadingType 2/Coords[0 0 10 0]/ColorSpace/DeviceRGB"
+      "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>>>";
+  PDDoc doc =
+      Open(OnePage("1 0 0 rg 0 0 10 10 re f /A Do /F Do /Sh sh",
+                   "/XObject<</A 5 0 R/F 7 0 R>>/Shading<</Sh 8 0 R>>", {rgb, rgb, form, axial}));
+  CCActionRecV1 v1{};
+  v1.objAttrsAny = 0xFFFFFFFF;
+  v1.csAttrsAny = ~uint32_t{kCCCsAlternate};
+  v1.matchIntent = -1;
+  v1.action = kCCActionConvert;
+  v1.convertIntent = -1;
+  v1.destProfile = press;
+  v1.inkAlias = KSAtomNull;
+  CCParamsRecV1 params = {1, &v1, 0, nullptr};
+  // Image B, inside the form, and the shading; not image A.
+  const auto filter = [](CosObj object, void*) -> uint16_t {
+    return CosObjGetID(object) == 6 || CosObjGetID(object) == 8;
+  };
+  color_conversion::ConvertPageImages(doc, &params, 0, filter, nullptr, nullptr, nullptr, Count,
+                                      &reported, &changed);
+  EXPECT_NE(Content(doc).find("1 0 0 rg"), std::string::npos) << Content(doc);
+  const CosDict resources = CosDict(PDDocGetPageObjByNum(doc, 0)).FindDict(atoms::Resources);
+  int kept = 0, converted = 0, inner_converted = 0;
+  for (const CosEntry entry : resources.FindDict(atoms::XObject)) {
+    const CosStream object = entry.value.AsStream();
+    if (object.Get(atoms::Subtype).IsName(atoms::Form)) {
+      const Bytes data = object.ReadAll();
+      const std::string text(data.begin(), data.end());
+      EXPECT_NE(text.find("0 1 0 rg"), std::string::npos) << text;  // its path stays
+      for (const CosEntry inner : object.FindDict(atoms::Resources).FindDict(atoms::XObject))
+        inner_converted += inner.value.AsStream().Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK);
+    } else {
+      kept += object.Get(atoms::ColorSpace).IsName(atoms::DeviceRGB);
+      converted += object.Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK);
+    }
+  }
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(converted, 0);
+  EXPECT_EQ(inner_converted, 1);
+  EXPECT_TRUE(
+      OnlyResource(doc, atoms::Shading).AsDict().Get(atoms::ColorSpace).IsName(atoms::DeviceCMYK));
+}
+
 }  // namespace
 }  // namespace zolf::test
