@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -59,9 +61,11 @@ void CPDFImageData::FreeBuffer() {
 bool CPDFImageData::Allocate(int32_t new_rows, int64_t explicit_size) {
   FreeBuffer();
   rows = new_rows;
-  int64_t wanted =
-      explicit_size ? explicit_size : static_cast<int64_t>(std::max(rows, 0)) * RowBytes();
-  if (wanted < 0) return false;
+  int64_t wanted = explicit_size;
+  if (!wanted &&
+      __builtin_mul_overflow(static_cast<int64_t>(std::max(rows, 0)), RowBytes(), &wanted))
+    return false;
+  if (wanted < 0 || static_cast<uint64_t>(wanted) > SIZE_MAX) return false;
   buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(std::max<int64_t>(wanted, 1))));
   owns_buffer = true;
   size = buffer ? wanted : 0;
@@ -230,10 +234,14 @@ void CPDFImage::ReadSamples(CPDFImageData* into) const {
   if (!into->Allocate(into->rows)) return;
   KSStm stm = nullptr;
   const KSErrorCode code = Try([&] {
-    stm = CosStreamOpenStm(stream, kCosOpenFiltered);
-    if (!stm) return;
+    // Whatever the data does not cover reads as zero, never as what the memory held before.
     int64_t left = into->size;
     uint8_t* at = into->buffer;
+    const ScopeExit clear_rest([&] {
+      if (left > 0) std::memset(at, 0, static_cast<size_t>(left));
+    });
+    stm = CosStreamOpenStm(stream, kCosOpenFiltered);
+    if (!stm) return;
     while (left > 0) {
       const int32_t part = static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX));
       const int32_t got = KSStmRead(at, 1, part, stm);
