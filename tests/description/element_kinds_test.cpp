@@ -129,6 +129,16 @@ TEST_F(ElementKindsTest, FormsMapTheirContentByTheirMatrixThenThePlacement) {
   }
 }
 
+TEST_F(ElementKindsTest, AnElementThatCannotBeMadeIsRecordedAndLeftOut) {
+  // The element model refuses the content of a form whose Matrix has five numbers.
+  Load("0 0 1 1 re f 0 0 1 1 re S /Fm0 Do 2 2 1 1 re f", "/Matrix[1 0 0 1 5]");
+  ASSERT_EQ(PDEContentGetNumElems(content_), 4);
+  ASSERT_EQ(group_->Elements().size(), 3u);
+  EXPECT_EQ(group_->Elements()[2].GetPDEElement(), Elem(3));
+  ASSERT_EQ(errors_.errors.size(), 1u);
+  EXPECT_EQ(errors_.errors[0].Message(), "Error ('Bad parameter.') adding element #2");
+}
+
 TEST_F(ElementKindsTest, OpiAndPrivateDataCountOnlyAsDictionaries) {
   const struct {
     const char* entries;
