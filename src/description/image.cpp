@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -66,7 +65,9 @@ bool CPDFImageData::Allocate(int32_t new_rows, int64_t explicit_size) {
       __builtin_mul_overflow(static_cast<int64_t>(std::max(rows, 0)), RowBytes(), &wanted))
     return false;
   if (wanted < 0 || static_cast<uint64_t>(wanted) > SIZE_MAX) return false;
-  buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(std::max<int64_t>(wanted, 1))));
+  // Zeroed, so that what the data does not cover never shows what the memory held before; a
+  // large buffer's pages are only committed as they are written.
+  buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max<int64_t>(wanted, 1)), 1));
   owns_buffer = true;
   size = buffer ? wanted : 0;
   return buffer != nullptr;
@@ -234,14 +235,10 @@ void CPDFImage::ReadSamples(CPDFImageData* into) const {
   if (!into->Allocate(into->rows)) return;
   KSStm stm = nullptr;
   const KSErrorCode code = Try([&] {
-    // Whatever the data does not cover reads as zero, never as what the memory held before.
-    int64_t left = into->size;
-    uint8_t* at = into->buffer;
-    const ScopeExit clear_rest([&] {
-      if (left > 0) std::memset(at, 0, static_cast<size_t>(left));
-    });
     stm = CosStreamOpenStm(stream, kCosOpenFiltered);
     if (!stm) return;
+    int64_t left = into->size;
+    uint8_t* at = into->buffer;
     while (left > 0) {
       const int32_t part = static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX));
       const int32_t got = KSStmRead(at, 1, part, stm);
