@@ -1,5 +1,6 @@
 #include "description/cos_text.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -20,7 +21,22 @@ constexpr int kTextNesting = limits::kObjectNesting + 1;
 constexpr int32_t kDictType = kCosDict;
 constexpr int32_t kArrayType = kCosArray;
 
-bool IsRegular(char c) { return !IsPDFWhiteSpace(c) && !IsPDFDelimiter(c); }
+// What each byte is to the text form: a delimiter, or a byte that a name writes as #XX.
+enum : uint8_t { kDelimiter = 1, kEscapedInName = 2 };
+constexpr std::array<uint8_t, 256> kByteKinds = [] {
+  std::array<uint8_t, 256> kinds{};
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte < 33 || byte > 126 || byte == '#') kinds[byte] = kEscapedInName;
+  }
+  for (const char c : std::string_view("()[]<>{}/%")) {
+    kinds[static_cast<uint8_t>(c)] = kDelimiter | kEscapedInName;
+  }
+  return kinds;
+}();
+
+bool IsDelimiter(char c) { return kByteKinds[static_cast<uint8_t>(c)] & kDelimiter; }
+
+bool IsRegular(char c) { return !IsPDFWhiteSpace(c) && !IsDelimiter(c); }
 
 // Names compare by their text, which the caller fetched once for the key.
 bool IsLeftOut(std::string_view key) {
@@ -80,9 +96,14 @@ class Writer {
       : text_(text), pretty_(options.pretty), stream_data_(options.stream_data) {}
 
   void Write(CosValue obj, uint16_t digits, bool trailing, bool expand) {
+    Write(obj, obj.Type(), digits, trailing, expand);
+  }
+
+  // `type` is the object's, asked once by the caller.
+  void Write(CosValue obj, CosType type, uint16_t digits, bool trailing, bool expand) {
     ++depth_;
     Require(depth_ <= kTextNesting, kErrCosTooComplex);
-    switch (obj.Type()) {
+    switch (type) {
       case kCosNull:
         text_ += "NULL";
         break;
@@ -104,7 +125,7 @@ class Writer {
       case kCosDict:
       case kCosArray:
       case kCosStream:
-        WriteContainer(obj, digits, trailing, expand);
+        WriteContainer(obj, type, digits, trailing, expand);
         break;
       default:
         break;
@@ -126,7 +147,7 @@ class Writer {
     }
   }
 
-  void WriteContainer(CosValue obj, uint16_t digits, bool trailing, bool expand) {
+  void WriteContainer(CosValue obj, CosType type, uint16_t digits, bool trailing, bool expand) {
     const bool indirect = obj.IsIndirect();
     if (indirect && depth_ >= 2 && !expand) return AppendReference(text_, obj);
     if (indirect && expand) {
@@ -137,7 +158,7 @@ class Writer {
       }
       open_.push_back(obj.handle());
     }
-    switch (obj.Type()) {
+    switch (type) {
       case kCosDict:
         WriteDict(CosDict(obj), expand);
         break;
@@ -155,7 +176,8 @@ class Writer {
     text_ += "<<";
     if (pretty_) text_ += '\r';
     for (const CosEntry entry : dict) {
-      if (entry.value.IsNull()) continue;
+      const CosType type = entry.value.Type();
+      if (type == kCosNull) continue;
       const std::string_view key = entry.key.Text();
       if (IsLeftOut(key)) continue;
       if (pretty_) text_.append(static_cast<size_t>(depth_), '\t');
@@ -163,7 +185,7 @@ class Writer {
       AppendEscapedName(text_, key);
       text_ += ' ';
       if (pretty_) text_ += '\t';
-      Write(entry.value, 4, true, expand);
+      Write(entry.value, type, 4, true, expand);
       if (pretty_) text_ += '\r';
     }
     text_.append(static_cast<size_t>(depth_ - 1), '\t');
@@ -182,13 +204,13 @@ class Writer {
       // A space goes between two values only when neither side is a delimiter. It is written
       // ahead where the value's type shows how its text begins, and put in after it otherwise.
       const size_t before = text_.size();
-      const bool ahead =
-          before > 0 && !IsPDFDelimiter(text_[before - 1]) && StartsPlain(element.Type());
+      const CosType type = element.Type();
+      const bool ahead = before > 0 && !IsDelimiter(text_[before - 1]) && StartsPlain(type);
       if (ahead) text_ += ' ';
       const size_t start = text_.size();
-      Write(element, digits, false, expand);
-      const bool needed = before > 0 && start < text_.size() &&
-                          !IsPDFDelimiter(text_[before - 1]) && !IsPDFDelimiter(text_[start]);
+      Write(element, type, digits, false, expand);
+      const bool needed = before > 0 && start < text_.size() && !IsDelimiter(text_[before - 1]) &&
+                          !IsDelimiter(text_[start]);
       if (ahead && !needed) {
         text_.erase(before, 1);
       } else if (!ahead && needed) {
@@ -401,23 +423,7 @@ uint32_t ReportedLookup(CosObj obj, bool generation) {
 
 }  // namespace
 
-bool IsPDFDelimiter(char c) {
-  switch (c) {
-    case '(':
-    case ')':
-    case '[':
-    case ']':
-    case '<':
-    case '>':
-    case '{':
-    case '}':
-    case '/':
-    case '%':
-      return true;
-    default:
-      return false;
-  }
-}
+bool IsPDFDelimiter(char c) { return IsDelimiter(c); }
 
 bool IsPDFWhiteSpace(char c) {
   return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
@@ -450,10 +456,8 @@ void AppendEscapedName(std::string& text, std::string_view characters) {
   // Runs of plain characters go in whole.
   size_t plain = 0;
   for (size_t i = 0; i < characters.size(); ++i) {
-    const char c = characters[i];
-    const auto byte = static_cast<uint8_t>(c);
-    const bool escaped = byte < 33 || byte > 126 || c == '#' || IsPDFDelimiter(c);
-    if (!escaped) continue;
+    const auto byte = static_cast<uint8_t>(characters[i]);
+    if (!(kByteKinds[byte] & kEscapedInName)) continue;
     text.append(characters.substr(plain, i - plain));
     text += '#';
     text += kDigits[byte >> 4];

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "cos/graph/copy.h"
 #include "cos/objects/views.h"
 #include "description/cos_values.h"
 #include "description/element_depth.h"
@@ -87,6 +88,27 @@ const char* AtomText(KSAtom atom) {
 
 // ---- a description run
 
+namespace {
+
+// A copy in `doc` of a font's description (direct dictionaries, arrays and scalars a few levels
+// deep), made member by member: it goes into every run, and needs none of a general copy's
+// bookkeeping. A reference stays one, as in CosObjCopy.
+CosValue CopyDirect(CosValue source, CosDoc doc) {
+  if (source.IsIndirect()) return source.Doc() == doc ? source : CosValue();
+  const CosValue copy = CosCopyShell(source, doc);
+  if (source.IsArray()) {
+    const CosArray target(copy);
+    for (const CosValue element : CosArray(source)) target.Append(CopyDirect(element, doc));
+  } else if (source.AsDict() && !source.IsStream()) {
+    const CosDict target(copy);
+    for (const CosEntry entry : CosDict(source))
+      target.Put(entry.key, CopyDirect(entry.value, doc));
+  }
+  return copy;
+}
+
+}  // namespace
+
 thread_local DescriptionRun::Fonts* DescriptionRun::active_ = nullptr;
 
 DescriptionRun::DescriptionRun() : mine_(active_ == nullptr) {
@@ -122,7 +144,7 @@ CosObj DescriptionRun::Describe(PDEFont font, CosDoc doc) {
     found.described = described.GetCosObj();
   }
   if (found.described == kCosNullObj) return kCosNullObj;
-  return CosObjCopy(found.described, doc, false);
+  return CopyDirect(found.described, doc).handle();
 }
 
 // ---- value describers

@@ -742,6 +742,28 @@ KSFixedRect CPDFElementGroup::ComputeVisibleBounds(const CPDFContainerElement& c
   return result;
 }
 
+CPDFElementGroupAcquired::CPDFElementGroupAcquired(const CPDFElementGroup& group)
+    : CPDFElementGroup(group) {
+  size_t acquired = 0;
+  const KSErrorCode code = Try([&] {
+    for (const CPDFElement& member : Elements()) {
+      PDEAcquire(member.GetPDEObject());
+      ++acquired;
+    }
+  });
+  if (!code) return;
+  for (size_t i = 0; i < acquired; ++i) {
+    Try([&] { PDERelease(Elements()[i].GetPDEObject()); });
+  }
+  Raise(code);
+}
+
+CPDFElementGroupAcquired::~CPDFElementGroupAcquired() {
+  for (const CPDFElement& member : Elements()) {
+    Try([&] { PDERelease(member.GetPDEObject()); });
+  }
+}
+
 CosDoc CPDFElementGroup::GetCosDoc() const {
   if (cos_doc_) return cos_doc_;
   if (page_) return PDDocGetCosDoc(PDPageGetDoc(page_));

@@ -328,6 +328,16 @@ class CPDFElementGroup {
   std::vector<CPDFElement> elements_;
 };
 
+// A copy of a group that holds one reference on each member's object while it lives, so that the
+// members outlast the content they were listed from.
+class CPDFElementGroupAcquired : public CPDFElementGroup {
+ public:
+  explicit CPDFElementGroupAcquired(const CPDFElementGroup& group);
+  ~CPDFElementGroupAcquired() override;
+  CPDFElementGroupAcquired(const CPDFElementGroupAcquired&) = delete;
+  CPDFElementGroupAcquired& operator=(const CPDFElementGroupAcquired&) = delete;
+};
+
 // While one lives on a thread, the descriptions made there share one font description per font
 // dictionary; the outermost one holds them.
 class DescriptionRun {

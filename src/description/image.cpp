@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -59,10 +60,14 @@ void CPDFImageData::FreeBuffer() {
 bool CPDFImageData::Allocate(int32_t new_rows, int64_t explicit_size) {
   FreeBuffer();
   rows = new_rows;
-  int64_t wanted =
-      explicit_size ? explicit_size : static_cast<int64_t>(std::max(rows, 0)) * RowBytes();
-  if (wanted < 0) return false;
-  buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(std::max<int64_t>(wanted, 1))));
+  int64_t wanted = explicit_size;
+  if (!wanted &&
+      __builtin_mul_overflow(static_cast<int64_t>(std::max(rows, 0)), RowBytes(), &wanted))
+    return false;
+  if (wanted < 0 || static_cast<uint64_t>(wanted) > SIZE_MAX) return false;
+  // Zeroed, so that what the data does not cover never shows what the memory held before; a
+  // large buffer's pages are only committed as they are written.
+  buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max<int64_t>(wanted, 1)), 1));
   owns_buffer = true;
   size = buffer ? wanted : 0;
   return buffer != nullptr;

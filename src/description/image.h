@@ -24,8 +24,8 @@ class CPDFImageData {
 
   // Bytes of one row: bits × components × width, rounded up to whole bytes.
   int64_t RowBytes() const;
-  // Frees a previous buffer and allocates `rows` rows, or `size` bytes when it is not 0 (one byte
-  // for a size of 0). False when the allocation fails.
+  // Frees a previous buffer and allocates `rows` rows, zeroed, or `size` bytes when it is not 0
+  // (one byte for a size of 0). False when the allocation fails.
   bool Allocate(int32_t new_rows, int64_t size = 0);
   // Frees an owned buffer; rows and width become 0.
   void Clear();

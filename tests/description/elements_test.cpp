@@ -235,6 +235,11 @@ TEST(ElementValues, RectanglesAndTypeNames) {
   EXPECT_EQ(CPDFFixedRect::Union(CPDFFixedRect::kEmpty, r).right, r.right);
   EXPECT_EQ(CPDFFixedRect::Intersect(CPDFFixedRect::kUnbounded, r).bottom, r.bottom);
   EXPECT_TRUE(CPDFFixedRect::IsEmpty(CPDFFixedRect::kEmpty));
+  // The box of the transformed rectangle; an empty one comes back as it is.
+  const KSFixedMatrix turn{0, F(2), -F(1), 0, F(5), 0};
+  EXPECT_EQ(CPDFFixedRect::Transform(turn, r), (KSFixedRect{F(-195), F(220), F(-95), F(20)}));
+  const KSFixedRect inverted{F(5), F(1), F(1), F(5)};
+  EXPECT_EQ(CPDFFixedRect::Transform(turn, inverted), inverted);
   const std::pair<int32_t, const char*> names[] = {{0, "PDEContent"},
                                                    {1, "PDEText"},
                                                    {12, "PDEContainer"},
