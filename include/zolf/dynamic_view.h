@@ -86,6 +86,18 @@ typedef struct _t_DVStructSelector {
   double bottom_offset;
 } DVStructSelector;
 
+/* Annotations that belong together, such as the highlights of one passage over several lines. */
+typedef struct _t_DVAnnotGroup {
+  uint32_t count;
+  const PDAnnot* annots;
+} DVAnnotGroup;
+
+/* Finds where the group (or the one annotation) points inside the structure, stores it in the
+ * "VRNL_FT-Annot" dictionary that its annotations share, and gives that dictionary; the null
+ * object for an empty group, an annotation without a document, or a pop-up. */
+ZOLF_API CosObj DVAnnotGroupStructSelector(const DVAnnotGroup* group);
+ZOLF_API CosObj DVAnnotStructSelector(PDAnnot annot);
+
 /* Whether the annotation carries a structure anchor, and that anchor's dictionary (or null). */
 ZOLF_API KSBool DVAnnotHasStructInfo(PDAnnot annot);
 ZOLF_API CosObj DVAnnotGetStructInfo(PDAnnot annot);

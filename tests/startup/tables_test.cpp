@@ -64,12 +64,8 @@ std::vector<int32_t> Range(int32_t first, int32_t last) {
   return selectors;
 }
 
-// The dynamic views and their resources are built; the qualifier, the selectors and the hints not.
-std::vector<int32_t> DynamicViewUnfilled() {
-  std::vector<int32_t> selectors = {9, 10, 14, 16, 17};
-  for (const int32_t selector : Range(19, 31)) selectors.push_back(selector);
-  return selectors;
-}
+// The dynamic views, their resources, the qualifier and the selectors are built; the hints not.
+std::vector<int32_t> DynamicViewUnfilled() { return {9, 10, 14, 16, 17, 19, 20}; }
 
 const BuiltInTable kBuiltInTables[] = {
     {atoms::Core, 0x50000, 14, false, {}},
