@@ -14,6 +14,7 @@
 #include "zolf/document.h"
 #include "zolf/file_sys.h"
 #include "zolf/stream.h"
+#include "zolf/structure.h"
 #include "zolf/text.h"
 
 #ifdef __cplusplus
@@ -85,6 +86,23 @@ typedef struct _t_DVStructSelector {
   double left_offset;
   double bottom_offset;
 } DVStructSelector;
+
+/* Creates a structure element and gives it `type` as DVSetStructElementType does. */
+ZOLF_API KSBool DVCreateStructElement(PDDoc doc, PDSElement* element, KSAtom type);
+/* Sets the element's type with the namespace and role mappings that readers of PDF 1.7 and 2.0
+ * need; false when the type is neither known nor mapped by the document's role map. */
+ZOLF_API KSBool DVSetStructElementType(PDDoc doc, CosObj element, KSAtom type);
+/* True for a standard type or one of the reflowed view's; else false, with `resolved` (when not
+ * null) set to the known type that the role map leads to, if any. */
+ZOLF_API KSBool DVResolveStructType(PDDoc doc, KSAtom type, KSAtom* resolved);
+/* Hints that an element keeps for the reflowed view, such as "Rasterize" or "Fallback". */
+ZOLF_API void DVSetElementHintBool(CosObj element, KSAtom key, KSBool value);
+ZOLF_API void DVSetElementHintFloat(CosObj element, KSAtom key, float value);
+ZOLF_API void DVSetElementHintString(CosObj element, KSAtom key, const char* bytes, int32_t length);
+/* The hint's value, or the null object. */
+ZOLF_API CosObj DVGetElementHint(CosObj element, KSAtom key);
+/* Removes the hint, and the element's hint dictionary when it leaves it empty. */
+ZOLF_API void DVRemoveElementHint(CosObj element, KSAtom key);
 
 /* Annotations that belong together, such as the highlights of one passage over several lines. */
 typedef struct _t_DVAnnotGroup {

@@ -64,8 +64,15 @@ std::vector<int32_t> Range(int32_t first, int32_t last) {
   return selectors;
 }
 
-// The dynamic views, their resources, the qualifier and the selectors are built; the hints not.
-std::vector<int32_t> DynamicViewUnfilled() { return {9, 10, 14, 16, 17, 19, 20}; }
+// The dynamic views, their resources, the qualifier, the selectors and the types are built.
+std::vector<int32_t> DynamicViewUnfilled() { return {9, 10, 16, 17, 19, 20}; }
+
+// The types and element hints are built; the styling and the small entries not.
+std::vector<int32_t> CreationUnfilled() {
+  std::vector<int32_t> selectors = {1, 2, 3};
+  for (const int32_t selector : Range(6, 26)) selectors.push_back(selector);
+  return selectors;
+}
 
 const BuiltInTable kBuiltInTables[] = {
     {atoms::Core, 0x50000, 14, false, {}},
@@ -88,7 +95,7 @@ const BuiltInTable kBuiltInTables[] = {
     {KSAtomFromString("PDSysFont"), 0x40000, 15, true, {}},
     {KSAtomFromString("PDAlternatesPrivate"), 0x800D0000, 55, false, {52, 53, 55}},
     {KSAtomFromString("PDDynamicViewPrivate"), 0x800D0000, 33, false, DynamicViewUnfilled()},
-    {KSAtomFromString("RavloCreationPrivate"), 0x800D0000, 30, false, Range(1, 30)},
+    {KSAtomFromString("RavloCreationPrivate"), 0x800D0000, 30, false, CreationUnfilled()},
 };
 
 // The entries of the client's form that ask for a permission first.

@@ -19,6 +19,7 @@ TableEntries DynamicViewPrivateEntries() {
       Direct(11, DVLoadResourceManifest),
       Direct(12, DVObjFromResourceName),
       Direct(13, DVResourceNameFromObj),
+      Direct(14, DVResolveStructType),
       Direct(15, DVGetTaggingHistory),
       Direct(18, DVIsScannedDocument),
       Direct(21, DVAnnotStructSelector),
