@@ -58,21 +58,11 @@ struct BuiltInTable {
   std::vector<int32_t> unfilled;
 };
 
-std::vector<int32_t> Range(int32_t first, int32_t last) {
-  std::vector<int32_t> selectors;
-  for (int32_t selector = first; selector <= last; ++selector) selectors.push_back(selector);
-  return selectors;
-}
-
 // The dynamic views, their resources, the qualifier, the selectors and the types are built.
-std::vector<int32_t> DynamicViewUnfilled() { return {9, 10, 16, 17, 19, 20}; }
+std::vector<int32_t> DynamicViewUnfilled() { return {9, 10, 19, 20}; }
 
-// The types and element hints are built; the styling and the small entries not.
-std::vector<int32_t> CreationUnfilled() {
-  std::vector<int32_t> selectors = {1, 2, 3};
-  for (const int32_t selector : Range(6, 26)) selectors.push_back(selector);
-  return selectors;
-}
+// The SVG of a container and the picture of an element are not built.
+std::vector<int32_t> CreationUnfilled() { return {25, 26}; }
 
 const BuiltInTable kBuiltInTables[] = {
     {atoms::Core, 0x50000, 14, false, {}},

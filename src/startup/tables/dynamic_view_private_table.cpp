@@ -21,6 +21,8 @@ TableEntries DynamicViewPrivateEntries() {
       Direct(13, DVResourceNameFromObj),
       Direct(14, DVResolveStructType),
       Direct(15, DVGetTaggingHistory),
+      Direct(16, DVGetBaseFontSize),
+      Direct(17, DVScaleFontSize),
       Direct(18, DVIsScannedDocument),
       Direct(21, DVAnnotStructSelector),
       Direct(22, DVAnnotHasStructInfo),

@@ -7,9 +7,34 @@ namespace zolf::startup {
 
 TableEntries CreationPrivateEntries() {
   static const TableEntry entries[] = {
-      Direct(4, DVCreateStructElement),   Direct(5, DVSetStructElementType),
-      Direct(27, DVSetElementHintBool),   Direct(28, DVSetElementHintFloat),
-      Direct(29, DVSetElementHintString), Direct(30, DVRemoveElementHint),
+      Direct(1, DVSetDynamicViewCompatible),
+      Direct(2, RavloHintsCreate),
+      Direct(3, RavloHintsCommit),
+      Direct(4, DVCreateStructElement),
+      Direct(6, RavloHintsNewStylingObj),
+      Direct(7, RavloHintsCopyStylingObj),
+      Direct(8, RavloHintsDiscardStylingObj),
+      Direct(9, RavloHintsSetDocHint),
+      Direct(10, RavloHintsSetAttrObj),
+      Direct(11, RavloHintsSetAttrName),
+      Direct(12, RavloHintsSetAttrNumber),
+      Direct(13, RavloHintsGetAttr),
+      Direct(14, RavloHintsGetStylingObj),
+      Direct(15, RavloHintsRemoveStylingObj),
+      Direct(16, RavloHintsAttachStylingObj),
+      Direct(17, RavloHintsAttachCopy),
+      Direct(18, RavloHintsSetFontObject),
+      Direct(19, RavloHintsSetTextAttr),
+      Direct(20, RavloHintsGetTextAttr),
+      Direct(21, RavloHintsSetTableAttr),
+      Direct(22, RavloHintsSetListAttr),
+      Direct(23, RavloHintsAddNoteRef),
+      Direct(24, RavloHintsMatchNote),
+      Direct(5, DVSetStructElementType),
+      Direct(27, DVSetElementHintBool),
+      Direct(28, DVSetElementHintFloat),
+      Direct(29, DVSetElementHintString),
+      Direct(30, DVRemoveElementHint),
   };
   return entries;
 }
