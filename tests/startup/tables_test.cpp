@@ -58,9 +58,6 @@ struct BuiltInTable {
   std::vector<int32_t> unfilled;
 };
 
-// The dynamic views, their resources, the qualifier, the selectors and the types are built.
-std::vector<int32_t> DynamicViewUnfilled() { return {9, 10, 19, 20}; }
-
 // The SVG of a container and the picture of an element are not built.
 std::vector<int32_t> CreationUnfilled() { return {25, 26}; }
 
@@ -84,7 +81,7 @@ const BuiltInTable kBuiltInTables[] = {
     {KSAtomFromString("ZEZOvodPrivate"), 0x80000, 36, true, {4, 5}},
     {KSAtomFromString("PDSysFont"), 0x40000, 15, true, {}},
     {KSAtomFromString("PDAlternatesPrivate"), 0x800D0000, 55, false, {52, 53, 55}},
-    {KSAtomFromString("PDDynamicViewPrivate"), 0x800D0000, 33, false, DynamicViewUnfilled()},
+    {KSAtomFromString("PDDynamicViewPrivate"), 0x800D0000, 33, false, {}},
     {KSAtomFromString("RavloCreationPrivate"), 0x800D0000, 30, false, CreationUnfilled()},
 };
 

@@ -5,6 +5,11 @@
 #include "zolf/dynamic_view.h"
 
 namespace zolf::startup {
+namespace {
+
+CosObj ReturnNullObject() { return CosNewNull(); }
+
+}  // namespace
 
 TableEntries DynamicViewPrivateEntries() {
   static const TableEntry entries[] = {
@@ -16,6 +21,8 @@ TableEntries DynamicViewPrivateEntries() {
       Direct(6, DVOpenStream),
       Direct(7, DVOpenStreamThreaded),
       Direct(8, DVDestroyView),
+      Internal<AssertFalse>(9),
+      Internal<AssertFalse>(10),
       Direct(11, DVLoadResourceManifest),
       Direct(12, DVObjFromResourceName),
       Direct(13, DVResourceNameFromObj),
@@ -24,6 +31,8 @@ TableEntries DynamicViewPrivateEntries() {
       Direct(16, DVGetBaseFontSize),
       Direct(17, DVScaleFontSize),
       Direct(18, DVIsScannedDocument),
+      Internal<ReturnNullObject>(19),
+      Internal<ReturnNullObject>(20),
       Direct(21, DVAnnotStructSelector),
       Direct(22, DVAnnotHasStructInfo),
       Direct(23, DVAnnotGetStructInfo),
