@@ -223,6 +223,25 @@ TEST_F(StylingTest, RefusesWhatItCannotHold) {
   EXPECT_FALSE(RavloHintsRemoveStylingObj(hints_, element));
 }
 
+TEST_F(StylingTest, ARecordOutlivesSavesAndGoesWithItsDocument) {
+  const PDSElement element = Element();
+  const FTPStylingObj styling = RavloHintsGetStylingObj(hints_, element);
+  const CosObj border = CosNewArray(PDDocGetCosDoc(doc_), true, 1);
+  CosArrayInsert(border, 0, CosNewInteger(PDDocGetCosDoc(doc_), false, 3));
+  RavloHintsSetAttrObj(styling, Atom("border-width"), border);
+  // The first save holds the attribute objects through it; the second is not bracketed.
+  SaveCopy(doc_);
+  SaveCopy(doc_);
+  EXPECT_TRUE(CosObjEqual(RavloHintsGetAttr(styling, Atom("border-width")), border));
+  RavloHintsCommit(hints_);
+  EXPECT_EQ(Show(Get(StyleOf(element), "border-width")), "[3]");
+  // A record that is never committed goes when its document closes.
+  const PDDoc other = Open(FlatPdf(1));
+  RavloHintsSetDocHint(RavloHintsCreate(other), 1, "10");
+  PDDocClose(other);
+  SaveCopy(doc_);
+}
+
 TEST_F(StylingTest, TextAttributesKeepTheirWholeName) {
   // Past 65,535 names, a name's low bits no longer tell it apart from an earlier one.
   for (int i = 0; i < 70000; ++i) KSAtomFromString(("vrnl_filler_" + std::to_string(i)).c_str());
