@@ -152,6 +152,41 @@ TEST_F(AnchorsTest, AnUnchangedSelectorIsNotWrittenAgain) {
   EXPECT_EQ(changes, 1);
 }
 
+// One paragraph over two pages, each showing the same line.
+TEST_F(DocumentTest, AGroupOverTwoPagesCountsTheFirstPagesText) {
+  const std::string line = "BT /F1 10 Tf 100 700 Td (Hello world again) Tj ET EMC";
+  const PDDoc doc = Open(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R/StructTreeRoot 6 0 R>>",
+      "<</Type/Pages/Count 2/Kids[3 0 R 10 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+      "/Resources<</Font<</F1 5 0 R>>>>/StructParents 0/Annots[9 0 R]>>",
+      StreamObject("", "/P <</MCID 0>> BDC " + line),
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+      "<</Type/StructTreeRoot/K[7 0 R]/ParentTree 8 0 R>>",
+      "<</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K[0 <</Type/MCR/Pg 10 0 R/MCID 0>>]>>",
+      "<</Nums[0[7 0 R] 1[7 0 R]]>>",
+      "<</Type/Annot/Subtype/Highlight/Rect[125 698 150 709]"
+      "/QuadPoints[125.56 709 149.45 709 125.56 698 149.45 698]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 11 0 R"
+      "/Resources<</Font<</F1 5 0 R>>>>/StructParents 1/Annots[12 0 R]>>",
+      StreamObject("", "/P <</MCID 0>> BDC " + line),
+      "<</Type/Annot/Subtype/Highlight/Rect[152 698 177 709]"
+      "/QuadPoints[152.23 709 176.69 709 152.23 698 176.69 698]>>",
+  }));
+  const PDPage first = PDDocAcquirePage(doc, 0), second = PDDocAcquirePage(doc, 1);
+  const PDAnnot members[] = {PDPageGetAnnot(first, 0), PDPageGetAnnot(second, 0)};
+  PDPageRelease(first);
+  PDPageRelease(second);
+  const DVAnnotGroup group{2, members};
+  const CosObj info = DVAnnotGroupStructSelector(&group);
+  CosObj start = CosNewNull(), end = CosNewNull();
+  int32_t from = -1, to = -1;
+  ASSERT_TRUE(DVStructInfoGetTextRange(info, &start, &from, &end, &to));
+  EXPECT_EQ(CosObjGetID(start), 7u);
+  EXPECT_EQ(std::pair(from, to), std::pair(6, 34));
+  EXPECT_TRUE(CosObjEqual(DVAnnotGetStructInfo(members[1]), info));
+}
+
 TEST_F(AnchorsTest, FindsTheWordUnderAPoint) {
   PDWordFinder finder = PDDocGetWordFinder(doc_, kPDWordFinderLatestVersion);
   ASSERT_NE(finder, nullptr);
