@@ -10,6 +10,7 @@
 
 #include "zolf/annot.h"
 #include "zolf/cabinet.h"
+#include "zolf/content_objects.h"
 #include "zolf/cos.h"
 #include "zolf/document.h"
 #include "zolf/file_sys.h"
@@ -96,6 +97,9 @@ ZOLF_API uint8_t DVGetBaseFontSize(CosObj element, float* size);
 /* A size against a base size (0 for a base not above 0); with `curve`, sizes above the base grow
  * as 3r^2/(r^2 + 2), approaching three times the base. */
 ZOLF_API float DVScaleFontSize(float size, float base, KSBool curve);
+/* Embeds a page-content container that converts to SVG into the page's document as a file named
+ * `name`; gives its file specification, or the null object. */
+ZOLF_API CosObj DVEmbedContainerAsSVG(PDEObject container, PDPage page, KSText name);
 /* Creates a structure element and gives it `type` as DVSetStructElementType does. */
 ZOLF_API KSBool DVCreateStructElement(PDDoc doc, PDSElement* element, KSAtom type);
 /* Sets the element's type with the namespace and role mappings that readers of PDF 1.7 and 2.0

@@ -58,8 +58,8 @@ struct BuiltInTable {
   std::vector<int32_t> unfilled;
 };
 
-// The SVG of a container and the picture of an element are not built.
-std::vector<int32_t> CreationUnfilled() { return {25, 26}; }
+// The picture of an element is not built.
+std::vector<int32_t> CreationUnfilled() { return {26}; }
 
 const BuiltInTable kBuiltInTables[] = {
     {atoms::Core, 0x50000, 14, false, {}},

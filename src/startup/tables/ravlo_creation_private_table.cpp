@@ -30,6 +30,7 @@ TableEntries CreationPrivateEntries() {
       Direct(22, RavloHintsSetListAttr),
       Direct(23, RavloHintsAddNoteRef),
       Direct(24, RavloHintsMatchNote),
+      Direct(25, DVEmbedContainerAsSVG),
       Direct(5, DVSetStructElementType),
       Direct(27, DVSetElementHintBool),
       Direct(28, DVSetElementHintFloat),
