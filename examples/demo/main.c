@@ -37,7 +37,7 @@ static const char kUsage[] =
     "       zolf-demo attach IN OUT [--portfolio] [--folder /A/B/] [--description TEXT] FILE...\n"
     "       zolf-demo html FILE OUTDIR [--threaded] [--manifest JSON] [--stop-after BYTES]\n"
     "       zolf-demo qualify FILE [--all]\n"
-    "       zolf-demo selectors FILE\n"
+    "       zolf-demo selectors FILE [OUT]\n"
     "       zolf-demo alternates FILE\n"
     "       zolf-demo alternates IN OUT --add NAME MAIN [--folder] [--min-width W] [--max-width "
     "W]\n"

@@ -1,6 +1,6 @@
 /* zolf-demo selectors: where each annotation points inside the structure, one line an annotation,
- * read from the anchors the document stores. The element is named by the id the HTML package
- * gives it. */
+ * found from the page's content and stored under "VRNL_FT-Annot"; with OUT the document is saved
+ * with them. The element is named by the id the HTML package gives it. */
 #include <stdio.h>
 #include <string.h>
 
@@ -8,17 +8,23 @@
 #include "zolf/annot.h"
 #include "zolf/atom.h"
 #include "zolf/cos.h"
+#include "zolf/document.h"
 #include "zolf/dynamic_view.h"
 #include "zolf/page.h"
+#include "zolf/save.h"
 
 static void PrintElement(const char* label, CosObj element) {
-  if (CosObjGetType(element) == kCosNull) return;
-  printf(" %s VRNL_Obj_%u", label, CosObjGetID(element));
+  if (CosObjGetType(element) == kCosNull) {
+    printf(" %s none", label);
+  } else {
+    printf(" %s VRNL_Obj_%u", label, CosObjGetID(element));
+  }
 }
 
 static void PrintSelector(int page, int index, PDAnnot annot, const DVStructSelector* selector) {
-  printf("page %d annot %d %s kind %d", page, index, KSAtomGetString(PDAnnotGetSubtype(annot)),
-         selector->kind);
+  const KSAtom subtype = PDAnnotGetSubtype(annot);
+  printf("page %d annot %d %s kind %d", page, index,
+         subtype == KSAtomNull ? "none" : KSAtomGetString(subtype), selector->kind);
   PrintElement("start", selector->start_element);
   if (selector->kind == 1 || selector->kind == 2) {
     PrintElement("end", selector->end_element);
@@ -30,35 +36,51 @@ static void PrintSelector(int page, int index, PDAnnot annot, const DVStructSele
   printf("\n");
 }
 
-int RunSelectors(const Options* options) {
-  if (options->raw_count != 1) {
-    if (options->raw_count == 2) {
-      Report(0, "selectors: computing and saving selectors is not built yet");
-      return kExitFailure;
+/* Computes and prints the annotation's selector; false when it cannot be had. */
+static bool AnchorOne(int page, int index, PDAnnot annot) {
+  bool anchored = false;
+  KS_TRY {
+    const CosObj info = DVAnnotStructSelector(annot);
+    if (CosObjGetType(info) != kCosNull) {
+      DVStructSelector selector;
+      memset(&selector, 0, sizeof selector);
+      DVStructInfoReadSelector(info, &selector);
+      PrintSelector(page, index, annot, &selector);
+      anchored = true;
     }
-    Report(0, "usage: zolf-demo selectors FILE");
+  }
+  KS_HANDLER { Report(KS_ERROR_CODE, "warning: page %d annot %d has no selector", page, index); }
+  KS_END_TRY
+  return anchored;
+}
+
+int RunSelectors(const Options* options) {
+  if (options->raw_count != 1 && options->raw_count != 2) {
+    Report(0, "usage: zolf-demo selectors FILE [OUT]");
     return kExitUsage;
   }
   PDDoc doc = OpenDocument(options->raw[0], options);
-  int unanchored = 0;
   for (int p = 0; p < PDDocGetNumPages(doc); ++p) {
-    size_t mark = OwnedMark();
-    PDPage page = AcquirePage(doc, p);
-    for (int32_t i = 0; i < PDPageGetNumAnnots(page); ++i) {
-      PDAnnot annot = PDPageGetAnnot(page, i);
-      if (!PDAnnotIsValid(annot)) continue;
-      DVStructSelector selector;
-      memset(&selector, 0, sizeof selector);
-      if (!DVAnnotHasStructInfo(annot) ||
-          !DVStructInfoReadSelector(DVAnnotGetStructInfo(annot), &selector)) {
-        ++unanchored;
-        continue;
+    const size_t mark = OwnedMark();
+    KS_TRY {
+      PDPage page = AcquirePage(doc, p);
+      for (int32_t i = 0; i < PDPageGetNumAnnots(page); ++i) {
+        PDAnnot annot = PDPageGetAnnot(page, i);
+        if (PDAnnotIsValid(annot)) AnchorOne(p + 1, i + 1, annot);
       }
-      PrintSelector(p + 1, i + 1, annot, &selector);
     }
+    KS_HANDLER { Report(KS_ERROR_CODE, "warning: page %d cannot be read", p + 1); }
+    KS_END_TRY
     ReleaseTo(mark);
   }
-  if (unanchored) Report(0, "%d annotations carry no stored selector", unanchored);
   ReportProblems(doc);
+  if (options->raw_count == 2) {
+    PDDocSaveParams params = {.size = sizeof params,
+                              .flags = kPDSaveFull,
+                              .targetPath = PathOf(options->raw[1]),
+                              .progress = ProgressMonitor(),
+                              .progressData = "saving"};
+    PDDocSaveWithParams(doc, &params);
+  }
   return kExitSuccess;
 }

@@ -10,10 +10,12 @@
 
 #include "zolf/annot.h"
 #include "zolf/cabinet.h"
+#include "zolf/content_objects.h"
 #include "zolf/cos.h"
 #include "zolf/document.h"
 #include "zolf/file_sys.h"
 #include "zolf/stream.h"
+#include "zolf/structure.h"
 #include "zolf/text.h"
 
 #ifdef __cplusplus
@@ -85,6 +87,86 @@ typedef struct _t_DVStructSelector {
   double left_offset;
   double bottom_offset;
 } DVStructSelector;
+
+/* Marks the document as prepared for the reflowed view (raising its version to 2.0), or clears
+ * the mark. */
+ZOLF_API void DVSetDynamicViewCompatible(PDDoc doc, KSBool compatible);
+/* The "BaseFontSize" hint of the element's top-level ancestor: 0 found, 1 none that is a number,
+ * 2 an error was raised, 3 no element. `size` (when not null) gets it, or 0. */
+ZOLF_API uint8_t DVGetBaseFontSize(CosObj element, float* size);
+/* A size against a base size (0 for a base not above 0); with `curve`, sizes above the base grow
+ * as 3r^2/(r^2 + 2), approaching three times the base. */
+ZOLF_API float DVScaleFontSize(float size, float base, KSBool curve);
+/* Embeds a page-content container that converts to SVG into the page's document as a file named
+ * `name`; gives its file specification, or the null object. */
+ZOLF_API CosObj DVEmbedContainerAsSVG(PDEObject container, PDPage page, KSText name);
+/* Creates a structure element and gives it `type` as DVSetStructElementType does. */
+ZOLF_API KSBool DVCreateStructElement(PDDoc doc, PDSElement* element, KSAtom type);
+/* Sets the element's type with the namespace and role mappings that readers of PDF 1.7 and 2.0
+ * need; false when the type is neither known nor mapped by the document's role map. */
+ZOLF_API KSBool DVSetStructElementType(PDDoc doc, CosObj element, KSAtom type);
+/* True for a standard type or one of the reflowed view's; else false, with `resolved` (when not
+ * null) set to the known type that the role map leads to, if any. */
+ZOLF_API KSBool DVResolveStructType(PDDoc doc, KSAtom type, KSAtom* resolved);
+/* Hints that an element keeps for the reflowed view, such as "Rasterize" or "Fallback". */
+ZOLF_API void DVSetElementHintBool(CosObj element, KSAtom key, KSBool value);
+ZOLF_API void DVSetElementHintFloat(CosObj element, KSAtom key, float value);
+ZOLF_API void DVSetElementHintString(CosObj element, KSAtom key, const char* bytes, int32_t length);
+/* The hint's value, or the null object. */
+ZOLF_API CosObj DVGetElementHint(CosObj element, KSAtom key);
+/* Removes the hint, and the element's hint dictionary when it leaves it empty. */
+ZOLF_API void DVRemoveElementHint(CosObj element, KSAtom key);
+
+/* Styling that a producer leaves on structure elements for the reflowed view: a record of the
+ * document, and the styling of one element. Both stay valid until the document closes, an
+ * attached styling object until it is committed, removed or discarded. */
+typedef struct _t_FTPDoc* FTPDoc;
+typedef struct _t_FTPStylingObj* FTPStylingObj;
+
+/* Text attributes: 0 font family, 1 size, 2 style, 3 weight, 4 colour, 5 decoration. Table
+ * attributes: 0 row span, 1 column span. Units: 0 none, 1 percent, 2 pixels, 3 points, 4 rem.
+ * Document hint 1 is the base font size, in points. Note kinds 0 and 1 share one numbering. */
+ZOLF_API FTPDoc RavloHintsCreate(PDDoc doc);
+/* Writes the styling as classes, attribute objects and note references, and empties the record of
+ * styling objects and notes; its classes stay for later commits. */
+ZOLF_API void RavloHintsCommit(FTPDoc hints);
+ZOLF_API FTPStylingObj RavloHintsNewStylingObj(FTPDoc hints);
+/* A copy that shares the template's free attributes. */
+ZOLF_API FTPStylingObj RavloHintsCopyStylingObj(FTPStylingObj from);
+ZOLF_API void RavloHintsDiscardStylingObj(FTPStylingObj styling);
+ZOLF_API void RavloHintsSetDocHint(FTPDoc hints, int32_t key, const char* text);
+ZOLF_API void RavloHintsSetAttrObj(FTPStylingObj styling, KSAtom property, CosObj value);
+ZOLF_API void RavloHintsSetAttrName(FTPStylingObj styling, KSAtom property, const char* text);
+ZOLF_API void RavloHintsSetAttrNumber(FTPStylingObj styling, KSAtom property, float number,
+                                      uint32_t unit);
+ZOLF_API CosObj RavloHintsGetAttr(FTPStylingObj styling, KSAtom property);
+/* The element's styling, made and attached when it has none. */
+ZOLF_API FTPStylingObj RavloHintsGetStylingObj(FTPDoc hints, CosObj element);
+ZOLF_API KSBool RavloHintsRemoveStylingObj(FTPDoc hints, CosObj element);
+ZOLF_API void RavloHintsAttachStylingObj(FTPDoc hints, FTPStylingObj styling, CosObj element);
+ZOLF_API FTPStylingObj RavloHintsAttachCopy(FTPDoc hints, FTPStylingObj from, CosObj element);
+/* The font (an indirect font dictionary) written as the family; selector 0 only. */
+ZOLF_API void RavloHintsSetFontObject(FTPStylingObj styling, int32_t selector, CosObj font);
+ZOLF_API void RavloHintsSetTextAttr(FTPStylingObj styling, int32_t selector, const char* text);
+/* Valid while the library runs; NULL when not set. */
+ZOLF_API const char* RavloHintsGetTextAttr(FTPStylingObj styling, int32_t selector);
+ZOLF_API void RavloHintsSetTableAttr(FTPStylingObj styling, int32_t selector, int32_t value);
+ZOLF_API void RavloHintsSetListAttr(FTPStylingObj styling, int32_t selector, const char* text);
+/* Registers an element that cites a note, and links the note element to what cites it. */
+ZOLF_API void RavloHintsAddNoteRef(FTPDoc hints, CosObj element, uint16_t number, uint32_t kind);
+ZOLF_API KSBool RavloHintsMatchNote(FTPDoc hints, CosObj note, uint16_t number, uint32_t kind);
+
+/* Annotations that belong together, such as the highlights of one passage over several lines. */
+typedef struct _t_DVAnnotGroup {
+  uint32_t count;
+  const PDAnnot* annots;
+} DVAnnotGroup;
+
+/* Finds where the group (or the one annotation) points inside the structure, stores it in the
+ * "VRNL_FT-Annot" dictionary that its annotations share, and gives that dictionary; the null
+ * object for an empty group, an annotation without a document, or a pop-up. */
+ZOLF_API CosObj DVAnnotGroupStructSelector(const DVAnnotGroup* group);
+ZOLF_API CosObj DVAnnotStructSelector(PDAnnot annot);
 
 /* Whether the annotation carries a structure anchor, and that anchor's dictionary (or null). */
 ZOLF_API KSBool DVAnnotHasStructInfo(PDAnnot annot);

@@ -84,6 +84,11 @@ ZOLF_API void PDWordFinderAcquireVisibleWordList(PDWordFinder finder, int32_t pa
                                                  int32_t* count);
 // Raises kErrBadUnlock when no list is held.
 ZOLF_API void PDWordFinderReleaseWordList(PDWordFinder finder, int32_t page);
+// Finds the first word in the page's visible reading order whose area holds the point, and gives
+// its index in that order and the glyph under the point (0 when none is). False when no word holds
+// it; the outputs, which may be NULL, are then untouched.
+ZOLF_API KSBool PDWordFinderWordAtPoint(PDWordFinder finder, int32_t page, KSFixedPoint point,
+                                        int32_t* word_index, int32_t* char_index);
 // Of the list that was acquired last, in content order; NULL outside it.
 ZOLF_API PDWord PDWordFinderGetNthWord(PDWordFinder finder, int32_t index);
 

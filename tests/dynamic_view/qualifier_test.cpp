@@ -6,6 +6,7 @@
 #include "runtime/error.h"
 #include "values/text/text_ptr.h"
 #include "zolf/cabinet.h"
+#include "zolf/cos_doc.h"
 #include "zolf/dynamic_view.h"
 #include "zolf/errors.h"
 
@@ -347,6 +348,51 @@ TEST_F(QualifierTest, CompatibilityMarks) {
                  c.version)
         << c.own;
   }
+}
+
+TEST_F(QualifierTest, MarkingCompatibilityAndClearingIt) {
+  Doc d;
+  d.catalog = "/VRNL_FT<</DoNotProcess false/Keep 1>>";
+  const PDDoc doc = Make(d);
+  DVSetDynamicViewCompatible(doc, true);
+  EXPECT_TRUE(DVIsDynamicViewCompatible(doc));
+  int16_t major = 0, minor = 0;
+  PDDocGetVersion(doc, &major, &minor);
+  EXPECT_EQ(major, 2);
+  DVSetDynamicViewCompatible(doc, false);
+  EXPECT_FALSE(DVIsDynamicViewCompatible(doc));
+  EXPECT_EQ(CosObjGetType(DVGetCompatibilityVersion(doc)), kCosNull);
+  const CosObj own = CosDictGetKeyString(CosDocGetRoot(PDDocGetCosDoc(doc)), "VRNL_FT");
+  EXPECT_TRUE(CosDictKnownKeyString(own, "Keep"));
+}
+
+TEST_F(QualifierTest, BaseFontSizesAndTheirScale) {
+  const struct {
+    float size, base;
+    bool curve;
+    float scaled;
+  } cases[] = {{12, 12, true, 1},  {24, 12, true, 2},  {6, 12, true, 0.5f},
+               {24, 12, false, 2}, {36, 12, false, 3}, {36, 12, true, 27.0f / 11},
+               {12, 0, true, 0}};
+  for (const auto& c : cases) {
+    EXPECT_FLOAT_EQ(DVScaleFontSize(c.size, c.base, c.curve), c.scaled) << c.size << " " << c.base;
+  }
+
+  const PDDoc doc = Make(Doc{});
+  PDSTreeRoot root = CosNewNull();
+  PDDocCreateStructTreeRoot(doc, &root);
+  PDSElement top = CosNewNull(), inner = CosNewNull();
+  PDSElementCreate(doc, &top);
+  PDSElementCreate(doc, &inner);
+  PDSTreeRootInsertKid(root, top, -1);
+  PDSElementInsertKid(top, inner, -1);
+  float size = -1;
+  EXPECT_EQ(DVGetBaseFontSize(inner, &size), 1);
+  EXPECT_EQ(size, 0);
+  DVSetElementHintFloat(top, KSAtomFromString("BaseFontSize"), 10.5f);
+  EXPECT_EQ(DVGetBaseFontSize(inner, &size), 0);
+  EXPECT_FLOAT_EQ(size, 10.5f);
+  EXPECT_EQ(DVGetBaseFontSize(CosNewNull(), &size), 3);
 }
 
 std::string HistoryPacket(const std::string& items) {

@@ -58,18 +58,8 @@ struct BuiltInTable {
   std::vector<int32_t> unfilled;
 };
 
-std::vector<int32_t> Range(int32_t first, int32_t last) {
-  std::vector<int32_t> selectors;
-  for (int32_t selector = first; selector <= last; ++selector) selectors.push_back(selector);
-  return selectors;
-}
-
-// The dynamic views and their resources are built; the qualifier, the selectors and the hints not.
-std::vector<int32_t> DynamicViewUnfilled() {
-  std::vector<int32_t> selectors = {9, 10, 14, 16, 17};
-  for (const int32_t selector : Range(19, 31)) selectors.push_back(selector);
-  return selectors;
-}
+// The picture of an element is not built.
+std::vector<int32_t> CreationUnfilled() { return {26}; }
 
 const BuiltInTable kBuiltInTables[] = {
     {atoms::Core, 0x50000, 14, false, {}},
@@ -91,8 +81,8 @@ const BuiltInTable kBuiltInTables[] = {
     {KSAtomFromString("ZEZOvodPrivate"), 0x80000, 36, true, {4, 5}},
     {KSAtomFromString("PDSysFont"), 0x40000, 15, true, {}},
     {KSAtomFromString("PDAlternatesPrivate"), 0x800D0000, 55, false, {52, 53, 55}},
-    {KSAtomFromString("PDDynamicViewPrivate"), 0x800D0000, 33, false, DynamicViewUnfilled()},
-    {KSAtomFromString("RavloCreationPrivate"), 0x800D0000, 30, false, Range(1, 30)},
+    {KSAtomFromString("PDDynamicViewPrivate"), 0x800D0000, 33, false, {}},
+    {KSAtomFromString("RavloCreationPrivate"), 0x800D0000, 30, false, CreationUnfilled()},
 };
 
 // The entries of the client's form that ask for a permission first.

@@ -8,6 +8,7 @@
 #include "cos/reading/document_file.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
+#include "runtime/limits.h"
 #include "values/text/text_ptr.h"
 #include "zolf/atom.h"
 #include "zolf/cos.h"
@@ -15,6 +16,7 @@
 #include "zolf/document.h"
 #include "zolf/dynamic_view.h"
 #include "zolf/metadata.h"
+#include "zolf/structure.h"
 
 namespace zolf::dynamic_view::reflow {
 namespace {
@@ -111,4 +113,63 @@ void DVGetTaggingHistory(PDDoc doc, KSText agent, int32_t* major, int32_t* minor
     });
     if (code != kNoError) clear();
   });
+}
+
+void DVSetDynamicViewCompatible(PDDoc doc, KSBool compatible) {
+  Guard([&] {
+    Require(doc);
+    const CosDoc cos = PDDocGetCosDoc(doc);
+    const CosObj catalog = CosDocGetRoot(cos);
+    CosObj own = OwnDict(doc);
+    if (compatible && CosObjGetType(own) != kCosDict && CosObjGetType(catalog) == kCosDict) {
+      own = CosNewDict(cos, false, 2);
+      CosDictPutKeyString(catalog, "VRNL_FT", own);
+    }
+    if (CosObjGetType(own) == kCosDict) {
+      if (compatible) {
+        CosDictPutKeyString(own, "CompatibilityVersion", CosNewNameFromString(cos, false, "1.0"));
+      } else {
+        CosDictRemoveKeyString(own, "CompatibilityVersion");
+      }
+    }
+    CosDocSetTrailerChecksum(cos, compatible != 0);
+  });
+}
+
+uint8_t DVGetBaseFontSize(CosObj element, float* size) {
+  return Guard([&]() -> uint8_t {
+    if (CosObjGetType(element) != kCosDict) return 3;
+    float found = 0;
+    uint8_t status = 1;
+    const KSErrorCode code = Try([&] {
+      PDSElement at = element;
+      for (int depth = 0; depth < limits::kHtmlTranslationDepth; ++depth) {
+        PDSElement parent = CosNewNull();
+        KSBool parent_is_root = false;
+        PDSElementGetParent(at, &parent, &parent_is_root);
+        if (parent_is_root || CosObjGetType(parent) != kCosDict) break;
+        at = parent;
+      }
+      const CosObj hints = CosDictGetKeyString(at, "VRNL_FT");
+      if (CosObjGetType(hints) != kCosDict) return;
+      const CosObj base = CosDictGetKeyString(hints, "BaseFontSize");
+      if (CosObjGetType(base) == kCosInteger || CosObjGetType(base) == kCosReal) {
+        found = CosFloatValue(base);
+        status = 0;
+      }
+    });
+    if (code != kNoError) {
+      found = 0;
+      status = 2;
+    }
+    if (size) *size = found;
+    return status;
+  });
+}
+
+float DVScaleFontSize(float size, float base, KSBool curve) {
+  if (!(base > 0)) return 0;
+  const float ratio = size / base;
+  if (!curve || ratio < 1) return ratio;
+  return 3 * ratio * ratio / (ratio * ratio + 2);
 }

@@ -1,0 +1,205 @@
+// Finding where annotations point inside the structure, and storing it.
+
+#include <string>
+
+#include "document/fixtures.h"
+#include "zolf/annot.h"
+#include "zolf/dynamic_view.h"
+#include "zolf/notifications.h"
+#include "zolf/page.h"
+#include "zolf/word_finder.h"
+
+namespace zolf::test {
+namespace {
+
+// One paragraph (7 0 R) of Helvetica 10 at (100, 700): "Hello" ends at 122.78, "Hello " at 125.56,
+// "world" at 149.45, " again" at 176.69. The annotations are objects 9 on.
+const char* const kAnnots[] = {
+    "<</Type/Annot/Subtype/Square/Rect[130 698 142 710]/P 3 0 R>>",
+    "<</Type/Annot/Subtype/Highlight/Rect[125 698 150 709]"
+    "/QuadPoints[125.56 709 149.45 709 125.56 698 149.45 698]>>",
+    "<</Type/Annot/Subtype/Text/Rect[500 100 520 120]>>",
+    "<</Type/Annot/Subtype/Link/Rect[100 698 125 709]>>",
+    "<</Type/Annot/Subtype/Popup/Rect[300 300 400 400]>>",
+    // Two quads given in the reverse of reading order.
+    "<</Type/Annot/Subtype/Highlight/Rect[100 698 177 709]/QuadPoints[152.23 709 176.69 709 "
+    "152.23 698 176.69 698 100 709 125.56 709 100 698 125.56 698]>>",
+    "<</Type/Annot/Subtype/Highlight/Rect[100 698 123 709]"
+    "/QuadPoints[100 709 122.78 709 100 698 122.78 698]>>",
+    "<</Type/Annot/Subtype/Highlight/Rect[152 698 177 709]"
+    "/QuadPoints[152.23 709 176.69 709 152.23 698 176.69 698]>>",
+};
+constexpr int kAnnotCount = sizeof kAnnots / sizeof kAnnots[0];
+
+class AnchorsTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    std::string annots;
+    for (int i = 0; i < kAnnotCount; ++i) annots += std::to_string(9 + i) + " 0 R ";
+    Strings objects{
+        "<</Type/Catalog/Pages 2 0 R/StructTreeRoot 6 0 R>>",
+        "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+        "/Resources<</Font<</F1 5 0 R>>>>/StructParents 0/Annots[" +
+            annots + "]>>",
+        StreamObject("",
+                     "/P <</MCID 0>> BDC BT /F1 10 Tf 100 700 Td (Hello world again) Tj ET EMC"),
+        "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+        "<</Type/StructTreeRoot/K[7 0 R]/ParentTree 8 0 R>>",
+        "<</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 0>>",
+        "<</Nums[0[7 0 R]]>>",
+    };
+    for (const char* annot : kAnnots) objects.push_back(annot);
+    doc_ = Open(MakePdf(objects));
+    page_ = PDDocAcquirePage(doc_, 0);
+  }
+  void TearDown() override { PDPageRelease(page_); }
+
+  PDAnnot Annot(int index) { return PDPageGetAnnot(page_, index); }
+
+  DVStructSelector Read(CosObj info) {
+    DVStructSelector selector{};
+    DVStructInfoReadSelector(info, &selector);
+    return selector;
+  }
+
+  PDDoc doc_ = nullptr;
+  PDPage page_ = nullptr;
+};
+
+struct TextCase {
+  int annot;
+  int32_t start, end;
+};
+
+TEST_F(AnchorsTest, AnchorsTextRangesToTheCharactersUnderTheAnnotation) {
+  // The square's centre lies right of the "o" of "world"; the highlights take their words, the
+  // reversed quads in reading order.
+  const TextCase cases[] = {{0, 8, 8}, {1, 6, 11}, {5, 0, 17}, {6, 0, 5}};
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.annot);
+    const CosObj info = DVAnnotStructSelector(Annot(c.annot));
+    ASSERT_EQ(CosObjGetType(info), kCosDict);
+    EXPECT_TRUE(CosObjIsIndirect(info));
+    EXPECT_EQ(DVStructInfoSelectorKind(info), 1u);
+    CosObj start = CosNewNull(), end = CosNewNull();
+    int32_t from = -1, to = -1;
+    ASSERT_TRUE(DVStructInfoGetTextRange(info, &start, &from, &end, &to));
+    EXPECT_EQ(CosObjGetID(start), 7u);
+    EXPECT_EQ(CosObjGetID(end), 7u);
+    EXPECT_EQ(std::pair(from, to), std::pair(c.start, c.end));
+    ASSERT_EQ(DVStructInfoAnnotCount(info), 1u);
+    EXPECT_TRUE(CosObjEqual(DVStructInfoGetAnnot(info, 0), Annot(c.annot)));
+    EXPECT_TRUE(CosObjEqual(DVAnnotGetStructInfo(Annot(c.annot)), info));
+  }
+}
+
+TEST_F(AnchorsTest, AGroupRunsFromItsFirstToItsLastAnnotation) {
+  const PDAnnot members[] = {Annot(6), Annot(7)};
+  const DVAnnotGroup group{2, members};
+  const CosObj info = DVAnnotGroupStructSelector(&group);
+  const DVStructSelector selector = Read(info);
+  EXPECT_EQ(selector.kind, 1);
+  EXPECT_EQ(std::pair(selector.start_offset, selector.end_offset), std::pair(0, 17));
+  ASSERT_EQ(DVStructInfoAnnotCount(info), 2u);
+  EXPECT_TRUE(CosObjEqual(DVAnnotGetStructInfo(Annot(7)), info));
+
+  const DVAnnotGroup empty{0, members};
+  EXPECT_EQ(CosObjGetType(DVAnnotGroupStructSelector(&empty)), kCosNull);
+  const DVAnnotGroup no_list{2, nullptr};
+  EXPECT_EQ(CosObjGetType(DVAnnotGroupStructSelector(&no_list)), kCosNull);
+  EXPECT_EQ(CosObjGetType(DVAnnotGroupStructSelector(nullptr)), kCosNull);
+}
+
+TEST_F(AnchorsTest, ANoteAwayFromTheContentTakesTheNearestElementAsAPoint) {
+  const CosObj info = DVAnnotStructSelector(Annot(2));
+  EXPECT_EQ(DVStructInfoSelectorKind(info), 3u);
+  CosObj element = CosNewNull();
+  KSFixed left = 0, bottom = 0;
+  ASSERT_TRUE(DVStructInfoGetPoint(info, &element, &left, &bottom));
+  EXPECT_EQ(CosObjGetID(element), 7u);
+  EXPECT_GT(left, 100 * kKSFixedOne);
+  EXPECT_LT(bottom, 0);
+}
+
+TEST_F(AnchorsTest, AnnotationsWithoutAnchorsGetNoSelector) {
+  const CosObj link = DVAnnotStructSelector(Annot(3));
+  ASSERT_EQ(CosObjGetType(link), kCosDict);
+  EXPECT_FALSE(CosDictKnownKeyString(link, "Selector"));
+  EXPECT_EQ(DVStructInfoAnnotCount(link), 1u);
+  EXPECT_EQ(CosObjGetType(DVAnnotStructSelector(Annot(4))), kCosNull);
+  EXPECT_FALSE(DVAnnotHasStructInfo(Annot(4)));
+  EXPECT_EQ(CosObjGetType(DVAnnotStructSelector(CosNewNull())), kCosNull);
+}
+
+TEST_F(AnchorsTest, AnUnchangedSelectorIsNotWrittenAgain) {
+  const CosObj first = DVAnnotStructSelector(Annot(1));
+  const CosObj selector = CosDictGetKeyString(first, "Selector");
+  int changes = 0;
+  const Listener listen(
+      kPDAnnotWillChange, [](PDAnnot, KSAtom, void* data) { ++*static_cast<int*>(data); },
+      &changes);
+  const CosObj second = DVAnnotStructSelector(Annot(1));
+  EXPECT_TRUE(CosObjEqual(first, second));
+  EXPECT_TRUE(CosObjEqual(CosDictGetKeyString(second, "Selector"), selector));
+  EXPECT_EQ(changes, 0);
+
+  // Another selector in the dictionary is replaced, in the same dictionary.
+  CosDictPutKeyString(selector, "StartOffset", CosNewInteger(PDDocGetCosDoc(doc_), false, 2));
+  const CosObj third = DVAnnotStructSelector(Annot(1));
+  EXPECT_TRUE(CosObjEqual(first, third));
+  EXPECT_EQ(Read(third).start_offset, 6);
+  EXPECT_EQ(changes, 1);
+}
+
+// One paragraph over two pages, each showing the same line.
+TEST_F(DocumentTest, AGroupOverTwoPagesCountsTheFirstPagesText) {
+  const std::string line = "BT /F1 10 Tf 100 700 Td (Hello world again) Tj ET EMC";
+  const PDDoc doc = Open(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R/StructTreeRoot 6 0 R>>",
+      "<</Type/Pages/Count 2/Kids[3 0 R 10 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+      "/Resources<</Font<</F1 5 0 R>>>>/StructParents 0/Annots[9 0 R]>>",
+      StreamObject("", "/P <</MCID 0>> BDC " + line),
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+      "<</Type/StructTreeRoot/K[7 0 R]/ParentTree 8 0 R>>",
+      "<</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K[0 <</Type/MCR/Pg 10 0 R/MCID 0>>]>>",
+      "<</Nums[0[7 0 R] 1[7 0 R]]>>",
+      "<</Type/Annot/Subtype/Highlight/Rect[125 698 150 709]"
+      "/QuadPoints[125.56 709 149.45 709 125.56 698 149.45 698]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 11 0 R"
+      "/Resources<</Font<</F1 5 0 R>>>>/StructParents 1/Annots[12 0 R]>>",
+      StreamObject("", "/P <</MCID 0>> BDC " + line),
+      "<</Type/Annot/Subtype/Highlight/Rect[152 698 177 709]"
+      "/QuadPoints[152.23 709 176.69 709 152.23 698 176.69 698]>>",
+  }));
+  const PDPage first = PDDocAcquirePage(doc, 0), second = PDDocAcquirePage(doc, 1);
+  const PDAnnot members[] = {PDPageGetAnnot(first, 0), PDPageGetAnnot(second, 0)};
+  PDPageRelease(first);
+  PDPageRelease(second);
+  const DVAnnotGroup group{2, members};
+  const CosObj info = DVAnnotGroupStructSelector(&group);
+  CosObj start = CosNewNull(), end = CosNewNull();
+  int32_t from = -1, to = -1;
+  ASSERT_TRUE(DVStructInfoGetTextRange(info, &start, &from, &end, &to));
+  EXPECT_EQ(CosObjGetID(start), 7u);
+  EXPECT_EQ(std::pair(from, to), std::pair(6, 34));
+  EXPECT_TRUE(CosObjEqual(DVAnnotGetStructInfo(members[1]), info));
+}
+
+TEST_F(AnchorsTest, FindsTheWordUnderAPoint) {
+  PDWordFinder finder = PDDocGetWordFinder(doc_, kPDWordFinderLatestVersion);
+  ASSERT_NE(finder, nullptr);
+  int32_t word = -1, glyph = -1;
+  ASSERT_TRUE(
+      PDWordFinderWordAtPoint(finder, 0, {136 * kKSFixedOne, 703 * kKSFixedOne}, &word, &glyph));
+  EXPECT_EQ(word, 1);
+  EXPECT_EQ(glyph, 1);
+  word = -7;
+  EXPECT_FALSE(
+      PDWordFinderWordAtPoint(finder, 0, {300 * kKSFixedOne, 300 * kKSFixedOne}, &word, nullptr));
+  EXPECT_EQ(word, -7);
+}
+
+}  // namespace
+}  // namespace zolf::test
