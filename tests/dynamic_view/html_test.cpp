@@ -184,6 +184,37 @@ std::string HostileReport() {
          "trailer <</Root 1 0 R/Size 14/Info<</Title(Hostile)>>>>\n%%EOF\n";
 }
 
+// Three figures: an image that suits JPEG, a caption and two filled rectangles, and a text label
+// beside a rectangle under an Alt.
+std::string FigureReport() {
+  const std::string content =
+      "/Figure <</MCID 0>> BDC q 100 0 0 50 72 500 cm /Im1 Do Q EMC "
+      "/Caption <</MCID 1>> BDC BT /F1 12 Tf 72 450 Td (Figure 2) Tj ET EMC "
+      "/Figure <</MCID 2>> BDC 0 0 1 rg 72 300 100 100 re f 1 0 0 rg 200 300 50 50 re f EMC "
+      "/Figure <</MCID 3>> BDC BT /F1 12 Tf 72 200 Td (Label) Tj ET 72 100 50 50 re f EMC";
+  const std::string samples(12, '\x80');
+  return "%PDF-1.7\n"
+         "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>> endobj\n"
+         "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+         "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+         "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>"
+         "/XObject<</Im1 11 0 R>>>>>> endobj\n"
+         "4 0 obj <</Length " +
+         std::to_string(content.size()) + ">> stream\n" + content +
+         "\nendstream endobj\n"
+         "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+         "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 8 0 R 10 0 R]>> endobj\n"
+         "7 0 obj <</Type/StructElem/S/Figure/P 6 0 R/Pg 3 0 R/K 0>> endobj\n"
+         "8 0 obj <</Type/StructElem/S/Figure/P 6 0 R/Pg 3 0 R/K[9 0 R 2]>> endobj\n"
+         "9 0 obj <</Type/StructElem/S/Caption/P 8 0 R/Pg 3 0 R/K 1>> endobj\n"
+         "10 0 obj <</Type/StructElem/S/Figure/P 6 0 R/Pg 3 0 R/Alt(Chart)/K 3>> endobj\n"
+         "11 0 obj <</Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceRGB"
+         "/BitsPerComponent 8/Length 12>> stream\n" +
+         samples +
+         "\nendstream endobj\n"
+         "trailer <</Root 1 0 R/Size 12/Info<</Title(Figures)>>>>\n%%EOF\n";
+}
+
 class HtmlViewTest : public DocumentTest {
  protected:
   KSText Name(const char* text) {
@@ -255,6 +286,45 @@ TEST_F(HtmlViewTest, KeepsTheDocumentsNamesInTheirPlaces) {
     KSTextDestroy(name);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"css/style.css", "images/x\"><b>y.png"}));
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, WritesFiguresAsPictures) {
+  PDDoc doc = Open(FigureReport());
+  PDDynamicView view = DVCreateView(doc, Name("figures"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  // 100 by 50 points at 110 pixels an inch.
+  EXPECT_NE(page.find("<img alt=\"\" height=\"76\" src=\"images/0.jpg\" width=\"153\"/>"),
+            std::string::npos)
+      << page;
+  const size_t caption = page.find("<figcaption");
+  const size_t vector = page.find(
+      "<img alt=\"\" class=\"VRNL_CM_vectorizedContent\" data-dpi=\"300\" src=\"images/1.svg\"/>");
+  EXPECT_NE(caption, std::string::npos);
+  EXPECT_NE(vector, std::string::npos);
+  EXPECT_LT(caption, vector);
+  // Text beside a path is neither SVG nor text: it is drawn.
+  EXPECT_NE(page.find("<img alt=\"Chart\" class=\"VRNL_CM_rasterizedContent\" data-dpi=\"300\" "
+                      "src=\"images/2.png\"/>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("Label"), std::string::npos);
+  std::vector<std::pair<std::string, std::string>> files;
+  for (uint32_t i = 0; i < DVResourceCount(view); ++i) {
+    KSText name = DVResourceName(view, i);
+    files.emplace_back(KSTextGetEncoded(name, 0), ReadAll(DVOpenStream(view, name)));
+    KSTextDestroy(name);
+  }
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(files[1].first, "images/0.jpg");
+  EXPECT_TRUE(files[1].second.starts_with("\xff\xd8\xff")) << files[1].second.size();
+  EXPECT_EQ(files[2].first, "images/1.svg");
+  EXPECT_NE(files[2].second.find("<svg"), std::string::npos);
+  EXPECT_EQ(files[3].first, "images/2.png");
+  EXPECT_TRUE(files[3].second.starts_with("\x89PNG\r\n\x1a\n")) << files[3].second.size();
+  // Each opening draws anew.
+  KSText group = Name("images/2.png");
+  EXPECT_EQ(ReadAll(DVOpenStream(view, group)), files[3].second);
   DVDestroyView(view);
   PDDocClose(doc);
 }

@@ -9,6 +9,7 @@
 #include "description/files/file_attachment.h"
 #include "description/structure/standard_types.h"
 #include "dynamic_view/html/converter.h"
+#include "dynamic_view/html/figures.h"
 #include "dynamic_view/html/locators.h"
 #include "dynamic_view/html/sanitizers.h"
 #include "runtime/error.h"
@@ -291,7 +292,7 @@ std::string TextUTF8(PDEText text, bool reverse) {
 }
 
 // The page elements of a content, in order: text runs, and what containers and forms hold.
-void TranslatePageElements(Structure2HTML& converter, PDEContent content,
+void TranslatePageElements(Structure2HTML& converter, PDEContent content, PDPage page,
                            const CPDFStructureContent& node, dom::NodePtr& element, int depth) {
   if (!content || depth > limits::kContentNesting) return;
   const bool reverse = converter.right_to_left() && node.IsRightToLeft();
@@ -305,17 +306,21 @@ void TranslatePageElements(Structure2HTML& converter, PDEContent content,
           AddText(converter, node, element, TextUTF8(reinterpret_cast<PDEText>(member), reverse));
         });
         break;
+      case kPDEImage:
+        if (page)
+          TranslateImage(converter, description::CPDFElement(member, page, true), &node, element);
+        break;
       case kPDEContainer:
         TranslatePageElements(converter,
-                              PDEContainerGetContent(reinterpret_cast<PDEContainer>(member)), node,
-                              element, depth + 1);
+                              PDEContainerGetContent(reinterpret_cast<PDEContainer>(member)), page,
+                              node, element, depth + 1);
         break;
       case kPDEForm: {
         const PDEContent inner = PDEFormGetContent(reinterpret_cast<PDEForm>(member));
         const ScopeExit release([&] {
           if (inner) PDERelease(reinterpret_cast<PDEObject>(inner));
         });
-        TranslatePageElements(converter, inner, node, element, depth + 1);
+        TranslatePageElements(converter, inner, page, node, element, depth + 1);
         break;
       }
       default:
@@ -333,7 +338,23 @@ void TranslateContent(Structure2HTML& converter, const CPDFStructureContent& con
     AddText(converter, content, element, container->GetActualText().GetUTF8(text));
     return;
   }
-  TranslatePageElements(converter, container->GetContent(), content, element, 0);
+  TranslatePageElements(converter, container->GetContent(), container->GetPage(), content, element,
+                        0);
+}
+
+// A container that is all of a figure: its text as text, else its paths as SVG, else a picture.
+void TranslateFigureContainer(Structure2HTML& converter,
+                              const description::CPDFContainerElement& container,
+                              const CPDFStructureContent& node, dom::NodePtr& element) {
+  Handled(converter, [&] {
+    const description::CPDFElementGroup group(container.GetContainer(), container.GetPage());
+    if (group.IsOnlyText()) {
+      TranslatePageElements(converter, container.GetContent(), container.GetPage(), node, element,
+                            0);
+    } else if (!VectorizeContainer(converter, container, &node, element)) {
+      RasterizeGroup(converter, group, LangOf(node), AltOfParent(node), element);
+    }
+  });
 }
 
 // A figure adds nothing when each kid is marked content without page elements of its own.
@@ -577,6 +598,106 @@ StructurePtr KidAt(Walk& walk, const CPDFStructure& node, int32_t index) {
   return made;
 }
 
+// The page content of the kids [first, end) of a node, elements searched through, as one group
+// a page in the order that the content meets the pages. `held` keeps the marked content, and so
+// its page's content, for as long as the groups are used.
+void CollectPageGroups(Walk& walk, const CPDFStructure& node, int32_t first, int32_t end,
+                       std::vector<uint32_t>& pages, ElementGroups& groups,
+                       std::vector<StructurePtr>& held, std::set<uint32_t>& seen, int depth) {
+  if (depth >= limits::kHtmlTranslationDepth) return;
+  for (int32_t i = first; i < end; ++i) {
+    const StructurePtr kid = KidAt(walk, node, i);
+    if (!kid) continue;
+    if (kid->GetNodeKind() == CPDFStructure::kElement) {
+      // A damaged tree can hold an element twice, or loop.
+      const uint32_t id = CosObjGetID(kid->GetDictionary());
+      if (id != 0 && !seen.insert(id).second) continue;
+      CollectPageGroups(walk, *kid, 0, kid->GetNumKids(), pages, groups, held, seen, depth + 1);
+    } else if (kid->GetNodeKind() == CPDFStructure::kContent) {
+      const auto container = kid->GetContentElement();
+      if (!container) continue;
+      held.push_back(kid);
+      AddToPageGroups(*container, pages, groups);
+    }
+  }
+}
+
+// Each page of the content as a picture or, where a page's content is one image, that image.
+void WriteGroupsAsImages(Walk& walk, const CPDFStructure& node, int32_t first, int32_t end,
+                         const std::string& alt, bool sole_images, const dom::NodePtr& element) {
+  std::vector<uint32_t> pages;
+  ElementGroups groups;
+  std::vector<StructurePtr> held;
+  std::set<uint32_t> seen;
+  CollectPageGroups(walk, node, first, end, pages, groups, held, seen, 0);
+  for (const auto& group : groups) {
+    const std::unique_ptr<description::CPDFElement> sole =
+        sole_images ? FindSoleImage(*group) : nullptr;
+    if (sole) {
+      TranslateImage(walk.converter, *sole, nullptr, element);
+    } else {
+      RasterizeGroup(walk.converter, *group, "", alt, element);
+    }
+  }
+}
+
+bool IsCaption(Structure2HTML& converter, const StructurePtr& kid) {
+  if (!kid) return false;
+  const KSAtom type = kid->GetType();
+  return TagName(type, converter.root() ? converter.root()->MapRole(type) : type) == "caption";
+}
+
+void TranslateFigure(Walk& walk, const CPDFStructure& node, dom::NodePtr& element) {
+  Structure2HTML& converter = walk.converter;
+  const int32_t n = node.GetNumKids();
+  int32_t first = 0, last = n;
+  StructurePtr content, caption_first, caption_last;
+  if (n == 1) {
+    content = KidAt(walk, node, 0);
+  } else if (n >= 2 && element->name() == "figure") {
+    if (StructurePtr kid = KidAt(walk, node, 0); IsCaption(converter, kid)) {
+      caption_first = kid;
+      first = 1;
+    } else if (kid = KidAt(walk, node, n - 1); IsCaption(converter, kid)) {
+      caption_last = kid;
+      last = n - 1;
+    }
+    if (n == 2 && caption_first) content = KidAt(walk, node, 1);
+    if (n == 2 && caption_last) content = KidAt(walk, node, 0);
+  }
+  if (caption_first) TranslateKid(walk, caption_first, element, false, false);
+  bool done = false;
+  if (content && content->HasAssociatedFiles()) {
+    for (int32_t i = 0; i < content->GetNumAssociatedFiles() && !done; ++i) {
+      const description::CPDFFileAttachment file(content->GetAssociatedFile(i));
+      Handled(converter,
+              [&] { done = TranslateAssociatedFile(converter, *content, file, element); });
+    }
+  } else if (content && content->GetNodeKind() == CPDFStructure::kContent) {
+    const auto& marked = static_cast<const CPDFStructureContent&>(*content);
+    const auto container = marked.GetContentElement();
+    const auto group = container ? container->GetElements() : nullptr;
+    if (group && group->Elements().size() != 1) {
+      done = VectorizeContainer(converter, *container, &marked, element);
+    } else if (group) {
+      const description::CPDFElement& only = group->Elements().front();
+      if (only.GetType() == kPDEImage) {
+        TranslateImage(converter, only, &marked, element);
+        done = true;
+      } else if (only.GetType() == kPDEContainer) {
+        TranslateFigureContainer(converter, description::CPDFContainerElement(only), marked,
+                                 element);
+        done = true;
+      }
+    }
+  }
+  if (!done) {
+    WriteGroupsAsImages(walk, node, first, last, TextOf(Entry(node.GetDictionary(), "Alt")), true,
+                        element);
+  }
+  if (caption_last) TranslateKid(walk, caption_last, element, false, false);
+}
+
 void TranslateList(Walk& walk, const CPDFStructure& node, KSAtom type, const dom::NodePtr& element,
                    bool inline_context) {
   const int32_t count = node.GetNumKids();
@@ -647,6 +768,7 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
     AppendClass(*element, type_text);
   }
   bool go_on = true;
+  bool rasterize = false;
   const KSErrorCode code = Try([&] {
     if (kind == CPDFStructure::kContent) {
       TranslateContent(converter, static_cast<const CPDFStructureContent&>(*node), element);
@@ -654,7 +776,8 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
       SetHref(*element, LinkURI(node->GetDictionary()));
     } else if (kind == CPDFStructure::kElement) {
       const auto& structure = static_cast<const CPDFStructureElement&>(*node);
-      if (structure.GetRasterizeHint() && made) {
+      rasterize = structure.GetRasterizeHint();
+      if (rasterize && made) {
         made->SetName(tag == "a" || tag == "q" || tag == "span" ? "span" : "div");
       }
       if (made) go_on = TranslateElement(converter, structure, *made);
@@ -689,19 +812,11 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
     }
   }
   if (go_on && !no_kids && !files_handled) {
-    if (figure) {
-      // A figure's content is drawn, not read: of its kids only the captions around it stay.
-      // The pictures of its content are not written yet.
-      const int32_t count = node->GetNumKids();
-      for (int32_t i = 0; i < count; i = i == 0 && count > 1 ? count - 1 : count) {
-        const StructurePtr kid = KidAt(walk, *node, i);
-        if (!kid) continue;
-        const KSAtom kid_type = kid->GetType();
-        const KSAtom kid_mapped = converter.root() ? converter.root()->MapRole(kid_type) : kid_type;
-        if (TagName(kid_type, kid_mapped) == "caption") {
-          TranslateKid(walk, kid, element, kids_inline, false);
-        }
-      }
+    if (rasterize) {
+      WriteGroupsAsImages(walk, *node, 0, node->GetNumKids(),
+                          TextOf(Entry(node->GetDictionary(), "Alt")), false, element);
+    } else if (figure) {
+      TranslateFigure(walk, *node, element);
     } else if (type_text == "L" || type_text == "TOC") {
       TranslateList(walk, *node, type, element, kids_inline);
     } else {
