@@ -58,6 +58,14 @@ struct BuiltInTable {
   std::vector<int32_t> unfilled;
 };
 
+std::vector<int32_t> RangeWithout(int32_t first, int32_t last, int32_t left_out) {
+  std::vector<int32_t> selectors;
+  for (int32_t selector = first; selector <= last; ++selector) {
+    if (selector != left_out) selectors.push_back(selector);
+  }
+  return selectors;
+}
+
 std::vector<int32_t> Range(int32_t first, int32_t last) {
   std::vector<int32_t> selectors;
   for (int32_t selector = first; selector <= last; ++selector) selectors.push_back(selector);
@@ -90,9 +98,9 @@ const BuiltInTable kBuiltInTables[] = {
     {KSAtomFromString("ZEZOvodWrite"), 0xA0000, 168, true, {}},
     {KSAtomFromString("ZEZOvodPrivate"), 0x80000, 36, true, {4, 5}},
     {KSAtomFromString("PDSysFont"), 0x40000, 15, true, {}},
-    {KSAtomFromString("PDAlternatesPrivate"), 0x800D0000, 55, false, {52, 53, 55}},
+    {KSAtomFromString("PDAlternatesPrivate"), 0x800D0000, 55, false, {52}},
     {KSAtomFromString("PDDynamicViewPrivate"), 0x800D0000, 33, false, DynamicViewUnfilled()},
-    {KSAtomFromString("RavloCreationPrivate"), 0x800D0000, 30, false, Range(1, 30)},
+    {KSAtomFromString("RavloCreationPrivate"), 0x800D0000, 30, false, RangeWithout(1, 30, 26)},
 };
 
 // The entries of the client's form that ask for a permission first.
@@ -197,6 +205,10 @@ TEST(Tables, TheDynamicViewTablesServeTheirVersions) {
   EXPECT_EQ(reinterpret_cast<int32_t (*)(PDAlt)>(alternates[19])(nullptr), kPDAltPDF);
   EXPECT_EQ(reinterpret_cast<CosObj (*)()>(alternates[12])(), kCosNullObj);
   EXPECT_RAISES(kErrUnfilledSelector, alternates[52]());
+  // Without a container there is no picture to embed.
+  using ContentToImage = CosObj (*)(PDEObject, PDPage, KSText);
+  EXPECT_EQ(reinterpret_cast<ContentToImage>(alternates[53])(nullptr, nullptr, nullptr),
+            kCosNullObj);
   const HFT views = KSGetHFTByNameAndVersion(KSAtomFromString("PDDynamicViewPrivate"), 0);
   EXPECT_EQ(reinterpret_cast<uint32_t (*)(PDDynamicView)>(views[32])(nullptr), 0u);
   EXPECT_RAISES(kErrBadParameter,

@@ -1,5 +1,7 @@
 #include "dynamic_view/html/figures.h"
 
+#include <set>
+
 #include "content/svg/svg_content.h"
 #include "dynamic_view/html/converter.h"
 #include "dynamic_view/html/locators.h"
@@ -96,6 +98,38 @@ void AddToPageGroups(const CPDFContainerElement& container, std::vector<uint32_t
   group->AddElement(container);
   pages.push_back(number);
   groups.push_back(std::move(group));
+}
+
+namespace {
+
+void Collect(const description::CPDFStructure& node, int32_t first, int32_t end, KidAccess kid_at,
+             std::vector<uint32_t>& pages, ElementGroups& groups, std::vector<StructurePtr>& held,
+             std::set<uint32_t>& seen, int depth) {
+  if (depth >= limits::kHtmlTranslationDepth) return;
+  for (int32_t i = first; i < end; ++i) {
+    const StructurePtr kid = kid_at(node, i);
+    if (!kid) continue;
+    if (kid->GetNodeKind() == description::CPDFStructure::kElement) {
+      // A damaged tree can hold an element twice, or loop.
+      const uint32_t id = CosObjGetID(kid->GetDictionary());
+      if (id != 0 && !seen.insert(id).second) continue;
+      Collect(*kid, 0, kid->GetNumKids(), kid_at, pages, groups, held, seen, depth + 1);
+    } else if (kid->GetNodeKind() == description::CPDFStructure::kContent) {
+      const auto container = kid->GetContentElement();
+      if (!container) continue;
+      held.push_back(kid);
+      AddToPageGroups(*container, pages, groups);
+    }
+  }
+}
+
+}  // namespace
+
+void CollectPageGroups(const description::CPDFStructure& node, int32_t first, int32_t end,
+                       KidAccess kid_at, std::vector<uint32_t>& pages, ElementGroups& groups,
+                       std::vector<StructurePtr>& held) {
+  std::set<uint32_t> seen;
+  Collect(node, first, end, kid_at, pages, groups, held, seen, 0);
 }
 
 void TranslateImage(Structure2HTML& converter, const CPDFElement& image,

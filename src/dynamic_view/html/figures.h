@@ -12,6 +12,7 @@
 #include "description/elements.h"
 #include "description/structure/structure_nodes.h"
 #include "dynamic_view/html/dom_node.h"
+#include "runtime/function_ref.h"
 
 namespace zolf::dynamic_view {
 
@@ -23,6 +24,17 @@ using ElementGroups = std::vector<std::shared_ptr<description::CPDFElementGroup>
 // page has none yet: groups stay in the order in which content first meets their pages.
 void AddToPageGroups(const description::CPDFContainerElement& container,
                      std::vector<uint32_t>& pages, ElementGroups& groups);
+
+using StructurePtr = std::shared_ptr<description::CPDFStructure>;
+// A node's kid at an index; the walk finds marked content through its page index.
+using KidAccess = FunctionRef<StructurePtr(const description::CPDFStructure& node, int32_t index)>;
+
+// The page content of the kids [first, end) of a node, structure elements searched through, as
+// one group a page in the order that the content meets the pages. `held` keeps the marked
+// content, and so its page's content, for as long as the groups are used.
+void CollectPageGroups(const description::CPDFStructure& node, int32_t first, int32_t end,
+                       KidAccess kid_at, std::vector<uint32_t>& pages, ElementGroups& groups,
+                       std::vector<StructurePtr>& held);
 
 // The image element of the page content, as a file of its own ("jpg" when its samples suit
 // JPEG, else "png"). `node` is the marked content it stands in, or null.

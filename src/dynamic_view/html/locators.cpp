@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "description/files/file_attachment.h"
+#include "dynamic_view/html/image_files.h"
 #include "dynamic_view/keys.h"
 #include "io/streams/file_streams.h"
 #include "runtime/error.h"
@@ -125,12 +126,21 @@ DVResourceLocatorObj::DVResourceLocatorObj(std::string name, KSPathName path, Co
 
 KSStm DVResourceLocatorObj::OpenStream() const {
   Expect(CosObjGetType(object_) != kCosNull, "CosObjValid(resObj)");
-  if (CosObjGetType(object_) != kCosDict) return nullptr;
+  const CosType kind = CosObjGetType(object_);
+  if (kind != kCosDict && kind != kCosStream) return nullptr;
+  const CosObj dict = kind == kCosStream ? CosStreamDict(object_) : object_;
+  const CosObj type = CosDictGet(dict, KSAtomFromString("Type"));
+  const std::string_view type_name =
+      CosObjGetType(type) == kCosName ? KSAtomGetString(CosNameValue(type)) : "";
+  if (type_name == "XObject") {
+    KSText name = NameText();
+    const ScopeExit destroy([&] { KSTextDestroy(name); });
+    return DVOpenImageData(name, object_, nullptr);
+  }
   // Read liberally: a specification without Type that embeds a file is one all the same.
-  const CosObj type = CosDictGet(object_, KSAtomFromString("Type"));
-  const bool filespec = CosObjGetType(type) == kCosName
-                            ? std::string_view(KSAtomGetString(CosNameValue(type))) == "Filespec"
-                            : CosDictKnown(object_, KSAtomFromString("EF"));
+  const bool filespec = kind == kCosDict && (CosObjGetType(type) == kCosName
+                                                 ? type_name == "Filespec"
+                                                 : CosDictKnown(dict, KSAtomFromString("EF")));
   if (!filespec) return nullptr;
   std::string contents;
   description::CPDFFileAttachment(object_).GetContents(contents);

@@ -598,38 +598,16 @@ StructurePtr KidAt(Walk& walk, const CPDFStructure& node, int32_t index) {
   return made;
 }
 
-// The page content of the kids [first, end) of a node, elements searched through, as one group
-// a page in the order that the content meets the pages. `held` keeps the marked content, and so
-// its page's content, for as long as the groups are used.
-void CollectPageGroups(Walk& walk, const CPDFStructure& node, int32_t first, int32_t end,
-                       std::vector<uint32_t>& pages, ElementGroups& groups,
-                       std::vector<StructurePtr>& held, std::set<uint32_t>& seen, int depth) {
-  if (depth >= limits::kHtmlTranslationDepth) return;
-  for (int32_t i = first; i < end; ++i) {
-    const StructurePtr kid = KidAt(walk, node, i);
-    if (!kid) continue;
-    if (kid->GetNodeKind() == CPDFStructure::kElement) {
-      // A damaged tree can hold an element twice, or loop.
-      const uint32_t id = CosObjGetID(kid->GetDictionary());
-      if (id != 0 && !seen.insert(id).second) continue;
-      CollectPageGroups(walk, *kid, 0, kid->GetNumKids(), pages, groups, held, seen, depth + 1);
-    } else if (kid->GetNodeKind() == CPDFStructure::kContent) {
-      const auto container = kid->GetContentElement();
-      if (!container) continue;
-      held.push_back(kid);
-      AddToPageGroups(*container, pages, groups);
-    }
-  }
-}
-
 // Each page of the content as a picture or, where a page's content is one image, that image.
 void WriteGroupsAsImages(Walk& walk, const CPDFStructure& node, int32_t first, int32_t end,
                          const std::string& alt, bool sole_images, const dom::NodePtr& element) {
   std::vector<uint32_t> pages;
   ElementGroups groups;
   std::vector<StructurePtr> held;
-  std::set<uint32_t> seen;
-  CollectPageGroups(walk, node, first, end, pages, groups, held, seen, 0);
+  const auto kid_at = [&walk](const CPDFStructure& parent, int32_t index) {
+    return KidAt(walk, parent, index);
+  };
+  CollectPageGroups(node, first, end, kid_at, pages, groups, held);
   for (const auto& group : groups) {
     const std::unique_ptr<description::CPDFElement> sole =
         sole_images ? FindSoleImage(*group) : nullptr;

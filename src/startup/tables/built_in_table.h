@@ -58,6 +58,7 @@ TableEntries CheckedPrivateServiceEntries();
 TableEntries WarningHandlerEntries();
 TableEntries AlternatesPrivateEntries();
 TableEntries DynamicViewPrivateEntries();
+TableEntries RavloCreationPrivateEntries();
 TableEntries ContentReadEntries();
 TableEntries SysFontEntries();
 TableEntries ContentWriteEntries();
