@@ -10,6 +10,7 @@
 #include "dynamic_view/html/json_reader.h"
 #include "dynamic_view/html/translate.h"
 #include "support/library.h"
+#include "zolf/cos_doc.h"
 #include "zolf/document.h"
 #include "zolf/dynamic_view.h"
 #include "zolf/stream.h"
@@ -326,6 +327,28 @@ TEST_F(HtmlViewTest, WritesFiguresAsPictures) {
   KSText group = Name("images/2.png");
   EXPECT_EQ(ReadAll(DVOpenStream(view, group)), files[3].second);
   DVDestroyView(view);
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, AFormulaOfItsOwnLineNeedsAParentTaggedFormula) {
+  PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 4 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>",
+       "<</Type/StructTreeRoot/K[5 0 R 8 0 R 11 0 R]>>",
+       "<</Type/StructElem/S/P/P 4 0 R/K[6 0 R]>>",
+       "<</Type/StructElem/S/Formula/P 5 0 R/K[7 0 R]>>", "<</Type/StructElem/S/math/P 6 0 R>>",
+       "<</Type/StructElem/S/Div/P 4 0 R/K[9 0 R]>>",
+       "<</Type/StructElem/S/Formula/P 8 0 R/K[10 0 R]>>", "<</Type/StructElem/S/math/P 9 0 R>>",
+       "<</Type/StructElem/S/math/P 4 0 R>>"}));
+  ASSERT_NE(doc, nullptr);
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  auto math = [&](int32_t object) {
+    return description::CPDFStructureElement(doc, CosDocGetObjByID(cos, object));
+  };
+  EXPECT_FALSE(dynamic_view::MathDisplaysAsBlock("Formula", math(7)));  // inside a paragraph
+  EXPECT_TRUE(dynamic_view::MathDisplaysAsBlock("Formula", math(10)));
+  EXPECT_FALSE(dynamic_view::MathDisplaysAsBlock("span", math(10)));
+  EXPECT_FALSE(dynamic_view::MathDisplaysAsBlock("Formula", math(11)));  // no grandparent
   PDDocClose(doc);
 }
 

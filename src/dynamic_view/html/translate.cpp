@@ -763,6 +763,9 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
   });
   if (code == kErrUserStop) Raise(code);
   if (code != kNoError) LogHandler(converter.doc(), code, __LINE__);
+  if (made && type_text == "math" && MathDisplaysAsBlock(parent->name(), *node)) {
+    made->SetAttribute("display", "block");
+  }
   const bool kids_inline = IsHeadingSetTag(tag) || inline_context;
   bool dropped = false;
   if (made) {
@@ -830,6 +833,15 @@ dom::NodePtr TranslateKid(Walk& walk, const StructurePtr& node, const dom::NodeP
 }
 
 }  // namespace
+
+bool MathDisplaysAsBlock(std::string_view parent_tag, const CPDFStructure& node) {
+  if (parent_tag != "Formula") return false;
+  const StructurePtr parent = node.GetParent();
+  const StructurePtr grandparent = parent ? parent->GetParent() : nullptr;
+  if (!grandparent) return false;
+  const std::string type = AtomText(grandparent->GetType());
+  return type != "P" && type != "p" && type != "Para" && type != "para";
+}
 
 bool IsIdentifier(std::string_view text) {
   auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
