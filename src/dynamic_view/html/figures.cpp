@@ -87,15 +87,17 @@ void AddToPageGroups(const CPDFContainerElement& container, std::vector<uint32_t
                      ElementGroups& groups) {
   const PDPage page = container.GetPage();
   if (!page) return;
+  // Measured here: the walk's marked content leaves its bounds unmeasured.
+  const CPDFContainerElement measured(container.GetContainer(), page);
   const uint32_t number = static_cast<uint32_t>(PDPageGetNumber(page));
   for (size_t i = 0; i < pages.size(); ++i) {
     if (pages[i] == number) {
-      groups[i]->AddElement(container);
+      groups[i]->AddElement(measured);
       return;
     }
   }
   auto group = std::make_shared<CPDFElementGroup>(static_cast<PDEContent>(nullptr), page);
-  group->AddElement(container);
+  group->AddElement(measured);
   pages.push_back(number);
   groups.push_back(std::move(group));
 }

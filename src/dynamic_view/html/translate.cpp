@@ -498,7 +498,7 @@ class HeldPages {
   }
 
  private:
-  static constexpr size_t kPages = 4;
+  static constexpr size_t kPages = 2;
   struct Held {
     uint32_t id;
     PDPage page;
@@ -592,8 +592,10 @@ StructurePtr KidAt(Walk& walk, const CPDFStructure& node, int32_t index) {
   const auto found = containers ? containers->find(mcid) : decltype(containers->end()){};
   if (!containers || found == containers->end()) return node.GetKid(index);
   const PDDoc doc = walk.converter.doc();
+  // Text needs no bounds: the figure handlers that need them measure for themselves.
   auto made = std::make_shared<CPDFStructureContent>(
-      doc, element, mcid, page, CPDFStructureContent::HoldContainer(doc, found->second, page));
+      doc, element, mcid, page,
+      CPDFStructureContent::HoldContainer(doc, found->second, page, false));
   made->SetPageNumber(static_cast<uint32_t>(PDPageNumFromCosObj(page)));
   return made;
 }
