@@ -244,6 +244,7 @@ void AddText(Structure2HTML& converter, const CPDFStructureContent& content, dom
   }
   run->SetText(text, false);
   converter.writer().WriteText(run);
+  element->ForgetChild(run);
 }
 
 // The Unicode of one run, as UTF-16 units; read right to left when `reverse`.
@@ -814,8 +815,9 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
   }
   if (made && !keep_open) {
     writer.WriteEndTag(made);
-    // Written whole: nothing reads its content again.
+    // Written whole: nothing reads it again.
     made->ClearChildren();
+    parent->ForgetChild(made);
   }
   return element;
 }
