@@ -30,6 +30,16 @@ static void FreeNames(void* names) {
   free(names);
 }
 
+/* A resource's bytes, made as it is opened; a picture that cannot be made is left out with a
+ * warning, and the other files are written. */
+static KSStm OpenResource(PDDynamicView view, KSText name, const char* shown) {
+  KSStm volatile stream = NULL;
+  KS_TRY { stream = DVOpenStream(view, name); }
+  KS_HANDLER { Report(KS_ERROR_CODE, "warning: cannot make %s", shown); }
+  KS_END_TRY
+  return stream;
+}
+
 static bool ReadRequest(const Options* options, Request* request) {
   request->stop_after = -1;
   int operands = 0;
@@ -172,7 +182,7 @@ int RunHtml(const Options* options) {
       continue;
     }
     char* path = JoinPath(request.out, name);
-    KSStm stream = DVOpenStream(view, name_text);
+    KSStm stream = OpenResource(view, name_text, name);
     long long size = -1;
     if (stream && MakeFolders(path)) {
       Own(stream, CloseStream);
