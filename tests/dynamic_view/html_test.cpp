@@ -216,6 +216,48 @@ std::string FigureReport() {
          "trailer <</Root 1 0 R/Size 12/Info<</Title(Figures)>>>>\n%%EOF\n";
 }
 
+// Two pages: a paragraph that asks to be drawn, whose content lies on both, and a figure with a
+// caption first and content on both pages, an image on the first and a square on the second.
+std::string DrawnReport() {
+  const std::string first =
+      "/P <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (Drawn one) Tj ET EMC "
+      "/Caption <</MCID 1>> BDC BT /F1 12 Tf 72 600 Td (Caption) Tj ET EMC "
+      "/Figure <</MCID 2>> BDC q 100 0 0 50 72 400 cm /Im1 Do Q EMC";
+  const std::string second =
+      "/P <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (Drawn two) Tj ET EMC "
+      "/Figure <</MCID 1>> BDC 0 0 1 rg 72 300 100 100 re f EMC";
+  const std::string resources =
+      "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>"
+      "/XObject<</Im1 12 0 R>>>>";
+  return "%PDF-1.7\n"
+         "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 7 0 R>> endobj\n"
+         "2 0 obj <</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>> endobj\n"
+         "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 5 0 R" +
+         resources +
+         ">> endobj\n"
+         "4 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 6 0 R" +
+         resources +
+         ">> endobj\n"
+         "5 0 obj <</Length " +
+         std::to_string(first.size()) + ">> stream\n" + first +
+         "\nendstream endobj\n"
+         "6 0 obj <</Length " +
+         std::to_string(second.size()) + ">> stream\n" + second +
+         "\nendstream endobj\n"
+         "7 0 obj <</Type/StructTreeRoot/K[8 0 R]>> endobj\n"
+         "8 0 obj <</Type/StructElem/S/Document/P 7 0 R/K[9 0 R 10 0 R]>> endobj\n"
+         "9 0 obj <</Type/StructElem/S/P/P 8 0 R/Alt(Both)/VRNL_FT<</Rasterize true>>"
+         "/K[<</Type/MCR/Pg 3 0 R/MCID 0>> <</Type/MCR/Pg 4 0 R/MCID 0>>]>> endobj\n"
+         "10 0 obj <</Type/StructElem/S/Figure/P 8 0 R/Alt(Fig)"
+         "/K[11 0 R <</Type/MCR/Pg 3 0 R/MCID 2>> <</Type/MCR/Pg 4 0 R/MCID 1>>]>> endobj\n"
+         "11 0 obj <</Type/StructElem/S/Caption/P 10 0 R/Pg 3 0 R/K 1>> endobj\n"
+         "12 0 obj <</Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceRGB"
+         "/BitsPerComponent 8/Length 12>> stream\n" +
+         std::string(12, '\x40') +
+         "\nendstream endobj\n"
+         "trailer <</Root 1 0 R/Size 13/Info<</Title(Drawn)>>>>\n%%EOF\n";
+}
+
 class HtmlViewTest : public DocumentTest {
  protected:
   KSText Name(const char* text) {
@@ -349,6 +391,35 @@ TEST_F(HtmlViewTest, AFormulaOfItsOwnLineNeedsAParentTaggedFormula) {
   EXPECT_TRUE(dynamic_view::MathDisplaysAsBlock("Formula", math(10)));
   EXPECT_FALSE(dynamic_view::MathDisplaysAsBlock("span", math(10)));
   EXPECT_FALSE(dynamic_view::MathDisplaysAsBlock("Formula", math(11)));  // no grandparent
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, DrawsOnePictureForEachPageThatContentMeets) {
+  PDDoc doc = Open(DrawnReport());
+  PDDynamicView view = DVCreateView(doc, Name("drawn"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  const std::vector<std::string> images = {
+      "<img alt=\"Both\" class=\"VRNL_CM_rasterizedContent\" data-dpi=\"300\" "
+      "src=\"images/0.png\"/>",
+      "<img alt=\"Both\" class=\"VRNL_CM_rasterizedContent\" data-dpi=\"300\" "
+      "src=\"images/1.png\"/>",
+      "<figcaption",
+      // A page whose part of the figure is one image gets that image, without the figure's Alt.
+      "<img alt=\"\" height=\"76\" src=\"images/2.jpg\" width=\"153\"/>",
+      "<img alt=\"Fig\" class=\"VRNL_CM_rasterizedContent\" data-dpi=\"300\" "
+      "src=\"images/3.png\"/>",
+  };
+  size_t at = 0;
+  for (const std::string& image : images) {
+    const size_t found = page.find(image, at);
+    ASSERT_NE(found, std::string::npos) << image << "\n" << page;
+    at = found;
+  }
+  // What is drawn is not written as text.
+  EXPECT_EQ(page.find("Drawn one"), std::string::npos);
+  EXPECT_EQ(page.find("Drawn two"), std::string::npos);
+  EXPECT_NE(page.find("<div class=\"VRNL_E_P\""), std::string::npos);
+  DVDestroyView(view);
   PDDocClose(doc);
 }
 
