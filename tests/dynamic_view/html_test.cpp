@@ -368,6 +368,11 @@ TEST_F(HtmlViewTest, WritesFiguresAsPictures) {
   // Each opening draws anew.
   KSText group = Name("images/2.png");
   EXPECT_EQ(ReadAll(DVOpenStream(view, group)), files[3].second);
+  // A worker writes the same page and announces the same pictures.
+  PDDynamicView threaded = DVCreateView(doc, Name("threaded figures"));
+  EXPECT_EQ(ReadAll(DVOpenStreamThreaded(threaded, nullptr)), page);
+  EXPECT_EQ(ReadAll(DVOpenStream(threaded, group)), files[3].second);
+  DVDestroyView(threaded);
   DVDestroyView(view);
   PDDocClose(doc);
 }
