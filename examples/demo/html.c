@@ -24,6 +24,22 @@ static void CloseStream(void* stm) { KSStmClose(stm); }
 static void DestroyView(void* view) { DVDestroyView(view); }
 static void Free(void* block) { free(block); }
 
+/* A list of names that ends in a null entry, each name and the list freed together. */
+static void FreeNames(void* names) {
+  for (char** name = names; *name; ++name) free(*name);
+  free(names);
+}
+
+/* A resource's bytes, made as it is opened; a picture that cannot be made is left out with a
+ * warning, and the other files are written. */
+static KSStm OpenResource(PDDynamicView view, KSText name, const char* shown) {
+  KSStm volatile stream = NULL;
+  KS_TRY { stream = DVOpenStream(view, name); }
+  KS_HANDLER { Report(KS_ERROR_CODE, "warning: cannot make %s", shown); }
+  KS_END_TRY
+  return stream;
+}
+
 static bool ReadRequest(const Options* options, Request* request) {
   request->stop_after = -1;
   int operands = 0;
@@ -154,7 +170,7 @@ int RunHtml(const Options* options) {
   printf("index.html: %lld\n", page_size);
 
   const uint32_t count = DVResourceCount(view);
-  char** written = Own(calloc((size_t)count + 1, sizeof *written), Free);
+  char** written = Own(calloc((size_t)count + 1, sizeof *written), FreeNames);
   uint32_t written_count = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const size_t resource_mark = OwnedMark();
@@ -166,7 +182,7 @@ int RunHtml(const Options* options) {
       continue;
     }
     char* path = JoinPath(request.out, name);
-    KSStm stream = DVOpenStream(view, name_text);
+    KSStm stream = OpenResource(view, name_text, name);
     long long size = -1;
     if (stream && MakeFolders(path)) {
       Own(stream, CloseStream);
@@ -179,9 +195,11 @@ int RunHtml(const Options* options) {
       remove(path);
     } else {
       printf("%s: %lld\n", name, size);
-      written[written_count++] = strdup(name);
-      Own(written[written_count - 1], Free);
+      written[written_count] = strdup(name);
+      if (written[written_count]) ++written_count;
     }
+    /* Each resource's text, path and stream go before the next: a package may hold many. */
+    ReleaseTo(resource_mark);
   }
   const char* manifest_path = JoinPath(request.out, "manifest.json");
   FILE* manifest = fopen(manifest_path, "wb");

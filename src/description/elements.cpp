@@ -262,8 +262,9 @@ CPDFContainerElement::CPDFContainerElement(const CPDFElement& source)
   if (type_ == kPDEContainer) content_ = PDEContainerGetContent(container_);
 }
 
-CPDFContainerElement::CPDFContainerElement(PDEContainer container, PDPage page)
-    : CPDFElement(reinterpret_cast<PDEElement>(container), page, true), container_(container) {
+CPDFContainerElement::CPDFContainerElement(PDEContainer container, PDPage page, bool compute_bounds)
+    : CPDFElement(reinterpret_cast<PDEElement>(container), page, compute_bounds),
+      container_(container) {
   content_ = PDEContainerGetContent(container_);
 }
 

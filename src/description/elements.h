@@ -117,7 +117,8 @@ class CPDFContainerElement : public CPDFElement {
  public:
   // The content is fetched only for a container element.
   explicit CPDFContainerElement(const CPDFElement& source);
-  CPDFContainerElement(PDEContainer container, PDPage page);
+  // Without `compute_bounds` the element's bounds stay empty.
+  CPDFContainerElement(PDEContainer container, PDPage page, bool compute_bounds = true);
   ~CPDFContainerElement() override;
 
   CosObj GetCosObj() const override { return GetPropertyDict(); }

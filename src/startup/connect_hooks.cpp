@@ -18,6 +18,8 @@
 #include "document/save/save.h"
 #include "document/security/crypt_filters.h"
 #include "dynamic_view/alternates_list.h"
+#include "dynamic_view/html/image_files.h"
+#include "dynamic_view/resources.h"
 #include "fonts/font_table.h"
 #include "fonts/merging/driver.h"
 #include "glyphs/installed_fonts.h"
@@ -104,6 +106,9 @@ void ConnectHooks() {
   save_hooks::linearize.Connect(PDDocBuildLinearizationPlan);
   save_hooks::did_announce_save.Connect(PDEDocWillSave);
   save_hooks::alternates_will_save.Connect(dynamic_view::PDAlternatesWillSave);
+  dynamic_view::hooks::open_image_data.Connect([](CosValue xobject, KSText name, KSText mime) {
+    return dynamic_view::DVOpenImageData(name, xobject.handle(), mime);
+  });
   collect_page_points_hook.Connect(CollectPagePoints);
   marked_container_hook.Connect([](CosDict page, CosDict stream, int32_t mcid) -> void* {
     return FindMarkedContainer(page, stream, mcid);

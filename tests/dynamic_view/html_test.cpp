@@ -10,6 +10,7 @@
 #include "dynamic_view/html/json_reader.h"
 #include "dynamic_view/html/translate.h"
 #include "support/library.h"
+#include "zolf/cos_doc.h"
 #include "zolf/document.h"
 #include "zolf/dynamic_view.h"
 #include "zolf/stream.h"
@@ -184,6 +185,79 @@ std::string HostileReport() {
          "trailer <</Root 1 0 R/Size 14/Info<</Title(Hostile)>>>>\n%%EOF\n";
 }
 
+// Three figures: an image that suits JPEG, a caption and two filled rectangles, and a text label
+// beside a rectangle under an Alt.
+std::string FigureReport() {
+  const std::string content =
+      "/Figure <</MCID 0>> BDC q 100 0 0 50 72 500 cm /Im1 Do Q EMC "
+      "/Caption <</MCID 1>> BDC BT /F1 12 Tf 72 450 Td (Figure 2) Tj ET EMC "
+      "/Figure <</MCID 2>> BDC 0 0 1 rg 72 300 100 100 re f 1 0 0 rg 200 300 50 50 re f EMC "
+      "/Figure <</MCID 3>> BDC BT /F1 12 Tf 72 200 Td (Label) Tj ET 72 100 50 50 re f EMC";
+  const std::string samples(12, '\x80');
+  return "%PDF-1.7\n"
+         "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>> endobj\n"
+         "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+         "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+         "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>"
+         "/XObject<</Im1 11 0 R>>>>>> endobj\n"
+         "4 0 obj <</Length " +
+         std::to_string(content.size()) + ">> stream\n" + content +
+         "\nendstream endobj\n"
+         "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+         "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 8 0 R 10 0 R]>> endobj\n"
+         "7 0 obj <</Type/StructElem/S/Figure/P 6 0 R/Pg 3 0 R/K 0>> endobj\n"
+         "8 0 obj <</Type/StructElem/S/Figure/P 6 0 R/Pg 3 0 R/K[9 0 R 2]>> endobj\n"
+         "9 0 obj <</Type/StructElem/S/Caption/P 8 0 R/Pg 3 0 R/K 1>> endobj\n"
+         "10 0 obj <</Type/StructElem/S/Figure/P 6 0 R/Pg 3 0 R/Alt(Chart)/K 3>> endobj\n"
+         "11 0 obj <</Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceRGB"
+         "/BitsPerComponent 8/Length 12>> stream\n" +
+         samples +
+         "\nendstream endobj\n"
+         "trailer <</Root 1 0 R/Size 12/Info<</Title(Figures)>>>>\n%%EOF\n";
+}
+
+// Two pages: a paragraph that asks to be drawn, whose content lies on both, and a figure with a
+// caption first and content on both pages, an image on the first and a square on the second.
+std::string DrawnReport() {
+  const std::string first =
+      "/P <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (Drawn one) Tj ET EMC "
+      "/Caption <</MCID 1>> BDC BT /F1 12 Tf 72 600 Td (Caption) Tj ET EMC "
+      "/Figure <</MCID 2>> BDC q 100 0 0 50 72 400 cm /Im1 Do Q EMC";
+  const std::string second =
+      "/P <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (Drawn two) Tj ET EMC "
+      "/Figure <</MCID 1>> BDC 0 0 1 rg 72 300 100 100 re f EMC";
+  const std::string resources =
+      "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>"
+      "/XObject<</Im1 12 0 R>>>>";
+  return "%PDF-1.7\n"
+         "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 7 0 R>> endobj\n"
+         "2 0 obj <</Type/Pages/Kids[3 0 R 4 0 R]/Count 2>> endobj\n"
+         "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 5 0 R" +
+         resources +
+         ">> endobj\n"
+         "4 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 6 0 R" +
+         resources +
+         ">> endobj\n"
+         "5 0 obj <</Length " +
+         std::to_string(first.size()) + ">> stream\n" + first +
+         "\nendstream endobj\n"
+         "6 0 obj <</Length " +
+         std::to_string(second.size()) + ">> stream\n" + second +
+         "\nendstream endobj\n"
+         "7 0 obj <</Type/StructTreeRoot/K[8 0 R]>> endobj\n"
+         "8 0 obj <</Type/StructElem/S/Document/P 7 0 R/K[9 0 R 10 0 R]>> endobj\n"
+         "9 0 obj <</Type/StructElem/S/P/P 8 0 R/Alt(Both)/VRNL_FT<</Rasterize true>>"
+         "/K[<</Type/MCR/Pg 3 0 R/MCID 0>> <</Type/MCR/Pg 4 0 R/MCID 0>>]>> endobj\n"
+         "10 0 obj <</Type/StructElem/S/Figure/P 8 0 R/Alt(Fig)"
+         "/K[11 0 R <</Type/MCR/Pg 3 0 R/MCID 2>> <</Type/MCR/Pg 4 0 R/MCID 1>>]>> endobj\n"
+         "11 0 obj <</Type/StructElem/S/Caption/P 10 0 R/Pg 3 0 R/K 1>> endobj\n"
+         "12 0 obj <</Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceRGB"
+         "/BitsPerComponent 8/Length 12>> stream\n" +
+         std::string(12, '\x40') +
+         "\nendstream endobj\n"
+         "trailer <</Root 1 0 R/Size 13/Info<</Title(Drawn)>>>>\n%%EOF\n";
+}
+
 class HtmlViewTest : public DocumentTest {
  protected:
   KSText Name(const char* text) {
@@ -255,6 +329,101 @@ TEST_F(HtmlViewTest, KeepsTheDocumentsNamesInTheirPlaces) {
     KSTextDestroy(name);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"css/style.css", "images/x\"><b>y.png"}));
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, WritesFiguresAsPictures) {
+  PDDoc doc = Open(FigureReport());
+  PDDynamicView view = DVCreateView(doc, Name("figures"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  // 100 by 50 points at 110 pixels an inch.
+  EXPECT_NE(page.find("<img alt=\"\" height=\"76\" src=\"images/0.jpg\" width=\"153\"/>"),
+            std::string::npos)
+      << page;
+  const size_t caption = page.find("<figcaption");
+  const size_t vector = page.find(
+      "<img alt=\"\" class=\"VRNL_CM_vectorizedContent\" data-dpi=\"300\" src=\"images/1.svg\"/>");
+  EXPECT_NE(caption, std::string::npos);
+  EXPECT_NE(vector, std::string::npos);
+  EXPECT_LT(caption, vector);
+  // Text beside a path is neither SVG nor text: it is drawn.
+  EXPECT_NE(page.find("<img alt=\"Chart\" class=\"VRNL_CM_rasterizedContent\" data-dpi=\"300\" "
+                      "src=\"images/2.png\"/>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("Label"), std::string::npos);
+  std::vector<std::pair<std::string, std::string>> files;
+  for (uint32_t i = 0; i < DVResourceCount(view); ++i) {
+    KSText name = DVResourceName(view, i);
+    files.emplace_back(KSTextGetEncoded(name, 0), ReadAll(DVOpenStream(view, name)));
+    KSTextDestroy(name);
+  }
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(files[1].first, "images/0.jpg");
+  EXPECT_TRUE(files[1].second.starts_with("\xff\xd8\xff")) << files[1].second.size();
+  EXPECT_EQ(files[2].first, "images/1.svg");
+  EXPECT_NE(files[2].second.find("<svg"), std::string::npos);
+  EXPECT_EQ(files[3].first, "images/2.png");
+  EXPECT_TRUE(files[3].second.starts_with("\x89PNG\r\n\x1a\n")) << files[3].second.size();
+  // Each opening draws anew.
+  KSText group = Name("images/2.png");
+  EXPECT_EQ(ReadAll(DVOpenStream(view, group)), files[3].second);
+  // A worker writes the same page and announces the same pictures.
+  PDDynamicView threaded = DVCreateView(doc, Name("threaded figures"));
+  EXPECT_EQ(ReadAll(DVOpenStreamThreaded(threaded, nullptr)), page);
+  EXPECT_EQ(ReadAll(DVOpenStream(threaded, group)), files[3].second);
+  DVDestroyView(threaded);
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, AFormulaOfItsOwnLineNeedsAParentTaggedFormula) {
+  PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 4 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>",
+       "<</Type/StructTreeRoot/K[5 0 R 8 0 R 11 0 R]>>",
+       "<</Type/StructElem/S/P/P 4 0 R/K[6 0 R]>>",
+       "<</Type/StructElem/S/Formula/P 5 0 R/K[7 0 R]>>", "<</Type/StructElem/S/math/P 6 0 R>>",
+       "<</Type/StructElem/S/Div/P 4 0 R/K[9 0 R]>>",
+       "<</Type/StructElem/S/Formula/P 8 0 R/K[10 0 R]>>", "<</Type/StructElem/S/math/P 9 0 R>>",
+       "<</Type/StructElem/S/math/P 4 0 R>>"}));
+  ASSERT_NE(doc, nullptr);
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  auto math = [&](int32_t object) {
+    return description::CPDFStructureElement(doc, CosDocGetObjByID(cos, object));
+  };
+  EXPECT_FALSE(dynamic_view::MathDisplaysAsBlock("Formula", math(7)));  // inside a paragraph
+  EXPECT_TRUE(dynamic_view::MathDisplaysAsBlock("Formula", math(10)));
+  EXPECT_FALSE(dynamic_view::MathDisplaysAsBlock("span", math(10)));
+  EXPECT_FALSE(dynamic_view::MathDisplaysAsBlock("Formula", math(11)));  // no grandparent
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, DrawsOnePictureForEachPageThatContentMeets) {
+  PDDoc doc = Open(DrawnReport());
+  PDDynamicView view = DVCreateView(doc, Name("drawn"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  const std::vector<std::string> images = {
+      "<img alt=\"Both\" class=\"VRNL_CM_rasterizedContent\" data-dpi=\"300\" "
+      "src=\"images/0.png\"/>",
+      "<img alt=\"Both\" class=\"VRNL_CM_rasterizedContent\" data-dpi=\"300\" "
+      "src=\"images/1.png\"/>",
+      "<figcaption",
+      // A page whose part of the figure is one image gets that image, without the figure's Alt.
+      "<img alt=\"\" height=\"76\" src=\"images/2.jpg\" width=\"153\"/>",
+      "<img alt=\"Fig\" class=\"VRNL_CM_rasterizedContent\" data-dpi=\"300\" "
+      "src=\"images/3.png\"/>",
+  };
+  size_t at = 0;
+  for (const std::string& image : images) {
+    const size_t found = page.find(image, at);
+    ASSERT_NE(found, std::string::npos) << image << "\n" << page;
+    at = found;
+  }
+  // What is drawn is not written as text.
+  EXPECT_EQ(page.find("Drawn one"), std::string::npos);
+  EXPECT_EQ(page.find("Drawn two"), std::string::npos);
+  EXPECT_NE(page.find("<div class=\"VRNL_E_P\""), std::string::npos);
   DVDestroyView(view);
   PDDocClose(doc);
 }

@@ -106,6 +106,51 @@ TEST_F(PageRasterizerTest, ImagesAreDrawnAloneOnAScratchPage) {
   EXPECT_EQ(Describe(ReadFile(path)), "PNG RGB 90 40\n");
 }
 
+TEST_F(PageRasterizerTest, ImagesAreWrittenInTheFormatTheirNameAsks) {
+  if (RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null").status != 0)
+    GTEST_SKIP() << "python3-pil is not installed";
+  PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[6 0 R]/Count 1>>",
+                            StreamObject("/Type/XObject/Subtype/Image/Width 3/Height 2"
+                                         "/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                                         std::string(18, '\x40')),
+                            StreamObject("/Type/XObject/Subtype/Image/Width 3/Height 2"
+                                         "/ColorSpace/DeviceRGB/BitsPerComponent 8/SMask 5 0 R",
+                                         std::string(18, '\x40')),
+                            StreamObject("/Type/XObject/Subtype/Image/Width 3/Height 2"
+                                         "/ColorSpace/DeviceGray/BitsPerComponent 8",
+                                         std::string(6, '\x80')),
+                            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>"}));
+  ASSERT_NE(doc, nullptr);
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  auto written = [&](int32_t object, const char* format) {
+    description::CPDFImage image(CosDocGetObjByID(cos, object));
+    const std::string path = Write("");
+    {
+      const File file(PathName::FromString(path.c_str()), kCreateReadWrite);
+      CPDFPageRasterizer::WriteImage(image, file.get(), format);
+    }
+    const std::string bytes = ReadFile(path);
+    return bytes.empty() ? std::string() : Describe(bytes);
+  };
+  // Upright samples go straight to the encoder, in any case of the name.
+  EXPECT_EQ(written(3, "Jpg"), "JPEG RGB 3 2\n");
+  EXPECT_EQ(written(3, "GIF"), "GIF P 3 2\n");
+  EXPECT_EQ(written(3, "bmp"), "");
+  // A masked image is drawn at 72 pixels an inch, as PNG for a name it does not know, on a
+  // page of at least 3 points a side.
+  EXPECT_EQ(written(4, "bmp"), "PNG RGB 3 3\n");
+  EXPECT_EQ(written(4, "jpeg"), "JPEG RGB 3 3\n");
+
+  description::CPDFImage plain(CosDocGetObjByID(cos, 3));
+  EXPECT_TRUE(CPDFPageRasterizer::SuitsJPEG(plain));
+  EXPECT_FALSE(CPDFPageRasterizer::SuitsJPEG(description::CPDFImage(CosDocGetObjByID(cos, 4))));
+  EXPECT_FALSE(CPDFPageRasterizer::SuitsJPEG(description::CPDFImage(CosDocGetObjByID(cos, 5))));
+  plain.matrix = {0, 0x10000, -0x10000, 0, 0, 0};  // turned a quarter
+  EXPECT_FALSE(CPDFPageRasterizer::SuitsJPEG(plain));
+  plain.matrix = {-0x10000, 0, 0, 0x10000, 0, 0};  // mirrored
+  EXPECT_FALSE(CPDFPageRasterizer::SuitsJPEG(plain));
+}
+
 TEST(ImageWriterTest, RowsAreCompactedInPlace) {
   // Three rows of 3 bytes drawn 4 apart.
   uint8_t rows[] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0};

@@ -58,9 +58,6 @@ struct BuiltInTable {
   std::vector<int32_t> unfilled;
 };
 
-// The picture of an element is not built.
-std::vector<int32_t> CreationUnfilled() { return {26}; }
-
 const BuiltInTable kBuiltInTables[] = {
     {atoms::Core, 0x50000, 14, false, {}},
     {KSAtomFromString("KestSupport"), 0xA0000, 130, false, {}},
@@ -80,9 +77,9 @@ const BuiltInTable kBuiltInTables[] = {
     {KSAtomFromString("ZEZOvodWrite"), 0xA0000, 168, true, {}},
     {KSAtomFromString("ZEZOvodPrivate"), 0x80000, 36, true, {4, 5}},
     {KSAtomFromString("PDSysFont"), 0x40000, 15, true, {}},
-    {KSAtomFromString("PDAlternatesPrivate"), 0x800D0000, 55, false, {52, 53, 55}},
+    {KSAtomFromString("PDAlternatesPrivate"), 0x800D0000, 55, false, {52}},
     {KSAtomFromString("PDDynamicViewPrivate"), 0x800D0000, 33, false, {}},
-    {KSAtomFromString("RavloCreationPrivate"), 0x800D0000, 30, false, CreationUnfilled()},
+    {KSAtomFromString("RavloCreationPrivate"), 0x800D0000, 30, false, {}},
 };
 
 // The entries of the client's form that ask for a permission first.
@@ -187,6 +184,10 @@ TEST(Tables, TheDynamicViewTablesServeTheirVersions) {
   EXPECT_EQ(reinterpret_cast<int32_t (*)(PDAlt)>(alternates[19])(nullptr), kPDAltPDF);
   EXPECT_EQ(reinterpret_cast<CosObj (*)()>(alternates[12])(), kCosNullObj);
   EXPECT_RAISES(kErrUnfilledSelector, alternates[52]());
+  // Without a container there is no picture to embed.
+  using ContentToImage = CosObj (*)(PDEObject, PDPage, KSText);
+  EXPECT_EQ(reinterpret_cast<ContentToImage>(alternates[53])(nullptr, nullptr, nullptr),
+            kCosNullObj);
   const HFT views = KSGetHFTByNameAndVersion(KSAtomFromString("PDDynamicViewPrivate"), 0);
   EXPECT_EQ(reinterpret_cast<uint32_t (*)(PDDynamicView)>(views[32])(nullptr), 0u);
   EXPECT_RAISES(kErrBadParameter,

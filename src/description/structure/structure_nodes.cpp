@@ -449,11 +449,13 @@ bool CPDFStructureContent::IsSameNode(const std::shared_ptr<CPDFStructure>& othe
 
 std::shared_ptr<CPDFContainerElement> CPDFStructureContent::HoldContainer(PDDoc doc,
                                                                           void* container,
-                                                                          CosObj page) {
+                                                                          CosObj page,
+                                                                          bool compute_bounds) {
   if (!container) return {};
   PDPage held = PDDocAcquirePage(doc, PDPageNumFromCosObj(page));
   ScopeExit release([&] { PDPageRelease(held); });
-  auto* element = new CPDFContainerElement(static_cast<PDEContainer>(container), held);
+  auto* element =
+      new CPDFContainerElement(static_cast<PDEContainer>(container), held, compute_bounds);
   // The container goes first, with the content it acquired, then the page it lies on.
   std::shared_ptr<CPDFContainerElement> holder(element, [held](CPDFContainerElement* made) {
     delete made;

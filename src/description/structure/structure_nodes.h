@@ -164,9 +164,10 @@ class CPDFStructureContent : public CPDFStructure {
         element_(std::move(element)) {}
 
   // The container over the page that it lies on, holding that page and its content; empty when
-  // `container` is null.
+  // `container` is null. Without `compute_bounds` the element's bounds stay empty.
   static std::shared_ptr<CPDFContainerElement> HoldContainer(PDDoc doc, void* container,
-                                                             CosObj page);
+                                                             CosObj page,
+                                                             bool compute_bounds = true);
 
   int32_t GetNodeKind() const override { return kContent; }
   std::shared_ptr<CPDFContainerElement> GetContentElement() const override { return element_; }

@@ -60,6 +60,20 @@ Structure2HTML::Structure2HTML(PDDoc doc, uint32_t number, bool async,
                   {"jpg", "image/jpeg"},   {"jpeg", "image/jpeg"},           {"png", "image/png"},
                   {"svg", "image/svg+xml"}} {
   SetTempFileSys(file_sys_);
+  raster_dpi_ = CPDFPageRenderOptions(&render_context_).resolution;
+}
+
+std::string Structure2HTML::NextImageName(const char* extension) {
+  return "images/" + std::to_string(TakeImageNumber()) + "." + extension;
+}
+
+void Structure2HTML::AddLocator(DVResourceLocator* locator) {
+  if (!locator) return;
+  if (client_.add_resource) {
+    client_.add_resource(locator, client_.data);
+  } else {
+    delete locator;
+  }
 }
 
 Structure2HTML::~Structure2HTML() {

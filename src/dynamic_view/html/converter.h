@@ -16,6 +16,7 @@
 #include "description/structure/structure_nodes.h"
 #include "dynamic_view/html/dom_node.h"
 #include "dynamic_view/html/html_writer.h"
+#include "dynamic_view/html/page_rasterizer.h"
 #include "zolf/document.h"
 #include "zolf/file_sys.h"
 #include "zolf/stream.h"
@@ -73,6 +74,13 @@ class Structure2HTML : public std::enable_shared_from_this<Structure2HTML> {
   // Announces the Cos object (a file specification) as the package file `name`.
   void AddObjectResource(const std::string& name, CosObj object);
   uint32_t TakeImageNumber() { return image_counter_++; }
+  // "images/N.EXT" with the next image number.
+  std::string NextImageName(const char* extension);
+  // Hands the locator to the client, which takes it over; without a client it goes at once.
+  void AddLocator(DVResourceLocator* locator);
+  // The RasterResolution preference, as images state it.
+  uint32_t raster_dpi() const { return raster_dpi_; }
+  GraphicsContextRecord* render_context() { return &render_context_; }
   // The MIME type of a lower-case extension; empty for one outside the map.
   std::string MimeType(const std::string& extension) const;
 
@@ -90,6 +98,8 @@ class Structure2HTML : public std::enable_shared_from_this<Structure2HTML> {
   std::unique_ptr<HTMLWriter> writer_;
   std::shared_ptr<description::CPDFStructureRoot> root_;
   uint32_t image_counter_ = 0;
+  uint32_t raster_dpi_ = 0;
+  GraphicsContextRecord render_context_;
   bool math_written_ = false;
   bool right_to_left_ = false;
   bool head_resources_ = false;

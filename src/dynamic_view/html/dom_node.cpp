@@ -43,7 +43,8 @@ bool IsVoidElement(std::string_view name) {
 
 NodePtr Node::AppendChild(const NodePtr& parent, std::string name, std::string text) {
   auto child = std::make_shared<Node>(std::move(name), std::move(text));
-  if (parent->children_.empty() && parent->open_empty_ && parent->name_ != "span") {
+  if (parent->children_.empty() && !parent->had_children_ && parent->open_empty_ &&
+      parent->name_ != "span") {
     child->break_before_ = true;
   }
   parent->children_.push_back(child);
@@ -70,6 +71,14 @@ NodePtr Node::GetChild(int64_t index) const {
 void Node::RemoveChild(const NodePtr& child) {
   const auto found = std::find(children_.begin(), children_.end(), child);
   if (found != children_.end()) children_.erase(found);
+}
+
+void Node::ForgetChild(const NodePtr& child) {
+  // The child written last is nearly always the last one.
+  const auto found = std::find(children_.rbegin(), children_.rend(), child);
+  if (found == children_.rend()) return;
+  children_.erase(std::next(found).base());
+  had_children_ = true;
 }
 
 std::string* Node::FindAttribute(const std::string& key) {
@@ -118,7 +127,7 @@ void Node::WriteText(std::string& out) {
 }
 
 void Node::WriteEndTag(std::string& out) const {
-  if (text_.empty() && children_.empty() && IsVoidElement(name_)) return;
+  if (text_.empty() && children_.empty() && !had_children_ && IsVoidElement(name_)) return;
   if (WritesNoTags()) return;
   out += "</";
   out += EscapeMarkup(name_);

@@ -45,7 +45,13 @@ class Node {
   }
   // Empty for an index past the end.
   NodePtr GetChild(int64_t index) const;
-  void ClearChildren() { children_.clear(); }
+  // Written whole: nothing reads them again, but later children break lines as if they stayed.
+  void ClearChildren() {
+    had_children_ = had_children_ || !children_.empty();
+    children_.clear();
+  }
+  // Lets a written child go; later children break lines as if it stayed.
+  void ForgetChild(const NodePtr& child);
   void RemoveChild(const NodePtr& child);
 
   const std::string& name() const { return name_; }
@@ -76,6 +82,7 @@ class Node {
   bool verbatim_ = false;
   std::string markup_;
   bool open_empty_ = false;
+  bool had_children_ = false;
   bool break_before_ = false;
 };
 

@@ -4,10 +4,12 @@
 #include <memory>
 
 #include "description/files/file_attachment.h"
+#include "dynamic_view/html/image_files.h"
 #include "dynamic_view/keys.h"
 #include "io/streams/file_streams.h"
 #include "runtime/error.h"
 #include "zolf/atom.h"
+#include "zolf/content_objects.h"
 #include "zolf/file.h"
 
 namespace zolf::dynamic_view {
@@ -31,7 +33,83 @@ int32_t ReadOwned(char* data, int32_t count, void* client) {
 
 void DestroyOwned(void* client) { delete static_cast<OwnedBytes*>(client); }
 
+std::vector<PDEElement> ElementsOf(const description::CPDFElementGroup& group) {
+  std::vector<PDEElement> elements;
+  for (const description::CPDFElement& member : group.Elements()) {
+    elements.push_back(member.GetPDEElement());
+  }
+  return elements;
+}
+
+// Writes the file anew, then opens it for reading; null when either fails.
+template <class Write>
+KSStm WriteThenOpen(KSFileSys file_sys, KSPathName path, Write write) {
+  if (!path) return nullptr;
+  KSFile out = nullptr;
+  if (KSFileSysOpenFile(file_sys, path, kKSFileWrite | kKSFileCreate, &out) == kNoError && out) {
+    const KSErrorCode code = Try([&] { write(out); });
+    KSFileClose(out);
+    if (code != kNoError) Raise(code);
+  }
+  KSFile file = nullptr;
+  if (KSFileSysOpenFile(file_sys, path, kKSFileRead, &file) != kNoError || !file) return nullptr;
+  return KSFileStmRdOpenAndOwn(file, 0);
+}
+
 }  // namespace
+
+HeldElements::HeldElements(PDPage page, const std::vector<PDEElement>& elements) {
+  if (page) page_ = PDDocAcquirePage(PDPageGetDoc(page), PDPageGetNumber(page));
+  for (const PDEElement element : elements) {
+    if (!element) continue;
+    PDEAcquire(reinterpret_cast<PDEObject>(element));
+    elements_.push_back(element);
+  }
+}
+
+HeldElements::~HeldElements() {
+  for (const PDEElement element : elements_) {
+    Try([&] { PDERelease(reinterpret_cast<PDEObject>(element)); });
+  }
+  if (page_) Try([&] { PDPageRelease(page_); });
+}
+
+DVResourceLocatorImage::DVResourceLocatorImage(std::string name, KSPathName path,
+                                               const description::CPDFImageElement& image)
+    : DVResourceLocator(std::move(name), "Image", path, TempFileSys()),
+      image_(image),
+      held_(image.GetPage(), {}) {}
+
+DVResourceLocatorImage::~DVResourceLocatorImage() {
+  if (path()) KSFileSysRemove(file_sys(), path());
+}
+
+KSStm DVResourceLocatorImage::OpenStream() const {
+  const std::string& file_name = name();
+  const size_t dot = file_name.rfind('.');
+  const std::string extension = dot == std::string::npos ? "" : file_name.substr(dot + 1);
+  return WriteThenOpen(file_sys(), path(), [&](KSFile file) {
+    CPDFPageRasterizer::WriteImageElement(image_, file, extension);
+  });
+}
+
+DVResourceLocatorImageGroup::DVResourceLocatorImageGroup(std::string name, KSPathName path,
+                                                         const description::CPDFElementGroup& group,
+                                                         const CPDFPageRenderOptions& options)
+    : DVResourceLocator(std::move(name), "ImageGroup", path, TempFileSys()),
+      group_(group),
+      options_(options),
+      held_(group.GetPage(), ElementsOf(group)) {}
+
+DVResourceLocatorImageGroup::~DVResourceLocatorImageGroup() {
+  if (path()) KSFileSysRemove(file_sys(), path());
+}
+
+KSStm DVResourceLocatorImageGroup::OpenStream() const {
+  return WriteThenOpen(file_sys(), path(), [&](KSFile file) {
+    CPDFPageRasterizer::RasterizeElementGroup(group_, file, options_);
+  });
+}
 
 KSStm OpenBytesStream(std::string bytes) {
   auto owned = std::make_unique<OwnedBytes>();
@@ -48,12 +126,21 @@ DVResourceLocatorObj::DVResourceLocatorObj(std::string name, KSPathName path, Co
 
 KSStm DVResourceLocatorObj::OpenStream() const {
   Expect(CosObjGetType(object_) != kCosNull, "CosObjValid(resObj)");
-  if (CosObjGetType(object_) != kCosDict) return nullptr;
+  const CosType kind = CosObjGetType(object_);
+  if (kind != kCosDict && kind != kCosStream) return nullptr;
+  const CosObj dict = kind == kCosStream ? CosStreamDict(object_) : object_;
+  const CosObj type = CosDictGet(dict, KSAtomFromString("Type"));
+  const std::string_view type_name =
+      CosObjGetType(type) == kCosName ? KSAtomGetString(CosNameValue(type)) : "";
+  if (type_name == "XObject") {
+    KSText name = NameText();
+    const ScopeExit destroy([&] { KSTextDestroy(name); });
+    return DVOpenImageData(name, object_, nullptr);
+  }
   // Read liberally: a specification without Type that embeds a file is one all the same.
-  const CosObj type = CosDictGet(object_, KSAtomFromString("Type"));
-  const bool filespec = CosObjGetType(type) == kCosName
-                            ? std::string_view(KSAtomGetString(CosNameValue(type))) == "Filespec"
-                            : CosDictKnown(object_, KSAtomFromString("EF"));
+  const bool filespec = kind == kCosDict && (CosObjGetType(type) == kCosName
+                                                 ? type_name == "Filespec"
+                                                 : CosDictKnown(dict, KSAtomFromString("EF")));
   if (!filespec) return nullptr;
   std::string contents;
   description::CPDFFileAttachment(object_).GetContents(contents);

@@ -4,7 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "description/elements.h"
+#include "dynamic_view/html/page_rasterizer.h"
+#include "zolf/page.h"
 
 #include "zolf/cos.h"
 #include "zolf/file_sys.h"
@@ -66,6 +72,49 @@ class DVResourceLocatorObj final : public DVResourceLocator {
 
  private:
   CosObj object_;
+};
+
+// Holds the page and each element that a picture is made of, so that they outlive the
+// translation that found them.
+class HeldElements {
+ public:
+  HeldElements(PDPage page, const std::vector<PDEElement>& elements);
+  ~HeldElements();
+  HeldElements(const HeldElements&) = delete;
+  HeldElements& operator=(const HeldElements&) = delete;
+
+ private:
+  PDPage page_ = nullptr;
+  std::vector<PDEElement> elements_;
+};
+
+// An image element of page content, written as a file of its name's format each time it is
+// opened.
+class DVResourceLocatorImage final : public DVResourceLocator {
+ public:
+  DVResourceLocatorImage(std::string name, KSPathName path,
+                         const description::CPDFImageElement& image);
+  ~DVResourceLocatorImage() override;
+  KSStm OpenStream() const override;
+
+ private:
+  description::CPDFImageElementAcquired image_;
+  HeldElements held_;
+};
+
+// A group of page content, drawn with its render options each time it is opened.
+class DVResourceLocatorImageGroup final : public DVResourceLocator {
+ public:
+  DVResourceLocatorImageGroup(std::string name, KSPathName path,
+                              const description::CPDFElementGroup& group,
+                              const CPDFPageRenderOptions& options);
+  ~DVResourceLocatorImageGroup() override;
+  KSStm OpenStream() const override;
+
+ private:
+  mutable description::CPDFElementGroup group_;
+  CPDFPageRenderOptions options_;
+  HeldElements held_;
 };
 
 // A stream over bytes that it owns.

@@ -1,7 +1,11 @@
 #include "dynamic_view/html/page_rasterizer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 
+#include "description/formatting.h"
 #include "runtime/error.h"
 #include "zolf/atom.h"
 #include "zolf/draw.h"
@@ -64,6 +68,23 @@ ImageWriter::ImageWriter(const uint8_t* pixels, uint32_t width, uint32_t height,
   Pixnor::CreateLibInstance(library_);
 }
 
+ImageWriter::ImageWriter(description::CPDFImage& image) {
+  image.LoadImageData();
+  const description::CPDFImageData* data = image.data.get();
+  if (data && data->buffer) {
+    pixels_ = data->buffer;
+    width_ = static_cast<uint32_t>(std::max(data->width, 0));
+    height_ = static_cast<uint32_t>(std::max(data->rows, 0));
+    components_ = data->components;
+    bits_per_component_ = data->bits_per_component;
+  } else {
+    pixels_ = nullptr;
+    width_ = height_ = 0;
+    components_ = bits_per_component_ = 0;
+  }
+  Pixnor::CreateLibInstance(library_);
+}
+
 ImageWriter::~ImageWriter() { Pixnor::DestroyLibInstance(library_); }
 
 bool ImageWriter::WriteJPEG(KSFile file, uint32_t quality) {
@@ -92,6 +113,8 @@ bool ImageWriter::WriteGIF(KSFile file) {
 }
 
 bool ImageWriter::Encode(PixnorEncoder encoder) {
+  // Samples that could not be read leave the file empty rather than encode nothing as a picture.
+  if (!pixels_) return false;
   try {
     Pixnor::EncoderSetImageSize(encoder, PixnorDimension(width_, height_));
     Pixnor::EncoderSetCommonColorBitDepth(encoder, bits_per_component_);
@@ -157,6 +180,87 @@ void RasterizeXObject(description::CPDFImageXObject& xobject, KSFile file,
       Rasterize(page, file, options);
     });
   });
+}
+
+void RasterizeElementGroup(description::CPDFElementGroup& group, KSFile file,
+                           const CPDFPageRenderOptions& options) {
+  WithEncoderFailuresRaised([&] {
+    description::CPDFDoc scratch;
+    group.DrawToNewPage(scratch, false);
+    PDPage page = AcquirePageQuietly(scratch.Doc(), 0);
+    if (!page) return;
+    const ScopeExit release([&] { PDPageRelease(page); });
+    Rasterize(page, file, options);
+  });
+}
+
+namespace {
+
+std::string Lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return out;
+}
+
+}  // namespace
+
+bool SuitsJPEG(const description::CPDFImage& image) {
+  if (image.components != 3 || image.bits_per_component == 0 || image.family == "Lab") {
+    return false;
+  }
+  if (CosObjGetType(image.dictionary) == kCosDict &&
+      (CosDictKnown(image.dictionary, KSAtomFromString("Mask")) ||
+       CosDictKnown(image.dictionary, KSAtomFromString("SMask")))) {
+    return false;
+  }
+  KSFixed scale_x = 0, scale_y = 0, rotation = 0, skew = 0;
+  description::DecomposeMatrix(image.matrix, scale_x, scale_y, rotation, skew,
+                               description::kXAxisFirst);
+  return rotation == 0 && skew == 0 && scale_x >= 0 && scale_y >= 0;
+}
+
+void WriteImage(description::CPDFImage& image, KSFile file, std::string_view format) {
+  const std::string name = Lowered(format);
+  // Our encoders take 8-bit samples: deeper or shallower ones are drawn instead.
+  if (image.plain_rgb && image.bits_per_component == 8) {
+    WithEncoderFailuresRaised([&] {
+      if (name == "jpeg" || name == "jpg") {
+        ImageWriter(image).WriteJPEG(file, 70);
+      } else if (name == "png") {
+        ImageWriter(image).WritePNG(file);
+      } else if (name == "gif") {
+        ImageWriter(image).WriteGIF(file);
+      }
+    });
+    return;
+  }
+  GraphicsContextRecord record;
+  CPDFPageRenderOptions options(&record);
+  options.resolution = 72;
+  options.format = name == "jpeg" || name == "jpg" ? kRasterJPEG
+                   : name == "gif"                 ? kRasterGIF
+                                                   : kRasterPNG;
+  description::CPDFImageXObject xobject(image.stream);
+  const double placement[6] = {KSFixedToFloat(image.matrix.a), KSFixedToFloat(image.matrix.b),
+                               KSFixedToFloat(image.matrix.c), KSFixedToFloat(image.matrix.d),
+                               KSFixedToFloat(image.matrix.h), KSFixedToFloat(image.matrix.v)};
+  KSFixed scale_x = 0, scale_y = 0, rotation = 0, skew = 0;
+  description::DecomposeMatrix(image.matrix, scale_x, scale_y, rotation, skew,
+                               description::kXAxisFirst);
+  const double sx = std::abs(KSFixedToFloat(scale_x)), sy = std::abs(KSFixedToFloat(scale_y));
+  // A placement without area has nothing to draw.
+  if (!(sx > 0) || !(sy > 0)) return;
+  // The placement, then the unit scale: rotation and skew stay, size and position go.
+  const double matrix[6] = {
+      placement[0] / sx, placement[1] / sy, placement[2] / sx, placement[3] / sy, 0, 0};
+  RasterizeXObject(xobject, file, options, matrix);
+}
+
+void WriteImageElement(const description::CPDFImageElement& element, KSFile file,
+                       std::string_view format) {
+  const std::shared_ptr<description::CPDFImage> image = element.GetImage();
+  if (!image) return;
+  WriteImage(*image, file, Lowered(format) == "jpg" ? "jpg" : "png");
 }
 
 void CompactRows(uint8_t* rows, uint32_t height, size_t stride, size_t row_bytes) {

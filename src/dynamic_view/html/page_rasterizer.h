@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+#include <string_view>
+
+#include "description/elements.h"
+#include "description/image.h"
 #include "description/xobject.h"
 #include "dynamic_view/html/pixnor.h"
 #include "zolf/geometry.h"
@@ -51,6 +55,8 @@ class ImageWriter {
  public:
   ImageWriter(const uint8_t* pixels, uint32_t width, uint32_t height, uint16_t components,
               uint16_t bits_per_component);
+  // Over the image's decoded samples, which it loads; the image outlives the writer.
+  explicit ImageWriter(description::CPDFImage& image);
   ImageWriter(const ImageWriter&) = delete;
   ImageWriter& operator=(const ImageWriter&) = delete;
   virtual ~ImageWriter();
@@ -81,6 +87,21 @@ void RasterizePage(PDPage page, KSFile file, const CPDFPageRenderOptions& option
 // The image alone on the first page of a scratch document, placed by `matrix`.
 void RasterizeXObject(description::CPDFImageXObject& xobject, KSFile file,
                       const CPDFPageRenderOptions& options, const double matrix[6]);
+// The group alone on the first page of a scratch document. Errors pass on once the scratch
+// document is closed.
+void RasterizeElementGroup(description::CPDFElementGroup& group, KSFile file,
+                           const CPDFPageRenderOptions& options);
+// The image in the format that `format` names ("JPEG", "JPG", "PNG" or "GIF", in any case):
+// its samples as they stand where they can be, else the image drawn at 72 pixels per inch,
+// upright as placed but without its size. Another name writes nothing when the samples could
+// stand, and a PNG when the image is drawn.
+void WriteImage(description::CPDFImage& image, KSFile file, std::string_view format);
+// The element's image in the format of the file's extension ("jpg" or "png").
+void WriteImageElement(const description::CPDFImageElement& element, KSFile file,
+                       std::string_view format);
+// Whether an image's samples go into a JPEG file unchanged: three components of a known depth,
+// no Lab, no mask, and a placement without rotation, skew or flip.
+bool SuitsJPEG(const description::CPDFImage& image);
 // Null when acquiring raises.
 PDPage AcquirePageQuietly(PDDoc doc, int32_t index);
 void RenderToFile(const RasterSettings& settings, PDPage page, KSFile file,

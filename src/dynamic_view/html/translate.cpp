@@ -9,6 +9,7 @@
 #include "description/files/file_attachment.h"
 #include "description/structure/standard_types.h"
 #include "dynamic_view/html/converter.h"
+#include "dynamic_view/html/figures.h"
 #include "dynamic_view/html/locators.h"
 #include "dynamic_view/html/sanitizers.h"
 #include "runtime/error.h"
@@ -243,6 +244,7 @@ void AddText(Structure2HTML& converter, const CPDFStructureContent& content, dom
   }
   run->SetText(text, false);
   converter.writer().WriteText(run);
+  element->ForgetChild(run);
 }
 
 // The Unicode of one run, as UTF-16 units; read right to left when `reverse`.
@@ -291,7 +293,7 @@ std::string TextUTF8(PDEText text, bool reverse) {
 }
 
 // The page elements of a content, in order: text runs, and what containers and forms hold.
-void TranslatePageElements(Structure2HTML& converter, PDEContent content,
+void TranslatePageElements(Structure2HTML& converter, PDEContent content, PDPage page,
                            const CPDFStructureContent& node, dom::NodePtr& element, int depth) {
   if (!content || depth > limits::kContentNesting) return;
   const bool reverse = converter.right_to_left() && node.IsRightToLeft();
@@ -305,17 +307,21 @@ void TranslatePageElements(Structure2HTML& converter, PDEContent content,
           AddText(converter, node, element, TextUTF8(reinterpret_cast<PDEText>(member), reverse));
         });
         break;
+      case kPDEImage:
+        if (page)
+          TranslateImage(converter, description::CPDFElement(member, page, true), &node, element);
+        break;
       case kPDEContainer:
         TranslatePageElements(converter,
-                              PDEContainerGetContent(reinterpret_cast<PDEContainer>(member)), node,
-                              element, depth + 1);
+                              PDEContainerGetContent(reinterpret_cast<PDEContainer>(member)), page,
+                              node, element, depth + 1);
         break;
       case kPDEForm: {
         const PDEContent inner = PDEFormGetContent(reinterpret_cast<PDEForm>(member));
         const ScopeExit release([&] {
           if (inner) PDERelease(reinterpret_cast<PDEObject>(inner));
         });
-        TranslatePageElements(converter, inner, node, element, depth + 1);
+        TranslatePageElements(converter, inner, page, node, element, depth + 1);
         break;
       }
       default:
@@ -333,7 +339,23 @@ void TranslateContent(Structure2HTML& converter, const CPDFStructureContent& con
     AddText(converter, content, element, container->GetActualText().GetUTF8(text));
     return;
   }
-  TranslatePageElements(converter, container->GetContent(), content, element, 0);
+  TranslatePageElements(converter, container->GetContent(), container->GetPage(), content, element,
+                        0);
+}
+
+// A container that is all of a figure: its text as text, else its paths as SVG, else a picture.
+void TranslateFigureContainer(Structure2HTML& converter,
+                              const description::CPDFContainerElement& container,
+                              const CPDFStructureContent& node, dom::NodePtr& element) {
+  Handled(converter, [&] {
+    const description::CPDFElementGroup group(container.GetContainer(), container.GetPage());
+    if (group.IsOnlyText()) {
+      TranslatePageElements(converter, container.GetContent(), container.GetPage(), node, element,
+                            0);
+    } else if (!VectorizeContainer(converter, container, &node, element)) {
+      RasterizeGroup(converter, group, LangOf(node), AltOfParent(node), element);
+    }
+  });
 }
 
 // A figure adds nothing when each kid is marked content without page elements of its own.
@@ -477,7 +499,7 @@ class HeldPages {
   }
 
  private:
-  static constexpr size_t kPages = 4;
+  static constexpr size_t kPages = 2;
   struct Held {
     uint32_t id;
     PDPage page;
@@ -571,10 +593,90 @@ StructurePtr KidAt(Walk& walk, const CPDFStructure& node, int32_t index) {
   const auto found = containers ? containers->find(mcid) : decltype(containers->end()){};
   if (!containers || found == containers->end()) return node.GetKid(index);
   const PDDoc doc = walk.converter.doc();
+  // Text needs no bounds: the figure handlers that need them measure for themselves.
   auto made = std::make_shared<CPDFStructureContent>(
-      doc, element, mcid, page, CPDFStructureContent::HoldContainer(doc, found->second, page));
+      doc, element, mcid, page,
+      CPDFStructureContent::HoldContainer(doc, found->second, page, false));
   made->SetPageNumber(static_cast<uint32_t>(PDPageNumFromCosObj(page)));
   return made;
+}
+
+// Each page of the content as a picture or, where a page's content is one image, that image.
+void WriteGroupsAsImages(Walk& walk, const CPDFStructure& node, int32_t first, int32_t end,
+                         const std::string& alt, bool sole_images, const dom::NodePtr& element) {
+  std::vector<uint32_t> pages;
+  ElementGroups groups;
+  std::vector<StructurePtr> held;
+  const auto kid_at = [&walk](const CPDFStructure& parent, int32_t index) {
+    return KidAt(walk, parent, index);
+  };
+  CollectPageGroups(node, first, end, kid_at, pages, groups, held);
+  for (const auto& group : groups) {
+    const std::unique_ptr<description::CPDFElement> sole =
+        sole_images ? FindSoleImage(*group) : nullptr;
+    if (sole) {
+      TranslateImage(walk.converter, *sole, nullptr, element);
+    } else {
+      RasterizeGroup(walk.converter, *group, "", alt, element);
+    }
+  }
+}
+
+bool IsCaption(Structure2HTML& converter, const StructurePtr& kid) {
+  if (!kid) return false;
+  const KSAtom type = kid->GetType();
+  return TagName(type, converter.root() ? converter.root()->MapRole(type) : type) == "caption";
+}
+
+void TranslateFigure(Walk& walk, const CPDFStructure& node, dom::NodePtr& element) {
+  Structure2HTML& converter = walk.converter;
+  const int32_t n = node.GetNumKids();
+  int32_t first = 0, last = n;
+  StructurePtr content, caption_first, caption_last;
+  if (n == 1) {
+    content = KidAt(walk, node, 0);
+  } else if (n >= 2 && element->name() == "figure") {
+    if (StructurePtr kid = KidAt(walk, node, 0); IsCaption(converter, kid)) {
+      caption_first = kid;
+      first = 1;
+    } else if (kid = KidAt(walk, node, n - 1); IsCaption(converter, kid)) {
+      caption_last = kid;
+      last = n - 1;
+    }
+    if (n == 2 && caption_first) content = KidAt(walk, node, 1);
+    if (n == 2 && caption_last) content = KidAt(walk, node, 0);
+  }
+  if (caption_first) TranslateKid(walk, caption_first, element, false, false);
+  bool done = false;
+  if (content && content->HasAssociatedFiles()) {
+    for (int32_t i = 0; i < content->GetNumAssociatedFiles() && !done; ++i) {
+      const description::CPDFFileAttachment file(content->GetAssociatedFile(i));
+      Handled(converter,
+              [&] { done = TranslateAssociatedFile(converter, *content, file, element); });
+    }
+  } else if (content && content->GetNodeKind() == CPDFStructure::kContent) {
+    const auto& marked = static_cast<const CPDFStructureContent&>(*content);
+    const auto container = marked.GetContentElement();
+    const auto group = container ? container->GetElements() : nullptr;
+    if (group && group->Elements().size() != 1) {
+      done = VectorizeContainer(converter, *container, &marked, element);
+    } else if (group) {
+      const description::CPDFElement& only = group->Elements().front();
+      if (only.GetType() == kPDEImage) {
+        TranslateImage(converter, only, &marked, element);
+        done = true;
+      } else if (only.GetType() == kPDEContainer) {
+        TranslateFigureContainer(converter, description::CPDFContainerElement(only), marked,
+                                 element);
+        done = true;
+      }
+    }
+  }
+  if (!done) {
+    WriteGroupsAsImages(walk, node, first, last, TextOf(Entry(node.GetDictionary(), "Alt")), true,
+                        element);
+  }
+  if (caption_last) TranslateKid(walk, caption_last, element, false, false);
 }
 
 void TranslateList(Walk& walk, const CPDFStructure& node, KSAtom type, const dom::NodePtr& element,
@@ -647,6 +749,7 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
     AppendClass(*element, type_text);
   }
   bool go_on = true;
+  bool rasterize = false;
   const KSErrorCode code = Try([&] {
     if (kind == CPDFStructure::kContent) {
       TranslateContent(converter, static_cast<const CPDFStructureContent&>(*node), element);
@@ -654,7 +757,8 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
       SetHref(*element, LinkURI(node->GetDictionary()));
     } else if (kind == CPDFStructure::kElement) {
       const auto& structure = static_cast<const CPDFStructureElement&>(*node);
-      if (structure.GetRasterizeHint() && made) {
+      rasterize = structure.GetRasterizeHint();
+      if (rasterize && made) {
         made->SetName(tag == "a" || tag == "q" || tag == "span" ? "span" : "div");
       }
       if (made) go_on = TranslateElement(converter, structure, *made);
@@ -662,6 +766,9 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
   });
   if (code == kErrUserStop) Raise(code);
   if (code != kNoError) LogHandler(converter.doc(), code, __LINE__);
+  if (made && type_text == "math" && MathDisplaysAsBlock(parent->name(), *node)) {
+    made->SetAttribute("display", "block");
+  }
   const bool kids_inline = IsHeadingSetTag(tag) || inline_context;
   bool dropped = false;
   if (made) {
@@ -689,19 +796,11 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
     }
   }
   if (go_on && !no_kids && !files_handled) {
-    if (figure) {
-      // A figure's content is drawn, not read: of its kids only the captions around it stay.
-      // The pictures of its content are not written yet.
-      const int32_t count = node->GetNumKids();
-      for (int32_t i = 0; i < count; i = i == 0 && count > 1 ? count - 1 : count) {
-        const StructurePtr kid = KidAt(walk, *node, i);
-        if (!kid) continue;
-        const KSAtom kid_type = kid->GetType();
-        const KSAtom kid_mapped = converter.root() ? converter.root()->MapRole(kid_type) : kid_type;
-        if (TagName(kid_type, kid_mapped) == "caption") {
-          TranslateKid(walk, kid, element, kids_inline, false);
-        }
-      }
+    if (rasterize) {
+      WriteGroupsAsImages(walk, *node, 0, node->GetNumKids(),
+                          TextOf(Entry(node->GetDictionary(), "Alt")), false, element);
+    } else if (figure) {
+      TranslateFigure(walk, *node, element);
     } else if (type_text == "L" || type_text == "TOC") {
       TranslateList(walk, *node, type, element, kids_inline);
     } else {
@@ -716,8 +815,9 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
   }
   if (made && !keep_open) {
     writer.WriteEndTag(made);
-    // Written whole: nothing reads its content again.
+    // Written whole: nothing reads it again.
     made->ClearChildren();
+    parent->ForgetChild(made);
   }
   return element;
 }
@@ -737,6 +837,15 @@ dom::NodePtr TranslateKid(Walk& walk, const StructurePtr& node, const dom::NodeP
 }
 
 }  // namespace
+
+bool MathDisplaysAsBlock(std::string_view parent_tag, const CPDFStructure& node) {
+  if (parent_tag != "Formula") return false;
+  const StructurePtr parent = node.GetParent();
+  const StructurePtr grandparent = parent ? parent->GetParent() : nullptr;
+  if (!grandparent) return false;
+  const std::string type = AtomText(grandparent->GetType());
+  return type != "P" && type != "p" && type != "Para" && type != "para";
+}
 
 bool IsIdentifier(std::string_view text) {
   auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };

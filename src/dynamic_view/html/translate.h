@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "description/structure/structure_nodes.h"
 #include "dynamic_view/html/dom_node.h"
@@ -22,6 +23,11 @@ dom::NodePtr TranslateNode(Structure2HTML& converter,
 // The tag of a node: the HTML tag of its type, else of its mapped type; "" for marked content;
 // "Root" and "Reference" themselves; "span" for everything else.
 std::string TagName(KSAtom type, KSAtom mapped);
+
+// Whether a "math" node under an element of the tag `parent_tag` is a formula of its own line:
+// under "Formula", unless the node's structure grandparent is missing or a paragraph. No element
+// gets the tag "Formula" (a Formula becomes "span"), so the page never shows it.
+bool MathDisplaysAsBlock(std::string_view parent_tag, const description::CPDFStructure& node);
 
 // A letter, then letters, digits, "_" or "-".
 bool IsIdentifier(std::string_view text);

@@ -1,5 +1,7 @@
-// The "RavloCreationPrivate" table: what producers use to tag documents for the reflowed view.
+// The "RavloCreationPrivate" table: what producers use to tag documents for the reflowed view,
+// and the picture files reflow makes of structure elements.
 
+#include "dynamic_view/html/image_files.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/dynamic_view.h"
 
@@ -31,6 +33,7 @@ TableEntries CreationPrivateEntries() {
       Direct(23, RavloHintsAddNoteRef),
       Direct(24, RavloHintsMatchNote),
       Direct(25, DVEmbedContainerAsSVG),
+      Internal<dynamic_view::RavloStructElemToImageFile>(26),
       Direct(5, DVSetStructElementType),
       Direct(27, DVSetElementHintBool),
       Direct(28, DVSetElementHintFloat),
