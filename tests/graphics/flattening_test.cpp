@@ -2,6 +2,7 @@
 #include "graphics/flatten/flattening_port.h"
 #include "graphics/flatten/raster_flattening_port.h"
 #include "graphics/flatten/spot_plates.h"
+#include "graphics/flatten/unroll_segments.h"
 #include "graphics/model/color_converter.h"
 
 #include "canvas.h"
@@ -47,10 +48,22 @@ struct Flattened {
   FlatResult result;
 };
 
-template <typename... Graphics>
-Flattened Flatten(Ref<const FlatSettings> settings, const Graphics&... graphics) {
+// A flattening port whose pipeline unrolls patterns and Type 3 text, as print and document
+// flattening install it.
+Ref<FlatteningPort> UnrollingPort(Ref<const FlatSettings> settings) {
   const Ref<FlatteningPort> port =
       FlatteningPort::New(std::move(settings), ColorSpace::DeviceRgb());
+  const Ref<ColorPipeline> pipeline = ColorPipeline::New();
+  pipeline->AppendSegment(CreatePatternDecoderSegment(true, true));
+  pipeline->AppendSegment(CreateType3FontUnrollSegment());
+  pipeline->AppendSegment(CreatePatternCollectorSegment());
+  port->InstallPipeline(pipeline);
+  return port;
+}
+
+template <typename... Graphics>
+Flattened Flatten(Ref<const FlatSettings> settings, const Graphics&... graphics) {
+  const Ref<FlatteningPort> port = UnrollingPort(std::move(settings));
   (port->Draw(graphics), ...);
   RecordingPort out;
   const FlatResult result = port->ShowPage(out);
@@ -389,7 +402,7 @@ TEST(Flattening, Type3TextBecomesWhatItsGlyphsDraw) {
   for (const auto& source : {font, stencil}) {
     const Leaf text = Painted(TextOf(source, 10, {{1, 4, 4}, {2, 20, 4}}), Paint::Rgb(0, 0, 1));
     const Leaf over = Box({30, 30, 38, 38}, Paint::Rgb(0, 1, 0), {0.5});
-    const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceRgb());
+    const Ref<FlatteningPort> port = UnrollingPort(Settings());
     port->Draw(text);
     port->Draw(over);
     RecordingPort out;
@@ -420,7 +433,7 @@ TEST(Flattening, TilingPatternFillsBecomeTheirCells) {
   Leaf fill = Box({2, 2, 22, 22}, Paint::Make(tiling));
   const Leaf over = Box(kOver, Paint::Rgb(0, 0, 1), {0.5});
   const auto refuses_patterns = [](const Leaf& leaf) { return !leaf.paint->As<TilingPaint>(); };
-  const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceRgb());
+  const Ref<FlatteningPort> port = UnrollingPort(Settings());
   port->Draw(fill);
   port->Draw(over);
   RecordingPort out;
@@ -443,6 +456,95 @@ TEST(Flattening, TilingPatternFillsBecomeTheirCells) {
   const Vector<Leaf> leaves = LeavesOf(Flatten(Settings(), dense).tree);
   ASSERT_EQ(leaves.size(), 1u);
   EXPECT_TRUE(leaves[0].paint->As<TilingPaint>());
+}
+
+TEST(Flattening, OnlyTheInstalledPipelineUnrolls) {
+  const auto font = MakeRef<TestFont>();
+  font->procedure = {GroupOf({}, Box({0, 0, 1, 1}, nullptr)), false};
+  const Leaf text = Painted(TextOf(font, 10, {{1, 4, 4}}), Paint::Rgb(0, 0, 1));
+  const Leaf fill =
+      Box({2, 2, 22, 22}, Paint::Make(TilingPaint{.cell = GroupOf({}, Box({0, 0, 2, 2})),
+                                                  .bbox = {0, 0, 4, 4},
+                                                  .x_step = 4,
+                                                  .y_step = 4}));
+  const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceRgb());
+  port->Draw(text);
+  port->Draw(fill);
+  RecordingPort out;
+  port->ShowPage(out);
+  const Vector<Leaf> kept = LeavesOf(out.Finish());
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].shape->kind(), ShapeKind::kText);
+  EXPECT_TRUE(kept[1].paint->As<TilingPaint>());
+}
+
+// Red becomes green: a colour segment that shows where the pipeline reached.
+class RedToGreen final : public ColorSegment {
+ public:
+  Ref<const Paint> Map(const Paint& paint) const override {
+    const auto* constant = paint.As<ConstantPaint>();
+    if (!constant || constant->color[0] != 1) return nullptr;
+    return Paint::Rgb(0, 1, 0);
+  }
+};
+
+TEST(Flattening, ColourSegmentsReachInsidePatterns) {
+  const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceRgb());
+  const Ref<ColorPipeline> pipeline = ColorPipeline::New();
+  pipeline->AppendSegment(CreatePatternDecoderSegment(true, false));
+  pipeline->AppendSegment(CreatePatternCollectorSegment());
+  pipeline->AppendSegment(MakeRef<RedToGreen>());
+  port->InstallPipeline(pipeline);
+  const Ref<const Group> red_cell = GroupOf({}, Box({0, 0, 2, 2}, Paint::Rgb(1, 0, 0)));
+  const TilingPaint sparse{.cell = red_cell, .bbox = {0, 0, 4, 4}, .x_step = 4, .y_step = 4};
+  // Far more cells than are unrolled: the pattern stays, with a cell of its new colours, made
+  // once for both fills.
+  const TilingPaint dense{
+      .cell = red_cell, .bbox = {0, 0, 0.01f, 0.01f}, .x_step = 0.01f, .y_step = 0.01f};
+  port->Draw(Box({2, 2, 22, 22}, Paint::Make(sparse)));
+  port->Draw(Box({2, 2, 20, 20}, Paint::Make(dense)));
+  port->Draw(Box({24, 24, 38, 38}, Paint::Make(dense)));
+  RecordingPort out;
+  port->ShowPage(out);
+  const Vector<Leaf> leaves = LeavesOf(out.Finish());
+  Vector<const Group*> kept_cells;
+  for (const Leaf& leaf : leaves) {
+    if (const auto* tiling = leaf.paint->As<TilingPaint>()) {
+      kept_cells.push_back(tiling->cell.get());
+      const Vector<Leaf> inside = LeavesOf(tiling->cell);
+      ASSERT_EQ(inside.size(), 1u);
+      EXPECT_EQ(inside[0].paint->As<ConstantPaint>()->color[1], 1);
+    } else {
+      EXPECT_EQ(leaf.paint->As<ConstantPaint>()->color[1], 1);  // an unrolled cell
+    }
+  }
+  ASSERT_EQ(kept_cells.size(), 2u);
+  EXPECT_NE(kept_cells[0], red_cell.get());
+  EXPECT_EQ(kept_cells[0], kept_cells[1]);
+  EXPECT_GT(leaves.size(), 2u);
+}
+
+TEST(Flattening, ShadingPatternFillsBecomeShadingsUnderTheirOutline) {
+  const Leaf fill =
+      Painted(Shape::Fill(Circle({20, 20}, 15)),
+              Shaded(AxialGeometry{{5, 0}, {35, 0}, {}, true, true}, {Ramp({1, 0, 0}, {0, 0, 1})}));
+  const auto [tree, result] = Flatten(Settings(), fill);
+  const Vector<Leaf> leaves = LeavesOf(tree);
+  ASSERT_EQ(leaves.size(), 1u);
+  EXPECT_EQ(leaves[0].shape->kind(), ShapeKind::kEverything);
+  EXPECT_TRUE(leaves[0].paint->As<ShadingPaint>());
+  ExpectDrawnAlike(tree, fill);
+}
+
+TEST(Flattening, GlyphsThatShowThemselvesUnrollToABound) {
+  const auto font = MakeRef<TestFont>();
+  font->procedure = {GroupOf({}, Painted(TextOf(font, 0.5, {{1, 0, 0}}), nullptr)), false};
+  const auto [tree, result] =
+      Flatten(Settings(), Painted(TextOf(font, 10, {{1, 4, 4}}), Paint::Rgb(0, 0, 1)));
+  const Vector<Leaf> leaves = LeavesOf(tree);
+  ASSERT_EQ(leaves.size(), 1u);
+  EXPECT_EQ(leaves[0].shape->kind(), ShapeKind::kText);  // the one past the bound
+  font->procedure = {};                                  // the font and its glyph hold each other
 }
 
 TEST(Flattening, SettingsTakeTheirDefaults) {
