@@ -458,6 +458,27 @@ TEST(Flattening, TilingPatternFillsBecomeTheirCells) {
   EXPECT_TRUE(leaves[0].paint->As<TilingPaint>());
 }
 
+TEST(Flattening, Type3TextFilledWithAPatternBecomesItsCells) {
+  const auto font = MakeRef<TestFont>();
+  font->procedure = {GroupOf({}, Box({0, 0, 1, 1}, nullptr)), true};
+  TilingPaint tiling{.cell = GroupOf({}, Box({0, 0, 2, 2}, Paint::Rgb(1, 0, 0))),
+                     .bbox = {0, 0, 4, 4},
+                     .x_step = 4,
+                     .y_step = 4};
+  Leaf text = Painted(TextOf(font, 12, {{1, 3, 5}, {2, 19, 5}}), Paint::Make(tiling));
+  text.paint_matrix = Matrix::Translation(1, 1);
+  const auto refuses = [](const Leaf& leaf) {
+    return leaf.shape->kind() != ShapeKind::kText && !leaf.paint->As<TilingPaint>();
+  };
+  const Ref<FlatteningPort> port = UnrollingPort(Settings());
+  port->Draw(text);
+  RecordingPort out;
+  EXPECT_EQ(port->ShowPage(out, {}, refuses).rasters, 0);
+  const Ref<const Group> tree = out.Finish();
+  for (const Leaf& leaf : LeavesOf(tree)) EXPECT_TRUE(refuses(leaf));
+  ExpectDrawnAlike(tree, text);
+}
+
 TEST(Flattening, OnlyTheInstalledPipelineUnrolls) {
   const auto font = MakeRef<TestFont>();
   font->procedure = {GroupOf({}, Box({0, 0, 1, 1}, nullptr)), false};

@@ -21,9 +21,12 @@ void DrawThrough(Leaf leaf, const ColorPipeline& pipeline, Port& into, int depth
 }
 
 // Content drawn for a leaf that uses it (a glyph's procedure, a pattern's cell): its leaves keep
-// their own paints and take `paint` where they have none, or everywhere when `replace_all`.
+// their own paints and take `paint` where they have none, or everywhere when `replace_all`; a
+// pattern taken so keeps its place on the page through `paint_matrix`, from the pattern's space
+// to the content's.
 void DrawInherited(const Ref<const Group>& content, const Leaf& user, const Ref<const Paint>& paint,
-                   bool replace_all, const ColorPipeline& pipeline, Port& into, int depth) {
+                   bool replace_all, const ColorPipeline& pipeline, Port& into, int depth,
+                   const Matrix& paint_matrix = {}) {
   GraphicIterator iterator(content);
   int open = 0;
   for (auto step = iterator.Next(); step != GraphicIterator::Step::kDone; step = iterator.Next()) {
@@ -40,6 +43,7 @@ void DrawInherited(const Ref<const Group>& content, const Leaf& user, const Ref<
       Leaf leaf = iterator.leaf();
       if (replace_all || !leaf.paint) {
         leaf.paint = paint;
+        leaf.paint_matrix = paint_matrix;
         leaf.rendering = user.rendering;
         if (replace_all) leaf.compositing = {};
       }
@@ -135,11 +139,11 @@ class PatternDecoderSegment final : public ColorSegment {
   bool tiling_, shading_;
 };
 
-// Text of a Type 3 font in one colour.
+// Text of a Type 3 font filled with a colour or a pattern.
 bool IsType3Text(const Leaf& leaf) {
   const Shape* shape = leaf.shape.get();
   if (!shape || shape->kind() != ShapeKind::kText || shape->stroke() || !leaf.paint ||
-      !leaf.paint->As<ConstantPaint>() || shape->runs().empty()) {
+      leaf.paint->As<ImagePaint>() || shape->runs().empty()) {
     return false;
   }
   return std::all_of(shape->runs().begin(), shape->runs().end(),
@@ -163,9 +167,10 @@ class Type3FontUnrollSegment final : public ColorSegment {
         if (!procedure.content) continue;
         GroupAttributes placed;
         placed.matrix = run.GlyphMatrix(glyph) * text.matrix;
-        if (!into.BeginGroup(placed)) continue;
+        const std::optional<Matrix> to_glyph = placed.matrix.Inverse();
+        if (!to_glyph || !into.BeginGroup(placed)) continue;  // a glyph squashed flat shows nothing
         DrawInherited(procedure.content, text, text.paint, procedure.is_stencil, pipeline, into,
-                      depth);
+                      depth, text.paint_matrix * *to_glyph);
         into.EndGroup();
       }
     }

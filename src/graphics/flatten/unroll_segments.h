@@ -16,8 +16,8 @@ Ref<const ColorSegment> CreatePatternDecoderSegment(bool decode_tiling, bool dec
 // colour segments reach inside them; each cell is made once.
 Ref<const ColorSegment> CreatePatternCollectorSegment();
 
-// Type 3 text of one colour becomes what its glyph procedures draw, each under its glyph's
-// matrix.
+// Type 3 text filled with a colour or a pattern becomes what its glyph procedures draw, each
+// under its glyph's matrix.
 Ref<const ColorSegment> CreateType3FontUnrollSegment();
 
 }  // namespace zolf::vexel
