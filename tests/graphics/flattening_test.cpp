@@ -1,5 +1,6 @@
 #include "graphics/flatten/flat_manager.h"
 #include "graphics/flatten/flattening_port.h"
+#include "graphics/flatten/process_conversion.h"
 #include "graphics/flatten/raster_flattening_port.h"
 #include "graphics/flatten/spot_plates.h"
 #include "graphics/flatten/unroll_segments.h"
@@ -386,6 +387,33 @@ TEST(Flattening, SpotInksStayPlatesInCompositedColoursAndPixels) {
     }
   }
   EXPECT_GT(orange_pixels, 0);
+}
+
+TEST(Flattening, ImagesInInkSpacesTakeTheProcessColours) {
+  const ProcessConversionSegment segment(ColorSpace::DeviceCmyk());
+  // Tints of 4 bits, the last pixel's opacity half.
+  ImageInfo info{.width = 3, .height = 1, .bits_per_component = 4, .color_space = Orange()};
+  info.has_alpha = true;
+  const Ref<const Image> image = Image::FromBuffer(info, Bytes{0x0F, 0x8F, 0xF8});
+  const Ref<const Paint> mapped = segment.Map(*Paint::Make(ImagePaint{image}));
+  ASSERT_TRUE(mapped && mapped->As<ImagePaint>());
+  const Ref<const Image>& converted = mapped->As<ImagePaint>()->image;
+  EXPECT_EQ(converted->info().color_space->family(), ColorFamily::kCmyk);
+  const Ref<ImageRows> rows = converted->producer()->Open({{0, 0, 3, 1}, 3, 1});
+  const uint8_t* row = rows->Row(0);
+  ASSERT_TRUE(row);
+  const float tints[] = {0, 8 / 15.f, 1};
+  for (int x = 0; x < 3; ++x) {
+    Components cmyk{};
+    ConvertOneColor(Orange(), &tints[x], ColorSpace::DeviceCmyk(), cmyk.data());
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(row[x * 5 + i], cmyk[i] * 255, 1) << x << "," << i;
+    EXPECT_EQ(row[x * 5 + 4], x == 2 ? 136 : 255);
+  }
+  // Made once; an image whose colour key names ink samples stays as it is.
+  EXPECT_EQ(segment.Map(*Paint::Make(ImagePaint{image}))->As<ImagePaint>()->image, converted);
+  info.has_alpha = false;
+  info.color_key = {{0, 1}};
+  EXPECT_FALSE(segment.Map(*Paint::Make(ImagePaint{Image::FromBuffer(info, Bytes{0x0F})})));
 }
 
 TEST(Flattening, Type3TextBecomesWhatItsGlyphsDraw) {
