@@ -5,6 +5,7 @@
 #include "cos/objects/views.h"
 #include "graphics/flatten/flattening_port.h"
 #include "graphics/flatten/process_conversion.h"
+#include "graphics/flatten/unroll_segments.h"
 #include "print/flattener.h"
 #include "print/flattener_pdf_port.h"
 #include "print/records.h"
@@ -236,13 +237,16 @@ bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings
   DrawRequest request;
   request.options =
       DrawOptions::FromFlags(kPDDrawOverprintPreview | kPDDrawForPostScript | kPDDrawEmitUnicode);
+  // The new page's content takes no Type 3 fonts or patterns: they come as what they draw.
   // Without overprinting kept, spots blend as their process colours.
+  const Ref<vexel::ColorPipeline> pipeline = vexel::ColorPipeline::New();
+  pipeline->AppendSegment(vexel::CreatePatternDecoderSegment(true, false));
+  pipeline->AppendSegment(vexel::CreateType3FontUnrollSegment());
   if (DefineSpotPlates(source, request.options, *flat) &&
       !settings.Has(vexel::kFlatPreserveOverprint)) {
-    const Ref<vexel::ColorPipeline> pipeline = vexel::ColorPipeline::New();
     pipeline->AppendSegment(MakeRef<vexel::ProcessConversionSegment>(blending));
-    flat->InstallPipeline(pipeline);
   }
+  flat->InstallPipeline(pipeline);
   PDPageDrawToPort(source, *flat, request);
   PdfPagePort out(cos);
   const vexel::FlatResult result = flat->ShowPage(out, progress, PdfPagePort::Accepts);

@@ -1,6 +1,7 @@
 // Pages with transparency on their way to PostScript: the page is drawn into a flattening port,
 // or into one for each tile of it, and what comes out is opaque.
 #include "graphics/flatten/flat_manager.h"
+#include "graphics/flatten/unroll_segments.h"
 #include "print/flattener.h"
 #include "print/gray_to_black.h"
 #include "print/records.h"
@@ -16,6 +17,18 @@ enum : uint32_t { kConstantTiles = 1, kAdaptiveTiles = 2 };
 float TilesAlong(double length, uint32_t size) {
   if (size == 0) return 1;
   return static_cast<float>(std::max<int64_t>(static_cast<int64_t>(length) / size, 1));
+}
+
+// What a flattening port on the way to PostScript runs its leaves through: patterns and Type 3
+// text as what they draw, the patterns kept reached by the colour segments, and gray RGB on the
+// black ink when the job asks for it.
+void InstallFlatteningPipeline(vexel::PrintPort& port, bool gray_to_black) {
+  const Ref<vexel::ColorPipeline> pipeline = vexel::ColorPipeline::New();
+  pipeline->AppendSegment(vexel::CreatePatternDecoderSegment(true, true));
+  pipeline->AppendSegment(vexel::CreateType3FontUnrollSegment());
+  pipeline->AppendSegment(vexel::CreatePatternCollectorSegment());
+  if (gray_to_black) pipeline->AppendSegment(MakeRef<RGBGrayToKSegment>());
+  port.InstallPipeline(pipeline);
 }
 
 }  // namespace
@@ -47,7 +60,7 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintSetti
   const bool tiled = tiling == vexel::FlatTiling::kAdaptive || columns > 1 || rows > 1;
   if (!tiled || visible.IsNothing()) {
     const Ref<vexel::FlatteningPort> port = vexel::FlatteningPort::New(flat, space);
-    InstallGrayToBlack(*port, settings.rgbGrayToBlack != 0);
+    InstallFlatteningPipeline(*port, settings.rgbGrayToBlack != 0);
     PDPageDrawToPort(page, *port, request);
     port->ShowPage(target);
     return;
@@ -57,7 +70,7 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintSetti
   do {
     const Ref<vexel::FlatteningPort> port = manager->GetFlatteningPortForCurrentTile();
     if (!port) break;
-    InstallGrayToBlack(*port, settings.rgbGrayToBlack != 0);
+    InstallFlatteningPipeline(*port, settings.rgbGrayToBlack != 0);
     PDPageDrawToPort(page, *port, request);
   } while (manager->NextTile());
 }

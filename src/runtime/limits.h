@@ -167,6 +167,8 @@ inline constexpr int kFlattenedGroupDepth = 512;
 inline constexpr size_t kFlattenedAreas = 1 << 16;
 // The cells of one tiling pattern's fill that flattening draws as vectors; more become pixels.
 inline constexpr double kFlattenedPatternCells = 4096;
+// Type 3 glyphs and pattern cells unrolled inside each other; deeper ones stay as they are.
+inline constexpr int kUnrolledNesting = 8;
 
 // ---- cos
 // Objects being read from the file at once, each needed to read the one before.

@@ -1,7 +1,9 @@
 #include "graphics/flatten/flat_manager.h"
 #include "graphics/flatten/flattening_port.h"
+#include "graphics/flatten/process_conversion.h"
 #include "graphics/flatten/raster_flattening_port.h"
 #include "graphics/flatten/spot_plates.h"
+#include "graphics/flatten/unroll_segments.h"
 #include "graphics/model/color_converter.h"
 
 #include "canvas.h"
@@ -47,10 +49,22 @@ struct Flattened {
   FlatResult result;
 };
 
-template <typename... Graphics>
-Flattened Flatten(Ref<const FlatSettings> settings, const Graphics&... graphics) {
+// A flattening port whose pipeline unrolls patterns and Type 3 text, as print and document
+// flattening install it.
+Ref<FlatteningPort> UnrollingPort(Ref<const FlatSettings> settings) {
   const Ref<FlatteningPort> port =
       FlatteningPort::New(std::move(settings), ColorSpace::DeviceRgb());
+  const Ref<ColorPipeline> pipeline = ColorPipeline::New();
+  pipeline->AppendSegment(CreatePatternDecoderSegment(true, true));
+  pipeline->AppendSegment(CreateType3FontUnrollSegment());
+  pipeline->AppendSegment(CreatePatternCollectorSegment());
+  port->InstallPipeline(pipeline);
+  return port;
+}
+
+template <typename... Graphics>
+Flattened Flatten(Ref<const FlatSettings> settings, const Graphics&... graphics) {
+  const Ref<FlatteningPort> port = UnrollingPort(std::move(settings));
   (port->Draw(graphics), ...);
   RecordingPort out;
   const FlatResult result = port->ShowPage(out);
@@ -375,6 +389,33 @@ TEST(Flattening, SpotInksStayPlatesInCompositedColoursAndPixels) {
   EXPECT_GT(orange_pixels, 0);
 }
 
+TEST(Flattening, ImagesInInkSpacesTakeTheProcessColours) {
+  const ProcessConversionSegment segment(ColorSpace::DeviceCmyk());
+  // Tints of 4 bits, the last pixel's opacity half.
+  ImageInfo info{.width = 3, .height = 1, .bits_per_component = 4, .color_space = Orange()};
+  info.has_alpha = true;
+  const Ref<const Image> image = Image::FromBuffer(info, Bytes{0x0F, 0x8F, 0xF8});
+  const Ref<const Paint> mapped = segment.Map(*Paint::Make(ImagePaint{image}));
+  ASSERT_TRUE(mapped && mapped->As<ImagePaint>());
+  const Ref<const Image>& converted = mapped->As<ImagePaint>()->image;
+  EXPECT_EQ(converted->info().color_space->family(), ColorFamily::kCmyk);
+  const Ref<ImageRows> rows = converted->producer()->Open({{0, 0, 3, 1}, 3, 1});
+  const uint8_t* row = rows->Row(0);
+  ASSERT_TRUE(row);
+  const float tints[] = {0, 8 / 15.f, 1};
+  for (int x = 0; x < 3; ++x) {
+    Components cmyk{};
+    ConvertOneColor(Orange(), &tints[x], ColorSpace::DeviceCmyk(), cmyk.data());
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(row[x * 5 + i], cmyk[i] * 255, 1) << x << "," << i;
+    EXPECT_EQ(row[x * 5 + 4], x == 2 ? 136 : 255);
+  }
+  // Made once; an image whose colour key names ink samples stays as it is.
+  EXPECT_EQ(segment.Map(*Paint::Make(ImagePaint{image}))->As<ImagePaint>()->image, converted);
+  info.has_alpha = false;
+  info.color_key = {{0, 1}};
+  EXPECT_FALSE(segment.Map(*Paint::Make(ImagePaint{Image::FromBuffer(info, Bytes{0x0F})})));
+}
+
 TEST(Flattening, Type3TextBecomesWhatItsGlyphsDraw) {
   // A glyph of a box in its own red and a box that takes the text's paint.
   const Ref<const Group> glyph =
@@ -389,7 +430,7 @@ TEST(Flattening, Type3TextBecomesWhatItsGlyphsDraw) {
   for (const auto& source : {font, stencil}) {
     const Leaf text = Painted(TextOf(source, 10, {{1, 4, 4}, {2, 20, 4}}), Paint::Rgb(0, 0, 1));
     const Leaf over = Box({30, 30, 38, 38}, Paint::Rgb(0, 1, 0), {0.5});
-    const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceRgb());
+    const Ref<FlatteningPort> port = UnrollingPort(Settings());
     port->Draw(text);
     port->Draw(over);
     RecordingPort out;
@@ -420,7 +461,7 @@ TEST(Flattening, TilingPatternFillsBecomeTheirCells) {
   Leaf fill = Box({2, 2, 22, 22}, Paint::Make(tiling));
   const Leaf over = Box(kOver, Paint::Rgb(0, 0, 1), {0.5});
   const auto refuses_patterns = [](const Leaf& leaf) { return !leaf.paint->As<TilingPaint>(); };
-  const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceRgb());
+  const Ref<FlatteningPort> port = UnrollingPort(Settings());
   port->Draw(fill);
   port->Draw(over);
   RecordingPort out;
@@ -443,6 +484,116 @@ TEST(Flattening, TilingPatternFillsBecomeTheirCells) {
   const Vector<Leaf> leaves = LeavesOf(Flatten(Settings(), dense).tree);
   ASSERT_EQ(leaves.size(), 1u);
   EXPECT_TRUE(leaves[0].paint->As<TilingPaint>());
+}
+
+TEST(Flattening, Type3TextFilledWithAPatternBecomesItsCells) {
+  const auto font = MakeRef<TestFont>();
+  font->procedure = {GroupOf({}, Box({0, 0, 1, 1}, nullptr)), true};
+  TilingPaint tiling{.cell = GroupOf({}, Box({0, 0, 2, 2}, Paint::Rgb(1, 0, 0))),
+                     .bbox = {0, 0, 4, 4},
+                     .x_step = 4,
+                     .y_step = 4};
+  Leaf text = Painted(TextOf(font, 12, {{1, 3, 5}, {2, 19, 5}}), Paint::Make(tiling));
+  text.paint_matrix = Matrix::Translation(1, 1);
+  const auto refuses = [](const Leaf& leaf) {
+    return leaf.shape->kind() != ShapeKind::kText && !leaf.paint->As<TilingPaint>();
+  };
+  const Ref<FlatteningPort> port = UnrollingPort(Settings());
+  port->Draw(text);
+  RecordingPort out;
+  EXPECT_EQ(port->ShowPage(out, {}, refuses).rasters, 0);
+  const Ref<const Group> tree = out.Finish();
+  for (const Leaf& leaf : LeavesOf(tree)) EXPECT_TRUE(refuses(leaf));
+  ExpectDrawnAlike(tree, text);
+}
+
+TEST(Flattening, OnlyTheInstalledPipelineUnrolls) {
+  const auto font = MakeRef<TestFont>();
+  font->procedure = {GroupOf({}, Box({0, 0, 1, 1}, nullptr)), false};
+  const Leaf text = Painted(TextOf(font, 10, {{1, 4, 4}}), Paint::Rgb(0, 0, 1));
+  const Leaf fill =
+      Box({2, 2, 22, 22}, Paint::Make(TilingPaint{.cell = GroupOf({}, Box({0, 0, 2, 2})),
+                                                  .bbox = {0, 0, 4, 4},
+                                                  .x_step = 4,
+                                                  .y_step = 4}));
+  const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceRgb());
+  port->Draw(text);
+  port->Draw(fill);
+  RecordingPort out;
+  port->ShowPage(out);
+  const Vector<Leaf> kept = LeavesOf(out.Finish());
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].shape->kind(), ShapeKind::kText);
+  EXPECT_TRUE(kept[1].paint->As<TilingPaint>());
+}
+
+// Red becomes green: a colour segment that shows where the pipeline reached.
+class RedToGreen final : public ColorSegment {
+ public:
+  Ref<const Paint> Map(const Paint& paint) const override {
+    const auto* constant = paint.As<ConstantPaint>();
+    if (!constant || constant->color[0] != 1) return nullptr;
+    return Paint::Rgb(0, 1, 0);
+  }
+};
+
+TEST(Flattening, ColourSegmentsReachInsidePatterns) {
+  const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceRgb());
+  const Ref<ColorPipeline> pipeline = ColorPipeline::New();
+  pipeline->AppendSegment(CreatePatternDecoderSegment(true, false));
+  pipeline->AppendSegment(CreatePatternCollectorSegment());
+  pipeline->AppendSegment(MakeRef<RedToGreen>());
+  port->InstallPipeline(pipeline);
+  const Ref<const Group> red_cell = GroupOf({}, Box({0, 0, 2, 2}, Paint::Rgb(1, 0, 0)));
+  const TilingPaint sparse{.cell = red_cell, .bbox = {0, 0, 4, 4}, .x_step = 4, .y_step = 4};
+  // Far more cells than are unrolled: the pattern stays, with a cell of its new colours, made
+  // once for both fills.
+  const TilingPaint dense{
+      .cell = red_cell, .bbox = {0, 0, 0.01f, 0.01f}, .x_step = 0.01f, .y_step = 0.01f};
+  port->Draw(Box({2, 2, 22, 22}, Paint::Make(sparse)));
+  port->Draw(Box({2, 2, 20, 20}, Paint::Make(dense)));
+  port->Draw(Box({24, 24, 38, 38}, Paint::Make(dense)));
+  RecordingPort out;
+  port->ShowPage(out);
+  const Vector<Leaf> leaves = LeavesOf(out.Finish());
+  Vector<const Group*> kept_cells;
+  for (const Leaf& leaf : leaves) {
+    if (const auto* tiling = leaf.paint->As<TilingPaint>()) {
+      kept_cells.push_back(tiling->cell.get());
+      const Vector<Leaf> inside = LeavesOf(tiling->cell);
+      ASSERT_EQ(inside.size(), 1u);
+      EXPECT_EQ(inside[0].paint->As<ConstantPaint>()->color[1], 1);
+    } else {
+      EXPECT_EQ(leaf.paint->As<ConstantPaint>()->color[1], 1);  // an unrolled cell
+    }
+  }
+  ASSERT_EQ(kept_cells.size(), 2u);
+  EXPECT_NE(kept_cells[0], red_cell.get());
+  EXPECT_EQ(kept_cells[0], kept_cells[1]);
+  EXPECT_GT(leaves.size(), 2u);
+}
+
+TEST(Flattening, ShadingPatternFillsBecomeShadingsUnderTheirOutline) {
+  const Leaf fill =
+      Painted(Shape::Fill(Circle({20, 20}, 15)),
+              Shaded(AxialGeometry{{5, 0}, {35, 0}, {}, true, true}, {Ramp({1, 0, 0}, {0, 0, 1})}));
+  const auto [tree, result] = Flatten(Settings(), fill);
+  const Vector<Leaf> leaves = LeavesOf(tree);
+  ASSERT_EQ(leaves.size(), 1u);
+  EXPECT_EQ(leaves[0].shape->kind(), ShapeKind::kEverything);
+  EXPECT_TRUE(leaves[0].paint->As<ShadingPaint>());
+  ExpectDrawnAlike(tree, fill);
+}
+
+TEST(Flattening, GlyphsThatShowThemselvesUnrollToABound) {
+  const auto font = MakeRef<TestFont>();
+  font->procedure = {GroupOf({}, Painted(TextOf(font, 0.5, {{1, 0, 0}}), nullptr)), false};
+  const auto [tree, result] =
+      Flatten(Settings(), Painted(TextOf(font, 10, {{1, 4, 4}}), Paint::Rgb(0, 0, 1)));
+  const Vector<Leaf> leaves = LeavesOf(tree);
+  ASSERT_EQ(leaves.size(), 1u);
+  EXPECT_EQ(leaves[0].shape->kind(), ShapeKind::kText);  // the one past the bound
+  font->procedure = {};                                  // the font and its glyph hold each other
 }
 
 TEST(Flattening, SettingsTakeTheirDefaults) {

@@ -251,6 +251,42 @@ TEST_F(FlattenerDocument, SpotsBlendAsProcessUnlessOverprintIsKept) {
   EXPECT_NE(content.find("0 0.5 1 0 k"), std::string::npos) << content;
 }
 
+// A tiling pattern and Type 3 text of a transparent page come out as the paths they draw.
+TEST_F(FlattenerDocument, PatternsAndType3TextBecomeTheirPaths) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 200 200]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</ExtGState<</A<</ca 0.5>>>>"
+       "/Pattern<</P 5 0 R>>/Font<</T 6 0 R>>>>>>",
+       StreamObject("",
+                    "/Pattern cs /P scn 10 10 40 40 re f BT /T 20 Tf 100 20 Td (a) Tj ET "
+                    "/A gs 0 0 1 rg 150 150 30 30 re f"),
+       StreamObject("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10"
+                    "/Resources<<>>",
+                    "1 0 0 rg 0 0 5 5 re f"),
+       "<</Type/Font/Subtype/Type3/FontBBox[0 0 1000 1000]/FontMatrix[0.001 0 0 0.001 0 0]"
+       "/CharProcs<</a 7 0 R>>/Encoding<</Differences[97/a]>>/FirstChar 97/LastChar 97"
+       "/Widths[1000]/Resources<<>>>>",
+       StreamObject("", "1000 0 d0 0 1 0 rg 0 0 800 800 re f")}));
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 0, nullptr,
+                                              nullptr, nullptr));
+  const CosDict page = PageDict(doc, 0);
+  const CosDict resources = page.FindDict(atoms::Resources);
+  EXPECT_FALSE(resources.Has(atoms::Pattern));
+  EXPECT_FALSE(resources.Has(atoms::XObject));  // no pixels
+  const Bytes data = page.FindStream(atoms::Contents).ReadAll();
+  const std::string content(reinterpret_cast<const char*>(data.data()), data.size());
+  // At least the sixteen red cells inside the box, and the green glyph.
+  const auto count = [&](const std::string& what) {
+    size_t found = 0;
+    for (size_t at = content.find(what); at != std::string::npos; at = content.find(what, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  EXPECT_GE(count("1 0 0 rg\n"), 16u) << content;
+  EXPECT_EQ(count("0 1 0 rg\n"), 1u) << content;
+}
+
 // Whatever allocation fails, a failed run leaves the document with its own pages only.
 TEST(FlattenerDocumentFailures, AFailedPageLeavesNoNewPage) {
   const TempFolder folder;

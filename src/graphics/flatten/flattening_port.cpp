@@ -445,120 +445,6 @@ class Flattener {
   FlatResult result_;
 };
 
-// Text of a Type 3 font in one colour, which a target that takes paths and images takes once it is
-// what the glyph procedures draw.
-bool IsType3Text(const Leaf& leaf) {
-  const Shape* shape = leaf.shape.get();
-  if (!shape || shape->kind() != ShapeKind::kText || shape->stroke() || !leaf.paint ||
-      !leaf.paint->As<ConstantPaint>() || shape->runs().empty()) {
-    return false;
-  }
-  return std::all_of(shape->runs().begin(), shape->runs().end(),
-                     [](const TextRun& run) { return run.source && run.source->HasProcedures(); });
-}
-
-// Content drawn for a leaf that uses it (a glyph's procedure, a pattern's cell): its leaves keep
-// their own paints and take `paint` where they have none, or everywhere when `replace_all`.
-void DrawInherited(const Ref<const Group>& content, const Leaf& user, const Ref<const Paint>& paint,
-                   bool replace_all, const ColorPipeline* pipeline, Port& into) {
-  GraphicIterator iterator(content);
-  int depth = 0;
-  for (auto step = iterator.Next(); step != GraphicIterator::Step::kDone; step = iterator.Next()) {
-    if (step == GraphicIterator::Step::kWaiting) break;
-    if (step == GraphicIterator::Step::kBeginGroup) {
-      if (into.BeginGroup(iterator.group().attributes())) {
-        ++depth;
-      } else {
-        iterator.SkipGroup();
-      }
-    } else if (step == GraphicIterator::Step::kEndGroup) {
-      if (depth > 0) into.EndGroup(), --depth;
-    } else if (step == GraphicIterator::Step::kLeaf) {
-      Leaf leaf = iterator.leaf();
-      if (replace_all || !leaf.paint) {
-        leaf.paint = paint;
-        leaf.rendering = user.rendering;
-        if (replace_all) leaf.compositing = {};
-      }
-      if (!leaf.layers) leaf.layers = user.layers;
-      if (pipeline && leaf.paint) leaf.paint = pipeline->Apply(leaf.paint);
-      if (leaf.paint) into.Draw(leaf);
-    }
-  }
-  while (depth-- > 0) into.EndGroup();
-}
-
-// A leaf that does not composite as it is drawn goes into a group that composites as it would.
-bool BeginAsOneObject(const Leaf& leaf, Port& into) {
-  if (leaf.compositing.IsOpaque()) return true;
-  GroupAttributes whole;
-  whole.transparency.emplace().compositing = leaf.compositing;
-  return into.BeginGroup(whole);
-}
-
-// A path filled or stroked with a tiling pattern, as the pattern's cells that meet it, each
-// under the path's outline: targets that take no patterns get vectors, and what is transparent
-// in the cells is flattened with the rest. False, drawing nothing, where that would take more
-// cells than the limit.
-bool UnrollTiling(const Leaf& leaf, const ColorPipeline* pipeline, Port& into) {
-  const auto* tiling = leaf.paint ? leaf.paint->As<TilingPaint>() : nullptr;
-  const Shape* shape = leaf.shape.get();
-  if (!tiling || !tiling->cell || !shape || shape->kind() != ShapeKind::kPath ||
-      tiling->bbox.IsNothing() || tiling->x_step == 0 || tiling->y_step == 0) {
-    return false;
-  }
-  const std::optional<Matrix> to_pattern = leaf.paint_matrix.Inverse();
-  if (!to_pattern) return false;
-  const Rect area = to_pattern->MapRect(leaf.matrix.MapRect(shape->Bounds()));
-  const Rect& cell = tiling->bbox;
-  const double x_step = std::abs(tiling->x_step), y_step = std::abs(tiling->y_step);
-  // The cells whose box meets the area.
-  const double i0 = std::floor((area.x0 - cell.x1) / x_step),
-               i1 = std::ceil((area.x1 - cell.x0) / x_step);
-  const double j0 = std::floor((area.y0 - cell.y1) / y_step),
-               j1 = std::ceil((area.y1 - cell.y0) / y_step);
-  const double count = (i1 - i0 + 1) * (j1 - j0 + 1);
-  if (!std::isfinite(count) || count < 1 || count > limits::kFlattenedPatternCells) return false;
-
-  const int depth = into.open_groups();
-  const ScopeExit end([&] { into.EndGroupsDownTo(depth); });
-  if (!BeginAsOneObject(leaf, into)) return true;
-  const Ref<const Shape> outline =
-      shape->stroke() ? Shape::Fill(shape->Outline(), FillRule::kNonZero) : leaf.shape;
-  if (!into.BeginGroup(GroupAttributes::ForClip(outline, leaf.matrix))) return true;
-  const Ref<const Shape> box = Shape::Rectangle(cell);
-  for (double j = j0; j <= j1; ++j) {
-    for (double i = i0; i <= i1; ++i) {
-      const Matrix placed = Matrix::Translation(i * x_step, j * y_step) * leaf.paint_matrix;
-      GroupAttributes attributes = GroupAttributes::ForClip(box, placed);
-      attributes.matrix = placed;
-      if (!into.BeginGroup(attributes)) continue;
-      DrawInherited(tiling->cell, leaf, tiling->color, tiling->color != nullptr, pipeline, into);
-      into.EndGroup();
-    }
-  }
-  return true;
-}
-
-// Type 3 text as what its glyphs draw, each under its glyph's matrix. The glyphs meet their
-// backdrop as one object, as they do when drawn.
-void UnrollType3(const Leaf& text, const ColorPipeline* pipeline, Port& into) {
-  const int depth = into.open_groups();
-  const ScopeExit end([&] { into.EndGroupsDownTo(depth); });
-  if (!BeginAsOneObject(text, into)) return;
-  for (const TextRun& run : text.shape->runs()) {
-    for (const Glyph& glyph : run.glyphs) {
-      const GlyphProcedure procedure = run.source->Procedure(glyph.id);
-      if (!procedure.content) continue;
-      GroupAttributes placed;
-      placed.matrix = run.GlyphMatrix(glyph) * text.matrix;
-      if (!into.BeginGroup(placed)) continue;
-      DrawInherited(procedure.content, text, text.paint, procedure.is_stencil, pipeline, into);
-      into.EndGroup();
-    }
-  }
-}
-
 class FlatteningPortImpl final : public FlatteningPort {
  public:
   FlatteningPortImpl(Ref<const FlatSettings> settings, Ref<const ColorSpace> space,
@@ -630,9 +516,7 @@ class FlatteningPortImpl final : public FlatteningPort {
     if (suppressed()) return;
     recorder_->SetMatrix(matrix());
     const Leaf mapped = MapPaints(leaf);
-    // What the glyphs and cells draw goes through the pipeline as well.
-    if (IsType3Text(mapped)) return UnrollType3(mapped, pipeline().get(), *recorder_);
-    if (UnrollTiling(mapped, pipeline().get(), *recorder_)) return;
+    if (pipeline() && pipeline()->Unroll(mapped, *recorder_)) return;
     recorder_->Draw(mapped);
   }
   void OnMark(const Marker& marker) override { recorder_->Mark(marker); }

@@ -24,9 +24,8 @@ struct FlatResult {
   int rasters = 0;       // images made
 };
 
-// Type 3 text of one colour is kept as what its glyph procedures draw, and paths painted with a
-// tiling pattern as the pattern's cells under their outline (up to a limit of cells), so that
-// targets which take paths and images but no Type 3 fonts or patterns get vectors of them too.
+// The segments of an installed pipeline that unroll leaves (unroll_segments.h) draw them as other
+// leaves before the port keeps them.
 class FlatteningPort : public PrintPort {
  public:
   // Blending happens in `blending_space` (gray, RGB or CMYK; null: RGB). `tile`, when not

@@ -1,5 +1,7 @@
 #include "graphics/print/print_port.h"
 
+#include <algorithm>
+
 #include "runtime/error.h"
 
 namespace zolf::vexel {
@@ -42,9 +44,11 @@ Ref<const Paint> ColorPipeline::Apply(const Ref<const Paint>& paint) const {
   return result;
 }
 
-Ref<const ColorSegment> CreatePatternDecoderSegment(bool, bool) { Raise(kErrUnfilledSelector); }
-Ref<const ColorSegment> CreatePatternCollectorSegment() { Raise(kErrUnfilledSelector); }
-Ref<const ColorSegment> CreateType3FontUnrollSegment() { Raise(kErrUnfilledSelector); }
+bool ColorPipeline::Unroll(const Leaf& leaf, Port& into, int depth) const {
+  return std::any_of(segments_.begin(), segments_.end(), [&](const auto& segment) {
+    return segment->Unroll(leaf, *this, into, depth);
+  });
+}
 
 Ref<PrintPort> PrintPort::Wrap(Ref<Port> inner) {
   Require(inner, kErrBadParameter);

@@ -17,10 +17,18 @@ enum PrintPortOption : uint32_t {
 };
 
 // One step of a colour pipeline: what a paint becomes before the port writes it.
+class ColorPipeline;
 class ColorSegment : public RefCounted {
  public:
   // Null keeps the paint as it is.
   virtual Ref<const Paint> Map(const Paint& paint) const = 0;
+  // For ports that keep what is drawn (the flattening port): a segment may draw a leaf, its paint
+  // already mapped, as other leaves (what a Type 3 glyph's procedure draws, a pattern's cells)
+  // into `into`, and answers true; what it draws goes through `pipeline` again. `depth` counts
+  // the unrollings that this one is inside of.
+  virtual bool Unroll(const Leaf&, const ColorPipeline&, Port&, int /*depth*/) const {
+    return false;
+  }
 };
 
 // Segments run in the order in which they were appended.
@@ -31,16 +39,12 @@ class ColorPipeline final : public RefCounted {
   size_t SegmentCount() const { return segments_.size(); }
   // The paint after every segment; `paint` itself when none changes it.
   Ref<const Paint> Apply(const Ref<const Paint>& paint) const;
+  // True when a segment, the first that does, drew the leaf into `into` as other leaves.
+  bool Unroll(const Leaf& leaf, Port& into, int depth = 0) const;
 
  private:
   Vector<Ref<const ColorSegment>> segments_;
 };
-
-// The segments that only the flattening port uses; they raise kErrUnfilledSelector until it
-// exists.
-Ref<const ColorSegment> CreatePatternDecoderSegment(bool decode_tiling, bool decode_shading);
-Ref<const ColorSegment> CreatePatternCollectorSegment();
-Ref<const ColorSegment> CreateType3FontUnrollSegment();
 
 // Writes PostScript of the caller's into the output where it stands (an EPS client's data).
 class EpsClient : public RefCounted {
