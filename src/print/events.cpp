@@ -10,6 +10,7 @@
 #include "print/page_geometry.h"
 #include "print/page_loop.h"
 #include "print/print_interface.h"
+#include "print/resource_emission.h"
 #include "print/trapping.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -135,6 +136,9 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     PrintPutSwitch(*sheet, "ClipPage", settings.clipPage != 0);
     PrintPutSwitch(PrintEnsureDict(*sheet, "Color"), "UseClassicBlending", settings.blending == 0);
     page_ = std::move(sheet);
+    if (postscript_ && exporting_ && controller->tree) {
+      EmitPageResources(*this, *controller, index);
+    }
   }
   SetPageParams(nullptr);
   RegisterGatheredResources();

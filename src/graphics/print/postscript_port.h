@@ -51,6 +51,11 @@ class PostScriptPort : public PrintPort {
   // The fonts and font resources downloaded so far, each with its DSC type ("font NAME"), for
   // %%DocumentSuppliedResources.
   virtual Vector<String> SuppliedFonts() const = 0;
+  // Downloads a Separation space that the rest of the job finds by its definition, where the
+  // output stands, outside any page's save; false when the space goes out as its alternate.
+  virtual bool DefineColorSpace(const ColorSpace& space) = 0;
+  // The glyphs of `source` are shown by the printer's font of its name, never downloaded.
+  virtual void LeaveFontToPrinter(const GlyphSource& source) = 0;
   // Passes what is buffered to the output stream.
   virtual void FlushOutput() = 0;
   // Bytes written so far, and whether a write failed.
