@@ -51,8 +51,7 @@ TEST(ResourceRegistry, EntriesScopesAndColourDefaults) {
   EXPECT_EQ(PrintGetNumber(*defaults, "OPM"), 1);
 
   const ValueDict& first = Entry(resources, "Forms", 0);
-  EXPECT_EQ(PrintGetPointer(first, "Form"),
-            static_cast<const RefCounted*>(rgb.get()));
+  EXPECT_EQ(PrintGetPointer(first, "Form"), static_cast<const RefCounted*>(rgb.get()));
   EXPECT_EQ(PrintGetString(*PrintGetDict(first, "Scope"), "Scope"), "OnEveryPage");
   EXPECT_FALSE(PrintGetNumber(*PrintGetDict(first, "Scope"), "FirstPage", true));
   const ValueDict& ranged = *PrintGetDict(Entry(resources, "Forms", 1), "Scope");
