@@ -150,9 +150,14 @@ class Walk {
 
   void EmitFont(ResNode& node) {
     PDFont font = nullptr;
-    Try([&] { font = PDFontFromCosObj(node.object); });
-    if (!font) return;
-    const uint16_t mode = FontDownloadMode(font, &node, settings_);
+    uint16_t mode = 0;
+    if (Try([&] {
+          font = PDFontFromCosObj(node.object);
+          if (font) mode = FontDownloadMode(font, &node, settings_);
+        }) != kNoError ||
+        !font) {
+      return;
+    }
     const auto found = controller_.fonts.find(font);
     if (mode != static_cast<uint16_t>(controller_.resource_phase) ||
         found == controller_.fonts.end() || found->second == 0) {
@@ -237,18 +242,20 @@ void ScanResources(PrintInterface& iface, Controller& controller,
     return true;
   });
   tree.EnumKind(ResKind::kFont, [&](ResNode& node) {
-    PDFont font = nullptr;
-    Try([&] { font = PDFontFromCosObj(node.object); });
-    if (!font || controller.fonts.contains(font)) return true;
-    uint16_t flag = FontDownloadMode(font, &node, *controller.settings) != 2;
-    if (PDFontGetSubtype(font) == atoms::Type3) {
-      flag = 1;
-      paints_meshes();
-    } else if (PDFontGetRealizedFlags(font) & kPDFontUsesFallback) {
-      // A font drawn by another one has nothing of its own to download.
-      flag = 0;
-    }
-    controller.fonts.emplace(font, flag);
+    // A font that cannot be read is reported where a page shows it.
+    Try([&] {
+      const PDFont font = PDFontFromCosObj(node.object);
+      if (!font || controller.fonts.contains(font)) return;
+      uint16_t flag = FontDownloadMode(font, &node, *controller.settings) != 2;
+      if (PDFontGetSubtype(font) == atoms::Type3) {
+        flag = 1;
+        paints_meshes();
+      } else if (PDFontGetRealizedFlags(font) & kPDFontUsesFallback) {
+        // A font drawn by another one has nothing of its own to download.
+        flag = 0;
+      }
+      controller.fonts.emplace(font, flag);
+    });
     return true;
   });
 }
