@@ -162,6 +162,18 @@ TEST_F(DocumentTest, ASharedSpotSpaceIsDownloadedOnceInTheSetup) {
   EXPECT_LT(page_setup, ps.find("%ResourceBegin", end_setup));
   EXPECT_GT(ps.find("%%EndPageSetup"), ps.rfind("%ResourceEnd"));
 
+  // The resource mode decides in which walks the space and its tint transform are offered: the
+  // document's, the first page's first uses, or every page's own.
+  for (const auto& [mode, offers] :
+       {std::pair<uint16_t, size_t>{0, 4}, {1, 6}, {2, 0}, {3, 10}, {4, 2}}) {
+    Job moded(doc);
+    moded.settings.resourceMode = mode;
+    moded.params.resourceBegin = job.params.resourceBegin;
+    moded.Run();
+    EXPECT_EQ(moded.Count("%ResourceBegin"), offers) << "mode " << mode;
+    EXPECT_EQ(moded.Count("/ZG0 [/Separation"), mode == 2 ? 0u : 1u) << "mode " << mode;
+  }
+
   // Under resource mode 2 nothing is downloaded ahead: each page defines what it uses.
   Job inline_job(doc);
   inline_job.settings.resourceMode = 2;
