@@ -137,11 +137,41 @@ TEST_F(DocumentTest, GrayRgbPrintsOnBlackWhenAsked) {
     Job job(doc);
     job.range = {0, 0, kPDPrintAllPages};
     job.settings.rgbGrayToBlack = black;
+    job.settings.colorManagementNameGiven = 1;
+    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
+                  kPDPrintSameAsSource);
     EXPECT_EQ(job.Run(), 1);
     // The writer sets an RGB gray as a gray level.
     EXPECT_EQ(job.output.find("\n0 0 0 0.75 k\n") != std::string::npos, black) << black;
     EXPECT_EQ(job.output.find("\n0.25 g\n") != std::string::npos, !black) << black;
     EXPECT_NE(job.output.find("\n1 0.5 0 rg\n"), std::string::npos) << black;
+  }
+}
+
+// Under the printer's colour management gray and RGB colours, and ICC-based ones, are given
+// CIE-based, as sRGB's, for the printer to turn into its inks; CMYK keeps its inks.
+TEST_F(DocumentTest, ThePrintersColourManagementGetsCieBasedColours) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R>>",
+                    StreamObject("",
+                                 "1 0.5 0 rg 10 10 50 50 re f 0.25 g 70 10 50 50 re f "
+                                 "0 0 0 1 k 130 10 50 50 re f")}));
+  for (const bool printer : {true, false}) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.colorManagementNameGiven = 1;
+    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
+                  printer ? kPDPrintPrinterColorManagement : kPDPrintSameAsSource);
+    EXPECT_EQ(job.Run(), 1);
+    const std::string& ps = job.output;
+    EXPECT_EQ(ps.find("ZolfDict /ZRGB [/CIEBasedABC") != std::string::npos, printer);
+    EXPECT_EQ(ps.find("ZolfDict /ZRGB get setcolorspace 1 0.5 0 setcolor") != std::string::npos,
+              printer);
+    EXPECT_EQ(ps.find("ZolfDict /ZGray get setcolorspace 0.25 setcolor") != std::string::npos,
+              printer);
+    EXPECT_EQ(ps.find("\n1 0.5 0 rg\n") != std::string::npos, !printer);
+    EXPECT_NE(ps.find("\n0 0 0 1 k\n"), std::string::npos);
   }
 }
 

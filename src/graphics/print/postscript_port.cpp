@@ -35,6 +35,7 @@ class PostScriptPortImpl final : public PostScriptPort {
   void WriteProlog() override {
     direct_ << "%%BeginResource: procset " << kPsProcsetName << '\n' << kPsProcset;
     if (document_.options.binary) direct_ << "ZolfDict /ZBinary true put\n";
+    if (document_.options.cie_based) direct_ << kPsCieRgbSpace;
     direct_ << "%%EndResource\n";
   }
 

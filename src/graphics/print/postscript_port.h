@@ -29,6 +29,8 @@ struct PostScriptOptions {
   // on a plate of its own, except for the inks named here, which go out as their alternates.
   bool keep_spots = true;
   Vector<String> process_inks;
+  // Colours of ICC-based and Lab spaces go out CIE-based, for the printer to manage.
+  bool cie_based = false;
 };
 
 // The document that the port writes, one page at a time. The session writes the comments and the

@@ -185,6 +185,7 @@ class PostScriptSession final : public PrintSession {
     PostScriptOptions options;
     options.level = LevelOf(postscript);
     options.binary = PrintGetSwitch(postscript, "BinaryOutput");
+    options.cie_based = PrintGetSwitch(postscript, "UseDIC");
     const std::optional<std::string_view> compression =
         PrintGetString(postscript, "ImageCompression", true);
     options.compress = !compression || *compression != "CompressionNone";

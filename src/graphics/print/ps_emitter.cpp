@@ -229,6 +229,31 @@ std::optional<String> PsEmitter::SpotColorOperator(const ConstantPaint& paint) {
   return std::move(op.text());
 }
 
+bool GoesOutCieBased(const ColorSpace* space, const PostScriptOptions& options) {
+  if (!options.cie_based || !space) return false;
+  if (space->family() == ColorFamily::kIndexed && space->base()) space = space->base().get();
+  return space->family() == ColorFamily::kLab || (space->IsProcess() && space->profile());
+}
+
+// sRGB (IEC 61966-2-1) as a CIE-based space, which a printer's colour rendering dictionary turns
+// into its inks; ICC-based colours are given in it.
+const std::string_view kPsCieRgbSpace =
+    "ZolfDict /ZRGB [/CIEBasedABC << /DecodeLMN [{dup 0.04045 le {12.92 div} {0.055 add 1.055 div"
+    " 2.4 exp} ifelse} bind dup dup]\n"
+    " /MatrixLMN [0.4124 0.2126 0.0193 0.3576 0.7152 0.1192 0.1805 0.0722 0.9505]\n"
+    " /WhitePoint [0.9505 1 1.089] >>] put\n"
+    "ZolfDict /ZGray [/CIEBasedA << /DecodeA {dup 0.04045 le {12.92 div} {0.055 add 1.055 div"
+    " 2.4 exp} ifelse} bind\n"
+    " /MatrixA [0.9505 1 1.089] /WhitePoint [0.9505 1 1.089] >>] put\n";
+
+std::string_view CieSpaceName(ColorFamily family, const PostScriptOptions& options) {
+  if (options.cie_based && family == ColorFamily::kRgb) return "ZolfDict /ZRGB get";
+  if (options.cie_based && family == ColorFamily::kGray) return "ZolfDict /ZGray get";
+  return family == ColorFamily::kRgb    ? "/DeviceRGB"
+         : family == ColorFamily::kCmyk ? "/DeviceCMYK"
+                                        : "/DeviceGray";
+}
+
 bool PsEmitter::SetColor(const ConstantPaint& paint) {
   if (in_glyph_ && &paint == document_.text_color->As<ConstantPaint>()) {
     // The text's colour is lost once the procedure has set one of its own.
@@ -238,6 +263,25 @@ bool PsEmitter::SetColor(const ConstantPaint& paint) {
   const DeviceColor color = ToDevice(paint.color_space.get(), paint.color.data());
   if (!color.paints) return false;
   std::optional<String> spot = SpotColorOperator(paint);
+  if (!spot && document_.options.cie_based) {
+    // Gray and RGB stand for sRGB's; an ICC-based colour is given as sRGB, and device CMYK keeps
+    // its inks.
+    DeviceColor given = color;
+    if (given.family == ColorFamily::kCmyk &&
+        GoesOutCieBased(paint.color_space.get(), document_.options)) {
+      ConvertOneColor(paint.color_space, paint.color.data(), ColorSpace::DeviceRgb(), given.values);
+      given.family = ColorFamily::kRgb;
+    }
+    if (given.family != ColorFamily::kCmyk) {
+      PsWriter cie;
+      cie << CieSpaceName(given.family, document_.options) << " setcolorspace ";
+      for (int c = 0; c < (given.family == ColorFamily::kRgb ? 3 : 1); ++c) {
+        cie.Number(given.values[c], 4);
+      }
+      cie << "setcolor";
+      spot = std::move(cie.text());
+    }
+  }
   String op = spot ? std::move(*spot) : ColorOperator(color);
   String& current = CurrentColor();
   if (op != current) {
