@@ -474,6 +474,70 @@ ZOLF_API void PDPageMakeSeparations(PDPage page, const PDSeparationSpec* spec);
 ZOLF_API CosObj PDImageSelectAlternate(CosObj image, KSBool printing, int32_t reserved,
                                        KSBool* unchanged, void* clientData);
 
+/* OPI records: what an image's or form's OPI dictionary says, as the OPI procedure of a print
+ * job (PDPrintOPIProc) is given it. Lists hold their nodes in the reverse order of the
+ * dictionary's arrays; the presence bits tell which keys were given. */
+typedef struct OPIString {
+  char* value;
+  struct OPIString* next;
+} OPIString;
+
+typedef struct OPITag {
+  int32_t number;
+  OPIString* values;
+  struct OPITag* next;
+} OPITag;
+
+typedef struct OPIInk {
+  char* name;
+  float tint;
+  struct OPIInk* next;
+} OPIInk;
+
+enum { kOPIColorSpot = 0, kOPIColorProcess = 1, kOPIColorSeparation = 2, kOPIColorIntrinsic = 3 };
+enum { kOPIInksRegistration = 0, kOPIInksFullColor = 1, kOPIInksMonochrome = 2 };
+
+typedef struct OPI13Record {
+  OPITag* tags;          /* 0x1 */
+  float color[4];        /* 0x2 */
+  char* colorName;       /* 0x2 */
+  uint32_t colorType;    /* 0x4 */
+  float cropFixed[4];    /* 0x8 */
+  int32_t cropRect[4];   /* 0x10 */
+  int32_t size[2];       /* width, height */
+  uint32_t file[2];      /* 0x40: the PDFileSpec, as two 32-bit words */
+  uint16_t* grayMap;     /* 0x80 */
+  uint16_t grayMapCount; /* 2, 16 or 256 */
+  char* id;              /* 0x100 */
+  uint16_t overprint;    /* 0x200 */
+  float position[8];     /* 0x400 */
+  float resolution[2];   /* 0x800 */
+  float tint;            /* 0x1000 */
+  uint16_t transparency; /* 0x2000 */
+  int32_t imageType[2];  /* 0x4000: samples per pixel, bits per sample */
+  char* comments;        /* 0x8000 */
+  uint32_t presence;
+} OPI13Record;
+
+typedef struct OPI20Record {
+  float cropRect[4];                  /* 0x1: left, bottom, right, top */
+  float size[2];                      /* 0x2 */
+  uint32_t file[2];                   /* 0x4: the PDFileSpec, as two 32-bit words */
+  uint32_t inksKind;                  /* 0x8 */
+  OPIInk* inks;                       /* 0x8, monochrome only */
+  uint16_t overprint;                 /* 0x10 */
+  int32_t includedImageDimensions[2]; /* 0x20 */
+  float includedImageQuality;         /* 0x40 */
+  char* mainImage;                    /* 0x80 */
+  OPITag* tags;                       /* 0x100 */
+  uint32_t presence;
+} OPI20Record;
+
+typedef struct OPIRecord {
+  uint32_t version; /* 0 OPI 1.3, 1 OPI 2.0 */
+  void* record;     /* OPI13Record or OPI20Record */
+} OPIRecord;
+
 ZOLF_END_DECLS
 
 #endif /* ZOLF_PRINT_H_ */

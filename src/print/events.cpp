@@ -10,6 +10,7 @@
 #include "print/page_geometry.h"
 #include "print/page_loop.h"
 #include "print/print_interface.h"
+#include "print/resource_emission.h"
 #include "print/trapping.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -83,10 +84,20 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     // The page on its paper: the paper the job asks for, or one of the page's size.
     PageGeometry g = GeometryOf(page);
     double paper_width = g.width, paper_height = g.height;
+    controller->rotation.reset();
     if (!tile && params.paperSize) {
       KSFixed height = 0, width = 0;
       params.paperSize(controller->params, &height, &width);
       if (width > 0 && height > 0) paper_width = width / 65536.0, paper_height = height / 65536.0;
+      // The page turns to the way its paper stands, unless the job keeps the page's media.
+      const bool auto_rotate =
+          (settings.rotateAndCenter || settings.autoRotate) && !settings.keepMedia;
+      const int32_t turned =
+          AutoRotation(g.rotation, g.crop.width(), g.crop.height(), paper_width, paper_height);
+      if (auto_rotate && turned != g.rotation) {
+        controller->rotation = turned;
+        g = GeometryOf(page, turned);
+      }
     }
     controller->placement =
         tile ? Matrix{} : PagePlacement(*job_, g.width, g.height, paper_width, paper_height);
@@ -135,6 +146,9 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     PrintPutSwitch(*sheet, "ClipPage", settings.clipPage != 0);
     PrintPutSwitch(PrintEnsureDict(*sheet, "Color"), "UseClassicBlending", settings.blending == 0);
     page_ = std::move(sheet);
+    if (postscript_ && exporting_ && controller->tree) {
+      EmitPageResources(*this, *controller, index);
+    }
   }
   SetPageParams(nullptr);
   RegisterGatheredResources();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "graphics/print/print_values.h"
+#include "print/opi_record.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
 #include "zolf/notifications.h"
@@ -76,6 +77,27 @@ void Insertions::Install(ValueDict& job) {
   if (std::ranges::any_of(kPoked, HasClients)) entry(Poke, "PIPoke PS");
   if (params) entry(Callback, "PSPrint Callback");
   if (!procs->items.empty()) PrintPutArray(ps, "InsertProcs", procs);
+  if (params && params->opi) {
+    Ref<ValueDict> handler = NewPrintDict();
+    PrintPutPointer(*handler, "Proc", reinterpret_cast<void*>(&Insertions::OpiHandler), nullptr);
+    PrintPutPointer(*handler, "ClientData", this, nullptr);
+    PrintPutDict(ps, "OPIHandler", std::move(handler));
+  }
+}
+
+bool Insertions::OpiHandler(const ValueDict& opi, PrintStream* output, void* data) {
+  auto& self = *static_cast<Insertions*>(data);
+  PDPrintParams* p = self.params;
+  if (!p || !p->opi) return false;
+  self.output_->stream = output;
+  const ScopeExit done([&] { self.output_->stream = nullptr; });
+  OPIRecord record{0, nullptr};
+  OPIRecordFromSessionDict(opi, record, self.doc_);
+  if (!record.record) return false;
+  const ScopeExit free([&] { OPIRecordFree(&record, false); });
+  const bool handled = p->opi(&record, self.stream_, p) != 0;
+  KSStmFlush(self.stream_);
+  return handled;
 }
 
 bool Insertions::Poke(int32_t point, void*, int32_t end, PrintStream* text, PrintStream* binary,

@@ -32,6 +32,8 @@ class Insertions {
  private:
   static bool Poke(int32_t point, void*, int32_t end, vexel::PrintStream* text,
                    vexel::PrintStream* binary, void* data);
+  // Gives the job's OPI procedure the record of each OPI dictionary that the session meets.
+  static bool OpiHandler(const vexel::ValueDict& opi, vexel::PrintStream* output, void* data);
   static bool Callback(int32_t point, void*, int32_t end, vexel::PrintStream* text,
                        vexel::PrintStream* binary, void* data);
 

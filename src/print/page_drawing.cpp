@@ -79,7 +79,7 @@ void DrawPage(Controller& controller, PDPage page) {
     params.clientDraw(params.clientData, PDPageGetNumber(page), page, controller.params);
     return;
   }
-  const PageGeometry g = GeometryOf(page);
+  const PageGeometry g = GeometryOf(page, controller.rotation);
   InstallGrayToBlack(port, settings.rgbGrayToBlack != 0);
   port.GSave();
   if (const TileSheet* tile = controller.tile) {

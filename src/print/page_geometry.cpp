@@ -30,11 +30,26 @@ vexel::Rect ScaledCropBox(PDPage page) {
   return {box.x0 * unit, box.y0 * unit, box.x1 * unit, box.y1 * unit};
 }
 
-PageGeometry GeometryOf(PDPage page) {
+int32_t AutoRotation(int32_t rotation, double width, double height, double paper_width,
+                     double paper_height) {
+  int32_t r = ((rotation % 360) + 360) % 360;
+  if (width == height || !(paper_width > 0) || !(paper_height > 0)) return r;
+  const bool page_portrait = height > width;
+  const bool paper_portrait =
+      paper_height == paper_width ? page_portrait : paper_height > paper_width;
+  if (r == 90 || r == 270) {
+    if (page_portrait == paper_portrait) r += 270;
+  } else if (page_portrait != paper_portrait) {
+    r += page_portrait ? 90 : 270;
+  }
+  return r % 360;
+}
+
+PageGeometry GeometryOf(PDPage page, std::optional<int32_t> rotation) {
   PageGeometry g;
   g.crop = CropBox(page);
   const double unit = UserUnit(page);
-  g.rotation = ((PDPageGetRotate(page) % 360) + 360) % 360;
+  g.rotation = ((rotation.value_or(PDPageGetRotate(page)) % 360) + 360) % 360;
   const double w = g.crop.x1 - g.crop.x0, h = g.crop.y1 - g.crop.y0;
   const bool turned = g.rotation == 90 || g.rotation == 270;
   g.width = (turned ? h : w) * unit;

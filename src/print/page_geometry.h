@@ -1,6 +1,8 @@
 // Where a page stands on its sheet: the crop box, turned by the page's rotation, fills the sheet.
 #pragma once
 
+#include <optional>
+
 #include "graphics/model/geometry.h"
 #include "zolf/document.h"
 
@@ -15,7 +17,15 @@ struct PageGeometry {
   vexel::Matrix flip;
 };
 
-PageGeometry GeometryOf(PDPage page);
+// `rotation`, when given, turns the page in place of its own rotation.
+PageGeometry GeometryOf(PDPage page, std::optional<int32_t> rotation = std::nullopt);
+
+// The rotation that turns a page of rotation `rotation` and a crop box of `width` by `height`
+// onto paper of `paper_width` by `paper_height` the way the paper stands: a page already
+// turned to the paper's way stands upright, and a portrait page turns counterclockwise onto
+// landscape paper. A square page keeps its rotation.
+int32_t AutoRotation(int32_t rotation, double width, double height, double paper_width,
+                     double paper_height);
 
 // The crop box in the page's space, with the user unit applied.
 vexel::Rect ScaledCropBox(PDPage page);

@@ -9,6 +9,7 @@
 #include "print/insertions.h"
 #include "print/job_options.h"
 #include "print/records.h"
+#include "print/resource_emission.h"
 #include "print/resource_tree.h"
 #include "print/setup.h"
 #include "print/trapping.h"
@@ -46,13 +47,11 @@ PDOCContext PrintLayers(PDDoc doc, PDOCContext given) {
                                                  atoms::Print);
 }
 
-// The pre-scan of every resource that the pages to print use, in their resources, their forms'
-// and their printed annotations' appearances: each spot ink joins the job's ink list, and
-// mesh shadings and Type 3 glyphs tell the session that the job paints images and meshes. A
-// page or a space that cannot be read adds nothing here: drawing it reports what is wrong.
-void ScanResources(PrintInterface& iface, PDDoc doc, const PageList& list,
-                   const PDSeparationSpec* separations) {
-  ResourceTree tree(kVisitAnnots | kVisitWidgets);
+// The resource tree of the pages to print: their resources, their forms' and their printed
+// annotations' appearances. A page that cannot be read adds nothing here: drawing it reports
+// what is wrong.
+std::unique_ptr<ResourceTree> TreeOf(PDDoc doc, const PageList& list) {
+  auto tree = std::make_unique<ResourceTree>(kVisitAnnots | kVisitWidgets);
   Vector<bool> seen(static_cast<size_t>(list.highest_page() + 1), false);
   for (int32_t i = 0; i < list.slot_count(); ++i) {
     const int32_t number = list.slot(i);
@@ -60,32 +59,11 @@ void ScanResources(PrintInterface& iface, PDDoc doc, const PageList& list,
     seen[static_cast<size_t>(number)] = true;
     Try([&] {
       const SmartPDPage page(doc, number);
-      tree.AddPage(page);
-      tree.AddPageAnnots(page);
+      tree->AddPage(page);
+      tree->AddPageAnnots(page);
     });
   }
-  const auto paints_meshes = [&] { SetContentInfo(iface.job(), 1, 1, -1); };
-  tree.EnumKind(ResKind::kColorSpace, [&](ResNode& node) {
-    Ref<const vexel::ColorSpace> space;
-    Try([&] { space = gro::MakeVexelColorSpaceFromCos(node.object); });
-    if (!space) return true;
-    if (space->family() == vexel::ColorFamily::kSeparation) {
-      AddSpotInk(iface.job(), space, separations);
-    } else if (space->family() == vexel::ColorFamily::kDeviceN) {
-      for (int i = 0; i < space->components(); ++i) {
-        AddSpotInk(iface.job(), space->ColorantSpace(i), separations);
-      }
-    }
-    return true;
-  });
-  tree.EnumKind(ResKind::kShading, [&](ResNode& node) {
-    if (CosDict(node.object).FindInt(atoms::ShadingType).value_or(0) > 3) paints_meshes();
-    return true;
-  });
-  tree.EnumKind(ResKind::kFont, [&](ResNode& node) {
-    if (CosDict(node.object).HasName(atoms::Subtype, atoms::Type3)) paints_meshes();
-    return true;
-  });
+  return tree;
 }
 
 // The events of one run, until the session reports the end of the job or the client stops.
@@ -172,8 +150,10 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
   controller.layers = PrintLayers(doc, settings.ocContext);
   Broadcast(kPDDocWillPrintDocInMode, doc, settings.printWhat);
   iface->client_params = &params;
-  ScanResources(*iface, doc, list, params.separation);
+  controller.tree = TreeOf(doc, list);
+  ScanResources(*iface, controller, params.separation);
   iface->BeginPrint();
+  if (iface->postscript() && iface->exporting()) EmitDocResources(*iface, controller);
   iface->RegisterGatheredResources();
   if (settings.loopValue == 0) settings.loopValue = 1;
 

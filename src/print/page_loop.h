@@ -2,7 +2,11 @@
 // session's events until it reports the end of the job.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <optional>
+
+#include "print/resource_tree.h"
 #include "print/tiles.h"
 
 #include "print/page_list.h"
@@ -27,6 +31,13 @@ struct Controller {
   const TileSheet* tile = nullptr;          // the tile that the sheet prints, if it is one
   // Where the sheet's page stands on its paper, after the page is turned onto the sheet.
   vexel::Matrix placement;
+  // The rotation of the sheet's page when the paper turns it from its own.
+  std::optional<int32_t> rotation;
+  // The resources of the pages to print, which of them the walk in progress handles, and for
+  // each font whether it may be downloaded.
+  std::unique_ptr<ResourceTree> tree;
+  int16_t resource_phase = 0;
+  std::map<PDFont, uint16_t> fonts;
 
   Controller() = default;
   Controller(const Controller&) = delete;

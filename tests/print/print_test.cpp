@@ -16,6 +16,7 @@
 #include "print/float_matrix.h"
 #include "print/job_options.h"
 #include "print/marks.h"
+#include "print/page_geometry.h"
 #include "print/print_interface.h"
 #include "print/records.h"
 #include "print/resource_tree.h"
@@ -136,11 +137,41 @@ TEST_F(DocumentTest, GrayRgbPrintsOnBlackWhenAsked) {
     Job job(doc);
     job.range = {0, 0, kPDPrintAllPages};
     job.settings.rgbGrayToBlack = black;
+    job.settings.colorManagementNameGiven = 1;
+    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
+                  kPDPrintSameAsSource);
     EXPECT_EQ(job.Run(), 1);
     // The writer sets an RGB gray as a gray level.
     EXPECT_EQ(job.output.find("\n0 0 0 0.75 k\n") != std::string::npos, black) << black;
     EXPECT_EQ(job.output.find("\n0.25 g\n") != std::string::npos, !black) << black;
     EXPECT_NE(job.output.find("\n1 0.5 0 rg\n"), std::string::npos) << black;
+  }
+}
+
+// Under the printer's colour management gray and RGB colours, and ICC-based ones, are given
+// CIE-based, as sRGB's, for the printer to turn into its inks; CMYK keeps its inks.
+TEST_F(DocumentTest, ThePrintersColourManagementGetsCieBasedColours) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R>>",
+                    StreamObject("",
+                                 "1 0.5 0 rg 10 10 50 50 re f 0.25 g 70 10 50 50 re f "
+                                 "0 0 0 1 k 130 10 50 50 re f")}));
+  for (const bool printer : {true, false}) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.colorManagementNameGiven = 1;
+    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
+                  printer ? kPDPrintPrinterColorManagement : kPDPrintSameAsSource);
+    EXPECT_EQ(job.Run(), 1);
+    const std::string& ps = job.output;
+    EXPECT_EQ(ps.find("ZolfDict /ZRGB [/CIEBasedABC") != std::string::npos, printer);
+    EXPECT_EQ(ps.find("ZolfDict /ZRGB get setcolorspace 1 0.5 0 setcolor") != std::string::npos,
+              printer);
+    EXPECT_EQ(ps.find("ZolfDict /ZGray get setcolorspace 0.25 setcolor") != std::string::npos,
+              printer);
+    EXPECT_EQ(ps.find("\n1 0.5 0 rg\n") != std::string::npos, !printer);
+    EXPECT_NE(ps.find("\n0 0 0 1 k\n"), std::string::npos);
   }
 }
 
@@ -820,6 +851,47 @@ TEST_F(DocumentTest, PagesStandOnTheJobsPaper) {
   // turned, takes its height at 1.5 times and stands in the middle.
   EXPECT_NE(job.output.find("20 20 m 120 20 l 120 120 l 20 120 l h"), std::string::npos);
   EXPECT_NE(job.output.find("125 600 m 125 0 l 275 0 l 275 600 l h"), std::string::npos);
+}
+
+TEST(AutoRotation, TurnsThePageTheWayItsPaperStands) {
+  const struct {
+    int32_t rotation;
+    double width, height, paper_width, paper_height;
+    int32_t want;
+  } cases[] = {
+      {90, 200, 300, 400, 600, 0},     // already portrait as the paper: upright
+      {90, 300, 200, 400, 600, 90},    // turned to portrait by its rotation
+      {0, 300, 200, 400, 600, 270},    // landscape on portrait paper
+      {0, 200, 300, 600, 400, 90},     // portrait on landscape paper
+      {180, 200, 300, 400, 600, 180},  // agrees already
+      {0, 300, 300, 400, 600, 0},      // square
+      {270, 200, 300, 500, 500, 180},  // square paper counts as the page stands
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(print::AutoRotation(c.rotation, c.width, c.height, c.paper_width, c.paper_height),
+              c.want)
+        << c.rotation << " " << c.width << "x" << c.height;
+  }
+}
+
+TEST_F(DocumentTest, ALandscapePageTurnsOntoPortraitPaper) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 400 100]/Contents 4 0 R>>",
+                    StreamObject("", "0 0 1 rg 10 10 50 50 re f")}));
+  for (const bool keep : {false, true}) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.keepMedia = keep;
+    job.params.paperSize = [](PDPrintParams*, KSFixed* height, KSFixed* width) {
+      *height = 600 << 16;
+      *width = 400 << 16;
+    };
+    job.Run();
+    // Turned a quarter counterclockwise, the page stands 100 wide in the middle of the paper.
+    EXPECT_EQ(job.output.find("240 110 m 240 160 l 190 160 l 190 110 l h") != std::string::npos,
+              !keep);
+  }
 }
 
 TEST_F(DocumentTest, TrapZonesCoverTheCropBox) {

@@ -35,6 +35,7 @@ class PostScriptPortImpl final : public PostScriptPort {
   void WriteProlog() override {
     direct_ << "%%BeginResource: procset " << kPsProcsetName << '\n' << kPsProcset;
     if (document_.options.binary) direct_ << "ZolfDict /ZBinary true put\n";
+    if (document_.options.cie_based) direct_ << kPsCieRgbSpace;
     direct_ << "%%EndResource\n";
   }
 
@@ -61,6 +62,23 @@ class PostScriptPortImpl final : public PostScriptPort {
     in_page_ = false;
     emitter_.emplace(document_, &direct_);
     MaybeFlush();
+  }
+
+  bool DefineColorSpace(const ColorSpace& space) override {
+    Require(!in_page_, kErrBadParameter);
+    std::optional<String> array = SeparationArray(&space, document_.options);
+    if (!array) return false;
+    if (document_.defined_spots.contains(*array)) return true;
+    char name[24];
+    std::snprintf(name, sizeof name, "ZG%zu", document_.defined_spots.size());
+    direct_ << "ZolfDict /ZolfLocal get ";
+    direct_.NameLiteral(name) << *array << " put\n";
+    document_.defined_spots.emplace(std::move(*array), String(name));
+    return true;
+  }
+
+  void LeaveFontToPrinter(const GlyphSource& source) override {
+    document_.fonts.LeaveToPrinter(source);
   }
 
   Vector<String> SuppliedFonts() const override { return document_.fonts.Resources(); }

@@ -29,6 +29,8 @@ struct PostScriptOptions {
   // on a plate of its own, except for the inks named here, which go out as their alternates.
   bool keep_spots = true;
   Vector<String> process_inks;
+  // Colours of ICC-based and Lab spaces go out CIE-based, for the printer to manage.
+  bool cie_based = false;
 };
 
 // The document that the port writes, one page at a time. The session writes the comments and the
@@ -51,6 +53,11 @@ class PostScriptPort : public PrintPort {
   // The fonts and font resources downloaded so far, each with its DSC type ("font NAME"), for
   // %%DocumentSuppliedResources.
   virtual Vector<String> SuppliedFonts() const = 0;
+  // Downloads a Separation space that the rest of the job finds by its definition, where the
+  // output stands, outside any page's save; false when the space goes out as its alternate.
+  virtual bool DefineColorSpace(const ColorSpace& space) = 0;
+  // The glyphs of `source` are shown by the printer's font of its name, never downloaded.
+  virtual void LeaveFontToPrinter(const GlyphSource& source) = 0;
   // Passes what is buffered to the output stream.
   virtual void FlushOutput() = 0;
   // Bytes written so far, and whether a write failed.

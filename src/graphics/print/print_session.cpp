@@ -185,6 +185,7 @@ class PostScriptSession final : public PrintSession {
     PostScriptOptions options;
     options.level = LevelOf(postscript);
     options.binary = PrintGetSwitch(postscript, "BinaryOutput");
+    options.cie_based = PrintGetSwitch(postscript, "UseDIC");
     const std::optional<std::string_view> compression =
         PrintGetString(postscript, "ImageCompression", true);
     options.compress = !compression || *compression != "CompressionNone";
@@ -250,6 +251,7 @@ class PostScriptSession final : public PrintSession {
     job_ = std::move(job);
     port_ = PostScriptPort::New(Ref<PrintStream>(stream), options);
     session_stream_ = MakeRef<PortOutputStream>(*port_);
+    caller_output_ = MakeRef<CallerStream>(*this);
     phase_ = Phase::kStarted;
   }
 
@@ -294,10 +296,38 @@ class PostScriptSession final : public PrintSession {
   }
 
   void RegisterResources(const ValueDict& holder) override {
-    // Fonts go out as pages first use them, so what the caller gathers needs no download here.
-    if (const ValueDict* resources = PrintGetDict(holder, "Resources", true)) {
-      registered_ += resources->entries().size();
-    }
+    Require(port_ && phase_ != Phase::kDone, kErrBadParameter);
+    const ValueDict* resources = PrintGetDict(holder, "Resources", true);
+    const ValueDict* list = resources ? PrintGetDict(*resources, "ResourceList", true) : nullptr;
+    if (!list) return;
+    const auto each = [&](std::string_view category, std::string_view key, auto take) {
+      const ValueArray* entries = PrintGetArray(*list, category, true);
+      if (!entries) return;
+      for (const Value& item : entries->items) {
+        const auto* entry = std::get_if<Ref<const ValueDict>>(&item);
+        if (!entry) continue;
+        const auto* object = static_cast<const RefCounted*>(PrintGetPointer(**entry, key, true));
+        const ValueDict* scope = PrintGetDict(**entry, "Scope", true);
+        const std::string_view name =
+            scope ? PrintGetString(*scope, "Scope", true).value_or("OncePerDoc") : "OncePerDoc";
+        if (object) take(*object, name);
+      }
+    };
+    // Fonts go out as the pages use them, once for the job; only which are downloaded is said.
+    each("Fonts", "Font", [&](const RefCounted& object, std::string_view scope) {
+      if (scope == "Never") port_->LeaveFontToPrinter(static_cast<const GlyphSource&>(object));
+    });
+    each("ColorSpaces", "ColorSpace", [&](const RefCounted& object, std::string_view scope) {
+      if (scope != "Never") {
+        (phase_ == Phase::kStarted ? doc_waiting_ : sheet_waiting_)
+            .spaces.emplace_back(&static_cast<const ColorSpace&>(object));
+      }
+    });
+  }
+
+  PrintStream& CallerOutput() override {
+    Require(caller_output_ != nullptr, kErrBadParameter);
+    return *caller_output_;
   }
 
   void Cancel() override { cancelled_ = true; }
@@ -341,6 +371,59 @@ class PostScriptSession final : public PrintSession {
   }
 
   void Line(std::string_view text) { port_->WriteRaw(text); }
+
+  // What the caller wrote and the resources it registered while no sheet was drawn, at the
+  // set-up that they belong to.
+  struct Waiting {
+    String text;
+    Vector<Ref<const ColorSpace>> spaces;
+  };
+  void WriteWaiting(Waiting& waiting) {
+    if (!waiting.text.empty()) {
+      port_->WriteRaw(waiting.text);
+      if (waiting.text.back() != '\n') port_->WriteRaw("\n");
+      waiting.text.clear();
+    }
+    for (const Ref<const ColorSpace>& space : waiting.spaces) port_->DefineColorSpace(*space);
+    waiting.spaces.clear();
+  }
+
+  // The caller's text waits for the job's set-up before the first sheet, and for the sheet's
+  // set-up between sheets.
+  Waiting* Holding() {
+    if (phase_ == Phase::kStarted) return &doc_waiting_;
+    return phase_ == Phase::kDrawing ? nullptr : &sheet_waiting_;
+  }
+
+  class CallerStream final : public PrintStream {
+   public:
+    explicit CallerStream(PostScriptSession& session) : session_(session) {}
+    PrintStreamStatus Read(MutableByteSpan, size_t& count) override {
+      count = 0;
+      return {};
+    }
+    PrintStreamStatus Write(ByteSpan bytes) override {
+      if (Waiting* waiting = session_.Holding()) {
+        waiting->text.append(AsChars(bytes));
+      } else {
+        session_.port_->WriteRaw(AsChars(bytes));
+      }
+      return {};
+    }
+    PrintStreamStatus Rewind() override { return {String("the output cannot rewind")}; }
+    PrintStreamStatus Seek(int64_t, int32_t) override { return {String("the output cannot seek")}; }
+    PrintStreamStatus Mark(int64_t& position) override {
+      const Waiting* waiting = session_.Holding();
+      position =
+          session_.port_->written() + static_cast<int64_t>(waiting ? waiting->text.size() : 0);
+      return {};
+    }
+    bool IsValid() const override { return true; }
+    bool HasFailed() const override { return session_.port_->failed(); }
+
+   private:
+    PostScriptSession& session_;
+  };
 
   void CheckOutput() {
     port_->FlushOutput();
@@ -402,6 +485,7 @@ class PostScriptSession final : public PrintSession {
     Insert(kPrintInsertProlog, 1);
     Line("%%EndProlog\n%%BeginSetup\n");
     Insert(kPrintInsertSetup, 0);
+    WriteWaiting(doc_waiting_);
     if (features_ && !eps_) {
       for (const Value& item : features_->items) {
         const auto* feature = std::get_if<Ref<const ValueDict>>(&item);
@@ -454,6 +538,7 @@ class PostScriptSession final : public PrintSession {
     bounds_.Include({0, 0});
     bounds_.Include({width, height});
     Insert(kPrintInsertPageSetup, 0);
+    WriteWaiting(sheet_waiting_);
     Line("userdict /ZolfPageSave save put\n");
     Insert(kPrintInsertPageSetup, 1);
     Line("%%EndPageSetup\n");
@@ -538,6 +623,10 @@ class PostScriptSession final : public PrintSession {
     WriteHeader();
     Line("%%Trailer\n");
     Insert(kPrintInsertTrailer, 0);
+    doc_waiting_.spaces.clear();
+    sheet_waiting_.spaces.clear();
+    WriteWaiting(doc_waiting_);
+    WriteWaiting(sheet_waiting_);
     PsWriter w;
     if (!eps_) {
       const vexel::Rect box = bounds_.IsNothing() ? vexel::Rect{0, 0, 0, 0} : bounds_;
@@ -563,13 +652,14 @@ class PostScriptSession final : public PrintSession {
   Ref<ValueDict> job_, page_;
   Ref<PostScriptPort> port_;
   Ref<PrintStream> session_stream_;
+  Ref<PrintStream> caller_output_;
+  Waiting doc_waiting_, sheet_waiting_;
   Vector<InsertEntry> inserts_;
   const ValueArray* features_ = nullptr;
   std::optional<PpdFile> ppd_;
   String title_, creator_, for_user_;
   int sheets_ = 0, sheet_ = 0, level_ = 3;
   bool eps_ = false, binary_ = false, header_written_ = false, cancelled_ = false;
-  size_t registered_ = 0;
   vexel::Rect bounds_ = vexel::Rect::Nothing();
   vexel::Rect page_area_;  // where the page stands on the current sheet
 };

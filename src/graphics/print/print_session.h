@@ -77,9 +77,15 @@ class PrintSession : public RefCounted {
   virtual Ref<const ValueDict> GetNextPrintEvent() = 0;
   // The sheet announced by the last "BeginPage". Raises kErrBadParameter at any other time.
   virtual void SetPrintPageParams(Ref<ValueDict> page) = 0;
-  // The "Resources" of `holder` (category to array of entries) hold for the rest of the job
-  // (before the first sheet) or for the coming sheet.
+  // The "Resources" of `holder` ("ResourceList": category to array of entries, each with its
+  // object and "Scope") are downloaded: before the first sheet, in the job's set-up; else in the
+  // coming sheet's set-up, outside its save, so that the rest of the job has them too. A "Never"
+  // font is the printer's, found by its name. What is not registered is written where it is used.
+  // Raises kErrBadParameter before BeginPrint.
   virtual void RegisterResources(const ValueDict& holder) = 0;
+  // Where the caller's own text goes now: into the job's set-up before the first sheet, into the
+  // coming sheet's set-up between sheets, else where the output stands. Valid after BeginPrint.
+  virtual PrintStream& CallerOutput() = 0;
   // Asks the session to end the job with a cancel "Error" event at the next call.
   virtual void Cancel() = 0;
 

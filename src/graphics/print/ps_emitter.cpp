@@ -148,12 +148,7 @@ std::optional<String> PsEmitter::DeviceNColorOperator(const ConstantPaint& paint
   return std::move(op.text());
 }
 
-std::optional<String> PsEmitter::SpotColorOperator(const ConstantPaint& paint) {
-  const ColorSpace* space = paint.color_space.get();
-  const PostScriptOptions& options = document_.options;
-  if (options.keep_spots && space && space->family() == ColorFamily::kDeviceN) {
-    return DeviceNColorOperator(paint);
-  }
+std::optional<String> SeparationArray(const ColorSpace* space, const PostScriptOptions& options) {
   if (!options.keep_spots || !space || space->family() != ColorFamily::kSeparation ||
       space->colorants().size() != 1 || !space->base()) {
     return std::nullopt;
@@ -163,51 +158,68 @@ std::optional<String> PsEmitter::SpotColorOperator(const ConstantPaint& paint) {
       std::ranges::find(options.process_inks, ink) != options.process_inks.end()) {
     return std::nullopt;
   }
+  // The tint transform, sampled in the device space of the alternate: a table of 256 tints.
+  DeviceColor first;
+  Bytes table;
+  for (int i = 0; i < 256; ++i) {
+    const float tint = static_cast<float>(i) / 255;
+    float base[kMaxComponents] = {};
+    space->ToBase(&tint, base);
+    const DeviceColor color = ToDevice(space->base().get(), base);
+    if (i == 0) first = color;
+    if (color.family != first.family) return std::nullopt;
+    const int components = color.family == ColorFamily::kCmyk  ? 4
+                           : color.family == ColorFamily::kRgb ? 3
+                                                               : 1;
+    for (int c = 0; c < components; ++c) {
+      table.push_back(static_cast<uint8_t>(std::lround(color.values[c] * 255)));
+    }
+  }
+  const int components = static_cast<int>(table.size() / 256);
+  PsWriter array;
+  array << "[/Separation ";
+  array.StringLiteral(ink) << "cvn "
+                           << (first.family == ColorFamily::kCmyk  ? "/DeviceCMYK"
+                               : first.family == ColorFamily::kRgb ? "/DeviceRGB"
+                                                                   : "/DeviceGray");
+  array << " {0 max 1 min 255 mul round cvi ";
+  array.Int(components) << "mul ";
+  array.HexString(table) << "exch";
+  for (int c = 0; c < components; ++c) {
+    array << " 2 copy get 255 div 3 1 roll" << (c + 1 < components ? " 1 add" : "");
+  }
+  array << " pop pop} bind]";
+  return std::move(array.text());
+}
+
+std::optional<String> PsEmitter::SpotColorOperator(const ConstantPaint& paint) {
+  const ColorSpace* space = paint.color_space.get();
+  const PostScriptOptions& options = document_.options;
+  if (options.keep_spots && space && space->family() == ColorFamily::kDeviceN) {
+    return DeviceNColorOperator(paint);
+  }
   PsWriter op;
   const auto found = document_.spot_spaces.find(space);
   if (found != document_.spot_spaces.end()) {
     op << "ZolfLocal ";
     op.NameLiteral(found->second.second) << "get setcolorspace ";
   } else {
-    // The tint transform, sampled in the device space of the alternate: a table of 256 tints.
-    DeviceColor first;
-    Bytes table;
-    for (int i = 0; i < 256; ++i) {
-      const float tint = static_cast<float>(i) / 255;
-      float base[kMaxComponents] = {};
-      space->ToBase(&tint, base);
-      const DeviceColor color = ToDevice(space->base().get(), base);
-      if (i == 0) first = color;
-      if (color.family != first.family) return std::nullopt;
-      const int components = color.family == ColorFamily::kCmyk  ? 4
-                             : color.family == ColorFamily::kRgb ? 3
-                                                                 : 1;
-      for (int c = 0; c < components; ++c) {
-        table.push_back(static_cast<uint8_t>(std::lround(color.values[c] * 255)));
-      }
-    }
-    const int components = static_cast<int>(table.size() / 256);
-    PsWriter array;
-    array << "[/Separation ";
-    array.StringLiteral(ink) << "cvn "
-                             << (first.family == ColorFamily::kCmyk  ? "/DeviceCMYK"
-                                 : first.family == ColorFamily::kRgb ? "/DeviceRGB"
-                                                                     : "/DeviceGray");
-    array << " {0 max 1 min 255 mul round cvi ";
-    array.Int(components) << "mul ";
-    array.HexString(table) << "exch";
-    for (int c = 0; c < components; ++c) {
-      array << " 2 copy get 255 div 3 1 roll" << (c + 1 < components ? " 1 add" : "");
-    }
-    array << " pop pop} bind]";
-    if (in_procedure_) {
+    std::optional<String> array = SeparationArray(space, options);
+    if (!array) return std::nullopt;
+    const auto defined = document_.defined_spots.find(*array);
+    if (defined != document_.defined_spots.end()) {
+      // Downloaded for the whole job.
+      document_.spot_spaces.emplace(space, std::pair(paint.color_space, defined->second));
+      op << "ZolfLocal ";
+      op.NameLiteral(defined->second) << "get setcolorspace ";
+    } else if (in_procedure_) {
       // A procedure may run on any page: it carries the space itself.
-      op << array.text() << " setcolorspace ";
+      op << *array << " setcolorspace ";
     } else {
       char name[24];
       std::snprintf(name, sizeof name, "ZS%u", document_.spot_serial++);
       *out_ << "ZolfLocal ";
-      out_->NameLiteral(name) << array.text() << " put\n";
+      out_->NameLiteral(name) << *array << " put\n";
       document_.spot_spaces.emplace(space, std::pair(paint.color_space, String(name)));
       op << "ZolfLocal ";
       op.NameLiteral(name) << "get setcolorspace ";
@@ -215,6 +227,31 @@ std::optional<String> PsEmitter::SpotColorOperator(const ConstantPaint& paint) {
   }
   op.Number(std::clamp(paint.color[0], 0.0f, 1.0f), 4) << "setcolor";
   return std::move(op.text());
+}
+
+bool GoesOutCieBased(const ColorSpace* space, const PostScriptOptions& options) {
+  if (!options.cie_based || !space) return false;
+  if (space->family() == ColorFamily::kIndexed && space->base()) space = space->base().get();
+  return space->family() == ColorFamily::kLab || (space->IsProcess() && space->profile());
+}
+
+// sRGB (IEC 61966-2-1) as a CIE-based space, which a printer's colour rendering dictionary turns
+// into its inks; ICC-based colours are given in it.
+const std::string_view kPsCieRgbSpace =
+    "ZolfDict /ZRGB [/CIEBasedABC << /DecodeLMN [{dup 0.04045 le {12.92 div} {0.055 add 1.055 div"
+    " 2.4 exp} ifelse} bind dup dup]\n"
+    " /MatrixLMN [0.4124 0.2126 0.0193 0.3576 0.7152 0.1192 0.1805 0.0722 0.9505]\n"
+    " /WhitePoint [0.9505 1 1.089] >>] put\n"
+    "ZolfDict /ZGray [/CIEBasedA << /DecodeA {dup 0.04045 le {12.92 div} {0.055 add 1.055 div"
+    " 2.4 exp} ifelse} bind\n"
+    " /MatrixA [0.9505 1 1.089] /WhitePoint [0.9505 1 1.089] >>] put\n";
+
+std::string_view CieSpaceName(ColorFamily family, const PostScriptOptions& options) {
+  if (options.cie_based && family == ColorFamily::kRgb) return "ZolfDict /ZRGB get";
+  if (options.cie_based && family == ColorFamily::kGray) return "ZolfDict /ZGray get";
+  return family == ColorFamily::kRgb    ? "/DeviceRGB"
+         : family == ColorFamily::kCmyk ? "/DeviceCMYK"
+                                        : "/DeviceGray";
 }
 
 bool PsEmitter::SetColor(const ConstantPaint& paint) {
@@ -226,6 +263,25 @@ bool PsEmitter::SetColor(const ConstantPaint& paint) {
   const DeviceColor color = ToDevice(paint.color_space.get(), paint.color.data());
   if (!color.paints) return false;
   std::optional<String> spot = SpotColorOperator(paint);
+  if (!spot && document_.options.cie_based) {
+    // Gray and RGB stand for sRGB's; an ICC-based colour is given as sRGB, and device CMYK keeps
+    // its inks.
+    DeviceColor given = color;
+    if (given.family == ColorFamily::kCmyk &&
+        GoesOutCieBased(paint.color_space.get(), document_.options)) {
+      ConvertOneColor(paint.color_space, paint.color.data(), ColorSpace::DeviceRgb(), given.values);
+      given.family = ColorFamily::kRgb;
+    }
+    if (given.family != ColorFamily::kCmyk) {
+      PsWriter cie;
+      cie << CieSpaceName(given.family, document_.options) << " setcolorspace ";
+      for (int c = 0; c < (given.family == ColorFamily::kRgb ? 3 : 1); ++c) {
+        cie.Number(given.values[c], 4);
+      }
+      cie << "setcolor";
+      spot = std::move(cie.text());
+    }
+  }
   String op = spot ? std::move(*spot) : ColorOperator(color);
   String& current = CurrentColor();
   if (op != current) {

@@ -21,7 +21,23 @@ struct PsDocument {
   // The same for DeviceN colours, one space for each colour (keyed by the space and the tints).
   HashMap<String, std::pair<Ref<const ColorSpace>, String>> devicen_spaces;
   uint32_t spot_serial = 0;
+  // Separation spaces downloaded for the rest of the job, by their definition, under their names
+  // in ZolfLocal.
+  HashMap<String, String> defined_spots;
 };
+
+// The definition of a Separation space that goes out as such, or nothing when its colours go out
+// as their alternate's.
+std::optional<String> SeparationArray(const ColorSpace* space, const PostScriptOptions& options);
+
+// Whether a colour space's colours go out CIE-based, in ZRGB: those of ICC-based and Lab spaces
+// when the printer manages colour.
+bool GoesOutCieBased(const ColorSpace* space, const PostScriptOptions& options);
+// The definitions of ZRGB and ZGray in ZolfDict.
+extern const std::string_view kPsCieRgbSpace;
+// How the output names the space of a device family: sRGB's gray and RGB CIE-based when the
+// printer manages colour.
+std::string_view CieSpaceName(ColorFamily family, const PostScriptOptions& options);
 
 // The device family (gray, RGB or CMYK) and components that a colour goes out as.
 ColorFamily DeviceFamilyOf(const ConstantPaint& paint, float* components);

@@ -159,10 +159,11 @@ PsFonts::Slot PsFonts::Add(const GlyphSource& source, uint32_t glyph, std::u16st
     std::snprintf(name, sizeof name, "ZF%u_%u", number->second, fonts.serial++);
     chunk.name = name;
     chunk.source = Ref<const GlyphSource>(&source);
-    if (fonts.program == -2) fonts.program = download_ ? ProgramOf(source) : -1;
+    const bool download = download_ && !to_printer_.contains(source.identity());
+    if (fonts.program == -2) fonts.program = download ? ProgramOf(source) : -1;
     chunk.program = fonts.program;
     const GXFontDict* font = source.font();
-    chunk.by_name = !download_ && font && !font->names().postscript.empty() && !font->AsType3() &&
+    chunk.by_name = !download && font && !font->names().postscript.empty() && !font->AsType3() &&
                     !source.HasProcedures();
     chunk.composite = chunk.program >= 0 && programs_[chunk.program].cid;
     if (chunk.composite) fonts.composite = static_cast<int32_t>(fonts_.size());

@@ -53,6 +53,8 @@ class PsFonts {
   }
   // Whether fonts go out at all; if not, fonts are the printer's, found by their names.
   void SetDownload(bool download) { download_ = download; }
+  // A source whose fonts are the printer's, found by its name, whatever SetDownload says.
+  void LeaveToPrinter(const GlyphSource& source) { to_printer_.emplace(source.identity(), true); }
   // From LanguageLevel 3, CFF programs go out as they are, as FontType 2 fonts.
   void SetLevel(int level) { level_ = level; }
   // Whether the document may carry binary data.
@@ -136,6 +138,7 @@ class PsFonts {
   HashMap<uint64_t, SourceFonts> sources_;
   Vector<uint32_t> pending_;
   HashMap<uint32_t, bool> named_this_page_;
+  HashMap<uint64_t, bool> to_printer_;
   uint32_t next_source_number_ = 0;
   HashMap<uint64_t, uint32_t> source_numbers_;
 };

@@ -171,19 +171,8 @@ void WriteOpenArea(PsWriter& out, ByteSpan open, int width, int height) {
   out << path.text() << "W n\n";
 }
 
-const char* DeviceSpaceName(ColorFamily family) {
-  switch (family) {
-    case ColorFamily::kRgb:
-      return "/DeviceRGB";
-    case ColorFamily::kCmyk:
-      return "/DeviceCMYK";
-    default:
-      return "/DeviceGray";
-  }
-}
-
-bool IsDirect(const ColorSpace& space) {
-  if (space.profile() && space.family() != ColorFamily::kCmyk) return false;
+bool IsDirect(const ColorSpace& space, const PostScriptOptions& options) {
+  if (space.profile() && (space.family() != ColorFamily::kCmyk || options.cie_based)) return false;
   return space.family() == ColorFamily::kGray || space.family() == ColorFamily::kRgb ||
          space.family() == ColorFamily::kCmyk;
 }
@@ -312,24 +301,27 @@ void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
     WriteOpenArea(*out_, open, width, height);
   }
 
-  const bool direct = IsDirect(space) && !info.has_alpha && bits <= 8;
+  const PostScriptOptions& options = document_.options;
+  const bool direct = IsDirect(space, options) && !info.has_alpha && bits <= 8;
   const bool indexed = space.family() == ColorFamily::kIndexed && space.base() &&
-                       IsDirect(*space.base()) && !info.has_alpha && bits <= 8;
+                       IsDirect(*space.base(), options) && !info.has_alpha && bits <= 8;
+  const bool cie = !direct && !indexed && GoesOutCieBased(&space, options);
   Bytes converted;
   ByteSpan data = samples->data;
   int out_bits = bits;
   ColorFamily family = space.family();
   if (indexed) {
     const ColorSpace& base = *space.base();
-    *out_ << "[/Indexed " << DeviceSpaceName(base.family()) << ' ';
+    *out_ << "[/Indexed " << CieSpaceName(base.family(), options) << ' ';
     out_->Int(space.table_entries() - 1);
     out_->HexString(space.table()) << "] setcolorspace\n";
   } else if (direct) {
-    *out_ << DeviceSpaceName(family) << " setcolorspace\n";
+    *out_ << CieSpaceName(family, options) << " setcolorspace\n";
   } else {
     // Everything else becomes 8-bit RGB, or CMYK from spaces whose inks are CMYK's.
-    const bool to_cmyk = space.family() == ColorFamily::kCmyk ||
-                         (space.base() && space.base()->family() == ColorFamily::kCmyk);
+    // ICC-based samples go out in ZRGB when the printer manages colour.
+    const bool to_cmyk = !cie && (space.family() == ColorFamily::kCmyk ||
+                                  (space.base() && space.base()->family() == ColorFamily::kCmyk));
     family = to_cmyk ? ColorFamily::kCmyk : ColorFamily::kRgb;
     const int out_components = to_cmyk ? 4 : 3;
     ColorConverter converter(info.color_space,
@@ -358,7 +350,7 @@ void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
     }
     data = converted;
     out_bits = 8;
-    *out_ << DeviceSpaceName(family) << " setcolorspace\n";
+    *out_ << CieSpaceName(family, options) << " setcolorspace\n";
   }
 
   *out_ << "<< /ImageType 1 /Width ";
@@ -426,7 +418,8 @@ void PsEmitter::WriteStencil(const Image& mask, const Matrix& to_sheet,
 
 bool PsEmitter::WritePassThrough(const Image& image) {
   const ImageInfo& info = image.info();
-  if (info.bits_per_component != 8 || !IsDirect(*info.color_space) || !image.producer()) {
+  if (info.bits_per_component != 8 || !IsDirect(*info.color_space, document_.options) ||
+      !image.producer()) {
     return false;
   }
   std::optional<EncodedImage> encoded = image.producer()->Encoded();
@@ -434,7 +427,7 @@ bool PsEmitter::WritePassThrough(const Image& image) {
   const std::optional<std::string_view> filter = OnlyFilter(*encoded->parameters);
   if (!filter || *filter != "DCTDecode") return false;
   if (encoded->is_progressive_jpeg && document_.options.level < 3) return false;
-  *out_ << DeviceSpaceName(info.color_space->family()) << " setcolorspace\n";
+  *out_ << CieSpaceName(info.color_space->family(), document_.options) << " setcolorspace\n";
   *out_ << "<< /ImageType 1 /Width ";
   out_->Int(info.width) << "/Height ";
   out_->Int(info.height) << "/BitsPerComponent 8 /Decode [";

@@ -40,13 +40,91 @@ class WriterStream final : public PrintStream {
 
 }  // namespace
 
+// The entries of one OPI version among what the drawing carries: an image's OPI proxy or a
+// group's marker, and the version they are of.
+std::pair<const ValueDict*, double> OpiVersion(const ValueDict& dict, int depth = 0) {
+  for (const auto& [key, version] :
+       {std::pair<std::string_view, double>{"OPI_13", 1.3}, {"OPI_20", 2.0}}) {
+    const Value* found = dict.Find(key);
+    if (const auto* entries = found ? std::get_if<Ref<const ValueDict>>(found) : nullptr) {
+      return {entries->get(), version};
+    }
+  }
+  if (depth < 2) {
+    for (const std::string_view key : {"OPI", "Zolf_MCMETA"}) {
+      const Value* found = dict.Find(key);
+      if (const auto* inner = found ? std::get_if<Ref<const ValueDict>>(found) : nullptr) {
+        const auto result = OpiVersion(**inner, depth + 1);
+        if (result.first) return result;
+      }
+    }
+  }
+  return {nullptr, 0};
+}
+
+Ref<const ValueArray> NumberArray(std::initializer_list<double> numbers) {
+  Ref<ValueArray> array = MakeRef<ValueArray>();
+  for (const double number : numbers) array->items.emplace_back(number);
+  return array;
+}
+
+// What an OPI procedure is given: "Type" "OPI", "Version" and the version's entries, Booleans as
+// the numbers 0 and 1, and every key that a reader of the version looks for: the ones the file
+// leaves out take the values that mean the same.
+Ref<ValueDict> SessionOpiDict(const ValueDict& entries, double version) {
+  Ref<ValueDict> dict = MakeRef<ValueDict>();
+  for (const auto& [key, value] : entries.entries()) {
+    if (const bool* flag = std::get_if<bool>(&value)) {
+      dict->Set(key, *flag ? 1.0 : 0.0);
+    } else {
+      dict->Set(key, value);
+    }
+  }
+  dict->Set("Type", String("OPI"));
+  dict->Set("Version", version);
+  const auto fallback = [&](std::string_view key, Value value) {
+    if (!dict->Find(key)) dict->Set(key, std::move(value));
+  };
+  double width = 0, height = 0;
+  if (const Value* size = dict->Find("Size")) {
+    if (const auto* array = std::get_if<Ref<const ValueArray>>(size);
+        array && (*array)->items.size() >= 2) {
+      const double* w = std::get_if<double>(&(*array)->items[0]);
+      const double* h = std::get_if<double>(&(*array)->items[1]);
+      width = w ? *w : 0, height = h ? *h : 0;
+    }
+  }
+  fallback("CropRect", NumberArray({0, 0, width, height}));
+  fallback("Overprint", 0.0);
+  fallback("Tags", Ref<const ValueArray>(MakeRef<ValueArray>()));
+  if (version < 2) {
+    fallback("CropFixed", *dict->Find("CropRect"));
+    fallback("Resolution", NumberArray({0, 0}));
+    fallback("ColorType", String("Process"));
+    Ref<ValueArray> black = MakeRef<ValueArray>();
+    black->items = {0.0, 0.0, 0.0, 1.0, String("Black")};
+    fallback("Color", Ref<const ValueArray>(black));
+    fallback("Tint", 1.0);
+    fallback("ImageType", NumberArray({0, 0}));
+    fallback("GrayMap", Ref<const ValueArray>(MakeRef<ValueArray>()));
+    fallback("Transparency", 0.0);
+  } else {
+    fallback("Size", NumberArray({width, height}));
+    fallback("MainImage", String());
+    fallback("IncludedImageDimensions", NumberArray({0, 0}));
+    fallback("IncludedImageQuality", 0.0);
+    fallback("Inks", String("full_color"));
+  }
+  return dict;
+}
+
 bool PsEmitter::HandledByOpi(const ValueDict* opi) {
   if (!opi || !document_.options.opi_proc) return false;
-  const Value* found = opi->Find("OPI");
-  const auto* dict = found ? std::get_if<Ref<const ValueDict>>(found) : nullptr;
-  const ValueDict& given = dict ? **dict : *opi;
+  const auto [entries, version] = OpiVersion(*opi);
+  if (!entries) return false;
   WriterStream stream(*out_);
-  return document_.options.opi_proc(given, &stream, document_.options.opi_client);
+  return document_.options.opi_proc(*SessionOpiDict(*entries, version), &stream,
+                                    document_.options.opi_client);
 }
 
 void PsEmitter::DrawImageArea(const Leaf& leaf, const Paint& paint, const Matrix& to_sheet) {

@@ -1,6 +1,8 @@
 #include "render/images/opi_proxy.h"
 
+#include "render/resources/portable_value.h"
 #include "runtime/atoms.h"
+#include "runtime/error.h"
 
 namespace zolf {
 namespace {
@@ -49,6 +51,8 @@ Ref<const vexel::ValueDict> IPMakeOPIProxy(CosDict opi) {
     proxy->Set("ID", String(*id));
   }
   if (const CosArray tags = entries.FindArray(atoms::Tags)) proxy->Set("Tags", Tags(tags));
+  // The whole of the version's entries, for the OPI procedures of print jobs.
+  Try([&] { proxy->Set(is_first_version ? "OPI_13" : "OPI_20", ToPortableValue(entries)); });
   return proxy;
 }
 

@@ -1,0 +1,95 @@
+#include "print/resource_registry.h"
+
+#include "graphics/print/print_values.h"
+#include "print/print_interface.h"
+
+namespace zolf::print {
+
+using namespace vexel;
+
+namespace {
+
+void ReleaseObject(void* object) {
+  Ref<const RefCounted>::Adopt(static_cast<const RefCounted*>(object)).reset();
+}
+
+// The colour settings of a new graphics state, with overprint mode 1: the session starts each
+// downloaded colour resource from them. The transfer-like functions of a new state are the
+// identity, which the session writes as nothing, so there are no "BG" and "UCR" entries.
+Ref<ValueDict> DefaultGStateColorOptions() {
+  Ref<ValueDict> options = NewPrintDict();
+  PrintPutString(*options, "RI", "RelColorimetric");
+  PrintPutNumber(*options, "OPM", 1);
+  return options;
+}
+
+void Register(PrintInterface& iface, std::string_view category, std::string_view kind_key,
+              Ref<const RefCounted> object, int16_t scope, int32_t first, int32_t last) {
+  ValueDict& resources = iface.gathered_resources();
+  ValueDict& list = PrintEnsureDict(resources, "ResourceList");
+  ValueArray* entries = PrintGetArray(list, category, true);
+  if (!entries) {
+    if (list.Find(category)) RaisePrintValueError(PrintValueError::kNotArray);
+    PrintPutArray(list, category, NewPrintArray());
+    entries = PrintGetArray(list, category);
+  }
+  Ref<ValueDict> entry = NewPrintDict();
+  PrintPutPointer(*entry, kind_key, const_cast<RefCounted*>(object.Leak()), ReleaseObject);
+  Ref<ValueDict> record = NewPrintDict();
+  const std::string_view name = ResourceScopeName(scope);
+  PrintPutString(*record, "Scope", name);
+  if (scope == kScopeByRange) {
+    PrintPutNumber(*record, "FirstPage", first);
+    PrintPutNumber(*record, "LastPage", last);
+  }
+  const bool colour = category == "ColorSpaces" || category == "Shades" || category == "Forms";
+  // The session's conversion settings: what this job converts to. Jobs here leave colours as the
+  // document gives them, so there is nothing to say until a destination space is chosen.
+  if (colour && scope != kScopeNever && !resources.Find("DefGStateColorOptions")) {
+    PrintPutDict(resources, "DefGStateColorOptions", DefaultGStateColorOptions());
+  }
+  PrintPutDict(*entry, "Scope", std::move(record));
+  entries->items.push_back(Ref<const ValueDict>(std::move(entry)));
+}
+
+}  // namespace
+
+std::string_view ResourceScopeName(int16_t scope) {
+  switch (scope) {
+    case kScopeOnEveryPage:
+      return "OnEveryPage";
+    case kScopeNever:
+      return "Never";
+    case kScopeByRange:
+      return "ByRange";
+    default:
+      return "OncePerDoc";
+  }
+}
+
+void RegisterColorSpace(PrintInterface& iface, Ref<const RefCounted> object, int16_t scope,
+                        int32_t first, int32_t last) {
+  Register(iface, "ColorSpaces", "ColorSpace", std::move(object), scope, first, last);
+}
+void RegisterFont(PrintInterface& iface, Ref<const RefCounted> object, int16_t scope, int32_t first,
+                  int32_t last) {
+  Register(iface, "Fonts", "Font", std::move(object), scope, first, last);
+}
+void RegisterForm(PrintInterface& iface, Ref<const RefCounted> object, int16_t scope, int32_t first,
+                  int32_t last) {
+  Register(iface, "Forms", "Form", std::move(object), scope, first, last);
+}
+void RegisterFunction(PrintInterface& iface, Ref<const RefCounted> object, int16_t scope,
+                      int32_t first, int32_t last) {
+  Register(iface, "Functions", "Function", std::move(object), scope, first, last);
+}
+void RegisterHalftone(PrintInterface& iface, Ref<const RefCounted> object, int16_t scope,
+                      int32_t first, int32_t last) {
+  Register(iface, "Halftones", "Halftone", std::move(object), scope, first, last);
+}
+void RegisterShade(PrintInterface& iface, Ref<const RefCounted> object, int16_t scope,
+                   int32_t first, int32_t last) {
+  Register(iface, "Shades", "Shade", std::move(object), scope, first, last);
+}
+
+}  // namespace zolf::print

@@ -1,0 +1,211 @@
+// OPI records: read from a file's OPI dictionary with its rules, from the dictionary the print
+// session hands an OPI procedure, and given to a print job's OPI procedure.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cos/objects/views.h"
+#include "document/fixtures.h"
+#include "graphics/print/print_values.h"
+#include "print/opi_record.h"
+#include "print/records.h"
+#include "zolf/cos_doc.h"
+#include "zolf/document.h"
+#include "zolf/errors.h"
+#include "zolf/print.h"
+#include "zolf/stream.h"
+
+namespace zolf::test {
+namespace {
+
+class OpiTest : public DocumentTest {
+ protected:
+  // The catalog's /OPI entry of a document made for it.
+  CosDict Opi(const std::string& opi) {
+    const PDDoc doc = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/OPI " + opi + ">>",
+                                    "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>"}));
+    return CosDict(CosDocGetRoot(PDDocGetCosDoc(doc))).FindDict("OPI");
+  }
+  KSErrorCode ParseError(const std::string& opi) {
+    OPIRecord* record = nullptr;
+    const KSErrorCode error = Try([&] { record = print::OPIParseDict(Opi(opi)); });
+    print::OPIRecordFree(record, true);
+    return error;
+  }
+};
+
+const std::string k13 = "<</Size[100 50]/F(hi.tif)/Position[0 0 0 50 100 50 100 0]";
+
+TEST_F(OpiTest, ParsesTheFirstVersionItFinds) {
+  OPIRecord* record = print::OPIParseDict(
+      Opi("<</2.0<</F(x.tif)>>/1.3" + k13 +
+          "/Tags[1(a)2(b)]/ColorType/Spot/Color[0 .5 1 0(Gold)]/ID(id7)/Overprint true>>>>"));
+  ASSERT_EQ(record->version, 0u);
+  const auto& r = *static_cast<const OPI13Record*>(record->record);
+  EXPECT_EQ(r.size[0], 100);
+  EXPECT_EQ(r.size[1], 50);
+  EXPECT_FLOAT_EQ(r.position[5], 50);
+  EXPECT_STREQ(r.colorName, "Gold");
+  EXPECT_EQ(r.colorType, unsigned{kOPIColorSpot});
+  EXPECT_STREQ(r.id, "id7");
+  EXPECT_EQ(r.overprint, 1);
+  EXPECT_EQ(r.presence, 0x1u | 0x2 | 0x4 | 0x40 | 0x100 | 0x200 | 0x400);
+  // Lists hold the array's pairs in reverse.
+  ASSERT_TRUE(r.tags && r.tags->next);
+  EXPECT_EQ(r.tags->number, 2);
+  EXPECT_STREQ(r.tags->values->value, "b");
+  EXPECT_EQ(r.tags->next->number, 1);
+  print::OPIRecordFree(record, true);
+
+  record =
+      print::OPIParseDict(Opi("<</2.0<</F(x.tif)/Inks[/monochrome(Black)1(Spot1)1]/Size[200 100]"
+                              "/CropRect[0 0 200 100]/MainImage(m)/Tags[5[(x)(y)]]>>>>"));
+  ASSERT_EQ(record->version, 1u);
+  const auto& s = *static_cast<const OPI20Record*>(record->record);
+  EXPECT_EQ(s.inksKind, unsigned{kOPIInksMonochrome});
+  ASSERT_TRUE(s.inks && s.inks->next);
+  EXPECT_STREQ(s.inks->name, "Spot1");
+  EXPECT_STREQ(s.inks->next->name, "Black");
+  EXPECT_STREQ(s.mainImage, "m");
+  EXPECT_STREQ(s.tags->values->value, "y");
+  EXPECT_EQ(s.presence, 0x1u | 0x2 | 0x4 | 0x8 | 0x80 | 0x100);
+  print::OPIRecordFree(record, true);
+
+  std::string map;
+  for (int i = 0; i < 256; ++i) map += "7 ";
+  EXPECT_EQ(ParseError("<</1.3" + k13 + "/GrayMap[" + map + "]>>>>"), kNoError);
+}
+
+TEST_F(OpiTest, RefusesWhatBreaksTheRules) {
+  const struct {
+    std::string opi;
+    KSErrorCode error;
+  } cases[] = {
+      {"<</Type/OPI>>", kErrExpectedOperandType},
+      {"<</2.0<</F(x)/Inks[/monochrome(Black)]>>>>", kErrBadArrayLength},
+      {"<</2.0<</F(x)/Inks[/monochrome(Black)1.5]>>>>", kErrValueOutOfRange},
+      {"<</2.0<</F(x)/Inks/grey>>>>", kErrValueOutOfRange},
+      {"<</2.0<</F(x)/CropRect[0 0 100 100]/Size[50 200]>>>>", kErrValueOutOfRange},
+      {"<</2.0<</Size[50 200]>>>>", kErrBadFileSpec},
+      {"<</1.3" + k13 + "/GrayMap[0 1 2]>>>>", kErrValueOutOfRange},
+      {"<</1.3" + k13 + "/GrayMap[0 70000]>>>>", kErrValueOutOfRange},
+      {"<</1.3" + k13 + "/Color[0 0 0 1]>>>>", kErrBadArrayLength},
+      {"<</1.3" + k13 + "/ColorType/Pink>>>>", kErrValueOutOfRange},
+      {"<</1.3" + k13 + "/CropRect[0 -1 5 5]>>>>", kErrValueOutOfRange},
+      {"<</1.3" + k13 + "/Tags[1]>>>>", kErrBadArrayLength},
+      {"<</1.3" + k13 + "/ImageType[1 -8]>>>>", kErrCosNumberOutOfRange},
+      {"<</1.3<</F(x)/Position[0 0 0 0 0 0 0 0]>>>>", kErrBadParameter},
+  };
+  for (const auto& c : cases) {
+    const KSErrorCode error = ParseError(c.opi);
+    if (c.error == kErrBadParameter) {
+      EXPECT_NE(error, kNoError) << c.opi;  // no Size: the dictionaries' own error
+    } else {
+      EXPECT_EQ(error, c.error) << c.opi;
+    }
+  }
+}
+
+Ref<vexel::ValueArray> Numbers(std::initializer_list<double> numbers) {
+  auto array = vexel::NewPrintArray();
+  for (double n : numbers) array->items.emplace_back(n);
+  return array;
+}
+
+TEST_F(OpiTest, SessionDictionariesByTypeAndVersion) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>"}));
+  const auto second = [](double version) {
+    auto d = vexel::NewPrintDict();
+    vexel::PrintPutString(*d, "Type", "OPI");
+    vexel::PrintPutNumber(*d, "Version", version);
+    vexel::PrintPutString(*d, "F", "big.tif");
+    vexel::PrintPutString(*d, "MainImage", "m");
+    vexel::PrintPutArray(*d, "CropRect", Numbers({0, 0, 10, 10}));
+    vexel::PrintPutArray(*d, "Size", Numbers({10, 10}));
+    vexel::PrintPutArray(*d, "IncludedImageDimensions", Numbers({5, 5}));
+    vexel::PrintPutNumber(*d, "IncludedImageQuality", 1);
+    vexel::PrintPutString(*d, "Inks", "grey");
+    vexel::PrintPutNumber(*d, "Overprint", 1);
+    vexel::PrintPutArray(*d, "Tags", vexel::NewPrintArray());
+    return d;
+  };
+  OPIRecord record{0, nullptr};
+  print::OPIRecordFromSessionDict(*second(1.5), record, doc);
+  EXPECT_EQ(record.record, nullptr);
+  print::OPIRecordFromSessionDict(*second(1.302), record, doc);
+  EXPECT_EQ(record.record, nullptr);
+  print::OPIRecordFromSessionDict(*second(2.0004), record, doc);
+  ASSERT_NE(record.record, nullptr);
+  EXPECT_EQ(record.version, 1u);
+  const auto& r = *static_cast<const OPI20Record*>(record.record);
+  // Unlike the file's reader, an unknown ink kind is no error here, and no presence is told.
+  EXPECT_EQ(r.inksKind, unsigned{kOPIInksRegistration});
+  EXPECT_EQ(r.overprint, 1);
+  EXPECT_EQ(r.presence, 0u);
+  print::OPIRecordFree(&record, false);
+
+  // A key that is missing is the dictionaries' error, and nothing is made.
+  OPIRecord none{0, nullptr};
+  auto partial = vexel::NewPrintDict();
+  vexel::PrintPutString(*partial, "Type", "OPI");
+  vexel::PrintPutNumber(*partial, "Version", 2);
+  vexel::PrintPutString(*partial, "F", "big.tif");
+  EXPECT_EQ(Try([&] { print::OPIRecordFromSessionDict(*partial, none, doc); }),
+            vexel::PrintValueErrorCode(vexel::PrintValueError::kDictGet));
+  EXPECT_EQ(none.record, nullptr);
+}
+
+int32_t Collect(char* data, int32_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, static_cast<size_t>(count));
+  return count;
+}
+
+// A print job's OPI procedure gets each image's record and writes in its place.
+TEST_F(OpiTest, TheJobsOpiProcedureWritesForTheImage) {
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+               "/Resources<</XObject<</Im1 5 0 R>>>>>>",
+               StreamObject("", "q 100 0 0 100 10 10 cm /Im1 Do Q"),
+               StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray"
+                            "/BitsPerComponent 8/OPI<</1.3" +
+                                k13 + "/ID(proxy-7)>>>>",
+                            std::string(1, '\x80'))}));
+  for (const bool handle : {false, true}) {
+    std::string output;
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    PDPrintPageRange range{0, 0, kPDPrintAllPages};
+    settings.ranges = &range;
+    settings.numRanges = 1;
+    PDPrintParams params{};
+    params.size = sizeof params;
+    params.doc = doc;
+    params.settings = &settings;
+    params.clientData = reinterpret_cast<void*>(handle);
+    params.opi = [](void* given, KSStm stm, PDPrintParams* p) -> uint16_t {
+      const auto& record = *static_cast<OPIRecord*>(given);
+      const auto& r = *static_cast<const OPI13Record*>(record.record);
+      const std::string line = std::string("%ALDImageID: ") + r.id + "\n";
+      KSStmWrite(line.data(), 1, static_cast<int32_t>(line.size()), stm);
+      return p->clientData != nullptr;
+    };
+    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
+    params.outputStream = stream;
+    const KSErrorCode error = Try([&] { PDDocPrintPages(&params); });
+    KSStmClose(stream);
+    ASSERT_EQ(error, kNoError);
+    EXPECT_NE(output.find("%ALDImageID: proxy-7"), std::string::npos);
+    // A handled image leaves its proxy out.
+    EXPECT_EQ(
+        output.find(" image") == std::string::npos && output.find("ZIm") == output.rfind("ZIm"),
+        handle)
+        << output;
+  }
+}
+
+}  // namespace
+}  // namespace zolf::test

@@ -1,0 +1,227 @@
+// What a PostScript job downloads once: the registered resource list, the download modes of
+// fonts, and where the job's resource and font procedures write.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "document/fixtures.h"
+#include "graphics/model/color_space.h"
+#include "graphics/print/print_values.h"
+#include "print/print_interface.h"
+#include "print/records.h"
+#include "print/resource_emission.h"
+#include "print/resource_registry.h"
+#include "support/files.h"
+#include "zolf/font.h"
+#include "zolf/print.h"
+#include "zolf/stream.h"
+
+namespace zolf::test {
+namespace {
+
+using namespace vexel;
+
+const ValueDict& Entry(const ValueDict& resources, std::string_view category, size_t index) {
+  const ValueDict& list = *PrintGetDict(resources, "ResourceList");
+  return *std::get<Ref<const ValueDict>>(PrintGetAt(*PrintGetArray(list, category), index));
+}
+
+TEST(ResourceRegistry, EntriesScopesAndColourDefaults) {
+  for (const auto& [code, name] : {std::pair<int16_t, std::string_view>{0, "OncePerDoc"},
+                                   {1, "OnEveryPage"},
+                                   {2, "Never"},
+                                   {3, "OncePerDoc"},
+                                   {4, "ByRange"},
+                                   {-1, "OncePerDoc"}}) {
+    EXPECT_EQ(print::ResourceScopeName(code), name);
+  }
+  print::PrintInterface iface(true, true, u"", u"");
+  const Ref<const ColorSpace> rgb = ColorSpace::DeviceRgb();
+  ValueDict& resources = iface.gathered_resources();
+  // A font brings no colour defaults, nor does a shading that is never downloaded.
+  print::RegisterFont(iface, ColorSpace::DeviceGray(), print::kScopeOncePerDoc, 1, 1);
+  print::RegisterShade(iface, ColorSpace::DeviceGray(), print::kScopeNever, 1, 1);
+  EXPECT_FALSE(resources.Find("DefGStateColorOptions"));
+  print::RegisterForm(iface, rgb, print::kScopeOnEveryPage, 0, 0);
+  print::RegisterForm(iface, ColorSpace::DeviceCmyk(), print::kScopeByRange, 2, 5);
+  const ValueDict* defaults = PrintGetDict(resources, "DefGStateColorOptions", true);
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(PrintGetString(*defaults, "RI"), "RelColorimetric");
+  EXPECT_EQ(PrintGetNumber(*defaults, "OPM"), 1);
+
+  const ValueDict& first = Entry(resources, "Forms", 0);
+  EXPECT_EQ(PrintGetPointer(first, "Form"), static_cast<const RefCounted*>(rgb.get()));
+  EXPECT_EQ(PrintGetString(*PrintGetDict(first, "Scope"), "Scope"), "OnEveryPage");
+  EXPECT_FALSE(PrintGetNumber(*PrintGetDict(first, "Scope"), "FirstPage", true));
+  const ValueDict& ranged = *PrintGetDict(Entry(resources, "Forms", 1), "Scope");
+  EXPECT_EQ(PrintGetString(ranged, "Scope"), "ByRange");
+  EXPECT_EQ(PrintGetNumber(ranged, "FirstPage"), 2);
+  EXPECT_EQ(PrintGetNumber(ranged, "LastPage"), 5);
+  EXPECT_EQ(PrintGetString(*PrintGetDict(Entry(resources, "Shades", 0), "Scope"), "Scope"),
+            "Never");
+
+  // A category that is no array is the list's fault.
+  PrintPutNumber(*PrintGetDict(resources, "ResourceList"), "Functions", 1);
+  EXPECT_EQ(Try([&] { print::RegisterFunction(iface, ColorSpace::DeviceGray(), 0, 1, 1); }),
+            PrintValueErrorCode(PrintValueError::kNotArray));
+}
+
+TEST(FontDownload, StandardNames) {
+  EXPECT_TRUE(print::IsStandardFontName("Helvetica-BoldOblique"));
+  EXPECT_TRUE(print::IsStandardFontName("Symbol"));
+  EXPECT_FALSE(print::IsStandardFontName("ZapfDingbats"));
+  EXPECT_FALSE(print::IsStandardFontName("Arial"));
+}
+
+std::string FontPage(const std::string& font, int pages) {
+  std::string kids;
+  std::vector<std::string> objs = {"<</Type/Catalog/Pages 2 0 R>>", ""};
+  for (int i = 0; i < pages; ++i) {
+    kids += std::to_string(3 + i) + " 0 R ";
+    objs.push_back("<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents " +
+                   std::to_string(3 + pages) + " 0 R/Resources<</Font<</F1 " +
+                   std::to_string(4 + pages) + " 0 R>>/ColorSpace<</CS0 " +
+                   std::to_string(5 + pages) + " 0 R>>>>>>");
+  }
+  objs[1] = "<</Type/Pages/Count " + std::to_string(pages) + "/Kids[" + kids + "]>>";
+  objs.push_back(StreamObject("", "/CS0 cs 1 scn 0 0 50 50 re f BT /F1 12 Tf 10 10 Td (Hi) Tj ET"));
+  objs.push_back(font);
+  objs.push_back(
+      "[/Separation/Gold/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]"
+      "/C1[0 .2 1 0]/N 1>>]");
+  return MakePdf(objs);
+}
+
+int32_t Collect(char* data, int32_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, static_cast<size_t>(count));
+  return count;
+}
+
+struct Job {
+  std::string output;
+  PDPrintSettings settings;
+  PDPrintParams params{};
+  PDPrintPageRange range{0, -1, kPDPrintAllPages};
+
+  explicit Job(PDDoc doc) {
+    print::SetDefaults(settings);
+    settings.ranges = &range;
+    settings.numRanges = 1;
+    params.size = sizeof params;
+    params.doc = doc;
+    params.settings = &settings;
+  }
+  void Run() {
+    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
+    params.outputStream = stream;
+    const KSErrorCode error = Try([&] { PDDocPrintPages(&params); });
+    KSStmClose(stream);
+    ASSERT_EQ(error, kNoError);
+  }
+  size_t Count(const std::string& text) const {
+    size_t count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+};
+
+void Note(KSStm stm, const char* text) {
+  KSStmWrite(text, 1, static_cast<int32_t>(strlen(text)), stm);
+}
+
+// A spot colour space used on every page is downloaded once in the set-up, where the job's
+// resource procedures write around it; each page refers to it.
+TEST_F(DocumentTest, ASharedSpotSpaceIsDownloadedOnceInTheSetup) {
+  const PDDoc doc = Open(FontPage("<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>", 3));
+  Job job(doc);
+  job.params.resourceBegin = [](KSStm stm, KSAtom, CosObj, CosObj, PDPrintParams*) {
+    Note(stm, "%ResourceBegin\n");
+  };
+  job.params.resourceEnd = [](KSStm stm, KSAtom, CosObj, CosObj, PDPrintParams*) {
+    Note(stm, "%ResourceEnd\n");
+  };
+  job.Run();
+  const std::string& ps = job.output;
+  const size_t setup = ps.find("%%BeginSetup"), end_setup = ps.find("%%EndSetup");
+  const size_t defined = ps.find("/ZG0 [/Separation (Gold) cvn");
+  ASSERT_NE(defined, std::string::npos) << ps.substr(0, 3000);
+  EXPECT_LT(setup, defined);
+  EXPECT_LT(defined, end_setup);
+  EXPECT_EQ(job.Count("/Separation (Gold)"), 1u);
+  EXPECT_EQ(job.Count("ZolfLocal /ZG0 get setcolorspace"), 3u);
+  // The document's walk and the first page's offer the space and its tint transform; the
+  // procedures of the first stand in the set-up, those of the second in the page's.
+  EXPECT_EQ(job.Count("%ResourceBegin"), 4u);
+  EXPECT_EQ(job.Count("%ResourceEnd"), 4u);
+  EXPECT_LT(setup, ps.find("%ResourceBegin"));
+  EXPECT_LT(ps.find("%ResourceEnd\n%ResourceBegin\n%ResourceEnd"), end_setup);
+  const size_t page_setup = ps.find("%%BeginPageSetup");
+  EXPECT_LT(page_setup, ps.find("%ResourceBegin", end_setup));
+  EXPECT_GT(ps.find("%%EndPageSetup"), ps.rfind("%ResourceEnd"));
+
+  // The resource mode decides in which walks the space and its tint transform are offered: the
+  // document's, the first page's first uses, or every page's own.
+  for (const auto& [mode, offers] :
+       {std::pair<uint16_t, size_t>{0, 4}, {1, 6}, {2, 0}, {3, 10}, {4, 2}}) {
+    Job moded(doc);
+    moded.settings.resourceMode = mode;
+    moded.params.resourceBegin = job.params.resourceBegin;
+    moded.Run();
+    EXPECT_EQ(moded.Count("%ResourceBegin"), offers) << "mode " << mode;
+    EXPECT_EQ(moded.Count("/ZG0 [/Separation"), mode == 2 ? 0u : 1u) << "mode " << mode;
+  }
+
+  // Under resource mode 2 nothing is downloaded ahead: each page defines what it uses.
+  Job inline_job(doc);
+  inline_job.settings.resourceMode = 2;
+  inline_job.Run();
+  EXPECT_EQ(inline_job.Count("/ZG0"), 0u);
+  EXPECT_EQ(inline_job.Count("/Separation (Gold)"), 3u);
+}
+
+// A font that the job's filter refuses is the printer's, named in the page's set-up; the font
+// procedures are called once, where the page's resources are downloaded.
+TEST_F(DocumentTest, TheFontFilterLeavesAFontToThePrinter) {
+  const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf";
+  const std::string program = ReadFile(path);
+  if (program.empty()) GTEST_SKIP() << path << " is not installed";
+  const std::string font =
+      "<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans-ExtraLight/Encoding/WinAnsiEncoding"
+      "/FirstChar 72/LastChar 105/FontDescriptor 7 0 R>>";
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+               "/Resources<</Font<</F1 5 0 R>>>>>>",
+               StreamObject("", "BT /F1 12 Tf 10 10 Td (Hi) Tj ET"), font, "null",
+               "<</Type/FontDescriptor/FontName/DejaVuSans-ExtraLight/Flags 32/FontFile2 8 0 R>>",
+               StreamObject("", program)}));
+  for (const bool refuse : {false, true}) {
+    Job job(doc);
+    job.params.clientData = reinterpret_cast<void*>(refuse);
+    job.params.fontFilter = [](PDFont, PDPrintParams* params) -> uint16_t {
+      return params->clientData == nullptr;
+    };
+    job.params.fontBegin = [](KSStm stm, PDFont, PDPrintParams*) { Note(stm, "%FontBegin\n"); };
+    job.params.fontEnd = [](KSStm stm, PDFont, PDPrintParams*) { Note(stm, "%FontEnd\n"); };
+    job.Run();
+    const std::string& ps = job.output;
+    EXPECT_EQ(job.Count("%FontBegin"), 1u);
+    EXPECT_LT(ps.find("%%BeginPageSetup"), ps.find("%FontBegin"));
+    EXPECT_LT(ps.find("%FontEnd"), ps.find("ZolfPageSave save"));
+    EXPECT_EQ(job.Count("DejaVuSans-ExtraLight findfont") == 1, refuse);
+    EXPECT_EQ(job.Count("/uni0048") > 0, !refuse);
+  }
+
+  // A font left to the printer by its mode is never offered to the procedures.
+  Job standard(doc);
+  standard.settings.embeddedFontMode = 2;
+  standard.params.fontBegin = [](KSStm stm, PDFont, PDPrintParams*) { Note(stm, "%FontBegin\n"); };
+  standard.Run();
+  EXPECT_EQ(standard.Count("%FontBegin"), 0u);
+}
+
+}  // namespace
+}  // namespace zolf::test
