@@ -37,8 +37,9 @@ struct _t_PD3DSceneGraph : KSAlloc {
   _t_PD3DViewPort* mViewPort = nullptr;
   XyvoInstance* mRuntimeInstance = nullptr;
   bool mInstanceReady = false;
-  CosValue mSceneObj;       // the 3D stream, or the RichMediaContent dictionary
-  CosValue mReferenceDict;  // the annotation's 3DD when it is a 3D reference dictionary
+  CosValue mSceneObj;          // the 3D stream, or the RichMediaContent dictionary
+  CosValue mReferenceDict;     // the annotation's 3DD when it is a 3D reference dictionary
+  CosValue mRichMediaContent;  // the annotation's RichMediaContent, once asked for
   bool mIsRichMedia = false;
   bool mReleasing = false;
   Vector<SmartPointer<_t_PD3DView>> mViews;
@@ -54,7 +55,8 @@ struct _t_PD3DViewPort : KSAlloc {
     if (mSceneGraph && mSceneGraph->mViewPort == this) mSceneGraph->mViewPort = nullptr;
   }
 
-  CosValue mAnnot;  // the annotation dictionary
+  CosValue mAnnot;     // the annotation dictionary
+  CosValue mPageDict;  // the page's dictionary, once asked for
   SmartPointer<_t_PD3DSceneGraph> mSceneGraph;
   bool mInteractive = true;  // 3DI
   uint16_t mRotation = 0;    // of the annotation's page
