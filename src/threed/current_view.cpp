@@ -11,6 +11,7 @@
 #include "threed/markups.h"
 #include "threed/model_streams.h"
 #include "threed/runtime_views.h"
+#include "threed/scene_instance.h"
 #include "threed/scene_views.h"
 #include "threed/view_list.h"
 #include "threed/view_references.h"
@@ -46,17 +47,24 @@ uint32_t Extent(KSFixed from, KSFixed to) {
   return KSDoubleToUns32Trunc(points);
 }
 
-// The pushing of a view into a live instance.
-uint16_t ApplyToInstance(_t_PD3DViewPort& viewport, XyvoInstance* /*instance*/) {
+// Pushes the current view into the instance; the result is the push's.
+uint16_t ApplyToInstance(_t_PD3DViewPort& viewport, XyvoInstance* instance, bool shared_scene) {
   viewport.mViewDirty = false;
   const _t_PD3DViewPort::DirtyLock lock(viewport);
-  PD3DViewPortGetSceneGraph(viewport);
+  const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(viewport);
   KSFixedRect rect{};
   PD3DViewPortGetViewRect(viewport, &rect);
-  Extent(rect.left, rect.right);
-  Extent(rect.bottom, rect.top);
-  // No run time of this build hands out instances, so a view never reaches one.
-  Raise(kErrUnfilledSelector);
+  const uint32_t width = Extent(rect.left, rect.right);
+  const uint32_t height = Extent(rect.bottom, rect.top);
+  _t_PD3DView& view = *viewport.mCurrentView;
+  const bool hide_measurements = !viewport.mKeepMeasurements && view.mHasMeasurements;
+  if (hide_measurements) view.mHasMeasurements = false;
+  const ScopeExit restore([&] {
+    if (hide_measurements) view.mHasMeasurements = true;
+  });
+  return PD3DViewApplyToRuntime(view, instance, viewport.mRotation, width, height,
+                                shared_scene && !viewport.mSharesScene,
+                                scene ? &scene->mNodeParams : nullptr);
 }
 
 }  // namespace
@@ -122,7 +130,7 @@ SmartPointer<_t_PD3DView> PD3DViewPortGetDefaultView(_t_PD3DViewPort& viewport, 
 }
 
 uint16_t PD3DViewPortSetView(_t_PD3DViewPort& viewport, SmartPointer<_t_PD3DView> view, bool apply,
-                             bool notify, bool /*shared_scene*/) {
+                             bool notify, bool shared_scene) {
   const PD3DMarkupList* old_markups = nullptr;
   const PD3DMarkupList* new_markups = nullptr;
   if (view) {
@@ -157,7 +165,7 @@ uint16_t PD3DViewPortSetView(_t_PD3DViewPort& viewport, SmartPointer<_t_PD3DView
       viewport.mCurrentView = CopyOf(*fallback);
     }
     if (XyvoInstance* instance = PD3DViewPortGetInstance(viewport)) {
-      result = ApplyToInstance(viewport, instance);
+      result = ApplyToInstance(viewport, instance, shared_scene);
       PD3DViewPortSetProperty3(viewport);
     }
   }

@@ -3,23 +3,15 @@
 // with an embedded model, and the kind of a piece of rich-media content.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "crypto/md5.h"
 #include "runtime/containers.h"
 #include "threed/runtime_stream.h"
 #include "threed/scene_records.h"
 #include "zolf/annot.h"
 
 namespace zolf::threed {
-
-// The digest of a model as it is read, or the checksum stored with it.
-struct PD3DModelDigest {
-  Md5 md5;
-  std::array<uint8_t, 16> mResult = {};
-};
 
 // A stream of the decoded data, read into memory first with `load` or a digest (which sees
 // every byte in order); a stream of Subtype Image becomes its pixel image. Named `name`, else

@@ -3,9 +3,11 @@
 // dictionary) and owns the run-time instance that has it loaded.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "cos/objects/views.h"
+#include "crypto/md5.h"
 #include "runtime/containers.h"
 #include "runtime/memory.h"
 #include "threed/runtime_interface.h"
@@ -30,6 +32,12 @@ struct PD3DCosObjLess {
 using PD3DMarkupList = Vector<CosObj>;
 using PD3DMarkupMap = Map<CosObj, PD3DMarkupList, PD3DCosObjLess>;
 
+// The digest of a model as it is read, or the checksum stored with it.
+struct PD3DModelDigest {
+  Md5 md5;
+  std::array<uint8_t, 16> mResult = {};
+};
+
 struct _t_PD3DSceneGraph : KSAlloc {
   virtual ~_t_PD3DSceneGraph() = default;
 
@@ -42,7 +50,26 @@ struct _t_PD3DSceneGraph : KSAlloc {
   CosValue mRichMediaContent;  // the annotation's RichMediaContent, once asked for
   bool mIsRichMedia = false;
   bool mReleasing = false;
+  // Set once the document's error log has heard that the run time is missing.
+  bool mRuntimeErrorLogged = false;
+  // The creation flags of the last request made without an instance; bit 0 goes to the model
+  // load.
+  uint32_t mInstanceFlags = 0;
+  // 0 loaded or not yet, 1 failed, 256 to 258 the load's warnings.
+  int32_t mLoadStatus = 0;
+  // Of the active RichMedia configuration: 0 none, 1 3D, 2 Strobix, 3 sound, 4 video.
+  int32_t mContentKind = 0;
+  // The model's MD5 as it was read, or its stored checksum.
+  PD3DModelDigest mModelDigest;
+  bool mModelDigestKnown = false;
+  int32_t mAssetOption = 0;  // what run-time property 77 is set to before an asset loads
+  uint32_t mBorderWidth = 0;
+  U16String mCurrentTool;
+  U16String mDefaultTool;
+  U16String mSelectedTool;
   Vector<SmartPointer<_t_PD3DView>> mViews;
+  // Every node's parameters as the model was loaded.
+  PD3DNodeParamsMap mNodeParams;
   // The cached animation style: kind 0 none, 1 linear, 2 oscillating.
   uint32_t mAnimationStyle = 0;
   int32_t mPlayCount = -1;

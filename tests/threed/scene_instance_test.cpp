@@ -1,0 +1,219 @@
+#include "threed/scene_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <vector>
+
+#include "document/document.h"
+#include "runtime/atoms.h"
+#include "support/library.h"
+#include "threed/document_maps.h"
+#include "threed/globals.h"
+#include "threed/runtime_loader.h"
+#include "threed/runtime_nodes.h"
+#include "threed/runtime_views.h"
+#include "threed/scene_views.h"
+#include "threed_runtime/scripted_instance.h"
+#include "zolf/document.h"
+
+namespace zolf::threed {
+namespace {
+
+std::vector<uint32_t> heard;
+// What a test sets on each instance as soon as it is made.
+bool load_answer = false;
+uint32_t load_flags = 0;
+
+void Listen(uint32_t kind, void* object, void*) {
+  heard.push_back(kind);
+  if (kind == kChangeInstanceCreated && object) {
+    auto* instance = static_cast<scripted::ScriptedInstance*>(object);
+    instance->load_answer = load_answer;
+    instance->load_result_flags = load_flags;
+  }
+}
+
+// Each test starts and ends with no run time loaded.
+struct Unloaded {
+  Unloaded() { test::RestartLibrary(test::InitData()); }
+  ~Unloaded() { test::RestartLibrary(test::InitData()); }
+};
+
+class SceneInstance : public testing::Test, private Unloaded {
+ protected:
+  SceneInstance() : pd_doc(PDDocCreate()), doc(PDDocGetCosDoc(pd_doc)) {
+    heard.clear();
+    load_answer = false;
+    load_flags = 0;
+    PD3DRegisterChangeCallback(Listen, nullptr);
+  }
+  ~SceneInstance() override {
+    PD3DUnregisterChangeCallback(Listen, nullptr);
+    PDDocClose(pd_doc);
+  }
+
+  CosDict NewAnnot() {
+    static constexpr uint8_t kModel[] = {'U', '3', 'D', 0};
+    CosDict annot = CosDict::New(doc, CosKind::kIndirect);
+    annot.PutName(atoms::Subtype, CosName::FromText(doc, "3D"));
+    annot.Put("3DD", PD3DCreate3DStream(doc, kModel, "U3D"));
+    const double rect[] = {0, 0, 200, 100};
+    annot.Put(atoms::Rect, CosArray::NewNumbers(doc, rect));
+    return annot;
+  }
+  SmartPointer<_t_PD3DViewPort> Viewport(CosDict annot) {
+    return PD3DAnnotGetViewPort(pd_doc, annot, true);
+  }
+  size_t Logged(KSErrorCode code) {
+    size_t count = 0;
+    for (const ErrorLog::Entry& entry : Checked(pd_doc).errors.entries) count += entry.code == code;
+    return count;
+  }
+
+  PDDoc pd_doc;
+  CosDoc doc;
+};
+
+TEST_F(SceneInstance, AMissingRunTimeIsLoggedOncePerScene) {
+  const auto first = Viewport(NewAnnot());
+  const auto second = Viewport(NewAnnot());
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(PD3DViewPortGetInstance(*first, true, 0), nullptr);
+    EXPECT_EQ(PD3DViewPortGetInstance(*second, true, 0), nullptr);
+  }
+  EXPECT_EQ(Logged(kErrNeeds3DSupport), 2u);
+  // Without the create flag nothing is tried, and nothing logged.
+  EXPECT_EQ(PD3DViewPortGetInstance(*Viewport(NewAnnot())), nullptr);
+  EXPECT_EQ(Logged(kErrNeeds3DSupport), 2u);
+  bool created = true;
+  bool failed = false;
+  EXPECT_EQ(PD3DSceneGraphGetInstance(*first->mSceneGraph, true, &created, &failed, 1), nullptr);
+  EXPECT_FALSE(created);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(first->mSceneGraph->mInstanceFlags, 1u);
+}
+
+TEST_F(SceneInstance, AFreshInstanceIsLoadedAndStarted) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  load_answer = true;
+  const auto viewport = Viewport(NewAnnot());
+  XyvoInstance* instance = PD3DViewPortGetInstance(*viewport, true, 0);
+  ASSERT_NE(instance, nullptr);
+  const auto& calls = static_cast<scripted::ScriptedInstance*>(instance)->calls;
+  const std::vector<std::string> start(calls.begin(), calls.begin() + 3);
+  EXPECT_EQ(start, (std::vector<std::string>{"Initialize", "SetupRenderSurface", "LoadModel"}));
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "SetResolveReferenceProc"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "SetProperty 79"), calls.end());
+  EXPECT_TRUE(viewport->mSceneGraph->mInstanceReady);
+  EXPECT_TRUE(viewport->mSceneGraph->mModelDigestKnown);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), kChangeInstanceCreated), 1);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), kChangeSceneLoading), 1);
+  // Asked again, the same instance.
+  EXPECT_EQ(PD3DViewPortGetInstance(*viewport, true, 0), instance);
+
+  // The tool is told to the instance and to listeners.
+  heard.clear();
+  EXPECT_TRUE(PD3DToolChangedProc(u"rotate", viewport->mSceneGraph.get()));
+  EXPECT_EQ(viewport->mSceneGraph->mCurrentTool, u"rotate");
+  EXPECT_TRUE(viewport->mSceneGraph->mDefaultTool.empty());  // the instance said no
+  EXPECT_EQ(calls.back(), "SetTool");
+  EXPECT_EQ(heard, std::vector<uint32_t>{kChangeTool});
+  EXPECT_FALSE(PD3DToolChangedProc(u"rotate", nullptr));
+
+  // Released, the scene is idle again, and listeners heard of it once.
+  heard.clear();
+  PD3DSceneGraphReleaseInstance(*viewport->mSceneGraph, true);
+  PD3DSceneGraphReleaseInstance(*viewport->mSceneGraph, true);
+  EXPECT_EQ(heard, (std::vector<uint32_t>{kChangeInstanceReleasing, kChangeInstanceRetiring}));
+  EXPECT_EQ(viewport->mSceneGraph->mRuntimeInstance, nullptr);
+  EXPECT_TRUE(viewport->mSceneGraph->mCurrentTool.empty());
+  EXPECT_FALSE(viewport->mSceneGraph->mInstanceReady);
+}
+
+TEST_F(SceneInstance, AFailedLoadRaisesUnlessItWarns) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  const auto viewport = Viewport(NewAnnot());
+  EXPECT_RAISES(kErrSyntaxClass0, PD3DViewPortGetInstance(*viewport, true, 0));
+  EXPECT_EQ(viewport->mSceneGraph->mRuntimeInstance, nullptr);
+  EXPECT_EQ(viewport->mSceneGraph->mLoadStatus, 1);
+  EXPECT_EQ(Logged(kErrSyntaxClass0), 0u);
+  // Bits 2 and 4 give a warning: no raise, even though the load said it failed.
+  load_flags = 4 | 16;
+  EXPECT_EQ(PD3DViewPortGetInstance(*viewport, true, 0), nullptr);
+  EXPECT_EQ(viewport->mSceneGraph->mLoadStatus, 258);
+  EXPECT_EQ(PD3DLoadStatusOf(8), 257);
+  EXPECT_EQ(PD3DLoadStatusOf(4 | 8), 256);
+}
+
+TEST_F(SceneInstance, AViewIsPushedBlockByBlock) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  auto* instance = static_cast<scripted::ScriptedInstance*>(PD3DCreateRuntimeInstance());
+  ASSERT_NE(instance, nullptr);
+  const ScopeExit retire([&] { PD3DRetireRuntimeInstance(instance); });
+  const auto count = [&](const std::string& call) {
+    return std::count(instance->calls.begin(), instance->calls.end(), call);
+  };
+
+  // Only a centre of orbit: the camera still goes, with the run time's matrix.
+  _t_PD3DView orbit;
+  orbit.mCenterOfOrbit = 4;
+  EXPECT_EQ(PD3DViewApplyToRuntime(orbit, instance, 0, 300, 150, true, nullptr), 1);
+  EXPECT_EQ(count("SetProperty 10"), 1);
+  EXPECT_EQ(instance->last_camera.center_of_orbit, 4);
+  EXPECT_EQ(instance->last_camera.flags, 1);
+
+  // A perspective view scaled by width on a page turned a quarter.
+  _t_PD3DView turned;
+  turned.mHasProjection = true;
+  turned.mProjection = PD3DProjection::kPerspective;
+  turned.mScaleMode = PD3DScaleMode::kW;
+  turned.mFieldOfView = 30;
+  turned.mMatrixSpecifier = "M";
+  turned.mC2W.m[9] = 7;
+  EXPECT_EQ(PD3DViewApplyToRuntime(turned, instance, 90, 300, 150, false, nullptr), 0);
+  EXPECT_EQ(instance->last_camera.scale_mode, 3u);
+  EXPECT_NEAR(instance->last_camera.field_of_view, std::numbers::pi / 6, 1e-12);
+  EXPECT_EQ(instance->last_camera.matrix[3][0], 7);
+  EXPECT_EQ(instance->last_camera.view_width, 150);
+  EXPECT_EQ(instance->last_camera.view_height, 300);
+  _t_PD3DView back;
+  PD3DViewSetFromCamera(back, instance->last_camera, 90);
+  EXPECT_EQ(back.mScaleMode, PD3DScaleMode::kW);
+  EXPECT_NEAR(back.mFieldOfView, 30, 1e-9);
+
+  // A new measurement is added once; after that its id is sent, and only then can the
+  // transition be taken.
+  _t_PD3DView measured = orbit;
+  measured.mHasMeasurements = true;
+  measured.mMeasurements.emplace_back();
+  EXPECT_EQ(PD3DViewApplyToRuntime(measured, instance, 0, 300, 150, true, nullptr), 0);
+  EXPECT_EQ(PD3DViewApplyToRuntime(measured, instance, 0, 300, 150, true, nullptr), 1);
+  EXPECT_EQ(count("AddMeasurement"), 1);
+  EXPECT_EQ(count("SetProperty 50"), 1);
+  EXPECT_EQ(PD3DViewApplyToRuntime(orbit, nullptr, 0, 1, 1, true, nullptr), 0);
+}
+
+TEST_F(SceneInstance, ManyNodesAreFoundThroughAnIndex) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  auto* instance = static_cast<scripted::ScriptedInstance*>(PD3DCreateRuntimeInstance());
+  ASSERT_NE(instance, nullptr);
+  const ScopeExit retire([&] { PD3DRetireRuntimeInstance(instance); });
+  PD3DNodeParamsMap map;
+  for (int i = 0; i < 10; ++i)
+    map[U16String(1, static_cast<char16_t>(u'a' + i))].mHasVisibility = true;
+  for (const int32_t nodes : {999, 1000}) {
+    instance->calls.clear();
+    instance->node_count = nodes;
+    PD3DRuntimeApplyNodeParams(instance, map, nullptr);
+    const auto lookups =
+        std::count(instance->calls.begin(), instance->calls.end(), "FindNodeByUtf8Name");
+    const auto indexed =
+        std::count(instance->calls.begin(), instance->calls.end(), "GetNodeByIndex");
+    EXPECT_EQ(lookups, nodes < 1000 ? 10 : 0) << nodes;
+    EXPECT_EQ(indexed, nodes < 1000 ? 0 : nodes) << nodes;
+  }
+}
+
+}  // namespace
+}  // namespace zolf::threed
