@@ -25,6 +25,8 @@ static const char kUsage[] =
     "       zolf-demo xmp    FILE\n"
     "       zolf-demo geo    FILE\n"
     "       zolf-demo 3d     FILE [--pages A-B]\n"
+    "       zolf-demo 3d     FILE OUT [--add-view NAME [--background R,G,B]] [--default-view]\n"
+    "                        [--animation none|linear|oscillating[,PLAYS[,SPEED]]] [--clear-views]\n"
     "       zolf-demo fonts  [--match NAME]\n"
     "       zolf-demo rewrite IN OUT [--pages A-B]\n"
     "       zolf-demo nup    IN OUT [--annotations]\n"
@@ -85,7 +87,7 @@ static const Command kCommands[] = {
     {"attach", RunAttach, 3, true},
     {"xmp", RunXmp, 1, false},
     {"geo", RunGeo, 1, false},
-    {"3d", RunThreeD, 1, false},
+    {"3d", RunThreeD, 0, false, true},
     {"fonts", RunFonts, 0, false},
     {"alternates", RunAlternates, 1, true},
     {"rewrite", RunRewrite, 2, false},

@@ -1,0 +1,78 @@
+#include "threed/annot_procs.h"
+
+#include "document/document.h"
+#include "runtime/error.h"
+#include "threed/content_paths.h"
+#include "threed/document_maps.h"
+#include "threed/globals.h"
+#include "threed/runtime_loader.h"
+#include "threed/runtime_views.h"
+#include "threed/scene_instance.h"
+#include "threed/scene_views.h"
+#include "threed/view.h"
+
+namespace zolf::threed {
+namespace {
+
+SmartPointer<_t_PD3DViewPort> ViewPortOf(PDAnnot annot, bool create) {
+  const CosDict dict(annot);
+  return PD3DAnnotGetViewPort(FindDocument(dict), dict, create);
+}
+
+}  // namespace
+
+void PD3DAnnotRefresh(PDAnnot annot) {
+  if (!PDAnnotIsValid(annot)) return;
+  const SmartPointer<_t_PD3DViewPort> viewport = ViewPortOf(annot, false);
+  if (!viewport) return;
+  if (const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(*viewport)) {
+    PD3DSceneGraphLoadViews(*scene, viewport->mAnnot.AsDict());
+  }
+  PD3DViewPortBindAnnot(*viewport, viewport->mAnnot.AsDict());
+}
+
+XyvoInstance* PD3DAnnotGetRuntimeInstance(PDAnnot annot) {
+  if (!PDAnnotIsValid(annot)) return nullptr;
+  const SmartPointer<_t_PD3DViewPort> viewport = ViewPortOf(annot, true);
+  return viewport ? PD3DViewPortGetInstance(*viewport) : nullptr;
+}
+
+_t_PD3DView* PD3DAnnotCaptureView(PDAnnot annot) {
+  if (!PDAnnotIsValid(annot)) return nullptr;
+  const SmartPointer<_t_PD3DViewPort> viewport = ViewPortOf(annot, true);
+  if (!viewport) return nullptr;
+  XyvoInstance* instance = PD3DViewPortGetInstance(*viewport, true, 1);
+  if (!instance) return nullptr;
+  SmartPointer<_t_PD3DView> view(new _t_PD3DView);
+  PD3DViewReadFromRuntime(*view, instance, 0, true);
+  PD3DLazyGlobals* globals = PD3DGetGlobals(true);
+  return globals ? globals->mViewRefs.Add(view) : nullptr;
+}
+
+XyvoInstance* PD3DRuntimeInstanceCreate() {
+  PD3DRequireRuntime();
+  XyvoInstance* instance = PD3DCreateRuntimeInstance();
+  PD3DBroadcastChange(kChangeInstanceCreated, instance);
+  return instance;
+}
+
+void PD3DRuntimeInstanceRetire(XyvoInstance* instance) {
+  if (!instance) {
+    KSAssertFailed(__FILE__, __LINE__, "runtimeInstance != NULL");
+    return;
+  }
+  PD3DBroadcastChange(kChangeInstanceRetiring, instance);
+  PD3DRetireRuntimeInstance(instance);
+}
+
+CosObj PD3DAnnotGetResource(PDAnnot annot, KSText name) {
+  if (!PDAnnotIsValid(annot) || !name) return kCosNullObj;
+  const SmartPointer<_t_PD3DViewPort> viewport = ViewPortOf(annot, true);
+  if (!viewport) return kCosNullObj;
+  const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(*viewport);
+  if (!scene) return kCosNullObj;
+  const char16_t* units = KSTextGetUnicode(name);
+  return PD3DSceneGraphFindAsset(*scene, units ? std::u16string_view(units) : u"");
+}
+
+}  // namespace zolf::threed
