@@ -7,6 +7,7 @@
 
 #include "document/document.h"
 #include "runtime/atoms.h"
+#include "runtime/thread.h"
 #include "support/library.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
@@ -15,7 +16,10 @@
 #include "threed/runtime_views.h"
 #include "threed/scene_views.h"
 #include "threed_runtime/scripted_instance.h"
+#include "zolf/annot.h"
 #include "zolf/document.h"
+#include "zolf/hft.h"
+#include "zolf/trees.h"
 
 namespace zolf::threed {
 namespace {
@@ -213,6 +217,48 @@ TEST_F(SceneInstance, ManyNodesAreFoundThroughAnIndex) {
     EXPECT_EQ(lookups, nodes < 1000 ? 10 : 0) << nodes;
     EXPECT_EQ(indexed, nodes < 1000 ? 0 : nodes) << nodes;
   }
+}
+
+TEST_F(SceneInstance, TableSelectorsRebuildViewsAndFindResources) {
+  const HFT table = KSGetHFTByNameAndVersion(Intern("PD3D"), 0x80000);
+  ASSERT_NE(table, nullptr);
+  const CosDict annot = NewAnnot();
+  const CosStream stream = annot.FindStream("3DD");
+  CosDict view = CosDict::New(doc, CosKind::kIndirect);
+  view.Put("XN", CosValue::NewString(doc, "First"));
+  stream.Put("VA", CosArray::New(doc, {view}, CosKind::kIndirect));
+  const PDNameTree resources = PDNameTreeNew(pd_doc);
+  const CosStream texture = CosStream::New(doc, std::string_view("texture"));
+  PDNameTreePut(resources, CosValue::NewString(doc, "wood"), texture);
+  stream.Put("Resources", resources);
+
+  // Mode 0 without a run time still removes the views; the missing run time is logged once.
+  using RebuildProc = uint16_t (*)(PDAnnot, uint32_t);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(reinterpret_cast<RebuildProc>(table[30])(annot, 0), 1);
+  }
+  EXPECT_FALSE(stream.Has("VA"));
+  EXPECT_EQ(Logged(kErrNeeds3DSupport), 1u);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), kChangeViews), 0);
+  EXPECT_EQ(reinterpret_cast<RebuildProc>(table[30])(annot, 1), 0);  // standard views need one
+  EXPECT_EQ(reinterpret_cast<RebuildProc>(table[30])(0, 0), 0);
+
+  using ResourceProc = CosObj (*)(PDAnnot, KSText);
+  KSText name = KSTextFromUnicode("wood", kKSUTF8);
+  EXPECT_EQ(reinterpret_cast<ResourceProc>(table[33])(annot, name), CosObj(texture));
+  EXPECT_EQ(reinterpret_cast<ResourceProc>(table[33])(annot, nullptr), kCosNullObj);
+  KSTextDestroy(name);
+
+  using InstanceProc = XyvoInstance* (*)(PDAnnot);
+  EXPECT_EQ(reinterpret_cast<InstanceProc>(table[7])(annot), nullptr);
+  using CaptureProc = _t_PD3DView* (*)(PDAnnot);
+  EXPECT_EQ(reinterpret_cast<CaptureProc>(table[11])(annot), nullptr);
+  EXPECT_RAISES(kErrNeeds3DSupport, reinterpret_cast<XyvoInstance* (*)()>(table[17])());
+  heard.clear();
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) {};
+  reinterpret_cast<void (*)(XyvoInstance*)>(table[18])(nullptr);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_TRUE(heard.empty());
 }
 
 }  // namespace
