@@ -1,12 +1,13 @@
 #include "threed/registration.h"
 
 #include "runtime/slots.h"
+#include "threed/annot_handlers.h"
 #include "threed/globals.h"
 
 namespace zolf::threed {
 
 // The globals are made on the first real need, never here.
-void PD3DRegister() {}
+void PD3DRegister() { PD3DRegisterAnnotHandlers(); }
 
 void PD3DUnregister() {
   if (KSThreadDataExists()) ThreadSlots().Erase<PD3DLazyGlobals>();

@@ -12,9 +12,11 @@
 #include "threed/document_maps.h"
 #include "threed/globals.h"
 #include "threed/model_streams.h"
+#include "threed/runtime_callbacks.h"
 #include "threed/runtime_loader.h"
 #include "threed/runtime_nodes.h"
 #include "threed/scene_views.h"
+#include "threed/view_references.h"
 #include "values/encoding/pdf_text.h"
 #include "values/encoding/unicode.h"
 #include "values/text/text_entries.h"
@@ -269,6 +271,7 @@ bool PD3DSceneGraphLoadModel(_t_PD3DSceneGraph& scene, bool force) {
     scene.mModelDigest.mResult = scene.mModelDigest.md5.Finish();
     scene.mModelDigestKnown = true;
     record.host_flags = scene.mInstanceFlags & 1;
+    instance->SetHostQueryProc(PD3DRuntimeHostQueryProc, &scene);
     loaded = instance->LoadModel(stream, 0, &record);
     if (loaded) {
       PD3DBroadcastChange(kChangeSceneLoading, &scene);
@@ -341,8 +344,16 @@ void PD3DSceneGraphStartInstance(_t_PD3DSceneGraph& scene) {
       }) != kNoError) {
     KSAssertFailed(__FILE__, __LINE__, "false");
   }
+  instance->SetCheckedItemProc(PD3DRuntimeCheckedItemProc, &scene);
+  instance->SetToolButtonProc(PD3DRuntimeToolButtonProc, &scene);
   instance->SetResolveReferenceProc(PD3DRuntimeResolveURLProc, &scene);
   instance->SetToolChangedProc(PD3DToolChangedProc, &scene);
+  instance->SetToolSelectedProc(PD3DRuntimeToolSelectedProc, &scene);
+  instance->SetEventProc(PD3DRuntimeEventProc, &scene);
+  instance->SetViewQueryProc(PD3DRuntimeViewQueryProc, &scene);
+  instance->SetNodeParamChangedProc(PD3DRuntimeNodeParamChangedProc, &scene);
+  instance->SetMeasurementChangedProc(PD3DRuntimeMeasurementChangedProc, &scene);
+  instance->SetHostQueryProc(PD3DRuntimeHostQueryProc, &scene);
   scene.mNodeParams.clear();
   PD3DRuntimeCollectNodeParams(instance, scene.mNodeParams, nullptr, nullptr);
   PD3DSceneGraphSetAnimationStyle(scene, scene.mAnimationStyle, scene.mPlayCount, scene.mSpeed,

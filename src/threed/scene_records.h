@@ -38,6 +38,25 @@ struct PD3DModelDigest {
   std::array<uint8_t, 16> mResult = {};
 };
 
+// A user-interface item the run time asked for: 0 a tool button, 1 a checkable item.
+struct PD3DCustomItem : KSAlloc {
+  virtual ~PD3DCustomItem() = default;
+
+  uint16_t mType = 0;
+  U16String mId;
+  U16String mLabel;
+  bool mState = false;  // whether the run time's type text named the kind
+  bool mChecked = false;
+};
+
+// Told with kind 1 of an item added, 0 of one removed.
+using PD3DCustomItemCallback = void (*)(uint32_t kind, SmartPointer<PD3DCustomItem> item,
+                                        void* client_data);
+struct PD3DCustomItemCallbackPair {
+  PD3DCustomItemCallback mCallback = nullptr;
+  void* mClientData = nullptr;
+};
+
 struct _t_PD3DSceneGraph : KSAlloc {
   virtual ~_t_PD3DSceneGraph() = default;
 
@@ -67,6 +86,9 @@ struct _t_PD3DSceneGraph : KSAlloc {
   U16String mCurrentTool;
   U16String mDefaultTool;
   U16String mSelectedTool;
+  Vector<U16String> mTools;  // those the run time reported unavailable
+  Vector<SmartPointer<PD3DCustomItem>> mCustomItems;
+  Vector<PD3DCustomItemCallbackPair> mCustomItemCallbacks;
   Vector<SmartPointer<_t_PD3DView>> mViews;
   // Every node's parameters as the model was loaded.
   PD3DNodeParamsMap mNodeParams;

@@ -82,6 +82,7 @@ void PD3DSceneGraphReleaseInstance(_t_PD3DSceneGraph& scene, bool retire) {
       scene.mRuntimeInstance = nullptr;
     }
     scene.mInstanceReady = false;
+    scene.mCustomItems.clear();
     scene.mCurrentTool.clear();
     for (const SmartPointer<_t_PD3DView>& view : scene.mViews) {
       for (_t_PD3DMeasurement& measurement : view->mMeasurements) measurement.mRegistered = false;

@@ -109,6 +109,10 @@ TEST_F(Markups, TheCommentsOfThePendingViewShowAndListenersHearOfThem) {
   EXPECT_EQ(heard[0].comments, (std::vector<CosObj>{on_front, also_front}));
   EXPECT_TRUE(PD3DMarkupIsShown(on_front));
   EXPECT_FALSE(PD3DMarkupIsShown(on_side));
+  // Drawing leaves out the comments of the views not shown, never the 3D annotation itself.
+  EXPECT_FALSE(PD3DMarkupIsHidden(on_front));
+  EXPECT_TRUE(PD3DMarkupIsHidden(on_side));
+  EXPECT_FALSE(PD3DMarkupIsHidden(annot));
 
   heard.clear();
   PD3DViewPortSetView(*viewport, SceneView(*viewport, 1), false, false, false);

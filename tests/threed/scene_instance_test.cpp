@@ -9,8 +9,10 @@
 #include "runtime/atoms.h"
 #include "runtime/thread.h"
 #include "support/library.h"
+#include "threed/annot_handlers.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
+#include "threed/runtime_callbacks.h"
 #include "threed/runtime_loader.h"
 #include "threed/runtime_nodes.h"
 #include "threed/runtime_views.h"
@@ -98,6 +100,35 @@ TEST_F(SceneInstance, AMissingRunTimeIsLoggedOncePerScene) {
   EXPECT_EQ(first->mSceneGraph->mInstanceFlags, 1u);
 }
 
+TEST_F(SceneInstance, HandlersDrawTheAppearanceWithoutARunTime) {
+  PDAnnotHandler* handler = PDGetAnnotHandlerByName(atoms::_3D);
+  ASSERT_NE(handler, nullptr);
+  ASSERT_NE(PDGetAnnotHandlerByName(Intern("RichMedia")), nullptr);
+  const CosDict annot = NewAnnot();
+  const CosStream normal = CosStream::New(doc, std::string_view("0 0 m"));
+  CosDict appearances = CosDict::New(doc);
+  appearances.Put(atoms::N, normal);
+  annot.Put(atoms::AP, appearances);
+  // No viewport: the normal appearance, and nothing is made.
+  EXPECT_EQ(handler->GetAppearance(handler, annot, nullptr, 0), CosObj(normal));
+  EXPECT_FALSE(PD3DAnnotGetViewPort(pd_doc, annot, false));
+
+  const auto viewport = Viewport(annot);
+  PDAnnotInfoRec* info = handler->GetAnnotInfo(handler, annot, nullptr);
+  EXPECT_EQ(info->size, 48u);
+  EXPECT_EQ(info->flags, kPD3DInfoInactive);
+  handler->DeleteAnnotInfo(handler, info);
+  viewport->mActivated = true;
+  info = handler->GetAnnotInfo(handler, annot, nullptr);
+  EXPECT_EQ(info->flags, 0u);
+  handler->DeleteAnnotInfo(handler, info);
+  // Live, but no run time: the normal appearance again, and the log has it once.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(handler->GetAppearance(handler, annot, nullptr, 0), CosObj(normal));
+  }
+  EXPECT_EQ(Logged(kErrNeeds3DSupport), 1u);
+}
+
 TEST_F(SceneInstance, AFreshInstanceIsLoadedAndStarted) {
   ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
   load_answer = true;
@@ -105,8 +136,9 @@ TEST_F(SceneInstance, AFreshInstanceIsLoadedAndStarted) {
   XyvoInstance* instance = PD3DViewPortGetInstance(*viewport, true, 0);
   ASSERT_NE(instance, nullptr);
   const auto& calls = static_cast<scripted::ScriptedInstance*>(instance)->calls;
-  const std::vector<std::string> start(calls.begin(), calls.begin() + 3);
-  EXPECT_EQ(start, (std::vector<std::string>{"Initialize", "SetupRenderSurface", "LoadModel"}));
+  const std::vector<std::string> start(calls.begin(), calls.begin() + 4);
+  EXPECT_EQ(start, (std::vector<std::string>{"Initialize", "SetupRenderSurface", "SetHostQueryProc",
+                                             "LoadModel"}));
   EXPECT_NE(std::find(calls.begin(), calls.end(), "SetResolveReferenceProc"), calls.end());
   EXPECT_NE(std::find(calls.begin(), calls.end(), "SetProperty 79"), calls.end());
   EXPECT_TRUE(viewport->mSceneGraph->mInstanceReady);
@@ -217,6 +249,54 @@ TEST_F(SceneInstance, ManyNodesAreFoundThroughAnIndex) {
     EXPECT_EQ(lookups, nodes < 1000 ? 10 : 0) << nodes;
     EXPECT_EQ(indexed, nodes < 1000 ? 0 : nodes) << nodes;
   }
+}
+
+TEST_F(SceneInstance, CustomItemsToolsAndMeasurementsFromTheRunTime) {
+  _t_PD3DSceneGraph scene;
+  static std::vector<uint32_t> told;
+  told.clear();
+  scene.mCustomItemCallbacks.push_back(
+      {[](uint32_t kind, SmartPointer<PD3DCustomItem>, void*) { told.push_back(kind); }, nullptr});
+  EXPECT_TRUE(
+      PD3DRuntimeToolButtonProc(1, nullptr, u"spin", u"Spin", u"Tool Button", nullptr, &scene));
+  ASSERT_EQ(scene.mCustomItems.size(), 1u);
+  EXPECT_FALSE(scene.mCustomItems[0]->mState);  // the type text must match exactly
+  EXPECT_TRUE(PD3DRuntimeCheckedItemProc(1, nullptr, u"grid", u"Grid", u"checked", 1, &scene));
+  EXPECT_TRUE(scene.mCustomItems[1]->mState);
+  EXPECT_TRUE(scene.mCustomItems[1]->mChecked);
+  // Without a label nothing is kept or told.
+  EXPECT_FALSE(PD3DRuntimeToolButtonProc(1, nullptr, u"x", u"", u"tool button", nullptr, &scene));
+  EXPECT_EQ(told, (std::vector<uint32_t>{1, 1}));
+  EXPECT_FALSE(PD3DRuntimeToolButtonProc(0, nullptr, u"spi", nullptr, nullptr, nullptr, &scene));
+  EXPECT_TRUE(PD3DRuntimeCheckedItemProc(0, nullptr, u"spin", nullptr, nullptr, 0, &scene));
+  EXPECT_EQ(scene.mCustomItems.size(), 1u);
+  EXPECT_EQ(told, (std::vector<uint32_t>{1, 1, 0}));
+  EXPECT_FALSE(PD3DRuntimeToolButtonProc(1, nullptr, u"a", u"A", u"tool button", nullptr, nullptr));
+
+  // Losing the current tool switches to none; getting it back does not switch back.
+  PD3DSceneGraphSetCurrentTool(scene, u"pan", false);
+  EXPECT_TRUE(PD3DRuntimeToolSelectedProc(0, u"pan", &scene));
+  EXPECT_EQ(scene.mCurrentTool, kNoTool);
+  EXPECT_EQ(scene.mDefaultTool, kNoTool);
+  EXPECT_TRUE(PD3DRuntimeToolSelectedProc(1, u"pan", &scene));
+  EXPECT_EQ(scene.mCurrentTool, kNoTool);
+  EXPECT_TRUE(scene.mTools.empty());
+
+  // A measurement that no view holds is still announced, with the last view.
+  scene.mViews.emplace_back(new _t_PD3DView);
+  scene.mViews.emplace_back(new _t_PD3DView);
+  heard.clear();
+  static _t_PD3DView* announced;
+  announced = nullptr;
+  PD3DRegisterChangeCallback(
+      [](uint32_t kind, void* object, void*) {
+        if (kind == kChangeMeasurement) {
+          announced = static_cast<PD3DMeasurementChangedData*>(object)->mView.get();
+        }
+      },
+      nullptr);
+  PD3DRuntimeMeasurementChangedProc(7, &scene);
+  EXPECT_EQ(announced, scene.mViews[1].get());
 }
 
 TEST_F(SceneInstance, TableSelectorsRebuildViewsAndFindResources) {
