@@ -58,7 +58,11 @@ struct PD3DCustomItemCallbackPair {
 };
 
 struct _t_PD3DSceneGraph : KSAlloc {
-  virtual ~_t_PD3DSceneGraph() = default;
+  // Listens to the thread's 3D changes while it lives; its instance is retired with it.
+  _t_PD3DSceneGraph();
+  _t_PD3DSceneGraph(const _t_PD3DSceneGraph&) = delete;
+  _t_PD3DSceneGraph& operator=(const _t_PD3DSceneGraph&) = delete;
+  virtual ~_t_PD3DSceneGraph();
 
   // The viewport that last asked for the instance; not owned.
   _t_PD3DViewPort* mViewPort = nullptr;
@@ -99,10 +103,12 @@ struct _t_PD3DSceneGraph : KSAlloc {
 };
 
 struct _t_PD3DViewPort : KSAlloc {
+  // Listens to the thread's 3D changes while it lives.
+  _t_PD3DViewPort();
+  _t_PD3DViewPort(const _t_PD3DViewPort&) = delete;
+  _t_PD3DViewPort& operator=(const _t_PD3DViewPort&) = delete;
   // A scene that outlives its viewport forgets it.
-  virtual ~_t_PD3DViewPort() {
-    if (mSceneGraph && mSceneGraph->mViewPort == this) mSceneGraph->mViewPort = nullptr;
-  }
+  virtual ~_t_PD3DViewPort();
 
   CosValue mAnnot;     // the annotation dictionary
   CosValue mPageDict;  // the page's dictionary, once asked for

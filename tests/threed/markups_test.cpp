@@ -132,6 +132,22 @@ TEST_F(Markups, TheCommentsOfThePendingViewShowAndListenersHearOfThem) {
   EXPECT_FALSE(PD3DMarkupIsShown(on_side));
 }
 
+TEST_F(Markups, RemovingA3DAnnotationTakesItsCommentsAlong) {
+  const CosDict square = Add("Square");
+  const CosDict first = Comment(annot, front);
+  Comment(annot, side);
+  // A comment goes alone.
+  PDPageRemoveAnnot(page, PDPageGetAnnotIndex(page, first));
+  EXPECT_EQ(PDPageGetNumAnnots(page), 3);
+
+  Comment(annot, front);
+  ASSERT_TRUE(PD3DAnnotGetViewPort(pd_doc, annot, true));
+  PDPageRemoveAnnot(page, PDPageGetAnnotIndex(page, annot));
+  ASSERT_EQ(PDPageGetNumAnnots(page), 1);
+  EXPECT_EQ(CosObj(PDPageGetAnnot(page, 0)), CosObj(square));
+  EXPECT_FALSE(PD3DAnnotGetViewPort(pd_doc, annot, false));  // the document let it go
+}
+
 TEST_F(Markups, DetachingTheLastCommentOfAViewDropsItsEntry) {
   const CosDict on_side = Comment(annot, side);
   const CosDict elsewhere = Add("Text");

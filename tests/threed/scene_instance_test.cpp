@@ -10,6 +10,7 @@
 #include "runtime/thread.h"
 #include "support/library.h"
 #include "threed/annot_handlers.h"
+#include "threed/annot_procs.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
 #include "threed/runtime_callbacks.h"
@@ -17,6 +18,7 @@
 #include "threed/runtime_nodes.h"
 #include "threed/runtime_views.h"
 #include "threed/scene_views.h"
+#include "threed/viewport_binding.h"
 #include "threed_runtime/scripted_instance.h"
 #include "zolf/annot.h"
 #include "zolf/document.h"
@@ -135,7 +137,7 @@ TEST_F(SceneInstance, AFreshInstanceIsLoadedAndStarted) {
   const auto viewport = Viewport(NewAnnot());
   XyvoInstance* instance = PD3DViewPortGetInstance(*viewport, true, 0);
   ASSERT_NE(instance, nullptr);
-  const auto& calls = static_cast<scripted::ScriptedInstance*>(instance)->calls;
+  const std::vector<std::string> calls = static_cast<scripted::ScriptedInstance*>(instance)->calls;
   const std::vector<std::string> start(calls.begin(), calls.begin() + 4);
   EXPECT_EQ(start, (std::vector<std::string>{"Initialize", "SetupRenderSurface", "SetHostQueryProc",
                                              "LoadModel"}));
@@ -147,13 +149,23 @@ TEST_F(SceneInstance, AFreshInstanceIsLoadedAndStarted) {
   EXPECT_EQ(std::count(heard.begin(), heard.end(), kChangeSceneLoading), 1);
   // Asked again, the same instance.
   EXPECT_EQ(PD3DViewPortGetInstance(*viewport, true, 0), instance);
+  // Switched on, and off again when the instance is retired through the table: the scene
+  // drops it, and the next need makes another.
+  PD3DViewPortSetActive(*viewport, true, true);
+  EXPECT_TRUE(viewport->mActivated);
+  PD3DRuntimeInstanceRetire(instance);
+  EXPECT_EQ(viewport->mSceneGraph->mRuntimeInstance, nullptr);
+  EXPECT_FALSE(viewport->mActivated);
+  EXPECT_FALSE(viewport->mCurrentView);
+  instance = PD3DViewPortGetInstance(*viewport, true, 0);
+  ASSERT_NE(instance, nullptr);
 
   // The tool is told to the instance and to listeners.
   heard.clear();
   EXPECT_TRUE(PD3DToolChangedProc(u"rotate", viewport->mSceneGraph.get()));
   EXPECT_EQ(viewport->mSceneGraph->mCurrentTool, u"rotate");
   EXPECT_TRUE(viewport->mSceneGraph->mDefaultTool.empty());  // the instance said no
-  EXPECT_EQ(calls.back(), "SetTool");
+  EXPECT_EQ(static_cast<scripted::ScriptedInstance*>(instance)->calls.back(), "SetTool");
   EXPECT_EQ(heard, std::vector<uint32_t>{kChangeTool});
   EXPECT_FALSE(PD3DToolChangedProc(u"rotate", nullptr));
 
@@ -311,6 +323,9 @@ TEST_F(SceneInstance, TableSelectorsRebuildViewsAndFindResources) {
   const CosStream texture = CosStream::New(doc, std::string_view("texture"));
   PDNameTreePut(resources, CosValue::NewString(doc, "wood"), texture);
   stream.Put("Resources", resources);
+  using SetActiveProc = void (*)(PDAnnot, uint16_t);
+  reinterpret_cast<SetActiveProc>(table[1])(annot, 0);  // switching off makes no viewport
+  EXPECT_FALSE(PD3DAnnotGetViewPort(pd_doc, annot, false));
 
   // Mode 0 without a run time still removes the views; the missing run time is logged once.
   using RebuildProc = uint16_t (*)(PDAnnot, uint32_t);

@@ -22,6 +22,7 @@ uint16_t PD3DRuntimeIsAvailable() { return threed::PD3DRequireRuntime() ? 1 : 0;
 
 TableEntries ThreeDEntries() {
   static const TableEntry entries[] = {
+      Internal<threed::PD3DAnnotSetActive>(1),
       Internal<threed::PD3DAnnotIsActive>(2),
       Internal<threed::PD3DAnnotRefresh>(3),
       Internal<threed::PD3DRegisterChangeCallback>(5),
