@@ -24,9 +24,12 @@ static const char kUsage[] =
     "                        [--pages A-B] [--images-only] [--output-intent]\n"
     "       zolf-demo xmp    FILE\n"
     "       zolf-demo geo    FILE\n"
+    "       zolf-demo stream FILE OBJECT --rgba [--interleaved]\n"
     "       zolf-demo 3d     FILE [--pages A-B]\n"
     "       zolf-demo 3d     FILE OUT [--add-view NAME [--background R,G,B]] [--default-view]\n"
     "                        [--animation none|linear|oscillating[,PLAYS[,SPEED]]] [--clear-views]\n"
+    "                        [--model-views] [--standard-views 1-5] [--poster [--no-render]]\n"
+    "                        [--page-appearance N]\n"
     "       zolf-demo fonts  [--match NAME]\n"
     "       zolf-demo rewrite IN OUT [--pages A-B]\n"
     "       zolf-demo nup    IN OUT [--annotations]\n"
@@ -168,6 +171,8 @@ static bool* FindSwitch(const char* name, Options* options) {
   if (strcmp(name, "--preview") == 0) return &options->preview;
   if (strcmp(name, "--printer-cm") == 0) return &options->printer_cm;
   if (strcmp(name, "--xfa") == 0) return &options->xfa;
+  if (strcmp(name, "--rgba") == 0) return &options->rgba;
+  if (strcmp(name, "--interleaved") == 0) return &options->interleaved;
   return NULL;
 }
 

@@ -17,6 +17,7 @@
 enum {
   kThreeDVersion = 0x80000,
   kAnnotIsActive = 2,
+  kAnnotUpdatePoster = 4,
   kViewRelease = 10,
   kAnnotSetDefaultView = 12,
   kRuntimeIsAvailable = 16,
@@ -26,6 +27,7 @@ enum {
   kViewSetXN = 23,
   kViewCopyU3DPath = 25,
   kAnnotGetCurrentView = 26,
+  kAnnotSetAppearanceFromPage = 27,
   kAnnotAddView = 28,
   kAnnotRebuildViews = 30,
   kAnnotSetAnimationStyle = 31,
@@ -44,6 +46,9 @@ typedef struct Request {
   uint32_t animation_kind, play_count;
   float speed;
   bool clear_views;
+  uint32_t rebuild_mode; /* 1 to 5 standard views, 6 the model's own; 0 none */
+  bool poster, render;
+  int appearance_page; /* counted from 1; 0 for none */
 } Request;
 
 typedef struct PD3DView* ViewHandle;
@@ -171,6 +176,23 @@ static bool ReadRequest(const Options* options, Request* request) {
       request->animation = true;
     } else if (strcmp(argument, "--clear-views") == 0) {
       request->clear_views = true;
+    } else if (strcmp(argument, "--model-views") == 0) {
+      request->rebuild_mode = 6;
+    } else if (strcmp(argument, "--standard-views") == 0 && has_value) {
+      char rest;
+      int mode;
+      if (sscanf(arguments[++i], "%d%c", &mode, &rest) != 1 || mode < 1 || mode > 5) return false;
+      request->rebuild_mode = (uint32_t)mode;
+    } else if (strcmp(argument, "--poster") == 0) {
+      request->poster = true;
+    } else if (strcmp(argument, "--no-render") == 0) {
+      request->render = false;
+    } else if (strcmp(argument, "--page-appearance") == 0 && has_value) {
+      char rest;
+      if (sscanf(arguments[++i], "%9d%c", &request->appearance_page, &rest) != 1 ||
+          request->appearance_page < 1) {
+        return false;
+      }
     } else if (strcmp(argument, "--password") == 0 && has_value) {
       request->open.password = arguments[++i];
     } else if (strcmp(argument, "--pages") == 0 && has_value) {
@@ -186,18 +208,32 @@ static bool ReadRequest(const Options* options, Request* request) {
       return false;
     }
   }
-  const bool edits =
-      request->add_view || request->default_view || request->animation || request->clear_views;
+  const bool edits = request->add_view || request->default_view || request->animation ||
+                     request->clear_views || request->rebuild_mode || request->poster ||
+                     request->appearance_page;
   if (request->background && !request->add_view) return false;
   return operands == 2 ? edits : operands == 1 && !edits;
 }
 
-/* Each edit the request asks, through the table, on one annotation. */
-static void EditAnnot(HFT table, PDAnnot annot, const Request* request) {
-  if (request->clear_views) ((uint16_t(*)(PDAnnot, uint32_t))table[kAnnotRebuildViews])(annot, 0);
+/* Each edit the request asks, through the table, on one annotation; false when the views could
+ * not be rebuilt. */
+static bool EditAnnot(HFT table, PDDoc doc, PDAnnot annot, const Request* request) {
+  typedef uint16_t (*RebuildProc)(PDAnnot, uint32_t);
+  if (request->clear_views) ((RebuildProc)table[kAnnotRebuildViews])(annot, 0);
+  if (request->rebuild_mode &&
+      !((RebuildProc)table[kAnnotRebuildViews])(annot, request->rebuild_mode)) {
+    return false;
+  }
+  if (request->appearance_page) {
+    const PDPage page = AcquirePage(doc, request->appearance_page - 1);
+    ((void (*)(PDAnnot, PDPage))table[kAnnotSetAppearanceFromPage])(annot, page);
+  }
+  if (request->poster) {
+    ((void (*)(PDAnnot, uint16_t))table[kAnnotUpdatePoster])(annot, request->render);
+  }
   if (request->add_view || request->default_view) {
     const ViewHandle view = ((ViewHandle(*)(PDAnnot))table[kAnnotGetCurrentView])(annot);
-    if (!view) return;
+    if (!view) return true;
     if (request->add_view) {
       if (request->background) {
         PD3DViewParamsRec params;
@@ -224,11 +260,13 @@ static void EditAnnot(HFT table, PDAnnot annot, const Request* request) {
     ((void (*)(PDAnnot, uint32_t, uint32_t, float))table[kAnnotSetAnimationStyle])(
         annot, request->animation_kind, request->play_count, request->speed);
   }
+  return true;
 }
 
 int RunThreeD(const Options* options) {
   Request request;
   memset(&request, 0, sizeof request);
+  request.render = true;
   if (!ReadRequest(options, &request)) return kExitUsage;
   options = &request.open;
   PDDoc doc = OpenDocument(request.in, options);
@@ -246,7 +284,11 @@ int RunThreeD(const Options* options) {
       const KSAtom subtype = PDAnnotGetSubtype(annot);
       if (subtype != three_d && subtype != rich_media) continue;
       if (request.out) {
-        EditAnnot(table, annot, &request);
+        if (!EditAnnot(table, doc, annot, &request)) {
+          Report(kNoError, "page %d annot %d: no views without the 3D run time", index + 1,
+                 (int)i + 1);
+          return kExitFailure;
+        }
         continue;
       }
       printf("page %d annot %d: %s\n", index + 1, (int)i + 1, KSAtomGetString(subtype));
