@@ -1,6 +1,8 @@
 #include "threed/annot_procs.h"
 
 #include "document/document.h"
+#include "io/streams/file_streams.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "threed/content_paths.h"
 #include "threed/document_maps.h"
@@ -10,6 +12,7 @@
 #include "threed/scene_instance.h"
 #include "threed/scene_views.h"
 #include "threed/view.h"
+#include "zolf/atom.h"
 
 namespace zolf::threed {
 namespace {
@@ -19,7 +22,49 @@ SmartPointer<_t_PD3DViewPort> ViewPortOf(PDAnnot annot, bool create) {
   return PD3DAnnotGetViewPort(FindDocument(dict), dict, create);
 }
 
+// The whole file, read through a buffered stream that closes it; nothing when it does not open.
+std::optional<Bytes> ReadFile(KSPathName path, KSFileSys fs) {
+  KSFile file = nullptr;
+  if (KSFileSysOpenFile(fs, path, kKSFileRead, &file) != kNoError || !file) return std::nullopt;
+  FileStreamOptions options;
+  options.owns_file = true;
+  options.raising = true;
+  StmPtr stream = OpenFileReader(file, options);
+  Bytes bytes;
+  stream->ReadAll(bytes);
+  return bytes;
+}
+
 }  // namespace
+
+CosObj PD3DStreamCreateFromFile(CosDoc doc, KSPathName path, KSFileSys fs, KSAtom subtype) {
+  const std::optional<Bytes> bytes = ReadFile(path, fs);
+  if (!bytes) return kCosNullObj;
+  return PD3DCreate3DStream(doc, *bytes, KSAtomGetString(subtype));
+}
+
+uint16_t PD3DSceneAddScriptFile(_t_PD3DViewPort& viewport, KSPathName path, KSFileSys fs) {
+  if (viewport.mAnnot.AsDict().FindDict("RichMediaSettings").IsDict()) return 0;
+  const std::optional<Bytes> bytes = ReadFile(path, fs);
+  if (!bytes) return 0;
+  const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(viewport);
+  if (!scene || !scene->mSceneObj.IsStream()) return 0;
+  const CosDoc doc = scene->mSceneObj.Doc();
+  const CosDict attributes = CosDict::New(doc);
+  attributes.PutName(atoms::Filter, atoms::FlateDecode);
+  scene->mSceneObj.AsDict().Put("OnInstantiate", CosStream::New(doc, *bytes, attributes));
+  return 1;
+}
+
+void PD3DAnnotSetScriptFromFile(PDAnnot annot, KSPathName path, KSFileSys fs) {
+  if (!PDAnnotIsValid(annot) || !path) {
+    KSAssertFailed(__FILE__, __LINE__, "PDAnnotIsValid( pdAnnot ) && ( pathName != NULL )");
+    return;
+  }
+  if (const SmartPointer<_t_PD3DViewPort> viewport = ViewPortOf(annot, true)) {
+    PD3DSceneAddScriptFile(*viewport, path, fs);
+  }
+}
 
 void PD3DAnnotRefresh(PDAnnot annot) {
   if (!PDAnnotIsValid(annot)) return;

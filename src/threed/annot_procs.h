@@ -7,6 +7,7 @@
 
 #include "threed/runtime_interface.h"
 #include "zolf/annot.h"
+#include "zolf/file.h"
 #include "zolf/text.h"
 
 namespace zolf::threed {
@@ -21,6 +22,14 @@ struct _t_PD3DView* PD3DAnnotCaptureView(PDAnnot annot);
 // the run time.
 XyvoInstance* PD3DRuntimeInstanceCreate();
 void PD3DRuntimeInstanceRetire(XyvoInstance* instance);
+// A new 3D stream of the document from the file's bytes (Flate-encoded for U3D); the null object
+// when the file does not open.
+CosObj PD3DStreamCreateFromFile(CosDoc doc, KSPathName path, KSFileSys fs, KSAtom subtype);
+// The file becomes the scene's script, OnInstantiate of its 3D stream, Flate-encoded. False for a
+// RichMedia annotation, a file that does not open, or a scene that is no 3D stream.
+uint16_t PD3DSceneAddScriptFile(struct _t_PD3DViewPort& viewport, KSPathName path, KSFileSys fs);
+void PD3DAnnotSetScriptFromFile(PDAnnot annot, KSPathName path, KSFileSys fs);
+
 // The scene's asset or resource of that name, or the null object.
 CosObj PD3DAnnotGetResource(PDAnnot annot, KSText name);
 

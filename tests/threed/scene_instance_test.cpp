@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <numbers>
 #include <vector>
 
 #include "document/document.h"
+#include "io/streams/stream.h"
 #include "runtime/atoms.h"
 #include "runtime/thread.h"
 #include "support/library.h"
@@ -22,6 +24,7 @@
 #include "threed_runtime/scripted_instance.h"
 #include "zolf/annot.h"
 #include "zolf/document.h"
+#include "zolf/file_sys.h"
 #include "zolf/hft.h"
 #include "zolf/trees.h"
 
@@ -309,6 +312,38 @@ TEST_F(SceneInstance, CustomItemsToolsAndMeasurementsFromTheRunTime) {
       nullptr);
   PD3DRuntimeMeasurementChangedProc(7, &scene);
   EXPECT_EQ(announced, scene.mViews[1].get());
+}
+
+TEST_F(SceneInstance, ModelsAndScriptsComeFromFiles) {
+  const std::string file = testing::TempDir() + "threed_script.js";
+  const std::string bytes = "host.console.println('hello');";
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+  const KSFileSys disk = KSGetDefaultFileSys();
+  const KSPathName path = KSFileSysCreatePathName(disk, Intern("Cstring"), file.c_str(), nullptr);
+  const KSPathName missing =
+      KSFileSysCreatePathName(disk, Intern("Cstring"), (file + ".none").c_str(), nullptr);
+
+  const CosStream model = PD3DStreamCreateFromFile(doc, path, disk, Intern("PRC"));
+  ASSERT_TRUE(model.IsStream());
+  EXPECT_EQ(model.Get(atoms::Subtype).AsCosName()->Text(), "PRC");
+  EXPECT_EQ(PD3DStreamCreateFromFile(doc, missing, disk, Intern("U3D")), kCosNullObj);
+
+  const CosDict annot = NewAnnot();
+  const HFT table = KSGetHFTByNameAndVersion(Intern("PD3D"), 0x80000);
+  reinterpret_cast<void (*)(PDAnnot, KSPathName, KSFileSys)>(table[29])(annot, path, disk);
+  const CosStream script = annot.FindStream("3DD").FindStream("OnInstantiate");
+  ASSERT_TRUE(script.IsStream());
+  StmPtr read(CosStreamOpenStm(script, kCosOpenFiltered));
+  Bytes got;
+  read->ReadAll(got);
+  EXPECT_EQ(std::string(got.begin(), got.end()), bytes);
+  EXPECT_EQ(PD3DSceneAddScriptFile(*Viewport(annot), missing, disk), 0);
+  KSFileSysReleasePathName(disk, path);
+  KSFileSysReleasePathName(disk, missing);
+  std::remove(file.c_str());
 }
 
 TEST_F(SceneInstance, TableSelectorsRebuildViewsAndFindResources) {
