@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "io/streams/file_streams.h"
+#include "marking/page_form.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "threed/content_paths.h"
@@ -13,6 +14,7 @@
 #include "threed/scene_views.h"
 #include "threed/view.h"
 #include "zolf/atom.h"
+#include "zolf/content_forms.h"
 
 namespace zolf::threed {
 namespace {
@@ -64,6 +66,25 @@ void PD3DAnnotSetScriptFromFile(PDAnnot annot, KSPathName path, KSFileSys fs) {
   if (const SmartPointer<_t_PD3DViewPort> viewport = ViewPortOf(annot, true)) {
     PD3DSceneAddScriptFile(*viewport, path, fs);
   }
+}
+
+void PD3DAnnotSetAppearanceFromPage(PDAnnot annot, PDPage page) {
+  if (!PDAnnotIsValid(annot) || !page) {
+    KSAssertFailed(__FILE__, __LINE__, "PDAnnotIsValid(pdAnnot) && (pdPage != NULL)");
+    return;
+  }
+  const CosDict dict(annot);
+  const PDDoc doc = FindDocument(dict);
+  if (!doc) return;
+  const PDEForm form = PDCDFormFromPage(page, doc, "");
+  if (!form) return;
+  Try([&] {
+    CosObj xobject = kCosNullObj;
+    PDEFormGetCosObj(form, &xobject);
+    dict.EnsureDict(atoms::AP).Put(atoms::N, xobject);
+    dict.PutInt(atoms::F, kPDAnnotPrint | kPDAnnotReadOnly);
+  });
+  PDERelease(reinterpret_cast<PDEObject>(form));
 }
 
 void PD3DAnnotRefresh(PDAnnot annot) {

@@ -30,6 +30,10 @@ CosObj PD3DStreamCreateFromFile(CosDoc doc, KSPathName path, KSFileSys fs, KSAto
 uint16_t PD3DSceneAddScriptFile(struct _t_PD3DViewPort& viewport, KSPathName path, KSFileSys fs);
 void PD3DAnnotSetScriptFromFile(PDAnnot annot, KSPathName path, KSFileSys fs);
 
+// The page's content, in its art box, becomes the annotation's normal appearance, which is to
+// print and stay as it is (F 68).
+void PD3DAnnotSetAppearanceFromPage(PDAnnot annot, PDPage page);
+
 // The scene's asset or resource of that name, or the null object.
 CosObj PD3DAnnotGetResource(PDAnnot annot, KSText name);
 

@@ -26,6 +26,8 @@
 #include "zolf/document.h"
 #include "zolf/file_sys.h"
 #include "zolf/hft.h"
+#include "zolf/page.h"
+#include "zolf/page_edit.h"
 #include "zolf/trees.h"
 
 namespace zolf::threed {
@@ -344,6 +346,25 @@ TEST_F(SceneInstance, ModelsAndScriptsComeFromFiles) {
   KSFileSysReleasePathName(disk, path);
   KSFileSysReleasePathName(disk, missing);
   std::remove(file.c_str());
+}
+
+TEST_F(SceneInstance, APageBecomesTheAppearance) {
+  const PDPage page = PDDocCreatePage(pd_doc, -1, KSFixedRect{0, 200 << 16, 300 << 16, 0});
+  CosDict page_dict(PDPageGetCosObj(page));
+  page_dict.Put(atoms::Contents,
+                CosStream::New(doc, std::string_view("0 0 1 rg 0 0 300 200 re f")));
+  const CosDict annot = NewAnnot();
+  const HFT table = KSGetHFTByNameAndVersion(Intern("PD3D"), 0x80000);
+  using FromPage = void (*)(PDAnnot, PDPage);
+  reinterpret_cast<FromPage>(table[27])(annot, page);
+  const CosStream form = annot.FindDict(atoms::AP).FindStream(atoms::N);
+  ASSERT_TRUE(form.IsStream());
+  EXPECT_EQ(form.Get(atoms::Subtype).AsCosName()->Text(), "Form");
+  EXPECT_EQ(annot.FindInt(atoms::F), 68);
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char*) {};
+  reinterpret_cast<FromPage>(table[27])(annot, nullptr);
+  current_thread->globals->assert_hook = nullptr;
+  PDPageRelease(page);
 }
 
 TEST_F(SceneInstance, TableSelectorsRebuildViewsAndFindResources) {

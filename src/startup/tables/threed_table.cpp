@@ -47,6 +47,7 @@ TableEntries ThreeDEntries() {
       Internal<threed::PD3DViewGetU3DPath>(24),
       Internal<threed::PD3DViewCopyU3DPath>(25),
       Internal<threed::PD3DAnnotGetCurrentView>(26),
+      Internal<threed::PD3DAnnotSetAppearanceFromPage>(27),
       Internal<threed::PD3DAnnotAddView>(28),
       Internal<threed::PD3DAnnotSetScriptFromFile>(29),
       Internal<threed::PD3DAnnotRebuildViews>(30),
