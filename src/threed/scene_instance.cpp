@@ -16,6 +16,7 @@
 #include "threed/runtime_loader.h"
 #include "threed/runtime_nodes.h"
 #include "threed/scene_views.h"
+#include "threed/text_outlines.h"
 #include "threed/view_references.h"
 #include "values/encoding/pdf_text.h"
 #include "values/encoding/unicode.h"
@@ -351,6 +352,7 @@ void PD3DSceneGraphStartInstance(_t_PD3DSceneGraph& scene) {
   instance->SetToolSelectedProc(PD3DRuntimeToolSelectedProc, &scene);
   instance->SetEventProc(PD3DRuntimeEventProc, &scene);
   instance->SetViewQueryProc(PD3DRuntimeViewQueryProc, &scene);
+  instance->SetTextOutlineProc(PD3DRuntimeTextOutlineProc, &scene);
   instance->SetNodeParamChangedProc(PD3DRuntimeNodeParamChangedProc, &scene);
   instance->SetMeasurementChangedProc(PD3DRuntimeMeasurementChangedProc, &scene);
   instance->SetHostQueryProc(PD3DRuntimeHostQueryProc, &scene);

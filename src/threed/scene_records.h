@@ -8,6 +8,7 @@
 
 #include "cos/objects/views.h"
 #include "crypto/md5.h"
+#include "glyphs/font_set.h"
 #include "runtime/containers.h"
 #include "runtime/memory.h"
 #include "threed/runtime_interface.h"
@@ -93,6 +94,11 @@ struct _t_PD3DSceneGraph : KSAlloc {
   Vector<U16String> mTools;  // those the run time reported unavailable
   Vector<SmartPointer<PD3DCustomItem>> mCustomItems;
   Vector<PD3DCustomItemCallbackPair> mCustomItemCallbacks;
+  // The typefaces of text outlines, made on the first call that names a font source, and the
+  // points and codes last handed out.
+  Ref<GXFontSet> mFontSet;
+  Vector<double> mOutlinePoints;
+  Vector<uint16_t> mOutlineCodes;
   Vector<SmartPointer<_t_PD3DView>> mViews;
   // Every node's parameters as the model was loaded.
   PD3DNodeParamsMap mNodeParams;
