@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "document/document.h"
@@ -410,6 +411,33 @@ TEST_F(SceneInstance, TableSelectorsRebuildViewsAndFindResources) {
   reinterpret_cast<void (*)(XyvoInstance*)>(table[18])(nullptr);
   current_thread->globals->assert_hook = nullptr;
   EXPECT_TRUE(heard.empty());
+}
+
+// Two threads, each with its document, scene and instance of the one module loaded for both.
+TEST_F(SceneInstance, TwoThreadsRunTheirOwnInstances) {
+  const auto run = [] {
+    const test::StartedLibrary library;
+    ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+    PDDoc pd_doc = PDDocCreate();
+    const CosDoc doc = PDDocGetCosDoc(pd_doc);
+    for (int round = 0; round < 20; ++round) {
+      static constexpr uint8_t kModel[] = {'U', '3', 'D', 0};
+      CosDict annot = CosDict::New(doc, CosKind::kIndirect);
+      annot.PutName(atoms::Subtype, CosName::FromText(doc, "3D"));
+      annot.Put("3DD", PD3DCreate3DStream(doc, kModel, "U3D"));
+      const double rect[] = {0, 0, 200, 100};
+      annot.Put(atoms::Rect, CosArray::NewNumbers(doc, rect));
+      const auto viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
+      // The load answers no: each round raises and retires its instance.
+      EXPECT_RAISES(kErrSyntaxClass0, PD3DViewPortGetInstance(*viewport, true, 0));
+      EXPECT_EQ(viewport->mSceneGraph->mRuntimeInstance, nullptr);
+    }
+    PDDocClose(pd_doc);
+  };
+  std::thread first(run);
+  std::thread second(run);
+  first.join();
+  second.join();
 }
 
 }  // namespace
