@@ -83,6 +83,8 @@ typedef struct Options {
   const char* virtual_watermark;
   /* hidden */
   bool xfa;
+  /* stream: the 3D run time's pixel image of an image XObject */
+  bool rgba, interleaved;
   const char* remove;
   /* The arguments after the command's name, for a command that reads them itself. */
   int raw_count;

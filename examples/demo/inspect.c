@@ -8,6 +8,7 @@
 #include "zolf/cos_file.h"
 #include "zolf/hft.h"
 #include "zolf/stream.h"
+#include "zolf/threed.h"
 
 static const char* YesOrNo(bool answer) { return answer ? "yes" : "no"; }
 
@@ -127,11 +128,30 @@ int RunCheck(const Options* options) {
   return tally.failures ? kExitFailure : kExitSuccess;
 }
 
+/* The pixel image that the 3D run time takes of an image XObject. */
+static int WritePixelImage(CosObj image, bool interleaved) {
+  static char buffer[1 << 16];
+  const KSStm stm = PD3DGetRGBAStmFromImage(image, interleaved);
+  if (!stm) {
+    Report(kNoError, "object %u is no image the 3D run time takes", CosObjGetID(image));
+    return kExitFailure;
+  }
+  Own(stm, CloseStm);
+  int32_t count;
+  while ((count = KSStmRead(buffer, 1, sizeof buffer, stm)) > 0) {
+    if (fwrite(buffer, 1, count, stdout) != (size_t)count) KSRaise(kErrFileWrite);
+  }
+  return kExitSuccess;
+}
+
 int RunStream(const Options* options) {
   char* end;
   const unsigned long number = strtoul(options->operands[1], &end, 10);
   if (*end != '\0' || number == 0 || number > UINT32_MAX) return kExitUsage;
+  if (options->interleaved && !options->rgba) return kExitUsage;
   PDDoc doc = OpenDocument(options->operands[0], options);
-  Decode(CosDocGetObjByID(PDDocGetCosDoc(doc), number), stdout);
+  const CosObj object = CosDocGetObjByID(PDDocGetCosDoc(doc), number);
+  if (options->rgba) return WritePixelImage(object, options->interleaved);
+  Decode(object, stdout);
   return kExitSuccess;
 }

@@ -24,7 +24,12 @@ static const char kUsage[] =
     "                        [--pages A-B] [--images-only] [--output-intent]\n"
     "       zolf-demo xmp    FILE\n"
     "       zolf-demo geo    FILE\n"
+    "       zolf-demo stream FILE OBJECT --rgba [--interleaved]\n"
     "       zolf-demo 3d     FILE [--pages A-B]\n"
+    "       zolf-demo 3d     FILE OUT [--add-view NAME [--background R,G,B]] [--default-view]\n"
+    "                        [--animation none|linear|oscillating[,PLAYS[,SPEED]]]\n"
+    "                        [--clear-views] [--model-views] [--standard-views 1-5]\n"
+    "                        [--poster [--no-render]] [--page-appearance N]\n"
     "       zolf-demo fonts  [--match NAME]\n"
     "       zolf-demo rewrite IN OUT [--pages A-B]\n"
     "       zolf-demo nup    IN OUT [--annotations]\n"
@@ -85,7 +90,7 @@ static const Command kCommands[] = {
     {"attach", RunAttach, 3, true},
     {"xmp", RunXmp, 1, false},
     {"geo", RunGeo, 1, false},
-    {"3d", RunThreeD, 1, false},
+    {"3d", RunThreeD, 0, false, true},
     {"fonts", RunFonts, 0, false},
     {"alternates", RunAlternates, 1, true},
     {"rewrite", RunRewrite, 2, false},
@@ -166,6 +171,8 @@ static bool* FindSwitch(const char* name, Options* options) {
   if (strcmp(name, "--preview") == 0) return &options->preview;
   if (strcmp(name, "--printer-cm") == 0) return &options->printer_cm;
   if (strcmp(name, "--xfa") == 0) return &options->xfa;
+  if (strcmp(name, "--rgba") == 0) return &options->rgba;
+  if (strcmp(name, "--interleaved") == 0) return &options->interleaved;
   return NULL;
 }
 

@@ -16,6 +16,8 @@
 /* General */
 /* "An internal error occurred.", without a class, as a few private entries raise it */
 #define kErrInternalClass0 0x00000001u
+/* "Syntax error.", without a class: a 3D model that the run time could not load */
+#define kErrSyntaxClass0 0x00000011u
 #define kErrInternal 0x40000001u
 #define kErrNoMemory 0x40000002u
 #define kErrNoMemoryClass3 0x30000002u

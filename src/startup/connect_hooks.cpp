@@ -43,6 +43,7 @@
 #include "structure/kid.h"
 #include "structure/merge.h"
 #include "structure/page_structure.h"
+#include "threed/markups.h"
 #include "values/encoding/code_pages.h"
 #include "values/text/text_entries.h"
 #include "words/finder.h"
@@ -119,6 +120,7 @@ void ConnectHooks() {
   });
   virtual_watermarks_hook.Connect(VirtualWatermarksToDraw);
   has_virtual_watermarks_hook.Connect(HasVirtualWatermarks);
+  hidden_3d_comment_hook.Connect(threed::PD3DMarkupIsHidden);
 }
 
 }  // namespace zolf::startup

@@ -1,16 +1,17 @@
 #include "threed/current_view.h"
 
-#include <cctype>
-
 #include "document/document.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "threed/animation_style.h"
+#include "threed/content_paths.h"
 #include "threed/dict_helpers.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
 #include "threed/markups.h"
+#include "threed/model_streams.h"
 #include "threed/runtime_views.h"
+#include "threed/scene_instance.h"
 #include "threed/scene_views.h"
 #include "threed/view_list.h"
 #include "threed/view_references.h"
@@ -20,78 +21,6 @@
 
 namespace zolf::threed {
 namespace {
-
-std::string_view NameOf(CosValue value) {
-  return value.IsName() ? value.AsCosName()->Text() : std::string_view();
-}
-
-bool IsRichMediaAnnot(CosDict annot) { return NameOf(annot.Get(atoms::Subtype)) == "RichMedia"; }
-
-// RichMediaSettings / Activation, when both are dictionaries.
-CosDict RichMediaActivation(CosDict annot) {
-  const CosDict settings = annot.FindDict("RichMediaSettings");
-  return settings.IsDict() ? settings.FindDict("Activation") : CosDict();
-}
-
-CosDict FirstDict(CosArray array) { return array.size() > 0 ? array.Get(0).AsDict() : CosDict(); }
-
-// The activation's View, else the first of the content's Views.
-CosDict RichMediaDefaultViewDict(CosDict annot) {
-  if (const CosDict view = RichMediaActivation(annot).FindDict("View"); view.IsDict()) return view;
-  const CosDict content = annot.FindDict("RichMediaContent");
-  if (!content.IsDict()) return {};
-  const CosDict first = FirstDict(content.FindArray("Views"));
-  return first.IsDict() ? first : CosDict();
-}
-
-// Whether a name is that of a 3D configuration or instance: 1 3D, 0 anything else.
-int32_t KindOfSubtype(CosDict dict) { return NameOf(dict.Get(atoms::Subtype)) == "3D" ? 1 : 0; }
-
-bool HasSubtypeName(CosDict dict) { return dict.Get(atoms::Subtype).IsName(); }
-
-String Lowered(std::string_view text) {
-  String lowered(text);
-  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lowered;
-}
-
-// 1 when the annotation's active configuration shows a 3D model, by its Subtype, its first
-// instance's, or the extension of that instance's asset.
-int32_t ConfigurationKind(CosDict annot) {
-  CosDict configuration;
-  if (const CosDict activation = RichMediaActivation(annot); activation.IsDict()) {
-    configuration = activation.FindDict("Configuration");
-    if (!configuration.IsDict()) {
-      configuration = FirstDict(annot.FindDict("RichMediaContent").FindArray("Configurations"));
-    }
-  }
-  if (!configuration.IsDict()) return 0;
-  if (HasSubtypeName(configuration)) {
-    const std::string_view name = NameOf(configuration.Get(atoms::Subtype));
-    if (name == "3D" || name == "Sound" || name == "Strobix" || name == "Video") {
-      return KindOfSubtype(configuration);
-    }
-  }
-  const CosDict instance = FirstDict(configuration.FindArray("Instances"));
-  if (!instance.IsDict()) return 0;
-  if (HasSubtypeName(instance)) {
-    const std::string_view name = NameOf(instance.Get(atoms::Subtype));
-    if (name == "3D" || name == "Sound" || name == "Strobix" || name == "Video") {
-      return KindOfSubtype(instance);
-    }
-  }
-  CosDict asset = instance.FindDict("Asset");
-  if (!asset.IsDict()) asset = instance.FindDict("Resource");
-  if (!asset.IsDict()) return 0;
-  std::optional<std::string_view> file = asset.FindString("UF");
-  if (!file) file = asset.FindString("F");
-  if (!file) return 0;
-  const U16String name = DecodePdfText(*file);
-  String narrow;
-  for (const char16_t c : name) narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  const String extension = Lowered(PD3DSplitMovieFileName(narrow).extension);
-  return extension == "prc" || extension == "u3d" ? 1 : 0;
-}
 
 SmartPointer<_t_PD3DView> Resolve(const _t_PD3DSceneGraph* scene, CosValue reference) {
   if (reference.IsNull()) return {};
@@ -118,17 +47,24 @@ uint32_t Extent(KSFixed from, KSFixed to) {
   return KSDoubleToUns32Trunc(points);
 }
 
-// The pushing of a view into a live instance.
-uint16_t ApplyToInstance(_t_PD3DViewPort& viewport, XyvoInstance* /*instance*/) {
+// Pushes the current view into the instance; the result is the push's.
+uint16_t ApplyToInstance(_t_PD3DViewPort& viewport, XyvoInstance* instance, bool shared_scene) {
   viewport.mViewDirty = false;
   const _t_PD3DViewPort::DirtyLock lock(viewport);
-  PD3DViewPortGetSceneGraph(viewport);
+  const SmartPointer<_t_PD3DSceneGraph> scene = PD3DViewPortGetSceneGraph(viewport);
   KSFixedRect rect{};
   PD3DViewPortGetViewRect(viewport, &rect);
-  Extent(rect.left, rect.right);
-  Extent(rect.bottom, rect.top);
-  // No run time of this build hands out instances, so a view never reaches one.
-  Raise(kErrUnfilledSelector);
+  const uint32_t width = Extent(rect.left, rect.right);
+  const uint32_t height = Extent(rect.bottom, rect.top);
+  _t_PD3DView& view = *viewport.mCurrentView;
+  const bool hide_measurements = !viewport.mKeepMeasurements && view.mHasMeasurements;
+  if (hide_measurements) view.mHasMeasurements = false;
+  const ScopeExit restore([&] {
+    if (hide_measurements) view.mHasMeasurements = true;
+  });
+  return PD3DViewApplyToRuntime(view, instance, viewport.mRotation, width, height,
+                                shared_scene && !viewport.mSharesScene,
+                                scene ? &scene->mNodeParams : nullptr);
 }
 
 }  // namespace
@@ -147,7 +83,7 @@ SmartPointer<_t_PD3DView> PD3DSceneGraphGetDefaultView(_t_PD3DSceneGraph& scene)
   SmartPointer<_t_PD3DView> view;
   if (scene.mIsRichMedia) {
     if (scene.mViewPort) {
-      const CosDict dict = RichMediaDefaultViewDict(scene.mViewPort->mAnnot.AsDict());
+      const CosDict dict = PD3DAnnotGetRichMediaDefaultViewDict(scene.mViewPort->mAnnot.AsDict());
       if (dict.IsDict()) view = Resolve(&scene, dict);
     }
   } else if (scene.mSceneObj.IsStream()) {
@@ -164,11 +100,12 @@ SmartPointer<_t_PD3DView> PD3DViewPortGetDefaultView(_t_PD3DViewPort& viewport, 
   _t_PD3DSceneGraph* scene = viewport.mSceneGraph.get();
   const CosDict annot = viewport.mAnnot.AsDict();
   SmartPointer<_t_PD3DView> view;
-  if (IsRichMediaAnnot(annot)) {
-    const CosDict dict = RichMediaDefaultViewDict(annot);
+  if (PD3DAnnotIsRichMedia(annot)) {
+    const CosDict dict = PD3DAnnotGetRichMediaDefaultViewDict(annot);
     if (dict.IsDict()) {
       view = Resolve(scene, dict);
-      if (view && ConfigurationKind(annot) != 1) view->mHasStateInfo = false;
+      if (view && PD3DRichMediaContentKind(PD3DAnnotGetRichMediaConfiguration(annot)) != 1)
+        view->mHasStateInfo = false;
     }
     if (!view && scene) view = PD3DSceneGraphGetDefaultView(*scene);
   } else if (scene) {
@@ -193,7 +130,7 @@ SmartPointer<_t_PD3DView> PD3DViewPortGetDefaultView(_t_PD3DViewPort& viewport, 
 }
 
 uint16_t PD3DViewPortSetView(_t_PD3DViewPort& viewport, SmartPointer<_t_PD3DView> view, bool apply,
-                             bool notify, bool /*shared_scene*/) {
+                             bool notify, bool shared_scene) {
   const PD3DMarkupList* old_markups = nullptr;
   const PD3DMarkupList* new_markups = nullptr;
   if (view) {
@@ -228,7 +165,7 @@ uint16_t PD3DViewPortSetView(_t_PD3DViewPort& viewport, SmartPointer<_t_PD3DView
       viewport.mCurrentView = CopyOf(*fallback);
     }
     if (XyvoInstance* instance = PD3DViewPortGetInstance(viewport)) {
-      result = ApplyToInstance(viewport, instance);
+      result = ApplyToInstance(viewport, instance, shared_scene);
       PD3DViewPortSetProperty3(viewport);
     }
   }
@@ -282,9 +219,9 @@ void PD3DViewPortSaveInitialView(_t_PD3DViewPort& viewport, const SmartPointer<_
     KSAssertFailed(__FILE__, __LINE__, "CosObjGetType( cosAnnot ) == CosDict");
   }
   const CosDict dict = PD3DViewGetCosDict(initial, annot.Doc());
-  if (IsRichMediaAnnot(annot)) {
+  if (PD3DAnnotIsRichMedia(annot)) {
     const CosDict content = annot.FindDict("RichMediaContent");
-    const CosDict activation = RichMediaActivation(annot);
+    const CosDict activation = PD3DAnnotGetRichMediaActivation(annot);
     if (content.IsDict() && activation.IsDict()) activation.Put("View", dict);
   } else {
     annot.Put("3DV", dict);

@@ -175,6 +175,16 @@ bool PD3DMarkupIsShown(PDAnnot comment) {
   return view && pending && PD3DViewIsSameView(*view, *pending);
 }
 
+bool PD3DMarkupIsHidden(CosDict annot) {
+  // A comment that cannot be judged is drawn.
+  bool hidden = false;
+  Try([&] {
+    hidden = PD3DAnnotHasViewComments(annot) && PD3DMarkupGetTargetViewPort(annot, false) &&
+             !PD3DMarkupIsShown(annot);
+  });
+  return hidden;
+}
+
 void PD3DViewPortDetachMarkup(_t_PD3DViewPort& viewport, PDAnnot comment,
                               SmartPointer<_t_PD3DView> view, bool notify, bool remove_exdata) {
   if (!PDAnnotIsValid(comment)) return;

@@ -36,6 +36,9 @@ bool PD3DViewPortHasMarkups(_t_PD3DViewPort& viewport);
 bool PD3DAnnotHasViewComments(PDAnnot annot);
 // Whether the comment belongs to the view that its annotation has just been set to.
 bool PD3DMarkupIsShown(PDAnnot comment);
+// A comment on the views of a 3D annotation that has comments filed, while its view is not the
+// one shown: page drawing leaves it out.
+bool PD3DMarkupIsHidden(CosDict annot);
 
 // Takes the comment off its view's list (that of `view`, else the one its ExData names), and
 // with `remove_exdata` removes its ExData. `notify` tells listeners of the view.

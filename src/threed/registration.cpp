@@ -1,14 +1,20 @@
 #include "threed/registration.h"
 
 #include "runtime/slots.h"
+#include "threed/annot_handlers.h"
+#include "threed/change_listeners.h"
 #include "threed/globals.h"
 
 namespace zolf::threed {
 
 // The globals are made on the first real need, never here.
-void PD3DRegister() {}
+void PD3DRegister() {
+  PD3DRegisterAnnotHandlers();
+  PD3DSubscribeNotifications();
+}
 
 void PD3DUnregister() {
+  PD3DUnsubscribeNotifications();
   if (KSThreadDataExists()) ThreadSlots().Erase<PD3DLazyGlobals>();
 }
 

@@ -461,6 +461,17 @@ using XyvoHostQueryProc = uint8_t (*)(void*, void*, void*, void*, void*, void* c
 using XyvoMeasurementChangedProc = void (*)(uint32_t id, void* client);
 using XyvoViewQueryProc = uint8_t (*)(int32_t query, void* client, int32_t* position, void* record);
 
+// The code of each point of a text outline (XyvoTextOutlineProc): each point of a cubic curve is
+// a curve point; the last point of a contour also carries the close bit, and the first point of
+// the text and of each further character the start bit.
+enum XyvoPathCode : uint16_t {
+  kXyvoPathMove = 0,
+  kXyvoPathLine = 1,
+  kXyvoPathCurve = 2,
+  kXyvoPathClose = 0x10,
+  kXyvoPathCharStart = 0x80,
+};
+
 // ---- The instance
 
 // A run-time instance: one loaded scene. Operations stand in the interface's fixed order; a

@@ -80,17 +80,20 @@ uint64_t PD3DStreamWrapper::GetLength() {
   return mLength;
 }
 
-void PD3DStreamWrapper::Attach(StmPtr stream, std::optional<uint64_t> length) {
+void PD3DStreamWrapper::Attach(StmPtr stream, uint64_t length) {
   mRealStream = std::move(stream);
-  if (length) {
-    mLength = *length;
+  if (length != 0) {
+    mLength = length;
     return;
   }
   mLength = 0;
   if (!mRealStream) return;
-  std::array<uint8_t, 16384> chunk;
-  while (const size_t got = mRealStream->Read(chunk)) mLength += got;
-  mRealStream->Seek(0);
+  // Measured from the start, leaving the stream where it was.
+  const int64_t saved = mRealStream->Tell();
+  if (saved != 0) mRealStream->Seek(0);
+  std::array<uint8_t, 4096> chunk;
+  while (const uint64_t got = Read(chunk.data(), chunk.size())) mLength += got;
+  mRealStream->Seek(saved);
 }
 
 // ---- PD3DStateInfo

@@ -36,8 +36,9 @@ class PD3DStreamWrapper final : public XyvoRuntimeStream, public KSAlloc {
   // The host-encoded name, used when none was set.
   void SetHostName(std::string_view name) { mName.assign(name); }
   void SetCosStream(CosObj stream) { mCosStream = stream; }
-  // Gives the wrapper its bytes, and their length, measured by reading when not given.
-  void Attach(StmPtr stream, std::optional<uint64_t> length = std::nullopt);
+  // Gives the wrapper its bytes, and their length; a length of 0 is measured by reading the
+  // stream through from its start, which leaves it where it was.
+  void Attach(StmPtr stream, uint64_t length = 0);
   // A copy of bytes read into memory beforehand, freed with the wrapper.
   void AdoptBuffer(void* buffer) { mBuffer = buffer; }
 

@@ -7,8 +7,12 @@
 #include "threed/globals.h"
 #include "threed/markups.h"
 #include "threed/render_modes.h"
+#include "threed/runtime_nodes.h"
+#include "threed/scene_instance.h"
 #include "threed/view_references.h"
+#include "values/encoding/code_pages.h"
 #include "values/geometry/fixed.h"
+#include "zolf/host_text.h"
 
 namespace zolf::threed {
 namespace {
@@ -164,10 +168,6 @@ void PD3DViewReadFromRuntime(_t_PD3DView& view, XyvoInstance* instance, uint16_t
   }
 }
 
-XyvoInstance* PD3DViewPortGetInstance(const _t_PD3DViewPort& viewport) {
-  return viewport.mSceneGraph ? viewport.mSceneGraph->mRuntimeInstance : nullptr;
-}
-
 void PD3DViewPortSetProperty3(_t_PD3DViewPort& viewport) {
   if (XyvoInstance* instance = PD3DViewPortGetInstance(viewport)) {
     const int32_t one = 1;
@@ -201,6 +201,134 @@ void PD3DViewPortDropCurrentView(_t_PD3DViewPort& viewport) {
   if (!viewport.mCurrentView) return;
   PD3DViewPortEndViewChange(viewport);
   viewport.mCurrentView.Reset();
+}
+
+}  // namespace zolf::threed
+
+namespace zolf::threed {
+
+uint16_t PD3DViewApplyToRuntime(_t_PD3DView& view, XyvoInstance* instance, uint16_t rotation,
+                                uint32_t width, uint32_t height, bool transition,
+                                const PD3DNodeParamsMap* scene_nodes) {
+  if (!instance) {
+    KSAssertFailed(__FILE__, __LINE__, "runtimeInstance != NULL");
+    return 0;
+  }
+  if (view.mHasMeasurements) {
+    for (const _t_PD3DMeasurement& measurement : view.mMeasurements) {
+      if (!measurement.mRegistered) transition = false;
+    }
+  }
+  if (view.mHasBackground) {
+    if (view.mBackgroundColor.space != kColorRgb) {
+      KSAssertFailed(__FILE__, __LINE__, "mBackgroundColor.space == PDDeviceRGB");
+    }
+    double background[3];
+    for (int i = 0; i < 3; ++i) background[i] = KSFixedToFloat(view.mBackgroundColor.value[i]);
+    instance->SetProperty(kXyvoBackground, background);
+  }
+  if (view.mHasCrossSection) {
+    if (view.mCrossSection.filled) {
+      instance->SetProperty(kXyvoCrossSectionProp, &view.mCrossSection);
+    } else {
+      XyvoCrossSection off;
+      instance->GetProperty(kXyvoCrossSectionProp, &off);
+      off.filled = 0;
+      instance->SetProperty(kXyvoCrossSectionProp, &off);
+    }
+  }
+  if (view.mHasRenderMode) {
+    XyvoRenderModeRecord render;
+    render.mode = static_cast<int32_t>(PD3DRenderModeToRuntime(view.mRenderMode));
+    PutFractions(view.mAuxColor, render.aux_color);
+    PutFractions(view.mFaceColorIsBackground ? view.mBackgroundColor : view.mFaceColor,
+                 render.face_color);
+    render.opacity = view.mRenderOpacity;
+    render.one = 1.0;
+    render.crease = view.mCreaseValue;
+    instance->SetProperty(kXyvoRenderMode, &render);
+  }
+  if (view.mHasLighting) {
+    const int32_t lighting = PD3DLightingToRuntime(view.mLighting);
+    instance->SetProperty(kXyvoLighting, &lighting);
+  }
+  if (view.mHasNodeParams) {
+    PD3DRuntimeApplyNodeParams(instance, view.mNodeParams,
+                               view.mResetNodes ? scene_nodes : nullptr);
+  }
+  if (view.mHasStateInfo) view.mStateInfo.Apply(instance);
+  bool camera_set = false;
+  const bool has_matrix = !view.mMatrixSpecifier.empty();
+  if (view.mHasProjection || has_matrix || view.mProjection != PD3DProjection::kNone ||
+      view.mCenterOfOrbit >= 0) {
+    XyvoCameraInfo camera;
+    instance->GetProperty(kXyvoCamera, &camera);
+    if (view.mMatrixSpecifier == "U3D") {
+      const String path = Utf16ToHost(PDGetHostEncoding(), view.mU3DPath);
+      if (void* node = instance->FindNodeByName(XyvoString(path.c_str()))) {
+        instance->GetNodeAttribute(node, kXyvoNodeViewCamera, &camera);
+        for (const int row : {0, 2}) {
+          for (int column = 0; column < 3; ++column) camera.matrix[row][column] *= -1;
+        }
+      }
+    } else {
+      for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 3; ++column) {
+          camera.matrix[row][column] = view.mC2W.m[row * 3 + column];
+        }
+      }
+    }
+    if (view.mProjection != PD3DProjection::kNone) {
+      camera.projection = view.mProjection == PD3DProjection::kOrthographic ? 1 : 0;
+      camera.ortho_scale = view.mOrthoScale;
+      camera.projection_scale = view.mProjectionScale;
+      camera.field_of_view = view.mFieldOfView * std::numbers::pi / 180;
+      switch (view.mScaleMode) {
+        case PD3DScaleMode::kW:
+          camera.scale_mode = Turned(rotation) ? 3 : 2;
+          break;
+        case PD3DScaleMode::kH:
+          camera.scale_mode = Turned(rotation) ? 2 : 3;
+          break;
+        case PD3DScaleMode::kMax:
+          camera.scale_mode = 1;
+          break;
+        case PD3DScaleMode::kMin:
+          camera.scale_mode = 0;
+          break;
+        default:
+          camera.scale_mode = 4;
+          break;
+      }
+      if (view.mHasClipping) {
+        if (view.mNear >= 0) camera.near_distance = view.mNear;
+        if (view.mFar > 0) camera.far_distance = view.mFar;
+      }
+    }
+    if (view.mCenterOfOrbit >= 0) camera.center_of_orbit = view.mCenterOfOrbit;
+    camera.view_width = Turned(rotation) ? height : width;
+    camera.view_height = Turned(rotation) ? width : height;
+    camera.flags = transition ? 1 : 0;
+    const _t_PD3DView copy(view);
+    XyvoViewRecord record;
+    PD3DViewToRuntimeView(&record, &copy);
+    camera.view = &record;
+    camera_set = instance->SetProperty(kXyvoCamera, &camera) == 0;
+  }
+  instance->SetProperty(kXyvoClearMeasurements, nullptr);
+  if (view.mHasMeasurements) {
+    for (_t_PD3DMeasurement& measurement : view.mMeasurements) {
+      if (!measurement.mRegistered) {
+        instance->AddMeasurement(measurement.mData);
+        PD3DBroadcastChange(kChangeMeasurementAdded, &measurement);
+        measurement.mRegistered = true;
+      } else {
+        instance->SetProperty(kXyvoMeasurementId, reinterpret_cast<const void*>(
+                                                      static_cast<intptr_t>(measurement.mData.id)));
+      }
+    }
+  }
+  return camera_set && transition ? 1 : 0;
 }
 
 }  // namespace zolf::threed

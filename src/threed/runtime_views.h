@@ -21,8 +21,14 @@ void PD3DViewSetFromCamera(_t_PD3DView& view, const XyvoCameraInfo& camera, uint
 void PD3DViewReadFromRuntime(_t_PD3DView& view, XyvoInstance* instance, uint16_t rotation,
                              bool alternative);
 
-// The instance of the viewport's scene, never made here; null when there is none.
-XyvoInstance* PD3DViewPortGetInstance(const _t_PD3DViewPort& viewport);
+// Pushes each block the view sets into the instance: background, cross section, render mode,
+// lighting, node overrides (after the scene's own with NR), state, camera and measurements. The
+// view area is in the page's orientation. 1 when the camera was taken with the transition.
+uint16_t PD3DViewApplyToRuntime(_t_PD3DView& view, XyvoInstance* instance, uint16_t rotation,
+                                uint32_t width, uint32_t height, bool transition,
+                                const PD3DNodeParamsMap* scene_nodes);
+
+inline constexpr uint32_t kChangeMeasurementAdded = 17;
 
 // Tells the instance, when there is one, that a view was applied (property 3 set to 1).
 void PD3DViewPortSetProperty3(_t_PD3DViewPort& viewport);

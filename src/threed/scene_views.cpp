@@ -72,16 +72,22 @@ void PD3DSceneGraphReleaseInstance(_t_PD3DSceneGraph& scene, bool retire) {
   if (scene.mReleasing) return;
   scene.mReleasing = true;
   const ScopeExit done([&] { scene.mReleasing = false; });
-  PD3DBroadcastChange(kChangeInstanceReleasing, &scene);
-  if (XyvoInstance* instance = scene.mRuntimeInstance; instance && retire) {
-    PD3DBroadcastChange(kChangeInstanceRetiring, instance);
-    PD3DRetireRuntimeInstance(instance);
-  }
-  scene.mRuntimeInstance = nullptr;
-  scene.mInstanceReady = false;
-  for (const SmartPointer<_t_PD3DView>& view : scene.mViews) {
-    for (_t_PD3DMeasurement& measurement : view->mMeasurements) measurement.mRegistered = false;
-  }
+  Try([&] {
+    if (XyvoInstance* instance = scene.mRuntimeInstance) {
+      PD3DBroadcastChange(kChangeInstanceReleasing, &scene);
+      if (retire) {
+        PD3DBroadcastChange(kChangeInstanceRetiring, instance);
+        PD3DRetireRuntimeInstance(instance);
+      }
+      scene.mRuntimeInstance = nullptr;
+    }
+    scene.mInstanceReady = false;
+    scene.mCustomItems.clear();
+    scene.mCurrentTool.clear();
+    for (const SmartPointer<_t_PD3DView>& view : scene.mViews) {
+      for (_t_PD3DMeasurement& measurement : view->mMeasurements) measurement.mRegistered = false;
+    }
+  });
 }
 
 bool PD3DSceneGraphLoadViews(_t_PD3DSceneGraph& scene, CosDict annot) {

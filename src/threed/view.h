@@ -87,7 +87,8 @@ struct _t_PD3DView : KSAlloc, PD3DViewFields {
   // name.
   _t_PD3DView(const _t_PD3DView& other);
   _t_PD3DView& operator=(const _t_PD3DView&) = delete;
-  virtual ~_t_PD3DView() = default;
+  // Listens to the thread's 3D changes while it lives.
+  virtual ~_t_PD3DView();
 
   // Equal internal names and equal settings; the dictionary, the snapshot, the measurements and
   // a cross section's capping do not count.

@@ -2,6 +2,7 @@
 
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "threed/change_listeners.h"
 #include "threed/render_modes.h"
 #include "threed/view.h"
 #include "values/encoding/pdf_text.h"
@@ -290,7 +291,10 @@ CosDict TargetDictionary(const _t_PD3DView& view, CosDoc doc) {
 
 }  // namespace
 
-_t_PD3DView::_t_PD3DView() { mInternalName = PD3DNewInternalName(); }
+_t_PD3DView::_t_PD3DView() {
+  mInternalName = PD3DNewInternalName();
+  PD3DListen(PD3DViewChangeProc, this);
+}
 
 U16String PD3DNewInternalName() {
   KSUUID uuid;

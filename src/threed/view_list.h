@@ -4,6 +4,7 @@
 
 #include "threed/reference_handler.h"
 #include "threed/scene_records.h"
+#include "zolf/annot.h"
 
 namespace zolf::threed {
 
@@ -18,6 +19,13 @@ bool PD3DSceneGraphViewsEqual(const _t_PD3DSceneGraph& scene, const PD3DViewList
 // snapshots and run-time state.
 bool PD3DSceneGraphSetViews(_t_PD3DSceneGraph& scene, const PD3DViewList& list, bool notify,
                             bool append);
+
+// Replaces the scene's views by those the run time makes: mode 0 none, 1 to 5 sets of standard
+// views, 6 the views stored in the model; with `append` behind the scene's own. False without a
+// run-time instance for modes 1 to 6, or when the list cannot be written.
+bool PD3DSceneGraphRebuildViews(_t_PD3DSceneGraph& scene, uint32_t mode, bool notify, bool append);
+// The same for the annotation's scene, appended and announced; 0 for an invalid annotation.
+uint16_t PD3DAnnotRebuildViews(PDAnnot annot, uint32_t mode);
 
 // The position of the view whose dictionary is this very object, or -1.
 int32_t PD3DSceneGraphIndexOfViewDict(const _t_PD3DSceneGraph& scene, CosValue dict);

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "threed/change_listeners.h"
 #include "threed/view.h"
 #include "zolf/cos.h"
 
@@ -45,7 +46,10 @@ _t_PD3DView::_t_PD3DView(const _t_PD3DView& other) : KSAlloc(), PD3DViewFields(o
   mCosObj = CosValue();
   mSnapshot = CosValue();
   mInternalName = PD3DNewInternalName();
+  PD3DListen(PD3DViewChangeProc, this);
 }
+
+_t_PD3DView::~_t_PD3DView() { PD3DStopListening(PD3DViewChangeProc, this); }
 
 bool _t_PD3DView::operator==(const _t_PD3DView& other) const {
   const PD3DViewFields& a = *this;

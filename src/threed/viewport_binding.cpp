@@ -3,7 +3,9 @@
 #include "document/document.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "threed/current_view.h"
 #include "threed/document_maps.h"
+#include "threed/globals.h"
 #include "values/geometry/fixed.h"
 
 namespace zolf::threed {
@@ -100,6 +102,25 @@ bool PD3DAnnotGetActivation(const _t_PD3DViewPort& viewport, uint32_t* activatio
   put(deactivation, code("D", "PC", "PO", "PI", "PV"));
   put(deactivation_state, code("DIS", "I", "I", "L", "L"));
   return true;
+}
+
+void PD3DViewPortSetActive(_t_PD3DViewPort& viewport, bool active, bool /*force*/) {
+  if (viewport.mActivated == active) return;
+  viewport.mActivated = active;
+  PD3DViewPortMarkSharedScene(viewport);
+  PDAnnot annot = viewport.mAnnot;
+  PD3DBroadcastChange(active ? kChangeActivated : kChangeDeactivated, &annot);
+  if (!active) return;
+  viewport.mViewReadable = false;
+  const ScopeExit readable([&] { viewport.mViewReadable = true; });
+  PD3DViewPortSetView(viewport, {}, true, false, false);
+}
+
+void PD3DAnnotSetActive(PDAnnot annot, uint16_t active) {
+  const CosDict dict(annot);
+  const PDDoc doc = PDDocFromCosDoc(dict.Doc());
+  const SmartPointer<_t_PD3DViewPort> viewport = PD3DAnnotGetViewPort(doc, dict, active != 0);
+  if (viewport) PD3DViewPortSetActive(*viewport, active != 0, true);
 }
 
 uint16_t PD3DAnnotIsActive(PDAnnot annot) {

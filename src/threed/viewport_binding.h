@@ -25,6 +25,15 @@ inline bool PD3DViewPortSharesScene(const _t_PD3DViewPort& viewport) {
   return viewport.mSharesScene;
 }
 
+// Switches the viewport's scene on or off: shares are worked out again, listeners hear of it
+// (change kind 0 or 1, with the annotation), and a scene switched on is shown its view.
+void PD3DViewPortSetActive(_t_PD3DViewPort& viewport, bool active, bool force);
+// Selector 1: the annotation's viewport, made only to switch it on.
+void PD3DAnnotSetActive(PDAnnot annot, uint16_t active);
+
+inline constexpr uint32_t kChangeActivated = 0;
+inline constexpr uint32_t kChangeDeactivated = 1;
+
 // Whether the annotation's scene is switched on; an annotation without a viewport is not, and
 // gets none.
 uint16_t PD3DAnnotIsActive(PDAnnot annot);

@@ -37,7 +37,7 @@ TEST(ThreeDTable, ListenersRunTimeAndUnsetFields) {
   using State = uint16_t (*)(PDAnnot);
   EXPECT_EQ(reinterpret_cast<State>(table[37])(0), 0);
   EXPECT_EQ(reinterpret_cast<State>(table[38])(0), 0);
-  EXPECT_RAISES(kErrUnfilledSelector, table[1]());
+  EXPECT_RAISES(kErrUnfilledSelector, table[4]());
 }
 
 TEST(ThreeDTable, TheRunTimeIsAvailableOnceLoaded) {

@@ -109,6 +109,10 @@ TEST_F(Markups, TheCommentsOfThePendingViewShowAndListenersHearOfThem) {
   EXPECT_EQ(heard[0].comments, (std::vector<CosObj>{on_front, also_front}));
   EXPECT_TRUE(PD3DMarkupIsShown(on_front));
   EXPECT_FALSE(PD3DMarkupIsShown(on_side));
+  // Drawing leaves out the comments of the views not shown, never the 3D annotation itself.
+  EXPECT_FALSE(PD3DMarkupIsHidden(on_front));
+  EXPECT_TRUE(PD3DMarkupIsHidden(on_side));
+  EXPECT_FALSE(PD3DMarkupIsHidden(annot));
 
   heard.clear();
   PD3DViewPortSetView(*viewport, SceneView(*viewport, 1), false, false, false);
@@ -126,6 +130,22 @@ TEST_F(Markups, TheCommentsOfThePendingViewShowAndListenersHearOfThem) {
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0].comments, std::vector<CosObj>{on_side});
   EXPECT_FALSE(PD3DMarkupIsShown(on_side));
+}
+
+TEST_F(Markups, RemovingA3DAnnotationTakesItsCommentsAlong) {
+  const CosDict square = Add("Square");
+  const CosDict first = Comment(annot, front);
+  Comment(annot, side);
+  // A comment goes alone.
+  PDPageRemoveAnnot(page, PDPageGetAnnotIndex(page, first));
+  EXPECT_EQ(PDPageGetNumAnnots(page), 3);
+
+  Comment(annot, front);
+  ASSERT_TRUE(PD3DAnnotGetViewPort(pd_doc, annot, true));
+  PDPageRemoveAnnot(page, PDPageGetAnnotIndex(page, annot));
+  ASSERT_EQ(PDPageGetNumAnnots(page), 1);
+  EXPECT_EQ(CosObj(PDPageGetAnnot(page, 0)), CosObj(square));
+  EXPECT_FALSE(PD3DAnnotGetViewPort(pd_doc, annot, false));  // the document let it go
 }
 
 TEST_F(Markups, DetachingTheLastCommentOfAViewDropsItsEntry) {

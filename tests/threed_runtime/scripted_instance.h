@@ -17,6 +17,10 @@ class ScriptedInstance : public XyvoInstance {
   std::vector<std::string> calls;
   std::map<uint32_t, int32_t> property_status;  // missing ids answer 0
   bool initialize_answer = true;
+  bool load_answer = false;
+  int32_t node_count = 0;
+  XyvoCameraInfo last_camera;  // as property 10 was last set
+  uint32_t load_result_flags = 0;
   // What ExchangeState hands over in mode 0, and what it took in mode 1.
   std::map<int32_t, std::u16string> state_out;
   std::map<int32_t, std::u16string> state_in;
@@ -44,15 +48,18 @@ class ScriptedInstance : public XyvoInstance {
   }
   bool QueryTool(const XyvoString&) override { return Note("QueryTool"), false; }
   void SetTool(const XyvoString&, int32_t) override { Note("SetTool"); }
-  bool LoadModel(XyvoRuntimeStream*, int32_t, XyvoLoadRecord*) override {
-    return Note("LoadModel"), false;
+  bool LoadModel(XyvoRuntimeStream*, int32_t, XyvoLoadRecord* record) override {
+    Note("LoadModel");
+    if (record) record->result_flags = load_result_flags;
+    return load_answer;
   }
   int32_t SetupRenderSurface(int32_t, int32_t, double, double, int32_t, int32_t) override {
     return Note("SetupRenderSurface"), 0;
   }
   int32_t ReadPixels(const XyvoPixelRecord&) override { return Note("ReadPixels"), 0; }
   int32_t GetProperty(uint32_t id, void*) override { return Note("GetProperty", id), Status(id); }
-  int32_t SetProperty(uint32_t id, const void*) override {
+  int32_t SetProperty(uint32_t id, const void* value) override {
+    if (id == kXyvoCamera && value) last_camera = *static_cast<const XyvoCameraInfo*>(value);
     return Note("SetProperty", id), Status(id);
   }
   void* GetFirstChild(void*) override { return Note("GetFirstChild"), nullptr; }
@@ -74,7 +81,7 @@ class ScriptedInstance : public XyvoInstance {
   int32_t AddMeasurement(XyvoMeasurement&) override { return Note("AddMeasurement"), 1; }
   void* GetRootNode() override { return Note("GetRootNode"), nullptr; }
   bool NodeHasKind(void*, uint32_t) override { return Note("NodeHasKind"), false; }
-  int32_t GetNodeCount() override { return Note("GetNodeCount"), 0; }
+  int32_t GetNodeCount() override { return Note("GetNodeCount"), node_count; }
   void* GetNodeByIndex(int32_t) override { return Note("GetNodeByIndex"), nullptr; }
   void EnableTransparency(bool) override { Note("EnableTransparency"); }
   int32_t Render() override { return Note("Render"), 0; }

@@ -121,7 +121,7 @@ Vector<CosDict> PDPageCollectAnnotsToDraw(PDPage page, bool printing) {
 
 CosStream AppearanceToDraw(CosDict annot, const DrawOptions& options, PDOCContext layers) {
   if (!IsWanted(annot, options) || (PDAnnotGetFlags(annot) & kPDAnnotHidden) ||
-      !PDAnnotIsCurrentlyVisible(annot, layers)) {
+      !PDAnnotIsCurrentlyVisible(annot, layers) || hidden_3d_comment_hook(annot)) {
     return {};
   }
   const uint16_t kind =

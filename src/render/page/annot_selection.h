@@ -13,6 +13,8 @@ namespace zolf {
 // whether a document has any: they live above the drawing code, which these reach them through.
 inline Hook<Vector<CosDict>(PDPage, bool)> virtual_watermarks_hook;
 inline Hook<bool(PDDoc)> has_virtual_watermarks_hook;
+// Whether an annotation is a comment on a 3D view that its 3D annotation does not show now.
+inline Hook<bool(CosDict)> hidden_3d_comment_hook;
 
 // Whether the drawing has anything to do with the page's annotations.
 bool NeedsAnnotPass(PDPage page, const DrawOptions& options);

@@ -1,0 +1,60 @@
+#include "threed/text_outlines.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "support/library.h"
+#include "threed/scene_records.h"
+
+namespace zolf::threed {
+namespace {
+
+size_t CharacterStarts(const uint16_t* codes, uint32_t count) {
+  return static_cast<size_t>(std::count_if(
+      codes, codes + count, [](uint16_t code) { return (code & kXyvoPathCharStart) != 0; }));
+}
+
+TEST(TextOutlines, GlyphsOfTheFirstTypefaceThatHasThem) {
+  _t_PD3DSceneGraph scene;
+  double* points = nullptr;
+  uint16_t* codes = nullptr;
+  EXPECT_EQ(PD3DRuntimeTextOutlineProc(u"A", nullptr, &points, &codes, &scene), 0u);  // no fonts
+  EXPECT_EQ(PD3DRuntimeTextOutlineProc(u"A", nullptr, &points, &codes, nullptr), 0u);
+  char folder[] = "/nonexistent-fonts";
+  const uint32_t one = PD3DRuntimeTextOutlineProc(u"A", folder, &points, &codes, &scene);
+  if (one == 0) GTEST_SKIP() << "none of the typefaces is installed";
+  EXPECT_EQ(CharacterStarts(codes, one), 1u);
+  EXPECT_TRUE(codes[0] & kXyvoPathCharStart);
+  EXPECT_TRUE(codes[one - 1] & kXyvoPathClose);
+
+  // A line feed is laid out as a space: the second A comes after both advances.
+  const double first_x = points[0];
+  const uint32_t two = PD3DRuntimeTextOutlineProc(u"A\nA", nullptr, &points, &codes, &scene);
+  ASSERT_EQ(two, 2 * one);
+  EXPECT_EQ(CharacterStarts(codes, two), 2u);
+  const uint32_t spaced = PD3DRuntimeTextOutlineProc(u"A A", nullptr, &points, &codes, &scene);
+  ASSERT_EQ(spaced, two);
+  const double after_space = points[2 * one];
+  PD3DRuntimeTextOutlineProc(u"A\nA", nullptr, &points, &codes, &scene);
+  EXPECT_EQ(points[2 * one], after_space);
+  EXPECT_GT(after_space, first_x);
+
+  // A Japanese character comes from a typeface further down the list.
+  const uint32_t mixed = PD3DRuntimeTextOutlineProc(u"A\u65e5", nullptr, &points, &codes, &scene);
+  EXPECT_EQ(CharacterStarts(codes, mixed), 2u);
+  EXPECT_GT(mixed, one);
+
+  // A long text is drawn from its first 512 units.
+  const std::u16string long_text(600, u'A');
+  const uint32_t many =
+      PD3DRuntimeTextOutlineProc(long_text.c_str(), nullptr, &points, &codes, &scene);
+  EXPECT_EQ(CharacterStarts(codes, many), kOutlineTextUnits);
+  // An empty text leaves the arrays of the last call.
+  EXPECT_EQ(PD3DRuntimeTextOutlineProc(u"   ", nullptr, &points, &codes, &scene), 0u);
+  EXPECT_EQ(codes, scene.mOutlineCodes.data());
+}
+
+}  // namespace
+}  // namespace zolf::threed
