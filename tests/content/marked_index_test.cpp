@@ -35,19 +35,15 @@ std::string TaggedPdf() {
     return data;
   };
   const std::string form = "/Type/XObject/Subtype/Form/BBox[0 0 9 9]";
-  std::string kids;
-  std::string parents;
-  for (int32_t i = 0; i < kMarked; ++i) {
-    kids += std::to_string(kFirstElement + i) + " 0 R ";
-    parents += std::to_string(kFirstElement + i) + " 0 R ";
-  }
+  std::string elements;  // the root's kids, and the page's parents
+  for (int32_t i = 0; i < kMarked; ++i) elements += std::to_string(kFirstElement + i) + " 0 R ";
   Strings objects = {
       "<</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>>",
       "<</Type/Pages/Count 1/Kids[3 0 R]>>",
       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/StructParents 0/Contents 4 0 R"
       "/Resources<</XObject<</Fm0 6 0 R/Fm1 7 0 R>>>>>>",
       StreamObject("", "/Div BMC " + marked(0, 2) + "EMC " + marked(2, 50) + "/Fm0 Do /Fm1 Do"),
-      "<</Type/StructTreeRoot/K[9 0 R " + kids + "]/ParentTree<</Nums[0[" + parents +
+      "<</Type/StructTreeRoot/K[9 0 R " + elements + "]/ParentTree<</Nums[0[" + elements +
           "] 1[9 0 R]]>>/ParentTreeNextKey 2>>",
       StreamObject(form, marked(50, kMarked)),
       StreamObject(form + "/StructParents 1", marked(0, 1)),
