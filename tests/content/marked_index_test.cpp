@@ -125,7 +125,6 @@ TEST_F(MarkedIndexTest, AWalkFindsEveryMCIDFromOneIndex) {
   // the page's MCID 0.
   EXPECT_EQ(Find(7), Find(7));
   void* in_form = KidOf(9);
-
   ASSERT_NE(in_form, nullptr);
   EXPECT_NE(in_form, Find(0));
   EXPECT_EQ(PDSMCGetMCID(in_form), 0);
