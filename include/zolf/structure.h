@@ -154,6 +154,8 @@ ZOLF_API void PDSOBJGetParent(CosObj obj, PDSElement* parent);
 ZOLF_API KSBool PDSMCIDGetParent(int32_t mcid, CosObj owner, PDSElement* parent);
 // The MCID of a page-content container or begin container, or -1 when it has none.
 ZOLF_API int32_t PDSMCGetMCID(void* container);
+// The container that a marked-content handle stands for: the handle is its container.
+ZOLF_API void* PDSMCGetPDEContainer(void* marked_content);
 // The element of a container of marked content in a page or stream. Raises
 // kErrStructWrongParameter for an owner that is neither, kErrBadStructure when the owner has no
 // parent array, the container no MCID (`parent` becomes null) or its entry is no element.

@@ -87,6 +87,7 @@ TEST_F(MarkedContentTest, KidsLeadToTheirContainers) {
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(tag, c.tag);
     EXPECT_EQ(PDSMCGetMCID(container), c.mcid);
+    EXPECT_EQ(PDSMCGetPDEContainer(container), container);  // the handle is the container
     void* again = nullptr;
     int32_t mcid = -1;
     PDSElementGetKidEx(Object(c.element), 0, nullptr, &mcid, &again, nullptr);

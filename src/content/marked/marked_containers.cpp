@@ -1,84 +1,39 @@
 #include "content/marked/marked_containers.h"
 
+#include "content/marked/marked_index.h"
 #include "content/model/containers.h"
 #include "content/model/content.h"
 #include "content/model/form.h"
 #include "document/document.h"
 #include "document/pages/page_errors.h"
-#include "runtime/limits.h"
 #include "zolf/page.h"
 #include "zolf/page_content.h"
 
 namespace zolf {
 namespace {
 
-// Forms inside forms are entered as deep as the interpreter draws them.
-class FormDepth {
- public:
-  explicit FormDepth(int& depth) : depth_(depth) {
-    Require(++depth_ <= limits::kNestedContents, kErrBadNestedContent);
-  }
-  ~FormDepth() { --depth_; }
-  FormDepth(const FormDepth&) = delete;
-  FormDepth& operator=(const FormDepth&) = delete;
-
- private:
-  int& depth_;
-};
-
-// A form with StructParents of its own keys its marked content by itself, not by the page
-// (ISO 32000-1, 14.7.4.4).
-bool HasOwnParents(_t_PDEElement& form) {
-  return CosDict(form.GetCosObjValue()).Has(atoms::StructParents);
-}
-
-_t_PDEElement* FindIn(_t_PDEContent& content, int32_t mcid, int& forms) {
-  const ContentDepth depth;
-  for (int32_t index = 0; index < content.size(); ++index) {
-    _t_PDEElement* element = content.Get(index);
-    if (!element) continue;
-    const PDEType type = element->GetType();
-    if (type == kPDEContainer || type == kPDEBeginContainer) {
-      if (ContainerMCID(*element) == mcid) return element;
+// The search through the content's index. A container found there whose MCID is no longer this
+// one (a property list of another document, whose changes the index does not follow) has the
+// index made again.
+_t_PDEElement* Search(_t_PDEContent& content, CosDoc doc, CosDict stream, int32_t mcid) {
+  for (int round = 0; round < 2; ++round) {
+    MarkedIndex& index = MarkedIndex::Of(content, doc);
+    _t_PDEContent* within = &content;
+    Ref<_t_PDEContent> inner;
+    if (stream) {
+      _t_PDEElement* form = index.Form(content, doc, stream.handle());
+      if (!form) return nullptr;
+      inner = form->GetContent();
+      if (!inner) return nullptr;
+      within = inner.get();
     }
-    if (type == kPDEForm) {
-      if (HasOwnParents(*element)) continue;
-      const FormDepth entered(forms);
-      const Ref<_t_PDEContent> inner = element->GetContent();
-      if (_t_PDEElement* found = inner ? FindIn(*inner, mcid, forms) : nullptr) return found;
-    } else if (type == kPDEContainer || type == kPDEGroup) {
-      const Ref<_t_PDEContent> inner = element->GetContent();
-      if (_t_PDEElement* found = inner ? FindIn(*inner, mcid, forms) : nullptr) return found;
-    }
+    // Inside a form's own content, nested forms with parents of their own are theirs.
+    _t_PDEElement* found =
+        stream ? MarkedIndex::Of(*within, doc).Container(mcid) : index.Container(mcid);
+    if (!found || ContainerMCID(*found) == mcid) return found;
+    within->marked_index.reset();
   }
   return nullptr;
-}
-
-// The first form, at any depth, that draws `stream`.
-_t_PDEElement* FindForm(_t_PDEContent& content, CosDict stream, int& forms) {
-  const ContentDepth depth;
-  for (int32_t index = 0; index < content.size(); ++index) {
-    _t_PDEElement* element = content.Get(index);
-    if (!element) continue;
-    const PDEType type = element->GetType();
-    if (type == kPDEForm && element->GetCosObjValue() == stream.handle()) return element;
-    if (type != kPDEForm && type != kPDEContainer && type != kPDEGroup) continue;
-    std::optional<FormDepth> entered;
-    if (type == kPDEForm) entered.emplace(forms);
-    const Ref<_t_PDEContent> inner = element->GetContent();
-    if (_t_PDEElement* found = inner ? FindForm(*inner, stream, forms) : nullptr) return found;
-  }
-  return nullptr;
-}
-
-_t_PDEElement* Search(_t_PDEContent& content, CosDict stream, int32_t mcid) {
-  int forms = 0;
-  if (!stream) return FindIn(content, mcid, forms);
-  _t_PDEElement* form = FindForm(content, stream, forms);
-  if (!form) return nullptr;
-  const Ref<_t_PDEContent> inner = form->GetContent();
-  // Inside the stream's content, nested forms with parents of their own are theirs.
-  return inner ? FindIn(*inner, mcid, forms) : nullptr;
 }
 
 }  // namespace
@@ -104,6 +59,7 @@ CosDict EnsureContainerDict(_t_PDEElement& container, CosDoc doc) {
   const CosDict made = CosDict::New(doc);
   container.SetCosObj(made.handle(), true);
   static_cast<_t_PDEMarkedElement&>(container).is_inline = true;
+  NoteContentEdit();
   return made;
 }
 
@@ -117,7 +73,9 @@ _t_PDEElement* FindMarkedContainer(CosDict page, CosDict stream, int32_t mcid) {
     ScopeExit release_page([&] { PDPageRelease(record); });
     const PDEContent content = PDPageAcquirePDEContent(record, nullptr);
     ScopeExit release([&] { PDPageReleasePDEContent(record, nullptr); });
-    if (content) found = Search(*reinterpret_cast<_t_PDEContent*>(content), stream, mcid);
+    if (content) {
+      found = Search(*reinterpret_cast<_t_PDEContent*>(content), page.Doc(), stream, mcid);
+    }
   });
   if (IsPassingError(error)) Raise(error);
   return found;

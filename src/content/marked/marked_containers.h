@@ -19,7 +19,8 @@ CosDict EnsureContainerDict(_t_PDEElement& container, CosDoc doc);
 
 // The container of marked content `mcid` in the page's own content, or with a `stream` in the
 // content of the first form of the page that draws it; null when there is none. The container is
-// lent: it lives while the page-content cache keeps the page's content.
+// lent: it lives while the page-content cache keeps the page's content. The content's index
+// (marked_index.h) finds it, so a walk over a page's kids reads the page once.
 _t_PDEElement* FindMarkedContainer(CosDict page, CosDict stream, int32_t mcid);
 
 }  // namespace zolf

@@ -19,6 +19,8 @@ CosDict CheckedOwner(CosObj owner) {
 
 }  // namespace
 
+void* PDSMCGetPDEContainer(void* marked_content) { return marked_content; }
+
 int32_t PDSMCGetMCID(void* container) {
   return Guard([&] { return ContainerMCID(CheckedMarked(container)).value_or(-1); });
 }

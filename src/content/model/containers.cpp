@@ -130,6 +130,7 @@ void SetDict(const void* element, const CosObj* dict, KSBool is_inline) {
   T& checked = CheckedAs<T>(element);
   checked.SetCosObj(dict ? *dict : kCosNullObj, true);
   checked.is_inline = is_inline != 0;
+  NoteContentEdit();
 }
 
 }  // namespace

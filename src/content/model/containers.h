@@ -20,7 +20,10 @@ struct _t_PDEGroup : _t_PDEElement {
   zolf::Ref<_t_PDEElement> Copy(uint32_t flags) override;
   bool FlattenedEnum(ElementProc proc) override;
   zolf::Ref<_t_PDEContent> GetContent() override { return content_; }
-  void SetContent(_t_PDEContent* content) override { content_ = zolf::Ref(content); }
+  void SetContent(_t_PDEContent* content) override {
+    zolf::NoteContentEdit();
+    content_ = zolf::Ref(content);
+  }
 
   _t_PDEContent* content() const { return content_.get(); }
 

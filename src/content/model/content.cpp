@@ -1,5 +1,6 @@
 #include "content/model/content.h"
 
+#include <atomic>
 #include <cstdio>
 #include <tuple>
 
@@ -17,9 +18,23 @@ namespace {
 struct ContentWalk {
   static constexpr Layer kLayer = Layer::kContent;
   int depth = 0;
+  int reading = 0;
 };
 
+// Shared by every thread: an edit on one only makes another's indexes be built again.
+std::atomic<uint64_t> content_edits{0};
+
 }  // namespace
+
+uint64_t ContentEditCount() { return content_edits.load(std::memory_order_relaxed); }
+
+void NoteContentEdit() {
+  if (ThreadSlot<ContentWalk>().reading == 0) content_edits.fetch_add(1, std::memory_order_relaxed);
+}
+
+ReadingContent::ReadingContent() { ++ThreadSlot<ContentWalk>().reading; }
+
+ReadingContent::~ReadingContent() { --ThreadSlot<ContentWalk>().reading; }
 
 // A refused level is not counted: the destructor of an object whose constructor raised never runs.
 ContentDepth::ContentDepth() {
@@ -144,12 +159,14 @@ void _t_PDEContent::Insert(int32_t index, _t_PDEElement* element) {
   Ref<_t_PDEElement> held(element);
   const int32_t at = index < 0 ? 0 : std::min(index + 1, size());
   elements_.insert(elements_.begin() + at, held);
+  NoteContentEdit();
   element->DidAddToContent(this);
 }
 
 void _t_PDEContent::Remove(int32_t index) {
   if (index < 0 || index >= size()) return;
   const Ref<_t_PDEElement> element = elements_[index];
+  NoteContentEdit();
   element->WillRemoveFromContent(this);
   // The record may have changed the list meanwhile.
   if (index < size() && elements_[index] == element) {

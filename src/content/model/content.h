@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -14,6 +15,12 @@
 namespace zolf {
 
 inline constexpr int kResourceKinds = 14;
+
+// What a layer above keeps of a content to find things in it quickly; it goes with the content.
+class ContentIndex {
+ public:
+  virtual ~ContentIndex() = default;
+};
 
 // The names that one writing pass gives the resources of a content.
 struct ResourceNaming {
@@ -74,6 +81,8 @@ struct _t_PDEContent : _t_PDEObject {
   std::optional<zolf::ResourceNaming> naming;
   uint32_t resource_counters[zolf::kResourceKinds] = {};
   int32_t writer_mode = 3;
+  // The marked-content layer's index of what the content holds; see ContentEditCount.
+  std::unique_ptr<zolf::ContentIndex> marked_index;
 
  private:
   zolf::Ref<_t_PDEObject>* DefaultSlot(KSAtom key);
@@ -85,6 +94,23 @@ struct _t_PDEContent : _t_PDEObject {
 };
 
 namespace zolf {
+
+// Edits of the element model, counted for all contents at once, since a content does not know
+// the forms, groups and containers that hold it: an insertion into or a removal from any list, a
+// content given to a form, group or container, a form's new stream or group, and a marked
+// element's new property list. An index over a content keeps the count it was made at and is
+// stale once the count has moved. Reading content into lists of its own is no edit.
+uint64_t ContentEditCount();
+void NoteContentEdit();
+
+// While one lives, the thread is reading content into new lists, whose edits do not count.
+class ReadingContent {
+ public:
+  ReadingContent();
+  ~ReadingContent();
+  ReadingContent(const ReadingContent&) = delete;
+  ReadingContent& operator=(const ReadingContent&) = delete;
+};
 
 // A walk into contents within contents stops at limits::kContentNesting.
 class ContentDepth {

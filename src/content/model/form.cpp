@@ -83,6 +83,7 @@ void _t_PDEForm::SetMatrix(const double matrix[6]) {
 void _t_PDEForm::SetCosObj(CosObj obj, bool follow) {
   _t_PDECosElement::SetCosObj(obj, follow);
   content_ = nullptr;
+  NoteContentEdit();
 }
 
 bool _t_PDEForm::EnumResources(ResourceProc proc, void* client_data) {
@@ -135,6 +136,7 @@ void _t_PDEForm::SetXGroup(_t_PDEXGroup& group) {
   }
   dict.Put(atoms::Group, value);
   content_ = nullptr;
+  NoteContentEdit();
 }
 
 // --- PostScript XObjects ---

@@ -100,6 +100,7 @@ void _t_PDEForm::SetContent(_t_PDEContent* content) {
   ComputeBBox();
   stream.Put(atoms::Resources, resources);
   content_ = Ref(&given);
+  NoteContentEdit();
 }
 
 CosObj _t_PDEForm::GetCosObjForDoc(CosDoc doc) {

@@ -19,6 +19,8 @@ using reader::_t_PDEState;
 
 Ref<_t_PDEContent> PDEParseContent(CosObj contents, const CosObj* resources, _t_PDEObject* font,
                                    const PDETextState& text_state, double leading) {
+  // Lists being read are new: what they gain is no edit of a content anyone has indexed.
+  const ReadingContent reading;
   CosValue source(contents);
   const CosType type = source.Type();
   Require(type == kCosNull || type == kCosDict || type == kCosArray || type == kCosStream);

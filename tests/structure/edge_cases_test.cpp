@@ -1,0 +1,340 @@
+// Edge cases of the structure interface: kids, texts, attribute objects, the parent tree, user
+// properties, associated files, the page cache and the point set.
+#include "document/flags.h"
+#include "structure/attributes.h"
+#include "structure/fixtures.h"
+#include "structure/model_tree.h"
+#include "structure/page_structure.h"
+#include "structure/per_page_cache.h"
+#include "structure/point_set.h"
+#include "structure/user_properties.h"
+#include "values/text/text_ptr.h"
+#include "zolf/content_elements.h"
+#include "zolf/page.h"
+#include "zolf/page_content.h"
+#include "zolf/structure.h"
+
+namespace zolf::test {
+namespace {
+
+KSAtom Atom(const char* text) { return KSAtomFromString(text); }
+
+TEST_F(StructureTest, IntegerKids) {
+  // A single integer kid with a page, and without one: the kid output is left alone.
+  OpenTagged("", "", {"<</S/P/Pg 3 0 R/K 3>>", "<</S/P/K 3>>"});
+  EXPECT_EQ(PDSElementGetNumKids(Object(14)), 1);
+  CosObj kid = Object(kRoot), page = kCosNullObj;
+  int32_t mcid = -1;
+  EXPECT_EQ(PDSElementGetKidEx(Object(14), 0, &kid, &mcid, nullptr, &page), atoms::MC);
+  EXPECT_EQ(kid, Object(kRoot).handle());
+  EXPECT_EQ(mcid, 3);
+  EXPECT_EQ(page, Object(3).handle());
+  EXPECT_RAISES(kErrBadStructure, PDSElementGetKid(Object(14), 1, &kid, nullptr, &page));
+  EXPECT_RAISES(kErrBadStructure, PDSElementGetKid(Object(15), 0, &kid, nullptr, &page));
+}
+
+TEST_F(StructureTest, InsertingAndRemovingElementKids) {
+  OpenTagged("", "", {"<</S/Div/K 15 0 R>>", "<</S/Span/P 14 0 R>>", "<</S/Span>>", "<</S/Span>>"});
+  PDSElementInsertKid(Object(14), Object(16), 5);
+  EXPECT_EQ(KidsOf(Object(14))[1], Object(16));
+  EXPECT_EQ(KidsOf(Object(14)).size(), 2);
+  EXPECT_RAISES(kErrStructWrongParameter, PDSElementInsertKid(Object(14), Object(17), -2));
+  EXPECT_EQ(KidsOf(Object(14)).size(), 2);
+  PDSElementInsertKid(Object(14), Object(17), -1);
+  EXPECT_EQ(KidsOf(Object(14))[0], Object(17));
+  EXPECT_RAISES(kErrStructWrongParameter, PDSElementInsertKid(Object(14), Object(15), 0));
+  EXPECT_RAISES(kErrStructWrongParameter, PDSElementInsertKid(Object(14), Object(kRoot), 0));
+  PDSElementRemoveKid(Object(14), Object(17));
+  PDSElementRemoveKid(Object(14), Object(16));
+  EXPECT_TRUE(Object(14).Get(atoms::K).IsDict());
+  PDSElementRemoveKid(Object(kHead), CosValue::Int(0));
+  EXPECT_FALSE(Object(kHead).Has(atoms::K));
+  EXPECT_FALSE(Object(kHead).Has(atoms::Pg));
+}
+
+TEST_F(StructureTest, TextsFlagsAndIdentifiers) {
+  OpenTagged("", "", {"<</S/Span/Alt(x)>>"});
+  PDSElement fresh;
+  PDSElementCreate(doc_, &fresh);
+  EXPECT_NE(Try([&] { PDSElementGetType(fresh); }), kNoError);
+  PDSElementSetType(fresh, Atom("P"));
+  EXPECT_EQ(PDSElementGetType(fresh), Atom("P"));
+  PDSElementSetAltKSText(fresh, TextFromUtf8("").get());
+  EXPECT_TRUE(PDSElementHasAlt(fresh));
+  EXPECT_EQ(PDSElementGetAlt(fresh, nullptr), 0);
+  PDSElementSetTitleKSText(fresh, TextFromUtf8("é✓").get());
+  EXPECT_EQ(PDSElementGetTitle(fresh, nullptr), 2 + 4);
+  char buf[16] = {};
+  PDSElementGetTitle(fresh, buf);
+  EXPECT_EQ(std::string(buf, 2), "\xFE\xFF");
+  const uint32_t before = PDDocGetAllFlags(doc_);
+  PDSElementSetAlt(fresh, "a", 1);  // was empty
+  EXPECT_EQ(PDDocGetAllFlags(doc_) & 0x400000, before & 0x400000);
+  PDSElementSetAlt(Object(14), "b", 1);
+  EXPECT_NE(PDDocGetAllFlags(doc_) & 0x400000, 0u);
+  // IDs
+  PDSElementSetID(fresh, "q", 1);
+  EXPECT_RAISES(kErrStructDuplicateName, PDSElementSetID(fresh, "q", 1));
+  PDSElementSetID(fresh, "r", 1);
+  PDSElement found;
+  EXPECT_TRUE(PDSTreeRootGetElementFromID(Object(kRoot), "q", 1, &found));
+  EXPECT_TRUE(PDSTreeRootGetElementFromID(Object(kRoot), "r", 1, &found));
+  char id[4] = {};
+  EXPECT_EQ(PDSElementGetID(fresh, id), 1);
+  EXPECT_EQ(id[0], 'r');
+  // parent of top-level
+  PDSElement parent = Object(kRoot);
+  KSBool is_root = false;
+  PDSElementGetParent(Object(kDoc), &parent, &is_root);
+  EXPECT_EQ(parent, kCosNullObj);
+  EXPECT_TRUE(is_root);
+}
+
+TEST_F(StructureTest, TreesWithoutIDsAndFirstPages) {
+  doc_ = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 4 0 R>>",
+                       "<</Type/Pages/Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 2 0 R>>",
+                       "<</Type/StructTreeRoot/K 5 0 R>>", "<</S/Div/P 4 0 R/K[6 0 R 0]/Pg 3 0 R>>",
+                       "<</S/Span/P 5 0 R>>"}));
+  PDSElement found;
+  EXPECT_FALSE(PDSTreeRootGetElementFromID(Object(4), "q", 1, &found));
+  KSAtom kind = 0;
+  EXPECT_EQ(PDSElementGetFirstPage(Object(5), &kind, nullptr, nullptr), Object(3).handle());
+  EXPECT_EQ(kind, atoms::MC);
+}
+
+TEST_F(StructureTest, AttributeObjectsClassesAndRoles) {
+  OpenTagged(
+      "/ClassMap<</s 17 0 R/d 15 0 R/two[15 0 R 16 0 R]/d2 15 0 R/d3 15 0 R/d4 15 0 R/three[16 0 R "
+      "15 0 R]>>/RoleMap<</A/B/B/C>>",
+      "",
+      {"<</S/P/R 2>>", "<</O/X>>", "<</O/Y>>", StreamObject("/O/Z", ""),
+       "<</S/P/A[15 0 R 3 16 0 R 15 0 R 1]>>", "<</S/P/A 17 0 R/C/c>>",
+       "<</S/P/A[17 0 R 15 0 R]>>"});
+  const CosDict e = Object(14);
+  PDSElementAddAttrObj(e, Object(15));
+  EXPECT_EQ(e.Get(atoms::A).AsArray().size(), 2);
+  PDSElementAddAttrObj(e, Object(16));
+  EXPECT_EQ(e.Get(atoms::A).AsArray().size(), 4);
+  PDSAttrObj got;
+  EXPECT_EQ(PDSElementGetAttrObj(e, 1, &got), 2);
+  EXPECT_EQ(got, Object(16).handle());
+  EXPECT_EQ(PDSElementGetAttrObj(e, 2, &got), -1);
+  // single A
+  EXPECT_RAISES(kErrStructMissingField, PDSElementGetAttrObj(Object(19), 1, &got));
+  KSAtom cls = 0;
+  EXPECT_EQ(PDSElementGetClass(Object(19), 1, &cls), -1);
+  EXPECT_RAISES(kErrStructMissingField, PDSElementGetClass(Object(14), 0, &cls));
+  EXPECT_EQ(PDSElementGetNumAttrObjs(Object(19)), 1);  // a single stream counts
+  EXPECT_EQ(PDSElementGetNumAttrObjs(Object(20)), 1);  // in an array it does not
+  EXPECT_EQ(PDSElementGetAttrObj(Object(20), 0, &got), 0);
+  EXPECT_EQ(got, Object(15).handle());
+  // removal
+  PDSElementRemoveAttrObj(Object(18), Object(15));
+  EXPECT_EQ(Object(18).Get(atoms::A).AsArray().size(), 1);
+  EXPECT_EQ(Object(18).Get(atoms::A).AsArray()[0], Object(16));
+  // class map
+  const CosDict classes = Object(kRoot).Get(atoms::ClassMap);
+  EXPECT_RAISES(kErrBadStructure,
+                PDSClassMapAddAttrObj(classes, KSAtomFromString("s"), Object(16)));
+  PDSClassMapAddAttrObj(classes, KSAtomFromString("d"), Object(15));
+  EXPECT_TRUE(classes.Get(KSAtomFromString("d")).IsDict());
+  PDSClassMapGetAttrObj(classes, KSAtomFromString("d"), 5, &got);
+  EXPECT_EQ(got, Object(15).handle());
+  EXPECT_RAISES(kErrBadStructure,
+                PDSClassMapRemoveAttrObj(classes, static_cast<KSAtom>(-1), Object(15)));
+  PDSClassMapRemoveClass(classes, KSAtomFromString("s"));
+  PDSClassMapRemoveAttrObj(classes, static_cast<KSAtom>(-1), Object(15));
+  EXPECT_EQ(classes.Count(), 2);
+  EXPECT_FALSE(classes.Has(KSAtomFromString("d")));
+  EXPECT_EQ(classes.Get(KSAtomFromString("two")), Object(16));
+  // role map
+  const CosDict roles = Object(kRoot).Get(atoms::RoleMap);
+  EXPECT_TRUE(PDSRoleMapDoesMap(roles, atoms::A, atoms::B));
+  EXPECT_FALSE(PDSRoleMapDoesMap(roles, atoms::C, atoms::A));
+  PDSRoleMapMap(roles, atoms::A, atoms::B);
+  EXPECT_RAISES(kErrStructDuplicateName, PDSRoleMapMap(roles, atoms::A, atoms::C));
+  EXPECT_EQ(PDSRoleMapGetDirectMap(roles, atoms::C), static_cast<KSAtom>(-1));
+  PDSRoleMapUnMapSrc(roles, atoms::B, false);
+  EXPECT_EQ(PDSRoleMapGetDirectMap(roles, atoms::A), atoms::B);
+  PDSRoleMapUnMapDst(roles, atoms::B);
+  EXPECT_EQ(roles.Count(), 0);
+}
+
+TEST_F(StructureTest, ObjectReferencesAndParentTreeKeys) {
+  OpenTagged("", "", {"<</Subtype/Text>>", "<</Subtype/Text>>", "<</S/P/Pg 3 0 R>>"});
+  // greatest key 7, no next key
+  EXPECT_EQ(PDSParentTreeAppend(Object(kRoot), Object(kDoc)), 8);
+  EXPECT_EQ(Object(kRoot).FindInt(atoms::ParentTreeNextKey), 9);
+  PDSElementInsertOBJAsKid(Object(16), Object(kPage1), Object(14), -1);
+  EXPECT_FALSE(CosDict(KidsOf(Object(16))[0]).Has(atoms::Pg));
+  PDSElementInsertOBJAsKid(Object(16), Object(kPage2), Object(15), 0);
+  EXPECT_TRUE(CosDict(KidsOf(Object(16))[1]).Has(atoms::Pg));
+  PDSElementRemoveKidOBJ(Object(16), Object(kNote1));
+  EXPECT_EQ(KidsOf(Object(16)).size(), 2);
+  PDSElement parent;
+  EXPECT_RAISES(kErrBadStructure, PDSOBJGetParent(Object(kDoc), &parent));
+  PDSOBJGetParent(Object(14), &parent);
+  EXPECT_EQ(parent, Object(16).handle());
+  PDPage page = PDDocAcquirePage(doc_, 0);
+  EXPECT_TRUE(PDSPageHasStructure(page));
+  PDPageRelease(page);
+}
+
+TEST_F(StructureTest, FirstMarkedContentMakesTheParentTree) {
+  doc_ = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                       "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>",
+                       StreamObject("", "/P <<>> BDC 0 0 1 1 re f EMC")}));
+  PDPage page = PDDocAcquirePage(doc_, 0);
+  EXPECT_FALSE(PDSPageHasStructure(page));
+  PDSTreeRoot root;
+  PDDocCreateStructTreeRoot(doc_, &root);
+  PDSElement element;
+  PDSElementCreate(doc_, &element);
+  PDSElementSetType(element, KSAtomFromString("P"));
+  PDSTreeRootInsertKid(root, element, -1);
+  PDEContent content = PDPageAcquirePDEContent(page, nullptr);
+  void* container = PDEContentGetElem(content, 0);
+  PDSElementInsertMCAsKid(element, Object(3), container, -1);
+  EXPECT_EQ(Object(3).FindInt(atoms::StructParents), 0);
+  EXPECT_EQ(CosDict(root).FindInt(atoms::ParentTreeNextKey), 1);
+  EXPECT_EQ(PDSMCGetMCID(container), 0);
+  PDPageReleasePDEContent(page, nullptr);
+  PDPageRelease(page);
+}
+
+std::string Export(CosObj element, bool whole, bool hidden, bool expand) {
+  std::string xml;
+  const KSStm out = KSProcStmWrOpen(
+      [](char* bytes, int32_t count, void* text) {
+        static_cast<std::string*>(text)->append(bytes, count);
+        return count;
+      },
+      nullptr, &xml);
+  PDSElementExportUserPropertiesXML(element, whole, hidden, expand, nullptr, out);
+  KSStmClose(out);
+  return xml;
+}
+
+TEST_F(StructureTest, UserPropertiesExport) {
+  OpenTagged("/ClassMap<</c3<</O/UserProperties/P[<</N(k)/V 3>>]>>>>",
+             "/C[/c1/c2/c3]/T(a\"&b)/A<</O/UserProperties/P[<</N(x)/V(1)/H true>>]>>");
+  EXPECT_FALSE(PDDocHasUserProperties(doc_));
+  EXPECT_TRUE(PDSElementHasUserProperties(Object(kHead)));
+  const std::string plain = Export(Object(kHead), false, false, true);
+  EXPECT_NE(plain.find("a&quot;&amp;b"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("\"k\""), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("Class"), std::string::npos) << plain;
+  const std::string hidden = Export(Object(kHead), false, true, false);
+  EXPECT_NE(hidden.find("Hidden=\"true\""), std::string::npos) << hidden;
+  EXPECT_NE(hidden.find("ClassDefinition"), std::string::npos) << hidden;
+}
+
+TEST_F(StructureTest, AssociatedFiles) {
+  OpenTagged("", "",
+             {"<</Type/Filespec/F(a)>>", "<</Type/Filespec/F(b)>>", "<</S/P/AF 14 0 R>>",
+              "<</S/P/AF 3>>", "<</S/P/AF[14 0 R 2 15 0 R 14 0 R]>>"});
+  EXPECT_EQ(PDSElementGetNumAssociatedFiles(Object(16)), 1);
+  EXPECT_EQ(PDSElementGetNumAssociatedFiles(Object(17)), 0);
+  EXPECT_EQ(PDSElementGetAssociatedFile(Object(16), 0), Object(14).handle());
+  EXPECT_EQ(PDSElementGetAssociatedFile(Object(16), 1), kCosNullObj);
+  EXPECT_EQ(PDSElementGetAssociatedFile(Object(18), 4), kCosNullObj);
+  EXPECT_TRUE(PDSElementHasAssociatedFile(Object(18), Object(15)));
+  PDSElementAddAssociatedFile(Object(16), Object(15));
+  EXPECT_EQ(Object(16).Get(atoms::AF).AsArray().size(), 2);
+  PDSElementRemoveAssociatedFile(Object(18), Object(14));
+  EXPECT_EQ(Object(18).Get(atoms::AF).AsArray().size(), 1);
+  PDSElementRemoveAllAssociatedFiles(Object(18));
+  EXPECT_FALSE(Object(18).Has(atoms::AF));
+}
+
+void Count(void* count) { ++*static_cast<int*>(count); }
+
+TEST_F(StructureTest, PageCacheEvictsInOrderOfAdding) {
+  const PDDoc doc = Open(FlatPdf(4));
+  CPerPageCache* cache = PDPerPageCacheNew(2);
+  int destroyed[4] = {};
+  const PDPerPageCacheEntryRec e1 = {Count, &destroyed[1]}, e2 = {Count, &destroyed[2]},
+                               e3 = {Count, &destroyed[3]}, e0 = {Count, &destroyed[0]};
+  PDPerPageCacheAdd(cache, doc, 1, &e1);
+  PDPerPageCacheAdd(cache, doc, 2, &e2);
+  EXPECT_TRUE(PDPerPageCacheLookup(cache, doc, 1, nullptr));
+  PDPerPageCacheAdd(cache, doc, 3, &e3);
+  EXPECT_FALSE(PDPerPageCacheLookup(cache, doc, 1, nullptr));
+  EXPECT_EQ(destroyed[1], 1);
+  // same data again under its own key: kept
+  PDPerPageCacheAdd(cache, doc, 2, &e2);
+  EXPECT_EQ(destroyed[2], 0);
+  // other data under a stored key: old destroyed
+  PDPerPageCacheAdd(cache, doc, 2, &e0);
+  EXPECT_EQ(destroyed[2], 1);
+  PDPerPageCacheEntryRec got = {nullptr, &destroyed};
+  EXPECT_FALSE(PDPerPageCacheLookup(cache, doc, 0, &got));
+  EXPECT_EQ(got.destroyProc, nullptr);
+  EXPECT_TRUE(PDPerPageCacheLookup(cache, doc, 2, &got));
+  EXPECT_EQ(got.clientData, &destroyed[0]);
+  PDPerPageCacheDestroy(cache);
+  EXPECT_EQ(destroyed[0] + destroyed[3], 2);
+}
+
+TEST(PointSetEdgesTest, EmptySets) {
+  PDPointDataRec one[1] = {};
+  EXPECT_RAISES(0x40000003u, PDPointDataSetNew(one, 0));
+  CPointDataSet* empty = PDPointDataSetNew(nullptr, 3);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_RAISES(0x40000001u, PDPointDataSetFindNearest(empty, {0, 0}));
+  PDPointDataSetDestroy(empty);
+}
+
+TEST_F(StructureTest, RootKidsAndStreamReferences) {
+  OpenTagged("", "",
+             {"<</S/P/P 5 0 R/K[<</Type/MCR/MCID 0/Stm 13 0 R>> 1]/Pg 3 0 R>>",
+              StreamObject("/Subtype/Form/BBox[0 0 1 1]", "")});
+  PDSTreeRootReplaceStreamRef(Object(kRoot), Object(13), Object(15));
+  EXPECT_EQ(CosDict(KidsOf(Object(kPara))[2]).Get(atoms::Stm), Object(15));
+  PDSTreeRootReplaceStreamRef(Object(kRoot), Object(15), Object(13));
+  KidsOf(Object(kRoot)).Insert(1, Object(14));
+  PDSTreeRootReplaceStreamRef(Object(kRoot), Object(13), Object(15));
+  EXPECT_EQ(CosDict(KidsOf(Object(14))[0]).Get(atoms::Stm), Object(15));
+  EXPECT_EQ(CosDict(KidsOf(Object(kPara))[2]).Get(atoms::Stm), Object(15));
+  PDSElement kid;
+  EXPECT_EQ(PDSTreeRootGetNumKids(Object(kRoot)), 2);
+  PDSTreeRootGetKid(Object(kRoot), 1, &kid);
+  EXPECT_EQ(kid, Object(14).handle());
+  KidsOf(Object(kRoot)).Insert(2, CosValue::Int(3));
+  EXPECT_RAISES(kErrBadStructure, PDSTreeRootGetKid(Object(kRoot), 2, &kid));
+  PDDocCreateStructTreeRoot(doc_, nullptr);
+  PDSTreeRoot root;
+  PDDocCreateStructTreeRoot(doc_, &root);
+  EXPECT_EQ(root, Object(kRoot).handle());
+  PDDocRemoveStructTreeRoot(doc_);
+  EXPECT_FALSE(PDDocGetStructTreeRoot(doc_, &root));
+  EXPECT_EQ(root, kCosNullObj);
+}
+
+TEST_F(StructureTest, ARootOfTheWrongType) {
+  doc_ = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/StructTreeRoot 7>>",
+                       "<</Type/Pages/Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 2 0 R>>"}));
+  PDSTreeRoot root;
+  EXPECT_RAISES(kErrBadStructure, PDDocGetStructTreeRoot(doc_, &root));
+  EXPECT_RAISES(kErrBadStructure, PDDocCreateStructTreeRoot(doc_, &root));
+}
+
+TEST_F(StructureTest, WalksEndInCycles) {
+  OpenTagged("/RoleMap<</A/B/B/C/C/B>>", "",
+             {"<</S/Div/P 5 0 R/K[15 0 R]>>", "<</S/Div/P 14 0 R/K[14 0 R 15 0 R]>>"});
+  KidsOf(Object(kRoot)).Insert(1, Object(14));
+  EXPECT_EQ(PDSElementGetFirstPage(Object(14), nullptr, nullptr, nullptr), kCosNullObj);
+  PDSTreeRootReplaceStreamRef(Object(kRoot), Object(13), Object(13));
+  const CosDict roles = Object(kRoot).Get(atoms::RoleMap);
+  EXPECT_FALSE(PDSRoleMapDoesMap(roles, atoms::A, KSAtomFromString("D")));
+  EXPECT_EQ(PDSElementLookupUserPropsMap(Object(15)), kCosNullObj);
+  int calls = 0;
+  PDDocEnumElementsWithUserProperties(
+      doc_, [](PDSElement, CosObj, void* n) -> KSBool { return ++*static_cast<int*>(n) > 0; },
+      &calls);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(Export(Object(14), true, false, false), "<ModelTree Version = \"1.0\">\n</ModelTree>");
+}
+
+}  // namespace
+}  // namespace zolf::test
