@@ -215,10 +215,10 @@ TEST_F(DocumentTest, AWordlessPageLeavesTheWordFinderFree) {
   }));
   PDWordFinder finder = PDDocGetWordFinder(doc, kPDWordFinderLatestVersion);
   int32_t word = -1;
-  EXPECT_FALSE(PDWordFinderWordAtPoint(finder, 0, {110 * kKSFixedOne, 110 * kKSFixedOne}, &word,
-                                       nullptr));
-  EXPECT_TRUE(PDWordFinderWordAtPoint(finder, 1, {136 * kKSFixedOne, 703 * kKSFixedOne}, &word,
-                                      nullptr));
+  EXPECT_FALSE(
+      PDWordFinderWordAtPoint(finder, 0, {110 * kKSFixedOne, 110 * kKSFixedOne}, &word, nullptr));
+  EXPECT_TRUE(
+      PDWordFinderWordAtPoint(finder, 1, {136 * kKSFixedOne, 703 * kKSFixedOne}, &word, nullptr));
   EXPECT_EQ(word, 1);
 }
 
