@@ -1,4 +1,5 @@
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "document/fixtures.h"
@@ -364,6 +365,29 @@ TEST_F(QualifierTest, MarkingCompatibilityAndClearingIt) {
   EXPECT_EQ(CosObjGetType(DVGetCompatibilityVersion(doc)), kCosNull);
   const CosObj own = CosDictGetKeyString(CosDocGetRoot(PDDocGetCosDoc(doc)), "VRNL_FT");
   EXPECT_TRUE(CosDictKnownKeyString(own, "Keep"));
+}
+
+// The reading entries answer for what is missing; the writing entry refuses it.
+TEST_F(QualifierTest, MarksOfNoDocumentAndOfADocumentWithoutAFile) {
+  EXPECT_FALSE(DVIsDynamicViewCompatible(nullptr));
+  EXPECT_EQ(CosObjGetType(DVGetCompatibilityVersion(nullptr)), kCosNull);
+  const TextPtr agent = TextFromUtf8("stale");
+  int32_t major = 9, minor = 9, patch = 9;
+  DVGetTaggingHistory(nullptr, agent.get(), &major, &minor, &patch);
+  EXPECT_TRUE(Utf8Of(agent.get()).empty());
+  EXPECT_EQ(std::tuple(major, minor, patch), std::tuple(0, 0, 0));
+  EXPECT_RAISES(kErrBadParameter, DVSetDynamicViewCompatible(nullptr, true));
+
+  // A cleared mark stays cleared on a document of version 2.0.
+  const PDDoc doc = PDDocCreate();
+  DVSetDynamicViewCompatible(doc, true);
+  EXPECT_TRUE(DVIsDynamicViewCompatible(doc));
+  DVSetDynamicViewCompatible(doc, false);
+  const CosObj own = CosDictGetKeyString(CosDocGetRoot(PDDocGetCosDoc(doc)), "VRNL_FT");
+  CosDictPutKeyString(own, "CompatibilityVersion",
+                      CosNewNameFromString(PDDocGetCosDoc(doc), false, "1.0"));
+  EXPECT_FALSE(DVIsDynamicViewCompatible(doc));
+  PDDocClose(doc);
 }
 
 TEST_F(QualifierTest, BaseFontSizesAndTheirScale) {
