@@ -213,6 +213,17 @@ TEST_F(QualifierTest, PageCountAndPageSizeLimits) {
   }
 }
 
+// A box wider than the fixed-point range of one side reports its own size.
+TEST_F(QualifierTest, AVeryWidePageReportsItsWidth) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[-20000 0 20000 792]>>"}));
+  const Verdict v = Qualify(doc, true);
+  EXPECT_EQ(v.reason, 32u);
+  EXPECT_NEAR(v.width, 40000.0 / 72, 0.01);
+  EXPECT_NEAR(v.height, 11.0, 0.001);
+}
+
 TEST_F(QualifierTest, Languages) {
   const struct {
     const char* lang;

@@ -379,8 +379,9 @@ class Qualifier {
       } else {
         PDPageGetMediaBox(page.get(), &box);
       }
-      width = static_cast<float>((box.right - box.left) / 65536.0 / 72.0);
-      height = static_cast<float>((box.top - box.bottom) / 65536.0 / 72.0);
+      // Each side apart: a difference of two 16.16 values can overflow them.
+      width = static_cast<float>((box.right / 65536.0 - box.left / 65536.0) / 72.0);
+      height = static_cast<float>((box.top / 65536.0 - box.bottom / 65536.0) / 72.0);
       const float longer = width > height ? width : height;
       const float shorter = width > height ? height : width;
       if (longer > 0 && longer <= 17 && shorter >= 4 && longer >= 6 && shorter / longer >= 1.0 / 3)
