@@ -5,6 +5,7 @@
 #include "document/fixtures.h"
 #include "dynamic_view/reflow/classify.h"
 #include "runtime/error.h"
+#include "support/library.h"
 #include "values/text/text_ptr.h"
 #include "zolf/cabinet.h"
 #include "zolf/cos_doc.h"
@@ -322,6 +323,16 @@ TEST_F(QualifierTest, MovingAnnotationsCountOnlyOnTheFirstFifteenPages) {
     const Verdict v = Qualify(Make(d), true);
     EXPECT_EQ(v.reason & 64u, page == 14 ? 64u : 0u) << "annotation on page " << page + 1;
   }
+}
+
+// Names interned in one start of the library may take other numbers in the next.
+TEST_F(QualifierTest, MovingAnnotationsAreKnownAfterARestart) {
+  Doc d;
+  d.annots = {"[<</Type/Annot/Subtype/Redact/Rect[0 0 10 10]>>]"};
+  EXPECT_EQ(Qualify(Make(d), true).reason & 64u, 64u);
+  RestartLibrary(InitData());
+  KSAtomFromString("an atom interned before the subtype");
+  EXPECT_EQ(Qualify(Make(d), true).reason & 64u, 64u);
 }
 
 TEST_F(QualifierTest, LayersOffInTheDefaultConfigurationFail) {

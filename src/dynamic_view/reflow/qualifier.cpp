@@ -395,11 +395,9 @@ class Qualifier {
   }
 
   bool AnnotationsPass() {
-    static const KSAtom kMoving[] = {
-        KSAtomFromString("Movie"),     KSAtomFromString("Sound"),  KSAtomFromString("Widget"),
-        KSAtomFromString("TrapNet"),   KSAtomFromString("Screen"), KSAtomFromString("3D"),
-        KSAtomFromString("RichMedia"), KSAtomFromString("Redact"),
-    };
+    // By name: an atom's number holds only for one start of the library.
+    static constexpr std::string_view kMoving[] = {"Movie",  "Sound", "Widget",    "TrapNet",
+                                                   "Screen", "3D",    "RichMedia", "Redact"};
     const int32_t count = pages_ < kMaxPages ? pages_ : kMaxPages;
     for (int32_t i = 0; i < count; ++i) {
       const HeldPage page(doc_, i);
@@ -409,8 +407,10 @@ class Qualifier {
         const PDAnnot annot = PDPageGetAnnot(page.get(), a);
         if (!PDAnnotIsValid(annot)) continue;
         const KSAtom subtype = PDAnnotGetSubtype(annot);
-        for (const KSAtom moving : kMoving) {
-          if (subtype != moving) continue;
+        const char* name = subtype == KSAtomNull ? nullptr : KSAtomGetString(subtype);
+        if (!name) continue;
+        for (const std::string_view moving : kMoving) {
+          if (name != moving) continue;
           if (cab_) {
             const KSCab content = KSCabNew();
             KSCabPutUns64(content, "Annot", subtype);
