@@ -390,8 +390,10 @@ TEST_F(QualifierTest, MarkingCompatibilityAndClearingIt) {
 }
 
 // The reading entries answer for what is missing; the writing entry refuses it.
-TEST_F(QualifierTest, MarksOfNoDocumentAndOfADocumentWithoutAFile) {
+TEST_F(QualifierTest, ReadersAnswerForNoDocumentAndAClearedMarkStaysCleared) {
   EXPECT_FALSE(DVIsDynamicViewCompatible(nullptr));
+  EXPECT_FALSE(DVIsScannedDocument(nullptr));
+  EXPECT_FALSE(DVQualifyDocument(nullptr, nullptr));
   EXPECT_EQ(CosObjGetType(DVGetCompatibilityVersion(nullptr)), kCosNull);
   const TextPtr agent = TextFromUtf8("stale");
   int32_t major = 9, minor = 9, patch = 9;

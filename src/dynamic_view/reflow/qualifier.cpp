@@ -466,10 +466,7 @@ KSBool DVQualifyDocument(PDDoc doc, KSCab cab) {
 }
 
 KSBool DVIsScannedDocument(PDDoc doc) {
-  return Guard([&]() -> KSBool {
-    Require(doc);
-    return IsScanned(doc, true, -1);
-  });
+  return Guard([&]() -> KSBool { return doc && IsScanned(doc, true, -1); });
 }
 
 KSBool DVClassifyProducer(KSText creator, KSText producer, KSText category) {
