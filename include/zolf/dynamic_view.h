@@ -184,7 +184,7 @@ ZOLF_API KSBool DVStructInfoGetTextRange(CosObj info, CosObj* start, int32_t* st
                                          CosObj* end, int32_t* end_offset);
 /* A point selector's element and percentages; false for any other kind. */
 ZOLF_API KSBool DVStructInfoGetPoint(CosObj info, CosObj* element, KSFixed* left, KSFixed* bottom);
-/* Reads the stored selector into `selector`; answers whether the record is valid. */
+/* Reads the stored selector into `selector`, which may be null; answers whether it is valid. */
 ZOLF_API KSBool DVStructInfoReadSelector(CosObj info, DVStructSelector* selector);
 
 #ifdef __cplusplus

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "runtime/error.h"
+#include "words/finder.h"
 #include "zolf/word.h"
 #include "zolf/word_finder.h"
 
@@ -56,25 +57,16 @@ KSBool PDWordFinderWordAtPoint(PDWordFinder finder, int32_t page, KSFixedPoint p
                                int32_t* word_index, int32_t* char_index) {
   return Guard([&]() -> KSBool {
     Require(finder);
-    PDWord first = nullptr;
-    PDWord* reading_order = nullptr;
-    int32_t count = 0;
-    PDWordFinderAcquireVisibleWordList(finder, page, nullptr, &first, &reading_order, nullptr,
-                                       &count);
-    // A page without words holds nothing.
-    if (count == 0) return false;
-    KSBool found = false;
-    const KSErrorCode code = Try([&] {
-      for (int32_t i = 0; reading_order && i < count && !found; ++i) {
-        PDWord word = reading_order[i];
-        if (!word || !words::WordHolds(word, point)) continue;
-        if (word_index) *word_index = i;
-        if (char_index) *char_index = words::GlyphAt(word, point);
-        found = true;
-      }
-    });
-    PDWordFinderReleaseWordList(finder, page);
-    RaiseIfError(code);
-    return found;
+    // Held whatever the page holds, a page without words too, and let go on the way out.
+    const HeldWords held(finder, page, HeldWords::kVisible);
+    const auto& reading_order = held->reading_order;
+    for (size_t i = 0; i < reading_order.size(); ++i) {
+      const PDWord word = reading_order[i];
+      if (!word || !words::WordHolds(word, point)) continue;
+      if (word_index) *word_index = static_cast<int32_t>(i);
+      if (char_index) *char_index = words::GlyphAt(word, point);
+      return true;
+    }
+    return false;
   });
 }

@@ -201,5 +201,26 @@ TEST_F(AnchorsTest, FindsTheWordUnderAPoint) {
   EXPECT_EQ(word, -7);
 }
 
+// A page without words holds no list: the next page's words can still be read.
+TEST_F(DocumentTest, AWordlessPageLeavesTheWordFinderFree) {
+  const PDDoc doc = Open(MakePdf({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Count 2/Kids[3 0 R 6 0 R]>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>",
+      StreamObject("", "100 100 50 50 re f"),
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 7 0 R"
+      "/Resources<</Font<</F1 5 0 R>>>>>>",
+      StreamObject("", "BT /F1 10 Tf 100 700 Td (Hello world) Tj ET"),
+  }));
+  PDWordFinder finder = PDDocGetWordFinder(doc, kPDWordFinderLatestVersion);
+  int32_t word = -1;
+  EXPECT_FALSE(
+      PDWordFinderWordAtPoint(finder, 0, {110 * kKSFixedOne, 110 * kKSFixedOne}, &word, nullptr));
+  EXPECT_TRUE(
+      PDWordFinderWordAtPoint(finder, 1, {136 * kKSFixedOne, 703 * kKSFixedOne}, &word, nullptr));
+  EXPECT_EQ(word, 1);
+}
+
 }  // namespace
 }  // namespace zolf::test

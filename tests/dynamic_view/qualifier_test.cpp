@@ -1,9 +1,11 @@
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "document/fixtures.h"
 #include "dynamic_view/reflow/classify.h"
 #include "runtime/error.h"
+#include "support/library.h"
 #include "values/text/text_ptr.h"
 #include "zolf/cabinet.h"
 #include "zolf/cos_doc.h"
@@ -212,6 +214,17 @@ TEST_F(QualifierTest, PageCountAndPageSizeLimits) {
   }
 }
 
+// A box wider than the fixed-point range of one side reports its own size.
+TEST_F(QualifierTest, AVeryWidePageReportsItsWidth) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[-20000 0 20000 792]>>"}));
+  const Verdict v = Qualify(doc, true);
+  EXPECT_EQ(v.reason, 32u);
+  EXPECT_NEAR(v.width, 40000.0 / 72, 0.01);
+  EXPECT_NEAR(v.height, 11.0, 0.001);
+}
+
 TEST_F(QualifierTest, Languages) {
   const struct {
     const char* lang;
@@ -312,6 +325,16 @@ TEST_F(QualifierTest, MovingAnnotationsCountOnlyOnTheFirstFifteenPages) {
   }
 }
 
+// Names interned in one start of the library may take other numbers in the next.
+TEST_F(QualifierTest, MovingAnnotationsAreKnownAfterARestart) {
+  Doc d;
+  d.annots = {"[<</Type/Annot/Subtype/Redact/Rect[0 0 10 10]>>]"};
+  EXPECT_EQ(Qualify(Make(d), true).reason & 64u, 64u);
+  RestartLibrary(InitData());
+  KSAtomFromString("an atom interned before the subtype");
+  EXPECT_EQ(Qualify(Make(d), true).reason & 64u, 64u);
+}
+
 TEST_F(QualifierTest, LayersOffInTheDefaultConfigurationFail) {
   const PDDoc doc = Open(MakePdf(
       {"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[4 0 R 5 0 R]"
@@ -364,6 +387,31 @@ TEST_F(QualifierTest, MarkingCompatibilityAndClearingIt) {
   EXPECT_EQ(CosObjGetType(DVGetCompatibilityVersion(doc)), kCosNull);
   const CosObj own = CosDictGetKeyString(CosDocGetRoot(PDDocGetCosDoc(doc)), "VRNL_FT");
   EXPECT_TRUE(CosDictKnownKeyString(own, "Keep"));
+}
+
+// The reading entries answer for what is missing; the writing entry refuses it.
+TEST_F(QualifierTest, ReadersAnswerForNoDocumentAndAClearedMarkStaysCleared) {
+  EXPECT_FALSE(DVIsDynamicViewCompatible(nullptr));
+  EXPECT_FALSE(DVIsScannedDocument(nullptr));
+  EXPECT_FALSE(DVQualifyDocument(nullptr, nullptr));
+  EXPECT_EQ(CosObjGetType(DVGetCompatibilityVersion(nullptr)), kCosNull);
+  const TextPtr agent = TextFromUtf8("stale");
+  int32_t major = 9, minor = 9, patch = 9;
+  DVGetTaggingHistory(nullptr, agent.get(), &major, &minor, &patch);
+  EXPECT_TRUE(Utf8Of(agent.get()).empty());
+  EXPECT_EQ(std::tuple(major, minor, patch), std::tuple(0, 0, 0));
+  EXPECT_RAISES(kErrBadParameter, DVSetDynamicViewCompatible(nullptr, true));
+
+  // A cleared mark stays cleared on a document of version 2.0.
+  const PDDoc doc = PDDocCreate();
+  DVSetDynamicViewCompatible(doc, true);
+  EXPECT_TRUE(DVIsDynamicViewCompatible(doc));
+  DVSetDynamicViewCompatible(doc, false);
+  const CosObj own = CosDictGetKeyString(CosDocGetRoot(PDDocGetCosDoc(doc)), "VRNL_FT");
+  CosDictPutKeyString(own, "CompatibilityVersion",
+                      CosNewNameFromString(PDDocGetCosDoc(doc), false, "1.0"));
+  EXPECT_FALSE(DVIsDynamicViewCompatible(doc));
+  PDDocClose(doc);
 }
 
 TEST_F(QualifierTest, BaseFontSizesAndTheirScale) {

@@ -80,6 +80,7 @@ TEST_F(SelectorsTest, ReadsEachFormOfStoredSelector) {
 
     DVStructSelector record{};
     EXPECT_EQ(static_cast<bool>(DVStructInfoReadSelector(info, &record)), c.valid);
+    EXPECT_EQ(static_cast<bool>(DVStructInfoReadSelector(info, nullptr)), c.valid);
     EXPECT_EQ(std::pair(record.start_offset, record.end_offset), std::pair(c.start, c.end));
     EXPECT_DOUBLE_EQ(record.left_offset, c.left);
     EXPECT_DOUBLE_EQ(record.bottom_offset, c.bottom);

@@ -46,7 +46,7 @@ using namespace zolf::format_names;
 
 CosObj DVGetCompatibilityVersion(PDDoc doc) {
   return Guard([&]() -> CosObj {
-    Require(doc);
+    if (!doc) return CosNewNull();
     const CosObj own = OwnDict(doc);
     if (CosObjGetType(own) != kCosDict) return CosNewNull();
     const CosObj version = CosDictGetKeyString(own, "CompatibilityVersion");
@@ -56,7 +56,7 @@ CosObj DVGetCompatibilityVersion(PDDoc doc) {
 
 KSBool DVIsDynamicViewCompatible(PDDoc doc) {
   return Guard([&]() -> KSBool {
-    Require(doc);
+    if (!doc) return false;
     const CosObj own = OwnDict(doc);
     if (CosObjGetType(own) != kCosDict) return false;
     const CosObj refuse = CosDictGetKeyString(own, "DoNotProcess");
@@ -74,7 +74,6 @@ KSBool DVIsDynamicViewCompatible(PDDoc doc) {
 
 void DVGetTaggingHistory(PDDoc doc, KSText agent, int32_t* major, int32_t* minor, int32_t* patch) {
   Guard([&] {
-    Require(doc);
     auto clear = [&] {
       if (agent) KSTextSetEncoded(agent, "", kKSUTF8);
       for (int32_t* n : {major, minor, patch}) {
@@ -82,6 +81,7 @@ void DVGetTaggingHistory(PDDoc doc, KSText agent, int32_t* major, int32_t* minor
       }
     };
     clear();
+    if (!doc) return;
     const KSErrorCode code = Try([&] {
       const TextPtr space = TextFromUtf8(kXmpMediaNamespace);
       const TextPtr history = TextFromUtf8("xmpMM:History");

@@ -379,8 +379,9 @@ class Qualifier {
       } else {
         PDPageGetMediaBox(page.get(), &box);
       }
-      width = static_cast<float>((box.right - box.left) / 65536.0 / 72.0);
-      height = static_cast<float>((box.top - box.bottom) / 65536.0 / 72.0);
+      // Each side apart: a difference of two 16.16 values can overflow them.
+      width = static_cast<float>((box.right / 65536.0 - box.left / 65536.0) / 72.0);
+      height = static_cast<float>((box.top / 65536.0 - box.bottom / 65536.0) / 72.0);
       const float longer = width > height ? width : height;
       const float shorter = width > height ? height : width;
       if (longer > 0 && longer <= 17 && shorter >= 4 && longer >= 6 && shorter / longer >= 1.0 / 3)
@@ -394,11 +395,9 @@ class Qualifier {
   }
 
   bool AnnotationsPass() {
-    static const KSAtom kMoving[] = {
-        KSAtomFromString("Movie"),     KSAtomFromString("Sound"),  KSAtomFromString("Widget"),
-        KSAtomFromString("TrapNet"),   KSAtomFromString("Screen"), KSAtomFromString("3D"),
-        KSAtomFromString("RichMedia"), KSAtomFromString("Redact"),
-    };
+    // By name: an atom's number holds only for one start of the library.
+    static constexpr std::string_view kMoving[] = {"Movie",  "Sound", "Widget",    "TrapNet",
+                                                   "Screen", "3D",    "RichMedia", "Redact"};
     const int32_t count = pages_ < kMaxPages ? pages_ : kMaxPages;
     for (int32_t i = 0; i < count; ++i) {
       const HeldPage page(doc_, i);
@@ -408,8 +407,10 @@ class Qualifier {
         const PDAnnot annot = PDPageGetAnnot(page.get(), a);
         if (!PDAnnotIsValid(annot)) continue;
         const KSAtom subtype = PDAnnotGetSubtype(annot);
-        for (const KSAtom moving : kMoving) {
-          if (subtype != moving) continue;
+        const char* name = subtype == KSAtomNull ? nullptr : KSAtomGetString(subtype);
+        if (!name) continue;
+        for (const std::string_view moving : kMoving) {
+          if (name != moving) continue;
           if (cab_) {
             const KSCab content = KSCabNew();
             KSCabPutUns64(content, "Annot", subtype);
@@ -465,10 +466,7 @@ KSBool DVQualifyDocument(PDDoc doc, KSCab cab) {
 }
 
 KSBool DVIsScannedDocument(PDDoc doc) {
-  return Guard([&]() -> KSBool {
-    Require(doc);
-    return IsScanned(doc, true, -1);
-  });
+  return Guard([&]() -> KSBool { return doc && IsScanned(doc, true, -1); });
 }
 
 KSBool DVClassifyProducer(KSText creator, KSText producer, KSText category) {

@@ -122,7 +122,6 @@ KSBool DVStructInfoGetPoint(CosObj info, CosObj* element, KSFixed* left, KSFixed
 
 KSBool DVStructInfoReadSelector(CosObj info, DVStructSelector* out) {
   return Guard([&]() -> KSBool {
-    Require(out);
     DVStructSelector record{CosNewNull(), CosNewNull(), 0, -1, -1, 0.0, 0.0};
     const CosObj selector = SelectorOf(info);
     if (IsDict(selector)) {
@@ -149,7 +148,7 @@ KSBool DVStructInfoReadSelector(CosObj info, DVStructSelector* out) {
         record.end_element = record.start_element;
       }
     }
-    *out = record;
+    if (out) *out = record;
     return IsSet(record.start_element) && IsSet(record.end_element) &&
            (record.kind != 1 || (record.start_offset >= 0 && record.end_offset >= 0)) &&
            record.kind >= 1;
