@@ -154,6 +154,16 @@ TEST_F(FormTest, DefaultAppearancesReadBackAsWritten) {
   EXPECT_EQ(StringAt(form, atoms::DA), "/KaMi 0 Tf 0 g ");
   EXPECT_EQ(FormReadDA(form).base_font, "HeiseiMin-W3-UniJIS-UCS2-H");
   EXPECT_FALSE(FormGetFont(form, "Unknown"));
+
+  // Colours that the render mode does not paint are written as black.
+  const PDColorValue red = {kPDDeviceRGB, {kKSFixedOne}}, gray = {kPDDeviceGray, {kKSFixedHalf}};
+  const std::pair<int32_t, const char*> modes[] = {{1, "/Helv 0 Tf 1 Tr 1 0 0 RG "},
+                                                   {2, "/Helv 0 Tf 2 Tr 1 0 0 RG 0.5 g "},
+                                                   {3, "/Helv 0 Tf 3 Tr 0 G 0 g "}};
+  for (const auto& [mode, written] : modes) {
+    FormWriteDA(form, {.stroke = red, .fill = gray, .render_mode = mode});
+    EXPECT_EQ(StringAt(form, atoms::DA), written);
+  }
 }
 
 }  // namespace

@@ -86,8 +86,16 @@ PDThread PDDocGetThread(PDDoc doc, int32_t index) {
 }
 
 int32_t PDDocGetThreadIndex(PDDoc doc, PDThread thread) {
-  return Guard(
-      [&] { return ThreadsOf(&Checked(doc)).IndexOf(PDThreadFromCosObj(thread)).value_or(-1); });
+  return Guard([&] {
+    PDThreadFromCosObj(thread);
+    // A damaged entry before the thread is reported, not passed over.
+    int32_t index = 0;
+    for (const CosValue entry : ThreadsOf(&Checked(doc))) {
+      if (CosObjEqual(PDThreadFromCosObj(entry.handle()), thread)) return index;
+      ++index;
+    }
+    return int32_t{-1};
+  });
 }
 
 void PDDocAddThread(PDDoc doc, int32_t after, PDThread thread) {

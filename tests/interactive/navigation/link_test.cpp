@@ -37,6 +37,14 @@ TEST_F(LinkTest, APastedLinkKeepsItsLookAndTarget) {
     EXPECT_EQ(PDAnnotGetFlags(link), 4u);
   }
   EXPECT_FALSE(PDAnnotCanCopy(nullptr, ObjectOf(OpenLink("/PA<</S/JavaScript>>"), 4)));
+
+  // Layers belong to their document.
+  const PDAnnotClipboardData layered =
+      PDAnnotCopy(nullptr, ObjectOf(OpenLink("/A<</S/SetOCGState/State[/ON 5 0 R]>>"), 4));
+  ASSERT_NE(layered, nullptr);
+  EXPECT_FALSE(PDAnnotCanPaste(page, nullptr, layered));
+  EXPECT_RAISES(kErrNotPermittedClass2, PDAnnotPaste(page, nullptr, layered));
+  PDAnnotDestroyClipboardData(layered);
 }
 
 TEST_F(LinkTest, AddressesAreListedInOrder) {

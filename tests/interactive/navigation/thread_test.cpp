@@ -55,5 +55,18 @@ TEST_F(ThreadTest, ARingThatMissesItsStartEnds) {
   EXPECT_EQ(PDDocGetNumThreads(doc), 0);
 }
 
+TEST_F(ThreadTest, DamagedEntriesAreReported) {
+  const PDDoc doc = Open(FlatPdf(1, "p", "/Threads[4 0 R 5 0 R]",
+                                 {"<</F 6 0 R>>", "7", "<</N 6 0 R/V 6 0 R/P 3 0 R/R[0 0 1]>>"}));
+  EXPECT_EQ(PDDocGetNumThreads(doc), 2);
+  EXPECT_TRUE(CosObjEqual(PDDocGetThread(doc, 1), kCosNullObj));
+  EXPECT_EQ(PDDocGetThreadIndex(doc, ObjectOf(doc, 4)), 0);
+  EXPECT_RAISES(kErrBadThread, PDDocGetThreadIndex(doc, PDThreadNew(doc)));
+  EXPECT_RAISES(kErrBadThread, PDThreadGetFirstBead(CosValue::Int(3)));
+  EXPECT_RAISES(kErrBadBead, PDBeadFromCosObj(CosValue::Int(3)));
+  KSFixedRect rect;
+  EXPECT_RAISES(kErrInvalidObject, PDBeadGetRect(ObjectOf(doc, 6), &rect));
+}
+
 }  // namespace
 }  // namespace zolf::test
