@@ -1,0 +1,200 @@
+// The module as the library loads it: by its entry points, driven through the interface.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "models.h"
+#include "render.h"
+#include "threed/runtime_interface.h"
+
+namespace dovra {
+namespace {
+
+using namespace testing;
+
+class MemoryStream : public XyvoRuntimeStream {
+ public:
+  explicit MemoryStream(Bytes bytes) : bytes_(std::move(bytes)) {}
+  int32_t AddRef() override { return count_++; }
+  int32_t Release() override { return count_--; }
+  uint64_t Read(void* buffer, uint64_t size) override {
+    const uint64_t n = std::min<uint64_t>(size, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+  uint64_t Write(const void*, uint64_t) override { return 0; }
+  int64_t Seek(int64_t offset, int32_t origin) override {
+    const int64_t base = origin == 0   ? 0
+                         : origin == 1 ? static_cast<int64_t>(at_)
+                                       : static_cast<int64_t>(bytes_.size());
+    at_ = static_cast<uint64_t>(std::clamp<int64_t>(base + offset, 0, bytes_.size()));
+    return static_cast<int64_t>(at_);
+  }
+  int64_t Tell() override { return static_cast<int64_t>(at_); }
+  uint64_t GetLength() override { return bytes_.size(); }
+
+ private:
+  Bytes bytes_;
+  uint64_t at_ = 0;
+  int32_t count_ = 1;
+};
+
+class Module : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handle_ = dlopen(DOVRA_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    create_ = reinterpret_cast<XyvoCreateInstanceProc>(dlsym(handle_, kXyvoCreateInstanceEntry));
+    retire_ = reinterpret_cast<XyvoRetireInstanceProc>(dlsym(handle_, kXyvoRetireInstanceEntry));
+    ASSERT_TRUE(create_ && retire_);
+    // Only the entry points are exported.
+    EXPECT_EQ(dlsym(handle_, "_ZN5dovra9LoadSceneESt4spanIKhLm18446744073709551615EERNS_5SceneE"),
+              nullptr);
+    instance_ = create_();
+    ASSERT_NE(instance_, nullptr);
+    ASSERT_TRUE(instance_->Initialize(0));
+  }
+  void TearDown() override {
+    if (instance_) retire_(instance_);
+    if (handle_) dlclose(handle_);
+  }
+
+  bool Load(Bytes bytes, XyvoLoadRecord& record) {
+    MemoryStream stream(std::move(bytes));
+    return instance_->LoadModel(&stream, 0, &record);
+  }
+  std::vector<uint8_t> Draw() {
+    EXPECT_EQ(instance_->Render(), 0);
+    std::vector<uint8_t> pixels(kWidth * kHeight * 4);
+    EXPECT_EQ(instance_->ReadPixels({kWidth, kHeight, kWidth * 4, pixels.data()}), 0);
+    return pixels;
+  }
+
+  static constexpr int kWidth = 64, kHeight = 48;
+  void* handle_ = nullptr;
+  XyvoCreateInstanceProc create_ = nullptr;
+  XyvoRetireInstanceProc retire_ = nullptr;
+  XyvoInstance* instance_ = nullptr;
+};
+
+Bytes PlateWithViews() {
+  Bytes file = FileStart();
+  Append(file, ModelNodeChain("Plate", "", kIdentity, "PlateMesh", "Red"));
+  Append(file, ViewNodeChain("Above", Translation(1, 1, 6)));
+  Append(file, ViewNodeChain("Far", Translation(1, 1, 60)));
+  Append(file, ShaderChain("Red", {1, 0, 0}));
+  Append(file, MeshBlocks("PlateMesh", LPlate()));
+  return file;
+}
+
+// The module draws what the rasteriser draws through the first view node's camera, on the
+// background the host sets, B, G, R, A.
+TEST_F(Module, LoadsAndDrawsTheFirstView) {
+  XyvoLoadRecord record;
+  ASSERT_TRUE(Load(PlateWithViews(), record));
+  EXPECT_EQ(record.result_flags, 0u);
+  ASSERT_EQ(instance_->SetupRenderSurface(kWidth, kHeight, 64, 48, 0, 0), 0);
+  const double blue[3] = {0, 0, 1};
+  ASSERT_EQ(instance_->SetProperty(kXyvoBackground, blue), 0);
+  const std::vector<uint8_t> pixels = Draw();
+
+  Scene scene;
+  ASSERT_TRUE(LoadScene(PlateWithViews(), scene));
+  RenderSettings settings;
+  settings.background = {0, 0, 1};
+  std::vector<uint8_t> expected;
+  dovra::Render(scene, ViewNodeCamera(Translation(1, 1, 6)), settings, kWidth, kHeight, expected);
+  EXPECT_EQ(pixels, expected);
+  EXPECT_EQ(pixels[0], 255);  // blue comes first
+  EXPECT_EQ(pixels[2], 0);
+
+  // Hidden through its node attribute, the plate leaves blue only; render off gives white.
+  void* plate = instance_->FindNodeByUtf8Name("Plate");
+  ASSERT_NE(plate, nullptr);
+  const int32_t hidden = 0;
+  ASSERT_EQ(instance_->SetNodeAttribute(plate, kXyvoNodeVisible, &hidden), 0);
+  for (uint8_t b : Draw()) ASSERT_TRUE(b == 255 || b == 0);
+  const std::vector<uint8_t> none = Draw();
+  for (size_t i = 0; i < none.size(); i += 4) ASSERT_EQ(none[i], 255);
+  const int32_t off = 1;
+  ASSERT_EQ(instance_->SetProperty(kXyvoRenderOff, &off), 0);
+  for (uint8_t b : Draw()) ASSERT_EQ(b, 255);
+}
+
+// View nodes are model views in file order; their cameras come back through properties 12 and
+// node attribute 10 (rows one and three negated), standard cameras through property 13.
+TEST_F(Module, ModelViewsAndCameras) {
+  XyvoLoadRecord record;
+  ASSERT_TRUE(Load(PlateWithViews(), record));
+  int32_t count = 0;
+  int32_t has_views = 0;
+  ASSERT_EQ(instance_->GetNodeAttribute(instance_->GetRootNode(), 48, &has_views), 0);
+  EXPECT_EQ(has_views, 2);
+  ASSERT_EQ(instance_->GetProperty(kXyvoModelViewCount, &count), 0);
+  EXPECT_EQ(count, 2);
+  void* first = nullptr;
+  void* second = nullptr;
+  ASSERT_EQ(instance_->GetProperty(kXyvoModelViewFirst, &first), 0);
+  ASSERT_EQ(instance_->GetProperty(kXyvoModelViewEnd, &second), 0);
+  EXPECT_EQ(first, instance_->FindNodeByName(XyvoString(u"Above")));
+  EXPECT_EQ(second, instance_->FindNodeByUtf8Name("Far"));
+  EXPECT_TRUE(instance_->NodeHasKind(first, kXyvoViewNode));
+  EXPECT_FALSE(instance_->NodeHasKind(instance_->FindNodeByUtf8Name("Plate"), kXyvoViewNode));
+  int32_t usable = 0;
+  EXPECT_EQ(instance_->GetNodeAttribute(first, kXyvoNodeViewUsable, &usable), 0);
+  EXPECT_EQ(usable, 1);
+
+  XyvoCameraInfo named;
+  named.node = second;
+  ASSERT_EQ(instance_->GetProperty(kXyvoNamedViewCamera, &named), 0);
+  // A view node looking down -z with +y up: PDF y and z are its own negated.
+  EXPECT_EQ(named.matrix[1][1], -1);
+  EXPECT_EQ(named.matrix[2][2], -1);
+  EXPECT_EQ(named.matrix[3][2], 60);
+  XyvoCameraInfo attribute;
+  ASSERT_EQ(instance_->GetNodeAttribute(second, kXyvoNodeViewCamera, &attribute), 0);
+  EXPECT_EQ(attribute.matrix[0][0], -1);
+  EXPECT_EQ(attribute.matrix[2][2], 1);
+  EXPECT_EQ(attribute.matrix[1][1], -1);
+
+  XyvoCameraInfo standard;
+  standard.standard_view = 4;  // top
+  ASSERT_EQ(instance_->GetProperty(kXyvoStandardCamera, &standard), 0);
+  EXPECT_EQ(standard.matrix[2][2], -1);
+  EXPECT_GT(standard.matrix[3][2], 2);
+  standard.standard_view = 7;
+  EXPECT_NE(instance_->GetProperty(kXyvoStandardCamera, &standard), 0);
+  // A property it does not keep is not answered as a success.
+  int32_t value = 0;
+  EXPECT_NE(instance_->GetProperty(38, &value), 0);
+}
+
+// Damaged later blocks keep what came before and say so; a "PRC" file is a bare root; other
+// bytes fail; frame sizes are bounded.
+TEST_F(Module, LoadResultsAndLimits) {
+  XyvoLoadRecord record;
+  Bytes cut = PlateWithViews();
+  cut.resize(cut.size() - 6);
+  ASSERT_TRUE(Load(cut, record));
+  EXPECT_EQ(record.result_flags, kXyvoLoadPartial);
+  EXPECT_EQ(instance_->GetNodeCount(), 3);
+
+  XyvoLoadRecord prc;
+  ASSERT_TRUE(Load(Bytes{'P', 'R', 'C', 1, 2, 3}, prc));
+  EXPECT_EQ(prc.result_flags, 0u);
+  EXPECT_EQ(instance_->GetNodeCount(), 0);
+  ASSERT_EQ(instance_->SetupRenderSurface(kWidth, kHeight, 64, 48, 0, 0), 0);
+  instance_->EnableTransparency(true);
+  for (uint8_t b : Draw()) ASSERT_EQ(b, 0);
+
+  XyvoLoadRecord other;
+  EXPECT_FALSE(Load(Bytes{'%', 'P', 'D', 'F', '-'}, other));
+  EXPECT_FALSE(instance_->LoadModel(nullptr, 0, &other));
+  EXPECT_NE(instance_->SetupRenderSurface(1 << 14, 1 << 14, 1, 1, 0, 0), 0);
+  EXPECT_NE(instance_->SetupRenderSurface(0, 10, 1, 1, 0, 0), 0);
+}
+
+}  // namespace
+}  // namespace dovra
