@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace dovra {
 namespace {
@@ -35,6 +36,32 @@ std::string Utf8(const XyvoString& text) {
     }
   }
   return out;
+}
+
+// A filled cross section's plane: its normal starts along the axis whose angle is null, turns
+// by the two angles given about the others, x before y before z, and passes through the centre.
+// What lies on the normal's side is cut away; a flip cuts the other side.
+std::optional<std::array<double, 4>> SectionPlane(const XyvoCrossSection& section) {
+  if (!section.filled || section.null_element < 0 || section.null_element > 2) return {};
+  constexpr double kDegree = 3.14159265358979323846 / 180;
+  double angles[3] = {};
+  for (int axis = 0, given = 0; axis < 3; ++axis) {
+    if (axis != section.null_element) angles[axis] = section.orientation[given++] * kDegree;
+  }
+  Vec3 n = {0, 0, 0};
+  n[section.null_element] = 1;
+  const auto turn = [&](int axis, double angle) {
+    const int a = (axis + 1) % 3, b = (axis + 2) % 3;
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double na = n[a] * c - n[b] * s, nb = n[a] * s + n[b] * c;
+    n[a] = na;
+    n[b] = nb;
+  };
+  for (int axis = 0; axis < 3; ++axis) turn(axis, angles[axis]);
+  if (section.flip) n = {-n[0], -n[1], -n[2]};
+  const double d =
+      -(n[0] * section.center[0] + n[1] * section.center[1] + n[2] * section.center[2]);
+  return std::array<double, 4>{n[0], n[1], n[2], d};
 }
 
 }  // namespace
@@ -289,6 +316,7 @@ int32_t Instance3D::SetProperty(uint32_t id, const void* value) {
       return 0;
     case kXyvoCrossSectionProp:
       cross_section_ = Get<XyvoCrossSection>(value);
+      settings_.clip_plane = SectionPlane(cross_section_);
       return 0;
     case kXyvoCamera:
     case kXyvoCameraAlternative:

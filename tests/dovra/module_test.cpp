@@ -118,6 +118,27 @@ TEST_F(Module, LoadsAndDrawsTheFirstView) {
   for (uint8_t b : Draw()) ASSERT_TRUE(b == 255 || b == 0);
   const std::vector<uint8_t> none = Draw();
   for (size_t i = 0; i < none.size(); i += 4) ASSERT_EQ(none[i], 255);
+  const int32_t shown = 1;
+  ASSERT_EQ(instance_->SetNodeAttribute(plate, kXyvoNodeVisible, &shown), 0);
+
+  // A filled cross section through x = 1, its normal along x: only the part at x <= 1 stays,
+  // which the camera over (1, 1) sees on the left half; flipped, the right half.
+  XyvoCrossSection section;
+  section.filled = 1;
+  section.null_element = 0;
+  section.center[0] = 1;
+  for (uint8_t flip : {0, 1}) {
+    section.flip = flip;
+    ASSERT_EQ(instance_->SetProperty(kXyvoCrossSectionProp, &section), 0);
+    const std::vector<uint8_t> cut = Draw();
+    const auto red = [&](int x, int y) { return cut[(y * kWidth + x) * 4 + 2] > 100; };
+    EXPECT_EQ(red(kWidth / 2 - 3, kHeight / 2 + 3), flip == 0);
+    EXPECT_EQ(red(kWidth / 2 + 3, kHeight / 2 + 3), flip == 1);
+  }
+  section.filled = 0;
+  ASSERT_EQ(instance_->SetProperty(kXyvoCrossSectionProp, &section), 0);
+  EXPECT_EQ(Draw(), expected);
+
   const int32_t off = 1;
   ASSERT_EQ(instance_->SetProperty(kXyvoRenderOff, &off), 0);
   for (uint8_t b : Draw()) ASSERT_EQ(b, 255);
