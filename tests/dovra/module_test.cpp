@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "models.h"
 #include "render.h"
@@ -215,6 +216,28 @@ TEST_F(Module, LoadResultsAndLimits) {
   EXPECT_FALSE(instance_->LoadModel(nullptr, 0, &other));
   EXPECT_NE(instance_->SetupRenderSurface(1 << 14, 1 << 14, 1, 1, 0, 0), 0);
   EXPECT_NE(instance_->SetupRenderSurface(0, 10, 1, 1, 0, 0), 0);
+}
+
+// Instances share nothing: two threads, each loading and drawing its own, draw the same frame.
+TEST_F(Module, InstancesOnTwoThreads) {
+  std::vector<uint8_t> frames[2];
+  const auto work = [&](int which) {
+    XyvoInstance* instance = create_();
+    MemoryStream stream(PlateWithViews());
+    XyvoLoadRecord record;
+    if (instance && instance->LoadModel(&stream, 0, &record) &&
+        instance->SetupRenderSurface(kWidth, kHeight, 64, 48, 0, 0) == 0 &&
+        instance->Render() == 0) {
+      frames[which].resize(kWidth * kHeight * 4);
+      instance->ReadPixels({kWidth, kHeight, kWidth * 4, frames[which].data()});
+    }
+    retire_(instance);
+  };
+  std::thread first(work, 0), second(work, 1);
+  first.join();
+  second.join();
+  ASSERT_FALSE(frames[0].empty());
+  EXPECT_EQ(frames[0], frames[1]);
 }
 
 }  // namespace
