@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
 
 namespace dovra {
@@ -68,9 +69,73 @@ std::optional<std::array<double, 4>> SectionPlane(const XyvoCrossSection& sectio
 
 bool Instance3D::Initialize(int32_t) { return true; }
 
-// Assets and measurement labels are not drawn yet, so neither callback is ever made.
-void Instance3D::SetResolveReferenceProc(XyvoResolveReferenceProc, void*) {}
+void Instance3D::SetResolveReferenceProc(XyvoResolveReferenceProc proc, void* client) {
+  resolve_ = proc;
+  resolve_client_ = client;
+}
+
+// Measurement labels are not drawn yet, so the outline callback is never made.
 void Instance3D::SetTextOutlineProc(XyvoTextOutlineProc, void*) {}
+
+std::shared_ptr<const Image> ParsePixelImage(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < kImageHeaderBytes) return nullptr;
+  const auto u16 = [&](size_t at) { return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]); };
+  const uint32_t channels = u16(4), width = u16(6), height = u16(8);
+  if (u16(0) != kImageMagic || bytes[3] != 8 || channels < 1 || channels > 4 || width == 0 ||
+      height == 0) {
+    return nullptr;
+  }
+  const size_t plane = size_t{width} * height;
+  if (bytes.size() - kImageHeaderBytes < plane * channels) return nullptr;
+  auto image = std::make_shared<Image>();
+  image->width = static_cast<int>(width);
+  image->height = static_cast<int>(height);
+  image->rgba.resize(plane * 4);
+  const uint8_t* samples = bytes.data() + kImageHeaderBytes;
+  const bool alpha = channels == 2 || channels == 4;
+  const uint32_t colours = alpha ? channels - 1 : channels;
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      const size_t from = (height - 1 - y) * width + x;
+      uint8_t* to = &image->rgba[(y * width + x) * 4];
+      for (int k = 0; k < 3; ++k) to[k] = samples[(colours == 3 ? k : 0) * plane + from];
+      to[3] = alpha ? samples[(channels - 1) * plane + from] : 255;
+    }
+  }
+  return image;
+}
+
+XyvoAsset* Instance3D::LoadAsset(const XyvoString& name, const XyvoString*, int32_t, int32_t) {
+  if (!resolve_ || name.IsEmpty()) return nullptr;
+  std::u16string reference = kReferencePrefix;
+  reference += name.Text();
+  XyvoRuntimeStream* stream = resolve_(reference.c_str(), resolve_client_);
+  if (!stream) return nullptr;
+  std::vector<uint8_t> bytes;
+  const char16_t* kind = stream->GetName();
+  const uint64_t length = stream->GetLength();
+  if (kind && std::u16string_view(kind) == kImageStreamName && length <= kMaxModelBytes) {
+    bytes.resize(length);
+    stream->Seek(0, 0);
+    uint64_t got = 0;
+    while (got < length) {
+      const uint64_t read = stream->Read(bytes.data() + got, length - got);
+      if (read == 0 || read > length - got) break;
+      got += read;
+    }
+    bytes.resize(got);
+  }
+  stream->Release();
+  std::shared_ptr<const Image> image = ParsePixelImage(bytes);
+  return image ? new (std::nothrow) ImageAsset(std::move(image)) : nullptr;
+}
+
+XyvoAsset* Instance3D::AttachAsset(const XyvoString&, XyvoAsset* asset) {
+  const auto* image = dynamic_cast<const ImageAsset*>(asset);
+  if (!image) return nullptr;
+  settings_.backdrop = image->image();
+  return new (std::nothrow) ImageAsset(image->image());
+}
 
 void Instance3D::ExchangeState(XyvoStateInfo& state) {
   if (state.GetMode() == 0) {

@@ -22,6 +22,30 @@ inline constexpr uint64_t kMaxModelBytes = uint64_t{1} << 31;
 inline constexpr int32_t kStatusUnsupported = 1;
 inline constexpr int32_t kStatusBadArgument = 2;
 inline constexpr int32_t kStatusTooLarge = 3;
+// The name a resolved stream carries when it holds a pixel image, and that image's header.
+inline constexpr char16_t kImageStreamName[] = u"image.rgba";
+inline constexpr char16_t kReferencePrefix[] = u"pdf://";
+inline constexpr size_t kImageHeaderBytes = 512;
+inline constexpr uint16_t kImageMagic = 474;
+
+// An image that LoadAsset made, or its attachment: each the host's to release once.
+class ImageAsset : public XyvoAsset {
+ public:
+  explicit ImageAsset(std::shared_ptr<const Image> image) : image_(std::move(image)) {}
+  void SetState(int32_t state) override { state_ = state; }
+  void Release() override { delete this; }
+  const std::shared_ptr<const Image>& image() const { return image_; }
+  int32_t state() const { return state_; }
+
+ private:
+  std::shared_ptr<const Image> image_;
+  int32_t state_ = 0;
+};
+
+// A pixel image stream's bytes as an image: the header's magic, 8 bits a sample, 1 to 4
+// channels (gray, gray and alpha, RGB, RGB and alpha), planes with the bottom row first. Null
+// for anything else or for fewer bytes than the header promises.
+std::shared_ptr<const Image> ParsePixelImage(const std::vector<uint8_t>& bytes);
 
 class Instance3D : public XyvoInstance {
  public:
@@ -60,10 +84,9 @@ class Instance3D : public XyvoInstance {
   void EnableTransparency(bool on) override { settings_.transparent = on; }
   int32_t Render() override;
   int32_t FinishFrame() override { return 0; }
-  XyvoAsset* LoadAsset(const XyvoString&, const XyvoString*, int32_t, int32_t) override {
-    return nullptr;
-  }
-  XyvoAsset* AttachAsset(const XyvoString&, XyvoAsset*) override { return nullptr; }
+  XyvoAsset* LoadAsset(const XyvoString& name, const XyvoString* variables, int32_t,
+                       int32_t) override;
+  XyvoAsset* AttachAsset(const XyvoString& name, XyvoAsset* asset) override;
   XyvoAsset* AttachForegroundAsset(const XyvoString&, XyvoAsset*, int32_t, int32_t) override {
     return nullptr;
   }
@@ -92,6 +115,8 @@ class Instance3D : public XyvoInstance {
   Matrix WorldOf(size_t node) const;
   std::vector<size_t> ViewNodes() const;
 
+  XyvoResolveReferenceProc resolve_ = nullptr;
+  void* resolve_client_ = nullptr;
   Scene scene_;
   Handle root_;
   std::deque<Handle> handles_;

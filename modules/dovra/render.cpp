@@ -121,6 +121,24 @@ class Rasteriser {
 
   void Clear(const Colour& colour) { std::fill(colour_.begin(), colour_.end(), colour); }
 
+  // Each pixel takes the image's pixel under its centre, over what is there.
+  void Backdrop(const Image& image) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgba.size() < size_t{4} * image.width * image.height) {
+      return;
+    }
+    for (int y = 0; y < height_; ++y) {
+      const size_t row = static_cast<size_t>(int64_t{y} * image.height / height_) * image.width;
+      for (int x = 0; x < width_; ++x) {
+        const uint8_t* p = &image.rgba[(row + int64_t{x} * image.width / width_) * 4];
+        const double a = p[3] / 255.0;
+        Colour& dst = colour_[static_cast<size_t>(y) * width_ + x];
+        for (int k = 0; k < 3; ++k) dst[k] = p[k] / 255.0 * a + dst[k] * (1 - a);
+        dst[3] = a + dst[3] * (1 - a);
+      }
+    }
+  }
+
   // A triangle in camera coordinates, clipped at the near plane, in one colour.
   void Triangle(const std::array<Vec3, 3>& camera, const Colour& colour, bool write_depth) {
     std::vector<Vec3> polygon(camera.begin(), camera.end());
@@ -422,6 +440,7 @@ void Render(const Scene& scene, const Camera& camera, const RenderSettings& sett
   } else {
     raster.Clear({settings.background[0], settings.background[1], settings.background[2], 1});
   }
+  if (settings.backdrop) raster.Backdrop(*settings.backdrop);
 
   const std::vector<WorldLight> file_lights = FileLights(scene);
   const bool headlamp = settings.lighting != kLightsFromFile || file_lights.empty();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -86,6 +87,12 @@ struct ExtraMesh {
   float opacity = 1;
 };
 
+// Pixels of R, G, B, A, not premultiplied, rows top down.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+};
+
 struct RenderSettings {
   std::array<double, 3> background{1, 1, 1};
   bool transparent = false;  // clear to alpha 0 instead
@@ -98,6 +105,8 @@ struct RenderSettings {
   std::vector<ExtraMesh> extra_meshes;
   // A cross section: points with plane · (p, 1) > 0 are cut away.
   std::optional<std::array<double, 4>> clip_plane;
+  // Stretched over the frame behind the model.
+  std::shared_ptr<const Image> backdrop;
 };
 
 // Bounds of the placed meshes as the settings show them.

@@ -18,7 +18,12 @@ class MemoryStream : public XyvoRuntimeStream {
  public:
   explicit MemoryStream(Bytes bytes) : bytes_(std::move(bytes)) {}
   int32_t AddRef() override { return count_++; }
-  int32_t Release() override { return count_--; }
+  // The last release frees a stream made with new; streams on the stack are never released.
+  int32_t Release() override {
+    const int32_t before = count_--;
+    if (before == 1) delete this;
+    return before;
+  }
   uint64_t Read(void* buffer, uint64_t size) override {
     const uint64_t n = std::min<uint64_t>(size, bytes_.size() - at_);
     std::memcpy(buffer, bytes_.data() + at_, n);
@@ -216,6 +221,58 @@ TEST_F(Module, LoadResultsAndLimits) {
   EXPECT_FALSE(instance_->LoadModel(nullptr, 0, &other));
   EXPECT_NE(instance_->SetupRenderSurface(1 << 14, 1 << 14, 1, 1, 0, 0), 0);
   EXPECT_NE(instance_->SetupRenderSurface(0, 10, 1, 1, 0, 0), 0);
+}
+
+// An "image.rgba" stream the resolve callback gives for "pdf://NAME" becomes an image asset;
+// attached, it is drawn behind the model. Other streams give no asset.
+TEST_F(Module, ImageAssetsDrawBehindTheModel) {
+  struct Resolver {
+    std::u16string asked;
+    const char16_t* kind;
+  } resolver{u"", u"image.rgba"};
+  // A 2 x 1 image in planes, bottom row first: green on the left, then a see-through pixel.
+  Bytes image(512, 0);
+  for (auto [at, v] : {std::pair{0, 0x01}, {1, 0xda}, {3, 8}, {5, 4}, {7, 2}, {9, 1}, {11, 4}}) {
+    image[at] = static_cast<uint8_t>(v);
+  }
+  for (uint8_t v : {0, 0, 255, 0, 0, 0, 255, 0}) image.push_back(v);
+  static Bytes served;
+  served = image;
+  instance_->SetResolveReferenceProc(
+      [](const char16_t* reference, void* client) -> XyvoRuntimeStream* {
+        auto* r = static_cast<Resolver*>(client);
+        r->asked = reference;
+        auto* stream = new MemoryStream(served);
+        stream->SetName(r->kind);
+        return stream;
+      },
+      &resolver);
+  XyvoLoadRecord record;
+  ASSERT_TRUE(Load(PlateWithViews(), record));
+  XyvoAsset* asset = instance_->LoadAsset(XyvoString(u"Sky"), nullptr, 0, 0);
+  EXPECT_EQ(resolver.asked, u"pdf://Sky");
+  ASSERT_NE(asset, nullptr);
+  XyvoAsset* attached = instance_->AttachAsset(XyvoString(u"Sky"), asset);
+  ASSERT_NE(attached, nullptr);
+  attached->SetState(1);
+  attached->Release();
+  asset->Release();
+  ASSERT_EQ(instance_->SetupRenderSurface(kWidth, kHeight, 64, 48, 0, 0), 0);
+  const double blue[3] = {0, 0, 1};
+  ASSERT_EQ(instance_->SetProperty(kXyvoBackground, blue), 0);
+  const std::vector<uint8_t> pixels = Draw();
+  EXPECT_EQ(pixels[1], 255);  // top left: the image's green
+  EXPECT_EQ(pixels[0], 0);
+  const size_t right = (kWidth - 1) * 4;
+  EXPECT_EQ(pixels[right + 0], 255);  // top right: see-through, so the blue background
+  EXPECT_EQ(pixels[right + 1], 0);
+  EXPECT_GT(pixels[((kHeight / 2 + 3) * kWidth + kWidth / 2 - 3) * 4 + 2], 100);  // the model
+
+  resolver.kind = u"notes.txt";
+  EXPECT_EQ(instance_->LoadAsset(XyvoString(u"Sky"), nullptr, 0, 0), nullptr);
+  served.resize(519);  // shorter than its header promises
+  resolver.kind = u"image.rgba";
+  EXPECT_EQ(instance_->LoadAsset(XyvoString(u"Sky"), nullptr, 0, 0), nullptr);
 }
 
 // Instances share nothing: two threads, each loading and drawing its own, draw the same frame.
