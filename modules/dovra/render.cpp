@@ -151,9 +151,27 @@ class Rasteriser {
 
   void Line(const Vec3& a, const Vec3& b, const Colour& colour) {
     if (!projector_.InFront(a) || !projector_.InFront(b)) return;
-    const Vec3 p = projector_.ToScreen(a), q = projector_.ToScreen(b);
+    Vec3 p = projector_.ToScreen(a), q = projector_.ToScreen(b);
+    // Only the part over the frame is stepped through, however long the whole.
+    double t0 = 0, t1 = 1;
+    const double d[2] = {q[0] - p[0], q[1] - p[1]};
+    const double limit[2] = {static_cast<double>(width_), static_cast<double>(height_)};
+    for (int axis = 0; axis < 2; ++axis) {
+      if (d[axis] == 0) {
+        if (p[axis] < 0 || p[axis] > limit[axis]) return;
+        continue;
+      }
+      double enter = (0 - p[axis]) / d[axis], leave = (limit[axis] - p[axis]) / d[axis];
+      if (enter > leave) std::swap(enter, leave);
+      t0 = std::max(t0, enter);
+      t1 = std::min(t1, leave);
+    }
+    if (!(t0 <= t1)) return;
+    const Vec3 from = Add(p, Scale(Sub(q, p), t0)), to = Add(p, Scale(Sub(q, p), t1));
+    p = from;
+    q = to;
     const double steps = std::ceil(std::max(std::abs(q[0] - p[0]), std::abs(q[1] - p[1])));
-    if (!std::isfinite(steps) || steps > 4.0 * (width_ + height_) * 4) return;
+    if (!std::isfinite(steps)) return;
     for (int s = 0; s <= static_cast<int>(steps); ++s) {
       const double t = steps > 0 ? s / steps : 0;
       Plot(p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t, p[2] + (q[2] - p[2]) * t, colour);
@@ -269,6 +287,7 @@ struct Drawable {
 
 std::vector<Drawable> Collect(const Scene& scene, const RenderSettings& settings) {
   std::vector<Drawable> out;
+  size_t elements = 0;
   for (const Instance& instance : scene.instances) {
     const Node& node = scene.nodes[instance.node];
     if (node.kind != kModelNodeBlock || node.visibility == 0) continue;
@@ -278,6 +297,8 @@ std::vector<Drawable> Collect(const Scene& scene, const RenderSettings& settings
     const auto mesh = scene.meshes.find(node.resource);
     if (mesh == scene.meshes.end()) continue;
     const BaseMesh& base = mesh->second.mesh;
+    elements += base.positions.size() + base.faces.size();
+    if (elements > kMaxDrawnElements) break;
     Drawable d;
     d.node = instance.node;
     const Matrix& world = change && change->matrix ? *change->matrix : instance.world;
@@ -310,6 +331,8 @@ std::vector<Drawable> Collect(const Scene& scene, const RenderSettings& settings
     out.push_back(std::move(d));
   }
   for (const ExtraMesh& extra : settings.extra_meshes) {
+    elements += extra.positions.size() + extra.faces.size();
+    if (elements > kMaxDrawnElements) break;
     Drawable d;
     d.node = extra.node;
     Matrix world = kIdentity;

@@ -46,6 +46,10 @@ Camera StandardCamera(StandardView view, const Bounds& bounds, double field_of_v
 // and z negated.
 Camera ViewNodeCamera(const Matrix& world);
 
+// The most positions and faces, over every placed copy of every mesh, that a frame draws: a
+// file that places a large mesh many times draws its first copies only.
+inline constexpr size_t kMaxDrawnElements = size_t{1} << 23;
+
 // Render modes by their codes 1 to 15; 0 leaves the scene's own (Solid).
 enum RenderMode : int32_t {
   kBoundingBox = 1,

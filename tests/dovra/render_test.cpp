@@ -157,6 +157,13 @@ TEST(Render, ModesOverridesAndTransparency) {
   for (size_t i = 0; i < pixels.size(); i += 4) black += pixels[i] == 0 && pixels[i + 3] == 255;
   EXPECT_GT(black, 40);
 
+  // Close up, the edges run far past the frame and still show where they cross it.
+  const Scene near = LoadPlate(Translation(-1, -1, 0.05f));
+  Render(near, camera, wire, kWidth, kHeight, pixels);
+  int crossing = 0;
+  for (int x = 0; x < kWidth; ++x) crossing += pixels[((kHeight / 2) * kWidth + x) * 4] == 0;
+  EXPECT_GT(crossing, 0);
+
   RenderSettings hidden = OnBlue();
   hidden.overrides[scene.FindNode("Plate")].visible = false;
   Render(scene, camera, hidden, kWidth, kHeight, pixels);
