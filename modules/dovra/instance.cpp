@@ -373,9 +373,22 @@ int32_t Instance3D::SetProperty(uint32_t id, const void* value) {
     case kXyvoBackground:
       std::memcpy(settings_.background.data(), value, sizeof(double) * 3);
       return 0;
-    case kXyvoLighting:
-      settings_.lighting = Get<int32_t>(value);
+    case kXyvoLighting: {
+      // Schemes 1 to 10 (White, Day, Hard, Primary, Night, Blue, Red, Cube, CAD, Headlamp)
+      // light from the eye in their colour.
+      static constexpr double kSchemeColours[10][3] = {
+          {1, 1, 1},       {1, 1, 0.95},    {1, 1, 1}, {1, 1, 1}, {0.55, 0.55, 0.75},
+          {0.35, 0.35, 1}, {1, 0.35, 0.35}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+      const int32_t code = Get<int32_t>(value);
+      if (code != kLightsFromFile && code != kLightsOff && (code < 1 || code > 10)) {
+        return kStatusBadArgument;
+      }
+      settings_.lighting = code;
+      if (code >= 1) {
+        for (int k = 0; k < 3; ++k) settings_.headlamp[k] = kSchemeColours[code - 1][k];
+      }
       return 0;
+    }
     case kXyvoViewApplied:
       view_applied_ = Get<int32_t>(value);
       return 0;

@@ -145,6 +145,15 @@ TEST_F(Module, LoadsAndDrawsTheFirstView) {
   ASSERT_EQ(instance_->SetProperty(kXyvoCrossSectionProp, &section), 0);
   EXPECT_EQ(Draw(), expected);
 
+  // Lighting off draws the material's colour unlit; the Blue scheme's headlamp dims its red.
+  const size_t foot = ((kHeight / 2 + 3) * kWidth + kWidth / 2 - 3) * 4;
+  for (auto [code, red] : {std::pair{-1, 255}, {6, 89}}) {
+    ASSERT_EQ(instance_->SetProperty(kXyvoLighting, &code), 0);
+    EXPECT_EQ(Draw()[foot + 2], red) << code;
+  }
+  const int32_t unknown = 11;
+  EXPECT_NE(instance_->SetProperty(kXyvoLighting, &unknown), 0);
+
   const int32_t off = 1;
   ASSERT_EQ(instance_->SetProperty(kXyvoRenderOff, &off), 0);
   for (uint8_t b : Draw()) ASSERT_EQ(b, 255);
