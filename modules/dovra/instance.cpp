@@ -428,12 +428,18 @@ int32_t Instance3D::SetProperty(uint32_t id, const void* value) {
       settings_.transparent = Get<int32_t>(value) != 0;
       return 0;
     case kXyvoModelViewState: {
-      // Saves which model view is current; 64 goes back to it, 66 to the first.
+      // Saves the camera and which model view is current, for 64 to go back to; 66 goes back
+      // to the first view.
+      saved_camera_ = camera_;
       Put(const_cast<void*>(value), static_cast<uint32_t>(model_view_));
       return 0;
     }
     case kXyvoModelViewSaved:
       model_view_ = Get<uint32_t>(value);
+      if (saved_camera_) {
+        camera_ = *saved_camera_;
+        FillCamera(camera_, camera_info_);
+      }
       return 0;
     case kXyvoModelViewReset:
       model_view_ = 0;

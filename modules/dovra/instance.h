@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,7 @@ class Instance3D : public XyvoInstance {
   std::vector<XyvoMeasurement> measurements_;
   std::map<int32_t, std::u16string> state_;
   size_t model_view_ = 0;  // the current one among ViewNodes()
+  std::optional<Camera> saved_camera_;
   int32_t pixel_width_ = 0, pixel_height_ = 0;
   double width_ = 0, height_ = 0;
   std::vector<uint8_t> frame_;

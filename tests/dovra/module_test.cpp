@@ -182,6 +182,19 @@ TEST_F(Module, ModelViewsAndCameras) {
   EXPECT_EQ(instance_->GetNodeAttribute(first, kXyvoNodeViewUsable, &usable), 0);
   EXPECT_EQ(usable, 1);
 
+  // Selecting a view moves the camera to it; the saved state brings the first one back.
+  uint32_t saved = 0;
+  ASSERT_EQ(instance_->SetProperty(kXyvoModelViewState, &saved), 0);
+  ASSERT_EQ(instance_->SetProperty(kXyvoModelViewSelect, &second), 0);
+  XyvoCameraInfo current;
+  ASSERT_EQ(instance_->GetProperty(kXyvoCamera, &current), 0);
+  EXPECT_EQ(current.matrix[3][2], 60);
+  ASSERT_EQ(instance_->SetProperty(kXyvoModelViewSaved, &saved), 0);
+  ASSERT_EQ(instance_->GetProperty(kXyvoCamera, &current), 0);
+  EXPECT_EQ(current.matrix[3][2], 6);
+  void* plate = instance_->FindNodeByUtf8Name("Plate");
+  EXPECT_NE(instance_->SetProperty(kXyvoModelViewSelect, &plate), 0);
+
   XyvoCameraInfo named;
   named.node = second;
   ASSERT_EQ(instance_->GetProperty(kXyvoNamedViewCamera, &named), 0);
