@@ -1,14 +1,18 @@
-// Reads a model file's blocks, header, modifier chains and nodes, then decodes each block's data
-// through a mix of plain, static and adaptive reads until it runs out.
+// Loads a model file as a scene (every reader the loader calls, and the placing of its nodes),
+// then decodes each block's data through a mix of plain, static and adaptive reads until it runs
+// out.
 
 #include "bit_reader.h"
 #include "blocks.h"
 #include "nodes.h"
+#include "scene.h"
 #include "support/target.h"
 
 namespace zolf::fuzz {
 
 void Run(ByteSpan input) {
+  dovra::Scene scene;
+  dovra::LoadScene(input, scene);
   dovra::BlockList list;
   if (!dovra::ReadBlocks(input, list)) return;
   dovra::FileHeader header;

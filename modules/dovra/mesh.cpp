@@ -24,6 +24,35 @@ bool ReadIndex(BitReader& reader, size_t count, uint32_t& out) {
   return out < count;
 }
 
+// A bone takes at least its two names' lengths, attributes, length, displacement, orientation
+// and rotation limits.
+constexpr uint64_t kMinBoneBytes = 2 + 2 + 4 + 4 + 3 * 4 + 4 * 4 + 6 * 4;
+
+bool ReadSkeleton(BitReader& reader, std::vector<Bone>& out) {
+  const uint32_t count = reader.ReadU32();
+  if (reader.Overrun() || count > reader.BytesLeft() / kMinBoneBytes) return false;
+  out.resize(count);
+  for (Bone& bone : out) {
+    bone.name = reader.ReadString();
+    bone.parent = reader.ReadString();
+    bone.attributes = reader.ReadU32();
+    bone.length = reader.ReadF32();
+    for (float& v : bone.displacement) v = reader.ReadF32();
+    for (float& v : bone.orientation) v = reader.ReadF32();
+    if (bone.attributes & Bone::kLinks) {
+      bone.link_count = reader.ReadU32();
+      bone.link_length = reader.ReadF32();
+    }
+    if (bone.attributes & Bone::kJoints) {
+      for (float& v : bone.start_joint) v = reader.ReadF32();
+      for (float& v : bone.end_joint) v = reader.ReadF32();
+    }
+    for (float& v : bone.rotation_limits) v = reader.ReadF32();
+    if (reader.Overrun()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadMeshDeclaration(const Block& block, MeshDeclaration& out) {
@@ -56,7 +85,7 @@ bool ReadMeshDeclaration(const Block& block, MeshDeclaration& out) {
   out.normal_crease = reader.ReadF32();
   out.normal_update = reader.ReadF32();
   out.normal_tolerance = reader.ReadF32();
-  return !reader.Overrun();
+  return ReadSkeleton(reader, out.bones);
 }
 
 bool ReadBaseMesh(const Block& block, const MeshDeclaration& declaration, BaseMesh& out) {

@@ -24,6 +24,22 @@ struct MeshShading {
   uint32_t original_id = 0;
 };
 
+// A bone of the mesh's skeleton, which motions move; drawing the rest pose needs none of it.
+struct Bone {
+  enum Attribute : uint32_t { kLinks = 1, kJoints = 2 };
+  std::string name;
+  std::string parent;
+  uint32_t attributes = 0;
+  float length = 0;
+  float displacement[3] = {};
+  float orientation[4] = {};  // a quaternion
+  uint32_t link_count = 0;
+  float link_length = 0;
+  float start_joint[4] = {};  // centre and scale in u and v
+  float end_joint[4] = {};
+  float rotation_limits[6] = {};  // maximum then minimum about x, y and z
+};
+
 struct MeshDeclaration {
   enum Attribute : uint32_t { kExcludeNormals = 1 };
   std::string name;
@@ -39,6 +55,7 @@ struct MeshDeclaration {
   // Inverse quantisation: position, normal, texture coordinate, diffuse and specular colour.
   float inverse_quantisation[5] = {};
   float normal_crease = 0, normal_update = 0, normal_tolerance = 0;
+  std::vector<Bone> bones;
 };
 
 struct MeshCorner {
@@ -67,8 +84,8 @@ struct BaseMesh {
   std::vector<uint32_t> texture_indices;
 };
 
-// False when the block is no declaration, is cut short or counts more shadings or texture
-// layers than it can hold.
+// False when the block is no declaration, is cut short or counts more shadings, texture layers
+// or bones than it can hold.
 bool ReadMeshDeclaration(const Block& block, MeshDeclaration& out);
 // False when the block is no base mesh, is cut short, counts more than the declaration allows or
 // its bytes can hold, or a face names a shading, position, normal or colour that does not exist.

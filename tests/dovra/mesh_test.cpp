@@ -13,7 +13,9 @@ using testing::PutF32;
 using testing::PutString;
 using testing::PutU32;
 
-std::vector<uint8_t> DeclarationData(uint32_t layers) {
+// A declaration with two shadings, the second with `layers` texture layers, and a skeleton of
+// `bones` bones, each with links and joints.
+std::vector<uint8_t> DeclarationData(uint32_t layers, uint32_t bones = 0) {
   std::vector<uint8_t> data;
   PutString(data, "Box");
   PutU32(data, 0);
@@ -31,6 +33,16 @@ std::vector<uint8_t> DeclarationData(uint32_t layers) {
   PutU32(data, 12);
   for (int i = 0; i < 3; ++i) PutU32(data, 1000);
   for (int i = 0; i < 8; ++i) PutF32(data, 0.5f);
+  PutU32(data, bones);
+  for (uint32_t b = 0; b < bones; ++b) {
+    PutString(data, "Bone" + std::to_string(b));
+    PutString(data, b == 0 ? "" : "Bone0");
+    PutU32(data, Bone::kLinks | Bone::kJoints);
+    for (int i = 0; i < 8; ++i) PutF32(data, 2.0f);  // length, displacement, orientation
+    PutU32(data, 3);
+    PutF32(data, 1.5f);
+    for (int i = 0; i < 8 + 6; ++i) PutF32(data, 0.25f);  // joints, rotation limits
+  }
   return data;
 }
 
@@ -45,9 +57,29 @@ TEST(Mesh, DeclarationAndHostileLayers) {
   EXPECT_EQ(declaration.maximum_resolution, 12u);
   EXPECT_EQ(declaration.normal_tolerance, 0.5f);
   EXPECT_FALSE(ReadMeshDeclaration({kMeshDeclarationBlock, DeclarationData(9), {}}, declaration));
-  std::vector<uint8_t> cut = DeclarationData(1);
-  cut.resize(cut.size() - 1);
-  EXPECT_FALSE(ReadMeshDeclaration({kMeshDeclarationBlock, cut, {}}, declaration));
+  for (uint32_t bones : {0u, 2u}) {
+    std::vector<uint8_t> cut = DeclarationData(1, bones);
+    cut.resize(cut.size() - 1);
+    EXPECT_FALSE(ReadMeshDeclaration({kMeshDeclarationBlock, cut, {}}, declaration)) << bones;
+  }
+}
+
+TEST(Mesh, SkeletonBonesWithLinksAndJoints) {
+  MeshDeclaration declaration;
+  ASSERT_TRUE(ReadMeshDeclaration({kMeshDeclarationBlock, DeclarationData(1, 2), {}}, declaration));
+  ASSERT_EQ(declaration.bones.size(), 2u);
+  const Bone& bone = declaration.bones[1];
+  EXPECT_EQ(bone.name, "Bone1");
+  EXPECT_EQ(bone.parent, "Bone0");
+  EXPECT_EQ(bone.link_count, 3u);
+  EXPECT_EQ(bone.link_length, 1.5f);
+  EXPECT_EQ(bone.end_joint[3], 0.25f);
+  EXPECT_EQ(bone.rotation_limits[5], 0.25f);
+  // A bone count past what the bytes hold fails before anything is allocated for it.
+  std::vector<uint8_t> data = DeclarationData(1, 0);
+  data.resize(data.size() - 4);
+  PutU32(data, 0x7fffffff);
+  EXPECT_FALSE(ReadMeshDeclaration({kMeshDeclarationBlock, data, {}}, declaration));
 }
 
 // A base mesh of one face per shading; `position` is the last corner's position index.

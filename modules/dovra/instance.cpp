@@ -1,0 +1,675 @@
+#include "instance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <optional>
+
+namespace dovra {
+namespace {
+
+template <typename T>
+T Get(const void* value) {
+  T out;
+  std::memcpy(&out, value, sizeof out);
+  return out;
+}
+template <typename T>
+void Put(void* value, const T& what) {
+  std::memcpy(value, &what, sizeof what);
+}
+
+std::string Utf8(const XyvoString& text) {
+  std::string out;
+  const char16_t* p = text.Text();
+  for (; p && *p; ++p) {
+    const char32_t c = *p;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xc0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+      out += static_cast<char>(0xe0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+  }
+  return out;
+}
+
+// A filled cross section's plane: its normal starts along the axis whose angle is null, turns
+// by the two angles given about the others, x before y before z, and passes through the centre.
+// What lies on the normal's side is cut away; a flip cuts the other side.
+std::optional<std::array<double, 4>> SectionPlane(const XyvoCrossSection& section) {
+  if (!section.filled || section.null_element < 0 || section.null_element > 2) return {};
+  constexpr double kDegree = 3.14159265358979323846 / 180;
+  double angles[3] = {};
+  for (int axis = 0, given = 0; axis < 3; ++axis) {
+    if (axis != section.null_element) angles[axis] = section.orientation[given++] * kDegree;
+  }
+  Vec3 n = {0, 0, 0};
+  n[section.null_element] = 1;
+  const auto turn = [&](int axis, double angle) {
+    const int a = (axis + 1) % 3, b = (axis + 2) % 3;
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double na = n[a] * c - n[b] * s, nb = n[a] * s + n[b] * c;
+    n[a] = na;
+    n[b] = nb;
+  };
+  for (int axis = 0; axis < 3; ++axis) turn(axis, angles[axis]);
+  if (section.flip) n = {-n[0], -n[1], -n[2]};
+  const double d =
+      -(n[0] * section.center[0] + n[1] * section.center[1] + n[2] * section.center[2]);
+  return std::array<double, 4>{n[0], n[1], n[2], d};
+}
+
+}  // namespace
+
+bool Instance3D::Initialize(int32_t) { return true; }
+
+void Instance3D::SetResolveReferenceProc(XyvoResolveReferenceProc proc, void* client) {
+  resolve_ = proc;
+  resolve_client_ = client;
+}
+
+// Measurement labels are not drawn yet, so the outline callback is never made.
+void Instance3D::SetTextOutlineProc(XyvoTextOutlineProc, void*) {}
+
+std::shared_ptr<const Image> ParsePixelImage(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < kImageHeaderBytes) return nullptr;
+  const auto u16 = [&](size_t at) { return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]); };
+  const uint32_t channels = u16(4), width = u16(6), height = u16(8);
+  if (u16(0) != kImageMagic || bytes[3] != 8 || channels < 1 || channels > 4 || width == 0 ||
+      height == 0) {
+    return nullptr;
+  }
+  const size_t plane = size_t{width} * height;
+  if (bytes.size() - kImageHeaderBytes < plane * channels) return nullptr;
+  auto image = std::make_shared<Image>();
+  image->width = static_cast<int>(width);
+  image->height = static_cast<int>(height);
+  image->rgba.resize(plane * 4);
+  const uint8_t* samples = bytes.data() + kImageHeaderBytes;
+  const bool alpha = channels == 2 || channels == 4;
+  const uint32_t colours = alpha ? channels - 1 : channels;
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      const size_t from = (height - 1 - y) * width + x;
+      uint8_t* to = &image->rgba[(y * width + x) * 4];
+      for (int k = 0; k < 3; ++k) to[k] = samples[(colours == 3 ? k : 0) * plane + from];
+      to[3] = alpha ? samples[(channels - 1) * plane + from] : 255;
+    }
+  }
+  return image;
+}
+
+XyvoAsset* Instance3D::LoadAsset(const XyvoString& name, const XyvoString*, int32_t, int32_t) {
+  if (!resolve_ || name.IsEmpty()) return nullptr;
+  std::u16string reference = kReferencePrefix;
+  reference += name.Text();
+  XyvoRuntimeStream* stream = resolve_(reference.c_str(), resolve_client_);
+  if (!stream) return nullptr;
+  std::vector<uint8_t> bytes;
+  const char16_t* kind = stream->GetName();
+  const uint64_t length = stream->GetLength();
+  if (kind && std::u16string_view(kind) == kImageStreamName && length <= kMaxModelBytes) {
+    bytes.resize(length);
+    stream->Seek(0, 0);
+    uint64_t got = 0;
+    while (got < length) {
+      const uint64_t read = stream->Read(bytes.data() + got, length - got);
+      if (read == 0 || read > length - got) break;
+      got += read;
+    }
+    bytes.resize(got);
+  }
+  stream->Release();
+  std::shared_ptr<const Image> image = ParsePixelImage(bytes);
+  return image ? new (std::nothrow) ImageAsset(std::move(image)) : nullptr;
+}
+
+XyvoAsset* Instance3D::AttachAsset(const XyvoString&, XyvoAsset* asset) {
+  const auto* image = dynamic_cast<const ImageAsset*>(asset);
+  if (!image) return nullptr;
+  settings_.backdrop = image->image();
+  return new (std::nothrow) ImageAsset(image->image());
+}
+
+void Instance3D::ExchangeState(XyvoStateInfo& state) {
+  if (state.GetMode() == 0) {
+    for (const auto& [key, text] : state_) state.SetString(key, XyvoString(text.c_str()));
+    return;
+  }
+  std::vector<XyvoStateInfo::Entry> entries;
+  for (const auto& [key, text] : state.GetEntries(entries)) {
+    if (text.Text()) state_[key] = text.Text();
+  }
+}
+
+bool Instance3D::LoadModel(XyvoRuntimeStream* stream, int32_t, XyvoLoadRecord* record) {
+  if (!stream) return false;
+  const uint64_t length = stream->GetLength();
+  if (length > kMaxModelBytes) return false;
+  std::vector<uint8_t> bytes(length);
+  stream->Seek(0, 0);
+  uint64_t got = 0;
+  while (got < length) {
+    const uint64_t read = stream->Read(bytes.data() + got, length - got);
+    if (read == 0 || read > length - got) break;
+    got += read;
+  }
+  bytes.resize(got);
+  Scene scene;
+  if (!LoadScene(bytes, scene)) return false;
+  scene_ = std::move(scene);
+  if (record && record->size >= sizeof(XyvoLoadRecord) && (scene_.flags & Scene::kDamaged)) {
+    record->result_flags |= kXyvoLoadPartial;
+  }
+  Index();
+  // A model opens on its first view node's camera, else on the front of its bounds.
+  const std::vector<size_t> views = ViewNodes();
+  camera_ = views.empty() ? StandardCamera(StandardView::kFront, SceneBounds(scene_, {}), 0.5236)
+                          : ViewNodeCamera(WorldOf(views.front()));
+  FillCamera(camera_, camera_info_);
+  return true;
+}
+
+void Instance3D::Index() {
+  handles_.clear();
+  settings_.overrides.clear();
+  const size_t count = scene_.nodes.size();
+  for (size_t i = 0; i < count; ++i) handles_.push_back({i});
+  children_.assign(count + 1, {});
+  parent_of_.assign(count, SIZE_MAX);
+  std::map<std::string, size_t> by_name;
+  for (size_t i = 0; i < count; ++i) by_name.emplace(scene_.nodes[i].name, i);
+  for (size_t i = 0; i < count; ++i) {
+    const auto& parents = scene_.nodes[i].parents;
+    size_t parent = count;  // the root
+    if (!parents.empty() && !parents.front().name.empty()) {
+      const auto found = by_name.find(parents.front().name);
+      if (found == by_name.end() || found->second == i) continue;
+      parent = found->second;
+    }
+    children_[parent].push_back(i);
+    if (parent < count) parent_of_[i] = parent;
+  }
+}
+
+int32_t Instance3D::SetupRenderSurface(int32_t pixel_width, int32_t pixel_height, double width,
+                                       double height, int32_t, int32_t) {
+  if (pixel_width <= 0 || pixel_height <= 0) return kStatusBadArgument;
+  if (int64_t{pixel_width} * pixel_height > kMaxFramePixels) return kStatusTooLarge;
+  pixel_width_ = pixel_width;
+  pixel_height_ = pixel_height;
+  width_ = width;
+  height_ = height;
+  frame_.clear();
+  return 0;
+}
+
+int32_t Instance3D::Render() {
+  if (pixel_width_ <= 0) return kStatusBadArgument;
+  if (render_off_) {
+    frame_.assign(size_t{4} * pixel_width_ * pixel_height_, 255);
+    return 0;
+  }
+  Camera camera = camera_;
+  if (camera.binding == Camera::kAbsolute && width_ > 0) {
+    // Absolute units are points: scale by the frame's pixels a point.
+    camera.ortho_scale *= pixel_width_ / width_;
+  }
+  dovra::Render(scene_, camera, settings_, pixel_width_, pixel_height_, frame_);
+  return 0;
+}
+
+int32_t Instance3D::ReadPixels(const XyvoPixelRecord& record) {
+  if (!record.pixels || record.width != pixel_width_ || record.height != pixel_height_ ||
+      record.bytes_per_row < record.width * 4) {
+    return kStatusBadArgument;
+  }
+  if (frame_.size() != size_t{4} * pixel_width_ * pixel_height_) return kStatusBadArgument;
+  auto* out = static_cast<uint8_t*>(record.pixels);
+  for (int32_t y = 0; y < pixel_height_; ++y) {
+    std::memcpy(out + static_cast<size_t>(y) * record.bytes_per_row,
+                frame_.data() + static_cast<size_t>(y) * pixel_width_ * 4,
+                static_cast<size_t>(pixel_width_) * 4);
+  }
+  return 0;
+}
+
+Camera Instance3D::CameraOf(const XyvoCameraInfo& info) const {
+  Camera camera;
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 3; ++column) camera.c2w[row][column] = info.matrix[row][column];
+  }
+  camera.orthographic = info.projection != 0;
+  camera.field_of_view = info.field_of_view;
+  camera.ortho_scale = info.ortho_scale;
+  camera.binding = std::min<uint32_t>(info.scale_mode, Camera::kAbsolute);
+  camera.near_distance = info.clipping_given ? info.near_distance : 0;
+  return camera;
+}
+
+void Instance3D::FillCamera(const Camera& camera, XyvoCameraInfo& info) const {
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 3; ++column) info.matrix[row][column] = camera.c2w[row][column];
+    info.matrix[row][3] = row == 3 ? 1 : 0;
+  }
+  info.projection = camera.orthographic ? 1 : 0;
+  info.field_of_view = camera.field_of_view;
+  info.ortho_scale = camera.ortho_scale;
+  info.scale_mode = camera.binding;
+}
+
+Matrix Instance3D::WorldOf(size_t node) const {
+  for (const Instance& instance : scene_.instances) {
+    if (instance.node == node) return instance.world;
+  }
+  return kIdentity;
+}
+
+std::vector<size_t> Instance3D::ViewNodes() const {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < scene_.nodes.size(); ++i) {
+    if (scene_.nodes[i].kind == kViewNodeBlock) out.push_back(i);
+  }
+  return out;
+}
+
+int32_t Instance3D::GetProperty(uint32_t id, void* value) {
+  if (!value) return kStatusBadArgument;
+  const std::vector<size_t> views = ViewNodes();
+  switch (id) {
+    case kXyvoBackground:
+      std::memcpy(value, settings_.background.data(), sizeof(double) * 3);
+      return 0;
+    case kXyvoLightCount: {
+      int32_t lights = 0;
+      for (const Node& node : scene_.nodes) lights += node.kind == kLightNodeBlock;
+      Put(value, lights);
+      return 0;
+    }
+    case kXyvoLighting:
+      Put(value, settings_.lighting);
+      return 0;
+    case kXyvoViewApplied:
+      Put(value, view_applied_);
+      return 0;
+    case kXyvoCrossSectionProp:
+      Put(value, cross_section_);
+      return 0;
+    case kXyvoCamera:
+    case kXyvoCameraAlternative:
+      FillCamera(camera_, *static_cast<XyvoCameraInfo*>(value));
+      return 0;
+    case kXyvoNamedViewCamera: {
+      auto& info = *static_cast<XyvoCameraInfo*>(value);
+      const Node* node = NodeOf(info.node);
+      if (!node || node->kind != kViewNodeBlock) return kStatusBadArgument;
+      Camera camera = ViewNodeCamera(WorldOf(static_cast<Handle*>(info.node)->index));
+      camera.orthographic =
+          (node->view.attributes & ViewSettings::kProjectionMask) == ViewSettings::kOrthographic;
+      FillCamera(camera, info);
+      return 0;
+    }
+    case kXyvoStandardCamera: {
+      auto& info = *static_cast<XyvoCameraInfo*>(value);
+      if (info.standard_view < 0 || info.standard_view >= kStandardViews) {
+        return kStatusBadArgument;
+      }
+      const Camera camera = StandardCamera(static_cast<StandardView>(info.standard_view),
+                                           SceneBounds(scene_, settings_), info.field_of_view);
+      for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 3; ++column) {
+          info.matrix[row][column] = camera.c2w[row][column];
+        }
+      }
+      return 0;
+    }
+    case kXyvoMeshScale:
+      Put(value, mesh_scale_);
+      return 0;
+    case kXyvoAnimation:
+      Put(value, animation_);
+      return 0;
+    case kXyvoRenderMode:
+      Put(value, render_mode_);
+      return 0;
+    case kXyvoLegacyCreator:
+      Put(value, int32_t{0});
+      return 0;
+    case kXyvoResolution:
+      Put(value, resolution_);
+      return 0;
+    case kXyvoRenderOff:
+      Put(value, render_off_);
+      return 0;
+    case kXyvoTransparent:
+      Put(value, int32_t{settings_.transparent});
+      return 0;
+    case kXyvoModelViewCount:
+      Put(value, static_cast<int32_t>(views.size()));
+      return 0;
+    case kXyvoModelViewFirst:
+      model_view_ = 0;
+      Put<void*>(value, views.empty() ? nullptr : &handles_[views.front()]);
+      return 0;
+    case kXyvoModelViewEnd:
+      // Moves to the next model view and gives it.
+      if (model_view_ < views.size()) ++model_view_;
+      Put<void*>(value, model_view_ < views.size() ? &handles_[views[model_view_]] : nullptr);
+      return 0;
+    default:
+      return kStatusUnsupported;
+  }
+}
+
+int32_t Instance3D::SetProperty(uint32_t id, const void* value) {
+  if (!value) return kStatusBadArgument;
+  switch (id) {
+    case kXyvoBackground:
+      std::memcpy(settings_.background.data(), value, sizeof(double) * 3);
+      return 0;
+    case kXyvoLighting: {
+      // Schemes 1 to 10 (White, Day, Hard, Primary, Night, Blue, Red, Cube, CAD, Headlamp)
+      // light from the eye in their colour.
+      static constexpr double kSchemeColours[10][3] = {
+          {1, 1, 1},       {1, 1, 0.95},    {1, 1, 1}, {1, 1, 1}, {0.55, 0.55, 0.75},
+          {0.35, 0.35, 1}, {1, 0.35, 0.35}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+      const int32_t code = Get<int32_t>(value);
+      if (code != kLightsFromFile && code != kLightsOff && (code < 1 || code > 10)) {
+        return kStatusBadArgument;
+      }
+      settings_.lighting = code;
+      if (code >= 1) {
+        for (int k = 0; k < 3; ++k) settings_.headlamp[k] = kSchemeColours[code - 1][k];
+      }
+      return 0;
+    }
+    case kXyvoViewApplied:
+      view_applied_ = Get<int32_t>(value);
+      return 0;
+    case kXyvoCrossSectionProp:
+      cross_section_ = Get<XyvoCrossSection>(value);
+      settings_.clip_plane = SectionPlane(cross_section_);
+      return 0;
+    case kXyvoCamera:
+    case kXyvoCameraAlternative:
+      camera_info_ = Get<XyvoCameraInfo>(value);
+      camera_ = CameraOf(camera_info_);
+      return 0;
+    case kXyvoMeshScale:
+      mesh_scale_ = Get<double>(value);
+      return 0;
+    case kXyvoAnimation:
+      animation_ = Get<XyvoAnimationRecord>(value);
+      return 0;
+    case kXyvoRenderMode: {
+      render_mode_ = Get<XyvoRenderModeRecord>(value);
+      settings_.render_mode =
+          render_mode_.mode >= 1 && render_mode_.mode <= 15 ? render_mode_.mode : kSolid;
+      for (int k = 0; k < 3; ++k) settings_.aux_colour[k] = render_mode_.aux_color[k];
+      settings_.mode_opacity = std::clamp(render_mode_.opacity, 0.0, 1.0);
+      return 0;
+    }
+    case kXyvoResolution:
+      resolution_ = Get<int32_t>(value);
+      return 0;
+    case kXyvoClearMeasurements:
+      measurements_.clear();
+      return 0;
+    case kXyvoRenderOff:
+      render_off_ = Get<int32_t>(value);
+      return 0;
+    case kXyvoTransparent:
+      settings_.transparent = Get<int32_t>(value) != 0;
+      return 0;
+    case kXyvoModelViewState: {
+      // Saves the camera and which model view is current, for 64 to go back to; 66 goes back
+      // to the first view.
+      saved_camera_ = camera_;
+      Put(const_cast<void*>(value), static_cast<uint32_t>(model_view_));
+      return 0;
+    }
+    case kXyvoModelViewSaved:
+      model_view_ = Get<uint32_t>(value);
+      if (saved_camera_) {
+        camera_ = *saved_camera_;
+        FillCamera(camera_, camera_info_);
+      }
+      return 0;
+    case kXyvoModelViewReset:
+      model_view_ = 0;
+      return 0;
+    case kXyvoModelViewSelect:
+    case kXyvoModelViewNext: {
+      // The view node given becomes the current camera.
+      void* node = Get<void*>(value);
+      const Node* view = NodeOf(node);
+      if (!view || view->kind != kViewNodeBlock) return kStatusBadArgument;
+      camera_ = ViewNodeCamera(WorldOf(static_cast<Handle*>(node)->index));
+      FillCamera(camera_, camera_info_);
+      return 0;
+    }
+    default:
+      return kStatusUnsupported;
+  }
+}
+
+Instance3D::Handle* Instance3D::HandleOf(void* node) {
+  if (node == &root_) return &root_;
+  for (Handle& handle : handles_) {
+    if (&handle == node) return &handle;
+  }
+  return nullptr;
+}
+
+const Node* Instance3D::NodeOf(void* node) {
+  const Handle* handle = HandleOf(node);
+  return handle && handle->index < scene_.nodes.size() ? &scene_.nodes[handle->index] : nullptr;
+}
+
+void* Instance3D::GetFirstChild(void* node) {
+  const Handle* handle = HandleOf(node);
+  if (!handle) return nullptr;
+  const size_t at = handle == &root_ ? scene_.nodes.size() : handle->index;
+  if (at >= children_.size() || children_[at].empty()) return nullptr;
+  return &handles_[children_[at].front()];
+}
+
+void* Instance3D::GetNextSibling(void* node) {
+  const Handle* handle = HandleOf(node);
+  if (!handle || handle == &root_) return nullptr;
+  const size_t parent = parent_of_[handle->index];
+  const std::vector<size_t>& siblings =
+      children_[parent == SIZE_MAX ? scene_.nodes.size() : parent];
+  const auto it = std::find(siblings.begin(), siblings.end(), handle->index);
+  if (it == siblings.end() || it + 1 == siblings.end()) return nullptr;
+  return &handles_[*(it + 1)];
+}
+
+void* Instance3D::FindNodeByName(const XyvoString& name) {
+  return FindNodeByUtf8Name(Utf8(name).c_str());
+}
+
+void* Instance3D::FindNodeByUtf8Name(const char* name) {
+  if (!name) return nullptr;
+  const size_t at = scene_.FindNode(name);
+  return at < handles_.size() ? &handles_[at] : nullptr;
+}
+
+bool Instance3D::NodeHasKind(void* node, uint32_t kind) {
+  const Node* n = NodeOf(node);
+  return n && kind == kXyvoViewNode && n->kind == kViewNodeBlock;
+}
+
+void* Instance3D::GetNodeByIndex(int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= handles_.size()) return nullptr;
+  return &handles_[static_cast<size_t>(index)];
+}
+
+int32_t Instance3D::GetNodeAttribute(void* node, uint32_t selector, void* value) {
+  if (!value) return kStatusBadArgument;
+  const Handle* handle = HandleOf(node);
+  if (!handle) return kStatusBadArgument;
+  if (handle == &root_) {
+    if (selector != 48) return kStatusUnsupported;
+    Put(value, static_cast<int32_t>(ViewNodes().size()));  // whether the model has views
+    return 0;
+  }
+  const Node& n = scene_.nodes[handle->index];
+  const auto found = settings_.overrides.find(handle->index);
+  const NodeOverride* change = found == settings_.overrides.end() ? nullptr : &found->second;
+  switch (selector) {
+    case kXyvoNodeRenderMode:
+      Put(value, change && change->render_mode ? change->render_mode : settings_.render_mode);
+      return 0;
+    case kXyvoNodeVisible:
+      Put(value, int32_t{change && change->visible ? *change->visible : true});
+      return 0;
+    case kXyvoNodeOpacity:
+      Put(value, change && change->opacity ? *change->opacity : 1.0f);
+      return 0;
+    case kXyvoNodeMatrix: {
+      // Row by row of a matrix that applies to row vectors: our column-major elements in order.
+      const Matrix m = change && change->matrix ? *change->matrix : WorldOf(handle->index);
+      double out[16];
+      for (int i = 0; i < 16; ++i) out[i] = m[i];
+      std::memcpy(value, out, sizeof out);
+      return 0;
+    }
+    case kXyvoNodeViewCamera: {
+      if (n.kind != kViewNodeBlock) return kStatusBadArgument;
+      auto& info = *static_cast<XyvoCameraInfo*>(value);
+      FillCamera(ViewNodeCamera(WorldOf(handle->index)), info);
+      for (int column = 0; column < 3; ++column) {
+        info.matrix[0][column] = -info.matrix[0][column];
+        info.matrix[2][column] = -info.matrix[2][column];
+      }
+      return 0;
+    }
+    case kXyvoNodeViewUsable:
+    case 21:  // whether a view node carries its own projection
+      if (n.kind != kViewNodeBlock) return kStatusBadArgument;
+      Put(value, int32_t{1});
+      return 0;
+    case 57:  // nodes a model view changes: none
+      Put(value, int32_t{0});
+      return 0;
+    default:
+      return kStatusUnsupported;
+  }
+}
+
+int32_t Instance3D::SetNodeAttribute(void* node, uint32_t selector, const void* value) {
+  if (!value) return kStatusBadArgument;
+  const Handle* handle = HandleOf(node);
+  if (!handle || handle == &root_) return kStatusBadArgument;
+  NodeOverride& change = settings_.overrides[handle->index];
+  switch (selector) {
+    case kXyvoNodeRenderMode: {
+      const int32_t mode = Get<int32_t>(value);
+      change.render_mode = mode >= 1 && mode <= 15 ? mode : 0;
+      return 0;
+    }
+    case kXyvoNodeVisible:
+      change.visible = Get<int32_t>(value) != 0;
+      return 0;
+    case kXyvoNodeOpacity:
+      change.opacity = std::clamp(Get<float>(value), 0.0f, 1.0f);
+      return 0;
+    case kXyvoNodeMatrix: {
+      double in[16];
+      std::memcpy(in, value, sizeof in);
+      Matrix m;
+      for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(in[i]);
+      change.matrix = m;
+      return 0;
+    }
+    default:
+      return kStatusUnsupported;
+  }
+}
+
+int32_t Instance3D::ReadMeasurement(XyvoMeasurement& record, int32_t id) {
+  for (const XyvoMeasurement& m : measurements_) {
+    if (m.id == id) {
+      record = m;
+      return 0;
+    }
+  }
+  return kStatusBadArgument;
+}
+
+int32_t Instance3D::AddMeasurement(XyvoMeasurement& record) {
+  record.id = measurements_.empty() ? 0 : measurements_.back().id + 1;
+  measurements_.push_back(record);
+  return 0;
+}
+
+int32_t Instance3D::CreateMaterial(const XyvoMaterialRecord& material) {
+  XyvoMaterialRecord copy = material;
+  copy.name[sizeof copy.name - 1] = '\0';
+  materials_[copy.name] = copy;
+  return 0;
+}
+
+int32_t Instance3D::CreateNode(void* parent, const XyvoString& name, const double matrix[12],
+                               void** made) {
+  const Handle* handle = HandleOf(parent);
+  if (!handle || !matrix) return kStatusBadArgument;
+  Node node;
+  node.kind = kGroupNodeBlock;
+  node.name = Utf8(name);
+  NodeParent link;
+  if (handle != &root_) link.name = scene_.nodes[handle->index].name;
+  // Four rows of three: the axes then the translation.
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      link.transform[row * 4 + column] = static_cast<float>(matrix[row * 3 + column]);
+    }
+    link.transform[row * 4 + 3] = row == 3 ? 1 : 0;
+  }
+  const Matrix world =
+      Multiply(handle == &root_ ? kIdentity : WorldOf(handle->index), link.transform);
+  node.parents.push_back(std::move(link));
+  scene_.nodes.push_back(std::move(node));
+  const size_t index = scene_.nodes.size() - 1;
+  scene_.instances.push_back({index, world});
+  Index();
+  if (made) *made = &handles_[index];
+  return 0;
+}
+
+int32_t Instance3D::AttachMesh(void* node, const XyvoMeshRecord& mesh) {
+  const Handle* handle = HandleOf(node);
+  if (!handle || mesh.vertices_per_face != 3 || !mesh.positions || !mesh.face_positions) {
+    return kStatusBadArgument;
+  }
+  constexpr uint32_t kMaxAttached = 1u << 24;
+  if (mesh.vertex_count > kMaxAttached || mesh.face_count > kMaxAttached) return kStatusTooLarge;
+  ExtraMesh extra;
+  extra.node = handle == &root_ ? SIZE_MAX : handle->index;
+  for (uint32_t i = 0; i < mesh.vertex_count; ++i) {
+    extra.positions.push_back(
+        {mesh.positions[i * 3], mesh.positions[i * 3 + 1], mesh.positions[i * 3 + 2]});
+  }
+  for (uint32_t f = 0; f < mesh.face_count; ++f) {
+    extra.faces.push_back({mesh.face_positions[f * 3], mesh.face_positions[f * 3 + 1],
+                           mesh.face_positions[f * 3 + 2]});
+  }
+  if (mesh.material_count > 0 && mesh.material_names && mesh.material_names[0]) {
+    const auto found = materials_.find(mesh.material_names[0]);
+    if (found != materials_.end()) {
+      for (int k = 0; k < 3; ++k) extra.colour[k] = static_cast<float>(found->second.diffuse[k]);
+      extra.opacity = static_cast<float>(found->second.opacity);
+    }
+  }
+  settings_.extra_meshes.push_back(std::move(extra));
+  return 0;
+}
+
+}  // namespace dovra

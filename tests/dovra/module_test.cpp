@@ -1,0 +1,323 @@
+// The module as the library loads it: by its entry points, driven through the interface.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "models.h"
+#include "render.h"
+#include "threed/runtime_interface.h"
+
+namespace dovra {
+namespace {
+
+using namespace testing;
+
+class MemoryStream : public XyvoRuntimeStream {
+ public:
+  explicit MemoryStream(Bytes bytes) : bytes_(std::move(bytes)) {}
+  int32_t AddRef() override { return count_++; }
+  // The last release frees a stream made with new; streams on the stack are never released.
+  int32_t Release() override {
+    const int32_t before = count_--;
+    if (before == 1) delete this;
+    return before;
+  }
+  uint64_t Read(void* buffer, uint64_t size) override {
+    const uint64_t n = std::min<uint64_t>(size, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+  uint64_t Write(const void*, uint64_t) override { return 0; }
+  int64_t Seek(int64_t offset, int32_t origin) override {
+    const int64_t base = origin == 0   ? 0
+                         : origin == 1 ? static_cast<int64_t>(at_)
+                                       : static_cast<int64_t>(bytes_.size());
+    at_ = static_cast<uint64_t>(std::clamp<int64_t>(base + offset, 0, bytes_.size()));
+    return static_cast<int64_t>(at_);
+  }
+  int64_t Tell() override { return static_cast<int64_t>(at_); }
+  uint64_t GetLength() override { return bytes_.size(); }
+
+ private:
+  Bytes bytes_;
+  uint64_t at_ = 0;
+  int32_t count_ = 1;
+};
+
+class Module : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handle_ = dlopen(DOVRA_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    create_ = reinterpret_cast<XyvoCreateInstanceProc>(dlsym(handle_, kXyvoCreateInstanceEntry));
+    retire_ = reinterpret_cast<XyvoRetireInstanceProc>(dlsym(handle_, kXyvoRetireInstanceEntry));
+    ASSERT_TRUE(create_ && retire_);
+    // Only the entry points are exported.
+    EXPECT_EQ(dlsym(handle_, "_ZN5dovra9LoadSceneESt4spanIKhLm18446744073709551615EERNS_5SceneE"),
+              nullptr);
+    instance_ = create_();
+    ASSERT_NE(instance_, nullptr);
+    ASSERT_TRUE(instance_->Initialize(0));
+  }
+  void TearDown() override {
+    if (instance_) retire_(instance_);
+    if (handle_) dlclose(handle_);
+  }
+
+  bool Load(Bytes bytes, XyvoLoadRecord& record) {
+    MemoryStream stream(std::move(bytes));
+    return instance_->LoadModel(&stream, 0, &record);
+  }
+  std::vector<uint8_t> Draw() {
+    EXPECT_EQ(instance_->Render(), 0);
+    std::vector<uint8_t> pixels(kWidth * kHeight * 4);
+    EXPECT_EQ(instance_->ReadPixels({kWidth, kHeight, kWidth * 4, pixels.data()}), 0);
+    return pixels;
+  }
+
+  static constexpr int kWidth = 64, kHeight = 48;
+  void* handle_ = nullptr;
+  XyvoCreateInstanceProc create_ = nullptr;
+  XyvoRetireInstanceProc retire_ = nullptr;
+  XyvoInstance* instance_ = nullptr;
+};
+
+Bytes PlateWithViews() {
+  Bytes file = FileStart();
+  Append(file, ModelNodeChain("Plate", "", kIdentity, "PlateMesh", "Red"));
+  Append(file, ViewNodeChain("Above", Translation(1, 1, 6)));
+  Append(file, ViewNodeChain("Far", Translation(1, 1, 60)));
+  Append(file, ShaderChain("Red", {1, 0, 0}));
+  Append(file, MeshBlocks("PlateMesh", LPlate()));
+  return file;
+}
+
+// The module draws what the rasteriser draws through the first view node's camera, on the
+// background the host sets, B, G, R, A.
+TEST_F(Module, LoadsAndDrawsTheFirstView) {
+  XyvoLoadRecord record;
+  ASSERT_TRUE(Load(PlateWithViews(), record));
+  EXPECT_EQ(record.result_flags, 0u);
+  ASSERT_EQ(instance_->SetupRenderSurface(kWidth, kHeight, 64, 48, 0, 0), 0);
+  const double blue[3] = {0, 0, 1};
+  ASSERT_EQ(instance_->SetProperty(kXyvoBackground, blue), 0);
+  const std::vector<uint8_t> pixels = Draw();
+
+  Scene scene;
+  ASSERT_TRUE(LoadScene(PlateWithViews(), scene));
+  RenderSettings settings;
+  settings.background = {0, 0, 1};
+  std::vector<uint8_t> expected;
+  dovra::Render(scene, ViewNodeCamera(Translation(1, 1, 6)), settings, kWidth, kHeight, expected);
+  EXPECT_EQ(pixels, expected);
+  EXPECT_EQ(pixels[0], 255);  // blue comes first
+  EXPECT_EQ(pixels[2], 0);
+
+  // Hidden through its node attribute, the plate leaves blue only; render off gives white.
+  void* plate = instance_->FindNodeByUtf8Name("Plate");
+  ASSERT_NE(plate, nullptr);
+  const int32_t hidden = 0;
+  ASSERT_EQ(instance_->SetNodeAttribute(plate, kXyvoNodeVisible, &hidden), 0);
+  for (uint8_t b : Draw()) ASSERT_TRUE(b == 255 || b == 0);
+  const std::vector<uint8_t> none = Draw();
+  for (size_t i = 0; i < none.size(); i += 4) ASSERT_EQ(none[i], 255);
+  const int32_t shown = 1;
+  ASSERT_EQ(instance_->SetNodeAttribute(plate, kXyvoNodeVisible, &shown), 0);
+
+  // A filled cross section through x = 1, its normal along x: only the part at x <= 1 stays,
+  // which the camera over (1, 1) sees on the left half; flipped, the right half.
+  XyvoCrossSection section;
+  section.filled = 1;
+  section.null_element = 0;
+  section.center[0] = 1;
+  for (uint8_t flip : {0, 1}) {
+    section.flip = flip;
+    ASSERT_EQ(instance_->SetProperty(kXyvoCrossSectionProp, &section), 0);
+    const std::vector<uint8_t> cut = Draw();
+    const auto red = [&](int x, int y) { return cut[(y * kWidth + x) * 4 + 2] > 100; };
+    EXPECT_EQ(red(kWidth / 2 - 3, kHeight / 2 + 3), flip == 0);
+    EXPECT_EQ(red(kWidth / 2 + 3, kHeight / 2 + 3), flip == 1);
+  }
+  section.filled = 0;
+  ASSERT_EQ(instance_->SetProperty(kXyvoCrossSectionProp, &section), 0);
+  EXPECT_EQ(Draw(), expected);
+
+  // Lighting off draws the material's colour unlit; the Blue scheme's headlamp dims its red.
+  const size_t foot = ((kHeight / 2 + 3) * kWidth + kWidth / 2 - 3) * 4;
+  for (auto [code, red] : {std::pair{-1, 255}, {6, 89}}) {
+    ASSERT_EQ(instance_->SetProperty(kXyvoLighting, &code), 0);
+    EXPECT_EQ(Draw()[foot + 2], red) << code;
+  }
+  const int32_t unknown = 11;
+  EXPECT_NE(instance_->SetProperty(kXyvoLighting, &unknown), 0);
+
+  const int32_t off = 1;
+  ASSERT_EQ(instance_->SetProperty(kXyvoRenderOff, &off), 0);
+  for (uint8_t b : Draw()) ASSERT_EQ(b, 255);
+}
+
+// View nodes are model views in file order; their cameras come back through properties 12 and
+// node attribute 10 (rows one and three negated), standard cameras through property 13.
+TEST_F(Module, ModelViewsAndCameras) {
+  XyvoLoadRecord record;
+  ASSERT_TRUE(Load(PlateWithViews(), record));
+  int32_t count = 0;
+  int32_t has_views = 0;
+  ASSERT_EQ(instance_->GetNodeAttribute(instance_->GetRootNode(), 48, &has_views), 0);
+  EXPECT_EQ(has_views, 2);
+  ASSERT_EQ(instance_->GetProperty(kXyvoModelViewCount, &count), 0);
+  EXPECT_EQ(count, 2);
+  void* first = nullptr;
+  void* second = nullptr;
+  ASSERT_EQ(instance_->GetProperty(kXyvoModelViewFirst, &first), 0);
+  ASSERT_EQ(instance_->GetProperty(kXyvoModelViewEnd, &second), 0);
+  EXPECT_EQ(first, instance_->FindNodeByName(XyvoString(u"Above")));
+  EXPECT_EQ(second, instance_->FindNodeByUtf8Name("Far"));
+  EXPECT_TRUE(instance_->NodeHasKind(first, kXyvoViewNode));
+  EXPECT_FALSE(instance_->NodeHasKind(instance_->FindNodeByUtf8Name("Plate"), kXyvoViewNode));
+  int32_t usable = 0;
+  EXPECT_EQ(instance_->GetNodeAttribute(first, kXyvoNodeViewUsable, &usable), 0);
+  EXPECT_EQ(usable, 1);
+
+  // Selecting a view moves the camera to it; the saved state brings the first one back.
+  uint32_t saved = 0;
+  ASSERT_EQ(instance_->SetProperty(kXyvoModelViewState, &saved), 0);
+  ASSERT_EQ(instance_->SetProperty(kXyvoModelViewSelect, &second), 0);
+  XyvoCameraInfo current;
+  ASSERT_EQ(instance_->GetProperty(kXyvoCamera, &current), 0);
+  EXPECT_EQ(current.matrix[3][2], 60);
+  ASSERT_EQ(instance_->SetProperty(kXyvoModelViewSaved, &saved), 0);
+  ASSERT_EQ(instance_->GetProperty(kXyvoCamera, &current), 0);
+  EXPECT_EQ(current.matrix[3][2], 6);
+  void* plate = instance_->FindNodeByUtf8Name("Plate");
+  EXPECT_NE(instance_->SetProperty(kXyvoModelViewSelect, &plate), 0);
+
+  XyvoCameraInfo named;
+  named.node = second;
+  ASSERT_EQ(instance_->GetProperty(kXyvoNamedViewCamera, &named), 0);
+  // A view node looking down -z with +y up: PDF y and z are its own negated.
+  EXPECT_EQ(named.matrix[1][1], -1);
+  EXPECT_EQ(named.matrix[2][2], -1);
+  EXPECT_EQ(named.matrix[3][2], 60);
+  XyvoCameraInfo attribute;
+  ASSERT_EQ(instance_->GetNodeAttribute(second, kXyvoNodeViewCamera, &attribute), 0);
+  EXPECT_EQ(attribute.matrix[0][0], -1);
+  EXPECT_EQ(attribute.matrix[2][2], 1);
+  EXPECT_EQ(attribute.matrix[1][1], -1);
+
+  XyvoCameraInfo standard;
+  standard.standard_view = 4;  // top
+  ASSERT_EQ(instance_->GetProperty(kXyvoStandardCamera, &standard), 0);
+  EXPECT_EQ(standard.matrix[2][2], -1);
+  EXPECT_GT(standard.matrix[3][2], 2);
+  standard.standard_view = 7;
+  EXPECT_NE(instance_->GetProperty(kXyvoStandardCamera, &standard), 0);
+  // A property it does not keep is not answered as a success.
+  int32_t value = 0;
+  EXPECT_NE(instance_->GetProperty(38, &value), 0);
+}
+
+// Damaged later blocks keep what came before and say so; a "PRC" file is a bare root; other
+// bytes fail; frame sizes are bounded.
+TEST_F(Module, LoadResultsAndLimits) {
+  XyvoLoadRecord record;
+  Bytes cut = PlateWithViews();
+  cut.resize(cut.size() - 6);
+  ASSERT_TRUE(Load(cut, record));
+  EXPECT_EQ(record.result_flags, kXyvoLoadPartial);
+  EXPECT_EQ(instance_->GetNodeCount(), 3);
+
+  XyvoLoadRecord prc;
+  ASSERT_TRUE(Load(Bytes{'P', 'R', 'C', 1, 2, 3}, prc));
+  EXPECT_EQ(prc.result_flags, 0u);
+  EXPECT_EQ(instance_->GetNodeCount(), 0);
+  ASSERT_EQ(instance_->SetupRenderSurface(kWidth, kHeight, 64, 48, 0, 0), 0);
+  instance_->EnableTransparency(true);
+  for (uint8_t b : Draw()) ASSERT_EQ(b, 0);
+
+  XyvoLoadRecord other;
+  EXPECT_FALSE(Load(Bytes{'%', 'P', 'D', 'F', '-'}, other));
+  EXPECT_FALSE(instance_->LoadModel(nullptr, 0, &other));
+  EXPECT_NE(instance_->SetupRenderSurface(1 << 14, 1 << 14, 1, 1, 0, 0), 0);
+  EXPECT_NE(instance_->SetupRenderSurface(0, 10, 1, 1, 0, 0), 0);
+}
+
+// An "image.rgba" stream the resolve callback gives for "pdf://NAME" becomes an image asset;
+// attached, it is drawn behind the model. Other streams give no asset.
+TEST_F(Module, ImageAssetsDrawBehindTheModel) {
+  struct Resolver {
+    std::u16string asked;
+    const char16_t* kind;
+  } resolver{u"", u"image.rgba"};
+  // A 2 x 1 image in planes, bottom row first: green on the left, then a see-through pixel.
+  Bytes image(512, 0);
+  for (auto [at, v] : {std::pair{0, 0x01}, {1, 0xda}, {3, 8}, {5, 4}, {7, 2}, {9, 1}, {11, 4}}) {
+    image[at] = static_cast<uint8_t>(v);
+  }
+  for (uint8_t v : {0, 0, 255, 0, 0, 0, 255, 0}) image.push_back(v);
+  static Bytes served;
+  served = image;
+  instance_->SetResolveReferenceProc(
+      [](const char16_t* reference, void* client) -> XyvoRuntimeStream* {
+        auto* r = static_cast<Resolver*>(client);
+        r->asked = reference;
+        auto* stream = new MemoryStream(served);
+        stream->SetName(r->kind);
+        return stream;
+      },
+      &resolver);
+  XyvoLoadRecord record;
+  ASSERT_TRUE(Load(PlateWithViews(), record));
+  XyvoAsset* asset = instance_->LoadAsset(XyvoString(u"Sky"), nullptr, 0, 0);
+  EXPECT_EQ(resolver.asked, u"pdf://Sky");
+  ASSERT_NE(asset, nullptr);
+  XyvoAsset* attached = instance_->AttachAsset(XyvoString(u"Sky"), asset);
+  ASSERT_NE(attached, nullptr);
+  attached->SetState(1);
+  attached->Release();
+  asset->Release();
+  ASSERT_EQ(instance_->SetupRenderSurface(kWidth, kHeight, 64, 48, 0, 0), 0);
+  const double blue[3] = {0, 0, 1};
+  ASSERT_EQ(instance_->SetProperty(kXyvoBackground, blue), 0);
+  const std::vector<uint8_t> pixels = Draw();
+  EXPECT_EQ(pixels[1], 255);  // top left: the image's green
+  EXPECT_EQ(pixels[0], 0);
+  const size_t right = (kWidth - 1) * 4;
+  EXPECT_EQ(pixels[right + 0], 255);  // top right: see-through, so the blue background
+  EXPECT_EQ(pixels[right + 1], 0);
+  EXPECT_GT(pixels[((kHeight / 2 + 3) * kWidth + kWidth / 2 - 3) * 4 + 2], 100);  // the model
+
+  resolver.kind = u"notes.txt";
+  EXPECT_EQ(instance_->LoadAsset(XyvoString(u"Sky"), nullptr, 0, 0), nullptr);
+  served.resize(519);  // shorter than its header promises
+  resolver.kind = u"image.rgba";
+  EXPECT_EQ(instance_->LoadAsset(XyvoString(u"Sky"), nullptr, 0, 0), nullptr);
+}
+
+// Instances share nothing: two threads, each loading and drawing its own, draw the same frame.
+TEST_F(Module, InstancesOnTwoThreads) {
+  std::vector<uint8_t> frames[2];
+  const auto work = [&](int which) {
+    XyvoInstance* instance = create_();
+    MemoryStream stream(PlateWithViews());
+    XyvoLoadRecord record;
+    if (instance && instance->LoadModel(&stream, 0, &record) &&
+        instance->SetupRenderSurface(kWidth, kHeight, 64, 48, 0, 0) == 0 &&
+        instance->Render() == 0) {
+      frames[which].resize(kWidth * kHeight * 4);
+      instance->ReadPixels({kWidth, kHeight, kWidth * 4, frames[which].data()});
+    }
+    retire_(instance);
+  };
+  std::thread first(work, 0), second(work, 1);
+  first.join();
+  second.join();
+  ASSERT_FALSE(frames[0].empty());
+  EXPECT_EQ(frames[0], frames[1]);
+}
+
+}  // namespace
+}  // namespace dovra

@@ -1,0 +1,202 @@
+#include "render.h"
+
+#include <gtest/gtest.h>
+
+#include "models.h"
+#include "silhouette.h"
+
+namespace dovra {
+namespace {
+
+using namespace testing;
+
+Scene LoadPlate(const std::array<float, 16>& where) {
+  Bytes file = FileStart();
+  Append(file, ModelNodeChain("Plate", "", where, "PlateMesh", "Red"));
+  Append(file, ShaderChain("Red", {1, 0, 0}));
+  Append(file, MeshBlocks("PlateMesh", LPlate()));
+  Scene scene;
+  EXPECT_TRUE(LoadScene(file, scene));
+  return scene;
+}
+
+RenderSettings OnBlue() {
+  RenderSettings settings;
+  settings.background = {0, 0, 1};
+  return settings;
+}
+
+// Through a C2W of the identity the camera looks along +z with +y down: a model at +x, +y lies
+// in the picture's lower right, the L's arm (at +y) below its foot.
+TEST(Render, IdentityCameraPutsPositiveXYLowerRight) {
+  const Scene scene = LoadPlate(Translation(0.5f, 0.5f, 8));
+  Camera camera;
+  std::vector<uint8_t> pixels;
+  Render(scene, camera, OnBlue(), kWidth, kHeight, pixels);
+  ExpectSilhouette(
+      pixels, Silhouette(camera, 8, [](double x, double y) { return InLPlate(x - 0.5, y - 0.5); }),
+      IsRed);
+  int left_or_top = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (IsRed(&pixels[(y * kWidth + x) * 4]) && (x < kWidth / 2 || y < kHeight / 2)) {
+        ++left_or_top;
+      }
+    }
+  }
+  EXPECT_EQ(left_or_top, 0);
+  // Corners stay the background, B, G, R, A.
+  EXPECT_TRUE(IsBlue(&pixels[0]));
+}
+
+// A view node looks along its own -z with +y up; the same plate seen from it shows the arm at
+// the top, and an orthographic camera keeps sizes.
+TEST(Render, ViewNodeAndOrthographicCameras) {
+  const Scene scene = LoadPlate(kIdentity);
+  const Camera view = ViewNodeCamera(Translation(1, 1, 6));
+  std::vector<uint8_t> pixels;
+  Render(scene, view, OnBlue(), kWidth, kHeight, pixels);
+  ExpectSilhouette(pixels, Silhouette(view, 0, InLPlate), IsRed);
+  // The arm (x < 1, y > 1) is up and left: the pixel above and left of centre is red.
+  EXPECT_TRUE(IsRed(&pixels[((kHeight / 2 - 4) * kWidth + kWidth / 2 - 4) * 4]));
+  EXPECT_FALSE(IsRed(&pixels[((kHeight / 2 - 4) * kWidth + kWidth / 2 + 4) * 4]));
+
+  Camera ortho = view;
+  ortho.orthographic = true;
+  ortho.ortho_scale = 0.3;
+  Render(scene, ortho, OnBlue(), kWidth, kHeight, pixels);
+  ExpectSilhouette(pixels, Silhouette(ortho, 0, InLPlate), IsRed);
+}
+
+// Standard cameras fitted to the bounds take in the whole model from each side.
+TEST(Render, StandardCamerasSeeTheWholeModel) {
+  const Scene scene = LoadPlate(kIdentity);
+  const Bounds bounds = SceneBounds(scene, {});
+  ASSERT_FALSE(bounds.empty);
+  EXPECT_EQ(bounds.high[0], 2);
+  for (StandardView side : {StandardView::kTop, StandardView::kBottom, StandardView::kIsometric}) {
+    const Camera camera = StandardCamera(side, bounds, 0.5236);
+    std::vector<uint8_t> pixels;
+    Render(scene, camera, OnBlue(), kWidth, kHeight, pixels);
+    SCOPED_TRACE(static_cast<int>(side));
+    ExpectSilhouette(pixels, Silhouette(camera, 0, InLPlate), IsRed);
+    // Nothing touches the frame's border.
+    for (int x = 0; x < kWidth; ++x) {
+      ASSERT_TRUE(IsBlue(&pixels[x * 4])) << static_cast<int>(side);
+      ASSERT_TRUE(IsBlue(&pixels[((kHeight - 1) * kWidth + x) * 4])) << static_cast<int>(side);
+    }
+  }
+  // Seen edge-on from the front, the plate is a line at most.
+  const Camera front = StandardCamera(StandardView::kFront, bounds, 0.5236);
+  std::vector<uint8_t> pixels;
+  Render(scene, front, OnBlue(), kWidth, kHeight, pixels);
+  int red = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4) red += IsRed(&pixels[i]);
+  EXPECT_LT(red, 2 * kWidth);
+}
+
+// Two overlapping squares at different depths: the nearer covers the farther wherever they
+// overlap, in whichever order the file holds them.
+TEST(Render, NearerSquareCoversTheFarther) {
+  for (bool near_first : {true, false}) {
+    Bytes file = FileStart();
+    const auto near = [&] {
+      Append(file, ModelNodeChain("Near", "", kIdentity, "NearMesh", "Red"));
+    };
+    const auto far = [&] {
+      Append(file, ModelNodeChain("Far", "", kIdentity, "FarMesh", "Green"));
+    };
+    if (near_first) {
+      near();
+      far();
+    } else {
+      far();
+      near();
+    }
+    Append(file, ShaderChain("Red", {1, 0, 0}));
+    Append(file, ShaderChain("Green", {0, 1, 0}));
+    Append(file, MeshBlocks("NearMesh", Square(0, 0, 2, 5)));
+    Append(file, MeshBlocks("FarMesh", Square(-1, -1, 2, 7)));
+    Scene scene;
+    ASSERT_TRUE(LoadScene(file, scene));
+    Camera camera;
+    std::vector<uint8_t> pixels;
+    Render(scene, camera, OnBlue(), kWidth, kHeight, pixels);
+    ExpectSilhouette(
+        pixels,
+        Silhouette(camera, 5,
+                   [](double x, double y) { return x >= 0 && x <= 2 && y >= 0 && y <= 2; }),
+        IsRed);
+    const auto green = [](const uint8_t* p) { return p[1] > 200 && p[2] < 50; };
+    // Green shows only where the far square is and the near one is not (in the near plane's
+    // terms: the far square's corner at -1 of 7 lies at -5/7 of 5).
+    ExpectSilhouette(pixels,
+                     Silhouette(camera, 5,
+                                [](double x, double y) {
+                                  const bool far = x >= -5.0 / 7 && x <= 5.0 / 7 && y >= -5.0 / 7 &&
+                                                   y <= 5.0 / 7;
+                                  return far && !(x >= 0 && y >= 0);
+                                }),
+                     green);
+  }
+}
+
+// Render modes and node overrides: wireframe leaves the inside the background, a hidden node
+// leaves only background, transparency on clears to alpha 0 and leaves the model its colour.
+TEST(Render, ModesOverridesAndTransparency) {
+  const Scene scene = LoadPlate(Translation(-1, -1, 6));
+  Camera camera;
+  std::vector<uint8_t> pixels;
+  const size_t centre = ((kHeight / 2 + 6) * kWidth + kWidth / 2 - 6) * 4;  // inside the foot
+
+  RenderSettings wire = OnBlue();
+  wire.render_mode = kWireframe;
+  Render(scene, camera, wire, kWidth, kHeight, pixels);
+  EXPECT_TRUE(IsBlue(&pixels[centre]));
+  int black = 0;
+  for (size_t i = 0; i < pixels.size(); i += 4) black += pixels[i] == 0 && pixels[i + 3] == 255;
+  EXPECT_GT(black, 40);
+
+  // Close up, the edges run far past the frame and still show where they cross it.
+  const Scene near = LoadPlate(Translation(-1, -1, 0.05f));
+  Render(near, camera, wire, kWidth, kHeight, pixels);
+  int crossing = 0;
+  for (int x = 0; x < kWidth; ++x) crossing += pixels[((kHeight / 2) * kWidth + x) * 4] == 0;
+  EXPECT_GT(crossing, 0);
+
+  RenderSettings hidden = OnBlue();
+  hidden.overrides[scene.FindNode("Plate")].visible = false;
+  Render(scene, camera, hidden, kWidth, kHeight, pixels);
+  for (size_t i = 0; i < pixels.size(); i += 4) ASSERT_TRUE(IsBlue(&pixels[i]));
+
+  RenderSettings clear = OnBlue();
+  clear.transparent = true;
+  Render(scene, camera, clear, kWidth, kHeight, pixels);
+  EXPECT_EQ(pixels[3], 0);
+  EXPECT_TRUE(IsRed(&pixels[centre]));
+  EXPECT_EQ(pixels[centre + 3], 255);
+
+  // Half opacity over blue: premultiplied bytes never exceed alpha.
+  RenderSettings half = clear;
+  half.overrides[scene.FindNode("Plate")].opacity = 0.5f;
+  Render(scene, camera, half, kWidth, kHeight, pixels);
+  EXPECT_NEAR(pixels[centre + 3], 128, 1);
+  EXPECT_LE(pixels[centre + 2], pixels[centre + 3]);
+
+  RenderSettings box = OnBlue();
+  box.render_mode = kBoundingBox;
+  Render(scene, camera, box, kWidth, kHeight, pixels);
+  EXPECT_TRUE(IsBlue(&pixels[centre]));
+
+  // A cross section through x = 0 of the world keeps only the part at x <= 0.
+  RenderSettings cut = OnBlue();
+  cut.clip_plane = std::array<double, 4>{1, 0, 0, 0};
+  Render(scene, camera, cut, kWidth, kHeight, pixels);
+  ExpectSilhouette(
+      pixels,
+      Silhouette(camera, 6, [](double x, double y) { return x <= 0 && InLPlate(x + 1, y + 1); }),
+      IsRed);
+}
+
+}  // namespace
+}  // namespace dovra
