@@ -409,7 +409,8 @@ Buffer MakeHead(const FkWebFontInfo& info, const Summary& s) {
   Put32(out, 0x5F0F3CF5);
   Put16(out, 0x0009);  // baseline at y 0, integer scaling
   Put16(out, info.units_per_em);
-  out.insert(out.end(), 16, 0);  // created, modified
+  // Created and modified at a fixed date, 2025-01-01, so that the same font writes the same bytes.
+  for (int i = 0; i < 2; ++i) Put32(out, 0), Put32(out, 0xE39A3600);
   PutS16(out, s.box.x_min), PutS16(out, s.box.y_min), PutS16(out, s.box.x_max),
       PutS16(out, s.box.y_max);
   Put16(out, (info.bold ? 1 : 0) | (info.italic ? 2 : 0));
