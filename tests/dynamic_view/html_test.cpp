@@ -19,6 +19,8 @@
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
 #include "zolf/dynamic_view.h"
+#include "zolf/file.h"
+#include "zolf/file_sys.h"
 #include "zolf/font.h"
 #include "zolf/stream.h"
 #include "zolf/text.h"
@@ -571,6 +573,18 @@ TEST_F(HtmlViewTest, EmbedsTheClassesFontsAsWebFonts) {
   PDFont pd_font = PDFontFromCosObj(CosDocGetObjByID(PDDocGetCosDoc(doc), 9));
   KSStm stream = PDFontAcquireOpenTypeStream(pd_font);
   EXPECT_EQ(ReadAll(stream), font);
+  // And writing it into a file leaves the file open for reading, at its start.
+  KSFileSys ram = KSGetRamFileSys();
+  KSPathName path = KSFileSysGetTempPathName(ram, nullptr);
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(ram, path, kKSFileRead | kKSFileWrite | kKSFileCreate, &file), 0);
+  ASSERT_TRUE(PDFontWriteOpenType(pd_font, file));
+  std::string written(font.size() + 1, '\0');
+  written.resize(
+      static_cast<size_t>(KSFileRead(file, written.data(), static_cast<int32_t>(written.size()))));
+  EXPECT_EQ(written, font);
+  KSFileCloseRemove(file);
+  KSFileSysReleasePathName(ram, path);
   DVDestroyView(view);
   PDDocClose(doc);
 }
