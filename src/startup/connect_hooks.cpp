@@ -22,6 +22,7 @@
 #include "dynamic_view/resources.h"
 #include "fonts/font_table.h"
 #include "fonts/merging/driver.h"
+#include "fonts/web_font.h"
 #include "glyphs/installed_fonts.h"
 #include "interactive/annotations/appearance.h"
 #include "interactive/navigation/merge_bookmarks.h"
@@ -110,6 +111,8 @@ void ConnectHooks() {
   dynamic_view::hooks::open_image_data.Connect([](CosValue xobject, KSText name, KSText mime) {
     return dynamic_view::DVOpenImageData(name, xobject.handle(), mime);
   });
+  dynamic_view::hooks::open_font_data.Connect(
+      [](CosValue font) { return PDFontAcquireOpenTypeStream(PDFontFromCosObj(font.handle())); });
   collect_page_points_hook.Connect(CollectPagePoints);
   marked_container_hook.Connect([](CosDict page, CosDict stream, int32_t mcid) -> void* {
     return FindMarkedContainer(page, stream, mcid);

@@ -1,5 +1,10 @@
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,10 +14,14 @@
 #include "dynamic_view/html/html_writer.h"
 #include "dynamic_view/html/json_reader.h"
 #include "dynamic_view/html/translate.h"
+#include "fonts/web_font.h"
 #include "support/library.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
 #include "zolf/dynamic_view.h"
+#include "zolf/file.h"
+#include "zolf/file_sys.h"
+#include "zolf/font.h"
 #include "zolf/stream.h"
 #include "zolf/text.h"
 
@@ -478,6 +487,106 @@ TEST_F(HtmlViewTest, TwoDocumentsTranslateOnTwoThreads) {
   }
   EXPECT_EQ(pages[0], pages[1]);
   EXPECT_NE(pages[0].find("Body text."), std::string::npos);
+}
+
+// Two classes share an embedded TrueType font, a third names a font without a program.
+std::string FontReport() {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string content = "/P <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (Hello) Tj ET EMC";
+  return "%PDF-1.7\n"
+         "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>> endobj\n"
+         "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+         "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+         "/Resources<</Font<</F1 9 0 R>>>>/StructParents 0>> endobj\n"
+         "4 0 obj <</Length " +
+         std::to_string(content.size()) + ">> stream\n" + content +
+         "\nendstream endobj\n"
+         "5 0 obj <</Type/StructTreeRoot/K[6 0 R]/ParentTree<</Nums[0[7 0 R]]>>/ClassMap<<"
+         "/a<</O/VRNL_FT-Style/font-family 9 0 R/font-style/italic/font-weight/x#3B>>"
+         "/b<</O/VRNL_FT-Style/font-family 9 0 R>>"
+         "/c<</O/VRNL_FT-Style/font-family<</Type/Font/Subtype/Type1/BaseFont/Courier>>>>>>>> "
+         "endobj\n"
+         "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R]>> endobj\n"
+         "7 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 0/C[/a/b/c]>> endobj\n"
+         "9 0 obj <</Type/Font/Subtype/TrueType/BaseFont/ABCDEF+DejaVuSans/FirstChar 32"
+         "/LastChar 126/Widths[" +
+         [] {
+           std::string widths;
+           for (int i = 32; i <= 126; ++i) widths += "600 ";
+           return widths;
+         }() +
+         "]/Encoding/WinAnsiEncoding/FontDescriptor 10 0 R>> endobj\n"
+         "10 0 obj <</Type/FontDescriptor/FontName/ABCDEF+DejaVuSans/Flags 32"
+         "/FontBBox[-1021 -463 1793 1232]/ItalicAngle 0/Ascent 928/Descent -236/CapHeight 729"
+         "/StemV 80/FontFile2 11 0 R>> endobj\n"
+         "11 0 obj <</Length " +
+         std::to_string(program.size()) + ">> stream\n" + program +
+         "\nendstream endobj\n"
+         "trailer <</Root 1 0 R/Size 12>>\n%%EOF\n";
+}
+
+TEST_F(HtmlViewTest, EmbedsTheClassesFontsAsWebFonts) {
+  PDDoc doc = Open(FontReport());
+  PDDynamicView view = DVCreateView(doc, Name("fonts"));
+  ReadAll(DVOpenStream(view, nullptr));
+  std::vector<std::string> names;
+  std::string sheet, font;
+  for (uint32_t i = 0; i < DVResourceCount(view); ++i) {
+    KSText name = DVResourceName(view, i);
+    names.emplace_back(KSTextGetEncoded(name, 0));
+    if (names.back() == "css/style.css") sheet = ReadAll(DVOpenStream(view, name));
+    if (names.back() == "fonts/VRNL_Font_9.woff") font = ReadAll(DVOpenStream(view, name));
+    KSTextDestroy(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"fonts/VRNL_Font_9.woff", "css/style.css"}));
+  // One face rule for the shared font, with the style that its sanitizer takes.
+  EXPECT_EQ(sheet,
+            ".VRNL_CM_a { \n\tfont-family : VRNL_Font_9, \"DejaVuSans\";\n"
+            "\tfont-style : italic;\n\tfont-variant-ligatures : none;\n}\n"
+            ".VRNL_CM_b { \n\tfont-family : VRNL_Font_9, \"DejaVuSans\";\n"
+            "\tfont-variant-ligatures : none;\n}\n"
+            ".VRNL_CM_c { \n\tfont-family : \"Courier\";\n}\n"
+            "@font-face { \n\tfont-family : VRNL_Font_9;\n\tfont-style : italic;\n"
+            "\tsrc : url(../fonts/VRNL_Font_9.woff);\n}\n");
+
+  ASSERT_GT(font.size(), 44u);
+  EXPECT_EQ(font.substr(0, 8), "wOFFOTTO");
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(font.data()),
+                               static_cast<FT_Long>(font.size()), 0, &face),
+            0);
+  // The codes' characters reach the program's glyphs, with their outlines.
+  const FT_UInt h = FT_Get_Char_Index(face, 'H');
+  EXPECT_NE(h, 0u);
+  EXPECT_NE(FT_Get_Char_Index(face, '~'), 0u);
+  EXPECT_EQ(FT_Get_Char_Index(face, 0x4E00), 0u);
+  ASSERT_EQ(FT_Load_Glyph(face, h, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+  EXPECT_EQ(face->glyph->outline.n_contours, 1);
+  EXPECT_GT(face->glyph->metrics.horiAdvance, 600);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+
+  // The font-data entry serves the same bytes.
+  PDFont pd_font = PDFontFromCosObj(CosDocGetObjByID(PDDocGetCosDoc(doc), 9));
+  KSStm stream = PDFontAcquireOpenTypeStream(pd_font);
+  EXPECT_EQ(ReadAll(stream), font);
+  // And writing it into a file leaves the file open for reading, at its start.
+  KSFileSys ram = KSGetRamFileSys();
+  KSPathName path = KSFileSysGetTempPathName(ram, nullptr);
+  KSFile file = nullptr;
+  ASSERT_EQ(KSFileSysOpenFile(ram, path, kKSFileRead | kKSFileWrite | kKSFileCreate, &file), 0);
+  ASSERT_TRUE(PDFontWriteOpenType(pd_font, file));
+  std::string written(font.size() + 1, '\0');
+  written.resize(
+      static_cast<size_t>(KSFileRead(file, written.data(), static_cast<int32_t>(written.size()))));
+  EXPECT_EQ(written, font);
+  KSFileCloseRemove(file);
+  KSFileSysReleasePathName(ram, path);
+  DVDestroyView(view);
+  PDDocClose(doc);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ const BuiltInTable kBuiltInTables[] = {
     {KSAtomFromString("ZEZOvodWrite"), 0xA0000, 168, true, {}},
     {KSAtomFromString("ZEZOvodPrivate"), 0x80000, 36, true, {4, 5}},
     {KSAtomFromString("PDSysFont"), 0x40000, 15, true, {}},
-    {KSAtomFromString("PDAlternatesPrivate"), 0x800D0000, 55, false, {52}},
+    {KSAtomFromString("PDAlternatesPrivate"), 0x800D0000, 55, false, {}},
     {KSAtomFromString("PDDynamicViewPrivate"), 0x800D0000, 33, false, {}},
     {KSAtomFromString("RavloCreationPrivate"), 0x800D0000, 30, false, {}},
 };
@@ -183,7 +183,8 @@ TEST(Tables, TheDynamicViewTablesServeTheirVersions) {
   const HFT alternates = KSGetHFTByNameAndVersion(KSAtomFromString("PDAlternatesPrivate"), 0);
   EXPECT_EQ(reinterpret_cast<int32_t (*)(PDAlt)>(alternates[19])(nullptr), kPDAltPDF);
   EXPECT_EQ(reinterpret_cast<CosObj (*)()>(alternates[12])(), kCosNullObj);
-  EXPECT_RAISES(kErrUnfilledSelector, alternates[52]());
+  // A font that is none gives no web font.
+  EXPECT_EQ(reinterpret_cast<KSStm (*)(PDFont)>(alternates[52])(nullptr), nullptr);
   // Without a container there is no picture to embed.
   using ContentToImage = CosObj (*)(PDEObject, PDPage, KSText);
   EXPECT_EQ(reinterpret_cast<ContentToImage>(alternates[53])(nullptr, nullptr, nullptr),

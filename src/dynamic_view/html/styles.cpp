@@ -1,9 +1,14 @@
 // The document's class styles as rules of the package's style sheet.
 
+#include <set>
+
 #include "description/structure/standard_types.h"
 #include "dynamic_view/html/converter.h"
 #include "dynamic_view/html/sanitizers.h"
 #include "dynamic_view/html/translate.h"
+#include "fonts/font_program.h"
+#include "fonts/web_font.h"
+#include "runtime/error.h"
 #include "zolf/atom.h"
 #include "zolf/structure.h"
 
@@ -70,6 +75,39 @@ KSBool CollectClassName(CosObj key, CosObj, void* data) {
   return true;
 }
 
+// Embeds the font once per translation as "fonts/VRNL_Font_N.woff" with its face rule; the id,
+// or empty when the font has no program that can be written.
+std::string EmbedFont(Structure2HTML& converter, CosObj dict, const CosObj& style,
+                      std::set<std::string>& written) {
+  std::string id;
+  const KSErrorCode error = Try([&] {
+    PDFont font = PDFontFromCosObj(dict);
+    if (!font || !PDFontCanMakeEmbeddedInstance(font)) return;
+    id = "VRNL_Font_" + std::to_string(CosObjGetID(dict));
+    if (!written.insert(id).second) return;
+    const std::string file = "fonts/" + id + ".woff";
+    dom::Node face("@font-face_" + id, "");
+    face.SetAttribute("src", "url(../" + file + ")");
+    face.SetAttribute("font-family", id);
+    for (const char* key : {"font-style", "font-weight"}) {
+      std::string property, declaration;
+      const CosObj value = CosDictGet(style, KSAtomFromString(key));
+      if (CosObjGetType(value) != kCosNull &&
+          SanitizeStyleProperty(key, value, property, declaration) == 0) {
+        face.SetAttribute(property, declaration);
+      }
+    }
+    converter.writer().AddStyleRule(face);
+    const std::optional<Bytes> program = PDFontMakeWebFont(font);
+    if (program) {
+      converter.AddFileResource(
+          file, std::string_view(reinterpret_cast<const char*>(program->data()), program->size()));
+    }
+  });
+  if (error != kNoError) LogHandler(converter.doc(), error, __LINE__);
+  return id;
+}
+
 }  // namespace
 
 void AddDocumentStyles(Structure2HTML& converter) {
@@ -83,6 +121,7 @@ void AddDocumentStyles(Structure2HTML& converter) {
     return std::string_view(KSAtomGetString(a)) < std::string_view(KSAtomGetString(b));
   });
   const description::CPDFStructureClassMap classes(map);
+  std::set<std::string> written_fonts;
   for (const KSAtom name : names) {
     const std::string text = KSAtomGetString(name);
     // A name that is no identifier could write rules of its own; no element gets it either.
@@ -101,7 +140,16 @@ void AddDocumentStyles(Structure2HTML& converter) {
         if (key == "font-family") {
           if (CosObjGetType(value) == kCosDict) {
             const std::string family = FamilyName(value);
-            if (!family.empty()) rule.SetAttribute(key, FontFamilyValue(family, true));
+            const std::string id = converter.head_resources()
+                                       ? EmbedFont(converter, value, dict, written_fonts)
+                                       : std::string();
+            if (!id.empty()) {
+              rule.SetAttribute(key,
+                                family.empty() ? id : id + ", " + FontFamilyValue(family, true));
+              rule.SetAttribute("font-variant-ligatures", "none");
+            } else if (!family.empty()) {
+              rule.SetAttribute(key, FontFamilyValue(family, true));
+            }
           } else {
             const std::string family = TextValue(value);
             if (!family.empty()) rule.SetAttribute(key, FontFamilyValue(family, false));

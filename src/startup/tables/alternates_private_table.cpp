@@ -3,6 +3,7 @@
 #include "cos/objects/handle.h"
 #include "document/preferences.h"
 #include "dynamic_view/html/image_files.h"
+#include "fonts/web_font.h"
 #include "startup/tables/built_in_table.h"
 #include "zolf/alternates.h"
 
@@ -66,6 +67,7 @@ TableEntries AlternatesPrivateEntries() {
       Internal<GetPreference<&Preferences::private_flag>>(49),
       Internal<ReturnNullObject>(50),
       Internal<DoNothing>(51),
+      Internal<PDFontAcquireOpenTypeStream>(52),
       Internal<dynamic_view::PDAlternatesContentToImageFile>(53),
       Internal<ReturnZero>(54),
       Internal<dynamic_view::PDAlternatesContentToImageFileEx>(55),
