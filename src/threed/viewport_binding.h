@@ -37,5 +37,8 @@ inline constexpr uint32_t kChangeDeactivated = 1;
 // Whether the annotation's scene is switched on; an annotation without a viewport is not, and
 // gets none.
 uint16_t PD3DAnnotIsActive(PDAnnot annot);
+// Selectors 37 and 38: fields of a viewport that nothing sets, so 0; an annotation of no open
+// document raises as its document is looked up.
+uint16_t PD3DAnnotGetViewPortState(PDAnnot annot);
 
 }  // namespace zolf::threed

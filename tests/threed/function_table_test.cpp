@@ -11,6 +11,7 @@
 #include "threed/view.h"
 #include "threed/view_params.h"
 #include "zolf/annot.h"
+#include "zolf/cos_doc.h"
 #include "zolf/document.h"
 #include "zolf/hft.h"
 
@@ -39,9 +40,21 @@ TEST(ThreeDTable, ListenersRunTimeAndUnsetFields) {
   // The test program's folder holds no run time.
   using Available = uint16_t (*)();
   EXPECT_RAISES(kErrNeeds3DSupport, reinterpret_cast<Available>(table[16])());
+  // Selectors 2, 37 and 38 look the annotation's document up first: one of no open document
+  // raises; in an open one they answer 0 and make no viewport.
   using State = uint16_t (*)(PDAnnot);
-  EXPECT_EQ(reinterpret_cast<State>(table[37])(0), 0);
-  EXPECT_EQ(reinterpret_cast<State>(table[38])(0), 0);
+  const PDDoc pd_doc = PDDocCreate();
+  const CosDict annot = CosDict::New(PDDocGetCosDoc(pd_doc), CosKind::kIndirect);
+  annot.PutName(atoms::Subtype, CosName::FromText(PDDocGetCosDoc(pd_doc), "3D"));
+  const CosDoc loose = CosDocCreate(0);
+  const CosDict stray = CosDict::New(loose, CosKind::kIndirect);
+  for (const int selector : {2, 37, 38}) {
+    EXPECT_EQ(reinterpret_cast<State>(table[selector])(annot), 0);
+    EXPECT_RAISES(kErrNoPDDoc, reinterpret_cast<State>(table[selector])(stray));
+  }
+  EXPECT_FALSE(PD3DAnnotGetViewPort(pd_doc, annot, false));
+  CosDocClose(loose);
+  PDDocClose(pd_doc);
   EXPECT_RAISES(kErrUnfilledSelector, table[4]());
 }
 
