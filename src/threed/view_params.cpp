@@ -123,9 +123,11 @@ _t_PD3DView* PD3DViewCreate(const PD3DViewParams* params) {
     KSAssertFailed(__FILE__, __LINE__, "viewParams != NULL");
     return nullptr;
   }
+  PD3DLazyGlobals* globals = PD3DGetGlobals(true);
+  if (!globals) return nullptr;
   SmartPointer<_t_PD3DView> view(new _t_PD3DView);
   Fill(*view, *params, true);
-  return PD3DGetGlobals(true)->mViewRefs.Add(view);
+  return globals->mViewRefs.Add(view);
 }
 
 void PD3DViewGetParams(_t_PD3DView* handle, PD3DViewParams* params) {
