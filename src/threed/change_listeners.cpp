@@ -121,7 +121,7 @@ void DocDidChangePages(PDDoc doc, uint16_t operation, int32_t first, int32_t las
       const uint32_t height = Points(rect.bottom, rect.top);
       const SmartPointer<_t_PD3DSceneGraph> scene = viewport->mSceneGraph;
       const PD3DNodeParamsMap* nodes = scene ? &scene->mNodeParams : nullptr;
-      if (viewport->mPendingView) {
+      if (PD3DViewPortHasPendingView(*viewport)) {
         if (instance) {
           PD3DViewApplyToRuntime(*viewport->mPendingView, instance, rotation, width, height, false,
                                  nodes);
@@ -196,7 +196,7 @@ void PD3DViewPortChangeProc(uint32_t kind, void* object, void* data) {
   } else if (kind == kChangeNodeParam && object) {
     const auto& changed = *static_cast<const PD3DNodeParamChangedData*>(object);
     if (changed.mSceneGraph != viewport->mSceneGraph.get()) return;
-    if (viewport->mPendingView && viewport->mPendingView->mHasNodeParams) {
+    if (PD3DViewPortHasPendingView(*viewport) && viewport->mPendingView->mHasNodeParams) {
       PD3DViewPortEndViewChange(*viewport);
     }
   } else if (kind == kChangeInstanceReleasing) {

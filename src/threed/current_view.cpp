@@ -296,7 +296,10 @@ void PD3DAnnotGoToView(PDAnnot annot, _t_PD3DView* handle) {
 }
 
 void PD3DAnnotAddView(PDAnnot annot, _t_PD3DView* handle) {
-  if (!PDAnnotIsValid(annot)) return;
+  if (!PDAnnotIsValid(annot) || !handle) {
+    KSAssertFailed(__FILE__, __LINE__, "PDAnnotIsValid(pdAnnot) && (view != NULL)");
+    return;
+  }
   const SmartPointer<_t_PD3DView> view = ThreadView(handle);
   if (!view) return;
   const SmartPointer<_t_PD3DViewPort> viewport = ViewPortOf(annot);

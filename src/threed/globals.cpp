@@ -14,15 +14,26 @@ PD3DLazyGlobals::~PD3DLazyGlobals() {
 }
 
 void PD3DViewAcquire(_t_PD3DView* handle) {
+  if (!handle) {
+    KSAssertFailed(__FILE__, __LINE__, "view != NULL");
+    return;
+  }
   PD3DLazyGlobals* globals = FindThreadSlot<PD3DLazyGlobals>();
-  if (!globals || !handle || !globals->mViewRefs.Contains(handle)) return;
+  if (!globals || !globals->mViewRefs.Contains(handle)) return;
   globals->mViewRefs.Add(globals->mViewRefs.Find(handle));
 }
 
 void PD3DViewRelease(_t_PD3DView* handle) {
-  if (PD3DLazyGlobals* globals = FindThreadSlot<PD3DLazyGlobals>()) {
-    globals->mViewRefs.Release(handle);
+  if (!handle) {
+    KSAssertFailed(__FILE__, __LINE__, "view != NULL");
+    return;
   }
+  PD3DLazyGlobals* globals = FindThreadSlot<PD3DLazyGlobals>();
+  if (!globals) {
+    KSAssertFailed(__FILE__, __LINE__, "false");  // no handle was ever handed out here
+    return;
+  }
+  globals->mViewRefs.Release(handle);
 }
 
 PD3DLazyGlobals* PD3DGetGlobals(bool create) {

@@ -127,10 +127,13 @@ void PD3DRuntimeMeasurementChangedProc(uint32_t id, void* data) {
   for (const SmartPointer<_t_PD3DView>& view : scene->mViews) {
     reached = view;
     if (!view) continue;
-    for (_t_PD3DMeasurement& measurement : view->mMeasurements) {
-      if (measurement.mData.id == static_cast<int32_t>(id)) record = &measurement;
+    const auto found = std::ranges::find_if(view->mMeasurements, [&](const auto& measurement) {
+      return measurement.mData.id == static_cast<int32_t>(id);
+    });
+    if (found != view->mMeasurements.end()) {
+      record = &*found;
+      break;
     }
-    if (record) break;
   }
   PD3DMeasurementChangedData changed{reached, static_cast<int32_t>(id)};
   PD3DBroadcastChange(kChangeMeasurement, &changed);

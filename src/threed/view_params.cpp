@@ -5,6 +5,7 @@
 
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "threed/change_listeners.h"
 #include "threed/globals.h"
 #include "threed/view_list.h"
 #include "zolf/threed.h"
@@ -99,6 +100,17 @@ _t_PD3DView* Live(_t_PD3DView* handle) {
   return PD3DViewFromHandle(globals->mViewRefs, handle).get();
 }
 
+// As Live, and also a view whose uses were all given back while its scene or viewport still
+// holds it: every living view of the thread listens for changes under its own address.
+_t_PD3DView* LiveOrHeld(_t_PD3DView* handle) {
+  if (_t_PD3DView* view = Live(handle)) return view;
+  const PD3DLazyGlobals* globals = FindThreadSlot<PD3DLazyGlobals>();
+  if (!globals || !handle) return nullptr;
+  const auto& listeners = globals->mChangeCallbacks;
+  const PD3DChangeCallbackPair own{PD3DViewChangeProc, handle};
+  return std::find(listeners.begin(), listeners.end(), own) != listeners.end() ? handle : nullptr;
+}
+
 void SetText(KSText text, const U16String& value) {
   KSTextSetSizedUnicode(text, value.data(), kKSUTF16HostEndian,
                         static_cast<int32_t>(value.size() * sizeof(char16_t)));
@@ -111,9 +123,11 @@ _t_PD3DView* PD3DViewCreate(const PD3DViewParams* params) {
     KSAssertFailed(__FILE__, __LINE__, "viewParams != NULL");
     return nullptr;
   }
+  PD3DLazyGlobals* globals = PD3DGetGlobals(true);
+  if (!globals) return nullptr;
   SmartPointer<_t_PD3DView> view(new _t_PD3DView);
   Fill(*view, *params, true);
-  return PD3DGetGlobals(true)->mViewRefs.Add(view);
+  return globals->mViewRefs.Add(view);
 }
 
 void PD3DViewGetParams(_t_PD3DView* handle, PD3DViewParams* params) {
@@ -155,7 +169,7 @@ void PD3DViewGetXN(_t_PD3DView* handle, KSText text) {
     KSAssertFailed(__FILE__, __LINE__, "(view != NULL) && (text != NULL)");
     return;
   }
-  if (const _t_PD3DView* view = Live(handle)) SetText(text, view->mExternalName);
+  if (const _t_PD3DView* view = LiveOrHeld(handle)) SetText(text, view->mExternalName);
 }
 
 void PD3DViewSetXN(_t_PD3DView* handle, KSText text) {
@@ -163,7 +177,7 @@ void PD3DViewSetXN(_t_PD3DView* handle, KSText text) {
     KSAssertFailed(__FILE__, __LINE__, "view != NULL");
     return;
   }
-  _t_PD3DView* view = Live(handle);
+  _t_PD3DView* view = LiveOrHeld(handle);
   if (!view) return;
   const char16_t* name = text ? KSTextGetUnicode(text) : nullptr;
   PD3DViewSetExternalName(*view, name ? std::u16string_view(name) : std::u16string_view(), nullptr);
@@ -174,7 +188,7 @@ void PD3DViewCopyU3DPath(_t_PD3DView* handle, KSText text) {
     KSAssertFailed(__FILE__, __LINE__, "false");
     return;
   }
-  if (const _t_PD3DView* view = Live(handle)) SetText(text, view->mU3DPath);
+  if (const _t_PD3DView* view = LiveOrHeld(handle)) SetText(text, view->mU3DPath);
 }
 
 KSText PD3DViewGetU3DPath(_t_PD3DView* handle) {
@@ -182,7 +196,7 @@ KSText PD3DViewGetU3DPath(_t_PD3DView* handle) {
     KSAssertFailed(__FILE__, __LINE__, "view != NULL");
     return nullptr;
   }
-  _t_PD3DView* view = Live(handle);
+  _t_PD3DView* view = LiveOrHeld(handle);
   if (!view) return nullptr;
   if (!view->mU3DPathText) view->mU3DPathText.reset(KSTextNew());
   SetText(view->mU3DPathText.get(), view->mU3DPath);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "threed/view_list.h"
 #include "values/encoding/pdf_text.h"
 #include "values/geometry/fixed.h"
 
@@ -112,12 +113,9 @@ uint8_t PD3DRuntimeViewQueryProc(int32_t query, void* client, int32_t* position,
       if (!record || views.empty()) return false;
       auto* view_record = static_cast<XyvoViewRecord*>(record);
       const char16_t* wanted = view_record->name.Text();
-      const std::u16string_view name = wanted ? wanted : u"";
-      for (const SmartPointer<_t_PD3DView>& view : views) {
-        if (view && view->mExternalName == name)
-          return PD3DViewToRuntimeView(view_record, view.get());
-      }
-      return false;
+      const SmartPointer<_t_PD3DView> view =
+          PD3DSceneGraphFindViewByName(*scene, wanted ? wanted : u"");
+      return view && PD3DViewToRuntimeView(view_record, view.get());
     }
     default:
       return false;

@@ -125,9 +125,14 @@ void PD3DAnnotSetActive(PDAnnot annot, uint16_t active) {
 
 uint16_t PD3DAnnotIsActive(PDAnnot annot) {
   const CosDict dict(annot);
-  const SmartPointer<_t_PD3DViewPort> viewport =
-      PD3DAnnotGetViewPort(FindDocument(dict), dict, false);
+  const PDDoc doc = PDDocFromCosDoc(dict.Doc());
+  const SmartPointer<_t_PD3DViewPort> viewport = PD3DAnnotGetViewPort(doc, dict, false);
   return viewport && PD3DViewPortIsActivated(*viewport) ? 1 : 0;
+}
+
+uint16_t PD3DAnnotGetViewPortState(PDAnnot annot) {
+  PDDocFromCosDoc(CosDict(annot).Doc());
+  return 0;
 }
 
 }  // namespace zolf::threed

@@ -38,4 +38,13 @@ inline constexpr uint32_t kChangeDeactivated = 1;
 // gets none.
 uint16_t PD3DAnnotIsActive(PDAnnot annot);
 
+// Whether a named view was set and its change has not ended yet: the pending view counts only
+// then, as the record keeps the last one after its change ends.
+inline bool PD3DViewPortHasPendingView(const _t_PD3DViewPort& viewport) {
+  return viewport.mViewChanged && viewport.mPendingView;
+}
+// Selectors 37 and 38: fields of a viewport that nothing sets, so 0; an annotation of no open
+// document raises as its document is looked up.
+uint16_t PD3DAnnotGetViewPortState(PDAnnot annot);
+
 }  // namespace zolf::threed

@@ -9,6 +9,7 @@
 #include "support/library.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
+#include "threed/runtime_callbacks.h"
 #include "threed/runtime_views.h"
 #include "zolf/document.h"
 
@@ -221,6 +222,36 @@ TEST_F(CurrentView, AnUnnamedViewMergesButKeepsThePendingView) {
   EXPECT_FALSE(current->mHasNodeParams);
   PD3DViewPortDropCurrentView(*viewport);
   EXPECT_FALSE(viewport->mCurrentView);
+}
+
+// Once an unnamed view has ended the named view's change, a node change leaves the node
+// parameters that the unnamed view brought.
+TEST_F(CurrentView, AnEndedViewChangeIsNoLongerPending) {
+  CosDict stored = AddStoredView("Front", 0.25);
+  stored.Put("NA", CosArray::New(doc, {CosDict::New(doc)}));
+  const SmartPointer<_t_PD3DViewPort> viewport = Viewport();
+  PD3DViewPortGetCurrentView(*viewport);
+  const SmartPointer<_t_PD3DView> named = viewport->mSceneGraph->mViews.at(0);
+  ASSERT_TRUE(named->mHasNodeParams);
+  PD3DViewPortSetView(*viewport, named, false, false, false);
+  ASSERT_TRUE(viewport->mViewChanged);
+
+  SmartPointer<_t_PD3DView> unnamed(new _t_PD3DView);
+  unnamed->mHasNodeParams = true;
+  PD3DViewPortSetView(*viewport, unnamed, false, false, false);
+  ASSERT_FALSE(viewport->mViewChanged);
+  const SmartPointer<_t_PD3DView> current = PD3DViewPortGetCurrentView(*viewport);
+  ASSERT_TRUE(current->mHasNodeParams);
+  PD3DNodeParamChangedData changed{viewport->mSceneGraph.get(), nullptr, 0};
+  PD3DBroadcastChange(kChangeNodeParam, &changed);
+  EXPECT_TRUE(current->mHasNodeParams);
+
+  // While the named view is pending, the node change ends its change.
+  PD3DViewPortSetView(*viewport, named, false, false, false);
+  current->mHasNodeParams = true;
+  PD3DBroadcastChange(kChangeNodeParam, &changed);
+  EXPECT_FALSE(viewport->mViewChanged);
+  EXPECT_FALSE(current->mHasNodeParams);
 }
 
 TEST_F(CurrentView, TheSavedInitialViewBecomes3DVAndIsShown) {

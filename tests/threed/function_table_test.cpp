@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "runtime/atoms.h"
 #include "runtime/thread.h"
 #include "support/library.h"
+#include "threed/document_maps.h"
 #include "threed/globals.h"
 #include "threed/view.h"
 #include "threed/view_params.h"
 #include "zolf/annot.h"
+#include "zolf/cos_doc.h"
+#include "zolf/document.h"
 #include "zolf/hft.h"
 
 namespace zolf::threed {
@@ -34,9 +40,21 @@ TEST(ThreeDTable, ListenersRunTimeAndUnsetFields) {
   // The test program's folder holds no run time.
   using Available = uint16_t (*)();
   EXPECT_RAISES(kErrNeeds3DSupport, reinterpret_cast<Available>(table[16])());
+  // Selectors 2, 37 and 38 look the annotation's document up first: one of no open document
+  // raises; in an open one they answer 0 and make no viewport.
   using State = uint16_t (*)(PDAnnot);
-  EXPECT_EQ(reinterpret_cast<State>(table[37])(0), 0);
-  EXPECT_EQ(reinterpret_cast<State>(table[38])(0), 0);
+  const PDDoc pd_doc = PDDocCreate();
+  const CosDict annot = CosDict::New(PDDocGetCosDoc(pd_doc), CosKind::kIndirect);
+  annot.PutName(atoms::Subtype, CosName::FromText(PDDocGetCosDoc(pd_doc), "3D"));
+  const CosDoc loose = CosDocCreate(0);
+  const CosDict stray = CosDict::New(loose, CosKind::kIndirect);
+  for (const int selector : {2, 37, 38}) {
+    EXPECT_EQ(reinterpret_cast<State>(table[selector])(annot), 0);
+    EXPECT_RAISES(kErrNoPDDoc, reinterpret_cast<State>(table[selector])(stray));
+  }
+  EXPECT_FALSE(PD3DAnnotGetViewPort(pd_doc, annot, false));
+  CosDocClose(loose);
+  PDDocClose(pd_doc);
   EXPECT_RAISES(kErrUnfilledSelector, table[4]());
 }
 
@@ -169,6 +187,59 @@ TEST(ThreeDTable, ViewParametersAndNamesThroughHandles) {
   EXPECT_EQ(reports, 3);
   KSTextDestroy(read);
   KSTextDestroy(text);
+}
+
+}  // namespace
+}  // namespace zolf::threed
+
+namespace zolf::threed {
+namespace {
+
+// A view that the annotation's viewport still holds stays reachable by name after its last use
+// is given back; selectors 9, 10 and 28 report a null handle and change nothing.
+TEST(ThreeDTable, HeldViewsAndNullHandles) {
+  const PDDoc pd_doc = PDDocCreate();
+  const CosDoc doc = PDDocGetCosDoc(pd_doc);
+  static constexpr uint8_t kModel[] = {'U', '3', 'D', 0};
+  const CosDict annot = CosDict::New(doc, CosKind::kIndirect);
+  annot.PutName(atoms::Subtype, CosName::FromText(doc, "3D"));
+  const CosStream stream = PD3DCreate3DStream(doc, kModel, "U3D");
+  annot.Put("3DD", stream);
+  const double rect[] = {0, 0, 200, 100};
+  annot.Put(atoms::Rect, CosArray::NewNumbers(doc, rect));
+  CosDict stored = CosDict::New(doc, CosKind::kIndirect);
+  stored.Put("XN", CosValue::NewString(doc, "Front"));
+  stream.Put("VA", CosArray::New(doc, {stored}, CosKind::kIndirect));
+  stream.PutInt("DV", 0);
+
+  const HFT table = ThreeDTable();
+  const auto current = reinterpret_cast<_t_PD3DView* (*)(PDAnnot)>(table[26]);
+  const auto use = reinterpret_cast<void (*)(_t_PD3DView*)>(table[9]);
+  const auto release = reinterpret_cast<void (*)(_t_PD3DView*)>(table[10]);
+  const auto get_xn = reinterpret_cast<void (*)(_t_PD3DView*, KSText)>(table[22]);
+  const auto add = reinterpret_cast<void (*)(PDAnnot, _t_PD3DView*)>(table[28]);
+  _t_PD3DView* handle = current(annot);
+  ASSERT_NE(handle, nullptr);
+  release(handle);
+  ASSERT_FALSE(PD3DGetGlobals(true)->mViewRefs.Contains(handle));
+  KSText text = KSTextNew();
+  get_xn(handle, text);
+  EXPECT_EQ(std::u16string_view(KSTextGetUnicode(text)), u"Front");
+
+  static std::vector<std::string> reports;
+  reports.clear();
+  current_thread->globals->assert_hook = [](const char*, int32_t, const char* what) {
+    reports.emplace_back(what);
+  };
+  use(nullptr);
+  release(nullptr);
+  add(annot, nullptr);
+  current_thread->globals->assert_hook = nullptr;
+  EXPECT_EQ(reports, (std::vector<std::string>{"view != NULL", "view != NULL",
+                                               "PDAnnotIsValid(pdAnnot) && (view != NULL)"}));
+  EXPECT_EQ(stream.FindArray("VA").size(), 1u);
+  KSTextDestroy(text);
+  PDDocClose(pd_doc);
 }
 
 }  // namespace

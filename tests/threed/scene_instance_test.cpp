@@ -315,6 +315,17 @@ TEST_F(SceneInstance, CustomItemsToolsAndMeasurementsFromTheRunTime) {
       nullptr);
   PD3DRuntimeMeasurementChangedProc(7, &scene);
   EXPECT_EQ(announced, scene.mViews[1].get());
+
+  // Two measurements of one name share their run-time id: the first one's dictionary follows.
+  for (int copy = 0; copy < 2; ++copy) {
+    _t_PD3DMeasurement& measurement = scene.mViews[0]->mMeasurements.emplace_back();
+    measurement.mData.id = 7;
+    measurement.mCosObj = CosDict::New(doc, CosKind::kIndirect);
+  }
+  PD3DRuntimeMeasurementChangedProc(7, &scene);
+  EXPECT_EQ(announced, scene.mViews[0].get());
+  EXPECT_TRUE(scene.mViews[0]->mMeasurements[0].mCosObj.AsDict().Has("TP"));
+  EXPECT_FALSE(scene.mViews[0]->mMeasurements[1].mCosObj.AsDict().Has("TP"));
 }
 
 TEST_F(SceneInstance, ModelsAndScriptsComeFromFiles) {

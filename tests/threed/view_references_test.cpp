@@ -92,6 +92,10 @@ TEST_F(ViewReferences, TheRunTimeAsksForViews) {
   by_name.name = XyvoString(u"Back");
   EXPECT_FALSE(PD3DRuntimeViewQueryProc(2, &scene, nullptr, &by_name));
   EXPECT_FALSE(PD3DRuntimeViewQueryProc(3, &scene, nullptr, &by_name));
+  // An unnamed view answers to no name, the empty one included.
+  scene.mViews[0]->mExternalName.clear();
+  by_name.name = XyvoString(u"");
+  EXPECT_FALSE(PD3DRuntimeViewQueryProc(2, &scene, nullptr, &by_name));
   EXPECT_FALSE(PD3DRuntimeViewQueryProc(0, nullptr, nullptr, &count));
 
   side.mNear = 5;

@@ -54,8 +54,8 @@ TableEntries ThreeDEntries() {
       Internal<threed::PD3DAnnotSetAnimationStyle>(31),
       Internal<threed::PD3DGetRGBAStmFromImage>(32),
       Internal<threed::PD3DAnnotGetResource>(33),
-      Direct(37, ReturnZero),
-      Direct(38, ReturnZero),
+      Internal<threed::PD3DAnnotGetViewPortState>(37),
+      Internal<threed::PD3DAnnotGetViewPortState>(38),
   };
   return entries;
 }
