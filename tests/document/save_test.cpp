@@ -271,5 +271,28 @@ TEST_F(Saving, ANewDocumentTakesPagesAtEitherEnd) {
   PDDocClose(doc);
 }
 
+TEST_F(Saving, ConsolidationSharesOnlyLongPiecesAndSparesTrapping) {
+  const auto page = [](const std::string& contents, const std::string& more = "") {
+    return "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents " + contents + more + ">>";
+  };
+  const auto first = [](CosValue contents) {
+    return contents.IsArray() ? CosArray(contents)[0] : contents;
+  };
+  for (const size_t size : {5000u, 500u}) {
+    PDDoc doc = Open(
+        MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 3/Kids[3 0 R 4 0 R 5 0 R]>>",
+                 page("6 0 R"), page("[6 0 R]"), page("[6 0 R]", "/Annots[<</Subtype/TrapNet>>]"),
+                 StreamObject("", "0 0 m" + std::string(size, ' ') + "S")}));
+    Save(doc, kPDSaveFull, Write(""), {.flags2 = kPDSaveConsolidateContents});
+    const auto contents = [&](int32_t number) {
+      return CosDict(PDDocGetPageObjByNum(doc, number)).Get(atoms::Contents);
+    };
+    EXPECT_EQ(first(contents(0)) == first(contents(1)), size == 5000) << size;
+    EXPECT_NE(first(contents(0)).handle(), CosDocGetObjByID(doc->cos, 6));
+    EXPECT_FALSE(CosDict(first(contents(0))).Has(atoms::Filter));
+    EXPECT_EQ(first(contents(2)).handle(), CosDocGetObjByID(doc->cos, 6)) << size;
+  }
+}
+
 }  // namespace
 }  // namespace zolf::test
