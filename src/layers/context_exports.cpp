@@ -47,9 +47,10 @@ PDOCContext PDOCContextNewWithInitialState(PDDoc doc) {
 
 PDOCContext PDOCContextNewWithOCDisabled(PDDoc doc) {
   return Guard([&] {
-    const PDOCContext context = OCProperties::Of(doc).NewContext();
+    AutoFreeOCContext context(OCProperties::Of(doc).NewContext());
+    context->SetDrawsOtherContent(true);
     context->SetDrawType(kOCDrawAll);
-    return context;
+    return context.release();
   });
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/format_names.h"
 #include "support/failing_file_sys.h"
 #include "zolf/cos_file.h"
+#include "zolf/file_sys.h"
 #include "zolf/security.h"
 
 namespace zolf::test {
@@ -207,6 +208,90 @@ TEST_F(Saving, MergesOnlyEqualResourcesAndKeepsContentThatDoesNotDecode) {
   EXPECT_NE(forms.Get("D"), forms.Get("E"));
   EXPECT_FALSE(page.FindArray(atoms::Contents)[0].AsDict().Has(atoms::Filter));
   EXPECT_TRUE(page.FindArray(atoms::Contents)[1].AsDict().Has(atoms::Filter));
+}
+
+TEST_F(Saving, HeadersAndDatesFollowTheChanges) {
+  const std::string flat = FlatPdf(1), out = folder_ / "out.pdf";
+  const auto header = [&] { return ReadFile(out).substr(0, 8); };
+  PDDoc doc = Open(flat);
+  Save(doc, kPDSaveFull | kPDSaveCopy, out);
+  EXPECT_EQ(header(), "%PDF-1.4");
+  std::string old = flat;
+  old.replace(old.find("1.4"), 3, "1.2");
+  Save(Open(old), kPDSaveFull | kPDSaveCopy, out);
+  EXPECT_EQ(header(), "%PDF-1.3");
+
+  const std::string long_ago = "D:19990101000000Z";
+  SetInfo(doc, "CreationDate", long_ago);
+  SetInfo(doc, "ModDate", long_ago);
+  const auto dates = [&] {
+    const PDDoc copy = OpenPath(out);
+    const std::string both =
+        std::string(GetInfo(copy, "CreationDate").c_str()) + " " + GetInfo(copy, "ModDate").c_str();
+    PDDocClose(copy);
+    return both;
+  };
+  Save(doc, kPDSaveFull | kPDSaveCopy | kPDSaveKeepModDate, out);
+  EXPECT_EQ(header(), "%PDF-1.6");
+  EXPECT_EQ(dates(), long_ago + " " + long_ago);
+  Save(doc, kPDSaveFull | kPDSaveCopy, out);
+  EXPECT_TRUE(dates().starts_with(long_ago + " D:2"));
+}
+
+TEST_F(Saving, CopiesTheFileAsLastSaved) {
+  const std::string original = FlatPdf(2), own = Write(original), out = folder_ / "copy.pdf";
+  const PDDoc doc = OpenPath(own);
+  SetInfo(doc, "Title", "new");
+  const PathName self = PathName::FromString(own.c_str());
+  const PathName other = PathName::FromString(out.c_str());
+  PDDocCopyParams params{.size = sizeof params,
+                         .targetPath = self.GetKSPathName(),
+                         .targetFileSys = KSGetDefaultFileSys()};
+  EXPECT_RAISES(kErrAlreadyOpen, PDDocCopyToFile(doc, &params));
+  params.targetPath = other.GetKSPathName();
+  PDDocCopyToFile(doc, &params);
+  EXPECT_EQ(ReadFile(out), original);
+  params.size = offsetof(PDDocCopyParams, saveChanges) - 1;
+  EXPECT_RAISES(kErrBadParameter, PDDocCopyToFile(doc, &params));
+  params.size = sizeof params;
+  params.saveChanges = true;
+  PDDocCopyToFile(doc, &params);
+  EXPECT_EQ(TitleIn(out), "new");
+}
+
+TEST_F(Saving, ANewDocumentTakesPagesAtEitherEnd) {
+  const PDDoc doc = PDDocCreate();
+  EXPECT_EQ(PDDocGetNumPages(doc), 0);
+  EXPECT_NE(GetInfo(doc, "Producer"), "");
+  PDPageRelease(PDDocCreatePage(doc, -1, Rect(0, 0, 10, 10)));
+  const PDPage first = PDDocCreatePage(doc, -1, Rect(0, 0, 20, 20));
+  EXPECT_EQ(PDPageGetNumber(first), 0);
+  PDPageRelease(first);
+  EXPECT_EQ(PDDocGetNumPages(doc), 2);
+  PDDocClose(doc);
+}
+
+TEST_F(Saving, ConsolidationSharesOnlyLongPiecesAndSparesTrapping) {
+  const auto page = [](const std::string& contents, const std::string& more = "") {
+    return "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]/Contents " + contents + more + ">>";
+  };
+  const auto first = [](CosValue contents) {
+    return contents.IsArray() ? CosArray(contents)[0] : contents;
+  };
+  for (const size_t size : {5000u, 500u}) {
+    PDDoc doc = Open(
+        MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 3/Kids[3 0 R 4 0 R 5 0 R]>>",
+                 page("6 0 R"), page("[6 0 R]"), page("[6 0 R]", "/Annots[<</Subtype/TrapNet>>]"),
+                 StreamObject("", "0 0 m" + std::string(size, ' ') + "S")}));
+    Save(doc, kPDSaveFull, Write(""), {.flags2 = kPDSaveConsolidateContents});
+    const auto contents = [&](int32_t number) {
+      return CosDict(PDDocGetPageObjByNum(doc, number)).Get(atoms::Contents);
+    };
+    EXPECT_EQ(first(contents(0)) == first(contents(1)), size == 5000) << size;
+    EXPECT_NE(first(contents(0)).handle(), CosDocGetObjByID(doc->cos, 6));
+    EXPECT_FALSE(CosDict(first(contents(0))).Has(atoms::Filter));
+    EXPECT_EQ(first(contents(2)).handle(), CosDocGetObjByID(doc->cos, 6)) << size;
+  }
 }
 
 }  // namespace
