@@ -11,6 +11,7 @@
 #include "document/pages/page.h"
 #include "document/security/permissions.h"
 #include "graphics/print/print_values.h"
+#include "print/entries.h"
 #include "print/eps_preview.h"
 #include "print/ext_print.h"
 #include "print/float_matrix.h"
@@ -25,6 +26,7 @@
 #include "print/trapping.h"
 #include "runtime/limits.h"
 #include "support/files.h"
+#include "zolf/atom.h"
 #include "zolf/file.h"
 #include "zolf/hft.h"
 #include "zolf/permissions.h"
@@ -911,6 +913,116 @@ TEST_F(DocumentTest, TrapZonesCoverTheCropBox) {
             std::to_string(int(std::get<double>(point[1]))) + ";";
   }
   EXPECT_EQ(path, "MoveTo 0 0;LineTo 0 300;LineTo 200 300;LineTo 200 0;");
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// Six pages whose widths tell them apart: 100, 110, ... 150 points.
+std::string SixPages() {
+  std::vector<std::string> objects = {"<</Type/Catalog/Pages 2 0 R>>",
+                                      "<</Type/Pages/Count 6/Kids[3 0 R 4 0 R 5 0 R 6 0 R 7 0 R "
+                                      "8 0 R]>>"};
+  for (int i = 0; i < 6; ++i) {
+    objects.push_back("<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + std::to_string(100 + 10 * i) +
+                      " 100]/Contents 9 0 R>>");
+  }
+  objects.push_back(StreamObject("", "0 0 1 rg 10 10 50 50 re f"));
+  return MakePdf(objects);
+}
+
+std::string PrintToString(PDDoc doc, PDPrintSettings* settings, uint32_t size = 0,
+                          uint32_t copies = 0) {
+  std::string out;
+  ZolfPrintDocParams params{};
+  params.size = size ? size : sizeof params;
+  params.emitToPostScript = 1;
+  params.settings = settings;
+  params.copyCount = copies;
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &out);
+  params.outputStream = stream;
+  const KSErrorCode error = Try([&] { ZolfPrintDoc(doc, &params); });
+  KSStmClose(stream);
+  RaiseIfError(error);
+  return out;
+}
+
+size_t PageComments(const std::string& out) {
+  size_t n = 0;
+  for (size_t at = out.find("%%Page: "); at != std::string::npos; at = out.find("%%Page: ", at + 1))
+    ++n;
+  return n;
+}
+
+// The caller's ranges are clamped in its own array: the first range's start and the last range's
+// end for a document, the first range's first page alone for EPS.
+TEST_F(DocumentTest, PostScriptRangesAreClampedInTheCallersArray) {
+  const PDDoc doc = Open(SixPages());
+  PDPrintSettings s;
+  print::SetDefaults(s);
+  PDPrintPageRange ranges[2] = {{-4, 1, kPDPrintAllPages}, {3, 77, kPDPrintAllPages}};
+  s.ranges = ranges;
+  s.numRanges = 2;
+  const std::string out = PrintToString(doc, &s);
+  EXPECT_EQ(ranges[0].firstPage, 0);
+  EXPECT_EQ(ranges[1].lastPage, 5);
+  EXPECT_NE(out.find("%%Pages: 5\n"), std::string::npos);
+  EXPECT_EQ(PageComments(out), 5u);
+
+  PDPrintPageRange eps{5, 9, -3};
+  s.ranges = &eps;
+  s.numRanges = 1;
+  s.outputMode = kPDOutputEPS;
+  const std::string page = PrintToString(doc, &s);
+  EXPECT_EQ(eps.firstPage, 5);
+  EXPECT_EQ(eps.lastPage, 5);
+  EXPECT_NE(page.find("%%BoundingBox: 0 0 150 100"), std::string::npos);
+}
+
+// A document prints through PostScript only with full-quality printing; without settings every
+// page prints; the copy count counts only in a record long enough to hold it.
+TEST_F(DocumentTest, PostScriptNeedsFullQualityAndReadsTheCopyCountByItsSize) {
+  const PDDoc doc = Open(SixPages());
+  EXPECT_EQ(PageComments(PrintToString(doc, nullptr)), 6u);
+  EXPECT_EQ(PageComments(PrintToString(doc, nullptr, 0, 2)), 12u);
+  EXPECT_EQ(PageComments(PrintToString(doc, nullptr, 116, 2)), 6u);
+  PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpPrintHigh);
+  EXPECT_RAISES(kErrNotPermitted, PrintToString(doc, nullptr));
+}
+
+TEST_F(DocumentTest, PrintPagesChecksTheSizesOfItsRecords) {
+  const PDDoc doc = Open(TwoPages());
+  Job job(doc);
+  for (const uint32_t size : {0u, 65537u}) {
+    job.params.size = size;
+    EXPECT_RAISES(kErrBadParameter, job.Run()) << size;
+  }
+  job.params.size = 65536;
+  EXPECT_EQ(job.Run(), 2);
+  job.settings.size = 65537;
+  EXPECT_RAISES(kErrBadParameter, job.Run());
+}
+
+TEST_F(DocumentTest, PrintToFileWritesTheDocumentOrRaisesTheOpenError) {
+  const PDDoc doc = Open(TwoPages());
+  PDPrintSettings s;
+  print::SetDefaults(s);
+  const KSFileSys fs = KSGetTempFileSys();
+  const std::string path = folder_.path() + "/out.ps";
+  KSPathName name = KSFileSysCreatePathName(fs, KSAtomFromString("Cstring"), path.c_str(), nullptr);
+  print::ZolfPrintDocToFile(doc, name, &s);
+  KSFileSysReleasePathName(fs, name);
+  const std::string out = ReadFile(path);
+  EXPECT_EQ(out.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+  EXPECT_NE(out.find("%%EOF"), std::string::npos);
+
+  const std::string missing = folder_.path() + "/none/out.ps";
+  name = KSFileSysCreatePathName(fs, KSAtomFromString("Cstring"), missing.c_str(), nullptr);
+  EXPECT_RAISES(kErrFileNotFound, print::ZolfPrintDocToFile(doc, name, &s));
+  KSFileSysReleasePathName(fs, name);
 }
 
 }  // namespace
