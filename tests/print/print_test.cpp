@@ -1027,3 +1027,48 @@ TEST_F(DocumentTest, PrintToFileWritesTheDocumentOrRaisesTheOpenError) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// Only level 3 selects level 3 output; any other level, 4 too, prints at level 2, and printer
+// colour management at level 2 asks for CIE-based spaces of level 2.
+TEST_F(DocumentTest, OnlyLevelThreeSelectsLevelThreeOutput) {
+  const PDDoc doc = Open(TwoPages());
+  const struct {
+    int32_t level;
+    bool printer_cm;
+    const char* comment;
+    const char* key;
+  } kCases[] = {
+      {3, false, "%%LanguageLevel: 3\n", "Level3"},
+      {2, false, "%%LanguageLevel: 2\n", "Level2"},
+      {4, false, "%%LanguageLevel: 2\n", "Level2"},
+      {0, false, "%%LanguageLevel: 2\n", "Level2"},
+      {2, true, "%%LanguageLevel: 2\n", "Level2WithDEFG"},
+      {3, true, "%%LanguageLevel: 3\n", "Level3"},
+  };
+  for (const auto& c : kCases) {
+    PDPrintSettings s;
+    print::SetDefaults(s);
+    s.psLevel = c.level;
+    if (!c.printer_cm) {
+      std::strcpy(s.colorManagementName, "Same As Source (No Color Management)");
+      s.colorManagementNameGiven = 1;
+    }
+    EXPECT_NE(PrintToString(doc, &s).find(c.comment), std::string::npos) << c.level;
+
+    Job job(doc);
+    job.settings = s;
+    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+    job.params.outputStream = stream;
+    const auto iface = print::MakePostScriptInterface(job.settings, job.params);
+    KSStmClose(stream);
+    const vexel::ValueDict& postscript = *vexel::PrintGetDict(iface->job(), "PostScript");
+    const std::optional<std::string_view> key = vexel::PrintGetString(postscript, "PSLevel", true);
+    EXPECT_EQ(key.value_or("(none)"), c.key) << c.level << " " << c.printer_cm;
+  }
+}
+
+}  // namespace
+}  // namespace zolf::test
