@@ -4,7 +4,10 @@
 #include <cstdlib>
 
 #include "graphics/print/print_values.h"
+#include "metadata/document_xmp.h"
 #include "print/print_interface.h"
+#include "runtime/error.h"
+#include "values/encoding/unicode.h"
 
 namespace zolf::print {
 
@@ -147,6 +150,15 @@ void SetColorManagement(ValueDict& job, std::string_view name, int32_t level) {
   PrintPutSwitch(ps, "UseDIC", printer);
   // Only level 3 prints at level 3; every other level, 4 too, at level 2.
   PrintPutString(ps, "PSLevel", level == 3 ? "Level3" : printer ? "Level2WithDEFG" : "Level2");
+}
+
+void SetDocMetadata(PrintInterface& iface, PDDoc doc) {
+  if (!iface.postscript() && !iface.exporting()) return;
+  // A document whose metadata cannot be read prints without it, as it draws without it.
+  String packet;
+  if (Try([&] { packet = XMPSerializeForClient(PDDocGetXMPMeta(doc)); }) != kNoError) return;
+  if (packet.empty()) return;
+  PrintPutUnicode(*PrintGetDict(iface.job(), "DocInfo"), "Metadata", Utf8ToUtf16(packet));
 }
 
 void SetContentInfo(ValueDict& job, int8_t image_paint, int8_t gradient_mesh,

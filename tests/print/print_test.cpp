@@ -1072,3 +1072,45 @@ TEST_F(DocumentTest, OnlyLevelThreeSelectsLevelThreeOutput) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// The document's metadata goes with its PostScript, for a consumer that makes PDF of it again;
+// not with EPS, which other documents take in; a broken Metadata entry prints without it.
+TEST_F(DocumentTest, ThePostScriptCarriesTheDocumentsMetadata) {
+  const std::string packet =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>application/pdf (one)</dc:format>"
+      "</rdf:Description></rdf:RDF></x:xmpmeta>";
+  const auto document = [&](const std::string& metadata) {
+    return MakePdf({"<</Type/Catalog/Pages 2 0 R/Metadata " + metadata + ">>",
+                    "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R>>",
+                    StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+                    StreamObject("/Type/Metadata/Subtype/XML", packet)});
+  };
+  const PDDoc doc = Open(document("5 0 R"));
+  PDPrintSettings s;
+  print::SetDefaults(s);
+  const std::string out = PrintToString(doc, &s);
+  const size_t marks = out.find("[/_objdef {ZolfMetadata} /type /stream /OBJ pdfmark");
+  ASSERT_NE(marks, std::string::npos);
+  EXPECT_LT(out.find("%%BeginSetup"), marks);
+  EXPECT_LT(marks, out.find("%%EndSetup"));
+  EXPECT_NE(out.find("application/pdf \\(one\\)", marks), std::string::npos);
+  EXPECT_NE(out.find("[{Catalog} << /Metadata {ZolfMetadata} >> /PUT pdfmark", marks),
+            std::string::npos);
+
+  s.outputMode = kPDOutputEPS;
+  EXPECT_EQ(PrintToString(doc, &s).find("ZolfMetadata"), std::string::npos);
+
+  const PDDoc broken = Open(document("7"));
+  s.outputMode = kPDOutputPostScript;
+  const std::string plain = PrintToString(broken, &s);
+  EXPECT_NE(plain.find("%%EOF"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zolf::test
