@@ -27,6 +27,7 @@
 #include "runtime/limits.h"
 #include "support/files.h"
 #include "zolf/atom.h"
+#include "zolf/cos.h"
 #include "zolf/file.h"
 #include "zolf/hft.h"
 #include "zolf/permissions.h"
@@ -1110,6 +1111,61 @@ TEST_F(DocumentTest, ThePostScriptCarriesTheDocumentsMetadata) {
   s.outputMode = kPDOutputPostScript;
   const std::string plain = PrintToString(broken, &s);
   EXPECT_NE(plain.find("%%EOF"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+struct Reported {
+  std::vector<uint32_t> ids;
+  size_t stop_after = SIZE_MAX;
+  bool fail = false;
+};
+
+KSBool Report(CosObj object, CosObj, void* data) {
+  auto& reported = *static_cast<Reported*>(data);
+  if (reported.fail) Raise(kErrBadParameter);
+  reported.ids.push_back(CosObjIsIndirect(object) ? CosObjGetID(object) : 0);
+  return reported.ids.size() < reported.stop_after;
+}
+
+// Pages 1 and 2 draw form 5, which paints image 6; page 2 also paints the image itself.
+TEST_F(DocumentTest, EnumResourcesReportsEachResourceOfTheCategoryOnce) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 7 0 R"
+       "/Resources<</XObject<</F 5 0 R>>>>>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 8 0 R"
+       "/Resources<</XObject<</F 5 0 R/I 6 0 R>>>>>>",
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<</XObject<</I 6 0 R>>>>",
+                    "/I Do"),
+       StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray"
+                    "/BitsPerComponent 8",
+                    std::string(1, '\x80')),
+       StreamObject("", "/F Do"), StreamObject("", "/F Do /I Do")}));
+  const KSAtom xobject = KSAtomFromString("XObject");
+  Reported all;
+  PDDocEnumResources(doc, 0, 1, xobject, Report, &all);
+  EXPECT_EQ(all.ids, (std::vector<uint32_t>{5, 6}));  // forms, then images
+
+  Reported every;
+  PDDocEnumResources(doc, 0, 1, static_cast<KSAtom>(0xFFFFFFFF), Report, &every);
+  EXPECT_EQ(std::count(every.ids.begin(), every.ids.end(), 6u), 2);  // image and data
+
+  Reported first_only{{}, 1};
+  PDDocEnumResources(doc, 0, 1, xobject, Report, &first_only);
+  EXPECT_EQ(first_only.ids, (std::vector<uint32_t>{5}));
+
+  Reported none;
+  PDDocEnumResources(doc, 1, 0, xobject, Report, &none);
+  EXPECT_TRUE(none.ids.empty());
+
+  Reported failing;
+  failing.fail = true;
+  EXPECT_RAISES(kErrBadParameter, PDDocEnumResources(doc, 0, 1, xobject, Report, &failing));
 }
 
 }  // namespace
