@@ -4,7 +4,10 @@
 #include <cstdlib>
 
 #include "graphics/print/print_values.h"
+#include "metadata/document_xmp.h"
 #include "print/print_interface.h"
+#include "runtime/error.h"
+#include "values/encoding/unicode.h"
 
 namespace zolf::print {
 
@@ -20,7 +23,6 @@ void SetPostScriptOptions(ValueDict& job, const PostScriptOptions& o) {
   PrintPutNumber(ps, "HonorSetFlat", o.flatness);
   PrintPutNumber(ps, "HonorUCRandBG", o.ucr_bg);
   PrintPutNumber(ps, "CompatibleTextFills", o.compatible_text_fills);
-  PrintPutNumber(ps, "PSLevel", o.level >= 3 ? 3 : 2);
   if (o.smooth_shading) {
     Ref<ValueDict> smooth = NewPrintDict();
     PrintPutNumber(*smooth, "Resolution", o.smooth_shade_resolution);
@@ -146,7 +148,17 @@ void SetColorManagement(ValueDict& job, std::string_view name, int32_t level) {
   const bool printer = name == kPDPrintPrinterColorManagement;
   ValueDict& ps = *PrintGetDict(job, "PostScript");
   PrintPutSwitch(ps, "UseDIC", printer);
-  if (printer && level < 3) PrintPutString(ps, "PSLevel", "Level2WithDEFG");
+  // Only level 3 prints at level 3; every other level, 4 too, at level 2.
+  PrintPutString(ps, "PSLevel", level == 3 ? "Level3" : printer ? "Level2WithDEFG" : "Level2");
+}
+
+void SetDocMetadata(PrintInterface& iface, PDDoc doc) {
+  if (!iface.postscript() && !iface.exporting()) return;
+  // A document whose metadata cannot be read prints without it, as it draws without it.
+  String packet;
+  if (Try([&] { packet = XMPSerializeForClient(PDDocGetXMPMeta(doc)); }) != kNoError) return;
+  if (packet.empty()) return;
+  PrintPutUnicode(*PrintGetDict(iface.job(), "DocInfo"), "Metadata", Utf8ToUtf16(packet));
 }
 
 void SetContentInfo(ValueDict& job, int8_t image_paint, int8_t gradient_mesh,

@@ -72,5 +72,7 @@ vexel::Matrix PagePlacement(const vexel::ValueDict& job, double page_width, doub
                             double sheet_width, double sheet_height);
 // The colour management the job prints with, by its name.
 void SetColorManagement(vexel::ValueDict& job, std::string_view name, int32_t level);
+// The document's XMP metadata, for a PostScript job to carry; none when it cannot be had.
+void SetDocMetadata(PrintInterface& iface, PDDoc doc);
 
 }  // namespace zolf::print

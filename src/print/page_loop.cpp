@@ -152,6 +152,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
   iface->client_params = &params;
   controller.tree = TreeOf(doc, list);
   ScanResources(*iface, controller, params.separation);
+  SetDocMetadata(*iface, doc);
   iface->BeginPrint();
   if (iface->postscript() && iface->exporting()) EmitDocResources(*iface, controller);
   iface->RegisterGatheredResources();

@@ -11,6 +11,7 @@
 #include "document/pages/page.h"
 #include "document/security/permissions.h"
 #include "graphics/print/print_values.h"
+#include "print/entries.h"
 #include "print/eps_preview.h"
 #include "print/ext_print.h"
 #include "print/float_matrix.h"
@@ -25,6 +26,8 @@
 #include "print/trapping.h"
 #include "runtime/limits.h"
 #include "support/files.h"
+#include "zolf/atom.h"
+#include "zolf/cos.h"
 #include "zolf/file.h"
 #include "zolf/hft.h"
 #include "zolf/permissions.h"
@@ -911,6 +914,258 @@ TEST_F(DocumentTest, TrapZonesCoverTheCropBox) {
             std::to_string(int(std::get<double>(point[1]))) + ";";
   }
   EXPECT_EQ(path, "MoveTo 0 0;LineTo 0 300;LineTo 200 300;LineTo 200 0;");
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// Six pages whose widths tell them apart: 100, 110, ... 150 points.
+std::string SixPages() {
+  std::vector<std::string> objects = {"<</Type/Catalog/Pages 2 0 R>>",
+                                      "<</Type/Pages/Count 6/Kids[3 0 R 4 0 R 5 0 R 6 0 R 7 0 R "
+                                      "8 0 R]>>"};
+  for (int i = 0; i < 6; ++i) {
+    objects.push_back("<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + std::to_string(100 + 10 * i) +
+                      " 100]/Contents 9 0 R>>");
+  }
+  objects.push_back(StreamObject("", "0 0 1 rg 10 10 50 50 re f"));
+  return MakePdf(objects);
+}
+
+std::string PrintToString(PDDoc doc, PDPrintSettings* settings, uint32_t size = 0,
+                          uint32_t copies = 0) {
+  std::string out;
+  ZolfPrintDocParams params{};
+  params.size = size ? size : sizeof params;
+  params.emitToPostScript = 1;
+  params.settings = settings;
+  params.copyCount = copies;
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &out);
+  params.outputStream = stream;
+  const KSErrorCode error = Try([&] { ZolfPrintDoc(doc, &params); });
+  KSStmClose(stream);
+  RaiseIfError(error);
+  return out;
+}
+
+size_t PageComments(const std::string& out) {
+  size_t n = 0;
+  for (size_t at = out.find("%%Page: "); at != std::string::npos; at = out.find("%%Page: ", at + 1))
+    ++n;
+  return n;
+}
+
+// The caller's ranges are clamped in its own array: the first range's start and the last range's
+// end for a document, the first range's first page alone for EPS.
+TEST_F(DocumentTest, PostScriptRangesAreClampedInTheCallersArray) {
+  const PDDoc doc = Open(SixPages());
+  PDPrintSettings s;
+  print::SetDefaults(s);
+  PDPrintPageRange ranges[2] = {{-4, 1, kPDPrintAllPages}, {3, 77, kPDPrintAllPages}};
+  s.ranges = ranges;
+  s.numRanges = 2;
+  const std::string out = PrintToString(doc, &s);
+  EXPECT_EQ(ranges[0].firstPage, 0);
+  EXPECT_EQ(ranges[1].lastPage, 5);
+  EXPECT_NE(out.find("%%Pages: 5\n"), std::string::npos);
+  EXPECT_EQ(PageComments(out), 5u);
+
+  PDPrintPageRange eps{5, 9, -3};
+  s.ranges = &eps;
+  s.numRanges = 1;
+  s.outputMode = kPDOutputEPS;
+  const std::string page = PrintToString(doc, &s);
+  EXPECT_EQ(eps.firstPage, 5);
+  EXPECT_EQ(eps.lastPage, 5);
+  EXPECT_NE(page.find("%%BoundingBox: 0 0 150 100"), std::string::npos);
+}
+
+// A document prints through PostScript only with full-quality printing; without settings every
+// page prints; the copy count counts only in a record long enough to hold it.
+TEST_F(DocumentTest, PostScriptNeedsFullQualityAndReadsTheCopyCountByItsSize) {
+  const PDDoc doc = Open(SixPages());
+  EXPECT_EQ(PageComments(PrintToString(doc, nullptr)), 6u);
+  EXPECT_EQ(PageComments(PrintToString(doc, nullptr, 0, 2)), 12u);
+  EXPECT_EQ(PageComments(PrintToString(doc, nullptr, 116, 2)), 6u);
+  PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpPrintHigh);
+  EXPECT_RAISES(kErrNotPermitted, PrintToString(doc, nullptr));
+}
+
+TEST_F(DocumentTest, PrintPagesChecksTheSizesOfItsRecords) {
+  const PDDoc doc = Open(TwoPages());
+  Job job(doc);
+  for (const uint32_t size : {0u, 65537u}) {
+    job.params.size = size;
+    EXPECT_RAISES(kErrBadParameter, job.Run()) << size;
+  }
+  job.params.size = 65536;
+  EXPECT_EQ(job.Run(), 2);
+  job.settings.size = 65537;
+  EXPECT_RAISES(kErrBadParameter, job.Run());
+}
+
+TEST_F(DocumentTest, PrintToFileWritesTheDocumentOrRaisesTheOpenError) {
+  const PDDoc doc = Open(TwoPages());
+  PDPrintSettings s;
+  print::SetDefaults(s);
+  const KSFileSys fs = KSGetTempFileSys();
+  const std::string path = folder_.path() + "/out.ps";
+  KSPathName name = KSFileSysCreatePathName(fs, KSAtomFromString("Cstring"), path.c_str(), nullptr);
+  print::ZolfPrintDocToFile(doc, name, &s);
+  KSFileSysReleasePathName(fs, name);
+  const std::string out = ReadFile(path);
+  EXPECT_EQ(out.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+  EXPECT_NE(out.find("%%EOF"), std::string::npos);
+
+  const std::string missing = folder_.path() + "/none/out.ps";
+  name = KSFileSysCreatePathName(fs, KSAtomFromString("Cstring"), missing.c_str(), nullptr);
+  EXPECT_RAISES(kErrFileNotFound, print::ZolfPrintDocToFile(doc, name, &s));
+  KSFileSysReleasePathName(fs, name);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// Only level 3 selects level 3 output; any other level, 4 too, prints at level 2, and printer
+// colour management at level 2 asks for CIE-based spaces of level 2.
+TEST_F(DocumentTest, OnlyLevelThreeSelectsLevelThreeOutput) {
+  const PDDoc doc = Open(TwoPages());
+  const struct {
+    int32_t level;
+    bool printer_cm;
+    const char* comment;
+    const char* key;
+  } kCases[] = {
+      {3, false, "%%LanguageLevel: 3\n", "Level3"},
+      {2, false, "%%LanguageLevel: 2\n", "Level2"},
+      {4, false, "%%LanguageLevel: 2\n", "Level2"},
+      {0, false, "%%LanguageLevel: 2\n", "Level2"},
+      {2, true, "%%LanguageLevel: 2\n", "Level2WithDEFG"},
+      {3, true, "%%LanguageLevel: 3\n", "Level3"},
+  };
+  for (const auto& c : kCases) {
+    PDPrintSettings s;
+    print::SetDefaults(s);
+    s.psLevel = c.level;
+    if (!c.printer_cm) {
+      std::strcpy(s.colorManagementName, "Same As Source (No Color Management)");
+      s.colorManagementNameGiven = 1;
+    }
+    EXPECT_NE(PrintToString(doc, &s).find(c.comment), std::string::npos) << c.level;
+
+    Job job(doc);
+    job.settings = s;
+    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+    job.params.outputStream = stream;
+    const auto iface = print::MakePostScriptInterface(job.settings, job.params);
+    KSStmClose(stream);
+    const vexel::ValueDict& postscript = *vexel::PrintGetDict(iface->job(), "PostScript");
+    const std::optional<std::string_view> key = vexel::PrintGetString(postscript, "PSLevel", true);
+    EXPECT_EQ(key.value_or("(none)"), c.key) << c.level << " " << c.printer_cm;
+  }
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+// The document's metadata goes with its PostScript, for a consumer that makes PDF of it again;
+// not with EPS, which other documents take in; a broken Metadata entry prints without it.
+TEST_F(DocumentTest, ThePostScriptCarriesTheDocumentsMetadata) {
+  const std::string packet =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>application/pdf (one)</dc:format>"
+      "</rdf:Description></rdf:RDF></x:xmpmeta>";
+  const auto document = [&](const std::string& metadata) {
+    return MakePdf({"<</Type/Catalog/Pages 2 0 R/Metadata " + metadata + ">>",
+                    "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R>>",
+                    StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+                    StreamObject("/Type/Metadata/Subtype/XML", packet)});
+  };
+  const PDDoc doc = Open(document("5 0 R"));
+  PDPrintSettings s;
+  print::SetDefaults(s);
+  const std::string out = PrintToString(doc, &s);
+  const size_t marks = out.find("[/_objdef {ZolfMetadata} /type /stream /OBJ pdfmark");
+  ASSERT_NE(marks, std::string::npos);
+  EXPECT_LT(out.find("%%BeginSetup"), marks);
+  EXPECT_LT(marks, out.find("%%EndSetup"));
+  EXPECT_NE(out.find("application/pdf \\(one\\)", marks), std::string::npos);
+  EXPECT_NE(out.find("[{Catalog} << /Metadata {ZolfMetadata} >> /PUT pdfmark", marks),
+            std::string::npos);
+
+  s.outputMode = kPDOutputEPS;
+  EXPECT_EQ(PrintToString(doc, &s).find("ZolfMetadata"), std::string::npos);
+
+  const PDDoc broken = Open(document("7"));
+  s.outputMode = kPDOutputPostScript;
+  const std::string plain = PrintToString(broken, &s);
+  EXPECT_NE(plain.find("%%EOF"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+struct Reported {
+  std::vector<uint32_t> ids;
+  size_t stop_after = SIZE_MAX;
+  bool fail = false;
+};
+
+KSBool Report(CosObj object, CosObj, void* data) {
+  auto& reported = *static_cast<Reported*>(data);
+  if (reported.fail) Raise(kErrBadParameter);
+  reported.ids.push_back(CosObjIsIndirect(object) ? CosObjGetID(object) : 0);
+  return reported.ids.size() < reported.stop_after;
+}
+
+// Pages 1 and 2 draw form 5, which paints image 6; page 2 also paints the image itself.
+TEST_F(DocumentTest, EnumResourcesReportsEachResourceOfTheCategoryOnce) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 7 0 R"
+       "/Resources<</XObject<</F 5 0 R>>>>>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 8 0 R"
+       "/Resources<</XObject<</F 5 0 R/I 6 0 R>>>>>>",
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]/Resources<</XObject<</I 6 0 R>>>>",
+                    "/I Do"),
+       StreamObject("/Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace/DeviceGray"
+                    "/BitsPerComponent 8",
+                    std::string(1, '\x80')),
+       StreamObject("", "/F Do"), StreamObject("", "/F Do /I Do")}));
+  const KSAtom xobject = KSAtomFromString("XObject");
+  Reported all;
+  PDDocEnumResources(doc, 0, 1, xobject, Report, &all);
+  EXPECT_EQ(all.ids, (std::vector<uint32_t>{5, 6}));  // forms, then images
+
+  Reported every;
+  PDDocEnumResources(doc, 0, 1, static_cast<KSAtom>(0xFFFFFFFF), Report, &every);
+  EXPECT_EQ(std::count(every.ids.begin(), every.ids.end(), 6u), 2);  // image and data
+
+  Reported first_only{{}, 1};
+  PDDocEnumResources(doc, 0, 1, xobject, Report, &first_only);
+  EXPECT_EQ(first_only.ids, (std::vector<uint32_t>{5}));
+
+  Reported none;
+  PDDocEnumResources(doc, 1, 0, xobject, Report, &none);
+  EXPECT_TRUE(none.ids.empty());
+
+  Reported failing;
+  failing.fail = true;
+  EXPECT_RAISES(kErrBadParameter, PDDocEnumResources(doc, 0, 1, xobject, Report, &failing));
 }
 
 }  // namespace

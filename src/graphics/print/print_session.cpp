@@ -6,6 +6,7 @@
 #include "graphics/print/ps_writer.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
+#include "values/encoding/unicode.h"
 
 namespace zolf::vexel {
 namespace {
@@ -37,6 +38,44 @@ String CommentText(std::string_view text) {
 }
 
 String Utf16ToAscii(const PrintUnicode* text) { return text ? CommentText(text->text) : String(); }
+
+// The document's XMP packet as a metadata stream of the catalog, for a consumer that turns the
+// PostScript back into PDF; an interpreter without pdfmark skips it. The packet goes in pieces
+// below the string limit of level 2, its lines kept short by continuations.
+String MetadataMarks(std::string_view packet) {
+  constexpr size_t kPiece = 32000, kLine = 200;
+  String out =
+      "/pdfmark where {pop} {userdict /pdfmark /cleartomark load put} ifelse\n"
+      "[/_objdef {ZolfMetadata} /type /stream /OBJ pdfmark\n"
+      "[{ZolfMetadata} << /Type /Metadata /Subtype /XML >> /PUT pdfmark\n";
+  for (size_t at = 0; at < packet.size(); at += kPiece) {
+    out += "[{ZolfMetadata} (";
+    size_t column = 0;
+    for (const char c : packet.substr(at, kPiece)) {
+      const auto byte = static_cast<uint8_t>(c);
+      char code[5] = {};
+      if (c == '(' || c == ')' || c == '\\') {
+        code[0] = '\\', code[1] = c;
+      } else if (byte < 32 || byte > 126) {
+        code[0] = '\\';
+        code[1] = static_cast<char>('0' + (byte >> 6));
+        code[2] = static_cast<char>('0' + ((byte >> 3) & 7));
+        code[3] = static_cast<char>('0' + (byte & 7));
+      } else {
+        code[0] = c;
+      }
+      out += code;
+      column += std::char_traits<char>::length(code);
+      if (column >= kLine) {
+        out += "\\\n";
+        column = 0;
+      }
+    }
+    out += ") /PUT pdfmark\n";
+  }
+  out += "[{ZolfMetadata} /CLOSE pdfmark\n[{Catalog} << /Metadata {ZolfMetadata} >> /PUT pdfmark\n";
+  return out;
+}
 
 // Printer marks stand in a margin of this width around the page.
 constexpr double kMarksMargin = 36;
@@ -245,6 +284,9 @@ class PostScriptSession final : public PrintSession {
       title_ = Utf16ToAscii(PrintGetUnicode(*info, "Name", true));
       creator_ = CommentText(PrintGetString(*info, "Creator", true).value_or(""));
       for_user_ = Utf16ToAscii(PrintGetUnicode(*info, "ForUser", true));
+      if (const PrintUnicode* metadata = PrintGetUnicode(*info, "Metadata", true)) {
+        metadata_ = Utf16ToUtf8(metadata->text);
+      }
     }
     level_ = options.level;
     binary_ = options.binary;
@@ -502,6 +544,8 @@ class PostScriptSession final : public PrintSession {
         Line(f.text());
       }
     }
+    // An EPS file is placed into other documents: their metadata is theirs.
+    if (!metadata_.empty() && !eps_) Line(MetadataMarks(metadata_));
     Insert(kPrintInsertSetup, 1);
     Line("%%EndSetup\n");
   }
@@ -657,7 +701,7 @@ class PostScriptSession final : public PrintSession {
   Vector<InsertEntry> inserts_;
   const ValueArray* features_ = nullptr;
   std::optional<PpdFile> ppd_;
-  String title_, creator_, for_user_;
+  String title_, creator_, for_user_, metadata_;
   int sheets_ = 0, sheet_ = 0, level_ = 3;
   bool eps_ = false, binary_ = false, header_written_ = false, cancelled_ = false;
   vexel::Rect bounds_ = vexel::Rect::Nothing();

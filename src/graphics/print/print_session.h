@@ -15,7 +15,7 @@
 // What the session reads of the job dictionary:
 //   "PostScript" "Export" {"ExportFormat" "PS" | "EPS" | "PPDDependentPS",
 //                          "ExportStream" a pointer to a PrintStream}
-//   "PostScript" "PSLevel" 2 or 3 (a number or "Level2"/"Level2WithDEFG"), "BinaryOutput",
+//   "PostScript" "PSLevel" 2 or 3, or "Level2", "Level2WithDEFG" or "Level3", "BinaryOutput",
 //                "ImageCompression", "JPEG2000MaxDPI", "SmoothShade" {"Resolution"},
 //                "InsertProcs" [{"Proc" PrintInsertProc, "Name", "ClientData"}],
 //                "OPIHandler" {"Proc" PrintOpiProc, "ClientData"}, "PPDFeatures" [{"MainKeyword",
