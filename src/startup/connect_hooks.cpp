@@ -22,8 +22,10 @@
 #include "dynamic_view/resources.h"
 #include "fonts/font_table.h"
 #include "fonts/merging/driver.h"
+#include "geospatial/comment_points.h"
 #include "glyphs/installed_fonts.h"
 #include "interactive/annotations/appearance.h"
+#include "interactive/navigation/comment_copy.h"
 #include "interactive/navigation/merge_bookmarks.h"
 #include "io/files/path_name.h"
 #include "layers/merge.h"
@@ -119,6 +121,7 @@ void ConnectHooks() {
   });
   virtual_watermarks_hook.Connect(VirtualWatermarksToDraw);
   has_virtual_watermarks_hook.Connect(HasVirtualWatermarks);
+  comment_geo_points_hook.Connect(geo::GeoCommentPoints);
 }
 
 }  // namespace zolf::startup
