@@ -23,7 +23,7 @@ static const char kUsage[] =
     "       zolf-demo convert IN OUT --to gray|rgb|cmyk|PROFILE.icc [--embed] [--intent 0-3]\n"
     "                        [--pages A-B] [--images-only] [--output-intent]\n"
     "       zolf-demo xmp    FILE\n"
-    "       zolf-demo geo    FILE\n"
+    "       zolf-demo geo    FILE [--to-3d [--density N] [--image-scale N]]\n"
     "       zolf-demo 3d     FILE [--pages A-B]\n"
     "       zolf-demo fonts  [--match NAME]\n"
     "       zolf-demo rewrite IN OUT [--pages A-B]\n"
@@ -166,6 +166,7 @@ static bool* FindSwitch(const char* name, Options* options) {
   if (strcmp(name, "--preview") == 0) return &options->preview;
   if (strcmp(name, "--printer-cm") == 0) return &options->printer_cm;
   if (strcmp(name, "--xfa") == 0) return &options->xfa;
+  if (strcmp(name, "--to-3d") == 0) return &options->to_3d;
   return NULL;
 }
 
@@ -215,6 +216,8 @@ static bool ReadValue(const char* name, const char* value, Options* options) {
   }
   if (strcmp(name, "--category") == 0) return options->category = value, true;
   if (strcmp(name, "--copies") == 0) return ReadNumber(value, &options->copies);
+  if (strcmp(name, "--density") == 0) return ReadNumber(value, &options->density);
+  if (strcmp(name, "--image-scale") == 0) return ReadNumber(value, &options->image_scale);
   if (strcmp(name, "--folder") == 0) return options->folder = value, true;
   if (strcmp(name, "--description") == 0) return options->description = value, true;
   if (strcmp(name, "--info") == 0) {
