@@ -2,6 +2,7 @@
 // the current and default views, the views of comments, adding views, the animation style, the
 // view parameters and names, and the two viewport fields that nothing sets.
 
+#include "geospatial/geo_conversion.h"
 #include "startup/tables/built_in_table.h"
 #include "threed/current_view.h"
 #include "threed/globals.h"
@@ -40,6 +41,9 @@ TableEntries ThreeDEntries() {
       Internal<threed::PD3DAnnotAddView>(28),
       Internal<threed::PD3DAnnotSetAnimationStyle>(31),
       Internal<threed::PD3DGetRGBAStmFromImage>(32),
+      Internal<geo::PD3DGeospatialConverterCreate>(34),
+      Internal<geo::PD3DGeospatialConverterDestroy>(35),
+      Internal<geo::PD3DGeospatialConvert>(36),
       Direct(37, ReturnZero),
       Direct(38, ReturnZero),
   };
