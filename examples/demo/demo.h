@@ -86,6 +86,10 @@ typedef struct Options {
   /* stream: the 3D run time's pixel image of an image XObject */
   bool rgba, interleaved;
   const char* remove;
+  /* geo */
+  bool to_3d;
+  int density;     /* 0 without --density */
+  int image_scale; /* 0 without --image-scale */
   /* The arguments after the command's name, for a command that reads them itself. */
   int raw_count;
   char** raw;

@@ -23,7 +23,7 @@ static const char kUsage[] =
     "       zolf-demo convert IN OUT --to gray|rgb|cmyk|PROFILE.icc [--embed] [--intent 0-3]\n"
     "                        [--pages A-B] [--images-only] [--output-intent]\n"
     "       zolf-demo xmp    FILE\n"
-    "       zolf-demo geo    FILE\n"
+    "       zolf-demo geo    FILE [--to-3d [--density N] [--image-scale N]]\n"
     "       zolf-demo stream FILE OBJECT --rgba [--interleaved]\n"
     "       zolf-demo 3d     FILE [--pages A-B]\n"
     "       zolf-demo 3d     FILE OUT [--add-view NAME [--background R,G,B]] [--default-view]\n"
@@ -173,6 +173,7 @@ static bool* FindSwitch(const char* name, Options* options) {
   if (strcmp(name, "--xfa") == 0) return &options->xfa;
   if (strcmp(name, "--rgba") == 0) return &options->rgba;
   if (strcmp(name, "--interleaved") == 0) return &options->interleaved;
+  if (strcmp(name, "--to-3d") == 0) return &options->to_3d;
   return NULL;
 }
 
@@ -222,6 +223,8 @@ static bool ReadValue(const char* name, const char* value, Options* options) {
   }
   if (strcmp(name, "--category") == 0) return options->category = value, true;
   if (strcmp(name, "--copies") == 0) return ReadNumber(value, &options->copies);
+  if (strcmp(name, "--density") == 0) return ReadNumber(value, &options->density);
+  if (strcmp(name, "--image-scale") == 0) return ReadNumber(value, &options->image_scale);
   if (strcmp(name, "--folder") == 0) return options->folder = value, true;
   if (strcmp(name, "--description") == 0) return options->description = value, true;
   if (strcmp(name, "--info") == 0) {

@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "document/pages/page.h"
 #include "geospatial/engine.h"
+#include "geospatial/lgi_dict.h"
 #include "geospatial/measure.h"
 #include "geospatial/registry.h"
 #include "runtime/error.h"
@@ -26,6 +27,18 @@ int32_t PDPageGeoControl::AddZone(PDPage page, CosObj source, GeoZoneKind kind,
                                   const GeoMatrix& zone) {
   zones_.emplace_back(page, source, kind, zone);
   return static_cast<int32_t>(zones_.size() - 1);
+}
+
+CosObj GeoMakeViewport(PDPageGeoControl& control, PDPage page, const std::array<double, 4>& rect,
+                       std::string_view name, CosObj measure) {
+  const CosDoc cos = Checked(PDPageGetDoc(page)).cos;
+  const CosDict viewport = CosDict::New(cos);
+  viewport.PutName("Type", CosName::FromText(cos, "Viewport"));
+  viewport.Put("BBox", CosArray::NewNumbers(cos, rect));
+  viewport.PutString("Name", name);
+  if (measure != kCosNullObj) viewport.Put("Measure", CosValue(measure));
+  control.AddViewportZone(page, viewport);
+  return viewport;
 }
 
 bool PDPageGeoControl::AddViewportZone(PDPage page, CosObj viewport) {
@@ -269,6 +282,8 @@ void PDGeoScanPage(PDPageGeoControl& control, PDPage page) {
                     {KSFixedToDouble(m.a), KSFixedToDouble(m.b), KSFixedToDouble(m.c),
                      KSFixedToDouble(m.d), KSFixedToDouble(m.h), KSFixedToDouble(m.v)});
   }
+  const CosValue lgi = dict.Get("LGIDict");
+  if (!lgi.IsNull()) GeoConvertLGIDict(control, page, lgi);
 }
 
 namespace {

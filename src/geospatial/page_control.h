@@ -46,11 +46,16 @@ class PDPageGeoControl {
   std::vector<PDGeoMeasureZone> zones_;
 };
 
+// A direct viewport dictionary /Viewport with BBox rect [minX minY maxX maxY], Name and Measure,
+// added to control as a zone. The page's VP array is not changed.
+CosObj GeoMakeViewport(PDPageGeoControl& control, PDPage page, const std::array<double, 4>& rect,
+                       std::string_view name, CosObj measure);
+
 // The page's control, made and scanned on its first need; lent. Without the projection engine it
 // stays empty.
 PDPageGeoControl& PDPageGetGeoControl(PDPage page);
 // Adds the zones of the page's VP array (from its last viewport) and of the images and forms of
-// its content that carry a GEO measure. Nothing without the engine.
+// its content that carry a GEO measure, then those of its LGIDict. Nothing without the engine.
 void PDGeoScanPage(PDPageGeoControl& control, PDPage page);
 // Whether the page's control holds the zones of a scan.
 bool PDGeoPageIsScanned(PDPage page);

@@ -129,4 +129,11 @@ void GeoSelectReleasePageControl(PDPage page) {
   if (GeoEngineIsAvailable()) PDGeoReleasePageControl(page);
 }
 
+CosObj GeoSelectCreateMeasureFromJPXImage(PDPage page, CosObj image) {
+  Require(page != nullptr);
+  return PDGeoCreateMeasureFromJPXImage(page, image);
+}
+
+void GeoSelectSetGeoTIFFHandler(GeoTIFFHandler handler) { PDGeoSetGeoTIFFHandler(handler); }
+
 }  // namespace zolf::geo

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "geospatial/jpx_georef.h"
 #include "geospatial/measure.h"
 #include "geospatial/registry.h"
 #include "zolf/base.h"
@@ -34,6 +35,9 @@ void* GeoSelectGeographicCSFromParams(PDDoc doc, const GeoGeogCSParams* params);
 // The page's zones: found on the first scan, appended again by a later one. Nothing without the
 // engine.
 void GeoSelectScanPage(PDPage page);
+// The null object for a null page.
+CosObj GeoSelectCreateMeasureFromJPXImage(PDPage page, CosObj image);
+void GeoSelectSetGeoTIFFHandler(GeoTIFFHandler handler);
 void GeoSelectReleasePageControl(PDPage page);
 
 }  // namespace zolf::geo

@@ -23,8 +23,10 @@
 #include "fonts/font_table.h"
 #include "fonts/merging/driver.h"
 #include "fonts/web_font.h"
+#include "geospatial/comment_points.h"
 #include "glyphs/installed_fonts.h"
 #include "interactive/annotations/appearance.h"
+#include "interactive/navigation/comment_copy.h"
 #include "interactive/navigation/merge_bookmarks.h"
 #include "io/files/path_name.h"
 #include "layers/merge.h"
@@ -124,6 +126,7 @@ void ConnectHooks() {
   virtual_watermarks_hook.Connect(VirtualWatermarksToDraw);
   has_virtual_watermarks_hook.Connect(HasVirtualWatermarks);
   hidden_3d_comment_hook.Connect(threed::PD3DMarkupIsHidden);
+  comment_geo_points_hook.Connect(geo::GeoCommentPoints);
 }
 
 }  // namespace zolf::startup

@@ -57,7 +57,8 @@ TEST(GeoSelectors, WithoutTheEngineEveryLookupIsEmpty) {
                                298,           "Greenwich", 0,   "Degree", 1};
   EXPECT_EQ(Entry<void* (*)(PDDoc, const GeoGeogCSParams*)>(table, 17)(doc, &params), nullptr);
   EXPECT_RAISES(kErrBadParameter, Entry<KSBool (*)(void*)>(table, 8)(nullptr));
-  EXPECT_RAISES(kErrUnfilledSelector, Entry<void (*)()>(table, 6)());
+  EXPECT_RAISES(kErrBadParameter,
+                Entry<CosObj (*)(PDPage, CosObj)>(table, 6)(nullptr, kCosNullObj));
   PDDocRelease(doc);
 }
 

@@ -83,6 +83,7 @@ struct Container {
   Vector<ChannelDefinition> channels;
   ByteSpan gml;
   ByteSpan geo_data;  // of the GeoJP2 box
+  bool has_geo_box = false;
   ByteSpan codestream;
 };
 

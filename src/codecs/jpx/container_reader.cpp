@@ -106,8 +106,11 @@ class BoxWalker {
         if (in_gml && container_.gml.empty()) container_.gml = body;
         return;
       case FourCharacters("uuid"):
-        if (in.left() >= kGeoJp2.size() && ReadUuid(in) == kGeoJp2)
+        // The first GeoJP2 box counts.
+        if (!container_.has_geo_box && in.left() >= kGeoJp2.size() && ReadUuid(in) == kGeoJp2) {
           container_.geo_data = in.TakeRest();
+          container_.has_geo_box = true;
+        }
         return;
       case FourCharacters("jp2c"):
         if (container_.codestream.empty()) container_.codestream = body;

@@ -110,7 +110,7 @@ inline bool JPXImageHasGMLData(const Image& image) { return !image.container().g
 // The data of the image's GeoJP2 box (the UUID box of GeoJP2's UUID), lent from the image's
 // bytes; leaves data unchanged when the image has none.
 inline void JPXImageGetGeoJP2Box(const Image& image, ByteSpan* data) {
-  if (!image.container().geo_data.empty()) *data = image.container().geo_data;
+  if (image.container().has_geo_box) *data = image.container().geo_data;
 }
 
 }  // namespace zolf::jpx

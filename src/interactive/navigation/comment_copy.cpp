@@ -76,7 +76,8 @@ bool IsComment(CosValue annot) {
   return ReadableDict(annot) && !IsOneOf(CosDict(annot).Get(atoms::Subtype), kOtherSubtypes);
 }
 
-CommentCopy CopyComment(CosDict annot, std::optional<int32_t> page_number, CosDoc target) {
+CommentCopy CopyComment(CosDict annot, std::optional<int32_t> page_number, CosDoc target,
+                        PDPage page) {
   const bool is_on_page = page_number.has_value();
   CommentCopy copy = {
       .annot = Untied(CopyPruned({annot, annot.FindDict(atoms::Popup), is_on_page}, target)),
@@ -93,6 +94,12 @@ CommentCopy CopyComment(CosDict annot, std::optional<int32_t> page_number, CosDo
   if (is_on_page) copy.annot.Remove(atoms::AP);
   copy.annot.Remove(atoms::GPTS);
   Try([&] { AddPlainContents(copy.annot); });
+  if (page) {
+    Try([&] {
+      const CosValue points = comment_geo_points_hook(page, annot, target);
+      if (!points.IsNull()) copy.annot.Put(atoms::GPTS, points);
+    });
+  }
   return copy;
 }
 

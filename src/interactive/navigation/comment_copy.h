@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "cos/objects/views.h"
+#include "runtime/hook.h"
+#include "zolf/document.h"
 
 namespace zolf {
 
@@ -17,8 +19,14 @@ struct CommentCopy {
 
 // Whether it is an annotation of a kind that is exported and imported.
 bool IsComment(CosValue annot);
-// `page_number` is that of an annotation of a page, which then loses its appearance. One of an FDF
-// document names its page itself.
-CommentCopy CopyComment(CosDict annot, std::optional<int32_t> page_number, CosDoc target);
+// The geospatial points of a comment of the page, as a direct array of target; the null object
+// when it has none.
+inline Hook<CosObj(PDPage page, CosObj annot, CosDoc target)> comment_geo_points_hook;
+
+// `page_number` is that of an annotation of a page, which then loses its appearance; with the
+// page, a geospatial comment gets its points on the earth. One of an FDF document names its page
+// itself.
+CommentCopy CopyComment(CosDict annot, std::optional<int32_t> page_number, CosDoc target,
+                        PDPage page = nullptr);
 
 }  // namespace zolf

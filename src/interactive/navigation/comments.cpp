@@ -66,7 +66,7 @@ struct PageSource {
       for (int32_t i = 0; i < count; ++i) {
         const PDAnnot annot = selection ? selection[number].annots[i] : PDPageGetAnnot(page, i);
         if (!IsComment(annot)) continue;
-        CommentCopy copy = CopyComment(annot, number, target);
+        CommentCopy copy = CopyComment(annot, number, target, page);
         if (MayExport(page, annot, copy.annot, filter)) sink(std::move(copy));
       }
     }

@@ -1,8 +1,9 @@
 // The "PD3D" table: so far the change listeners, the uses of view handles, the run-time check,
 // the current and default views, the views of comments, adding and rebuilding views, the
 // animation style, the view parameters and names, run-time instances and captured views, a
-// scene's resources, and the two viewport fields that nothing sets.
+// scene's resources, the geospatial conversion, and the two viewport fields that nothing sets.
 
+#include "geospatial/geo_conversion.h"
 #include "startup/tables/built_in_table.h"
 #include "threed/annot_procs.h"
 #include "threed/current_view.h"
@@ -54,6 +55,9 @@ TableEntries ThreeDEntries() {
       Internal<threed::PD3DAnnotSetAnimationStyle>(31),
       Internal<threed::PD3DGetRGBAStmFromImage>(32),
       Internal<threed::PD3DAnnotGetResource>(33),
+      Internal<geo::PD3DGeospatialConverterCreate>(34),
+      Internal<geo::PD3DGeospatialConverterDestroy>(35),
+      Internal<geo::PD3DGeospatialConvert>(36),
       Internal<threed::PD3DAnnotGetViewPortState>(37),
       Internal<threed::PD3DAnnotGetViewPortState>(38),
   };

@@ -1,0 +1,129 @@
+#include "geospatial/geo_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "document/fixtures.h"
+#include "threed_runtime/scripted_instance.h"
+#include "zolf/page.h"
+
+namespace zolf::geo {
+namespace {
+
+using zolf::test::MakePdf;
+
+// Writes down what a conversion makes, and answers as a working run time would.
+class Recorder : public scripted::ScriptedInstance {
+ public:
+  int32_t CreateNode(void*, const XyvoString& name, const double*, void** made) override {
+    nodes.push_back(name);
+    *made = &nodes.back();
+    return 0;
+  }
+  void* FindNodeByName(const XyvoString& name) override {
+    for (XyvoString& node : nodes) {
+      if (node == name) return &node;
+    }
+    return nullptr;
+  }
+  int32_t GetNodeAttribute(void*, uint32_t selector, void* value) override {
+    if (selector == 1) *static_cast<uint32_t*>(value) = 1;
+    if (selector == 55) *static_cast<uint32_t*>(value) = 65536;
+    return 0;
+  }
+  int32_t SetNodeAttribute(void* node, uint32_t selector, const void* value) override {
+    struct Text {
+      uint32_t length;
+      const char* text;
+    };
+    texts.push_back({node, selector, static_cast<const Text*>(value)->text});
+    return 0;
+  }
+  int32_t SetProperty(uint32_t, const void*) override { return 0; }
+  int32_t CreateMaterial(const XyvoMaterialRecord& material) override {
+    materials.emplace_back(material.name);
+    return 0;
+  }
+  int32_t AttachMesh(void*, const XyvoMeshRecord& mesh) override {
+    meshes.emplace_back(mesh.name);
+    faces += mesh.face_count;
+    return 0;
+  }
+  int32_t SetImage(const XyvoString& material, int32_t kind,
+                   const XyvoImageRecord& image) override {
+    images.push_back({material == XyvoString("Material0") && kind == 3, image.width});
+    return 0;
+  }
+
+  struct Text {
+    void* node;
+    uint32_t selector;
+    std::string text;
+  };
+  std::list<XyvoString> nodes;
+  std::vector<Text> texts;
+  std::vector<std::string> materials;
+  std::vector<std::string> meshes;
+  uint32_t faces = 0;
+  std::vector<std::pair<bool, int32_t>> images;
+};
+
+std::string OnePage() {
+  return MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
+  });
+}
+
+class GeoConversion : public zolf::test::DocumentTest {};
+
+TEST_F(GeoConversion, APageWithoutZonesGoesOnTheGlobeAsOneMesh) {
+  PDDoc doc = Open(OnePage());
+  Recorder runtime;
+  PD3DGeospatialConverter* converter = nullptr;
+  ASSERT_EQ(PD3DGeospatialConverterCreate(&converter, &runtime), 0);
+  KSText extension = KSTextFromUnicode("pdf", kKSUTF8);
+  uint32_t parameters[8] = {7, 0, 0};
+  EXPECT_EQ(PD3DGeospatialConvert(converter, &doc, &extension, parameters), 1);
+  EXPECT_TRUE(runtime.nodes.empty());
+  parameters[0] = 8;
+  parameters[2] = 10;  // raised to 25
+  ASSERT_EQ(PD3DGeospatialConvert(converter, &doc, &extension, parameters), 0);
+  ASSERT_EQ(runtime.nodes.size(), 2u);
+  EXPECT_TRUE(runtime.nodes.front() == XyvoString("Earth"));
+  EXPECT_TRUE(runtime.nodes.back() == XyvoString("Node0.0"));
+  // Pass A makes the material, pass B once more with the page's mesh.
+  EXPECT_EQ(runtime.materials, (std::vector<std::string>{"Material0", "Material0"}));
+  EXPECT_EQ(runtime.meshes, (std::vector<std::string>{"Mesh0.0"}));
+  EXPECT_GE(runtime.faces, 4u);
+  ASSERT_EQ(runtime.texts.size(), 1u);  // the document only: no Geo element on the node
+  EXPECT_EQ(runtime.texts[0].selector, 51u);
+  EXPECT_TRUE(runtime.texts[0].text.starts_with("<VarnelGeoInfo Version = \"1.0\"><GCS><GeogCS>"));
+  ASSERT_EQ(runtime.images.size(), 1u);
+  EXPECT_TRUE(runtime.images[0].first);
+  EXPECT_EQ(runtime.images[0].second, 50);  // 25 percent of 200 points
+  ASSERT_EQ(converter->pages.size(), 1u);
+  EXPECT_EQ(converter->pages[0].name, "Material0");
+  KSTextDestroy(extension);
+  EXPECT_EQ(PD3DGeospatialConverterDestroy(converter), 0);
+  PDDocRelease(doc);
+}
+
+TEST_F(GeoConversion, ArgumentsAreChecked) {
+  Recorder runtime;
+  PD3DGeospatialConverter* converter = nullptr;
+  EXPECT_EQ(PD3DGeospatialConverterCreate(nullptr, &runtime), 1);
+  EXPECT_EQ(PD3DGeospatialConverterCreate(&converter, nullptr), 1);
+  ASSERT_EQ(PD3DGeospatialConverterCreate(&converter, &runtime), 0);
+  const uint32_t parameters[8] = {8};
+  PDDoc doc = nullptr;
+  EXPECT_EQ(PD3DGeospatialConvert(converter, &doc, nullptr, parameters), 1);
+  EXPECT_EQ(PD3DGeospatialConvert(nullptr, &doc, nullptr, parameters), 1);
+  EXPECT_EQ(PD3DGeospatialConverterDestroy(nullptr), 1);
+  EXPECT_EQ(PD3DGeospatialConverterDestroy(converter), 0);
+}
+
+}  // namespace
+}  // namespace zolf::geo
