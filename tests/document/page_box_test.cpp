@@ -1,0 +1,79 @@
+// A page's boxes, unit and records as a host sees them through the public calls.
+#include "document/fixtures.h"
+#include "zolf/page.h"
+
+namespace zolf::test {
+namespace {
+
+class PageBoxTest : public DocumentTest {
+ protected:
+  PDPage OpenPage(const std::string& entries) {
+    return PDDocAcquirePage(
+        Open(MakePdf({"<</Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]" + entries + ">>"})),
+        0);
+  }
+};
+
+TEST_F(PageBoxTest, BoxesAreChosenClippedAndTold) {
+  const struct {
+    std::string entries;
+    KSAtom box;
+    bool found;
+    KSFixedRect rect;
+  } cases[] = {
+      {"/TrimBox[10 10 200 50]", atoms::TrimBox, true, Rect(10, 10, 100, 50)},
+      {"", atoms::TrimBox, false, Rect(0, 0, 100, 100)},
+      {"/TrimBox 7", atoms::TrimBox, true, Rect(0, 0, 100, 100)},
+      {"/CropBox[5 5 50 50]", atoms::Rotate, false, Rect(5, 5, 50, 50)},
+      {"/CropBox[5 5 50 50]", atoms::MediaBox, true, Rect(0, 0, 100, 100)},
+      // Wholly outside: empty, so out of range, and 3 by 3 at its corner.
+      {"/CropBox[200 200 300 300]", atoms::CropBox, true, Rect(200, 200, 203, 203)},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.entries);
+    const PDPage page = OpenPage(expected.entries);
+    KSFixedRect rect;
+    EXPECT_EQ(PDPageGetBox(page, expected.box, &rect), expected.found);
+    EXPECT_EQ(rect, expected.rect);
+    PDPageRelease(page);
+  }
+}
+
+TEST_F(PageBoxTest, TheUserUnitIsBoundedAndOneIsNotWritten) {
+  const std::pair<std::string, float> cases[] = {{"", 1},
+                                                 {"/UserUnit 0.5", 1},
+                                                 {"/UserUnit 100000", 75000},
+                                                 {"/UserUnit 2", 2},
+                                                 {"/UserUnit/Big", 1}};
+  for (const auto& [entries, unit] : cases) {
+    SCOPED_TRACE(entries);
+    const PDPage page = OpenPage(entries);
+    EXPECT_EQ(PDPageGetUserUnitSize(page), unit);
+    PDPageRelease(page);
+  }
+  const PDPage page = OpenPage("/UserUnit 2");
+  KSFloatRect rect;
+  EXPECT_TRUE(PDPageGetBoxInUserUnits(page, atoms::MediaBox, &rect));
+  EXPECT_EQ(rect.right, 200);
+  EXPECT_RAISES(kErrBadParameter, PDPageSetUserUnitSize(page, 0));
+  PDPageSetUserUnitSize(page, 1);
+  EXPECT_EQ(PDPageGetUserUnitSize(page), 1);
+  PDPageSetUserUnitSize(page, 3);
+  EXPECT_EQ(PDPageGetUserUnitSize(page), 3);
+  PDPageRelease(page);
+}
+
+TEST_F(PageBoxTest, RecordsAreCountedAndNumbersChecked) {
+  const PDPage page = OpenPage("");
+  const PDDoc doc = PDPageGetDoc(page);
+  EXPECT_RAISES(kErrBadParameter, PDDocAcquirePage(doc, 1));
+  const PDPage again = PDDocAcquirePage(doc, 0);
+  EXPECT_EQ(again, page);
+  PDPageRelease(again);
+  PDPageRelease(page);
+  EXPECT_RAISES(kErrBadUnlock, PDPageRelease(page));
+}
+
+}  // namespace
+}  // namespace zolf::test
