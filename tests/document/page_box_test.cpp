@@ -9,7 +9,7 @@ class PageBoxTest : public DocumentTest {
  protected:
   PDPage OpenPage(const std::string& entries) {
     return PDDocAcquirePage(
-        Open(MakePdf({"<</Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+        Open(MakePdf({"<</Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/Resources<</A 1>>>>",
                       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]" + entries + ">>"})),
         0);
   }
@@ -70,9 +70,40 @@ TEST_F(PageBoxTest, RecordsAreCountedAndNumbersChecked) {
   EXPECT_RAISES(kErrBadParameter, PDDocAcquirePage(doc, 1));
   const PDPage again = PDDocAcquirePage(doc, 0);
   EXPECT_EQ(again, page);
+  PDPageAcquirePage(nullptr);
+  PDPageRelease(nullptr);
+  PDPageAcquirePage(again);
   PDPageRelease(again);
+  PDPageRelease(again);
+  EXPECT_TRUE(
+      CosObjEqual(PDPageGetCosResources(page),
+                  CosDictGet(CosDictGet(PDPageGetCosObj(page), atoms::Parent), atoms::Resources)));
   PDPageRelease(page);
   EXPECT_RAISES(kErrBadUnlock, PDPageRelease(page));
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST(DocumentHandle, StaleAndForeignHandlesAreRefusedOrIgnored) {
+  const CosDoc bare = CosDocCreate(0);
+  EXPECT_RAISES(kErrNoPDDoc, PDDocFromCosDoc(bare));
+  CosDocClose(bare);
+  EXPECT_RAISES(kErrBadParameter, PDDocFromCosDoc(nullptr));
+  EXPECT_EQ(PDDocGetCosDoc(nullptr), nullptr);
+
+  const PDDoc doc = PDDocCreate();
+  EXPECT_EQ(PDDocFromCosDoc(PDDocGetCosDoc(doc)), doc);
+  PDDocAcquire(doc);
+  PDDocRelease(doc);
+  PDDocClose(doc);
+  EXPECT_RAISES(kErrBadParameter, PDDocAcquire(doc));
+  EXPECT_RAISES(kErrBadParameter, PDDocGetFile(doc));
+  PDDocRelease(doc);
+  PDDocRelease(nullptr);
 }
 
 }  // namespace
