@@ -108,3 +108,24 @@ TEST(DocumentHandle, StaleAndForeignHandlesAreRefusedOrIgnored) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(DocumentTest, PagesAreFoundByNumberAndNumberedByDictionary) {
+  // Page 2 claims a Parent that does not list it; the root's Count says 4 of 3 kids.
+  const PDDoc doc =
+      Open(MakePdf({"<</Pages 2 0 R>>", "<</Type/Pages/Count 4/Kids[3 0 R 4 0 R 5 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/Tag 0>>", "<</Type/Page/Parent 2 0 R/Tag 1>>",
+                    "<</Type/Page/Tag 2>>"}));
+  const CosObj first = PDDocGetPageObjByNum(doc, 0);
+  EXPECT_EQ(PDPageNumFromCosObj(first), 0);
+  EXPECT_EQ(PDPageNumFromCosObj(PDDocGetPageObjByNum(doc, 1)), 1);
+  EXPECT_EQ(PDPageNumFromCosObj(CosNewNull()), -1);
+  // Without a Parent the page has no number.
+  EXPECT_EQ(PDPageNumFromCosObj(PDDocGetPageObjByNum(doc, 2)), -1);
+  EXPECT_TRUE(CosObjEqual(PDDocGetPageObjByNum(doc, 99), CosNewNull()));
+}
+
+}  // namespace
+}  // namespace zolf::test
