@@ -129,3 +129,46 @@ TEST_F(DocumentTest, PagesAreFoundByNumberAndNumberedByDictionary) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(DocumentTest, CatalogEntriesReadAsTheirNumbersAndLengths) {
+  const PDDoc doc = Open(
+      MakePdf({"<</Pages 2 0 R/PageMode/FullScreen/ViewerPreferences<</NonFullScreenPageMode/UseOC"
+               "/PageDirection/R2L>>/Lang(en-GB)>>",
+               "<</Type/Pages/Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 2 0 R>>"},
+              "/ID[<0102030405> <AABB>]"));
+  EXPECT_TRUE(PDDocGetFullScreen(doc));
+  EXPECT_EQ(PDDocGetPageMode(doc), 6);
+  EXPECT_FALSE(PDDocIsLeftToRight(doc));
+
+  char lang[4];
+  EXPECT_EQ(PDDocGetLang(doc, nullptr, 0), 5);
+  EXPECT_EQ(PDDocGetLang(doc, lang, sizeof lang), 3);
+  EXPECT_STREQ(lang, "en-");
+
+  uint8_t id[3];
+  EXPECT_EQ(PDDocGetID(doc, 0, id, sizeof id), 5);
+  EXPECT_EQ(id[2], 3);
+  EXPECT_EQ(PDDocGetID(doc, 1, nullptr, 0), 2);
+  EXPECT_EQ(PDDocGetID(doc, 2, id, sizeof id), 0);
+  EXPECT_RAISES(kErrBadParameter, PDDocGetID(doc, -1, id, sizeof id));
+
+  // Only the bits that hosts may set are kept, and clearing the changed bit cleans the file.
+  PDDocSetFlags(doc, 0x8 | 0x40 | 0x100000);
+  EXPECT_EQ(PDDocGetFlags(doc) & (0x8 | 0x40 | 0x100000), 0x8);
+  PDDocSetFlags(doc, kPDDocNeedsSave);
+  EXPECT_TRUE(PDDocGetFlags(doc) & kPDDocNeedsSave);
+  PDDocClearFlags(doc, kPDDocNeedsSave | 0x8);
+  EXPECT_FALSE(PDDocGetFlags(doc) & (kPDDocNeedsSave | 0x8));
+
+  PDDocSetPageMode(doc, 2);
+  EXPECT_EQ(PDDocGetPageMode(doc), 2);
+  PDDocSetFullScreen(doc, false);
+  EXPECT_EQ(PDDocGetPageMode(doc), 2);
+  EXPECT_FALSE(PDDocGetFullScreen(doc));
+}
+
+}  // namespace
+}  // namespace zolf::test
