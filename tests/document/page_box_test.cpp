@@ -1,6 +1,8 @@
 // A page's boxes, unit and records as a host sees them through the public calls.
 #include "document/fixtures.h"
+#include "io/files/file.h"
 #include "zolf/page.h"
+#include "zolf/permissions.h"
 
 namespace zolf::test {
 namespace {
@@ -168,6 +170,34 @@ TEST_F(DocumentTest, CatalogEntriesReadAsTheirNumbersAndLengths) {
   PDDocSetFullScreen(doc, false);
   EXPECT_EQ(PDDocGetPageMode(doc), 2);
   EXPECT_FALSE(PDDocGetFullScreen(doc));
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(DocumentTest, WhatTheOpenerGivesUpIsRefused) {
+  const std::string path = Write(MakePdf({"<</Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                                          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]>>"}));
+  const auto name = PathName::FromString(path.c_str());
+  PDDocOpenParams params{.size = sizeof(PDDocOpenParams),
+                         .path = name.GetKSPathName(),
+                         .repair = true,
+                         .restrictions = kPDPermEdit};
+  const PDDoc doc = PDDocOpenWithParams(&params);
+  EXPECT_FALSE(PDDocGetPermissions(doc) & kPDPermEdit);
+  EXPECT_NE(PDDocPermRequest(doc, kPDPermObjDoc, kPDPermOpModify, nullptr), kPDPermGranted);
+  EXPECT_RAISES(kErrNotPermitted, PDDocSetPageMode(doc, 2));
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  EXPECT_RAISES(kErrNotPermitted, PDPageSetBox(page, atoms::TrimBox, Rect(1, 1, 50, 50)));
+  PDPageSetBox(page, atoms::MediaBox, Rect(0, 0, 80, 80));
+  KSFixedRect media;
+  PDPageGetMediaBox(page, &media);
+  EXPECT_EQ(media, Rect(0, 0, 80, 80));
+  PDPageRelease(page);
+  PDDocClose(doc);
 }
 
 }  // namespace
