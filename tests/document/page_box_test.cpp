@@ -202,3 +202,31 @@ TEST_F(DocumentTest, WhatTheOpenerGivesUpIsRefused) {
 
 }  // namespace
 }  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(DocumentTest, DeletedRangesAreNamedByEndsOrWholes) {
+  int told = 0;
+  const Listener listener(
+      kPDDocWillDeletePages,
+      [](PDDoc, int32_t, int32_t, void* count) { ++*static_cast<int*>(count); }, &told);
+  const PDDoc doc = Open(FlatPdf(5));
+  const PDPage last = PDDocAcquirePage(doc, 4);
+  EXPECT_RAISES(kErrBadParameter, PDDocDeletePages(doc, 3, 2, nullptr, nullptr));
+  EXPECT_EQ(told, 0);
+  PDDocDeletePages(doc, 0, 2, nullptr, nullptr);
+  EXPECT_EQ(Tags(doc), (Strings{"p3", "p4"}));
+  EXPECT_EQ(PDPageGetNumber(last), 1);
+  PDPageRelease(last);
+  PDDocDeletePages(doc, 1, kPDLastPage, nullptr, nullptr);
+  EXPECT_EQ(Tags(doc), (Strings{"p3"}));
+
+  const PDDoc other = Open(FlatPdf(3));
+  PDDocDeletePages(other, kPDAllPages, 0, nullptr, nullptr);
+  EXPECT_EQ(PDDocGetNumPages(other), 0);
+  ExpectSoundTree(other);
+}
+
+}  // namespace
+}  // namespace zolf::test
