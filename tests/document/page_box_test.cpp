@@ -3,6 +3,7 @@
 #include "io/files/file.h"
 #include "zolf/page.h"
 #include "zolf/permissions.h"
+#include "zolf/transition.h"
 
 namespace zolf::test {
 namespace {
@@ -226,6 +227,30 @@ TEST_F(DocumentTest, DeletedRangesAreNamedByEndsOrWholes) {
   PDDocDeletePages(other, kPDAllPages, 0, nullptr, nullptr);
   EXPECT_EQ(PDDocGetNumPages(other), 0);
   ExpectSoundTree(other);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(PageBoxTest, DefaultTimingsAreNotWritten) {
+  const PDPage page = OpenPage("/Dur 3");
+  const CosObj dict = PDPageGetCosObj(page);
+  const PDTrans plain = PDTransNew(PDPageGetDoc(page), atoms::R, kKSFixedOne);
+  EXPECT_FALSE(CosDictKnown(PDTransGetCosObj(plain), atoms::D));
+  EXPECT_EQ(PDTransGetDuration(plain), kKSFixedOne);
+  PDPageSetTransition(page, plain);
+  EXPECT_TRUE(PDPageHasTransition(page));
+  PDPageSetTransition(page, PDTransNull());
+  EXPECT_FALSE(CosDictKnown(dict, atoms::Trans));
+
+  EXPECT_EQ(PDPageGetDuration(page), 3 * kKSFixedOne);
+  PDPageSetDuration(page, kPDNoAutomaticAdvance);
+  EXPECT_FALSE(CosDictKnown(dict, atoms::Dur));
+  EXPECT_EQ(PDPageGetDuration(page), kPDNoAutomaticAdvance);
+  PDPageRelease(page);
 }
 
 }  // namespace
