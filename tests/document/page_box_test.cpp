@@ -1,6 +1,8 @@
 // A page's boxes, unit and records as a host sees them through the public calls.
 #include "document/fixtures.h"
 #include "io/files/file.h"
+#include "zolf/cos_doc.h"
+#include "zolf/destination.h"
 #include "zolf/page.h"
 #include "zolf/permissions.h"
 #include "zolf/transition.h"
@@ -250,6 +252,44 @@ TEST_F(PageBoxTest, DefaultTimingsAreNotWritten) {
   PDPageSetDuration(page, kPDNoAutomaticAdvance);
   EXPECT_FALSE(CosDictKnown(dict, atoms::Dur));
   EXPECT_EQ(PDPageGetDuration(page), kPDNoAutomaticAdvance);
+  PDPageRelease(page);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(DocumentTest, DestinationsReadAndResolveAsWritten) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Pages 2 0 R/Dests<</Page<</D[3 0 R/Fit]>>>>"
+                    "/Names<</Dests<</Names[<FEFF00E9> [3 0 R/FitH 9]]>>>>>>",
+                    "<</Type/Pages/Count 1/Kids[3 0 R]>>", "<</Type/Page/Parent 2 0 R>>",
+                    "[3 0 R/FitR 0 500 400 100]", "[3 0 R 7 1 2 3 4]"}));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  KSAtom fit;
+  KSFixedRect rect;
+  int32_t number = -5;
+  PDViewDestGetAttr(CosDocGetObjByID(cos, 4), &number, &fit, &rect, nullptr);
+  EXPECT_EQ(std::tuple(number, fit, rect), std::tuple(0, atoms::FitR, Rect(0, 100, 400, 500)));
+  PDViewDestGetAttr(CosDocGetObjByID(cos, 5), nullptr, &fit, &rect, nullptr);
+  EXPECT_EQ(std::tuple(fit, rect), std::tuple(atoms::FitR, Rect(1, 2, 3, 4)));
+
+  const PDViewDest named = PDViewDestResolve(CosNewName(cos, false, atoms::Page), doc);
+  PDViewDestGetAttr(named, nullptr, &fit, nullptr, nullptr);
+  EXPECT_EQ(fit, atoms::Fit);
+  // é in PDFDocEncoding finds the key stored as UTF-16.
+  const PDViewDest string = PDViewDestResolve(CosNewString(cos, false, "\xE9", 1), doc);
+  PDViewDestGetAttr(string, nullptr, &fit, nullptr, nullptr);
+  EXPECT_EQ(fit, atoms::FitH);
+  EXPECT_TRUE(
+      CosObjEqual(PDViewDestResolve(CosNewName(cos, false, atoms::Fit), doc), CosNewNull()));
+
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  const CosObj xyz = PDViewDestCreate(doc, page, atoms::XYZ, &rect, kPDViewDestUnspecified);
+  EXPECT_EQ(CosArrayLength(xyz), 5);
+  EXPECT_EQ(CosObjGetType(CosArrayGet(xyz, 4)), kCosNull);
   PDPageRelease(page);
 }
 
