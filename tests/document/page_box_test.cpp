@@ -1,6 +1,7 @@
 // A page's boxes, unit and records as a host sees them through the public calls.
 #include "document/fixtures.h"
 #include "io/files/file.h"
+#include "zolf/annot_handler.h"
 #include "zolf/cos_doc.h"
 #include "zolf/destination.h"
 #include "zolf/page.h"
@@ -291,6 +292,24 @@ TEST_F(DocumentTest, DestinationsReadAndResolveAsWritten) {
   EXPECT_EQ(CosArrayLength(xyz), 5);
   EXPECT_EQ(CosObjGetType(CosArrayGet(xyz, 4)), kCosNull);
   PDPageRelease(page);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST(WatermarkHandler, DrawsButIsNeitherCountedNorCopied) {
+  const PDAnnotHandler* handler = PDGetAnnotHandlerByName(atoms::Watermark);
+  ASSERT_NE(handler, nullptr);
+  EXPECT_EQ(handler->size, 136u);
+  EXPECT_EQ(handler->GetType(nullptr), atoms::Watermark);
+  EXPECT_TRUE(handler->CanDraw(nullptr, CosNewNull()));
+  EXPECT_EQ(handler->CountsInSequence, nullptr);
+  EXPECT_EQ(handler->CanCopy, nullptr);
+  EXPECT_EQ(handler->Copy, nullptr);
+  EXPECT_EQ(handler->GetAppearance, nullptr);
 }
 
 }  // namespace
