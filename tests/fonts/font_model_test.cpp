@@ -235,5 +235,34 @@ TEST_F(FontModel, DescribesItselfForStyleSheets) {
   EXPECT_EQ(std::tuple(properties.weight, properties.italic), std::tuple(400, 1));
 }
 
+TEST_F(FontModel, AccessorsRefuseFontsOfTheWrongKind) {
+  Open({kHelvetica + "/Encoding/WinAnsiEncoding>>",
+        "<</Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 0 1 1]>>",
+        Type0Font("/Identity-H", "Identity", kCIDFont, ""),
+        Type0Font("6 0 R", "Identity", kCIDFont, ""),
+        "<</Subtype/Type0/BaseFont/Two/Encoding/Identity-H/DescendantFonts[<</Subtype/CIDFontType2"
+        "/BaseFont/Two/CIDSystemInfo<</Registry(" +
+            std::string(format_names::kRegistry) + ")/Ordering(Japan1)/Supplement 4>>>>]>>",
+        StreamObject(AsBytes("begincmap endcmap"sv), "/Type/CMap/CMapName/X")});
+  const PDFont helvetica = Font(1), type3 = Font(2);
+  EXPECT_STREQ(PDFontGetEncodingName(helvetica), "WinAnsiEncoding");
+  EXPECT_EQ(PDFontGetEncodingName(type3), nullptr);
+  EXPECT_RAISES(kErrBadParameter, PDFontGetDescendantInt(helvetica));
+  KSFixedMatrix matrix;
+  EXPECT_RAISES(kErrBadParameter, PDFontGetFontMatrix(helvetica, &matrix));
+  PDFontGetFontMatrix(type3, &matrix);
+  EXPECT_EQ(matrix.a, FloatToKSFixed(0.001f));
+  PDFontMetricsRec metrics{};
+  EXPECT_RAISES(kErrBadParameter, PDFontSetMetrics(type3, &metrics, sizeof metrics));
+  EXPECT_RAISES(kErrBadParameter, PDFontSetMetrics(helvetica, &metrics, 4));
+  EXPECT_EQ(PDFontGetRealizedFlags(helvetica), 0u);
+  EXPECT_EQ(PDFontGetCIDSystemInfo(helvetica), atoms::Unknown);
+  EXPECT_EQ(PDFontGetCIDSystemSupplement(Font(5)), 4);
+  // An embedded CMap leaves the Type 0 font to answer for itself, and it has no collection.
+  EXPECT_EQ(PDFontGetCIDSystemSupplement(Font(4)), 0);
+  EXPECT_EQ(PDFontGetSubtype(PDFontGetDescendantInt(Font(3))), atoms::CIDFontType0);
+  EXPECT_EQ(PDFontDownloadContextCreate(), nullptr);
+}
+
 }  // namespace
 }  // namespace zolf
