@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "cmap/collections.h"
@@ -262,6 +263,27 @@ TEST_F(FontModel, AccessorsRefuseFontsOfTheWrongKind) {
   EXPECT_EQ(PDFontGetCIDSystemSupplement(Font(4)), 0);
   EXPECT_EQ(PDFontGetSubtype(PDFontGetDescendantInt(Font(3))), atoms::CIDFontType0);
   EXPECT_EQ(PDFontDownloadContextCreate(), nullptr);
+}
+
+TEST_F(FontModel, MetricsAreCopiedAsFarAsTheRecordReaches) {
+  Open({kHelvetica + ">>", "<</Subtype/TrueType/BaseFont/Sym" + Descriptor(4) + ">>"});
+  uint8_t bytes[100];
+  std::fill(std::begin(bytes), std::end(bytes), 0xEE);
+  PDFontGetMetrics(Font(1), reinterpret_cast<PDFontMetricsRec*>(bytes), 20);
+  PDFontMetricsRec full;
+  PDFontGetMetrics(Font(1), &full, sizeof full);
+  EXPECT_EQ(std::memcmp(bytes, &full, 20), 0);
+  EXPECT_EQ(bytes[20], 0xEE) << "nothing past the size";
+  PDFontGetMetrics(Font(1), reinterpret_cast<PDFontMetricsRec*>(bytes), sizeof bytes);
+  EXPECT_EQ(std::memcmp(bytes, &full, sizeof full), 0);
+  EXPECT_EQ(bytes[99], 0) << "the rest is cleared";
+
+  // A symbolic font without an encoding translates nothing.
+  const uint8_t codes[] = {'A', 'B'};
+  uint8_t out[4];
+  EXPECT_FALSE(PDFontXlateString(Font(2), codes, out, 2));
+  EXPECT_EQ(PDFontXlateToUCS(Font(2), codes, 2, out, sizeof out), 0);
+  EXPECT_EQ(PDFontXlateToUCS(Font(1), codes, 2, nullptr, 0), 4);
 }
 
 }  // namespace
