@@ -196,10 +196,7 @@ TEST_F(DocumentTest, WhatTheOpenerGivesUpIsRefused) {
   EXPECT_RAISES(kErrNotPermitted, PDDocSetPageMode(doc, 2));
   const PDPage page = PDDocAcquirePage(doc, 0);
   EXPECT_RAISES(kErrNotPermitted, PDPageSetBox(page, atoms::TrimBox, Rect(1, 1, 50, 50)));
-  PDPageSetBox(page, atoms::MediaBox, Rect(0, 0, 80, 80));
-  KSFixedRect media;
-  PDPageGetMediaBox(page, &media);
-  EXPECT_EQ(media, Rect(0, 0, 80, 80));
+  EXPECT_RAISES(kErrNotPermitted, PDPageSetBox(page, atoms::MediaBox, Rect(0, 0, 80, 80)));
   PDPageRelease(page);
   PDDocClose(doc);
 }

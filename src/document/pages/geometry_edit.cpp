@@ -134,9 +134,8 @@ void PDPageSetCropBox(PDPage page, KSFixedRect box) {
 
 void PDPageSetBox(PDPage page, KSAtom name, KSFixedRect box) {
   Guard([&] {
-    // The media box is the one box whose setter asks no permission, under either name.
-    if (name != atoms::MediaBox) RequireEditPermission(Checked(page).doc);
-    SetBox(&Checked(page), name, box);
+    RequireEditPermission(Checked(page).doc);
+    SetBox(page, name, box);
   });
 }
 
