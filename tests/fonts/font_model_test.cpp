@@ -286,5 +286,14 @@ TEST_F(FontModel, MetricsAreCopiedAsFarAsTheRecordReaches) {
   EXPECT_EQ(PDFontXlateToUCS(Font(1), codes, 2, nullptr, 0), 4);
 }
 
+TEST_F(FontModel, BadFlagsAreLoggedOncePerDocument) {
+  Open({"<</Subtype/Type1/BaseFont/A" + Descriptor(0) + ">>",
+        "<</Subtype/Type1/BaseFont/B" + Descriptor(0) + ">>"});
+  EXPECT_EQ(PDFontGetEncodingIndex(Font(1)), -1) << "no encoding name: symbolic";
+  PDFontGetEncodingIndex(Font(2));
+  // Logged with the severity of the font's other problems.
+  EXPECT_EQ(Logged(), Codes{(kErrBadFontFlags & 0xFFFF) | (kErrBadFont & ~0xFFFFu)});
+}
+
 }  // namespace
 }  // namespace zolf
