@@ -1,5 +1,7 @@
 // A page's boxes, unit and records as a host sees them through the public calls.
+#include <array>
 #include "document/fixtures.h"
+
 #include "io/files/file.h"
 #include "zolf/annot_handler.h"
 #include "zolf/cos_doc.h"
@@ -307,6 +309,45 @@ TEST(WatermarkHandler, DrawsButIsNeitherCountedNorCopied) {
   EXPECT_EQ(handler->CanCopy, nullptr);
   EXPECT_EQ(handler->Copy, nullptr);
   EXPECT_EQ(handler->GetAppearance, nullptr);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+using Told = std::vector<std::array<int32_t, 4>>;
+
+TEST_F(DocumentTest, MovesAreToldWithTheRangesTheyTouch) {
+  Told told;
+  const Listener will(
+      kPDDocWillMovePages,
+      [](PDDoc, int32_t after, int32_t first, int32_t last, void* list) {
+        static_cast<Told*>(list)->push_back({0, after, first, last});
+      },
+      &told);
+  const Listener did(
+      kPDDocDidMovePages,
+      [](PDDoc, int32_t after, int32_t first, int32_t last, KSErrorCode, void* list) {
+        static_cast<Told*>(list)->push_back({1, after, first, last});
+      },
+      &told);
+  const Listener changed(
+      kPDDocDidChangePages,
+      [](PDDoc, uint16_t change, int32_t first, int32_t last, KSErrorCode, void* list) {
+        static_cast<Told*>(list)->push_back({2, change, first, last});
+      },
+      &told);
+  const PDDoc doc = Open(FlatPdf(7));
+  PDDocMovePage(doc, 1, 5);
+  EXPECT_EQ(Tags(doc), (Strings{"p0", "p1", "p5", "p2", "p3", "p4", "p6"}));
+  EXPECT_EQ(told, (Told{{0, 1, 5, 5}, {1, 1, 5, 5}, {2, 3, 2, 5}}));
+  told.clear();
+  PDDocMovePage(doc, 5, 1);
+  EXPECT_EQ(Tags(doc), (Strings{"p0", "p5", "p2", "p3", "p4", "p1", "p6"}));
+  EXPECT_EQ(told, (Told{{0, 5, 1, 1}, {1, 4, 1, 1}, {2, 3, 1, 5}}));
+  ExpectSoundTree(doc);
 }
 
 }  // namespace
