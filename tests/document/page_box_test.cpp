@@ -1,6 +1,7 @@
 // A page's boxes, unit and records as a host sees them through the public calls.
-#include <array>
 #include "document/fixtures.h"
+
+#include <array>
 
 #include "io/files/file.h"
 #include "zolf/annot_handler.h"
