@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "cmap/collections.h"
@@ -233,6 +234,65 @@ TEST_F(FontModel, DescribesItselfForStyleSheets) {
   EXPECT_EQ(AtomName(properties.stretch), "Condensed");
   EXPECT_EQ(AtomName(properties.generic_family), "sans-serif");
   EXPECT_EQ(std::tuple(properties.weight, properties.italic), std::tuple(400, 1));
+}
+
+TEST_F(FontModel, AccessorsRefuseFontsOfTheWrongKind) {
+  Open({kHelvetica + "/Encoding/WinAnsiEncoding>>",
+        "<</Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 0 1 1]>>",
+        Type0Font("/Identity-H", "Identity", kCIDFont, ""),
+        Type0Font("6 0 R", "Identity", kCIDFont, ""),
+        "<</Subtype/Type0/BaseFont/Two/Encoding/Identity-H/DescendantFonts[<</Subtype/CIDFontType2"
+        "/BaseFont/Two/CIDSystemInfo<</Registry(" +
+            std::string(format_names::kRegistry) + ")/Ordering(Japan1)/Supplement 4>>>>]>>",
+        StreamObject(AsBytes("begincmap endcmap"sv), "/Type/CMap/CMapName/X")});
+  const PDFont helvetica = Font(1), type3 = Font(2);
+  EXPECT_STREQ(PDFontGetEncodingName(helvetica), "WinAnsiEncoding");
+  EXPECT_EQ(PDFontGetEncodingName(type3), nullptr);
+  EXPECT_RAISES(kErrBadParameter, PDFontGetDescendantInt(helvetica));
+  KSFixedMatrix matrix;
+  EXPECT_RAISES(kErrBadParameter, PDFontGetFontMatrix(helvetica, &matrix));
+  PDFontGetFontMatrix(type3, &matrix);
+  EXPECT_EQ(matrix.a, FloatToKSFixed(0.001f));
+  PDFontMetricsRec metrics{};
+  EXPECT_RAISES(kErrBadParameter, PDFontSetMetrics(type3, &metrics, sizeof metrics));
+  EXPECT_RAISES(kErrBadParameter, PDFontSetMetrics(helvetica, &metrics, 4));
+  EXPECT_EQ(PDFontGetRealizedFlags(helvetica), 0u);
+  EXPECT_EQ(PDFontGetCIDSystemInfo(helvetica), atoms::Unknown);
+  EXPECT_EQ(PDFontGetCIDSystemSupplement(Font(5)), 4);
+  // An embedded CMap leaves the Type 0 font to answer for itself, and it has no collection.
+  EXPECT_EQ(PDFontGetCIDSystemSupplement(Font(4)), 0);
+  EXPECT_EQ(PDFontGetSubtype(PDFontGetDescendantInt(Font(3))), atoms::CIDFontType0);
+  EXPECT_EQ(PDFontDownloadContextCreate(), nullptr);
+}
+
+TEST_F(FontModel, MetricsAreCopiedAsFarAsTheRecordReaches) {
+  Open({kHelvetica + ">>", "<</Subtype/TrueType/BaseFont/Sym" + Descriptor(4) + ">>"});
+  uint8_t bytes[100];
+  std::fill(std::begin(bytes), std::end(bytes), 0xEE);
+  PDFontGetMetrics(Font(1), reinterpret_cast<PDFontMetricsRec*>(bytes), 20);
+  PDFontMetricsRec full;
+  PDFontGetMetrics(Font(1), &full, sizeof full);
+  EXPECT_EQ(std::memcmp(bytes, &full, 20), 0);
+  EXPECT_EQ(bytes[20], 0xEE) << "nothing past the size";
+  PDFontGetMetrics(Font(1), reinterpret_cast<PDFontMetricsRec*>(bytes), sizeof bytes);
+  EXPECT_EQ(std::memcmp(bytes, &full, sizeof full), 0);
+  EXPECT_EQ(bytes[99], 0) << "the rest is cleared";
+
+  // A symbolic font without an encoding translates nothing.
+  const uint8_t codes[] = {'A', 'B'};
+  uint8_t out[4];
+  EXPECT_FALSE(PDFontXlateString(Font(2), codes, out, 2));
+  EXPECT_EQ(PDFontXlateToUCS(Font(2), codes, 2, out, sizeof out), 0);
+  EXPECT_EQ(PDFontXlateToUCS(Font(1), codes, 2, nullptr, 0), 4);
+}
+
+TEST_F(FontModel, BadFlagsAreLoggedOncePerDocument) {
+  Open({"<</Subtype/Type1/BaseFont/A" + Descriptor(0) + ">>",
+        "<</Subtype/Type1/BaseFont/B" + Descriptor(0) + ">>"});
+  EXPECT_EQ(PDFontGetEncodingIndex(Font(1)), -1) << "no encoding name: symbolic";
+  PDFontGetEncodingIndex(Font(2));
+  // Logged with the severity of the font's other problems.
+  EXPECT_EQ(Logged(), Codes{(kErrBadFontFlags & 0xFFFF) | (kErrBadFont & ~0xFFFFu)});
 }
 
 }  // namespace

@@ -175,7 +175,11 @@ KSBool PDPageGetBox(PDPage page, KSAtom name, KSFixedRect* box) {
     const PageGeometry& geometry = Checked(page).geometry;
     const std::optional<KSFixedRect> found = FindBox(geometry, name);
     KSFixedRectIntersect(Output(box), found.value_or(geometry.crop_box), geometry.media_box);
-    return found.has_value();
+    if (name == atoms::MediaBox || name == atoms::CropBox) return true;
+    // A production box is told present by its key, even one too damaged to read.
+    const bool is_production =
+        name == atoms::BleedBox || name == atoms::TrimBox || name == atoms::ArtBox;
+    return is_production && page->dict.Has(name);
   });
 }
 
