@@ -164,9 +164,9 @@ CosObj PDDocGetPageObjByNum(PDDoc doc, int32_t number) {
   return Guard([&] {
     PDDocCheckValid(doc);
     const StrictPageErrors strict;
-    CosDict page;
-    Try([&] { page = PDPageTreeGetPageObj(doc, number); });
-    return page.handle();
+    CosObj page = kCosNullObj;
+    Try([&] { page = PDPageTreeGetPageObj(doc, number).handle(); });
+    return page;
   });
 }
 
