@@ -81,10 +81,11 @@ CosDict::Iterator& CosDict::Iterator::operator++() {
 void CosDict::Put(CosKey key, CosValue value) const {
   CosGetGlobals().TrimIfOverLimit();
   const Stored dict = ExpectEntries(obj_);
-  DictEntry* entry = FindEntry(dict, key);
+  const std::optional<uint32_t> word = FindKeyWord(key);
+  DictEntry* entry = word ? FindEntry(*dict.body, *word) : nullptr;
   if (value == (entry ? CosObj{entry->value} : kCosNullObj)) return;
   CheckBindable(value, dict);
-  if (!entry) entry = &FindOrAddEntry(dict.doc, *dict.body, InternKeyWord(dict.doc, key));
+  if (!entry) entry = &FindOrAddEntry(dict.doc, *dict.body, KeepKeyWord(dict.doc, key, word));
   SetContainer(dict.doc, entry->value, kCosNullObj);
   SetContainer(dict.doc, value, dict.obj);
   entry->value = value;
