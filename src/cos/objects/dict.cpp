@@ -1,4 +1,6 @@
 // Dictionaries: the CosDict view, and the exported functions over it.
+#include <algorithm>
+
 #include "cos/objects/contents.h"
 #include "cos/objects/lifetime.h"
 #include "cos/objects/names.h"
@@ -143,8 +145,12 @@ bool CosDictGetValue(CosObj dict, CosKey key, CosObj* value) {
 
 using namespace zolf;
 
-CosObj CosNewDict(CosDoc doc, KSBool indirect, int32_t /*capacity*/) {
-  return Guard([&] { return NewObject(doc, indirect, kCosDict).obj; });
+CosObj CosNewDict(CosDoc doc, KSBool indirect, int32_t capacity) {
+  // Room for the entries a caller expects saves growing the block as they come. The hint is only
+  // taken for a small dictionary, so that no capacity can make the call fail.
+  constexpr int32_t kLargestHint = kLeastIndexedCapacity - 1;
+  const auto room = static_cast<uint32_t>(std::clamp(capacity, 0, kLargestHint));
+  return Guard([&] { return NewObject(doc, indirect, kCosDict, room).obj; });
 }
 
 CosObj CosDictGet(CosObj dict, KSAtom key) {
