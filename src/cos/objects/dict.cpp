@@ -87,7 +87,7 @@ void CosDict::Put(CosKey key, CosValue value) const {
   DictEntry* entry = word ? FindEntry(*dict.body, *word) : nullptr;
   if (value == (entry ? CosObj{entry->value} : kCosNullObj)) return;
   CheckBindable(value, dict);
-  if (!entry) entry = &FindOrAddEntry(dict.doc, *dict.body, KeepKeyWord(dict.doc, key, word));
+  if (!entry) entry = &AddEntry(dict.doc, *dict.body, KeepKeyWord(dict.doc, key, word));
   SetContainer(dict.doc, entry->value, kCosNullObj);
   SetContainer(dict.doc, value, dict.obj);
   entry->value = value;
