@@ -61,13 +61,17 @@ std::mutex writer_lock;
 std::atomic<Table*> table = nullptr;
 std::atomic<KSAtom> atom_count = kFirstRunTimeAtom;
 
-std::optional<KSAtom> Find(std::string_view name, uint32_t hash) {
+std::optional<KSAtom> FindPredefined(std::string_view name, uint32_t hash) {
   if (name.empty()) return atoms::kEmpty;
   for (size_t probe = hash;; ++probe) {
     const KSAtom atom = kPredefinedSlots[probe % std::size(kPredefinedSlots)];
-    if (!atom) break;
+    if (!atom) return std::nullopt;
     if (PredefinedName(atom) == name) return atom;
   }
+}
+
+std::optional<KSAtom> Find(std::string_view name, uint32_t hash) {
+  if (const std::optional<KSAtom> atom = FindPredefined(name, hash)) return atom;
   const Table* current = table.load(std::memory_order_acquire);
   for (size_t probe = hash; current; ++probe) {
     const Entry* entry = current->ByHash(probe).load(std::memory_order_acquire);
@@ -118,6 +122,10 @@ KSAtom Intern(std::string_view name) {
 }
 
 std::optional<KSAtom> FindAtom(std::string_view name) { return Find(name, HashOf(name)); }
+
+std::optional<KSAtom> FindPredefinedAtom(std::string_view name) {
+  return FindPredefined(name, HashOf(name));
+}
 
 std::string_view AtomName(KSAtom atom) {
   const std::string_view name = NameOrNull(atom);

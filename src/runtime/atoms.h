@@ -22,6 +22,8 @@ inline constexpr KSAtom kFirstRunTimeAtom = 3572;
 // Look-ups take no lock.
 KSAtom Intern(std::string_view name);
 std::optional<KSAtom> FindAtom(std::string_view name);
+// The same, among the predefined atoms only.
+std::optional<KSAtom> FindPredefinedAtom(std::string_view name);
 
 // Empty for an atom that does not exist. A zero byte follows the view.
 std::string_view AtomName(KSAtom atom);

@@ -129,6 +129,10 @@ void RebuildIndex(const CosBody& dict) {
 
 DictEntry& FindOrAddEntry(CosDoc doc, CosBody& dict, uint32_t key) {
   if (DictEntry* entry = FindEntry(dict, key)) return *entry;
+  return AddEntry(doc, dict, key);
+}
+
+DictEntry& AddEntry(CosDoc doc, CosBody& dict, uint32_t key) {
   if (dict.size == dict.capacity && dict.size >= kLeastIndexedCapacity) DropRemovedEntries(dict);
   Reserve(doc, dict, uint64_t{dict.size} + 1);
   if (dict.capacity >= kLeastIndexedCapacity) SlotFor(dict, key) = dict.size + 1;

@@ -38,6 +38,8 @@ inline DictEntry* FindEntry(const CosBody& dict, uint32_t key) {
 
 // Adds the key with a null value if it is not there.
 DictEntry& FindOrAddEntry(CosDoc doc, CosBody& dict, uint32_t key);
+// The same for a key that FindEntry has just not found.
+DictEntry& AddEntry(CosDoc doc, CosBody& dict, uint32_t key);
 
 // Calls `visit(CosObj)` for each member of an array or dictionary, or a stream's dictionary.
 template <typename Visit>

@@ -1,4 +1,6 @@
 // Dictionaries: the CosDict view, and the exported functions over it.
+#include <algorithm>
+
 #include "cos/objects/contents.h"
 #include "cos/objects/lifetime.h"
 #include "cos/objects/names.h"
@@ -81,10 +83,11 @@ CosDict::Iterator& CosDict::Iterator::operator++() {
 void CosDict::Put(CosKey key, CosValue value) const {
   CosGetGlobals().TrimIfOverLimit();
   const Stored dict = ExpectEntries(obj_);
-  DictEntry* entry = FindEntry(dict, key);
+  const std::optional<uint32_t> word = FindKeyWord(key);
+  DictEntry* entry = word ? FindEntry(*dict.body, *word) : nullptr;
   if (value == (entry ? CosObj{entry->value} : kCosNullObj)) return;
   CheckBindable(value, dict);
-  if (!entry) entry = &FindOrAddEntry(dict.doc, *dict.body, InternKeyWord(dict.doc, key));
+  if (!entry) entry = &AddEntry(dict.doc, *dict.body, KeepKeyWord(dict.doc, key, word));
   SetContainer(dict.doc, entry->value, kCosNullObj);
   SetContainer(dict.doc, value, dict.obj);
   entry->value = value;
@@ -142,8 +145,12 @@ bool CosDictGetValue(CosObj dict, CosKey key, CosObj* value) {
 
 using namespace zolf;
 
-CosObj CosNewDict(CosDoc doc, KSBool indirect, int32_t /*capacity*/) {
-  return Guard([&] { return NewObject(doc, indirect, kCosDict).obj; });
+CosObj CosNewDict(CosDoc doc, KSBool indirect, int32_t capacity) {
+  // Room for the entries a caller expects saves growing the block as they come. The hint is only
+  // taken for a small dictionary, so that no capacity can make the call fail.
+  constexpr int32_t kLargestHint = kLeastIndexedCapacity - 1;
+  const auto room = static_cast<uint32_t>(std::clamp(capacity, 0, kLargestHint));
+  return Guard([&] { return NewObject(doc, indirect, kCosDict, room).obj; });
 }
 
 CosObj CosDictGet(CosObj dict, KSAtom key) {

@@ -40,6 +40,10 @@ struct CosGlobals {
   uint32_t next_serial = 1;
 
   ValueTable<String, std::string_view> extended_names;
+  // For each run-time atom by number from kFirstRunTimeAtom, the index in `extended_names` where
+  // its text was last found, or kNoKeyHint. A hint only: checked against the text before use.
+  static constexpr uint32_t kNoKeyHint = UINT32_MAX;
+  Vector<uint32_t> atom_key_hints;
   ValueTable<int64_t, int64_t> big_integers;
 
   uint32_t document_share = 30 * kMiB;

@@ -15,13 +15,32 @@ using cos_handle::kExtendedNameBit;
 // without. Keeping every such key as an extended name gives each text one word.
 bool IsPredefined(uint32_t word) { return word < kFirstRunTimeAtom; }
 
-std::optional<uint32_t> PredefinedAtom(std::string_view text) {
-  const std::optional<KSAtom> atom = FindAtom(text);
-  return atom && IsPredefined(*atom) ? atom : std::nullopt;
-}
-
 uint32_t InternExtended(CosDoc doc, std::string_view text) {
   return doc->globals.extended_names.Intern(text, doc->names_used) | kExtendedNameBit;
+}
+
+void RememberExtendedOfAtom(CosGlobals& globals, KSAtom atom, uint32_t index) {
+  // An atom that does not exist has no text, and must not grow the hints.
+  if (AtomName(atom).empty()) return;
+  Vector<uint32_t>& hints = globals.atom_key_hints;
+  const size_t slot = atom - kFirstRunTimeAtom;
+  if (hints.size() <= slot) hints.resize(slot + 1, CosGlobals::kNoKeyHint);
+  hints[slot] = index;
+}
+
+// The extended name with a run-time atom's text. Descriptions put the same few atoms as keys again
+// and again, so the index found last time is tried before the text is hashed.
+std::optional<uint32_t> FindExtendedOfAtom(CosGlobals& globals, KSAtom atom) {
+  const std::string_view text = AtomName(atom);
+  Vector<uint32_t>& hints = globals.atom_key_hints;
+  const size_t slot = atom - kFirstRunTimeAtom;
+  if (slot < hints.size() && hints[slot] != CosGlobals::kNoKeyHint) {
+    const String* known = globals.extended_names.At(hints[slot]);
+    if (known != nullptr && *known == text) return hints[slot];
+  }
+  const std::optional<uint32_t> index = globals.extended_names.IndexOf(text);
+  if (index) RememberExtendedOfAtom(globals, atom, *index);
+  return index;
 }
 
 }  // namespace
@@ -42,27 +61,40 @@ std::string_view CosName::Text() const {
 KSAtom CosName::Atom() const { return IsExtendedWord(word_) ? Intern(Text()) : word_; }
 
 std::optional<uint32_t> FindKeyWord(CosKey key) {
+  std::optional<uint32_t> index;
   if (key.is_text()) {
-    if (const auto atom = PredefinedAtom(key.text())) return atom;
+    if (const auto atom = FindPredefinedAtom(key.text())) return atom;
+    index = CosGetGlobals().extended_names.IndexOf(key.text());
   } else {
     const uint32_t word = key.name().word();
     if (IsPredefined(word) || IsExtendedWord(word)) return word;
     if (word == KSAtomNull) return std::nullopt;
+    index = FindExtendedOfAtom(CosGetGlobals(), word);
   }
-  const std::string_view text = key.is_text() ? key.text() : key.name().Text();
-  const std::optional<uint32_t> index = CosGetGlobals().extended_names.IndexOf(text);
   return index ? std::optional(*index | kExtendedNameBit) : std::nullopt;
 }
 
-uint32_t InternKeyWord(CosDoc doc, CosKey key) {
-  if (key.is_text()) return CosMakeKey(doc, key.text());
+uint32_t InternKeyWord(CosDoc doc, CosKey key) { return KeepKeyWord(doc, key, FindKeyWord(key)); }
+
+uint32_t KeepKeyWord(CosDoc doc, CosKey key, std::optional<uint32_t> found) {
+  ValueTable<String, std::string_view>& names = doc->globals.extended_names;
+  if (found) {
+    if (!IsExtendedWord(*found)) return *found;
+    const uint32_t index = *found & ~kExtendedNameBit;
+    Require(names.At(index) != nullptr, kErrInvalidObject);
+    names.Use(index, doc->names_used);
+    return *found;
+  }
+  if (key.is_text()) return InternExtended(doc, key.text());
   const CosName name = key.name();
   Require(name.word() != KSAtomNull);
-  return IsPredefined(name.word()) ? name.word() : InternExtended(doc, name.Text());
+  const uint32_t index = names.Intern(name.Text(), doc->names_used);
+  RememberExtendedOfAtom(doc->globals, name.word(), index);
+  return index | kExtendedNameBit;
 }
 
 uint32_t CosMakeKey(CosDoc doc, std::string_view text) {
-  const std::optional<uint32_t> atom = PredefinedAtom(text);
+  const std::optional<uint32_t> atom = FindPredefinedAtom(text);
   return atom ? *atom : InternExtended(doc, text);
 }
 

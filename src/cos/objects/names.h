@@ -12,6 +12,8 @@ namespace zolf {
 std::optional<uint32_t> FindKeyWord(CosKey key);
 // The same, making the word if need be, and counting `doc` as its user.
 uint32_t InternKeyWord(CosDoc doc, CosKey key);
+// The same, given what FindKeyWord answered for the key, so that its text is not looked up again.
+uint32_t KeepKeyWord(CosDoc doc, CosKey key, std::optional<uint32_t> found);
 // A key as callers are given it: with its atom, if it has one.
 CosObj NameObjectOfKey(CosName key);
 

@@ -149,6 +149,31 @@ TEST_F(CosContainers, WeakMarksFollowTheirMembers) {
   EXPECT_TRUE(CosDocHasWeakReferences(doc));
 }
 
+// A run-time atom is kept as the extended name with its text, which a closed document may free and
+// another text may take over.
+TEST_F(CosContainers, RunTimeAtomKeysFollowTheirTextAcrossDocuments) {
+  const KSAtom first = Intern("ZolfKeyOfTheFirstDocument");
+  const CosDict dict = Dict();
+  dict.Put(first, Int(1));
+  dict.Put(first, Int(2));
+  EXPECT_EQ(dict.FindInt("ZolfKeyOfTheFirstDocument"), 2);
+  EXPECT_EQ(Describe(dict), "<</ZolfKeyOfTheFirstDocument 2>>");
+  CosDocClose(doc);
+
+  doc = CosDocCreate(0);
+  const CosDict other = Dict();
+  other.Put("ZolfKeyOfTheSecondDocument", Int(3));
+  other.Put(first, Int(4));
+  other.Put(Intern("ZolfKeyOfTheSecondDocument"), Int(5));
+  EXPECT_EQ(Describe(other), "<</ZolfKeyOfTheSecondDocument 5/ZolfKeyOfTheFirstDocument 4>>");
+  EXPECT_EQ(other.Get(first), Int(4));
+  other.Remove(first);
+  other.Remove(Intern("ZolfKeyNeverPut"));
+  EXPECT_EQ(Describe(other), "<</ZolfKeyOfTheSecondDocument 5>>");
+  EXPECT_RAISES(kErrInvalidObject,
+                other.Put(CosName(cos_handle::kExtendedNameBit | 0x7fff), Int(1)));
+}
+
 TEST_F(CosContainers, AChangeReachesTheIndirectOwner) {
   const CosArray array = Array({Int(1)});
   const CosDict owner = IndirectDict({{atoms::A, Dict({{atoms::B, array}})}});
