@@ -23,6 +23,29 @@ TEST(FullSave, WritesTheExactSyntax) {
             "trailer\r\n<</Size 6/Root 1 0 R/ID[<61><62>]>>\r\nstartxref\r\n126\r\n%%EOF\r\n");
 }
 
+TEST(FullSave, WritesStringsInTheirForms) {
+  CosDoc doc = CosDocCreate(0);
+  const CosDict root = CosDocGetRoot(doc);
+  const std::string plain(300, 'a');
+  root.Put("L", CosValue::NewString(doc, plain));
+  root.Put("E", CosValue::NewString(doc, "\n(\\"));
+  const CosValue hex = CosValue::NewString(doc, "\n(\\");
+  CosStringSetHexFlag(hex, true);
+  root.Put("H", hex);
+  root.Put("Z", CosValue::NewString(doc, ""));
+  const CosValue empty_hex = CosValue::NewString(doc, "");
+  CosStringSetHexFlag(empty_hex, true);
+  root.Put("Y", empty_hex);
+  const std::string saved = SavedCopy(doc);
+  EXPECT_NE(saved.find("/L(" + plain.substr(0, 255) + "\\\r" + plain.substr(255) + ")"),
+            std::string::npos);
+  EXPECT_NE(saved.find("/E(\\n\\(\\\\)"), std::string::npos);
+  EXPECT_NE(saved.find("/H<0A285C>"), std::string::npos);
+  EXPECT_NE(saved.find("/Z()"), std::string::npos);
+  EXPECT_NE(saved.find("/Y<>"), std::string::npos);
+  CosDocClose(doc);
+}
+
 TEST(FullSave, CanLeaveOutTheCrossReferences) {
   CosDoc doc = CosDocCreate(0);
   const File file = ScratchFile();
