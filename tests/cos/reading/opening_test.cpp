@@ -1,5 +1,7 @@
 #include <cstddef>
 
+#include "cos/new_document.h"
+#include "cos/objects/document_access.h"
 #include "cos/objects/globals.h"
 #include "cos/objects/object_services.h"
 #include "cos/objects/version.h"
@@ -40,6 +42,27 @@ TEST(Opening, ChecksItsParameters) {
     params.size = size;
     EXPECT_RAISES(kErrBadParameter, CosDocOpenWithParams(&params));
   }
+}
+
+TEST(Documents, ANewOneHasABareCatalogNoIdentityAndAnInfoOnlyWhenAsked) {
+  CosDoc bare = CosDocCreate(0);
+  EXPECT_EQ(Describe(CosDocGetRoot(bare)), "#1=<</Type /Catalog>>");
+  EXPECT_EQ(CosDocGetInfoDict(bare), kCosNullObj);
+  const char* instance = "untouched";
+  int32_t length = -7;
+  EXPECT_FALSE(CosDocGetID(bare, &instance, nullptr, &length, nullptr));
+  EXPECT_STREQ(instance, "untouched");
+  EXPECT_EQ(length, -7);
+  CosDocSetDirty(bare, true);
+  EXPECT_TRUE(CosDocIsDirty(bare));
+  CosDocSetDirty(bare, false);
+  EXPECT_FALSE(CosDocIsDirty(bare));
+  CosDocClose(bare);
+
+  CosDoc with_info = CosDocCreate(kCosDocCreateInfoDict);
+  EXPECT_TRUE(CosObjIsIndirect(CosDocGetInfoDict(with_info)));
+  EXPECT_EQ(Describe(CosDocGetInfoDict(with_info)), "#1=<<>>");
+  CosDocClose(with_info);
 }
 
 TEST(Opening, ReadsTheVersionOfTheHeader) {
