@@ -264,6 +264,29 @@ TEST(Loading, ObjectsReadTogetherChangeApart) {
   EXPECT_EQ(array.size(), 24);
 }
 
+TEST(Revisions, EnumerationStopsWhenAskedAndRefusesWhatItCannotWalk) {
+  PdfText text = PdfText::OnePage();
+  const int32_t first_end = static_cast<int32_t>(text.Table().text().size());
+  text.Object(4, StreamText("", "1 1 5 5 re f")).Table();
+  const OpenPdf pdf(text.text());
+  std::vector<int32_t> ends;
+  const auto stop_at_second = [](CosDoc, int32_t end, void* list) -> KSBool {
+    auto& seen = *static_cast<std::vector<int32_t>*>(list);
+    seen.push_back(end);
+    return seen.size() < 2;
+  };
+  EXPECT_FALSE(CosDocEnumEOFs(pdf.doc, stop_at_second, &ends));
+  EXPECT_EQ(ends, (std::vector<int32_t>{static_cast<int32_t>(text.text().size()), first_end}));
+
+  EXPECT_RAISES(kErrBadParameter, CosDocEnumEOFs(pdf.doc, nullptr, nullptr));
+  EXPECT_RAISES(kErrBadParameter, CosDocEnumEOFs(nullptr, stop_at_second, &ends));
+  CosDoc made = CosDocCreate(0);
+  EXPECT_RAISES(kErrBadParameter,
+                CosDocEnumEOFs64(
+                    made, [](CosDoc, uint64_t, void*) -> KSBool { return true; }, nullptr));
+  CosDocClose(made);
+}
+
 TEST(Revisions, ListsWhatChangedSinceOne) {
   PdfText text = PdfText::OnePage();
   const uint64_t revision = text.Object(5, "5").Object(6, "6").Table().text().size();

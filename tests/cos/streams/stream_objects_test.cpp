@@ -104,9 +104,7 @@ TEST_F(CosStreams, LengthsFiltersAndCryptNamesAtTheirEdges) {
   EXPECT_RAISES(kErrNumberOutOfRange, CosStreamLength(stream));
   EXPECT_EQ(CosStreamLength64(stream), 0x80000000LL);
 
-  const auto twice = [&](KSAtom filter) {
-    return Filtered(Array({Name(filter), Name(filter)}));
-  };
+  const auto twice = [&](KSAtom filter) { return Filtered(Array({Name(filter), Name(filter)})); };
   const CosStream flate = CosStream::New(doc, "abc", twice(atoms::FlateDecode));
   EXPECT_NO_THROW(Read(flate, kCosOpenUnfiltered));
   EXPECT_RAISES(kErrCosTooComplex, Read(flate));
