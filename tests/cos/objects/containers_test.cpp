@@ -175,8 +175,17 @@ TEST_F(CosContainers, NullPutsStreamsSharingWeakMarksAndHoldsBehave) {
   EXPECT_EQ(CosDictCountEntries(dict), 1);
 
   const CosDict inner = Dict();
-  CosArrayPut(Array(), 0, inner);
+  const CosArray holder = Array();
+  CosArrayPut(holder, 0, inner);
+  CosArrayPut(holder, 0, inner);
+  EXPECT_EQ(CosArrayLength(holder), 1);
+  EXPECT_RAISES(kErrAlreadyContained, CosArrayPut(holder, 1, inner));
   EXPECT_RAISES(kErrAlreadyContained, CosDictPut(Dict(), atoms::N, inner));
+  const CosDict owner = Dict();
+  const CosDict entry = Dict();
+  CosDictPut(owner, atoms::K, entry);
+  CosDictPut(owner, atoms::K, entry);
+  EXPECT_EQ(CosDictGet(owner, atoms::K), entry);
 
   const CosObj attrs = CosNewDict(doc, false, 1);
   CosDictPut(attrs, atoms::N, Int(4));
@@ -188,6 +197,10 @@ TEST_F(CosContainers, NullPutsStreamsSharingWeakMarksAndHoldsBehave) {
     EXPECT_TRUE(first.IsDict());
   }));
   EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(Enumerate(CosNewNull(), [&](CosValue, CosValue) { ++calls; }));
+  EXPECT_TRUE(Enumerate(Int(3), [&](CosValue, CosValue) { ++calls; }));
+  EXPECT_EQ(calls, 1);
+  EXPECT_RAISES(kErrExpectedProcedure, CosObjEnum(dict, nullptr, nullptr));
   CosObjSetCompressibility(stream, true);
   EXPECT_FALSE(CosObjGetCompressibility(stream));
 
