@@ -42,6 +42,16 @@ TEST(Opening, ChecksItsParameters) {
     params.size = size;
     EXPECT_RAISES(kErrBadParameter, CosDocOpenWithParams(&params));
   }
+  // Nor when the open fails.
+  WriteFile(folder / "a.pdf", Replaced(PdfText::OnePage().Table().text(), "%%EOF", ""));
+  params.size = offsetof(CosDocOpenParams, file);
+  EXPECT_RAISES(kErrNeedsRepair, CosDocOpenWithParams(&params));
+  EXPECT_RAISES(kNoError, File(path, kReadWrite));
+  params.flags = kCosDocOpenDoRepair;
+  CosDoc repaired = CosDocOpenWithParams(&params);
+  EXPECT_TRUE(CosDocWasRebuilt(repaired));
+  EXPECT_EQ(CosDict(CosDocGetRoot(repaired)).FindName(atoms::Type), atoms::Catalog);
+  CosDocClose(repaired);
 }
 
 TEST(Documents, ANewOneHasABareCatalogNoIdentityAndAnInfoOnlyWhenAsked) {
