@@ -232,6 +232,25 @@ TEST_F(CosContainers, NullPutsStreamsSharingWeakMarksAndHoldsBehave) {
   CosObjSetCompressibility(member, false);
   EXPECT_EQ(CosObjCollectionSize(collection), 0u);
   EXPECT_FALSE(CosObjIsCompressed(member));
+
+  EXPECT_EQ(static_cast<uint32_t>(collection), 0xC0110000u | doc->slot);
+  EXPECT_FALSE(CosObjAddToCollection(collection, Dict()));
+  const CosObj later = CosNewDict(doc, true, 0);
+  CosObjSetCompressibility(later, true);
+  const CosObj again = CosNewDict(doc, true, 0);
+  CosObjSetCompressibility(again, true);
+  ASSERT_TRUE(CosObjAddToCollection(collection, later) && CosObjAddToCollection(collection, again));
+  int visits = 0;
+  const auto first_only = [](CosObj, CosObj, void* count) -> KSBool {
+    return ++*static_cast<int*>(count) > 1;
+  };
+  EXPECT_FALSE(CosObjCollectionEnum(collection, first_only, &visits));
+  EXPECT_EQ(visits, 1);
+  CosDoc other = CosDocCreate(0);
+  const CosObj foreign = CosNewDict(other, true, 0);
+  CosObjSetCompressibility(foreign, true);
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosObjAddToCollection(collection, foreign));
+  CosDocClose(other);
 }
 
 }  // namespace
