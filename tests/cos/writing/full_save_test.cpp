@@ -2,6 +2,7 @@
 
 #include "cos/objects/document.h"
 #include "cos/objects/object_services.h"
+#include "cos/streams/stream_access.h"
 #include "cos/writing/saving.h"
 #include "io/streams/memory_streams.h"
 
@@ -207,6 +208,23 @@ TEST(FullSave, ConvertsStreamsAsTheFlagsAsk) {
     EXPECT_EQ(DataOf(OpenPdf(BytesOf(file)).Root().Get("Data")), data);
     CosDocClose(doc);
   }
+}
+
+TEST(FullSave, NeverCompressesMetadataOrWhatMayNotBe) {
+  const File file = ScratchFile();
+  CosDoc doc = CosDocCreate(0);
+  const std::string data(1000, 'a');
+  const CosDict root = CosDocGetRoot(doc);
+  root.Put("M",
+           CosStream::New(doc, data,
+                          CosDict::New(doc, {{atoms::Type, CosValue::Name(atoms::Metadata)}})));
+  const CosStream kept = CosStream::New(doc, data, CosDict::New(doc));
+  CosStreamSetNoCompress(kept, false);
+  root.Put("K", kept);
+  Save(doc, file.get(), kCosSaveFullSave | kCosSaveAddFlate);
+  EXPECT_EQ(Occurrences(BytesOf(file), "FlateDecode"), 0u);
+  EXPECT_EQ(Occurrences(BytesOf(file), data), 2u);
+  CosDocClose(doc);
 }
 
 TEST(FullSave, KeepsDataThatCannotBeDecodedOrWhoseLengthIsShort) {
