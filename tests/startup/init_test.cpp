@@ -119,7 +119,10 @@ TEST(BuiltInTables, ServeTheirVersions) {
                {"ZEZOvodPrivate", 5, kHFTNoVersion},
                {"ZEZOvodPrivate", 6, 0x80000},
                {"ExtPrint", 0x60000, 0x50000},
-               {"Core", 0x80000000, kHFTNoVersion}};
+               {"Core", 0x80000000, kHFTNoVersion},
+               {"Cos", 0, 0x90000},
+               {"Cos", 0x90000, 0x90000},
+               {"Cos", 0x90001, kHFTNoVersion}};
   for (const auto& [name, asked, served] : cases) {
     EXPECT_EQ(HFTGetVersion(KSGetHFTByNameAndVersion(Intern(name), asked)), served) << name;
   }

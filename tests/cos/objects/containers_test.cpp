@@ -4,6 +4,8 @@
 #include "cos/objects/body_access.h"
 #include "cos/objects/loading.h"
 #include "cos/objects/object_services.h"
+#include "cos/objects/utilities.h"
+#include "zolf/cos_file.h"
 
 namespace zolf::test {
 namespace {
@@ -189,6 +191,91 @@ TEST_F(CosContainers, AChangeReachesTheIndirectOwner) {
   EXPECT_EQ(FindRecord(owner)->change_stamp, CosDocChangeCounter(doc));
   EXPECT_EQ(CosDocWatchedChanges(doc), 1u);
   EXPECT_EQ(CosObjGetIndirectContainer(array), owner);
+}
+
+TEST_F(CosContainers, NullPutsStreamsSharingWeakMarksAndHoldsBehave) {
+  const CosDict dict = Dict({{atoms::N, Int(1)}, {atoms::T, Int(2)}});
+  CosDictPut(dict, atoms::N, CosNewNull());
+  EXPECT_FALSE(CosDictKnown(dict, atoms::N));
+  EXPECT_EQ(CosDictCountEntries(dict), 1);
+
+  const CosDict inner = Dict();
+  const CosArray holder = Array();
+  CosArrayPut(holder, 0, inner);
+  CosArrayPut(holder, 0, inner);
+  EXPECT_EQ(CosArrayLength(holder), 1);
+  EXPECT_RAISES(kErrAlreadyContained, CosArrayPut(holder, 1, inner));
+  EXPECT_RAISES(kErrAlreadyContained, CosDictPut(Dict(), atoms::N, inner));
+  const CosDict owner = Dict();
+  const CosDict entry = Dict();
+  CosDictPut(owner, atoms::K, entry);
+  CosDictPut(owner, atoms::K, entry);
+  EXPECT_EQ(CosDictGet(owner, atoms::K), entry);
+
+  const CosObj attrs = CosNewDict(doc, false, 1);
+  CosDictPut(attrs, atoms::N, Int(4));
+  const CosObj stream = CosNewStream(doc, true, nullptr, 0, false, attrs, kCosNullObj, 0);
+  EXPECT_EQ(CosIntegerValue(CosDictGet(stream, atoms::N)), 4);
+  int calls = 0;
+  EXPECT_TRUE(Enumerate(stream, [&](CosValue first, CosValue) {
+    ++calls;
+    EXPECT_TRUE(first.IsDict());
+  }));
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(Enumerate(CosNewNull(), [&](CosValue, CosValue) { ++calls; }));
+  EXPECT_TRUE(Enumerate(Int(3), [&](CosValue, CosValue) { ++calls; }));
+  EXPECT_EQ(calls, 1);
+  EXPECT_RAISES(kErrExpectedProcedure, CosObjEnum(dict, nullptr, nullptr));
+  CosObjSetCompressibility(stream, true);
+  EXPECT_FALSE(CosObjGetCompressibility(stream));
+
+  EXPECT_EQ(CosObjHash(Int(7)), 7u);
+  EXPECT_NE(CosObjGetID(Array()), 0);
+  EXPECT_FALSE(CosObjEqual(CosNewInteger(doc, false, 5), CosNewInteger(doc, true, 5)));
+  EXPECT_TRUE(CosObjEqual(CosNewInteger(doc, false, 5), CosNewInteger(doc, false, 5)));
+
+  const CosArray weak = Array({IndirectDict()});
+  CosArraySetWeakReference(weak, 0, true);
+  CosArraySetWeakReference(weak, 0, true);
+  EXPECT_TRUE(CosArrayIsWeakReference(weak, 0));
+  CosArraySetWeakReference(weak, 0, false);
+  EXPECT_FALSE(CosArrayIsWeakReference(weak, 0));
+
+  const CosObj held = IndirectDict();
+  CosObjRelease(held);
+  CosObjAcquire(held);
+  CosObjAcquire(held);
+  CosObjRelease(held);
+  CosObjRelease(held);
+  EXPECT_TRUE(CosObjGetType(held) == kCosDict);
+
+  const CosObjCollection collection = CosNewObjCollection(doc);
+  const CosObj member = IndirectDict();
+  CosObjSetCompressibility(member, true);
+  ASSERT_TRUE(CosObjAddToCollection(collection, member));
+  EXPECT_TRUE(CosObjIsCompressed(member));
+  CosObjSetCompressibility(member, false);
+  EXPECT_EQ(CosObjCollectionSize(collection), 0u);
+  EXPECT_FALSE(CosObjIsCompressed(member));
+
+  EXPECT_EQ(static_cast<uint32_t>(collection), 0xC0110000u | doc->slot);
+  EXPECT_FALSE(CosObjAddToCollection(collection, Dict()));
+  const CosObj later = CosNewDict(doc, true, 0);
+  CosObjSetCompressibility(later, true);
+  const CosObj again = CosNewDict(doc, true, 0);
+  CosObjSetCompressibility(again, true);
+  ASSERT_TRUE(CosObjAddToCollection(collection, later) && CosObjAddToCollection(collection, again));
+  int visits = 0;
+  const auto first_only = [](CosObj, CosObj, void* count) -> KSBool {
+    return ++*static_cast<int*>(count) > 1;
+  };
+  EXPECT_FALSE(CosObjCollectionEnum(collection, first_only, &visits));
+  EXPECT_EQ(visits, 1);
+  CosDoc other = CosDocCreate(0);
+  const CosObj foreign = CosNewDict(other, true, 0);
+  CosObjSetCompressibility(foreign, true);
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosObjAddToCollection(collection, foreign));
+  CosDocClose(other);
 }
 
 }  // namespace

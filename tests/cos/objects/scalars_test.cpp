@@ -107,6 +107,43 @@ TEST_F(CosScalars, AStaleHandleIsNullAndRaisesWhenUsed) {
   EXPECT_RAISES(kErrExpectedArray, CosArrayLength(Int(1)));
 }
 
+TEST_F(CosScalars, EveryTypedCallReportsAStaleHandleAsDestroyed) {
+  const CosObj stale = IndirectDict();
+  CosObjDestroy(stale);
+  IndirectDict();
+  int32_t length = 0;
+  char buffer[4];
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictGetKey(stale, Name(atoms::Type)));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictGetKeyString(stale, "Type"));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictKnown(stale, atoms::Type));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictKnownKey(stale, Name(atoms::Type)));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictKnownKeyString(stale, "Type"));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictPutKey(stale, Name(atoms::Type), Int(1)));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictPutKeyString(stale, "Type", Int(1)));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictRemove(stale, atoms::Type));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictRemoveKey(stale, Name(atoms::Type)));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictRemoveKeyString(stale, "Type"));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictSetWeakReference(stale, "Type", true));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosDictIsWeakReference(stale, "Type"));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosArrayPut(stale, 0, Int(1)));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosArrayInsert(stale, 0, Int(1)));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosArrayRemove(stale, Int(1)));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosArrayRemoveNth(stale, 0));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosArraySetWeakReference(stale, 0, true));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosArrayIsWeakReference(stale, 0));
+  EXPECT_RAISES(kErrInvalidObjectClass2, KSfree(CosCopyStringValue(stale, &length)));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStringValueSafe(stale, buffer, 4, &length));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStringGetHexFlag(stale));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStringSetHexFlag(stale, true));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStreamLength(stale));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStreamLength64(stale));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStreamPos(stale));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStreamPos64(stale));
+  EXPECT_RAISES(kErrInvalidObjectClass2, CosStreamOpenStm(stale, kCosOpenFiltered));
+  EXPECT_RAISES(kErrInvalidObjectClass2,
+                CosStreamSetData(stale, nullptr, 0, false, kCosNullObj, kCosNullObj, 0));
+}
+
 TEST_F(CosScalars, AnIndexIsRetiredBeforeItsTagRepeats) {
   const CosObj first = Str("");
   CosObjDestroy(first);

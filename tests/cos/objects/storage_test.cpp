@@ -29,6 +29,24 @@ TEST_F(CosStorage, SlotsGoRoundUntilTheTableIsFull) {
   EXPECT_RAISES(kErrDocTableFull, CosDocCreate(0));
 }
 
+TEST_F(CosStorage, SharesAndTotalsStayWithinTheirBounds) {
+  uint32_t total = 0;
+  CosSetMaxDocStorage(-1);
+  EXPECT_EQ(Limit(), 30 * kMiB);
+  CosSetMaxDocStorage(INT32_MAX);
+  EXPECT_EQ(Limit(), 512 * kMiB);
+  CosSetMaxTotalStorage(1);
+  CosGetStorageFigures(nullptr, nullptr, &total);
+  EXPECT_EQ(total, 256 * kMiB);
+  EXPECT_EQ(Limit(), 256 * kMiB);
+  CosSetMaxTotalStorage(UINT32_MAX);
+  CosGetStorageFigures(nullptr, nullptr, &total);
+  EXPECT_EQ(total, 1024 * kMiB);
+  EXPECT_EQ(Limit(), 512 * kMiB);
+  CosSetMaxTotalStorage(512 * kMiB);
+  CosSetMaxDocStorage(30 * kMiB);
+}
+
 TEST_F(CosStorage, ManyObjectsUnderASmallLimitAgreeWithAModel) {
   struct Model {
     CosDict dict;

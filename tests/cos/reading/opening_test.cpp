@@ -1,5 +1,7 @@
 #include <cstddef>
 
+#include "cos/new_document.h"
+#include "cos/objects/document_access.h"
 #include "cos/objects/globals.h"
 #include "cos/objects/object_services.h"
 #include "cos/objects/version.h"
@@ -40,6 +42,37 @@ TEST(Opening, ChecksItsParameters) {
     params.size = size;
     EXPECT_RAISES(kErrBadParameter, CosDocOpenWithParams(&params));
   }
+  // Nor when the open fails.
+  WriteFile(folder / "a.pdf", Replaced(PdfText::OnePage().Table().text(), "%%EOF", ""));
+  params.size = offsetof(CosDocOpenParams, file);
+  EXPECT_RAISES(kErrNeedsRepair, CosDocOpenWithParams(&params));
+  EXPECT_RAISES(kNoError, File(path, kReadWrite));
+  params.flags = kCosDocOpenDoRepair;
+  CosDoc repaired = CosDocOpenWithParams(&params);
+  EXPECT_TRUE(CosDocWasRebuilt(repaired));
+  EXPECT_EQ(CosDict(CosDocGetRoot(repaired)).FindName(atoms::Type), atoms::Catalog);
+  CosDocClose(repaired);
+}
+
+TEST(Documents, ANewOneHasABareCatalogNoIdentityAndAnInfoOnlyWhenAsked) {
+  CosDoc bare = CosDocCreate(0);
+  EXPECT_EQ(Describe(CosDocGetRoot(bare)), "#1=<</Type /Catalog>>");
+  EXPECT_EQ(CosDocGetInfoDict(bare), kCosNullObj);
+  const char* instance = "untouched";
+  int32_t length = -7;
+  EXPECT_FALSE(CosDocGetID(bare, &instance, nullptr, &length, nullptr));
+  EXPECT_STREQ(instance, "untouched");
+  EXPECT_EQ(length, -7);
+  CosDocSetDirty(bare, true);
+  EXPECT_TRUE(CosDocIsDirty(bare));
+  CosDocSetDirty(bare, false);
+  EXPECT_FALSE(CosDocIsDirty(bare));
+  CosDocClose(bare);
+
+  CosDoc with_info = CosDocCreate(kCosDocCreateInfoDict);
+  EXPECT_TRUE(CosObjIsIndirect(CosDocGetInfoDict(with_info)));
+  EXPECT_EQ(Describe(CosDocGetInfoDict(with_info)), "#1=<<>>");
+  CosDocClose(with_info);
 }
 
 TEST(Opening, ReadsTheVersionOfTheHeader) {
@@ -239,6 +272,29 @@ TEST(Loading, ObjectsReadTogetherChangeApart) {
   EXPECT_EQ(array.Get(1).AsString(), "six");
   array.Append(CosValue::Int(20));
   EXPECT_EQ(array.size(), 24);
+}
+
+TEST(Revisions, EnumerationStopsWhenAskedAndRefusesWhatItCannotWalk) {
+  PdfText text = PdfText::OnePage();
+  const int32_t first_end = static_cast<int32_t>(text.Table().text().size());
+  text.Object(4, StreamText("", "1 1 5 5 re f")).Table();
+  const OpenPdf pdf(text.text());
+  std::vector<int32_t> ends;
+  const auto stop_at_second = [](CosDoc, int32_t end, void* list) -> KSBool {
+    auto& seen = *static_cast<std::vector<int32_t>*>(list);
+    seen.push_back(end);
+    return seen.size() < 2;
+  };
+  EXPECT_FALSE(CosDocEnumEOFs(pdf.doc, stop_at_second, &ends));
+  EXPECT_EQ(ends, (std::vector<int32_t>{static_cast<int32_t>(text.text().size()), first_end}));
+
+  EXPECT_RAISES(kErrBadParameter, CosDocEnumEOFs(pdf.doc, nullptr, nullptr));
+  EXPECT_RAISES(kErrBadParameter, CosDocEnumEOFs(nullptr, stop_at_second, &ends));
+  CosDoc made = CosDocCreate(0);
+  EXPECT_RAISES(kErrBadParameter,
+                CosDocEnumEOFs64(
+                    made, [](CosDoc, uint64_t, void*) -> KSBool { return true; }, nullptr));
+  CosDocClose(made);
 }
 
 TEST(Revisions, ListsWhatChangedSinceOne) {

@@ -98,6 +98,22 @@ TEST_F(CosStreams, OnlyTheFirstFilterHearsTheLengthAndOnlyTheLastTheImageSize) {
   EXPECT_EQ(heard, "0,7x0 0,7x5 0,0x0 ");
 }
 
+TEST_F(CosStreams, LengthsFiltersAndCryptNamesAtTheirEdges) {
+  const CosStream stream = CosStream::New(doc, "ab", Dict());
+  stream.Attributes().Put(atoms::Length, CosNewInteger64(doc, false, 0x80000000LL));
+  EXPECT_RAISES(kErrNumberOutOfRange, CosStreamLength(stream));
+  EXPECT_EQ(CosStreamLength64(stream), 0x80000000LL);
+
+  const auto twice = [&](KSAtom filter) { return Filtered(Array({Name(filter), Name(filter)})); };
+  const CosStream flate = CosStream::New(doc, "abc", twice(atoms::FlateDecode));
+  EXPECT_NO_THROW(Read(flate, kCosOpenUnfiltered));
+  EXPECT_RAISES(kErrCosTooComplex, Read(flate));
+  EXPECT_EQ(Read(CosStream::New(doc, "abc", twice(atoms::AHx))), "abc");
+
+  const CosStream crypt = CosStream::New(doc, "plain", Filtered(Name(atoms::Crypt)));
+  EXPECT_EQ(Read(crypt), "plain");
+}
+
 TEST_F(CosStreams, ARefusalLeavesNoTrace) {
   const StmPtr source = OpenMemoryReader(AsBytes("0123"));
   const CosStream stream = CosNewStream(doc, true, source.get(), 1, false, {}, {}, 1);

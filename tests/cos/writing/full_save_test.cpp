@@ -2,6 +2,7 @@
 
 #include "cos/objects/document.h"
 #include "cos/objects/object_services.h"
+#include "cos/streams/stream_access.h"
 #include "cos/writing/saving.h"
 #include "io/streams/memory_streams.h"
 
@@ -21,6 +22,29 @@ TEST(FullSave, WritesTheExactSyntax) {
             "0000000002 65535 f\r\n0000000016 00000 n\r\n0000000000 00000 f\r\n"
             "0000000075 00000 n\r\n0000000000 00000 f\r\n0000000000 00000 f\r\n"
             "trailer\r\n<</Size 6/Root 1 0 R/ID[<61><62>]>>\r\nstartxref\r\n126\r\n%%EOF\r\n");
+}
+
+TEST(FullSave, WritesStringsInTheirForms) {
+  CosDoc doc = CosDocCreate(0);
+  const CosDict root = CosDocGetRoot(doc);
+  const std::string plain(300, 'a');
+  root.Put("L", CosValue::NewString(doc, plain));
+  root.Put("E", CosValue::NewString(doc, "\n(\\"));
+  const CosValue hex = CosValue::NewString(doc, "\n(\\");
+  CosStringSetHexFlag(hex, true);
+  root.Put("H", hex);
+  root.Put("Z", CosValue::NewString(doc, ""));
+  const CosValue empty_hex = CosValue::NewString(doc, "");
+  CosStringSetHexFlag(empty_hex, true);
+  root.Put("Y", empty_hex);
+  const std::string saved = SavedCopy(doc);
+  EXPECT_NE(saved.find("/L(" + plain.substr(0, 255) + "\\\r" + plain.substr(255) + ")"),
+            std::string::npos);
+  EXPECT_NE(saved.find("/E(\\n\\(\\\\)"), std::string::npos);
+  EXPECT_NE(saved.find("/H<0A285C>"), std::string::npos);
+  EXPECT_NE(saved.find("/Z()"), std::string::npos);
+  EXPECT_NE(saved.find("/Y<>"), std::string::npos);
+  CosDocClose(doc);
 }
 
 TEST(FullSave, CanLeaveOutTheCrossReferences) {
@@ -184,6 +208,23 @@ TEST(FullSave, ConvertsStreamsAsTheFlagsAsk) {
     EXPECT_EQ(DataOf(OpenPdf(BytesOf(file)).Root().Get("Data")), data);
     CosDocClose(doc);
   }
+}
+
+TEST(FullSave, NeverCompressesMetadataOrWhatMayNotBe) {
+  const File file = ScratchFile();
+  CosDoc doc = CosDocCreate(0);
+  const std::string data(1000, 'a');
+  const CosDict root = CosDocGetRoot(doc);
+  root.Put("M",
+           CosStream::New(doc, data,
+                          CosDict::New(doc, {{atoms::Type, CosValue::Name(atoms::Metadata)}})));
+  const CosStream kept = CosStream::New(doc, data, CosDict::New(doc));
+  CosStreamSetNoCompress(kept, false);
+  root.Put("K", kept);
+  Save(doc, file.get(), kCosSaveFullSave | kCosSaveAddFlate);
+  EXPECT_EQ(Occurrences(BytesOf(file), "FlateDecode"), 0u);
+  EXPECT_EQ(Occurrences(BytesOf(file), data), 2u);
+  CosDocClose(doc);
 }
 
 TEST(FullSave, KeepsDataThatCannotBeDecodedOrWhoseLengthIsShort) {
