@@ -102,5 +102,81 @@ TEST(TextExports, ScriptsAndValidity) {
   EXPECT_FALSE(KSIsValidUTF8("\xE2\x82", 2));
 }
 
+Text FromUtf8(const char* bytes) { return Text(KSTextFromUnicode(bytes, kKSUTF8)); }
+
+std::string Filtered(const char* bytes, KSTextFilterKind kind) {
+  const Text text = FromUtf8(bytes);
+  KSTextFilter(text.get(), kind);
+  return Utf8(text.get());
+}
+
+TEST(TextExports, Replacing) {
+  const Text text = FromUtf8("aaa");
+  KSTextReplace(text.get(), FromUtf8("a").get(), FromUtf8("aa").get());
+  EXPECT_EQ(Utf8(text.get()), "aaaaaa");
+  KSTextSetUnicode(text.get(), "xabyab", kKSUTF8);
+  KSTextReplace(text.get(), FromUtf8("ab").get(), nullptr);
+  EXPECT_EQ(Utf8(text.get()), "xy");
+  KSTextReplace(text.get(), FromUtf8("").get(), FromUtf8("z").get());
+  EXPECT_EQ(Utf8(text.get()), "xy");
+
+  const Text bad(KSTextFromEncoded("a/b:c\\d", 0));
+  EXPECT_EQ(Utf8(bad.get()), "a/b:c\\d");
+  KSTextReplaceBadChars(bad.get(), "/:\\", '_');
+  EXPECT_EQ(Utf8(bad.get()), "a_b_c_d");
+  EXPECT_STREQ(KSTextGetEncoded(bad.get(), 0), "a_b_c_d");
+}
+
+TEST(TextExports, Filters) {
+  struct Case {
+    const char* in;
+    KSTextFilterKind kind;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"&File", kKSTextFilterRemoveAccessKeys, "File"},
+      {"Save (&S)", kKSTextFilterRemoveAccessKeys, "Save "},
+      {"R&&D", kKSTextFilterRemoveAccessKeys, "R&D"},
+      {"A & B", kKSTextFilterRemoveAccessKeys, "A & B"},
+      {"\xEF\xBC\xA1\xEF\xBC\xA2", kKSTextFilterFullWidthToASCII, "AB"},
+      {"a\r\nb\nc\rd", kKSTextFilterLineEndingsToSpaces, "a b c d"},
+      {"Hello %s 42%", kKSTextFilterMaskLetters, "Xxxxx %s 42%"},
+      {"a\nb\r\nc\rd", kKSTextFilterLineEndings, "a\r\nb\r\nc\r\nd"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Filtered(c.in, c.kind), c.out) << c.in;
+  const Text lines = FromUtf8("a\nb\r\nc\rd");
+  KSTextNormalizeEndOfLine(lines.get());
+  EXPECT_EQ(Utf8(lines.get()), "a\r\nb\r\nc\r\nd");
+}
+
+TEST(TextExports, ConcatenationTakesCodesOnlyWhenItHasNone) {
+  const Text from = FromUtf8("b");
+  KSTextSetLanguage(from.get(), 0x656E);
+  KSTextSetCountry(from.get(), 0x5553);
+  const Text empty(KSTextNew());
+  KSTextCat(empty.get(), from.get());
+  EXPECT_EQ(Utf8(empty.get()), "b");
+  EXPECT_EQ(KSTextGetLanguage(empty.get()), 0x656E);
+  EXPECT_EQ(KSTextGetCountry(empty.get()), 0x5553);
+  const Text own = FromUtf8("a");
+  KSTextSetLanguage(own.get(), 0x6465);
+  KSTextCat(own.get(), from.get());
+  EXPECT_EQ(Utf8(own.get()), "ab");
+  EXPECT_EQ(KSTextGetLanguage(own.get()), 0x6465);
+}
+
+TEST(TextExports, RaisingATextGivesOneCodePerMessage) {
+  const auto raise = [](const char* message) {
+    return Try([&] { KSTextRaiseAsError(2, KSTextFromUnicode(message, kKSUTF8)); });
+  };
+  const KSErrorCode first = raise("Something went wrong");
+  EXPECT_NE(first, kNoError);
+  EXPECT_EQ(raise("Something went wrong"), first);
+  EXPECT_NE(raise("Something else"), first);
+  char message[256] = {};
+  KSGetErrorString(first, message, sizeof message);
+  EXPECT_STREQ(message, "Something went wrong");
+}
+
 }  // namespace
 }  // namespace zolf
