@@ -178,5 +178,19 @@ TEST(TextExports, RaisingATextGivesOneCodePerMessage) {
   EXPECT_STREQ(message, "Something went wrong");
 }
 
+TEST(TextExports, PercentEscapesKeepThoseThereAre) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a b", "a%20b"},
+      {"100%", "100%25"},
+      {"%41", "%41"},
+      {"%4g", "%254g"},
+      {"\xC3\xA9", "%C3%A9"},
+      {"|[]~", "|[]%7E"},
+      {"\"#<>\\^`{}", "%22%23%3C%3E%5C%5E%60%7B%7D"},
+      {"", ""}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(KSPercentEscape(FromUtf8(in).get()), out) << in;
+  EXPECT_EQ(KSPercentEscape(std::string_view("a\0\x7F", 3)), "a%00%7F");
+}
+
 }  // namespace
 }  // namespace zolf
