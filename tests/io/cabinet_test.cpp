@@ -1,3 +1,6 @@
+#include <cmath>
+#include <string>
+
 #include "io/files/path_name.h"
 #include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
@@ -27,6 +30,112 @@ TEST(Cabinet, RefusesToContainItself) {
   KSCabPutInt(cab.get(), "a:b", 1);
   EXPECT_RAISES(kErrBadParameter, KSCabPutCab(cab.get(), "c", cab.get()));
   EXPECT_RAISES(kErrBadParameter, KSCabPutCab(KSCabGetCab(cab.get(), "a"), "c", cab.get()));
+}
+
+TEST(Cabinet, PathsMakeNestedCabinetsAndNullKeysCount) {
+  const CabPtr cab(KSCabNew());
+  KSCabPutInt(cab.get(), "a:b", 1);
+  EXPECT_EQ(KSCabNumEntries(cab.get()), 1);
+  EXPECT_EQ(KSCabNumEntries(KSCabGetCab(cab.get(), "a")), 1);
+  EXPECT_EQ(KSCabGetInt(cab.get(), "a:b", 0), 1);
+  KSCabPutInt(cab.get(), "n", 2);
+  KSCabPutInt(cab.get(), "n:b", 3);
+  EXPECT_FALSE(KSCabKnown(cab.get(), "n:b"));
+  EXPECT_EQ(KSCabGetInt(cab.get(), "n", 0), 2);
+
+  const CabPtr numbered(KSCabNew());
+  for (int32_t value : {10, 11, 12}) KSCabPutInt(numbered.get(), nullptr, value);
+  EXPECT_EQ(KSCabGetInt(numbered.get(), "2", 0), 12);
+  const CabPtr named(KSCabNew());
+  KSCabPutInt(named.get(), "x", 0);
+  KSCabPutInt(named.get(), "y", 0);
+  KSCabPutInt(named.get(), nullptr, 7);
+  EXPECT_EQ(KSCabGetInt(named.get(), "2", 0), 7);
+}
+
+TEST(Cabinet, NumbersAreReadOnlyWhenExact) {
+  const CabPtr cab(KSCabNew());
+  KSCabPutBool(cab.get(), "bool", 5);
+  EXPECT_EQ(KSCabGetBool(cab.get(), "bool", 0), 1);
+  KSCabPutUns(cab.get(), "big", 0x80000000u);
+  EXPECT_EQ(KSCabGetInt(cab.get(), "big", -7), -7);
+  KSCabPutDouble(cab.get(), "three", 3.0);
+  EXPECT_EQ(KSCabGetInt(cab.get(), "three", -7), 3);
+  KSCabPutDouble(cab.get(), "half", 3.5);
+  EXPECT_EQ(KSCabGetInt(cab.get(), "half", -7), -7);
+  KSCabPutDouble(cab.get(), "nan", std::nan(""));
+  EXPECT_EQ(KSCabGetInt(cab.get(), "nan", -7), -7);
+  KSCabPutInt(cab.get(), "minus", -1);
+  EXPECT_EQ(KSCabGetUns(cab.get(), "minus", 9), 9u);
+  KSCabPutUns64(cab.get(), "huge", uint64_t{1} << 63);
+  EXPECT_EQ(KSCabGetInt64(cab.get(), "huge", -7), -7);
+  KSCabPutInt64(cab.get(), "odd", (int64_t{1} << 53) + 1);
+  EXPECT_EQ(KSCabGetDouble(cab.get(), "odd", -7.0), -7.0);
+}
+
+TEST(Cabinet, KeysThatArePutAreChecked) {
+  const CabPtr cab(KSCabNew());
+  for (const char* bad : {"", " a", "a ", "a-b"}) {
+    EXPECT_RAISES(kErrBadParameter, KSCabPutInt(cab.get(), bad, 1)) << '"' << bad << '"';
+  }
+  KSCabPutInt(cab.get(), "x:a-b", 1);
+  EXPECT_EQ(KSCabGetInt(cab.get(), "x:a-b", 0), 1);
+  KSCabPutInt(cab.get(), std::string(1023, 'k').c_str(), 1);
+  EXPECT_RAISES(kErrBadParameter, KSCabPutInt(cab.get(), std::string(1024, 'k').c_str(), 1));
+  EXPECT_RAISES(0x40000001, KSCabPutInt(cab.get(), "a::b", 1));
+  EXPECT_RAISES(0x40000001, KSCabGetInt(cab.get(), "a::b", 0));
+  EXPECT_RAISES(0x40000001, KSCabGetInt(cab.get(), "", 0));
+
+  KSCabPutNull(cab.get(), "null");
+  EXPECT_TRUE(KSCabKnown(cab.get(), "null"));
+  EXPECT_EQ(KSCabGetType(cab.get(), "null"), 9);
+  KSCabPutString(cab.get(), "null", nullptr);
+  EXPECT_FALSE(KSCabKnown(cab.get(), "null"));
+}
+
+int destroyed = 0;
+
+TEST(Cabinet, SharedPointersAreDestroyedOnceByTheLastEntry) {
+  destroyed = 0;
+  static int object;
+  const auto destroy = [](void*) { ++destroyed; };
+  const CabPtr cab(KSCabNew());
+  KSCabPutPointerRaw(cab.get(), "p", "T", &object, destroy);
+  KSCabPutPointerRaw(cab.get(), "q", "T", &object, destroy);
+  KSCabRemove(cab.get(), "p");
+  EXPECT_EQ(destroyed, 0);
+  KSCabRemove(cab.get(), "q");
+  EXPECT_EQ(destroyed, 1);
+
+  KSCabPutPointerRaw(cab.get(), "p", "T", &object, destroy);
+  KSCabPutPointerRaw(cab.get(), "q", "T", &object, destroy);
+  KSBool was_last = true;
+  EXPECT_EQ(KSCabDetachPointerRaw(cab.get(), "p", "T", &was_last), &object);
+  EXPECT_FALSE(was_last);
+  EXPECT_EQ(KSCabGetPointerRaw(cab.get(), "q", "T"), &object);
+  EXPECT_EQ(KSCabDetachPointerRaw(cab.get(), "q", "T", &was_last), &object);
+  EXPECT_TRUE(was_last);
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Cabinet, RenamingReplacesAndRefusesPaths) {
+  const CabPtr cab(KSCabNew());
+  KSCabPutInt(cab.get(), "a", 1);
+  KSCabPutText(cab.get(), "b", KSTextNew());
+  KSCabRename(cab.get(), "a", "b");
+  EXPECT_EQ(KSCabNumEntries(cab.get()), 1);
+  EXPECT_EQ(KSCabGetInt(cab.get(), "b", 0), 1);
+  EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "never put on this thread", "b"));
+  KSCabRename(cab.get(), "a", "c");
+  EXPECT_EQ(KSCabNumEntries(cab.get()), 1);
+  EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "x:y", "b"));
+  EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "b", "x:y"));
+
+  const CabPtr other(KSCabNew());
+  const KSCab nested = KSCabNew();
+  KSCabPutCab(cab.get(), "n", nested);
+  EXPECT_RAISES(kErrBadParameter, KSCabPutCab(other.get(), "n", nested));
+  EXPECT_RAISES(kErrBadParameter, KSCabDestroy(KSCabGetCab(cab.get(), "n")));
 }
 
 TEST(CabinetText, HasAFixedLayoutAndKeepsEveryValue) {
