@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "io/files/path_name.h"
 #include "io/streams/memory_streams.h"
@@ -7,6 +8,7 @@
 #include "support/files.h"
 #include "support/library.h"
 #include "values/cabinet/cab_ptr.h"
+#include "values/color_value.h"
 #include "values/text/text_ptr.h"
 #include "zolf/cabinet_io.h"
 
@@ -194,6 +196,72 @@ TEST(CabinetPaths, AreMadeAgainFromTextAndHaveProperties) {
   EXPECT_EQ(KSFileSysConvertCabToItemProps(&props, wanted.get()), kNoError);
   EXPECT_EQ(props.fileSize, 10u);
   EXPECT_EQ(props.fileSizeHigh, 7u);
+}
+
+TEST(CabinetUtilities, ItemPropertiesBothWays) {
+  KSFileSysItemPropsRec props = {
+      .size = sizeof(KSFileSysItemPropsRec), .isThere = true, .fileSize = 10};
+  const CabPtr all(KSCabNew());
+  EXPECT_EQ(KSFileSysConvertItemPropsToCab(all.get(), &props), kNoError);
+  EXPECT_EQ(KSCabNumEntries(all.get()), 9);
+  EXPECT_EQ(KSCabGetUns(all.get(), "fileSize", 0), 10u);
+
+  const CabPtr some = Read("<</fileSize[/n null]/folderSize[/n null]/other[/n null]>>");
+  EXPECT_EQ(KSFileSysConvertItemPropsToCab(some.get(), &props), kNoError);
+  EXPECT_EQ(KSCabNumEntries(some.get()), 2);
+  EXPECT_FALSE(KSCabKnown(some.get(), "other"));
+
+  props.creationDateKnown = true;
+  props.creationDate = {2024, 1, 2, 3, 4, 5, 0, 2, 3};
+  const CabPtr dated(KSCabNew());
+  EXPECT_EQ(KSFileSysConvertItemPropsToCab(dated.get(), &props), kNoError);
+  KSFileSysItemPropsRec back = {.size = sizeof back};
+  EXPECT_EQ(KSFileSysConvertCabToItemProps(&back, dated.get()), kNoError);
+  ASSERT_TRUE(back.creationDateKnown);
+  const KSTimeRec& date = back.creationDate;
+  EXPECT_EQ(std::tuple(date.year, date.month, date.day, date.hour, date.minute, date.second,
+                       date.utcOffset),
+            std::tuple(2024, 1, 2, 3, 4, 5, 3));
+  EXPECT_FALSE(back.modDateKnown);
+
+  KSCabPutInt(dated.get(), "creationDate", 1);
+  EXPECT_EQ(KSFileSysConvertCabToItemProps(&back, dated.get()), kErrBadParameter);
+  for (const size_t size : {size_t{0}, sizeof(KSFileSysItemPropsRec) + 1}) {
+    props.size = back.size = size;
+    EXPECT_EQ(KSFileSysConvertItemPropsToCab(all.get(), &props), kErrBadParameter);
+    EXPECT_EQ(KSFileSysConvertCabToItemProps(&back, all.get()), kErrBadParameter);
+  }
+}
+
+TEST(CabinetUtilities, TolerantReadsAndColours) {
+  const CabPtr cab(KSCabNew());
+  KSCabPutText(cab.get(), "text", KSTextFromUnicode("RGB", kKSUTF8));
+  KSCabPutInt(cab.get(), "int", 4);
+  EXPECT_EQ(KSCabGetAtomTolerant(cab.get(), "text", 0), KSAtomFromString("RGB"));
+  EXPECT_EQ(KSCabGetAtomTolerant(cab.get(), "int", 0), 0u);
+  KSCabPutDouble(cab.get(), "up", 2.9);
+  KSCabPutDouble(cab.get(), "down", -2.9);
+  KSCabPutUns(cab.get(), "all", 0xFFFFFFFFu);
+  EXPECT_EQ(KSCabGetIntTolerant(cab.get(), "up", 0), 2);
+  EXPECT_EQ(KSCabGetIntTolerant(cab.get(), "down", 0), -2);
+  EXPECT_EQ(KSCabGetIntTolerant(cab.get(), "all", 0), -1);
+
+  const PDColorValue orange = {kPDDeviceRGB, {kKSFixedOne, kKSFixedOne / 2, 0}};
+  const CabPtr colour(KSCabFromDeviceColor(&orange));
+  EXPECT_EQ(KSCabNumEntries(colour.get()), 4);
+  PDColorValue read = {};
+  ASSERT_TRUE(KSCabToDeviceColor(&read, colour.get()));
+  EXPECT_EQ(read.space, kPDDeviceRGB);
+  EXPECT_EQ(read.value[0], kKSFixedOne);
+  EXPECT_EQ(read.value[1], kKSFixedOne / 2);
+  EXPECT_EQ(read.value[2], 0);
+  EXPECT_EQ(KSCabGetPackedColor(colour.get(), kPDDeviceRGB, -1), 0xFF7F00);
+
+  const CabPtr lab(KSCabNew());
+  KSCabPutAtom(lab.get(), "0", KSAtomFromString("Lab"));
+  KSCabPutDouble(lab.get(), "1", 0.5);
+  EXPECT_FALSE(KSCabToDeviceColor(&read, lab.get()));
+  EXPECT_EQ(KSCabGetPackedColor(lab.get(), kPDDeviceRGB, -5), -5);
 }
 
 }  // namespace
