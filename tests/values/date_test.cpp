@@ -108,7 +108,9 @@ TEST(Date, RefusedTextsClearTheDate) {
       {nullptr, KSDateFormatPDF},
       {"D:20240102030405Z", 0}};
   const Date epoch = DateOf("D:19700101000000Z");
-  for (const auto& [text, format] : refused) {
+  for (const auto& [refused_text, refused_format] : refused) {
+    const char* text = refused_text;
+    const KSDateFormat format = refused_format;
     SCOPED_TRACE(text ? text : "null");
     const Date date = DateOf("D:20240102030405+01'30'");
     EXPECT_RAISES(0x40000003, KSDateSetTimeFromString(date.get(), text, format));

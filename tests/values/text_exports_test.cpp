@@ -192,5 +192,16 @@ TEST(TextExports, PercentEscapesKeepThoseThereAre) {
   EXPECT_EQ(KSPercentEscape(std::string_view("a\0\x7F", 3)), "a%00%7F");
 }
 
+TEST(TextExports, PdfDocEncodingBothWays) {
+  // 0x1E is the ring above, as the standard's table has it.
+  const Text ligature(KSTextFromSizedPDText("A\x93\x1E\xAD\x7F", 5));
+  EXPECT_EQ(Utf8(ligature.get()), "Afi\xCB\x9A\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(PdfString(FromUtf8("\xE2\x80\xA2\xE2\x82\xAC").get()), "\x80\xA0");
+  // Characters that would come back as others make the string UTF-16.
+  for (const char* changed : {"\xC2\xA0", "\xC4\xB2", "\xEF\xBF\xBD", "\xC2\x85"}) {
+    EXPECT_EQ(PdfString(FromUtf8(changed).get()).substr(0, 2), "\xFE\xFF") << changed;
+  }
+}
+
 }  // namespace
 }  // namespace zolf
