@@ -16,6 +16,7 @@
 #include "zolf/document.h"
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
+#include "zolf/memory.h"
 #include "zolf/page.h"
 #include "zolf/page_edit.h"
 #include "zolf/permissions.h"
@@ -97,6 +98,23 @@ TEST(ServiceEntries, IsZeroLooksOnlyAtTheValue) {
   EXPECT_TRUE(is_zero(&anything, 0));
   EXPECT_FALSE(is_zero(nullptr, -1));
   EXPECT_FALSE(is_zero(&anything, 1));
+}
+
+TEST(ServiceEntries, PreparedPasswords) {
+  const auto prepare = At<void(const char16_t*, char**, int16_t)>(Table("KSExtra", 0x90000), 148);
+  const auto prepared = [&](const char16_t* password, int16_t mode) {
+    char* result = nullptr;
+    prepare(password, &result, mode);
+    std::string bytes = result ? result : "(none)";
+    KSfree(result);
+    return bytes;
+  };
+  EXPECT_EQ(prepared(u"I\u00ADX\u2168", 1), "IXIX");
+  EXPECT_EQ(prepared(u"\u00E9", 1), "\xC3\xA9");
+  EXPECT_EQ(prepared(nullptr, 1), "");
+  prepare(u"x", nullptr, 1);
+  EXPECT_EQ(prepared(u"\u00E9t\u00E9", 0), "\xE9t\xE9");
+  EXPECT_EQ(prepared(std::u16string(300, u'a').c_str(), 0), std::string(254, 'a'));
 }
 
 // Entries that only tell the assert hook that they were called.
