@@ -100,6 +100,9 @@ TEST(TextExports, ScriptsAndValidity) {
   EXPECT_FALSE(KSIsValidUTF8("a\0b", 3));
   EXPECT_TRUE(KSIsValidUTF8("\xE2\x82\xAC", 3));
   EXPECT_FALSE(KSIsValidUTF8("\xE2\x82", 2));
+  EXPECT_EQ(KSHostMBLen(128, 0x81), 1);
+  EXPECT_EQ(KSHostMBLen(128, 0x41), 0);
+  for (int byte = 0; byte < 256; ++byte) EXPECT_EQ(KSHostMBLen(0, byte), 0) << byte;
 }
 
 Text FromUtf8(const char* bytes) { return Text(KSTextFromUnicode(bytes, kKSUTF8)); }
