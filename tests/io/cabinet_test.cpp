@@ -1,9 +1,14 @@
+#include <cmath>
+#include <string>
+#include <tuple>
+
 #include "io/files/path_name.h"
 #include "io/streams/memory_streams.h"
 #include "runtime/atoms.h"
 #include "support/files.h"
 #include "support/library.h"
 #include "values/cabinet/cab_ptr.h"
+#include "values/color_value.h"
 #include "values/text/text_ptr.h"
 #include "zolf/cabinet_io.h"
 
@@ -27,6 +32,112 @@ TEST(Cabinet, RefusesToContainItself) {
   KSCabPutInt(cab.get(), "a:b", 1);
   EXPECT_RAISES(kErrBadParameter, KSCabPutCab(cab.get(), "c", cab.get()));
   EXPECT_RAISES(kErrBadParameter, KSCabPutCab(KSCabGetCab(cab.get(), "a"), "c", cab.get()));
+}
+
+TEST(Cabinet, PathsMakeNestedCabinetsAndNullKeysCount) {
+  const CabPtr cab(KSCabNew());
+  KSCabPutInt(cab.get(), "a:b", 1);
+  EXPECT_EQ(KSCabNumEntries(cab.get()), 1);
+  EXPECT_EQ(KSCabNumEntries(KSCabGetCab(cab.get(), "a")), 1);
+  EXPECT_EQ(KSCabGetInt(cab.get(), "a:b", 0), 1);
+  KSCabPutInt(cab.get(), "n", 2);
+  KSCabPutInt(cab.get(), "n:b", 3);
+  EXPECT_FALSE(KSCabKnown(cab.get(), "n:b"));
+  EXPECT_EQ(KSCabGetInt(cab.get(), "n", 0), 2);
+
+  const CabPtr numbered(KSCabNew());
+  for (int32_t value : {10, 11, 12}) KSCabPutInt(numbered.get(), nullptr, value);
+  EXPECT_EQ(KSCabGetInt(numbered.get(), "2", 0), 12);
+  const CabPtr named(KSCabNew());
+  KSCabPutInt(named.get(), "x", 0);
+  KSCabPutInt(named.get(), "y", 0);
+  KSCabPutInt(named.get(), nullptr, 7);
+  EXPECT_EQ(KSCabGetInt(named.get(), "2", 0), 7);
+}
+
+TEST(Cabinet, NumbersAreReadOnlyWhenExact) {
+  const CabPtr cab(KSCabNew());
+  KSCabPutBool(cab.get(), "bool", 5);
+  EXPECT_EQ(KSCabGetBool(cab.get(), "bool", 0), 1);
+  KSCabPutUns(cab.get(), "big", 0x80000000u);
+  EXPECT_EQ(KSCabGetInt(cab.get(), "big", -7), -7);
+  KSCabPutDouble(cab.get(), "three", 3.0);
+  EXPECT_EQ(KSCabGetInt(cab.get(), "three", -7), 3);
+  KSCabPutDouble(cab.get(), "half", 3.5);
+  EXPECT_EQ(KSCabGetInt(cab.get(), "half", -7), -7);
+  KSCabPutDouble(cab.get(), "nan", std::nan(""));
+  EXPECT_EQ(KSCabGetInt(cab.get(), "nan", -7), -7);
+  KSCabPutInt(cab.get(), "minus", -1);
+  EXPECT_EQ(KSCabGetUns(cab.get(), "minus", 9), 9u);
+  KSCabPutUns64(cab.get(), "huge", uint64_t{1} << 63);
+  EXPECT_EQ(KSCabGetInt64(cab.get(), "huge", -7), -7);
+  KSCabPutInt64(cab.get(), "odd", (int64_t{1} << 53) + 1);
+  EXPECT_EQ(KSCabGetDouble(cab.get(), "odd", -7.0), -7.0);
+}
+
+TEST(Cabinet, KeysThatArePutAreChecked) {
+  const CabPtr cab(KSCabNew());
+  for (const char* bad : {"", " a", "a ", "a-b"}) {
+    EXPECT_RAISES(kErrBadParameter, KSCabPutInt(cab.get(), bad, 1)) << '"' << bad << '"';
+  }
+  KSCabPutInt(cab.get(), "x:a-b", 1);
+  EXPECT_EQ(KSCabGetInt(cab.get(), "x:a-b", 0), 1);
+  KSCabPutInt(cab.get(), std::string(1023, 'k').c_str(), 1);
+  EXPECT_RAISES(kErrBadParameter, KSCabPutInt(cab.get(), std::string(1024, 'k').c_str(), 1));
+  EXPECT_RAISES(0x40000001, KSCabPutInt(cab.get(), "a::b", 1));
+  EXPECT_RAISES(0x40000001, KSCabGetInt(cab.get(), "a::b", 0));
+  EXPECT_RAISES(0x40000001, KSCabGetInt(cab.get(), "", 0));
+
+  KSCabPutNull(cab.get(), "null");
+  EXPECT_TRUE(KSCabKnown(cab.get(), "null"));
+  EXPECT_EQ(KSCabGetType(cab.get(), "null"), 9);
+  KSCabPutString(cab.get(), "null", nullptr);
+  EXPECT_FALSE(KSCabKnown(cab.get(), "null"));
+}
+
+int destroyed = 0;
+
+TEST(Cabinet, SharedPointersAreDestroyedOnceByTheLastEntry) {
+  destroyed = 0;
+  static int object;
+  const auto destroy = [](void*) { ++destroyed; };
+  const CabPtr cab(KSCabNew());
+  KSCabPutPointerRaw(cab.get(), "p", "T", &object, destroy);
+  KSCabPutPointerRaw(cab.get(), "q", "T", &object, destroy);
+  KSCabRemove(cab.get(), "p");
+  EXPECT_EQ(destroyed, 0);
+  KSCabRemove(cab.get(), "q");
+  EXPECT_EQ(destroyed, 1);
+
+  KSCabPutPointerRaw(cab.get(), "p", "T", &object, destroy);
+  KSCabPutPointerRaw(cab.get(), "q", "T", &object, destroy);
+  KSBool was_last = true;
+  EXPECT_EQ(KSCabDetachPointerRaw(cab.get(), "p", "T", &was_last), &object);
+  EXPECT_FALSE(was_last);
+  EXPECT_EQ(KSCabGetPointerRaw(cab.get(), "q", "T"), &object);
+  EXPECT_EQ(KSCabDetachPointerRaw(cab.get(), "q", "T", &was_last), &object);
+  EXPECT_TRUE(was_last);
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Cabinet, RenamingReplacesAndRefusesPaths) {
+  const CabPtr cab(KSCabNew());
+  KSCabPutInt(cab.get(), "a", 1);
+  KSCabPutText(cab.get(), "b", KSTextNew());
+  KSCabRename(cab.get(), "a", "b");
+  EXPECT_EQ(KSCabNumEntries(cab.get()), 1);
+  EXPECT_EQ(KSCabGetInt(cab.get(), "b", 0), 1);
+  EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "never put on this thread", "b"));
+  KSCabRename(cab.get(), "a", "c");
+  EXPECT_EQ(KSCabNumEntries(cab.get()), 1);
+  EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "x:y", "b"));
+  EXPECT_RAISES(kErrBadParameter, KSCabRename(cab.get(), "b", "x:y"));
+
+  const CabPtr other(KSCabNew());
+  const KSCab nested = KSCabNew();
+  KSCabPutCab(cab.get(), "n", nested);
+  EXPECT_RAISES(kErrBadParameter, KSCabPutCab(other.get(), "n", nested));
+  EXPECT_RAISES(kErrBadParameter, KSCabDestroy(KSCabGetCab(cab.get(), "n")));
 }
 
 TEST(CabinetText, HasAFixedLayoutAndKeepsEveryValue) {
@@ -85,6 +196,72 @@ TEST(CabinetPaths, AreMadeAgainFromTextAndHaveProperties) {
   EXPECT_EQ(KSFileSysConvertCabToItemProps(&props, wanted.get()), kNoError);
   EXPECT_EQ(props.fileSize, 10u);
   EXPECT_EQ(props.fileSizeHigh, 7u);
+}
+
+TEST(CabinetUtilities, ItemPropertiesBothWays) {
+  KSFileSysItemPropsRec props = {
+      .size = sizeof(KSFileSysItemPropsRec), .isThere = true, .fileSize = 10};
+  const CabPtr all(KSCabNew());
+  EXPECT_EQ(KSFileSysConvertItemPropsToCab(all.get(), &props), kNoError);
+  EXPECT_EQ(KSCabNumEntries(all.get()), 9);
+  EXPECT_EQ(KSCabGetUns(all.get(), "fileSize", 0), 10u);
+
+  const CabPtr some = Read("<</fileSize[/n null]/folderSize[/n null]/other[/n null]>>");
+  EXPECT_EQ(KSFileSysConvertItemPropsToCab(some.get(), &props), kNoError);
+  EXPECT_EQ(KSCabNumEntries(some.get()), 2);
+  EXPECT_FALSE(KSCabKnown(some.get(), "other"));
+
+  props.creationDateKnown = true;
+  props.creationDate = {2024, 1, 2, 3, 4, 5, 0, 2, 3};
+  const CabPtr dated(KSCabNew());
+  EXPECT_EQ(KSFileSysConvertItemPropsToCab(dated.get(), &props), kNoError);
+  KSFileSysItemPropsRec back = {.size = sizeof back};
+  EXPECT_EQ(KSFileSysConvertCabToItemProps(&back, dated.get()), kNoError);
+  ASSERT_TRUE(back.creationDateKnown);
+  const KSTimeRec& date = back.creationDate;
+  EXPECT_EQ(std::tuple(date.year, date.month, date.day, date.hour, date.minute, date.second,
+                       date.utcOffset),
+            std::tuple(2024, 1, 2, 3, 4, 5, 3));
+  EXPECT_FALSE(back.modDateKnown);
+
+  KSCabPutInt(dated.get(), "creationDate", 1);
+  EXPECT_EQ(KSFileSysConvertCabToItemProps(&back, dated.get()), kErrBadParameter);
+  for (const size_t size : {size_t{0}, sizeof(KSFileSysItemPropsRec) + 1}) {
+    props.size = back.size = size;
+    EXPECT_EQ(KSFileSysConvertItemPropsToCab(all.get(), &props), kErrBadParameter);
+    EXPECT_EQ(KSFileSysConvertCabToItemProps(&back, all.get()), kErrBadParameter);
+  }
+}
+
+TEST(CabinetUtilities, TolerantReadsAndColours) {
+  const CabPtr cab(KSCabNew());
+  KSCabPutText(cab.get(), "text", KSTextFromUnicode("RGB", kKSUTF8));
+  KSCabPutInt(cab.get(), "int", 4);
+  EXPECT_EQ(KSCabGetAtomTolerant(cab.get(), "text", 0), KSAtomFromString("RGB"));
+  EXPECT_EQ(KSCabGetAtomTolerant(cab.get(), "int", 0), 0u);
+  KSCabPutDouble(cab.get(), "up", 2.9);
+  KSCabPutDouble(cab.get(), "down", -2.9);
+  KSCabPutUns(cab.get(), "all", 0xFFFFFFFFu);
+  EXPECT_EQ(KSCabGetIntTolerant(cab.get(), "up", 0), 2);
+  EXPECT_EQ(KSCabGetIntTolerant(cab.get(), "down", 0), -2);
+  EXPECT_EQ(KSCabGetIntTolerant(cab.get(), "all", 0), -1);
+
+  const PDColorValue orange = {kPDDeviceRGB, {kKSFixedOne, kKSFixedOne / 2, 0}};
+  const CabPtr colour(KSCabFromDeviceColor(&orange));
+  EXPECT_EQ(KSCabNumEntries(colour.get()), 4);
+  PDColorValue read = {};
+  ASSERT_TRUE(KSCabToDeviceColor(&read, colour.get()));
+  EXPECT_EQ(read.space, kPDDeviceRGB);
+  EXPECT_EQ(read.value[0], kKSFixedOne);
+  EXPECT_EQ(read.value[1], kKSFixedOne / 2);
+  EXPECT_EQ(read.value[2], 0);
+  EXPECT_EQ(KSCabGetPackedColor(colour.get(), kPDDeviceRGB, -1), 0xFF7F00);
+
+  const CabPtr lab(KSCabNew());
+  KSCabPutAtom(lab.get(), "0", KSAtomFromString("Lab"));
+  KSCabPutDouble(lab.get(), "1", 0.5);
+  EXPECT_FALSE(KSCabToDeviceColor(&read, lab.get()));
+  EXPECT_EQ(KSCabGetPackedColor(lab.get(), kPDDeviceRGB, -5), -5);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Procedures that plug-ins reach only through the function tables, called through their slots.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cos/new_document.h"
@@ -15,6 +16,7 @@
 #include "zolf/document.h"
 #include "zolf/file.h"
 #include "zolf/file_sys.h"
+#include "zolf/memory.h"
 #include "zolf/page.h"
 #include "zolf/page_edit.h"
 #include "zolf/permissions.h"
@@ -64,6 +66,55 @@ TEST(ServiceEntries, UpperCaseInPlace) {
   const auto upper = At<char16_t*(char16_t*)>(Tools(), 11);
   EXPECT_EQ(upper(text.data()), text.data());
   EXPECT_EQ(text, big_endian(u"ABC\u00c9Z1"));
+}
+
+// Upper-casing one big-endian unit: the Latin-1 and fullwidth ranges by rule, the rest by table.
+TEST(ServiceEntries, UpperCaseOfOneUnit) {
+  const auto upper = At<char16_t(char16_t)>(Tools(), 10);
+  const auto swap = [](char16_t unit) { return static_cast<char16_t>(unit << 8 | unit >> 8); };
+  const std::pair<char16_t, char16_t> cases[] = {
+      {u'a', u'A'},     {0x00E0, 0x00C0}, {0x00FE, 0x00DE}, {0x00F7, 0x00F7}, {0x00B5, 0x00B5},
+      {0x00FF, 0x0178}, {0x03C2, 0x03C2}, {0x03B1, 0x0391}, {0x24D0, 0x24B6}, {0x2D00, 0x2D00},
+      {0xFF5A, 0xFF3A}, {0xFF5B, 0xFF5B}, {0x01C4, 0x01C4}, {0x1F80, 0x1F88}, {u'1', u'1'}};
+  for (const auto& [lower, expected] : cases) {
+    SCOPED_TRACE(static_cast<int>(lower));
+    EXPECT_EQ(upper(swap(lower)), swap(expected));
+  }
+}
+
+TEST(ServiceEntries, SearchInBigEndianText) {
+  const auto find = At<const char16_t*(const char16_t*, const char16_t*)>(Tools(), 9);
+  const std::u16string text = u"\u0100b\u0100c";
+  EXPECT_EQ(find(text.c_str(), u""), text.c_str());
+  EXPECT_EQ(find(text.c_str(), u"\u0100c"), text.c_str() + 2);
+  EXPECT_EQ(find(text.c_str(), u"\u0100cd"), nullptr);
+  EXPECT_EQ(find(text.c_str(), u"\u0001"), nullptr);
+}
+
+TEST(ServiceEntries, IsZeroLooksOnlyAtTheValue) {
+  const auto is_zero = At<KSBool(void*, int32_t)>(Tools(), 516);
+  int anything = 0;
+  EXPECT_TRUE(is_zero(nullptr, 0));
+  EXPECT_TRUE(is_zero(&anything, 0));
+  EXPECT_FALSE(is_zero(nullptr, -1));
+  EXPECT_FALSE(is_zero(&anything, 1));
+}
+
+TEST(ServiceEntries, PreparedPasswords) {
+  const auto prepare = At<void(const char16_t*, char**, int16_t)>(Table("KSExtra", 0x90000), 148);
+  const auto prepared = [&](const char16_t* password, int16_t mode) {
+    char* result = nullptr;
+    prepare(password, &result, mode);
+    std::string bytes = result ? result : "(none)";
+    KSfree(result);
+    return bytes;
+  };
+  EXPECT_EQ(prepared(u"I\u00ADX\u2168", 1), "IXIX");
+  EXPECT_EQ(prepared(u"\u00E9", 1), "\xC3\xA9");
+  EXPECT_EQ(prepared(nullptr, 1), "");
+  prepare(u"x", nullptr, 1);
+  EXPECT_EQ(prepared(u"\u00E9t\u00E9", 0), "\xE9t\xE9");
+  EXPECT_EQ(prepared(std::u16string(300, u'a').c_str(), 0), std::string(254, 'a'));
 }
 
 // Entries that only tell the assert hook that they were called.

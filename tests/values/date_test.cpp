@@ -1,5 +1,8 @@
+#include <string>
+
 #include "support/library.h"
 #include "values/time/pdf_date.h"
+#include "zolf/memory.h"
 
 namespace zolf {
 namespace {
@@ -32,6 +35,109 @@ TEST(Date, AMonthAfterTheEndOfJanuaryIsInMarch) {
   const KSCalendarTimeSpan month = {.months = 1};
   KSDateAddCalendarTimeSpan(date.get(), &month);
   EXPECT_EQ(KSDateCompare(date.get(), DateOf("D:20230303000000Z").get()), 0);
+}
+
+Date DateIn(const char* text, KSDateFormat format) {
+  Date date(KSDateNew(), KSDateDestroy);
+  KSDateSetTimeFromString(date.get(), text, format);
+  return date;
+}
+
+std::string TextOf(KSDate date, KSDateFormat format) {
+  char* text = KSDateGetTimeString(date, format);
+  std::string result = text;
+  KSfree(text);
+  return result;
+}
+
+TEST(Date, WritesAndReadsEveryFormWithItsOffset) {
+  struct Row {
+    KSDateFormat format;
+    const char* texts[3];  // offsets 0, +90 and -300 minutes
+  };
+  const Row rows[] = {
+      {KSDateFormatPDF,
+       {"D:20240102030405Z", "D:20240102043405+01'30'", "D:20240101220405-05'00'"}},
+      {KSDateFormatReadableDot,
+       {"2024.01.02 03:04:05 Z", "2024.01.02 04:34:05 +01'30'", "2024.01.01 22:04:05 -05'00'"}},
+      {KSDateFormatReadableDash,
+       {"2024-01-02 03:04:05 Z", "2024-01-02 04:34:05 +01'30'", "2024-01-01 22:04:05 -05'00'"}},
+      {KSDateFormatUTCTime, {"240102030405Z", "240102043405+0130", "240101220405-0500"}},
+      {KSDateFormatGeneralizedTime,
+       {"20240102030405Z", "20240102043405+0130", "20240101220405-0500"}}};
+  const Date instant = DateOf("D:20240102030405Z");
+  for (const Row& row : rows) {
+    for (const char* text : row.texts) {
+      SCOPED_TRACE(text);
+      const Date date = DateIn(text, row.format);
+      EXPECT_EQ(KSDateCompare(date.get(), instant.get()), 0);
+      EXPECT_EQ(TextOf(date.get(), row.format), text);
+    }
+  }
+  EXPECT_RAISES(0x40000003, KSDateGetTimeString(instant.get(), 6));
+}
+
+TEST(Date, ReadsTheShortAndX680Forms) {
+  const auto same = [](const char* text, KSDateFormat format, const char* pdf) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(KSDateCompare(DateIn(text, format).get(), DateOf(pdf).get()), 0);
+  };
+  same("D:2024Z", KSDateFormatPDF, "D:20240101000000Z");
+  same("20240102030405Z", KSDateFormatPDF, "D:20240102030405Z");
+  same("D:20240102030405Z00'00'", KSDateFormatPDF, "D:20240102030405Z");
+  same("490101000000Z", KSDateFormatUTCTime, "D:20490101000000Z");
+  same("500101000000Z", KSDateFormatUTCTime, "D:19500101000000Z");
+  same("2401020304Z", KSDateFormatUTCTime, "D:20240102030400Z");
+  same("240102030405.123Z", KSDateFormatUTCTime, "D:20240102030405Z");
+  same("2024010203Z", KSDateFormatGeneralizedTime, "D:20240102030000Z");
+  same("2024.01.02 03:04:05", KSDateFormatReadableDot, "D:20240102030405Z");
+  same("2024.01.02 03:04:05 +01'30'", KSDateFormatReadableDot, "D:20240102013405Z");
+}
+
+TEST(Date, RefusedTextsClearTheDate) {
+  const std::pair<const char*, KSDateFormat> refused[] = {
+      {"D:20240102030405+24'00'", KSDateFormatPDF},
+      {"D:20230230", KSDateFormatPDF},
+      {"D:20231301", KSDateFormatPDF},
+      {"D:20240102030405Zx", KSDateFormatPDF},
+      {"240102030405Zx", KSDateFormatUTCTime},
+      {"240102030405+01'30'", KSDateFormatUTCTime},
+      {"202401020304.5Z", KSDateFormatGeneralizedTime},
+      {"2024.1.2 03:04:05", KSDateFormatReadableDot},
+      {"2024-01-02 03:04:05", KSDateFormatReadableDot},
+      {nullptr, KSDateFormatPDF},
+      {"D:20240102030405Z", 0}};
+  const Date epoch = DateOf("D:19700101000000Z");
+  for (const auto& [refused_text, refused_format] : refused) {
+    const char* text = refused_text;
+    const KSDateFormat format = refused_format;
+    SCOPED_TRACE(text ? text : "null");
+    const Date date = DateOf("D:20240102030405+01'30'");
+    EXPECT_RAISES(0x40000003, KSDateSetTimeFromString(date.get(), text, format));
+    EXPECT_EQ(KSDateCompare(date.get(), epoch.get()), 0);
+    EXPECT_EQ(TextOf(date.get(), KSDateFormatPDF), "D:19700101000000Z");
+  }
+}
+
+TEST(Date, SpansFromText) {
+  const std::unique_ptr<std::remove_pointer_t<KSTimeSpan>, decltype(&KSTimeSpanDestroy)> span(
+      KSTimeSpanNew(), KSTimeSpanDestroy);
+  KSBool overflow = false;
+  KSTimeSpanSetFromString(span.get(), "-90");
+  EXPECT_EQ(KSTimeSpanGetKSInt32(span.get(), &overflow), -90);
+  KSTimeSpanSetFromString(span.get(), "-2147483648");
+  EXPECT_EQ(KSTimeSpanGetKSInt32(span.get(), &overflow), INT32_MIN);
+  EXPECT_FALSE(overflow);
+  KSTimeSpanSetFromString(span.get(), "2147483648");
+  EXPECT_EQ(KSTimeSpanGetKSInt32(span.get(), &overflow), 0);
+  EXPECT_TRUE(overflow);
+  for (const char* zero : {"", "-"}) {
+    KSTimeSpanSetFromString(span.get(), zero);
+    EXPECT_EQ(KSTimeSpanGetKSInt32(span.get(), nullptr), 0);
+  }
+  for (const char* bad : {"+5", "1 2", "1.5"}) {
+    EXPECT_RAISES(0x40000003, KSTimeSpanSetFromString(span.get(), bad)) << bad;
+  }
 }
 
 }  // namespace

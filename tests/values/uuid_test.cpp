@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/library.h"
+#include "values/time/clock.h"
 
 namespace {
 
@@ -26,6 +27,57 @@ TEST(Uuid, UniqueOnesDiffer) {
   KSUUID first, second;
   ASSERT_TRUE(KSUUIDGenUnique(&first) && KSUUIDGenUnique(&second));
   EXPECT_NE(TextOf(first), TextOf(second));
+}
+
+TEST(Uuid, WrittenInLowerCaseAndReadInEither) {
+  const KSUUID uuid = {
+      0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
+  EXPECT_EQ(TextOf(uuid), "12345678-9abc-def0-0123-456789abcdef");
+  KSUUID back;
+  for (const char* text :
+       {"12345678-9abc-def0-0123-456789abcdef", "12345678-9ABC-DEF0-0123-456789ABCDEF"}) {
+    ASSERT_TRUE(KSUUIDFromCString(&back, text)) << text;
+    EXPECT_EQ(TextOf(back), TextOf(uuid));
+  }
+  EXPECT_FALSE(KSUUIDFromCString(&back, "12345678-9abc-def0-456789abcdef"));
+
+  uint8_t hash[16];
+  for (uint8_t at = 0; at < 16; ++at) hash[at] = at;
+  ASSERT_TRUE(KSUUIDGenFromHash(&back, hash));
+  EXPECT_EQ(TextOf(back), "00010203-0405-3607-8809-0a0b0c0d0e0f");
+  for (const char* name : {"", "a", "a longer name than sixteen bytes"}) {
+    KSUUIDGenFromName(&back, &uuid, name, std::char_traits<char>::length(name));
+    EXPECT_EQ(back.timeHighAndVersion >> 12, 3) << name;
+    EXPECT_EQ(back.bytes[0] & 0xC0, 0x80) << name;
+  }
+}
+
+TEST(Uuid, FixedTimeGivesConstantIdentifiersAndTime) {
+  zolf::test::RestartLibrary(zolf::test::InitData(kZolfInitFixedTime));
+  KSUUID uuid;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(KSUUIDGenUnique(&uuid));
+    EXPECT_EQ(TextOf(uuid), "11111111-1111-1111-1111-111111111111");
+  }
+  KSTimeRec now, expected;
+  zolf::KSGetLocalTimeRec(&now);
+  ASSERT_TRUE(zolf::KSTimeToLocalTimeRec(915181261, &expected));  // 1999-01-01 09:01:01 UTC
+  EXPECT_EQ(zolf::CompareTimes(now, expected), 0);
+  EXPECT_EQ(now.year, 1999);
+}
+
+TEST(Clock, InstantsOfRecords) {
+  const KSTimeRec epoch = {1970, 1, 1, 0, 0, 0, 0, 4, 0};
+  EXPECT_EQ(zolf::InstantOf(epoch), 0);
+  const KSTimeRec east = {2000, 1, 1, 0, 0, 0, 0, 6, 2};
+  EXPECT_EQ(zolf::InstantOf(east), 946681200);
+  KSTimeRec later = east;
+  later.hour = 1;
+  EXPECT_EQ(zolf::CompareTimes(later, east), 3600);
+  EXPECT_EQ(zolf::CompareTimes(east, later), -3600);
+  KSTimeRec unknown = epoch;
+  unknown.utcOffset = kKSTimeRecNoOffset;
+  EXPECT_EQ(zolf::InstantOf(unknown), 0);
 }
 
 }  // namespace
