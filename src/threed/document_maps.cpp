@@ -1,5 +1,6 @@
 #include "threed/document_maps.h"
 
+#include "cos/streams/stream_access.h"
 #include "document/document.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -131,6 +132,8 @@ CosStream PD3DCreate3DStream(CosDoc doc, ByteSpan model, std::string_view subtyp
   attributes.PutName(atoms::Type, CosName::FromText(doc, "3D"));
   if (subtype == "U3D") attributes.PutName(atoms::Filter, atoms::FlateDecode);
   const CosStream stream = CosStream::New(doc, model, attributes);
+  // Only U3D is compressed: a save that adds Flate to plain streams leaves the others as they are.
+  CosStreamSetNoCompress(stream, subtype == "U3D");
   stream.Put("VA", CosArray::New(doc, CosKind::kIndirect));
   return stream;
 }
