@@ -5,6 +5,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "threed/scene_views.h"
+#include "zolf/annot.h"
 #include "zolf/page.h"
 
 namespace zolf::threed {
@@ -124,6 +125,27 @@ void PD3DDocRemoveViewPort(CosDict annot) {
   const PDDoc doc = FindDocument(annot);
   if (!doc) return;
   if (DocumentViewports* maps = doc->slots.Find<DocumentViewports>()) maps->viewports.erase(annot);
+}
+
+PDPage PD3DAnnotAcquirePage(CosDict annot, PDDoc doc) {
+  if (!PDAnnotIsValid(annot)) {
+    KSAssertFailed(__FILE__, __LINE__, "false");
+    return nullptr;
+  }
+  if (!doc) doc = FindDocument(annot);
+  if (!doc) return nullptr;
+  if (const CosDict page = annot.FindDict(atoms::P); page.IsDict()) {
+    if (const int32_t number = PDPageNumFromCosObj(page); number >= 0) {
+      return PDDocAcquirePage(doc, number);
+    }
+  }
+  const int32_t count = PDDocGetNumPages(doc);
+  for (int32_t number = 0; number < count; ++number) {
+    PDPage page = PDDocAcquirePage(doc, number);
+    const ScopeExit release([&] { PDPageRelease(page); });
+    if (PDPageGetAnnotIndex(page, annot) >= 0) return std::exchange(page, nullptr);
+  }
+  return nullptr;
 }
 
 CosStream PD3DCreate3DStream(CosDoc doc, ByteSpan model, std::string_view subtype) {
