@@ -374,6 +374,9 @@ inline constexpr size_t kPrintImageBytes = size_t{96} << 20;
 // The most bytes of one picture handed to the 3D run time.
 inline constexpr int64_t kRuntimeImageBytes = int64_t{1} << 30;
 
+// The most bytes of one view snapshot's pixels read for drawing.
+inline constexpr int64_t kViewSnapshotBytes = int64_t{1} << 30;
+
 // The most steps a structure node climbs along P or descends into Kids; past it the climb
 // answers as for "not found".
 inline constexpr int kStructureClimbDepth = 256;

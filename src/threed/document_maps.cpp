@@ -1,9 +1,11 @@
 #include "threed/document_maps.h"
 
+#include "cos/streams/stream_access.h"
 #include "document/document.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "threed/scene_views.h"
+#include "zolf/annot.h"
 #include "zolf/page.h"
 
 namespace zolf::threed {
@@ -125,12 +127,35 @@ void PD3DDocRemoveViewPort(CosDict annot) {
   if (DocumentViewports* maps = doc->slots.Find<DocumentViewports>()) maps->viewports.erase(annot);
 }
 
+PDPage PD3DAnnotAcquirePage(CosDict annot, PDDoc doc) {
+  if (!PDAnnotIsValid(annot)) {
+    KSAssertFailed(__FILE__, __LINE__, "false");
+    return nullptr;
+  }
+  if (!doc) doc = FindDocument(annot);
+  if (!doc) return nullptr;
+  if (const CosDict page = annot.FindDict(atoms::P); page.IsDict()) {
+    if (const int32_t number = PDPageNumFromCosObj(page); number >= 0) {
+      return PDDocAcquirePage(doc, number);
+    }
+  }
+  const int32_t count = PDDocGetNumPages(doc);
+  for (int32_t number = 0; number < count; ++number) {
+    PDPage page = PDDocAcquirePage(doc, number);
+    const ScopeExit release([&] { PDPageRelease(page); });
+    if (PDPageGetAnnotIndex(page, annot) >= 0) return std::exchange(page, nullptr);
+  }
+  return nullptr;
+}
+
 CosStream PD3DCreate3DStream(CosDoc doc, ByteSpan model, std::string_view subtype) {
   const CosDict attributes = CosDict::New(doc);
   attributes.PutName(atoms::Subtype, CosName::FromText(doc, subtype));
   attributes.PutName(atoms::Type, CosName::FromText(doc, "3D"));
   if (subtype == "U3D") attributes.PutName(atoms::Filter, atoms::FlateDecode);
   const CosStream stream = CosStream::New(doc, model, attributes);
+  // Only U3D is compressed: a save that adds Flate to plain streams leaves the others as they are.
+  CosStreamSetNoCompress(stream, subtype == "U3D");
   stream.Put("VA", CosArray::New(doc, CosKind::kIndirect));
   return stream;
 }

@@ -24,6 +24,10 @@ Vector<SmartPointer<_t_PD3DViewPort>> PD3DDocViewPorts(PDDoc doc);
 // Drops the document's hold on the annotation's viewport.
 void PD3DDocRemoveViewPort(CosDict annot);
 
+// The page that holds the annotation, which the caller releases: the one its P names, else the
+// first whose annotations hold it; null when none does. `doc` defaults to the annotation's own.
+PDPage PD3DAnnotAcquirePage(CosDict annot, PDDoc doc = nullptr);
+
 // Records the annotation and what the viewport reads of it: 3DI, its page's rotation, 3DB.
 bool PD3DViewPortBindAnnot(_t_PD3DViewPort& viewport, CosDict annot);
 

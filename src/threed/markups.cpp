@@ -44,10 +44,8 @@ std::optional<ExData> ReadExData(CosDict comment) {
 
 // The annotation of the comment's page whose NM is `name`, or the null object.
 CosDict FindByName(CosDict comment, std::string_view name) {
-  const PDDoc doc = FindDocument(comment);
-  const int32_t number = doc ? PDPageNumFromCosObj(comment.FindDict(atoms::P)) : -1;
-  if (number < 0) return {};
-  const PDPage page = PDDocAcquirePage(doc, number);
+  const PDPage page = PD3DAnnotAcquirePage(comment);
+  if (!page) return {};
   CosDict found;
   const KSErrorCode error = Try([&] {
     const U16String wanted = DecodePdfText(name);

@@ -106,6 +106,14 @@ struct _t_PD3DView : KSAlloc, PD3DViewFields {
 // less, which gives 1.
 double PD3DViewGetProjectionScale(const _t_PD3DView& view, double width, double height);
 
+// The pixels of the view's snapshot, or of `source` when that is not null: Width x Height x 4
+// bytes of its decoded stream into a new buffer that the caller frees (KSfree), zeros past a
+// short stream. Width and height are set to 0 first and take the source's integers; a buffer
+// that cannot be had, or whose size is negative or past its limit, leaves `*pixels` null. A
+// source that is no stream is reported and reads nothing.
+void PD3DViewGetSnapshotPixels(const _t_PD3DView& view, uint8_t** pixels, int32_t* width,
+                               int32_t* height, CosValue source = {});
+
 // A fresh UUID in its text form; empty when the system has no entropy.
 U16String PD3DNewInternalName();
 

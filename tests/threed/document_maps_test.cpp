@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cos/streams/stream_access.h"
 #include "runtime/atoms.h"
 #include "support/library.h"
 
@@ -68,6 +69,9 @@ TEST_F(DocumentMaps, NewStreamsByFormat) {
   const CosStream prc = PD3DCreate3DStream(doc, model, "PRC");
   EXPECT_FALSE(prc.Has(atoms::Filter));
   EXPECT_EQ(prc.ReadAll().size(), 3u);
+  // A save that compresses plain streams leaves all but U3D models as they are.
+  EXPECT_FALSE(CosStreamMayCompress(prc));
+  EXPECT_TRUE(CosStreamMayCompress(stream));
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ HFT ThreeDTable() { return KSGetHFTByNameAndVersion(Intern("PD3D"), 0x80000); }
 TEST(ThreeDTable, ListenersRunTimeAndUnsetFields) {
   const HFT table = ThreeDTable();
   ASSERT_NE(table, nullptr);
+  EXPECT_EQ(KSGetHFTByNameAndVersion(Intern("PD3D"), 0x80001), nullptr);  // newer than served
+  EXPECT_EQ(KSGetHFTByNameAndVersion(Intern("PD3D"), 0xffffffff), nullptr);
   using Register = void (*)(PD3DChangeCallback, void*);
   static int heard;
   heard = 0;

@@ -189,6 +189,10 @@ TEST_F(Markups, ACommentNamesItsTargetByHandleOrByName) {
   PD3DMarkupGetTargetViewPort(by_name, true);
   EXPECT_TRUE(CosObjEqual(by_name.FindDict("ExData").Get("3DA"), annot));
   EXPECT_TRUE(PD3DMarkupGetTargetAnnot(Add("Text")) == CosObj(CosValue()));
+  // P is optional: a comment without it is found on its page by looking through the pages.
+  const CosDict without_page = Comment(CosValue::NewString(doc, "model"), side);
+  without_page.Remove(atoms::P);
+  EXPECT_TRUE(CosObjEqual(PD3DMarkupGetTargetAnnot(without_page), annot));
 
   _t_PD3DView* view = PD3DMarkupGetView(on_front);
   ASSERT_TRUE(view);

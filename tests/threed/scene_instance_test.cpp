@@ -137,6 +137,36 @@ TEST_F(SceneInstance, HandlersDrawTheAppearanceWithoutARunTime) {
   EXPECT_EQ(Logged(kErrNeeds3DSupport), 1u);
 }
 
+TEST_F(SceneInstance, AnAnnotationShowsItsAppearanceUntilItsSceneRuns) {
+  CosDict annot = NewAnnot();
+  const CosStream normal = CosStream::New(doc, std::string_view("q Q"));
+  annot.Put(atoms::AP, CosDict::New(doc, {{atoms::N, normal}}));
+  const auto info_flags = [&] {
+    PDAnnotInfoRec* info = PD3DAnnotGetInfo(nullptr, annot, nullptr);
+    const uint32_t flags = info->flags;
+    EXPECT_EQ(info->size, sizeof(PDAnnotInfoRec));
+    PD3DAnnotDeleteInfo(nullptr, info);
+    return flags;
+  };
+  // No viewport yet: the appearance, and none is made by asking.
+  EXPECT_EQ(info_flags(), kPD3DInfoInactive);
+  EXPECT_TRUE(CosObjEqual(PD3DAnnotGetAppearance(nullptr, annot, nullptr, 0), normal));
+  EXPECT_FALSE(PD3DAnnotGetViewPort(pd_doc, annot, false));
+
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  load_answer = true;
+  const auto viewport = Viewport(annot);
+  EXPECT_TRUE(CosObjEqual(PD3DAnnotGetAppearance(nullptr, annot, nullptr, 0), normal));
+  PD3DViewPortSetActive(*viewport, true, true);
+  ASSERT_TRUE(PD3DViewPortIsActivated(*viewport));
+  EXPECT_EQ(info_flags(), 0u);
+  // A running scene is drawn from its instance, not from the appearance stream.
+  EXPECT_TRUE(CosObjEqual(PD3DAnnotGetAppearance(nullptr, annot, nullptr, 0), kCosNullObj));
+  EXPECT_NE(viewport->mSceneGraph->mRuntimeInstance, nullptr);
+  PD3DViewPortSetActive(*viewport, false, true);
+  EXPECT_EQ(info_flags(), kPD3DInfoInactive);
+}
+
 TEST_F(SceneInstance, AFreshInstanceIsLoadedAndStarted) {
   ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
   load_answer = true;

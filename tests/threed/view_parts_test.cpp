@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/atoms.h"
+#include "runtime/memory.h"
 #include "runtime/thread.h"
 #include "support/library.h"
 #include "threed/node_params.h"
@@ -161,6 +162,57 @@ TEST(ProjectionScale, FollowsProjectionAndScaling) {
   view.mProjection = PD3DProjection::kPerspective;
   view.mScaleMode = PD3DScaleMode::kW;
   EXPECT_EQ(PD3DViewGetProjectionScale(view, 0, 100), 1.0);
+}
+
+TEST_F(ViewParts, SnapshotPixelsReadFourBytesAPixel) {
+  const auto snapshot = [&](std::string_view bytes, int64_t width, int64_t height) {
+    const CosDict attributes = CosDict::New(doc);
+    attributes.PutInt("Width", width);
+    attributes.PutInt("Height", height);
+    return CosValue(CosStream::New(doc, bytes, attributes));
+  };
+  _t_PD3DView view;
+  uint8_t marker = 0;
+  uint8_t* pixels = &marker;
+  int32_t width = 7;
+  int32_t height = 7;
+  PD3DViewGetSnapshotPixels(view, &pixels, &width, &height);  // no snapshot
+  EXPECT_EQ(pixels, &marker);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
+
+  view.mSnapshot = snapshot("abcdefgh", 2, 1);
+  PD3DViewGetSnapshotPixels(view, &pixels, &width, &height);
+  ASSERT_NE(pixels, &marker);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(std::string_view(reinterpret_cast<char*>(pixels), 8), "abcdefgh");
+  EXPECT_EQ(width, 2);
+  EXPECT_EQ(height, 1);
+  KSfree(pixels);
+
+  // A given object goes before the view's own; a short stream leaves zeros, never stale bytes.
+  PD3DViewGetSnapshotPixels(view, &pixels, &width, &height, snapshot("wxyz", 1, 2));
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(std::string_view(reinterpret_cast<char*>(pixels), 8),
+            std::string_view("wxyz\0\0\0\0", 8));
+  EXPECT_EQ(height, 2);
+  KSfree(pixels);
+
+  // Sizes that cannot be held or make no sense give no buffer, and keep their numbers.
+  for (const auto& [w, h] : {std::pair{100000, 100000}, std::pair{-2, -3}, std::pair{-1, 4}}) {
+    pixels = &marker;
+    PD3DViewGetSnapshotPixels(view, &pixels, &width, &height, snapshot("", w, h));
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_EQ(width, w);
+    EXPECT_EQ(height, h);
+  }
+
+  reports = 0;
+  pixels = &marker;
+  PD3DViewGetSnapshotPixels(view, &pixels, &width, &height, CosDict::New(doc));
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(pixels, &marker);
+  EXPECT_EQ(width, 0);
 }
 
 }  // namespace
