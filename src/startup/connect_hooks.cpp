@@ -36,6 +36,7 @@
 #include "metadata/info_sync.h"
 #include "metadata/xmp_interface.h"
 #include "render/interpreter/type3_glyph.h"
+#include "render/page/annot_drawing.h"
 #include "render/page/annot_selection.h"
 #include "render/page/reference_targets.h"
 #include "render/page/thumbnail_drawing.h"
@@ -45,6 +46,7 @@
 #include "structure/merge.h"
 #include "structure/page_structure.h"
 #include "threed/markups.h"
+#include "threed/viewport_drawing.h"
 #include "values/encoding/code_pages.h"
 #include "values/text/text_entries.h"
 #include "words/finder.h"
@@ -124,6 +126,10 @@ void ConnectHooks() {
   virtual_watermarks_hook.Connect(VirtualWatermarksToDraw);
   has_virtual_watermarks_hook.Connect(HasVirtualWatermarks);
   hidden_3d_comment_hook.Connect(threed::PD3DMarkupIsHidden);
+  has_3d_view_hook.Connect(threed::PD3DAnnotHasViewPort);
+  prints_3d_live_view_hook.Connect(
+      [](CosDict annot) { return !threed::PD3DAnnotShows3DPoster(annot); });
+  draw_3d_view_hook.Connect(threed::PD3DAnnotDrawViewToPort);
 }
 
 }  // namespace zolf::startup

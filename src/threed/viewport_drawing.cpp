@@ -1,0 +1,236 @@
+#include "threed/viewport_drawing.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "document/document.h"
+#include "graphics/model/color_space.h"
+#include "graphics/model/graphic.h"
+#include "graphics/model/shape.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+#include "threed/content_paths.h"
+#include "threed/current_view.h"
+#include "threed/document_maps.h"
+#include "threed/globals.h"
+#include "threed/runtime_views.h"
+#include "threed/scene_instance.h"
+#include "threed/viewport_binding.h"
+
+namespace zolf::threed {
+namespace {
+
+// A size that its integer type cannot hold is reported and raised.
+template <class Integer>
+Integer Narrowed(double value) {
+  if (!(value >= static_cast<double>(std::numeric_limits<Integer>::min()) &&
+        value <= static_cast<double>(std::numeric_limits<Integer>::max()))) {
+    KSAssertFailed(__FILE__, __LINE__, "rangecheck::in_range<_DstType>(v)");
+    Raise(kErrNumberOutOfRange);
+  }
+  return static_cast<Integer>(value);
+}
+
+uint8_t ColorByte(uint8_t byte, float factor) {
+  return Narrowed<uint8_t>(std::trunc(static_cast<float>(byte) * factor));
+}
+
+struct PixelSize {
+  int32_t width = 0, height = 0;
+};
+
+// An image of the frame's pixels in the page's orientation.
+Ref<const vexel::Image> MakeImage(const _t_PD3DViewPort& viewport, PixelSize size,
+                                  const XyvoPixelRecord& frame, uint32_t row_bytes) {
+  const bool transparent = PD3DViewPortIsTransparent(viewport);
+  const uint32_t components = transparent ? 4 : 3;
+  const uint32_t width = static_cast<uint32_t>(size.width);
+  Require(row_bytes >= width * components, kErrBadParameter);
+  Bytes pixels(size_t{row_bytes} * static_cast<uint32_t>(size.height));
+  PD3DConvertPixels(pixels.data(), row_bytes, row_bytes - width * components, components,
+                    viewport.mRotation, frame, nullptr);
+  if (transparent) {
+    // The frame's order is B, G, R, A; the image's R, G, B, A.
+    for (int32_t row = 0; row < size.height; ++row) {
+      uint8_t* pixel = pixels.data() + size_t{row_bytes} * static_cast<uint32_t>(row);
+      for (uint32_t column = 0; column < width; ++column, pixel += 4) std::swap(pixel[0], pixel[2]);
+    }
+  }
+  vexel::ImageInfo info;
+  info.width = size.width;
+  info.height = size.height;
+  info.color_space = vexel::ColorSpace::DeviceRgb();
+  info.has_alpha = transparent;
+  return vexel::Image::FromBuffer(std::move(info), std::move(pixels), row_bytes);
+}
+
+}  // namespace
+
+void PD3DConvertPixels(uint8_t* dst, uint32_t dst_row_bytes, uint32_t padding, uint32_t dst_bpp,
+                       uint16_t rotation, const XyvoPixelRecord& src, uint8_t* alpha) {
+  if (!dst || !src.pixels) {
+    KSAssertFailed(__FILE__, __LINE__, "src != NULL && dst != NULL");
+    return;
+  }
+  const uint32_t width = static_cast<uint32_t>(std::max(src.width, 0));
+  const uint32_t height = static_cast<uint32_t>(std::max(src.height, 0));
+  const bool turned = rotation == 90 || rotation == 270;
+  const uint32_t out_width = turned ? height : width;
+  const uint32_t out_height = turned ? width : height;
+  const auto* source = static_cast<const uint8_t*>(src.pixels);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* in = source + size_t{y} * static_cast<uint32_t>(src.bytes_per_row);
+    for (uint32_t x = 0; x < width; ++x, in += 4) {
+      uint32_t column = x, row = y;
+      switch (rotation) {
+        case 90:
+          column = y, row = width - 1 - x;
+          break;
+        case 180:
+          column = width - 1 - x, row = height - 1 - y;
+          break;
+        case 270:
+          column = height - 1 - y, row = x;
+          break;
+        default:
+          break;
+      }
+      const uint8_t a = in[3];
+      float factor = 1.0f;
+      if (alpha) {
+        alpha[size_t{row} * out_width + column] = a;
+        if (a >= 1 && a <= 254) factor = 255.0f / static_cast<float>(a);
+      }
+      uint8_t* out = dst + size_t{row} * dst_row_bytes + size_t{column} * dst_bpp;
+      if (dst_bpp == 4) {
+        out[0] = ColorByte(in[0], factor), out[1] = ColorByte(in[1], factor);
+        out[2] = ColorByte(in[2], factor), out[3] = a;
+      } else {
+        out[0] = ColorByte(in[2], factor), out[1] = ColorByte(in[1], factor);
+        out[2] = ColorByte(in[0], factor);
+      }
+    }
+  }
+  if (padding == 0) return;
+  for (uint32_t row = 0; row < out_height; ++row) {
+    std::memset(dst + size_t{row} * dst_row_bytes + dst_row_bytes - padding, 0, padding);
+  }
+}
+
+Ref<const vexel::Image> PD3DViewPortRenderImage(_t_PD3DViewPort& viewport, double resolution) {
+  PD3DViewPortGetViewRect(viewport, nullptr);
+  const KSFixedRect& box = viewport.mViewBox;
+  uint32_t points_width =
+      Narrowed<uint32_t>(std::trunc(static_cast<double>(KSFixedToFloat(box.right - box.left))));
+  uint32_t points_height =
+      Narrowed<uint32_t>(std::trunc(static_cast<double>(KSFixedToFloat(box.top - box.bottom))));
+  if (points_width == 0 || points_height == 0) return nullptr;
+  const PixelSize image = {Narrowed<int32_t>(std::trunc(points_width * resolution / 72.0)),
+                           Narrowed<int32_t>(std::trunc(points_height * resolution / 72.0))};
+  if (image.width <= 0 || image.height <= 0) return nullptr;
+  PixelSize frame = image;
+  if (viewport.mRotation == 90 || viewport.mRotation == 270) {
+    std::swap(points_width, points_height);
+    std::swap(frame.width, frame.height);
+  }
+  // The view comes from the file before an instance exists, which would answer for it otherwise.
+  if (!viewport.mCurrentView) PD3DViewPortGetCurrentView(viewport);
+  XyvoInstance* instance = PD3DViewPortGetInstance(viewport, true);
+  if (!instance) return nullptr;
+  const int64_t frame_bytes = int64_t{frame.width} * frame.height * 4;
+  if (frame_bytes > limits::kRuntimeFrameBytes) Raise(kErrNoMemory);
+  Vector<uint8_t> pixels(static_cast<size_t>(frame_bytes), 0xFF);
+
+  const bool transparent = PD3DViewPortIsTransparent(viewport);
+  int32_t saved_resolution = 0;
+  instance->GetProperty(kXyvoResolution, &saved_resolution);
+  const int32_t dpi = Narrowed<int32_t>(std::trunc(resolution));
+  instance->SetProperty(kXyvoResolution, &dpi);
+  Ref<const vexel::Image> made;
+  {
+    const ScopeExit put_back([&] {
+      instance->SetProperty(kXyvoResolution, &saved_resolution);
+      if (transparent) {
+        const int32_t off = 0;
+        instance->SetProperty(kXyvoTransparent, &off);
+      }
+    });
+    (void)instance->SetupRenderSurface(frame.width, frame.height, points_width, points_height, 0,
+                                       0);
+    if (const SmartPointer<_t_PD3DView> view = PD3DViewPortGetCurrentView(viewport)) {
+      PD3DViewApplyToRuntime(*view, instance, viewport.mRotation, points_width, points_height,
+                             false, nullptr);
+    }
+    (void)instance->Render();
+    if (transparent) {
+      const int32_t on = 1;
+      instance->SetProperty(kXyvoTransparent, &on);
+      instance->EnableTransparency(true);
+    }
+    const XyvoPixelRecord record = {frame.width, frame.height, frame.width * 4, pixels.data()};
+    (void)instance->ReadPixels(record);
+    made = MakeImage(viewport, image, record, static_cast<uint32_t>(image.width) * 4);
+  }
+  PD3DBroadcastChange(kChangeImageRendered, &viewport);
+  return made;
+}
+
+bool PD3DViewPortDrawToPort(_t_PD3DViewPort& viewport, vexel::Port& port, double resolution,
+                            bool page_coordinates) {
+  KSFixedRect fixed;
+  PDAnnotGetRect(viewport.mAnnot.handle(), &fixed);
+  if (!page_coordinates) {
+    fixed.right -= fixed.left, fixed.top -= fixed.bottom;
+    fixed.left = fixed.bottom = 0;
+  }
+  const double left = KSFixedToFloat(fixed.left), bottom = KSFixedToFloat(fixed.bottom);
+  const double right = KSFixedToFloat(fixed.right), top = KSFixedToFloat(fixed.top);
+  const double scale = 72.0 / resolution;
+  if (!(std::isfinite(scale) && std::abs(scale) <= std::numeric_limits<float>::max())) {
+    KSAssertFailed(__FILE__, __LINE__, "rangecheck::in_range<_DstType>(v)");
+    Raise(kErrNumberOutOfRange);
+  }
+  const int depth = port.open_groups();
+  const ScopeExit restore([&] { Try([&] { port.EndGroupsDownTo(depth); }); });
+  const vexel::Rect clip = {std::min(left, right), std::min(bottom, top), std::max(left, right),
+                            std::max(bottom, top)};
+  if (!port.BeginGroup(vexel::GroupAttributes::ForClip(vexel::Shape::Rectangle(clip)))) {
+    return false;
+  }
+  PD3DViewPortGetViewRect(viewport, nullptr);
+  const KSFixedRect& box = viewport.mViewBox;
+  const double box_left = left + KSFixedToFloat(box.left);
+  const double box_bottom = bottom + KSFixedToFloat(box.bottom);
+  const double box_height = KSFixedToFloat(box.top) - KSFixedToFloat(box.bottom);
+  const Ref<const vexel::Image> image = PD3DViewPortRenderImage(viewport, resolution);
+  if (!image) return false;
+  const double width = image->info().width * scale, height = image->info().height * scale;
+  port.Draw(vexel::Leaf::ForImage(
+      image, {width, 0, 0, height, box_left, box_bottom + box_height - height}));
+  return true;
+}
+
+bool PD3DAnnotDrawViewToPort(CosDict annot, vexel::Port& port, double resolution) {
+  const SmartPointer<_t_PD3DViewPort> viewport =
+      PD3DAnnotGetViewPort(FindDocument(annot), annot, true);
+  return viewport && PD3DViewPortDrawToPort(*viewport, port, resolution, true);
+}
+
+bool PD3DAnnotHasViewPort(CosDict annot) {
+  const PDDoc doc = FindDocument(annot);
+  return doc && PD3DAnnotGetViewPort(doc, annot, false);
+}
+
+bool PD3DAnnotShowsPoster(CosDict annot) {
+  const PDDoc doc = FindDocument(annot);
+  const SmartPointer<_t_PD3DViewPort> viewport =
+      doc ? PD3DAnnotGetViewPort(doc, annot, false) : SmartPointer<_t_PD3DViewPort>();
+  return !(viewport && PD3DViewPortIsActivated(*viewport));
+}
+
+bool PD3DAnnotShows3DPoster(CosDict annot) {
+  return !PD3DAnnotHasData(annot) || PD3DAnnotShowsPoster(annot);
+}
+
+}  // namespace zolf::threed

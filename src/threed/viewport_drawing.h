@@ -1,0 +1,45 @@
+// A viewport's current view drawn on its page: the run time's frame made into an image, placed
+// in the view box and clipped to the annotation.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/model/image.h"
+#include "graphics/ports/port.h"
+#include "threed/runtime_interface.h"
+#include "threed/scene_records.h"
+#include "zolf/cos.h"
+
+namespace zolf::threed {
+
+// Turns a frame of premultiplied pixels into rows of `dst_bpp` (3 or 4) bytes, rotated by
+// `rotation` (0, 90, 180 or 270) and un-premultiplied; with 4 bytes a pixel keeps its bytes'
+// order, with 3 the first and third swap. `alpha`, when given, receives each pixel's opacity.
+// The last `padding` bytes of each row are cleared. A colour above its opacity raises
+// kErrNumberOutOfRange.
+void PD3DConvertPixels(uint8_t* dst, uint32_t dst_row_bytes, uint32_t padding, uint32_t dst_bpp,
+                       uint16_t rotation, const XyvoPixelRecord& src, uint8_t* alpha);
+
+// The current view rendered at `resolution` pixels per inch into an image of the view box in
+// the page's orientation, RGB, or RGB with alpha over a transparent background; null without a
+// run-time instance or with an empty view box.
+Ref<const vexel::Image> PD3DViewPortRenderImage(_t_PD3DViewPort& viewport, double resolution);
+
+// Draws the viewport's image clipped to the annotation's rectangle: where the annotation lies on
+// the page, or with its lower left corner at the origin. Whether an image was drawn.
+bool PD3DViewPortDrawToPort(_t_PD3DViewPort& viewport, vexel::Port& port, double resolution,
+                            bool page_coordinates);
+
+// The same for an annotation, its viewport made when missing; false for another annotation.
+bool PD3DAnnotDrawViewToPort(CosDict annot, vexel::Port& port, double resolution);
+
+// Whether the annotation has a viewport already.
+bool PD3DAnnotHasViewPort(CosDict annot);
+// False only while the annotation's viewport exists and is switched on.
+bool PD3DAnnotShowsPoster(CosDict annot);
+// Whether printing shows the annotation's appearance, its poster, rather than its live view.
+bool PD3DAnnotShows3DPoster(CosDict annot);
+
+inline constexpr uint32_t kChangeImageRendered = 19;
+
+}  // namespace zolf::threed
