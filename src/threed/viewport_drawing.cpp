@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "document/document.h"
 #include "graphics/model/color_space.h"
 #include "graphics/model/graphic.h"
 #include "graphics/model/shape.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
 #include "threed/content_paths.h"
@@ -17,6 +19,7 @@
 #include "threed/runtime_views.h"
 #include "threed/scene_instance.h"
 #include "threed/viewport_binding.h"
+#include "zolf/annot.h"
 
 namespace zolf::threed {
 namespace {
@@ -134,8 +137,6 @@ Ref<const vexel::Image> PD3DViewPortRenderImage(_t_PD3DViewPort& viewport, doubl
     std::swap(points_width, points_height);
     std::swap(frame.width, frame.height);
   }
-  // The view comes from the file before an instance exists, which would answer for it otherwise.
-  if (!viewport.mCurrentView) PD3DViewPortGetCurrentView(viewport);
   XyvoInstance* instance = PD3DViewPortGetInstance(viewport, true);
   if (!instance) return nullptr;
   const int64_t frame_bytes = int64_t{frame.width} * frame.height * 4;
@@ -231,6 +232,102 @@ bool PD3DAnnotShowsPoster(CosDict annot) {
 
 bool PD3DAnnotShows3DPoster(CosDict annot) {
   return !PD3DAnnotHasData(annot) || PD3DAnnotShowsPoster(annot);
+}
+
+CosStream PD3DViewPortCreateImage(_t_PD3DViewPort& viewport, CosDoc doc, uint32_t width,
+                                  uint32_t height, uint32_t view_width, uint32_t view_height,
+                                  bool render, double resolution, bool alpha, bool finish) {
+  XyvoInstance* instance = PD3DViewPortGetInstance(viewport, true);
+  if (!instance) return {};
+  const uint32_t pixel_width = Narrowed<uint32_t>(std::trunc(width * resolution / 72.0));
+  const uint32_t pixel_height = Narrowed<uint32_t>(std::trunc(height * resolution / 72.0));
+  if (pixel_width == 0 || pixel_height == 0) return {};
+  const int64_t frame_bytes = int64_t{pixel_width} * pixel_height * 4;
+  if (frame_bytes > limits::kRuntimeFrameBytes) Raise(kErrNoMemory);
+  const bool turned = viewport.mRotation == 90 || viewport.mRotation == 270;
+  const int32_t surface_width = static_cast<int32_t>(turned ? pixel_height : pixel_width);
+  const int32_t surface_height = static_cast<int32_t>(turned ? pixel_width : pixel_height);
+  (void)instance->SetupRenderSurface(surface_width, surface_height, view_width, view_height, 0, 0);
+  if (const SmartPointer<_t_PD3DView> view = PD3DViewPortGetCurrentView(viewport)) {
+    PD3DViewApplyToRuntime(*view, instance, viewport.mRotation, view_width, view_height, false,
+                           nullptr);
+  }
+  Vector<uint8_t> pixels(static_cast<size_t>(frame_bytes), 0xFF);
+  const XyvoPixelRecord frame = {surface_width, surface_height, surface_width * 4, pixels.data()};
+  if (render) {
+    (void)instance->Render();
+    if (alpha) {
+      const int32_t on = 1;
+      instance->SetProperty(kXyvoTransparent, &on);
+      instance->EnableTransparency(true);
+    }
+    const uint8_t reading = 1, done = 0;
+    instance->SetProperty(kXyvoReadingPixels, &reading);
+    (void)instance->ReadPixels(frame);
+    instance->SetProperty(kXyvoReadingPixels, &done);
+  }
+  if (finish) {
+    // The run time takes this one's value in place of its address.
+    instance->SetProperty(kXyvoRenderOff, reinterpret_cast<const void*>(intptr_t{1}));
+    (void)instance->FinishFrame();
+  }
+  Bytes colour(size_t{pixel_width} * pixel_height * 3);
+  Bytes opacity(alpha ? size_t{pixel_width} * pixel_height : 0);
+  PD3DConvertPixels(colour.data(), pixel_width * 3, 0, 3, viewport.mRotation, frame,
+                    alpha ? opacity.data() : nullptr);
+  const auto attributes = [&](KSAtom space) {
+    const CosDict dict = CosDict::New(doc);
+    dict.PutName(atoms::Subtype, atoms::Image);
+    dict.PutInt(atoms::Width, pixel_width);
+    dict.PutInt(atoms::Height, pixel_height);
+    dict.PutName(atoms::ColorSpace, space);
+    dict.PutInt(atoms::BitsPerComponent, 8);
+    dict.PutName(atoms::Filter, atoms::FlateDecode);
+    return dict;
+  };
+  CosStream mask;
+  if (alpha) mask = CosStream::New(doc, opacity, attributes(atoms::DeviceGray));
+  const CosDict image_attributes = attributes(atoms::DeviceRGB);
+  if (alpha) image_attributes.Put(atoms::SMask, mask);
+  return CosStream::New(doc, colour, image_attributes);
+}
+
+void PD3DAnnotUpdatePoster(PDAnnot annot, uint16_t render) {
+  if (!PDAnnotIsValid(annot)) return;
+  const CosDict dict(annot);
+  const PDDoc doc = FindDocument(dict);
+  const SmartPointer<_t_PD3DViewPort> viewport =
+      doc ? PD3DAnnotGetViewPort(doc, dict, false) : SmartPointer<_t_PD3DViewPort>();
+  if (!viewport) return;
+  PD3DViewPortGetInstance(*viewport, true);
+  KSFixedRect rect;
+  PDAnnotGetRect(annot, &rect);
+  const uint32_t width =
+      Narrowed<uint32_t>(std::trunc(static_cast<double>(KSFixedToFloat(rect.right - rect.left))));
+  const uint32_t height =
+      Narrowed<uint32_t>(std::trunc(static_cast<double>(KSFixedToFloat(rect.top - rect.bottom))));
+  const CosDoc cos = dict.Doc();
+  const CosStream image = PD3DViewPortCreateImage(*viewport, cos, width, height, width, height,
+                                                  render != 0, kPosterResolution, false, true);
+  if (image) {
+    // A form that paints the image over the annotation's rectangle.
+    const CosDict xobjects = CosDict::New(cos);
+    xobjects.Put("Im0", image);
+    const CosDict resources = CosDict::New(cos);
+    resources.Put(atoms::XObject, xobjects);
+    const CosDict form = CosDict::New(cos);
+    form.PutName(atoms::Type, atoms::XObject);
+    form.PutName(atoms::Subtype, atoms::Form);
+    form.PutInt(atoms::FormType, 1);
+    const double box[4] = {0, 0, static_cast<double>(width), static_cast<double>(height)};
+    form.Put(atoms::BBox, CosArray::NewNumbers(cos, box));
+    form.Put(atoms::Resources, resources);
+    const std::string content =
+        "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /Im0 Do Q";
+    dict.EnsureDict(atoms::AP).Put(atoms::N, CosStream::New(cos, std::string_view(content), form));
+    dict.PutInt(atoms::F, kPDAnnotPrint | kPDAnnotReadOnly);
+  }
+  PD3DBroadcastChange(kChangePoster, &annot);
 }
 
 }  // namespace zolf::threed

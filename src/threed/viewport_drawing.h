@@ -8,6 +8,7 @@
 #include "graphics/ports/port.h"
 #include "threed/runtime_interface.h"
 #include "threed/scene_records.h"
+#include "zolf/annot.h"
 #include "zolf/cos.h"
 
 namespace zolf::threed {
@@ -41,5 +42,24 @@ bool PD3DAnnotShowsPoster(CosDict annot);
 bool PD3DAnnotShows3DPoster(CosDict annot);
 
 inline constexpr uint32_t kChangeImageRendered = 19;
+
+}  // namespace zolf::threed
+
+namespace zolf::threed {
+
+// The current view as an RGB image XObject of `width` x `height` points at `resolution` pixels
+// per inch, white without `render`; with `alpha` it has a soft mask of the frame's opacity. The
+// run time is told `view_width` x `view_height` as the view's size, and with `finish` that the
+// frame is done. Null without a run-time instance.
+CosStream PD3DViewPortCreateImage(_t_PD3DViewPort& viewport, CosDoc doc, uint32_t width,
+                                  uint32_t height, uint32_t view_width, uint32_t view_height,
+                                  bool render, double resolution, bool alpha, bool finish);
+
+// Selector 4: a still of the annotation's current view at 150 pixels per inch becomes its
+// appearance; the annotation is then printed and read only. Nothing without a viewport.
+void PD3DAnnotUpdatePoster(PDAnnot annot, uint16_t render);
+
+inline constexpr uint32_t kChangePoster = 2;
+inline constexpr double kPosterResolution = 150.0;
 
 }  // namespace zolf::threed

@@ -55,7 +55,7 @@ TEST(ThreeDTable, ListenersRunTimeAndUnsetFields) {
   EXPECT_FALSE(PD3DAnnotGetViewPort(pd_doc, annot, false));
   CosDocClose(loose);
   PDDocClose(pd_doc);
-  EXPECT_RAISES(kErrUnfilledSelector, table[4]());
+  EXPECT_RAISES(kErrUnfilledSelector, table[34]());
 }
 
 TEST(ThreeDTable, TheRunTimeIsAvailableOnceLoaded) {
