@@ -231,7 +231,7 @@ static bool EditAnnot(HFT table, PDDoc doc, PDAnnot annot, const Request* reques
   }
   if (request->poster) {
     /* A poster is made of the annotation's viewport, which this asks for first. */
-    ((void *(*)(PDAnnot))table[kAnnotGetRuntimeInstance])(annot);
+    ((void* (*)(PDAnnot))table[kAnnotGetRuntimeInstance])(annot);
     ((void (*)(PDAnnot, uint16_t))table[kAnnotUpdatePoster])(annot, request->render);
   }
   if (request->add_view || request->default_view) {
