@@ -15,6 +15,7 @@
 #include "content/model/form.h"
 #include "cos/reading/file_header.h"
 #include "document/hooks.h"
+#include "document/pages/detectors.h"
 #include "document/save/save.h"
 #include "document/security/crypt_filters.h"
 #include "dynamic_view/alternates_list.h"
@@ -130,6 +131,7 @@ void ConnectHooks() {
   prints_3d_live_view_hook.Connect(
       [](CosDict annot) { return !threed::PD3DAnnotShows3DPoster(annot); });
   draw_3d_view_hook.Connect(threed::PD3DAnnotDrawViewToPort);
+  transparent_3d_view_hook.Connect(threed::PD3DAnnotViewIsTransparent);
 }
 
 }  // namespace zolf::startup

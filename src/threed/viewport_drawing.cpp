@@ -230,6 +230,13 @@ bool PD3DAnnotShowsPoster(CosDict annot) {
   return !(viewport && PD3DViewPortIsActivated(*viewport));
 }
 
+bool PD3DAnnotViewIsTransparent(CosDict annot) {
+  const PDDoc doc = FindDocument(annot);
+  const SmartPointer<_t_PD3DViewPort> viewport =
+      doc ? PD3DAnnotGetViewPort(doc, annot, true) : SmartPointer<_t_PD3DViewPort>();
+  return viewport && PD3DViewPortIsTransparent(*viewport);
+}
+
 bool PD3DAnnotShows3DPoster(CosDict annot) {
   return !PD3DAnnotHasData(annot) || PD3DAnnotShowsPoster(annot);
 }

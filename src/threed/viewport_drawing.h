@@ -38,6 +38,9 @@ bool PD3DAnnotDrawViewToPort(CosDict annot, vexel::Port& port, double resolution
 bool PD3DAnnotHasViewPort(CosDict annot);
 // False only while the annotation's viewport exists and is switched on.
 bool PD3DAnnotShowsPoster(CosDict annot);
+// Whether the annotation's scene is drawn over a transparent background; its viewport is made
+// when missing.
+bool PD3DAnnotViewIsTransparent(CosDict annot);
 // Whether printing shows the annotation's appearance, its poster, rather than its live view.
 bool PD3DAnnotShows3DPoster(CosDict annot);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/pages/detectors.h"
 #include "runtime/atoms.h"
 #include "support/library.h"
 #include "threed/document_maps.h"
@@ -153,6 +154,17 @@ TEST_F(Poster, ALiveViewKeepsTheUnturnedSizeAndTheResolution) {
   const std::vector<std::string> calls = Calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetProperty 32"), 2);
   EXPECT_EQ(std::count(heard.begin(), heard.end(), kChangeImageRendered), 1);
+}
+
+TEST_F(Poster, ATransparentSceneMakesItsPageTransparent) {
+  const CosDict page = CosDict::New(doc, CosKind::kIndirect);
+  page.PutName(atoms::Type, atoms::Page);
+  page.Put(atoms::Annots, CosArray::New(doc, {annot}));
+  EXPECT_FALSE(PDPageDetectTransparency(page, kVisitAnnots));
+  const CosDict activation = CosDict::New(doc);
+  activation.PutBool("Transparent", true);
+  annot.Put("3DA", activation);
+  EXPECT_TRUE(PDPageDetectTransparency(page, kVisitAnnots));
 }
 
 }  // namespace
