@@ -18,6 +18,7 @@
 #include "threed/globals.h"
 #include "threed/runtime_views.h"
 #include "threed/scene_instance.h"
+#include "threed/view.h"
 #include "threed/viewport_binding.h"
 #include "zolf/annot.h"
 
@@ -27,7 +28,7 @@ namespace {
 // A size that its integer type cannot hold is reported and raised.
 template <class Integer>
 Integer Narrowed(double value) {
-  if (!(value >= static_cast<double>(std::numeric_limits<Integer>::min()) &&
+  if (!(value >= static_cast<double>(std::numeric_limits<Integer>::lowest()) &&
         value <= static_cast<double>(std::numeric_limits<Integer>::max()))) {
     KSAssertFailed(__FILE__, __LINE__, "rangecheck::in_range<_DstType>(v)");
     Raise(kErrNumberOutOfRange);
@@ -177,8 +178,42 @@ Ref<const vexel::Image> PD3DViewPortRenderImage(_t_PD3DViewPort& viewport, doubl
   return made;
 }
 
+namespace {
+
+// The view's overlay, centred on the view box and scaled by its projection.
+void DrawOverlay(_t_PD3DViewPort& viewport, const vexel::Rect& box, const vexel::Matrix& to_page,
+                 PD3DFormDrawer draw_form) {
+  const SmartPointer<_t_PD3DView> view = viewport.mViewChanged
+                                             ? PD3DViewPortGetPendingView(viewport)
+                                             : PD3DViewPortGetCurrentView(viewport);
+  if (!view || !view->mOverlay.IsStream()) return;
+  const CosStream form = view->mOverlay;
+  const CosArray bbox = form.FindArray(atoms::BBox);
+  if (bbox.size() != 4) return;
+  vexel::Rect clip;
+  double* corners[] = {&clip.x0, &clip.y0, &clip.x1, &clip.y1};
+  for (int i = 0; i < 4; ++i) {
+    const std::optional<double> value = bbox[i].AsNumber();
+    if (!value) return;
+    *corners[i] = *value;
+  }
+  double scale = PD3DViewGetProjectionScale(*view, box.width(), box.height());
+  if (!(scale > 0)) scale = 1.0;
+  vexel::Matrix matrix = {
+      scale, 0, 0, scale, Narrowed<float>(box.width() * 0.5), Narrowed<float>(box.height() * 0.5)};
+  const CosArray own = form.FindArray(atoms::Matrix);
+  if (own.size() == 6) {
+    double m[6];
+    for (int i = 0; i < 6; ++i) m[i] = own[i].AsNumber().value_or(i == 0 || i == 3 ? 1 : 0);
+    matrix = vexel::Matrix{m[0], m[1], m[2], m[3], m[4], m[5]} * matrix;
+  }
+  draw_form(form, matrix * to_page, clip.Normalized());
+}
+
+}  // namespace
+
 bool PD3DViewPortDrawToPort(_t_PD3DViewPort& viewport, vexel::Port& port, double resolution,
-                            bool page_coordinates) {
+                            bool page_coordinates, PD3DFormDrawer draw_form) {
   KSFixedRect fixed;
   PDAnnotGetRect(viewport.mAnnot.handle(), &fixed);
   if (!page_coordinates) {
@@ -187,35 +222,33 @@ bool PD3DViewPortDrawToPort(_t_PD3DViewPort& viewport, vexel::Port& port, double
   }
   const double left = KSFixedToFloat(fixed.left), bottom = KSFixedToFloat(fixed.bottom);
   const double right = KSFixedToFloat(fixed.right), top = KSFixedToFloat(fixed.top);
-  const double scale = 72.0 / resolution;
-  if (!(std::isfinite(scale) && std::abs(scale) <= std::numeric_limits<float>::max())) {
-    KSAssertFailed(__FILE__, __LINE__, "rangecheck::in_range<_DstType>(v)");
-    Raise(kErrNumberOutOfRange);
-  }
+  const double scale = Narrowed<float>(72.0 / resolution);
   const int depth = port.open_groups();
   const ScopeExit restore([&] { Try([&] { port.EndGroupsDownTo(depth); }); });
-  const vexel::Rect clip = {std::min(left, right), std::min(bottom, top), std::max(left, right),
-                            std::max(bottom, top)};
+  const vexel::Rect clip = vexel::Rect{left, bottom, right, top}.Normalized();
   if (!port.BeginGroup(vexel::GroupAttributes::ForClip(vexel::Shape::Rectangle(clip)))) {
     return false;
   }
   PD3DViewPortGetViewRect(viewport, nullptr);
-  const KSFixedRect& box = viewport.mViewBox;
-  const double box_left = left + KSFixedToFloat(box.left);
-  const double box_bottom = bottom + KSFixedToFloat(box.bottom);
-  const double box_height = KSFixedToFloat(box.top) - KSFixedToFloat(box.bottom);
+  const KSFixedRect& fixed_box = viewport.mViewBox;
+  const vexel::Rect box = {KSFixedToFloat(fixed_box.left), KSFixedToFloat(fixed_box.bottom),
+                           KSFixedToFloat(fixed_box.right), KSFixedToFloat(fixed_box.top)};
+  const vexel::Matrix to_page = vexel::Matrix::Translation(left + box.x0, bottom + box.y0);
   const Ref<const vexel::Image> image = PD3DViewPortRenderImage(viewport, resolution);
-  if (!image) return false;
-  const double width = image->info().width * scale, height = image->info().height * scale;
-  port.Draw(vexel::Leaf::ForImage(
-      image, {width, 0, 0, height, box_left, box_bottom + box_height - height}));
-  return true;
+  if (image) {
+    const double width = image->info().width * scale, height = image->info().height * scale;
+    port.Draw(vexel::Leaf::ForImage(
+        image, vexel::Matrix{width, 0, 0, height, 0, box.height() - height} * to_page));
+  }
+  DrawOverlay(viewport, box, to_page, draw_form);
+  return image != nullptr;
 }
 
-bool PD3DAnnotDrawViewToPort(CosDict annot, vexel::Port& port, double resolution) {
+bool PD3DAnnotDrawViewToPort(CosDict annot, vexel::Port& port, double resolution,
+                             PD3DFormDrawer draw_form) {
   const SmartPointer<_t_PD3DViewPort> viewport =
       PD3DAnnotGetViewPort(FindDocument(annot), annot, true);
-  return viewport && PD3DViewPortDrawToPort(*viewport, port, resolution, true);
+  return viewport && PD3DViewPortDrawToPort(*viewport, port, resolution, true, draw_form);
 }
 
 bool PD3DAnnotHasViewPort(CosDict annot) {

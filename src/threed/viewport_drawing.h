@@ -6,6 +6,7 @@
 
 #include "graphics/model/image.h"
 #include "graphics/ports/port.h"
+#include "runtime/function_ref.h"
 #include "threed/runtime_interface.h"
 #include "threed/scene_records.h"
 #include "zolf/annot.h"
@@ -26,13 +27,18 @@ void PD3DConvertPixels(uint8_t* dst, uint32_t dst_row_bytes, uint32_t padding, u
 // run-time instance or with an empty view box.
 Ref<const vexel::Image> PD3DViewPortRenderImage(_t_PD3DViewPort& viewport, double resolution);
 
-// Draws the viewport's image clipped to the annotation's rectangle: where the annotation lies on
-// the page, or with its lower left corner at the origin. Whether an image was drawn.
+// Draws a form XObject: its content through the matrix, clipped to the rectangle in its space.
+using PD3DFormDrawer = FunctionRef<void(CosStream, const vexel::Matrix&, const vexel::Rect&)>;
+
+// Draws the viewport's image clipped to the annotation's rectangle, where the annotation lies on
+// the page or with its lower left corner at the origin, and over it the view's 2D overlay through
+// `draw_form`. Whether an image was drawn.
 bool PD3DViewPortDrawToPort(_t_PD3DViewPort& viewport, vexel::Port& port, double resolution,
-                            bool page_coordinates);
+                            bool page_coordinates, PD3DFormDrawer draw_form);
 
 // The same for an annotation, its viewport made when missing; false for another annotation.
-bool PD3DAnnotDrawViewToPort(CosDict annot, vexel::Port& port, double resolution);
+bool PD3DAnnotDrawViewToPort(CosDict annot, vexel::Port& port, double resolution,
+                             PD3DFormDrawer draw_form);
 
 // Whether the annotation has a viewport already.
 bool PD3DAnnotHasViewPort(CosDict annot);

@@ -51,7 +51,11 @@ bool DrawLiveView(PDPage page, CosDict annot, vexel::Port& port, const DrawReque
   if (rect.left == 0 && rect.right == 0 && rect.bottom == 0 && rect.top == 0) return false;
   GroupScope scope(port);
   if (placement && !scope.Clip(placement->clip)) return false;
-  const bool drawn = draw_3d_view_hook(annot, port, request.options.IsPrinting() ? 300.0 : 72.0);
+  const auto draw_form = [&](CosStream form, const vexel::Matrix& matrix, const vexel::Rect& clip) {
+    DrawForm(page->doc, form, matrix, clip, port, request);
+  };
+  const bool drawn =
+      draw_3d_view_hook(annot, port, request.options.IsPrinting() ? 300.0 : 72.0, draw_form);
   scope.End();
   return drawn;
 }
