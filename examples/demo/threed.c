@@ -18,6 +18,7 @@ enum {
   kThreeDVersion = 0x80000,
   kAnnotIsActive = 2,
   kAnnotUpdatePoster = 4,
+  kAnnotGetRuntimeInstance = 7,
   kViewRelease = 10,
   kAnnotSetDefaultView = 12,
   kRuntimeIsAvailable = 16,
@@ -229,6 +230,8 @@ static bool EditAnnot(HFT table, PDDoc doc, PDAnnot annot, const Request* reques
     ((void (*)(PDAnnot, PDPage))table[kAnnotSetAppearanceFromPage])(annot, page);
   }
   if (request->poster) {
+    /* A poster is made of the annotation's viewport, which this asks for first. */
+    ((void* (*)(PDAnnot))table[kAnnotGetRuntimeInstance])(annot);
     ((void (*)(PDAnnot, uint16_t))table[kAnnotUpdatePoster])(annot, request->render);
   }
   if (request->add_view || request->default_view) {

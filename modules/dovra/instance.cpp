@@ -368,6 +368,11 @@ int32_t Instance3D::GetProperty(uint32_t id, void* value) {
 }
 
 int32_t Instance3D::SetProperty(uint32_t id, const void* value) {
+  // The host passes this one's value in place of its address.
+  if (id == kXyvoRenderOff) {
+    render_off_ = static_cast<int32_t>(reinterpret_cast<intptr_t>(value));
+    return 0;
+  }
   if (!value) return kStatusBadArgument;
   switch (id) {
     case kXyvoBackground:
@@ -420,9 +425,6 @@ int32_t Instance3D::SetProperty(uint32_t id, const void* value) {
       return 0;
     case kXyvoClearMeasurements:
       measurements_.clear();
-      return 0;
-    case kXyvoRenderOff:
-      render_off_ = Get<int32_t>(value);
       return 0;
     case kXyvoTransparent:
       settings_.transparent = Get<int32_t>(value) != 0;

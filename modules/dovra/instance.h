@@ -82,7 +82,11 @@ class Instance3D : public XyvoInstance {
   bool NodeHasKind(void* node, uint32_t kind) override;
   int32_t GetNodeCount() override { return static_cast<int32_t>(handles_.size()); }
   void* GetNodeByIndex(int32_t index) override;
-  void EnableTransparency(bool on) override { settings_.transparent = on; }
+  // Prepares the frame's alpha: a frame drawn already is drawn again over a clear background.
+  void EnableTransparency(bool on) override {
+    settings_.transparent = on;
+    if (on && !frame_.empty()) Render();
+  }
   int32_t Render() override;
   int32_t FinishFrame() override { return 0; }
   XyvoAsset* LoadAsset(const XyvoString& name, const XyvoString* variables, int32_t,

@@ -373,6 +373,8 @@ inline constexpr size_t kPrintImageBytes = size_t{96} << 20;
 
 // The most bytes of one picture handed to the 3D run time.
 inline constexpr int64_t kRuntimeImageBytes = int64_t{1} << 30;
+// The most bytes of one frame that the 3D run time draws for a view on a page.
+inline constexpr int64_t kRuntimeFrameBytes = int64_t{1} << 30;
 
 // The most bytes of one view snapshot's pixels read for drawing.
 inline constexpr int64_t kViewSnapshotBytes = int64_t{1} << 30;

@@ -15,6 +15,7 @@
 #include "content/model/form.h"
 #include "cos/reading/file_header.h"
 #include "document/hooks.h"
+#include "document/pages/detectors.h"
 #include "document/save/save.h"
 #include "document/security/crypt_filters.h"
 #include "dynamic_view/alternates_list.h"
@@ -38,6 +39,7 @@
 #include "metadata/info_sync.h"
 #include "metadata/xmp_interface.h"
 #include "render/interpreter/type3_glyph.h"
+#include "render/page/annot_drawing.h"
 #include "render/page/annot_selection.h"
 #include "render/page/reference_targets.h"
 #include "render/page/thumbnail_drawing.h"
@@ -47,6 +49,7 @@
 #include "structure/merge.h"
 #include "structure/page_structure.h"
 #include "threed/markups.h"
+#include "threed/viewport_drawing.h"
 #include "values/encoding/code_pages.h"
 #include "values/text/text_entries.h"
 #include "words/finder.h"
@@ -127,6 +130,11 @@ void ConnectHooks() {
   has_virtual_watermarks_hook.Connect(HasVirtualWatermarks);
   hidden_3d_comment_hook.Connect(threed::PD3DMarkupIsHidden);
   comment_geo_points_hook.Connect(geo::GeoCommentPoints);
+  has_3d_view_hook.Connect(threed::PD3DAnnotHasViewPort);
+  prints_3d_live_view_hook.Connect(
+      [](CosDict annot) { return !threed::PD3DAnnotShows3DPoster(annot); });
+  draw_3d_view_hook.Connect(threed::PD3DAnnotDrawViewToPort);
+  transparent_3d_view_hook.Connect(threed::PD3DAnnotViewIsTransparent);
 }
 
 }  // namespace zolf::startup

@@ -86,6 +86,11 @@ SmartPointer<_t_PD3DViewPort> PD3DAnnotGetViewPort(PDDoc doc, CosDict annot, boo
   return viewport;
 }
 
+bool PD3DAnnotHasData(CosDict annot) {
+  CosValue scene_object;
+  return Try([&] { scene_object = SceneObjectOf(annot); }) == kNoError && !scene_object.IsNull();
+}
+
 SmartPointer<_t_PD3DSceneGraph> PD3DDocGetSceneGraph(PDDoc doc, CosDict annot, bool create) {
   if (!doc) {
     KSAssertFailed(__FILE__, __LINE__, "pdDoc != NULL");

@@ -11,6 +11,9 @@ namespace zolf::threed {
 // another annotation, or one whose document has no record.
 SmartPointer<_t_PD3DViewPort> PD3DAnnotGetViewPort(PDDoc doc, CosDict annot, bool create);
 
+// Whether the annotation has 3D data at all, found without making anything.
+bool PD3DAnnotHasData(CosDict annot);
+
 // A scene graph loaded from the annotation's 3D data, made when `create` is set; empty when the
 // data cannot be read or is of the wrong kind. Scene graphs are never shared between viewports.
 SmartPointer<_t_PD3DSceneGraph> PD3DDocGetSceneGraph(PDDoc doc, CosDict annot, bool create);

@@ -412,7 +412,7 @@ enum XyvoProperty : uint32_t {
   kXyvoResolution = 32,     // 32-bit pixels per inch
   kXyvoClearMeasurements = 49,
   kXyvoMeasurementId = 50,
-  kXyvoRenderOff = 59,
+  kXyvoRenderOff = 59,  // set with its 32-bit value in place of the address
   kXyvoModelViewState = 63,
   kXyvoModelViewSaved = 64,
   kXyvoModelViewReset = 66,

@@ -57,7 +57,6 @@ TEST(ThreeDTable, ListenersRunTimeAndUnsetFields) {
   EXPECT_FALSE(PD3DAnnotGetViewPort(pd_doc, annot, false));
   CosDocClose(loose);
   PDDocClose(pd_doc);
-  EXPECT_RAISES(kErrUnfilledSelector, table[4]());
 }
 
 TEST(ThreeDTable, TheRunTimeIsAvailableOnceLoaded) {

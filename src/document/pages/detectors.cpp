@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/pages/page.h"
+#include "interactive/annotations/annot.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "zolf/cabinet.h"
@@ -54,6 +55,11 @@ class TransparencyDetector final : public ResourceEnumerator {
   void EnumForm(CosDict form) override {
     if (!FollowReference(form, [&](CosDict page) { EnumPage(page); }))
       ResourceEnumerator::EnumForm(form);
+  }
+
+  void EnumAnnot(CosDict annot) override {
+    if (PDAnnotIs3DOrRichMedia(annot) && transparent_3d_view_hook(annot)) return Stop();
+    ResourceEnumerator::EnumAnnot(annot);
   }
 
  private:

@@ -9,11 +9,14 @@
 #include "cos/objects/views.h"
 #include "document/pages/resource_enumerator.h"
 #include "runtime/function_ref.h"
+#include "runtime/hook.h"
 #include "zolf/page.h"
 
 namespace zolf {
 
 bool PDPageDetectTransparency(CosDict page, uint32_t options);
+// Whether a 3D or RichMedia annotation's scene is drawn over a transparent background.
+inline Hook<bool(CosDict)> transparent_3d_view_hook;
 // Overprint counts only together with a spot colour or overprint mode 1.
 bool PDPageDetectOverprint(CosDict page, uint32_t options);
 // `resources` are those that an XObject without its own falls back on.

@@ -40,14 +40,38 @@ void DrawSequenceStamp(PDPage page, CosDict annot, vexel::Port& port, const Draw
   }
 }
 
+// The annotation's current 3D view at 72 pixels per inch, 300 when printing, whatever the port's
+// scale. Whether it was drawn.
+bool DrawLiveView(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest& request) {
+  const PagePlacement* placement = request.placement;
+  const PrintMedium medium = {page, placement ? placement->media_width : 0,
+                              placement ? placement->media_height : 0};
+  KSFixedRect rect;
+  PDAnnotGetFixedPrintRect(annot, &rect, medium);
+  if (rect.left == 0 && rect.right == 0 && rect.bottom == 0 && rect.top == 0) return false;
+  GroupScope scope(port);
+  if (placement && !scope.Clip(placement->clip)) return false;
+  const auto draw_form = [&](CosStream form, const vexel::Matrix& matrix, const vexel::Rect& clip) {
+    DrawForm(page->doc, form, matrix, clip, port, request);
+  };
+  const bool drawn =
+      draw_3d_view_hook(annot, port, request.options.IsPrinting() ? 300.0 : 72.0, draw_form);
+  scope.End();
+  return drawn;
+}
+
 void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest& request) {
   const bool printing = request.options.IsPrinting();
   if (printing) Broadcast(kPDPageWillPrintAnnot, annot.handle(), page->number);
   const CosStream appearance = AppearanceToDraw(annot, request.options, request.layers);
-  if (appearance) DrawAnnotAppearance(page, annot, appearance, port, request);
-  if (printing) {
-    Broadcast(kPDPageDidPrintAnnot, annot.handle(), page->number, int32_t{appearance ? 1 : 0});
+  bool drawn = false;
+  if (appearance) {
+    DrawAnnotAppearance(page, annot, appearance, port, request);
+    drawn = true;
+  } else if (ShowsLiveView(annot, request.options, request.layers)) {
+    drawn = DrawLiveView(page, annot, port, request);
   }
+  if (printing) Broadcast(kPDPageDidPrintAnnot, annot.handle(), page->number, int32_t{drawn});
   if (appearance && Prefs().annot_sequence_numbers) DrawSequenceStamp(page, annot, port, request);
 }
 

@@ -31,15 +31,17 @@ Vector<CosDict> ValidAnnots(PDPage page) {
   return annots;
 }
 
-// These count as part of the page, and show even where comments do not.
-bool IsPageFurniture(CosDict annot, const DrawOptions& options) {
+// These count as part of the page, and show even where comments do not. A 3D view counts for the
+// annotation pass only once it was made.
+bool IsPageFurniture(CosDict annot, const DrawOptions& options, bool counting = false) {
   const KSAtom subtype = SubtypeOf(annot);
   if (subtype == atoms::Widget || PDAnnotIsTypewriter(annot, false, subtype) ||
       PDAnnotIsScreen(annot, false, subtype)) {
     return true;
   }
   if (options.Has(kPDDrawStampAnnotsOnly)) {
-    return subtype == atoms::Stamp || subtype == atoms::Watermark || PDAnnotIs3DOrRichMedia(annot);
+    if (PDAnnotIs3DOrRichMedia(annot)) return !counting || has_3d_view_hook(annot);
+    return subtype == atoms::Stamp || subtype == atoms::Watermark;
   }
   return subtype == atoms::Watermark && !options.Has(kPDDrawFormFieldsOnly);
 }
@@ -63,8 +65,9 @@ CosStream ScreenAppearance(CosDict annot, uint16_t kind) {
 
 CosStream PrintAppearance(CosDict annot, uint16_t kind) {
   const bool prints = (PDAnnotGetFlags(annot) & kPDAnnotPrint) || SubtypeOf(annot) == atoms::Popup;
-  return prints && PDAnnotHandlerAllowsDraw(annot) ? FindHandlerAppearance(annot, kind)
-                                                   : CosStream();
+  if (!prints || !PDAnnotHandlerAllowsDraw(annot)) return {};
+  if (PDAnnotIs3DOrRichMedia(annot) && prints_3d_live_view_hook(annot)) return {};
+  return FindHandlerAppearance(annot, kind);
 }
 
 // A viewer shows a reply in the thread of the comment that it answers.
@@ -96,7 +99,7 @@ bool NeedsAnnotPass(PDPage page, const DrawOptions& options) {
   }
   if (!options.IsPrinting() && !options.Has(kPDDrawStampAnnotsOnly)) return false;
   return virtual_watermarks || std::ranges::any_of(ValidAnnots(page), [&](CosDict annot) {
-           return IsPageFurniture(annot, options);
+           return IsPageFurniture(annot, options, true);
          });
 }
 
@@ -127,6 +130,18 @@ CosStream AppearanceToDraw(CosDict annot, const DrawOptions& options, PDOCContex
   const uint16_t kind =
       options.Has(kPDDrawFormFieldsOnly) ? kAppearanceFormFieldsOnly : kAppearanceNormal;
   return options.IsPrinting() ? PrintAppearance(annot, kind) : ScreenAppearance(annot, kind);
+}
+
+bool ShowsLiveView(CosDict annot, const DrawOptions& options, PDOCContext layers) {
+  if (!PDAnnotIs3DOrRichMedia(annot) ||
+      !(ShowsAllFaces(options) || options.Has(kPDDrawStampAnnotsOnly))) {
+    return false;
+  }
+  // A hidden annotation shows nothing, and neither does one that is not to be shown or printed.
+  const uint32_t flags = PDAnnotGetFlags(annot);
+  const uint32_t excluded = kPDAnnotHidden | (options.IsPrinting() ? 0 : kPDAnnotNoView);
+  if ((flags & excluded) || (options.IsPrinting() && !(flags & kPDAnnotPrint))) return false;
+  return PDAnnotIsCurrentlyVisible(annot, layers) && !hidden_3d_comment_hook(annot);
 }
 
 bool PDAnnotHandlerAllowsDraw(CosDict annot) {

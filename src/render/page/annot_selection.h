@@ -15,6 +15,10 @@ inline Hook<Vector<CosDict>(PDPage, bool)> virtual_watermarks_hook;
 inline Hook<bool(PDDoc)> has_virtual_watermarks_hook;
 // Whether an annotation is a comment on a 3D view that its 3D annotation does not show now.
 inline Hook<bool(CosDict)> hidden_3d_comment_hook;
+// Whether a 3D or RichMedia annotation has its 3D view made already.
+inline Hook<bool(CosDict)> has_3d_view_hook;
+// Whether printing shows a 3D or RichMedia annotation's live view in place of its appearance.
+inline Hook<bool(CosDict)> prints_3d_live_view_hook;
 
 // Whether the drawing has anything to do with the page's annotations.
 bool NeedsAnnotPass(PDPage page, const DrawOptions& options);
@@ -23,6 +27,9 @@ bool NeedsAnnotPass(PDPage page, const DrawOptions& options);
 Vector<CosDict> PDPageCollectAnnotsToDraw(PDPage page, bool printing = false);
 // The appearance that the drawing shows, or null.
 CosStream AppearanceToDraw(CosDict annot, const DrawOptions& options, PDOCContext layers);
+
+// Whether a 3D or RichMedia annotation that is not drawn with an appearance shows its live view.
+bool ShowsLiveView(CosDict annot, const DrawOptions& options, PDOCContext layers);
 
 // False without a subtype, or if the subtype's handler objects.
 bool PDAnnotHandlerAllowsDraw(CosDict annot);

@@ -13,6 +13,7 @@
 #include "threed/view_list.h"
 #include "threed/view_params.h"
 #include "threed/viewport_binding.h"
+#include "threed/viewport_drawing.h"
 
 namespace zolf::startup {
 namespace {
@@ -26,6 +27,7 @@ TableEntries ThreeDEntries() {
       Internal<threed::PD3DAnnotSetActive>(1),
       Internal<threed::PD3DAnnotIsActive>(2),
       Internal<threed::PD3DAnnotRefresh>(3),
+      Internal<threed::PD3DAnnotUpdatePoster>(4),
       Internal<threed::PD3DRegisterChangeCallback>(5),
       Internal<threed::PD3DUnregisterChangeCallback>(6),
       Internal<threed::PD3DAnnotGetRuntimeInstance>(7),

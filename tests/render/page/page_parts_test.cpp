@@ -3,11 +3,13 @@
 #include "document/preferences.h"
 #include "document/security/access.h"
 #include "graphics/ports/recording_port.h"
+#include "render/page/annot_drawing.h"
 #include "render/page/bounding_boxes.h"
 #include "render/page/conversions.h"
 #include "render/page/custom_content.h"
 #include "render/page/page_fixture.h"
 #include "runtime/notifications.h"
+#include "threed/viewport_drawing.h"
 
 namespace zolf::test {
 namespace {
@@ -44,6 +46,40 @@ TEST_F(PageParts, FlagsAndSubtypesDecideWhichAnnotationsShow) {
     EXPECT_EQ(Draw(test.flags), kNoError);
     EXPECT_EQ(ColorsAt({{28, 28}, {5, 5}}), test.shows ? "400 222" : "222 222")
         << test.entries << " with " << test.flags;
+  }
+}
+
+std::vector<double> live_views;
+
+bool RecordLiveView(CosDict, vexel::Port&, double resolution,
+                    FunctionRef<void(CosStream, const vexel::Matrix&, const vexel::Rect&)>) {
+  live_views.push_back(resolution);
+  return true;
+}
+
+TEST_F(PageParts, ASceneWithoutAnAppearanceShowsItsLiveViewAtAFixedResolution) {
+  draw_3d_view_hook.Connect(RecordLiveView);
+  const ScopeExit reconnect([] { draw_3d_view_hook.Connect(threed::PD3DAnnotDrawViewToPort); });
+  constexpr PDPageDrawFlags kPrint = kPDDrawAnnots | kPDDrawForPrinting;
+  const struct {
+    const char* entries;
+    PDPageDrawFlags flags;
+    std::vector<double> resolutions;
+  } cases[] = {{"/F 4", kPDDrawAnnots, {72}},
+               {"/F 4", kPrint, {300}},
+               {"", kPrint, {}},
+               {"/F 6", kPDDrawAnnots, {}},
+               {"/F 36", kPDDrawAnnots, {}},
+               {"/F 4", 0, {}},
+               {"/F 4/Rect[0 0 0 0]", kPDDrawAnnots, {}}};
+  for (const auto& test : cases) {
+    live_views.clear();
+    MakePage(
+        "",
+        std::string("/Annots[<</Type/Annot/Subtype/3D/Rect[10 10 30 30]") + test.entries + ">>]",
+        {});
+    EXPECT_EQ(Draw(test.flags), kNoError);
+    EXPECT_EQ(live_views, test.resolutions) << test.entries << " with " << test.flags;
   }
 }
 

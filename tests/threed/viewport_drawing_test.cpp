@@ -1,0 +1,171 @@
+#include "threed/viewport_drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/pages/detectors.h"
+#include "runtime/atoms.h"
+#include "support/library.h"
+#include "threed/document_maps.h"
+#include "threed/globals.h"
+#include "threed/runtime_loader.h"
+#include "threed/scene_instance.h"
+#include "threed_runtime/scripted_instance.h"
+#include "zolf/annot.h"
+#include "zolf/document.h"
+
+namespace zolf::threed {
+namespace {
+
+XyvoPixelRecord Frame(std::vector<uint8_t>& pixels, int32_t width, int32_t height) {
+  return {width, height, width * 4, pixels.data()};
+}
+
+TEST(ConvertPixels, TurnsTheFrameByTheRotation) {
+  std::vector<uint8_t> two = {10, 20, 30, 255, 40, 50, 60, 255};
+  std::array<uint8_t, 8> out{};
+  PD3DConvertPixels(out.data(), 4, 0, 4, 90, Frame(two, 2, 1), nullptr);
+  EXPECT_EQ(out, (std::array<uint8_t, 8>{40, 50, 60, 255, 10, 20, 30, 255}));
+  PD3DConvertPixels(out.data(), 8, 0, 4, 180, Frame(two, 2, 1), nullptr);
+  EXPECT_EQ(out, (std::array<uint8_t, 8>{40, 50, 60, 255, 10, 20, 30, 255}));
+  PD3DConvertPixels(out.data(), 4, 0, 4, 270, Frame(two, 2, 1), nullptr);
+  EXPECT_EQ(out, (std::array<uint8_t, 8>{10, 20, 30, 255, 40, 50, 60, 255}));
+}
+
+TEST(ConvertPixels, ThreeBytesSwapTheOuterOnesAndClearThePadding) {
+  std::vector<uint8_t> one = {1, 2, 3, 255};
+  std::array<uint8_t, 4> out = {9, 9, 9, 9};
+  PD3DConvertPixels(out.data(), 4, 1, 3, 0, Frame(one, 1, 1), nullptr);
+  EXPECT_EQ(out, (std::array<uint8_t, 4>{3, 2, 1, 0}));
+}
+
+TEST(ConvertPixels, TheAlphaPlaneUndoesThePremultiplying) {
+  std::vector<uint8_t> pixels = {64, 32, 0, 128, 7, 8, 9, 0, 200, 100, 50, 255};
+  std::array<uint8_t, 9> out{};
+  std::array<uint8_t, 3> alpha{};
+  PD3DConvertPixels(out.data(), 9, 0, 3, 0, Frame(pixels, 3, 1), alpha.data());
+  EXPECT_EQ(out, (std::array<uint8_t, 9>{0, 63, 127, 9, 8, 7, 50, 100, 200}));
+  EXPECT_EQ(alpha, (std::array<uint8_t, 3>{128, 0, 255}));
+  // A colour above its opacity cannot come from a premultiplied frame.
+  std::vector<uint8_t> bad = {200, 0, 0, 100};
+  EXPECT_RAISES(kErrNumberOutOfRange,
+                PD3DConvertPixels(out.data(), 3, 0, 3, 0, Frame(bad, 1, 1), alpha.data()));
+}
+
+std::vector<uint32_t> heard;
+
+void Listen(uint32_t kind, void* object, void*) {
+  heard.push_back(kind);
+  if (kind == kChangeInstanceCreated && object) {
+    static_cast<scripted::ScriptedInstance*>(object)->load_answer = true;
+  }
+}
+
+// Each test starts and ends with no run time loaded.
+struct Unloaded {
+  Unloaded() { test::RestartLibrary(test::InitData()); }
+  ~Unloaded() { test::RestartLibrary(test::InitData()); }
+};
+
+class Poster : public testing::Test, private Unloaded {
+ protected:
+  Poster() : pd_doc(PDDocCreate()), doc(PDDocGetCosDoc(pd_doc)) {
+    heard.clear();
+    PD3DRegisterChangeCallback(Listen, nullptr);
+    static constexpr uint8_t kModel[] = {'U', '3', 'D', 0};
+    annot = CosDict::New(doc, CosKind::kIndirect);
+    annot.PutName(atoms::Subtype, CosName::FromText(doc, "3D"));
+    annot.Put("3DD", PD3DCreate3DStream(doc, kModel, "U3D"));
+    const double rect[] = {100, 100, 200, 150};
+    annot.Put(atoms::Rect, CosArray::NewNumbers(doc, rect));
+  }
+  ~Poster() override {
+    PD3DUnregisterChangeCallback(Listen, nullptr);
+    PDDocClose(pd_doc);
+  }
+  std::vector<std::string> Calls() {
+    const auto viewport = PD3DAnnotGetViewPort(pd_doc, annot, false);
+    return static_cast<scripted::ScriptedInstance*>(PD3DViewPortGetInstance(*viewport))->calls;
+  }
+
+  PDDoc pd_doc;
+  CosDoc doc;
+  CosDict annot;
+};
+
+TEST_F(Poster, NeedsAViewPortAndARunTime) {
+  PD3DAnnotUpdatePoster(annot.handle(), 1);
+  EXPECT_FALSE(annot.Has(atoms::AP));
+  ASSERT_TRUE(PD3DAnnotGetViewPort(pd_doc, annot, true));
+  PD3DAnnotUpdatePoster(annot.handle(), 1);
+  EXPECT_FALSE(annot.Has(atoms::AP));
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), kChangePoster), 1);
+}
+
+TEST_F(Poster, BecomesTheAppearanceAt150PixelsPerInch) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  ASSERT_TRUE(PD3DAnnotGetViewPort(pd_doc, annot, true));
+  PD3DAnnotUpdatePoster(annot.handle(), 1);
+  const CosStream form = annot.FindDict(atoms::AP).Get(atoms::N);
+  ASSERT_TRUE(form);
+  EXPECT_EQ(annot.FindInt(atoms::F), static_cast<int32_t>(kPDAnnotPrint | kPDAnnotReadOnly));
+  const CosStream image = form.FindDict(atoms::Resources).FindDict(atoms::XObject).Get("Im0");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image.FindInt(atoms::Width), 208);
+  EXPECT_EQ(image.FindInt(atoms::Height), 104);
+  EXPECT_TRUE(image.HasName(atoms::ColorSpace, atoms::DeviceRGB));
+  EXPECT_FALSE(image.Has(atoms::SMask));
+  const std::vector<std::string> calls = Calls();
+  const auto at = [&](const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) - calls.begin();
+  };
+  EXPECT_LT(at("Render"), at("ReadPixels"));
+  EXPECT_LT(at("ReadPixels"), at("FinishFrame"));
+  EXPECT_LT(at("ReadPixels"), at("SetProperty 59"));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetProperty 85"), 2);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), kChangePoster), 1);
+}
+
+TEST_F(Poster, WithoutRenderingTheRunTimeDrawsNothing) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  ASSERT_TRUE(PD3DAnnotGetViewPort(pd_doc, annot, true));
+  PD3DAnnotUpdatePoster(annot.handle(), 0);
+  EXPECT_TRUE(annot.FindDict(atoms::AP).Get(atoms::N).IsStream());
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Render"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "ReadPixels"), 0);
+}
+
+TEST_F(Poster, ALiveViewKeepsTheUnturnedSizeAndTheResolution) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  const auto viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
+  ASSERT_TRUE(viewport);
+  viewport->mRotation = 90;
+  const Ref<const vexel::Image> image = PD3DViewPortRenderImage(*viewport, 144);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->info().width, 200);
+  EXPECT_EQ(image->info().height, 100);
+  EXPECT_FALSE(image->info().has_alpha);
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetProperty 32"), 2);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), kChangeImageRendered), 1);
+}
+
+TEST_F(Poster, ATransparentSceneMakesItsPageTransparent) {
+  const CosDict page = CosDict::New(doc, CosKind::kIndirect);
+  page.PutName(atoms::Type, atoms::Page);
+  page.Put(atoms::Annots, CosArray::New(doc, {annot}));
+  EXPECT_FALSE(PDPageDetectTransparency(page, kVisitAnnots));
+  const CosDict activation = CosDict::New(doc);
+  activation.PutBool("Transparent", true);
+  annot.Put("3DA", activation);
+  EXPECT_TRUE(PDPageDetectTransparency(page, kVisitAnnots));
+}
+
+}  // namespace
+}  // namespace zolf::threed
