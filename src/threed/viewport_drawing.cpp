@@ -264,6 +264,8 @@ bool PD3DAnnotShowsPoster(CosDict annot) {
 }
 
 bool PD3DAnnotViewIsTransparent(CosDict annot) {
+  const KSAtom subtype = annot.FindName(atoms::Subtype).value_or(KSAtomNull);
+  if (subtype != atoms::_3D && subtype != atoms::RichMedia) return false;
   const PDDoc doc = FindDocument(annot);
   const SmartPointer<_t_PD3DViewPort> viewport =
       doc ? PD3DAnnotGetViewPort(doc, annot, true) : SmartPointer<_t_PD3DViewPort>();

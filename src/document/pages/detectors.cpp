@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "document/pages/page.h"
-#include "interactive/annotations/annot.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "zolf/cabinet.h"
@@ -58,7 +57,7 @@ class TransparencyDetector final : public ResourceEnumerator {
   }
 
   void EnumAnnot(CosDict annot) override {
-    if (PDAnnotIs3DOrRichMedia(annot) && transparent_3d_view_hook(annot)) return Stop();
+    if (transparent_3d_view_hook(annot)) return Stop();
     ResourceEnumerator::EnumAnnot(annot);
   }
 

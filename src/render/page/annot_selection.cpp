@@ -133,7 +133,9 @@ CosStream AppearanceToDraw(CosDict annot, const DrawOptions& options, PDOCContex
 }
 
 bool ShowsLiveView(CosDict annot, const DrawOptions& options, PDOCContext layers) {
-  if (!PDAnnotIs3DOrRichMedia(annot) ||
+  // A damaged entry of the page's Annots is no annotation, and it stops no drawing.
+  const KSAtom subtype = SubtypeOf(annot);
+  if ((subtype != atoms::_3D && subtype != atoms::RichMedia) ||
       !(ShowsAllFaces(options) || options.Has(kPDDrawStampAnnotsOnly))) {
     return false;
   }
