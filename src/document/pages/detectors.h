@@ -15,7 +15,7 @@
 namespace zolf {
 
 bool PDPageDetectTransparency(CosDict page, uint32_t options);
-// Whether an annotation is a 3D or RichMedia one whose scene is drawn over a transparent background.
+// Whether an annotation is a 3D or RichMedia one whose scene is drawn over a clear background.
 inline Hook<bool(CosDict)> transparent_3d_view_hook;
 // Overprint counts only together with a spot colour or overprint mode 1.
 bool PDPageDetectOverprint(CosDict page, uint32_t options);
