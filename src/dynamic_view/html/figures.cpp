@@ -13,6 +13,20 @@
 #include "zolf/text.h"
 
 namespace zolf::dynamic_view {
+
+std::string TextOf(CosObj value) {
+  if (CosObjGetType(value) != kCosString) return {};
+  int32_t length = 0;
+  const char* bytes = CosStringValue(value, &length);
+  if (!bytes || length <= 0) return {};
+  KSText text = KSTextFromSizedPDText(bytes, length);
+  char* utf8 = static_cast<char*>(KSTextGetUnicodeCopy(text, kKSUTF8));
+  std::string out = utf8 ? utf8 : "";
+  KSfree(utf8);
+  KSTextDestroy(text);
+  return out;
+}
+
 namespace {
 
 using description::CPDFContainerElement;
@@ -36,19 +50,6 @@ bool Handled(Structure2HTML& converter, Body&& body, int line = __builtin_LINE()
   if (code == kErrUserStop) Raise(code);
   LogHandler(converter.doc(), code, line);
   return false;
-}
-
-std::string TextOf(CosObj value) {
-  if (CosObjGetType(value) != kCosString) return {};
-  int32_t length = 0;
-  const char* bytes = CosStringValue(value, &length);
-  if (!bytes || length <= 0) return {};
-  KSText text = KSTextFromSizedPDText(bytes, length);
-  char* utf8 = static_cast<char*>(KSTextGetUnicodeCopy(text, kKSUTF8));
-  std::string out = utf8 ? utf8 : "";
-  KSfree(utf8);
-  KSTextDestroy(text);
-  return out;
 }
 
 // A 16.16 number to the nearest whole one, halves upwards.

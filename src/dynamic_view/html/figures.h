@@ -18,6 +18,9 @@ namespace zolf::dynamic_view {
 
 class Structure2HTML;
 
+// A PDF text string as UTF-8; empty for anything else.
+std::string TextOf(CosObj value);
+
 using ElementGroups = std::vector<std::shared_ptr<description::CPDFElementGroup>>;
 
 // Adds the container, as one element, to the group of its page, making that group when the

@@ -39,20 +39,6 @@ std::string AtomText(KSAtom atom) {
   return text ? text : "";
 }
 
-// A PDF text string as UTF-8; empty for anything else.
-std::string TextOf(CosObj value) {
-  if (CosObjGetType(value) != kCosString) return {};
-  int32_t length = 0;
-  const char* bytes = CosStringValue(value, &length);
-  if (!bytes || length <= 0) return {};
-  KSText text = KSTextFromSizedPDText(bytes, length);
-  char* utf8 = static_cast<char*>(KSTextGetUnicodeCopy(text, kKSUTF8));
-  std::string out = utf8 ? utf8 : "";
-  KSfree(utf8);
-  KSTextDestroy(text);
-  return out;
-}
-
 // A name's text; empty for any other value.
 std::string NameText(CosObj value) {
   return CosObjGetType(value) == kCosName ? AtomText(CosNameValue(value)) : std::string();
