@@ -20,6 +20,13 @@ void Put(void* value, const T& what) {
   std::memcpy(value, &what, sizeof what);
 }
 
+// Gives a property's value, with the status of a query that succeeded.
+template <class T>
+int32_t Answer(void* value, const T& what) {
+  Put(value, what);
+  return 0;
+}
+
 std::string Utf8(const XyvoString& text) {
   std::string out;
   const char16_t* p = text.Text();
@@ -289,18 +296,14 @@ int32_t Instance3D::GetProperty(uint32_t id, void* value) {
     case kXyvoLightCount: {
       int32_t lights = 0;
       for (const Node& node : scene_.nodes) lights += node.kind == kLightNodeBlock;
-      Put(value, lights);
-      return 0;
+      return Answer(value, lights);
     }
     case kXyvoLighting:
-      Put(value, settings_.lighting);
-      return 0;
+      return Answer(value, settings_.lighting);
     case kXyvoViewApplied:
-      Put(value, view_applied_);
-      return 0;
+      return Answer(value, view_applied_);
     case kXyvoCrossSectionProp:
-      Put(value, cross_section_);
-      return 0;
+      return Answer(value, cross_section_);
     case kXyvoCamera:
     case kXyvoCameraAlternative:
       FillCamera(camera_, *static_cast<XyvoCameraInfo*>(value));
@@ -330,38 +333,29 @@ int32_t Instance3D::GetProperty(uint32_t id, void* value) {
       return 0;
     }
     case kXyvoMeshScale:
-      Put(value, mesh_scale_);
-      return 0;
+      return Answer(value, mesh_scale_);
     case kXyvoAnimation:
-      Put(value, animation_);
-      return 0;
+      return Answer(value, animation_);
     case kXyvoRenderMode:
-      Put(value, render_mode_);
-      return 0;
+      return Answer(value, render_mode_);
     case kXyvoLegacyCreator:
-      Put(value, int32_t{0});
-      return 0;
+      return Answer(value, int32_t{0});
     case kXyvoResolution:
-      Put(value, resolution_);
-      return 0;
+      return Answer(value, resolution_);
     case kXyvoRenderOff:
-      Put(value, render_off_);
-      return 0;
+      return Answer(value, render_off_);
     case kXyvoTransparent:
-      Put(value, int32_t{settings_.transparent});
-      return 0;
+      return Answer(value, int32_t{settings_.transparent});
     case kXyvoModelViewCount:
-      Put(value, static_cast<int32_t>(views.size()));
-      return 0;
+      return Answer(value, static_cast<int32_t>(views.size()));
     case kXyvoModelViewFirst:
       model_view_ = 0;
-      Put<void*>(value, views.empty() ? nullptr : &handles_[views.front()]);
-      return 0;
+      return Answer<void*>(value, views.empty() ? nullptr : &handles_[views.front()]);
     case kXyvoModelViewEnd:
       // Moves to the next model view and gives it.
       if (model_view_ < views.size()) ++model_view_;
-      Put<void*>(value, model_view_ < views.size() ? &handles_[views[model_view_]] : nullptr);
-      return 0;
+      return Answer<void*>(value,
+                           model_view_ < views.size() ? &handles_[views[model_view_]] : nullptr);
     default:
       return kStatusUnsupported;
   }
@@ -527,14 +521,12 @@ int32_t Instance3D::GetNodeAttribute(void* node, uint32_t selector, void* value)
   const NodeOverride* change = found == settings_.overrides.end() ? nullptr : &found->second;
   switch (selector) {
     case kXyvoNodeRenderMode:
-      Put(value, change && change->render_mode ? change->render_mode : settings_.render_mode);
-      return 0;
+      return Answer(value,
+                    change && change->render_mode ? change->render_mode : settings_.render_mode);
     case kXyvoNodeVisible:
-      Put(value, int32_t{change && change->visible ? *change->visible : true});
-      return 0;
+      return Answer(value, int32_t{change && change->visible ? *change->visible : true});
     case kXyvoNodeOpacity:
-      Put(value, change && change->opacity ? *change->opacity : 1.0f);
-      return 0;
+      return Answer(value, change && change->opacity ? *change->opacity : 1.0f);
     case kXyvoNodeMatrix: {
       // Row by row of a matrix that applies to row vectors: our column-major elements in order.
       const Matrix m = change && change->matrix ? *change->matrix : WorldOf(handle->index);
@@ -556,11 +548,9 @@ int32_t Instance3D::GetNodeAttribute(void* node, uint32_t selector, void* value)
     case kXyvoNodeViewUsable:
     case 21:  // whether a view node carries its own projection
       if (n.kind != kViewNodeBlock) return kStatusBadArgument;
-      Put(value, int32_t{1});
-      return 0;
+      return Answer(value, int32_t{1});
     case 57:  // nodes a model view changes: none
-      Put(value, int32_t{0});
-      return 0;
+      return Answer(value, int32_t{0});
     default:
       return kStatusUnsupported;
   }

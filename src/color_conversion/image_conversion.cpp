@@ -161,6 +161,17 @@ Vector<float> InlineDecode(PDEImage image, const PDEImageAttrs& attrs, int compo
   return decode;
 }
 
+// A colour key of 8-bit samples from the two converted ends of each component's range, which a
+// conversion may have swapped.
+CosArray ColorKeyMask(CosDoc doc, const float* low, const float* high, int count) {
+  const CosArray mask = CosArray::New(doc);
+  for (int i = 0; i < count; ++i) {
+    mask.Append(CosValue::Int(static_cast<int32_t>(std::min(low[i], high[i]) * 255 + 0.5f)));
+    mask.Append(CosValue::Int(static_cast<int32_t>(std::max(low[i], high[i]) * 255 + 0.5f)));
+  }
+  return mask;
+}
+
 }  // namespace
 
 PDERef ContentWalk::ConvertImage(PDEElement element) {
@@ -399,14 +410,7 @@ PDERef ContentWalk::ConvertImageSamples(PDEElement element, CosStream stream, in
     float low_out[vexel::kMaxComponents] = {}, high_out[vexel::kMaxComponents] = {};
     vexel::ConvertOneColor(space, low, destination.space, low_out, options);
     vexel::ConvertOneColor(space, high, destination.space, high_out, options);
-    const CosArray mask = CosArray::New(doc);
-    for (int i = 0; i < colors; ++i) {
-      const auto a = static_cast<int32_t>(std::min(low_out[i], high_out[i]) * 255 + 0.5f);
-      const auto b = static_cast<int32_t>(std::max(low_out[i], high_out[i]) * 255 + 0.5f);
-      mask.Append(CosValue::Int(a));
-      mask.Append(CosValue::Int(b));
-    }
-    dict.Put(atoms::Mask, mask);
+    dict.Put(atoms::Mask, ColorKeyMask(doc, low_out, high_out, colors));
   } else if (const CosValue mask = stream.Get(atoms::Mask); mask.IsStream()) {
     dict.Put(atoms::Mask, mask);
   }
@@ -496,14 +500,7 @@ PDERef ContentWalk::RemapImageSamples(PDEElement element, CosStream stream, int3
     float low_out[vexel::kMaxComponents] = {}, high_out[vexel::kMaxComponents] = {};
     mapping.MapValue(low, low_out);
     mapping.MapValue(high, high_out);
-    const CosArray mask = CosArray::New(doc);
-    for (int i = 0; i < plates; ++i) {
-      const auto a = static_cast<int32_t>(std::min(low_out[i], high_out[i]) * 255 + 0.5f);
-      const auto b = static_cast<int32_t>(std::max(low_out[i], high_out[i]) * 255 + 0.5f);
-      mask.Append(CosValue::Int(a));
-      mask.Append(CosValue::Int(b));
-    }
-    dict.Put(atoms::Mask, mask);
+    dict.Put(atoms::Mask, ColorKeyMask(doc, low_out, high_out, plates));
   } else if (const CosValue mask = stream.Get(atoms::Mask); mask.IsStream()) {
     dict.Put(atoms::Mask, CopyForEntry(doc, mask));
   }

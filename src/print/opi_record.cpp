@@ -34,31 +34,27 @@ char* CopyText(std::string_view text) {
   return copy;
 }
 
-void FreeStrings(OPIString* string) {
-  while (string) {
-    OPIString* next = string->next;
-    KSfree(string->value);
-    KSfree(string);
-    string = next;
+// Frees a linked list, each node after what it owns.
+template <class Node, class FreeOwned>
+void FreeList(Node* node, FreeOwned free_owned) {
+  while (node) {
+    Node* next = node->next;
+    free_owned(*node);
+    KSfree(node);
+    node = next;
   }
+}
+
+void FreeStrings(OPIString* string) {
+  FreeList(string, [](OPIString& node) { KSfree(node.value); });
 }
 
 void FreeTags(OPITag* tag) {
-  while (tag) {
-    OPITag* next = tag->next;
-    FreeStrings(tag->values);
-    KSfree(tag);
-    tag = next;
-  }
+  FreeList(tag, [](OPITag& node) { FreeStrings(node.values); });
 }
 
 void FreeInks(OPIInk* ink) {
-  while (ink) {
-    OPIInk* next = ink->next;
-    KSfree(ink->name);
-    KSfree(ink);
-    ink = next;
-  }
+  FreeList(ink, [](OPIInk& node) { KSfree(node.name); });
 }
 
 void FreeVersion(uint32_t version, void* record) {
