@@ -137,11 +137,51 @@ XyvoAsset* Instance3D::LoadAsset(const XyvoString& name, const XyvoString*, int3
   return image ? new (std::nothrow) ImageAsset(std::move(image)) : nullptr;
 }
 
+// Each attaching call gives back the asset it attached, which stays the host's to release.
 XyvoAsset* Instance3D::AttachAsset(const XyvoString&, XyvoAsset* asset) {
   const auto* image = dynamic_cast<const ImageAsset*>(asset);
   if (!image) return nullptr;
   settings_.backdrop = image->image();
-  return new (std::nothrow) ImageAsset(image->image());
+  return asset;
+}
+
+XyvoAsset* Instance3D::AttachForegroundAsset(const XyvoString&, XyvoAsset* asset, int32_t,
+                                             int32_t) {
+  const auto* image = dynamic_cast<const ImageAsset*>(asset);
+  if (!image) return nullptr;
+  settings_.foreground = image->image();
+  return asset;
+}
+
+// The image becomes the texture of every face drawn in that material, the file's or one made.
+XyvoAsset* Instance3D::BindMaterialAsset(const XyvoString& material, int32_t, XyvoAsset* asset,
+                                         int32_t) {
+  const auto* image = dynamic_cast<const ImageAsset*>(asset);
+  if (!image || material.IsEmpty()) return nullptr;
+  settings_.textures[Utf8(material)] = image->image();
+  return asset;
+}
+
+int32_t Instance3D::SetImage(const XyvoString& material, int32_t kind,
+                             const XyvoImageRecord& image) {
+  if (kind != kMaterialTexture) return kStatusUnsupported;
+  const std::string name = Utf8(material);
+  if (!materials_.contains(name) || !image.pixels || image.components != 4 || image.width <= 0 ||
+      image.height <= 0 || image.bytes_per_row / 4 < image.width) {
+    return kStatusBadArgument;
+  }
+  if (image.width > kMaxTextureSide || image.height > kMaxTextureSide) return kStatusTooLarge;
+  auto texture = std::make_shared<Image>();
+  texture->width = image.width;
+  texture->height = image.height;
+  const size_t row = size_t{4} * image.width;
+  texture->rgba.resize(row * image.height);
+  for (int32_t y = 0; y < image.height; ++y) {
+    std::memcpy(texture->rgba.data() + row * y,
+                image.pixels + static_cast<size_t>(image.bytes_per_row) * y, row);
+  }
+  settings_.textures[name] = std::move(texture);
+  return 0;
 }
 
 void Instance3D::ExchangeState(XyvoStateInfo& state) {
@@ -171,6 +211,8 @@ bool Instance3D::LoadModel(XyvoRuntimeStream* stream, int32_t, XyvoLoadRecord* r
   Scene scene;
   if (!LoadScene(bytes, scene)) return false;
   scene_ = std::move(scene);
+  node_texts_.clear();
+  view_states_.clear();
   if (record && record->size >= sizeof(XyvoLoadRecord) && (scene_.flags & Scene::kDamaged)) {
     record->result_flags |= kXyvoLoadPartial;
   }
@@ -512,7 +554,7 @@ int32_t Instance3D::GetNodeAttribute(void* node, uint32_t selector, void* value)
   const Handle* handle = HandleOf(node);
   if (!handle) return kStatusBadArgument;
   if (handle == &root_) {
-    if (selector != 48) return kStatusUnsupported;
+    if (selector != 48) return GetMoreAttribute(SIZE_MAX, selector, value);
     Put(value, static_cast<int32_t>(ViewNodes().size()));  // whether the model has views
     return 0;
   }
@@ -552,6 +594,59 @@ int32_t Instance3D::GetNodeAttribute(void* node, uint32_t selector, void* value)
     case 57:  // nodes a model view changes: none
       return Answer(value, int32_t{0});
     default:
+      return GetMoreAttribute(handle->index, selector, value);
+  }
+}
+
+int32_t Instance3D::GetMoreAttribute(size_t node, uint32_t selector, void* value) {
+  const bool view = node < scene_.nodes.size() && scene_.nodes[node].kind == kViewNodeBlock;
+  switch (selector) {
+    case kNodeTextCapacity:
+      return Answer(value, kNodeTextBytes);
+    case kNodeGeoInfo:
+    case kNodeGeo: {
+      const NodeText out = Get<NodeText>(value);
+      if (!out.text || out.length == 0) return kStatusBadArgument;
+      const auto found = node_texts_.find({node, selector});
+      const std::string_view text =
+          found == node_texts_.end() ? std::string_view() : std::string_view(found->second);
+      const size_t length = std::min<size_t>(text.size(), out.length - 1);
+      std::memcpy(out.text, text.data(), length);
+      out.text[length] = '\0';
+      return 0;
+    }
+    case kNodeNotCollected:
+      return node == SIZE_MAX ? kStatusBadArgument : Answer(value, int32_t{0});
+    case kNodeViewState: {
+      const auto found = view_states_.find(node);
+      return Answer(value, found == view_states_.end() ? uint32_t{0} : found->second);
+    }
+    case kNodeViewSecondNode:
+    case kNodeViewFirstSet:
+    case kNodeViewNextSet:
+      // A model view names no second node and sets no nodes.
+      if (!view) return kStatusBadArgument;
+      return Answer<void*>(value, nullptr);
+    case kNodeViewSection:  // a model view has no cross section of its own
+    default:
+      return kStatusUnsupported;
+  }
+}
+
+int32_t Instance3D::SetMoreAttribute(size_t node, uint32_t selector, const void* value) {
+  switch (selector) {
+    case kNodeGeoInfo:
+    case kNodeGeo: {
+      const NodeText in = Get<NodeText>(value);
+      if (!in.text) return kStatusBadArgument;
+      const size_t limit = std::min(in.length, kNodeTextBytes - 1);
+      node_texts_[{node, selector}] = std::string(in.text, strnlen(in.text, limit));
+      return 0;
+    }
+    case kNodeViewState:
+      view_states_[node] = Get<uint32_t>(value);
+      return 0;
+    default:
       return kStatusUnsupported;
   }
 }
@@ -559,7 +654,11 @@ int32_t Instance3D::GetNodeAttribute(void* node, uint32_t selector, void* value)
 int32_t Instance3D::SetNodeAttribute(void* node, uint32_t selector, const void* value) {
   if (!value) return kStatusBadArgument;
   const Handle* handle = HandleOf(node);
-  if (!handle || handle == &root_) return kStatusBadArgument;
+  if (!handle) return kStatusBadArgument;
+  if (handle == &root_) return SetMoreAttribute(SIZE_MAX, selector, value);
+  if (selector == kNodeGeoInfo || selector == kNodeGeo || selector == kNodeViewState) {
+    return SetMoreAttribute(handle->index, selector, value);
+  }
   NodeOverride& change = settings_.overrides[handle->index];
   switch (selector) {
     case kXyvoNodeRenderMode: {
@@ -611,7 +710,8 @@ int32_t Instance3D::CreateMaterial(const XyvoMaterialRecord& material) {
 
 int32_t Instance3D::CreateNode(void* parent, const XyvoString& name, const double matrix[12],
                                void** made) {
-  const Handle* handle = HandleOf(parent);
+  // No parent hangs the node under the root.
+  const Handle* handle = parent ? HandleOf(parent) : &root_;
   if (!handle || !matrix) return kStatusBadArgument;
   Node node;
   node.kind = kGroupNodeBlock;
@@ -653,11 +753,29 @@ int32_t Instance3D::AttachMesh(void* node, const XyvoMeshRecord& mesh) {
     extra.faces.push_back({mesh.face_positions[f * 3], mesh.face_positions[f * 3 + 1],
                            mesh.face_positions[f * 3 + 2]});
   }
+  if (mesh.texture_count > 0 && mesh.texture_coordinates && mesh.face_textures) {
+    if (mesh.texture_count > kMaxAttached) return kStatusTooLarge;
+    for (uint32_t i = 0; i < mesh.texture_count; ++i) {
+      extra.texture_coordinates.push_back(
+          {mesh.texture_coordinates[i * 3], mesh.texture_coordinates[i * 3 + 1]});
+    }
+    for (uint32_t f = 0; f < mesh.face_count; ++f) {
+      extra.face_textures.push_back({mesh.face_textures[f * 3], mesh.face_textures[f * 3 + 1],
+                                     mesh.face_textures[f * 3 + 2]});
+    }
+  }
   if (mesh.material_count > 0 && mesh.material_names && mesh.material_names[0]) {
-    const auto found = materials_.find(mesh.material_names[0]);
+    // The name stands in a buffer of 256 bytes, zero-terminated within it.
+    extra.material.assign(mesh.material_names[0], strnlen(mesh.material_names[0], 255));
+    const auto found = materials_.find(extra.material);
     if (found != materials_.end()) {
-      for (int k = 0; k < 3; ++k) extra.colour[k] = static_cast<float>(found->second.diffuse[k]);
-      extra.opacity = static_cast<float>(found->second.opacity);
+      const XyvoMaterialRecord& m = found->second;
+      for (int k = 0; k < 3; ++k) {
+        extra.colour[k] = static_cast<float>(m.diffuse[k]);
+        extra.ambient[k] = static_cast<float>(m.ambient[k]);
+        extra.emissive[k] = static_cast<float>(m.emissive[k]);
+      }
+      extra.opacity = static_cast<float>(m.opacity);
     }
   }
   settings_.extra_meshes.push_back(std::move(extra));

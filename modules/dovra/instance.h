@@ -28,6 +28,28 @@ inline constexpr char16_t kImageStreamName[] = u"image.rgba";
 inline constexpr char16_t kReferencePrefix[] = u"pdf://";
 inline constexpr size_t kImageHeaderBytes = 512;
 inline constexpr uint16_t kImageMagic = 474;
+// The kind of image SetImage takes: the texture of a material.
+inline constexpr int32_t kMaterialTexture = 3;
+// The longest side of a texture.
+inline constexpr int32_t kMaxTextureSide = 16384;
+
+// Node attributes beyond a node's own parameters.
+inline constexpr uint32_t kNodeViewSecondNode = 38;  // a model view's second node: none
+inline constexpr uint32_t kNodeGeoInfo = 51;         // the root's geo-information document
+inline constexpr uint32_t kNodeGeo = 54;             // a node's Geo element
+inline constexpr uint32_t kNodeTextCapacity = 55;    // the bytes a text attribute holds
+inline constexpr uint32_t kNodeViewSection = 56;     // a model view's cross section: none
+inline constexpr uint32_t kNodeViewFirstSet = 58;    // the first node a model view sets: none
+inline constexpr uint32_t kNodeViewNextSet = 59;     // the next one: none
+inline constexpr uint32_t kNodeViewState = 60;       // a view state value left on a node
+inline constexpr uint32_t kNodeNotCollected = 61;    // whether a node's parameters are kept out
+inline constexpr uint32_t kNodeTextBytes = 65536;
+
+// A text attribute's value: the buffer's size in bytes and the buffer, zero-terminated.
+struct NodeText {
+  uint32_t length;
+  char* text;
+};
 
 // An image that LoadAsset made, or its attachment: each the host's to release once.
 class ImageAsset : public XyvoAsset {
@@ -92,19 +114,15 @@ class Instance3D : public XyvoInstance {
   XyvoAsset* LoadAsset(const XyvoString& name, const XyvoString* variables, int32_t,
                        int32_t) override;
   XyvoAsset* AttachAsset(const XyvoString& name, XyvoAsset* asset) override;
-  XyvoAsset* AttachForegroundAsset(const XyvoString&, XyvoAsset*, int32_t, int32_t) override {
-    return nullptr;
-  }
-  XyvoAsset* BindMaterialAsset(const XyvoString&, int32_t, XyvoAsset*, int32_t) override {
-    return nullptr;
-  }
+  XyvoAsset* AttachForegroundAsset(const XyvoString& name, XyvoAsset* asset, int32_t,
+                                   int32_t) override;
+  XyvoAsset* BindMaterialAsset(const XyvoString& material, int32_t, XyvoAsset* asset,
+                               int32_t) override;
   void SetViewQueryProc(XyvoViewQueryProc, void*) override {}
   int32_t AttachMesh(void* node, const XyvoMeshRecord& mesh) override;
   int32_t CreateNode(void* parent, const XyvoString& name, const double matrix[12],
                      void** made) override;
-  int32_t SetImage(const XyvoString&, int32_t, const XyvoImageRecord&) override {
-    return kStatusUnsupported;
-  }
+  int32_t SetImage(const XyvoString& material, int32_t kind, const XyvoImageRecord& image) override;
   int32_t CreateMaterial(const XyvoMaterialRecord& material) override;
 
  private:
@@ -119,6 +137,9 @@ class Instance3D : public XyvoInstance {
   void FillCamera(const Camera& camera, XyvoCameraInfo& info) const;
   Matrix WorldOf(size_t node) const;
   std::vector<size_t> ViewNodes() const;
+  // The attributes past a node's parameters, of the root when `node` is SIZE_MAX.
+  int32_t GetMoreAttribute(size_t node, uint32_t selector, void* value);
+  int32_t SetMoreAttribute(size_t node, uint32_t selector, const void* value);
 
   XyvoResolveReferenceProc resolve_ = nullptr;
   void* resolve_client_ = nullptr;
@@ -145,6 +166,8 @@ class Instance3D : public XyvoInstance {
   int32_t pixel_width_ = 0, pixel_height_ = 0;
   double width_ = 0, height_ = 0;
   std::vector<uint8_t> frame_;
+  std::map<std::pair<size_t, uint32_t>, std::string> node_texts_;  // by node (root: SIZE_MAX)
+  std::map<size_t, uint32_t> view_states_;
 };
 
 }  // namespace dovra

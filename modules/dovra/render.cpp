@@ -29,6 +29,9 @@ Vec3 Apply(const Matrix& m, const std::array<float, 3>& p) {
 
 using Colour = std::array<double, 4>;  // premultiplied red, green, blue, alpha
 
+// The share of a headlamp's light that reaches every face, whichever way it turns.
+constexpr double kHeadlampAmbient = 0.4;
+
 // A camera ready for points: the inverse of its axes and how camera points reach pixels.
 class Projector {
  public:
@@ -92,21 +95,62 @@ class Projector {
   double scale_ = 1;
 };
 
+// A triangle's corner: where it is, its premultiplied colour and its texture coordinates.
+struct Corner {
+  Vec3 p;
+  Colour colour;
+  double u = 0, v = 0;
+};
+
+Corner Between(const Corner& a, const Corner& b, double t) {
+  Corner out{Add(a.p, Scale(Sub(b.p, a.p), t)), {}, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
+  for (int k = 0; k < 4; ++k) out.colour[k] = a.colour[k] + (b.colour[k] - a.colour[k]) * t;
+  return out;
+}
+
 // Keeps the part of a polygon where plane · (p, 1) <= 0.
-std::vector<Vec3> ClipPolygon(const std::vector<Vec3>& polygon,
-                              const std::array<double, 4>& plane) {
-  std::vector<Vec3> out;
+std::vector<Corner> ClipPolygon(const std::vector<Corner>& polygon,
+                                const std::array<double, 4>& plane) {
+  std::vector<Corner> out;
   const auto side = [&](const Vec3& p) {
     return plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3];
   };
   for (size_t i = 0; i < polygon.size(); ++i) {
-    const Vec3& a = polygon[i];
-    const Vec3& b = polygon[(i + 1) % polygon.size()];
-    const double sa = side(a), sb = side(b);
+    const Corner& a = polygon[i];
+    const Corner& b = polygon[(i + 1) % polygon.size()];
+    const double sa = side(a.p), sb = side(b.p);
     if (sa <= 0) out.push_back(a);
-    if ((sa <= 0) != (sb <= 0)) out.push_back(Add(a, Scale(Sub(b, a), sa / (sa - sb))));
+    if ((sa <= 0) != (sb <= 0)) out.push_back(Between(a, b, sa / (sa - sb)));
   }
   return out;
+}
+
+// The image's colour at u, v (v = 0 at its last row), blended from the four nearest pixels,
+// premultiplied; coordinates outside 0 to 1 take the nearest edge.
+Colour Sample(const Image& image, double u, double v) {
+  const double x = std::clamp(u, 0.0, 1.0) * image.width - 0.5;
+  const double y = (1 - std::clamp(v, 0.0, 1.0)) * image.height - 0.5;
+  const double fx = std::floor(x), fy = std::floor(y);
+  const double tx = x - fx, ty = y - fy;
+  const auto at = [&](double px, double py) {
+    const int cx = std::clamp(static_cast<int>(px), 0, image.width - 1);
+    const int cy = std::clamp(static_cast<int>(py), 0, image.height - 1);
+    return &image.rgba[(static_cast<size_t>(cy) * image.width + cx) * 4];
+  };
+  const uint8_t* p[4] = {at(fx, fy), at(fx + 1, fy), at(fx, fy + 1), at(fx + 1, fy + 1)};
+  const double w[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
+  Colour out{0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    const double a = p[i][3] / 255.0 * w[i];
+    for (int k = 0; k < 3; ++k) out[k] += p[i][k] / 255.0 * a;
+    out[3] += a;
+  }
+  return out;
+}
+
+bool Usable(const Image* image) {
+  return image && image->width > 0 && image->height > 0 &&
+         image->rgba.size() >= size_t{4} * image->width * image->height;
 }
 
 class Rasteriser {
@@ -122,11 +166,8 @@ class Rasteriser {
   void Clear(const Colour& colour) { std::fill(colour_.begin(), colour_.end(), colour); }
 
   // Each pixel takes the image's pixel under its centre, over what is there.
-  void Backdrop(const Image& image) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.rgba.size() < size_t{4} * image.width * image.height) {
-      return;
-    }
+  void Stretch(const Image& image) {
+    if (!Usable(&image)) return;
     for (int y = 0; y < height_; ++y) {
       const size_t row = static_cast<size_t>(int64_t{y} * image.height / height_) * image.width;
       for (int x = 0; x < width_; ++x) {
@@ -139,13 +180,21 @@ class Rasteriser {
     }
   }
 
-  // A triangle in camera coordinates, clipped at the near plane, in one colour.
+  // A triangle in camera coordinates in one colour.
   void Triangle(const std::array<Vec3, 3>& camera, const Colour& colour, bool write_depth) {
-    std::vector<Vec3> polygon(camera.begin(), camera.end());
+    Triangle({Corner{camera[0], colour}, Corner{camera[1], colour}, Corner{camera[2], colour}},
+             nullptr, write_depth);
+  }
+
+  // A triangle in camera coordinates, clipped at the near plane, its corners' colours blended
+  // across it and, with a texture, multiplied by the texture's colour.
+  void Triangle(const std::array<Corner, 3>& camera, const Image* texture, bool write_depth) {
+    std::vector<Corner> polygon(camera.begin(), camera.end());
     if (!projector_.Orthographic()) polygon = ClipPolygon(polygon, {0, 0, -1, projector_.Near()});
+    for (Corner& corner : polygon) corner.p = projector_.ToScreen(corner.p);
     for (size_t i = 2; i < polygon.size(); ++i) {
-      Fill(projector_.ToScreen(polygon[0]), projector_.ToScreen(polygon[i - 1]),
-           projector_.ToScreen(polygon[i]), colour, write_depth);
+      Fill(polygon[0], polygon[i - 1], polygon[i], Usable(texture) ? texture : nullptr,
+           write_depth);
     }
   }
 
@@ -220,14 +269,22 @@ class Rasteriser {
   }
 
   // One pass over the triangle's box with edge functions stepped by constants; pixel centres
-  // on an edge belong to the triangle on its top or left.
-  void Fill(Vec3 a, Vec3 b, Vec3 c, const Colour& colour, bool write_depth) {
+  // on an edge belong to the triangle on its top or left. Colours and texture coordinates are
+  // blended in the camera's space: through the depth key, which is the inverse distance under
+  // perspective.
+  void Fill(const Corner& ca, Corner cb, Corner cc, const Image* texture, bool write_depth) {
+    const Vec3& a = ca.p;
+    Vec3 b = cb.p, c = cc.p;
     double area = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
     if (!std::isfinite(area) || area == 0) return;
     if (area < 0) {
       std::swap(b, c);
+      std::swap(cb, cc);
       area = -area;
     }
+    const Corner* corners[3] = {&ca, &cb, &cc};
+    const bool blend = texture || ca.colour != cb.colour || ca.colour != cc.colour;
+    const bool perspective = !projector_.Orthographic();
     const double min_x = std::max(0.0, std::floor(std::min({a[0], b[0], c[0]})));
     const double max_x = std::min(width_ - 1.0, std::ceil(std::max({a[0], b[0], c[0]})));
     const double min_y = std::max(0.0, std::floor(std::min({a[1], b[1], c[1]})));
@@ -258,7 +315,32 @@ class Rasteriser {
         if (inside) {
           const double key = (w[0] * a[2] + w[1] * b[2] + w[2] * c[2]) * inverse_area;
           const size_t at = row + static_cast<size_t>(x);
-          if (key > depth_[at]) Shade(at, static_cast<float>(key), colour, write_depth);
+          if (key > depth_[at]) {
+            if (!blend) {
+              Shade(at, static_cast<float>(key), ca.colour, write_depth);
+            } else {
+              double weight[3] = {w[0], w[1], w[2]};
+              if (perspective) {
+                for (int k = 0; k < 3; ++k) weight[k] *= corners[k]->p[2];
+              }
+              const double sum = weight[0] + weight[1] + weight[2];
+              if (sum != 0) {
+                for (double& v : weight) v /= sum;
+              }
+              Colour colour{0, 0, 0, 0};
+              double u = 0, v = 0;
+              for (int k = 0; k < 3; ++k) {
+                for (int i = 0; i < 4; ++i) colour[i] += corners[k]->colour[i] * weight[k];
+                u += corners[k]->u * weight[k];
+                v += corners[k]->v * weight[k];
+              }
+              if (texture) {
+                const Colour texel = Sample(*texture, u, v);
+                for (int i = 0; i < 4; ++i) colour[i] *= texel[i];
+              }
+              Shade(at, static_cast<float>(key), colour, write_depth);
+            }
+          }
         }
         for (int k = 0; k < 3; ++k) w[k] += edges[k].step_x;
       }
@@ -278,9 +360,14 @@ struct Drawable {
   size_t node = SIZE_MAX;
   std::vector<Vec3> positions;  // world
   std::vector<std::array<uint32_t, 3>> faces;
-  std::vector<std::array<double, 3>> face_colours;  // unlit diffuse
-  std::vector<std::array<double, 3>> face_ambient;
-  std::vector<std::array<double, 3>> face_emissive;
+  // Each face's corners' unlit diffuse colours, then the face's ambient and emissive colours.
+  std::vector<std::array<Vec3, 3>> corner_colours;
+  std::vector<Vec3> face_ambient;
+  std::vector<Vec3> face_emissive;
+  // Each face's texture (null for none) and its corners' texture coordinates; both empty when
+  // no face has a texture.
+  std::vector<const Image*> face_textures;
+  std::vector<std::array<std::array<double, 2>, 3>> texture_coordinates;
   double opacity = 1;
   int32_t mode = kSolid;
 };
@@ -304,26 +391,54 @@ std::vector<Drawable> Collect(const Scene& scene, const RenderSettings& settings
     const Matrix& world = change && change->matrix ? *change->matrix : instance.world;
     for (const auto& p : base.positions) d.positions.push_back(Apply(world, p));
     double opacity = 1;
+    const auto& shading = mesh->second.declaration.shadings;
+    size_t texture_at = 0;  // where the face's texture coordinate indices start
     for (const MeshFace& face : base.faces) {
       d.faces.push_back(
           {face.corners[0].position, face.corners[1].position, face.corners[2].position});
       const Material material = scene.MaterialFor(instance.node, face.shading);
-      std::array<double, 3> diffuse = {material.diffuse[0], material.diffuse[1],
-                                       material.diffuse[2]};
-      const auto& shading = mesh->second.declaration.shadings;
-      if (face.shading < shading.size() &&
-          (shading[face.shading].attributes & MeshShading::kDiffuseColours) &&
-          !base.diffuse_colours.empty()) {
-        diffuse = {0, 0, 0};
-        for (const MeshCorner& corner : face.corners) {
-          for (int k = 0; k < 3; ++k) diffuse[k] += base.diffuse_colours[corner.diffuse][k] / 3;
+      const Vec3 diffuse = {material.diffuse[0], material.diffuse[1], material.diffuse[2]};
+      std::array<Vec3, 3> corners = {diffuse, diffuse, diffuse};
+      const MeshShading* layout = face.shading < shading.size() ? &shading[face.shading] : nullptr;
+      if (layout && (layout->attributes & MeshShading::kDiffuseColours)) {
+        // Each corner keeps its own colour, blended across the face when it is drawn.
+        for (int c = 0; c < 3; ++c) {
+          const uint32_t at = face.corners[c].diffuse;
+          if (at >= base.diffuse_colours.size()) continue;
+          for (int k = 0; k < 3; ++k) corners[c][k] = base.diffuse_colours[at][k];
         }
       }
-      d.face_colours.push_back(diffuse);
+      d.corner_colours.push_back(corners);
       d.face_ambient.push_back({material.ambient[0], material.ambient[1], material.ambient[2]});
       d.face_emissive.push_back({material.emissive[0], material.emissive[1], material.emissive[2]});
       if (material.attributes & Material::kOpacity)
         opacity = std::min<double>(opacity, material.opacity);
+      // A texture bound to the face's material covers it through the first texture layer.
+      const size_t layers = layout ? layout->texture_dimensions.size() : 0;
+      const auto texture = settings.textures.find(material.name);
+      std::array<std::array<double, 2>, 3> uv{};
+      const Image* image = nullptr;
+      if (layers > 0 && texture != settings.textures.end() &&
+          texture_at + 3 * layers <= base.texture_indices.size()) {
+        image = texture->second.get();
+        for (int c = 0; c < 3 && image; ++c) {
+          const uint32_t at = base.texture_indices[texture_at + c * layers];
+          if (at >= base.texture_coordinates.size()) {
+            image = nullptr;
+            break;
+          }
+          uv[c] = {base.texture_coordinates[at][0], base.texture_coordinates[at][1]};
+        }
+      }
+      texture_at += 3 * layers;
+      if (image && d.face_textures.empty()) {
+        d.face_textures.assign(d.faces.size() - 1, nullptr);
+        d.texture_coordinates.assign(d.faces.size() - 1, {});
+      }
+      if (!d.face_textures.empty()) {
+        d.face_textures.push_back(image);
+        d.texture_coordinates.push_back(uv);
+      }
     }
     d.opacity =
         std::clamp(opacity * (change && change->opacity ? *change->opacity : 1.0f), 0.0, 1.0);
@@ -346,12 +461,30 @@ std::vector<Drawable> Collect(const Scene& scene, const RenderSettings& settings
     }
     const size_t count = extra.positions.size();
     for (const auto& p : extra.positions) d.positions.push_back(Apply(world, p));
-    for (const auto& face : extra.faces) {
+    const auto texture = settings.textures.find(extra.material);
+    const Image* image = texture == settings.textures.end() ? nullptr : texture->second.get();
+    const bool textured = image && extra.face_textures.size() == extra.faces.size();
+    const Vec3 diffuse = {extra.colour[0], extra.colour[1], extra.colour[2]};
+    for (size_t f = 0; f < extra.faces.size(); ++f) {
+      const auto& face = extra.faces[f];
       if (face[0] >= count || face[1] >= count || face[2] >= count) continue;
       d.faces.push_back(face);
-      d.face_colours.push_back({extra.colour[0], extra.colour[1], extra.colour[2]});
-      d.face_ambient.push_back(d.face_colours.back());
-      d.face_emissive.push_back({0, 0, 0});
+      d.corner_colours.push_back({diffuse, diffuse, diffuse});
+      d.face_ambient.push_back({extra.ambient[0], extra.ambient[1], extra.ambient[2]});
+      d.face_emissive.push_back({extra.emissive[0], extra.emissive[1], extra.emissive[2]});
+      if (!textured) continue;
+      std::array<std::array<double, 2>, 3> uv{};
+      const Image* face_image = image;
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t at = extra.face_textures[f][c];
+        if (at >= extra.texture_coordinates.size()) {
+          face_image = nullptr;
+          break;
+        }
+        uv[c] = {extra.texture_coordinates[at][0], extra.texture_coordinates[at][1]};
+      }
+      d.face_textures.push_back(face_image);
+      d.texture_coordinates.push_back(uv);
     }
     d.opacity = extra.opacity;
     d.mode = settings.render_mode;
@@ -463,40 +596,59 @@ void Render(const Scene& scene, const Camera& camera, const RenderSettings& sett
   } else {
     raster.Clear({settings.background[0], settings.background[1], settings.background[2], 1});
   }
-  if (settings.backdrop) raster.Backdrop(*settings.backdrop);
+  if (settings.backdrop) raster.Stretch(*settings.backdrop);
 
   const std::vector<WorldLight> file_lights = FileLights(scene);
   const bool headlamp = settings.lighting != kLightsFromFile || file_lights.empty();
   const Vec3 headlamp_colour =
       settings.lighting == kLightsFromFile ? Vec3{1, 1, 1} : settings.headlamp;
   const Vec3 eye = camera.c2w[3];
-  const auto lit = [&](const Drawable& d, size_t f, const std::array<Vec3, 3>& world) {
-    const auto& diffuse = d.face_colours[f];
-    if (settings.lighting == kLightsOff) return Vec3{diffuse[0], diffuse[1], diffuse[2]};
+  // What the lights give a face: a colour of its own (emissive and ambient) and what multiplies
+  // each corner's diffuse colour.
+  struct FaceLight {
+    Vec3 constant{0, 0, 0};
+    Vec3 diffuse{1, 1, 1};
+  };
+  const auto light_face = [&](const Drawable& d, size_t f, const std::array<Vec3, 3>& world) {
+    FaceLight out;
+    if (settings.lighting == kLightsOff) return out;
     const Vec3 normal = Normalised(Cross(Sub(world[1], world[0]), Sub(world[2], world[0])));
     const Vec3 centre = Scale(Add(Add(world[0], world[1]), world[2]), 1.0 / 3);
-    Vec3 out = {d.face_emissive[f][0], d.face_emissive[f][1], d.face_emissive[f][2]};
-    const auto add = [&](const Vec3& colour, const std::array<double, 3>& material, double k) {
-      for (int c = 0; c < 3; ++c) out[c] += colour[c] * material[c] * k;
+    out.constant = d.face_emissive[f];
+    out.diffuse = {0, 0, 0};
+    const auto add = [&](const Vec3& colour, double k) {
+      for (int c = 0; c < 3; ++c) out.diffuse[c] += colour[c] * k;
     };
     if (headlamp) {
-      // Faces are lit from both sides, so that an open surface shows from behind.
+      // A light at the eye with an even light around it; faces are lit from both sides, so
+      // that an open surface shows from behind and a face seen edge-on keeps its colour.
       const double facing = std::abs(Dot(normal, Normalised(Sub(eye, centre))));
-      add(headlamp_colour, diffuse, 0.2 + 0.8 * facing);
+      add(headlamp_colour, kHeadlampAmbient + (1 - kHeadlampAmbient) * facing);
     } else {
       for (const WorldLight& light : file_lights) {
         if (light.type == LightResource::kAmbient) {
-          add(light.colour, d.face_ambient[f], 1);
+          for (int c = 0; c < 3; ++c) out.constant[c] += light.colour[c] * d.face_ambient[f][c];
           continue;
         }
         const Vec3 towards = light.type == LightResource::kDirectional
                                  ? Scale(light.direction, -1)
                                  : Normalised(Sub(light.position, centre));
-        add(light.colour, diffuse, std::abs(Dot(normal, towards)));
+        add(light.colour, std::abs(Dot(normal, towards)));
       }
     }
-    for (double& c : out) c = std::clamp(c, 0.0, 1.0);
     return out;
+  };
+  const auto lit_corner = [](const FaceLight& light, const Vec3& diffuse) {
+    Vec3 out;
+    for (int c = 0; c < 3; ++c) {
+      out[c] = std::clamp(light.constant[c] + light.diffuse[c] * diffuse[c], 0.0, 1.0);
+    }
+    return out;
+  };
+  // A box around a drawable takes its first face's light and colour.
+  const auto lit_box = [&](const Drawable& d, const std::array<Vec3, 3>& world) {
+    if (d.corner_colours.empty()) return Vec3{0.75, 0.75, 0.75};
+    return lit_corner(light_face(d, 0, world), d.corner_colours[0][0]);
   };
   const auto premultiplied = [](const Vec3& rgb, double alpha) {
     return Colour{rgb[0] * alpha, rgb[1] * alpha, rgb[2] * alpha, alpha};
@@ -504,23 +656,36 @@ void Render(const Scene& scene, const Camera& camera, const RenderSettings& sett
   const Vec3 aux = {settings.aux_colour[0], settings.aux_colour[1], settings.aux_colour[2]};
   const Vec3 background = {settings.background[0], settings.background[1], settings.background[2]};
 
-  // The triangles of a drawable after the cross section, in world coordinates.
-  const auto faces_of = [&](const Drawable& d, auto&& draw) {
+  // The triangles of a drawable after the cross section, in world coordinates, each corner
+  // with the colour `paint` gives it (face, its whole triangle, corner) and its texture
+  // coordinates.
+  const auto faces_of = [&](const Drawable& d, auto&& paint, auto&& draw) {
     for (size_t f = 0; f < d.faces.size(); ++f) {
       const auto& face = d.faces[f];
       if (face[0] >= d.positions.size() || face[1] >= d.positions.size() ||
           face[2] >= d.positions.size()) {
         continue;
       }
-      std::vector<Vec3> polygon = {d.positions[face[0]], d.positions[face[1]],
-                                   d.positions[face[2]]};
-      const std::array<Vec3, 3> whole = {polygon[0], polygon[1], polygon[2]};
+      const std::array<Vec3, 3> whole = {d.positions[face[0]], d.positions[face[1]],
+                                         d.positions[face[2]]};
+      const std::array<Colour, 3> colours = paint(f, whole);
+      std::vector<Corner> polygon(3);
+      for (int c = 0; c < 3; ++c) {
+        polygon[c] = {whole[c], colours[c]};
+        if (f < d.texture_coordinates.size()) {
+          polygon[c].u = d.texture_coordinates[f][c][0];
+          polygon[c].v = d.texture_coordinates[f][c][1];
+        }
+      }
       if (settings.clip_plane) polygon = ClipPolygon(polygon, *settings.clip_plane);
-      for (size_t i = 2; i < polygon.size(); ++i)
-        draw(f, whole, polygon[0], polygon[i - 1], polygon[i]);
+      for (size_t i = 2; i < polygon.size(); ++i) draw(f, polygon[0], polygon[i - 1], polygon[i]);
     }
   };
   const auto camera_of = [&](const Vec3& a) { return projector.ToCamera(a); };
+  const auto to_camera = [&](Corner corner) {
+    corner.p = projector.ToCamera(corner.p);
+    return corner;
+  };
 
   // Opaque faces first, writing depth; then what is see-through, over them; then lines and
   // points, which lie on the faces.
@@ -534,13 +699,23 @@ void Render(const Scene& scene, const Camera& camera, const RenderSettings& sett
       const bool see_through = mode == kTransparent || mode == kTransparentWireframe;
       const double alpha = d.opacity * (see_through ? settings.mode_opacity : 1);
       if (faces && (alpha < 1) == (pass == 1)) {
-        faces_of(d, [&](size_t f, const std::array<Vec3, 3>& whole, const Vec3& a, const Vec3& b,
-                        const Vec3& c) {
-          const Vec3 rgb = mode == kHiddenWireframe ? background
-                           : mode == kIllustration  ? Vec3{1, 1, 1}
-                                                    : lit(d, f, whole);
-          raster.Triangle({camera_of(a), camera_of(b), camera_of(c)}, premultiplied(rgb, alpha),
-                          alpha >= 1);
+        const bool plain = mode == kHiddenWireframe || mode == kIllustration;
+        const auto paint = [&](size_t f, const std::array<Vec3, 3>& whole) {
+          std::array<Colour, 3> out;
+          if (plain) {
+            out.fill(premultiplied(mode == kHiddenWireframe ? background : Vec3{1, 1, 1}, alpha));
+            return out;
+          }
+          const FaceLight light = light_face(d, f, whole);
+          for (int c = 0; c < 3; ++c) {
+            out[c] = premultiplied(lit_corner(light, d.corner_colours[f][c]), alpha);
+          }
+          return out;
+        };
+        faces_of(d, paint, [&](size_t f, const Corner& a, const Corner& b, const Corner& c) {
+          const Image* texture =
+              !plain && f < d.face_textures.size() ? d.face_textures[f] : nullptr;
+          raster.Triangle({to_camera(a), to_camera(b), to_camera(c)}, texture, alpha >= 1);
         });
       }
       const bool box = mode == kBoundingBox || mode == kTransparentBoundingBox ||
@@ -562,7 +737,7 @@ void Render(const Scene& scene, const Camera& camera, const RenderSettings& sett
         if (mode != kBoundingBox) {
           static constexpr int kQuads[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                                {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
-          const Colour colour = premultiplied(lit(d, 0, {corner(0), corner(1), corner(3)}),
+          const Colour colour = premultiplied(lit_box(d, {corner(0), corner(1), corner(3)}),
                                               d.opacity * settings.mode_opacity);
           for (const auto& q : kQuads) {
             raster.Triangle({corner(q[0]), corner(q[1]), corner(q[2])}, colour, false);
@@ -580,10 +755,9 @@ void Render(const Scene& scene, const Camera& camera, const RenderSettings& sett
       }
       if (pass == 1 && (mode == kVertices || mode == kShadedVertices)) {
         for (size_t f = 0; f < d.faces.size(); ++f) {
-          const Vec3 rgb = mode == kVertices ? aux
-                                             : Vec3{d.face_colours[f][0], d.face_colours[f][1],
-                                                    d.face_colours[f][2]};
-          for (uint32_t corner : d.faces[f]) {
+          for (int c = 0; c < 3; ++c) {
+            const uint32_t corner = d.faces[f][c];
+            const Vec3 rgb = mode == kVertices ? aux : d.corner_colours[f][c];
             if (corner < d.positions.size()) {
               raster.Point(camera_of(d.positions[corner]), premultiplied(rgb, d.opacity));
             }
@@ -595,20 +769,24 @@ void Render(const Scene& scene, const Camera& camera, const RenderSettings& sett
                          mode == kIllustration || mode == kSolidOutline ||
                          mode == kShadedIllustration || mode == kHiddenWireframe;
       if (edges && pass == 1) {
-        faces_of(d, [&](size_t f, const std::array<Vec3, 3>&, const Vec3& a, const Vec3& b,
-                        const Vec3& c) {
-          const Vec3 rgb =
-              mode == kShadedWireframe
-                  ? Vec3{d.face_colours[f][0], d.face_colours[f][1], d.face_colours[f][2]}
-                  : aux;
-          const Colour colour = premultiplied(rgb, d.opacity);
-          raster.Line(camera_of(a), camera_of(b), colour);
-          raster.Line(camera_of(b), camera_of(c), colour);
-          raster.Line(camera_of(c), camera_of(a), colour);
+        const auto paint = [&](size_t f, const std::array<Vec3, 3>&) {
+          std::array<Colour, 3> out;
+          for (int c = 0; c < 3; ++c) {
+            out[c] =
+                premultiplied(mode == kShadedWireframe ? d.corner_colours[f][c] : aux, d.opacity);
+          }
+          return out;
+        };
+        faces_of(d, paint, [&](size_t, const Corner& a, const Corner& b, const Corner& c) {
+          // Each edge in the colour of the corner it starts from.
+          raster.Line(camera_of(a.p), camera_of(b.p), a.colour);
+          raster.Line(camera_of(b.p), camera_of(c.p), b.colour);
+          raster.Line(camera_of(c.p), camera_of(a.p), c.colour);
         });
       }
     }
   }
+  if (settings.foreground) raster.Stretch(*settings.foreground);
   raster.Write(pixels);
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "scene.h"
@@ -82,19 +83,26 @@ struct NodeOverride {
   int32_t render_mode = 0;
 };
 
-// A mesh handed in whole, hung under a node (or the root), in one colour.
-struct ExtraMesh {
-  size_t node = SIZE_MAX;  // SIZE_MAX: the world
-  std::vector<std::array<float, 3>> positions;
-  std::vector<std::array<uint32_t, 3>> faces;
-  std::array<float, 3> colour{0.75f, 0.75f, 0.75f};
-  float opacity = 1;
-};
-
 // Pixels of R, G, B, A, not premultiplied, rows top down.
 struct Image {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;
+};
+
+// A mesh handed in whole, hung under a node (or the root), in one material.
+struct ExtraMesh {
+  size_t node = SIZE_MAX;  // SIZE_MAX: the world
+  std::vector<std::array<float, 3>> positions;
+  std::vector<std::array<uint32_t, 3>> faces;
+  // Texture coordinates u, v (v = 0 at the image's last row) and each face's corners' indices
+  // into them; empty when the mesh has none.
+  std::vector<std::array<float, 2>> texture_coordinates;
+  std::vector<std::array<uint32_t, 3>> face_textures;
+  std::string material;  // whose texture, when one was given, covers the mesh
+  std::array<float, 3> colour{0.75f, 0.75f, 0.75f};
+  std::array<float, 3> ambient{0.75f, 0.75f, 0.75f};
+  std::array<float, 3> emissive{0, 0, 0};
+  float opacity = 1;
 };
 
 struct RenderSettings {
@@ -109,8 +117,11 @@ struct RenderSettings {
   std::vector<ExtraMesh> extra_meshes;
   // A cross section: points with plane · (p, 1) > 0 are cut away.
   std::optional<std::array<double, 4>> clip_plane;
-  // Stretched over the frame behind the model.
+  // Stretched over the frame behind the model, and in front of it.
   std::shared_ptr<const Image> backdrop;
+  std::shared_ptr<const Image> foreground;
+  // Textures by material name: images the host set or bound.
+  std::map<std::string, std::shared_ptr<const Image>> textures;
 };
 
 // Bounds of the placed meshes as the settings show them.

@@ -274,10 +274,9 @@ TEST_F(Module, ImageAssetsDrawBehindTheModel) {
   XyvoAsset* asset = instance_->LoadAsset(XyvoString(u"Sky"), nullptr, 0, 0);
   EXPECT_EQ(resolver.asked, u"pdf://Sky");
   ASSERT_NE(asset, nullptr);
-  XyvoAsset* attached = instance_->AttachAsset(XyvoString(u"Sky"), asset);
-  ASSERT_NE(attached, nullptr);
-  attached->SetState(1);
-  attached->Release();
+  // The attached asset is the one given, which the host releases once.
+  ASSERT_EQ(instance_->AttachAsset(XyvoString(u"Sky"), asset), asset);
+  asset->SetState(1);
   asset->Release();
   ASSERT_EQ(instance_->SetupRenderSurface(kWidth, kHeight, 64, 48, 0, 0), 0);
   const double blue[3] = {0, 0, 1};
@@ -295,6 +294,108 @@ TEST_F(Module, ImageAssetsDrawBehindTheModel) {
   served.resize(519);  // shorter than its header promises
   resolver.kind = u"image.rgba";
   EXPECT_EQ(instance_->LoadAsset(XyvoString(u"Sky"), nullptr, 0, 0), nullptr);
+}
+
+// A scene built through the interface, as the geospatial conversion builds one: nodes under a
+// root made without a parent, texts handed to nodes, a material whose texture the host sets.
+TEST_F(Module, BuiltScenesTakeTextsAndTextures) {
+  static const double kIdentityRows[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  void* earth = nullptr;
+  ASSERT_EQ(instance_->CreateNode(nullptr, XyvoString(u"Earth"), kIdentityRows, &earth), 0);
+  ASSERT_EQ(instance_->FindNodeByName(XyvoString(u"Earth")), earth);
+  int32_t visible = 0;
+  ASSERT_EQ(instance_->GetNodeAttribute(earth, kXyvoNodeVisible, &visible), 0);
+  EXPECT_NE(visible, 0);
+
+  // Text attributes hold 65,536 bytes; a text is read back cut to the reader's buffer.
+  uint32_t capacity = 0;
+  ASSERT_EQ(instance_->GetNodeAttribute(earth, 55, &capacity), 0);
+  EXPECT_EQ(capacity, 65536u);
+  std::string document(65536, '\0');
+  const std::string info = "<VarnelGeoInfo Version = \"1.0\"><GCS></GCS></VarnelGeoInfo>";
+  std::copy(info.begin(), info.end(), document.begin());
+  struct Text {
+    uint32_t length;
+    char* text;
+  };
+  const Text given{65536, document.data()};
+  ASSERT_EQ(instance_->SetNodeAttribute(earth, 51, &given), 0);
+  char back[16] = {};
+  Text reader{sizeof back, back};
+  ASSERT_EQ(instance_->GetNodeAttribute(earth, 51, &reader), 0);
+  EXPECT_EQ(std::string(back), info.substr(0, 15));
+  ASSERT_EQ(instance_->GetNodeAttribute(earth, 54, &reader), 0);
+  EXPECT_EQ(std::string(back), "");  // nothing given yet
+  int32_t skipped = 1;
+  ASSERT_EQ(instance_->GetNodeAttribute(earth, 61, &skipped), 0);
+  EXPECT_EQ(skipped, 0);
+
+  XyvoMaterialRecord material;
+  std::strcpy(material.name, "Material0");
+  ASSERT_EQ(instance_->CreateMaterial(material), 0);
+  void* node = nullptr;
+  ASSERT_EQ(instance_->CreateNode(earth, XyvoString(u"Node0.0"), kIdentityRows, &node), 0);
+  float positions[] = {-1, -1, 4, 1, -1, 4, 1, 1, 4, -1, 1, 4};
+  float coordinates[] = {0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0};
+  uint32_t faces[] = {0, 1, 2, 0, 2, 3};
+  uint32_t zeros[] = {0, 0};
+  char material_name[256] = "Material0";
+  char* names[] = {material_name};
+  XyvoMeshRecord mesh;
+  mesh.vertex_count = mesh.texture_count = 4;
+  mesh.face_count = 2;
+  mesh.positions = positions;
+  mesh.texture_coordinates = coordinates;
+  mesh.material_names = names;
+  mesh.face_positions = mesh.face_textures = faces;
+  mesh.face_materials = zeros;
+  ASSERT_EQ(instance_->AttachMesh(node, mesh), 0);
+
+  // Left half red, right half green: R, G, B, A, rows top down.
+  uint8_t pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0};
+  const XyvoImageRecord image{2, 1, 12, 4, pixels};
+  EXPECT_NE(instance_->SetImage(XyvoString(u"Nowhere"), 3, image), 0);
+  EXPECT_NE(instance_->SetImage(XyvoString(u"Material0"), 2, image), 0);
+  EXPECT_NE(instance_->SetImage(XyvoString(u"Material0"), 3, {2, 1, 4, 4, pixels}), 0);
+  ASSERT_EQ(instance_->SetImage(XyvoString(u"Material0"), 3, image), 0);
+
+  XyvoCameraInfo camera;
+  camera.projection = 1;
+  camera.ortho_scale = 0.3;  // 19.2 pixels a unit across the frame's 64
+  camera.scale_mode = 1;
+  ASSERT_EQ(instance_->SetProperty(kXyvoCamera, &camera), 0);
+  ASSERT_EQ(instance_->SetupRenderSurface(kWidth, kHeight, 64, 48, 0, 0), 0);
+  const std::vector<uint8_t> frame = Draw();
+  const auto at = [&](double x, double y) {
+    return &frame[(static_cast<int>(kHeight / 2 + 19.2 * y) * kWidth +
+                   static_cast<int>(kWidth / 2 + 19.2 * x)) *
+                  4];
+  };
+  EXPECT_GT(at(-0.7, 0.5)[2], 240);  // red, at full brightness
+  EXPECT_LT(at(-0.7, 0.5)[1], 15);
+  EXPECT_GT(at(0.7, -0.5)[1], 240);
+  EXPECT_LT(at(0.7, -0.5)[2], 15);
+}
+
+// A model view names no second node, sets no nodes and has no cross section of its own.
+TEST_F(Module, ModelViewsLinkNothing) {
+  XyvoLoadRecord record;
+  ASSERT_TRUE(Load(PlateWithViews(), record));
+  void* view = instance_->FindNodeByUtf8Name("Above");
+  void* linked = view;
+  ASSERT_EQ(instance_->GetNodeAttribute(view, 38, &linked), 0);
+  EXPECT_EQ(linked, nullptr);
+  linked = view;
+  ASSERT_EQ(instance_->GetNodeAttribute(view, 58, &linked), 0);
+  EXPECT_EQ(linked, nullptr);
+  EXPECT_NE(instance_->GetNodeAttribute(instance_->FindNodeByUtf8Name("Plate"), 38, &linked), 0);
+  XyvoCrossSection section;
+  EXPECT_NE(instance_->GetNodeAttribute(view, 56, &section), 0);
+  const uint32_t state = 7;
+  ASSERT_EQ(instance_->SetNodeAttribute(view, 60, &state), 0);
+  uint32_t read = 0;
+  ASSERT_EQ(instance_->GetNodeAttribute(view, 60, &read), 0);
+  EXPECT_EQ(read, 7u);
 }
 
 // Instances share nothing: two threads, each loading and drawing its own, draw the same frame.

@@ -198,5 +198,82 @@ TEST(Render, ModesOverridesAndTransparency) {
       IsRed);
 }
 
+// A mesh with colours at its corners blends them across each face, under any light.
+TEST(Render, VertexColoursBlendAcrossFaces) {
+  Bytes file = FileStart();
+  Append(file, ModelNodeChain("Quad", "", kIdentity, "QuadMesh", "Grey"));
+  Append(file, ShaderChain("Grey", {0.5f, 0.5f, 0.5f}));
+  Append(file, MeshBlocks("QuadMesh", Square(-1, -1, 2, 4)));
+  Scene scene;
+  ASSERT_TRUE(LoadScene(file, scene));
+  SceneMesh& quad = scene.meshes.at("QuadMesh");
+  ASSERT_EQ(quad.mesh.faces.size(), 2u);
+  // Red at the corners of x = -1, green at those of x = +1.
+  quad.declaration.shadings.at(0).attributes |= MeshShading::kDiffuseColours;
+  quad.mesh.diffuse_colours = {{1, 0, 0, 1}, {0, 1, 0, 1}};
+  for (MeshFace& face : quad.mesh.faces) {
+    for (MeshCorner& corner : face.corners) {
+      corner.diffuse = quad.mesh.positions[corner.position][0] < 0 ? 0 : 1;
+    }
+  }
+  Camera camera;
+  RenderSettings flat = OnBlue();
+  flat.lighting = kLightsOff;
+  std::vector<uint8_t> pixels;
+  Render(scene, camera, flat, kWidth, kHeight, pixels);
+  const auto at = [&](double x) {  // B, G, R at x in world units across the middle row
+    const int column = static_cast<int>(kWidth / 2 + x / 4 * (kWidth / 2) / std::tan(0.2618));
+    return &pixels[((kHeight / 2) * kWidth + column) * 4];
+  };
+  EXPECT_GT(at(-0.9)[2], 230);
+  EXPECT_LT(at(-0.9)[1], 25);
+  EXPECT_GT(at(0.9)[1], 230);
+  EXPECT_LT(at(0.9)[2], 25);
+  EXPECT_NEAR(at(0)[2], 128, 12);
+  EXPECT_NEAR(at(0)[1], 128, 12);
+}
+
+// An attached mesh takes its material's texture: rows top down, v = 0 at the last row, blended
+// from the nearest pixels; its emissive colour keeps it as bright as the image.
+TEST(Render, TexturedMeshShowsItsImage) {
+  Scene scene;
+  ExtraMesh quad;
+  quad.positions = {{-1, -1, 4}, {1, -1, 4}, {1, 1, 4}, {-1, 1, 4}};
+  quad.faces = {{0, 1, 2}, {0, 2, 3}};
+  // The camera's +y is down: the mesh's top edge (y = -1) is the image's first row, v = 1.
+  quad.texture_coordinates = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  quad.face_textures = quad.faces;
+  quad.material = "Page";
+  quad.colour = {1, 1, 1};
+  quad.emissive = {1, 1, 1};
+  RenderSettings settings = OnBlue();
+  settings.extra_meshes.push_back(quad);
+  auto image = std::make_shared<Image>();
+  image->width = image->height = 2;
+  image->rgba = {255, 0, 0, 255, 0, 255, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255};
+  settings.textures["Page"] = image;
+  Camera camera;
+  camera.orthographic = true;
+  camera.ortho_scale = 0.3;  // 28.8 pixels a unit
+  std::vector<uint8_t> pixels;
+  Render(scene, camera, settings, kWidth, kHeight, pixels);
+  const auto pixel = [&](double x, double y) {
+    const int column = static_cast<int>(kWidth / 2 + 28.8 * x);
+    const int row = static_cast<int>(kHeight / 2 + 28.8 * y);
+    return &pixels[(row * kWidth + column) * 4];
+  };
+  EXPECT_TRUE(IsRed(pixel(-0.85, -0.85)));  // top left
+  EXPECT_GT(pixel(0.85, -0.85)[1], 230);    // top right: green
+  EXPECT_LT(pixel(0.85, -0.85)[2], 25);
+  EXPECT_GT(pixel(-0.85, 0.85)[0] + pixel(-0.85, 0.85)[1], 2 * 230);  // bottom left: white
+  EXPECT_LT(pixel(0.85, 0.85)[0] + pixel(0.85, 0.85)[1], 50);         // bottom right: black
+  EXPECT_TRUE(IsBlue(&pixels[0]));
+  // Without its image the mesh is drawn in its material's colour.
+  settings.textures.clear();
+  Render(scene, camera, settings, kWidth, kHeight, pixels);
+  EXPECT_GE(pixel(-0.85, -0.85)[0], 252);
+  EXPECT_GE(pixel(-0.85, -0.85)[1], 252);
+}
+
 }  // namespace
 }  // namespace dovra
