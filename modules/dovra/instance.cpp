@@ -271,7 +271,28 @@ int32_t Instance3D::Render() {
     camera.ortho_scale *= pixel_width_ / width_;
   }
   dovra::Render(scene_, camera, settings_, pixel_width_, pixel_height_, frame_);
+  DrawBorder();
   return 0;
+}
+
+// The annotation's border, its width in points, in black along the frame's edges.
+void Instance3D::DrawBorder() {
+  if (border_width_ <= 0 || width_ <= 0) return;
+  const double per_point = pixel_width_ / width_;
+  const int32_t side = static_cast<int32_t>(std::min<double>(
+      std::lround(border_width_ * per_point), std::min(pixel_width_, pixel_height_)));
+  for (int32_t y = 0; y < pixel_height_; ++y) {
+    const bool whole_row = y < side || y >= pixel_height_ - side;
+    for (int32_t x = 0; x < pixel_width_; ++x) {
+      if (!whole_row && x >= side && x < pixel_width_ - side) {
+        x = pixel_width_ - side - 1;
+        continue;
+      }
+      uint8_t* p = &frame_[(static_cast<size_t>(y) * pixel_width_ + x) * 4];
+      p[0] = p[1] = p[2] = 0;
+      p[3] = 255;
+    }
+  }
 }
 
 int32_t Instance3D::ReadPixels(const XyvoPixelRecord& record) {
@@ -386,6 +407,8 @@ int32_t Instance3D::GetProperty(uint32_t id, void* value) {
       return Answer(value, resolution_);
     case kXyvoRenderOff:
       return Answer(value, render_off_);
+    case kXyvoBorderWidth:
+      return Answer(value, border_width_);
     case kXyvoTransparent:
       return Answer(value, int32_t{settings_.transparent});
     case kXyvoModelViewCount:
@@ -458,6 +481,9 @@ int32_t Instance3D::SetProperty(uint32_t id, const void* value) {
     }
     case kXyvoResolution:
       resolution_ = Get<int32_t>(value);
+      return 0;
+    case kXyvoBorderWidth:
+      border_width_ = std::max(Get<int32_t>(value), 0);
       return 0;
     case kXyvoClearMeasurements:
       measurements_.clear();

@@ -137,6 +137,7 @@ class Instance3D : public XyvoInstance {
   void FillCamera(const Camera& camera, XyvoCameraInfo& info) const;
   Matrix WorldOf(size_t node) const;
   std::vector<size_t> ViewNodes() const;
+  void DrawBorder();
   // The attributes past a node's parameters, of the root when `node` is SIZE_MAX.
   int32_t GetMoreAttribute(size_t node, uint32_t selector, void* value);
   int32_t SetMoreAttribute(size_t node, uint32_t selector, const void* value);
@@ -155,6 +156,7 @@ class Instance3D : public XyvoInstance {
   int32_t view_applied_ = 0;
   int32_t resolution_ = 72;
   int32_t render_off_ = 0;
+  int32_t border_width_ = 0;  // points
   double mesh_scale_ = 1;
   XyvoAnimationRecord animation_;
   XyvoCrossSection cross_section_;

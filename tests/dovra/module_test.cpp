@@ -377,6 +377,28 @@ TEST_F(Module, BuiltScenesTakeTextsAndTextures) {
   EXPECT_LT(at(0.7, -0.5)[2], 15);
 }
 
+// The annotation's border, in points, is drawn in black along the frame's edges.
+TEST_F(Module, BorderAlongTheEdges) {
+  XyvoLoadRecord record;
+  ASSERT_TRUE(Load(PlateWithViews(), record));
+  const int32_t width = 2;
+  ASSERT_EQ(instance_->SetProperty(kXyvoBorderWidth, &width), 0);
+  int32_t read = 0;
+  ASSERT_EQ(instance_->GetProperty(kXyvoBorderWidth, &read), 0);
+  EXPECT_EQ(read, 2);
+  ASSERT_EQ(instance_->SetupRenderSurface(kWidth, kHeight, 32, 24, 0, 0), 0);  // 2 pixels a point
+  const double blue[3] = {0, 0, 1};
+  ASSERT_EQ(instance_->SetProperty(kXyvoBackground, blue), 0);
+  const std::vector<uint8_t> frame = Draw();
+  const auto pixel = [&](int x, int y) { return &frame[(y * kWidth + x) * 4]; };
+  for (const auto& [x, y] : {std::pair{0, 0}, {3, 20}, {kWidth - 4, 30}, {30, kHeight - 1}}) {
+    EXPECT_EQ(pixel(x, y)[0], 0) << x << "," << y;
+    EXPECT_EQ(pixel(x, y)[3], 255);
+  }
+  EXPECT_EQ(pixel(4, 4)[0], 255);  // inside it: the background
+  EXPECT_EQ(pixel(kWidth - 5, kHeight - 5)[0], 255);
+}
+
 // A model view names no second node, sets no nodes and has no cross section of its own.
 TEST_F(Module, ModelViewsLinkNothing) {
   XyvoLoadRecord record;
