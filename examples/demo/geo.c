@@ -72,5 +72,6 @@ int RunGeo(const Options* options) {
   fflush(stdout);
   const bool done = ConvertTo3D(doc, options);
   printf("3d conversion: %s\n", done ? "done" : "failed");
+  if (!done) fprintf(stderr, "zolf-demo: the 3D run time could not take the document\n");
   return done ? kExitSuccess : kExitFailure;
 }

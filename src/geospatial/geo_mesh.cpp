@@ -30,8 +30,10 @@ GeoPosition Geography(const PD3DGeoZoneContext& context, const KSFixedRect& rect
   return PD3DGeoZonePointToGeo(context, rect, x, y, false, false, false).position;
 }
 
+// The page's crop box spans the patch, whichever context asks.
 GeoPosition Synthetic(const PD3DGeoZoneContext& context, KSFixed x, KSFixed y) {
-  const KSFixedRect& box = context.crop_box;
+  KSFixedRect box = context.crop_box;
+  if (context.page) PDPageGetCropBox(context.page, &box);
   const double w = Pt(box.right) - Pt(box.left);
   const double h = Pt(box.top) - Pt(box.bottom);
   const double fx = w == 0 ? 0 : (Pt(x) - Pt(box.left)) / w;
