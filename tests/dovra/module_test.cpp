@@ -289,6 +289,52 @@ TEST_F(Module, ImageAssetsDrawBehindTheModel) {
   EXPECT_EQ(pixels[right + 1], 0);
   EXPECT_GT(pixels[((kHeight / 2 + 3) * kWidth + kWidth / 2 - 3) * 4 + 2], 100);  // the model
 
+  // Bound to a material, an image covers the faces drawn in it: one opaque red pixel over a
+  // square behind the model that fills the frame.
+  XyvoMaterialRecord material;
+  std::strcpy(material.name, "Skin");
+  ASSERT_EQ(instance_->CreateMaterial(material), 0);
+  float positions[] = {-50, -50, -5, 50, -50, -5, 50, 50, -5, -50, 50, -5};
+  float coordinates[] = {0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0};
+  uint32_t faces[] = {0, 1, 2, 0, 2, 3};
+  char name[256] = "Skin";
+  char* names[] = {name};
+  XyvoMeshRecord mesh;
+  mesh.vertex_count = mesh.texture_count = 4;
+  mesh.face_count = 2;
+  mesh.positions = positions;
+  mesh.texture_coordinates = coordinates;
+  mesh.material_names = names;
+  mesh.face_positions = mesh.face_textures = faces;
+  ASSERT_EQ(instance_->AttachMesh(instance_->GetRootNode(), mesh), 0);
+  Bytes red(512, 0);
+  for (auto [at, v] : {std::pair{0, 0x01}, {1, 0xda}, {3, 8}, {5, 3}, {7, 1}, {9, 1}}) {
+    red[at] = static_cast<uint8_t>(v);
+  }
+  for (uint8_t v : {255, 0, 0}) red.push_back(v);
+  served = red;
+  asset = instance_->LoadAsset(XyvoString(u"Paint"), nullptr, 0, 0);
+  ASSERT_NE(asset, nullptr);
+  EXPECT_EQ(instance_->BindMaterialAsset(XyvoString(u""), 1, asset, 1), nullptr);
+  ASSERT_EQ(instance_->BindMaterialAsset(XyvoString(u"Skin"), 1, asset, 1), asset);
+  asset->Release();
+  const std::vector<uint8_t> skinned = Draw();
+  EXPECT_EQ(skinned[right + 0], 0);  // top right: the square's red, no longer blue
+  EXPECT_EQ(skinned[right + 2], 255);
+
+  // In front, an image's opaque half covers the model; its see-through half leaves it.
+  served = image;
+  asset = instance_->LoadAsset(XyvoString(u"Sky"), nullptr, 0, 0);
+  ASSERT_EQ(instance_->AttachForegroundAsset(XyvoString(u""), asset, 0, 1), asset);
+  asset->SetState(1);
+  asset->Release();
+  EXPECT_EQ(instance_->AttachForegroundAsset(XyvoString(u""), nullptr, 0, 1), nullptr);
+  const std::vector<uint8_t> covered = Draw();
+  const size_t model = ((kHeight / 2 + 3) * kWidth + kWidth / 2 - 3) * 4;
+  EXPECT_EQ(covered[model + 1], 255);
+  EXPECT_EQ(covered[model + 2], 0);
+  EXPECT_EQ(covered[right + 2], 255);
+
   resolver.kind = u"notes.txt";
   EXPECT_EQ(instance_->LoadAsset(XyvoString(u"Sky"), nullptr, 0, 0), nullptr);
   served.resize(519);  // shorter than its header promises
