@@ -635,7 +635,7 @@ int32_t Instance3D::GetMoreAttribute(size_t node, uint32_t selector, void* value
       if (!out.text || out.length == 0) return kStatusBadArgument;
       const auto found = node_texts_.find({node, selector});
       const std::string_view text =
-          found == node_texts_.end() ? std::string_view() : std::string_view(found->second);
+          found == node_texts_.end() ? std::string_view("") : std::string_view(found->second);
       const size_t length = std::min<size_t>(text.size(), out.length - 1);
       std::memcpy(out.text, text.data(), length);
       out.text[length] = '\0';

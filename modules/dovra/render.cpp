@@ -334,11 +334,13 @@ class Rasteriser {
                 u += corners[k]->u * weight[k];
                 v += corners[k]->v * weight[k];
               }
+              bool seen = true;
               if (texture) {
                 const Colour texel = Sample(*texture, u, v);
+                seen = texel[3] > 0;  // a see-through texel leaves what lies behind it seen
                 for (int i = 0; i < 4; ++i) colour[i] *= texel[i];
               }
-              Shade(at, static_cast<float>(key), colour, write_depth);
+              if (seen) Shade(at, static_cast<float>(key), colour, write_depth);
             }
           }
         }
