@@ -13,6 +13,7 @@
 #include "dynamic_view/html/dom_node.h"
 #include "dynamic_view/html/html_writer.h"
 #include "dynamic_view/html/json_reader.h"
+#include "dynamic_view/html/sanitizers.h"
 #include "dynamic_view/html/translate.h"
 #include "fonts/web_font.h"
 #include "support/library.h"
@@ -133,6 +134,72 @@ TEST(LinkTargetTest, LeavesOutScriptSchemes) {
   EXPECT_TRUE(dynamic_view::IsIdentifier("a-b_1"));
   EXPECT_FALSE(dynamic_view::IsIdentifier("a{}*"));
   EXPECT_FALSE(dynamic_view::IsIdentifier("1a"));
+}
+
+class StyleValueTest : public DocumentTest {};
+
+TEST_F(StyleValueTest, KeepsOnlyTheValuesEachPropertyAllows) {
+  struct Case {
+    const char* key;
+    const char* value;  // PDF syntax
+    int code;
+    const char* text;  // what is written, when taken
+  };
+  const Case cases[] = {
+      {"font-size", "[12 /pt]", 0, "12pt"},
+      {"font-size", "[12 /#25]", 5, ""},
+      {"font-size", "[2 /]", 0, "2"},
+      {"font-size", "12", 0, "12rem"},
+      {"line-height", "1.5", 0, "1.5"},
+      {"margin-left", "-3", 0, "-3%"},
+      {"width", "[50]", 0, "50%"},
+      {"height", "7", 0, "7rem"},
+      {"padding-left", "-3", 4, ""},
+      {"margin-left", "/auto", 0, "auto"},
+      {"margin-top", "/auto", 6, ""},
+      {"margin-top", "(3)", 6, ""},
+      {"margin-top", "[3 (pt)]", 2, ""},
+      {"margin-top", "[1 2 3]", 1, ""},
+      {"color", "[255 0 0]", 0, "rgb(255,0,0)"},
+      {"color", "[255 0 0 0.5]", 0, "rgba(255,0,0,0.5)"},
+      {"color", "[256 0 0]", 4, ""},
+      {"color", "[255 0 0 1.5]", 4, ""},
+      {"color", "[255 0]", 1, ""},
+      {"color", "[255 0 0 /x]", 2, ""},
+      {"transform-rotate", "90", 0, "rotate(90deg)"},
+      {"transform-rotate", "361", 4, ""},
+      {"transform-rotate", "-361", 4, ""},
+      {"transform-rotate", "90.5", 6, ""},
+      {"font-weight", "/bold", 0, "bold"},
+      {"font-weight", "(bold)", 6, ""},
+      {"font-weight", "/Bold", 3, ""},
+      {"direction", "/rtl", 0, "rtl"},
+  };
+  std::string values;
+  for (const Case& c : cases) values += std::string(c.value) + " ";
+  PDDoc doc = Open(
+      "%PDF-1.7\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n"
+      "2 0 obj <</Type/Pages/Kids[4 0 R]/Count 1>> endobj\n"
+      "4 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>> endobj\n3 0 obj [" +
+      values + "] endobj\ntrailer <</Root 1 0 R/Size 5>>\n%%EOF\n");
+  const CosObj list = CosDocGetObjByID(PDDocGetCosDoc(doc), 3);
+  ASSERT_EQ(CosArrayLength(list), static_cast<int32_t>(std::size(cases)));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    std::string property, text;
+    EXPECT_EQ(dynamic_view::SanitizeStyleProperty(c.key, CosArrayGet(list, static_cast<int32_t>(i)),
+                                                  property, text),
+              c.code)
+        << c.key << " " << c.value;
+    if (c.code == 0) {
+      EXPECT_EQ(text, c.text) << c.key << " " << c.value;
+      EXPECT_EQ(property, c.key == std::string("transform-rotate") ? "transform" : c.key);
+    }
+  }
+  std::string property, text;
+  EXPECT_NE(dynamic_view::SanitizeStyleProperty("position", CosArrayGet(list, 0), property, text),
+            0);
+  PDDocClose(doc);
 }
 
 // A one-page tagged report: a heading and a paragraph of marked content, and a link.
@@ -267,6 +334,34 @@ std::string DrawnReport() {
          "trailer <</Root 1 0 R/Size 13/Info<</Title(Drawn)>>>>\n%%EOF\n";
 }
 
+// Elements with the producer's hints and references, and a link that leads to an element.
+std::string HintedReport() {
+  const std::string content =
+      "/H1 <</MCID 0>> BDC BT /F1 18 Tf 72 700 Td (Hinted) Tj ET EMC "
+      "/P <</MCID 1>> BDC BT /F1 12 Tf 72 650 Td (Target) Tj ET EMC "
+      "/Link <</MCID 2>> BDC BT /F1 12 Tf 72 600 Td (go) Tj ET EMC";
+  return "%PDF-1.7\n"
+         "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>> endobj\n"
+         "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+         "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+         "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>"
+         "/Annots[10 0 R]>> endobj\n"
+         "4 0 obj <</Length " +
+         std::to_string(content.size()) + ">> stream\n" + content +
+         "\nendstream endobj\n"
+         "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+         "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 8 0 R 9 0 R]>> endobj\n"
+         "7 0 obj <</Type/StructElem/S/H1/P 6 0 R/Pg 3 0 R/K 0/Ref[8 0 R]"
+         "/VRNL_FT<</Fallback(plain)/BaseFontSize 14.5>>>> endobj\n"
+         "8 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 1/VRNL_FT<</BaseFontSize 1500>>>> "
+         "endobj\n"
+         "9 0 obj <</Type/StructElem/S/Link/P 6 0 R/Pg 3 0 R/K[2 <</Type/OBJR/Obj 10 0 R>>]>> "
+         "endobj\n"
+         "10 0 obj <</Type/Annot/Subtype/Link/Rect[72 600 100 612]"
+         "/A<</S/GoTo/SD[8 0 R/XYZ 0 0 0]>>>> endobj\n"
+         "trailer <</Root 1 0 R/Size 11>>\n%%EOF\n";
+}
+
 class HtmlViewTest : public DocumentTest {
  protected:
   KSText Name(const char* text) {
@@ -338,6 +433,23 @@ TEST_F(HtmlViewTest, KeepsTheDocumentsNamesInTheirPlaces) {
     KSTextDestroy(name);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"css/style.css", "images/x\"><b>y.png"}));
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, WritesHintsAndLinksToElements) {
+  PDDoc doc = Open(HintedReport());
+  PDDynamicView view = DVCreateView(doc, Name("hinted"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  EXPECT_NE(page.find("<h1 class=\"VRNL_E_H1 VRNL_Ref_P\" data-ref=\"VRNL_Obj_8\" "
+                      "data-vrnl-baseline-font-size=\"14.5\" data-vrnl-fallback=\"plain\" "
+                      "id=\"VRNL_Obj_7\">"),
+            std::string::npos)
+      << page;
+  // A base font size above 1000 is left out.
+  EXPECT_NE(page.find("<p class=\"VRNL_E_P\" id=\"VRNL_Obj_8\">"), std::string::npos);
+  EXPECT_NE(page.find("<a class=\"VRNL_E_Link\" href=\"#VRNL_Obj_8\" id=\"VRNL_Obj_9\">"),
+            std::string::npos);
   DVDestroyView(view);
   PDDocClose(doc);
 }

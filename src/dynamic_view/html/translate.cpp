@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "description/annots/annotation.h"
 #include "description/elements.h"
 #include "description/files/file_attachment.h"
 #include "description/structure/standard_types.h"
@@ -90,6 +91,17 @@ std::string LinkURI(CosObj annotation) {
 
 void SetHref(dom::Node& element, const std::string& uri) {
   if (!uri.empty() && IsSafeHref(uri)) element.SetAttribute("href", uri);
+}
+
+// A link annotation's target on the page: its URI, else the element that its GoTo action leads
+// to in the structure; empty for none.
+std::string LinkTarget(CosObj annotation) {
+  std::string uri = LinkURI(annotation);
+  if (!uri.empty() || NameText(Entry(annotation, "Subtype")) != "Link") return uri;
+  const CosObj destination =
+      description::CPDFAnnotLink(annotation).GetStructDestination().GetCosObj();
+  if (CosObjGetType(destination) != kCosDict) return {};
+  return "#VRNL_Obj_" + std::to_string(CosObjGetID(destination));
 }
 
 int HeadingLevel(const CPDFStructure& node) {
@@ -189,6 +201,23 @@ bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& ele
   const std::string lang = TextOf(Entry(dict, "Lang"));
   if (!lang.empty()) out.SetAttribute("lang", lang);
   out.SetAttribute("id", "VRNL_Obj_" + std::to_string(CosObjGetID(dict)));
+  if (converter.head_resources()) {
+    const std::string refs = element.GetRefObjIDs();
+    if (!refs.empty()) out.SetAttribute("data-ref", refs);
+    if (element.HasRef()) {
+      const std::string names = element.GetRefIDs();
+      for (size_t at = 0; at < names.size();) {
+        const size_t end = std::min(names.find(' ', at), names.size());
+        const std::string name = names.substr(at, end - at);
+        if (IsIdentifier(name)) AppendClass(out, name);
+        at = end + 1;
+      }
+    }
+    const std::string fallback = element.GetFallbackHint();
+    if (!fallback.empty()) out.SetAttribute("data-vrnl-fallback", fallback);
+    const float size = element.GetBaseFontSizeHint();
+    if (size > 0 && size <= 1000) out.SetNumberAttribute("data-vrnl-baseline-font-size", size, "");
+  }
   const std::string tag = out.name();
   bool go_on = true;
   if (tag == "Link" || tag == "link" || tag == "Reference") {
@@ -196,7 +225,7 @@ bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& ele
     for (int32_t i = 0; i < element.GetNumKids(); ++i) {
       const StructurePtr kid = element.GetKid(i);
       if (kid && kid->GetNodeKind() == CPDFStructure::kObjReference) {
-        SetHref(out, LinkURI(kid->GetDictionary()));
+        Handled(converter, [&] { SetHref(out, LinkTarget(kid->GetDictionary())); });
       }
     }
   } else if (tag == "Dict" || tag == "Form" || tag == "form") {
