@@ -15,8 +15,10 @@
 #include "dynamic_view/html/json_reader.h"
 #include "dynamic_view/html/sanitizers.h"
 #include "dynamic_view/html/translate.h"
+#include "dynamic_view/html/view.h"
 #include "fonts/web_font.h"
 #include "support/library.h"
+#include "zolf/atom.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
 #include "zolf/dynamic_view.h"
@@ -134,6 +136,30 @@ TEST(LinkTargetTest, LeavesOutScriptSchemes) {
   EXPECT_TRUE(dynamic_view::IsIdentifier("a-b_1"));
   EXPECT_FALSE(dynamic_view::IsIdentifier("a{}*"));
   EXPECT_FALSE(dynamic_view::IsIdentifier("1a"));
+}
+
+// The host may open a resource while a worker's failed run removes it, or a newer file of the
+// name replaces it.
+TEST(ResourceSetTest, ALocatorBeingOpenedOutlivesItsRemoval) {
+  const KSFileSys fs = KSGetRamFileSys();
+  dynamic_view::SetTempFileSys(fs);
+  auto make = [&](const char* path_text) {
+    KSPathName path = KSFileSysCreatePathName(fs, KSAtomFromString("Cstring"), path_text, nullptr);
+    auto* made = new dynamic_view::DVResourceLocatorTempFile("css/a.css", path);
+    KSFileSysReleasePathName(fs, path);
+    return made;
+  };
+  dynamic_view::ResourceSet set;
+  set.Add(make("held-1"), false);
+  const auto first = set.Find("css/a.css");
+  set.Add(make("held-2"), false);
+  const auto second = set.Find("css/a.css");
+  set.RemoveAfterManifest();
+  EXPECT_EQ(set.Count(), 0u);
+  EXPECT_EQ(set.Find("css/a.css"), nullptr);
+  EXPECT_EQ(first->name(), "css/a.css");
+  EXPECT_EQ(second->name(), "css/a.css");
+  EXPECT_NE(first, second);
 }
 
 class StyleValueTest : public DocumentTest {};
