@@ -13,6 +13,7 @@
 #include "dynamic_view/html/dom_node.h"
 #include "dynamic_view/html/html_writer.h"
 #include "dynamic_view/html/json_reader.h"
+#include "dynamic_view/html/locators.h"
 #include "dynamic_view/html/sanitizers.h"
 #include "dynamic_view/html/translate.h"
 #include "dynamic_view/html/view.h"
@@ -711,6 +712,10 @@ TEST_F(HtmlViewTest, EmbedsTheClassesFontsAsWebFonts) {
   PDFont pd_font = PDFontFromCosObj(CosDocGetObjByID(PDDocGetCosDoc(doc), 9));
   KSStm stream = PDFontAcquireOpenTypeStream(pd_font);
   EXPECT_EQ(ReadAll(stream), font);
+  // So does an object resource over the font.
+  const dynamic_view::DVResourceLocatorObj object("VRNL_Obj_9", nullptr,
+                                                  CosDocGetObjByID(PDDocGetCosDoc(doc), 9));
+  EXPECT_EQ(ReadAll(object.OpenStream()), font);
   // And writing it into a file leaves the file open for reading, at its start.
   KSFileSys ram = KSGetRamFileSys();
   KSPathName path = KSFileSysGetTempPathName(ram, nullptr);
