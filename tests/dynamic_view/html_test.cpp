@@ -481,6 +481,41 @@ TEST_F(HtmlViewTest, WritesHintsAndLinksToElements) {
   PDDocClose(doc);
 }
 
+TEST_F(HtmlViewTest, LinksTheManifestsHeadResources) {
+  std::ofstream(folder_ / "m.json")
+      << R"({"embed": [{"path": "css\\site.css"}, {"path": "js/app.js"}, {"path": "fonts/a.woff"},)"
+      << R"( {"name": "x"}], "resources": [{"path": "b.png"}], "other": 3})";
+  std::ofstream(folder_ / "b.png") << "picture";
+  PDDoc doc = Open(TaggedReport());
+  PDDynamicView view = DVCreateView(doc, Name("manifest"));
+  const std::string manifest = folder_ / "m.json";
+  KSPathName path =
+      KSFileSysCreatePathName(nullptr, KSAtomFromString("Cstring"), manifest.c_str(), nullptr);
+  DVLoadResourceManifest(view, KSGetDefaultFileSys(), path);
+  KSFileSysReleasePathName(KSGetDefaultFileSys(), path);
+  EXPECT_EQ(DVResourceCount(view), 4u);
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  EXPECT_NE(page.find("<link href=\"css/site.css\" rel=\"stylesheet\" type=\"text/css\">\t</link>\n"
+                      "<script src=\"js/app.js\" type=\"application/javascript\">\t</script>\n"
+                      "</head>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("a.woff"), std::string::npos);
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < DVResourceCount(view); ++i) {
+    KSText name = DVResourceName(view, i);
+    names.emplace_back(KSTextGetEncoded(name, 0));
+    if (names.back() == "b.png") {
+      EXPECT_EQ(ReadAll(DVOpenStream(view, name)), "picture");
+    }
+    KSTextDestroy(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"css\\site.css", "js/app.js", "fonts/a.woff", "b.png",
+                                             "css/style.css"}));
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
 TEST_F(HtmlViewTest, WritesFiguresAsPictures) {
   PDDoc doc = Open(FigureReport());
   PDDynamicView view = DVCreateView(doc, Name("figures"));

@@ -1,5 +1,6 @@
 #include "dynamic_view/html/converter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "document/error_log.h"
@@ -262,15 +263,18 @@ void Structure2HTML::AddHeadResources() {
     const size_t dot = name.rfind('.');
     const std::string extension = dot == std::string::npos ? name : name.substr(dot + 1);
     Expect(name.find(extension) == 0, "ValidateHeadResourceName(name)");
+    // Its address in the page: folders are separated by "/" there.
+    std::string url = name;
+    std::replace(url.begin(), url.end(), '\\', '/');
     if (extension == "css") {
       const dom::NodePtr link = dom::Node::AppendChild(head_, "link", "\t");
       link->SetAttribute("rel", "stylesheet");
       link->SetAttribute("type", "text/css");
-      link->SetAttribute("href", name);
+      link->SetAttribute("href", url);
     } else if (extension == "js") {
       const dom::NodePtr script = dom::Node::AppendChild(head_, "script", "\t");
       script->SetAttribute("type", "application/javascript");
-      script->SetAttribute("src", name);
+      script->SetAttribute("src", url);
     } else {
       Expect(false, "false");
     }
