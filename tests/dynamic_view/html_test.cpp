@@ -389,6 +389,35 @@ std::string HintedReport() {
          "trailer <</Root 1 0 R/Size 11>>\n%%EOF\n";
 }
 
+// Two formulas, each with its MathML as an associated file.
+std::string FormulaReport() {
+  const std::string content =
+      "/Formula <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (x) Tj ET EMC "
+      "/Formula <</MCID 1>> BDC BT /F1 12 Tf 72 650 Td (y) Tj ET EMC";
+  const std::string x = "<math><mi>x</mi></math>", y = "<math><mi>y</mi></math>";
+  return "%PDF-1.7\n"
+         "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>> endobj\n"
+         "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+         "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+         "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>>> endobj\n"
+         "4 0 obj <</Length " +
+         std::to_string(content.size()) + ">> stream\n" + content +
+         "\nendstream endobj\n"
+         "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+         "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 8 0 R]>> endobj\n"
+         "7 0 obj <</Type/StructElem/S/Formula/P 6 0 R/Pg 3 0 R/K 0/AF[9 0 R]>> endobj\n"
+         "8 0 obj <</Type/StructElem/S/Formula/P 6 0 R/Pg 3 0 R/K 1/AF[10 0 R]>> endobj\n"
+         "9 0 obj <</Type/Filespec/F(x.mml)/AFRelationship/Alternative/EF<</F 11 0 R>>>> endobj\n"
+         "10 0 obj <</Type/Filespec/F(y.mml)/AFRelationship/Alternative/EF<</F 12 0 R>>>> endobj\n"
+         "11 0 obj <</Type/EmbeddedFile/Subtype/application#2Fmathml+xml/Length " +
+         std::to_string(x.size()) + ">> stream\n" + x +
+         "\nendstream endobj\n"
+         "12 0 obj <</Type/EmbeddedFile/Subtype/application#2Fmathml+xml/Length " +
+         std::to_string(y.size()) + ">> stream\n" + y +
+         "\nendstream endobj\n"
+         "trailer <</Root 1 0 R/Size 13/Info<</Title(Formulas)>>>>\n%%EOF\n";
+}
+
 class HtmlViewTest : public DocumentTest {
  protected:
   KSText Name(const char* text) {
@@ -513,6 +542,31 @@ TEST_F(HtmlViewTest, LinksTheManifestsHeadResources) {
   EXPECT_EQ(names, (std::vector<std::string>{"css\\site.css", "js/app.js", "fonts/a.woff", "b.png",
                                              "css/style.css"}));
   DVDestroyView(view);
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, RefersToTheFormulaScriptOnceWhenAHostNamesIt) {
+  PDDoc doc = Open(FormulaReport());
+  const std::string script =
+      "<script crossorigin=\"anonymous\" integrity=\"sha384-abc\" "
+      "src=\"https://x.test/m.js?a&amp;b\""
+      " type=\"application/javascript\">\t</script>\n";
+  DVSetFormulaScript("https://x.test/m.js?a&b", "sha384-abc");
+  PDDynamicView named = DVCreateView(doc, Name("named"));
+  const std::string page = ReadAll(DVOpenStream(named, nullptr));
+  const size_t first = page.find(script);
+  EXPECT_NE(first, std::string::npos) << page;
+  EXPECT_EQ(page.find(script, first + 1), std::string::npos);
+  EXPECT_LT(first, page.find("<math><mi>x</mi></math>"));
+  EXPECT_NE(page.find("<math><mi>y</mi></math>"), std::string::npos);
+  DVDestroyView(named);
+  // Without an integrity hash, no page refers to it.
+  DVSetFormulaScript("https://x.test/m.js", nullptr);
+  PDDynamicView unnamed = DVCreateView(doc, Name("unnamed"));
+  const std::string plain = ReadAll(DVOpenStream(unnamed, nullptr));
+  EXPECT_EQ(plain.find("<script"), std::string::npos);
+  EXPECT_NE(plain.find("<math><mi>x</mi></math>"), std::string::npos);
+  DVDestroyView(unnamed);
   PDDocClose(doc);
 }
 

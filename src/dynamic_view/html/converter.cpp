@@ -11,6 +11,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/thread.h"
+#include "zolf/dynamic_view.h"
 #include "zolf/file.h"
 
 namespace zolf::dynamic_view {
@@ -30,7 +31,15 @@ bool WriteWholeFile(KSFileSys fs, KSPathName path, std::string_view bytes) {
   return closed && written == static_cast<int32_t>(bytes.size());
 }
 
+std::mutex formula_script_lock;
+std::pair<std::string, std::string> formula_script;
+
 }  // namespace
+
+std::pair<std::string, std::string> FormulaScript() {
+  const std::lock_guard hold(formula_script_lock);
+  return formula_script;
+}
 
 void LogHandler(PDDoc doc, KSErrorCode code, int line, const char* file) {
   if (!doc) return;
@@ -320,3 +329,13 @@ void Structure2HTML::Translate() {
 }
 
 }  // namespace zolf::dynamic_view
+
+void DVSetFormulaScript(const char* address, const char* integrity) {
+  zolf::Guard([&] {
+    using namespace zolf::dynamic_view;
+    const bool both = address && *address && integrity && *integrity;
+    const std::lock_guard hold(formula_script_lock);
+    formula_script = both ? std::pair<std::string, std::string>(address, integrity)
+                          : std::pair<std::string, std::string>();
+  });
+}

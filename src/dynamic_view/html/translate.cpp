@@ -419,8 +419,17 @@ bool TranslateAssociatedFile(Structure2HTML& converter, const CPDFStructure& nod
     writer.WriteElement(node);
   };
   if (mime == "application/mathml+xml") {
-    // The formula script is written only with an address and an integrity hash set, and none
-    // is: browsers show MathML themselves.
+    // Browsers show MathML themselves: the formula script comes only from a host that named it
+    // with its integrity hash.
+    if (const auto [address, integrity] = FormulaScript();
+        !converter.math_written() && !address.empty()) {
+      const dom::NodePtr script = dom::Node::AppendChild(element, "script", "\t");
+      script->SetAttribute("type", "application/javascript");
+      script->SetAttribute("src", address);
+      script->SetAttribute("integrity", integrity);
+      script->SetAttribute("crossorigin", "anonymous");
+      writer.WriteElement(script);
+    }
     std::string contents;
     file.GetContents(contents);
     verbatim(element, std::move(contents));
