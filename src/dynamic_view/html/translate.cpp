@@ -222,11 +222,13 @@ bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& ele
   bool go_on = true;
   if (tag == "Link" || tag == "link" || tag == "Reference") {
     out.SetName("a");
-    for (int32_t i = 0; i < element.GetNumKids(); ++i) {
-      const StructurePtr kid = element.GetKid(i);
-      if (kid && kid->GetNodeKind() == CPDFStructure::kObjReference) {
-        Handled(converter, [&] { SetHref(out, LinkTarget(kid->GetDictionary())); });
-      }
+    // Only the object references count: the marked content among the kids is not looked up.
+    const CosObj kids = Entry(dict, "K");
+    const int32_t count = CosObjGetType(kids) == kCosArray ? CosArrayLength(kids) : 1;
+    for (int32_t i = 0; i < count; ++i) {
+      const CosObj kid = CosObjGetType(kids) == kCosArray ? CosArrayGet(kids, i) : kids;
+      if (NameText(Entry(kid, "Type")) != "OBJR") continue;
+      Handled(converter, [&] { SetHref(out, LinkTarget(Entry(kid, "Obj"))); });
     }
   } else if (tag == "Dict" || tag == "Form" || tag == "form") {
     const int32_t kids = element.GetNumKids();
