@@ -376,9 +376,9 @@ void TranslateFigureContainer(Structure2HTML& converter,
 }
 
 // A figure adds nothing when each kid is marked content without page elements of its own.
-bool FigureAddsNothing(const CPDFStructure& node) {
+bool FigureAddsNothing(const CPDFStructure& node, const KidAccess& kid_at) {
   for (int32_t i = 0; i < node.GetNumKids(); ++i) {
-    const StructurePtr kid = node.GetKid(i);
+    const StructurePtr kid = kid_at(node, i);
     if (!kid) continue;
     if (kid->GetNodeKind() != CPDFStructure::kContent) return false;
     const auto container = kid->GetContentElement();
@@ -803,7 +803,9 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
       dropped = made->text().empty() ||
                 (structure_parent && AtomText(structure_parent->GetType()) == "mrow");
     } else if (figure && made->text().empty()) {
-      dropped = FigureAddsNothing(*node);
+      dropped = FigureAddsNothing(*node, [&walk](const CPDFStructure& figure, int32_t i) {
+        return KidAt(walk, figure, i);
+      });
     }
     if (!dropped) {
       writer.WriteStartTag(made);
