@@ -50,6 +50,12 @@ ZOLF_API void DVLoadResourceManifest(PDDynamicView view, KSFileSys fs, KSPathNam
 ZOLF_API uint32_t DVResourceCount(PDDynamicView view);
 ZOLF_API KSText DVResourceName(PDDynamicView view, uint32_t index);
 
+/* The script that renders formulas in pages, for readers without MathML of their own: its
+ * address and the integrity hash ("sha384-...") that browsers check it against. A page that
+ * holds formulas refers to it once, and only when both are set; null or empty clears them. The
+ * setting holds for the whole process. */
+ZOLF_API void DVSetFormulaScript(const char* address, const char* integrity);
+
 /* "VRNL_Obj_N" names the object of number N: the object, or the null object. */
 ZOLF_API CosObj DVObjFromResourceName(PDDynamicView view, KSText name);
 ZOLF_API void DVResourceNameFromObj(PDDynamicView view, CosObj obj, KSText name);

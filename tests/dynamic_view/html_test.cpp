@@ -13,9 +13,13 @@
 #include "dynamic_view/html/dom_node.h"
 #include "dynamic_view/html/html_writer.h"
 #include "dynamic_view/html/json_reader.h"
+#include "dynamic_view/html/locators.h"
+#include "dynamic_view/html/sanitizers.h"
 #include "dynamic_view/html/translate.h"
+#include "dynamic_view/html/view.h"
 #include "fonts/web_font.h"
 #include "support/library.h"
+#include "zolf/atom.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
 #include "zolf/dynamic_view.h"
@@ -133,6 +137,96 @@ TEST(LinkTargetTest, LeavesOutScriptSchemes) {
   EXPECT_TRUE(dynamic_view::IsIdentifier("a-b_1"));
   EXPECT_FALSE(dynamic_view::IsIdentifier("a{}*"));
   EXPECT_FALSE(dynamic_view::IsIdentifier("1a"));
+}
+
+// The host may open a resource while a worker's failed run removes it, or a newer file of the
+// name replaces it.
+TEST(ResourceSetTest, ALocatorBeingOpenedOutlivesItsRemoval) {
+  const KSFileSys fs = KSGetRamFileSys();
+  dynamic_view::SetTempFileSys(fs);
+  auto make = [&](const char* path_text) {
+    KSPathName path = KSFileSysCreatePathName(fs, KSAtomFromString("Cstring"), path_text, nullptr);
+    auto* made = new dynamic_view::DVResourceLocatorTempFile("css/a.css", path);
+    KSFileSysReleasePathName(fs, path);
+    return made;
+  };
+  dynamic_view::ResourceSet set;
+  set.Add(make("held-1"), false);
+  const auto first = set.Find("css/a.css");
+  set.Add(make("held-2"), false);
+  const auto second = set.Find("css/a.css");
+  set.RemoveAfterManifest();
+  EXPECT_EQ(set.Count(), 0u);
+  EXPECT_EQ(set.Find("css/a.css"), nullptr);
+  EXPECT_EQ(first->name(), "css/a.css");
+  EXPECT_EQ(second->name(), "css/a.css");
+  EXPECT_NE(first, second);
+}
+
+class StyleValueTest : public DocumentTest {};
+
+TEST_F(StyleValueTest, KeepsOnlyTheValuesEachPropertyAllows) {
+  struct Case {
+    const char* key;
+    const char* value;  // PDF syntax
+    int code;
+    const char* text;  // what is written, when taken
+  };
+  const Case cases[] = {
+      {"font-size", "[12 /pt]", 0, "12pt"},
+      {"font-size", "[12 /#25]", 5, ""},
+      {"font-size", "[2 /]", 0, "2"},
+      {"font-size", "12", 0, "12rem"},
+      {"line-height", "1.5", 0, "1.5"},
+      {"margin-left", "-3", 0, "-3%"},
+      {"width", "[50]", 0, "50%"},
+      {"height", "7", 0, "7rem"},
+      {"padding-left", "-3", 4, ""},
+      {"margin-left", "/auto", 0, "auto"},
+      {"margin-top", "/auto", 6, ""},
+      {"margin-top", "(3)", 6, ""},
+      {"margin-top", "[3 (pt)]", 2, ""},
+      {"margin-top", "[1 2 3]", 1, ""},
+      {"color", "[255 0 0]", 0, "rgb(255,0,0)"},
+      {"color", "[255 0 0 0.5]", 0, "rgba(255,0,0,0.5)"},
+      {"color", "[256 0 0]", 4, ""},
+      {"color", "[255 0 0 1.5]", 4, ""},
+      {"color", "[255 0]", 1, ""},
+      {"color", "[255 0 0 /x]", 2, ""},
+      {"transform-rotate", "90", 0, "rotate(90deg)"},
+      {"transform-rotate", "361", 4, ""},
+      {"transform-rotate", "-361", 4, ""},
+      {"transform-rotate", "90.5", 6, ""},
+      {"font-weight", "/bold", 0, "bold"},
+      {"font-weight", "(bold)", 6, ""},
+      {"font-weight", "/Bold", 3, ""},
+      {"direction", "/rtl", 0, "rtl"},
+  };
+  std::string values;
+  for (const Case& c : cases) values += std::string(c.value) + " ";
+  PDDoc doc = Open(
+      "%PDF-1.7\n1 0 obj <</Type/Catalog/Pages 2 0 R>> endobj\n"
+      "2 0 obj <</Type/Pages/Kids[4 0 R]/Count 1>> endobj\n"
+      "4 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>> endobj\n3 0 obj [" +
+      values + "] endobj\ntrailer <</Root 1 0 R/Size 5>>\n%%EOF\n");
+  const CosObj list = CosDocGetObjByID(PDDocGetCosDoc(doc), 3);
+  ASSERT_EQ(CosArrayLength(list), static_cast<int32_t>(std::size(cases)));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    std::string property, text;
+    EXPECT_EQ(dynamic_view::SanitizeStyleProperty(c.key, CosArrayGet(list, static_cast<int32_t>(i)),
+                                                  property, text),
+              c.code)
+        << c.key << " " << c.value;
+    if (c.code == 0) {
+      EXPECT_EQ(text, c.text) << c.key << " " << c.value;
+      EXPECT_EQ(property, c.key == std::string("transform-rotate") ? "transform" : c.key);
+    }
+  }
+  std::string property, text;
+  EXPECT_NE(dynamic_view::SanitizeStyleProperty("position", CosArrayGet(list, 0), property, text),
+            0);
+  PDDocClose(doc);
 }
 
 // A one-page tagged report: a heading and a paragraph of marked content, and a link.
@@ -267,6 +361,63 @@ std::string DrawnReport() {
          "trailer <</Root 1 0 R/Size 13/Info<</Title(Drawn)>>>>\n%%EOF\n";
 }
 
+// Elements with the producer's hints and references, and a link that leads to an element.
+std::string HintedReport() {
+  const std::string content =
+      "/H1 <</MCID 0>> BDC BT /F1 18 Tf 72 700 Td (Hinted) Tj ET EMC "
+      "/P <</MCID 1>> BDC BT /F1 12 Tf 72 650 Td (Target) Tj ET EMC "
+      "/Link <</MCID 2>> BDC BT /F1 12 Tf 72 600 Td (go) Tj ET EMC";
+  return "%PDF-1.7\n"
+         "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>> endobj\n"
+         "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+         "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+         "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>"
+         "/Annots[10 0 R]>> endobj\n"
+         "4 0 obj <</Length " +
+         std::to_string(content.size()) + ">> stream\n" + content +
+         "\nendstream endobj\n"
+         "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+         "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 8 0 R 9 0 R]>> endobj\n"
+         "7 0 obj <</Type/StructElem/S/H1/P 6 0 R/Pg 3 0 R/K 0/Ref[8 0 R]"
+         "/VRNL_FT<</Fallback(plain)/BaseFontSize 14.5>>>> endobj\n"
+         "8 0 obj <</Type/StructElem/S/P/P 6 0 R/Pg 3 0 R/K 1/VRNL_FT<</BaseFontSize 1500>>>> "
+         "endobj\n"
+         "9 0 obj <</Type/StructElem/S/Link/P 6 0 R/Pg 3 0 R/K[2 <</Type/OBJR/Obj 10 0 R>>]>> "
+         "endobj\n"
+         "10 0 obj <</Type/Annot/Subtype/Link/Rect[72 600 100 612]"
+         "/A<</S/GoTo/SD[8 0 R/XYZ 0 0 0]>>>> endobj\n"
+         "trailer <</Root 1 0 R/Size 11>>\n%%EOF\n";
+}
+
+// Two formulas, each with its MathML as an associated file.
+std::string FormulaReport() {
+  const std::string content =
+      "/Formula <</MCID 0>> BDC BT /F1 12 Tf 72 700 Td (x) Tj ET EMC "
+      "/Formula <</MCID 1>> BDC BT /F1 12 Tf 72 650 Td (y) Tj ET EMC";
+  const std::string x = "<math><mi>x</mi></math>", y = "<math><mi>y</mi></math>";
+  return "%PDF-1.7\n"
+         "1 0 obj <</Type/Catalog/Pages 2 0 R/StructTreeRoot 5 0 R>> endobj\n"
+         "2 0 obj <</Type/Pages/Kids[3 0 R]/Count 1>> endobj\n"
+         "3 0 obj <</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+         "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>>> endobj\n"
+         "4 0 obj <</Length " +
+         std::to_string(content.size()) + ">> stream\n" + content +
+         "\nendstream endobj\n"
+         "5 0 obj <</Type/StructTreeRoot/K[6 0 R]>> endobj\n"
+         "6 0 obj <</Type/StructElem/S/Document/P 5 0 R/K[7 0 R 8 0 R]>> endobj\n"
+         "7 0 obj <</Type/StructElem/S/Formula/P 6 0 R/Pg 3 0 R/K 0/AF[9 0 R]>> endobj\n"
+         "8 0 obj <</Type/StructElem/S/Formula/P 6 0 R/Pg 3 0 R/K 1/AF[10 0 R]>> endobj\n"
+         "9 0 obj <</Type/Filespec/F(x.mml)/AFRelationship/Alternative/EF<</F 11 0 R>>>> endobj\n"
+         "10 0 obj <</Type/Filespec/F(y.mml)/AFRelationship/Alternative/EF<</F 12 0 R>>>> endobj\n"
+         "11 0 obj <</Type/EmbeddedFile/Subtype/application#2Fmathml+xml/Length " +
+         std::to_string(x.size()) + ">> stream\n" + x +
+         "\nendstream endobj\n"
+         "12 0 obj <</Type/EmbeddedFile/Subtype/application#2Fmathml+xml/Length " +
+         std::to_string(y.size()) + ">> stream\n" + y +
+         "\nendstream endobj\n"
+         "trailer <</Root 1 0 R/Size 13/Info<</Title(Formulas)>>>>\n%%EOF\n";
+}
+
 class HtmlViewTest : public DocumentTest {
  protected:
   KSText Name(const char* text) {
@@ -339,6 +490,83 @@ TEST_F(HtmlViewTest, KeepsTheDocumentsNamesInTheirPlaces) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"css/style.css", "images/x\"><b>y.png"}));
   DVDestroyView(view);
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, WritesHintsAndLinksToElements) {
+  PDDoc doc = Open(HintedReport());
+  PDDynamicView view = DVCreateView(doc, Name("hinted"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  EXPECT_NE(page.find("<h1 class=\"VRNL_E_H1 VRNL_Ref_P\" data-ref=\"VRNL_Obj_8\" "
+                      "data-vrnl-baseline-font-size=\"14.5\" data-vrnl-fallback=\"plain\" "
+                      "id=\"VRNL_Obj_7\">"),
+            std::string::npos)
+      << page;
+  // A base font size above 1000 is left out.
+  EXPECT_NE(page.find("<p class=\"VRNL_E_P\" id=\"VRNL_Obj_8\">"), std::string::npos);
+  EXPECT_NE(page.find("<a class=\"VRNL_E_Link\" href=\"#VRNL_Obj_8\" id=\"VRNL_Obj_9\">"),
+            std::string::npos);
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, LinksTheManifestsHeadResources) {
+  std::ofstream(folder_ / "m.json")
+      << R"({"embed": [{"path": "css\\site.css"}, {"path": "js/app.js"}, {"path": "fonts/a.woff"},)"
+      << R"( {"name": "x"}], "resources": [{"path": "b.png"}], "other": 3})";
+  std::ofstream(folder_ / "b.png") << "picture";
+  PDDoc doc = Open(TaggedReport());
+  PDDynamicView view = DVCreateView(doc, Name("manifest"));
+  const std::string manifest = folder_ / "m.json";
+  KSPathName path =
+      KSFileSysCreatePathName(nullptr, KSAtomFromString("Cstring"), manifest.c_str(), nullptr);
+  DVLoadResourceManifest(view, KSGetDefaultFileSys(), path);
+  KSFileSysReleasePathName(KSGetDefaultFileSys(), path);
+  EXPECT_EQ(DVResourceCount(view), 4u);
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  EXPECT_NE(page.find("<link href=\"css/site.css\" rel=\"stylesheet\" type=\"text/css\">\t</link>\n"
+                      "<script src=\"js/app.js\" type=\"application/javascript\">\t</script>\n"
+                      "</head>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("a.woff"), std::string::npos);
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < DVResourceCount(view); ++i) {
+    KSText name = DVResourceName(view, i);
+    names.emplace_back(KSTextGetEncoded(name, 0));
+    if (names.back() == "b.png") {
+      EXPECT_EQ(ReadAll(DVOpenStream(view, name)), "picture");
+    }
+    KSTextDestroy(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"css\\site.css", "js/app.js", "fonts/a.woff", "b.png",
+                                             "css/style.css"}));
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
+TEST_F(HtmlViewTest, RefersToTheFormulaScriptOnceWhenAHostNamesIt) {
+  PDDoc doc = Open(FormulaReport());
+  const std::string script =
+      "<script crossorigin=\"anonymous\" integrity=\"sha384-abc\" "
+      "src=\"https://x.test/m.js?a&amp;b\""
+      " type=\"application/javascript\">\t</script>\n";
+  DVSetFormulaScript("https://x.test/m.js?a&b", "sha384-abc");
+  PDDynamicView named = DVCreateView(doc, Name("named"));
+  const std::string page = ReadAll(DVOpenStream(named, nullptr));
+  const size_t first = page.find(script);
+  EXPECT_NE(first, std::string::npos) << page;
+  EXPECT_EQ(page.find(script, first + 1), std::string::npos);
+  EXPECT_LT(first, page.find("<math><mi>x</mi></math>"));
+  EXPECT_NE(page.find("<math><mi>y</mi></math>"), std::string::npos);
+  DVDestroyView(named);
+  // Without an integrity hash, no page refers to it.
+  DVSetFormulaScript("https://x.test/m.js", nullptr);
+  PDDynamicView unnamed = DVCreateView(doc, Name("unnamed"));
+  const std::string plain = ReadAll(DVOpenStream(unnamed, nullptr));
+  EXPECT_EQ(plain.find("<script"), std::string::npos);
+  EXPECT_NE(plain.find("<math><mi>x</mi></math>"), std::string::npos);
+  DVDestroyView(unnamed);
   PDDocClose(doc);
 }
 
@@ -573,6 +801,10 @@ TEST_F(HtmlViewTest, EmbedsTheClassesFontsAsWebFonts) {
   PDFont pd_font = PDFontFromCosObj(CosDocGetObjByID(PDDocGetCosDoc(doc), 9));
   KSStm stream = PDFontAcquireOpenTypeStream(pd_font);
   EXPECT_EQ(ReadAll(stream), font);
+  // So does an object resource over the font.
+  const dynamic_view::DVResourceLocatorObj object("VRNL_Obj_9", nullptr,
+                                                  CosDocGetObjByID(PDDocGetCosDoc(doc), 9));
+  EXPECT_EQ(ReadAll(object.OpenStream()), font);
   // And writing it into a file leaves the file open for reading, at its start.
   KSFileSys ram = KSGetRamFileSys();
   KSPathName path = KSFileSysGetTempPathName(ram, nullptr);

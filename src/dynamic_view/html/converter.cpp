@@ -1,5 +1,6 @@
 #include "dynamic_view/html/converter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "document/error_log.h"
@@ -10,6 +11,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/thread.h"
+#include "zolf/dynamic_view.h"
 #include "zolf/file.h"
 
 namespace zolf::dynamic_view {
@@ -29,7 +31,15 @@ bool WriteWholeFile(KSFileSys fs, KSPathName path, std::string_view bytes) {
   return closed && written == static_cast<int32_t>(bytes.size());
 }
 
+std::mutex formula_script_lock;
+std::pair<std::string, std::string> formula_script;
+
 }  // namespace
+
+std::pair<std::string, std::string> FormulaScript() {
+  const std::lock_guard hold(formula_script_lock);
+  return formula_script;
+}
 
 void LogHandler(PDDoc doc, KSErrorCode code, int line, const char* file) {
   if (!doc) return;
@@ -262,15 +272,18 @@ void Structure2HTML::AddHeadResources() {
     const size_t dot = name.rfind('.');
     const std::string extension = dot == std::string::npos ? name : name.substr(dot + 1);
     Expect(name.find(extension) == 0, "ValidateHeadResourceName(name)");
+    // Its address in the page: folders are separated by "/" there.
+    std::string url = name;
+    std::replace(url.begin(), url.end(), '\\', '/');
     if (extension == "css") {
       const dom::NodePtr link = dom::Node::AppendChild(head_, "link", "\t");
       link->SetAttribute("rel", "stylesheet");
       link->SetAttribute("type", "text/css");
-      link->SetAttribute("href", name);
+      link->SetAttribute("href", url);
     } else if (extension == "js") {
       const dom::NodePtr script = dom::Node::AppendChild(head_, "script", "\t");
       script->SetAttribute("type", "application/javascript");
-      script->SetAttribute("src", name);
+      script->SetAttribute("src", url);
     } else {
       Expect(false, "false");
     }
@@ -316,3 +329,13 @@ void Structure2HTML::Translate() {
 }
 
 }  // namespace zolf::dynamic_view
+
+void DVSetFormulaScript(const char* address, const char* integrity) {
+  zolf::Guard([&] {
+    using namespace zolf::dynamic_view;
+    const bool both = address && *address && integrity && *integrity;
+    const std::lock_guard hold(formula_script_lock);
+    formula_script = both ? std::pair<std::string, std::string>(address, integrity)
+                          : std::pair<std::string, std::string>();
+  });
+}

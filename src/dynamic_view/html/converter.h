@@ -68,6 +68,7 @@ class Structure2HTML : public std::enable_shared_from_this<Structure2HTML> {
   bool head_resources() const { return head_resources_; }
   bool right_to_left() const { return right_to_left_; }
   void set_right_to_left() { right_to_left_ = true; }
+  bool math_written() const { return math_written_; }
   void set_math_written() { math_written_ = true; }
   // Writes `bytes` as the package file `name` and announces it.
   void AddFileResource(const std::string& name, std::string_view bytes);
@@ -118,6 +119,9 @@ class Structure2HTML : public std::enable_shared_from_this<Structure2HTML> {
   std::string id_;
   std::map<std::string, std::string> mime_types_;
 };
+
+// The formula script's address and integrity hash, both empty unless a host set both.
+std::pair<std::string, std::string> FormulaScript();
 
 // Logs a failure that a handler takes, in the document's log.
 void LogHandler(PDDoc doc, KSErrorCode code, int line, const char* file = __builtin_FILE());

@@ -6,6 +6,7 @@
 #include "description/files/file_attachment.h"
 #include "dynamic_view/html/image_files.h"
 #include "dynamic_view/keys.h"
+#include "fonts/web_font.h"
 #include "io/streams/file_streams.h"
 #include "runtime/error.h"
 #include "zolf/atom.h"
@@ -136,6 +137,11 @@ KSStm DVResourceLocatorObj::OpenStream() const {
     KSText name = NameText();
     const ScopeExit destroy([&] { KSTextDestroy(name); });
     return DVOpenImageData(name, object_, nullptr);
+  }
+  if (type_name == "Font") {
+    // The translation never names a font object: its web fonts are files of their own.
+    Expect(false, "false");
+    return PDFontAcquireOpenTypeStream(PDFontFromCosObj(dict));
   }
   // Read liberally: a specification without Type that embeds a file is one all the same.
   const bool filespec = kind == kCosDict && (CosObjGetType(type) == kCosName

@@ -172,16 +172,16 @@ const char* DefaultUnit(const std::string& key) {
                                                                      {"font-size", "rem"},
                                                                      {"height", "rem"},
                                                                      {"line-height", ""},
-                                                                     {"margin-left", "rem"},
-                                                                     {"margin-right", "rem"},
-                                                                     {"margin-top", "rem"},
-                                                                     {"margin-bottom", "rem"},
-                                                                     {"text-indent", "rem"},
-                                                                     {"padding-left", "rem"},
-                                                                     {"padding-right", "rem"},
-                                                                     {"padding-top", "rem"},
-                                                                     {"padding-bottom", "rem"},
-                                                                     {"width", "rem"}};
+                                                                     {"margin-left", "%"},
+                                                                     {"margin-right", "%"},
+                                                                     {"margin-top", "%"},
+                                                                     {"margin-bottom", "%"},
+                                                                     {"text-indent", "%"},
+                                                                     {"padding-left", "%"},
+                                                                     {"padding-right", "%"},
+                                                                     {"padding-top", "%"},
+                                                                     {"padding-bottom", "%"},
+                                                                     {"width", "%"}};
   const auto found = units.find(key);
   return found == units.end() ? "" : found->second;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "description/annots/annotation.h"
 #include "description/elements.h"
 #include "description/files/file_attachment.h"
 #include "description/structure/standard_types.h"
@@ -90,6 +91,17 @@ std::string LinkURI(CosObj annotation) {
 
 void SetHref(dom::Node& element, const std::string& uri) {
   if (!uri.empty() && IsSafeHref(uri)) element.SetAttribute("href", uri);
+}
+
+// A link annotation's target on the page: its URI, else the element that its GoTo action leads
+// to in the structure; empty for none.
+std::string LinkTarget(CosObj annotation) {
+  std::string uri = LinkURI(annotation);
+  if (!uri.empty() || NameText(Entry(annotation, "Subtype")) != "Link") return uri;
+  const CosObj destination =
+      description::CPDFAnnotLink(annotation).GetStructDestination().GetCosObj();
+  if (CosObjGetType(destination) != kCosDict) return {};
+  return "#VRNL_Obj_" + std::to_string(CosObjGetID(destination));
 }
 
 int HeadingLevel(const CPDFStructure& node) {
@@ -189,15 +201,34 @@ bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& ele
   const std::string lang = TextOf(Entry(dict, "Lang"));
   if (!lang.empty()) out.SetAttribute("lang", lang);
   out.SetAttribute("id", "VRNL_Obj_" + std::to_string(CosObjGetID(dict)));
+  if (converter.head_resources()) {
+    const std::string refs = element.GetRefObjIDs();
+    if (!refs.empty()) out.SetAttribute("data-ref", refs);
+    if (element.HasRef()) {
+      const std::string names = element.GetRefIDs();
+      for (size_t at = 0; at < names.size();) {
+        const size_t end = std::min(names.find(' ', at), names.size());
+        const std::string name = names.substr(at, end - at);
+        if (IsIdentifier(name)) AppendClass(out, name);
+        at = end + 1;
+      }
+    }
+    const std::string fallback = element.GetFallbackHint();
+    if (!fallback.empty()) out.SetAttribute("data-vrnl-fallback", fallback);
+    const float size = element.GetBaseFontSizeHint();
+    if (size > 0 && size <= 1000) out.SetNumberAttribute("data-vrnl-baseline-font-size", size, "");
+  }
   const std::string tag = out.name();
   bool go_on = true;
   if (tag == "Link" || tag == "link" || tag == "Reference") {
     out.SetName("a");
-    for (int32_t i = 0; i < element.GetNumKids(); ++i) {
-      const StructurePtr kid = element.GetKid(i);
-      if (kid && kid->GetNodeKind() == CPDFStructure::kObjReference) {
-        SetHref(out, LinkURI(kid->GetDictionary()));
-      }
+    // Only the object references count: the marked content among the kids is not looked up.
+    const CosObj kids = Entry(dict, "K");
+    const int32_t count = CosObjGetType(kids) == kCosArray ? CosArrayLength(kids) : 1;
+    for (int32_t i = 0; i < count; ++i) {
+      const CosObj kid = CosObjGetType(kids) == kCosArray ? CosArrayGet(kids, i) : kids;
+      if (NameText(Entry(kid, "Type")) != "OBJR") continue;
+      Handled(converter, [&] { SetHref(out, LinkTarget(Entry(kid, "Obj"))); });
     }
   } else if (tag == "Dict" || tag == "Form" || tag == "form") {
     const int32_t kids = element.GetNumKids();
@@ -345,9 +376,9 @@ void TranslateFigureContainer(Structure2HTML& converter,
 }
 
 // A figure adds nothing when each kid is marked content without page elements of its own.
-bool FigureAddsNothing(const CPDFStructure& node) {
+bool FigureAddsNothing(const CPDFStructure& node, const KidAccess& kid_at) {
   for (int32_t i = 0; i < node.GetNumKids(); ++i) {
-    const StructurePtr kid = node.GetKid(i);
+    const StructurePtr kid = kid_at(node, i);
     if (!kid) continue;
     if (kid->GetNodeKind() != CPDFStructure::kContent) return false;
     const auto container = kid->GetContentElement();
@@ -390,8 +421,17 @@ bool TranslateAssociatedFile(Structure2HTML& converter, const CPDFStructure& nod
     writer.WriteElement(node);
   };
   if (mime == "application/mathml+xml") {
-    // The formula script is written only with an address and an integrity hash set, and none
-    // is: browsers show MathML themselves.
+    // Browsers show MathML themselves: the formula script comes only from a host that named it
+    // with its integrity hash.
+    if (const auto [address, integrity] = FormulaScript();
+        !converter.math_written() && !address.empty()) {
+      const dom::NodePtr script = dom::Node::AppendChild(element, "script", "\t");
+      script->SetAttribute("type", "application/javascript");
+      script->SetAttribute("src", address);
+      script->SetAttribute("integrity", integrity);
+      script->SetAttribute("crossorigin", "anonymous");
+      writer.WriteElement(script);
+    }
     std::string contents;
     file.GetContents(contents);
     verbatim(element, std::move(contents));
@@ -763,7 +803,9 @@ dom::NodePtr Translate(Walk& walk, const StructurePtr& node, const dom::NodePtr&
       dropped = made->text().empty() ||
                 (structure_parent && AtomText(structure_parent->GetType()) == "mrow");
     } else if (figure && made->text().empty()) {
-      dropped = FigureAddsNothing(*node);
+      dropped = FigureAddsNothing(*node, [&walk](const CPDFStructure& figure, int32_t i) {
+        return KidAt(walk, figure, i);
+      });
     }
     if (!dropped) {
       writer.WriteStartTag(made);

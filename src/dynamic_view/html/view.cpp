@@ -92,7 +92,7 @@ void ResourceSet::Add(DVResourceLocator* locator, bool head) {
   std::unique_ptr<DVResourceLocator> owned(locator);
   if (!owned) return;
   const std::lock_guard hold(lock_);
-  std::unique_ptr<DVResourceLocator>& slot = resources_[owned->name()];
+  std::shared_ptr<DVResourceLocator>& slot = resources_[owned->name()];
   if (slot) {
     Expect(false, "pos == mResources.end()");
     Unlist(slot.get());
@@ -102,10 +102,10 @@ void ResourceSet::Add(DVResourceLocator* locator, bool head) {
   ordered_.push_back(locator);
 }
 
-DVResourceLocator* ResourceSet::Find(const std::string& name) const {
+std::shared_ptr<DVResourceLocator> ResourceSet::Find(const std::string& name) const {
   const std::lock_guard hold(lock_);
   const auto found = resources_.find(name);
-  return found == resources_.end() ? nullptr : found->second.get();
+  return found == resources_.end() ? nullptr : found->second;
 }
 
 uint32_t ResourceSet::Count() const {
@@ -180,7 +180,7 @@ void DestroyView(PDDynamicView view) {
 KSStm OpenViewStream(PDDynamicView view, KSText name, bool threaded) {
   if (!view) Raise(kErrBadParameter);
   if (name) {
-    DVResourceLocator* locator = view->resources.Find(UTF8Of(name));
+    const std::shared_ptr<DVResourceLocator> locator = view->resources.Find(UTF8Of(name));
     if (!locator) return nullptr;
     if (DrawsFromDocument(*locator)) {
       std::shared_ptr<Structure2HTML> converter;

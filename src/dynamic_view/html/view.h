@@ -21,7 +21,8 @@ class ResourceSet {
   ~ResourceSet();
   // A name added twice keeps the newer locator, in the lists' last place.
   void Add(DVResourceLocator* locator, bool head);
-  DVResourceLocator* Find(const std::string& name) const;
+  // Shared, so that a locator being opened outlives its removal by a failed run or a newer one.
+  std::shared_ptr<DVResourceLocator> Find(const std::string& name) const;
   uint32_t Count() const;
   std::string NameAt(uint32_t index) const;
   bool HeadNameAt(uint32_t index, std::string& name) const;
@@ -32,7 +33,7 @@ class ResourceSet {
   void Unlist(const DVResourceLocator* locator);
 
   mutable std::mutex lock_;
-  std::map<std::string, std::unique_ptr<DVResourceLocator>> resources_;
+  std::map<std::string, std::shared_ptr<DVResourceLocator>> resources_;
   std::vector<DVResourceLocator*> head_;
   std::vector<DVResourceLocator*> ordered_;
 };
