@@ -337,6 +337,77 @@ TEST_F(DocumentTest, ACancelStopsTheJobAndTellsTheClient) {
   EXPECT_EQ(job.output.find("%%Page: 2"), std::string::npos);
 }
 
+// Three pages: one with transparency, one that overprints a process colour and one that
+// overprints a spot colour.
+std::string FlattenedPages(const std::string& media) {
+  const std::string overprint = "/Resources<</ExtGState<</O<</OP true/op true/OPM 1>>>>";
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>",
+       "<</Type/Pages/Count 3/Kids[3 0 R 4 0 R 5 0 R]/MediaBox" + media + ">>",
+       "<</Type/Page/Parent 2 0 R/Contents 7 0 R/Resources<</ExtGState<</A<</ca 0.5>>>>>>>>",
+       "<</Type/Page/Parent 2 0 R/Contents 8 0 R" + overprint + ">>>>",
+       "<</Type/Page/Parent 2 0 R/Contents 9 0 R" + overprint +
+           "/ColorSpace<</S[/Separation/Gold/DeviceCMYK 6 0 R]>>>>>>",
+       "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>",
+       StreamObject("", "/A gs 1 0 0 rg 10 10 50 50 re f"),
+       StreamObject("", "/O gs 0 1 0 0 k 10 10 50 50 re f"),
+       StreamObject("", "/O gs /S cs 1 scn 10 10 50 50 re f")});
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A page flattened whole says how in a comment; overprinting is simulated, without the record's
+// preserving of overprints, only when the job asks for it, and under the overprint scope 1 only
+// where a spot colour is named. The caller's flattening record keeps its switch.
+TEST_F(DocumentTest, FlattenedPagesSayHowTheyWereFlattened) {
+  const PDDoc doc = Open(FlattenedPages("[0 0 200 200]"));
+  FlattenerParams flattening = print::DefaultFlattenerParams();
+  Job job(doc);
+  job.range = {0, 2, kPDPrintAllPages};
+  job.settings.flattenerParams = &flattening;
+  job.Run();
+  const std::string transparency =
+      "%%VRXFlattenerSettings: Flattener used: Transparency:, Level: 80, ex: 300.00, in: 150.00, "
+      "tx, st, cc\n";
+  EXPECT_EQ(Count(job.output, transparency), 1u);
+  EXPECT_EQ(Count(job.output, "Flattener used: OPP"), 0u);
+
+  const struct {
+    uint32_t scope;
+    size_t overprinted;
+  } kCases[] = {{0, 2}, {1, 1}};
+  for (const auto& c : kCases) {
+    Job simulating(doc);
+    simulating.range = {0, 2, kPDPrintAllPages};
+    simulating.settings.flattenerParams = &flattening;
+    simulating.settings.blending = 1;
+    simulating.settings.overprintScope = c.scope;
+    simulating.Run();
+    EXPECT_EQ(Count(simulating.output, transparency), 1u) << c.scope;
+    EXPECT_EQ(Count(simulating.output,
+                    "%%VRXFlattenerSettings: Flattener used: OPP, Level: 80, ex: 300.00, in: "
+                    "150.00, tx, st, cc\n"),
+              c.overprinted)
+        << c.scope;
+    EXPECT_EQ(flattening.preserveOverprint, 1);
+  }
+
+  // Cut into tiles a page gets no comment. A side counts to the sixteenth of a point: 499.95
+  // points make two tiles of 250.
+  const PDDoc tall = Open(FlattenedPages("[0 0 200 499.95]"));
+  flattening.tilingMode = 1;
+  Job tiled(tall);
+  tiled.range = {0, 0, kPDPrintAllPages};
+  tiled.settings.flattenerParams = &flattening;
+  tiled.Run();
+  EXPECT_NE(Count(tiled.output, "%%Page: 1"), 0u);
+  EXPECT_EQ(Count(tiled.output, "VRXFlattenerSettings"), 0u);
+}
+
 // Printing needs one of the print permissions, whatever the job's procedures.
 TEST_F(DocumentTest, ADocumentThatRefusesPrintingIsNotPrinted) {
   const PDDoc doc = Open(TwoPages());
