@@ -1,5 +1,6 @@
 // The print interface's answers to the session's events: a sheet described on "BeginPage", its
 // pages drawn on "DrawPage", and the session's errors.
+#include <algorithm>
 #include <cstdio>
 
 #include "graphics/print/print_port.h"
@@ -45,6 +46,25 @@ Rect TrimBoxOf(PDPage page, const PageGeometry& g) {
   return inside.IsNothing() || inside.width() <= 0 || inside.height() <= 0 ? g.crop : inside;
 }
 
+// Tells the client's progress procedure that the job starts (stage 0) or that the sheet where
+// the list stands is done (stage 1); a non-zero answer cancels the job.
+void ReportProgress(int stage, bool exporting, Controller* controller, const PageList& list) {
+  if (!controller || !controller->params || !controller->params->progress) return;
+  const PDPrintParams& params = *controller->params;
+  const int32_t total = list.sheet_count();
+  const char* name = exporting ? "ExportingProgressName" : "PrintingProgressName";
+  uint16_t answer = 0;
+  if (stage == 0) {
+    answer = params.progress(-1, total, 1.0f, name, nullptr, params.progressData);
+  } else {
+    const int32_t done = list.current() / list.slots_per_sheet() + 1;
+    const float percent =
+        std::max(static_cast<float>(done) / static_cast<float>(total) * 100.0f, 1.0f);
+    answer = params.progress(done, total, percent, name, nullptr, params.progressData);
+  }
+  if (answer != 0) controller->cancelled = true;
+}
+
 }  // namespace
 
 void PrintInterface::HandleEvent(const ValueDict& event, PageList& list, Controller* controller) {
@@ -55,6 +75,7 @@ void PrintInterface::HandleEvent(const ValueDict& event, PageList& list, Control
     HandleDrawPage(event, list, controller);
   } else if (id == "EndPage") {
     if (controller) controller->target_port = nullptr;
+    ReportProgress(1, exporting_, controller, list);
   } else if (id == "EndPrinting") {
     KSRaiseWithData(kErrInternal,
                     const_cast<char*>("Oops...premature EndPrinting event in PDDocPrintPages!"));
@@ -69,6 +90,7 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
   list.SeekSheet(ListSheet(sheet_number));
   const TileSheet* tile = TileOf(sheet_number);
   if (controller) controller->tile = tile;
+  if (!exporting_ && sheet_number == 0) ReportProgress(0, exporting_, controller, list);
   state = 1;
   if (controller && controller->params) {
     const PDPrintParams& params = *controller->params;

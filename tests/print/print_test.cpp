@@ -408,6 +408,47 @@ TEST_F(DocumentTest, FlattenedPagesSayHowTheyWereFlattened) {
   EXPECT_EQ(Count(tiled.output, "VRXFlattenerSettings"), 0u);
 }
 
+// The client's progress procedure hears of each sheet done, and can stop the job.
+TEST_F(DocumentTest, ProgressIsReportedForEachSheetAndCanCancel) {
+  const PDDoc doc = Open(TwoPages());
+  struct Call {
+    int32_t current, total;
+    float percent;
+    std::string text;
+  };
+  struct Progress {
+    std::vector<Call> calls;
+    uint16_t answer = 0;
+  } progress;
+  const auto report = [](int32_t current, int32_t total, float percent, const char* text, void*,
+                         void* data) -> uint16_t {
+    auto& p = *static_cast<Progress*>(data);
+    p.calls.push_back({current, total, percent, text ? text : ""});
+    return p.answer;
+  };
+  Job job(doc);
+  job.params.progress = report;
+  job.params.progressData = &progress;
+  job.Run();
+  ASSERT_EQ(progress.calls.size(), 2u);
+  EXPECT_EQ(progress.calls[0].current, 1);
+  EXPECT_EQ(progress.calls[0].total, 2);
+  EXPECT_FLOAT_EQ(progress.calls[0].percent, 50.0f);
+  EXPECT_EQ(progress.calls[0].text, "ExportingProgressName");
+  EXPECT_EQ(progress.calls[1].current, 2);
+  EXPECT_FLOAT_EQ(progress.calls[1].percent, 100.0f);
+
+  progress = {{}, 1};
+  Job stopped(doc);
+  stopped.params.progress = report;
+  stopped.params.progressData = &progress;
+  stopped.params.cancelled = [](PDPrintParams* params) { JobOf(params).cancelled = true; };
+  stopped.Run();
+  EXPECT_EQ(progress.calls.size(), 1u);
+  EXPECT_TRUE(stopped.cancelled);
+  EXPECT_EQ(stopped.output.find("%%Page: 2"), std::string::npos);
+}
+
 // Printing needs one of the print permissions, whatever the job's procedures.
 TEST_F(DocumentTest, ADocumentThatRefusesPrintingIsNotPrinted) {
   const PDDoc doc = Open(TwoPages());
