@@ -449,6 +449,36 @@ TEST_F(DocumentTest, ProgressIsReportedForEachSheetAndCanCancel) {
   EXPECT_EQ(stopped.output.find("%%Page: 2"), std::string::npos);
 }
 
+// A trap network prints only when the job asks for it, its appearance between the procedures
+// that a trapping printer defines.
+TEST_F(DocumentTest, ATrapNetworkPrintsBetweenTheTrappingProcedures) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 5 0 R/Annots[4 0 R]>>",
+       "<</Type/Annot/Subtype/TrapNet/Rect[0 0 200 200]/F 4/AP<</N 6 0 R>>>>",
+       StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]", "1 0 0 rg 0 0 7 7 re f")}));
+  const std::string begin = "/BeginTrapNetwork where {/BeginTrapNetwork get exec} if\r\n";
+  const std::string end = "/EndTrapNetwork where {/EndTrapNetwork get exec} if\r\n";
+  Job plain(doc);
+  plain.range = {0, 0, kPDPrintAllPages};
+  plain.Run();
+  EXPECT_EQ(plain.output.find("BeginTrapNetwork"), std::string::npos);
+
+  Job trapping(doc);
+  trapping.range = {0, 0, kPDPrintAllPages};
+  trapping.settings.annotFlags = 2;
+  trapping.Run();
+  const size_t at = trapping.output.find(begin);
+  ASSERT_NE(at, std::string::npos);
+  const size_t after = trapping.output.find(end, at);
+  ASSERT_NE(after, std::string::npos);
+  EXPECT_EQ(trapping.output.find(begin, at + 1), std::string::npos);
+  // The appearance's red square stands between the two.
+  const std::string between = trapping.output.substr(at, after - at);
+  EXPECT_NE(between.find(" 7 "), std::string::npos) << between;
+}
+
 // Printing needs one of the print permissions, whatever the job's procedures.
 TEST_F(DocumentTest, ADocumentThatRefusesPrintingIsNotPrinted) {
   const PDDoc doc = Open(TwoPages());

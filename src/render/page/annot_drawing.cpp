@@ -4,12 +4,14 @@
 #include "document/flags.h"
 #include "document/pages/page.h"
 #include "document/preferences.h"
+#include "graphics/print/print_port.h"
 #include "interactive/annotations/appearance.h"
 #include "interactive/annotations/sequence_stamp.h"
 #include "render/page/annot_selection.h"
 #include "render/page/conversions.h"
 #include "render/page/first_error.h"
 #include "render/page/port_tools.h"
+#include "runtime/error.h"
 #include "runtime/notifications.h"
 
 namespace zolf {
@@ -66,7 +68,17 @@ void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest&
   const CosStream appearance = AppearanceToDraw(annot, request.options, request.layers);
   bool drawn = false;
   if (appearance) {
-    DrawAnnotAppearance(page, annot, appearance, port, request);
+    // A trap network's appearance is bracketed by the procedures a trapping printer defines;
+    // the lines end in CR LF, as the rest of the PostScript a printer gets from here.
+    auto* const trapping = request.options.Has(kPDDrawForPostScript) &&
+                                   annot.FindName(atoms::Subtype) == atoms::TrapNet
+                               ? dynamic_cast<vexel::PrintPort*>(&port)
+                               : nullptr;
+    if (trapping) trapping->Comment("/BeginTrapNetwork where {/BeginTrapNetwork get exec} if\r");
+    const KSErrorCode error =
+        Try([&] { DrawAnnotAppearance(page, annot, appearance, port, request); });
+    if (trapping) trapping->Comment("/EndTrapNetwork where {/EndTrapNetwork get exec} if\r");
+    RaiseIfError(error);
     drawn = true;
   } else if (ShowsLiveView(annot, request.options, request.layers)) {
     drawn = DrawLiveView(page, annot, port, request);
