@@ -16,6 +16,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
+#include "values/geometry/float_geometry.h"
 #include "zolf/notifications.h"
 #include "zolf/page.h"
 
@@ -168,6 +169,14 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     PrintPutSwitch(*sheet, "ClipPage", settings.clipPage != 0);
     PrintPutSwitch(PrintEnsureDict(*sheet, "Color"), "UseClassicBlending", settings.blending == 0);
     page_ = std::move(sheet);
+    // Who asks is told how the page's space maps onto the sheet's.
+    if (HasClients(kPDPageGetPrintMatrix)) {
+      const Matrix& m = tile ? tile->page_to_sheet : g.page_to_sheet;
+      KSFixedMatrix matrix = KSFixedMatrixFromFloat(
+          {static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
+           static_cast<float>(m.d), static_cast<float>(m.e), static_cast<float>(m.f)});
+      Broadcast(kPDPageGetPrintMatrix, page, static_cast<void*>(&matrix));
+    }
     if (postscript_ && exporting_ && controller->tree) {
       EmitPageResources(*this, *controller, index);
     }

@@ -2,6 +2,7 @@
 // print session, cancelling, permissions, EPS with its preview, and the resource tree.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -325,6 +326,29 @@ TEST_F(DocumentTest, InsertionsLandAtTheirPoints) {
   EXPECT_LT(at("%%Trailer"), at("%PokedTrailer"));
   EXPECT_LT(at("%ClientTrailer"), at("%%EOF"));
   EXPECT_LT(at("%%Trailer"), at("%ClientTrailer"));
+}
+
+// A plug-in that asks is told, for each page, how its space maps onto its sheet.
+TEST_F(DocumentTest, EachPageTellsItsPrintMatrix) {
+  const PDDoc doc = Open(TwoPages());
+  static std::vector<std::pair<int32_t, KSFixedMatrix>> told;
+  told.clear();
+  const Listener listener(
+      kPDPageGetPrintMatrix,
+      [](PDPage page, KSFixedMatrix* m, void*) { told.emplace_back(PDPageGetNumber(page), *m); },
+      nullptr);
+  Job job(doc);
+  job.Run();
+  ASSERT_EQ(told.size(), 2u);
+  const auto expect = [](const KSFixedMatrix& m, std::array<double, 6> want) {
+    const KSFixed got[] = {m.a, m.b, m.c, m.d, m.h, m.v};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], static_cast<KSFixed>(want[i] * 65536)) << i;
+  };
+  EXPECT_EQ(told[0].first, 0);
+  expect(told[0].second, {1, 0, 0, 1, 0, 0});
+  // Turned a quarter clockwise, the 400 by 100 page stands 100 wide and 400 high.
+  EXPECT_EQ(told[1].first, 1);
+  expect(told[1].second, {0, -1, 1, 0, 0, 400});
 }
 
 TEST_F(DocumentTest, ACancelStopsTheJobAndTellsTheClient) {
