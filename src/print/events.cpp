@@ -74,6 +74,8 @@ void PrintInterface::HandleEvent(const ValueDict& event, PageList& list, Control
     HandleBeginPage(event, list, controller);
   } else if (id == "DrawPage") {
     HandleDrawPage(event, list, controller);
+  } else if (id == "EndPhysicalPage") {
+    Broadcast(kPDPageDirectDrawToPlatform);
   } else if (id == "EndPage") {
     if (controller) controller->target_port = nullptr;
     ReportProgress(1, exporting_, controller, list);

@@ -26,8 +26,9 @@ float TilesAlong(double length, uint32_t size) {
   return static_cast<float>(std::max<int64_t>(points / size, 1));
 }
 
-// Pages flattened for print take turns, whichever job they belong to.
-std::mutex print_lock;
+// Pages flattened for print take turns, whichever job they belong to; a job that a page's
+// drawing starts on the same thread goes on.
+std::recursive_mutex print_lock;
 
 // What a flattening port on the way to PostScript runs its leaves through: patterns and Type 3
 // text as what they draw, the patterns kept reached by the colour segments, and gray RGB on the

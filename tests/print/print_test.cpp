@@ -328,8 +328,9 @@ TEST_F(DocumentTest, InsertionsLandAtTheirPoints) {
   EXPECT_LT(at("%%Trailer"), at("%ClientTrailer"));
 }
 
-// A plug-in that asks is told, for each page, how its space maps onto its sheet.
-TEST_F(DocumentTest, EachPageTellsItsPrintMatrix) {
+// A plug-in that asks is told, for each page, how its space maps onto its sheet, and when each
+// sheet has ended.
+TEST_F(DocumentTest, EachPageTellsItsPrintMatrixAndTheEndOfItsSheet) {
   const PDDoc doc = Open(TwoPages());
   static std::vector<std::pair<int32_t, KSFixedMatrix>> told;
   told.clear();
@@ -337,8 +338,13 @@ TEST_F(DocumentTest, EachPageTellsItsPrintMatrix) {
       kPDPageGetPrintMatrix,
       [](PDPage page, KSFixedMatrix* m, void*) { told.emplace_back(PDPageGetNumber(page), *m); },
       nullptr);
+  static int sheets_ended = 0;
+  sheets_ended = 0;
+  const Listener ended(
+      kPDPageDirectDrawToPlatform, [](void*) { ++sheets_ended; }, nullptr);
   Job job(doc);
   job.Run();
+  EXPECT_EQ(sheets_ended, 2);
   ASSERT_EQ(told.size(), 2u);
   const auto expect = [](const KSFixedMatrix& m, std::array<double, 6> want) {
     const KSFixed got[] = {m.a, m.b, m.c, m.d, m.h, m.v};
