@@ -507,6 +507,26 @@ TEST_F(DocumentTest, ATrapNetworkPrintsBetweenTheTrappingProcedures) {
   // The appearance's red square stands between the two.
   const std::string between = trapping.output.substr(at, after - at);
   EXPECT_NE(between.find(" 7 "), std::string::npos) << between;
+
+  // What plug-ins write when the page's annotations print stands before and after them.
+  const Listener before(
+      kPDPageWillPrintAnnots,
+      [](PDDoc, int32_t, KSStm stm, void*) { Poke(stm, "%BeforeAnnots\n"); }, nullptr);
+  const Listener behind(
+      kPDPageDidPrintAnnots, [](PDDoc, int32_t, KSStm stm, void*) { Poke(stm, "%AfterAnnots\n"); },
+      nullptr);
+  Job noted(doc);
+  noted.range = {0, 0, kPDPrintAllPages};
+  noted.settings.annotFlags = 2;
+  noted.Run();
+  const std::string& ps = noted.output;
+  const size_t opened = ps.find("%BeforeAnnots\n"), closed = ps.find("%AfterAnnots\n");
+  ASSERT_NE(opened, std::string::npos);
+  ASSERT_NE(closed, std::string::npos);
+  EXPECT_LT(ps.find("%%Page: 1 1"), opened);
+  EXPECT_LT(opened, ps.find(begin));
+  EXPECT_LT(ps.find(end), closed);
+  EXPECT_LT(closed, ps.find("%%PageTrailer"));
 }
 
 // Printing needs one of the print permissions, whatever the job's procedures.

@@ -1,5 +1,7 @@
 #include "render/page/annot_drawing.h"
 
+#include <string>
+
 #include "document/document.h"
 #include "document/flags.h"
 #include "document/pages/page.h"
@@ -13,6 +15,7 @@
 #include "render/page/port_tools.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
+#include "zolf/stream.h"
 
 namespace zolf {
 namespace {
@@ -87,13 +90,49 @@ void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest&
   if (appearance && Prefs().annot_sequence_numbers) DrawSequenceStamp(page, annot, port, request);
 }
 
+// PostScript that the clients of a notification wrote, placed into the page where it stands.
+class ClientPostScript final : public vexel::EpsClient {
+ public:
+  explicit ClientPostScript(std::string text) : text_(std::move(text)) {}
+  void WriteEpsData(vexel::PrintStream& output) const override {
+    output.Write({reinterpret_cast<const uint8_t*>(text_.data()), text_.size()});
+  }
+
+ private:
+  std::string text_;
+};
+
+int32_t Capture(char* data, int32_t count, void* text) {
+  if (count > 0) static_cast<std::string*>(text)->append(data, static_cast<size_t>(count));
+  return count;
+}
+
+// Tells the clients that the page's annotations print, or have printed. On the way to PostScript
+// they get a stream, and what they write goes into the page at this point.
+void AnnouncePrinting(Notification notification, PDPage page, vexel::Port& port,
+                      const DrawRequest& request) {
+  if (!request.options.IsPrinting() || !HasClients(notification)) return;
+  auto* const output =
+      request.options.Has(kPDDrawForPostScript) ? dynamic_cast<vexel::PrintPort*>(&port) : nullptr;
+  if (!output) {
+    Broadcast(notification, page->doc, page->number, static_cast<KSStm>(nullptr));
+    return;
+  }
+  std::string text;
+  const KSStm stream = KSProcStmWrOpen(Capture, nullptr, &text);
+  Require(stream, kErrNoMemory);
+  Broadcast(notification, page->doc, page->number, stream);
+  KSStmClose(stream);
+  if (!text.empty()) output->PaintEps(*MakeRef<ClientPostScript>(std::move(text)));
+}
+
 }  // namespace
 
 void DrawAnnots(PDPage page, vexel::Port& port, const DrawRequest& request) {
   if (!NeedsAnnotPass(page, request.options)) return;
   const Vector<CosDict> annots = PDPageCollectAnnotsToDraw(page, request.options.IsPrinting());
   const auto announce = [&](Notification notification) {
-    if (request.options.IsPrinting()) Broadcast(notification, page->doc, page->number, nullptr);
+    AnnouncePrinting(notification, page, port, request);
   };
   announce(kPDPageWillPrintAnnots);
   FirstError errors;
