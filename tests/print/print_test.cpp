@@ -480,14 +480,26 @@ TEST_F(DocumentTest, ProgressIsReportedForEachSheetAndCanCancel) {
 }
 
 // A trap network prints only when the job asks for it, its appearance between the procedures
-// that a trapping printer defines.
+// that a trapping printer defines; printer marks have a switch of their own.
 TEST_F(DocumentTest, ATrapNetworkPrintsBetweenTheTrappingProcedures) {
   const PDDoc doc = Open(MakePdf(
       {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 5 0 R/Annots[4 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 5 0 R/Annots[4 0 R 7 0 R]>>",
        "<</Type/Annot/Subtype/TrapNet/Rect[0 0 200 200]/F 4/AP<</N 6 0 R>>>>",
        StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
-       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]", "1 0 0 rg 0 0 7 7 re f")}));
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]", "1 0 0 rg 0 0 7 7 re f"),
+       "<</Type/Annot/Subtype/PrinterMark/Rect[0 0 200 200]/F 4/AP<</N 8 0 R>>>>",
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]",
+                    "0.25 0.5 0.75 rg 0 0 9 9 re f")}));
+  const std::string mark = "0.25 0.5 0.75";
+  for (const uint16_t flags : {0, 2, 4, 6}) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.annotFlags = flags;
+    job.Run();
+    EXPECT_EQ(job.output.find("BeginTrapNetwork") != std::string::npos, (flags & 2) != 0) << flags;
+    EXPECT_EQ(job.output.find(mark) != std::string::npos, (flags & 4) != 0) << flags;
+  }
   const std::string begin = "/BeginTrapNetwork where {/BeginTrapNetwork get exec} if\r\n";
   const std::string end = "/EndTrapNetwork where {/EndTrapNetwork get exec} if\r\n";
   Job plain(doc);
