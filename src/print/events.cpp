@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cos/objects/views.h"
 #include "graphics/print/print_port.h"
 #include "graphics/print/print_values.h"
 #include "print/insertions.h"
@@ -17,6 +18,7 @@
 #include "runtime/error.h"
 #include "runtime/notifications.h"
 #include "values/geometry/float_geometry.h"
+#include "zolf/annot.h"
 #include "zolf/notifications.h"
 #include "zolf/page.h"
 
@@ -64,6 +66,21 @@ void ReportProgress(int stage, bool exporting, Controller* controller, const Pag
     answer = params.progress(done, total, percent, name, nullptr, params.progressData);
   }
   if (answer != 0) controller->cancelled = true;
+}
+
+// A watermark fixed to the paper may stand beyond the page, which is then not clipped; form
+// fields alone print no watermark.
+bool HasFixedPrintWatermark(PDPage page, const PDPrintSettings& settings) {
+  if (settings.printWhat == kPDPrintFormFieldsOnly) return false;
+  for (int32_t i = 0, count = PDPageGetNumAnnots(page); i < count; ++i) {
+    const CosValue value = PDAnnotGetCosObj(PDPageGetAnnot(page, i));
+    if (!value.IsDict()) continue;
+    const CosDict annot = value;
+    if (annot.HasName(atoms::Subtype, atoms::Watermark) && annot.FindDict(atoms::FixedPrint)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -168,7 +185,8 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
       std::snprintf(label, sizeof label, "%ld", static_cast<long>(index) + 1);
       PrintPutString(*sheet, "PageLabel", label);
     }
-    PrintPutSwitch(*sheet, "ClipPage", settings.clipPage != 0);
+    PrintPutSwitch(*sheet, "ClipPage",
+                   settings.clipPage != 0 && !HasFixedPrintWatermark(page, settings));
     PrintPutSwitch(PrintEnsureDict(*sheet, "Color"), "UseClassicBlending", settings.blending == 0);
     page_ = std::move(sheet);
     // Who asks is told how the page's space maps onto the sheet's.

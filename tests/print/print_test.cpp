@@ -541,6 +541,23 @@ TEST_F(DocumentTest, ATrapNetworkPrintsBetweenTheTrappingProcedures) {
   EXPECT_LT(closed, ps.find("%%PageTrailer"));
 }
 
+// A page is clipped to its size, unless a watermark fixed to the paper might stand beyond it.
+TEST_F(DocumentTest, AFixedPrintWatermarkKeepsThePageUnclipped) {
+  const auto clips = [&](const std::string& annots) {
+    const PDDoc doc = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R" + annots + ">>",
+         StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+         "<</Type/Annot/Subtype/Watermark/Rect[0 0 20 20]/F 4/FixedPrint<</Type/FixedPrint>>>>"}));
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.Run();
+    return job.output.find("re W n") != std::string::npos;
+  };
+  EXPECT_TRUE(clips(""));
+  EXPECT_FALSE(clips("/Annots[5 0 R]"));
+}
+
 // Printing needs one of the print permissions, whatever the job's procedures.
 TEST_F(DocumentTest, ADocumentThatRefusesPrintingIsNotPrinted) {
   const PDDoc doc = Open(TwoPages());
