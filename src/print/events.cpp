@@ -1,7 +1,9 @@
 // The print interface's answers to the session's events: a sheet described on "BeginPage", its
 // pages drawn on "DrawPage", and the session's errors.
+#include <algorithm>
 #include <cstdio>
 
+#include "cos/objects/views.h"
 #include "graphics/print/print_port.h"
 #include "graphics/print/print_values.h"
 #include "print/insertions.h"
@@ -15,6 +17,8 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
+#include "values/geometry/float_geometry.h"
+#include "zolf/annot.h"
 #include "zolf/notifications.h"
 #include "zolf/page.h"
 
@@ -45,6 +49,40 @@ Rect TrimBoxOf(PDPage page, const PageGeometry& g) {
   return inside.IsNothing() || inside.width() <= 0 || inside.height() <= 0 ? g.crop : inside;
 }
 
+// Tells the client's progress procedure that the job starts (stage 0) or that the sheet where
+// the list stands is done (stage 1); a non-zero answer cancels the job.
+void ReportProgress(int stage, bool exporting, Controller* controller, const PageList& list) {
+  if (!controller || !controller->params || !controller->params->progress) return;
+  const PDPrintParams& params = *controller->params;
+  const int32_t total = list.sheet_count();
+  const char* name = exporting ? "ExportingProgressName" : "PrintingProgressName";
+  uint16_t answer = 0;
+  if (stage == 0) {
+    answer = params.progress(-1, total, 1.0f, name, nullptr, params.progressData);
+  } else {
+    const int32_t done = list.current() / list.slots_per_sheet() + 1;
+    const float percent =
+        std::max(static_cast<float>(done) / static_cast<float>(total) * 100.0f, 1.0f);
+    answer = params.progress(done, total, percent, name, nullptr, params.progressData);
+  }
+  if (answer != 0) controller->cancelled = true;
+}
+
+// A watermark fixed to the paper may stand beyond the page, which is then not clipped; form
+// fields alone print no watermark.
+bool HasFixedPrintWatermark(PDPage page, const PDPrintSettings& settings) {
+  if (settings.printWhat == kPDPrintFormFieldsOnly) return false;
+  for (int32_t i = 0, count = PDPageGetNumAnnots(page); i < count; ++i) {
+    const CosValue value = PDAnnotGetCosObj(PDPageGetAnnot(page, i));
+    if (!value.IsDict()) continue;
+    const CosDict annot = value;
+    if (annot.HasName(atoms::Subtype, atoms::Watermark) && annot.FindDict(atoms::FixedPrint)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void PrintInterface::HandleEvent(const ValueDict& event, PageList& list, Controller* controller) {
@@ -53,8 +91,11 @@ void PrintInterface::HandleEvent(const ValueDict& event, PageList& list, Control
     HandleBeginPage(event, list, controller);
   } else if (id == "DrawPage") {
     HandleDrawPage(event, list, controller);
+  } else if (id == "EndPhysicalPage") {
+    Broadcast(kPDPageDirectDrawToPlatform);
   } else if (id == "EndPage") {
     if (controller) controller->target_port = nullptr;
+    ReportProgress(1, exporting_, controller, list);
   } else if (id == "EndPrinting") {
     KSRaiseWithData(kErrInternal,
                     const_cast<char*>("Oops...premature EndPrinting event in PDDocPrintPages!"));
@@ -69,6 +110,7 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
   list.SeekSheet(ListSheet(sheet_number));
   const TileSheet* tile = TileOf(sheet_number);
   if (controller) controller->tile = tile;
+  if (!exporting_ && sheet_number == 0) ReportProgress(0, exporting_, controller, list);
   state = 1;
   if (controller && controller->params) {
     const PDPrintParams& params = *controller->params;
@@ -143,9 +185,18 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
       std::snprintf(label, sizeof label, "%ld", static_cast<long>(index) + 1);
       PrintPutString(*sheet, "PageLabel", label);
     }
-    PrintPutSwitch(*sheet, "ClipPage", settings.clipPage != 0);
+    PrintPutSwitch(*sheet, "ClipPage",
+                   settings.clipPage != 0 && !HasFixedPrintWatermark(page, settings));
     PrintPutSwitch(PrintEnsureDict(*sheet, "Color"), "UseClassicBlending", settings.blending == 0);
     page_ = std::move(sheet);
+    // Who asks is told how the page's space maps onto the sheet's.
+    if (HasClients(kPDPageGetPrintMatrix)) {
+      const Matrix& m = tile ? tile->page_to_sheet : g.page_to_sheet;
+      KSFixedMatrix matrix = KSFixedMatrixFromFloat(
+          {static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
+           static_cast<float>(m.d), static_cast<float>(m.e), static_cast<float>(m.f)});
+      Broadcast(kPDPageGetPrintMatrix, page, static_cast<void*>(&matrix));
+    }
     if (postscript_ && exporting_ && controller->tree) {
       EmitPageResources(*this, *controller, index);
     }

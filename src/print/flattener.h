@@ -3,6 +3,8 @@
 // port into a print port.
 #pragma once
 
+#include <string>
+
 #include "graphics/flatten/flat_settings.h"
 #include "render/page/content_drawing.h"
 #include "zolf/print.h"
@@ -27,10 +29,19 @@ ComplexityLevel ComplexityForBalance(float balance);
 // True when the page (with its annotations' appearances) uses transparency.
 bool PageNeedsFlattening(PDPage page);
 
+// True when the job simulates overprinting (its blending field is set) and the page overprints,
+// under the overprint scope 1 only where the page also names a spot colour.
+bool PageNeedsOverprint(PDPage page, const PDPrintSettings& settings, const DrawOptions& options);
+
+// The DSC comment that tells how a page was flattened; empty when it would not fit in 128 bytes.
+std::string FlattenerComment(const FlattenerParams& params, uint32_t balance, bool overprint);
+
 // Draws the page into a flattening port (a tiled manager's when the record asks for tiles) and
 // hands the opaque result to `target`. `visible` is the page's visible box in the page's space.
-// Raises what the drawing raises.
+// On the overprint path the page is drawn as its overprinting shows, without the record's
+// preserving of overprints, for this page only. A page flattened whole is preceded by the
+// flattener comment. Raises what the drawing raises.
 void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintSettings& settings,
-                       const DrawRequest& request, const vexel::Rect& visible);
+                       DrawRequest request, const vexel::Rect& visible, bool overprint);
 
 }  // namespace zolf::print

@@ -1,10 +1,15 @@
 // Pages with transparency on their way to PostScript: the page is drawn into a flattening port,
 // or into one for each tile of it, and what comes out is opaque.
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
 #include "graphics/flatten/flat_manager.h"
 #include "graphics/flatten/unroll_segments.h"
 #include "print/flattener.h"
 #include "print/gray_to_black.h"
 #include "print/records.h"
+#include "render/page/page_content.h"
 #include "render/page/page_drawing.h"
 #include "runtime/error.h"
 
@@ -13,11 +18,17 @@ namespace {
 
 enum : uint32_t { kConstantTiles = 1, kAdaptiveTiles = 2 };
 
-// Whole tiles of `size` points across a side, at least one.
+// Whole tiles of `size` points across a side, at least one. A side counts in whole points, to
+// the nearest sixteenth of a point below.
 float TilesAlong(double length, uint32_t size) {
   if (size == 0) return 1;
-  return static_cast<float>(std::max<int64_t>(static_cast<int64_t>(length) / size, 1));
+  const auto points = static_cast<int64_t>(std::abs(length) * 65536.0 + 0x1000) >> 16;
+  return static_cast<float>(std::max<int64_t>(points / size, 1));
 }
+
+// Pages flattened for print take turns, whichever job they belong to; a job that a page's
+// drawing starts on the same thread goes on.
+std::recursive_mutex print_lock;
 
 // What a flattening port on the way to PostScript runs its leaves through: patterns and Type 3
 // text as what they draw, the patterns kept reached by the colour segments, and gray RGB on the
@@ -35,11 +46,35 @@ void InstallFlatteningPipeline(vexel::PrintPort& port, bool gray_to_black) {
 
 bool PageNeedsFlattening(PDPage page) { return PDPageHasTransparency(page, true) != 0; }
 
+bool PageNeedsOverprint(PDPage page, const PDPrintSettings& settings, const DrawOptions& options) {
+  if (settings.blending == 0) return false;
+  const Ref<PageContent> content = PageContent::Of(page);
+  const uint32_t detect = options.DetectorOptions();
+  if (!content->HasOverprint(detect)) return false;
+  return settings.overprintScope != 1 || !content->Spots(detect).empty();
+}
+
+std::string FlattenerComment(const FlattenerParams& params, uint32_t balance, bool overprint) {
+  char line[128];
+  const int length = std::snprintf(
+      line, sizeof line,
+      "%%%%VRXFlattenerSettings: Flattener used: %s, Level: %u, ex: %3.2f, in: %4.2f, %s, %s, %s",
+      overprint ? "OPP" : "Transparency:", balance, double{params.exResolution},
+      double{params.inResolution}, params.textToOutlines ? "TX" : "tx",
+      params.strokesToOutlines ? "ST" : "st", params.clipComplexRegions ? "CC" : "cc");
+  if (length < 0 || static_cast<size_t>(length) >= sizeof line) return {};
+  return std::string(line, static_cast<size_t>(length));
+}
+
 void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintSettings& settings,
-                       const DrawRequest& request, const vexel::Rect& visible) {
-  const FlattenerParams params = settings.flattenerParams
-                                     ? CopyFlattenerParams(*settings.flattenerParams)
-                                     : DefaultFlattenerParams();
+                       DrawRequest request, const vexel::Rect& visible, bool overprint) {
+  FlattenerParams params = settings.flattenerParams ? CopyFlattenerParams(*settings.flattenerParams)
+                                                    : DefaultFlattenerParams();
+  // The overprints are what the page shows; the job's record keeps its switch for later pages.
+  if (overprint) {
+    params.preserveOverprint = 0;
+    request.options.flags |= kPDDrawOverprintPreview;
+  }
   const Ref<const vexel::FlatSettings> flat =
       FlattenerMakeSettings(params, static_cast<float>(settings.rasterVectorBalance));
   // The page group's own space, else RGB: pixels in DeviceCMYK would show in the printer's CMYK,
@@ -59,6 +94,8 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintSetti
   }
   const bool tiled = tiling == vexel::FlatTiling::kAdaptive || columns > 1 || rows > 1;
   if (!tiled || visible.IsNothing()) {
+    const std::lock_guard lock(print_lock);
+    target.Comment(FlattenerComment(params, settings.rasterVectorBalance, overprint));
     const Ref<vexel::FlatteningPort> port = vexel::FlatteningPort::New(flat, space);
     InstallFlatteningPipeline(*port, settings.rgbGrayToBlack != 0);
     PDPageDrawToPort(page, *port, request);
@@ -68,6 +105,7 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintSetti
   const Ref<vexel::FlatManager> manager = vexel::FlatManager::New(
       flat, space, visible, tiling, columns, rows, Ref<vexel::Port>(&target));
   do {
+    const std::lock_guard lock(print_lock);
     const Ref<vexel::FlatteningPort> port = manager->GetFlatteningPortForCurrentTile();
     if (!port) break;
     InstallFlatteningPipeline(*port, settings.rgbGrayToBlack != 0);

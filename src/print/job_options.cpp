@@ -60,11 +60,12 @@ FontOptions FontOptionsOf(const PDPrintSettings& s) {
   o.cid_truetype_as_type2 = s.cidTrueTypeAsType2 != 0;
   o.truetype_as_type42 = s.trueTypeAsType42 != 0;
   o.asian_fonts_mode = s.asianFontMode;
-  // Nothing is downloaded when every class of font is left to the printer.
-  o.download_none =
-      s.standardFontMode == kPDFontDownloadNone && s.embeddedFontMode == kPDFontDownloadNone &&
-      s.type1FontMode == kPDFontDownloadNone && s.trueTypeFontMode == kPDFontDownloadNone &&
-      s.cidFontMode == kPDFontDownloadNone;
+  // Nothing is downloaded when every class of font is left to the printer: mode 2, under which
+  // the resource walks download no font (mode 0 downloads a font where it is used).
+  constexpr uint16_t kLeftToPrinter = 2;
+  o.download_none = s.standardFontMode == kLeftToPrinter && s.embeddedFontMode == kLeftToPrinter &&
+                    s.type1FontMode == kLeftToPrinter && s.trueTypeFontMode == kLeftToPrinter &&
+                    s.cidFontMode == kLeftToPrinter;
   return o;
 }
 

@@ -103,7 +103,10 @@ void DrawPage(Controller& controller, PDPage page) {
   request.layers = controller.layers;
   // Transparency goes through the flattening port, which hands this port opaque graphics.
   const KSErrorCode error = Try([&] {
-    if (PageNeedsFlattening(page)) return DrawPageFlattened(page, port, settings, request, g.crop);
+    const bool overprint = PageNeedsOverprint(page, settings, request.options);
+    if (overprint || PageNeedsFlattening(page)) {
+      return DrawPageFlattened(page, port, settings, request, g.crop, overprint);
+    }
     PDPageDrawToPort(page, port, request);
   });
   port.GRestore();

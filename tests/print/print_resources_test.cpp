@@ -221,6 +221,18 @@ TEST_F(DocumentTest, TheFontFilterLeavesAFontToThePrinter) {
   standard.params.fontBegin = [](KSStm stm, PDFont, PDPrintParams*) { Note(stm, "%FontBegin\n"); };
   standard.Run();
   EXPECT_EQ(standard.Count("%FontBegin"), 0u);
+
+  // Mode 0 downloads a font where it is used; the printer is sent no font only when every class
+  // of font is left to it.
+  for (const uint16_t mode : {0, 2}) {
+    Job all(doc);
+    PDPrintSettings& s = all.settings;
+    s.standardFontMode = s.embeddedFontMode = s.type1FontMode = s.trueTypeFontMode = s.cidFontMode =
+        mode;
+    all.Run();
+    EXPECT_EQ(all.Count("/uni0048") > 0, mode == 0) << mode;
+    EXPECT_EQ(all.Count("DejaVuSans-ExtraLight findfont") == 1, mode == 2) << mode;
+  }
 }
 
 }  // namespace

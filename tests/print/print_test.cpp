@@ -2,6 +2,7 @@
 // print session, cancelling, permissions, EPS with its preview, and the resource tree.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -327,6 +328,35 @@ TEST_F(DocumentTest, InsertionsLandAtTheirPoints) {
   EXPECT_LT(at("%%Trailer"), at("%ClientTrailer"));
 }
 
+// A plug-in that asks is told, for each page, how its space maps onto its sheet, and when each
+// sheet has ended.
+TEST_F(DocumentTest, EachPageTellsItsPrintMatrixAndTheEndOfItsSheet) {
+  const PDDoc doc = Open(TwoPages());
+  static std::vector<std::pair<int32_t, KSFixedMatrix>> told;
+  told.clear();
+  const Listener listener(
+      kPDPageGetPrintMatrix,
+      [](PDPage page, KSFixedMatrix* m, void*) { told.emplace_back(PDPageGetNumber(page), *m); },
+      nullptr);
+  static int sheets_ended = 0;
+  sheets_ended = 0;
+  const Listener ended(
+      kPDPageDirectDrawToPlatform, [](void*) { ++sheets_ended; }, nullptr);
+  Job job(doc);
+  job.Run();
+  EXPECT_EQ(sheets_ended, 2);
+  ASSERT_EQ(told.size(), 2u);
+  const auto expect = [](const KSFixedMatrix& m, std::array<double, 6> want) {
+    const KSFixed got[] = {m.a, m.b, m.c, m.d, m.h, m.v};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], static_cast<KSFixed>(want[i] * 65536)) << i;
+  };
+  EXPECT_EQ(told[0].first, 0);
+  expect(told[0].second, {1, 0, 0, 1, 0, 0});
+  // Turned a quarter clockwise, the 400 by 100 page stands 100 wide and 400 high.
+  EXPECT_EQ(told[1].first, 1);
+  expect(told[1].second, {0, -1, 1, 0, 0, 400});
+}
+
 TEST_F(DocumentTest, ACancelStopsTheJobAndTellsTheClient) {
   const PDDoc doc = Open(TwoPages());
   Job job(doc);
@@ -335,6 +365,197 @@ TEST_F(DocumentTest, ACancelStopsTheJobAndTellsTheClient) {
   job.Run();
   EXPECT_TRUE(job.cancelled);
   EXPECT_EQ(job.output.find("%%Page: 2"), std::string::npos);
+}
+
+// Three pages: one with transparency, one that overprints a process colour and one that
+// overprints a spot colour.
+std::string FlattenedPages(const std::string& media) {
+  const std::string overprint = "/Resources<</ExtGState<</O<</OP true/op true/OPM 1>>>>";
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>",
+       "<</Type/Pages/Count 3/Kids[3 0 R 4 0 R 5 0 R]/MediaBox" + media + ">>",
+       "<</Type/Page/Parent 2 0 R/Contents 7 0 R/Resources<</ExtGState<</A<</ca 0.5>>>>>>>>",
+       "<</Type/Page/Parent 2 0 R/Contents 8 0 R" + overprint + ">>>>",
+       "<</Type/Page/Parent 2 0 R/Contents 9 0 R" + overprint +
+           "/ColorSpace<</S[/Separation/Gold/DeviceCMYK 6 0 R]>>>>>>",
+       "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.2 1 0]/N 1>>",
+       StreamObject("", "/A gs 1 0 0 rg 10 10 50 50 re f"),
+       StreamObject("", "/O gs 0 1 0 0 k 10 10 50 50 re f"),
+       StreamObject("", "/O gs /S cs 1 scn 10 10 50 50 re f")});
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A page flattened whole says how in a comment; overprinting is simulated, without the record's
+// preserving of overprints, only when the job asks for it, and under the overprint scope 1 only
+// where a spot colour is named. The caller's flattening record keeps its switch.
+TEST_F(DocumentTest, FlattenedPagesSayHowTheyWereFlattened) {
+  const PDDoc doc = Open(FlattenedPages("[0 0 200 200]"));
+  FlattenerParams flattening = print::DefaultFlattenerParams();
+  Job job(doc);
+  job.range = {0, 2, kPDPrintAllPages};
+  job.settings.flattenerParams = &flattening;
+  job.Run();
+  const std::string transparency =
+      "%%VRXFlattenerSettings: Flattener used: Transparency:, Level: 80, ex: 300.00, in: 150.00, "
+      "tx, st, cc\n";
+  EXPECT_EQ(Count(job.output, transparency), 1u);
+  EXPECT_EQ(Count(job.output, "Flattener used: OPP"), 0u);
+
+  const struct {
+    uint32_t scope;
+    size_t overprinted;
+  } kCases[] = {{0, 2}, {1, 1}};
+  for (const auto& c : kCases) {
+    Job simulating(doc);
+    simulating.range = {0, 2, kPDPrintAllPages};
+    simulating.settings.flattenerParams = &flattening;
+    simulating.settings.blending = 1;
+    simulating.settings.overprintScope = c.scope;
+    simulating.Run();
+    EXPECT_EQ(Count(simulating.output, transparency), 1u) << c.scope;
+    EXPECT_EQ(Count(simulating.output,
+                    "%%VRXFlattenerSettings: Flattener used: OPP, Level: 80, ex: 300.00, in: "
+                    "150.00, tx, st, cc\n"),
+              c.overprinted)
+        << c.scope;
+    EXPECT_EQ(flattening.preserveOverprint, 1);
+  }
+
+  // Cut into tiles a page gets no comment. A side counts to the sixteenth of a point: 499.95
+  // points make two tiles of 250.
+  const PDDoc tall = Open(FlattenedPages("[0 0 200 499.95]"));
+  flattening.tilingMode = 1;
+  Job tiled(tall);
+  tiled.range = {0, 0, kPDPrintAllPages};
+  tiled.settings.flattenerParams = &flattening;
+  tiled.Run();
+  EXPECT_NE(Count(tiled.output, "%%Page: 1"), 0u);
+  EXPECT_EQ(Count(tiled.output, "VRXFlattenerSettings"), 0u);
+}
+
+// The client's progress procedure hears of each sheet done, and can stop the job.
+TEST_F(DocumentTest, ProgressIsReportedForEachSheetAndCanCancel) {
+  const PDDoc doc = Open(TwoPages());
+  struct Call {
+    int32_t current, total;
+    float percent;
+    std::string text;
+  };
+  struct Progress {
+    std::vector<Call> calls;
+    uint16_t answer = 0;
+  } progress;
+  const auto report = [](int32_t current, int32_t total, float percent, const char* text, void*,
+                         void* data) -> uint16_t {
+    auto& p = *static_cast<Progress*>(data);
+    p.calls.push_back({current, total, percent, text ? text : ""});
+    return p.answer;
+  };
+  Job job(doc);
+  job.params.progress = report;
+  job.params.progressData = &progress;
+  job.Run();
+  ASSERT_EQ(progress.calls.size(), 2u);
+  EXPECT_EQ(progress.calls[0].current, 1);
+  EXPECT_EQ(progress.calls[0].total, 2);
+  EXPECT_FLOAT_EQ(progress.calls[0].percent, 50.0f);
+  EXPECT_EQ(progress.calls[0].text, "ExportingProgressName");
+  EXPECT_EQ(progress.calls[1].current, 2);
+  EXPECT_FLOAT_EQ(progress.calls[1].percent, 100.0f);
+
+  progress = {{}, 1};
+  Job stopped(doc);
+  stopped.params.progress = report;
+  stopped.params.progressData = &progress;
+  stopped.params.cancelled = [](PDPrintParams* params) { JobOf(params).cancelled = true; };
+  stopped.Run();
+  EXPECT_EQ(progress.calls.size(), 1u);
+  EXPECT_TRUE(stopped.cancelled);
+  EXPECT_EQ(stopped.output.find("%%Page: 2"), std::string::npos);
+}
+
+// A trap network prints only when the job asks for it, its appearance between the procedures
+// that a trapping printer defines; printer marks have a switch of their own.
+TEST_F(DocumentTest, ATrapNetworkPrintsBetweenTheTrappingProcedures) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 5 0 R/Annots[4 0 R 7 0 R]>>",
+       "<</Type/Annot/Subtype/TrapNet/Rect[0 0 200 200]/F 4/AP<</N 6 0 R>>>>",
+       StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]", "1 0 0 rg 0 0 7 7 re f"),
+       "<</Type/Annot/Subtype/PrinterMark/Rect[0 0 200 200]/F 4/AP<</N 8 0 R>>>>",
+       StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 200 200]",
+                    "0.25 0.5 0.75 rg 0 0 9 9 re f")}));
+  const std::string mark = "0.25 0.5 0.75";
+  for (const uint16_t flags : {0, 2, 4, 6}) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.annotFlags = flags;
+    job.Run();
+    EXPECT_EQ(job.output.find("BeginTrapNetwork") != std::string::npos, (flags & 2) != 0) << flags;
+    EXPECT_EQ(job.output.find(mark) != std::string::npos, (flags & 4) != 0) << flags;
+  }
+  const std::string begin = "/BeginTrapNetwork where {/BeginTrapNetwork get exec} if\r\n";
+  const std::string end = "/EndTrapNetwork where {/EndTrapNetwork get exec} if\r\n";
+  Job plain(doc);
+  plain.range = {0, 0, kPDPrintAllPages};
+  plain.Run();
+  EXPECT_EQ(plain.output.find("BeginTrapNetwork"), std::string::npos);
+
+  Job trapping(doc);
+  trapping.range = {0, 0, kPDPrintAllPages};
+  trapping.settings.annotFlags = 2;
+  trapping.Run();
+  const size_t at = trapping.output.find(begin);
+  ASSERT_NE(at, std::string::npos);
+  const size_t after = trapping.output.find(end, at);
+  ASSERT_NE(after, std::string::npos);
+  EXPECT_EQ(trapping.output.find(begin, at + 1), std::string::npos);
+  // The appearance's red square stands between the two.
+  const std::string between = trapping.output.substr(at, after - at);
+  EXPECT_NE(between.find(" 7 "), std::string::npos) << between;
+
+  // What plug-ins write when the page's annotations print stands before and after them.
+  const Listener before(
+      kPDPageWillPrintAnnots,
+      [](PDDoc, int32_t, KSStm stm, void*) { Poke(stm, "%BeforeAnnots\n"); }, nullptr);
+  const Listener behind(
+      kPDPageDidPrintAnnots, [](PDDoc, int32_t, KSStm stm, void*) { Poke(stm, "%AfterAnnots\n"); },
+      nullptr);
+  Job noted(doc);
+  noted.range = {0, 0, kPDPrintAllPages};
+  noted.settings.annotFlags = 2;
+  noted.Run();
+  const std::string& ps = noted.output;
+  const size_t opened = ps.find("%BeforeAnnots\n"), closed = ps.find("%AfterAnnots\n");
+  ASSERT_NE(opened, std::string::npos);
+  ASSERT_NE(closed, std::string::npos);
+  EXPECT_LT(ps.find("%%Page: 1 1"), opened);
+  EXPECT_LT(opened, ps.find(begin));
+  EXPECT_LT(ps.find(end), closed);
+  EXPECT_LT(closed, ps.find("%%PageTrailer"));
+}
+
+// A page is clipped to its size, unless a watermark fixed to the paper might stand beyond it.
+TEST_F(DocumentTest, AFixedPrintWatermarkKeepsThePageUnclipped) {
+  const auto clips = [&](const std::string& annots) {
+    const PDDoc doc = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R" + annots + ">>",
+         StreamObject("", "0 0 1 rg 10 10 50 50 re f"),
+         "<</Type/Annot/Subtype/Watermark/Rect[0 0 20 20]/F 4/FixedPrint<</Type/FixedPrint>>>>"}));
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.Run();
+    return job.output.find("re W n") != std::string::npos;
+  };
+  EXPECT_TRUE(clips(""));
+  EXPECT_FALSE(clips("/Annots[5 0 R]"));
 }
 
 // Printing needs one of the print permissions, whatever the job's procedures.

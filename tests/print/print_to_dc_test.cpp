@@ -168,7 +168,7 @@ TEST_F(DocumentTest, ARangeIsNotPrintedWithoutPermission) {
   const Ref<MemoryDevice> device = MemoryDevice::Make(Letter());
   EXPECT_EQ(PrintRange(doc, *device, nullptr), 1);  // printing at low quality is enough
   PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpPrintLow);
-  EXPECT_RAISES(kErrInternal, PrintRange(doc, *device, nullptr));
+  EXPECT_RAISES(kErrNotPermitted, PrintRange(doc, *device, nullptr));
   EXPECT_FALSE(device->in_document());
 }
 

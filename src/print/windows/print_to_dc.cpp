@@ -118,7 +118,7 @@ int32_t PDPrintPageRangeToDC(PDDoc doc, ZolfPrintDevice handle, const int32_t* c
   first = std::max(first, 0);
   if (!IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintHigh) &&
       !IsPermitted(doc, kPDPermObjDoc, kPDPermOpPrintLow)) {
-    Raise(kErrInternal);
+    Raise(kErrNotPermitted);
   }
   return PDPrintPagesToDC(doc, device, first, last, nullptr);
 }

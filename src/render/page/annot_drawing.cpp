@@ -1,16 +1,21 @@
 #include "render/page/annot_drawing.h"
 
+#include <string>
+
 #include "document/document.h"
 #include "document/flags.h"
 #include "document/pages/page.h"
 #include "document/preferences.h"
+#include "graphics/print/print_port.h"
 #include "interactive/annotations/appearance.h"
 #include "interactive/annotations/sequence_stamp.h"
 #include "render/page/annot_selection.h"
 #include "render/page/conversions.h"
 #include "render/page/first_error.h"
 #include "render/page/port_tools.h"
+#include "runtime/error.h"
 #include "runtime/notifications.h"
+#include "zolf/stream.h"
 
 namespace zolf {
 namespace {
@@ -66,7 +71,17 @@ void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest&
   const CosStream appearance = AppearanceToDraw(annot, request.options, request.layers);
   bool drawn = false;
   if (appearance) {
-    DrawAnnotAppearance(page, annot, appearance, port, request);
+    // A trap network's appearance is bracketed by the procedures a trapping printer defines;
+    // the lines end in CR LF, as the rest of the PostScript a printer gets from here.
+    auto* const trapping = request.options.Has(kPDDrawForPostScript) &&
+                                   annot.FindName(atoms::Subtype) == atoms::TrapNet
+                               ? dynamic_cast<vexel::PrintPort*>(&port)
+                               : nullptr;
+    if (trapping) trapping->Comment("/BeginTrapNetwork where {/BeginTrapNetwork get exec} if\r");
+    const KSErrorCode error =
+        Try([&] { DrawAnnotAppearance(page, annot, appearance, port, request); });
+    if (trapping) trapping->Comment("/EndTrapNetwork where {/EndTrapNetwork get exec} if\r");
+    RaiseIfError(error);
     drawn = true;
   } else if (ShowsLiveView(annot, request.options, request.layers)) {
     drawn = DrawLiveView(page, annot, port, request);
@@ -75,13 +90,49 @@ void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest&
   if (appearance && Prefs().annot_sequence_numbers) DrawSequenceStamp(page, annot, port, request);
 }
 
+// PostScript that the clients of a notification wrote, placed into the page where it stands.
+class ClientPostScript final : public vexel::EpsClient {
+ public:
+  explicit ClientPostScript(std::string text) : text_(std::move(text)) {}
+  void WriteEpsData(vexel::PrintStream& output) const override {
+    output.Write({reinterpret_cast<const uint8_t*>(text_.data()), text_.size()});
+  }
+
+ private:
+  std::string text_;
+};
+
+int32_t Capture(char* data, int32_t count, void* text) {
+  if (count > 0) static_cast<std::string*>(text)->append(data, static_cast<size_t>(count));
+  return count;
+}
+
+// Tells the clients that the page's annotations print, or have printed. On the way to PostScript
+// they get a stream, and what they write goes into the page at this point.
+void AnnouncePrinting(Notification notification, PDPage page, vexel::Port& port,
+                      const DrawRequest& request) {
+  if (!request.options.IsPrinting() || !HasClients(notification)) return;
+  auto* const output =
+      request.options.Has(kPDDrawForPostScript) ? dynamic_cast<vexel::PrintPort*>(&port) : nullptr;
+  if (!output) {
+    Broadcast(notification, page->doc, page->number, static_cast<KSStm>(nullptr));
+    return;
+  }
+  std::string text;
+  const KSStm stream = KSProcStmWrOpen(Capture, nullptr, &text);
+  Require(stream, kErrNoMemory);
+  Broadcast(notification, page->doc, page->number, stream);
+  KSStmClose(stream);
+  if (!text.empty()) output->PaintEps(*MakeRef<ClientPostScript>(std::move(text)));
+}
+
 }  // namespace
 
 void DrawAnnots(PDPage page, vexel::Port& port, const DrawRequest& request) {
   if (!NeedsAnnotPass(page, request.options)) return;
   const Vector<CosDict> annots = PDPageCollectAnnotsToDraw(page, request.options.IsPrinting());
   const auto announce = [&](Notification notification) {
-    if (request.options.IsPrinting()) Broadcast(notification, page->doc, page->number, nullptr);
+    AnnouncePrinting(notification, page, port, request);
   };
   announce(kPDPageWillPrintAnnots);
   FirstError errors;

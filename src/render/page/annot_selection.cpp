@@ -46,9 +46,16 @@ bool IsPageFurniture(CosDict annot, const DrawOptions& options, bool counting = 
   return subtype == atoms::Watermark && !options.Has(kPDDrawFormFieldsOnly);
 }
 
+// The switch that printer's annotations are drawn under. PostScript output gives printer marks
+// a switch of their own.
+PDPageDrawFlags PrinterAnnotSwitch(CosDict annot, const DrawOptions& options) {
+  const bool own = SubtypeOf(annot) == atoms::PrinterMark && options.Has(kPDDrawForPostScript);
+  return own ? kPDDrawPrinterMarkAnnots : kPDDrawTrapAnnots;
+}
+
 bool IsWanted(CosDict annot, const DrawOptions& options) {
   if (PDAnnotIsPrinterMarkOrTrapNet(annot, false, KSAtomNull)) {
-    return options.Has(kPDDrawTrapAnnots);
+    return options.Has(PrinterAnnotSwitch(annot, options));
   }
   return ShowsAllFaces(options) || IsPageFurniture(annot, options);
 }
@@ -94,7 +101,8 @@ KSFixed PDAnnotDrawOrderKey(PDPage page, CosDict annot) {
 
 bool NeedsAnnotPass(PDPage page, const DrawOptions& options) {
   const bool virtual_watermarks = has_virtual_watermarks_hook(PDPageGetDoc(page));
-  if (ShowsAllFaces(options) || options.Has(kPDDrawTrapAnnots)) {
+  if (ShowsAllFaces(options) || options.Has(kPDDrawTrapAnnots) ||
+      (options.Has(kPDDrawForPostScript) && options.Has(kPDDrawPrinterMarkAnnots))) {
     return PDPageGetNumAnnots(page) > 0 || virtual_watermarks;
   }
   if (!options.IsPrinting() && !options.Has(kPDDrawStampAnnotsOnly)) return false;
