@@ -9,6 +9,10 @@
 namespace dovra {
 namespace {
 
+// Node attribute 22 writes a node's name into a buffer of this many bytes.
+constexpr uint32_t kXyvoNodeNameAttribute = 22;
+constexpr size_t kNodeNameBytes = 256;
+
 template <typename T>
 T Get(const void* value) {
   T out;
@@ -269,6 +273,9 @@ void Instance3D::FillCamera(const Camera& camera, XyvoCameraInfo& info) const {
   info.field_of_view = camera.field_of_view;
   info.ortho_scale = camera.ortho_scale;
   info.scale_mode = camera.binding;
+  // A perspective bound to a side of the view area has no scale of its own; an absolute one
+  // spans one unit.
+  info.projection_scale = camera.binding == Camera::kAbsolute ? 1.0 : -1.0;
 }
 
 Matrix Instance3D::WorldOf(size_t node) const {
@@ -323,13 +330,15 @@ int32_t Instance3D::GetProperty(uint32_t id, void* value) {
       if (info.standard_view < 0 || info.standard_view >= kStandardViews) {
         return kStatusBadArgument;
       }
-      const Camera camera = StandardCamera(static_cast<StandardView>(info.standard_view),
-                                           SceneBounds(scene_, settings_), info.field_of_view);
-      for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 3; ++column) {
-          info.matrix[row][column] = camera.c2w[row][column];
-        }
-      }
+      const Bounds bounds = SceneBounds(scene_, settings_);
+      Camera camera =
+          StandardCamera(static_cast<StandardView>(info.standard_view), bounds, info.field_of_view);
+      // Fitted to the smaller side of the view area: the perspective by its distance, the
+      // orthographic view by a scale that takes in the bounds' sphere with the same margin.
+      camera.binding = Camera::kMin;
+      camera.orthographic = info.projection != 0;
+      if (camera.orthographic) camera.ortho_scale = 1 / (2 * 1.05 * FittedRadius(bounds));
+      FillCamera(camera, info);
       return 0;
     }
     case kXyvoMeshScale:
@@ -521,8 +530,9 @@ int32_t Instance3D::GetNodeAttribute(void* node, uint32_t selector, void* value)
   const NodeOverride* change = found == settings_.overrides.end() ? nullptr : &found->second;
   switch (selector) {
     case kXyvoNodeRenderMode:
-      return Answer(value,
-                    change && change->render_mode ? change->render_mode : settings_.render_mode);
+      // Only a node's own mode: one that follows the view's has none to save and give back.
+      if (!change || !change->render_mode) return kStatusUnsupported;
+      return Answer(value, change->render_mode);
     case kXyvoNodeVisible:
       return Answer(value, int32_t{change && change->visible ? *change->visible : true});
     case kXyvoNodeOpacity:
@@ -543,6 +553,18 @@ int32_t Instance3D::GetNodeAttribute(void* node, uint32_t selector, void* value)
         info.matrix[0][column] = -info.matrix[0][column];
         info.matrix[2][column] = -info.matrix[2][column];
       }
+      return 0;
+    }
+    case kXyvoNodeNameAttribute: {
+      // Zero-terminated UTF-8 in the caller's 256 bytes, cut before a character that would not fit.
+      size_t length = std::min(n.name.size(), kNodeNameBytes - 1);
+      while (length > 0 && length < n.name.size() &&
+             (static_cast<unsigned char>(n.name[length]) & 0xc0) == 0x80) {
+        --length;
+      }
+      auto* out = static_cast<char*>(value);
+      std::memcpy(out, n.name.data(), length);
+      out[length] = 0;
       return 0;
     }
     case kXyvoNodeViewUsable:

@@ -410,6 +410,10 @@ Bounds SceneBounds(const Scene& scene, const RenderSettings& settings) {
   return bounds;
 }
 
+double FittedRadius(const Bounds& bounds) {
+  return bounds.empty || !(bounds.Radius() > 0) ? 1 : bounds.Radius();
+}
+
 Camera StandardCamera(StandardView view, const Bounds& bounds, double field_of_view) {
   // The direction each looks in and its +x; +y follows as z × x. The world's +z is up.
   static constexpr double kAxes[kStandardViews][2][3] = {
@@ -421,7 +425,7 @@ Camera StandardCamera(StandardView view, const Bounds& bounds, double field_of_v
   const Vec3 z = Normalised({axes[0][0], axes[0][1], axes[0][2]});
   const Vec3 x = Normalised({axes[1][0], axes[1][1], axes[1][2]});
   const Vec3 y = Cross(z, x);
-  const double radius = bounds.empty || bounds.Radius() <= 0 ? 1 : bounds.Radius();
+  const double radius = FittedRadius(bounds);
   const double half = std::clamp(field_of_view, 1e-3, 3.0) / 2;
   const double distance = radius / std::sin(half) * 1.05;
   Camera camera;
@@ -469,7 +473,7 @@ void Render(const Scene& scene, const Camera& camera, const RenderSettings& sett
   const bool headlamp = settings.lighting != kLightsFromFile || file_lights.empty();
   const Vec3 headlamp_colour =
       settings.lighting == kLightsFromFile ? Vec3{1, 1, 1} : settings.headlamp;
-  const Vec3 eye = camera.c2w[3];
+  const Vec3 view_axis = Normalised(camera.c2w[2]);
   const auto lit = [&](const Drawable& d, size_t f, const std::array<Vec3, 3>& world) {
     const auto& diffuse = d.face_colours[f];
     if (settings.lighting == kLightsOff) return Vec3{diffuse[0], diffuse[1], diffuse[2]};
@@ -480,8 +484,9 @@ void Render(const Scene& scene, const Camera& camera, const RenderSettings& sett
       for (int c = 0; c < 3; ++c) out[c] += colour[c] * material[c] * k;
     };
     if (headlamp) {
-      // Faces are lit from both sides, so that an open surface shows from behind.
-      const double facing = std::abs(Dot(normal, Normalised(Sub(eye, centre))));
+      // A light that travels with the camera along its view, lighting faces from both sides
+      // so that an open surface shows from behind.
+      const double facing = std::abs(Dot(normal, view_axis));
       add(headlamp_colour, diffuse, 0.2 + 0.8 * facing);
     } else {
       for (const WorldLight& light : file_lights) {

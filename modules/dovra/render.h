@@ -38,6 +38,9 @@ struct Bounds {
 enum class StandardView { kFront, kBack, kLeft, kRight, kTop, kBottom, kIsometric };
 inline constexpr int kStandardViews = 7;
 
+// The radius of the bounds' sphere, 1 for empty or flat-to-a-point bounds.
+double FittedRadius(const Bounds& bounds);
+
 // A camera looking at the bounds from the given side, far enough for the field of view to take
 // in their sphere.
 Camera StandardCamera(StandardView view, const Bounds& bounds, double field_of_view);

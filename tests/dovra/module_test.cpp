@@ -181,6 +181,21 @@ TEST_F(Module, ModelViewsAndCameras) {
   int32_t usable = 0;
   EXPECT_EQ(instance_->GetNodeAttribute(first, kXyvoNodeViewUsable, &usable), 0);
   EXPECT_EQ(usable, 1);
+  // A node has a render mode of its own only once one is set.
+  void* plate_node = instance_->FindNodeByUtf8Name("Plate");
+  int32_t mode = 0;
+  EXPECT_NE(instance_->GetNodeAttribute(plate_node, kXyvoNodeRenderMode, &mode), 0);
+  const int32_t wireframe = 8;
+  ASSERT_EQ(instance_->SetNodeAttribute(plate_node, kXyvoNodeRenderMode, &wireframe), 0);
+  ASSERT_EQ(instance_->GetNodeAttribute(plate_node, kXyvoNodeRenderMode, &mode), 0);
+  EXPECT_EQ(mode, wireframe);
+  // Names come back as zero-terminated UTF-8 in 256 bytes, which is how model views get theirs.
+  char name[256];
+  std::memset(name, 'x', sizeof name);
+  ASSERT_EQ(instance_->GetNodeAttribute(second, 22, name), 0);
+  EXPECT_STREQ(name, "Far");
+  ASSERT_EQ(instance_->GetNodeAttribute(instance_->FindNodeByUtf8Name("Plate"), 22, name), 0);
+  EXPECT_STREQ(name, "Plate");
 
   // Selecting a view moves the camera to it; the saved state brings the first one back.
   uint32_t saved = 0;
@@ -213,6 +228,17 @@ TEST_F(Module, ModelViewsAndCameras) {
   ASSERT_EQ(instance_->GetProperty(kXyvoStandardCamera, &standard), 0);
   EXPECT_EQ(standard.matrix[2][2], -1);
   EXPECT_GT(standard.matrix[3][2], 2);
+  // Fitted to the view area's smaller side, with no scale of its own for a perspective; an
+  // orthographic one takes in the model at the same margin.
+  EXPECT_EQ(standard.scale_mode, 0u);
+  EXPECT_LT(standard.projection_scale, 0);
+  XyvoCameraInfo flat;
+  flat.standard_view = 0;
+  flat.projection = 1;
+  ASSERT_EQ(instance_->GetProperty(kXyvoStandardCamera, &flat), 0);
+  EXPECT_EQ(flat.projection, 1u);
+  EXPECT_GT(flat.ortho_scale, 0.01);
+  EXPECT_LT(flat.ortho_scale, 1);
   standard.standard_view = 7;
   EXPECT_NE(instance_->GetProperty(kXyvoStandardCamera, &standard), 0);
   // A property it does not keep is not answered as a success.
