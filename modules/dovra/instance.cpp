@@ -571,6 +571,11 @@ int32_t Instance3D::GetNodeAttribute(void* node, uint32_t selector, void* value)
     case 21:  // whether a view node carries its own projection
       if (n.kind != kViewNodeBlock) return kStatusBadArgument;
       return Answer(value, int32_t{1});
+    case 56: {  // a model view's own cross section: a view node of the format carries none
+      if (n.kind != kViewNodeBlock) return kStatusBadArgument;
+      Put(value, XyvoCrossSection{});
+      return 0;
+    }
     case 57:  // nodes a model view changes: none
       return Answer(value, int32_t{0});
     default:

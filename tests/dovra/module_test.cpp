@@ -181,11 +181,17 @@ TEST_F(Module, ModelViewsAndCameras) {
   int32_t usable = 0;
   EXPECT_EQ(instance_->GetNodeAttribute(first, kXyvoNodeViewUsable, &usable), 0);
   EXPECT_EQ(usable, 1);
+  // View nodes of the format have no cross section of their own.
+  XyvoCrossSection section;
+  section.has_section = 1;
+  ASSERT_EQ(instance_->GetNodeAttribute(first, 56, &section), 0);
+  EXPECT_EQ(section.has_section, 0);
+  EXPECT_NE(instance_->GetNodeAttribute(instance_->FindNodeByUtf8Name("Plate"), 56, &section), 0);
   // A node has a render mode of its own only once one is set.
   void* plate_node = instance_->FindNodeByUtf8Name("Plate");
   int32_t mode = 0;
   EXPECT_NE(instance_->GetNodeAttribute(plate_node, kXyvoNodeRenderMode, &mode), 0);
-  const int32_t wireframe = 8;
+  const int32_t wireframe = 6;
   ASSERT_EQ(instance_->SetNodeAttribute(plate_node, kXyvoNodeRenderMode, &wireframe), 0);
   ASSERT_EQ(instance_->GetNodeAttribute(plate_node, kXyvoNodeRenderMode, &mode), 0);
   EXPECT_EQ(mode, wireframe);
