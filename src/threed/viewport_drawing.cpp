@@ -336,6 +336,8 @@ bool PD3DAnnotShows3DPoster(CosDict annot) {
   return !PD3DAnnotHasData(annot) || PD3DAnnotShowsPoster(annot);
 }
 
+bool PDAnnot3DPrintable(CosDict annot) { return PD3DAnnotShows3DPoster(annot); }
+
 CosStream PD3DViewPortCreateImage(_t_PD3DViewPort& viewport, CosDoc doc, uint32_t width,
                                   uint32_t height, uint32_t view_width, uint32_t view_height,
                                   bool render, double resolution, bool alpha, CosValue snapshot,

@@ -54,6 +54,9 @@ bool PD3DAnnotShowsPoster(CosDict annot);
 bool PD3DAnnotViewIsTransparent(CosDict annot);
 // Whether printing shows the annotation's appearance, its poster, rather than its live view.
 bool PD3DAnnotShows3DPoster(CosDict annot);
+// The print test of an annotation: true when it has no active 3D content, which the live view
+// would print in its place.
+bool PDAnnot3DPrintable(CosDict annot);
 
 inline constexpr uint32_t kChangeImageRendered = 19;
 

@@ -17,6 +17,7 @@
 #include "threed/runtime_loader.h"
 #include "threed/scene_instance.h"
 #include "threed/view.h"
+#include "threed/viewport_binding.h"
 #include "threed_runtime/scripted_instance.h"
 #include "zolf/annot.h"
 #include "zolf/document.h"
@@ -221,6 +222,23 @@ TEST_F(Poster, APendingSnapshotStandsInForTheRendering) {
   ASSERT_TRUE(PD3DViewPortRenderImage(*viewport, 72));
   calls = Calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Render"), 1);
+}
+
+// An annotation prints its appearance unless its 3D content is switched on, when the live view
+// prints in its place.
+TEST_F(Poster, PrintsItsAppearanceUnlessItsSceneIsOn) {
+  const CosDict square = CosDict::New(doc, CosKind::kIndirect);
+  square.PutName(atoms::Subtype, atoms::Square);
+  EXPECT_TRUE(PDAnnot3DPrintable(square));
+  EXPECT_TRUE(PDAnnot3DPrintable(annot));
+  const auto viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
+  ASSERT_TRUE(viewport);
+  EXPECT_TRUE(PDAnnot3DPrintable(annot));
+  PD3DViewPortSetActive(*viewport, true, true);
+  ASSERT_TRUE(PD3DViewPortIsActivated(*viewport));
+  EXPECT_FALSE(PDAnnot3DPrintable(annot));
+  PD3DViewPortSetActive(*viewport, false, true);
+  EXPECT_TRUE(PDAnnot3DPrintable(annot));
 }
 
 TEST_F(Poster, ATransparentSceneMakesItsPageTransparent) {
