@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <optional>
 
 namespace dovra {
 namespace {
+
+// Measurement kinds as the host hands them.
+constexpr uint32_t kMeasureRadial = 2;
+constexpr uint32_t kMeasureComment = 4;
+// Where labels' typefaces are looked for, and the most outline points a label keeps.
+constexpr char kSystemFontFolder[] = "/usr/share/fonts";
+constexpr uint32_t kMaxOutlinePoints = 1u << 20;
 
 // Node attribute 22 writes a node's name into a buffer of this many bytes.
 constexpr uint32_t kXyvoNodeNameAttribute = 22;
@@ -85,8 +93,54 @@ void Instance3D::SetResolveReferenceProc(XyvoResolveReferenceProc proc, void* cl
   resolve_client_ = client;
 }
 
-// Measurement labels are not drawn yet, so the outline callback is never made.
-void Instance3D::SetTextOutlineProc(XyvoTextOutlineProc, void*) {}
+void Instance3D::SetTextOutlineProc(XyvoTextOutlineProc proc, void* client) {
+  outline_ = proc;
+  outline_client_ = client;
+}
+
+std::vector<MeasurementDrawing> Instance3D::MeasurementDrawings() const {
+  std::vector<MeasurementDrawing> out;
+  for (const XyvoMeasurement& m : measurements_) {
+    MeasurementDrawing& d = out.emplace_back();
+    const auto point = [](const double* p) { return Vec3{p[0], p[1], p[2]}; };
+    d.colour = {(m.color & 0xff) / 255.0, ((m.color >> 8) & 0xff) / 255.0,
+                ((m.color >> 16) & 0xff) / 255.0};
+    d.label_at = point(m.text_position);
+    d.label_size = m.text_size;
+    switch (m.kind) {
+      case kMeasureComment:  // a leader from the point commented on to the note
+        d.lines.push_back({point(m.first_point), d.label_at});
+        break;
+      case kMeasureRadial:
+        d.lines.push_back({point(m.first_point), point(m.slot_f)});
+        break;
+      default:
+        d.lines.push_back({point(m.first_point), point(m.slot_e)});
+        break;
+    }
+    // The user's text, else a dimension's value to its precision with its units.
+    std::u16string text(m.user_text, std::find(m.user_text, std::end(m.user_text), u'\0'));
+    if (text.empty() && m.kind != kMeasureComment) {
+      char digits[64];
+      std::snprintf(digits, sizeof digits, "%.*f", static_cast<int>(std::min(m.precision, 9u)),
+                    m.value);
+      text.assign(digits, digits + std::strlen(digits));
+      const std::u16string units(m.units, std::find(m.units, std::end(m.units), u'\0'));
+      if (!units.empty()) text += u' ' + units;
+    }
+    if (text.empty() || !outline_) continue;
+    double* points = nullptr;
+    uint16_t* codes = nullptr;
+    const uint32_t count = outline_(text.c_str(), const_cast<char*>(kSystemFontFolder), &points,
+                                    &codes, outline_client_);
+    if (count == 0 || !points || !codes) continue;
+    const uint32_t kept = std::min(count, kMaxOutlinePoints);
+    d.outline.resize(kept);
+    for (uint32_t i = 0; i < kept; ++i) d.outline[i] = {points[2 * i], points[2 * i + 1]};
+    d.codes.assign(codes, codes + kept);
+  }
+  return out;
+}
 
 std::shared_ptr<const Image> ParsePixelImage(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < kImageHeaderBytes) return nullptr;
@@ -232,7 +286,9 @@ int32_t Instance3D::Render() {
     // Absolute units are points: scale by the frame's pixels a point.
     camera.ortho_scale *= pixel_width_ / width_;
   }
+  settings_.measurements = MeasurementDrawings();
   dovra::Render(scene_, camera, settings_, pixel_width_, pixel_height_, frame_);
+  settings_.measurements.clear();
   return 0;
 }
 

@@ -100,6 +100,18 @@ struct Image {
   std::vector<uint8_t> rgba;
 };
 
+// A measurement or comment drawn over the scene: its lines between world points and its label,
+// the outline of its text in font units placed at a world point, 1000 font units to
+// `label_size` world units, in one colour.
+struct MeasurementDrawing {
+  std::vector<std::array<Vec3, 2>> lines;
+  Vec3 label_at{};
+  double label_size = 0;
+  std::vector<std::array<double, 2>> outline;
+  std::vector<uint16_t> codes;  // per outline point: 0 move, 1 line, 2 curve; 0x10 closes
+  std::array<double, 3> colour{0, 0, 0};
+};
+
 struct RenderSettings {
   std::array<double, 3> background{1, 1, 1};
   bool transparent = false;  // clear to alpha 0 instead
@@ -114,7 +126,13 @@ struct RenderSettings {
   std::optional<std::array<double, 4>> clip_plane;
   // Stretched over the frame behind the model.
   std::shared_ptr<const Image> backdrop;
+  // Over everything, in order.
+  std::vector<MeasurementDrawing> measurements;
 };
+
+// The outline's contours as polygons, curves flattened, in font units.
+std::vector<std::vector<std::array<double, 2>>> OutlineContours(
+    const std::vector<std::array<double, 2>>& points, const std::vector<uint16_t>& codes);
 
 // Bounds of the placed meshes as the settings show them.
 Bounds SceneBounds(const Scene& scene, const RenderSettings& settings);

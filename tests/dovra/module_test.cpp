@@ -252,6 +252,58 @@ TEST_F(Module, ModelViewsAndCameras) {
   EXPECT_NE(instance_->GetProperty(38, &value), 0);
 }
 
+std::u16string outlined;
+const char* outline_folder = nullptr;
+// A square of 1000 font units, whatever the text.
+uint32_t SquareOutline(const char16_t* text, void* font_source, double** points, uint16_t** codes,
+                       void*) {
+  static double square[] = {0, 0, 1000, 0, 1000, 1000, 0, 1000};
+  static uint16_t kinds[] = {kXyvoPathMove | kXyvoPathCharStart, kXyvoPathLine, kXyvoPathLine,
+                             kXyvoPathLine | kXyvoPathClose};
+  outlined = text;
+  outline_folder = static_cast<const char*>(font_source);
+  *points = square;
+  *codes = kinds;
+  return 4;
+}
+
+// A comment's label is its text's outline at its text position, in its colour, over the model;
+// a dimension without text of its own is labelled with its value and units.
+TEST_F(Module, LabelsDrawInTheirColourAtTheirPosition) {
+  XyvoLoadRecord record;
+  ASSERT_TRUE(Load(PlateWithViews(), record));
+  ASSERT_EQ(instance_->SetupRenderSurface(kWidth, kHeight, 64, 48, 0, 0), 0);
+  const auto green = [](const std::vector<uint8_t>& pixels, int x, int y) {
+    const uint8_t* p = &pixels[(y * kWidth + x) * 4];
+    return p[0] < 30 && p[1] > 200 && p[2] < 30;
+  };
+  XyvoMeasurement note;
+  note.kind = 4;
+  note.color = 0x00ff00;
+  note.text_size = 0.5;  // about 10 pixels from the camera 6 units above
+  note.text_position[0] = note.text_position[1] = 1;
+  note.first_point[0] = note.first_point[1] = 1;
+  std::memcpy(note.user_text, u"note", sizeof u"note");
+  ASSERT_EQ(instance_->AddMeasurement(note), 0);
+  EXPECT_FALSE(green(Draw(), 36, 20));  // nothing to outline it with yet
+  instance_->SetTextOutlineProc(SquareOutline, nullptr);
+  const std::vector<uint8_t> pixels = Draw();
+  EXPECT_EQ(outlined, u"note");
+  EXPECT_STREQ(outline_folder, "/usr/share/fonts");
+  EXPECT_TRUE(green(pixels, 36, 20));
+  EXPECT_TRUE(green(pixels, 41, 15));
+  EXPECT_FALSE(green(pixels, 36, 26));  // the square stands above and right of its position
+  EXPECT_FALSE(green(pixels, 28, 20));
+
+  XyvoMeasurement length;
+  length.value = 2.5;
+  length.precision = 2;
+  std::memcpy(length.units, u"mm", sizeof u"mm");
+  ASSERT_EQ(instance_->AddMeasurement(length), 0);
+  Draw();
+  EXPECT_EQ(outlined, u"2.50 mm");
+}
+
 // Damaged later blocks keep what came before and say so; a "PRC" file is a bare root; other
 // bytes fail; frame sizes are bounded.
 TEST_F(Module, LoadResultsAndLimits) {
