@@ -2,12 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <optional>
 
 namespace dovra {
 namespace {
+
+// Measurement kinds as the host hands them.
+constexpr uint32_t kMeasureRadial = 2;
+constexpr uint32_t kMeasureComment = 4;
+// Where labels' typefaces are looked for, and the most outline points a label keeps.
+constexpr char kSystemFontFolder[] = "/usr/share/fonts";
+constexpr uint32_t kMaxOutlinePoints = 1u << 20;
+
+// Node attribute 22 writes a node's name into a buffer of this many bytes.
+constexpr uint32_t kXyvoNodeNameAttribute = 22;
+constexpr size_t kNodeNameBytes = 256;
 
 template <typename T>
 T Get(const void* value) {
@@ -81,8 +93,54 @@ void Instance3D::SetResolveReferenceProc(XyvoResolveReferenceProc proc, void* cl
   resolve_client_ = client;
 }
 
-// Measurement labels are not drawn yet, so the outline callback is never made.
-void Instance3D::SetTextOutlineProc(XyvoTextOutlineProc, void*) {}
+void Instance3D::SetTextOutlineProc(XyvoTextOutlineProc proc, void* client) {
+  outline_ = proc;
+  outline_client_ = client;
+}
+
+std::vector<MeasurementDrawing> Instance3D::MeasurementDrawings() const {
+  std::vector<MeasurementDrawing> out;
+  for (const XyvoMeasurement& m : measurements_) {
+    MeasurementDrawing& d = out.emplace_back();
+    const auto point = [](const double* p) { return Vec3{p[0], p[1], p[2]}; };
+    d.colour = {(m.color & 0xff) / 255.0, ((m.color >> 8) & 0xff) / 255.0,
+                ((m.color >> 16) & 0xff) / 255.0};
+    d.label_at = point(m.text_position);
+    d.label_size = m.text_size;
+    switch (m.kind) {
+      case kMeasureComment:  // a leader from the point commented on to the note
+        d.lines.push_back({point(m.first_point), d.label_at});
+        break;
+      case kMeasureRadial:
+        d.lines.push_back({point(m.first_point), point(m.slot_f)});
+        break;
+      default:
+        d.lines.push_back({point(m.first_point), point(m.slot_e)});
+        break;
+    }
+    // The user's text, else a dimension's value to its precision with its units.
+    std::u16string text(m.user_text, std::find(m.user_text, std::end(m.user_text), u'\0'));
+    if (text.empty() && m.kind != kMeasureComment) {
+      char digits[64];
+      std::snprintf(digits, sizeof digits, "%.*f", static_cast<int>(std::min(m.precision, 9u)),
+                    m.value);
+      text.assign(digits, digits + std::strlen(digits));
+      const std::u16string units(m.units, std::find(m.units, std::end(m.units), u'\0'));
+      if (!units.empty()) text += u' ' + units;
+    }
+    if (text.empty() || !outline_) continue;
+    double* points = nullptr;
+    uint16_t* codes = nullptr;
+    const uint32_t count = outline_(text.c_str(), const_cast<char*>(kSystemFontFolder), &points,
+                                    &codes, outline_client_);
+    if (count == 0 || !points || !codes) continue;
+    const uint32_t kept = std::min(count, kMaxOutlinePoints);
+    d.outline.resize(kept);
+    for (uint32_t i = 0; i < kept; ++i) d.outline[i] = {points[2 * i], points[2 * i + 1]};
+    d.codes.assign(codes, codes + kept);
+  }
+  return out;
+}
 
 std::shared_ptr<const Image> ParsePixelImage(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < kImageHeaderBytes) return nullptr;
@@ -270,8 +328,10 @@ int32_t Instance3D::Render() {
     // Absolute units are points: scale by the frame's pixels a point.
     camera.ortho_scale *= pixel_width_ / width_;
   }
+  settings_.measurements = MeasurementDrawings();
   dovra::Render(scene_, camera, settings_, pixel_width_, pixel_height_, frame_);
   DrawBorder();
+  settings_.measurements.clear();
   return 0;
 }
 
@@ -332,6 +392,9 @@ void Instance3D::FillCamera(const Camera& camera, XyvoCameraInfo& info) const {
   info.field_of_view = camera.field_of_view;
   info.ortho_scale = camera.ortho_scale;
   info.scale_mode = camera.binding;
+  // A perspective bound to a side of the view area has no scale of its own; an absolute one
+  // spans one unit.
+  info.projection_scale = camera.binding == Camera::kAbsolute ? 1.0 : -1.0;
 }
 
 Matrix Instance3D::WorldOf(size_t node) const {
@@ -386,13 +449,15 @@ int32_t Instance3D::GetProperty(uint32_t id, void* value) {
       if (info.standard_view < 0 || info.standard_view >= kStandardViews) {
         return kStatusBadArgument;
       }
-      const Camera camera = StandardCamera(static_cast<StandardView>(info.standard_view),
-                                           SceneBounds(scene_, settings_), info.field_of_view);
-      for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 3; ++column) {
-          info.matrix[row][column] = camera.c2w[row][column];
-        }
-      }
+      const Bounds bounds = SceneBounds(scene_, settings_);
+      Camera camera =
+          StandardCamera(static_cast<StandardView>(info.standard_view), bounds, info.field_of_view);
+      // Fitted to the smaller side of the view area: the perspective by its distance, the
+      // orthographic view by a scale that takes in the bounds' sphere with the same margin.
+      camera.binding = Camera::kMin;
+      camera.orthographic = info.projection != 0;
+      if (camera.orthographic) camera.ortho_scale = 1 / (2 * 1.05 * FittedRadius(bounds));
+      FillCamera(camera, info);
       return 0;
     }
     case kXyvoMeshScale:
@@ -589,8 +654,9 @@ int32_t Instance3D::GetNodeAttribute(void* node, uint32_t selector, void* value)
   const NodeOverride* change = found == settings_.overrides.end() ? nullptr : &found->second;
   switch (selector) {
     case kXyvoNodeRenderMode:
-      return Answer(value,
-                    change && change->render_mode ? change->render_mode : settings_.render_mode);
+      // Only a node's own mode: one that follows the view's has none to save and give back.
+      if (!change || !change->render_mode) return kStatusUnsupported;
+      return Answer(value, change->render_mode);
     case kXyvoNodeVisible:
       return Answer(value, int32_t{change && change->visible ? *change->visible : true});
     case kXyvoNodeOpacity:
@@ -613,10 +679,27 @@ int32_t Instance3D::GetNodeAttribute(void* node, uint32_t selector, void* value)
       }
       return 0;
     }
+    case kXyvoNodeNameAttribute: {
+      // Zero-terminated UTF-8 in the caller's 256 bytes, cut before a character that would not fit.
+      size_t length = std::min(n.name.size(), kNodeNameBytes - 1);
+      while (length > 0 && length < n.name.size() &&
+             (static_cast<unsigned char>(n.name[length]) & 0xc0) == 0x80) {
+        --length;
+      }
+      auto* out = static_cast<char*>(value);
+      std::memcpy(out, n.name.data(), length);
+      out[length] = 0;
+      return 0;
+    }
     case kXyvoNodeViewUsable:
     case 21:  // whether a view node carries its own projection
       if (n.kind != kViewNodeBlock) return kStatusBadArgument;
       return Answer(value, int32_t{1});
+    case 56: {  // a model view's own cross section: a view node of the format carries none
+      if (n.kind != kViewNodeBlock) return kStatusBadArgument;
+      Put(value, XyvoCrossSection{});
+      return 0;
+    }
     case 57:  // nodes a model view changes: none
       return Answer(value, int32_t{0});
     default:

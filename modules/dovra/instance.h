@@ -144,6 +144,10 @@ class Instance3D : public XyvoInstance {
 
   XyvoResolveReferenceProc resolve_ = nullptr;
   void* resolve_client_ = nullptr;
+  XyvoTextOutlineProc outline_ = nullptr;
+  void* outline_client_ = nullptr;
+  // What each measurement draws, its label's outline asked of the host.
+  std::vector<MeasurementDrawing> MeasurementDrawings() const;
   Scene scene_;
   Handle root_;
   std::deque<Handle> handles_;

@@ -86,6 +86,10 @@ class Projector {
   }
   double Near() const { return near_; }
   bool Orthographic() const { return camera_.orthographic; }
+  // Pixels a world unit spans across the view at a point in camera coordinates.
+  double PixelsPerUnit(const Vec3& c) const {
+    return camera_.orthographic ? scale_ : scale_ / c[2];
+  }
 
  private:
   Camera camera_;
@@ -231,6 +235,43 @@ class Rasteriser {
     if (!projector_.InFront(a)) return;
     const Vec3 p = projector_.ToScreen(a);
     Plot(p[0], p[1], p[2], colour);
+  }
+
+  // Screen polygons filled by the non-zero winding rule at pixel centres, over everything.
+  void FillContours(const std::vector<std::vector<std::array<double, 2>>>& contours,
+                    const Colour& colour) {
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (const auto& contour : contours) {
+      for (const auto& p : contour) low = std::min(low, p[1]), high = std::max(high, p[1]);
+    }
+    if (!(low <= high)) return;
+    const int first = static_cast<int>(std::max(0.0, std::floor(low)));
+    const int last = static_cast<int>(std::min(height_ - 1.0, std::ceil(high)));
+    std::vector<std::pair<double, int>> crossings;
+    for (int y = first; y <= last; ++y) {
+      const double centre = y + 0.5;
+      crossings.clear();
+      for (const auto& contour : contours) {
+        for (size_t i = 0; i < contour.size(); ++i) {
+          const auto& a = contour[i];
+          const auto& b = contour[(i + 1) % contour.size()];
+          if ((a[1] <= centre) == (b[1] <= centre)) continue;
+          const double x = a[0] + (centre - a[1]) / (b[1] - a[1]) * (b[0] - a[0]);
+          crossings.emplace_back(x, b[1] > a[1] ? 1 : -1);
+        }
+      }
+      std::sort(crossings.begin(), crossings.end());
+      int winding = 0;
+      for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+        winding += crossings[i].second;
+        if (winding == 0) continue;
+        const double from = std::max(0.0, std::ceil(crossings[i].first - 0.5));
+        const double to = std::min(width_ - 1.0, std::ceil(crossings[i + 1].first - 0.5) - 1);
+        for (double x = from; x <= to; ++x) {
+          Shade(static_cast<size_t>(y) * width_ + static_cast<size_t>(x), 0, colour, false);
+        }
+      }
+    }
   }
 
   void Write(std::vector<uint8_t>& pixels) const {
@@ -545,6 +586,10 @@ Bounds SceneBounds(const Scene& scene, const RenderSettings& settings) {
   return bounds;
 }
 
+double FittedRadius(const Bounds& bounds) {
+  return bounds.empty || !(bounds.Radius() > 0) ? 1 : bounds.Radius();
+}
+
 Camera StandardCamera(StandardView view, const Bounds& bounds, double field_of_view) {
   // The direction each looks in and its +x; +y follows as z × x. The world's +z is up.
   static constexpr double kAxes[kStandardViews][2][3] = {
@@ -556,7 +601,7 @@ Camera StandardCamera(StandardView view, const Bounds& bounds, double field_of_v
   const Vec3 z = Normalised({axes[0][0], axes[0][1], axes[0][2]});
   const Vec3 x = Normalised({axes[1][0], axes[1][1], axes[1][2]});
   const Vec3 y = Cross(z, x);
-  const double radius = bounds.empty || bounds.Radius() <= 0 ? 1 : bounds.Radius();
+  const double radius = FittedRadius(bounds);
   const double half = std::clamp(field_of_view, 1e-3, 3.0) / 2;
   const double distance = radius / std::sin(half) * 1.05;
   Camera camera;
@@ -604,7 +649,7 @@ void Render(const Scene& scene, const Camera& camera, const RenderSettings& sett
   const bool headlamp = settings.lighting != kLightsFromFile || file_lights.empty();
   const Vec3 headlamp_colour =
       settings.lighting == kLightsFromFile ? Vec3{1, 1, 1} : settings.headlamp;
-  const Vec3 eye = camera.c2w[3];
+  const Vec3 view_axis = Normalised(camera.c2w[2]);
   // What the lights give a face: a colour of its own (emissive and ambient) and what multiplies
   // each corner's diffuse colour.
   struct FaceLight {
@@ -622,9 +667,10 @@ void Render(const Scene& scene, const Camera& camera, const RenderSettings& sett
       for (int c = 0; c < 3; ++c) out.diffuse[c] += colour[c] * k;
     };
     if (headlamp) {
-      // A light at the eye with an even light around it; faces are lit from both sides, so
-      // that an open surface shows from behind and a face seen edge-on keeps its colour.
-      const double facing = std::abs(Dot(normal, Normalised(Sub(eye, centre))));
+      // A light that travels with the camera along its view, with an even light around it;
+      // faces are lit from both sides, so that an open surface shows from behind and a face
+      // seen edge-on keeps its colour.
+      const double facing = std::abs(Dot(normal, view_axis));
       add(headlamp_colour, kHeadlampAmbient + (1 - kHeadlampAmbient) * facing);
     } else {
       for (const WorldLight& light : file_lights) {
@@ -789,7 +835,51 @@ void Render(const Scene& scene, const Camera& camera, const RenderSettings& sett
     }
   }
   if (settings.foreground) raster.Stretch(*settings.foreground);
+  // Measurements and comments over the scene: their lines, then their labels facing the view.
+  for (const MeasurementDrawing& m : settings.measurements) {
+    const Colour colour = {m.colour[0], m.colour[1], m.colour[2], 1};
+    for (const auto& line : m.lines) raster.Line(camera_of(line[0]), camera_of(line[1]), colour);
+    const Vec3 at = camera_of(m.label_at);
+    if (m.outline.empty() || !projector.InFront(at)) continue;
+    const Vec3 origin = projector.ToScreen(at);
+    const double k = projector.PixelsPerUnit(at) * m.label_size / 1000;
+    if (!std::isfinite(k) || k <= 0) continue;
+    auto contours = OutlineContours(m.outline, m.codes);
+    for (auto& contour : contours) {
+      for (auto& p : contour) p = {origin[0] + p[0] * k, origin[1] - p[1] * k};
+    }
+    raster.FillContours(contours, colour);
+  }
   raster.Write(pixels);
+}
+
+std::vector<std::vector<std::array<double, 2>>> OutlineContours(
+    const std::vector<std::array<double, 2>>& points, const std::vector<uint16_t>& codes) {
+  constexpr uint16_t kKind = 0x0f, kClose = 0x10;
+  constexpr int kCurveSteps = 8;
+  std::vector<std::vector<std::array<double, 2>>> contours;
+  const size_t count = std::min(points.size(), codes.size());
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t kind = codes[i] & kKind;
+    if (kind == 0 || contours.empty()) contours.emplace_back();
+    auto& contour = contours.back();
+    if (kind == 2 && i + 2 < count && !contour.empty()) {
+      // A cubic segment: two control points, then its end.
+      const auto p0 = contour.back(), p1 = points[i], p2 = points[i + 1], p3 = points[i + 2];
+      for (int step = 1; step <= kCurveSteps; ++step) {
+        const double t = static_cast<double>(step) / kCurveSteps, u = 1 - t;
+        const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+        contour.push_back({a * p0[0] + b * p1[0] + c * p2[0] + d * p3[0],
+                           a * p0[1] + b * p1[1] + c * p2[1] + d * p3[1]});
+      }
+      i += 2;
+    } else {
+      contour.push_back(points[i]);
+    }
+    if (codes[i] & kClose) contours.emplace_back();
+  }
+  std::erase_if(contours, [](const auto& contour) { return contour.size() < 3; });
+  return contours;
 }
 
 }  // namespace dovra

@@ -39,6 +39,9 @@ struct Bounds {
 enum class StandardView { kFront, kBack, kLeft, kRight, kTop, kBottom, kIsometric };
 inline constexpr int kStandardViews = 7;
 
+// The radius of the bounds' sphere, 1 for empty or flat-to-a-point bounds.
+double FittedRadius(const Bounds& bounds);
+
 // A camera looking at the bounds from the given side, far enough for the field of view to take
 // in their sphere.
 Camera StandardCamera(StandardView view, const Bounds& bounds, double field_of_view);
@@ -103,6 +106,16 @@ struct ExtraMesh {
   std::array<float, 3> ambient{0.75f, 0.75f, 0.75f};
   std::array<float, 3> emissive{0, 0, 0};
   float opacity = 1;
+// A measurement or comment drawn over the scene: its lines between world points and its label,
+// the outline of its text in font units placed at a world point, 1000 font units to
+// `label_size` world units, in one colour.
+struct MeasurementDrawing {
+  std::vector<std::array<Vec3, 2>> lines;
+  Vec3 label_at{};
+  double label_size = 0;
+  std::vector<std::array<double, 2>> outline;
+  std::vector<uint16_t> codes;  // per outline point: 0 move, 1 line, 2 curve; 0x10 closes
+  std::array<double, 3> colour{0, 0, 0};
 };
 
 struct RenderSettings {
@@ -122,7 +135,13 @@ struct RenderSettings {
   std::shared_ptr<const Image> foreground;
   // Textures by material name: images the host set or bound.
   std::map<std::string, std::shared_ptr<const Image>> textures;
+  // Over everything, in order.
+  std::vector<MeasurementDrawing> measurements;
 };
+
+// The outline's contours as polygons, curves flattened, in font units.
+std::vector<std::vector<std::array<double, 2>>> OutlineContours(
+    const std::vector<std::array<double, 2>>& points, const std::vector<uint16_t>& codes);
 
 // Bounds of the placed meshes as the settings show them.
 Bounds SceneBounds(const Scene& scene, const RenderSettings& settings);

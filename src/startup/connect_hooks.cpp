@@ -132,7 +132,7 @@ void ConnectHooks() {
   comment_geo_points_hook.Connect(geo::GeoCommentPoints);
   has_3d_view_hook.Connect(threed::PD3DAnnotHasViewPort);
   prints_3d_live_view_hook.Connect(
-      [](CosDict annot) { return !threed::PD3DAnnotShows3DPoster(annot); });
+      [](CosDict annot) { return !threed::PDAnnot3DPrintable(annot); });
   draw_3d_view_hook.Connect(threed::PD3DAnnotDrawViewToPort);
   transparent_3d_view_hook.Connect(threed::PD3DAnnotViewIsTransparent);
 }

@@ -13,8 +13,10 @@
 #include "threed/scene_instance.h"
 #include "threed/scene_views.h"
 #include "threed/view.h"
+#include "values/encoding/pdf_text.h"
 #include "zolf/atom.h"
 #include "zolf/content_forms.h"
+#include "zolf/trees.h"
 
 namespace zolf::threed {
 namespace {
@@ -45,7 +47,22 @@ CosObj PD3DStreamCreateFromFile(CosDoc doc, KSPathName path, KSFileSys fs, KSAto
   return PD3DCreate3DStream(doc, *bytes, KSAtomGetString(subtype));
 }
 
-uint16_t PD3DSceneAddScriptFile(_t_PD3DViewPort& viewport, KSPathName path, KSFileSys fs) {
+uint16_t PD3DSceneAddNamedResource(_t_PD3DSceneGraph& scene, std::u16string_view name,
+                                   CosValue value) {
+  if (!scene.mSceneObj.IsStream() || name.empty()) return 0;
+  const CosDict stream = scene.mSceneObj.AsDict();
+  const CosDoc doc = stream.Doc();
+  CosValue tree = stream.Get("Resources");
+  if (!tree.IsDict()) {
+    tree = CosDict::New(doc, CosKind::kIndirect);
+    stream.Put("Resources", tree);
+  }
+  PDNameTreePut(CosObj(tree), CosValue::NewString(doc, EncodePdfText(name)), value);
+  return 1;
+}
+
+uint16_t PD3DSceneAddScriptFile(_t_PD3DViewPort& viewport, KSPathName path, KSFileSys fs,
+                                std::optional<std::u16string_view> name) {
   if (viewport.mAnnot.AsDict().FindDict("RichMediaSettings").IsDict()) return 0;
   const std::optional<Bytes> bytes = ReadFile(path, fs);
   if (!bytes) return 0;
@@ -54,7 +71,9 @@ uint16_t PD3DSceneAddScriptFile(_t_PD3DViewPort& viewport, KSPathName path, KSFi
   const CosDoc doc = scene->mSceneObj.Doc();
   const CosDict attributes = CosDict::New(doc);
   attributes.PutName(atoms::Filter, atoms::FlateDecode);
-  scene->mSceneObj.AsDict().Put("OnInstantiate", CosStream::New(doc, *bytes, attributes));
+  const CosStream script = CosStream::New(doc, *bytes, attributes);
+  if (name) return PD3DSceneAddNamedResource(*scene, *name, script);
+  scene->mSceneObj.AsDict().Put("OnInstantiate", script);
   return 1;
 }
 

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
+#include "cos/objects/views.h"
 #include "threed/runtime_interface.h"
 #include "zolf/annot.h"
 #include "zolf/file.h"
@@ -25,9 +28,15 @@ void PD3DRuntimeInstanceRetire(XyvoInstance* instance);
 // A new 3D stream of the document from the file's bytes (Flate-encoded for U3D); the null object
 // when the file does not open.
 CosObj PD3DStreamCreateFromFile(CosDoc doc, KSPathName path, KSFileSys fs, KSAtom subtype);
-// The file becomes the scene's script, OnInstantiate of its 3D stream, Flate-encoded. False for a
-// RichMedia annotation, a file that does not open, or a scene that is no 3D stream.
-uint16_t PD3DSceneAddScriptFile(struct _t_PD3DViewPort& viewport, KSPathName path, KSFileSys fs);
+// Adds or replaces an entry of the scene's named resources, the name tree Resources of its 3D
+// stream (made when missing). False for a scene that is no 3D stream or an empty name.
+uint16_t PD3DSceneAddNamedResource(struct _t_PD3DSceneGraph& scene, std::u16string_view name,
+                                   CosValue value);
+// The file becomes a script of the scene, Flate-encoded: OnInstantiate of its 3D stream, or, with
+// a name, the named resource of that name. False for a RichMedia annotation, a file that does not
+// open, or a scene that is no 3D stream.
+uint16_t PD3DSceneAddScriptFile(struct _t_PD3DViewPort& viewport, KSPathName path, KSFileSys fs,
+                                std::optional<std::u16string_view> name = std::nullopt);
 void PD3DAnnotSetScriptFromFile(PDAnnot annot, KSPathName path, KSFileSys fs);
 
 // The page's content, in its art box, becomes the annotation's normal appearance, which is to

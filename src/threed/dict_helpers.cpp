@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "runtime/error.h"
 #include "values/encoding/pdf_text.h"
 #include "values/geometry/fixed.h"
 #include "values/numbers/checked.h"
+#include "zolf/errors.h"
 
 namespace zolf::threed {
 namespace {
@@ -119,6 +121,16 @@ bool PD3DDocCreatorIsOldMicroStation(PDDoc doc) {
     rest.remove_prefix(end + 1);
   }
   return false;
+}
+
+void PD3DTextAppendNumber(KSText text, double value) {
+  if (!text) Raise(kErrInternal);
+  char digits[400];  // "%.2f" of the largest double takes 312 bytes
+  const int length = std::snprintf(digits, sizeof digits, "%.2f", value);
+  if (length <= 0) return;
+  const KSText number = KSTextFromSizedUnicode(digits, kKSUTF8, length);
+  KSTextCat(text, number);
+  KSTextDestroy(number);
 }
 
 }  // namespace zolf::threed

@@ -10,6 +10,7 @@
 #include "threed/measurement.h"
 #include "zolf/document.h"
 #include "zolf/geometry.h"
+#include "zolf/text.h"
 
 namespace zolf::threed {
 
@@ -42,5 +43,9 @@ PD3DFileNameParts PD3DSplitMovieFileName(std::string_view name);
 // Whether Creator names a MicroStation release before 8.9.1.84, whose models need the run time's
 // compatibility setting.
 bool PD3DDocCreatorIsOldMicroStation(PDDoc doc);
+
+// Appends the number as "%.2f" writes it (a full stop, two decimals, "-nan" or "inf" as they
+// come); a missing text raises kErrInternal.
+void PD3DTextAppendNumber(KSText text, double value);
 
 }  // namespace zolf::threed

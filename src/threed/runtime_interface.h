@@ -233,7 +233,9 @@ struct XyvoCrossSection {
   uint8_t intersection_visible = 1;
   uint8_t reserved_byte = 0;
   uint8_t show_transparent = 0;
-  uint8_t reserved_bytes[14] = {};
+  uint8_t reserved_bytes[2] = {};
+  int32_t has_section = 0;  // node attribute 56: whether a model view has a section of its own
+  uint8_t more_reserved_bytes[8] = {};
   uint8_t section_capping = 0;
 };
 static_assert(sizeof(XyvoCrossSection) == 184);

@@ -1,5 +1,6 @@
 #include "threed/viewport_drawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "runtime/memory.h"
 #include "threed/content_paths.h"
 #include "threed/current_view.h"
 #include "threed/document_maps.h"
@@ -70,6 +72,33 @@ Ref<const vexel::Image> MakeImage(const _t_PD3DViewPort& viewport, PixelSize siz
 }
 
 }  // namespace
+
+void PD3DResamplePixels(const uint8_t* src, int32_t src_width, int32_t src_height, int32_t src_bpp,
+                        uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_bpp) {
+  if (!src || !dst || src_width <= 0 || src_height <= 0 || dst_width <= 0 || dst_height <= 0 ||
+      src_bpp < 3 || dst_bpp < 3) {
+    return;
+  }
+  // Nearest neighbours, in single precision; a position rounded up to the edge reads the last
+  // row or column.
+  const auto nearest = [](int32_t at, int32_t from, int32_t to) {
+    const float position =
+        static_cast<float>(at) * static_cast<float>(from) / static_cast<float>(to);
+    return std::min(Narrowed<int32_t>(std::trunc(position)), from - 1);
+  };
+  uint8_t* out = dst;
+  for (int32_t y = 0; y < dst_height; ++y) {
+    const size_t row =
+        static_cast<size_t>(nearest(y, src_height, dst_height)) * static_cast<size_t>(src_width);
+    for (int32_t x = 0; x < dst_width; ++x, out += dst_bpp) {
+      const uint8_t* in =
+          src + (row + static_cast<size_t>(nearest(x, src_width, dst_width))) * src_bpp;
+      out[0] = in[0], out[1] = in[1], out[2] = in[2];
+      // A source without a fourth byte gives opaque pixels.
+      if (dst_bpp > 3) out[3] = src_bpp > 3 ? in[3] : 0xFF;
+    }
+  }
+}
 
 void PD3DConvertPixels(uint8_t* dst, uint32_t dst_row_bytes, uint32_t padding, uint32_t dst_bpp,
                        uint16_t rotation, const XyvoPixelRecord& src, uint8_t* alpha) {
@@ -145,11 +174,45 @@ Ref<const vexel::Image> PD3DViewPortRenderImage(_t_PD3DViewPort& viewport, doubl
   Vector<uint8_t> pixels(static_cast<size_t>(frame_bytes), 0xFF);
 
   const bool transparent = PD3DViewPortIsTransparent(viewport);
+  const auto apply_current_view = [&] {
+    if (const SmartPointer<_t_PD3DView> view = PD3DViewPortGetCurrentView(viewport)) {
+      PD3DViewApplyToRuntime(*view, instance, viewport.mRotation, points_width, points_height,
+                             false, nullptr);
+    }
+  };
+  const XyvoPixelRecord record = {frame.width, frame.height, frame.width * 4, pixels.data()};
+  Ref<const vexel::Image> made;
+  // A pending view that carries a snapshot shows it in place of a rendering; one whose snapshot
+  // gives no pixels is rendered.
+  KSErrorCode snapshot_error = kNoError;
+  const SmartPointer<_t_PD3DView> pending =
+      viewport.mViewChanged ? PD3DViewPortGetPendingView(viewport) : SmartPointer<_t_PD3DView>();
+  if (pending && !pending->mSnapshot.IsNull()) {
+    snapshot_error = Try([&] {
+      apply_current_view();
+      uint8_t* snapshot = nullptr;
+      int32_t snapshot_width = 0, snapshot_height = 0;
+      PD3DViewGetSnapshotPixels(*pending, &snapshot, &snapshot_width, &snapshot_height);
+      const ScopeExit release([&] { KSfree(snapshot); });
+      if (!snapshot) return;
+      PD3DResamplePixels(snapshot, snapshot_width, snapshot_height, 4, pixels.data(), frame.width,
+                         frame.height, 4);
+      made = MakeImage(viewport, image, record, static_cast<uint32_t>(image.width) * 4);
+    });
+  }
+  if (made) {
+    if (transparent) {
+      const int32_t off = 0;
+      instance->SetProperty(kXyvoTransparent, &off);
+    }
+    if (snapshot_error != kNoError) Raise(snapshot_error);
+    PD3DBroadcastChange(kChangeImageRendered, &viewport);
+    return made;
+  }
   int32_t saved_resolution = 0;
   instance->GetProperty(kXyvoResolution, &saved_resolution);
   const int32_t dpi = Narrowed<int32_t>(std::trunc(resolution));
   instance->SetProperty(kXyvoResolution, &dpi);
-  Ref<const vexel::Image> made;
   {
     const ScopeExit put_back([&] {
       instance->SetProperty(kXyvoResolution, &saved_resolution);
@@ -160,20 +223,17 @@ Ref<const vexel::Image> PD3DViewPortRenderImage(_t_PD3DViewPort& viewport, doubl
     });
     (void)instance->SetupRenderSurface(frame.width, frame.height, points_width, points_height, 0,
                                        0);
-    if (const SmartPointer<_t_PD3DView> view = PD3DViewPortGetCurrentView(viewport)) {
-      PD3DViewApplyToRuntime(*view, instance, viewport.mRotation, points_width, points_height,
-                             false, nullptr);
-    }
+    apply_current_view();
     (void)instance->Render();
     if (transparent) {
       const int32_t on = 1;
       instance->SetProperty(kXyvoTransparent, &on);
       instance->EnableTransparency(true);
     }
-    const XyvoPixelRecord record = {frame.width, frame.height, frame.width * 4, pixels.data()};
     (void)instance->ReadPixels(record);
     made = MakeImage(viewport, image, record, static_cast<uint32_t>(image.width) * 4);
   }
+  if (snapshot_error != kNoError) Raise(snapshot_error);
   PD3DBroadcastChange(kChangeImageRendered, &viewport);
   return made;
 }
@@ -276,9 +336,12 @@ bool PD3DAnnotShows3DPoster(CosDict annot) {
   return !PD3DAnnotHasData(annot) || PD3DAnnotShowsPoster(annot);
 }
 
+bool PDAnnot3DPrintable(CosDict annot) { return PD3DAnnotShows3DPoster(annot); }
+
 CosStream PD3DViewPortCreateImage(_t_PD3DViewPort& viewport, CosDoc doc, uint32_t width,
                                   uint32_t height, uint32_t view_width, uint32_t view_height,
-                                  bool render, double resolution, bool alpha, bool finish) {
+                                  bool render, double resolution, bool alpha, CosValue snapshot,
+                                  bool finish) {
   XyvoInstance* instance = PD3DViewPortGetInstance(viewport, true);
   if (!instance) return {};
   const uint32_t pixel_width = Narrowed<uint32_t>(std::trunc(width * resolution / 72.0));
@@ -296,7 +359,17 @@ CosStream PD3DViewPortCreateImage(_t_PD3DViewPort& viewport, CosDoc doc, uint32_
   }
   Vector<uint8_t> pixels(static_cast<size_t>(frame_bytes), 0xFF);
   const XyvoPixelRecord frame = {surface_width, surface_height, surface_width * 4, pixels.data()};
-  if (render) {
+  if (render && !snapshot.IsNull() && viewport.mViewChanged) {
+    uint8_t* source = nullptr;
+    int32_t source_width = 0, source_height = 0;
+    const SmartPointer<_t_PD3DView> view(new _t_PD3DView);
+    PD3DViewGetSnapshotPixels(*view, &source, &source_width, &source_height, snapshot);
+    const ScopeExit release([&] { KSfree(source); });
+    if (source) {
+      PD3DResamplePixels(source, source_width, source_height, 4, pixels.data(), surface_width,
+                         surface_height, 4);
+    }
+  } else if (render) {
     (void)instance->Render();
     if (alpha) {
       const int32_t on = 1;
@@ -350,7 +423,7 @@ void PD3DAnnotUpdatePoster(PDAnnot annot, uint16_t render) {
       Narrowed<uint32_t>(std::trunc(static_cast<double>(KSFixedToFloat(rect.top - rect.bottom))));
   const CosDoc cos = dict.Doc();
   const CosStream image = PD3DViewPortCreateImage(*viewport, cos, width, height, width, height,
-                                                  render != 0, kPosterResolution, false, true);
+                                                  render != 0, kPosterResolution, false, {}, true);
   if (image) {
     // A form that paints the image over the annotation's rectangle.
     const CosDict xobjects = CosDict::New(cos);

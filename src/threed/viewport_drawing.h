@@ -14,6 +14,11 @@
 
 namespace zolf::threed {
 
+// Scales packed pixels of `src_bpp` bytes to `dst_width` x `dst_height` pixels of `dst_bpp`
+// bytes by their nearest neighbours, copying three bytes a pixel, four when both sides have
+// them (a destination's fourth byte is 255 without).
+void PD3DResamplePixels(const uint8_t* src, int32_t src_width, int32_t src_height, int32_t src_bpp,
+                        uint8_t* dst, int32_t dst_width, int32_t dst_height, int32_t dst_bpp);
 // Turns a frame of premultiplied pixels into rows of `dst_bpp` (3 or 4) bytes, rotated by
 // `rotation` (0, 90, 180 or 270) and un-premultiplied; with 4 bytes a pixel keeps its bytes'
 // order, with 3 the first and third swap. `alpha`, when given, receives each pixel's opacity.
@@ -49,6 +54,9 @@ bool PD3DAnnotShowsPoster(CosDict annot);
 bool PD3DAnnotViewIsTransparent(CosDict annot);
 // Whether printing shows the annotation's appearance, its poster, rather than its live view.
 bool PD3DAnnotShows3DPoster(CosDict annot);
+// The print test of an annotation: true when it has no active 3D content, which the live view
+// would print in its place.
+bool PDAnnot3DPrintable(CosDict annot);
 
 inline constexpr uint32_t kChangeImageRendered = 19;
 
@@ -57,12 +65,14 @@ inline constexpr uint32_t kChangeImageRendered = 19;
 namespace zolf::threed {
 
 // The current view as an RGB image XObject of `width` x `height` points at `resolution` pixels
-// per inch, white without `render`; with `alpha` it has a soft mask of the frame's opacity. The
-// run time is told `view_width` x `view_height` as the view's size, and with `finish` that the
-// frame is done. Null without a run-time instance.
+// per inch, white without `render`; with `alpha` it has a soft mask of the frame's opacity. With
+// a `snapshot` stream while the viewport has a pending view, its RGBA pixels stand in for a
+// rendering. The run time is told `view_width` x `view_height` as the view's size, and with
+// `finish` that the frame is done. Null without a run-time instance.
 CosStream PD3DViewPortCreateImage(_t_PD3DViewPort& viewport, CosDoc doc, uint32_t width,
                                   uint32_t height, uint32_t view_width, uint32_t view_height,
-                                  bool render, double resolution, bool alpha, bool finish);
+                                  bool render, double resolution, bool alpha, CosValue snapshot,
+                                  bool finish);
 
 // Selector 4: a still of the annotation's current view at 150 pixels per inch becomes its
 // appearance; the annotation is then printed and read only. Nothing without a viewport.

@@ -181,6 +181,27 @@ TEST_F(Module, ModelViewsAndCameras) {
   int32_t usable = 0;
   EXPECT_EQ(instance_->GetNodeAttribute(first, kXyvoNodeViewUsable, &usable), 0);
   EXPECT_EQ(usable, 1);
+  // View nodes of the format have no cross section of their own.
+  XyvoCrossSection section;
+  section.has_section = 1;
+  ASSERT_EQ(instance_->GetNodeAttribute(first, 56, &section), 0);
+  EXPECT_EQ(section.has_section, 0);
+  EXPECT_NE(instance_->GetNodeAttribute(instance_->FindNodeByUtf8Name("Plate"), 56, &section), 0);
+  // A node has a render mode of its own only once one is set.
+  void* plate_node = instance_->FindNodeByUtf8Name("Plate");
+  int32_t mode = 0;
+  EXPECT_NE(instance_->GetNodeAttribute(plate_node, kXyvoNodeRenderMode, &mode), 0);
+  const int32_t wireframe = 6;
+  ASSERT_EQ(instance_->SetNodeAttribute(plate_node, kXyvoNodeRenderMode, &wireframe), 0);
+  ASSERT_EQ(instance_->GetNodeAttribute(plate_node, kXyvoNodeRenderMode, &mode), 0);
+  EXPECT_EQ(mode, wireframe);
+  // Names come back as zero-terminated UTF-8 in 256 bytes, which is how model views get theirs.
+  char name[256];
+  std::memset(name, 'x', sizeof name);
+  ASSERT_EQ(instance_->GetNodeAttribute(second, 22, name), 0);
+  EXPECT_STREQ(name, "Far");
+  ASSERT_EQ(instance_->GetNodeAttribute(instance_->FindNodeByUtf8Name("Plate"), 22, name), 0);
+  EXPECT_STREQ(name, "Plate");
 
   // Selecting a view moves the camera to it; the saved state brings the first one back.
   uint32_t saved = 0;
@@ -213,11 +234,74 @@ TEST_F(Module, ModelViewsAndCameras) {
   ASSERT_EQ(instance_->GetProperty(kXyvoStandardCamera, &standard), 0);
   EXPECT_EQ(standard.matrix[2][2], -1);
   EXPECT_GT(standard.matrix[3][2], 2);
+  // Fitted to the view area's smaller side, with no scale of its own for a perspective; an
+  // orthographic one takes in the model at the same margin.
+  EXPECT_EQ(standard.scale_mode, 0u);
+  EXPECT_LT(standard.projection_scale, 0);
+  XyvoCameraInfo flat;
+  flat.standard_view = 0;
+  flat.projection = 1;
+  ASSERT_EQ(instance_->GetProperty(kXyvoStandardCamera, &flat), 0);
+  EXPECT_EQ(flat.projection, 1u);
+  EXPECT_GT(flat.ortho_scale, 0.01);
+  EXPECT_LT(flat.ortho_scale, 1);
   standard.standard_view = 7;
   EXPECT_NE(instance_->GetProperty(kXyvoStandardCamera, &standard), 0);
   // A property it does not keep is not answered as a success.
   int32_t value = 0;
   EXPECT_NE(instance_->GetProperty(38, &value), 0);
+}
+
+std::u16string outlined;
+const char* outline_folder = nullptr;
+// A square of 1000 font units, whatever the text.
+uint32_t SquareOutline(const char16_t* text, void* font_source, double** points, uint16_t** codes,
+                       void*) {
+  static double square[] = {0, 0, 1000, 0, 1000, 1000, 0, 1000};
+  static uint16_t kinds[] = {kXyvoPathMove | kXyvoPathCharStart, kXyvoPathLine, kXyvoPathLine,
+                             kXyvoPathLine | kXyvoPathClose};
+  outlined = text;
+  outline_folder = static_cast<const char*>(font_source);
+  *points = square;
+  *codes = kinds;
+  return 4;
+}
+
+// A comment's label is its text's outline at its text position, in its colour, over the model;
+// a dimension without text of its own is labelled with its value and units.
+TEST_F(Module, LabelsDrawInTheirColourAtTheirPosition) {
+  XyvoLoadRecord record;
+  ASSERT_TRUE(Load(PlateWithViews(), record));
+  ASSERT_EQ(instance_->SetupRenderSurface(kWidth, kHeight, 64, 48, 0, 0), 0);
+  const auto green = [](const std::vector<uint8_t>& pixels, int x, int y) {
+    const uint8_t* p = &pixels[(y * kWidth + x) * 4];
+    return p[0] < 30 && p[1] > 200 && p[2] < 30;
+  };
+  XyvoMeasurement note;
+  note.kind = 4;
+  note.color = 0x00ff00;
+  note.text_size = 0.5;  // about 10 pixels from the camera 6 units above
+  note.text_position[0] = note.text_position[1] = 1;
+  note.first_point[0] = note.first_point[1] = 1;
+  std::memcpy(note.user_text, u"note", sizeof u"note");
+  ASSERT_EQ(instance_->AddMeasurement(note), 0);
+  EXPECT_FALSE(green(Draw(), 36, 20));  // nothing to outline it with yet
+  instance_->SetTextOutlineProc(SquareOutline, nullptr);
+  const std::vector<uint8_t> pixels = Draw();
+  EXPECT_EQ(outlined, u"note");
+  EXPECT_STREQ(outline_folder, "/usr/share/fonts");
+  EXPECT_TRUE(green(pixels, 36, 20));
+  EXPECT_TRUE(green(pixels, 41, 15));
+  EXPECT_FALSE(green(pixels, 36, 26));  // the square stands above and right of its position
+  EXPECT_FALSE(green(pixels, 28, 20));
+
+  XyvoMeasurement length;
+  length.value = 2.5;
+  length.precision = 2;
+  std::memcpy(length.units, u"mm", sizeof u"mm");
+  ASSERT_EQ(instance_->AddMeasurement(length), 0);
+  Draw();
+  EXPECT_EQ(outlined, u"2.50 mm");
 }
 
 // Damaged later blocks keep what came before and say so; a "PRC" file is a bare root; other

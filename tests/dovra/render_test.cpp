@@ -275,5 +275,21 @@ TEST(Render, TexturedMeshShowsItsImage) {
   EXPECT_GE(pixel(-0.85, -0.85)[1], 252);
 }
 
+// Outlines become closed polygons: a cubic segment in eight steps ending on its end point, a
+// contour of fewer than three points dropped, a move starting the next contour.
+TEST(OutlineContours, FlattenCurvesAndSplitContours) {
+  const std::vector<std::array<double, 2>> points = {
+      {0, 0}, {0, 100}, {100, 100}, {100, 0}, {50, 50}, {60, 60}, {200, 0}, {300, 0}, {300, 100}};
+  const std::vector<uint16_t> codes = {0x80, 2, 2, 2 | 0x10, 0, 1 | 0x10, 0x80, 1, 1};
+  const auto contours = OutlineContours(points, codes);
+  ASSERT_EQ(contours.size(), 2u);
+  ASSERT_EQ(contours[0].size(), 9u);
+  EXPECT_EQ(contours[0].back(), (std::array<double, 2>{100, 0}));
+  EXPECT_DOUBLE_EQ(contours[0][4][1], 75);  // the curve's middle
+  EXPECT_EQ(contours[1].size(), 3u);
+  // A code list shorter than its points is read as far as both go.
+  EXPECT_TRUE(OutlineContours(points, {0, 1}).empty());
+}
+
 }  // namespace
 }  // namespace dovra

@@ -53,6 +53,24 @@ TEST_F(DictHelpers, ColorValuesBySpace) {
   EXPECT_FALSE(PD3DColorValueToCosObj(color, doc, false));
 }
 
+// Numbers join a text as "%.2f" writes them, rounded to two decimals whatever the text held.
+TEST_F(DictHelpers, NumbersAppendedToTexts) {
+  const struct {
+    double value;
+    std::u16string_view text;
+  } table[] = {{2.5, u"d = 2.50"},
+               {-0.004, u"d = -0.00"},
+               {1234567.891, u"d = 1234567.89"},
+               {1e20, u"d = 100000000000000000000.00"}};
+  for (const auto& row : table) {
+    const KSText text = KSTextFromSizedUnicode("d = ", kKSUTF8, 4);
+    PD3DTextAppendNumber(text, row.value);
+    EXPECT_EQ(std::u16string_view(KSTextGetUnicode(text)), row.text) << row.value;
+    KSTextDestroy(text);
+  }
+  EXPECT_RAISES(kErrInternal, PD3DTextAppendNumber(nullptr, 1));
+}
+
 TEST_F(DictHelpers, MovieFileNames) {
   const struct {
     std::string_view name, base, extension;

@@ -23,6 +23,7 @@
 #include "threed/scene_views.h"
 #include "threed/viewport_binding.h"
 #include "threed_runtime/scripted_instance.h"
+#include "values/encoding/pdf_text.h"
 #include "zolf/annot.h"
 #include "zolf/document.h"
 #include "zolf/file_sys.h"
@@ -385,6 +386,26 @@ TEST_F(SceneInstance, ModelsAndScriptsComeFromFiles) {
   read->ReadAll(got);
   EXPECT_EQ(std::string(got.begin(), got.end()), bytes);
   EXPECT_EQ(PD3DSceneAddScriptFile(*Viewport(annot), missing, disk), 0);
+
+  // With a name the script joins the scene's named resources instead, replacing one of that name.
+  const std::u16string name = u"start\u00e9";
+  ASSERT_EQ(PD3DSceneAddScriptFile(*Viewport(annot), path, disk, name), 1);
+  const CosStream stream3d = annot.FindStream("3DD");
+  const CosValue tree = stream3d.Get("Resources");
+  ASSERT_TRUE(tree.IsDict());
+  EXPECT_TRUE(tree.IsIndirect());
+  const String key = EncodePdfText(name);
+  const CosValue named =
+      PDNameTreeLookup(CosObj(tree), key.data(), static_cast<int32_t>(key.size()));
+  ASSERT_TRUE(named.IsStream());
+  EXPECT_NE(named, CosValue(script));
+  _t_PD3DSceneGraph& scene = *PD3DViewPortGetSceneGraph(*Viewport(annot));
+  EXPECT_EQ(PD3DSceneAddNamedResource(scene, name, CosValue::Int(7)), 1);
+  EXPECT_EQ(CosValue(PDNameTreeLookup(CosObj(tree), key.data(), static_cast<int32_t>(key.size())))
+                .AsInt(),
+            std::optional<int32_t>(7));
+  EXPECT_EQ(PD3DSceneAddNamedResource(scene, u"", CosValue::Int(8)), 0);
+  EXPECT_EQ(PD3DSceneAddScriptFile(*Viewport(annot), path, disk, u""), 0);
   KSFileSysReleasePathName(disk, path);
   KSFileSysReleasePathName(disk, missing);
   std::remove(file.c_str());

@@ -9,12 +9,15 @@
 
 #include "document/document.h"
 #include "document/pages/detectors.h"
+#include "io/streams/stream.h"
 #include "runtime/atoms.h"
 #include "support/library.h"
 #include "threed/document_maps.h"
 #include "threed/globals.h"
 #include "threed/runtime_loader.h"
 #include "threed/scene_instance.h"
+#include "threed/view.h"
+#include "threed/viewport_binding.h"
 #include "threed_runtime/scripted_instance.h"
 #include "zolf/annot.h"
 #include "zolf/document.h"
@@ -55,6 +58,27 @@ TEST(ConvertPixels, TheAlphaPlaneUndoesThePremultiplying) {
   std::vector<uint8_t> bad = {200, 0, 0, 100};
   EXPECT_RAISES(kErrNumberOutOfRange,
                 PD3DConvertPixels(out.data(), 3, 0, 3, 0, Frame(bad, 1, 1), alpha.data()));
+}
+
+TEST(ResamplePixels, TakesTheNearestSourcePixels) {
+  const std::vector<uint8_t> two = {1, 2, 3, 4, 5, 6, 7, 8};  // 2 x 1, 4 bytes a pixel
+  std::vector<uint8_t> out(4 * 2 * 4);
+  PD3DResamplePixels(two.data(), 2, 1, 4, out.data(), 4, 2, 4);
+  const std::vector<uint8_t> row = {1, 2, 3, 4, 1, 2, 3, 4, 5, 6, 7, 8, 5, 6, 7, 8};
+  EXPECT_TRUE(std::equal(row.begin(), row.end(), out.begin()));
+  EXPECT_TRUE(std::equal(row.begin(), row.end(), out.begin() + 16));
+  // Shrinking takes every other pixel; three bytes a pixel go to four as opaque ones.
+  const std::vector<uint8_t> four = {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4};
+  std::vector<uint8_t> half(2 * 4);
+  PD3DResamplePixels(four.data(), 4, 1, 3, half.data(), 2, 1, 4);
+  EXPECT_EQ(half, (std::vector<uint8_t>{1, 1, 1, 255, 3, 3, 3, 255}));
+  std::vector<uint8_t> three(3);
+  PD3DResamplePixels(two.data(), 2, 1, 4, three.data(), 1, 1, 3);
+  EXPECT_EQ(three, (std::vector<uint8_t>{1, 2, 3}));
+  // Nothing is written for an empty side.
+  std::vector<uint8_t> untouched = {9, 9, 9, 9};
+  PD3DResamplePixels(two.data(), 0, 1, 4, untouched.data(), 1, 1, 4);
+  EXPECT_EQ(untouched, (std::vector<uint8_t>{9, 9, 9, 9}));
 }
 
 std::vector<uint32_t> heard;
@@ -154,6 +178,67 @@ TEST_F(Poster, ALiveViewKeepsTheUnturnedSizeAndTheResolution) {
   const std::vector<std::string> calls = Calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetProperty 32"), 2);
   EXPECT_EQ(std::count(heard.begin(), heard.end(), kChangeImageRendered), 1);
+}
+
+// A pending view's snapshot stands in for a rendering, resampled to the frame; one that gives no
+// pixels is rendered.
+TEST_F(Poster, APendingSnapshotStandsInForTheRendering) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  const auto viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
+  ASSERT_TRUE(viewport);
+  const auto snapshot = [&](int32_t width) {
+    const CosDict attributes = CosDict::New(doc);
+    attributes.PutInt(atoms::Width, width);
+    attributes.PutInt(atoms::Height, 1);
+    static constexpr uint8_t kPixels[] = {10, 20, 30, 255, 40, 50, 60, 255};
+    return CosStream::New(doc, kPixels, attributes);
+  };
+  ASSERT_TRUE(PD3DViewPortGetInstance(*viewport, true));
+  SmartPointer<_t_PD3DView> pending(new _t_PD3DView);
+  pending->mSnapshot = snapshot(2);
+  viewport->mPendingView = pending;
+  viewport->mViewChanged = true;
+  const Ref<const vexel::Image> image = PD3DViewPortRenderImage(*viewport, 72);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->info().width, 100);
+  EXPECT_EQ(image->info().height, 50);
+  std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Render"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetProperty 32"), 0);
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), kChangeImageRendered), 1);
+
+  // The still of the current view takes the snapshot given, its bytes 2, 1, 0 a pixel.
+  const CosStream still =
+      PD3DViewPortCreateImage(*viewport, doc, 2, 1, 2, 1, true, 72, false, snapshot(2), false);
+  ASSERT_TRUE(still);
+  StmPtr read(CosStreamOpenStm(still, kCosOpenFiltered));
+  Bytes got;
+  read->ReadAll(got);
+  EXPECT_EQ(got, (Bytes{30, 20, 10, 60, 50, 40}));
+  calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Render"), 0);
+
+  pending->mSnapshot = snapshot(0);
+  ASSERT_TRUE(PD3DViewPortRenderImage(*viewport, 72));
+  calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Render"), 1);
+}
+
+// An annotation prints its appearance unless its 3D content is switched on, when the live view
+// prints in its place.
+TEST_F(Poster, PrintsItsAppearanceUnlessItsSceneIsOn) {
+  const CosDict square = CosDict::New(doc, CosKind::kIndirect);
+  square.PutName(atoms::Subtype, atoms::Square);
+  EXPECT_TRUE(PDAnnot3DPrintable(square));
+  EXPECT_TRUE(PDAnnot3DPrintable(annot));
+  const auto viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
+  ASSERT_TRUE(viewport);
+  EXPECT_TRUE(PDAnnot3DPrintable(annot));
+  PD3DViewPortSetActive(*viewport, true, true);
+  ASSERT_TRUE(PD3DViewPortIsActivated(*viewport));
+  EXPECT_FALSE(PDAnnot3DPrintable(annot));
+  PD3DViewPortSetActive(*viewport, false, true);
+  EXPECT_TRUE(PDAnnot3DPrintable(annot));
 }
 
 TEST_F(Poster, ATransparentSceneMakesItsPageTransparent) {
