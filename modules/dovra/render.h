@@ -106,6 +106,8 @@ struct ExtraMesh {
   std::array<float, 3> ambient{0.75f, 0.75f, 0.75f};
   std::array<float, 3> emissive{0, 0, 0};
   float opacity = 1;
+};
+
 // A measurement or comment drawn over the scene: its lines between world points and its label,
 // the outline of its text in font units placed at a world point, 1000 font units to
 // `label_size` world units, in one colour.

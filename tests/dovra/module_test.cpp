@@ -529,7 +529,7 @@ TEST_F(Module, BorderAlongTheEdges) {
   EXPECT_EQ(pixel(kWidth - 5, kHeight - 5)[0], 255);
 }
 
-// A model view names no second node, sets no nodes and has no cross section of its own.
+// A model view names no second node, sets no nodes and says it has no cross section of its own.
 TEST_F(Module, ModelViewsLinkNothing) {
   XyvoLoadRecord record;
   ASSERT_TRUE(Load(PlateWithViews(), record));
@@ -542,7 +542,9 @@ TEST_F(Module, ModelViewsLinkNothing) {
   EXPECT_EQ(linked, nullptr);
   EXPECT_NE(instance_->GetNodeAttribute(instance_->FindNodeByUtf8Name("Plate"), 38, &linked), 0);
   XyvoCrossSection section;
-  EXPECT_NE(instance_->GetNodeAttribute(view, 56, &section), 0);
+  section.has_section = 1;
+  ASSERT_EQ(instance_->GetNodeAttribute(view, 56, &section), 0);
+  EXPECT_EQ(section.has_section, 0);
   const uint32_t state = 7;
   ASSERT_EQ(instance_->SetNodeAttribute(view, 60, &state), 0);
   uint32_t read = 0;
