@@ -177,10 +177,12 @@ uint16_t AddText(PDDoc doc, WatermarkTextParams* text, WatermarkParams* params,
   });
 }
 
-// A negative last page runs to the document's last page.
+// A negative last page runs to the document's last page; the two ends may come in either order.
 bool InRange(const Record& r, int32_t number) {
-  const int32_t first = r.first < 0 ? 0 : r.first;
-  if (number < first || (r.last >= 0 && number > r.last)) return false;
+  int32_t first = r.first < 0 ? 0 : r.first;
+  int32_t last = r.last;
+  if (last >= 0 && last < first) std::swap(first, last);
+  if (number < first || (last >= 0 && number > last)) return false;
   if (r.selector == kWatermarkEvenIndexes) return number % 2 == 0;
   if (r.selector == kWatermarkOddIndexes) return number % 2 == 1;
   return true;

@@ -51,6 +51,18 @@ TEST_F(Linearizing, PagesGetTheirAttributesAndDeadDestinationsGo) {
   EXPECT_FALSE(outline.FindDict(atoms::Last).Has(atoms::Dest));
 }
 
+TEST_F(Linearizing, AnOpenActionToAPageOutsideTheTreeGoesHoweverItIsStored) {
+  const std::pair<std::string, bool> cases[] = {{"/OpenAction[24 0 R/Fit]", false},
+                                                {"/OpenAction<</S/GoTo/D[24 0 R/Fit]>>", false},
+                                                {"/OpenAction[3 0 R/Fit]", true},
+                                                {"/OpenAction(named)", true}};
+  for (const auto& [entry, kept] : cases) {
+    const PDDoc doc = Open(SamplePdf(entry));
+    Linearize(doc);
+    EXPECT_EQ(doc->catalog.Has(atoms::OpenAction), kept) << entry;
+  }
+}
+
 TEST_F(Linearizing, TheFirstPageIsCutBetweenTokensUnlessItIsShortOrDamaged) {
   const std::string image = "BI /W 3000/H 1/BPC 8/CS/G ID " + std::string(3000, '(') + " EI\n";
   const std::pair<std::string, bool> cases[] = {{std::string(8191, ' '), false},

@@ -92,6 +92,27 @@ TEST_F(VirtualWatermarksTest, TheStoreRefusesTheOneTooMany) {
   EXPECT_FALSE(PDDocHasUnplacedVirtualWatermarks(doc_));
 }
 
+TEST_F(VirtualWatermarksTest, ARangeHoldsThePagesBetweenItsEndsInEitherOrder) {
+  const std::pair<WatermarkPageRange, std::string> cases[] = {
+      {{2, 0, kWatermarkAllPages}, "111"},
+      {{2, 0, kWatermarkOddIndexes}, "010"},
+      {{0, 2, kWatermarkEvenIndexes}, "101"},
+      {{1, kWatermarkLastPage, kWatermarkAllPages}, "011"},
+      {{1, 1, kWatermarkAllPages}, "010"}};
+  for (const auto& [range, expected] : cases) {
+    const uint16_t id = PDDocAddVirtualWatermarkFromAnnot(doc_, CosDocGetObjByID(doc_->cos, 7),
+                                                          &range, true, true, nullptr, nullptr);
+    std::string shown;
+    for (int32_t i = 0; i < 3; ++i) {
+      PDPage page = PDDocAcquirePage(doc_, i);
+      shown += std::to_string(VirtualWatermarksToDraw(page, false).size());
+      PDPageRelease(page);
+    }
+    EXPECT_EQ(shown, expected) << range.firstPage << " " << range.lastPage;
+    PDDocRemoveVirtualWatermark(doc_, id);
+  }
+}
+
 TEST_F(VirtualWatermarksTest, AProcedureDecidesAndHearsTheEnd) {
   struct Seen {
     int pages = 0, ends = 0;

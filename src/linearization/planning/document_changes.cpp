@@ -144,10 +144,7 @@ Vector<CosDict> PushDownPageAttributes(CosDict catalog) {
 
 void RemoveDeadDestinations(CosDict catalog, std::span<const CosDict> pages) {
   const DestinationChecker checker(pages);
-  if (const CosValue action = catalog.Get(atoms::OpenAction);
-      action.IsIndirect() && checker.IsDead(action)) {
-    catalog.Remove(atoms::OpenAction);
-  }
+  if (checker.IsDead(catalog.Get(atoms::OpenAction))) catalog.Remove(atoms::OpenAction);
   checker.CheckOutline(catalog.FindDict(atoms::Outlines));
   for (const CosDict page : pages) {
     for (const CosDict annot : page.FindArray(atoms::Annots)) {
