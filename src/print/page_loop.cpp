@@ -151,6 +151,11 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
   Broadcast(kPDDocWillPrintDocInMode, doc, settings.printWhat);
   iface->client_params = &params;
   controller.tree = TreeOf(doc, list);
+  // Separations made by the device: it is told the plates, and how to trap them.
+  if (params.separation && settings.separationsInRIP && iface->postscript()) {
+    SetSeparations(iface->job(), "InRIP", false, false, params.separation);
+    RegisterTrapStyles(iface->job(), list, settings.trappingMode, DefaultTrapStyle());
+  }
   ScanResources(*iface, controller, params.separation);
   SetDocMetadata(*iface, doc);
   iface->BeginPrint();
