@@ -2,6 +2,7 @@
 // DEVNAMES block, and whole jobs to a raster and a PostScript printer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "document/security/permissions.h"
 #include "fonts/printing/conversion.h"
 #include "io/plain_files.h"
+#include "print/records.h"
+#include "print/separations/gathering.h"
 #include "print/windows/driver_quirks.h"
 #include "print/windows/font_settings.h"
 #include "print/windows/gdi_record.h"
@@ -285,6 +288,38 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   p.cancelProc = [](PDDoc, void*, void*) -> KSBool { return true; };
   ZolfPrintDoc(doc, &p);
   EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
+}
+
+// A PostScript printer that separates is told the plates of the printed pages' inks.
+TEST_F(PrinterTest, APrinterThatSeparatesIsToldThePlates) {
+  const std::string spool = printers_ / "plates.ps";
+  AddPrinter("rip",
+             "passthrough = yes\ndpi = 72\nphysical size = 72 72\n"
+             "printable size = 72 72\nspool file = " +
+                 spool);
+  const PDDoc doc = Open(TwoColours());
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  settings.separations = 1;
+  settings.separationsInRIP = 1;
+  settings.trappingMode = 4;
+  ZolfPrintDocParams p = Params("rip");
+  p.settings = &settings;
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 2u);
+  const std::string ps = Read(spool);
+  EXPECT_NE(ps.find("/Separations true"), std::string::npos);
+  EXPECT_NE(ps.find("/SeparationOrder [/Cyan /Magenta /Yellow /Black ]"), std::string::npos);
+  EXPECT_EQ(ps.find("/Trapping true"), std::string::npos);  // the platform's printers never trap
+}
+
+// How dark an ink prints, from its process equivalent.
+TEST(Plates, NeutralDensityOfAnInk) {
+  EXPECT_FLOAT_EQ(print::NeutralDensity(0, 0, 0, 0), 0.001f);
+  EXPECT_NEAR(print::NeutralDensity(0, 0, 0, 1), 1.7 * 1.02, 1e-5);
+  EXPECT_NEAR(print::NeutralDensity(1, 0, 0, 0), 1.7 * 0.366, 1e-5);
+  EXPECT_NEAR(print::NeutralDensity(0.5f, 0, 0, 0),
+              -1.7 * std::log10(1 - (1 - std::pow(10, -0.366)) * 0.5), 1e-5);
 }
 
 TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {

@@ -12,6 +12,7 @@
 #include "layers/visibility.h"
 #include "print/entries.h"
 #include "print/records.h"
+#include "print/separations/gathering.h"
 #include "print/setup.h"
 #include "print/windows/driver_quirks.h"
 #include "print/windows/font_settings.h"
@@ -297,6 +298,7 @@ KSBool PassthroughCancel(PDDoc doc, void* data, void*) {
 void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   PDPrintSettings settings = Translate(p, s);
   if (settings.outputMode != kPDOutputPostScript) return;  // EPS: no page to print
+  settings.trappingMode = 1;  // a printer of the platform is not asked to trap
   PDPrintPageRange range{s.first, s.last, kPDPrintAllPages};
   if (!settings.ranges || settings.numRanges <= 0) {
     settings.ranges = &range;
@@ -322,9 +324,13 @@ void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   StartJob(s);
   KSStm stream = KSProcStmWrOpen(PassThrough, nullptr, s.dc->device.get());
   Require(stream, kErrNoMemory);
+  // A printer that separates is told the plates of the inks of the pages to print.
+  GatheredPlates plates;
+  const bool in_rip = settings.separations && settings.separationsInRIP > 0;
   const KSErrorCode error = Try([&] {
+    if (in_rip) GatherPlates(s.doc, s.first, s.last, settings, plates);
     job.outputStream = stream;
-    ZolfPrintDocPS(s.doc, job);
+    ZolfPrintDocPS(s.doc, job, in_rip ? &plates.spec : nullptr);
   });
   const int32_t closed = KSStmClose(stream);
   const KSErrorCode ended = Try([&] { EndJob(s); });
