@@ -18,6 +18,7 @@
 #include "print/windows/driver_quirks.h"
 #include "print/windows/font_settings.h"
 #include "print/windows/gdi_record.h"
+#include "print/windows/gdi_session.h"
 #include "print/windows/printers.h"
 #include "print/windows/spooler.h"
 #include "runtime/error.h"
@@ -311,6 +312,69 @@ TEST_F(PrinterTest, APrinterThatSeparatesIsToldThePlates) {
   EXPECT_NE(ps.find("/Separations true"), std::string::npos);
   EXPECT_NE(ps.find("/SeparationOrder [/Cyan /Magenta /Yellow /Black ]"), std::string::npos);
   EXPECT_EQ(ps.find("/Trapping true"), std::string::npos);  // the platform's printers never trap
+}
+
+// The GDI session: three events a sheet, then the end; a cancel is one error event that says so.
+TEST(GdiSession, ReportsEachSheetAndACancel) {
+  vexel::DeviceDescription d;
+  d.dpi_x = d.dpi_y = 10;
+  d.physical_width = d.physical_height = d.printable_width = d.printable_height = 10;
+  const Ref<vexel::MemoryDevice> device = vexel::MemoryDevice::Make(d);
+  ASSERT_GT(device->StartDoc({}), 0);
+  const auto run = [&](int32_t sheets, int cancel_after) {
+    print::GdiSession session(*device, sheets);
+    std::string seen;
+    for (int n = 0;; ++n) {
+      const Ref<const vexel::ValueDict> event = session.NextPrintEvent();
+      const std::string_view id = *vexel::PrintGetString(*event, "eventID");
+      seen += std::string(id);
+      if (const auto page = vexel::PrintGetNumber(*event, "pageNumber", true)) {
+        seen += std::to_string(int(*page));
+      }
+      if (id == "DrawPage") {
+        EXPECT_TRUE(vexel::PrintGetPointer(*event, "targetPort"));
+      }
+      if (id == "Error") {
+        EXPECT_EQ(vexel::PrintGetString(*event, "errorText"), print::kGdiCancelText);
+        bool cancelled = false;
+        print::HandleGdiError(*event, cancelled);
+        EXPECT_TRUE(cancelled);
+      }
+      seen += ' ';
+      if (id == "EndPrinting") break;
+      if (n == cancel_after) session.Cancel();
+    }
+    return seen;
+  };
+  EXPECT_EQ(run(2, -1), "BeginPage0 DrawPage0 EndPage0 BeginPage1 DrawPage1 EndPage1 EndPrinting ");
+  EXPECT_EQ(run(2, 1), "BeginPage0 DrawPage0 Error EndPrinting ");
+  EXPECT_EQ(run(0, -1), "EndPrinting ");
+  device->AbortDoc();
+}
+
+// What the job makes of the session's errors: the cancels, then a lack of memory and the rest.
+TEST(GdiSession, ErrorsThatCancelAndErrorsThatFail) {
+  struct Case {
+    const char* component;
+    int code;
+    const char* text;
+    KSErrorCode raised;  // kNoError: a cancel
+  };
+  const Case cases[] = {{"VexelPrint", 5, "", kNoError},
+                        {"QTX", 2, "", kNoError},
+                        {"Other", 9, "at WinGDIPort: Cancel now", kNoError},
+                        {"QTX", 1, "", kErrNoMemory},
+                        {"VexelPrint", 4, "", kErrInternal}};
+  for (const Case& c : cases) {
+    Ref<vexel::ValueDict> event = vexel::NewPrintDict();
+    vexel::PrintPutString(*event, "eventID", "Error");
+    vexel::PrintPutNumber(*event, "errCodeAsInt", c.code);
+    vexel::PrintPutString(*event, "errorComponent", c.component);
+    vexel::PrintPutString(*event, "errorText", c.text);
+    bool cancelled = false;
+    EXPECT_EQ(Try([&] { print::HandleGdiError(*event, cancelled); }), c.raised) << c.component;
+    EXPECT_EQ(cancelled, c.raised == kNoError) << c.component;
+  }
 }
 
 // How dark an ink prints, from its process equivalent.
