@@ -25,6 +25,8 @@
 #include "runtime/setup.h"
 #include "support/files.h"
 #include "values/encoding/unicode.h"
+#include "zolf/atom.h"
+#include "zolf/hft.h"
 #include "zolf/permissions.h"
 #include "zolf/print.h"
 
@@ -289,6 +291,45 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   p.cancelProc = [](PDDoc, void*, void*) -> KSBool { return true; };
   ZolfPrintDoc(doc, &p);
   EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
+}
+
+// A print extension that prints a PostScript printer's job leaves nothing for the printer; it is
+// given the printer's name and device mode.
+TEST_F(PrinterTest, APrintExtensionMayPrintThePostScriptJob) {
+  struct Seen {
+    bool print = false;
+    std::u16string device;
+    int calls = 0;
+  };
+  static Seen seen;  // the handlers live for the process
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("ExtPrint"), 0x60000);
+  ASSERT_TRUE(table);
+  using AddHandler = void (*)(ExtPrintHandlerProc, void*);
+  reinterpret_cast<AddHandler>(table[1])(
+      [](PDDoc, PDPrintProcInfo* info, PDPrintSettings* settings, void* data) -> KSBool {
+        auto& s = *static_cast<Seen*>(data);
+        ++s.calls;
+        s.device = info && info->deviceName ? info->deviceName : u"";
+        return s.print && info->devMode && settings;
+      },
+      &seen);
+  const std::string spool = printers_ / "ext.ps";
+  AddPrinter("ext",
+             "passthrough = yes\ndpi = 72\nphysical size = 72 72\n"
+             "printable size = 72 72\nspool file = " +
+                 spool);
+  const PDDoc doc = Open(TwoColours());
+  seen.print = true;
+  ZolfPrintDocParams p = Params("ext");
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.device, u"ext");
+  EXPECT_EQ(p.pagesPrinted, 2u);
+  EXPECT_FALSE(std::filesystem::exists(spool));
+  seen.print = false;
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(seen.calls, 2);
+  EXPECT_NE(Read(spool).find("%%EOF"), std::string::npos);
 }
 
 // A PostScript printer that separates is told the plates of the printed pages' inks.

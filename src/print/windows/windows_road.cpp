@@ -11,6 +11,7 @@
 #include "document/security/access.h"
 #include "layers/visibility.h"
 #include "print/entries.h"
+#include "print/ext_print.h"
 #include "print/records.h"
 #include "print/separations/gathering.h"
 #include "print/setup.h"
@@ -314,6 +315,13 @@ void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   settings.trueTypeFontMode = settings.cidFontMode = mode;
 
   const size_t printed = PagesToPrint(settings, s, PDDocGetNumPages(s.doc)).size();
+  // A print extension may print the job in the library's place; then nothing reaches the printer.
+  Require(!s.device.empty(), kErrInternal);
+  PDPrintProcInfo info{s.mode.data(), s.dc.get(), s.device.c_str()};
+  if (RunExtPrintHandlers(s.doc, &info, &settings)) {
+    s.pages_printed = static_cast<int32_t>(printed);
+    return;
+  }
   ZolfPrintDocParams job = p;
   job.size = sizeof job;
   job.emitToPostScript = 1;
