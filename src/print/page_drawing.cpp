@@ -9,7 +9,9 @@
 #include "print/gray_to_black.h"
 #include "print/page_geometry.h"
 #include "print/page_loop.h"
+#include "print/separations/separations.h"
 #include "runtime/error.h"
+#include "zolf/atom.h"
 
 namespace zolf::print {
 namespace {
@@ -67,6 +69,26 @@ void DrawTileMarks(vexel::PrintPort& port, const TileSheet& tile) {
   }
 }
 
+// The plate that the job's separation record emits, in place of the page: it fills the area
+// where the page stands on the sheet.
+void DrawHostPlate(Controller& controller, const PageGeometry& g) {
+  const PDSeparationSpec* spec = controller.params->separation;
+  Require(spec && (spec->plates || spec->plateCount == 0), kErrBadParameter);
+  for (uint32_t i = 0; i < spec->plateCount; ++i) {
+    const PDSeparationPlate* plate = spec->plates[i];
+    if (!plate || plate->EmitState != 0) continue;
+    const char* ink = KSAtomGetString(plate->Colorant);
+    vexel::PrintPort& port = *controller.target_port;
+    port.GSave();
+    const KSErrorCode error = Try([&] {
+      controller.host_plates->Paint(port, ink ? ink : "",
+                                    (g.page_to_sheet * controller.placement).MapRect(g.crop));
+    });
+    port.GRestore();
+    RaiseIfError(error);
+  }
+}
+
 }  // namespace
 
 void DrawPage(Controller& controller, PDPage page) {
@@ -80,6 +102,7 @@ void DrawPage(Controller& controller, PDPage page) {
     return;
   }
   const PageGeometry g = GeometryOf(page, controller.rotation);
+  if (controller.host_plates) return DrawHostPlate(controller, g);
   InstallGrayToBlack(port, settings.rgbGrayToBlack != 0);
   port.GSave();
   if (const TileSheet* tile = controller.tile) {

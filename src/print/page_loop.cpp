@@ -91,7 +91,7 @@ bool Controller::IsCancelled() {
   return cancelled;
 }
 
-int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
+int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host_plates) {
   Require(AcceptedSize(given.size) && given.settings && AcceptedSize(given.settings->size),
           kErrBadParameter);
   PDPrintParams params = CopyParams(given);
@@ -100,7 +100,8 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
   const PDDoc doc = params.doc;
   Require(doc, kErrBadParameter);
 
-  RequirePrinting(doc);
+  // A plate made on the host asks no permission of its own, as the separations it belongs to.
+  if (!host_plates) RequirePrinting(doc);
   if (settings.paperFromPage && settings.outputMode != kPDOutputPostScript) {
     PDDocRequirePermission(doc, kPDPermObjDoc, kPDPermOpExport);
   } else if (params.clientDraw) {
@@ -124,6 +125,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
   }
 
   Controller controller;
+  controller.host_plates = host_plates;
   controller.params = &params;
   controller.settings = &settings;
   controller.doc = doc;
@@ -150,13 +152,20 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
   controller.layers = PrintLayers(doc, settings.ocContext);
   Broadcast(kPDDocWillPrintDocInMode, doc, settings.printWhat);
   iface->client_params = &params;
-  controller.tree = TreeOf(doc, list);
-  // Separations made by the device: it is told the plates, and how to trap them.
-  if (params.separation && settings.separationsInRIP && iface->postscript()) {
-    SetSeparations(iface->job(), "InRIP", false, false, params.separation);
-    RegisterTrapStyles(iface->job(), list, settings.trappingMode, DefaultTrapStyle());
+  if (!host_plates) controller.tree = TreeOf(doc, list);
+  // Separations made by the device: it is told the plates, and how to trap them. A plate made on
+  // the host is a picture of its ink, which needs none of the pages' resources.
+  if (params.separation && iface->postscript() && (host_plates || settings.separationsInRIP)) {
+    SetSeparations(iface->job(), host_plates ? "OnHost" : "InRIP", false, false, params.separation);
+    if (!host_plates) {
+      RegisterTrapStyles(iface->job(), list, settings.trappingMode, DefaultTrapStyle());
+    }
   }
-  ScanResources(*iface, controller, params.separation);
+  if (host_plates) {
+    controller.tree = std::make_unique<ResourceTree>(kVisitAnnots | kVisitWidgets);
+  } else {
+    ScanResources(*iface, controller, params.separation);
+  }
   SetDocMetadata(*iface, doc);
   iface->BeginPrint();
   if (iface->postscript() && iface->exporting()) EmitDocResources(*iface, controller);

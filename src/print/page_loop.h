@@ -19,6 +19,8 @@ class PrintPort;
 
 namespace zolf::print {
 
+class HostPlates;
+
 // What one run of the page loop shares with the event handling and the page drawing.
 struct Controller {
   PDPrintParams* params = nullptr;
@@ -38,6 +40,9 @@ struct Controller {
   std::unique_ptr<ResourceTree> tree;
   int16_t resource_phase = 0;
   std::map<PDFont, uint16_t> fonts;
+  // For separations made on the host: the page's plates, of which the job prints the one that
+  // its separation record emits.
+  HostPlates* host_plates = nullptr;
 
   Controller() = default;
   Controller(const Controller&) = delete;
@@ -50,8 +55,9 @@ struct Controller {
 
 // Runs a job described by the caller's params (checked and copied). Returns the number of pages
 // of the printed list, or 0 when there was nothing to print. `cancelled` tells whether the
-// client stopped it.
-int32_t PrintPages(const PDPrintParams& params, bool* cancelled);
+// client stopped it. With `host_plates`, the job prints the plate that its separation record
+// emits, from those plates, in place of the page.
+int32_t PrintPages(const PDPrintParams& params, bool* cancelled, HostPlates* host_plates = nullptr);
 
 // Draws one page onto the sheet in the controller's target port.
 void DrawPage(Controller& controller, PDPage page);
