@@ -69,24 +69,36 @@ void DrawTileMarks(vexel::PrintPort& port, const TileSheet& tile) {
   }
 }
 
-// The plate that the job's separation record emits, in place of the page: it fills the area
-// where the page stands on the sheet.
-void DrawHostPlate(Controller& controller, const PageGeometry& g) {
-  const PDSeparationSpec* spec = controller.params->separation;
-  Require(spec && (spec->plates || spec->plateCount == 0), kErrBadParameter);
-  for (uint32_t i = 0; i < spec->plateCount; ++i) {
-    const PDSeparationPlate* plate = spec->plates[i];
-    if (!plate || plate->EmitState != 0) continue;
-    const char* ink = KSAtomGetString(plate->Colorant);
-    vexel::PrintPort& port = *controller.target_port;
-    port.GSave();
-    const KSErrorCode error = Try([&] {
-      controller.host_plates->Paint(port, ink ? ink : "",
-                                    (g.page_to_sheet * controller.placement).MapRect(g.crop));
-    });
-    port.GRestore();
-    RaiseIfError(error);
+// The plate that the job prints in place of the page: the one its separation record emits, or
+// in a whole job separated on the host the sheet's plate of the page. It fills the area where the
+// page stands on the sheet.
+void DrawHostPlate(Controller& controller, PDPage page, const PageGeometry& g) {
+  const PDSeparationPlate* plate = nullptr;
+  HostPlates* plates = controller.host_plates;
+  if (!controller.emitted_plates.empty()) {
+    const size_t count = controller.emitted_plates.size();
+    plate = controller.emitted_plates[size_t(std::max(controller.sheet, 0)) % count];
+    if (controller.plates_page != page || !controller.page_plates) {
+      controller.page_plates = std::make_unique<HostPlates>(page);
+      controller.plates_page = page;
+    }
+    plates = controller.page_plates.get();
+  } else {
+    const PDSeparationSpec* spec = controller.params->separation;
+    Require(plates && spec && (spec->plates || spec->plateCount == 0), kErrBadParameter);
+    for (uint32_t i = 0; i < spec->plateCount && !plate; ++i) {
+      if (spec->plates[i] && spec->plates[i]->EmitState == 0) plate = spec->plates[i];
+    }
   }
+  if (!plate) return;
+  const char* ink = KSAtomGetString(plate->Colorant);
+  vexel::PrintPort& port = *controller.target_port;
+  port.GSave();
+  const KSErrorCode error = Try([&] {
+    plates->Paint(port, ink ? ink : "", (g.page_to_sheet * controller.placement).MapRect(g.crop));
+  });
+  port.GRestore();
+  RaiseIfError(error);
 }
 
 }  // namespace
@@ -102,7 +114,9 @@ void DrawPage(Controller& controller, PDPage page) {
     return;
   }
   const PageGeometry g = GeometryOf(page, controller.rotation);
-  if (controller.host_plates) return DrawHostPlate(controller, g);
+  if (controller.host_plates || !controller.emitted_plates.empty()) {
+    return DrawHostPlate(controller, page, g);
+  }
   InstallGrayToBlack(port, settings.rgbGrayToBlack != 0);
   port.GSave();
   if (const TileSheet* tile = controller.tile) {

@@ -125,6 +125,30 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   }
 
   Controller controller;
+  // A PostScript job that separates on the host prints each page once for every plate that its
+  // record emits, one sheet a plate; a tiled job does not separate, and with no plate nothing is
+  // printed.
+  const PDSeparationSpec* separation = params.separation;
+  const int32_t pages_printed = list.page_count();
+  if (!host_plates && separation && !settings.separationsInRIP && settings.tilingMode == 0 &&
+      settings.outputMode == kPDOutputPostScript) {
+    Require(separation->plateCount == 0 || separation->plates, kErrBadParameter);
+    for (uint32_t i = 0; i < separation->plateCount; ++i) {
+      const PDSeparationPlate* plate = separation->plates[i];
+      if (plate && plate->EmitState == 0) controller.emitted_plates.push_back(plate);
+    }
+    if (controller.emitted_plates.empty()) return 0;
+    Vector<PDPrintPageRange> sheets;
+    for (int32_t i = 0; i < list.slot_count(); ++i) {
+      const int32_t page = list.slot(i);
+      if (page < 0) continue;
+      for (size_t k = 0; k < controller.emitted_plates.size(); ++k) {
+        sheets.push_back({page, page, kPDPrintAllPages});
+      }
+    }
+    list = PageList::FromRanges(sheets, 1, false);
+  }
+  const bool on_host = host_plates || !controller.emitted_plates.empty();
   controller.host_plates = host_plates;
   controller.params = &params;
   controller.settings = &settings;
@@ -152,16 +176,16 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   controller.layers = PrintLayers(doc, settings.ocContext);
   Broadcast(kPDDocWillPrintDocInMode, doc, settings.printWhat);
   iface->client_params = &params;
-  if (!host_plates) controller.tree = TreeOf(doc, list);
+  if (!on_host) controller.tree = TreeOf(doc, list);
   // Separations made by the device: it is told the plates, and how to trap them. A plate made on
   // the host is a picture of its ink, which needs none of the pages' resources.
-  if (params.separation && iface->postscript() && (host_plates || settings.separationsInRIP)) {
-    SetSeparations(iface->job(), host_plates ? "OnHost" : "InRIP", false, false, params.separation);
-    if (!host_plates) {
+  if (params.separation && iface->postscript() && (on_host || settings.separationsInRIP)) {
+    SetSeparations(iface->job(), on_host ? "OnHost" : "InRIP", false, false, params.separation);
+    if (!on_host) {
       RegisterTrapStyles(iface->job(), list, settings.trappingMode, DefaultTrapStyle());
     }
   }
-  if (host_plates) {
+  if (on_host) {
     controller.tree = std::make_unique<ResourceTree>(kVisitAnnots | kVisitWidgets);
   } else {
     ScanResources(*iface, controller, params.separation);
@@ -183,7 +207,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   if (controller.cancelled && params.cancelled) params.cancelled(&params);
   RaiseIfError(error);
   if (!controller.cancelled) RaiseIfError(finish);
-  return list.page_count();
+  return controller.emitted_plates.empty() ? list.page_count() : pages_printed;
 }
 
 }  // namespace zolf::print

@@ -11,6 +11,7 @@
 
 #include "print/page_list.h"
 #include "print/print_interface.h"
+#include "print/separations/separations.h"
 #include "zolf/print.h"
 
 namespace zolf::vexel {
@@ -18,8 +19,6 @@ class PrintPort;
 }
 
 namespace zolf::print {
-
-class HostPlates;
 
 // What one run of the page loop shares with the event handling and the page drawing.
 struct Controller {
@@ -43,6 +42,12 @@ struct Controller {
   // For separations made on the host: the page's plates, of which the job prints the one that
   // its separation record emits.
   HostPlates* host_plates = nullptr;
+  // For a whole job separated on the host: each sheet is one emitted plate of one page, the
+  // plates of a page in the record's order; the plates of the page being printed.
+  Vector<const PDSeparationPlate*> emitted_plates;
+  std::unique_ptr<HostPlates> page_plates;
+  PDPage plates_page = nullptr;
+  int32_t sheet = 0;  // the session's sheet being drawn
 
   Controller() = default;
   Controller(const Controller&) = delete;

@@ -1280,5 +1280,44 @@ TEST_F(DocumentTest, EnumResourcesReportsEachResourceOfTheCategoryOnce) {
   EXPECT_RAISES(kErrBadParameter, PDDocEnumResources(doc, 0, 1, xobject, Report, &failing));
 }
 
+// A job separated on the host prints each page once for each plate that its record emits, as a
+// picture of that ink; with no plate emitted nothing is printed.
+TEST_F(DocumentTest, AJobSeparatedOnTheHostPrintsAPlateASheet) {
+  const PDDoc doc = Open(TwoPages());
+  PDSeparationPlate plates[3] = {};
+  const char* inks[] = {"Cyan", "Magenta", "Blue Spot"};
+  PDSeparationPlate* pointers[3];
+  for (int i = 0; i < 3; ++i) {
+    plates[i].size = sizeof plates[i];
+    plates[i].Colorant = KSAtomFromString(inks[i]);
+    plates[i].EmitState = i == 1 ? 1 : 0;
+    pointers[i] = &plates[i];
+  }
+  PDSeparationSpec spec{};
+  spec.size = sizeof spec;
+  spec.plateCount = 3;
+  spec.plates = pointers;
+  Job job(doc);
+  job.params.separation = &spec;
+  EXPECT_EQ(job.Run(), 2);
+  EXPECT_NE(job.output.find("%%Pages: 4\n"), std::string::npos);
+  EXPECT_EQ(PageComments(job.output), 4u);
+  EXPECT_EQ(job.output.find("/Separations true"), std::string::npos);
+  // Each sheet is one gray picture and no drawing of the page's own.
+  size_t pictures = 0;
+  for (size_t at = job.output.find("/image load ZIm"); at != std::string::npos;
+       at = job.output.find("/image load ZIm", at + 1)) {
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 4u);
+  EXPECT_EQ(job.output.find("0 0 1 rg"), std::string::npos);
+
+  for (PDSeparationPlate& plate : plates) plate.EmitState = 1;
+  Job none(doc);
+  none.params.separation = &spec;
+  EXPECT_EQ(none.Run(), 0);
+  EXPECT_EQ(none.output.find("%%Page:"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zolf::test

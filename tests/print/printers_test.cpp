@@ -353,6 +353,14 @@ TEST_F(PrinterTest, APrinterThatSeparatesIsToldThePlates) {
   EXPECT_NE(ps.find("/Separations true"), std::string::npos);
   EXPECT_NE(ps.find("/SeparationOrder [/Cyan /Magenta /Yellow /Black ]"), std::string::npos);
   EXPECT_EQ(ps.find("/Trapping true"), std::string::npos);  // the platform's printers never trap
+
+  // Made on the host, each page prints as a plate of each of its inks.
+  settings.separationsInRIP = 0;
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 2u);
+  const std::string host = Read(spool).substr(ps.size());  // the spool file grows
+  EXPECT_EQ(host.find("/Separations true"), std::string::npos);
+  EXPECT_NE(host.find("%%Pages: 8\n"), std::string::npos);
 }
 
 // The GDI session: three events a sheet, then the end; a cancel is one error event that says so.

@@ -335,13 +335,14 @@ void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   StartJob(s);
   KSStm stream = KSProcStmWrOpen(PassThrough, nullptr, s.dc->device.get());
   Require(stream, kErrNoMemory);
-  // A printer that separates is told the plates of the inks of the pages to print.
+  // A printer that separates, or the host for it, gets the plates of the inks of the pages to
+  // print.
   GatheredPlates plates;
-  const bool in_rip = settings.separations && settings.separationsInRIP > 0;
+  const bool separate = settings.separations != 0;
   const KSErrorCode error = Try([&] {
-    if (in_rip) GatherPlates(s.doc, s.first, s.last, settings, plates);
+    if (separate) GatherPlates(s.doc, s.first, s.last, settings, plates);
     job.outputStream = stream;
-    ZolfPrintDocPS(s.doc, job, in_rip ? &plates.spec : nullptr);
+    ZolfPrintDocPS(s.doc, job, separate ? &plates.spec : nullptr);
   });
   const int32_t closed = KSStmClose(stream);
   const KSErrorCode ended = Try([&] { EndJob(s); });
