@@ -981,6 +981,8 @@ TEST_F(DocumentTest, InRipSeparationsAndTrappingReachThePostScript) {
   const auto has = [&](std::string_view text) { return out.find(text) != std::string::npos; };
   EXPECT_TRUE(has("/SeparationColorNames [(Pale Gold) cvn ]"));
   EXPECT_TRUE(has("/SeparationOrder [/Cyan /Magenta /Yellow /Black (Pale Gold) cvn ]"));
+  EXPECT_TRUE(has("<< /HalftoneType 5 /Default << /HalftoneType 1 /Frequency 100 /Angle 30 "));
+  EXPECT_TRUE(has(">>\n(Pale Gold) cvn << /HalftoneType 1 /Frequency 100 /Angle 30 "));
   EXPECT_TRUE(has("/Trapping true /TrappingDetails << /Type 1001"));
   EXPECT_TRUE(has("(Pale Gold) cvn << /ColorantType /Normal /NeutralDensity 0.3 >>"));
   EXPECT_TRUE(has("/kDefaultTrapStyleName << /TrapWidth 0.25 /BlackWidth 0.5 /StepLimit 0.1"));

@@ -91,6 +91,35 @@ void WriteTrapParams(PsWriter& w, const ValueDict& style) {
   w << ">>";
 }
 
+// The screens of the inks that carry one, as a halftone of one screen per colorant; the first of
+// them also screens any other colorant. Empty when no ink has a screen.
+String InkScreens(const Vector<Ink>& inks) {
+  PsWriter screens;
+  String first;
+  for (const Ink& ink : inks) {
+    const ValueDict* halftone = ink.dict ? PrintGetDict(*ink.dict, "Halftoning", true) : nullptr;
+    const std::optional<double> frequency =
+        halftone ? PrintGetNumber(*halftone, "Frequency", true) : std::nullopt;
+    const std::optional<double> angle =
+        halftone ? PrintGetNumber(*halftone, "Angle", true) : std::nullopt;
+    if (!frequency || !angle || !(*frequency > 0) || !std::isfinite(*frequency) ||
+        !std::isfinite(*angle)) {
+      continue;
+    }
+    PsWriter screen;
+    screen << "<< /HalftoneType 1 /Frequency ";
+    screen.Number(*frequency, 4) << "/Angle ";
+    screen.Number(*angle, 4) << "/SpotFunction {dup mul exch dup mul add 1 exch sub} >>\n";
+    if (first.empty()) first = screen.text();
+    WriteName(screens, ink.name);
+    screens << screen.text();
+  }
+  if (first.empty()) return {};
+  PsWriter w;
+  w << "<< /HalftoneType 5 /Default " << first << screens.text() << ">> sethalftone\n";
+  return Guarded(w);
+}
+
 }  // namespace
 
 String InRipSetup(const ValueDict& job) {
@@ -105,6 +134,7 @@ String InRipSetup(const ValueDict& job) {
     for (const Ink& ink : inks) WriteName(w, ink.name);
     w << "] >> setpagedevice\n";
     out += Guarded(w);
+    out += InkScreens(inks);
   }
   const ValueDict* trapping = InRipTrapping(job);
   if (!trapping) return out;

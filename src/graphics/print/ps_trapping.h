@@ -9,7 +9,8 @@
 namespace zolf::vexel {
 
 // The job's set-up for a device that separates and traps: "Separations" with the inks'
-// "SeparationColorNames" and "SeparationOrder" when the "SeparationMode" is "InRIP", "Trapping"
+// "SeparationColorNames" and "SeparationOrder" and their inks' screens when the "SeparationMode"
+// is "InRIP", "Trapping"
 // with each ink's "TrappingDetails" and the named trap parameter sets of the "StyleList" when the
 // trapping "Type" is "InRIP". Empty when the job asks for neither. A device that cannot does not
 // fail the job.
