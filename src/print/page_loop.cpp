@@ -181,7 +181,8 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   // the host is a picture of its ink, which needs none of the pages' resources.
   if (params.separation && iface->postscript() && (on_host || settings.separationsInRIP)) {
     SetSeparations(iface->job(), on_host ? "OnHost" : "InRIP", false, false, params.separation);
-    if (!on_host) {
+    // A page's separations (the host plates of one page) are not trapped.
+    if (!host_plates) {
       RegisterTrapStyles(iface->job(), list, settings.trappingMode, DefaultTrapStyle());
     }
   }

@@ -954,7 +954,7 @@ TEST_F(DocumentTest, ALandscapePageTurnsOntoPortraitPaper) {
 }
 
 // A job whose device separates and traps tells it so in its set-up, and each page its zone; a
-// composite job says nothing of either.
+// job separated on the host only asks for trapping, and a composite job says nothing of either.
 TEST_F(DocumentTest, InRipSeparationsAndTrappingReachThePostScript) {
   const PDDoc doc = Open(TwoPages());
   PDSeparationPlate gold{};
@@ -969,11 +969,11 @@ TEST_F(DocumentTest, InRipSeparationsAndTrappingReachThePostScript) {
   spec.size = sizeof spec;
   spec.plateCount = 1;
   spec.plates = plates;
-  const auto run = [&](bool in_rip, uint32_t trapping) {
+  const auto run = [&](bool in_rip, uint32_t trapping, bool separate = true) {
     Job job(doc);
     job.settings.separationsInRIP = in_rip;
     job.settings.trappingMode = trapping;
-    job.params.separation = &spec;
+    if (separate) job.params.separation = &spec;
     EXPECT_EQ(job.Run(), 2);
     return job.output;
   };
@@ -1001,7 +1001,11 @@ TEST_F(DocumentTest, InRipSeparationsAndTrappingReachThePostScript) {
   EXPECT_NE(untrapped.find("/Separations true"), std::string::npos);
   EXPECT_EQ(untrapped.find("/Trapping true"), std::string::npos);
   EXPECT_EQ(untrapped.find("settrapzone"), std::string::npos);
-  const std::string composite = run(false, 4);
+  // Separated on the host, the device is asked to trap the plates but not to separate.
+  const std::string host = run(false, 4);
+  EXPECT_EQ(host.find("/Separations true"), std::string::npos);
+  EXPECT_NE(host.find("/Trapping true"), std::string::npos);
+  const std::string composite = run(false, 4, false);
   EXPECT_EQ(composite.find("/Separations true"), std::string::npos);
   EXPECT_EQ(composite.find("settrapzone"), std::string::npos);
   Job big(doc);
