@@ -9,6 +9,7 @@ namespace zolf::print {
 void ZolfPrintDocToFile(PDDoc doc, KSPathName path, PDPrintSettings* settings);
 
 // The PostScript road of ZolfPrintDoc, which the platform's printers also take.
-void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params);
+void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params,
+                    const PDSeparationSpec* separation = nullptr);
 
 }  // namespace zolf::print

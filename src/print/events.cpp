@@ -218,6 +218,7 @@ void PrintInterface::HandleDrawPage(const ValueDict& event, PageList& list,
     SetCurrentPage(PDDocAcquirePage(controller->doc, index));
   }
   controller->target_port = port;
+  controller->sheet = sheet_number;
   const uint32_t options = port->options();
   if (PrintAsBitmap()) port->SetOptions(options | kPrintPortAsBitmap | kPrintPortBitmapImages);
   // The port's options come back however the page ends.

@@ -9,7 +9,9 @@
 #include "print/gray_to_black.h"
 #include "print/page_geometry.h"
 #include "print/page_loop.h"
+#include "print/separations/separations.h"
 #include "runtime/error.h"
+#include "zolf/atom.h"
 
 namespace zolf::print {
 namespace {
@@ -67,6 +69,38 @@ void DrawTileMarks(vexel::PrintPort& port, const TileSheet& tile) {
   }
 }
 
+// The plate that the job prints in place of the page: the one its separation record emits, or
+// in a whole job separated on the host the sheet's plate of the page. It fills the area where the
+// page stands on the sheet.
+void DrawHostPlate(Controller& controller, PDPage page, const PageGeometry& g) {
+  const PDSeparationPlate* plate = nullptr;
+  HostPlates* plates = controller.host_plates;
+  if (!controller.emitted_plates.empty()) {
+    const size_t count = controller.emitted_plates.size();
+    plate = controller.emitted_plates[size_t(std::max(controller.sheet, 0)) % count];
+    if (controller.plates_page != page || !controller.page_plates) {
+      controller.page_plates = std::make_unique<HostPlates>(page);
+      controller.plates_page = page;
+    }
+    plates = controller.page_plates.get();
+  } else {
+    const PDSeparationSpec* spec = controller.params->separation;
+    Require(plates && spec && (spec->plates || spec->plateCount == 0), kErrBadParameter);
+    for (uint32_t i = 0; i < spec->plateCount && !plate; ++i) {
+      if (spec->plates[i] && spec->plates[i]->EmitState == 0) plate = spec->plates[i];
+    }
+  }
+  if (!plate) return;
+  const char* ink = KSAtomGetString(plate->Colorant);
+  vexel::PrintPort& port = *controller.target_port;
+  port.GSave();
+  const KSErrorCode error = Try([&] {
+    plates->Paint(port, ink ? ink : "", (g.page_to_sheet * controller.placement).MapRect(g.crop));
+  });
+  port.GRestore();
+  RaiseIfError(error);
+}
+
 }  // namespace
 
 void DrawPage(Controller& controller, PDPage page) {
@@ -80,6 +114,9 @@ void DrawPage(Controller& controller, PDPage page) {
     return;
   }
   const PageGeometry g = GeometryOf(page, controller.rotation);
+  if (controller.host_plates || !controller.emitted_plates.empty()) {
+    return DrawHostPlate(controller, page, g);
+  }
   InstallGrayToBlack(port, settings.rgbGrayToBlack != 0);
   port.GSave();
   if (const TileSheet* tile = controller.tile) {

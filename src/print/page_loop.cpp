@@ -91,7 +91,7 @@ bool Controller::IsCancelled() {
   return cancelled;
 }
 
-int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
+int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host_plates) {
   Require(AcceptedSize(given.size) && given.settings && AcceptedSize(given.settings->size),
           kErrBadParameter);
   PDPrintParams params = CopyParams(given);
@@ -100,7 +100,8 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
   const PDDoc doc = params.doc;
   Require(doc, kErrBadParameter);
 
-  RequirePrinting(doc);
+  // A plate made on the host asks no permission of its own, as the separations it belongs to.
+  if (!host_plates) RequirePrinting(doc);
   if (settings.paperFromPage && settings.outputMode != kPDOutputPostScript) {
     PDDocRequirePermission(doc, kPDPermObjDoc, kPDPermOpExport);
   } else if (params.clientDraw) {
@@ -124,6 +125,31 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
   }
 
   Controller controller;
+  // A PostScript job that separates on the host prints each page once for every plate that its
+  // record emits, one sheet a plate; a tiled job does not separate, and with no plate nothing is
+  // printed.
+  const PDSeparationSpec* separation = params.separation;
+  const int32_t pages_printed = list.page_count();
+  if (!host_plates && separation && !settings.separationsInRIP && settings.tilingMode == 0 &&
+      settings.outputMode == kPDOutputPostScript) {
+    Require(separation->plateCount == 0 || separation->plates, kErrBadParameter);
+    for (uint32_t i = 0; i < separation->plateCount; ++i) {
+      const PDSeparationPlate* plate = separation->plates[i];
+      if (plate && plate->EmitState == 0) controller.emitted_plates.push_back(plate);
+    }
+    if (controller.emitted_plates.empty()) return 0;
+    Vector<PDPrintPageRange> sheets;
+    for (int32_t i = 0; i < list.slot_count(); ++i) {
+      const int32_t page = list.slot(i);
+      if (page < 0) continue;
+      for (size_t k = 0; k < controller.emitted_plates.size(); ++k) {
+        sheets.push_back({page, page, kPDPrintAllPages});
+      }
+    }
+    list = PageList::FromRanges(sheets, 1, false);
+  }
+  const bool on_host = host_plates || !controller.emitted_plates.empty();
+  controller.host_plates = host_plates;
   controller.params = &params;
   controller.settings = &settings;
   controller.doc = doc;
@@ -150,8 +176,21 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
   controller.layers = PrintLayers(doc, settings.ocContext);
   Broadcast(kPDDocWillPrintDocInMode, doc, settings.printWhat);
   iface->client_params = &params;
-  controller.tree = TreeOf(doc, list);
-  ScanResources(*iface, controller, params.separation);
+  if (!on_host) controller.tree = TreeOf(doc, list);
+  // Separations made by the device: it is told the plates, and how to trap them. A plate made on
+  // the host is a picture of its ink, which needs none of the pages' resources.
+  if (params.separation && iface->postscript() && (on_host || settings.separationsInRIP)) {
+    SetSeparations(iface->job(), on_host ? "OnHost" : "InRIP", false, false, params.separation);
+    // A page's separations (the host plates of one page) are not trapped.
+    if (!host_plates) {
+      RegisterTrapStyles(iface->job(), list, settings.trappingMode, DefaultTrapStyle());
+    }
+  }
+  if (on_host) {
+    controller.tree = std::make_unique<ResourceTree>(kVisitAnnots | kVisitWidgets);
+  } else {
+    ScanResources(*iface, controller, params.separation);
+  }
   SetDocMetadata(*iface, doc);
   iface->BeginPrint();
   if (iface->postscript() && iface->exporting()) EmitDocResources(*iface, controller);
@@ -169,7 +208,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled) {
   if (controller.cancelled && params.cancelled) params.cancelled(&params);
   RaiseIfError(error);
   if (!controller.cancelled) RaiseIfError(finish);
-  return list.page_count();
+  return controller.emitted_plates.empty() ? list.page_count() : pages_printed;
 }
 
 }  // namespace zolf::print

@@ -11,6 +11,7 @@
 
 #include "print/page_list.h"
 #include "print/print_interface.h"
+#include "print/separations/separations.h"
 #include "zolf/print.h"
 
 namespace zolf::vexel {
@@ -38,6 +39,15 @@ struct Controller {
   std::unique_ptr<ResourceTree> tree;
   int16_t resource_phase = 0;
   std::map<PDFont, uint16_t> fonts;
+  // For separations made on the host: the page's plates, of which the job prints the one that
+  // its separation record emits.
+  HostPlates* host_plates = nullptr;
+  // For a whole job separated on the host: each sheet is one emitted plate of one page, the
+  // plates of a page in the record's order; the plates of the page being printed.
+  Vector<const PDSeparationPlate*> emitted_plates;
+  std::unique_ptr<HostPlates> page_plates;
+  PDPage plates_page = nullptr;
+  int32_t sheet = 0;  // the session's sheet being drawn
 
   Controller() = default;
   Controller(const Controller&) = delete;
@@ -50,8 +60,9 @@ struct Controller {
 
 // Runs a job described by the caller's params (checked and copied). Returns the number of pages
 // of the printed list, or 0 when there was nothing to print. `cancelled` tells whether the
-// client stopped it.
-int32_t PrintPages(const PDPrintParams& params, bool* cancelled);
+// client stopped it. With `host_plates`, the job prints the plate that its separation record
+// emits, from those plates, in place of the page.
+int32_t PrintPages(const PDPrintParams& params, bool* cancelled, HostPlates* host_plates = nullptr);
 
 // Draws one page onto the sheet in the controller's target port.
 void DrawPage(Controller& controller, PDPage page);

@@ -155,7 +155,7 @@ class TempFile {
 }  // namespace
 
 // The PostScript road of ZolfPrintDoc.
-void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params) {
+void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params, const PDSeparationSpec* separation) {
   Require(doc, kErrBadParameter);
   const KSFileSys fs = KSGetTempFileSys();
   PDPrintSettings s{};
@@ -183,6 +183,7 @@ void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params) {
   job.size = sizeof(PDPrintParams);
   job.doc = doc;
   job.settings = &s;
+  job.separation = const_cast<PDSeparationSpec*>(separation);
   if (s.rotateAndCenter) s.center = s.autoRotate = 1;
   if (params.cancelProc) job.cancel = CancelTest;
   if (HasClients(kPDDocCallOPIHandler)) job.opi = CallOPIHandler;

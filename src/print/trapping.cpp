@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "print/page_geometry.h"
+#include "runtime/error.h"
+#include "values/encoding/unicode.h"
 #include "zolf/atom.h"
 
 namespace zolf::print {
@@ -119,6 +121,143 @@ void AddSpotInk(ValueDict& job, const Ref<const ColorSpace>& space,
   PrintPutSwitch(*ink, "ConvertToProcess", false);
   ink->Set("SeparationColorSpace", held);
   inks.items.push_back(Ref<const ValueDict>(std::move(ink)));
+}
+
+}  // namespace zolf::print
+
+namespace zolf::print {
+namespace {
+
+using namespace vexel;
+
+std::string_view TrapTypeName(uint8_t type) {
+  switch (type) {
+    case 1:
+      return "Transparent";
+    case 2:
+      return "Opaque";
+    case 3:
+      return "OpaqueIgnore";
+    default:
+      return "Normal";
+  }
+}
+
+// What the setters read of an ink, whether a document's ink record or a plate.
+struct InkValues {
+  std::string_view name;
+  bool leave_out = false, to_process = false;
+  float frequency = 0, angle = 0;
+  uint8_t trap_type = 0;
+  int64_t trap_order = 0;
+  float density = 0;
+};
+
+void SetColorMode(ValueDict& job, std::string_view mode, bool spots_to_process,
+                  bool overprint_black) {
+  ValueDict& color = *PrintGetDict(job, "Color");
+  PrintPutString(color, "SeparationMode", mode);
+  PrintPutNumber(color, "SpotsToProcess", spots_to_process ? 1 : 0);
+  PrintPutNumber(color, "OverprintBlack", overprint_black ? 1 : 0);
+}
+
+void PutInk(ValueDict& job, const InkValues& ink) {
+  ValueArray& list = *PrintGetArray(*PrintGetDict(job, "Color"), "InkList");
+  ValueDict* entry = nullptr;
+  Ref<ValueDict> made;
+  if (std::ranges::find(kProcessInks, ink.name) != std::end(kProcessInks)) {
+    for (const Value& item : list.items) {
+      const auto* dict = std::get_if<Ref<const ValueDict>>(&item);
+      if (dict && PrintGetString(**dict, "Type", true) == ink.name) {
+        // The list's dictionaries are the job's own, changed in place (print_values.h).
+        entry = const_cast<ValueDict*>(dict->get());
+        break;
+      }
+    }
+    if (!entry) return;
+  } else {
+    if (ink.leave_out || ink.name.empty()) return;
+    made = NewPrintDict();
+    PrintPutUnicode(*made, "UName", Utf8ToUtf16(ink.name));
+    PrintPutString(*made, "Name", ink.name);
+    PrintPutString(*made, "Type", "Spot");
+    PrintPutSwitch(*made, "ConvertToProcess", ink.to_process);
+    entry = made.get();
+  }
+  PrintPutNumber(*entry, "NeutralDensity", std::clamp(double{ink.density}, 0.001, 10.0));
+  Ref<ValueDict> halftoning = NewPrintDict();
+  PrintPutNumber(*halftoning, "Frequency", ink.frequency);
+  PrintPutNumber(*halftoning, "Angle", ink.angle);
+  PrintPutDict(*entry, "Halftoning", std::move(halftoning));
+  Ref<ValueDict> trapping = NewPrintDict();
+  PrintPutString(*trapping, "Type", TrapTypeName(ink.trap_type));
+  PrintPutNumber(*trapping, "Order", static_cast<double>(ink.trap_order));
+  PrintPutDict(*entry, "Trapping", std::move(trapping));
+  if (made) list.items.push_back(Ref<const ValueDict>(std::move(made)));
+}
+
+std::string_view AtomText(KSAtom atom) {
+  const char* text = atom != KSAtomNull ? KSAtomGetString(atom) : nullptr;
+  return text ? std::string_view(text) : std::string_view();
+}
+
+}  // namespace
+
+TrapStyle DefaultTrapStyle() {
+  TrapStyle s;
+  s.trap_width = 0.25f;
+  s.black_width = 0.5f;
+  s.image_trap_width = 0.25f;
+  s.step_limit = 10;
+  s.black_color_limit = 100;
+  s.black_density_limit = 1.6f;
+  s.sliding_trap_limit = 70;
+  s.trap_color_scaling = 100;
+  s.image_to_image = s.image_to_object = s.imagemask = 1;
+  s.name = KSAtomFromString("kDefaultTrapStyleName");
+  return s;
+}
+
+void RegisterTrapStyles(ValueDict& job, const PageList& list, uint32_t mode,
+                        const TrapStyle& default_style) {
+  if (mode == 1 || list.page_count() <= 0) return;
+  Require(mode <= 0x7FFF, kErrNumberOutOfRange);
+  // No page of a document carries a trap style of its own: every listed page traps with the
+  // default one.
+  SetTrappingType(job, static_cast<uint16_t>(mode));
+  AddTrapStyle(job, default_style);
+}
+
+void SetCompositeInks(ValueDict& job, std::span<const PDPageInkRec> inks, bool spots_to_process,
+                      bool overprint_black) {
+  SetColorMode(job, "Composite", spots_to_process, overprint_black);
+  for (const PDPageInkRec& ink : inks) {
+    PutInk(job, {.name = AtomText(ink.colorantName),
+                 .leave_out = ink.emitState == 1,
+                 .to_process = ink.emitState == kPDInkConvertToProcess,
+                 .frequency = ink.frequency,
+                 .angle = ink.angle,
+                 .trap_type = ink.inkType,
+                 .trap_order = ink.order,
+                 .density = ink.neutralDensity});
+  }
+}
+
+void SetSeparations(ValueDict& job, std::string_view mode, bool spots_to_process,
+                    bool overprint_black, const PDSeparationSpec* spec) {
+  SetColorMode(job, mode, spots_to_process, overprint_black);
+  if (!spec || !spec->plates) return;
+  for (uint32_t i = 0; i < spec->plateCount; ++i) {
+    const PDSeparationPlate* plate = spec->plates[i];
+    if (!plate) continue;
+    PutInk(job, {.name = AtomText(plate->Colorant),
+                 .to_process = plate->EmitState == kPDInkConvertToProcess,
+                 .frequency = plate->Frequency < 0 ? 80.0f : plate->Frequency,
+                 .angle = plate->Angle < 0 ? 75.0f : plate->Angle,
+                 .trap_type = plate->InkType,
+                 .trap_order = plate->Sequence,
+                 .density = plate->Density});
+  }
 }
 
 }  // namespace zolf::print

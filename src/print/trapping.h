@@ -2,8 +2,13 @@
 // its pages use, and each page's zones to trap.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "graphics/model/color_space.h"
 #include "graphics/print/print_values.h"
+#include "print/page_list.h"
+#include "zolf/draw.h"
 #include "zolf/page.h"
 #include "zolf/print.h"
 
@@ -43,5 +48,23 @@ void SetTrapZones(vexel::ValueDict& page_params, PDPage page);
 // the space under "PostScript" "SpotColorAliases". Other spaces, "All" and "None" add nothing.
 void AddSpotInk(vexel::ValueDict& job, const Ref<const vexel::ColorSpace>& space,
                 const PDSeparationSpec* separations);
+
+// The trap style of pages that have none: a quarter point, black half a point, images and
+// imagemasks trapped against objects, named "kDefaultTrapStyleName" as the zones name it.
+TrapStyle DefaultTrapStyle();
+// Gives the job's trapping the styles of the listed pages under `mode` (1: no trapping, 4: in
+// the RIP). A page that has no style of its own traps with `default_style`, registered once.
+// A mode beyond 16 bits raises kErrNumberOutOfRange.
+void RegisterTrapStyles(vexel::ValueDict& job, const PageList& list, uint32_t mode,
+                        const TrapStyle& default_style);
+// Composite output with the document's inks: the process inks' entries of the job's "InkList"
+// take the records' screens, densities and trapping; a spot ink becomes a new entry unless it is
+// left out (emit state 1) or has no name.
+void SetCompositeInks(vexel::ValueDict& job, std::span<const PDPageInkRec> inks,
+                      bool spots_to_process, bool overprint_black);
+// Separations made by `mode` ("OnHost" or "InRIP"), each plate of `spec` (may be null) an ink as
+// in the composite case; a spot plate of emit state 2 converts to process.
+void SetSeparations(vexel::ValueDict& job, std::string_view mode, bool spots_to_process,
+                    bool overprint_black, const PDSeparationSpec* spec);
 
 }  // namespace zolf::print

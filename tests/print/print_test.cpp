@@ -869,6 +869,62 @@ const vexel::ValueDict& InkAt(vexel::ValueDict& job, size_t i) {
   return *std::get<Ref<const vexel::ValueDict>>(InkList(job).items.at(i));
 }
 
+// Composite inks update the process entries and add spots; separations add every named spot
+// plate, screens below 0 taking their defaults.
+TEST(SpotInks, CompositeInksAndSeparationPlatesFillTheInkList) {
+  Ref<vexel::ValueDict> job = vexel::CreateDefaultPrintJobParams();
+  Ref<vexel::ValueDict> cyan = vexel::NewPrintDict();
+  vexel::PrintPutString(*cyan, "Type", "Cyan");
+  vexel::PrintGetArray(*vexel::PrintGetDict(*job, "Color"), "InkList")
+      ->items.push_back(Ref<const vexel::ValueDict>(cyan));
+  const auto ink = [](const char* name, uint8_t emit, float density, uint8_t trap) {
+    PDPageInkRec r{};
+    r.size = sizeof r;
+    r.colorantName = KSAtomFromString(name);
+    r.emitState = emit;
+    r.frequency = 120;
+    r.angle = 15;
+    r.inkType = trap;
+    r.order = 7;
+    r.neutralDensity = density;
+    return r;
+  };
+  const PDPageInkRec inks[] = {ink("Cyan", 1, 0, 2), ink("Cyan", 0, 12, 1), ink("Gold", 1, 1, 0),
+                               ink("Teal", 2, 0.5f, 3), ink("Black", 0, 1, 0)};
+  print::SetCompositeInks(*job, inks, true, false);
+  const vexel::ValueDict& color = *vexel::PrintGetDict(*job, "Color");
+  EXPECT_EQ(vexel::PrintGetString(color, "SeparationMode"), "Composite");
+  EXPECT_EQ(vexel::PrintGetNumber(color, "SpotsToProcess"), 1);
+  ASSERT_EQ(InkList(*job).items.size(), 2u);  // Cyan, Teal: Gold left out, Black not listed
+  EXPECT_EQ(vexel::PrintGetNumber(InkAt(*job, 0), "NeutralDensity"), 10.0);
+  EXPECT_EQ(vexel::PrintGetString(*vexel::PrintGetDict(InkAt(*job, 0), "Trapping"), "Type"),
+            "Transparent");
+  EXPECT_EQ(vexel::PrintGetString(InkAt(*job, 1), "Name"), "Teal");
+  EXPECT_TRUE(vexel::PrintGetSwitch(InkAt(*job, 1), "ConvertToProcess"));
+  EXPECT_EQ(vexel::PrintGetString(*vexel::PrintGetDict(InkAt(*job, 1), "Trapping"), "Type"),
+            "OpaqueIgnore");
+
+  PDSeparationPlate gold{};
+  gold.size = sizeof gold;
+  gold.Colorant = KSAtomFromString("Gold");
+  gold.EmitState = 1;
+  gold.Frequency = -1;
+  gold.Angle = -1;
+  gold.Density = 0;
+  PDSeparationPlate* plates[] = {&gold};
+  PDSeparationSpec spec{};
+  spec.size = sizeof spec;
+  spec.plateCount = 1;
+  spec.plates = plates;
+  print::SetSeparations(*job, "InRIP", false, true, &spec);
+  EXPECT_EQ(vexel::PrintGetString(color, "SeparationMode"), "InRIP");
+  ASSERT_EQ(InkList(*job).items.size(), 3u);
+  const vexel::ValueDict& halftone = *vexel::PrintGetDict(InkAt(*job, 2), "Halftoning");
+  EXPECT_EQ(vexel::PrintGetNumber(halftone, "Frequency"), 80.0);
+  EXPECT_EQ(vexel::PrintGetNumber(halftone, "Angle"), 75.0);
+  EXPECT_EQ(vexel::PrintGetNumber(InkAt(*job, 2), "NeutralDensity"), 0.001);
+}
+
 TEST(SpotInks, SeparationSpacesJoinTheInkListOnce) {
   Ref<vexel::ValueDict> job = vexel::CreateDefaultPrintJobParams();
   const size_t before = InkList(*job).items.size();
@@ -1116,6 +1172,68 @@ TEST_F(DocumentTest, ALandscapePageTurnsOntoPortraitPaper) {
     EXPECT_EQ(job.output.find("240 110 m 240 160 l 190 160 l 190 110 l h") != std::string::npos,
               !keep);
   }
+}
+
+// A job whose device separates and traps tells it so in its set-up, and each page its zone; a
+// job separated on the host only asks for trapping, and a composite job says nothing of either.
+TEST_F(DocumentTest, InRipSeparationsAndTrappingReachThePostScript) {
+  const PDDoc doc = Open(TwoPages());
+  PDSeparationPlate gold{};
+  gold.size = sizeof gold;
+  gold.Colorant = KSAtomFromString("Pale Gold");
+  gold.Frequency = 100;
+  gold.Angle = 30;
+  gold.Sequence = 5;
+  gold.Density = 0.3f;
+  PDSeparationPlate* plates[] = {&gold};
+  PDSeparationSpec spec{};
+  spec.size = sizeof spec;
+  spec.plateCount = 1;
+  spec.plates = plates;
+  const auto run = [&](bool in_rip, uint32_t trapping, bool separate = true) {
+    Job job(doc);
+    job.settings.separationsInRIP = in_rip;
+    job.settings.trappingMode = trapping;
+    if (separate) job.params.separation = &spec;
+    EXPECT_EQ(job.Run(), 2);
+    return job.output;
+  };
+  const std::string out = run(true, 4);
+  const auto has = [&](std::string_view text) { return out.find(text) != std::string::npos; };
+  EXPECT_TRUE(has("/SeparationColorNames [(Pale Gold) cvn ]"));
+  EXPECT_TRUE(has("/SeparationOrder [/Cyan /Magenta /Yellow /Black (Pale Gold) cvn ]"));
+  EXPECT_TRUE(has("<< /HalftoneType 5 /Default << /HalftoneType 1 /Frequency 100 /Angle 30 "));
+  EXPECT_TRUE(has(">>\n(Pale Gold) cvn << /HalftoneType 1 /Frequency 100 /Angle 30 "));
+  EXPECT_TRUE(has("/Trapping true /TrappingDetails << /Type 1001"));
+  EXPECT_TRUE(has("(Pale Gold) cvn << /ColorantType /Normal /NeutralDensity 0.3 >>"));
+  EXPECT_TRUE(has("/kDefaultTrapStyleName << /TrapWidth 0.25 /BlackWidth 0.5 /StepLimit 0.1"));
+  EXPECT_TRUE(has("/ImageTrapPlacement /Center >> /TrapParams defineresource pop"));
+  // One zone a page, over its whole area, before the page's own drawing.
+  size_t zones = 0;
+  for (size_t at = out.find("settrapzone grestore"); at != std::string::npos;
+       at = out.find("settrapzone grestore", at + 1)) {
+    ++zones;
+  }
+  EXPECT_EQ(zones, 2u);
+  EXPECT_TRUE(has("0 0 moveto\n0 300 lineto\n200 300 lineto\n200 0 lineto\nclosepath"));
+  EXPECT_LT(out.find("settrapzone"), out.find("ZolfPageSave save"));
+
+  const std::string untrapped = run(true, 1);
+  EXPECT_NE(untrapped.find("/Separations true"), std::string::npos);
+  EXPECT_EQ(untrapped.find("/Trapping true"), std::string::npos);
+  EXPECT_EQ(untrapped.find("settrapzone"), std::string::npos);
+  // Separated on the host, the device is asked to trap the plates but not to separate.
+  const std::string host = run(false, 4);
+  EXPECT_EQ(host.find("/Separations true"), std::string::npos);
+  EXPECT_NE(host.find("/Trapping true"), std::string::npos);
+  const std::string composite = run(false, 4, false);
+  EXPECT_EQ(composite.find("/Separations true"), std::string::npos);
+  EXPECT_EQ(composite.find("settrapzone"), std::string::npos);
+  Job big(doc);
+  big.settings.separationsInRIP = 1;
+  big.settings.trappingMode = 0x8000;
+  big.params.separation = &spec;
+  EXPECT_EQ(Try([&] { big.Run(); }), kErrNumberOutOfRange);
 }
 
 TEST_F(DocumentTest, TrapZonesCoverTheCropBox) {
@@ -1387,6 +1505,45 @@ TEST_F(DocumentTest, EnumResourcesReportsEachResourceOfTheCategoryOnce) {
   Reported failing;
   failing.fail = true;
   EXPECT_RAISES(kErrBadParameter, PDDocEnumResources(doc, 0, 1, xobject, Report, &failing));
+}
+
+// A job separated on the host prints each page once for each plate that its record emits, as a
+// picture of that ink; with no plate emitted nothing is printed.
+TEST_F(DocumentTest, AJobSeparatedOnTheHostPrintsAPlateASheet) {
+  const PDDoc doc = Open(TwoPages());
+  PDSeparationPlate plates[3] = {};
+  const char* inks[] = {"Cyan", "Magenta", "Blue Spot"};
+  PDSeparationPlate* pointers[3];
+  for (int i = 0; i < 3; ++i) {
+    plates[i].size = sizeof plates[i];
+    plates[i].Colorant = KSAtomFromString(inks[i]);
+    plates[i].EmitState = i == 1 ? 1 : 0;
+    pointers[i] = &plates[i];
+  }
+  PDSeparationSpec spec{};
+  spec.size = sizeof spec;
+  spec.plateCount = 3;
+  spec.plates = pointers;
+  Job job(doc);
+  job.params.separation = &spec;
+  EXPECT_EQ(job.Run(), 2);
+  EXPECT_NE(job.output.find("%%Pages: 4\n"), std::string::npos);
+  EXPECT_EQ(PageComments(job.output), 4u);
+  EXPECT_EQ(job.output.find("/Separations true"), std::string::npos);
+  // Each sheet is one gray picture and no drawing of the page's own.
+  size_t pictures = 0;
+  for (size_t at = job.output.find("/image load ZIm"); at != std::string::npos;
+       at = job.output.find("/image load ZIm", at + 1)) {
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 4u);
+  EXPECT_EQ(job.output.find("0 0 1 rg"), std::string::npos);
+
+  for (PDSeparationPlate& plate : plates) plate.EmitState = 1;
+  Job none(doc);
+  none.params.separation = &spec;
+  EXPECT_EQ(none.Run(), 0);
+  EXPECT_EQ(none.output.find("%%Page:"), std::string::npos);
 }
 
 }  // namespace

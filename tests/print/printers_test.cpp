@@ -2,6 +2,7 @@
 // DEVNAMES block, and whole jobs to a raster and a PostScript printer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,15 +13,20 @@
 #include "document/security/permissions.h"
 #include "fonts/printing/conversion.h"
 #include "io/plain_files.h"
+#include "print/records.h"
+#include "print/separations/gathering.h"
 #include "print/windows/driver_quirks.h"
 #include "print/windows/font_settings.h"
 #include "print/windows/gdi_record.h"
+#include "print/windows/gdi_session.h"
 #include "print/windows/printers.h"
 #include "print/windows/spooler.h"
 #include "runtime/error.h"
 #include "runtime/setup.h"
 #include "support/files.h"
 #include "values/encoding/unicode.h"
+#include "zolf/atom.h"
+#include "zolf/hft.h"
 #include "zolf/permissions.h"
 #include "zolf/print.h"
 
@@ -285,6 +291,148 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   p.cancelProc = [](PDDoc, void*, void*) -> KSBool { return true; };
   ZolfPrintDoc(doc, &p);
   EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
+}
+
+// A print extension that prints a PostScript printer's job leaves nothing for the printer; it is
+// given the printer's name and device mode.
+TEST_F(PrinterTest, APrintExtensionMayPrintThePostScriptJob) {
+  struct Seen {
+    bool print = false;
+    std::u16string device;
+    int calls = 0;
+  };
+  static Seen seen;  // the handlers live for the process
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("ExtPrint"), 0x60000);
+  ASSERT_TRUE(table);
+  using AddHandler = void (*)(ExtPrintHandlerProc, void*);
+  reinterpret_cast<AddHandler>(table[1])(
+      [](PDDoc, PDPrintProcInfo* info, PDPrintSettings* settings, void* data) -> KSBool {
+        auto& s = *static_cast<Seen*>(data);
+        ++s.calls;
+        s.device = info && info->deviceName ? info->deviceName : u"";
+        return s.print && info->devMode && settings;
+      },
+      &seen);
+  const std::string spool = printers_ / "ext.ps";
+  AddPrinter("ext",
+             "passthrough = yes\ndpi = 72\nphysical size = 72 72\n"
+             "printable size = 72 72\nspool file = " +
+                 spool);
+  const PDDoc doc = Open(TwoColours());
+  seen.print = true;
+  ZolfPrintDocParams p = Params("ext");
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.device, u"ext");
+  EXPECT_EQ(p.pagesPrinted, 2u);
+  EXPECT_FALSE(std::filesystem::exists(spool));
+  seen.print = false;
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(seen.calls, 2);
+  EXPECT_NE(Read(spool).find("%%EOF"), std::string::npos);
+}
+
+// A PostScript printer that separates is told the plates of the printed pages' inks.
+TEST_F(PrinterTest, APrinterThatSeparatesIsToldThePlates) {
+  const std::string spool = printers_ / "plates.ps";
+  AddPrinter("rip",
+             "passthrough = yes\ndpi = 72\nphysical size = 72 72\n"
+             "printable size = 72 72\nspool file = " +
+                 spool);
+  const PDDoc doc = Open(TwoColours());
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  settings.separations = 1;
+  settings.separationsInRIP = 1;
+  settings.trappingMode = 4;
+  ZolfPrintDocParams p = Params("rip");
+  p.settings = &settings;
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 2u);
+  const std::string ps = Read(spool);
+  EXPECT_NE(ps.find("/Separations true"), std::string::npos);
+  EXPECT_NE(ps.find("/SeparationOrder [/Cyan /Magenta /Yellow /Black ]"), std::string::npos);
+  EXPECT_EQ(ps.find("/Trapping true"), std::string::npos);  // the platform's printers never trap
+
+  // Made on the host, each page prints as a plate of each of its inks.
+  settings.separationsInRIP = 0;
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 2u);
+  const std::string host = Read(spool).substr(ps.size());  // the spool file grows
+  EXPECT_EQ(host.find("/Separations true"), std::string::npos);
+  EXPECT_NE(host.find("%%Pages: 8\n"), std::string::npos);
+}
+
+// The GDI session: three events a sheet, then the end; a cancel is one error event that says so.
+TEST(GdiSession, ReportsEachSheetAndACancel) {
+  vexel::DeviceDescription d;
+  d.dpi_x = d.dpi_y = 10;
+  d.physical_width = d.physical_height = d.printable_width = d.printable_height = 10;
+  const Ref<vexel::MemoryDevice> device = vexel::MemoryDevice::Make(d);
+  ASSERT_GT(device->StartDoc({}), 0);
+  const auto run = [&](int32_t sheets, int cancel_after) {
+    print::GdiSession session(*device, sheets);
+    std::string seen;
+    for (int n = 0;; ++n) {
+      const Ref<const vexel::ValueDict> event = session.NextPrintEvent();
+      const std::string_view id = *vexel::PrintGetString(*event, "eventID");
+      seen += std::string(id);
+      if (const auto page = vexel::PrintGetNumber(*event, "pageNumber", true)) {
+        seen += std::to_string(int(*page));
+      }
+      if (id == "DrawPage") {
+        EXPECT_TRUE(vexel::PrintGetPointer(*event, "targetPort"));
+      }
+      if (id == "Error") {
+        EXPECT_EQ(vexel::PrintGetString(*event, "errorText"), print::kGdiCancelText);
+        bool cancelled = false;
+        print::HandleGdiError(*event, cancelled);
+        EXPECT_TRUE(cancelled);
+      }
+      seen += ' ';
+      if (id == "EndPrinting") break;
+      if (n == cancel_after) session.Cancel();
+    }
+    return seen;
+  };
+  EXPECT_EQ(run(2, -1), "BeginPage0 DrawPage0 EndPage0 BeginPage1 DrawPage1 EndPage1 EndPrinting ");
+  EXPECT_EQ(run(2, 1), "BeginPage0 DrawPage0 Error EndPrinting ");
+  EXPECT_EQ(run(0, -1), "EndPrinting ");
+  device->AbortDoc();
+}
+
+// What the job makes of the session's errors: the cancels, then a lack of memory and the rest.
+TEST(GdiSession, ErrorsThatCancelAndErrorsThatFail) {
+  struct Case {
+    const char* component;
+    int code;
+    const char* text;
+    KSErrorCode raised;  // kNoError: a cancel
+  };
+  const Case cases[] = {{"VexelPrint", 5, "", kNoError},
+                        {"QTX", 2, "", kNoError},
+                        {"Other", 9, "at WinGDIPort: Cancel now", kNoError},
+                        {"QTX", 1, "", kErrNoMemory},
+                        {"VexelPrint", 4, "", kErrInternal}};
+  for (const Case& c : cases) {
+    Ref<vexel::ValueDict> event = vexel::NewPrintDict();
+    vexel::PrintPutString(*event, "eventID", "Error");
+    vexel::PrintPutNumber(*event, "errCodeAsInt", c.code);
+    vexel::PrintPutString(*event, "errorComponent", c.component);
+    vexel::PrintPutString(*event, "errorText", c.text);
+    bool cancelled = false;
+    EXPECT_EQ(Try([&] { print::HandleGdiError(*event, cancelled); }), c.raised) << c.component;
+    EXPECT_EQ(cancelled, c.raised == kNoError) << c.component;
+  }
+}
+
+// How dark an ink prints, from its process equivalent.
+TEST(Plates, NeutralDensityOfAnInk) {
+  EXPECT_FLOAT_EQ(print::NeutralDensity(0, 0, 0, 0), 0.001f);
+  EXPECT_NEAR(print::NeutralDensity(0, 0, 0, 1), 1.7 * 1.02, 1e-5);
+  EXPECT_NEAR(print::NeutralDensity(1, 0, 0, 0), 1.7 * 0.366, 1e-5);
+  EXPECT_NEAR(print::NeutralDensity(0.5f, 0, 0, 0),
+              -1.7 * std::log10(1 - (1 - std::pow(10, -0.366)) * 0.5), 1e-5);
 }
 
 TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {

@@ -64,13 +64,15 @@ struct Plates {
   }
 };
 
-// The mean gray of the left and the right half of a plate's 144 dpi image.
+// The gray of the left and the right half of a plate's image, which the plate's job writes
+// compressed, in binary.
 std::pair<int, int> Halves(const std::string& eps) {
   std::smatch m;
   EXPECT_TRUE(std::regex_search(eps, m, std::regex("/Width (\\d+) /Height (\\d+)")));
-  const size_t data = eps.find("filter >> image\n") + 16;
-  const size_t end = eps.rfind("\nrestore");
-  std::string packed = eps.substr(data, end - data);
+  std::smatch data;
+  EXPECT_TRUE(std::regex_search(eps, data, std::regex("/FlateDecode (\\d+) /image load ZIm\n")));
+  const std::string packed =
+      eps.substr(size_t(data.position(0) + data.length(0)), std::stoull(data[1]));
   Bytes gray;
   EXPECT_EQ(Inflate(AsBytes(packed), gray), kNoError);
   const int width = std::stoi(m[1]);
@@ -89,7 +91,9 @@ TEST_F(DocumentTest, PlatesShowEachInkAsGrayWhereItPrints) {
   PDPageMakeSeparations(page, &spec);
   p.Close();
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(p.eps[i].rfind("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n", 0), 0u);
+    EXPECT_EQ(p.eps[i].rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u);
+    EXPECT_NE(p.eps[i].find("%%BoundingBox: 0 0 100 50\n"), std::string::npos);
+    EXPECT_NE(p.eps[i].find("%%EOF"), std::string::npos);
   }
   EXPECT_EQ(Halves(p.eps[0]), std::make_pair(0, 255));    // cyan stays under the overprint
   EXPECT_EQ(Halves(p.eps[1]), std::make_pair(255, 255));  // no magenta anywhere
@@ -115,6 +119,24 @@ TEST_F(DocumentTest, AHugePageMakesCoarserPlatesWithinTheLimit) {
   const int64_t width = std::stoll(m[1]), height = std::stoll(m[2]);
   EXPECT_LE(width * height * 4, limits::kPlateBytes);
   EXPECT_EQ(Halves(p.eps[0]), std::make_pair(0, 255));
+  PDPageRelease(page);
+}
+
+// The first plate that cannot be written ends the operation with its error; the plates before
+// it stay written and those after it are not printed.
+TEST_F(DocumentTest, APlateThatFailsEndsTheSeparations) {
+  const PDDoc doc = Open(SpotPage());
+  const PDPage page = PDDocAcquirePage(doc, 0);
+  Plates p({"Cyan", "Magenta", "Black"});
+  KSStm failing =
+      KSProcStmWrOpen([](char*, int32_t, void*) { return int32_t{-1}; }, nullptr, nullptr);
+  p.plates[1].outputStream = failing;
+  const PDSeparationSpec spec = p.Spec();
+  EXPECT_RAISES(kErrCosWrite, PDPageMakeSeparations(page, &spec));
+  KSStmClose(failing);
+  p.Close();
+  EXPECT_NE(p.eps[0].find("%%EOF"), std::string::npos);
+  EXPECT_TRUE(p.eps[2].empty());
   PDPageRelease(page);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "graphics/print/ppd_file.h"
+#include "graphics/print/ps_trapping.h"
 #include "graphics/print/ps_writer.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
@@ -544,6 +545,7 @@ class PostScriptSession final : public PrintSession {
         Line(f.text());
       }
     }
+    if (!eps_) Line(InRipSetup(*job_));
     // An EPS file is placed into other documents: their metadata is theirs.
     if (!metadata_.empty() && !eps_) Line(MetadataMarks(metadata_));
     Insert(kPrintInsertSetup, 1);
@@ -583,6 +585,7 @@ class PostScriptSession final : public PrintSession {
     bounds_.Include({width, height});
     Insert(kPrintInsertPageSetup, 0);
     WriteWaiting(sheet_waiting_);
+    if (!eps_) Line(TrapZoneSetup(*job_, page_.get(), page_area_));
     Line("userdict /ZolfPageSave save put\n");
     Insert(kPrintInsertPageSetup, 1);
     Line("%%EndPageSetup\n");

@@ -25,6 +25,15 @@
 #include "zolf/stream.h"
 
 namespace zolf::print {
+
+// The page's inks drawn once: four process planes, then the spots.
+struct InkRaster {
+  int32_t width = 0, height = 0, channels = 0;
+  Vector<String> inks;
+  Bytes pixels;
+  double width_points = 0, height_points = 0;
+};
+
 namespace {
 
 constexpr std::string_view kProcessInks[] = {"Cyan", "Magenta", "Yellow", "Black"};
@@ -56,14 +65,6 @@ Ref<const vexel::ColorSpace> ProcessSpace() {
   const auto& working = ColorPrefs().choices.working_spaces[size_t(vexel::ColorFamily::kCmyk)];
   return vexel::ColorSpace::Calibrated(working ? working : kce::DefaultCmykProfile());
 }
-
-// The page's inks drawn once: four process planes, then the spots.
-struct InkRaster {
-  int32_t width = 0, height = 0, channels = 0;
-  Vector<String> inks;
-  Bytes pixels;
-  double width_points = 0, height_points = 0;
-};
 
 InkRaster DrawInks(PDPage page) {
   const DrawOptions options = PlateOptions();
@@ -113,67 +114,41 @@ InkRaster DrawInks(PDPage page) {
   return r;
 }
 
-void Put(KSStm out, std::string_view text) {
-  Require(KSStmWrite(const_cast<char*>(text.data()), 1, static_cast<int32_t>(text.size()), out) ==
-              static_cast<int32_t>(text.size()),
-          kErrFileWrite);
-}
-
-// The ink's plane as gray (white where there is no ink, all white for an ink beyond the planes) in
-// an EPS file of the page's size.
-void WritePlateEps(const InkRaster& r, size_t ink, KSStm out) {
+// The ink's plane as gray: white where there is no ink, all white for an ink beyond the planes.
+Bytes PlateGray(const InkRaster& r, size_t ink) {
   Bytes gray;
   gray.ResizeForOverwrite(size_t(r.width) * r.height);
   for (size_t i = 0; i < gray.size(); ++i) {
     gray[i] = ink < size_t(r.channels) ? 255 - r.pixels[i * r.channels + ink] : 255;
   }
-  Bytes packed;
-  Deflate(gray, packed);
-  char head[640];
-  const int length = std::snprintf(
-      head, sizeof head,
-      "%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: 0 0 %d %d\n%%%%HiResBoundingBox: 0 0 %.4f %.4f\n"
-      "%%%%LanguageLevel: 3\n%%%%Pages: 1\n%%%%EndComments\n%%%%Page: 1 1\n"
-      "save\n/DeviceGray setcolorspace\n%.4f %.4f scale\n"
-      "<< /ImageType 1 /Width %d /Height %d /BitsPerComponent 8 /Decode [0 1]"
-      " /ImageMatrix [%d 0 0 -%d 0 %d] /DataSource currentfile /FlateDecode filter >> image\n",
-      int(std::ceil(r.width_points)), int(std::ceil(r.height_points)), r.width_points,
-      r.height_points, r.width_points, r.height_points, r.width, r.height, r.width, r.height,
-      r.height);
-  Require(length > 0 && size_t(length) < sizeof head, kErrInternal);
-  Put(out, {head, size_t(length)});
-  Put(out, AsChars(packed));
-  Put(out, "\nrestore\nshowpage\n%%EOF\n");
+  return gray;
 }
 
 }  // namespace
+
+HostPlates::HostPlates(PDPage page) : page_(page) {}
+HostPlates::~HostPlates() = default;
+
+void HostPlates::Paint(vexel::Port& port, std::string_view ink, const vexel::Rect& area) {
+  if (!raster_) raster_ = std::make_unique<InkRaster>(DrawInks(page_));
+  const InkRaster& r = *raster_;
+  const size_t plane = size_t(std::ranges::find(r.inks, ink) - r.inks.begin());
+  vexel::ImageInfo info;
+  info.width = r.width;
+  info.height = r.height;
+  info.color_space = vexel::ColorSpace::DeviceGray();
+  const Ref<const vexel::Image> image =
+      vexel::Image::FromBuffer(std::move(info), PlateGray(r, plane));
+  // The image's first row is the page's top.
+  port.Draw(vexel::Leaf::ForImage(
+      image, vexel::Matrix{area.width(), 0, 0, area.height(), area.x0, area.y0}));
+}
 
 Vector<String> PageInks(PDPage page) {
   Vector<String> inks;
   for (std::string_view ink : kProcessInks) inks.emplace_back(ink);
   for (const auto& spot : SpotSpaces(page, PlateOptions())) inks.push_back(spot->colorants()[0]);
   return inks;
-}
-
-void WritePlates(PDPage page, const PDSeparationSpec& spec) {
-  Require(spec.plateCount == 0 || spec.plates, kErrBadParameter);
-  const InkRaster r = DrawInks(page);
-  KSErrorCode first_failure = kNoError;
-  for (uint32_t i = 0; i < spec.plateCount; ++i) {
-    const PDSeparationPlate* given = spec.plates[i];
-    Require(given, kErrBadParameter);
-    PDSeparationPlate plate{};
-    std::memcpy(&plate, given, std::min<uint64_t>(given->size, sizeof plate));
-    if (plate.EmitState != 0) continue;
-    Require(plate.outputStream, kErrBadParameter);
-    const std::string_view name = KSAtomGetString(plate.Colorant);
-    const auto found = std::ranges::find(r.inks, name);
-    // An ink that the page does not take gets a blank plate.
-    const KSErrorCode error =
-        Try([&] { WritePlateEps(r, size_t(found - r.inks.begin()), plate.outputStream); });
-    if (error && !first_failure) first_failure = error;
-  }
-  RaiseIfError(first_failure);
 }
 
 }  // namespace zolf::print

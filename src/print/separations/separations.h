@@ -1,20 +1,42 @@
 // Separations: a page as one plate per ink, each the gray of its ink.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
+#include "graphics/model/geometry.h"
 #include "runtime/containers.h"
 #include "zolf/print.h"
 
+namespace zolf::vexel {
+class Port;
+}
+
 namespace zolf::print {
+
+struct InkRaster;
+
+// The plates of one page, drawn once for all the plates that its jobs print on the host: the
+// process inks after conversion to the job's CMYK and each spot ink, overprinting as the graphics
+// state says.
+class HostPlates {
+ public:
+  explicit HostPlates(PDPage page);
+  ~HostPlates();
+  HostPlates(const HostPlates&) = delete;
+  HostPlates& operator=(const HostPlates&) = delete;
+
+  // Paints the plate of `ink` (white for an ink the page does not take) as a gray image onto
+  // `area` of the port's space, the page's top left corner at the area's top left.
+  void Paint(vexel::Port& port, std::string_view ink, const vexel::Rect& area);
+
+ private:
+  PDPage page_;
+  std::unique_ptr<InkRaster> raster_;
+};
 
 // The inks a page prints with: the four process inks, then its spot colours in the order the
 // page first uses them (at most 27).
 Vector<String> PageInks(PDPage page);
-
-// Writes each plate of the spec whose EmitState is 0 as EPS into its output stream: every paint as
-// the gray of that ink, knocking out or overprinting as the graphics state says. Raises the first
-// plate's failure once all were tried.
-void WritePlates(PDPage page, const PDSeparationSpec& spec);
 
 }  // namespace zolf::print

@@ -46,18 +46,26 @@ vexel::MemoryDevice& DeviceOf(ZolfPrintDevice device) {
   return *reinterpret_cast<vexel::MemoryDevice*>(device);
 }
 
+Ref<vexel::RasterPort> MakeDevicePagePort(vexel::MemoryDevice& device) {
+  return device.MakePagePort(
+      MakeRasterOptions(kAntialiasText | kAntialiasLineArt | kAntialiasImages), PaperSpace(device));
+}
+
 void DrawOnDevicePage(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix& matrix,
                       PDOCContext layers, PDPageDrawFlags flags) {
-  const Ref<vexel::RasterPort> port = device.MakePagePort(
-      MakeRasterOptions(kAntialiasText | kAntialiasLineArt | kAntialiasImages), PaperSpace(device));
-  port->SetMatrix(matrix);
+  DrawOnPagePort(page, *MakeDevicePagePort(device), matrix, layers, flags);
+}
+
+void DrawOnPagePort(PDPage page, vexel::RasterPort& port, const vexel::Matrix& matrix,
+                    PDOCContext layers, PDPageDrawFlags flags) {
+  port.SetMatrix(matrix);
   DrawRequest request;
   request.options = DrawOptions::FromFlags(kPDDrawForPrinting | flags,
                                            kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage);
   request.layers = layers;
   // An operator's error goes to the document's log, and the page goes on.
-  PDPageDrawCore(page, *port, request);
-  port->Flush();
+  PDPageDrawCore(page, port, request);
+  port.Flush();
 }
 
 void PDPrintPageToDC(PDPage page, vexel::MemoryDevice& device) {

@@ -13,6 +13,12 @@ inline ZolfPrintDevice HandleOf(vexel::MemoryDevice& device) {
   return reinterpret_cast<ZolfPrintDevice>(&device);
 }
 
+// A port over the device's open page, in the paper's colours.
+Ref<vexel::RasterPort> MakeDevicePagePort(vexel::MemoryDevice& device);
+// Draws a page onto a port of the device's open page through `matrix` (user space to the paper's
+// pixels), and flushes the port.
+void DrawOnPagePort(PDPage page, vexel::RasterPort& port, const vexel::Matrix& matrix,
+                    PDOCContext layers, PDPageDrawFlags flags);
 // Draws a page onto the device's open page through `matrix` (user space to the paper's pixels).
 void DrawOnDevicePage(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix& matrix,
                       PDOCContext layers, PDPageDrawFlags flags);

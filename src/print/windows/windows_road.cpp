@@ -11,18 +11,23 @@
 #include "document/security/access.h"
 #include "layers/visibility.h"
 #include "print/entries.h"
+#include "print/ext_print.h"
 #include "print/records.h"
+#include "print/separations/gathering.h"
 #include "print/setup.h"
 #include "print/windows/driver_quirks.h"
 #include "print/windows/font_settings.h"
+#include "print/windows/gdi_session.h"
 #include "print/windows/print_to_dc.h"
 #include "print/windows/spooler.h"
 #include "render/page/conversions.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/notifications.h"
 #include "values/encoding/unicode.h"
 #include "values/text/text_ptr.h"
 #include "zolf/layers.h"
+#include "zolf/notifications.h"
 #include "zolf/page.h"
 #include "zolf/page_matrix.h"
 #include "zolf/text.h"
@@ -297,6 +302,7 @@ KSBool PassthroughCancel(PDDoc doc, void* data, void*) {
 void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   PDPrintSettings settings = Translate(p, s);
   if (settings.outputMode != kPDOutputPostScript) return;  // EPS: no page to print
+  settings.trappingMode = 1;  // a printer of the platform is not asked to trap
   PDPrintPageRange range{s.first, s.last, kPDPrintAllPages};
   if (!settings.ranges || settings.numRanges <= 0) {
     settings.ranges = &range;
@@ -309,6 +315,13 @@ void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   settings.trueTypeFontMode = settings.cidFontMode = mode;
 
   const size_t printed = PagesToPrint(settings, s, PDDocGetNumPages(s.doc)).size();
+  // A print extension may print the job in the library's place; then nothing reaches the printer.
+  Require(!s.device.empty(), kErrInternal);
+  PDPrintProcInfo info{s.mode.data(), s.dc.get(), s.device.c_str()};
+  if (RunExtPrintHandlers(s.doc, &info, &settings)) {
+    s.pages_printed = static_cast<int32_t>(printed);
+    return;
+  }
   ZolfPrintDocParams job = p;
   job.size = sizeof job;
   job.emitToPostScript = 1;
@@ -322,9 +335,14 @@ void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   StartJob(s);
   KSStm stream = KSProcStmWrOpen(PassThrough, nullptr, s.dc->device.get());
   Require(stream, kErrNoMemory);
+  // A printer that separates, or the host for it, gets the plates of the inks of the pages to
+  // print.
+  GatheredPlates plates;
+  const bool separate = settings.separations != 0;
   const KSErrorCode error = Try([&] {
+    if (separate) GatherPlates(s.doc, s.first, s.last, settings, plates);
     job.outputStream = stream;
-    ZolfPrintDocPS(s.doc, job);
+    ZolfPrintDocPS(s.doc, job, separate ? &plates.spec : nullptr);
   });
   const int32_t closed = KSStmClose(stream);
   const KSErrorCode ended = Try([&] { EndJob(s); });
@@ -427,42 +445,93 @@ void DrawAsBitmap(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix&
   }
 }
 
-// The GDI job: each page onto the device, the copies collated.
+// What the GDI job's handler answers the session's events with.
+struct GdiJobClient {
+  const PDPrintSettings& settings;
+  WinPrinterState& s;
+  Vector<int32_t> pages;  // of one copy, in print order
+  PDOCContext layers = nullptr;
+  bool as_bitmap = false;
+  std::unique_ptr<_t_PDPage, PageReleaser> page;  // of the sheet being printed
+
+  int32_t PageOf(const vexel::ValueDict& event) const {
+    const int32_t n = NumberToInt32(*vexel::PrintGetNumber(event, "pageNumber"));
+    const auto count = static_cast<int32_t>(pages.size());
+    Require(n >= 0 && count > 0, kErrInternal);
+    return pages[size_t(n % count)];
+  }
+};
+
+// The GDI job's answer to one event of its session: the sheet's page taken on "BeginPage",
+// drawn on "DrawPage"; an "Error" that reports a cancel cancels the job, any other fails it.
+void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
+  const std::string_view id = *vexel::PrintGetString(event, "eventID");
+  WinPrinterState& s = job.s;
+  if (id == "BeginPage") {
+    const int32_t index = job.PageOf(event);
+    job.page.reset(PDDocAcquirePage(s.doc, index));
+    Broadcast(kPDDocWillPrintPage, s.doc, index, static_cast<void*>(nullptr));
+  } else if (id == "DrawPage") {
+    const int32_t index = job.PageOf(event);
+    if (!job.page || PDPageGetNumber(job.page.get()) != index) {
+      job.page.reset(PDDocAcquirePage(s.doc, index));
+    }
+    auto* port = static_cast<vexel::Port*>(vexel::PrintGetPointer(event, "targetPort"));
+    Require(port, kErrInternal);
+    const vexel::Matrix placement = Placement(job.page.get(), job.settings, s);
+    const PDPageDrawFlags flags = AnnotFlagsOf(job.settings);
+    if (job.as_bitmap) {
+      DrawAsBitmap(job.page.get(), *s.dc->device, placement, job.layers, flags);
+    } else {
+      DrawOnPagePort(job.page.get(), static_cast<vexel::RasterPort&>(*port), placement, job.layers,
+                     flags);
+    }
+  } else if (id == "EndPage") {
+    job.page.reset();
+    ++s.pages_printed;
+  } else if (id == "Error") {
+    HandleGdiError(event, s.cancelled);
+  }
+}
+
+// The GDI job: the session's events answered until it ends printing, the copies collated. A
+// failure is logged in the document's log before it is raised.
 void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   const PDPrintSettings settings = Translate(p, s);
   const uint32_t copies = CopyCount(p);
   const uint32_t own_copies = PrinterMakesCopies(s.dc->mode, copies) ? 1 : copies;
-  const Vector<int32_t> pages = PagesToPrint(settings, s, PDDocGetNumPages(s.doc));
   const AutoFreeOCContext layers(PDOCContextMakeCopyWithAutoStateChanges(
       PDDocGetOCContext(s.doc), PDDocGetOCConfig(s.doc), atoms::Print));
   vexel::MemoryDevice& device = *s.dc->device;
-  const bool as_bitmap =
-      !IsPermitted(s.doc, kPDPermObjDoc, kPDPermOpPrintHigh) &&
-      std::min(device.description().dpi_x, device.description().dpi_y) > kLowQualityDpi;
+  GdiJobClient job{settings, s, PagesToPrint(settings, s, PDDocGetNumPages(s.doc)), layers.get()};
+  job.as_bitmap = !IsPermitted(s.doc, kPDPermObjDoc, kPDPermOpPrintHigh) &&
+                  std::min(device.description().dpi_x, device.description().dpi_y) > kLowQualityDpi;
+  const int32_t lowest = job.pages.empty() ? 0 : *std::ranges::min_element(job.pages);
+  const int32_t highest = job.pages.empty() ? 0 : *std::ranges::max_element(job.pages);
+  Broadcast(kPDDocWillPrintDocInMode, s.doc, settings.printWhat);
+  Broadcast(kPDDocWillPrintDoc, s.doc, static_cast<void*>(nullptr), int32_t{0});
+  Broadcast(kPDDocWillPrintPages, s.doc, lowest, highest, int32_t{0},
+            KSBool{settings.binaryOutput != 0});
   StartJob(s);
+  GdiSession session(device, static_cast<int32_t>(job.pages.size() * own_copies));
   const KSErrorCode error = Try([&] {
-    for (uint32_t copy = 0; copy < own_copies && !s.cancelled; ++copy) {
-      for (const int32_t index : pages) {
-        if (p.cancelProc && p.cancelProc(s.doc, p.cancelData, nullptr)) {
-          s.cancelled = true;
-          break;
-        }
-        const std::unique_ptr<_t_PDPage, PageReleaser> page(PDDocAcquirePage(s.doc, index));
-        Require(device.StartPage() > 0, kErrNoMemory);
-        const vexel::Matrix placement = Placement(page.get(), settings, s);
-        if (as_bitmap) {
-          DrawAsBitmap(page.get(), device, placement, layers.get(), AnnotFlagsOf(settings));
-        } else {
-          DrawOnDevicePage(page.get(), device, placement, layers.get(), AnnotFlagsOf(settings));
-        }
-        Require(device.EndPage() > 0, kErrFileWrite);
-        ++s.pages_printed;
+    for (Ref<const vexel::ValueDict> event = session.NextPrintEvent();
+         *vexel::PrintGetString(*event, "eventID") != "EndPrinting";
+         event = session.NextPrintEvent()) {
+      HandleGdiEvent(*event, job);
+      if (!s.cancelled && p.cancelProc && p.cancelProc(s.doc, p.cancelData, nullptr)) {
+        session.Cancel();
       }
     }
   });
+  job.page.reset();
+  Broadcast(kPDDocDidPrintPages, s.doc, lowest, highest, static_cast<int32_t>(error));
   if (error || s.cancelled) {
     device.AbortDoc();
-    RaiseIfError(error);
+    if (error) {
+      PDDocErrLogAdd(s.doc, (error & 0xFFFF) | 0x40000000, "the GDI print job failed");
+      Raise(error);
+    }
     return;
   }
   EndJob(s);

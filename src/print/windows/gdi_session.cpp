@@ -1,0 +1,79 @@
+#include "print/windows/gdi_session.h"
+
+#include <algorithm>
+
+#include "graphics/print/print_session.h"
+#include "print/print_interface.h"
+#include "print/windows/print_to_dc.h"
+#include "runtime/error.h"
+
+namespace zolf::print {
+
+using namespace vexel;
+
+namespace {
+
+Ref<ValueDict> Event(std::string_view id, int32_t sheet) {
+  Ref<ValueDict> event = NewPrintDict();
+  PrintPutString(*event, "eventID", id);
+  if (sheet >= 0) PrintPutNumber(*event, "pageNumber", sheet);
+  return event;
+}
+
+}  // namespace
+
+void HandleGdiError(const ValueDict& event, bool& cancelled) {
+  const int32_t code = NumberToInt32(*PrintGetNumber(event, "errCodeAsInt"));
+  const std::string_view component = *PrintGetString(event, "errorComponent");
+  const std::string_view text = *PrintGetString(event, "errorText");
+  if ((component == kPrintComponent && code == kPrintErrorCancelled) ||
+      (component == "QTX" && code == 2) || text.find(kGdiCancelText) != text.npos) {
+    cancelled = true;
+    return;
+  }
+  Raise(component == "QTX" && code == 1 ? kErrNoMemory : kErrInternal);
+}
+
+GdiSession::GdiSession(MemoryDevice& device, int32_t sheets)
+    : device_(device), sheets_(std::max(sheets, 0)) {}
+
+Ref<const ValueDict> GdiSession::NextPrintEvent() {
+  if (cancelled_ && phase_ != Phase::kDone) {
+    phase_ = Phase::kDone;
+    port_ = nullptr;
+    Ref<ValueDict> event = Event("Error", -1);
+    PrintPutNumber(*event, "errCodeAsInt", kPrintErrorCancelled);
+    PrintPutString(*event, "errorComponent", kPrintComponent);
+    PrintPutString(*event, "errorText", kGdiCancelText);
+    return event;
+  }
+  switch (phase_) {
+    case Phase::kBeginSheet:
+      if (sheet_ >= sheets_) break;
+      Require(device_.StartPage() > 0, kErrNoMemory);
+      phase_ = Phase::kDrawSheet;
+      return Event("BeginPage", sheet_);
+    case Phase::kDrawSheet: {
+      port_ = MakeDevicePagePort(device_);
+      Ref<ValueDict> event = Event("DrawPage", sheet_);
+      PrintPutPointer(*event, "targetPort", static_cast<Port*>(port_.get()), nullptr);
+      const DeviceDescription& d = device_.description();
+      PrintPutDict(*event, "drawingRect",
+                   NewPrintRect({0, 0, double(d.physical_width), double(d.physical_height)}));
+      phase_ = Phase::kEndSheet;
+      return event;
+    }
+    case Phase::kEndSheet: {
+      port_ = nullptr;
+      phase_ = Phase::kBeginSheet;
+      Require(device_.EndPage() > 0, kErrFileWrite);
+      return Event("EndPage", sheet_++);
+    }
+    case Phase::kDone:
+      break;
+  }
+  phase_ = Phase::kDone;
+  return Event("EndPrinting", -1);
+}
+
+}  // namespace zolf::print

@@ -1,0 +1,42 @@
+// The print session of a GDI job: it takes the job's sheets through the memory device one by
+// one and reports each as events, as the PostScript session does for its output. The job's
+// handler answers them: it sets a sheet up on "BeginPage" and draws it on "DrawPage" into the
+// event's "targetPort", a port over the device's open page.
+#pragma once
+
+#include "graphics/memory_device/memory_device.h"
+#include "graphics/print/print_values.h"
+
+namespace zolf::print {
+
+// The text of the error event that tells a cancelled GDI job.
+inline constexpr std::string_view kGdiCancelText = "WinGDIPort: Cancel";
+
+// The job's answer to the session's "Error" event: a cancel (the session's own, the "QTX"
+// component's code 2, or a text that holds kGdiCancelText) sets `cancelled`; the "QTX" code 1
+// raises kErrNoMemory, any other error kErrInternal.
+void HandleGdiError(const vexel::ValueDict& event, bool& cancelled);
+
+class GdiSession {
+ public:
+  // `sheets` sheets (copies included) on the device, whose document the caller started.
+  GdiSession(vexel::MemoryDevice& device, int32_t sheets);
+
+  // "BeginPage", "DrawPage" and "EndPage" for each sheet, then "EndPrinting"; after a cancel, one
+  // "Error" event that says so, then "EndPrinting". A device that cannot open or end its page
+  // raises kErrNoMemory or kErrFileWrite.
+  Ref<const vexel::ValueDict> NextPrintEvent();
+  // The next event reports the cancel; the open page, if any, is left unfinished.
+  void Cancel() { cancelled_ = true; }
+
+ private:
+  enum class Phase { kBeginSheet, kDrawSheet, kEndSheet, kDone };
+
+  vexel::MemoryDevice& device_;
+  int32_t sheets_ = 0, sheet_ = 0;
+  Phase phase_ = Phase::kBeginSheet;
+  bool cancelled_ = false;
+  Ref<vexel::RasterPort> port_;  // over the open page
+};
+
+}  // namespace zolf::print
