@@ -144,7 +144,14 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
       PrintPutString(*sheet, "PageLabel", label);
     }
     PrintPutSwitch(*sheet, "ClipPage", settings.clipPage != 0);
-    PrintPutSwitch(PrintEnsureDict(*sheet, "Color"), "UseClassicBlending", settings.blending == 0);
+    // The sheet's colour conversion.
+    color_options->dict.Set(ConversionKey::kUseClassicBlending, settings.blending == 0);
+    ValueDict& color = PrintEnsureDict(*sheet, "Color");
+    PrintPutObject(color, "ColorConvertOptions", color_options);
+    if (destination) PrintPutObject(color, "DestinationColorSpace", destination);
+    if (settings.customProfile && !settings.colorManagementNameGiven) {
+      PrintPutSwitch(color, "PreferDestColorSpaceWhenUsingDIC", true);
+    }
     page_ = std::move(sheet);
     if (postscript_ && exporting_ && controller->tree) {
       EmitPageResources(*this, *controller, index);

@@ -142,16 +142,6 @@ void SetPageMarks(ValueDict& job, uint32_t marks, int32_t style, float line_widt
   PrintPutDict(job, "PageMarks", std::move(page_marks));
 }
 
-void SetColorManagement(ValueDict& job, std::string_view name, int32_t level) {
-  // With printer colour management ICC-based colours go out CIE-based for the printer to
-  // convert; the same as the source leaves every colour as the document gives it.
-  const bool printer = name == kPDPrintPrinterColorManagement;
-  ValueDict& ps = *PrintGetDict(job, "PostScript");
-  PrintPutSwitch(ps, "UseDIC", printer);
-  // Only level 3 prints at level 3; every other level, 4 too, at level 2.
-  PrintPutString(ps, "PSLevel", level == 3 ? "Level3" : printer ? "Level2WithDEFG" : "Level2");
-}
-
 void SetDocMetadata(PrintInterface& iface, PDDoc doc) {
   if (!iface.postscript() && !iface.exporting()) return;
   // A document whose metadata cannot be read prints without it, as it draws without it.

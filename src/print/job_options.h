@@ -70,8 +70,6 @@ void SetPageScaling(vexel::ValueDict& job, const PDPrintSettings& settings);
 // origin to its place on the sheet.
 vexel::Matrix PagePlacement(const vexel::ValueDict& job, double page_width, double page_height,
                             double sheet_width, double sheet_height);
-// The colour management the job prints with, by its name.
-void SetColorManagement(vexel::ValueDict& job, std::string_view name, int32_t level);
 // The document's XMP metadata, for a PostScript job to carry; none when it cannot be had.
 void SetDocMetadata(PrintInterface& iface, PDDoc doc);
 

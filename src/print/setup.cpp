@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "document/claims.h"
 #include "graphics/print/print_values.h"
+#include "print/color_management.h"
 #include "print/insertions.h"
 #include "print/job_options.h"
 #include "print/output_procs.h"
@@ -38,7 +40,16 @@ void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams&
                         strnlen(s.colorManagementName, sizeof s.colorManagementName));
   if (!s.colorManagementNameGiven) name = kPDPrintPrinterColorManagement;
   if (s.noColorManagement && name == kPDPrintPrinterColorManagement) name = kPDPrintSameAsSource;
-  SetColorManagement(job, name, s.psLevel);
+  // A custom output profile, unless the document claims PDF/A, whose colours are its own.
+  std::optional<std::string_view> profile;
+  if (s.customProfile && !PDDocClaimsPDFA(params.doc)) {
+    profile = std::string_view(s.customProfileName,
+                               strnlen(s.customProfileName, sizeof s.customProfileName));
+  }
+  SetUpColorManagementByName(iface, name, profile, s.customProfileOption1 != 0,
+                             s.customProfileOption2 != 0, s.separations != 0,
+                             kPDPrintPrinterColorManagement, kPDPrintSameAsSource,
+                             s.psLevel == 3 ? "Level3" : "Level2", params.doc);
   SetPageScaling(job, s);
 
   PostScriptOptions options = PostScriptOptionsOf(s);

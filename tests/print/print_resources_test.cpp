@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "color/catalog.h"
 #include "document/fixtures.h"
 #include "graphics/model/color_space.h"
 #include "graphics/print/print_values.h"
@@ -44,7 +45,19 @@ TEST(ResourceRegistry, EntriesScopesAndColourDefaults) {
   print::RegisterShade(iface, ColorSpace::DeviceGray(), print::kScopeNever, 1, 1);
   EXPECT_FALSE(resources.Find("DefGStateColorOptions"));
   print::RegisterForm(iface, rgb, print::kScopeOnEveryPage, 0, 0);
+  // A resource downloaded for every page brings no conversion; one for a range does.
+  EXPECT_FALSE(resources.Find("ColorConversion"));
+  iface.destination =
+      ColorSpace::Calibrated(kce::ProfileFromDescription(kce::kDefaultPressCondition));
   print::RegisterForm(iface, ColorSpace::DeviceCmyk(), print::kScopeByRange, 2, 5);
+  const ValueDict* conversion = PrintGetDict(resources, "ColorConversion", true);
+  ASSERT_TRUE(conversion);
+  EXPECT_EQ(PrintGetPointer(*conversion, "ColorConvertOptions"),
+            static_cast<RefCounted*>(iface.color_options.get()));
+  for (const std::string_view key : {"WorkingColorSpace", "DestinationColorSpace"}) {
+    EXPECT_EQ(PrintGetPointer(*conversion, key),
+              static_cast<const RefCounted*>(iface.destination.get()));
+  }
   const ValueDict* defaults = PrintGetDict(resources, "DefGStateColorOptions", true);
   ASSERT_TRUE(defaults);
   EXPECT_EQ(PrintGetString(*defaults, "RI"), "RelColorimetric");

@@ -168,7 +168,9 @@ TEST_F(DocumentTest, ThePrintersColourManagementGetsCieBasedColours) {
                   printer ? kPDPrintPrinterColorManagement : kPDPrintSameAsSource);
     EXPECT_EQ(job.Run(), 1);
     const std::string& ps = job.output;
-    EXPECT_EQ(ps.find("ZolfDict /ZRGB [/CIEBasedABC") != std::string::npos, printer);
+    // Both define the CIE-based spaces, for ICC-based colours; only the printer's tags device
+    // colours with them.
+    EXPECT_NE(ps.find("ZolfDict /ZRGB [/CIEBasedABC"), std::string::npos);
     EXPECT_EQ(ps.find("ZolfDict /ZRGB get setcolorspace 1 0.5 0 setcolor") != std::string::npos,
               printer);
     EXPECT_EQ(ps.find("ZolfDict /ZGray get setcolorspace 0.25 setcolor") != std::string::npos,
@@ -1043,9 +1045,9 @@ TEST_F(DocumentTest, OnlyLevelThreeSelectsLevelThreeOutput) {
     const char* key;
   } kCases[] = {
       {3, false, "%%LanguageLevel: 3\n", "Level3"},
-      {2, false, "%%LanguageLevel: 2\n", "Level2"},
-      {4, false, "%%LanguageLevel: 2\n", "Level2"},
-      {0, false, "%%LanguageLevel: 2\n", "Level2"},
+      {2, false, "%%LanguageLevel: 2\n", "Level2WithDEFG"},
+      {4, false, "%%LanguageLevel: 2\n", "Level2WithDEFG"},
+      {0, false, "%%LanguageLevel: 2\n", "Level2WithDEFG"},
       {2, true, "%%LanguageLevel: 2\n", "Level2WithDEFG"},
       {3, true, "%%LanguageLevel: 3\n", "Level3"},
   };

@@ -77,6 +77,12 @@ class PostScriptPortImpl final : public PostScriptPort {
     return true;
   }
 
+  void SetColorConversion(Ref<const PrintColorOptions> options,
+                          Ref<const ColorSpace> destination) override {
+    document_.conversion = std::move(options);
+    document_.destination = std::move(destination);
+  }
+
   void LeaveFontToPrinter(const GlyphSource& source) override {
     document_.fonts.LeaveToPrinter(source);
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "graphics/print/ppd_file.h"
+#include "graphics/print/print_color.h"
 #include "graphics/print/ps_writer.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
@@ -332,6 +333,19 @@ class PostScriptSession final : public PrintSession {
     }
   }
 
+  // The sheet's "Color" "ColorConvertOptions" and "DestinationColorSpace", for the port.
+  void SetPageColorConversion() {
+    const ValueDict* color = page_ ? PrintGetDict(*page_, "Color", true) : nullptr;
+    const auto object = [&](std::string_view key) -> const RefCounted* {
+      if (!color || !color->Find(key)) return nullptr;
+      return static_cast<const RefCounted*>(PrintGetPointer(*color, key));
+    };
+    port_->SetColorConversion(
+        Ref<const PrintColorOptions>(
+            static_cast<const PrintColorOptions*>(object("ColorConvertOptions"))),
+        Ref<const ColorSpace>(static_cast<const ColorSpace*>(object("DestinationColorSpace"))));
+  }
+
   void SetPrintPageParams(Ref<ValueDict> page) override {
     Require(page && phase_ == Phase::kAwaitPageParams, kErrBadParameter);
     page_ = std::move(page);
@@ -586,6 +600,7 @@ class PostScriptSession final : public PrintSession {
     Line("userdict /ZolfPageSave save put\n");
     Insert(kPrintInsertPageSetup, 1);
     Line("%%EndPageSetup\n");
+    SetPageColorConversion();
     port_->BeginPageContent(page_area_);
     port_->SetMatrix(Matrix::Translation(margin, margin));
     Insert(kPrintInsertPageStart, 0);

@@ -83,7 +83,13 @@ String ColorOperator(const DeviceColor& color) {
 
 }  // namespace
 
-ColorFamily DeviceFamilyOf(const ConstantPaint& paint, float* components) {
+ColorFamily DeviceFamilyOf(const ConstantPaint& paint, float* components,
+                           const PsDocument& document) {
+  if (const ColorSpace* target = ConversionTarget(paint.color_space.get(), document)) {
+    ConvertOneColor(document.conversion->dict.SourceFor(paint.color_space), paint.color.data(),
+                    Ref<const ColorSpace>(target), components, document.conversion->dict);
+    return target->family();
+  }
   const DeviceColor color = ToDevice(paint.color_space.get(), paint.color.data());
   std::copy(color.values, color.values + 4, components);
   return color.family;
@@ -246,12 +252,42 @@ const std::string_view kPsCieRgbSpace =
     " 2.4 exp} ifelse} bind\n"
     " /MatrixA [0.9505 1 1.089] /WhitePoint [0.9505 1 1.089] >>] put\n";
 
-std::string_view CieSpaceName(ColorFamily family, const PostScriptOptions& options) {
-  if (options.cie_based && family == ColorFamily::kRgb) return "ZolfDict /ZRGB get";
-  if (options.cie_based && family == ColorFamily::kGray) return "ZolfDict /ZGray get";
+std::string_view CieSpaceName(ColorFamily family) {
+  return family == ColorFamily::kGray ? "ZolfDict /ZGray get" : "ZolfDict /ZRGB get";
+}
+
+bool TagsDeviceFamily(ColorFamily family, const PsDocument& document) {
+  return document.options.cie_based &&
+         (family == ColorFamily::kGray || family == ColorFamily::kRgb) &&
+         DevicePolicyOf(document.conversion ? &document.conversion->dict : nullptr, family) ==
+             DeviceColorPolicy::kTag;
+}
+
+std::string_view PlainSpaceName(ColorFamily family) {
   return family == ColorFamily::kRgb    ? "/DeviceRGB"
          : family == ColorFamily::kCmyk ? "/DeviceCMYK"
                                         : "/DeviceGray";
+}
+
+std::string_view DeviceSpaceName(ColorFamily family, const PsDocument& document) {
+  return TagsDeviceFamily(family, document) ? CieSpaceName(family) : PlainSpaceName(family);
+}
+
+const ColorSpace* ConversionTarget(const ColorSpace* space, const PsDocument& document) {
+  const ColorSpace* target = document.destination.get();
+  if (!target || !document.conversion || !space) return nullptr;
+  if (target->family() != ColorFamily::kGray && target->family() != ColorFamily::kRgb &&
+      target->family() != ColorFamily::kCmyk) {
+    return nullptr;
+  }
+  if (space->family() == ColorFamily::kIndexed && space->base()) space = space->base().get();
+  if (static_cast<int>(space->family()) > static_cast<int>(ColorFamily::kLab)) return nullptr;
+  // Colours that go out CIE-based are the printer's to convert.
+  if (GoesOutCieBased(space, document.options)) return nullptr;
+  if (DevicePolicyOf(&document.conversion->dict, space->family()) != DeviceColorPolicy::kConvert) {
+    return nullptr;
+  }
+  return target;
 }
 
 bool PsEmitter::SetColor(const ConstantPaint& paint) {
@@ -263,26 +299,28 @@ bool PsEmitter::SetColor(const ConstantPaint& paint) {
   const DeviceColor color = ToDevice(paint.color_space.get(), paint.color.data());
   if (!color.paints) return false;
   std::optional<String> spot = SpotColorOperator(paint);
-  if (!spot && document_.options.cie_based) {
-    // Gray and RGB stand for sRGB's; an ICC-based colour is given as sRGB, and device CMYK keeps
-    // its inks.
-    DeviceColor given = color;
-    if (given.family == ColorFamily::kCmyk &&
-        GoesOutCieBased(paint.color_space.get(), document_.options)) {
+  DeviceColor given = color;
+  if (!spot) {
+    // An ICC-based colour that the printer manages is given in sRGB's CIE-based space, and the
+    // device gray and RGB that its policy tags stand for sRGB's; device CMYK keeps its inks.
+    const bool cie = GoesOutCieBased(paint.color_space.get(), document_.options);
+    if (cie && given.family == ColorFamily::kCmyk) {
       ConvertOneColor(paint.color_space, paint.color.data(), ColorSpace::DeviceRgb(), given.values);
       given.family = ColorFamily::kRgb;
     }
-    if (given.family != ColorFamily::kCmyk) {
-      PsWriter cie;
-      cie << CieSpaceName(given.family, document_.options) << " setcolorspace ";
+    if (given.family != ColorFamily::kCmyk && (cie || TagsDeviceFamily(given.family, document_))) {
+      PsWriter tagged;
+      tagged << CieSpaceName(given.family) << " setcolorspace ";
       for (int c = 0; c < (given.family == ColorFamily::kRgb ? 3 : 1); ++c) {
-        cie.Number(given.values[c], 4);
+        tagged.Number(given.values[c], 4);
       }
-      cie << "setcolor";
-      spot = std::move(cie.text());
+      tagged << "setcolor";
+      spot = std::move(tagged.text());
+    } else if (!cie && ConversionTarget(paint.color_space.get(), document_)) {
+      given.family = DeviceFamilyOf(paint, given.values, document_);
     }
   }
-  String op = spot ? std::move(*spot) : ColorOperator(color);
+  String op = spot ? std::move(*spot) : ColorOperator(given);
   String& current = CurrentColor();
   if (op != current) {
     *out_ << op << '\n';

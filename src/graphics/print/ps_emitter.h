@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/print/postscript_port.h"
+#include "graphics/print/print_color.h"
 #include "graphics/print/ps_fonts.h"
 #include "graphics/print/ps_writer.h"
 
@@ -24,6 +25,9 @@ struct PsDocument {
   // Separation spaces downloaded for the rest of the job, by their definition, under their names
   // in ZolfLocal.
   HashMap<String, String> defined_spots;
+  // The sheet's colour conversion: its options and destination space; none keeps every colour.
+  Ref<const PrintColorOptions> conversion;
+  Ref<const ColorSpace> destination;
 };
 
 // The definition of a Separation space that goes out as such, or nothing when its colours go out
@@ -35,12 +39,23 @@ std::optional<String> SeparationArray(const ColorSpace* space, const PostScriptO
 bool GoesOutCieBased(const ColorSpace* space, const PostScriptOptions& options);
 // The definitions of ZRGB and ZGray in ZolfDict.
 extern const std::string_view kPsCieRgbSpace;
-// How the output names the space of a device family: sRGB's gray and RGB CIE-based when the
-// printer manages colour.
-std::string_view CieSpaceName(ColorFamily family, const PostScriptOptions& options);
+// The CIE-based space (sRGB's) that colours of a gray or RGB family go out in.
+std::string_view CieSpaceName(ColorFamily family);
+// Whether the device colours of `family` are tagged CIE-based: gray and RGB, when the sheet's
+// policy for the family says so and the prolog defines the CIE-based spaces.
+bool TagsDeviceFamily(ColorFamily family, const PsDocument& document);
+// The PostScript device space of a family.
+std::string_view PlainSpaceName(ColorFamily family);
+// How the output names the space of a device family: CIE-based when tagged, else the device's.
+std::string_view DeviceSpaceName(ColorFamily family, const PsDocument& document);
+// The space that colours of `space` are converted to before they go out, by the sheet's policy
+// for its family; null when they go out as they are.
+const ColorSpace* ConversionTarget(const ColorSpace* space, const PsDocument& document);
 
-// The device family (gray, RGB or CMYK) and components that a colour goes out as.
-ColorFamily DeviceFamilyOf(const ConstantPaint& paint, float* components);
+// The device family (gray, RGB or CMYK) and components that a colour goes out as, converted to
+// the sheet's destination where its policy says so.
+ColorFamily DeviceFamilyOf(const ConstantPaint& paint, float* components,
+                           const PsDocument& document);
 
 class PsEmitter : public PrintPort {
  public:
