@@ -38,6 +38,16 @@ struct Controller {
   std::unique_ptr<ResourceTree> tree;
   int16_t resource_phase = 0;
   std::map<PDFont, uint16_t> fonts;
+  // The spot inks that the resources name beyond their colour spaces (OPI images' inks), each
+  // with its component count (4 when a CMYK alternate is given, else 1) and that alternate, and
+  // the process inks they name: kProcessBlack and the others.
+  struct Ink {
+    float components = 1;
+    float color[4] = {1, 0, 0, 0};
+  };
+  std::map<KSAtom, Ink> inks;
+  uint32_t ink_count = 0;
+  uint32_t process_colors = 0;
 
   Controller() = default;
   Controller(const Controller&) = delete;

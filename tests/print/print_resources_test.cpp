@@ -228,12 +228,15 @@ TEST_F(DocumentTest, TheFontFilterLeavesAFontToThePrinter) {
     EXPECT_EQ(job.Count("/uni0048") > 0, !refuse);
   }
 
-  // A font left to the printer by its mode is never offered to the procedures.
+  // A font left to the printer by its mode is never offered to the procedures, nor downloaded:
+  // the printer's font of its name shows it.
   Job standard(doc);
   standard.settings.embeddedFontMode = 2;
   standard.params.fontBegin = [](KSStm stm, PDFont, PDPrintParams*) { Note(stm, "%FontBegin\n"); };
   standard.Run();
   EXPECT_EQ(standard.Count("%FontBegin"), 0u);
+  EXPECT_EQ(standard.Count("DejaVuSans-ExtraLight findfont"), 1u);
+  EXPECT_EQ(standard.Count("/uni0048"), 0u);
 }
 
 }  // namespace
