@@ -9,6 +9,7 @@
 #include "print/marks.h"
 #include "print/page_geometry.h"
 #include "print/page_loop.h"
+#include "print/print_geometry.h"
 #include "print/print_interface.h"
 #include "print/resource_emission.h"
 #include "print/trapping.h"
@@ -137,13 +138,13 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     if (exporting_) PrintPutSwitch(*media, "EmitSetPageDevice", false);
     PrintPutDict(*sheet, "Media", std::move(media));
     PrintPutString(*sheet, "MediaOrientation", "Portrait");
-    PrintPutNumber(*sheet, "Orientation", 0);
+    SetOrientation(*sheet, controller->rotation.value_or(g.rotation), settings.orientation);
     if (!settings.marks) {
       char label[16];
       std::snprintf(label, sizeof label, "%ld", static_cast<long>(index) + 1);
       PrintPutString(*sheet, "PageLabel", label);
     }
-    PrintPutSwitch(*sheet, "ClipPage", settings.clipPage != 0);
+    SetClipPage(*sheet, settings.clipPage != 0);
     // The sheet's colour conversion.
     color_options->dict.Set(ConversionKey::kUseClassicBlending, settings.blending == 0);
     ValueDict& color = PrintEnsureDict(*sheet, "Color");
@@ -174,6 +175,9 @@ void PrintInterface::HandleDrawPage(const ValueDict& event, PageList& list,
     SetCurrentPage(PDDocAcquirePage(controller->doc, index));
   }
   controller->target_port = port;
+  if (const std::optional<Matrix> matrix = TakePageGeometry(event)) {
+    controller->drawing_matrix = *matrix;
+  }
   const uint32_t options = port->options();
   if (PrintAsBitmap()) port->SetOptions(options | kPrintPortAsBitmap | kPrintPortBitmapImages);
   // The port's options come back however the page ends.

@@ -183,15 +183,6 @@ void SetPageScaling(ValueDict& job, bool centre, float scale, bool shrink, bool 
   if (fixed_resolution) PrintPutNumber(coords, "DeviceResolution", 300);
 }
 
-void SetPageScaling(ValueDict& job, const PDPrintSettings& s) {
-  if (s.tilingMode != 0 && s.pageLayout) {
-    SetPageScaling(job, true, static_cast<float>(s.pageLayout->pageScale), false, false, false);
-    return;
-  }
-  const bool centre = s.rotateAndCenter || s.center || s.pageRect || s.shrinkToFit;
-  SetPageScaling(job, centre, s.scale, s.shrinkToFit != 0, s.expandToFit != 0, false);
-}
-
 Matrix PagePlacement(const ValueDict& job, double page_width, double page_height,
                      double sheet_width, double sheet_height) {
   const ValueDict* coords = PrintGetDict(job, "Coords", true);

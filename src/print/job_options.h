@@ -63,8 +63,6 @@ void SetContentInfo(vexel::ValueDict& job, int8_t image_paint, int8_t gradient_m
 // shrunk or expanded to fit at 100 percent; `fixed_resolution` sets 300 dpi.
 void SetPageScaling(vexel::ValueDict& job, bool centre, float scale, bool shrink, bool expand,
                     bool fixed_resolution);
-// The same from the job's settings; a tiled job centres its pages at the layout's scale.
-void SetPageScaling(vexel::ValueDict& job, const PDPrintSettings& settings);
 // Where a page of `page_width` by `page_height` points stands on a sheet of `sheet_width` by
 // `sheet_height`, as the job's "Coords" ask: the matrix from the page's place at the sheet's
 // origin to its place on the sheet.

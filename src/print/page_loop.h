@@ -31,6 +31,8 @@ struct Controller {
   const TileSheet* tile = nullptr;          // the tile that the sheet prints, if it is one
   // Where the sheet's page stands on its paper, after the page is turned onto the sheet.
   vexel::Matrix placement;
+  // The sheet's space as the session's "DrawPage" gave it, within the output.
+  vexel::Matrix drawing_matrix;
   // The rotation of the sheet's page when the paper turns it from its own.
   std::optional<int32_t> rotation;
   // The resources of the pages to print, which of them the walk in progress handles, and for

@@ -8,6 +8,7 @@
 #include "print/insertions.h"
 #include "print/job_options.h"
 #include "print/output_procs.h"
+#include "print/print_geometry.h"
 #include "runtime/error.h"
 #include "values/text/text_ptr.h"
 #include "zolf/document.h"
@@ -50,7 +51,7 @@ void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams&
                              s.customProfileOption2 != 0, s.separations != 0,
                              kPDPrintPrinterColorManagement, kPDPrintSameAsSource,
                              s.psLevel == 3 ? "Level3" : "Level2", params.doc);
-  SetPageScaling(job, s);
+  SetScalingAndTiling(job, s);
 
   PostScriptOptions options = PostScriptOptionsOf(s);
   options.no_compression = pass_image_compression && s.imageCompression != 0;

@@ -626,9 +626,11 @@ class PostScriptSession final : public PrintSession {
     Ref<ValueArray> matrix = NewPrintArray();
     matrix->items = {1.0, 0.0, 0.0, 1.0, margin, margin};
     event->Set("drawingMatrix", Ref<const ValueArray>(matrix));
-    Ref<ValueArray> offset = NewPrintArray();
-    offset->items = {0.0, 0.0};
-    event->Set("tileOffset", Ref<const ValueArray>(offset));
+    // The session tiles no sheet itself: every sheet is its own tile.
+    Ref<ValueDict> offset = NewPrintDict();
+    PrintPutNumber(*offset, "x", 0);
+    PrintPutNumber(*offset, "y", 0);
+    PrintPutDict(*event, "tileOffset", std::move(offset));
     return event;
   }
 
