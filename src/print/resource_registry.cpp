@@ -15,12 +15,14 @@ void ReleaseObject(void* object) {
 }
 
 // The colour settings of a new graphics state, with overprint mode 1: the session starts each
-// downloaded colour resource from them. The transfer-like functions of a new state are the
-// identity, which the session writes as nothing, so there are no "BG" and "UCR" entries.
+// downloaded colour resource from them. A new state has no black-generation or undercolor-removal
+// function of its own (the printer's stay), so "BG" and "UCR" hold null.
 Ref<ValueDict> DefaultGStateColorOptions() {
   Ref<ValueDict> options = NewPrintDict();
   PrintPutString(*options, "RI", "RelColorimetric");
   PrintPutNumber(*options, "OPM", 1);
+  PrintPutObject(*options, "BG", nullptr);
+  PrintPutObject(*options, "UCR", nullptr);
   return options;
 }
 

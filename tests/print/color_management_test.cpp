@@ -7,11 +7,13 @@
 
 #include "color/catalog.h"
 #include "document/fixtures.h"
+#include "graphics/model/color_converter.h"
 #include "graphics/print/print_values.h"
 #include "print/color_management.h"
 #include "print/print_interface.h"
 #include "print/records.h"
 #include "render/resources/color_settings.h"
+#include "support/files.h"
 #include "zolf/print.h"
 #include "zolf/stream.h"
 
@@ -142,6 +144,50 @@ TEST_F(DocumentTest, ThePolicyKeepsTagsOrConvertsDeviceColours) {
     EXPECT_NE(output.find(c.expected), std::string::npos) << c.name;
     // Only the source's colours keep the device RGB red.
     EXPECT_EQ(output.find("\n1 0 0 rg\n") != std::string::npos, c.name == kSource) << c.name;
+  }
+}
+
+// CMYK that the printer manages goes out in a CIE-based space of the working CMYK space, which
+// an interpreter draws as the colour engine sees those inks.
+TEST_F(DocumentTest, APrinterDrawsManagedCmykAsItsProfileSaysItLooks) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 40 20]/Contents 4 0 R>>",
+                    StreamObject("", "0.8 0.1 0.3 0.05 k 0 0 40 20 re f")}));
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  settings.psLevel = 3;
+  PDPrintPageRange range{0, 0, kPDPrintAllPages};
+  settings.ranges = &range;
+  settings.numRanges = 1;
+  PDPrintParams params{};
+  params.size = sizeof params;
+  params.doc = doc;
+  params.settings = &settings;
+  std::string output;
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
+  params.outputStream = stream;
+  const KSErrorCode error = Try([&] { PDDocPrintPages(&params); });
+  KSStmClose(stream);
+  ASSERT_EQ(error, kNoError);
+  ASSERT_NE(output.find("/CIEBasedDEFG"), std::string::npos);
+
+  const TempFolder folder;
+  WriteFile(folder / "cmyk.ps", output);
+  const auto drawn = RunCommand(
+      "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r72 -dFIXEDMEDIA -dDEVICEWIDTHPOINTS=40 "
+      "-dDEVICEHEIGHTPOINTS=20 -o " +
+      folder / "cmyk.ppm " + folder / "cmyk.ps 2>&1");
+  if (drawn.status == 127) GTEST_SKIP() << "Ghostscript is not installed";
+  ASSERT_EQ(drawn.status, 0) << drawn.output;
+  const std::string picture = ReadFile(folder / "cmyk.ppm");
+  ASSERT_GT(picture.size(), 40u * 20 * 3);
+  const size_t at = picture.size() - 40 * 20 * 3 + (10 * 40 + 20) * 3;
+  const float cmyk[4] = {0.8f, 0.1f, 0.3f, 0.05f};
+  float rgb[3] = {};
+  ConvertOneColor(WorkingSpace(ColorFamily::kCmyk), cmyk, ColorSpace::DeviceRgb(), rgb);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(uint8_t(picture[at + c]), rgb[c] * 255, 12) << c;
   }
 }
 

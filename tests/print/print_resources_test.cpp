@@ -62,6 +62,10 @@ TEST(ResourceRegistry, EntriesScopesAndColourDefaults) {
   ASSERT_TRUE(defaults);
   EXPECT_EQ(PrintGetString(*defaults, "RI"), "RelColorimetric");
   EXPECT_EQ(PrintGetNumber(*defaults, "OPM"), 1);
+  for (const std::string_view key : {"BG", "UCR"}) {
+    ASSERT_TRUE(defaults->Find(key)) << key;
+    EXPECT_EQ(PrintGetPointer(*defaults, key), nullptr);
+  }
 
   const ValueDict& first = Entry(resources, "Forms", 0);
   EXPECT_EQ(PrintGetPointer(first, "Form"), static_cast<const RefCounted*>(rgb.get()));

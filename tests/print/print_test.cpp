@@ -152,7 +152,8 @@ TEST_F(DocumentTest, GrayRgbPrintsOnBlackWhenAsked) {
 }
 
 // Under the printer's colour management gray and RGB colours, and ICC-based ones, are given
-// CIE-based, as sRGB's, for the printer to turn into its inks; CMYK keeps its inks.
+// CIE-based, as sRGB's, and CMYK in a CIE-based space of the CMYK working space's colours, for
+// the printer to turn into its inks.
 TEST_F(DocumentTest, ThePrintersColourManagementGetsCieBasedColours) {
   const PDDoc doc =
       Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
@@ -176,7 +177,11 @@ TEST_F(DocumentTest, ThePrintersColourManagementGetsCieBasedColours) {
     EXPECT_EQ(ps.find("ZolfDict /ZGray get setcolorspace 0.25 setcolor") != std::string::npos,
               printer);
     EXPECT_EQ(ps.find("\n1 0.5 0 rg\n") != std::string::npos, !printer);
-    EXPECT_NE(ps.find("\n0 0 0 1 k\n"), std::string::npos);
+    // The printer's CMYK stands for the CMYK working space's, in a table of its colours.
+    EXPECT_EQ(ps.find("\n0 0 0 1 k\n") != std::string::npos, !printer);
+    EXPECT_EQ(ps.find("ZolfLocal /ZC0 get setcolorspace 0 0 0 1 setcolor") != std::string::npos,
+              printer);
+    EXPECT_EQ(ps.find("/ZC0 [/CIEBasedDEFG") != std::string::npos, printer);
   }
 }
 

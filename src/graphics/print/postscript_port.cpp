@@ -47,6 +47,7 @@ class PostScriptPortImpl final : public PostScriptPort {
     document_.fonts.BeginPage();
     document_.spot_spaces.clear();
     document_.devicen_spaces.clear();
+    document_.cmyk_spaces.clear();
     emitter_.emplace(document_, &page_);
     page_ << "ZolfDict begin\n";
   }

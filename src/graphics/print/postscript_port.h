@@ -32,6 +32,9 @@ struct PostScriptOptions {
   // Colours of ICC-based and Lab spaces go out CIE-based, for the printer to manage, and the
   // CIE-based spaces are there for device colours that a sheet's policy tags.
   bool cie_based = false;
+  // The printer takes CIEBasedDEFG spaces (LanguageLevel 3, or "Level2WithDEFG"): CIE-based CMYK
+  // colours go out in a table of their profile instead of as sRGB's.
+  bool cie_cmyk = false;
 };
 
 class PrintColorOptions;

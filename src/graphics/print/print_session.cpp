@@ -226,6 +226,9 @@ class PostScriptSession final : public PrintSession {
     options.level = LevelOf(postscript);
     options.binary = PrintGetSwitch(postscript, "BinaryOutput");
     options.cie_based = PrintGetSwitch(postscript, "UseDIC");
+    options.cie_cmyk =
+        options.cie_based &&
+        (options.level >= 3 || PrintGetString(postscript, "PSLevel", true) == "Level2WithDEFG");
     const std::optional<std::string_view> compression =
         PrintGetString(postscript, "ImageCompression", true);
     options.compress = !compression || *compression != "CompressionNone";

@@ -252,6 +252,42 @@ const std::string_view kPsCieRgbSpace =
     " 2.4 exp} ifelse} bind\n"
     " /MatrixA [0.9505 1 1.089] /WhitePoint [0.9505 1 1.089] >>] put\n";
 
+String CmykCieSpace(const ColorSpace& space) {
+  constexpr int kGrid = 9;
+  ColorConverter converter(Ref<const ColorSpace>(&space), ColorSpace::DeviceRgb());
+  PsWriter w;
+  w << "[/CIEBasedDEFG << /DecodeLMN [{dup 0.04045 le {12.92 div} {0.055 add 1.055 div 2.4 exp}"
+       " ifelse} bind dup dup]\n"
+       " /MatrixLMN [0.4124 0.2126 0.0193 0.3576 0.7152 0.1192 0.1805 0.0722 0.9505]\n"
+       " /WhitePoint [0.9505 1 1.089] /Table [";
+  for (int i = 0; i < 4; ++i) w.Int(kGrid);
+  w << "[\n";
+  // An array for each step of cyan, of a string for each step of magenta, of the yellow and
+  // black steps' colours (PLRM 4.8.4).
+  Bytes plane(kGrid * kGrid * 3);
+  for (int c = 0; c < kGrid; ++c) {
+    w << '[';
+    for (int m = 0; m < kGrid; ++m) {
+      size_t at = 0;
+      for (int y = 0; y < kGrid; ++y) {
+        for (int k = 0; k < kGrid; ++k) {
+          const float cmyk[4] = {c / float(kGrid - 1), m / float(kGrid - 1), y / float(kGrid - 1),
+                                 k / float(kGrid - 1)};
+          float rgb[3] = {};
+          converter.Convert(cmyk, rgb);
+          for (const float v : rgb) {
+            plane[at++] = static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
+          }
+        }
+      }
+      w.HexString(plane) << '\n';
+    }
+    w << "]\n";
+  }
+  w << "]] >>]";
+  return std::move(w.text());
+}
+
 std::string_view CieSpaceName(ColorFamily family) {
   return family == ColorFamily::kGray ? "ZolfDict /ZGray get" : "ZolfDict /ZRGB get";
 }
@@ -290,6 +326,38 @@ const ColorSpace* ConversionTarget(const ColorSpace* space, const PsDocument& do
   return target;
 }
 
+Ref<const ColorSpace> PsEmitter::CieCmykSpace(const ColorSpace* space) {
+  const PostScriptOptions& options = document_.options;
+  if (!options.cie_cmyk || in_procedure_ || !space) return nullptr;
+  if (space->family() == ColorFamily::kIndexed && space->base()) space = space->base().get();
+  if (space->family() != ColorFamily::kCmyk) return nullptr;
+  if (space->profile()) return Ref<const ColorSpace>(space);
+  const ConversionOptionsDict* conversion =
+      document_.conversion ? &document_.conversion->dict : nullptr;
+  if (DevicePolicyOf(conversion, ColorFamily::kCmyk) != DeviceColorPolicy::kTag) return nullptr;
+  Ref<const ColorSpace> tagged = conversion->SourceFor(ColorSpace::DeviceCmyk());
+  return tagged && tagged->profile() ? tagged : nullptr;
+}
+
+String PsEmitter::CmykSpaceOperand(const ColorSpace& cmyk) {
+  const auto found = document_.cmyk_spaces.find(cmyk.profile().get());
+  String name;
+  if (found != document_.cmyk_spaces.end()) {
+    name = found->second;
+  } else {
+    char made[24];
+    std::snprintf(made, sizeof made, "ZC%zu", document_.cmyk_spaces.size());
+    name = made;
+    *out_ << "ZolfLocal ";
+    out_->NameLiteral(name) << CmykCieSpace(cmyk) << " put\n";
+    document_.cmyk_spaces.emplace(cmyk.profile().get(), name);
+  }
+  PsWriter op;
+  op << "ZolfLocal ";
+  op.NameLiteral(name) << "get";
+  return std::move(op.text());
+}
+
 bool PsEmitter::SetColor(const ConstantPaint& paint) {
   if (in_glyph_ && &paint == document_.text_color->As<ConstantPaint>()) {
     // The text's colour is lost once the procedure has set one of its own.
@@ -304,7 +372,19 @@ bool PsEmitter::SetColor(const ConstantPaint& paint) {
     // An ICC-based colour that the printer manages is given in sRGB's CIE-based space, and the
     // device gray and RGB that its policy tags stand for sRGB's; device CMYK keeps its inks.
     const bool cie = GoesOutCieBased(paint.color_space.get(), document_.options);
-    if (cie && given.family == ColorFamily::kCmyk) {
+    const Ref<const ColorSpace> cie_cmyk =
+        given.family == ColorFamily::kCmyk &&
+                (cie || !ConversionTarget(paint.color_space.get(), document_))
+            ? CieCmykSpace(paint.color_space.get())
+            : nullptr;
+    if (cie_cmyk) {
+      // CMYK stays CMYK, in its profile's CIE-based space.
+      PsWriter tagged;
+      tagged << CmykSpaceOperand(*cie_cmyk) << " setcolorspace ";
+      for (int c = 0; c < 4; ++c) tagged.Number(given.values[c], 4);
+      tagged << "setcolor";
+      spot = std::move(tagged.text());
+    } else if (cie && given.family == ColorFamily::kCmyk) {
       ConvertOneColor(paint.color_space, paint.color.data(), ColorSpace::DeviceRgb(), given.values);
       given.family = ColorFamily::kRgb;
     }

@@ -25,6 +25,9 @@ struct PsDocument {
   // Separation spaces downloaded for the rest of the job, by their definition, under their names
   // in ZolfLocal.
   HashMap<String, String> defined_spots;
+  // The CIEBasedDEFG spaces that the page has defined for CMYK profiles, under their names in
+  // ZolfLocal; the page's end forgets them.
+  HashMap<const kce::Profile*, String> cmyk_spaces;
   // The sheet's colour conversion: its options and destination space; none keeps every colour.
   Ref<const PrintColorOptions> conversion;
   Ref<const ColorSpace> destination;
@@ -44,6 +47,9 @@ std::string_view CieSpaceName(ColorFamily family);
 // Whether the device colours of `family` are tagged CIE-based: gray and RGB, when the sheet's
 // policy for the family says so and the prolog defines the CIE-based spaces.
 bool TagsDeviceFamily(ColorFamily family, const PsDocument& document);
+// A CIEBasedDEFG space whose table gives the sRGB colour of each CMYK colour of `space`, which
+// has a CMYK profile; ZRGB's stages make XYZ of it.
+String CmykCieSpace(const ColorSpace& space);
 // The PostScript device space of a family.
 std::string_view PlainSpaceName(ColorFamily family);
 // How the output names the space of a device family: CIE-based when tagged, else the device's.
@@ -100,6 +106,13 @@ class PsEmitter : public PrintPort {
   void WriteStrokeStyle(const StrokeStyle& style);
   // False when the colour paints nothing (the None colorant).
   bool SetColor(const ConstantPaint& paint);
+  // The profiled CMYK space in which CMYK colours of `space` go out CIE-based: its own for an
+  // ICC-based space that the printer manages, the default CMYK space for tagged device CMYK;
+  // null when they go out otherwise.
+  Ref<const ColorSpace> CieCmykSpace(const ColorSpace* space);
+  // The operand that names the CIE-based space of `cmyk` (which CieCmykSpace gave), defined
+  // where the output stands on its first use in the page.
+  String CmykSpaceOperand(const ColorSpace& cmyk);
   // The operators that set a Separation colour kept as such; nothing when the colour goes out as
   // its alternate.
   std::optional<String> SpotColorOperator(const ConstantPaint& paint);

@@ -305,9 +305,15 @@ void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
   }
 
   const PostScriptOptions& options = document_.options;
-  const bool direct = IsDirect(space, document_) && !info.has_alpha && bits <= 8;
+  // CMYK samples that go out CIE-based keep their inks, in their profile's space.
+  const Ref<const ColorSpace> cie_cmyk =
+      !info.has_alpha && bits <= 8 ? CieCmykSpace(&space) : nullptr;
+  const bool direct =
+      (IsDirect(space, document_) || (cie_cmyk && space.family() == ColorFamily::kCmyk)) &&
+      !info.has_alpha && bits <= 8;
   const bool indexed = space.family() == ColorFamily::kIndexed && space.base() &&
-                       IsDirect(*space.base(), document_) && !info.has_alpha && bits <= 8;
+                       (IsDirect(*space.base(), document_) || cie_cmyk) && !info.has_alpha &&
+                       bits <= 8;
   const ColorSpace* target = direct || indexed ? nullptr : ConversionTarget(&space, document_);
   const bool cie = !direct && !indexed && GoesOutCieBased(&space, options);
   Bytes converted;
@@ -316,9 +322,14 @@ void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
   ColorFamily family = space.family();
   if (indexed) {
     const ColorSpace& base = *space.base();
-    *out_ << "[/Indexed " << DeviceSpaceName(base.family(), document_) << ' ';
+    const String base_space =
+        cie_cmyk ? CmykSpaceOperand(*cie_cmyk) : String(DeviceSpaceName(base.family(), document_));
+    *out_ << "[/Indexed " << base_space << ' ';
     out_->Int(space.table_entries() - 1);
     out_->HexString(space.table()) << "] setcolorspace\n";
+  } else if (direct && cie_cmyk) {
+    const String operand = CmykSpaceOperand(*cie_cmyk);
+    *out_ << operand << " setcolorspace\n";
   } else if (direct) {
     *out_ << DeviceSpaceName(family, document_) << " setcolorspace\n";
   } else {
@@ -439,7 +450,10 @@ void PsEmitter::WriteStencil(const Image& mask, const Matrix& to_sheet,
 
 bool PsEmitter::WritePassThrough(const Image& image) {
   const ImageInfo& info = image.info();
-  if (info.bits_per_component != 8 || !IsDirect(*info.color_space, document_) ||
+  const Ref<const ColorSpace> cie_cmyk = info.color_space->family() == ColorFamily::kCmyk
+                                             ? CieCmykSpace(info.color_space.get())
+                                             : nullptr;
+  if (info.bits_per_component != 8 || !(IsDirect(*info.color_space, document_) || cie_cmyk) ||
       !image.producer()) {
     return false;
   }
@@ -448,7 +462,12 @@ bool PsEmitter::WritePassThrough(const Image& image) {
   const std::optional<std::string_view> filter = OnlyFilter(*encoded->parameters);
   if (!filter || *filter != "DCTDecode") return false;
   if (encoded->is_progressive_jpeg && document_.options.level < 3) return false;
-  *out_ << DeviceSpaceName(info.color_space->family(), document_) << " setcolorspace\n";
+  if (cie_cmyk) {
+    const String operand = CmykSpaceOperand(*cie_cmyk);
+    *out_ << operand << " setcolorspace\n";
+  } else {
+    *out_ << DeviceSpaceName(info.color_space->family(), document_) << " setcolorspace\n";
+  }
   *out_ << "<< /ImageType 1 /Width ";
   out_->Int(info.width) << "/Height ";
   out_->Int(info.height) << "/BitsPerComponent 8 /Decode [";
