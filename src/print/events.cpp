@@ -4,6 +4,7 @@
 
 #include "graphics/print/print_port.h"
 #include "graphics/print/print_values.h"
+#include "print/color_management.h"
 #include "print/insertions.h"
 #include "print/job_options.h"
 #include "print/marks.h"
@@ -147,6 +148,17 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     SetClipPage(*sheet, settings.clipPage != 0);
     // The sheet's colour conversion.
     color_options->dict.Set(ConversionKey::kUseClassicBlending, settings.blending == 0);
+    // The job's spot inks, as the colour spaces of their separations.
+    Vector<Ref<const ColorSpace>> ink_spaces;
+    for (const Value& item : PrintGetArray(*PrintGetDict(*job_, "Color"), "InkList")->items) {
+      const auto* ink = std::get_if<Ref<const ValueDict>>(&item);
+      const Value* held = ink ? (*ink)->Find("SeparationColorSpace") : nullptr;
+      const auto* object = held ? std::get_if<Ref<const RefCounted>>(held) : nullptr;
+      if (object && *object) {
+        ink_spaces.emplace_back(static_cast<const ColorSpace*>(object->get()));
+      }
+    }
+    if (!ink_spaces.empty()) SetInkColorSpaces(color_options->dict, std::move(ink_spaces));
     ValueDict& color = PrintEnsureDict(*sheet, "Color");
     PrintPutObject(color, "ColorConvertOptions", color_options);
     if (destination) PrintPutObject(color, "DestinationColorSpace", destination);

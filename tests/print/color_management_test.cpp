@@ -12,6 +12,7 @@
 #include "print/color_management.h"
 #include "print/print_interface.h"
 #include "print/records.h"
+#include "print/setup.h"
 #include "render/resources/color_settings.h"
 #include "support/files.h"
 #include "zolf/print.h"
@@ -145,6 +146,38 @@ TEST_F(DocumentTest, ThePolicyKeepsTagsOrConvertsDeviceColours) {
     // Only the source's colours keep the device RGB red.
     EXPECT_EQ(output.find("\n1 0 0 rg\n") != std::string::npos, c.name == kSource) << c.name;
   }
+}
+
+// Each sheet hands the session the job's spot inks among its conversion options.
+TEST_F(DocumentTest, TheConversionOptionsListTheJobsInks) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 40 20]/Contents 4 0 R"
+                    "/Resources<</ColorSpace<</CS0[/Separation/Gold/DeviceCMYK"
+                    "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 .2 1 0]/N 1>>]>>>>>>",
+                    StreamObject("", "/CS0 cs 1 sc 0 0 40 20 re f")}));
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  PDPrintPageRange range{0, 0, kPDPrintAllPages};
+  settings.ranges = &range;
+  settings.numRanges = 1;
+  PDPrintParams params{};
+  params.size = sizeof params;
+  params.doc = doc;
+  params.settings = &settings;
+  std::string output;
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
+  params.outputStream = stream;
+  const auto iface = print::MakePostScriptInterface(settings, params);
+  settings.printInterface = iface.get();
+  const KSErrorCode error = Try([&] { PDDocPrintPages(&params); });
+  KSStmClose(stream);
+  ASSERT_EQ(error, kNoError);
+  const Vector<Ref<const ColorSpace>>* inks =
+      iface->color_options->dict.GetSpaces(ConversionKey::kInkList);
+  ASSERT_TRUE(inks);
+  ASSERT_EQ(inks->size(), 1u);
+  EXPECT_EQ((*inks)[0]->colorants()[0], "Gold");
 }
 
 // CMYK that the printer manages goes out in a CIE-based space of the working CMYK space, which
