@@ -48,6 +48,9 @@ Ref<const ColorSpace> MakeOutputSpace(std::optional<std::string_view> profile,
                                       std::string_view name) {
   if (profile) return SpaceOfProfile(*profile);
   if (Ref<const ColorSpace> named = SpaceOfProfile(name)) return named;
+  // The printer's and the source's management print for the press of the working space; a name
+  // that no profile has chooses nothing.
+  if (name != kPDPrintPrinterColorManagement && name != kPDPrintSameAsSource) return nullptr;
   const Ref<const ColorSpace>& cmyk = WorkingSpace(ColorFamily::kCmyk);
   return cmyk && cmyk->profile() ? cmyk : nullptr;
 }

@@ -42,8 +42,8 @@ void SetInkColorSpaces(vexel::ConversionOptionsDict& options,
                        Vector<Ref<const vexel::ColorSpace>> spaces);
 
 // The output space of a colour-management choice: the profile's space when a profile is given,
-// else that of the profile `name` describes, else the CMYK working space; null when none can be
-// had.
+// else that of the profile `name` describes, else, for the printer's and the source's management,
+// the CMYK working space; null when none can be had.
 Ref<const vexel::ColorSpace> MakeOutputSpace(std::optional<std::string_view> profile,
                                              std::string_view name);
 

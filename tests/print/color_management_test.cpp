@@ -61,6 +61,7 @@ TEST_F(DocumentTest, ColourManagementChoicesSetTheJobAndItsOptions) {
       {{kSource, std::nullopt, true, "Level2"}, {0, "Level2", std::nullopt, std::nullopt}},
       // An output profile by name converts and promotes gray to black.
       {{press, std::nullopt, false, "Level2"}, {0, "Level2", std::nullopt, true}},
+      {{"No such profile", std::nullopt, false, "Level2"}, {0, "Level2", std::nullopt, true}},
   };
   for (const auto& [c, o] : kCases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::string(c.profile.value_or("-")));
@@ -74,7 +75,12 @@ TEST_F(DocumentTest, ColourManagementChoicesSetTheJobAndItsOptions) {
     EXPECT_EQ(options.GetNumber(ConversionKey::kDicProfilePolicy), o.dic_policy);
     EXPECT_EQ(options.GetBool(ConversionKey::kPromoteDeviceGrayToSeparationBlack), o.promote);
     EXPECT_EQ(options.GetBool(ConversionKey::kFastColorTransform), false);
-    // The destination here is always the press: the working CMYK space or the profile's.
+    // The destination is the press, the working CMYK space or the profile's, for every name that
+    // chooses one.
+    if (c.name == "No such profile") {
+      EXPECT_FALSE(iface.destination);
+      continue;
+    }
     ASSERT_TRUE(iface.destination);
     EXPECT_EQ(iface.destination->family(), ColorFamily::kCmyk);
     EXPECT_TRUE(options.GetSpace(ConversionKey::kDefaultCmykProfile));
