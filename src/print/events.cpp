@@ -6,11 +6,13 @@
 #include "cos/objects/views.h"
 #include "graphics/print/print_port.h"
 #include "graphics/print/print_values.h"
+#include "print/color_management.h"
 #include "print/insertions.h"
 #include "print/job_options.h"
 #include "print/marks.h"
 #include "print/page_geometry.h"
 #include "print/page_loop.h"
+#include "print/print_geometry.h"
 #include "print/print_interface.h"
 #include "print/resource_emission.h"
 #include "print/trapping.h"
@@ -179,15 +181,32 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     if (exporting_) PrintPutSwitch(*media, "EmitSetPageDevice", false);
     PrintPutDict(*sheet, "Media", std::move(media));
     PrintPutString(*sheet, "MediaOrientation", "Portrait");
-    PrintPutNumber(*sheet, "Orientation", 0);
+    SetOrientation(*sheet, controller->rotation.value_or(g.rotation), settings.orientation);
     if (!settings.marks) {
       char label[16];
       std::snprintf(label, sizeof label, "%ld", static_cast<long>(index) + 1);
       PrintPutString(*sheet, "PageLabel", label);
     }
-    PrintPutSwitch(*sheet, "ClipPage",
-                   settings.clipPage != 0 && !HasFixedPrintWatermark(page, settings));
-    PrintPutSwitch(PrintEnsureDict(*sheet, "Color"), "UseClassicBlending", settings.blending == 0);
+    SetClipPage(*sheet, settings.clipPage != 0 && !HasFixedPrintWatermark(page, settings));
+    // The sheet's colour conversion.
+    color_options->dict.Set(ConversionKey::kUseClassicBlending, settings.blending == 0);
+    // The job's spot inks, as the colour spaces of their separations.
+    Vector<Ref<const ColorSpace>> ink_spaces;
+    for (const Value& item : PrintGetArray(*PrintGetDict(*job_, "Color"), "InkList")->items) {
+      const auto* ink = std::get_if<Ref<const ValueDict>>(&item);
+      const Value* held = ink ? (*ink)->Find("SeparationColorSpace") : nullptr;
+      const auto* object = held ? std::get_if<Ref<const RefCounted>>(held) : nullptr;
+      if (object && *object) {
+        ink_spaces.emplace_back(static_cast<const ColorSpace*>(object->get()));
+      }
+    }
+    if (!ink_spaces.empty()) SetInkColorSpaces(color_options->dict, std::move(ink_spaces));
+    ValueDict& color = PrintEnsureDict(*sheet, "Color");
+    PrintPutObject(color, "ColorConvertOptions", color_options);
+    if (destination) PrintPutObject(color, "DestinationColorSpace", destination);
+    if (settings.customProfile && !settings.colorManagementNameGiven) {
+      PrintPutSwitch(color, "PreferDestColorSpaceWhenUsingDIC", true);
+    }
     page_ = std::move(sheet);
     // Who asks is told how the page's space maps onto the sheet's.
     if (HasClients(kPDPageGetPrintMatrix)) {
@@ -219,6 +238,9 @@ void PrintInterface::HandleDrawPage(const ValueDict& event, PageList& list,
   }
   controller->target_port = port;
   controller->sheet = sheet_number;
+  if (const std::optional<Matrix> matrix = TakePageGeometry(event)) {
+    controller->drawing_matrix = *matrix;
+  }
   const uint32_t options = port->options();
   if (PrintAsBitmap()) port->SetOptions(options | kPrintPortAsBitmap | kPrintPortBitmapImages);
   // The port's options come back however the page ends.

@@ -143,16 +143,6 @@ void SetPageMarks(ValueDict& job, uint32_t marks, int32_t style, float line_widt
   PrintPutDict(job, "PageMarks", std::move(page_marks));
 }
 
-void SetColorManagement(ValueDict& job, std::string_view name, int32_t level) {
-  // With printer colour management ICC-based colours go out CIE-based for the printer to
-  // convert; the same as the source leaves every colour as the document gives it.
-  const bool printer = name == kPDPrintPrinterColorManagement;
-  ValueDict& ps = *PrintGetDict(job, "PostScript");
-  PrintPutSwitch(ps, "UseDIC", printer);
-  // Only level 3 prints at level 3; every other level, 4 too, at level 2.
-  PrintPutString(ps, "PSLevel", level == 3 ? "Level3" : printer ? "Level2WithDEFG" : "Level2");
-}
-
 void SetDocMetadata(PrintInterface& iface, PDDoc doc) {
   if (!iface.postscript() && !iface.exporting()) return;
   // A document whose metadata cannot be read prints without it, as it draws without it.
@@ -192,15 +182,6 @@ void SetPageScaling(ValueDict& job, bool centre, float scale, bool shrink, bool 
   }
   PrintPutString(scaling, "ScaleToFitMode", fit);
   if (fixed_resolution) PrintPutNumber(coords, "DeviceResolution", 300);
-}
-
-void SetPageScaling(ValueDict& job, const PDPrintSettings& s) {
-  if (s.tilingMode != 0 && s.pageLayout) {
-    SetPageScaling(job, true, static_cast<float>(s.pageLayout->pageScale), false, false, false);
-    return;
-  }
-  const bool centre = s.rotateAndCenter || s.center || s.pageRect || s.shrinkToFit;
-  SetPageScaling(job, centre, s.scale, s.shrinkToFit != 0, s.expandToFit != 0, false);
 }
 
 Matrix PagePlacement(const ValueDict& job, double page_width, double page_height,

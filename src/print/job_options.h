@@ -63,15 +63,11 @@ void SetContentInfo(vexel::ValueDict& job, int8_t image_paint, int8_t gradient_m
 // shrunk or expanded to fit at 100 percent; `fixed_resolution` sets 300 dpi.
 void SetPageScaling(vexel::ValueDict& job, bool centre, float scale, bool shrink, bool expand,
                     bool fixed_resolution);
-// The same from the job's settings; a tiled job centres its pages at the layout's scale.
-void SetPageScaling(vexel::ValueDict& job, const PDPrintSettings& settings);
 // Where a page of `page_width` by `page_height` points stands on a sheet of `sheet_width` by
 // `sheet_height`, as the job's "Coords" ask: the matrix from the page's place at the sheet's
 // origin to its place on the sheet.
 vexel::Matrix PagePlacement(const vexel::ValueDict& job, double page_width, double page_height,
                             double sheet_width, double sheet_height);
-// The colour management the job prints with, by its name.
-void SetColorManagement(vexel::ValueDict& job, std::string_view name, int32_t level);
 // The document's XMP metadata, for a PostScript job to carry; none when it cannot be had.
 void SetDocMetadata(PrintInterface& iface, PDDoc doc);
 

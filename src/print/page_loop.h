@@ -32,6 +32,8 @@ struct Controller {
   const TileSheet* tile = nullptr;          // the tile that the sheet prints, if it is one
   // Where the sheet's page stands on its paper, after the page is turned onto the sheet.
   vexel::Matrix placement;
+  // The sheet's space as the session's "DrawPage" gave it, within the output.
+  vexel::Matrix drawing_matrix;
   // The rotation of the sheet's page when the paper turns it from its own.
   std::optional<int32_t> rotation;
   // The resources of the pages to print, which of them the walk in progress handles, and for
@@ -48,6 +50,16 @@ struct Controller {
   std::unique_ptr<HostPlates> page_plates;
   PDPage plates_page = nullptr;
   int32_t sheet = 0;  // the session's sheet being drawn
+  // The spot inks that the resources name beyond their colour spaces (OPI images' inks), each
+  // with its component count (4 when a CMYK alternate is given, else 1) and that alternate, and
+  // the process inks they name: kProcessBlack and the others.
+  struct Ink {
+    float components = 1;
+    float color[4] = {1, 0, 0, 0};
+  };
+  std::map<KSAtom, Ink> inks;
+  uint32_t ink_count = 0;
+  uint32_t process_colors = 0;
 
   Controller() = default;
   Controller(const Controller&) = delete;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "graphics/print/print_color.h"
 #include "graphics/print/print_session.h"
 #include "print/tiles.h"
 #include "zolf/print.h"
@@ -60,6 +61,10 @@ class PrintInterface {
   void RegisterGatheredResources();
   vexel::ValueDict& gathered_resources();
 
+  // The job's colour conversion (see color_management.h): the options every sheet receives, and
+  // the destination space, none until colour management is set up.
+  Ref<vexel::PrintColorOptions> color_options = MakeRef<vexel::PrintColorOptions>();
+  Ref<const vexel::ColorSpace> destination;
   PDPrintParams* client_params = nullptr;
   uint32_t sheet_total = 0;
   uint32_t job_id = 0;

@@ -6,6 +6,7 @@
 #include "fonts/server/bound_font.h"
 #include "graphics/print/print_stream.h"
 #include "print/job_options.h"
+#include "print/opi_record.h"
 #include "print/page_loop.h"
 #include "print/resource_registry.h"
 #include "print/trapping.h"
@@ -159,6 +160,14 @@ class Walk {
       return;
     }
     const auto found = controller_.fonts.find(font);
+    if (mode == kPDFontDownloadStandard && controller_.resource_phase == kPhaseDocument &&
+        PDFontGetSubtype(font) != atoms::Type3) {
+      // The printer's own font of that name shows it; nothing is downloaded.
+      Ref<const vexel::GlyphSource> source;
+      Try([&] { source = PDFontGetBinding(font)->glyph_source(); });
+      if (source) RegisterFont(iface_, std::move(source), kScopeNever, 0, 0);
+      return;
+    }
     if (mode != static_cast<uint16_t>(controller_.resource_phase) ||
         found == controller_.fonts.end() || found->second == 0) {
       return;
@@ -220,6 +229,74 @@ uint16_t FontDownloadMode(PDFont font, const ResNode* node, const PDPrintSetting
   return page_local ? 1 : 0;
 }
 
+namespace {
+
+// The process-colour bit of a name, or 0.
+uint32_t ProcessBitOf(std::string_view name) {
+  if (name == "Cyan") return kProcessCyan;
+  if (name == "Magenta") return kProcessMagenta;
+  if (name == "Yellow") return kProcessYellow;
+  if (name == "Black") return kProcessBlack;
+  return 0;
+}
+
+// An image's or form's OPI dictionary; null for other XObjects.
+CosDict XObjectOpi(CosObj xobject) {
+  const CosDict dict(xobject);
+  if (!dict) return {};
+  const std::optional<KSAtom> subtype = dict.FindName(atoms::Subtype2)
+                                            ? dict.FindName(atoms::Subtype2)
+                                            : dict.FindName(atoms::Subtype);
+  if (subtype != atoms::Image && subtype != atoms::Form) return {};
+  return dict.FindDict(atoms::OPI);
+}
+
+}  // namespace
+
+bool SkipInk(KSAtom name, const Controller& controller) {
+  return name == atoms::Cyan || name == atoms::Magenta || name == atoms::Yellow ||
+         name == atoms::Black || name == atoms::All || name == atoms::None ||
+         controller.inks.contains(name);
+}
+
+bool AddInk(KSAtom name, const float* cmyk, Controller& controller) {
+  if (SkipInk(name, controller)) return false;
+  Controller::Ink ink;
+  if (cmyk) {
+    ink.components = 4;
+    std::copy(cmyk, cmyk + 4, ink.color);
+  }
+  controller.inks.emplace(name, ink);
+  ++controller.ink_count;
+  return true;
+}
+
+void ScanOpiInks(CosDict opi, Controller& controller) {
+  OPIRecord* record = nullptr;
+  if (Try([&] { record = OPIParseDict(opi); }) != kNoError || !record) return;
+  if (record->version == 0) {
+    const auto& v13 = *static_cast<const OPI13Record*>(record->record);
+    if (v13.colorName && v13.colorType == kOPIColorSpot) {
+      AddInk(KSAtomFromString(v13.colorName), v13.color, controller);
+    } else if (v13.colorName && v13.colorType == kOPIColorProcess) {
+      controller.process_colors |= ProcessBitOf(v13.colorName);
+    }
+  } else {
+    const auto& v20 = *static_cast<const OPI20Record*>(record->record);
+    if (v20.inksKind == kOPIInksMonochrome) {
+      for (const OPIInk* ink = v20.inks; ink; ink = ink->next) {
+        if (!ink->name) continue;
+        if (const uint32_t bit = ProcessBitOf(ink->name)) {
+          controller.process_colors |= bit;
+        } else {
+          AddInk(KSAtomFromString(ink->name), nullptr, controller);
+        }
+      }
+    }
+  }
+  OPIRecordFree(record, true);
+}
+
 void ScanResources(PrintInterface& iface, Controller& controller,
                    const PDSeparationSpec* separations) {
   ResourceTree& tree = *controller.tree;
@@ -237,6 +314,12 @@ void ScanResources(PrintInterface& iface, Controller& controller,
     }
     return true;
   });
+  for (const ResKind kind : {ResKind::kImage, ResKind::kForm}) {
+    tree.EnumKind(kind, [&](ResNode& node) {
+      if (const CosDict opi = XObjectOpi(node.object)) ScanOpiInks(opi, controller);
+      return true;
+    });
+  }
   tree.EnumKind(ResKind::kShading, [&](ResNode& node) {
     if (CosDict(node.object).FindInt(atoms::ShadingType).value_or(0) > 3) paints_meshes();
     return true;
@@ -250,9 +333,13 @@ void ScanResources(PrintInterface& iface, Controller& controller,
       if (PDFontGetSubtype(font) == atoms::Type3) {
         flag = 1;
         paints_meshes();
-      } else if (PDFontGetRealizedFlags(font) & kPDFontUsesFallback) {
-        // A font drawn by another one has nothing of its own to download.
-        flag = 0;
+      } else {
+        if (PDFontGetRealizedFlags(font) & kPDFontUsesFallback) {
+          // A font drawn by another one has nothing of its own to download.
+          flag = 0;
+        }
+        // What earlier showings of the font left unreported is not the job's to report.
+        PDFontGetBinding(font)->DiscardWarnings();
       }
       controller.fonts.emplace(font, flag);
     });

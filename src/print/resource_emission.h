@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "cos/objects/views.h"
 #include "print/resource_tree.h"
 #include "zolf/print.h"
 
@@ -29,6 +30,23 @@ bool IsStandardFontName(std::string_view name);
 // subtype): 0 and 1 download it with the document or with each page that uses it, 2 leaves it
 // to the printer, 4 downloads it at its first use.
 uint16_t FontDownloadMode(PDFont font, const ResNode* node, const PDPrintSettings& settings);
+
+// The process-colour bits of the controller.
+enum ProcessColorBit : uint32_t {
+  kProcessBlack = 1,
+  kProcessCyan = 2,
+  kProcessMagenta = 4,
+  kProcessYellow = 8,
+};
+// Whether an ink is left out of the controller's ink table: a process ink, "All", "None", or one
+// the table has.
+bool SkipInk(KSAtom name, const Controller& controller);
+// Adds a spot ink with its CMYK alternate, or none; false when SkipInk holds.
+bool AddInk(KSAtom name, const float* cmyk, Controller& controller);
+// Notes the inks of an image's or form's OPI dictionary: an OPI 1.3 spot colour or the inks of a
+// monochrome OPI 2.0 image join the ink table, process colours set their bits. A dictionary that
+// cannot be read adds nothing.
+void ScanOpiInks(CosDict opi, Controller& controller);
 
 // The pre-scan of the controller's tree, which holds the pages to print: spot inks join the job's
 // ink list, mesh shadings and Type 3 fonts tell the session what the job paints, and each font

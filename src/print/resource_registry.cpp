@@ -1,5 +1,6 @@
 #include "print/resource_registry.h"
 
+#include "graphics/print/print_color.h"
 #include "graphics/print/print_values.h"
 #include "print/print_interface.h"
 
@@ -14,12 +15,14 @@ void ReleaseObject(void* object) {
 }
 
 // The colour settings of a new graphics state, with overprint mode 1: the session starts each
-// downloaded colour resource from them. The transfer-like functions of a new state are the
-// identity, which the session writes as nothing, so there are no "BG" and "UCR" entries.
+// downloaded colour resource from them. A new state has no black-generation or undercolor-removal
+// function of its own (the printer's stay), so "BG" and "UCR" hold null.
 Ref<ValueDict> DefaultGStateColorOptions() {
   Ref<ValueDict> options = NewPrintDict();
   PrintPutString(*options, "RI", "RelColorimetric");
   PrintPutNumber(*options, "OPM", 1);
+  PrintPutObject(*options, "BG", nullptr);
+  PrintPutObject(*options, "UCR", nullptr);
   return options;
 }
 
@@ -43,8 +46,15 @@ void Register(PrintInterface& iface, std::string_view category, std::string_view
     PrintPutNumber(*record, "LastPage", last);
   }
   const bool colour = category == "ColorSpaces" || category == "Shades" || category == "Forms";
-  // The session's conversion settings: what this job converts to. Jobs here leave colours as the
-  // document gives them, so there is nothing to say until a destination space is chosen.
+  // What a downloaded colour resource is converted with and to.
+  if (colour && (scope == kScopeByRange || name == "OncePerDoc") &&
+      !resources.Find("ColorConversion")) {
+    Ref<ValueDict> conversion = NewPrintDict();
+    PrintPutObject(*conversion, "ColorConvertOptions", iface.color_options);
+    PrintPutObject(*conversion, "WorkingColorSpace", iface.destination);
+    PrintPutObject(*conversion, "DestinationColorSpace", iface.destination);
+    PrintPutDict(resources, "ColorConversion", std::move(conversion));
+  }
   if (colour && scope != kScopeNever && !resources.Find("DefGStateColorOptions")) {
     PrintPutDict(resources, "DefGStateColorOptions", DefaultGStateColorOptions());
   }

@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "document/claims.h"
 #include "graphics/print/print_values.h"
+#include "print/color_management.h"
 #include "print/insertions.h"
 #include "print/job_options.h"
 #include "print/output_procs.h"
+#include "print/print_geometry.h"
 #include "runtime/error.h"
 #include "values/text/text_ptr.h"
 #include "zolf/document.h"
@@ -38,8 +41,17 @@ void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams&
                         strnlen(s.colorManagementName, sizeof s.colorManagementName));
   if (!s.colorManagementNameGiven) name = kPDPrintPrinterColorManagement;
   if (s.noColorManagement && name == kPDPrintPrinterColorManagement) name = kPDPrintSameAsSource;
-  SetColorManagement(job, name, s.psLevel);
-  SetPageScaling(job, s);
+  // A custom output profile, unless the document claims PDF/A, whose colours are its own.
+  std::optional<std::string_view> profile;
+  if (s.customProfile && !PDDocClaimsPDFA(params.doc)) {
+    profile = std::string_view(s.customProfileName,
+                               strnlen(s.customProfileName, sizeof s.customProfileName));
+  }
+  SetUpColorManagementByName(iface, name, profile, s.customProfileOption1 != 0,
+                             s.customProfileOption2 != 0, s.separations != 0,
+                             kPDPrintPrinterColorManagement, kPDPrintSameAsSource,
+                             s.psLevel == 3 ? "Level3" : "Level2", params.doc);
+  SetScalingAndTiling(job, s);
 
   PostScriptOptions options = PostScriptOptionsOf(s);
   options.no_compression = pass_image_compression && s.imageCompression != 0;

@@ -1,5 +1,7 @@
 #include "print/tiles.h"
 
+#include "print/print_geometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -118,13 +120,14 @@ bool PDPrintNeedsTiling(const PDPrintSettings& s, PDPage page) {
   return !(h <= ph && w <= pw);
 }
 
-Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& s, int32_t list_sheets,
-                            FunctionRef<int32_t(int32_t)> page_of_sheet) {
+Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& s, const vexel::ValueDict& job,
+                            int32_t list_sheets, FunctionRef<int32_t(int32_t)> page_of_sheet) {
   Vector<TileSheet> sheets;
-  if ((s.tilingMode != 1 && s.tilingMode != 2) || !s.pageLayout) return sheets;
+  const std::optional<TilingRequest> tiling = TilingOf(job);
+  if (!tiling || !s.pageLayout) return sheets;
   PDPrintPageLayout& layout = *s.pageLayout;
-  const float scale = layout.tileScale > 0 ? static_cast<float>(layout.tileScale) : 1.0f;
-  const bool marks = layout.tileMarkFlags != 0;
+  const float scale = tiling->scale > 0 ? tiling->scale : 1.0f;
+  const bool marks = tiling->marks != 0;
   const auto [pw, ph] = Printable(layout);
   for (int32_t k = 0; k < list_sheets; ++k) {
     const int32_t index = page_of_sheet(k);
@@ -134,7 +137,7 @@ Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& s, int32_t list_sh
     }
     PDPage page = PDDocAcquirePage(doc, index);
     const ScopeExit release([&] { PDPageRelease(page); });
-    if (!PDPrintNeedsTiling(s, page)) {
+    if (tiling->large_pages_only && !PDPrintNeedsTiling(s, page)) {
       sheets.push_back({k});
       continue;
     }
@@ -164,7 +167,7 @@ Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& s, int32_t list_sh
         const double dy = ph - m - layout.tileYOffset - geometry.scaled_height + row * step_y;
         sheet.page_to_sheet = turn * vexel::Matrix::Translation(dx, dy);
         sheet.area = {double(m), double(m), double(pw - m), double(ph - m)};
-        sheet.marks = marks ? layout.tileMarkFlags : 0;
+        sheet.marks = tiling->marks;
         sheets.push_back(sheet);
       }
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/model/geometry.h"
+#include "graphics/model/value.h"
 #include "runtime/containers.h"
 #include "zolf/page.h"
 #include "zolf/print.h"
@@ -44,8 +45,9 @@ struct TileSheet {
   uint32_t marks = 0;            // the layout's tile-mark flags: bit 0 Western, bit 1 Eastern
 };
 
-// The sheets of a job: for each sheet of the list, one, or one for each tile of its page.
-Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& settings, int32_t list_sheets,
-                            FunctionRef<int32_t(int32_t)> page_of_sheet);
+// The sheets of a job: for each sheet of the list, one, or one for each tile of its page, as the
+// job's "Coords" "Tiling" asks, on the paper of the settings' page layout.
+Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& settings, const vexel::ValueDict& job,
+                            int32_t list_sheets, FunctionRef<int32_t(int32_t)> page_of_sheet);
 
 }  // namespace zolf::print

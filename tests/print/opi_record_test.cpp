@@ -8,7 +8,10 @@
 #include "document/fixtures.h"
 #include "graphics/print/print_values.h"
 #include "print/opi_record.h"
+#include "print/page_loop.h"
 #include "print/records.h"
+#include "print/resource_emission.h"
+#include "zolf/atom.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
 #include "zolf/errors.h"
@@ -36,6 +39,31 @@ class OpiTest : public DocumentTest {
 };
 
 const std::string k13 = "<</Size[100 50]/F(hi.tif)/Position[0 0 0 50 100 50 100 0]";
+
+// The inks an OPI image names join the print run's ink table, or set its process bits.
+TEST_F(OpiTest, ThePrescanNotesTheInksOfOpiImages) {
+  print::Controller controller;
+  print::ScanOpiInks(Opi("<</1.3" + k13 + "/ColorType/Spot/Color[0 .5 1 0(Gold)]>>>>"), controller);
+  print::ScanOpiInks(Opi("<</1.3" + k13 + "/ColorType/Process/Color[0 0 0 1(Magenta)]>>>>"),
+                     controller);
+  print::ScanOpiInks(Opi("<</2.0<</F(x.tif)/Inks[/monochrome(Black)1(Spot1)1(Gold)1(All)1]"
+                         "/Size[200 100]/CropRect[0 0 200 100]>>>>"),
+                     controller);
+  // A dictionary that breaks the rules adds nothing.
+  print::ScanOpiInks(Opi("<</1.3<</ColorType/Spot/Color[0 0 0 1(Broken)]>>>>"), controller);
+  EXPECT_EQ(controller.process_colors, print::kProcessMagenta | print::kProcessBlack);
+  EXPECT_EQ(controller.ink_count, 2u);
+  ASSERT_EQ(controller.inks.size(), 2u);
+  const print::Controller::Ink& gold = controller.inks.at(KSAtomFromString("Gold"));
+  EXPECT_EQ(gold.components, 4);
+  EXPECT_FLOAT_EQ(gold.color[1], 0.5f);
+  const print::Controller::Ink& spot = controller.inks.at(KSAtomFromString("Spot1"));
+  EXPECT_EQ(spot.components, 1);
+  EXPECT_EQ(spot.color[0], 1);
+  for (const char* name : {"Cyan", "None", "All", "Gold"}) {
+    EXPECT_FALSE(print::AddInk(KSAtomFromString(name), nullptr, controller)) << name;
+  }
+}
 
 TEST_F(OpiTest, ParsesTheFirstVersionItFinds) {
   OPIRecord* record = print::OPIParseDict(

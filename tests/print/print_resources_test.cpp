@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "color/catalog.h"
 #include "document/fixtures.h"
 #include "graphics/model/color_space.h"
 #include "graphics/print/print_values.h"
@@ -44,11 +45,27 @@ TEST(ResourceRegistry, EntriesScopesAndColourDefaults) {
   print::RegisterShade(iface, ColorSpace::DeviceGray(), print::kScopeNever, 1, 1);
   EXPECT_FALSE(resources.Find("DefGStateColorOptions"));
   print::RegisterForm(iface, rgb, print::kScopeOnEveryPage, 0, 0);
+  // A resource downloaded for every page brings no conversion; one for a range does.
+  EXPECT_FALSE(resources.Find("ColorConversion"));
+  iface.destination =
+      ColorSpace::Calibrated(kce::ProfileFromDescription(kce::kDefaultPressCondition));
   print::RegisterForm(iface, ColorSpace::DeviceCmyk(), print::kScopeByRange, 2, 5);
+  const ValueDict* conversion = PrintGetDict(resources, "ColorConversion", true);
+  ASSERT_TRUE(conversion);
+  EXPECT_EQ(PrintGetPointer(*conversion, "ColorConvertOptions"),
+            static_cast<RefCounted*>(iface.color_options.get()));
+  for (const std::string_view key : {"WorkingColorSpace", "DestinationColorSpace"}) {
+    EXPECT_EQ(PrintGetPointer(*conversion, key),
+              static_cast<const RefCounted*>(iface.destination.get()));
+  }
   const ValueDict* defaults = PrintGetDict(resources, "DefGStateColorOptions", true);
   ASSERT_TRUE(defaults);
   EXPECT_EQ(PrintGetString(*defaults, "RI"), "RelColorimetric");
   EXPECT_EQ(PrintGetNumber(*defaults, "OPM"), 1);
+  for (const std::string_view key : {"BG", "UCR"}) {
+    ASSERT_TRUE(defaults->Find(key)) << key;
+    EXPECT_EQ(PrintGetPointer(*defaults, key), nullptr);
+  }
 
   const ValueDict& first = Entry(resources, "Forms", 0);
   EXPECT_EQ(PrintGetPointer(first, "Form"), static_cast<const RefCounted*>(rgb.get()));
@@ -215,12 +232,15 @@ TEST_F(DocumentTest, TheFontFilterLeavesAFontToThePrinter) {
     EXPECT_EQ(job.Count("/uni0048") > 0, !refuse);
   }
 
-  // A font left to the printer by its mode is never offered to the procedures.
+  // A font left to the printer by its mode is never offered to the procedures, nor downloaded:
+  // the printer's font of its name shows it.
   Job standard(doc);
   standard.settings.embeddedFontMode = 2;
   standard.params.fontBegin = [](KSStm stm, PDFont, PDPrintParams*) { Note(stm, "%FontBegin\n"); };
   standard.Run();
   EXPECT_EQ(standard.Count("%FontBegin"), 0u);
+  EXPECT_EQ(standard.Count("DejaVuSans-ExtraLight findfont"), 1u);
+  EXPECT_EQ(standard.Count("/uni0048"), 0u);
 
   // Mode 0 downloads a font where it is used; the printer is sent no font only when every class
   // of font is left to it.

@@ -153,7 +153,8 @@ TEST_F(DocumentTest, GrayRgbPrintsOnBlackWhenAsked) {
 }
 
 // Under the printer's colour management gray and RGB colours, and ICC-based ones, are given
-// CIE-based, as sRGB's, for the printer to turn into its inks; CMYK keeps its inks.
+// CIE-based, as sRGB's, and CMYK in a CIE-based space of the CMYK working space's colours, for
+// the printer to turn into its inks.
 TEST_F(DocumentTest, ThePrintersColourManagementGetsCieBasedColours) {
   const PDDoc doc =
       Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
@@ -169,13 +170,19 @@ TEST_F(DocumentTest, ThePrintersColourManagementGetsCieBasedColours) {
                   printer ? kPDPrintPrinterColorManagement : kPDPrintSameAsSource);
     EXPECT_EQ(job.Run(), 1);
     const std::string& ps = job.output;
-    EXPECT_EQ(ps.find("ZolfDict /ZRGB [/CIEBasedABC") != std::string::npos, printer);
+    // Both define the CIE-based spaces, for ICC-based colours; only the printer's tags device
+    // colours with them.
+    EXPECT_NE(ps.find("ZolfDict /ZRGB [/CIEBasedABC"), std::string::npos);
     EXPECT_EQ(ps.find("ZolfDict /ZRGB get setcolorspace 1 0.5 0 setcolor") != std::string::npos,
               printer);
     EXPECT_EQ(ps.find("ZolfDict /ZGray get setcolorspace 0.25 setcolor") != std::string::npos,
               printer);
     EXPECT_EQ(ps.find("\n1 0.5 0 rg\n") != std::string::npos, !printer);
-    EXPECT_NE(ps.find("\n0 0 0 1 k\n"), std::string::npos);
+    // The printer's CMYK stands for the CMYK working space's, in a table of its colours.
+    EXPECT_EQ(ps.find("\n0 0 0 1 k\n") != std::string::npos, !printer);
+    EXPECT_EQ(ps.find("ZolfLocal /ZC0 get setcolorspace 0 0 0 1 setcolor") != std::string::npos,
+              printer);
+    EXPECT_EQ(ps.find("/ZC0 [/CIEBasedDEFG") != std::string::npos, printer);
   }
 }
 
@@ -1382,9 +1389,9 @@ TEST_F(DocumentTest, OnlyLevelThreeSelectsLevelThreeOutput) {
     const char* key;
   } kCases[] = {
       {3, false, "%%LanguageLevel: 3\n", "Level3"},
-      {2, false, "%%LanguageLevel: 2\n", "Level2"},
-      {4, false, "%%LanguageLevel: 2\n", "Level2"},
-      {0, false, "%%LanguageLevel: 2\n", "Level2"},
+      {2, false, "%%LanguageLevel: 2\n", "Level2WithDEFG"},
+      {4, false, "%%LanguageLevel: 2\n", "Level2WithDEFG"},
+      {0, false, "%%LanguageLevel: 2\n", "Level2WithDEFG"},
       {2, true, "%%LanguageLevel: 2\n", "Level2WithDEFG"},
       {3, true, "%%LanguageLevel: 3\n", "Level3"},
   };

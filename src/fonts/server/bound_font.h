@@ -73,6 +73,9 @@ class GXBoundFont : public RefCounted {
     if (!missing_codes_.empty()) ReportMissingGlyphs(text);
   }
 
+  // Forgets the characters noted as having no glyph and not reported yet.
+  void DiscardWarnings() { missing_codes_.clear(); }
+
   const Ref<GXFontDict>& font() const { return instance_.font(); }
   const Ref<GXEncoding>& encoding() const { return instance_.encoding(); }
   const FontChoice& choice() const { return choice_; }

@@ -47,6 +47,7 @@ class PostScriptPortImpl final : public PostScriptPort {
     document_.fonts.BeginPage();
     document_.spot_spaces.clear();
     document_.devicen_spaces.clear();
+    document_.cmyk_spaces.clear();
     emitter_.emplace(document_, &page_);
     page_ << "ZolfDict begin\n";
   }
@@ -75,6 +76,12 @@ class PostScriptPortImpl final : public PostScriptPort {
     direct_.NameLiteral(name) << *array << " put\n";
     document_.defined_spots.emplace(std::move(*array), String(name));
     return true;
+  }
+
+  void SetColorConversion(Ref<const PrintColorOptions> options,
+                          Ref<const ColorSpace> destination) override {
+    document_.conversion = std::move(options);
+    document_.destination = std::move(destination);
   }
 
   void LeaveFontToPrinter(const GlyphSource& source) override {

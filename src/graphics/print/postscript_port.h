@@ -29,9 +29,15 @@ struct PostScriptOptions {
   // on a plate of its own, except for the inks named here, which go out as their alternates.
   bool keep_spots = true;
   Vector<String> process_inks;
-  // Colours of ICC-based and Lab spaces go out CIE-based, for the printer to manage.
+  // Colours of ICC-based and Lab spaces go out CIE-based, for the printer to manage, and the
+  // CIE-based spaces are there for device colours that a sheet's policy tags.
   bool cie_based = false;
+  // The printer takes CIEBasedDEFG spaces (LanguageLevel 3, or "Level2WithDEFG"): CIE-based CMYK
+  // colours go out in a table of their profile instead of as sRGB's.
+  bool cie_cmyk = false;
 };
+
+class PrintColorOptions;
 
 // The document that the port writes, one page at a time. The session writes the comments and the
 // page set-up around the pages; the port writes the procset, the resources it downloads and the
@@ -56,6 +62,10 @@ class PostScriptPort : public PrintPort {
   // Downloads a Separation space that the rest of the job finds by its definition, where the
   // output stands, outside any page's save; false when the space goes out as its alternate.
   virtual bool DefineColorSpace(const ColorSpace& space) = 0;
+  // The colour conversion of the coming pages: device colours are kept, tagged or converted to
+  // `destination` as `options` say (null options keep every colour).
+  virtual void SetColorConversion(Ref<const PrintColorOptions> options,
+                                  Ref<const ColorSpace> destination) = 0;
   // The glyphs of `source` are shown by the printer's font of its name, never downloaded.
   virtual void LeaveFontToPrinter(const GlyphSource& source) = 0;
   // Passes what is buffered to the output stream.

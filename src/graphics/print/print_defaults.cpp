@@ -31,6 +31,7 @@ void PutDefaultJobParts(ValueDict& job) {
   factors->items = {100.0, 100.0};  // percent
   PrintPutArray(scaling, "ScaleFactors", factors);
   PrintPutNumber(coords, "DeviceResolution", 72);
+  PrintEnsureDict(coords, "Tiling");
 
   ValueDict& color = PrintEnsureDict(job, "Color");
   PrintPutString(color, "SeparationMode", "Composite");

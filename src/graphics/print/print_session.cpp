@@ -4,6 +4,7 @@
 
 #include "graphics/print/ppd_file.h"
 #include "graphics/print/ps_trapping.h"
+#include "graphics/print/print_color.h"
 #include "graphics/print/ps_writer.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
@@ -226,6 +227,9 @@ class PostScriptSession final : public PrintSession {
     options.level = LevelOf(postscript);
     options.binary = PrintGetSwitch(postscript, "BinaryOutput");
     options.cie_based = PrintGetSwitch(postscript, "UseDIC");
+    options.cie_cmyk =
+        options.cie_based &&
+        (options.level >= 3 || PrintGetString(postscript, "PSLevel", true) == "Level2WithDEFG");
     const std::optional<std::string_view> compression =
         PrintGetString(postscript, "ImageCompression", true);
     options.compress = !compression || *compression != "CompressionNone";
@@ -331,6 +335,19 @@ class PostScriptSession final : public PrintSession {
       default:
         return nullptr;
     }
+  }
+
+  // The sheet's "Color" "ColorConvertOptions" and "DestinationColorSpace", for the port.
+  void SetPageColorConversion() {
+    const ValueDict* color = page_ ? PrintGetDict(*page_, "Color", true) : nullptr;
+    const auto object = [&](std::string_view key) -> const RefCounted* {
+      if (!color || !color->Find(key)) return nullptr;
+      return static_cast<const RefCounted*>(PrintGetPointer(*color, key));
+    };
+    port_->SetColorConversion(
+        Ref<const PrintColorOptions>(
+            static_cast<const PrintColorOptions*>(object("ColorConvertOptions"))),
+        Ref<const ColorSpace>(static_cast<const ColorSpace*>(object("DestinationColorSpace"))));
   }
 
   void SetPrintPageParams(Ref<ValueDict> page) override {
@@ -589,6 +606,7 @@ class PostScriptSession final : public PrintSession {
     Line("userdict /ZolfPageSave save put\n");
     Insert(kPrintInsertPageSetup, 1);
     Line("%%EndPageSetup\n");
+    SetPageColorConversion();
     port_->BeginPageContent(page_area_);
     port_->SetMatrix(Matrix::Translation(margin, margin));
     Insert(kPrintInsertPageStart, 0);
@@ -614,9 +632,11 @@ class PostScriptSession final : public PrintSession {
     Ref<ValueArray> matrix = NewPrintArray();
     matrix->items = {1.0, 0.0, 0.0, 1.0, margin, margin};
     event->Set("drawingMatrix", Ref<const ValueArray>(matrix));
-    Ref<ValueArray> offset = NewPrintArray();
-    offset->items = {0.0, 0.0};
-    event->Set("tileOffset", Ref<const ValueArray>(offset));
+    // The session tiles no sheet itself: every sheet is its own tile.
+    Ref<ValueDict> offset = NewPrintDict();
+    PrintPutNumber(*offset, "x", 0);
+    PrintPutNumber(*offset, "y", 0);
+    PrintPutDict(*event, "tileOffset", std::move(offset));
     return event;
   }
 

@@ -24,7 +24,8 @@
 //   "LogicalPages" "PageCount"; "MediaControl" "CopyCount"
 //   "DocInfo" "Name", "Creator", "ForUser"; "Metadata"
 // and of each page dictionary: "Media" {"Width", "Height"}, "PageRect", "ContentRect",
-// "Orientation", "PageLabel", "ClipPage".
+// "Orientation", "PageLabel", "ClipPage", "Color" {"ColorConvertOptions" a PrintColorOptions*,
+// "DestinationColorSpace" a ColorSpace*}.
 //
 // "DrawPage" gives "pageNumber", "targetPort" and "devicePort" (the same PrintPort*),
 // "drawingRect" (the sheet in a space whose y runs down from the top of the media, in points),

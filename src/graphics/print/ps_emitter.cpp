@@ -83,7 +83,13 @@ String ColorOperator(const DeviceColor& color) {
 
 }  // namespace
 
-ColorFamily DeviceFamilyOf(const ConstantPaint& paint, float* components) {
+ColorFamily DeviceFamilyOf(const ConstantPaint& paint, float* components,
+                           const PsDocument& document) {
+  if (const ColorSpace* target = ConversionTarget(paint.color_space.get(), document)) {
+    ConvertOneColor(document.conversion->dict.SourceFor(paint.color_space), paint.color.data(),
+                    Ref<const ColorSpace>(target), components, document.conversion->dict);
+    return target->family();
+  }
   const DeviceColor color = ToDevice(paint.color_space.get(), paint.color.data());
   std::copy(color.values, color.values + 4, components);
   return color.family;
@@ -246,12 +252,110 @@ const std::string_view kPsCieRgbSpace =
     " 2.4 exp} ifelse} bind\n"
     " /MatrixA [0.9505 1 1.089] /WhitePoint [0.9505 1 1.089] >>] put\n";
 
-std::string_view CieSpaceName(ColorFamily family, const PostScriptOptions& options) {
-  if (options.cie_based && family == ColorFamily::kRgb) return "ZolfDict /ZRGB get";
-  if (options.cie_based && family == ColorFamily::kGray) return "ZolfDict /ZGray get";
+String CmykCieSpace(const ColorSpace& space) {
+  constexpr int kGrid = 9;
+  ColorConverter converter(Ref<const ColorSpace>(&space), ColorSpace::DeviceRgb());
+  PsWriter w;
+  w << "[/CIEBasedDEFG << /DecodeLMN [{dup 0.04045 le {12.92 div} {0.055 add 1.055 div 2.4 exp}"
+       " ifelse} bind dup dup]\n"
+       " /MatrixLMN [0.4124 0.2126 0.0193 0.3576 0.7152 0.1192 0.1805 0.0722 0.9505]\n"
+       " /WhitePoint [0.9505 1 1.089] /Table [";
+  for (int i = 0; i < 4; ++i) w.Int(kGrid);
+  w << "[\n";
+  // An array for each step of cyan, of a string for each step of magenta, of the yellow and
+  // black steps' colours (PLRM 4.8.4).
+  Bytes plane(kGrid * kGrid * 3);
+  for (int c = 0; c < kGrid; ++c) {
+    w << '[';
+    for (int m = 0; m < kGrid; ++m) {
+      size_t at = 0;
+      for (int y = 0; y < kGrid; ++y) {
+        for (int k = 0; k < kGrid; ++k) {
+          const float cmyk[4] = {c / float(kGrid - 1), m / float(kGrid - 1), y / float(kGrid - 1),
+                                 k / float(kGrid - 1)};
+          float rgb[3] = {};
+          converter.Convert(cmyk, rgb);
+          for (const float v : rgb) {
+            plane[at++] = static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
+          }
+        }
+      }
+      w.HexString(plane) << '\n';
+    }
+    w << "]\n";
+  }
+  w << "]] >>]";
+  return std::move(w.text());
+}
+
+std::string_view CieSpaceName(ColorFamily family) {
+  return family == ColorFamily::kGray ? "ZolfDict /ZGray get" : "ZolfDict /ZRGB get";
+}
+
+bool TagsDeviceFamily(ColorFamily family, const PsDocument& document) {
+  return document.options.cie_based &&
+         (family == ColorFamily::kGray || family == ColorFamily::kRgb) &&
+         DevicePolicyOf(document.conversion ? &document.conversion->dict : nullptr, family) ==
+             DeviceColorPolicy::kTag;
+}
+
+std::string_view PlainSpaceName(ColorFamily family) {
   return family == ColorFamily::kRgb    ? "/DeviceRGB"
          : family == ColorFamily::kCmyk ? "/DeviceCMYK"
                                         : "/DeviceGray";
+}
+
+std::string_view DeviceSpaceName(ColorFamily family, const PsDocument& document) {
+  return TagsDeviceFamily(family, document) ? CieSpaceName(family) : PlainSpaceName(family);
+}
+
+const ColorSpace* ConversionTarget(const ColorSpace* space, const PsDocument& document) {
+  const ColorSpace* target = document.destination.get();
+  if (!target || !document.conversion || !space) return nullptr;
+  if (target->family() != ColorFamily::kGray && target->family() != ColorFamily::kRgb &&
+      target->family() != ColorFamily::kCmyk) {
+    return nullptr;
+  }
+  if (space->family() == ColorFamily::kIndexed && space->base()) space = space->base().get();
+  if (static_cast<int>(space->family()) > static_cast<int>(ColorFamily::kLab)) return nullptr;
+  // Colours that go out CIE-based are the printer's to convert.
+  if (GoesOutCieBased(space, document.options)) return nullptr;
+  if (DevicePolicyOf(&document.conversion->dict, space->family()) != DeviceColorPolicy::kConvert) {
+    return nullptr;
+  }
+  return target;
+}
+
+Ref<const ColorSpace> PsEmitter::CieCmykSpace(const ColorSpace* space) {
+  const PostScriptOptions& options = document_.options;
+  if (!options.cie_cmyk || in_procedure_ || !space) return nullptr;
+  if (space->family() == ColorFamily::kIndexed && space->base()) space = space->base().get();
+  if (space->family() != ColorFamily::kCmyk) return nullptr;
+  if (space->profile()) return Ref<const ColorSpace>(space);
+  const ConversionOptionsDict* conversion =
+      document_.conversion ? &document_.conversion->dict : nullptr;
+  if (DevicePolicyOf(conversion, ColorFamily::kCmyk) != DeviceColorPolicy::kTag) return nullptr;
+  Ref<const ColorSpace> tagged = conversion->SourceFor(ColorSpace::DeviceCmyk());
+  return tagged && tagged->profile() ? tagged : nullptr;
+}
+
+String PsEmitter::CmykSpaceOperand(const ColorSpace& cmyk) {
+  const auto found = document_.cmyk_spaces.find(cmyk.profile().get());
+  String name;
+  if (found != document_.cmyk_spaces.end()) {
+    name = found->second;
+  } else {
+    char made[24];
+    std::snprintf(made, sizeof made, "ZC%zu", document_.cmyk_spaces.size());
+    name = made;
+    *out_ << "ZolfLocal ";
+    out_->NameLiteral(name) << CmykCieSpace(cmyk) << " put\n";
+    document_.cmyk_spaces.emplace(cmyk.profile().get(), name);
+  }
+  PsWriter op;
+  op << "ZolfLocal ";
+  op.NameLiteral(name) << "get";
+  return std::move(op.text());
 }
 
 bool PsEmitter::SetColor(const ConstantPaint& paint) {
@@ -263,26 +367,40 @@ bool PsEmitter::SetColor(const ConstantPaint& paint) {
   const DeviceColor color = ToDevice(paint.color_space.get(), paint.color.data());
   if (!color.paints) return false;
   std::optional<String> spot = SpotColorOperator(paint);
-  if (!spot && document_.options.cie_based) {
-    // Gray and RGB stand for sRGB's; an ICC-based colour is given as sRGB, and device CMYK keeps
-    // its inks.
-    DeviceColor given = color;
-    if (given.family == ColorFamily::kCmyk &&
-        GoesOutCieBased(paint.color_space.get(), document_.options)) {
+  DeviceColor given = color;
+  if (!spot) {
+    // An ICC-based colour that the printer manages is given in sRGB's CIE-based space, and the
+    // device gray and RGB that its policy tags stand for sRGB's; device CMYK keeps its inks.
+    const bool cie = GoesOutCieBased(paint.color_space.get(), document_.options);
+    const Ref<const ColorSpace> cie_cmyk =
+        given.family == ColorFamily::kCmyk &&
+                (cie || !ConversionTarget(paint.color_space.get(), document_))
+            ? CieCmykSpace(paint.color_space.get())
+            : nullptr;
+    if (cie_cmyk) {
+      // CMYK stays CMYK, in its profile's CIE-based space.
+      PsWriter tagged;
+      tagged << CmykSpaceOperand(*cie_cmyk) << " setcolorspace ";
+      for (int c = 0; c < 4; ++c) tagged.Number(given.values[c], 4);
+      tagged << "setcolor";
+      spot = std::move(tagged.text());
+    } else if (cie && given.family == ColorFamily::kCmyk) {
       ConvertOneColor(paint.color_space, paint.color.data(), ColorSpace::DeviceRgb(), given.values);
       given.family = ColorFamily::kRgb;
     }
-    if (given.family != ColorFamily::kCmyk) {
-      PsWriter cie;
-      cie << CieSpaceName(given.family, document_.options) << " setcolorspace ";
+    if (given.family != ColorFamily::kCmyk && (cie || TagsDeviceFamily(given.family, document_))) {
+      PsWriter tagged;
+      tagged << CieSpaceName(given.family) << " setcolorspace ";
       for (int c = 0; c < (given.family == ColorFamily::kRgb ? 3 : 1); ++c) {
-        cie.Number(given.values[c], 4);
+        tagged.Number(given.values[c], 4);
       }
-      cie << "setcolor";
-      spot = std::move(cie.text());
+      tagged << "setcolor";
+      spot = std::move(tagged.text());
+    } else if (!cie && ConversionTarget(paint.color_space.get(), document_)) {
+      given.family = DeviceFamilyOf(paint, given.values, document_);
     }
   }
-  String op = spot ? std::move(*spot) : ColorOperator(color);
+  String op = spot ? std::move(*spot) : ColorOperator(given);
   String& current = CurrentColor();
   if (op != current) {
     *out_ << op << '\n';

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/print/postscript_port.h"
+#include "graphics/print/print_color.h"
 #include "graphics/print/ps_fonts.h"
 #include "graphics/print/ps_writer.h"
 
@@ -24,6 +25,12 @@ struct PsDocument {
   // Separation spaces downloaded for the rest of the job, by their definition, under their names
   // in ZolfLocal.
   HashMap<String, String> defined_spots;
+  // The CIEBasedDEFG spaces that the page has defined for CMYK profiles, under their names in
+  // ZolfLocal; the page's end forgets them.
+  HashMap<const kce::Profile*, String> cmyk_spaces;
+  // The sheet's colour conversion: its options and destination space; none keeps every colour.
+  Ref<const PrintColorOptions> conversion;
+  Ref<const ColorSpace> destination;
 };
 
 // The definition of a Separation space that goes out as such, or nothing when its colours go out
@@ -35,12 +42,26 @@ std::optional<String> SeparationArray(const ColorSpace* space, const PostScriptO
 bool GoesOutCieBased(const ColorSpace* space, const PostScriptOptions& options);
 // The definitions of ZRGB and ZGray in ZolfDict.
 extern const std::string_view kPsCieRgbSpace;
-// How the output names the space of a device family: sRGB's gray and RGB CIE-based when the
-// printer manages colour.
-std::string_view CieSpaceName(ColorFamily family, const PostScriptOptions& options);
+// The CIE-based space (sRGB's) that colours of a gray or RGB family go out in.
+std::string_view CieSpaceName(ColorFamily family);
+// Whether the device colours of `family` are tagged CIE-based: gray and RGB, when the sheet's
+// policy for the family says so and the prolog defines the CIE-based spaces.
+bool TagsDeviceFamily(ColorFamily family, const PsDocument& document);
+// A CIEBasedDEFG space whose table gives the sRGB colour of each CMYK colour of `space`, which
+// has a CMYK profile; ZRGB's stages make XYZ of it.
+String CmykCieSpace(const ColorSpace& space);
+// The PostScript device space of a family.
+std::string_view PlainSpaceName(ColorFamily family);
+// How the output names the space of a device family: CIE-based when tagged, else the device's.
+std::string_view DeviceSpaceName(ColorFamily family, const PsDocument& document);
+// The space that colours of `space` are converted to before they go out, by the sheet's policy
+// for its family; null when they go out as they are.
+const ColorSpace* ConversionTarget(const ColorSpace* space, const PsDocument& document);
 
-// The device family (gray, RGB or CMYK) and components that a colour goes out as.
-ColorFamily DeviceFamilyOf(const ConstantPaint& paint, float* components);
+// The device family (gray, RGB or CMYK) and components that a colour goes out as, converted to
+// the sheet's destination where its policy says so.
+ColorFamily DeviceFamilyOf(const ConstantPaint& paint, float* components,
+                           const PsDocument& document);
 
 class PsEmitter : public PrintPort {
  public:
@@ -85,6 +106,13 @@ class PsEmitter : public PrintPort {
   void WriteStrokeStyle(const StrokeStyle& style);
   // False when the colour paints nothing (the None colorant).
   bool SetColor(const ConstantPaint& paint);
+  // The profiled CMYK space in which CMYK colours of `space` go out CIE-based: its own for an
+  // ICC-based space that the printer manages, the default CMYK space for tagged device CMYK;
+  // null when they go out otherwise.
+  Ref<const ColorSpace> CieCmykSpace(const ColorSpace* space);
+  // The operand that names the CIE-based space of `cmyk` (which CieCmykSpace gave), defined
+  // where the output stands on its first use in the page.
+  String CmykSpaceOperand(const ColorSpace& cmyk);
   // The operators that set a Separation colour kept as such; nothing when the colour goes out as
   // its alternate.
   std::optional<String> SpotColorOperator(const ConstantPaint& paint);

@@ -171,8 +171,11 @@ void WriteOpenArea(PsWriter& out, ByteSpan open, int width, int height) {
   out << path.text() << "W n\n";
 }
 
-bool IsDirect(const ColorSpace& space, const PostScriptOptions& options) {
-  if (space.profile() && (space.family() != ColorFamily::kCmyk || options.cie_based)) return false;
+bool IsDirect(const ColorSpace& space, const PsDocument& document) {
+  if (space.profile() && (space.family() != ColorFamily::kCmyk || document.options.cie_based)) {
+    return false;
+  }
+  if (ConversionTarget(&space, document)) return false;
   return space.family() == ColorFamily::kGray || space.family() == ColorFamily::kRgb ||
          space.family() == ColorFamily::kCmyk;
 }
@@ -302,9 +305,16 @@ void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
   }
 
   const PostScriptOptions& options = document_.options;
-  const bool direct = IsDirect(space, options) && !info.has_alpha && bits <= 8;
+  // CMYK samples that go out CIE-based keep their inks, in their profile's space.
+  const Ref<const ColorSpace> cie_cmyk =
+      !info.has_alpha && bits <= 8 ? CieCmykSpace(&space) : nullptr;
+  const bool direct =
+      (IsDirect(space, document_) || (cie_cmyk && space.family() == ColorFamily::kCmyk)) &&
+      !info.has_alpha && bits <= 8;
   const bool indexed = space.family() == ColorFamily::kIndexed && space.base() &&
-                       IsDirect(*space.base(), options) && !info.has_alpha && bits <= 8;
+                       (IsDirect(*space.base(), document_) || cie_cmyk) && !info.has_alpha &&
+                       bits <= 8;
+  const ColorSpace* target = direct || indexed ? nullptr : ConversionTarget(&space, document_);
   const bool cie = !direct && !indexed && GoesOutCieBased(&space, options);
   Bytes converted;
   ByteSpan data = samples->data;
@@ -312,20 +322,35 @@ void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
   ColorFamily family = space.family();
   if (indexed) {
     const ColorSpace& base = *space.base();
-    *out_ << "[/Indexed " << CieSpaceName(base.family(), options) << ' ';
+    const String base_space =
+        cie_cmyk ? CmykSpaceOperand(*cie_cmyk) : String(DeviceSpaceName(base.family(), document_));
+    *out_ << "[/Indexed " << base_space << ' ';
     out_->Int(space.table_entries() - 1);
     out_->HexString(space.table()) << "] setcolorspace\n";
+  } else if (direct && cie_cmyk) {
+    const String operand = CmykSpaceOperand(*cie_cmyk);
+    *out_ << operand << " setcolorspace\n";
   } else if (direct) {
-    *out_ << CieSpaceName(family, options) << " setcolorspace\n";
+    *out_ << DeviceSpaceName(family, document_) << " setcolorspace\n";
   } else {
     // Everything else becomes 8-bit RGB, or CMYK from spaces whose inks are CMYK's.
     // ICC-based samples go out in ZRGB when the printer manages colour.
+    // Samples that the sheet's policy converts go out in the destination's device space.
     const bool to_cmyk = !cie && (space.family() == ColorFamily::kCmyk ||
                                   (space.base() && space.base()->family() == ColorFamily::kCmyk));
-    family = to_cmyk ? ColorFamily::kCmyk : ColorFamily::kRgb;
-    const int out_components = to_cmyk ? 4 : 3;
-    ColorConverter converter(info.color_space,
-                             to_cmyk ? ColorSpace::DeviceCmyk() : ColorSpace::DeviceRgb());
+    family = target ? target->family() : to_cmyk ? ColorFamily::kCmyk : ColorFamily::kRgb;
+    const int out_components = family == ColorFamily::kCmyk  ? 4
+                               : family == ColorFamily::kRgb ? 3
+                                                             : 1;
+    const Ref<const ColorSpace> source =
+        target && space.family() != ColorFamily::kIndexed
+            ? document_.conversion->dict.SourceFor(info.color_space)
+            : info.color_space;
+    ColorConverter converter(
+        source,
+        target ? Ref<const ColorSpace>(target)
+               : (to_cmyk ? ColorSpace::DeviceCmyk() : ColorSpace::DeviceRgb()),
+        target ? document_.conversion->dict.ToConversionOptions() : ConversionOptions{});
     const unsigned top = samples->top;
     Bytes row_in(static_cast<size_t>(width) * components);
     converted.resize(pixels * out_components);
@@ -350,7 +375,13 @@ void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
     }
     data = converted;
     out_bits = 8;
-    *out_ << CieSpaceName(family, options) << " setcolorspace\n";
+    if (cie) {
+      *out_ << CieSpaceName(family) << " setcolorspace\n";
+    } else if (target) {
+      *out_ << PlainSpaceName(family) << " setcolorspace\n";
+    } else {
+      *out_ << DeviceSpaceName(family, document_) << " setcolorspace\n";
+    }
   }
 
   *out_ << "<< /ImageType 1 /Width ";
@@ -364,7 +395,8 @@ void PsEmitter::WriteImage(const Image& image, const Matrix& to_sheet) {
       out_->Number(image.Decode(c).min, 4).Number(image.Decode(c).max, 4);
     }
   } else {
-    for (int c = 0; c < (family == ColorFamily::kCmyk ? 4 : 3); ++c) *out_ << "0 1 ";
+    const int n = family == ColorFamily::kCmyk ? 4 : family == ColorFamily::kRgb ? 3 : 1;
+    for (int c = 0; c < n; ++c) *out_ << "0 1 ";
   }
   *out_ << "] /ImageMatrix [";
   out_->Int(width) << "0 0 ";
@@ -418,7 +450,10 @@ void PsEmitter::WriteStencil(const Image& mask, const Matrix& to_sheet,
 
 bool PsEmitter::WritePassThrough(const Image& image) {
   const ImageInfo& info = image.info();
-  if (info.bits_per_component != 8 || !IsDirect(*info.color_space, document_.options) ||
+  const Ref<const ColorSpace> cie_cmyk = info.color_space->family() == ColorFamily::kCmyk
+                                             ? CieCmykSpace(info.color_space.get())
+                                             : nullptr;
+  if (info.bits_per_component != 8 || !(IsDirect(*info.color_space, document_) || cie_cmyk) ||
       !image.producer()) {
     return false;
   }
@@ -427,7 +462,12 @@ bool PsEmitter::WritePassThrough(const Image& image) {
   const std::optional<std::string_view> filter = OnlyFilter(*encoded->parameters);
   if (!filter || *filter != "DCTDecode") return false;
   if (encoded->is_progressive_jpeg && document_.options.level < 3) return false;
-  *out_ << CieSpaceName(info.color_space->family(), document_.options) << " setcolorspace\n";
+  if (cie_cmyk) {
+    const String operand = CmykSpaceOperand(*cie_cmyk);
+    *out_ << operand << " setcolorspace\n";
+  } else {
+    *out_ << DeviceSpaceName(info.color_space->family(), document_) << " setcolorspace\n";
+  }
   *out_ << "<< /ImageType 1 /Width ";
   out_->Int(info.width) << "/Height ";
   out_->Int(info.height) << "/BitsPerComponent 8 /Decode [";

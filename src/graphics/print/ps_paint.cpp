@@ -192,7 +192,7 @@ void PsEmitter::FillShading(const Leaf& leaf, const ShadingPaint& paint, const M
     ConstantPaint constant{Ref<const ColorSpace>(space), {}};
     std::copy(color, color + kMaxComponents, constant.color.begin());
     float device[4] = {};
-    family = DeviceFamilyOf(constant, device);
+    family = DeviceFamilyOf(constant, device, document_);
     const int n = family == ColorFamily::kCmyk ? 4 : family == ColorFamily::kRgb ? 3 : 1;
     for (int c = 0; c < n; ++c) {
       samples.push_back(static_cast<uint8_t>(std::clamp(device[c], 0.0f, 1.0f) * 255 + 0.5f));

@@ -1,0 +1,56 @@
+// How the print interface tells the session where pages land: centring, scaling and tiling in
+// the job's "Coords", the medium and orientation of each sheet, and what a "DrawPage" event says
+// of the sheet's geometry, taken back into the job.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "graphics/model/geometry.h"
+#include "graphics/model/value.h"
+#include "zolf/print.h"
+
+namespace zolf::print {
+
+class PrintInterface;
+
+// Scaling from the settings and, for a tiled job (tiling mode 1 or 2 with a page layout), the
+// layout's tiling: centred at the layout's page scale, tiled "Auto".
+void SetScalingAndTiling(vexel::ValueDict& job, const PDPrintSettings& settings);
+
+// "Coords" "Tiling": `flags` are the layout's tile-mark flags (bit 0 Western marks, bit 1
+// Eastern, bit 2 tile information). "ScaleFactors" only when `scale_percent` is not 100,
+// "ManualOrigin" only for mode "Manual". A job without "Coords" or "Tiling" raises kDictGet.
+void SetTiling(vexel::ValueDict& job, std::string_view mode, bool tile_large_page_only,
+               uint32_t flags, int32_t overlap, bool justify, float scale_percent, float manual_x,
+               float manual_y);
+
+// What a job's "Coords" "Tiling" asks; none for a job that tiles no page.
+struct TilingRequest {
+  bool large_pages_only = false;
+  uint32_t marks = 0;  // the tile-mark flags
+  int32_t overlap = 0;
+  float scale = 1;  // 1.0 is 100 %
+};
+std::optional<TilingRequest> TilingOf(const vexel::ValueDict& job);
+
+// Picks the medium of `media` ({"Width", "Height", "Selector"} each) that best fits the page box
+// {left, bottom, right, top}, turned by `rotation`: the first that fits within 2 % with the least
+// difference, else the least different. Puts "Media" {"PaperRect", "Selector"} and
+// "MediaOrientation" into `page` and, with a layout, its paper and printable sizes. False, and
+// nothing written, when there is no medium.
+bool ChooseMedia(const vexel::ValueArray& media, vexel::ValueDict& page, bool& landscape,
+                 int16_t rotation, const float box[4], bool& exact, PDPrintPageLayout* layout);
+
+// "Orientation" {"Angle", "FlipHorizontal"} of the page: the rotation in degrees, turned a half
+// more by flip modes 4 and 8; flip modes 2 and 4 mirror.
+void SetOrientation(vexel::ValueDict& page, int32_t rotation, uint16_t flip_mode);
+
+// "ClipPage" "false" when `clip` is off; nothing otherwise.
+void SetClipPage(vexel::ValueDict& page, bool clip);
+
+// The drawing matrix of a "DrawPage" event, its translation moved by the event's "tileOffset"
+// ({"x", "y"}) as the matrix turns it; none when the event has no matrix.
+std::optional<vexel::Matrix> TakePageGeometry(const vexel::ValueDict& event);
+
+}  // namespace zolf::print
