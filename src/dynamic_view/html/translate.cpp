@@ -557,9 +557,28 @@ class HeldPages {
   std::vector<Held> held_;
 };
 
+// The structure elements that a walk has met, by object number: one bit each for the numbers that
+// files use, a set for those beyond.
+class Visited {
+ public:
+  // False when the number was met before.
+  bool Insert(uint32_t id) {
+    if (id >= kBitLimit) return beyond_.insert(id).second;
+    if (id >= bits_.size()) bits_.resize(std::max<size_t>(id + 1, 2 * bits_.size()));
+    if (bits_[id]) return false;
+    bits_[id] = true;
+    return true;
+  }
+
+ private:
+  static constexpr uint32_t kBitLimit = 1u << 24;
+  std::vector<bool> bits_;
+  std::set<uint32_t> beyond_;
+};
+
 struct Walk {
   Structure2HTML& converter;
-  std::set<uint32_t> visited;
+  Visited visited;
   int depth = 0;
   HeldPages pages{converter.doc()};
 };
@@ -833,7 +852,7 @@ dom::NodePtr TranslateKid(Walk& walk, const StructurePtr& node, const dom::NodeP
   // A damaged tree can hold an element twice, or loop.
   if (node->GetNodeKind() == CPDFStructure::kElement) {
     const uint32_t id = CosObjGetID(node->GetDictionary());
-    if (id != 0 && !walk.visited.insert(id).second) return parent;
+    if (id != 0 && !walk.visited.Insert(id)) return parent;
   }
   if (walk.depth >= limits::kHtmlTranslationDepth) return parent;
   ++walk.depth;
