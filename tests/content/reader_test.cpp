@@ -136,6 +136,8 @@ TEST_F(ReaderTest, ErrorsEndTheWholeParse) {
       {"(x) PS", kErrTooManyArguments},
       {"Q", kErrInvalidRestore},
       {"[1 2", kErrSyntaxExpectedContainer},
+      {"[1 [2] <</A [3]>>", kErrSyntaxExpectedContainer},
+      {"[[1] <</A 1>> (s)] [2] foo", kErrTooManyArguments},  // arrays left on the stack
       {"<< 1 2 >> pop", kErrBadDictKey},
       {"[1 m] pop", kErrSyntaxExpectedName},
       {"1 m", kErrPDETooFewPathOperands},
@@ -483,6 +485,17 @@ TEST_F(ReaderTest, ShowOperatorsAddOneRunForEachString) {
   ASSERT_EQ(text->num_runs(), 2);
   text->Run(1).GetPlacement(&matrix, &delta, &advance, &adjust);
   EXPECT_NEAR(adjust.h, 2.5, 1e-6);
+  // Reals as single precision, and an array's elements gone before the next array comes.
+  content = Read("BT /F1 10 Tf 50 Tz [(a) -500.0 (b)] TJ [(c) 0.1] TJ ET [2 1] 0 d 0 0 m 1 1 l S",
+                 kFontResources);
+  ASSERT_EQ(content->size(), 2);
+  text = static_cast<_t_PDEText*>(content->Get(0));
+  ASSERT_EQ(text->num_runs(), 3);
+  text->Run(1).GetPlacement(&matrix, &delta, &advance, &adjust);
+  EXPECT_NEAR(adjust.h, 2.5, 1e-6);
+  const PDEGraphicState dashed = GState(content->Get(1));
+  ASSERT_EQ(dashed.dash.count, 2);
+  EXPECT_EQ(dashed.dash.lengths[0], F(2));
 
   // Consecutive text objects with nothing between them share one element.
   content = Read("BT /F1 10 Tf (a) Tj ET BT (b) ' ET 0 0 1 1 re f BT (c) Tj ET", kFontResources);
@@ -497,6 +510,7 @@ TEST_F(ReaderTest, ShowOperatorsAddOneRunForEachString) {
   EXPECT_NE(text->Run(1).font(), text->Run(2).font());
   EXPECT_EQ(Fails("BT (a) Tj ET", kFontResources), kErrPDEWrongType);
   EXPECT_EQ(Fails("BT /F1 1 Tf [(a) /x] TJ ET", kFontResources), kErrPDEWrongOperandType);
+  EXPECT_EQ(Fails("BT /F1 1 Tf [(a) [1] <</A 1>>] TJ ET", kFontResources), kErrPDEWrongOperandType);
 }
 
 TEST_F(ReaderTest, ClippingRenderModesAddTextToTheClip) {

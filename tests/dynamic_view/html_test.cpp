@@ -463,6 +463,28 @@ TEST_F(HtmlViewTest, WritesThePageOnEitherThread) {
   PDDocClose(doc);
 }
 
+TEST_F(HtmlViewTest, AnElementMetAgainIsWrittenOnce) {
+  // The document lists the paragraph twice, and a division that holds itself and the document.
+  std::string file = TaggedReport();
+  const auto replace = [&](std::string_view from, std::string_view to) {
+    file.replace(file.find(from), from.size(), to);
+  };
+  replace("/K[7 0 R 8 0 R]>>", "/K[7 0 R 8 0 R 8 0 R 9 0 R]>>");
+  replace("trailer <</Root 1 0 R/Size 9",
+          "9 0 obj <</Type/StructElem/S/Div/P 6 0 R/K[9 0 R 6 0 R 8 0 R]>> endobj\n"
+          "trailer <</Root 1 0 R/Size 10");
+  PDDoc doc = Open(file);
+  PDDynamicView view = DVCreateView(doc, Name("again"));
+  const std::string page = ReadAll(DVOpenStream(view, nullptr));
+  const size_t first = page.find(">Body text.</p>");
+  ASSERT_NE(first, std::string::npos) << page;
+  EXPECT_EQ(page.find(">Body text.</p>", first + 1), std::string::npos) << page;
+  EXPECT_NE(page.find("<div class=\"VRNL_E_Div\" id=\"VRNL_Obj_9\"></div>"), std::string::npos)
+      << page;
+  DVDestroyView(view);
+  PDDocClose(doc);
+}
+
 TEST_F(HtmlViewTest, KeepsTheDocumentsNamesInTheirPlaces) {
   PDDoc doc = Open(HostileReport());
   PDDynamicView view = DVCreateView(doc, Name("hostile"));

@@ -1,10 +1,50 @@
 #include "content/reader/operand_stack.h"
 
+#include <algorithm>
+
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "values/numbers/checked.h"
 
 namespace zolf::reader {
+namespace {
+
+void DestroyObject(Operand& operand) {
+  if (operand.object != kCosNullObj) {
+    Try([&] { CosObjDestroy(std::exchange(operand.object, kCosNullObj)); });
+  }
+}
+
+}  // namespace
+
+CosObj OperandToCosObj(CosDoc doc, Operand& operand) {
+  const CosToken& token = operand.token;
+  switch (operand.kind) {
+    case kCosNull:
+      return kCosNullObj;
+    case kCosInteger:
+      return token.IsIntegerIn(INT32_MIN, INT32_MAX)
+                 ? CosValue::Int(static_cast<int32_t>(token.integer)).handle()
+                 : CosValue::NewInt64(doc, token.integer).handle();
+    case kCosReal:
+      return CosValue::Real(KSDoubleToFloatChecked(token.real)).handle();
+    case kCosBoolean:
+      return CosValue::Bool(token.text == "true").handle();
+    case kCosName:
+      return CosValue::Name(CosName::FromText(doc, token.Name())).handle();
+    case kCosString:
+      return CosValue::NewString(doc, token.text).handle();
+    case kCosDict:
+    case kCosArray:
+      return std::exchange(operand.object, kCosNullObj);
+    default:
+      Raise(kErrUnexpectedToken);
+  }
+}
+
+PoppedElements::~PoppedElements() {
+  for (Operand& element : elements_) DestroyObject(element);
+}
 
 PoppedObject::~PoppedObject() {
   if (obj_ != kCosNullObj) Try([&] { CosObjDestroy(obj_); });
@@ -16,7 +56,33 @@ void OperandStack::PushToken(CosType kind, const CosToken& token) {
   slot.kind = kind;
   slot.token = token;
   slot.object = kCosNullObj;
+  slot.count = 0;
   ++size_;
+}
+
+Operand& OperandStack::AddElement() {
+  if (pool_size_ == pool_.size()) pool_.emplace_back();
+  Operand& element = pool_[pool_size_++];
+  element.kind = kCosNull;
+  element.object = kCosNullObj;
+  element.count = 0;
+  return element;
+}
+
+void OperandStack::PushArray(size_t first) {
+  if (size_ == slots_.size()) slots_.emplace_back();
+  Operand& slot = slots_[size_];
+  slot.kind = kCosArray;
+  slot.token.kind = TokenKind::kEnd;
+  slot.object = kCosNullObj;
+  slot.first = static_cast<uint32_t>(first);
+  slot.count = static_cast<uint32_t>(pool_size_ - first);
+  ++size_;
+}
+
+void OperandStack::DropElements(size_t first) {
+  for (size_t i = first; i < pool_size_; ++i) DestroyObject(pool_[i]);
+  pool_size_ = std::min(pool_size_, first);
 }
 
 void OperandStack::PushObject(CosType kind, CosObj object) {
@@ -25,6 +91,7 @@ void OperandStack::PushObject(CosType kind, CosObj object) {
   slot.kind = kind;
   slot.token.kind = TokenKind::kEnd;
   slot.object = object;
+  slot.count = 0;
   ++size_;
 }
 
@@ -65,11 +132,26 @@ std::string_view OperandStack::PopString() {
   return top.token.text;
 }
 
-PoppedObject OperandStack::PopArray() {
+PoppedObject OperandStack::PopArray(CosDoc doc) {
   Operand& top = Top();
   Require(top.kind == kCosArray, kErrExpectedArray);
   --size_;
-  return PoppedObject(std::exchange(top.object, kCosNullObj));
+  const std::span<Operand> elements(pool_.data() + top.first, top.count);
+  pool_size_ = top.first;
+  PoppedElements owned(elements);
+  PoppedObject array(CosArray::New(doc));
+  int32_t index = 0;
+  for (Operand& element : elements)
+    CosArray(array.get()).Put(index++, OperandToCosObj(doc, element));
+  return array;
+}
+
+PoppedElements OperandStack::PopArrayElements() {
+  Operand& top = Top();
+  Require(top.kind == kCosArray, kErrExpectedArray);
+  --size_;
+  pool_size_ = top.first;
+  return PoppedElements(std::span<Operand>(pool_.data() + top.first, top.count));
 }
 
 PoppedObject OperandStack::PopDict() {
@@ -82,11 +164,14 @@ PoppedObject OperandStack::PopDict() {
 void OperandStack::Drop() {
   Operand& top = Top();
   --size_;
-  if (top.object != kCosNullObj) PoppedObject(std::exchange(top.object, kCosNullObj));
+  DestroyObject(top);
+  if (top.kind == kCosArray) DropElements(top.first);
 }
 
 void OperandStack::Clear() {
   while (size_ > 0) Drop();
+  // Elements of an array whose reading failed.
+  DropElements(0);
 }
 
 }  // namespace zolf::reader

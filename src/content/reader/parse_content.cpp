@@ -136,8 +136,11 @@ void _t_PDEState::ReadTokens() {
       case TokenKind::kText:
         if (token.IsName()) {
           ops_.PushToken(kCosName, token);
-        } else if (token.text == "[" || token.text == "<<") {
-          Operand operand = ReadOperand(token, 0);
+        } else if (token.text == "[") {
+          ReadArray(token);
+        } else if (token.text == "<<") {
+          Operand operand;
+          ReadOperand(token, 0, operand);
           ops_.PushObject(operand.kind, operand.object);
         } else {
           Dispatch(token.text);
@@ -152,36 +155,45 @@ void _t_PDEState::ReadTokens() {
   while (levels_.back().container) Dispatch("EMC");
 }
 
-Operand _t_PDEState::ReadOperand(CosToken& token, int depth) {
-  Operand operand;
+void _t_PDEState::ReadArray(CosToken& token) {
+  const size_t first = ops_.PoolSize();
+  for (;;) {
+    if (!NextToken(token)) Raise(kErrSyntaxExpectedContainer);
+    if (token.Is("]")) break;
+    ReadOperand(token, 1, ops_.AddElement());
+  }
+  ops_.PushArray(first);
+}
+
+void _t_PDEState::ReadOperand(CosToken& token, int depth, Operand& operand) {
   switch (token.kind) {
     case TokenKind::kEnd:
       Raise(kErrSyntaxExpectedContainer);
     case TokenKind::kInteger:
       operand.kind = kCosInteger;
       operand.token = token;
-      return operand;
+      return;
     case TokenKind::kReal:
       operand.kind = kCosReal;
       operand.token = token;
-      return operand;
+      return;
     case TokenKind::kString:
       operand.kind = kCosString;
       operand.token = token;
-      return operand;
+      return;
     case TokenKind::kText:
       break;
   }
   if (token.text == "true" || token.text == "false") {
     operand.kind = kCosBoolean;
     operand.token = token;
-    return operand;
+    return;
   }
-  if (token.text == "null") return operand;
+  if (token.text == "null") return;
   if (token.IsName()) {
     operand.kind = kCosName;
     operand.token = token;
-    return operand;
+    return;
   }
   if (token.text == "[") {
     Require(depth < limits::kObjectNesting, kErrCosTooComplex);
@@ -190,12 +202,13 @@ Operand _t_PDEState::ReadOperand(CosToken& token, int depth) {
     for (;;) {
       if (!NextToken(token)) Raise(kErrSyntaxExpectedContainer);
       if (token.Is("]")) break;
-      Operand element = ReadOperand(token, depth + 1);
-      CosArray(array.get()).Put(index++, OperandToCosObj(element));
+      Operand element;
+      ReadOperand(token, depth + 1, element);
+      CosArray(array.get()).Put(index++, OperandToCosObj(doc_, element));
     }
     operand.kind = kCosArray;
     operand.object = array.Keep();
-    return operand;
+    return;
   }
   if (token.text == "<<") {
     Require(depth < limits::kObjectNesting, kErrCosTooComplex);
@@ -206,39 +219,15 @@ Operand _t_PDEState::ReadOperand(CosToken& token, int depth) {
       Require(token.IsName(), kErrBadDictKey);
       const String key(token.Name());
       if (!NextToken(token)) Raise(kErrSyntaxExpectedContainer);
-      Operand value = ReadOperand(token, depth + 1);
-      CosDict(dict.get()).Put(CosKey(key), OperandToCosObj(value));
+      Operand value;
+      ReadOperand(token, depth + 1, value);
+      CosDict(dict.get()).Put(CosKey(key), OperandToCosObj(doc_, value));
     }
     operand.kind = kCosDict;
     operand.object = dict.Keep();
-    return operand;
+    return;
   }
   Raise(kErrSyntaxExpectedName);
-}
-
-CosObj _t_PDEState::OperandToCosObj(Operand& operand) {
-  const CosToken& token = operand.token;
-  switch (operand.kind) {
-    case kCosNull:
-      return kCosNullObj;
-    case kCosInteger:
-      return token.IsIntegerIn(INT32_MIN, INT32_MAX)
-                 ? CosValue::Int(static_cast<int32_t>(token.integer)).handle()
-                 : CosValue::NewInt64(doc_, token.integer).handle();
-    case kCosReal:
-      return CosValue::Real(KSDoubleToFloatChecked(token.real)).handle();
-    case kCosBoolean:
-      return CosValue::Bool(token.text == "true").handle();
-    case kCosName:
-      return CosValue::Name(CosName::FromText(doc_, token.Name())).handle();
-    case kCosString:
-      return CosValue::NewString(doc_, token.text).handle();
-    case kCosDict:
-    case kCosArray:
-      return std::exchange(operand.object, kCosNullObj);
-    default:
-      Raise(kErrUnexpectedToken);
-  }
 }
 
 }  // namespace zolf::reader

@@ -237,8 +237,10 @@ class _t_PDEState {
   bool OpenNextStream();
   // False at the end of the contents.
   bool NextToken(CosToken& token);
-  Operand ReadOperand(CosToken& token, int depth);
-  CosObj OperandToCosObj(Operand& operand);
+  // An array at the top level, its elements kept as operands.
+  void ReadArray(CosToken& token);
+  // Into `operand`, fresh: arrays and dictionaries at `depth` as Cos objects.
+  void ReadOperand(CosToken& token, int depth, Operand& operand);
 
   void ShowString(std::string_view bytes, double adjustment);
   void BeginContainer(KSAtom tag, CosObj properties, bool is_inline);

@@ -171,7 +171,7 @@ void _t_PDEState::SetDash() {
   DropLastStroke();
   PDEDash dash{};
   dash.phase = ContentFixed(ops_.PopNumber());
-  const PoppedObject popped = ops_.PopArray();
+  const PoppedObject popped = ops_.PopArray(doc_);
   const CosArray array(popped.get());
   dash.count = array.size();
   Require(dash.count <= kMaxDashes, kErrBadDash);

@@ -7,6 +7,7 @@
 #include "runtime/atoms.h"
 #include "values/geometry/double_geometry.h"
 #include "values/geometry/fixed.h"
+#include "values/numbers/checked.h"
 #include "zolf/content_ext_gstate.h"
 
 namespace zolf::reader {
@@ -205,20 +206,21 @@ void _t_PDEState::NextLine() {
   StartLine(state);
 }
 
+// A popped string stays valid until the next push, and showing it pushes nothing.
 void _t_PDEState::ShowText() {
-  const String bytes(ops_.PopString());
+  const std::string_view bytes = ops_.PopString();
   ShowString(bytes, cur().pending_adjustment);
   cur().pending_adjustment = 0;
 }
 
 void _t_PDEState::NextLineShowText() {
-  const String bytes(ops_.PopString());
+  const std::string_view bytes = ops_.PopString();
   NextLine();
   ShowString(bytes, 0);
 }
 
 void _t_PDEState::SpacedShowText() {
-  const String bytes(ops_.PopString());
+  const std::string_view bytes = ops_.PopString();
   PDETextState& text = cur().text_state;
   text.char_spacing = ContentFixed(ops_.PopNumber());
   text.word_spacing = ContentFixed(ops_.PopNumber());
@@ -232,12 +234,15 @@ void _t_PDEState::ShowTextArray() {
   _t_PDEFont& font = RequireFont(state);
   double scale = KSFixedToDouble(state.text_state.font_size);
   if (!font.IsVertical()) scale *= KSFixedToDouble(state.text_state.h_scale) / 100;
-  const PoppedObject popped = ops_.PopArray();
-  for (const CosValue element : CosArray(popped.get())) {
-    if (const std::optional<double> number = element.AsNumber()) {
-      cur().pending_adjustment -= static_cast<float>(*number) * scale / 1000;
-    } else if (const std::optional<std::string_view> bytes = element.AsString()) {
-      ShowString(*bytes, cur().pending_adjustment);
+  // The elements as their Cos objects would give them: reals in single precision.
+  for (const Operand& element : ops_.PopArrayElements()) {
+    if (element.kind == kCosInteger || element.kind == kCosReal) {
+      const double number = element.kind == kCosInteger
+                                ? static_cast<double>(element.token.integer)
+                                : KSDoubleToFloatChecked(element.token.real);
+      cur().pending_adjustment -= static_cast<float>(number) * scale / 1000;
+    } else if (element.kind == kCosString) {
+      ShowString(element.token.text, cur().pending_adjustment);
       cur().pending_adjustment = 0;
     } else {
       Raise(kErrPDEWrongOperandType);

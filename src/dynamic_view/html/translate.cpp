@@ -264,36 +264,55 @@ void AddText(Structure2HTML& converter, const CPDFStructureContent& content, dom
   element->ForgetChild(run);
 }
 
-// The Unicode of one run, as UTF-16 units; read right to left when `reverse`.
-std::u16string RunUnits(PDEText text, int32_t run, bool reverse) {
-  std::u16string units;
-  const int32_t length = PDETextGetText(text, kPDETextByRun, run, nullptr);
-  if (length <= 0) return units;
-  std::vector<uint8_t> bytes(static_cast<size_t>(length) + 2, 0);
-  PDETextGetText(text, kPDETextByRun, run, bytes.data());
-  const PDFont font = PDFontFromCosObj(PDEFontGetCosObj(PDETextGetFont(text, kPDETextByRun, run)));
-  int32_t needed = PDFontXlateToUCS(font, bytes.data(), length, nullptr, 0);
-  if (needed < 0) needed = -needed;
-  if (needed <= 0) return units;
-  std::vector<uint8_t> out(static_cast<size_t>(needed) + 1, 0);
-  const int32_t written =
-      std::clamp(PDFontXlateToUCS(font, bytes.data(), length, out.data(), needed), 0, needed);
-  size_t start = written >= 2 && out[0] == 0xFE && out[1] == 0xFF ? 2 : 0;
-  for (size_t i = start; i + 1 < static_cast<size_t>(written); i += 2) {
-    units.push_back(static_cast<char16_t>(out[i] << 8 | out[i + 1]));
+// Reads the runs of text elements as UTF-16, its buffers kept from run to run.
+class RunReader {
+ public:
+  // Appends the run's characters; with `reverse` they come in reverse order.
+  void Append(PDEText text, int32_t run, bool reverse, std::u16string& units) {
+    const int32_t length = PDETextGetText(text, kPDETextByRun, run, nullptr);
+    if (length <= 0) return;
+    codes_.resize(static_cast<size_t>(length));
+    PDETextGetText(text, kPDETextByRun, run, codes_.data());
+    const PDFont font =
+        PDFontFromCosObj(PDEFontGetCosObj(PDETextGetFont(text, kPDETextByRun, run)));
+    // Most runs fit a buffer of four bytes a code; one that may not is measured first.
+    const size_t guess = 4 * static_cast<size_t>(length) + 16;
+    if (out_.size() < guess) out_.resize(guess);
+    int32_t written = PDFontXlateToUCS(font, codes_.data(), length, out_.data(),
+                                       static_cast<int32_t>(out_.size()));
+    if (written < 0 || static_cast<size_t>(written) >= out_.size()) {
+      int32_t needed = PDFontXlateToUCS(font, codes_.data(), length, nullptr, 0);
+      if (needed < 0) needed = -needed;
+      if (needed <= 0) return;
+      if (out_.size() < static_cast<size_t>(needed)) out_.resize(static_cast<size_t>(needed));
+      written =
+          std::clamp(PDFontXlateToUCS(font, codes_.data(), length, out_.data(), needed), 0, needed);
+    }
+    if (written <= 0) return;
+    const size_t start = written >= 2 && out_[0] == 0xFE && out_[1] == 0xFF ? 2 : 0;
+    const size_t before = units.size();
+    for (size_t i = start; i + 1 < static_cast<size_t>(written); i += 2) {
+      units.push_back(static_cast<char16_t>(out_[i] << 8 | out_[i + 1]));
+    }
+    if (reverse) {
+      std::u16string added = units.substr(before);
+      units.resize(before);
+      description::CPDFTextElement::ReverseUnits(added);
+      units.insert(0, added);
+    }
   }
-  if (reverse) description::CPDFTextElement::ReverseUnits(units);
-  return units;
-}
+
+ private:
+  std::vector<uint8_t> codes_;
+  std::vector<uint8_t> out_;
+};
 
 // All the runs of a text element as UTF-8; with `reverse` the runs come in reverse order.
 std::string TextUTF8(PDEText text, bool reverse) {
   std::u16string all;
+  RunReader reader;
   const int32_t runs = PDETextGetNumRuns(text);
-  for (int32_t run = 0; run < runs; ++run) {
-    const std::u16string units = RunUnits(text, run, reverse);
-    all = reverse ? units + all : all + units;
-  }
+  for (int32_t run = 0; run < runs; ++run) reader.Append(text, run, reverse, all);
   std::string utf8;
   utf8.reserve(all.size());
   for (size_t i = 0; i < all.size(); ++i) {
@@ -578,9 +597,28 @@ class HeldPages {
   std::vector<Held> held_;
 };
 
+// The structure elements that a walk has met, by object number: one bit each for the numbers that
+// files use, a set for those beyond.
+class Visited {
+ public:
+  // False when the number was met before.
+  bool Insert(uint32_t id) {
+    if (id >= kBitLimit) return beyond_.insert(id).second;
+    if (id >= bits_.size()) bits_.resize(std::max<size_t>(id + 1, 2 * bits_.size()));
+    if (bits_[id]) return false;
+    bits_[id] = true;
+    return true;
+  }
+
+ private:
+  static constexpr uint32_t kBitLimit = 1u << 24;
+  std::vector<bool> bits_;
+  std::set<uint32_t> beyond_;
+};
+
 struct Walk {
   Structure2HTML& converter;
-  std::set<uint32_t> visited;
+  Visited visited;
   int depth = 0;
   HeldPages pages{converter.doc()};
 };
@@ -856,7 +894,7 @@ dom::NodePtr TranslateKid(Walk& walk, const StructurePtr& node, const dom::NodeP
   // A damaged tree can hold an element twice, or loop.
   if (node->GetNodeKind() == CPDFStructure::kElement) {
     const uint32_t id = CosObjGetID(node->GetDictionary());
-    if (id != 0 && !walk.visited.insert(id).second) return parent;
+    if (id != 0 && !walk.visited.Insert(id)) return parent;
   }
   if (walk.depth >= limits::kHtmlTranslationDepth) return parent;
   ++walk.depth;
