@@ -277,6 +277,15 @@ std::vector<GeoPoint> Neatline(PDPage page, CosDict entry) {
 
 }  // namespace
 
+std::span<const int32_t> GeoLGIDatumGeographicCodesForTesting() {
+  static const auto codes = [] {
+    std::array<int32_t, kDatums.size()> all{};
+    for (std::size_t i = 0; i < kDatums.size(); ++i) all[i] = kDatums[i].geographic;
+    return all;
+  }();
+  return codes;
+}
+
 GeoLGIDatumCodes GeoLGIDatumLookup(CosObj projection) {
   GeoLGIDatumCodes codes;
   const CosValue datum = CosDict(projection).Get("Datum");

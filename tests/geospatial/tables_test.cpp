@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
+
+#include "geospatial/lgi_dict.h"
 
 namespace zolf::geo {
 namespace {
@@ -60,6 +63,25 @@ TEST(GeoTables, StatePlaneCodesResolveInTheReferee) {
     if (code != 0) unique.insert(code);
   }
   for (int code : unique) {
+    const std::string number = std::to_string(code);
+    const std::string command = "projinfo -o WKT1:ESRI -q EPSG:" + number +
+                                " >/dev/null 2>&1 || projinfo -o WKT1:ESRI -q ESRI:" + number +
+                                " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << code;
+  }
+}
+
+// So does every datum's geographic system, but the custom row's.
+TEST(GeoTables, DatumSystemsResolveInTheReferee) {
+  if (std::system("command -v projinfo >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "projinfo (proj-bin) is not installed";
+  }
+  const std::span<const int32_t> rows = GeoLGIDatumGeographicCodesForTesting();
+  ASSERT_EQ(rows.size(), 231u);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), -1), 1);
+  const std::set<int32_t> unique(rows.begin(), rows.end());
+  for (int32_t code : unique) {
+    if (code == -1) continue;
     const std::string number = std::to_string(code);
     const std::string command = "projinfo -o WKT1:ESRI -q EPSG:" + number +
                                 " >/dev/null 2>&1 || projinfo -o WKT1:ESRI -q ESRI:" + number +
