@@ -18,6 +18,13 @@ TEST(GeoTables, UtmAndStatePlaneCodes) {
   EXPECT_EQ(GeoUTMCode(10, true, kWgs72Code), 32210);
   EXPECT_EQ(GeoUTMCode(10, false, kWgs72Code), 32310);
   EXPECT_EQ(GeoUTMCode(33, false, kNad83Code), 0);
+  // A zone beyond the sixty would name another system: 32661 is the polar stereographic north,
+  // 32201 a zone on WGS 72.
+  EXPECT_EQ(GeoUTMCode(60, false, kWgs84Code), 32760);
+  EXPECT_EQ(GeoUTMCode(1, true, kWgs72Code), 32201);
+  EXPECT_EQ(GeoUTMCode(61, true, kWgs84Code), 0);
+  EXPECT_EQ(GeoUTMCode(-399, true, kWgs84Code), 0);
+  EXPECT_EQ(GeoUTMCode(-1, false, kWgs72Code), 0);
 
   EXPECT_EQ(GeoStatePlaneCode(101, kNad27Code), 26729);
   EXPECT_EQ(GeoStatePlaneCode(101, kNad83Code), 26929);
