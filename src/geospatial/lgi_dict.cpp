@@ -227,7 +227,8 @@ PDGSCoordSys* UTMSystem(PDDoc doc, CosDict projection) {
   const GeoLGIDatumCodes codes = GeoLGIDatumLookup(projection);
   if (codes.geographic == 0) return nullptr;
   const int32_t zone = GeoLGIZone(projection);
-  if (zone == 0) return nullptr;
+  // Only the sixty zones have a central meridian of their own.
+  if (zone < 1 || zone > 60) return nullptr;
   const auto hemisphere = projection.FindString("Hemisphere");
   const bool north = !hemisphere || !hemisphere->starts_with('S');
   if (codes.geographic == 4322 || codes.geographic == 4326) {
