@@ -227,7 +227,8 @@ PDGSCoordSys* UTMSystem(PDDoc doc, CosDict projection) {
   const GeoLGIDatumCodes codes = GeoLGIDatumLookup(projection);
   if (codes.geographic == 0) return nullptr;
   const int32_t zone = GeoLGIZone(projection);
-  if (zone == 0) return nullptr;
+  // Only the sixty zones have a central meridian of their own.
+  if (zone < 1 || zone > 60) return nullptr;
   const auto hemisphere = projection.FindString("Hemisphere");
   const bool north = !hemisphere || !hemisphere->starts_with('S');
   if (codes.geographic == 4322 || codes.geographic == 4326) {
@@ -276,6 +277,15 @@ std::vector<GeoPoint> Neatline(PDPage page, CosDict entry) {
 }
 
 }  // namespace
+
+std::span<const int32_t> GeoLGIDatumGeographicCodesForTesting() {
+  static const auto codes = [] {
+    std::array<int32_t, kDatums.size()> all{};
+    for (std::size_t i = 0; i < kDatums.size(); ++i) all[i] = kDatums[i].geographic;
+    return all;
+  }();
+  return codes;
+}
 
 GeoLGIDatumCodes GeoLGIDatumLookup(CosObj projection) {
   GeoLGIDatumCodes codes;

@@ -31,4 +31,7 @@ int32_t GeoLGIZone(CosObj projection);
 int32_t GeoCountMatchingPoints(std::span<const GeoPoint> a, std::span<const GeoPoint> b,
                                double tolerance);
 
+// The geographic code of every row of the datum table, in table order (-1 for the custom row).
+std::span<const int32_t> GeoLGIDatumGeographicCodesForTesting();
+
 }  // namespace zolf::geo

@@ -111,8 +111,12 @@ void PDPageGeoControl::GeodesicPagePath(PDDoc doc, KSFixedPoint a, KSFixedPoint 
   }
   const GeoMatrix& to_cs = zones_[i].page_to_cs;
   const GeoMatrix from_cs = GeoInvertMatrix(to_cs);
-  std::vector<GeoPoint> line(out.size());
-  system->GeodesicLine(GeoTransformPoint(to_cs, pa), GeoTransformPoint(to_cs, pb), line);
+  const GeoPoint start = GeoTransformPoint(to_cs, pa);
+  const GeoPoint end = GeoTransformPoint(to_cs, pb);
+  // A line too short to have inner points is left as it is by the system: its ends stand.
+  std::vector<GeoPoint> line(out.size(), end);
+  line[0] = start;
+  system->GeodesicLine(start, end, line);
   for (size_t k = 0; k < out.size(); ++k) {
     const GeoPoint p = GeoTransformPoint(from_cs, line[k]);
     out[k] = {KSDoubleToFixed(p.x), KSDoubleToFixed(p.y)};

@@ -102,6 +102,9 @@ const ProjectionRow* GeoProjectionRow(int code) {
 }
 
 int GeoUTMCode(int zone, bool north, int datum_code) {
+  // Beyond the sixty zones the sum names another system (the polar stereographic ones, or a zone
+  // on the other datum).
+  if (zone < 1 || zone > 60) return 0;
   if (datum_code == kWgs84Code) return zone + (north ? 32600 : 32700);
   if (datum_code == kWgs72Code) return zone + (north ? 32200 : 32300);
   return 0;

@@ -271,12 +271,14 @@ void GeoEnsureInitialized() {
 
 void PDGeospatialTerm() {
   const std::lock_guard held(GeoLock());
-  if (!globals) return;
-  // Projected systems point at geographic ones: free them first.
-  globals->projected.clear();
-  delete globals;
-  globals = nullptr;
-  GeoUnloadProjectionEngine();
+  if (globals) {
+    // Projected systems point at geographic ones: free them first.
+    globals->projected.clear();
+    delete globals;
+    globals = nullptr;
+  }
+  // An engine that was only asked for has no caches, and is unloaded all the same.
+  if (GeoEngineCurrentState() == GeoEngineState::kLoaded) GeoUnloadProjectionEngine();
 }
 
 }  // namespace zolf::geo

@@ -13,7 +13,7 @@ inline constexpr int kWgs72Code = 4322;
 inline constexpr int kNad27Code = 4267;
 inline constexpr int kNad83Code = 4269;
 
-// The EPSG code of a UTM zone on WGS 84 or WGS 72; 0 for another datum.
+// The EPSG code of a UTM zone (1 to 60) on WGS 84 or WGS 72; 0 for another zone or datum.
 int GeoUTMCode(int zone, bool north, int datum_code);
 
 // The EPSG code of a state-plane zone on NAD27 or NAD83; 0 for another datum, a zone missing from

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "geospatial/registry.h"
 #include "geospatial/test_engine.h"
 
 namespace zolf::geo {
@@ -46,6 +47,16 @@ TEST(GeoEngine, UnloadReturnsToNotTried) {
   GeoUnloadProjectionEngine();
   EXPECT_EQ(GeoEngineCurrentState(), GeoEngineState::kNotTried);
   EXPECT_TRUE(GeoEngineIsAvailable());
+}
+
+// Asking only whether the engine is there loads it without the caches; the last shut-down still
+// unloads it.
+TEST(GeoEngine, ShutdownUnloadsAnEngineThatWasOnlyAskedFor) {
+  test::TestEngine engine;
+  ASSERT_TRUE(GeoEngineIsAvailable());
+  PDGeospatialTerm();
+  EXPECT_EQ(GeoEngineCurrentState(), GeoEngineState::kNotTried);
+  EXPECT_EQ(test::TestEngine::LiveObjects(), 0);
 }
 
 // A module that lacks one entry point counts as no engine at all.

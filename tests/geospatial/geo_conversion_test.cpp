@@ -5,6 +5,7 @@
 #include <map>
 
 #include "document/fixtures.h"
+#include "geospatial/test_engine.h"
 #include "threed_runtime/scripted_instance.h"
 #include "zolf/page.h"
 
@@ -106,6 +107,59 @@ TEST_F(GeoConversion, APageWithoutZonesGoesOnTheGlobeAsOneMesh) {
   EXPECT_EQ(runtime.images[0].second, 50);  // 25 percent of 200 points
   ASSERT_EQ(converter->pages.size(), 1u);
   EXPECT_EQ(converter->pages[0].name, "Material0");
+  KSTextDestroy(extension);
+  EXPECT_EQ(PD3DGeospatialConverterDestroy(converter), 0);
+  PDDocRelease(doc);
+}
+
+// The second of three pages carries two geographic viewports on different systems.
+std::string ThreePagesWithZones() {
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] ";
+  return MakePdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+      page + ">>",
+      page + "/VP [6 0 R 7 0 R] >>",
+      page + ">>",
+      "<< /Type /Viewport /BBox [0 0 100 100] /Measure << /Type /Measure /Subtype /GEO /GCS "
+      "<< /Type /GEOGCS /EPSG 4326 >> /LPTS [0 0 1 1] /GPTS [40 10 41 11] >> >>",
+      "<< /Type /Viewport /BBox [100 0 200 100] /Measure << /Type /Measure /Subtype /GEO /GCS "
+      "<< /Type /GEOGCS /EPSG 4267 >> /LPTS [0 0 1 1] /GPTS [40 11 41 12] >> >>",
+  });
+}
+
+TEST_F(GeoConversion, ZonesOfOnePageGiveItsNodesAndNoFallback) {
+  test::TestEngine engine;
+  PDDoc doc = Open(ThreePagesWithZones());
+  Recorder runtime;
+  PD3DGeospatialConverter* converter = nullptr;
+  ASSERT_EQ(PD3DGeospatialConverterCreate(&converter, &runtime), 0);
+  KSText extension = KSTextFromUnicode("pdf", kKSUTF8);
+  const uint32_t parameters[8] = {8, 0, 0};
+  ASSERT_EQ(PD3DGeospatialConvert(converter, &doc, &extension, parameters), 0);
+  std::vector<XyvoString> nodes(runtime.nodes.begin(), runtime.nodes.end());
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_TRUE(nodes[0] == XyvoString("Earth"));
+  EXPECT_TRUE(nodes[1] == XyvoString("Node1.0"));
+  EXPECT_TRUE(nodes[2] == XyvoString("Node1.1"));
+  EXPECT_EQ(runtime.materials, (std::vector<std::string>{"Material0", "Material1", "Material2"}));
+  EXPECT_EQ(runtime.meshes, (std::vector<std::string>{"Mesh1.0", "Mesh1.1"}));
+  // The document names both zones' systems, then the built-in one (label 2) that every node's
+  // vertices are stored in.
+  ASSERT_EQ(runtime.texts.size(), 3u);
+  EXPECT_EQ(runtime.texts[0].selector, 51u);
+  const std::string& info = runtime.texts[0].text;
+  EXPECT_NE(info.find("<Label ID=\"0\"/>"), std::string::npos) << info;
+  EXPECT_NE(info.find("<EPSG>4267</EPSG>"), std::string::npos) << info;
+  EXPECT_NE(info.find("<Label ID=\"2\"/><Origin x=\"0.000000\" y=\"0.000000\" z=\"0.000000\"/>"
+                      "<EPSG>4326</EPSG><WKT>GEOGCS[&quot;GCS_gsat_WGS_1984"),
+            std::string::npos)
+      << info;
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(runtime.texts[i].selector, 54u);
+    EXPECT_EQ(runtime.texts[i].text, "<Geo StoreCS=\"2\" />");
+  }
+  EXPECT_EQ(runtime.images.size(), 3u);
   KSTextDestroy(extension);
   EXPECT_EQ(PD3DGeospatialConverterDestroy(converter), 0);
   PDDocRelease(doc);

@@ -126,6 +126,9 @@ TEST_F(GeoLgiDict, ProjectionsThatGiveNoZone) {
            "<< /Type /Proj /ProjectionType (GEOGRAPHIC) /Datum (WGE) >>",
            "<< /Type /Projection /ProjectionType (UT) /Datum (WGE) >>",
            "<< /Type /Projection /ProjectionType (UT) /Datum (XYZ) /Zone 33 >>",
+           "<< /Type /Projection /ProjectionType (UT) /Datum (WGE) /Zone 61 >>",
+           "<< /Type /Projection /ProjectionType (UT) /Datum (NAS-C) /Zone (100) >>",
+           "<< /Type /Projection /ProjectionType (UT) /Datum (NAS-C) /Zone -3 >>",
            "<< /Type /Projection /ProjectionType (GEOGRAPHIC) /Datum (Custom) >>",
            "<< /Type /Projection /ProjectionType (GEOGRAPHIC) /Datum () >>",
        }) {

@@ -102,6 +102,31 @@ TEST_F(GeoPageControl, GeodesicPathWithinAZoneElseStraight) {
   for (size_t i = 1; i < out.size(); ++i) EXPECT_EQ(out[i].h, elsewhere.h);
 }
 
+// A geodesic of one point, or of two in a projected zone, has nothing between its ends: the path
+// is its end points, not the page image of the origin.
+TEST_F(GeoPageControl, ShortGeodesicPathsKeepTheirEnds) {
+  PDPageGeoControl control;
+  control.AddViewportZone(page_, Viewport({100, 100, 300, 200}, {10, 40}, {12, 41}));
+  const CosDict utm = System("PROJCS");
+  utm.Put("EPSG", CosValue::Int(32633));
+  control.AddViewportZone(page_, Viewport({400, 100, 600, 200}, {15, 40}, {16, 41}, utm));
+  const auto ends = [&](KSFixedPoint a, KSFixedPoint b, size_t count) {
+    std::vector<KSFixedPoint> out(count);
+    control.GeodesicPagePath(doc_, a, b, out);
+    EXPECT_NEAR(KSFixedToDouble(out[0].h), KSFixedToDouble(a.h), 1e-3);
+    EXPECT_NEAR(KSFixedToDouble(out[0].v), KSFixedToDouble(a.v), 1e-3);
+    EXPECT_NEAR(KSFixedToDouble(out.back().h), KSFixedToDouble(count > 1 ? b.h : a.h), 1e-3);
+    EXPECT_NEAR(KSFixedToDouble(out.back().v), KSFixedToDouble(count > 1 ? b.v : a.v), 1e-3);
+  };
+  const KSFixedPoint a{KSFixedFromInt(110), KSFixedFromInt(110)};
+  const KSFixedPoint b{KSFixedFromInt(290), KSFixedFromInt(190)};
+  ends(a, b, 1);
+  const KSFixedPoint c{KSFixedFromInt(410), KSFixedFromInt(110)};
+  const KSFixedPoint d{KSFixedFromInt(590), KSFixedFromInt(190)};
+  ends(c, d, 2);
+  ends(c, d, 1);
+}
+
 TEST_F(GeoPageControl, CoordinateSystemEntries) {
   const auto measure_of = [&](CosDict gcs) {
     const CosDict measure = CosDict::New(cos());

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
+
+#include "geospatial/lgi_dict.h"
 
 namespace zolf::geo {
 namespace {
@@ -15,6 +18,13 @@ TEST(GeoTables, UtmAndStatePlaneCodes) {
   EXPECT_EQ(GeoUTMCode(10, true, kWgs72Code), 32210);
   EXPECT_EQ(GeoUTMCode(10, false, kWgs72Code), 32310);
   EXPECT_EQ(GeoUTMCode(33, false, kNad83Code), 0);
+  // A zone beyond the sixty would name another system: 32661 is the polar stereographic north,
+  // 32201 a zone on WGS 72.
+  EXPECT_EQ(GeoUTMCode(60, false, kWgs84Code), 32760);
+  EXPECT_EQ(GeoUTMCode(1, true, kWgs72Code), 32201);
+  EXPECT_EQ(GeoUTMCode(61, true, kWgs84Code), 0);
+  EXPECT_EQ(GeoUTMCode(-399, true, kWgs84Code), 0);
+  EXPECT_EQ(GeoUTMCode(-1, false, kWgs72Code), 0);
 
   EXPECT_EQ(GeoStatePlaneCode(101, kNad27Code), 26729);
   EXPECT_EQ(GeoStatePlaneCode(101, kNad83Code), 26929);
@@ -60,6 +70,25 @@ TEST(GeoTables, StatePlaneCodesResolveInTheReferee) {
     if (code != 0) unique.insert(code);
   }
   for (int code : unique) {
+    const std::string number = std::to_string(code);
+    const std::string command = "projinfo -o WKT1:ESRI -q EPSG:" + number +
+                                " >/dev/null 2>&1 || projinfo -o WKT1:ESRI -q ESRI:" + number +
+                                " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << code;
+  }
+}
+
+// So does every datum's geographic system, but the custom row's.
+TEST(GeoTables, DatumSystemsResolveInTheReferee) {
+  if (std::system("command -v projinfo >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "projinfo (proj-bin) is not installed";
+  }
+  const std::span<const int32_t> rows = GeoLGIDatumGeographicCodesForTesting();
+  ASSERT_EQ(rows.size(), 231u);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), -1), 1);
+  const std::set<int32_t> unique(rows.begin(), rows.end());
+  for (int32_t code : unique) {
+    if (code == -1) continue;
     const std::string number = std::to_string(code);
     const std::string command = "projinfo -o WKT1:ESRI -q EPSG:" + number +
                                 " >/dev/null 2>&1 || projinfo -o WKT1:ESRI -q ESRI:" + number +
