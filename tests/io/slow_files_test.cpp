@@ -96,5 +96,24 @@ TEST(SlowFiles, IdleTimeSendsWhatWaitedBehindEarlierRequests) {
   EXPECT_FALSE(KSFileHasOutstandingMReads(file.get()));
 }
 
+// Each request is one block's missing sub-blocks of 512 bytes, a run of them one pair, the last
+// one cut at the end of the file. (Idle requests for the rest of the file may follow.)
+TEST(SlowFiles, ARequestAsksForTheMissingRunsOfABlock) {
+  ArrivingFile file(std::string(40000, 'x'));
+  file.Push(16384 + 2048, 16384 + 4096);
+  file.Request(16384, 4096 + 512);
+  ASSERT_GE(file.asked.size(), 2u);
+  EXPECT_EQ(file.asked[0].offset, 16384);
+  EXPECT_EQ(file.asked[0].length, 2048);
+  EXPECT_EQ(file.asked[1].offset, 16384 + 4096);
+  EXPECT_EQ(file.asked[1].length, 512);
+
+  ArrivingFile last(std::string(40000, 'x'));
+  last.Request(39946, 20);
+  ASSERT_GE(last.asked.size(), 1u);
+  EXPECT_EQ(last.asked[0].offset, 39936);
+  EXPECT_EQ(last.asked[0].length, 64);
+}
+
 }  // namespace
 }  // namespace zolf::test
