@@ -170,7 +170,7 @@ TEST_F(Operators, MarkersNestAroundWhatTheyDescribe) {
 }
 
 TEST(TokenReader, GivesEachKindOfToken) {
-  std::string text = "% note\n/Name 1.5 <616263>(" + std::string(300, 'x') + ") 40000.";
+  std::string text = "% note\n/Name 1.5 (abc) <616263>(" + std::string(300, 'x') + ") 40000.";
   const StmPtr stm(KSMemStmRdOpen(text.data(), text.size()));
   PDPageStmToken token{sizeof token};
   size_t long_string = 0;
@@ -182,11 +182,16 @@ TEST(TokenReader, GivesEachKindOfToken) {
   };
   EXPECT_EQ(next(), 13u);
   EXPECT_STREQ(token.text, "/Name");
+  EXPECT_EQ(token.type, uint32_t{kPDPageStmKeyword});
   next();
+  EXPECT_EQ(token.type, uint32_t{kPDPageStmReal});
   EXPECT_EQ(token.value, 0x18000);
-  next();
-  EXPECT_EQ(std::string(token.text, token.length), "abc");
-  EXPECT_EQ(token.flags, kPDPageStmTokenIsHex);
+  for (const uint32_t flags : {0u, uint32_t{kPDPageStmTokenIsHex}}) {
+    next();
+    EXPECT_EQ(token.type, uint32_t{kPDPageStmString});
+    EXPECT_EQ(std::string(token.text, token.length), "abc");
+    EXPECT_EQ(token.flags, flags);
+  }
   next();
   EXPECT_EQ(long_string, 300u);
   EXPECT_EQ(token.length, 0u);
