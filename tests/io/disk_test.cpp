@@ -54,6 +54,26 @@ TEST_F(Disk, LongNonAsciiPathIsCreatedListedAndRenamed) {
   EXPECT_RAISES(kErrFileNotFound, FolderIterator(PathOf(deep + "/none")).Next());
 }
 
+// A parent is named as a folder, with a final separator, even where a file stands.
+TEST_F(Disk, AFolderIsNotMadeUnderAFile) {
+  WriteFile(folder_ / "file", "x");
+  for (const char* path : {"file/sub", "file/sub/deeper"}) {
+    EXPECT_EQ(KSFileSysCreateFolder(nullptr, PathOf(folder_ / path).GetKSPathName(), true),
+              kErrFileNotFound)
+        << path;
+  }
+  KSFileSysItemPropsRec props = {.size = sizeof props};
+  EXPECT_EQ(KSFileSysGetItemProps(nullptr, PathOf(folder_ / "file/").GetKSPathName(), &props),
+            kNoError);
+  EXPECT_TRUE(props.isThere);
+  EXPECT_EQ(props.type, kKSFileSysFile);
+  EXPECT_EQ(KSFileSysCreateFolder(nullptr, PathOf(folder_ / "a/b").GetKSPathName(), true),
+            kNoError);
+  EXPECT_EQ(KSFileSysCreateFolder(nullptr, PathOf(folder_ / "a/b").GetKSPathName(), false),
+            kNoError);
+  EXPECT_TRUE(fs::is_directory(folder_ / "a/b"));
+}
+
 TEST_F(Disk, AWriterIsRefusedBeforeItCanHarmAnOpenFile) {
   WriteFile(folder_ / "a", "precious");
   fs::create_hard_link(folder_ / "a", folder_ / "b");

@@ -143,6 +143,36 @@ TEST(Files, AShortRecordLacksItsLaterSlots) {
   EXPECT_EQ(file.GetPathName().GetItemProps(&props), kErrMethodUnavailable);
 }
 
+// A record from before the 64-bit slots, or one that leaves open64 empty, is opened through open
+// and resized through its 32-bit slot.
+TEST(Files, AnOlderRecordIsOpenedAndResizedThroughItsFirstSlots) {
+  static int opened = 0;
+  static uint32_t length = 0;
+  KSFileSysRec host = HostFileSys();
+  host.open = [](KSPathName path, KSFileMode mode, KSMDFile* file) {
+    ++opened;
+    return DiskFileSys()->open(path, mode, file);
+  };
+  host.open64 = [](KSPathName, KSFileMode, KSMDFile*) { return kErrFileGeneral; };
+  host.setEOF = [](KSMDFile, uint32_t size) {
+    length = size;
+    return KSErrorCode{kNoError};
+  };
+  const TempFolder folder;
+  WriteFile(folder / "a", "abc");
+  host.size = offsetof(KSFileSysRec, open64);
+  KSFileSetEOF64(
+      File(PathName::Copy(&host, PathOf(folder / "a").GetKSPathName()), kReadWrite).get(),
+      1'500'000'000);
+  EXPECT_EQ(length, 1'500'000'000u);
+  host.size = sizeof host;
+  host.open64 = nullptr;
+  EXPECT_EQ(
+      Contents(File(PathName::Copy(&host, PathOf(folder / "a").GetKSPathName()), kKSFileRead)),
+      "abc");
+  EXPECT_EQ(opened, 2);
+}
+
 TEST(Files, ShortWritesAndFailedClosesAreReported) {
   const TempFolder folder;
   const File source = File::Temporary(nullptr);

@@ -14,7 +14,8 @@ class ArrivingFile {
     record_.getFileFlags = [](KSMDFile) -> uint32_t {
       return kKSFileSlowTransfer | kKSFileUseMRead | kKSFileStillArriving;
     };
-    record_.slot0D8 = [](KSMDFile, KSFile, const BlockPair32* pairs, int32_t count) {
+    record_.slot0D8 = [](KSMDFile, KSFile handle, const BlockPair32* pairs, int32_t count) {
+      if (count == 0) current->told.push_back(handle);
       current->asked.insert(current->asked.end(), pairs, pairs + count);
       if (current->pushes_at_once_) current->Deliver();
       return KSErrorCode{kNoError};
@@ -45,6 +46,7 @@ class ArrivingFile {
 
   std::vector<BlockPair32> asked;
   std::vector<uint64_t> arrived;
+  std::vector<KSFile> told;  // the handles of requests for nothing
 
  private:
   static inline ArrivingFile* current = nullptr;
@@ -76,6 +78,34 @@ TEST(SlowFiles, ARequestsTokenIsToldWhenItsLastBytesCome) {
   EXPECT_EQ(file.arrived.size(), 2u);
 }
 
+// A request for nothing at the opening tells the file system where to push; nothing else is asked
+// for before the first bytes come.
+TEST(SlowFiles, TheFileSystemIsToldTheHandleAtTheOpening) {
+  ArrivingFile file(std::string(40000, 'x'));
+  EXPECT_EQ(file.told, std::vector<KSFile>{file.get()});
+  EXPECT_TRUE(file.asked.empty());
+  file.Request(1000, 10);
+  EXPECT_EQ(file.told.size(), 1u);
+}
+
+// So a file system that learns its handle only from a request may push the file at once.
+TEST(SlowFiles, AFileSystemMayPushAsSoonAsItIsToldTheHandle) {
+  static const std::string bytes(40000, 'q');
+  KSFileSysRec record = *KSGetDefaultFileSys();
+  record.getFileFlags = [](KSMDFile) -> uint32_t {
+    return kKSFileSlowTransfer | kKSFileUseMRead | kKSFileStillArriving;
+  };
+  record.slot0D8 = [](KSMDFile, KSFile handle, const BlockPair32*, int32_t count) {
+    if (count == 0) KSFilePushData(handle, bytes.data(), 0, static_cast<int32_t>(bytes.size()));
+    return KSErrorCode{kNoError};
+  };
+  const TempFolder folder;
+  WriteFile(folder / "arriving", bytes);
+  const File file(PathName::Copy(&record, PathOf(folder / "arriving").GetKSPathName()),
+                  kKSFileRead);
+  EXPECT_EQ(Contents(file), bytes);
+}
+
 TEST(SlowFiles, ARequestMetBeforeItReturnsGivesNoToken) {
   ArrivingFile file(std::string(40000, 'x'), true);
   EXPECT_EQ(file.Request(1000, 2000), 0u);
@@ -94,6 +124,25 @@ TEST(SlowFiles, IdleTimeSendsWhatWaitedBehindEarlierRequests) {
   EXPECT_EQ(file.asked[0].offset, 4 * 16384);
   file.Deliver();
   EXPECT_FALSE(KSFileHasOutstandingMReads(file.get()));
+}
+
+// Each request is one block's missing sub-blocks of 512 bytes, a run of them one pair, the last
+// one cut at the end of the file. (Idle requests for the rest of the file may follow.)
+TEST(SlowFiles, ARequestAsksForTheMissingRunsOfABlock) {
+  ArrivingFile file(std::string(40000, 'x'));
+  file.Push(16384 + 2048, 16384 + 4096);
+  file.Request(16384, 4096 + 512);
+  ASSERT_GE(file.asked.size(), 2u);
+  EXPECT_EQ(file.asked[0].offset, 16384);
+  EXPECT_EQ(file.asked[0].length, 2048);
+  EXPECT_EQ(file.asked[1].offset, 16384 + 4096);
+  EXPECT_EQ(file.asked[1].length, 512);
+
+  ArrivingFile last(std::string(40000, 'x'));
+  last.Request(39946, 20);
+  ASSERT_GE(last.asked.size(), 1u);
+  EXPECT_EQ(last.asked[0].offset, 39936);
+  EXPECT_EQ(last.asked[0].length, 64);
 }
 
 }  // namespace

@@ -24,6 +24,38 @@ TEST(Streams, PartialItemsCountOnlyForMemoryAndFileStreams) {
   EXPECT_STREQ(data, "abcdefghij");
 }
 
+// A character vector seeks within its bytes, and a write that fills it ends it.
+TEST(Streams, ACharacterVectorStaysWithinItsBuffer) {
+  char data[] = "0123456789";
+  const StmPtr reader(KSCharVecStmOpen(data, 10, true));
+  EXPECT_EQ(KSStmSeek(reader.get(), 4, 0), 0);
+  EXPECT_EQ(KSStmTell(reader.get()), 4);
+  EXPECT_EQ(KSStmSeek(reader.get(), 11, 0), -1);
+  EXPECT_EQ(KSStmSeek(reader.get(), -1, 2), 0);
+  EXPECT_EQ(KSStmGetc(reader.get()), '9');
+  const StmPtr writer(KSCharVecStmOpen(data, 10, false));
+  EXPECT_EQ(KSStmWrite("abcdefghijk", 1, 11, writer.get()), 10);
+  EXPECT_EQ(KSStmWrite("a", 1, 1, writer.get()), 0);
+}
+
+// The stand-in for a missing stream has nothing, takes nothing, and is read safely by anyone.
+TEST(Streams, TheClosedStreamAndTheCounter) {
+  char out[4];
+  const StmPtr closed(KSStmNewClosed());
+  EXPECT_EQ(KSStmGetc(closed.get()), -1);
+  EXPECT_EQ(KSStmRead(out, 1, 4, closed.get()), 0);
+  EXPECT_EQ(KSStmWrite("ab", 1, 2, closed.get()), 0);
+  EXPECT_EQ(KSStmRead(out, 1, 4, nullptr), 0);
+  EXPECT_EQ(KSStmGetVersion(), 0x800D0000u);
+
+  const StmPtr counter(KSCountStmNew());
+  const std::string bytes(1000, 'x');
+  EXPECT_EQ(KSStmWrite(bytes.data(), 1, 1000, counter.get()), 1000);
+  EXPECT_EQ(KSStmTell(counter.get()), 1000);
+  EXPECT_EQ(KSStmFlush(counter.get()), 0);
+  EXPECT_EQ(KSStmTell(counter.get()), 1000);
+}
+
 TEST(Streams, UngetNeverWritesToTheSource) {
   const StmPtr stream = OpenMemoryReader(AsBytes("ab"));
   EXPECT_EQ(stream->Get(), 'a');

@@ -54,6 +54,13 @@ TEST(ServiceEntries, FileSystemsAndRanges) {
   ASSERT_EQ(open_range(file.get(), 4, &range), kNoError);
   EXPECT_EQ(KSFileGetEOF(range), 4);
   EXPECT_EQ(KSFileClose(range), kNoError);
+
+  // A value class: none outside 2 to 14, one for 6, all bits for the rest.
+  const auto value_class = At<int64_t(int32_t)>(support, 39);
+  for (const auto& [value, expected] :
+       {std::pair{1, int64_t{0}}, {2, -1}, {6, 1}, {14, -1}, {15, 0}, {INT32_MIN, 0}}) {
+    EXPECT_EQ(value_class(value), expected) << value;
+  }
 }
 
 // The units of these strings are big-endian.

@@ -77,7 +77,13 @@ class SlowFileCache final : public FileCache {
     append_start_ = remote_end;
   }
 
-  void SetHandle(KSFile handle) override { handle_ = handle; }
+  // The file system is told at once which handle to push the bytes into, by a request for nothing.
+  void SetHandle(KSFile handle) override {
+    handle_ = handle;
+    if (handle && !std::exchange(has_told_handle_, true)) {
+      RequireSlot(fs(), &KSFileSysRec::slot0D8)(file_.handle, handle, nullptr, 0);
+    }
+  }
 
   // The token is that of the request while it is being sent: if its bytes come before it
   // returns, the caller is given 0 and nobody is told of the arrival.
@@ -251,6 +257,7 @@ class SlowFileCache final : public FileCache {
 
   const LowLevelFile& file_;
   KSFile handle_ = nullptr;
+  bool has_told_handle_ = false;
   mutable std::mutex lock_;
 
   BlockStore store_;

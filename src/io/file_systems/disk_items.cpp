@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "io/file_systems/disk_slots.h"
 #include "io/file_systems/path_strings.h"
@@ -36,9 +38,15 @@ uint16_t TypeOf(Kind kind) {
   return kind == Kind::kFolder ? kKSFileSysFolder : kKSFileSysUnknown;
 }
 
+// A folder's path, as a parent is given, ends in a separator; a file named so is still there.
+std::string WithoutFinalSeparators(std::string_view path) {
+  const size_t end = path.find_last_not_of('/');
+  return std::string(end == std::string_view::npos ? path.substr(0, 1) : path.substr(0, end + 1));
+}
+
 void Describe(const char* path, KSFileSysItemProps props) {
   KSFileSysItemPropsRec full = {.size = props->size, .type = kKSFileSysUnknown};
-  if (const auto status = platform::GetItemStatus(path)) {
+  if (const auto status = platform::GetItemStatus(WithoutFinalSeparators(path).c_str())) {
     full.isThere = true;
     full.type = TypeOf(status->kind);
     full.isHidden = LastComponent(path).starts_with('.');

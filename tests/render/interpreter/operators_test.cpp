@@ -27,6 +27,8 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
       {"1 2 3 w", 0, {kErrTooManyArguments}},
       {"-1 w", kErrValueOutOfRange},
       {"3 J", kErrOperandTooLarge},
+      {"-1 J", kErrOperandTooLarge},
+      {"0 w 2 j 1 M [] 0 d", 0},
       {".5 M", kErrValueOutOfRange},
       {"[0 0] 0 d", kErrBadDash},
       {"[3] -1 d", 0, {kErrBadDash}},
@@ -49,6 +51,8 @@ TEST_F(Operators, FaultsEndTheContentOrAreReported) {
       {"/Pattern cs /P scn", kErrPatternNotFound},
       {"/G gs /X Do", 0, {kErrExtGStateNotFound, kErrXObjectNotFound}},
       {"BT q Q ET (a) Tj", 0, {kErrIllegalInText, kErrIllegalInText, kErrIllegalOutsideText}},
+      {"(a) Tj 1 w", 0, {kErrIllegalOutsideText}},
+      {"BT 0 0 m ET", 0, {kErrIllegalInText}},
       {"BT (a) Tj", kErrFontNotSet},
       {"BT /F 1 Tf [/a] TJ", kErrBadTextArrayElement},
       {"/G 1 Tf /G 1 Tf", 0, {kErrFontReplaced}},
@@ -166,7 +170,7 @@ TEST_F(Operators, MarkersNestAroundWhatTheyDescribe) {
 }
 
 TEST(TokenReader, GivesEachKindOfToken) {
-  std::string text = "% note\n/Name 1.5 <616263>(" + std::string(300, 'x') + ") 40000.";
+  std::string text = "% note\n/Name 1.5 (abc) <616263>(" + std::string(300, 'x') + ") 40000.";
   const StmPtr stm(KSMemStmRdOpen(text.data(), text.size()));
   PDPageStmToken token{sizeof token};
   size_t long_string = 0;
@@ -178,11 +182,16 @@ TEST(TokenReader, GivesEachKindOfToken) {
   };
   EXPECT_EQ(next(), 13u);
   EXPECT_STREQ(token.text, "/Name");
+  EXPECT_EQ(token.type, uint32_t{kPDPageStmKeyword});
   next();
+  EXPECT_EQ(token.type, uint32_t{kPDPageStmReal});
   EXPECT_EQ(token.value, 0x18000);
-  next();
-  EXPECT_EQ(std::string(token.text, token.length), "abc");
-  EXPECT_EQ(token.flags, kPDPageStmTokenIsHex);
+  for (const uint32_t flags : {0u, uint32_t{kPDPageStmTokenIsHex}}) {
+    next();
+    EXPECT_EQ(token.type, uint32_t{kPDPageStmString});
+    EXPECT_EQ(std::string(token.text, token.length), "abc");
+    EXPECT_EQ(token.flags, flags);
+  }
   next();
   EXPECT_EQ(long_string, 300u);
   EXPECT_EQ(token.length, 0u);
