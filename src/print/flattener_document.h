@@ -4,13 +4,20 @@
 
 #include "zolf/cos.h"
 #include "zolf/document.h"
+#include "zolf/hft.h"
 #include "zolf/print.h"
 
 namespace zolf::print {
 
-// Counted start and stop of the flattener; flattening starts it when it is not running.
+// Counted start and stop of the flattener; flattening starts it when it is not running. The first
+// start loads the port library (libPlexan.so) and hands it the function tables, raising
+// kErrRasterizerInit when it is missing or refuses; the last stop unloads it.
 void FlattenerStartup();
 void FlattenerShutdown();
+
+// The table of that name at `version`, else at the first older one of a fixed list that exists;
+// false, with a null table and version 0, when there is none.
+KSBool PDAcquireHFTWithFallback(const char* name, uint32_t version, uint32_t* got, HFT* table);
 
 // True when every page of first..last was done; false after a cancel or failure, when the new
 // pages are deleted and the document is as it was. `resources` (nine values) and
