@@ -5,7 +5,10 @@
 #include <mutex>
 #include <set>
 
+#include "color_conversion/conversion_entries.h"
 #include "cos/objects/views.h"
+#include "document/claims.h"
+#include "document/output_intent.h"
 #include "graphics/flatten/flattening_port.h"
 #include "graphics/flatten/process_conversion.h"
 #include "graphics/flatten/unroll_segments.h"
@@ -20,12 +23,14 @@
 #include "runtime/error.h"
 #include "runtime/limits.h"
 #include "runtime/setup.h"
+#include "values/text/text_ptr.h"
 #include "zolf/annot.h"
 #include "zolf/display_tree.h"
 #include "zolf/draw.h"
 #include "zolf/hft.h"
 #include "zolf/page.h"
 #include "zolf/page_edit.h"
+#include "zolf/preferences.h"
 
 namespace zolf::print {
 namespace {
@@ -256,6 +261,59 @@ Ref<const vexel::ColorSpace> DeviceBlendingSpace(PDPage page) {
   return vexel::ColorSpace::Device(stated->family());
 }
 
+// "Output Intent is missing, which is required for PDF/X-4 Compliance."
+constexpr KSErrorCode kErrPdfX4WithoutOutputIntent = 0x400f0005;
+
+// The PDF/X versions whose flattened pages have the calibrated colours of their output intent's
+// family made device colours of it.
+constexpr std::string_view kPdfXVersionsConverted[] = {
+    "PDF/X-4", "PDF/X-4p", "PDF/X-5g", "PDF/X-4:2008", "PDF/X-4p:2008", "PDF/X-5g:2008"};
+
+// The version the document claims, when it is one of those; else empty.
+String ConvertedPdfXVersion(PDDoc doc) {
+  if (!PDDocClaimsPDFX(doc)) return {};
+  const TextPtr text = TextFromUtf8("");
+  if (!PDDocGetPDFXVersion(doc, text.get())) return {};
+  String version = Utf8Of(text.get());
+  const auto& known = kPdfXVersionsConverted;
+  return std::find(std::begin(known), std::end(known), version) != std::end(known) ? version
+                                                                                   : String{};
+}
+
+// The colours of the new page at `index` that are calibrated in the family of the output intent's
+// profile become that family's device colours. Gives the page conversion's result.
+uint16_t ConvertForPdfX(PDDoc doc, int32_t index, std::string_view version) {
+  const Ref<const kce::Profile> profile = DocumentOutputProfile(doc);
+  if (!profile && version == "PDF/X-4") Raise(kErrPdfX4WithoutOutputIntent);
+  uint32_t family = kCCCsCMYK;
+  if (!profile) {
+    KSAssertFailed(__FILE_NAME__, __LINE__, "err == KCE_Error_None");
+  } else if (profile->space() == kce::ProfileSpace::kGray) {
+    family = kCCCsGray;
+  } else if (profile->space() == kce::ProfileSpace::kRgb) {
+    family = kCCCsRGB;
+  }
+  CCActionRecV1 action{};
+  action.objAttrsAll = 0;
+  action.objAttrsAny = 0xE1;
+  action.csAttrsAll = kCCCsCalibrated | family;
+  action.csAttrsAny = 0;
+  action.matchIntent = -1;
+  action.action = kCCActionDecalibrate;
+  action.convertIntent = -1;
+  // The handle of a profile is its counted object's address; `profile` holds it for the call.
+  action.destProfile =
+      profile ? reinterpret_cast<KCEProfile>(static_cast<const RefCounted*>(profile.get()))
+              : nullptr;
+  action.embedProfile = 0;
+  action.preserveBlack = 1;
+  action.useBlackPointCompensation = PDPrefGetBlackPointCompensation();
+  const CCParamsRecV1 params{1, &action, 0, nullptr};
+  uint16_t changed = 0;
+  return color_conversion::ConvertPageV1(doc, &params, index, nullptr, nullptr, nullptr, nullptr,
+                                         &changed);
+}
+
 struct PageHolder {
   PDPage page;
   ~PageHolder() {
@@ -472,6 +530,7 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params,
   const Ref<const vexel::FlatSettings> settings = FlattenerMakeSettings(record, balance);
   const int32_t total = last - first + 1;
   PortResources resources(library, doc, resources_values, record.preserveOverprint);
+  const String pdfx = ConvertedPdfXVersion(doc);
   int32_t created = 0;
   Vector<int32_t> flattened;  // the pages that have a new page, in order
   Vector<CosObj> grouped;     // the pages that only lose their groups, once every page is done
@@ -500,6 +559,9 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params,
       ++created;
       flattened.push_back(i);
       if (!FlattenPage(doc, page.page, last + created, *settings, report, library, resources)) {
+        stopped = true;
+      }
+      if (!stopped && !pdfx.empty() && ConvertForPdfX(doc, last + created, pdfx) != 0) {
         stopped = true;
       }
       if (!stopped && progress) {

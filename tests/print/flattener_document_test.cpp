@@ -138,6 +138,37 @@ TEST_F(FlattenerDocument, TablesComeAtTheVersionAskedOrAnOlderOne) {
   EXPECT_EQ(table, nullptr);
 }
 
+// One faint box on a page of a document that claims a PDF/X version, without an output intent.
+std::string ClaimingPdfX(const std::string& version) {
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 200 200]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R"
+       "/Resources<</ExtGState<</A<</ca 0.5>>>>>>>>",
+       StreamObject("", "/A gs 0 0 1 rg 10 10 40 40 re f"),
+       "<</GTS_PDFXVersion(" + version + ")>>"},
+      "/Info 5 0 R");
+}
+
+TEST_F(FlattenerDocument, PdfX4WithoutAnOutputIntentIsRefused) {
+  const PDDoc doc = Open(ClaimingPdfX("PDF/X-4"));
+  const KSErrorCode error = Try([&] {
+    print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 0, nullptr, nullptr,
+                                    nullptr);
+  });
+  EXPECT_EQ(error, 0x400f0005u);
+  EXPECT_EQ(PDDocGetNumPages(doc), 1);
+  EXPECT_TRUE(PageDict(doc, 0).FindDict(atoms::Resources).Has(atoms::ExtGState));
+  // Versions whose pages are not converted, or that only need the intent when it is there, go on.
+  for (const char* version : {"PDF/X-3:2002", "PDF/X-4p:2008"}) {
+    const PDDoc other = Open(ClaimingPdfX(version));
+    uint32_t replaced = 0;
+    EXPECT_TRUE(print::PDDocFlattenTransparency(other, nullptr, nullptr, 100, false, 0, 0,
+                                                &replaced, nullptr, nullptr))
+        << version;
+    EXPECT_EQ(replaced, 1u) << version;
+  }
+}
+
 int16_t StopAtSecondPage(int32_t current, int32_t, float, void*, void* calls) {
   ++*static_cast<int*>(calls);
   return current == 2 ? 1 : 0;
