@@ -150,6 +150,9 @@ typedef struct VexelDisplayTreeProcs {
   /* The ascent and descent, in thousandths of the em, that readers of the text take for a
    * standard font; false for other fonts. */
   KSBool (*glyphSourceMetrics)(VexelGlyphSource source, double* ascent, double* descent);
+  /* A gray, RGB or CMYK space as an object of `doc`: a device space's name, else an indirect
+   * array (CalGray, CalRGB, or ICCBased carrying its profile); null for other spaces. */
+  CosObj (*spaceCosObject)(VexelColorSpace space, CosDoc doc);
 } VexelDisplayTreeProcs;
 
 /* A port of its own maker. `accepts` says whether it writes a leaf as it is; the graphics library

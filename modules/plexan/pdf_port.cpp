@@ -44,13 +44,20 @@ bool IsDeviceSpace(VexelColorSpace space) {
          !Tree().spaceHasProfile(space);
 }
 
-// Inks over a device space, whatever their tint transform.
+// Gray, RGB or CMYK with a profile, which the page names with it.
+bool IsCalibratedSpace(VexelColorSpace space) {
+  return space && Tree().spaceIsProcess(space) && Tree().spaceFamily(space) != kVexelLab &&
+         Tree().spaceHasProfile(space);
+}
+
+// Those, and inks over them, whatever their tint transform.
 bool IsWritableSpace(VexelColorSpace space) {
-  if (IsDeviceSpace(space)) return true;
+  if (IsDeviceSpace(space) || IsCalibratedSpace(space)) return true;
   if (!space) return false;
   const int32_t family = Tree().spaceFamily(space);
+  const VexelColorSpace base = Tree().spaceBase(space);
   return (family == kVexelSeparation || family == kVexelDeviceN) &&
-         IsDeviceSpace(Tree().spaceBase(space));
+         (IsDeviceSpace(base) || IsCalibratedSpace(base));
 }
 
 bool IsPlainImage(VexelImage image) {
@@ -322,6 +329,13 @@ CosObj PdfPagePort::SpaceObject(VexelColorSpace space) {
   if (IsDeviceSpace(space)) return NewName(doc_, kDeviceSpaces[Tree().spaceFamily(space)]);
   const auto found = spaces_.find(space);
   if (found != spaces_.end()) return found->second.object;
+  if (IsCalibratedSpace(space)) {
+    const CosObj object = Tree().spaceCosObject(space, doc_);
+    if (ObjType(object) == kCosNull) Raise(kErrBadParameter);
+    Tree().spaceRetain(space);
+    spaces_.emplace(space, SpaceEntry{object, {}});
+    return object;
+  }
   // ISO 32000-1, 8.6.6.4 and 8.6.6.5.
   const bool separation = Tree().spaceFamily(space) == kVexelSeparation;
   const CosObj tint = Tree().spaceTintTransform(space, doc_);

@@ -1,5 +1,6 @@
 #include "print/flattener_document.h"
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "document/output_intent.h"
 #include "graphics/flatten/flattening_port.h"
 #include "graphics/flatten/process_conversion.h"
+#include "graphics/flatten/tag_untag.h"
 #include "graphics/flatten/unroll_segments.h"
 #include "print/flattener.h"
 #include "print/flattener_module.h"
@@ -19,6 +21,7 @@
 #include "render/interpreter/run_context.h"
 #include "render/page/page_content.h"
 #include "render/page/page_drawing.h"
+#include "render/resources/color_settings.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
@@ -251,14 +254,34 @@ PageWork WorkOn(PDPage page) {
              : PageWork::kNone;
 }
 
-// Blending in a device space, so that what the flattener composites the PDF port can write.
-Ref<const vexel::ColorSpace> DeviceBlendingSpace(PDPage page) {
+// Blending in the page's gray, RGB or CMYK space, with its profile if it has one, so that what the
+// flattener composites the PDF port can write; in RGB when the page names none of them.
+Ref<const vexel::ColorSpace> BlendingSpace(PDPage page) {
   const auto* stated =
       reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
   if (!stated || !stated->IsProcess() || stated->family() == vexel::ColorFamily::kLab) {
     return vexel::ColorSpace::DeviceRgb();
   }
-  return vexel::ColorSpace::Device(stated->family());
+  return Ref<const vexel::ColorSpace>(stated);
+}
+
+// Colours of the working spaces, which stand for device colours in drawing, go to the new page as
+// the device colours they were; with `tag`, so do colours of the blending space's profile. Those
+// of other profiles keep theirs.
+Ref<const vexel::ColorPipeline> UntagPipeline(const vexel::ColorSpace& blending, bool tag) {
+  vexel::TagUntagSegment::Profiles untagged;
+  for (const vexel::ColorFamily family :
+       {vexel::ColorFamily::kGray, vexel::ColorFamily::kRgb, vexel::ColorFamily::kCmyk}) {
+    if (const auto& working = WorkingSpace(family)->profile()) {
+      untagged[static_cast<size_t>(family)].push_back(working);
+    }
+  }
+  if (tag && blending.profile()) {
+    untagged[static_cast<size_t>(blending.family())].push_back(blending.profile());
+  }
+  const Ref<vexel::ColorPipeline> pipeline = vexel::ColorPipeline::New();
+  pipeline->AppendSegment(MakeRef<vexel::TagUntagSegment>(std::move(untagged)));
+  return pipeline;
 }
 
 // "Output Intent is missing, which is required for PDF/X-4 Compliance."
@@ -383,7 +406,7 @@ void UndoReplacement(PDDoc doc, const Replacement* record, int32_t fallback) {
 // The new page at `at`, after the old page's boxes and entries; true unless cancelled.
 bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings& settings,
                  const vexel::FlatProgress& progress, const PortLibrary& library,
-                 const PortResources& resources) {
+                 const PortResources& resources, bool tag) {
   KSFixedRect media;
   PDPageGetMediaBox(source, &media);
   const PageHolder made{PDDocCreatePage(doc, at - 1, media)};
@@ -397,7 +420,7 @@ bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings
     if (from.Has(key)) to.Put(key, CosValue(CosObjCopy(from.Get(key).handle(), cos, true)));
   }
 
-  const Ref<const vexel::ColorSpace> blending = DeviceBlendingSpace(source);
+  const Ref<const vexel::ColorSpace> blending = BlendingSpace(source);
   const Ref<vexel::FlatteningPort> flat =
       vexel::FlatteningPort::New(Ref<const vexel::FlatSettings>(&settings), blending);
   DrawRequest request;
@@ -416,6 +439,7 @@ bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings
   PDPageDrawToPort(source, *flat, request);
   PagePort out(library, resources, to.handle());
   vexel::ForeignPort& port = out.port();
+  port.InstallPipeline(UntagPipeline(*blending, tag));
   const vexel::FlatResult result = flat->ShowPage(
       port, progress, [&port](const vexel::Leaf& leaf) { return port.Accepts(leaf); });
   if (result.cancelled) return false;
@@ -520,9 +544,10 @@ void PDAnnotStripTransparency(CosObj object) {
 }
 
 KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params,
-                                const uint32_t* resources_values, float balance, KSBool,
-                                int32_t first, int32_t last, uint32_t* replaced,
-                                FlattenerProgressProc progress, void* client_data) {
+                                const uint32_t* resources_values, float balance,
+                                KSBool suppress_tagging, int32_t first, int32_t last,
+                                uint32_t* replaced, FlattenerProgressProc progress,
+                                void* client_data) {
   Require(doc && first >= 0 && first <= last && last < PDDocGetNumPages(doc));
   if (starts == 0) FlattenerStartup();
   const PortLibrary library = FindPortLibrary();
@@ -558,7 +583,8 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params,
       };
       ++created;
       flattened.push_back(i);
-      if (!FlattenPage(doc, page.page, last + created, *settings, report, library, resources)) {
+      if (!FlattenPage(doc, page.page, last + created, *settings, report, library, resources,
+                       !suppress_tagging)) {
         stopped = true;
       }
       if (!stopped && !pdfx.empty() && ConvertForPdfX(doc, last + created, pdfx) != 0) {

@@ -12,6 +12,7 @@
 #include "graphics/model/image.h"
 #include "graphics/model/paint.h"
 #include "graphics/model/shape.h"
+#include "render/page/blending_space.h"
 #include "runtime/error.h"
 #include "runtime/immortal.h"
 
@@ -60,6 +61,21 @@ const char* SpaceColorant(VexelColorSpace space, uint32_t index) {
 CosObj SpaceTintTransform(VexelColorSpace space, CosDoc doc) {
   const Function* tint = Space(space)->tint_transform().get();
   return tint ? gro::CosFunctionFromVexel(doc, tint) : CosNewNull();
+}
+CosObj SpaceCosObject(VexelColorSpace handle, CosDoc doc) {
+  const ColorSpace& space = *Space(handle);
+  if (!space.IsProcess() || space.family() == ColorFamily::kLab) return CosNewNull();
+  const CosValue object = ColorSpaceObject(doc, space);
+  const CosArray array = object.AsArray();
+  if (!array) return object;  // a device space's name
+  // Indirect, so that the page's resources and its images can share it.
+  // Its elements move: a direct one stands in one container only.
+  const CosArray shared = CosArray::New(doc, CosKind::kIndirect);
+  Vector<CosValue> elements;
+  for (int32_t i = 0; i < array.size(); ++i) elements.push_back(array.Get(i));
+  array.RemoveRange(0, array.size());
+  for (const CosValue& element : elements) shared.Append(element);
+  return shared;
 }
 void SpaceRetain(VexelColorSpace space) { Space(space)->AddRef(); }
 void SpaceRelease(VexelColorSpace space) { Space(space)->ReleaseRef(); }
@@ -143,7 +159,8 @@ constexpr VexelDisplayTreeProcs kTreeProcs{sizeof(VexelDisplayTreeProcs),
                                            SourceIdentity,
                                            SourceHasProcedures,
                                            GlyphOutline,
-                                           SourceMetrics};
+                                           SourceMetrics,
+                                           SpaceCosObject};
 
 constexpr VexelClientRec kClient{sizeof(VexelClientRec), RegisterInterface, UnregisterInterface,
                                  &kTreeProcs};
@@ -249,8 +266,18 @@ const void* FindRegisteredInterface(const char* name) {
   return found == registry->interfaces.end() ? nullptr : found->second;
 }
 
-bool ForeignPort::Accepts(const Leaf& leaf) const {
-  const LeafRecord record(leaf, matrix(), open_groups(), false);
+const Leaf& ForeignPort::Mapped(const Leaf& leaf, Leaf& mapped) const {
+  if (!pipeline_ || !leaf.paint) return leaf;
+  Ref<const Paint> paint = pipeline_->Apply(leaf.paint);
+  if (paint.get() == leaf.paint.get()) return leaf;
+  mapped = leaf;
+  mapped.paint = std::move(paint);
+  return mapped;
+}
+
+bool ForeignPort::Accepts(const Leaf& given) const {
+  Leaf mapped;
+  const LeafRecord record(Mapped(given, mapped), matrix(), open_groups(), false);
   return procs_.accepts(port_, &record.rec);
 }
 
@@ -274,8 +301,9 @@ bool ForeignPort::OnBeginGroup(const GroupAttributes& attributes) {
 
 void ForeignPort::OnEndGroup() { procs_.endGroup(port_); }
 
-void ForeignPort::OnDraw(const Leaf& leaf) {
-  const LeafRecord record(leaf, matrix(), open_groups(), true);
+void ForeignPort::OnDraw(const Leaf& given) {
+  Leaf mapped;
+  const LeafRecord record(Mapped(given, mapped), matrix(), open_groups(), true);
   procs_.draw(port_, &record.rec);
 }
 

@@ -3,7 +3,7 @@
 // each graphic to such a port.
 #pragma once
 
-#include "graphics/ports/port.h"
+#include "graphics/print/print_port.h"
 #include "zolf/display_tree.h"
 
 namespace zolf::vexel {
@@ -24,14 +24,20 @@ class ForeignPort final : public Port {
 
   // Whether the port writes the leaf as it is.
   bool Accepts(const Leaf& leaf) const;
+  // The paint of every leaf goes through the pipeline's colour segments first.
+  void InstallPipeline(Ref<const ColorPipeline> pipeline) { pipeline_ = std::move(pipeline); }
 
  private:
   bool OnBeginGroup(const GroupAttributes& attributes) override;
   void OnEndGroup() override;
   void OnDraw(const Leaf& leaf) override;
 
+  // The leaf with the pipeline's paint: `leaf` itself, or `mapped`.
+  const Leaf& Mapped(const Leaf& leaf, Leaf& mapped) const;
+
   void* port_;
   VexelPortProcs procs_;
+  Ref<const ColorPipeline> pipeline_;
 };
 
 }  // namespace zolf::vexel

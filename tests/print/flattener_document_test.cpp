@@ -169,6 +169,47 @@ TEST_F(FlattenerDocument, PdfX4WithoutAnOutputIntentIsRefused) {
   }
 }
 
+// A page that blends in a calibrated RGB: a box of that RGB and one of another far from a faint
+// box.
+std::string BlendingInCalibratedRgb() {
+  const std::string cal = "/CalRGB<</WhitePoint[0.9505 1 1.089]/Gamma[2.2 2.2 2.2]>>";
+  return MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
+                  "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 200 200]>>",
+                  "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Group<</S/Transparency/CS[" + cal +
+                      "]>>/Resources<</ColorSpace<</B[" + cal +
+                      "]/O[/CalRGB<</WhitePoint[0.9505 1 1.089]/Gamma[1.5 1.5 1.5]>>]>>"
+                      "/ExtGState<</A<</ca 0.5>>>>>>>>",
+                  StreamObject("",
+                               "/B cs 1 0 0 sc 10 150 30 30 re f /O cs 0 1 0 sc 60 150 30 30 re f "
+                               "/A gs 0 0 1 rg 10 10 40 40 re f")});
+}
+
+// The blending space's colours lose their profile on the new page, unless tagging is suppressed;
+// others keep theirs either way.
+TEST_F(FlattenerDocument, ColorsOfTheBlendingProfileAreUntagged) {
+  for (const bool suppress : {false, true}) {
+    const PDDoc doc = Open(BlendingInCalibratedRgb());
+    ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, suppress, 0, 0, nullptr,
+                                                nullptr, nullptr));
+    const CosDict page = PageDict(doc, 0);
+    const Bytes data = page.FindStream(atoms::Contents).ReadAll();
+    const std::string content(reinterpret_cast<const char*>(data.data()), data.size());
+    EXPECT_EQ(content.find("1 0 0 rg") != std::string::npos, !suppress) << content;
+    const CosDict spaces = page.FindDict(atoms::Resources).FindDict(atoms::ColorSpace);
+    size_t count = 0;
+    for (const auto& [name, space] : spaces) {
+      EXPECT_TRUE(space.AsArray().Get(0).IsName(atoms::CalRGB));
+      ++count;
+    }
+    // Tagged, the composited colours of the faint box are of the blending space too.
+    if (suppress) {
+      EXPECT_GE(count, 2u);
+    } else {
+      EXPECT_EQ(count, 1u);
+    }
+  }
+}
+
 int16_t StopAtSecondPage(int32_t current, int32_t, float, void*, void* calls) {
   ++*static_cast<int*>(calls);
   return current == 2 ? 1 : 0;
