@@ -24,8 +24,6 @@ void Number(std::string& out, double value) {
   out += ' ';
 }
 
-constexpr VexelMatrix kIdentity{1, 0, 0, 1, 0, 0};
-
 bool IsIdentity(const VexelMatrix& m) {
   return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0;
 }

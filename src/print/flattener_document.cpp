@@ -124,8 +124,13 @@ class PagePort {
       : procs_(*library.ports) {
     const VexelPortProcs* port_procs = nullptr;
     handle_ = procs_.NewPort(resources.handle(), page, &port_procs);
-    Require(handle_ != nullptr && port_procs != nullptr, kErrRasterizerInit);
-    port_ = MakeRef<vexel::ForeignPort>(handle_, *port_procs);
+    try {
+      Require(handle_ != nullptr && port_procs != nullptr, kErrRasterizerInit);
+      port_ = MakeRef<vexel::ForeignPort>(handle_, *port_procs);
+    } catch (...) {
+      if (handle_) procs_.ReleasePort(handle_);
+      throw;
+    }
   }
   ~PagePort() { procs_.ReleasePort(handle_); }
   PagePort(const PagePort&) = delete;
