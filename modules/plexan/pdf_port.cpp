@@ -210,6 +210,39 @@ Resources::FontChunk& Resources::ChunkFor(VexelGlyphSource source, uint32_t glyp
   return into;
 }
 
+Resources::~Resources() {
+  for (const auto& [space, object] : spaces_) Tree().spaceRelease(space);
+}
+
+CosObj Resources::SpaceObject(VexelColorSpace space) {
+  if (IsDeviceSpace(space)) return NewName(cos_, kDeviceSpaces[Tree().spaceFamily(space)]);
+  const auto found = spaces_.find(space);
+  if (found != spaces_.end()) return found->second;
+  CosObj object = 0;
+  if (IsCalibratedSpace(space)) {
+    object = Tree().spaceCosObject(space, cos_);
+    if (ObjType(object) == kCosNull) Raise(kErrBadParameter);
+  } else {
+    // ISO 32000-1, 8.6.6.4 and 8.6.6.5.
+    const bool separation = Tree().spaceFamily(space) == kVexelSeparation;
+    const CosObj tint = Tree().spaceTintTransform(space, cos_);
+    if (ObjType(tint) == kCosNull) Raise(kErrBadParameter);
+    object = NewArray(cos_, true);
+    Append(object, NewName(cos_, separation ? "Separation" : "DeviceN"));
+    const CosObj names = NewArray(cos_);
+    for (uint32_t i = 0; i < Tree().spaceColorantCount(space); ++i) {
+      Append(names, NewName(cos_, Tree().spaceColorant(space, i)));
+    }
+    Append(object,
+           separation ? Entry<CosObj (*)(CosObj, int32_t)>(kCosTable, 25)(names, 0) : names);
+    Append(object, SpaceObject(Tree().spaceBase(space)));
+    Append(object, tint);
+  }
+  Tree().spaceRetain(space);  // keeps the key's address unused by another space
+  spaces_.emplace(space, object);
+  return object;
+}
+
 void Resources::Commit() {
   if (committed_) return;
   committed_ = true;
@@ -281,10 +314,6 @@ void Resources::Commit() {
   }
 }
 
-PdfPagePort::~PdfPagePort() {
-  for (const auto& [space, entry] : spaces_) Tree().spaceRelease(space);
-}
-
 bool PdfPagePort::Accepts(const VexelLeafRec& leaf) {
   if (!leaf.opaque) return false;
   if (leaf.paintKind == kVexelPaintConstant) {
@@ -325,42 +354,18 @@ void PdfPagePort::WriteColor(const VexelLeafRec& leaf, bool stroke) {
 
 CosObj PdfPagePort::SpaceObject(VexelColorSpace space) {
   if (IsDeviceSpace(space)) return NewName(doc_, kDeviceSpaces[Tree().spaceFamily(space)]);
-  const auto found = spaces_.find(space);
-  if (found != spaces_.end()) return found->second.object;
-  if (IsCalibratedSpace(space)) {
-    const CosObj object = Tree().spaceCosObject(space, doc_);
-    if (ObjType(object) == kCosNull) Raise(kErrBadParameter);
-    Tree().spaceRetain(space);
-    spaces_.emplace(space, SpaceEntry{object, {}});
-    return object;
-  }
-  // ISO 32000-1, 8.6.6.4 and 8.6.6.5.
-  const bool separation = Tree().spaceFamily(space) == kVexelSeparation;
-  const CosObj tint = Tree().spaceTintTransform(space, doc_);
-  if (ObjType(tint) == kCosNull) Raise(kErrBadParameter);
-  const CosObj array = NewArray(doc_, true);
-  Append(array, NewName(doc_, separation ? "Separation" : "DeviceN"));
-  const CosObj names = NewArray(doc_);
-  for (uint32_t i = 0; i < Tree().spaceColorantCount(space); ++i) {
-    Append(names, NewName(doc_, Tree().spaceColorant(space, i)));
-  }
-  Append(array, separation ? Entry<CosObj (*)(CosObj, int32_t)>(kCosTable, 25)(names, 0) : names);
-  Append(array, SpaceObject(Tree().spaceBase(space)));
-  Append(array, tint);
-  Tree().spaceRetain(space);  // keeps the key's address unused by another space
-  spaces_.emplace(space, SpaceEntry{array, {}});
-  return array;
+  return resources_.SpaceObject(space);
 }
 
 const std::string& PdfPagePort::SpaceName(VexelColorSpace space) {
-  SpaceObject(space);
-  SpaceEntry& entry = spaces_.at(space);
-  if (entry.name.empty()) {
-    entry.name = "CS" + std::to_string(++named_spaces_);
+  std::string& name = space_names_[space];
+  if (name.empty()) {
+    const CosObj object = SpaceObject(space);
+    name = "CS" + std::to_string(++named_spaces_);
     if (!color_spaces_) color_spaces_ = NewDict(doc_);
-    Put(color_spaces_, entry.name.c_str(), entry.object);
+    Put(color_spaces_, name.c_str(), object);
   }
-  return entry.name;
+  return name;
 }
 
 bool PdfPagePort::BeginGroup(const VexelGroupRec& group) {

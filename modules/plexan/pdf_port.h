@@ -34,7 +34,13 @@ class Resources {
     std::string name;
   };
 
+  ~Resources();
+  Resources(const Resources&) = delete;
+  Resources& operator=(const Resources&) = delete;
+
   CosDoc cos() const { return cos_; }
+  // The object of a colour space that is not a device space, made once for all pages.
+  CosObj SpaceObject(VexelColorSpace space);
   // The font that holds the glyph of a source, which makes its procedure on first use.
   FontChunk& ChunkFor(VexelGlyphSource source, uint32_t glyph, bool flipped, uint8_t& code);
   void Commit();
@@ -43,6 +49,7 @@ class Resources {
   FontChunk& NewChunk(uint64_t key);
 
   CosDoc cos_;
+  std::map<VexelColorSpace, CosObj> spaces_;  // each space held while the resources live
   std::map<uint64_t, std::vector<size_t>> chunks_by_source_;
   std::deque<FontChunk> chunks_;  // stays where it is as it grows
   bool committed_ = false;
@@ -52,7 +59,6 @@ class PdfPagePort {
  public:
   PdfPagePort(Resources& resources, CosObj page)
       : resources_(resources), doc_(resources.cos()), page_(page) {}
-  ~PdfPagePort();
 
   static bool Accepts(const VexelLeafRec& leaf);
   bool BeginGroup(const VexelGroupRec& group);
@@ -67,6 +73,7 @@ class PdfPagePort {
   void WriteText(const VexelTextRun& run, const VexelMatrix& shape_to_page, bool invisible);
   void WriteImage(VexelImage image);
   CosObj SpaceObject(VexelColorSpace space);
+  // The name under which the page's resources hold the space.
   const std::string& SpaceName(VexelColorSpace space);
   void Use(const Resources::FontChunk& chunk);
 
@@ -75,12 +82,8 @@ class PdfPagePort {
   CosObj page_;
   std::string out_;
   CosObj xobjects_ = 0, color_spaces_ = 0, fonts_ = 0;
-  struct SpaceEntry {
-    CosObj object = 0;
-    std::string name;
-  };
-  std::map<VexelColorSpace, SpaceEntry> spaces_;  // each space held until the port goes
-  std::set<std::string> fonts_used_;              // by name, in the page's /Font
+  std::map<VexelColorSpace, std::string> space_names_;
+  std::set<std::string> fonts_used_;  // by name, in the page's /Font
   int images_ = 0;
   int named_spaces_ = 0;
   std::vector<VexelMatrix> ctms_;  // each open group's content space to the page
