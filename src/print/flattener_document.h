@@ -20,9 +20,12 @@ void FlattenerShutdown();
 KSBool PDAcquireHFTWithFallback(const char* name, uint32_t version, uint32_t* got, HFT* table);
 
 // True when every page of first..last was done; false after a cancel or failure, when the new
-// pages are deleted and the document is as it was. `resources` (nine values) and
-// `suppress_tagging` are taken for the caller's record and change nothing. An error inside a page
-// deletes the new pages too, and is raised again.
+// pages are deleted and the document is as it was. `resources` (nine values, or null) go to the
+// port library in its resources record. Colours of a calibrated blending space go to the new
+// pages as device colours, unless `suppress_tagging` keeps their profile. The flattened pages of
+// a PDF/X-4 or -5 document lose the calibration of their output intent's family; PDF/X-4 without
+// an output intent raises 0x400f0005. An error inside a page deletes the new pages too, and is
+// raised again.
 KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const uint32_t* resources,
                                 float balance, KSBool suppress_tagging, int32_t first, int32_t last,
                                 uint32_t* replaced, FlattenerProgressProc progress,
