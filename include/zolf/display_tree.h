@@ -153,6 +153,10 @@ typedef struct VexelDisplayTreeProcs {
   /* A gray, RGB or CMYK space as an object of `doc`: a device space's name, else an indirect
    * array (CalGray, CalRGB, or ICCBased carrying its profile); null for other spaces. */
   CosObj (*spaceCosObject)(VexelColorSpace space, CosDoc doc);
+  /* A new stream of `doc` whose data is the image's samples as its source file encodes them, with
+   * the entries of `attributes` (a direct dictionary) and the encoding's Filter and DecodeParms;
+   * the null object when the image has no such data, or its encoding cannot be copied. */
+  CosObj (*imageEncodedStream)(VexelImage image, CosDoc doc, CosObj attributes);
 } VexelDisplayTreeProcs;
 
 /* A port of its own maker. `accepts` says whether it writes a leaf as it is; the graphics library

@@ -495,8 +495,6 @@ void PdfPagePort::WriteImage(VexelImage image) {
   VexelImageInfo info{};
   info.size = sizeof info;
   if (!Tree().imageGetInfo(image, &info)) Raise(kErrBadParameter);
-  std::string samples(static_cast<size_t>(info.rowBytes) * info.height, '\0');
-  if (!Tree().imageReadSamples(image, samples.data(), samples.size())) Raise(kErrBadParameter);
   const CosObj dict = NewDict(doc_);
   Put(dict, "Type", NewName(doc_, "XObject"));
   Put(dict, "Subtype", NewName(doc_, "Image"));
@@ -505,10 +503,19 @@ void PdfPagePort::WriteImage(VexelImage image) {
   Put(dict, "BitsPerComponent", NewInteger(doc_, 8));
   Put(dict, "ColorSpace", SpaceObject(info.space));
   if (info.interpolate) Put(dict, "Interpolate", NewBoolean(doc_, true));
-  Put(dict, "Filter", NewName(doc_, "FlateDecode"));
+  // The source's own encoding where it has one; else the samples, compressed.
+  CosObj stream = Tree().imageEncodedStream(image, doc_, dict);
+  if (ObjType(stream) == kCosNull) {
+    std::string samples(static_cast<size_t>(info.rowBytes) * info.height, '\0');
+    if (!Tree().imageReadSamples(image, samples.data(), samples.size())) {
+      Raise(kErrBadParameter);
+    }
+    Put(dict, "Filter", NewName(doc_, "FlateDecode"));
+    stream = NewStream(doc_, samples, dict);
+  }
   const std::string name = "Im" + std::to_string(++images_);
   if (!xobjects_) xobjects_ = NewDict(doc_);
-  Put(xobjects_, name.c_str(), NewStream(doc_, samples, dict));
+  Put(xobjects_, name.c_str(), stream);
   out_ += "/" + name + " Do\n";
 }
 

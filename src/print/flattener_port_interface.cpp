@@ -13,6 +13,7 @@
 #include "graphics/model/paint.h"
 #include "graphics/model/shape.h"
 #include "render/page/blending_space.h"
+#include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/immortal.h"
 
@@ -111,6 +112,78 @@ KSBool ImageReadSamples(VexelImage handle, void* buffer, size_t size) {
   return true;
 }
 
+// A portable value of an encoding's parameters as a direct object; nothing for what a parameter
+// dictionary never holds (such as a stream).
+std::optional<CosValue> ParameterObject(CosDoc doc, const Value& value) {
+  if (const auto* number = std::get_if<double>(&value)) {
+    const auto whole = static_cast<int32_t>(*number);
+    return whole == *number ? CosValue::Int(whole) : CosValue::Real(*number);
+  }
+  if (const auto* flag = std::get_if<bool>(&value)) return CosValue::Bool(*flag);
+  if (const auto* name = std::get_if<Name>(&value)) {
+    return CosValue::Name(CosName::FromText(doc, name->text));
+  }
+  return std::nullopt;
+}
+
+CosObj ImageEncodedStream(VexelImage handle, CosDoc doc, CosObj attributes) {
+  const Image& image = *ImageOf(handle);
+  const ImageInfo& info = image.info();
+  if (!image.producer()) return CosNewNull();
+  const std::optional<EncodedImage> encoded = image.producer()->Encoded();
+  if (!encoded || !encoded->parameters) return CosNewNull();
+  const ValueDict& description = *encoded->parameters;
+  // The data must give the samples that the image has: the same grid, 8 bits, no decode array.
+  const auto* image_dict = description.Find("ImageDict");
+  const auto* entries = image_dict ? std::get_if<Ref<const ValueDict>>(image_dict) : nullptr;
+  if (!entries || !*entries) return CosNewNull();
+  const auto number = [&](std::string_view key) {
+    const Value* value = (*entries)->Find(key);
+    const auto* found = value ? std::get_if<double>(value) : nullptr;
+    return found ? *found : -1.0;
+  };
+  if (number("Width") != info.width || number("Height") != info.height ||
+      number("BitsPerComponent") != 8 || (*entries)->Find("Decode")) {
+    return CosNewNull();
+  }
+  const auto array_of = [&](std::string_view key) -> const ValueArray* {
+    const Value* value = description.Find(key);
+    const auto* found = value ? std::get_if<Ref<const ValueArray>>(value) : nullptr;
+    return found ? found->get() : nullptr;
+  };
+  const ValueArray* filters = array_of("Filter");
+  const ValueArray* params = array_of("DecodeParms");
+  if (!filters) return CosNewNull();
+  const CosArray filter_names = CosArray::New(doc);
+  const CosArray parameters = CosArray::New(doc);
+  bool any_parameters = false;
+  for (size_t i = 0; i < filters->items.size(); ++i) {
+    const auto* name = std::get_if<Name>(&filters->items[i]);
+    // Decryption is done already; a filter named otherwise is not one to copy.
+    if (!name || name->text == "Crypt") return CosNewNull();
+    filter_names.Append(CosValue::Name(CosName::FromText(doc, name->text)));
+    const auto* dict = params && i < params->items.size()
+                           ? std::get_if<Ref<const ValueDict>>(&params->items[i])
+                           : nullptr;
+    if (!dict || !*dict || (*dict)->entries().empty()) {
+      parameters.Append(CosValue());
+      continue;
+    }
+    const CosDict copied = CosDict::New(doc);
+    for (const ValueDict::Entry& entry : (*dict)->entries()) {
+      const std::optional<CosValue> object = ParameterObject(doc, entry.value);
+      if (!object) return CosNewNull();
+      copied.Put(CosName::FromText(doc, entry.key), *object);
+    }
+    parameters.Append(copied);
+    any_parameters = true;
+  }
+  const CosDict dict(attributes);
+  if (filter_names.size() > 0) dict.Put(atoms::Filter, filter_names);
+  if (any_parameters) dict.Put(atoms::DecodeParms, parameters);
+  return CosStream::NewEncoded(doc, encoded->data, dict);
+}
+
 uint64_t SourceIdentity(VexelGlyphSource source) { return SourceOf(source)->identity(); }
 KSBool SourceHasProcedures(VexelGlyphSource source) { return SourceOf(source)->HasProcedures(); }
 
@@ -160,7 +233,8 @@ constexpr VexelDisplayTreeProcs kTreeProcs{sizeof(VexelDisplayTreeProcs),
                                            SourceHasProcedures,
                                            GlyphOutline,
                                            SourceMetrics,
-                                           SpaceCosObject};
+                                           SpaceCosObject,
+                                           ImageEncodedStream};
 
 constexpr VexelClientRec kClient{sizeof(VexelClientRec), RegisterInterface, UnregisterInterface,
                                  &kTreeProcs};

@@ -210,6 +210,32 @@ TEST_F(FlattenerDocument, ColorsOfTheBlendingProfileAreUntagged) {
   }
 }
 
+// An image far from a faint box keeps the encoding of its source.
+TEST_F(FlattenerDocument, ImagesKeepTheirEncoding) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 200 200]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R"
+       "/Resources<</XObject<</I 5 0 R>>/ExtGState<</A<</ca 0.5>>>>>>>>",
+       StreamObject("",
+                    "q 40 0 0 40 10 150 cm /I Do Q "
+                    "/A gs 0 0 1 rg 10 10 40 40 re f"),
+       StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 2/BitsPerComponent 8"
+                    "/ColorSpace/DeviceGray/Filter/ASCIIHexDecode",
+                    "00FFFF00>")}));
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 0, nullptr,
+                                              nullptr, nullptr));
+  const CosDict images = PageDict(doc, 0).FindDict(atoms::Resources).FindDict(atoms::XObject);
+  size_t count = 0;
+  for (const auto& [name, value] : images) {
+    const CosStream image = value.AsStream();
+    EXPECT_TRUE(image.FindArray(atoms::Filter).Get(0).IsName(atoms::ASCIIHexDecode));
+    const Bytes raw = image.ReadAll(kCosOpenRaw);
+    EXPECT_EQ(std::string(raw.begin(), raw.end()), "00FFFF00>");
+    ++count;
+  }
+  EXPECT_EQ(count, 1u);
+}
+
 int16_t StopAtSecondPage(int32_t current, int32_t, float, void*, void* calls) {
   ++*static_cast<int*>(calls);
   return current == 2 ? 1 : 0;
