@@ -105,4 +105,9 @@ KSBool PDDocClaimsPDFX4(PDDoc doc, KSText version) {
          IsOneOf(claim, {"PDF/X-4", "PDF/X-4p", "PDF/X-5g", "PDF/X-5pg", "PDF/X-5n"});
 }
 
+KSBool PDDocGetPDFXVersion(PDDoc doc, KSText version) {
+  return Report(version, InfoEntry(doc, kPdfXVersionKey)) ||
+         Report(version, MetadataProperty(doc, format_names::kPdfXNamespace, kPdfXVersionKey));
+}
+
 }  // namespace zolf

@@ -19,6 +19,8 @@ KSBool PDDocGetPDFEVersion(PDDoc doc, KSText version);
 KSBool PDDocGetPDFUAVersion(PDDoc doc, KSText version);
 KSBool PDDocGetPDFVTVersion(PDDoc doc, KSText version);
 KSBool PDDocClaimsPDFX4(PDDoc doc, KSText version);
+// The PDF/X version that the information dictionary gives, else the metadata, whatever it is.
+KSBool PDDocGetPDFXVersion(PDDoc doc, KSText version);
 
 // The bits of /SigFlags (ISO 32000-1, 12.7.2).
 inline constexpr int32_t kSignaturesExist = 0x1;

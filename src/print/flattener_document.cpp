@@ -1,29 +1,149 @@
 #include "print/flattener_document.h"
 
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <mutex>
 #include <set>
 
+#include "color_conversion/conversion_entries.h"
 #include "cos/objects/views.h"
+#include "document/claims.h"
+#include "document/output_intent.h"
 #include "graphics/flatten/flattening_port.h"
 #include "graphics/flatten/process_conversion.h"
+#include "graphics/flatten/tag_untag.h"
 #include "graphics/flatten/unroll_segments.h"
 #include "print/flattener.h"
-#include "print/flattener_pdf_port.h"
+#include "print/flattener_module.h"
+#include "print/flattener_port_interface.h"
 #include "print/records.h"
 #include "render/interpreter/run_context.h"
 #include "render/page/page_content.h"
 #include "render/page/page_drawing.h"
+#include "render/resources/color_settings.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "runtime/setup.h"
+#include "values/text/text_ptr.h"
 #include "zolf/annot.h"
+#include "zolf/display_tree.h"
 #include "zolf/draw.h"
+#include "zolf/hft.h"
 #include "zolf/page.h"
 #include "zolf/page_edit.h"
+#include "zolf/preferences.h"
 
 namespace zolf::print {
 namespace {
 
-int starts = 0;  // per process, as the module it stands for is loaded once
+// The start count is the process's, as the port library is loaded once for it.
+std::mutex start_lock;
+std::atomic<int> starts = 0;
+
+// The tables that the port library is handed, in the order of its record, at the versions asked.
+constexpr struct {
+  const char* name;
+  uint32_t version;
+} kPortTables[] = {{"KestSupport", 0x60000},  {"Cos", 0x60000},         {"Core", 0x50000},
+                   {"PDSysFont", 0x40000},    {"PDModel", 0x60000},     {"KSExtra", 0x60000},
+                   {"ZEZOvodWrite", 0x60000}, {"ZEZOvodRead", 0x60000}, {"ZEZOvodPrivate", 0x50000},
+                   {"ZolfPriv", 0x60000}};
+struct PortTableRecord {
+  HFT tables[std::size(kPortTables)];
+  uint32_t versions[std::size(kPortTables)];
+};
+static_assert(sizeof(PortTableRecord) == 120);
+
+// The PDF port's resources record: the document, and the caller's nine values where the port
+// library reads them.
+struct PortResourcesRecord {
+  uint8_t bytes[160] = {};
+  template <typename T>
+  void Put(size_t at, T value) {
+    std::memcpy(bytes + at, &value, sizeof value);
+  }
+};
+struct PortResourcesExtra {
+  PDDoc doc;
+  uint32_t first = 1, second = 1;
+};
+
+// The port library's interfaces, once it has registered them.
+struct PortLibrary {
+  const VexelPlexanResourcesProcs* resources;
+  const VexelPDFNewPortProcs* ports;
+};
+PortLibrary FindPortLibrary() {
+  const auto* resources = static_cast<const VexelPlexanResourcesProcs*>(
+      vexel::FindRegisteredInterface("VexelPlexanResourcesInterface"));
+  const auto* ports = static_cast<const VexelPDFNewPortProcs*>(
+      vexel::FindRegisteredInterface("VexelPDFNewPortInterface"));
+  Require(resources && ports, kErrRasterizerInit);
+  return {resources, ports};
+}
+
+// What the run's pages share, released at the end of the run.
+class PortResources {
+ public:
+  PortResources(const PortLibrary& library, PDDoc doc, const uint32_t* values,
+                bool preserve_overprint)
+      : procs_(*library.resources) {
+    PortResourcesRecord record;
+    record.Put(8, PDDocGetCosDoc(doc));
+    record.Put(16, doc);
+    const uint32_t none[9] = {};
+    if (!values) values = none;
+    record.Put(24, values[0]);
+    record.Put(28, values[1]);
+    record.Put<uint32_t>(40, preserve_overprint ? 1 : 3);
+    for (int i = 2; i < 9; ++i) record.Put(44 + 4 * (i - 2), values[i]);
+    record.Put<uint32_t>(72, 1);
+    record.Put<uint32_t>(112, 1);
+    const PortResourcesExtra extra{doc};
+    handle_ = procs_.NewPlexanResourcesV3(record.bytes, &extra);
+    Require(handle_ != nullptr, kErrRasterizerInit);
+  }
+  ~PortResources() { procs_.Release(handle_); }
+  PortResources(const PortResources&) = delete;
+  PortResources& operator=(const PortResources&) = delete;
+
+  void* handle() const { return handle_; }
+  void Commit() { procs_.Commit(handle_); }
+
+ private:
+  const VexelPlexanResourcesProcs& procs_;
+  void* handle_;
+};
+
+// A PDF port over a new page, released when it goes.
+class PagePort {
+ public:
+  PagePort(const PortLibrary& library, const PortResources& resources, CosObj page)
+      : procs_(*library.ports) {
+    const VexelPortProcs* port_procs = nullptr;
+    handle_ = procs_.NewPort(resources.handle(), page, &port_procs);
+    try {
+      Require(handle_ != nullptr && port_procs != nullptr, kErrRasterizerInit);
+      port_ = MakeRef<vexel::ForeignPort>(handle_, *port_procs);
+    } catch (...) {
+      if (handle_) procs_.ReleasePort(handle_);
+      throw;
+    }
+  }
+  ~PagePort() { procs_.ReleasePort(handle_); }
+  PagePort(const PagePort&) = delete;
+  PagePort& operator=(const PagePort&) = delete;
+
+  vexel::ForeignPort& port() { return *port_; }
+  void WritePage() { procs_.WritePage(handle_); }
+
+ private:
+  const VexelPDFNewPortProcs& procs_;
+  void* handle_;
+  Ref<vexel::ForeignPort> port_;
+};
 
 // The page entries that the flattened page keeps, in this order.
 constexpr std::string_view kCarriedKeys[] = {"Dur",
@@ -139,14 +259,87 @@ PageWork WorkOn(PDPage page) {
              : PageWork::kNone;
 }
 
-// Blending in a device space, so that what the flattener composites the PDF port can write.
-Ref<const vexel::ColorSpace> DeviceBlendingSpace(PDPage page) {
+// Blending in the page's gray, RGB or CMYK space, with its profile if it has one, so that what the
+// flattener composites the PDF port can write; in RGB when the page names none of them.
+Ref<const vexel::ColorSpace> BlendingSpace(PDPage page) {
   const auto* stated =
       reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
   if (!stated || !stated->IsProcess() || stated->family() == vexel::ColorFamily::kLab) {
     return vexel::ColorSpace::DeviceRgb();
   }
-  return vexel::ColorSpace::Device(stated->family());
+  return Ref<const vexel::ColorSpace>(stated);
+}
+
+// Colours of the working spaces, which stand for device colours in drawing, go to the new page as
+// the device colours they were; with `tag`, so do colours of the blending space's profile. Those
+// of other profiles keep theirs.
+Ref<const vexel::ColorPipeline> UntagPipeline(const vexel::ColorSpace& blending, bool tag) {
+  vexel::TagUntagSegment::Profiles untagged;
+  for (const vexel::ColorFamily family :
+       {vexel::ColorFamily::kGray, vexel::ColorFamily::kRgb, vexel::ColorFamily::kCmyk}) {
+    if (const auto& working = WorkingSpace(family)->profile()) {
+      untagged[static_cast<size_t>(family)].push_back(working);
+    }
+  }
+  if (tag && blending.profile()) {
+    untagged[static_cast<size_t>(blending.family())].push_back(blending.profile());
+  }
+  const Ref<vexel::ColorPipeline> pipeline = vexel::ColorPipeline::New();
+  pipeline->AppendSegment(MakeRef<vexel::TagUntagSegment>(std::move(untagged)));
+  return pipeline;
+}
+
+// "Output Intent is missing, which is required for PDF/X-4 Compliance."
+constexpr KSErrorCode kErrPdfX4WithoutOutputIntent = 0x400f0005;
+
+// The PDF/X versions whose flattened pages have the calibrated colours of their output intent's
+// family made device colours of it.
+constexpr std::string_view kPdfXVersionsConverted[] = {
+    "PDF/X-4", "PDF/X-4p", "PDF/X-5g", "PDF/X-4:2008", "PDF/X-4p:2008", "PDF/X-5g:2008"};
+
+// The version the document claims, when it is one of those; else empty.
+String ConvertedPdfXVersion(PDDoc doc) {
+  if (!PDDocClaimsPDFX(doc)) return {};
+  const TextPtr text = TextFromUtf8("");
+  if (!PDDocGetPDFXVersion(doc, text.get())) return {};
+  String version = Utf8Of(text.get());
+  const auto& known = kPdfXVersionsConverted;
+  return std::find(std::begin(known), std::end(known), version) != std::end(known) ? version
+                                                                                   : String{};
+}
+
+// The colours of the new page at `index` that are calibrated in the family of the output intent's
+// profile become that family's device colours. Gives the page conversion's result.
+uint16_t ConvertForPdfX(PDDoc doc, int32_t index, std::string_view version) {
+  const Ref<const kce::Profile> profile = DocumentOutputProfile(doc);
+  if (!profile && version == "PDF/X-4") Raise(kErrPdfX4WithoutOutputIntent);
+  uint32_t family = kCCCsCMYK;
+  if (!profile) {
+    KSAssertFailed(__FILE_NAME__, __LINE__, "err == KCE_Error_None");
+  } else if (profile->space() == kce::ProfileSpace::kGray) {
+    family = kCCCsGray;
+  } else if (profile->space() == kce::ProfileSpace::kRgb) {
+    family = kCCCsRGB;
+  }
+  CCActionRecV1 action{};
+  action.objAttrsAll = 0;
+  action.objAttrsAny = 0xE1;
+  action.csAttrsAll = kCCCsCalibrated | family;
+  action.csAttrsAny = 0;
+  action.matchIntent = -1;
+  action.action = kCCActionDecalibrate;
+  action.convertIntent = -1;
+  // The handle of a profile is its counted object's address; `profile` holds it for the call.
+  action.destProfile =
+      profile ? reinterpret_cast<KCEProfile>(static_cast<const RefCounted*>(profile.get()))
+              : nullptr;
+  action.embedProfile = 0;
+  action.preserveBlack = 1;
+  action.useBlackPointCompensation = PDPrefGetBlackPointCompensation();
+  const CCParamsRecV1 params{1, &action, 0, nullptr};
+  uint16_t changed = 0;
+  return color_conversion::ConvertPageV1(doc, &params, index, nullptr, nullptr, nullptr, nullptr,
+                                         &changed);
 }
 
 struct PageHolder {
@@ -217,7 +410,8 @@ void UndoReplacement(PDDoc doc, const Replacement* record, int32_t fallback) {
 
 // The new page at `at`, after the old page's boxes and entries; true unless cancelled.
 bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings& settings,
-                 const vexel::FlatProgress& progress) {
+                 const vexel::FlatProgress& progress, const PortLibrary& library,
+                 const PortResources& resources, bool tag) {
   KSFixedRect media;
   PDPageGetMediaBox(source, &media);
   const PageHolder made{PDDocCreatePage(doc, at - 1, media)};
@@ -231,7 +425,7 @@ bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings
     if (from.Has(key)) to.Put(key, CosValue(CosObjCopy(from.Get(key).handle(), cos, true)));
   }
 
-  const Ref<const vexel::ColorSpace> blending = DeviceBlendingSpace(source);
+  const Ref<const vexel::ColorSpace> blending = BlendingSpace(source);
   const Ref<vexel::FlatteningPort> flat =
       vexel::FlatteningPort::New(Ref<const vexel::FlatSettings>(&settings), blending);
   DrawRequest request;
@@ -248,10 +442,13 @@ bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings
   }
   flat->InstallPipeline(pipeline);
   PDPageDrawToPort(source, *flat, request);
-  PdfPagePort out(cos);
-  const vexel::FlatResult result = flat->ShowPage(out, progress, PdfPagePort::Accepts);
+  PagePort out(library, resources, to.handle());
+  vexel::ForeignPort& port = out.port();
+  port.InstallPipeline(UntagPipeline(*blending, tag));
+  const vexel::FlatResult result = flat->ShowPage(
+      port, progress, [&port](const vexel::Leaf& leaf) { return port.Accepts(leaf); });
   if (result.cancelled) return false;
-  out.WriteInto(to);
+  out.WritePage();
   return true;
 }
 
@@ -262,9 +459,56 @@ void StripGroup(CosDict dict) {
 
 }  // namespace
 
-void FlattenerStartup() { ++starts; }
+KSBool PDAcquireHFTWithFallback(const char* name, uint32_t version, uint32_t* got, HFT* table) {
+  const KSAtom atom = KSAtomFromString(name);
+  *table = nullptr;
+  *got = 0;
+  const auto take = [&](uint32_t asked) {
+    const HFT found = KSGetHFTByNameAndVersion(atom, asked);
+    if (!found || HFTGetVersion(found) == kHFTNoVersion) return false;
+    *table = found;
+    *got = asked;
+    return true;
+  };
+  if (take(version)) return true;
+  for (const uint32_t older :
+       {0x50001u, 0x50000u, 0x40005u, 0x40000u, 0x20003u, 0x20002u, 0x20001u}) {
+    if (older < version && take(older)) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The tables that the port library holds go with the library's last stop, and the port library
+// with them.
+void StopWithTheLibrary() {
+  const std::lock_guard hold(start_lock);
+  if (starts.exchange(0) > 0) ZolfUnloadPlexan();
+}
+
+}  // namespace
+
+void FlattenerStartup() {
+  const std::lock_guard hold(start_lock);
+  if (starts++ > 0) return;
+  AtLastShutdown(StopWithTheLibrary);
+  PortTableRecord record{};
+  for (size_t i = 0; i < std::size(kPortTables); ++i) {
+    PDAcquireHFTWithFallback(kPortTables[i].name, kPortTables[i].version, &record.versions[i],
+                             &record.tables[i]);
+  }
+  auto* client = const_cast<VexelClientRec*>(&vexel::PortLibraryClient());
+  if (ZolfLoadPlexan(client, &record) == 0) {
+    --starts;
+    Raise(kErrRasterizerInit);
+  }
+}
+
 void FlattenerShutdown() {
-  if (starts > 0) --starts;
+  const std::lock_guard hold(start_lock);
+  if (starts == 0 || --starts > 0) return;
+  ZolfUnloadPlexan();
 }
 
 void PDFormStripTransparency(CosObj object) {
@@ -304,15 +548,19 @@ void PDAnnotStripTransparency(CosObj object) {
   }
 }
 
-KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const uint32_t*,
-                                float balance, KSBool, int32_t first, int32_t last,
+KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params,
+                                const uint32_t* resources_values, float balance,
+                                KSBool suppress_tagging, int32_t first, int32_t last,
                                 uint32_t* replaced, FlattenerProgressProc progress,
                                 void* client_data) {
   Require(doc && first >= 0 && first <= last && last < PDDocGetNumPages(doc));
   if (starts == 0) FlattenerStartup();
+  const PortLibrary library = FindPortLibrary();
   const FlattenerParams record = params ? CopyFlattenerParams(*params) : DefaultFlattenerParams();
   const Ref<const vexel::FlatSettings> settings = FlattenerMakeSettings(record, balance);
   const int32_t total = last - first + 1;
+  PortResources resources(library, doc, resources_values, record.preserveOverprint);
+  const String pdfx = ConvertedPdfXVersion(doc);
   int32_t created = 0;
   Vector<int32_t> flattened;  // the pages that have a new page, in order
   Vector<CosObj> grouped;     // the pages that only lose their groups, once every page is done
@@ -340,7 +588,13 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const 
       };
       ++created;
       flattened.push_back(i);
-      if (!FlattenPage(doc, page.page, last + created, *settings, report)) stopped = true;
+      if (!FlattenPage(doc, page.page, last + created, *settings, report, library, resources,
+                       !suppress_tagging)) {
+        stopped = true;
+      }
+      if (!stopped && !pdfx.empty() && ConvertForPdfX(doc, last + created, pdfx) != 0) {
+        stopped = true;
+      }
       if (!stopped && progress) {
         progress(i - first + 1, total, 100.0f * (i - first + 1) / total, nullptr, client_data);
       }
@@ -353,6 +607,11 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const 
   if (stopped) {
     remove_created();
     return false;
+  }
+  // The fonts that the new pages share are completed; without them no new page may stay.
+  if (const KSErrorCode code = Try([&] { resources.Commit(); })) {
+    remove_created();
+    Raise(code);
   }
   if (replaced) *replaced = 0;
   // Each new page is known by its dictionary, so that a failure at any step can tell what stands

@@ -9,8 +9,4 @@ namespace zolf::startup {
 KSErrorCode ZolfLoadOstrel(void* base_client);
 void ZolfUnloadOstrel();
 
-// The flattener's port. Gives what its start entry gives for the two values, or 0 without one.
-uint32_t ZolfLoadPlexan(void* first, void* second);
-void ZolfUnloadPlexan();
-
 }  // namespace zolf::startup

@@ -2,6 +2,9 @@
 // the document as it was.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cstring>
 #include <regex>
 #include <string>
 
@@ -10,16 +13,21 @@
 #include "graphics/canvas.h"
 #include "io/files/path_name.h"
 #include "print/flattener_document.h"
-#include "print/flattener_pdf_port.h"
+#include "print/flattener_port_interface.h"
 #include "print/records.h"
 #include "runtime/atoms.h"
 #include "support/failing_allocator.h"
 #include "support/files.h"
 #include "zolf/annot.h"
+#include "zolf/atom.h"
+#include "zolf/hft.h"
 #include "zolf/page.h"
 
 namespace zolf::test {
 namespace {
+
+// The library finds the port library beside itself; here, where the build put it, loaded first.
+[[maybe_unused]] const bool port_library_loaded = dlopen(ZOLF_PLEXAN_MODULE, RTLD_NOW) != nullptr;
 
 // Page 1 and 3 paint with alpha 0.5 (page 3 has an annotation with CA), page 2 is opaque.
 std::string Pages() {
@@ -67,6 +75,165 @@ TEST_F(FlattenerDocument, TransparentPagesAreReplacedInPlace) {
   ASSERT_EQ(PDPageGetNumAnnots(third), 1);
   EXPECT_FALSE(CosDict(PDAnnotGetCosObj(PDPageGetAnnot(third, 0))).Has(atoms::CA));
   PDPageRelease(third);
+}
+
+// Two pages that show the same words well away from a faint box.
+std::string WordsBesideFaintBoxes() {
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>",
+       "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]/MediaBox[0 0 200 200]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 5 0 R/Resources 6 0 R>>",
+       "<</Type/Page/Parent 2 0 R/Contents 5 0 R/Resources 6 0 R>>",
+       StreamObject("", "/A gs 0 0 1 rg 10 10 40 40 re f BT /F 12 Tf 20 170 Td (Words) Tj ET"),
+       "<</ExtGState<</A<</ca 0.5>>>>"
+       "/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>"});
+}
+
+TEST_F(FlattenerDocument, FlattenedPagesShareTheFontsOfTheirText) {
+  const PDDoc doc = Open(WordsBesideFaintBoxes());
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 1, nullptr,
+                                              nullptr, nullptr));
+  const auto font = [&](int index) {
+    return PageDict(doc, index).FindDict(atoms::Resources).FindDict(atoms::Font).Get("T1");
+  };
+  ASSERT_TRUE(font(0).IsIndirect());
+  EXPECT_EQ(font(0).handle(), font(1).handle());
+  // Completed once, after the last page: a width for each code, and the text of the glyphs.
+  const CosDict shared = font(0).AsDict();
+  const int64_t last = shared.Get(atoms::LastChar).AsInt().value_or(0);
+  EXPECT_EQ(last, 5);  // the five glyphs of "Words"
+  EXPECT_EQ(shared.FindArray(atoms::Widths).size(), static_cast<size_t>(last + 1));
+  EXPECT_TRUE(shared.Get(atoms::ToUnicode).IsStream());
+}
+
+// The private table's start and stop are counted: the port library's interfaces stand from the
+// first start to the last stop.
+TEST_F(FlattenerDocument, StartAndStopAreCounted) {
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("ZolfPriv"), 0);
+  const auto start = reinterpret_cast<void (*)()>(table[40]);
+  const auto stop = reinterpret_cast<void (*)()>(table[49]);
+  const auto registered = [] {
+    return vexel::FindRegisteredInterface("VexelPDFNewPortInterface") != nullptr &&
+           vexel::FindRegisteredInterface("VexelPlexanResourcesInterface") != nullptr;
+  };
+  start();
+  start();
+  EXPECT_TRUE(registered());
+  stop();
+  EXPECT_TRUE(registered());
+  stop();
+  EXPECT_FALSE(registered());
+  stop();  // one stop too many changes nothing
+  EXPECT_FALSE(registered());
+}
+
+TEST_F(FlattenerDocument, TablesComeAtTheVersionAskedOrAnOlderOne) {
+  uint32_t version = 7;
+  HFT table = nullptr;
+  EXPECT_TRUE(print::PDAcquireHFTWithFallback("Cos", 0x60000, &version, &table));
+  EXPECT_EQ(version, 0x60000u);
+  EXPECT_EQ(table, KSGetHFTByNameAndVersion(KSAtomFromString("Cos"), 0x60000));
+  EXPECT_FALSE(print::PDAcquireHFTWithFallback("NoSuchTable", 0x60000, &version, &table));
+  EXPECT_EQ(version, 0u);
+  EXPECT_EQ(table, nullptr);
+}
+
+// One faint box on a page of a document that claims a PDF/X version, without an output intent.
+std::string ClaimingPdfX(const std::string& version) {
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 200 200]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R"
+       "/Resources<</ExtGState<</A<</ca 0.5>>>>>>>>",
+       StreamObject("", "/A gs 0 0 1 rg 10 10 40 40 re f"),
+       "<</GTS_PDFXVersion(" + version + ")>>"},
+      "/Info 5 0 R");
+}
+
+TEST_F(FlattenerDocument, PdfX4WithoutAnOutputIntentIsRefused) {
+  const PDDoc doc = Open(ClaimingPdfX("PDF/X-4"));
+  const KSErrorCode error = Try([&] {
+    print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 0, nullptr, nullptr,
+                                    nullptr);
+  });
+  EXPECT_EQ(error, 0x400f0005u);
+  EXPECT_EQ(PDDocGetNumPages(doc), 1);
+  EXPECT_TRUE(PageDict(doc, 0).FindDict(atoms::Resources).Has(atoms::ExtGState));
+  // Versions whose pages are not converted, or that only need the intent when it is there, go on.
+  for (const char* version : {"PDF/X-3:2002", "PDF/X-4p:2008"}) {
+    const PDDoc other = Open(ClaimingPdfX(version));
+    uint32_t replaced = 0;
+    EXPECT_TRUE(print::PDDocFlattenTransparency(other, nullptr, nullptr, 100, false, 0, 0,
+                                                &replaced, nullptr, nullptr))
+        << version;
+    EXPECT_EQ(replaced, 1u) << version;
+  }
+}
+
+// A page that blends in a calibrated RGB: a box of that RGB and one of another far from a faint
+// box.
+std::string BlendingInCalibratedRgb() {
+  const std::string cal = "/CalRGB<</WhitePoint[0.9505 1 1.089]/Gamma[2.2 2.2 2.2]>>";
+  return MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
+                  "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 200 200]>>",
+                  "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Group<</S/Transparency/CS[" + cal +
+                      "]>>/Resources<</ColorSpace<</B[" + cal +
+                      "]/O[/CalRGB<</WhitePoint[0.9505 1 1.089]/Gamma[1.5 1.5 1.5]>>]>>"
+                      "/ExtGState<</A<</ca 0.5>>>>>>>>",
+                  StreamObject("",
+                               "/B cs 1 0 0 sc 10 150 30 30 re f /O cs 0 1 0 sc 60 150 30 30 re f "
+                               "/A gs 0 0 1 rg 10 10 40 40 re f")});
+}
+
+// The blending space's colours lose their profile on the new page, unless tagging is suppressed;
+// others keep theirs either way.
+TEST_F(FlattenerDocument, ColorsOfTheBlendingProfileAreUntagged) {
+  for (const bool suppress : {false, true}) {
+    const PDDoc doc = Open(BlendingInCalibratedRgb());
+    ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, suppress, 0, 0, nullptr,
+                                                nullptr, nullptr));
+    const CosDict page = PageDict(doc, 0);
+    const Bytes data = page.FindStream(atoms::Contents).ReadAll();
+    const std::string content(reinterpret_cast<const char*>(data.data()), data.size());
+    EXPECT_EQ(content.find("1 0 0 rg") != std::string::npos, !suppress) << content;
+    const CosDict spaces = page.FindDict(atoms::Resources).FindDict(atoms::ColorSpace);
+    size_t count = 0;
+    for (const auto& [name, space] : spaces) {
+      EXPECT_TRUE(space.AsArray().Get(0).IsName(atoms::CalRGB));
+      ++count;
+    }
+    // Tagged, the composited colours of the faint box are of the blending space too.
+    if (suppress) {
+      EXPECT_GE(count, 2u);
+    } else {
+      EXPECT_EQ(count, 1u);
+    }
+  }
+}
+
+// An image far from a faint box keeps the encoding of its source.
+TEST_F(FlattenerDocument, ImagesKeepTheirEncoding) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 200 200]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R"
+       "/Resources<</XObject<</I 5 0 R>>/ExtGState<</A<</ca 0.5>>>>>>>>",
+       StreamObject("",
+                    "q 40 0 0 40 10 150 cm /I Do Q "
+                    "/A gs 0 0 1 rg 10 10 40 40 re f"),
+       StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 2/BitsPerComponent 8"
+                    "/ColorSpace/DeviceGray/Filter/ASCIIHexDecode",
+                    "00FFFF00>")}));
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 0, nullptr,
+                                              nullptr, nullptr));
+  const CosDict images = PageDict(doc, 0).FindDict(atoms::Resources).FindDict(atoms::XObject);
+  size_t count = 0;
+  for (const auto& [name, value] : images) {
+    const CosStream image = value.AsStream();
+    EXPECT_TRUE(image.FindArray(atoms::Filter).Get(0).IsName(atoms::ASCIIHexDecode));
+    const Bytes raw = image.ReadAll(kCosOpenRaw);
+    EXPECT_EQ(std::string(raw.begin(), raw.end()), "00FFFF00>");
+    ++count;
+  }
+  EXPECT_EQ(count, 1u);
 }
 
 int16_t StopAtSecondPage(int32_t current, int32_t, float, void*, void* calls) {
@@ -157,7 +324,22 @@ TEST_F(FlattenerDocument, ThePdfPortWritesPathsTextAndImages) {
   using namespace vexel;
   const PDDoc doc = Open(Pages());
   const CosDoc cos = PDDocGetCosDoc(doc);
-  print::PdfPagePort port(cos);
+  print::FlattenerStartup();
+  const ScopeExit stop(print::FlattenerShutdown);
+  const auto* resource_procs = static_cast<const VexelPlexanResourcesProcs*>(
+      FindRegisteredInterface("VexelPlexanResourcesInterface"));
+  const auto* port_procs =
+      static_cast<const VexelPDFNewPortProcs*>(FindRegisteredInterface("VexelPDFNewPortInterface"));
+  ASSERT_TRUE(resource_procs && port_procs);
+  uint8_t record[160] = {};
+  std::memcpy(record + 8, &cos, sizeof cos);
+  std::memcpy(record + 16, &doc, sizeof doc);
+  void* resources = resource_procs->NewPlexanResourcesV3(record, nullptr);
+  const CosDict page = CosDict::New(cos);
+  const VexelPortProcs* procs = nullptr;
+  void* handle = port_procs->NewPort(resources, page.handle(), &procs);
+  const Ref<ForeignPort> foreign = MakeRef<ForeignPort>(handle, *procs);
+  Port& port = *foreign;
   port.Draw(vexel::test::Box({10, 10, 20, 20}, Paint::Rgb(1, 0, 0)));
   TextRun run{MakeRef<vexel::test::TestFont>(), Matrix::Scale(12, 12), {{7, 30, 30}, {8, 37, 30}}};
   run.unicode = {u'h', u'i'};
@@ -171,10 +353,12 @@ TEST_F(FlattenerDocument, ThePdfPortWritesPathsTextAndImages) {
   port.Draw(Leaf::ForImage(Image::FromBuffer(info, Bytes{0, 255, 255, 0}), {5, 0, 0, 5, 0, 0}));
   // What the port cannot write, it leaves out: the flattening port makes pixels of it first.
   const Leaf faint = vexel::test::Box({0, 0, 5, 5}, Paint::Gray(0), {0.5});
-  EXPECT_FALSE(print::PdfPagePort::Accepts(faint));
+  EXPECT_FALSE(foreign->Accepts(faint));
   port.Draw(faint);
-  const CosDict page = CosDict::New(cos);
-  port.WriteInto(page);
+  port_procs->WritePage(handle);
+  port_procs->ReleasePort(handle);
+  resource_procs->Commit(resources);
+  resource_procs->Release(resources);
   const Bytes data = page.FindStream(atoms::Contents).ReadAll();
   const std::string content(reinterpret_cast<const char*>(data.data()), data.size());
   EXPECT_NE(content.find("1 0 0 rg"), std::string::npos) << content;

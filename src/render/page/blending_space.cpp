@@ -36,20 +36,6 @@ CosValue CalibratedObject(CosDoc doc, const kce::Calibration& record, bool is_gr
   return CosArray::New(doc, {CosValue::Name(is_gray ? atoms::CalGray : atoms::CalRGB), entries});
 }
 
-CosValue ColorSpaceObject(CosDoc doc, const vexel::ColorSpace& space) {
-  Require(space.IsProcess(), kErrBadColorSpace);
-  const Ref<const kce::Profile>& profile = space.profile();
-  if (!profile) return CosValue::Name(kDeviceNames[static_cast<int>(space.family())]);
-  if (profile->calibration()) {
-    return CalibratedObject(doc, *profile->calibration(), space.components() == 1);
-  }
-  const CosDict entries = CosDict::New(
-      doc, {{atoms::N, CosValue::Int(space.components())},
-            {atoms::Filter, CosArray::New(doc, {CosValue::Name(atoms::FlateDecode)})}});
-  return CosArray::New(
-      doc, {CosValue::Name(atoms::ICCBased), CosStream::New(doc, profile->Data(), entries)});
-}
-
 Ref<const vexel::ColorSpace> StatedGroupSpace(PDPage page) {
   const CosDict group = page->dict.FindDict(atoms::Group);
   if (!group.HasName(atoms::S, atoms::Transparency) || !group.Has(atoms::CS)) return nullptr;
@@ -66,6 +52,20 @@ Ref<const vexel::ColorSpace> StatedGroupSpace(PDPage page) {
 }
 
 }  // namespace
+
+CosValue ColorSpaceObject(CosDoc doc, const vexel::ColorSpace& space) {
+  Require(space.IsProcess(), kErrBadColorSpace);
+  const Ref<const kce::Profile>& profile = space.profile();
+  if (!profile) return CosValue::Name(kDeviceNames[static_cast<int>(space.family())]);
+  if (profile->calibration()) {
+    return CalibratedObject(doc, *profile->calibration(), space.components() == 1);
+  }
+  const CosDict entries = CosDict::New(
+      doc, {{atoms::N, CosValue::Int(space.components())},
+            {atoms::Filter, CosArray::New(doc, {CosValue::Name(atoms::FlateDecode)})}});
+  return CosArray::New(
+      doc, {CosValue::Name(atoms::ICCBased), CosStream::New(doc, profile->Data(), entries)});
+}
 
 Ref<const vexel::ColorSpace> PageBlendingSpace(PDPage page, const DrawOptions& options) {
   return MakeRef<ColorSetupObject>(page->dict, FindResources(page->dict), options.ColorFlags())

@@ -1,12 +1,18 @@
 // The colour space in which a page's transparency blends (ISO 32000-1, 11.4.7).
 #pragma once
 
+#include "cos/objects/views.h"
 #include "render/page/draw_options.h"
 
 namespace zolf {
 
 // Where a drawing composes the page.
 Ref<const vexel::ColorSpace> PageBlendingSpace(PDPage page, const DrawOptions& options);
+
+// A gray, RGB or CMYK space as the object that names it: a device space's name, a CalGray or
+// CalRGB array, or an ICCBased array with a stream of its profile. Raises kErrBadColorSpace for
+// other spaces.
+CosValue ColorSpaceObject(CosDoc doc, const vexel::ColorSpace& space);
 
 // Writes the /CS of the page's group, which it makes if need be; null removes it. Raises
 // kErrBadColorSpace unless the space is gray, RGB or CMYK.

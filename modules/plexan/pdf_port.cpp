@@ -1,0 +1,534 @@
+#include "pdf_port.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace plexan {
+namespace {
+
+const VexelDisplayTreeProcs& Tree() { return *library.tree; }
+
+// Numbers as content streams want them: no exponent, at most five decimals.
+void Number(std::string& out, double value) {
+  if (!std::isfinite(value)) value = 0;
+  char text[48];
+  int length = std::snprintf(text, sizeof text, "%.5f", value);
+  while (length > 1 && text[length - 1] == '0') --length;
+  if (length > 0 && text[length - 1] == '.') --length;
+  if (length == 2 && text[0] == '-' && text[1] == '0') {
+    text[0] = '0';
+    length = 1;
+  }
+  out.append(text, length);
+  out += ' ';
+}
+
+bool IsIdentity(const VexelMatrix& m) {
+  return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0;
+}
+bool Equal(const VexelMatrix& m, const VexelMatrix& n) {
+  return m.a == n.a && m.b == n.b && m.c == n.c && m.d == n.d && m.e == n.e && m.f == n.f;
+}
+// `m` then `n`.
+VexelMatrix Concat(const VexelMatrix& m, const VexelMatrix& n) {
+  return {m.a * n.a + m.b * n.c, m.a * n.b + m.b * n.d,       m.c * n.a + m.d * n.c,
+          m.c * n.b + m.d * n.d, m.e * n.a + m.f * n.c + n.e, m.e * n.b + m.f * n.d + n.f};
+}
+double Determinant(const VexelMatrix& m) { return m.a * m.d - m.b * m.c; }
+
+bool IsDeviceSpace(VexelColorSpace space) {
+  return space && Tree().spaceIsProcess(space) && Tree().spaceFamily(space) != kVexelLab &&
+         !Tree().spaceHasProfile(space);
+}
+
+// Gray, RGB or CMYK with a profile, which the page names with it.
+bool IsCalibratedSpace(VexelColorSpace space) {
+  return space && Tree().spaceIsProcess(space) && Tree().spaceFamily(space) != kVexelLab &&
+         Tree().spaceHasProfile(space);
+}
+
+// Those, and inks over them, whatever their tint transform.
+bool IsWritableSpace(VexelColorSpace space) {
+  if (IsDeviceSpace(space) || IsCalibratedSpace(space)) return true;
+  if (!space) return false;
+  const int32_t family = Tree().spaceFamily(space);
+  const VexelColorSpace base = Tree().spaceBase(space);
+  return (family == kVexelSeparation || family == kVexelDeviceN) &&
+         (IsDeviceSpace(base) || IsCalibratedSpace(base));
+}
+
+bool IsPlainImage(VexelImage image) {
+  VexelImageInfo info{};
+  info.size = sizeof info;
+  return Tree().imageGetInfo(image, &info) && info.plain && info.bitsPerComponent == 8 &&
+         IsWritableSpace(info.space) && info.width > 0 && info.height > 0;
+}
+
+constexpr const char* kColorOperators[3][2] = {{"g", "G"}, {"rg", "RG"}, {"k", "K"}};
+constexpr const char* kCaps[] = {"0", "1", "2"};
+// The width of the blank glyph at code 0 of each outline font, in glyph space.
+constexpr double kBlankWidth = 0.5;
+constexpr const char* kDeviceSpaces[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
+
+std::string CodeHex(uint8_t code) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02X", code);
+  return text;
+}
+
+std::string Utf16Hex(const std::u16string& text) {
+  std::string hex;
+  for (const char16_t unit : text) {
+    char four[5];
+    std::snprintf(four, sizeof four, "%04X", static_cast<unsigned>(unit));
+    hex += four;
+  }
+  return hex;
+}
+
+std::vector<VexelPathNode> GlyphOutline(VexelGlyphSource source, uint32_t glyph) {
+  std::vector<VexelPathNode> nodes(64);
+  uint32_t count = Tree().glyphOutline(source, glyph, nodes.data(), nodes.size());
+  if (count > nodes.size()) {
+    nodes.resize(count);
+    count = Tree().glyphOutline(source, glyph, nodes.data(), nodes.size());
+  }
+  nodes.resize(std::min<size_t>(count, nodes.size()));
+  return nodes;
+}
+
+// The path's bounds, by its nodes (control points included, as outlines' boxes are).
+bool Bounds(const std::vector<VexelPathNode>& nodes, double box[4]) {
+  bool any = false;
+  for (const VexelPathNode& node : nodes) {
+    if (node.kind == kVexelClosePath) continue;
+    if (!any) {
+      box[0] = box[2] = node.x;
+      box[1] = box[3] = node.y;
+      any = true;
+    }
+    box[0] = std::min(box[0], node.x), box[2] = std::max(box[2], node.x);
+    box[1] = std::min(box[1], node.y), box[3] = std::max(box[3], node.y);
+  }
+  return any;
+}
+
+void PathText(std::string& out, const VexelPath& path, const VexelMatrix* matrix) {
+  const auto apply = [&](const VexelPathNode& node) {
+    if (!matrix) return std::pair{node.x, node.y};
+    const VexelMatrix& m = *matrix;
+    return std::pair{m.a * node.x + m.c * node.y + m.e, m.b * node.x + m.d * node.y + m.f};
+  };
+  for (uint32_t i = 0; i < path.count; ++i) {
+    const VexelPathNode& node = path.nodes[i];
+    switch (node.kind) {
+      case kVexelMoveTo:
+      case kVexelLineTo: {
+        const auto [x, y] = apply(node);
+        Number(out, x), Number(out, y);
+        out += node.kind == kVexelMoveTo ? "m\n" : "l\n";
+        break;
+      }
+      case kVexelCurveTo:
+        if (i + 2 >= path.count) return;
+        for (uint32_t k = 0; k < 3; ++k) {
+          const auto [x, y] = apply(path.nodes[i + k]);
+          Number(out, x), Number(out, y);
+        }
+        out += "c\n";
+        i += 2;
+        break;
+      case kVexelClosePath:
+        out += "h\n";
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+Resources::FontChunk& Resources::NewChunk(uint64_t key) {
+  FontChunk& chunk = chunks_.emplace_back();
+  chunk.name = "T" + std::to_string(chunks_.size());
+  chunk.font = NewDict(cos_, true);
+  chunk.char_procs = NewDict(cos_);
+  chunk.differences = NewArray(cos_);
+  Append(chunk.differences, NewInteger(cos_, 0));
+  // Code 0 is a blank glyph that text never shows. Text extraction sizes a Type 3 font's words by
+  // the first glyph with a width, taking it for an average one of half the em: this one is.
+  Put(chunk.char_procs, "g0", NewStream(cos_, "0.5 0 d0\n", NewNull()));
+  Append(chunk.differences, NewName(cos_, "g0"));
+  chunk.widths[0] = kBlankWidth;
+  chunks_by_source_[key].push_back(chunks_.size() - 1);
+  return chunk;
+}
+
+// A glyph's code in a font of outlines: each font takes 255 glyphs of one source, from code 1.
+Resources::FontChunk& Resources::ChunkFor(VexelGlyphSource source, uint32_t glyph, bool flipped,
+                                          uint8_t& code) {
+  const uint64_t key = Tree().glyphSourceIdentity(source) * 2 + (flipped ? 1 : 0);
+  for (const size_t at : chunks_by_source_[key]) {
+    const auto found = chunks_[at].codes.find(glyph);
+    if (found != chunks_[at].codes.end()) {
+      code = found->second;
+      return chunks_[at];
+    }
+  }
+  const std::vector<size_t>& owned = chunks_by_source_[key];
+  FontChunk& into = owned.empty() || chunks_[owned.back()].codes.size() >= 255
+                        ? NewChunk(key)
+                        : chunks_[owned.back()];
+  if (into.codes.empty()) {
+    double ascent = 0, descent = 0;
+    if (Tree().glyphSourceMetrics(source, &ascent, &descent)) into.metrics = {ascent, descent};
+  }
+  code = static_cast<uint8_t>(into.codes.size() + 1);
+  into.codes[glyph] = code;
+  // The glyph's procedure: its outline, filled with the text's colour.
+  std::vector<VexelPathNode> outline = GlyphOutline(source, glyph);
+  if (flipped) {
+    for (VexelPathNode& node : outline) node.y = -node.y;
+  }
+  std::string procedure = "0 0 d0\n";
+  double box[4];
+  if (Bounds(outline, box)) {
+    if (!into.has_box) {
+      into.x0 = box[0], into.y0 = box[1], into.x1 = box[2], into.y1 = box[3];
+      into.has_box = true;
+    }
+    into.x0 = std::min(into.x0, box[0]), into.y0 = std::min(into.y0, box[1]);
+    into.x1 = std::max(into.x1, box[2]), into.y1 = std::max(into.y1, box[3]);
+    PathText(procedure, {outline.data(), static_cast<uint32_t>(outline.size())}, nullptr);
+    procedure += "f\n";
+  }
+  const std::string name = "g" + std::to_string(code);
+  Put(into.char_procs, name.c_str(), NewStream(cos_, procedure, NewNull()));
+  Append(into.differences, NewName(cos_, name.c_str()));
+  return into;
+}
+
+Resources::~Resources() {
+  for (const auto& [space, object] : spaces_) Tree().spaceRelease(space);
+}
+
+CosObj Resources::SpaceObject(VexelColorSpace space) {
+  if (IsDeviceSpace(space)) return NewName(cos_, kDeviceSpaces[Tree().spaceFamily(space)]);
+  const auto found = spaces_.find(space);
+  if (found != spaces_.end()) return found->second;
+  CosObj object = 0;
+  if (IsCalibratedSpace(space)) {
+    object = Tree().spaceCosObject(space, cos_);
+    if (ObjType(object) == kCosNull) Raise(kErrBadParameter);
+  } else {
+    // ISO 32000-1, 8.6.6.4 and 8.6.6.5.
+    const bool separation = Tree().spaceFamily(space) == kVexelSeparation;
+    const CosObj tint = Tree().spaceTintTransform(space, cos_);
+    if (ObjType(tint) == kCosNull) Raise(kErrBadParameter);
+    object = NewArray(cos_, true);
+    Append(object, NewName(cos_, separation ? "Separation" : "DeviceN"));
+    const CosObj names = NewArray(cos_);
+    for (uint32_t i = 0; i < Tree().spaceColorantCount(space); ++i) {
+      Append(names, NewName(cos_, Tree().spaceColorant(space, i)));
+    }
+    Append(object,
+           separation ? Entry<CosObj (*)(CosObj, int32_t)>(kCosTable, 25)(names, 0) : names);
+    Append(object, SpaceObject(Tree().spaceBase(space)));
+    Append(object, tint);
+  }
+  Tree().spaceRetain(space);  // keeps the key's address unused by another space
+  spaces_.emplace(space, object);
+  return object;
+}
+
+void Resources::Commit() {
+  if (committed_) return;
+  committed_ = true;
+  for (FontChunk& chunk : chunks_) {
+    const CosObj font = chunk.font;
+    Put(font, "Type", NewName(cos_, "Font"));
+    Put(font, "Subtype", NewName(cos_, "Type3"));
+    // Text extraction takes a Type 3 font's ascent and descent from its box: a standard font's
+    // own keep the lines of text where they were.
+    double box[4] = {0, 0, 0, 0};
+    if (chunk.has_box) box[0] = chunk.x0, box[1] = chunk.y0, box[2] = chunk.x1, box[3] = chunk.y1;
+    if (chunk.metrics) {
+      box[1] = chunk.metrics->second / 1000;
+      box[3] = chunk.metrics->first / 1000;
+    }
+    const auto numbers = [&](std::initializer_list<double> values) {
+      const CosObj array = NewArray(cos_);
+      for (const double value : values) Append(array, NewDouble(cos_, value));
+      return array;
+    };
+    Put(font, "FontBBox", numbers({box[0], box[1], box[2], box[3]}));
+    // Text extraction takes ascent and descent from here, in thousandths of the glyph unit.
+    const CosObj descriptor = NewDict(cos_, true);
+    Put(descriptor, "Type", NewName(cos_, "FontDescriptor"));
+    Put(descriptor, "FontName", NewName(cos_, chunk.name.c_str()));
+    Put(descriptor, "Flags", NewInteger(cos_, 32));
+    Put(descriptor, "FontBBox",
+        numbers({box[0] * 1000, box[1] * 1000, box[2] * 1000, box[3] * 1000}));
+    Put(descriptor, "Ascent",
+        NewDouble(cos_, chunk.metrics ? chunk.metrics->first : box[3] * 1000));
+    Put(descriptor, "Descent",
+        NewDouble(cos_, chunk.metrics ? chunk.metrics->second : box[1] * 1000));
+    Put(descriptor, "ItalicAngle", NewInteger(cos_, 0));
+    Put(font, "FontDescriptor", descriptor);
+    Put(font, "FontMatrix", numbers({1, 0, 0, 1, 0, 0}));
+    Put(font, "CharProcs", chunk.char_procs);
+    const CosObj encoding = NewDict(cos_);
+    Put(encoding, "Differences", chunk.differences);
+    Put(font, "Encoding", encoding);
+    Put(font, "FirstChar", NewInteger(cos_, 0));
+    Put(font, "LastChar", NewInteger(cos_, static_cast<int32_t>(chunk.codes.size())));
+    std::vector<double> widths(chunk.codes.size() + 1, 0.0);
+    for (const auto& [code, width] : chunk.widths) {
+      if (code < widths.size()) widths[code] = width;
+    }
+    const CosObj width_array = NewArray(cos_);
+    for (const double width : widths) Append(width_array, NewDouble(cos_, width));
+    Put(font, "Widths", width_array);
+    Put(font, "Resources", NewDict(cos_));
+    if (!chunk.text.empty()) {
+      std::string map =
+          "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+          "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+          "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+          "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+      // At most 100 entries to a block.
+      auto it = chunk.text.begin();
+      while (it != chunk.text.end()) {
+        std::string block;
+        int count = 0;
+        for (; it != chunk.text.end() && count < 100; ++it, ++count) {
+          block += "<" + CodeHex(it->first) + "> <" + Utf16Hex(it->second) + ">\n";
+        }
+        map += std::to_string(count) + " beginbfchar\n" + block + "endbfchar\n";
+      }
+      map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+      Put(font, "ToUnicode", NewStream(cos_, map, NewNull()));
+    }
+  }
+}
+
+bool PdfPagePort::Accepts(const VexelLeafRec& leaf) {
+  if (!leaf.opaque) return false;
+  if (leaf.paintKind == kVexelPaintConstant) {
+    if (!IsWritableSpace(leaf.space)) return false;
+    if (leaf.shapeKind == kVexelShapePath) return true;
+    if (leaf.shapeKind == kVexelShapeText) {
+      return std::none_of(leaf.runs, leaf.runs + leaf.runCount, [](const VexelTextRun& run) {
+        return !run.source || Tree().glyphSourceHasProcedures(run.source);
+      });
+    }
+    return false;
+  }
+  if (leaf.paintKind == kVexelPaintImage) {
+    return leaf.shapeKind == kVexelShapeImageArea && !leaf.masked && leaf.image &&
+           Equal(leaf.matrix, leaf.paintMatrix) && IsPlainImage(leaf.image);
+  }
+  return false;
+}
+
+void PdfPagePort::WriteMatrix(const VexelMatrix& m) {
+  for (const double value : {m.a, m.b, m.c, m.d, m.e, m.f}) Number(out_, value);
+  out_ += "cm\n";
+}
+
+void PdfPagePort::WritePath(const VexelPath& path, const VexelMatrix* matrix) {
+  PathText(out_, path, matrix);
+}
+
+void PdfPagePort::WriteColor(const VexelLeafRec& leaf, bool stroke) {
+  const VexelColorSpace space = leaf.space;
+  const bool device = IsDeviceSpace(space);
+  if (!device) out_ += "/" + SpaceName(space) + (stroke ? " CS " : " cs ");
+  for (int c = 0; c < Tree().spaceComponents(space); ++c) Number(out_, leaf.color[c]);
+  out_ += device ? kColorOperators[Tree().spaceFamily(space)][stroke ? 1 : 0]
+                 : (stroke ? "SCN" : "scn");
+  out_ += '\n';
+}
+
+CosObj PdfPagePort::SpaceObject(VexelColorSpace space) {
+  if (IsDeviceSpace(space)) return NewName(doc_, kDeviceSpaces[Tree().spaceFamily(space)]);
+  return resources_.SpaceObject(space);
+}
+
+const std::string& PdfPagePort::SpaceName(VexelColorSpace space) {
+  std::string& name = space_names_[space];
+  if (name.empty()) {
+    const CosObj object = SpaceObject(space);
+    name = "CS" + std::to_string(++named_spaces_);
+    if (!color_spaces_) color_spaces_ = NewDict(doc_);
+    Put(color_spaces_, name.c_str(), object);
+  }
+  return name;
+}
+
+bool PdfPagePort::BeginGroup(const VexelGroupRec& group) {
+  port_matrix_ = group.portMatrix;
+  const VexelMatrix enclosing = ctms_.empty() ? port_matrix_ : ctms_.back();
+  ctms_.push_back(Concat(group.matrix, enclosing));
+  out_ += "q\n";
+  if (group.depth == 0 && !IsIdentity(port_matrix_)) WriteMatrix(port_matrix_);
+  if (group.hasClip) {
+    if (group.clip.count == 0) {
+      out_ += "0 0 0 0 re W n\n";
+    } else {
+      WritePath(group.clip, &group.clipMatrix);
+      out_ += group.clipEvenOdd ? "W* n\n" : "W n\n";
+    }
+  }
+  if (!IsIdentity(group.matrix)) WriteMatrix(group.matrix);
+  ++depth_;
+  return true;
+}
+
+void PdfPagePort::EndGroup() {
+  if (depth_ == 0) return;
+  --depth_;
+  ctms_.pop_back();
+  out_ += "Q\n";
+}
+
+void PdfPagePort::Draw(const VexelLeafRec& leaf) {
+  if (!Accepts(leaf)) return;  // the graphics library hands over only what is accepted
+  // Text that is only there to be found stays so; other graphics of that kind paint nothing.
+  if (leaf.invisible && leaf.shapeKind != kVexelShapeText) return;
+  port_matrix_ = leaf.portMatrix;
+  out_ += "q\n";
+  if (leaf.depth == 0 && !IsIdentity(port_matrix_)) WriteMatrix(port_matrix_);
+  if (leaf.shapeKind == kVexelShapeImageArea) {
+    WriteMatrix(leaf.paintMatrix);
+    WriteImage(leaf.image);
+  } else {
+    if (!IsIdentity(leaf.matrix)) WriteMatrix(leaf.matrix);
+    const bool stroke = leaf.stroke != nullptr;
+    WriteColor(leaf, stroke);
+    if (leaf.shapeKind == kVexelShapeText && stroke) {
+      WriteColor(leaf, false);
+      WritePath(leaf.path);
+      out_ += "f\n";
+    } else if (leaf.shapeKind == kVexelShapeText) {
+      const VexelMatrix enclosing = ctms_.empty() ? port_matrix_ : ctms_.back();
+      const VexelMatrix to_page = Concat(leaf.matrix, enclosing);
+      for (uint32_t r = 0; r < leaf.runCount; ++r) WriteText(leaf.runs[r], to_page, leaf.invisible);
+    } else if (stroke) {
+      const VexelStroke& style = *leaf.stroke;
+      Number(out_, style.width), out_ += "w ";
+      out_ += kCaps[std::clamp(style.cap, 0, 2)], out_ += " J ";
+      out_ += kCaps[std::clamp(style.join, 0, 2)], out_ += " j ";
+      Number(out_, style.miterLimit), out_ += "M [";
+      for (uint32_t d = 0; d < style.dashCount; ++d) Number(out_, style.dashes[d]);
+      out_ += "] ", Number(out_, style.dashPhase), out_ += "d\n";
+      WritePath(leaf.path);
+      out_ += "S\n";
+    } else {
+      WritePath(leaf.path);
+      out_ += leaf.evenOdd ? "f*\n" : "f\n";
+    }
+  }
+  out_ += "Q\n";
+}
+
+void PdfPagePort::Use(const Resources::FontChunk& chunk) {
+  if (!fonts_used_.insert(chunk.name).second) return;
+  if (!fonts_) fonts_ = NewDict(doc_);
+  Put(fonts_, chunk.name.c_str(), chunk.font);
+}
+
+void PdfPagePort::WriteText(const VexelTextRun& run, const VexelMatrix& shape_to_page,
+                            bool invisible) {
+  const VexelMatrix linear{run.matrix.a, run.matrix.b, run.matrix.c, run.matrix.d, 0, 0};
+  const VexelMatrix page_linear{
+      shape_to_page.a, shape_to_page.b, shape_to_page.c, shape_to_page.d, 0, 0};
+  const bool flipped = Determinant(Concat(linear, page_linear)) < 0;
+  // Each glyph's text: its share of the run's Unicode, when the run has it.
+  size_t unit = 0;
+  const bool has_text = run.unicodeCounts != nullptr;
+  out_ += invisible ? "BT\n3 Tr\n" : "BT\n";
+  const Resources::FontChunk* current = nullptr;
+  const double det = Determinant(linear);
+  for (uint32_t i = 0; i < run.glyphCount; ++i) {
+    uint8_t code = 0;
+    Resources::FontChunk& chunk = resources_.ChunkFor(run.source, run.glyphs[i].id, flipped, code);
+    Use(chunk);
+    if (has_text) {
+      const size_t count = run.unicodeCounts[i];
+      if (unit + count <= run.unicodeLength && count > 0 && !chunk.text.contains(code)) {
+        chunk.text[code] = std::u16string(run.unicode + unit, run.unicode + unit + count);
+      }
+      unit += count;
+    }
+    // A glyph's width is how far the next one stands, as glyph space measures it.
+    if (!chunk.widths.contains(code)) {
+      double width = 0;
+      if (i + 1 < run.glyphCount && det != 0 && !run.vertical) {
+        const double dx = run.glyphs[i + 1].x - run.glyphs[i].x;
+        const double dy = run.glyphs[i + 1].y - run.glyphs[i].y;
+        width = (linear.d * dx - linear.c * dy) / det;
+      }
+      if (width <= 0) {
+        const std::vector<VexelPathNode> outline = GlyphOutline(run.source, run.glyphs[i].id);
+        double box[4];
+        if (Bounds(outline, box)) width = std::max(0.0, box[2]);
+      }
+      chunk.widths[code] = width;
+    }
+    if (&chunk != current) {
+      out_ += "/" + chunk.name + " 1 Tf\n";
+      current = &chunk;
+    }
+    VexelMatrix m{run.matrix.a, run.matrix.b,    run.matrix.c,
+                  run.matrix.d, run.glyphs[i].x, run.glyphs[i].y};
+    if (flipped) m = Concat(VexelMatrix{1, 0, 0, -1, 0, 0}, m);
+    for (const double value : {m.a, m.b, m.c, m.d, m.e, m.f}) Number(out_, value);
+    out_ += "Tm <" + CodeHex(code) + "> Tj\n";
+  }
+  out_ += "ET\n";
+}
+
+void PdfPagePort::WriteImage(VexelImage image) {
+  VexelImageInfo info{};
+  info.size = sizeof info;
+  if (!Tree().imageGetInfo(image, &info)) Raise(kErrBadParameter);
+  const CosObj dict = NewDict(doc_);
+  Put(dict, "Type", NewName(doc_, "XObject"));
+  Put(dict, "Subtype", NewName(doc_, "Image"));
+  Put(dict, "Width", NewInteger(doc_, info.width));
+  Put(dict, "Height", NewInteger(doc_, info.height));
+  Put(dict, "BitsPerComponent", NewInteger(doc_, 8));
+  Put(dict, "ColorSpace", SpaceObject(info.space));
+  if (info.interpolate) Put(dict, "Interpolate", NewBoolean(doc_, true));
+  // The source's own encoding where it has one; else the samples, compressed.
+  CosObj stream = Tree().imageEncodedStream(image, doc_, dict);
+  if (ObjType(stream) == kCosNull) {
+    std::string samples(static_cast<size_t>(info.rowBytes) * info.height, '\0');
+    if (!Tree().imageReadSamples(image, samples.data(), samples.size())) {
+      Raise(kErrBadParameter);
+    }
+    Put(dict, "Filter", NewName(doc_, "FlateDecode"));
+    stream = NewStream(doc_, samples, dict);
+  }
+  const std::string name = "Im" + std::to_string(++images_);
+  if (!xobjects_) xobjects_ = NewDict(doc_);
+  Put(xobjects_, name.c_str(), stream);
+  out_ += "/" + name + " Do\n";
+}
+
+void PdfPagePort::WritePage() {
+  while (depth_ > 0) EndGroup();
+  const CosObj resources = NewDict(doc_);
+  if (xobjects_) Put(resources, "XObject", xobjects_);
+  if (color_spaces_) Put(resources, "ColorSpace", color_spaces_);
+  if (fonts_) Put(resources, "Font", fonts_);
+  const CosObj attributes = NewDict(doc_);
+  Put(attributes, "Filter", NewName(doc_, "FlateDecode"));
+  Put(page_, "Contents", NewStream(doc_, out_, attributes));
+  Put(page_, "Resources", resources);
+}
+
+}  // namespace plexan
