@@ -178,6 +178,20 @@ TEST_F(Poster, IsFramedByTheAnnotationsBorder) {
   EXPECT_NE(framed.find("Do"), std::string::npos);
 }
 
+// A frame past the bound is refused as a failed allocation would be, before anything is drawn.
+TEST_F(Poster, FramesPastTheBoundAreRefused) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  const double rect[] = {0, 0, 20000, 20000};
+  annot.Put(atoms::Rect, CosArray::NewNumbers(doc, rect));
+  const auto viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
+  ASSERT_TRUE(viewport);
+  EXPECT_RAISES(kErrNoMemory, PD3DViewPortRenderImage(*viewport, 72));
+  EXPECT_RAISES(kErrNoMemory, PD3DAnnotUpdatePoster(annot.handle(), 1));
+  EXPECT_FALSE(annot.Has(atoms::AP));
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Render"), 0);
+}
+
 TEST_F(Poster, WithoutRenderingTheRunTimeDrawsNothing) {
   ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
   ASSERT_TRUE(PD3DAnnotGetViewPort(pd_doc, annot, true));
