@@ -100,7 +100,8 @@ void Instance3D::SetTextOutlineProc(XyvoTextOutlineProc proc, void* client) {
 
 std::vector<MeasurementDrawing> Instance3D::MeasurementDrawings() const {
   std::vector<MeasurementDrawing> out;
-  for (const XyvoMeasurement& m : measurements_) {
+  for (const auto& [m, shown] : measurements_) {
+    if (!shown) continue;
     MeasurementDrawing& d = out.emplace_back();
     const auto point = [](const double* p) { return Vec3{p[0], p[1], p[2]}; };
     d.colour = {(m.color & 0xff) / 255.0, ((m.color >> 8) & 0xff) / 255.0,
@@ -497,6 +498,22 @@ int32_t Instance3D::SetProperty(uint32_t id, const void* value) {
     render_off_ = static_cast<int32_t>(reinterpret_cast<intptr_t>(value));
     return 0;
   }
+  // A view applied hides every measurement, then shows again those it gave before by their ids,
+  // each passed in place of an address.
+  if (id == kXyvoClearMeasurements) {
+    for (Measurement& m : measurements_) m.shown = false;
+    return 0;
+  }
+  if (id == kXyvoMeasurementId) {
+    const auto wanted = static_cast<int32_t>(reinterpret_cast<intptr_t>(value));
+    for (Measurement& m : measurements_) {
+      if (m.record.id == wanted) {
+        m.shown = true;
+        return 0;
+      }
+    }
+    return kStatusBadArgument;
+  }
   if (!value) return kStatusBadArgument;
   switch (id) {
     case kXyvoBackground:
@@ -549,9 +566,6 @@ int32_t Instance3D::SetProperty(uint32_t id, const void* value) {
       return 0;
     case kXyvoBorderWidth:
       border_width_ = std::max(Get<int32_t>(value), 0);
-      return 0;
-    case kXyvoClearMeasurements:
-      measurements_.clear();
       return 0;
     case kXyvoTransparent:
       settings_.transparent = Get<int32_t>(value) != 0;
@@ -795,9 +809,9 @@ int32_t Instance3D::SetNodeAttribute(void* node, uint32_t selector, const void* 
 }
 
 int32_t Instance3D::ReadMeasurement(XyvoMeasurement& record, int32_t id) {
-  for (const XyvoMeasurement& m : measurements_) {
-    if (m.id == id) {
-      record = m;
+  for (const Measurement& m : measurements_) {
+    if (m.record.id == id) {
+      record = m.record;
       return 0;
     }
   }
@@ -805,8 +819,8 @@ int32_t Instance3D::ReadMeasurement(XyvoMeasurement& record, int32_t id) {
 }
 
 int32_t Instance3D::AddMeasurement(XyvoMeasurement& record) {
-  record.id = measurements_.empty() ? 0 : measurements_.back().id + 1;
-  measurements_.push_back(record);
+  record.id = measurements_.empty() ? 0 : measurements_.back().record.id + 1;
+  measurements_.push_back({record});
   return 0;
 }
 

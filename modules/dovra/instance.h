@@ -165,7 +165,12 @@ class Instance3D : public XyvoInstance {
   XyvoAnimationRecord animation_;
   XyvoCrossSection cross_section_;
   std::map<std::string, XyvoMaterialRecord> materials_;
-  std::vector<XyvoMeasurement> measurements_;
+  // Every measurement given, and whether the view applied last shows it.
+  struct Measurement {
+    XyvoMeasurement record;
+    bool shown = true;
+  };
+  std::vector<Measurement> measurements_;
   std::map<int32_t, std::u16string> state_;
   size_t model_view_ = 0;  // the current one among ViewNodes()
   std::optional<Camera> saved_camera_;

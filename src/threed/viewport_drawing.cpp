@@ -10,6 +10,8 @@
 #include "graphics/model/color_space.h"
 #include "graphics/model/graphic.h"
 #include "graphics/model/shape.h"
+#include "interactive/annotations/properties.h"
+#include "marking/poster.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
@@ -23,6 +25,7 @@
 #include "threed/view.h"
 #include "threed/viewport_binding.h"
 #include "zolf/annot.h"
+#include "zolf/content_images.h"
 
 namespace zolf::threed {
 namespace {
@@ -407,6 +410,15 @@ CosStream PD3DViewPortCreateImage(_t_PD3DViewPort& viewport, CosDoc doc, uint32_
   return CosStream::New(doc, colour, image_attributes);
 }
 
+void PD3DAnnotGetBorder(PDAnnot annot, PosterBorder* border) {
+  *border = {};
+  const CosDict dict(annot);
+  if (!dict.Has(atoms::BS) && !dict.Has(atoms::Border)) return;
+  PDAnnotBorderStyle style;
+  PDAnnotGetBorderStyle(annot, &style);
+  border->width = std::max(style.width, 0);
+}
+
 void PD3DAnnotUpdatePoster(PDAnnot annot, uint16_t render) {
   if (!PDAnnotIsValid(annot)) return;
   const CosDict dict(annot);
@@ -425,22 +437,16 @@ void PD3DAnnotUpdatePoster(PDAnnot annot, uint16_t render) {
   const CosStream image = PD3DViewPortCreateImage(*viewport, cos, width, height, width, height,
                                                   render != 0, kPosterResolution, false, {}, true);
   if (image) {
-    // A form that paints the image over the annotation's rectangle.
-    const CosDict xobjects = CosDict::New(cos);
-    xobjects.Put("Im0", image);
-    const CosDict resources = CosDict::New(cos);
-    resources.Put(atoms::XObject, xobjects);
-    const CosDict form = CosDict::New(cos);
-    form.PutName(atoms::Type, atoms::XObject);
-    form.PutName(atoms::Subtype, atoms::Form);
-    form.PutInt(atoms::FormType, 1);
-    const double box[4] = {0, 0, static_cast<double>(width), static_cast<double>(height)};
-    form.Put(atoms::BBox, CosArray::NewNumbers(cos, box));
-    form.Put(atoms::Resources, resources);
-    const std::string content =
-        "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /Im0 Do Q";
-    dict.EnsureDict(atoms::AP).Put(atoms::N, CosStream::New(cos, std::string_view(content), form));
-    dict.PutInt(atoms::F, kPDAnnotPrint | kPDAnnotReadOnly);
+    // An image element of the annotation's size, framed by its border.
+    CosObj object = image;
+    const KSFixedMatrix size = {static_cast<KSFixed>(width) * kKSFixedOne,  0, 0,
+                                static_cast<KSFixed>(height) * kKSFixedOne, 0, 0};
+    const PDEImage element = PDEImageCreateFromCosObj(&object, &size, nullptr, nullptr);
+    Require(element, kErrNoMemory);
+    const ScopeExit release([&] { PDERelease(reinterpret_cast<PDEObject>(element)); });
+    PosterBorder border;
+    PD3DAnnotGetBorder(annot, &border);
+    PDAnnotSetPosterAppearance(annot, reinterpret_cast<PDEElement>(element), &border);
   }
   PD3DBroadcastChange(kChangePoster, &annot);
 }

@@ -6,6 +6,7 @@
 
 #include "graphics/model/image.h"
 #include "graphics/ports/port.h"
+#include "marking/poster.h"
 #include "runtime/function_ref.h"
 #include "threed/runtime_interface.h"
 #include "threed/scene_records.h"
@@ -74,8 +75,11 @@ CosStream PD3DViewPortCreateImage(_t_PD3DViewPort& viewport, CosDoc doc, uint32_
                                   bool render, double resolution, bool alpha, CosValue snapshot,
                                   bool finish);
 
-// Selector 4: a still of the annotation's current view at 150 pixels per inch becomes its
-// appearance; the annotation is then printed and read only. Nothing without a viewport.
+// The border that frames a poster: the annotation's BS or Border width, 0 without either.
+void PD3DAnnotGetBorder(PDAnnot annot, PosterBorder* border);
+// Selector 4: a still of the annotation's current view at 150 pixels per inch, framed by its
+// border, becomes its appearance; the annotation is then printed and read only. Nothing without
+// a viewport.
 void PD3DAnnotUpdatePoster(PDAnnot annot, uint16_t render);
 
 inline constexpr uint32_t kChangePoster = 2;

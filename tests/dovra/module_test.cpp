@@ -302,6 +302,16 @@ TEST_F(Module, LabelsDrawInTheirColourAtTheirPosition) {
   ASSERT_EQ(instance_->AddMeasurement(length), 0);
   Draw();
   EXPECT_EQ(outlined, u"2.50 mm");
+
+  // A view applied clears what is shown; one given before shows again by its id alone.
+  ASSERT_EQ(instance_->SetProperty(kXyvoClearMeasurements, nullptr), 0);
+  EXPECT_FALSE(green(Draw(), 36, 20));
+  const auto by_id = [](int32_t id) { return reinterpret_cast<const void*>(intptr_t{id}); };
+  ASSERT_EQ(instance_->SetProperty(kXyvoMeasurementId, by_id(note.id)), 0);
+  EXPECT_TRUE(green(Draw(), 36, 20));
+  EXPECT_NE(instance_->SetProperty(kXyvoMeasurementId, by_id(length.id + 1)), 0);
+  XyvoMeasurement read;
+  EXPECT_EQ(instance_->ReadMeasurement(read, length.id), 0);  // hidden, still known
 }
 
 // Damaged later blocks keep what came before and say so; a "PRC" file is a bare root; other

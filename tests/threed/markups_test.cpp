@@ -11,6 +11,7 @@
 #include "threed/globals.h"
 #include "threed/runtime_views.h"
 #include "zolf/document.h"
+#include "zolf/hft.h"
 #include "zolf/page.h"
 #include "zolf/page_edit.h"
 
@@ -130,6 +131,26 @@ TEST_F(Markups, TheCommentsOfThePendingViewShowAndListenersHearOfThem) {
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0].comments, std::vector<CosObj>{on_side});
   EXPECT_FALSE(PD3DMarkupIsShown(on_side));
+}
+
+// Through the "PD3D" table: a comment filed under another view is left out of drawing until a
+// host goes to its view.
+TEST_F(Markups, ACommentShowsOnceAHostGoesToItsView) {
+  const CosDict on_front = Comment(annot, front);
+  const CosDict on_side = Comment(annot, side);
+  const HFT table = KSGetHFTByNameAndVersion(Intern("PD3D"), 0x80000);
+  ASSERT_NE(table, nullptr);
+  using GetView = _t_PD3DView* (*)(PDAnnot);
+  using GoTo = void (*)(PDAnnot, _t_PD3DView*);
+  using Release = void (*)(_t_PD3DView*);
+  ASSERT_TRUE(PD3DAnnotGetViewPort(pd_doc, annot, true));
+  EXPECT_TRUE(PD3DMarkupIsHidden(on_side));
+  _t_PD3DView* view = reinterpret_cast<GetView>(table[14])(on_side.handle());
+  ASSERT_NE(view, nullptr);
+  reinterpret_cast<GoTo>(table[15])(annot.handle(), view);
+  reinterpret_cast<Release>(table[10])(view);
+  EXPECT_FALSE(PD3DMarkupIsHidden(on_side));
+  EXPECT_TRUE(PD3DMarkupIsHidden(on_front));
 }
 
 TEST_F(Markups, RemovingA3DAnnotationTakesItsCommentsAlong) {

@@ -155,6 +155,43 @@ TEST_F(Poster, BecomesTheAppearanceAt150PixelsPerInch) {
   EXPECT_EQ(std::count(heard.begin(), heard.end(), kChangePoster), 1);
 }
 
+// The poster is framed by the annotation's border, inset by half its width; without BS or
+// Border it has none.
+TEST_F(Poster, IsFramedByTheAnnotationsBorder) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  ASSERT_TRUE(PD3DAnnotGetViewPort(pd_doc, annot, true));
+  const auto content = [&] {
+    PD3DAnnotUpdatePoster(annot.handle(), 1);
+    const CosStream form = annot.FindDict(atoms::AP).Get(atoms::N);
+    const Bytes bytes = form.ReadAll();
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string plain = content();
+  EXPECT_NE(plain.find("Do"), std::string::npos);
+  EXPECT_EQ(plain.find(" re"), std::string::npos);
+  const CosDict style = CosDict::New(doc);
+  style.PutInt(atoms::W, 2);
+  annot.Put(atoms::BS, style);
+  const std::string framed = content();
+  EXPECT_NE(framed.find("1 1 98 48 re"), std::string::npos) << framed;
+  EXPECT_NE(framed.find("2 w"), std::string::npos) << framed;
+  EXPECT_NE(framed.find("Do"), std::string::npos);
+}
+
+// A frame past the bound is refused as a failed allocation would be, before anything is drawn.
+TEST_F(Poster, FramesPastTheBoundAreRefused) {
+  ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
+  const double rect[] = {0, 0, 20000, 20000};
+  annot.Put(atoms::Rect, CosArray::NewNumbers(doc, rect));
+  const auto viewport = PD3DAnnotGetViewPort(pd_doc, annot, true);
+  ASSERT_TRUE(viewport);
+  EXPECT_RAISES(kErrNoMemory, PD3DViewPortRenderImage(*viewport, 72));
+  EXPECT_RAISES(kErrNoMemory, PD3DAnnotUpdatePoster(annot.handle(), 1));
+  EXPECT_FALSE(annot.Has(atoms::AP));
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Render"), 0);
+}
+
 TEST_F(Poster, WithoutRenderingTheRunTimeDrawsNothing) {
   ASSERT_TRUE(PD3DLoadRuntime(ZOLF_SCRIPTED_RUNTIME));
   ASSERT_TRUE(PD3DAnnotGetViewPort(pd_doc, annot, true));
