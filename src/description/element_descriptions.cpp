@@ -1,6 +1,8 @@
 // The descriptions of page-content elements, and the graphics states, text states, colours and
 // groups they hold.
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -526,9 +528,13 @@ void CPDFTextElement::DescribeRunCSS(const CCosDict& css, int32_t run, const CPD
     CosDictPutString(dict, "font-family", font.FamilyName());
     CosDictPutInteger(dict, "font-weight", font.Weight());
     if (font.Italic()) CosDictPutString(dict, "font-style", "italic");
+    // Three decimals with a point whatever the host's locale.
     char size[32];
-    std::snprintf(size, sizeof size, "%.3fpt",
-                  static_cast<double>(KSFixedToFloat(state.state.font_size)));
+    char* end = std::to_chars(size, size + sizeof size - 3,
+                              static_cast<double>(KSFixedToFloat(state.state.font_size)),
+                              std::chars_format::fixed, 3)
+                    .ptr;
+    std::memcpy(end, "pt", 3);
     CosDictPutString(dict, "font-size", size);
     if (gstate.was_set & 3) CosDictPutString(dict, "color", GetCSSColor(gstate.fill));
   });

@@ -1,5 +1,6 @@
 // The WKT pieces that need the projection engine: TOWGS84 elements of EPSG transformations,
 // custom transformations to WGS 84, and the texts of EPSG codes.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -66,7 +67,13 @@ std::string GeoCustomGeogTranText(std::string_view source_geogcs, std::string_vi
     if (i < 3) {
       std::snprintf(number, sizeof number, ",%d]", TruncatedInt(shift[i]));
     } else {
-      std::snprintf(number, sizeof number, ",%1.5f]", shift[i]);
+      // Five decimals with a point whatever the host's locale.
+      number[0] = ',';
+      char* end = std::to_chars(number + 1, number + sizeof number - 2, shift[i],
+                                std::chars_format::fixed, 5)
+                      .ptr;
+      *end++ = ']';
+      *end = '\0';
     }
     text += ",PARAMETER[";
     text += kShiftNames[i];

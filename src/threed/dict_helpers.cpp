@@ -1,6 +1,7 @@
 #include "threed/dict_helpers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -125,9 +126,13 @@ bool PD3DDocCreatorIsOldMicroStation(PDDoc doc) {
 
 void PD3DTextAppendNumber(KSText text, double value) {
   if (!text) Raise(kErrInternal);
-  char digits[400];  // "%.2f" of the largest double takes 312 bytes
-  const int length = std::snprintf(digits, sizeof digits, "%.2f", value);
-  if (length <= 0) return;
+  // Two decimals with a point whatever the host's locale: "%.2f" of the largest double takes
+  // 312 bytes.
+  char digits[400];
+  const auto [end, error] =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
+  if (error != std::errc{}) return;
+  const auto length = static_cast<int32_t>(end - digits);
   const KSText number = KSTextFromSizedUnicode(digits, kKSUTF8, length);
   KSTextCat(text, number);
   KSTextDestroy(number);

@@ -1,5 +1,6 @@
 #include "graphics/flatten/spot_plates.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -28,9 +29,11 @@ std::span<const std::string_view> ProcessInks(ColorFamily family) {
 }
 
 void Append(std::string& program, double value) {
+  // As "%.5g", with a point whatever the host's locale.
   char text[32];
-  std::snprintf(text, sizeof text, "%.5g ", value);
-  program += text;
+  char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 5).ptr;
+  program.append(text, end);
+  program += ' ';
 }
 
 // Copies input `input` (counted from the bottom of `count`) to the top, with `above` values
