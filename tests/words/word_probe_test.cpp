@@ -1,5 +1,7 @@
 // Selections made from words and the text they give, word by word.
 
+#include <algorithm>
+
 #include "words/fixtures.h"
 #include "words/selection/selection.h"
 #include "zolf/text_select.h"
@@ -51,6 +53,43 @@ TEST_F(WordProbe, WordsGiveSelectionsAndTheirRuns) {
 
   const uint16_t nowhere[] = {900};
   EXPECT_RAISES(0x40000003, PDTextSelectFromCharOffsets(page, finder, nowhere, 1));
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(WordProbe, FontMappingsAtTheirEdges) {
+  const std::string simple =
+      "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 65/LastChar 66/Widths[500 500]";
+  Show("/O 10 Tf (AB) Tj",
+       {.fonts = "/O 8 0 R",
+        .objects = {simple + "/ToUnicode 9 0 R>>",
+                    StreamObject("",
+                                 "begincmap 1 begincodespacerange <00> <FF> endcodespacerange "
+                                 "1 beginbfchar <41> <2126> endbfchar endcmap")}});
+  EXPECT_EQ(Read(), "\u03A9B\n");
+
+  Show("/J 10 Tf <00220023> Tj",
+       {.fonts = "/J 8 0 R",
+        .objects = {"<</Type/Font/Subtype/Type0/BaseFont/Mincho/Encoding/UniJIS-Missing-H"
+                    "/DescendantFonts[<</Type/Font/Subtype/CIDFontType0/BaseFont/Mincho"
+                    "/CIDSystemInfo<</Registry(" +
+                    std::string(format_names::kRegistry) +
+                    ")/Ordering(Japan1)/Supplement 2>>/DW 1000>>]>>"}});
+  Read();
+  std::vector<KSErrorCode> codes;
+  for (int32_t i = 0; i < PDDocErrLogCount(doc_); ++i) {
+    KSErrorCode code = 0;
+    char detail[64];
+    PDDocErrLogGet(doc_, i, &code, detail, sizeof detail);
+    codes.push_back(code);
+  }
+  // The font and the content reader log what they meet as well.
+  const KSErrorCode missing[] = {0x20030055, 0x20030053};
+  EXPECT_NE(std::ranges::search(codes, missing).begin(), codes.end());
 }
 
 }  // namespace
