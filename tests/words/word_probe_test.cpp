@@ -89,7 +89,8 @@ TEST_F(WordProbe, FontMappingsAtTheirEdges) {
   }
   // The font and the content reader log what they meet as well.
   const KSErrorCode missing[] = {0x20030055, 0x20030053};
-  EXPECT_NE(std::ranges::search(codes, missing).begin(), codes.end());
+  EXPECT_NE(std::search(codes.begin(), codes.end(), std::begin(missing), std::end(missing)),
+            codes.end());
 }
 
 }  // namespace
