@@ -79,6 +79,11 @@ TEST(CalendarProbe, CalendarArithmetic) {
     ExpectUtc(c.from.get(), c.to[0], c.to[1], c.to[2], c.to[3], c.to[4], c.to[5]);
   }
 
+  const Date early = At(3, 6, 1);
+  const KSCalendarTimeSpan five_years = {5};
+  KSDateSubtractCalendarTimeSpan(early.get(), &five_years);
+  EXPECT_EQ(KSDateGetUTCTime(early.get()).year, 0);
+
   KSCalendarTimeSpan diff = {9, 9, 9, 9, 9, 9};
   KSDateCalendarDiff(At(2024, 3, 10).get(), At(2024, 1, 15).get(), &diff);
   EXPECT_EQ((std::array<uint32_t, 6>{diff.years, diff.months, diff.days, diff.hours, diff.minutes,
