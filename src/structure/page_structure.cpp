@@ -120,7 +120,17 @@ Vector<CosDict> ParentsOf(const Vector<CosDict>& keyed_objects) {
   return elements;
 }
 
-KSBool PDSPageHasStructure(PDPage page) { return HasKey(Checked(page).dict); }
+KSBool PDSPageHasStructure(PDPage page) {
+  const CosDict dict = Checked(page).dict;
+  if (HasKey(dict)) return true;
+  // Beside the page's own keys, a dictionary among its resource categories may carry one.
+  const CosDict resources = dict.FindDict(atoms::Resources);
+  if (!resources.FindDict(atoms::XObject)) return false;
+  for (const CosEntry entry : resources) {
+    if (entry.value.IsDict() && HasKey(entry.value)) return true;  // a stream is no dictionary
+  }
+  return false;
+}
 
 void PDSStructTreeRemovePages(PDDoc doc, int32_t first, int32_t count) {
   if (!FindRoot(Checked(doc).cos).Has(atoms::ParentTree)) return;

@@ -336,5 +336,20 @@ TEST_F(StructureTest, WalksEndInCycles) {
   EXPECT_EQ(Export(Object(14), true, false, false), "<ModelTree Version = \"1.0\">\n</ModelTree>");
 }
 
+TEST_F(StructureTest, APageHasStructureThroughAKeyedResourceDictionary) {
+  const auto has_structure = [&](const std::string& resources) {
+    doc_ = Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                         "<</Type/Page/Parent 2 0 R/Resources<<" + resources + ">>>>"}));
+    PDPage page = PDDocAcquirePage(doc_, 0);
+    const bool answer = PDSPageHasStructure(page);
+    PDPageRelease(page);
+    return answer;
+  };
+  EXPECT_TRUE(has_structure("/XObject<<>>/Properties<</StructParents 3>>"));
+  EXPECT_TRUE(has_structure("/XObject<</StructParent 1>>"));
+  EXPECT_FALSE(has_structure("/Properties<</StructParents 3>>"));  // no XObject dictionary
+  EXPECT_FALSE(has_structure("/XObject<<>>/Font<</F 1>>"));
+}
+
 }  // namespace
 }  // namespace zolf::test

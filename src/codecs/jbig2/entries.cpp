@@ -39,14 +39,20 @@ uint8_t* NullIfMemoryIsShort(Make make) {
 }
 
 // Passes over segments for as long as their page number satisfies `passes`. False when the data
-// ends first.
+// ends first. A segment whose data runs past the end fails the search, or with `raise_if_short`
+// raises kErrJBIG2EndOfData.
 template <typename Passes>
-bool SkipSegments(ByteReader& reader, Passes passes) {
+bool SkipSegments(ByteReader& reader, Passes passes, bool raise_if_short = false) {
   while (!reader.rest().empty()) {
     ByteReader ahead = reader;
     const jbig2::SegmentHeader header = jbig2::ReadSegmentHeader(ahead);
     if (!passes(header.page)) return true;
-    jbig2::ReadSegmentData(ahead, header);
+    try {
+      jbig2::ReadSegmentData(ahead, header);
+    } catch (const jbig2::Failure&) {
+      if (raise_if_short) Raise(kErrJBIG2EndOfData);
+      throw;
+    }
     reader = ahead;
   }
   return false;
@@ -131,7 +137,10 @@ int32_t JBIG2FindPage(const uint8_t* file, uint32_t length, uint32_t page, uint3
   Require(out_offset && out_length, kErrBadParameter);
   *out_offset = *out_length = 0;
   return Locate(file, length, [&](ByteReader& reader) {
-    if (!SkipSegments(reader, [&](uint32_t other) { return other < page; })) return false;
+    // The segments of earlier pages must be whole.
+    if (!SkipSegments(
+            reader, [&](uint32_t other) { return other < page; }, true))
+      return false;
     *out_offset = OffsetOf(reader, file);
     SkipSegments(reader, [&](uint32_t other) { return other == page; });
     *out_length = OffsetOf(reader, file) - *out_offset;

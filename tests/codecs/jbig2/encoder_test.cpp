@@ -98,6 +98,20 @@ TEST(Jbig2EncoderTest, FilesAreJoinedAndTakenApart) {
   EXPECT_EQ(JBIG2FindGlobals(file.data(), 20, &first, &length), kJBIG2NotFound);
   EXPECT_EQ(JBIG2FindGlobals(file.data(), 7, &first, &length), kJBIG2NotAFile);
   EXPECT_EQ(JBIG2FindGlobals(nullptr, 0, &first, &length), kJBIG2NoFile);
+
+  // A cut segment: the search for its own page fails, the search for a later one raises.
+  Data cut = Join({file, MakeSegment(9, 62, {}, {1, 2, 3, 4}, 1)});
+  cut.resize(cut.size() - 2);
+  EXPECT_EQ(JBIG2FindPage(cut.data(), SizeOf(cut), 1, &first, &length), kJBIG2Found);
+  EXPECT_EQ(length, SizeOf(page));
+  Data cut_page_one =
+      Join({Take(JBIG2MakeFile(nullptr, 0, page.data(), SizeOf(page), &length), length),
+            MakeSegment(9, 62, {}, {1, 2, 3, 4}, 1)});
+  cut_page_one.resize(cut_page_one.size() - 2);
+  EXPECT_EQ(JBIG2FindPage(cut_page_one.data(), SizeOf(cut_page_one), 1, &first, &length),
+            kJBIG2NotFound);
+  EXPECT_RAISES(kErrJBIG2EndOfData,
+                JBIG2FindPage(cut_page_one.data(), SizeOf(cut_page_one), 2, &first, &length));
 }
 
 }  // namespace
