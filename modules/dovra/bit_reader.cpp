@@ -88,7 +88,10 @@ uint32_t BitReader::ReadSymbol(uint32_t context) {
   const bool adaptive = context < kStaticFull;
   Histogram* histogram = adaptive ? &HistogramFor(context) : nullptr;
   const uint32_t total = adaptive ? histogram->total() : context - kStaticFull;
-  if (total == 0) return 1;  // an empty static range holds only the value 0, which takes no bits
+  // An empty static range has no symbol of its own: it escapes at no cost, and the value follows
+  // plain. Writers code an index over a list that is still empty this way (the first position of
+  // a progressive mesh splits from none).
+  if (total == 0) return 0;
   const uint32_t target = static_cast<uint32_t>((uint64_t{total} * (1 + code - low_) - 1) / range);
   uint32_t symbol, cumulative, frequency;
   if (adaptive) {

@@ -84,6 +84,7 @@ void BitWriter::WriteString(const std::string& text) {
 
 void BitWriter::WriteCompressedU32(uint32_t context, uint32_t value) {
   if (context == 0 || context >= kMaxRange) return WriteU32(value);
+  if (context == kStaticFull) return WriteU32(value);  // an empty range: escaped, then plain
   if (context >= kStaticFull) return WriteSymbol(context, value + 1);
   if (context < histograms_.size() && value + 1 < histograms_[context].size() &&
       histograms_[context][value + 1] > 0) {

@@ -76,6 +76,28 @@ TEST(BitReader, ContextsRoundTrip) {
   EXPECT_FALSE(reader.Overrun());
 }
 
+TEST(BitReader, AnEmptyStaticRangeEscapesToAPlainValue) {
+  // An index over a list that is still empty, as a progressive mesh's first split position is
+  // written: the value's four bytes stand as they are, and the data goes on after them.
+  const uint8_t plain[] = {0x40, 0xe2, 0x01, 0x00, 0x2a, 0, 0, 0};
+  BitReader reader(plain);
+  EXPECT_EQ(reader.ReadCompressedU32(kStaticFull), 0x1e240u);
+  EXPECT_EQ(reader.ReadU8(), 0x2a);
+  EXPECT_FALSE(reader.Overrun());
+
+  // Between coded values too.
+  BitWriter writer;
+  writer.WriteCompressedU32(kStaticFull + 5, 3);
+  writer.WriteCompressedU32(kStaticFull, 77);
+  writer.WriteCompressedU32(2, 9);
+  const std::vector<uint8_t> bytes = writer.Finish();
+  BitReader mixed(bytes);
+  EXPECT_EQ(mixed.ReadCompressedU32(kStaticFull + 5), 3u);
+  EXPECT_EQ(mixed.ReadCompressedU32(kStaticFull), 77u);
+  EXPECT_EQ(mixed.ReadCompressedU32(2), 9u);
+  EXPECT_FALSE(mixed.Overrun());
+}
+
 TEST(BitReader, ReadsPastTheEndAreFlaggedNotTrusted) {
   BitReader empty({});
   EXPECT_EQ(empty.ReadU32(), 0u);

@@ -100,6 +100,8 @@ class BitWriter:
     def compressed_u32(self, context, value):
         if context == 0 or context >= MAX_RANGE:
             return self.u32(value)
+        if context == STATIC_FULL:  # an empty range: escaped at no cost, then plain
+            return self.u32(value)
         if context >= STATIC_FULL:
             return self._symbol(context, value + 1)
         histogram = self.histograms.setdefault(context, [1])
