@@ -298,7 +298,12 @@ TEST_F(Encryption, BadEncryptionDictionariesAreRefused) {
       {"/Filter/Standard/V 2/R 3/Length 32", kErrBadEncryptDictClass2},
       {"/Filter/Standard/V 5/R 4/Length 256", kErrBadEncryptDictClass2},
       {"/Filter/Standard/V 3/R 3/Length 128", kErrUnsupportedCipher},
-      {"/Filter/Standard/V 2/R 3/Length 128/P -1", kErrNeedsPassword}};
+      {"/Filter/Standard/V 2/R 3/Length 128/P -1", kErrNeedsPassword},
+      {"/Filter/Standard/V 2/R 7", kErrNeedsNewerVersionClass2},
+      {"/Filter/Standard/V 2/R 0", kErrCannotDecrypt},
+      {"/Filter/Standard/V 2/R(3)", kErrCannotDecrypt},
+      {"/Filter/Standard/V 4/R 4/CF<</StdCF<</CFM/Foo>>>>/StmF/StdCF/StrF/StdCF",
+       kErrUnsupportedCipher}};
   for (const auto& entry : cases) {
     EXPECT_RAISES(entry.second, Open(MakePdf({"<</Pages 2 0 R>>", "<</Kids[]/Count 0>>"},
                                              std::string("/Encrypt<<") + entry.first + ">>")));
