@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <exception>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -18,7 +18,9 @@ class SafeLoader : public ::testing::Test {
  protected:
   void SetUp() override {
     Dl_info info{};
-    ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&std::terminate), &info));
+    // A library that allocates nothing as it loads, so that a copy leaves nothing behind.
+    const auto cosine = static_cast<double (*)(double)>(&::cos);
+    ASSERT_TRUE(dladdr(reinterpret_cast<void*>(cosine), &info));
     library_ = info.dli_fname;
     fs::create_directories(beside_);
     fs::create_directories(planted_);
