@@ -224,6 +224,72 @@ TEST_F(Encryption, TheDefaultFiltersOfTheNextSaveNeedTheRightToChangeSecurity) {
   PDDocClose(doc);
 }
 
+// Revisions 2 to 4 pad or cut a password to 32 bytes, 5 and 6 cut it to 127; a space or hyphen
+// typed for a no-break space or soft hyphen is given a second chance.
+TEST_F(Encryption, PasswordsCountAsFarAsTheirRevisionReads) {
+  const std::string a32(32, 'a'), b127(127, 'b');
+  const struct {
+    int32_t revision;
+    std::string set, typed;
+    bool opens;
+  } cases[] = {
+      {3, a32 + "12345678", a32 + "x", true},
+      {6, a32 + "12345678", a32 + "1234567x", false},
+      {6, a32 + "12345678", a32 + "12345678", true},
+      {6, b127 + std::string(73, 'c'), b127, true},
+      {6, b127, b127.substr(1), false},
+      {2,
+       "a\xA0"
+       "b\xAD"
+       "c",
+       "a b-c", true},
+      {4,
+       "a\xA0"
+       "b",
+       "a b", true},
+      {2, "a b",
+       "a\xA0"
+       "b",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.revision);
+    SCOPED_TRACE(c.typed);
+    PDDoc doc = Open(Sample());
+    StdSecurityData* data = NewData(doc, c.revision, UINT32_MAX);
+    std::strcpy(data->userPW, c.set.c_str());
+    PDDocSetNewSecurityData(doc, data);
+    const std::string path = Save(doc);
+    PDDocClose(doc);
+    if (c.opens) {
+      ExpectSample(OpenWith(path, c.typed.c_str()));
+    } else {
+      EXPECT_RAISES(kErrNeedsPassword, OpenWith(path, c.typed.c_str()));
+    }
+  }
+}
+
+// From revision 5 on, /Perms decides what is granted, and must decrypt to its marker.
+TEST_F(Encryption, PermsStandsOverP) {
+  const std::string path = Encrypted(6, ~uint32_t{kPDPermEdit | kPDPermCopy});
+  std::string file = ReadFile(path);
+  const size_t p = file.find("/P -");
+  ASSERT_NE(p, std::string::npos);
+  const size_t end = file.find_first_not_of("0123456789", p + 4);
+  file.replace(p + 4, end - p - 4, std::string(end - p - 5, '0') + "1");
+  PDDoc doc = OpenWith(Write(file), "user");
+  EXPECT_EQ(PDDocGetPermissions(doc) & (kPDPermEdit | kPDPermCopy | kPDPermPrint), kPDPermPrint);
+
+  const size_t perms = file.find("/Perms");
+  ASSERT_NE(perms, std::string::npos);
+  // A byte of the encrypted value changes; the escapes and parentheses stay as they are.
+  size_t value = file.find_first_of("<(", perms) + 1;
+  while (std::strchr("()\\\r\n", file[value]) && file[value] != '\\') ++value;
+  ASSERT_NE(file[value], '\\');
+  file[value] = file[value] == 'a' ? 'b' : 'a';
+  EXPECT_RAISES(kErrCannotDecrypt, OpenWith(Write(file), "user"));
+}
+
 TEST_F(Encryption, BadEncryptionDictionariesAreRefused) {
   const std::pair<const char*, KSErrorCode> cases[] = {
       {"/Filter/Other/V 2", kErrNoSecurityHandler},
@@ -232,7 +298,12 @@ TEST_F(Encryption, BadEncryptionDictionariesAreRefused) {
       {"/Filter/Standard/V 2/R 3/Length 32", kErrBadEncryptDictClass2},
       {"/Filter/Standard/V 5/R 4/Length 256", kErrBadEncryptDictClass2},
       {"/Filter/Standard/V 3/R 3/Length 128", kErrUnsupportedCipher},
-      {"/Filter/Standard/V 2/R 3/Length 128/P -1", kErrNeedsPassword}};
+      {"/Filter/Standard/V 2/R 3/Length 128/P -1", kErrNeedsPassword},
+      {"/Filter/Standard/V 2/R 7", kErrNeedsNewerVersionClass2},
+      {"/Filter/Standard/V 2/R 0", kErrCannotDecrypt},
+      {"/Filter/Standard/V 2/R(3)", kErrCannotDecrypt},
+      {"/Filter/Standard/V 4/R 4/CF<</StdCF<</CFM/Foo>>>>/StmF/StdCF/StrF/StdCF",
+       kErrUnsupportedCipher}};
   for (const auto& entry : cases) {
     EXPECT_RAISES(entry.second, Open(MakePdf({"<</Pages 2 0 R>>", "<</Kids[]/Count 0>>"},
                                              std::string("/Encrypt<<") + entry.first + ">>")));

@@ -400,5 +400,52 @@ TEST_F(MetadataTables, ContainersKeepTheirPacketInTheirDictionary) {
   PDERelease(reinterpret_cast<PDEObject>(without));
 }
 
+TEST_F(MetadataTables, VersionTextsFollowTheClaims) {
+  using Version = KSBool(PDDoc, KSText);
+  const auto pdfa = Slot<Version>("RaroRudu", 0x800D0000, 535);
+  const auto pdfx4 = Slot<Version>("RaroRudu", 0x800D0000, 536);
+  const auto pdfe = Slot<Version>("RaroRudu", 0x800D0000, 537);
+  const auto pdfvt = Slot<Version>("RaroRudu", 0x800D0000, 538);
+  const auto pdfua = Slot<Version>("RaroRudu", 0x800D0000, 539);
+  const auto with = [&](const std::string& attributes, const std::string& info = "") {
+    const std::string packet =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF"
+        " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
+        " xmlns:pdfaid='" +
+        std::string(names::kPdfANamespace) + "' xmlns:pdfuaid='" + names::kPdfUaNamespace +
+        "' xmlns:pdfvtid='" + names::kPdfVtNamespace + "' xmlns:pdfxid='" + names::kPdfXNamespace +
+        "' " + attributes + "/></rdf:RDF></x:xmpmeta>";
+    Strings objects{StreamObject("", packet)};
+    if (!info.empty()) objects.push_back(info);
+    std::string pdf = FlatPdf(1, "p", "/Metadata 4 0 R", objects);
+    if (!info.empty()) pdf.replace(pdf.find("/Root 1 0 R"), 11, "/Root 1 0 R/Info 5 0 R");
+    return Open(pdf);
+  };
+  struct Case {
+    Version* entry;
+    std::string attributes, info;
+    bool answer;
+    std::string text;
+  };
+  const Case cases[] = {
+      {pdfa, "pdfaid:part='2' pdfaid:conformance='u'", "", true, "PDF/A-2u"},
+      {pdfa, "pdfaid:part='3'", "", true, "old"},
+      {pdfa, "pdfaid:part='4' pdfaid:conformance='f'", "", false, "old"},
+      {pdfua, "pdfuaid:part='1'", "", true, "PDF/UA-1"},
+      {pdfua, "pdfuaid:part='2'", "", false, "old"},
+      {pdfvt, "pdfvtid:GTS_PDFVTVersion='PDF/VT-2s'", "", true, "PDF/VT-2s"},
+      {pdfvt, "pdfvtid:GTS_PDFVTVersion='PDF/VT-3'", "", false, "PDF/VT-3"},
+      {pdfx4, "pdfxid:GTS_PDFXVersion='PDF/X-5pg'", "", true, "PDF/X-5pg"},
+      {pdfe, "", "<</ISO_PDFEVersion(PDF/E-1)>>", true, "PDF/E-1"},
+      {pdfe, "", "<</ISO_PDFEVersion()>>", false, "old"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.entry, nullptr);
+    const TextPtr out(TextFromUtf8("old"));
+    EXPECT_EQ(bool(c.entry(with(c.attributes, c.info), out.get())), c.answer) << c.attributes;
+    EXPECT_EQ(std::string(Utf8Of(out.get())), c.text) << c.attributes << c.info;
+  }
+}
+
 }  // namespace
 }  // namespace zolf::test

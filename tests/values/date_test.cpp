@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "support/library.h"
@@ -35,6 +37,104 @@ TEST(Date, AMonthAfterTheEndOfJanuaryIsInMarch) {
   const KSCalendarTimeSpan month = {.months = 1};
   KSDateAddCalendarTimeSpan(date.get(), &month);
   EXPECT_EQ(KSDateCompare(date.get(), DateOf("D:20230303000000Z").get()), 0);
+}
+
+std::string UtcOf(KSDate date) {
+  const KSTimeRec r = KSDateGetUTCTime(date);
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d w%d", r.year, r.month, r.day,
+                r.hour, r.minute, r.second, r.dayOfWeek);
+  return text;
+}
+
+TEST(Date, SubtractionBorrowsFromTheCalendar) {
+  const struct {
+    const char* from;
+    KSCalendarTimeSpan span;
+    const char* to;
+  } cases[] = {
+      {"D:20240315000000Z", {.months = 3}, "2023-12-15 00:00:00 w5"},
+      {"D:20240301000000Z", {.days = 1}, "2024-02-29 00:00:00 w4"},
+      {"D:20000101000000Z", {.seconds = 1}, "1999-12-31 23:59:59 w5"},
+      {"D:20240331000000Z", {.months = 1}, "2024-03-02 00:00:00 w6"},
+      {"D:20230331000000Z", {.months = 1}, "2023-03-03 00:00:00 w5"},
+      {"D:20240101000000Z", {.hours = 25}, "2023-12-30 23:00:00 w6"},
+  };
+  for (const auto& c : cases) {
+    const Date date = DateOf(c.from);
+    KSDateSubtractCalendarTimeSpan(date.get(), &c.span);
+    EXPECT_EQ(UtcOf(date.get()), c.to) << c.from;
+  }
+  Date early(KSDateNew(), KSDateDestroy);
+  const KSTimeRec year3 = {.year = 3, .month = 6, .day = 1, .utcOffset = -48};
+  KSDateSetTimeFromRec(early.get(), &year3);
+  const KSCalendarTimeSpan five_years = {.years = 5};
+  KSDateSubtractCalendarTimeSpan(early.get(), &five_years);
+  EXPECT_EQ(KSDateGetUTCTime(early.get()).year, 0);
+}
+
+TEST(Date, RecordsAreCheckedAndTakenInTheirOffset) {
+  Date date(KSDateNew(), KSDateDestroy);
+  EXPECT_EQ(UtcOf(date.get()), "1970-01-01 00:00:00 w4");
+  const KSTimeRec leap = {.year = 1968, .month = 2, .day = 29, .hour = 12, .utcOffset = -48};
+  KSDateSetTimeFromRec(date.get(), &leap);
+  EXPECT_EQ(UtcOf(date.get()), "1968-02-29 12:00:00 w4");
+  const Date epoch(KSDateNew(), KSDateDestroy);
+  const KSTimeSpan span = KSTimeSpanNew();
+  KSDateExactDiff(date.get(), epoch.get(), span);
+  KSBool overflow = false;
+  EXPECT_EQ(KSTimeSpanGetKSInt32(span, &overflow), -58017600);
+
+  for (const KSTimeRec bad : {KSTimeRec{.year = 2023, .month = 2, .day = 29},
+                              KSTimeRec{.year = 2023, .month = 13, .day = 1},
+                              KSTimeRec{.year = 2023, .month = 0, .day = 1},
+                              KSTimeRec{.year = 2023, .month = 1, .day = 1, .hour = 24},
+                              KSTimeRec{.year = 2023, .month = 1, .day = 1, .second = 60}}) {
+    EXPECT_RAISES(0x40000003, KSDateSetTimeFromRec(date.get(), &bad));
+    EXPECT_EQ(UtcOf(date.get()), "1968-02-29 12:00:00 w4");
+  }
+
+  const KSTimeRec summer = {.year = 2024, .month = 6, .day = 1, .hour = 10, .utcOffset = 2};
+  KSDateSetTimeFromRec(date.get(), &summer);
+  EXPECT_EQ(UtcOf(date.get()), "2024-06-01 09:00:00 w6");
+  EXPECT_EQ(KSDateGetUTCTime(date.get()).utcOffset, 0);
+  const KSTimeRec local = KSDateGetLocalTime(date.get());
+  EXPECT_EQ(local.hour, 10);
+  EXPECT_EQ(local.utcOffset, 2);
+
+  KSTimeSpanSet(span, -1, 0);
+  KSTimeSpan big = KSTimeSpanNew();
+  KSTimeSpanSetFromKSInt32(big, INT32_MIN);
+  KSTimeSpanNegate(big);
+  EXPECT_EQ(KSTimeSpanGetKSInt32(big, &overflow), 0);
+  EXPECT_TRUE(overflow);
+  KSTimeSpanNegate(big);
+  overflow = false;
+  EXPECT_EQ(KSTimeSpanGetKSInt32(big, &overflow), INT32_MIN);
+  EXPECT_FALSE(overflow);
+  KSTimeSpanSetFromKSInt32(big, 0);
+  EXPECT_EQ(KSTimeSpanCompare(span, big), -1);
+  KSTimeSpanDestroy(big);
+  KSTimeSpanDestroy(span);
+}
+
+TEST(Date, CalendarDifferencesBorrowAgainstTheEarlierDate) {
+  const KSCalendarTimeSpan expected = {.months = 1, .days = 24};
+  const Date early = DateOf("D:20240115000000Z"), late = DateOf("D:20240310000000Z");
+  for (const auto& [a, b] :
+       {std::pair(early.get(), late.get()), std::pair(late.get(), early.get())}) {
+    KSCalendarTimeSpan diff = {9, 9, 9, 9, 9, 9};
+    KSDateCalendarDiff(a, b, &diff);
+    EXPECT_EQ(std::memcmp(&diff, &expected, sizeof diff), 0) << diff.months << " " << diff.days;
+  }
+  KSCalendarTimeSpan none = {9, 9, 9, 9, 9, 9};
+  KSDateCalendarDiff(early.get(), early.get(), &none);
+  EXPECT_EQ(none.years + none.months + none.days + none.hours + none.minutes + none.seconds, 0u);
+
+  const KSCalendarTimeSpan month = {.months = 1}, days = {.days = 31};
+  EXPECT_EQ(KSCalendarTimeSpanCompare(&month, &days, DateOf("D:20230101000000Z").get()), 0);
+  EXPECT_EQ(KSCalendarTimeSpanCompare(&month, &days, DateOf("D:20230201000000Z").get()), -1);
+  EXPECT_EQ(KSCalendarTimeSpanCompare(&month, &days, nullptr), 0);
 }
 
 Date DateIn(const char* text, KSDateFormat format) {

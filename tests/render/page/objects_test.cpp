@@ -117,6 +117,41 @@ TEST_F(PageObjects, AnImageIsHitWithinTheTolerance) {
   EXPECT_EQ(Edges(box), "5 5 14 14");
 }
 
+// What the walk reports of each image: its data length, its components and its filters.
+TEST_F(PageTest, ImageRecordsCountTheirData) {
+  MakePage("/A Do /B Do", "/Resources<</XObject<</A 1 0 R/B 2 0 R>>>>",
+           {Stream("/Subtype/Image/Width 10/Height 2/BitsPerComponent 8/ColorSpace/DeviceRGB"
+                   "/Filter[/AHx/RL]",
+                   "00>"),
+            Stream("/Subtype/Image/Width 10/Height 2/BitsPerComponent 12/ColorSpace/DeviceRGB"
+                   "/Filter/AHx/DecodeParms<</K 1>>",
+                   "00>")});
+  std::string text;
+  const PDGraphicEnumMonitor monitor = {
+      .size = sizeof(PDGraphicEnumMonitor), .Element = [](PDGraphic image, void* data) {
+        auto& text = *static_cast<std::string*>(data);
+        PDImageAttrs attrs = {};
+        attrs.components = -1;
+        EXPECT_RAISES(kErrBadParameter, PDImageGetAttrs(image, &attrs, 75));
+        const int32_t length = PDImageGetAttrs(image, &attrs, 76);
+        text += std::to_string(length) + " " + std::to_string(attrs.components) + " ";
+        PDImageGetAttrs(image, &attrs, sizeof attrs);
+        text += std::to_string(attrs.components);
+        PDXObjectEnumFilters(
+            image,
+            [](const char* filter, CosObj params, void* data) -> KSBool {
+              *static_cast<std::string*>(data) +=
+                  std::string(" ") + filter + (params == kCosNullObj ? "" : "+");
+              return true;
+            },
+            data);
+        text += "; ";
+        return KSBool{true};
+      }};
+  PDPageEnumContents(page, &monitor, &text);
+  EXPECT_EQ(text, "60 -1 3 AHx RL; 0 -1 3 AHx+; ");
+}
+
 TEST(StateSnapshot, IgnoresThePlaceButNoDash) {
   IEGStateRec state = IEGStateRec::Initial({});
   state.line.dashes.assign(12, 1);

@@ -1,0 +1,59 @@
+#include "cos/encryption/crypt_streams.h"
+
+#include <gtest/gtest.h>
+
+#include "io/streams/memory_streams.h"
+#include "zolf/security.h"
+
+namespace zolf {
+namespace {
+
+const Key kKey(AsBytes(std::string_view("0123456789abcdef0123456789abcdef")));
+
+Bytes Encrypted(uint32_t method, size_t size) {
+  Bytes out;
+  DataCipher cipher;
+  StmPtr sink = cipher.OpenEncrypter(method, kKey, OpenMemoryWriter(out));
+  EXPECT_TRUE(sink->Write(Bytes(size, 'x')));
+  EXPECT_EQ(sink.Close(), kNoError);
+  return out;
+}
+
+// What comes out, and whether the stream failed.
+std::pair<Bytes, bool> Decrypted(uint32_t method, const Bytes& data) {
+  DataCipher cipher;
+  StmPtr source = cipher.OpenDecrypter(method, kKey, OpenMemoryReader(data), data.size());
+  Bytes out(data.size() + 16);
+  out.resize(source->Read(out));
+  return {out, source->failed()};
+}
+
+TEST(CryptStreams, AesWritesAnIvAndAlwaysAPaddingBlock) {
+  const struct {
+    uint32_t method;
+    size_t size, written;
+  } cases[] = {{kCryptMethodAESV2, 0, 32},    {kCryptMethodAESV1, 0, 16},
+               {kCryptMethodAESV3, 100, 128}, {kCryptMethodAESV3, 4096, 4128},
+               {kCryptMethodV2, 100, 100},    {kCryptMethodV2, 0, 0}};
+  for (const auto& c : cases) {
+    const Bytes data = Encrypted(c.method, c.size);
+    EXPECT_EQ(data.size(), c.written) << c.method << " " << c.size;
+    EXPECT_EQ(Decrypted(c.method, data), std::pair(Bytes(c.size, 'x'), false))
+        << c.method << " " << c.size;
+  }
+}
+
+TEST(CryptStreams, AStreamOfOnlyAnIvFails) {
+  const Bytes data = Encrypted(kCryptMethodAESV2, 0);
+  EXPECT_EQ(Decrypted(kCryptMethodAESV2, Bytes(data.begin(), data.begin() + 16)),
+            std::pair(Bytes(), true));
+  // The bytes before a damaged last block stay delivered.
+  Bytes damaged = Encrypted(kCryptMethodAESV2, 40);
+  damaged.back() ^= 1;
+  const auto [out, failed] = Decrypted(kCryptMethodAESV2, damaged);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(out, Bytes(32, 'x'));
+}
+
+}  // namespace
+}  // namespace zolf

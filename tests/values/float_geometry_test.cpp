@@ -1,0 +1,48 @@
+#include "values/geometry/float_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include "values/geometry/double_geometry.h"
+
+namespace zolf {
+namespace {
+
+bool Same(const KSFloatMatrix& a, const KSFloatMatrix& b) { return KSFloatMatrixEqual(a, b); }
+
+TEST(FloatGeometry, RectanglesConvertAndSaturate) {
+  const KSFloatRect from_fixed = KSFloatRectFromFixed({0, 20 << 16, 10 << 16, 5 << 16});
+  EXPECT_EQ(std::tuple(from_fixed.left, from_fixed.bottom, from_fixed.right, from_fixed.top),
+            std::tuple(0.f, 5.f, 10.f, 20.f));
+  const KSFixedRect empty = KSFloatRectToFixed(kFloatEmptyRect);
+  EXPECT_EQ(std::tuple(empty.left, empty.top, empty.right, empty.bottom),
+            std::tuple(INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX));
+  EXPECT_EQ(KSFloatRectToFixed({0, 0, 40000, 1}).right, INT32_MAX);
+  const KSIntRect whole = KSFloatRectToIntRect({0.5f, 1.49f, -0.5f, -2.7f});
+  EXPECT_EQ(std::tuple(whole.left, whole.bottom, whole.right, whole.top), std::tuple(1, 1, 0, -2));
+
+  const KSFloatRect a = {0, 0, 1, 1}, b = {2, 2, 3, 3};
+  EXPECT_TRUE(KSFloatRectIsInverted(KSFloatRectIntersect(a, b)));
+  const KSFloatRect joined = KSFloatRectUnion(KSFloatRectIntersect(a, b), b);
+  EXPECT_EQ(std::tuple(joined.left, joined.bottom, joined.right, joined.top),
+            std::tuple(2.f, 2.f, 3.f, 3.f));
+}
+
+TEST(FloatGeometry, MatricesInvertRotateAndConcatenate) {
+  EXPECT_TRUE(Same(KSFloatMatrixInvert({0.5f, 0, 0, 0.25f, 0, 0}), {2, 0, 0, 4, 0, 0}));
+  EXPECT_TRUE(Same(KSFloatMatrixInvert({1e-30f, 0, 0, 1e-30f, 0, 0}), kFloatIdentity));
+  EXPECT_TRUE(Same(KSFloatMatrixRotate(kFloatIdentity, 90), {0, 1, -1, 0, 0, 0}));
+  EXPECT_TRUE(Same(KSFloatMatrixRotate(kFloatIdentity, 450), {0, 1, -1, 0, 0, 0}));
+  // The float product applies its first operand first; the double one its second.
+  EXPECT_TRUE(
+      Same(KSFloatMatrixConcat({2, 0, 0, 2, 0, 0}, {1, 0, 0, 1, 5, 0}), {2, 0, 0, 2, 5, 0}));
+  KSDoubleMatrix product;
+  const KSDoubleMatrix scale = {2, 0, 0, 2, 0, 0}, move = {1, 0, 0, 1, 5, 0};
+  KSDoubleMatrixConcat(&product, &scale, &move);
+  EXPECT_EQ(product.h, 10);
+  EXPECT_TRUE(KSDoubleMatrixEqual(nullptr, nullptr));
+  const KSDoubleMatrix odd = {std::nan(""), 0, 0, 1, 0, 0};
+  EXPECT_FALSE(KSDoubleMatrixEqual(&odd, &odd));
+}
+
+}  // namespace
+}  // namespace zolf
