@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "document/fixtures.h"
@@ -433,6 +434,36 @@ TEST(Plates, NeutralDensityOfAnInk) {
   EXPECT_NEAR(print::NeutralDensity(1, 0, 0, 0), 1.7 * 0.366, 1e-5);
   EXPECT_NEAR(print::NeutralDensity(0.5f, 0, 0, 0),
               -1.7 * std::log10(1 - (1 - std::pow(10, -0.366)) * 0.5), 1e-5);
+}
+
+// A spot's plate density comes from its full tint in CMYK, whatever the space its tint is given in.
+TEST_F(DocumentTest, PlatesTakeTheDensityOfASpotFromItsTintInCmyk) {
+  const auto tint = [](const char* space, const char* full) {
+    return std::string("[/Separation/") + space + "Ink/" + space +
+           " <</FunctionType 2/Domain[0 1]/C0" + full + "/C1" + full + "/N 1>>]";
+  };
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 40 10]/Contents 4 0 R/Resources<</ColorSpace<<"
+       "/A " +
+           tint("DeviceCMYK", "[1 0 0 0]") + "/B " + tint("DeviceRGB", "[1 1 1]") + "/C " +
+           tint("DeviceGray", "[0]") + ">>>>>>",
+       StreamObject("",
+                    "/A cs 1 scn 0 0 10 10 re f /B cs 1 scn 10 0 10 10 re f "
+                    "/C cs 1 scn 20 0 10 10 re f")}));
+  PDPrintSettings settings{};
+  print::GatheredPlates gathered;
+  print::GatherPlates(doc, 0, 0, settings, gathered);
+  std::map<std::string, float> density;
+  for (const PDSeparationPlate& plate : gathered.plates) {
+    density[KSAtomGetString(plate.Colorant)] = plate.Density;
+  }
+  ASSERT_EQ(density.size(), 7u);
+  EXPECT_NEAR(density["DeviceCMYKInk"], print::NeutralDensity(1, 0, 0, 0), 1e-5);
+  // White takes no ink; black takes it all.
+  EXPECT_LT(density["DeviceRGBInk"], 0.05f);
+  EXPECT_GT(density["DeviceGrayInk"], 1.0f);
+  EXPECT_FLOAT_EQ(density["Cyan"], 0.61f);
 }
 
 TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
