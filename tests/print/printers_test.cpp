@@ -294,6 +294,34 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
 }
 
+// A PostScript printer's description file says how its features are invoked: the job finds the
+// caller's choices in it. A bare name, or the name of a path without a folder of its own, is a
+// file of the printer's folder.
+TEST_F(PrinterTest, APostScriptPrinterInvokesFeaturesByItsDescriptionFile) {
+  const std::string spool = printers_ / "spool.ps";
+  std::ofstream(printers_ / "Printers/office.ppd")
+      << "*PPD-Adobe: \"4.3\"\n*Duplex DuplexNoTumble/Long Edge: \"<</Duplex true>> "
+         "setpagedevice\"\n";
+  const PDDoc doc = Open(TwoColours());
+  KSText duplex = KSTextFromEncoded("DuplexNoTumble", kKSEncodingWestern);
+  PDPrintPPDFeatures features{};
+  features.Duplex = duplex;
+  for (const char* ppd : {"office.ppd", "drivers/office.ppd"}) {
+    AddPrinter("ps", std::string("passthrough = yes\ndpi = 72\nphysical size = 72 72\n") +
+                         "printable size = 72 72\nppd file = " + ppd + "\nspool file = " + spool);
+    std::filesystem::remove(spool);
+    ZolfPrintDocParams p = Params("ps");
+    p.ppdFeatures = &features;
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 2u);
+    EXPECT_NE(Read(spool).find("%%BeginFeature: *Duplex DuplexNoTumble\n<</Duplex true>> "
+                               "setpagedevice\n%%EndFeature"),
+              std::string::npos)
+        << ppd;
+  }
+  KSTextDestroy(duplex);
+}
+
 // A print extension that prints a PostScript printer's job leaves nothing for the printer; it is
 // given the printer's name and device mode.
 TEST_F(PrinterTest, APrintExtensionMayPrintThePostScriptJob) {

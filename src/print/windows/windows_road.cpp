@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "document/error_log.h"
 #include "document/security/access.h"
@@ -145,6 +146,28 @@ Bytes DefaultMode(const U16String& device) {
   }
   ClosePrinter(printer);
   return mode;
+}
+
+// The printer description (PPD) file of a PostScript printer, from its driver's data file: a path
+// with a folder stands as it is, a bare name is the driver folder's file of that name. Nothing
+// when the printer or its data file is unknown.
+std::optional<String> PpdFileOf(const U16String& device) {
+  PrinterHandle printer = nullptr;
+  if (!OpenPrinterW(device.c_str(), &printer)) return std::nullopt;
+  std::optional<String> path;
+  if (const auto driver = GetPrinterDriverW(printer, 2); driver && !driver->data_file.empty()) {
+    const String file = Utf16ToUtf8(driver->data_file);
+    if (file.starts_with('/')) {
+      path = file;
+    } else if (std::optional<String> folder = GetPrinterDriverDirectoryA(printer)) {
+      // Only the file's name and extension: the folder is the driver's.
+      const size_t slash = file.rfind('/');
+      if (!folder->ends_with('/')) *folder += '/';
+      path = *folder + file.substr(slash == String::npos ? 0 : slash + 1);
+    }
+  }
+  ClosePrinter(printer);
+  return path;
 }
 
 // Fills the state; false when there is nothing to print, which is no error.
@@ -322,10 +345,18 @@ void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
     s.pages_printed = static_cast<int32_t>(printed);
     return;
   }
-  ZolfPrintDocParams job = p;
+  // A shorter, older record is read only up to its size.
+  ZolfPrintDocParams job{};
+  std::memcpy(&job, &p, std::min<size_t>(p.size, sizeof job));
   job.size = sizeof job;
   job.emitToPostScript = 1;
   job.settings = &settings;
+  // The printer's own description says how to invoke the features the caller chose.
+  TextPtr ppd;
+  if (const std::optional<String> path = PpdFileOf(s.device)) {
+    ppd = TextFromUtf8(*path);
+    job.ppdFile = ppd.get();
+  }
   // A PostScript printer makes its copies from the job's own request.
   job.copyCount = CopyCount(p);
   s.cancel_proc = p.cancelProc;
