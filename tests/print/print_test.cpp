@@ -1233,6 +1233,16 @@ TEST_F(DocumentTest, InRipSeparationsAndTrappingReachThePostScript) {
   const std::string host = run(false, 4);
   EXPECT_EQ(host.find("/Separations true"), std::string::npos);
   EXPECT_NE(host.find("/Trapping true"), std::string::npos);
+  // A tiled job neither separates nor traps.
+  Job tiled(doc);
+  tiled.settings.separationsInRIP = 1;
+  tiled.settings.trappingMode = 4;
+  tiled.settings.tilingMode = 1;
+  tiled.params.separation = &spec;
+  tiled.Run();
+  EXPECT_EQ(tiled.output.find("/Separations true"), std::string::npos);
+  EXPECT_EQ(tiled.output.find("/Trapping true"), std::string::npos);
+  EXPECT_EQ(tiled.output.find("settrapzone"), std::string::npos);
   const std::string composite = run(false, 4, false);
   EXPECT_EQ(composite.find("/Separations true"), std::string::npos);
   EXPECT_EQ(composite.find("settrapzone"), std::string::npos);
