@@ -191,6 +191,8 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
     if (!host_plates) {
       RegisterTrapStyles(iface->job(), list, settings.trappingMode, DefaultTrapStyle());
     }
+  } else if (!params.separation && !host_plates && iface->postscript()) {
+    SetDocumentInks(iface->job(), doc, list);
   }
   if (on_host) {
     controller.tree = std::make_unique<ResourceTree>(kVisitAnnots | kVisitWidgets);
