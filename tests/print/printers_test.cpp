@@ -140,6 +140,10 @@ TEST(Printers, DevNamesHoldTheNamesAfterTheirOffsets) {
   EXPECT_EQ(names.device(), u"P");
   EXPECT_EQ(names.driver(), u"D");
   EXPECT_EQ(names.output(), u"O");
+  // The platform's memory failures reach the host as the library's own.
+  EXPECT_EQ(Try([] { throw print::QTXException("CreateDEVNAMES: No memory."); }), kErrNoMemory);
+  EXPECT_STREQ(print::QTXException("SetPageParams: No memory.").what(),
+               "SetPageParams: No memory.");
 }
 
 std::string TwoColours() {
