@@ -232,6 +232,33 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
   EXPECT_RAISES(kErrNumberOutOfRange, ZolfPrintDoc(doc, &p));
 }
 
+// A colour printer whose device mode asks for monochrome prints gray.
+TEST_F(PrinterTest, AMonochromeDeviceModePrintsGray) {
+  const PDDoc doc = Open(TwoColours());
+  const std::string out = printers_ / "out.pnm";
+  for (const char* kind : {"color = no\n", "color = yes\n"}) {
+    AddPrinter("raster", std::string(kRaster) + kind);
+    std::filesystem::remove(out);
+    ZolfPrintDocParams p = Params("raster");
+    p.outputFile = out.c_str();
+    ZolfPrintDoc(doc, &p);
+    ASSERT_EQ(p.pagesPrinted, 2u) << kind;
+    const std::string data = Read(out);
+    const size_t middle = data.find("P6\n10 10\n255\n") + 13 + (5 * 10 + 5) * 3;
+    ASSERT_LT(middle + 2, data.size());
+    const auto red = [&](int channel) { return static_cast<uint8_t>(data[middle + channel]); };
+    if (std::string_view(kind) == "color = yes\n") {
+      EXPECT_EQ(red(0), 255);
+      EXPECT_EQ(red(2), 0);
+    } else {
+      // Red's luma, on every channel.
+      EXPECT_EQ(red(0), red(1)) << kind;
+      EXPECT_EQ(red(1), red(2)) << kind;
+      EXPECT_NEAR(red(0), 77, 3) << kind;
+    }
+  }
+}
+
 TEST_F(PrinterTest, AnEightBitDeviceModeNamesThePrinterAndAsksForItsCopies) {
   AddPrinter("raster", kRaster);
   const PDDoc doc = Open(TwoColours());

@@ -476,6 +476,28 @@ void DrawAsBitmap(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix&
   }
 }
 
+// A printer whose device mode asks for monochrome, or a fax driver on a device of one plane,
+// prints gray whatever planes its device has: the drawn sheet's printable area becomes the gray of
+// its colours (their luma; on CMYK, black ink alone).
+void MakeSheetGray(vexel::MemoryDevice& device) {
+  const vexel::DeviceDescription& d = device.description();
+  const vexel::Raster& r = device.page_raster();
+  const int32_t n = d.planes;
+  if (n != 3 && n != 4) return;
+  for (int32_t y = d.offset_y; y < d.offset_y + d.printable_height; ++y) {
+    uint8_t* p = r.pixels + y * r.row_bytes + ptrdiff_t{d.offset_x} * n;
+    for (int32_t x = 0; x < d.printable_width; ++x, p += n) {
+      if (n == 3) {
+        p[0] = p[1] = p[2] = static_cast<uint8_t>((77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8);
+      } else {
+        const int32_t ink = (77 * p[0] + 150 * p[1] + 29 * p[2] + 128) / 256 + p[3];
+        p[0] = p[1] = p[2] = 0;
+        p[3] = static_cast<uint8_t>(std::min(ink, 255));
+      }
+    }
+  }
+}
+
 // What the GDI job's handler answers the session's events with.
 struct GdiJobClient {
   const PDPrintSettings& settings;
@@ -483,6 +505,7 @@ struct GdiJobClient {
   Vector<int32_t> pages;  // of one copy, in print order
   PDOCContext layers = nullptr;
   bool as_bitmap = false;
+  bool gray = false;                              // the printer's colour family is gray
   std::unique_ptr<_t_PDPage, PageReleaser> page;  // of the sheet being printed
 
   int32_t PageOf(const vexel::ValueDict& event) const {
@@ -517,6 +540,7 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
       DrawOnPagePort(job.page.get(), static_cast<vexel::RasterPort&>(*port), placement, job.layers,
                      flags);
     }
+    if (job.gray) MakeSheetGray(*s.dc->device);
   } else if (id == "EndPage") {
     job.page.reset();
     ++s.pages_printed;
@@ -537,6 +561,8 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   GdiJobClient job{settings, s, PagesToPrint(settings, s, PDDocGetNumPages(s.doc)), layers.get()};
   job.as_bitmap = !IsPermitted(s.doc, kPDPermObjDoc, kPDPermOpPrintHigh) &&
                   std::min(device.description().dpi_x, device.description().dpi_y) > kLowQualityDpi;
+  job.gray = PrinterColorFamily({s.model, &s.devmode()}, s.Caps(DeviceCap::kPlanes),
+                                s.Caps(DeviceCap::kBitsPixel)) == 0;
   const int32_t lowest = job.pages.empty() ? 0 : *std::ranges::min_element(job.pages);
   const int32_t highest = job.pages.empty() ? 0 : *std::ranges::max_element(job.pages);
   Broadcast(kPDDocWillPrintDocInMode, s.doc, settings.printWhat);
