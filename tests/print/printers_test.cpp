@@ -296,6 +296,30 @@ TEST_F(PrinterTest, ThePrintersOwnCopiesAndTheSpoolFileServeWithoutAnOutputFile)
   EXPECT_EQ(Pages(Read(spool)).size(), 4u);
 }
 
+// Copies asked of a printer that collates and whose device mode holds as many are its own; one
+// that does not collate gets them printed by the library, collated.
+TEST_F(PrinterTest, APrinterThatCollatesMakesTheCopiesOfItsDeviceMode) {
+  const PDDoc doc = Open(TwoColours());
+  const std::string out = printers_ / "out.pnm";
+  const auto run = [&](const char* description, uint32_t copies) {
+    AddPrinter("copier", std::string(kRaster) + description);
+    std::filesystem::remove(out);
+    ZolfPrintDocParams p = Params("copier");
+    p.outputFile = out.c_str();
+    p.copyCount = copies;
+    ZolfPrintDoc(doc, &p);
+    std::vector<int> sheets;
+    for (const auto& page : Pages(Read(out))) sheets.push_back(page.first);
+    return sheets;
+  };
+  const std::vector<int> twice = {0, 255, 0, 255};
+  const std::vector<int> three_times = {0, 255, 0, 255, 0, 255};
+  EXPECT_EQ(run("copies = 3\ncollation = yes\n", 2), three_times);
+  EXPECT_EQ(run("copies = 3\ncollation = no\n", 2), twice);
+  // More than the device mode holds: the library's.
+  EXPECT_EQ(run("copies = 1\ncollation = yes\n", 2), twice);
+}
+
 TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   const std::string spool = printers_ / "spool.ps";
   AddPrinter("ps",

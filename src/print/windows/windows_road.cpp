@@ -119,7 +119,8 @@ struct WinPrinterState {
   PDDoc doc = nullptr;
   U16String device, driver, port, doc_name, output;
   U16String model;
-  Bytes mode;  // ZolfDevModeW and its private bytes
+  U16String printer;  // the printer that the device mode names, else the device
+  Bytes mode;         // ZolfDevModeW and its private bytes
   std::unique_ptr<PrinterDC> dc;
   int32_t first = 0, last = -1;
   bool passthrough = false;
@@ -187,7 +188,8 @@ bool CreatePrinterDC(PDDoc doc, const ZolfPrintDocParams& p, WinPrinterState& s)
   // The driver model: what the spooler says of the printer the device mode names.
   const U16String named(s.devmode().deviceName,
                         std::find(s.devmode().deviceName, s.devmode().deviceName + 32, u'\0'));
-  const U16String& printer_name = named.empty() ? s.device : named;
+  s.printer = named.empty() ? s.device : named;
+  const U16String& printer_name = s.printer;
   PrinterHandle printer = nullptr;
   if (OpenPrinterW(printer_name.c_str(), &printer)) {
     if (const auto driver = GetPrinterDriverW(printer, 1)) s.model = driver->name;
@@ -254,15 +256,17 @@ uint32_t CopyCount(const ZolfPrintDocParams& p) {
   return p.size > kCopiesFrom && p.copyCount > 0 ? p.copyCount : 1;
 }
 
-// Whether the printer makes a GDI job's copies. It does when there is one,
-// else the library prints them, collated, and the device mode asks for one.
-bool PrinterMakesCopies(ZolfDevModeW& mode, uint32_t copies) {
+// Whether the printer makes a GDI job's copies: one copy it always makes; more it makes when it
+// collates and its device mode, which holds at least as many, asks it to. Otherwise the library
+// prints them, collated, and the device mode asks for one.
+bool PrinterMakesCopies(ZolfDevModeW& mode, uint32_t copies, bool driver_collates) {
   if (copies > uint32_t(mode.copies)) {
     Require(copies <= INT16_MAX, kErrNumberOutOfRange);
     mode.copies = static_cast<int16_t>(copies);
     mode.collate = 0;
   }
   if (copies < 2) return true;
+  if (driver_collates && mode.collate == 1) return true;
   mode.copies = 1;
   return false;
 }
@@ -554,7 +558,8 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
 void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   const PDPrintSettings settings = Translate(p, s);
   const uint32_t copies = CopyCount(p);
-  const uint32_t own_copies = PrinterMakesCopies(s.dc->mode, copies) ? 1 : copies;
+  const bool collates = DeviceCapabilitiesW(s.printer.c_str(), s.port.c_str(), kDCCollate) > 0;
+  const uint32_t own_copies = PrinterMakesCopies(s.dc->mode, copies, collates) ? 1 : copies;
   const AutoFreeOCContext layers(PDOCContextMakeCopyWithAutoStateChanges(
       PDDocGetOCContext(s.doc), PDDocGetOCConfig(s.doc), atoms::Print));
   vexel::MemoryDevice& device = *s.dc->device;
