@@ -124,6 +124,12 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
     list = PageList::FromRange(list.lowest_page(), list.lowest_page(), 1, 1);
   }
 
+  // A tiled job that separates neither separates nor marks its sheets: a tile is no plate's page.
+  if (!host_plates && params.separation && settings.tilingMode != 0) {
+    settings.marks = 0;
+    settings.separationsInRIP = 0;
+    params.separation = nullptr;
+  }
   Controller controller;
   // A PostScript job that separates on the host prints each page once for every plate that its
   // record emits, one sheet a plate; a tiled job does not separate, and with no plate nothing is
@@ -185,6 +191,8 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
     if (!host_plates) {
       RegisterTrapStyles(iface->job(), list, settings.trappingMode, DefaultTrapStyle());
     }
+  } else if (!params.separation && !host_plates && iface->postscript()) {
+    SetDocumentInks(iface->job(), doc, list);
   }
   if (on_host) {
     controller.tree = std::make_unique<ResourceTree>(kVisitAnnots | kVisitWidgets);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "document/pages/page.h"
 #include "print/page_geometry.h"
+#include "render/page/inks.h"
 #include "runtime/error.h"
 #include "values/encoding/unicode.h"
 #include "zolf/atom.h"
@@ -226,6 +228,42 @@ void RegisterTrapStyles(ValueDict& job, const PageList& list, uint32_t mode,
   // default one.
   SetTrappingType(job, static_cast<uint16_t>(mode));
   AddTrapStyle(job, default_style);
+}
+
+void RestrictInks(PDDoc doc, const PageList& list, std::span<PDPageInkRec> inks) {
+  if (list.page_count() <= 0 || list.page_count() == PDDocGetNumPages(doc)) return;
+  Vector<int32_t> pages;
+  for (int32_t i = 0; i < list.slot_count(); ++i) {
+    if (list.slot(i) >= 0) pages.push_back(list.slot(i));
+  }
+  std::ranges::sort(pages);
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  Vector<KSAtom> used;
+  for (const int32_t number : pages) {
+    PDPageEnumInks(
+        SmartPDPage(doc, number),
+        [](PDPageInkRec* ink, void* data) -> KSBool {
+          static_cast<Vector<KSAtom>*>(data)->push_back(ink->colorantName);
+          return true;
+        },
+        &used, false);
+  }
+  for (PDPageInkRec& ink : inks) {
+    if (std::ranges::find(used, ink.colorantName) == used.end()) ink.emitState = 1;
+  }
+}
+
+void SetDocumentInks(ValueDict& job, PDDoc doc, const PageList& list) {
+  uint32_t count = 0;
+  if (!PDDocGetInks(doc, &count, nullptr)) return;
+  if (!PDDocInksStartWithProcess(doc)) {
+    PDDocClearInks(doc);
+    return;
+  }
+  Vector<PDPageInkRec> inks(count);
+  PDDocGetInks(doc, &count, inks.data());
+  RestrictInks(doc, list, inks);
+  SetCompositeInks(job, inks, false, false);
 }
 
 void SetCompositeInks(ValueDict& job, std::span<const PDPageInkRec> inks, bool spots_to_process,

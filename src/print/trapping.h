@@ -60,6 +60,13 @@ void RegisterTrapStyles(vexel::ValueDict& job, const PageList& list, uint32_t mo
 // Composite output with the document's inks: the process inks' entries of the job's "InkList"
 // take the records' screens, densities and trapping; a spot ink becomes a new entry unless it is
 // left out (emit state 1) or has no name.
+// Gives every ink of `inks` that no page of `list` uses emitState 1 (left out); the others keep
+// theirs. A list of no page, or of as many pages as the document, changes nothing.
+void RestrictInks(PDDoc doc, const PageList& list, std::span<PDPageInkRec> inks);
+// A composite job of a document that keeps an ink list: the list, restricted to the printed pages,
+// says which spots print and which go to process. A list that does not start with the process
+// inks is cleared instead.
+void SetDocumentInks(vexel::ValueDict& job, PDDoc doc, const PageList& list);
 void SetCompositeInks(vexel::ValueDict& job, std::span<const PDPageInkRec> inks,
                       bool spots_to_process, bool overprint_black);
 // Separations made by `mode` ("OnHost" or "InRIP"), each plate of `spec` (may be null) an ink as

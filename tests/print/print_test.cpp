@@ -25,6 +25,7 @@
 #include "print/setup.h"
 #include "print/tiles.h"
 #include "print/trapping.h"
+#include "render/page/inks.h"
 #include "runtime/limits.h"
 #include "support/files.h"
 #include "zolf/atom.h"
@@ -1233,6 +1234,16 @@ TEST_F(DocumentTest, InRipSeparationsAndTrappingReachThePostScript) {
   const std::string host = run(false, 4);
   EXPECT_EQ(host.find("/Separations true"), std::string::npos);
   EXPECT_NE(host.find("/Trapping true"), std::string::npos);
+  // A tiled job neither separates nor traps.
+  Job tiled(doc);
+  tiled.settings.separationsInRIP = 1;
+  tiled.settings.trappingMode = 4;
+  tiled.settings.tilingMode = 1;
+  tiled.params.separation = &spec;
+  tiled.Run();
+  EXPECT_EQ(tiled.output.find("/Separations true"), std::string::npos);
+  EXPECT_EQ(tiled.output.find("/Trapping true"), std::string::npos);
+  EXPECT_EQ(tiled.output.find("settrapzone"), std::string::npos);
   const std::string composite = run(false, 4, false);
   EXPECT_EQ(composite.find("/Separations true"), std::string::npos);
   EXPECT_EQ(composite.find("settrapzone"), std::string::npos);
@@ -1241,6 +1252,68 @@ TEST_F(DocumentTest, InRipSeparationsAndTrappingReachThePostScript) {
   big.settings.trappingMode = 0x8000;
   big.params.separation = &spec;
   EXPECT_EQ(Try([&] { big.Run(); }), kErrNumberOutOfRange);
+}
+
+// A composite job of a document that keeps an ink list leaves out the spots that no printed page
+// uses and sends to process those that the list says to.
+TEST_F(DocumentTest, ACompositeJobFollowsTheDocumentsInkList) {
+  const auto spot = [](const char* name) {
+    return std::string(
+               "<</Type/Page/Parent 2 0 R/MediaBox[0 0 50 50]/Contents 5 0 R"
+               "/Resources<</ColorSpace<</S[/Separation/") +
+           name + "/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 0.5 1 0]/N 1>>]>>>>>>";
+  };
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+                    spot("Orange"), spot("Lime"), StreamObject("", "/S cs 1 scn 0 0 50 50 re f")}));
+  const auto inks = [&](std::initializer_list<std::pair<const char*, uint8_t>> given) {
+    std::vector<PDPageInkRec> records;
+    for (const auto& [name, emit] : given) {
+      records.push_back({.size = sizeof(PDPageInkRec),
+                         .colorantName = KSAtomFromString(name),
+                         .emitState = emit});
+    }
+    PDDocSetInks(doc, static_cast<uint32_t>(records.size()), records.data());
+  };
+  const auto print = [&](int32_t first, int32_t last) {
+    Job job(doc);
+    job.range = {first, last, kPDPrintAllPages};
+    job.Run();
+    return job.output;
+  };
+  const auto separated = [](const std::string& ps, const char* ink) {
+    return ps.find(std::string("/Separation (") + ink + ")") != std::string::npos ||
+           ps.find(std::string("/Separation /") + ink) != std::string::npos;
+  };
+  // Without a list the spots print as themselves.
+  ASSERT_TRUE(separated(print(0, 0), "Orange"));
+  inks({{"Cyan", 0},
+        {"Magenta", 0},
+        {"Yellow", 0},
+        {"Black", 0},
+        {"Orange", kPDInkConvertToProcess},
+        {"Lime", 0}});
+  EXPECT_FALSE(separated(print(0, 1), "Orange"));
+  EXPECT_TRUE(separated(print(0, 1), "Lime"));
+  EXPECT_FALSE(separated(print(0, 0), "Orange"));
+
+  // Printed alone, the second page's inks are the only ones kept.
+  std::vector<PDPageInkRec> records(6);
+  uint32_t count = 0;
+  ASSERT_TRUE(PDDocGetInks(doc, &count, records.data()));
+  print::RestrictInks(doc, print::PageList::FromRange(1, 1, 1, 1), records);
+  EXPECT_EQ(records[0].emitState, 0);
+  EXPECT_EQ(records[4].emitState, 1);
+  EXPECT_EQ(records[5].emitState, 0);
+  // Every page: nothing changes.
+  ASSERT_TRUE(PDDocGetInks(doc, &count, records.data()));
+  print::RestrictInks(doc, print::PageList::FromRange(0, 1, 1, 1), records);
+  EXPECT_EQ(records[4].emitState, kPDInkConvertToProcess);
+
+  // A list that does not start with the process inks is cleared.
+  inks({{"Orange", kPDInkConvertToProcess}});
+  EXPECT_TRUE(separated(print(0, 0), "Orange"));
+  EXPECT_FALSE(PDDocGetInks(doc, &count, nullptr));
 }
 
 TEST_F(DocumentTest, TrapZonesCoverTheCropBox) {

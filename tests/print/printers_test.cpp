@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "document/fixtures.h"
@@ -139,6 +140,10 @@ TEST(Printers, DevNamesHoldTheNamesAfterTheirOffsets) {
   EXPECT_EQ(names.device(), u"P");
   EXPECT_EQ(names.driver(), u"D");
   EXPECT_EQ(names.output(), u"O");
+  // The platform's memory failures reach the host as the library's own.
+  EXPECT_EQ(Try([] { throw print::QTXException("CreateDEVNAMES: No memory."); }), kErrNoMemory);
+  EXPECT_STREQ(print::QTXException("SetPageParams: No memory.").what(),
+               "SetPageParams: No memory.");
 }
 
 std::string TwoColours() {
@@ -227,6 +232,33 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
   EXPECT_RAISES(kErrNumberOutOfRange, ZolfPrintDoc(doc, &p));
 }
 
+// A colour printer whose device mode asks for monochrome prints gray.
+TEST_F(PrinterTest, AMonochromeDeviceModePrintsGray) {
+  const PDDoc doc = Open(TwoColours());
+  const std::string out = printers_ / "out.pnm";
+  for (const char* kind : {"color = no\n", "color = yes\n"}) {
+    AddPrinter("raster", std::string(kRaster) + kind);
+    std::filesystem::remove(out);
+    ZolfPrintDocParams p = Params("raster");
+    p.outputFile = out.c_str();
+    ZolfPrintDoc(doc, &p);
+    ASSERT_EQ(p.pagesPrinted, 2u) << kind;
+    const std::string data = Read(out);
+    const size_t middle = data.find("P6\n10 10\n255\n") + 13 + (5 * 10 + 5) * 3;
+    ASSERT_LT(middle + 2, data.size());
+    const auto red = [&](int channel) { return static_cast<uint8_t>(data[middle + channel]); };
+    if (std::string_view(kind) == "color = yes\n") {
+      EXPECT_EQ(red(0), 255);
+      EXPECT_EQ(red(2), 0);
+    } else {
+      // Red's luma, on every channel.
+      EXPECT_EQ(red(0), red(1)) << kind;
+      EXPECT_EQ(red(1), red(2)) << kind;
+      EXPECT_NEAR(red(0), 77, 3) << kind;
+    }
+  }
+}
+
 TEST_F(PrinterTest, AnEightBitDeviceModeNamesThePrinterAndAsksForItsCopies) {
   AddPrinter("raster", kRaster);
   const PDDoc doc = Open(TwoColours());
@@ -264,6 +296,30 @@ TEST_F(PrinterTest, ThePrintersOwnCopiesAndTheSpoolFileServeWithoutAnOutputFile)
   EXPECT_EQ(Pages(Read(spool)).size(), 4u);
 }
 
+// Copies asked of a printer that collates and whose device mode holds as many are its own; one
+// that does not collate gets them printed by the library, collated.
+TEST_F(PrinterTest, APrinterThatCollatesMakesTheCopiesOfItsDeviceMode) {
+  const PDDoc doc = Open(TwoColours());
+  const std::string out = printers_ / "out.pnm";
+  const auto run = [&](const char* description, uint32_t copies) {
+    AddPrinter("copier", std::string(kRaster) + description);
+    std::filesystem::remove(out);
+    ZolfPrintDocParams p = Params("copier");
+    p.outputFile = out.c_str();
+    p.copyCount = copies;
+    ZolfPrintDoc(doc, &p);
+    std::vector<int> sheets;
+    for (const auto& page : Pages(Read(out))) sheets.push_back(page.first);
+    return sheets;
+  };
+  const std::vector<int> twice = {0, 255, 0, 255};
+  const std::vector<int> three_times = {0, 255, 0, 255, 0, 255};
+  EXPECT_EQ(run("copies = 3\ncollation = yes\n", 2), three_times);
+  EXPECT_EQ(run("copies = 3\ncollation = no\n", 2), twice);
+  // More than the device mode holds: the library's.
+  EXPECT_EQ(run("copies = 1\ncollation = yes\n", 2), twice);
+}
+
 TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   const std::string spool = printers_ / "spool.ps";
   AddPrinter("ps",
@@ -291,6 +347,34 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   p.cancelProc = [](PDDoc, void*, void*) -> KSBool { return true; };
   ZolfPrintDoc(doc, &p);
   EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
+}
+
+// A PostScript printer's description file says how its features are invoked: the job finds the
+// caller's choices in it. A bare name, or the name of a path without a folder of its own, is a
+// file of the printer's folder.
+TEST_F(PrinterTest, APostScriptPrinterInvokesFeaturesByItsDescriptionFile) {
+  const std::string spool = printers_ / "spool.ps";
+  std::ofstream(printers_ / "Printers/office.ppd")
+      << "*PPD-Adobe: \"4.3\"\n*Duplex DuplexNoTumble/Long Edge: \"<</Duplex true>> "
+         "setpagedevice\"\n";
+  const PDDoc doc = Open(TwoColours());
+  KSText duplex = KSTextFromEncoded("DuplexNoTumble", kKSEncodingWestern);
+  PDPrintPPDFeatures features{};
+  features.Duplex = duplex;
+  for (const char* ppd : {"office.ppd", "drivers/office.ppd"}) {
+    AddPrinter("ps", std::string("passthrough = yes\ndpi = 72\nphysical size = 72 72\n") +
+                         "printable size = 72 72\nppd file = " + ppd + "\nspool file = " + spool);
+    std::filesystem::remove(spool);
+    ZolfPrintDocParams p = Params("ps");
+    p.ppdFeatures = &features;
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 2u);
+    EXPECT_NE(Read(spool).find("%%BeginFeature: *Duplex DuplexNoTumble\n<</Duplex true>> "
+                               "setpagedevice\n%%EndFeature"),
+              std::string::npos)
+        << ppd;
+  }
+  KSTextDestroy(duplex);
 }
 
 // A print extension that prints a PostScript printer's job leaves nothing for the printer; it is
@@ -433,6 +517,36 @@ TEST(Plates, NeutralDensityOfAnInk) {
   EXPECT_NEAR(print::NeutralDensity(1, 0, 0, 0), 1.7 * 0.366, 1e-5);
   EXPECT_NEAR(print::NeutralDensity(0.5f, 0, 0, 0),
               -1.7 * std::log10(1 - (1 - std::pow(10, -0.366)) * 0.5), 1e-5);
+}
+
+// A spot's plate density comes from its full tint in CMYK, whatever the space its tint is given in.
+TEST_F(DocumentTest, PlatesTakeTheDensityOfASpotFromItsTintInCmyk) {
+  const auto tint = [](const char* space, const char* full) {
+    return std::string("[/Separation/") + space + "Ink/" + space +
+           " <</FunctionType 2/Domain[0 1]/C0" + full + "/C1" + full + "/N 1>>]";
+  };
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 40 10]/Contents 4 0 R/Resources<</ColorSpace<<"
+       "/A " +
+           tint("DeviceCMYK", "[1 0 0 0]") + "/B " + tint("DeviceRGB", "[1 1 1]") + "/C " +
+           tint("DeviceGray", "[0]") + ">>>>>>",
+       StreamObject("",
+                    "/A cs 1 scn 0 0 10 10 re f /B cs 1 scn 10 0 10 10 re f "
+                    "/C cs 1 scn 20 0 10 10 re f")}));
+  PDPrintSettings settings{};
+  print::GatheredPlates gathered;
+  print::GatherPlates(doc, 0, 0, settings, gathered);
+  std::map<std::string, float> density;
+  for (const PDSeparationPlate& plate : gathered.plates) {
+    density[KSAtomGetString(plate.Colorant)] = plate.Density;
+  }
+  ASSERT_EQ(density.size(), 7u);
+  EXPECT_NEAR(density["DeviceCMYKInk"], print::NeutralDensity(1, 0, 0, 0), 1e-5);
+  // White takes no ink; black takes it all.
+  EXPECT_LT(density["DeviceRGBInk"], 0.05f);
+  EXPECT_GT(density["DeviceGrayInk"], 1.0f);
+  EXPECT_FLOAT_EQ(density["Cyan"], 0.61f);
 }
 
 TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {

@@ -5,6 +5,10 @@
 #include <cstring>
 
 #include "document/pages/page.h"
+#include "graphics/model/color_converter.h"
+#include "render/page/inks.h"
+#include "render/page/port_tools.h"
+#include "render/page/spot_colors.h"
 #include "runtime/error.h"
 #include "zolf/atom.h"
 #include "zolf/draw.h"
@@ -58,6 +62,35 @@ KSBool TakeInk(PDPageInkRec* ink, void* data) {
   return true;
 }
 
+bool IsProcessInk(KSAtom colorant) {
+  const char* text = KSAtomGetString(colorant);
+  return std::ranges::find(kProcess, std::string_view(text ? text : ""), &ProcessInk::name) !=
+         std::end(kProcess);
+}
+
+// A spot's density comes from its full tint in CMYK, but its ink record holds the tint in the
+// spot's own alternate space, which may be RGB, Lab or another: such a spot is measured again by
+// its colour space, which the document keeps once its pages' inks are enumerated.
+void MeasureSpotsOfOtherAlternates(PDDoc doc, Vector<PDSeparationPlate>& plates) {
+  const SpotColors& spots = PDDocGetSpotColorInfo(doc, false);
+  for (PDSeparationPlate& plate : plates) {
+    if (IsProcessInk(plate.Colorant)) continue;
+    const char* name = KSAtomGetString(plate.Colorant);
+    const vexel::ColorSpace* spot = name ? spots.Find(name) : nullptr;
+    if (!spot || spot->colorants().size() != 1 || !spot->base() ||
+        spot->base()->family() == vexel::ColorFamily::kCmyk) {
+      continue;
+    }
+    const float full_tint = 1;
+    vexel::Components alternate{};
+    spot->ToBase(&full_tint, alternate.data());
+    float cmyk[4] = {};
+    vexel::ConvertOneColor(spot->base(), alternate.data(), DisplaySpace(vexel::ColorFamily::kCmyk),
+                           cmyk);
+    plate.Density = NeutralDensity(cmyk[0], cmyk[1], cmyk[2], cmyk[3]);
+  }
+}
+
 }  // namespace
 
 float NeutralDensity(float c, float m, float y, float k) {
@@ -76,6 +109,7 @@ void GatherPlates(PDDoc doc, int32_t first, int32_t last, const PDPrintSettings&
     const SmartPDPage page(doc, i);
     PDPageEnumInks(page, TakeInk, &g, false);
   }
+  MeasureSpotsOfOtherAlternates(doc, out.plates);
   out.pointers.clear();
   for (PDSeparationPlate& plate : out.plates) out.pointers.push_back(&plate);
   out.spec = {};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <string_view>
 
 #include "runtime/containers.h"
@@ -11,8 +12,9 @@
 
 namespace zolf::print {
 
-// A memory failure of the platform's calls, raised as kErrNoMemory at the boundary.
-class QTXException : public std::exception {
+// A memory failure of the platform's calls, raised as kErrNoMemory at the boundary, which takes
+// it as the failed allocation that it is.
+class QTXException : public std::bad_alloc {
  public:
   explicit QTXException(const char* message) : message_(message) {}
   const char* what() const noexcept override { return message_; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "document/error_log.h"
 #include "document/security/access.h"
@@ -118,7 +119,8 @@ struct WinPrinterState {
   PDDoc doc = nullptr;
   U16String device, driver, port, doc_name, output;
   U16String model;
-  Bytes mode;  // ZolfDevModeW and its private bytes
+  U16String printer;  // the printer that the device mode names, else the device
+  Bytes mode;         // ZolfDevModeW and its private bytes
   std::unique_ptr<PrinterDC> dc;
   int32_t first = 0, last = -1;
   bool passthrough = false;
@@ -147,6 +149,28 @@ Bytes DefaultMode(const U16String& device) {
   return mode;
 }
 
+// The printer description (PPD) file of a PostScript printer, from its driver's data file: a path
+// with a folder stands as it is, a bare name is the driver folder's file of that name. Nothing
+// when the printer or its data file is unknown.
+std::optional<String> PpdFileOf(const U16String& device) {
+  PrinterHandle printer = nullptr;
+  if (!OpenPrinterW(device.c_str(), &printer)) return std::nullopt;
+  std::optional<String> path;
+  if (const auto driver = GetPrinterDriverW(printer, 2); driver && !driver->data_file.empty()) {
+    const String file = Utf16ToUtf8(driver->data_file);
+    if (file.starts_with('/')) {
+      path = file;
+    } else if (std::optional<String> folder = GetPrinterDriverDirectoryA(printer)) {
+      // Only the file's name and extension: the folder is the driver's.
+      const size_t slash = file.rfind('/');
+      if (!folder->ends_with('/')) *folder += '/';
+      path = *folder + file.substr(slash == String::npos ? 0 : slash + 1);
+    }
+  }
+  ClosePrinter(printer);
+  return path;
+}
+
 // Fills the state; false when there is nothing to print, which is no error.
 bool CreatePrinterDC(PDDoc doc, const ZolfPrintDocParams& p, WinPrinterState& s) {
   s.doc = doc;
@@ -164,7 +188,8 @@ bool CreatePrinterDC(PDDoc doc, const ZolfPrintDocParams& p, WinPrinterState& s)
   // The driver model: what the spooler says of the printer the device mode names.
   const U16String named(s.devmode().deviceName,
                         std::find(s.devmode().deviceName, s.devmode().deviceName + 32, u'\0'));
-  const U16String& printer_name = named.empty() ? s.device : named;
+  s.printer = named.empty() ? s.device : named;
+  const U16String& printer_name = s.printer;
   PrinterHandle printer = nullptr;
   if (OpenPrinterW(printer_name.c_str(), &printer)) {
     if (const auto driver = GetPrinterDriverW(printer, 1)) s.model = driver->name;
@@ -231,15 +256,17 @@ uint32_t CopyCount(const ZolfPrintDocParams& p) {
   return p.size > kCopiesFrom && p.copyCount > 0 ? p.copyCount : 1;
 }
 
-// Whether the printer makes a GDI job's copies. It does when there is one,
-// else the library prints them, collated, and the device mode asks for one.
-bool PrinterMakesCopies(ZolfDevModeW& mode, uint32_t copies) {
+// Whether the printer makes a GDI job's copies: one copy it always makes; more it makes when it
+// collates and its device mode, which holds at least as many, asks it to. Otherwise the library
+// prints them, collated, and the device mode asks for one.
+bool PrinterMakesCopies(ZolfDevModeW& mode, uint32_t copies, bool driver_collates) {
   if (copies > uint32_t(mode.copies)) {
     Require(copies <= INT16_MAX, kErrNumberOutOfRange);
     mode.copies = static_cast<int16_t>(copies);
     mode.collate = 0;
   }
   if (copies < 2) return true;
+  if (driver_collates && mode.collate == 1) return true;
   mode.copies = 1;
   return false;
 }
@@ -322,10 +349,18 @@ void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
     s.pages_printed = static_cast<int32_t>(printed);
     return;
   }
-  ZolfPrintDocParams job = p;
+  // A shorter, older record is read only up to its size.
+  ZolfPrintDocParams job{};
+  std::memcpy(&job, &p, std::min<size_t>(p.size, sizeof job));
   job.size = sizeof job;
   job.emitToPostScript = 1;
   job.settings = &settings;
+  // The printer's own description says how to invoke the features the caller chose.
+  TextPtr ppd;
+  if (const std::optional<String> path = PpdFileOf(s.device)) {
+    ppd = TextFromUtf8(*path);
+    job.ppdFile = ppd.get();
+  }
   // A PostScript printer makes its copies from the job's own request.
   job.copyCount = CopyCount(p);
   s.cancel_proc = p.cancelProc;
@@ -445,6 +480,28 @@ void DrawAsBitmap(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix&
   }
 }
 
+// A printer whose device mode asks for monochrome, or a fax driver on a device of one plane,
+// prints gray whatever planes its device has: the drawn sheet's printable area becomes the gray of
+// its colours (their luma; on CMYK, black ink alone).
+void MakeSheetGray(vexel::MemoryDevice& device) {
+  const vexel::DeviceDescription& d = device.description();
+  const vexel::Raster& r = device.page_raster();
+  const int32_t n = d.planes;
+  if (n != 3 && n != 4) return;
+  for (int32_t y = d.offset_y; y < d.offset_y + d.printable_height; ++y) {
+    uint8_t* p = r.pixels + y * r.row_bytes + ptrdiff_t{d.offset_x} * n;
+    for (int32_t x = 0; x < d.printable_width; ++x, p += n) {
+      if (n == 3) {
+        p[0] = p[1] = p[2] = static_cast<uint8_t>((77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8);
+      } else {
+        const int32_t ink = (77 * p[0] + 150 * p[1] + 29 * p[2] + 128) / 256 + p[3];
+        p[0] = p[1] = p[2] = 0;
+        p[3] = static_cast<uint8_t>(std::min(ink, 255));
+      }
+    }
+  }
+}
+
 // What the GDI job's handler answers the session's events with.
 struct GdiJobClient {
   const PDPrintSettings& settings;
@@ -452,6 +509,7 @@ struct GdiJobClient {
   Vector<int32_t> pages;  // of one copy, in print order
   PDOCContext layers = nullptr;
   bool as_bitmap = false;
+  bool gray = false;                              // the printer's colour family is gray
   std::unique_ptr<_t_PDPage, PageReleaser> page;  // of the sheet being printed
 
   int32_t PageOf(const vexel::ValueDict& event) const {
@@ -486,6 +544,7 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
       DrawOnPagePort(job.page.get(), static_cast<vexel::RasterPort&>(*port), placement, job.layers,
                      flags);
     }
+    if (job.gray) MakeSheetGray(*s.dc->device);
   } else if (id == "EndPage") {
     job.page.reset();
     ++s.pages_printed;
@@ -499,13 +558,16 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
 void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   const PDPrintSettings settings = Translate(p, s);
   const uint32_t copies = CopyCount(p);
-  const uint32_t own_copies = PrinterMakesCopies(s.dc->mode, copies) ? 1 : copies;
+  const bool collates = DeviceCapabilitiesW(s.printer.c_str(), s.port.c_str(), kDCCollate) > 0;
+  const uint32_t own_copies = PrinterMakesCopies(s.dc->mode, copies, collates) ? 1 : copies;
   const AutoFreeOCContext layers(PDOCContextMakeCopyWithAutoStateChanges(
       PDDocGetOCContext(s.doc), PDDocGetOCConfig(s.doc), atoms::Print));
   vexel::MemoryDevice& device = *s.dc->device;
   GdiJobClient job{settings, s, PagesToPrint(settings, s, PDDocGetNumPages(s.doc)), layers.get()};
   job.as_bitmap = !IsPermitted(s.doc, kPDPermObjDoc, kPDPermOpPrintHigh) &&
                   std::min(device.description().dpi_x, device.description().dpi_y) > kLowQualityDpi;
+  job.gray = PrinterColorFamily({s.model, &s.devmode()}, s.Caps(DeviceCap::kPlanes),
+                                s.Caps(DeviceCap::kBitsPixel)) == 0;
   const int32_t lowest = job.pages.empty() ? 0 : *std::ranges::min_element(job.pages);
   const int32_t highest = job.pages.empty() ? 0 : *std::ranges::max_element(job.pages);
   Broadcast(kPDDocWillPrintDocInMode, s.doc, settings.printWhat);
