@@ -107,6 +107,37 @@ TEST_F(Runtime, ClientsAreCalledInOrderWhateverOneOfThemDoes) {
                                       137, nullptr, [] {}, nullptr, 0));
 }
 
+void LeaveItself(void* letter) {
+  Runtime::Note(letter);
+  Unsubscribe(kPDDocDidOpen, LeaveItself, letter);
+}
+
+// A client that leaves during a broadcast is called no more; one that is taken out before its turn
+// is not called; of two equal registrations one leave takes out the first.
+TEST_F(Runtime, ClientsThatLeaveDuringABroadcast) {
+  static const auto leave = [](void* letter) {
+    Note(letter);
+    Unsubscribe(kPDDocDidOpen, Note, Letter('c'));
+  };
+  Subscribe(kPDDocDidOpen, LeaveItself, Letter('a'), 1);
+  Subscribe(kPDDocDidOpen, +leave, Letter('b'), 2);
+  Subscribe(kPDDocDidOpen, Note, Letter('c'), 3);
+  Subscribe(kPDDocDidOpen, Note, Letter('d'), 4);
+  Subscribe(kPDDocDidOpen, Note, Letter('d'), 4);
+  EXPECT_EQ(PINotifyCountMainClients(kPDDocDidOpen), 5);
+  Broadcast(kPDDocDidOpen);
+  EXPECT_EQ(trace, "abdd");
+  Unsubscribe(kPDDocDidOpen, Note, Letter('d'));
+  Unsubscribe(kPDDocDidOpen, +leave, Letter('b'));
+  Broadcast(kPDDocDidOpen);
+  EXPECT_EQ(trace, "abddd");
+  EXPECT_EQ(PINotifyCountMainClients(kPDDocDidOpen), 1);
+  EXPECT_EQ(PINotifyCountMainClients(137), 0);
+  EXPECT_RAISES(kErrBadParameter, PINotifyRegisterMain(
+                                      -1, nullptr, [] {}, nullptr, 0));
+  Unsubscribe(kPDDocDidOpen, Note, Letter('d'));
+}
+
 TEST_F(Runtime, ReplacementsChainAndReachBothFormsOfATable) {
   static HFT forms[2];
   HFTServer server = HFTServerNewEx(
