@@ -152,5 +152,34 @@ TEST_F(Selection, SearchReadsTheItemsOfAHostsHandlerOnce) {
   PDFindSupportReleaseSession(session);
 }
 
+TEST_F(Selection, FindSessionsRefuseWhatTheyCannotUse) {
+  const uint16_t handlers = PDFindSupportGetHandlers(nullptr);
+  PDFindHandlerRec short_record = {.size = 16, .name = "Short"};
+  PDFindSupportRegisterHandler(&short_record);
+  const PDFindHandlerRec unnamed = {.size = sizeof unnamed, .name = ""};
+  PDFindSupportRegisterHandler(&unnamed);
+  EXPECT_EQ(PDFindSupportGetHandlers(nullptr), handlers);
+  short_record.size = 17;
+  PDFindSupportRegisterHandler(&short_record);
+  PDFindSupportRegisterHandler(&short_record);  // the same name: replaced
+  EXPECT_EQ(PDFindSupportGetHandlers(nullptr), handlers + 1);
+
+  const PDFindItemSpec missing[] = {{KSAtomFromString("Missing"), 0}};
+  EXPECT_RAISES(kErrBadParameter, PDFindSupportCreateSession(nullptr, nullptr, 0, nullptr, 0));
+  EXPECT_RAISES(kErrBadParameter, PDFindSupportCreateSession(doc_, nullptr, 0, missing, 0));
+  EXPECT_RAISES(kErrBadParameter,
+                PDFindSupportCreateSession(doc_, PDDocGetWordFinderHost(doc_, 3), 0, nullptr, 0));
+  const PDWordFinder early = PDDocCreateWordFinderEx(doc_, 2, true, nullptr);
+  EXPECT_RAISES(kErrBadParameter, PDFindSupportCreateSession(doc_, early, 0, nullptr, 0));
+  PDWordFinderDestroy(early);
+
+  const PDFindSession session = PDFindSupportCreateSession(doc_, nullptr, 0, missing, 1);
+  EXPECT_EQ(PDFindSessionGetItemCount(session, 0, 0), 0);
+  EXPECT_EQ(PDFindSessionGetItemCount(session, -1, 0), 0);
+  EXPECT_EQ(PDFindSessionFindItem(session, KSAtomFromString("Text")), 65535);
+  EXPECT_EQ(PDFindSessionFindItem(session, missing[0].name), 0);
+  PDFindSupportReleaseSession(session);
+}
+
 }  // namespace
 }  // namespace zolf::test
