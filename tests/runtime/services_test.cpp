@@ -171,6 +171,27 @@ bool OtherThreadLooksUp() {
   return finished && lookup.get();
 }
 
+TEST_F(Runtime, TablesTakeTheirProceduresOnlyFromAWholeRecord) {
+  const HFTServer server = HFTServerNew(
+      "Plain", [](HFTServer, uint32_t, void*) -> HFT { return nullptr; }, nullptr, nullptr);
+  const HFTEntry a = [] { trace += 'a'; };
+  HFTEntry procedures[] = {a, a};
+  HFTCreateRec record = {16, 2, 0x10000, procedures};
+  const HFT bare = HFTNewEx(server, &record);
+  EXPECT_RAISES(kErrUnfilledSelector, bare[1]());
+  record.size = sizeof record;
+  const HFT filled = HFTNewEx(server, &record);
+  filled[2]();
+  EXPECT_EQ(trace, "a");
+  EXPECT_EQ(HFTGetVersion(filled), 0x10000u);
+  for (const int32_t selector : {0, 3})
+    EXPECT_RAISES(kErrNotReplaceable, HFTReplaceEntry(filled, selector, a, 0)) << selector;
+  HFTDestroy(filled);
+  EXPECT_EQ(HFTGetVersion(filled), kHFTNoVersion);
+  HFTDestroy(bare);
+  HFTServerDestroy(server);
+}
+
 TEST_F(Runtime, ServersCallTheirHostsProceduresWithoutTheLock) {
   static HFT forms[2];
   static bool looked_up[2];
