@@ -79,5 +79,15 @@ TEST_F(WordReads, StringFiltersRefuseWhatTheyCannotUse) {
   EXPECT_RAISES(kErrBadParameter, PDWordFilterWord(nullptr, text, 4, &length));
 }
 
+TEST_F(WordReads, FilteredWordsLoseTheirQuotationMarks) {
+  const HeldWords words(PDDocGetWordFinderHost(Show("(\\223word\\224)Tj"), 2), 0);
+  ASSERT_EQ(words.count(), 1);
+  char text[16];
+  int16_t length = 0;
+  EXPECT_TRUE(PDWordFilterWord(&words[0], text, sizeof text, &length));
+  EXPECT_STREQ(text, "word");
+  EXPECT_EQ(length, 4);
+}
+
 }  // namespace
 }  // namespace zolf::test
