@@ -61,6 +61,16 @@ TEST_F(WordProbe, WordsGiveSelectionsAndTheirRuns) {
 namespace zolf::test {
 namespace {
 
+TEST_F(WordProbe, AWordOfTwoStylesGivesTwoRunsAndItsSeparatorWithTheSecond) {
+  Show("(ab)Tj 1 0 0 rg (c d)Tj");
+  const SmartPDPage page(doc_, 0);
+  const HeldWords held(PDDocGetWordFinder(doc_, 0), 0, HeldWords::kAll);
+  ASSERT_EQ(held.count(), 2);
+  const PDWord both[] = {&held[0], &held[1]};
+  EXPECT_EQ(Runs(TextSelectPtr(PDWordCreateTextSelect(page, both, 2)).get()),
+            (std::vector<std::string>{"ab", "c ", "d"}));
+}
+
 TEST_F(WordProbe, FontMappingsAtTheirEdges) {
   const std::string simple =
       "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 65/LastChar 66/Widths[500 500]";

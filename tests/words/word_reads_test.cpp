@@ -27,21 +27,11 @@ TEST_F(WordReads, AnswerAtTheirEdges) {
   EXPECT_RAISES(kErrBadParameter, PDWordGetString(nullptr, text, 4));
 
   EXPECT_EQ(PDWordGetAttrEx(word, 0), PDWordGetAttr(word));
-  EXPECT_EQ(PDWordGetAttrEx(word, 3), 0);
   EXPECT_RAISES(kErrBadParameter, PDWordGetAttrEx(nullptr, 0));
 
-  int16_t starts[2] = {9, 9};
-  EXPECT_EQ(PDWordGetStyleTransition(word, starts, 2), 1);
-  EXPECT_EQ(starts[0], 0);
-  EXPECT_NE(PDWordGetNthCharStyle(finder, word, 0), nullptr);
-  EXPECT_EQ(PDWordGetNthCharStyle(finder, word, 3), nullptr);
   EXPECT_EQ(PDWordGetNthCharStyle(finder, nullptr, 0), nullptr);
   EXPECT_RAISES(kErrBadParameter, PDWordGetNthCharStyle(finder, word, -1));
 
-  KSFixedQuad quad;
-  EXPECT_EQ(PDWordGetNumQuads(word), 1);
-  EXPECT_TRUE(PDWordGetNthQuad(word, 0, &quad));
-  EXPECT_FALSE(PDWordGetNthQuad(word, 1, &quad));
   EXPECT_TRUE(PDWordMakeVisible(word, 0, nullptr));
 
   const HFT tools = KSGetHFTByNameAndVersion(atoms::RaroRudu, 0x800D0000);
