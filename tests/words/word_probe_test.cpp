@@ -71,6 +71,16 @@ TEST_F(WordProbe, AWordOfTwoStylesGivesTwoRunsAndItsSeparatorWithTheSecond) {
             (std::vector<std::string>{"ab", "c ", "d"}));
 }
 
+TEST_F(WordProbe, HostTextOfAUnicodeSelectionMarksWhatTheHostCannotHold) {
+  Show("/U 10 Tf (AB)Tj");
+  const SmartPDPage page(doc_, 0);
+  const HeldWords held(PDDocGetWordFinder(doc_, 0), 0, HeldWords::kAll);
+  ASSERT_EQ(held.count(), 1);
+  const PDWord word[] = {&held[0]};
+  EXPECT_EQ(Runs(TextSelectPtr(PDWordCreateTextSelect(page, word, 1)).get()),
+            (std::vector<std::string>{".."}));
+}
+
 TEST_F(WordProbe, FontMappingsAtTheirEdges) {
   const std::string simple =
       "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 65/LastChar 66/Widths[500 500]";
