@@ -71,14 +71,20 @@ TEST_F(WordProbe, AWordOfTwoStylesGivesTwoRunsAndItsSeparatorWithTheSecond) {
             (std::vector<std::string>{"ab", "c ", "d"}));
 }
 
-TEST_F(WordProbe, HostTextOfAUnicodeSelectionMarksWhatTheHostCannotHold) {
-  Show("/U 10 Tf (AB)Tj");
-  const SmartPDPage page(doc_, 0);
-  const HeldWords held(PDDocGetWordFinder(doc_, 0), 0, HeldWords::kAll);
-  ASSERT_EQ(held.count(), 1);
-  const PDWord word[] = {&held[0]};
-  EXPECT_EQ(Runs(TextSelectPtr(PDWordCreateTextSelect(page, word, 1)).get()),
-            (std::vector<std::string>{".."}));
+TEST_F(WordProbe, HostTextMarksWhatTheHostCannotHoldAndDropsSoftHyphens) {
+  for (const auto& [content, text] : {std::pair("/U 10 Tf (AB)Tj", ".."),
+                                      {"/C 10 Tf <0068007900AD007000680065006E>Tj", "hyphen"}}) {
+    Show(content, CidFont("Identity-H"));
+    const SmartPDPage page(doc_, 0);
+    const HeldWords held(PDDocGetWordFinder(doc_, 0), 0, HeldWords::kAll);
+    std::vector<PDWord> words;
+    for (int32_t i = 0; i < held.count(); ++i) words.push_back(&held[i]);
+    std::string joined;
+    for (const std::string& run :
+         Runs(TextSelectPtr(PDWordCreateTextSelect(page, words.data(), words.size())).get()))
+      joined += run;
+    EXPECT_EQ(joined, text) << content;
+  }
 }
 
 TEST_F(WordProbe, FontMappingsAtTheirEdges) {
