@@ -53,6 +53,22 @@ TEST_F(FontServer, EmbeddedTrueTypeIsFoundByCodeOrByName) {
   EXPECT_EQ(GXFntSvrGetProgramType(Font(1)), atoms::TrueType);
 }
 
+// What the tools table tells of a font's program, and of a font that is not bound yet.
+TEST_F(FontServer, ToolsTellTheProgramTypeAndNothingOfAnUnboundFont) {
+  Open({"<</Subtype/Type1/BaseFont/A" + Descriptor(32, "/FontFile3 3 0 R") + ">>",
+        Type0Font("/Identity-H", "Identity",
+                  "/Subtype/CIDFontType0/BaseFont/A" + Descriptor(4, "/FontFile3 4 0 R")),
+        StreamObject(test::PackagedCFF()), StreamObject(test::CIDKeyedCFF())});
+  char name[8] = "x";
+  KSAtom type = 7;
+  EXPECT_EQ(GXFntSvrGetUsedFontName(Font(1), name, sizeof name, &type), 0u);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(type, KSAtom{0});
+  EXPECT_EQ(GXFntSvrGetProgramType(Font(1)), KSAtomFromString("CFF"));
+  EXPECT_EQ(GXFntSvrGetProgramType(Font(2)), KSAtomFromString("CID"));
+  EXPECT_TRUE(GXFntSvrHasFont(Font(1)));
+}
+
 // Glyph 1 has the code 0x41 and glyph 2 the code 0xAD, the Macintosh code of the sign "notequal".
 Bytes TrueTypeWithNotEqualAtItsMacintoshCode() {
   TTFontParams params;

@@ -107,6 +107,37 @@ TEST_F(Runtime, ClientsAreCalledInOrderWhateverOneOfThemDoes) {
                                       137, nullptr, [] {}, nullptr, 0));
 }
 
+void LeaveItself(void* letter) {
+  Runtime::Note(letter);
+  Unsubscribe(kPDDocDidOpen, LeaveItself, letter);
+}
+
+// A client that leaves during a broadcast is called no more; one that is taken out before its turn
+// is not called; of two equal registrations one leave takes out the first.
+TEST_F(Runtime, ClientsThatLeaveDuringABroadcast) {
+  static const auto leave = [](void* letter) {
+    Note(letter);
+    Unsubscribe(kPDDocDidOpen, Note, Letter('c'));
+  };
+  Subscribe(kPDDocDidOpen, LeaveItself, Letter('a'), 1);
+  Subscribe(kPDDocDidOpen, +leave, Letter('b'), 2);
+  Subscribe(kPDDocDidOpen, Note, Letter('c'), 3);
+  Subscribe(kPDDocDidOpen, Note, Letter('d'), 4);
+  Subscribe(kPDDocDidOpen, Note, Letter('d'), 4);
+  EXPECT_EQ(PINotifyCountMainClients(kPDDocDidOpen), 5);
+  Broadcast(kPDDocDidOpen);
+  EXPECT_EQ(trace, "abdd");
+  Unsubscribe(kPDDocDidOpen, Note, Letter('d'));
+  Unsubscribe(kPDDocDidOpen, +leave, Letter('b'));
+  Broadcast(kPDDocDidOpen);
+  EXPECT_EQ(trace, "abddd");
+  EXPECT_EQ(PINotifyCountMainClients(kPDDocDidOpen), 1);
+  EXPECT_EQ(PINotifyCountMainClients(137), 0);
+  EXPECT_RAISES(kErrBadParameter, PINotifyRegisterMain(
+                                      -1, nullptr, [] {}, nullptr, 0));
+  Unsubscribe(kPDDocDidOpen, Note, Letter('d'));
+}
+
 TEST_F(Runtime, ReplacementsChainAndReachBothFormsOfATable) {
   static HFT forms[2];
   HFTServer server = HFTServerNewEx(
@@ -138,6 +169,27 @@ bool OtherThreadLooksUp() {
   static std::future<bool> stuck;
   if (!finished) stuck = std::move(lookup);  // joined once the lock is given up
   return finished && lookup.get();
+}
+
+TEST_F(Runtime, TablesTakeTheirProceduresOnlyFromAWholeRecord) {
+  const HFTServer server = HFTServerNew(
+      "Plain", [](HFTServer, uint32_t, void*) -> HFT { return nullptr; }, nullptr, nullptr);
+  const HFTEntry a = [] { trace += 'a'; };
+  HFTEntry procedures[] = {a, a};
+  HFTCreateRec record = {16, 2, 0x10000, procedures};
+  const HFT bare = HFTNewEx(server, &record);
+  EXPECT_RAISES(kErrUnfilledSelector, bare[1]());
+  record.size = sizeof record;
+  const HFT filled = HFTNewEx(server, &record);
+  filled[2]();
+  EXPECT_EQ(trace, "a");
+  EXPECT_EQ(HFTGetVersion(filled), 0x10000u);
+  for (const int32_t selector : {0, 3})
+    EXPECT_RAISES(kErrNotReplaceable, HFTReplaceEntry(filled, selector, a, 0)) << selector;
+  HFTDestroy(filled);
+  EXPECT_EQ(HFTGetVersion(filled), kHFTNoVersion);
+  HFTDestroy(bare);
+  HFTServerDestroy(server);
 }
 
 TEST_F(Runtime, ServersCallTheirHostsProceduresWithoutTheLock) {

@@ -152,5 +152,71 @@ TEST_F(Selection, SearchReadsTheItemsOfAHostsHandlerOnce) {
   PDFindSupportReleaseSession(session);
 }
 
+TEST_F(Selection, FindSessionsRefuseWhatTheyCannotUse) {
+  const uint16_t handlers = PDFindSupportGetHandlers(nullptr);
+  PDFindHandlerRec short_record = {.size = 16, .name = "Short"};
+  PDFindSupportRegisterHandler(&short_record);
+  const PDFindHandlerRec unnamed = {.size = sizeof unnamed, .name = ""};
+  PDFindSupportRegisterHandler(&unnamed);
+  EXPECT_EQ(PDFindSupportGetHandlers(nullptr), handlers);
+  short_record.size = 17;
+  PDFindSupportRegisterHandler(&short_record);
+  PDFindSupportRegisterHandler(&short_record);  // the same name: replaced
+  EXPECT_EQ(PDFindSupportGetHandlers(nullptr), handlers + 1);
+
+  const PDFindItemSpec missing[] = {{KSAtomFromString("Missing"), 0}};
+  EXPECT_RAISES(kErrBadParameter, PDFindSupportCreateSession(nullptr, nullptr, 0, nullptr, 0));
+  EXPECT_RAISES(kErrBadParameter, PDFindSupportCreateSession(doc_, nullptr, 0, missing, 0));
+  EXPECT_RAISES(kErrBadParameter,
+                PDFindSupportCreateSession(doc_, PDDocGetWordFinderHost(doc_, 3), 0, nullptr, 0));
+  const PDWordFinder early = PDDocCreateWordFinderEx(doc_, 2, true, nullptr);
+  EXPECT_RAISES(kErrBadParameter, PDFindSupportCreateSession(doc_, early, 0, nullptr, 0));
+  PDWordFinderDestroy(early);
+
+  const PDFindSession session = PDFindSupportCreateSession(doc_, nullptr, 0, missing, 1);
+  EXPECT_EQ(PDFindSessionGetItemCount(session, 0, 0), 0);
+  EXPECT_EQ(PDFindSessionGetItemCount(session, -1, 0), 0);
+  EXPECT_EQ(PDFindSessionFindItem(session, KSAtomFromString("Text")), 65535);
+  EXPECT_EQ(PDFindSessionFindItem(session, missing[0].name), 0);
+  PDFindSupportReleaseSession(session);
+}
+
+TEST_F(Selection, TheTextHandlerServesOneItemAPageAndSelectionsOfItsHits) {
+  const PDFindHandlerRec* text = FindHandler(KSAtomFromString("Text"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->size, 128u);
+  EXPECT_EQ(text->kind_flags, 1u);
+  EXPECT_TRUE(text->is_default);
+  EXPECT_EQ(text->version, 2);
+  EXPECT_EQ(text->get_item_text, nullptr);
+
+  const PDFindSession session = PDFindSupportCreateSession(doc_, nullptr, 0, nullptr, 0);
+  const PDFindItemSpec* items;
+  const uint16_t count = PDFindSessionGetItems(session, &items);
+  const uint16_t index = PDFindSessionFindItem(session, KSAtomFromString("Text"));
+  ASSERT_LT(index, count);
+  void* const instance = text->create_instance(session, doc_, 0);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(text->get_item_count(instance, 0), 1);
+  EXPECT_EQ(text->get_item_count(instance, 1), 0);
+  EXPECT_EQ(text->get_item_count(instance, -1), 0);
+  EXPECT_TRUE(text->is_item_visible(instance, 0, 0, 0, nullptr));
+  EXPECT_TRUE(text->is_item_visible(instance, 5, 0, 7, nullptr));
+
+  KSAtom kind = 0;
+  const PDFindHitRange skipped[] = {{0, 1, 0, 2}};
+  EXPECT_EQ(text->make_object_from_hits(instance, skipped, 1, &kind), nullptr);
+  EXPECT_EQ(kind, KSAtomFromString("Text"));
+  EXPECT_EQ(text->make_object_from_hits(instance, skipped, 0, nullptr), nullptr);
+  const PDFindHitRange hits[] = {{0, 0, 0, 2}, {0, 1, 4, 6}, {0, 0, 8, 9}};
+  void* const object = text->make_object_from_hits(instance, hits, 3, nullptr);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(PDTextSelectGetRangeCount(static_cast<PDTextSelect>(object)), 2);
+  EXPECT_FALSE(text->free_object(instance, object, KSAtomFromString("Other")));
+  EXPECT_TRUE(text->free_object(instance, object, kind));
+  text->destroy_instance(instance);
+  PDFindSupportReleaseSession(session);
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -61,6 +61,32 @@ TEST_F(WordProbe, WordsGiveSelectionsAndTheirRuns) {
 namespace zolf::test {
 namespace {
 
+TEST_F(WordProbe, AWordOfTwoStylesGivesTwoRunsAndItsSeparatorWithTheSecond) {
+  Show("(ab)Tj 1 0 0 rg (c d)Tj");
+  const SmartPDPage page(doc_, 0);
+  const HeldWords held(PDDocGetWordFinder(doc_, 0), 0, HeldWords::kAll);
+  ASSERT_EQ(held.count(), 2);
+  const PDWord both[] = {&held[0], &held[1]};
+  EXPECT_EQ(Runs(TextSelectPtr(PDWordCreateTextSelect(page, both, 2)).get()),
+            (std::vector<std::string>{"ab", "c ", "d"}));
+}
+
+TEST_F(WordProbe, HostTextMarksWhatTheHostCannotHoldAndDropsSoftHyphens) {
+  for (const auto& [content, text] : {std::pair("/U 10 Tf (AB)Tj", ".."),
+                                      {"/C 10 Tf <0068007900AD007000680065006E>Tj", "hyphen"}}) {
+    Show(content, CidFont("Identity-H"));
+    const SmartPDPage page(doc_, 0);
+    const HeldWords held(PDDocGetWordFinder(doc_, 0), 0, HeldWords::kAll);
+    std::vector<PDWord> words;
+    for (int32_t i = 0; i < held.count(); ++i) words.push_back(&held[i]);
+    std::string joined;
+    for (const std::string& run :
+         Runs(TextSelectPtr(PDWordCreateTextSelect(page, words.data(), words.size())).get()))
+      joined += run;
+    EXPECT_EQ(joined, text) << content;
+  }
+}
+
 TEST_F(WordProbe, FontMappingsAtTheirEdges) {
   const std::string simple =
       "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/FirstChar 65/LastChar 66/Widths[500 500]";

@@ -1,0 +1,83 @@
+// A word's reads at their edges, through the exports and the private table.
+
+#include "runtime/atoms.h"
+#include "runtime/hft.h"
+#include "words/fixtures.h"
+#include "words/word.h"
+#include "zolf/word.h"
+
+namespace zolf::test {
+namespace {
+
+using WordReads = WordsTest;
+
+TEST_F(WordReads, AnswerAtTheirEdges) {
+  const PDWordFinder finder = PDDocGetWordFinderHost(Show("(one)Tj"), 2);
+  const HeldWords words(finder, 0);
+  const PDWord word = &words[0];
+  ASSERT_EQ(PDWordGetLength(word), 3);
+
+  char text[8] = "xxxxxxx";
+  PDWordGetString(word, text, 5);
+  EXPECT_EQ(std::string(text, 6), std::string("one\0\0x", 6));
+  std::fill_n(text, 7, 'x');
+  PDWordGetString(word, text, 3);
+  EXPECT_EQ(std::string(text, 4), "onex");
+  EXPECT_RAISES(kErrBadParameter, PDWordGetString(word, nullptr, 4));
+  EXPECT_RAISES(kErrBadParameter, PDWordGetString(nullptr, text, 4));
+
+  EXPECT_EQ(PDWordGetAttrEx(word, 0), PDWordGetAttr(word));
+  EXPECT_RAISES(kErrBadParameter, PDWordGetAttrEx(nullptr, 0));
+
+  EXPECT_EQ(PDWordGetNthCharStyle(finder, nullptr, 0), nullptr);
+  EXPECT_RAISES(kErrBadParameter, PDWordGetNthCharStyle(finder, word, -1));
+
+  EXPECT_TRUE(PDWordMakeVisible(word, 0, nullptr));
+
+  const HFT tools = KSGetHFTByNameAndVersion(atoms::RaroRudu, 0x800D0000);
+  EXPECT_EQ(reinterpret_cast<uint16_t (*)(PDWord)>(tools[94])(word), PDWordGetAttrEx(word, 1));
+  uint32_t flags[3];
+  uint8_t bytes[3];
+  PDWordGetCharEncFlags(word, flags, 3);
+  reinterpret_cast<void (*)(PDWord, uint8_t*, int16_t)>(tools[95])(word, bytes, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(bytes[i], flags[i]) << i;
+  const auto struct_info =
+      reinterpret_cast<void (*)(PDWord, int32_t, PDWordStructInfo*)>(tools[204]);
+  PDWordStructInfo info{1, 7};
+  struct_info(word, 0, &info);
+  EXPECT_EQ(info.structure_type, KSAtom(0xFFFFFFFF));
+  EXPECT_EQ(info.is_actual_text, 0u);
+  EXPECT_RAISES(kErrBadParameter, struct_info(word, -1, &info));
+  const uint16_t attributes = PDWordGetAttr(word);
+  reinterpret_cast<void (*)(PDWord, uint16_t)>(tools[256])(word, attributes | 0x1000);
+  EXPECT_TRUE(PDWordIsRotated(word));
+  PDWordSetAttr(word, attributes);
+}
+
+TEST_F(WordReads, StringFiltersRefuseWhatTheyCannotUse) {
+  char text[16];
+  const std::pair<const char*, bool> kChanged[] = {{"one", false}, {"?!", true}, {"a   b", true}};
+  for (const auto& [input, changed] : kChanged) {
+    EXPECT_EQ(PDWordFilterString(nullptr, text, input) != 0, changed) << input;
+  }
+  EXPECT_STREQ(text, "a b");
+  EXPECT_RAISES(kErrBadParameter, PDWordFilterString(nullptr, nullptr, "a"));
+  EXPECT_RAISES(kErrBadParameter, PDWordFilterString(nullptr, text, nullptr));
+  EXPECT_RAISES(kErrBadParameter, PDWordSplitString(nullptr, text, "a", 0));
+  EXPECT_RAISES(kErrBadParameter, PDWordSplitString(nullptr, nullptr, "a", 4));
+  int16_t length = 5;
+  EXPECT_RAISES(kErrBadParameter, PDWordFilterWord(nullptr, text, 4, &length));
+}
+
+TEST_F(WordReads, FilteredWordsLoseTheirQuotationMarks) {
+  const HeldWords words(PDDocGetWordFinderHost(Show("(\\223word\\224)Tj"), 2), 0);
+  ASSERT_EQ(words.count(), 1);
+  char text[16];
+  int16_t length = 0;
+  EXPECT_TRUE(PDWordFilterWord(&words[0], text, sizeof text, &length));
+  EXPECT_STREQ(text, "word");
+  EXPECT_EQ(length, 4);
+}
+
+}  // namespace
+}  // namespace zolf::test
