@@ -18,6 +18,7 @@
 #include "runtime/notifications.h"
 #include "zolf/layers.h"
 #include "zolf/notifications.h"
+#include "zolf/read_ahead.h"
 
 namespace zolf::print {
 namespace {
@@ -174,6 +175,9 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
     iface->insertions->last_page = list.highest_page();
   }
   controller.layers = PrintLayers(doc, settings.ocContext);
+  for (const auto& [first, count] : ReadAheadRuns(list, page_count)) {
+    PDDocReadAheadPages(doc, first, count);
+  }
   Broadcast(kPDDocWillPrintDocInMode, doc, settings.printWhat);
   iface->client_params = &params;
   if (!on_host) controller.tree = TreeOf(doc, list);
