@@ -3,6 +3,7 @@
 #include <array>
 
 #include "content/graphics/color_space_bridge.h"
+#include "cos/streams/stream_access.h"
 #include "fonts/server/bound_font.h"
 #include "graphics/print/print_stream.h"
 #include "print/job_options.h"
@@ -364,6 +365,21 @@ void EmitPageResources(PrintInterface& iface, Controller& controller, int32_t pa
   }
   Walk walk(iface, controller, kPhaseAllOfPage);
   controller.tree->EnumPage(page, [&](ResNode& node) { return walk.Emit(node); });
+}
+
+int32_t PDStreamDecodedLength(DecodedLengthRecord& record) {
+  if (record.computed) return record.length;
+  const StmPtr in = CosStreamOpenInternal(record.stream, kCosOpenFiltered);
+  Bytes buffer(16384);
+  int64_t length = 0;
+  for (size_t count = 1; count > 0;) {
+    count = in->Read(buffer);
+    length = std::min<int64_t>(length + static_cast<int64_t>(count), INT32_MAX);
+  }
+  in->RaiseIfFailed();
+  record.length = static_cast<int32_t>(length);
+  record.computed = true;
+  return record.length;
 }
 
 }  // namespace zolf::print

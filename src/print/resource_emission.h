@@ -57,4 +57,14 @@ void ScanResources(PrintInterface& iface, Controller& controller,
 void EmitDocResources(PrintInterface& iface, Controller& controller);
 void EmitPageResources(PrintInterface& iface, Controller& controller, int32_t page);
 
+// A stream's decoded length, counted once: the stream, the length and whether it was counted.
+struct DecodedLengthRecord {
+  CosObj stream{};
+  int32_t length = 0;
+  bool computed = false;
+};
+// Reads the stream decoded the first time (a length past 32 bits saturates) and keeps the count.
+// A stream that cannot be opened or read raises its error, and the length stays uncounted.
+int32_t PDStreamDecodedLength(DecodedLengthRecord& record);
+
 }  // namespace zolf::print

@@ -255,5 +255,32 @@ TEST_F(DocumentTest, TheFontFilterLeavesAFontToThePrinter) {
   }
 }
 
+// A stream's decoded length is counted once; a stream that fails to decode raises its own error
+// and is counted again next time.
+TEST_F(DocumentTest, StreamDecodedLengthIsCountedOnce) {
+  const std::string big(40000, 'x');
+  const PDDoc doc =
+      Open(FlatPdf(1, "p", "",
+                   {StreamObject("", ""), StreamObject("/Filter/ASCIIHexDecode", "48656c6c6f>"),
+                    StreamObject("", big), StreamObject("/Filter/FlateDecode", "not deflated")}));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const auto record = [&](int32_t id) {
+    return print::DecodedLengthRecord{CosDocGetObjByID(cos, id)};
+  };
+  for (const auto& [id, length] : {std::pair{4, 0}, {5, 5}, {6, 40000}}) {
+    print::DecodedLengthRecord counted = record(id);
+    EXPECT_EQ(print::PDStreamDecodedLength(counted), length) << id;
+    EXPECT_TRUE(counted.computed);
+    // Answered from the record: a stream that is gone is not opened again.
+    counted.stream = CosNewNull();
+    EXPECT_EQ(print::PDStreamDecodedLength(counted), length) << id;
+  }
+  print::DecodedLengthRecord broken = record(7);
+  const KSErrorCode error = Try([&] { print::PDStreamDecodedLength(broken); });
+  EXPECT_NE(error, kNoError);
+  EXPECT_NE(error, kErrNoMemory);
+  EXPECT_FALSE(broken.computed);
+}
+
 }  // namespace
 }  // namespace zolf::test
