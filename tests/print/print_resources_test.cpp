@@ -282,5 +282,32 @@ TEST_F(DocumentTest, StreamDecodedLengthIsCountedOnce) {
   EXPECT_FALSE(broken.computed);
 }
 
+// A reset job gets a fresh default job dictionary, named only when a name is given, and an empty
+// gathering of resources.
+TEST(PrintInterface, ResetJobStartsAFreshJob) {
+  print::PrintInterface iface(false, false, u"First", u"");
+  EXPECT_FALSE(iface.postscript());
+  PrintPutNumber(iface.job(), "Stale", 1);
+  PrintPutNumber(iface.gathered_resources(), "Stale", 1);
+  PrintPutNumber(*PrintGetDict(iface.job(), "ContentInfo"), "UsesImagePaint", 0);
+  iface.ResetJob(true, false, std::nullopt);
+  EXPECT_TRUE(iface.postscript());
+  EXPECT_TRUE(iface.exporting());
+  EXPECT_FALSE(iface.job().Find("Stale"));
+  EXPECT_TRUE(iface.gathered_resources().entries().empty());
+  EXPECT_EQ(PrintGetUnicode(*PrintGetDict(iface.job(), "DocInfo"), "Name")->text, u"");
+  EXPECT_EQ(PrintGetPointer(*PrintGetDict(iface.job(), "PageMarks"), "MarksFont"), nullptr);
+  EXPECT_EQ(*PrintGetNumber(*PrintGetDict(iface.job(), "ContentInfo"), "UsesImagePaint"), 1);
+  // The PostScript defaults hold what only PostScript jobs read.
+  EXPECT_EQ(PrintGetNumber(*PrintGetDict(iface.job(), "PostScript"), "PSLevel", true), 3);
+  iface.ResetJob(true, true, u"Second");
+  EXPECT_EQ(PrintGetUnicode(*PrintGetDict(iface.job(), "DocInfo"), "Name")->text, u"Second");
+  EXPECT_EQ(*PrintGetNumber(iface.GetFeatureAvailDict(), "DeviceSupportsNormalizedPostScript"), 1);
+
+  // A job for a printer asks the printer what it supports, which no device answers here.
+  print::PrintInterface direct(false, true, u"", u"");
+  EXPECT_EQ(Try([&] { direct.ResetJob(false, true, std::nullopt); }), kErrUnfilledSelector);
+}
+
 }  // namespace
 }  // namespace zolf::test
