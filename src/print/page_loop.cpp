@@ -5,6 +5,7 @@
 #include "content/graphics/color_space_bridge.h"
 #include "document/pages/page.h"
 #include "document/security/access.h"
+#include "fonts/server/bound_font.h"
 #include "graphics/print/print_values.h"
 #include "print/insertions.h"
 #include "print/job_options.h"
@@ -13,6 +14,8 @@
 #include "print/resource_tree.h"
 #include "print/setup.h"
 #include "print/trapping.h"
+#include "render/objects/walks.h"
+#include "render/page/spot_colors.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
@@ -49,10 +52,13 @@ PDOCContext PrintLayers(PDDoc doc, PDOCContext given) {
 }
 
 // The resource tree of the pages to print: their resources, their forms' and their printed
-// annotations' appearances. A page that cannot be read adds nothing here: drawing it reports
-// what is wrong.
-std::unique_ptr<ResourceTree> TreeOf(PDDoc doc, const PageList& list) {
-  auto tree = std::make_unique<ResourceTree>(kVisitAnnots | kVisitWidgets);
+// annotations' appearances, with how often each form is drawn when the settings count them; and
+// the spot colours that the pages define. A page that cannot be read adds nothing here: drawing it
+// reports what is wrong.
+void PreScanPages(Controller& controller, const PageList& list) {
+  const PDDoc doc = controller.doc;
+  controller.tree = std::make_unique<ResourceTree>(kVisitAnnots | kVisitWidgets);
+  ResourceTree& tree = *controller.tree;
   Vector<bool> seen(static_cast<size_t>(list.highest_page() + 1), false);
   for (int32_t i = 0; i < list.slot_count(); ++i) {
     const int32_t number = list.slot(i);
@@ -60,11 +66,15 @@ std::unique_ptr<ResourceTree> TreeOf(PDDoc doc, const PageList& list) {
     seen[static_cast<size_t>(number)] = true;
     Try([&] {
       const SmartPDPage page(doc, number);
-      tree->AddPage(page);
-      tree->AddPageAnnots(page);
+      tree.AddPage(page);
+      tree.AddPageAnnots(page);
+      const SpotColors spots =
+          PDPageCollectSpotColors(PDPageGetCosObj(page), kVisitAnnots | kVisitWidgets);
+      for (const Ref<const vexel::ColorSpace>& space : spots.spaces())
+        controller.spots.AddNew(space);
     });
+    if (controller.settings->countForms) CountFormUse(controller, number);
   }
-  return tree;
 }
 
 // The events of one run, until the session reports the end of the job or the client stops.
@@ -82,6 +92,33 @@ void RunEvents(PrintInterface& iface, PageList& list, Controller& controller) {
 }
 
 }  // namespace
+
+void CountFormUse(Controller& controller, int32_t number) {
+  PDGraphicEnumMonitor monitor{};
+  monitor.size = sizeof monitor;
+  monitor.XObjectUse = [](KSAtom, CosObj xobject, const KSFixedMatrix*, void*,
+                          void* data) -> KSBool {
+    if (CosDict(xobject).HasName(atoms::Subtype, atoms::Form)) {
+      if (ResNode* node = static_cast<ResourceTree*>(data)->Find(xobject, ResKind::kForm)) {
+        ++node->draws;
+      }
+    }
+    return true;
+  };
+  // A page that cannot be drawn counts what it drew; printing it reports the fault.
+  Try([&] {
+    const SmartPDPage page(controller.doc, number);
+    PDPageEnumContentsWithFlags(page, kPDDrawForPostScript | kPDDrawForPrinting | kPDDrawAnnots,
+                                controller.layers, &monitor, controller.tree.get());
+  });
+}
+
+void ReportFontWarnings(Controller& controller) {
+  for (const auto& [font, flag] : controller.fonts) {
+    if (PDFontGetSubtype(font) == atoms::Type3) continue;
+    Try([&] { PDFontGetBinding(font)->ReportWarnings({}); });
+  }
+}
 
 Controller::~Controller() {
   if (layers) PDOCContextFree(layers);
@@ -180,7 +217,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   }
   Broadcast(kPDDocWillPrintDocInMode, doc, settings.printWhat);
   iface->client_params = &params;
-  if (!on_host) controller.tree = TreeOf(doc, list);
+  if (!on_host) PreScanPages(controller, list);
   // Separations made by the device: it is told the plates, and how to trap them. A plate made on
   // the host is a picture of its ink, which needs none of the pages' resources.
   if (params.separation && iface->postscript() && (on_host || settings.separationsInRIP)) {
@@ -212,6 +249,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   if (controller.cancelled && params.cancelled) params.cancelled(&params);
   RaiseIfError(error);
   if (!controller.cancelled) RaiseIfError(finish);
+  ReportFontWarnings(controller);
   return controller.emitted_plates.empty() ? list.page_count() : pages_printed;
 }
 

@@ -298,6 +298,20 @@ void ScanOpiInks(CosDict opi, Controller& controller) {
   OPIRecordFree(record, true);
 }
 
+Ref<const vexel::ColorSpace> DeviceNColorantSpace(const vexel::ColorSpace& space, int index,
+                                                  const SpotColors& spots) {
+  const String& name = space.colorants()[static_cast<size_t>(index)];
+  for (const auto& own : space.attributes().colorants) {
+    if (own && own->family() == vexel::ColorFamily::kSeparation && own->colorants()[0] == name) {
+      return own;
+    }
+  }
+  if (const vexel::ColorSpace* defined = spots.Find(name)) {
+    return Ref<const vexel::ColorSpace>(defined);
+  }
+  return space.ColorantSpace(index);
+}
+
 void ScanResources(PrintInterface& iface, Controller& controller,
                    const PDSeparationSpec* separations) {
   ResourceTree& tree = *controller.tree;
@@ -310,7 +324,7 @@ void ScanResources(PrintInterface& iface, Controller& controller,
       AddSpotInk(iface.job(), space, separations);
     } else if (space->family() == vexel::ColorFamily::kDeviceN) {
       for (int i = 0; i < space->components(); ++i) {
-        AddSpotInk(iface.job(), space->ColorantSpace(i), separations);
+        AddSpotInk(iface.job(), DeviceNColorantSpace(*space, i, controller.spots), separations);
       }
     }
     return true;

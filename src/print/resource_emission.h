@@ -9,6 +9,7 @@
 
 #include "cos/objects/views.h"
 #include "print/resource_tree.h"
+#include "render/page/spot_colors.h"
 #include "zolf/print.h"
 
 namespace zolf::print {
@@ -47,6 +48,11 @@ bool AddInk(KSAtom name, const float* cmyk, Controller& controller);
 // monochrome OPI 2.0 image join the ink table, process colours set their bits. A dictionary that
 // cannot be read adds nothing.
 void ScanOpiInks(CosDict opi, Controller& controller);
+
+// The Separation space of a DeviceN space's colourant: the one the space's attributes give, else
+// the one the document defines for that colourant, else one that follows the tint transform.
+Ref<const vexel::ColorSpace> DeviceNColorantSpace(const vexel::ColorSpace& space, int index,
+                                                  const SpotColors& spots);
 
 // The pre-scan of the controller's tree, which holds the pages to print: spot inks join the job's
 // ink list, mesh shadings and Type 3 fonts tell the session what the job paints, and each font
