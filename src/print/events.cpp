@@ -246,6 +246,13 @@ void PrintInterface::HandleDrawPage(const ValueDict& event, PageList& list,
   // The port's options come back however the page ends.
   const KSErrorCode error = Try([&] { DrawPage(*controller, current_page_); });
   port->SetOptions(options);
+  // A page that its drawing stopped at the user's word cancels the job; one that found no room
+  // for the spool file ends the job, which fails with that error.
+  if (error == kErrUserCanceled) {
+    controller->cancelled = true;
+    return;
+  }
+  if (error == kErrSpoolFileFull) controller->aborted = true;
   RaiseIfError(error);
   Broadcast(kPDDocDidPrintPage, controller->doc, index, static_cast<void*>(nullptr), int32_t{0});
 }

@@ -242,7 +242,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   Broadcast(kPDDocDidPrintPages, doc, list.lowest_page(), list.highest_page(),
             static_cast<int32_t>(error));
   const KSErrorCode finish = Try([&] {
-    if (controller.cancelled && !iface->ended()) iface->session().Cancel();
+    if ((controller.cancelled || controller.aborted) && !iface->ended()) iface->session().Cancel();
     iface->FinishJob();
   });
   if (cancelled) *cancelled = controller.cancelled;

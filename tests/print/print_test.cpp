@@ -29,6 +29,7 @@
 #include "support/files.h"
 #include "zolf/atom.h"
 #include "zolf/cos.h"
+#include "zolf/exception.h"
 #include "zolf/file.h"
 #include "zolf/hft.h"
 #include "zolf/permissions.h"
@@ -1551,6 +1552,26 @@ TEST_F(DocumentTest, AJobSeparatedOnTheHostPrintsAPlateASheet) {
   none.params.separation = &spec;
   EXPECT_EQ(none.Run(), 0);
   EXPECT_EQ(none.output.find("%%Page:"), std::string::npos);
+}
+
+// A page whose drawing is stopped by the user cancels the job, which ends without an error; one
+// that runs out of spool space ends the job with that error. No later page is drawn.
+TEST_F(DocumentTest, APageThatStopsTheJobEndsIt) {
+  const PDDoc doc = Open(TwoPages());
+  for (const KSErrorCode stop : {kErrUserCanceled, kErrSpoolFileFull}) {
+    Job job(doc);
+    job.params.clientData = reinterpret_cast<void*>(static_cast<uintptr_t>(stop));
+    job.params.clientDraw = [](void* data, int32_t, PDPage, PDPrintParams*) {
+      KSRaise(static_cast<KSErrorCode>(reinterpret_cast<uintptr_t>(data)));
+    };
+    static int drawn_cancelled;
+    drawn_cancelled = 0;
+    job.params.cancelled = [](PDPrintParams*) { ++drawn_cancelled; };
+    const KSErrorCode error = Try([&] { job.Run(); });
+    EXPECT_EQ(error, stop == kErrUserCanceled ? kNoError : stop);
+    EXPECT_EQ(drawn_cancelled, stop == kErrUserCanceled ? 1 : 0);
+    EXPECT_EQ(job.output.find("%%Page: 2"), std::string::npos) << std::hex << stop;
+  }
 }
 
 }  // namespace
