@@ -126,7 +126,7 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     }
     Broadcast(kPDDocWillPrintPage, params.doc, index, static_cast<void*>(params.outputStream));
     // The page on its paper: the paper the job asks for, or one of the page's size.
-    PageGeometry g = GeometryOf(page);
+    PageGeometry g = GeometryOf(page, std::nullopt, settings.pageRect);
     double paper_width = g.width, paper_height = g.height;
     controller->rotation.reset();
     if (!tile && params.paperSize) {
@@ -140,7 +140,7 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
           AutoRotation(g.rotation, g.crop.width(), g.crop.height(), paper_width, paper_height);
       if (auto_rotate && turned != g.rotation) {
         controller->rotation = turned;
-        g = GeometryOf(page, turned);
+        g = GeometryOf(page, turned, settings.pageRect);
       }
     }
     controller->placement =

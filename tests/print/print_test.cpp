@@ -1574,5 +1574,33 @@ TEST_F(DocumentTest, APageThatStopsTheJobEndsIt) {
   }
 }
 
+// A part of the page asked for prints alone, on a sheet of its size, clipped to it; an empty
+// part prints nothing of the page.
+TEST_F(DocumentTest, PrintsThePartOfThePageAskedFor) {
+  const PDDoc doc = Open(TwoPages());
+  Job whole(doc);
+  whole.range = {0, 0, kPDPrintAllPages};
+  whole.Run();
+  KSFixedRect part = Rect(20, 30, 120, 230);
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  job.settings.pageRect = &part;
+  job.Run();
+  EXPECT_TRUE(std::regex_search(job.output, std::regex("%%PageBoundingBox: 0 0 100 200")))
+      << job.output.substr(0, 2000);
+  const std::string body = job.output.substr(job.output.find("%%EndPageSetup"));
+  EXPECT_NE(body.find("0 0 100 200 re W n"), std::string::npos) << body.substr(0, 400);
+  // The part's corner is the sheet's: the square at (10, 10) moves left by 20 and down by 30.
+  EXPECT_NE(body.find("-10 -20 m 40 -20 l"), std::string::npos);
+
+  KSFixedRect empty = Rect(120, 30, 20, 230);
+  Job nothing(doc);
+  nothing.range = {0, 0, kPDPrintAllPages};
+  nothing.settings.pageRect = &empty;
+  nothing.Run();
+  EXPECT_EQ(nothing.output.find("0 0 1 setcolor"), std::string::npos);
+  EXPECT_NE(whole.output.find("0 0 1 setcolor"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zolf::test
