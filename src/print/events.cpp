@@ -70,21 +70,6 @@ void ReportProgress(int stage, bool exporting, Controller* controller, const Pag
   if (answer != 0) controller->cancelled = true;
 }
 
-// A watermark fixed to the paper may stand beyond the page, which is then not clipped; form
-// fields alone print no watermark.
-bool HasFixedPrintWatermark(PDPage page, const PDPrintSettings& settings) {
-  if (settings.printWhat == kPDPrintFormFieldsOnly) return false;
-  for (int32_t i = 0, count = PDPageGetNumAnnots(page); i < count; ++i) {
-    const CosValue value = PDAnnotGetCosObj(PDPageGetAnnot(page, i));
-    if (!value.IsDict()) continue;
-    const CosDict annot = value;
-    if (annot.HasName(atoms::Subtype, atoms::Watermark) && annot.FindDict(atoms::FixedPrint)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 void PrintInterface::HandleEvent(const ValueDict& event, PageList& list, Controller* controller) {
@@ -187,7 +172,10 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
       std::snprintf(label, sizeof label, "%ld", static_cast<long>(index) + 1);
       PrintPutString(*sheet, "PageLabel", label);
     }
-    SetClipPage(*sheet, settings.clipPage != 0 && !HasFixedPrintWatermark(page, settings));
+    // A watermark fixed to the paper may stand beyond the page, which is then not clipped.
+    FlattenPlacement placement;
+    const bool fixed = GetFlattenPlacement(placement, page, controller, g.crop);
+    SetClipPage(*sheet, settings.clipPage != 0 && !fixed);
     // The sheet's colour conversion.
     color_options->dict.Set(ConversionKey::kUseClassicBlending, settings.blending == 0);
     // The job's spot inks, as the colour spaces of their separations.

@@ -114,7 +114,8 @@ void CountFormUse(Controller& controller, int32_t number) {
 }
 
 void ReportFontWarnings(Controller& controller) {
-  for (const auto& [font, flag] : controller.fonts) {
+  for (const auto& entry : controller.fonts) {
+    const PDFont font = entry.first;
     if (PDFontGetSubtype(font) == atoms::Type3) continue;
     Try([&] { PDFontGetBinding(font)->ReportWarnings({}); });
   }

@@ -19,6 +19,8 @@
 #include "print/job_options.h"
 #include "print/marks.h"
 #include "print/page_geometry.h"
+#include "print/page_loop.h"
+#include "print/print_geometry.h"
 #include "print/print_interface.h"
 #include "print/records.h"
 #include "print/resource_tree.h"
@@ -564,6 +566,64 @@ TEST_F(DocumentTest, AFixedPrintWatermarkKeepsThePageUnclipped) {
   };
   EXPECT_TRUE(clips(""));
   EXPECT_FALSE(clips("/Annots[5 0 R]"));
+}
+
+// The flattener's placement of a page: the paper, or its printable area, only for a watermark
+// fixed to the paper on an untiled job with a layout; the part of the page asked for, if any.
+TEST_F(DocumentTest, FlattenPlacementFollowsAFixedWatermark) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Annots[5 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>",
+       "<</Type/Annot/Subtype/Watermark/Rect[0 0 20 20]/F 4/FixedPrint<</Type/FixedPrint>>>>"}));
+  const SmartPDPage marked(doc, 0), plain(doc, 1);
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  PDPrintPageLayout layout{};
+  layout.paperWidth = 612;
+  layout.paperHeight = 792;
+  layout.printableWidth = 580;
+  layout.printableHeight = 760;
+  layout.printableXOffset = 16;
+  layout.printableYOffset = 12;
+  print::Controller controller;
+  controller.settings = &settings;
+  controller.drawing_matrix = vexel::Matrix::Translation(10, 20);
+  const vexel::Rect box{0, 0, 200, 200};
+  print::FlattenPlacement placement;
+
+  EXPECT_FALSE(print::GetFlattenPlacement(placement, marked, nullptr, box));
+  EXPECT_FALSE(print::GetFlattenPlacement(placement, plain, &controller, box));
+  EXPECT_EQ(placement.matrix, vexel::Matrix{});
+  EXPECT_FALSE(placement.given);
+  EXPECT_EQ(placement.rect.x1, 200);
+  // Without a layout the page keeps its place.
+  EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, box));
+  EXPECT_TRUE(placement.given);
+  EXPECT_EQ(placement.width, 0);
+  settings.pageLayout = &layout;
+  EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, box));
+  EXPECT_EQ(placement.width, 612);
+  EXPECT_EQ(placement.height, 792);
+  EXPECT_EQ(placement.matrix, vexel::Matrix::Translation(-10, -20));
+  settings.shrinkToFit = 1;
+  EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, box));
+  EXPECT_EQ(placement.width, 580);
+  EXPECT_EQ(placement.height, 760);
+  EXPECT_EQ(placement.matrix, vexel::Matrix::Translation(6, -8));
+  // Tiles, form fields alone and a part of the page each leave the paper out.
+  layout.tileRows = layout.tileColumns = 2;
+  EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, box));
+  EXPECT_EQ(placement.width, 0);
+  layout.tileRows = layout.tileColumns = 0;
+  KSFixedRect part = Rect(20, 30, 120, 230);
+  settings.pageRect = &part;
+  EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, box));
+  EXPECT_EQ(placement.width, 0);
+  EXPECT_TRUE(placement.given);
+  EXPECT_EQ(placement.rect.y1, 230);
+  settings.printWhat = kPDPrintFormFieldsOnly;
+  EXPECT_FALSE(print::GetFlattenPlacement(placement, marked, &controller, box));
 }
 
 // Printing needs one of the print permissions, whatever the job's procedures.

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "graphics/print/ppd_file.h"
-#include "graphics/print/ps_trapping.h"
 #include "graphics/print/print_color.h"
+#include "graphics/print/ps_trapping.h"
 #include "graphics/print/ps_writer.h"
 #include "runtime/error.h"
 #include "runtime/format_names.h"
