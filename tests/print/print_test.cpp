@@ -246,6 +246,18 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     EXPECT_TRUE(dark(27, 800 - 15)) << "below it";
     EXPECT_FALSE(dark(15, 800 - 40));
 
+    // The part of the page that the settings ask for is what is tiled: it fits one sheet.
+    PDPrintPageLayout part_layout = layout;
+    KSFixedRect part = Rect(600, 0, 1100, 550);
+    Job half(doc);
+    half.range = {0, 0, kPDPrintAllPages};
+    half.settings.tilingMode = mode;
+    half.settings.pageLayout = &part_layout;
+    half.settings.pageRect = &part;
+    EXPECT_EQ(half.Run(), 1);
+    EXPECT_EQ(part_layout.tileColumns * part_layout.tileRows, 1u) << mode;
+    EXPECT_NE(half.output.find("%%Pages: 1"), std::string::npos);
+
     // A printer's page of a point, the page ten times its size: more sheets than a job may have.
     PDPrintPageLayout tiny = layout;
     tiny.paperWidth = tiny.paperHeight = 1;
