@@ -70,21 +70,6 @@ void ReportProgress(int stage, bool exporting, Controller* controller, const Pag
   if (answer != 0) controller->cancelled = true;
 }
 
-// A watermark fixed to the paper may stand beyond the page, which is then not clipped; form
-// fields alone print no watermark.
-bool HasFixedPrintWatermark(PDPage page, const PDPrintSettings& settings) {
-  if (settings.printWhat == kPDPrintFormFieldsOnly) return false;
-  for (int32_t i = 0, count = PDPageGetNumAnnots(page); i < count; ++i) {
-    const CosValue value = PDAnnotGetCosObj(PDPageGetAnnot(page, i));
-    if (!value.IsDict()) continue;
-    const CosDict annot = value;
-    if (annot.HasName(atoms::Subtype, atoms::Watermark) && annot.FindDict(atoms::FixedPrint)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 void PrintInterface::HandleEvent(const ValueDict& event, PageList& list, Controller* controller) {
@@ -126,7 +111,7 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
     }
     Broadcast(kPDDocWillPrintPage, params.doc, index, static_cast<void*>(params.outputStream));
     // The page on its paper: the paper the job asks for, or one of the page's size.
-    PageGeometry g = GeometryOf(page);
+    PageGeometry g = GeometryOf(page, std::nullopt, settings.pageRect);
     double paper_width = g.width, paper_height = g.height;
     controller->rotation.reset();
     if (!tile && params.paperSize) {
@@ -140,7 +125,7 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
           AutoRotation(g.rotation, g.crop.width(), g.crop.height(), paper_width, paper_height);
       if (auto_rotate && turned != g.rotation) {
         controller->rotation = turned;
-        g = GeometryOf(page, turned);
+        g = GeometryOf(page, turned, settings.pageRect);
       }
     }
     controller->placement =
@@ -187,7 +172,10 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
       std::snprintf(label, sizeof label, "%ld", static_cast<long>(index) + 1);
       PrintPutString(*sheet, "PageLabel", label);
     }
-    SetClipPage(*sheet, settings.clipPage != 0 && !HasFixedPrintWatermark(page, settings));
+    // A watermark fixed to the paper may stand beyond the page, which is then not clipped.
+    FlattenPlacement placement;
+    const bool fixed = GetFlattenPlacement(placement, page, controller, g.crop);
+    SetClipPage(*sheet, settings.clipPage != 0 && !fixed);
     // The sheet's colour conversion.
     color_options->dict.Set(ConversionKey::kUseClassicBlending, settings.blending == 0);
     // The job's spot inks, as the colour spaces of their separations.
@@ -246,6 +234,13 @@ void PrintInterface::HandleDrawPage(const ValueDict& event, PageList& list,
   // The port's options come back however the page ends.
   const KSErrorCode error = Try([&] { DrawPage(*controller, current_page_); });
   port->SetOptions(options);
+  // A page that its drawing stopped at the user's word cancels the job; one that found no room
+  // for the spool file ends the job, which fails with that error.
+  if (error == kErrUserCanceled) {
+    controller->cancelled = true;
+    return;
+  }
+  if (error == kErrSpoolFileFull) controller->aborted = true;
   RaiseIfError(error);
   Broadcast(kPDDocDidPrintPage, controller->doc, index, static_cast<void*>(nullptr), int32_t{0});
 }

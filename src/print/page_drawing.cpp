@@ -113,7 +113,9 @@ void DrawPage(Controller& controller, PDPage page) {
     params.clientDraw(params.clientData, PDPageGetNumber(page), page, controller.params);
     return;
   }
-  const PageGeometry g = GeometryOf(page, controller.rotation);
+  // An empty part of the page to print prints nothing of it.
+  if (IsEmptyPart(settings.pageRect)) return;
+  const PageGeometry g = GeometryOf(page, controller.rotation, settings.pageRect);
   if (controller.host_plates || !controller.emitted_plates.empty()) {
     return DrawHostPlate(controller, page, g);
   }
@@ -127,7 +129,8 @@ void DrawPage(Controller& controller, PDPage page) {
   }
   port.ConcatCTM(controller.tile ? controller.tile->page_to_sheet
                                  : g.page_to_sheet * controller.placement);
-  if (settings.clipPage) {
+  // Only the part of the page asked for prints.
+  if (settings.clipPage || settings.pageRect) {
     port.Rect(g.crop.x0, g.crop.y0, g.crop.x1 - g.crop.x0, g.crop.y1 - g.crop.y0);
     port.Clip();
     port.NewPath();

@@ -45,9 +45,13 @@ int32_t AutoRotation(int32_t rotation, double width, double height, double paper
   return r % 360;
 }
 
-PageGeometry GeometryOf(PDPage page, std::optional<int32_t> rotation) {
+PageGeometry GeometryOf(PDPage page, std::optional<int32_t> rotation, const KSFixedRect* part) {
   PageGeometry g;
   g.crop = CropBox(page);
+  if (part && !IsEmptyPart(part)) {
+    g.crop = {KSFixedToFloat(part->left), KSFixedToFloat(part->bottom), KSFixedToFloat(part->right),
+              KSFixedToFloat(part->top)};
+  }
   const double unit = UserUnit(page);
   g.rotation = ((rotation.value_or(PDPageGetRotate(page)) % 360) + 360) % 360;
   const double w = g.crop.x1 - g.crop.x0, h = g.crop.y1 - g.crop.y0;

@@ -5,6 +5,7 @@
 
 #include "graphics/model/geometry.h"
 #include "zolf/document.h"
+#include "zolf/geometry.h"
 
 namespace zolf::print {
 
@@ -17,8 +18,15 @@ struct PageGeometry {
   vexel::Matrix flip;
 };
 
-// `rotation`, when given, turns the page in place of its own rotation.
-PageGeometry GeometryOf(PDPage page, std::optional<int32_t> rotation = std::nullopt);
+// `rotation`, when given, turns the page in place of its own rotation. `part`, when given and not
+// empty, is the part of the page to print, in its default user space, in place of its crop box.
+PageGeometry GeometryOf(PDPage page, std::optional<int32_t> rotation = std::nullopt,
+                        const KSFixedRect* part = nullptr);
+// Whether a part of a page to print holds nothing: its right side left of its left one or its top
+// below its bottom.
+inline bool IsEmptyPart(const KSFixedRect* part) {
+  return part && (part->right < part->left || part->top < part->bottom);
+}
 
 // The rotation that turns a page of rotation `rotation` and a crop box of `width` by `height`
 // onto paper of `paper_width` by `paper_height` the way the paper stands: a page already

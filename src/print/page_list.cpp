@@ -174,4 +174,23 @@ bool PageList::IsContiguous() const {
   return true;
 }
 
+Vector<std::pair<int32_t, int32_t>> ReadAheadRuns(const PageList& list, int32_t document_pages) {
+  Vector<std::pair<int32_t, int32_t>> runs;
+  if (!list.Valid()) return runs;
+  if (list.page_count() > document_pages / 2) {
+    runs.emplace_back(list.lowest_page(), list.highest_page() - list.lowest_page() + 1);
+    return runs;
+  }
+  for (int32_t i = 0; i < list.slot_count(); ++i) {
+    const int32_t page = list.slot(i);
+    if (page < 0) continue;
+    if (!runs.empty() && runs.back().first + runs.back().second == page) {
+      ++runs.back().second;
+    } else {
+      runs.emplace_back(page, 1);
+    }
+  }
+  return runs;
+}
+
 }  // namespace zolf::print

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "runtime/containers.h"
 #include "zolf/print.h"
@@ -58,6 +59,11 @@ class PageList {
 
   void Finish(int32_t count);
 };
+
+// The read-ahead a print of `list` asks of a document of `document_pages` pages, as (first page,
+// count) runs: when the list holds at most half the document, each run of consecutive ascending
+// pages in its order; otherwise the one span from its lowest page to its highest.
+Vector<std::pair<int32_t, int32_t>> ReadAheadRuns(const PageList& list, int32_t document_pages);
 
 // Drops single-page records of the wrong parity and narrows even and odd ranges to eligible
 // ends.

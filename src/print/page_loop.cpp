@@ -5,6 +5,7 @@
 #include "content/graphics/color_space_bridge.h"
 #include "document/pages/page.h"
 #include "document/security/access.h"
+#include "fonts/server/bound_font.h"
 #include "graphics/print/print_values.h"
 #include "print/insertions.h"
 #include "print/job_options.h"
@@ -13,11 +14,14 @@
 #include "print/resource_tree.h"
 #include "print/setup.h"
 #include "print/trapping.h"
+#include "render/objects/walks.h"
+#include "render/page/spot_colors.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
 #include "zolf/layers.h"
 #include "zolf/notifications.h"
+#include "zolf/read_ahead.h"
 
 namespace zolf::print {
 namespace {
@@ -48,10 +52,13 @@ PDOCContext PrintLayers(PDDoc doc, PDOCContext given) {
 }
 
 // The resource tree of the pages to print: their resources, their forms' and their printed
-// annotations' appearances. A page that cannot be read adds nothing here: drawing it reports
-// what is wrong.
-std::unique_ptr<ResourceTree> TreeOf(PDDoc doc, const PageList& list) {
-  auto tree = std::make_unique<ResourceTree>(kVisitAnnots | kVisitWidgets);
+// annotations' appearances, with how often each form is drawn when the settings count them; and
+// the spot colours that the pages define. A page that cannot be read adds nothing here: drawing it
+// reports what is wrong.
+void PreScanPages(Controller& controller, const PageList& list) {
+  const PDDoc doc = controller.doc;
+  controller.tree = std::make_unique<ResourceTree>(kVisitAnnots | kVisitWidgets);
+  ResourceTree& tree = *controller.tree;
   Vector<bool> seen(static_cast<size_t>(list.highest_page() + 1), false);
   for (int32_t i = 0; i < list.slot_count(); ++i) {
     const int32_t number = list.slot(i);
@@ -59,11 +66,15 @@ std::unique_ptr<ResourceTree> TreeOf(PDDoc doc, const PageList& list) {
     seen[static_cast<size_t>(number)] = true;
     Try([&] {
       const SmartPDPage page(doc, number);
-      tree->AddPage(page);
-      tree->AddPageAnnots(page);
+      tree.AddPage(page);
+      tree.AddPageAnnots(page);
+      const SpotColors spots =
+          PDPageCollectSpotColors(PDPageGetCosObj(page), kVisitAnnots | kVisitWidgets);
+      for (const Ref<const vexel::ColorSpace>& space : spots.spaces())
+        controller.spots.AddNew(space);
     });
+    if (controller.settings->countForms) CountFormUse(controller, number);
   }
-  return tree;
 }
 
 // The events of one run, until the session reports the end of the job or the client stops.
@@ -81,6 +92,34 @@ void RunEvents(PrintInterface& iface, PageList& list, Controller& controller) {
 }
 
 }  // namespace
+
+void CountFormUse(Controller& controller, int32_t number) {
+  PDGraphicEnumMonitor monitor{};
+  monitor.size = sizeof monitor;
+  monitor.XObjectUse = [](KSAtom, CosObj xobject, const KSFixedMatrix*, void*,
+                          void* data) -> KSBool {
+    if (CosDict(xobject).HasName(atoms::Subtype, atoms::Form)) {
+      if (ResNode* node = static_cast<ResourceTree*>(data)->Find(xobject, ResKind::kForm)) {
+        ++node->draws;
+      }
+    }
+    return true;
+  };
+  // A page that cannot be drawn counts what it drew; printing it reports the fault.
+  Try([&] {
+    const SmartPDPage page(controller.doc, number);
+    PDPageEnumContentsWithFlags(page, kPDDrawForPostScript | kPDDrawForPrinting | kPDDrawAnnots,
+                                controller.layers, &monitor, controller.tree.get());
+  });
+}
+
+void ReportFontWarnings(Controller& controller) {
+  for (const auto& entry : controller.fonts) {
+    const PDFont font = entry.first;
+    if (PDFontGetSubtype(font) == atoms::Type3) continue;
+    Try([&] { PDFontGetBinding(font)->ReportWarnings({}); });
+  }
+}
 
 Controller::~Controller() {
   if (layers) PDOCContextFree(layers);
@@ -180,9 +219,12 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
     iface->insertions->last_page = list.highest_page();
   }
   controller.layers = PrintLayers(doc, settings.ocContext);
+  for (const auto& [first, count] : ReadAheadRuns(list, page_count)) {
+    PDDocReadAheadPages(doc, first, count);
+  }
   Broadcast(kPDDocWillPrintDocInMode, doc, settings.printWhat);
   iface->client_params = &params;
-  if (!on_host) controller.tree = TreeOf(doc, list);
+  if (!on_host) PreScanPages(controller, list);
   // Separations made by the device: it is told the plates, and how to trap them. A plate made on
   // the host is a picture of its ink, which needs none of the pages' resources.
   if (params.separation && iface->postscript() && (on_host || settings.separationsInRIP)) {
@@ -209,13 +251,14 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   Broadcast(kPDDocDidPrintPages, doc, list.lowest_page(), list.highest_page(),
             static_cast<int32_t>(error));
   const KSErrorCode finish = Try([&] {
-    if (controller.cancelled && !iface->ended()) iface->session().Cancel();
+    if ((controller.cancelled || controller.aborted) && !iface->ended()) iface->session().Cancel();
     iface->FinishJob();
   });
   if (cancelled) *cancelled = controller.cancelled;
   if (controller.cancelled && params.cancelled) params.cancelled(&params);
   RaiseIfError(error);
   if (!controller.cancelled) RaiseIfError(finish);
+  ReportFontWarnings(controller);
   return controller.emitted_plates.empty() ? list.page_count() : pages_printed;
 }
 

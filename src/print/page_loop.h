@@ -12,6 +12,7 @@
 #include "print/page_list.h"
 #include "print/print_interface.h"
 #include "print/separations/separations.h"
+#include "render/page/spot_colors.h"
 #include "zolf/print.h"
 
 namespace zolf::vexel {
@@ -58,6 +59,8 @@ struct Controller {
     float color[4] = {1, 0, 0, 0};
   };
   std::map<KSAtom, Ink> inks;
+  // The Separation spaces that the pages to print define, one for each colourant.
+  SpotColors spots;
   uint32_t ink_count = 0;
   uint32_t process_colors = 0;
 
@@ -75,6 +78,12 @@ struct Controller {
 // client stopped it. With `host_plates`, the job prints the plate that its separation record
 // emits, from those plates, in place of the page.
 int32_t PrintPages(const PDPrintParams& params, bool* cancelled, HostPlates* host_plates = nullptr);
+
+// Counts, in the controller's tree, each drawing of a form on page `number` (its annotations'
+// appearances included) as the job shows its layers.
+void CountFormUse(Controller& controller, int32_t number);
+// Reports the characters that the run's fonts had no glyph for and that nothing reported yet.
+void ReportFontWarnings(Controller& controller);
 
 // Draws one page onto the sheet in the controller's target port.
 void DrawPage(Controller& controller, PDPage page);

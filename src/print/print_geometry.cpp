@@ -4,6 +4,7 @@
 
 #include "graphics/print/print_values.h"
 #include "print/job_options.h"
+#include "print/page_loop.h"
 #include "print/print_interface.h"
 
 namespace zolf::print {
@@ -154,6 +155,40 @@ std::optional<Matrix> TakePageGeometry(const ValueDict& event) {
     m[5] += dy;
   }
   return Matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+}
+
+bool GetFlattenPlacement(FlattenPlacement& placement, PDPage page, const Controller* controller,
+                         const Rect& page_rect) {
+  const PDPrintSettings* settings = controller ? controller->settings : nullptr;
+  const bool fixed = page && settings && settings->printWhat != kPDPrintFormFieldsOnly &&
+                     has_fixed_print_watermark_hook(page);
+  placement = {};
+  placement.given = fixed;
+  placement.rect = page_rect;
+  if (!settings) return fixed;
+  if (const KSFixedRect* part = settings->pageRect;
+      part && part->right > part->left && part->top > part->bottom) {
+    placement.given = true;
+    placement.rect = {KSFixedToFloat(part->left), KSFixedToFloat(part->bottom),
+                      KSFixedToFloat(part->right), KSFixedToFloat(part->top)};
+    return fixed;
+  }
+  const PDPrintPageLayout* layout = settings->pageLayout;
+  const bool tiled = layout && uint64_t{layout->tileRows} * layout->tileColumns >= 2;
+  if (fixed && layout && !tiled) {
+    placement.matrix = controller->drawing_matrix.Inverse().value_or(Matrix{});
+    if (!settings->shrinkToFit && !settings->expandToFit) {
+      placement.width = layout->paperWidth;
+      placement.height = layout->paperHeight;
+    } else {
+      placement.width = layout->printableWidth;
+      placement.height = layout->printableHeight;
+      placement.matrix = Matrix::Translation(static_cast<double>(layout->printableXOffset),
+                                             static_cast<double>(layout->printableYOffset)) *
+                         placement.matrix;
+    }
+  }
+  return fixed;
 }
 
 }  // namespace zolf::print

@@ -8,11 +8,34 @@
 
 #include "graphics/model/geometry.h"
 #include "graphics/model/value.h"
+#include "runtime/hook.h"
 #include "zolf/print.h"
 
 namespace zolf::print {
 
 class PrintInterface;
+struct Controller;
+
+// Whether one of the page's annotations is a watermark fixed to the paper (connected at startup).
+inline Hook<bool(PDPage)> has_fixed_print_watermark_hook;
+
+// Where the flattener places a printed page: the paper's size (0 by 0 unless a watermark fixed to
+// the paper needs it), the sheet's space in the output's, whether a rectangle was given, and the
+// rectangle.
+struct FlattenPlacement {
+  int32_t width = 0;
+  int32_t height = 0;
+  vexel::Matrix matrix;
+  bool given = false;
+  vexel::Rect rect;
+};
+// Fills `placement` for `page` of the job that `controller` runs (either may be null) drawn into
+// `page_rect`, and answers whether the page carries a watermark fixed to the paper: never for a
+// job of form fields alone. A part of the page that the settings ask for is the rectangle; else a
+// fixed watermark on an untiled job with a page layout places the page on the paper, or on its
+// printable area when the page is shrunk or expanded to fit.
+bool GetFlattenPlacement(FlattenPlacement& placement, PDPage page, const Controller* controller,
+                         const vexel::Rect& page_rect);
 
 // Scaling from the settings and, for a tiled job (tiling mode 1 or 2 with a page layout), the
 // layout's tiling: centred at the layout's page scale, tiled "Auto".

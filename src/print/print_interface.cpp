@@ -5,6 +5,7 @@
 
 #include "graphics/print/print_stream.h"
 #include "print/insertions.h"
+#include "print/job_options.h"
 #include "runtime/error.h"
 #include "zolf/page.h"
 
@@ -40,6 +41,35 @@ PrintInterface::PrintInterface(bool exporting, bool postscript, std::u16string_v
   resources_ = NewPrintDict();
   PrintPutDict(*resources_, "Resources", NewPrintDict());
   PrintPutNumber(PrintEnsureDict(*job_, "ContentInfo"), "UsesImagePaint", 1);
+}
+
+const ValueDict& PrintInterface::GetFeatureAvailDict() {
+  if (features_ && !features_->entries().empty()) return *features_;
+  const std::optional<std::string_view> ppd =
+      ppd_path_ ? std::optional<std::string_view>(*ppd_path_) : std::nullopt;
+  features_ = exporting_ ? session_->GetExportFeatureAvailDict(ppd)
+                         : session_->GetDirectFeatureAvailDict(nullptr, ppd);
+  if (!features_) features_ = NewPrintDict();
+  return *features_;
+}
+
+void PrintInterface::ResetJob(bool exporting, bool postscript,
+                              std::optional<std::u16string_view> name) {
+  postscript_ = exporting || postscript;
+  exporting_ = exporting;
+  if (!session_) {
+    session_ = PrintSession::New();
+    if (!session_) KSAssertFailed(__FILE__, __LINE__, "fSession.IsValid()");
+  }
+  Require(session_, kErrInternal);
+  const double normalized =
+      *PrintGetNumber(GetFeatureAvailDict(), "DeviceSupportsNormalizedPostScript");
+  job_ = postscript_ || normalized == 1.0 ? CreateDefaultPrintJobParams()
+                                          : CreateDefaultPrintJobParamsNonPS();
+  if (name) PrintPutUnicode(*PrintGetDict(*job_, "DocInfo"), "Name", *name);
+  PrintPutPointer(*PrintGetDict(*job_, "PageMarks"), "MarksFont", nullptr, nullptr);
+  PrintPutDict(*resources_, "Resources", NewPrintDict());
+  SetContentInfo(*job_, 1, -1, -1);
 }
 
 PrintInterface::~PrintInterface() { SetCurrentPage(nullptr); }

@@ -39,8 +39,19 @@ class PrintInterface {
 
   // The job's output: PostScript, or EPS when `encapsulated`, into `stream`.
   void BeginExport(bool encapsulated, KSStm stream);
-  // The printer description (PPD) file the session reads the job's features from.
-  void SetPrinterDescriptionFile(std::string_view path) { ppd_path_ = String(path); }
+  // The printer description (PPD) file the session reads the job's features from; a new one
+  // empties the cached feature dictionary.
+  void SetPrinterDescriptionFile(std::string_view path) {
+    ppd_path_ = String(path);
+    features_ = nullptr;
+  }
+  // What the printer or the export supports, asked of the session once and cached.
+  const vexel::ValueDict& GetFeatureAvailDict();
+  // Prepares the interface for a new job: the kind of output, a fresh default job dictionary
+  // (the PostScript one when the job or the device speaks PostScript) with the job's name when
+  // given, and an empty gathering of resources. Raises when the feature dictionary cannot be had
+  // or does not say whether the device takes normalised PostScript.
+  void ResetJob(bool exporting, bool postscript, std::optional<std::u16string_view> name);
   void BeginPrint();
   // The session's next event, which becomes the current one. Raises kErrInternal for none.
   const vexel::ValueDict& NextPrintEvent();
@@ -95,6 +106,7 @@ class PrintInterface {
   Ref<vexel::ValueDict> page_;
   Ref<vexel::ValueDict> resources_;
   Ref<const vexel::ValueDict> event_;
+  Ref<vexel::ValueDict> features_;
   Ref<vexel::PrintSession> session_;
   std::optional<String> ppd_path_;
   PDPage current_page_ = nullptr;

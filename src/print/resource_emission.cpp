@@ -3,6 +3,7 @@
 #include <array>
 
 #include "content/graphics/color_space_bridge.h"
+#include "cos/streams/stream_access.h"
 #include "fonts/server/bound_font.h"
 #include "graphics/print/print_stream.h"
 #include "print/job_options.h"
@@ -297,6 +298,20 @@ void ScanOpiInks(CosDict opi, Controller& controller) {
   OPIRecordFree(record, true);
 }
 
+Ref<const vexel::ColorSpace> DeviceNColorantSpace(const vexel::ColorSpace& space, int index,
+                                                  const SpotColors& spots) {
+  const String& name = space.colorants()[static_cast<size_t>(index)];
+  for (const auto& own : space.attributes().colorants) {
+    if (own && own->family() == vexel::ColorFamily::kSeparation && own->colorants()[0] == name) {
+      return own;
+    }
+  }
+  if (const vexel::ColorSpace* defined = spots.Find(name)) {
+    return Ref<const vexel::ColorSpace>(defined);
+  }
+  return space.ColorantSpace(index);
+}
+
 void ScanResources(PrintInterface& iface, Controller& controller,
                    const PDSeparationSpec* separations) {
   ResourceTree& tree = *controller.tree;
@@ -309,7 +324,7 @@ void ScanResources(PrintInterface& iface, Controller& controller,
       AddSpotInk(iface.job(), space, separations);
     } else if (space->family() == vexel::ColorFamily::kDeviceN) {
       for (int i = 0; i < space->components(); ++i) {
-        AddSpotInk(iface.job(), space->ColorantSpace(i), separations);
+        AddSpotInk(iface.job(), DeviceNColorantSpace(*space, i, controller.spots), separations);
       }
     }
     return true;
@@ -364,6 +379,21 @@ void EmitPageResources(PrintInterface& iface, Controller& controller, int32_t pa
   }
   Walk walk(iface, controller, kPhaseAllOfPage);
   controller.tree->EnumPage(page, [&](ResNode& node) { return walk.Emit(node); });
+}
+
+int32_t PDStreamDecodedLength(DecodedLengthRecord& record) {
+  if (record.computed) return record.length;
+  const StmPtr in = CosStreamOpenInternal(record.stream, kCosOpenFiltered);
+  Bytes buffer(16384);
+  int64_t length = 0;
+  for (size_t count = 1; count > 0;) {
+    count = in->Read(buffer);
+    length = std::min<int64_t>(length + static_cast<int64_t>(count), INT32_MAX);
+  }
+  in->RaiseIfFailed();
+  record.length = static_cast<int32_t>(length);
+  record.computed = true;
+  return record.length;
 }
 
 }  // namespace zolf::print

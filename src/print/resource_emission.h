@@ -9,6 +9,7 @@
 
 #include "cos/objects/views.h"
 #include "print/resource_tree.h"
+#include "render/page/spot_colors.h"
 #include "zolf/print.h"
 
 namespace zolf::print {
@@ -48,6 +49,11 @@ bool AddInk(KSAtom name, const float* cmyk, Controller& controller);
 // cannot be read adds nothing.
 void ScanOpiInks(CosDict opi, Controller& controller);
 
+// The Separation space of a DeviceN space's colourant: the one the space's attributes give, else
+// the one the document defines for that colourant, else one that follows the tint transform.
+Ref<const vexel::ColorSpace> DeviceNColorantSpace(const vexel::ColorSpace& space, int index,
+                                                  const SpotColors& spots);
+
 // The pre-scan of the controller's tree, which holds the pages to print: spot inks join the job's
 // ink list, mesh shadings and Type 3 fonts tell the session what the job paints, and each font
 // gets its download flag in the controller's font table.
@@ -56,5 +62,15 @@ void ScanResources(PrintInterface& iface, Controller& controller,
 // The document's walk, before the first sheet, and a page's two walks, as its sheet begins.
 void EmitDocResources(PrintInterface& iface, Controller& controller);
 void EmitPageResources(PrintInterface& iface, Controller& controller, int32_t page);
+
+// A stream's decoded length, counted once: the stream, the length and whether it was counted.
+struct DecodedLengthRecord {
+  CosObj stream{};
+  int32_t length = 0;
+  bool computed = false;
+};
+// Reads the stream decoded the first time (a length past 32 bits saturates) and keeps the count.
+// A stream that cannot be opened or read raises its error, and the length stays uncounted.
+int32_t PDStreamDecodedLength(DecodedLengthRecord& record);
 
 }  // namespace zolf::print

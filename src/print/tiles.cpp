@@ -141,8 +141,14 @@ Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& s, const vexel::Va
       sheets.push_back({k});
       continue;
     }
+    // The part of the page that the settings ask for is what the tiles cover.
     KSFixedRect box;
-    PDPageGetCropBox(page, &box);
+    const KSFixedRect* part = IsEmptyPart(s.pageRect) ? nullptr : s.pageRect;
+    if (part) {
+      box = *part;
+    } else {
+      PDPageGetCropBox(page, &box);
+    }
     const TileGeometry geometry = PDPrintTileGeometry(box, layout, page, scale, marks);
     // A job of more sheets than a page list may hold is refused, as such a list is.
     Require(int64_t{layout.tileRows} * layout.tileColumns + static_cast<int64_t>(sheets.size()) <=
@@ -150,7 +156,7 @@ Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& s, const vexel::Va
             kErrBadParameter);
     // The page, turned by the tile rotation and scaled, on a poster of all the tiles: its top
     // left corner at the layout's offsets from the poster's.
-    const PageGeometry g = GeometryOf(page);
+    const PageGeometry g = GeometryOf(page, std::nullopt, part);
     vexel::Matrix turn = g.page_to_sheet;
     if (geometry.turned) {
       // A quarter more, counterclockwise: the page's width now runs up the sheet.

@@ -34,10 +34,12 @@
 #include "layers/visibility.h"
 #include "linearization/planning/linearize.h"
 #include "linearization/reading/smart_guy.h"
+#include "marking/fixed_print.h"
 #include "marking/virtual_watermarks.h"
 #include "metadata/document_xmp.h"
 #include "metadata/info_sync.h"
 #include "metadata/xmp_interface.h"
+#include "print/print_geometry.h"
 #include "render/interpreter/type3_glyph.h"
 #include "render/page/annot_drawing.h"
 #include "render/page/annot_selection.h"
@@ -131,6 +133,7 @@ void ConnectHooks() {
   hidden_3d_comment_hook.Connect(threed::PD3DMarkupIsHidden);
   comment_geo_points_hook.Connect(geo::GeoCommentPoints);
   has_3d_view_hook.Connect(threed::PD3DAnnotHasViewPort);
+  print::has_fixed_print_watermark_hook.Connect(PDPageHasFixedPrintWatermark);
   prints_3d_live_view_hook.Connect(
       [](CosDict annot) { return !threed::PDAnnot3DPrintable(annot); });
   draw_3d_view_hook.Connect(threed::PD3DAnnotDrawViewToPort);

@@ -83,5 +83,24 @@ TEST(PrintPageList, BlanksAndSheets) {
   EXPECT_EQ(Slots(PageList::FromRange(6, 0, 2, 1)), (std::vector<int32_t>{6, 4, 2, 0}));
 }
 
+TEST(PrintPageList, ReadAheadRuns) {
+  using Runs = std::vector<std::pair<int32_t, int32_t>>;
+  auto runs = [](const PageList& list, int32_t pages) {
+    const auto got = print::ReadAheadRuns(list, pages);
+    return Runs(got.begin(), got.end());
+  };
+  const std::vector<PDPrintPageRange> scattered = {{2, 4, kPDPrintAllPages},
+                                                   {9, 9, kPDPrintAllPages},
+                                                   {5, 6, kPDPrintAllPages},
+                                                   {7, 7, kPDPrintAllPages},
+                                                   {1, 0, kPDPrintAllPages}};
+  // Nine pages, at most half the document: each ascending run in the list's order.
+  EXPECT_EQ(runs(PageList::FromRanges(scattered, 1, false), 18),
+            (Runs{{2, 3}, {9, 1}, {5, 3}, {1, 1}, {0, 1}}));
+  // More than half: the one span from the lowest page to the highest.
+  EXPECT_EQ(runs(PageList::FromRanges(scattered, 1, false), 17), (Runs{{0, 10}}));
+  EXPECT_EQ(runs(PageList::FromRange(4, 0, 1, 1), 5), (Runs{{0, 5}}));
+}
+
 }  // namespace
 }  // namespace zolf::test

@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "color/catalog.h"
+#include "content/graphics/color_space_bridge.h"
 #include "document/fixtures.h"
 #include "graphics/model/color_space.h"
 #include "graphics/print/print_values.h"
@@ -13,6 +15,7 @@
 #include "print/records.h"
 #include "print/resource_emission.h"
 #include "print/resource_registry.h"
+#include "runtime/atoms.h"
 #include "support/files.h"
 #include "zolf/font.h"
 #include "zolf/print.h"
@@ -253,6 +256,113 @@ TEST_F(DocumentTest, TheFontFilterLeavesAFontToThePrinter) {
     EXPECT_EQ(all.Count("/uni0048") > 0, mode == 0) << mode;
     EXPECT_EQ(all.Count("DejaVuSans-ExtraLight findfont") == 1, mode == 2) << mode;
   }
+}
+
+// A stream's decoded length is counted once; a stream that fails to decode raises its own error
+// and is counted again next time.
+TEST_F(DocumentTest, StreamDecodedLengthIsCountedOnce) {
+  const std::string big(40000, 'x');
+  const PDDoc doc =
+      Open(FlatPdf(1, "p", "",
+                   {StreamObject("", ""), StreamObject("/Filter/ASCIIHexDecode", "48656c6c6f>"),
+                    StreamObject("", big), StreamObject("/Filter/FlateDecode", "not deflated")}));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const auto record = [&](int32_t id) {
+    return print::DecodedLengthRecord{CosDocGetObjByID(cos, id)};
+  };
+  for (const auto& [id, length] : {std::pair{4, 0}, {5, 5}, {6, 40000}}) {
+    print::DecodedLengthRecord counted = record(id);
+    EXPECT_EQ(print::PDStreamDecodedLength(counted), length) << id;
+    EXPECT_TRUE(counted.computed);
+    // Answered from the record: a stream that is gone is not opened again.
+    counted.stream = CosNewNull();
+    EXPECT_EQ(print::PDStreamDecodedLength(counted), length) << id;
+  }
+  print::DecodedLengthRecord broken = record(7);
+  const KSErrorCode error = Try([&] { print::PDStreamDecodedLength(broken); });
+  EXPECT_NE(error, kNoError);
+  EXPECT_NE(error, kErrNoMemory);
+  EXPECT_FALSE(broken.computed);
+}
+
+// A reset job gets a fresh default job dictionary, named only when a name is given, and an empty
+// gathering of resources.
+TEST(PrintInterface, ResetJobStartsAFreshJob) {
+  print::PrintInterface iface(false, false, u"First", u"");
+  EXPECT_FALSE(iface.postscript());
+  PrintPutNumber(iface.job(), "Stale", 1);
+  PrintPutNumber(iface.gathered_resources(), "Stale", 1);
+  PrintPutNumber(*PrintGetDict(iface.job(), "ContentInfo"), "UsesImagePaint", 0);
+  iface.ResetJob(true, false, std::nullopt);
+  EXPECT_TRUE(iface.postscript());
+  EXPECT_TRUE(iface.exporting());
+  EXPECT_FALSE(iface.job().Find("Stale"));
+  EXPECT_TRUE(iface.gathered_resources().entries().empty());
+  EXPECT_EQ(PrintGetUnicode(*PrintGetDict(iface.job(), "DocInfo"), "Name")->text, u"");
+  EXPECT_EQ(PrintGetPointer(*PrintGetDict(iface.job(), "PageMarks"), "MarksFont"), nullptr);
+  EXPECT_EQ(*PrintGetNumber(*PrintGetDict(iface.job(), "ContentInfo"), "UsesImagePaint"), 1);
+  // The PostScript defaults hold what only PostScript jobs read.
+  EXPECT_EQ(PrintGetNumber(*PrintGetDict(iface.job(), "PostScript"), "PSLevel", true), 3);
+  iface.ResetJob(true, true, u"Second");
+  EXPECT_EQ(PrintGetUnicode(*PrintGetDict(iface.job(), "DocInfo"), "Name")->text, u"Second");
+  EXPECT_EQ(*PrintGetNumber(iface.GetFeatureAvailDict(), "DeviceSupportsNormalizedPostScript"), 1);
+
+  // A job for a printer asks the printer what it supports, which no device answers here.
+  print::PrintInterface direct(false, true, u"", u"");
+  EXPECT_EQ(Try([&] { direct.ResetJob(false, true, std::nullopt); }), kErrUnfilledSelector);
+}
+
+// A form is downloaded as a resource only when the pre-scan counted it drawn at least twice.
+TEST_F(DocumentTest, FormsDrawnTwiceAreOfferedAsResources) {
+  const auto document = [&](const std::string& content) {
+    return Open(
+        MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                 "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+                 "/Resources<</XObject<</Fm0 5 0 R>>>>>>",
+                 StreamObject("", content),
+                 StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]", "0 0 10 10 re f")}));
+  };
+  const PDDoc twice = document("/Fm0 Do 1 0 0 1 20 20 cm /Fm0 Do");
+  const PDDoc once = document("/Fm0 Do");
+  for (const auto& [doc, counting, offers] :
+       {std::tuple{twice, true, 1u}, {twice, false, 0u}, {once, true, 0u}}) {
+    Job job(doc);
+    job.settings.countForms = counting;
+    job.params.resourceBegin = [](KSStm stm, KSAtom category, CosObj, CosObj, PDPrintParams*) {
+      if (category == atoms::XObject) Note(stm, "%FormBegin\n");
+    };
+    job.Run();
+    EXPECT_EQ(job.Count("%FormBegin"), offers) << counting;
+  }
+}
+
+// A DeviceN colourant without a space of its own prints with the Separation space that the
+// document defines for it.
+TEST_F(DocumentTest, DeviceNColorantsTakeTheDocumentsSpotSpaces) {
+  const std::string tint = "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 .2 1 0]/N 1>>";
+  const PDDoc doc = Open(FlatPdf(
+      1, "p", "",
+      {"[/Separation/Gold/DeviceCMYK " + tint + "]", "[/DeviceN[/Gold]/DeviceCMYK " + tint + "]"}));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const Ref<const ColorSpace> gold = gro::MakeVexelColorSpaceFromCos(CosDocGetObjByID(cos, 4));
+  const Ref<const ColorSpace> bare = gro::MakeVexelColorSpaceFromCos(CosDocGetObjByID(cos, 5));
+  ASSERT_TRUE(gold && bare);
+  DeviceNAttributes attributes;
+  attributes.colorants.push_back(
+      ColorSpace::Separation("Gold", ColorSpace::DeviceCmyk(), gold->tint_transform()));
+  const Ref<const ColorSpace> own =
+      ColorSpace::DeviceN({"Gold"}, ColorSpace::DeviceCmyk(), bare->tint_transform(), attributes);
+  ASSERT_TRUE(own && attributes.colorants[0]);
+  SpotColors spots;
+  spots.AddNew(gold);
+  EXPECT_EQ(print::DeviceNColorantSpace(*bare, 0, spots).get(), gold.get());
+  EXPECT_EQ(print::DeviceNColorantSpace(*own, 0, spots).get(), attributes.colorants[0].get());
+  // Without the document's space, one that follows the tint transform.
+  const Ref<const ColorSpace> made = print::DeviceNColorantSpace(*bare, 0, SpotColors());
+  ASSERT_TRUE(made);
+  EXPECT_NE(made.get(), gold.get());
+  EXPECT_EQ(made->family(), ColorFamily::kSeparation);
+  EXPECT_EQ(made->colorants()[0], "Gold");
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "print/job_options.h"
 #include "print/marks.h"
 #include "print/page_geometry.h"
+#include "print/page_loop.h"
+#include "print/print_geometry.h"
 #include "print/print_interface.h"
 #include "print/records.h"
 #include "print/resource_tree.h"
@@ -30,6 +32,7 @@
 #include "support/files.h"
 #include "zolf/atom.h"
 #include "zolf/cos.h"
+#include "zolf/exception.h"
 #include "zolf/file.h"
 #include "zolf/hft.h"
 #include "zolf/permissions.h"
@@ -243,6 +246,18 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
     EXPECT_TRUE(dark(15, 800 - 27)) << "left of the lower left corner";
     EXPECT_TRUE(dark(27, 800 - 15)) << "below it";
     EXPECT_FALSE(dark(15, 800 - 40));
+
+    // The part of the page that the settings ask for is what is tiled: it fits one sheet.
+    PDPrintPageLayout part_layout = layout;
+    KSFixedRect part = Rect(600, 0, 1100, 550);
+    Job half(doc);
+    half.range = {0, 0, kPDPrintAllPages};
+    half.settings.tilingMode = mode;
+    half.settings.pageLayout = &part_layout;
+    half.settings.pageRect = &part;
+    EXPECT_EQ(half.Run(), 1);
+    EXPECT_EQ(part_layout.tileColumns * part_layout.tileRows, 1u) << mode;
+    EXPECT_NE(half.output.find("%%Pages: 1"), std::string::npos);
 
     // A printer's page of a point, the page ten times its size: more sheets than a job may have.
     PDPrintPageLayout tiny = layout;
@@ -564,6 +579,64 @@ TEST_F(DocumentTest, AFixedPrintWatermarkKeepsThePageUnclipped) {
   };
   EXPECT_TRUE(clips(""));
   EXPECT_FALSE(clips("/Annots[5 0 R]"));
+}
+
+// The flattener's placement of a page: the paper, or its printable area, only for a watermark
+// fixed to the paper on an untiled job with a layout; the part of the page asked for, if any.
+TEST_F(DocumentTest, FlattenPlacementFollowsAFixedWatermark) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Annots[5 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>",
+       "<</Type/Annot/Subtype/Watermark/Rect[0 0 20 20]/F 4/FixedPrint<</Type/FixedPrint>>>>"}));
+  const SmartPDPage marked(doc, 0), plain(doc, 1);
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  PDPrintPageLayout layout{};
+  layout.paperWidth = 612;
+  layout.paperHeight = 792;
+  layout.printableWidth = 580;
+  layout.printableHeight = 760;
+  layout.printableXOffset = 16;
+  layout.printableYOffset = 12;
+  print::Controller controller;
+  controller.settings = &settings;
+  controller.drawing_matrix = vexel::Matrix::Translation(10, 20);
+  const vexel::Rect box{0, 0, 200, 200};
+  print::FlattenPlacement placement;
+
+  EXPECT_FALSE(print::GetFlattenPlacement(placement, marked, nullptr, box));
+  EXPECT_FALSE(print::GetFlattenPlacement(placement, plain, &controller, box));
+  EXPECT_EQ(placement.matrix, vexel::Matrix{});
+  EXPECT_FALSE(placement.given);
+  EXPECT_EQ(placement.rect.x1, 200);
+  // Without a layout the page keeps its place.
+  EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, box));
+  EXPECT_TRUE(placement.given);
+  EXPECT_EQ(placement.width, 0);
+  settings.pageLayout = &layout;
+  EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, box));
+  EXPECT_EQ(placement.width, 612);
+  EXPECT_EQ(placement.height, 792);
+  EXPECT_EQ(placement.matrix, vexel::Matrix::Translation(-10, -20));
+  settings.shrinkToFit = 1;
+  EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, box));
+  EXPECT_EQ(placement.width, 580);
+  EXPECT_EQ(placement.height, 760);
+  EXPECT_EQ(placement.matrix, vexel::Matrix::Translation(6, -8));
+  // Tiles, form fields alone and a part of the page each leave the paper out.
+  layout.tileRows = layout.tileColumns = 2;
+  EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, box));
+  EXPECT_EQ(placement.width, 0);
+  layout.tileRows = layout.tileColumns = 0;
+  KSFixedRect part = Rect(20, 30, 120, 230);
+  settings.pageRect = &part;
+  EXPECT_TRUE(print::GetFlattenPlacement(placement, marked, &controller, box));
+  EXPECT_EQ(placement.width, 0);
+  EXPECT_TRUE(placement.given);
+  EXPECT_EQ(placement.rect.y1, 230);
+  settings.printWhat = kPDPrintFormFieldsOnly;
+  EXPECT_FALSE(print::GetFlattenPlacement(placement, marked, &controller, box));
 }
 
 // Printing needs one of the print permissions, whatever the job's procedures.
@@ -1624,6 +1697,54 @@ TEST_F(DocumentTest, AJobSeparatedOnTheHostPrintsAPlateASheet) {
   none.params.separation = &spec;
   EXPECT_EQ(none.Run(), 0);
   EXPECT_EQ(none.output.find("%%Page:"), std::string::npos);
+}
+
+// A page whose drawing is stopped by the user cancels the job, which ends without an error; one
+// that runs out of spool space ends the job with that error. No later page is drawn.
+TEST_F(DocumentTest, APageThatStopsTheJobEndsIt) {
+  const PDDoc doc = Open(TwoPages());
+  for (const KSErrorCode stop : {kErrUserCanceled, kErrSpoolFileFull}) {
+    Job job(doc);
+    job.params.clientData = reinterpret_cast<void*>(static_cast<uintptr_t>(stop));
+    job.params.clientDraw = [](void* data, int32_t, PDPage, PDPrintParams*) {
+      KSRaise(static_cast<KSErrorCode>(reinterpret_cast<uintptr_t>(data)));
+    };
+    static int drawn_cancelled;
+    drawn_cancelled = 0;
+    job.params.cancelled = [](PDPrintParams*) { ++drawn_cancelled; };
+    const KSErrorCode error = Try([&] { job.Run(); });
+    EXPECT_EQ(error, stop == kErrUserCanceled ? kNoError : stop);
+    EXPECT_EQ(drawn_cancelled, stop == kErrUserCanceled ? 1 : 0);
+    EXPECT_EQ(job.output.find("%%Page: 2"), std::string::npos) << std::hex << stop;
+  }
+}
+
+// A part of the page asked for prints alone, on a sheet of its size, clipped to it; an empty
+// part prints nothing of the page.
+TEST_F(DocumentTest, PrintsThePartOfThePageAskedFor) {
+  const PDDoc doc = Open(TwoPages());
+  Job whole(doc);
+  whole.range = {0, 0, kPDPrintAllPages};
+  whole.Run();
+  KSFixedRect part = Rect(20, 30, 120, 230);
+  Job job(doc);
+  job.range = {0, 0, kPDPrintAllPages};
+  job.settings.pageRect = &part;
+  job.Run();
+  EXPECT_TRUE(std::regex_search(job.output, std::regex("%%PageBoundingBox: 0 0 100 200")))
+      << job.output.substr(0, 2000);
+  const std::string body = job.output.substr(job.output.find("%%EndPageSetup"));
+  EXPECT_NE(body.find("0 0 100 200 re W n"), std::string::npos) << body.substr(0, 400);
+  // The part's corner is the sheet's: the square at (10, 10) moves left by 20 and down by 30.
+  EXPECT_NE(body.find("-10 -20 m 40 -20 l"), std::string::npos);
+
+  KSFixedRect empty = Rect(120, 30, 20, 230);
+  Job nothing(doc);
+  nothing.range = {0, 0, kPDPrintAllPages};
+  nothing.settings.pageRect = &empty;
+  nothing.Run();
+  EXPECT_EQ(nothing.output.find("0 0 1 setcolor"), std::string::npos);
+  EXPECT_NE(whole.output.find("0 0 1 setcolor"), std::string::npos);
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ class Walk final : public ContentObserver {
     std::memcpy(&monitor_, monitor, std::min(monitor->size, sizeof monitor_));
   }
 
-  void OverPage(PDPage page, PDPageDrawFlags flags) {
-    PDPageDrawToPort(page, *port_, Request(flags, nullptr));
+  void OverPage(PDPage page, PDPageDrawFlags flags, PDOCContext layers = nullptr) {
+    PDPageDrawToPort(page, *port_, Request(flags, layers));
   }
 
   void OverStream(const _t_PDGraphic& owner, PDPageDrawFlags flags, PDOCContext layers) {
@@ -151,6 +151,11 @@ CosObj PDPageHitTestObject(PDPage page, const KSFixedPoint* point, KSFixed toler
 int32_t PDPageEnumContents(PDPage page, const PDGraphicEnumMonitor* monitor, void* client_data) {
   Guard([&] { Walk(monitor, client_data).OverPage(page, kPDDrawAnnots); });
   return 0;
+}
+
+void zolf::PDPageEnumContentsWithFlags(PDPage page, PDPageDrawFlags flags, PDOCContext layers,
+                                       const PDGraphicEnumMonitor* monitor, void* client_data) {
+  Walk(monitor, client_data).OverPage(page, flags, layers);
 }
 
 void PDFormEnumPaintProc(PDForm form, const PDGraphicEnumMonitor* monitor, void* client_data) {
