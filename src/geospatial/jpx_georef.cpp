@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "codecs/jpx/image.h"
 #include "cos/objects/views.h"
@@ -17,6 +18,8 @@
 #include "geospatial/registry.h"
 #include "platform/file.h"
 #include "runtime/error.h"
+#include "values/c_strings.h"
+#include "values/numbers/number_text.h"
 #include "zolf/errors.h"
 #include "zolf/memory.h"
 #include "zolf/page.h"
@@ -34,6 +37,25 @@ void CopyPiece(const XML_Char* text, int length, char (&buffer)[128]) {
       std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), sizeof buffer - 1);
   std::memcpy(buffer, text, size);
   buffer[size] = 0;
+}
+
+// Reads a number as "%lf" does in the C locale: the bytes taken, or 0 when there is none. Unlike
+// strtod, scanf takes in an exponent mark that has no digits, and fails on "0x" without digits.
+std::size_t ScanNumber(std::string_view text, double& value) {
+  std::size_t used = 0;
+  const double read = KSCheckedStrtod(text, &used);
+  if (used == 0) return 0;
+  std::string_view number = text.substr(0, used);
+  while (KSisspace(number.front())) number.remove_prefix(1);
+  if (number.front() == '-' || number.front() == '+') number.remove_prefix(1);
+  const char next = used < text.size() ? text[used] : '\0';
+  if (number == "0" && (next == 'x' || next == 'X')) return 0;
+  if ((next == 'e' || next == 'E') && (KSisdigit(number.back()) || number.back() == '.')) {
+    ++used;
+    if (used < text.size() && (text[used] == '+' || text[used] == '-')) ++used;
+  }
+  value = read;
+  return used;
 }
 
 void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -65,7 +87,9 @@ void XMLCALL CharData(void* data, const XML_Char* text, int length) {
   if (state.in_position) {
     CopyPiece(text, length, piece);
     double x = 0, y = 0;
-    if (std::sscanf(piece, "%lf %lf", &x, &y) == 2) {
+    const std::string_view rest(piece);
+    const std::size_t used = ScanNumber(rest, x);
+    if (used && ScanNumber(rest.substr(used), y)) {
       state.origin = {x, y};
       state.has_position = true;
     }
@@ -73,7 +97,7 @@ void XMLCALL CharData(void* data, const XML_Char* text, int length) {
   if (state.in_offset_vector) {
     CopyPiece(text, length, piece);
     double offset = 0;
-    if (std::sscanf(piece, "%lf", &offset) == 1) {
+    if (ScanNumber(piece, offset)) {
       state.offset = offset;
       state.has_offset = true;
     }
