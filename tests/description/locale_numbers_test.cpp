@@ -7,6 +7,7 @@
 #include "document/fixtures.h"
 #include "geospatial/wkt_text.h"
 #include "graphics/print/ppd_file.h"
+#include "print/flattener.h"
 #include "threed/dict_helpers.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
@@ -51,7 +52,7 @@ TEST_F(LocaleNumbersTest, KeepThePointUnderACommaLocale) {
   EXPECT_EQ(*vexel::PrintGetNumber(a5, "Width"), 419.5);
   EXPECT_EQ(*vexel::PrintGetNumber(a5, "Height"), 595.25);
 
-  // Written: a number of a 3D text and a datum shift's scale.
+  // Written: a number of a 3D text, a datum shift's scale and a PostScript comment.
   const KSText text = KSTextFromSizedUnicode("d = ", kKSUTF8, 4);
   threed::PD3DTextAppendNumber(text, 2.5);
   EXPECT_EQ(std::u16string_view(KSTextGetUnicode(text)), u"d = 2.50");
@@ -60,6 +61,12 @@ TEST_F(LocaleNumbersTest, KeepThePointUnderACommaLocale) {
   shift[6] = 0.25;
   EXPECT_NE(
       geo::GeoCustomGeogTranText("G1", "G2", shift).find(",PARAMETER[Scale_Difference,0.25000]]"),
+      std::string::npos);
+  FlattenerParams params{};
+  params.exResolution = 300;
+  params.inResolution = 150.5f;
+  EXPECT_NE(
+      print::FlattenerComment(params, 75, false).find("Level: 75, ex: 300.00, in: 150.50, tx"),
       std::string::npos);
 }
 
