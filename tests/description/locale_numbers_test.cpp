@@ -2,9 +2,11 @@
 #include <clocale>
 #include <string>
 
+#include "content/svg/svg_output.h"
 #include "cos/objects/views.h"
 #include "description/forms/form_field.h"
 #include "document/fixtures.h"
+#include "geospatial/geo_info.h"
 #include "geospatial/wkt_text.h"
 #include "graphics/print/ppd_file.h"
 #include "print/flattener.h"
@@ -52,7 +54,7 @@ TEST_F(LocaleNumbersTest, KeepThePointUnderACommaLocale) {
   EXPECT_EQ(*vexel::PrintGetNumber(a5, "Width"), 419.5);
   EXPECT_EQ(*vexel::PrintGetNumber(a5, "Height"), 595.25);
 
-  // Written: a number of a 3D text, a datum shift's scale and a PostScript comment.
+  // Written: a number of a 3D text, WKT texts, a PostScript comment and SVG.
   const KSText text = KSTextFromSizedUnicode("d = ", kKSUTF8, 4);
   threed::PD3DTextAppendNumber(text, 2.5);
   EXPECT_EQ(std::u16string_view(KSTextGetUnicode(text)), u"d = 2.50");
@@ -68,6 +70,10 @@ TEST_F(LocaleNumbersTest, KeepThePointUnderACommaLocale) {
   EXPECT_NE(
       print::FlattenerComment(params, 75, false).find("Level: 75, ex: 300.00, in: 150.50, tx"),
       std::string::npos);
+  EXPECT_NE(geo::GeoBuiltInKey().text.find(",6378137.000000,298.257224]]"), std::string::npos);
+  std::string svg;
+  svg::AppendFormat(svg, "M %g %g L %.1f", 0.25, -1.5, 2.0);
+  EXPECT_EQ(svg, "M 0.25 -1.5 L 2.0");
 }
 
 }  // namespace
