@@ -40,7 +40,8 @@ void CopyPiece(const XML_Char* text, int length, char (&buffer)[128]) {
 }
 
 // Reads a number as "%lf" does in the C locale: the bytes taken, or 0 when there is none. Unlike
-// strtod, scanf takes in an exponent mark that has no digits, and fails on "0x" without digits.
+// strtod, scanf takes in an exponent mark that has no digits, and fails on "0x" without digits
+// and on a cut "infinity".
 std::size_t ScanNumber(std::string_view text, double& value) {
   std::size_t used = 0;
   const double read = KSCheckedStrtod(text, &used);
@@ -48,9 +49,13 @@ std::size_t ScanNumber(std::string_view text, double& value) {
   std::string_view number = text.substr(0, used);
   while (KSisspace(number.front())) number.remove_prefix(1);
   if (number.front() == '-' || number.front() == '+') number.remove_prefix(1);
-  const char next = used < text.size() ? text[used] : '\0';
-  if (number == "0" && (next == 'x' || next == 'X')) return 0;
-  if ((next == 'e' || next == 'E') && (KSisdigit(number.back()) || number.back() == '.')) {
+  const char next = KStolower(used < text.size() ? text[used] : '\0');
+  if (number == "0" && next == 'x') return 0;
+  if (number.size() == 3 && KStolower(number[0]) == 'i' && next == 'i') return 0;
+  const bool hex = number.size() > 1 && KStolower(number[1]) == 'x';
+  const char last = KStolower(number.back());
+  const bool digits_end = KSisdigit(last) || last == '.' || (hex && last >= 'a' && last <= 'f');
+  if (next == (hex ? 'p' : 'e') && digits_end) {
     ++used;
     if (used < text.size() && (text[used] == '+' || text[used] == '-')) ++used;
   }
