@@ -1,6 +1,7 @@
 #include "instance.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -122,10 +123,13 @@ std::vector<MeasurementDrawing> Instance3D::MeasurementDrawings() const {
     // The user's text, else a dimension's value to its precision with its units.
     std::u16string text(m.user_text, std::find(m.user_text, std::end(m.user_text), u'\0'));
     if (text.empty() && m.kind != kMeasureComment) {
-      char digits[64];
-      std::snprintf(digits, sizeof digits, "%.*f", static_cast<int>(std::min(m.precision, 9u)),
-                    m.value);
-      text.assign(digits, digits + std::strlen(digits));
+      // With a point whatever the host's locale; "%.9f" of the largest double takes 319 bytes.
+      char digits[400];
+      char* const end =
+          std::to_chars(digits, digits + sizeof digits, m.value, std::chars_format::fixed,
+                        static_cast<int>(std::min(m.precision, 9u)))
+              .ptr;
+      text.assign(std::begin(digits), end);
       const std::u16string units(m.units, std::find(m.units, std::end(m.units), u'\0'));
       if (!units.empty()) text += u' ' + units;
     }

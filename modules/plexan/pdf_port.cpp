@@ -1,6 +1,7 @@
 #include "pdf_port.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -12,8 +13,10 @@ const VexelDisplayTreeProcs& Tree() { return *library.tree; }
 // Numbers as content streams want them: no exponent, at most five decimals.
 void Number(std::string& out, double value) {
   if (!std::isfinite(value)) value = 0;
-  char text[48];
-  int length = std::snprintf(text, sizeof text, "%.5f", value);
+  // Five decimals with a point whatever the host's locale; the largest double takes 316 bytes.
+  char text[320];
+  auto length =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 5).ptr - text;
   while (length > 1 && text[length - 1] == '0') --length;
   if (length > 0 && text[length - 1] == '.') --length;
   if (length == 2 && text[0] == '-' && text[1] == '0') {

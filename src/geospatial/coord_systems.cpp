@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geospatial/registry.h"
+#include "values/numbers/number_text.h"
 
 namespace zolf::geo {
 namespace {
@@ -41,9 +42,9 @@ DatumShift ReadTowgs84(const std::string& element) {
   if (start == std::string::npos) return shift;
   const char* cursor = element.c_str() + start + std::strlen("TOWGS84[");
   for (std::size_t i = 0; i < shift.size(); ++i) {
-    char* end = nullptr;
-    shift[i] = std::strtod(cursor, &end);
-    cursor = std::strchr(end, ',');
+    size_t used = 0;
+    shift[i] = KSCheckedStrtod(cursor, &used);
+    cursor = std::strchr(cursor + used, ',');
     if (!cursor) break;
     ++cursor;
   }

@@ -1,6 +1,7 @@
 #include "geospatial/geo_info.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,12 @@ __attribute__((format(printf, 1, 2))) std::string Piece(const char* format, ...)
   return std::string(line, static_cast<std::size_t>(length));
 }
 
+// As "%f" writes it, with a point whatever the host's locale: the largest double takes 316 bytes.
+std::string Fixed(double value) {
+  char text[320];
+  return {text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6).ptr};
+}
+
 // False when target with its terminator would pass limit.
 bool Append(std::string& target, std::size_t limit, const std::string& piece) {
   if (target.size() + piece.size() + 1 > limit) return false;
@@ -53,8 +60,9 @@ bool AppendElement(PD3DGeoInfoBuffer& buffer, const std::string& piece) {
 bool AppendLabelAndOrigin(PD3DGeoInfoBuffer& buffer, const double origin[3]) {
   const char* q = buffer.quote.c_str();
   return AppendElement(buffer, Piece("<Label ID=%s%d%s/>", q, buffer.label_counter, q)) &&
-         AppendElement(buffer, Piece("<Origin x=%s%f%s y=%s%f%s z=%s%f%s/>", q, origin[0], q, q,
-                                     origin[1], q, q, origin[2], q));
+         AppendElement(buffer,
+                       Piece("<Origin x=%s%s%s y=%s%s%s z=%s%s%s/>", q, Fixed(origin[0]).c_str(), q,
+                             q, Fixed(origin[1]).c_str(), q, q, Fixed(origin[2]).c_str(), q));
 }
 
 bool AppendWkt(PD3DGeoInfoBuffer& buffer, std::string_view wkt) {
@@ -132,10 +140,11 @@ bool PD3DGeoCSRegistryAdd(PD3DGeoCSRegistry& registry, uint32_t label, const PD3
 PD3DGeoCSKey GeoBuiltInKey() {
   PD3DGeoCSKey key;
   key.text = Piece(
-      "GEOGCS[&quot;%s&quot;,DATUM[&quot;%s&quot;,SPHEROID[&quot;%s&quot;,%f,%f]],PRIMEM[&quot;%s&"
-      "quot;,%f],UNIT[&quot;%s&quot;,%f]]",
-      "GCS_gsat_WGS_1984", "D_gsat_Greenwich", "gsat_WGS_1984", 6378137.0, 298.257223563,
-      "gsat_Greenwich", 0.0, "degree", 1.0);
+      "GEOGCS[&quot;%s&quot;,DATUM[&quot;%s&quot;,SPHEROID[&quot;%s&quot;,%s,%s]],PRIMEM[&quot;%s&"
+      "quot;,%s],UNIT[&quot;%s&quot;,%s]]",
+      "GCS_gsat_WGS_1984", "D_gsat_Greenwich", "gsat_WGS_1984", Fixed(6378137.0).c_str(),
+      Fixed(298.257223563).c_str(), "gsat_Greenwich", Fixed(0.0).c_str(), "degree",
+      Fixed(1.0).c_str());
   key.tag = "<GeogCS>";
   key.unit = "degree";
   key.factor = 1.0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "codecs/jpx/image.h"
 #include "cos/objects/views.h"
@@ -17,6 +18,8 @@
 #include "geospatial/registry.h"
 #include "platform/file.h"
 #include "runtime/error.h"
+#include "values/c_strings.h"
+#include "values/numbers/number_text.h"
 #include "zolf/errors.h"
 #include "zolf/memory.h"
 #include "zolf/page.h"
@@ -34,6 +37,30 @@ void CopyPiece(const XML_Char* text, int length, char (&buffer)[128]) {
       std::min<std::size_t>(static_cast<std::size_t>(std::max(length, 0)), sizeof buffer - 1);
   std::memcpy(buffer, text, size);
   buffer[size] = 0;
+}
+
+// Reads a number as "%lf" does in the C locale: the bytes taken, or 0 when there is none. Unlike
+// strtod, scanf takes in an exponent mark that has no digits, and fails on "0x" without digits
+// and on a cut "infinity".
+std::size_t ScanNumber(std::string_view text, double& value) {
+  std::size_t used = 0;
+  const double read = KSCheckedStrtod(text, &used);
+  if (used == 0) return 0;
+  std::string_view number = text.substr(0, used);
+  while (KSisspace(number.front())) number.remove_prefix(1);
+  if (number.front() == '-' || number.front() == '+') number.remove_prefix(1);
+  const char next = KStolower(used < text.size() ? text[used] : '\0');
+  if (number == "0" && next == 'x') return 0;
+  if (number.size() == 3 && KStolower(number[0]) == 'i' && next == 'i') return 0;
+  const bool hex = number.size() > 1 && KStolower(number[1]) == 'x';
+  const char last = KStolower(number.back());
+  const bool digits_end = KSisdigit(last) || last == '.' || (hex && last >= 'a' && last <= 'f');
+  if (next == (hex ? 'p' : 'e') && digits_end) {
+    ++used;
+    if (used < text.size() && (text[used] == '+' || text[used] == '-')) ++used;
+  }
+  value = read;
+  return used;
 }
 
 void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -65,7 +92,9 @@ void XMLCALL CharData(void* data, const XML_Char* text, int length) {
   if (state.in_position) {
     CopyPiece(text, length, piece);
     double x = 0, y = 0;
-    if (std::sscanf(piece, "%lf %lf", &x, &y) == 2) {
+    const std::string_view rest(piece);
+    const std::size_t used = ScanNumber(rest, x);
+    if (used && ScanNumber(rest.substr(used), y)) {
       state.origin = {x, y};
       state.has_position = true;
     }
@@ -73,7 +102,7 @@ void XMLCALL CharData(void* data, const XML_Char* text, int length) {
   if (state.in_offset_vector) {
     CopyPiece(text, length, piece);
     double offset = 0;
-    if (std::sscanf(piece, "%lf", &offset) == 1) {
+    if (ScanNumber(piece, offset)) {
       state.offset = offset;
       state.has_offset = true;
     }

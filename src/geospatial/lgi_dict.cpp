@@ -14,6 +14,7 @@
 #include "geospatial/measure.h"
 #include "geospatial/registry.h"
 #include "values/geometry/fixed.h"
+#include "values/numbers/number_text.h"
 #include "zolf/page.h"
 
 namespace zolf::geo {
@@ -200,7 +201,7 @@ double StringNumber(CosValue value) {
   const auto text = value.AsString();
   if (!text) return 0;
   const std::string copy(*text);
-  return std::strtod(copy.c_str(), nullptr);
+  return KSCheckedAtof(copy.c_str());
 }
 
 const LGIProjectionType* ProjectionType(CosDict projection) {

@@ -1,5 +1,6 @@
 // Pages with transparency on their way to PostScript: the page is drawn into a flattening port,
 // or into one for each tile of it, and what comes out is opaque.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -55,12 +56,16 @@ bool PageNeedsOverprint(PDPage page, const PDPrintSettings& settings, const Draw
 }
 
 std::string FlattenerComment(const FlattenerParams& params, uint32_t balance, bool overprint) {
+  // The resolutions with two decimals and a point whatever the host's locale; "%3.2f" and "%4.2f"
+  // pad nothing, as two decimals take four bytes at least.
+  char ex[64] = {}, in[64] = {};  // the largest float takes 43 bytes
+  std::to_chars(ex, ex + sizeof ex - 1, double{params.exResolution}, std::chars_format::fixed, 2);
+  std::to_chars(in, in + sizeof in - 1, double{params.inResolution}, std::chars_format::fixed, 2);
   char line[128];
   const int length = std::snprintf(
       line, sizeof line,
-      "%%%%VRXFlattenerSettings: Flattener used: %s, Level: %u, ex: %3.2f, in: %4.2f, %s, %s, %s",
-      overprint ? "OPP" : "Transparency:", balance, double{params.exResolution},
-      double{params.inResolution}, params.textToOutlines ? "TX" : "tx",
+      "%%%%VRXFlattenerSettings: Flattener used: %s, Level: %u, ex: %s, in: %s, %s, %s, %s",
+      overprint ? "OPP" : "Transparency:", balance, ex, in, params.textToOutlines ? "TX" : "tx",
       params.strokesToOutlines ? "ST" : "st", params.clipComplexRegions ? "CC" : "cc");
   if (length < 0 || static_cast<size_t>(length) >= sizeof line) return {};
   return std::string(line, static_cast<size_t>(length));

@@ -114,6 +114,28 @@ TEST(Digits, RoundOnceHalfUp) {
   }
 }
 
+// The same value, sign of zero and count of bytes read as strtod in the C locale.
+TEST(Scan, ReadsAsStrtodDoes) {
+  for (const char* text :
+       {"  +1.5e3x", "-.5",  "1.",       ".",     "1e",      "1e+",      "2E-2 3",
+        "0x1p3",     "0X.8", "0x",       "-0xg",  "0x1p",    "inf",      "-Infinity",
+        "infin",     "nan",  "nan(12)x", "1e400", "-1e-400", "\t\n12,5", "+-1",
+        "--1",       "-",    "+",        "",      " ",       "1.5 2.5",  "0000.000e0000"}) {
+    char* end = nullptr;
+    const double expected = std::strtod(text, &end);
+    size_t used = 99;
+    const double value = KSCheckedStrtod(text, &used);
+    EXPECT_EQ(used, static_cast<size_t>(end - text)) << text;
+    EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(value)) << text;
+    } else {
+      EXPECT_EQ(value, expected) << text;
+    }
+    EXPECT_EQ(std::bit_cast<uint64_t>(KSCheckedAtof(text)), std::bit_cast<uint64_t>(value)) << text;
+  }
+}
+
 TEST(Scan, ReadsNumbersWordsAndSets) {
   int32_t a = 1, b = 1;
   EXPECT_EQ(KSsscanf(" -12 0x1f", "%d %x", &a, &b), 2);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -493,8 +494,17 @@ void _t_PDETextItem::Dump(int32_t level, PDEObjectDumpProc proc, void* client_da
                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(font_.get())));
   proc(nullptr, line, client_data);
   const KSDoubleMatrix& m = text_matrix_;
-  std::snprintf(line, sizeof line, "matrix: %f %f %f %f %f %f\t", m.a, m.b, m.c, m.d, m.h, m.v);
-  proc(nullptr, line, client_data);
+  // As "matrix: %f %f %f %f %f %f\t" writes it, with points whatever the host's locale.
+  std::string matrix = "matrix:";
+  for (const double value : {m.a, m.b, m.c, m.d, m.h, m.v}) {
+    char number[320];  // the largest double takes 316 bytes
+    matrix += ' ';
+    matrix.append(number,
+                  std::to_chars(number, std::end(number), value, std::chars_format::fixed, 6).ptr);
+  }
+  matrix += '\t';
+  matrix.resize(std::min(matrix.size(), sizeof line - 1));
+  proc(nullptr, matrix.c_str(), client_data);
   if (gstate_) PDEGStateDump(gstate_->state(), level, proc, client_data);
   std::string text;
   for (uint8_t byte : text_) {

@@ -1,6 +1,7 @@
 // The text of an SVG document and its debug log.
 #include "content/svg/svg_output.h"
 
+#include <locale.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -20,7 +21,25 @@
 namespace zolf::svg {
 namespace {
 
+// Makes this thread's C library format numbers as the C locale does until it ends, whatever
+// locale the host chose: SVG wants a point in its numbers.
+class CNumbers {
+ public:
+  CNumbers() : saved_(uselocale(Locale())) {}
+  ~CNumbers() { uselocale(saved_); }
+  CNumbers(const CNumbers&) = delete;
+  CNumbers& operator=(const CNumbers&) = delete;
+
+ private:
+  static locale_t Locale() {
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+    return c ? c : LC_GLOBAL_LOCALE;
+  }
+  locale_t saved_;
+};
+
 void AppendFormatV(std::string& out, const char* format, va_list args) {
+  const CNumbers numbers;
   char buffer[1024];
   va_list again;
   va_copy(again, args);

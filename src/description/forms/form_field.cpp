@@ -13,6 +13,7 @@
 #include "runtime/containers.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "values/numbers/number_text.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
 #include "zolf/geometry.h"
@@ -348,7 +349,7 @@ std::string CPDFKestFormField::GetTextColor() const {
     const CosObj color = CosNewArray(GetCosDoc(), false, static_cast<int32_t>(operands));
     const ScopeExit destroy([&] { Try([&] { CosObjDestroy(color); }); });
     for (size_t operand = at - operands; operand < at; ++operand) {
-      CosArrayAppendFixed(color, FloatToKSFixed(std::atof(tokens[operand].c_str())));
+      CosArrayAppendFixed(color, FloatToKSFixed(KSCheckedAtof(tokens[operand])));
     }
     return CosColorArrayToHex(color);
   }

@@ -20,6 +20,7 @@
 #include "runtime/notifications.h"
 #include "runtime/slots.h"
 #include "values/bounded_print.h"
+#include "values/numbers/number_text.h"
 #include "zolf/atom.h"
 #include "zolf/cos.h"
 #include "zolf/dynamic_view.h"
@@ -244,7 +245,7 @@ CosObj ColourValue(CosDoc doc, KSAtom atom) {
       green = DecimalInteger(Field(rest, ','));
       if (with_alpha) {
         blue = DecimalInteger(Field(rest, ','));
-        alpha = std::strtod(std::string(Field(rest, ')')).c_str(), nullptr);
+        alpha = KSCheckedAtof(std::string(Field(rest, ')')).c_str());
       } else {
         blue = DecimalInteger(Field(rest, ')'));
       }
@@ -576,7 +577,7 @@ void RavloHintsSetDocHint(FTPDoc record, int32_t key, const char* text) {
     Require(record);
     if (key != 1) return;
     Require(text);
-    record->base_font_size = Thousandths(std::strtod(text, nullptr));
+    record->base_font_size = Thousandths(KSCheckedAtof(text));
   });
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "io/plain_files.h"
+#include "values/numbers/number_text.h"
 
 namespace zolf::vexel {
 namespace {
@@ -68,10 +69,10 @@ Ref<ValueArray> PpdFile::MediaList() const {
   Ref<ValueArray> list = NewPrintArray();
   for (const Entry& entry : entries_) {
     if (entry.main != "PaperDimension") continue;
-    char* rest = nullptr;
-    const String& value = entry.value;
-    const double width = std::strtod(value.c_str(), &rest);
-    const double height = std::strtod(rest, nullptr);
+    size_t used = 0;
+    const char* const value = entry.value.c_str();
+    const double width = KSCheckedStrtod(value, &used);
+    const double height = KSCheckedAtof(value + used);
     if (!(width > 0) || !(height > 0)) continue;
     Ref<ValueDict> medium = NewPrintDict();
     PrintPutNumber(*medium, "Width", width);

@@ -173,19 +173,30 @@ double KSCStringToDouble(const char* text) {
   return KSCheckedAtof({text, end});
 }
 
-double KSCheckedAtof(std::string_view text) {
+double KSCheckedAtof(std::string_view text) { return KSCheckedStrtod(text, nullptr); }
+
+double KSCheckedStrtod(std::string_view text, size_t* used) {
+  const char* const start = text.data();
+  if (used) *used = 0;
   while (!text.empty() && KSisspace(text.front())) text.remove_prefix(1);
   const bool negative = text.starts_with('-');
   if (negative || text.starts_with('+')) text.remove_prefix(1);
   const bool is_hex = text.starts_with("0x") || text.starts_with("0X");
   if (is_hex) text.remove_prefix(2);
-  if (text.empty() || text.starts_with('-')) return 0;
+  const double zero = negative ? -0.0 : 0.0;
+  // "0x" without hexadecimal digits after it is the number 0 followed by "x".
+  const auto only_zero = [&] {
+    if (used) *used = static_cast<size_t>(text.data() - 1 - start);
+    return zero;
+  };
+  if (text.empty() || text.starts_with('-')) return is_hex ? only_zero() : 0;
 
   double value = 0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value,
                       is_hex ? std::chars_format::hex : std::chars_format::general);
-  if (error == std::errc::invalid_argument) return 0;
+  if (error == std::errc::invalid_argument) return is_hex ? only_zero() : 0;
+  if (used) *used = static_cast<size_t>(end - start);
   if (error == std::errc::result_out_of_range) value = IsHuge({text.data(), end}) ? HUGE_VAL : 0;
   return negative ? -value : value;
 }

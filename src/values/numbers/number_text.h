@@ -41,5 +41,8 @@ int32_t KSCStringToInt32(const char* text);
 double KSCStringToDouble(const char* text);
 // Reads a number as atof does in the C locale; beyond a double's range it is infinite or zero.
 double KSCheckedAtof(std::string_view text);
+// Reads a number as strtod does in the C locale, and sets `used` (if given) to the count of bytes
+// read, white space included, or to 0 when there is no number.
+double KSCheckedStrtod(std::string_view text, size_t* used);
 
 }  // namespace zolf
