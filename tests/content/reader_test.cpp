@@ -590,6 +590,31 @@ TEST_F(ReaderTest, MarkedContentBecomesNestedContainers) {
   EXPECT_FALSE(is_inline);
 }
 
+TEST_F(ReaderTest, InlinePropertyListsGoWithTheLastElementThatHasThem) {
+  Ref<_t_PDEContent> content = Read("/Span <</ActualText(x)>> BDC EMC /P <</MCID 1>> DP");
+  ASSERT_EQ(content->size(), 2);
+  const CosObj span = content->Get(0)->GetCosObjValue();
+  const CosObj place = content->Get(1)->GetCosObjValue();
+  ASSERT_EQ(CosObjGetType(span), kCosDict);
+  ASSERT_EQ(CosObjGetType(place), kCosDict);
+  // A copy has a list of its own, and a place shares the list that it copies.
+  Ref<_t_PDEElement> copy = content->Get(0)->Copy(0);
+  const CosObj copied = copy->GetCosObjValue();
+  Ref<_t_PDEElement> place_copy = content->Get(1)->Copy(0);
+  // A list that something else has taken stays with it.
+  const CosObj holder = CosNewArray(doc_->cos, false, 1);
+  CosArrayPut(holder, 0, place);
+  content = nullptr;
+  EXPECT_EQ(CosObjGetType(span), kCosNull);
+  EXPECT_EQ(CosObjGetType(copied), kCosDict);
+  EXPECT_EQ(CosIntegerValue(CosDictGet(CosArrayGet(holder, 0), KSAtomFromString("MCID"))), 1);
+  EXPECT_EQ(place_copy->GetCosObjValue(), place);
+  copy = nullptr;
+  EXPECT_EQ(CosObjGetType(copied), kCosNull);
+  place_copy = nullptr;
+  CosObjDestroy(holder);
+}
+
 TEST_F(ReaderTest, MarkedContentThatOnlyClipsMovesIntoTheClip) {
   Ref<_t_PDEContent> content = Read("/OC /L1 BDC 0 0 5 5 re W n EMC 1 1 1 1 re f",
                                     "<</Properties<</L1 6 0 R>>>>", {"<</Type/OCG/Name(L)>>"});

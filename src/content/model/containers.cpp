@@ -76,6 +76,7 @@ Ref<_t_PDEElement> _t_PDEContainer::Copy(uint32_t flags) {
   const CosValue dict = GetCosObjValue();
   if (!dict.IsNull() && is_inline) {
     copy->SetCosObj(PDECosCopyRecursive(dict.Doc(), dict, dict.IsIndirect()), true);
+    copy->OwnCosObj();
   }
   return copy;
 }

@@ -2,14 +2,23 @@
 
 #include "content/model/deep_copy.h"
 #include "content/model/document_record.h"
+#include "cos/objects/object_services.h"
 
 using namespace zolf;
 
 _t_PDECosObj::_t_PDECosObj(CosObj obj) : obj_(obj) { Attach(PDECosObjGetDocNoRaise(obj_)); }
 
 _t_PDECosObj::~_t_PDECosObj() {
+  const bool destroy = owned_ && doc_ != nullptr;
   Detach();
   PDEForgetCopiesOfObject(this);
+  // Nothing frees a direct object that is in no container, so it would stay until the document
+  // closes.
+  if (destroy) {
+    Try([&] {
+      if (!CosObjIsAcquired(obj_) && CosObjGetContainer(obj_) == kCosNullObj) CosObjDestroy(obj_);
+    });
+  }
 }
 
 void _t_PDECosObj::Attach(CosDoc doc) {
@@ -55,6 +64,7 @@ CosObj _t_PDECosObj::GetCosObjForDoc(CosDoc doc) {
 
 void _t_PDECosObj::SetCosObj(CosObj obj, bool follow) {
   if (obj == obj_.handle()) return;
+  owned_ = false;
   const CosDoc new_doc = PDECosObjGetDocNoRaise(obj);
   PDEDocRecord* old_record = PDEFindDocRecord(doc_);
   const bool registered = old_record && old_record->IsRegistered(this);

@@ -26,6 +26,9 @@ struct _t_PDECosObj : _t_PDEObject {
   void SetCosObj(CosObj obj, bool follow) override;
 
   zolf::CosValue cos_obj() const { return obj_; }
+  // A direct object that only this wrapper stands for, such as a property list read inline from
+  // a content stream, goes with it unless something else has taken it by then.
+  void Own() { owned_ = !obj_.IsIndirect(); }
 
  private:
   void Attach(CosDoc doc);
@@ -33,6 +36,7 @@ struct _t_PDECosObj : _t_PDEObject {
 
   zolf::CosValue obj_;
   CosDoc doc_ = nullptr;  // of a stored object, while its document has a record
+  bool owned_ = false;
 };
 
 namespace zolf {

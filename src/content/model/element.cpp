@@ -104,6 +104,10 @@ void _t_PDECosElement::SetCosObj(CosObj obj, bool) {
   wrapper_ = CosValue(obj).IsNull() ? nullptr : PDECosObjFindOrCreate(obj);
 }
 
+void _t_PDECosElement::OwnCosObj() {
+  if (wrapper_) wrapper_->Own();
+}
+
 void _t_PDECosElement::CopyCosElementPart(const _t_PDECosElement& source, uint32_t flags) {
   CopyElementPart(source, flags);
   wrapper_ = source.wrapper_;

@@ -72,6 +72,8 @@ struct _t_PDECosElement : _t_PDEElement {
   CosObj GetCosObjForDoc(CosDoc doc) override;
   // The wrapper of the new object, found or made; the follow flag is not used.
   void SetCosObj(CosObj obj, bool follow) override;
+  // The element's direct object goes with the last element that shares it.
+  void OwnCosObj();
 
  protected:
   // The element part and the same wrapper.

@@ -66,6 +66,7 @@ void _t_PDEState::BeginContainer(KSAtom tag, CosObj properties, bool is_inline) 
   FlushText();
   FlushTextClip();
   auto container = MakeRef<_t_PDEContainer>(tag, &properties, is_inline);
+  if (is_inline) container->OwnCosObj();
   auto content = MakeRef<_t_PDEContent>();
   container->SetContent(content.get());
   PushLevel(std::move(content), std::move(container));
@@ -88,6 +89,7 @@ void _t_PDEState::MarkPoint(bool with_properties) {
   const CosObj properties = with_properties ? PopProperties(&is_inline) : kCosNullObj;
   const KSAtom tag = ops_.PopName();
   auto place = MakeRef<_t_PDEPlace>(tag, &properties, is_inline);
+  if (is_inline) place->OwnCosObj();
   AttachClip(*place);
   AddElement(place.get());
   NotePotentialClipObj();

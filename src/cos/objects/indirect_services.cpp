@@ -1,5 +1,6 @@
 // What concerns indirect objects alone: their numbers, their places in the file, and saving.
 #include "cos/objects/body_access.h"
+#include "cos/objects/contents.h"
 #include "cos/objects/loading.h"
 #include "cos/objects/object_services.h"
 #include "runtime/error.h"
@@ -75,6 +76,28 @@ KSBool CosObjRevertToFile(CosObj obj) {
     FindLoaded(obj);
   }
   return true;
+}
+
+bool CosObjReleaseUnchanged(CosObj obj) {
+  const Stored found = FindIndirect(obj);
+  if (!found || found->change_stamp != 0) return false;
+  if (found->type != kCosDict && found->type != kCosArray) return false;
+  if (!PlaceInFile(obj, false)) return false;
+  constexpr uint16_t kRefused = CosBody::kWatched | CosBody::kHasWeak | CosBody::kSaveMark |
+                                CosBody::kLoading | CosBody::kCached | CosBody::kPinned;
+  Vector<CosObj> pending{obj};
+  while (!pending.empty()) {
+    const CosObj next = pending.back();
+    pending.pop_back();
+    CosBody* body = found.doc->StoreOf(next).Find(next);
+    if (!body) return false;
+    if (body->holds > 0 || (body->flags & kRefused) != 0) return false;
+    if (found.doc->acquired.contains(next)) return false;
+    ForEachMember(*body, [&](CosObj member) {
+      if (cos_handle::IsDirectStored(member)) pending.push_back(member);
+    });
+  }
+  return CosForgetContents(obj);
 }
 
 KSBool CosObjSetSaveMark(CosObj obj, KSBool mark) {

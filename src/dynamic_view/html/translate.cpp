@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "cos/objects/object_services.h"
 #include "description/annots/annotation.h"
 #include "description/elements.h"
 #include "description/files/file_attachment.h"
@@ -228,7 +229,10 @@ bool TranslateElement(Structure2HTML& converter, const CPDFStructureElement& ele
     for (int32_t i = 0; i < count; ++i) {
       const CosObj kid = CosObjGetType(kids) == kCosArray ? CosArrayGet(kids, i) : kids;
       if (NameText(Entry(kid, "Type")) != "OBJR") continue;
-      Handled(converter, [&] { SetHref(out, LinkTarget(Entry(kid, "Obj"))); });
+      const CosObj annotation = Entry(kid, "Obj");
+      Handled(converter, [&] { SetHref(out, LinkTarget(annotation)); });
+      // Nothing else of the walk reads the link.
+      Try([&] { CosObjReleaseUnchanged(annotation); });
     }
   } else if (tag == "Dict" || tag == "Form" || tag == "form") {
     const int32_t kids = element.GetNumKids();
@@ -544,7 +548,7 @@ class HeldPages {
   }
 
  private:
-  static constexpr size_t kPages = 2;
+  static constexpr size_t kPages = 1;
   struct Held {
     uint32_t id;
     PDPage page;
@@ -899,7 +903,13 @@ dom::NodePtr TranslateKid(Walk& walk, const StructurePtr& node, const dom::NodeP
   if (walk.depth >= limits::kHtmlTranslationDepth) return parent;
   ++walk.depth;
   const ScopeExit leave([&] { --walk.depth; });
-  return Translate(walk, node, parent, inline_context, false, keep_open);
+  const dom::NodePtr element = Translate(walk, node, parent, inline_context, false, keep_open);
+  // The walk never comes back to an element that it has passed: what the file has of it can go
+  // until something asks for it again.
+  if (node->GetNodeKind() == CPDFStructure::kElement) {
+    Try([&] { CosObjReleaseUnchanged(node->GetDictionary()); });
+  }
+  return element;
 }
 
 }  // namespace

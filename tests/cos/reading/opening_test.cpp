@@ -54,6 +54,28 @@ TEST(Opening, ChecksItsParameters) {
   CosDocClose(repaired);
 }
 
+TEST(Opening, ReleasesOnlyWhatReadingAgainGivesBack) {
+  const OpenPdf pdf(PdfText::OnePage().Table().text());
+  const CosValue page = pdf[3];
+  const std::string before = Describe(page);
+  const CosObj box = CosDictGet(page, atoms::MediaBox);
+  CosObjAcquire(box);
+  EXPECT_FALSE(CosObjReleaseUnchanged(page));  // a direct member is in use
+  CosObjRelease(box);
+  EXPECT_TRUE(CosObjReleaseUnchanged(page));
+  EXPECT_EQ(CosObjGetType(box), kCosNull);  // its members' handles went stale
+  EXPECT_EQ(Describe(page), before);
+
+  CosDictPut(page, atoms::Rotate, CosNewInteger(pdf.doc, false, 90));
+  EXPECT_FALSE(CosObjReleaseUnchanged(page));
+  EXPECT_NE(Describe(page), before);
+  EXPECT_FALSE(CosObjReleaseUnchanged(pdf[4]));  // a stream
+  EXPECT_FALSE(CosObjReleaseUnchanged(CosNewInteger(pdf.doc, true, 1)));
+  const CosObj made = CosNewDict(pdf.doc, true, 1);
+  EXPECT_FALSE(CosObjReleaseUnchanged(made));  // not in the file
+  EXPECT_FALSE(CosObjReleaseUnchanged(box));
+}
+
 TEST(Documents, ANewOneHasABareCatalogNoIdentityAndAnInfoOnlyWhenAsked) {
   CosDoc bare = CosDocCreate(0);
   EXPECT_EQ(Describe(CosDocGetRoot(bare)), "#1=<</Type /Catalog>>");
