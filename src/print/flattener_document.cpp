@@ -24,6 +24,7 @@
 #include "render/resources/color_settings.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/hft.h"
 #include "runtime/limits.h"
 #include "runtime/setup.h"
 #include "values/text/text_ptr.h"
@@ -43,13 +44,17 @@ std::mutex start_lock;
 std::atomic<int> starts = 0;
 
 // The tables that the port library is handed, in the order of its record, at the versions asked.
+// The port edits the pages it makes itself, so it takes the content and font tables from their
+// servers' second providers, whose twins skip the checks made for the host's callers.
 constexpr struct {
   const char* name;
   uint32_t version;
-} kPortTables[] = {{"KestSupport", 0x60000},  {"Cos", 0x60000},         {"Core", 0x50000},
-                   {"PDSysFont", 0x40000},    {"PDModel", 0x60000},     {"KSExtra", 0x60000},
-                   {"ZEZOvodWrite", 0x60000}, {"ZEZOvodRead", 0x60000}, {"ZEZOvodPrivate", 0x50000},
-                   {"ZolfPriv", 0x60000}};
+  bool twin;
+} kPortTables[] = {{"KestSupport", 0x60000, false},   {"Cos", 0x60000, false},
+                   {"Core", 0x50000, false},          {"PDSysFont", 0x40000, true},
+                   {"PDModel", 0x60000, false},       {"KSExtra", 0x60000, false},
+                   {"ZEZOvodWrite", 0x60000, true},   {"ZEZOvodRead", 0x60000, true},
+                   {"ZEZOvodPrivate", 0x50000, true}, {"ZolfPriv", 0x60000, false}};
 struct PortTableRecord {
   HFT tables[std::size(kPortTables)];
   uint32_t versions[std::size(kPortTables)];
@@ -460,11 +465,17 @@ void StripGroup(CosDict dict) {
 }  // namespace
 
 KSBool PDAcquireHFTWithFallback(const char* name, uint32_t version, uint32_t* got, HFT* table) {
+  return AcquireHFTWithFallback(name, version, false, got, table);
+}
+
+KSBool AcquireHFTWithFallback(const char* name, uint32_t version, bool twin, uint32_t* got,
+                              HFT* table) {
   const KSAtom atom = KSAtomFromString(name);
   *table = nullptr;
   *got = 0;
   const auto take = [&](uint32_t asked) {
-    const HFT found = KSGetHFTByNameAndVersion(atom, asked);
+    const HFT found =
+        twin ? KSGetHFTByNameAndVersionEx(atom, asked) : KSGetHFTByNameAndVersion(atom, asked);
     if (!found || HFTGetVersion(found) == kHFTNoVersion) return false;
     *table = found;
     *got = asked;
@@ -476,6 +487,14 @@ KSBool PDAcquireHFTWithFallback(const char* name, uint32_t version, uint32_t* go
     if (older < version && take(older)) return true;
   }
   return false;
+}
+
+void AcquirePortTables(HFT (&tables)[kPortTableCount], uint32_t (&versions)[kPortTableCount]) {
+  static_assert(std::size(kPortTables) == kPortTableCount);
+  for (size_t i = 0; i < kPortTableCount; ++i) {
+    AcquireHFTWithFallback(kPortTables[i].name, kPortTables[i].version, kPortTables[i].twin,
+                           &versions[i], &tables[i]);
+  }
 }
 
 namespace {
@@ -494,10 +513,7 @@ void FlattenerStartup() {
   if (starts++ > 0) return;
   AtLastShutdown(StopWithTheLibrary);
   PortTableRecord record{};
-  for (size_t i = 0; i < std::size(kPortTables); ++i) {
-    PDAcquireHFTWithFallback(kPortTables[i].name, kPortTables[i].version, &record.versions[i],
-                             &record.tables[i]);
-  }
+  AcquirePortTables(record.tables, record.versions);
   auto* client = const_cast<VexelClientRec*>(&vexel::PortLibraryClient());
   if (ZolfLoadPlexan(client, &record) == 0) {
     --starts;

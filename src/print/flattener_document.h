@@ -2,6 +2,9 @@
 // flattening port into a new page, which then takes the old one's place.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "zolf/cos.h"
 #include "zolf/document.h"
 #include "zolf/hft.h"
@@ -18,6 +21,14 @@ void FlattenerShutdown();
 // The table of that name at `version`, else at the first older one of a fixed list that exists;
 // false, with a null table and version 0, when there is none.
 KSBool PDAcquireHFTWithFallback(const char* name, uint32_t version, uint32_t* got, HFT* table);
+// The same, from the server's second provider when `twin` is set.
+KSBool AcquireHFTWithFallback(const char* name, uint32_t version, bool twin, uint32_t* got,
+                              HFT* table);
+
+// The ten tables that the port library is handed, in the order of its record, with their
+// versions (null and 0 for one that is missing).
+constexpr size_t kPortTableCount = 10;
+void AcquirePortTables(HFT (&tables)[kPortTableCount], uint32_t (&versions)[kPortTableCount]);
 
 // True when every page of first..last was done; false after a cancel or failure, when the new
 // pages are deleted and the document is as it was. `resources` (nine values, or null) go to the

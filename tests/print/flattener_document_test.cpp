@@ -16,6 +16,7 @@
 #include "print/flattener_port_interface.h"
 #include "print/records.h"
 #include "runtime/atoms.h"
+#include "runtime/hft.h"
 #include "support/failing_allocator.h"
 #include "support/files.h"
 #include "zolf/annot.h"
@@ -136,6 +137,33 @@ TEST_F(FlattenerDocument, TablesComeAtTheVersionAskedOrAnOlderOne) {
   EXPECT_FALSE(print::PDAcquireHFTWithFallback("NoSuchTable", 0x60000, &version, &table));
   EXPECT_EQ(version, 0u);
   EXPECT_EQ(table, nullptr);
+}
+
+// The port edits the pages it makes: it has the content and font tables without the checks that the
+// host's callers pass, and the rest as any caller has them.
+TEST_F(FlattenerDocument, ThePortTakesTheContentAndFontTablesFromTheSecondProvider) {
+  HFT tables[print::kPortTableCount] = {};
+  uint32_t versions[print::kPortTableCount] = {};
+  print::AcquirePortTables(tables, versions);
+  const struct {
+    const char* name;
+    bool twin;
+  } expected[] = {{"KestSupport", false}, {"Cos", false},        {"Core", false},
+                  {"PDSysFont", true},    {"PDModel", false},    {"KSExtra", false},
+                  {"ZEZOvodWrite", true}, {"ZEZOvodRead", true}, {"ZEZOvodPrivate", true},
+                  {"ZolfPriv", false}};
+  for (size_t i = 0; i < print::kPortTableCount; ++i) {
+    SCOPED_TRACE(expected[i].name);
+    const KSAtom name = KSAtomFromString(expected[i].name);
+    ASSERT_NE(tables[i], nullptr);
+    ASSERT_NE(versions[i], 0u);
+    const HFT checked = KSGetHFTByNameAndVersion(name, versions[i]);
+    const HFT twin = KSGetHFTByNameAndVersionEx(name, versions[i]);
+    EXPECT_EQ(tables[i], expected[i].twin ? twin : checked);
+    if (expected[i].twin) {
+      EXPECT_NE(twin, checked);
+    }
+  }
 }
 
 // One faint box on a page of a document that claims a PDF/X version, without an output intent.
