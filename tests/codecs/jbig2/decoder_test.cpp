@@ -318,6 +318,49 @@ TEST(Jbig2DecoderTest, ChecksTheFraming) {
   EXPECT_RAISES(kErrJBIG2EndOfData, Decode(Join({page, MakeSegment(1, kGeneric, {}, {0, 0})})));
 }
 
+// A segment numbered above 256 refers in two bytes, and one with more than four references takes
+// the long form; a text region that names its dictionary several times gets its symbols each time.
+TEST(Jbig2DecoderTest, ReadsEveryFormOfSegmentHeader) {
+  const auto text = [](uint32_t number, uint8_t count, int code_length, const Data& references) {
+    ArithmeticWriter writer;
+    writer.Integer("DT", 0)
+        .Integer("DT", 2)
+        .Integer("FS", 1)
+        .SymbolId(0, code_length)
+        .Integer("DS", 2)
+        .SymbolId(2, code_length)
+        .Integer("DS", kEndOfList);
+    const Data data =
+        Join({RegionInformation(8, 8), BigEndian(0x0010, 2), BigEndian(2, 4), writer.Finish()});
+    return Join({BigEndian(number, 4),
+                 {kText},
+                 count <= 4 ? Data{static_cast<uint8_t>(count << 5)}
+                            : Join({{0xe0, 0, 0, count}, Data(count / 8 + 1)}),
+                 references,
+                 {1},
+                 BigEndian(data.size(), 4),
+                 data});
+  };
+  const std::string white(8, '.');
+  const Picture wanted = {white, white, ".#..###.", ".#...#..", ".##..#..", white, white, white};
+  const struct {
+    uint32_t number;
+    uint8_t count;
+    int code_length;
+    Data references;
+  } cases[] = {
+      {256, 3, 4, {1, 1, 1}},
+      {300, 3, 4, {0, 1, 0, 1, 0, 1}},
+      {7, 9, 5, Data(9, 1)},
+      {300, 9, 5, Join({{0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}})},
+  };
+  for (const auto& c : cases) {
+    const Data data = Join({PageSegment(8, 8), ArithmeticDictionary(1),
+                            text(c.number, c.count, c.code_length, c.references)});
+    EXPECT_EQ(Decode(data), wanted) << c.number << " " << int{c.count};
+  }
+}
+
 TEST(Jbig2DecoderTest, AFewBytesCannotAskForEndlessWorkOrMemory) {
   const Data page = PageSegment(8, 8);
   const auto dictionary = [&](uint32_t count, const Data& coded) {
