@@ -257,6 +257,26 @@ TEST(Jbig2DecoderTest, PlacesSymbolsByTheirCorner) {
   }
 }
 
+// With one symbol to choose from, a symbol's id takes no bits at all.
+TEST(Jbig2DecoderTest, ASingleSymbolHasAnEmptyId) {
+  ArithmeticWriter symbols;
+  symbols.Integer("DH", 3).Integer("DW", 2).Generic(kEll, TemplatePixels(2, kNominal));
+  symbols.Integer("DW", kEndOfList).Integer("EX", 0).Integer("EX", 1);
+  ArithmeticWriter places;
+  places.Integer("DT", 0).Integer("DT", 2).Integer("FS", 1).SymbolId(0, 0);
+  places.Integer("DS", 3).SymbolId(0, 0).Integer("DS", kEndOfList);
+  const Data data =
+      Join({PageSegment(8, 8),
+            MakeSegment(1, kDictionary, {},
+                        Join({DictionaryHeader(2 << 10, 1, 1, kNominal), symbols.Finish()})),
+            MakeSegment(2, kText, {1},
+                        Join({RegionInformation(8, 8), BigEndian(0x0010, 2), BigEndian(2, 4),
+                              places.Finish()}))});
+  const std::string white(8, '.');
+  EXPECT_EQ(Decode(data),
+            (Picture{white, white, ".#...#..", ".#...#..", ".##..##.", white, white, white}));
+}
+
 TEST(Jbig2DecoderTest, GlobalsServeSeveralImagesAndAreDecodedOnlyWhenNeeded) {
   Data global_data = Join({ArithmeticDictionary(0), MakeSegment(9, kDictionary, {}, {0xff}, 0)});
   const Data data = Join({PageSegment(8, 8), ArithmeticText(0)});
