@@ -204,6 +204,26 @@ TEST(Jbig2DecoderTest, CombinesRegionsAcrossWordsAndClipsThem) {
   }
 }
 
+TEST(Jbig2DecoderTest, RefusesUnknownCombinationOperators) {
+  for (uint8_t combination = 5; combination < 8; ++combination) {
+    const Data region = Join({RegionInformation(2, 1, 0, 0, combination), GenericData({"#."})});
+    EXPECT_EQ(Decode(Join({PageSegment(2, 1), MakeSegment(1, kGeneric, {}, region)})), Picture())
+        << int{combination};
+  }
+  // The fill flag beside the operator is no part of it, and a page that lets no region choose its
+  // own operator gives its default to each, here XOR on a black ground.
+  const struct {
+    uint8_t page;
+    uint8_t region;
+  } cases[] = {{0x44, 0x08 | 2}, {0x14, 0x08}};
+  for (const auto& c : cases) {
+    const Data region = Join({RegionInformation(2, 1, 0, 0, c.region), GenericData({"#."})});
+    EXPECT_EQ(Decode(Join({PageSegment(2, 1, c.page), MakeSegment(1, kGeneric, {}, region)})),
+              Picture{".#"})
+        << int{c.page};
+  }
+}
+
 TEST(Jbig2DecoderTest, RefinesKeptRegionsAndThePage) {
   const Picture rough = Noise(70, 9, 2);
   const Picture fine = Noise(70, 9, 3);
