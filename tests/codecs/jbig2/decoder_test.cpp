@@ -346,6 +346,19 @@ TEST(Jbig2DecoderTest, DecodesHuffmanAggregateAndHalftoneCoding) {
   EXPECT_EQ(Decode(HalftoneStream(true)), Picture{"...##.##"});
 }
 
+// A halftone needs at least two patterns to choose from.
+TEST(Jbig2DecoderTest, RefusesADictionaryOfOnePattern) {
+  const auto patterns = [](uint32_t gray_max, const std::string& collective) {
+    return Join({{2 << 1, 2, 1},
+                 BigEndian(gray_max, 4),
+                 ArithmeticWriter().Generic({collective}, TemplatePixels(2, {{-2, 0}})).Finish()});
+  };
+  const Data page = PageSegment(2, 1);
+  EXPECT_EQ(Decode(Join({page, MakeSegment(1, kPatterns, {}, patterns(0, ".#"))})), Picture());
+  EXPECT_EQ(Decode(Join({page, MakeSegment(1, kPatterns, {}, patterns(1, ".##."))})),
+            Picture{".."});
+}
+
 TEST(Jbig2DecoderTest, ChecksTheFraming) {
   const Data page = PageSegment(2, 1, 0x04);
   const std::string keyword = "\r\nendstream\rendobj";
