@@ -359,6 +359,18 @@ TEST(Jbig2DecoderTest, RefusesADictionaryOfOnePattern) {
             Picture{".."});
 }
 
+// The end of block may come before the last row: the rows after it stay white.
+TEST(Jbig2DecoderTest, MmrRowsEndAtTheEndOfBlock) {
+  const std::string end_of_block = " 000000000001 000000000001";
+  const auto region = [&](const std::string& rows) {
+    return MakeSegment(1, kGeneric, {},
+                       Join({RegionInformation(2, 3), {1}, PackBits(rows + end_of_block)}));
+  };
+  const Data page = PageSegment(2, 3);
+  EXPECT_EQ(Decode(Join({page, region("001 00110101 11")})), (Picture{"##", "..", ".."}));
+  EXPECT_EQ(Decode(Join({page, region("001 00110101 11  11  11")})), (Picture{"##", "##", "##"}));
+}
+
 TEST(Jbig2DecoderTest, ChecksTheFraming) {
   const Data page = PageSegment(2, 1, 0x04);
   const std::string keyword = "\r\nendstream\rendobj";
