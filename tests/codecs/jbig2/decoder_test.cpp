@@ -275,6 +275,11 @@ TEST(Jbig2DecoderTest, PlacesSymbolsByTheirCorner) {
               wanted)
         << flags;
   }
+  // The count of instances ends the region, whatever the data behind it would place.
+  EXPECT_EQ(Decode(Join({PageSegment(8, 8), ArithmeticText(0x0010, 1)}), ArithmeticDictionary(0)),
+            (Picture{white, white, ".#......", ".#......", ".##.....", white, white, white}));
+  EXPECT_EQ(Decode(Join({PageSegment(8, 8), ArithmeticText(0x0010, 0)}), ArithmeticDictionary(0)),
+            Picture(8, white));
 }
 
 // With one symbol to choose from, a symbol's id takes no bits at all.
