@@ -204,12 +204,17 @@ TEST(Jbig2DecoderTest, CombinesRegionsAcrossWordsAndClipsThem) {
   }
 }
 
-TEST(Jbig2DecoderTest, RefusesUnknownCombinationOperators) {
+TEST(Jbig2DecoderTest, RegionsNeedRowsAndAKnownOperator) {
   for (uint8_t combination = 5; combination < 8; ++combination) {
     const Data region = Join({RegionInformation(2, 1, 0, 0, combination), GenericData({"#."})});
     EXPECT_EQ(Decode(Join({PageSegment(2, 1), MakeSegment(1, kGeneric, {}, region)})), Picture())
         << int{combination};
   }
+  // Nor is a region without rows: it has no bitmap to draw.
+  EXPECT_EQ(Decode(Join(
+                {PageSegment(2, 1),
+                 MakeSegment(1, kGeneric, {}, Join({RegionInformation(2, 0), GenericData({})}))})),
+            Picture());
   // The fill flag beside the operator is no part of it, and a page that lets no region choose its
   // own operator gives its default to each, here XOR on a black ground.
   const struct {
