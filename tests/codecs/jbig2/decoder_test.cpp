@@ -204,6 +204,31 @@ TEST(Jbig2DecoderTest, CombinesRegionsAcrossWordsAndClipsThem) {
   }
 }
 
+TEST(Jbig2DecoderTest, RegionsNeedRowsAndAKnownOperator) {
+  for (uint8_t combination = 5; combination < 8; ++combination) {
+    const Data region = Join({RegionInformation(2, 1, 0, 0, combination), GenericData({"#."})});
+    EXPECT_EQ(Decode(Join({PageSegment(2, 1), MakeSegment(1, kGeneric, {}, region)})), Picture())
+        << int{combination};
+  }
+  // Nor is a region without rows: it has no bitmap to draw.
+  EXPECT_EQ(Decode(Join(
+                {PageSegment(2, 1),
+                 MakeSegment(1, kGeneric, {}, Join({RegionInformation(2, 0), GenericData({})}))})),
+            Picture());
+  // The fill flag beside the operator is no part of it, and a page that lets no region choose its
+  // own operator gives its default to each, here XOR on a black ground.
+  const struct {
+    uint8_t page;
+    uint8_t region;
+  } cases[] = {{0x44, 0x08 | 2}, {0x14, 0x08}};
+  for (const auto& c : cases) {
+    const Data region = Join({RegionInformation(2, 1, 0, 0, c.region), GenericData({"#."})});
+    EXPECT_EQ(Decode(Join({PageSegment(2, 1, c.page), MakeSegment(1, kGeneric, {}, region)})),
+              Picture{".#"})
+        << int{c.page};
+  }
+}
+
 TEST(Jbig2DecoderTest, RefinesKeptRegionsAndThePage) {
   const Picture rough = Noise(70, 9, 2);
   const Picture fine = Noise(70, 9, 3);
@@ -255,6 +280,31 @@ TEST(Jbig2DecoderTest, PlacesSymbolsByTheirCorner) {
               wanted)
         << flags;
   }
+  // The count of instances ends the region, whatever the data behind it would place.
+  EXPECT_EQ(Decode(Join({PageSegment(8, 8), ArithmeticText(0x0010, 1)}), ArithmeticDictionary(0)),
+            (Picture{white, white, ".#......", ".#......", ".##.....", white, white, white}));
+  EXPECT_EQ(Decode(Join({PageSegment(8, 8), ArithmeticText(0x0010, 0)}), ArithmeticDictionary(0)),
+            Picture(8, white));
+}
+
+// With one symbol to choose from, a symbol's id takes no bits at all.
+TEST(Jbig2DecoderTest, ASingleSymbolHasAnEmptyId) {
+  ArithmeticWriter symbols;
+  symbols.Integer("DH", 3).Integer("DW", 2).Generic(kEll, TemplatePixels(2, kNominal));
+  symbols.Integer("DW", kEndOfList).Integer("EX", 0).Integer("EX", 1);
+  ArithmeticWriter places;
+  places.Integer("DT", 0).Integer("DT", 2).Integer("FS", 1).SymbolId(0, 0);
+  places.Integer("DS", 3).SymbolId(0, 0).Integer("DS", kEndOfList);
+  const Data data =
+      Join({PageSegment(8, 8),
+            MakeSegment(1, kDictionary, {},
+                        Join({DictionaryHeader(2 << 10, 1, 1, kNominal), symbols.Finish()})),
+            MakeSegment(2, kText, {1},
+                        Join({RegionInformation(8, 8), BigEndian(0x0010, 2), BigEndian(2, 4),
+                              places.Finish()}))});
+  const std::string white(8, '.');
+  EXPECT_EQ(Decode(data),
+            (Picture{white, white, ".#...#..", ".#...#..", ".##..##.", white, white, white}));
 }
 
 TEST(Jbig2DecoderTest, GlobalsServeSeveralImagesAndAreDecodedOnlyWhenNeeded) {
@@ -306,6 +356,31 @@ TEST(Jbig2DecoderTest, DecodesHuffmanAggregateAndHalftoneCoding) {
   EXPECT_EQ(Decode(HalftoneStream(true)), Picture{"...##.##"});
 }
 
+// A halftone needs at least two patterns to choose from.
+TEST(Jbig2DecoderTest, RefusesADictionaryOfOnePattern) {
+  const auto patterns = [](uint32_t gray_max, const std::string& collective) {
+    return Join({{2 << 1, 2, 1},
+                 BigEndian(gray_max, 4),
+                 ArithmeticWriter().Generic({collective}, TemplatePixels(2, {{-2, 0}})).Finish()});
+  };
+  const Data page = PageSegment(2, 1);
+  EXPECT_EQ(Decode(Join({page, MakeSegment(1, kPatterns, {}, patterns(0, ".#"))})), Picture());
+  EXPECT_EQ(Decode(Join({page, MakeSegment(1, kPatterns, {}, patterns(1, ".##."))})),
+            Picture{".."});
+}
+
+// The end of block may come before the last row: the rows after it stay white.
+TEST(Jbig2DecoderTest, MmrRowsEndAtTheEndOfBlock) {
+  const std::string end_of_block = " 000000000001 000000000001";
+  const auto region = [&](const std::string& rows) {
+    return MakeSegment(1, kGeneric, {},
+                       Join({RegionInformation(2, 3), {1}, PackBits(rows + end_of_block)}));
+  };
+  const Data page = PageSegment(2, 3);
+  EXPECT_EQ(Decode(Join({page, region("001 00110101 11")})), (Picture{"##", "..", ".."}));
+  EXPECT_EQ(Decode(Join({page, region("001 00110101 11  11  11")})), (Picture{"##", "##", "##"}));
+}
+
 TEST(Jbig2DecoderTest, ChecksTheFraming) {
   const Data page = PageSegment(2, 1, 0x04);
   const std::string keyword = "\r\nendstream\rendobj";
@@ -316,6 +391,49 @@ TEST(Jbig2DecoderTest, ChecksTheFraming) {
     EXPECT_EQ(Decode(Join({page, extra})), Picture());
   }
   EXPECT_RAISES(kErrJBIG2EndOfData, Decode(Join({page, MakeSegment(1, kGeneric, {}, {0, 0})})));
+}
+
+// A segment numbered above 256 refers in two bytes, and one with more than four references takes
+// the long form; a text region that names its dictionary several times gets its symbols each time.
+TEST(Jbig2DecoderTest, ReadsEveryFormOfSegmentHeader) {
+  const auto text = [](uint32_t number, uint8_t count, int code_length, const Data& references) {
+    ArithmeticWriter writer;
+    writer.Integer("DT", 0)
+        .Integer("DT", 2)
+        .Integer("FS", 1)
+        .SymbolId(0, code_length)
+        .Integer("DS", 2)
+        .SymbolId(2, code_length)
+        .Integer("DS", kEndOfList);
+    const Data data =
+        Join({RegionInformation(8, 8), BigEndian(0x0010, 2), BigEndian(2, 4), writer.Finish()});
+    return Join({BigEndian(number, 4),
+                 {kText},
+                 count <= 4 ? Data{static_cast<uint8_t>(count << 5)}
+                            : Join({{0xe0, 0, 0, count}, Data(count / 8 + 1)}),
+                 references,
+                 {1},
+                 BigEndian(data.size(), 4),
+                 data});
+  };
+  const std::string white(8, '.');
+  const Picture wanted = {white, white, ".#..###.", ".#...#..", ".##..#..", white, white, white};
+  const struct {
+    uint32_t number;
+    uint8_t count;
+    int code_length;
+    Data references;
+  } cases[] = {
+      {256, 3, 4, {1, 1, 1}},
+      {300, 3, 4, {0, 1, 0, 1, 0, 1}},
+      {7, 9, 5, Data(9, 1)},
+      {300, 9, 5, Join({{0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}})},
+  };
+  for (const auto& c : cases) {
+    const Data data = Join({PageSegment(8, 8), ArithmeticDictionary(1),
+                            text(c.number, c.count, c.code_length, c.references)});
+    EXPECT_EQ(Decode(data), wanted) << c.number << " " << int{c.count};
+  }
 }
 
 TEST(Jbig2DecoderTest, AFewBytesCannotAskForEndlessWorkOrMemory) {
