@@ -85,6 +85,20 @@ std::optional<std::array<double, 4>> SectionPlane(const XyvoCrossSection& sectio
   return std::array<double, 4>{n[0], n[1], n[2], d};
 }
 
+// The stream's bytes from its start, `length` of them or as many as it gives.
+std::vector<uint8_t> ReadWhole(XyvoRuntimeStream* stream, uint64_t length) {
+  std::vector<uint8_t> bytes(length);
+  stream->Seek(0, 0);
+  uint64_t got = 0;
+  while (got < length) {
+    const uint64_t read = stream->Read(bytes.data() + got, length - got);
+    if (read == 0 || read > length - got) break;
+    got += read;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
 }  // namespace
 
 bool Instance3D::Initialize(int32_t) { return true; }
@@ -185,15 +199,7 @@ XyvoAsset* Instance3D::LoadAsset(const XyvoString& name, const XyvoString*, int3
   const char16_t* kind = stream->GetName();
   const uint64_t length = stream->GetLength();
   if (kind && std::u16string_view(kind) == kImageStreamName && length <= kMaxModelBytes) {
-    bytes.resize(length);
-    stream->Seek(0, 0);
-    uint64_t got = 0;
-    while (got < length) {
-      const uint64_t read = stream->Read(bytes.data() + got, length - got);
-      if (read == 0 || read > length - got) break;
-      got += read;
-    }
-    bytes.resize(got);
+    bytes = ReadWhole(stream, length);
   }
   stream->Release();
   std::shared_ptr<const Image> image = ParsePixelImage(bytes);
@@ -262,15 +268,7 @@ bool Instance3D::LoadModel(XyvoRuntimeStream* stream, int32_t, XyvoLoadRecord* r
   if (!stream) return false;
   const uint64_t length = stream->GetLength();
   if (length > kMaxModelBytes) return false;
-  std::vector<uint8_t> bytes(length);
-  stream->Seek(0, 0);
-  uint64_t got = 0;
-  while (got < length) {
-    const uint64_t read = stream->Read(bytes.data() + got, length - got);
-    if (read == 0 || read > length - got) break;
-    got += read;
-  }
-  bytes.resize(got);
+  const std::vector<uint8_t> bytes = ReadWhole(stream, length);
   Scene scene;
   if (!LoadScene(bytes, scene)) return false;
   scene_ = std::move(scene);
