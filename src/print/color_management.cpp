@@ -91,6 +91,8 @@ void SetUpColorManagement(PrintInterface& iface, std::string_view name,
   if (!given) profile.reset();
   options.Set(ConversionKey::kFastColorTransform, false);
 
+  // Four cases: the printer's management, the source's own colours, either of them with
+  // separations, and a profile named for the job.
   Ref<const ColorSpace> destination;
   bool use_dic = false;
   if (!separations && printer) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "color/catalog.h"
@@ -114,6 +115,35 @@ int32_t Collect(char* data, int32_t count, void* out) {
   return count;
 }
 
+// A PostScript job over every page of a document, from the default settings.
+struct Job {
+  explicit Job(PDDoc doc) {
+    print::SetDefaults(settings);
+    settings.ranges = &range;
+    settings.numRanges = 1;
+    params.size = sizeof params;
+    params.doc = doc;
+    params.settings = &settings;
+  }
+  // Prints into `output`; with `keep_interface` through a PostScript interface kept in `iface`.
+  KSErrorCode Run(bool keep_interface = false) {
+    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
+    params.outputStream = stream;
+    if (keep_interface) {
+      iface = print::MakePostScriptInterface(settings, params);
+      settings.printInterface = iface.get();
+    }
+    const KSErrorCode error = Try([&] { PDDocPrintPages(&params); });
+    KSStmClose(stream);
+    return error;
+  }
+  PDPrintSettings settings;
+  PDPrintPageRange range{0, 0, kPDPrintAllPages};
+  PDPrintParams params{};
+  std::string output;
+  std::unique_ptr<PrintInterface> iface;
+};
+
 // What a page of RGB and gray prints as under each choice: kept, tagged CIE-based, or converted
 // to the press's inks.
 TEST_F(DocumentTest, ThePolicyKeepsTagsOrConvertsDeviceColours) {
@@ -130,24 +160,12 @@ TEST_F(DocumentTest, ThePolicyKeepsTagsOrConvertsDeviceColours) {
       {kce::kDefaultPressCondition, " k\n"},
   };
   for (const auto& c : kCases) {
-    PDPrintSettings settings;
-    print::SetDefaults(settings);
-    PDPrintPageRange range{0, 0, kPDPrintAllPages};
-    settings.ranges = &range;
-    settings.numRanges = 1;
-    settings.colorManagementNameGiven = 1;
-    std::snprintf(settings.colorManagementName, sizeof settings.colorManagementName, "%.*s",
+    Job job(doc);
+    job.settings.colorManagementNameGiven = 1;
+    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%.*s",
                   static_cast<int>(c.name.size()), c.name.data());
-    PDPrintParams params{};
-    params.size = sizeof params;
-    params.doc = doc;
-    params.settings = &settings;
-    std::string output;
-    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
-    params.outputStream = stream;
-    const KSErrorCode error = Try([&] { PDDocPrintPages(&params); });
-    KSStmClose(stream);
-    ASSERT_EQ(error, kNoError) << c.name;
+    ASSERT_EQ(job.Run(), kNoError) << c.name;
+    const std::string& output = job.output;
     EXPECT_NE(output.find(c.expected), std::string::npos) << c.name;
     // Only the source's colours keep the device RGB red.
     EXPECT_EQ(output.find("\n1 0 0 rg\n") != std::string::npos, c.name == kSource) << c.name;
@@ -162,25 +180,10 @@ TEST_F(DocumentTest, TheConversionOptionsListTheJobsInks) {
                     "/Resources<</ColorSpace<</CS0[/Separation/Gold/DeviceCMYK"
                     "<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0 .2 1 0]/N 1>>]>>>>>>",
                     StreamObject("", "/CS0 cs 1 sc 0 0 40 20 re f")}));
-  PDPrintSettings settings;
-  print::SetDefaults(settings);
-  PDPrintPageRange range{0, 0, kPDPrintAllPages};
-  settings.ranges = &range;
-  settings.numRanges = 1;
-  PDPrintParams params{};
-  params.size = sizeof params;
-  params.doc = doc;
-  params.settings = &settings;
-  std::string output;
-  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
-  params.outputStream = stream;
-  const auto iface = print::MakePostScriptInterface(settings, params);
-  settings.printInterface = iface.get();
-  const KSErrorCode error = Try([&] { PDDocPrintPages(&params); });
-  KSStmClose(stream);
-  ASSERT_EQ(error, kNoError);
+  Job job(doc);
+  ASSERT_EQ(job.Run(true), kNoError);
   const Vector<Ref<const ColorSpace>>* inks =
-      iface->color_options->dict.GetSpaces(ConversionKey::kInkList);
+      job.iface->color_options->dict.GetSpaces(ConversionKey::kInkList);
   ASSERT_TRUE(inks);
   ASSERT_EQ(inks->size(), 1u);
   EXPECT_EQ((*inks)[0]->colorants()[0], "Gold");
@@ -193,22 +196,10 @@ TEST_F(DocumentTest, APrinterDrawsManagedCmykAsItsProfileSaysItLooks) {
       Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 40 20]/Contents 4 0 R>>",
                     StreamObject("", "0.8 0.1 0.3 0.05 k 0 0 40 20 re f")}));
-  PDPrintSettings settings;
-  print::SetDefaults(settings);
-  settings.psLevel = 3;
-  PDPrintPageRange range{0, 0, kPDPrintAllPages};
-  settings.ranges = &range;
-  settings.numRanges = 1;
-  PDPrintParams params{};
-  params.size = sizeof params;
-  params.doc = doc;
-  params.settings = &settings;
-  std::string output;
-  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
-  params.outputStream = stream;
-  const KSErrorCode error = Try([&] { PDDocPrintPages(&params); });
-  KSStmClose(stream);
-  ASSERT_EQ(error, kNoError);
+  Job job(doc);
+  job.settings.psLevel = 3;
+  ASSERT_EQ(job.Run(), kNoError);
+  const std::string& output = job.output;
   ASSERT_NE(output.find("/CIEBasedDEFG"), std::string::npos);
 
   const TempFolder folder;

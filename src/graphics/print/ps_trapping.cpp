@@ -120,25 +120,9 @@ String InkScreens(const Vector<Ink>& inks) {
   return Guarded(w);
 }
 
-}  // namespace
-
-String InRipSetup(const ValueDict& job) {
-  String out;
-  const ValueDict* color = PrintGetDict(job, "Color", true);
-  const Vector<Ink> inks = PlateInks(job);
-  if (color && PrintGetString(*color, "SeparationMode", true) == "InRIP") {
-    PsWriter w;
-    w << "<< /Separations true /ProcessColorModel /DeviceCMYK\n/SeparationColorNames [";
-    for (const Ink& ink : std::span(inks).subspan(std::size(kProcessInks))) WriteName(w, ink.name);
-    w << "] /SeparationOrder [";
-    for (const Ink& ink : inks) WriteName(w, ink.name);
-    w << "] >> setpagedevice\n";
-    out += Guarded(w);
-    out += InkScreens(inks);
-  }
-  const ValueDict* trapping = InRipTrapping(job);
-  if (!trapping) return out;
-  // Each ink traps by its type and its place in the order.
+// The device's trapping switched on, with each ink's type and density and the order in which
+// inks trap: an ink without an order keeps its place in the list.
+String TrappingDetails(const Vector<Ink>& inks) {
   Vector<std::pair<double, std::string_view>> order;
   PsWriter w;
   w << "<< /Trapping true /TrappingDetails << /Type 1001 /ColorantDetails <<\n";
@@ -157,7 +141,6 @@ String InRipSetup(const ValueDict& job) {
       w.Number(std::clamp(*density, 0.001, 10.0), 4);
     }
     w << ">>\n";
-    // Inks without an order keep their place in the list.
     const double place = details
                              ? PrintGetNumber(*details, "Order", true).value_or(order.size() + 1)
                              : static_cast<double>(order.size() + 1);
@@ -167,9 +150,13 @@ String InRipSetup(const ValueDict& job) {
   w << ">> /TrappingOrder [";
   for (const auto& [place, name] : order) WriteName(w, name);
   w << "] >> >> setpagedevice\n";
-  out += Guarded(w);
-  // The styles, as named trap parameter sets that the zones choose.
-  if (const ValueArray* styles = PrintGetArray(*trapping, "StyleList", true)) {
+  return Guarded(w);
+}
+
+// The styles, as named trap parameter sets that the zones choose.
+String TrapStyles(const ValueDict& trapping) {
+  String out;
+  if (const ValueArray* styles = PrintGetArray(trapping, "StyleList", true)) {
     for (const Value& item : styles->items) {
       const auto* style = std::get_if<Ref<const ValueDict>>(&item);
       if (!style) continue;
@@ -182,6 +169,29 @@ String InRipSetup(const ValueDict& job) {
       out += Guarded(s);
     }
   }
+  return out;
+}
+
+}  // namespace
+
+String InRipSetup(const ValueDict& job) {
+  String out;
+  const ValueDict* color = PrintGetDict(job, "Color", true);
+  const Vector<Ink> inks = PlateInks(job);
+  if (color && PrintGetString(*color, "SeparationMode", true) == "InRIP") {
+    PsWriter w;
+    w << "<< /Separations true /ProcessColorModel /DeviceCMYK\n/SeparationColorNames [";
+    for (const Ink& ink : std::span(inks).subspan(std::size(kProcessInks))) WriteName(w, ink.name);
+    w << "] /SeparationOrder [";
+    for (const Ink& ink : inks) WriteName(w, ink.name);
+    w << "] >> setpagedevice\n";
+    out += Guarded(w);
+    out += InkScreens(inks);
+  }
+  const ValueDict* trapping = InRipTrapping(job);
+  if (!trapping) return out;
+  out += TrappingDetails(inks);
+  out += TrapStyles(*trapping);
   return out;
 }
 
