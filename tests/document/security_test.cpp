@@ -1,5 +1,6 @@
 #include "zolf/security.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cos/objects/cipher.h"
@@ -283,9 +284,17 @@ TEST_F(Encryption, PermsStandsOverP) {
   const size_t perms = file.find("/Perms");
   ASSERT_NE(perms, std::string::npos);
   // A byte of the encrypted value changes; the escapes and parentheses stay as they are.
+  // An escape (a backslash and the byte or up to three octal digits after it) is stepped over.
   size_t value = file.find_first_of("<(", perms) + 1;
-  while (std::strchr("()\\\r\n", file[value]) && file[value] != '\\') ++value;
-  ASSERT_NE(file[value], '\\');
+  while (std::strchr("()\\\r\n", file[value])) {
+    if (file[value] != '\\') {
+      ++value;
+      continue;
+    }
+    ++value;
+    const size_t digits = std::min<size_t>(3, file.find_first_not_of("01234567", value) - value);
+    value += digits == 0 ? 1 : digits;
+  }
   file[value] = file[value] == 'a' ? 'b' : 'a';
   EXPECT_RAISES(kErrCannotDecrypt, OpenWith(Write(file), "user"));
 }
