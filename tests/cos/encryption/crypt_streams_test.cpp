@@ -47,12 +47,16 @@ TEST(CryptStreams, AStreamOfOnlyAnIvFails) {
   const Bytes data = Encrypted(kCryptMethodAESV2, 0);
   EXPECT_EQ(Decrypted(kCryptMethodAESV2, Bytes(data.begin(), data.begin() + 16)),
             std::pair(Bytes(), true));
-  // The bytes before a damaged last block stay delivered.
+  // The bytes before a last block whose padding is damaged stay delivered. Changing the block
+  // before it changes the padding byte 8 into 0x88, which no padding has, whatever the IV; that
+  // block itself comes out changed.
   Bytes damaged = Encrypted(kCryptMethodAESV2, 40);
-  damaged.back() ^= 1;
+  damaged[damaged.size() - 17] ^= 0x80;
   const auto [out, failed] = Decrypted(kCryptMethodAESV2, damaged);
   EXPECT_TRUE(failed);
-  EXPECT_EQ(out, Bytes(32, 'x'));
+  ASSERT_EQ(out.size(), 32u);
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 16), Bytes(16, 'x'));
+  EXPECT_NE(Bytes(out.begin() + 16, out.end()), Bytes(16, 'x'));
 }
 
 }  // namespace
