@@ -158,19 +158,18 @@ std::optional<CosObj> GeoZoneCSTypeOf(CosObj measure, bool use_gcs) {
   return type.handle();
 }
 
-}  // namespace zolf::geo
-
-namespace zolf::geo {
 namespace {
 
 int g_content_client;
+
+constexpr KSFixedMatrix kIdentity{kKSFixedOne, 0, 0, kKSFixedOne, 0, 0};
 
 struct GeoStackElem {
   PDEContent content = nullptr;
   bool owned = false;  // a form's content, released with PDERelease
   int32_t count = 0;
   int32_t next = 0;
-  KSFixedMatrix matrix{kKSFixedOne, 0, 0, kKSFixedOne, 0, 0};
+  KSFixedMatrix matrix = kIdentity;
 };
 
 struct GeoFound {
@@ -209,54 +208,51 @@ std::vector<GeoFound> WalkContent(PDPage page) {
   std::vector<GeoStackElem> stack;
   stack.reserve(100);
   std::set<CosObj, CosObjLess> walked;
-  const auto release = [&] {
-    for (GeoStackElem& e : stack) {
-      if (e.owned) PDERelease(reinterpret_cast<PDEObject>(e.content));
-    }
-    PDPageReleasePDEContent(page, &g_content_client);
-  };
-  try {
-    stack.push_back({page_content, false, PDEContentGetNumElems(page_content), 0, {}});
-    stack.back().matrix = {kKSFixedOne, 0, 0, kKSFixedOne, 0, 0};
-    while (!stack.empty()) {
-      GeoStackElem& top = stack.back();
-      if (top.next >= top.count) {
-        if (top.owned) PDERelease(reinterpret_cast<PDEObject>(top.content));
-        stack.pop_back();
-        continue;
+  // Forms' contents still on the stack and the page's content go back however the walk ends.
+  struct Release {
+    PDPage page;
+    std::vector<GeoStackElem>& stack;
+    ~Release() {
+      for (GeoStackElem& e : stack) {
+        if (e.owned) PDERelease(reinterpret_cast<PDEObject>(e.content));
       }
-      const PDEElement element = PDEContentGetElem(top.content, top.next++);
-      const KSFixedMatrix top_matrix = top.matrix;
-      const PDEType type = PDEObjectGetType(reinterpret_cast<PDEObject>(element));
-      if (type == kPDEImage) {
-        CosObj xobject = kCosNullObj;
-        PDEImageGetCosObj(reinterpret_cast<PDEImage>(element), &xobject);
-        if (GeoHasGeoMeasure(xobject)) {
-          found.push_back({xobject, GeoZoneKind::kImage, Placement(element, xobject, top_matrix)});
-        }
-      } else if (type == kPDEForm) {
-        CosObj xobject = kCosNullObj;
-        PDEFormGetCosObj(reinterpret_cast<PDEForm>(element), &xobject);
-        if (!walked.insert(xobject).second) continue;
-        const KSFixedMatrix matrix = Placement(element, xobject, top_matrix);
-        if (GeoHasGeoMeasure(xobject)) found.push_back({xobject, GeoZoneKind::kForm, matrix});
-        PDEContent content = PDEFormGetContent(reinterpret_cast<PDEForm>(element));
-        if (content) {
-          stack.push_back({content, true, PDEContentGetNumElems(content), 0, matrix});
-        }
-      } else if (type == kPDEContainer || type == kPDEGroup) {
-        PDEContent content = type == kPDEContainer
-                                 ? PDEContainerGetContent(reinterpret_cast<PDEContainer>(element))
-                                 : PDEGroupGetContent(reinterpret_cast<PDEGroup>(element));
-        if (content)
-          stack.push_back({content, false, PDEContentGetNumElems(content), 0, top_matrix});
-      }
+      PDPageReleasePDEContent(page, &g_content_client);
     }
-  } catch (...) {
-    release();
-    throw;
+  } release{page, stack};
+  stack.push_back({page_content, false, PDEContentGetNumElems(page_content), 0, kIdentity});
+  while (!stack.empty()) {
+    GeoStackElem& top = stack.back();
+    if (top.next >= top.count) {
+      if (top.owned) PDERelease(reinterpret_cast<PDEObject>(top.content));
+      stack.pop_back();
+      continue;
+    }
+    const PDEElement element = PDEContentGetElem(top.content, top.next++);
+    const KSFixedMatrix top_matrix = top.matrix;
+    const PDEType type = PDEObjectGetType(reinterpret_cast<PDEObject>(element));
+    if (type == kPDEImage) {
+      CosObj xobject = kCosNullObj;
+      PDEImageGetCosObj(reinterpret_cast<PDEImage>(element), &xobject);
+      if (GeoHasGeoMeasure(xobject)) {
+        found.push_back({xobject, GeoZoneKind::kImage, Placement(element, xobject, top_matrix)});
+      }
+    } else if (type == kPDEForm) {
+      CosObj xobject = kCosNullObj;
+      PDEFormGetCosObj(reinterpret_cast<PDEForm>(element), &xobject);
+      if (!walked.insert(xobject).second) continue;
+      const KSFixedMatrix matrix = Placement(element, xobject, top_matrix);
+      if (GeoHasGeoMeasure(xobject)) found.push_back({xobject, GeoZoneKind::kForm, matrix});
+      PDEContent content = PDEFormGetContent(reinterpret_cast<PDEForm>(element));
+      if (content) {
+        stack.push_back({content, true, PDEContentGetNumElems(content), 0, matrix});
+      }
+    } else if (type == kPDEContainer || type == kPDEGroup) {
+      PDEContent content = type == kPDEContainer
+                               ? PDEContainerGetContent(reinterpret_cast<PDEContainer>(element))
+                               : PDEGroupGetContent(reinterpret_cast<PDEGroup>(element));
+      if (content) stack.push_back({content, false, PDEContentGetNumElems(content), 0, top_matrix});
+    }
   }
-  release();
   return found;
 }
 
