@@ -45,6 +45,13 @@ KSFixedRect Normalised(const KSFixedRect& r) {
           std::min(r.top, r.bottom)};
 }
 
+// A node just made is found again by its name and visible: else the run time did not take it.
+bool NodeVisible(XyvoInstance& runtime, const std::string& name) {
+  void* found = runtime.FindNodeByName(XyvoString(name.c_str()));
+  uint32_t visible = 0;
+  return found && runtime.GetNodeAttribute(found, kXyvoNodeVisible, &visible) == 0 && visible;
+}
+
 // A mesh with what its zone's geography needs while it is refined.
 struct ZoneMesh {
   std::unique_ptr<PD3DGeoMesh> mesh;
@@ -60,6 +67,14 @@ struct Conversion {
   void* root = nullptr;
   PD3DGeoInfoBuffer buffer;
   bool made_zone_mesh = false;
+
+  PD3DGeoZoneContext PageContext(PDPage page, int32_t number) const {
+    PD3DGeoZoneContext context;
+    context.doc = doc;
+    context.page = page;
+    context.page_number = number;
+    return context;
+  }
 
   void ResetPages() {
     const int32_t count = PDDocGetNumPages(doc);
@@ -86,10 +101,7 @@ struct Conversion {
       ZoneMesh made{std::make_unique<PD3DGeoMesh>(),
                     std::make_unique<GeoPageZoneGeography>(
                         control, doc, systems.wgs84 ? systems.wgs84 : systems.zone)};
-      PD3DGeoZoneContext context;
-      context.doc = doc;
-      context.page = page;
-      context.page_number = number;
+      PD3DGeoZoneContext context = PageContext(page, number);
       context.zone_system = made.geography.get();
       if (!PD3DGeoMeshInit(*made.mesh, context, zone, *rect)) {
         meshes.clear();
@@ -102,10 +114,7 @@ struct Conversion {
       KSFixed width = 0, height = 0;
       PDPageGetSize(page, &width, &height);
       ZoneMesh made{std::make_unique<PD3DGeoMesh>(), nullptr};
-      PD3DGeoZoneContext context;
-      context.doc = doc;
-      context.page = page;
-      context.page_number = number;
+      PD3DGeoZoneContext context = PageContext(page, number);
       if (PD3DGeoMeshInit(*made.mesh, context, kCosNullObj, {0, height, width, 0})) {
         meshes.push_back(std::move(made));
       }
@@ -118,10 +127,7 @@ struct Conversion {
     XyvoInstance& runtime = *converter.instance;
     PD3DGeoMesh& mesh = *zone_mesh.mesh;
     const KSFixedRect n = Normalised(mesh.rect);
-    PD3DGeoZoneContext context;
-    context.doc = doc;
-    context.page = page;
-    context.page_number = number;
+    PD3DGeoZoneContext context = PageContext(page, number);
     context.zone = mesh.zone;
     context.has_zone = true;
     context.zone_system = zone_mesh.geography.get();
@@ -145,11 +151,7 @@ struct Conversion {
     } release{record};
     if (!PD3DGeoMeshFillRuntimeMesh(mesh, record, material, number, index)) return false;
     if (runtime.AttachMesh(node, record) != 0) return false;
-    void* found = runtime.FindNodeByName(XyvoString(name.c_str()));
-    uint32_t visible = 0;
-    if (!found || runtime.GetNodeAttribute(found, kXyvoNodeVisible, &visible) != 0 || !visible) {
-      return false;
-    }
+    if (!NodeVisible(runtime, name)) return false;
     return PD3DGeoWriteNodeGeo(context, buffer, &runtime, node);
   }
 
@@ -211,11 +213,7 @@ struct Conversion {
     XyvoInstance& runtime = *converter.instance;
     const std::string earth = "Earth";
     if (runtime.CreateNode(nullptr, XyvoString(earth.c_str()), kIdentity, &root) != 0) return false;
-    void* found = runtime.FindNodeByName(XyvoString(earth.c_str()));
-    uint32_t visible = 0;
-    if (!found || runtime.GetNodeAttribute(found, kXyvoNodeVisible, &visible) != 0 || !visible) {
-      return false;
-    }
+    if (!NodeVisible(runtime, earth)) return false;
     ResetPages();
     if (raster) {
       for (int32_t i = 0; i < PDDocGetNumPages(doc); ++i) DrawRaster(i);
