@@ -1,6 +1,7 @@
 #include "runtime/atoms.h"
 #include "words/fixtures.h"
 #include "zolf/hft.h"
+#include "zolf/page_edit.h"
 
 namespace zolf::test {
 namespace {
@@ -71,6 +72,51 @@ TEST_F(FinderSettings, AHeldListKeepsItsFinder) {
   const PDWordFinder shared = PDDocGetWordFinder(doc_, 3);
   PDWordFinderDestroy(shared);
   EXPECT_EQ(PDDocGetWordFinder(doc_, 3), shared);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(FinderSettings, ListsAreCountedWithoutAFirstWordAndEnumerationsStopAtOnce) {
+  Show("(one two)Tj");
+  InsertPages(doc_, kPDBeforeFirstPage, Open(FlatPdf(1)));
+  const WordFinderPtr finder(PDDocCreateWordFinderUCS(doc_, 3, 0, nullptr));
+  int32_t count = -1;
+  PDWordFinderAcquireWordList(finder.get(), 1, nullptr, nullptr, nullptr, &count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(finder->holders, 0);
+  EXPECT_RAISES(kErrBadParameter,
+                PDWordFinderAcquireWordList(finder.get(), 1, nullptr, nullptr, nullptr, nullptr));
+
+  PDWord first = nullptr, visible = nullptr;
+  PDWordFinderAcquireWordList(finder.get(), 1, &first, nullptr, nullptr, &count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(PDWordFinderGetNthWord(finder.get(), -1), nullptr);
+  EXPECT_EQ(PDWordFinderGetNthWord(finder.get(), 2), nullptr);
+  PDWordFinderReleaseWordList(finder.get(), 1);
+  // Without layers, the visible list is the list itself.
+  PDWordFinderAcquireVisibleWordList(finder.get(), 1, nullptr, &visible, nullptr, nullptr, &count);
+  EXPECT_EQ(visible, first);
+  PDWordFinderReleaseWordList(finder.get(), 1);
+
+  int calls = 0;
+  const PDWordProc stop = [](PDWordFinder, PDWord, int32_t, void* calls) -> KSBool {
+    ++*static_cast<int*>(calls);
+    return false;
+  };
+  EXPECT_FALSE(PDWordFinderEnumWords(finder.get(), kPDWordsOfAllPages, stop, &calls));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(finder->holders, 0);
+  std::string pages;
+  const PDWordProc note = [](PDWordFinder, PDWord, int32_t page, void* pages) -> KSBool {
+    *static_cast<std::string*>(pages) += std::to_string(page);
+    return true;
+  };
+  EXPECT_TRUE(PDWordFinderEnumWords(finder.get(), kPDWordsOfAllPages, note, &pages));
+  EXPECT_EQ(pages, "11");
 }
 
 }  // namespace
