@@ -1,8 +1,8 @@
 #include <thread>
 
 #include "runtime/atoms.h"
-#include "zolf/hft.h"
 #include "support/library.h"
+#include "zolf/hft.h"
 
 namespace zolf {
 namespace {
