@@ -4,6 +4,7 @@
 #include "support/library.h"
 #include "values/cabinet/cab_ptr.h"
 #include "zolf/memory.h"
+#include "zolf/text.h"
 
 namespace zolf {
 namespace {
@@ -142,6 +143,7 @@ TEST(WholeCabinets, AreBuiltFromEntryLists) {
       {.key = "b", .type = kKSCabValueBinary, .intValue = 3},
       {.key = "s", .type = kKSCabValueString, .pointerValue = "str"},
       {.key = "f", .type = kKSCabValueBool, .intValue = 0x10000},
+      {.key = "t", .type = kKSCabValueText, .intValue = 0, .pointerValue = "caf\xE9"},
       {}};
   const CabPtr cab(KSCabFromEntryList(entries));
   EXPECT_EQ(KSCabGetUns(cab.get(), "u", 0), 0xFFFFFFFFu);
@@ -152,6 +154,8 @@ TEST(WholeCabinets, AreBuiltFromEntryLists) {
   EXPECT_EQ(block[0] | block[1] | block[2], 0);
   EXPECT_STREQ(KSCabGetString(cab.get(), "s"), "str");
   EXPECT_FALSE(KSCabGetBool(cab.get(), "f", true));
+  EXPECT_STREQ(KSTextGetScriptText(KSCabGetText(cab.get(), "t"), 0), "caf\xE9");
+  EXPECT_EQ(KSTextGetUnicode(KSCabGetText(cab.get(), "t"))[3], u'\u00E9');
 
   const KSCabEntryRec refused[] = {{.key = "a", .type = kKSCabValueInt, .intValue = 1},
                                    {.key = "c", .type = kKSCabValueCab},
