@@ -97,6 +97,10 @@ TEST_F(Finder, UsesAndChecksTheCallersTables) {
   };
   EXPECT_EQ(read({}, {}), "a_|b x fi\n");
   EXPECT_EQ(read(u"__\2", {u"xks\0\uFB01!\0", 7}), "a_b ks !\n");
+  // A range inside a wider one hides none of the wider one's characters, and a character listed
+  // twice keeps its first replacement.
+  EXPECT_EQ(read(u"[~\2\\\\\2", {}), "a_b x fi\n");
+  EXPECT_EQ(read({}, {u"x1\0x2\0", 6}), "a_|b 1 fi\n");
   EXPECT_RAISES(kErrBadParameter, read(u"__\2a", {}));
   EXPECT_RAISES(kErrBadParameter, read({}, u"xks"));
   EXPECT_RAISES(kErrBadParameter, read({}, {u"\xDC00x\0", 3}));

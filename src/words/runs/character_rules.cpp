@@ -62,7 +62,7 @@ void CharacterRules::IndexTypes() {
     Require(!rest.empty());
     type_ranges_.push_back({first, last, rest[0]});
   }
-  std::ranges::sort(type_ranges_, {}, &TypeRange::first);
+  std::ranges::stable_sort(type_ranges_, {}, &TypeRange::first);
 }
 
 void CharacterRules::IndexDecompositions() {
@@ -70,17 +70,34 @@ void CharacterRules::IndexDecompositions() {
     const uint32_t key = TakeKey(rest);
     const size_t length = rest.find(u'\0');
     Require(length != rest.npos);
-    decompositions_[key] = rest.substr(0, length);
+    // A character listed twice keeps its first replacement.
+    decompositions_.try_emplace(key, rest.substr(0, length));
     rest.remove_prefix(length + 1);
   }
 }
 
+// Ranges may overlap and are not merged: a range that holds the key is found wherever the halving
+// meets it, so one inside a wider range does not hide the wider one's other characters.
+const CharacterRules::TypeRange* CharacterRules::FindRange(uint32_t key) const {
+  size_t low = 0, high = type_ranges_.size();
+  while (low < high) {
+    const size_t middle = low + (high - low - 1) / 2;
+    const TypeRange& range = type_ranges_[middle];
+    if (key < range.first) {
+      high = middle;
+    } else if (key <= range.last) {
+      return &range;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return nullptr;
+}
+
 uint32_t CharacterRules::TypeOf(std::u16string_view character) const {
   uint32_t type = character.size() == 1 ? EncCharClass(character[0]) : kCharUnclassified;
-  const uint32_t key = KeyOf(character);
-  const auto above = std::ranges::upper_bound(type_ranges_, key, {}, &TypeRange::first);
-  if (above != type_ranges_.begin() && key <= above[-1].last) {
-    type = (type & ~uint32_t{UINT16_MAX}) | above[-1].type;
+  if (const TypeRange* range = FindRange(KeyOf(character))) {
+    type = (type & ~uint32_t{UINT16_MAX}) | range->type;
   }
   if (type & kCharSpace && !follows_structure && !config_.spacesDoNotBreak) {
     type |= kCharBreakOpportunity;

@@ -35,6 +35,7 @@ class CharacterRules {
 
   void IndexTypes();
   void IndexDecompositions();
+  const TypeRange* FindRange(uint32_t key) const;
 
   PDWordFinderConfig config_ = {};
   U16String type_table_, decomposition_table_;

@@ -1,0 +1,123 @@
+#include "runtime/atoms.h"
+#include "words/fixtures.h"
+#include "zolf/hft.h"
+#include "zolf/page_edit.h"
+
+namespace zolf::test {
+namespace {
+
+using FinderSettings = WordsTest;
+
+TEST_F(FinderSettings, TheDefaultVersionFollowsTheDocument) {
+  EXPECT_EQ(PDWordFinderGetLatestAlgVersion(nullptr), 4);
+  const WordFinderPtr alone(PDDocCreateWordFinderUCS(nullptr, 0, 0, nullptr));
+  EXPECT_EQ(PDWordFinderGetLatestAlgVersion(alone.get()), 4);
+  const WordFinderPtr untagged(PDDocCreateWordFinderUCS(Show("(a)Tj"), 0, 0, nullptr));
+  EXPECT_EQ(PDWordFinderGetLatestAlgVersion(untagged.get()), 3);
+  Show("(a)Tj", {.catalog = "/StructTreeRoot<</Type/StructTreeRoot>>/MarkInfo<</Marked true>>"});
+  const WordFinderPtr tagged(PDDocCreateWordFinderUCS(doc_, 0, 0, nullptr));
+  EXPECT_EQ(PDWordFinderGetLatestAlgVersion(tagged.get()), 4);
+  EXPECT_RAISES(kErrBadParameter, PDDocCreateWordFinderUCS(doc_, -1, 0, nullptr));
+}
+
+TEST_F(FinderSettings, AConfigurationIsCopiedUpToItsSize) {
+  PDWordFinderConfig config = {.size = 81, .noReadingOrder = true, .noEncodingGuess = true};
+  const WordFinderPtr ignored(PDDocCreateWordFinderEx(Show("(a)Tj"), 3, true, &config));
+  EXPECT_EQ(PDWordFinderGetConfig(ignored.get())->size, 80u);
+  EXPECT_FALSE(PDWordFinderGetConfig(ignored.get())->noReadingOrder);
+  EXPECT_EQ(ignored->flags, 0xEu);
+  config.size = 16;
+  const WordFinderPtr partial(PDDocCreateWordFinderEx(doc_, 3, false, &config));
+  EXPECT_TRUE(PDWordFinderGetConfig(partial.get())->noReadingOrder);
+  EXPECT_FALSE(PDWordFinderGetConfig(partial.get())->noEncodingGuess);
+  EXPECT_EQ(partial->flags, 0xAu);
+  EXPECT_EQ(PDWordFinderGetConfig(nullptr), nullptr);
+}
+
+// As a plug-in reaches them.
+TEST_F(FinderSettings, VersionsChangeOnlyWithoutWords) {
+  const HFT rudu = KSGetHFTByNameAndVersion(KSAtomFromString("RaroRudu"), 0x800D0000);
+  ASSERT_TRUE(rudu);
+  const auto get = reinterpret_cast<void (*)(PDWordFinder, int16_t*, uint16_t*)>(rudu[42]);
+  const auto set = reinterpret_cast<void (*)(PDWordFinder, int16_t, uint16_t)>(rudu[43]);
+  int16_t version = 0;
+  uint16_t revision = 9;
+  get(nullptr, &version, &revision);
+  EXPECT_EQ(version, 4);
+  EXPECT_EQ(revision, 0);
+  const WordFinderPtr finder(PDDocCreateWordFinderUCS(Show("(a)Tj"), 3, 0, nullptr));
+  set(finder.get(), 2, 7);
+  get(finder.get(), &version, &revision);
+  EXPECT_EQ(version, 2);
+  EXPECT_EQ(revision, 3);
+  set(finder.get(), 9, 5);
+  get(finder.get(), &version, &revision);
+  EXPECT_EQ(version, 4);
+  EXPECT_EQ(revision, 0);
+  EXPECT_EQ(HeldWords(finder.get(), 0).count(), 1);
+  set(finder.get(), 1, 0);
+  EXPECT_EQ(PDWordFinderGetLatestAlgVersion(finder.get()), 4);
+}
+
+TEST_F(FinderSettings, AHeldListKeepsItsFinder) {
+  const PDWordFinder finder = PDDocCreateWordFinderUCS(Show("(a)Tj"), 3, 0, nullptr);
+  PDWord first;
+  int32_t count;
+  PDWordFinderAcquireWordList(finder, 0, &first, nullptr, nullptr, &count);
+  PDWordFinderDestroy(finder);
+  EXPECT_EQ(finder->holders, 1);
+  PDWordFinderReleaseWordList(finder, 0);
+  PDWordFinderDestroy(finder);
+  // The document's own finder stays until the document goes.
+  const PDWordFinder shared = PDDocGetWordFinder(doc_, 3);
+  PDWordFinderDestroy(shared);
+  EXPECT_EQ(PDDocGetWordFinder(doc_, 3), shared);
+}
+
+}  // namespace
+}  // namespace zolf::test
+
+namespace zolf::test {
+namespace {
+
+TEST_F(FinderSettings, ListsAreCountedWithoutAFirstWordAndEnumerationsStopAtOnce) {
+  Show("(one two)Tj");
+  InsertPages(doc_, kPDBeforeFirstPage, Open(FlatPdf(1)));
+  const WordFinderPtr finder(PDDocCreateWordFinderUCS(doc_, 3, 0, nullptr));
+  int32_t count = -1;
+  PDWordFinderAcquireWordList(finder.get(), 1, nullptr, nullptr, nullptr, &count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(finder->holders, 0);
+  EXPECT_RAISES(kErrBadParameter,
+                PDWordFinderAcquireWordList(finder.get(), 1, nullptr, nullptr, nullptr, nullptr));
+
+  PDWord first = nullptr, visible = nullptr;
+  PDWordFinderAcquireWordList(finder.get(), 1, &first, nullptr, nullptr, &count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(PDWordFinderGetNthWord(finder.get(), -1), nullptr);
+  EXPECT_EQ(PDWordFinderGetNthWord(finder.get(), 2), nullptr);
+  PDWordFinderReleaseWordList(finder.get(), 1);
+  // Without layers, the visible list is the list itself.
+  PDWordFinderAcquireVisibleWordList(finder.get(), 1, nullptr, &visible, nullptr, nullptr, &count);
+  EXPECT_EQ(visible, first);
+  PDWordFinderReleaseWordList(finder.get(), 1);
+
+  int calls = 0;
+  const PDWordProc stop = [](PDWordFinder, PDWord, int32_t, void* calls) -> KSBool {
+    ++*static_cast<int*>(calls);
+    return false;
+  };
+  EXPECT_FALSE(PDWordFinderEnumWords(finder.get(), kPDWordsOfAllPages, stop, &calls));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(finder->holders, 0);
+  std::string pages;
+  const PDWordProc note = [](PDWordFinder, PDWord, int32_t page, void* pages) -> KSBool {
+    *static_cast<std::string*>(pages) += std::to_string(page);
+    return true;
+  };
+  EXPECT_TRUE(PDWordFinderEnumWords(finder.get(), kPDWordsOfAllPages, note, &pages));
+  EXPECT_EQ(pages, "11");
+}
+
+}  // namespace
+}  // namespace zolf::test
