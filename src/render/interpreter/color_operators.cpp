@@ -104,9 +104,12 @@ void IPParser::SetPattern(PaintState& side) {
   const bool needs_color = pattern->tiling && !pattern->tiling->is_colored;
   Require(side.color.space || !needs_color, kErrBadColorSpace);
 
-  PopPatternColor(side, *pattern);
   side.pattern_matrix = pattern->matrix * pattern_base_;
   side.pattern = std::move(pattern);
+  side.is_inherited = false;
+  side.paint.reset();
+  // The pattern is taken even when its colour is refused, as common readers take it.
+  PopPatternColor(side, *side.pattern);
 }
 
 // A wrong colour is no reason to lose text, so nothing is checked.

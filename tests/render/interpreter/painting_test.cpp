@@ -87,12 +87,13 @@ TEST_F(Painting, APatternTakesAColorOnlyWhenItIsUncoloured) {
       {"/Pattern cs /C scn sc", kNoError, "004"},
       {"/U cs 0 0 1 /R scn", kNoError, "004"},
       {"/U cs 0 0 1 /R scn 0 1 0 sc", kNoError, "040"},
-      // Refused, the previous paint stays: a pattern space without a pattern paints white.
-      {"/Pattern cs 0.5 /C scn", kErrBadColorArgumentCount, "444"},
+      // A refused colour leaves the pattern taken, with the colour it had.
+      {"/Pattern cs 0.5 /C scn", kErrBadColorArgumentCount, "004"},
       {"/Pattern cs /C scn 0.5 sc", kErrBadColorArgumentCount, "004"},
-      {"/Pattern cs 1 /S scn", kErrBadColorArgumentCount, "444"},
-      {"/U cs 0 1 /R scn", kErrBadColorArgumentCount, "444"},
+      {"/Pattern cs 1 /S scn", kErrBadColorArgumentCount, "400"},
+      {"/U cs 0 1 /R scn", kErrBadColorArgumentCount, "000"},
       {"/U cs 0 0 1 /R scn 0 1 sc", kErrBadColorArgumentCount, "004"},
+      // A pattern space without a pattern paints white.
       {"/Pattern cs 0 sc", kErrBadPattern, "444"},
       {"/U cs 0 0 1 sc", kErrBadPattern, "444"},
   };
