@@ -1,5 +1,7 @@
 #include "graphics/raster/renderer.h"
 
+#include <algorithm>
+
 #include "graphics/raster/group_shader.h"
 #include "graphics/raster/mask_writer.h"
 #include "graphics/raster/shape_scanner.h"
@@ -39,8 +41,35 @@ bool Renderer::SmoothsEdges(const Shape& shape) const {
                                           : context_.options.smooth_line_art;
 }
 
+// Type 3 glyphs have no outlines: they clip to what their procedures paint (ISO 32000-1, 9.3.6).
+Clip Renderer::NarrowToPaintedText(const Shape& text, const Matrix& to_device) {
+  const Clip& outer = clip();
+  const IntRect bounds = outer.bounds.Intersect(to_device.MapRect(text.Bounds()).RoundOut());
+  if (bounds.IsEmpty()) return {};
+  Layer stencil(StencilFormat(), bounds, context_.budget);
+  Renderer nested(context_, stencil, {bounds, nullptr});
+  nested.inherited_ = {Paint::Gray(0), {}};
+  nested.ignores_paints_ = true;
+  nested.nesting_ = nesting_ + 1;
+  ShareVisibleLayers(nested);
+  nested.Draw(
+      Leaf{.shape = Shape::Text(text.runs()), .matrix = to_device, .paint = Paint::Gray(0)});
+  Plane mask = stencil.TakePixels().alpha;
+  if (const Plane* outer_mask = outer.mask()) {
+    for (int y = bounds.y0; y < bounds.y1; ++y) {
+      MultiplyRow(mask.At(bounds.x0, y), outer_mask->At(bounds.x0, y), bounds.width());
+    }
+  }
+  return {bounds, MakeRef<SharedPixmap>(Pixmap{{}, std::move(mask)})};
+}
+
 Clip Renderer::Narrow(const Shape& shape, const Matrix& to_device) {
   const Clip& outer = clip();
+  const auto painted = [](const TextRun& run) { return run.source && run.source->HasProcedures(); };
+  if (shape.kind() == ShapeKind::kText && !shape.stroke() &&
+      std::ranges::any_of(shape.runs(), painted)) {
+    return NarrowToPaintedText(shape, to_device);
+  }
   if (const auto rect = shape.path().AsRectangle();
       rect && !shape.stroke() && to_device.IsRectilinear()) {
     // Whole pixels need no mask, and leave no seam between clips that touch.

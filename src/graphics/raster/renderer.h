@@ -78,6 +78,7 @@ class Renderer final : public Port {
   void OnEndGroup() override;
   void OnDraw(const Leaf& leaf) override;
   Clip Narrow(const Shape& shape, const Matrix& to_device);
+  Clip NarrowToPaintedText(const Shape& text, const Matrix& to_device);
   std::unique_ptr<OpenGroup> OpenLayer(const Transparency& transparency, const Clip& clip);
   bool SmoothsEdges(const Shape& shape) const;
   void DrawShape(const Leaf& leaf, const Matrix& to_device);

@@ -68,12 +68,30 @@ void IPParser::SetDeviceColor(PaintState& side, Family family) {
 void IPParser::SetComponents(PaintState& side) {
   const size_t count = operands_.count();
   Require(count <= vexel::kMaxComponents, kErrTooManyComponents);
+  if (side.is_pattern_space) {
+    // Under a pattern the components are the uncoloured pattern's colour, and nothing else.
+    Require(side.pattern, kErrBadPattern);
+    return PopPatternColor(side, *side.pattern);
+  }
+  PopComponents(side);
+  side.pattern.reset();
+}
+
+// Checks the count before anything changes, so a refused operator leaves the old colour.
+void IPParser::PopComponents(PaintState& side) {
   const vexel::ColorSpace* space = side.color.space.get();
-  Require(space && count == static_cast<size_t>(space->components()), kErrBadColorArgumentCount);
+  Require(space && operands_.count() == static_cast<size_t>(space->components()),
+          kErrBadColorArgumentCount);
   for (int i = space->components() - 1; i >= 0; --i) {
     side.color.components[i] = space->Range(i).Clamp(operands_.PopFloat());
   }
-  side.pattern.reset();
+}
+
+// A coloured tiling pattern or a shading takes no colour; an uncoloured pattern takes one in the
+// pattern space's base space (ISO 32000-1, 8.7.3.3).
+void IPParser::PopPatternColor(PaintState& side, const PatternResource& pattern) {
+  if (pattern.tiling && !pattern.tiling->is_colored) return PopComponents(side);
+  Require(operands_.count() == 0, kErrBadColorArgumentCount);
 }
 
 void IPParser::SetPattern(PaintState& side) {
@@ -86,10 +104,12 @@ void IPParser::SetPattern(PaintState& side) {
   const bool needs_color = pattern->tiling && !pattern->tiling->is_colored;
   Require(side.color.space || !needs_color, kErrBadColorSpace);
 
-  for (size_t i = operands_.count(); i > 0; --i)
-    side.color.components[i - 1] = operands_.PopFloat();
   side.pattern_matrix = pattern->matrix * pattern_base_;
   side.pattern = std::move(pattern);
+  side.is_inherited = false;
+  side.paint.reset();
+  // The pattern is taken even when its colour is refused, as common readers take it.
+  PopPatternColor(side, *side.pattern);
 }
 
 // A wrong colour is no reason to lose text, so nothing is checked.

@@ -123,6 +123,8 @@ class IPParser : public KSAlloc {
   void SetColorSpace(PaintState& side, std::string_view name);
   void SetDeviceColor(PaintState& side, vexel::ColorFamily family);
   void SetComponents(PaintState& side);
+  void PopComponents(PaintState& side);
+  void PopPatternColor(PaintState& side, const PatternResource& pattern);
   void SetPattern(PaintState& side);
   void CaptureColor(Op op, PaintState& side);
 

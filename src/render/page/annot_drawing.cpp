@@ -45,15 +45,20 @@ void DrawSequenceStamp(PDPage page, CosDict annot, vexel::Port& port, const Draw
   }
 }
 
+PrintMedium MediumOf(PDPage page, const DrawRequest& request) {
+  const PagePlacement* placement = request.placement;
+  return {page, placement ? placement->media_width : 0, placement ? placement->media_height : 0};
+}
+
+// The rectangle in which the annotation is drawn; whether it is fixed to the printed medium.
+bool PlacedRect(PDPage page, CosDict annot, const DrawRequest& request, KSFixedRect& rect) {
+  return PDAnnotGetFixedPrintRect(annot, &rect, MediumOf(page, request)) && request.placement;
+}
+
 // The annotation's current 3D view at 72 pixels per inch, 300 when printing, whatever the port's
 // scale. Whether it was drawn.
 bool DrawLiveView(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest& request) {
   const PagePlacement* placement = request.placement;
-  const PrintMedium medium = {page, placement ? placement->media_width : 0,
-                              placement ? placement->media_height : 0};
-  KSFixedRect rect;
-  PDAnnotGetFixedPrintRect(annot, &rect, medium);
-  if (rect.left == 0 && rect.right == 0 && rect.bottom == 0 && rect.top == 0) return false;
   GroupScope scope(port);
   if (placement && !scope.Clip(placement->clip)) return false;
   const auto draw_form = [&](CosStream form, const vexel::Matrix& matrix, const vexel::Rect& clip) {
@@ -69,6 +74,12 @@ void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest&
   const bool printing = request.options.IsPrinting();
   if (printing) Broadcast(kPDPageWillPrintAnnot, annot.handle(), page->number);
   const CosStream appearance = AppearanceToDraw(annot, request.options, request.layers);
+  const bool live_view = !appearance && ShowsLiveView(annot, request.options, request.layers);
+  KSFixedRect rect;
+  if (appearance || live_view) PlacedRect(page, annot, request, rect);
+  // An annotation with nowhere to go is passed over: its printing is announced, and never done.
+  if (appearance && (rect.left == rect.right || rect.bottom == rect.top)) return;
+  if (live_view && rect.left == 0 && rect.right == 0 && rect.bottom == 0 && rect.top == 0) return;
   bool drawn = false;
   if (appearance) {
     // A trap network's appearance is bracketed by the procedures a trapping printer defines;
@@ -83,7 +94,7 @@ void DrawAnnot(PDPage page, CosDict annot, vexel::Port& port, const DrawRequest&
     if (trapping) trapping->Comment("/EndTrapNetwork where {/EndTrapNetwork get exec} if\r");
     RaiseIfError(error);
     drawn = true;
-  } else if (ShowsLiveView(annot, request.options, request.layers)) {
+  } else if (live_view) {
     drawn = DrawLiveView(page, annot, port, request);
   }
   if (printing) Broadcast(kPDPageDidPrintAnnot, annot.handle(), page->number, int32_t{drawn});
@@ -147,15 +158,13 @@ void DrawAnnots(PDPage page, vexel::Port& port, const DrawRequest& request) {
 void DrawAnnotAppearance(PDPage page, CosDict annot, CosStream appearance, vexel::Port& port,
                          const DrawRequest& request) {
   const PagePlacement* placement = request.placement;
-  const PrintMedium medium = {page, placement ? placement->media_width : 0,
-                              placement ? placement->media_height : 0};
   KSFixedRect rect;
-  const bool is_fixed_to_medium = PDAnnotGetFixedPrintRect(annot, &rect, medium) && placement;
+  const bool is_fixed_to_medium = PlacedRect(page, annot, request, rect);
   if (rect.left == rect.right || rect.bottom == rect.top) return;
 
-  const AppearancePlacement place =
-      PDAnnotGetAppearanceMatrixEx(annot, PDAnnotGetFlags(annot), appearance,
-                                   Prefs().annot_zoom_factor, PDPageGetRotate(page), medium);
+  const AppearancePlacement place = PDAnnotGetAppearanceMatrixEx(
+      annot, PDAnnotGetFlags(annot), appearance, Prefs().annot_zoom_factor, PDPageGetRotate(page),
+      MediumOf(page, request));
   vexel::Matrix matrix = ToMatrix(place.matrix);
   GroupScope scope(port);
   if (is_fixed_to_medium) {

@@ -71,6 +71,38 @@ TEST_F(Painting, TilesKeepOrTakeTheirColor) {
   EXPECT_EQ(reports, Codes{kErrBadNestedContent});
 }
 
+TEST_F(Painting, APatternTakesAColorOnlyWhenItIsUncoloured) {
+  const std::string cell = "/PatternType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10";
+  const std::string resources =
+      "/ColorSpace<</U[/Pattern/DeviceRGB]>>/Pattern<</C 1 0 R/R 2 0 R/S<</PatternType 2/Shading" +
+      kRedToBlue + ">>>>";
+  const std::vector cells = {Stream(cell + "/PaintType 1", "0 0 1 rg 0 0 10 10 re f"),
+                             Stream(cell + "/PaintType 2", "0 0 10 10 re f")};
+  const struct {
+    const char* content;
+    KSErrorCode error;
+    const char* color;
+  } cases[] = {
+      {"/Pattern cs /C scn", kNoError, "004"},
+      {"/Pattern cs /C scn sc", kNoError, "004"},
+      {"/U cs 0 0 1 /R scn", kNoError, "004"},
+      {"/U cs 0 0 1 /R scn 0 1 0 sc", kNoError, "040"},
+      // A refused colour leaves the pattern taken, with the colour it had.
+      {"/Pattern cs 0.5 /C scn", kErrBadColorArgumentCount, "004"},
+      {"/Pattern cs /C scn 0.5 sc", kErrBadColorArgumentCount, "004"},
+      {"/Pattern cs 1 /S scn", kErrBadColorArgumentCount, "400"},
+      {"/U cs 0 1 /R scn", kErrBadColorArgumentCount, "000"},
+      {"/U cs 0 0 1 /R scn 0 1 sc", kErrBadColorArgumentCount, "004"},
+      // A pattern space without a pattern paints white.
+      {"/Pattern cs 0 sc", kErrBadPattern, "444"},
+      {"/U cs 0 0 1 sc", kErrBadPattern, "444"},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(Draw(test.content + kEverywhere, resources, cells), test.error) << test.content;
+    EXPECT_EQ(ColorsAt({{5, 5}}), test.color) << test.content;
+  }
+}
+
 TEST_F(Painting, ASoftMaskStaysWhereItWasSet) {
   Draw("/G gs 1 0 0 1 -50 0 cm 0 0 200 100 re f",
        "/ExtGState<</G<</SMask<</S/Luminosity/G 1 0 R>>>>>>",

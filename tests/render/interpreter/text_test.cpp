@@ -128,6 +128,20 @@ TEST_F(Text, Type3GlyphsKeepTheirColorsOnlyAfterD0) {
   }
 }
 
+TEST_F(Text, Type3GlyphsClipToWhatTheyPaint) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"BT /T 20 Tf 10 10 Td 7 Tr (a) Tj ET", "004 444 444"},
+      {"BT /T 20 Tf 10 10 Td 5 Tr (a) Tj ET", "004 444 444"},
+      {"BT /T 20 Tf 10 10 Td 4 Tr (a) Tj 6 Tr (a) Tj ET", "004 444 004"},
+      {"0 0 50 100 re W n BT /T 20 Tf 10 10 Td 7 Tr (aa) Tj ET", "004 444 444"},
+  };
+  for (const auto& [content, expected] : cases) {
+    MakeType3Page(content + " 0 0 1 rg 0 0 100 100 re f", "20 0 0 0 10 10 d1");
+    EXPECT_EQ(Draw(), 0);
+    EXPECT_EQ(ColorsAt({{20, 20}, {40, 20}, {60, 20}}), expected) << content;
+  }
+}
+
 TEST_F(Text, AType3GlyphThatFailsCostsOnlyItself) {
   // b paints without d0 or d1, c is no stream, and d has a bad operator, which costs only itself.
   MakePage("BT /T 20 Tf (abcd) Tj ET",

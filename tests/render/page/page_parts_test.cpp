@@ -164,6 +164,24 @@ TEST_F(PageParts, PrintingAnnouncesAnnotationsAndFailsOnALoggedProblemOrARefusal
   EXPECT_TRUE(refused->Finish()->Bounds().IsNothing());
 }
 
+void NoteWillPrint(CosObj, int32_t, void* log) { *static_cast<std::string*>(log) += 'w'; }
+
+TEST_F(PageParts, AnAnnotationWithNowhereToPrintIsAnnouncedAndNeverDone) {
+  MakePage(
+      "",
+      "/Annots[" + Annot("/Subtype/Widget/F 4", "10 10 10 30") + Annot("/Subtype/Widget/F 4") + "]",
+      {Form(kRed)});
+  std::string log;
+  Subscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
+  Subscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
+  const auto port = MakeRef<vexel::RecordingPort>();
+  PDPageDrawContentsForPrinting(page, ToHandle(*port), false, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr);
+  Unsubscribe(kPDPageWillPrintAnnot, NoteWillPrint, &log);
+  Unsubscribe(kPDPageDidPrintAnnot, NotePrinted, &log);
+  EXPECT_EQ(log, "ww1");
+}
+
 TEST_F(PageParts, AHostsPortIsDrawnOnceOrPlacedWithLeaveToExport) {
   MakePage(kRed, "/Annots[" + Annot("") + "]", {Form(kBlue)});
   const auto bounds = [](vexel::RecordingPort& port) {
