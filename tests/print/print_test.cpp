@@ -158,21 +158,22 @@ TEST_F(DocumentTest, GrayRgbPrintsOnBlackWhenAsked) {
 
 // Under the printer's colour management gray and RGB colours, and ICC-based ones, are given
 // CIE-based, as sRGB's, and CMYK in a CIE-based space of the CMYK working space's colours, for
-// the printer to turn into its inks.
+// the printer to turn into its inks, a table defined once for the whole job.
 TEST_F(DocumentTest, ThePrintersColourManagementGetsCieBasedColours) {
   const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 5 0 R]>>",
                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R>>",
                     StreamObject("",
                                  "1 0.5 0 rg 10 10 50 50 re f 0.25 g 70 10 50 50 re f "
-                                 "0 0 0 1 k 130 10 50 50 re f")}));
+                                 "0 0 0 1 k 130 10 50 50 re f"),
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R>>"}));
   for (const bool printer : {true, false}) {
     Job job(doc);
-    job.range = {0, 0, kPDPrintAllPages};
+    job.range = {0, 1, kPDPrintAllPages};
     job.settings.colorManagementNameGiven = 1;
     std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
                   printer ? kPDPrintPrinterColorManagement : kPDPrintSameAsSource);
-    EXPECT_EQ(job.Run(), 1);
+    EXPECT_EQ(job.Run(), 2);
     const std::string& ps = job.output;
     // Both define the CIE-based spaces, for ICC-based colours; only the printer's tags device
     // colours with them.
@@ -184,9 +185,20 @@ TEST_F(DocumentTest, ThePrintersColourManagementGetsCieBasedColours) {
     EXPECT_EQ(ps.find("\n1 0.5 0 rg\n") != std::string::npos, !printer);
     // The printer's CMYK stands for the CMYK working space's, in a table of its colours.
     EXPECT_EQ(ps.find("\n0 0 0 1 k\n") != std::string::npos, !printer);
-    EXPECT_EQ(ps.find("ZolfLocal /ZC0 get setcolorspace 0 0 0 1 setcolor") != std::string::npos,
-              printer);
-    EXPECT_EQ(ps.find("/ZC0 [/CIEBasedDEFG") != std::string::npos, printer);
+    const std::string use = "ZolfSpaces /ZC0 get setcolorspace 0 0 0 1 setcolor";
+    const size_t first_use = ps.find(use);
+    EXPECT_EQ(first_use != std::string::npos, printer);
+    const std::string definition = "currentglobal true setglobal ZolfSpaces /ZC0 [/CIEBasedDEFG";
+    const size_t defined = ps.find(definition);
+    EXPECT_EQ(defined != std::string::npos, printer);
+    if (!printer) continue;
+    // In global VM before the first page's content, and not again on the second page.
+    EXPECT_LT(defined, first_use);
+    EXPECT_LT(ps.find("%%Page: 1 1"), defined);
+    EXPECT_EQ(ps.find(definition, defined + 1), std::string::npos);
+    const size_t second_page = ps.find("%%Page: 2 2");
+    ASSERT_NE(second_page, std::string::npos);
+    EXPECT_NE(ps.find(use, second_page), std::string::npos);
   }
 }
 

@@ -47,7 +47,13 @@ class PostScriptPortImpl final : public PostScriptPort {
     document_.fonts.BeginPage();
     document_.spot_spaces.clear();
     document_.devicen_spaces.clear();
-    document_.cmyk_spaces.clear();
+    // A page that never ended defined none of the spaces it named.
+    for (const kce::Profile* profile : document_.pending_profiles) {
+      document_.cmyk_spaces.erase(profile);
+    }
+    document_.pending_profiles.clear();
+    document_.pending_spaces.clear();
+    document_.in_page = true;
     emitter_.emplace(document_, &page_);
     page_ << "ZolfDict begin\n";
   }
@@ -58,7 +64,10 @@ class PostScriptPortImpl final : public PostScriptPort {
     emitter_->EndGroupsDownTo(0);
     page_ << "end\n";
     document_.fonts.WritePending(direct_);
-    direct_ << page_.text();
+    direct_ << document_.pending_spaces << page_.text();
+    document_.pending_spaces.clear();
+    document_.pending_profiles.clear();
+    document_.in_page = false;
     page_.clear();
     in_page_ = false;
     emitter_.emplace(document_, &direct_);

@@ -348,12 +348,19 @@ String PsEmitter::CmykSpaceOperand(const ColorSpace& cmyk) {
     char made[24];
     std::snprintf(made, sizeof made, "ZC%zu", document_.cmyk_spaces.size());
     name = made;
-    *out_ << "ZolfLocal ";
-    out_->NameLiteral(name) << CmykCieSpace(cmyk) << " put\n";
+    PsWriter definition;
+    definition << "currentglobal true setglobal ZolfSpaces ";
+    definition.NameLiteral(name) << CmykCieSpace(cmyk) << " put setglobal\n";
+    if (document_.in_page) {
+      document_.pending_spaces += definition.text();
+      document_.pending_profiles.push_back(cmyk.profile().get());
+    } else {
+      *out_ << definition.text();
+    }
     document_.cmyk_spaces.emplace(cmyk.profile().get(), name);
   }
   PsWriter op;
-  op << "ZolfLocal ";
+  op << "ZolfSpaces ";
   op.NameLiteral(name) << "get";
   return std::move(op.text());
 }
