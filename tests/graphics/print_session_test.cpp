@@ -8,6 +8,7 @@
 #include "graphics/print/ppd_file.h"
 #include "graphics/print/print_session.h"
 #include "graphics/print/ps_cff.h"
+#include "graphics/print/ps_writer.h"
 #include "runtime/error.h"
 #include "support/files.h"
 #include "zolf/exception.h"
@@ -15,6 +16,42 @@
 
 namespace zolf::vexel::test {
 namespace {
+
+// Numbers are written as the exact decimal expansion of the double rounds, however they are
+// computed: halves, values just off them, negative zeros, large and tiny values.
+TEST(PsWriterTest, NumbersRoundAsTheirExactExpansion) {
+  const auto expected = [](double value, int decimals) {
+    char buffer[64];
+    char* end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals)
+            .ptr;
+    std::string text(buffer, end);
+    if (text.find('.') != std::string::npos) {
+      while (text.back() == '0') text.pop_back();
+      if (text.back() == '.') text.pop_back();
+    }
+    return text == "-0" ? std::string("0") : text;
+  };
+  std::vector<double> values = {0,      -0.0,     0.5,       1.5,       2.5,      0.0005,
+                                0.0115, 0.0125,   -0.0004,   -0.0006,   123.4565, 1e9,
+                                -1e9,   99999.99, 0.1 + 0.2, 2147.4836, 1e-7,     -3.0000004};
+  uint64_t state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const double unit = static_cast<double>(state >> 11) / 9007199254740992.0;
+    const int exponent = static_cast<int>((state >> 3) % 14) - 6;
+    values.push_back((unit - 0.5) * std::pow(10.0, exponent));
+    // Values that a product puts next to a half.
+    values.push_back(std::round(unit * 1e6) / 1e3 + 0.0005);
+  }
+  for (const double value : values) {
+    for (int decimals = 0; decimals <= 5; ++decimals) {
+      PsWriter w;
+      w.Number(value, decimals);
+      ASSERT_EQ(std::string(w.text()), expected(value, decimals) + " ") << value << " " << decimals;
+    }
+  }
+}
 
 // A square glyph, so that text has an outline to download.
 class SquareGlyphs final : public GlyphSource {
