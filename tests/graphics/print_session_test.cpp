@@ -4,6 +4,7 @@
 
 #include "fontkit/cff_builder.h"
 #include "glyphs/face.h"
+#include "glyphs/font_set.h"
 #include "glyphs/program_font.h"
 #include "graphics/print/ppd_file.h"
 #include "graphics/print/print_session.h"
@@ -615,6 +616,36 @@ TEST(PrintSession, DrawsPrinterMarksInAMarginAroundThePage) {
   EXPECT_EQ(gray(56, 40), 255) << "the gap between the corner and its mark";
   // A registration target on the middle of the left side.
   EXPECT_LT(gray(35, 86), 100);
+}
+
+// The page information goes out in the job's marks font, downloaded as any other, and in the
+// printer's Helvetica when the job gives none.
+TEST(PrintSession, WritesThePageInformationInTheMarksFont) {
+  const Ref<GXFontDict> font = MakeRef<GXFontSet>()->FindStandardFont(StandardFont::kHelvetica);
+  ASSERT_TRUE(font);
+  for (const bool given : {true, false}) {
+    Job job(1);
+    ValueDict& marks = *PrintGetDict(*job.dict, "PageMarks");
+    PrintPutNumber(PrintEnsureDict(marks, "PageInfo"), "Enabled", 1);
+    if (given) PrintPutPointer(marks, "MarksFont", font.get(), nullptr);
+    RunJob(
+        job, [](PrintPort& port) { port.Draw(RedRectangle()); },
+        [](ValueDict& page) { PrintPutString(page, "PageLabel", "7"); });
+    const std::string text = job.text();
+    EXPECT_EQ(text.find("/Helvetica findfont") == std::string::npos, given);
+    EXPECT_EQ(text.find("%%BeginResource: font") != std::string::npos, given);
+    const GhostscriptSheet sheet(text, 272, 172);
+    ASSERT_TRUE(sheet.ok());
+    // "Page 7" stands below the page, from 20 points right of its left edge.
+    int dark = 0;
+    for (int y = 0; y < 14; ++y) {
+      for (int x = 56; x < 100; ++x) {
+        const auto [r, g, b] = sheet.Pixel(x, 171 - y);
+        dark += r + g + b < 300;
+      }
+    }
+    EXPECT_GT(dark, 10) << given;
+  }
 }
 
 TEST(PrintSession, WritesEncapsulatedPostScriptOfOnePage) {

@@ -11,6 +11,8 @@
 #include "document/fixtures.h"
 #include "graphics/model/color_space.h"
 #include "graphics/print/print_values.h"
+#include "print/job_options.h"
+#include "print/marks_font.h"
 #include "print/print_interface.h"
 #include "print/records.h"
 #include "print/resource_emission.h"
@@ -283,6 +285,22 @@ TEST_F(DocumentTest, StreamDecodedLengthIsCountedOnce) {
   EXPECT_NE(error, kNoError);
   EXPECT_NE(error, kErrNoMemory);
   EXPECT_FALSE(broken.computed);
+}
+
+// The marks font is the family's face in the page information's script; text of a script that
+// the family lacks falls back to any of its faces.
+TEST(PrintMarks, TheJobHoldsTheMarksFont) {
+  const Ref<vexel::ValueDict> job = vexel::NewPrintDict();
+  print::SetPageMarks(*job, kPDMarkPageInfo, 0, 0.5f, "", u"/docs/plan.pdf");
+  const vexel::ValueDict& marks = *vexel::PrintGetDict(*job, "PageMarks");
+  auto* font = static_cast<GXFontDict*>(vexel::PrintGetPointer(marks, "MarksFont"));
+  ASSERT_NE(font, nullptr);
+  const Ref<GXFontDict> roman =
+      print::FindMarksFamilyFont(print::kPrintMarksFontName, kWritingScriptRoman);
+  EXPECT_EQ(font, roman.get());
+  EXPECT_EQ(print::FindMarksFont(u"\u65e5\u672c", nullptr).get(), roman.get());
+  EXPECT_EQ(print::FindMarksFamilyFont("No Such Family", kWritingScriptNone), nullptr);
+  print::ReleaseMarksFont(nullptr);
 }
 
 // A reset job gets a fresh default job dictionary, named only when a name is given, and an empty

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "graphics/print/marks_label.h"
 #include "graphics/print/ppd_file.h"
 #include "graphics/print/print_color.h"
 #include "graphics/print/ps_trapping.h"
@@ -123,8 +124,15 @@ Sides SidesOf(const ValueDict* dict, double fallback, double limit) {
   return {side("Left"), side("Bottom"), side("Right"), side("Top")};
 }
 
+// The page information stands below the page, in 6-point type.
+constexpr std::string_view kLabelSize = "6";
+vexel::Point LabelOrigin(const vexel::Rect& area, const vexel::Rect& trim) {
+  return {trim.x0 + 20, std::max(area.y0 - kMarksMargin + 4, 2.0)};
+}
+
 // The marks around a page that stands at `area` on the sheet, trimmed at `trim`, which the bleed
 // exceeds by `bleed`. They are painted in every ink.
+// The page information, `label`, goes out in the printer's Helvetica unless it is empty.
 String MarksText(const Marks& marks, const vexel::Rect& area, const vexel::Rect& trim,
                  const Sides& bleed, const Sides& offset, std::string_view label) {
   PsWriter w;
@@ -190,9 +198,9 @@ String MarksText(const Marks& marks, const vexel::Rect& area, const vexel::Rect&
       x += 10;
     }
   }
-  if (marks.info) {
-    w << "/Helvetica findfont 6 scalefont setfont 0 setgray ";
-    w.Number(trim.x0 + 20, 3).Number(std::max(area.y0 - kMarksMargin + 4, 2.0), 3) << "moveto ";
+  if (marks.info && !label.empty()) {
+    w << "/Helvetica findfont " << kLabelSize << " scalefont setfont 0 setgray ";
+    w.Point(LabelOrigin(area, trim), 3) << "moveto ";
     w.StringLiteral(label) << "show\n";
   }
   w << "grestore\n";
@@ -674,6 +682,7 @@ class PostScriptSession final : public PrintSession {
     const ValueDict* bleed = page_ ? PrintGetDict(*page_, "BleedOffsetRect", true) : nullptr;
     const ValueDict* offset = page_ ? PrintGetDict(*page_, "PageMarkOffsetRect", true) : nullptr;
     String label;
+    std::optional<vexel::Leaf> label_text;
     if (marks.info) {
       const std::optional<std::string_view> page =
           page_ ? PrintGetString(*page_, "PageLabel", true) : std::nullopt;
@@ -681,9 +690,33 @@ class PostScriptSession final : public PrintSession {
       if (!label.empty()) label += "  ";
       label += "Page ";
       label += CommentText(page.value_or(""));
+      // In the job's marks font where it has the glyphs, else in the printer's.
+      if (const vexel::MarksGlyphs* glyphs = MarksGlyphsOf(*job_)) {
+        label_text = glyphs->Label(Utf8ToUtf16(label), LabelOrigin(page_area_, trim), 6);
+      }
     }
     port_->WriteRaw(MarksText(marks, page_area_, trim, SidesOf(bleed, 0, kMarksMargin - 12),
-                              SidesOf(offset, kDefaultMarkOffset, kMarksMargin - 12), label));
+                              SidesOf(offset, kDefaultMarkOffset, kMarksMargin - 12),
+                              label_text ? std::string_view() : std::string_view(label)));
+    if (label_text) {
+      const vexel::Matrix kept = port_->matrix();
+      port_->SetMatrix(vexel::Matrix());
+      port_->Draw(*label_text);
+      port_->SetMatrix(kept);
+    }
+  }
+
+  // The glyphs of the job's "MarksFont", kept for as long as the job gives that font.
+  const vexel::MarksGlyphs* MarksGlyphsOf(const ValueDict& job) {
+    const ValueDict* marks = PrintGetDict(job, "PageMarks", true);
+    const auto* font =
+        marks ? static_cast<const GXFontDict*>(PrintGetPointer(*marks, "MarksFont", true))
+              : nullptr;
+    if (!font) return nullptr;
+    if (!marks_glyphs_ || marks_glyphs_->font() != font) {
+      marks_glyphs_ = MakeRef<vexel::MarksGlyphs>(Ref<const GXFontDict>(font));
+    }
+    return marks_glyphs_.get();
   }
 
   Ref<const ValueDict> Finish() {
@@ -717,6 +750,7 @@ class PostScriptSession final : public PrintSession {
 
   Phase phase_ = Phase::kIdle;
   Ref<ValueDict> job_, page_;
+  Ref<vexel::MarksGlyphs> marks_glyphs_;
   Ref<PostScriptPort> port_;
   Ref<PrintStream> session_stream_;
   Ref<PrintStream> caller_output_;
