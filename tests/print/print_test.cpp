@@ -202,6 +202,47 @@ TEST_F(DocumentTest, ThePrintersColourManagementGetsCieBasedColours) {
   }
 }
 
+// Pattern cells and Type 3 glyphs, which may run on any page, give their CMYK colours in the same
+// CIE-based space as the page does, under the printer's colour management.
+TEST_F(DocumentTest, PatternsAndGlyphsGetTheCieBasedCmykOfThePage) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+       "/Resources<</Pattern<</P0 5 0 R>>/Font<</T3 6 0 R>>>>>>",
+       StreamObject("",
+                    "/Pattern cs /P0 scn 10 10 80 80 re f 0 g BT /T3 20 Tf 100 100 Td (a) Tj ET"),
+       StreamObject("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10"
+                    "/Resources<<>>",
+                    "0 1 0 0 k 0 0 5 5 re f"),
+       "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/FirstChar 97"
+       "/LastChar 97/Widths[1]/Encoding<</Differences[97/a]>>/CharProcs<</a 7 0 R>>>>",
+       StreamObject("", "1 0 d0 0 0 1 0 k 0 0 1 1 re f")}));
+  for (const bool printer : {false, true}) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.colorManagementNameGiven = 1;
+    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
+                  printer ? kPDPrintPrinterColorManagement : kPDPrintSameAsSource);
+    EXPECT_EQ(job.Run(), 1);
+    const std::string& ps = job.output;
+    const size_t cell = ps.find("/PaintProc");
+    const size_t glyph = ps.find("/BuildGlyph");
+    ASSERT_NE(cell, std::string::npos);
+    ASSERT_NE(glyph, std::string::npos);
+    const std::string use = "ZolfSpaces /ZC0 get setcolorspace ";
+    EXPECT_EQ(ps.find(use + "0 1 0 0 setcolor", cell) != std::string::npos, printer);
+    EXPECT_EQ(ps.find("0 1 0 0 k", cell) != std::string::npos, !printer);
+    if (!printer) continue;
+    EXPECT_NE(ps.find(use + "0 0 1 0 setcolor"), std::string::npos);
+    // Defined once, before the page's content runs.
+    const size_t defined = ps.find("ZolfSpaces /ZC0 [/CIEBasedDEFG");
+    EXPECT_LT(ps.find("%%EndPageSetup"), defined);
+    EXPECT_LT(defined, ps.find("makepattern"));
+    EXPECT_LT(defined, ps.find("xyshow"));
+    EXPECT_EQ(ps.find("ZolfSpaces /ZC1"), std::string::npos);
+  }
+}
+
 TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
   // A wide page, blue in its top right corner; it takes fewer tiles turned.
   const PDDoc doc =

@@ -47,11 +47,8 @@ class PostScriptPortImpl final : public PostScriptPort {
     document_.fonts.BeginPage();
     document_.spot_spaces.clear();
     document_.devicen_spaces.clear();
-    // A page that never ended defined none of the spaces it named.
-    for (const kce::Profile* profile : document_.pending_profiles) {
-      document_.cmyk_spaces.erase(profile);
-    }
-    document_.pending_profiles.clear();
+    // A page that never ended still defines the spaces it named: its glyphs may show them later.
+    direct_ << document_.pending_spaces;
     document_.pending_spaces.clear();
     document_.in_page = true;
     emitter_.emplace(document_, &page_);
@@ -66,7 +63,6 @@ class PostScriptPortImpl final : public PostScriptPort {
     document_.fonts.WritePending(direct_);
     direct_ << document_.pending_spaces << page_.text();
     document_.pending_spaces.clear();
-    document_.pending_profiles.clear();
     document_.in_page = false;
     page_.clear();
     in_page_ = false;

@@ -328,7 +328,9 @@ const ColorSpace* ConversionTarget(const ColorSpace* space, const PsDocument& do
 
 Ref<const ColorSpace> PsEmitter::CieCmykSpace(const ColorSpace* space) {
   const PostScriptOptions& options = document_.options;
-  if (!options.cie_cmyk || in_procedure_ || !space) return nullptr;
+  // A procedure may run on any page: it names a space only where the page's definitions go out
+  // before it, for the whole job.
+  if (!options.cie_cmyk || (in_procedure_ && !document_.in_page) || !space) return nullptr;
   if (space->family() == ColorFamily::kIndexed && space->base()) space = space->base().get();
   if (space->family() != ColorFamily::kCmyk) return nullptr;
   if (space->profile()) return Ref<const ColorSpace>(space);
@@ -353,7 +355,6 @@ String PsEmitter::CmykSpaceOperand(const ColorSpace& cmyk) {
     definition.NameLiteral(name) << CmykCieSpace(cmyk) << " put setglobal\n";
     if (document_.in_page) {
       document_.pending_spaces += definition.text();
-      document_.pending_profiles.push_back(cmyk.profile().get());
     } else {
       *out_ << definition.text();
     }

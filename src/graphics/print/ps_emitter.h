@@ -29,7 +29,6 @@ struct PsDocument {
   // rest of the job; and the definitions that wait, while a page is drawn, to go out before it.
   HashMap<const kce::Profile*, String> cmyk_spaces;
   String pending_spaces;
-  Vector<const kce::Profile*> pending_profiles;
   bool in_page = false;
   // The sheet's colour conversion: its options and destination space; none keeps every colour.
   Ref<const PrintColorOptions> conversion;
