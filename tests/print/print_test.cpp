@@ -509,9 +509,28 @@ TEST_F(DocumentTest, FlattenedPagesSayHowTheyWereFlattened) {
   Job tiled(tall);
   tiled.range = {0, 0, kPDPrintAllPages};
   tiled.settings.flattenerParams = &flattening;
+  // The flattener tells the client's progress procedure how far it is through the tiles, with
+  // no page counts and no text.
+  struct Heard {
+    int32_t current, total;
+    float percent;
+    bool text;
+  };
+  std::vector<Heard> heard;
+  tiled.params.progress = [](int32_t current, int32_t total, float percent, const char* text, void*,
+                             void* data) -> uint16_t {
+    static_cast<std::vector<Heard>*>(data)->push_back({current, total, percent, text != nullptr});
+    return 0;
+  };
+  tiled.params.progressData = &heard;
   tiled.Run();
   EXPECT_NE(Count(tiled.output, "%%Page: 1"), 0u);
   EXPECT_EQ(Count(tiled.output, "VRXFlattenerSettings"), 0u);
+  const auto from_tiles = std::count_if(heard.begin(), heard.end(), [](const Heard& h) {
+    return h.current == -1 && h.total == -1 && !h.text && h.percent >= 0 && h.percent <= 100;
+  });
+  EXPECT_GT(from_tiles, 0);
+  EXPECT_EQ(heard.size() - static_cast<size_t>(from_tiles), 1u) << "and the page done";
 }
 
 // The client's progress procedure hears of each sheet done, and can stop the job.
