@@ -2,11 +2,13 @@
 // insertion points, what Ghostscript makes of the output, and the dictionaries and streams.
 #include <gtest/gtest.h>
 
+#include "color/profile.h"
 #include "fontkit/cff_builder.h"
 #include "glyphs/face.h"
 #include "glyphs/font_set.h"
 #include "glyphs/program_font.h"
 #include "graphics/print/ppd_file.h"
+#include "graphics/print/print_color.h"
 #include "graphics/print/print_session.h"
 #include "graphics/print/ps_cff.h"
 #include "graphics/print/ps_writer.h"
@@ -645,6 +647,54 @@ TEST(PrintSession, WritesThePageInformationInTheMarksFont) {
       }
     }
     EXPECT_GT(dark, 10) << given;
+  }
+}
+
+// A printer that wants the job's colour renderings gets one for the sheets' destination, defined
+// once and set on every sheet; it renders the CIE-based colours into that destination's inks.
+TEST(PrintSession, RendersCieBasedColoursByTheDestinationsDictionary) {
+  const Ref<const ColorSpace> press = ColorSpace::Calibrated(kce::Profile::Press());
+  const Ref<const ColorSpace> srgb = ColorSpace::Calibrated(kce::Profile::Srgb());
+  for (const bool wanted : {true, false}) {
+    Job job(2);
+    ValueDict& postscript = *PrintGetDict(*job.dict, "PostScript");
+    PrintPutSwitch(postscript, "UseDIC", true);
+    PrintPutSwitch(postscript, "EmitCRDs", wanted);
+    RunJob(
+        job,
+        [&](PrintPort& port) {
+          Leaf leaf;
+          leaf.shape = Shape::Rectangle({50, 25, 100, 75});
+          const float red[] = {1, 0, 0};
+          leaf.paint = Paint::Constant(srgb, red);
+          port.Draw(leaf);
+          leaf.shape = Shape::Rectangle({100, 25, 150, 75});
+          const float gray[] = {0.5, 0.5, 0.5};
+          leaf.paint = Paint::Constant(srgb, gray);
+          port.Draw(leaf);
+        },
+        [&](ValueDict& page) {
+          PrintPutObject(PrintEnsureDict(page, "Color"), "DestinationColorSpace", press);
+        });
+    const std::string text = job.text();
+    const auto count = [&](const std::string& what) {
+      size_t n = 0;
+      for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("/ColorRendering defineresource"), wanted ? 1u : 0u);
+    EXPECT_EQ(count("/ZolfCRD0 /ColorRendering findresource setcolorrendering"), wanted ? 2u : 0u);
+    const GhostscriptSheet sheet(text, 200, 100);
+    ASSERT_TRUE(sheet.ok());
+    // The press's red and gray, near sRGB's.
+    const auto [r, g, b] = sheet.Pixel(75, 50);
+    EXPECT_GT(r, 180) << wanted;
+    EXPECT_LT(g, 110) << wanted;
+    EXPECT_LT(b, 110) << wanted;
+    const auto [r2, g2, b2] = sheet.Pixel(125, 50);
+    EXPECT_NEAR(r2, 128, 30) << wanted;
+    EXPECT_NEAR(g2, 128, 30) << wanted;
+    EXPECT_NEAR(b2, 128, 30) << wanted;
   }
 }
 

@@ -533,6 +533,31 @@ TEST_F(DocumentTest, FlattenedPagesSayHowTheyWereFlattened) {
   EXPECT_EQ(heard.size() - static_cast<size_t>(from_tiles), 1u) << "and the page done";
 }
 
+// Only a PostScript printer's job whose printer wants them (the Phaser and DocuPrint switch)
+// gets colour renderings, under the printer's colour management.
+TEST_F(DocumentTest, APhaserPrinterGetsColourRenderings) {
+  const PDDoc doc = Open(TwoPages());
+  for (const auto& [to_printer, phaser, wanted] :
+       {std::tuple{true, true, true}, {true, false, false}, {false, true, false}}) {
+    Job job(doc);
+    job.range = {0, 1, kPDPrintAllPages};
+    job.settings.phaserDocuPrint = phaser;
+    job.settings.colorManagementNameGiven = 1;
+    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
+                  kPDPrintPrinterColorManagement);
+    ZolfPrintDocParams params{};
+    params.size = sizeof params;
+    params.emitToPostScript = 1;
+    params.settings = &job.settings;
+    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+    params.outputStream = stream;
+    print::ZolfPrintDocPS(doc, params, nullptr, to_printer);
+    KSStmClose(stream);
+    EXPECT_EQ(Count(job.output, "/ColorRendering defineresource"), wanted ? 1u : 0u) << phaser;
+    EXPECT_EQ(Count(job.output, "setcolorrendering"), wanted ? 2u : 0u) << phaser;
+  }
+}
+
 // The client's progress procedure hears of each sheet done, and can stop the job.
 TEST_F(DocumentTest, ProgressIsReportedForEachSheetAndCanCancel) {
   const PDDoc doc = Open(TwoPages());

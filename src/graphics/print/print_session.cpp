@@ -5,6 +5,7 @@
 #include "graphics/print/marks_label.h"
 #include "graphics/print/ppd_file.h"
 #include "graphics/print/print_color.h"
+#include "graphics/print/ps_color_rendering.h"
 #include "graphics/print/ps_trapping.h"
 #include "graphics/print/ps_writer.h"
 #include "runtime/error.h"
@@ -241,6 +242,8 @@ class PostScriptSession final : public PrintSession {
     const std::optional<std::string_view> compression =
         PrintGetString(postscript, "ImageCompression", true);
     options.compress = !compression || *compression != "CompressionNone";
+    // The printer renders CIE-based colours by the job's dictionaries.
+    emit_crds_ = options.cie_based && PrintGetSwitch(postscript, "EmitCRDs");
     if (const ValueDict* smooth = PrintGetDict(postscript, "SmoothShade", true)) {
       options.gradient_resolution = PrintGetNumber(*smooth, "Resolution", true).value_or(150);
     }
@@ -356,6 +359,34 @@ class PostScriptSession final : public PrintSession {
         Ref<const PrintColorOptions>(
             static_cast<const PrintColorOptions*>(object("ColorConvertOptions"))),
         Ref<const ColorSpace>(static_cast<const ColorSpace*>(object("DestinationColorSpace"))));
+  }
+
+  // Renders the sheet's CIE-based colours into its destination space, by a dictionary defined in
+  // global VM on the first sheet with that destination; nothing without a profiled destination.
+  String SetColorRendering() {
+    const ValueDict* color = page_ ? PrintGetDict(*page_, "Color", true) : nullptr;
+    const auto* destination =
+        color && color->Find("DestinationColorSpace")
+            ? static_cast<const ColorSpace*>(PrintGetPointer(*color, "DestinationColorSpace"))
+            : nullptr;
+    if (!destination || !destination->profile()) return {};
+    const kce::Profile* profile = destination->profile().get();
+    PsWriter w;
+    auto found = renderings_.find(profile);
+    if (found == renderings_.end()) {
+      const std::optional<String> dictionary = ColorRenderingDictionary(*destination);
+      if (!dictionary) return {};
+      found = renderings_.emplace(profile, "ZolfCRD" + std::to_string(renderings_.size())).first;
+      w << "%%BeginResource: colorrendering " << found->second << "\n";
+      w << "currentglobal true setglobal ";
+      w.NameLiteral(found->second)
+          << *dictionary << " /ColorRendering defineresource pop setglobal\n";
+      w << "%%EndResource\n";
+      // What a later sheet names stays alive with the session.
+      rendering_spaces_.emplace_back(destination);
+    }
+    w.NameLiteral(found->second) << "/ColorRendering findresource setcolorrendering\n";
+    return std::move(w.text());
   }
 
   void SetPrintPageParams(Ref<ValueDict> page) override {
@@ -612,6 +643,7 @@ class PostScriptSession final : public PrintSession {
     WriteWaiting(sheet_waiting_);
     if (!eps_) Line(TrapZoneSetup(*job_, page_.get(), page_area_));
     Line("userdict /ZolfPageSave save put\n");
+    if (emit_crds_) Line(SetColorRendering());
     Insert(kPrintInsertPageSetup, 1);
     Line("%%EndPageSetup\n");
     SetPageColorConversion();
@@ -751,6 +783,9 @@ class PostScriptSession final : public PrintSession {
   Phase phase_ = Phase::kIdle;
   Ref<ValueDict> job_, page_;
   Ref<vexel::MarksGlyphs> marks_glyphs_;
+  bool emit_crds_ = false;
+  HashMap<const kce::Profile*, String> renderings_;  // the colour renderings defined, by profile
+  Vector<Ref<const ColorSpace>> rendering_spaces_;
   Ref<PostScriptPort> port_;
   Ref<PrintStream> session_stream_;
   Ref<PrintStream> caller_output_;
