@@ -36,12 +36,18 @@ bool PageNeedsOverprint(PDPage page, const PDPrintSettings& settings, const Draw
 // The DSC comment that tells how a page was flattened; empty when it would not fit in 128 bytes.
 std::string FlattenerComment(const FlattenerParams& params, uint32_t balance, bool overprint);
 
+// The job's answer to the flattener's progress through a tiled page: true (stop) when the
+// client's cancel test says so, or when its progress procedure, told the percentage, answers
+// non-zero; false without either.
+bool PrintProgress(const PDPrintParams& params, float percent);
+
 // Draws the page into a flattening port (a tiled manager's when the record asks for tiles) and
 // hands the opaque result to `target`. `visible` is the page's visible box in the page's space.
 // On the overprint path the page is drawn as its overprinting shows, without the record's
 // preserving of overprints, for this page only. A page flattened whole is preceded by the
-// flattener comment. Raises what the drawing raises.
-void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintSettings& settings,
+// flattener comment. The tiles' progress goes to `params`' client, and `request`'s placement
+// places the page's annotations. Raises what the drawing raises.
+void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintParams& params,
                        DrawRequest request, const vexel::Rect& visible, bool overprint);
 
 }  // namespace zolf::print

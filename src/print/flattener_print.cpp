@@ -71,8 +71,15 @@ std::string FlattenerComment(const FlattenerParams& params, uint32_t balance, bo
   return std::string(line, static_cast<size_t>(length));
 }
 
-void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintSettings& settings,
+bool PrintProgress(const PDPrintParams& params, float percent) {
+  if (params.cancel && params.cancel(const_cast<PDPrintParams*>(&params))) return true;
+  return params.progress &&
+         params.progress(-1, -1, percent, nullptr, nullptr, params.progressData) != 0;
+}
+
+void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintParams& job,
                        DrawRequest request, const vexel::Rect& visible, bool overprint) {
+  const PDPrintSettings& settings = *job.settings;
   FlattenerParams params = settings.flattenerParams ? CopyFlattenerParams(*settings.flattenerParams)
                                                     : DefaultFlattenerParams();
   // The overprints are what the page shows; the job's record keeps its switch for later pages.
@@ -109,13 +116,16 @@ void DrawPageFlattened(PDPage page, vexel::PrintPort& target, const PDPrintSetti
   }
   const Ref<vexel::FlatManager> manager = vexel::FlatManager::New(
       flat, space, visible, tiling, columns, rows, Ref<vexel::Port>(&target));
+  const vexel::FlatProgress progress = [&job](float percent) {
+    return PrintProgress(job, percent);
+  };
   do {
     const std::lock_guard lock(print_lock);
     const Ref<vexel::FlatteningPort> port = manager->GetFlatteningPortForCurrentTile();
     if (!port) break;
     InstallFlatteningPipeline(*port, settings.rgbGrayToBlack != 0);
     PDPageDrawToPort(page, *port, request);
-  } while (manager->NextTile());
+  } while (manager->NextTile(progress));
 }
 
 }  // namespace zolf::print

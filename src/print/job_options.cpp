@@ -5,6 +5,7 @@
 
 #include "graphics/print/print_values.h"
 #include "metadata/document_xmp.h"
+#include "print/marks_font.h"
 #include "print/print_interface.h"
 #include "runtime/error.h"
 #include "values/encoding/unicode.h"
@@ -113,7 +114,7 @@ int32_t CountRangePages(std::span<const PDPrintPageRange> ranges) {
 }
 
 void SetPageMarks(ValueDict& job, uint32_t marks, int32_t style, float line_width,
-                  std::string_view custom_file) {
+                  std::string_view custom_file, std::u16string_view info_text) {
   static constexpr std::string_view kStyles[] = {"Tessaline", "TessalineJ1", "TessalineJ2",
                                                  "Corvatch",  "CorvatchJ",   "Mendrel"};
   Ref<ValueDict> page_marks = NewPrintDict();
@@ -138,8 +139,11 @@ void SetPageMarks(ValueDict& job, uint32_t marks, int32_t style, float line_widt
     PrintPutNumber(*enabled, "Enabled", (marks & mark.bit) != 0);
     PrintPutDict(*page_marks, mark.key, std::move(enabled));
   }
-  // The session's own font for the marks.
-  PrintPutPointer(*page_marks, "MarksFont", nullptr, nullptr);
+  // The font of the page information, in the script of its text.
+  Ref<GXFontDict> font =
+      FindMarksFont(info_text, FindMarksFamilyFont(kPrintMarksFontName, kWritingScriptRoman));
+  GXFontDict* const held = font.Leak();
+  PrintPutPointer(*page_marks, "MarksFont", held, held ? ReleaseMarksFont : nullptr);
   PrintPutDict(job, "PageMarks", std::move(page_marks));
 }
 

@@ -52,9 +52,10 @@ void SetLogicalPages(PrintInterface& iface, int32_t page_count);
 // The number of pages the ranges name.
 int32_t CountRangePages(std::span<const PDPrintPageRange> ranges);
 // "PageMarks": which printer marks, in which style (another style than the six names a custom
-// marks file), with which line width.
+// marks file), with which line width, and the font for the page information `info_text` (the
+// document's path), which the job's dictionary holds a reference of.
 void SetPageMarks(vexel::ValueDict& job, uint32_t marks, int32_t style, float line_width,
-                  std::string_view custom_file);
+                  std::string_view custom_file, std::u16string_view info_text);
 // What the job's content uses: image paint, gradient meshes, gradient paint; a negative value
 // leaves its entry as it is.
 void SetContentInfo(vexel::ValueDict& job, int8_t image_paint, int8_t gradient_mesh,

@@ -9,6 +9,7 @@
 #include "print/gray_to_black.h"
 #include "print/page_geometry.h"
 #include "print/page_loop.h"
+#include "print/print_geometry.h"
 #include "print/separations/separations.h"
 #include "runtime/error.h"
 #include "zolf/atom.h"
@@ -141,11 +142,18 @@ void DrawPage(Controller& controller, PDPage page) {
                                            kPDDrawEmitUnicode | AnnotFlags(settings));
   request.cancel = {CancelTest, &controller};
   request.layers = controller.layers;
+  // Where the flattener places the page: on the paper for a watermark fixed to it, within the
+  // part of the page asked for.
+  FlattenPlacement flatten;
+  GetFlattenPlacement(flatten, page, &controller, g.crop);
+  PagePlacement placement{flatten.width, flatten.height, flatten.matrix, std::nullopt};
+  if (flatten.given) placement.clip = flatten.rect;
   // Transparency goes through the flattening port, which hands this port opaque graphics.
   const KSErrorCode error = Try([&] {
     const bool overprint = PageNeedsOverprint(page, settings, request.options);
     if (overprint || PageNeedsFlattening(page)) {
-      return DrawPageFlattened(page, port, settings, request, g.crop, overprint);
+      request.placement = &placement;
+      return DrawPageFlattened(page, port, params, request, g.crop, overprint);
     }
     PDPageDrawToPort(page, port, request);
   });

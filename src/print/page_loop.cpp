@@ -7,6 +7,7 @@
 #include "document/security/access.h"
 #include "fonts/server/bound_font.h"
 #include "graphics/print/print_values.h"
+#include "print/form_use.h"
 #include "print/insertions.h"
 #include "print/job_options.h"
 #include "print/records.h"
@@ -14,7 +15,6 @@
 #include "print/resource_tree.h"
 #include "print/setup.h"
 #include "print/trapping.h"
-#include "render/objects/walks.h"
 #include "render/page/spot_colors.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -94,22 +94,10 @@ void RunEvents(PrintInterface& iface, PageList& list, Controller& controller) {
 }  // namespace
 
 void CountFormUse(Controller& controller, int32_t number) {
-  PDGraphicEnumMonitor monitor{};
-  monitor.size = sizeof monitor;
-  monitor.XObjectUse = [](KSAtom, CosObj xobject, const KSFixedMatrix*, void*,
-                          void* data) -> KSBool {
-    if (CosDict(xobject).HasName(atoms::Subtype, atoms::Form)) {
-      if (ResNode* node = static_cast<ResourceTree*>(data)->Find(xobject, ResKind::kForm)) {
-        ++node->draws;
-      }
-    }
-    return true;
-  };
-  // A page that cannot be drawn counts what it drew; printing it reports the fault.
+  // A page that cannot be read counts what came before the fault; printing it reports the fault.
   Try([&] {
     const SmartPDPage page(controller.doc, number);
-    PDPageEnumContentsWithFlags(page, kPDDrawForPostScript | kPDDrawForPrinting | kPDDrawAnnots,
-                                controller.layers, &monitor, controller.tree.get());
+    CountPageFormUse(*controller.tree, page, controller.layers);
   });
 }
 

@@ -155,7 +155,8 @@ class TempFile {
 }  // namespace
 
 // The PostScript road of ZolfPrintDoc.
-void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params, const PDSeparationSpec* separation) {
+void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params, const PDSeparationSpec* separation,
+                    bool to_printer) {
   Require(doc, kErrBadParameter);
   const KSFileSys fs = KSGetTempFileSys();
   PDPrintSettings s{};
@@ -222,7 +223,7 @@ void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params, const PDSeparationSpe
     TranslatePPDFeatures(iface.job(), params.ppdFeatures);
   }
   iface.client_params = &job;
-  DescribeJob(iface, s, job, label, true);
+  DescribeJob(iface, s, job, label, true, to_printer && s.phaserDocuPrint != 0);
 
   PDPrintPageRange own;
   ClampRanges(s, PDDocGetNumPages(doc), eps, own);

@@ -25,15 +25,14 @@ U16String JobName(PDDoc doc) {
 }
 
 void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams& params,
-                 std::u16string_view label, bool pass_image_compression) {
+                 std::u16string_view label, bool pass_image_compression, bool emit_crds) {
   ValueDict& job = iface.job();
-  (void)label;  // the marks' font is the session's own
   char custom[256] = "";
   if (s.marksFile &&
       KSFileSysGetNameFromPath(nullptr, s.marksFile, custom, sizeof custom) != kNoError) {
     custom[0] = '\0';
   }
-  SetPageMarks(job, s.marks, s.marksStyle, s.markLineWidth, custom);
+  SetPageMarks(job, s.marks, s.marksStyle, s.markLineWidth, custom, label);
 
   // The name the caller gave, else printer colour management; "no colour management" turns the
   // printer's into the source's.
@@ -55,6 +54,7 @@ void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams&
 
   PostScriptOptions options = PostScriptOptionsOf(s);
   options.no_compression = pass_image_compression && s.imageCompression != 0;
+  options.emit_crds = emit_crds;
   SetPostScriptOptions(job, options);
   FontOptions fonts = FontOptionsOf(s);
   SetFontOptions(job, fonts);

@@ -14,7 +14,7 @@ std::unique_ptr<PrintInterface> MakePostScriptInterface(const PDPrintSettings& s
 // Describes the job from its settings: marks, colour management, emission and font options and
 // page clipping. `label` names the document in the page-information mark.
 void DescribeJob(PrintInterface& iface, const PDPrintSettings& settings, PDPrintParams& params,
-                 std::u16string_view label, bool pass_image_compression);
+                 std::u16string_view label, bool pass_image_compression, bool emit_crds = false);
 
 // The document's name as a print job shows it.
 U16String JobName(PDDoc doc);

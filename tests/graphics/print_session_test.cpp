@@ -2,12 +2,16 @@
 // insertion points, what Ghostscript makes of the output, and the dictionaries and streams.
 #include <gtest/gtest.h>
 
+#include "color/profile.h"
 #include "fontkit/cff_builder.h"
 #include "glyphs/face.h"
+#include "glyphs/font_set.h"
 #include "glyphs/program_font.h"
 #include "graphics/print/ppd_file.h"
+#include "graphics/print/print_color.h"
 #include "graphics/print/print_session.h"
 #include "graphics/print/ps_cff.h"
+#include "graphics/print/ps_writer.h"
 #include "runtime/error.h"
 #include "support/files.h"
 #include "zolf/exception.h"
@@ -15,6 +19,42 @@
 
 namespace zolf::vexel::test {
 namespace {
+
+// Numbers are written as the exact decimal expansion of the double rounds, however they are
+// computed: halves, values just off them, negative zeros, large and tiny values.
+TEST(PsWriterTest, NumbersRoundAsTheirExactExpansion) {
+  const auto expected = [](double value, int decimals) {
+    char buffer[64];
+    char* end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals)
+            .ptr;
+    std::string text(buffer, end);
+    if (text.find('.') != std::string::npos) {
+      while (text.back() == '0') text.pop_back();
+      if (text.back() == '.') text.pop_back();
+    }
+    return text == "-0" ? std::string("0") : text;
+  };
+  std::vector<double> values = {0,      -0.0,     0.5,       1.5,       2.5,      0.0005,
+                                0.0115, 0.0125,   -0.0004,   -0.0006,   123.4565, 1e9,
+                                -1e9,   99999.99, 0.1 + 0.2, 2147.4836, 1e-7,     -3.0000004};
+  uint64_t state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const double unit = static_cast<double>(state >> 11) / 9007199254740992.0;
+    const int exponent = static_cast<int>((state >> 3) % 14) - 6;
+    values.push_back((unit - 0.5) * std::pow(10.0, exponent));
+    // Values that a product puts next to a half.
+    values.push_back(std::round(unit * 1e6) / 1e3 + 0.0005);
+  }
+  for (const double value : values) {
+    for (int decimals = 0; decimals <= 5; ++decimals) {
+      PsWriter w;
+      w.Number(value, decimals);
+      ASSERT_EQ(std::string(w.text()), expected(value, decimals) + " ") << value << " " << decimals;
+    }
+  }
+}
 
 // A square glyph, so that text has an outline to download.
 class SquareGlyphs final : public GlyphSource {
@@ -578,6 +618,84 @@ TEST(PrintSession, DrawsPrinterMarksInAMarginAroundThePage) {
   EXPECT_EQ(gray(56, 40), 255) << "the gap between the corner and its mark";
   // A registration target on the middle of the left side.
   EXPECT_LT(gray(35, 86), 100);
+}
+
+// The page information goes out in the job's marks font, downloaded as any other, and in the
+// printer's Helvetica when the job gives none.
+TEST(PrintSession, WritesThePageInformationInTheMarksFont) {
+  const Ref<GXFontDict> font = MakeRef<GXFontSet>()->FindStandardFont(StandardFont::kHelvetica);
+  ASSERT_TRUE(font);
+  for (const bool given : {true, false}) {
+    Job job(1);
+    ValueDict& marks = *PrintGetDict(*job.dict, "PageMarks");
+    PrintPutNumber(PrintEnsureDict(marks, "PageInfo"), "Enabled", 1);
+    if (given) PrintPutPointer(marks, "MarksFont", font.get(), nullptr);
+    RunJob(
+        job, [](PrintPort& port) { port.Draw(RedRectangle()); },
+        [](ValueDict& page) { PrintPutString(page, "PageLabel", "7"); });
+    const std::string text = job.text();
+    EXPECT_EQ(text.find("/Helvetica findfont") == std::string::npos, given);
+    EXPECT_EQ(text.find("%%BeginResource: font") != std::string::npos, given);
+    const GhostscriptSheet sheet(text, 272, 172);
+    ASSERT_TRUE(sheet.ok());
+    // "Page 7" stands below the page, from 20 points right of its left edge.
+    int dark = 0;
+    for (int y = 0; y < 14; ++y) {
+      for (int x = 56; x < 100; ++x) {
+        const auto [r, g, b] = sheet.Pixel(x, 171 - y);
+        dark += r + g + b < 300;
+      }
+    }
+    EXPECT_GT(dark, 10) << given;
+  }
+}
+
+// A printer that wants the job's colour renderings gets one for the sheets' destination, defined
+// once and set on every sheet; it renders the CIE-based colours into that destination's inks.
+TEST(PrintSession, RendersCieBasedColoursByTheDestinationsDictionary) {
+  const Ref<const ColorSpace> press = ColorSpace::Calibrated(kce::Profile::Press());
+  const Ref<const ColorSpace> srgb = ColorSpace::Calibrated(kce::Profile::Srgb());
+  for (const bool wanted : {true, false}) {
+    Job job(2);
+    ValueDict& postscript = *PrintGetDict(*job.dict, "PostScript");
+    PrintPutSwitch(postscript, "UseDIC", true);
+    PrintPutSwitch(postscript, "EmitCRDs", wanted);
+    RunJob(
+        job,
+        [&](PrintPort& port) {
+          Leaf leaf;
+          leaf.shape = Shape::Rectangle({50, 25, 100, 75});
+          const float red[] = {1, 0, 0};
+          leaf.paint = Paint::Constant(srgb, red);
+          port.Draw(leaf);
+          leaf.shape = Shape::Rectangle({100, 25, 150, 75});
+          const float gray[] = {0.5, 0.5, 0.5};
+          leaf.paint = Paint::Constant(srgb, gray);
+          port.Draw(leaf);
+        },
+        [&](ValueDict& page) {
+          PrintPutObject(PrintEnsureDict(page, "Color"), "DestinationColorSpace", press);
+        });
+    const std::string text = job.text();
+    const auto count = [&](const std::string& what) {
+      size_t n = 0;
+      for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("/ColorRendering defineresource"), wanted ? 1u : 0u);
+    EXPECT_EQ(count("/ZolfCRD0 /ColorRendering findresource setcolorrendering"), wanted ? 2u : 0u);
+    const GhostscriptSheet sheet(text, 200, 100);
+    ASSERT_TRUE(sheet.ok());
+    // The press's red and gray, near sRGB's.
+    const auto [r, g, b] = sheet.Pixel(75, 50);
+    EXPECT_GT(r, 180) << wanted;
+    EXPECT_LT(g, 110) << wanted;
+    EXPECT_LT(b, 110) << wanted;
+    const auto [r2, g2, b2] = sheet.Pixel(125, 50);
+    EXPECT_NEAR(r2, 128, 30) << wanted;
+    EXPECT_NEAR(g2, 128, 30) << wanted;
+    EXPECT_NEAR(b2, 128, 30) << wanted;
+  }
 }
 
 TEST(PrintSession, WritesEncapsulatedPostScriptOfOnePage) {

@@ -11,6 +11,8 @@
 #include "document/fixtures.h"
 #include "graphics/model/color_space.h"
 #include "graphics/print/print_values.h"
+#include "print/job_options.h"
+#include "print/marks_font.h"
 #include "print/print_interface.h"
 #include "print/records.h"
 #include "print/resource_emission.h"
@@ -285,6 +287,22 @@ TEST_F(DocumentTest, StreamDecodedLengthIsCountedOnce) {
   EXPECT_FALSE(broken.computed);
 }
 
+// The marks font is the family's face in the page information's script; text of a script that
+// the family lacks falls back to any of its faces.
+TEST(PrintMarks, TheJobHoldsTheMarksFont) {
+  const Ref<vexel::ValueDict> job = vexel::NewPrintDict();
+  print::SetPageMarks(*job, kPDMarkPageInfo, 0, 0.5f, "", u"/docs/plan.pdf");
+  const vexel::ValueDict& marks = *vexel::PrintGetDict(*job, "PageMarks");
+  auto* font = static_cast<GXFontDict*>(vexel::PrintGetPointer(marks, "MarksFont"));
+  ASSERT_NE(font, nullptr);
+  const Ref<GXFontDict> roman =
+      print::FindMarksFamilyFont(print::kPrintMarksFontName, kWritingScriptRoman);
+  EXPECT_EQ(font, roman.get());
+  EXPECT_EQ(print::FindMarksFont(u"\u65e5\u672c", nullptr).get(), roman.get());
+  EXPECT_EQ(print::FindMarksFamilyFont("No Such Family", kWritingScriptNone), nullptr);
+  print::ReleaseMarksFont(nullptr);
+}
+
 // A reset job gets a fresh default job dictionary, named only when a name is given, and an empty
 // gathering of resources.
 TEST(PrintInterface, ResetJobStartsAFreshJob) {
@@ -314,18 +332,41 @@ TEST(PrintInterface, ResetJobStartsAFreshJob) {
 
 // A form is downloaded as a resource only when the pre-scan counted it drawn at least twice.
 TEST_F(DocumentTest, FormsDrawnTwiceAreOfferedAsResources) {
-  const auto document = [&](const std::string& content) {
+  // Fm0 fills a square; Fm1 draws Fm0 twice; layer L is off; the annotation's appearance draws
+  // Fm0 once.
+  const auto document = [&](const std::string& content, bool annot = false) {
     return Open(
-        MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                 "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
-                 "/Resources<</XObject<</Fm0 5 0 R>>>>>>",
+        MakePdf({"<</Type/Catalog/Pages 2 0 R/OCProperties<</OCGs[7 0 R]/D<</OFF[7 0 R]>>>>>>",
+                 "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                 std::string("<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R") +
+                     (annot ? "/Annots[8 0 R]" : "") +
+                     "/Resources<</XObject<</Fm0 5 0 R/Fm1 6 0 R>>/Properties<</L 7 0 R>>>>>>",
                  StreamObject("", content),
-                 StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]", "0 0 10 10 re f")}));
+                 StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]", "0 0 10 10 re f"),
+                 StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 30 30]"
+                              "/Resources<</XObject<</Fm0 5 0 R>>>>",
+                              "/Fm0 Do 1 0 0 1 15 15 cm /Fm0 Do"),
+                 "<</Type/OCG/Name(L)>>",
+                 "<</Type/Annot/Subtype/Square/F 4/Rect[100 100 110 110]/AP<</N 9 0 R>>>>",
+                 StreamObject("/Type/XObject/Subtype/Form/BBox[0 0 10 10]"
+                              "/Resources<</XObject<</Fm0 5 0 R>>>>",
+                              "/Fm0 Do")}));
   };
   const PDDoc twice = document("/Fm0 Do 1 0 0 1 20 20 cm /Fm0 Do");
   const PDDoc once = document("/Fm0 Do");
-  for (const auto& [doc, counting, offers] :
-       {std::tuple{twice, true, 1u}, {twice, false, 0u}, {once, true, 0u}}) {
+  // What a hidden layer or an inline image's data holds is not drawn.
+  const PDDoc hidden = document("/Fm0 Do /OC /L BDC /Fm0 Do EMC");
+  const PDDoc in_image = document("BI /W 8 /H 1 /BPC 8 /CS /G ID /Fm0 Do EI /Fm0 Do");
+  // A form that another draws twice, or that an annotation's appearance draws, counts each.
+  const PDDoc nested = document("/Fm1 Do");
+  const PDDoc annotated = document("/Fm0 Do", true);
+  for (const auto& [doc, counting, offers] : {std::tuple{twice, true, 1u},
+                                              {twice, false, 0u},
+                                              {once, true, 0u},
+                                              {hidden, true, 0u},
+                                              {in_image, true, 0u},
+                                              {nested, true, 1u},
+                                              {annotated, true, 1u}}) {
     Job job(doc);
     job.settings.countForms = counting;
     job.params.resourceBegin = [](KSStm stm, KSAtom category, CosObj, CosObj, PDPrintParams*) {

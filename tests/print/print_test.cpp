@@ -158,21 +158,22 @@ TEST_F(DocumentTest, GrayRgbPrintsOnBlackWhenAsked) {
 
 // Under the printer's colour management gray and RGB colours, and ICC-based ones, are given
 // CIE-based, as sRGB's, and CMYK in a CIE-based space of the CMYK working space's colours, for
-// the printer to turn into its inks.
+// the printer to turn into its inks, a table defined once for the whole job.
 TEST_F(DocumentTest, ThePrintersColourManagementGetsCieBasedColours) {
   const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 5 0 R]>>",
                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R>>",
                     StreamObject("",
                                  "1 0.5 0 rg 10 10 50 50 re f 0.25 g 70 10 50 50 re f "
-                                 "0 0 0 1 k 130 10 50 50 re f")}));
+                                 "0 0 0 1 k 130 10 50 50 re f"),
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R>>"}));
   for (const bool printer : {true, false}) {
     Job job(doc);
-    job.range = {0, 0, kPDPrintAllPages};
+    job.range = {0, 1, kPDPrintAllPages};
     job.settings.colorManagementNameGiven = 1;
     std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
                   printer ? kPDPrintPrinterColorManagement : kPDPrintSameAsSource);
-    EXPECT_EQ(job.Run(), 1);
+    EXPECT_EQ(job.Run(), 2);
     const std::string& ps = job.output;
     // Both define the CIE-based spaces, for ICC-based colours; only the printer's tags device
     // colours with them.
@@ -184,9 +185,61 @@ TEST_F(DocumentTest, ThePrintersColourManagementGetsCieBasedColours) {
     EXPECT_EQ(ps.find("\n1 0.5 0 rg\n") != std::string::npos, !printer);
     // The printer's CMYK stands for the CMYK working space's, in a table of its colours.
     EXPECT_EQ(ps.find("\n0 0 0 1 k\n") != std::string::npos, !printer);
-    EXPECT_EQ(ps.find("ZolfLocal /ZC0 get setcolorspace 0 0 0 1 setcolor") != std::string::npos,
-              printer);
-    EXPECT_EQ(ps.find("/ZC0 [/CIEBasedDEFG") != std::string::npos, printer);
+    const std::string use = "ZolfSpaces /ZC0 get setcolorspace 0 0 0 1 setcolor";
+    const size_t first_use = ps.find(use);
+    EXPECT_EQ(first_use != std::string::npos, printer);
+    const std::string definition = "currentglobal true setglobal ZolfSpaces /ZC0 [/CIEBasedDEFG";
+    const size_t defined = ps.find(definition);
+    EXPECT_EQ(defined != std::string::npos, printer);
+    if (!printer) continue;
+    // In global VM before the first page's content, and not again on the second page.
+    EXPECT_LT(defined, first_use);
+    EXPECT_LT(ps.find("%%Page: 1 1"), defined);
+    EXPECT_EQ(ps.find(definition, defined + 1), std::string::npos);
+    const size_t second_page = ps.find("%%Page: 2 2");
+    ASSERT_NE(second_page, std::string::npos);
+    EXPECT_NE(ps.find(use, second_page), std::string::npos);
+  }
+}
+
+// Pattern cells and Type 3 glyphs, which may run on any page, give their CMYK colours in the same
+// CIE-based space as the page does, under the printer's colour management.
+TEST_F(DocumentTest, PatternsAndGlyphsGetTheCieBasedCmykOfThePage) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+       "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+       "/Resources<</Pattern<</P0 5 0 R>>/Font<</T3 6 0 R>>>>>>",
+       StreamObject("",
+                    "/Pattern cs /P0 scn 10 10 80 80 re f 0 g BT /T3 20 Tf 100 100 Td (a) Tj ET"),
+       StreamObject("/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10"
+                    "/Resources<<>>",
+                    "0 1 0 0 k 0 0 5 5 re f"),
+       "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/FirstChar 97"
+       "/LastChar 97/Widths[1]/Encoding<</Differences[97/a]>>/CharProcs<</a 7 0 R>>>>",
+       StreamObject("", "1 0 d0 0 0 1 0 k 0 0 1 1 re f")}));
+  for (const bool printer : {false, true}) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.colorManagementNameGiven = 1;
+    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
+                  printer ? kPDPrintPrinterColorManagement : kPDPrintSameAsSource);
+    EXPECT_EQ(job.Run(), 1);
+    const std::string& ps = job.output;
+    const size_t cell = ps.find("/PaintProc");
+    const size_t glyph = ps.find("/BuildGlyph");
+    ASSERT_NE(cell, std::string::npos);
+    ASSERT_NE(glyph, std::string::npos);
+    const std::string use = "ZolfSpaces /ZC0 get setcolorspace ";
+    EXPECT_EQ(ps.find(use + "0 1 0 0 setcolor", cell) != std::string::npos, printer);
+    EXPECT_EQ(ps.find("0 1 0 0 k", cell) != std::string::npos, !printer);
+    if (!printer) continue;
+    EXPECT_NE(ps.find(use + "0 0 1 0 setcolor"), std::string::npos);
+    // Defined once, before the page's content runs.
+    const size_t defined = ps.find("ZolfSpaces /ZC0 [/CIEBasedDEFG");
+    EXPECT_LT(ps.find("%%EndPageSetup"), defined);
+    EXPECT_LT(defined, ps.find("makepattern"));
+    EXPECT_LT(defined, ps.find("xyshow"));
+    EXPECT_EQ(ps.find("ZolfSpaces /ZC1"), std::string::npos);
   }
 }
 
@@ -456,9 +509,53 @@ TEST_F(DocumentTest, FlattenedPagesSayHowTheyWereFlattened) {
   Job tiled(tall);
   tiled.range = {0, 0, kPDPrintAllPages};
   tiled.settings.flattenerParams = &flattening;
+  // The flattener tells the client's progress procedure how far it is through the tiles, with
+  // no page counts and no text.
+  struct Heard {
+    int32_t current, total;
+    float percent;
+    bool text;
+  };
+  std::vector<Heard> heard;
+  tiled.params.progress = [](int32_t current, int32_t total, float percent, const char* text, void*,
+                             void* data) -> uint16_t {
+    static_cast<std::vector<Heard>*>(data)->push_back({current, total, percent, text != nullptr});
+    return 0;
+  };
+  tiled.params.progressData = &heard;
   tiled.Run();
   EXPECT_NE(Count(tiled.output, "%%Page: 1"), 0u);
   EXPECT_EQ(Count(tiled.output, "VRXFlattenerSettings"), 0u);
+  const auto from_tiles = std::count_if(heard.begin(), heard.end(), [](const Heard& h) {
+    return h.current == -1 && h.total == -1 && !h.text && h.percent >= 0 && h.percent <= 100;
+  });
+  EXPECT_GT(from_tiles, 0);
+  EXPECT_EQ(heard.size() - static_cast<size_t>(from_tiles), 1u) << "and the page done";
+}
+
+// Only a PostScript printer's job whose printer wants them (the Phaser and DocuPrint switch)
+// gets colour renderings, under the printer's colour management.
+TEST_F(DocumentTest, APhaserPrinterGetsColourRenderings) {
+  const PDDoc doc = Open(TwoPages());
+  for (const auto& [to_printer, phaser, wanted] :
+       {std::tuple{true, true, true}, {true, false, false}, {false, true, false}}) {
+    Job job(doc);
+    job.range = {0, 1, kPDPrintAllPages};
+    job.settings.phaserDocuPrint = phaser;
+    job.settings.colorManagementNameGiven = 1;
+    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
+                  kPDPrintPrinterColorManagement);
+    ZolfPrintDocParams params{};
+    params.size = sizeof params;
+    params.emitToPostScript = 1;
+    params.settings = &job.settings;
+    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+    params.outputStream = stream;
+    print::ZolfPrintDocPS(doc, params, nullptr, to_printer);
+    KSStmClose(stream);
+    EXPECT_EQ(Count(job.output, "/ColorRendering defineresource"), wanted ? 1u : 0u) << phaser;
+    EXPECT_EQ(Count(job.output, "setcolorrendering"), wanted ? 2u : 0u) << phaser;
+  }
 }
 
 // The client's progress procedure hears of each sheet done, and can stop the job.

@@ -47,7 +47,10 @@ class PostScriptPortImpl final : public PostScriptPort {
     document_.fonts.BeginPage();
     document_.spot_spaces.clear();
     document_.devicen_spaces.clear();
-    document_.cmyk_spaces.clear();
+    // A page that never ended still defines the spaces it named: its glyphs may show them later.
+    direct_ << document_.pending_spaces;
+    document_.pending_spaces.clear();
+    document_.in_page = true;
     emitter_.emplace(document_, &page_);
     page_ << "ZolfDict begin\n";
   }
@@ -58,7 +61,9 @@ class PostScriptPortImpl final : public PostScriptPort {
     emitter_->EndGroupsDownTo(0);
     page_ << "end\n";
     document_.fonts.WritePending(direct_);
-    direct_ << page_.text();
+    direct_ << document_.pending_spaces << page_.text();
+    document_.pending_spaces.clear();
+    document_.in_page = false;
     page_.clear();
     in_page_ = false;
     emitter_.emplace(document_, &direct_);

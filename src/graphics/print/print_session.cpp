@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "graphics/print/marks_label.h"
 #include "graphics/print/ppd_file.h"
 #include "graphics/print/print_color.h"
+#include "graphics/print/ps_color_rendering.h"
 #include "graphics/print/ps_trapping.h"
 #include "graphics/print/ps_writer.h"
 #include "runtime/error.h"
@@ -123,8 +125,15 @@ Sides SidesOf(const ValueDict* dict, double fallback, double limit) {
   return {side("Left"), side("Bottom"), side("Right"), side("Top")};
 }
 
+// The page information stands below the page, in 6-point type.
+constexpr std::string_view kLabelSize = "6";
+vexel::Point LabelOrigin(const vexel::Rect& area, const vexel::Rect& trim) {
+  return {trim.x0 + 20, std::max(area.y0 - kMarksMargin + 4, 2.0)};
+}
+
 // The marks around a page that stands at `area` on the sheet, trimmed at `trim`, which the bleed
 // exceeds by `bleed`. They are painted in every ink.
+// The page information, `label`, goes out in the printer's Helvetica unless it is empty.
 String MarksText(const Marks& marks, const vexel::Rect& area, const vexel::Rect& trim,
                  const Sides& bleed, const Sides& offset, std::string_view label) {
   PsWriter w;
@@ -190,9 +199,9 @@ String MarksText(const Marks& marks, const vexel::Rect& area, const vexel::Rect&
       x += 10;
     }
   }
-  if (marks.info) {
-    w << "/Helvetica findfont 6 scalefont setfont 0 setgray ";
-    w.Number(trim.x0 + 20, 3).Number(std::max(area.y0 - kMarksMargin + 4, 2.0), 3) << "moveto ";
+  if (marks.info && !label.empty()) {
+    w << "/Helvetica findfont " << kLabelSize << " scalefont setfont 0 setgray ";
+    w.Point(LabelOrigin(area, trim), 3) << "moveto ";
     w.StringLiteral(label) << "show\n";
   }
   w << "grestore\n";
@@ -233,6 +242,8 @@ class PostScriptSession final : public PrintSession {
     const std::optional<std::string_view> compression =
         PrintGetString(postscript, "ImageCompression", true);
     options.compress = !compression || *compression != "CompressionNone";
+    // The printer renders CIE-based colours by the job's dictionaries.
+    emit_crds_ = options.cie_based && PrintGetSwitch(postscript, "EmitCRDs");
     if (const ValueDict* smooth = PrintGetDict(postscript, "SmoothShade", true)) {
       options.gradient_resolution = PrintGetNumber(*smooth, "Resolution", true).value_or(150);
     }
@@ -348,6 +359,34 @@ class PostScriptSession final : public PrintSession {
         Ref<const PrintColorOptions>(
             static_cast<const PrintColorOptions*>(object("ColorConvertOptions"))),
         Ref<const ColorSpace>(static_cast<const ColorSpace*>(object("DestinationColorSpace"))));
+  }
+
+  // Renders the sheet's CIE-based colours into its destination space, by a dictionary defined in
+  // global VM on the first sheet with that destination; nothing without a profiled destination.
+  String SetColorRendering() {
+    const ValueDict* color = page_ ? PrintGetDict(*page_, "Color", true) : nullptr;
+    const auto* destination =
+        color && color->Find("DestinationColorSpace")
+            ? static_cast<const ColorSpace*>(PrintGetPointer(*color, "DestinationColorSpace"))
+            : nullptr;
+    if (!destination || !destination->profile()) return {};
+    const kce::Profile* profile = destination->profile().get();
+    PsWriter w;
+    auto found = renderings_.find(profile);
+    if (found == renderings_.end()) {
+      const std::optional<String> dictionary = ColorRenderingDictionary(*destination);
+      if (!dictionary) return {};
+      found = renderings_.emplace(profile, "ZolfCRD" + std::to_string(renderings_.size())).first;
+      w << "%%BeginResource: colorrendering " << found->second << "\n";
+      w << "currentglobal true setglobal ";
+      w.NameLiteral(found->second)
+          << *dictionary << " /ColorRendering defineresource pop setglobal\n";
+      w << "%%EndResource\n";
+      // What a later sheet names stays alive with the session.
+      rendering_spaces_.emplace_back(destination);
+    }
+    w.NameLiteral(found->second) << "/ColorRendering findresource setcolorrendering\n";
+    return std::move(w.text());
   }
 
   void SetPrintPageParams(Ref<ValueDict> page) override {
@@ -604,6 +643,7 @@ class PostScriptSession final : public PrintSession {
     WriteWaiting(sheet_waiting_);
     if (!eps_) Line(TrapZoneSetup(*job_, page_.get(), page_area_));
     Line("userdict /ZolfPageSave save put\n");
+    if (emit_crds_) Line(SetColorRendering());
     Insert(kPrintInsertPageSetup, 1);
     Line("%%EndPageSetup\n");
     SetPageColorConversion();
@@ -674,6 +714,7 @@ class PostScriptSession final : public PrintSession {
     const ValueDict* bleed = page_ ? PrintGetDict(*page_, "BleedOffsetRect", true) : nullptr;
     const ValueDict* offset = page_ ? PrintGetDict(*page_, "PageMarkOffsetRect", true) : nullptr;
     String label;
+    std::optional<vexel::Leaf> label_text;
     if (marks.info) {
       const std::optional<std::string_view> page =
           page_ ? PrintGetString(*page_, "PageLabel", true) : std::nullopt;
@@ -681,9 +722,33 @@ class PostScriptSession final : public PrintSession {
       if (!label.empty()) label += "  ";
       label += "Page ";
       label += CommentText(page.value_or(""));
+      // In the job's marks font where it has the glyphs, else in the printer's.
+      if (const vexel::MarksGlyphs* glyphs = MarksGlyphsOf(*job_)) {
+        label_text = glyphs->Label(Utf8ToUtf16(label), LabelOrigin(page_area_, trim), 6);
+      }
     }
     port_->WriteRaw(MarksText(marks, page_area_, trim, SidesOf(bleed, 0, kMarksMargin - 12),
-                              SidesOf(offset, kDefaultMarkOffset, kMarksMargin - 12), label));
+                              SidesOf(offset, kDefaultMarkOffset, kMarksMargin - 12),
+                              label_text ? std::string_view() : std::string_view(label)));
+    if (label_text) {
+      const vexel::Matrix kept = port_->matrix();
+      port_->SetMatrix(vexel::Matrix());
+      port_->Draw(*label_text);
+      port_->SetMatrix(kept);
+    }
+  }
+
+  // The glyphs of the job's "MarksFont", kept for as long as the job gives that font.
+  const vexel::MarksGlyphs* MarksGlyphsOf(const ValueDict& job) {
+    const ValueDict* marks = PrintGetDict(job, "PageMarks", true);
+    const auto* font =
+        marks ? static_cast<const GXFontDict*>(PrintGetPointer(*marks, "MarksFont", true))
+              : nullptr;
+    if (!font) return nullptr;
+    if (!marks_glyphs_ || marks_glyphs_->font() != font) {
+      marks_glyphs_ = MakeRef<vexel::MarksGlyphs>(Ref<const GXFontDict>(font));
+    }
+    return marks_glyphs_.get();
   }
 
   Ref<const ValueDict> Finish() {
@@ -717,6 +782,10 @@ class PostScriptSession final : public PrintSession {
 
   Phase phase_ = Phase::kIdle;
   Ref<ValueDict> job_, page_;
+  Ref<vexel::MarksGlyphs> marks_glyphs_;
+  bool emit_crds_ = false;
+  HashMap<const kce::Profile*, String> renderings_;  // the colour renderings defined, by profile
+  Vector<Ref<const ColorSpace>> rendering_spaces_;
   Ref<PostScriptPort> port_;
   Ref<PrintStream> session_stream_;
   Ref<PrintStream> caller_output_;

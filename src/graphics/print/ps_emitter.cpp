@@ -328,7 +328,9 @@ const ColorSpace* ConversionTarget(const ColorSpace* space, const PsDocument& do
 
 Ref<const ColorSpace> PsEmitter::CieCmykSpace(const ColorSpace* space) {
   const PostScriptOptions& options = document_.options;
-  if (!options.cie_cmyk || in_procedure_ || !space) return nullptr;
+  // A procedure may run on any page: it names a space only where the page's definitions go out
+  // before it, for the whole job.
+  if (!options.cie_cmyk || (in_procedure_ && !document_.in_page) || !space) return nullptr;
   if (space->family() == ColorFamily::kIndexed && space->base()) space = space->base().get();
   if (space->family() != ColorFamily::kCmyk) return nullptr;
   if (space->profile()) return Ref<const ColorSpace>(space);
@@ -348,12 +350,18 @@ String PsEmitter::CmykSpaceOperand(const ColorSpace& cmyk) {
     char made[24];
     std::snprintf(made, sizeof made, "ZC%zu", document_.cmyk_spaces.size());
     name = made;
-    *out_ << "ZolfLocal ";
-    out_->NameLiteral(name) << CmykCieSpace(cmyk) << " put\n";
+    PsWriter definition;
+    definition << "currentglobal true setglobal ZolfSpaces ";
+    definition.NameLiteral(name) << CmykCieSpace(cmyk) << " put setglobal\n";
+    if (document_.in_page) {
+      document_.pending_spaces += definition.text();
+    } else {
+      *out_ << definition.text();
+    }
     document_.cmyk_spaces.emplace(cmyk.profile().get(), name);
   }
   PsWriter op;
-  op << "ZolfLocal ";
+  op << "ZolfSpaces ";
   op.NameLiteral(name) << "get";
   return std::move(op.text());
 }

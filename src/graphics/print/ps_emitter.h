@@ -25,9 +25,11 @@ struct PsDocument {
   // Separation spaces downloaded for the rest of the job, by their definition, under their names
   // in ZolfLocal.
   HashMap<String, String> defined_spots;
-  // The CIEBasedDEFG spaces that the page has defined for CMYK profiles, under their names in
-  // ZolfLocal; the page's end forgets them.
+  // The CIEBasedDEFG spaces defined for CMYK profiles, under their names in ZolfSpaces, for the
+  // rest of the job; and the definitions that wait, while a page is drawn, to go out before it.
   HashMap<const kce::Profile*, String> cmyk_spaces;
+  String pending_spaces;
+  bool in_page = false;
   // The sheet's colour conversion: its options and destination space; none keeps every colour.
   Ref<const PrintColorOptions> conversion;
   Ref<const ColorSpace> destination;
@@ -110,8 +112,9 @@ class PsEmitter : public PrintPort {
   // ICC-based space that the printer manages, the default CMYK space for tagged device CMYK;
   // null when they go out otherwise.
   Ref<const ColorSpace> CieCmykSpace(const ColorSpace* space);
-  // The operand that names the CIE-based space of `cmyk` (which CieCmykSpace gave), defined
-  // where the output stands on its first use in the page.
+  // The operand that names the CIE-based space of `cmyk` (which CieCmykSpace gave), defined in
+  // global VM on its first use in the job: before the page that uses it, or where the output
+  // stands between pages.
   String CmykSpaceOperand(const ColorSpace& cmyk);
   // The operators that set a Separation colour kept as such; nothing when the colour goes out as
   // its alternate.

@@ -9,7 +9,8 @@ inline constexpr std::string_view kPsProcsetName = "ZolfProcs 1.0 0";
 
 // Short names for operators, font selection, and image data read from the file as ASCII85 or
 // as a counted run of binary bytes, which is read to its end after the image whatever the
-// image took. ZolfFonts lives in global VM, so fonts outlast a page's save and restore.
+// image took. ZolfFonts and ZolfSpaces live in global VM, so the fonts and colour spaces that a
+// page defines outlast its save and restore.
 inline constexpr std::string_view kPsProcset =
     "/ZolfDict 40 dict def ZolfDict begin\n"
     "/m /moveto load def /l /lineto load def /c /curveto load def /h /closepath load def\n"
@@ -35,6 +36,7 @@ inline constexpr std::string_view kPsProcset =
     " ZEpsState restore} bind def\n"
     "end\n"
     "currentglobal true setglobal globaldict /ZolfFonts known not\n"
-    " {globaldict /ZolfFonts 256 dict put} if setglobal\n";
+    " {globaldict /ZolfFonts 256 dict put} if globaldict /ZolfSpaces known not\n"
+    " {globaldict /ZolfSpaces 16 dict put} if setglobal\n";
 
 }  // namespace zolf::vexel

@@ -33,26 +33,12 @@ class PsWriter {
     text_.push_back(c);
     return *this;
   }
-  // A number with at most `decimals` places and no trailing zeros, then a space.
+  // A number with at most `decimals` places and no trailing zeros, then a space: the value
+  // rounded as its exact decimal expansion rounds.
   PsWriter& Number(double value, int decimals = 3) {
     if (!std::isfinite(value)) value = 0;
     if (std::fabs(value) > 1e9) value = value < 0 ? -1e9 : 1e9;
-    char buffer[48];
-    auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    char* last = end;
-    if (error != std::errc{}) {
-      buffer[0] = '0';
-      last = buffer + 1;
-    } else if (char* dot = std::find(buffer, end, '.'); dot != end) {
-      while (last > dot + 1 && last[-1] == '0') --last;
-      if (last == dot + 1) last = dot;
-    }
-    if (last == buffer + 2 && buffer[0] == '-' && buffer[1] == '0') {
-      buffer[0] = '0';
-      last = buffer + 1;
-    }
-    text_.append(std::string_view(buffer, static_cast<size_t>(last - buffer)));
+    if (!QuickNumber(value, decimals)) SlowNumber(value, decimals);
     text_.push_back(' ');
     return *this;
   }
@@ -84,6 +70,63 @@ class PsWriter {
   void Ascii85(ByteSpan bytes);
 
  private:
+  // Most numbers are written from their scaled integer, which rounds as the exact expansion does
+  // unless the scaled value lies within the product's error of a half; those go the slow way.
+  bool QuickNumber(double value, int decimals) {
+    static constexpr double kScales[] = {1, 10, 100, 1000, 1e4, 1e5, 1e6};
+    if (decimals < 0 || decimals > 6) return false;
+    const double scaled = std::fabs(value) * kScales[decimals];
+    if (!(scaled < 2147483648.0)) return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-6) return false;
+    auto digits = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    if (digits == 0) {
+      text_.push_back('0');
+      return true;
+    }
+    int places = decimals;
+    while (places > 0 && digits % 10 == 0) {
+      digits /= 10;
+      --places;
+    }
+    char buffer[24];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, digits).ptr;
+    const auto count = static_cast<int>(end - buffer);
+    if (value < 0) text_.push_back('-');
+    if (count <= places) {
+      text_.append("0.");
+      text_.append(static_cast<size_t>(places - count), '0');
+      text_.append(buffer, static_cast<size_t>(count));
+    } else {
+      text_.append(buffer, static_cast<size_t>(count - places));
+      if (places > 0) {
+        text_.push_back('.');
+        text_.append(end - places, static_cast<size_t>(places));
+      }
+    }
+    return true;
+  }
+
+  void SlowNumber(double value, int decimals) {
+    char buffer[48];
+    auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    char* last = end;
+    if (error != std::errc{}) {
+      buffer[0] = '0';
+      last = buffer + 1;
+    } else if (char* dot = std::find(buffer, end, '.'); dot != end) {
+      while (last > dot + 1 && last[-1] == '0') --last;
+      if (last == dot + 1) last = dot;
+    }
+    if (last == buffer + 2 && buffer[0] == '-' && buffer[1] == '0') {
+      buffer[0] = '0';
+      last = buffer + 1;
+    }
+    text_.append(std::string_view(buffer, static_cast<size_t>(last - buffer)));
+  }
+
   String text_;
 };
 

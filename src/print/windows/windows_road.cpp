@@ -377,7 +377,7 @@ void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   const KSErrorCode error = Try([&] {
     if (separate) GatherPlates(s.doc, s.first, s.last, settings, plates);
     job.outputStream = stream;
-    ZolfPrintDocPS(s.doc, job, separate ? &plates.spec : nullptr);
+    ZolfPrintDocPS(s.doc, job, separate ? &plates.spec : nullptr, true);
   });
   const int32_t closed = KSStmClose(stream);
   const KSErrorCode ended = Try([&] { EndJob(s); });

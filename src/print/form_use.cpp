@@ -1,0 +1,149 @@
+#include "print/form_use.h"
+
+#include "cos/streams/content_tokens.h"
+#include "cos/streams/stream_access.h"
+#include "document/pages/page.h"
+#include "document/pages/page_tree.h"
+#include "render/images/image_resource.h"
+#include "render/page/annot_selection.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/limits.h"
+#include "syntax/stream_cursor.h"
+#include "zolf/layers.h"
+
+namespace zolf::print {
+namespace {
+
+// Reads content streams as the interpreter does, looking only at the operators that draw forms
+// (Do) and bracket optional content (BDC, BMC, EMC), and stepping over inline images' data.
+class FormUseScan {
+ public:
+  FormUseScan(ResourceTree& tree, CosDoc doc, PDOCContext layers)
+      : tree_(tree), doc_(doc), layers_(layers) {}
+
+  // `contents` is a stream or an array of streams, read as one sequence.
+  void Run(CosValue contents, CosDict resources, int depth) {
+    Require(depth <= limits::kNestedContents, kErrBadNestedContent);
+    const int outside = open_blocks_;
+    const ScopeExit close([&] {
+      for (; open_blocks_ > outside; --open_blocks_) PDOCContextPopOCMD(layers_);
+    });
+    if (contents.IsStream()) return RunStream(contents.AsStream(), resources, depth);
+    const CosArray parts = contents.AsArray();
+    for (int32_t i = 0; i < parts.size(); ++i) {
+      if (const CosStream part = parts[i].AsStream()) RunStream(part, resources, depth);
+    }
+  }
+
+ private:
+  void RunStream(CosStream stream, CosDict resources, int depth) {
+    const StmPtr input = CosStreamOpenInternal(stream.handle(), kCosOpenFiltered);
+    StreamCursor cursor(*input);
+    // The two operands before an operator, as far as they matter here: names.
+    String last, before;
+    bool last_is_name = false, before_is_name = false;
+    CosToken token;
+    for (;;) {
+      CosReadToken(cursor, token, Comments::kSkip);
+      if (token.IsEnd()) return;
+      if (token.IsName()) {
+        before = std::move(last);
+        before_is_name = last_is_name;
+        last.assign(token.text);
+        last_is_name = true;
+        continue;
+      }
+      if (token.kind == TokenKind::kText) {
+        if (token.Is("Do")) {
+          if (last_is_name) Draw(std::string_view(last).substr(1), resources, depth);
+        } else if (token.Is("BDC")) {
+          Begin(
+              before_is_name && last_is_name && before == "/OC"
+                  ? resources.FindDict(atoms::Properties).FindDict(std::string_view(last).substr(1))
+                  : CosDict());
+        } else if (token.Is("BMC")) {
+          Begin(CosDict());
+        } else if (token.Is("EMC")) {
+          End();
+        } else if (token.Is("BI")) {
+          SkipInlineImage(cursor);
+        }
+      }
+      before_is_name = last_is_name = false;
+    }
+  }
+
+  void Draw(std::string_view name, CosDict resources, int depth) {
+    const CosStream xobject = resources.FindDict(atoms::XObject).FindStream(name);
+    if (!xobject) return;
+    const CosValue subtype = xobject.Find(atoms::Subtype2).value_or(xobject.Get(atoms::Subtype));
+    if (!subtype.IsName(atoms::Form) || !PDOCContextContentIsVisible(layers_) ||
+        !PDOCContextXObjectIsVisible(layers_, xobject.handle())) {
+      return;
+    }
+    if (ResNode* node = tree_.Find(xobject.handle(), ResKind::kForm)) ++node->draws;
+    // A form inside itself is drawn no further.
+    for (const CosObj open : open_forms_) {
+      if (CosObjEqual(open, xobject.handle())) return;
+    }
+    Require(++runs_ <= limits::kNestedContentRuns, kErrBadNestedContent);
+    const CosDict own = xobject.FindDict(atoms::Resources);
+    open_forms_.push_back(xobject.handle());
+    const ScopeExit leave([&] { open_forms_.pop_back(); });
+    Run(xobject, own ? own : resources, depth + 1);
+  }
+
+  void Begin(CosDict properties) {
+    const bool is_layer =
+        properties.HasName(atoms::Type, atoms::OCG) || properties.HasName(atoms::Type, atoms::OCMD);
+    PDOCContextPushOCMD(layers_, is_layer ? PDOCMDGetFromCosObj(properties.handle()) : nullptr);
+    ++open_blocks_;
+  }
+
+  void End() {
+    if (open_blocks_ == 0) return;
+    PDOCContextPopOCMD(layers_);
+    --open_blocks_;
+  }
+
+  void SkipInlineImage(StreamCursor& cursor) {
+    const CosDict dict = CosReadInlineImage(doc_, cursor);
+    const ScopeExit destroy([&] { CosObjDestroy(dict); });
+    zolf::SkipInlineImage(dict, cursor);
+  }
+
+  ResourceTree& tree_;
+  const CosDoc doc_;
+  const PDOCContext layers_;
+  Vector<CosObj> open_forms_;
+  int open_blocks_ = 0;
+  size_t runs_ = 0;
+};
+
+}  // namespace
+
+void CountPageFormUse(ResourceTree& tree, PDPage page, PDOCContext layers) {
+  Require(layers, kErrBadParameter);
+  PDOCContextResetOCMDStack(layers);
+  const ScopeExit reset([&] { PDOCContextResetOCMDStack(layers); });
+  const CosDict dict = PDPageGetCosObj(page);
+  const CosDoc doc = CosObjGetDoc(dict.handle());
+  const CosDict resources = PDGetInheritedAttr(dict, atoms::Resources).AsDict();
+  FormUseScan scan(tree, doc, layers);
+  // The page's content may be damaged: its annotations still draw.
+  const KSErrorCode error = Try([&] { scan.Run(dict.Get(atoms::Contents), resources, 0); });
+  const DrawOptions options =
+      DrawOptions::FromFlags(kPDDrawForPostScript | kPDDrawForPrinting | kPDDrawAnnots);
+  if (NeedsAnnotPass(page, options)) {
+    for (const CosDict annot : PDPageCollectAnnotsToDraw(page, true)) {
+      const CosStream appearance = AppearanceToDraw(annot, options, layers);
+      if (!appearance) continue;
+      const CosDict own = appearance.FindDict(atoms::Resources);
+      Try([&] { scan.Run(appearance, own, 1); });
+    }
+  }
+  RaiseIfError(error);
+}
+
+}  // namespace zolf::print
