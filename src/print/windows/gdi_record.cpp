@@ -1,8 +1,12 @@
 #include "print/windows/gdi_record.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
+
+#include "runtime/error.h"
+#include "runtime/notifications.h"
 
 namespace zolf::print {
 
@@ -52,10 +56,73 @@ GdiPrintRecord NewPrintRecordW(const ZolfDevModeW& mode, const DevNames& names) 
   if (mode.fields & kZolfDMColor) record.color = mode.color != 1;
   if (mode.fields & kZolfDMDuplex) record.duplex = mode.duplex;
   if (mode.fields & kZolfDMScale) record.scale = mode.scale;
+  if (mode.fields & kZolfDMOrientation) record.landscape = mode.orientation == 2;
+  if ((mode.fields & kZolfDMPaperWidth) && (mode.fields & kZolfDMPaperLength) &&
+      mode.paperWidth > 0 && mode.paperLength > 0) {
+    record.paper_width = mode.paperWidth;
+    record.paper_length = mode.paperLength;
+  }
   const size_t size = std::max<size_t>(mode.size, sizeof mode) + mode.driverExtra;
   record.mode.ResizeForOverwrite(size);
   std::memcpy(record.mode.data(), &mode, size);
   return record;
+}
+
+vexel::DeviceDescription PaperOf(const vexel::DeviceDescription& printer,
+                                 const GdiPrintRecord& record) {
+  vexel::DeviceDescription d = printer;
+  if (record.paper_width > 0 && record.paper_length > 0) {
+    const auto pixels = [](int16_t tenths, int32_t dpi) {
+      return std::max(1, static_cast<int32_t>(std::lround(tenths * double(dpi) / 254.0)));
+    };
+    const int32_t right = printer.physical_width - printer.printable_width - printer.offset_x;
+    const int32_t bottom = printer.physical_height - printer.printable_height - printer.offset_y;
+    d.physical_width = pixels(record.paper_width, printer.dpi_x);
+    d.physical_height = pixels(record.paper_length, printer.dpi_y);
+    // Paper narrower than the margins is printable all over.
+    if (d.physical_width <= printer.offset_x + right) {
+      d.offset_x = 0;
+      d.printable_width = d.physical_width;
+    } else {
+      d.printable_width = d.physical_width - printer.offset_x - right;
+    }
+    if (d.physical_height <= printer.offset_y + bottom) {
+      d.offset_y = 0;
+      d.printable_height = d.physical_height;
+    } else {
+      d.printable_height = d.physical_height - printer.offset_y - bottom;
+    }
+  }
+  if (record.landscape) {
+    std::swap(d.dpi_x, d.dpi_y);
+    std::swap(d.physical_width, d.physical_height);
+    std::swap(d.printable_width, d.printable_height);
+    std::swap(d.offset_x, d.offset_y);
+  }
+  return d;
+}
+
+void WinPrintInterface::CreateDEVNAMES(std::u16string_view device, std::u16string_view driver,
+                                       std::u16string_view output) {
+  dev_names_.reset();
+  dev_names_.emplace(device, driver, output);
+}
+
+void WinPrintInterface::CreatePrintRecord(ZolfDevModeW* mode) {
+  Require(mode, kErrBadParameter);
+  if (!dev_names_) throw QTXException("CreatePrintRecord: No memory.");
+  record_ = NewPrintRecordW(*mode, *dev_names_);
+  dev_mode_ = mode;
+}
+
+const GdiPrintRecord* WinPrintInterface::PageRecord(bool per_page) {
+  if (!per_page || !dev_mode_) return nullptr;
+  int16_t changed = 0;
+  Broadcast(kPDPageCreatePrintRecord, dev_mode_, &changed);
+  if (changed == 0) return nullptr;
+  if (!dev_names_) throw QTXException("SetPageParams: No memory.");
+  record_ = NewPrintRecordW(*dev_mode_, *dev_names_);
+  return &record_;
 }
 
 }  // namespace zolf::print

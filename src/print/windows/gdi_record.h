@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string_view>
 
+#include "graphics/memory_device/memory_device.h"
 #include "runtime/containers.h"
 #include "zolf/print.h"
 
@@ -47,10 +49,47 @@ struct GdiPrintRecord {
   bool color = true;
   int16_t duplex = 1;
   int16_t scale = 100;
-  Bytes mode;  // the whole device mode, private bytes included
+  bool landscape = false;
+  int16_t paper_width = 0, paper_length = 0;  // tenths of a millimetre; 0: the printer's paper
+  Bytes mode;                                 // the whole device mode, private bytes included
+
+  const ZolfDevModeW& devmode() const {
+    return *reinterpret_cast<const ZolfDevModeW*>(mode.data());
+  }
 };
 
 // NewPrintRecordW: reads the device mode's public part and private bytes.
 GdiPrintRecord NewPrintRecordW(const ZolfDevModeW& mode, const DevNames& names);
+
+// The printer's paper as the record asks for it: its own size, the printer's margins kept, and a
+// quarter turn for landscape.
+vexel::DeviceDescription PaperOf(const vexel::DeviceDescription& printer,
+                                 const GdiPrintRecord& record);
+
+// The Windows side of a GDI job's print interface: the printer's names as a DEVNAMES block, the
+// device mode of its print record, and the record itself.
+class WinPrintInterface {
+ public:
+  // Throws QTXException "CreateDEVNAMES: No memory." when the block cannot be had; the interface
+  // then has none.
+  void CreateDEVNAMES(std::u16string_view device, std::u16string_view driver,
+                      std::u16string_view output);
+  // The record of the printer's names and `mode` (kept, not owned) replaces the interface's.
+  // Without names, throws QTXException "CreatePrintRecord: No memory.".
+  void CreatePrintRecord(ZolfDevModeW* mode);
+  // Step 2 of a sheet's page parameters: with `per_page`, asks the clients of
+  // kPDPageCreatePrintRecord whether they change the device mode, and when one says so answers
+  // the record made anew from it (which becomes the interface's); else null.
+  const GdiPrintRecord* PageRecord(bool per_page);
+
+  const GdiPrintRecord& record() const { return record_; }
+  const DevNames* dev_names() const { return dev_names_ ? &*dev_names_ : nullptr; }
+  vexel::Rect sheet_rect;  // the printed rectangle of the sheet being set up
+
+ private:
+  std::optional<DevNames> dev_names_;
+  ZolfDevModeW* dev_mode_ = nullptr;  // its private bytes follow it
+  GdiPrintRecord record_;
+};
 
 }  // namespace zolf::print

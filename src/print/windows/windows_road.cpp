@@ -9,19 +9,25 @@
 #include <optional>
 
 #include "document/error_log.h"
+#include "document/pages/detectors.h"
 #include "document/security/access.h"
+#include "graphics/flatten/flattening_port.h"
+#include "graphics/flatten/unroll_segments.h"
 #include "layers/visibility.h"
 #include "print/entries.h"
 #include "print/ext_print.h"
+#include "print/flattener.h"
 #include "print/records.h"
 #include "print/separations/gathering.h"
 #include "print/setup.h"
 #include "print/windows/driver_quirks.h"
 #include "print/windows/font_settings.h"
+#include "print/windows/gdi_record.h"
 #include "print/windows/gdi_session.h"
 #include "print/windows/print_to_dc.h"
 #include "print/windows/spooler.h"
 #include "render/page/conversions.h"
+#include "render/page/page_drawing.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
@@ -502,6 +508,37 @@ void MakeSheetGray(vexel::MemoryDevice& device) {
   }
 }
 
+// The GDI flattening settings of a job: its flattener record's switches and resolutions, and the
+// complexity level that its raster/vector balance gives. The port flattens in the paper's pixels,
+// `dpi` to the inch, so the resolutions are scaled to that space.
+Ref<vexel::FlatSettings> GdiFlatteningSettings(const PDPrintSettings* settings, int32_t dpi) {
+  const FlattenerParams params = settings && settings->flattenerParams
+                                     ? CopyFlattenerParams(*settings->flattenerParams)
+                                     : DefaultFlattenerParams();
+  const uint32_t balance = settings ? settings->rasterVectorBalance : 80;
+  uint32_t flags = 0;
+  if (params.textToOutlines) flags |= vexel::kFlatTextToOutlines;
+  if (params.strokesToOutlines) flags |= vexel::kFlatStrokesToOutlines;
+  if (balance == 0) flags |= vexel::kFlatRasterizeAll;
+  const float line_art = settings ? params.exResolution : 1200.0f;
+  const float to_paper = 72.0f / static_cast<float>(std::max(dpi, 1));
+  const auto at = [&](float resolution, float otherwise) {
+    return (resolution < 1 ? otherwise : resolution) * to_paper;
+  };
+  Ref<vexel::FlatSettings> flat = vexel::FlatSettings::New(
+      flags, at(params.inResolution, 150), at(line_art, 300), 2.0f, at(800, 800), 36.0f, 0);
+  const ComplexityLevel level = ComplexityForBalance(static_cast<float>(balance));
+  flat->SetUseComplexRegions(level.use, level.level, params.clipComplexRegions != 0);
+  return flat;
+}
+
+// The page dictionary that every sheet starts from.
+Ref<vexel::ValueDict> DefaultPageParams() {
+  Ref<vexel::ValueDict> params = vexel::NewPrintDict();
+  vexel::PrintPutDict(*params, "Color", vexel::NewPrintDict());
+  return params;
+}
+
 // What the GDI job's handler answers the session's events with.
 struct GdiJobClient {
   const PDPrintSettings& settings;
@@ -511,6 +548,10 @@ struct GdiJobClient {
   bool as_bitmap = false;
   bool gray = false;                              // the printer's colour family is gray
   std::unique_ptr<_t_PDPage, PageReleaser> page;  // of the sheet being printed
+  WinPrintInterface iface;
+  GdiSession* session = nullptr;
+  Ref<vexel::ValueDict> page_params = DefaultPageParams();  // of the sheet being set up
+  Ref<vexel::FlatteningPort> flattener;                     // of the sheet, when it flattens
 
   int32_t PageOf(const vexel::ValueDict& event) const {
     const int32_t n = NumberToInt32(*vexel::PrintGetNumber(event, "pageNumber"));
@@ -518,17 +559,101 @@ struct GdiJobClient {
     Require(n >= 0 && count > 0, kErrInternal);
     return pages[size_t(n % count)];
   }
+
+  // The sheet's page parameters: a record made anew when a client changes the device mode for
+  // the sheet, handed to the session with the page dictionary.
+  void SetPageParams(bool per_page) {
+    const GdiPrintRecord* record = iface.PageRecord(per_page);
+    session->SetPrintPageParams(*page_params, record);
+  }
 };
 
-// The GDI job's answer to one event of its session: the sheet's page taken on "BeginPage",
-// drawn on "DrawPage"; an "Error" that reports a cancel cancels the job, any other fails it.
+// The sheet's set-up on "BeginPage": its label and rectangle, its colours, and a flattening port
+// when transparency or simulated overprint needs one; then its page parameters, for which clients
+// may give the sheet a device mode of its own.
+void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
+  WinPrinterState& s = job.s;
+  vexel::ValueDict& params = *job.page_params;
+  vexel::ValueDict& color = *vexel::PrintGetDict(params, "Color");
+  job.page.reset(PDDocAcquirePage(s.doc, index));
+  PDPage page = job.page.get();
+  Broadcast(kPDDocWillPrintPage, s.doc, index, static_cast<void*>(nullptr));
+  vexel::PrintPutString(params, "PageLabel", std::to_string(index + 1));
+  const Ref<const vexel::ColorSpace> destination = s.dc->device->page_raster().color_space
+                                                       ? s.dc->device->page_raster().color_space
+                                                       : vexel::ColorSpace::DeviceRgb();
+  vexel::PrintPutPointer(color, "DestinationColorSpace",
+                         const_cast<vexel::ColorSpace*>(destination.get()), nullptr);
+  // The page's rectangle on the sheet, in the paper's pixels.
+  KSFixedRect crop;
+  PDPageGetCropBox(page, &crop);
+  const vexel::Rect box =
+      vexel::Rect::Between({KSFixedToFloat(crop.left), KSFixedToFloat(crop.bottom)},
+                           {KSFixedToFloat(crop.right), KSFixedToFloat(crop.top)});
+  job.iface.sheet_rect = Placement(page, job.settings, s).MapRect(box);
+  vexel::PrintPutDict(params, "PageRect", vexel::NewPrintRect(job.iface.sheet_rect));
+
+  const bool overprint = job.settings.blending != 0 && PDPageHasOverprintAll(page);
+  const bool transparency = PDPageHasTransparency(page, true);
+  job.flattener = nullptr;
+  if (overprint || transparency) {
+    // The page blends in its own group's space, else in the paper's.
+    const auto* stated =
+        reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
+    const Ref<const vexel::ColorSpace> flat_space =
+        stated ? Ref<const vexel::ColorSpace>(stated) : destination;
+    vexel::PrintPutPointer(color, "WorkingColorSpace",
+                           const_cast<vexel::ColorSpace*>(flat_space.get()), nullptr);
+    job.flattener = vexel::FlatteningPort::New(
+        GdiFlatteningSettings(&job.settings, std::min(s.Caps(DeviceCap::kLogPixelsX),
+                                                      s.Caps(DeviceCap::kLogPixelsY))),
+        flat_space, job.iface.sheet_rect);
+    const Ref<vexel::ColorPipeline> pipeline = vexel::ColorPipeline::New();
+    pipeline->AppendSegment(vexel::CreateType3FontUnrollSegment());
+    job.flattener->InstallPipeline(pipeline);
+    Ref<vexel::ValueDict> flattening = vexel::NewPrintDict();
+    vexel::PrintPutPointer(*flattening, "FlatteningPort",
+                           static_cast<vexel::Port*>(job.flattener.get()), nullptr);
+    vexel::PrintPutDict(params, "Flattener", std::move(flattening));
+  }
+  job.SetPageParams(true);
+}
+
+// Draws the sheet's page onto the port of the device's page; through the sheet's flattening port
+// when it has one, whose opaque result the port then takes.
+void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
+  WinPrinterState& s = job.s;
+  PDPage page = job.page.get();
+  const vexel::Matrix placement = Placement(page, job.settings, s);
+  const PDPageDrawFlags flags = AnnotFlagsOf(job.settings);
+  if (job.as_bitmap) {
+    DrawAsBitmap(page, *s.dc->device, placement, job.layers, flags);
+  } else if (const vexel::ValueDict* f = vexel::PrintGetDict(*job.page_params, "Flattener", true)) {
+    auto* flattener = static_cast<vexel::FlatteningPort*>(
+        static_cast<vexel::Port*>(vexel::PrintGetPointer(*f, "FlatteningPort")));
+    Require(flattener, kErrInternal);
+    flattener->SetMatrix(placement);
+    DrawRequest request;
+    request.options = DrawOptions::FromFlags(kPDDrawForPrinting | flags,
+                                             kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage);
+    request.layers = job.layers;
+    PDPageDrawToPort(page, *flattener, request);
+    flattener->ShowPage(port);
+    port.Flush();
+  } else {
+    DrawOnPagePort(page, port, placement, job.layers, flags);
+  }
+  if (job.gray) MakeSheetGray(*s.dc->device);
+}
+
+// The GDI job's answer to one event of its session: the sheet set up on "BeginPage", drawn on
+// "DrawPage" and its parameters put back on "EndPage"; an "Error" that reports a cancel cancels
+// the job, any other fails it.
 void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
   const std::string_view id = *vexel::PrintGetString(event, "eventID");
   WinPrinterState& s = job.s;
   if (id == "BeginPage") {
-    const int32_t index = job.PageOf(event);
-    job.page.reset(PDDocAcquirePage(s.doc, index));
-    Broadcast(kPDDocWillPrintPage, s.doc, index, static_cast<void*>(nullptr));
+    SetUpGdiSheet(job, job.PageOf(event));
   } else if (id == "DrawPage") {
     const int32_t index = job.PageOf(event);
     if (!job.page || PDPageGetNumber(job.page.get()) != index) {
@@ -536,38 +661,51 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
     }
     auto* port = static_cast<vexel::Port*>(vexel::PrintGetPointer(event, "targetPort"));
     Require(port, kErrInternal);
-    const vexel::Matrix placement = Placement(job.page.get(), job.settings, s);
-    const PDPageDrawFlags flags = AnnotFlagsOf(job.settings);
-    if (job.as_bitmap) {
-      DrawAsBitmap(job.page.get(), *s.dc->device, placement, job.layers, flags);
-    } else {
-      DrawOnPagePort(job.page.get(), static_cast<vexel::RasterPort&>(*port), placement, job.layers,
-                     flags);
-    }
-    if (job.gray) MakeSheetGray(*s.dc->device);
+    DrawGdiSheet(job, static_cast<vexel::RasterPort&>(*port));
   } else if (id == "EndPage") {
     job.page.reset();
+    job.flattener = nullptr;
+    job.page_params = DefaultPageParams();
+    job.SetPageParams(false);
     ++s.pages_printed;
   } else if (id == "Error") {
     HandleGdiError(event, s.cancelled);
   }
 }
 
-// The GDI job: the session's events answered until it ends printing, the copies collated. A
-// failure is logged in the document's log before it is raised.
+// The job's device mode with its private bytes: the device context's public part over the
+// caller's.
+Bytes JobMode(const WinPrinterState& s) {
+  Bytes mode = s.mode;
+  const uint16_t extra = reinterpret_cast<const ZolfDevModeW*>(mode.data())->driverExtra;
+  std::memcpy(mode.data(), &s.dc->mode, sizeof(ZolfDevModeW));
+  reinterpret_cast<ZolfDevModeW*>(mode.data())->driverExtra = extra;
+  return mode;
+}
+
+// The GDI job: the printer's names and print record made first, then the session's events
+// answered until it ends printing, the copies collated. A failure is logged in the document's log
+// before it is raised.
 void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   const PDPrintSettings settings = Translate(p, s);
   const uint32_t copies = CopyCount(p);
   const bool collates = DeviceCapabilitiesW(s.printer.c_str(), s.port.c_str(), kDCCollate) > 0;
-  const uint32_t own_copies = PrinterMakesCopies(s.dc->mode, copies, collates) ? 1 : copies;
+  Bytes mode = JobMode(s);
+  auto& devmode = *reinterpret_cast<ZolfDevModeW*>(mode.data());
+  const uint32_t own_copies = PrinterMakesCopies(devmode, copies, collates) ? 1 : copies;
   const AutoFreeOCContext layers(PDOCContextMakeCopyWithAutoStateChanges(
       PDDocGetOCContext(s.doc), PDDocGetOCConfig(s.doc), atoms::Print));
   vexel::MemoryDevice& device = *s.dc->device;
   GdiJobClient job{settings, s, PagesToPrint(settings, s, PDDocGetNumPages(s.doc)), layers.get()};
+  job.iface.CreateDEVNAMES(s.printer, s.driver, s.port);
+  job.iface.CreatePrintRecord(&devmode);
+  // The printer makes the copies and takes the colour that the record asks for.
+  s.dc->mode.copies = job.iface.record().copies;
+  s.dc->mode.collate = job.iface.record().collate ? 1 : 0;
   job.as_bitmap = !IsPermitted(s.doc, kPDPermObjDoc, kPDPermOpPrintHigh) &&
                   std::min(device.description().dpi_x, device.description().dpi_y) > kLowQualityDpi;
-  job.gray = PrinterColorFamily({s.model, &s.devmode()}, s.Caps(DeviceCap::kPlanes),
-                                s.Caps(DeviceCap::kBitsPixel)) == 0;
+  job.gray = PrinterColorFamily({s.model, &job.iface.record().devmode()},
+                                s.Caps(DeviceCap::kPlanes), s.Caps(DeviceCap::kBitsPixel)) == 0;
   const int32_t lowest = job.pages.empty() ? 0 : *std::ranges::min_element(job.pages);
   const int32_t highest = job.pages.empty() ? 0 : *std::ranges::max_element(job.pages);
   Broadcast(kPDDocWillPrintDocInMode, s.doc, settings.printWhat);
@@ -575,7 +713,9 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   Broadcast(kPDDocWillPrintPages, s.doc, lowest, highest, int32_t{0},
             KSBool{settings.binaryOutput != 0});
   StartJob(s);
-  GdiSession session(device, static_cast<int32_t>(job.pages.size() * own_copies));
+  GdiSession session(device, static_cast<int32_t>(job.pages.size() * own_copies),
+                     &job.iface.record());
+  job.session = &session;
   const KSErrorCode error = Try([&] {
     for (Ref<const vexel::ValueDict> event = session.NextPrintEvent();
          *vexel::PrintGetString(*event, "eventID") != "EndPrinting";
