@@ -386,6 +386,43 @@ TEST(Printers, APrintRecordTakesThePaperOfItsDeviceMode) {
   EXPECT_EQ(iface.PageRecord(false), nullptr);
 }
 
+// A sheet's flattening settings: the balance gives the level, its ends rasterise everything or
+// take no limit; the record's switches and resolutions, in the paper's pixels.
+TEST(Printers, GdiFlatteningSettingsFollowTheBalanceAndTheRecord) {
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  FlattenerParams params = print::DefaultFlattenerParams();
+  params.textToOutlines = params.strokesToOutlines = 1;
+  params.clipComplexRegions = 1;
+  params.inResolution = 144;
+  settings.flattenerParams = &params;
+  const struct {
+    uint32_t balance;
+    bool use, rasterize;
+    uint16_t level;
+  } kCases[] = {{0, true, true, 0},
+                {40, true, false, 200},
+                {60, true, false, 350},
+                {80, true, false, 600},
+                {100, false, false, 0xFFFF}};
+  for (const auto& c : kCases) {
+    settings.rasterVectorBalance = c.balance;
+    const Ref<vexel::FlatSettings> flat = print::GdiFlatteningSettings(&settings, 288);
+    EXPECT_EQ(flat->use_complex_regions(), c.use) << c.balance;
+    EXPECT_EQ(flat->complexity_level(), c.level) << c.balance;
+    EXPECT_EQ(flat->Has(vexel::kFlatRasterizeAll), c.rasterize) << c.balance;
+    EXPECT_TRUE(flat->Has(vexel::kFlatTextToOutlines) && flat->Has(vexel::kFlatStrokesToOutlines));
+    EXPECT_TRUE(flat->clip_complex_regions());
+    EXPECT_FLOAT_EQ(flat->in_resolution(), 144.0f / 4);
+    EXPECT_FLOAT_EQ(flat->ex_resolution(), 300.0f / 4);
+  }
+  // Without settings: balance 80, line art at 1200 to the inch.
+  const Ref<vexel::FlatSettings> plain = print::GdiFlatteningSettings(nullptr, 72);
+  EXPECT_EQ(plain->complexity_level(), 600);
+  EXPECT_FLOAT_EQ(plain->ex_resolution(), 1200.0f);
+  EXPECT_FALSE(plain->Has(vexel::kFlatTextToOutlines));
+}
+
 // The sheet's set-up flattens a page with transparency before it reaches the device: the paper
 // shows the blended colour all the same.
 TEST_F(PrinterTest, APageWithTransparencyPrintsFlattenedInItsBlendedColour) {

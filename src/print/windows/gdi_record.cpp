@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "print/flattener.h"
+#include "print/records.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
 
@@ -123,6 +125,27 @@ const GdiPrintRecord* WinPrintInterface::PageRecord(bool per_page) {
   if (!dev_names_) throw QTXException("SetPageParams: No memory.");
   record_ = NewPrintRecordW(*dev_mode_, *dev_names_);
   return &record_;
+}
+
+Ref<vexel::FlatSettings> GdiFlatteningSettings(const PDPrintSettings* settings, int32_t dpi) {
+  const FlattenerParams params = settings && settings->flattenerParams
+                                     ? CopyFlattenerParams(*settings->flattenerParams)
+                                     : DefaultFlattenerParams();
+  const uint32_t balance = settings ? settings->rasterVectorBalance : 80;
+  uint32_t flags = 0;
+  if (params.textToOutlines) flags |= vexel::kFlatTextToOutlines;
+  if (params.strokesToOutlines) flags |= vexel::kFlatStrokesToOutlines;
+  if (balance == 0) flags |= vexel::kFlatRasterizeAll;
+  const float line_art = settings ? params.exResolution : 1200.0f;
+  const float to_paper = 72.0f / static_cast<float>(std::max(dpi, 1));
+  const auto at = [&](float resolution, float otherwise) {
+    return (resolution < 1 ? otherwise : resolution) * to_paper;
+  };
+  Ref<vexel::FlatSettings> flat = vexel::FlatSettings::New(
+      flags, at(params.inResolution, 150), at(line_art, 300), 2.0f, at(800, 800), 36.0f, 0);
+  const ComplexityLevel level = ComplexityForBalance(static_cast<float>(balance));
+  flat->SetUseComplexRegions(level.use, level.level, params.clipComplexRegions != 0);
+  return flat;
 }
 
 }  // namespace zolf::print

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "graphics/flatten/flat_settings.h"
 #include "graphics/memory_device/memory_device.h"
 #include "runtime/containers.h"
 #include "zolf/print.h"
@@ -65,6 +66,11 @@ GdiPrintRecord NewPrintRecordW(const ZolfDevModeW& mode, const DevNames& names);
 // quarter turn for landscape.
 vexel::DeviceDescription PaperOf(const vexel::DeviceDescription& printer,
                                  const GdiPrintRecord& record);
+
+// The flattening settings of a GDI sheet (null: a job without settings): the flattener record's
+// switches and resolutions, and the complexity level of the raster/vector balance. The port
+// flattens in the paper's pixels, `dpi` to the inch, so the resolutions are scaled to that space.
+Ref<vexel::FlatSettings> GdiFlatteningSettings(const PDPrintSettings* settings, int32_t dpi);
 
 // The Windows side of a GDI job's print interface: the printer's names as a DEVNAMES block, the
 // device mode of its print record, and the record itself.

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <type_traits>
 
 #include "document/error_log.h"
 #include "document/pages/detectors.h"
@@ -508,28 +510,12 @@ void MakeSheetGray(vexel::MemoryDevice& device) {
   }
 }
 
-// The GDI flattening settings of a job: its flattener record's switches and resolutions, and the
-// complexity level that its raster/vector balance gives. The port flattens in the paper's pixels,
-// `dpi` to the inch, so the resolutions are scaled to that space.
-Ref<vexel::FlatSettings> GdiFlatteningSettings(const PDPrintSettings* settings, int32_t dpi) {
-  const FlattenerParams params = settings && settings->flattenerParams
-                                     ? CopyFlattenerParams(*settings->flattenerParams)
-                                     : DefaultFlattenerParams();
-  const uint32_t balance = settings ? settings->rasterVectorBalance : 80;
-  uint32_t flags = 0;
-  if (params.textToOutlines) flags |= vexel::kFlatTextToOutlines;
-  if (params.strokesToOutlines) flags |= vexel::kFlatStrokesToOutlines;
-  if (balance == 0) flags |= vexel::kFlatRasterizeAll;
-  const float line_art = settings ? params.exResolution : 1200.0f;
-  const float to_paper = 72.0f / static_cast<float>(std::max(dpi, 1));
-  const auto at = [&](float resolution, float otherwise) {
-    return (resolution < 1 ? otherwise : resolution) * to_paper;
-  };
-  Ref<vexel::FlatSettings> flat = vexel::FlatSettings::New(
-      flags, at(params.inResolution, 150), at(line_art, 300), 2.0f, at(800, 800), 36.0f, 0);
-  const ComplexityLevel level = ComplexityForBalance(static_cast<float>(balance));
-  flat->SetUseComplexRegions(level.use, level.level, params.clipComplexRegions != 0);
-  return flat;
+// Puts a counted object in the dictionary, which holds it while it holds the entry.
+template <class T>
+void PutCounted(vexel::ValueDict& dict, std::string_view key, T* object) {
+  object->AddRef();
+  vexel::PrintPutPointer(dict, key, const_cast<std::remove_const_t<T>*>(object),
+                         [](void* held) { static_cast<T*>(held)->ReleaseRef(); });
 }
 
 // The page dictionary that every sheet starts from.
@@ -551,7 +537,6 @@ struct GdiJobClient {
   WinPrintInterface iface;
   GdiSession* session = nullptr;
   Ref<vexel::ValueDict> page_params = DefaultPageParams();  // of the sheet being set up
-  Ref<vexel::FlatteningPort> flattener;                     // of the sheet, when it flattens
 
   int32_t PageOf(const vexel::ValueDict& event) const {
     const int32_t n = NumberToInt32(*vexel::PrintGetNumber(event, "pageNumber"));
@@ -582,8 +567,7 @@ void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
   const Ref<const vexel::ColorSpace> destination = s.dc->device->page_raster().color_space
                                                        ? s.dc->device->page_raster().color_space
                                                        : vexel::ColorSpace::DeviceRgb();
-  vexel::PrintPutPointer(color, "DestinationColorSpace",
-                         const_cast<vexel::ColorSpace*>(destination.get()), nullptr);
+  PutCounted(color, "DestinationColorSpace", destination.get());
   // The page's rectangle on the sheet, in the paper's pixels.
   KSFixedRect crop;
   PDPageGetCropBox(page, &crop);
@@ -595,25 +579,22 @@ void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
 
   const bool overprint = job.settings.blending != 0 && PDPageHasOverprintAll(page);
   const bool transparency = PDPageHasTransparency(page, true);
-  job.flattener = nullptr;
   if (overprint || transparency) {
     // The page blends in its own group's space, else in the paper's.
     const auto* stated =
         reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
     const Ref<const vexel::ColorSpace> flat_space =
         stated ? Ref<const vexel::ColorSpace>(stated) : destination;
-    vexel::PrintPutPointer(color, "WorkingColorSpace",
-                           const_cast<vexel::ColorSpace*>(flat_space.get()), nullptr);
-    job.flattener = vexel::FlatteningPort::New(
+    PutCounted(color, "WorkingColorSpace", flat_space.get());
+    const Ref<vexel::FlatteningPort> port = vexel::FlatteningPort::New(
         GdiFlatteningSettings(&job.settings, std::min(s.Caps(DeviceCap::kLogPixelsX),
                                                       s.Caps(DeviceCap::kLogPixelsY))),
         flat_space, job.iface.sheet_rect);
     const Ref<vexel::ColorPipeline> pipeline = vexel::ColorPipeline::New();
     pipeline->AppendSegment(vexel::CreateType3FontUnrollSegment());
-    job.flattener->InstallPipeline(pipeline);
+    port->InstallPipeline(pipeline);
     Ref<vexel::ValueDict> flattening = vexel::NewPrintDict();
-    vexel::PrintPutPointer(*flattening, "FlatteningPort",
-                           static_cast<vexel::Port*>(job.flattener.get()), nullptr);
+    PutCounted(*flattening, "FlatteningPort", port.get());
     vexel::PrintPutDict(params, "Flattener", std::move(flattening));
   }
   job.SetPageParams(true);
@@ -629,8 +610,8 @@ void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
   if (job.as_bitmap) {
     DrawAsBitmap(page, *s.dc->device, placement, job.layers, flags);
   } else if (const vexel::ValueDict* f = vexel::PrintGetDict(*job.page_params, "Flattener", true)) {
-    auto* flattener = static_cast<vexel::FlatteningPort*>(
-        static_cast<vexel::Port*>(vexel::PrintGetPointer(*f, "FlatteningPort")));
+    auto* flattener =
+        static_cast<vexel::FlatteningPort*>(vexel::PrintGetPointer(*f, "FlatteningPort"));
     Require(flattener, kErrInternal);
     flattener->SetMatrix(placement);
     DrawRequest request;
@@ -664,7 +645,6 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
     DrawGdiSheet(job, static_cast<vexel::RasterPort&>(*port));
   } else if (id == "EndPage") {
     job.page.reset();
-    job.flattener = nullptr;
     job.page_params = DefaultPageParams();
     job.SetPageParams(false);
     ++s.pages_printed;
