@@ -423,6 +423,44 @@ TEST(Printers, GdiFlatteningSettingsFollowTheBalanceAndTheRecord) {
   EXPECT_FALSE(plain->Has(vexel::kFlatTextToOutlines));
 }
 
+// A GDI job's settings: the quality's balance and the resolutions its flattening takes.
+TEST(Printers, AGdiJobTranslatesItsQualityAndResolutions) {
+  const struct {
+    uint32_t quality, balance_before, balance;
+    bool high;
+  } kCases[] = {{4, 80, 75, false}, {5, 80, 100, true}, {7, 150, 80, true}, {0, 60, 60, false}};
+  for (const auto& c : kCases) {
+    PDPrintSettings s;
+    print::SetDefaults(s);
+    s.rasterVectorBalance = c.balance_before;
+    FlattenerParams f{};
+    print::TranslateGdiFlattening(s, nullptr, c.quality, f);
+    EXPECT_EQ(s.rasterVectorBalance, c.balance) << c.quality;
+    EXPECT_EQ(s.highQuality != 0, c.high) << c.quality;
+    EXPECT_EQ(s.flattenerParams, &f);
+    EXPECT_EQ(s.lineArtDPI, 1200u);
+    EXPECT_EQ(s.gradientDPI, 300u);
+    EXPECT_FLOAT_EQ(f.exResolution, 1200);
+    EXPECT_EQ(f.strokesToOutlines, 1);
+    EXPECT_EQ(f.clipComplexRegions, 1);
+  }
+  // The caller's parameters give the resolutions; text stays text, and a line-art resolution of
+  // 0 becomes 72.
+  PDPrintSettings s;
+  print::SetDefaults(s);
+  FlattenerParams given = print::DefaultFlattenerParams();
+  given.inResolution = 200;
+  given.exResolution = 0;
+  given.textToOutlines = 1;
+  FlattenerParams f{};
+  print::TranslateGdiFlattening(s, &given, 0, f);
+  EXPECT_EQ(s.gradientDPI, 200u);
+  EXPECT_EQ(s.lineArtDPI, 72u);
+  EXPECT_EQ(f.textToOutlines, 0);
+  EXPECT_EQ(f.strokesToOutlines, given.strokesToOutlines);
+  EXPECT_FLOAT_EQ(f.inResolution, 200);
+}
+
 // The sheet's set-up flattens a page with transparency before it reaches the device: the paper
 // shows the blended colour all the same.
 TEST_F(PrinterTest, APageWithTransparencyPrintsFlattenedInItsBlendedColour) {

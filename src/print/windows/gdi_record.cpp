@@ -127,6 +127,39 @@ const GdiPrintRecord* WinPrintInterface::PageRecord(bool per_page) {
   return &record_;
 }
 
+void TranslateGdiFlattening(PDPrintSettings& s, const FlattenerParams* given, uint32_t quality,
+                            FlattenerParams& f) {
+  constexpr float kGradientDpi = 300, kLineArtDpi = 1200;  // without flattening parameters
+  const float gradient = given ? given->inResolution : kGradientDpi;
+  const float line_art = given ? given->exResolution : kLineArtDpi;
+  static constexpr uint32_t kBalance[] = {0, 25, 50, 75, 100};
+  if (quality >= 1 && quality <= 5) {
+    s.rasterVectorBalance = kBalance[quality - 1];
+  } else if (s.rasterVectorBalance > 100) {
+    s.rasterVectorBalance = 80;
+  }
+  s.lineArtDPI = line_art > 0 ? static_cast<uint32_t>(line_art) : 0;
+  s.gradientDPI = gradient > 0 ? static_cast<uint32_t>(gradient) : 0;
+  s.highQuality = s.rasterVectorBalance >= 80;
+  if (s.lineArtDPI == 0) s.lineArtDPI = 72;
+  if (s.asianFontMode == 1 && s.asianFontOverride) s.asianFontMode = 0;
+  f = given ? CopyFlattenerParams(*given) : FlattenerParams{};
+  f.size = kFlattenerParamsSize;
+  f.tilingMode = 0;
+  f.textToOutlines = 0;
+  f.flattenerSwitch1 = f.flattenerSwitch2 = 0;
+  if (!given) f.strokesToOutlines = 1;
+  f.clipComplexRegions = 1;
+  f.inResolution = static_cast<float>(s.gradientDPI);
+  f.exResolution = static_cast<float>(s.lineArtDPI);
+  f.thirdResolution = 800.0f;
+  f.tileSize = 250;
+  f.maxImageSize = 5243000;
+  f.adaptiveThreshold = 0;
+  f.preserveOverprint = 1;
+  s.flattenerParams = &f;
+}
+
 Ref<vexel::FlatSettings> GdiFlatteningSettings(const PDPrintSettings* settings, int32_t dpi) {
   const FlattenerParams params = settings && settings->flattenerParams
                                      ? CopyFlattenerParams(*settings->flattenerParams)

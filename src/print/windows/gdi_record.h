@@ -67,6 +67,13 @@ GdiPrintRecord NewPrintRecordW(const ZolfDevModeW& mode, const DevNames& names);
 vexel::DeviceDescription PaperOf(const vexel::DeviceDescription& printer,
                                  const GdiPrintRecord& record);
 
+// What a GDI job's translation adds to its settings: the raster/vector balance of the
+// transparency quality (1 to 5), the resolutions of gradients and line art (the caller's
+// flattening ones, else 300 and 1200), the high-quality switch, and the job's own flattening
+// parameters in `flattening`, which the settings then point at.
+void TranslateGdiFlattening(PDPrintSettings& settings, const FlattenerParams* given,
+                            uint32_t quality, FlattenerParams& flattening);
+
 // The flattening settings of a GDI sheet (null: a job without settings): the flattener record's
 // switches and resolutions, and the complexity level of the raster/vector balance. The port
 // flattens in the paper's pixels, `dpi` to the inch, so the resolutions are scaled to that space.

@@ -134,6 +134,7 @@ struct WinPrinterState {
   bool passthrough = false;
   int32_t pages_printed = 0;
   bool cancelled = false;
+  FlattenerParams flattening{};  // of a GDI job
   ZolfPrintCancelProc cancel_proc = nullptr;
   void* cancel_data = nullptr;
 
@@ -257,6 +258,13 @@ PDPrintSettings Translate(const ZolfPrintDocParams& p, WinPrinterState& state) {
   s.blending = p.blending;
   if (s.rotateAndCenter) s.center = s.autoRotate = 1;
   s.phaserDocuPrint = IsPhaserOrDocuPrint({state.model, &state.devmode()});
+  return s;
+}
+
+PDPrintSettings TranslateForGdi(const ZolfPrintDocParams& p, WinPrinterState& state) {
+  PDPrintSettings s = Translate(p, state);
+  TranslateGdiFlattening(s, p.settings ? p.settings->flattenerParams : nullptr, p.quality,
+                         state.flattening);
   return s;
 }
 
@@ -667,7 +675,7 @@ Bytes JobMode(const WinPrinterState& s) {
 // answered until it ends printing, the copies collated. A failure is logged in the document's log
 // before it is raised.
 void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
-  const PDPrintSettings settings = Translate(p, s);
+  const PDPrintSettings settings = TranslateForGdi(p, s);
   const uint32_t copies = CopyCount(p);
   const bool collates = DeviceCapabilitiesW(s.printer.c_str(), s.port.c_str(), kDCCollate) > 0;
   Bytes mode = JobMode(s);
