@@ -483,6 +483,34 @@ TEST_F(PrinterTest, APageWithTransparencyPrintsFlattenedInItsBlendedColour) {
   EXPECT_NEAR(uint8_t(data[middle + 2]), 128, 12);
 }
 
+// A job that simulates overprinting shows a page's overprinted inks together; without it the
+// later ink knocks the earlier out.
+TEST_F(PrinterTest, AJobThatBlendsShowsOverprintedInksTogether) {
+  AddPrinter("raster", kRaster);
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</ExtGState<</O<</op true/OPM 1>>>>>>>>",
+       StreamObject("", "1 0 0 0 k 0 0 72 72 re f /O gs 0 1 0 0 k 0 0 72 72 re f")}));
+  const std::string out = printers_ / "out.pnm";
+  const auto middle = [&](uint16_t blending) {
+    ZolfPrintDocParams p = Params("raster");
+    p.outputFile = out.c_str();
+    p.blending = blending;
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 1u);
+    const std::string data = Read(out);
+    const size_t at = data.find("P6\n10 10\n255\n") + 13 + (5 * 10 + 5) * 3;
+    return std::vector<int>{uint8_t(data.at(at)), uint8_t(data.at(at + 1)),
+                            uint8_t(data.at(at + 2))};
+  };
+  // Cyan and magenta together have little red or green; magenta alone keeps its red.
+  const std::vector<int> together = middle(1);
+  EXPECT_LT(together[0], 100);
+  EXPECT_LT(together[1], 100);
+  const std::vector<int> alone = middle(0);
+  EXPECT_GT(alone[0], 150);
+}
+
 TEST_F(PrinterTest, ThePrintersOwnCopiesAndTheSpoolFileServeWithoutAnOutputFile) {
   const std::string spool = printers_ / "spool.pnm";
   AddPrinter("copier", std::string(kRaster) + "copies = 2\ncollation = yes\nspool file = " + spool);

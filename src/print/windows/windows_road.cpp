@@ -545,6 +545,7 @@ struct GdiJobClient {
   WinPrintInterface iface;
   GdiSession* session = nullptr;
   Ref<vexel::ValueDict> page_params = DefaultPageParams();  // of the sheet being set up
+  bool overprint = false;                                   // the sheet simulates overprinting
 
   int32_t PageOf(const vexel::ValueDict& event) const {
     const int32_t n = NumberToInt32(*vexel::PrintGetNumber(event, "pageNumber"));
@@ -587,12 +588,15 @@ void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
 
   const bool overprint = job.settings.blending != 0 && PDPageHasOverprintAll(page);
   const bool transparency = PDPageHasTransparency(page, true);
+  job.overprint = overprint;
   if (overprint || transparency) {
-    // The page blends in its own group's space, else in the paper's.
+    // The page blends in its own group's space; overprints, which only inks show, in CMYK; else in
+    // the paper's.
     const auto* stated =
         reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
-    const Ref<const vexel::ColorSpace> flat_space =
-        stated ? Ref<const vexel::ColorSpace>(stated) : destination;
+    const Ref<const vexel::ColorSpace> flat_space = stated ? Ref<const vexel::ColorSpace>(stated)
+                                                    : overprint ? vexel::ColorSpace::DeviceCmyk()
+                                                                : destination;
     PutCounted(color, "WorkingColorSpace", flat_space.get());
     const Ref<vexel::FlatteningPort> port = vexel::FlatteningPort::New(
         GdiFlatteningSettings(&job.settings, std::min(s.Caps(DeviceCap::kLogPixelsX),
@@ -626,6 +630,8 @@ void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
     request.options = DrawOptions::FromFlags(kPDDrawForPrinting | flags,
                                              kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage);
     request.layers = job.layers;
+    // The overprints show as the plates would print them.
+    if (job.overprint) request.options.flags |= kPDDrawOverprintPreview;
     PDPageDrawToPort(page, *flattener, request);
     flattener->ShowPage(port);
     port.Flush();
