@@ -668,12 +668,15 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
 }
 
 // The job's device mode with its private bytes: the device context's public part over the
-// caller's.
+// caller's, at a scale of 100%.
 Bytes JobMode(const WinPrinterState& s) {
   Bytes mode = s.mode;
   const uint16_t extra = reinterpret_cast<const ZolfDevModeW*>(mode.data())->driverExtra;
   std::memcpy(mode.data(), &s.dc->mode, sizeof(ZolfDevModeW));
-  reinterpret_cast<ZolfDevModeW*>(mode.data())->driverExtra = extra;
+  auto& devmode = *reinterpret_cast<ZolfDevModeW*>(mode.data());
+  devmode.driverExtra = extra;
+  // The library scales the page itself.
+  devmode.scale = 100;
   return mode;
 }
 
