@@ -315,6 +315,7 @@ TEST_F(PrinterTest, AClientGivesASheetThePaperAndOrientationOfItsOwnDeviceMode) 
     if (c.sheet++ != c.change) return;
     mode->fields |= kZolfDMOrientation;
     mode->orientation = c.orientation;
+    mode->driverExtra = 60000;  // not the client's to change: the record reads the block's own
     if (c.width > 0) {
       mode->fields |= kZolfDMPaperWidth | kZolfDMPaperLength;
       mode->paperWidth = c.width;

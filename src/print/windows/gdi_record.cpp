@@ -115,12 +115,17 @@ void WinPrintInterface::CreatePrintRecord(ZolfDevModeW* mode) {
   if (!dev_names_) throw QTXException("CreatePrintRecord: No memory.");
   record_ = NewPrintRecordW(*mode, *dev_names_);
   dev_mode_ = mode;
+  dev_mode_size_ = mode->size;
+  dev_mode_extra_ = mode->driverExtra;
 }
 
 const GdiPrintRecord* WinPrintInterface::PageRecord(bool per_page) {
   if (!per_page || !dev_mode_) return nullptr;
   int16_t changed = 0;
   Broadcast(kPDPageCreatePrintRecord, dev_mode_, &changed);
+  // A client changes the choices of the mode, never how long its block is.
+  dev_mode_->size = dev_mode_size_;
+  dev_mode_->driverExtra = dev_mode_extra_;
   if (changed == 0) return nullptr;
   if (!dev_names_) throw QTXException("SetPageParams: No memory.");
   record_ = NewPrintRecordW(*dev_mode_, *dev_names_);

@@ -101,7 +101,8 @@ class WinPrintInterface {
 
  private:
   std::optional<DevNames> dev_names_;
-  ZolfDevModeW* dev_mode_ = nullptr;  // its private bytes follow it
+  ZolfDevModeW* dev_mode_ = nullptr;                 // its private bytes follow it
+  uint16_t dev_mode_size_ = 0, dev_mode_extra_ = 0;  // of its block
   GdiPrintRecord record_;
 };
 
