@@ -192,7 +192,8 @@ typedef enum KVNotification {
   kPDPageGetPrintMatrix = 131,
   /* PDDoc, pointer, pointer */
   kPDDocCallOPIHandler = 132,
-  /* PDPage, pointer */
+  /* ZolfDevModeW* device mode of the sheet, int16_t* changed flag (0; a client that changes the */
+  /* mode sets it to 1) */
   kPDPageCreatePrintRecord = 133,
   kPDPageDirectDrawToPlatform = 134,
 } KVNotification;

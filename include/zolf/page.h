@@ -90,6 +90,33 @@ ZOLF_API KSBool PDPageHasTransparencyWithParams(PDPage page, KSCab params);
 // Whether they, or the annotations, use overprint in a way that can be seen.
 ZOLF_API KSBool PDPageHasOverprintExt(PDPage page);
 
+// The trap preset that a document keeps for a page: a trap style, laid out as the print job's
+// (60 bytes). Widths are in points; limits and the colour scaling in percent.
+typedef struct PDTrapPresetRec {
+  uint16_t state; /* 0: the page traps with this style */
+  uint16_t secondState;
+  float trapWidth;
+  float blackWidth;
+  float imageTrapWidth;
+  int32_t joinStyle; /* 0 miter, 1 round, 2 bevel */
+  int32_t endStyle;  /* 0 miter, else overlap */
+  uint32_t stepLimit;
+  uint32_t blackColorLimit;
+  float blackDensityLimit;
+  uint32_t slidingTrapLimit;
+  uint32_t trapColorScaling;
+  int32_t imageTrapPlacement; /* 1 choke, 2 normal, 3 spread, else centre */
+  uint16_t imageToImage;
+  uint16_t imageToObject;
+  uint16_t imageInternal;
+  uint16_t imagemask;
+  KSAtom name;
+} PDTrapPresetRec;
+
+// Whether the document keeps a trap preset for the page; `preset` (may be null) receives it.
+// Without one, only its first four bytes are set, to 1.0 in 16.16 fixed point (0x10000).
+ZOLF_API KSBool PDPageGetTrapPreset(PDPage page, PDTrapPresetRec* preset);
+
 #ifdef __cplusplus
 }
 #endif

@@ -442,6 +442,8 @@ typedef struct ZolfDevModeW {
 /* The device mode's field bits that say which fields hold a value. */
 enum {
   kZolfDMOrientation = 0x1,
+  kZolfDMPaperLength = 0x4, /* tenths of a millimetre */
+  kZolfDMPaperWidth = 0x8,
   kZolfDMScale = 0x10,
   kZolfDMCopies = 0x100,
   kZolfDMColor = 0x800,

@@ -219,7 +219,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
     SetSeparations(iface->job(), on_host ? "OnHost" : "InRIP", false, false, params.separation);
     // A page's separations (the host plates of one page) are not trapped.
     if (!host_plates) {
-      RegisterTrapStyles(iface->job(), list, settings.trappingMode, DefaultTrapStyle());
+      RegisterTrapStyles(iface->job(), doc, list, settings.trappingMode, DefaultTrapStyle());
     }
   } else if (!params.separation && !host_plates && iface->postscript()) {
     SetDocumentInks(iface->job(), doc, list);

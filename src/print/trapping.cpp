@@ -1,7 +1,11 @@
 #include "print/trapping.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <utility>
 
+#include "document/error_log.h"
 #include "document/pages/page.h"
 #include "print/page_geometry.h"
 #include "render/page/inks.h"
@@ -220,14 +224,67 @@ TrapStyle DefaultTrapStyle() {
   return s;
 }
 
-void RegisterTrapStyles(ValueDict& job, const PageList& list, uint32_t mode,
+void RegisterTrapStyles(ValueDict& job, PDDoc doc, const PageList& list, uint32_t mode,
                         const TrapStyle& default_style) {
   if (mode == 1 || list.page_count() <= 0) return;
   Require(mode <= 0x7FFF, kErrNumberOutOfRange);
-  // No page of a document carries a trap style of its own: every listed page traps with the
-  // default one.
+  // Each listed page once, in list order, with the preset the document keeps for it.
+  Vector<int32_t> pages;
+  for (int32_t i = 0; i < list.slot_count(); ++i) {
+    if (list.slot(i) >= 0 && std::ranges::find(pages, list.slot(i)) == pages.end()) {
+      pages.push_back(list.slot(i));
+    }
+  }
+  const auto preset_of = [doc](int32_t number) -> std::optional<TrapStyle> {
+    PDTrapPresetRec preset{};
+    if (!PDPageGetTrapPreset(SmartPDPage(doc, number), &preset)) return std::nullopt;
+    return TrapStyle{preset.state,
+                     preset.secondState,
+                     preset.trapWidth,
+                     preset.blackWidth,
+                     preset.imageTrapWidth,
+                     preset.joinStyle,
+                     preset.endStyle,
+                     preset.stepLimit,
+                     preset.blackColorLimit,
+                     preset.blackDensityLimit,
+                     preset.slidingTrapLimit,
+                     preset.trapColorScaling,
+                     preset.imageTrapPlacement,
+                     preset.imageToImage,
+                     preset.imageToObject,
+                     preset.imageInternal,
+                     preset.imagemask,
+                     preset.name};
+  };
+  // Nothing to trap unless a page traps, with its own style or the default one.
+  const bool traps = std::ranges::any_of(pages, [&](int32_t number) {
+    std::optional<TrapStyle> style;
+    if (Try([&] { style = preset_of(number); })) return false;
+    return !style || style->state == 0;
+  });
+  if (!traps) return;
   SetTrappingType(job, static_cast<uint16_t>(mode));
-  AddTrapStyle(job, default_style);
+  bool default_added = false;
+  std::map<KSAtom, int32_t> uses;  // by style name
+  for (const int32_t number : pages) {
+    const KSErrorCode error = Try([&] {
+      const std::optional<TrapStyle> style = preset_of(number);
+      if (!style) {
+        if (!std::exchange(default_added, true)) AddTrapStyle(job, default_style);
+      } else if (style->state == 0) {
+        const auto [at, added] = uses.try_emplace(style->name, 0);
+        if (added) {
+          AddTrapStyle(job, *style);
+        } else {
+          ++at->second;
+        }
+      }
+    });
+    if (error) {
+      PDDocErrLogAdd(doc, error, "a page's trap style could not be read");
+    }
+  }
 }
 
 void RestrictInks(PDDoc doc, const PageList& list, std::span<PDPageInkRec> inks) {

@@ -53,9 +53,11 @@ void AddSpotInk(vexel::ValueDict& job, const Ref<const vexel::ColorSpace>& space
 // imagemasks trapped against objects, named "kDefaultTrapStyleName" as the zones name it.
 TrapStyle DefaultTrapStyle();
 // Gives the job's trapping the styles of the listed pages under `mode` (1: no trapping, 4: in
-// the RIP). A page that has no style of its own traps with `default_style`, registered once.
+// the RIP), in list order, each name once. A page without a preset of its document traps with
+// `default_style`, registered once; a page whose preset's state is not 0 is not trapped. A page
+// whose preset cannot be read is logged in the document's log and skipped.
 // A mode beyond 16 bits raises kErrNumberOutOfRange.
-void RegisterTrapStyles(vexel::ValueDict& job, const PageList& list, uint32_t mode,
+void RegisterTrapStyles(vexel::ValueDict& job, PDDoc doc, const PageList& list, uint32_t mode,
                         const TrapStyle& default_style);
 // Composite output with the document's inks: the process inks' entries of the job's "InkList"
 // take the records' screens, densities and trapping; a spot ink becomes a new entry unless it is

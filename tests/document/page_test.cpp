@@ -184,6 +184,26 @@ TEST_F(PageTest, Detectors) {
   EXPECT_FALSE(PDPageDetectTransparency(page->dict, kVisitAnnots | kIgnoreZeroAlpha));
 }
 
+// No document keeps trap presets: a page answers that it has none, and says so in the first field
+// of the record alone.
+TEST_F(PageTest, APageWithoutATrapPresetSetsOnlyTheFirstFieldOfTheRecord) {
+  const SmartPDPage page = OpenPage("", "");
+  PDTrapPresetRec preset;
+  std::memset(&preset, 0xAB, sizeof preset);
+  EXPECT_FALSE(PDPageGetTrapPreset(page, &preset));
+  KSFixed first = 0;
+  std::memcpy(&first, &preset, sizeof first);
+  EXPECT_EQ(first, 0x10000);
+  EXPECT_EQ(preset.trapWidth, [] {
+    float f;
+    std::memset(&f, 0xAB, sizeof f);
+    return f;
+  }());
+  EXPECT_FALSE(PDPageGetTrapPreset(page, nullptr));
+  EXPECT_RAISES(kErrBadParameter, PDPageGetTrapPreset(nullptr, nullptr));
+  static_assert(sizeof(PDTrapPresetRec) == 60);
+}
+
 TEST_F(PageTest, ThumbnailsAreMadeAndReadBack) {
   const SmartPDPage page = OpenPage("/MediaBox[0 0 850 1100]");
   const PDThumbMakerProcs maker = {sizeof maker, nullptr,

@@ -1486,6 +1486,29 @@ TEST_F(DocumentTest, ACompositeJobFollowsTheDocumentsInkList) {
   EXPECT_FALSE(PDDocGetInks(doc, &count, nullptr));
 }
 
+// Pages without a preset of their own trap with the default style, registered once whatever the
+// number of pages; a job that does not trap registers nothing.
+TEST_F(DocumentTest, PagesWithoutPresetsTrapWithTheDefaultStyleOnce) {
+  const PDDoc doc = Open(TwoPages());
+  const auto styles = [&](uint32_t mode) -> std::vector<std::string> {
+    Ref<vexel::ValueDict> job = vexel::NewPrintDict();
+    vexel::PrintPutDict(*job, "PostScript", vexel::NewPrintDict());
+    print::RegisterTrapStyles(*job, doc, print::PageList::FromRange(0, 1, 1, 1), mode,
+                              print::DefaultTrapStyle());
+    const vexel::ValueDict* trapping =
+        vexel::PrintGetDict(*vexel::PrintGetDict(*job, "PostScript"), "Trapping", true);
+    if (!trapping) return {};
+    std::vector<std::string> names;
+    for (const vexel::Value& item : vexel::PrintGetArray(*trapping, "StyleList")->items) {
+      const auto& style = *std::get<Ref<const vexel::ValueDict>>(item);
+      names.emplace_back(*vexel::PrintGetString(style, "Name"));
+    }
+    return names;
+  };
+  EXPECT_EQ(styles(4), std::vector<std::string>{"kDefaultTrapStyleName"});
+  EXPECT_TRUE(styles(1).empty());
+}
+
 TEST_F(DocumentTest, TrapZonesCoverTheCropBox) {
   const PDDoc doc = Open(TwoPages());
   Ref<vexel::ValueDict> page = vexel::NewPrintDict();

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "document/fixtures.h"
+#include "document/pages/page.h"
 #include "document/security/permissions.h"
 #include "fonts/printing/conversion.h"
 #include "io/plain_files.h"
@@ -28,6 +29,8 @@
 #include "values/encoding/unicode.h"
 #include "zolf/atom.h"
 #include "zolf/hft.h"
+#include "zolf/notifications.h"
+#include "zolf/page.h"
 #include "zolf/permissions.h"
 #include "zolf/print.h"
 
@@ -279,6 +282,234 @@ TEST_F(PrinterTest, AnEightBitDeviceModeNamesThePrinterAndAsksForItsCopies) {
   const std::vector<std::pair<int, bool>> uncollated = {
       {0, true}, {0, true}, {255, true}, {255, true}};
   EXPECT_EQ(Pages(Read(out)), uncollated);
+}
+
+// The sizes of the anymap pages of a stream, in order.
+std::vector<std::pair<int, int>> PageSizes(const std::string& data) {
+  std::vector<std::pair<int, int>> sizes;
+  for (size_t at = 0; (at = data.find("P6\n", at)) != data.npos;) {
+    int w = 0, h = 0;
+    std::istringstream(data.substr(at + 3, 24)) >> w >> h;
+    sizes.emplace_back(w, h);
+    at += 3 + size_t(w) * size_t(h) * 3;
+  }
+  return sizes;
+}
+
+// A client of kPDPageCreatePrintRecord may change the device mode for one sheet: that sheet alone
+// takes the paper and the orientation that the changed mode asks for, and only when the client
+// says that it changed the mode.
+TEST_F(PrinterTest, AClientGivesASheetThePaperAndOrientationOfItsOwnDeviceMode) {
+  AddPrinter("tall", "dpi = 10\nphysical size = 10 20\nprintable size = 10 20\nplanes = 3\n");
+  struct Client {
+    int sheet = 0;
+    int change = -1;  // the sheet to change
+    bool say = true;  // whether to say so
+    int16_t orientation = 2, width = 0, length = 0;
+  };
+  static Client client;
+  const auto proc = [](ZolfDevModeW* mode, int16_t* changed, void* data) {
+    auto& c = *static_cast<Client*>(data);
+    ASSERT_TRUE(mode && changed);
+    EXPECT_EQ(*changed, 0);
+    if (c.sheet++ != c.change) return;
+    mode->fields |= kZolfDMOrientation;
+    mode->orientation = c.orientation;
+    mode->driverExtra = 60000;  // not the client's to change: the record reads the block's own
+    if (c.width > 0) {
+      mode->fields |= kZolfDMPaperWidth | kZolfDMPaperLength;
+      mode->paperWidth = c.width;
+      mode->paperLength = c.length;
+    }
+    if (c.say) *changed = 1;
+  };
+  using Proc = void (*)(ZolfDevModeW*, int16_t*, void*);
+  KVExtensionMgrRegisterNotification(kPDPageCreatePrintRecord, nullptr,
+                                     reinterpret_cast<KVNotificationProc>(Proc{proc}), &client);
+  const PDDoc doc = Open(TwoColours());
+  const std::string out = printers_ / "out.pnm";
+  const auto run = [&](Client c) {
+    client = c;
+    std::filesystem::remove(out);
+    ZolfPrintDocParams p = Params("tall");
+    p.outputFile = out.c_str();
+    p.copyCount = 2;
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 4u);
+    EXPECT_EQ(client.sheet, 4);  // asked once a sheet
+    return PageSizes(Read(out));
+  };
+  using Sizes = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(run({}), (Sizes{{10, 20}, {10, 20}, {10, 20}, {10, 20}}));
+  // Landscape for the second sheet; the sheets after it take the job's paper again.
+  EXPECT_EQ(run({.change = 1}), (Sizes{{10, 20}, {20, 10}, {10, 20}, {10, 20}}));
+  // A paper of 50.8 by 25.4 mm, upright, for the first sheet.
+  EXPECT_EQ(run({.change = 0, .orientation = 1, .width = 508, .length = 254}),
+            (Sizes{{20, 10}, {10, 20}, {10, 20}, {10, 20}}));
+  // A change that nobody reports makes no record.
+  EXPECT_EQ(run({.change = 0, .say = false}), (Sizes{{10, 20}, {10, 20}, {10, 20}, {10, 20}}));
+  KVExtensionMgrUnregisterNotification(kPDPageCreatePrintRecord, nullptr,
+                                       reinterpret_cast<KVNotificationProc>(Proc{proc}), &client);
+}
+
+// The record of the printer's names and device mode: the device mode's paper read from its
+// fields, and the paper it gives the printer.
+TEST(Printers, APrintRecordTakesThePaperOfItsDeviceMode) {
+  print::WinPrintInterface iface;
+  ZolfDevModeW mode{};
+  mode.size = sizeof mode;
+  mode.fields = kZolfDMOrientation | kZolfDMPaperWidth | kZolfDMPaperLength | kZolfDMCopies;
+  mode.orientation = 2;
+  mode.paperWidth = 1000;  // 100 mm
+  mode.paperLength = 2000;
+  mode.copies = 3;
+  EXPECT_THROW(iface.CreatePrintRecord(&mode), print::QTXException);  // no names yet
+  iface.CreateDEVNAMES(u"Office", u"Driver", u"LPT1:");
+  iface.CreatePrintRecord(&mode);
+  const print::GdiPrintRecord& r = iface.record();
+  EXPECT_EQ(r.device, u"Office");
+  EXPECT_EQ(r.output, u"LPT1:");
+  EXPECT_EQ(r.copies, 3);
+  EXPECT_TRUE(r.landscape);
+  vexel::DeviceDescription printer;
+  printer.dpi_x = printer.dpi_y = 254;
+  printer.physical_width = printer.physical_height = 500;
+  printer.printable_width = printer.printable_height = 480;
+  printer.offset_x = printer.offset_y = 10;
+  const vexel::DeviceDescription paper = print::PaperOf(printer, r);
+  // 100 by 200 mm at 254 dpi, margins kept, then a quarter turn.
+  EXPECT_EQ(paper.physical_width, 2000);
+  EXPECT_EQ(paper.physical_height, 1000);
+  EXPECT_EQ(paper.printable_width, 1980);
+  EXPECT_EQ(paper.printable_height, 980);
+  // Without a client, no sheet has a record of its own.
+  EXPECT_EQ(iface.PageRecord(true), nullptr);
+  EXPECT_EQ(iface.PageRecord(false), nullptr);
+}
+
+// A sheet's flattening settings: the balance gives the level, its ends rasterise everything or
+// take no limit; the record's switches and resolutions, in the paper's pixels.
+TEST(Printers, GdiFlatteningSettingsFollowTheBalanceAndTheRecord) {
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  FlattenerParams params = print::DefaultFlattenerParams();
+  params.textToOutlines = params.strokesToOutlines = 1;
+  params.clipComplexRegions = 1;
+  params.inResolution = 144;
+  settings.flattenerParams = &params;
+  const struct {
+    uint32_t balance;
+    bool use, rasterize;
+    uint16_t level;
+  } kCases[] = {{0, true, true, 0},
+                {40, true, false, 200},
+                {60, true, false, 350},
+                {80, true, false, 600},
+                {100, false, false, 0xFFFF}};
+  for (const auto& c : kCases) {
+    settings.rasterVectorBalance = c.balance;
+    const Ref<vexel::FlatSettings> flat = print::GdiFlatteningSettings(&settings, 288);
+    EXPECT_EQ(flat->use_complex_regions(), c.use) << c.balance;
+    EXPECT_EQ(flat->complexity_level(), c.level) << c.balance;
+    EXPECT_EQ(flat->Has(vexel::kFlatRasterizeAll), c.rasterize) << c.balance;
+    EXPECT_TRUE(flat->Has(vexel::kFlatTextToOutlines) && flat->Has(vexel::kFlatStrokesToOutlines));
+    EXPECT_TRUE(flat->clip_complex_regions());
+    EXPECT_FLOAT_EQ(flat->in_resolution(), 144.0f / 4);
+    EXPECT_FLOAT_EQ(flat->ex_resolution(), 300.0f / 4);
+  }
+  // Without settings: balance 80, line art at 1200 to the inch.
+  const Ref<vexel::FlatSettings> plain = print::GdiFlatteningSettings(nullptr, 72);
+  EXPECT_EQ(plain->complexity_level(), 600);
+  EXPECT_FLOAT_EQ(plain->ex_resolution(), 1200.0f);
+  EXPECT_FALSE(plain->Has(vexel::kFlatTextToOutlines));
+}
+
+// A GDI job's settings: the quality's balance and the resolutions its flattening takes.
+TEST(Printers, AGdiJobTranslatesItsQualityAndResolutions) {
+  const struct {
+    uint32_t quality, balance_before, balance;
+    bool high;
+  } kCases[] = {{4, 80, 75, false}, {5, 80, 100, true}, {7, 150, 80, true}, {0, 60, 60, false}};
+  for (const auto& c : kCases) {
+    PDPrintSettings s;
+    print::SetDefaults(s);
+    s.rasterVectorBalance = c.balance_before;
+    FlattenerParams f{};
+    print::TranslateGdiFlattening(s, nullptr, c.quality, f);
+    EXPECT_EQ(s.rasterVectorBalance, c.balance) << c.quality;
+    EXPECT_EQ(s.highQuality != 0, c.high) << c.quality;
+    EXPECT_EQ(s.flattenerParams, &f);
+    EXPECT_EQ(s.lineArtDPI, 1200u);
+    EXPECT_EQ(s.gradientDPI, 300u);
+    EXPECT_FLOAT_EQ(f.exResolution, 1200);
+    EXPECT_EQ(f.strokesToOutlines, 1);
+    EXPECT_EQ(f.clipComplexRegions, 1);
+  }
+  // The caller's parameters give the resolutions; text stays text, and a line-art resolution of
+  // 0 becomes 72.
+  PDPrintSettings s;
+  print::SetDefaults(s);
+  FlattenerParams given = print::DefaultFlattenerParams();
+  given.inResolution = 200;
+  given.exResolution = 0;
+  given.textToOutlines = 1;
+  FlattenerParams f{};
+  print::TranslateGdiFlattening(s, &given, 0, f);
+  EXPECT_EQ(s.gradientDPI, 200u);
+  EXPECT_EQ(s.lineArtDPI, 72u);
+  EXPECT_EQ(f.textToOutlines, 0);
+  EXPECT_EQ(f.strokesToOutlines, given.strokesToOutlines);
+  EXPECT_FLOAT_EQ(f.inResolution, 200);
+}
+
+// The sheet's set-up flattens a page with transparency before it reaches the device: the paper
+// shows the blended colour all the same.
+TEST_F(PrinterTest, APageWithTransparencyPrintsFlattenedInItsBlendedColour) {
+  AddPrinter("raster", kRaster);
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</ExtGState<</H<</ca 0.5>>>>>>>>",
+       StreamObject("", "0 0 1 rg 0 0 72 72 re f /H gs 1 0 0 rg 0 0 72 72 re f")}));
+  ASSERT_TRUE(PDPageHasTransparency(SmartPDPage(doc, 0), true));
+  ZolfPrintDocParams p = Params("raster");
+  const std::string out = printers_ / "out.pnm";
+  p.outputFile = out.c_str();
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 1u);
+  const std::string data = Read(out);
+  const size_t middle = data.find("P6\n10 10\n255\n") + 13 + (5 * 10 + 5) * 3;
+  ASSERT_LT(middle + 2, data.size());
+  EXPECT_NEAR(uint8_t(data[middle]), 128, 12);
+  EXPECT_NEAR(uint8_t(data[middle + 1]), 0, 12);
+  EXPECT_NEAR(uint8_t(data[middle + 2]), 128, 12);
+}
+
+// A job that simulates overprinting shows a page's overprinted inks together; without it the
+// later ink knocks the earlier out.
+TEST_F(PrinterTest, AJobThatBlendsShowsOverprintedInksTogether) {
+  AddPrinter("raster", kRaster);
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</ExtGState<</O<</op true/OPM 1>>>>>>>>",
+       StreamObject("", "1 0 0 0 k 0 0 72 72 re f /O gs 0 1 0 0 k 0 0 72 72 re f")}));
+  const std::string out = printers_ / "out.pnm";
+  const auto middle = [&](uint16_t blending) {
+    ZolfPrintDocParams p = Params("raster");
+    p.outputFile = out.c_str();
+    p.blending = blending;
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 1u);
+    const std::string data = Read(out);
+    const size_t at = data.find("P6\n10 10\n255\n") + 13 + (5 * 10 + 5) * 3;
+    return std::vector<int>{uint8_t(data.at(at)), uint8_t(data.at(at + 1)),
+                            uint8_t(data.at(at + 2))};
+  };
+  // Cyan and magenta together have little red or green; magenta alone keeps its red.
+  const std::vector<int> together = middle(1);
+  EXPECT_LT(together[0], 100);
+  EXPECT_LT(together[1], 100);
+  const std::vector<int> alone = middle(0);
+  EXPECT_GT(alone[0], 150);
 }
 
 TEST_F(PrinterTest, ThePrintersOwnCopiesAndTheSpoolFileServeWithoutAnOutputFile) {

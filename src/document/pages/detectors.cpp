@@ -1,6 +1,7 @@
 #include "document/pages/detectors.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "document/pages/page.h"
 #include "runtime/atoms.h"
@@ -208,4 +209,17 @@ KSBool PDPageHasTransparencyWithParams(PDPage page, KSCab params) {
 KSBool PDPageHasOverprintExt(PDPage page) {
   return Guard(
       [&] { return PDPageDetectOverprint(Checked(page).dict, kVisitAnnots | kVisitWidgets); });
+}
+
+KSBool PDPageGetTrapPreset(PDPage page, PDTrapPresetRec* preset) {
+  return Guard([&] {
+    Checked(page);
+    // No file or call gives a document trap presets of its own, so every page is without one:
+    // its record says so in its first field.
+    if (preset) {
+      constexpr KSFixed kNoPreset = 0x10000;
+      std::memcpy(preset, &kNoPreset, sizeof kNoPreset);
+    }
+    return KSBool{false};
+  });
 }

@@ -140,6 +140,16 @@ class MemoryDeviceImpl final : public MemoryDevice {
     return 1;
   }
 
+  int32_t ResetPaper(const DeviceDescription& paper) override {
+    DeviceDescription d = paper;
+    d.planes = d_.planes;
+    d.bits_per_pixel = d_.bits_per_pixel;
+    d.postscript = d_.postscript;
+    if (in_page_ || !IsSound(d)) return Fail(DeviceLastError::kInvalidParameter);
+    d_ = d;
+    return 1;
+  }
+
   int32_t Escape(int32_t escape, ByteSpan in) override {
     switch (static_cast<DeviceEscape>(escape)) {
       case DeviceEscape::kQueryEscSupport: {

@@ -93,6 +93,10 @@ class MemoryDevice : public RefCounted {
   virtual int32_t EndPage() = 0;
   virtual int32_t EndDoc() = 0;
   virtual int32_t AbortDoc() = 0;
+  // New paper for the pages that follow (ResetDC): the description's sizes, resolutions and
+  // offsets; planes, depth and the passthrough stay the device's. Outside a page only; a
+  // description that no page could be made of is refused (kDeviceError).
+  virtual int32_t ResetPaper(const DeviceDescription& paper) = 0;
   // Answers above 0 for success, 0 for an escape it does not take, kDeviceError for a failure.
   virtual int32_t Escape(int32_t escape, ByteSpan in) = 0;
   // The last failure, as GetLastError would report it.

@@ -1,8 +1,14 @@
 #include "print/windows/gdi_record.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
+
+#include "print/flattener.h"
+#include "print/records.h"
+#include "runtime/error.h"
+#include "runtime/notifications.h"
 
 namespace zolf::print {
 
@@ -52,10 +58,132 @@ GdiPrintRecord NewPrintRecordW(const ZolfDevModeW& mode, const DevNames& names) 
   if (mode.fields & kZolfDMColor) record.color = mode.color != 1;
   if (mode.fields & kZolfDMDuplex) record.duplex = mode.duplex;
   if (mode.fields & kZolfDMScale) record.scale = mode.scale;
+  if (mode.fields & kZolfDMOrientation) record.landscape = mode.orientation == 2;
+  if ((mode.fields & kZolfDMPaperWidth) && (mode.fields & kZolfDMPaperLength) &&
+      mode.paperWidth > 0 && mode.paperLength > 0) {
+    record.paper_width = mode.paperWidth;
+    record.paper_length = mode.paperLength;
+  }
   const size_t size = std::max<size_t>(mode.size, sizeof mode) + mode.driverExtra;
   record.mode.ResizeForOverwrite(size);
   std::memcpy(record.mode.data(), &mode, size);
   return record;
+}
+
+vexel::DeviceDescription PaperOf(const vexel::DeviceDescription& printer,
+                                 const GdiPrintRecord& record) {
+  vexel::DeviceDescription d = printer;
+  if (record.paper_width > 0 && record.paper_length > 0) {
+    const auto pixels = [](int16_t tenths, int32_t dpi) {
+      return std::max(1, static_cast<int32_t>(std::lround(tenths * double(dpi) / 254.0)));
+    };
+    const int32_t right = printer.physical_width - printer.printable_width - printer.offset_x;
+    const int32_t bottom = printer.physical_height - printer.printable_height - printer.offset_y;
+    d.physical_width = pixels(record.paper_width, printer.dpi_x);
+    d.physical_height = pixels(record.paper_length, printer.dpi_y);
+    // Paper narrower than the margins is printable all over.
+    if (d.physical_width <= printer.offset_x + right) {
+      d.offset_x = 0;
+      d.printable_width = d.physical_width;
+    } else {
+      d.printable_width = d.physical_width - printer.offset_x - right;
+    }
+    if (d.physical_height <= printer.offset_y + bottom) {
+      d.offset_y = 0;
+      d.printable_height = d.physical_height;
+    } else {
+      d.printable_height = d.physical_height - printer.offset_y - bottom;
+    }
+  }
+  if (record.landscape) {
+    std::swap(d.dpi_x, d.dpi_y);
+    std::swap(d.physical_width, d.physical_height);
+    std::swap(d.printable_width, d.printable_height);
+    std::swap(d.offset_x, d.offset_y);
+  }
+  return d;
+}
+
+void WinPrintInterface::CreateDEVNAMES(std::u16string_view device, std::u16string_view driver,
+                                       std::u16string_view output) {
+  dev_names_.reset();
+  dev_names_.emplace(device, driver, output);
+}
+
+void WinPrintInterface::CreatePrintRecord(ZolfDevModeW* mode) {
+  Require(mode, kErrBadParameter);
+  if (!dev_names_) throw QTXException("CreatePrintRecord: No memory.");
+  record_ = NewPrintRecordW(*mode, *dev_names_);
+  dev_mode_ = mode;
+  dev_mode_size_ = mode->size;
+  dev_mode_extra_ = mode->driverExtra;
+}
+
+const GdiPrintRecord* WinPrintInterface::PageRecord(bool per_page) {
+  if (!per_page || !dev_mode_) return nullptr;
+  int16_t changed = 0;
+  Broadcast(kPDPageCreatePrintRecord, dev_mode_, &changed);
+  // A client changes the choices of the mode, never how long its block is.
+  dev_mode_->size = dev_mode_size_;
+  dev_mode_->driverExtra = dev_mode_extra_;
+  if (changed == 0) return nullptr;
+  if (!dev_names_) throw QTXException("SetPageParams: No memory.");
+  record_ = NewPrintRecordW(*dev_mode_, *dev_names_);
+  return &record_;
+}
+
+void TranslateGdiFlattening(PDPrintSettings& s, const FlattenerParams* given, uint32_t quality,
+                            FlattenerParams& f) {
+  constexpr float kGradientDpi = 300, kLineArtDpi = 1200;  // without flattening parameters
+  const float gradient = given ? given->inResolution : kGradientDpi;
+  const float line_art = given ? given->exResolution : kLineArtDpi;
+  static constexpr uint32_t kBalance[] = {0, 25, 50, 75, 100};
+  if (quality >= 1 && quality <= 5) {
+    s.rasterVectorBalance = kBalance[quality - 1];
+  } else if (s.rasterVectorBalance > 100) {
+    s.rasterVectorBalance = 80;
+  }
+  s.lineArtDPI = line_art > 0 ? static_cast<uint32_t>(line_art) : 0;
+  s.gradientDPI = gradient > 0 ? static_cast<uint32_t>(gradient) : 0;
+  s.highQuality = s.rasterVectorBalance >= 80;
+  if (s.lineArtDPI == 0) s.lineArtDPI = 72;
+  if (s.asianFontMode == 1 && s.asianFontOverride) s.asianFontMode = 0;
+  f = given ? CopyFlattenerParams(*given) : FlattenerParams{};
+  f.size = kFlattenerParamsSize;
+  f.tilingMode = 0;
+  f.textToOutlines = 0;
+  f.flattenerSwitch1 = f.flattenerSwitch2 = 0;
+  if (!given) f.strokesToOutlines = 1;
+  f.clipComplexRegions = 1;
+  f.inResolution = static_cast<float>(s.gradientDPI);
+  f.exResolution = static_cast<float>(s.lineArtDPI);
+  f.thirdResolution = 800.0f;
+  f.tileSize = 250;
+  f.maxImageSize = 5243000;
+  f.adaptiveThreshold = 0;
+  f.preserveOverprint = 1;
+  s.flattenerParams = &f;
+}
+
+Ref<vexel::FlatSettings> GdiFlatteningSettings(const PDPrintSettings* settings, int32_t dpi) {
+  const FlattenerParams params = settings && settings->flattenerParams
+                                     ? CopyFlattenerParams(*settings->flattenerParams)
+                                     : DefaultFlattenerParams();
+  const uint32_t balance = settings ? settings->rasterVectorBalance : 80;
+  uint32_t flags = 0;
+  if (params.textToOutlines) flags |= vexel::kFlatTextToOutlines;
+  if (params.strokesToOutlines) flags |= vexel::kFlatStrokesToOutlines;
+  if (balance == 0) flags |= vexel::kFlatRasterizeAll;
+  const float line_art = settings ? params.exResolution : 1200.0f;
+  const float to_paper = 72.0f / static_cast<float>(std::max(dpi, 1));
+  const auto at = [&](float resolution, float otherwise) {
+    return (resolution < 1 ? otherwise : resolution) * to_paper;
+  };
+  Ref<vexel::FlatSettings> flat = vexel::FlatSettings::New(
+      flags, at(params.inResolution, 150), at(line_art, 300), 2.0f, at(800, 800), 36.0f, 0);
+  const ComplexityLevel level = ComplexityForBalance(static_cast<float>(balance));
+  flat->SetUseComplexRegions(level.use, level.level, params.clipComplexRegions != 0);
+  return flat;
 }
 
 }  // namespace zolf::print

@@ -1,6 +1,7 @@
 #include "print/windows/gdi_session.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "graphics/print/print_session.h"
 #include "print/print_interface.h"
@@ -20,6 +21,14 @@ Ref<ValueDict> Event(std::string_view id, int32_t sheet) {
   return event;
 }
 
+bool SamePaper(const DeviceDescription& a, const DeviceDescription& b) {
+  const auto fields = [](const DeviceDescription& d) {
+    return std::tie(d.dpi_x, d.dpi_y, d.physical_width, d.physical_height, d.printable_width,
+                    d.printable_height, d.offset_x, d.offset_y);
+  };
+  return fields(a) == fields(b);
+}
+
 }  // namespace
 
 void HandleGdiError(const ValueDict& event, bool& cancelled) {
@@ -34,8 +43,16 @@ void HandleGdiError(const ValueDict& event, bool& cancelled) {
   Raise(component == "QTX" && code == 1 ? kErrNoMemory : kErrInternal);
 }
 
-GdiSession::GdiSession(MemoryDevice& device, int32_t sheets)
-    : device_(device), sheets_(std::max(sheets, 0)) {}
+GdiSession::GdiSession(MemoryDevice& device, int32_t sheets, const GdiPrintRecord* record)
+    : device_(device),
+      sheets_(std::max(sheets, 0)),
+      printer_(device.description()),
+      job_paper_(record ? PaperOf(printer_, *record) : printer_),
+      sheet_paper_(job_paper_) {}
+
+void GdiSession::SetPrintPageParams(const ValueDict&, const GdiPrintRecord* record) {
+  sheet_paper_ = record ? PaperOf(printer_, *record) : job_paper_;
+}
 
 Ref<const ValueDict> GdiSession::NextPrintEvent() {
   if (cancelled_ && phase_ != Phase::kDone) {
@@ -50,10 +67,14 @@ Ref<const ValueDict> GdiSession::NextPrintEvent() {
   switch (phase_) {
     case Phase::kBeginSheet:
       if (sheet_ >= sheets_) break;
-      Require(device_.StartPage() > 0, kErrNoMemory);
       phase_ = Phase::kDrawSheet;
       return Event("BeginPage", sheet_);
     case Phase::kDrawSheet: {
+      // The paper that the sheet's set-up chose, when it differs from the last sheet's.
+      if (!SamePaper(device_.description(), sheet_paper_)) {
+        Require(device_.ResetPaper(sheet_paper_) > 0, kErrBadParameter);
+      }
+      Require(device_.StartPage() > 0, kErrNoMemory);
       port_ = MakeDevicePagePort(device_);
       Ref<ValueDict> event = Event("DrawPage", sheet_);
       PrintPutPointer(*event, "targetPort", static_cast<Port*>(port_.get()), nullptr);

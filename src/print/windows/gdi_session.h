@@ -1,11 +1,13 @@
 // The print session of a GDI job: it takes the job's sheets through the memory device one by
 // one and reports each as events, as the PostScript session does for its output. The job's
-// handler answers them: it sets a sheet up on "BeginPage" and draws it on "DrawPage" into the
-// event's "targetPort", a port over the device's open page.
+// handler answers them: it sets a sheet up on "BeginPage", which may give the sheet paper of its
+// own, and draws it on "DrawPage" into the event's "targetPort", a port over the device's page,
+// opened on that paper.
 #pragma once
 
 #include "graphics/memory_device/memory_device.h"
 #include "graphics/print/print_values.h"
+#include "print/windows/gdi_record.h"
 
 namespace zolf::print {
 
@@ -19,8 +21,13 @@ void HandleGdiError(const vexel::ValueDict& event, bool& cancelled);
 
 class GdiSession {
  public:
-  // `sheets` sheets (copies included) on the device, whose document the caller started.
-  GdiSession(vexel::MemoryDevice& device, int32_t sheets);
+  // `sheets` sheets (copies included) on the device, whose document the caller started, on the
+  // paper of `record` (null: the device's).
+  GdiSession(vexel::MemoryDevice& device, int32_t sheets, const GdiPrintRecord* record = nullptr);
+
+  // The page parameters of the sheet that is being set up: its paper is the record's, when there
+  // is one, else the job's.
+  void SetPrintPageParams(const vexel::ValueDict& params, const GdiPrintRecord* record);
 
   // "BeginPage", "DrawPage" and "EndPage" for each sheet, then "EndPrinting"; after a cancel, one
   // "Error" event that says so, then "EndPrinting". A device that cannot open or end its page
@@ -37,6 +44,7 @@ class GdiSession {
   Phase phase_ = Phase::kBeginSheet;
   bool cancelled_ = false;
   Ref<vexel::RasterPort> port_;  // over the open page
+  vexel::DeviceDescription printer_, job_paper_, sheet_paper_;
 };
 
 }  // namespace zolf::print

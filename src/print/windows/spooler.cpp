@@ -62,6 +62,11 @@ void Merge(ZolfDevModeW& out, const ZolfDevModeW& in) {
   if (in.fields & kZolfDMDuplex) out.duplex = in.duplex;
   if (in.fields & kZolfDMTTOption) out.ttOption = in.ttOption;
   if (in.fields & kZolfDMCollate) out.collate = in.collate;
+  if ((in.fields & kZolfDMPaperLength) && (in.fields & kZolfDMPaperWidth)) {
+    out.fields |= kZolfDMPaperLength | kZolfDMPaperWidth;
+    out.paperLength = in.paperLength;
+    out.paperWidth = in.paperWidth;
+  }
 }
 
 // Where a job's bytes go: pages as anymaps, passed-through data as it comes, and the copies that

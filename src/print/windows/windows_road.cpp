@@ -7,21 +7,29 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <type_traits>
 
 #include "document/error_log.h"
+#include "document/pages/detectors.h"
 #include "document/security/access.h"
+#include "graphics/flatten/flattening_port.h"
+#include "graphics/flatten/unroll_segments.h"
 #include "layers/visibility.h"
 #include "print/entries.h"
 #include "print/ext_print.h"
+#include "print/flattener.h"
 #include "print/records.h"
 #include "print/separations/gathering.h"
 #include "print/setup.h"
 #include "print/windows/driver_quirks.h"
 #include "print/windows/font_settings.h"
+#include "print/windows/gdi_record.h"
 #include "print/windows/gdi_session.h"
 #include "print/windows/print_to_dc.h"
 #include "print/windows/spooler.h"
 #include "render/page/conversions.h"
+#include "render/page/page_drawing.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
@@ -126,6 +134,7 @@ struct WinPrinterState {
   bool passthrough = false;
   int32_t pages_printed = 0;
   bool cancelled = false;
+  FlattenerParams flattening{};  // of a GDI job
   ZolfPrintCancelProc cancel_proc = nullptr;
   void* cancel_data = nullptr;
 
@@ -249,6 +258,13 @@ PDPrintSettings Translate(const ZolfPrintDocParams& p, WinPrinterState& state) {
   s.blending = p.blending;
   if (s.rotateAndCenter) s.center = s.autoRotate = 1;
   s.phaserDocuPrint = IsPhaserOrDocuPrint({state.model, &state.devmode()});
+  return s;
+}
+
+PDPrintSettings TranslateForGdi(const ZolfPrintDocParams& p, WinPrinterState& state) {
+  PDPrintSettings s = Translate(p, state);
+  TranslateGdiFlattening(s, p.settings ? p.settings->flattenerParams : nullptr, p.quality,
+                         state.flattening);
   return s;
 }
 
@@ -502,6 +518,21 @@ void MakeSheetGray(vexel::MemoryDevice& device) {
   }
 }
 
+// Puts a counted object in the dictionary, which holds it while it holds the entry.
+template <class T>
+void PutCounted(vexel::ValueDict& dict, std::string_view key, T* object) {
+  object->AddRef();
+  vexel::PrintPutPointer(dict, key, const_cast<std::remove_const_t<T>*>(object),
+                         [](void* held) { static_cast<T*>(held)->ReleaseRef(); });
+}
+
+// The page dictionary that every sheet starts from.
+Ref<vexel::ValueDict> DefaultPageParams() {
+  Ref<vexel::ValueDict> params = vexel::NewPrintDict();
+  vexel::PrintPutDict(*params, "Color", vexel::NewPrintDict());
+  return params;
+}
+
 // What the GDI job's handler answers the session's events with.
 struct GdiJobClient {
   const PDPrintSettings& settings;
@@ -511,6 +542,10 @@ struct GdiJobClient {
   bool as_bitmap = false;
   bool gray = false;                              // the printer's colour family is gray
   std::unique_ptr<_t_PDPage, PageReleaser> page;  // of the sheet being printed
+  WinPrintInterface iface;
+  GdiSession* session = nullptr;
+  Ref<vexel::ValueDict> page_params = DefaultPageParams();  // of the sheet being set up
+  bool overprint = false;                                   // the sheet simulates overprinting
 
   int32_t PageOf(const vexel::ValueDict& event) const {
     const int32_t n = NumberToInt32(*vexel::PrintGetNumber(event, "pageNumber"));
@@ -518,17 +553,102 @@ struct GdiJobClient {
     Require(n >= 0 && count > 0, kErrInternal);
     return pages[size_t(n % count)];
   }
+
+  // The sheet's page parameters: a record made anew when a client changes the device mode for
+  // the sheet, handed to the session with the page dictionary.
+  void SetPageParams(bool per_page) {
+    const GdiPrintRecord* record = iface.PageRecord(per_page);
+    session->SetPrintPageParams(*page_params, record);
+  }
 };
 
-// The GDI job's answer to one event of its session: the sheet's page taken on "BeginPage",
-// drawn on "DrawPage"; an "Error" that reports a cancel cancels the job, any other fails it.
+// The sheet's set-up on "BeginPage": its label and rectangle, its colours, and a flattening port
+// when transparency or simulated overprint needs one; then its page parameters, for which clients
+// may give the sheet a device mode of its own.
+void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
+  WinPrinterState& s = job.s;
+  vexel::ValueDict& params = *job.page_params;
+  vexel::ValueDict& color = *vexel::PrintGetDict(params, "Color");
+  job.page.reset(PDDocAcquirePage(s.doc, index));
+  PDPage page = job.page.get();
+  Broadcast(kPDDocWillPrintPage, s.doc, index, static_cast<void*>(nullptr));
+  vexel::PrintPutString(params, "PageLabel", std::to_string(index + 1));
+  const Ref<const vexel::ColorSpace> destination = s.dc->device->page_raster().color_space
+                                                       ? s.dc->device->page_raster().color_space
+                                                       : vexel::ColorSpace::DeviceRgb();
+  PutCounted(color, "DestinationColorSpace", destination.get());
+  // The page's rectangle on the sheet, in the paper's pixels.
+  KSFixedRect crop;
+  PDPageGetCropBox(page, &crop);
+  const vexel::Rect box =
+      vexel::Rect::Between({KSFixedToFloat(crop.left), KSFixedToFloat(crop.bottom)},
+                           {KSFixedToFloat(crop.right), KSFixedToFloat(crop.top)});
+  job.iface.sheet_rect = Placement(page, job.settings, s).MapRect(box);
+  vexel::PrintPutDict(params, "PageRect", vexel::NewPrintRect(job.iface.sheet_rect));
+
+  const bool overprint = job.settings.blending != 0 && PDPageHasOverprintAll(page);
+  const bool transparency = PDPageHasTransparency(page, true);
+  job.overprint = overprint;
+  if (overprint || transparency) {
+    // The page blends in its own group's space; overprints, which only inks show, in CMYK; else in
+    // the paper's.
+    const auto* stated =
+        reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
+    const Ref<const vexel::ColorSpace> flat_space = stated ? Ref<const vexel::ColorSpace>(stated)
+                                                    : overprint ? vexel::ColorSpace::DeviceCmyk()
+                                                                : destination;
+    PutCounted(color, "WorkingColorSpace", flat_space.get());
+    const Ref<vexel::FlatteningPort> port = vexel::FlatteningPort::New(
+        GdiFlatteningSettings(&job.settings, std::min(s.Caps(DeviceCap::kLogPixelsX),
+                                                      s.Caps(DeviceCap::kLogPixelsY))),
+        flat_space, job.iface.sheet_rect);
+    const Ref<vexel::ColorPipeline> pipeline = vexel::ColorPipeline::New();
+    pipeline->AppendSegment(vexel::CreateType3FontUnrollSegment());
+    port->InstallPipeline(pipeline);
+    Ref<vexel::ValueDict> flattening = vexel::NewPrintDict();
+    PutCounted(*flattening, "FlatteningPort", port.get());
+    vexel::PrintPutDict(params, "Flattener", std::move(flattening));
+  }
+  job.SetPageParams(true);
+}
+
+// Draws the sheet's page onto the port of the device's page; through the sheet's flattening port
+// when it has one, whose opaque result the port then takes.
+void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
+  WinPrinterState& s = job.s;
+  PDPage page = job.page.get();
+  const vexel::Matrix placement = Placement(page, job.settings, s);
+  const PDPageDrawFlags flags = AnnotFlagsOf(job.settings);
+  if (job.as_bitmap) {
+    DrawAsBitmap(page, *s.dc->device, placement, job.layers, flags);
+  } else if (const vexel::ValueDict* f = vexel::PrintGetDict(*job.page_params, "Flattener", true)) {
+    auto* flattener =
+        static_cast<vexel::FlatteningPort*>(vexel::PrintGetPointer(*f, "FlatteningPort"));
+    Require(flattener, kErrInternal);
+    flattener->SetMatrix(placement);
+    DrawRequest request;
+    request.options = DrawOptions::FromFlags(kPDDrawForPrinting | flags,
+                                             kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage);
+    request.layers = job.layers;
+    // The overprints show as the plates would print them.
+    if (job.overprint) request.options.flags |= kPDDrawOverprintPreview;
+    PDPageDrawToPort(page, *flattener, request);
+    flattener->ShowPage(port);
+    port.Flush();
+  } else {
+    DrawOnPagePort(page, port, placement, job.layers, flags);
+  }
+  if (job.gray) MakeSheetGray(*s.dc->device);
+}
+
+// The GDI job's answer to one event of its session: the sheet set up on "BeginPage", drawn on
+// "DrawPage" and its parameters put back on "EndPage"; an "Error" that reports a cancel cancels
+// the job, any other fails it.
 void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
   const std::string_view id = *vexel::PrintGetString(event, "eventID");
   WinPrinterState& s = job.s;
   if (id == "BeginPage") {
-    const int32_t index = job.PageOf(event);
-    job.page.reset(PDDocAcquirePage(s.doc, index));
-    Broadcast(kPDDocWillPrintPage, s.doc, index, static_cast<void*>(nullptr));
+    SetUpGdiSheet(job, job.PageOf(event));
   } else if (id == "DrawPage") {
     const int32_t index = job.PageOf(event);
     if (!job.page || PDPageGetNumber(job.page.get()) != index) {
@@ -536,38 +656,53 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
     }
     auto* port = static_cast<vexel::Port*>(vexel::PrintGetPointer(event, "targetPort"));
     Require(port, kErrInternal);
-    const vexel::Matrix placement = Placement(job.page.get(), job.settings, s);
-    const PDPageDrawFlags flags = AnnotFlagsOf(job.settings);
-    if (job.as_bitmap) {
-      DrawAsBitmap(job.page.get(), *s.dc->device, placement, job.layers, flags);
-    } else {
-      DrawOnPagePort(job.page.get(), static_cast<vexel::RasterPort&>(*port), placement, job.layers,
-                     flags);
-    }
-    if (job.gray) MakeSheetGray(*s.dc->device);
+    DrawGdiSheet(job, static_cast<vexel::RasterPort&>(*port));
   } else if (id == "EndPage") {
     job.page.reset();
+    job.page_params = DefaultPageParams();
+    job.SetPageParams(false);
     ++s.pages_printed;
   } else if (id == "Error") {
     HandleGdiError(event, s.cancelled);
   }
 }
 
-// The GDI job: the session's events answered until it ends printing, the copies collated. A
-// failure is logged in the document's log before it is raised.
+// The job's device mode with its private bytes: the device context's public part over the
+// caller's, at a scale of 100%.
+Bytes JobMode(const WinPrinterState& s) {
+  Bytes mode = s.mode;
+  const uint16_t extra = reinterpret_cast<const ZolfDevModeW*>(mode.data())->driverExtra;
+  std::memcpy(mode.data(), &s.dc->mode, sizeof(ZolfDevModeW));
+  auto& devmode = *reinterpret_cast<ZolfDevModeW*>(mode.data());
+  devmode.driverExtra = extra;
+  // The library scales the page itself.
+  devmode.scale = 100;
+  return mode;
+}
+
+// The GDI job: the printer's names and print record made first, then the session's events
+// answered until it ends printing, the copies collated. A failure is logged in the document's log
+// before it is raised.
 void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
-  const PDPrintSettings settings = Translate(p, s);
+  const PDPrintSettings settings = TranslateForGdi(p, s);
   const uint32_t copies = CopyCount(p);
   const bool collates = DeviceCapabilitiesW(s.printer.c_str(), s.port.c_str(), kDCCollate) > 0;
-  const uint32_t own_copies = PrinterMakesCopies(s.dc->mode, copies, collates) ? 1 : copies;
+  Bytes mode = JobMode(s);
+  auto& devmode = *reinterpret_cast<ZolfDevModeW*>(mode.data());
+  const uint32_t own_copies = PrinterMakesCopies(devmode, copies, collates) ? 1 : copies;
   const AutoFreeOCContext layers(PDOCContextMakeCopyWithAutoStateChanges(
       PDDocGetOCContext(s.doc), PDDocGetOCConfig(s.doc), atoms::Print));
   vexel::MemoryDevice& device = *s.dc->device;
   GdiJobClient job{settings, s, PagesToPrint(settings, s, PDDocGetNumPages(s.doc)), layers.get()};
+  job.iface.CreateDEVNAMES(s.printer, s.driver, s.port);
+  job.iface.CreatePrintRecord(&devmode);
+  // The printer makes the copies and takes the colour that the record asks for.
+  s.dc->mode.copies = job.iface.record().copies;
+  s.dc->mode.collate = job.iface.record().collate ? 1 : 0;
   job.as_bitmap = !IsPermitted(s.doc, kPDPermObjDoc, kPDPermOpPrintHigh) &&
                   std::min(device.description().dpi_x, device.description().dpi_y) > kLowQualityDpi;
-  job.gray = PrinterColorFamily({s.model, &s.devmode()}, s.Caps(DeviceCap::kPlanes),
-                                s.Caps(DeviceCap::kBitsPixel)) == 0;
+  job.gray = PrinterColorFamily({s.model, &job.iface.record().devmode()},
+                                s.Caps(DeviceCap::kPlanes), s.Caps(DeviceCap::kBitsPixel)) == 0;
   const int32_t lowest = job.pages.empty() ? 0 : *std::ranges::min_element(job.pages);
   const int32_t highest = job.pages.empty() ? 0 : *std::ranges::max_element(job.pages);
   Broadcast(kPDDocWillPrintDocInMode, s.doc, settings.printWhat);
@@ -575,7 +710,9 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   Broadcast(kPDDocWillPrintPages, s.doc, lowest, highest, int32_t{0},
             KSBool{settings.binaryOutput != 0});
   StartJob(s);
-  GdiSession session(device, static_cast<int32_t>(job.pages.size() * own_copies));
+  GdiSession session(device, static_cast<int32_t>(job.pages.size() * own_copies),
+                     &job.iface.record());
+  job.session = &session;
   const KSErrorCode error = Try([&] {
     for (Ref<const vexel::ValueDict> event = session.NextPrintEvent();
          *vexel::PrintGetString(*event, "eventID") != "EndPrinting";
