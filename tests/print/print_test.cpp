@@ -19,6 +19,7 @@
 #include "print/job_options.h"
 #include "print/marks.h"
 #include "print/page_geometry.h"
+#include "print/page_list.h"
 #include "print/page_loop.h"
 #include "print/print_geometry.h"
 #include "print/print_interface.h"
@@ -801,6 +802,17 @@ TEST(PrintOptions, CountsRangePagesAndSaturatesNumbers) {
   const PDPrintPageRange ranges[] = {
       {0, 4, kPDPrintAllPages}, {1, 5, kPDPrintOddIndices}, {0, 4, kPDPrintEvenIndices}};
   EXPECT_EQ(print::CountRangePages(ranges), 5 + 3 + 3);
+  // Each range counts the pages that the page list walks, also a reversed one.
+  const PDPrintPageRange kEach[] = {{2, 6, kPDPrintEvenIndices}, {2, 6, kPDPrintOddIndices},
+                                    {6, 2, kPDPrintAllPages},    {3, 3, kPDPrintEvenIndices},
+                                    {6, 2, kPDPrintEvenIndices}, {6, 2, kPDPrintOddIndices},
+                                    {7, 3, kPDPrintOddIndices},  {7, 2, kPDPrintEvenIndices}};
+  for (const PDPrintPageRange& range : kEach) {
+    SCOPED_TRACE(testing::Message()
+                 << range.firstPage << " " << range.lastPage << " " << range.kind);
+    const print::PageList list = print::PageList::FromRanges({&range, 1}, 1, false);
+    EXPECT_EQ(print::CountRangePages({&range, 1}), list.Valid() ? list.page_count() : 0);
+  }
   EXPECT_EQ(print::NumberToInt32(3.9), 3);
   EXPECT_EQ(print::NumberToInt32(1e12), INT32_MAX);
   EXPECT_EQ(print::NumberToInt32(-1e12), INT32_MIN);
