@@ -798,6 +798,35 @@ TEST_F(DocumentTest, MarksStandAroundTheTrimAndBleedBoxes) {
   EXPECT_EQ(*vexel::PrintGetNumber(offsets, "Bottom"), 5);
 }
 
+TEST_F(DocumentTest, BleedOffsetsAreTheBleedBoxBeyondTheTrimBox) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 200]/BleedBox[5 5 95 195]"
+                    "/TrimBox[10 20 90 190]/UserUnit 2>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 200]/BleedBox[5 5 95 195]>>"}));
+  const auto side = [](const vexel::ValueDict& sheet, const char* key) {
+    return *vexel::PrintGetNumber(*vexel::PrintGetDict(sheet, "BleedOffsetRect"), key);
+  };
+  // The boxes count in user units, once.
+  Ref<vexel::ValueDict> marked = vexel::NewPrintDict();
+  print::MarkRects(*marked, SmartPDPage(doc, 0), false, true);
+  EXPECT_EQ(side(*marked, "Left"), 10);
+  EXPECT_EQ(side(*marked, "Bottom"), 30);
+
+  Ref<vexel::ValueDict> sheet = vexel::CreateDefaultPrintPageParams();
+  print::SetBleedOffsets(*sheet, false, SmartPDPage(doc, 0));
+  EXPECT_EQ(side(*sheet, "Left"), 10);
+  EXPECT_EQ(side(*sheet, "Right"), 10);
+  EXPECT_EQ(side(*sheet, "Top"), 10);
+  EXPECT_EQ(side(*sheet, "Bottom"), 30);
+  // Without a trim box of its own a page has no bleed to mark; a tile keeps what it has.
+  print::SetBleedOffsets(*sheet, false, SmartPDPage(doc, 1));
+  EXPECT_EQ(side(*sheet, "Left"), 0);
+  EXPECT_EQ(side(*sheet, "Bottom"), 0);
+  print::SetBleedOffsets(*sheet, true, SmartPDPage(doc, 0));
+  EXPECT_EQ(side(*sheet, "Left"), 0);
+}
+
 TEST(PrintOptions, CountsRangePagesAndSaturatesNumbers) {
   const PDPrintPageRange ranges[] = {
       {0, 4, kPDPrintAllPages}, {1, 5, kPDPrintOddIndices}, {0, 4, kPDPrintEvenIndices}};
