@@ -207,6 +207,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   }
   iface->sheet_total = static_cast<uint32_t>(list.sheet_count());
   iface->pages_contiguous = list.IsContiguous();
+  iface->pages_uniform_size = list.slots_per_sheet() >= 2 || PagesAreUniformSize(list, doc);
   iface->tiles = PlanTiles(doc, settings, iface->job(), list.sheet_count(),
                            [&](int32_t k) { return list.slot(k * list.slots_per_sheet()); });
   if (!iface->tiles.empty()) iface->sheet_total = static_cast<uint32_t>(iface->tiles.size());

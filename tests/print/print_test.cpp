@@ -126,6 +126,25 @@ TEST_F(DocumentTest, PrintsEachPageOnASheetOfItsTurnedSize) {
   EXPECT_NE(ps.find("%%EOF"), std::string::npos);
 }
 
+TEST_F(DocumentTest, TheJobTellsWhetherItsPagesShareOneSize) {
+  const PDDoc doc = Open(TwoPages());
+  const auto uniform = [&](PDPrintPageRange range) {
+    Job job(doc);
+    job.range = range;
+    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+    job.params.outputStream = stream;
+    const std::unique_ptr<print::PrintInterface> iface =
+        print::MakePostScriptInterface(job.settings, job.params);
+    job.settings.printInterface = iface.get();
+    PDDocPrintPages(&job.params);
+    KSStmClose(stream);
+    return *vexel::PrintGetNumber(*vexel::PrintGetDict(iface->job(), "LogicalPages"),
+                                  "PagesAreUniformSize");
+  };
+  EXPECT_EQ(uniform({0, 1, kPDPrintAllPages}), 0);
+  EXPECT_EQ(uniform({1, 1, kPDPrintAllPages}), 1);
+}
+
 TEST(Tiles, CountsAndPlacesAsTheLayoutSays) {
   // 1000 x 1000 on 600 x 800: 2 by 2, with or without the marks' margin.
   EXPECT_EQ(print::PDPrintTileCount(0, 1000, 1000, 600, 800, false).columns, 2);
