@@ -1,8 +1,8 @@
 #include "graphics/print/print_session.h"
 
-#include <algorithm>
 #include <cmath>
-#include <string>
+#include <optional>
+#include <utility>
 
 #include "graphics/print/ppd_file.h"
 #include "graphics/print/print_color.h"
@@ -498,19 +498,12 @@ class PostScriptSession final : public PrintSession {
   // The margin of printer marks on each side of the page, if the job has them.
   double MarksMargin() const { return job_ && !eps_ && MarksOf(*job_).any() ? kMarksMargin : 0; }
 
-  // The name of a sheet size in the document's media list, which it joins when new.
-  String MediaName(double width, double height) {
-    const std::pair<double, double> size{std::round(width * 100) / 100,
-                                         std::round(height * 100) / 100};
-    auto at = std::ranges::find(media_, size);
-    if (at == media_.end()) at = media_.insert(media_.end(), size);
-    String name("Sheet");
-    name.append(std::to_string(at - media_.begin() + 1).c_str());
-    return name;
+  // A size as the media comments write it, to two decimals.
+  static std::pair<double, double> Rounded(double width, double height) {
+    return {std::round(width * 100) / 100, std::round(height * 100) / 100};
   }
 
   // The size of the sheet, from the page dictionary's media and the marks' margin.
-
   std::pair<double, double> SheetSize() const {
     const auto [width, height] = MediaSize();
     const double margin = MarksMargin();
@@ -546,8 +539,10 @@ class PostScriptSession final : public PrintSession {
       w.Int(static_cast<int64_t>(std::ceil(height - 1e-3))).EndLine() << "%%HiResBoundingBox: 0 0 ";
       w.Number(width, 4).Number(height, 4).EndLine();
     } else {
-      // Pages may differ in size: the media list follows the last page.
-      w << "%%BoundingBox: (atend)\n%%DocumentMedia: (atend)\n";
+      // The medium that the header names, which the pages of its size name again.
+      media_ = Rounded(width, height);
+      w << "%%BoundingBox: (atend)\n%%DocumentMedia: Sheet ";
+      w.Number(width, 2).Number(height, 2) << "0 () ()\n";
     }
     w << "%%Pages: ";
     w.Int(sheets_).EndLine() << "%%DocumentSuppliedResources: (atend)\n";
@@ -611,7 +606,7 @@ class PostScriptSession final : public PrintSession {
     w.Int(sheet_ + 1).EndLine() << "%%PageBoundingBox: 0 0 ";
     w.Int(static_cast<int64_t>(std::ceil(width - 1e-3)));
     w.Int(static_cast<int64_t>(std::ceil(height - 1e-3))).EndLine();
-    if (!eps_) w << "%%PageMedia: " << MediaName(width, height) << '\n';
+    if (media_ && *media_ == Rounded(width, height)) w << "%%PageMedia: Sheet\n";
     w << "%%BeginPageSetup\n";
     Line(w.text());
     bounds_.Include({0, 0});
@@ -712,12 +707,6 @@ class PostScriptSession final : public PrintSession {
     WriteWaiting(sheet_waiting_);
     PsWriter w;
     if (!eps_) {
-      if (media_.empty()) MediaName(SheetSize().first, SheetSize().second);
-      for (size_t i = 0; i < media_.size(); ++i) {
-        w << (i == 0 ? "%%DocumentMedia: " : "%%+ ") << "Sheet";
-        w.Int(static_cast<int64_t>(i) + 1).Number(media_[i].first, 2).Number(media_[i].second, 2);
-        w << "0 () ()\n";
-      }
       const vexel::Rect box = bounds_.IsNothing() ? vexel::Rect{0, 0, 0, 0} : bounds_;
       w << "%%BoundingBox: ";
       w.Int(static_cast<int64_t>(std::floor(box.x0))).Int(static_cast<int64_t>(std::floor(box.y0)));
@@ -744,7 +733,7 @@ class PostScriptSession final : public PrintSession {
   Ref<PrintStream> caller_output_;
   Waiting doc_waiting_, sheet_waiting_;
   Vector<InsertEntry> inserts_;
-  Vector<std::pair<double, double>> media_;  // the sizes of the sheets, in their first order
+  std::optional<std::pair<double, double>> media_;  // the medium of the document's comments
   const ValueArray* features_ = nullptr;
   std::optional<PpdFile> ppd_;
   String title_, creator_, for_user_, metadata_;
