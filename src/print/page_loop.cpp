@@ -252,7 +252,10 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   Broadcast(kPDDocDidPrintPages, doc, list.lowest_page(), list.highest_page(),
             static_cast<int32_t>(error));
   const KSErrorCode finish = Try([&] {
-    if ((controller.cancelled || controller.aborted) && !iface->ended()) iface->session().Cancel();
+    // A job that stopped writes no more pages.
+    if ((controller.cancelled || controller.aborted || error) && !iface->ended()) {
+      iface->session().Cancel();
+    }
     iface->FinishJob();
   });
   if (cancelled) *cancelled = controller.cancelled;

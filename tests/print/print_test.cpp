@@ -1767,7 +1767,8 @@ TEST_F(DocumentTest, AJobSeparatedOnTheHostPrintsAPlateASheet) {
 // that runs out of spool space ends the job with that error. No later page is drawn.
 TEST_F(DocumentTest, APageThatStopsTheJobEndsIt) {
   const PDDoc doc = Open(TwoPages());
-  for (const KSErrorCode stop : {kErrUserCanceled, kErrSpoolFileFull}) {
+  // Any failure of a page ends the job: no later page is written.
+  for (const KSErrorCode stop : {kErrUserCanceled, kErrSpoolFileFull, kErrNoMemory}) {
     Job job(doc);
     job.params.clientData = reinterpret_cast<void*>(static_cast<uintptr_t>(stop));
     job.params.clientDraw = [](void* data, int32_t, PDPage, PDPrintParams*) {
