@@ -88,6 +88,12 @@ void SetCopyCount(ValueDict& job, uint32_t copies) {
   PrintPutNumber(*PrintGetDict(job, "MediaControl"), "CopyCount", copies);
 }
 
+void SetPrintAsBitmap(ValueDict& job, bool as_bitmap, int32_t max_dpi) {
+  constexpr int32_t kDefaultBitmapDpi = 150;
+  PrintPutNumber(job, "PrintAsBitmap", as_bitmap ? 1 : 0);
+  PrintPutNumber(job, "PrintAsBitmapMaxDPI", max_dpi != 0 ? max_dpi : kDefaultBitmapDpi);
+}
+
 void SetLogicalPages(PrintInterface& iface, int32_t page_count) {
   ValueDict& pages = *PrintGetDict(iface.job(), "LogicalPages");
   PrintPutNumber(pages, "PageCount", page_count);

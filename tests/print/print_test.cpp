@@ -122,7 +122,7 @@ TEST_F(DocumentTest, PrintsEachPageOnASheetOfItsTurnedSize) {
   EXPECT_NE(ps.find("%%EOF"), std::string::npos);
 }
 
-TEST_F(DocumentTest, TheJobTellsWhetherItsPagesShareOneSize) {
+TEST_F(DocumentTest, TheJobTellsWhetherItsPagesShareOneSizeAndPrintAsBitmaps) {
   const PDDoc doc = Open(TwoPages());
   const auto uniform = [&](PDPrintPageRange range) {
     Job job(doc);
@@ -134,6 +134,9 @@ TEST_F(DocumentTest, TheJobTellsWhetherItsPagesShareOneSize) {
     job.settings.printInterface = iface.get();
     PDDocPrintPages(&job.params);
     KSStmClose(stream);
+    // A PostScript job prints no page as a bitmap.
+    EXPECT_EQ(vexel::PrintGetNumber(iface->job(), "PrintAsBitmap", true).value_or(-1), 0);
+    EXPECT_EQ(vexel::PrintGetNumber(iface->job(), "PrintAsBitmapMaxDPI", true).value_or(-1), 150);
     return *vexel::PrintGetNumber(*vexel::PrintGetDict(iface->job(), "LogicalPages"),
                                   "PagesAreUniformSize");
   };
