@@ -144,6 +144,26 @@ TEST_F(DocumentTest, TheJobTellsWhetherItsPagesShareOneSizeAndPrintAsBitmaps) {
   EXPECT_EQ(uniform({1, 1, kPDPrintAllPages}), 1);
 }
 
+// Without an output stream the PostScript goes through the client's output procedures, the
+// binary one for binary output; a job that gives only one has all of it through that one.
+TEST_F(DocumentTest, OutputProceduresTakeThePostScript) {
+  const PDDoc doc = Open(TwoPages());
+  for (const uint16_t binary : {0, 1}) {
+    for (const bool text_procedure : {false, true}) {
+      Job job(doc);
+      job.settings.binaryOutput = binary;
+      const PDPrintOutputProc take = [](const void* data, uint32_t count, PDPrintParams* params,
+                                        PDPrintParams*) -> uint32_t {
+        JobOf(params).output.append(static_cast<const char*>(data), count);
+        return count;
+      };
+      (text_procedure ? job.params.textOutput : job.params.binaryOutput) = take;
+      EXPECT_EQ(PDDocPrintPages(&job.params), 2);
+      EXPECT_NE(job.output.find("%%EOF"), std::string::npos) << binary << text_procedure;
+    }
+  }
+}
+
 TEST(Tiles, CountsAndPlacesAsTheLayoutSays) {
   // 1000 x 1000 on 600 x 800: 2 by 2, with or without the marks' margin.
   EXPECT_EQ(print::PDPrintTileCount(0, 1000, 1000, 600, 800, false).columns, 2);
