@@ -171,6 +171,8 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
       char label[16];
       std::snprintf(label, sizeof label, "%ld", static_cast<long>(index) + 1);
       PrintPutString(*sheet, "PageLabel", label);
+    } else {
+      SetBleedOffsets(*sheet, tile != nullptr, page);
     }
     // A watermark fixed to the paper may stand beyond the page, which is then not clipped.
     FlattenPlacement placement;

@@ -89,6 +89,12 @@ void SetCopyCount(ValueDict& job, uint32_t copies) {
   PrintPutNumber(*PrintGetDict(job, "MediaControl"), "CopyCount", copies);
 }
 
+void SetPrintAsBitmap(ValueDict& job, bool as_bitmap, int32_t max_dpi) {
+  constexpr int32_t kDefaultBitmapDpi = 150;
+  PrintPutNumber(job, "PrintAsBitmap", as_bitmap ? 1 : 0);
+  PrintPutNumber(job, "PrintAsBitmapMaxDPI", max_dpi != 0 ? max_dpi : kDefaultBitmapDpi);
+}
+
 void SetLogicalPages(PrintInterface& iface, int32_t page_count) {
   ValueDict& pages = *PrintGetDict(iface.job(), "LogicalPages");
   PrintPutNumber(pages, "PageCount", page_count);
@@ -99,7 +105,10 @@ void SetLogicalPages(PrintInterface& iface, int32_t page_count) {
 int32_t CountRangePages(std::span<const PDPrintPageRange> ranges) {
   int64_t total = 0;
   for (const PDPrintPageRange& r : ranges) {
-    const int64_t first = r.firstPage, last = r.lastPage;
+    // A reversed range of every other page counts the pages it walks down over.
+    const bool parity = r.kind == kPDPrintOddIndices || r.kind == kPDPrintEvenIndices;
+    const int64_t first = parity ? std::min(r.firstPage, r.lastPage) : r.firstPage;
+    const int64_t last = parity ? std::max(r.firstPage, r.lastPage) : r.lastPage;
     int64_t count;
     if (r.kind == kPDPrintOddIndices) {
       count = (last - first + 1) / 2 + (first % 2 == 1 && last % 2 == 1);

@@ -47,6 +47,8 @@ FontOptions FontOptionsOf(const PDPrintSettings& settings);
 PostScriptOptions PostScriptOptionsOf(const PDPrintSettings& settings);
 
 void SetCopyCount(vexel::ValueDict& job, uint32_t copies);
+// Whether pages print as bitmaps, and at most at what resolution (150 dpi for 0).
+void SetPrintAsBitmap(vexel::ValueDict& job, bool as_bitmap, int32_t max_dpi);
 // "LogicalPages": the page count and the two page flags of the interface.
 void SetLogicalPages(PrintInterface& iface, int32_t page_count);
 // The number of pages the ranges name.

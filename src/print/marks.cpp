@@ -17,13 +17,12 @@ using vexel::Rect;
 
 constexpr double kMarkOffset = 9.0;
 
-// A box scaled by the user unit and limited to the media box; none when the page has none.
+// A box in user units, limited to the media box; none when the page has none.
 std::optional<Rect> Box(PDPage page, KSAtom name, const Rect* media) {
   KSFloatRect box;
   if (!PDPageGetBoxInUserUnits(page, name, &box)) return std::nullopt;
-  const double unit = PDPageGetUserUnitSize(page) > 0 ? PDPageGetUserUnitSize(page) : 1.0;
-  Rect r{std::min(box.left, box.right) * unit, std::min(box.bottom, box.top) * unit,
-         std::max(box.left, box.right) * unit, std::max(box.bottom, box.top) * unit};
+  Rect r{std::min(box.left, box.right), std::min(box.bottom, box.top),
+         std::max(box.left, box.right), std::max(box.bottom, box.top)};
   if (media) {
     r = {std::max(r.x0, media->x0), std::max(r.y0, media->y0), std::min(r.x1, media->x1),
          std::min(r.y1, media->y1)};
@@ -109,6 +108,18 @@ int32_t MarkRects(vexel::ValueDict& dict, PDPage page, bool keep_bleed, bool ign
   vexel::PrintPutDict(dict, "PageRect", vexel::NewPrintRect(t));
   PutOffsets(dict, t.x0 - b.x0, t.y0 - b.y0, b.x1 - t.x1, b.y1 - t.y1);
   return 0;
+}
+
+void SetBleedOffsets(vexel::ValueDict& dict, bool tiled, PDPage page) {
+  if (tiled) return;
+  KSFloatRect bleed, trim;
+  const bool both = PDPageGetBoxInUserUnits(page, atoms::BleedBox, &bleed) &&
+                    PDPageGetBoxInUserUnits(page, atoms::TrimBox, &trim);
+  vexel::ValueDict& offsets = *vexel::PrintGetDict(dict, "BleedOffsetRect");
+  vexel::PrintPutNumber(offsets, "Left", both ? trim.left - bleed.left : 0);
+  vexel::PrintPutNumber(offsets, "Right", both ? bleed.right - trim.right : 0);
+  vexel::PrintPutNumber(offsets, "Top", both ? bleed.top - trim.top : 0);
+  vexel::PrintPutNumber(offsets, "Bottom", both ? trim.bottom - bleed.bottom : 0);
 }
 
 }  // namespace zolf::print

@@ -12,4 +12,8 @@ namespace zolf::print {
 // the page has no bleed or trim of its own, zero bleed offsets and no "PageRect" were put.
 int32_t MarkRects(vexel::ValueDict& page_dict, PDPage page, bool keep_bleed, bool ignore_rotation);
 
+// Puts into a sheet's "BleedOffsetRect" how far the page's bleed box reaches beyond its trim
+// box, 0 unless the page names both; a tiled sheet keeps its own.
+void SetBleedOffsets(vexel::ValueDict& page_dict, bool tiled, PDPage page);
+
 }  // namespace zolf::print

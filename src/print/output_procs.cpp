@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/error.h"
+
 namespace zolf::print {
 namespace {
 
@@ -63,6 +65,9 @@ class OutputProcStream final : public vexel::PrintStream {
 Ref<vexel::PrintStream> NewOutputProcStream(const PDPrintParams& params) {
   const bool binary = params.settings && params.settings->binaryOutput && params.binaryOutput;
   PDPrintOutputProc proc = binary ? params.binaryOutput : params.textOutput;
+  // A client that gives one procedure has all of the output through it.
+  if (!proc) proc = params.textOutput ? params.textOutput : params.binaryOutput;
+  Require(proc, kErrBadParameter);
   return MakeRef<OutputProcStream>(proc, const_cast<PDPrintParams*>(&params));
 }
 

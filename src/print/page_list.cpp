@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
+#include "document/pages/page.h"
 #include "runtime/limits.h"
+#include "zolf/page.h"
 
 namespace zolf::print {
 namespace {
@@ -191,6 +194,26 @@ Vector<std::pair<int32_t, int32_t>> ReadAheadRuns(const PageList& list, int32_t 
     }
   }
   return runs;
+}
+
+bool PagesAreUniformSize(const PageList& list, PDDoc doc) {
+  if (!doc || list.slot_count() == 0) return true;
+  std::optional<KSFloatRect> first;
+  for (int32_t i = 0; i < list.slot_count(); ++i) {
+    if (list.slot(i) == PageList::kBlank) continue;
+    KSFloatRect box;
+    {
+      const SmartPDPage page(doc, list.slot(i));
+      PDPageGetCropBoxInUserUnits(page, &box);
+    }
+    if (!first) {
+      first = box;
+    } else if (box.left != first->left || box.right != first->right ||
+               box.bottom != first->bottom || box.top != first->top) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace zolf::print

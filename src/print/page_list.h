@@ -65,6 +65,9 @@ class PageList {
 // pages in its order; otherwise the one span from its lowest page to its highest.
 Vector<std::pair<int32_t, int32_t>> ReadAheadRuns(const PageList& list, int32_t document_pages);
 
+// Whether every page of the list has the crop box of its first page, exactly.
+bool PagesAreUniformSize(const PageList& list, PDDoc doc);
+
 // Drops single-page records of the wrong parity and narrows even and odd ranges to eligible
 // ends.
 Vector<PDPrintPageRange> NormalizeRanges(std::span<const PDPrintPageRange> ranges);

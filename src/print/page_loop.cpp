@@ -195,6 +195,7 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   }
   iface->sheet_total = static_cast<uint32_t>(list.sheet_count());
   iface->pages_contiguous = list.IsContiguous();
+  iface->pages_uniform_size = list.slots_per_sheet() >= 2 || PagesAreUniformSize(list, doc);
   iface->tiles = PlanTiles(doc, settings, iface->job(), list.sheet_count(),
                            [&](int32_t k) { return list.slot(k * list.slots_per_sheet()); });
   if (!iface->tiles.empty()) iface->sheet_total = static_cast<uint32_t>(iface->tiles.size());
@@ -239,7 +240,10 @@ int32_t PrintPages(const PDPrintParams& given, bool* cancelled, HostPlates* host
   Broadcast(kPDDocDidPrintPages, doc, list.lowest_page(), list.highest_page(),
             static_cast<int32_t>(error));
   const KSErrorCode finish = Try([&] {
-    if ((controller.cancelled || controller.aborted) && !iface->ended()) iface->session().Cancel();
+    // A job that stopped writes no more pages.
+    if ((controller.cancelled || controller.aborted || error) && !iface->ended()) {
+      iface->session().Cancel();
+    }
     iface->FinishJob();
   });
   if (cancelled) *cancelled = controller.cancelled;

@@ -62,7 +62,7 @@ void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams&
       std::make_unique<Insertions>(params.doc, &params, s.psLevel, s.binaryOutput != 0);
   iface.insertions->Install(job);
   PrintPutSwitch(job, "ClipPage", s.clipPage != 0);
-  PrintPutSwitch(job, "PrintAsBitmap", false);
+  SetPrintAsBitmap(job, false, 0);
 }
 
 std::unique_ptr<PrintInterface> MakePostScriptInterface(const PDPrintSettings& s,

@@ -19,6 +19,7 @@
 #include "print/job_options.h"
 #include "print/marks.h"
 #include "print/page_geometry.h"
+#include "print/page_list.h"
 #include "print/page_loop.h"
 #include "print/print_geometry.h"
 #include "print/print_interface.h"
@@ -113,8 +114,54 @@ TEST_F(DocumentTest, PrintsEachPageOnASheetOfItsTurnedSize) {
   EXPECT_TRUE(std::regex_search(ps, std::regex("%%PageBoundingBox: 0 0 200 300")));
   // The second page turns by 90 degrees: a 100 by 400 sheet.
   EXPECT_TRUE(std::regex_search(ps, std::regex("%%PageBoundingBox: 0 0 100 400")));
+  // A page of the medium that the document's comments name names it again.
+  EXPECT_NE(ps.find("%%DocumentMedia: Sheet 200 300 0 () ()\n"), std::string::npos);
+  EXPECT_NE(ps.find("%%PageBoundingBox: 0 0 200 300\n%%PageMedia: Sheet\n"), std::string::npos);
+  EXPECT_NE(ps.find("%%PageBoundingBox: 0 0 100 400\n%%BeginPageSetup"), std::string::npos);
   EXPECT_GT(job.pages_done, 2);
   EXPECT_NE(ps.find("%%EOF"), std::string::npos);
+}
+
+TEST_F(DocumentTest, TheJobTellsWhetherItsPagesShareOneSizeAndPrintAsBitmaps) {
+  const PDDoc doc = Open(TwoPages());
+  const auto uniform = [&](PDPrintPageRange range) {
+    Job job(doc);
+    job.range = range;
+    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
+    job.params.outputStream = stream;
+    const std::unique_ptr<print::PrintInterface> iface =
+        print::MakePostScriptInterface(job.settings, job.params);
+    job.settings.printInterface = iface.get();
+    PDDocPrintPages(&job.params);
+    KSStmClose(stream);
+    // A PostScript job prints no page as a bitmap.
+    EXPECT_EQ(vexel::PrintGetNumber(iface->job(), "PrintAsBitmap", true).value_or(-1), 0);
+    EXPECT_EQ(vexel::PrintGetNumber(iface->job(), "PrintAsBitmapMaxDPI", true).value_or(-1), 150);
+    return *vexel::PrintGetNumber(*vexel::PrintGetDict(iface->job(), "LogicalPages"),
+                                  "PagesAreUniformSize");
+  };
+  EXPECT_EQ(uniform({0, 1, kPDPrintAllPages}), 0);
+  EXPECT_EQ(uniform({1, 1, kPDPrintAllPages}), 1);
+}
+
+// Without an output stream the PostScript goes through the client's output procedures, the
+// binary one for binary output; a job that gives only one has all of it through that one.
+TEST_F(DocumentTest, OutputProceduresTakeThePostScript) {
+  const PDDoc doc = Open(TwoPages());
+  for (const uint16_t binary : {0, 1}) {
+    for (const bool text_procedure : {false, true}) {
+      Job job(doc);
+      job.settings.binaryOutput = binary;
+      const PDPrintOutputProc take = [](const void* data, uint32_t count, PDPrintParams* params,
+                                        PDPrintParams*) -> uint32_t {
+        JobOf(params).output.append(static_cast<const char*>(data), count);
+        return count;
+      };
+      (text_procedure ? job.params.textOutput : job.params.binaryOutput) = take;
+      EXPECT_EQ(PDDocPrintPages(&job.params), 2);
+      EXPECT_NE(job.output.find("%%EOF"), std::string::npos) << binary << text_procedure;
+    }
+  }
 }
 
 TEST(Tiles, CountsAndPlacesAsTheLayoutSays) {
@@ -894,10 +941,50 @@ TEST_F(DocumentTest, MarksStandAroundTheTrimAndBleedBoxes) {
   EXPECT_EQ(*vexel::PrintGetNumber(offsets, "Bottom"), 5);
 }
 
+TEST_F(DocumentTest, BleedOffsetsAreTheBleedBoxBeyondTheTrimBox) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 200]/BleedBox[5 5 95 195]"
+                    "/TrimBox[10 20 90 190]/UserUnit 2>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 200]/BleedBox[5 5 95 195]>>"}));
+  const auto side = [](const vexel::ValueDict& sheet, const char* key) {
+    return *vexel::PrintGetNumber(*vexel::PrintGetDict(sheet, "BleedOffsetRect"), key);
+  };
+  // The boxes count in user units, once.
+  Ref<vexel::ValueDict> marked = vexel::NewPrintDict();
+  print::MarkRects(*marked, SmartPDPage(doc, 0), false, true);
+  EXPECT_EQ(side(*marked, "Left"), 10);
+  EXPECT_EQ(side(*marked, "Bottom"), 30);
+
+  Ref<vexel::ValueDict> sheet = vexel::CreateDefaultPrintPageParams();
+  print::SetBleedOffsets(*sheet, false, SmartPDPage(doc, 0));
+  EXPECT_EQ(side(*sheet, "Left"), 10);
+  EXPECT_EQ(side(*sheet, "Right"), 10);
+  EXPECT_EQ(side(*sheet, "Top"), 10);
+  EXPECT_EQ(side(*sheet, "Bottom"), 30);
+  // Without a trim box of its own a page has no bleed to mark; a tile keeps what it has.
+  print::SetBleedOffsets(*sheet, false, SmartPDPage(doc, 1));
+  EXPECT_EQ(side(*sheet, "Left"), 0);
+  EXPECT_EQ(side(*sheet, "Bottom"), 0);
+  print::SetBleedOffsets(*sheet, true, SmartPDPage(doc, 0));
+  EXPECT_EQ(side(*sheet, "Left"), 0);
+}
+
 TEST(PrintOptions, CountsRangePagesAndSaturatesNumbers) {
   const PDPrintPageRange ranges[] = {
       {0, 4, kPDPrintAllPages}, {1, 5, kPDPrintOddIndices}, {0, 4, kPDPrintEvenIndices}};
   EXPECT_EQ(print::CountRangePages(ranges), 5 + 3 + 3);
+  // Each range counts the pages that the page list walks, also a reversed one.
+  const PDPrintPageRange kEach[] = {{2, 6, kPDPrintEvenIndices}, {2, 6, kPDPrintOddIndices},
+                                    {6, 2, kPDPrintAllPages},    {3, 3, kPDPrintEvenIndices},
+                                    {6, 2, kPDPrintEvenIndices}, {6, 2, kPDPrintOddIndices},
+                                    {7, 3, kPDPrintOddIndices},  {7, 2, kPDPrintEvenIndices}};
+  for (const PDPrintPageRange& range : kEach) {
+    SCOPED_TRACE(testing::Message()
+                 << range.firstPage << " " << range.lastPage << " " << range.kind);
+    const print::PageList list = print::PageList::FromRanges({&range, 1}, 1, false);
+    EXPECT_EQ(print::CountRangePages({&range, 1}), list.Valid() ? list.page_count() : 0);
+  }
   EXPECT_EQ(print::NumberToInt32(3.9), 3);
   EXPECT_EQ(print::NumberToInt32(1e12), INT32_MAX);
   EXPECT_EQ(print::NumberToInt32(-1e12), INT32_MIN);
@@ -1823,7 +1910,8 @@ TEST_F(DocumentTest, AJobSeparatedOnTheHostPrintsAPlateASheet) {
 // that runs out of spool space ends the job with that error. No later page is drawn.
 TEST_F(DocumentTest, APageThatStopsTheJobEndsIt) {
   const PDDoc doc = Open(TwoPages());
-  for (const KSErrorCode stop : {kErrUserCanceled, kErrSpoolFileFull}) {
+  // Any failure of a page ends the job: no later page is written.
+  for (const KSErrorCode stop : {kErrUserCanceled, kErrSpoolFileFull, kErrNoMemory}) {
     Job job(doc);
     job.params.clientData = reinterpret_cast<void*>(static_cast<uintptr_t>(stop));
     job.params.clientDraw = [](void* data, int32_t, PDPage, PDPrintParams*) {

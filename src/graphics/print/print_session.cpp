@@ -1,6 +1,8 @@
 #include "graphics/print/print_session.h"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "graphics/print/marks_label.h"
 #include "graphics/print/ppd_file.h"
@@ -535,6 +537,11 @@ class PostScriptSession final : public PrintSession {
   // The margin of printer marks on each side of the page, if the job has them.
   double MarksMargin() const { return job_ && !eps_ && MarksOf(*job_).any() ? kMarksMargin : 0; }
 
+  // A size as the media comments write it, to two decimals.
+  static std::pair<double, double> Rounded(double width, double height) {
+    return {std::round(width * 100) / 100, std::round(height * 100) / 100};
+  }
+
   // The size of the sheet, from the page dictionary's media and the marks' margin.
   std::pair<double, double> SheetSize() const {
     const auto [width, height] = MediaSize();
@@ -571,6 +578,8 @@ class PostScriptSession final : public PrintSession {
       w.Int(static_cast<int64_t>(std::ceil(height - 1e-3))).EndLine() << "%%HiResBoundingBox: 0 0 ";
       w.Number(width, 4).Number(height, 4).EndLine();
     } else {
+      // The medium that the header names, which the pages of its size name again.
+      media_ = Rounded(width, height);
       w << "%%BoundingBox: (atend)\n%%DocumentMedia: Sheet ";
       w.Number(width, 2).Number(height, 2) << "0 () ()\n";
     }
@@ -635,7 +644,9 @@ class PostScriptSession final : public PrintSession {
     }
     w.Int(sheet_ + 1).EndLine() << "%%PageBoundingBox: 0 0 ";
     w.Int(static_cast<int64_t>(std::ceil(width - 1e-3)));
-    w.Int(static_cast<int64_t>(std::ceil(height - 1e-3))).EndLine() << "%%BeginPageSetup\n";
+    w.Int(static_cast<int64_t>(std::ceil(height - 1e-3))).EndLine();
+    if (media_ && *media_ == Rounded(width, height)) w << "%%PageMedia: Sheet\n";
+    w << "%%BeginPageSetup\n";
     Line(w.text());
     bounds_.Include({0, 0});
     bounds_.Include({width, height});
@@ -791,6 +802,7 @@ class PostScriptSession final : public PrintSession {
   Ref<PrintStream> caller_output_;
   Waiting doc_waiting_, sheet_waiting_;
   Vector<InsertEntry> inserts_;
+  std::optional<std::pair<double, double>> media_;  // the medium of the document's comments
   const ValueArray* features_ = nullptr;
   std::optional<PpdFile> ppd_;
   String title_, creator_, for_user_, metadata_;
