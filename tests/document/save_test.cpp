@@ -238,6 +238,24 @@ TEST_F(Saving, HeadersAndDatesFollowTheChanges) {
   EXPECT_TRUE(dates().starts_with(long_ago + " D:2"));
 }
 
+TEST_F(Saving, AnUpdateFileHasItsOwnHeaderAndGrowsWithEachSave) {
+  std::string flat = FlatPdf(1);
+  flat.replace(flat.find("1.4"), 3, "1.7");
+  const PDDoc doc = Open(flat);
+  const std::string out = folder_ / "changes.pdfu";
+  PDDocSaveParams params = {.flags2 = kPDSaveUpdateFileOnly};
+  params.targetFileSys = KSGetDefaultFileSys();
+  SetInfo(doc, "Title", "first");
+  Save(doc, kPDSaveCopy, out, params);
+  const std::string first = ReadFile(out);
+  EXPECT_TRUE(first.starts_with("%PDFUpdate-1.7\r")) << first.substr(0, 20);
+  SetInfo(doc, "Title", "second");
+  Save(doc, kPDSaveCopy, out, params);
+  const std::string second = ReadFile(out);
+  EXPECT_TRUE(second.starts_with(first));
+  EXPECT_GT(second.size(), first.size());
+}
+
 TEST_F(Saving, CopiesTheFileAsLastSaved) {
   const std::string original = FlatPdf(2), own = Write(original), out = folder_ / "copy.pdf";
   const PDDoc doc = OpenPath(own);

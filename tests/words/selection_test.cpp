@@ -103,6 +103,15 @@ TEST_F(Selection, ComesFromTheHitsOfASearch) {
   const PDFindWord* word = PDFindItemsGetNthWord(items, 2);
   EXPECT_EQ(std::u16string(PDFindWordGetText(word), PDFindWordGetLength(word)), u"hyphen");
   EXPECT_EQ(PDFindWordGetSpan(word, -1), 7);
+  EXPECT_EQ(PDFindWordGetSpan(word, 0), 1);
+  EXPECT_EQ(PDFindItemsGetNthWord(items, 5), nullptr);
+  uint32_t index = 9;
+  EXPECT_EQ(PDFindItemsFindWord(items, 0, 0, 999, &index), nullptr);
+  EXPECT_EQ(index, 0u);
+  for (const int32_t page : {-2, 1}) {
+    EXPECT_EQ(PDFindSessionAcquireItems(session, page, kFindAll, kFindAll), nullptr) << page;
+  }
+  EXPECT_EQ(PDFindSessionAcquireItems(session, 0, 999, kFindAll), nullptr);
 
   PDFindHitList* hits = PDFindHitListNew();
   PDFindHitListAddWord(hits, 0, word);

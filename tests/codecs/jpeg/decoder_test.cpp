@@ -144,6 +144,11 @@ TEST(JpegDecoderTest, RefusesBadHeaders) {
   const Data huge_frame = Segment(kSof2, {8, 255, 255, 255, 255, 1, 1, 0x11, 0});
   const std::pair<Data, int> kCases[] = {
       {Join({quant, huffman, frame, scan}), 0},
+      {Join({Segment(kDht, {}), Segment(0xDD, {0, 0, 9, 9}), quant, huffman, frame, scan}), 0},
+      {Join({Patched(quant, 4, 0x04), huffman, frame, scan}), eGXJPEGErrorUndefinedTable},
+      {Join({quant, Patched(Patched(huffman, 8, 255), 9, 2), frame, scan}),
+       eGXJPEGErrorBadHuffmanData},
+      {Join({kStart, quant, huffman, frame, scan}), eGXJPEGErrorBadMarkerSequence},
       {Join({quant, huffman, frame, FlatScanHeader({1, 1, 3}), FlatBlocks({1, 2, 3})}), 0},
       {Join({Patched(quant, 4, 0x20), huffman, frame, scan}), eGXJPEGErrorBadPrecision},
       {Join({Patched(quant, 4, 0x01), huffman, frame, scan}), eGXJPEGErrorUndefinedTable},

@@ -105,6 +105,16 @@ TEST(Opening, ReadsTheVersionOfTheHeader) {
   EXPECT_RAISES(kErrNoHeader, OpenPdf(std::string(1019, ' ') + text));
 }
 
+TEST(Opening, NeedsRepairWhenTheEndLeadsNowhere) {
+  const std::string text = PdfText::OnePage().Table().text();
+  const std::string before = text.substr(0, text.rfind("startxref\n") + 10);
+  for (const char* offset : {"0", "-5", "99999"}) {
+    EXPECT_RAISES(kErrNeedsRepair, OpenPdf(before + offset + "\n%%EOF\n")) << offset;
+  }
+  // The last marker is the one read, and no offset stands before it.
+  EXPECT_RAISES(kErrNeedsRepair, OpenPdf(text + "%%EOF\n"));
+}
+
 TEST(Opening, TheNewestOfAMixedChainWins) {
   PdfText text = PdfText::OnePage();
   text.Object(5, "(first)").Object(6, "(first)").Object(7, "(first)").Object(8, "[5 0 R 8 1 R]");
