@@ -54,6 +54,24 @@ class FlattenerDocument : public DocumentTest {
     PDPageRelease(page);
     return dict;
   }
+  // The page's text: the forms that hold it, their content and their fonts.
+  struct PageText {
+    std::string content;
+    std::vector<CosDict> fonts;
+  };
+  static PageText TextOf(const CosDict& page) {
+    PageText text;
+    for (const auto& [name, value] : page.FindDict(atoms::Resources).FindDict(atoms::XObject)) {
+      const CosStream form = value.AsStream();
+      if (!form.HasName(atoms::Subtype, atoms::Form)) continue;
+      const Bytes data = form.ReadAll();
+      text.content.append(reinterpret_cast<const char*>(data.data()), data.size());
+      for (const auto& [font_name, font] : form.FindDict(atoms::Resources).FindDict(atoms::Font)) {
+        text.fonts.emplace_back(font);
+      }
+    }
+    return text;
+  }
 };
 
 TEST_F(FlattenerDocument, TransparentPagesAreReplacedInPlace) {
@@ -94,13 +112,13 @@ TEST_F(FlattenerDocument, FlattenedPagesShareTheFontsOfTheirText) {
   const PDDoc doc = Open(WordsBesideFaintBoxes());
   ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 1, nullptr,
                                               nullptr, nullptr));
-  const auto font = [&](int index) {
-    return PageDict(doc, index).FindDict(atoms::Resources).FindDict(atoms::Font).Get("T1");
-  };
-  ASSERT_TRUE(font(0).IsIndirect());
-  EXPECT_EQ(font(0).handle(), font(1).handle());
+  const PageText first = TextOf(PageDict(doc, 0)), second = TextOf(PageDict(doc, 1));
+  ASSERT_EQ(first.fonts.size(), 1u);
+  ASSERT_EQ(second.fonts.size(), 1u);
+  ASSERT_TRUE(first.fonts[0].IsIndirect());
+  EXPECT_EQ(first.fonts[0].handle(), second.fonts[0].handle());
   // Completed once, after the last page: a width for each code, and the text of the glyphs.
-  const CosDict shared = font(0).AsDict();
+  const CosDict shared = first.fonts[0];
   const int64_t last = shared.Get(atoms::LastChar).AsInt().value_or(0);
   EXPECT_EQ(last, 5);  // the five glyphs of "Words"
   EXPECT_EQ(shared.FindArray(atoms::Widths).size(), static_cast<size_t>(last + 1));
@@ -390,11 +408,22 @@ TEST_F(FlattenerDocument, ThePdfPortWritesPathsTextAndImages) {
   const Bytes data = page.FindStream(atoms::Contents).ReadAll();
   const std::string content(reinterpret_cast<const char*>(data.data()), data.size());
   EXPECT_NE(content.find("1 0 0 rg"), std::string::npos) << content;
-  EXPECT_NE(content.find("3 Tr"), std::string::npos) << content;
-  EXPECT_NE(content.find("<01> Tj"), std::string::npos) << content;
-  EXPECT_NE(content.find("/Im1 Do"), std::string::npos) << content;
   EXPECT_EQ(content.find("0.5"), std::string::npos) << content;
-  const CosDict font = page.FindDict(atoms::Resources).FindDict(atoms::Font).FindDict("T1");
+  // The path, the form of the text and the image, in the order drawn.
+  const CosDict xobjects = page.FindDict(atoms::Resources).FindDict(atoms::XObject);
+  std::vector<std::string> drawn;
+  for (size_t at = content.find(" Do"); at != std::string::npos; at = content.find(" Do", at + 1)) {
+    const size_t name = content.rfind('/', at) + 1;
+    const CosStream xobject = xobjects.FindStream(content.substr(name, at - name).c_str());
+    drawn.emplace_back(xobject.HasName(atoms::Subtype, atoms::Form) ? "form" : "image");
+  }
+  EXPECT_EQ(drawn, (std::vector<std::string>{"form", "image"})) << content;
+  EXPECT_LT(content.find("\nf\n"), content.find(" Do")) << content;
+  const PageText words = TextOf(page);
+  EXPECT_NE(words.content.find("3 Tr"), std::string::npos) << words.content;
+  EXPECT_NE(words.content.find("<01> Tj"), std::string::npos) << words.content;
+  ASSERT_EQ(words.fonts.size(), 1u);
+  const CosDict font = words.fonts[0];
   EXPECT_TRUE(font.HasName(atoms::Subtype, atoms::Type3));
   EXPECT_TRUE(font.Get(atoms::ToUnicode).IsStream());
   // The second glyph stands 7 units on: at size 12, 7/12 of the glyph unit. Code 0 is the blank
@@ -441,9 +470,9 @@ TEST_F(FlattenerDocument, SpotInksKeepTheirPlatesOnTheNewPage) {
   EXPECT_EQ(kinds, (std::vector<std::string>{"DeviceN", "Separation"}));
   const Bytes data = page.FindStream(atoms::Contents).ReadAll();
   const std::string content(reinterpret_cast<const char*>(data.data()), data.size());
-  EXPECT_NE(content.find(" cs 1 scn"), std::string::npos) << content;
+  EXPECT_TRUE(std::regex_search(content, std::regex(" cs 1 +scn"))) << content;
   // Half the cyan shows through half the orange (to the byte of the composited pixel).
-  EXPECT_TRUE(std::regex_search(content, std::regex(R"(cs 0\.49\d* 0 0 0 0\.50\d* scn)")))
+  EXPECT_TRUE(std::regex_search(content, std::regex(R"(cs 0\.49\d* 0 0 0 0\.50\d* +scn)")))
       << content;
 }
 
