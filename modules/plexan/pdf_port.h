@@ -1,7 +1,8 @@
-// The port that writes what it is given as the content of a new PDF page: paths, gray, RGB and
-// CMYK colours (device or calibrated) and inks over them (Separation and DeviceN spaces), plain
-// images and glyphs (as fonts of their outlines, which carry the text), under the clips and
-// matrices of its groups. What it does not accept, the graphics library turns into what it does.
+// The port that writes what it is given as the page elements of a new PDF page: paths, gray, RGB
+// and CMYK colours (device or calibrated) and inks over them (Separation and DeviceN spaces), plain
+// images and glyphs (as fonts of their outlines, which carry the text), each element with its
+// matrix to the page and the clips of the groups around it. What it does not accept, the graphics
+// library turns into what it does.
 #pragma once
 
 #include <deque>
