@@ -27,9 +27,6 @@ void Number(std::string& out, double value) {
   out += ' ';
 }
 
-bool IsIdentity(const VexelMatrix& m) {
-  return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0;
-}
 bool Equal(const VexelMatrix& m, const VexelMatrix& n) {
   return m.a == n.a && m.b == n.b && m.c == n.c && m.d == n.d && m.e == n.e && m.f == n.f;
 }
@@ -68,8 +65,15 @@ bool IsPlainImage(VexelImage image) {
          IsWritableSpace(info.space) && info.width > 0 && info.height > 0;
 }
 
-constexpr const char* kColorOperators[3][2] = {{"g", "G"}, {"rg", "RG"}, {"k", "K"}};
-constexpr const char* kCaps[] = {"0", "1", "2"};
+constexpr const char* kColorOperators[3] = {"g", "rg", "k"};
+// The lengths that an element's dash holds.
+constexpr uint32_t kMaxDashes = 11;
+
+// A 16.16 number, as an element's state holds it.
+KSFixed Fixed(double value) {
+  if (!std::isfinite(value)) return 0;
+  return static_cast<KSFixed>(std::lround(std::clamp(value, -32768.0, 32767.99998) * 65536));
+}
 // The width of the blank glyph at code 0 of each outline font, in glyph space.
 constexpr double kBlankWidth = 0.5;
 constexpr const char* kDeviceSpaces[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
@@ -117,12 +121,10 @@ bool Bounds(const std::vector<VexelPathNode>& nodes, double box[4]) {
   return any;
 }
 
-void PathText(std::string& out, const VexelPath& path, const VexelMatrix* matrix) {
-  const auto apply = [&](const VexelPathNode& node) {
-    if (!matrix) return std::pair{node.x, node.y};
-    const VexelMatrix& m = *matrix;
-    return std::pair{m.a * node.x + m.c * node.y + m.e, m.b * node.x + m.d * node.y + m.f};
-  };
+// A glyph procedure's path.
+void PathText(std::string& out, const std::vector<VexelPathNode>& nodes) {
+  const VexelPath path{nodes.data(), static_cast<uint32_t>(nodes.size())};
+  const auto apply = [](const VexelPathNode& node) { return std::pair{node.x, node.y}; };
   for (uint32_t i = 0; i < path.count; ++i) {
     const VexelPathNode& node = path.nodes[i];
     switch (node.kind) {
@@ -204,7 +206,7 @@ Resources::FontChunk& Resources::ChunkFor(VexelGlyphSource source, uint32_t glyp
     }
     into.x0 = std::min(into.x0, box[0]), into.y0 = std::min(into.y0, box[1]);
     into.x1 = std::max(into.x1, box[2]), into.y1 = std::max(into.y1, box[3]);
-    PathText(procedure, {outline.data(), static_cast<uint32_t>(outline.size())}, nullptr);
+    PathText(procedure, outline);
     procedure += "f\n";
   }
   const std::string name = "g" + std::to_string(code);
@@ -321,7 +323,10 @@ bool PdfPagePort::Accepts(const VexelLeafRec& leaf) {
   if (!leaf.opaque) return false;
   if (leaf.paintKind == kVexelPaintConstant) {
     if (!IsWritableSpace(leaf.space)) return false;
-    if (leaf.shapeKind == kVexelShapePath) return true;
+    if (leaf.shapeKind == kVexelShapePath) {
+      // A path's dash holds as many lengths as the graphics state of an element takes.
+      return !leaf.stroke || leaf.stroke->dashCount <= kMaxDashes;
+    }
     if (leaf.shapeKind == kVexelShapeText) {
       return std::none_of(leaf.runs, leaf.runs + leaf.runCount, [](const VexelTextRun& run) {
         return !run.source || Tree().glyphSourceHasProcedures(run.source);
@@ -336,34 +341,216 @@ bool PdfPagePort::Accepts(const VexelLeafRec& leaf) {
   return false;
 }
 
-void PdfPagePort::WriteMatrix(const VexelMatrix& m) {
-  for (const double value : {m.a, m.b, m.c, m.d, m.e, m.f}) Number(out_, value);
-  out_ += "cm\n";
+PdfPagePort::PdfPagePort(Resources& resources, CosObj page)
+    : resources_(resources), doc_(resources.cos()), page_(page) {}
+
+PDEContent PdfPagePort::Content() {
+  if (!content_.get()) content_ = elements::Owned<PDEContent>(elements::NewContent());
+  return content_.get();
 }
 
-void PdfPagePort::WritePath(const VexelPath& path, const VexelMatrix* matrix) {
-  PathText(out_, path, matrix);
+VexelMatrix PdfPagePort::Enclosing(const VexelMatrix& port_matrix) const {
+  return levels_.empty() ? port_matrix : levels_.back().ctm;
 }
 
-void PdfPagePort::WriteColor(const VexelLeafRec& leaf, bool stroke) {
+PDEColorSpace PdfPagePort::ColorSpace(VexelColorSpace space) {
+  auto found = spaces_.find(space);
+  if (found == spaces_.end()) {
+    elements::Owned<PDEColorSpace> made(
+        IsDeviceSpace(space)
+            ? elements::SpaceFromName(Atom(kDeviceSpaces[Tree().spaceFamily(space)]))
+            : elements::SpaceFromCosObj(resources_.SpaceObject(space)));
+    found = spaces_.emplace(space, std::move(made)).first;
+  }
+  return found->second.get();
+}
+
+PDEColorSpec PdfPagePort::ColorSpec(const VexelLeafRec& leaf) {
+  PDEColorSpec spec{};
+  spec.space = ColorSpace(leaf.space);
+  const int components = std::min(Tree().spaceComponents(leaf.space), 7);
+  for (int c = 0; c < components; ++c) spec.value.color[c] = Fixed(leaf.color[c]);
+  return spec;
+}
+
+elements::Owned<PDEPath> PdfPagePort::MakePath(const VexelPath& path, const VexelMatrix& matrix,
+                                               uint32_t paint) {
+  std::vector<float> items;
+  items.reserve(path.count * 3);
+  const auto point = [&](const VexelPathNode& node) {
+    items.push_back(static_cast<float>(node.x));
+    items.push_back(static_cast<float>(node.y));
+  };
+  for (uint32_t i = 0; i < path.count; ++i) {
+    const VexelPathNode& node = path.nodes[i];
+    switch (node.kind) {
+      case kVexelMoveTo:
+      case kVexelLineTo:
+        items.push_back(node.kind == kVexelMoveTo ? kPDEMoveTo : kPDELineTo);
+        point(node);
+        break;
+      case kVexelCurveTo:
+        if (i + 2 >= path.count) {
+          i = path.count;  // a curve without its points ends the path
+          break;
+        }
+        items.push_back(kPDECurveTo);
+        for (uint32_t k = 0; k < 3; ++k) point(path.nodes[i + k]);
+        i += 2;
+        break;
+      case kVexelClosePath:
+        items.push_back(kPDEClosePath);
+        break;
+      default:
+        break;
+    }
+  }
+  if (items.empty()) return {};
+  elements::Owned<PDEPath> made(elements::NewPath());
+  elements::SetPathData(made.get(), items);
+  elements::SetPaintOp(made.get(), paint);
+  const double m[6] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f};
+  elements::SetMatrix(made.element(), m);
+  return made;
+}
+
+void PdfPagePort::Add(PDEElement element) {
+  if (!levels_.empty() && levels_.back().clip) elements::SetClip(element, levels_.back().clip);
+  elements::AddLast(Content(), element);
+}
+
+bool PdfPagePort::BeginGroup(const VexelGroupRec& group) {
+  const VexelMatrix enclosing = Enclosing(group.portMatrix);
+  Level level{Concat(group.matrix, enclosing), {}, levels_.empty() ? nullptr : levels_.back().clip};
+  if (group.hasClip) {
+    // A clip narrows the enclosing one: a copy of it, with the group's path as one more member.
+    elements::Owned<PDEPath> path;
+    if (group.clip.count > 0) {
+      path = MakePath(group.clip, Concat(group.clipMatrix, enclosing),
+                      group.clipEvenOdd ? kPDEEoFill : kPDEFill);
+    }
+    if (!path.get()) {
+      // An empty clip shows nothing.
+      path = elements::Owned<PDEPath>(elements::NewPath());
+      elements::SetPathData(path.get(), {kPDERect, 0, 0, 0, 0});
+      elements::SetPaintOp(path.get(), kPDEFill);
+    }
+    level.own =
+        elements::Owned<PDEClip>(level.clip ? elements::CopyClip(level.clip) : elements::NewClip());
+    elements::ClipAddLast(level.own.get(), path.element());
+    level.clip = level.own.get();
+  }
+  levels_.push_back(std::move(level));
+  return true;
+}
+
+void PdfPagePort::EndGroup() {
+  if (!levels_.empty()) levels_.pop_back();
+}
+
+void PdfPagePort::Draw(const VexelLeafRec& leaf) {
+  if (!Accepts(leaf)) return;  // the graphics library hands over only what is accepted
+  // Text that is only there to be found stays so; other graphics of that kind paint nothing.
+  if (leaf.invisible && leaf.shapeKind != kVexelShapeText) return;
+  const VexelMatrix enclosing = Enclosing(leaf.portMatrix);
+  if (leaf.shapeKind == kVexelShapeImageArea) {
+    const VexelMatrix to_page = Concat(leaf.paintMatrix, enclosing);
+    const double m[6] = {to_page.a, to_page.b, to_page.c, to_page.d, to_page.e, to_page.f};
+    const elements::Owned<PDEImage> image(elements::ImageFromCosObj(ImageStream(leaf.image), m));
+    Add(image.element());
+    return;
+  }
+  const VexelMatrix to_page = Concat(leaf.matrix, enclosing);
+  if (leaf.shapeKind == kVexelShapeText && !leaf.stroke) {
+    TextForm form(resources_, doc_);
+    form.WriteColor(leaf);
+    for (uint32_t r = 0; r < leaf.runCount; ++r) {
+      form.WriteText(leaf.runs[r], to_page, leaf.invisible);
+    }
+    const double m[6] = {to_page.a, to_page.b, to_page.c, to_page.d, to_page.e, to_page.f};
+    const elements::Owned<PDEForm> placed(elements::FormFromCosObj(form.Finish(), m));
+    Add(placed.element());
+    return;
+  }
+  // A path, or the outline of stroked text, which is filled.
+  elements::DefaultGState defaults;
+  PDEGraphicState& state = defaults.state;
+  uint32_t paint = leaf.evenOdd ? kPDEEoFill : kPDEFill;
+  if (leaf.shapeKind == kVexelShapePath && leaf.stroke) {
+    const VexelStroke& style = *leaf.stroke;
+    paint = kPDEStroke;
+    state.stroke = ColorSpec(leaf);
+    state.line_width = Fixed(style.width);
+    state.line_cap = std::clamp(style.cap, 0, 2);
+    state.line_join = std::clamp(style.join, 0, 2);
+    state.miter_limit = Fixed(style.miterLimit);
+    state.dash.phase = Fixed(style.dashPhase);
+    state.dash.count = static_cast<int32_t>(style.dashCount);
+    for (uint32_t d = 0; d < style.dashCount; ++d) state.dash.lengths[d] = Fixed(style.dashes[d]);
+    state.was_set |=
+        kPDELineWidthWasSet | kPDELineCapWasSet | kPDELineJoinWasSet | kPDEMiterLimitWasSet;
+  } else {
+    if (leaf.shapeKind == kVexelShapeText) paint = kPDEFill;
+    state.fill = ColorSpec(leaf);
+  }
+  const elements::Owned<PDEPath> path = MakePath(leaf.path, to_page, paint);
+  if (!path.get()) return;
+  elements::SetGState(path.element(), state);
+  Add(path.element());
+}
+
+CosObj PdfPagePort::ImageStream(VexelImage image) {
+  VexelImageInfo info{};
+  info.size = sizeof info;
+  if (!Tree().imageGetInfo(image, &info)) Raise(kErrBadParameter);
+  const CosObj dict = NewDict(doc_);
+  Put(dict, "Type", NewName(doc_, "XObject"));
+  Put(dict, "Subtype", NewName(doc_, "Image"));
+  Put(dict, "Width", NewInteger(doc_, info.width));
+  Put(dict, "Height", NewInteger(doc_, info.height));
+  Put(dict, "BitsPerComponent", NewInteger(doc_, 8));
+  Put(dict, "ColorSpace", resources_.SpaceObject(info.space));
+  if (info.interpolate) Put(dict, "Interpolate", NewBoolean(doc_, true));
+  // The source's own encoding where it has one; else the samples, compressed.
+  CosObj stream = Tree().imageEncodedStream(image, doc_, dict);
+  if (ObjType(stream) == kCosNull) {
+    std::string samples(static_cast<size_t>(info.rowBytes) * info.height, '\0');
+    if (!Tree().imageReadSamples(image, samples.data(), samples.size())) {
+      Raise(kErrBadParameter);
+    }
+    Put(dict, "Filter", NewName(doc_, "FlateDecode"));
+    stream = NewStream(doc_, samples, dict);
+  }
+  return stream;
+}
+
+void PdfPagePort::WritePage() {
+  levels_.clear();
+  PDEFilterArray filters{};
+  filters.count = 1;
+  filters.spec[0].name = Atom("FlateDecode");
+  CosObj contents = 0, resources = 0;
+  elements::ToCosObj(Content(), kPDEContentWriteKnownState | kPDEContentWriteFivePlaces, doc_,
+                     &filters, &contents, &resources);
+  Put(page_, "Contents", contents);
+  Put(page_, "Resources", resources);
+}
+
+// --- Text, through the stream writer ---
+
+void TextForm::WriteColor(const VexelLeafRec& leaf) {
   const VexelColorSpace space = leaf.space;
   const bool device = IsDeviceSpace(space);
-  if (!device) out_ += "/" + SpaceName(space) + (stroke ? " CS " : " cs ");
+  if (!device) out_ += "/" + SpaceName(space) + " cs ";
   for (int c = 0; c < Tree().spaceComponents(space); ++c) Number(out_, leaf.color[c]);
-  out_ += device ? kColorOperators[Tree().spaceFamily(space)][stroke ? 1 : 0]
-                 : (stroke ? "SCN" : "scn");
+  out_ += device ? kColorOperators[Tree().spaceFamily(space)] : "scn";
   out_ += '\n';
 }
 
-CosObj PdfPagePort::SpaceObject(VexelColorSpace space) {
-  if (IsDeviceSpace(space)) return NewName(doc_, kDeviceSpaces[Tree().spaceFamily(space)]);
-  return resources_.SpaceObject(space);
-}
-
-const std::string& PdfPagePort::SpaceName(VexelColorSpace space) {
+const std::string& TextForm::SpaceName(VexelColorSpace space) {
   std::string& name = space_names_[space];
   if (name.empty()) {
-    const CosObj object = SpaceObject(space);
+    const CosObj object = resources_.SpaceObject(space);
     name = "CS" + std::to_string(++named_spaces_);
     if (!color_spaces_) color_spaces_ = NewDict(doc_);
     Put(color_spaces_, name.c_str(), object);
@@ -371,80 +558,23 @@ const std::string& PdfPagePort::SpaceName(VexelColorSpace space) {
   return name;
 }
 
-bool PdfPagePort::BeginGroup(const VexelGroupRec& group) {
-  port_matrix_ = group.portMatrix;
-  const VexelMatrix enclosing = ctms_.empty() ? port_matrix_ : ctms_.back();
-  ctms_.push_back(Concat(group.matrix, enclosing));
-  out_ += "q\n";
-  if (group.depth == 0 && !IsIdentity(port_matrix_)) WriteMatrix(port_matrix_);
-  if (group.hasClip) {
-    if (group.clip.count == 0) {
-      out_ += "0 0 0 0 re W n\n";
-    } else {
-      WritePath(group.clip, &group.clipMatrix);
-      out_ += group.clipEvenOdd ? "W* n\n" : "W n\n";
-    }
-  }
-  if (!IsIdentity(group.matrix)) WriteMatrix(group.matrix);
-  ++depth_;
-  return true;
-}
-
-void PdfPagePort::EndGroup() {
-  if (depth_ == 0) return;
-  --depth_;
-  ctms_.pop_back();
-  out_ += "Q\n";
-}
-
-void PdfPagePort::Draw(const VexelLeafRec& leaf) {
-  if (!Accepts(leaf)) return;  // the graphics library hands over only what is accepted
-  // Text that is only there to be found stays so; other graphics of that kind paint nothing.
-  if (leaf.invisible && leaf.shapeKind != kVexelShapeText) return;
-  port_matrix_ = leaf.portMatrix;
-  out_ += "q\n";
-  if (leaf.depth == 0 && !IsIdentity(port_matrix_)) WriteMatrix(port_matrix_);
-  if (leaf.shapeKind == kVexelShapeImageArea) {
-    WriteMatrix(leaf.paintMatrix);
-    WriteImage(leaf.image);
-  } else {
-    if (!IsIdentity(leaf.matrix)) WriteMatrix(leaf.matrix);
-    const bool stroke = leaf.stroke != nullptr;
-    WriteColor(leaf, stroke);
-    if (leaf.shapeKind == kVexelShapeText && stroke) {
-      WriteColor(leaf, false);
-      WritePath(leaf.path);
-      out_ += "f\n";
-    } else if (leaf.shapeKind == kVexelShapeText) {
-      const VexelMatrix enclosing = ctms_.empty() ? port_matrix_ : ctms_.back();
-      const VexelMatrix to_page = Concat(leaf.matrix, enclosing);
-      for (uint32_t r = 0; r < leaf.runCount; ++r) WriteText(leaf.runs[r], to_page, leaf.invisible);
-    } else if (stroke) {
-      const VexelStroke& style = *leaf.stroke;
-      Number(out_, style.width), out_ += "w ";
-      out_ += kCaps[std::clamp(style.cap, 0, 2)], out_ += " J ";
-      out_ += kCaps[std::clamp(style.join, 0, 2)], out_ += " j ";
-      Number(out_, style.miterLimit), out_ += "M [";
-      for (uint32_t d = 0; d < style.dashCount; ++d) Number(out_, style.dashes[d]);
-      out_ += "] ", Number(out_, style.dashPhase), out_ += "d\n";
-      WritePath(leaf.path);
-      out_ += "S\n";
-    } else {
-      WritePath(leaf.path);
-      out_ += leaf.evenOdd ? "f*\n" : "f\n";
-    }
-  }
-  out_ += "Q\n";
-}
-
-void PdfPagePort::Use(const Resources::FontChunk& chunk) {
+void TextForm::Use(const Resources::FontChunk& chunk) {
   if (!fonts_used_.insert(chunk.name).second) return;
   if (!fonts_) fonts_ = NewDict(doc_);
   Put(fonts_, chunk.name.c_str(), chunk.font);
 }
 
-void PdfPagePort::WriteText(const VexelTextRun& run, const VexelMatrix& shape_to_page,
-                            bool invisible) {
+void TextForm::Cover(double x, double y) {
+  if (!has_box_) {
+    box_[0] = box_[2] = x, box_[1] = box_[3] = y;
+    has_box_ = true;
+  }
+  box_[0] = std::min(box_[0], x), box_[2] = std::max(box_[2], x);
+  box_[1] = std::min(box_[1], y), box_[3] = std::max(box_[3], y);
+}
+
+void TextForm::WriteText(const VexelTextRun& run, const VexelMatrix& shape_to_page,
+                         bool invisible) {
   const VexelMatrix linear{run.matrix.a, run.matrix.b, run.matrix.c, run.matrix.d, 0, 0};
   const VexelMatrix page_linear{
       shape_to_page.a, shape_to_page.b, shape_to_page.c, shape_to_page.d, 0, 0};
@@ -490,48 +620,35 @@ void PdfPagePort::WriteText(const VexelTextRun& run, const VexelMatrix& shape_to
     if (flipped) m = Concat(VexelMatrix{1, 0, 0, -1, 0, 0}, m);
     for (const double value : {m.a, m.b, m.c, m.d, m.e, m.f}) Number(out_, value);
     out_ += "Tm <" + CodeHex(code) + "> Tj\n";
+    // The form's box holds the glyph's origin and, through the glyph's matrix, its font's box.
+    Cover(m.e, m.f);
+    if (chunk.has_box) {
+      for (const double x : {chunk.x0, chunk.x1}) {
+        for (const double y : {chunk.y0, chunk.y1}) {
+          Cover(m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f);
+        }
+      }
+    }
   }
   out_ += "ET\n";
 }
 
-void PdfPagePort::WriteImage(VexelImage image) {
-  VexelImageInfo info{};
-  info.size = sizeof info;
-  if (!Tree().imageGetInfo(image, &info)) Raise(kErrBadParameter);
+CosObj TextForm::Finish() {
   const CosObj dict = NewDict(doc_);
   Put(dict, "Type", NewName(doc_, "XObject"));
-  Put(dict, "Subtype", NewName(doc_, "Image"));
-  Put(dict, "Width", NewInteger(doc_, info.width));
-  Put(dict, "Height", NewInteger(doc_, info.height));
-  Put(dict, "BitsPerComponent", NewInteger(doc_, 8));
-  Put(dict, "ColorSpace", SpaceObject(info.space));
-  if (info.interpolate) Put(dict, "Interpolate", NewBoolean(doc_, true));
-  // The source's own encoding where it has one; else the samples, compressed.
-  CosObj stream = Tree().imageEncodedStream(image, doc_, dict);
-  if (ObjType(stream) == kCosNull) {
-    std::string samples(static_cast<size_t>(info.rowBytes) * info.height, '\0');
-    if (!Tree().imageReadSamples(image, samples.data(), samples.size())) {
-      Raise(kErrBadParameter);
-    }
-    Put(dict, "Filter", NewName(doc_, "FlateDecode"));
-    stream = NewStream(doc_, samples, dict);
+  Put(dict, "Subtype", NewName(doc_, "Form"));
+  // A unit beyond the glyphs, so that no edge of theirs is cut by rounding.
+  const CosObj box = NewArray(doc_);
+  for (const double value : {box_[0] - 1, box_[1] - 1, box_[2] + 1, box_[3] + 1}) {
+    Append(box, NewDouble(doc_, value));
   }
-  const std::string name = "Im" + std::to_string(++images_);
-  if (!xobjects_) xobjects_ = NewDict(doc_);
-  Put(xobjects_, name.c_str(), stream);
-  out_ += "/" + name + " Do\n";
-}
-
-void PdfPagePort::WritePage() {
-  while (depth_ > 0) EndGroup();
+  Put(dict, "BBox", box);
   const CosObj resources = NewDict(doc_);
-  if (xobjects_) Put(resources, "XObject", xobjects_);
-  if (color_spaces_) Put(resources, "ColorSpace", color_spaces_);
   if (fonts_) Put(resources, "Font", fonts_);
-  const CosObj attributes = NewDict(doc_);
-  Put(attributes, "Filter", NewName(doc_, "FlateDecode"));
-  Put(page_, "Contents", NewStream(doc_, out_, attributes));
-  Put(page_, "Resources", resources);
+  if (color_spaces_) Put(resources, "ColorSpace", color_spaces_);
+  Put(dict, "Resources", resources);
+  Put(dict, "Filter", NewName(doc_, "FlateDecode"));
+  return NewStream(doc_, out_, dict);
 }
 
 }  // namespace plexan

@@ -1,7 +1,8 @@
-// The port that writes what it is given as the content of a new PDF page: paths, gray, RGB and
-// CMYK colours (device or calibrated) and inks over them (Separation and DeviceN spaces), plain
-// images and glyphs (as fonts of their outlines, which carry the text), under the clips and
-// matrices of its groups. What it does not accept, the graphics library turns into what it does.
+// The port that writes what it is given as the page elements of a new PDF page: paths, gray, RGB
+// and CMYK colours (device or calibrated) and inks over them (Separation and DeviceN spaces), plain
+// images and glyphs (as fonts of their outlines, which carry the text), each element with its
+// matrix to the page and the clips of the groups around it. What it does not accept, the graphics
+// library turns into what it does.
 #pragma once
 
 #include <deque>
@@ -55,10 +56,37 @@ class Resources {
   bool committed_ = false;
 };
 
+// The stream writer that text still goes through: the content of a form that holds one text's
+// runs, and the fonts and colour spaces that it names. Elements cannot carry that text yet, as
+// its fonts are completed only when the run ends.
+class TextForm {
+ public:
+  TextForm(Resources& resources, CosDoc doc) : resources_(resources), doc_(doc) {}
+
+  void WriteColor(const VexelLeafRec& leaf);
+  void WriteText(const VexelTextRun& run, const VexelMatrix& shape_to_page, bool invisible);
+  // The form, an indirect stream whose box holds every glyph it shows.
+  CosObj Finish();
+
+ private:
+  const std::string& SpaceName(VexelColorSpace space);
+  void Use(const Resources::FontChunk& chunk);
+  void Cover(double x, double y);
+
+  Resources& resources_;
+  CosDoc doc_;
+  std::string out_;
+  CosObj color_spaces_ = 0, fonts_ = 0;
+  std::map<VexelColorSpace, std::string> space_names_;
+  std::set<std::string> fonts_used_;  // by name, in the form's /Font
+  int named_spaces_ = 0;
+  double box_[4] = {0, 0, 0, 0};
+  bool has_box_ = false;
+};
+
 class PdfPagePort {
  public:
-  PdfPagePort(Resources& resources, CosObj page)
-      : resources_(resources), doc_(resources.cos()), page_(page) {}
+  PdfPagePort(Resources& resources, CosObj page);
 
   static bool Accepts(const VexelLeafRec& leaf);
   bool BeginGroup(const VexelGroupRec& group);
@@ -67,28 +95,33 @@ class PdfPagePort {
   void WritePage();
 
  private:
-  void WritePath(const VexelPath& path, const VexelMatrix* matrix = nullptr);
-  void WriteColor(const VexelLeafRec& leaf, bool stroke);
-  void WriteMatrix(const VexelMatrix& matrix);
-  void WriteText(const VexelTextRun& run, const VexelMatrix& shape_to_page, bool invisible);
-  void WriteImage(VexelImage image);
-  CosObj SpaceObject(VexelColorSpace space);
-  // The name under which the page's resources hold the space.
-  const std::string& SpaceName(VexelColorSpace space);
-  void Use(const Resources::FontChunk& chunk);
+  // An open group: its content space to the page, and the clip of everything drawn in it (its
+  // own, or the enclosing one).
+  struct Level {
+    VexelMatrix ctm;
+    elements::Owned<PDEClip> own;
+    PDEClip clip = nullptr;
+  };
+
+  // The space that a leaf's or group's matrix maps into, as the page sees it.
+  VexelMatrix Enclosing(const VexelMatrix& port_matrix) const;
+  PDEColorSpace ColorSpace(VexelColorSpace space);
+  PDEColorSpec ColorSpec(const VexelLeafRec& leaf);
+  // The path's segments under the matrix, painted so; empty when it has none.
+  elements::Owned<PDEPath> MakePath(const VexelPath& path, const VexelMatrix& matrix,
+                                    uint32_t paint);
+  // The new page's content, made on first use.
+  PDEContent Content();
+  // Adds the element last, under the open groups' clip.
+  void Add(PDEElement element);
+  CosObj ImageStream(VexelImage image);
 
   Resources& resources_;
   CosDoc doc_;
   CosObj page_;
-  std::string out_;
-  CosObj xobjects_ = 0, color_spaces_ = 0, fonts_ = 0;
-  std::map<VexelColorSpace, std::string> space_names_;
-  std::set<std::string> fonts_used_;  // by name, in the page's /Font
-  int images_ = 0;
-  int named_spaces_ = 0;
-  std::vector<VexelMatrix> ctms_;  // each open group's content space to the page
-  int depth_ = 0;
-  VexelMatrix port_matrix_{1, 0, 0, 1, 0, 0};
+  elements::Owned<PDEContent> content_;
+  std::map<VexelColorSpace, elements::Owned<PDEColorSpace>> spaces_;
+  std::vector<Level> levels_;
 };
 
 }  // namespace plexan

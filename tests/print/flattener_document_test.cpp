@@ -54,6 +54,24 @@ class FlattenerDocument : public DocumentTest {
     PDPageRelease(page);
     return dict;
   }
+  // The page's text: the forms that hold it, their content and their fonts.
+  struct PageText {
+    std::string content;
+    std::vector<CosDict> fonts;
+  };
+  static PageText TextOf(const CosDict& page) {
+    PageText text;
+    for (const auto& [name, value] : page.FindDict(atoms::Resources).FindDict(atoms::XObject)) {
+      const CosStream form = value.AsStream();
+      if (!form.HasName(atoms::Subtype, atoms::Form)) continue;
+      const Bytes data = form.ReadAll();
+      text.content.append(reinterpret_cast<const char*>(data.data()), data.size());
+      for (const auto& [font_name, font] : form.FindDict(atoms::Resources).FindDict(atoms::Font)) {
+        text.fonts.emplace_back(font);
+      }
+    }
+    return text;
+  }
 };
 
 TEST_F(FlattenerDocument, TransparentPagesAreReplacedInPlace) {
@@ -94,13 +112,13 @@ TEST_F(FlattenerDocument, FlattenedPagesShareTheFontsOfTheirText) {
   const PDDoc doc = Open(WordsBesideFaintBoxes());
   ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 1, nullptr,
                                               nullptr, nullptr));
-  const auto font = [&](int index) {
-    return PageDict(doc, index).FindDict(atoms::Resources).FindDict(atoms::Font).Get("T1");
-  };
-  ASSERT_TRUE(font(0).IsIndirect());
-  EXPECT_EQ(font(0).handle(), font(1).handle());
+  const PageText first = TextOf(PageDict(doc, 0)), second = TextOf(PageDict(doc, 1));
+  ASSERT_EQ(first.fonts.size(), 1u);
+  ASSERT_EQ(second.fonts.size(), 1u);
+  ASSERT_TRUE(first.fonts[0].IsIndirect());
+  EXPECT_EQ(first.fonts[0].handle(), second.fonts[0].handle());
   // Completed once, after the last page: a width for each code, and the text of the glyphs.
-  const CosDict shared = font(0).AsDict();
+  const CosDict shared = first.fonts[0];
   const int64_t last = shared.Get(atoms::LastChar).AsInt().value_or(0);
   EXPECT_EQ(last, 5);  // the five glyphs of "Words"
   EXPECT_EQ(shared.FindArray(atoms::Widths).size(), static_cast<size_t>(last + 1));
@@ -264,6 +282,54 @@ TEST_F(FlattenerDocument, ImagesKeepTheirEncoding) {
   EXPECT_EQ(count, 1u);
 }
 
+// A PDF port over a new page of the document, driven directly; Finish writes the page.
+class DirectPdfPort {
+ public:
+  explicit DirectPdfPort(PDDoc doc) : page_(CosDict::New(PDDocGetCosDoc(doc))) {
+    print::FlattenerStartup();
+    resource_procs_ = static_cast<const VexelPlexanResourcesProcs*>(
+        vexel::FindRegisteredInterface("VexelPlexanResourcesInterface"));
+    port_procs_ = static_cast<const VexelPDFNewPortProcs*>(
+        vexel::FindRegisteredInterface("VexelPDFNewPortInterface"));
+    Require(resource_procs_ && port_procs_);
+    const CosDoc cos = PDDocGetCosDoc(doc);
+    uint8_t record[160] = {};
+    std::memcpy(record + 8, &cos, sizeof cos);
+    std::memcpy(record + 16, &doc, sizeof doc);
+    resources_ = resource_procs_->NewPlexanResourcesV3(record, nullptr);
+    const VexelPortProcs* procs = nullptr;
+    handle_ = port_procs_->NewPort(resources_, page_.handle(), &procs);
+    port_ = MakeRef<vexel::ForeignPort>(handle_, *procs);
+  }
+  ~DirectPdfPort() {
+    if (handle_) port_procs_->ReleasePort(handle_);
+    resource_procs_->Release(resources_);
+    print::FlattenerShutdown();
+  }
+
+  vexel::ForeignPort& port() { return *port_; }
+  // Writes the page, and completes the fonts.
+  CosDict Finish() {
+    port_procs_->WritePage(handle_);
+    port_procs_->ReleasePort(std::exchange(handle_, nullptr));
+    resource_procs_->Commit(resources_);
+    return page_;
+  }
+
+ private:
+  CosDict page_;
+  const VexelPlexanResourcesProcs* resource_procs_ = nullptr;
+  const VexelPDFNewPortProcs* port_procs_ = nullptr;
+  void* resources_ = nullptr;
+  void* handle_ = nullptr;
+  Ref<vexel::ForeignPort> port_;
+};
+
+std::string ContentOf(const CosDict& page) {
+  const Bytes data = page.FindStream(atoms::Contents).ReadAll();
+  return std::string(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
 int16_t StopAtSecondPage(int32_t current, int32_t, float, void*, void* calls) {
   ++*static_cast<int*>(calls);
   return current == 2 ? 1 : 0;
@@ -350,24 +416,9 @@ TEST_F(FlattenerDocument, FormsLoseTheirTransparencyButNotTheirForms) {
 
 TEST_F(FlattenerDocument, ThePdfPortWritesPathsTextAndImages) {
   using namespace vexel;
-  const PDDoc doc = Open(Pages());
-  const CosDoc cos = PDDocGetCosDoc(doc);
-  print::FlattenerStartup();
-  const ScopeExit stop(print::FlattenerShutdown);
-  const auto* resource_procs = static_cast<const VexelPlexanResourcesProcs*>(
-      FindRegisteredInterface("VexelPlexanResourcesInterface"));
-  const auto* port_procs =
-      static_cast<const VexelPDFNewPortProcs*>(FindRegisteredInterface("VexelPDFNewPortInterface"));
-  ASSERT_TRUE(resource_procs && port_procs);
-  uint8_t record[160] = {};
-  std::memcpy(record + 8, &cos, sizeof cos);
-  std::memcpy(record + 16, &doc, sizeof doc);
-  void* resources = resource_procs->NewPlexanResourcesV3(record, nullptr);
-  const CosDict page = CosDict::New(cos);
-  const VexelPortProcs* procs = nullptr;
-  void* handle = port_procs->NewPort(resources, page.handle(), &procs);
-  const Ref<ForeignPort> foreign = MakeRef<ForeignPort>(handle, *procs);
-  Port& port = *foreign;
+  DirectPdfPort direct(Open(Pages()));
+  ForeignPort& foreign = direct.port();
+  Port& port = foreign;
   port.Draw(vexel::test::Box({10, 10, 20, 20}, Paint::Rgb(1, 0, 0)));
   TextRun run{MakeRef<vexel::test::TestFont>(), Matrix::Scale(12, 12), {{7, 30, 30}, {8, 37, 30}}};
   run.unicode = {u'h', u'i'};
@@ -381,20 +432,27 @@ TEST_F(FlattenerDocument, ThePdfPortWritesPathsTextAndImages) {
   port.Draw(Leaf::ForImage(Image::FromBuffer(info, Bytes{0, 255, 255, 0}), {5, 0, 0, 5, 0, 0}));
   // What the port cannot write, it leaves out: the flattening port makes pixels of it first.
   const Leaf faint = vexel::test::Box({0, 0, 5, 5}, Paint::Gray(0), {0.5});
-  EXPECT_FALSE(foreign->Accepts(faint));
+  EXPECT_FALSE(foreign.Accepts(faint));
   port.Draw(faint);
-  port_procs->WritePage(handle);
-  port_procs->ReleasePort(handle);
-  resource_procs->Commit(resources);
-  resource_procs->Release(resources);
-  const Bytes data = page.FindStream(atoms::Contents).ReadAll();
-  const std::string content(reinterpret_cast<const char*>(data.data()), data.size());
+  const CosDict page = direct.Finish();
+  const std::string content = ContentOf(page);
   EXPECT_NE(content.find("1 0 0 rg"), std::string::npos) << content;
-  EXPECT_NE(content.find("3 Tr"), std::string::npos) << content;
-  EXPECT_NE(content.find("<01> Tj"), std::string::npos) << content;
-  EXPECT_NE(content.find("/Im1 Do"), std::string::npos) << content;
   EXPECT_EQ(content.find("0.5"), std::string::npos) << content;
-  const CosDict font = page.FindDict(atoms::Resources).FindDict(atoms::Font).FindDict("T1");
+  // The path, the form of the text and the image, in the order drawn.
+  const CosDict xobjects = page.FindDict(atoms::Resources).FindDict(atoms::XObject);
+  std::vector<std::string> drawn;
+  for (size_t at = content.find(" Do"); at != std::string::npos; at = content.find(" Do", at + 1)) {
+    const size_t name = content.rfind('/', at) + 1;
+    const CosStream xobject = xobjects.FindStream(content.substr(name, at - name).c_str());
+    drawn.emplace_back(xobject.HasName(atoms::Subtype, atoms::Form) ? "form" : "image");
+  }
+  EXPECT_EQ(drawn, (std::vector<std::string>{"form", "image"})) << content;
+  EXPECT_LT(content.find("\nf\n"), content.find(" Do")) << content;
+  const PageText words = TextOf(page);
+  EXPECT_NE(words.content.find("3 Tr"), std::string::npos) << words.content;
+  EXPECT_NE(words.content.find("<01> Tj"), std::string::npos) << words.content;
+  ASSERT_EQ(words.fonts.size(), 1u);
+  const CosDict font = words.fonts[0];
   EXPECT_TRUE(font.HasName(atoms::Subtype, atoms::Type3));
   EXPECT_TRUE(font.Get(atoms::ToUnicode).IsStream());
   // The second glyph stands 7 units on: at size 12, 7/12 of the glyph unit. Code 0 is the blank
@@ -403,6 +461,50 @@ TEST_F(FlattenerDocument, ThePdfPortWritesPathsTextAndImages) {
   EXPECT_EQ(widths.Get(0).AsNumber(), 0.5);
   EXPECT_NEAR(widths.Get(1).AsNumber().value_or(0), 7.0 / 12, 1e-3);
   EXPECT_EQ(font.Get(atoms::LastChar).AsInt(), 2);
+}
+
+// Each leaf carries the clips of the groups around it and its matrix to the page; a stroke
+// stays a stroke under any matrix, and an empty clip shows nothing.
+TEST_F(FlattenerDocument, ThePdfPortClipsEachLeafByItsGroups) {
+  using namespace vexel;
+  DirectPdfPort direct(Open(Pages()));
+  Port& port = direct.port();
+  ASSERT_TRUE(port.BeginGroup(GroupAttributes::ForClip(Shape::Rectangle({0, 0, 100, 100}))));
+  GroupAttributes inner = GroupAttributes::ForClip(
+      Shape::Fill(vexel::test::Through({{0, 0}, {50, 0}, {0, 50}}), FillRule::kEvenOdd));
+  inner.matrix = {2, 0, 0, 2, 10, 10};
+  ASSERT_TRUE(port.BeginGroup(inner));
+  StrokeStyle style;
+  style.width = 2;
+  style.dashes = {3, 2};
+  Leaf skewed = vexel::test::Painted(Shape::Stroke(vexel::test::Through({{0, 0}, {20, 0}}), style),
+                                     Paint::Rgb(0, 0, 1));
+  skewed.matrix = {1, 0, 0.5, 1, 0, 0};
+  port.Draw(skewed);
+  port.EndGroup();
+  port.EndGroup();
+  ASSERT_TRUE(port.BeginGroup(GroupAttributes::ForClip(Shape::Fill(Path{}))));
+  port.Draw(vexel::test::Box({60, 60, 70, 70}, Paint::Gray(0.25)));
+  port.EndGroup();
+  port.Draw(vexel::test::Box({80, 80, 90, 90}, Paint::Gray(0.75)));
+  const std::string content = ContentOf(direct.Finish());
+  const size_t stroke = content.find("\nS\n");
+  ASSERT_NE(stroke, std::string::npos) << content;
+  const std::string before = content.substr(0, stroke);
+  // Both clips, the stroke's matrix (the skew in the inner group's space), width and dash.
+  EXPECT_NE(before.find("W n"), std::string::npos) << content;
+  EXPECT_NE(before.find("W* n"), std::string::npos) << content;
+  EXPECT_NE(before.find("2 0 1 2 10 10 cm"), std::string::npos) << content;
+  EXPECT_NE(before.find("2 w"), std::string::npos) << content;
+  EXPECT_NE(before.find("[3 2]0 d"), std::string::npos) << content;
+  // The box under the empty clip, and the last box under none.
+  const size_t empty = content.find("0 0 0 0 re", stroke);
+  const size_t hidden = content.find("0.25 g", stroke);
+  const size_t shown = content.find("0.75 g", stroke);
+  ASSERT_NE(shown, std::string::npos) << content;
+  EXPECT_LT(empty, hidden) << content;
+  EXPECT_EQ(content.find("W", shown), std::string::npos) << content;
+  EXPECT_NE(content.find("Q", hidden), std::string::npos) << content;
 }
 
 // Half an orange ink over cyan, and an opaque orange box apart from it.
@@ -441,9 +543,9 @@ TEST_F(FlattenerDocument, SpotInksKeepTheirPlatesOnTheNewPage) {
   EXPECT_EQ(kinds, (std::vector<std::string>{"DeviceN", "Separation"}));
   const Bytes data = page.FindStream(atoms::Contents).ReadAll();
   const std::string content(reinterpret_cast<const char*>(data.data()), data.size());
-  EXPECT_NE(content.find(" cs 1 scn"), std::string::npos) << content;
+  EXPECT_TRUE(std::regex_search(content, std::regex(" cs 1 +scn"))) << content;
   // Half the cyan shows through half the orange (to the byte of the composited pixel).
-  EXPECT_TRUE(std::regex_search(content, std::regex(R"(cs 0\.49\d* 0 0 0 0\.50\d* scn)")))
+  EXPECT_TRUE(std::regex_search(content, std::regex(R"(cs 0\.49\d* 0 0 0 0\.50\d* +scn)")))
       << content;
 }
 

@@ -40,10 +40,16 @@ KSStm PEStmOpenReadStm(PEStmRec& stm) {
     case kPEStmStateMemUnbounded: {
       static const uint8_t kNothing = 0;
       const uint8_t* data = stm.buffer() ? stm.buffer() : &kNothing;
+      // The reader holds the stream until it closes; one that cannot be made holds nothing.
       stm.AddRef();
-      result =
-          KSIOMemRdStmNew(data, static_cast<size_t>(stm.window_length()), ReleaseMemoryReader, &stm)
-              .release();
+      try {
+        result = KSIOMemRdStmNew(data, static_cast<size_t>(stm.window_length()),
+                                 ReleaseMemoryReader, &stm)
+                     .release();
+      } catch (...) {
+        stm.ReleaseRef();
+        throw;
+      }
       break;
     }
     case kPEStmStateFile:
