@@ -45,7 +45,7 @@ void CosStreamRefilterData(CosObj stream);
 void CosStreamPrivatise(CosObj stream, KSFile file);
 // Moves data that the document holds, larger than a small stream's, to a temporary file of the
 // disk, for a stream that waits for a save without being read: it then takes no memory. Returns
-// whether the data moved.
+// whether the data moved; where the disk cannot take it, it stays.
 bool CosStreamKeepOnDisk(CosObj stream);
 
 }  // namespace zolf

@@ -174,7 +174,10 @@ bool CosStreamKeepOnDisk(CosObj stream) {
       body.bytes->size() < kSmallest) {
     return false;
   }
-  body.bytes = KeepOnDisk(*body.bytes);
+  // Where the disk cannot take them, the bytes stay where they are.
+  Ref<StreamBytes> moved;
+  if (Try([&] { moved = KeepOnDisk(*body.bytes); }) != kNoError) return false;
+  body.bytes = std::move(moved);
   return true;
 }
 
