@@ -8,6 +8,7 @@
 
 #include "color_conversion/conversion_entries.h"
 #include "cos/objects/views.h"
+#include "cos/streams/stream_access.h"
 #include "document/claims.h"
 #include "document/output_intent.h"
 #include "graphics/flatten/flattening_port.h"
@@ -414,6 +415,17 @@ void UndoReplacement(PDDoc doc, const Replacement* record, int32_t fallback) {
 }
 
 // The new page at `at`, after the old page's boxes and entries; true unless cancelled.
+// A new page waits for the save, which only reads it: its content and images, rasterised regions
+// mostly, go to the disk meanwhile, so that a document of many pages takes no more memory than
+// one.
+void KeepPageOnDisk(CosDict page) {
+  const CosValue contents = page.Get(atoms::Contents);
+  if (contents.IsStream()) CosStreamKeepOnDisk(contents.handle());
+  for (const auto& [name, value] : page.FindDict(atoms::Resources).FindDict(atoms::XObject)) {
+    if (value.IsStream()) CosStreamKeepOnDisk(value.handle());
+  }
+}
+
 bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings& settings,
                  const vexel::FlatProgress& progress, const PortLibrary& library,
                  const PortResources& resources, bool tag) {
@@ -454,6 +466,7 @@ bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings
       port, progress, [&port](const vexel::Leaf& leaf) { return port.Accepts(leaf); });
   if (result.cancelled) return false;
   out.WritePage();
+  KeepPageOnDisk(to);
   return true;
 }
 

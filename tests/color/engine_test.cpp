@@ -33,13 +33,42 @@ TEST(ColorEngine, ThePressModelAndItsIccDataAgree) {
                                            {{0, 0, 0, 128}, {145, 143, 143}}};
   for (const auto& [inks, shown] : cases) {
     ExpectNear(Convert(press, srgb, inks), shown, 1);
-    ExpectNear(Convert(tables, srgb, inks), shown, 6);
+    // Black point compensation takes the press's black, which its ink limit keeps off zero, to the
+    // display's, so the tables draw dark colours a little darker.
+    ExpectNear(Convert(tables, srgb, inks), shown, 9);
   }
   // What the press can print comes back from it.
   for (const Color color :
-       {Color{255, 255, 255}, {0, 0, 0}, {100, 100, 100}, {200, 150, 90}, {70, 120, 160}}) {
+       {Color{255, 255, 255}, {40, 40, 40}, {100, 100, 100}, {200, 150, 90}, {70, 120, 160}}) {
     ExpectNear(Convert(press, srgb, Convert(srgb, press, color)), color, 3);
     ExpectNear(Convert(press, srgb, Convert(srgb, tables, color)), color, 8);
+  }
+}
+
+TEST(ColorEngine, ThePressKeepsToItsInkLimitAndBlackGeneration) {
+  const auto press = Profile::Press(), srgb = Profile::Srgb();
+  const auto ink = [](Color inks) { return inks[0] + inks[1] + inks[2] + inks[3]; };
+  for (int r = 0; r <= 255; r += 15) {
+    for (int g = 0; g <= 255; g += 15) {
+      for (int b = 0; b <= 255; b += 15) {
+        const Color color{uint8_t(r), uint8_t(g), uint8_t(b)};
+        EXPECT_LE(ink(Convert(srgb, press, color)), 3 * 255 + 2) << testing::PrintToString(color);
+      }
+    }
+  }
+  // Black comes in with the gray component: none in light colours, most in the darkest.
+  for (const Color light : {Color{170, 170, 170}, {255, 200, 120}, {0, 173, 239}, {100, 160, 220}})
+    EXPECT_EQ(Convert(srgb, press, light)[3], 0) << testing::PrintToString(light);
+  const Color black = Convert(srgb, press, {0, 0, 0});
+  EXPECT_NEAR(black[3], 230, 3);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(black[c], 180, 25);
+  ExpectNear(Convert(press, srgb, black), {16, 14, 14}, 6);
+  // Grays darken steadily on every plate.
+  Color lighter = Convert(srgb, press, {255, 255, 255});
+  for (int level = 240; level >= 0; level -= 15) {
+    const Color inks = Convert(srgb, press, {uint8_t(level), uint8_t(level), uint8_t(level)});
+    for (int c = 0; c < 4; ++c) EXPECT_GE(inks[c] + 2, lighter[c]) << level;
+    lighter = inks;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cos/objects/views.h"
+#include "cos/streams/stream_access.h"
 #include "document/fixtures.h"
 #include "graphics/canvas.h"
 #include "io/files/path_name.h"
@@ -328,6 +329,37 @@ class DirectPdfPort {
 std::string ContentOf(const CosDict& page) {
   const Bytes data = page.FindStream(atoms::Contents).ReadAll();
   return std::string(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
+TEST_F(FlattenerDocument, ARasterisedPageWaitsForTheSaveOnTheDisk) {
+  // Noise, which no compression makes small, faint over a box.
+  std::string noise;
+  uint32_t seed = 1;
+  for (int i = 0; i < 128 * 128 * 3; ++i) {
+    seed = seed * 1103515245 + 12345;
+    noise += "0123456789ABCDEF"[(seed >> 16) & 15];
+    noise += "0123456789ABCDEF"[(seed >> 20) & 15];
+  }
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 200 200]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R"
+       "/Resources<</XObject<</I 5 0 R>>/ExtGState<</A<</ca 0.5>>>>>>>>",
+       StreamObject("", "0 0 1 rg 10 10 100 100 re f /A gs 180 0 0 180 10 10 cm /I Do"),
+       StreamObject("/Type/XObject/Subtype/Image/Width 128/Height 128/BitsPerComponent 8"
+                    "/ColorSpace/DeviceRGB/Filter/ASCIIHexDecode",
+                    noise + ">")}));
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 0, false, 0, 0, nullptr,
+                                              nullptr, nullptr));
+  const CosDict images = PageDict(doc, 0).FindDict(atoms::Resources).FindDict(atoms::XObject);
+  size_t large = 0;
+  for (const auto& [name, value] : images) {
+    const CosStream image = value.AsStream();
+    if (image.ReadAll(kCosOpenRaw).size() < 64 * 1024) continue;
+    ++large;
+    EXPECT_FALSE(CosStreamKeepOnDisk(image)) << "not on the disk yet";
+    EXPECT_FALSE(image.ReadAll().empty());
+  }
+  EXPECT_GE(large, 1u);
 }
 
 int16_t StopAtSecondPage(int32_t current, int32_t, float, void*, void* calls) {

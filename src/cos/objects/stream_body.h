@@ -15,6 +15,8 @@ class StreamBytes : public RefCounted {
   virtual uint64_t size() const = 0;
   // A reader that can seek, and that keeps the bytes alive.
   virtual StmPtr Open() = 0;
+  // Whether they take none of the process's memory.
+  virtual bool on_disk() const { return false; }
 };
 
 // The stored bytes are `bytes`, or else a range of the document's file. A stream that has neither

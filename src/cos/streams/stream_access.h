@@ -43,5 +43,9 @@ void CosDocReplaceStreamFile(CosDoc doc, KSFile from, KSFile to);
 void CosStreamRefilterData(CosObj stream);
 // The same, if the data is in `file`.
 void CosStreamPrivatise(CosObj stream, KSFile file);
+// Moves data that the document holds, larger than a small stream's, to a temporary file of the
+// disk, for a stream that waits for a save without being read: it then takes no memory. Returns
+// whether the data moved; where the disk cannot take it, it stays.
+bool CosStreamKeepOnDisk(CosObj stream);
 
 }  // namespace zolf

@@ -35,10 +35,12 @@ class BytesInMemory final : public StreamBytes {
 
 class BytesInFile final : public StreamBytes {
  public:
-  BytesInFile(File file, uint64_t size) : file_(std::move(file)), size_(size) {}
+  BytesInFile(File file, uint64_t size, bool on_disk = false)
+      : file_(std::move(file)), size_(size), on_disk_(on_disk) {}
 
   uint64_t size() const override { return size_; }
   StmPtr Open() override { return MakeStream<Reader>(file_, size_); }
+  bool on_disk() const override { return on_disk_; }
 
  private:
   // A base, so that the file outlives the part that reads it.
@@ -54,6 +56,7 @@ class BytesInFile final : public StreamBytes {
 
   File file_;
   uint64_t size_;
+  bool on_disk_;
 };
 
 // Keeps a position of its own, since others move that of the source.
@@ -160,6 +163,21 @@ Ref<StreamBytes> KeepWritten(FunctionRef<void(Stream&)> write) {
   write(*writer);
   RaiseIfError(writer.Close());
   return spool.Take();
+}
+
+Ref<StreamBytes> KeepOnDisk(StreamBytes& bytes) {
+  if (bytes.on_disk()) return Ref(&bytes);
+  File file = File::Temporary(KSGetDefaultFileSys());
+  const StmPtr source = bytes.Open();
+  uint64_t size = 0;
+  std::array<uint8_t, kLargeStreamBuffer> buffer;
+  while (const size_t count = source->Read(buffer)) {
+    WriteFileAt(file.get(), size, ByteSpan(buffer.data(), count));
+    size += count;
+  }
+  source->RaiseIfFailed();
+  Require(size == bytes.size(), kErrFileIO);
+  return MakeRef<BytesInFile>(std::move(file), size, true);
 }
 
 Ref<StreamBytes> ReferToBytes(StmPtr source, uint64_t start, uint64_t length) {

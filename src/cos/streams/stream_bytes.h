@@ -12,6 +12,8 @@ namespace zolf {
 Ref<StreamBytes> KeepBytes(ByteSpan data);
 // The same for all that `write` puts into the stream that it is given.
 Ref<StreamBytes> KeepWritten(FunctionRef<void(Stream&)> write);
+// A copy in a temporary file of the disk, for bytes that wait long for their reader.
+Ref<StreamBytes> KeepOnDisk(StreamBytes& bytes);
 // No copy: a range of a stream that can seek, which any number of readers then share.
 Ref<StreamBytes> ReferToBytes(StmPtr source, uint64_t start, uint64_t length);
 

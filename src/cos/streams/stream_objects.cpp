@@ -167,6 +167,20 @@ void CosStreamPrivatise(CosObj stream, KSFile file) {
   if (ExpectResident(stream, kCosStream)->stream->file == file) CosStreamRefilterData(stream);
 }
 
+bool CosStreamKeepOnDisk(CosObj stream) {
+  constexpr uint64_t kSmallest = 64 * 1024;
+  StreamBody& body = *ExpectResident(stream, kCosStream)->stream;
+  if (!body.bytes || body.is_reference || body.file != nullptr || body.bytes->on_disk() ||
+      body.bytes->size() < kSmallest) {
+    return false;
+  }
+  // Where the disk cannot take them, the bytes stay where they are.
+  Ref<StreamBytes> moved;
+  if (Try([&] { moved = KeepOnDisk(*body.bytes); }) != kNoError) return false;
+  body.bytes = std::move(moved);
+  return true;
+}
+
 void CosStreamSetNoCompress(CosObj stream, KSBool allow) {
   Require(FindRecord(stream), kErrInvalidObject);
   ExpectResident(stream, kCosStream)->stream->no_compress = !allow;

@@ -167,6 +167,23 @@ TEST_F(CosStreams, PrivateDataSurvivesItsFile) {
   EXPECT_EQ(Read(stream, kCosOpenRaw), "6162");
 }
 
+TEST_F(CosStreams, DataWaitingForASaveGoesToTheDiskUnchanged) {
+  std::string data(300 * 1024, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7919 % 251);
+  const CosStream large = CosStream::New(doc, data, Filtered(Name(atoms::AHx)));
+  const Bytes encoded = large.ReadAll(kCosOpenRaw);
+  EXPECT_TRUE(CosStreamKeepOnDisk(large));
+  EXPECT_FALSE(CosStreamKeepOnDisk(large));  // already there
+  EXPECT_EQ(large.ReadAll(kCosOpenRaw), encoded);
+  EXPECT_EQ(Read(large), data);
+  // Small data, a caller's bytes and data in a file stay where they are.
+  EXPECT_FALSE(CosStreamKeepOnDisk(CosStream::New(doc, "abc", Dict())));
+  const StmPtr source = OpenMemoryReader(AsBytes(data));
+  EXPECT_FALSE(CosStreamKeepOnDisk(
+      CosNewStream64(doc, true, source.get(), 0, true, Dict(), {}, int64_t(data.size()), true)));
+  EXPECT_FALSE(CosStreamKeepOnDisk(InFile(FileOf(data), Int(int64_t(data.size())))));
+}
+
 TEST_F(CosStreams, AnExternalFileNeedsPermission) {
   const TempFolder folder;
   WriteFile(folder / "data", "6162");
