@@ -484,6 +484,72 @@ TEST_F(PrinterTest, APageWithTransparencyPrintsFlattenedInItsBlendedColour) {
   EXPECT_NEAR(uint8_t(data[middle + 2]), 128, 12);
 }
 
+// The middle row of a job's first P6 page, a letter a pixel: r red, b blue, w white, ? other.
+std::string MiddleRow(const std::string& data) {
+  int w = 0, h = 0;
+  const size_t at = data.find("P6\n");
+  if (at == data.npos) return {};
+  std::istringstream header(data.substr(at + 3, 24));
+  header >> w >> h;
+  const size_t start = data.find("255\n", at) + 4 + size_t(h / 2) * size_t(w) * 3;
+  std::string row;
+  for (int x = 0; x < w && start + size_t(x) * 3 + 2 < data.size(); ++x) {
+    const auto* p = reinterpret_cast<const uint8_t*>(data.data() + start + size_t(x) * 3);
+    row += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 'w'
+           : p[0] > 200 && p[2] < 50              ? 'r'
+           : p[2] > 200 && p[0] < 50              ? 'b'
+                                                  : '?';
+  }
+  return row;
+}
+
+// A sheet is clipped to its page, unless a watermark fixed to the paper may stand beyond it; a
+// part of the page asked for is all that prints of it, centred as the page would be.
+TEST_F(PrinterTest, ASheetPrintsThePartOfThePageAskedForAndClipsItUnlessAWatermarkIsFixed) {
+  // 20 by 10 pixels: 144 by 72 points.
+  AddPrinter("wide", "dpi = 10\nphysical size = 20 10\nprintable size = 20 10\nplanes = 3\n");
+  // Red on the crop box's left half, blue from its middle on to the media box's right side.
+  const auto page = [](const std::string& annots) {
+    return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 144 72]/CropBox[0 0 72 72]"
+                    "/Contents 4 0 R" +
+                        annots + ">>",
+                    StreamObject("", "1 0 0 rg 0 0 36 72 re f 0 0 1 rg 36 0 108 72 re f")});
+  };
+  const std::string fixed =
+      "/Annots[<</Type/Annot/Subtype/Watermark/Rect[0 0 1 1]/FixedPrint<<>>>>]";
+  constexpr KSFixed k36 = 36 << 16, k72 = 72 << 16;
+  KSFixedRect right_half{k36, k72, k72, 0};  // left, top, right, bottom
+  KSFixedRect empty{k72, k72, k36, 0};
+  struct Case {
+    std::string annots;
+    KSFixedRect* part;
+    std::string row;
+  };
+  const Case cases[] = {
+      {"", nullptr, "wwwwwrrrrrbbbbbwwwww"},
+      {fixed, nullptr, "wwwwwrrrrrbbbbbbbbbb"},  // the media box beyond the crop box prints too
+      {"", &right_half, "wwwwwwwbbbbbwwwwwwww"},
+      {"", &empty, "wwwwwwwwwwwwwwwwwwww"},
+  };
+  const std::string out = printers_ / "out.pnm";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    const PDDoc doc = Open(page(c.annots));
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    settings.pageRect = c.part;
+    settings.autoRotate = settings.rotateAndCenter = 0;  // a tall part stays upright
+    ZolfPrintDocParams p = Params("wide");
+    p.outputFile = out.c_str();
+    p.settings = &settings;
+    std::filesystem::remove(out);
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 1u);
+    EXPECT_EQ(MiddleRow(Read(out)), c.row);
+  }
+}
+
 // A job that simulates overprinting shows a page's overprinted inks together; without it the
 // later ink knocks the earlier out.
 TEST_F(PrinterTest, AJobThatBlendsShowsOverprintedInksTogether) {

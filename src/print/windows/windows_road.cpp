@@ -19,6 +19,8 @@
 #include "print/entries.h"
 #include "print/ext_print.h"
 #include "print/flattener.h"
+#include "print/page_geometry.h"
+#include "print/print_geometry.h"
 #include "print/records.h"
 #include "print/separations/gathering.h"
 #include "print/setup.h"
@@ -409,20 +411,40 @@ void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   s.pages_printed = static_cast<int32_t>(printed);
 }
 
-// The page as it is shown (cropped, turned) at the settings' scale, centred on the paper; turned
-// again when its shape differs from the paper's, and shrunk to the printable area when asked.
+// The part of the page that prints, in its default user space: the settings' page rectangle when
+// they give one, else the crop box.
+vexel::Rect PrintedPart(PDPage page, const PDPrintSettings& settings) {
+  KSFixedRect crop;
+  PDPageGetCropBox(page, &crop);
+  const KSFixedRect& part = settings.pageRect ? *settings.pageRect : crop;
+  return vexel::Rect::Between({KSFixedToFloat(part.left), KSFixedToFloat(part.bottom)},
+                              {KSFixedToFloat(part.right), KSFixedToFloat(part.top)});
+}
+
+// The page's printed part as it is shown (turned with the page) at the settings' scale, centred
+// on the paper; turned again when its shape differs from the paper's, and shrunk to the printable
+// area when asked.
 vexel::Matrix Placement(PDPage page, const PDPrintSettings& settings, const WinPrinterState& s) {
   KSFixedMatrix flipped;
   PDPageGetFlippedMatrix(page, &flipped);
-  KSFixedRect crop;
-  PDPageGetCropBox(page, &crop);
-  double w = std::abs(KSFixedToFloat(crop.right) - KSFixedToFloat(crop.left));
-  double h = std::abs(KSFixedToFloat(crop.top) - KSFixedToFloat(crop.bottom));
-  if (PDPageGetRotate(page) % 180 != 0) std::swap(w, h);
+  const vexel::Rect part = PrintedPart(page, settings);
+  double w = part.width(), h = part.height();
   const double dpi_x = s.Caps(DeviceCap::kLogPixelsX), dpi_y = s.Caps(DeviceCap::kLogPixelsY);
   const double paper_w = s.Caps(DeviceCap::kPhysicalWidth) * 72 / dpi_x;
   const double paper_h = s.Caps(DeviceCap::kPhysicalHeight) * 72 / dpi_y;
   vexel::Matrix m = ToMatrix(flipped);
+  if (settings.pageRect) {
+    // The flipped matrix shows the crop box from its top left corner; the part's own corner
+    // comes there instead.
+    const vexel::Rect shown = ToMatrix(flipped).MapRect(part);
+    KSFixedRect crop;
+    PDPageGetCropBox(page, &crop);
+    const vexel::Rect whole = ToMatrix(flipped).MapRect(
+        vexel::Rect::Between({KSFixedToFloat(crop.left), KSFixedToFloat(crop.bottom)},
+                             {KSFixedToFloat(crop.right), KSFixedToFloat(crop.top)}));
+    m = m * vexel::Matrix::Translation(whole.x0 - shown.x0, whole.y0 - shown.y0);
+  }
+  if (PDPageGetRotate(page) % 180 != 0) std::swap(w, h);
   const bool auto_rotate = (settings.autoRotate || settings.rotateAndCenter) && !settings.keepMedia;
   if (auto_rotate && w != h && (w > h) != (paper_w > paper_h)) {
     // A quarter turn: the page's right edge comes to the top.
@@ -467,7 +489,7 @@ constexpr int32_t kLowQualityDpi = 150;
 
 // Draws the page at the low resolution and enlarges it onto the device's open page.
 void DrawAsBitmap(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix& m,
-                  PDOCContext layers, PDPageDrawFlags flags) {
+                  PDOCContext layers, PDPageDrawFlags flags, std::optional<vexel::Rect> part) {
   const vexel::DeviceDescription& d = device.description();
   const double fx = double(kLowQualityDpi) / d.dpi_x, fy = double(kLowQualityDpi) / d.dpi_y;
   const auto low = [](int32_t n, double f) { return std::max(1, int32_t(std::ceil(n * f))); };
@@ -480,7 +502,8 @@ void DrawAsBitmap(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix&
   coarse.printable_height = coarse.physical_height;
   const Ref<vexel::MemoryDevice> bitmap = vexel::MemoryDevice::Make(coarse);
   Require(bitmap->StartDoc({}) > 0 && bitmap->StartPage() > 0, kErrNoMemory);
-  DrawOnDevicePage(page, *bitmap, m * vexel::Matrix{fx, 0, 0, fy, 0, 0}, layers, flags);
+  DrawOnPagePort(page, *MakeDevicePagePort(*bitmap), m * vexel::Matrix{fx, 0, 0, fy, 0, 0}, layers,
+                 flags, part);
   Require(bitmap->EndPage() > 0 && bitmap->EndDoc() > 0, kErrNoMemory);
   const vexel::DevicePage& from = bitmap->kept_pages()[0];
   const vexel::Raster& to = device.page_raster();
@@ -577,13 +600,15 @@ void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
                                                        ? s.dc->device->page_raster().color_space
                                                        : vexel::ColorSpace::DeviceRgb();
   PutCounted(color, "DestinationColorSpace", destination.get());
+  // A watermark fixed to the paper, or a part of the page asked for, may stand beyond the page,
+  // which is then not clipped.
+  const bool part = job.settings.pageRect && !IsEmptyPart(job.settings.pageRect);
+  if ((job.settings.printWhat != kPDPrintFormFieldsOnly && has_fixed_print_watermark_hook(page)) ||
+      part) {
+    SetClipPage(params, false);
+  }
   // The page's rectangle on the sheet, in the paper's pixels.
-  KSFixedRect crop;
-  PDPageGetCropBox(page, &crop);
-  const vexel::Rect box =
-      vexel::Rect::Between({KSFixedToFloat(crop.left), KSFixedToFloat(crop.bottom)},
-                           {KSFixedToFloat(crop.right), KSFixedToFloat(crop.top)});
-  job.iface.sheet_rect = Placement(page, job.settings, s).MapRect(box);
+  job.iface.sheet_rect = Placement(page, job.settings, s).MapRect(PrintedPart(page, job.settings));
   vexel::PrintPutDict(params, "PageRect", vexel::NewPrintRect(job.iface.sheet_rect));
 
   const bool overprint = job.settings.blending != 0 && PDPageHasOverprintAll(page);
@@ -617,10 +642,19 @@ void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
 void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
   WinPrinterState& s = job.s;
   PDPage page = job.page.get();
+  // An empty part of the page to print prints nothing of it.
+  if (IsEmptyPart(job.settings.pageRect)) return;
   const vexel::Matrix placement = Placement(page, job.settings, s);
-  const PDPageDrawFlags flags = AnnotFlagsOf(job.settings);
+  PDPageDrawFlags flags = AnnotFlagsOf(job.settings);
+  // Only the part of the page asked for prints, and nothing beyond the page unless the sheet is
+  // not clipped.
+  std::optional<vexel::Rect> part;
+  if (!vexel::PrintGetSwitch(*job.page_params, "ClipPage", true)) flags |= kPDDrawIgnorePageClip;
+  if (job.settings.pageRect || !(flags & kPDDrawIgnorePageClip)) {
+    part = PrintedPart(page, job.settings);
+  }
   if (job.as_bitmap) {
-    DrawAsBitmap(page, *s.dc->device, placement, job.layers, flags);
+    DrawAsBitmap(page, *s.dc->device, placement, job.layers, flags, part);
   } else if (const vexel::ValueDict* f = vexel::PrintGetDict(*job.page_params, "Flattener", true)) {
     auto* flattener =
         static_cast<vexel::FlatteningPort*>(vexel::PrintGetPointer(*f, "FlatteningPort"));
@@ -630,13 +664,14 @@ void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
     request.options = DrawOptions::FromFlags(kPDDrawForPrinting | flags,
                                              kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage);
     request.layers = job.layers;
+    request.update = part;
     // The overprints show as the plates would print them.
     if (job.overprint) request.options.flags |= kPDDrawOverprintPreview;
     PDPageDrawToPort(page, *flattener, request);
     flattener->ShowPage(port);
     port.Flush();
   } else {
-    DrawOnPagePort(page, port, placement, job.layers, flags);
+    DrawOnPagePort(page, port, placement, job.layers, flags, part);
   }
   if (job.gray) MakeSheetGray(*s.dc->device);
 }
