@@ -550,6 +550,35 @@ TEST_F(PrinterTest, ASheetPrintsThePartOfThePageAskedForAndClipsItUnlessAWaterma
   }
 }
 
+// A page that keeps its media prints upright on the printer's paper turned to its own way; else
+// it turns onto the paper as it stands.
+TEST_F(PrinterTest, APageThatKeepsItsMediaTakesThePaperTurnedToItsWay) {
+  AddPrinter("tall", "dpi = 10\nphysical size = 10 20\nprintable size = 10 20\nplanes = 3\n");
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 144 72]/Contents 4 0 R>>",
+                    StreamObject("", "1 0 0 rg 0 0 72 72 re f 0 0 1 rg 72 0 72 72 re f")}));
+  const std::string out = printers_ / "out.pnm";
+  using Sizes = std::vector<std::pair<int, int>>;
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    settings.keepMedia = keep;
+    settings.autoRotate = 1;
+    ZolfPrintDocParams p = Params("tall");
+    p.outputFile = out.c_str();
+    p.settings = &settings;
+    std::filesystem::remove(out);
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 1u);
+    const std::string data = Read(out);
+    EXPECT_EQ(PageSizes(data), (keep ? Sizes{{20, 10}} : Sizes{{10, 20}}));
+    // Turned onto the tall paper, the page's middle row crosses one colour only.
+    EXPECT_EQ(MiddleRow(data), keep ? "rrrrrrrrrrbbbbbbbbbb" : "rrrrrrrrrr");
+  }
+}
+
 // A job that simulates overprinting shows a page's overprinted inks together; without it the
 // later ink knocks the earlier out.
 TEST_F(PrinterTest, AJobThatBlendsShowsOverprintedInksTogether) {

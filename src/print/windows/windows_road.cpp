@@ -424,7 +424,9 @@ vexel::Rect PrintedPart(PDPage page, const PDPrintSettings& settings) {
 // The page's printed part as it is shown (turned with the page) at the settings' scale, centred
 // on the paper; turned again when its shape differs from the paper's, and shrunk to the printable
 // area when asked.
-vexel::Matrix Placement(PDPage page, const PDPrintSettings& settings, const WinPrinterState& s) {
+// `turned`, when given, tells whether the page was turned a quarter to the paper's way.
+vexel::Matrix Placement(PDPage page, const PDPrintSettings& settings, const WinPrinterState& s,
+                        bool* turned = nullptr) {
   KSFixedMatrix flipped;
   PDPageGetFlippedMatrix(page, &flipped);
   const vexel::Rect part = PrintedPart(page, settings);
@@ -450,6 +452,7 @@ vexel::Matrix Placement(PDPage page, const PDPrintSettings& settings, const WinP
     // A quarter turn: the page's right edge comes to the top.
     m = m * vexel::Matrix{0, -1, 1, 0, 0, w};
     std::swap(w, h);
+    if (turned) *turned = true;
   }
   double scale = settings.scale > 0 ? settings.scale / 100.0 : 1.0;
   double centre_x = paper_w / 2, centre_y = paper_h / 2;
@@ -608,7 +611,28 @@ void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
     SetClipPage(params, false);
   }
   // The page's rectangle on the sheet, in the paper's pixels.
-  job.iface.sheet_rect = Placement(page, job.settings, s).MapRect(PrintedPart(page, job.settings));
+  bool turned = false;
+  job.iface.sheet_rect =
+      Placement(page, job.settings, s, &turned).MapRect(PrintedPart(page, job.settings));
+  // The sheet's orientation: the page's own rotation, and the quarter turn that the placement
+  // gave it to the paper's way. A page that keeps its media is not turned: it takes the paper
+  // turned to its own way instead.
+  int32_t rotation = ((PDPageGetRotate(page) + (turned ? 270 : 0)) % 360 + 360) % 360;
+  if (job.settings.keepMedia) {
+    rotation = PDPageGetRotate(page);
+    const vexel::DeviceDescription& paper = job.session->job_paper();
+    Ref<vexel::ValueDict> medium = vexel::NewPrintDict();
+    vexel::PrintPutNumber(*medium, "Width", paper.physical_width * 72.0 / paper.dpi_x);
+    vexel::PrintPutNumber(*medium, "Height", paper.physical_height * 72.0 / paper.dpi_y);
+    vexel::PrintPutString(*medium, "Selector", "");
+    Ref<vexel::ValueArray> media = vexel::NewPrintArray();
+    media->items.emplace_back(Ref<const vexel::ValueDict>(std::move(medium)));
+    const vexel::Rect box = PrintedPart(page, job.settings);
+    const float corners[4] = {float(box.x0), float(box.y0), float(box.x1), float(box.y1)};
+    bool landscape = false, exact = false;
+    ChooseMedia(*media, params, landscape, static_cast<int16_t>(rotation), corners, exact, nullptr);
+  }
+  SetOrientation(params, rotation, 1);
   vexel::PrintPutDict(params, "PageRect", vexel::NewPrintRect(job.iface.sheet_rect));
 
   const bool overprint = job.settings.blending != 0 && PDPageHasOverprintAll(page);
