@@ -607,6 +607,40 @@ TEST_F(PrinterTest, AJobThatBlendsShowsOverprintedInksTogether) {
   EXPECT_GT(alone[0], 150);
 }
 
+// On a printer of inks, a job that does not blend knocks the earlier ink out under an
+// overprinting one as well: the port keeps no ink that a later paint does not name.
+TEST_F(PrinterTest, AJobThatDoesNotBlendKnocksOutOnAPrinterOfInks) {
+  AddPrinter("inks", "dpi = 10\nphysical size = 10 10\nprintable size = 10 10\nplanes = 4\n");
+  // A touch of transparency in a corner: the sheet is flattened, which keeps the overprints.
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</ExtGState<</O<</op true/OPM 1>>"
+       "/H<</ca 0.5>>>>>>>>",
+       StreamObject("",
+                    "1 0 0 0 k 0 0 72 72 re f /O gs 0 1 0 0 k 0 0 72 72 re f "
+                    "/H gs 0 0 0 1 k 0 0 7 7 re f")}));
+  const std::string out = printers_ / "out.pnm";
+  const auto middle = [&](uint16_t blending) {
+    ZolfPrintDocParams p = Params("inks");
+    p.outputFile = out.c_str();
+    p.blending = blending;
+    std::filesystem::remove(out);
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 1u);
+    const std::string data = Read(out);
+    const size_t header = data.find("ENDHDR\n");
+    const size_t at = header + 7 + (5 * 10 + 5) * 4;
+    return std::vector<int>{uint8_t(data.at(at)), uint8_t(data.at(at + 1)),
+                            uint8_t(data.at(at + 2)), uint8_t(data.at(at + 3))};
+  };
+  const std::vector<int> together = middle(1);
+  EXPECT_GT(together[0], 200);
+  EXPECT_GT(together[1], 200);
+  const std::vector<int> alone = middle(0);
+  EXPECT_LT(alone[0], 50);
+  EXPECT_GT(alone[1], 200);
+}
+
 TEST_F(PrinterTest, ThePrintersOwnCopiesAndTheSpoolFileServeWithoutAnOutputFile) {
   const std::string spool = printers_ / "spool.pnm";
   AddPrinter("copier", std::string(kRaster) + "copies = 2\ncollation = yes\nspool file = " + spool);

@@ -715,7 +715,10 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
     }
     auto* port = static_cast<vexel::Port*>(vexel::PrintGetPointer(event, "targetPort"));
     Require(port, kErrInternal);
-    DrawGdiSheet(job, static_cast<vexel::RasterPort&>(*port));
+    auto& raster = static_cast<vexel::RasterPort&>(*port);
+    // A job that does not blend prints no overprint: a paint knocks out every ink beneath it.
+    if (job.settings.blending == 0) raster.options().overprint = false;
+    DrawGdiSheet(job, raster);
   } else if (id == "EndPage") {
     job.page.reset();
     job.page_params = DefaultPageParams();
