@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "color/catalog.h"
 #include "document/fixtures.h"
 #include "document/pages/page.h"
 #include "document/security/permissions.h"
@@ -577,6 +578,40 @@ TEST_F(PrinterTest, APageThatKeepsItsMediaTakesThePaperTurnedToItsWay) {
     // Turned onto the tall paper, the page's middle row crosses one colour only.
     EXPECT_EQ(MiddleRow(data), keep ? "rrrrrrrrrrbbbbbbbbbb" : "rrrrrrrrrr");
   }
+}
+
+// A job with a custom output profile blends in that profile's space: half red over blue mixes as
+// the press's inks do; a profile that nobody has leaves the page's own space.
+TEST_F(PrinterTest, ACustomProfileIsTheSpaceThatTransparencyBlendsIn) {
+  AddPrinter("raster", kRaster);
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</ExtGState<</H<</ca 0.5>>>>>>>>",
+       StreamObject("", "0 0 1 rg 0 0 72 72 re f /H gs 1 0 0 rg 0 0 72 72 re f")}));
+  const std::string out = printers_ / "out.pnm";
+  const auto middle = [&](const char* profile) {
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    settings.customProfile = profile != nullptr;
+    if (profile) std::snprintf(settings.customProfileName, 256, "%s", profile);
+    ZolfPrintDocParams p = Params("raster");
+    p.outputFile = out.c_str();
+    p.settings = &settings;
+    std::filesystem::remove(out);
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 1u);
+    const std::string data = Read(out);
+    const size_t at = data.find("P6\n10 10\n255\n") + 13 + (5 * 10 + 5) * 3;
+    return std::vector<int>{uint8_t(data.at(at)), uint8_t(data.at(at + 1)),
+                            uint8_t(data.at(at + 2))};
+  };
+  const std::vector<int> light = middle(nullptr);
+  EXPECT_EQ(middle("No such profile"), light);
+  const std::vector<int> inks = middle(std::string(kce::kDefaultPressCondition).c_str());
+  // Light's mean of red and blue has no green; the press's inks mix to a purple that shows
+  // some.
+  EXPECT_NEAR(light[1], 0, 12);
+  EXPECT_GT(inks[1], light[1] + 30);
 }
 
 // A job that simulates overprinting shows a page's overprinted inks together; without it the

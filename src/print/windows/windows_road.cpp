@@ -16,6 +16,7 @@
 #include "graphics/flatten/flattening_port.h"
 #include "graphics/flatten/unroll_segments.h"
 #include "layers/visibility.h"
+#include "print/color_management.h"
 #include "print/entries.h"
 #include "print/ext_print.h"
 #include "print/flattener.h"
@@ -639,13 +640,23 @@ void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
   const bool transparency = PDPageHasTransparency(page, true);
   job.overprint = overprint;
   if (overprint || transparency) {
-    // The page blends in its own group's space; overprints, which only inks show, in CMYK; else in
-    // the paper's.
-    const auto* stated =
-        reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
-    const Ref<const vexel::ColorSpace> flat_space = stated ? Ref<const vexel::ColorSpace>(stated)
-                                                    : overprint ? vexel::ColorSpace::DeviceCmyk()
-                                                                : destination;
+    // The page blends in the space of the job's custom output profile, when it has one; else in
+    // its own group's space; overprints, which only inks show, in CMYK; else in the paper's.
+    Ref<const vexel::ColorSpace> flat_space;
+    if (job.settings.customProfile) {
+      const PDPrintSettings& settings = job.settings;
+      flat_space = MakeOutputSpace(
+          std::string_view(settings.customProfileName,
+                           strnlen(settings.customProfileName, sizeof settings.customProfileName)),
+          {});
+    }
+    if (!flat_space) {
+      const auto* stated =
+          reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
+      flat_space = stated      ? Ref<const vexel::ColorSpace>(stated)
+                   : overprint ? vexel::ColorSpace::DeviceCmyk()
+                               : destination;
+    }
     PutCounted(color, "WorkingColorSpace", flat_space.get());
     const Ref<vexel::FlatteningPort> port = vexel::FlatteningPort::New(
         GdiFlatteningSettings(&job.settings, std::min(s.Caps(DeviceCap::kLogPixelsX),
