@@ -614,6 +614,57 @@ TEST_F(PrinterTest, ACustomProfileIsTheSpaceThatTransparencyBlendsIn) {
   EXPECT_GT(inks[1], light[1] + 30);
 }
 
+// A job that tiles prints a page larger than the paper as tiles, a sheet each, and counts the
+// page once; a page that fits stays whole when only large pages are tiled.
+TEST_F(PrinterTest, AJobThatTilesPrintsALargePageOnSheetsOfItsTiles) {
+  AddPrinter("small", "dpi = 10\nphysical size = 10 10\nprintable size = 10 10\nplanes = 3\n");
+  // A page twice as wide as the paper, red then blue, and one that fits.
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 5 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 144 72]/Contents 4 0 R>>",
+                    StreamObject("", "1 0 0 rg 0 0 72 72 re f 0 0 1 rg 72 0 72 72 re f"),
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 72 72]/Contents 6 0 R>>",
+                    StreamObject("", "0 0 1 rg 0 0 72 72 re f")}));
+  const std::string out = printers_ / "out.pnm";
+  struct Case {
+    uint16_t mode;
+    std::vector<std::string> sheets;  // the middle row of each
+  };
+  const std::string red(10, 'r'), blue(10, 'b');
+  const Case cases[] = {
+      {0, {"rrrrrbbbbb", blue}},  // untiled, centred: only its middle shows
+      {1, {red, blue, blue}},
+      {2, {red, blue, blue}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    settings.autoRotate = settings.rotateAndCenter = 0;
+    PDPrintPageLayout layout{};
+    layout.tileScale = 1.0;
+    layout.pageScale = 100;
+    settings.tilingMode = c.mode;
+    settings.pageLayout = &layout;
+    ZolfPrintDocParams p = Params("small");
+    p.outputFile = out.c_str();
+    p.settings = &settings;
+    std::filesystem::remove(out);
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 2u);
+    const std::string data = Read(out);
+    std::vector<std::string> rows;
+    for (size_t at = 0; (at = data.find("P6\n", at)) != data.npos; at += 3) {
+      rows.push_back(MiddleRow(data.substr(at)));
+    }
+    EXPECT_EQ(rows, c.sheets);
+    // A tile scale beyond what a float holds is refused.
+    if (c.mode == 0) continue;
+    layout.tileScale = 1e300;
+    EXPECT_RAISES(kErrNumberOutOfRange, ZolfPrintDoc(doc, &p));
+  }
+}
+
 // A job that simulates overprinting shows a page's overprinted inks together; without it the
 // later ink knocks the earlier out.
 TEST_F(PrinterTest, AJobThatBlendsShowsOverprintedInksTogether) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -25,6 +26,7 @@
 #include "print/records.h"
 #include "print/separations/gathering.h"
 #include "print/setup.h"
+#include "print/tiles.h"
 #include "print/windows/driver_quirks.h"
 #include "print/windows/font_settings.h"
 #include "print/windows/gdi_record.h"
@@ -574,11 +576,36 @@ struct GdiJobClient {
   Ref<vexel::ValueDict> page_params = DefaultPageParams();  // of the sheet being set up
   bool overprint = false;                                   // the sheet simulates overprinting
 
-  int32_t PageOf(const vexel::ValueDict& event) const {
+  Vector<TileSheet> tiles;          // of one copy, when the job tiles its pages
+  const TileSheet* tile = nullptr;  // of the sheet being printed, when it is a tile
+  bool last_of_page = true;         // the sheet is the page's last
+
+  // The page of the event's sheet; its tile, when the job tiles.
+  int32_t PageOf(const vexel::ValueDict& event) {
     const int32_t n = NumberToInt32(*vexel::PrintGetNumber(event, "pageNumber"));
-    const auto count = static_cast<int32_t>(pages.size());
-    Require(n >= 0 && count > 0, kErrInternal);
-    return pages[size_t(n % count)];
+    if (tiles.empty()) {
+      const auto count = static_cast<int32_t>(pages.size());
+      Require(n >= 0 && count > 0, kErrInternal);
+      return pages[size_t(n % count)];
+    }
+    Require(n >= 0, kErrInternal);
+    const size_t at = size_t(n) % tiles.size();
+    const TileSheet& sheet = tiles[at];
+    tile = sheet.tiled ? &sheet : nullptr;
+    last_of_page = at + 1 == tiles.size() || tiles[at + 1].list_sheet != sheet.list_sheet;
+    return pages[size_t(sheet.list_sheet)];
+  }
+
+  // A tile's part of the paper to the paper's pixels: its sheet's space stands on the printable
+  // area, y up.
+  vexel::Matrix TileToPaper() const {
+    const double dpi_x = s.Caps(DeviceCap::kLogPixelsX), dpi_y = s.Caps(DeviceCap::kLogPixelsY);
+    return {dpi_x / 72,
+            0,
+            0,
+            -dpi_y / 72,
+            double(s.Caps(DeviceCap::kPhysicalOffsetX)),
+            s.Caps(DeviceCap::kPhysicalOffsetY) + tile->height * dpi_y / 72};
   }
 
   // The sheet's page parameters: a record made anew when a client changes the device mode for
@@ -611,15 +638,21 @@ void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
       part) {
     SetClipPage(params, false);
   }
-  // The page's rectangle on the sheet, in the paper's pixels.
+  // The page's rectangle on the sheet, in the paper's pixels; a tile's part of the paper.
   bool turned = false;
-  job.iface.sheet_rect =
-      Placement(page, job.settings, s, &turned).MapRect(PrintedPart(page, job.settings));
+  if (job.tile) {
+    job.iface.sheet_rect = job.TileToPaper().MapRect(job.tile->area);
+  } else {
+    job.iface.sheet_rect =
+        Placement(page, job.settings, s, &turned).MapRect(PrintedPart(page, job.settings));
+  }
   // The sheet's orientation: the page's own rotation, and the quarter turn that the placement
   // gave it to the paper's way. A page that keeps its media is not turned: it takes the paper
   // turned to its own way instead.
   int32_t rotation = ((PDPageGetRotate(page) + (turned ? 270 : 0)) % 360 + 360) % 360;
-  if (job.settings.keepMedia) {
+  if (job.tile) {
+    rotation = 0;
+  } else if (job.settings.keepMedia) {
     rotation = PDPageGetRotate(page);
     const vexel::DeviceDescription& paper = job.session->job_paper();
     Ref<vexel::ValueDict> medium = vexel::NewPrintDict();
@@ -679,7 +712,8 @@ void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
   PDPage page = job.page.get();
   // An empty part of the page to print prints nothing of it.
   if (IsEmptyPart(job.settings.pageRect)) return;
-  const vexel::Matrix placement = Placement(page, job.settings, s);
+  const vexel::Matrix placement =
+      job.tile ? job.tile->page_to_sheet * job.TileToPaper() : Placement(page, job.settings, s);
   PDPageDrawFlags flags = AnnotFlagsOf(job.settings);
   // Only the part of the page asked for prints, and nothing beyond the page unless the sheet is
   // not clipped.
@@ -687,6 +721,14 @@ void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
   if (!vexel::PrintGetSwitch(*job.page_params, "ClipPage", true)) flags |= kPDDrawIgnorePageClip;
   if (job.settings.pageRect || !(flags & kPDDrawIgnorePageClip)) {
     part = PrintedPart(page, job.settings);
+  }
+  if (job.tile) {
+    // A tile prints its part of the paper only.
+    const std::optional<vexel::Matrix> back = job.tile->page_to_sheet.Inverse();
+    Require(back.has_value(), kErrBadParameter);
+    const vexel::Rect area = back->MapRect(job.tile->area);
+    part = part ? part->Intersect(area) : area;
+    if (part->IsNothing()) return;
   }
   if (job.as_bitmap) {
     DrawAsBitmap(page, *s.dc->device, placement, job.layers, flags, part);
@@ -734,7 +776,8 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
     job.page.reset();
     job.page_params = DefaultPageParams();
     job.SetPageParams(false);
-    ++s.pages_printed;
+    if (job.last_of_page) ++s.pages_printed;
+    job.tile = nullptr;
   } else if (id == "Error") {
     HandleGdiError(event, s.cancelled);
   }
@@ -751,6 +794,34 @@ Bytes JobMode(const WinPrinterState& s) {
   // The library scales the page itself.
   devmode.scale = 100;
   return mode;
+}
+
+// The sheets of a job that tiles its pages: the printer's paper, in points, is the layout's,
+// whose tile marks, overlap and scale choose the tiles. None for a job that does not tile or
+// has no layout.
+Vector<TileSheet> PlanGdiTiles(const PDPrintSettings& settings, const WinPrinterState& s,
+                               const GdiPrintRecord& record, const Vector<int32_t>& pages) {
+  if (settings.tilingMode == 0 || !settings.pageLayout || pages.empty()) return {};
+  PDPrintPageLayout& layout = *settings.pageLayout;
+  const vexel::DeviceDescription d = PaperOf(s.dc->device->description(), record);
+  const auto points = [](int32_t pixels, int32_t dpi) {
+    return static_cast<int32_t>(int64_t{pixels} * 72 / std::max(dpi, 1));
+  };
+  layout.paperWidth = points(d.physical_width, d.dpi_x);
+  layout.paperHeight = points(d.physical_height, d.dpi_y);
+  layout.printableWidth = points(d.printable_width, d.dpi_x);
+  layout.printableHeight = points(d.printable_height, d.dpi_y);
+  layout.printableXOffset = static_cast<uint32_t>(points(d.offset_x, d.dpi_x));
+  layout.printableYOffset = static_cast<uint32_t>(points(d.offset_y, d.dpi_y));
+  Ref<vexel::ValueDict> job = vexel::NewPrintDict();
+  vexel::PrintEnsureDict(vexel::PrintEnsureDict(*job, "Coords"), "Tiling");
+  const double scale = layout.tileScale * 100;
+  Require(std::isfinite(scale) && std::abs(scale) <= std::numeric_limits<float>::max(),
+          kErrNumberOutOfRange);
+  SetTiling(*job, "Auto", settings.tilingMode == 2, layout.tileMarkFlags, layout.tileOverlap, false,
+            static_cast<float>(scale), 0, 0);
+  return PlanTiles(s.doc, settings, *job, static_cast<int32_t>(pages.size()),
+                   [&](int32_t k) { return pages[size_t(k)]; });
 }
 
 // The GDI job: the printer's names and print record made first, then the session's events
@@ -783,8 +854,9 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   Broadcast(kPDDocWillPrintPages, s.doc, lowest, highest, int32_t{0},
             KSBool{settings.binaryOutput != 0});
   StartJob(s);
-  GdiSession session(device, static_cast<int32_t>(job.pages.size() * own_copies),
-                     &job.iface.record());
+  job.tiles = PlanGdiTiles(settings, s, job.iface.record(), job.pages);
+  const size_t sheets = job.tiles.empty() ? job.pages.size() : job.tiles.size();
+  GdiSession session(device, static_cast<int32_t>(sheets * own_copies), &job.iface.record());
   job.session = &session;
   const KSErrorCode error = Try([&] {
     for (Ref<const vexel::ValueDict> event = session.NextPrintEvent();
