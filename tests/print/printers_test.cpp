@@ -551,14 +551,17 @@ TEST_F(PrinterTest, ASheetPrintsThePartOfThePageAskedForAndClipsItUnlessAWaterma
   }
 }
 
-// A page that keeps its media prints upright on the printer's paper turned to its own way; else
-// it turns onto the paper as it stands.
+// A page that keeps its media prints upright on the printer's paper turned to its own way (its
+// touch of transparency flattens it); else it turns onto the paper as it stands.
 TEST_F(PrinterTest, APageThatKeepsItsMediaTakesThePaperTurnedToItsWay) {
   AddPrinter("tall", "dpi = 10\nphysical size = 10 20\nprintable size = 10 20\nplanes = 3\n");
   const PDDoc doc =
       Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 144 72]/Contents 4 0 R>>",
-                    StreamObject("", "1 0 0 rg 0 0 72 72 re f 0 0 1 rg 72 0 72 72 re f")}));
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 144 72]/Contents 4 0 R"
+                    "/Resources<</ExtGState<</H<</ca 0.5>>>>>>>>",
+                    StreamObject("",
+                                 "1 0 0 rg 0 0 72 72 re f 0 0 1 rg 72 0 72 72 re f "
+                                 "/H gs 0 1 0 rg 0 0 1 1 re f")}));
   const std::string out = printers_ / "out.pnm";
   using Sizes = std::vector<std::pair<int, int>>;
   for (const bool keep : {true, false}) {
