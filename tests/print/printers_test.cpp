@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "color/catalog.h"
 #include "document/fixtures.h"
 #include "document/pages/page.h"
 #include "document/security/permissions.h"
@@ -484,6 +485,189 @@ TEST_F(PrinterTest, APageWithTransparencyPrintsFlattenedInItsBlendedColour) {
   EXPECT_NEAR(uint8_t(data[middle + 2]), 128, 12);
 }
 
+// The middle row of a job's first P6 page, a letter a pixel: r red, b blue, w white, ? other.
+std::string MiddleRow(const std::string& data) {
+  int w = 0, h = 0;
+  const size_t at = data.find("P6\n");
+  if (at == data.npos) return {};
+  std::istringstream header(data.substr(at + 3, 24));
+  header >> w >> h;
+  const size_t start = data.find("255\n", at) + 4 + size_t(h / 2) * size_t(w) * 3;
+  std::string row;
+  for (int x = 0; x < w && start + size_t(x) * 3 + 2 < data.size(); ++x) {
+    const auto* p = reinterpret_cast<const uint8_t*>(data.data() + start + size_t(x) * 3);
+    row += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 'w'
+           : p[0] > 200 && p[2] < 50              ? 'r'
+           : p[2] > 200 && p[0] < 50              ? 'b'
+                                                  : '?';
+  }
+  return row;
+}
+
+// A sheet is clipped to its page, unless a watermark fixed to the paper may stand beyond it; a
+// part of the page asked for is all that prints of it, centred as the page would be.
+TEST_F(PrinterTest, ASheetPrintsThePartOfThePageAskedForAndClipsItUnlessAWatermarkIsFixed) {
+  // 20 by 10 pixels: 144 by 72 points.
+  AddPrinter("wide", "dpi = 10\nphysical size = 20 10\nprintable size = 20 10\nplanes = 3\n");
+  // Red on the crop box's left half, blue from its middle on to the media box's right side.
+  const auto page = [](const std::string& annots) {
+    return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 144 72]/CropBox[0 0 72 72]"
+                    "/Contents 4 0 R" +
+                        annots + ">>",
+                    StreamObject("", "1 0 0 rg 0 0 36 72 re f 0 0 1 rg 36 0 108 72 re f")});
+  };
+  const std::string fixed =
+      "/Annots[<</Type/Annot/Subtype/Watermark/Rect[0 0 1 1]/FixedPrint<<>>>>]";
+  constexpr KSFixed k36 = 36 << 16, k72 = 72 << 16;
+  KSFixedRect right_half{k36, k72, k72, 0};  // left, top, right, bottom
+  KSFixedRect empty{k72, k72, k36, 0};
+  struct Case {
+    std::string annots;
+    KSFixedRect* part;
+    std::string row;
+  };
+  const Case cases[] = {
+      {"", nullptr, "wwwwwrrrrrbbbbbwwwww"},
+      {fixed, nullptr, "wwwwwrrrrrbbbbbbbbbb"},  // the media box beyond the crop box prints too
+      {"", &right_half, "wwwwwwwbbbbbwwwwwwww"},
+      {"", &empty, "wwwwwwwwwwwwwwwwwwww"},
+  };
+  const std::string out = printers_ / "out.pnm";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    const PDDoc doc = Open(page(c.annots));
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    settings.pageRect = c.part;
+    settings.autoRotate = settings.rotateAndCenter = 0;  // a tall part stays upright
+    ZolfPrintDocParams p = Params("wide");
+    p.outputFile = out.c_str();
+    p.settings = &settings;
+    std::filesystem::remove(out);
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 1u);
+    EXPECT_EQ(MiddleRow(Read(out)), c.row);
+  }
+}
+
+// A page that keeps its media prints upright on the printer's paper turned to its own way (its
+// touch of transparency flattens it); else it turns onto the paper as it stands.
+TEST_F(PrinterTest, APageThatKeepsItsMediaTakesThePaperTurnedToItsWay) {
+  AddPrinter("tall", "dpi = 10\nphysical size = 10 20\nprintable size = 10 20\nplanes = 3\n");
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 144 72]/Contents 4 0 R"
+                    "/Resources<</ExtGState<</H<</ca 0.5>>>>>>>>",
+                    StreamObject("",
+                                 "1 0 0 rg 0 0 72 72 re f 0 0 1 rg 72 0 72 72 re f "
+                                 "/H gs 0 1 0 rg 0 0 1 1 re f")}));
+  const std::string out = printers_ / "out.pnm";
+  using Sizes = std::vector<std::pair<int, int>>;
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    settings.keepMedia = keep;
+    settings.autoRotate = 1;
+    ZolfPrintDocParams p = Params("tall");
+    p.outputFile = out.c_str();
+    p.settings = &settings;
+    std::filesystem::remove(out);
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 1u);
+    const std::string data = Read(out);
+    EXPECT_EQ(PageSizes(data), (keep ? Sizes{{20, 10}} : Sizes{{10, 20}}));
+    // Turned onto the tall paper, the page's middle row crosses one colour only.
+    EXPECT_EQ(MiddleRow(data), keep ? "rrrrrrrrrrbbbbbbbbbb" : "rrrrrrrrrr");
+  }
+}
+
+// A job with a custom output profile blends in that profile's space: half red over blue mixes as
+// the press's inks do; a profile that nobody has leaves the page's own space.
+TEST_F(PrinterTest, ACustomProfileIsTheSpaceThatTransparencyBlendsIn) {
+  AddPrinter("raster", kRaster);
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</ExtGState<</H<</ca 0.5>>>>>>>>",
+       StreamObject("", "0 0 1 rg 0 0 72 72 re f /H gs 1 0 0 rg 0 0 72 72 re f")}));
+  const std::string out = printers_ / "out.pnm";
+  const auto middle = [&](const char* profile) {
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    settings.customProfile = profile != nullptr;
+    if (profile) std::snprintf(settings.customProfileName, 256, "%s", profile);
+    ZolfPrintDocParams p = Params("raster");
+    p.outputFile = out.c_str();
+    p.settings = &settings;
+    std::filesystem::remove(out);
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 1u);
+    const std::string data = Read(out);
+    const size_t at = data.find("P6\n10 10\n255\n") + 13 + (5 * 10 + 5) * 3;
+    return std::vector<int>{uint8_t(data.at(at)), uint8_t(data.at(at + 1)),
+                            uint8_t(data.at(at + 2))};
+  };
+  const std::vector<int> light = middle(nullptr);
+  EXPECT_EQ(middle("No such profile"), light);
+  const std::vector<int> inks = middle(std::string(kce::kDefaultPressCondition).c_str());
+  // Light's mean of red and blue has no green; the press's inks mix to a purple that shows
+  // some.
+  EXPECT_NEAR(light[1], 0, 12);
+  EXPECT_GT(inks[1], light[1] + 30);
+}
+
+// A job that tiles prints a page larger than the paper as tiles, a sheet each, and counts the
+// page once; a page that fits stays whole when only large pages are tiled.
+TEST_F(PrinterTest, AJobThatTilesPrintsALargePageOnSheetsOfItsTiles) {
+  AddPrinter("small", "dpi = 10\nphysical size = 10 10\nprintable size = 10 10\nplanes = 3\n");
+  // A page twice as wide as the paper, red then blue, and one that fits.
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 5 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 144 72]/Contents 4 0 R>>",
+                    StreamObject("", "1 0 0 rg 0 0 72 72 re f 0 0 1 rg 72 0 72 72 re f"),
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 72 72]/Contents 6 0 R>>",
+                    StreamObject("", "0 0 1 rg 0 0 72 72 re f")}));
+  const std::string out = printers_ / "out.pnm";
+  struct Case {
+    uint16_t mode;
+    std::vector<std::string> sheets;  // the middle row of each
+  };
+  const std::string red(10, 'r'), blue(10, 'b');
+  const Case cases[] = {
+      {0, {"rrrrrbbbbb", blue}},  // untiled, centred: only its middle shows
+      {1, {red, blue, blue}},
+      {2, {red, blue, blue}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    settings.autoRotate = settings.rotateAndCenter = 0;
+    PDPrintPageLayout layout{};
+    layout.tileScale = 1.0;
+    layout.pageScale = 100;
+    settings.tilingMode = c.mode;
+    settings.pageLayout = &layout;
+    ZolfPrintDocParams p = Params("small");
+    p.outputFile = out.c_str();
+    p.settings = &settings;
+    std::filesystem::remove(out);
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 2u);
+    const std::string data = Read(out);
+    std::vector<std::string> rows;
+    for (size_t at = 0; (at = data.find("P6\n", at)) != data.npos; at += 3) {
+      rows.push_back(MiddleRow(data.substr(at)));
+    }
+    EXPECT_EQ(rows, c.sheets);
+    // A tile scale beyond what a float holds is refused.
+    if (c.mode == 0) continue;
+    layout.tileScale = 1e300;
+    EXPECT_RAISES(kErrNumberOutOfRange, ZolfPrintDoc(doc, &p));
+  }
+}
+
 // A job that simulates overprinting shows a page's overprinted inks together; without it the
 // later ink knocks the earlier out.
 TEST_F(PrinterTest, AJobThatBlendsShowsOverprintedInksTogether) {
@@ -510,6 +694,40 @@ TEST_F(PrinterTest, AJobThatBlendsShowsOverprintedInksTogether) {
   EXPECT_LT(together[1], 100);
   const std::vector<int> alone = middle(0);
   EXPECT_GT(alone[0], 150);
+}
+
+// On a printer of inks, a job that does not blend knocks the earlier ink out under an
+// overprinting one as well: the port keeps no ink that a later paint does not name.
+TEST_F(PrinterTest, AJobThatDoesNotBlendKnocksOutOnAPrinterOfInks) {
+  AddPrinter("inks", "dpi = 10\nphysical size = 10 10\nprintable size = 10 10\nplanes = 4\n");
+  // A touch of transparency in a corner: the sheet is flattened, which keeps the overprints.
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</ExtGState<</O<</op true/OPM 1>>"
+       "/H<</ca 0.5>>>>>>>>",
+       StreamObject("",
+                    "1 0 0 0 k 0 0 72 72 re f /O gs 0 1 0 0 k 0 0 72 72 re f "
+                    "/H gs 0 0 0 1 k 0 0 7 7 re f")}));
+  const std::string out = printers_ / "out.pnm";
+  const auto middle = [&](uint16_t blending) {
+    ZolfPrintDocParams p = Params("inks");
+    p.outputFile = out.c_str();
+    p.blending = blending;
+    std::filesystem::remove(out);
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 1u);
+    const std::string data = Read(out);
+    const size_t header = data.find("ENDHDR\n");
+    const size_t at = header + 7 + (5 * 10 + 5) * 4;
+    return std::vector<int>{uint8_t(data.at(at)), uint8_t(data.at(at + 1)),
+                            uint8_t(data.at(at + 2)), uint8_t(data.at(at + 3))};
+  };
+  const std::vector<int> together = middle(1);
+  EXPECT_GT(together[0], 200);
+  EXPECT_GT(together[1], 200);
+  const std::vector<int> alone = middle(0);
+  EXPECT_LT(alone[0], 50);
+  EXPECT_GT(alone[1], 200);
 }
 
 TEST_F(PrinterTest, ThePrintersOwnCopiesAndTheSpoolFileServeWithoutAnOutputFile) {

@@ -174,6 +174,9 @@ Ref<vexel::FlatSettings> GdiFlatteningSettings(const PDPrintSettings* settings, 
   if (params.textToOutlines) flags |= vexel::kFlatTextToOutlines;
   if (params.strokesToOutlines) flags |= vexel::kFlatStrokesToOutlines;
   if (balance == 0) flags |= vexel::kFlatRasterizeAll;
+  // A job that does not blend simulates no overprint: the overprints pass on to the device's
+  // port, which knocks them out.
+  if (settings && settings->blending == 0) flags |= vexel::kFlatPreserveOverprint;
   const float line_art = settings ? params.exResolution : 1200.0f;
   const float to_paper = 72.0f / static_cast<float>(std::max(dpi, 1));
   const auto at = [&](float resolution, float otherwise) {

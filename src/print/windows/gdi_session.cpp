@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "graphics/print/print_session.h"
 #include "print/print_interface.h"
@@ -50,8 +51,16 @@ GdiSession::GdiSession(MemoryDevice& device, int32_t sheets, const GdiPrintRecor
       job_paper_(record ? PaperOf(printer_, *record) : printer_),
       sheet_paper_(job_paper_) {}
 
-void GdiSession::SetPrintPageParams(const ValueDict&, const GdiPrintRecord* record) {
+void GdiSession::SetPrintPageParams(const ValueDict& params, const GdiPrintRecord* record) {
   sheet_paper_ = record ? PaperOf(printer_, *record) : job_paper_;
+  if (PrintGetString(params, "MediaOrientation", true) == "Landscape") {
+    // The medium turned to the page's way.
+    DeviceDescription& d = sheet_paper_;
+    std::swap(d.dpi_x, d.dpi_y);
+    std::swap(d.physical_width, d.physical_height);
+    std::swap(d.printable_width, d.printable_height);
+    std::swap(d.offset_x, d.offset_y);
+  }
 }
 
 Ref<const ValueDict> GdiSession::NextPrintEvent() {

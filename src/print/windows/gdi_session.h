@@ -26,8 +26,10 @@ class GdiSession {
   GdiSession(vexel::MemoryDevice& device, int32_t sheets, const GdiPrintRecord* record = nullptr);
 
   // The page parameters of the sheet that is being set up: its paper is the record's, when there
-  // is one, else the job's.
+  // is one, else the job's; turned a quarter when their "MediaOrientation" is "Landscape".
   void SetPrintPageParams(const vexel::ValueDict& params, const GdiPrintRecord* record);
+  // The paper of the job's print record.
+  const vexel::DeviceDescription& job_paper() const { return job_paper_; }
 
   // "BeginPage", "DrawPage" and "EndPage" for each sheet, then "EndPrinting"; after a cancel, one
   // "Error" event that says so, then "EndPrinting". A device that cannot open or end its page

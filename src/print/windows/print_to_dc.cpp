@@ -57,9 +57,10 @@ void DrawOnDevicePage(PDPage page, vexel::MemoryDevice& device, const vexel::Mat
 }
 
 void DrawOnPagePort(PDPage page, vexel::RasterPort& port, const vexel::Matrix& matrix,
-                    PDOCContext layers, PDPageDrawFlags flags) {
+                    PDOCContext layers, PDPageDrawFlags flags, std::optional<vexel::Rect> part) {
   port.SetMatrix(matrix);
   DrawRequest request;
+  request.update = part;
   request.options = DrawOptions::FromFlags(kPDDrawForPrinting | flags,
                                            kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage);
   request.layers = layers;

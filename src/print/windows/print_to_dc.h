@@ -2,6 +2,8 @@
 // device's paper as far as its proportions allow.
 #pragma once
 
+#include <optional>
+
 #include "graphics/memory_device/memory_device.h"
 #include "zolf/draw.h"
 #include "zolf/print.h"
@@ -16,9 +18,10 @@ inline ZolfPrintDevice HandleOf(vexel::MemoryDevice& device) {
 // A port over the device's open page, in the paper's colours.
 Ref<vexel::RasterPort> MakeDevicePagePort(vexel::MemoryDevice& device);
 // Draws a page onto a port of the device's open page through `matrix` (user space to the paper's
-// pixels), and flushes the port.
+// pixels), and flushes the port; only `part` of the page (in its user space) when given.
 void DrawOnPagePort(PDPage page, vexel::RasterPort& port, const vexel::Matrix& matrix,
-                    PDOCContext layers, PDPageDrawFlags flags);
+                    PDOCContext layers, PDPageDrawFlags flags,
+                    std::optional<vexel::Rect> part = std::nullopt);
 // Draws a page onto the device's open page through `matrix` (user space to the paper's pixels).
 void DrawOnDevicePage(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix& matrix,
                       PDOCContext layers, PDPageDrawFlags flags);

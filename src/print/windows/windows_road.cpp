@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -16,12 +17,16 @@
 #include "graphics/flatten/flattening_port.h"
 #include "graphics/flatten/unroll_segments.h"
 #include "layers/visibility.h"
+#include "print/color_management.h"
 #include "print/entries.h"
 #include "print/ext_print.h"
 #include "print/flattener.h"
+#include "print/page_geometry.h"
+#include "print/print_geometry.h"
 #include "print/records.h"
 #include "print/separations/gathering.h"
 #include "print/setup.h"
+#include "print/tiles.h"
 #include "print/windows/driver_quirks.h"
 #include "print/windows/font_settings.h"
 #include "print/windows/gdi_record.h"
@@ -409,25 +414,48 @@ void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   s.pages_printed = static_cast<int32_t>(printed);
 }
 
-// The page as it is shown (cropped, turned) at the settings' scale, centred on the paper; turned
-// again when its shape differs from the paper's, and shrunk to the printable area when asked.
-vexel::Matrix Placement(PDPage page, const PDPrintSettings& settings, const WinPrinterState& s) {
-  KSFixedMatrix flipped;
-  PDPageGetFlippedMatrix(page, &flipped);
+// The part of the page that prints, in its default user space: the settings' page rectangle when
+// they give one, else the crop box.
+vexel::Rect PrintedPart(PDPage page, const PDPrintSettings& settings) {
   KSFixedRect crop;
   PDPageGetCropBox(page, &crop);
-  double w = std::abs(KSFixedToFloat(crop.right) - KSFixedToFloat(crop.left));
-  double h = std::abs(KSFixedToFloat(crop.top) - KSFixedToFloat(crop.bottom));
-  if (PDPageGetRotate(page) % 180 != 0) std::swap(w, h);
+  const KSFixedRect& part = settings.pageRect ? *settings.pageRect : crop;
+  return vexel::Rect::Between({KSFixedToFloat(part.left), KSFixedToFloat(part.bottom)},
+                              {KSFixedToFloat(part.right), KSFixedToFloat(part.top)});
+}
+
+// The page's printed part as it is shown (turned with the page) at the settings' scale, centred
+// on the paper; turned again when its shape differs from the paper's, and shrunk to the printable
+// area when asked.
+// `turned`, when given, tells whether the page was turned a quarter to the paper's way.
+vexel::Matrix Placement(PDPage page, const PDPrintSettings& settings, const WinPrinterState& s,
+                        bool* turned = nullptr) {
+  KSFixedMatrix flipped;
+  PDPageGetFlippedMatrix(page, &flipped);
+  const vexel::Rect part = PrintedPart(page, settings);
+  double w = part.width(), h = part.height();
   const double dpi_x = s.Caps(DeviceCap::kLogPixelsX), dpi_y = s.Caps(DeviceCap::kLogPixelsY);
   const double paper_w = s.Caps(DeviceCap::kPhysicalWidth) * 72 / dpi_x;
   const double paper_h = s.Caps(DeviceCap::kPhysicalHeight) * 72 / dpi_y;
   vexel::Matrix m = ToMatrix(flipped);
+  if (settings.pageRect) {
+    // The flipped matrix shows the crop box from its top left corner; the part's own corner
+    // comes there instead.
+    const vexel::Rect shown = ToMatrix(flipped).MapRect(part);
+    KSFixedRect crop;
+    PDPageGetCropBox(page, &crop);
+    const vexel::Rect whole = ToMatrix(flipped).MapRect(
+        vexel::Rect::Between({KSFixedToFloat(crop.left), KSFixedToFloat(crop.bottom)},
+                             {KSFixedToFloat(crop.right), KSFixedToFloat(crop.top)}));
+    m = m * vexel::Matrix::Translation(whole.x0 - shown.x0, whole.y0 - shown.y0);
+  }
+  if (PDPageGetRotate(page) % 180 != 0) std::swap(w, h);
   const bool auto_rotate = (settings.autoRotate || settings.rotateAndCenter) && !settings.keepMedia;
   if (auto_rotate && w != h && (w > h) != (paper_w > paper_h)) {
     // A quarter turn: the page's right edge comes to the top.
     m = m * vexel::Matrix{0, -1, 1, 0, 0, w};
     std::swap(w, h);
+    if (turned) *turned = true;
   }
   double scale = settings.scale > 0 ? settings.scale / 100.0 : 1.0;
   double centre_x = paper_w / 2, centre_y = paper_h / 2;
@@ -467,7 +495,7 @@ constexpr int32_t kLowQualityDpi = 150;
 
 // Draws the page at the low resolution and enlarges it onto the device's open page.
 void DrawAsBitmap(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix& m,
-                  PDOCContext layers, PDPageDrawFlags flags) {
+                  PDOCContext layers, PDPageDrawFlags flags, std::optional<vexel::Rect> part) {
   const vexel::DeviceDescription& d = device.description();
   const double fx = double(kLowQualityDpi) / d.dpi_x, fy = double(kLowQualityDpi) / d.dpi_y;
   const auto low = [](int32_t n, double f) { return std::max(1, int32_t(std::ceil(n * f))); };
@@ -480,7 +508,8 @@ void DrawAsBitmap(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix&
   coarse.printable_height = coarse.physical_height;
   const Ref<vexel::MemoryDevice> bitmap = vexel::MemoryDevice::Make(coarse);
   Require(bitmap->StartDoc({}) > 0 && bitmap->StartPage() > 0, kErrNoMemory);
-  DrawOnDevicePage(page, *bitmap, m * vexel::Matrix{fx, 0, 0, fy, 0, 0}, layers, flags);
+  DrawOnPagePort(page, *MakeDevicePagePort(*bitmap), m * vexel::Matrix{fx, 0, 0, fy, 0, 0}, layers,
+                 flags, part);
   Require(bitmap->EndPage() > 0 && bitmap->EndDoc() > 0, kErrNoMemory);
   const vexel::DevicePage& from = bitmap->kept_pages()[0];
   const vexel::Raster& to = device.page_raster();
@@ -547,11 +576,36 @@ struct GdiJobClient {
   Ref<vexel::ValueDict> page_params = DefaultPageParams();  // of the sheet being set up
   bool overprint = false;                                   // the sheet simulates overprinting
 
-  int32_t PageOf(const vexel::ValueDict& event) const {
+  Vector<TileSheet> tiles;          // of one copy, when the job tiles its pages
+  const TileSheet* tile = nullptr;  // of the sheet being printed, when it is a tile
+  bool last_of_page = true;         // the sheet is the page's last
+
+  // The page of the event's sheet; its tile, when the job tiles.
+  int32_t PageOf(const vexel::ValueDict& event) {
     const int32_t n = NumberToInt32(*vexel::PrintGetNumber(event, "pageNumber"));
-    const auto count = static_cast<int32_t>(pages.size());
-    Require(n >= 0 && count > 0, kErrInternal);
-    return pages[size_t(n % count)];
+    if (tiles.empty()) {
+      const auto count = static_cast<int32_t>(pages.size());
+      Require(n >= 0 && count > 0, kErrInternal);
+      return pages[size_t(n % count)];
+    }
+    Require(n >= 0, kErrInternal);
+    const size_t at = size_t(n) % tiles.size();
+    const TileSheet& sheet = tiles[at];
+    tile = sheet.tiled ? &sheet : nullptr;
+    last_of_page = at + 1 == tiles.size() || tiles[at + 1].list_sheet != sheet.list_sheet;
+    return pages[size_t(sheet.list_sheet)];
+  }
+
+  // A tile's part of the paper to the paper's pixels: its sheet's space stands on the printable
+  // area, y up.
+  vexel::Matrix TileToPaper() const {
+    const double dpi_x = s.Caps(DeviceCap::kLogPixelsX), dpi_y = s.Caps(DeviceCap::kLogPixelsY);
+    return {dpi_x / 72,
+            0,
+            0,
+            -dpi_y / 72,
+            double(s.Caps(DeviceCap::kPhysicalOffsetX)),
+            s.Caps(DeviceCap::kPhysicalOffsetY) + tile->height * dpi_y / 72};
   }
 
   // The sheet's page parameters: a record made anew when a client changes the device mode for
@@ -577,26 +631,65 @@ void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
                                                        ? s.dc->device->page_raster().color_space
                                                        : vexel::ColorSpace::DeviceRgb();
   PutCounted(color, "DestinationColorSpace", destination.get());
-  // The page's rectangle on the sheet, in the paper's pixels.
-  KSFixedRect crop;
-  PDPageGetCropBox(page, &crop);
-  const vexel::Rect box =
-      vexel::Rect::Between({KSFixedToFloat(crop.left), KSFixedToFloat(crop.bottom)},
-                           {KSFixedToFloat(crop.right), KSFixedToFloat(crop.top)});
-  job.iface.sheet_rect = Placement(page, job.settings, s).MapRect(box);
+  // A watermark fixed to the paper, or a part of the page asked for, may stand beyond the page,
+  // which is then not clipped.
+  const bool part = job.settings.pageRect && !IsEmptyPart(job.settings.pageRect);
+  if ((job.settings.printWhat != kPDPrintFormFieldsOnly && has_fixed_print_watermark_hook(page)) ||
+      part) {
+    SetClipPage(params, false);
+  }
+  // The page's rectangle on the sheet, in the paper's pixels; a tile's part of the paper.
+  bool turned = false;
+  if (job.tile) {
+    job.iface.sheet_rect = job.TileToPaper().MapRect(job.tile->area);
+  } else {
+    job.iface.sheet_rect =
+        Placement(page, job.settings, s, &turned).MapRect(PrintedPart(page, job.settings));
+  }
+  // The sheet's orientation: the page's own rotation, and the quarter turn that the placement
+  // gave it to the paper's way. A page that keeps its media is not turned: it takes the paper
+  // turned to its own way instead.
+  int32_t rotation = ((PDPageGetRotate(page) + (turned ? 270 : 0)) % 360 + 360) % 360;
+  if (job.tile) {
+    rotation = 0;
+  } else if (job.settings.keepMedia) {
+    rotation = PDPageGetRotate(page);
+    const vexel::DeviceDescription& paper = job.session->job_paper();
+    Ref<vexel::ValueDict> medium = vexel::NewPrintDict();
+    vexel::PrintPutNumber(*medium, "Width", paper.physical_width * 72.0 / paper.dpi_x);
+    vexel::PrintPutNumber(*medium, "Height", paper.physical_height * 72.0 / paper.dpi_y);
+    vexel::PrintPutString(*medium, "Selector", "");
+    Ref<vexel::ValueArray> media = vexel::NewPrintArray();
+    media->items.emplace_back(Ref<const vexel::ValueDict>(std::move(medium)));
+    const vexel::Rect box = PrintedPart(page, job.settings);
+    const float corners[4] = {float(box.x0), float(box.y0), float(box.x1), float(box.y1)};
+    bool landscape = false, exact = false;
+    ChooseMedia(*media, params, landscape, static_cast<int16_t>(rotation), corners, exact, nullptr);
+  }
+  SetOrientation(params, rotation, 1);
   vexel::PrintPutDict(params, "PageRect", vexel::NewPrintRect(job.iface.sheet_rect));
 
   const bool overprint = job.settings.blending != 0 && PDPageHasOverprintAll(page);
   const bool transparency = PDPageHasTransparency(page, true);
   job.overprint = overprint;
   if (overprint || transparency) {
-    // The page blends in its own group's space; overprints, which only inks show, in CMYK; else in
-    // the paper's.
-    const auto* stated =
-        reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
-    const Ref<const vexel::ColorSpace> flat_space = stated ? Ref<const vexel::ColorSpace>(stated)
-                                                    : overprint ? vexel::ColorSpace::DeviceCmyk()
-                                                                : destination;
+    // The page blends in the space of the job's custom output profile, when it has one; else in
+    // its own group's space; overprints, which only inks show, in CMYK; else in the paper's.
+    Ref<const vexel::ColorSpace> flat_space;
+    if (job.settings.customProfile) {
+      const PDPrintSettings& settings = job.settings;
+      flat_space = MakeOutputSpace(
+          std::string_view(settings.customProfileName,
+                           strnlen(settings.customProfileName, sizeof settings.customProfileName)),
+          {});
+    }
+    if (!flat_space) {
+      const auto* stated =
+          reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
+      flat_space = stated      ? Ref<const vexel::ColorSpace>(stated)
+                   : overprint ? vexel::ColorSpace::DeviceCmyk()
+                               : destination;
+    }
     PutCounted(color, "WorkingColorSpace", flat_space.get());
     const Ref<vexel::FlatteningPort> port = vexel::FlatteningPort::New(
         GdiFlatteningSettings(&job.settings, std::min(s.Caps(DeviceCap::kLogPixelsX),
@@ -617,10 +710,28 @@ void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
 void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
   WinPrinterState& s = job.s;
   PDPage page = job.page.get();
-  const vexel::Matrix placement = Placement(page, job.settings, s);
-  const PDPageDrawFlags flags = AnnotFlagsOf(job.settings);
+  // An empty part of the page to print prints nothing of it.
+  if (IsEmptyPart(job.settings.pageRect)) return;
+  const vexel::Matrix placement =
+      job.tile ? job.tile->page_to_sheet * job.TileToPaper() : Placement(page, job.settings, s);
+  PDPageDrawFlags flags = AnnotFlagsOf(job.settings);
+  // Only the part of the page asked for prints, and nothing beyond the page unless the sheet is
+  // not clipped.
+  std::optional<vexel::Rect> part;
+  if (!vexel::PrintGetSwitch(*job.page_params, "ClipPage", true)) flags |= kPDDrawIgnorePageClip;
+  if (job.settings.pageRect || !(flags & kPDDrawIgnorePageClip)) {
+    part = PrintedPart(page, job.settings);
+  }
+  if (job.tile) {
+    // A tile prints its part of the paper only.
+    const std::optional<vexel::Matrix> back = job.tile->page_to_sheet.Inverse();
+    Require(back.has_value(), kErrBadParameter);
+    const vexel::Rect area = back->MapRect(job.tile->area);
+    part = part ? part->Intersect(area) : area;
+    if (part->IsNothing()) return;
+  }
   if (job.as_bitmap) {
-    DrawAsBitmap(page, *s.dc->device, placement, job.layers, flags);
+    DrawAsBitmap(page, *s.dc->device, placement, job.layers, flags, part);
   } else if (const vexel::ValueDict* f = vexel::PrintGetDict(*job.page_params, "Flattener", true)) {
     auto* flattener =
         static_cast<vexel::FlatteningPort*>(vexel::PrintGetPointer(*f, "FlatteningPort"));
@@ -630,13 +741,14 @@ void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
     request.options = DrawOptions::FromFlags(kPDDrawForPrinting | flags,
                                              kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage);
     request.layers = job.layers;
+    request.update = part;
     // The overprints show as the plates would print them.
     if (job.overprint) request.options.flags |= kPDDrawOverprintPreview;
     PDPageDrawToPort(page, *flattener, request);
     flattener->ShowPage(port);
     port.Flush();
   } else {
-    DrawOnPagePort(page, port, placement, job.layers, flags);
+    DrawOnPagePort(page, port, placement, job.layers, flags, part);
   }
   if (job.gray) MakeSheetGray(*s.dc->device);
 }
@@ -656,12 +768,16 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
     }
     auto* port = static_cast<vexel::Port*>(vexel::PrintGetPointer(event, "targetPort"));
     Require(port, kErrInternal);
-    DrawGdiSheet(job, static_cast<vexel::RasterPort&>(*port));
+    auto& raster = static_cast<vexel::RasterPort&>(*port);
+    // A job that does not blend prints no overprint: a paint knocks out every ink beneath it.
+    if (job.settings.blending == 0) raster.options().overprint = false;
+    DrawGdiSheet(job, raster);
   } else if (id == "EndPage") {
     job.page.reset();
     job.page_params = DefaultPageParams();
     job.SetPageParams(false);
-    ++s.pages_printed;
+    if (job.last_of_page) ++s.pages_printed;
+    job.tile = nullptr;
   } else if (id == "Error") {
     HandleGdiError(event, s.cancelled);
   }
@@ -678,6 +794,34 @@ Bytes JobMode(const WinPrinterState& s) {
   // The library scales the page itself.
   devmode.scale = 100;
   return mode;
+}
+
+// The sheets of a job that tiles its pages: the printer's paper, in points, is the layout's,
+// whose tile marks, overlap and scale choose the tiles. None for a job that does not tile or
+// has no layout.
+Vector<TileSheet> PlanGdiTiles(const PDPrintSettings& settings, const WinPrinterState& s,
+                               const GdiPrintRecord& record, const Vector<int32_t>& pages) {
+  if (settings.tilingMode == 0 || !settings.pageLayout || pages.empty()) return {};
+  PDPrintPageLayout& layout = *settings.pageLayout;
+  const vexel::DeviceDescription d = PaperOf(s.dc->device->description(), record);
+  const auto points = [](int32_t pixels, int32_t dpi) {
+    return static_cast<int32_t>(int64_t{pixels} * 72 / std::max(dpi, 1));
+  };
+  layout.paperWidth = points(d.physical_width, d.dpi_x);
+  layout.paperHeight = points(d.physical_height, d.dpi_y);
+  layout.printableWidth = points(d.printable_width, d.dpi_x);
+  layout.printableHeight = points(d.printable_height, d.dpi_y);
+  layout.printableXOffset = static_cast<uint32_t>(points(d.offset_x, d.dpi_x));
+  layout.printableYOffset = static_cast<uint32_t>(points(d.offset_y, d.dpi_y));
+  Ref<vexel::ValueDict> job = vexel::NewPrintDict();
+  vexel::PrintEnsureDict(vexel::PrintEnsureDict(*job, "Coords"), "Tiling");
+  const double scale = layout.tileScale * 100;
+  Require(std::isfinite(scale) && std::abs(scale) <= std::numeric_limits<float>::max(),
+          kErrNumberOutOfRange);
+  SetTiling(*job, "Auto", settings.tilingMode == 2, layout.tileMarkFlags, layout.tileOverlap, false,
+            static_cast<float>(scale), 0, 0);
+  return PlanTiles(s.doc, settings, *job, static_cast<int32_t>(pages.size()),
+                   [&](int32_t k) { return pages[size_t(k)]; });
 }
 
 // The GDI job: the printer's names and print record made first, then the session's events
@@ -710,8 +854,9 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   Broadcast(kPDDocWillPrintPages, s.doc, lowest, highest, int32_t{0},
             KSBool{settings.binaryOutput != 0});
   StartJob(s);
-  GdiSession session(device, static_cast<int32_t>(job.pages.size() * own_copies),
-                     &job.iface.record());
+  job.tiles = PlanGdiTiles(settings, s, job.iface.record(), job.pages);
+  const size_t sheets = job.tiles.empty() ? job.pages.size() : job.tiles.size();
+  GdiSession session(device, static_cast<int32_t>(sheets * own_copies), &job.iface.record());
   job.session = &session;
   const KSErrorCode error = Try([&] {
     for (Ref<const vexel::ValueDict> event = session.NextPrintEvent();
