@@ -10,6 +10,7 @@
 #include "cos/objects/views.h"
 #include "document/claims.h"
 #include "document/output_intent.h"
+#include "document/pages/page_tree.h"
 #include "graphics/flatten/flattening_port.h"
 #include "graphics/flatten/process_conversion.h"
 #include "graphics/flatten/tag_untag.h"
@@ -423,11 +424,21 @@ bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings
   PDPageSetUserUnitSize(made.page, PDPageGetUserUnitSize(source));
   const CosDoc cos = PDDocGetCosDoc(doc);
   const CosDict from(PDPageGetCosObj(source)), to(PDPageGetCosObj(made.page));
+  // The crop box and the rotation may come from the page's branch of the page tree, which the new
+  // page, made after the range, need not share.
+  const auto copy = [&](CosKey key, CosValue value) {
+    if (!value.IsNull()) to.Put(key, CosValue(CosObjCopy(value.handle(), cos, true)));
+  };
+  // Through the page, whose geometry stands read.
   for (const KSAtom box : kBoxes) {
-    if (from.Has(box)) to.Put(box, CosValue(CosObjCopy(from.Get(box).handle(), cos, true)));
+    KSFixedRect rect;
+    if ((box == atoms::CropBox ? PDGetInheritedAttr(from, box) : from.Get(box)).IsArray() &&
+        PDPageGetBox(source, box, &rect)) {
+      PDPageSetBox(made.page, box, rect);
+    }
   }
   for (const std::string_view key : kCarriedKeys) {
-    if (from.Has(key)) to.Put(key, CosValue(CosObjCopy(from.Get(key).handle(), cos, true)));
+    copy(key, key == "Rotate" ? PDGetInheritedAttr(from, atoms::Rotate) : from.Get(key));
   }
 
   const Ref<const vexel::ColorSpace> blending = BlendingSpace(source);

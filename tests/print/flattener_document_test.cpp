@@ -269,6 +269,35 @@ int16_t StopAtSecondPage(int32_t current, int32_t, float, void*, void* calls) {
   return current == 2 ? 1 : 0;
 }
 
+// A transparent page that takes its rotation and crop box from its own branch of the page tree,
+// flattened beside a page of another branch that sets neither.
+TEST_F(FlattenerDocument, APageKeepsTheRotationAndCropBoxItInherits) {
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+               "<</Type/Pages/Parent 2 0 R/Count 1/Kids[5 0 R]/MediaBox[0 0 200 200]/Rotate 90"
+               "/CropBox[10 10 190 190]>>",
+               "<</Type/Pages/Parent 2 0 R/Count 1/Kids[6 0 R]/MediaBox[0 0 300 300]>>",
+               "<</Type/Page/Parent 3 0 R/Contents 7 0 R/Resources 8 0 R/TrimBox[20 20 180 180]>>",
+               "<</Type/Page/Parent 4 0 R/Contents 9 0 R>>",
+               StreamObject("", "1 0 0 rg 10 10 100 100 re f /A gs 0 0 1 rg 50 50 100 100 re f"),
+               "<</ExtGState<</A<</ca 0.5>>>>>>", StreamObject("", "0 1 0 rg 10 10 50 50 re f")}));
+  uint32_t replaced = 0;
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 1, &replaced,
+                                              nullptr, nullptr));
+  EXPECT_EQ(replaced, 1u);
+  PDPage page = PDDocAcquirePage(doc, 0);
+  EXPECT_EQ(PDPageGetRotate(page), 90);
+  KSFixedRect box;
+  PDPageGetMediaBox(page, &box);
+  EXPECT_EQ(box.right, 200 << 16);
+  PDPageGetCropBox(page, &box);
+  EXPECT_EQ(box.left, 10 << 16);
+  EXPECT_EQ(box.right, 190 << 16);
+  ASSERT_TRUE(PDPageGetBox(page, atoms::TrimBox, &box));
+  EXPECT_EQ(box.left, 20 << 16);
+  PDPageRelease(page);
+}
+
 TEST_F(FlattenerDocument, AStopLeavesTheDocumentAsItWas) {
   const PDDoc doc = Open(Pages());
   const CosValue first = PageDict(doc, 0).Get(atoms::Contents);
