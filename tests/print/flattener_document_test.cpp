@@ -43,7 +43,7 @@ std::string Pages() {
                     "BT /F 12 Tf 20 150 Td (Words) Tj ET"),
        StreamObject("", "0 1 0 rg 10 10 50 50 re f"),
        "<</ExtGState<</A<</ca 0.5>>>>/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>",
-       "<</Type/Annot/Subtype/Square/Rect[0 0 20 20]/CA 0.5>>"});
+       "<</Type/Annot/Subtype/Square/Rect[0 0 20 20]/CA 0.5/P 5 0 R>>"});
 }
 
 class FlattenerDocument : public DocumentTest {
@@ -74,7 +74,9 @@ TEST_F(FlattenerDocument, TransparentPagesAreReplacedInPlace) {
   // The annotation moved along, without its alpha.
   PDPage third = PDDocAcquirePage(doc, 2);
   ASSERT_EQ(PDPageGetNumAnnots(third), 1);
-  EXPECT_FALSE(CosDict(PDAnnotGetCosObj(PDPageGetAnnot(third, 0))).Has(atoms::CA));
+  const CosDict annot(PDAnnotGetCosObj(PDPageGetAnnot(third, 0)));
+  EXPECT_FALSE(annot.Has(atoms::CA));
+  EXPECT_TRUE(CosObjEqual(annot.Get(atoms::P).handle(), PDPageGetCosObj(third)));
   PDPageRelease(third);
 }
 
@@ -296,6 +298,35 @@ TEST_F(FlattenerDocument, APageKeepsTheRotationAndCropBoxItInherits) {
   ASSERT_TRUE(PDPageGetBox(page, atoms::TrimBox, &box));
   EXPECT_EQ(box.left, 20 << 16);
   PDPageRelease(page);
+}
+
+// A bookmark and a link of the opaque page lead to the first, transparent page; the page tree and
+// the annotation's own page stay as they are.
+TEST_F(FlattenerDocument, BookmarksAndLinksLeadToTheNewPage) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/Outlines 6 0 R/OpenAction[3 0 R/Fit]>>",
+       "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]/MediaBox[0 0 200 200]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 5 0 R/Resources<</ExtGState<</A<</ca 0.5>>>>>>>>",
+       "<</Type/Page/Parent 2 0 R/Annots[<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/P 4 0 R"
+       "/A<</S/GoTo/D[3 0 R/XYZ 0 0 0]>>>>]>>",
+       StreamObject("", "/A gs 0 0 1 rg 10 10 40 40 re f"),
+       "<</Type/Outlines/First 7 0 R/Last 7 0 R/Count 1>>",
+       "<</Title(One)/Parent 6 0 R/Dest[3 0 R/Fit]>>"}));
+  uint32_t replaced = 0;
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 1, &replaced,
+                                              nullptr, nullptr));
+  ASSERT_EQ(replaced, 1u);
+  const CosDict made = PageDict(doc, 0);
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  EXPECT_TRUE(CosObjEqual(CosDict(CosDocGetObjByID(cos, 7)).FindArray(atoms::Dest).Get(0).handle(),
+                          made.handle()));
+  const CosDict catalog(CosDocGetRoot(cos));
+  EXPECT_TRUE(CosObjEqual(catalog.FindArray(atoms::OpenAction).Get(0).handle(), made.handle()));
+  const CosDict link = PageDict(doc, 1).FindArray(atoms::Annots).Get(0).AsDict();
+  EXPECT_TRUE(
+      CosObjEqual(link.FindDict(atoms::A).FindArray(atoms::D).Get(0).handle(), made.handle()));
+  EXPECT_TRUE(CosObjEqual(link.Get(atoms::P).handle(), PageDict(doc, 1).handle()));
+  EXPECT_EQ(PDDocGetNumPages(doc), 2);
 }
 
 TEST_F(FlattenerDocument, AStopLeavesTheDocumentAsItWas) {
