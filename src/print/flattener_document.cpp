@@ -396,8 +396,9 @@ class PageRetargeting {
           return true;
         },
         &objects);
+    // An object that cannot be read leads nowhere.
     for (const CosObj object : objects) {
-      if (!Replaced(object)) Walk(CosValue(object), 0);
+      if (!Replaced(object)) Try([&] { Walk(CosValue(object), 0); });
     }
   }
 
