@@ -3,7 +3,9 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "color_conversion/conversion_entries.h"
@@ -11,6 +13,7 @@
 #include "cos/streams/stream_access.h"
 #include "document/claims.h"
 #include "document/output_intent.h"
+#include "document/pages/page_tree.h"
 #include "graphics/flatten/flattening_port.h"
 #include "graphics/flatten/process_conversion.h"
 #include "graphics/flatten/tag_untag.h"
@@ -30,6 +33,7 @@
 #include "runtime/setup.h"
 #include "values/text/text_ptr.h"
 #include "zolf/annot.h"
+#include "zolf/cos_doc.h"
 #include "zolf/display_tree.h"
 #include "zolf/draw.h"
 #include "zolf/hft.h"
@@ -374,14 +378,108 @@ struct Replacement {
   CosObj new_page;
 };
 
+// Where the document leads to a page that a flattened page replaces (a bookmark, a link, a named
+// destination, the open action), it is to lead to the new page. The places are found once, and
+// each replacement takes its own when its old page goes. The page tree's links are its own, and
+// the structure that marked the old page's content goes with it.
+class PageRetargeting {
+ public:
+  PageRetargeting(CosDoc cos, const Vector<Replacement>& replacements)
+      : replacements_(replacements), places_(replacements.size()) {
+    for (size_t k = 0; k < replacements.size(); ++k) {
+      by_id_.emplace(CosObjGetID(replacements[k].old_page), k);
+    }
+    Vector<CosObj> objects;
+    CosDocEnumIndirect(
+        cos,
+        [](CosObj object, CosObj, void* data) -> KSBool {
+          static_cast<Vector<CosObj>*>(data)->push_back(object);
+          return true;
+        },
+        &objects);
+    // An object that cannot be read leads nowhere.
+    for (const CosObj object : objects) {
+      if (!Replaced(object)) Try([&] { Walk(CosValue(object), 0); });
+    }
+  }
+
+  // Points the places of replacement `k` at its new page.
+  void Apply(size_t k) const {
+    const CosValue page(replacements_[k].new_page);
+    for (const Place& place : places_[k]) {
+      if (place.in_array) {
+        CosArray(place.container).Put(place.index, page);
+      } else {
+        CosDict(place.container).Put(place.key, page);
+      }
+    }
+  }
+
+ private:
+  struct Place {
+    CosObj container;
+    bool in_array;
+    int32_t index;
+    CosName key;
+  };
+
+  std::optional<size_t> Replaced(CosObj object) const {
+    const auto found = by_id_.find(CosObjGetID(object));
+    if (found == by_id_.end() || !CosObjEqual(object, replacements_[found->second].old_page)) {
+      return std::nullopt;
+    }
+    return found->second;
+  }
+  std::optional<size_t> Leads(CosValue value) const {
+    return value.IsIndirect() ? Replaced(value.handle()) : std::nullopt;
+  }
+
+  // Into direct values only: each indirect one has its own turn.
+  void Walk(CosValue value, int depth) {
+    if (depth > limits::kObjectNesting) return;
+    if (const CosArray array = value.AsArray()) {
+      for (int32_t i = 0; i < array.size(); ++i) {
+        const CosValue item = array.Get(i);
+        if (const std::optional<size_t> k = Leads(item)) {
+          places_[*k].push_back({array.handle(), true, i, CosName(atoms::Kids)});
+        } else if (!item.IsIndirect()) {
+          Walk(item, depth + 1);
+        }
+      }
+      return;
+    }
+    const CosDict dict = value.AsDict();
+    if (!dict) return;
+    for (const CosEntry entry : dict) {
+      if (entry.key == CosName(atoms::Kids) || entry.key == CosName(atoms::Parent) ||
+          entry.key == CosName(atoms::Pg)) {
+        continue;
+      }
+      if (const std::optional<size_t> k = Leads(entry.value)) {
+        places_[*k].push_back({dict.handle(), false, 0, entry.key});
+      } else if (!entry.value.IsIndirect()) {
+        Walk(entry.value, depth + 1);
+      }
+    }
+  }
+
+  const Vector<Replacement>& replacements_;
+  std::map<uint32_t, size_t> by_id_;
+  Vector<Vector<Place>> places_;
+};
+
 // Moves every annotation of `from` to `to`, in order; each leaves `from` first, as a direct one can
 // stand in one list only. Annotations that go onto a flattened page lose their transparency.
 void MoveAnnots(PDPage from, PDPage to, bool strip) {
   for (int32_t n = PDPageGetNumAnnots(from); n > 0; --n) {
     const PDAnnot annot = PDPageGetAnnot(from, 0);
+    const CosDict dict(PDAnnotGetCosObj(annot));
+    // An annotation that names its page names its new one.
+    const bool names_page = dict.Has(atoms::P);
     PDPageRemoveAnnot(from, 0);
-    if (strip) PDAnnotStripTransparency(PDAnnotGetCosObj(annot));
+    if (strip) PDAnnotStripTransparency(dict.handle());
     PDPageAddAnnot(to, -2, annot);
+    if (names_page) dict.Put(atoms::P, CosValue(PDPageGetCosObj(to)));
   }
 }
 
@@ -435,11 +533,21 @@ bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings
   PDPageSetUserUnitSize(made.page, PDPageGetUserUnitSize(source));
   const CosDoc cos = PDDocGetCosDoc(doc);
   const CosDict from(PDPageGetCosObj(source)), to(PDPageGetCosObj(made.page));
+  // The crop box and the rotation may come from the page's branch of the page tree, which the new
+  // page, made after the range, need not share.
+  const auto copy = [&](CosKey key, CosValue value) {
+    if (!value.IsNull()) to.Put(key, CosValue(CosObjCopy(value.handle(), cos, true)));
+  };
+  // Through the page, whose geometry stands read.
   for (const KSAtom box : kBoxes) {
-    if (from.Has(box)) to.Put(box, CosValue(CosObjCopy(from.Get(box).handle(), cos, true)));
+    KSFixedRect rect;
+    if ((box == atoms::CropBox ? PDGetInheritedAttr(from, box) : from.Get(box)).IsArray() &&
+        PDPageGetBox(source, box, &rect)) {
+      PDPageSetBox(made.page, box, rect);
+    }
   }
   for (const std::string_view key : kCarriedKeys) {
-    if (from.Has(key)) to.Put(key, CosValue(CosObjCopy(from.Get(key).handle(), cos, true)));
+    copy(key, key == "Rotate" ? PDGetInheritedAttr(from, atoms::Rotate) : from.Get(key));
   }
 
   const Ref<const vexel::ColorSpace> blending = BlendingSpace(source);
@@ -654,6 +762,7 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params,
       const PageHolder made{PDDocAcquirePage(doc, last + 1 + static_cast<int32_t>(k))};
       replacements.push_back({PDPageGetCosObj(page.page), PDPageGetCosObj(made.page)});
     }
+    const PageRetargeting retargeting(PDDocGetCosDoc(doc), replacements);
     for (; placed < replacements.size(); ++placed) {
       const int32_t i = flattened[placed];
       PDDocMovePage(doc, i, last + 1);
@@ -662,6 +771,7 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params,
         const PageHolder made{PDDocAcquirePage(doc, i + 1)};
         MoveAnnots(page.page, made.page, true);
       }
+      retargeting.Apply(placed);
       PDDocDeletePages(doc, i, i, nullptr, nullptr);
       if (replaced) ++*replaced;
     }

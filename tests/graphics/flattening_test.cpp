@@ -389,6 +389,30 @@ TEST(Flattening, SpotInksStayPlatesInCompositedColoursAndPixels) {
   EXPECT_GT(orange_pixels, 0);
 }
 
+// A page of thirty inks keeps plates for the first twenty-seven.
+TEST(Flattening, AtMost27SpotInksKeepPlates) {
+  const auto ink = [](int i) {
+    return ColorSpace::Separation(
+        "Ink " + std::to_string(i), ColorSpace::DeviceCmyk(),
+        Function::Make({{0, 1}}, {}, ExponentialDefinition{{0, 0, 0, 0}, {0, 0, 0, 1}, 1}));
+  };
+  const Ref<FlatteningPort> port = FlatteningPort::New(Settings(), ColorSpace::DeviceCmyk());
+  for (int i = 0; i < 30; ++i) port->DefineSpotColorPlate(ink(i));
+  port->Draw(
+      Box({0, 0, 40, 40}, Paint::Make(ConstantPaint{ColorSpace::DeviceCmyk(), {1, 0, 0, 0}})));
+  port->Draw(Box(kOver, Paint::Make(ConstantPaint{ink(0), {1}}), {0.5}));
+  RecordingPort out;
+  port->ShowPage(out);
+  const Vector<Leaf> leaves = LeavesOf(out.Finish());
+  ASSERT_EQ(leaves.size(), 2u);
+  const auto* composited = leaves[1].paint->As<ConstantPaint>();
+  ASSERT_TRUE(composited);
+  const auto& inks = composited->color_space->colorants();
+  ASSERT_EQ(inks.size(), 4u + FlatteningPort::kMaxSpotPlates);
+  EXPECT_EQ(inks[4], "Ink 0");
+  EXPECT_EQ(inks.back(), "Ink 26");
+}
+
 TEST(Flattening, ImagesInInkSpacesTakeTheProcessColours) {
   const ProcessConversionSegment segment(ColorSpace::DeviceCmyk());
   // Tints of 4 bits, the last pixel's opacity half.

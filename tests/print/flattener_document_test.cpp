@@ -44,7 +44,7 @@ std::string Pages() {
                     "BT /F 12 Tf 20 150 Td (Words) Tj ET"),
        StreamObject("", "0 1 0 rg 10 10 50 50 re f"),
        "<</ExtGState<</A<</ca 0.5>>>>/Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>",
-       "<</Type/Annot/Subtype/Square/Rect[0 0 20 20]/CA 0.5>>"});
+       "<</Type/Annot/Subtype/Square/Rect[0 0 20 20]/CA 0.5/P 5 0 R>>"});
 }
 
 class FlattenerDocument : public DocumentTest {
@@ -93,7 +93,9 @@ TEST_F(FlattenerDocument, TransparentPagesAreReplacedInPlace) {
   // The annotation moved along, without its alpha.
   PDPage third = PDDocAcquirePage(doc, 2);
   ASSERT_EQ(PDPageGetNumAnnots(third), 1);
-  EXPECT_FALSE(CosDict(PDAnnotGetCosObj(PDPageGetAnnot(third, 0))).Has(atoms::CA));
+  const CosDict annot(PDAnnotGetCosObj(PDPageGetAnnot(third, 0)));
+  EXPECT_FALSE(annot.Has(atoms::CA));
+  EXPECT_TRUE(CosObjEqual(annot.Get(atoms::P).handle(), PDPageGetCosObj(third)));
   PDPageRelease(third);
 }
 
@@ -365,6 +367,64 @@ TEST_F(FlattenerDocument, ARasterisedPageWaitsForTheSaveOnTheDisk) {
 int16_t StopAtSecondPage(int32_t current, int32_t, float, void*, void* calls) {
   ++*static_cast<int*>(calls);
   return current == 2 ? 1 : 0;
+}
+
+// A transparent page that takes its rotation and crop box from its own branch of the page tree,
+// flattened beside a page of another branch that sets neither.
+TEST_F(FlattenerDocument, APageKeepsTheRotationAndCropBoxItInherits) {
+  const PDDoc doc = Open(
+      MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]>>",
+               "<</Type/Pages/Parent 2 0 R/Count 1/Kids[5 0 R]/MediaBox[0 0 200 200]/Rotate 90"
+               "/CropBox[10 10 190 190]>>",
+               "<</Type/Pages/Parent 2 0 R/Count 1/Kids[6 0 R]/MediaBox[0 0 300 300]>>",
+               "<</Type/Page/Parent 3 0 R/Contents 7 0 R/Resources 8 0 R/TrimBox[20 20 180 180]>>",
+               "<</Type/Page/Parent 4 0 R/Contents 9 0 R>>",
+               StreamObject("", "1 0 0 rg 10 10 100 100 re f /A gs 0 0 1 rg 50 50 100 100 re f"),
+               "<</ExtGState<</A<</ca 0.5>>>>>>", StreamObject("", "0 1 0 rg 10 10 50 50 re f")}));
+  uint32_t replaced = 0;
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 1, &replaced,
+                                              nullptr, nullptr));
+  EXPECT_EQ(replaced, 1u);
+  PDPage page = PDDocAcquirePage(doc, 0);
+  EXPECT_EQ(PDPageGetRotate(page), 90);
+  KSFixedRect box;
+  PDPageGetMediaBox(page, &box);
+  EXPECT_EQ(box.right, 200 << 16);
+  PDPageGetCropBox(page, &box);
+  EXPECT_EQ(box.left, 10 << 16);
+  EXPECT_EQ(box.right, 190 << 16);
+  ASSERT_TRUE(PDPageGetBox(page, atoms::TrimBox, &box));
+  EXPECT_EQ(box.left, 20 << 16);
+  PDPageRelease(page);
+}
+
+// A bookmark and a link of the opaque page lead to the first, transparent page; the page tree and
+// the annotation's own page stay as they are.
+TEST_F(FlattenerDocument, BookmarksAndLinksLeadToTheNewPage) {
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R/Outlines 6 0 R/OpenAction[3 0 R/Fit]>>",
+       "<</Type/Pages/Count 2/Kids[3 0 R 4 0 R]/MediaBox[0 0 200 200]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 5 0 R/Resources<</ExtGState<</A<</ca 0.5>>>>>>>>",
+       "<</Type/Page/Parent 2 0 R/Annots[<</Type/Annot/Subtype/Link/Rect[0 0 9 9]/P 4 0 R"
+       "/A<</S/GoTo/D[3 0 R/XYZ 0 0 0]>>>>]>>",
+       StreamObject("", "/A gs 0 0 1 rg 10 10 40 40 re f"),
+       "<</Type/Outlines/First 7 0 R/Last 7 0 R/Count 1>>",
+       "<</Title(One)/Parent 6 0 R/Dest[3 0 R/Fit]>>"}));
+  uint32_t replaced = 0;
+  ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 1, &replaced,
+                                              nullptr, nullptr));
+  ASSERT_EQ(replaced, 1u);
+  const CosDict made = PageDict(doc, 0);
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  EXPECT_TRUE(CosObjEqual(CosDict(CosDocGetObjByID(cos, 7)).FindArray(atoms::Dest).Get(0).handle(),
+                          made.handle()));
+  const CosDict catalog(CosDocGetRoot(cos));
+  EXPECT_TRUE(CosObjEqual(catalog.FindArray(atoms::OpenAction).Get(0).handle(), made.handle()));
+  const CosDict link = PageDict(doc, 1).FindArray(atoms::Annots).Get(0).AsDict();
+  EXPECT_TRUE(
+      CosObjEqual(link.FindDict(atoms::A).FindArray(atoms::D).Get(0).handle(), made.handle()));
+  EXPECT_TRUE(CosObjEqual(link.Get(atoms::P).handle(), PageDict(doc, 1).handle()));
+  EXPECT_EQ(PDDocGetNumPages(doc), 2);
 }
 
 TEST_F(FlattenerDocument, AStopLeavesTheDocumentAsItWas) {
