@@ -412,6 +412,32 @@ TEST_F(DocumentTest, DownloadedGlyphsAreNamedByTheirText) {
   EXPECT_NE(job.output.find("/uni0069"), std::string::npos);
 }
 
+// An embedded TrueType program goes out as a Type 42 font when the job asks for that.
+TEST_F(DocumentTest, AnEmbeddedTrueTypeFontGoesOutAsType42WhenAsked) {
+  const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf";
+  const std::string program = ReadFile(path);
+  if (program.empty()) GTEST_SKIP() << path << " is not installed";
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+                    "/Resources<</Font<</F1 5 0 R>>>>>>",
+                    StreamObject("", "BT /F1 12 Tf 10 10 Td (Hi) Tj ET"),
+                    "<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/Encoding/WinAnsiEncoding"
+                    "/FirstChar 72/LastChar 105/FontDescriptor 6 0 R>>",
+                    "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontFile2 7 0 R>>",
+                    StreamObject("", program)}));
+  for (const uint16_t level : {2, 3}) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.psLevel = level;
+    job.settings.trueTypeAsType42 = 1;
+    job.Run();
+    // A full program's shaping tables are too long for one string, and are left out.
+    EXPECT_NE(job.output.find("/FontType 42 def"), std::string::npos) << level;
+    EXPECT_EQ(job.output.find("/FontType 3 def"), std::string::npos) << level;
+  }
+}
+
 void Poke(KSStm stm, const char* text) {
   KSStmWrite(text, 1, static_cast<int32_t>(strlen(text)), stm);
 }
