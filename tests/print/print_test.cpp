@@ -661,6 +661,30 @@ TEST_F(DocumentTest, ProgressIsReportedForEachSheetAndCanCancel) {
   EXPECT_EQ(progress.calls[1].current, 2);
   EXPECT_FLOAT_EQ(progress.calls[1].percent, 100.0f);
 
+  // The copies count: each sheet of each copy is told once, of all the copies' sheets.
+  progress = {};
+  Job copies(doc);
+  copies.params.progress = report;
+  copies.params.progressData = &progress;
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &copies.output);
+  copies.params.outputStream = stream;
+  const std::unique_ptr<print::PrintInterface> iface =
+      print::MakePostScriptInterface(copies.settings, copies.params);
+  print::SetCopyCount(iface->job(), 2);
+  copies.settings.printInterface = iface.get();
+  PDDocPrintPages(&copies.params);
+  KSStmClose(stream);
+  // The second copy prints the pages again, in their order.
+  const size_t first = copies.output.find("%%Page: 1 1"), again = copies.output.find("%%Page: 1 3");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_NE(again, std::string::npos);
+  ASSERT_EQ(progress.calls.size(), 4u);
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(progress.calls[size_t(i)].current, i + 1);
+    EXPECT_EQ(progress.calls[size_t(i)].total, 4);
+    EXPECT_FLOAT_EQ(progress.calls[size_t(i)].percent, 25.0f * float(i + 1));
+  }
+
   progress = {{}, 1};
   Job stopped(doc);
   stopped.params.progress = report;
