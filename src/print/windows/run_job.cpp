@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "attachments/file_system/containing.h"
-#include "document/error_log.h"
 #include "document/security/access.h"
 #include "print/job_options.h"
 #include "runtime/notifications.h"
