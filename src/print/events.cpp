@@ -52,17 +52,27 @@ Rect TrimBoxOf(PDPage page, const PageGeometry& g) {
 }
 
 // Tells the client's progress procedure that the job starts (stage 0) or that the sheet where
-// the list stands is done (stage 1); a non-zero answer cancels the job.
-void ReportProgress(int stage, bool exporting, Controller* controller, const PageList& list) {
+// the list stands, in the copy that `sheet` of the session's sheets (copies included) belongs to,
+// is done (stage 1); a non-zero answer cancels the job.
+void ReportProgress(int stage, const PrintInterface& iface, Controller* controller,
+                    const PageList& list, int32_t sheet) {
   if (!controller || !controller->params || !controller->params->progress) return;
   const PDPrintParams& params = *controller->params;
-  const int32_t total = list.sheet_count();
-  const char* name = exporting ? "ExportingProgressName" : "PrintingProgressName";
+  const ValueDict* media = PrintGetDict(iface.job(), "MediaControl", true);
+  const int32_t copies =
+      std::max(1, NumberToInt32(media ? PrintGetNumber(*media, "CopyCount", true).value_or(1) : 1));
+  const int32_t sheets = list.sheet_count();
+  const int32_t total = sheets * copies;
+  const char* name = iface.exporting() ? "ExportingProgressName" : "PrintingProgressName";
   uint16_t answer = 0;
   if (stage == 0) {
     answer = params.progress(-1, total, 1.0f, name, nullptr, params.progressData);
   } else {
-    const int32_t done = list.current() / list.slots_per_sheet() + 1;
+    // A tiled job's session prints each tile on a sheet of its own.
+    const int32_t per_copy =
+        iface.tiles.empty() ? sheets : static_cast<int32_t>(iface.tiles.size());
+    const int32_t copy = per_copy > 0 && sheet > 0 ? sheet / per_copy : 0;
+    const int32_t done = list.current() / list.slots_per_sheet() + copy * sheets + 1;
     const float percent =
         std::max(static_cast<float>(done) / static_cast<float>(total) * 100.0f, 1.0f);
     answer = params.progress(done, total, percent, name, nullptr, params.progressData);
@@ -82,7 +92,7 @@ void PrintInterface::HandleEvent(const ValueDict& event, PageList& list, Control
     Broadcast(kPDPageDirectDrawToPlatform);
   } else if (id == "EndPage") {
     if (controller) controller->target_port = nullptr;
-    ReportProgress(1, exporting_, controller, list);
+    ReportProgress(1, *this, controller, list, sheet_);
   } else if (id == "EndPrinting") {
     KSRaiseWithData(kErrInternal,
                     const_cast<char*>("Oops...premature EndPrinting event in PDDocPrintPages!"));
@@ -97,7 +107,8 @@ void PrintInterface::HandleBeginPage(const ValueDict& event, PageList& list,
   list.SeekSheet(ListSheet(sheet_number));
   const TileSheet* tile = TileOf(sheet_number);
   if (controller) controller->tile = tile;
-  if (!exporting_ && sheet_number == 0) ReportProgress(0, exporting_, controller, list);
+  sheet_ = sheet_number;
+  if (!exporting_ && sheet_number == 0) ReportProgress(0, *this, controller, list, sheet_number);
   state = 1;
   if (controller && controller->params) {
     const PDPrintParams& params = *controller->params;

@@ -9,6 +9,8 @@
 #include "print/print_interface.h"
 #include "runtime/error.h"
 #include "values/encoding/unicode.h"
+#include "values/text/text_ptr.h"
+#include "zolf/host_text.h"
 
 namespace zolf::print {
 
@@ -228,6 +230,72 @@ Matrix PagePlacement(const ValueDict& job, double page_width, double page_height
   const double x = centre ? (sheet_width - w) / 2 : 0;
   const double y = centre ? (sheet_height - h) / 2 : sheet_height - h;
   return Matrix::Scale(sx, sy) * Matrix::Translation(x, y);
+}
+
+void SetDocumentName(ValueDict& job, std::optional<std::u16string_view> name) {
+  PrintPutUnicode(*PrintGetDict(job, "DocInfo"), "Name", name.value_or(u""));
+}
+
+void SetMediaControl(ValueDict& job, bool reverse, bool collate, int32_t copies,
+                     bool prefer_device_collation) {
+  ValueDict& media = *PrintGetDict(job, "MediaControl");
+  PrintPutSwitch(media, "ReverseOrder", reverse);
+  PrintPutSwitch(media, "Collate", collate);
+  PrintPutSwitch(media, "PreferDeviceCollation", prefer_device_collation);
+  PrintPutNumber(media, "CopyCount", copies);
+  PrintPutNumber(media, "InsertBlankPagesWhenCollating", 1);
+}
+
+void SetDirectDrawing(ValueDict& job, bool on) {
+  PrintPutNumber(job, "SupportDirectDrawingToPlatform", on ? 1 : 0);
+}
+
+void SetProgress(ValueDict& job, RefCounted* client) {
+  if (!client) return;
+  client->AddRef();
+  PrintPutPointer(job, "Progress", client,
+                  [](void* held) { static_cast<RefCounted*>(held)->ReleaseRef(); });
+}
+
+void SetPDFPrint(ValueDict& job, Ref<ValueDict> pdf_print) {
+  PrintPutDict(job, "PDFPrint", std::move(pdf_print));
+}
+
+void SetAppName(ValueDict& pdf_print) { PrintPutString(pdf_print, "AppName", "Kestova"); }
+
+void SetPDFPath(ValueDict& pdf_print, std::string_view path) {
+  PrintPutString(pdf_print, "PDFPath", path);
+}
+
+void SetPageOptions(ValueDict& pdf_print, Ref<ValueDict> options) {
+  PrintPutDict(pdf_print, "PageOptions", std::move(options));
+}
+
+void SetPrintWhat(ValueDict& pdf_print, uint16_t what) {
+  std::string_view name = "DocumentAndComments";
+  if (what == kPDPrintDocument) name = "Document";
+  if (what == kPDPrintDocumentAndStamps) name = "DocumentAndStamps";
+  if (what == kPDPrintFormFieldsOnly) name = "FormFieldsOnly";
+  PrintPutString(pdf_print, "PrintWhat", name);
+}
+
+void SetTextFromAtom(KSText text, KSAtom atom) {
+  Require(text, kErrBadParameter);
+  const char* bytes = atom != KSAtomNull ? KSAtomGetString(atom) : nullptr;
+  if (!bytes) bytes = "";
+  for (std::string_view rest(bytes); !rest.empty();) {
+    if (!TakeCharacter(rest)) {
+      KSTextSetEncoded(text, bytes, PDGetHostEncoding());
+      return;
+    }
+  }
+  KSTextSetUnicode(text, bytes, kKSUTF8);
+}
+
+U16String AtomUnicode(KSAtom atom) {
+  const TextPtr text(KSTextNew());
+  SetTextFromAtom(text.get(), atom);
+  return U16String(Utf16Of(text.get()));
 }
 
 }  // namespace zolf::print

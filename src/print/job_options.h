@@ -2,11 +2,16 @@
 // copies, logical pages and printer marks, each in its sub-dictionary of the job dictionary.
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "graphics/model/geometry.h"
 #include "graphics/model/value.h"
+#include "runtime/memory.h"
+#include "zolf/atom.h"
 #include "zolf/print.h"
+#include "zolf/text.h"
 
 namespace zolf::print {
 
@@ -71,6 +76,34 @@ void SetPageScaling(vexel::ValueDict& job, bool centre, float scale, bool shrink
 // origin to its place on the sheet.
 vexel::Matrix PagePlacement(const vexel::ValueDict& job, double page_width, double page_height,
                             double sheet_width, double sheet_height);
+// "DocInfo" "Name": the document's name as the job shows it, the empty text for none.
+void SetDocumentName(vexel::ValueDict& job, std::optional<std::u16string_view> name);
+// "MediaControl": the order, collation and count of the copies, and whether the device collates
+// them; the session inserts a blank page where collated copies of an odd count meet.
+void SetMediaControl(vexel::ValueDict& job, bool reverse, bool collate, int32_t copies,
+                     bool prefer_device_collation);
+// Whether the pages may draw straight onto the platform's device
+// ("SupportDirectDrawingToPlatform").
+void SetDirectDrawing(vexel::ValueDict& job, bool on);
+// "Progress": the job's progress client, which the dictionary holds a reference of while it holds
+// the entry; nothing for none.
+void SetProgress(vexel::ValueDict& job, RefCounted* client);
+
+// The dictionary of a job for a printer that takes PDF itself ("PDFPrint"), and its entries.
+void SetPDFPrint(vexel::ValueDict& job, Ref<vexel::ValueDict> pdf_print);
+void SetAppName(vexel::ValueDict& pdf_print);
+void SetPDFPath(vexel::ValueDict& pdf_print, std::string_view path);
+void SetPageOptions(vexel::ValueDict& pdf_print, Ref<vexel::ValueDict> options);
+// "PrintWhat": what of the document prints, by the settings' print mode (kPDPrint*); an unknown
+// mode prints the document and its comments.
+void SetPrintWhat(vexel::ValueDict& pdf_print, uint16_t what);
+
+// `text` becomes the atom's string, read as UTF-8 when it is valid UTF-8, else in the host
+// encoding (as names made from 8-bit file data are).
+void SetTextFromAtom(KSText text, KSAtom atom);
+// The same as UTF-16.
+U16String AtomUnicode(KSAtom atom);
+
 // The document's XMP metadata, for a PostScript job to carry; none when it cannot be had.
 void SetDocMetadata(PrintInterface& iface, PDDoc doc);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "glyphs/font_encoding.h"
 #include "graphics/print/print_stream.h"
 #include "print/insertions.h"
 #include "print/job_options.h"
@@ -12,6 +13,10 @@
 namespace zolf::print {
 
 using namespace vexel;
+
+namespace {
+constexpr uint32_t kHostCodePage = 1252;
+}  // namespace
 
 int32_t NumberToInt32(double number) {
   constexpr double kLow = std::numeric_limits<int32_t>::min();
@@ -37,6 +42,12 @@ PrintInterface::PrintInterface(bool exporting, bool postscript, std::u16string_v
   if (!name.empty()) PrintPutUnicode(info, "Name", name);
   PrintPutString(info, "Creator", kPrintCreator);
   if (!for_user.empty()) PrintPutUnicode(info, "ForUser", for_user);
+  // The encoding in which the session sets its own lines of text (marks, labels): the host's.
+  GXEncoding* encoding = GXEncoding::NewForCodePage(kHostCodePage).Leak();
+  const PrintPointer::Release release = [](void* held) {
+    static_cast<GXEncoding*>(held)->ReleaseRef();
+  };
+  PrintPutPointer(info, "TextlineEncoding", encoding, encoding ? release : nullptr);
   PrintPutPointer(*PrintGetDict(*job_, "PageMarks"), "MarksFont", nullptr, nullptr);
   resources_ = NewPrintDict();
   PrintPutDict(*resources_, "Resources", NewPrintDict());
@@ -66,7 +77,7 @@ void PrintInterface::ResetJob(bool exporting, bool postscript,
       *PrintGetNumber(GetFeatureAvailDict(), "DeviceSupportsNormalizedPostScript");
   job_ = postscript_ || normalized == 1.0 ? CreateDefaultPrintJobParams()
                                           : CreateDefaultPrintJobParamsNonPS();
-  if (name) PrintPutUnicode(*PrintGetDict(*job_, "DocInfo"), "Name", *name);
+  if (name) SetDocumentName(*job_, name);
   PrintPutPointer(*PrintGetDict(*job_, "PageMarks"), "MarksFont", nullptr, nullptr);
   PrintPutDict(*resources_, "Resources", NewPrintDict());
   SetContentInfo(*job_, 1, -1, -1);

@@ -32,6 +32,7 @@ class PrintInterface {
   PrintInterface& operator=(const PrintInterface&) = delete;
 
   vexel::ValueDict& job() { return *job_; }
+  const vexel::ValueDict& job() const { return *job_; }
   vexel::ValueDict& page() { return *page_; }
   vexel::PrintSession& session() { return *session_; }
   bool postscript() const { return postscript_; }
@@ -86,9 +87,12 @@ class PrintInterface {
   std::unique_ptr<Insertions> insertions;
   // The sheets of a tiled job, one for each tile; empty when the job tiles no page.
   Vector<TileSheet> tiles;
-  // The sheet of the page list that the session's sheet prints; further copies repeat the tiles.
+  // The sheet of the page list that the session's sheet prints; further copies repeat the sheets
+  // or the tiles.
   int32_t ListSheet(int32_t sheet) const {
-    if (tiles.empty() || sheet < 0) return sheet;
+    if (sheet < 0) return sheet;
+    // Each further copy prints the list's sheets again.
+    if (tiles.empty()) return sheet_total > 0 ? sheet % static_cast<int32_t>(sheet_total) : sheet;
     return tiles[static_cast<size_t>(sheet) % tiles.size()].list_sheet;
   }
   const TileSheet* TileOf(int32_t sheet) const {
@@ -113,6 +117,7 @@ class PrintInterface {
   bool postscript_;
   bool exporting_;
   uint32_t last_event_kind_ = 0;  // 1 any event, 2 "EndPrinting" or "Error"
+  int32_t sheet_ = -1;            // the session's sheet being printed, copies counted
 };
 
 // A dictionary number as a 32-bit integer: truncated, saturated and asserted when out of range.

@@ -7,6 +7,7 @@
 
 #include "document/error_log.h"
 #include "document/pages/page.h"
+#include "print/job_options.h"
 #include "print/page_geometry.h"
 #include "render/page/inks.h"
 #include "runtime/error.h"
@@ -151,7 +152,8 @@ std::string_view TrapTypeName(uint8_t type) {
 
 // What the setters read of an ink, whether a document's ink record or a plate.
 struct InkValues {
-  std::string_view name;
+  KSAtom atom = KSAtomNull;
+  std::string_view name;  // the atom's string
   bool leave_out = false, to_process = false;
   float frequency = 0, angle = 0;
   uint8_t trap_type = 0;
@@ -184,7 +186,8 @@ void PutInk(ValueDict& job, const InkValues& ink) {
   } else {
     if (ink.leave_out || ink.name.empty()) return;
     made = NewPrintDict();
-    PrintPutUnicode(*made, "UName", Utf8ToUtf16(ink.name));
+    // An ink named in 8-bit bytes that are not UTF-8 has them in the host encoding.
+    PrintPutUnicode(*made, "UName", AtomUnicode(ink.atom));
     PrintPutString(*made, "Name", ink.name);
     PrintPutString(*made, "Type", "Spot");
     PrintPutSwitch(*made, "ConvertToProcess", ink.to_process);
@@ -327,7 +330,8 @@ void SetCompositeInks(ValueDict& job, std::span<const PDPageInkRec> inks, bool s
                       bool overprint_black) {
   SetColorMode(job, "Composite", spots_to_process, overprint_black);
   for (const PDPageInkRec& ink : inks) {
-    PutInk(job, {.name = AtomText(ink.colorantName),
+    PutInk(job, {.atom = ink.colorantName,
+                 .name = AtomText(ink.colorantName),
                  .leave_out = ink.emitState == 1,
                  .to_process = ink.emitState == kPDInkConvertToProcess,
                  .frequency = ink.frequency,
@@ -345,7 +349,8 @@ void SetSeparations(ValueDict& job, std::string_view mode, bool spots_to_process
   for (uint32_t i = 0; i < spec->plateCount; ++i) {
     const PDSeparationPlate* plate = spec->plates[i];
     if (!plate) continue;
-    PutInk(job, {.name = AtomText(plate->Colorant),
+    PutInk(job, {.atom = plate->Colorant,
+                 .name = AtomText(plate->Colorant),
                  .to_process = plate->EmitState == kPDInkConvertToProcess,
                  .frequency = plate->Frequency < 0 ? 80.0f : plate->Frequency,
                  .angle = plate->Angle < 0 ? 75.0f : plate->Angle,

@@ -412,6 +412,32 @@ TEST_F(DocumentTest, DownloadedGlyphsAreNamedByTheirText) {
   EXPECT_NE(job.output.find("/uni0069"), std::string::npos);
 }
 
+// An embedded TrueType program goes out as a Type 42 font when the job asks for that.
+TEST_F(DocumentTest, AnEmbeddedTrueTypeFontGoesOutAsType42WhenAsked) {
+  const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf";
+  const std::string program = ReadFile(path);
+  if (program.empty()) GTEST_SKIP() << path << " is not installed";
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+                    "/Resources<</Font<</F1 5 0 R>>>>>>",
+                    StreamObject("", "BT /F1 12 Tf 10 10 Td (Hi) Tj ET"),
+                    "<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/Encoding/WinAnsiEncoding"
+                    "/FirstChar 72/LastChar 105/FontDescriptor 6 0 R>>",
+                    "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontFile2 7 0 R>>",
+                    StreamObject("", program)}));
+  for (const uint16_t level : {2, 3}) {
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    job.settings.psLevel = level;
+    job.settings.trueTypeAsType42 = 1;
+    job.Run();
+    // A full program's shaping tables are too long for one string, and are left out.
+    EXPECT_NE(job.output.find("/FontType 42 def"), std::string::npos) << level;
+    EXPECT_EQ(job.output.find("/FontType 3 def"), std::string::npos) << level;
+  }
+}
+
 void Poke(KSStm stm, const char* text) {
   KSStmWrite(text, 1, static_cast<int32_t>(strlen(text)), stm);
 }
@@ -634,6 +660,30 @@ TEST_F(DocumentTest, ProgressIsReportedForEachSheetAndCanCancel) {
   EXPECT_EQ(progress.calls[0].text, "ExportingProgressName");
   EXPECT_EQ(progress.calls[1].current, 2);
   EXPECT_FLOAT_EQ(progress.calls[1].percent, 100.0f);
+
+  // The copies count: each sheet of each copy is told once, of all the copies' sheets.
+  progress = {};
+  Job copies(doc);
+  copies.params.progress = report;
+  copies.params.progressData = &progress;
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &copies.output);
+  copies.params.outputStream = stream;
+  const std::unique_ptr<print::PrintInterface> iface =
+      print::MakePostScriptInterface(copies.settings, copies.params);
+  print::SetCopyCount(iface->job(), 2);
+  copies.settings.printInterface = iface.get();
+  PDDocPrintPages(&copies.params);
+  KSStmClose(stream);
+  // The second copy prints the pages again, in their order.
+  const size_t first = copies.output.find("%%Page: 1 1"), again = copies.output.find("%%Page: 1 3");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_NE(again, std::string::npos);
+  ASSERT_EQ(progress.calls.size(), 4u);
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(progress.calls[size_t(i)].current, i + 1);
+    EXPECT_EQ(progress.calls[size_t(i)].total, 4);
+    EXPECT_FLOAT_EQ(progress.calls[size_t(i)].percent, 25.0f * float(i + 1));
+  }
 
   progress = {{}, 1};
   Job stopped(doc);

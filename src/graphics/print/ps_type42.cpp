@@ -22,6 +22,65 @@ struct Table {
   uint32_t tag, offset, length;
 };
 
+constexpr uint32_t Tag(const char (&text)[5]) {
+  return uint32_t{static_cast<uint8_t>(text[0])} << 24 |
+         uint32_t{static_cast<uint8_t>(text[1])} << 16 |
+         uint32_t{static_cast<uint8_t>(text[2])} << 8 | static_cast<uint8_t>(text[3]);
+}
+
+// The tables that a Type 42 font is drawn from, and those that name and map its glyphs. Shaping,
+// kerning, bitmaps and signatures are of no use to an interpreter, and often too long for one
+// string, which a table must fit in.
+constexpr uint32_t kDrawingTables[] = {Tag("OS/2"), Tag("cmap"), Tag("cvt "), Tag("fpgm"),
+                                       Tag("gasp"), Tag("glyf"), Tag("head"), Tag("hhea"),
+                                       Tag("hmtx"), Tag("loca"), Tag("maxp"), Tag("name"),
+                                       Tag("post"), Tag("prep"), Tag("vhea"), Tag("vmtx")};
+
+bool IsDrawingTable(uint32_t tag) {
+  return std::ranges::find(kDrawingTables, tag) != std::end(kDrawingTables);
+}
+
+// The program with its drawing tables alone, in their order, each on a 4-byte boundary with its
+// checksum; none when it has no other table. The directory has been checked to lie in the program.
+std::optional<Bytes> WithDrawingTablesOnly(ByteSpan program, uint16_t count) {
+  Vector<size_t> kept;  // directory entries
+  for (uint16_t i = 0; i < count; ++i) {
+    if (IsDrawingTable(U32(program, 12 + size_t{i} * 16))) kept.push_back(12 + size_t{i} * 16);
+  }
+  if (kept.size() == count) return std::nullopt;
+  Bytes out;
+  const auto put32 = [&](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  const auto put16 = [&](uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+  };
+  const auto n = static_cast<uint16_t>(kept.size());
+  uint16_t power = 1, log2 = 0;
+  while (power * 2 <= n) power *= 2, ++log2;
+  put32(U32(program, 0));
+  put16(n);
+  put16(power * 16u);
+  put16(log2);
+  put16(n * 16u - power * 16u);
+  size_t offset = 12 + size_t{n} * 16;
+  for (const size_t entry : kept) {
+    const uint32_t length = U32(program, entry + 12);
+    put32(U32(program, entry));
+    put32(U32(program, entry + 4));  // the checksum: the table's bytes are the same
+    put32(static_cast<uint32_t>(offset));
+    put32(length);
+    offset += (size_t{length} + 3) & ~size_t{3};
+  }
+  for (const size_t entry : kept) {
+    const ByteSpan table = program.subspan(U32(program, entry + 8), U32(program, entry + 12));
+    out.insert(out.end(), table.begin(), table.end());
+    while (out.size() % 4 != 0) out.push_back(0);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<Type42Program> MakeType42Program(ByteSpan program) {
@@ -38,6 +97,9 @@ std::optional<Type42Program> MakeType42Program(ByteSpan program) {
     Table table{U32(program, at), U32(program, at + 8), U32(program, at + 12)};
     if (uint64_t{table.offset} + table.length > program.size()) return std::nullopt;
     tables.push_back(table);
+  }
+  if (const std::optional<Bytes> drawing = WithDrawingTablesOnly(program, count)) {
+    return MakeType42Program(*drawing);
   }
   for (const Table& table : tables) {
     if (table.tag == 0x68656164) head = &table;  // 'head'

@@ -32,6 +32,7 @@
 #include "print/windows/gdi_record.h"
 #include "print/windows/gdi_session.h"
 #include "print/windows/print_to_dc.h"
+#include "print/windows/run_job.h"
 #include "print/windows/spooler.h"
 #include "render/page/conversions.h"
 #include "render/page/page_drawing.h"
@@ -57,6 +58,7 @@ constexpr size_t kModelUnits = 127;      // 128
 constexpr int32_t kCancelledPages = -3;  // pages printed of a cancelled job
 constexpr uint32_t kWideNamesFrom = 168;
 constexpr uint32_t kCopiesFrom = 116;
+constexpr uint32_t kDeviceContextFrom = 216;
 
 // An 8-bit text in the host encoding; a text that converts to nothing is an error.
 U16String FromHost(const char* bytes) {
@@ -490,17 +492,15 @@ struct PageReleaser {
   void operator()(PDPage page) const { PDPageRelease(page); }
 };
 
-// A document that grants printing only at low quality prints as a bitmap of this resolution.
-constexpr int32_t kLowQualityDpi = 150;
-
-// Draws the page at the low resolution and enlarges it onto the device's open page.
+// Draws the page at `dpi` and enlarges it onto the device's open page.
 void DrawAsBitmap(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix& m,
-                  PDOCContext layers, PDPageDrawFlags flags, std::optional<vexel::Rect> part) {
+                  PDOCContext layers, PDPageDrawFlags flags, std::optional<vexel::Rect> part,
+                  int32_t dpi) {
   const vexel::DeviceDescription& d = device.description();
-  const double fx = double(kLowQualityDpi) / d.dpi_x, fy = double(kLowQualityDpi) / d.dpi_y;
+  const double fx = double(dpi) / d.dpi_x, fy = double(dpi) / d.dpi_y;
   const auto low = [](int32_t n, double f) { return std::max(1, int32_t(std::ceil(n * f))); };
   vexel::DeviceDescription coarse = d;
-  coarse.dpi_x = coarse.dpi_y = kLowQualityDpi;
+  coarse.dpi_x = coarse.dpi_y = dpi;
   coarse.physical_width = low(d.physical_width, fx);
   coarse.physical_height = low(d.physical_height, fy);
   coarse.offset_x = coarse.offset_y = 0;
@@ -569,6 +569,7 @@ struct GdiJobClient {
   Vector<int32_t> pages;  // of one copy, in print order
   PDOCContext layers = nullptr;
   bool as_bitmap = false;
+  int32_t bitmap_dpi = kLowQualityDpi;
   bool gray = false;                              // the printer's colour family is gray
   std::unique_ptr<_t_PDPage, PageReleaser> page;  // of the sheet being printed
   WinPrintInterface iface;
@@ -731,7 +732,7 @@ void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
     if (part->IsNothing()) return;
   }
   if (job.as_bitmap) {
-    DrawAsBitmap(page, *s.dc->device, placement, job.layers, flags, part);
+    DrawAsBitmap(page, *s.dc->device, placement, job.layers, flags, part, job.bitmap_dpi);
   } else if (const vexel::ValueDict* f = vexel::PrintGetDict(*job.page_params, "Flattener", true)) {
     auto* flattener =
         static_cast<vexel::FlatteningPort*>(vexel::PrintGetPointer(*f, "FlatteningPort"));
@@ -824,29 +825,24 @@ Vector<TileSheet> PlanGdiTiles(const PDPrintSettings& settings, const WinPrinter
                    [&](int32_t k) { return pages[size_t(k)]; });
 }
 
-// The GDI job: the printer's names and print record made first, then the session's events
-// answered until it ends printing, the copies collated. A failure is logged in the document's log
-// before it is raised.
-void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
-  const PDPrintSettings settings = TranslateForGdi(p, s);
-  const uint32_t copies = CopyCount(p);
-  const bool collates = DeviceCapabilitiesW(s.printer.c_str(), s.port.c_str(), kDCCollate) > 0;
-  Bytes mode = JobMode(s);
-  auto& devmode = *reinterpret_cast<ZolfDevModeW*>(mode.data());
-  const uint32_t own_copies = PrinterMakesCopies(devmode, copies, collates) ? 1 : copies;
-  const AutoFreeOCContext layers(PDOCContextMakeCopyWithAutoStateChanges(
-      PDDocGetOCContext(s.doc), PDDocGetOCConfig(s.doc), atoms::Print));
+// Prints the document of a GDI job as its print interface describes it: the session's events
+// answered until it ends printing, the library's copies collated. A failure is logged in the
+// document's log before it is raised.
+void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobClient& job,
+                      const WinJob& described) {
+  const PDPrintSettings& settings = job.settings;
+  const vexel::ValueDict& params = described.iface->job();
   vexel::MemoryDevice& device = *s.dc->device;
-  GdiJobClient job{settings, s, PagesToPrint(settings, s, PDDocGetNumPages(s.doc)), layers.get()};
-  job.iface.CreateDEVNAMES(s.printer, s.driver, s.port);
-  job.iface.CreatePrintRecord(&devmode);
-  // The printer makes the copies and takes the colour that the record asks for.
-  s.dc->mode.copies = job.iface.record().copies;
-  s.dc->mode.collate = job.iface.record().collate ? 1 : 0;
-  job.as_bitmap = !IsPermitted(s.doc, kPDPermObjDoc, kPDPermOpPrintHigh) &&
-                  std::min(device.description().dpi_x, device.description().dpi_y) > kLowQualityDpi;
-  job.gray = PrinterColorFamily({s.model, &job.iface.record().devmode()},
-                                s.Caps(DeviceCap::kPlanes), s.Caps(DeviceCap::kBitsPixel)) == 0;
+  // Pages print as a bitmap at most as fine as the job asks; a coarser device draws them itself.
+  job.bitmap_dpi = NumberToInt32(*vexel::PrintGetNumber(params, "PrintAsBitmapMaxDPI"));
+  job.as_bitmap = described.iface->PrintAsBitmap() &&
+                  std::min(device.description().dpi_x, device.description().dpi_y) > job.bitmap_dpi;
+  const vexel::ValueDict& media = *vexel::PrintGetDict(params, "MediaControl");
+  const int32_t own_copies = vexel::PrintGetSwitch(media, "PreferDeviceCollation")
+                                 ? 1
+                                 : NumberToInt32(*vexel::PrintGetNumber(media, "CopyCount"));
+  const int32_t pages = NumberToInt32(
+      *vexel::PrintGetNumber(*vexel::PrintGetDict(params, "LogicalPages"), "PageCount"));
   const int32_t lowest = job.pages.empty() ? 0 : *std::ranges::min_element(job.pages);
   const int32_t highest = job.pages.empty() ? 0 : *std::ranges::max_element(job.pages);
   Broadcast(kPDDocWillPrintDocInMode, s.doc, settings.printWhat);
@@ -855,8 +851,8 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
             KSBool{settings.binaryOutput != 0});
   StartJob(s);
   job.tiles = PlanGdiTiles(settings, s, job.iface.record(), job.pages);
-  const size_t sheets = job.tiles.empty() ? job.pages.size() : job.tiles.size();
-  GdiSession session(device, static_cast<int32_t>(sheets * own_copies), &job.iface.record());
+  const int32_t sheets = job.tiles.empty() ? pages : static_cast<int32_t>(job.tiles.size());
+  GdiSession session(device, sheets * std::max(own_copies, 1), &job.iface.record());
   job.session = &session;
   const KSErrorCode error = Try([&] {
     for (Ref<const vexel::ValueDict> event = session.NextPrintEvent();
@@ -879,6 +875,38 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
     return;
   }
   EndJob(s);
+}
+
+// The GDI job: the printer's names and print record made first, then the document described to
+// the job's print interface and printed.
+void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
+  const PDPrintSettings settings = TranslateForGdi(p, s);
+  const uint32_t copies = CopyCount(p);
+  const bool collates = DeviceCapabilitiesW(s.printer.c_str(), s.port.c_str(), kDCCollate) > 0;
+  Bytes mode = JobMode(s);
+  auto& devmode = *reinterpret_cast<ZolfDevModeW*>(mode.data());
+  const bool printer_copies = PrinterMakesCopies(devmode, copies, collates);
+  const AutoFreeOCContext layers(PDOCContextMakeCopyWithAutoStateChanges(
+      PDDocGetOCContext(s.doc), PDDocGetOCConfig(s.doc), atoms::Print));
+  GdiJobClient job{settings, s, PagesToPrint(settings, s, PDDocGetNumPages(s.doc)), layers.get()};
+  job.iface.CreateDEVNAMES(s.printer, s.driver, s.port);
+  job.iface.CreatePrintRecord(&devmode);
+  // The printer makes the copies and takes the colour that the record asks for.
+  s.dc->mode.copies = job.iface.record().copies;
+  s.dc->mode.collate = job.iface.record().collate ? 1 : 0;
+  job.gray = PrinterColorFamily({s.model, &job.iface.record().devmode()},
+                                s.Caps(DeviceCap::kPlanes), s.Caps(DeviceCap::kBitsPixel)) == 0;
+  WinJob described;
+  described.doc = s.doc;
+  described.pages = job.pages;
+  described.doc_name = s.doc_name;
+  described.device_context = p.size > kDeviceContextFrom && p.deviceContext;
+  described.copies = copies;
+  described.printer_copies = printer_copies;
+  // The library's own copies are collated.
+  described.collate = !printer_copies || devmode.collate == 1;
+  described.reverse = settings.reverse != 0;
+  RunJob(described, [&](WinJob& w) { PrintGdiDocument(p, s, job, w); });
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+// The job options that the print interface's setters put in its job dictionary, as the session
+// receives them.
+#include <gtest/gtest.h>
+
+#include "glyphs/font_encoding.h"
+#include "graphics/print/print_session.h"
+#include "graphics/print/print_values.h"
+#include "print/job_options.h"
+#include "print/print_interface.h"
+#include "print/trapping.h"
+#include "runtime/error.h"
+#include "values/text/text_ptr.h"
+#include "zolf/atom.h"
+#include "zolf/print.h"
+
+namespace zolf::test {
+namespace {
+
+using namespace vexel;
+
+// Counts the references the job dictionary holds of it.
+struct Client : RefCounted {};
+
+const ValueDict& Info(print::PrintInterface& iface) {
+  return *PrintGetDict(iface.job(), "DocInfo");
+}
+
+TEST(PrintOptions, EveryJobNamesItsTextEncodingAndItsName) {
+  print::PrintInterface unnamed(false, false, u"", u"");
+  const ValueDict& info = Info(unnamed);
+  EXPECT_EQ(PrintGetString(info, "Creator"), "Zolf 16.0.0");
+  auto* encoding = static_cast<GXEncoding*>(PrintGetPointer(info, "TextlineEncoding"));
+  ASSERT_NE(encoding, nullptr);
+  EXPECT_EQ(encoding->code_page, 1252u);
+  // Held by the dictionary: it outlives every other holder.
+  const Ref<GXEncoding> held(encoding);
+  EXPECT_GE(held->ref_count(), 2u);
+
+  print::SetDocumentName(unnamed.job(), u"Plan \u00e9t\u00e9");
+  EXPECT_EQ(PrintGetUnicode(info, "Name")->text, u"Plan \u00e9t\u00e9");
+  print::SetDocumentName(unnamed.job(), std::nullopt);
+  EXPECT_EQ(PrintGetUnicode(info, "Name")->text, u"");
+  // A job without the factory's document information is refused, not filled in.
+  Ref<ValueDict> bare = NewPrintDict();
+  EXPECT_NE(Try([&] { print::SetDocumentName(*bare, u"x"); }), kNoError);
+}
+
+TEST(PrintOptions, MediaControlDirectDrawingAndProgress) {
+  Ref<ValueDict> job = CreateDefaultPrintJobParamsNonPS();
+  print::SetMediaControl(*job, true, false, 3, true);
+  const ValueDict& media = *PrintGetDict(*job, "MediaControl");
+  EXPECT_EQ(PrintGetString(media, "ReverseOrder"), "true");
+  EXPECT_EQ(PrintGetString(media, "Collate"), "false");
+  EXPECT_EQ(PrintGetString(media, "PreferDeviceCollation"), "true");
+  EXPECT_EQ(PrintGetNumber(media, "CopyCount"), 3);
+  EXPECT_EQ(PrintGetNumber(media, "InsertBlankPagesWhenCollating"), 1);
+
+  print::SetDirectDrawing(*job, true);
+  EXPECT_EQ(PrintGetNumber(*job, "SupportDirectDrawingToPlatform"), 1);
+  print::SetDirectDrawing(*job, false);
+  EXPECT_EQ(PrintGetNumber(*job, "SupportDirectDrawingToPlatform"), 0);
+
+  print::SetProgress(*job, nullptr);
+  EXPECT_FALSE(job->Find("Progress"));
+  const Ref<Client> client = MakeRef<Client>();
+  print::SetProgress(*job, client.get());
+  EXPECT_EQ(PrintGetPointer(*job, "Progress"), client.get());
+  EXPECT_EQ(client->ref_count(), 2u);
+  job = nullptr;  // the dictionary's reference goes with it
+  EXPECT_EQ(client->ref_count(), 1u);
+
+  // "MediaControl" is one of the factory's parts; a job without it raises.
+  Ref<ValueDict> bare = NewPrintDict();
+  EXPECT_NE(Try([&] { print::SetMediaControl(*bare, false, false, 1, false); }), kNoError);
+}
+
+TEST(PrintOptions, DirectPdfPrinting) {
+  Ref<ValueDict> job = CreateDefaultPrintJobParamsNonPS();
+  Ref<ValueDict> pdf = NewPrintDict();
+  print::SetAppName(*pdf);
+  print::SetPDFPath(*pdf, "/tmp/job.pdf");
+  Ref<ValueDict> options = NewPrintDict();
+  PrintPutNumber(*options, "PageBeginRange", 2);
+  print::SetPageOptions(*pdf, options);
+  print::SetPDFPrint(*job, pdf);
+  const ValueDict& put = *PrintGetDict(*job, "PDFPrint");
+  EXPECT_EQ(&put, pdf.get());
+  EXPECT_EQ(PrintGetString(put, "AppName"), "Kestova");
+  EXPECT_EQ(PrintGetString(put, "PDFPath"), "/tmp/job.pdf");
+  EXPECT_EQ(PrintGetNumber(*PrintGetDict(put, "PageOptions"), "PageBeginRange"), 2);
+
+  const struct {
+    uint16_t what;
+    const char* name;
+  } kModes[] = {{kPDPrintDocument, "Document"},
+                {kPDPrintDocumentAndComments, "DocumentAndComments"},
+                {kPDPrintDocumentAndStamps, "DocumentAndStamps"},
+                {kPDPrintFormFieldsOnly, "FormFieldsOnly"},
+                {7, "DocumentAndComments"}};
+  for (const auto& mode : kModes) {
+    print::SetPrintWhat(*pdf, mode.what);
+    EXPECT_EQ(PrintGetString(put, "PrintWhat"), mode.name) << mode.what;
+  }
+}
+
+// An atom's bytes are UTF-8 when they can be; else they are the host's, as 8-bit names in files
+// are. A spot ink's Unicode name follows the same rule.
+TEST(PrintOptions, AtomTextsAreUtf8OrHostText) {
+  EXPECT_EQ(print::AtomUnicode(KSAtomFromString("Gr\xc3\xbcn")), u"Gr\u00fcn");
+  EXPECT_EQ(print::AtomUnicode(KSAtomFromString("Gr\xfcn")), u"Gr\u00fcn");
+  EXPECT_EQ(print::AtomUnicode(KSAtomFromString("\x80uro")), u"\u20acuro");
+  EXPECT_EQ(print::AtomUnicode(KSAtomNull), u"");
+  const TextPtr text(KSTextNew());
+  KSTextSetUnicode(text.get(), u"old", kKSUTF16HostEndian);
+  print::SetTextFromAtom(text.get(), KSAtomFromString("Blau"));
+  EXPECT_EQ(Utf16Of(text.get()), u"Blau");
+
+  Ref<ValueDict> job = CreateDefaultPrintJobParams();
+  PDPageInkRec ink{};
+  ink.size = sizeof ink;
+  ink.colorantName = KSAtomFromString("Gr\xfcn");
+  ink.neutralDensity = 1;
+  print::SetCompositeInks(*job, {&ink, 1}, false, false);
+  const ValueArray& list = *PrintGetArray(*PrintGetDict(*job, "Color"), "InkList");
+  ASSERT_EQ(list.items.size(), 1u);
+  const ValueDict& spot = *std::get<Ref<const ValueDict>>(list.items[0]);
+  EXPECT_EQ(PrintGetUnicode(spot, "UName")->text, u"Gr\u00fcn");
+  EXPECT_EQ(PrintGetString(spot, "Name"), "Gr\xfcn");
+}
+
+}  // namespace
+}  // namespace zolf::test
