@@ -22,9 +22,11 @@ class FormUseScan {
   FormUseScan(ResourceTree& tree, CosDoc doc, PDOCContext layers)
       : tree_(tree), doc_(doc), layers_(layers) {}
 
-  // `contents` is a stream or an array of streams, read as one sequence.
+  // `contents` is a stream or an array of streams, read as one sequence. Without a form among
+  // its resources' XObjects no Do of it can draw one, and it is not read.
   void Run(CosValue contents, CosDict resources, int depth) {
     Require(depth <= limits::kNestedContents, kErrBadNestedContent);
+    if (!HoldsForm(resources)) return;
     const int outside = open_blocks_;
     const ScopeExit close([&] {
       for (; open_blocks_ > outside; --open_blocks_) PDOCContextPopOCMD(layers_);
@@ -74,11 +76,21 @@ class FormUseScan {
     }
   }
 
+  static bool IsForm(CosStream xobject) {
+    return xobject.Find(atoms::Subtype2).value_or(xobject.Get(atoms::Subtype)).IsName(atoms::Form);
+  }
+
+  static bool HoldsForm(CosDict resources) {
+    for (const CosEntry entry : resources.FindDict(atoms::XObject)) {
+      if (const CosStream xobject = entry.value.AsStream(); xobject && IsForm(xobject)) return true;
+    }
+    return false;
+  }
+
   void Draw(std::string_view name, CosDict resources, int depth) {
     const CosStream xobject = resources.FindDict(atoms::XObject).FindStream(name);
     if (!xobject) return;
-    const CosValue subtype = xobject.Find(atoms::Subtype2).value_or(xobject.Get(atoms::Subtype));
-    if (!subtype.IsName(atoms::Form) || !PDOCContextContentIsVisible(layers_) ||
+    if (!IsForm(xobject) || !PDOCContextContentIsVisible(layers_) ||
         !PDOCContextXObjectIsVisible(layers_, xobject.handle())) {
       return;
     }

@@ -11,7 +11,8 @@ namespace zolf::print {
 // from the page's content and, through the forms they draw, that of the printed annotations'
 // appearances, as `layers` show them (not null). What is drawn in a pattern cell, a glyph or a
 // soft mask is drawn apart and not counted. A stream that cannot be read counts what came
-// before the fault; raises what reading the page raises.
+// before the fault; raises what reading the page raises. Content whose resources hold no form
+// is not read.
 void CountPageFormUse(ResourceTree& tree, PDPage page, PDOCContext layers);
 
 }  // namespace zolf::print

@@ -73,6 +73,8 @@ void PsEmitter::ShowGlyphs(const Shape& shape, const Matrix& to_sheet, const Pai
     int64_t current_font = -1;
     Bytes codes;
     Vector<Point> origins;
+    codes.reserve(run.glyphs.size() * 2);
+    origins.reserve(run.glyphs.size());
     const auto flush = [&] {
       if (codes.empty()) return;
       out_->HexString(codes) << "[";

@@ -8,17 +8,20 @@ namespace {
 
 void AppendHex(String& out, ByteSpan bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out.reserve(out.size() + bytes.size() * 2 + bytes.size() / 32 + 2);
+  // Lines of 32 bytes, each ended, and the last one too.
+  const size_t start = out.size();
+  out.resize(start + bytes.size() * 2 + bytes.size() / 32 + 1);
+  char* at = out.data() + start;
   size_t column = 0;
   for (const uint8_t byte : bytes) {
-    out.push_back(kHex[byte >> 4]);
-    out.push_back(kHex[byte & 15]);
+    *at++ = kHex[byte >> 4];
+    *at++ = kHex[byte & 15];
     if (++column == 32) {
-      out.push_back('\n');
+      *at++ = '\n';
       column = 0;
     }
   }
-  out.push_back('\n');
+  *at = '\n';
 }
 
 // The encrypted part ends where its decrypted text closes the file (Adobe Type 1 Font Format,

@@ -2,6 +2,7 @@
 // cells and soft masks inside it.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "fonts/server/bound_font.h"
@@ -14,9 +15,16 @@ namespace zolf {
 
 // A font as Tf selects it. The widths and the binding are fetched when text is first shown.
 struct ContentFont {
+  // The text of a one-byte code, as it was first found, for ports that want the glyphs' text.
+  struct CodeText {
+    int8_t units = -1;  // -1 until found
+    std::array<char16_t, 16> text;
+  };
+
   PDFont font = nullptr;
   Ref<FontWidths> widths;
   Ref<GXBoundFont> binding;
+  std::unique_ptr<std::array<CodeText, 256>> code_texts;
 };
 
 // The decoded bytes of a content.

@@ -19,17 +19,39 @@ void CheckTextArray(std::span<const Operand> elements) {
   Require(bytes <= limits::kTextArrayBytes, kErrTooComplex);
 }
 
-void AppendUnicode(const ContentFont& font, ByteSpan codes, vexel::TextRun& run) {
+// A font's one-byte codes are translated once, the first time each is shown.
+void AppendUnicode(ContentFont& font, ByteSpan codes, vexel::TextRun& run) {
   while (!codes.empty()) {
     const uint8_t* const start = codes.data();
     const PDFontChar character = font.widths->Next(codes);
+    ContentFont::CodeText* known = nullptr;
+    if (character.length == 1) {
+      if (!font.code_texts)
+        font.code_texts = std::make_unique_for_overwrite<std::array<ContentFont::CodeText, 256>>();
+      known = &(*font.code_texts)[*start];
+      if (known->units >= 0) {
+        run.unicode.insert(run.unicode.end(), known->text.begin(),
+                           known->text.begin() + known->units);
+        run.unicode_counts.push_back(static_cast<uint16_t>(known->units));
+        continue;
+      }
+    }
     uint8_t text[32];
     int32_t size = 0;
     // A character without text is still drawn.
-    Try([&] { size = PDFontXlateToUCSEx(font.font, start, character.length, text, sizeof text); });
+    const KSErrorCode error = Try(
+        [&] { size = PDFontXlateToUCSEx(font.font, start, character.length, text, sizeof text); });
     const int32_t units = std::max(size, 0) / 2;
     for (int32_t i = 0; i < units; ++i) run.unicode.push_back(text[2 * i] << 8 | text[2 * i + 1]);
     run.unicode_counts.push_back(static_cast<uint16_t>(units));
+    // A translation that failed is tried again at the next showing.
+    if (known && error == 0 && size <= static_cast<int32_t>(sizeof text)) {
+      known->units = static_cast<int8_t>(units);
+      for (int32_t i = 0; i < units; ++i) {
+        known->text[static_cast<size_t>(i)] =
+            static_cast<char16_t>(text[2 * i] << 8 | text[2 * i + 1]);
+      }
+    }
   }
 }
 
