@@ -31,6 +31,8 @@ TEST(Paths, CoverTheirArea) {
       {Shape::Stroke(line, {10, kProjecting}), 700},
       {Shape::Stroke(line, {0}), 60},
       {Shape::Stroke(line, {.width = 1.3, .adjust = true}), 60},
+      // Adjusted edges round one by one: 46.53 to 53.47 covers rows 47 to 52.
+      {Shape::Stroke(line, {.width = 6.94, .adjust = true}), 360},
       {Shape::Stroke(corner, {10}), 800},
       {Shape::Stroke(corner, {10, kButt, LineJoin::kMiter, 1.4}), 787.5},
       {Shape::Stroke(corner, {10, kButt, LineJoin::kBevel}), 787.5},
