@@ -30,8 +30,10 @@ TEST(Paths, CoverTheirArea) {
       {Shape::Stroke(line, {10, kRound}), 600 + 25 * kPi},
       {Shape::Stroke(line, {10, kProjecting}), 700},
       {Shape::Stroke(line, {0}), 60},
-      {Shape::Stroke(line, {.width = 1.3, .adjust = true}), 60},
-      // Adjusted edges round one by one: 46.53 to 53.47 covers rows 47 to 52.
+      // Adjusted edges round one by one: 49.35 to 50.65 covers rows 49 and 50, 49.85 to 51.15
+      // row 50 alone, and 46.53 to 53.47 rows 47 to 52.
+      {Shape::Stroke(line, {.width = 1.3, .adjust = true}), 120},
+      {Shape::Stroke(Through({{20, 50.5}, {80, 50.5}}), {.width = 1.3, .adjust = true}), 60},
       {Shape::Stroke(line, {.width = 6.94, .adjust = true}), 360},
       {Shape::Stroke(corner, {10}), 800},
       {Shape::Stroke(corner, {10, kButt, LineJoin::kMiter, 1.4}), 787.5},
