@@ -204,6 +204,20 @@ Vector<Leaf> Specimens() {
   return leaves;
 }
 
+TEST(Text, AHorizontalBaselineGoesToThePixelThatHoldsIt) {
+  // The ring spans 8 pixels from its origin. Smoothed, a baseline at 30.7 puts it on rows 30 to
+  // 37; unsmoothed, it goes to the nearest row boundary, 31.
+  for (const bool smooth : {true, false}) {
+    Canvas canvas(kPage);
+    canvas->options().smooth_text = smooth;
+    canvas->Draw(Painted(TextOf(MakeRef<TestFont>(), 10, {{0, 20, 30.7}})));
+    const int first = smooth ? 30 : 31;
+    EXPECT_LT(canvas.At(24, first)[0], 128) << smooth;
+    EXPECT_EQ(canvas.At(24, first - 1)[0], 255) << smooth;
+    EXPECT_EQ(canvas.At(24, first + 8)[0], 255) << smooth;
+  }
+}
+
 TEST(RasterPort, BandsAddUpToTheWholePicture) {
   RecordingPort recorder;
   int place = 0;
