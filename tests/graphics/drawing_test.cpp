@@ -30,7 +30,11 @@ TEST(Paths, CoverTheirArea) {
       {Shape::Stroke(line, {10, kRound}), 600 + 25 * kPi},
       {Shape::Stroke(line, {10, kProjecting}), 700},
       {Shape::Stroke(line, {0}), 60},
-      {Shape::Stroke(line, {.width = 1.3, .adjust = true}), 60},
+      // Adjusted edges round one by one: 49.35 to 50.65 covers rows 49 and 50, 49.85 to 51.15
+      // row 50 alone, and 46.53 to 53.47 rows 47 to 52.
+      {Shape::Stroke(line, {.width = 1.3, .adjust = true}), 120},
+      {Shape::Stroke(Through({{20, 50.5}, {80, 50.5}}), {.width = 1.3, .adjust = true}), 60},
+      {Shape::Stroke(line, {.width = 6.94, .adjust = true}), 360},
       {Shape::Stroke(corner, {10}), 800},
       {Shape::Stroke(corner, {10, kButt, LineJoin::kMiter, 1.4}), 787.5},
       {Shape::Stroke(corner, {10, kButt, LineJoin::kBevel}), 787.5},
@@ -198,6 +202,20 @@ Vector<Leaf> Specimens() {
   for (const auto& paint : Shadings())
     leaves.push_back(Painted(disc, paint, {0.8, BlendMode::kMultiply}));
   return leaves;
+}
+
+TEST(Text, AHorizontalBaselineGoesToThePixelThatHoldsIt) {
+  // The ring spans 8 pixels from its origin. Smoothed, a baseline at 30.7 puts it on rows 30 to
+  // 37; unsmoothed, it goes to the nearest row boundary, 31.
+  for (const bool smooth : {true, false}) {
+    Canvas canvas(kPage);
+    canvas->options().smooth_text = smooth;
+    canvas->Draw(Painted(TextOf(MakeRef<TestFont>(), 10, {{0, 20, 30.7}})));
+    const int first = smooth ? 30 : 31;
+    EXPECT_LT(canvas.At(24, first)[0], 128) << smooth;
+    EXPECT_EQ(canvas.At(24, first - 1)[0], 255) << smooth;
+    EXPECT_EQ(canvas.At(24, first + 8)[0], 255) << smooth;
+  }
 }
 
 TEST(RasterPort, BandsAddUpToTheWholePicture) {

@@ -32,8 +32,17 @@ struct Place {
   uint16_t subpixel;
 };
 
+// Where a glyph goes on whole pixels: a smoothed one to the pixel that holds its origin (less
+// rounding errors), an unsmoothed one to the nearest pixel boundary.
+enum class Placing { kSubpixel, kHoldingPixel, kNearestPixel };
+constexpr double kRoundingSlack = 1.0 / 64;
+
 // The position must be a device coordinate.
-Place PlaceOf(double position, bool whole_pixels) {
+Place PlaceOf(double position, Placing placing) {
+  if (placing == Placing::kHoldingPixel) {
+    return {static_cast<int>(std::floor(position + kRoundingSlack)), 0};
+  }
+  const bool whole_pixels = placing == Placing::kNearestPixel;
   const auto steps = static_cast<int64_t>(
       std::floor(position * kSubpixels + (whole_pixels ? kSubpixels / 2.0 : 0.5)));
   const int64_t subpixel = steps & (kSubpixels - 1);
@@ -68,13 +77,17 @@ void Renderer::DrawRun(const Leaf& leaf, const TextRun& run, const Matrix& to_de
   const uint64_t strike = cache.FindStrike(source, size, TextThreshold());
   // A baseline along the pixels is put between two rows of them, where the letters are sharpest.
   const bool whole_x = !smooth || size.a == 0, whole_y = !smooth || size.b == 0;
+  const auto placing = [smooth](bool whole) {
+    if (!whole) return Placing::kSubpixel;
+    return smooth ? Placing::kHoldingPixel : Placing::kNearestPixel;
+  };
   constexpr Rect kDevice = {-IntRect::kMaxCoordinate, -IntRect::kMaxCoordinate,
                             IntRect::kMaxCoordinate, IntRect::kMaxCoordinate};
 
   for (const Glyph& glyph : run.glyphs) {
     const Point origin = to_device.Apply({glyph.x, glyph.y});
     if (!kDevice.Contains(origin)) continue;
-    const Place x = PlaceOf(origin.x, whole_x), y = PlaceOf(origin.y, whole_y);
+    const Place x = PlaceOf(origin.x, placing(whole_x)), y = PlaceOf(origin.y, placing(whole_y));
     const GlyphBitmaps::Key key = {strike, glyph.id, x.subpixel, y.subpixel};
     const GlyphBitmap* bitmap = cache.Find(key);
     if (!bitmap) {

@@ -68,6 +68,18 @@ void ScanStroke(const Path& path, const StrokeStyle& style, const Matrix& to_dev
         std::abs(style.width), {}, kStrokeTolerance / scale, to_user->MapRect(visible)};
     StrokePath(path, style, pen,
                [&](Polyline polygon, bool) { scanner.AddPolygon(polygon, to_device); });
+  } else if (style.adjust && to_device.IsRectilinear() && RunsAlongAxes(path) && width >= 1 &&
+             style.cap != LineCap::kRound && style.join != LineJoin::kRound) {
+    // Each edge of the outline moves to the nearest pixel boundary, so a line's width in pixels
+    // depends on where it lies; one thinner than a pixel keeps one whole pixel.
+    Vector<PolylineVertex> snapped;
+    StrokePath(path, style, device_pen, [&](Polyline polygon, bool) {
+      snapped.assign(polygon.begin(), polygon.end());
+      for (PolylineVertex& vertex : snapped) {
+        vertex.point = {std::floor(vertex.point.x + 0.5), std::floor(vertex.point.y + 0.5)};
+      }
+      scanner.AddPolygon(snapped);
+    });
   } else if (style.adjust && to_device.IsRectilinear() && RunsAlongAxes(path)) {
     device_pen.width = std::round(device_pen.width);
     StrokePath(SnapToGrid(path, to_device, *to_user, device_pen.width), style, device_pen, add);
