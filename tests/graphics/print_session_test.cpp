@@ -11,6 +11,7 @@
 #include "graphics/print/print_color.h"
 #include "graphics/print/print_session.h"
 #include "graphics/print/ps_cff.h"
+#include "graphics/print/ps_color_rendering.h"
 #include "graphics/print/ps_writer.h"
 #include "runtime/error.h"
 #include "support/files.h"
@@ -696,6 +697,23 @@ TEST(PrintSession, RendersCieBasedColoursByTheDestinationsDictionary) {
     EXPECT_NEAR(g2, 128, 30) << wanted;
     EXPECT_NEAR(b2, 128, 30) << wanted;
   }
+}
+
+// A rendering's PQR stage adapts nothing: each procedure leaves its component, taking the four
+// white and black points from below it.
+TEST(PrintSession, ColourRenderingsKeepTheirPqrComponents) {
+  const std::optional<String> crd =
+      ColorRenderingDictionary(*ColorSpace::Calibrated(kce::Profile::Press()));
+  ASSERT_TRUE(crd);
+  zolf::test::TempFolder folder;
+  zolf::test::WriteFile(folder / "crd.ps",
+                        std::string(crd->data(), crd->size()) +
+                            " /TransformPQR get { /p exch def (mark) [0.9505 1 1.089] [0 0 0]"
+                            " [0.9505 1 1.089] [0 0 0] 0.25 p exec == == } forall\n");
+  const auto run = zolf::test::RunCommand("gs -q -dNODISPLAY -dBATCH -dNOPAUSE -dSAFER " +
+                                          folder / "crd.ps 2>&1");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "0.25\n(mark)\n0.25\n(mark)\n0.25\n(mark)\n");
 }
 
 TEST(PrintSession, WritesEncapsulatedPostScriptOfOnePage) {

@@ -30,7 +30,7 @@ std::optional<String> ColorRenderingDictionary(const ColorSpace& destination) {
   // The job's CIE-based spaces have this white too: PQR adapts nothing.
   w << "<< /ColorRenderingType 1 /WhitePoint [0.9505 1 1.089]\n"
        " /MatrixPQR [1 0 0 0 1 0 0 0 1] /RangePQR [-0.5 2 -0.5 2 -0.5 2]\n"
-       " /TransformPQR [{4 1 roll pop pop pop pop} bind dup dup]\n"
+       " /TransformPQR [{5 1 roll pop pop pop pop} bind dup dup]\n"
        " /MatrixLMN [1.05208 0 0 0 1 0 0 0 0.91827]\n"
        " /EncodeLMN [{dup 0.008856 le {7.787 mul 0.137931 add} {0.333333 exp} ifelse} bind dup"
        " dup] /RangeLMN [0 1 0 1 0 1]\n"
