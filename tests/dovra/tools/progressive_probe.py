@@ -10,8 +10,8 @@ it does not know, a face fan it cannot walk) and says where, so that the next re
 from that bit.
 
 What the reading holds (checked on a model as a common mesh editor writes it, whose twelve
-updates build an L prism: the first eight give eight of its corners and a closed mesh after
-each update):
+updates build an L prism: the first eight give eight of its corners, and the meshes they build
+agree with the L through the sixth update, see below):
 - split position: static context over the positions so far (plain after a free escape when
   there are none); colour, specular and texture coordinate counts U16 in their own adaptive
   contexts; colours as a sign byte and four magnitudes, each in its own adaptive context; face
@@ -33,9 +33,20 @@ each update):
 - new position: a sign byte (bit 0 x, 1 y, 2 z negative) and three magnitudes, each in its own
   adaptive context, added to the split position after inverse quantisation.
 
-usage: progressive_probe.py MODEL.u3d
+Given a second model whose whole mesh is the same shape (the same mesh written without
+continuations), the probe also checks each mesh met on the way against it: a progressive mesh
+is its whole mesh with positions merged in the reverse order of the splits, so the mesh after
+each update must be the whole mesh with every position not yet split off replaced by the one it
+comes from. For the first update that fails, it lists the third positions and moved faces that
+would have passed. On the L prism the reading above builds such meshes through the sixth
+update and fails at the seventh (update 6): its bits are read to the end, but the local third
+positions must be (1, 2) with faces 0 and 4 moved, or (5, 2) with 0, 4 and 6 moved, where the
+neighbour list gives (4, 0).
+
+usage: progressive_probe.py MODEL.u3d [WHOLE.u3d]
 """
 
+import itertools
 import struct
 import sys
 
@@ -47,6 +58,7 @@ MAX_ADAPTIVE_SYMBOL = 0xFFFF
 
 MODIFIER_CHAIN = 0xFFFFFF14
 MESH_DECLARATION = 0xFFFFFF31
+BASE_MESH_CONTINUATION = 0xFFFFFF3B
 PROGRESSIVE_CONTINUATION = 0xFFFFFF3C
 
 
@@ -307,6 +319,7 @@ def read_update(reader, positions, faces, counts, quantisation):
     """Reads one resolution update into the positions and faces; returns what it printed."""
     first_bit = reader.position
     split = reader.c32(STATIC_FULL + len(positions))
+    reader.last_split = split
     if positions and split >= len(positions):
         raise Unreadable(f"split position {split} of {len(positions)}")
     new_colours = reader.c16("colour count")
@@ -343,7 +356,99 @@ def read_update(reader, positions, faces, counts, quantisation):
     )
 
 
-def probe(data, out):
+def whole_mesh(data):
+    """The first whole mesh of a model file: its positions and faces (position indices per corner)."""
+    for kind, body in all_blocks(data):
+        if kind != BASE_MESH_CONTINUATION:
+            continue
+        reader = BitReader(body)
+        reader.string()
+        reader.u32()
+        faces, positions, normals, diffuse, specular, texcoords = (reader.u32() for _ in range(6))
+        points = [tuple(reader.f32() for _ in range(3)) for _ in range(positions)]
+        for _ in range(3 * normals + 4 * (diffuse + specular) + 4 * texcoords):
+            reader.f32()
+        corners = []
+        for _ in range(faces):
+            reader.c32(1)
+            face = []
+            for _ in range(3):
+                face.append(reader.c32(STATIC_FULL + positions))
+                for count in (normals, diffuse, specular):
+                    if count:
+                        reader.c32(STATIC_FULL + count)
+                if texcoords:
+                    raise Unreadable("texture coordinates in the whole mesh")
+            corners.append(face)
+        return points, corners
+    raise Unreadable("no whole mesh in the model")
+
+
+def cyclic(face):
+    first = face.index(min(face))
+    return tuple(face[first:] + face[:first])
+
+
+class Collapse:
+    """Tells whether a mesh met on the way is the whole mesh with positions merged as the updates
+    split them: each position of the whole mesh becomes the one it was split from, until it is one
+    of the positions the mesh has, and faces that lose a corner go (both ways round kept apart)."""
+
+    def __init__(self, whole, positions, splits, grid):
+        points, self.faces = whole
+        key = lambda point: tuple(round(v / grid) for v in point)
+        decoded = {key(point): index for index, point in enumerate(positions)}
+        self.known = {i: decoded[key(point)] for i, point in enumerate(points) if key(point) in decoded}
+        self.unknown = [i for i in range(len(points)) if i not in self.known]
+        self.splits = splits
+
+    def ancestor(self, position, count):
+        while position >= count:
+            position = self.splits[position]
+        return position
+
+    def holds(self, faces, count):
+        wanted = sorted(cyclic(face) for face in faces)
+        for merged in itertools.product(range(count), repeat=len(self.unknown)):
+            place = {i: self.ancestor(p, count) for i, p in self.known.items()}
+            place.update(zip(self.unknown, merged))
+            left = [[place[p] for p in face] for face in self.faces]
+            if sorted(cyclic(face) for face in left if len(set(face)) == 3) == wanted:
+                return True
+        return False
+
+
+def check_against(whole, positions, history, grid, out):
+    """Prints, update by update, whether the mesh read so far can become the whole mesh, and for the
+    first that cannot, which third positions and moved faces would have let it."""
+    splits = [split for split, _, _ in history]
+    oracle = Collapse(whole, positions, splits, grid)
+    for update, (split, before, after) in enumerate(history):
+        count = update + 1
+        if not after:
+            out.write(f"  update {update}: no faces yet\n")
+            continue
+        if oracle.holds(after, count):
+            out.write(f"  update {update}: the mesh is one the whole mesh collapses to\n")
+            continue
+        out.write(f"  update {update}: no collapse of the whole mesh gives this mesh\n")
+        new_faces = after[len(before):]
+        around = [i for i, face in enumerate(before) if split in face]
+        neighbours = sorted({p for i in around for p in before[i] if p != split})
+        for thirds in itertools.product(neighbours, repeat=len(new_faces)):
+            made = [[thirds[k] if p not in (split, update) else p for p in face]
+                    for k, face in enumerate(new_faces)]
+            for size in range(len(around) + 1):
+                for moved in itertools.combinations(around, size):
+                    faces = [[update if p == split and i in moved else p for p in face]
+                             for i, face in enumerate(before)]
+                    if oracle.holds(faces + made, count):
+                        out.write(f"    would hold with third positions {list(thirds)}"
+                                  f" and faces {list(moved)} moved\n")
+        break
+
+
+def probe(data, out, whole=None):
     meshes = {}
     for kind, body in all_blocks(data):
         if kind == MESH_DECLARATION:
@@ -362,21 +467,31 @@ def probe(data, out):
         if not attributes & 1 or counts[4] or counts[5]:
             out.write("  normals, specular colours or texture coordinates: not read here\n")
             continue
-        positions, faces = [], []
+        positions, faces, history = [], [], []
         for update in range(start, end):
             try:
+                before = [list(face) for face in faces]
                 out.write(f"  update {update}: "
                           f"{read_update(reader, positions, faces, counts, quantisation)}\n")
+                history.append((reader.last_split, before, [list(face) for face in faces]))
             except Unreadable as fault:
                 out.write(f"  update {update}: stops at bit {reader.position}: {fault}\n")
                 break
+        if whole:
+            out.write("  against the whole mesh:\n")
+            check_against(whole, positions, history, quantisation[0], out)
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     with open(sys.argv[1], "rb") as f:
-        probe(f.read(), sys.stdout)
+        data = f.read()
+    whole = None
+    if len(sys.argv) == 3:
+        with open(sys.argv[2], "rb") as f:
+            whole = whole_mesh(f.read())
+    probe(data, sys.stdout, whole)
 
 
 if __name__ == "__main__":
