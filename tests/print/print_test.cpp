@@ -290,6 +290,31 @@ TEST_F(DocumentTest, PatternsAndGlyphsGetTheCieBasedCmykOfThePage) {
   }
 }
 
+// On a page that is flattened, Type 3 text of stencil glyphs stays text in a font of their
+// procedures, so that it can still be read; glyphs of their own colours become what they draw.
+TEST_F(DocumentTest, StencilType3TextOfAFlattenedPageStaysText) {
+  for (const bool stencil : {true, false}) {
+    const std::string glyph =
+        stencil ? "1 0 0 0 1 1 d1 0 0 1 1 re f" : "1 0 d0 0 1 0 rg 0 0 1 1 re f";
+    const PDDoc doc = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+         "/Group<</S/Transparency/CS/DeviceRGB>>"
+         "/Resources<</ExtGState<</A<</ca 0.5>>>>/Font<</T3 5 0 R>>>>>>",
+         StreamObject("", "0 0 1 rg BT /T3 20 Tf 100 100 Td (a) Tj ET /A gs 10 10 50 50 re f"),
+         "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/FirstChar 97"
+         "/LastChar 97/Widths[1]/Encoding<</Differences[97/a]>>/CharProcs<</a 6 0 R>>>>",
+         StreamObject("", glyph)}));
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    EXPECT_EQ(job.Run(), 1);
+    const std::string& ps = job.output;
+    EXPECT_NE(ps.find("%%VRXFlattenerSettings"), std::string::npos);
+    EXPECT_EQ(ps.find("/BuildGlyph") != std::string::npos, stencil) << stencil;
+    EXPECT_EQ(ps.find("xyshow") != std::string::npos, stencil) << stencil;
+  }
+}
+
 TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
   // A wide page, blue in its top right corner; it takes fewer tiles turned.
   const PDDoc doc =
