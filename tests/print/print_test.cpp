@@ -37,6 +37,7 @@
 #include "zolf/file.h"
 #include "zolf/hft.h"
 #include "zolf/permissions.h"
+#include "zolf/preferences.h"
 #include "zolf/print.h"
 #include "zolf/stream.h"
 #include "zolf/text.h"
@@ -938,6 +939,38 @@ TEST_F(DocumentTest, EpsPreviewCarriesThePageAsAPaletteImageAndAMask) {
   EXPECT_EQ(static_cast<uint8_t>(tiff[mask + (300 - 30) * 25 + 30 / 8]) & (0x80 >> (30 % 8)),
             0x80 >> (30 % 8));
   EXPECT_EQ(static_cast<uint8_t>(tiff[mask + 20 * 25 + 150 / 8]), 0);
+}
+
+// The preview is smoothed as the host's preference asks: a half-point line is gray, not black.
+TEST_F(DocumentTest, EpsPreviewIsSmoothedByThePreference) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Contents 4 0 R>>",
+                    StreamObject("", "0 g 100.25 0 0.5 100 re f")}));
+  const int16_t kept = PDPrefGetAntialiasLevel();
+  for (const int16_t level : {0, 0x13}) {
+    PDPrefSetAntialiasLevel(level);
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    settings.outputMode = kPDOutputEPSPreview;
+    std::string out;
+    ZolfPrintDocParams params{};
+    params.size = sizeof params;
+    params.emitToPostScript = 1;
+    params.settings = &settings;
+    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &out);
+    params.outputStream = stream;
+    ZolfPrintDoc(doc, &params);
+    KSStmClose(stream);
+    ASSERT_GT(out.size(), 32u);
+    const std::string tiff = out.substr(Le32(out, 20));
+    const uint32_t first = Le32(tiff, 4);
+    const uint32_t rows = Le32(tiff, first + 2 + 12 * 6 + 8);
+    const auto pixel = static_cast<uint8_t>(tiff[rows + 50 * 200 + 100]);
+    EXPECT_EQ(pixel == 0, level == 0) << level;  // 0 is black in the cube
+    EXPECT_NE(pixel, 215);                       // and 215 white
+  }
+  PDPrefSetAntialiasLevel(kept);
 }
 
 TEST_F(DocumentTest, MarksStandAroundTheTrimAndBleedBoxes) {
