@@ -6,7 +6,9 @@
 
 #include "demo.h"
 #include "zolf/atom.h"
+#include "zolf/draw.h"
 #include "zolf/permissions.h"
+#include "zolf/preferences.h"
 #include "zolf/print.h"
 
 /* The library's defaults for a settings record, as zolf/print.h documents them. */
@@ -87,6 +89,8 @@ int RunPs(const Options* options) {
   settings.numRanges = 1;
   settings.psLevel = level;
   settings.binaryOutput = options->binary;
+  // The preview is a picture for the screen: its text and lines smoothed as a viewer shows them.
+  if (options->preview) PDPrefSetAntialiasLevel(kPDSmoothText | kPDSmoothLineArt);
   settings.outputMode = !options->eps      ? kPDOutputPostScript
                         : options->preview ? kPDOutputEPSPreview
                                            : kPDOutputEPS;

@@ -5,6 +5,7 @@
 
 #include "print/page_geometry.h"
 #include "render/page/content_drawing.h"
+#include "render/page/draw_options.h"
 #include "runtime/atoms.h"
 #include "runtime/containers.h"
 #include "runtime/error.h"
@@ -13,6 +14,7 @@
 #include "zolf/draw.h"
 #include "zolf/file.h"
 #include "zolf/page.h"
+#include "zolf/preferences.h"
 
 namespace zolf::print {
 namespace {
@@ -145,15 +147,20 @@ Vector<uint8_t> DrawPreview(PDPage page, uint32_t& width, uint32_t& height, ptrd
                              KSDoubleToFixed(m.d), KSDoubleToFixed(m.e), KSDoubleToFixed(m.f)};
   const KSFixedRect destination{0, KSDoubleToFixed(h), KSDoubleToFixed(w), 0};
   const PDPageDrawFlags flags = kPDDrawErase | kPDDrawAnnots | kPDDrawForPrinting;
+  // Smoothed as the screen is, by the host's preference.
+  const auto level = static_cast<uint32_t>(PDPrefGetAntialiasLevel());
+  const PDSmoothFlags smoothing = ((level & kAntialiasText) ? kPDSmoothText : 0) |
+                                  ((level & kAntialiasLineArt) ? kPDSmoothLineArt : 0) |
+                                  ((level & kAntialiasImages) ? kPDSmoothImage : 0);
   const int32_t size =
-      PDPageDrawContentsToMemory(page, flags, &matrix, nullptr, 0, atoms::DeviceRGB, 8,
+      PDPageDrawContentsToMemory(page, flags, &matrix, nullptr, smoothing, atoms::DeviceRGB, 8,
                                  &destination, nullptr, 0, nullptr, nullptr);
   Vector<uint8_t> pixels(static_cast<size_t>(size), 255);
   // A page whose content ends in an error shows what was drawn, as its PostScript does; the
   // error goes to the document's log.
   const KSErrorCode error = Try([&] {
-    PDPageDrawContentsToMemory(page, flags, &matrix, nullptr, 0, atoms::DeviceRGB, 8, &destination,
-                               pixels.data(), size, nullptr, nullptr);
+    PDPageDrawContentsToMemory(page, flags, &matrix, nullptr, smoothing, atoms::DeviceRGB, 8,
+                               &destination, pixels.data(), size, nullptr, nullptr);
   });
   if (error == kErrNoMemory || error == kErrBadParameter) Raise(error);
   if (error) PDDrawErrorFilter(PDPageGetDoc(page), error, nullptr);

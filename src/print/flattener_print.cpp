@@ -32,12 +32,13 @@ float TilesAlong(double length, uint32_t size) {
 std::recursive_mutex print_lock;
 
 // What a flattening port on the way to PostScript runs its leaves through: patterns and Type 3
-// text as what they draw, the patterns kept reached by the colour segments, and gray RGB on the
+// text as what they draw (stencil text in one colour stays text, which the PostScript port
+// writes as a font), the patterns kept reached by the colour segments, and gray RGB on the
 // black ink when the job asks for it.
 void InstallFlatteningPipeline(vexel::PrintPort& port, bool gray_to_black) {
   const Ref<vexel::ColorPipeline> pipeline = vexel::ColorPipeline::New();
   pipeline->AppendSegment(vexel::CreatePatternDecoderSegment(true, true));
-  pipeline->AppendSegment(vexel::CreateType3FontUnrollSegment());
+  pipeline->AppendSegment(vexel::CreateType3FontUnrollSegment(true));
   pipeline->AppendSegment(vexel::CreatePatternCollectorSegment());
   if (gray_to_black) pipeline->AppendSegment(MakeRef<RGBGrayToKSegment>());
   port.InstallPipeline(pipeline);

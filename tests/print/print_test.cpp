@@ -37,6 +37,7 @@
 #include "zolf/file.h"
 #include "zolf/hft.h"
 #include "zolf/permissions.h"
+#include "zolf/preferences.h"
 #include "zolf/print.h"
 #include "zolf/stream.h"
 #include "zolf/text.h"
@@ -287,6 +288,31 @@ TEST_F(DocumentTest, PatternsAndGlyphsGetTheCieBasedCmykOfThePage) {
     EXPECT_LT(defined, ps.find("makepattern"));
     EXPECT_LT(defined, ps.find("xyshow"));
     EXPECT_EQ(ps.find("ZolfSpaces /ZC1"), std::string::npos);
+  }
+}
+
+// On a page that is flattened, Type 3 text of stencil glyphs stays text in a font of their
+// procedures, so that it can still be read; glyphs of their own colours become what they draw.
+TEST_F(DocumentTest, StencilType3TextOfAFlattenedPageStaysText) {
+  for (const bool stencil : {true, false}) {
+    const std::string glyph =
+        stencil ? "1 0 0 0 1 1 d1 0 0 1 1 re f" : "1 0 d0 0 1 0 rg 0 0 1 1 re f";
+    const PDDoc doc = Open(MakePdf(
+        {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+         "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+         "/Group<</S/Transparency/CS/DeviceRGB>>"
+         "/Resources<</ExtGState<</A<</ca 0.5>>>>/Font<</T3 5 0 R>>>>>>",
+         StreamObject("", "0 0 1 rg BT /T3 20 Tf 100 100 Td (a) Tj ET /A gs 10 10 50 50 re f"),
+         "<</Type/Font/Subtype/Type3/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]/FirstChar 97"
+         "/LastChar 97/Widths[1]/Encoding<</Differences[97/a]>>/CharProcs<</a 6 0 R>>>>",
+         StreamObject("", glyph)}));
+    Job job(doc);
+    job.range = {0, 0, kPDPrintAllPages};
+    EXPECT_EQ(job.Run(), 1);
+    const std::string& ps = job.output;
+    EXPECT_NE(ps.find("%%VRXFlattenerSettings"), std::string::npos);
+    EXPECT_EQ(ps.find("/BuildGlyph") != std::string::npos, stencil) << stencil;
+    EXPECT_EQ(ps.find("xyshow") != std::string::npos, stencil) << stencil;
   }
 }
 
@@ -963,6 +989,38 @@ TEST_F(DocumentTest, EpsPreviewCarriesThePageAsAPaletteImageAndAMask) {
   EXPECT_EQ(static_cast<uint8_t>(tiff[mask + (300 - 30) * 25 + 30 / 8]) & (0x80 >> (30 % 8)),
             0x80 >> (30 % 8));
   EXPECT_EQ(static_cast<uint8_t>(tiff[mask + 20 * 25 + 150 / 8]), 0);
+}
+
+// The preview is smoothed as the host's preference asks: a half-point line is gray, not black.
+TEST_F(DocumentTest, EpsPreviewIsSmoothedByThePreference) {
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Contents 4 0 R>>",
+                    StreamObject("", "0 g 100.25 0 0.5 100 re f")}));
+  const int16_t kept = PDPrefGetAntialiasLevel();
+  for (const int16_t level : {0, 0x13}) {
+    PDPrefSetAntialiasLevel(level);
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    settings.outputMode = kPDOutputEPSPreview;
+    std::string out;
+    ZolfPrintDocParams params{};
+    params.size = sizeof params;
+    params.emitToPostScript = 1;
+    params.settings = &settings;
+    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &out);
+    params.outputStream = stream;
+    ZolfPrintDoc(doc, &params);
+    KSStmClose(stream);
+    ASSERT_GT(out.size(), 32u);
+    const std::string tiff = out.substr(Le32(out, 20));
+    const uint32_t first = Le32(tiff, 4);
+    const uint32_t rows = Le32(tiff, first + 2 + 12 * 6 + 8);
+    const auto pixel = static_cast<uint8_t>(tiff[rows + 50 * 200 + 100]);
+    EXPECT_EQ(pixel == 0, level == 0) << level;  // 0 is black in the cube
+    EXPECT_NE(pixel, 215);                       // and 215 white
+  }
+  PDPrefSetAntialiasLevel(kept);
 }
 
 TEST_F(DocumentTest, MarksStandAroundTheTrimAndBleedBoxes) {

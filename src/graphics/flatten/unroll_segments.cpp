@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "graphics/flatten/flattening_port.h"
 #include "graphics/ports/recording_port.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
@@ -150,14 +151,50 @@ bool IsType3Text(const Leaf& leaf) {
                      [](const TextRun& run) { return run.source && run.source->HasProcedures(); });
 }
 
+// Whether a procedure draws only what a target takes as it is: no transparency, overprint,
+// pattern or text of its own.
+bool DrawsPlainly(const Ref<const Group>& content) {
+  GraphicIterator iterator(content);
+  for (auto step = iterator.Next(); step != GraphicIterator::Step::kDone; step = iterator.Next()) {
+    if (step == GraphicIterator::Step::kWaiting) return false;
+    if (step == GraphicIterator::Step::kBeginGroup) {
+      if (NeedsFlattening(iterator.group().attributes())) return false;
+    } else if (step == GraphicIterator::Step::kLeaf) {
+      const Leaf& leaf = iterator.leaf();
+      if (!leaf.shape || leaf.shape->kind() == ShapeKind::kText || NeedsFlattening(leaf, false) ||
+          (leaf.paint && !leaf.paint->As<ConstantPaint>())) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Text of stencil glyphs in one colour, whose procedures draw plainly.
+bool IsPlainStencilText(const Leaf& text) {
+  if (!text.paint->As<ConstantPaint>()) return false;
+  for (const TextRun& run : text.shape->runs()) {
+    for (const Glyph& glyph : run.glyphs) {
+      const GlyphProcedure procedure = run.source->Procedure(glyph.id);
+      if (procedure.content && (!procedure.is_stencil || !DrawsPlainly(procedure.content))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 class Type3FontUnrollSegment final : public ColorSegment {
  public:
+  explicit Type3FontUnrollSegment(bool keeps_stencil_text)
+      : keeps_stencil_text_(keeps_stencil_text) {}
+
   Ref<const Paint> Map(const Paint&) const override { return nullptr; }
 
   // The glyphs meet their backdrop as one object, as they do when drawn.
   bool Unroll(const Leaf& text, const ColorPipeline& pipeline, Port& into,
               int depth) const override {
-    if (!IsType3Text(text)) return false;
+    if (!IsType3Text(text) || (keeps_stencil_text_ && IsPlainStencilText(text))) return false;
     const int open = into.open_groups();
     const ScopeExit end([&] { into.EndGroupsDownTo(open); });
     if (!BeginAsOneObject(text, into)) return true;
@@ -176,6 +213,9 @@ class Type3FontUnrollSegment final : public ColorSegment {
     }
     return true;
   }
+
+ private:
+  const bool keeps_stencil_text_;
 };
 
 class PatternCollectorSegment final : public ColorSegment {
@@ -260,6 +300,11 @@ Ref<const ColorSegment> CreatePatternCollectorSegment() {
   return MakeRef<PatternCollectorSegment>();
 }
 
-Ref<const ColorSegment> CreateType3FontUnrollSegment() { return MakeRef<Type3FontUnrollSegment>(); }
+Ref<const ColorSegment> CreateType3FontUnrollSegment() {
+  return CreateType3FontUnrollSegment(false);
+}
+Ref<const ColorSegment> CreateType3FontUnrollSegment(bool keeps_stencil_text) {
+  return MakeRef<Type3FontUnrollSegment>(keeps_stencil_text);
+}
 
 }  // namespace zolf::vexel

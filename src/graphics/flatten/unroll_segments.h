@@ -17,7 +17,10 @@ Ref<const ColorSegment> CreatePatternDecoderSegment(bool decode_tiling, bool dec
 Ref<const ColorSegment> CreatePatternCollectorSegment();
 
 // Type 3 text filled with a colour or a pattern becomes what its glyph procedures draw, each
-// under its glyph's matrix.
+// under its glyph's matrix. With `keeps_stencil_text`, for a target that writes glyph procedures
+// as fonts, text of stencil glyphs filled with one colour stays text (and so stays readable)
+// where its procedures draw nothing that needs flattening.
 Ref<const ColorSegment> CreateType3FontUnrollSegment();
+Ref<const ColorSegment> CreateType3FontUnrollSegment(bool keeps_stencil_text);
 
 }  // namespace zolf::vexel

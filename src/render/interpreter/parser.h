@@ -86,8 +86,13 @@ class IPParser : public KSAlloc {
   void SkipUnknownOperator(std::string_view keyword);
   // The detail must be followed by a zero byte.
   void Report(KSErrorCode code, std::string_view detail, Audience audience = Audience::kEveryone);
+  // A name that a form's or pattern's own resources lack is looked up where it is drawn, as
+  // files made before forms carried resources of their own expect (readers at large do the same).
   CosValue LookupResource(KSAtom category, std::string_view name) const {
-    return resources_.FindDict(category).Get(name);
+    for (const IPParser* run = this; run; run = run->parent_) {
+      if (CosValue found = run->resources_.FindDict(category).Get(name)) return found;
+    }
+    return {};
   }
   ResourceScope Scope() const { return {params_.doc, resources_, *colors_}; }
   bool CapturesText() const { return context_.sink != nullptr; }

@@ -1,6 +1,10 @@
 // The text-showing operators (ISO 32000-1, 9.4.3): from strings to positioned glyphs.
 
+#include "fonts/encoding_record.h"
+#include "fonts/font.h"
 #include "fonts/translation.h"
+#include "glyphs/encodings.h"
+#include "glyphs/glyph_names.h"
 #include "render/interpreter/parser.h"
 #include "render/interpreter/text_measures.h"
 #include "runtime/atoms.h"
@@ -19,6 +23,15 @@ void CheckTextArray(std::span<const Operand> elements) {
   Require(bytes <= limits::kTextArrayBytes, kErrTooComplex);
 }
 
+// The character that a simple font's code names, where the code's text is not PDFDocEncoding's
+// (a Greek letter's name, say), which would otherwise give the code itself; 0 units if none.
+size_t NamedUnicode(PDFont font, const uint8_t* code, int32_t length, std::span<char16_t> out) {
+  if (length != 1 || font->IsType0() || PDFontHasToUnicode(font)) return 0;
+  const PDEncodingRec* record = PDFontGetEncodingRec(font);
+  if (!record || !record->names[*code] || record->pdf_doc_codes[*code] != kNoCode) return 0;
+  return GlyphNameToUTF16(record->names[*code], out);
+}
+
 // A font's one-byte codes are translated once, the first time each is shown.
 void AppendUnicode(ContentFont& font, ByteSpan codes, vexel::TextRun& run) {
   while (!codes.empty()) {
@@ -35,6 +48,16 @@ void AppendUnicode(ContentFont& font, ByteSpan codes, vexel::TextRun& run) {
         run.unicode_counts.push_back(static_cast<uint16_t>(known->units));
         continue;
       }
+    }
+    char16_t named[8];
+    if (const size_t units = NamedUnicode(font.font, start, character.length, named)) {
+      run.unicode.insert(run.unicode.end(), named, named + units);
+      run.unicode_counts.push_back(static_cast<uint16_t>(units));
+      if (known) {
+        known->units = static_cast<int8_t>(units);
+        std::copy_n(named, units, known->text.begin());
+      }
+      continue;
     }
     uint8_t text[32];
     int32_t size = 0;

@@ -134,6 +134,22 @@ TEST_F(Painting, FormsAndCellsWithoutResourcesTakeThoseOfWhatInvokesThem) {
   EXPECT_EQ(reports, Codes{});
 }
 
+// Its own names win; one that its resources lack is found where the form is drawn.
+TEST_F(Painting, AFormFindsWhatItsOwnResourcesLackWhereItIsDrawn) {
+  const auto image = [](const std::string& rgb) {
+    return Stream(
+        "/Subtype/Image/Width 1/Height 1/BitsPerComponent 8/ColorSpace/DeviceRGB"
+        "/Filter/ASCIIHexDecode",
+        rgb + ">");
+  };
+  Draw("/X Do", "/XObject<</X 1 0 R/I 2 0 R/J 2 0 R>>",
+       {Form("/Resources<</XObject<</I 3 0 R>>>>",
+             "q 50 0 0 100 0 0 cm /I Do Q q 50 0 0 100 50 0 cm /J Do Q"),
+        image("FF0000"), image("0000FF")});
+  EXPECT_EQ(ColorsAt({{25, 25}, {75, 25}}), "004 400");
+  EXPECT_EQ(reports, Codes{});
+}
+
 TEST_F(Painting, ARotatedFormIsClippedToItsBox) {
   Draw("1 0 0 rg /X Do 0 0 5 5 re f", "/XObject<</X 1 0 R>>",
        {Stream("/Subtype/Form/BBox[0 0 30 30]/Matrix[1 1 -1 1 50 0]",

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "graphics/ports/recording_port.h"
 #include "render/interpreter/content_fixture.h"
 #include "render/interpreter/text_sink.h"
 
@@ -62,6 +63,25 @@ TEST_F(Text, ThePenFollowsTheTextState) {
     MakePage("BT /F 10 Tf " + content + " ET");
     EXPECT_EQ(Capture(), expected) << content;
   }
+}
+
+// The text that drawn glyphs carry: a name that PDFDocEncoding lacks still tells its character.
+TEST_F(Text, DrawnGlyphsCarryTheTextTheirNamesTell) {
+  MakePage("BT /G 10 Tf (ABC) Tj ET",
+           "/Font<</G<</Type/Font/Subtype/Type1/BaseFont/Helvetica"
+           "/Encoding<</Differences[65/Alpha/B/g36]>>>>>>");
+  params.emit_unicode = true;
+  vexel::RecordingPort port;
+  DrawContent(params, port);
+  std::u16string text;
+  vexel::GraphicIterator walk(port.Finish());
+  for (auto step = walk.Next(); step != vexel::GraphicIterator::Step::kDone; step = walk.Next()) {
+    if (step != vexel::GraphicIterator::Step::kLeaf) continue;
+    for (const vexel::TextRun& run : walk.leaf().shape->runs()) {
+      text.append(run.unicode.begin(), run.unicode.end());
+    }
+  }
+  EXPECT_EQ(text, u"\u0391BC");
 }
 
 TEST_F(Text, VerticalTextRunsDownwards) {
