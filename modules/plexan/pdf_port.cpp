@@ -65,7 +65,6 @@ bool IsPlainImage(VexelImage image) {
          IsWritableSpace(info.space) && info.width > 0 && info.height > 0;
 }
 
-constexpr const char* kColorOperators[3] = {"g", "rg", "k"};
 // The lengths that an element's dash holds.
 constexpr uint32_t kMaxDashes = 11;
 
@@ -77,6 +76,9 @@ KSFixed Fixed(double value) {
 // The width of the blank glyph at code 0 of each outline font, in glyph space.
 constexpr double kBlankWidth = 0.5;
 constexpr const char* kDeviceSpaces[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
+// What a text run's state sets: its size and its render mode.
+constexpr uint32_t kTextSizeSet = 0x8;
+constexpr uint32_t kTextRenderModeSet = 0x4;
 
 std::string CodeHex(uint8_t code) {
   char text[3];
@@ -161,19 +163,36 @@ Resources::FontChunk& Resources::NewChunk(uint64_t key) {
   chunk.font = NewDict(cos_, true);
   chunk.char_procs = NewDict(cos_);
   chunk.differences = NewArray(cos_);
+  chunk.widths = NewArray(cos_);
   Append(chunk.differences, NewInteger(cos_, 0));
   // Code 0 is a blank glyph that text never shows. Text extraction sizes a Type 3 font's words by
   // the first glyph with a width, taking it for an average one of half the em: this one is.
   Put(chunk.char_procs, "g0", NewStream(cos_, "0.5 0 d0\n", NewNull()));
   Append(chunk.differences, NewName(cos_, "g0"));
-  chunk.widths[0] = kBlankWidth;
+  Append(chunk.widths, NewDouble(cos_, kBlankWidth));
+  // What text elements read of the font as they are made: its kind, matrix, codes and widths,
+  // which grow with each glyph. Commit adds its box, descriptor and Unicode.
+  const CosObj font = chunk.font;
+  Put(font, "Type", NewName(cos_, "Font"));
+  Put(font, "Subtype", NewName(cos_, "Type3"));
+  const CosObj matrix = NewArray(cos_);
+  for (const int value : {1, 0, 0, 1, 0, 0}) Append(matrix, NewInteger(cos_, value));
+  Put(font, "FontMatrix", matrix);
+  Put(font, "CharProcs", chunk.char_procs);
+  const CosObj encoding = NewDict(cos_);
+  Put(encoding, "Differences", chunk.differences);
+  Put(font, "Encoding", encoding);
+  Put(font, "FirstChar", NewInteger(cos_, 0));
+  Put(font, "LastChar", NewInteger(cos_, 0));
+  Put(font, "Widths", chunk.widths);
+  Put(font, "Resources", NewDict(cos_));
   chunks_by_source_[key].push_back(chunks_.size() - 1);
   return chunk;
 }
 
 // A glyph's code in a font of outlines: each font takes 255 glyphs of one source, from code 1.
 Resources::FontChunk& Resources::ChunkFor(VexelGlyphSource source, uint32_t glyph, bool flipped,
-                                          uint8_t& code) {
+                                          double advance, uint8_t& code) {
   const uint64_t key = Tree().glyphSourceIdentity(source) * 2 + (flipped ? 1 : 0);
   for (const size_t at : chunks_by_source_[key]) {
     const auto found = chunks_[at].codes.find(glyph);
@@ -199,7 +218,8 @@ Resources::FontChunk& Resources::ChunkFor(VexelGlyphSource source, uint32_t glyp
   }
   std::string procedure = "0 0 d0\n";
   double box[4];
-  if (Bounds(outline, box)) {
+  const bool has_box = Bounds(outline, box);
+  if (has_box) {
     if (!into.has_box) {
       into.x0 = box[0], into.y0 = box[1], into.x1 = box[2], into.y1 = box[3];
       into.has_box = true;
@@ -212,6 +232,9 @@ Resources::FontChunk& Resources::ChunkFor(VexelGlyphSource source, uint32_t glyp
   const std::string name = "g" + std::to_string(code);
   Put(into.char_procs, name.c_str(), NewStream(cos_, procedure, NewNull()));
   Append(into.differences, NewName(cos_, name.c_str()));
+  if (!(advance > 0)) advance = has_box ? std::max(0.0, box[2]) : 0;
+  Append(into.widths, NewDouble(cos_, advance));
+  Put(into.font, "LastChar", NewInteger(cos_, code));
   return into;
 }
 
@@ -253,8 +276,6 @@ void Resources::Commit() {
   committed_ = true;
   for (FontChunk& chunk : chunks_) {
     const CosObj font = chunk.font;
-    Put(font, "Type", NewName(cos_, "Font"));
-    Put(font, "Subtype", NewName(cos_, "Type3"));
     // Text extraction takes a Type 3 font's ascent and descent from its box: a standard font's
     // own keep the lines of text where they were.
     double box[4] = {0, 0, 0, 0};
@@ -282,21 +303,6 @@ void Resources::Commit() {
         NewDouble(cos_, chunk.metrics ? chunk.metrics->second : box[1] * 1000));
     Put(descriptor, "ItalicAngle", NewInteger(cos_, 0));
     Put(font, "FontDescriptor", descriptor);
-    Put(font, "FontMatrix", numbers({1, 0, 0, 1, 0, 0}));
-    Put(font, "CharProcs", chunk.char_procs);
-    const CosObj encoding = NewDict(cos_);
-    Put(encoding, "Differences", chunk.differences);
-    Put(font, "Encoding", encoding);
-    Put(font, "FirstChar", NewInteger(cos_, 0));
-    Put(font, "LastChar", NewInteger(cos_, static_cast<int32_t>(chunk.codes.size())));
-    std::vector<double> widths(chunk.codes.size() + 1, 0.0);
-    for (const auto& [code, width] : chunk.widths) {
-      if (code < widths.size()) widths[code] = width;
-    }
-    const CosObj width_array = NewArray(cos_);
-    for (const double width : widths) Append(width_array, NewDouble(cos_, width));
-    Put(font, "Widths", width_array);
-    Put(font, "Resources", NewDict(cos_));
     if (!chunk.text.empty()) {
       std::string map =
           "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
@@ -462,14 +468,7 @@ void PdfPagePort::Draw(const VexelLeafRec& leaf) {
   }
   const VexelMatrix to_page = Concat(leaf.matrix, enclosing);
   if (leaf.shapeKind == kVexelShapeText && !leaf.stroke) {
-    TextForm form(resources_, doc_);
-    form.WriteColor(leaf);
-    for (uint32_t r = 0; r < leaf.runCount; ++r) {
-      form.WriteText(leaf.runs[r], to_page, leaf.invisible);
-    }
-    const double m[6] = {to_page.a, to_page.b, to_page.c, to_page.d, to_page.e, to_page.f};
-    const elements::Owned<PDEForm> placed(elements::FormFromCosObj(form.Finish(), m));
-    Add(placed.element());
+    DrawText(leaf, to_page);
     return;
   }
   // A path, or the outline of stroked text, which is filled.
@@ -536,119 +535,86 @@ void PdfPagePort::WritePage() {
   Put(page_, "Resources", resources);
 }
 
-// --- Text, through the stream writer ---
+// --- Text ---
 
-void TextForm::WriteColor(const VexelLeafRec& leaf) {
-  const VexelColorSpace space = leaf.space;
-  const bool device = IsDeviceSpace(space);
-  if (!device) out_ += "/" + SpaceName(space) + " cs ";
-  for (int c = 0; c < Tree().spaceComponents(space); ++c) Number(out_, leaf.color[c]);
-  out_ += device ? kColorOperators[Tree().spaceFamily(space)] : "scn";
-  out_ += '\n';
-}
-
-const std::string& TextForm::SpaceName(VexelColorSpace space) {
-  std::string& name = space_names_[space];
-  if (name.empty()) {
-    const CosObj object = resources_.SpaceObject(space);
-    name = "CS" + std::to_string(++named_spaces_);
-    if (!color_spaces_) color_spaces_ = NewDict(doc_);
-    Put(color_spaces_, name.c_str(), object);
+PDEFont PdfPagePort::Font(const Resources::FontChunk& chunk) {
+  auto found = fonts_.find(&chunk);
+  if (found == fonts_.end()) {
+    found = fonts_.emplace(&chunk, elements::Owned<PDEFont>(elements::FontFromCosObj(chunk.font)))
+                .first;
   }
-  return name;
+  return found->second.get();
 }
 
-void TextForm::Use(const Resources::FontChunk& chunk) {
-  if (!fonts_used_.insert(chunk.name).second) return;
-  if (!fonts_) fonts_ = NewDict(doc_);
-  Put(fonts_, chunk.name.c_str(), chunk.font);
-}
-
-void TextForm::Cover(double x, double y) {
-  if (!has_box_) {
-    box_[0] = box_[2] = x, box_[1] = box_[3] = y;
-    has_box_ = true;
-  }
-  box_[0] = std::min(box_[0], x), box_[2] = std::max(box_[2], x);
-  box_[1] = std::min(box_[1], y), box_[3] = std::max(box_[3], y);
-}
-
-void TextForm::WriteText(const VexelTextRun& run, const VexelMatrix& shape_to_page,
-                         bool invisible) {
-  const VexelMatrix linear{run.matrix.a, run.matrix.b, run.matrix.c, run.matrix.d, 0, 0};
-  const VexelMatrix page_linear{
-      shape_to_page.a, shape_to_page.b, shape_to_page.c, shape_to_page.d, 0, 0};
-  const bool flipped = Determinant(Concat(linear, page_linear)) < 0;
-  // Each glyph's text: its share of the run's Unicode, when the run has it.
-  size_t unit = 0;
-  const bool has_text = run.unicodeCounts != nullptr;
-  out_ += invisible ? "BT\n3 Tr\n" : "BT\n";
-  const Resources::FontChunk* current = nullptr;
-  const double det = Determinant(linear);
-  for (uint32_t i = 0; i < run.glyphCount; ++i) {
-    uint8_t code = 0;
-    Resources::FontChunk& chunk = resources_.ChunkFor(run.source, run.glyphs[i].id, flipped, code);
-    Use(chunk);
-    if (has_text) {
-      const size_t count = run.unicodeCounts[i];
-      if (unit + count <= run.unicodeLength && count > 0 && !chunk.text.contains(code)) {
-        chunk.text[code] = std::u16string(run.unicode + unit, run.unicode + unit + count);
-      }
-      unit += count;
-    }
-    // A glyph's width is how far the next one stands, as glyph space measures it.
-    if (!chunk.widths.contains(code)) {
-      double width = 0;
+void PdfPagePort::DrawText(const VexelLeafRec& leaf, const VexelMatrix& to_page) {
+  elements::DefaultGState defaults;
+  defaults.state.fill = ColorSpec(leaf);
+  PDETextState text_state{};
+  text_state.flags = kTextSizeSet | kTextRenderModeSet;
+  text_state.render_mode = leaf.invisible ? 3 : 0;  // text that is only there to be found
+  text_state.font_size = Fixed(1);
+  text_state.h_scale = Fixed(100);
+  const VexelMatrix page_linear{to_page.a, to_page.b, to_page.c, to_page.d, 0, 0};
+  const elements::Owned<PDEText> text(elements::NewText());
+  std::vector<PDEGlyphDescription> glyphs;
+  for (uint32_t r = 0; r < leaf.runCount; ++r) {
+    const VexelTextRun& run = leaf.runs[r];
+    const VexelMatrix linear{run.matrix.a, run.matrix.b, run.matrix.c, run.matrix.d, 0, 0};
+    const bool flipped = Determinant(Concat(linear, page_linear)) < 0;
+    // Glyph space to the page, without the glyph's origin.
+    VexelMatrix glyph_to_page = Concat(linear, page_linear);
+    if (flipped) glyph_to_page = Concat(VexelMatrix{1, 0, 0, -1, 0, 0}, glyph_to_page);
+    const double det = Determinant(linear);
+    // Each glyph's text: its share of the run's Unicode, when the run has it.
+    size_t unit = 0;
+    const bool has_text = run.unicodeCounts != nullptr;
+    const Resources::FontChunk* current = nullptr;
+    KSDoubleMatrix first{};
+    // The glyphs of one font, each placed on the page by its own origin: a run of the element.
+    const auto flush = [&] {
+      if (glyphs.empty()) return;
+      PDEGlyphRun positioned{glyphs.data(), static_cast<uint32_t>(glyphs.size()), nullptr, 0};
+      elements::AddGlyphs(text.get(), positioned, Font(*current), defaults.state, text_state,
+                          first);
+      glyphs.clear();
+    };
+    for (uint32_t i = 0; i < run.glyphCount; ++i) {
+      // A glyph's advance is how far the next one stands, as glyph space measures it.
+      double advance = 0;
       if (i + 1 < run.glyphCount && det != 0 && !run.vertical) {
         const double dx = run.glyphs[i + 1].x - run.glyphs[i].x;
         const double dy = run.glyphs[i + 1].y - run.glyphs[i].y;
-        width = (linear.d * dx - linear.c * dy) / det;
+        advance = (linear.d * dx - linear.c * dy) / det;
       }
-      if (width <= 0) {
-        const std::vector<VexelPathNode> outline = GlyphOutline(run.source, run.glyphs[i].id);
-        double box[4];
-        if (Bounds(outline, box)) width = std::max(0.0, box[2]);
-      }
-      chunk.widths[code] = width;
-    }
-    if (&chunk != current) {
-      out_ += "/" + chunk.name + " 1 Tf\n";
-      current = &chunk;
-    }
-    VexelMatrix m{run.matrix.a, run.matrix.b,    run.matrix.c,
-                  run.matrix.d, run.glyphs[i].x, run.glyphs[i].y};
-    if (flipped) m = Concat(VexelMatrix{1, 0, 0, -1, 0, 0}, m);
-    for (const double value : {m.a, m.b, m.c, m.d, m.e, m.f}) Number(out_, value);
-    out_ += "Tm <" + CodeHex(code) + "> Tj\n";
-    // The form's box holds the glyph's origin and, through the glyph's matrix, its font's box.
-    Cover(m.e, m.f);
-    if (chunk.has_box) {
-      for (const double x : {chunk.x0, chunk.x1}) {
-        for (const double y : {chunk.y0, chunk.y1}) {
-          Cover(m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f);
+      uint8_t code = 0;
+      Resources::FontChunk& chunk =
+          resources_.ChunkFor(run.source, run.glyphs[i].id, flipped, advance, code);
+      if (has_text) {
+        const size_t count = run.unicodeCounts[i];
+        if (unit + count <= run.unicodeLength && count > 0 && !chunk.text.contains(code)) {
+          chunk.text[code] = std::u16string(run.unicode + unit, run.unicode + unit + count);
         }
+        unit += count;
       }
+      const double x = run.glyphs[i].x, y = run.glyphs[i].y;
+      const float page_x = static_cast<float>(x * to_page.a + y * to_page.c + to_page.e);
+      const float page_y = static_cast<float>(x * to_page.b + y * to_page.d + to_page.f);
+      // An origin at the page's own origin reads as a glyph without a position: it starts a run.
+      if (&chunk != current || (page_x == 0 && page_y == 0)) {
+        flush();
+        current = &chunk;
+        first = {glyph_to_page.a, glyph_to_page.b, glyph_to_page.c,
+                 glyph_to_page.d, page_x,          page_y};
+      }
+      PDEGlyphDescription glyph{};
+      glyph.glyph_id = code;
+      glyph.x_position = page_x;
+      glyph.y_position = page_y;
+      glyphs.push_back(glyph);
     }
+    flush();
   }
-  out_ += "ET\n";
-}
-
-CosObj TextForm::Finish() {
-  const CosObj dict = NewDict(doc_);
-  Put(dict, "Type", NewName(doc_, "XObject"));
-  Put(dict, "Subtype", NewName(doc_, "Form"));
-  // A unit beyond the glyphs, so that no edge of theirs is cut by rounding.
-  const CosObj box = NewArray(doc_);
-  for (const double value : {box_[0] - 1, box_[1] - 1, box_[2] + 1, box_[3] + 1}) {
-    Append(box, NewDouble(doc_, value));
-  }
-  Put(dict, "BBox", box);
-  const CosObj resources = NewDict(doc_);
-  if (fonts_) Put(resources, "Font", fonts_);
-  if (color_spaces_) Put(resources, "ColorSpace", color_spaces_);
-  Put(dict, "Resources", resources);
-  Put(dict, "Filter", NewName(doc_, "FlateDecode"));
-  return NewStream(doc_, out_, dict);
+  Add(text.element());
 }
 
 }  // namespace plexan

@@ -8,7 +8,6 @@
 #include <deque>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,8 @@
 namespace plexan {
 
 // What the pages of one run share: the fonts of outlines, which gather glyphs page after page and
-// are completed once, at the end.
+// are completed once, at the end. A font's widths are known from the time each glyph is added, so
+// that text elements over it are placed by them as they are drawn.
 class Resources {
  public:
   explicit Resources(CosDoc cos) : cos_(cos) {}
@@ -26,9 +26,9 @@ class Resources {
     CosObj font = 0;  // indirect; filled in by Commit
     CosObj char_procs = 0;
     CosObj differences = 0;
+    CosObj widths = 0;                  // advances in glyph space, from code 0
     std::map<uint32_t, uint8_t> codes;  // glyph to code
     std::map<uint8_t, std::u16string> text;
-    std::map<uint8_t, double> widths;  // advances, in glyph space
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool has_box = false;
     std::optional<std::pair<double, double>> metrics;  // ascent and descent of a standard font
@@ -42,8 +42,10 @@ class Resources {
   CosDoc cos() const { return cos_; }
   // The object of a colour space that is not a device space, made once for all pages.
   CosObj SpaceObject(VexelColorSpace space);
-  // The font that holds the glyph of a source, which makes its procedure on first use.
-  FontChunk& ChunkFor(VexelGlyphSource source, uint32_t glyph, bool flipped, uint8_t& code);
+  // The font that holds the glyph of a source, which makes its procedure and takes its advance
+  // (in glyph space; none: the right edge of its outline) on first use.
+  FontChunk& ChunkFor(VexelGlyphSource source, uint32_t glyph, bool flipped, double advance,
+                      uint8_t& code);
   void Commit();
 
  private:
@@ -54,34 +56,6 @@ class Resources {
   std::map<uint64_t, std::vector<size_t>> chunks_by_source_;
   std::deque<FontChunk> chunks_;  // stays where it is as it grows
   bool committed_ = false;
-};
-
-// The stream writer that text still goes through: the content of a form that holds one text's
-// runs, and the fonts and colour spaces that it names. Elements cannot carry that text yet, as
-// its fonts are completed only when the run ends.
-class TextForm {
- public:
-  TextForm(Resources& resources, CosDoc doc) : resources_(resources), doc_(doc) {}
-
-  void WriteColor(const VexelLeafRec& leaf);
-  void WriteText(const VexelTextRun& run, const VexelMatrix& shape_to_page, bool invisible);
-  // The form, an indirect stream whose box holds every glyph it shows.
-  CosObj Finish();
-
- private:
-  const std::string& SpaceName(VexelColorSpace space);
-  void Use(const Resources::FontChunk& chunk);
-  void Cover(double x, double y);
-
-  Resources& resources_;
-  CosDoc doc_;
-  std::string out_;
-  CosObj color_spaces_ = 0, fonts_ = 0;
-  std::map<VexelColorSpace, std::string> space_names_;
-  std::set<std::string> fonts_used_;  // by name, in the form's /Font
-  int named_spaces_ = 0;
-  double box_[4] = {0, 0, 0, 0};
-  bool has_box_ = false;
 };
 
 class PdfPagePort {
@@ -115,12 +89,16 @@ class PdfPagePort {
   // Adds the element last, under the open groups' clip.
   void Add(PDEElement element);
   CosObj ImageStream(VexelImage image);
+  // A text leaf's runs as runs of one text element over the fonts of outlines.
+  void DrawText(const VexelLeafRec& leaf, const VexelMatrix& to_page);
+  PDEFont Font(const Resources::FontChunk& chunk);
 
   Resources& resources_;
   CosDoc doc_;
   CosObj page_;
   elements::Owned<PDEContent> content_;
   std::map<VexelColorSpace, elements::Owned<PDEColorSpace>> spaces_;
+  std::map<const Resources::FontChunk*, elements::Owned<PDEFont>> fonts_;
   std::vector<Level> levels_;
 };
 

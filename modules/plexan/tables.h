@@ -13,6 +13,7 @@
 #include "zolf/content_images.h"
 #include "zolf/content_objects.h"
 #include "zolf/content_path.h"
+#include "zolf/content_text.h"
 #include "zolf/content_writer.h"
 #include "zolf/cos.h"
 #include "zolf/display_tree.h"
@@ -124,6 +125,19 @@ inline void ClipAddLast(PDEClip clip, PDEElement element) {
   const int32_t count = Entry<int32_t (*)(PDEClip)>(kContentReadTable, 34)(clip);
   Entry<void (*)(PDEClip, int32_t, PDEElement)>(kContentWriteTable, 24)(clip, count - 1, element);
 }
+inline PDEText NewText() { return Entry<PDEText (*)()>(kContentWriteTable, 16)(); }
+inline PDEFont FontFromCosObj(CosObj font) {
+  return Entry<PDEFont (*)(const CosObj*)>(kContentWriteTable, 35)(&font);
+}
+// Positioned glyphs of `font` as a run at the end of `text`, under the text matrix.
+inline void AddGlyphs(PDEText text, const PDEGlyphRun& glyphs, PDEFont font,
+                      const PDEGraphicState& state, const PDETextState& text_state,
+                      const KSDoubleMatrix& matrix) {
+  Entry<void (*)(PDEText, uint32_t, int32_t, const PDEGlyphRun*, PDEFont, const PDEGraphicState*,
+                 uint32_t, const PDETextState*, uint32_t, const KSDoubleMatrix*)>(
+      kContentWriteTable, 163)(text, kPDETextByRun, INT32_MAX, &glyphs, font, &state, sizeof state,
+                               &text_state, sizeof text_state, &matrix);
+}
 inline PDEClip NewClip() { return Entry<PDEClip (*)()>(kContentWriteTable, 26)(); }
 inline PDEColorSpace SpaceFromName(KSAtom family) {
   return Entry<PDEColorSpace (*)(KSAtom)>(kContentWriteTable, 37)(family);
@@ -140,10 +154,6 @@ inline PDEImage ImageFromCosObj(CosObj image, const double matrix[6]) {
 }
 inline void SetMatrix(PDEElement element, const double matrix[6]) {
   Entry<void (*)(PDEElement, const double*)>(kContentWriteTable, 165)(element, matrix);
-}
-inline PDEForm FormFromCosObj(CosObj form, const double matrix[6]) {
-  return Entry<PDEForm (*)(const CosObj*, const CosObj*, const double*)>(kContentWriteTable, 166)(
-      &form, nullptr, matrix);
 }
 // Segments as 32-bit floats: each operator, then its operands.
 inline void SetPathData(PDEPath path, const std::vector<float>& items) {

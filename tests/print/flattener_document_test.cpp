@@ -22,6 +22,8 @@
 #include "support/files.h"
 #include "zolf/annot.h"
 #include "zolf/atom.h"
+#include "zolf/content_elements.h"
+#include "zolf/content_text.h"
 #include "zolf/hft.h"
 #include "zolf/page.h"
 
@@ -55,21 +57,17 @@ class FlattenerDocument : public DocumentTest {
     PDPageRelease(page);
     return dict;
   }
-  // The page's text: the forms that hold it, their content and their fonts.
+  // The page's text: its content, and the fonts that the page names.
   struct PageText {
     std::string content;
     std::vector<CosDict> fonts;
   };
   static PageText TextOf(const CosDict& page) {
     PageText text;
-    for (const auto& [name, value] : page.FindDict(atoms::Resources).FindDict(atoms::XObject)) {
-      const CosStream form = value.AsStream();
-      if (!form.HasName(atoms::Subtype, atoms::Form)) continue;
-      const Bytes data = form.ReadAll();
-      text.content.append(reinterpret_cast<const char*>(data.data()), data.size());
-      for (const auto& [font_name, font] : form.FindDict(atoms::Resources).FindDict(atoms::Font)) {
-        text.fonts.emplace_back(font);
-      }
+    const Bytes data = page.FindStream(atoms::Contents).ReadAll();
+    text.content.assign(reinterpret_cast<const char*>(data.data()), data.size());
+    for (const auto& [name, font] : page.FindDict(atoms::Resources).FindDict(atoms::Font)) {
+      text.fonts.emplace_back(font);
     }
     return text;
   }
@@ -530,19 +528,19 @@ TEST_F(FlattenerDocument, ThePdfPortWritesPathsTextAndImages) {
   const std::string content = ContentOf(page);
   EXPECT_NE(content.find("1 0 0 rg"), std::string::npos) << content;
   EXPECT_EQ(content.find("0.5"), std::string::npos) << content;
-  // The path, the form of the text and the image, in the order drawn.
+  // The path, the text and the image, in the order drawn: the text is text of the page itself.
+  const size_t path_at = content.find("\nf\n"), text_at = content.find("BT"),
+               image_at = content.find(" Do");
+  EXPECT_LT(path_at, text_at) << content;
+  EXPECT_LT(text_at, image_at) << content;
   const CosDict xobjects = page.FindDict(atoms::Resources).FindDict(atoms::XObject);
-  std::vector<std::string> drawn;
-  for (size_t at = content.find(" Do"); at != std::string::npos; at = content.find(" Do", at + 1)) {
-    const size_t name = content.rfind('/', at) + 1;
-    const CosStream xobject = xobjects.FindStream(content.substr(name, at - name).c_str());
-    drawn.emplace_back(xobject.HasName(atoms::Subtype, atoms::Form) ? "form" : "image");
+  for (const auto& [name, xobject] : xobjects) {
+    EXPECT_FALSE(xobject.AsStream().HasName(atoms::Subtype, atoms::Form)) << content;
   }
-  EXPECT_EQ(drawn, (std::vector<std::string>{"form", "image"})) << content;
-  EXPECT_LT(content.find("\nf\n"), content.find(" Do")) << content;
   const PageText words = TextOf(page);
   EXPECT_NE(words.content.find("3 Tr"), std::string::npos) << words.content;
-  EXPECT_NE(words.content.find("<01> Tj"), std::string::npos) << words.content;
+  // The second glyph follows the first by its width: one string shows both.
+  EXPECT_NE(words.content.find("(\\001\\002)Tj"), std::string::npos) << words.content;
   ASSERT_EQ(words.fonts.size(), 1u);
   const CosDict font = words.fonts[0];
   EXPECT_TRUE(font.HasName(atoms::Subtype, atoms::Type3));
@@ -553,6 +551,38 @@ TEST_F(FlattenerDocument, ThePdfPortWritesPathsTextAndImages) {
   EXPECT_EQ(widths.Get(0).AsNumber(), 0.5);
   EXPECT_NEAR(widths.Get(1).AsNumber().value_or(0), 7.0 / 12, 1e-3);
   EXPECT_EQ(font.Get(atoms::LastChar).AsInt(), 2);
+}
+
+// A font of outlines gains glyphs leaf after leaf: text is placed by the widths that its font has
+// when the page is written, those of the glyphs added after its first text too.
+TEST_F(FlattenerDocument, ThePdfPortPlacesTextByTheWidthsOfLaterGlyphs) {
+  using namespace vexel;
+  DirectPdfPort direct(Open(Pages()));
+  Port& port = direct.port();
+  const Ref<const GlyphSource> font = MakeRef<vexel::test::TestFont>();
+  port.Draw(vexel::test::Painted(vexel::test::TextOf(font, 12, {{7, 30, 30}, {8, 37, 30}}),
+                                 Paint::Gray(0)));
+  port.Draw(vexel::test::Painted(
+      vexel::test::TextOf(font, 12, {{7, 30, 60}, {9, 37, 60}, {8, 45, 60}}), Paint::Gray(0)));
+  const CosDict page = direct.Finish();
+  const CosObj contents = page.Get(atoms::Contents).handle();
+  const CosObj resources = page.Get(atoms::Resources).handle();
+  PDEContent content = PDEContentCreateFromCosObj(&contents, &resources);
+  std::vector<std::pair<double, double>> origins;
+  for (int32_t e = 0; e < PDEContentGetNumElems(content); ++e) {
+    const auto text = reinterpret_cast<PDEText>(PDEContentGetElem(content, e));
+    if (PDEObjectGetType(reinterpret_cast<PDEObject>(text)) != kPDEText) continue;
+    for (int32_t c = 0; c < PDETextGetNumChars(text); ++c) {
+      KSFixedMatrix m;
+      PDETextGetTextMatrix(text, kPDETextByChar, c, &m);
+      origins.emplace_back(std::round(KSFixedToFloat(m.h) * 100) / 100,
+                           std::round(KSFixedToFloat(m.v) * 100) / 100);
+    }
+  }
+  PDERelease(reinterpret_cast<PDEObject>(content));
+  EXPECT_EQ(origins, (std::vector<std::pair<double, double>>{
+                         {30, 30}, {37, 30}, {30, 60}, {37, 60}, {45, 60}}))
+      << ContentOf(page);
 }
 
 // Each leaf carries the clips of the groups around it and its matrix to the page; a stroke
