@@ -416,21 +416,29 @@ TEST_F(DocumentTest, TilesALargePageOnSheetsOfThePrintersPage) {
   }
 }
 
+constexpr const char* kDejaVuLight = "/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf";
+
+// A page showing "Hi" in an embedded TrueType program without a ToUnicode map; empty when the
+// program is not installed.
+std::string HiInEmbeddedTrueType() {
+  const std::string program = ReadFile(kDejaVuLight);
+  if (program.empty()) return {};
+  return MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                  "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
+                  "/Resources<</Font<</F1 5 0 R>>>>>>",
+                  StreamObject("", "BT /F1 12 Tf 10 10 Td (Hi) Tj ET"),
+                  "<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/Encoding/WinAnsiEncoding"
+                  "/FirstChar 72/LastChar 105/FontDescriptor 6 0 R>>",
+                  "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontFile2 7 0 R>>",
+                  StreamObject("", program)});
+}
+
 // A reader of the PostScript finds the page's words: a downloaded glyph is named by the text
 // that the font's encoding gives its code, the font having no ToUnicode map.
 TEST_F(DocumentTest, DownloadedGlyphsAreNamedByTheirText) {
-  const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf";
-  const std::string program = ReadFile(path);
-  if (program.empty()) GTEST_SKIP() << path << " is not installed";
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
-                    "/Resources<</Font<</F1 5 0 R>>>>>>",
-                    StreamObject("", "BT /F1 12 Tf 10 10 Td (Hi) Tj ET"),
-                    "<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/Encoding/WinAnsiEncoding"
-                    "/FirstChar 72/LastChar 105/FontDescriptor 6 0 R>>",
-                    "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontFile2 7 0 R>>",
-                    StreamObject("", program)}));
+  const std::string file = HiInEmbeddedTrueType();
+  if (file.empty()) GTEST_SKIP() << kDejaVuLight << " is not installed";
+  const PDDoc doc = Open(file);
   Job job(doc);
   job.range = {0, 0, kPDPrintAllPages};
   EXPECT_EQ(job.Run(), 1);
@@ -440,18 +448,9 @@ TEST_F(DocumentTest, DownloadedGlyphsAreNamedByTheirText) {
 
 // An embedded TrueType program goes out as a Type 42 font when the job asks for that.
 TEST_F(DocumentTest, AnEmbeddedTrueTypeFontGoesOutAsType42WhenAsked) {
-  const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf";
-  const std::string program = ReadFile(path);
-  if (program.empty()) GTEST_SKIP() << path << " is not installed";
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 300]/Contents 4 0 R"
-                    "/Resources<</Font<</F1 5 0 R>>>>>>",
-                    StreamObject("", "BT /F1 12 Tf 10 10 Td (Hi) Tj ET"),
-                    "<</Type/Font/Subtype/TrueType/BaseFont/DejaVuSans/Encoding/WinAnsiEncoding"
-                    "/FirstChar 72/LastChar 105/FontDescriptor 6 0 R>>",
-                    "<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32/FontFile2 7 0 R>>",
-                    StreamObject("", program)}));
+  const std::string file = HiInEmbeddedTrueType();
+  if (file.empty()) GTEST_SKIP() << kDejaVuLight << " is not installed";
+  const PDDoc doc = Open(file);
   for (const uint16_t level : {2, 3}) {
     Job job(doc);
     job.range = {0, 0, kPDPrintAllPages};
