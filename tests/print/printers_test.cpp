@@ -188,6 +188,18 @@ class PrinterTest : public DocumentTest {
     p.annots = 1;
     return p;
   }
+  // Prints the document on the printer with the settings into the folder's out.pnm and reads it
+  // back, expecting the pages printed.
+  std::string PrintWith(PDDoc doc, const char* printer, PDPrintSettings& settings, uint32_t pages) {
+    const std::string out = printers_ / "out.pnm";
+    ZolfPrintDocParams p = Params(printer);
+    p.outputFile = out.c_str();
+    p.settings = &settings;
+    std::filesystem::remove(out);
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, pages);
+    return Read(out);
+  }
 
   TempFolder printers_;
 };
@@ -562,7 +574,6 @@ TEST_F(PrinterTest, APageThatKeepsItsMediaTakesThePaperTurnedToItsWay) {
                     StreamObject("",
                                  "1 0 0 rg 0 0 72 72 re f 0 0 1 rg 72 0 72 72 re f "
                                  "/H gs 0 1 0 rg 0 0 1 1 re f")}));
-  const std::string out = printers_ / "out.pnm";
   using Sizes = std::vector<std::pair<int, int>>;
   for (const bool keep : {true, false}) {
     SCOPED_TRACE(keep);
@@ -570,13 +581,7 @@ TEST_F(PrinterTest, APageThatKeepsItsMediaTakesThePaperTurnedToItsWay) {
     print::SetDefaults(settings);
     settings.keepMedia = keep;
     settings.autoRotate = 1;
-    ZolfPrintDocParams p = Params("tall");
-    p.outputFile = out.c_str();
-    p.settings = &settings;
-    std::filesystem::remove(out);
-    ZolfPrintDoc(doc, &p);
-    EXPECT_EQ(p.pagesPrinted, 1u);
-    const std::string data = Read(out);
+    const std::string data = PrintWith(doc, "tall", settings, 1);
     EXPECT_EQ(PageSizes(data), (keep ? Sizes{{20, 10}} : Sizes{{10, 20}}));
     // Turned onto the tall paper, the page's middle row crosses one colour only.
     EXPECT_EQ(MiddleRow(data), keep ? "rrrrrrrrrrbbbbbbbbbb" : "rrrrrrrrrr");
@@ -591,19 +596,12 @@ TEST_F(PrinterTest, ACustomProfileIsTheSpaceThatTransparencyBlendsIn) {
       {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 72 72]>>",
        "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Resources<</ExtGState<</H<</ca 0.5>>>>>>>>",
        StreamObject("", "0 0 1 rg 0 0 72 72 re f /H gs 1 0 0 rg 0 0 72 72 re f")}));
-  const std::string out = printers_ / "out.pnm";
   const auto middle = [&](const char* profile) {
     PDPrintSettings settings;
     print::SetDefaults(settings);
     settings.customProfile = profile != nullptr;
     if (profile) std::snprintf(settings.customProfileName, 256, "%s", profile);
-    ZolfPrintDocParams p = Params("raster");
-    p.outputFile = out.c_str();
-    p.settings = &settings;
-    std::filesystem::remove(out);
-    ZolfPrintDoc(doc, &p);
-    EXPECT_EQ(p.pagesPrinted, 1u);
-    const std::string data = Read(out);
+    const std::string data = PrintWith(doc, "raster", settings, 1);
     const size_t at = data.find("P6\n10 10\n255\n") + 13 + (5 * 10 + 5) * 3;
     return std::vector<int>{uint8_t(data.at(at)), uint8_t(data.at(at + 1)),
                             uint8_t(data.at(at + 2))};
@@ -649,13 +647,7 @@ TEST_F(PrinterTest, AJobThatTilesPrintsALargePageOnSheetsOfItsTiles) {
     layout.pageScale = 100;
     settings.tilingMode = c.mode;
     settings.pageLayout = &layout;
-    ZolfPrintDocParams p = Params("small");
-    p.outputFile = out.c_str();
-    p.settings = &settings;
-    std::filesystem::remove(out);
-    ZolfPrintDoc(doc, &p);
-    EXPECT_EQ(p.pagesPrinted, 2u);
-    const std::string data = Read(out);
+    const std::string data = PrintWith(doc, "small", settings, 2);
     std::vector<std::string> rows;
     for (size_t at = 0; (at = data.find("P6\n", at)) != data.npos; at += 3) {
       rows.push_back(MiddleRow(data.substr(at)));
@@ -664,7 +656,7 @@ TEST_F(PrinterTest, AJobThatTilesPrintsALargePageOnSheetsOfItsTiles) {
     // A tile scale beyond what a float holds is refused.
     if (c.mode == 0) continue;
     layout.tileScale = 1e300;
-    EXPECT_RAISES(kErrNumberOutOfRange, ZolfPrintDoc(doc, &p));
+    EXPECT_RAISES(kErrNumberOutOfRange, PrintWith(doc, "small", settings, 0));
   }
 }
 
