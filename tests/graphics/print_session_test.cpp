@@ -7,6 +7,7 @@
 #include "glyphs/face.h"
 #include "glyphs/font_set.h"
 #include "glyphs/program_font.h"
+#include "graphics/print/marks_label.h"
 #include "graphics/print/ppd_file.h"
 #include "graphics/print/print_color.h"
 #include "graphics/print/print_session.h"
@@ -119,13 +120,7 @@ class ProgramGlyphs final : public GlyphSource {
  public:
   explicit ProgramGlyphs(Ref<GXFontDict> font) : font_(std::move(font)) {}
   void AppendOutline(uint32_t glyph, Path& path) const override {
-    font_->Outline(glyph).Walk([&](OutlineVerb verb, std::span<const KSFloatPoint> points) {
-      const auto at = [&](size_t i) { return Point{points[i].x, points[i].y}; };
-      if (verb == OutlineVerb::kMove) path.MoveTo(at(0));
-      if (verb == OutlineVerb::kLine) path.LineTo(at(0));
-      if (verb == OutlineVerb::kCurve) path.CurveTo(at(0), at(1), at(2));
-      if (verb == OutlineVerb::kClose) path.Close();
-    });
+    AppendGlyphOutline(*font_, glyph, path);
   }
   const GXFontDict* font() const override { return font_.get(); }
 

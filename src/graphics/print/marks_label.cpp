@@ -6,14 +6,18 @@
 
 namespace zolf::vexel {
 
-void MarksGlyphs::AppendOutline(uint32_t glyph, Path& path) const {
-  font_->Outline(glyph).Walk([&](OutlineVerb verb, std::span<const KSFloatPoint> points) {
+void AppendGlyphOutline(const GXFontDict& font, uint32_t glyph, Path& path) {
+  font.Outline(glyph).Walk([&](OutlineVerb verb, std::span<const KSFloatPoint> points) {
     const auto at = [&](size_t i) { return Point{points[i].x, points[i].y}; };
     if (verb == OutlineVerb::kMove) path.MoveTo(at(0));
     if (verb == OutlineVerb::kLine) path.LineTo(at(0));
     if (verb == OutlineVerb::kCurve) path.CurveTo(at(0), at(1), at(2));
     if (verb == OutlineVerb::kClose) path.Close();
   });
+}
+
+void MarksGlyphs::AppendOutline(uint32_t glyph, Path& path) const {
+  AppendGlyphOutline(*font_, glyph, path);
 }
 
 std::optional<Leaf> MarksGlyphs::Label(std::u16string_view text, Point origin, double size) const {

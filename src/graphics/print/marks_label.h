@@ -10,6 +10,9 @@
 
 namespace zolf::vexel {
 
+// Appends a glyph's outline in the font's glyph space to the path.
+void AppendGlyphOutline(const GXFontDict& font, uint32_t glyph, Path& path);
+
 // The glyphs of a font-library font, found by Unicode character, for the ports that download it.
 class MarksGlyphs final : public GlyphSource {
  public:
