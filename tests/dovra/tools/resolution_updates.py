@@ -270,14 +270,14 @@ def check_against(whole, mesh, grid, out):
 
 
 def read_continuations(data, out, whole=None):
-    meshes = {}
+    meshes, found = {}, False
     for kind, body in all_blocks(data):
         if kind == MESH_DECLARATION:
             name, attributes, counts, _, quantisation = declaration(body)
             meshes[name] = (attributes, counts, quantisation)
         if kind != PROGRESSIVE_CONTINUATION:
             continue
-        reader = BitReader(body)
+        found, reader = True, BitReader(body)
         name, chain, start, end = reader.string(), reader.u32(), reader.u32(), reader.u32()
         out.write(f"continuation of {name!r}, chain {chain}, resolutions {start} to {end},"
                   f" {len(body) * 8} bits\n")
@@ -291,13 +291,20 @@ def read_continuations(data, out, whole=None):
         mesh = Mesh()
         try:
             for update in range(start, end):
-                out.write(f"  update {update}: {read_update(reader, mesh, quantisation)}\n")
+                line = read_update(reader, mesh, quantisation)
+                if reader.position > len(body) * 8:
+                    raise Unreadable("the update runs past the end of the block")
+                out.write(f"  update {update}: {line}\n")
         except Unreadable as fault:
+            if reader.position > len(body) * 8:
+                fault = "the update runs past the end of the block"
             out.write(f"  update {update}: stops at bit {reader.position}: {fault}\n")
             continue
         out.write(f"  read to bit {reader.position} of {len(body) * 8}\n")
         if whole:
             check_against(whole, mesh, quantisation[0], out)
+    if not found:
+        out.write("no progressive-mesh continuation\n")
 
 
 def main():
