@@ -43,7 +43,7 @@ usage: resolution_updates.py MODEL.u3d [WHOLE.u3d]
 
 import sys
 
-from progressive_probe import (BASE_MESH_CONTINUATION, MESH_DECLARATION,
+from u3d_bits import (BASE_MESH_CONTINUATION, MESH_DECLARATION,
                                PROGRESSIVE_CONTINUATION, STATIC_FULL, BitReader, Unreadable,
                                all_blocks, declaration)
 
