@@ -17,13 +17,6 @@ bool ReadVectors(BitReader& reader, uint32_t count, std::vector<std::array<float
   return !reader.Overrun();
 }
 
-// An index in a static context over the count; a count past the coder's range is read plain.
-bool ReadIndex(BitReader& reader, size_t count, uint32_t& out) {
-  const uint64_t context = uint64_t{kStaticFull} + count;
-  out = reader.ReadCompressedU32(context < kMaxRange ? static_cast<uint32_t>(context) : 0);
-  return out < count;
-}
-
 // A bone takes at least its two names' lengths, attributes, length, displacement, orientation
 // and rotation limits.
 constexpr uint64_t kMinBoneBytes = 2 + 2 + 4 + 4 + 3 * 4 + 4 * 4 + 6 * 4;
@@ -54,6 +47,12 @@ bool ReadSkeleton(BitReader& reader, std::vector<Bone>& out) {
 }
 
 }  // namespace
+
+bool ReadIndex(BitReader& reader, size_t count, uint32_t& out) {
+  const uint64_t context = uint64_t{kStaticFull} + count;
+  out = reader.ReadCompressedU32(context < kMaxRange ? static_cast<uint32_t>(context) : 0);
+  return out < count;
+}
 
 bool ReadMeshDeclaration(const Block& block, MeshDeclaration& out) {
   out = {};

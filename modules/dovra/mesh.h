@@ -84,6 +84,12 @@ struct BaseMesh {
   std::vector<uint32_t> texture_indices;
 };
 
+class BitReader;
+
+// An index in a static context over the count; a count past the coder's range is read plain.
+// False when the index is not below the count.
+bool ReadIndex(BitReader& reader, size_t count, uint32_t& out);
+
 // False when the block is no declaration, is cut short or counts more shadings, texture layers
 // or bones than it can hold.
 bool ReadMeshDeclaration(const Block& block, MeshDeclaration& out);

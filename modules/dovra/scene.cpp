@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "bit_reader.h"
+#include "progressive.h"
 
 namespace dovra {
 namespace {
@@ -51,6 +52,8 @@ class Loader {
       }
       case kBaseMeshBlock:
         return BaseMeshBlock(block);
+      case kProgressiveMeshBlock:
+        return ProgressiveMeshBlock(block);
       case kLightResourceBlock: {
         LightResource light;
         if (!ReadLightResource(block, light)) return Damaged();
@@ -76,8 +79,8 @@ class Loader {
         return;
       }
       default:
-        // Textures, motions, point and line sets, progressive updates and blocks of other
-        // kinds are passed over by their sizes.
+        // Textures, motions, point and line sets and blocks of other kinds are passed over by
+        // their sizes.
         return;
     }
   }
@@ -123,14 +126,29 @@ class Loader {
     chain_name_ = outer;
   }
 
-  void BaseMeshBlock(const dovra::Block& block) {
-    // The declaration this continues is found by the name the continuation carries.
+  // The declaration a continuation continues, found by the name it carries.
+  SceneMesh* Continued(const dovra::Block& block) {
     BitReader reader(block.data);
     const auto it = scene_.meshes.find(reader.ReadString());
-    if (it == scene_.meshes.end()) return Damaged();
+    return it == scene_.meshes.end() ? nullptr : &it->second;
+  }
+
+  void BaseMeshBlock(const dovra::Block& block) {
+    SceneMesh* scene_mesh = Continued(block);
+    if (!scene_mesh) return Damaged();
     BaseMesh mesh;
-    if (!ReadBaseMesh(block, it->second.declaration, mesh)) return Damaged();
-    it->second.mesh = std::move(mesh);
+    if (!ReadBaseMesh(block, scene_mesh->declaration, mesh)) return Damaged();
+    scene_mesh->mesh = std::move(mesh);
+  }
+
+  // Resolution updates grow the mesh; those a damaged one leaves out are not drawn.
+  void ProgressiveMeshBlock(const dovra::Block& block) {
+    SceneMesh* scene_mesh = Continued(block);
+    if (!scene_mesh) return Damaged();
+    if (ApplyProgressiveMesh(block, scene_mesh->declaration, scene_mesh->mesh) ==
+        ProgressiveResult::kDamaged) {
+      Damaged();
+    }
   }
 
   void PlaceUnder(size_t node, const Matrix& world, int depth) {

@@ -1,0 +1,138 @@
+// A mesh sent whole in resolution updates after an empty base mesh, as a common mesh editor
+// writes it: loaded, checked as a closed L prism and drawn; and the same file damaged.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "l_prism_sample.h"
+#include "render.h"
+#include "scene.h"
+#include "silhouette.h"
+
+namespace dovra {
+namespace {
+
+using namespace testing;
+
+const BaseMesh& PrismMesh(const Scene& scene) { return scene.meshes.at("MyVcgMesh01").mesh; }
+
+bool InL(double x, double y) {
+  return (x >= 0 && x <= 6 && y >= 0 && y <= 3) || (x >= 0 && x <= 3 && y >= 0 && y <= 6);
+}
+
+// Every corner of a face names a position and a colour the mesh has.
+void ExpectIndicesHold(const BaseMesh& mesh) {
+  for (const MeshFace& face : mesh.faces) {
+    for (const MeshCorner& c : face.corners) {
+      EXPECT_LT(c.position, mesh.positions.size());
+      EXPECT_LT(c.diffuse, mesh.diffuse_colours.size());
+    }
+  }
+}
+
+TEST(ProgressiveMesh, ResolutionUpdatesBuildTheWholePrism) {
+  Scene scene;
+  ASSERT_TRUE(LoadScene(kLPrismProgressive, scene));
+  EXPECT_EQ(scene.flags, 0u);
+  const BaseMesh& mesh = PrismMesh(scene);
+  ASSERT_EQ(mesh.positions.size(), 12u);
+  ASSERT_EQ(mesh.faces.size(), 20u);
+  ASSERT_EQ(mesh.diffuse_colours.size(), 60u);
+  ExpectIndicesHold(mesh);
+
+  // The positions are the L's twelve corners, each once.
+  std::set<std::array<int, 3>> corners;
+  for (const auto& p : mesh.positions) {
+    const std::array<int, 3> at = {static_cast<int>(std::lround(p[0])),
+                                   static_cast<int>(std::lround(p[1])),
+                                   static_cast<int>(std::lround(p[2]))};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], at[k], 0.01);
+    EXPECT_TRUE(InL(at[0], at[1]) && (at[2] == 20 || at[2] == 23));
+    corners.insert(at);
+  }
+  EXPECT_EQ(corners.size(), 12u);
+
+  // Closed and turned one way: each edge is met once each way round, and no face is flat.
+  std::map<std::pair<uint32_t, uint32_t>, int> edges;
+  for (const MeshFace& face : mesh.faces) {
+    for (int c = 0; c < 3; ++c) {
+      ++edges[{face.corners[c].position, face.corners[(c + 1) % 3].position}];
+    }
+  }
+  for (const auto& [edge, count] : edges) {
+    EXPECT_EQ(count, 1) << edge.first << "-" << edge.second;
+    EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << edge.first << "-" << edge.second;
+  }
+
+  // One opaque colour throughout, and each corner has a colour of its own.
+  std::set<uint32_t> used;
+  for (const MeshFace& face : mesh.faces) {
+    for (const MeshCorner& c : face.corners) used.insert(c.diffuse);
+  }
+  EXPECT_EQ(used.size(), 60u);
+  for (const auto& colour : mesh.diffuse_colours) {
+    EXPECT_EQ(colour, mesh.diffuse_colours.front());
+    EXPECT_NEAR(colour[3], 1, 1e-3);
+  }
+}
+
+TEST(ProgressiveMesh, DrawsTheLFromAhead) {
+  Scene scene;
+  ASSERT_TRUE(LoadScene(kLPrismProgressive, scene));
+  // Ahead of the L's middle, looking along +z at its near face (z = 20), which hides the far one.
+  Camera camera;
+  camera.c2w[3] = {3, 3, 0};
+  camera.field_of_view = 2 * std::atan(0.3);
+  RenderSettings settings;
+  settings.background = {0, 0, 0};
+  std::vector<uint8_t> pixels;
+  Render(scene, camera, settings, kWidth, kHeight, pixels);
+  ExpectSilhouette(pixels, Silhouette(camera, 20, InL),
+                   [](const uint8_t* bgra) { return bgra[0] + bgra[1] + bgra[2] > 60; });
+}
+
+std::vector<uint8_t> WithContinuation(size_t keep_bytes, size_t changed_at, uint8_t value) {
+  std::vector<uint8_t> file(std::begin(kLPrismProgressive), std::end(kLPrismProgressive));
+  const size_t data = kLPrismContinuation + 12;
+  if (changed_at < keep_bytes) file[data + changed_at] = value;
+  file.resize(data + keep_bytes);
+  file.resize((file.size() + 3) & ~size_t{3});
+  const uint32_t size = static_cast<uint32_t>(keep_bytes);
+  std::copy_n(reinterpret_cast<const uint8_t*>(&size), 4, file.begin() + kLPrismContinuation + 4);
+  return file;
+}
+
+TEST(ProgressiveMesh, DamagedContinuationKeepsTheUpdatesBeforeIt) {
+  struct Case {
+    const char* what;
+    size_t keep_bytes, changed_at;
+    uint8_t value;
+    size_t fewest, most;  // positions kept
+  };
+  // The data: the mesh's name (2 + 11 bytes), the chain index, the start and end resolutions
+  // as plain values, then the updates, coded.
+  const Case cases[] = {
+      {"cut in its updates", 300, 1000, 0, 1, 11},
+      {"cut near its start", 40, 1000, 0, 0, 3},
+      {"starting at a resolution the mesh is not at", 434, 17, 1, 0, 0},
+      {"ending past the declared positions", 434, 21, 13, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene scene;
+    ASSERT_TRUE(LoadScene(WithContinuation(c.keep_bytes, c.changed_at, c.value), scene));
+    EXPECT_EQ(scene.flags, uint32_t{Scene::kDamaged});
+    const BaseMesh& mesh = PrismMesh(scene);
+    EXPECT_GE(mesh.positions.size(), c.fewest);
+    EXPECT_LE(mesh.positions.size(), c.most);
+    ExpectIndicesHold(mesh);
+  }
+}
+
+}  // namespace
+}  // namespace dovra
