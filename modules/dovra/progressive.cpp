@@ -121,7 +121,10 @@ class Updater {
   // New colours are differences from the split position's colour, or from none before it has one.
   bool ReadColours(Update& u) {
     const uint16_t count = reader_.ReadCompressedU16(kColourCount);
-    if (mesh_.diffuse_colours.size() + count > declaration_.diffuse_colours) return false;
+    if (mesh_.diffuse_colours.size() + count > declaration_.diffuse_colours ||
+        mesh_.diffuse_colours.size() + count > kMaxDrawnElements) {
+      return false;
+    }
     std::array<float, 4> base{};
     const uint32_t at = ColourAt(u.split);
     if (at < mesh_.diffuse_colours.size()) base = mesh_.diffuse_colours[at];
@@ -139,7 +142,9 @@ class Updater {
 
   bool ReadFaces(Update& u) {
     const uint32_t count = reader_.ReadCompressedU32(kFaceCount);
+    // A face count is held to a bit a face, as a base mesh's is.
     if (reader_.Overrun() || count > declaration_.faces - mesh_.faces.size() ||
+        count > reader_.BytesLeft() * 8 ||
         mesh_.positions.size() + 1 + mesh_.faces.size() + count > kMaxDrawnElements) {
       return false;
     }
@@ -269,17 +274,12 @@ class Updater {
     return !reader_.Overrun();
   }
 
-  // The colour of the position's corner in its latest face that has one, or past every colour.
+  // The colour of the position's corner in its latest face, or past every colour.
   uint32_t ColourAt(uint32_t position) const {
     const uint32_t none = static_cast<uint32_t>(mesh_.diffuse_colours.size());
-    if (position >= faces_at_.size()) return none;
-    for (auto f = faces_at_[position].rbegin(); f != faces_at_[position].rend(); ++f) {
-      const MeshFace& face = mesh_.faces[*f];
-      if (!(declaration_.shadings[face.shading].attributes & MeshShading::kDiffuseColours))
-        continue;
-      for (const MeshCorner& c : face.corners) {
-        if (c.position == position && c.diffuse < none) return c.diffuse;
-      }
+    if (position >= faces_at_.size() || faces_at_[position].empty()) return none;
+    for (const MeshCorner& c : mesh_.faces[faces_at_[position].back()].corners) {
+      if (c.position == position && c.diffuse < none) return c.diffuse;
     }
     return none;
   }
