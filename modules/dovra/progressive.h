@@ -16,7 +16,7 @@ inline constexpr size_t kMaxSplitFaces = 1024;
 
 enum class ProgressiveResult {
   kApplied,  // every update of the continuation is in the mesh
-  kNotRead,  // a layout these updates are not read for (normals, specular colours, textures)
+  kNotRead,  // a layout they are not read for: normals, specular colours, textures, no colours
   kDamaged,  // the updates before the damage are in the mesh, the rest is not
 };
 

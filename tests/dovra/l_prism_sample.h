@@ -70,7 +70,9 @@ inline constexpr uint8_t kLPrismProgressive[] = {
     0x80, 0xd7, 0xbc, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
 
-// Where the continuation's block starts in the file.
+// Where the continuation's block starts in the file, and where the declaration's attributes
+// are (1: the mesh has no normals).
 inline constexpr size_t kLPrismContinuation = 504;
+inline constexpr size_t kLPrismDeclarationAttributes = 305;
 
 }  // namespace dovra::testing

@@ -134,5 +134,15 @@ TEST(ProgressiveMesh, DamagedContinuationKeepsTheUpdatesBeforeIt) {
   }
 }
 
+TEST(ProgressiveMesh, UpdatesOfAMeshWithNormalsArePassedOver) {
+  // Its updates would carry normals, which are not read: no mesh is better than a wrong one.
+  std::vector<uint8_t> file(std::begin(kLPrismProgressive), std::end(kLPrismProgressive));
+  file[kLPrismDeclarationAttributes] = 0;
+  Scene scene;
+  ASSERT_TRUE(LoadScene(file, scene));
+  EXPECT_EQ(scene.flags, 0u);
+  EXPECT_TRUE(PrismMesh(scene).positions.empty());
+}
+
 }  // namespace
 }  // namespace dovra
