@@ -119,7 +119,10 @@ class Updater {
   }
 
   // New colours are differences from the split position's colour, or from none before it has one.
+  // The common writer sends their components blue, green, red, alpha: the same model written whole
+  // (red in a base mesh, whose colours come red first) decodes blue when they are read red first.
   bool ReadColours(Update& u) {
+    static constexpr std::array<int, 4> kComponentOrder{2, 1, 0, 3};
     const uint16_t count = reader_.ReadCompressedU16(kColourCount);
     if (mesh_.diffuse_colours.size() + count > declaration_.diffuse_colours ||
         mesh_.diffuse_colours.size() + count > kMaxDrawnElements) {
@@ -134,7 +137,7 @@ class Updater {
       for (int k = 0; k < 4; ++k) {
         const float step = static_cast<float>(reader_.ReadCompressedU32(kColourDifference + k)) *
                            declaration_.inverse_quantisation[3];
-        colour[k] += (sign >> k) & 1 ? -step : step;
+        colour[kComponentOrder[k]] += (sign >> k) & 1 ? -step : step;
       }
     }
     return !reader_.Overrun();

@@ -69,14 +69,16 @@ TEST(ProgressiveMesh, ResolutionUpdatesBuildTheWholePrism) {
     EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << edge.first << "-" << edge.second;
   }
 
-  // One opaque colour throughout, and each corner has a colour of its own.
+  // The red of the same model written whole, throughout, and each corner has a colour of its own.
   std::set<uint32_t> used;
   for (const MeshFace& face : mesh.faces) {
     for (const MeshCorner& c : face.corners) used.insert(c.diffuse);
   }
   EXPECT_EQ(used.size(), 60u);
   for (const auto& colour : mesh.diffuse_colours) {
-    EXPECT_EQ(colour, mesh.diffuse_colours.front());
+    EXPECT_NEAR(colour[0], 1, 1e-3);
+    EXPECT_NEAR(colour[1], 0, 1e-3);
+    EXPECT_NEAR(colour[2], 0, 1e-3);
     EXPECT_NEAR(colour[3], 1, 1e-3);
   }
 }
