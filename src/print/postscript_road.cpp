@@ -2,6 +2,7 @@
 // entry that runs a described print job.
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "document/security/access.h"
 #include "graphics/print/print_values.h"
@@ -156,7 +157,7 @@ class TempFile {
 
 // The PostScript road of ZolfPrintDoc.
 void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params, const PDSeparationSpec* separation,
-                    bool to_printer) {
+                    bool to_printer, PrintInterface* given) {
   Require(doc, kErrBadParameter);
   const KSFileSys fs = KSGetTempFileSys();
   PDPrintSettings s{};
@@ -214,7 +215,9 @@ void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params, const PDSeparationSpe
   } else {
     name = JobName(doc);
   }
-  PrintInterface iface(true, true, name, u"");
+  std::optional<PrintInterface> made;
+  if (!given) made.emplace(true, true, name, u"");
+  PrintInterface& iface = given ? *given : *made;
   const U16String label = JobName(doc);
   iface.BeginExport(eps, out.stream);
   if (params.size > 116 && params.copyCount) SetCopyCount(iface.job(), params.copyCount);
@@ -223,7 +226,7 @@ void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params, const PDSeparationSpe
     TranslatePPDFeatures(iface.job(), params.ppdFeatures);
   }
   iface.client_params = &job;
-  DescribeJob(iface, s, job, label, true, to_printer && s.phaserDocuPrint != 0);
+  DescribeJob(iface, s, job, label, true, to_printer);
 
   PDPrintPageRange own;
   ClampRanges(s, PDDocGetNumPages(doc), eps, own);

@@ -25,7 +25,7 @@ U16String JobName(PDDoc doc) {
 }
 
 void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams& params,
-                 std::u16string_view label, bool pass_image_compression, bool emit_crds) {
+                 std::u16string_view label, bool pass_image_compression, bool for_printer) {
   ValueDict& job = iface.job();
   char custom[256] = "";
   if (s.marksFile &&
@@ -54,7 +54,11 @@ void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams&
 
   PostScriptOptions options = PostScriptOptionsOf(s);
   options.no_compression = pass_image_compression && s.imageCompression != 0;
-  options.emit_crds = emit_crds;
+  if (for_printer) {
+    options.emit_crds = s.phaserDocuPrint != 0;
+    options.negative = s.negative != 0;
+    options.jpeg2000_max_dpi = 72;
+  }
   SetPostScriptOptions(job, options);
   FontOptions fonts = FontOptionsOf(s);
   SetFontOptions(job, fonts);

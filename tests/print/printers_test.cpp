@@ -617,6 +617,23 @@ TEST_F(PrinterTest, ACustomProfileIsTheSpaceThatTransparencyBlendsIn) {
 
 // A job that tiles prints a page larger than the paper as tiles, a sheet each, and counts the
 // page once; a page that fits stays whole when only large pages are tiled.
+PDPrintPageLayout UnscaledLayout() {
+  PDPrintPageLayout layout{};
+  layout.tileScale = 1.0;
+  layout.pageScale = 100;
+  return layout;
+}
+
+// The default settings, unturned, tiling by `mode` in `layout`.
+PDPrintSettings Tiling(uint16_t mode, PDPrintPageLayout& layout) {
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  settings.autoRotate = settings.rotateAndCenter = 0;
+  settings.tilingMode = mode;
+  settings.pageLayout = &layout;
+  return settings;
+}
+
 TEST_F(PrinterTest, AJobThatTilesPrintsALargePageOnSheetsOfItsTiles) {
   AddPrinter("small", "dpi = 10\nphysical size = 10 10\nprintable size = 10 10\nplanes = 3\n");
   // A page twice as wide as the paper, red then blue, and one that fits.
@@ -639,14 +656,8 @@ TEST_F(PrinterTest, AJobThatTilesPrintsALargePageOnSheetsOfItsTiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    PDPrintSettings settings;
-    print::SetDefaults(settings);
-    settings.autoRotate = settings.rotateAndCenter = 0;
-    PDPrintPageLayout layout{};
-    layout.tileScale = 1.0;
-    layout.pageScale = 100;
-    settings.tilingMode = c.mode;
-    settings.pageLayout = &layout;
+    PDPrintPageLayout layout = UnscaledLayout();
+    PDPrintSettings settings = Tiling(c.mode, layout);
     const std::string data = PrintWith(doc, "small", settings, 2);
     std::vector<std::string> rows;
     for (size_t at = 0; (at = data.find("P6\n", at)) != data.npos; at += 3) {
@@ -657,6 +668,42 @@ TEST_F(PrinterTest, AJobThatTilesPrintsALargePageOnSheetsOfItsTiles) {
     if (c.mode == 0) continue;
     layout.tileScale = 1e300;
     EXPECT_RAISES(kErrNumberOutOfRange, PrintWith(doc, "small", settings, 0));
+  }
+}
+
+// A tiled sheet carries the tile marks the layout asks for in its margin, and only those: the page
+// itself is white.
+TEST_F(PrinterTest, ATiledSheetCarriesTheTileMarksOfItsLayout) {
+  // Fine enough for the half-point lines of the marks.
+  AddPrinter("poster",
+             "dpi = 288\nphysical size = 720 720\nprintable size = 720 720\nplanes = 3\n");
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 360 180]>>"}));
+  for (const uint32_t marks : {0u, 1u, 2u}) {
+    SCOPED_TRACE(marks);
+    PDPrintPageLayout layout = UnscaledLayout();
+    layout.tileMarkFlags = marks;
+    PDPrintSettings settings = Tiling(1, layout);
+    const std::string data = PrintWith(doc, "poster", settings, 1);
+    const std::string header = "P6\n720 720\n255\n";
+    std::vector<int> dark;  // of each sheet
+    for (size_t at = 0; (at = data.find(header, at)) != data.npos;) {
+      at += header.size();
+      int count = 0;
+      for (size_t i = 0; i < 720 * 720 * 3 && at + i < data.size(); ++i) {
+        count += static_cast<uint8_t>(data[at + i]) < 160;
+      }
+      dark.push_back(count);
+    }
+    ASSERT_GT(dark.size(), 1u) << data.substr(0, 20);
+    for (const int count : dark) {
+      if (marks == 0) {
+        EXPECT_EQ(count, 0);
+      } else {
+        EXPECT_GT(count, 0);
+      }
+    }
   }
 }
 

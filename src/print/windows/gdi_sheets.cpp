@@ -274,6 +274,21 @@ void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
   job.SetPageParams(true);
 }
 
+// A tile's marks, in its sheet's space, on the port of the device's page.
+void DrawTileMarks(const GdiJobClient& job, vexel::RasterPort& port) {
+  port.SetMatrix(job.TileToPaper());
+  const Ref<const vexel::Paint> black = vexel::Paint::Gray(0);
+  ForEachTileMark(*job.tile, [&](const vexel::Rect& mark) {
+    vexel::Path path;
+    path.AddRectangle(mark.x0, mark.y0, mark.width(), mark.height());
+    vexel::Leaf leaf;
+    leaf.shape = vexel::Shape::Fill(path);
+    leaf.paint = black;
+    port.Draw(leaf);
+  });
+  port.Flush();
+}
+
 // Draws the sheet's page onto the port of the device's page; through the sheet's flattening port
 // when it has one, whose opaque result the port then takes.
 void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
@@ -319,6 +334,7 @@ void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
   } else {
     DrawOnPagePort(page, port, placement, job.layers, flags, part);
   }
+  if (job.tile) DrawTileMarks(job, port);
   if (job.gray) MakeSheetGray(*s.dc->device);
 }
 
@@ -409,7 +425,7 @@ void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobCli
   Broadcast(kPDDocWillPrintDoc, s.doc, static_cast<void*>(nullptr), int32_t{0});
   Broadcast(kPDDocWillPrintPages, s.doc, lowest, highest, int32_t{0},
             KSBool{settings.binaryOutput != 0});
-  StartJob(s);
+  StartJob(s, params);
   job.tiles = PlanGdiTiles(settings, s, job.iface.record(), job.pages);
   const int32_t sheets = job.tiles.empty() ? pages : static_cast<int32_t>(job.tiles.size());
   GdiSession session(device, sheets * std::max(own_copies, 1), &job.iface.record());

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "graphics/model/value.h"
 #include "print/windows/spooler.h"
 #include "runtime/containers.h"
 #include "zolf/print.h"
@@ -30,9 +31,10 @@ struct WinPrinterState {
   int32_t Caps(vexel::DeviceCap cap) const { return dc->device->GetDeviceCaps(int32_t(cap)); }
 };
 
-// The device's document begun on the state's document name and output file; kErrFileOpenFailed
-// when the printer refuses it.
-void StartJob(WinPrinterState& s);
+// The device's document begun on the state's document name, into the file that the job's
+// dictionary prints to ("WinPrintToFilePath"), else the printer's; kErrFileOpenFailed when the
+// printer refuses it.
+void StartJob(WinPrinterState& s, const vexel::ValueDict& job);
 // The device's document ended; kErrFileWrite when it cannot be.
 void EndJob(WinPrinterState& s);
 

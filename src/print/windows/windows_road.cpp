@@ -38,6 +38,7 @@
 #include "print/windows/spooler.h"
 #include "render/page/conversions.h"
 #include "render/page/page_drawing.h"
+#include "render/resources/color_settings.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
@@ -51,8 +52,9 @@
 
 namespace zolf::print {
 
-void StartJob(WinPrinterState& s) {
-  if (StartDocW(*s.dc, {s.doc_name, s.output}) <= 0) Raise(kErrFileOpenFailed);
+void StartJob(WinPrinterState& s, const vexel::ValueDict& job) {
+  const U16String output = PrintToFilePath(job).value_or(U16String());
+  if (StartDocW(*s.dc, {s.doc_name, output}) <= 0) Raise(kErrFileOpenFailed);
 }
 
 void EndJob(WinPrinterState& s) {
@@ -330,8 +332,50 @@ KSBool PassthroughCancel(PDDoc doc, void* data, void*) {
   return s.cancelled;
 }
 
-// The PostScript job: the PostScript road, its bytes through the escape. Its failure goes to the
-// document's log, which ZolfPrintDoc reports.
+// The PostScript runner of a passthrough job: its PostScript, made on the job's print interface,
+// through the escape. A print extension may print the job in the library's place; then nothing
+// reaches the printer. Raises what failed.
+void PrintPostScript(const ZolfPrintDocParams& p, WinPrinterState& s, PDPrintSettings& settings,
+                     WinJob& described) {
+  Require(!s.device.empty(), kErrInternal);
+  PDPrintProcInfo info{s.mode.data(), s.dc.get(), s.device.c_str()};
+  if (RunExtPrintHandlers(s.doc, &info, &settings)) return;
+  settings.asianFontMode = described.asian_fonts_mode;
+  // A shorter, older record is read only up to its size.
+  ZolfPrintDocParams job{};
+  std::memcpy(&job, &p, std::min<size_t>(p.size, sizeof job));
+  job.size = sizeof job;
+  job.emitToPostScript = 1;
+  job.settings = &settings;
+  // The printer's own description says how to invoke the features the caller chose.
+  TextPtr ppd;
+  if (const std::optional<String> path = PpdFileOf(s.device)) {
+    ppd = TextFromUtf8(*path);
+    job.ppdFile = ppd.get();
+  }
+  job.copyCount = described.copies;
+  job.cancelProc = PassthroughCancel;
+  job.cancelData = &s;
+  StartJob(s, described.iface->job());
+  KSStm stream = KSProcStmWrOpen(PassThrough, nullptr, s.dc->device.get());
+  Require(stream, kErrNoMemory);
+  // A printer that separates, or the host for it, gets the plates of the inks of the pages to
+  // print.
+  GatheredPlates plates;
+  const bool separate = settings.separations != 0;
+  const KSErrorCode error = Try([&] {
+    if (separate) GatherPlates(s.doc, s.first, s.last, settings, plates);
+    job.outputStream = stream;
+    ZolfPrintDocPS(s.doc, job, separate ? &plates.spec : nullptr, true, described.iface.get());
+  });
+  const int32_t closed = KSStmClose(stream);
+  const KSErrorCode ended = Try([&] { EndJob(s); });
+  RaiseIfError(error ? error : closed ? kErrFileWrite : ended);
+}
+
+// The PostScript job: its settings translated and the document printed by the job driver with
+// the PostScript runner. Its failure goes to the document's log, which ZolfPrintDoc reports; a
+// cancel and a job with nothing to print end normally.
 void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   PDPrintSettings settings = Translate(p, s);
   if (settings.outputMode != kPDOutputPostScript) return;  // EPS: no page to print
@@ -347,56 +391,32 @@ void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   settings.embeddedFontMode = settings.type1FontMode = mode;
   settings.trueTypeFontMode = settings.cidFontMode = mode;
 
-  const size_t printed = PagesToPrint(settings, s, PDDocGetNumPages(s.doc)).size();
-  // A print extension may print the job in the library's place; then nothing reaches the printer.
-  Require(!s.device.empty(), kErrInternal);
-  PDPrintProcInfo info{s.mode.data(), s.dc.get(), s.device.c_str()};
-  if (RunExtPrintHandlers(s.doc, &info, &settings)) {
-    s.pages_printed = static_cast<int32_t>(printed);
-    return;
-  }
-  // A shorter, older record is read only up to its size.
-  ZolfPrintDocParams job{};
-  std::memcpy(&job, &p, std::min<size_t>(p.size, sizeof job));
-  job.size = sizeof job;
-  job.emitToPostScript = 1;
-  job.settings = &settings;
-  // The printer's own description says how to invoke the features the caller chose.
-  TextPtr ppd;
-  if (const std::optional<String> path = PpdFileOf(s.device)) {
-    ppd = TextFromUtf8(*path);
-    job.ppdFile = ppd.get();
-  }
+  const Vector<int32_t> pages = PagesToPrint(settings, s, PDDocGetNumPages(s.doc));
+  WinJob described;
+  described.doc = s.doc;
+  described.pages = pages;
+  described.doc_name = s.doc_name;
+  described.postscript_printer = true;
+  described.device_context = p.size > kDeviceContextFrom && p.deviceContext;
   // A PostScript printer makes its copies from the job's own request.
-  job.copyCount = CopyCount(p);
+  described.copies = CopyCount(p);
+  described.collate = true;
+  described.printer_copies = true;
+  described.xerox = IsXeroxDriver({s.model, &s.devmode()});
+  described.asian_fonts_mode = settings.asianFontMode;
+  described.output_file = s.output;
   s.cancel_proc = p.cancelProc;
   s.cancel_data = p.cancelData;
-  job.cancelProc = PassthroughCancel;
-  job.cancelData = &s;
-  StartJob(s);
-  KSStm stream = KSProcStmWrOpen(PassThrough, nullptr, s.dc->device.get());
-  Require(stream, kErrNoMemory);
-  // A printer that separates, or the host for it, gets the plates of the inks of the pages to
-  // print.
-  GatheredPlates plates;
-  const bool separate = settings.separations != 0;
-  const KSErrorCode error = Try([&] {
-    if (separate) GatherPlates(s.doc, s.first, s.last, settings, plates);
-    job.outputStream = stream;
-    ZolfPrintDocPS(s.doc, job, separate ? &plates.spec : nullptr, true);
-  });
-  const int32_t closed = KSStmClose(stream);
-  const KSErrorCode ended = Try([&] { EndJob(s); });
-  const KSErrorCode failure = error ? error : closed ? kErrFileWrite : ended;
-  if (failure) {
-    PDDocErrLogAdd(s.doc, failure, "the PostScript passthrough job failed");
+  // The run's failure goes to the document's log, which ZolfPrintDoc reports.
+  if (RunJob(described, [&](WinJob& w) { PrintPostScript(p, s, settings, w); }) != 0) {
+    PDDocErrLogAdd(s.doc, described.error, "the PostScript passthrough job failed");
     return;
   }
   if (s.cancelled) {
     s.dc->device->set_last_error(vexel::DeviceLastError::kPrintCancelled);
     return;
   }
-  s.pages_printed = static_cast<int32_t>(printed);
+  s.pages_printed = static_cast<int32_t>(described.pages_printed);
 }
 
 // The job's device mode with its private bytes: the device context's public part over the
@@ -410,6 +430,20 @@ Bytes JobMode(const WinPrinterState& s) {
   // The library scales the page itself.
   devmode.scale = 100;
   return mode;
+}
+
+// The colours of a GDI printer: those that the settings' colour management names, else the
+// working space of the printer's family; none for a printer of no known family.
+Ref<const vexel::ColorSpace> PrinterSpace(const PDPrintSettings& settings,
+                                          std::optional<int> family) {
+  if (!family) return nullptr;
+  if (settings.colorManagementNameGiven) {
+    const std::string_view name(
+        settings.colorManagementName,
+        strnlen(settings.colorManagementName, sizeof settings.colorManagementName));
+    if (Ref<const vexel::ColorSpace> named = MakeOutputSpace(std::nullopt, name)) return named;
+  }
+  return WorkingSpace(static_cast<vexel::ColorFamily>(*family));
 }
 
 // The GDI job: the printer's names and print record made first, then the document described to
@@ -429,8 +463,10 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   // The printer makes the copies and takes the colour that the record asks for.
   s.dc->mode.copies = job.iface.record().copies;
   s.dc->mode.collate = job.iface.record().collate ? 1 : 0;
-  job.gray = PrinterColorFamily({s.model, &job.iface.record().devmode()},
-                                s.Caps(DeviceCap::kPlanes), s.Caps(DeviceCap::kBitsPixel)) == 0;
+  const std::optional<int> family =
+      PrinterColorFamily({s.model, &job.iface.record().devmode()}, s.Caps(DeviceCap::kPlanes),
+                         s.Caps(DeviceCap::kBitsPixel));
+  job.gray = family == 0;
   WinJob described;
   described.doc = s.doc;
   described.pages = job.pages;
@@ -441,6 +477,9 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   // The library's own copies are collated.
   described.collate = !printer_copies || devmode.collate == 1;
   described.reverse = settings.reverse != 0;
+  described.xerox = IsXeroxDriver({s.model, &s.devmode()});
+  described.printer_space = PrinterSpace(settings, family);
+  described.output_file = s.output;
   RunJob(described, [&](WinJob& w) { PrintGdiDocument(p, s, job, w); });
 }
 
