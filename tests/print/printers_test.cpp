@@ -822,6 +822,15 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0", 0), 0u);
   EXPECT_NE(ps.find("%%Pages: 2"), std::string::npos);
   EXPECT_NE(ps.find("%%EOF"), std::string::npos);
+  // A job given an output file prints into it, not into the spool file.
+  const std::string file = printers_ / "job.ps";
+  std::filesystem::remove(spool);
+  ZolfPrintDocParams to_file = Params("ps");
+  to_file.outputFile = file.c_str();
+  ZolfPrintDoc(doc, &to_file);
+  EXPECT_EQ(to_file.pagesPrinted, 2u);
+  EXPECT_EQ(Read(file).rfind("%!PS-Adobe-3.0", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(spool));
 
   // A write that fails ends the job, and ZolfPrintDoc reports it from the document's log.
   AddPrinter("full",
