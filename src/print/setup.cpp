@@ -40,6 +40,8 @@ void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams&
                         strnlen(s.colorManagementName, sizeof s.colorManagementName));
   if (!s.colorManagementNameGiven) name = kPDPrintPrinterColorManagement;
   if (s.noColorManagement && name == kPDPrintPrinterColorManagement) name = kPDPrintSameAsSource;
+  // A printer's job separates when it carries a separation record.
+  const bool separations = for_printer ? params.separation != nullptr : s.separations != 0;
   // A custom output profile, unless the document claims PDF/A, whose colours are its own.
   std::optional<std::string_view> profile;
   if (s.customProfile && !PDDocClaimsPDFA(params.doc)) {
@@ -47,7 +49,7 @@ void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams&
                                strnlen(s.customProfileName, sizeof s.customProfileName));
   }
   SetUpColorManagementByName(iface, name, profile, s.customProfileOption1 != 0,
-                             s.customProfileOption2 != 0, s.separations != 0,
+                             s.customProfileOption2 != 0, separations,
                              kPDPrintPrinterColorManagement, kPDPrintSameAsSource,
                              s.psLevel == 3 ? "Level3" : "Level2", params.doc);
   SetScalingAndTiling(job, s);

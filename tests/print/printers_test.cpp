@@ -934,6 +934,9 @@ TEST_F(PrinterTest, APrinterThatSeparatesIsToldThePlates) {
   EXPECT_NE(ps.find("/Separations true"), std::string::npos);
   EXPECT_NE(ps.find("/SeparationOrder [/Cyan /Magenta /Yellow /Black ]"), std::string::npos);
   EXPECT_EQ(ps.find("/Trapping true"), std::string::npos);  // the platform's printers never trap
+  // Colours managed for separations: the printer separates the page's own colours, which are not
+  // tagged as device-independent.
+  EXPECT_EQ(ps.find("CIEBased"), std::string::npos);
 
   // Made on the host, each page prints as a plate of each of its inks.
   settings.separationsInRIP = 0;
