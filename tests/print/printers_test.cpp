@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -473,6 +474,13 @@ TEST(Printers, AGdiJobTranslatesItsQualityAndResolutions) {
   EXPECT_EQ(f.textToOutlines, 0);
   EXPECT_EQ(f.strokesToOutlines, given.strokesToOutlines);
   EXPECT_FLOAT_EQ(f.inResolution, 200);
+
+  // Resolutions beyond what the settings' fields hold keep the most they hold.
+  given.inResolution = std::numeric_limits<float>::infinity();
+  given.exResolution = 1e20f;
+  print::TranslateGdiFlattening(s, &given, 0, f);
+  EXPECT_EQ(s.gradientDPI, UINT32_MAX);
+  EXPECT_EQ(s.lineArtDPI, UINT32_MAX);
 }
 
 // The sheet's set-up flattens a page with transparency before it reaches the device: the paper
@@ -846,6 +854,38 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
 }
 
+// A PostScript job asks for its own copies: a device mode that collates does not repeat the job.
+TEST_F(PrinterTest, APostScriptJobsCopiesDoNotDependOnTheDeviceModesCollation) {
+  AddPrinter("ps",
+             "passthrough = yes\ndpi = 72\nphysical size = 72 72\nprintable size = 72 72\n"
+             "collation = yes\n");
+  const PDDoc doc = Open(TwoColours());
+  const std::string out = printers_ / "out.ps";
+  const auto run = [&](int16_t collate) {
+    ZolfDevModeW mode{};
+    mode.size = sizeof mode;
+    mode.fields = kZolfDMCopies | kZolfDMCollate;
+    mode.copies = 2;
+    mode.collate = collate;
+    ZolfPrintDocParams p = Params(nullptr);
+    p.deviceNameW = u"ps";
+    p.devModeW = &mode;
+    p.copyCount = 2;
+    p.outputFile = out.c_str();
+    ZolfPrintDoc(doc, &p);
+    return Read(out);
+  };
+  const auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != text.npos; at += what.size()) ++n;
+    return n;
+  };
+  const std::string uncollated = run(0), collated = run(1);
+  EXPECT_EQ(count(collated, "%%EOF"), 1u);
+  EXPECT_EQ(count(collated, "%%Page:"), count(uncollated, "%%Page:"));
+  EXPECT_GE(count(uncollated, "%%Page:"), 2u);
+}
+
 // A PostScript printer's description file says how its features are invoked: the job finds the
 // caller's choices in it. A bare name, or the name of a path without a folder of its own, is a
 // file of the printer's folder.
@@ -1072,6 +1112,27 @@ TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
   PDDocDenyPermission(doc, kPDPermObjDoc, kPDPermOpPrintLow);
   p.cancelProc = nullptr;
   EXPECT_RAISES(kErrNotPermitted, ZolfPrintDoc(doc, &p));
+}
+
+// A job cancelled after its first sheet takes its pages back, as the platform's AbortDoc erases
+// what the job drew: the spool file keeps the jobs before it and nothing more.
+TEST_F(PrinterTest, ACancelledJobLeavesTheSpoolFileAsItWas) {
+  const std::string spool = printers_ / "spool.pnm";
+  AddPrinter("raster", std::string(kRaster) + "spool file = " + spool);
+  const PDDoc doc = Open(TwoColours());
+  ZolfPrintDocParams p = Params("raster");
+  ZolfPrintDoc(doc, &p);
+  const std::string before = Read(spool);
+  ASSERT_EQ(Pages(before).size(), 2u);
+  int calls = 0;
+  p.cancelData = &calls;
+  // Asked after each event of the session: the fourth comes once the first sheet is out.
+  p.cancelProc = [](PDDoc, void* data, void*) -> KSBool { return ++*static_cast<int*>(data) > 3; };
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
+  EXPECT_GT(calls, 3);
+  EXPECT_EQ(Pages(Read(spool)).size(), 2u);
+  EXPECT_TRUE(Read(spool) == before);
 }
 
 TEST_F(PrinterTest, FontSettingsComeFromTheFirstSettingsFileOfTheResourceFolders) {

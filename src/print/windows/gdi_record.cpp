@@ -132,6 +132,17 @@ const GdiPrintRecord* WinPrintInterface::PageRecord(bool per_page) {
   return &record_;
 }
 
+namespace {
+
+// A resolution truncated to the settings' whole dots: none for what is not above 0, and at most
+// what the field holds.
+uint32_t WholeDpi(float dpi) {
+  if (!(dpi > 0)) return 0;
+  return dpi < 4294967296.0f ? static_cast<uint32_t>(dpi) : UINT32_MAX;
+}
+
+}  // namespace
+
 void TranslateGdiFlattening(PDPrintSettings& s, const FlattenerParams* given, uint32_t quality,
                             FlattenerParams& f) {
   constexpr float kGradientDpi = 300, kLineArtDpi = 1200;  // without flattening parameters
@@ -143,8 +154,8 @@ void TranslateGdiFlattening(PDPrintSettings& s, const FlattenerParams* given, ui
   } else if (s.rasterVectorBalance > 100) {
     s.rasterVectorBalance = 80;
   }
-  s.lineArtDPI = line_art > 0 ? static_cast<uint32_t>(line_art) : 0;
-  s.gradientDPI = gradient > 0 ? static_cast<uint32_t>(gradient) : 0;
+  s.lineArtDPI = WholeDpi(line_art);
+  s.gradientDPI = WholeDpi(gradient);
   s.highQuality = s.rasterVectorBalance >= 80;
   if (s.lineArtDPI == 0) s.lineArtDPI = 72;
   if (s.asianFontMode == 1 && s.asianFontOverride) s.asianFontMode = 0;

@@ -35,7 +35,7 @@ int32_t PDPrintPagesToDC(PDDoc doc, vexel::MemoryDevice& device, int32_t first, 
                          void* reserved);
 
 // The function-table entry: `range` (null, or a pointer to first and last) as zolf/print.h's
-// readers expect. Raises kErrGeneral when the document grants no printing.
+// readers expect. Raises kErrNotPermitted when the document grants no printing.
 int32_t PDPrintPageRangeToDC(PDDoc doc, ZolfPrintDevice device, const int32_t* const* range);
 
 }  // namespace zolf::print

@@ -69,8 +69,8 @@ void Merge(ZolfDevModeW& out, const ZolfDevModeW& in) {
   }
 }
 
-// Where a job's bytes go: pages as anymaps, passed-through data as it comes, and the copies that
-// the device mode asks of the printer.
+// Where a job's bytes go: pages as anymaps, with the copies that the device mode asks of the
+// printer, and passed-through data as it comes: PostScript that asks for its own copies.
 class SpoolWriter {
  public:
   SpoolWriter(const String& path, bool append, int16_t copies, bool collate)
@@ -84,10 +84,21 @@ class SpoolWriter {
     }
     start_ = at_;
   }
+  // A job that does not end (AbortDoc, or a failed end) takes back what it wrote: the file is as
+  // the job found it.
+  ~SpoolWriter() {
+    if (!ended_) (void)file_.SetSize(start_);
+  }
+  SpoolWriter(const SpoolWriter&) = delete;
+  SpoolWriter& operator=(const SpoolWriter&) = delete;
 
   void Page(const vexel::DevicePage& page) {
     const Bytes data = vexel::EncodeAnymap(page);
     for (int i = 0; i < (collate_ ? 1 : copies_); ++i) Write(data);
+  }
+  void PassThrough(ByteSpan data) {
+    passed_through_ = true;
+    Write(data);
   }
   void Write(ByteSpan data) {
     size_t done = 0;
@@ -96,7 +107,7 @@ class SpoolWriter {
   }
   // The collated copies: the whole job again, as often as asked.
   void Finish() {
-    if (collate_ && copies_ > 1) {
+    if (collate_ && copies_ > 1 && !passed_through_) {
       const uint64_t end = at_;
       Bytes chunk;
       chunk.ResizeForOverwrite(size_t{1} << 20);
@@ -111,6 +122,7 @@ class SpoolWriter {
         }
       }
     }
+    ended_ = true;
     Require(file_.Close() == 0, kErrFileWrite);
   }
 
@@ -119,6 +131,8 @@ class SpoolWriter {
   uint64_t at_ = 0, start_ = 0;
   int16_t copies_;
   bool collate_;
+  bool passed_through_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace
@@ -232,7 +246,7 @@ int32_t StartDocW(PrinterDC& dc, const DocInfo& info) {
     return vexel::kDeviceError;
   }
   return device.StartDoc({.page = [writer](const vexel::DevicePage& page) { writer->Page(page); },
-                          .bytes = [writer](ByteSpan data) { writer->Write(data); },
+                          .bytes = [writer](ByteSpan data) { writer->PassThrough(data); },
                           .end = [writer] { writer->Finish(); }});
 }
 

@@ -64,8 +64,9 @@ struct DocInfo {
   U16String output;  // empty: the printer's spool file
 };
 // Starts a job: its output is the record's file (made anew), else the printer's spool file
-// (appended to); pages go there as binary PNM and passed-through bytes as they come, with the
-// copies the device mode asks for.
+// (appended to); pages go there as binary PNM, with the copies the device mode asks for, and
+// passed-through bytes as they come (PostScript makes its own copies). A job that does not end
+// leaves the file as it found it.
 int32_t StartDocW(PrinterDC& dc, const DocInfo& info);
 
 }  // namespace zolf::print
