@@ -10,6 +10,7 @@
 #include "print/entries.h"
 #include "print/eps_preview.h"
 #include "print/job_options.h"
+#include "print/page_list.h"
 #include "print/page_loop.h"
 #include "print/records.h"
 #include "print/setup.h"
@@ -80,9 +81,7 @@ void ClampRanges(PDPrintSettings& s, int32_t page_count, bool eps, PDPrintPageRa
     s.numRanges = 1;
     return;
   }
-  PDPrintPageRange& last = s.ranges[s.numRanges - 1];
-  if (last.lastPage < 0 || last.lastPage >= page_count) last.lastPage = page_count - 1;
-  if (first.firstPage < 0 || first.firstPage >= page_count) first.firstPage = 0;
+  ClampRangesToDocument({s.ranges, static_cast<size_t>(s.numRanges)}, page_count);
 }
 
 // The printer features the caller chose, for the session to find in the job's PPD file.

@@ -61,8 +61,9 @@ vexel::Rect PrintedPart(PDPage page, const PDPrintSettings& settings) {
 }
 
 // The page's printed part as it is shown (turned with the page) at the settings' scale, centred
-// on the paper; turned again when its shape differs from the paper's, and shrunk to the printable
-// area when asked.
+// on the paper, or at the printable area's top left corner when it is not to be centred; turned
+// again when its shape differs from the paper's, and shrunk or expanded to the printable area
+// when asked.
 // `turned`, when given, tells whether the page was turned a quarter to the paper's way.
 vexel::Matrix Placement(PDPage page, const PDPrintSettings& settings, const WinPrinterState& s,
                         bool* turned = nullptr) {
@@ -95,16 +96,22 @@ vexel::Matrix Placement(PDPage page, const PDPrintSettings& settings, const WinP
   }
   double scale = settings.scale > 0 ? settings.scale / 100.0 : 1.0;
   double centre_x = paper_w / 2, centre_y = paper_h / 2;
-  if (settings.shrinkToFit) {
+  if (settings.shrinkToFit || settings.expandToFit) {
     const double printable_w = s.Caps(DeviceCap::kHorzRes) * 72 / dpi_x;
     const double printable_h = s.Caps(DeviceCap::kVertRes) * 72 / dpi_y;
-    scale = std::min({scale, printable_w / w, printable_h / h});
+    const double fit = std::min(printable_w / w, printable_h / h);
+    if (settings.shrinkToFit) scale = std::min(scale, fit);
+    if (settings.expandToFit) scale = std::max(scale, fit);
     centre_x = s.Caps(DeviceCap::kPhysicalOffsetX) * 72 / dpi_x + printable_w / 2;
     centre_y = s.Caps(DeviceCap::kPhysicalOffsetY) * 72 / dpi_y + printable_h / 2;
   }
   // The corner lands on a whole pixel, so that the page prints as crisply as it draws.
-  const double left = std::floor((centre_x - w * scale / 2) * dpi_x / 72);
-  const double top = std::floor((centre_y - h * scale / 2) * dpi_y / 72);
+  double left = std::floor((centre_x - w * scale / 2) * dpi_x / 72);
+  double top = std::floor((centre_y - h * scale / 2) * dpi_y / 72);
+  if (!settings.center) {
+    left = s.Caps(DeviceCap::kPhysicalOffsetX);
+    top = s.Caps(DeviceCap::kPhysicalOffsetY);
+  }
   return m * vexel::Matrix{scale * dpi_x / 72, 0, 0, scale * dpi_y / 72, left, top};
 }
 

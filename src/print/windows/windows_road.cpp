@@ -22,6 +22,7 @@
 #include "print/ext_print.h"
 #include "print/flattener.h"
 #include "print/page_geometry.h"
+#include "print/page_list.h"
 #include "print/print_geometry.h"
 #include "print/records.h"
 #include "print/separations/gathering.h"
@@ -243,6 +244,11 @@ PDPrintSettings Translate(const ZolfPrintDocParams& p, WinPrinterState& state) {
     std::memcpy(&s, p.settings, std::min<uint64_t>(p.settings->size, sizeof s));
     s.size = sizeof s;
   }
+  // The caller's ranges run to the document's end, in the caller's own array.
+  if (s.ranges && s.numRanges > 0) {
+    ClampRangesToDocument({s.ranges, static_cast<size_t>(s.numRanges)},
+                          PDDocGetNumPages(state.doc));
+  }
   s.shrinkToFit = p.fit;
   if (p.annots == 0) {
     s.printWhat = kPDPrintDocument;
@@ -272,15 +278,21 @@ uint32_t CopyCount(const ZolfPrintDocParams& p) {
   return p.size > kCopiesFrom && p.copyCount > 0 ? p.copyCount : 1;
 }
 
-// Whether the printer makes a GDI job's copies: one copy it always makes; more it makes when it
-// collates and its device mode, which holds at least as many, asks it to. Otherwise the library
-// prints them, collated, and the device mode asks for one.
-bool PrinterMakesCopies(ZolfDevModeW& mode, uint32_t copies, bool driver_collates) {
+// A device mode that asks for fewer copies than the job asks for the job's, uncollated; a count
+// beyond what the mode holds is out of range.
+void TakeJobCopies(ZolfDevModeW& mode, uint32_t copies) {
   if (copies > uint32_t(mode.copies)) {
     Require(copies <= INT16_MAX, kErrNumberOutOfRange);
     mode.copies = static_cast<int16_t>(copies);
     mode.collate = 0;
   }
+}
+
+// Whether the printer makes a GDI job's copies: one copy it always makes; more it makes when it
+// collates and its device mode, which holds at least as many, asks it to. Otherwise the library
+// prints them, collated, and the device mode asks for one.
+bool PrinterMakesCopies(ZolfDevModeW& mode, uint32_t copies, bool driver_collates) {
+  TakeJobCopies(mode, copies);
   if (copies < 2) return true;
   if (driver_collates && mode.collate == 1) return true;
   mode.copies = 1;
@@ -369,6 +381,12 @@ void PrintPostScript(const ZolfPrintDocParams& p, WinPrinterState& s, PDPrintSet
     ZolfPrintDocPS(s.doc, job, separate ? &plates.spec : nullptr, true, described.iface.get());
   });
   const int32_t closed = KSStmClose(stream);
+  // A cancelled job is aborted: the spooler takes back what it wrote.
+  if (s.cancelled) {
+    s.dc->device->AbortDoc();
+    RaiseIfError(error);
+    return;
+  }
   const KSErrorCode ended = Try([&] { EndJob(s); });
   RaiseIfError(error ? error : closed ? kErrFileWrite : ended);
 }
@@ -398,8 +416,10 @@ void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   described.doc_name = s.doc_name;
   described.postscript_printer = true;
   described.device_context = p.size > kDeviceContextFrom && p.deviceContext;
-  // A PostScript printer makes its copies from the job's own request.
+  // A PostScript printer makes its copies from the job's own request, which its device mode
+  // then asks for too.
   described.copies = CopyCount(p);
+  TakeJobCopies(s.devmode(), described.copies);
   described.collate = true;
   described.printer_copies = true;
   described.xerox = IsXeroxDriver({s.model, &s.devmode()});
@@ -488,8 +508,9 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
 void ZolfPrintDocWin(PDDoc doc, ZolfPrintDocParams& params) {
   Require(doc, kErrBadParameter);
   WinPrinterState state;
-  if (!CreatePrinterDC(doc, params, state)) return;
+  // A record used again reports nothing of its last job, also when this one cannot start.
   params.pagesPrinted = 0;
+  if (!CreatePrinterDC(doc, params, state)) return;
   PDPrintReadFontSettings();
   if (state.passthrough) {
     PassthroughJob(params, state);
