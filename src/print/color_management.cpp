@@ -15,6 +15,18 @@ namespace {
 
 constexpr uint32_t kPolicyMark = 0x10000000;
 
+void SetProcessPolicies(ConversionOptionsDict& options, uint32_t policy) {
+  for (const ColorFamily family : {ColorFamily::kGray, ColorFamily::kRgb, ColorFamily::kCmyk}) {
+    SetFamilyConversionPolicy(options, family, policy);
+  }
+}
+
+Ref<const ColorSpace> SpaceOfProfile(std::string_view description) {
+  return ColorSpace::Calibrated(kce::ProfileFromDescription(description));
+}
+
+}  // namespace
+
 void SetDefaultSpace(ConversionOptionsDict& options, const Ref<const ColorSpace>& space) {
   // Only a space with a profile can stand for a family's device colours.
   if (!space || !space->profile()) return;
@@ -31,18 +43,6 @@ void SetDefaultSpace(ConversionOptionsDict& options, const Ref<const ColorSpace>
       return;
   }
 }
-
-void SetProcessPolicies(ConversionOptionsDict& options, uint32_t policy) {
-  for (const ColorFamily family : {ColorFamily::kGray, ColorFamily::kRgb, ColorFamily::kCmyk}) {
-    SetFamilyConversionPolicy(options, family, policy);
-  }
-}
-
-Ref<const ColorSpace> SpaceOfProfile(std::string_view description) {
-  return ColorSpace::Calibrated(kce::ProfileFromDescription(description));
-}
-
-}  // namespace
 
 Ref<const ColorSpace> MakeOutputSpace(std::optional<std::string_view> profile,
                                       std::string_view name) {

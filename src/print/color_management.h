@@ -37,6 +37,10 @@ void SetFamilyProfilePolicy(vexel::ConversionOptionsDict& options, vexel::ColorF
 // The device-independent colour policy of a family below 4: four bits of that word.
 void SetFamilyConversionPolicy(vexel::ConversionOptionsDict& options, vexel::ColorFamily family,
                                uint32_t policy);
+// Puts a space with a profile as the default profile of its own family (gray, RGB, CMYK or Lab);
+// a space without one changes nothing.
+void SetDefaultSpace(vexel::ConversionOptionsDict& options,
+                     const Ref<const vexel::ColorSpace>& space);
 // The ink colour spaces of the job.
 void SetInkColorSpaces(vexel::ConversionOptionsDict& options,
                        Vector<Ref<const vexel::ColorSpace>> spaces);

@@ -40,34 +40,14 @@ PDPageDrawFlags AnnotFlags(const PDPrintSettings& s) {
 
 KSBool CancelTest(void* data) { return static_cast<Controller*>(data)->IsCancelled(); }
 
-// Marks in the margin of a tile at its corners, by which the tiles are trimmed and put together:
-// a crop mark on each side of a corner, doubled in the Eastern style.
+// The tile's marks, each a filled rectangle.
 void DrawTileMarks(vexel::PrintPort& port, const TileSheet& tile) {
-  if (!(tile.marks & 3)) return;
-  constexpr double kGap = 3, kWidth = 0.5;
-  const vexel::Rect& a = tile.area;
-  const double length = std::max(0.0, std::min(a.x0, a.y0) - 2 * kGap);
-  if (length <= 0) return;
   const Ref<const vexel::Paint> black = vexel::Paint::Gray(0);
-  const auto mark = [&](double x, double y, double w, double h) {
-    port.Rect(x, y, w, h);
+  ForEachTileMark(tile, [&](const vexel::Rect& mark) {
+    port.Rect(mark.x0, mark.y0, mark.width(), mark.height());
     port.Fill(black);
     port.NewPath();
-  };
-  const bool doubled = !(tile.marks & 1);
-  for (const double x : {a.x0, a.x1}) {
-    for (const double y : {a.y0, a.y1}) {
-      const double out_x = x == a.x0 ? -1 : 1, out_y = y == a.y0 ? -1 : 1;
-      for (int line = 0; line < (doubled ? 2 : 1); ++line) {
-        const double shift = line * kGap;
-        // Along the side of y, beyond x; along the side of x, beyond y.
-        const double hx = out_x < 0 ? x - kGap - length : x + kGap;
-        mark(hx, y + out_y * shift - kWidth / 2, length, kWidth);
-        const double vy = out_y < 0 ? y - kGap - length : y + kGap;
-        mark(x + out_x * shift - kWidth / 2, vy, kWidth, length);
-      }
-    }
-  }
+  });
 }
 
 // The plate that the job prints in place of the page: the one its separation record emits, or

@@ -23,6 +23,14 @@ int32_t RoundUpToSheets(int64_t count, int32_t per_sheet) {
 
 }  // namespace
 
+void ClampRangesToDocument(std::span<PDPrintPageRange> ranges, int32_t page_count) {
+  if (ranges.empty()) return;
+  PDPrintPageRange& last = ranges.back();
+  if (last.lastPage < 0 || last.lastPage >= page_count) last.lastPage = page_count - 1;
+  PDPrintPageRange& first = ranges.front();
+  if (first.firstPage < 0 || first.firstPage >= page_count) first.firstPage = 0;
+}
+
 Vector<PDPrintPageRange> NormalizeRanges(std::span<const PDPrintPageRange> ranges) {
   Vector<PDPrintPageRange> out;
   for (PDPrintPageRange range : ranges) {

@@ -72,4 +72,9 @@ bool PagesAreUniformSize(const PageList& list, PDDoc doc);
 // ends.
 Vector<PDPrintPageRange> NormalizeRanges(std::span<const PDPrintPageRange> ranges);
 
+// Clamps the ranges, in their own array, to a document of `page_count` pages: the last range
+// ends at the last page when its end is negative ("to the end") or beyond it, and the first
+// range starts at the first page when its start is negative or beyond the last.
+void ClampRangesToDocument(std::span<PDPrintPageRange> ranges, int32_t page_count);
+
 }  // namespace zolf::print

@@ -2,6 +2,7 @@
 // entry that runs a described print job.
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "document/security/access.h"
 #include "graphics/print/print_values.h"
@@ -9,6 +10,7 @@
 #include "print/entries.h"
 #include "print/eps_preview.h"
 #include "print/job_options.h"
+#include "print/page_list.h"
 #include "print/page_loop.h"
 #include "print/records.h"
 #include "print/setup.h"
@@ -79,9 +81,7 @@ void ClampRanges(PDPrintSettings& s, int32_t page_count, bool eps, PDPrintPageRa
     s.numRanges = 1;
     return;
   }
-  PDPrintPageRange& last = s.ranges[s.numRanges - 1];
-  if (last.lastPage < 0 || last.lastPage >= page_count) last.lastPage = page_count - 1;
-  if (first.firstPage < 0 || first.firstPage >= page_count) first.firstPage = 0;
+  ClampRangesToDocument({s.ranges, static_cast<size_t>(s.numRanges)}, page_count);
 }
 
 // The printer features the caller chose, for the session to find in the job's PPD file.
@@ -156,7 +156,7 @@ class TempFile {
 
 // The PostScript road of ZolfPrintDoc.
 void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params, const PDSeparationSpec* separation,
-                    bool to_printer) {
+                    bool to_printer, PrintInterface* given) {
   Require(doc, kErrBadParameter);
   const KSFileSys fs = KSGetTempFileSys();
   PDPrintSettings s{};
@@ -214,7 +214,9 @@ void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params, const PDSeparationSpe
   } else {
     name = JobName(doc);
   }
-  PrintInterface iface(true, true, name, u"");
+  std::optional<PrintInterface> made;
+  if (!given) made.emplace(true, true, name, u"");
+  PrintInterface& iface = given ? *given : *made;
   const U16String label = JobName(doc);
   iface.BeginExport(eps, out.stream);
   if (params.size > 116 && params.copyCount) SetCopyCount(iface.job(), params.copyCount);
@@ -223,7 +225,7 @@ void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params, const PDSeparationSpe
     TranslatePPDFeatures(iface.job(), params.ppdFeatures);
   }
   iface.client_params = &job;
-  DescribeJob(iface, s, job, label, true, to_printer && s.phaserDocuPrint != 0);
+  DescribeJob(iface, s, job, label, true, to_printer);
 
   PDPrintPageRange own;
   ClampRanges(s, PDDocGetNumPages(doc), eps, own);

@@ -25,7 +25,7 @@ U16String JobName(PDDoc doc) {
 }
 
 void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams& params,
-                 std::u16string_view label, bool pass_image_compression, bool emit_crds) {
+                 std::u16string_view label, bool pass_image_compression, bool for_printer) {
   ValueDict& job = iface.job();
   char custom[256] = "";
   if (s.marksFile &&
@@ -40,6 +40,8 @@ void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams&
                         strnlen(s.colorManagementName, sizeof s.colorManagementName));
   if (!s.colorManagementNameGiven) name = kPDPrintPrinterColorManagement;
   if (s.noColorManagement && name == kPDPrintPrinterColorManagement) name = kPDPrintSameAsSource;
+  // A printer's job separates when it carries a separation record.
+  const bool separations = for_printer ? params.separation != nullptr : s.separations != 0;
   // A custom output profile, unless the document claims PDF/A, whose colours are its own.
   std::optional<std::string_view> profile;
   if (s.customProfile && !PDDocClaimsPDFA(params.doc)) {
@@ -47,14 +49,18 @@ void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams&
                                strnlen(s.customProfileName, sizeof s.customProfileName));
   }
   SetUpColorManagementByName(iface, name, profile, s.customProfileOption1 != 0,
-                             s.customProfileOption2 != 0, s.separations != 0,
+                             s.customProfileOption2 != 0, separations,
                              kPDPrintPrinterColorManagement, kPDPrintSameAsSource,
                              s.psLevel == 3 ? "Level3" : "Level2", params.doc);
   SetScalingAndTiling(job, s);
 
   PostScriptOptions options = PostScriptOptionsOf(s);
   options.no_compression = pass_image_compression && s.imageCompression != 0;
-  options.emit_crds = emit_crds;
+  if (for_printer) {
+    options.emit_crds = s.phaserDocuPrint != 0;
+    options.negative = s.negative != 0;
+    options.jpeg2000_max_dpi = 72;
+  }
   SetPostScriptOptions(job, options);
   FontOptions fonts = FontOptionsOf(s);
   SetFontOptions(job, fonts);

@@ -12,9 +12,12 @@ std::unique_ptr<PrintInterface> MakePostScriptInterface(const PDPrintSettings& s
                                                         PDPrintParams& params);
 
 // Describes the job from its settings: marks, colour management, emission and font options and
-// page clipping. `label` names the document in the page-information mark.
+// page clipping. `label` names the document in the page-information mark. A PostScript printer's
+// job (`for_printer`) manages its colours for separations when it carries a separation record,
+// and gets colour rendering dictionaries when the settings' printer wants them (the Phaser and
+// DocuPrint switch), their negative, and JPEG 2000 images at most at 72 dpi.
 void DescribeJob(PrintInterface& iface, const PDPrintSettings& settings, PDPrintParams& params,
-                 std::u16string_view label, bool pass_image_compression, bool emit_crds = false);
+                 std::u16string_view label, bool pass_image_compression, bool for_printer = false);
 
 // The document's name as a print job shows it.
 U16String JobName(PDDoc doc);

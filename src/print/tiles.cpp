@@ -181,4 +181,29 @@ Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& s, const vexel::Va
   return sheets;
 }
 
+void ForEachTileMark(const TileSheet& tile, FunctionRef<void(const vexel::Rect&)> each) {
+  if (!(tile.marks & 3)) return;
+  constexpr double kGap = 3, kWidth = 0.5;
+  const vexel::Rect& a = tile.area;
+  const double length = std::max(0.0, std::min(a.x0, a.y0) - 2 * kGap);
+  if (length <= 0) return;
+  const auto mark = [&](double x, double y, double w, double h) {
+    each(vexel::Rect{x, y, x + w, y + h});
+  };
+  const bool doubled = !(tile.marks & 1);
+  for (const double x : {a.x0, a.x1}) {
+    for (const double y : {a.y0, a.y1}) {
+      const double out_x = x == a.x0 ? -1 : 1, out_y = y == a.y0 ? -1 : 1;
+      for (int line = 0; line < (doubled ? 2 : 1); ++line) {
+        const double shift = line * kGap;
+        // Along the side of y, beyond x; along the side of x, beyond y.
+        const double hx = out_x < 0 ? x - kGap - length : x + kGap;
+        mark(hx, y + out_y * shift - kWidth / 2, length, kWidth);
+        const double vy = out_y < 0 ? y - kGap - length : y + kGap;
+        mark(x + out_x * shift - kWidth / 2, vy, kWidth, length);
+      }
+    }
+  }
+}
+
 }  // namespace zolf::print

@@ -50,4 +50,9 @@ struct TileSheet {
 Vector<TileSheet> PlanTiles(PDDoc doc, const PDPrintSettings& settings, const vexel::ValueDict& job,
                             int32_t list_sheets, FunctionRef<int32_t(int32_t)> page_of_sheet);
 
+// The marks in the margin of a tile at its corners, by which the tiles are trimmed and put
+// together, each a rectangle of the tile's sheet to fill: a crop mark on each side of a corner,
+// doubled in the Eastern style. None when the layout asks for no tile marks.
+void ForEachTileMark(const TileSheet& tile, FunctionRef<void(const vexel::Rect&)> each);
+
 }  // namespace zolf::print

@@ -209,6 +209,9 @@ class PrinterTest : public DocumentTest {
 constexpr char kRaster[] =
     "model = test raster\ndpi = 10\nphysical size = 10 10\nprintable size = 8 8\n"
     "printable offset = 1 1\nplanes = 3\n";
+// A PostScript printer whose paper is a 72-point page, printable all over.
+constexpr char kPostScript[] =
+    "passthrough = yes\ndpi = 72\nphysical size = 72 72\nprintable size = 72 72\n";
 
 // The colour of the middle of each P6 page of a stream, and whether its border is white.
 std::vector<std::pair<int, bool>> Pages(const std::string& data) {
@@ -247,6 +250,68 @@ TEST_F(PrinterTest, ARasterPrinterWritesEachPageAsAnAnymapOfThePaper) {
 
   p.copyCount = 40000;
   EXPECT_RAISES(kErrNumberOutOfRange, ZolfPrintDoc(doc, &p));
+}
+
+// Three pages whose middles differ in blue: none, half, all.
+std::string ThreeBlues() {
+  return MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>",
+       "<</Type/Pages/Count 3/Kids[3 0 R 4 0 R 5 0 R]/MediaBox[0 0 72 72]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 6 0 R>>", "<</Type/Page/Parent 2 0 R/Contents 7 0 R>>",
+       "<</Type/Page/Parent 2 0 R/Contents 8 0 R>>", StreamObject("", "1 0 0 rg 0 0 72 72 re f"),
+       StreamObject("", "0 0 0.5 rg 0 0 72 72 re f"), StreamObject("", "0 0 1 rg 0 0 72 72 re f")});
+}
+
+// A range that runs to the end, or past it, ends at the document's last page, and one that starts
+// beyond the document starts at its first: in the caller's own array, on either kind of printer.
+TEST_F(PrinterTest, RangesAreClampedToTheDocumentInTheCallersArray) {
+  AddPrinter("raster", kRaster);
+  AddPrinter("ps", kPostScript);
+  const PDDoc doc = Open(ThreeBlues());
+  const struct {
+    std::vector<PDPrintPageRange> given, clamped;
+    std::vector<int> blues;  // of the raster printer's sheets
+  } kCases[] = {
+      {{{1, -1, kPDPrintAllPages}}, {{1, 2, kPDPrintAllPages}}, {128, 255}},
+      {{{5, -1, kPDPrintAllPages}}, {{0, 2, kPDPrintAllPages}}, {0, 128, 255}},
+      {{{0, 0, kPDPrintAllPages}, {1, 1, kPDPrintAllPages}, {2, 9, kPDPrintAllPages}},
+       {{0, 0, kPDPrintAllPages}, {1, 1, kPDPrintAllPages}, {2, 2, kPDPrintAllPages}},
+       {0, 128, 255}},
+  };
+  const std::string out = printers_ / "out";
+  for (const auto& c : kCases) {
+    for (const char* printer : {"raster", "ps"}) {
+      SCOPED_TRACE(std::string(printer) + " " + std::to_string(c.given.size()) + " ranges from " +
+                   std::to_string(c.given[0].firstPage));
+      std::vector<PDPrintPageRange> ranges = c.given;
+      PDPrintSettings settings;
+      print::SetDefaults(settings);
+      settings.ranges = ranges.data();
+      settings.numRanges = static_cast<int32_t>(ranges.size());
+      std::filesystem::remove(out);
+      ZolfPrintDocParams p = Params(printer);
+      p.outputFile = out.c_str();
+      p.settings = &settings;
+      ZolfPrintDoc(doc, &p);
+      EXPECT_EQ(p.pagesPrinted, c.blues.size());
+      for (size_t i = 0; i < ranges.size(); ++i) {
+        EXPECT_EQ(ranges[i].firstPage, c.clamped[i].firstPage) << i;
+        EXPECT_EQ(ranges[i].lastPage, c.clamped[i].lastPage) << i;
+      }
+      const std::string data = Read(out);
+      if (std::string_view(printer) == "ps") {
+        size_t pages = 0;
+        for (size_t at = 0; (at = data.find("%%Page:", at)) != data.npos; at += 7) ++pages;
+        EXPECT_EQ(pages, c.blues.size());
+      } else {
+        std::vector<int> blues;
+        for (const auto& page : Pages(data)) blues.push_back(page.first);
+        EXPECT_EQ(blues.size(), c.blues.size());
+        for (size_t i = 0; i < std::min(blues.size(), c.blues.size()); ++i)
+          EXPECT_NEAR(blues[i], c.blues[i], 2) << i;
+      }
+    }
+  }
 }
 
 // A colour printer whose device mode asks for monochrome prints gray.
@@ -571,6 +636,42 @@ TEST_F(PrinterTest, ASheetPrintsThePartOfThePageAskedForAndClipsItUnlessAWaterma
   }
 }
 
+// A page of 36 points on paper of 72 at 10 dpi, printable all over: centred or at the printable
+// area's top left corner as the settings' centre switch says, and filling the paper when it is to
+// expand to fit.
+TEST_F(PrinterTest, APageStandsWhereTheCentreSwitchSaysAndExpandsToFitWhenAsked) {
+  AddPrinter("square", "dpi = 10\nphysical size = 10 10\nprintable size = 10 10\nplanes = 3\n");
+  const PDDoc doc = Open(MakePdf(
+      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 36 36]>>",
+       "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>", StreamObject("", "0 g 0 0 36 36 re f")}));
+  const struct {
+    uint16_t center, expand;
+    int left, top, size;  // of the black square, in pixels
+  } kCases[] = {{1, 0, 2, 2, 5}, {0, 0, 0, 0, 5}, {1, 1, 0, 0, 10}, {0, 1, 0, 0, 10}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE("centre " + std::to_string(c.center) + " expand " + std::to_string(c.expand));
+    PDPrintSettings settings;
+    print::SetDefaults(settings);
+    settings.center = c.center;
+    settings.expandToFit = c.expand;
+    const std::string data = PrintWith(doc, "square", settings, 1);
+    const std::string header = "P6\n10 10\n255\n";
+    ASSERT_EQ(data.size(), header.size() + 300);
+    int left = 10, top = 10, right = -1, bottom = -1;
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < 10; ++x) {
+        if (uint8_t(data[header.size() + size_t(y * 10 + x) * 3]) > 128) continue;
+        left = std::min(left, x), top = std::min(top, y);
+        right = std::max(right, x), bottom = std::max(bottom, y);
+      }
+    }
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(top, c.top);
+    EXPECT_EQ(right - left + 1, c.size);
+    EXPECT_EQ(bottom - top + 1, c.size);
+  }
+}
+
 // A page that keeps its media prints upright on the printer's paper turned to its own way (its
 // touch of transparency flattens it); else it turns onto the paper as it stands.
 TEST_F(PrinterTest, APageThatKeepsItsMediaTakesThePaperTurnedToItsWay) {
@@ -625,6 +726,23 @@ TEST_F(PrinterTest, ACustomProfileIsTheSpaceThatTransparencyBlendsIn) {
 
 // A job that tiles prints a page larger than the paper as tiles, a sheet each, and counts the
 // page once; a page that fits stays whole when only large pages are tiled.
+PDPrintPageLayout UnscaledLayout() {
+  PDPrintPageLayout layout{};
+  layout.tileScale = 1.0;
+  layout.pageScale = 100;
+  return layout;
+}
+
+// The default settings, unturned, tiling by `mode` in `layout`.
+PDPrintSettings Tiling(uint16_t mode, PDPrintPageLayout& layout) {
+  PDPrintSettings settings;
+  print::SetDefaults(settings);
+  settings.autoRotate = settings.rotateAndCenter = 0;
+  settings.tilingMode = mode;
+  settings.pageLayout = &layout;
+  return settings;
+}
+
 TEST_F(PrinterTest, AJobThatTilesPrintsALargePageOnSheetsOfItsTiles) {
   AddPrinter("small", "dpi = 10\nphysical size = 10 10\nprintable size = 10 10\nplanes = 3\n");
   // A page twice as wide as the paper, red then blue, and one that fits.
@@ -647,14 +765,8 @@ TEST_F(PrinterTest, AJobThatTilesPrintsALargePageOnSheetsOfItsTiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    PDPrintSettings settings;
-    print::SetDefaults(settings);
-    settings.autoRotate = settings.rotateAndCenter = 0;
-    PDPrintPageLayout layout{};
-    layout.tileScale = 1.0;
-    layout.pageScale = 100;
-    settings.tilingMode = c.mode;
-    settings.pageLayout = &layout;
+    PDPrintPageLayout layout = UnscaledLayout();
+    PDPrintSettings settings = Tiling(c.mode, layout);
     const std::string data = PrintWith(doc, "small", settings, 2);
     std::vector<std::string> rows;
     for (size_t at = 0; (at = data.find("P6\n", at)) != data.npos; at += 3) {
@@ -665,6 +777,42 @@ TEST_F(PrinterTest, AJobThatTilesPrintsALargePageOnSheetsOfItsTiles) {
     if (c.mode == 0) continue;
     layout.tileScale = 1e300;
     EXPECT_RAISES(kErrNumberOutOfRange, PrintWith(doc, "small", settings, 0));
+  }
+}
+
+// A tiled sheet carries the tile marks the layout asks for in its margin, and only those: the page
+// itself is white.
+TEST_F(PrinterTest, ATiledSheetCarriesTheTileMarksOfItsLayout) {
+  // Fine enough for the half-point lines of the marks.
+  AddPrinter("poster",
+             "dpi = 288\nphysical size = 720 720\nprintable size = 720 720\nplanes = 3\n");
+  const PDDoc doc =
+      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]>>",
+                    "<</Type/Page/Parent 2 0 R/MediaBox[0 0 360 180]>>"}));
+  for (const uint32_t marks : {0u, 1u, 2u}) {
+    SCOPED_TRACE(marks);
+    PDPrintPageLayout layout = UnscaledLayout();
+    layout.tileMarkFlags = marks;
+    PDPrintSettings settings = Tiling(1, layout);
+    const std::string data = PrintWith(doc, "poster", settings, 1);
+    const std::string header = "P6\n720 720\n255\n";
+    std::vector<int> dark;  // of each sheet
+    for (size_t at = 0; (at = data.find(header, at)) != data.npos;) {
+      at += header.size();
+      int count = 0;
+      for (size_t i = 0; i < 720 * 720 * 3 && at + i < data.size(); ++i) {
+        count += static_cast<uint8_t>(data[at + i]) < 160;
+      }
+      dark.push_back(count);
+    }
+    ASSERT_GT(dark.size(), 1u) << data.substr(0, 20);
+    for (const int count : dark) {
+      if (marks == 0) {
+        EXPECT_EQ(count, 0);
+      } else {
+        EXPECT_GT(count, 0);
+      }
+    }
   }
 }
 
@@ -783,6 +931,15 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0", 0), 0u);
   EXPECT_NE(ps.find("%%Pages: 2"), std::string::npos);
   EXPECT_NE(ps.find("%%EOF"), std::string::npos);
+  // A job given an output file prints into it, not into the spool file.
+  const std::string file = printers_ / "job.ps";
+  std::filesystem::remove(spool);
+  ZolfPrintDocParams to_file = Params("ps");
+  to_file.outputFile = file.c_str();
+  ZolfPrintDoc(doc, &to_file);
+  EXPECT_EQ(to_file.pagesPrinted, 2u);
+  EXPECT_EQ(Read(file).rfind("%!PS-Adobe-3.0", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(spool));
 
   // A write that fails ends the job, and ZolfPrintDoc reports it from the document's log.
   AddPrinter("full",
@@ -828,6 +985,40 @@ TEST_F(PrinterTest, APostScriptJobsCopiesDoNotDependOnTheDeviceModesCollation) {
   EXPECT_EQ(count(collated, "%%EOF"), 1u);
   EXPECT_EQ(count(collated, "%%Page:"), count(uncollated, "%%Page:"));
   EXPECT_GE(count(uncollated, "%%Page:"), 2u);
+}
+
+// The copies rule holds for a PostScript printer too: its device mode asks for the job's copies,
+// and a count beyond what the mode holds fails the job before anything is written.
+TEST_F(PrinterTest, APostScriptPrintersDeviceModeTakesTheJobsCopies) {
+  static int16_t seen_copies = 0;  // the handlers live for the process
+  static bool watching = false;
+  const HFT table = KSGetHFTByNameAndVersion(KSAtomFromString("ExtPrint"), 0x60000);
+  ASSERT_TRUE(table);
+  using AddHandler = void (*)(ExtPrintHandlerProc, void*);
+  reinterpret_cast<AddHandler>(table[1])(
+      [](PDDoc, PDPrintProcInfo* info, PDPrintSettings*, void*) -> KSBool {
+        if (watching && info && info->devMode) {
+          seen_copies = static_cast<const ZolfDevModeW*>(info->devMode)->copies;
+        }
+        return false;
+      },
+      nullptr);
+  AddPrinter("ps", kPostScript);
+  const PDDoc doc = Open(TwoColours());
+  const std::string out = printers_ / "out.ps";
+  ZolfPrintDocParams p = Params("ps");
+  p.outputFile = out.c_str();
+  p.copyCount = 3;
+  watching = true;
+  ZolfPrintDoc(doc, &p);
+  watching = false;
+  EXPECT_EQ(seen_copies, 3);
+  EXPECT_EQ(p.pagesPrinted, 2u);
+
+  std::filesystem::remove(out);
+  p.copyCount = 40000;
+  EXPECT_RAISES(kErrNumberOutOfRange, ZolfPrintDoc(doc, &p));
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 // A PostScript printer's description file says how its features are invoked: the job finds the
@@ -918,6 +1109,9 @@ TEST_F(PrinterTest, APrinterThatSeparatesIsToldThePlates) {
   EXPECT_NE(ps.find("/Separations true"), std::string::npos);
   EXPECT_NE(ps.find("/SeparationOrder [/Cyan /Magenta /Yellow /Black ]"), std::string::npos);
   EXPECT_EQ(ps.find("/Trapping true"), std::string::npos);  // the platform's printers never trap
+  // Colours managed for separations: the printer separates the page's own colours, which are not
+  // tagged as device-independent.
+  EXPECT_EQ(ps.find("CIEBased"), std::string::npos);
 
   // Made on the host, each page prints as a plate of each of its inks.
   settings.separationsInRIP = 0;
@@ -1042,7 +1236,18 @@ TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
     EXPECT_EQ(p.pagesPrinted, 0u) << name;
     EXPECT_FALSE(IsPlainFile(String(out))) << name;
   }
+  // A record used again says that the job it now asks for printed nothing.
   ZolfPrintDocParams p = Params("raster");
+  p.outputFile = out.c_str();
+  p.firstPage = p.lastPage = 0;
+  ZolfPrintDoc(doc, &p);
+  ASSERT_EQ(p.pagesPrinted, 1u);
+  p.deviceName = "nobody";
+  ZolfPrintDoc(doc, &p);
+  EXPECT_EQ(p.pagesPrinted, 0u);
+  std::filesystem::remove(out);
+
+  p = Params("raster");
   p.outputFile = out.c_str();
   p.cancelProc = [](PDDoc, void*, void*) -> KSBool { return true; };
   ZolfPrintDoc(doc, &p);
@@ -1056,24 +1261,37 @@ TEST_F(PrinterTest, NothingPrintsForAnUnknownPrinterANameWithAPathOrACancel) {
 }
 
 // A job cancelled after its first sheet takes its pages back, as the platform's AbortDoc erases
-// what the job drew: the spool file keeps the jobs before it and nothing more.
+// what the job drew: the spool file keeps the jobs before it and nothing more, on a raster printer
+// and on a PostScript one.
 TEST_F(PrinterTest, ACancelledJobLeavesTheSpoolFileAsItWas) {
-  const std::string spool = printers_ / "spool.pnm";
-  AddPrinter("raster", std::string(kRaster) + "spool file = " + spool);
   const PDDoc doc = Open(TwoColours());
-  ZolfPrintDocParams p = Params("raster");
-  ZolfPrintDoc(doc, &p);
-  const std::string before = Read(spool);
-  ASSERT_EQ(Pages(before).size(), 2u);
-  int calls = 0;
-  p.cancelData = &calls;
-  // Asked after each event of the session: the fourth comes once the first sheet is out.
-  p.cancelProc = [](PDDoc, void* data, void*) -> KSBool { return ++*static_cast<int*>(data) > 3; };
-  ZolfPrintDoc(doc, &p);
-  EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
-  EXPECT_GT(calls, 3);
-  EXPECT_EQ(Pages(Read(spool)).size(), 2u);
-  EXPECT_TRUE(Read(spool) == before);
+  const struct {
+    const char* name;
+    std::string description, mark;  // the mark, once a page or once a job
+    size_t marks;
+  } kPrinters[] = {{"raster", kRaster, "P6\n10 10\n255\n", 2}, {"ps", kPostScript, "%%EOF", 1}};
+  for (const auto& printer : kPrinters) {
+    SCOPED_TRACE(printer.name);
+    const std::string spool = printers_ / (std::string("spool.") + printer.name);
+    AddPrinter(printer.name, printer.description + "spool file = " + spool);
+    ZolfPrintDocParams p = Params(printer.name);
+    ZolfPrintDoc(doc, &p);
+    const std::string before = Read(spool);
+    size_t marks = 0;
+    for (size_t at = 0; (at = before.find(printer.mark, at)) != before.npos; ++at) ++marks;
+    ASSERT_EQ(marks, printer.marks);
+    int calls = 0;
+    p.cancelData = &calls;
+    // Asked as the job goes: the fourth comes once the first sheet is out, or the first page
+    // written.
+    p.cancelProc = [](PDDoc, void* data, void*) -> KSBool {
+      return ++*static_cast<int*>(data) > 3;
+    };
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(static_cast<int32_t>(p.pagesPrinted), -3);
+    EXPECT_GT(calls, 3);
+    EXPECT_TRUE(Read(spool) == before);
+  }
 }
 
 TEST_F(PrinterTest, FontSettingsComeFromTheFirstSettingsFileOfTheResourceFolders) {

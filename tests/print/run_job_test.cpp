@@ -6,6 +6,7 @@
 #include "document/security/permissions.h"
 #include "graphics/print/print_values.h"
 #include "print/windows/run_job.h"
+#include "render/resources/color_settings.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
 #include "zolf/notifications.h"
@@ -133,6 +134,65 @@ TEST_F(RunJobTest, ARunnersFailureEndsTheJobAndTheGreekingComesBack) {
   EXPECT_EQ(print::RunJob(empty, [&](print::WinJob&) { ran = true; }), 0);
   EXPECT_FALSE(ran);
   EXPECT_FALSE(empty.iface);
+}
+
+TEST_F(RunJobTest, ThePrintersColoursFontsAndFileReachTheInterface) {
+  const int32_t pages[] = {0};
+  const PDDoc doc = Open(Pages("[0 0 200 300]"));
+  const Ref<const ColorSpace>& cmyk = WorkingSpace(ColorFamily::kCmyk);
+  print::WinJob gdi = {.doc = doc, .pages = pages, .xerox = true, .printer_space = cmyk};
+  gdi.output_file = u"/tmp/job.prn";
+  Run(gdi);
+  const ConversionOptionsDict& options = gdi.iface->color_options->dict;
+  // The printer's space is the destination and its family's default; the working spaces stand
+  // for the other families.
+  EXPECT_EQ(gdi.iface->destination, cmyk);
+  EXPECT_EQ(options.GetSpace(ConversionKey::kDefaultCmykProfile), cmyk);
+  EXPECT_EQ(options.GetSpace(ConversionKey::kDefaultRgbProfile), WorkingSpace(ColorFamily::kRgb));
+  const Ref<const ColorSpace>& gray = WorkingSpace(ColorFamily::kGray);
+  EXPECT_EQ(options.GetSpace(ConversionKey::kDefaultGrayProfile), gray->profile() ? gray : nullptr);
+  // Of the three preservations only that of primaries in black is the job's default.
+  EXPECT_FALSE(options.Has(ConversionKey::kPreserveBlack));
+  EXPECT_EQ(options.GetBool(ConversionKey::kPreservePrimariesK), true);
+  EXPECT_FALSE(options.Has(ConversionKey::kPreservePrimariesCmyk));
+  EXPECT_EQ(print::PrintToFilePath(*seen_), u"/tmp/job.prn");
+  EXPECT_TRUE(gdi.xerox);
+  EXPECT_EQ(gdi.asian_fonts_mode, 0);
+
+  // A PostScript printer's runner manages its colours itself, unless the job prints as a bitmap,
+  // which also has no fonts for a Xerox driver to take; without an output file the job prints to
+  // the printer.
+  print::WinJob postscript = {.doc = doc,
+                              .pages = pages,
+                              .postscript_printer = true,
+                              .xerox = true,
+                              .preserve_black = true,
+                              .preserve_primaries_k = false,
+                              .preserve_primaries_cmyk = true};
+  Run(postscript);
+  const ConversionOptionsDict& own = postscript.iface->color_options->dict;
+  EXPECT_FALSE(postscript.iface->destination);
+  EXPECT_FALSE(own.Has(ConversionKey::kDefaultRgbProfile));
+  EXPECT_EQ(own.GetBool(ConversionKey::kPreserveBlack), true);
+  EXPECT_FALSE(own.Has(ConversionKey::kPreservePrimariesK));
+  EXPECT_EQ(own.GetBool(ConversionKey::kPreservePrimariesCmyk), true);
+  EXPECT_FALSE(print::PrintToFilePath(*seen_));
+  EXPECT_TRUE(postscript.xerox);
+  print::WinJob bitmap = {
+      .doc = doc, .pages = pages, .postscript_printer = true, .as_bitmap = true, .xerox = true};
+  Run(bitmap);
+  EXPECT_FALSE(bitmap.xerox);
+  ASSERT_TRUE(bitmap.iface->destination);
+  EXPECT_EQ(bitmap.iface->destination->family(), ColorFamily::kRgb);
+
+  // A document printed only at low quality leaves its Asian fonts to the printer (mode 2).
+  const PDDoc coarse = Open(Pages("[0 0 200 300]"));
+  PDDocDenyPermission(coarse, kPDPermObjDoc, kPDPermOpPrintHigh);
+  print::WinJob low = {
+      .doc = coarse, .pages = pages, .postscript_printer = true, .asian_fonts_mode = 1};
+  Run(low);
+  EXPECT_EQ(low.asian_fonts_mode, 2);
+  EXPECT_TRUE(low.iface->destination);
 }
 
 }  // namespace

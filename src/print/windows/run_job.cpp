@@ -4,7 +4,10 @@
 
 #include "attachments/file_system/containing.h"
 #include "document/security/access.h"
+#include "graphics/print/print_values.h"
+#include "print/color_management.h"
 #include "print/job_options.h"
+#include "render/resources/color_settings.h"
 #include "runtime/notifications.h"
 #include "values/text/text_ptr.h"
 #include "zolf/notifications.h"
@@ -53,14 +56,34 @@ U16String ShownName(const WinJob& job) {
   return U16String(Utf16Of(path.get()));
 }
 
+// The conversion to the printer's colours: its space as the destination and the default of its
+// own family, the working spaces the defaults of the others.
+void SetUpPrinterColors(PrintInterface& iface, const Ref<const vexel::ColorSpace>& printer) {
+  vexel::ConversionOptionsDict& options = iface.color_options->dict;
+  iface.destination = printer;
+  for (const vexel::ColorFamily family :
+       {vexel::ColorFamily::kGray, vexel::ColorFamily::kRgb, vexel::ColorFamily::kCmyk}) {
+    SetDefaultSpace(options, WorkingSpace(family));
+  }
+  SetDefaultSpace(options, printer);
+}
+
 // Describes the document to the interface.
 void DescribeDocument(WinJob& job, int32_t page_count) {
   vexel::ValueDict& params = job.iface->job();
-  // A document that grants printing only at low quality prints as a coarse bitmap.
+  // A document that grants printing only at low quality prints as a coarse bitmap, and leaves
+  // its Asian fonts to the printer.
   const bool full_quality = IsPermitted(job.doc, kPDPermObjDoc, kPDPermOpPrintHigh);
   const bool as_bitmap = !full_quality || job.as_bitmap;
   const int32_t dpi = full_quality ? job.bitmap_dpi : kLowQualityDpi;
+  if (!full_quality) job.asian_fonts_mode = 2;
   SetDocumentName(params, ShownName(job));
+  vexel::ConversionOptionsDict& options = job.iface->color_options->dict;
+  if (job.preserve_black) options.Set(vexel::ConversionKey::kPreserveBlack, true);
+  if (job.preserve_primaries_k) options.Set(vexel::ConversionKey::kPreservePrimariesK, true);
+  if (job.preserve_primaries_cmyk) options.Set(vexel::ConversionKey::kPreservePrimariesCmyk, true);
+  // A PostScript printer's runner sets up its colour management, emission and fonts from the
+  // job's settings; the pages of another printer are told apart.
   if (!job.postscript_printer) {
     job.iface->pages_contiguous = Contiguous(job.pages);
     job.iface->pages_uniform_size = UniformSize(job.doc, job.pages);
@@ -71,6 +94,10 @@ void DescribeDocument(WinJob& job, int32_t page_count) {
   if (collate && job.pages.size() == 1 && !job.printer_copies && !job.tiled) collate = false;
   SetMediaControl(params, job.reverse, collate, static_cast<int32_t>(job.copies),
                   job.printer_copies);
+  if (as_bitmap || !job.postscript_printer) {
+    SetUpPrinterColors(*job.iface,
+                       job.printer_space ? job.printer_space : vexel::ColorSpace::DeviceRgb());
+  }
   SetPrintAsBitmap(params, as_bitmap, dpi);
 }
 
@@ -88,11 +115,24 @@ class NoGreeking {
 
 }  // namespace
 
+void SetPrintToFilePath(vexel::ValueDict& job, std::u16string_view path) {
+  vexel::PrintPutUnicode(job, "WinPrintToFilePath", path);
+}
+
+std::optional<U16String> PrintToFilePath(const vexel::ValueDict& job) {
+  const vexel::PrintUnicode* path = vexel::PrintGetUnicode(job, "WinPrintToFilePath", true);
+  if (!path) return std::nullopt;
+  return U16String(path->text);
+}
+
 int16_t RunJob(WinJob& job, FunctionRef<void(WinJob&)> runner) {
   if (!job.doc) return 0;
-  job.iface =
-      std::make_unique<PrintInterface>(false, job.postscript_printer, job.doc_name, job.user_name);
+  // A PostScript printer takes the session's PostScript as it is exported.
+  job.iface = std::make_unique<PrintInterface>(job.postscript_printer, job.postscript_printer,
+                                               job.doc_name, job.user_name);
   SetDirectDrawing(job.iface->job(), HasClients(kPDPageDirectDrawToPlatform) && job.device_context);
+  if (!job.output_file.empty()) SetPrintToFilePath(job.iface->job(), job.output_file);
+  if (job.as_bitmap) job.xerox = false;
   const auto page_count = static_cast<int32_t>(job.pages.size());
   if (page_count > 0) {
     DescribeDocument(job, page_count);

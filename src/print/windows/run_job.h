@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
+#include "graphics/model/color_space.h"
 #include "print/print_interface.h"
 #include "runtime/containers.h"
 #include "runtime/error.h"
@@ -28,6 +30,19 @@ struct WinJob {
   bool printer_copies = true;  // the printer makes the copies
   bool reverse = false;
   bool tiled = false;
+  // The driver is one of the Xerox drivers that take TrueType fonts as outlines; a job printed as
+  // a bitmap has no fonts for it to take.
+  bool xerox = false;
+  uint16_t asian_fonts_mode = 0;  // the settings' download mode of Asian fonts
+  // What the conversion to the printer's colours keeps: pure black, primaries in black alone,
+  // pure CMYK primaries.
+  bool preserve_black = false;
+  bool preserve_primaries_k = true;
+  bool preserve_primaries_cmyk = false;
+  // The colours of a printer that is not a PostScript printer; none for the device's own.
+  Ref<const vexel::ColorSpace> printer_space;
+  // The file the job prints into, when it prints to one.
+  U16String output_file;
 
   // Left by the driver.
   std::unique_ptr<PrintInterface> iface;
@@ -41,7 +56,13 @@ inline constexpr int32_t kLowQualityDpi = 150;
 
 // Prints the job's document through `runner`, with the greeking of text off meanwhile. A
 // runner's error is kept in the job; a GDI printer's is raised again, a PostScript printer's
-// answered as nonzero. 0 when the document printed.
+// answered as nonzero. 0 when the document printed. A PostScript printer's interface exports the
+// session's PostScript, which its runner hands to the printer.
 int16_t RunJob(WinJob& job, FunctionRef<void(WinJob&)> runner);
+
+// "WinPrintToFilePath": the file that the job prints into.
+void SetPrintToFilePath(vexel::ValueDict& job, std::u16string_view path);
+// The file the job prints into; none when it prints to the printer.
+std::optional<U16String> PrintToFilePath(const vexel::ValueDict& job);
 
 }  // namespace zolf::print

@@ -1,0 +1,463 @@
+#include "print/windows/gdi_sheets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "document/error_log.h"
+#include "document/pages/detectors.h"
+#include "document/security/access.h"
+#include "graphics/flatten/flattening_port.h"
+#include "graphics/flatten/unroll_segments.h"
+#include "layers/visibility.h"
+#include "print/color_management.h"
+#include "print/entries.h"
+#include "print/ext_print.h"
+#include "print/flattener.h"
+#include "print/page_geometry.h"
+#include "print/print_geometry.h"
+#include "print/records.h"
+#include "print/separations/gathering.h"
+#include "print/setup.h"
+#include "print/tiles.h"
+#include "print/windows/driver_quirks.h"
+#include "print/windows/font_settings.h"
+#include "print/windows/gdi_record.h"
+#include "print/windows/gdi_session.h"
+#include "print/windows/print_to_dc.h"
+#include "print/windows/printer_state.h"
+#include "print/windows/run_job.h"
+#include "print/windows/spooler.h"
+#include "render/page/conversions.h"
+#include "render/page/page_drawing.h"
+#include "runtime/atoms.h"
+#include "runtime/error.h"
+#include "runtime/notifications.h"
+#include "values/encoding/unicode.h"
+#include "values/text/text_ptr.h"
+#include "zolf/layers.h"
+#include "zolf/notifications.h"
+#include "zolf/page.h"
+#include "zolf/page_matrix.h"
+#include "zolf/text.h"
+
+namespace zolf::print {
+namespace {
+
+using vexel::DeviceCap;
+
+// The part of the page that prints, in its default user space: the settings' page rectangle when
+// they give one, else the crop box.
+vexel::Rect PrintedPart(PDPage page, const PDPrintSettings& settings) {
+  KSFixedRect crop;
+  PDPageGetCropBox(page, &crop);
+  const KSFixedRect& part = settings.pageRect ? *settings.pageRect : crop;
+  return vexel::Rect::Between({KSFixedToFloat(part.left), KSFixedToFloat(part.bottom)},
+                              {KSFixedToFloat(part.right), KSFixedToFloat(part.top)});
+}
+
+// The page's printed part as it is shown (turned with the page) at the settings' scale, centred
+// on the paper, or at the printable area's top left corner when it is not to be centred; turned
+// again when its shape differs from the paper's, and shrunk or expanded to the printable area
+// when asked.
+// `turned`, when given, tells whether the page was turned a quarter to the paper's way.
+vexel::Matrix Placement(PDPage page, const PDPrintSettings& settings, const WinPrinterState& s,
+                        bool* turned = nullptr) {
+  KSFixedMatrix flipped;
+  PDPageGetFlippedMatrix(page, &flipped);
+  const vexel::Rect part = PrintedPart(page, settings);
+  double w = part.width(), h = part.height();
+  const double dpi_x = s.Caps(DeviceCap::kLogPixelsX), dpi_y = s.Caps(DeviceCap::kLogPixelsY);
+  const double paper_w = s.Caps(DeviceCap::kPhysicalWidth) * 72 / dpi_x;
+  const double paper_h = s.Caps(DeviceCap::kPhysicalHeight) * 72 / dpi_y;
+  vexel::Matrix m = ToMatrix(flipped);
+  if (settings.pageRect) {
+    // The flipped matrix shows the crop box from its top left corner; the part's own corner
+    // comes there instead.
+    const vexel::Rect shown = ToMatrix(flipped).MapRect(part);
+    KSFixedRect crop;
+    PDPageGetCropBox(page, &crop);
+    const vexel::Rect whole = ToMatrix(flipped).MapRect(
+        vexel::Rect::Between({KSFixedToFloat(crop.left), KSFixedToFloat(crop.bottom)},
+                             {KSFixedToFloat(crop.right), KSFixedToFloat(crop.top)}));
+    m = m * vexel::Matrix::Translation(whole.x0 - shown.x0, whole.y0 - shown.y0);
+  }
+  if (PDPageGetRotate(page) % 180 != 0) std::swap(w, h);
+  const bool auto_rotate = (settings.autoRotate || settings.rotateAndCenter) && !settings.keepMedia;
+  if (auto_rotate && w != h && (w > h) != (paper_w > paper_h)) {
+    // A quarter turn: the page's right edge comes to the top.
+    m = m * vexel::Matrix{0, -1, 1, 0, 0, w};
+    std::swap(w, h);
+    if (turned) *turned = true;
+  }
+  double scale = settings.scale > 0 ? settings.scale / 100.0 : 1.0;
+  double centre_x = paper_w / 2, centre_y = paper_h / 2;
+  if (settings.shrinkToFit || settings.expandToFit) {
+    const double printable_w = s.Caps(DeviceCap::kHorzRes) * 72 / dpi_x;
+    const double printable_h = s.Caps(DeviceCap::kVertRes) * 72 / dpi_y;
+    const double fit = std::min(printable_w / w, printable_h / h);
+    if (settings.shrinkToFit) scale = std::min(scale, fit);
+    if (settings.expandToFit) scale = std::max(scale, fit);
+    centre_x = s.Caps(DeviceCap::kPhysicalOffsetX) * 72 / dpi_x + printable_w / 2;
+    centre_y = s.Caps(DeviceCap::kPhysicalOffsetY) * 72 / dpi_y + printable_h / 2;
+  }
+  // The corner lands on a whole pixel, so that the page prints as crisply as it draws.
+  double left = std::floor((centre_x - w * scale / 2) * dpi_x / 72);
+  double top = std::floor((centre_y - h * scale / 2) * dpi_y / 72);
+  if (!settings.center) {
+    left = s.Caps(DeviceCap::kPhysicalOffsetX);
+    top = s.Caps(DeviceCap::kPhysicalOffsetY);
+  }
+  return m * vexel::Matrix{scale * dpi_x / 72, 0, 0, scale * dpi_y / 72, left, top};
+}
+
+PDPageDrawFlags AnnotFlagsOf(const PDPrintSettings& s) {
+  if (s.annotFlags == 0) return 0;
+  switch (s.printWhat) {
+    case kPDPrintDocument:
+      return 0;
+    case kPDPrintDocumentAndStamps:
+      return kPDDrawStampAnnotsOnly;
+    case kPDPrintFormFieldsOnly:
+      return kPDDrawFormFieldsOnly;
+    default:
+      return kPDDrawAnnots;
+  }
+}
+
+// Draws the page at `dpi` and enlarges it onto the device's open page.
+void DrawAsBitmap(PDPage page, vexel::MemoryDevice& device, const vexel::Matrix& m,
+                  PDOCContext layers, PDPageDrawFlags flags, std::optional<vexel::Rect> part,
+                  int32_t dpi) {
+  const vexel::DeviceDescription& d = device.description();
+  const double fx = double(dpi) / d.dpi_x, fy = double(dpi) / d.dpi_y;
+  const auto low = [](int32_t n, double f) { return std::max(1, int32_t(std::ceil(n * f))); };
+  vexel::DeviceDescription coarse = d;
+  coarse.dpi_x = coarse.dpi_y = dpi;
+  coarse.physical_width = low(d.physical_width, fx);
+  coarse.physical_height = low(d.physical_height, fy);
+  coarse.offset_x = coarse.offset_y = 0;
+  coarse.printable_width = coarse.physical_width;
+  coarse.printable_height = coarse.physical_height;
+  const Ref<vexel::MemoryDevice> bitmap = vexel::MemoryDevice::Make(coarse);
+  Require(bitmap->StartDoc({}) > 0 && bitmap->StartPage() > 0, kErrNoMemory);
+  DrawOnPagePort(page, *MakeDevicePagePort(*bitmap), m * vexel::Matrix{fx, 0, 0, fy, 0, 0}, layers,
+                 flags, part);
+  Require(bitmap->EndPage() > 0 && bitmap->EndDoc() > 0, kErrNoMemory);
+  const vexel::DevicePage& from = bitmap->kept_pages()[0];
+  const vexel::Raster& to = device.page_raster();
+  const size_t n = size_t(d.planes);
+  // Only the printable area takes ink, as on the device itself.
+  for (int32_t y = d.offset_y; y < d.offset_y + d.printable_height; ++y) {
+    const int32_t sy = std::min(int32_t(y * fy), from.height - 1);
+    uint8_t* row = to.pixels + y * to.row_bytes;
+    for (int32_t x = d.offset_x; x < d.offset_x + d.printable_width; ++x) {
+      const int32_t sx = std::min(int32_t(x * fx), from.width - 1);
+      std::memcpy(row + x * n, &from.pixels[(size_t(sy) * from.width + sx) * n], n);
+    }
+  }
+}
+
+// A printer whose device mode asks for monochrome, or a fax driver on a device of one plane,
+// prints gray whatever planes its device has: the drawn sheet's printable area becomes the gray of
+// its colours (their luma; on CMYK, black ink alone).
+void MakeSheetGray(vexel::MemoryDevice& device) {
+  const vexel::DeviceDescription& d = device.description();
+  const vexel::Raster& r = device.page_raster();
+  const int32_t n = d.planes;
+  if (n != 3 && n != 4) return;
+  for (int32_t y = d.offset_y; y < d.offset_y + d.printable_height; ++y) {
+    uint8_t* p = r.pixels + y * r.row_bytes + ptrdiff_t{d.offset_x} * n;
+    for (int32_t x = 0; x < d.printable_width; ++x, p += n) {
+      if (n == 3) {
+        p[0] = p[1] = p[2] = static_cast<uint8_t>((77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8);
+      } else {
+        const int32_t ink = (77 * p[0] + 150 * p[1] + 29 * p[2] + 128) / 256 + p[3];
+        p[0] = p[1] = p[2] = 0;
+        p[3] = static_cast<uint8_t>(std::min(ink, 255));
+      }
+    }
+  }
+}
+
+// Puts a counted object in the dictionary, which holds it while it holds the entry.
+template <class T>
+void PutCounted(vexel::ValueDict& dict, std::string_view key, T* object) {
+  object->AddRef();
+  vexel::PrintPutPointer(dict, key, const_cast<std::remove_const_t<T>*>(object),
+                         [](void* held) { static_cast<T*>(held)->ReleaseRef(); });
+}
+
+// The sheet's set-up on "BeginPage": its label and rectangle, its colours, and a flattening port
+// when transparency or simulated overprint needs one; then its page parameters, for which clients
+// may give the sheet a device mode of its own.
+void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
+  WinPrinterState& s = job.s;
+  vexel::ValueDict& params = *job.page_params;
+  vexel::ValueDict& color = *vexel::PrintGetDict(params, "Color");
+  job.page.reset(PDDocAcquirePage(s.doc, index));
+  PDPage page = job.page.get();
+  Broadcast(kPDDocWillPrintPage, s.doc, index, static_cast<void*>(nullptr));
+  vexel::PrintPutString(params, "PageLabel", std::to_string(index + 1));
+  const Ref<const vexel::ColorSpace> destination = s.dc->device->page_raster().color_space
+                                                       ? s.dc->device->page_raster().color_space
+                                                       : vexel::ColorSpace::DeviceRgb();
+  PutCounted(color, "DestinationColorSpace", destination.get());
+  // A watermark fixed to the paper, or a part of the page asked for, may stand beyond the page,
+  // which is then not clipped.
+  const bool part = job.settings.pageRect && !IsEmptyPart(job.settings.pageRect);
+  if ((job.settings.printWhat != kPDPrintFormFieldsOnly && has_fixed_print_watermark_hook(page)) ||
+      part) {
+    SetClipPage(params, false);
+  }
+  // The page's rectangle on the sheet, in the paper's pixels; a tile's part of the paper.
+  bool turned = false;
+  if (job.tile) {
+    job.iface.sheet_rect = job.TileToPaper().MapRect(job.tile->area);
+  } else {
+    job.iface.sheet_rect =
+        Placement(page, job.settings, s, &turned).MapRect(PrintedPart(page, job.settings));
+  }
+  // The sheet's orientation: the page's own rotation, and the quarter turn that the placement
+  // gave it to the paper's way. A page that keeps its media is not turned: it takes the paper
+  // turned to its own way instead.
+  int32_t rotation = ((PDPageGetRotate(page) + (turned ? 270 : 0)) % 360 + 360) % 360;
+  if (job.tile) {
+    rotation = 0;
+  } else if (job.settings.keepMedia) {
+    rotation = PDPageGetRotate(page);
+    const vexel::DeviceDescription& paper = job.session->job_paper();
+    Ref<vexel::ValueDict> medium = vexel::NewPrintDict();
+    vexel::PrintPutNumber(*medium, "Width", paper.physical_width * 72.0 / paper.dpi_x);
+    vexel::PrintPutNumber(*medium, "Height", paper.physical_height * 72.0 / paper.dpi_y);
+    vexel::PrintPutString(*medium, "Selector", "");
+    Ref<vexel::ValueArray> media = vexel::NewPrintArray();
+    media->items.emplace_back(Ref<const vexel::ValueDict>(std::move(medium)));
+    const vexel::Rect box = PrintedPart(page, job.settings);
+    const float corners[4] = {float(box.x0), float(box.y0), float(box.x1), float(box.y1)};
+    bool landscape = false, exact = false;
+    ChooseMedia(*media, params, landscape, static_cast<int16_t>(rotation), corners, exact, nullptr);
+  }
+  SetOrientation(params, rotation, 1);
+  vexel::PrintPutDict(params, "PageRect", vexel::NewPrintRect(job.iface.sheet_rect));
+
+  const bool overprint = job.settings.blending != 0 && PDPageHasOverprintAll(page);
+  const bool transparency = PDPageHasTransparency(page, true);
+  job.overprint = overprint;
+  if (overprint || transparency) {
+    // The page blends in the space of the job's custom output profile, when it has one; else in
+    // its own group's space; overprints, which only inks show, in CMYK; else in the paper's.
+    Ref<const vexel::ColorSpace> flat_space;
+    if (job.settings.customProfile) {
+      const PDPrintSettings& settings = job.settings;
+      flat_space = MakeOutputSpace(
+          std::string_view(settings.customProfileName,
+                           strnlen(settings.customProfileName, sizeof settings.customProfileName)),
+          {});
+    }
+    if (!flat_space) {
+      const auto* stated =
+          reinterpret_cast<const vexel::ColorSpace*>(PDPageGetBlendingColorSpace(page));
+      flat_space = stated      ? Ref<const vexel::ColorSpace>(stated)
+                   : overprint ? vexel::ColorSpace::DeviceCmyk()
+                               : destination;
+    }
+    PutCounted(color, "WorkingColorSpace", flat_space.get());
+    const Ref<vexel::FlatteningPort> port = vexel::FlatteningPort::New(
+        GdiFlatteningSettings(&job.settings, std::min(s.Caps(DeviceCap::kLogPixelsX),
+                                                      s.Caps(DeviceCap::kLogPixelsY))),
+        flat_space, job.iface.sheet_rect);
+    const Ref<vexel::ColorPipeline> pipeline = vexel::ColorPipeline::New();
+    pipeline->AppendSegment(vexel::CreateType3FontUnrollSegment());
+    port->InstallPipeline(pipeline);
+    Ref<vexel::ValueDict> flattening = vexel::NewPrintDict();
+    PutCounted(*flattening, "FlatteningPort", port.get());
+    vexel::PrintPutDict(params, "Flattener", std::move(flattening));
+  }
+  job.SetPageParams(true);
+}
+
+// A tile's marks, in its sheet's space, on the port of the device's page.
+void DrawTileMarks(const GdiJobClient& job, vexel::RasterPort& port) {
+  port.SetMatrix(job.TileToPaper());
+  const Ref<const vexel::Paint> black = vexel::Paint::Gray(0);
+  ForEachTileMark(*job.tile, [&](const vexel::Rect& mark) {
+    vexel::Path path;
+    path.AddRectangle(mark.x0, mark.y0, mark.width(), mark.height());
+    vexel::Leaf leaf;
+    leaf.shape = vexel::Shape::Fill(path);
+    leaf.paint = black;
+    port.Draw(leaf);
+  });
+  port.Flush();
+}
+
+// Draws the sheet's page onto the port of the device's page; through the sheet's flattening port
+// when it has one, whose opaque result the port then takes.
+void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
+  WinPrinterState& s = job.s;
+  PDPage page = job.page.get();
+  // An empty part of the page to print prints nothing of it.
+  if (IsEmptyPart(job.settings.pageRect)) return;
+  const vexel::Matrix placement =
+      job.tile ? job.tile->page_to_sheet * job.TileToPaper() : Placement(page, job.settings, s);
+  PDPageDrawFlags flags = AnnotFlagsOf(job.settings);
+  // Only the part of the page asked for prints, and nothing beyond the page unless the sheet is
+  // not clipped.
+  std::optional<vexel::Rect> part;
+  if (!vexel::PrintGetSwitch(*job.page_params, "ClipPage", true)) flags |= kPDDrawIgnorePageClip;
+  if (job.settings.pageRect || !(flags & kPDDrawIgnorePageClip)) {
+    part = PrintedPart(page, job.settings);
+  }
+  if (job.tile) {
+    // A tile prints its part of the paper only.
+    const std::optional<vexel::Matrix> back = job.tile->page_to_sheet.Inverse();
+    Require(back.has_value(), kErrBadParameter);
+    const vexel::Rect area = back->MapRect(job.tile->area);
+    part = part ? part->Intersect(area) : area;
+    if (part->IsNothing()) return;
+  }
+  if (job.as_bitmap) {
+    DrawAsBitmap(page, *s.dc->device, placement, job.layers, flags, part, job.bitmap_dpi);
+  } else if (const vexel::ValueDict* f = vexel::PrintGetDict(*job.page_params, "Flattener", true)) {
+    auto* flattener =
+        static_cast<vexel::FlatteningPort*>(vexel::PrintGetPointer(*f, "FlatteningPort"));
+    Require(flattener, kErrInternal);
+    flattener->SetMatrix(placement);
+    DrawRequest request;
+    request.options = DrawOptions::FromFlags(kPDDrawForPrinting | flags,
+                                             kPDSmoothText | kPDSmoothLineArt | kPDSmoothImage);
+    request.layers = job.layers;
+    request.update = part;
+    // The overprints show as the plates would print them.
+    if (job.overprint) request.options.flags |= kPDDrawOverprintPreview;
+    PDPageDrawToPort(page, *flattener, request);
+    flattener->ShowPage(port);
+    port.Flush();
+  } else {
+    DrawOnPagePort(page, port, placement, job.layers, flags, part);
+  }
+  if (job.tile) DrawTileMarks(job, port);
+  if (job.gray) MakeSheetGray(*s.dc->device);
+}
+
+// The GDI job's answer to one event of its session: the sheet set up on "BeginPage", drawn on
+// "DrawPage" and its parameters put back on "EndPage"; an "Error" that reports a cancel cancels
+// the job, any other fails it.
+void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
+  const std::string_view id = *vexel::PrintGetString(event, "eventID");
+  WinPrinterState& s = job.s;
+  if (id == "BeginPage") {
+    SetUpGdiSheet(job, job.PageOf(event));
+  } else if (id == "DrawPage") {
+    const int32_t index = job.PageOf(event);
+    if (!job.page || PDPageGetNumber(job.page.get()) != index) {
+      job.page.reset(PDDocAcquirePage(s.doc, index));
+    }
+    auto* port = static_cast<vexel::Port*>(vexel::PrintGetPointer(event, "targetPort"));
+    Require(port, kErrInternal);
+    auto& raster = static_cast<vexel::RasterPort&>(*port);
+    // A job that does not blend prints no overprint: a paint knocks out every ink beneath it.
+    if (job.settings.blending == 0) raster.options().overprint = false;
+    DrawGdiSheet(job, raster);
+  } else if (id == "EndPage") {
+    job.page.reset();
+    job.page_params = DefaultPageParams();
+    job.SetPageParams(false);
+    if (job.last_of_page) ++s.pages_printed;
+    job.tile = nullptr;
+  } else if (id == "Error") {
+    HandleGdiError(event, s.cancelled);
+  }
+}
+// The sheets of a job that tiles its pages: the printer's paper, in points, is the layout's,
+// whose tile marks, overlap and scale choose the tiles. None for a job that does not tile or
+// has no layout.
+Vector<TileSheet> PlanGdiTiles(const PDPrintSettings& settings, const WinPrinterState& s,
+                               const GdiPrintRecord& record, const Vector<int32_t>& pages) {
+  if (settings.tilingMode == 0 || !settings.pageLayout || pages.empty()) return {};
+  PDPrintPageLayout& layout = *settings.pageLayout;
+  const vexel::DeviceDescription d = PaperOf(s.dc->device->description(), record);
+  const auto points = [](int32_t pixels, int32_t dpi) {
+    return static_cast<int32_t>(int64_t{pixels} * 72 / std::max(dpi, 1));
+  };
+  layout.paperWidth = points(d.physical_width, d.dpi_x);
+  layout.paperHeight = points(d.physical_height, d.dpi_y);
+  layout.printableWidth = points(d.printable_width, d.dpi_x);
+  layout.printableHeight = points(d.printable_height, d.dpi_y);
+  layout.printableXOffset = static_cast<uint32_t>(points(d.offset_x, d.dpi_x));
+  layout.printableYOffset = static_cast<uint32_t>(points(d.offset_y, d.dpi_y));
+  Ref<vexel::ValueDict> job = vexel::NewPrintDict();
+  vexel::PrintEnsureDict(vexel::PrintEnsureDict(*job, "Coords"), "Tiling");
+  const double scale = layout.tileScale * 100;
+  Require(std::isfinite(scale) && std::abs(scale) <= std::numeric_limits<float>::max(),
+          kErrNumberOutOfRange);
+  SetTiling(*job, "Auto", settings.tilingMode == 2, layout.tileMarkFlags, layout.tileOverlap, false,
+            static_cast<float>(scale), 0, 0);
+  return PlanTiles(s.doc, settings, *job, static_cast<int32_t>(pages.size()),
+                   [&](int32_t k) { return pages[size_t(k)]; });
+}
+
+}  // namespace
+
+// The page dictionary that every sheet starts from.
+Ref<vexel::ValueDict> DefaultPageParams() {
+  Ref<vexel::ValueDict> params = vexel::NewPrintDict();
+  vexel::PrintPutDict(*params, "Color", vexel::NewPrintDict());
+  return params;
+}
+
+void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobClient& job,
+                      const WinJob& described) {
+  const PDPrintSettings& settings = job.settings;
+  const vexel::ValueDict& params = described.iface->job();
+  vexel::MemoryDevice& device = *s.dc->device;
+  // Pages print as a bitmap at most as fine as the job asks; a coarser device draws them itself.
+  job.bitmap_dpi = NumberToInt32(*vexel::PrintGetNumber(params, "PrintAsBitmapMaxDPI"));
+  job.as_bitmap = described.iface->PrintAsBitmap() &&
+                  std::min(device.description().dpi_x, device.description().dpi_y) > job.bitmap_dpi;
+  const vexel::ValueDict& media = *vexel::PrintGetDict(params, "MediaControl");
+  const int32_t own_copies = vexel::PrintGetSwitch(media, "PreferDeviceCollation")
+                                 ? 1
+                                 : NumberToInt32(*vexel::PrintGetNumber(media, "CopyCount"));
+  const int32_t pages = NumberToInt32(
+      *vexel::PrintGetNumber(*vexel::PrintGetDict(params, "LogicalPages"), "PageCount"));
+  const int32_t lowest = job.pages.empty() ? 0 : *std::ranges::min_element(job.pages);
+  const int32_t highest = job.pages.empty() ? 0 : *std::ranges::max_element(job.pages);
+  Broadcast(kPDDocWillPrintDocInMode, s.doc, settings.printWhat);
+  Broadcast(kPDDocWillPrintDoc, s.doc, static_cast<void*>(nullptr), int32_t{0});
+  Broadcast(kPDDocWillPrintPages, s.doc, lowest, highest, int32_t{0},
+            KSBool{settings.binaryOutput != 0});
+  StartJob(s, params);
+  job.tiles = PlanGdiTiles(settings, s, job.iface.record(), job.pages);
+  const int32_t sheets = job.tiles.empty() ? pages : static_cast<int32_t>(job.tiles.size());
+  GdiSession session(device, sheets * std::max(own_copies, 1), &job.iface.record());
+  job.session = &session;
+  const KSErrorCode error = Try([&] {
+    for (Ref<const vexel::ValueDict> event = session.NextPrintEvent();
+         *vexel::PrintGetString(*event, "eventID") != "EndPrinting";
+         event = session.NextPrintEvent()) {
+      HandleGdiEvent(*event, job);
+      if (!s.cancelled && p.cancelProc && p.cancelProc(s.doc, p.cancelData, nullptr)) {
+        session.Cancel();
+      }
+    }
+  });
+  job.page.reset();
+  Broadcast(kPDDocDidPrintPages, s.doc, lowest, highest, static_cast<int32_t>(error));
+  if (error || s.cancelled) {
+    device.AbortDoc();
+    if (error) {
+      PDDocErrLogAdd(s.doc, (error & 0xFFFF) | 0x40000000, "the GDI print job failed");
+      Raise(error);
+    }
+    return;
+  }
+  EndJob(s);
+}
+
+}  // namespace zolf::print
