@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "document/fixtures.h"
+#include "document/preferences.h"
 #include "document/security/permissions.h"
 #include "graphics/print/print_values.h"
 #include "print/windows/run_job.h"
@@ -31,7 +32,10 @@ class RunJobTest : public DocumentTest {
   // Runs the job; its job dictionary is then the one the runner printed from.
   int16_t Run(print::WinJob& job) {
     const int16_t result =
-        print::RunJob(job, [&](print::WinJob&) { greeking_ = PDPrefGetGreekLevel(); });
+        print::RunJob(job, [&](print::WinJob&) {
+          greeking_ = PDPrefGetGreekLevel();
+          large_images_ = Prefs().show_large_images;
+        });
     seen_ = &job.iface->job();
     return result;
   }
@@ -40,6 +44,7 @@ class RunJobTest : public DocumentTest {
 
   const ValueDict* seen_ = nullptr;
   int16_t greeking_ = -1;
+  KSBool large_images_ = false;
 };
 
 TEST_F(RunJobTest, EachDocumentIsDescribedToTheInterface) {
@@ -104,10 +109,11 @@ TEST_F(RunJobTest, ADocumentOfLowQualityPrintingPrintsAsA150DpiBitmap) {
   EXPECT_EQ(PrintGetNumber(*seen_, "PrintAsBitmapMaxDPI"), 150);
 }
 
-TEST_F(RunJobTest, ARunnersFailureEndsTheJobAndTheGreekingComesBack) {
+TEST_F(RunJobTest, ARunnersFailureEndsTheJobAndThePreferencesComeBack) {
   const PDDoc doc = Open(Pages("[0 0 200 300]"));
   const int32_t pages[] = {0, 1};
   PDPrefSetGreekLevel(7);
+  Prefs().show_large_images = false;
   const auto failing = [](print::WinJob&) { Raise(kErrFileWrite); };
   print::WinJob gdi = {.doc = doc, .pages = pages};
   EXPECT_EQ(Try([&] { print::RunJob(gdi, failing); }), kErrFileWrite);
@@ -115,6 +121,7 @@ TEST_F(RunJobTest, ARunnersFailureEndsTheJobAndTheGreekingComesBack) {
   EXPECT_EQ(gdi.error, kErrFileWrite);
   EXPECT_EQ(gdi.pages_printed, 0u);
   EXPECT_EQ(PDPrefGetGreekLevel(), 7);
+  EXPECT_FALSE(Prefs().show_large_images);
 
   // A PostScript printer's job answers its failure.
   print::WinJob postscript = {.doc = doc, .pages = pages, .postscript_printer = true};
@@ -122,11 +129,14 @@ TEST_F(RunJobTest, ARunnersFailureEndsTheJobAndTheGreekingComesBack) {
   EXPECT_TRUE(postscript.failed);
   EXPECT_EQ(PDPrefGetGreekLevel(), 7);
 
-  // The runner draws without greeking.
+  // The runner draws without greeking and with large images.
   print::WinJob fine = {.doc = doc, .pages = pages};
   Run(fine);
   EXPECT_EQ(greeking_, 0);
+  EXPECT_TRUE(large_images_);
   EXPECT_EQ(PDPrefGetGreekLevel(), 7);
+  EXPECT_FALSE(Prefs().show_large_images);
+  Prefs().show_large_images = true;
 
   // Nothing to print: no interface, no runner.
   print::WinJob empty;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "attachments/file_system/containing.h"
+#include "document/preferences.h"
 #include "document/security/access.h"
 #include "graphics/print/print_values.h"
 #include "print/color_management.h"
@@ -101,16 +102,25 @@ void DescribeDocument(WinJob& job, int32_t page_count) {
   SetPrintAsBitmap(params, as_bitmap, dpi);
 }
 
-// Restores the greeking of text when the runner is done, however it ends.
-class NoGreeking {
+// While a job's runner prints, text is never greeked and large images are always drawn; both
+// preferences are the thread's again when the runner is done, however it ends.
+class PrintingPreferences {
  public:
-  NoGreeking() : level_(PDPrefGetGreekLevel()) { PDPrefSetGreekLevel(0); }
-  ~NoGreeking() { PDPrefSetGreekLevel(level_); }
-  NoGreeking(const NoGreeking&) = delete;
-  NoGreeking& operator=(const NoGreeking&) = delete;
+  PrintingPreferences()
+      : greek_level_(PDPrefGetGreekLevel()), show_large_images_(Prefs().show_large_images) {
+    PDPrefSetGreekLevel(0);
+    Prefs().show_large_images = true;
+  }
+  ~PrintingPreferences() {
+    PDPrefSetGreekLevel(greek_level_);
+    Prefs().show_large_images = show_large_images_;
+  }
+  PrintingPreferences(const PrintingPreferences&) = delete;
+  PrintingPreferences& operator=(const PrintingPreferences&) = delete;
 
  private:
-  int16_t level_;
+  int16_t greek_level_;
+  KSBool show_large_images_;
 };
 
 }  // namespace
@@ -137,7 +147,7 @@ int16_t RunJob(WinJob& job, FunctionRef<void(WinJob&)> runner) {
   if (page_count > 0) {
     DescribeDocument(job, page_count);
     const KSErrorCode error = Try([&] {
-      const NoGreeking greeking;
+      const PrintingPreferences preferences;
       runner(job);
     });
     if (error) {
