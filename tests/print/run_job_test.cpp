@@ -31,11 +31,10 @@ class RunJobTest : public DocumentTest {
  protected:
   // Runs the job; its job dictionary is then the one the runner printed from.
   int16_t Run(print::WinJob& job) {
-    const int16_t result =
-        print::RunJob(job, [&](print::WinJob&) {
-          greeking_ = PDPrefGetGreekLevel();
-          large_images_ = Prefs().show_large_images;
-        });
+    const int16_t result = print::RunJob(job, [&](print::WinJob&) {
+      greeking_ = PDPrefGetGreekLevel();
+      large_images_ = Prefs().show_large_images;
+    });
     seen_ = &job.iface->job();
     return result;
   }
