@@ -15,6 +15,7 @@
 #include "io/files/path_name.h"
 #include "print/flattener_document.h"
 #include "print/flattener_port_interface.h"
+#include "print/page_transparency.h"
 #include "print/records.h"
 #include "runtime/atoms.h"
 #include "runtime/hft.h"
