@@ -142,9 +142,7 @@ TEST_F(DocumentTest, ThePolicyKeepsTagsOrConvertsDeviceColours) {
   };
   for (const auto& c : kCases) {
     Job job(doc);
-    job.settings.colorManagementNameGiven = 1;
-    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%.*s",
-                  static_cast<int>(c.name.size()), c.name.data());
+    job.UseColorManagement(c.name);
     ASSERT_EQ(job.Run(), kNoError) << c.name;
     const std::string& output = job.output;
     EXPECT_NE(output.find(c.expected), std::string::npos) << c.name;

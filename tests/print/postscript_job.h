@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "print/records.h"
 #include "runtime/error.h"
@@ -42,6 +44,13 @@ struct PostScriptJob {
     KSStmClose(stream);
     return error;
   }
+  // Chooses the colour management of that name.
+  void UseColorManagement(std::string_view name) {
+    settings.colorManagementNameGiven = 1;
+    std::snprintf(settings.colorManagementName, sizeof settings.colorManagementName, "%.*s",
+                  static_cast<int>(name.size()), name.data());
+  }
+
   KSErrorCode Print() {
     return Print([] {});
   }

@@ -175,9 +175,7 @@ TEST_F(DocumentTest, GrayRgbPrintsOnBlackWhenAsked) {
     Job job(doc);
     job.range = {0, 0, kPDPrintAllPages};
     job.settings.rgbGrayToBlack = black;
-    job.settings.colorManagementNameGiven = 1;
-    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
-                  kPDPrintSameAsSource);
+    job.UseColorManagement(kPDPrintSameAsSource);
     EXPECT_EQ(job.Run(), 1);
     // The writer sets an RGB gray as a gray level.
     EXPECT_EQ(job.output.find("\n0 0 0 0.75 k\n") != std::string::npos, black) << black;
@@ -200,9 +198,7 @@ TEST_F(DocumentTest, ThePrintersColourManagementGetsCieBasedColours) {
   for (const bool printer : {true, false}) {
     Job job(doc);
     job.range = {0, 1, kPDPrintAllPages};
-    job.settings.colorManagementNameGiven = 1;
-    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
-                  printer ? kPDPrintPrinterColorManagement : kPDPrintSameAsSource);
+    job.UseColorManagement(printer ? kPDPrintPrinterColorManagement : kPDPrintSameAsSource);
     EXPECT_EQ(job.Run(), 2);
     const std::string& ps = job.output;
     // Both define the CIE-based spaces, for ICC-based colours; only the printer's tags device
@@ -250,9 +246,7 @@ TEST_F(DocumentTest, PatternsAndGlyphsGetTheCieBasedCmykOfThePage) {
   for (const bool printer : {false, true}) {
     Job job(doc);
     job.range = {0, 0, kPDPrintAllPages};
-    job.settings.colorManagementNameGiven = 1;
-    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
-                  printer ? kPDPrintPrinterColorManagement : kPDPrintSameAsSource);
+    job.UseColorManagement(printer ? kPDPrintPrinterColorManagement : kPDPrintSameAsSource);
     EXPECT_EQ(job.Run(), 1);
     const std::string& ps = job.output;
     const size_t cell = ps.find("/PaintProc");
@@ -622,9 +616,7 @@ TEST_F(DocumentTest, APhaserPrinterGetsColourRenderings) {
     Job job(doc);
     job.range = {0, 1, kPDPrintAllPages};
     job.settings.phaserDocuPrint = phaser;
-    job.settings.colorManagementNameGiven = 1;
-    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
-                  kPDPrintPrinterColorManagement);
+    job.UseColorManagement(kPDPrintPrinterColorManagement);
     ZolfPrintDocParams params{};
     params.size = sizeof params;
     params.emitToPostScript = 1;
