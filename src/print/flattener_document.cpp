@@ -90,8 +90,10 @@ class PortResourcesRecord {
   static constexpr size_t kOtherValuesAt = 44;  // values 2 to 8
   static constexpr size_t kOnesAt[] = {72, 112};
 
+  // T may be a handle, whose own bytes the record holds.
   template <typename T>
   void Put(size_t at, T value) {
+    // NOLINTNEXTLINE(bugprone-sizeof-expression)
     std::memcpy(bytes_ + at, &value, sizeof value);
   }
   uint8_t bytes_[160] = {};

@@ -64,13 +64,13 @@ class FormUseScan {
         operands.Push(token.text);
         continue;
       }
-      if (token.kind == TokenKind::kText) Operator(token, operands, cursor, resources, depth);
+      if (token.kind == TokenKind::kText) RunOperator(token, operands, cursor, resources, depth);
       operands.Clear();
     }
   }
 
-  void Operator(const CosToken& token, const NameOperands& operands, StreamCursor& cursor,
-                CosDict resources, int depth) {
+  void RunOperator(const CosToken& token, const NameOperands& operands, StreamCursor& cursor,
+                   CosDict resources, int depth) {
     if (token.Is("Do")) {
       if (operands.last) Draw(Key(*operands.last), resources, depth);
     } else if (token.Is("BDC")) {

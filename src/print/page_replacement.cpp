@@ -61,6 +61,7 @@ class PageRetargeting {
   }
 
  private:
+  // An entry of an array, at `index`, or of a dictionary, at `key`.
   struct Place {
     CosObj container;
     bool in_array;

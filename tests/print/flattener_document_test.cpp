@@ -303,8 +303,11 @@ class DirectPdfPort {
     Require(resource_procs_ && port_procs_);
     const CosDoc cos = PDDocGetCosDoc(doc);
     uint8_t record[160] = {};
+    // The record holds the handles' own bytes.
+    // NOLINTBEGIN(bugprone-sizeof-expression)
     std::memcpy(record + 8, &cos, sizeof cos);
     std::memcpy(record + 16, &doc, sizeof doc);
+    // NOLINTEND(bugprone-sizeof-expression)
     resources_ = resource_procs_->NewPlexanResourcesV3(record, nullptr);
     const VexelPortProcs* procs = nullptr;
     handle_ = port_procs_->NewPort(resources_, page_.handle(), &procs);
