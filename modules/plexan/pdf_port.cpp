@@ -516,14 +516,14 @@ void PdfPagePort::Draw(const VexelLeafRec& leaf) {
     const elements::Owned<PDEImage> image(
         elements::ImageFromCosObj(ImageStream(leaf.image), to_page.data()));
     Add(image.element());
-    return;
+  } else if (leaf.shapeKind == kVexelShapeText && !leaf.stroke) {
+    DrawText(leaf, Concat(leaf.matrix, enclosing));
+  } else {
+    DrawPath(leaf, Concat(leaf.matrix, enclosing));
   }
-  const VexelMatrix to_page = Concat(leaf.matrix, enclosing);
-  if (leaf.shapeKind == kVexelShapeText && !leaf.stroke) {
-    DrawText(leaf, to_page);
-    return;
-  }
-  // A path, or the outline of stroked text, which is filled.
+}
+
+void PdfPagePort::DrawPath(const VexelLeafRec& leaf, const VexelMatrix& to_page) {
   elements::DefaultGState defaults;
   PDEGraphicState& state = defaults.state;
   uint32_t paint = leaf.evenOdd ? kPDEEoFill : kPDEFill;

@@ -103,6 +103,8 @@ class PdfPagePort {
   // Adds the element last, under the open groups' clip.
   void Add(PDEElement element);
   CosObj ImageStream(VexelImage image);
+  // A path leaf, or the outline of stroked text, which is filled.
+  void DrawPath(const VexelLeafRec& leaf, const VexelMatrix& to_page);
   // A text leaf's runs as runs of one text element over the fonts of outlines.
   void DrawText(const VexelLeafRec& leaf, const VexelMatrix& to_page);
   // Adds a text run's glyphs to `text`: a run of the element for each stretch of glyphs in one

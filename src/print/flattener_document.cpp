@@ -50,6 +50,10 @@ namespace {
 std::mutex start_lock;
 std::atomic<int> starts = 0;
 
+// The versions a table is asked for, newest first, when it is missing at the one asked.
+constexpr uint32_t kOlderTableVersions[] = {0x50001, 0x50000, 0x40005, 0x40000,
+                                            0x20003, 0x20002, 0x20001};
+
 // The tables that the port library is handed, in the order of its record, at the versions asked.
 // The port edits the pages it makes itself, so it takes the content and font tables from their
 // servers' second providers, whose twins skip the checks made for the host's callers.
@@ -441,8 +445,7 @@ KSBool AcquireHFTWithFallback(const char* name, uint32_t version, bool twin, uin
     return true;
   };
   if (take(version)) return true;
-  for (const uint32_t older :
-       {0x50001u, 0x50000u, 0x40005u, 0x40000u, 0x20003u, 0x20002u, 0x20001u}) {
+  for (const uint32_t older : kOlderTableVersions) {
     if (older < version && take(older)) return true;
   }
   return false;
