@@ -12,20 +12,6 @@ namespace {
 
 constexpr int kGrid = 17;  // samples along each of L*, a* and b*
 
-// The colourants of the spaces that a rendering dictionary is made for; 0 for any other.
-int Outputs(ColorFamily family) {
-  switch (family) {
-    case ColorFamily::kGray:
-      return 1;
-    case ColorFamily::kRgb:
-      return 3;
-    case ColorFamily::kCmyk:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
 // XYZ over the white makes LMN; the cube-root encoding and MatrixABC make L*, a* and b*, and
 // EncodeABC brings each to 0..1 (L*/100, a*/200 + 0.5, b*/200 + 0.5). The job's CIE-based spaces
 // have this white too: PQR adapts nothing.
@@ -70,15 +56,18 @@ void WriteRenderTable(PsWriter& w, const ColorConverter& converter, int outputs)
 }  // namespace
 
 std::optional<String> ColorRenderingDictionary(const ColorSpace& destination) {
-  const int outputs = Outputs(destination.family());
-  if (!destination.profile() || outputs == 0) return std::nullopt;
+  const ColorFamily family = destination.family();
+  if (!destination.profile() || (family != ColorFamily::kGray && family != ColorFamily::kRgb &&
+                                 family != ColorFamily::kCmyk)) {
+    return std::nullopt;
+  }
   const Ref<const kce::Profile> lab =
       kce::Profile::FromCalibration(kce::ProfileSpace::kLab, kce::Calibration{});
   if (!lab) return std::nullopt;
   const ColorConverter converter(ColorSpace::Calibrated(lab), Ref<const ColorSpace>(&destination));
   PsWriter w;
   w << kToLab;
-  WriteRenderTable(w, converter, outputs);
+  WriteRenderTable(w, converter, destination.components());
   w << " >>";
   return std::move(w.text());
 }
