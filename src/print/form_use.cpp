@@ -72,7 +72,7 @@ class FormUseScan {
   void RunOperator(const CosToken& token, const NameOperands& operands, StreamCursor& cursor,
                    CosDict resources, int depth) {
     if (token.Is("Do")) {
-      if (operands.last) Draw(Key(*operands.last), resources, depth);
+      if (operands.last) DrawForm(Key(*operands.last), resources, depth);
     } else if (token.Is("BDC")) {
       // A block is a layer's when it is tagged OC and names its properties in the resources.
       const bool named = operands.before == "/OC" && operands.last;
@@ -101,7 +101,8 @@ class FormUseScan {
     return false;
   }
 
-  void Draw(std::string_view name, CosDict resources, int depth) {
+  // A visible form counts one drawing, and what it draws is read in turn.
+  void DrawForm(std::string_view name, CosDict resources, int depth) {
     const CosStream xobject = resources.FindDict(atoms::XObject).FindStream(name);
     if (!xobject) return;
     if (!IsForm(xobject) || !PDOCContextContentIsVisible(layers_) ||
