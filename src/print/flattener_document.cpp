@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <optional>
 
 #include "color_conversion/conversion_entries.h"
 #include "cos/objects/views.h"
@@ -24,18 +23,14 @@
 #include "print/page_replacement.h"
 #include "print/page_transparency.h"
 #include "print/records.h"
-#include "render/interpreter/run_context.h"
 #include "render/page/page_content.h"
 #include "render/page/page_drawing.h"
 #include "render/resources/color_settings.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/hft.h"
-#include "runtime/limits.h"
 #include "runtime/setup.h"
 #include "values/text/text_ptr.h"
-#include "zolf/annot.h"
-#include "zolf/cos_doc.h"
 #include "zolf/display_tree.h"
 #include "zolf/draw.h"
 #include "zolf/hft.h"
