@@ -1,9 +1,11 @@
 #include "pdf_port.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 namespace plexan {
 namespace {
@@ -37,25 +39,25 @@ VexelMatrix Concat(const VexelMatrix& m, const VexelMatrix& n) {
 }
 double Determinant(const VexelMatrix& m) { return m.a * m.d - m.b * m.c; }
 
-bool IsDeviceSpace(VexelColorSpace space) {
-  return space && Tree().spaceIsProcess(space) && Tree().spaceFamily(space) != kVexelLab &&
-         !Tree().spaceHasProfile(space);
+// Gray, RGB or CMYK: the spaces that a page names by their family, alone (device spaces) or with
+// a profile (calibrated ones).
+bool IsProcessSpace(VexelColorSpace space) {
+  return space && Tree().spaceIsProcess(space) && Tree().spaceFamily(space) != kVexelLab;
 }
-
-// Gray, RGB or CMYK with a profile, which the page names with it.
+bool IsDeviceSpace(VexelColorSpace space) {
+  return IsProcessSpace(space) && !Tree().spaceHasProfile(space);
+}
 bool IsCalibratedSpace(VexelColorSpace space) {
-  return space && Tree().spaceIsProcess(space) && Tree().spaceFamily(space) != kVexelLab &&
-         Tree().spaceHasProfile(space);
+  return IsProcessSpace(space) && Tree().spaceHasProfile(space);
 }
 
 // Those, and inks over them, whatever their tint transform.
 bool IsWritableSpace(VexelColorSpace space) {
-  if (IsDeviceSpace(space) || IsCalibratedSpace(space)) return true;
+  if (IsProcessSpace(space)) return true;
   if (!space) return false;
   const int32_t family = Tree().spaceFamily(space);
-  const VexelColorSpace base = Tree().spaceBase(space);
   return (family == kVexelSeparation || family == kVexelDeviceN) &&
-         (IsDeviceSpace(base) || IsCalibratedSpace(base));
+         IsProcessSpace(Tree().spaceBase(space));
 }
 
 bool IsPlainImage(VexelImage image) {
@@ -63,6 +65,16 @@ bool IsPlainImage(VexelImage image) {
   info.size = sizeof info;
   return Tree().imageGetInfo(image, &info) && info.plain && info.bitsPerComponent == 8 &&
          IsWritableSpace(info.space) && info.width > 0 && info.height > 0;
+}
+
+// Widens `into` to take in `box`.
+void Include(std::optional<Box>& into, const Box& box) {
+  if (!into) {
+    into = box;
+    return;
+  }
+  into->x0 = std::min(into->x0, box.x0), into->y0 = std::min(into->y0, box.y0);
+  into->x1 = std::max(into->x1, box.x1), into->y1 = std::max(into->y1, box.y1);
 }
 
 // The lengths that an element's dash holds.
@@ -73,6 +85,20 @@ KSFixed Fixed(double value) {
   if (!std::isfinite(value)) return 0;
   return static_cast<KSFixed>(std::lround(std::clamp(value, -32768.0, 32767.99998) * 65536));
 }
+
+// The line's width, ends, joins and dash, as an element's state holds them.
+void SetStroke(PDEGraphicState& state, const VexelStroke& style) {
+  state.line_width = Fixed(style.width);
+  state.line_cap = std::clamp(style.cap, 0, 2);
+  state.line_join = std::clamp(style.join, 0, 2);
+  state.miter_limit = Fixed(style.miterLimit);
+  state.dash.phase = Fixed(style.dashPhase);
+  state.dash.count = static_cast<int32_t>(style.dashCount);
+  for (uint32_t d = 0; d < style.dashCount; ++d) state.dash.lengths[d] = Fixed(style.dashes[d]);
+  state.was_set |=
+      kPDELineWidthWasSet | kPDELineCapWasSet | kPDELineJoinWasSet | kPDEMiterLimitWasSet;
+}
+
 // The width of the blank glyph at code 0 of each outline font, in glyph space.
 constexpr double kBlankWidth = 0.5;
 constexpr const char* kDeviceSpaces[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
@@ -96,6 +122,26 @@ std::string Utf16Hex(const std::u16string& text) {
   return hex;
 }
 
+// A glyph's advance is how far the next one stands, as glyph space measures it: none for the last
+// glyph, in a vertical run or where glyph space has no area.
+double Advance(const VexelTextRun& run, uint32_t i) {
+  const double det = Determinant(run.matrix);
+  if (i + 1 >= run.glyphCount || det == 0 || run.vertical) return 0;
+  const double dx = run.glyphs[i + 1].x - run.glyphs[i].x;
+  const double dy = run.glyphs[i + 1].y - run.glyphs[i].y;
+  return (run.matrix.d * dx - run.matrix.c * dy) / det;
+}
+
+// The glyph's share of the run's Unicode, which its font keeps for the code unless it has some.
+void TakeText(Resources::FontChunk& chunk, uint8_t code, const VexelTextRun& run, uint32_t i,
+              size_t& unit) {
+  const size_t count = run.unicodeCounts[i];
+  if (unit + count <= run.unicodeLength && count > 0 && !chunk.text.contains(code)) {
+    chunk.text[code] = std::u16string(run.unicode + unit, run.unicode + unit + count);
+  }
+  unit += count;
+}
+
 std::vector<VexelPathNode> GlyphOutline(VexelGlyphSource source, uint32_t glyph) {
   std::vector<VexelPathNode> nodes(64);
   uint32_t count = Tree().glyphOutline(source, glyph, nodes.data(), nodes.size());
@@ -108,51 +154,74 @@ std::vector<VexelPathNode> GlyphOutline(VexelGlyphSource source, uint32_t glyph)
 }
 
 // The path's bounds, by its nodes (control points included, as outlines' boxes are).
-bool Bounds(const std::vector<VexelPathNode>& nodes, double box[4]) {
-  bool any = false;
+std::optional<Box> Bounds(const std::vector<VexelPathNode>& nodes) {
+  std::optional<Box> bounds;
   for (const VexelPathNode& node : nodes) {
-    if (node.kind == kVexelClosePath) continue;
-    if (!any) {
-      box[0] = box[2] = node.x;
-      box[1] = box[3] = node.y;
-      any = true;
-    }
-    box[0] = std::min(box[0], node.x), box[2] = std::max(box[2], node.x);
-    box[1] = std::min(box[1], node.y), box[3] = std::max(box[3], node.y);
+    if (node.kind != kVexelClosePath) Include(bounds, {node.x, node.y, node.x, node.y});
   }
-  return any;
+  return bounds;
 }
 
-// A glyph procedure's path.
-void PathText(std::string& out, const std::vector<VexelPathNode>& nodes) {
-  const VexelPath path{nodes.data(), static_cast<uint32_t>(nodes.size())};
-  const auto apply = [](const VexelPathNode& node) { return std::pair{node.x, node.y}; };
+// Calls `segment(kind, points)` for each segment of the path: a move or a line has one point, a
+// curve three (its node and the two after it), a close none. A curve without its points ends the
+// path.
+template <typename Segment>
+void ForEachSegment(const VexelPath& path, Segment&& segment) {
   for (uint32_t i = 0; i < path.count; ++i) {
     const VexelPathNode& node = path.nodes[i];
     switch (node.kind) {
       case kVexelMoveTo:
-      case kVexelLineTo: {
-        const auto [x, y] = apply(node);
-        Number(out, x), Number(out, y);
-        out += node.kind == kVexelMoveTo ? "m\n" : "l\n";
+      case kVexelLineTo:
+        segment(node.kind, std::span(&node, 1));
         break;
-      }
       case kVexelCurveTo:
         if (i + 2 >= path.count) return;
-        for (uint32_t k = 0; k < 3; ++k) {
-          const auto [x, y] = apply(path.nodes[i + k]);
-          Number(out, x), Number(out, y);
-        }
-        out += "c\n";
+        segment(node.kind, std::span(&node, 3));
         i += 2;
         break;
       case kVexelClosePath:
-        out += "h\n";
+        segment(node.kind, std::span<const VexelPathNode>());
         break;
       default:
         break;
     }
   }
+}
+
+// A glyph procedure's path.
+void PathText(std::string& out, const std::vector<VexelPathNode>& nodes) {
+  const VexelPath path{nodes.data(), static_cast<uint32_t>(nodes.size())};
+  ForEachSegment(path, [&](int32_t kind, std::span<const VexelPathNode> points) {
+    for (const VexelPathNode& point : points) Number(out, point.x), Number(out, point.y);
+    out += kind == kVexelMoveTo    ? "m\n"
+           : kind == kVexelLineTo  ? "l\n"
+           : kind == kVexelCurveTo ? "c\n"
+                                   : "h\n";
+  });
+}
+
+// The path operator of a segment's kind, as a page element's path data holds it.
+float PathOperator(int32_t kind) {
+  switch (kind) {
+    case kVexelMoveTo:
+      return kPDEMoveTo;
+    case kVexelLineTo:
+      return kPDELineTo;
+    case kVexelCurveTo:
+      return kPDECurveTo;
+    default:
+      return kPDEClosePath;
+  }
+}
+
+// The matrix as a page element's six numbers.
+std::array<double, 6> ElementMatrix(const VexelMatrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
+
+// The numbers as a direct array.
+CosObj NumberArray(CosDoc cos, std::initializer_list<double> values) {
+  const CosObj array = NewArray(cos);
+  for (const double value : values) Append(array, NewDouble(cos, value));
+  return array;
 }
 
 }  // namespace
@@ -190,9 +259,9 @@ Resources::FontChunk& Resources::NewChunk(uint64_t key) {
   return chunk;
 }
 
-// A glyph's code in a font of outlines: each font takes 255 glyphs of one source, from code 1.
 Resources::FontChunk& Resources::ChunkFor(VexelGlyphSource source, uint32_t glyph, bool flipped,
                                           double advance, uint8_t& code) {
+  // Fonts are kept by source, and apart for glyphs that are flipped.
   const uint64_t key = Tree().glyphSourceIdentity(source) * 2 + (flipped ? 1 : 0);
   for (const size_t at : chunks_by_source_[key]) {
     const auto found = chunks_[at].codes.find(glyph);
@@ -201,41 +270,47 @@ Resources::FontChunk& Resources::ChunkFor(VexelGlyphSource source, uint32_t glyp
       return chunks_[at];
     }
   }
+  FontChunk& into = ChunkWithRoom(key, source);
+  code = AddGlyph(into, source, glyph, flipped, advance);
+  return into;
+}
+
+// Each font takes kCodesPerChunk glyphs of one source, from code 1.
+Resources::FontChunk& Resources::ChunkWithRoom(uint64_t key, VexelGlyphSource source) {
   const std::vector<size_t>& owned = chunks_by_source_[key];
-  FontChunk& into = owned.empty() || chunks_[owned.back()].codes.size() >= 255
-                        ? NewChunk(key)
-                        : chunks_[owned.back()];
-  if (into.codes.empty()) {
+  FontChunk& chunk = owned.empty() || chunks_[owned.back()].codes.size() >= kCodesPerChunk
+                         ? NewChunk(key)
+                         : chunks_[owned.back()];
+  if (chunk.codes.empty()) {
     double ascent = 0, descent = 0;
-    if (Tree().glyphSourceMetrics(source, &ascent, &descent)) into.metrics = {ascent, descent};
+    if (Tree().glyphSourceMetrics(source, &ascent, &descent)) chunk.metrics = {ascent, descent};
   }
-  code = static_cast<uint8_t>(into.codes.size() + 1);
+  return chunk;
+}
+
+// The glyph's procedure is its outline, filled with the text's colour.
+uint8_t Resources::AddGlyph(FontChunk& into, VexelGlyphSource source, uint32_t glyph, bool flipped,
+                            double advance) {
+  const auto code = static_cast<uint8_t>(into.codes.size() + 1);
   into.codes[glyph] = code;
-  // The glyph's procedure: its outline, filled with the text's colour.
   std::vector<VexelPathNode> outline = GlyphOutline(source, glyph);
   if (flipped) {
     for (VexelPathNode& node : outline) node.y = -node.y;
   }
   std::string procedure = "0 0 d0\n";
-  double box[4];
-  const bool has_box = Bounds(outline, box);
-  if (has_box) {
-    if (!into.has_box) {
-      into.x0 = box[0], into.y0 = box[1], into.x1 = box[2], into.y1 = box[3];
-      into.has_box = true;
-    }
-    into.x0 = std::min(into.x0, box[0]), into.y0 = std::min(into.y0, box[1]);
-    into.x1 = std::max(into.x1, box[2]), into.y1 = std::max(into.y1, box[3]);
+  const std::optional<Box> box = Bounds(outline);
+  if (box) {
+    Include(into.box, *box);
     PathText(procedure, outline);
     procedure += "f\n";
   }
   const std::string name = "g" + std::to_string(code);
   Put(into.char_procs, name.c_str(), NewStream(cos_, procedure, NewNull()));
   Append(into.differences, NewName(cos_, name.c_str()));
-  if (!(advance > 0)) advance = has_box ? std::max(0.0, box[2]) : 0;
+  if (!(advance > 0)) advance = box ? std::max(0.0, box->x1) : 0;
   Append(into.widths, NewDouble(cos_, advance));
   Put(into.font, "LastChar", NewInteger(cos_, code));
-  return into;
+  return code;
 }
 
 Resources::~Resources() {
@@ -261,8 +336,7 @@ CosObj Resources::SpaceObject(VexelColorSpace space) {
     for (uint32_t i = 0; i < Tree().spaceColorantCount(space); ++i) {
       Append(names, NewName(cos_, Tree().spaceColorant(space, i)));
     }
-    Append(object,
-           separation ? Entry<CosObj (*)(CosObj, int32_t)>(kCosTable, 25)(names, 0) : names);
+    Append(object, separation ? ArrayGet(names, 0) : names);
     Append(object, SpaceObject(Tree().spaceBase(space)));
     Append(object, tint);
   }
@@ -274,55 +348,55 @@ CosObj Resources::SpaceObject(VexelColorSpace space) {
 void Resources::Commit() {
   if (committed_) return;
   committed_ = true;
-  for (FontChunk& chunk : chunks_) {
-    const CosObj font = chunk.font;
+  for (const FontChunk& chunk : chunks_) {
     // Text extraction takes a Type 3 font's ascent and descent from its box: a standard font's
     // own keep the lines of text where they were.
-    double box[4] = {0, 0, 0, 0};
-    if (chunk.has_box) box[0] = chunk.x0, box[1] = chunk.y0, box[2] = chunk.x1, box[3] = chunk.y1;
+    Box box = chunk.box.value_or(Box{});
     if (chunk.metrics) {
-      box[1] = chunk.metrics->second / 1000;
-      box[3] = chunk.metrics->first / 1000;
+      box.y0 = chunk.metrics->second / 1000;
+      box.y1 = chunk.metrics->first / 1000;
     }
-    const auto numbers = [&](std::initializer_list<double> values) {
-      const CosObj array = NewArray(cos_);
-      for (const double value : values) Append(array, NewDouble(cos_, value));
-      return array;
-    };
-    Put(font, "FontBBox", numbers({box[0], box[1], box[2], box[3]}));
-    // Text extraction takes ascent and descent from here, in thousandths of the glyph unit.
-    const CosObj descriptor = NewDict(cos_, true);
-    Put(descriptor, "Type", NewName(cos_, "FontDescriptor"));
-    Put(descriptor, "FontName", NewName(cos_, chunk.name.c_str()));
-    Put(descriptor, "Flags", NewInteger(cos_, 32));
-    Put(descriptor, "FontBBox",
-        numbers({box[0] * 1000, box[1] * 1000, box[2] * 1000, box[3] * 1000}));
-    Put(descriptor, "Ascent",
-        NewDouble(cos_, chunk.metrics ? chunk.metrics->first : box[3] * 1000));
-    Put(descriptor, "Descent",
-        NewDouble(cos_, chunk.metrics ? chunk.metrics->second : box[1] * 1000));
-    Put(descriptor, "ItalicAngle", NewInteger(cos_, 0));
-    Put(font, "FontDescriptor", descriptor);
+    Put(chunk.font, "FontBBox", NumberArray(cos_, {box.x0, box.y0, box.x1, box.y1}));
+    Put(chunk.font, "FontDescriptor", Descriptor(chunk, box));
     if (!chunk.text.empty()) {
-      std::string map =
-          "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-          "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-          "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-          "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
-      // At most 100 entries to a block.
-      auto it = chunk.text.begin();
-      while (it != chunk.text.end()) {
-        std::string block;
-        int count = 0;
-        for (; it != chunk.text.end() && count < 100; ++it, ++count) {
-          block += "<" + CodeHex(it->first) + "> <" + Utf16Hex(it->second) + ">\n";
-        }
-        map += std::to_string(count) + " beginbfchar\n" + block + "endbfchar\n";
-      }
-      map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-      Put(font, "ToUnicode", NewStream(cos_, map, NewNull()));
+      Put(chunk.font, "ToUnicode", NewStream(cos_, ToUnicodeCMap(chunk.text), NewNull()));
     }
   }
+}
+
+// Text extraction takes ascent and descent from here, in thousandths of the glyph unit.
+CosObj Resources::Descriptor(const FontChunk& chunk, const Box& box) {
+  const CosObj descriptor = NewDict(cos_, true);
+  Put(descriptor, "Type", NewName(cos_, "FontDescriptor"));
+  Put(descriptor, "FontName", NewName(cos_, chunk.name.c_str()));
+  Put(descriptor, "Flags", NewInteger(cos_, 32));
+  Put(descriptor, "FontBBox",
+      NumberArray(cos_, {box.x0 * 1000, box.y0 * 1000, box.x1 * 1000, box.y1 * 1000}));
+  Put(descriptor, "Ascent", NewDouble(cos_, chunk.metrics ? chunk.metrics->first : box.y1 * 1000));
+  Put(descriptor, "Descent",
+      NewDouble(cos_, chunk.metrics ? chunk.metrics->second : box.y0 * 1000));
+  Put(descriptor, "ItalicAngle", NewInteger(cos_, 0));
+  return descriptor;
+}
+
+std::string Resources::ToUnicodeCMap(const std::map<uint8_t, std::u16string>& text) {
+  std::string map =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+  // A CMap's block holds at most 100 entries.
+  auto it = text.begin();
+  while (it != text.end()) {
+    std::string block;
+    int count = 0;
+    for (; it != text.end() && count < 100; ++it, ++count) {
+      block += "<" + CodeHex(it->first) + "> <" + Utf16Hex(it->second) + ">\n";
+    }
+    map += std::to_string(count) + " beginbfchar\n" + block + "endbfchar\n";
+  }
+  map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  return map;
 }
 
 bool PdfPagePort::Accepts(const VexelLeafRec& leaf) {
@@ -383,40 +457,18 @@ elements::Owned<PDEPath> PdfPagePort::MakePath(const VexelPath& path, const Vexe
                                                uint32_t paint) {
   std::vector<float> items;
   items.reserve(path.count * 3);
-  const auto point = [&](const VexelPathNode& node) {
-    items.push_back(static_cast<float>(node.x));
-    items.push_back(static_cast<float>(node.y));
-  };
-  for (uint32_t i = 0; i < path.count; ++i) {
-    const VexelPathNode& node = path.nodes[i];
-    switch (node.kind) {
-      case kVexelMoveTo:
-      case kVexelLineTo:
-        items.push_back(node.kind == kVexelMoveTo ? kPDEMoveTo : kPDELineTo);
-        point(node);
-        break;
-      case kVexelCurveTo:
-        if (i + 2 >= path.count) {
-          i = path.count;  // a curve without its points ends the path
-          break;
-        }
-        items.push_back(kPDECurveTo);
-        for (uint32_t k = 0; k < 3; ++k) point(path.nodes[i + k]);
-        i += 2;
-        break;
-      case kVexelClosePath:
-        items.push_back(kPDEClosePath);
-        break;
-      default:
-        break;
+  ForEachSegment(path, [&](int32_t kind, std::span<const VexelPathNode> points) {
+    items.push_back(PathOperator(kind));
+    for (const VexelPathNode& point : points) {
+      items.push_back(static_cast<float>(point.x));
+      items.push_back(static_cast<float>(point.y));
     }
-  }
+  });
   if (items.empty()) return {};
   elements::Owned<PDEPath> made(elements::NewPath());
   elements::SetPathData(made.get(), items);
   elements::SetPaintOp(made.get(), paint);
-  const double m[6] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f};
-  elements::SetMatrix(made.element(), m);
+  elements::SetMatrix(made.element(), ElementMatrix(matrix).data());
   return made;
 }
 
@@ -460,34 +512,25 @@ void PdfPagePort::Draw(const VexelLeafRec& leaf) {
   if (leaf.invisible && leaf.shapeKind != kVexelShapeText) return;
   const VexelMatrix enclosing = Enclosing(leaf.portMatrix);
   if (leaf.shapeKind == kVexelShapeImageArea) {
-    const VexelMatrix to_page = Concat(leaf.paintMatrix, enclosing);
-    const double m[6] = {to_page.a, to_page.b, to_page.c, to_page.d, to_page.e, to_page.f};
-    const elements::Owned<PDEImage> image(elements::ImageFromCosObj(ImageStream(leaf.image), m));
+    const std::array<double, 6> to_page = ElementMatrix(Concat(leaf.paintMatrix, enclosing));
+    const elements::Owned<PDEImage> image(
+        elements::ImageFromCosObj(ImageStream(leaf.image), to_page.data()));
     Add(image.element());
-    return;
+  } else if (leaf.shapeKind == kVexelShapeText && !leaf.stroke) {
+    DrawText(leaf, Concat(leaf.matrix, enclosing));
+  } else {
+    DrawPath(leaf, Concat(leaf.matrix, enclosing));
   }
-  const VexelMatrix to_page = Concat(leaf.matrix, enclosing);
-  if (leaf.shapeKind == kVexelShapeText && !leaf.stroke) {
-    DrawText(leaf, to_page);
-    return;
-  }
-  // A path, or the outline of stroked text, which is filled.
+}
+
+void PdfPagePort::DrawPath(const VexelLeafRec& leaf, const VexelMatrix& to_page) {
   elements::DefaultGState defaults;
   PDEGraphicState& state = defaults.state;
   uint32_t paint = leaf.evenOdd ? kPDEEoFill : kPDEFill;
   if (leaf.shapeKind == kVexelShapePath && leaf.stroke) {
-    const VexelStroke& style = *leaf.stroke;
     paint = kPDEStroke;
     state.stroke = ColorSpec(leaf);
-    state.line_width = Fixed(style.width);
-    state.line_cap = std::clamp(style.cap, 0, 2);
-    state.line_join = std::clamp(style.join, 0, 2);
-    state.miter_limit = Fixed(style.miterLimit);
-    state.dash.phase = Fixed(style.dashPhase);
-    state.dash.count = static_cast<int32_t>(style.dashCount);
-    for (uint32_t d = 0; d < style.dashCount; ++d) state.dash.lengths[d] = Fixed(style.dashes[d]);
-    state.was_set |=
-        kPDELineWidthWasSet | kPDELineCapWasSet | kPDELineJoinWasSet | kPDEMiterLimitWasSet;
+    SetStroke(state, *leaf.stroke);
   } else {
     if (leaf.shapeKind == kVexelShapeText) paint = kPDEFill;
     state.fill = ColorSpec(leaf);
@@ -554,67 +597,52 @@ void PdfPagePort::DrawText(const VexelLeafRec& leaf, const VexelMatrix& to_page)
   text_state.render_mode = leaf.invisible ? 3 : 0;  // text that is only there to be found
   text_state.font_size = Fixed(1);
   text_state.h_scale = Fixed(100);
-  const VexelMatrix page_linear{to_page.a, to_page.b, to_page.c, to_page.d, 0, 0};
   const elements::Owned<PDEText> text(elements::NewText());
-  std::vector<PDEGlyphDescription> glyphs;
   for (uint32_t r = 0; r < leaf.runCount; ++r) {
-    const VexelTextRun& run = leaf.runs[r];
-    const VexelMatrix linear{run.matrix.a, run.matrix.b, run.matrix.c, run.matrix.d, 0, 0};
-    const bool flipped = Determinant(Concat(linear, page_linear)) < 0;
-    // Glyph space to the page, without the glyph's origin.
-    VexelMatrix glyph_to_page = Concat(linear, page_linear);
-    if (flipped) glyph_to_page = Concat(VexelMatrix{1, 0, 0, -1, 0, 0}, glyph_to_page);
-    const double det = Determinant(linear);
-    // Each glyph's text: its share of the run's Unicode, when the run has it.
-    size_t unit = 0;
-    const bool has_text = run.unicodeCounts != nullptr;
-    const Resources::FontChunk* current = nullptr;
-    KSDoubleMatrix first{};
-    // The glyphs of one font, each placed on the page by its own origin: a run of the element.
-    const auto flush = [&] {
-      if (glyphs.empty()) return;
-      PDEGlyphRun positioned{glyphs.data(), static_cast<uint32_t>(glyphs.size()), nullptr, 0};
-      elements::AddGlyphs(text.get(), positioned, Font(*current), defaults.state, text_state,
-                          first);
-      glyphs.clear();
-    };
-    for (uint32_t i = 0; i < run.glyphCount; ++i) {
-      // A glyph's advance is how far the next one stands, as glyph space measures it.
-      double advance = 0;
-      if (i + 1 < run.glyphCount && det != 0 && !run.vertical) {
-        const double dx = run.glyphs[i + 1].x - run.glyphs[i].x;
-        const double dy = run.glyphs[i + 1].y - run.glyphs[i].y;
-        advance = (linear.d * dx - linear.c * dy) / det;
-      }
-      uint8_t code = 0;
-      Resources::FontChunk& chunk =
-          resources_.ChunkFor(run.source, run.glyphs[i].id, flipped, advance, code);
-      if (has_text) {
-        const size_t count = run.unicodeCounts[i];
-        if (unit + count <= run.unicodeLength && count > 0 && !chunk.text.contains(code)) {
-          chunk.text[code] = std::u16string(run.unicode + unit, run.unicode + unit + count);
-        }
-        unit += count;
-      }
-      const double x = run.glyphs[i].x, y = run.glyphs[i].y;
-      const float page_x = static_cast<float>(x * to_page.a + y * to_page.c + to_page.e);
-      const float page_y = static_cast<float>(x * to_page.b + y * to_page.d + to_page.f);
-      // An origin at the page's own origin reads as a glyph without a position: it starts a run.
-      if (&chunk != current || (page_x == 0 && page_y == 0)) {
-        flush();
-        current = &chunk;
-        first = {glyph_to_page.a, glyph_to_page.b, glyph_to_page.c,
-                 glyph_to_page.d, page_x,          page_y};
-      }
-      PDEGlyphDescription glyph{};
-      glyph.glyph_id = code;
-      glyph.x_position = page_x;
-      glyph.y_position = page_y;
-      glyphs.push_back(glyph);
-    }
-    flush();
+    AddRun(text.get(), leaf.runs[r], to_page, defaults.state, text_state);
   }
   Add(text.element());
+}
+
+void PdfPagePort::AddRun(PDEText text, const VexelTextRun& run, const VexelMatrix& to_page,
+                         const PDEGraphicState& state, const PDETextState& text_state) {
+  // Glyph space to the page, without the glyph's origin; a mirrored one takes the flipped glyphs.
+  const VexelMatrix linear{run.matrix.a, run.matrix.b, run.matrix.c, run.matrix.d, 0, 0};
+  VexelMatrix glyph_to_page = Concat(linear, {to_page.a, to_page.b, to_page.c, to_page.d, 0, 0});
+  const bool flipped = Determinant(glyph_to_page) < 0;
+  if (flipped) glyph_to_page = Concat(VexelMatrix{1, 0, 0, -1, 0, 0}, glyph_to_page);
+  size_t unit = 0;  // where the next glyph's share of the run's Unicode starts
+  const Resources::FontChunk* current = nullptr;
+  KSDoubleMatrix run_matrix{};
+  std::vector<PDEGlyphDescription> glyphs;
+  const auto flush = [&] {
+    if (glyphs.empty()) return;
+    const PDEGlyphRun positioned{glyphs.data(), static_cast<uint32_t>(glyphs.size()), nullptr, 0};
+    elements::AddGlyphs(text, positioned, Font(*current), state, text_state, run_matrix);
+    glyphs.clear();
+  };
+  for (uint32_t i = 0; i < run.glyphCount; ++i) {
+    uint8_t code = 0;
+    Resources::FontChunk& chunk =
+        resources_.ChunkFor(run.source, run.glyphs[i].id, flipped, Advance(run, i), code);
+    if (run.unicodeCounts) TakeText(chunk, code, run, i, unit);
+    const double x = run.glyphs[i].x, y = run.glyphs[i].y;
+    const float page_x = static_cast<float>(x * to_page.a + y * to_page.c + to_page.e);
+    const float page_y = static_cast<float>(x * to_page.b + y * to_page.d + to_page.f);
+    // An origin at the page's own origin reads as a glyph without a position: it starts a run.
+    if (&chunk != current || (page_x == 0 && page_y == 0)) {
+      flush();
+      current = &chunk;
+      run_matrix = {glyph_to_page.a, glyph_to_page.b, glyph_to_page.c,
+                    glyph_to_page.d, page_x,          page_y};
+    }
+    PDEGlyphDescription glyph{};
+    glyph.glyph_id = code;
+    glyph.x_position = page_x;
+    glyph.y_position = page_y;
+    glyphs.push_back(glyph);
+  }
+  flush();
 }
 
 }  // namespace plexan

@@ -15,6 +15,10 @@
 
 namespace plexan {
 
+struct Box {
+  double x0, y0, x1, y1;
+};
+
 // What the pages of one run share: the fonts of outlines, which gather glyphs page after page and
 // are completed once, at the end. A font's widths are known from the time each glyph is added, so
 // that text elements over it are placed by them as they are drawn.
@@ -29,8 +33,7 @@ class Resources {
     CosObj widths = 0;                  // advances in glyph space, from code 0
     std::map<uint32_t, uint8_t> codes;  // glyph to code
     std::map<uint8_t, std::u16string> text;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool has_box = false;
+    std::optional<Box> box;                            // of the glyphs' outlines
     std::optional<std::pair<double, double>> metrics;  // ascent and descent of a standard font
     std::string name;
   };
@@ -49,7 +52,18 @@ class Resources {
   void Commit();
 
  private:
+  static constexpr size_t kCodesPerChunk = 255;
+
   FontChunk& NewChunk(uint64_t key);
+  // The last font of the source's key while it has a free code, else a new one.
+  FontChunk& ChunkWithRoom(uint64_t key, VexelGlyphSource source);
+  // Gives the glyph the next code of `into`, with its procedure and its width there.
+  uint8_t AddGlyph(FontChunk& into, VexelGlyphSource source, uint32_t glyph, bool flipped,
+                   double advance);
+  // A font's descriptor, whose box is `box` in thousandths.
+  CosObj Descriptor(const FontChunk& chunk, const Box& box);
+  // The CMap that gives each code its text.
+  static std::string ToUnicodeCMap(const std::map<uint8_t, std::u16string>& text);
 
   CosDoc cos_;
   std::map<VexelColorSpace, CosObj> spaces_;  // each space held while the resources live
@@ -89,8 +103,14 @@ class PdfPagePort {
   // Adds the element last, under the open groups' clip.
   void Add(PDEElement element);
   CosObj ImageStream(VexelImage image);
+  // A path leaf, or the outline of stroked text, which is filled.
+  void DrawPath(const VexelLeafRec& leaf, const VexelMatrix& to_page);
   // A text leaf's runs as runs of one text element over the fonts of outlines.
   void DrawText(const VexelLeafRec& leaf, const VexelMatrix& to_page);
+  // Adds a text run's glyphs to `text`: a run of the element for each stretch of glyphs in one
+  // font, each glyph placed on the page by its own origin.
+  void AddRun(PDEText text, const VexelTextRun& run, const VexelMatrix& to_page,
+              const PDEGraphicState& state, const PDETextState& text_state);
   PDEFont Font(const Resources::FontChunk& chunk);
 
   Resources& resources_;

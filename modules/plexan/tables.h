@@ -88,6 +88,9 @@ inline void Append(CosObj array, CosObj value) {
   const int32_t length = Entry<int32_t (*)(CosObj)>(kCosTable, 29)(array);
   Entry<void (*)(CosObj, int32_t, CosObj)>(kCosTable, 27)(array, length, value);
 }
+inline CosObj ArrayGet(CosObj array, int32_t index) {
+  return Entry<CosObj (*)(CosObj, int32_t)>(kCosTable, 25)(array, index);
+}
 inline void PutArray(CosObj array, int32_t index, CosObj value) {
   Entry<void (*)(CosObj, int32_t, CosObj)>(kCosTable, 26)(array, index, value);
 }

@@ -8,6 +8,7 @@
 #include "cos/objects/views.h"
 #include "document/color_preferences.h"
 #include "document/output_intent.h"
+#include "document/pages/page.h"
 #include "document/reference_map.h"
 #include "render/page/inks.h"
 #include "render/resources/color_settings.h"
@@ -237,11 +238,8 @@ void ConversionRun::RemoveMarks() {
 }
 
 void ConversionRun::ConvertPage(int32_t number) {
-  PDPage page = PDDocAcquirePage(doc_, number);
-  struct PageHolder {
-    PDPage page;
-    ~PageHolder() { PDPageRelease(page); }
-  } held{page};
+  const SmartPDPage held(doc_, number);
+  const PDPage page = held;
   SetUpOptions();
   // Marks come off on every way out, so that a later run does not take a pattern for converted.
   struct Marks {

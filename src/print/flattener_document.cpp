@@ -1,18 +1,17 @@
 #include "print/flattener_document.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <map>
 #include <mutex>
-#include <optional>
-#include <set>
 
 #include "color_conversion/conversion_entries.h"
 #include "cos/objects/views.h"
 #include "cos/streams/stream_access.h"
 #include "document/claims.h"
 #include "document/output_intent.h"
+#include "document/pages/page.h"
 #include "document/pages/page_tree.h"
 #include "graphics/flatten/flattening_port.h"
 #include "graphics/flatten/process_conversion.h"
@@ -21,19 +20,17 @@
 #include "print/flattener.h"
 #include "print/flattener_module.h"
 #include "print/flattener_port_interface.h"
+#include "print/page_replacement.h"
+#include "print/page_transparency.h"
 #include "print/records.h"
-#include "render/interpreter/run_context.h"
 #include "render/page/page_content.h"
 #include "render/page/page_drawing.h"
 #include "render/resources/color_settings.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/hft.h"
-#include "runtime/limits.h"
 #include "runtime/setup.h"
 #include "values/text/text_ptr.h"
-#include "zolf/annot.h"
-#include "zolf/cos_doc.h"
 #include "zolf/display_tree.h"
 #include "zolf/draw.h"
 #include "zolf/hft.h"
@@ -47,6 +44,10 @@ namespace {
 // The start count is the process's, as the port library is loaded once for it.
 std::mutex start_lock;
 std::atomic<int> starts = 0;
+
+// The versions a table is asked for, newest first, when it is missing at the one asked.
+constexpr uint32_t kOlderTableVersions[] = {0x50001, 0x50000, 0x40005, 0x40000,
+                                            0x20003, 0x20002, 0x20001};
 
 // The tables that the port library is handed, in the order of its record, at the versions asked.
 // The port edits the pages it makes itself, so it takes the content and font tables from their
@@ -67,13 +68,34 @@ struct PortTableRecord {
 static_assert(sizeof(PortTableRecord) == 120);
 
 // The PDF port's resources record: the document, and the caller's nine values where the port
-// library reads them.
-struct PortResourcesRecord {
-  uint8_t bytes[160] = {};
+// library reads them. It goes with a small record of its own (PortResourcesExtra).
+class PortResourcesRecord {
+ public:
+  PortResourcesRecord(PDDoc doc, const uint32_t (&values)[9], bool preserve_overprint) {
+    Put(kCosDocAt, PDDocGetCosDoc(doc));
+    Put(kDocAt, doc);
+    Put(kFirstValuesAt, values[0]);
+    Put(kFirstValuesAt + 4, values[1]);
+    Put<uint32_t>(kOverprintAt, preserve_overprint ? 1 : 3);
+    for (size_t i = 2; i < 9; ++i) Put(kOtherValuesAt + 4 * (i - 2), values[i]);
+    for (const size_t at : kOnesAt) Put<uint32_t>(at, 1);
+  }
+  const uint8_t* bytes() const { return bytes_; }
+
+ private:
+  static constexpr size_t kCosDocAt = 8, kDocAt = 16;
+  static constexpr size_t kFirstValuesAt = 24;  // values 0 and 1
+  static constexpr size_t kOverprintAt = 40;
+  static constexpr size_t kOtherValuesAt = 44;  // values 2 to 8
+  static constexpr size_t kOnesAt[] = {72, 112};
+
+  // T may be a handle, whose own bytes the record holds.
   template <typename T>
   void Put(size_t at, T value) {
-    std::memcpy(bytes + at, &value, sizeof value);
+    // NOLINTNEXTLINE(bugprone-sizeof-expression)
+    std::memcpy(bytes_ + at, &value, sizeof value);
   }
+  uint8_t bytes_[160] = {};
 };
 struct PortResourcesExtra {
   PDDoc doc;
@@ -100,19 +122,11 @@ class PortResources {
   PortResources(const PortLibrary& library, PDDoc doc, const uint32_t* values,
                 bool preserve_overprint)
       : procs_(*library.resources) {
-    PortResourcesRecord record;
-    record.Put(8, PDDocGetCosDoc(doc));
-    record.Put(16, doc);
-    const uint32_t none[9] = {};
-    if (!values) values = none;
-    record.Put(24, values[0]);
-    record.Put(28, values[1]);
-    record.Put<uint32_t>(40, preserve_overprint ? 1 : 3);
-    for (int i = 2; i < 9; ++i) record.Put(44 + 4 * (i - 2), values[i]);
-    record.Put<uint32_t>(72, 1);
-    record.Put<uint32_t>(112, 1);
+    uint32_t given[9] = {};
+    if (values) std::copy_n(values, 9, given);
+    const PortResourcesRecord record(doc, given, preserve_overprint);
     const PortResourcesExtra extra{doc};
-    handle_ = procs_.NewPlexanResourcesV3(record.bytes, &extra);
+    handle_ = procs_.NewPlexanResourcesV3(record.bytes(), &extra);
     Require(handle_ != nullptr, kErrRasterizerInit);
   }
   ~PortResources() { procs_.Release(handle_); }
@@ -174,101 +188,6 @@ constexpr std::string_view kCarriedKeys[] = {"Dur",
                                              "TemplateInstantiated"};
 constexpr KSAtom kBoxes[] = {atoms::ArtBox, atoms::BleedBox, atoms::CropBox, atoms::TrimBox};
 
-// Where a page's resources name transparency, used or not: a flattened document keeps none. A
-// transparency group of opaque content changes nothing that shows, so a page whose only mentions
-// are groups loses them and keeps its content; any other mention has the page flattened.
-class TransparencyMention {
- public:
-  enum class Look { kGroups, kOthers, kStripGroups };
-  explicit TransparencyMention(Look look) : look_(look) {}
-
-  // False when stripping.
-  bool InPage(CosDict page) {
-    if (Group(page)) return true;
-    return InResources(FindResources(page), 0);
-  }
-
- private:
-  // Whether `dict` counts, having lost its group when stripping.
-  bool Group(CosDict dict) {
-    if (look_ == Look::kOthers ||
-        !dict.FindDict(atoms::Group).HasName(atoms::S, atoms::Transparency)) {
-      return false;
-    }
-    if (look_ == Look::kGroups) return true;
-    dict.Remove(atoms::Group);
-    return false;
-  }
-
-  static bool Below1(CosDict dict, KSAtom key) {
-    const std::optional<double> value = dict.FindNumber(key);
-    return value && *value < 1;
-  }
-
-  bool State(CosDict state) {
-    if (!state || look_ != Look::kOthers) return false;
-    const CosValue mask = state.Get(atoms::SMask);
-    if (!mask.IsNull() && !mask.IsName(atoms::None)) return true;
-    if (Below1(state, atoms::ca) || Below1(state, atoms::CA)) return true;
-    CosValue mode = state.Get(atoms::BM);
-    if (const CosArray modes = mode.AsArray(); modes && modes.size() > 0) mode = modes.Get(0);
-    return !mode.IsNull() && !mode.IsName(atoms::Normal) && !mode.IsName(atoms::Compatible);
-  }
-
-  bool Item(CosValue value, int depth) {
-    if (value.IsIndirect()) {
-      const uint32_t id = CosObjGetID(value.handle());
-      if (!seen_.insert(id).second) return false;  // seen, or a resource that uses itself
-    }
-    const CosDict node = value.AsDict();
-    if (!node) return false;
-    if (node.HasName(atoms::Subtype, atoms::Image)) {
-      if (look_ != Look::kOthers) return false;
-      const std::optional<double> in_data = node.FindNumber(atoms::SMaskInData);
-      return !node.Get(atoms::SMask).IsNull() || (in_data && *in_data > 0);
-    }
-    if (node.HasName(atoms::Subtype, atoms::Form)) {
-      return Group(node) || InResources(node.FindDict(atoms::Resources), depth + 1);
-    }
-    const std::optional<int32_t> pattern = node.FindInt(atoms::PatternType);
-    if (pattern == 2) return State(node.FindDict(atoms::ExtGState));
-    if (pattern == 1 || node.HasName(atoms::Subtype, atoms::Type3)) {
-      return InResources(node.FindDict(atoms::Resources), depth + 1);
-    }
-    return false;
-  }
-
-  bool InResources(CosDict resources, int depth) {
-    if (!resources || depth >= limits::kObjectNesting) return false;
-    for (const auto& [name, state] : resources.FindDict(atoms::ExtGState)) {
-      if (State(state.AsDict())) return true;
-    }
-    for (const KSAtom category : {atoms::XObject, atoms::Pattern, atoms::Font}) {
-      for (const auto& [name, value] : resources.FindDict(category)) {
-        if (Item(value, depth)) return true;
-      }
-    }
-    return false;
-  }
-
-  std::set<uint32_t> seen_;
-  Look look_;
-};
-
-// What flattening does to a page: nothing, take its groups away, or make it anew.
-enum class PageWork { kNone, kStripGroups, kFlatten };
-
-PageWork WorkOn(PDPage page) {
-  const CosDict dict(PDPageGetCosObj(page));
-  if (PDPageHasTransparency(page, true) || PDPageHasOverprintExt(page) ||
-      TransparencyMention(TransparencyMention::Look::kOthers).InPage(dict)) {
-    return PageWork::kFlatten;
-  }
-  return TransparencyMention(TransparencyMention::Look::kGroups).InPage(dict)
-             ? PageWork::kStripGroups
-             : PageWork::kNone;
-}
-
 // Blending in the page's gray, RGB or CMYK space, with its profile if it has one, so that what the
 // flattener composites the PDF port can write; in RGB when the page names none of them.
 Ref<const vexel::ColorSpace> BlendingSpace(PDPage page) {
@@ -318,23 +237,28 @@ String ConvertedPdfXVersion(PDDoc doc) {
                                                                                    : String{};
 }
 
+// The family whose calibrated colours become device colours of the output intent's profile.
+// Without an output intent there is no family to take: the host's assert hook hears of it, and
+// CMYK is taken.
+uint32_t DecalibratedFamily(const kce::Profile* profile) {
+  if (!profile) {
+    KSAssertFailed(__FILE_NAME__, __LINE__, "err == KCE_Error_None");
+    return kCCCsCMYK;
+  }
+  if (profile->space() == kce::ProfileSpace::kGray) return kCCCsGray;
+  if (profile->space() == kce::ProfileSpace::kRgb) return kCCCsRGB;
+  return kCCCsCMYK;
+}
+
 // The colours of the new page at `index` that are calibrated in the family of the output intent's
 // profile become that family's device colours. Gives the page conversion's result.
 uint16_t ConvertForPdfX(PDDoc doc, int32_t index, std::string_view version) {
   const Ref<const kce::Profile> profile = DocumentOutputProfile(doc);
   if (!profile && version == "PDF/X-4") Raise(kErrPdfX4WithoutOutputIntent);
-  uint32_t family = kCCCsCMYK;
-  if (!profile) {
-    KSAssertFailed(__FILE_NAME__, __LINE__, "err == KCE_Error_None");
-  } else if (profile->space() == kce::ProfileSpace::kGray) {
-    family = kCCCsGray;
-  } else if (profile->space() == kce::ProfileSpace::kRgb) {
-    family = kCCCsRGB;
-  }
   CCActionRecV1 action{};
   action.objAttrsAll = 0;
-  action.objAttrsAny = 0xE1;
-  action.csAttrsAll = kCCCsCalibrated | family;
+  action.objAttrsAny = kCCObjImage | kCCObjText | kCCObjVector | kCCObjShading;
+  action.csAttrsAll = kCCCsCalibrated | DecalibratedFamily(profile.get());
   action.csAttrsAny = 0;
   action.matchIntent = -1;
   action.action = kCCActionDecalibrate;
@@ -352,13 +276,6 @@ uint16_t ConvertForPdfX(PDDoc doc, int32_t index, std::string_view version) {
                                          &changed);
 }
 
-struct PageHolder {
-  PDPage page;
-  ~PageHolder() {
-    if (page) PDPageRelease(page);
-  }
-};
-
 // The page's spot inks keep plates of their own where the flattener makes pixels; the port keeps
 // the first of each name, up to its limit. The library's own stand-in for gray is no ink.
 // True when the page has spot inks.
@@ -372,147 +289,6 @@ bool DefineSpotPlates(PDPage page, const DrawOptions& options, vexel::Flattening
   return any;
 }
 
-// A flattened page and the page it replaces, by their dictionaries.
-struct Replacement {
-  CosObj old_page;
-  CosObj new_page;
-};
-
-// Where the document leads to a page that a flattened page replaces (a bookmark, a link, a named
-// destination, the open action), it is to lead to the new page. The places are found once, and
-// each replacement takes its own when its old page goes. The page tree's links are its own, and
-// the structure that marked the old page's content goes with it.
-class PageRetargeting {
- public:
-  PageRetargeting(CosDoc cos, const Vector<Replacement>& replacements)
-      : replacements_(replacements), places_(replacements.size()) {
-    for (size_t k = 0; k < replacements.size(); ++k) {
-      by_id_.emplace(CosObjGetID(replacements[k].old_page), k);
-    }
-    Vector<CosObj> objects;
-    CosDocEnumIndirect(
-        cos,
-        [](CosObj object, CosObj, void* data) -> KSBool {
-          static_cast<Vector<CosObj>*>(data)->push_back(object);
-          return true;
-        },
-        &objects);
-    // An object that cannot be read leads nowhere.
-    for (const CosObj object : objects) {
-      if (!Replaced(object)) Try([&] { Walk(CosValue(object), 0); });
-    }
-  }
-
-  // Points the places of replacement `k` at its new page.
-  void Apply(size_t k) const {
-    const CosValue page(replacements_[k].new_page);
-    for (const Place& place : places_[k]) {
-      if (place.in_array) {
-        CosArray(place.container).Put(place.index, page);
-      } else {
-        CosDict(place.container).Put(place.key, page);
-      }
-    }
-  }
-
- private:
-  struct Place {
-    CosObj container;
-    bool in_array;
-    int32_t index;
-    CosName key;
-  };
-
-  std::optional<size_t> Replaced(CosObj object) const {
-    const auto found = by_id_.find(CosObjGetID(object));
-    if (found == by_id_.end() || !CosObjEqual(object, replacements_[found->second].old_page)) {
-      return std::nullopt;
-    }
-    return found->second;
-  }
-  std::optional<size_t> Leads(CosValue value) const {
-    return value.IsIndirect() ? Replaced(value.handle()) : std::nullopt;
-  }
-
-  // Into direct values only: each indirect one has its own turn.
-  void Walk(CosValue value, int depth) {
-    if (depth > limits::kObjectNesting) return;
-    if (const CosArray array = value.AsArray()) {
-      for (int32_t i = 0; i < array.size(); ++i) {
-        const CosValue item = array.Get(i);
-        if (const std::optional<size_t> k = Leads(item)) {
-          places_[*k].push_back({array.handle(), true, i, CosName(atoms::Kids)});
-        } else if (!item.IsIndirect()) {
-          Walk(item, depth + 1);
-        }
-      }
-      return;
-    }
-    const CosDict dict = value.AsDict();
-    if (!dict) return;
-    for (const CosEntry entry : dict) {
-      if (entry.key == CosName(atoms::Kids) || entry.key == CosName(atoms::Parent) ||
-          entry.key == CosName(atoms::Pg)) {
-        continue;
-      }
-      if (const std::optional<size_t> k = Leads(entry.value)) {
-        places_[*k].push_back({dict.handle(), false, 0, entry.key});
-      } else if (!entry.value.IsIndirect()) {
-        Walk(entry.value, depth + 1);
-      }
-    }
-  }
-
-  const Vector<Replacement>& replacements_;
-  std::map<uint32_t, size_t> by_id_;
-  Vector<Vector<Place>> places_;
-};
-
-// Moves every annotation of `from` to `to`, in order; each leaves `from` first, as a direct one can
-// stand in one list only. Annotations that go onto a flattened page lose their transparency.
-void MoveAnnots(PDPage from, PDPage to, bool strip) {
-  for (int32_t n = PDPageGetNumAnnots(from); n > 0; --n) {
-    const PDAnnot annot = PDPageGetAnnot(from, 0);
-    const CosDict dict(PDAnnotGetCosObj(annot));
-    // An annotation that names its page names its new one.
-    const bool names_page = dict.Has(atoms::P);
-    PDPageRemoveAnnot(from, 0);
-    if (strip) PDAnnotStripTransparency(dict.handle());
-    PDPageAddAnnot(to, -2, annot);
-    if (names_page) dict.Put(atoms::P, CosValue(PDPageGetCosObj(to)));
-  }
-}
-
-// The index of the page whose dictionary is `page`, or -1.
-int32_t FindPage(PDDoc doc, CosObj page) {
-  for (int32_t i = PDDocGetNumPages(doc) - 1; i >= 0; --i) {
-    const PageHolder held{PDDocAcquirePage(doc, i)};
-    if (CosObjEqual(PDPageGetCosObj(held.page), page)) return i;
-  }
-  return -1;
-}
-
-// Takes back a replacement that did not finish. Where the old page has gone, its new page has
-// taken its place and stays; otherwise the new page gives back what it took and goes. Without a
-// record the new page is the one at `fallback`, which nothing has touched.
-void UndoReplacement(PDDoc doc, const Replacement* record, int32_t fallback) {
-  if (!record) {
-    PDDocDeletePages(doc, fallback, fallback, nullptr, nullptr);
-    return;
-  }
-  const Replacement& replacement = *record;
-  const int32_t old_index = FindPage(doc, replacement.old_page);
-  const int32_t new_index = FindPage(doc, replacement.new_page);
-  if (old_index < 0 || new_index < 0) return;
-  {
-    const PageHolder made{PDDocAcquirePage(doc, new_index)};
-    const PageHolder page{PDDocAcquirePage(doc, old_index)};
-    MoveAnnots(made.page, page.page, false);
-  }
-  PDDocDeletePages(doc, new_index, new_index, nullptr, nullptr);
-}
-
-// The new page at `at`, after the old page's boxes and entries; true unless cancelled.
 // A new page waits for the save, which only reads it: its content and images, rasterised regions
 // mostly, go to the disk meanwhile, so that a document of many pages takes no more memory than
 // one.
@@ -524,33 +300,31 @@ void KeepPageOnDisk(CosDict page) {
   }
 }
 
-bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings& settings,
-                 const vexel::FlatProgress& progress, const PortLibrary& library,
-                 const PortResources& resources, bool tag) {
-  KSFixedRect media;
-  PDPageGetMediaBox(source, &media);
-  const PageHolder made{PDDocCreatePage(doc, at - 1, media)};
-  PDPageSetUserUnitSize(made.page, PDPageGetUserUnitSize(source));
+// The new page takes the old page's user unit, boxes and the entries it keeps. The crop box and
+// the rotation may come from the page's branch of the page tree, which the new page, made after
+// the range, need not share.
+void CarryPageEntries(PDDoc doc, PDPage source, PDPage made) {
+  PDPageSetUserUnitSize(made, PDPageGetUserUnitSize(source));
   const CosDoc cos = PDDocGetCosDoc(doc);
-  const CosDict from(PDPageGetCosObj(source)), to(PDPageGetCosObj(made.page));
-  // The crop box and the rotation may come from the page's branch of the page tree, which the new
-  // page, made after the range, need not share.
-  const auto copy = [&](CosKey key, CosValue value) {
-    if (!value.IsNull()) to.Put(key, CosValue(CosObjCopy(value.handle(), cos, true)));
-  };
-  // Through the page, whose geometry stands read.
+  const CosDict from(PDPageGetCosObj(source)), to(PDPageGetCosObj(made));
+  // Each box that the page names, as the page reads it.
   for (const KSAtom box : kBoxes) {
     KSFixedRect rect;
     if ((box == atoms::CropBox ? PDGetInheritedAttr(from, box) : from.Get(box)).IsArray() &&
         PDPageGetBox(source, box, &rect)) {
-      PDPageSetBox(made.page, box, rect);
+      PDPageSetBox(made, box, rect);
     }
   }
   for (const std::string_view key : kCarriedKeys) {
-    copy(key, key == "Rotate" ? PDGetInheritedAttr(from, atoms::Rotate) : from.Get(key));
+    const CosValue value =
+        key == "Rotate" ? PDGetInheritedAttr(from, atoms::Rotate) : from.Get(key);
+    if (!value.IsNull()) to.Put(key, CosValue(CosObjCopy(value.handle(), cos, true)));
   }
+}
 
-  const Ref<const vexel::ColorSpace> blending = BlendingSpace(source);
+// The page recorded by a flattening port that blends in `blending`, to be shown later.
+Ref<vexel::FlatteningPort> RecordPage(PDPage source, const vexel::FlatSettings& settings,
+                                      const Ref<const vexel::ColorSpace>& blending) {
   const Ref<vexel::FlatteningPort> flat =
       vexel::FlatteningPort::New(Ref<const vexel::FlatSettings>(&settings), blending);
   DrawRequest request;
@@ -567,9 +341,52 @@ bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings
   }
   flat->InstallPipeline(pipeline);
   PDPageDrawToPort(source, *flat, request);
-  PagePort out(library, resources, to.handle());
+  return flat;
+}
+
+// The caller's progress procedure, if any, which may cancel.
+struct Progress {
+  FlattenerProgressProc proc;
+  void* client_data;
+
+  // Reports that `done` of `total` pages are done; true when the caller cancels.
+  bool Pages(int32_t done, int32_t total) const {
+    return proc && proc(done, total, 100.0f * done / total, nullptr, client_data);
+  }
+  // Reports how far the page in hand is; true when the caller cancels.
+  bool WithinPage(float percent) const {
+    return proc && proc(-1, -1, percent, nullptr, client_data) != 0;
+  }
+};
+
+// What the pages of a range share while they are flattened.
+struct RangeRun {
+  PDDoc doc;
+  int32_t first, last;
+  const vexel::FlatSettings& settings;
+  const PortLibrary& library;
+  const PortResources& resources;
+  bool tag;     // colours of the blending space's profile go out as device colours
+  String pdfx;  // the PDF/X version whose pages are converted, or empty
+  Progress progress;
+};
+
+// Makes the new page at `at` from the old page: its boxes and entries, then its content drawn
+// through the flattener into the PDF port. True unless cancelled.
+bool FlattenPage(const RangeRun& run, PDPage source, int32_t at) {
+  KSFixedRect media;
+  PDPageGetMediaBox(source, &media);
+  const SmartPDPage made(PDDocCreatePage(run.doc, at - 1, media));
+  CarryPageEntries(run.doc, source, made);
+  const Ref<const vexel::ColorSpace> blending = BlendingSpace(source);
+  const Ref<vexel::FlatteningPort> flat = RecordPage(source, run.settings, blending);
+  const CosDict to(PDPageGetCosObj(made));
+  PagePort out(run.library, run.resources, to.handle());
   vexel::ForeignPort& port = out.port();
-  port.InstallPipeline(UntagPipeline(*blending, tag));
+  port.InstallPipeline(UntagPipeline(*blending, run.tag));
+  const vexel::FlatProgress progress = [&run](float percent) {
+    return run.progress.WithinPage(percent);
+  };
   const vexel::FlatResult result = flat->ShowPage(
       port, progress, [&port](const vexel::Leaf& leaf) { return port.Accepts(leaf); });
   if (result.cancelled) return false;
@@ -578,9 +395,29 @@ bool FlattenPage(PDDoc doc, PDPage source, int32_t at, const vexel::FlatSettings
   return true;
 }
 
-void StripGroup(CosDict dict) {
-  const CosDict group = dict.FindDict(atoms::Group);
-  if (group.HasName(atoms::S, atoms::Transparency)) dict.Remove(atoms::Group);
+// The pages of the range and what flattening does to them.
+struct RangeWork {
+  Vector<int32_t> flattened;  // the pages that have a new page, in order
+  Vector<CosObj> grouped;     // the pages that only lose their groups, once every page is done
+};
+
+// Makes a new page after the range for each page that is flattened, in order; false when the
+// caller cancels or a page's conversion fails.
+bool MakeNewPages(const RangeRun& run, RangeWork& work) {
+  const int32_t total = run.last - run.first + 1;
+  for (int32_t i = run.first; i <= run.last; ++i) {
+    if (run.progress.Pages(i - run.first, total)) return false;
+    const SmartPDPage page(run.doc, i);
+    const PageWork todo = WorkOn(page);
+    if (todo == PageWork::kStripGroups) work.grouped.push_back(PDPageGetCosObj(page));
+    if (todo != PageWork::kFlatten) continue;
+    work.flattened.push_back(i);
+    const int32_t at = run.last + static_cast<int32_t>(work.flattened.size());
+    if (!FlattenPage(run, page, at)) return false;
+    if (!run.pdfx.empty() && ConvertForPdfX(run.doc, at, run.pdfx) != 0) return false;
+    run.progress.Pages(i - run.first + 1, total);  // only the report before a page cancels
+  }
+  return true;
 }
 
 }  // namespace
@@ -603,8 +440,7 @@ KSBool AcquireHFTWithFallback(const char* name, uint32_t version, bool twin, uin
     return true;
   };
   if (take(version)) return true;
-  for (const uint32_t older :
-       {0x50001u, 0x50000u, 0x40005u, 0x40000u, 0x20003u, 0x20002u, 0x20001u}) {
+  for (const uint32_t older : kOlderTableVersions) {
     if (older < version && take(older)) return true;
   }
   return false;
@@ -648,43 +484,6 @@ void FlattenerShutdown() {
   ZolfUnloadPlexan();
 }
 
-void PDFormStripTransparency(CosObj object) {
-  const CosDict form(object);
-  if (!form.IsDict()) return;
-  StripGroup(form);
-  const CosDict resources = form.FindDict(atoms::Resources);
-  for (const auto& [name, value] : resources.FindDict(atoms::ExtGState)) {
-    const CosDict state = value.AsDict();
-    for (const KSAtom key : {atoms::SMask, atoms::CA, atoms::ca, atoms::BM, atoms::AIS}) {
-      if (state.Has(key)) state.Remove(key);
-    }
-  }
-  for (const auto& [name, value] : resources.FindDict(atoms::XObject)) {
-    const CosDict xobject = value.AsDict();
-    if (xobject.HasName(atoms::Subtype, atoms::Image)) {
-      if (xobject.Has(atoms::SMask)) xobject.Remove(atoms::SMask);
-      if (xobject.Has(atoms::SMaskInData)) xobject.Remove(atoms::SMaskInData);
-    } else if (xobject.HasName(atoms::Subtype, atoms::Form)) {
-      StripGroup(xobject);  // its own forms stay as they are
-    }
-  }
-}
-
-void PDAnnotStripTransparency(CosObj object) {
-  const CosDict annot(object);
-  if (!annot.IsDict()) return;
-  if (annot.Has(atoms::CA)) annot.Remove(atoms::CA);
-  const CosDict appearances = annot.FindDict(atoms::AP);
-  for (const KSAtom kind : {atoms::N, atoms::R, atoms::D}) {
-    const CosValue face = appearances.Get(kind);
-    if (face.IsStream()) {
-      PDFormStripTransparency(face.handle());
-    } else if (face.IsDict()) {
-      for (const auto& [state, stream] : face.AsDict()) PDFormStripTransparency(stream.handle());
-    }
-  }
-}
-
 KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params,
                                 const uint32_t* resources_values, float balance,
                                 KSBool suppress_tagging, int32_t first, int32_t last,
@@ -695,13 +494,16 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params,
   const PortLibrary library = FindPortLibrary();
   const FlattenerParams record = params ? CopyFlattenerParams(*params) : DefaultFlattenerParams();
   const Ref<const vexel::FlatSettings> settings = FlattenerMakeSettings(record, balance);
-  const int32_t total = last - first + 1;
   PortResources resources(library, doc, resources_values, record.preserveOverprint);
-  const String pdfx = ConvertedPdfXVersion(doc);
-  int32_t created = 0;
-  Vector<int32_t> flattened;  // the pages that have a new page, in order
-  Vector<CosObj> grouped;     // the pages that only lose their groups, once every page is done
-  bool stopped = false;
+  const RangeRun run{.doc = doc,
+                     .first = first,
+                     .last = last,
+                     .settings = *settings,
+                     .library = library,
+                     .resources = resources,
+                     .tag = !suppress_tagging,
+                     .pdfx = ConvertedPdfXVersion(doc),
+                     .progress = {progress, client_data}};
   // New pages go after the range, in order; none stays unless every page is done. They are
   // counted by the document's pages, since a failure can come before or after a page is made.
   const int32_t pages_before = PDDocGetNumPages(doc);
@@ -709,39 +511,16 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params,
     const int32_t made = PDDocGetNumPages(doc) - pages_before;
     if (made > 0) PDDocDeletePages(doc, last + 1, last + made, nullptr, nullptr);
   };
+  RangeWork work;
+  bool done = false;
   try {
-    for (int32_t i = first; i <= last && !stopped; ++i) {
-      if (progress &&
-          progress(i - first, total, 100.0f * (i - first) / total, nullptr, client_data)) {
-        stopped = true;
-        break;
-      }
-      const PageHolder page{PDDocAcquirePage(doc, i)};
-      const PageWork work = WorkOn(page.page);
-      if (work == PageWork::kStripGroups) grouped.push_back(PDPageGetCosObj(page.page));
-      if (work != PageWork::kFlatten) continue;
-      const vexel::FlatProgress report = [&](float percent) {
-        return progress && progress(-1, -1, percent, nullptr, client_data) != 0;
-      };
-      ++created;
-      flattened.push_back(i);
-      if (!FlattenPage(doc, page.page, last + created, *settings, report, library, resources,
-                       !suppress_tagging)) {
-        stopped = true;
-      }
-      if (!stopped && !pdfx.empty() && ConvertForPdfX(doc, last + created, pdfx) != 0) {
-        stopped = true;
-      }
-      if (!stopped && progress) {
-        progress(i - first + 1, total, 100.0f * (i - first + 1) / total, nullptr, client_data);
-      }
-    }
+    done = MakeNewPages(run, work);
   } catch (...) {
     // The document stays as it was: the pages made so far go.
     Try(remove_created);
     throw;
   }
-  if (stopped) {
+  if (!done) {
     remove_created();
     return false;
   }
@@ -751,43 +530,8 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params,
     Raise(code);
   }
   if (replaced) *replaced = 0;
-  // Each new page is known by its dictionary, so that a failure at any step can tell what stands
-  // where: an old page still in the document keeps its annotations and loses its new page.
-  Vector<Replacement> replacements;
-  size_t placed = 0;
-  try {
-    replacements.reserve(flattened.size());
-    for (size_t k = 0; k < flattened.size(); ++k) {
-      const PageHolder page{PDDocAcquirePage(doc, flattened[k])};
-      const PageHolder made{PDDocAcquirePage(doc, last + 1 + static_cast<int32_t>(k))};
-      replacements.push_back({PDPageGetCosObj(page.page), PDPageGetCosObj(made.page)});
-    }
-    const PageRetargeting retargeting(PDDocGetCosDoc(doc), replacements);
-    for (; placed < replacements.size(); ++placed) {
-      const int32_t i = flattened[placed];
-      PDDocMovePage(doc, i, last + 1);
-      {
-        const PageHolder page{PDDocAcquirePage(doc, i)};
-        const PageHolder made{PDDocAcquirePage(doc, i + 1)};
-        MoveAnnots(page.page, made.page, true);
-      }
-      retargeting.Apply(placed);
-      PDDocDeletePages(doc, i, i, nullptr, nullptr);
-      if (replaced) ++*replaced;
-    }
-  } catch (...) {
-    // From the last, so that a new page found by its index has not been moved by an earlier one.
-    for (size_t k = flattened.size(); k-- > placed;) {
-      Try([&] {
-        UndoReplacement(doc, k < replacements.size() ? &replacements[k] : nullptr,
-                        last + 1 + static_cast<int32_t>(k - placed));
-      });
-    }
-    throw;
-  }
-  for (const CosObj page : grouped) {
-    TransparencyMention(TransparencyMention::Look::kStripGroups).InPage(CosDict(page));
-  }
+  ReplaceWithNewPages(doc, work.flattened, last, replaced);
+  for (const CosObj page : work.grouped) StripTransparencyGroups(page);
   return true;
 }
 

@@ -42,10 +42,4 @@ KSBool PDDocFlattenTransparency(PDDoc doc, const FlattenerParams* params, const 
                                 uint32_t* replaced, FlattenerProgressProc progress,
                                 void* client_data);
 
-// Removes "CA" and the transparency of the appearances (normal, rollover, down) of an annotation.
-void PDAnnotStripTransparency(CosObj annot);
-// Removes a transparency group and the soft masks, alphas and blend modes of the form's own
-// resources; forms inside it are not entered.
-void PDFormStripTransparency(CosObj form);
-
 }  // namespace zolf::print

@@ -1,5 +1,7 @@
 #include "print/form_use.h"
 
+#include <optional>
+
 #include "cos/streams/content_tokens.h"
 #include "cos/streams/stream_access.h"
 #include "document/pages/page.h"
@@ -39,42 +41,54 @@ class FormUseScan {
   }
 
  private:
+  // The two operands before an operator, as far as they matter here: names, with their slash.
+  struct NameOperands {
+    std::optional<String> last, before;
+
+    void Push(std::string_view name) {
+      before = std::move(last);
+      last.emplace(name);
+    }
+    void Clear() { last.reset(), before.reset(); }
+  };
+
   void RunStream(CosStream stream, CosDict resources, int depth) {
     const StmPtr input = CosStreamOpenInternal(stream.handle(), kCosOpenFiltered);
     StreamCursor cursor(*input);
-    // The two operands before an operator, as far as they matter here: names.
-    String last, before;
-    bool last_is_name = false, before_is_name = false;
+    NameOperands operands;
     CosToken token;
     for (;;) {
       CosReadToken(cursor, token, Comments::kSkip);
       if (token.IsEnd()) return;
       if (token.IsName()) {
-        before = std::move(last);
-        before_is_name = last_is_name;
-        last.assign(token.text);
-        last_is_name = true;
+        operands.Push(token.text);
         continue;
       }
-      if (token.kind == TokenKind::kText) {
-        if (token.Is("Do")) {
-          if (last_is_name) Draw(std::string_view(last).substr(1), resources, depth);
-        } else if (token.Is("BDC")) {
-          Begin(
-              before_is_name && last_is_name && before == "/OC"
-                  ? resources.FindDict(atoms::Properties).FindDict(std::string_view(last).substr(1))
-                  : CosDict());
-        } else if (token.Is("BMC")) {
-          Begin(CosDict());
-        } else if (token.Is("EMC")) {
-          End();
-        } else if (token.Is("BI")) {
-          SkipInlineImage(cursor);
-        }
-      }
-      before_is_name = last_is_name = false;
+      if (token.kind == TokenKind::kText) RunOperator(token, operands, cursor, resources, depth);
+      operands.Clear();
     }
   }
+
+  void RunOperator(const CosToken& token, const NameOperands& operands, StreamCursor& cursor,
+                   CosDict resources, int depth) {
+    if (token.Is("Do")) {
+      if (operands.last) DrawForm(Key(*operands.last), resources, depth);
+    } else if (token.Is("BDC")) {
+      // A block is a layer's when it is tagged OC and names its properties in the resources.
+      const bool named = operands.before == "/OC" && operands.last;
+      Begin(named ? resources.FindDict(atoms::Properties).FindDict(Key(*operands.last))
+                  : CosDict());
+    } else if (token.Is("BMC")) {
+      Begin(CosDict());
+    } else if (token.Is("EMC")) {
+      End();
+    } else if (token.Is("BI")) {
+      SkipInlineImage(cursor);
+    }
+  }
+
+  // A name operand as a key of a resource dictionary.
+  static std::string_view Key(const String& name) { return std::string_view(name).substr(1); }
 
   static bool IsForm(CosStream xobject) {
     return xobject.Find(atoms::Subtype2).value_or(xobject.Get(atoms::Subtype)).IsName(atoms::Form);
@@ -87,7 +101,8 @@ class FormUseScan {
     return false;
   }
 
-  void Draw(std::string_view name, CosDict resources, int depth) {
+  // A visible form counts one drawing, and what it draws is read in turn.
+  void DrawForm(std::string_view name, CosDict resources, int depth) {
     const CosStream xobject = resources.FindDict(atoms::XObject).FindStream(name);
     if (!xobject) return;
     if (!IsForm(xobject) || !PDOCContextContentIsVisible(layers_) ||

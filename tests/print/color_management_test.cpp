@@ -10,6 +10,7 @@
 #include "document/fixtures.h"
 #include "graphics/model/color_converter.h"
 #include "graphics/print/print_values.h"
+#include "postscript_job.h"
 #include "print/color_management.h"
 #include "print/print_interface.h"
 #include "print/records.h"
@@ -110,37 +111,17 @@ TEST(ColourManagement, FamilyProfilePolicy) {
   EXPECT_EQ(options.GetNumber(ConversionKey::kProfilePolicy), 0x10002220u);
 }
 
-int32_t Collect(char* data, int32_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, static_cast<size_t>(count));
-  return count;
-}
-
-// A PostScript job over every page of a document, from the default settings.
-struct Job {
-  explicit Job(PDDoc doc) {
-    print::SetDefaults(settings);
-    settings.ranges = &range;
-    settings.numRanges = 1;
-    params.size = sizeof params;
-    params.doc = doc;
-    params.settings = &settings;
-  }
+// A PostScript job over the first page of a document.
+struct Job : PostScriptJob {
+  explicit Job(PDDoc doc) : PostScriptJob(doc, {0, 0, kPDPrintAllPages}) {}
   // Prints into `output`; with `keep_interface` through a PostScript interface kept in `iface`.
   KSErrorCode Run(bool keep_interface = false) {
-    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
-    params.outputStream = stream;
-    if (keep_interface) {
+    return Print([&] {
+      if (!keep_interface) return;
       iface = print::MakePostScriptInterface(settings, params);
       settings.printInterface = iface.get();
-    }
-    const KSErrorCode error = Try([&] { PDDocPrintPages(&params); });
-    KSStmClose(stream);
-    return error;
+    });
   }
-  PDPrintSettings settings;
-  PDPrintPageRange range{0, 0, kPDPrintAllPages};
-  PDPrintParams params{};
-  std::string output;
   std::unique_ptr<PrintInterface> iface;
 };
 
@@ -161,9 +142,7 @@ TEST_F(DocumentTest, ThePolicyKeepsTagsOrConvertsDeviceColours) {
   };
   for (const auto& c : kCases) {
     Job job(doc);
-    job.settings.colorManagementNameGiven = 1;
-    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%.*s",
-                  static_cast<int>(c.name.size()), c.name.data());
+    job.UseColorManagement(c.name);
     ASSERT_EQ(job.Run(), kNoError) << c.name;
     const std::string& output = job.output;
     EXPECT_NE(output.find(c.expected), std::string::npos) << c.name;

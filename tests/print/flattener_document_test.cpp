@@ -15,6 +15,7 @@
 #include "io/files/path_name.h"
 #include "print/flattener_document.h"
 #include "print/flattener_port_interface.h"
+#include "print/page_transparency.h"
 #include "print/records.h"
 #include "runtime/atoms.h"
 #include "runtime/hft.h"
@@ -257,18 +258,25 @@ TEST_F(FlattenerDocument, ColorsOfTheBlendingProfileAreUntagged) {
   }
 }
 
+// A page of 200 points whose content draws the image I, of 8-bit samples in hexadecimal, where
+// the graphics state A paints at half alpha.
+std::string PageWithImage(const std::string& content, const std::string& image,
+                          const std::string& samples) {
+  return MakePdf({"<</Type/Catalog/Pages 2 0 R>>",
+                  "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 200 200]>>",
+                  "<</Type/Page/Parent 2 0 R/Contents 4 0 R"
+                  "/Resources<</XObject<</I 5 0 R>>/ExtGState<</A<</ca 0.5>>>>>>>>",
+                  StreamObject("", content),
+                  StreamObject("/Type/XObject/Subtype/Image" + image +
+                                   "/BitsPerComponent 8/Filter/ASCIIHexDecode",
+                               samples)});
+}
+
 // An image far from a faint box keeps the encoding of its source.
 TEST_F(FlattenerDocument, ImagesKeepTheirEncoding) {
-  const PDDoc doc = Open(MakePdf(
-      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 200 200]>>",
-       "<</Type/Page/Parent 2 0 R/Contents 4 0 R"
-       "/Resources<</XObject<</I 5 0 R>>/ExtGState<</A<</ca 0.5>>>>>>>>",
-       StreamObject("",
-                    "q 40 0 0 40 10 150 cm /I Do Q "
-                    "/A gs 0 0 1 rg 10 10 40 40 re f"),
-       StreamObject("/Type/XObject/Subtype/Image/Width 2/Height 2/BitsPerComponent 8"
-                    "/ColorSpace/DeviceGray/Filter/ASCIIHexDecode",
-                    "00FFFF00>")}));
+  const PDDoc doc =
+      Open(PageWithImage("q 40 0 0 40 10 150 cm /I Do Q /A gs 0 0 1 rg 10 10 40 40 re f",
+                         "/Width 2/Height 2/ColorSpace/DeviceGray", "00FFFF00>"));
   ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 100, false, 0, 0, nullptr,
                                               nullptr, nullptr));
   const CosDict images = PageDict(doc, 0).FindDict(atoms::Resources).FindDict(atoms::XObject);
@@ -295,8 +303,11 @@ class DirectPdfPort {
     Require(resource_procs_ && port_procs_);
     const CosDoc cos = PDDocGetCosDoc(doc);
     uint8_t record[160] = {};
+    // The record holds the handles' own bytes.
+    // NOLINTBEGIN(bugprone-sizeof-expression)
     std::memcpy(record + 8, &cos, sizeof cos);
     std::memcpy(record + 16, &doc, sizeof doc);
+    // NOLINTEND(bugprone-sizeof-expression)
     resources_ = resource_procs_->NewPlexanResourcesV3(record, nullptr);
     const VexelPortProcs* procs = nullptr;
     handle_ = port_procs_->NewPort(resources_, page_.handle(), &procs);
@@ -340,14 +351,9 @@ TEST_F(FlattenerDocument, ARasterisedPageWaitsForTheSaveOnTheDisk) {
     noise += "0123456789ABCDEF"[(seed >> 16) & 15];
     noise += "0123456789ABCDEF"[(seed >> 20) & 15];
   }
-  const PDDoc doc = Open(MakePdf(
-      {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Count 1/Kids[3 0 R]/MediaBox[0 0 200 200]>>",
-       "<</Type/Page/Parent 2 0 R/Contents 4 0 R"
-       "/Resources<</XObject<</I 5 0 R>>/ExtGState<</A<</ca 0.5>>>>>>>>",
-       StreamObject("", "0 0 1 rg 10 10 100 100 re f /A gs 180 0 0 180 10 10 cm /I Do"),
-       StreamObject("/Type/XObject/Subtype/Image/Width 128/Height 128/BitsPerComponent 8"
-                    "/ColorSpace/DeviceRGB/Filter/ASCIIHexDecode",
-                    noise + ">")}));
+  const PDDoc doc =
+      Open(PageWithImage("0 0 1 rg 10 10 100 100 re f /A gs 180 0 0 180 10 10 cm /I Do",
+                         "/Width 128/Height 128/ColorSpace/DeviceRGB", noise + ">"));
   ASSERT_TRUE(print::PDDocFlattenTransparency(doc, nullptr, nullptr, 0, false, 0, 0, nullptr,
                                               nullptr, nullptr));
   const CosDict images = PageDict(doc, 0).FindDict(atoms::Resources).FindDict(atoms::XObject);

@@ -11,6 +11,7 @@
 #include "document/fixtures.h"
 #include "graphics/model/color_space.h"
 #include "graphics/print/print_values.h"
+#include "postscript_job.h"
 #include "print/job_options.h"
 #include "print/marks_font.h"
 #include "print/print_interface.h"
@@ -115,32 +116,10 @@ std::string FontPage(const std::string& font, int pages) {
   return MakePdf(objs);
 }
 
-int32_t Collect(char* data, int32_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, static_cast<size_t>(count));
-  return count;
-}
-
-struct Job {
-  std::string output;
-  PDPrintSettings settings;
-  PDPrintParams params{};
-  PDPrintPageRange range{0, -1, kPDPrintAllPages};
-
-  explicit Job(PDDoc doc) {
-    print::SetDefaults(settings);
-    settings.ranges = &range;
-    settings.numRanges = 1;
-    params.size = sizeof params;
-    params.doc = doc;
-    params.settings = &settings;
-  }
-  void Run() {
-    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
-    params.outputStream = stream;
-    const KSErrorCode error = Try([&] { PDDocPrintPages(&params); });
-    KSStmClose(stream);
-    ASSERT_EQ(error, kNoError);
-  }
+// A PostScript job over every page of a document.
+struct Job : PostScriptJob {
+  explicit Job(PDDoc doc) : PostScriptJob(doc, {0, -1, kPDPrintAllPages}) {}
+  void Run() { ASSERT_EQ(Print(), kNoError); }
   size_t Count(const std::string& text) const {
     size_t count = 0;
     for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) {

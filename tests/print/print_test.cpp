@@ -12,6 +12,7 @@
 #include "document/pages/page.h"
 #include "document/security/permissions.h"
 #include "graphics/print/print_values.h"
+#include "postscript_job.h"
 #include "print/entries.h"
 #include "print/eps_preview.h"
 #include "print/ext_print.h"
@@ -52,38 +53,19 @@ std::string TwoPages() {
                   StreamObject("", "0 0 1 rg 10 10 50 50 re f")});
 }
 
-int32_t Collect(char* data, int32_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, static_cast<size_t>(count));
-  return count;
-}
-
-struct Job {
-  std::string output;
-  PDPrintSettings settings;
-  PDPrintParams params{};
-  PDPrintPageRange range{0, 1, kPDPrintAllPages};
-  int pages_done = 0;
-  int cancel_after = -1;
-  bool cancelled = false;
-
-  explicit Job(PDDoc doc) {
-    print::SetDefaults(settings);
-    settings.ranges = &range;
-    settings.numRanges = 1;
-    params.size = sizeof params;
-    params.doc = doc;
-    params.settings = &settings;
+// A PostScript job over the first two pages of a document, which its procedures reach as their
+// client data.
+struct Job : PostScriptJob {
+  explicit Job(PDDoc doc) : PostScriptJob(doc, {0, 1, kPDPrintAllPages}) {
     params.clientData = this;
   }
   int32_t Run() {
-    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &output);
-    params.outputStream = stream;
-    const KSErrorCode error = Try([&] { result = PDDocPrintPages(&params); });
-    KSStmClose(stream);
-    RaiseIfError(error);
+    RaiseIfError(Print());
     return result;
   }
-  int32_t result = 0;
+  int pages_done = 0;
+  int cancel_after = -1;
+  bool cancelled = false;
 };
 
 Job& JobOf(PDPrintParams* params) { return *static_cast<Job*>(params->clientData); }
@@ -193,9 +175,7 @@ TEST_F(DocumentTest, GrayRgbPrintsOnBlackWhenAsked) {
     Job job(doc);
     job.range = {0, 0, kPDPrintAllPages};
     job.settings.rgbGrayToBlack = black;
-    job.settings.colorManagementNameGiven = 1;
-    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
-                  kPDPrintSameAsSource);
+    job.UseColorManagement(kPDPrintSameAsSource);
     EXPECT_EQ(job.Run(), 1);
     // The writer sets an RGB gray as a gray level.
     EXPECT_EQ(job.output.find("\n0 0 0 0.75 k\n") != std::string::npos, black) << black;
@@ -218,9 +198,7 @@ TEST_F(DocumentTest, ThePrintersColourManagementGetsCieBasedColours) {
   for (const bool printer : {true, false}) {
     Job job(doc);
     job.range = {0, 1, kPDPrintAllPages};
-    job.settings.colorManagementNameGiven = 1;
-    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
-                  printer ? kPDPrintPrinterColorManagement : kPDPrintSameAsSource);
+    job.UseColorManagement(printer ? kPDPrintPrinterColorManagement : kPDPrintSameAsSource);
     EXPECT_EQ(job.Run(), 2);
     const std::string& ps = job.output;
     // Both define the CIE-based spaces, for ICC-based colours; only the printer's tags device
@@ -268,9 +246,7 @@ TEST_F(DocumentTest, PatternsAndGlyphsGetTheCieBasedCmykOfThePage) {
   for (const bool printer : {false, true}) {
     Job job(doc);
     job.range = {0, 0, kPDPrintAllPages};
-    job.settings.colorManagementNameGiven = 1;
-    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
-                  printer ? kPDPrintPrinterColorManagement : kPDPrintSameAsSource);
+    job.UseColorManagement(printer ? kPDPrintPrinterColorManagement : kPDPrintSameAsSource);
     EXPECT_EQ(job.Run(), 1);
     const std::string& ps = job.output;
     const size_t cell = ps.find("/PaintProc");
@@ -640,9 +616,7 @@ TEST_F(DocumentTest, APhaserPrinterGetsColourRenderings) {
     Job job(doc);
     job.range = {0, 1, kPDPrintAllPages};
     job.settings.phaserDocuPrint = phaser;
-    job.settings.colorManagementNameGiven = 1;
-    std::snprintf(job.settings.colorManagementName, sizeof job.settings.colorManagementName, "%s",
-                  kPDPrintPrinterColorManagement);
+    job.UseColorManagement(kPDPrintPrinterColorManagement);
     ZolfPrintDocParams params{};
     params.size = sizeof params;
     params.emitToPostScript = 1;
@@ -878,31 +852,36 @@ TEST_F(DocumentTest, ADocumentThatRefusesPrintingIsNotPrinted) {
   EXPECT_TRUE(job.output.empty());
 }
 
+std::string PrintToString(PDDoc doc, PDPrintSettings* settings, uint32_t size = 0,
+                          uint32_t copies = 0) {
+  std::string out;
+  ZolfPrintDocParams params{};
+  params.size = size ? size : sizeof params;
+  params.emitToPostScript = 1;
+  params.settings = settings;
+  params.copyCount = copies;
+  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &out);
+  params.outputStream = stream;
+  const KSErrorCode error = Try([&] { ZolfPrintDoc(doc, &params); });
+  KSStmClose(stream);
+  RaiseIfError(error);
+  return out;
+}
+
 TEST_F(DocumentTest, EpsPrintsTheFirstPageOfTheFirstRangeAndClampsIt) {
   const PDDoc doc = Open(TwoPages());
   Job job(doc);
   job.range = {1, 1, kPDPrintAllPages};
   job.settings.outputMode = kPDOutputEPS;
-  ZolfPrintDocParams params{};
-  params.size = sizeof params;
-  params.emitToPostScript = 1;
-  params.settings = &job.settings;
-  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
-  params.outputStream = stream;
-  ZolfPrintDoc(doc, &params);
-  KSStmClose(stream);
-  EXPECT_EQ(job.output.rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
-  EXPECT_NE(job.output.find("%%BoundingBox: 0 0 100 400"), std::string::npos);
+  std::string out = PrintToString(doc, &job.settings);
+  EXPECT_EQ(out.rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
+  EXPECT_NE(out.find("%%BoundingBox: 0 0 100 400"), std::string::npos);
 
-  job.output.clear();
   job.range = {7, 9, kPDPrintAllPages};  // beyond the document: its first page
-  stream = KSProcStmWrOpen(Collect, nullptr, &job.output);
-  params.outputStream = stream;
-  ZolfPrintDoc(doc, &params);
-  KSStmClose(stream);
+  out = PrintToString(doc, &job.settings);
   EXPECT_EQ(job.range.firstPage, 0);
   EXPECT_EQ(job.range.lastPage, 0);
-  EXPECT_NE(job.output.find("%%BoundingBox: 0 0 200 300"), std::string::npos);
+  EXPECT_NE(out.find("%%BoundingBox: 0 0 200 300"), std::string::npos);
 }
 
 // A PPD file's features that the caller chose stand in the setup, with the file's code.
@@ -949,15 +928,7 @@ TEST_F(DocumentTest, EpsPreviewCarriesThePageAsAPaletteImageAndAMask) {
   PDPrintSettings settings;
   print::SetDefaults(settings);
   settings.outputMode = kPDOutputEPSPreview;
-  std::string out;
-  ZolfPrintDocParams params{};
-  params.size = sizeof params;
-  params.emitToPostScript = 1;
-  params.settings = &settings;
-  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &out);
-  params.outputStream = stream;
-  ZolfPrintDoc(doc, &params);
-  KSStmClose(stream);
+  const std::string out = PrintToString(doc, &settings);
   ASSERT_GT(out.size(), 32u);
   EXPECT_EQ(out.substr(0, 4), "\xC5\xD0\xD3\xC6");
   EXPECT_EQ(Le32(out, 4), 32u);
@@ -1002,15 +973,7 @@ TEST_F(DocumentTest, EpsPreviewIsSmoothedByThePreference) {
     PDPrintSettings settings;
     print::SetDefaults(settings);
     settings.outputMode = kPDOutputEPSPreview;
-    std::string out;
-    ZolfPrintDocParams params{};
-    params.size = sizeof params;
-    params.emitToPostScript = 1;
-    params.settings = &settings;
-    KSStm stream = KSProcStmWrOpen(Collect, nullptr, &out);
-    params.outputStream = stream;
-    ZolfPrintDoc(doc, &params);
-    KSStmClose(stream);
+    const std::string out = PrintToString(doc, &settings);
     ASSERT_GT(out.size(), 32u);
     const std::string tiff = out.substr(Le32(out, 20));
     const uint32_t first = Le32(tiff, 4);
@@ -1739,22 +1702,6 @@ std::string SixPages() {
   }
   objects.push_back(StreamObject("", "0 0 1 rg 10 10 50 50 re f"));
   return MakePdf(objects);
-}
-
-std::string PrintToString(PDDoc doc, PDPrintSettings* settings, uint32_t size = 0,
-                          uint32_t copies = 0) {
-  std::string out;
-  ZolfPrintDocParams params{};
-  params.size = size ? size : sizeof params;
-  params.emitToPostScript = 1;
-  params.settings = settings;
-  params.copyCount = copies;
-  KSStm stream = KSProcStmWrOpen(Collect, nullptr, &out);
-  params.outputStream = stream;
-  const KSErrorCode error = Try([&] { ZolfPrintDoc(doc, &params); });
-  KSStmClose(stream);
-  RaiseIfError(error);
-  return out;
 }
 
 size_t PageComments(const std::string& out) {

@@ -9,6 +9,7 @@
 #include "fonts/translation.h"
 #include "metadata/xmp_interface.h"
 #include "print/flattener_document.h"
+#include "print/page_transparency.h"
 #include "render/page/blending_space.h"
 #include "render/page/bounding_boxes.h"
 #include "render/page/object_drawing.h"
