@@ -277,6 +277,9 @@ TEST_F(PrinterTest, RangesAreClampedToTheDocumentInTheCallersArray) {
       {{{0, 0, kPDPrintAllPages}, {1, 1, kPDPrintAllPages}, {2, 9, kPDPrintAllPages}},
        {{0, 0, kPDPrintAllPages}, {1, 1, kPDPrintAllPages}, {2, 2, kPDPrintAllPages}},
        {0, 128, 255}},
+      // Odd and even are of the page's own index; a range given backwards prints backwards.
+      {{{1, 2, kPDPrintOddIndices}}, {{1, 2, kPDPrintOddIndices}}, {128}},
+      {{{2, 0, kPDPrintAllPages}}, {{2, 0, kPDPrintAllPages}}, {255, 128, 0}},
   };
   const std::string out = printers_ / "out";
   for (const auto& c : kCases) {

@@ -102,10 +102,12 @@ TEST_F(RunJobTest, ADocumentOfLowQualityPrintingPrintsAsA150DpiBitmap) {
 
   const PDDoc coarse = Open(Pages("[0 0 200 300]"));
   PDDocDenyPermission(coarse, kPDPermObjDoc, kPDPermOpPrintHigh);
-  print::WinJob low = {.doc = coarse, .pages = pages, .bitmap_dpi = 600};
+  print::WinJob low = {.doc = coarse, .pages = pages, .bitmap_dpi = 600, .xerox = true};
   Run(low);
   EXPECT_EQ(PrintGetNumber(*seen_, "PrintAsBitmap"), 1);
   EXPECT_EQ(PrintGetNumber(*seen_, "PrintAsBitmapMaxDPI"), 150);
+  // A bitmap has no fonts for a Xerox driver to take as outlines.
+  EXPECT_FALSE(low.xerox);
 }
 
 TEST_F(RunJobTest, ARunnersFailureEndsTheJobAndThePreferencesComeBack) {

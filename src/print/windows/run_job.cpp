@@ -78,6 +78,7 @@ void DescribeDocument(WinJob& job, int32_t page_count) {
   const bool as_bitmap = !full_quality || job.as_bitmap;
   const int32_t dpi = full_quality ? job.bitmap_dpi : kLowQualityDpi;
   if (!full_quality) job.asian_fonts_mode = 2;
+  if (as_bitmap) job.xerox = false;
   SetDocumentName(params, ShownName(job));
   vexel::ConversionOptionsDict& options = job.iface->color_options->dict;
   if (job.preserve_black) options.Set(vexel::ConversionKey::kPreserveBlack, true);
@@ -142,7 +143,6 @@ int16_t RunJob(WinJob& job, FunctionRef<void(WinJob&)> runner) {
                                                job.doc_name, job.user_name);
   SetDirectDrawing(job.iface->job(), HasClients(kPDPageDirectDrawToPlatform) && job.device_context);
   if (!job.output_file.empty()) SetPrintToFilePath(job.iface->job(), job.output_file);
-  if (job.as_bitmap) job.xerox = false;
   const auto page_count = static_cast<int32_t>(job.pages.size());
   if (page_count > 0) {
     DescribeDocument(job, page_count);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 
@@ -314,26 +315,21 @@ int32_t PassThrough(char* data, int32_t count, void* device) {
   return count;
 }
 
-// The pages of the settings' ranges, in print order.
+// The pages of the settings' ranges, in print order, as the job's page list walks them; pages
+// beyond the document are not printed.
 Vector<int32_t> PagesToPrint(const PDPrintSettings& settings, const WinPrinterState& s,
                              int32_t count) {
+  const PDPrintPageRange whole{s.first, s.last, kPDPrintAllPages};
+  const std::span<const PDPrintPageRange> ranges =
+      settings.ranges && settings.numRanges > 0
+          ? std::span<const PDPrintPageRange>(settings.ranges, size_t(settings.numRanges))
+          : std::span<const PDPrintPageRange>(&whole, 1);
+  const PageList list = PageList::FromRanges(ranges, 1, settings.reverse != 0);
   Vector<int32_t> pages;
-  const auto add_range = [&](PDPrintPageRange r) {
-    r.firstPage = std::max(r.firstPage, 0);
-    r.lastPage = std::min(r.lastPage, count - 1);
-    for (int32_t i = r.firstPage; i <= r.lastPage; ++i) {
-      const int32_t nth = i - r.firstPage;
-      if (r.kind == kPDPrintEvenIndices && nth % 2 != 0) continue;
-      if (r.kind == kPDPrintOddIndices && nth % 2 != 1) continue;
-      pages.push_back(i);
-    }
-  };
-  if (settings.ranges && settings.numRanges > 0) {
-    for (int32_t i = 0; i < settings.numRanges; ++i) add_range(settings.ranges[i]);
-  } else {
-    add_range({s.first, s.last, kPDPrintAllPages});
+  if (!list.Valid()) return pages;
+  for (int32_t i = 0; i < list.slot_count(); ++i) {
+    if (const int32_t page = list.slot(i); page >= 0 && page < count) pages.push_back(page);
   }
-  if (settings.reverse) std::reverse(pages.begin(), pages.end());
   return pages;
 }
 
@@ -422,6 +418,7 @@ void PassthroughJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   TakeJobCopies(s.devmode(), described.copies);
   described.collate = true;
   described.printer_copies = true;
+  described.tiled = settings.tilingMode != 0;
   described.xerox = IsXeroxDriver({s.model, &s.devmode()});
   described.asian_fonts_mode = settings.asianFontMode;
   described.output_file = s.output;
@@ -497,6 +494,7 @@ void GdiJob(const ZolfPrintDocParams& p, WinPrinterState& s) {
   // The library's own copies are collated.
   described.collate = !printer_copies || devmode.collate == 1;
   described.reverse = settings.reverse != 0;
+  described.tiled = settings.tilingMode != 0;
   described.xerox = IsXeroxDriver({s.model, &s.devmode()});
   described.printer_space = PrinterSpace(settings, family);
   described.output_file = s.output;
