@@ -243,10 +243,15 @@ void PrintInterface::HandleDrawPage(const ValueDict& event, PageList& list,
     controller->drawing_matrix = *matrix;
   }
   const uint32_t options = port->options();
-  if (PrintAsBitmap()) port->SetOptions(options | kPrintPortAsBitmap | kPrintPortBitmapImages);
+  controller->bitmap_dpi = 0;
+  if (PrintAsBitmap()) {
+    port->SetOptions(options | kPrintPortAsBitmap | kPrintPortBitmapImages);
+    controller->bitmap_dpi = NumberToInt32(*PrintGetNumber(*job_, "PrintAsBitmapMaxDPI"));
+  }
   // The port's options come back however the page ends.
   const KSErrorCode error = Try([&] { DrawPage(*controller, current_page_); });
   port->SetOptions(options);
+  controller->bitmap_dpi = 0;
   // A page that its drawing stopped at the user's word cancels the job; one that found no room
   // for the spool file ends the job, which fails with that error.
   if (error == kErrUserCanceled) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "graphics/model/image.h"
+#include "graphics/ports/raster_port.h"
 #include "graphics/print/print_port.h"
 #include "print/flattener.h"
 #include "print/gray_to_black.h"
@@ -11,7 +13,9 @@
 #include "print/page_loop.h"
 #include "print/print_geometry.h"
 #include "print/separations/separations.h"
+#include "render/page/port_tools.h"
 #include "runtime/error.h"
+#include "runtime/limits.h"
 #include "zolf/atom.h"
 
 namespace zolf::print {
@@ -82,6 +86,39 @@ void DrawHostPlate(Controller& controller, PDPage page, const PageGeometry& g) {
   RaiseIfError(error);
 }
 
+// The page as one image of `dpi` pixels an inch over its part `crop`, drawn in its place: what
+// a printer receives of a document that may print only at low quality. Outside the page's drawing
+// the image is white.
+void DrawPageAsBitmap(PDPage page, vexel::PrintPort& port, DrawRequest request,
+                      const vexel::Rect& crop, int32_t dpi) {
+  const double scale = std::max(dpi, 1) / 72.0;
+  const auto pixels = [&](double points) {
+    return static_cast<int32_t>(std::clamp(std::ceil(points * scale), 1.0, double(INT32_MAX)));
+  };
+  const int32_t width = pixels(crop.width()), height = pixels(crop.height());
+  const int64_t bytes = int64_t{width} * height * 3;
+  Require(bytes <= limits::kPlateBytes, kErrNumberOutOfRange);
+  Bytes rgb(static_cast<size_t>(bytes), 255);
+  vexel::Raster raster{.pixels = rgb.data(),
+                       .row_bytes = ptrdiff_t{width} * 3,
+                       .bounds = {0, 0, width, height},
+                       .color_space = vexel::ColorSpace::DeviceRgb()};
+  const Ref<vexel::RasterPort> bitmap = vexel::RasterPort::Make(
+      std::move(raster), MakeRasterOptions(kAntialiasText | kAntialiasLineArt | kAntialiasImages));
+  // The first row is the top of the part.
+  bitmap->SetMatrix({scale, 0, 0, -scale, -crop.x0 * scale, crop.y1 * scale});
+  request.options.flags &= ~uint32_t{kPDDrawForPostScript | kPDDrawEmitUnicode};
+  PDPageDrawToPort(page, *bitmap, request);
+  bitmap->Flush();
+  vexel::ImageInfo info;
+  info.width = width;
+  info.height = height;
+  info.color_space = vexel::ColorSpace::DeviceRgb();
+  port.Draw(
+      vexel::Leaf::ForImage(vexel::Image::FromBuffer(std::move(info), std::move(rgb)),
+                            vexel::Matrix{crop.width(), 0, 0, crop.height(), crop.x0, crop.y0}));
+}
+
 }  // namespace
 
 void DrawPage(Controller& controller, PDPage page) {
@@ -130,6 +167,9 @@ void DrawPage(Controller& controller, PDPage page) {
   if (flatten.given) placement.clip = flatten.rect;
   // Transparency goes through the flattening port, which hands this port opaque graphics.
   const KSErrorCode error = Try([&] {
+    if (controller.bitmap_dpi > 0) {
+      return DrawPageAsBitmap(page, port, request, g.crop, controller.bitmap_dpi);
+    }
     const bool overprint = PageNeedsOverprint(page, settings, request.options);
     if (overprint || PageNeedsFlattening(page)) {
       request.placement = &placement;

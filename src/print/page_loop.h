@@ -51,6 +51,8 @@ struct Controller {
   std::unique_ptr<HostPlates> page_plates;
   PDPage plates_page = nullptr;
   int32_t sheet = 0;  // the session's sheet being drawn
+  // Above 0 while the sheet's page prints as a bitmap of that many pixels an inch.
+  int32_t bitmap_dpi = 0;
   // The spot inks that the resources name beyond their colour spaces (OPI images' inks), each
   // with its component count (4 when a CMYK alternate is given, else 1) and that alternate, and
   // the process inks they name: kProcessBlack and the others.

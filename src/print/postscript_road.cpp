@@ -168,7 +168,9 @@ void ZolfPrintDocPS(PDDoc doc, ZolfPrintDocParams& params, const PDSeparationSpe
   const uint16_t mode = s.outputMode;
   const bool eps = mode != kPDOutputPostScript;
   const bool preview = mode == kPDOutputEPSPreview || mode == kPDOutputEPSPreview2;
-  PDDocRequirePermission(doc, kPDPermObjDoc, kPDPermOpPrintHigh);
+  // A printer's road has let its job print, as a bitmap when the document grants printing only
+  // at low quality.
+  if (!to_printer) PDDocRequirePermission(doc, kPDPermObjDoc, kPDPermOpPrintHigh);
   if (eps) {
     PDDocRequirePermission(doc, kPDPermObjDoc, kPDPermOpExport);
   } else {

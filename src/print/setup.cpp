@@ -68,7 +68,8 @@ void DescribeJob(PrintInterface& iface, const PDPrintSettings& s, PDPrintParams&
       std::make_unique<Insertions>(params.doc, &params, s.psLevel, s.binaryOutput != 0);
   iface.insertions->Install(job);
   PrintPutSwitch(job, "ClipPage", s.clipPage != 0);
-  SetPrintAsBitmap(job, false, 0);
+  // A printer's job driver has said whether its document prints as a bitmap.
+  if (!for_printer) SetPrintAsBitmap(job, false, 0);
 }
 
 std::unique_ptr<PrintInterface> MakePostScriptInterface(const PDPrintSettings& s,

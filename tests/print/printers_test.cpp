@@ -1334,6 +1334,23 @@ TEST_F(PrinterTest, ADocumentOfLowQualityPrintingPrintsAsACoarserBitmap) {
   const auto [c, d] = column_pair(coarse);
   EXPECT_EQ(c, d);
   EXPECT_LT(c, 255);
+
+  // A PostScript printer is sent the page as an image of 150 pixels an inch in place of its
+  // paths.
+  AddPrinter("ps", kPostScript);
+  const auto postscript = [&](PDDoc doc) {
+    ZolfPrintDocParams p = Params("ps");
+    p.outputFile = out.c_str();
+    ZolfPrintDoc(doc, &p);
+    EXPECT_EQ(p.pagesPrinted, 2u);
+    return Read(out);
+  };
+  const PDDoc paths = Open(TwoColours());
+  const std::string vector = postscript(paths);
+  EXPECT_EQ(vector.find("/Width 150"), std::string::npos);
+  PDDocDenyPermission(paths, kPDPermObjDoc, kPDPermOpPrintHigh);
+  const std::string bitmap = postscript(paths);
+  EXPECT_NE(bitmap.find("/Width 150 /Height 150"), std::string::npos);
 }
 
 TEST_F(PrinterTest, TheSpoolerAnswersFromTheDescription) {
