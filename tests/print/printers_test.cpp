@@ -16,6 +16,7 @@
 #include "document/pages/page.h"
 #include "document/security/permissions.h"
 #include "fonts/printing/conversion.h"
+#include "io/files/path_name.h"
 #include "io/plain_files.h"
 #include "print/records.h"
 #include "print/separations/gathering.h"
@@ -27,6 +28,7 @@
 #include "print/windows/spooler.h"
 #include "runtime/error.h"
 #include "runtime/setup.h"
+#include "support/failing_allocator.h"
 #include "support/files.h"
 #include "values/encoding/unicode.h"
 #include "zolf/atom.h"
@@ -1378,6 +1380,50 @@ TEST_F(PrinterTest, TheSpoolerAnswersFromTheDescription) {
   EXPECT_EQ(print::DeviceCapabilitiesW(u"office", u"", print::kDCCollate), 0);
   EXPECT_FALSE(print::OpenPrinterW(u"absent", &printer));
   EXPECT_EQ(print::PrinterLastError(), vexel::DeviceLastError::kInvalidParameter);
+}
+
+// Whatever allocation fails, a job on either kind of printer reports a failure and leaks nothing:
+// it never ends as though it had printed, or had nothing to print.
+TEST(PrinterFailures, AJobWithoutMemoryReportsIt) {
+  const TempFolder folder;
+  std::filesystem::create_directory(folder / "Printers");
+  std::ofstream(folder / "Printers/raster.printer") << kRaster;
+  std::ofstream(folder / "Printers/ps.printer") << kPostScript;
+  const std::string path = folder / "in.pdf";
+  WriteFile(path, TwoColours());
+  const std::string out = folder / "out";
+  const U16String resources = Utf8ToUtf16(String(folder.path()));
+  const KSUTF16* folders[] = {resources.c_str()};
+  ZolfInitData data{sizeof(ZolfInitData)};
+  data.resourceFolders = folders;
+  data.resourceFolderCount = 1;
+  for (const char* printer : {"raster", "ps"}) {
+    SCOPED_TRACE(printer);
+    FailEachAllocation(
+        [&] {
+          const PDDoc doc =
+              PDDocOpen(PathName::FromString(path.c_str()).GetKSPathName(), nullptr, nullptr, true);
+          const ScopeExit close([&] { PDDocClose(doc); });
+          ZolfPrintDocParams p{};
+          p.size = sizeof p;
+          p.deviceName = printer;
+          p.firstPage = p.lastPage = -1;
+          p.annots = 1;
+          p.outputFile = out.c_str();
+          const KSErrorCode error = Try([&] { ZolfPrintDoc(doc, &p); });
+          if (!error) {
+            EXPECT_EQ(p.pagesPrinted, 2u);
+          } else {
+            // A page whose drawing ran short is logged as a page with errors, and output that
+            // found no room as a failed write.
+            EXPECT_TRUE(error == kErrNoMemory || error == kErrPageHasErrors ||
+                        error == kErrFileWrite || error == kErrCosWrite)
+                << std::hex << error;
+          }
+          RaiseIfError(error);
+        },
+        data);
+  }
 }
 
 }  // namespace

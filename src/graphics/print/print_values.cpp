@@ -155,7 +155,13 @@ void PrintPutUnicode(ValueDict& dict, std::string_view key, std::u16string_view 
 
 void PrintPutPointer(ValueDict& dict, std::string_view key, void* pointer,
                      PrintPointer::Release release) {
-  dict.Set(key, Ref<const RefCounted>(MakeRef<PrintPointer>(pointer, release)));
+  // The pointer is the dictionary's from here on, also when there is no room for its holder.
+  Ref<const RefCounted> held;
+  if (const KSErrorCode error = Try([&] { held = MakeRef<PrintPointer>(pointer, release); })) {
+    if (release) release(pointer);
+    Raise(error);
+  }
+  dict.Set(key, std::move(held));
 }
 
 void PrintPutDict(ValueDict& dict, std::string_view key, Ref<ValueDict> value) {

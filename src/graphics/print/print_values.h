@@ -92,6 +92,7 @@ void PrintPutNumber(ValueDict& dict, std::string_view key, double number);
 void PrintPutString(ValueDict& dict, std::string_view key, std::string_view text);
 void PrintPutSwitch(ValueDict& dict, std::string_view key, bool on);
 void PrintPutUnicode(ValueDict& dict, std::string_view key, std::u16string_view text);
+// The dictionary releases the pointer with `release` (when given), also when it raises.
 void PrintPutPointer(ValueDict& dict, std::string_view key, void* pointer,
                      PrintPointer::Release release);
 void PrintPutDict(ValueDict& dict, std::string_view key, Ref<ValueDict> value);

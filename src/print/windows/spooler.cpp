@@ -219,9 +219,15 @@ std::unique_ptr<PrinterDC> CreateDCW(const char16_t* device, const ZolfDevModeW*
   }
   auto dc = std::make_unique<PrinterDC>();
   const KSErrorCode error = Try([&] { dc->device = vexel::MemoryDevice::Make(p->device); });
-  if (error) {
+  // A description of no page that a device could hold is the caller's mistake; a want of memory
+  // is not, and is raised.
+  if (error == kErrBadParameter) {
     SetPrinterLastError(DeviceLastError::kInvalidParameter);
     return nullptr;
+  }
+  if (error) {
+    SetPrinterLastError(DeviceLastError::kNotEnoughMemory);
+    Raise(error);
   }
   dc->printer = std::move(*p);
   FillDefaultMode(dc->printer, dc->mode);

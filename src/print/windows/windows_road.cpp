@@ -144,19 +144,34 @@ Bytes WideMode(const ZolfPrintDocParams& p) {
   return mode;
 }
 
+// A printer of the spooler while it is open: closed however the scope ends.
+class OpenedPrinterHold {
+ public:
+  explicit OpenedPrinterHold(const U16String& name) { OpenPrinterW(name.c_str(), &printer_); }
+  ~OpenedPrinterHold() {
+    if (printer_) ClosePrinter(printer_);
+  }
+  OpenedPrinterHold(const OpenedPrinterHold&) = delete;
+  OpenedPrinterHold& operator=(const OpenedPrinterHold&) = delete;
+  // Null when there is no such printer.
+  PrinterHandle get() const { return printer_; }
+
+ private:
+  PrinterHandle printer_ = nullptr;
+};
+
 Bytes DefaultMode(const U16String& device) {
   Bytes mode;
-  PrinterHandle printer = nullptr;
-  if (!OpenPrinterW(device.c_str(), &printer)) return mode;
-  const int32_t size = DocumentPropertiesW(printer, nullptr, nullptr, 0);
+  const OpenedPrinterHold printer(device);
+  if (!printer.get()) return mode;
+  const int32_t size = DocumentPropertiesW(printer.get(), nullptr, nullptr, 0);
   if (size >= int32_t(sizeof(ZolfDevModeW))) {
     mode.resize(size_t(size));
-    if (DocumentPropertiesW(printer, reinterpret_cast<ZolfDevModeW*>(mode.data()), nullptr,
+    if (DocumentPropertiesW(printer.get(), reinterpret_cast<ZolfDevModeW*>(mode.data()), nullptr,
                             kDMOutBuffer) != 1) {
       mode = {};
     }
   }
-  ClosePrinter(printer);
   return mode;
 }
 
@@ -164,21 +179,21 @@ Bytes DefaultMode(const U16String& device) {
 // with a folder stands as it is, a bare name is the driver folder's file of that name. Nothing
 // when the printer or its data file is unknown.
 std::optional<String> PpdFileOf(const U16String& device) {
-  PrinterHandle printer = nullptr;
-  if (!OpenPrinterW(device.c_str(), &printer)) return std::nullopt;
+  const OpenedPrinterHold printer(device);
+  if (!printer.get()) return std::nullopt;
   std::optional<String> path;
-  if (const auto driver = GetPrinterDriverW(printer, 2); driver && !driver->data_file.empty()) {
+  if (const auto driver = GetPrinterDriverW(printer.get(), 2);
+      driver && !driver->data_file.empty()) {
     const String file = Utf16ToUtf8(driver->data_file);
     if (file.starts_with('/')) {
       path = file;
-    } else if (std::optional<String> folder = GetPrinterDriverDirectoryA(printer)) {
+    } else if (std::optional<String> folder = GetPrinterDriverDirectoryA(printer.get())) {
       // Only the file's name and extension: the folder is the driver's.
       const size_t slash = file.rfind('/');
       if (!folder->ends_with('/')) *folder += '/';
       path = *folder + file.substr(slash == String::npos ? 0 : slash + 1);
     }
   }
-  ClosePrinter(printer);
   return path;
 }
 
@@ -201,10 +216,8 @@ bool CreatePrinterDC(PDDoc doc, const ZolfPrintDocParams& p, WinPrinterState& s)
                         std::find(s.devmode().deviceName, s.devmode().deviceName + 32, u'\0'));
   s.printer = named.empty() ? s.device : named;
   const U16String& printer_name = s.printer;
-  PrinterHandle printer = nullptr;
-  if (OpenPrinterW(printer_name.c_str(), &printer)) {
-    if (const auto driver = GetPrinterDriverW(printer, 1)) s.model = driver->name;
-    ClosePrinter(printer);
+  if (const OpenedPrinterHold printer(printer_name); printer.get()) {
+    if (const auto driver = GetPrinterDriverW(printer.get(), 1)) s.model = driver->name;
   }
   if (s.model.empty()) s.model = named;
   if (s.model.size() > kModelUnits) s.model.resize(kModelUnits);
@@ -376,6 +389,8 @@ void PrintPostScript(const ZolfPrintDocParams& p, WinPrinterState& s, PDPrintSet
     job.outputStream = stream;
     ZolfPrintDocPS(s.doc, job, separate ? &plates.spec : nullptr, true, described.iface.get());
   });
+  // The interface's session writes into the stream until it goes, also after a failed page.
+  described.iface.reset();
   const int32_t closed = KSStmClose(stream);
   // A cancelled job is aborted: the spooler takes back what it wrote.
   if (s.cancelled) {
