@@ -45,9 +45,6 @@ enum StayOrMove : uint8_t { kStay = 0, kMove = 1 };
 // The one corner colour choice and moved face note that writers give.
 constexpr uint8_t kColourByIndex = 3;
 constexpr uint8_t kMovedKeepsColours = 2;
-// The most face pairs a continuation's updates compare, over all of them, so that hostile fans
-// cannot make the loading quadratic without end.
-constexpr uint64_t kMaxSplitWork = uint64_t{1} << 26;
 
 bool HasEdge(const MeshFace& face, uint32_t from, uint32_t to) {
   for (int c = 0; c < 3; ++c) {
@@ -71,21 +68,12 @@ struct Update {
 
 class Updater {
  public:
-  Updater(const MeshDeclaration& declaration, BaseMesh& mesh, BitReader& reader)
-      : declaration_(declaration), mesh_(mesh), reader_(reader) {
-    faces_at_.resize(mesh.positions.size());
-    for (uint32_t f = 0; f < mesh.faces.size(); ++f) {
-      for (const MeshCorner& c : mesh.faces[f].corners) {
-        if (c.position >= faces_at_.size()) continue;
-        // A face that names a position twice is listed there once.
-        std::vector<uint32_t>& at = faces_at_[c.position];
-        if (at.empty() || at.back() != f) at.push_back(f);
-      }
-    }
-  }
+  Updater(const MeshDeclaration& declaration, BaseMesh& mesh, BitReader& reader, uint64_t& work)
+      : declaration_(declaration), mesh_(mesh), reader_(reader), work_(work) {}
 
   // Reads one update and applies it; false, with the mesh as it was, when it cannot be read.
   bool Next() {
+    if (!indexed_ && !Index()) return false;
     Update update;
     if (!Read(update) || reader_.Overrun()) return false;
     Apply(update);
@@ -125,7 +113,7 @@ class Updater {
     static constexpr std::array<int, 4> kComponentOrder{2, 1, 0, 3};
     const uint16_t count = reader_.ReadCompressedU16(kColourCount);
     if (mesh_.diffuse_colours.size() + count > declaration_.diffuse_colours ||
-        mesh_.diffuse_colours.size() + count > kMaxDrawnElements) {
+        mesh_.diffuse_colours.size() + count > kMaxDrawnElements || !Grow(count)) {
       return false;
     }
     std::array<float, 4> base{};
@@ -145,10 +133,9 @@ class Updater {
 
   bool ReadFaces(Update& u) {
     const uint32_t count = reader_.ReadCompressedU32(kFaceCount);
-    // A face count is held to a bit a face, as a base mesh's is.
     if (reader_.Overrun() || count > declaration_.faces - mesh_.faces.size() ||
-        count > reader_.BytesLeft() * 8 ||
-        mesh_.positions.size() + 1 + mesh_.faces.size() + count > kMaxDrawnElements) {
+        mesh_.positions.size() + 1 + mesh_.faces.size() + count > kMaxDrawnElements ||
+        !Grow(count)) {
       return false;
     }
     const uint32_t added = static_cast<uint32_t>(mesh_.positions.size());
@@ -184,6 +171,7 @@ class Updater {
   bool StartNeighbours(uint32_t split) {
     neighbours_.clear();
     if (split < faces_at_.size()) {
+      if (!Spend(faces_at_[split].size())) return false;
       for (uint32_t f : faces_at_[split]) {
         for (const MeshCorner& c : mesh_.faces[f].corners) {
           if (c.position != split) neighbours_.push_back(c.position);
@@ -192,7 +180,7 @@ class Updater {
     }
     std::sort(neighbours_.begin(), neighbours_.end(), std::greater<>());
     neighbours_.erase(std::unique(neighbours_.begin(), neighbours_.end()), neighbours_.end());
-    return Spend(neighbours_.size());
+    return true;
   }
 
   bool AddNeighbour(uint32_t position) {
@@ -202,9 +190,33 @@ class Updater {
     return Spend(neighbours_.size());
   }
 
+  // Lists the faces at each position, once the first update is to be read.
+  bool Index() {
+    if (!Spend(mesh_.positions.size() + 3 * uint64_t{mesh_.faces.size()})) return false;
+    faces_at_.resize(mesh_.positions.size());
+    for (uint32_t f = 0; f < mesh_.faces.size(); ++f) {
+      for (const MeshCorner& c : mesh_.faces[f].corners) {
+        if (c.position >= faces_at_.size()) continue;
+        // A face that names a position twice is listed there once.
+        std::vector<uint32_t>& at = faces_at_[c.position];
+        if (at.empty() || at.back() != f) at.push_back(f);
+      }
+    }
+    indexed_ = true;
+    return true;
+  }
+
   bool Spend(uint64_t steps) {
     work_ += steps;
-    return work_ <= kMaxSplitWork;
+    return work_ <= kMaxUpdateWork;
+  }
+
+  // Faces and colours are held to a bit each over the whole continuation, as a base mesh's faces
+  // are over its block: repeated values cost next to nothing in an adaptive context, so a count
+  // checked only against the bytes left would let each update of a small block add as many again.
+  bool Grow(uint64_t elements) {
+    added_ += elements;
+    return added_ <= reader_.BitsInData();
   }
 
   // One flag for each face at the split position, latest face first: whether its corner there
@@ -264,9 +276,10 @@ class Updater {
       for (int c = 0; c < 3; ++c) {
         MeshCorner& corner = face.corners[c];
         if ((shares >> c) & 1) {
-          // A shared corner keeps the colour its position has, or the update's first new one.
-          const uint32_t at = ColourAt(corner.position);
-          corner.diffuse = at < mesh_.diffuse_colours.size() || !u.colours.empty() ? at : 0;
+          // A shared corner keeps the colour its position has, or else the update's first new
+          // one (ColourAt gives its index then); with neither there is no colour to keep.
+          corner.diffuse = ColourAt(corner.position);
+          if (corner.diffuse >= colours) return false;
           continue;
         }
         if (reader_.ReadCompressedU8(kCornerChoice) != kColourByIndex) return false;
@@ -316,7 +329,9 @@ class Updater {
   BitReader& reader_;
   std::vector<std::vector<uint32_t>> faces_at_;  // each position's faces, in face order
   std::vector<uint32_t> neighbours_;             // of this update's split position
-  uint64_t work_ = 0;
+  uint64_t& work_;      // steps taken on this mesh's updates, in every continuation
+  bool indexed_ = false;
+  uint64_t added_ = 0;  // faces and colours this continuation has added
 };
 
 // Updates are read for meshes without normals, specular colours and textures, whose faces take
@@ -335,7 +350,7 @@ bool Readable(const MeshDeclaration& declaration) {
 }  // namespace
 
 ProgressiveResult ApplyProgressiveMesh(const Block& block, const MeshDeclaration& declaration,
-                                       BaseMesh& mesh) {
+                                       BaseMesh& mesh, uint64_t& work) {
   if (block.type != kProgressiveMeshBlock) return ProgressiveResult::kDamaged;
   if (!Readable(declaration)) return ProgressiveResult::kNotRead;
   BitReader reader(block.data);
@@ -347,7 +362,7 @@ ProgressiveResult ApplyProgressiveMesh(const Block& block, const MeshDeclaration
       end > declaration.positions) {
     return ProgressiveResult::kDamaged;
   }
-  Updater updater(declaration, mesh, reader);
+  Updater updater(declaration, mesh, reader, work);
   for (uint32_t resolution = start; resolution < end; ++resolution) {
     if (!updater.Next()) return ProgressiveResult::kDamaged;
   }
