@@ -10,34 +10,7 @@
 namespace dovra {
 namespace {
 
-// The adaptive contexts of an update's values, each with a histogram of its own.
-enum Context : uint32_t {
-  kColourCount = 1,
-  kColourSign,
-  kColourDifference,  // four: red, green, blue, alpha
-  kSpecularCount = kColourDifference + 4,
-  kTextureCount,
-  kFaceCount,
-  kFaceShading,
-  kOrientation,
-  kThirdKind,
-  kLocalThird,
-  // Stay or move: a face beside a new face, on the side that moves, the side that stays, both;
-  // a face beside none, by the faces next to it decided so far.
-  kBesideMoving,
-  kBesideStaying,
-  kBesideBoth,
-  kAfterMoved,
-  kAfterStayed,
-  kAfterNone,
-  kAfterBoth,
-  kMovedFace,
-  kCornerShares,
-  kCornerChoice,
-  kColourIndex,
-  kPositionSign,
-  kPositionDifference,  // three: x, y, z
-};
+using namespace update_context;
 
 enum Orientation : uint8_t { kSplitFirst = 1, kNewFirst = 2 };
 enum ThirdKind : uint8_t { kLocal = 1, kGlobal = 2 };
@@ -58,14 +31,17 @@ bool Uses(const MeshFace& face, uint32_t position) {
                      [&](const MeshCorner& c) { return c.position == position; });
 }
 
+// One resolution update as read, before it is applied: the mesh gains one position.
 struct Update {
-  uint32_t split = 0;
-  std::vector<std::array<float, 4>> colours;
-  std::vector<MeshFace> faces;
-  std::vector<uint32_t> moved;
-  std::array<float, 3> position{};
+  uint32_t split = 0;                         // the position the new one splits off
+  std::vector<std::array<float, 4>> colours;  // new diffuse colours, appended to the mesh's
+  std::vector<MeshFace> faces;                // new faces, each with the split and new position
+  std::vector<uint32_t> moved;                // faces whose corner at the split moves, ascending
+  std::array<float, 3> position{};            // the new position
 };
 
+// Reads the updates one by one into the mesh. A position's faces are listed as the updates
+// change them, since each update reads in contexts that depend on the faces at its split.
 class Updater {
  public:
   Updater(const MeshDeclaration& declaration, BaseMesh& mesh, BitReader& reader, uint64_t& work)
@@ -81,14 +57,18 @@ class Updater {
   }
 
  private:
+  // In read order: the split position, new colours, (no) specular colours and texture
+  // coordinates, new faces, which faces at the split move, the new faces' corner colours and the
+  // new position.
   bool Read(Update& u) {
-    const size_t count = mesh_.positions.size();
-    if (count + 1 > declaration_.positions || count + 1 + mesh_.faces.size() > kMaxDrawnElements) {
+    const size_t positions = mesh_.positions.size();
+    if (positions + 1 > declaration_.positions ||
+        positions + 1 + mesh_.faces.size() > kMaxDrawnElements) {
       return false;
     }
     // The first position splits from none: its index escapes to a plain value, which means nothing.
-    if (!ReadIndex(reader_, count, u.split)) {
-      if (count > 0) return false;
+    if (!ReadIndex(reader_, positions, u.split)) {
+      if (positions > 0) return false;
       u.split = 0;
     }
     if (!ReadColours(u) || reader_.ReadCompressedU16(kSpecularCount) != 0 ||
@@ -96,14 +76,24 @@ class Updater {
         !ReadFaceColours(u)) {
       return false;
     }
-    const uint8_t sign = reader_.ReadCompressedU8(kPositionSign);
-    for (int k = 0; k < 3; ++k) {
-      const float step = static_cast<float>(reader_.ReadCompressedU32(kPositionDifference + k)) *
-                         declaration_.inverse_quantisation[0];
-      const float base = count > 0 ? mesh_.positions[u.split][k] : 0.0f;
-      u.position[k] = base + ((sign >> k) & 1 ? -step : step);
-    }
+    std::array<float, 3> base{};
+    if (positions > 0) base = mesh_.positions[u.split];
+    ReadDifference(kPositionSign, kPositionDifference, declaration_.inverse_quantisation[0], base,
+                   {0, 1, 2});
+    u.position = base;
     return true;
+  }
+
+  // A sign byte (bit k: the k-th value read is negative), then one magnitude for each component in
+  // its own context, scaled and added to the component that `order` names for it.
+  template <size_t N>
+  void ReadDifference(uint32_t sign_context, uint32_t first_context, float scale,
+                      std::array<float, N>& value, const std::array<int, N>& order) {
+    const uint8_t sign = reader_.ReadCompressedU8(sign_context);
+    for (uint32_t k = 0; k < N; ++k) {
+      const float step = static_cast<float>(reader_.ReadCompressedU32(first_context + k)) * scale;
+      value[order[k]] += (sign >> k) & 1 ? -step : step;
+    }
   }
 
   // New colours are differences from the split position's colour, or from none before it has one.
@@ -120,13 +110,8 @@ class Updater {
     const uint32_t at = ColourAt(u.split);
     if (at < mesh_.diffuse_colours.size()) base = mesh_.diffuse_colours[at];
     for (uint16_t i = 0; i < count && !reader_.Overrun(); ++i) {
-      const uint8_t sign = reader_.ReadCompressedU8(kColourSign);
-      std::array<float, 4>& colour = u.colours.emplace_back(base);
-      for (int k = 0; k < 4; ++k) {
-        const float step = static_cast<float>(reader_.ReadCompressedU32(kColourDifference + k)) *
-                           declaration_.inverse_quantisation[3];
-        colour[kComponentOrder[k]] += (sign >> k) & 1 ? -step : step;
-      }
+      ReadDifference(kColourSign, kColourDifference, declaration_.inverse_quantisation[3],
+                     u.colours.emplace_back(base), kComponentOrder);
     }
     return !reader_.Overrun();
   }
@@ -235,12 +220,16 @@ class Updater {
       decided[i] = flag;
       if (flag == kMove) u.moved.push_back(around[i]);
     }
+    std::reverse(u.moved.begin(), u.moved.end());  // ascending, as a position's faces are listed
     for (size_t i = 0; i < u.moved.size(); ++i) {
       if (reader_.ReadCompressedU8(kMovedFace) != kMovedKeepsColours) return false;
     }
     return !reader_.Overrun();
   }
 
+  // The context of face around[i]'s flag. Beside a new face is sharing the edge between the split
+  // position and that face's third one; next to a face decided already is sharing a position
+  // other than the split with it.
   uint32_t ContextFor(const Update& u, const std::vector<uint32_t>& around,
                       const std::vector<int>& decided, size_t i) const {
     const MeshFace& face = mesh_.faces[around[i]];
@@ -252,8 +241,8 @@ class Updater {
                                                        : HasEdge(face, third, u.split);
       (same ? moving : staying) = true;
     }
-    if (moving || staying)
-      return moving && staying ? kBesideBoth : moving ? kBesideMoving : kBesideStaying;
+    if (moving && staying) return kBesideBoth;
+    if (moving || staying) return moving ? kBesideMoving : kBesideStaying;
     bool moved = false, stayed = false;
     for (size_t j = 0; j < around.size(); ++j) {
       if (j == i || decided[j] < 0) continue;
@@ -267,6 +256,8 @@ class Updater {
     return moved ? kAfterMoved : stayed ? kAfterStayed : kAfterNone;
   }
 
+  // For each new face, which corners keep the colour their position has, and an index over all
+  // colours, the update's new ones with them, for each other corner.
   bool ReadFaceColours(Update& u) {
     const size_t colours = mesh_.diffuse_colours.size() + u.colours.size();
     for (MeshFace& face : u.faces) {

@@ -16,6 +16,37 @@ inline constexpr uint32_t kProgressiveMeshBlock = 0xffffff3c;
 // pair by pair, so a small file of many blocks or of fans would otherwise load without end.
 inline constexpr uint64_t kMaxUpdateWork = uint64_t{1} << 26;
 
+// The adaptive contexts of an update's values, each with a histogram of its own.
+namespace update_context {
+enum : uint32_t {
+  kColourCount = 1,
+  kColourSign,
+  kColourDifference,  // four, in the order read: blue, green, red, alpha
+  kSpecularCount = kColourDifference + 4,
+  kTextureCount,
+  kFaceCount,
+  kFaceShading,
+  kOrientation,
+  kThirdKind,
+  kLocalThird,
+  // Stay or move: a face beside a new face, on the side that moves, the side that stays, both;
+  // a face beside none, by the faces next to it decided so far.
+  kBesideMoving,
+  kBesideStaying,
+  kBesideBoth,
+  kAfterMoved,
+  kAfterStayed,
+  kAfterNone,
+  kAfterBoth,
+  kMovedFace,
+  kCornerShares,
+  kCornerChoice,
+  kColourIndex,
+  kPositionSign,
+  kPositionDifference,  // three: x, y, z
+};
+}  // namespace update_context
+
 enum class ProgressiveResult {
   kApplied,  // every update of the continuation is in the mesh
   kNotRead,  // a layout they are not read for: normals, specular colours, textures, no colours

@@ -20,6 +20,7 @@ namespace dovra {
 namespace {
 
 using namespace testing;
+using namespace update_context;
 
 const BaseMesh& PrismMesh(const Scene& scene) { return scene.meshes.at("MyVcgMesh01").mesh; }
 
@@ -149,25 +150,9 @@ TEST(ProgressiveMesh, UpdatesOfAMeshWithNormalsArePassedOver) {
 }
 
 // Writes a continuation's updates as the reader reads them, for meshes without normals whose one
-// shading has a diffuse colour at each corner. The contexts are the reader's, in its order.
+// shading has a diffuse colour at each corner.
 class Continuation {
  public:
-  enum Context : uint32_t {
-    kColourCount = 1,
-    kColourSign,
-    kColourDifference,
-    kSpecularCount = kColourDifference + 4,
-    kTextureCount,
-    kFaceCount,
-    kFaceShading,
-    kOrientation,
-    kThirdKind,
-    kLocalThird,
-    kCornerShares = kLocalThird + 9,
-    kPositionSign = kCornerShares + 3,
-    kPositionDifference,
-  };
-
   // Updates from the resolution `start` to `end`.
   Continuation(uint32_t start, uint32_t end) : positions_(start) {
     writer_.WriteString("m");
@@ -228,22 +213,22 @@ ProgressiveResult Apply(const std::vector<uint8_t>& data, BaseMesh& mesh) {
 TEST(ProgressiveMesh, ACornerWithNoColourToKeepIsDamage) {
   // The third update's face keeps its corners' colours, but no position has one and the update
   // brings none: it is left out, and the mesh keeps the two positions before it.
-  Continuation c(0, 3);
-  c.Update(0, 0);
-  c.Update(0, 0);
-  c.Update(0, 0, 1, 1);
+  // Three updates, the third adding the face (0, 2, 1) and as many colours as it is given.
+  const auto triangle = [](uint16_t colours) {
+    Continuation c(0, 3);
+    c.Update(0, 0);
+    c.Update(0, 0);
+    c.Update(0, colours, 1, 1);
+    return c.Finish();
+  };
   BaseMesh mesh;
-  EXPECT_EQ(Apply(c.Finish(), mesh), ProgressiveResult::kDamaged);
+  EXPECT_EQ(Apply(triangle(0), mesh), ProgressiveResult::kDamaged);
   EXPECT_EQ(mesh.positions.size(), 2u);
   EXPECT_TRUE(mesh.faces.empty());
 
   // With a colour of its own, the same face is read.
-  Continuation coloured(0, 3);
-  coloured.Update(0, 0);
-  coloured.Update(0, 0);
-  coloured.Update(0, 1, 1, 1);
   BaseMesh read;
-  EXPECT_EQ(Apply(coloured.Finish(), read), ProgressiveResult::kApplied);
+  EXPECT_EQ(Apply(triangle(1), read), ProgressiveResult::kApplied);
   ASSERT_EQ(read.faces.size(), 1u);
   ExpectIndicesHold(read);
 }
