@@ -118,7 +118,8 @@ class Updater {
 
   bool ReadFaces(Update& u) {
     const uint32_t count = reader_.ReadCompressedU32(kFaceCount);
-    if (reader_.Overrun() || count > declaration_.faces - mesh_.faces.size() ||
+    // A mesh that a later declaration of its name took over may already have more faces.
+    if (reader_.Overrun() || (count > 0 && mesh_.faces.size() + count > declaration_.faces) ||
         mesh_.positions.size() + 1 + mesh_.faces.size() + count > kMaxDrawnElements ||
         !Grow(count)) {
       return false;

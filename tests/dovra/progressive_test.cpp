@@ -233,6 +233,26 @@ TEST(ProgressiveMesh, ACornerWithNoColourToKeepIsDamage) {
   ExpectIndicesHold(read);
 }
 
+TEST(ProgressiveMesh, NoFaceIsAddedPastTheDeclaredCount) {
+  // A mesh may have more faces than its declaration counts when a later declaration of its name
+  // took it over: an update then adds none.
+  BaseMesh mesh;
+  mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  mesh.diffuse_colours = {{1, 0, 0, 1}};
+  mesh.faces.resize(2, MeshFace{0, {{{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}}}});
+  MeshDeclaration declaration = Declared();
+  declaration.faces = 1;
+  Continuation c(3, 5);
+  c.Update(0, 0);        // position 3, in no face
+  c.Update(3, 1, 1, 2);  // the face (3, 4, 2)
+  const std::vector<uint8_t> data = c.Finish();
+  uint64_t work = 0;
+  EXPECT_EQ(ApplyProgressiveMesh({kProgressiveMeshBlock, data, {}}, declaration, mesh, work),
+            ProgressiveResult::kDamaged);
+  EXPECT_EQ(mesh.faces.size(), 2u);
+  EXPECT_EQ(mesh.positions.size(), 4u);
+}
+
 TEST(ProgressiveMesh, FacesAddedAreHeldToABitEachOverTheContinuation) {
   // Each update adds 300 repeated faces for a few bits: the continuation may add no more faces
   // than it has bits, however few each update adds against the bytes left after it.
