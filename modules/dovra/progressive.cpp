@@ -292,6 +292,8 @@ class Updater {
     return none;
   }
 
+  // Adds the new position and colours, moves the moved faces' corners at the split to the new
+  // position, then adds the new faces, keeping the list of faces at each position as it goes.
   void Apply(const Update& u) {
     const uint32_t added = static_cast<uint32_t>(mesh_.positions.size());
     mesh_.positions.push_back(u.position);
