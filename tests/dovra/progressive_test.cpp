@@ -254,8 +254,8 @@ TEST(ProgressiveMesh, NoFaceIsAddedPastTheDeclaredCount) {
 }
 
 TEST(ProgressiveMesh, FacesAddedAreHeldToABitEachOverTheContinuation) {
-  // Each update adds 300 repeated faces for a few bits: the continuation may add no more faces
-  // than it has bits, however few each update adds against the bytes left after it.
+  // Each update adds 300 repeated faces for a few bits, within the bytes left after it, but
+  // together they would make far more faces than the block has bits: they stop at that.
   constexpr uint32_t kRounds = 40;
   Continuation c(0, 2 + 2 * kRounds);
   c.Update(0, 1);
