@@ -43,6 +43,7 @@ class BitReader {
   uint64_t BytePosition() const { return (position_ + 7) / 8; }
   // Whole bytes not yet reached, a bound for counts read from the data.
   uint64_t BytesLeft() const;
+  uint64_t BitsInData() const { return uint64_t{data_.size()} * 8; }
 
  private:
   uint32_t ReadSymbol(uint32_t context);

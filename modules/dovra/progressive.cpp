@@ -10,34 +10,7 @@
 namespace dovra {
 namespace {
 
-// The adaptive contexts of an update's values, each with a histogram of its own.
-enum Context : uint32_t {
-  kColourCount = 1,
-  kColourSign,
-  kColourDifference,  // four: red, green, blue, alpha
-  kSpecularCount = kColourDifference + 4,
-  kTextureCount,
-  kFaceCount,
-  kFaceShading,
-  kOrientation,
-  kThirdKind,
-  kLocalThird,
-  // Stay or move: a face beside a new face, on the side that moves, the side that stays, both;
-  // a face beside none, by the faces next to it decided so far.
-  kBesideMoving,
-  kBesideStaying,
-  kBesideBoth,
-  kAfterMoved,
-  kAfterStayed,
-  kAfterNone,
-  kAfterBoth,
-  kMovedFace,
-  kCornerShares,
-  kCornerChoice,
-  kColourIndex,
-  kPositionSign,
-  kPositionDifference,  // three: x, y, z
-};
+using namespace update_context;
 
 enum Orientation : uint8_t { kSplitFirst = 1, kNewFirst = 2 };
 enum ThirdKind : uint8_t { kLocal = 1, kGlobal = 2 };
@@ -45,9 +18,6 @@ enum StayOrMove : uint8_t { kStay = 0, kMove = 1 };
 // The one corner colour choice and moved face note that writers give.
 constexpr uint8_t kColourByIndex = 3;
 constexpr uint8_t kMovedKeepsColours = 2;
-// The most face pairs a continuation's updates compare, over all of them, so that hostile fans
-// cannot make the loading quadratic without end.
-constexpr uint64_t kMaxSplitWork = uint64_t{1} << 26;
 
 bool HasEdge(const MeshFace& face, uint32_t from, uint32_t to) {
   for (int c = 0; c < 3; ++c) {
@@ -61,31 +31,25 @@ bool Uses(const MeshFace& face, uint32_t position) {
                      [&](const MeshCorner& c) { return c.position == position; });
 }
 
+// One resolution update as read, before it is applied: the mesh gains one position.
 struct Update {
-  uint32_t split = 0;
-  std::vector<std::array<float, 4>> colours;
-  std::vector<MeshFace> faces;
-  std::vector<uint32_t> moved;
-  std::array<float, 3> position{};
+  uint32_t split = 0;                         // the position the new one splits off
+  std::vector<std::array<float, 4>> colours;  // new diffuse colours, appended to the mesh's
+  std::vector<MeshFace> faces;                // new faces, each with the split and new position
+  std::vector<uint32_t> moved;                // faces whose corner at the split moves, ascending
+  std::array<float, 3> position{};            // the new position
 };
 
+// Reads the updates one by one into the mesh. A position's faces are listed as the updates
+// change them, since each update reads in contexts that depend on the faces at its split.
 class Updater {
  public:
-  Updater(const MeshDeclaration& declaration, BaseMesh& mesh, BitReader& reader)
-      : declaration_(declaration), mesh_(mesh), reader_(reader) {
-    faces_at_.resize(mesh.positions.size());
-    for (uint32_t f = 0; f < mesh.faces.size(); ++f) {
-      for (const MeshCorner& c : mesh.faces[f].corners) {
-        if (c.position >= faces_at_.size()) continue;
-        // A face that names a position twice is listed there once.
-        std::vector<uint32_t>& at = faces_at_[c.position];
-        if (at.empty() || at.back() != f) at.push_back(f);
-      }
-    }
-  }
+  Updater(const MeshDeclaration& declaration, BaseMesh& mesh, BitReader& reader, uint64_t& work)
+      : declaration_(declaration), mesh_(mesh), reader_(reader), work_(work) {}
 
   // Reads one update and applies it; false, with the mesh as it was, when it cannot be read.
   bool Next() {
+    if (!indexed_ && !Index()) return false;
     Update update;
     if (!Read(update) || reader_.Overrun()) return false;
     Apply(update);
@@ -93,14 +57,18 @@ class Updater {
   }
 
  private:
+  // In read order: the split position, new colours, (no) specular colours and texture
+  // coordinates, new faces, which faces at the split move, the new faces' corner colours and the
+  // new position.
   bool Read(Update& u) {
-    const size_t count = mesh_.positions.size();
-    if (count + 1 > declaration_.positions || count + 1 + mesh_.faces.size() > kMaxDrawnElements) {
+    const size_t positions = mesh_.positions.size();
+    if (positions + 1 > declaration_.positions ||
+        positions + 1 + mesh_.faces.size() > kMaxDrawnElements) {
       return false;
     }
     // The first position splits from none: its index escapes to a plain value, which means nothing.
-    if (!ReadIndex(reader_, count, u.split)) {
-      if (count > 0) return false;
+    if (!ReadIndex(reader_, positions, u.split)) {
+      if (positions > 0) return false;
       u.split = 0;
     }
     if (!ReadColours(u) || reader_.ReadCompressedU16(kSpecularCount) != 0 ||
@@ -108,14 +76,24 @@ class Updater {
         !ReadFaceColours(u)) {
       return false;
     }
-    const uint8_t sign = reader_.ReadCompressedU8(kPositionSign);
-    for (int k = 0; k < 3; ++k) {
-      const float step = static_cast<float>(reader_.ReadCompressedU32(kPositionDifference + k)) *
-                         declaration_.inverse_quantisation[0];
-      const float base = count > 0 ? mesh_.positions[u.split][k] : 0.0f;
-      u.position[k] = base + ((sign >> k) & 1 ? -step : step);
-    }
+    std::array<float, 3> base{};
+    if (positions > 0) base = mesh_.positions[u.split];
+    ReadDifference(kPositionSign, kPositionDifference, declaration_.inverse_quantisation[0], base,
+                   {0, 1, 2});
+    u.position = base;
     return true;
+  }
+
+  // A sign byte (bit k: the k-th value read is negative), then one magnitude for each component in
+  // its own context, scaled and added to the component that `order` names for it.
+  template <size_t N>
+  void ReadDifference(uint32_t sign_context, uint32_t first_context, float scale,
+                      std::array<float, N>& value, const std::array<int, N>& order) {
+    const uint8_t sign = reader_.ReadCompressedU8(sign_context);
+    for (uint32_t k = 0; k < N; ++k) {
+      const float step = static_cast<float>(reader_.ReadCompressedU32(first_context + k)) * scale;
+      value[order[k]] += (sign >> k) & 1 ? -step : step;
+    }
   }
 
   // New colours are differences from the split position's colour, or from none before it has one.
@@ -125,30 +103,25 @@ class Updater {
     static constexpr std::array<int, 4> kComponentOrder{2, 1, 0, 3};
     const uint16_t count = reader_.ReadCompressedU16(kColourCount);
     if (mesh_.diffuse_colours.size() + count > declaration_.diffuse_colours ||
-        mesh_.diffuse_colours.size() + count > kMaxDrawnElements) {
+        mesh_.diffuse_colours.size() + count > kMaxDrawnElements || !Grow(count)) {
       return false;
     }
     std::array<float, 4> base{};
     const uint32_t at = ColourAt(u.split);
     if (at < mesh_.diffuse_colours.size()) base = mesh_.diffuse_colours[at];
     for (uint16_t i = 0; i < count && !reader_.Overrun(); ++i) {
-      const uint8_t sign = reader_.ReadCompressedU8(kColourSign);
-      std::array<float, 4>& colour = u.colours.emplace_back(base);
-      for (int k = 0; k < 4; ++k) {
-        const float step = static_cast<float>(reader_.ReadCompressedU32(kColourDifference + k)) *
-                           declaration_.inverse_quantisation[3];
-        colour[kComponentOrder[k]] += (sign >> k) & 1 ? -step : step;
-      }
+      ReadDifference(kColourSign, kColourDifference, declaration_.inverse_quantisation[3],
+                     u.colours.emplace_back(base), kComponentOrder);
     }
     return !reader_.Overrun();
   }
 
   bool ReadFaces(Update& u) {
     const uint32_t count = reader_.ReadCompressedU32(kFaceCount);
-    // A face count is held to a bit a face, as a base mesh's is.
-    if (reader_.Overrun() || count > declaration_.faces - mesh_.faces.size() ||
-        count > reader_.BytesLeft() * 8 ||
-        mesh_.positions.size() + 1 + mesh_.faces.size() + count > kMaxDrawnElements) {
+    // A mesh that a later declaration of its name took over may already have more faces.
+    if (reader_.Overrun() || (count > 0 && mesh_.faces.size() + count > declaration_.faces) ||
+        mesh_.positions.size() + 1 + mesh_.faces.size() + count > kMaxDrawnElements ||
+        !Grow(count)) {
       return false;
     }
     const uint32_t added = static_cast<uint32_t>(mesh_.positions.size());
@@ -184,6 +157,7 @@ class Updater {
   bool StartNeighbours(uint32_t split) {
     neighbours_.clear();
     if (split < faces_at_.size()) {
+      if (!Spend(faces_at_[split].size())) return false;
       for (uint32_t f : faces_at_[split]) {
         for (const MeshCorner& c : mesh_.faces[f].corners) {
           if (c.position != split) neighbours_.push_back(c.position);
@@ -192,7 +166,7 @@ class Updater {
     }
     std::sort(neighbours_.begin(), neighbours_.end(), std::greater<>());
     neighbours_.erase(std::unique(neighbours_.begin(), neighbours_.end()), neighbours_.end());
-    return Spend(neighbours_.size());
+    return true;
   }
 
   bool AddNeighbour(uint32_t position) {
@@ -202,9 +176,33 @@ class Updater {
     return Spend(neighbours_.size());
   }
 
+  // Lists the faces at each position, once the first update is to be read.
+  bool Index() {
+    if (!Spend(mesh_.positions.size() + 3 * uint64_t{mesh_.faces.size()})) return false;
+    faces_at_.resize(mesh_.positions.size());
+    for (uint32_t f = 0; f < mesh_.faces.size(); ++f) {
+      for (const MeshCorner& c : mesh_.faces[f].corners) {
+        if (c.position >= faces_at_.size()) continue;
+        // A face that names a position twice is listed there once.
+        std::vector<uint32_t>& at = faces_at_[c.position];
+        if (at.empty() || at.back() != f) at.push_back(f);
+      }
+    }
+    indexed_ = true;
+    return true;
+  }
+
   bool Spend(uint64_t steps) {
     work_ += steps;
-    return work_ <= kMaxSplitWork;
+    return work_ <= kMaxUpdateWork;
+  }
+
+  // Faces and colours are held to a bit each over the whole continuation, as a base mesh's faces
+  // are over its block: repeated values cost next to nothing in an adaptive context, so a count
+  // checked only against the bytes left would let each update of a small block add as many again.
+  bool Grow(uint64_t elements) {
+    added_ += elements;
+    return added_ <= reader_.BitsInData();
   }
 
   // One flag for each face at the split position, latest face first: whether its corner there
@@ -223,12 +221,16 @@ class Updater {
       decided[i] = flag;
       if (flag == kMove) u.moved.push_back(around[i]);
     }
+    std::reverse(u.moved.begin(), u.moved.end());  // ascending, as a position's faces are listed
     for (size_t i = 0; i < u.moved.size(); ++i) {
       if (reader_.ReadCompressedU8(kMovedFace) != kMovedKeepsColours) return false;
     }
     return !reader_.Overrun();
   }
 
+  // The context of face around[i]'s flag. Beside a new face is sharing the edge between the split
+  // position and that face's third one; next to a face decided already is sharing a position
+  // other than the split with it.
   uint32_t ContextFor(const Update& u, const std::vector<uint32_t>& around,
                       const std::vector<int>& decided, size_t i) const {
     const MeshFace& face = mesh_.faces[around[i]];
@@ -240,8 +242,8 @@ class Updater {
                                                        : HasEdge(face, third, u.split);
       (same ? moving : staying) = true;
     }
-    if (moving || staying)
-      return moving && staying ? kBesideBoth : moving ? kBesideMoving : kBesideStaying;
+    if (moving && staying) return kBesideBoth;
+    if (moving || staying) return moving ? kBesideMoving : kBesideStaying;
     bool moved = false, stayed = false;
     for (size_t j = 0; j < around.size(); ++j) {
       if (j == i || decided[j] < 0) continue;
@@ -255,6 +257,8 @@ class Updater {
     return moved ? kAfterMoved : stayed ? kAfterStayed : kAfterNone;
   }
 
+  // For each new face, which corners keep the colour their position has, and an index over all
+  // colours, the update's new ones with them, for each other corner.
   bool ReadFaceColours(Update& u) {
     const size_t colours = mesh_.diffuse_colours.size() + u.colours.size();
     for (MeshFace& face : u.faces) {
@@ -264,9 +268,10 @@ class Updater {
       for (int c = 0; c < 3; ++c) {
         MeshCorner& corner = face.corners[c];
         if ((shares >> c) & 1) {
-          // A shared corner keeps the colour its position has, or the update's first new one.
-          const uint32_t at = ColourAt(corner.position);
-          corner.diffuse = at < mesh_.diffuse_colours.size() || !u.colours.empty() ? at : 0;
+          // A shared corner keeps the colour its position has, or else the update's first new
+          // one (ColourAt gives its index then); with neither there is no colour to keep.
+          corner.diffuse = ColourAt(corner.position);
+          if (corner.diffuse >= colours) return false;
           continue;
         }
         if (reader_.ReadCompressedU8(kCornerChoice) != kColourByIndex) return false;
@@ -287,6 +292,8 @@ class Updater {
     return none;
   }
 
+  // Adds the new position and colours, moves the moved faces' corners at the split to the new
+  // position, then adds the new faces, keeping the list of faces at each position as it goes.
   void Apply(const Update& u) {
     const uint32_t added = static_cast<uint32_t>(mesh_.positions.size());
     mesh_.positions.push_back(u.position);
@@ -316,7 +323,9 @@ class Updater {
   BitReader& reader_;
   std::vector<std::vector<uint32_t>> faces_at_;  // each position's faces, in face order
   std::vector<uint32_t> neighbours_;             // of this update's split position
-  uint64_t work_ = 0;
+  uint64_t& work_;      // steps taken on this mesh's updates, in every continuation
+  bool indexed_ = false;
+  uint64_t added_ = 0;  // faces and colours this continuation has added
 };
 
 // Updates are read for meshes without normals, specular colours and textures, whose faces take
@@ -335,7 +344,7 @@ bool Readable(const MeshDeclaration& declaration) {
 }  // namespace
 
 ProgressiveResult ApplyProgressiveMesh(const Block& block, const MeshDeclaration& declaration,
-                                       BaseMesh& mesh) {
+                                       BaseMesh& mesh, uint64_t& work) {
   if (block.type != kProgressiveMeshBlock) return ProgressiveResult::kDamaged;
   if (!Readable(declaration)) return ProgressiveResult::kNotRead;
   BitReader reader(block.data);
@@ -347,7 +356,7 @@ ProgressiveResult ApplyProgressiveMesh(const Block& block, const MeshDeclaration
       end > declaration.positions) {
     return ProgressiveResult::kDamaged;
   }
-  Updater updater(declaration, mesh, reader);
+  Updater updater(declaration, mesh, reader, work);
   for (uint32_t resolution = start; resolution < end; ++resolution) {
     if (!updater.Next()) return ProgressiveResult::kDamaged;
   }

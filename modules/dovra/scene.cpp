@@ -145,8 +145,8 @@ class Loader {
   void ProgressiveMeshBlock(const dovra::Block& block) {
     SceneMesh* scene_mesh = Continued(block);
     if (!scene_mesh) return Damaged();
-    if (ApplyProgressiveMesh(block, scene_mesh->declaration, scene_mesh->mesh) ==
-        ProgressiveResult::kDamaged) {
+    if (ApplyProgressiveMesh(block, scene_mesh->declaration, scene_mesh->mesh,
+                             scene_mesh->update_work) == ProgressiveResult::kDamaged) {
       Damaged();
     }
   }

@@ -31,6 +31,7 @@ inline constexpr size_t kMaxInstances = 1 << 16;
 struct SceneMesh {
   MeshDeclaration declaration;
   BaseMesh mesh;
+  uint64_t update_work = 0;  // what its resolution updates took to read, against kMaxUpdateWork
 };
 
 // One placed copy of a node: which node, and its transform into the world.

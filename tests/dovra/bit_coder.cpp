@@ -82,16 +82,22 @@ void BitWriter::WriteString(const std::string& text) {
   for (char c : text) WriteU8(static_cast<uint8_t>(c));
 }
 
-void BitWriter::WriteCompressedU32(uint32_t context, uint32_t value) {
-  if (context == 0 || context >= kMaxRange) return WriteU32(value);
-  if (context == kStaticFull) return WriteU32(value);  // an empty range: escaped, then plain
+void BitWriter::WritePlain(uint32_t value, int bytes) {
+  if (bytes == 1) return WriteU8(static_cast<uint8_t>(value));
+  if (bytes == 2) return WriteU16(static_cast<uint16_t>(value));
+  WriteU32(value);
+}
+
+void BitWriter::WriteCompressed(uint32_t context, uint32_t value, int bytes) {
+  if (context == 0 || context >= kMaxRange) return WritePlain(value, bytes);
+  if (context == kStaticFull) return WritePlain(value, bytes);  // an empty range: escaped, plain
   if (context >= kStaticFull) return WriteSymbol(context, value + 1);
   if (context < histograms_.size() && value + 1 < histograms_[context].size() &&
       histograms_[context][value + 1] > 0) {
     return WriteSymbol(context, value + 1);
   }
   WriteSymbol(context, 0);
-  WriteU32(value);
+  WritePlain(value, bytes);
   auto& histogram = histograms_[context];
   if (value + 1 >= histogram.size()) histogram.resize(value + 2, 0);
   ++histogram[value + 1];

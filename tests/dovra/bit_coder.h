@@ -16,12 +16,17 @@ class BitWriter {
   void WriteU32(uint32_t value);
   void WriteU64(uint64_t value);
   void WriteF64(double value);
-  void WriteCompressedU32(uint32_t context, uint32_t value);
+  void WriteCompressedU32(uint32_t context, uint32_t value) { WriteCompressed(context, value, 4); }
+  void WriteCompressedU16(uint32_t context, uint16_t value) { WriteCompressed(context, value, 2); }
+  void WriteCompressedU8(uint32_t context, uint8_t value) { WriteCompressed(context, value, 1); }
   void WriteString(const std::string& text);
   // Ends the code and pads to four bytes.
   std::vector<uint8_t> Finish();
 
  private:
+  // A value in a context; escaped and out of the static range, written plain in `bytes` bytes.
+  void WriteCompressed(uint32_t context, uint32_t value, int bytes);
+  void WritePlain(uint32_t value, int bytes);
   void WriteSymbol(uint32_t context, uint32_t symbol);
   void WriteBit(uint32_t bit);
 

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "bit_coder.h"
 #include "l_prism_sample.h"
+#include "progressive.h"
 #include "render.h"
 #include "scene.h"
 #include "silhouette.h"
@@ -18,6 +20,7 @@ namespace dovra {
 namespace {
 
 using namespace testing;
+using namespace update_context;
 
 const BaseMesh& PrismMesh(const Scene& scene) { return scene.meshes.at("MyVcgMesh01").mesh; }
 
@@ -144,6 +147,159 @@ TEST(ProgressiveMesh, UpdatesOfAMeshWithNormalsArePassedOver) {
   ASSERT_TRUE(LoadScene(file, scene));
   EXPECT_EQ(scene.flags, 0u);
   EXPECT_TRUE(PrismMesh(scene).positions.empty());
+}
+
+// Writes a continuation's updates as the reader reads them, for meshes without normals whose one
+// shading has a diffuse colour at each corner.
+class Continuation {
+ public:
+  // Updates from the resolution `start` to `end`.
+  Continuation(uint32_t start, uint32_t end) : positions_(start) {
+    writer_.WriteString("m");
+    for (uint32_t v : {0u, start, end}) writer_.WriteU32(v);
+  }
+
+  // One update: its split position, `colours` new colours equal to the split position's, and
+  // `faces` new faces (split, new, third) whose corners keep the colours their positions have.
+  // The first face names its third position; the rest repeat it from the local list.
+  void Update(uint32_t split, uint16_t colours, uint32_t faces = 0, uint32_t third = 0) {
+    writer_.WriteCompressedU32(kStaticFull + positions_, split);
+    writer_.WriteCompressedU16(kColourCount, colours);
+    for (uint16_t i = 0; i < colours; ++i) {
+      writer_.WriteCompressedU8(kColourSign, 0);
+      for (uint32_t k = 0; k < 4; ++k) writer_.WriteCompressedU32(kColourDifference + k, 0);
+    }
+    writer_.WriteCompressedU16(kSpecularCount, 0);
+    writer_.WriteCompressedU16(kTextureCount, 0);
+    writer_.WriteCompressedU32(kFaceCount, faces);
+    for (uint32_t f = 0; f < faces; ++f) {
+      writer_.WriteCompressedU32(kFaceShading, 0);
+      writer_.WriteCompressedU8(kOrientation, 1);
+      writer_.WriteCompressedU8(kThirdKind, f == 0 ? 2 : 1);
+      if (f == 0) {
+        writer_.WriteCompressedU32(kStaticFull + positions_, third);
+      } else {
+        writer_.WriteCompressedU32(kLocalThird, 0);
+      }
+    }
+    for (uint32_t f = 0; f < faces; ++f) writer_.WriteCompressedU8(kCornerShares, 7);
+    writer_.WriteCompressedU8(kPositionSign, 0);
+    for (uint32_t k = 0; k < 3; ++k) writer_.WriteCompressedU32(kPositionDifference + k, 1);
+    ++positions_;
+  }
+
+  std::vector<uint8_t> Finish() { return writer_.Finish(); }
+
+ private:
+  BitWriter writer_;
+  uint32_t positions_;
+};
+
+MeshDeclaration Declared() {
+  MeshDeclaration d;
+  d.name = "m";
+  d.attributes = MeshDeclaration::kExcludeNormals;
+  d.faces = d.positions = d.diffuse_colours = 1u << 20;
+  d.shadings.push_back({MeshShading::kDiffuseColours, {}, 0});
+  for (float& q : d.inverse_quantisation) q = 1;
+  return d;
+}
+
+ProgressiveResult Apply(const std::vector<uint8_t>& data, BaseMesh& mesh) {
+  uint64_t work = 0;
+  return ApplyProgressiveMesh({kProgressiveMeshBlock, data, {}}, Declared(), mesh, work);
+}
+
+TEST(ProgressiveMesh, ACornerWithNoColourToKeepIsDamage) {
+  // The third update's face keeps its corners' colours, but no position has one and the update
+  // brings none: it is left out, and the mesh keeps the two positions before it.
+  // Three updates, the third adding the face (0, 2, 1) and as many colours as it is given.
+  const auto triangle = [](uint16_t colours) {
+    Continuation c(0, 3);
+    c.Update(0, 0);
+    c.Update(0, 0);
+    c.Update(0, colours, 1, 1);
+    return c.Finish();
+  };
+  BaseMesh mesh;
+  EXPECT_EQ(Apply(triangle(0), mesh), ProgressiveResult::kDamaged);
+  EXPECT_EQ(mesh.positions.size(), 2u);
+  EXPECT_TRUE(mesh.faces.empty());
+
+  // With a colour of its own, the same face is read.
+  BaseMesh read;
+  EXPECT_EQ(Apply(triangle(1), read), ProgressiveResult::kApplied);
+  ASSERT_EQ(read.faces.size(), 1u);
+  ExpectIndicesHold(read);
+}
+
+TEST(ProgressiveMesh, NoFaceIsAddedPastTheDeclaredCount) {
+  // A mesh may have more faces than its declaration counts when a later declaration of its name
+  // took it over: an update then adds none.
+  BaseMesh mesh;
+  mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  mesh.diffuse_colours = {{1, 0, 0, 1}};
+  mesh.faces.resize(2, MeshFace{0, {{{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}}}});
+  MeshDeclaration declaration = Declared();
+  declaration.faces = 1;
+  Continuation c(3, 5);
+  c.Update(0, 0);        // position 3, in no face
+  c.Update(3, 1, 1, 2);  // the face (3, 4, 2)
+  const std::vector<uint8_t> data = c.Finish();
+  uint64_t work = 0;
+  EXPECT_EQ(ApplyProgressiveMesh({kProgressiveMeshBlock, data, {}}, declaration, mesh, work),
+            ProgressiveResult::kDamaged);
+  EXPECT_EQ(mesh.faces.size(), 2u);
+  EXPECT_EQ(mesh.positions.size(), 4u);
+}
+
+TEST(ProgressiveMesh, FacesAddedAreHeldToABitEachOverTheContinuation) {
+  // Each update adds 300 repeated faces for a few bits, within the bytes left after it, but
+  // together they would make far more faces than the block has bits: they stop at that.
+  constexpr uint32_t kRounds = 40;
+  Continuation c(0, 2 + 2 * kRounds);
+  c.Update(0, 1);
+  c.Update(0, 0);
+  for (uint32_t r = 0; r < kRounds; ++r) {
+    c.Update(0, 0);                 // a position in no face
+    c.Update(2 + 2 * r, 1, 300, 1);  // split off it
+  }
+  const std::vector<uint8_t> data = c.Finish();
+  BaseMesh mesh;
+  EXPECT_EQ(Apply(data, mesh), ProgressiveResult::kDamaged);
+  EXPECT_GT(mesh.faces.size(), 0u);
+  EXPECT_LE(mesh.faces.size(), data.size() * 8);
+  ExpectIndicesHold(mesh);
+}
+
+TEST(ProgressiveMesh, ContinuationsOfOneMeshShareTheirWork) {
+  // Each continuation indexes the mesh's faces before its first update: many small ones on a
+  // large mesh stop at the mesh's work limit, keeping the updates before it.
+  BaseMesh mesh;
+  mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  mesh.diffuse_colours = {{1, 0, 0, 1}};
+  mesh.faces.resize(1u << 16, MeshFace{0, {{{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}}}});
+  const MeshDeclaration declaration = Declared();
+  uint64_t work = 0;
+  constexpr uint32_t kBlocks = 1024;
+  uint32_t applied = 0;
+  for (uint32_t b = 0; b < kBlocks; ++b) {
+    const uint32_t at = static_cast<uint32_t>(mesh.positions.size());
+    Continuation c(at, at + 1);
+    c.Update(0, 0);
+    const std::vector<uint8_t> data = c.Finish();
+    const ProgressiveResult result =
+        ApplyProgressiveMesh({kProgressiveMeshBlock, data, {}}, declaration, mesh, work);
+    if (result != ProgressiveResult::kApplied) {
+      EXPECT_EQ(result, ProgressiveResult::kDamaged);
+      break;
+    }
+    ++applied;
+  }
+  EXPECT_LT(applied, kBlocks);
+  EXPECT_GT(applied, kBlocks / 4);  // a mesh of this size may still take hundreds of them
+  EXPECT_EQ(mesh.positions.size(), 3u + applied);
+  EXPECT_LE(work, kMaxUpdateWork + 3 * mesh.faces.size() + mesh.positions.size());
 }
 
 }  // namespace

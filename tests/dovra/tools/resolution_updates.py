@@ -7,10 +7,11 @@ A resolution update adds one position by splitting it off a position the mesh ha
 position. In read order (every context adaptive and of its own unless it says static):
 
 - split position: U32, static context over the positions so far (none at first: plain).
-- new diffuse colours: a U16 count, then for each a U8 sign byte (bit k: component k negative)
-  and four U32 magnitudes, red, green, blue and alpha, each in its own context; a colour is the
-  colour at the split position (zero where it has none) plus the magnitudes times the diffuse
-  inverse quantisation. Specular colours and texture coordinates: a U16 count each, read the
+- new diffuse colours: a U16 count, then for each a U8 sign byte (bit k: the k-th magnitude
+  read negative) and four U32 magnitudes, blue, green, red and alpha, each in its own context
+  (the common writer's order: the same model written whole, red first in its base mesh, reads
+  blue when they are taken red first); a colour is the colour at the split position (zero where
+  it has none) plus the magnitudes times the diffuse inverse quantisation. Specular colours and texture coordinates: a U16 count each, read the
   same way; this tool stops on any.
 - new faces: a U32 count, then for each a U32 shading number, a U8 orientation (1: split, new,
   third position; 2: new, split, third), a U8 third-position type and the third position:
@@ -31,7 +32,7 @@ position. In read order (every context adaptive and of its own unless it says st
   that moves. Other values stop this tool.
 - new faces' colours: for each new face a U8 of corners that repeat a colour (bit k for corner
   k: the colour that position has in the newest face using it, else the update's first new
-  colour), then for every other corner a U8 index type and a U32 index; type 3, an index over
+  colour; with neither, the update is damaged), then for every other corner a U8 index type and a U32 index; type 3, an index over
   all colours, is the one met.
 - new position: a U8 sign byte (bit k: axis k negative) and three U32 magnitudes, each in its
   own context, times the position inverse quantisation, added to the split position.
@@ -79,7 +80,8 @@ def read_new_colours(reader, mesh, split, scale):
     at_split = mesh.colour_at(split)
     base = mesh.colours[at_split] if at_split is not None else (0.0,) * 4
     for _ in range(count):
-        step = read_vector(reader, "colour", 4)
+        blue, green, red, alpha = read_vector(reader, "colour", 4)
+        step = (red, green, blue, alpha)
         mesh.colours.append(tuple(b + d * scale for b, d in zip(base, step)))
     if reader.c16("specular colour count") or reader.c16("texture coordinate count"):
         raise Unreadable("specular colours or texture coordinates in an update")
@@ -172,6 +174,8 @@ def read_new_face_colours(reader, mesh, new_faces, first_new_colour):
         for corner in range(3):
             if repeats >> corner & 1:
                 known = mesh.colour_at(face[corner])
+                if known is None and first_new_colour >= len(mesh.colours):
+                    raise Unreadable(f"corner {corner} repeats a colour, but there is none")
                 corners.append(first_new_colour if known is None else known)
                 continue
             kind = reader.c8("colour index type")
