@@ -323,7 +323,7 @@ class Updater {
   BitReader& reader_;
   std::vector<std::vector<uint32_t>> faces_at_;  // each position's faces, in face order
   std::vector<uint32_t> neighbours_;             // of this update's split position
-  uint64_t& work_;      // steps taken on this mesh's updates, in every continuation
+  uint64_t& work_;  // steps taken on this mesh's updates, in every continuation
   bool indexed_ = false;
   uint64_t added_ = 0;  // faces and colours this continuation has added
 };

@@ -261,7 +261,7 @@ TEST(ProgressiveMesh, FacesAddedAreHeldToABitEachOverTheContinuation) {
   c.Update(0, 1);
   c.Update(0, 0);
   for (uint32_t r = 0; r < kRounds; ++r) {
-    c.Update(0, 0);                 // a position in no face
+    c.Update(0, 0);                  // a position in no face
     c.Update(2 + 2 * r, 1, 300, 1);  // split off it
   }
   const std::vector<uint8_t> data = c.Finish();
