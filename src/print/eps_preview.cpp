@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "document/pages/page.h"
 #include "print/page_geometry.h"
 #include "render/page/content_drawing.h"
 #include "render/page/draw_options.h"
@@ -173,10 +174,6 @@ void Write(KSStm out, const void* data, size_t count) {
           kErrFileWrite);
 }
 
-struct PageReleaser {
-  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
-};
-
 }  // namespace
 
 void WriteEpsWithPreview(PDDoc doc, int32_t page_index, KSFileSys fs, KSPathName postscript,
@@ -184,10 +181,10 @@ void WriteEpsWithPreview(PDDoc doc, int32_t page_index, KSFileSys fs, KSPathName
   // The preview is made first, so that a failure leaves the caller's stream untouched.
   Vector<uint8_t> tiff;
   {
-    const std::unique_ptr<_t_PDPage, PageReleaser> page(PDDocAcquirePage(doc, page_index));
+    const SmartPDPage page(doc, page_index);
     uint32_t width = 0, height = 0;
     ptrdiff_t row_bytes = 0;
-    const Vector<uint8_t> pixels = DrawPreview(page.get(), width, height, row_bytes);
+    const Vector<uint8_t> pixels = DrawPreview(page, width, height, row_bytes);
     tiff = Tiff(pixels.data(), row_bytes, width, height);
   }
   KSFile file = nullptr;

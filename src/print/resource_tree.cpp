@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/document.h"
+#include "document/pages/page.h"
 #include "document/pages/page_tree.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
@@ -60,10 +61,6 @@ void MarkPage(ResNode& start, int32_t page, bool flag) {
     for (ResNode* dependency : node->dependencies) todo.push_back({dependency, node->page_local});
   }
 }
-
-struct PageReleaser {
-  void operator()(_t_PDPage* page) const { PDPageRelease(page); }
-};
 
 }  // namespace
 
@@ -376,9 +373,9 @@ void PDDocEnumResources(PDDoc doc, int32_t first_page, int32_t last_page, KSAtom
     Require(doc && proc, kErrBadParameter);
     print::ResourceTree tree(kVisitAnnots);
     for (int32_t number = first_page; number <= last_page; ++number) {
-      const std::unique_ptr<_t_PDPage, print::PageReleaser> page(PDDocAcquirePage(doc, number));
-      tree.AddPage(page.get());
-      tree.AddPageAnnots(page.get());
+      const SmartPDPage page(doc, number);
+      tree.AddPage(page);
+      tree.AddPageAnnots(page);
     }
     tree.EnumType(category, [&](print::ResNode& node) {
       return proc(node.object, kCosNullObj, client_data) != 0;

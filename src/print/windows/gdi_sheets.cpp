@@ -8,42 +8,27 @@
 #include <string>
 #include <type_traits>
 
-#include "document/error_log.h"
 #include "document/pages/detectors.h"
-#include "document/security/access.h"
 #include "graphics/flatten/flattening_port.h"
 #include "graphics/flatten/unroll_segments.h"
-#include "layers/visibility.h"
 #include "print/color_management.h"
-#include "print/entries.h"
-#include "print/ext_print.h"
-#include "print/flattener.h"
 #include "print/page_geometry.h"
 #include "print/print_geometry.h"
-#include "print/records.h"
-#include "print/separations/gathering.h"
-#include "print/setup.h"
 #include "print/tiles.h"
-#include "print/windows/driver_quirks.h"
-#include "print/windows/font_settings.h"
 #include "print/windows/gdi_record.h"
 #include "print/windows/gdi_session.h"
 #include "print/windows/print_to_dc.h"
 #include "print/windows/printer_state.h"
 #include "print/windows/run_job.h"
-#include "print/windows/spooler.h"
 #include "render/page/conversions.h"
 #include "render/page/page_drawing.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/notifications.h"
-#include "values/encoding/unicode.h"
-#include "values/text/text_ptr.h"
 #include "zolf/layers.h"
 #include "zolf/notifications.h"
 #include "zolf/page.h"
 #include "zolf/page_matrix.h"
-#include "zolf/text.h"
 
 namespace zolf::print {
 namespace {
@@ -199,8 +184,8 @@ void SetUpGdiSheet(GdiJobClient& job, int32_t index) {
   WinPrinterState& s = job.s;
   vexel::ValueDict& params = *job.page_params;
   vexel::ValueDict& color = *vexel::PrintGetDict(params, "Color");
-  job.page.reset(PDDocAcquirePage(s.doc, index));
-  PDPage page = job.page.get();
+  job.page = SmartPDPage(s.doc, index);
+  PDPage page = job.page;
   Broadcast(kPDDocWillPrintPage, s.doc, index, static_cast<void*>(nullptr));
   vexel::PrintPutString(params, "PageLabel", std::to_string(index + 1));
   const Ref<const vexel::ColorSpace> destination = s.dc->device->page_raster().color_space
@@ -300,7 +285,7 @@ void DrawTileMarks(const GdiJobClient& job, vexel::RasterPort& port) {
 // when it has one, whose opaque result the port then takes.
 void DrawGdiSheet(GdiJobClient& job, vexel::RasterPort& port) {
   WinPrinterState& s = job.s;
-  PDPage page = job.page.get();
+  PDPage page = job.page;
   // An empty part of the page to print prints nothing of it.
   if (IsEmptyPart(job.settings.pageRect)) return;
   const vexel::Matrix placement =
@@ -355,8 +340,8 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
     SetUpGdiSheet(job, job.PageOf(event));
   } else if (id == "DrawPage") {
     const int32_t index = job.PageOf(event);
-    if (!job.page || PDPageGetNumber(job.page.get()) != index) {
-      job.page.reset(PDDocAcquirePage(s.doc, index));
+    if (!job.page || PDPageGetNumber(job.page) != index) {
+      job.page = SmartPDPage(s.doc, index);
     }
     auto* port = static_cast<vexel::Port*>(vexel::PrintGetPointer(event, "targetPort"));
     Require(port, kErrInternal);
@@ -365,7 +350,7 @@ void HandleGdiEvent(const vexel::ValueDict& event, GdiJobClient& job) {
     if (job.settings.blending == 0) raster.options().overprint = false;
     DrawGdiSheet(job, raster);
   } else if (id == "EndPage") {
-    job.page.reset();
+    job.page = SmartPDPage();
     job.page_params = DefaultPageParams();
     job.SetPageParams(false);
     if (job.last_of_page) ++s.pages_printed;
@@ -447,7 +432,7 @@ void PrintGdiDocument(const ZolfPrintDocParams& p, WinPrinterState& s, GdiJobCli
       }
     }
   });
-  job.page.reset();
+  job.page = SmartPDPage();
   Broadcast(kPDDocDidPrintPages, s.doc, lowest, highest, static_cast<int32_t>(error));
   if (error || s.cancelled) {
     device.AbortDoc();

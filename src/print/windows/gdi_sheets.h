@@ -3,8 +3,7 @@
 // tiles its pages, and the printing of the job's document through its session's events.
 #pragma once
 
-#include <memory>
-
+#include "document/pages/page.h"
 #include "graphics/model/value.h"
 #include "print/tiles.h"
 #include "print/windows/gdi_record.h"
@@ -17,10 +16,6 @@
 
 namespace zolf::print {
 
-struct PageReleaser {
-  void operator()(PDPage page) const { PDPageRelease(page); }
-};
-
 // The page dictionary that every sheet starts from.
 Ref<vexel::ValueDict> DefaultPageParams();
 
@@ -32,8 +27,8 @@ struct GdiJobClient {
   PDOCContext layers = nullptr;
   bool as_bitmap = false;
   int32_t bitmap_dpi = kLowQualityDpi;
-  bool gray = false;                              // the printer's colour family is gray
-  std::unique_ptr<_t_PDPage, PageReleaser> page;  // of the sheet being printed
+  bool gray = false;  // the printer's colour family is gray
+  SmartPDPage page;   // of the sheet being printed
   WinPrintInterface iface;
   GdiSession* session = nullptr;
   Ref<vexel::ValueDict> page_params = DefaultPageParams();  // of the sheet being set up

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/color_preferences.h"
+#include "document/pages/page.h"
 #include "document/security/access.h"
 #include "layers/visibility.h"
 #include "render/page/conversions.h"
@@ -16,11 +17,6 @@
 
 namespace zolf::print {
 namespace {
-
-struct PageReleaser {
-  void operator()(PDPage page) const { PDPageRelease(page); }
-};
-using AcquiredPage = std::unique_ptr<_t_PDPage, PageReleaser>;
 
 // The document's layers as they print.
 AutoFreeOCContext PrintingLayers(PDDoc doc) {
@@ -107,8 +103,8 @@ int32_t PDPrintPagesToDC(PDDoc doc, vexel::MemoryDevice& device, int32_t first, 
   // The result of StartDoc is not examined: a device that refuses the job refuses its pages.
   if (!device.in_document()) device.StartDoc({});
   for (int32_t index = first; index <= last; ++index) {
-    const AcquiredPage page(PDDocAcquirePage(doc, index));
-    PDPrintPageToDC(page.get(), device);
+    const SmartPDPage page(doc, index);
+    PDPrintPageToDC(page, device);
   }
   return device.EndDoc();
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "attachments/file_system/containing.h"
+#include "document/pages/page.h"
 #include "document/preferences.h"
 #include "document/security/access.h"
 #include "graphics/print/print_values.h"
@@ -26,11 +27,8 @@ bool Contiguous(std::span<const int32_t> pages) {
 }
 
 KSFloatRect ScaledCropBox(PDDoc doc, int32_t index) {
-  PDPage page = PDDocAcquirePage(doc, index);
   KSFloatRect box{};
-  const KSErrorCode error = Try([&] { PDPageGetCropBoxInUserUnits(page, &box); });
-  PDPageRelease(page);
-  RaiseIfError(error);
+  PDPageGetCropBoxInUserUnits(SmartPDPage(doc, index), &box);
   return box;
 }
 
