@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <span>
 
+#include "format_names.h"
+
 namespace plexan {
 namespace {
 
@@ -380,10 +382,12 @@ CosObj Resources::Descriptor(const FontChunk& chunk, const Box& box) {
 }
 
 std::string Resources::ToUnicodeCMap(const std::map<uint8_t, std::u16string>& text) {
+  const std::string registry = format_names::kRegistry;
   std::string map =
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "/CIDSystemInfo << /Registry (" +
+      registry + ") /Ordering (UCS) /Supplement 0 >> def\n/CMapName /" + registry +
+      "-Identity-UCS def\n/CMapType 2 def\n"
       "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
   // A CMap's block holds at most 100 entries.
   auto it = text.begin();

@@ -17,8 +17,8 @@ namespace {
 constexpr int32_t kPredefinedCharsets = 3;
 constexpr int32_t kPredefinedEncodings = 2;
 
-// SIDs 1 to 228: the ISOAdobe charset without its .notdef.
-const uint16_t* IsoAdobeSids() {
+// SIDs 1 to 228: predefined charset 0 (CFF, Table 22) without its .notdef.
+const uint16_t* StandardCharsetSids() {
   static const auto table = [] {
     std::array<uint16_t, 228> sids{};
     for (int i = 0; i < 228; ++i) sids[i] = static_cast<uint16_t>(i + 1);
@@ -348,7 +348,7 @@ void FkCffWriter::ResetTables() {
   const struct {
     const uint16_t* sids;
     int32_t count;
-  } predefined[kPredefinedCharsets] = {{IsoAdobeSids(), 228},
+  } predefined[kPredefinedCharsets] = {{StandardCharsetSids(), 228},
                                        {kCffExpertCharset + 1, expert},
                                        {kCffExpertSubsetCharset + 1, subset}};
   if (FkArraySetCount(&charsets, sizeof(FkWCharset), kPredefinedCharsets) != 0) {

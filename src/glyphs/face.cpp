@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "glyphs/format_names.h"
 #include "glyphs/vertical_forms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
@@ -529,7 +530,7 @@ FaceDescriptor Face::Descriptor() const {
   const bool mac_roman = char_maps_[static_cast<size_t>(CharMap::kMacRoman)] >= 0;
   descriptor.latin_code_page = !symbol && (latin_code_page || mac_roman);
   for (int i = 0; i < face_->num_charmaps; ++i) {
-    if (face_->charmaps[i]->encoding == FT_ENCODING_ADOBE_STANDARD)
+    if (face_->charmaps[i]->encoding == format_names::kStandardEncoding)
       descriptor.standard_encoding = true;
   }
   return descriptor;

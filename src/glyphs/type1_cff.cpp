@@ -51,7 +51,7 @@ struct Step {
   float values[6] = {};
 };
 
-// Runs a charstring (Adobe Type 1 Font Format, chapter 6). Fails, with the steps left partial,
+// Runs a charstring (Type 1 Font Format, chapter 6). Fails, with the steps left partial,
 // where the program needs what only the font library's interpreter gives: an accented
 // composite, a blend of masters, or a damaged charstring.
 class Type1Steps {

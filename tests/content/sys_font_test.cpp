@@ -11,6 +11,7 @@
 #include "content/fonts/sys_font.h"
 #include "content/model/containers.h"
 #include "runtime/atoms.h"
+#include "runtime/format_names.h"
 #include "zolf/file_sys.h"
 #include "zolf/memory.h"
 
@@ -116,12 +117,17 @@ TEST_F(ContentTest, SysFontAttributesByKind) {
       {"DejaVuSans", "TrueType", "", "WinAnsiEncoding", "", 0},
       {"NimbusSans-Regular", "Type1", "", "WinAnsiEncoding", "", 0},
       {"StandardSymbolsPS", "Type1", "", "", "", 0},
-      {"NotoSansCJKjp-Regular", "Type0", "CIDFontType0", "90msp-RKSJ-H", "Adobe", 1},
-      {"@NotoSansCJKjp-Regular", "Type0", "CIDFontType0", "90msp-RKSJ-V", "Adobe", 1},
+      {"NotoSansCJKjp-Regular", "Type0", "CIDFontType0", "90msp-RKSJ-H",
+       zolf::format_names::kRegistry, 1},
+      {"@NotoSansCJKjp-Regular", "Type0", "CIDFontType0", "90msp-RKSJ-V",
+       zolf::format_names::kRegistry, 1},
       // Faces for every CJK code page are told apart by the language of their names.
-      {"NotoSansCJKkr-Regular", "Type0", "CIDFontType0", "KSCms-UHC-H", "Adobe", 3},
-      {"NotoSansCJKsc-Regular", "Type0", "CIDFontType0", "GBK-EUC-H", "Adobe", 25},
-      {"NotoSerifCJKtc-Regular", "Type0", "CIDFontType0", "ETenms-B5-H", "Adobe", 2},
+      {"NotoSansCJKkr-Regular", "Type0", "CIDFontType0", "KSCms-UHC-H",
+       zolf::format_names::kRegistry, 3},
+      {"NotoSansCJKsc-Regular", "Type0", "CIDFontType0", "GBK-EUC-H", zolf::format_names::kRegistry,
+       25},
+      {"NotoSerifCJKtc-Regular", "Type0", "CIDFontType0", "ETenms-B5-H",
+       zolf::format_names::kRegistry, 2},
   };
   for (const auto& c : cases) {
     const PDSysFont font = Find(c.requested);

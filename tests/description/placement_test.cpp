@@ -10,6 +10,7 @@
 #include "description/xobject.h"
 #include "document/fixtures.h"
 #include "runtime/atoms.h"
+#include "support/standard_names.h"
 #include "zolf/content_fonts.h"
 #include "zolf/content_objects.h"
 #include "zolf/cos_doc.h"
@@ -299,8 +300,9 @@ TEST_F(PlacementTest, FontNamesOfAnyLengthAndOfDescendants) {
       1, "p", "",
       {"<</Type/Font/Subtype/Type1/BaseFont/" + long_name + ">>",
        "<</Type/Font/Subtype/Type0/BaseFont/Top/Encoding/Identity-H/DescendantFonts[6 0 R]>>",
-       "<</Type/Font/Subtype/CIDFontType2/BaseFont/Down+Sans/CIDSystemInfo<</Registry(Adobe)"
-       "/Ordering(Japan1)/Supplement 4>>/FontDescriptor 7 0 R>>",
+       WithStandardNames("<</Type/Font/Subtype/CIDFontType2/BaseFont/Down+Sans/CIDSystemInfo<</"
+                         "Registry({registry})"
+                         "/Ordering(Japan1)/Supplement 4>>/FontDescriptor 7 0 R>>"),
        "<</Type/FontDescriptor/FontName/Down+Sans/Flags 4/FontBBox[0 0 1 1]/ItalicAngle 0"
        "/Ascent 1/Descent 0/CapHeight 1/StemV 1>>"}));
   const CosDoc cos = PDDocGetCosDoc(doc);
@@ -314,7 +316,7 @@ TEST_F(PlacementTest, FontNamesOfAnyLengthAndOfDescendants) {
   composite.Describe(description);
   const std::string text = Text(description.GetCosObj());
   EXPECT_NE(text.find("/font_type (CIDFontType2)"), std::string::npos) << text;
-  EXPECT_NE(text.find("Adobe-Japan1"), std::string::npos) << text;
+  EXPECT_NE(text.find(WithStandardNames("{registry}-Japan1")), std::string::npos) << text;
 }
 
 TEST(FontMetricsTest, DescribedInTheirOrder) {

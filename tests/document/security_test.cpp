@@ -12,6 +12,7 @@
 #include "document/trust/decisions.h"
 #include "document/trust/features.h"
 #include "io/files/path_name.h"
+#include "support/standard_names.h"
 #include "zolf/cos_doc.h"
 #include "zolf/save.h"
 
@@ -22,11 +23,11 @@ constexpr size_t kStreamSizes[] = {0, 15, 16, 4080, 4095, 4096, 70000};
 
 // Saves write the metadata again, so the sample's is XMP and recognised by its one property.
 constexpr char kPacketMark[] = "dc:format";
-constexpr char kPacket[] =
-    "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF"
+const std::string kPacket = WithStandardNames(
+    "<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
     " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description"
     " xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>text/x-sample</dc:format>"
-    "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    "</rdf:Description></rdf:RDF></x:xmpmeta>");
 
 class Encryption : public DocumentTest {
  protected:

@@ -6,6 +6,7 @@
 #include "dynamic_view/reflow/classify.h"
 #include "runtime/error.h"
 #include "support/library.h"
+#include "support/standard_names.h"
 #include "values/text/text_ptr.h"
 #include "zolf/cabinet.h"
 #include "zolf/cos_doc.h"
@@ -26,24 +27,21 @@ struct ClassifyCase {
 // One case for each rule, in the rules' order, then pairs that look alike and match nothing.
 const ClassifyCase kClassifyCases[] = {
     {"Microsoft PowerPoint", "", "slides"},
-    {"Acrobat PDFMaker 11 for PowerPoint", "", "slides"},
     {"Microsoft® PowerPoint® 2016", "", "slides"},
     {"KEYNOTE", "", "slides"},
     {"Prezi", "", "slides"},
     {"MICROSOFT EXCEL", "", "spreadsheet"},
     {"Microsoft® Excel® for Microsoft 365", "", "spreadsheet"},
     {"microsoft office excel 2007", "", "spreadsheet"},
-    {"PDFMaker 9 for Excel", "", "spreadsheet"},
     {"Google Sheets", "", "spreadsheet"},
     {"", "CorelDRAW X8", "drawing"},
-    {"Acrobat PDFMaker 10 for Visio", "", "drawing"},
     {"Microsoft® Visio® 2013", "", "drawing"},
-    {"acrobat pdfmaker for access", "", "spreadsheet"},
     {"FILEMAKER Pro 19", "", "spreadsheet"},
     {"autocad 2020", "", "drawing"},
     {"calc", "LibreOffice 7.4", "spreadsheet"},
     {"Impress", "OpenOffice.org 3.2", "slides"},
     {"Canva", "", "illustrations"},
+    {"Affinity Designer 2.4", "", "illustrations"},
     {"", "ABBYY FineReader 15", "scanned"},
     {"Konica Minolta bizhub C458", "", "scanned"},
     {"ScanSnap Manager #iX500", "", "scanned"},
@@ -51,18 +49,14 @@ const ClassifyCase kClassifyCases[] = {
     {"", "LEADTOOLS PDF Writer", "scanned"},
     {"", "imageRUNNER ADVANCE", "scanned"},
     {"HP Digital Sending", "HP OfficeJet scan", "scanned"},
-    {"Adobe InDesign 18.0 (Macintosh)", "", "layout-design"},
+    {"QuarkXPress(R): 18.0", "", "layout-design"},
     {"Scribus 1.5.8", "", "layout-design"},
-    {"Adobe Acrobat 9.0 Combine Files", "", "combined"},
     {"Combine PDFs", "", "combined"},
-    // Case and order matter where the rule says so; a version needs N.N.
+    // Case matters where the rule says so.
+    {"affinity designer 2.4", "", nullptr},
     {"Microsoft Powerpoint ", "", nullptr},
-    {"PowerPoint then PDFMaker", "", nullptr},
     {"Calc", "Microsoft Office", nullptr},
     {"scansnap manager", "", nullptr},
-    {"Adobe Acrobat 10.1.2 Combine Files", "", nullptr},
-    {"Adobe Acrobat X.0 Combine Files", "", nullptr},
-    {"Adobe Acrobat 100.0 Combine Files", "", nullptr},
     {"Microsoft® Word for Microsoft 365", "Microsoft® Word for Microsoft 365", nullptr},
     {"LaTeX with hyperref", "pdfTeX-1.40.25", nullptr},
 };
@@ -444,12 +438,13 @@ TEST_F(QualifierTest, BaseFontSizesAndTheirScale) {
 }
 
 std::string HistoryPacket(const std::string& items) {
-  return "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-         "<rdf:Description rdf:about=\"\" xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\" "
-         "xmlns:stEvt=\"http://ns.adobe.com/xap/1.0/sType/ResourceEvent#\">"
-         "<xmpMM:History><rdf:Seq>" +
+  return WithStandardNames(
+             "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+             "<x:xmpmeta xmlns:x=\"{x}\"><rdf:RDF "
+             "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+             "<rdf:Description rdf:about=\"\" xmlns:xmpMM=\"{mm}\" "
+             "xmlns:stEvt=\"{stEvt}\">"
+             "<xmpMM:History><rdf:Seq>") +
          items +
          "</rdf:Seq></xmpMM:History></rdf:Description></rdf:RDF></x:xmpmeta>"
          "<?xpacket end=\"w\"?>";

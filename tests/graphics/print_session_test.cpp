@@ -15,12 +15,16 @@
 #include "graphics/print/ps_color_rendering.h"
 #include "graphics/print/ps_writer.h"
 #include "runtime/error.h"
+#include "runtime/format_names.h"
 #include "support/files.h"
+#include "support/standard_names.h"
 #include "zolf/exception.h"
 #include "zolf/stream.h"
 
 namespace zolf::vexel::test {
 namespace {
+
+using zolf::test::WithStandardNames;
 
 // Numbers are written as the exact decimal expansion of the double rounds, however they are
 // computed: halves, values just off them, negative zeros, large and tiny values.
@@ -249,7 +253,7 @@ TEST(PrintSession, SendsTheEventsOfEachSheetAndWritesTheDocumentStructure) {
   EXPECT_EQ(events, wanted);
 
   const std::string text = job.text();
-  EXPECT_EQ(text.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+  EXPECT_EQ(text.rfind(WithStandardNames("{dsc}\n"), 0), 0u);
   std::string_view order[] = {
       "%%LanguageLevel: 3", "%%EndComments",   "%%BeginProlog",  "%%EndProlog",
       "%%BeginSetup",       "%%EndSetup",      "%%Page: 1 1",    "%%PageBoundingBox: 0 0 200 100",
@@ -386,7 +390,7 @@ TEST(PrintSession, DownloadsType1AndCffProgramsAsTheyAre) {
 std::string CidKeyedBlocks() {
   zolf::test::TestCff cff;
   cff.name = "CidSquares";
-  cff.strings = {"Adobe", "Identity"};
+  cff.strings = {format_names::kRegistry, "Identity"};
   cff.top = "391 392 0 ROS 600 CIDCount";
   cff.charstrings = {"endchar", "0 0 rmoveto 1000 0 rlineto 0 500 rlineto -1000 0 rlineto endchar",
                      "0 500 rmoveto 1000 0 rlineto 0 500 rlineto -1000 0 rlineto endchar"};
@@ -717,7 +721,7 @@ TEST(PrintSession, WritesEncapsulatedPostScriptOfOnePage) {
       RunJob(job, [](PrintPort& port) { port.Draw(RedRectangle()); });
   EXPECT_EQ(std::count(events.begin(), events.end(), "DrawPage"), 1);
   const std::string text = job.text();
-  EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u);
+  EXPECT_EQ(text.rfind(WithStandardNames("{eps}\n"), 0), 0u);
   EXPECT_NE(text.find("%%BoundingBox: 0 0 200 100\n%%HiResBoundingBox: 0 0 200 100"),
             std::string::npos);
 }
@@ -731,10 +735,10 @@ TEST(PrintSession, KeepsTheCallersTextInsideItsComments) {
   EXPECT_EQ(text.find("\nerasepage"), std::string::npos);
 }
 
-constexpr char kPpd[] =
-    "*PPD-Adobe: \"4.3\"\n*% a comment\n"
+const std::string kPpd = WithStandardNames(
+    "{ppd}: \"4.3\"\n*% a comment\n"
     "*InputSlot Upper/Upper Tray: \"<< /MediaPosition 0 >>\n setpagedevice\"\n*End\n"
-    "*PaperDimension Letter/US Letter: \"612 792\"\n*PaperDimension A4/A4: \"595 842\"\n";
+    "*PaperDimension Letter/US Letter: \"612 792\"\n*PaperDimension A4/A4: \"595 842\"\n");
 
 TEST(PrintSession, ChoosesFeaturesFromThePrinterDescription) {
   const zolf::test::TempFolder folder;

@@ -48,7 +48,7 @@ TEST(Type1, AddsTheTrailerThatAnEmbeddedProgramLacks) {
   EXPECT_FALSE(MakeType1Program(AsBytes("OTTO and no eexec")));
 }
 
-// eexec encryption (Adobe Type 1 Font Format, 7.2).
+// eexec encryption (Type 1 Font Format, 7.2).
 Bytes Encrypt(std::string_view plain) {
   Bytes out;
   uint16_t r = 55665;

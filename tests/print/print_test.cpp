@@ -32,6 +32,7 @@
 #include "render/page/inks.h"
 #include "runtime/limits.h"
 #include "support/files.h"
+#include "support/standard_names.h"
 #include "zolf/atom.h"
 #include "zolf/cos.h"
 #include "zolf/exception.h"
@@ -91,7 +92,7 @@ TEST_F(DocumentTest, PrintsEachPageOnASheetOfItsTurnedSize) {
   job.params.pageDone = [](int32_t, PDPrintParams* params) { ++JobOf(params).pages_done; };
   EXPECT_EQ(job.Run(), 2);
   const std::string& ps = job.output;
-  ASSERT_EQ(ps.rfind("%!PS-Adobe-3.0", 0), 0u) << ps.substr(0, 40);
+  ASSERT_EQ(ps.rfind(WithStandardNames("{dsc}"), 0), 0u) << ps.substr(0, 40);
   EXPECT_NE(ps.find("%%Creator: Zolf 16.0.0"), std::string::npos);
   EXPECT_NE(ps.find("%%Pages: 2"), std::string::npos);
   EXPECT_TRUE(std::regex_search(ps, std::regex("%%PageBoundingBox: 0 0 200 300")));
@@ -874,7 +875,7 @@ TEST_F(DocumentTest, EpsPrintsTheFirstPageOfTheFirstRangeAndClampsIt) {
   job.range = {1, 1, kPDPrintAllPages};
   job.settings.outputMode = kPDOutputEPS;
   std::string out = PrintToString(doc, &job.settings);
-  EXPECT_EQ(out.rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
+  EXPECT_EQ(out.rfind(WithStandardNames("{eps}"), 0), 0u);
   EXPECT_NE(out.find("%%BoundingBox: 0 0 100 400"), std::string::npos);
 
   job.range = {7, 9, kPDPrintAllPages};  // beyond the document: its first page
@@ -888,9 +889,10 @@ TEST_F(DocumentTest, EpsPrintsTheFirstPageOfTheFirstRangeAndClampsIt) {
 TEST_F(DocumentTest, ChosenPrinterFeaturesStandInTheSetup) {
   const PDDoc doc = Open(TwoPages());
   const std::string ppd = folder_.path() + "/printer.ppd";
-  WriteFile(ppd,
-            "*PPD-Adobe: \"4.3\"\n*OpenUI *InputSlot: PickOne\n"
-            "*InputSlot Lower: \"<</MediaPosition 1>> setpagedevice\"\n*CloseUI: *InputSlot\n");
+  WriteFile(
+      ppd, WithStandardNames(
+               "{ppd}: \"4.3\"\n*OpenUI *InputSlot: PickOne\n"
+               "*InputSlot Lower: \"<</MediaPosition 1>> setpagedevice\"\n*CloseUI: *InputSlot\n"));
   Job job(doc);
   PDPrintPPDFeatures features{};
   features.InputSlot = KSTextFromEncoded("Lower", 0);
@@ -935,7 +937,7 @@ TEST_F(DocumentTest, EpsPreviewCarriesThePageAsAPaletteImageAndAMask) {
   const uint32_t ps_length = Le32(out, 8), tiff_at = Le32(out, 20), tiff_length = Le32(out, 24);
   EXPECT_EQ(Le32(out, 12), 0u);
   EXPECT_EQ(Le16(out, 28), 0xFFFF);
-  EXPECT_EQ(out.substr(32, 23), "%!PS-Adobe-3.0 EPSF-3.0");
+  EXPECT_EQ(out.substr(32, 23), WithStandardNames("{eps}"));
   EXPECT_EQ(tiff_at, 32 + ps_length);
   ASSERT_EQ(out.size(), size_t{tiff_at} + tiff_length);
   const std::string tiff = out.substr(tiff_at);
@@ -1770,7 +1772,7 @@ TEST_F(DocumentTest, PrintToFileWritesTheDocumentOrRaisesTheOpenError) {
   print::ZolfPrintDocToFile(doc, name, &s);
   KSFileSysReleasePathName(fs, name);
   const std::string out = ReadFile(path);
-  EXPECT_EQ(out.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+  EXPECT_EQ(out.rfind(WithStandardNames("{dsc}\n"), 0), 0u);
   EXPECT_NE(out.find("%%EOF"), std::string::npos);
 
   const std::string missing = folder_.path() + "/none/out.ps";
@@ -1833,11 +1835,11 @@ namespace {
 // The document's metadata goes with its PostScript, for a consumer that makes PDF of it again;
 // not with EPS, which other documents take in; a broken Metadata entry prints without it.
 TEST_F(DocumentTest, ThePostScriptCarriesTheDocumentsMetadata) {
-  const std::string packet =
-      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+  const std::string packet = WithStandardNames(
+      "<x:xmpmeta xmlns:x=\"{x}\"><rdf:RDF "
       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>application/pdf (one)</dc:format>"
-      "</rdf:Description></rdf:RDF></x:xmpmeta>";
+      "</rdf:Description></rdf:RDF></x:xmpmeta>");
   const auto document = [&](const std::string& metadata) {
     return MakePdf({"<</Type/Catalog/Pages 2 0 R/Metadata " + metadata + ">>",
                     "<</Type/Pages/Count 1/Kids[3 0 R]>>",

@@ -30,6 +30,7 @@
 #include "runtime/setup.h"
 #include "support/failing_allocator.h"
 #include "support/files.h"
+#include "support/standard_names.h"
 #include "values/encoding/unicode.h"
 #include "zolf/atom.h"
 #include "zolf/hft.h"
@@ -933,7 +934,7 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   ZolfPrintDoc(doc, &p);
   EXPECT_EQ(p.pagesPrinted, 2u);
   const std::string ps = Read(spool);
-  EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0", 0), 0u);
+  EXPECT_EQ(ps.rfind(WithStandardNames("{dsc}"), 0), 0u);
   EXPECT_NE(ps.find("%%Pages: 2"), std::string::npos);
   EXPECT_NE(ps.find("%%EOF"), std::string::npos);
   // A job given an output file prints into it, not into the spool file.
@@ -943,7 +944,7 @@ TEST_F(PrinterTest, APostScriptPrinterSpoolsThePostScriptOfTheJob) {
   to_file.outputFile = file.c_str();
   ZolfPrintDoc(doc, &to_file);
   EXPECT_EQ(to_file.pagesPrinted, 2u);
-  EXPECT_EQ(Read(file).rfind("%!PS-Adobe-3.0", 0), 0u);
+  EXPECT_EQ(Read(file).rfind(WithStandardNames("{dsc}"), 0), 0u);
   EXPECT_FALSE(std::filesystem::exists(spool));
 
   // A write that fails ends the job, and ZolfPrintDoc reports it from the document's log.
@@ -1031,9 +1032,9 @@ TEST_F(PrinterTest, APostScriptPrintersDeviceModeTakesTheJobsCopies) {
 // file of the printer's folder.
 TEST_F(PrinterTest, APostScriptPrinterInvokesFeaturesByItsDescriptionFile) {
   const std::string spool = printers_ / "spool.ps";
-  std::ofstream(printers_ / "Printers/office.ppd")
-      << "*PPD-Adobe: \"4.3\"\n*Duplex DuplexNoTumble/Long Edge: \"<</Duplex true>> "
-         "setpagedevice\"\n";
+  std::ofstream(printers_ / "Printers/office.ppd") << WithStandardNames(
+      "{ppd}: \"4.3\"\n*Duplex DuplexNoTumble/Long Edge: \"<</Duplex true>> "
+      "setpagedevice\"\n");
   const PDDoc doc = Open(TwoColours());
   KSText duplex = KSTextFromEncoded("DuplexNoTumble", kKSEncodingWestern);
   PDPrintPPDFeatures features{};

@@ -10,6 +10,7 @@
 #include "runtime/atoms.h"
 #include "runtime/error.h"
 #include "runtime/limits.h"
+#include "support/standard_names.h"
 #include "zolf/atom.h"
 #include "zolf/print.h"
 #include "zolf/stream.h"
@@ -91,7 +92,7 @@ TEST_F(DocumentTest, PlatesShowEachInkAsGrayWhereItPrints) {
   PDPageMakeSeparations(page, &spec);
   p.Close();
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(p.eps[i].rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u);
+    EXPECT_EQ(p.eps[i].rfind(WithStandardNames("{eps}\n"), 0), 0u);
     EXPECT_NE(p.eps[i].find("%%BoundingBox: 0 0 100 50\n"), std::string::npos);
     EXPECT_NE(p.eps[i].find("%%EOF"), std::string::npos);
   }

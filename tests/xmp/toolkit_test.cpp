@@ -4,6 +4,7 @@
 
 #include "runtime/format_names.h"
 #include "support/library.h"
+#include "support/standard_names.h"
 #include "xmp/date.h"
 #include "xmp/error.h"
 #include "xmp/meta.h"
@@ -13,26 +14,28 @@
 namespace zolf::xmp {
 namespace {
 
+using zolf::test::WithStandardNames;
+
 namespace names = format_names;
 
 // The form one PDF/A writer emits: single quotes, a processing instruction inside the wrapper,
 // a Description per schema, simple properties as attributes and media management as "xapMM".
-constexpr char kWriterPacket[] =
+const std::string kWriterPacket = WithStandardNames(
     "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
-    "<?adobe-xap-filters esc=\"CRLF\"?>\n"
-    "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
+    "<?xpacket-filters esc=\"CRLF\"?>\n"
+    "<x:xmpmeta xmlns:x='{x}'>\n"
     "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
-    "<rdf:Description rdf:about='' xmlns:pdf='http://ns.adobe.com/pdf/1.3/' pdf:Producer='P 1'/>\n"
-    "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
+    "<rdf:Description rdf:about='' xmlns:pdf='{pdf}' pdf:Producer='P 1'/>\n"
+    "<rdf:Description rdf:about='' xmlns:xmp='{xmp}'>"
     "<xmp:CreateDate>2020-01-02T03:04:05Z</xmp:CreateDate></rdf:Description>\n"
-    "<rdf:Description rdf:about='' xmlns:xapMM='http://ns.adobe.com/xap/1.0/mm/'"
+    "<rdf:Description rdf:about='' xmlns:xapMM='{mm}'"
     " xapMM:DocumentID='uuid:1'/>\n"
     "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
     " dc:format='application/pdf'><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>A &amp; B"
     "</rdf:li></rdf:Alt></dc:title><dc:creator><rdf:Seq><rdf:li>X</rdf:li><rdf:li>Y</rdf:li>"
     "</rdf:Seq></dc:creator></rdf:Description>\n"
     "</rdf:RDF>\n</x:xmpmeta>\n"
-    "                    \n<?xpacket end='w'?>";
+    "                    \n<?xpacket end='w'?>");
 
 String Value(const XmpMeta& meta, const char* uri, const char* path) {
   const auto property = meta.GetProperty(uri, path);
@@ -94,13 +97,13 @@ TEST(XmpToolkit, PacketForms) {
 }
 
 TEST(XmpToolkit, AliasesFoldIntoTheirBases) {
-  const XmpMeta meta = XmpMeta::Parse(
+  const XmpMeta meta = XmpMeta::Parse(WithStandardNames(
       "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-      "<rdf:Description xmlns:pdf='http://ns.adobe.com/pdf/1.3/'"
+      "<rdf:Description xmlns:pdf='{pdf}'"
       " xmlns:dc='http://purl.org/dc/elements/1.1/' pdf:Author='old' pdf:Title='T'"
       " pdf:Creator='C' pdf:Keywords='k'>"
       "<dc:creator><rdf:Seq><rdf:li>X</rdf:li></rdf:Seq></dc:creator>"
-      "</rdf:Description></rdf:RDF>");
+      "</rdf:Description></rdf:RDF>"));
   EXPECT_EQ(Value(meta, names::kDublinCoreNamespace, "creator[1]"), "X");  // the base wins
   EXPECT_EQ(Value(meta, names::kPdfSchemaNamespace, "pdf:Author"), "X");
   EXPECT_EQ(Value(meta, names::kDublinCoreNamespace, "title[?xml:lang='x-default']"), "T");
@@ -124,16 +127,16 @@ TEST(XmpToolkit, AliasesFoldIntoTheirBases) {
 }
 
 TEST(XmpToolkit, StructsQualifiersAndIteration) {
-  XmpMeta meta = XmpMeta::Parse(
-      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF"
+  XmpMeta meta = XmpMeta::Parse(WithStandardNames(
+      "<x:xmpmeta xmlns:x='{x}'><rdf:RDF"
       " xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description"
-      " xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/'"
-      " xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'"
+      " xmlns:xmpMM='{mm}'"
+      " xmlns:stEvt='{stEvt}'"
       " xmlns:q='urn:q'><xmpMM:History><rdf:Seq><rdf:li rdf:parseType='Resource'>"
       "<stEvt:action>saved</stEvt:action></rdf:li><rdf:li><rdf:Description"
       " stEvt:action='converted'/></rdf:li></rdf:Seq></xmpMM:History>"
       "<q:v rdf:parseType='Resource'><rdf:value>1</rdf:value><q:unit>mm</q:unit></q:v>"
-      "</rdf:Description></rdf:RDF></x:xmpmeta>");
+      "</rdf:Description></rdf:RDF></x:xmpmeta>"));
   EXPECT_EQ(Value(meta, names::kXmpMediaNamespace, "xmpMM:History/*[2]/stEvt:action"), "converted");
   EXPECT_EQ(Value(meta, names::kXmpMediaNamespace, "History[1]/stEvt:action"), "saved");
   const auto qualified = meta.GetProperty("urn:q", "v");

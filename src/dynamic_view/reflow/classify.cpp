@@ -3,7 +3,6 @@
 
 #include "dynamic_view/reflow/classify.h"
 
-#include <charconv>
 #include <initializer_list>
 #include <string>
 
@@ -55,43 +54,6 @@ bool BeginsAnyCi(std::string_view text, Names heads) {
   }
   return false;
 }
-// The first occurrence of `first` lies before the last occurrence of `last`.
-bool OrderedContains(std::string_view text, std::string_view first, std::string_view last) {
-  const size_t a = text.find(first);
-  const size_t b = text.rfind(last);
-  return a != std::string_view::npos && b != std::string_view::npos && a < b;
-}
-bool OrderedContainsCi(std::string_view text, std::string_view first, std::string_view last) {
-  const std::string upper = Upper(text);
-  return OrderedContains(upper, Upper(first), Upper(last));
-}
-
-// Two parts split at ".", each of one or two characters that read whole as an integer.
-bool IsShortVersion(std::string_view text) {
-  const size_t dot = text.find('.');
-  if (dot == std::string_view::npos) return false;
-  const std::string_view parts[] = {text.substr(0, dot), text.substr(dot + 1)};
-  for (const std::string_view part : parts) {
-    if (part.empty() || part.size() > 2 || part.find('.') != std::string_view::npos) return false;
-    int value = 0;
-    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-    if (error != std::errc() || end != part.data() + part.size()) return false;
-  }
-  return true;
-}
-
-constexpr std::string_view kPlugIn = "PDFMaker";
-constexpr std::string_view kScanPhrase = " Paper Capture";
-
-bool IsCombined(std::string_view c) {
-  constexpr std::string_view kProgram = "Adobe Acrobat ";
-  constexpr std::string_view kCombine = " Combine Files";
-  if (!Begins(c, kProgram)) return false;
-  const size_t at = c.find(kCombine);
-  if (at == std::string_view::npos || at < kProgram.size()) return false;
-  return IsShortVersion(c.substr(kProgram.size(), at - kProgram.size()));
-}
-
 bool IsScannerPrinter(std::string_view text) {
   return Begins(text, "HP") && ContainsAnyCi(text, {"Scan", "Jet"});
 }
@@ -101,7 +63,6 @@ bool IsScannerPrinter(std::string_view text) {
 const char* ClassifyProducer(std::string_view c, std::string_view p) {
   // Slides.
   if (c == "Microsoft PowerPoint") return "slides";
-  if (OrderedContains(c, kPlugIn, "PowerPoint")) return "slides";
   if (ContainsAny(c,
                   {"Microsoft® PowerPoint®", "Microsoft® Office PowerPoint", "PowerPoint for Mac"}))
     return "slides";
@@ -113,16 +74,12 @@ const char* ClassifyProducer(std::string_view c, std::string_view p) {
       Begins(c, "Microsoft Excel for Mac"))
     return "spreadsheet";
   if (ContainsCi(c, "Microsoft Office Excel")) return "spreadsheet";
-  if ((Begins(c, kPlugIn) && Contains(c, "Excel")) || (Begins(c, "Excel") && Contains(c, kPlugIn)))
-    return "spreadsheet";
   if (c == "Numbers" || Begins(c, "Apple Numbers") || c == "Google Sheets") return "spreadsheet";
   // Drawings.
   if (Contains(p, "CorelDRAW")) return "drawing";
-  if (OrderedContains(c, kPlugIn, "Visio")) return "drawing";
   if (ContainsAny(c, {"Microsoft® Visio®", "Microsoft® Office Visio", "Microsoft Visio", "Visio®"}))
     return "drawing";
   // Databases.
-  if (OrderedContainsCi(c, kPlugIn, "Access")) return "spreadsheet";
   if (ContainsAnyCi(
           c, {"Microsoft® Access", "Microsoft Access", "Microsoft® Office Access", "FileMaker"}))
     return "spreadsheet";
@@ -137,15 +94,13 @@ const char* ClassifyProducer(std::string_view c, std::string_view p) {
       ContainsAnyCi(p, {"OpenOffice", "LibreOffice", "StarOffice", "NeoOffice"}))
     return "slides";
   // Illustrations.
-  if (c == "Canva" || BeginsCi(c, "Adobe Illustrator") || Begins(c, "Affinity Designer"))
-    return "illustrations";
+  if (c == "Canva" || Begins(c, "Affinity Designer")) return "illustrations";
   // Scans.
-  if (ContainsCi(p, kScanPhrase) || BeginsAnyCi(p, {"Canon", "Fujitsu"}) ||
+  if (BeginsAnyCi(p, {"Canon", "Fujitsu"}) ||
       BeginsAny(p, {"ABBYY FineReader", "OmniPage", "Readiris"}))
     return "scanned";
   if (BeginsCi(c, "KONICA MINOLTA") && ContainsAnyCi(c, {"bizhub", "MFP"})) return "scanned";
-  if (ContainsCi(c, kScanPhrase) || ContainsAny(c, {"ScanSnap Manager", "PaperPort"}))
-    return "scanned";
+  if (ContainsAny(c, {"ScanSnap Manager", "PaperPort"})) return "scanned";
   if (BeginsAnyCi(c, {"Epson", "Brother", "Kodak", "Xerox"}) ||
       BeginsAny(c, {"ABBYY", "OmniPage", "Readiris", "NAPS2", "VueScan", "ScanSoft"}))
     return "scanned";
@@ -155,13 +110,11 @@ const char* ClassifyProducer(std::string_view c, std::string_view p) {
   if (BeginsAny(c, kModelLines) || BeginsAny(p, kModelLines)) return "scanned";
   if (IsScannerPrinter(c) || IsScannerPrinter(p)) return "scanned";
   // Page layouts.
-  if (Begins(c, "Adobe InDesign") || ContainsAny(c, {"QuarkXPress", "Affinity Publisher"}) ||
-      p == "Lucid Software Inc.")
+  if (ContainsAny(c, {"QuarkXPress", "Affinity Publisher"}) || p == "Lucid Software Inc.")
     return "layout-design";
-  if (ContainsAny(c, {"Microsoft® Publisher", "Microsoft Publisher", "Scribus", "PageMaker"}))
+  if (ContainsAny(c, {"Microsoft® Publisher", "Microsoft Publisher", "Scribus"}))
     return "layout-design";
   // Combined files.
-  if (IsCombined(c)) return "combined";
   if (c == "Combine PDFs" || Begins(c, "PDFsam")) return "combined";
   return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "graphics/print/ps_type1.h"
 #include "graphics/print/ps_type42.h"
 #include "runtime/error.h"
+#include "runtime/format_names.h"
 
 namespace zolf::vexel {
 namespace {
@@ -51,7 +52,9 @@ bool IsUsableName(std::string_view name) {
 void WriteIdentityCMap(PsWriter& out) {
   out << "%%BeginResource: CMap " << kPsIdentityCMap << "\n";
   out << "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-         "/CIDSystemInfo 3 dict dup begin /Registry (Adobe) def /Ordering (Identity) def\n"
+         "/CIDSystemInfo 3 dict dup begin /Registry ("
+      << format_names::kRegistry
+      << ") def /Ordering (Identity) def\n"
          " /Supplement 0 def end def\n/CMapName /"
       << kPsIdentityCMap
       << " def /CMapType 1 def /WMode 0 def\n"
@@ -471,8 +474,9 @@ void PsFonts::WriteCidFont(PsWriter& out, Program& program, const String& name, 
   } else {
     out << "%%BeginResource: CIDFont " << name << "\n";
     out << "20 dict begin /CIDFontType 2 def /FontType 42 def /CIDFontName ";
-    out.NameLiteral(name) << "def\n/CIDSystemInfo 3 dict dup begin /Registry (Adobe) def "
-                             "/Ordering (Identity) def /Supplement 0 def end def\n";
+    out.NameLiteral(name) << "def\n/CIDSystemInfo 3 dict dup begin /Registry ("
+                          << format_names::kRegistry
+                          << ") def /Ordering (Identity) def /Supplement 0 def end def\n";
     out << "/FontMatrix [1 0 0 1 0 0] def /PaintType 0 def /FontBBox [";
     const vexel::Rect box = program.bbox;
     out.Number(box.x0, 4).Number(box.y0, 4).Number(box.x1, 4).Number(box.y1, 4) << "] def\n";

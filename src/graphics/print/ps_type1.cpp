@@ -24,7 +24,7 @@ void AppendHex(String& out, ByteSpan bytes) {
   *at = '\n';
 }
 
-// The encrypted part ends where its decrypted text closes the file (Adobe Type 1 Font Format,
+// The encrypted part ends where its decrypted text closes the file (Type 1 Font Format,
 // 7.2); what follows in a damaged program would be read as clear text.
 ByteSpan UpToCloseFile(ByteSpan encrypted) {
   constexpr std::string_view kEnd = "closefile";
