@@ -4,6 +4,7 @@
 #include "description/cos_wrappers.h"
 #include "description/object_kind.h"
 #include "document/fixtures.h"
+#include "runtime/format_names.h"
 #include "zolf/cos_doc.h"
 
 namespace zolf::test {
@@ -50,15 +51,19 @@ TEST_F(ObjectKindTest, ClassifiesByTypeIndirectnessKeyAndEntries) {
     const char* key;
     int32_t kind;
   } cases[] = {
-      {object(5), "Count", 10},     {object(5), "Contents", 31}, {entry("D"), "", 23},
-      {object(1), "", 19},          {object(2), "", 22},         {object(3), "", 23},
-      {entry("E"), "", 7},          {object(7), "", 16},         {object(4), "", 20},
-      {entry("F"), "", 88},         {entry("G"), "", 90},        {entry("H"), "", 4},
-      {object(8), "", 39},          {object(9), "", 4},          {object(10), "", 27},
-      {object(11), "", 85},         {object(13), "", 24},        {object(14), "", 52},
-      {object(15), "", 37},         {object(16), "", 87},        {object(17), "", 42},
-      {object(18), "", 16},         {object(19), "", 30},        {object(20), "", 16},
-      {object(10), "-stream-", 18}, {object(7), "AcroForm", 37},
+      {object(5), "Count", 10},     {object(5), "Contents", 31},
+      {entry("D"), "", 23},         {object(1), "", 19},
+      {object(2), "", 22},          {object(3), "", 23},
+      {entry("E"), "", 7},          {object(7), "", 16},
+      {object(4), "", 20},          {entry("F"), "", 88},
+      {entry("G"), "", 90},         {entry("H"), "", 4},
+      {object(8), "", 39},          {object(9), "", 4},
+      {object(10), "", 27},         {object(11), "", 85},
+      {object(13), "", 24},         {object(14), "", 52},
+      {object(15), "", 37},         {object(16), "", 87},
+      {object(17), "", 42},         {object(18), "", 16},
+      {object(19), "", 30},         {object(20), "", 16},
+      {object(10), "-stream-", 18}, {object(7), format_names::kFormKey, 37},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CosObjKind(c.obj, c.key), c.kind) << CosObjGetID(c.obj) << " " << c.key;
@@ -80,7 +85,7 @@ TEST_F(ObjectKindTest, NamesIgnoreTheKey) {
   EXPECT_EQ(description::CCosObj(CosDocGetObjByID(doc, 5)).GetKindName(name), "");
   EXPECT_EQ(description::CCosObj(CosDocGetObjByID(doc, 6)).GetKindName(name), "");
   EXPECT_STREQ(KindName(-1), "Unknown");
-  EXPECT_STREQ(KindName(37), "AcroForm");
+  EXPECT_STREQ(KindName(37), format_names::kFormKey);
   EXPECT_STREQ(KindName(81), "Font");
   EXPECT_STREQ(KindName(46), "");
 }

@@ -224,12 +224,12 @@ TEST_F(PlacementTest, ErrorsGoToTheAttachedCollectorOnly) {
 
 TEST_F(PlacementTest, DocumentsAnswerForTheirCatalogAndInfo) {
   const std::string page = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]/Tag(p0)>>";
-  const PDDoc doc =
-      Open(MakePdf({"<</Type/Catalog/Pages 2 0 R/Lang<FEFF00640065>/AcroForm<</Fields[5 0 R]>>"
-                    "/StructTreeRoot<</K 6 0 R>>>>",
-                    "<</Type/Pages/Kids[3 0 R]/Count 1>>", page, "<</Title<FEFF00470072006F00DF>>>",
-                    "<</T(a)>>", "<</S/P>>"},
-                   "/Info 4 0 R"));
+  const PDDoc doc = Open(MakePdf(
+      {WithStandardNames("<</Type/Catalog/Pages 2 0 R/Lang<FEFF00640065>/{form}<</Fields[5 0 R]>>"
+                         "/StructTreeRoot<</K 6 0 R>>>>"),
+       "<</Type/Pages/Kids[3 0 R]/Count 1>>", page, "<</Title<FEFF00470072006F00DF>>>", "<</T(a)>>",
+       "<</S/P>>"},
+      "/Info 4 0 R"));
   CPDFDoc wrapper(doc);
   EXPECT_TRUE(wrapper.Borrowed());
   EXPECT_EQ(wrapper.GetInfo("Title"), "Gro\xC3\x9F");
@@ -257,7 +257,7 @@ TEST_F(PlacementTest, DocumentsAnswerForTheirCatalogAndInfo) {
   }
   EXPECT_EQ(PDDocGetNumPages(doc), 4);  // a copy never closes the document
 
-  const PDDoc bare = Open(FlatPdf(1, "p", "/AcroForm<</NeedAppearances true>>"));
+  const PDDoc bare = Open(FlatPdf(1, "p", WithStandardNames("/{form}<</NeedAppearances true>>")));
   EXPECT_RAISES(kErrExpectedArray, CPDFDoc(bare).HasFormFields());
   EXPECT_FALSE(
       CPDFDoc(Open(FlatPdf(1, "p", "/StructTreeRoot<</Type/StructTreeRoot>>"))).HasStructureTree());

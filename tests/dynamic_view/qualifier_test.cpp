@@ -241,14 +241,14 @@ TEST_F(QualifierTest, Languages) {
 
 TEST_F(QualifierTest, DocumentTypes) {
   const struct {
-    const char* catalog;
+    std::string catalog;
     const char* info;
     const char* type;
   } cases[] = {
       {"/Collection<</View/D>>", "", "Portfolio"},
-      {"/AcroForm<</Fields[<</FT/Tx/T(a)>>]>>", "", "FormWithFields"},
-      {"/AcroForm<</Fields[]/XFA[(template)()]>>", "", "FormWithFields"},
-      {"/AcroForm<</Fields[]>>", "", ""},
+      {WithStandardNames("/{form}<</Fields[<</FT/Tx/T(a)>>]>>"), "", "FormWithFields"},
+      {WithStandardNames("/{form}<</Fields[]/XFA[(template)()]>>"), "", "FormWithFields"},
+      {WithStandardNames("/{form}<</Fields[]>>"), "", ""},
       {"", "/Producer(Paper pages with Brindle)", "Scanned"},
       {"", "/Producer(with brindle)", ""},
       {"/PieceInfo<</ComparePDF<</Private<</Owner(Varnel)/Master<</Type/Filespec/F(a.pdf)>>>>>>>>",
@@ -302,7 +302,7 @@ TEST_F(QualifierTest, TheScannedEntryTakesNoFormForAScanEvenFromAScanner) {
   Doc d;
   d.info = "/Producer(Paper pages with Brindle)";
   EXPECT_TRUE(DVIsScannedDocument(Make(d)));
-  d.catalog = "/AcroForm<</Fields[<</FT/Tx/T(a)>>]>>";
+  d.catalog = WithStandardNames("/{form}<</Fields[<</FT/Tx/T(a)>>]>>");
   const PDDoc form = Make(d);
   EXPECT_FALSE(DVIsScannedDocument(form));
   EXPECT_EQ(Qualify(form, true).type, "FormWithFields");

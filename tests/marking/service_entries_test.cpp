@@ -5,6 +5,7 @@
 #include "marking/hidden/xfa_forms.h"
 #include "runtime/atoms.h"
 #include "runtime/hft.h"
+#include "support/standard_names.h"
 #include "words/find/items.h"
 #include "words/find/session.h"
 #include "zolf/cos.h"
@@ -34,19 +35,19 @@ class XFAFormsTest : public DocumentTest {
 
 TEST_F(XFAFormsTest, OnlyAStreamOrAnArrayIsAnXFAForm) {
   const struct {
-    const char* catalog;
+    std::string catalog;
     bool wanted;
   } cases[] = {
-      {"/AcroForm<</Fields[]/XFA 4 0 R>>", true},
-      {"/AcroForm<</Fields[]/XFA[(preamble) 4 0 R (postamble) 4 0 R]>>", true},
-      {"/AcroForm<</Fields[]/XFA[]>>", true},
-      {"/AcroForm<</Fields[]/XFA(template)>>", false},
-      {"/AcroForm<</Fields[]/XFA/None>>", false},
-      {"/AcroForm<</Fields[]/XFA 6>>", false},
-      {"/AcroForm<</Fields[]/XFA 9 0 R>>", false},  // an object that is not there
-      {"/AcroForm<</Fields[]>>", false},
-      {"/AcroForm[4 0 R]", false},
-      {"/AcroForm 4 0 R", false},  // a stream is no dictionary
+      {WithStandardNames("/{form}<</Fields[]/XFA 4 0 R>>"), true},
+      {WithStandardNames("/{form}<</Fields[]/XFA[(preamble) 4 0 R (postamble) 4 0 R]>>"), true},
+      {WithStandardNames("/{form}<</Fields[]/XFA[]>>"), true},
+      {WithStandardNames("/{form}<</Fields[]/XFA(template)>>"), false},
+      {WithStandardNames("/{form}<</Fields[]/XFA/None>>"), false},
+      {WithStandardNames("/{form}<</Fields[]/XFA 6>>"), false},
+      {WithStandardNames("/{form}<</Fields[]/XFA 9 0 R>>"), false},  // an object that is not there
+      {WithStandardNames("/{form}<</Fields[]>>"), false},
+      {WithStandardNames("/{form}[4 0 R]"), false},
+      {WithStandardNames("/{form} 4 0 R"), false},  // a stream is no dictionary
       {"", false},
   };
   for (const auto& c : cases) ExpectAnswer(c.catalog, c.wanted);

@@ -10,6 +10,7 @@ std::string WithStandardNames(std::string_view text) {
   namespace names = format_names;
   static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
       {"{registry}", names::kRegistry},
+      {"{form}", names::kFormKey},
       {"{x}", names::kXmpMetaNamespace},
       {"{xmp}", names::kXmpBasicNamespace},
       {"{mm}", names::kXmpMediaNamespace},

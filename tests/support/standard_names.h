@@ -9,6 +9,7 @@ namespace zolf::test {
 
 // `text` with each placeholder replaced by the standard's string:
 //   {registry}  the registry of the predefined character collections
+//   {form}      the catalog's key for the interactive form
 //   {x}         the namespace of x:xmpmeta
 //   {xmp}, {mm}, {rights}, {stEvt}, {stRef}   the XMP core schemas
 //   {pdf}, {pdfx}  the PDF and PDF/X schemas of XMP

@@ -21,6 +21,7 @@
 #include "inspect/command.h"
 #include "runtime/atoms.h"
 #include "runtime/error.h"
+#include "runtime/format_names.h"
 #include "runtime/limits.h"
 #include "zolf/cos_doc.h"
 #include "zolf/document.h"
@@ -552,7 +553,7 @@ int Fields(const Arguments& args) {
     Records records;
     std::string text;
     const CosDict catalog(CosDocGetRoot(doc.Cos()));
-    for (const CosValue field : catalog.FindDict("AcroForm").FindArray(atoms::Fields)) {
+    for (const CosValue field : catalog.FindDict(format_names::kFormKey).FindArray(atoms::Fields)) {
       text.clear();
       CCosObjHolder described;
       const KSErrorCode written = Try([&] {
