@@ -232,9 +232,10 @@ TEST_F(FontServer, AnInstalledCJKFontIsChosenWithItsWeightAndKind) {
 
 // The kind of a PDF font is told before its binding is looked for; what serves it, after.
 TEST_F(FontServer, BindInfoTellsWhatKindOfFontServes) {
-  Open({"<</Subtype/Type3/Widths[1]/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]"
-        "/Encoding<</Differences[65/a]>>/CharProcs<</a 2 0 R>>>>",
-        StreamObject({})});
+  Open(
+      {"<</Subtype/Type3/Widths[1]/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]"
+       "/Encoding<</Differences[65/a]>>/CharProcs<</a 2 0 R>>>>",
+       StreamObject({})});
   const uint32_t handle = PDFontRealize(Font(1), false);
   KSAtom type = 0;
   EXPECT_EQ(GXFntSvrGetBindInfo(handle, atoms::Type1, &type), kInfoHasEncoding);

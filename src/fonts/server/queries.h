@@ -14,7 +14,8 @@ enum BindInfoFlag : uint32_t {
   kInfoHasEncoding = 0x04,
   kInfoCIDFont = 0x08,
   kInfoFallback = 0x10,
-  kInfoComponentHasShadow = 0x20,  // the second font of a composite one takes its shapes from another
+  kInfoComponentHasShadow =
+      0x20,  // the second font of a composite one takes its shapes from another
 };
 
 // BindInfoFlag bits; 0 for an unknown handle. `type`, if given, receives "Type1", "TrueType",

@@ -421,8 +421,8 @@ TEST(Jbig2DecoderTest, MmrCanInsistOnTheEndOfBlock) {
 // decoded whole.
 TEST(Jbig2DecoderTest, AFilledGenericRegionStartsBlack) {
   constexpr uint8_t kFilled = 0x08;
-  const Data mmr = Join({RegionInformation(2, 2, 0, 0, kFilled), {1},
-                         PackBits("1 1 000000000001 000000000001")});
+  const Data mmr = Join(
+      {RegionInformation(2, 2, 0, 0, kFilled), {1}, PackBits("1 1 000000000001 000000000001")});
   EXPECT_EQ(Decode(Join({PageSegment(3, 2), MakeSegment(1, kGeneric, {}, mmr)})),
             (Picture{"##.", "##."}));
   const Data arithmetic = Join({RegionInformation(3, 3, 0, 0, kFilled), GenericData(kTee)});
