@@ -130,6 +130,17 @@ void PDFontUnrealize(PDFont font) {
   if (!font->binding) return;
   font->binding = nullptr;
   GXFntSvrReleaseFont(font->handle, font);
+  // A font made from a name alone stays one, so that it draws the same when it is realized again.
+  font->Set(kFontServerStateA | kFontServerStateB, false);
+}
+
+PDFontRealizeKind PDFontGetRealizeKind(PDFont font, uint8_t* number) {
+  if (font->Has(kFontServerStateA)) return PDFontRealizeKind::kPDFDocCodes;
+  if (font->Has(kFontBuiltInSubstitute)) {
+    if (number) *number = font->substitute_code;
+    return PDFontRealizeKind::kBuiltInSubstitute;
+  }
+  return font->Has(kFontFromName) ? PDFontRealizeKind::kHostCodes : PDFontRealizeKind::kAsCoded;
 }
 
 const Ref<GXBoundFont>& PDFontGetBinding(PDFont font) {

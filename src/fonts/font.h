@@ -32,6 +32,9 @@ enum PDFontFlag : uint32_t {
   kFontNulUnnamed = 0x40,
 
   kFontBuiltInSubstitute = 0x8,  // Every character is drawn as `substitute_code`.
+  kFontFromName = 0x80,          // Made from a name alone: its codes are host codes.
+  kFontServerStateA = 0x100,     // Kept by the font server while the font is realized.
+  kFontServerStateB = 0x1000,
   kFontExtractionFailed = 0x200,
   kFontIgnoreEmbedded = 0x400,
   kFontExtracted = 0x800,
@@ -131,6 +134,16 @@ CosStream PDFontGetProgram(PDFont font);
 bool PDFontCheckEmbedded(PDFont font);
 // While it is on, a nonsymbolic font is realized as if it had no program. Gives the old value.
 bool PDFontSetIgnoreEmbedded(PDFont font, bool on);
+
+// How the codes of a font are turned into those that its realization draws.
+enum class PDFontRealizeKind : uint8_t {
+  kAsCoded = 0,
+  kPDFDocCodes = 1,
+  kBuiltInSubstitute = 2,  // every code becomes the substitute's number
+  kHostCodes = 3,
+};
+// The kind, and for kBuiltInSubstitute the substitute's number in `number` (if given).
+PDFontRealizeKind PDFontGetRealizeKind(PDFont font, uint8_t* number = nullptr);
 
 bool PDFontHasToUnicode(PDFont font);
 bool PDFontHasEmbeddedCMap(PDFont font);

@@ -157,7 +157,7 @@ class FontBuilder {
     for (const auto& known : font->resources.fonts) {
       if (known->dict.IsNull() && known->name == font->name) return known->index;
     }
-    font->Set(kFontReturnUnnamed | kFontLineFeedUnnamed);
+    font->Set(kFontReturnUnnamed | kFontLineFeedUnnamed | kFontFromName);
     SetBBox(*font);
     return PDDocAddFontRecord(doc_, std::move(font));
   }

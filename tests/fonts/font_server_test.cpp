@@ -213,6 +213,40 @@ TEST_F(FontServer, CJKNamesAreClassified) {
   EXPECT_FALSE(classify("MS-Gothic", "GB1"));
 }
 
+TEST_F(FontServer, AnInstalledCJKFontIsChosenWithItsWeightAndKind) {
+  if (!GXFntSvrAcquireContext()->FindFile("NotoSerifCJKjp-Bold"))
+    GTEST_SKIP() << "needs fonts-noto-cjk";
+  const CJKFontClass bold_serif{kCJKSerifDesign, 8, CJKFontClass::kMonospaced};
+  for (const uint32_t flags : {0u, uint32_t{kCJKChoiceEmbeddable}}) {
+    const InstalledCJKFont chosen = GXFntSvrChooseInstalledCJKFont(
+        *GXFntSvrAcquireContext(), bold_serif, flags, CollectionName("Japan1"));
+    EXPECT_EQ(chosen.name, "NotoSerifCJKjp-Bold");
+    EXPECT_EQ(chosen.weight, 8);
+    EXPECT_TRUE(chosen.cid_keyed);
+  }
+  EXPECT_EQ(GXFntSvrChooseInstalledCJKFont(*GXFntSvrAcquireContext(), bold_serif, 0,
+                                           CollectionName("Unknown"))
+                .name,
+            "");
+}
+
+// The kind of a PDF font is told before its binding is looked for; what serves it, after.
+TEST_F(FontServer, BindInfoTellsWhatKindOfFontServes) {
+  Open(
+      {"<</Subtype/Type3/Widths[1]/FontBBox[0 0 1 1]/FontMatrix[1 0 0 1 0 0]"
+       "/Encoding<</Differences[65/a]>>/CharProcs<</a 2 0 R>>>>",
+       StreamObject({})});
+  const uint32_t handle = PDFontRealize(Font(1), false);
+  KSAtom type = 0;
+  EXPECT_EQ(GXFntSvrGetBindInfo(handle, atoms::Type1, &type), kInfoHasEncoding);
+  EXPECT_EQ(type, atoms::Bitmap);
+  EXPECT_EQ(GXFntSvrGetBindInfo(handle + 100, atoms::Type3, &type), 0u);
+  EXPECT_EQ(type, atoms::Type3);
+  EXPECT_EQ(GXFntSvrGetBindInfo(handle + 100, atoms::CIDFontType2, &type), kInfoCIDFont);
+  EXPECT_EQ(GXFntSvrGetBindInfo(UINT32_MAX, atoms::Type3, &type), 0u);
+  EXPECT_EQ(type, KSAtom{0});
+}
+
 TEST_F(FontServer, Type3FontsRefuseOnlyRealRecursion) {
   const auto type3 = [](const char* procedures) {
     return "<</Subtype/Type3/Widths[1]/FontBBox[0 0 0 0]/FontMatrix[0.5 0 0 0.5 0 "

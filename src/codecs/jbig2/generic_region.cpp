@@ -85,7 +85,9 @@ void DecodeGeneric(MqDecoder& decoder, MqContexts& contexts, const GenericParams
   for (int64_t y = 0; y < region.height(); ++y) {
     if (params.typical_prediction)
       typical ^= decoder.Decode(contexts[params.shape().typical_row_context]);
-    if (typical) {
+    if (typical && y == 0) {
+      if (params.starts_black) region.BlackenRun(0, 0, region.width());
+    } else if (typical) {
       region.CopyRowAbove(y);
     } else {
       decode_row(decoder, contexts.data(), params, region, y);

@@ -18,12 +18,14 @@ struct GenericParams {
   std::array<Offset, 4> adaptive;
   bool typical_prediction = false;
   const Bitmap* skip = nullptr;  // pixels that are white without being coded
+  // Every decoded row is written whole, so this shows only in the typical rows at the top.
+  bool starts_black = false;
 };
 
 Offset ReadOffset(ByteReader& reader);
 MqContexts NewContexts(size_t count, Budget& budget);
 
-// `region` starts out white. Its pixels are paid for again where they are slow to decode.
+// `region` is given white. Its pixels are paid for again where they are slow to decode.
 void DecodeGeneric(MqDecoder& decoder, MqContexts& contexts, const GenericParams& params,
                    Bitmap& region, Budget& budget);
 

@@ -48,9 +48,10 @@ class CodeReader {
     return word << position_ % 8 >> (32 - count);
   }
 
-  // A length of 0 stands for bits that are no code.
+  // A length of 0 stands for bits that are no code. Zeros that the data ends in could still have
+  // begun the longest code, the end of a line.
   void Take(size_t length) {
-    const size_t needed = length > 0 ? length : fax::kModeLookupBits;
+    const size_t needed = length > 0 ? length : fax::kEndOfLine.length;
     Expect(position_ + needed <= 8 * data_.size(), "the data is complete",
            Failure::Kind::kEndOfData);
     Expect(length > 0, "a fax code is known", Failure::Kind::kBadCode);
@@ -94,7 +95,10 @@ bool ReadRow(CodeReader& reader, const Changes& above, int64_t width, Changes& r
       a0 = change_above(b1 + 1);
     } else if (code.mode == fax::Mode::kHorizontal) {
       change_at(std::max<int64_t>(a0, 0) + reader.ReadRun(color));
-      change_at(a0 + reader.ReadRun(fax::Opposite(color)));
+      const int64_t second = reader.ReadRun(fax::Opposite(color));
+      // A black run must start inside the row.
+      Expect(color == fax::kBlack || second == 0 || a0 < width, "a black run is in the row");
+      change_at(a0 + second);
     } else {
       change_at(change_above(b1) + code.step);
     }
@@ -104,7 +108,7 @@ bool ReadRow(CodeReader& reader, const Changes& above, int64_t width, Changes& r
 
 }  // namespace
 
-size_t DecodeMmr(ByteSpan data, Bitmap& bitmap) {
+size_t DecodeMmr(ByteSpan data, Bitmap& bitmap, bool expect_end_of_block) {
   CodeReader reader(data);
   Changes above;
   Changes row;
@@ -116,7 +120,11 @@ size_t DecodeMmr(ByteSpan data, Bitmap& bitmap) {
     if (!complete) return reader.bytes_used();
     std::swap(above, row);
   }
-  reader.TakeEndOfBlock();
+  if (!reader.TakeEndOfBlock() && expect_end_of_block) {
+    // Bits that are no code at all are raised as such.
+    reader.ReadMode();
+    Expect(false, "the rows are followed by the end of the block");
+  }
   return reader.bytes_used();
 }
 

@@ -5,7 +5,9 @@
 
 namespace zolf::jbig2 {
 
-// `bitmap` starts out white. Gives the number of bytes used, with the end-of-block code if any.
-size_t DecodeMmr(ByteSpan data, Bitmap& bitmap);
+// Blackens the runs of `bitmap` that the data codes. Gives the number of bytes used, with the
+// end-of-block code if any. With `expect_end_of_block`, data that goes on with another code after
+// the last row is refused.
+size_t DecodeMmr(ByteSpan data, Bitmap& bitmap, bool expect_end_of_block = false);
 
 }  // namespace zolf::jbig2

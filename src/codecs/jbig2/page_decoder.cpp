@@ -116,7 +116,8 @@ class PageDecoder {
   SymbolInputs GatherInputs(const Segment& segment);
   void DecodeRegion(Segment& segment);
   bool FitToDecodedRows(const Segment& segment, uint32_t y, uint32_t& height) const;
-  void DecodeGenericRegion(ByteReader reader, Bitmap& region);
+  // A region that is filled starts out black.
+  void DecodeGenericRegion(ByteReader reader, bool filled, Bitmap& region);
   void DecodeRefinementRegion(ByteReader reader, const Bitmap& reference, Bitmap& region);
 
   std::optional<Combination> combination_;
@@ -174,7 +175,8 @@ void PageDecoder::DecodeRegion(Segment& segment) {
   uint32_t height = reader.Read32();
   const uint32_t x = reader.Read32();
   const uint32_t y = reader.Read32();
-  const auto own_combination = static_cast<Combination>(BitField(reader.ReadByte(), 0, 3));
+  const uint8_t region_flags = reader.ReadByte();
+  const auto own_combination = static_cast<Combination>(BitField(region_flags, 0, 3));
   Expect(width > 0 && height > 0 && own_combination <= Combination::kReplace,
          "a region is well formed");
   if (segment.header.data_length == kUnknownSize)
@@ -192,7 +194,7 @@ void PageDecoder::DecodeRegion(Segment& segment) {
   } else if (segment.header.type == SegmentType::kHalftoneRegion) {
     DecodeHalftoneRegion(reader, SoleInput<PatternDictionary>(segment), region, budget_);
   } else if (segment.header.type == SegmentType::kGenericRegion) {
-    DecodeGenericRegion(reader, region);
+    DecodeGenericRegion(reader, BitField(region_flags, 3), region);
   } else if (segment.referred.empty()) {
     DecodeRefinementRegion(reader, page_.Extract(x, y, width, height, budget_), region);
     combination = Combination::kReplace;
@@ -210,15 +212,18 @@ void PageDecoder::DecodeRegion(Segment& segment) {
 }
 
 // 7.4.6
-void PageDecoder::DecodeGenericRegion(ByteReader reader, Bitmap& region) {
+void PageDecoder::DecodeGenericRegion(ByteReader reader, bool filled, Bitmap& region) {
   const uint8_t flags = reader.ReadByte();
   const bool mmr = BitField(flags, 0);
   if (mmr) {
+    // The fax coding only blackens runs, so all of a filled region stays black.
+    if (filled) region.Invert();
     DecodeMmr(reader.rest(), region);
     return;
   }
   GenericParams params(BitField(flags, 1, 2));
   params.typical_prediction = BitField(flags, 3);
+  params.starts_black = filled;
   params.ReadAdaptivePixels(reader);
   MqDecoder decoder(reader.rest());
   MqContexts contexts = NewContexts(params.shape().ContextCount(), budget_);

@@ -159,6 +159,10 @@ Vector<ByteSpan> ScanDecoder::CutRows(size_t count) {
   int number = *next_restart_;
   for (size_t i = 1; i <= intervals; ++i) {
     const std::optional<size_t> marker = FindMarker(end, limit);
+    // Data that ends before rows that the image still has is short.
+    const size_t row = (i - 1) / intervals_per_row;
+    Expect(marker || row + 1 >= lines_left_ || stream_.Ensure(limit + 2),
+           eGXJPEGErrorCorruptScanData);
     // The last marker is not consumed here, so it may be any.
     if (!marker || (i < intervals && stream_.window()[*marker + 1] != kRst0 + number)) break;
     if (i < intervals) number = (number + 1) % kRestartMarkerCount;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "cmap/collections.h"
+#include "glyphs/program_font.h"
 
 namespace zolf {
 namespace {
@@ -26,6 +27,8 @@ struct KnownFont {
   uint8_t weight = 0;
   CJKPitch pitch = CJKPitch::kEither;
   String name;
+  bool cid_keyed = false;
+  bool embeddable = false;
 };
 
 std::optional<KnownFont> FindByName(std::span<const CJKTypeface> table, std::string_view name,
@@ -45,15 +48,24 @@ std::optional<KnownFont> FindByName(std::span<const CJKTypeface> table, std::str
   return find(String(name.substr(0, name.size() - 1)) + '1', name.back() - '1');
 }
 
-Vector<KnownFont> ListInstalled(GXFontSet& fonts, std::span<const CJKTypeface> table) {
+// Whether a font may be embedded is read from its program, and so only when it is asked.
+Vector<KnownFont> ListInstalled(GXFontSet& fonts, std::span<const CJKTypeface> table,
+                                bool reads_embedding) {
   Vector<KnownFont> installed;
   for (const FontFile* file : fonts.Files()) {
     auto known = FindByName(table, file->names.postscript, false);
-    if (known) installed.push_back(std::move(*known));
+    if (!known) continue;
+    known->cid_keyed = file->technology == FontTechnology::kCIDKeyed;
+    if (reads_embedding) {
+      const Face* face = NewFont(*file)->face();
+      known->embeddable = face && face->info().embeddable;
+    }
+    installed.push_back(std::move(*known));
   }
+  // Of fonts alike, a CID-keyed one is the first choice.
   std::sort(installed.begin(), installed.end(), [](const KnownFont& a, const KnownFont& b) {
-    return std::tie(a.design, a.weight, a.pitch, a.name) <
-           std::tie(b.design, b.weight, b.pitch, b.name);
+    return std::tie(a.design, a.weight, a.pitch, b.cid_keyed, a.name) <
+           std::tie(b.design, b.weight, b.pitch, a.cid_keyed, b.name);
   });
   return installed;
 }
@@ -66,8 +78,9 @@ const KnownFont* MatchClass(std::span<const KnownFont> fonts, const KnownFont& w
       return font.Levels()[level] == wanted.Levels()[level];
     };
     const auto first = std::find_if(fonts.begin(), fonts.end(), [&](const KnownFont& font) {
-      return same(font) && (font.pitch == wanted.pitch || font.pitch == CJKPitch::kEither ||
-                            wanted.pitch == CJKPitch::kEither);
+      return same(font) && (font.embeddable || !wanted.embeddable) &&
+             (font.pitch == wanted.pitch || font.pitch == CJKPitch::kEither ||
+              wanted.pitch == CJKPitch::kEither);
     });
     if (first == fonts.end()) break;
     best = &*first;
@@ -124,15 +137,20 @@ std::optional<CJKFontClass> GXFntSvrClassifyCJKFont(std::string_view font_name,
   return CJKFontClass{known->design, known->weight, proportion};
 }
 
-String GXFntSvrChooseInstalledCJKFont(GXFontSet& fonts, const CJKFontClass& wanted,
-                                      std::string_view collection) {
-  const Vector<KnownFont> installed = ListInstalled(fonts, EncOrderingSubstituteFonts(collection));
+InstalledCJKFont GXFntSvrChooseInstalledCJKFont(GXFontSet& fonts, const CJKFontClass& wanted,
+                                                uint32_t flags, std::string_view collection) {
+  const bool embeddable = (flags & kCJKChoiceEmbeddable) != 0;
+  const Vector<KnownFont> installed =
+      ListInstalled(fonts, EncOrderingSubstituteFonts(collection), embeddable);
   if (installed.empty()) return {};
+  const auto chosen = [](const KnownFont& font) {
+    return InstalledCJKFont{font.name, font.weight, font.cid_keyed};
+  };
   const uint8_t weight = wanted.weight != 0 ? wanted.weight : CJKFontClass::kBookWeight;
-  KnownFont request{wanted.design, weight, PitchOf(wanted), {}};
-  if (const KnownFont* match = MatchClass(installed, request)) return match->name;
+  KnownFont request{wanted.design, weight, PitchOf(wanted), {}, false, embeddable};
+  if (const KnownFont* match = MatchClass(installed, request)) return chosen(*match);
   request.design = NearestTextDesign(request.design);
-  if (const KnownFont* match = MatchClass(installed, request)) return match->name;
+  if (const KnownFont* match = MatchClass(installed, request)) return chosen(*match);
 
   request.design.family_type = kCJKSerifDesign.family_type;
   if (request.design.serif_style != kCJKSerifDesign.serif_style) {
@@ -140,7 +158,7 @@ String GXFntSvrChooseInstalledCJKFont(GXFontSet& fonts, const CJKFontClass& want
   }
   if (request.pitch == CJKPitch::kProportional) request.pitch = CJKPitch::kEither;
   const KnownFont* match = MatchClass(installed, request);
-  return (match ? *match : installed.front()).name;
+  return chosen(match ? *match : installed.front());
 }
 
 String GXFntSvrFindCJKSubstituteName(GXFontSet& fonts, std::string_view collection, bool sans) {

@@ -31,10 +31,20 @@ std::optional<CJKFontClass> GXFntSvrClassifyCJKFont(std::string_view font_name,
                                                     std::string_view family_name,
                                                     std::string_view collection);
 
-// The PostScript name of the known typeface in the set that is nearest to the class; empty when the
-// set has none for the collection.
-String GXFntSvrChooseInstalledCJKFont(GXFontSet& fonts, const CJKFontClass& wanted,
-                                      std::string_view collection);
+// What a choice may ask of the installed font besides its class.
+enum CJKChoiceFlag : uint32_t {
+  kCJKChoiceEmbeddable = 0x4,  // its program may be embedded
+};
+
+struct InstalledCJKFont {
+  String name;  // empty when the set has none for the collection
+  uint8_t weight = CJKFontClass::kBookWeight;
+  bool cid_keyed = false;
+};
+
+// The known typeface in the set that is nearest to the class.
+InstalledCJKFont GXFntSvrChooseInstalledCJKFont(GXFontSet& fonts, const CJKFontClass& wanted,
+                                                uint32_t flags, std::string_view collection);
 
 // The preferred substitute of that style in the set; a serif one serves when no sans one is there.
 // Empty when there is none.

@@ -42,19 +42,32 @@ bool IsDrawnWithOtherFonts(PDFont font) {
 }  // namespace
 
 uint32_t GXFntSvrGetBindInfo(uint32_t handle, KSAtom subtype, KSAtom* type) {
+  constexpr uint32_t kNoBinding = UINT32_MAX;
   KSAtom unwanted = 0;
   if (!type) type = &unwanted;
   *type = 0;
-  const Ref<GXBoundFont> binding = GXFntSvrLookupFont(handle);
-  if (!binding) return 0;
+  if (handle == kNoBinding) return 0;
   if (subtype == atoms::Type3 || subtype == atoms::CIDFontType0 || subtype == atoms::CIDFontType2) {
     *type = subtype;
     return subtype == atoms::Type3 ? 0u : kInfoCIDFont;
   }
-  *type = TypeOfTechnology(binding->font()->technology());
+  const Ref<GXBoundFont> binding = GXFntSvrLookupFont(handle);
+  if (!binding) return 0;
+  const GXFontDict& font = *binding->font();
   uint32_t info = 0;
-  if (binding->Has(kBindSynthesized)) info |= kInfoSynthesized;
-  if (binding->Has(kBindEmbedded)) info |= kInfoEmbedded;
+  if (font.technology() == FontTechnology::kOther) {
+    *type = font.AsType3() ? atoms::Bitmap : atoms::OCFFont;
+  } else if (font.technology() == FontTechnology::kComposite) {
+    const auto components = font.components();
+    if (components.size() > 1 && components[1]->shadow_font()) info |= kInfoComponentHasShadow;
+  } else {
+    *type = TypeOfTechnology(font.technology());
+  }
+  if (binding->Has(kBindSynthesized)) {
+    info |= kInfoSynthesized;
+  } else if (binding->Has(kBindEmbedded)) {
+    info |= kInfoEmbedded;
+  }
   if (binding->Has(kBindHasEncoding)) info |= kInfoHasEncoding;
   if (binding->Has(kBindFallback)) info |= kInfoFallback;
   return info;

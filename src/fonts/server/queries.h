@@ -14,10 +14,13 @@ enum BindInfoFlag : uint32_t {
   kInfoHasEncoding = 0x04,
   kInfoCIDFont = 0x08,
   kInfoFallback = 0x10,
+  kInfoComponentHasShadow =
+      0x20,  // the second font of a composite one takes its shapes from another
 };
 
 // BindInfoFlag bits; 0 for an unknown handle. `type`, if given, receives "Type1", "TrueType",
-// "Type3" or the subtype of a CIDFont, and 0 when none of them applies.
+// "Type3", "Bitmap" (a font of drawn glyphs), "OCFFont" (another font with outlines) or the subtype
+// of a CIDFont, and 0 when none of them applies.
 uint32_t GXFntSvrGetBindInfo(uint32_t handle, KSAtom subtype, KSAtom* type);
 
 // The bound font or, of a composite one, that component; null when there is no such thing.

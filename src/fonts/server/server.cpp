@@ -46,7 +46,9 @@ struct FontServer {
 FontServer& Server() { return ThreadSlot<FontServer>(); }
 
 Ref<GXEncoding> ChooseEncoding(PDFont font, const FontChoice& choice) {
-  if (font->Has(kFontBuiltInSubstitute)) {
+  // Both draw host codes: a substitute's number is one.
+  const PDFontRealizeKind kind = PDFontGetRealizeKind(font);
+  if (kind == PDFontRealizeKind::kBuiltInSubstitute || kind == PDFontRealizeKind::kHostCodes) {
     return GXEncoding::NewFromGlyphNames(EncodingGlyphNames(NamedEncoding::kWinAnsi));
   }
   const bool own = choice.program || choice.font->AsType3();

@@ -76,8 +76,10 @@ Ref<GXFontDict> FindCJKBaseFont(PDFont leaf, const CharacterCollection& collecti
       candidates.push_back(name + cmap + "-RKSJ-H");
     }
   }
-  candidates.push_back(
-      GXFntSvrChooseInstalledCJKFont(*GXFntSvrAcquireContext(), font_class, collection.Name()));
+  candidates.push_back(GXFntSvrChooseInstalledCJKFont(
+                           *GXFntSvrAcquireContext(), font_class,
+                           must_embed ? uint32_t{kCJKChoiceEmbeddable} : 0, collection.Name())
+                           .name);
   for (const String& candidate : candidates) {
     if (auto found = FindComponent(candidate, must_embed)) return found;
   }

@@ -68,6 +68,9 @@ CosValue ColorSpaceObject(CosDoc doc, const vexel::ColorSpace& space) {
 }
 
 Ref<const vexel::ColorSpace> PageBlendingSpace(PDPage page, const DrawOptions& options) {
+  if (const Ref<const kce::Profile>& profile = BlendingProfilePreference()) {
+    return vexel::ColorSpace::Calibrated(profile);
+  }
   return MakeRef<ColorSetupObject>(page->dict, FindResources(page->dict), options.ColorFlags())
       ->GetBlendingSpace();
 }

@@ -3,8 +3,21 @@
 
 #include "cos/objects/views.h"
 #include "render/page/draw_options.h"
+#include "runtime/slots.h"
 
 namespace zolf {
+
+// The thread's blending profile: when set, a page that is drawn in a group of its own blends in
+// it, whatever the page says.
+struct BlendingProfile {
+  static constexpr Layer kLayer = Layer::kRender;
+
+  Ref<const kce::Profile> profile;
+};
+
+inline Ref<const kce::Profile>& BlendingProfilePreference() {
+  return ThreadSlot<BlendingProfile>().profile;
+}
 
 // Where a drawing composes the page.
 Ref<const vexel::ColorSpace> PageBlendingSpace(PDPage page, const DrawOptions& options);

@@ -111,7 +111,8 @@ bool DrawContentToPort(ContentParams params, vexel::Port& port, const DrawOption
                         .background = PageBackground(),
                         .proof_paper_white = options.Has(kPDDrawProofPaperWhite),
                         .matte_at_end = matte_at_end,
-                        .raise_if_busy = options.Has(kPDDrawRaiseIfBusy)});
+                        .raise_if_busy = options.Has(kPDDrawRaiseIfBusy),
+                        .use_rendering_thread = options.use_rendering_thread});
 }
 
 void PDDrawErrorFilter(PDDoc doc, KSErrorCode code, const char* detail) {

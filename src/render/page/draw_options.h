@@ -31,6 +31,9 @@ struct DrawOptions {
   uint32_t antialias = 0;
   bool wants_alpha = false;
   uint32_t inline_length_key_flags = 0;
+  // A drawing cabinet's "UseRenderingThread", which a copy of a caller's cabinet does not carry:
+  // a drawing that keeps its display tree renders it on a background thread while it is built.
+  bool use_rendering_thread = false;
 };
 
 }  // namespace zolf

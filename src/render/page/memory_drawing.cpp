@@ -3,15 +3,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "color/catalog.h"
 #include "document/color_preferences.h"
 #include "document/pages/page.h"
 #include "document/preferences.h"
+#include "render/page/blending_space.h"
 #include "render/page/conversions.h"
 #include "render/page/object_drawing.h"
 #include "render/page/page_drawing.h"
 #include "render/page/port_tools.h"
 #include "render/resources/color_settings.h"
 #include "runtime/atoms.h"
+#include "values/text/text_ptr.h"
 
 using namespace zolf;
 
@@ -241,6 +244,16 @@ uint32_t PDPageDrawContentsToMemoryEx(PDPage page, KSCab params, const KSDoubleM
   DrawRequest request{.options = DrawOptions::FromCab(params),
                       .update = ToOptionalRect(update),
                       .cancel = {cancel, cancel_data}};
+  // An overprint preview may be made in the profile of the press that it previews. The profile
+  // serves this drawing only.
+  Ref<const kce::Profile> blending_profile = BlendingProfilePreference();
+  const KSText description = params ? KSCabGetText(params, "BlendingProfileDesc") : nullptr;
+  if (description && request.options.Has(kPDDrawOverprintPreview)) {
+    if (auto named = kce::ProfileFromDescription(Utf8Of(description))) {
+      blending_profile = std::move(named);
+    }
+  }
+  const ScopedValue blending(BlendingProfilePreference(), std::move(blending_profile));
   return DrawPageToMemory(page, std::move(request), ToMatrix(*matrix), color_space,
                           bits_per_component, ToRect(*destination), buffer, buffer_size);
 }

@@ -7,6 +7,7 @@
 #include "codecs/jbig2/entries.h"
 #include "codecs/jbig2/filters.h"
 #include "codecs/jbig2/globals_cache.h"
+#include "codecs/jbig2/mmr.h"
 #include "codecs/jbig2/mq_decoder.h"
 #include "codecs/jbig2/samples.h"
 #include "io/streams/memory_streams.h"
@@ -379,6 +380,53 @@ TEST(Jbig2DecoderTest, MmrRowsEndAtTheEndOfBlock) {
   const Data page = PageSegment(2, 3);
   EXPECT_EQ(Decode(Join({page, region("001 00110101 11")})), (Picture{"##", "..", ".."}));
   EXPECT_EQ(Decode(Join({page, region("001 00110101 11  11  11")})), (Picture{"##", "##", "##"}));
+}
+
+// How the fax decoder ends a two-pixel row: nothing when it takes the data.
+std::optional<Failure::Kind> MmrOutcome(const std::string& bits, bool expect_end_of_block) {
+  Budget budget(UINT32_MAX);
+  Bitmap bitmap(2, 1, budget);
+  try {
+    DecodeMmr(PackBits(bits), bitmap, expect_end_of_block);
+  } catch (const Failure& failure) {
+    return failure.kind;
+  }
+  return std::nullopt;
+}
+
+TEST(Jbig2DecoderTest, MmrCanInsistOnTheEndOfBlock) {
+  const std::string end_of_block = "000000000001 000000000001";
+  struct Case {
+    std::string bits;
+    bool expect;
+    std::optional<Failure::Kind> outcome;
+  };
+  const Case kCases[] = {
+      {"1", false, std::nullopt},
+      {"1 " + end_of_block, true, std::nullopt},
+      {"1 1", false, std::nullopt},
+      {"1 1", true, Failure::Kind::kRejected},
+      {"1 000000000000 1", true, Failure::Kind::kBadCode},
+      {"1", true, Failure::Kind::kEndOfData},
+      // A white run to the end of the row, then a black one beyond it.
+      {"001 0111 010", false, Failure::Kind::kRejected},
+      {"001 0111 0000110111", false, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(MmrOutcome(c.bits, c.expect), c.outcome) << c.bits << " " << c.expect;
+  }
+}
+
+// A filled region starts black: the fax coding only adds black runs to it, and arithmetic rows are
+// decoded whole.
+TEST(Jbig2DecoderTest, AFilledGenericRegionStartsBlack) {
+  constexpr uint8_t kFilled = 0x08;
+  const Data mmr = Join(
+      {RegionInformation(2, 2, 0, 0, kFilled), {1}, PackBits("1 1 000000000001 000000000001")});
+  EXPECT_EQ(Decode(Join({PageSegment(3, 2), MakeSegment(1, kGeneric, {}, mmr)})),
+            (Picture{"##.", "##."}));
+  const Data arithmetic = Join({RegionInformation(3, 3, 0, 0, kFilled), GenericData(kTee)});
+  EXPECT_EQ(Decode(Join({PageSegment(3, 3), MakeSegment(1, kGeneric, {}, arithmetic)})), kTee);
 }
 
 TEST(Jbig2DecoderTest, ChecksTheFraming) {

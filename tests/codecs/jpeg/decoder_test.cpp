@@ -212,6 +212,15 @@ TEST(JpegDecoderTest, DamageStaysWithinItsRestartInterval) {
             (Data{10, 128, 30, 40}));
 }
 
+// Rows that are decoded apart are first found by their restart markers, and so short data is found
+// before any of them is decoded.
+TEST(JpegDecoderTest, ShortDataIsCorruptWhenRowsAreCutApart) {
+  Data image = Photograph(1100, 1000, "-grayscale -restart 1");
+  image.resize(image.size() / 2);
+  EXPECT_EQ(FailureOf(image, {.performance = {.thread_count = 4}}), eGXJPEGErrorCorruptScanData);
+  EXPECT_EQ(FailureOf(image, {.performance = {.thread_count = 1}}), eGXJPEGErrorScanDecodeFailed);
+}
+
 TEST(JpegDecoderTest, ATruncatedProgressiveImageKeepsWhatItsScansGave) {
   Data image = Photograph(64, 64, "-progressive");
   const Data whole = Decode(image);

@@ -6,6 +6,7 @@
 
 #include "render/interpreter/content_fixture.h"
 #include "render/interpreter/rendering_thread.h"
+#include "render/page/content_drawing.h"
 #include "runtime/atoms.h"
 #include "support/library.h"
 #include "zolf/hft.h"
@@ -190,6 +191,25 @@ TEST_F(RenderingThread, RendersTheTreeAndIsReapedWhenItsJobEnds) {
   EXPECT_EQ(machine.rendering_thread(), nullptr);
   EXPECT_EQ(DrawWaitingForThreads(machine), expected);
   EXPECT_EQ(machine.state(), GXMachine::kEnded);
+}
+
+// The drawing of a page's content renders on a thread when its options ask for one.
+TEST_F(RenderingThread, AContentDrawingThatAsksForAThreadRendersOnOne) {
+  MakePage(kManyBatches);
+  Draw();
+  const std::vector<uint8_t> expected = Pixels();
+  bool rendered_apart = false;
+  params.should_cancel = [&] {
+    rendered_apart = rendered_apart || KSRenderingThreadIsActive();
+    return false;
+  };
+  DrawOptions options;
+  options.use_rendering_thread = true;
+  const Ref<vexel::RasterPort> port = NewPort();
+  EXPECT_TRUE(DrawContentToPort(params, *port, options, vexel::Rect::Nothing()));
+  EXPECT_TRUE(rendered_apart);
+  EXPECT_FALSE(KSRenderingThreadIsActive());
+  EXPECT_EQ(Pixels(), expected);
 }
 
 TEST_F(RenderingThread, StoppingThePreviousThreadDetachesItsDrawing) {

@@ -45,6 +45,22 @@ class Text : public ContentTest {
              {Stream("", start + " 0 0 10 10 re f")});
   }
 
+  // What the drawn glyphs say they show.
+  std::u16string DrawnText() {
+    params.emit_unicode = true;
+    vexel::RecordingPort port;
+    DrawContent(params, port);
+    std::u16string text;
+    vexel::GraphicIterator walk(port.Finish());
+    for (auto step = walk.Next(); step != vexel::GraphicIterator::Step::kDone; step = walk.Next()) {
+      if (step != vexel::GraphicIterator::Step::kLeaf) continue;
+      for (const vexel::TextRun& run : walk.leaf().shape->runs()) {
+        text.append(run.unicode.begin(), run.unicode.end());
+      }
+    }
+    return text;
+  }
+
   CaptureResult result;
 };
 
@@ -70,18 +86,26 @@ TEST_F(Text, DrawnGlyphsCarryTheTextTheirNamesTell) {
   MakePage("BT /G 10 Tf (ABC) Tj ET",
            "/Font<</G<</Type/Font/Subtype/Type1/BaseFont/Helvetica"
            "/Encoding<</Differences[65/Alpha/B/g36]>>>>>>");
-  params.emit_unicode = true;
-  vexel::RecordingPort port;
-  DrawContent(params, port);
-  std::u16string text;
-  vexel::GraphicIterator walk(port.Finish());
-  for (auto step = walk.Next(); step != vexel::GraphicIterator::Step::kDone; step = walk.Next()) {
-    if (step != vexel::GraphicIterator::Step::kLeaf) continue;
-    for (const vexel::TextRun& run : walk.leaf().shape->runs()) {
-      text.append(run.unicode.begin(), run.unicode.end());
-    }
-  }
-  EXPECT_EQ(text, u"\u0391BC");
+  EXPECT_EQ(DrawnText(), u"\u0391BC");
+}
+
+// A font that the resources lack is made from its name alone, and its codes are host codes.
+TEST_F(Text, AMissingFontDrawsHostCodes) {
+  const auto text = [](const std::string& font) {
+    return "BT /" + font + " 60 Tf 20 20 Td (\\351) Tj ET";
+  };
+  const std::string helvetica = "/Type/Font/Subtype/Type1/BaseFont/Helvetica";
+  EXPECT_EQ(Draw(text("Missing")), kNoError);
+  const std::vector<uint8_t> missing = Pixels();
+  EXPECT_GT(CountPixels("000"), 20);
+  Draw(text("H"), "/Font<</H<<" + helvetica + "/Encoding/WinAnsiEncoding>>>>");
+  EXPECT_EQ(Pixels(), missing);
+  Draw(text("H"), "/Font<</H<<" + helvetica + "/Encoding/StandardEncoding>>>>");
+  EXPECT_NE(Pixels(), missing);
+  const PDFont font = PDDocGetFontByIndex(doc, PDFontCreateFromCosObj(doc, CosObj()));
+  EXPECT_EQ(PDFontGetRealizeKind(font), PDFontRealizeKind::kHostCodes);
+  PDFontUnrealize(font);
+  EXPECT_EQ(PDFontGetRealizeKind(font), PDFontRealizeKind::kHostCodes);
 }
 
 TEST_F(Text, VerticalTextRunsDownwards) {

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <thread>
 
+#include "color/catalog.h"
 #include "document/security/access.h"
+#include "render/page/blending_space.h"
 #include "render/page/color_replacement.h"
 #include "render/page/memory_drawing.h"
 #include "render/page/page_drawing.h"
@@ -115,6 +117,31 @@ TEST_F(Bitmaps, TheLibraryTableDrawsWithACabinet) {
   EXPECT_EQ(ColorsAt({{5, 5}, {12, 12}, {25, 25}}), "400 444 222");
   EXPECT_RAISES(kErrBadParameter, draw(page, nullptr, nullptr, nullptr, atoms::DeviceRGB, 8, &area,
                                        nullptr, 0, nullptr, nullptr));
+}
+
+// An overprint preview of a page that needs a group of its own may blend in a press's profile.
+TEST_F(Bitmaps, APreviewBlendsInTheProfileThatItsCabinetNames) {
+  MakePage("0 0 1 rg 0 0 20 20 re f /H gs 1 0 0 rg 10 10 20 20 re f", kHalfAlpha);
+  const auto draw = [&](bool preview, const char* profile) {
+    const CabPtr params(KSCabNew());
+    KSCabPutBool(params.get(), "DoLazyErase", true);
+    KSCabPutBool(params.get(), "DisplayOverPrintPreview", preview);
+    if (profile)
+      KSCabPutText(params.get(), "BlendingProfileDesc", KSTextFromUnicode(profile, kKSUTF8));
+    const KSDoubleMatrix identity = {1, 0, 0, 1, 0, 0};
+    const KSDoubleRect area = {0, kSide, kSide, 0};
+    Clear(3);
+    PDPageDrawContentsToMemoryEx(page, params.get(), &identity, nullptr, atoms::DeviceRGB, 8, &area,
+                                 pixels.data(), static_cast<uint32_t>(pixels.size()), nullptr,
+                                 nullptr);
+    return pixels;
+  };
+  const std::vector<uint8_t> plain = draw(true, nullptr);
+  EXPECT_EQ(draw(false, kce::kDefaultPressCondition.data()), plain);
+  EXPECT_EQ(draw(true, "No such profile"), plain);
+  EXPECT_NE(draw(true, kce::kDefaultPressCondition.data()), plain);
+  EXPECT_FALSE(BlendingProfilePreference());
+  EXPECT_EQ(draw(true, nullptr), plain);
 }
 
 TEST_F(Bitmaps, TheToolTableRasterizesFromARecord) {
