@@ -365,7 +365,7 @@ struct FlippingFilter {
   }
 };
 
-TEST_F(Encryption, AHostsHandlerCanBringItsOwnCipher) {
+const PDSecHandlerProcs& FlippingHandler() {
   static const PDCryptFilterProcs filters = {
       sizeof filters,
       [](CosDoc, KSAtom, CosObj, KSBool, KSBool) -> KSBool { return true; },
@@ -379,12 +379,50 @@ TEST_F(Encryption, AHostsHandlerCanBringItsOwnCipher) {
       .writeEncryptDict = FlippingFilter::WriteDict,
       .fileKeyAndVersion = [](PDDoc, char**, int32_t*, int32_t* version) { *version = 4; },
       .cryptFilterProcs = &filters};
-  PDRegisterCryptHandler(&procs, "Host", "Host");
+  return procs;
+}
+
+TEST_F(Encryption, AHostsHandlerCanBringItsOwnCipher) {
+  PDRegisterCryptHandler(&FlippingHandler(), "Host", "Host");
   PDDoc doc = Open(Sample());
   PDDocSetNewCryptHandler(doc, atoms::Host);
   const std::string path = Save(doc);
   EXPECT_EQ(ReadFile(path).find("secret"), std::string::npos);
   ExpectSample(OpenWith(path, nullptr));
+}
+
+// The parameters of a stream's crypt filter name it, or are its name; nothing else will do.
+TEST_F(Encryption, AStreamNamesItsOwnCryptFilterOrIsRefused) {
+  PDRegisterCryptHandler(&FlippingHandler(), "Host", "Host");
+  const std::pair<const char*, bool> kStreams[] = {
+      {"/Filter/Crypt", true},
+      {"/Filter/Crypt/DecodeParms<</Name/Identity>>", true},
+      {"/Filter/Crypt/DecodeParms/Identity", true},
+      {"/Filter[/Crypt]/DecodeParms[/Identity]", true},
+      {"/Filter[/Crypt]/DecodeParms[null]", true},
+      {"/Filter/Crypt/DecodeParms<</Type/CryptFilterDecodeParms>>", false},
+      {"/Filter[/Crypt]/DecodeParms[<<>>]", false},
+      {"/Filter/Crypt/DecodeParms 5", false},
+  };
+  Strings objects = {"", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>"};
+  std::string streams;
+  for (const auto& [entries, _] : kStreams) {
+    objects.push_back(StreamObject(entries, "clear"));
+    streams += std::to_string(objects.size()) + " 0 R ";
+  }
+  objects[0] = "<</Pages 2 0 R/Streams[" + streams + "]>>";
+  PDDoc doc = OpenWith(Write(MakePdf(objects, "/Encrypt<</Filter/Host/V 4/CF<</Host<<>>>>"
+                                               "/StmF/Host/StrF/Host>>/ID[<00><00>]")),
+                       nullptr);
+  for (size_t i = 0; i < std::size(kStreams); ++i) {
+    const CosStream stream = doc->catalog.FindArray("Streams")[i].AsStream();
+    if (kStreams[i].second) {
+      EXPECT_EQ(AsChars(stream.ReadAll()), "clear") << kStreams[i].first;
+    } else {
+      EXPECT_RAISES(kErrBadParameter, stream.ReadAll()) << kStreams[i].first;
+    }
+  }
 }
 
 TEST_F(Encryption, PermissionHandlersAnswerFromPermsWhoseOtherEntriesStay) {
