@@ -229,8 +229,7 @@ TEST(Converter, RefusesWhatIsNotHostTextAndMarksWhatTheCodePageLacks) {
   EXPECT_EQ(ConvertThroughCMap(932, true, "A\x82"), std::nullopt);
   EXPECT_EQ(ConvertThroughCMap(932, true, "\x85\x40"), std::nullopt);
   // Thai has no place in the Japanese code page.
-  EXPECT_EQ(ConvertThroughCMap(932, false, std::string_view("\0A\x0E\x01\0B", 6)),
-            String("A.B"));
+  EXPECT_EQ(ConvertThroughCMap(932, false, std::string_view("\0A\x0E\x01\0B", 6)), String("A.B"));
 }
 
 }  // namespace

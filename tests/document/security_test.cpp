@@ -412,8 +412,9 @@ TEST_F(Encryption, AStreamNamesItsOwnCryptFilterOrIsRefused) {
     streams += std::to_string(objects.size()) + " 0 R ";
   }
   objects[0] = "<</Pages 2 0 R/Streams[" + streams + "]>>";
-  PDDoc doc = OpenWith(Write(MakePdf(objects, "/Encrypt<</Filter/Host/V 4/CF<</Host<<>>>>"
-                                               "/StmF/Host/StrF/Host>>/ID[<00><00>]")),
+  PDDoc doc = OpenWith(Write(MakePdf(objects,
+                                     "/Encrypt<</Filter/Host/V 4/CF<</Host<<>>>>"
+                                     "/StmF/Host/StrF/Host>>/ID[<00><00>]")),
                        nullptr);
   for (size_t i = 0; i < std::size(kStreams); ++i) {
     const CosStream stream = doc->catalog.FindArray("Streams")[i].AsStream();

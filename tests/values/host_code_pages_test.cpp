@@ -57,17 +57,19 @@ TEST(HostCodePages, InvalidMultiByteInputIsReportedNotDropped) {
     std::string_view bytes;
   };
   constexpr Case kInvalid[] = {
-      {kKSEncodingJapanese, "A\x82"},           {kKSEncodingJapanese, "\x82"},
-      {kKSEncodingJapanese, "\x85\x40"},      {kKSEncodingSimplifiedChinese, "A\x81"},
-      {kKSEncodingKorean, "A\xC9"},            {kKSEncodingTraditionalChinese, "A\xA1"},
+      {kKSEncodingJapanese, "A\x82"},
+      {kKSEncodingJapanese, "\x82"},
+      {kKSEncodingJapanese, "\x85\x40"},
+      {kKSEncodingSimplifiedChinese, "A\x81"},
+      {kKSEncodingKorean, "A\xC9"},
+      {kKSEncodingTraditionalChinese, "A\xA1"},
       {kKSEncodingTraditionalChinese, "\xA1"},
   };
   for (const Case& invalid : kInvalid) {
     char out[16] = {};
     uint32_t status = 0;
     const auto length = static_cast<int32_t>(invalid.bytes.size());
-    EXPECT_EQ(c.to_ucs(invalid.encoding, invalid.bytes.data(), length, out, sizeof out, &status),
-              0)
+    EXPECT_EQ(c.to_ucs(invalid.encoding, invalid.bytes.data(), length, out, sizeof out, &status), 0)
         << invalid.encoding << " " << invalid.bytes;
     EXPECT_EQ(status, 5u) << invalid.encoding << " " << invalid.bytes;
     status = 0;
