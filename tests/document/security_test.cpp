@@ -365,15 +365,18 @@ struct FlippingFilter {
   }
 };
 
+PDCryptFilterProcs FlippingHandlerFilters() {
+  return {sizeof(PDCryptFilterProcs),
+          [](CosDoc, KSAtom, CosObj, KSBool, KSBool) -> KSBool { return true; },
+          nullptr,
+          FlippingFilter::Open,
+          FlippingFilter::Open,
+          FlippingFilter::String,
+          FlippingFilter::String};
+}
+
 const PDSecHandlerProcs& FlippingHandler() {
-  static const PDCryptFilterProcs filters = {
-      sizeof filters,
-      [](CosDoc, KSAtom, CosObj, KSBool, KSBool) -> KSBool { return true; },
-      nullptr,
-      FlippingFilter::Open,
-      FlippingFilter::Open,
-      FlippingFilter::String,
-      FlippingFilter::String};
+  static const PDCryptFilterProcs filters = FlippingHandlerFilters();
   static const PDSecHandlerProcs procs = {
       .size = sizeof procs,
       .writeEncryptDict = FlippingFilter::WriteDict,
@@ -424,6 +427,31 @@ TEST_F(Encryption, AStreamNamesItsOwnCryptFilterOrIsRefused) {
       EXPECT_RAISES(kErrBadParameter, stream.ReadAll()) << kStreams[i].first;
     }
   }
+}
+
+// A filter that the file does not define is the handler's to allow, and to describe.
+TEST_F(Encryption, AFilterThatTheFileDoesNotDefineIsAskedOfTheHandler) {
+  static bool allows = false;
+  static PDCryptFilterProcs filters = FlippingHandlerFilters();
+  filters.mayUse = [](CosDoc, KSAtom name, CosObj, KSBool, KSBool) -> KSBool {
+    return allows || name == atoms::Host;
+  };
+  static PDSecHandlerProcs procs = FlippingHandler();
+  procs.cryptFilterProcs = &filters;
+  PDRegisterCryptHandler(&procs, "Host", "Host");
+  const std::string path =
+      Write(MakePdf({"<</Pages 2 0 R/Streams[4 0 R]>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>",
+                     StreamObject("/Filter/Crypt/DecodeParms<</Name/MyCF>>", "clear")},
+                    "/Encrypt<</Filter/Host/V 4/CF<</Host<<>>>>/StmF/Host/StrF/Host>>"
+                    "/ID[<00><00>]"));
+  for (const bool allowed : {false, true}) {
+    allows = allowed;
+    PDDoc doc = OpenWith(path, nullptr);
+    EXPECT_RAISES(allowed ? kErrNoDecodeFilter : kErrNotPermitted,
+                  doc->catalog.FindArray("Streams")[0].AsStream().ReadAll());
+  }
+  EXPECT_TRUE(PDCryptAuthorizeFilterAccess(Open(FlatPdf(1)), 0, KSAtomFromString("MyCF"), false));
 }
 
 TEST_F(Encryption, PermissionHandlersAnswerFromPermsWhoseOtherEntriesStay) {
