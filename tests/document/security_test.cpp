@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cos/encryption/encryption.h"
 #include "cos/objects/cipher.h"
 #include "document/fixtures.h"
 #include "document/info.h"
 #include "document/security/access.h"
+#include "document/security/next_save.h"
 #include "document/security/perm_handlers.h"
 #include "document/security/permissions.h"
 #include "document/trust/decisions.h"
@@ -452,6 +454,30 @@ TEST_F(Encryption, AFilterThatTheFileDoesNotDefineIsAskedOfTheHandler) {
                   doc->catalog.FindArray("Streams")[0].AsStream().ReadAll());
   }
   EXPECT_TRUE(PDCryptAuthorizeFilterAccess(Open(FlatPdf(1)), 0, KSAtomFromString("MyCF"), false));
+}
+
+// The next save's filters take the method and key version that the method calls for.
+TEST_F(Encryption, TheNextSavesFiltersFollowTheirMethodAndTheFipsMode) {
+  PDDoc doc = Open(Sample());
+  PDDocSetNewCryptHandler(doc, atoms::Standard);
+  const KSAtom std_cf = KSAtomFromString("StdCF");
+  for (const auto& [method, number, version] :
+       {std::tuple{"AESV3", 7u, 5u}, {"V2", 2u, 2u}, {"AESV2", 6u, 4u}}) {
+    PDDocSetNewCryptFilterMethod(doc, std_cf, KSAtomFromString(method));
+    const CosCryptFilterInfoRec* info =
+        CosCryptGetFilterInfo(PDDocGetCosDoc(doc), std_cf, CryptSide::kNextSave);
+    ASSERT_NE(info, nullptr) << method;
+    EXPECT_EQ(info->method, number) << method;
+    EXPECT_EQ(info->key_version, version) << method;
+  }
+  // A filter of method None has no key.
+  PDDocSetNewCryptFilterMethod(doc, std_cf, atoms::None);
+  EXPECT_RAISES(kErrBadParameter, PDDocSetNewCryptFilterData(doc, std_cf, "0123456789abcdef", 16));
+  PDDoc fips = Open(Sample());
+  PDDocSetNewSecurityData(fips, NewData(fips, 4, UINT32_MAX));
+  PDSetFIPSMode(true);
+  EXPECT_RAISES(kErrNotFipsApproved, Save(fips));
+  PDSetFIPSMode(false);
 }
 
 TEST_F(Encryption, PermissionHandlersAnswerFromPermsWhoseOtherEntriesStay) {
