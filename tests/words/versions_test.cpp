@@ -122,6 +122,25 @@ TEST_F(Versions, UnmappedCodesKeepTheirOwnUnits) {
   }
 }
 
+// Where nothing maps a two-byte code, its unit is still classed as the character that it reads as.
+TEST_F(Versions, AnUnmappedCodeOfOneUnitIsClassedByIt) {
+  Show("/L 10 Tf <00410042>Tj",
+       {.fonts = "/L 8 0 R",
+        .objects = {"<</Type/Font/Subtype/Type0/BaseFont/Song/Encoding/Identity-H"
+                    "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/Song"
+                    "/CIDSystemInfo<</Registry(" +
+                    std::string(format_names::kRegistry) +
+                    ")/Ordering(Identity)/Supplement 0>>/DW 500>>]>>"}});
+  for (const int16_t version : {3, 4}) {
+    const HeldWords words(PDDocGetWordFinder(doc_, version), 0);
+    ASSERT_EQ(words.count(), 1) << version;
+    EXPECT_EQ(TextOf(&words[0]), "AB") << version;
+    uint16_t types[4] = {};
+    PDWordGetCharacterTypes(&words[0], types, 4);
+    EXPECT_TRUE(types[0] & kPDCharLetter) << version << " " << types[0];
+  }
+}
+
 TEST_F(Versions, RevisionsOfVersion2DifferOnCarriageReturns) {
   Show("(ab\\rcd)Tj");
   for (const auto& [version, revision, count] : {std::tuple{1, 0, 2}, {2, 1, 2}, {2, 2, 1}}) {

@@ -184,10 +184,11 @@ FontMapping::Entry FontMapping::Map(PDFont font, PDFontChar character, ByteSpan 
   if (U16String text = TextOf(font, character, code); !text.empty()) {
     AddGlyphs(std::move(text));
   } else {
-    // Its units count as the letters of one character, as a ligature's do.
-    const uint32_t type = code.size() == 1  ? rules_.TypeOf(static_cast<char16_t>(character.code))
-                          : code.size() > 2 ? kCharUnclassified | kCharCompatibilityForm
-                                            : kCharUnclassified;
+    // A unit is classed as the character that it reads as; two count as the letters of one
+    // character, as a ligature's do.
+    const uint32_t type = code.size() <= sizeof(char16_t)
+                              ? rules_.TypeOf(static_cast<char16_t>(character.code))
+                              : kCharUnclassified | kCharCompatibilityForm;
     AddCodeUnits(character, type);
   }
   const auto count = static_cast<uint32_t>(glyphs_.size()) - first;
