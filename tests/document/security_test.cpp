@@ -490,6 +490,28 @@ TEST_F(Encryption, PermissionHandlersAnswerFromPermsWhoseOtherEntriesStay) {
   EXPECT_EQ(doc->catalog.FindDict(atoms::Perms).Count(), 1);
 }
 
+// A document takes each permission handler once, and ten at the most.
+TEST_F(Encryption, PermissionHandlersAreCheckedAsTheyAreRegisteredAndAdded) {
+  static PDPermHandlerProcs procs = {.size = 40};
+  PDPermHandlerProcs short_procs = procs;
+  short_procs.size = 39;
+  EXPECT_RAISES(kErrBadParameter, PDCryptRegisterHandler(&short_procs, "Short", nullptr));
+  PDDoc doc = Open(FlatPdf(1));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const CosValue data = CosDict::New(cos, CosKind::kIndirect);
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = "H" + std::to_string(i);
+    PDCryptRegisterHandler(&procs, name.c_str(), nullptr);
+    EXPECT_TRUE(PDDocAddPermHandler(doc, KSAtomFromString(name.c_str()), data)) << i;
+  }
+  EXPECT_FALSE(PDDocAddPermHandler(doc, KSAtomFromString("H0"), data));
+  EXPECT_RAISES(kErrPermissionHandlerAdded,
+                PDDocAddPermHandler(doc, KSAtomFromString("H0"), CosDict::New(cos)));
+  PDCryptRegisterHandler(&procs, "H10", nullptr);
+  EXPECT_RAISES(kErrTooManyPermissionHandlers,
+                PDDocAddPermHandler(doc, KSAtomFromString("H10"), data));
+}
+
 TEST_F(Encryption, ADenialIsNotHiddenByAnEarlierGrantOfEverything) {
   PDDoc doc = Open(FlatPdf(1));
   EXPECT_TRUE(IsPermitted(doc, kPDPermObjDoc, kPDPermOpAll));
