@@ -26,7 +26,20 @@ std::optional<String> ConvertThroughCMap(uint32_t code_page, bool to_ucs, std::s
   const Ref<PDCMap> cmap =
       PDCMapFindByName(to_ucs ? collection->host_to_ucs_cmap : collection->ucs_to_host_cmap);
   if (!cmap) return std::nullopt;
-  return String(AsChars(PDEncodeRunEncoder(*cmap, AsBytes(input))));
+  Bytes converted;
+  converted.reserve(2 * input.size());
+  for (ByteSpan text = AsBytes(input); !text.empty();) {
+    // Also what the text cuts short.
+    const CMapCode code = cmap->Decode(text);
+    if (code.kind != CMapValueKind::kNotdef) {
+      code.WriteValue(converted.Extend(code.ValueSize()));
+    } else if (to_ucs) {
+      return std::nullopt;
+    } else {
+      converted.push_back(static_cast<uint8_t>(kHostReplacementChar));
+    }
+  }
+  return String(AsChars(converted));
 }
 
 int32_t EncCMapConverterConvert(EncCMapConverter* converter, const uint8_t* text, int32_t length,

@@ -21,8 +21,9 @@ void EncCMapConverterFree(EncCMapConverter* converter);
 bool EncCMapConverterOpen(EncCMapConverter& converter, std::string_view first,
                           std::string_view second);
 
-// From a CJK code page to big-endian UTF-16, or back, leaving out what has no counterpart. None
-// when the CMap is missing.
+// From a CJK code page to big-endian UTF-16, or back, where a character that the code page lacks
+// becomes kHostReplacementChar. None when the CMap is missing or the bytes are not text of the code
+// page.
 std::optional<String> ConvertThroughCMap(uint32_t code_page, bool to_ucs, std::string_view input);
 
 // As PDEncodeRunEncoder. `status`, if given, receives an EncStatus.

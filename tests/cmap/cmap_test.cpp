@@ -224,5 +224,13 @@ TEST(Converter, AgreesWithIconvInBothDirections) {
   }
 }
 
+TEST(Converter, RefusesWhatIsNotHostTextAndMarksWhatTheCodePageLacks) {
+  // A lead byte with no trail byte, and a row of the code page that holds no characters.
+  EXPECT_EQ(ConvertThroughCMap(932, true, "A\x82"), std::nullopt);
+  EXPECT_EQ(ConvertThroughCMap(932, true, "\x85\x40"), std::nullopt);
+  // Thai has no place in the Japanese code page.
+  EXPECT_EQ(ConvertThroughCMap(932, false, std::string_view("\0A\x0E\x01\0B", 6)), String("A.B"));
+}
+
 }  // namespace
 }  // namespace zolf

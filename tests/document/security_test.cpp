@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cos/encryption/encryption.h"
 #include "cos/objects/cipher.h"
 #include "document/fixtures.h"
 #include "document/info.h"
 #include "document/security/access.h"
+#include "document/security/next_save.h"
 #include "document/security/perm_handlers.h"
 #include "document/security/permissions.h"
 #include "document/trust/decisions.h"
@@ -366,26 +368,117 @@ struct FlippingFilter {
   }
 };
 
-TEST_F(Encryption, AHostsHandlerCanBringItsOwnCipher) {
-  static const PDCryptFilterProcs filters = {
-      sizeof filters,
-      [](CosDoc, KSAtom, CosObj, KSBool, KSBool) -> KSBool { return true; },
-      nullptr,
-      FlippingFilter::Open,
-      FlippingFilter::Open,
-      FlippingFilter::String,
-      FlippingFilter::String};
+PDCryptFilterProcs FlippingHandlerFilters() {
+  return {sizeof(PDCryptFilterProcs),
+          [](CosDoc, KSAtom, CosObj, KSBool, KSBool) -> KSBool { return true; },
+          nullptr,
+          FlippingFilter::Open,
+          FlippingFilter::Open,
+          FlippingFilter::String,
+          FlippingFilter::String};
+}
+
+const PDSecHandlerProcs& FlippingHandler() {
+  static const PDCryptFilterProcs filters = FlippingHandlerFilters();
   static const PDSecHandlerProcs procs = {
       .size = sizeof procs,
       .writeEncryptDict = FlippingFilter::WriteDict,
       .fileKeyAndVersion = [](PDDoc, char**, int32_t*, int32_t* version) { *version = 4; },
       .cryptFilterProcs = &filters};
-  PDRegisterCryptHandler(&procs, "Host", "Host");
+  return procs;
+}
+
+TEST_F(Encryption, AHostsHandlerCanBringItsOwnCipher) {
+  PDRegisterCryptHandler(&FlippingHandler(), "Host", "Host");
   PDDoc doc = Open(Sample());
   PDDocSetNewCryptHandler(doc, atoms::Host);
   const std::string path = Save(doc);
   EXPECT_EQ(ReadFile(path).find("secret"), std::string::npos);
   ExpectSample(OpenWith(path, nullptr));
+}
+
+// The parameters of a stream's crypt filter name it, or are its name; nothing else will do.
+TEST_F(Encryption, AStreamNamesItsOwnCryptFilterOrIsRefused) {
+  PDRegisterCryptHandler(&FlippingHandler(), "Host", "Host");
+  const std::pair<const char*, bool> kStreams[] = {
+      {"/Filter/Crypt", true},
+      {"/Filter/Crypt/DecodeParms<</Name/Identity>>", true},
+      {"/Filter/Crypt/DecodeParms/Identity", true},
+      {"/Filter[/Crypt]/DecodeParms[/Identity]", true},
+      {"/Filter[/Crypt]/DecodeParms[null]", true},
+      {"/Filter/Crypt/DecodeParms<</Type/CryptFilterDecodeParms>>", false},
+      {"/Filter[/Crypt]/DecodeParms[<<>>]", false},
+      {"/Filter/Crypt/DecodeParms 5", false},
+  };
+  Strings objects = {"", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>"};
+  std::string streams;
+  for (const auto& [entries, _] : kStreams) {
+    objects.push_back(StreamObject(entries, "clear"));
+    streams += std::to_string(objects.size()) + " 0 R ";
+  }
+  objects[0] = "<</Pages 2 0 R/Streams[" + streams + "]>>";
+  PDDoc doc = OpenWith(Write(MakePdf(objects,
+                                     "/Encrypt<</Filter/Host/V 4/CF<</Host<<>>>>"
+                                     "/StmF/Host/StrF/Host>>/ID[<00><00>]")),
+                       nullptr);
+  for (size_t i = 0; i < std::size(kStreams); ++i) {
+    const CosStream stream = doc->catalog.FindArray("Streams")[i].AsStream();
+    if (kStreams[i].second) {
+      EXPECT_EQ(AsChars(stream.ReadAll()), "clear") << kStreams[i].first;
+    } else {
+      EXPECT_RAISES(kErrBadParameter, stream.ReadAll()) << kStreams[i].first;
+    }
+  }
+}
+
+// A filter that the file does not define is the handler's to allow, and to describe.
+TEST_F(Encryption, AFilterThatTheFileDoesNotDefineIsAskedOfTheHandler) {
+  static bool allows = false;
+  static PDCryptFilterProcs filters = FlippingHandlerFilters();
+  filters.mayUse = [](CosDoc, KSAtom name, CosObj, KSBool, KSBool) -> KSBool {
+    return allows || name == atoms::Host;
+  };
+  static PDSecHandlerProcs procs = FlippingHandler();
+  procs.cryptFilterProcs = &filters;
+  PDRegisterCryptHandler(&procs, "Host", "Host");
+  const std::string path =
+      Write(MakePdf({"<</Pages 2 0 R/Streams[4 0 R]>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                     "<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>",
+                     StreamObject("/Filter/Crypt/DecodeParms<</Name/MyCF>>", "clear")},
+                    "/Encrypt<</Filter/Host/V 4/CF<</Host<<>>>>/StmF/Host/StrF/Host>>"
+                    "/ID[<00><00>]"));
+  for (const bool allowed : {false, true}) {
+    allows = allowed;
+    PDDoc doc = OpenWith(path, nullptr);
+    EXPECT_RAISES(allowed ? kErrNoDecodeFilter : kErrNotPermitted,
+                  doc->catalog.FindArray("Streams")[0].AsStream().ReadAll());
+  }
+  EXPECT_TRUE(PDCryptAuthorizeFilterAccess(Open(FlatPdf(1)), 0, KSAtomFromString("MyCF"), false));
+}
+
+// The next save's filters take the method and key version that the method calls for.
+TEST_F(Encryption, TheNextSavesFiltersFollowTheirMethodAndTheFipsMode) {
+  PDDoc doc = Open(Sample());
+  PDDocSetNewCryptHandler(doc, atoms::Standard);
+  const KSAtom std_cf = KSAtomFromString("StdCF");
+  for (const auto& [method, number, version] :
+       {std::tuple{"AESV3", 7u, 5u}, {"V2", 2u, 2u}, {"AESV2", 6u, 4u}}) {
+    PDDocSetNewCryptFilterMethod(doc, std_cf, KSAtomFromString(method));
+    const CosCryptFilterInfoRec* info =
+        CosCryptGetFilterInfo(PDDocGetCosDoc(doc), std_cf, CryptSide::kNextSave);
+    ASSERT_NE(info, nullptr) << method;
+    EXPECT_EQ(info->method, number) << method;
+    EXPECT_EQ(info->key_version, version) << method;
+  }
+  // A filter of method None has no key.
+  PDDocSetNewCryptFilterMethod(doc, std_cf, atoms::None);
+  EXPECT_RAISES(kErrBadParameter, PDDocSetNewCryptFilterData(doc, std_cf, "0123456789abcdef", 16));
+  PDDoc fips = Open(Sample());
+  PDDocSetNewSecurityData(fips, NewData(fips, 4, UINT32_MAX));
+  PDSetFIPSMode(true);
+  EXPECT_RAISES(kErrNotFipsApproved, Save(fips));
+  PDSetFIPSMode(false);
 }
 
 TEST_F(Encryption, PermissionHandlersAnswerFromPermsWhoseOtherEntriesStay) {
@@ -396,6 +489,28 @@ TEST_F(Encryption, PermissionHandlersAnswerFromPermsWhoseOtherEntriesStay) {
             kPDPermNotApplicable);
   EXPECT_TRUE(PDDocRemovePermHandler(doc, atoms::UP));
   EXPECT_EQ(doc->catalog.FindDict(atoms::Perms).Count(), 1);
+}
+
+// A document takes each permission handler once, and ten at the most.
+TEST_F(Encryption, PermissionHandlersAreCheckedAsTheyAreRegisteredAndAdded) {
+  static PDPermHandlerProcs procs = {.size = 40};
+  PDPermHandlerProcs short_procs = procs;
+  short_procs.size = 39;
+  EXPECT_RAISES(kErrBadParameter, PDCryptRegisterHandler(&short_procs, "Short", nullptr));
+  PDDoc doc = Open(FlatPdf(1));
+  const CosDoc cos = PDDocGetCosDoc(doc);
+  const CosValue data = CosDict::New(cos, CosKind::kIndirect);
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = "H" + std::to_string(i);
+    PDCryptRegisterHandler(&procs, name.c_str(), nullptr);
+    EXPECT_TRUE(PDDocAddPermHandler(doc, KSAtomFromString(name.c_str()), data)) << i;
+  }
+  EXPECT_FALSE(PDDocAddPermHandler(doc, KSAtomFromString("H0"), data));
+  EXPECT_RAISES(kErrPermissionHandlerAdded,
+                PDDocAddPermHandler(doc, KSAtomFromString("H0"), CosDict::New(cos)));
+  PDCryptRegisterHandler(&procs, "H10", nullptr);
+  EXPECT_RAISES(kErrTooManyPermissionHandlers,
+                PDDocAddPermHandler(doc, KSAtomFromString("H10"), data));
 }
 
 TEST_F(Encryption, ADenialIsNotHiddenByAnEarlierGrantOfEverything) {

@@ -3,6 +3,7 @@
 
 #include "document/pages/page.h"
 #include "io/files/file.h"
+#include "linearization/reading/hints.h"
 #include "linearization/sample.h"
 #include "zolf/draw.h"
 #include "zolf/read_ahead.h"
@@ -148,6 +149,61 @@ TEST_F(Progressive, OtherFilesAndThoseWithBadHintsAreReadAllTheSame) {
     for (int page = 0; page < kSamplePages; ++page) ExpectPageDraws(file, doc.get(), page);
     EXPECT_FALSE(ServingReader(doc.get()));
   }
+}
+
+// A damaged table of the optional ones takes the tables after it along, and leaves those before.
+TEST(HintTables, ADamagedOptionalTableEndsTheReading) {
+  const auto be = [](std::string& out, uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>(value >> (8 * i));
+  };
+  // One page whose items all take no bits, and no shared groups.
+  std::string data;
+  for (const auto& [value, bytes] : {std::pair{1u, 4},
+                                     {100u, 4},
+                                     {0u, 2},
+                                     {50u, 4},
+                                     {0u, 2},
+                                     {0u, 4},
+                                     {0u, 2},
+                                     {0u, 4},
+                                     {0u, 2},
+                                     {0u, 2},
+                                     {0u, 2},
+                                     {0u, 2},
+                                     {1u, 2}}) {
+    be(data, value, bytes);
+  }
+  const size_t shared = data.size();
+  for (const auto& [value, bytes] :
+       {std::pair{0u, 4}, {0u, 4}, {0u, 4}, {0u, 4}, {0u, 2}, {0u, 4}, {0u, 2}}) {
+    be(data, value, bytes);
+  }
+  std::map<char, size_t> at;
+  for (const char key : std::string_view("OCIL")) {
+    at[key] = data.size();
+    for (const uint32_t value : {7u, 200u, 1u, 10u}) be(data, value, 4);
+    if (key == 'C') be(data, 0, 4), be(data, 0, 2);
+  }
+  const LinParameters parameters = {.length = 1000, .page_count = 1};
+  const CosDoc doc = CosDocCreate(0);
+  for (const bool damaged : {false, true}) {
+    // The page labels' table runs past the end.
+    const std::string bytes = damaged ? data.substr(0, at['L'] + 6) : data;
+    const CosDict dict = CosDict::New(doc);
+    dict.Put("S", CosValue::Int(static_cast<int32_t>(shared)));
+    for (const auto& [key, offset] : at) {
+      dict.Put(std::string_view(&key, 1), CosValue::Int(static_cast<int32_t>(offset)));
+    }
+    const CosStream stream = CosStream::New(doc, bytes, dict);
+    const Hints hints = ReadHints(stream, parameters);
+    std::string present;
+    for (const auto& [key, _] : hints.features) present += key;
+    EXPECT_EQ(present, damaged ? "O" : "CILO") << damaged;
+    // Where a table lies is read before any table.
+    stream.Attributes().Put("I", CosValue::Int(-1));
+    EXPECT_RAISES(kErrBadHints, ReadHints(stream, parameters));
+  }
+  CosDocClose(doc);
 }
 
 TEST_F(Progressive, AnUpdatedFileIsReadFromItsEndButItsFirstPageStillComesEarly) {

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string_view>
 
 #include "support/library.h"
 #include "zolf/atom.h"
@@ -46,6 +47,47 @@ TEST(HostCodePages, ConvertThroughTheTable) {
   EXPECT_EQ(c.code_page(2), 1252u);
   EXPECT_EQ(c.code_page(255), 0u);
   EXPECT_TRUE(c.supported(255));
+}
+
+// Bytes that are not text of the code page are reported, whichever converter refuses them.
+TEST(HostCodePages, InvalidMultiByteInputIsReportedNotDropped) {
+  const Converters c;
+  struct Case {
+    uint32_t encoding;
+    std::string_view bytes;
+  };
+  constexpr Case kInvalid[] = {
+      {kKSEncodingJapanese, "A\x82"},
+      {kKSEncodingJapanese, "\x82"},
+      {kKSEncodingJapanese, "\x85\x40"},
+      {kKSEncodingSimplifiedChinese, "A\x81"},
+      {kKSEncodingKorean, "A\xC9"},
+      {kKSEncodingTraditionalChinese, "A\xA1"},
+      {kKSEncodingTraditionalChinese, "\xA1"},
+  };
+  for (const Case& invalid : kInvalid) {
+    char out[16] = {};
+    uint32_t status = 0;
+    const auto length = static_cast<int32_t>(invalid.bytes.size());
+    EXPECT_EQ(c.to_ucs(invalid.encoding, invalid.bytes.data(), length, out, sizeof out, &status), 0)
+        << invalid.encoding << " " << invalid.bytes;
+    EXPECT_EQ(status, 5u) << invalid.encoding << " " << invalid.bytes;
+    status = 0;
+    EXPECT_EQ(c.to_ucs(invalid.encoding, invalid.bytes.data(), length, nullptr, 0, &status), 0);
+    EXPECT_EQ(status, 5u);
+  }
+  char out[16] = {};
+  uint32_t status = 9;
+  EXPECT_EQ(c.to_ucs(kKSEncodingJapanese, "A\x82\xA0", 3, out, sizeof out, &status), 4);
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(std::memcmp(out, "\0A\x30\x42", 4), 0);
+
+  // A text keeps the bytes it was given, and has no characters made up from them.
+  KSText text = KSTextNew();
+  KSTextSetEncoded(text, "A\x82", kKSEncodingJapanese);
+  EXPECT_EQ(std::u16string_view(KSTextGetUnicode(text)), u"");
+  EXPECT_STREQ(KSTextGetEncoded(text, kKSEncodingJapanese), "A\x82");
+  KSTextDestroy(text);
 }
 
 }  // namespace

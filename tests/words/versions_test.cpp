@@ -88,6 +88,59 @@ TEST_F(Versions, EarlyVersionsEndWordsWhereTheFontChanges) {
   }
 }
 
+// A code that no map turns into text stands for itself: its bytes, whatever their number, and in
+// Unicode the 16-bit units that they make, so that no two codes read alike.
+TEST_F(Versions, UnmappedCodesKeepTheirOwnUnits) {
+  const std::string cmap =
+      "/CIDInit/ProcSet findresource begin 12 dict begin begincmap/CMapName/Lengths def "
+      "4 begincodespacerange <00> <40> <4100> <41FF> <420000> <42FFFF> <43000000> <43FFFFFF> "
+      "endcodespacerange 4 begincidrange <00> <40> 1 <4100> <41FF> 100 <420000> <4200FF> 400 "
+      "<43000000> <430000FF> 700 endcidrange endcmap CMapName currentdict/CMap defineresource pop "
+      "end end";
+  Show("/L 10 Tf <30>Tj 50 0 Td <4142>Tj 50 0 Td <420043>Tj 50 0 Td <43000045>Tj",
+       {.fonts = "/L 8 0 R",
+        .objects = {"<</Type/Font/Subtype/Type0/BaseFont/Song/Encoding 9 0 R"
+                    "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/Song"
+                    "/CIDSystemInfo<</Registry(" +
+                        std::string(format_names::kRegistry) +
+                        ")/Ordering(Identity)/Supplement 0>>/DW 1000>>]>>",
+                    StreamObject("/Type/CMap", cmap)}});
+  const std::string units[] = {std::string("\0\x30", 2), "\x41\x42", std::string("\0\x42\0\x43", 4),
+                               std::string("\x43\0\0\x45", 4)};
+  const std::string bytes[] = {"\x30", "\x41\x42", std::string("\x42\0\x43", 3),
+                               std::string("\x43\0\0\x45", 4)};
+  for (const int16_t version : {1, 2, 3, 4}) {
+    const HeldWords unicode(PDDocGetWordFinder(doc_, version), 0);
+    const HeldWords host(PDDocGetWordFinderHost(doc_, version), 0);
+    ASSERT_EQ(unicode.count(), 4) << version;
+    ASSERT_EQ(host.count(), 4) << version;
+    for (int32_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(std::string_view(unicode[i].Text()), units[i]) << version << " " << i;
+      EXPECT_EQ(std::string_view(host[i].Text()), bytes[i]) << version << " " << i;
+      EXPECT_TRUE(unicode[i].Has(kPDWordHasUnmapped)) << version << " " << i;
+    }
+  }
+}
+
+// Where nothing maps a two-byte code, its unit is still classed as the character that it reads as.
+TEST_F(Versions, AnUnmappedCodeOfOneUnitIsClassedByIt) {
+  Show("/L 10 Tf <00410042>Tj",
+       {.fonts = "/L 8 0 R",
+        .objects = {"<</Type/Font/Subtype/Type0/BaseFont/Song/Encoding/Identity-H"
+                    "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/Song"
+                    "/CIDSystemInfo<</Registry(" +
+                    std::string(format_names::kRegistry) +
+                    ")/Ordering(Identity)/Supplement 0>>/DW 500>>]>>"}});
+  for (const int16_t version : {3, 4}) {
+    const HeldWords words(PDDocGetWordFinder(doc_, version), 0);
+    ASSERT_EQ(words.count(), 1) << version;
+    EXPECT_EQ(TextOf(&words[0]), "AB") << version;
+    uint16_t types[4] = {};
+    PDWordGetCharacterTypes(&words[0], types, 4);
+    EXPECT_TRUE(types[0] & kPDCharLetter) << version << " " << types[0];
+  }
+}
+
 TEST_F(Versions, RevisionsOfVersion2DifferOnCarriageReturns) {
   Show("(ab\\rcd)Tj");
   for (const auto& [version, revision, count] : {std::tuple{1, 0, 2}, {2, 1, 2}, {2, 2, 1}}) {

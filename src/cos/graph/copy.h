@@ -35,6 +35,13 @@ CosObj CosObjCopyGuided(CosObj object, CosDoc target, const CosCopyProcs* procs,
 // Copies `object` and its direct contents; the references among them become null.
 CosObj CosObjCopyDirectPart(CosObj object, CosDoc target);
 
+// Gives an indirect `target` a copy of each entry of `source` that it lacks and that is not null; a
+// direct `target` is left as it is. The copies belong to the target's document. With
+// `keep_same_document` they share every indirect object of that document; without, only the parts
+// of form fields (dictionaries with /Parent or /Kids, and widgets), and copy the others too. Raises
+// what the copy raises.
+void CosDictCopyMissingEntries(CosDict source, CosDict target, bool keep_same_document);
+
 // The copy of a scalar or string; of a container, an empty one. Indirect if the source is.
 CosValue CosCopyShell(CosValue source, CosDoc target);
 

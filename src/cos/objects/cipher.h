@@ -50,7 +50,8 @@ void CosDocSetDefaultCryptFilters(CosDoc doc, KSAtom stream_filter, KSAtom strin
                                   uint32_t version, CryptSide side);
 bool CosDocStringsUseCryptFilter(CosDoc doc, CryptSide side);
 
-// The crypt filter that a stream, or its dictionary, names for itself; KSAtomNull for none.
+// The crypt filter that a stream, or its dictionary, names for itself; KSAtomNull for none. Raises
+// kErrBadParameter when the filter's parameters are neither a name nor a dictionary with /Name.
 KSAtom CosStreamGetCryptFilter(CosObj stream);
 
 // A security handler's own cipher for strings. Without `out` it returns the size that it needs.

@@ -48,14 +48,4 @@ int32_t CosDictGetTyped(CosObj dict, KSAtom key, CosType type, void* value);
 // Compares scalars, strings and arrays by value, and dictionaries and streams by identity.
 bool CosObjEqualValue(CosObj a, CosObj b);
 
-// Gives an indirect `target` each entry of `source` that it lacks. `copy(value)` returns the value
-// as an object of the target's document.
-template <typename Copy>
-void CosDictCopyMissingEntries(CosDict source, CosDict target, Copy copy) {
-  if (!target.IsIndirect()) return;
-  for (const CosEntry& entry : source.Entries()) {
-    if (!target.Has(entry.key)) target.Put(entry.key, copy(entry.value));
-  }
-}
-
 }  // namespace zolf

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cos/graph/copy.h"
 #include "cos/objects/utilities.h"
 #include "document/objects.h"
 #include "interactive/annotations/annot.h"
@@ -52,13 +53,12 @@ void RemoveTooltipAndTriggers(CosDict widget) {
 
 // The widget keeps what its ancestors gave it, and they stay as they are for its siblings.
 void Detach(CosDict widget, std::span<const CosDict> ancestors) {
+  const bool has_kids = widget.Has(atoms::Kids);
   for (const CosDict ancestor : ancestors) {
-    for (const CosEntry& entry : ancestor.Entries()) {
-      if (entry.key != atoms::Kids && !widget.Has(entry.key))
-        CopyEntry(ancestor, widget, entry.key);
-    }
+    CosDictCopyMissingEntries(ancestor, widget, /*keep_same_document=*/true);
     CopyMissingTriggers(ancestor, widget);
   }
+  if (!has_kids) widget.Remove(atoms::Kids);
   widget.Remove(atoms::Parent);
   widget.Remove(atoms::T);
 }

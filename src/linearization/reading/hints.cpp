@@ -18,19 +18,27 @@ class HintReader {
     ReadPageOffsets();
     Require(SeekTable('S'), kErrBadHints);
     ReadSharedObjects();
-    for (const char key : std::string_view("TOAVELCRBI")) {
-      if (SeekTable(key)) TryDamaged([&] { ReadOptional(key); });
+    constexpr std::string_view kOptionalTables = "TOAVELCRBI";
+    for (const char key : kOptionalTables) TableOffset(key);
+    // They come in this order, and a damaged one leaves those after it in doubt.
+    for (const char key : kOptionalTables) {
+      if (SeekTable(key) && TryDamaged([&] { ReadOptional(key); }) != kNoError) break;
     }
     return std::move(hints_);
   }
 
  private:
-  bool SeekTable(char key) {
+  std::optional<int32_t> TableOffset(char key) const {
     const CosValue offset = stream_.Get(std::string_view(&key, 1));
-    if (!offset) return false;
+    if (!offset) return std::nullopt;
     Require(offset.IsInteger() && offset.AsInt() > 0, kErrBadHints);
-    bit_ = uint64_t{8} * *offset.AsInt();
-    return true;
+    return offset.AsInt();
+  }
+
+  bool SeekTable(char key) {
+    const std::optional<int32_t> offset = TableOffset(key);
+    if (offset) bit_ = uint64_t{8} * *offset;
+    return offset.has_value();
   }
 
   uint32_t ReadBits(uint32_t width) {

@@ -9,7 +9,7 @@ namespace zolf {
 namespace {
 
 constexpr uint32_t kCodePageGB18030 = 54936;
-constexpr char kReplacement = '.';
+constexpr char kReplacement = kHostReplacementChar;
 
 struct CharacterSet {
   KSHostEncoding encoding;

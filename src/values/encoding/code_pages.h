@@ -26,6 +26,9 @@ inline constexpr uint32_t kCodePageArabic = 1256;
 inline constexpr uint32_t kCodePageBaltic = 1257;
 inline constexpr uint32_t kCodePageVietnamese = 1258;
 
+// What stands for a character that a code page lacks.
+inline constexpr char kHostReplacementChar = '.';
+
 // What is not listed counts as Western.
 uint32_t EncCharsetToCodePage(KSHostEncoding encoding);
 KSHostEncoding EncCodePageToCharset(uint32_t code_page);
@@ -37,7 +40,7 @@ KSBool EncCodePageSupported(KSHostEncoding encoding);
 
 // None when the bytes are not valid in the encoding.
 std::optional<U16String> HostToUtf16(KSHostEncoding encoding, std::string_view bytes);
-// A character that the code page lacks becomes ".".
+// A character that the code page lacks becomes kHostReplacementChar.
 String Utf16ToHost(KSHostEncoding encoding, std::u16string_view units);
 
 // The same two for function tables, with big-endian UTF-16 and the caller's buffer. They give the

@@ -86,7 +86,7 @@ FontMapping::Entry FontMapping::MapEarly(PDFont font, PDFontChar character, Byte
     if (text.empty() && !font->IsType0()) {
       AddNamedGlyph(font, code[0]);
     } else if (text.empty()) {
-      AddUnmapped(character);
+      AddCodeUnits(character, kCharUnclassified);
     }
   }
   glyphs_[first].code_bytes = character.length;
@@ -140,12 +140,6 @@ void FontMapping::AddNamedGlyph(PDFont font, uint8_t code) {
                      .output_code = output_.mode == OutputMode::kUnicode ? kNoOutputCode : index,
                      .marks = marks,
                      .type = type});
-}
-
-void FontMapping::AddUnmapped(PDFontChar character) {
-  glyphs_.push_back({.unit = static_cast<char16_t>(character.code),
-                     .breaks = kUnmapped,
-                     .type = kCharUnclassified});
 }
 
 }  // namespace zolf::words

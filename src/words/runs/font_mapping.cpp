@@ -184,9 +184,12 @@ FontMapping::Entry FontMapping::Map(PDFont font, PDFontChar character, ByteSpan 
   if (U16String text = TextOf(font, character, code); !text.empty()) {
     AddGlyphs(std::move(text));
   } else {
-    const auto unit = static_cast<char16_t>(character.code);
-    const uint32_t type = code.size() == 1 ? rules_.TypeOf(unit) : kCharUnclassified;
-    glyphs_.push_back({.unit = unit, .breaks = kUnmapped, .type = type});
+    // A unit is classed as the character that it reads as; two count as the letters of one
+    // character, as a ligature's do.
+    const uint32_t type = code.size() <= sizeof(char16_t)
+                              ? rules_.TypeOf(static_cast<char16_t>(character.code))
+                              : kCharUnclassified | kCharCompatibilityForm;
+    AddCodeUnits(character, type);
   }
   const auto count = static_cast<uint32_t>(glyphs_.size()) - first;
   Glyph& glyph = glyphs_[first];
@@ -197,6 +200,14 @@ FontMapping::Entry FontMapping::Map(PDFont font, PDFontChar character, ByteSpan 
     if (glyph.output_code != kNoOutputCode) glyph.Clear(kUnmapped);
   }
   return {first, count};
+}
+
+void FontMapping::AddCodeUnits(PDFontChar character, uint32_t type) {
+  for (int i = character.length > sizeof(char16_t) ? 1 : 0; i >= 0; --i) {
+    glyphs_.push_back({.unit = static_cast<char16_t>(character.code >> (16 * i)),
+                       .breaks = kUnmapped,
+                       .type = type});
+  }
 }
 
 }  // namespace zolf::words

@@ -53,11 +53,13 @@ class FontMapping : public KSAlloc {
   U16String MappedText(PDFontChar character, ByteSpan code) const;
   U16String TextOfName(std::string_view name) const;
   void AddGlyphs(U16String text);
+  // A code that nothing maps stands for itself, as the 16-bit units of its value: one for a code of
+  // one or two bytes, two for a longer one. All have `type`.
+  void AddCodeUnits(PDFontChar character, uint32_t type);
   // For versions 1 and 2.
   void ReadEarlyNames(PDFont font);
   Entry MapEarly(PDFont font, PDFontChar character, ByteSpan code);
   void AddNamedGlyph(PDFont font, uint8_t code);
-  void AddUnmapped(PDFontChar character);
 
   const CharacterRules& rules_;
   const OutputEncoding& output_;

@@ -23,9 +23,6 @@ constexpr std::array<std::string_view, 5> kLookAlikes[] = {
     {"ring", "degree", "bullet", "period", "periodcentered"},
     {"dagger", "asterisk", "daggerdbl"}};
 
-// Codes without a character become characters of this private plane.
-constexpr char32_t kUnmappedPlane = 0x100000;
-
 uint16_t FindName(const char* const* names, std::string_view name, uint8_t preferred) {
   if (names[preferred] && name == names[preferred]) return preferred;
   for (uint16_t code = 0; code <= UINT8_MAX; ++code) {
@@ -41,15 +38,11 @@ Spelling SpellingOf(std::string_view bytes, uint8_t flags) {
   return spelling;
 }
 
+// In bytes the code is spelt as it is, so the first unit of a code of odd length has one byte.
 Spelling SpellUnmapped(const Glyph& glyph, OutputMode mode) {
-  const String code = ToBigEndian({&glyph.unit, 1});
-  if (mode != OutputMode::kUnicode) {
-    return SpellingOf(std::string_view(code).substr(glyph.code_bytes == 1), kPDCharUnmappedCode);
-  }
-  if (glyph.code_bytes == 1 && glyph.unit != 0) return SpellingOf(code, kPDCharUnmappedCode);
-  U16String units;
-  AppendUtf16(units, glyph.code_bytes > 2 ? U' ' : kUnmappedPlane + glyph.unit);
-  return SpellingOf(ToBigEndian(units), kPDCharUnmappedCode);
+  const String unit = ToBigEndian({&glyph.unit, 1});
+  const bool is_half = mode != OutputMode::kUnicode && glyph.code_bytes % 2 == 1;
+  return SpellingOf(std::string_view(unit).substr(is_half), kPDCharUnmappedCode);
 }
 
 }  // namespace

@@ -58,6 +58,39 @@ TEST_F(CosCopy, TheGuideReplacesDropsAndHearsOfPlaces) {
   EXPECT_EQ(log, "#1=<</Type /Catalog>>/Parent2");
 }
 
+TEST_F(CosCopy, MissingEntriesAreCopiedAndWhatTheFormRefersToIsShared) {
+  const CosDict plain = IndirectDict({{atoms::N, Int(1)}});
+  const CosDict widget = IndirectDict({{atoms::Subtype, Name(atoms::Widget)}});
+  const CosDict source = Dict({{atoms::A, plain},
+                               {atoms::B, Array({plain, widget})},
+                               {atoms::P, parent},
+                               {atoms::K, Int(3)}});
+  const CosDict foreign = CosDict::New(target, {{atoms::N, Int(2)}}, CosKind::kIndirect);
+  const CosDict elsewhere = CosDict::New(target, {{atoms::F, foreign}});
+  for (const bool keep_same_document : {true, false}) {
+    const CosDict made = IndirectDict({{atoms::K, Int(4)}});
+    CosDictCopyMissingEntries(source, made, keep_same_document);
+    CosDictCopyMissingEntries(elsewhere, made, keep_same_document);
+    EXPECT_EQ(made.Get(atoms::A) == plain, keep_same_document);
+    EXPECT_EQ(Describe(made.Get(atoms::A)), "#1=<</N 1>>");
+    EXPECT_EQ(made.FindArray(atoms::B)[0] == plain, keep_same_document);
+    EXPECT_EQ(made.FindArray(atoms::B)[1], widget);
+    EXPECT_EQ(made.Get(atoms::P), parent);
+    EXPECT_EQ(Describe(made.Get(atoms::F)), "#1=<</N 2>>");
+    EXPECT_EQ(made.Get(atoms::F).Doc(), doc);
+    EXPECT_EQ(made.FindInt(atoms::K), 4);
+  }
+  // A direct dictionary, or one that has every key already, is left as it is.
+  const CosDict direct = Dict();
+  CosDictCopyMissingEntries(source, direct, true);
+  EXPECT_EQ(direct.Count(), 0);
+  const CosDict copy = IndirectDict();
+  CosDictCopyMissingEntries(source, copy, true);
+  const std::string whole = Describe(copy);
+  CosDictCopyMissingEntries(source, copy, false);
+  EXPECT_EQ(Describe(copy), whole);
+}
+
 TEST_F(CosCopy, ALongChainNeedsNoRecursion) {
   CosDict head;
   for (int i = 0; i < 100'000; ++i) head = IndirectDict({{atoms::Next, head}});
