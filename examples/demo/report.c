@@ -110,10 +110,11 @@ static struct {
   int done, total;
 } printing;
 
-static void DidPrintPage(PDDoc doc, int32_t page, void* stream, int32_t error, void* data) {
-  (void)doc, (void)page, (void)stream, (void)error, (void)data;
-  if (printing.done < printing.total) ++printing.done;
+/* Every road of printing tells of a page before it prints it; the pages before are done. */
+static void WillPrintPage(PDDoc doc, int32_t page, void* stream, void* data) {
+  (void)doc, (void)page, (void)stream, (void)data;
   ShowProgress(printing.label, printing.done, printing.total);
+  if (printing.done < printing.total - 1) ++printing.done;
 }
 
 void StartPrintProgress(const char* label, int total) {
@@ -121,14 +122,14 @@ void StartPrintProgress(const char* label, int total) {
   printing.label = label;
   printing.done = 0;
   printing.total = total;
-  KVExtensionMgrRegisterNotification(kPDDocDidPrintPage, NULL, (KVNotificationProc)DidPrintPage,
+  KVExtensionMgrRegisterNotification(kPDDocWillPrintPage, NULL, (KVNotificationProc)WillPrintPage,
                                      NULL);
   ShowProgress(label, 0, total);
 }
 
 void StopPrintProgress(void) {
   if (!printing.total) return;
-  KVExtensionMgrUnregisterNotification(kPDDocDidPrintPage, NULL, (KVNotificationProc)DidPrintPage,
+  KVExtensionMgrUnregisterNotification(kPDDocWillPrintPage, NULL, (KVNotificationProc)WillPrintPage,
                                        NULL);
   ShowProgress(printing.label, printing.total, printing.total);
   printing.total = 0;
