@@ -68,8 +68,8 @@ void RaiseWithDetail(KSErrorCode code, std::string_view detail) {
   String& kept = current_thread->exceptions.detail;
   try {
     kept.assign(detail);
-  } catch (const std::bad_alloc&) {
-    Raise(code);  // the code matters more than the text
+  } catch (...) {
+    Raise(code);  // out of memory: the code matters more than the text
   }
   TellObserver(code, kept.data());
   throw _KSExceptionInfo{code, kept.data()};
